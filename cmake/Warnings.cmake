@@ -1,0 +1,20 @@
+# Shared compiler flags. Every target of the project links console_flags.
+add_library(console_flags INTERFACE)
+target_compile_options(console_flags INTERFACE
+  -Wall -Wextra
+  -Wshadow
+  -Wsign-compare
+  -Wformat=2
+  -Wmissing-declarations
+  -Wno-missing-field-initializers # designated partial initialisers of register records are common
+  $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>)
+if(CONSOLE_WERROR)
+  target_compile_options(console_flags INTERFACE -Werror)
+endif()
+if(CONSOLE_SANITIZE)
+  target_compile_options(console_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  target_link_options(console_flags INTERFACE -fsanitize=address,undefined)
+endif()
+target_link_options(console_flags INTERFACE -no-pie)
+target_include_directories(console_flags INTERFACE ${PROJECT_SOURCE_DIR})
