@@ -1,0 +1,34 @@
+// settings.h -- host settings of the console stand-in, read from CONSOLE_* environment variables.
+//
+// Settings belong to the host, not to the system (which disc, which backend, where cards live),
+// and travel in the environment so that they survive program switches. `console --help` lists
+// them from the table here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace console
+{
+struct SettingInfo
+{
+  const char* name;          // environment variable, e.g. "CONSOLE_DISC"
+  const char* default_value; // used when the variable is unset or empty
+  const char* description;   // one line for --help
+};
+
+// Every setting the stand-in reads, in the order --help prints them.
+const std::vector<SettingInfo>& AllSettings();
+
+// The value of a setting: the environment's when set and non-empty, else its default.
+std::string GetSetting(const char* name);
+int64_t GetSettingInt(const char* name);
+bool GetSettingBool(const char* name); // "1", "on", "yes", "true" are true
+
+// Overrides a setting for this process and the programs it starts (tests, the boot program).
+void SetSetting(const char* name, const std::string& value);
+
+// The --help text: one line per setting with its default.
+std::string SettingsHelp();
+} // namespace console
