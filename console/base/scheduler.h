@@ -1,0 +1,112 @@
+// scheduler.h -- simulated processors and the console's clock.
+//
+// A Cpu runs its threads one at a time: the ready thread of highest priority (lowest number)
+// holds the processor, and a switch happens only inside kernel calls. Each thread is a host
+// thread parked on its own condition until the Cpu hands it the processor. The main processor
+// and the I/O processor are two Cpus beside each other, sharing one Clock.
+//
+// The Clock is real (events fire at wall-clock times) or virtual: time then moves only when no
+// thread of any Cpu is ready, jumping to the next event, or by a small step at each poll, so a
+// run is the same every time. Events (vertical blanks, thread delays, device completions) fire
+// on the clock's interrupt thread.
+//
+// Both kernels (console/ee/kernel, console/iop) are thin layers over this.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace console::sched
+{
+// Results shared by both kernels (they map them to their own codes).
+enum Result : int
+{
+  OK = 0,
+  ERR_UNKNOWN_THREAD = -1,
+  ERR_NOT_DORMANT = -2,
+  ERR_DORMANT = -3,
+  ERR_UNKNOWN_SEMA = -4,
+  ERR_SEMA_ZERO = -5,
+  ERR_SEMA_OVERFLOW = -6,
+  ERR_WAIT_DELETED = -7,
+  ERR_RELEASED = -8,
+  ERR_ILLEGAL_PRIORITY = -9,
+  ERR_NO_RESOURCE = -10,
+  ERR_CAN_NOT_WAIT = -11, // a blocking call from an interrupt handler
+};
+
+class Clock;
+
+class Cpu
+{
+public:
+  // name: "ee" or "iop"; priorities min_priority (highest) .. max_priority (lowest).
+  Cpu(const char* name, int min_priority, int max_priority);
+  ~Cpu();
+  Cpu(const Cpu&) = delete;
+  Cpu& operator=(const Cpu&) = delete;
+
+  // Makes the calling host thread this Cpu's running thread (the program's main thread).
+  // Returns its id.
+  int AdoptCurrentThread(int priority, const char* name);
+
+  int CreateThread(std::function<void(void*)> entry, int priority, const char* name);
+  int StartThread(int id, void* arg);
+  [[noreturn]] void ExitThread();
+  int TerminateThread(int id);
+  int DeleteThread(int id);
+  int CurrentThread() const; // 0 when the caller is not one of this Cpu's threads
+  int ChangePriority(int id, int priority); // id 0 = caller
+  int GetPriority(int id);
+  int RotateReadyQueue(int priority);       // priority < 0: the caller's
+  int Sleep();
+  int Wakeup(int id);                        // also from interrupt handlers
+  int CancelWakeup(int id);
+  int Delay(uint64_t microseconds);
+  int ReleaseWait(int id);
+
+  int CreateSema(int initial, int maximum);
+  int DeleteSema(int id);
+  int WaitSema(int id);
+  int PollSema(int id);
+  int SignalSema(int id);                    // also from interrupt handlers
+  int SemaCount(int id);
+
+  // Drops every thread but the caller's and every semaphore (I/O-processor reboot).
+  void Reset();
+
+  const std::string& name() const { return m_name; }
+
+  struct Impl;
+
+private:
+  std::string m_name;
+  Impl* m_impl;
+};
+
+// The one clock of the console.
+class Clock
+{
+public:
+  static Clock& Get();
+
+  bool IsVirtual() const;
+  // Console time in nanoseconds since start.
+  uint64_t NowNanos();
+  // Runs fn on the interrupt thread at console time `at_ns` (or at once if past). Returns an id.
+  uint64_t Schedule(uint64_t at_ns, std::function<void()> fn);
+  void Cancel(uint64_t event_id);
+  // A poll of device status: on the virtual clock it moves time by a small step.
+  void Poll();
+  // True on the interrupt thread (handlers may not block).
+  static bool InInterrupt();
+  // Interrupt masking (DI/EI): events that fall due while masked fire at unmasking.
+  void Mask();
+  void Unmask();
+};
+
+// The two processors.
+Cpu& Ee();
+Cpu& Iop();
+} // namespace console::sched
