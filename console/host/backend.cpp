@@ -1,0 +1,204 @@
+// backend.cpp -- picks the video, audio and input backends at start-up and routes the calls of
+// backend.h to them: InitBackends, ShutdownBackends, FlushBackends, IsWindowed, PresentFrame,
+// QueueAudio, PollInput, SetRumble.
+#include "console/host/backend.h"
+
+#include "console/base/log.h"
+#include "console/base/settings.h"
+#include "console/host/backend_local.h"
+#include "console/host/input_queue.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+
+namespace console::host
+{
+namespace
+{
+// Names the WAV file the previous program of this run wrote, so the next one continues it.
+constexpr const char* WAV_CONTINUE = "CONSOLE_WAV_CONTINUE";
+
+struct Backends
+{
+  // Timed, so the exit-time shutdown cannot hang on a thread that stopped inside a call.
+  std::timed_mutex mutex;
+  bool open = false;
+  std::unique_ptr<VideoBackend> video;
+  std::unique_ptr<AudioBackend> audio;
+  std::unique_ptr<InputBackend> input;
+  InputQueue queue;
+};
+
+// Never destroyed: the exit-time shutdown may run after other static objects are gone.
+Backends& TheBackends()
+{
+  static Backends* s_backends = new Backends;
+  return *s_backends;
+}
+
+bool HasDisplay()
+{
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* v = std::getenv(name); v && *v)
+      return true;
+  return false;
+}
+
+std::unique_ptr<VideoBackend> HeadlessVideoFromSettings()
+{
+  return MakeHeadlessVideo(GetSetting("CONSOLE_SCREENSHOTS"),
+                           GetSettingInt("CONSOLE_SCREENSHOT_EVERY"));
+}
+
+std::string HeadlessWhere()
+{
+  const std::string folder = GetSetting("CONSOLE_SCREENSHOTS");
+  return folder.empty() ? "frames are not kept (set CONSOLE_SCREENSHOTS for PNG frames)"
+                        : "PNG frames to " + folder;
+}
+
+void OpenVideo(Backends& b)
+{
+  const std::string choice = GetSetting("CONSOLE_VIDEO");
+  if (choice == "sdl" || choice == "auto")
+  {
+    if (choice == "auto" && !HasDisplay())
+      Log("video: no display (DISPLAY and WAYLAND_DISPLAY unset); headless, %s",
+          HeadlessWhere().c_str());
+    else if ((b.video = MakeSdlVideo()))
+      return;
+    else
+      Log("video: no SDL window; headless, %s", HeadlessWhere().c_str());
+  }
+  else if (choice != "headless")
+  {
+    Log("video: unknown CONSOLE_VIDEO \"%s\" (sdl, headless, auto); headless", choice.c_str());
+  }
+  b.video = HeadlessVideoFromSettings();
+}
+
+void OpenAudio(Backends& b)
+{
+  const std::string choice = GetSetting("CONSOLE_AUDIO");
+  if (choice == "sdl" || (choice == "auto" && b.video->IsWindowed()))
+  {
+    if ((b.audio = MakeSdlAudio()))
+      return;
+    Log("audio: no SDL audio device; headless");
+  }
+  else if (choice != "headless" && choice != "auto")
+  {
+    Log("audio: unknown CONSOLE_AUDIO \"%s\" (sdl, headless, auto); headless", choice.c_str());
+  }
+  const std::string wav = GetSetting("CONSOLE_WAV");
+  const char* previous = std::getenv(WAV_CONTINUE);
+  b.audio = MakeHeadlessAudio(wav, !wav.empty() && previous && wav == previous);
+  if (!wav.empty())
+    SetSetting(WAV_CONTINUE, wav);
+}
+
+void OpenLocked(Backends& b)
+{
+  if (b.open)
+    return;
+  static bool s_atexit_registered = false;
+  if (!s_atexit_registered)
+  {
+    std::atexit(ShutdownBackends);
+    s_atexit_registered = true;
+  }
+  OpenVideo(b);
+  OpenAudio(b);
+  b.input = b.video->IsWindowed() ? MakeSdlInput() : MakeNullInput();
+  b.queue = InputQueue{};
+  if (const std::string script = GetSetting("CONSOLE_INPUT_SCRIPT"); !script.empty())
+    b.queue.LoadScriptFile(script);
+  b.open = true;
+}
+
+// The backends, opened when needed, with the lock held for the caller.
+class Locked
+{
+public:
+  Locked() : m_backends(TheBackends()), m_lock(m_backends.mutex) { OpenLocked(m_backends); }
+  Backends* operator->() { return &m_backends; }
+
+private:
+  Backends& m_backends;
+  std::lock_guard<std::timed_mutex> m_lock;
+};
+} // namespace
+
+void InitBackends()
+{
+  Locked b;
+}
+
+void ShutdownBackends()
+{
+  Backends& b = TheBackends();
+  std::unique_lock lock(b.mutex, std::defer_lock);
+  if (!lock.try_lock_for(std::chrono::seconds(2)))
+  {
+    Log("backends busy at shutdown; files are left as last written");
+    return;
+  }
+  if (!b.open)
+    return;
+  b.video.reset(); // headless: writes last.png
+  b.audio.reset();
+  b.input.reset();
+  unsetenv(WAV_CONTINUE); // the run is over: a later run starts a new file
+  b.open = false;
+}
+
+void FlushBackends()
+{
+  Locked b;
+  b->video->Flush();
+  b->audio->Flush();
+}
+
+bool IsWindowed()
+{
+  Locked b;
+  return b->video->IsWindowed();
+}
+
+void PresentFrame(const Frame& frame)
+{
+  Locked b;
+  if (!b->video->Present(frame))
+  {
+    Log("video: the window cannot be shown; headless from here, %s", HeadlessWhere().c_str());
+    b->video = HeadlessVideoFromSettings();
+    b->input = MakeNullInput();
+    b->video->Present(frame);
+  }
+  if (b->video->OnEventThread())
+    b->input->Pump(b->queue);
+}
+
+void QueueAudio(const int16_t* stereo, size_t frames)
+{
+  Locked b;
+  b->audio->Queue(stereo, frames);
+}
+
+const InputState& PollInput(uint64_t field)
+{
+  Locked b;
+  if (b->video->OnEventThread())
+    b->input->Pump(b->queue);
+  return b->queue.Apply(field);
+}
+
+void SetRumble(int port, int slot, bool small_motor, uint8_t large_motor)
+{
+  if (port < 0 || port >= MAX_PORTS || slot < 0 || slot >= MAX_SLOTS)
+    return;
+  Locked b;
+  b->input->SetRumble(port, slot, small_motor, large_motor);
+}
+} // namespace console::host
