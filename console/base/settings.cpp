@@ -20,6 +20,7 @@ const std::vector<SettingInfo>& AllSettings()
       {"CONSOLE_SCREENSHOTS", "", "folder for PNG frames (headless: every Nth frame)"},
       {"CONSOLE_SCREENSHOT_EVERY", "30", "headless: write one PNG frame every N frames"},
       {"CONSOLE_WAV", "", "headless: write the sound output to this WAV file"},
+      {"CONSOLE_WAV_CONTINUE", "", "set by the console: the next program appends to this WAV"},
       {"CONSOLE_INPUT_SCRIPT", "", "file of scripted pad input, one line per frame event"},
       {"CONSOLE_EE_RAM_MB", "64", "main memory size in MiB (at most 256)"},
       {"CONSOLE_GS_FILE", "", "file backing graphics memory across program switches"},
