@@ -1,0 +1,240 @@
+// m68k.cpp -- the 68010 interpreter's state, run loop, reset, interrupts and memory entry points.
+#include "voruzid/mc68000/m68k.h"
+
+#include <cstdlib>
+
+#include "voruzid/mc68000/m68k_bus.h"
+#include "voruzid/mc68000/m68k_ops.h"
+
+M68kState g_m68k;
+
+namespace m68k
+{
+namespace
+{
+uint8_t NullRead8(uint32_t) { return 0; }
+uint16_t NullRead16(uint32_t) { return 0; }
+uint32_t NullRead32(uint32_t) { return 0; }
+void NullWrite8(uint32_t, uint8_t) {}
+void NullWrite16(uint32_t, uint16_t) {}
+void NullWrite32(uint32_t, uint32_t) {}
+
+constexpr PageHandlers NULL_PAGE = {NullRead8, NullWrite8, NullRead16, NullWrite16, NullRead32,
+                                    NullWrite32};
+constexpr PageHandlers NULL_PAGES[16] = {NULL_PAGE, NULL_PAGE, NULL_PAGE, NULL_PAGE,
+                                         NULL_PAGE, NULL_PAGE, NULL_PAGE, NULL_PAGE,
+                                         NULL_PAGE, NULL_PAGE, NULL_PAGE, NULL_PAGE,
+                                         NULL_PAGE, NULL_PAGE, NULL_PAGE, NULL_PAGE};
+
+M68kJsrHook s_jsrHook = nullptr;
+void (*s_resetHook)() = nullptr;
+void (*s_debugSink)(const char*) = nullptr;
+
+using Core = Ops<PageBus>;
+}  // namespace
+
+const PageHandlers* g_pages = NULL_PAGES;
+const uint8_t* g_fastRead[256];
+uint8_t* g_fastWrite[256];
+
+uint32_t PageBus::JsrHook(uint32_t callSite, uint32_t target)
+{
+  return s_jsrHook ? s_jsrHook(callSite, target) : target;
+}
+}  // namespace m68k
+
+using m68k::Core;
+using m68k::PageBus;
+
+void M68kSetPageTable(const PageHandlers* pages)
+{
+  m68k::g_pages = pages ? pages : m68k::NULL_PAGES;
+}
+
+void M68kMapFlat(uint32_t start, uint32_t end, uint8_t* host, bool writable)
+{
+  start &= 0xFFFFFF;
+  end &= 0xFFFFFF;
+  for (uint32_t block = start >> 16; block <= end >> 16; block++)
+  {
+    uint8_t* p = host + ((block - (start >> 16)) << 16);
+    m68k::g_fastRead[block] = p;
+    m68k::g_fastWrite[block] = writable ? p : nullptr;
+  }
+}
+
+void M68kUnmapFlat(uint32_t start, uint32_t end)
+{
+  start &= 0xFFFFFF;
+  end &= 0xFFFFFF;
+  for (uint32_t block = start >> 16; block <= end >> 16; block++)
+  {
+    m68k::g_fastRead[block] = nullptr;
+    m68k::g_fastWrite[block] = nullptr;
+  }
+}
+
+void M68kSetJsrHook(M68kJsrHook hook) { m68k::s_jsrHook = hook; }
+void M68kSetResetHook(void (*hook)()) { m68k::s_resetHook = hook; }
+void M68kSetDebugSink(void (*sink)(const char*)) { m68k::s_debugSink = sink; }
+
+void M68kDebugPrint(const char* text)
+{
+  if (m68k::s_debugSink)
+    m68k::s_debugSink(text);
+}
+
+// ---- opcode table -----------------------------------------------------------------------------
+
+void M68kSetOpcodeHandler(M68kCpu*, OpcodeHandler handler, uint32_t opcode)
+{
+  g_m68k.handlers[opcode & 0xFFFF] = handler;
+}
+
+void M68kSetOpcodeHandlers(M68kCpu* cpu, OpcodeHandler handler, uint32_t pattern, uint32_t mask)
+{
+  for (uint32_t op = 0; op < 0x10000; op++)
+    if ((op & mask) == pattern)
+      M68kSetOpcodeHandler(cpu, handler, op);
+}
+
+void M68kSetOpcodeHandlersExcept(M68kCpu* cpu, OpcodeHandler handler, uint32_t pattern,
+                                 uint32_t mask, uint32_t exceptPattern, uint32_t exceptMask)
+{
+  for (uint32_t op = 0; op < 0x10000; op++)
+    if ((op & mask) == pattern && (op & exceptMask) != exceptPattern)
+      M68kSetOpcodeHandler(cpu, handler, op);
+}
+
+void M68kSetOpcodeHandlersSized(M68kCpu* cpu, OpcodeHandler handler, uint32_t pattern,
+                                uint32_t mask)
+{
+  M68kSetOpcodeHandlersExcept(cpu, handler, pattern, mask, 0x00C0, 0x00C0);
+}
+
+void M68kBuildOpcodeTable(M68kCpu*)
+{
+  // Built once and kept for the life of the program.
+  if (!g_m68k.handlers)
+    g_m68k.handlers = static_cast<OpcodeHandler*>(std::malloc(0x10000 * sizeof(OpcodeHandler)));
+  Core::Build(g_m68k.handlers);
+}
+
+void M68kUnassignedOpcode()
+{
+  M68kReset();
+  g_m68k.cycles = 1;
+}
+
+// ---- running ----------------------------------------------------------------------------------
+
+bool M68kShouldStop() { return true; }
+
+void M68kExecute(M68kCpu*)
+{
+  M68kState& s = g_m68k;
+  for (;;)
+  {
+    const uint32_t word = PageBus::Read16(s.pc);
+    s.cycles -= 4;
+    s.pc += 2;
+    s.opcode = word;
+    s.handlers[word]();
+    if (s.cycles >= 0)
+      continue;
+    if (M68kShouldStop())
+      return;
+  }
+}
+
+void M68kReset()
+{
+  M68kState& s = g_m68k;
+  for (int i = 0; i < 16; i++)
+    s.regs[i] = 0;
+  for (uint32_t& p : s.pendingIrq)
+    p = 0;
+  s.cycles = 1;
+  s.pc = m68k::g_pages[0].read32(4);
+  s.cycles -= 8;
+  s.a[7] = m68k::g_pages[0].read32(0);
+  s.cycles -= 8;
+  s.sr = 0xFFFF;
+  s.flagC = s.flagZ = s.flagN = s.flagV = s.flagX = 1;
+  M68kCheckInterrupts();
+  if (m68k::s_resetHook)
+    m68k::s_resetHook();
+}
+
+void M68kAssembleSr()
+{
+  M68kState& s = g_m68k;
+  s.sr = static_cast<uint16_t>((s.sr & 0xFFE0) | (s.flagC & 1) | ((s.flagV & 1) << 1) |
+                               ((s.flagZ & 1) << 2) | ((s.flagN & 1) << 3) | ((s.flagX & 1) << 4));
+}
+
+void M68kSplitSr()
+{
+  M68kState& s = g_m68k;
+  s.flagC = s.sr & 1;
+  s.flagV = (s.sr >> 1) & 1;
+  s.flagZ = (s.sr >> 2) & 1;
+  s.flagN = (s.sr >> 3) & 1;
+  s.flagX = (s.sr >> 4) & 1;
+}
+
+void M68kInterrupt(uint32_t level) { M68kTakeException(level, level); }
+
+// The 68000's six-byte frame, autovectored through vbr; S and T are left alone.
+void M68kTakeException(uint32_t level, uint32_t vectorLevel)
+{
+  M68kState& s = g_m68k;
+  level &= 7;
+  vectorLevel &= 7;
+  const uint32_t mask = (s.sr >> 8) & 7;
+  if (level <= mask)
+  {
+    s.pendingIrq[vectorLevel] = 1;
+    return;
+  }
+  s.cycles -= 46;
+  s.a[7] -= 4;
+  M68kWrite32(s.a[7], s.pc);
+  M68kAssembleSr();
+  s.a[7] -= 2;
+  M68kWrite16(s.a[7], s.sr);
+  s.sr = static_cast<uint16_t>((s.sr & ~0x0700u) | (level << 8));
+  s.pc = PageBus::Read32(s.vbr + 0x60 + 4 * vectorLevel);
+  s.cycles -= 8;
+  s.pendingIrq[vectorLevel] = 0;
+}
+
+void M68kCheckInterrupts()
+{
+  M68kState& s = g_m68k;
+  const uint32_t mask = (s.sr >> 8) & 7;
+  for (uint32_t level = 7; level > mask; level--)
+    if (s.pendingIrq[level])
+    {
+      M68kInterrupt(level);
+      return;
+    }
+}
+
+void M68kEndSlice() { g_m68k.cycles = 1; }
+
+// ---- memory and operands ----------------------------------------------------------------------
+
+uint8_t M68kRead8(uint32_t address) { return PageBus::Read8(address); }
+uint16_t M68kRead16(uint32_t address) { return PageBus::Read16(address); }
+uint32_t M68kRead32(uint32_t address) { return PageBus::Read32(address); }
+void M68kWrite8(uint32_t address, uint32_t value) { PageBus::Write8(address, value); }
+void M68kWrite16(uint32_t address, uint32_t value) { PageBus::Write16(address, value); }
+void M68kWrite32(uint32_t address, uint32_t value) { PageBus::Write32(address, value); }
+
+uint32_t M68kReadEA8(uint32_t mode, uint32_t reg) { return Core::ReadEARt<1>(mode, reg); }
+uint32_t M68kReadEA16(uint32_t mode, uint32_t reg) { return Core::ReadEARt<2>(mode, reg); }
+uint32_t M68kReadEA32(uint32_t mode, uint32_t reg) { return Core::ReadEARt<4>(mode, reg); }
+uint32_t M68kComputeEA8(uint32_t mode, uint32_t reg) { return Core::ComputeEARt<1>(mode, reg); }
+uint32_t M68kComputeEA16(uint32_t mode, uint32_t reg) { return Core::ComputeEARt<2>(mode, reg); }
+uint32_t M68kComputeEA32(uint32_t mode, uint32_t reg) { return Core::ComputeEARt<4>(mode, reg); }

@@ -1,0 +1,93 @@
+// m68k_bus.h -- the 68010's memory path: page-table dispatch with a flat-memory shortcut.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "voruzid/mc68000/m68k.h"
+
+namespace m68k
+{
+// Page handlers chosen by address bits 20-23.
+extern const PageHandlers* g_pages;
+// Host memory of flat 64 KB blocks (null: go through the page handlers).
+extern const uint8_t* g_fastRead[256];
+extern uint8_t* g_fastWrite[256];
+
+inline uint16_t LoadBe16(const uint8_t* p)
+{
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return __builtin_bswap16(v);
+}
+inline uint32_t LoadBe32(const uint8_t* p)
+{
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return __builtin_bswap32(v);
+}
+inline void StoreBe16(uint8_t* p, uint16_t v)
+{
+  v = __builtin_bswap16(v);
+  std::memcpy(p, &v, 2);
+}
+inline void StoreBe32(uint8_t* p, uint32_t v)
+{
+  v = __builtin_bswap32(v);
+  std::memcpy(p, &v, 4);
+}
+
+// Every access is reduced to 24 bits and served whole by the page of its first byte.
+struct PageBus
+{
+  static uint8_t Read8(uint32_t a)
+  {
+    a &= 0xFFFFFF;
+    if (const uint8_t* p = g_fastRead[a >> 16]) [[likely]]
+      return p[a & 0xFFFF];
+    return g_pages[a >> 20].read8(a);
+  }
+  static uint16_t Read16(uint32_t a)
+  {
+    a &= 0xFFFFFF;
+    if (const uint8_t* p = g_fastRead[a >> 16]) [[likely]]
+      return LoadBe16(p + (a & 0xFFFF));
+    return g_pages[a >> 20].read16(a);
+  }
+  static uint32_t Read32(uint32_t a)
+  {
+    a &= 0xFFFFFF;
+    if (const uint8_t* p = g_fastRead[a >> 16]) [[likely]]
+      return LoadBe32(p + (a & 0xFFFF));
+    return g_pages[a >> 20].read32(a);
+  }
+  static void Write8(uint32_t a, uint32_t v)
+  {
+    a &= 0xFFFFFF;
+    if (uint8_t* p = g_fastWrite[a >> 16]) [[likely]]
+      p[a & 0xFFFF] = static_cast<uint8_t>(v);
+    else
+      g_pages[a >> 20].write8(a, static_cast<uint8_t>(v));
+  }
+  static void Write16(uint32_t a, uint32_t v)
+  {
+    a &= 0xFFFFFF;
+    if (uint8_t* p = g_fastWrite[a >> 16]) [[likely]]
+      StoreBe16(p + (a & 0xFFFF), static_cast<uint16_t>(v));
+    else
+      g_pages[a >> 20].write16(a, static_cast<uint16_t>(v));
+  }
+  static void Write32(uint32_t a, uint32_t v)
+  {
+    a &= 0xFFFFFF;
+    if (uint8_t* p = g_fastWrite[a >> 16]) [[likely]]
+      StoreBe32(p + (a & 0xFFFF), v);
+    else
+      g_pages[a >> 20].write32(a, v);
+  }
+  // Where a hooked JSR continues.
+  static uint32_t JsrHook(uint32_t callSite, uint32_t target);
+  // The ASR.W slice-end check.
+  static void EndSlice() { M68kEndSlice(); }
+};
+}  // namespace m68k

@@ -1,0 +1,1653 @@
+// m68k_ops.h -- the 68010's operand decoding, instruction handlers and opcode-table build.
+//
+// Everything is a template on the memory path B (see PageBus in m68k_bus.h), so a machine with
+// another address space can build the same handlers over its own reads and writes. Handlers are
+// specialised on operand size and addressing-mode kind; register numbers are read at run time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include "voruzid/mc68000/m68k.h"
+
+namespace m68k
+{
+constexpr M68kState& R = g_m68k;
+
+// Addressing-mode kinds: 0-6 are modes 0-6 (register from the opcode), 7-14 are mode 7 with
+// register 0-7 (abs.W, abs.L, d16(PC), d8(PC,Xi), immediate, and three invalid ones).
+enum EaKind : int
+{
+  EA_DN = 0,
+  EA_AN = 1,
+  EA_IND = 2,
+  EA_POSTINC = 3,
+  EA_PREDEC = 4,
+  EA_DISP = 5,
+  EA_INDEX = 6,
+  EA_ABSW = 7,
+  EA_ABSL = 8,
+  EA_PCDISP = 9,
+  EA_PCINDEX = 10,
+  EA_IMM = 11,
+  EA_KINDS = 15
+};
+
+constexpr int EaKindOf(uint32_t mode, uint32_t reg)
+{
+  return mode < 7 ? static_cast<int>(mode) : 7 + static_cast<int>(reg & 7);
+}
+
+enum AluOp : int
+{
+  OP_ADD,
+  OP_SUB,
+  OP_AND,
+  OP_OR,
+  OP_EOR,
+  OP_CMP
+};
+
+enum BitOp : int
+{
+  BIT_TST,
+  BIT_CHG,
+  BIT_CLR,
+  BIT_SET
+};
+
+// Shift families in the order of their memory-form opcodes (0xE0C0 + 0x200 * type).
+enum ShiftType : int
+{
+  SH_AS,
+  SH_LS,
+  SH_ROX,
+  SH_RO
+};
+
+using EaTable = std::array<OpcodeHandler, EA_KINDS>;
+
+template <int S>
+constexpr uint32_t MASK = S == 1 ? 0xFFu : S == 2 ? 0xFFFFu : 0xFFFFFFFFu;
+template <int S>
+constexpr int BITS = S * 8;
+
+inline uint32_t Sext8(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v))); }
+inline uint32_t Sext16(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v))); }
+
+template <class B>
+struct Ops
+{
+  // ---- fetch, memory, flags -----------------------------------------------------------------
+
+  static void Charge(int n) { R.cycles -= n; }
+  static uint32_t FetchRaw16()
+  {
+    const uint32_t w = B::Read16(R.pc);
+    R.pc += 2;
+    return w;
+  }
+  static uint32_t FetchRaw32()
+  {
+    const uint32_t v = B::Read32(R.pc);
+    R.pc += 4;
+    return v;
+  }
+  static uint32_t Fetch16()
+  {
+    Charge(4);
+    return FetchRaw16();
+  }
+  static uint32_t Fetch32()
+  {
+    Charge(8);
+    return FetchRaw32();
+  }
+  template <int S>
+  static uint32_t FetchImm()
+  {
+    if constexpr (S == 4)
+      return Fetch32();
+    else
+      return Fetch16() & MASK<S>;
+  }
+
+  template <int S>
+  static uint32_t ReadRaw(uint32_t a)
+  {
+    if constexpr (S == 1)
+      return B::Read8(a);
+    else if constexpr (S == 2)
+      return B::Read16(a);
+    else
+      return B::Read32(a);
+  }
+  template <int S>
+  static uint32_t ReadMem(uint32_t a)
+  {
+    Charge(S == 4 ? 8 : 4);
+    return ReadRaw<S>(a);
+  }
+  template <int S>
+  static void Write(uint32_t a, uint32_t v)
+  {
+    if constexpr (S == 1)
+      B::Write8(a, v);
+    else if constexpr (S == 2)
+      B::Write16(a, v);
+    else
+      B::Write32(a, v);
+  }
+
+  template <int S>
+  static void SetD(uint32_t reg, uint32_t v)
+  {
+    if constexpr (S == 4)
+      R.d[reg] = v;
+    else
+      R.d[reg] = (R.d[reg] & ~MASK<S>) | (v & MASK<S>);
+  }
+
+  template <int S>
+  static void SetNZ(uint32_t r)
+  {
+    R.flagN = (r >> (BITS<S> - 1)) & 1;
+    R.flagZ = (r & MASK<S>) == 0;
+  }
+  template <int S>
+  static void SetLogic(uint32_t r)
+  {
+    SetNZ<S>(r);
+    R.flagV = 0;
+    R.flagC = 0;
+  }
+
+  static bool CondRt(uint32_t c)
+  {
+    const uint32_t C = R.flagC & 1, Z = R.flagZ & 1, N = R.flagN & 1, V = R.flagV & 1;
+    switch (c & 15)
+    {
+    case 0: return true;
+    case 1: return false;
+    case 2: return !C && !Z;
+    case 3: return C || Z;
+    case 4: return !C;
+    case 5: return C;
+    case 6: return !Z;
+    case 7: return Z;
+    case 8: return !V;
+    case 9: return V;
+    case 10: return !N;
+    case 11: return N;
+    case 12: return N == V;
+    case 13: return N != V;
+    case 14: return !Z && N == V;
+    default: return Z || N != V;
+    }
+  }
+  template <int C>
+  static bool Cond()
+  {
+    return CondRt(C);
+  }
+
+  // ---- operands -----------------------------------------------------------------------------
+
+  // (An)+ and -(An) step by the operand size; bytes move A7 by 2 to keep the stack even.
+  template <int S>
+  static uint32_t Step(uint32_t reg)
+  {
+    if constexpr (S == 1)
+      return reg == 7 ? 2 : 1;
+    else
+      return S;
+  }
+
+  // The brief index extension word: bits 12-15 the register, bit 11 long, bits 0-7 displacement.
+  static uint32_t Indexed(uint32_t base)
+  {
+    const uint32_t ext = FetchRaw16();
+    uint32_t index = R.regs[ext >> 12];
+    if (!(ext & 0x800))
+      index = Sext16(index);
+    return base + Sext8(ext) + index;
+  }
+
+  // The operand's address. Reads pay 6 for d8(An,Xi); address-only uses of it pay nothing.
+  template <int S, int EK, bool READ>
+  static uint32_t Address(uint32_t reg)
+  {
+    if constexpr (EK == EA_IND)
+      return R.a[reg];
+    else if constexpr (EK == EA_POSTINC)
+    {
+      const uint32_t a = R.a[reg];
+      R.a[reg] = a + Step<S>(reg);
+      return a;
+    }
+    else if constexpr (EK == EA_PREDEC)
+    {
+      R.a[reg] -= Step<S>(reg);
+      return R.a[reg];
+    }
+    else if constexpr (EK == EA_DISP)
+    {
+      Charge(4);
+      return R.a[reg] + Sext16(FetchRaw16());
+    }
+    else if constexpr (EK == EA_INDEX)
+    {
+      if constexpr (READ)
+        Charge(6);
+      return Indexed(R.a[reg]);
+    }
+    else if constexpr (EK == EA_ABSW)
+    {
+      Charge(4);
+      return Sext16(FetchRaw16());
+    }
+    else if constexpr (EK == EA_ABSL)
+    {
+      Charge(8);
+      return FetchRaw32();
+    }
+    else if constexpr (EK == EA_PCDISP)
+    {
+      Charge(4);
+      const uint32_t base = R.pc;
+      return base + Sext16(FetchRaw16());
+    }
+    else if constexpr (EK == EA_PCINDEX)
+    {
+      Charge(6);
+      return Indexed(R.pc);
+    }
+    else
+      return 0;
+  }
+
+  template <int S, int EK>
+  static uint32_t ReadEA(uint32_t reg)
+  {
+    if constexpr (EK == EA_DN)
+      return R.d[reg] & MASK<S>;
+    else if constexpr (EK == EA_AN)
+      return R.a[reg] & MASK<S>;
+    else if constexpr (EK == EA_IMM)
+      return FetchImm<S>();
+    else if constexpr (EK > EA_IMM)
+      return 0;
+    else
+      return ReadMem<S>(Address<S, EK, true>(reg));
+  }
+
+  // Registers, the immediate and the invalid mode-7 forms give address 0 and fetch nothing.
+  template <int S, int EK>
+  static uint32_t ComputeEA(uint32_t reg)
+  {
+    if constexpr (EK == EA_DN || EK == EA_AN || EK >= EA_IMM)
+      return 0;
+    else
+      return Address<S, EK, false>(reg);
+  }
+
+  template <int S>
+  static uint32_t ReadEARt(uint32_t mode, uint32_t reg)
+  {
+    using Fn = uint32_t (*)(uint32_t);
+    static constexpr Fn table[EA_KINDS] = {
+        &ReadEA<S, 0>,  &ReadEA<S, 1>,  &ReadEA<S, 2>,  &ReadEA<S, 3>,  &ReadEA<S, 4>,
+        &ReadEA<S, 5>,  &ReadEA<S, 6>,  &ReadEA<S, 7>,  &ReadEA<S, 8>,  &ReadEA<S, 9>,
+        &ReadEA<S, 10>, &ReadEA<S, 11>, &ReadEA<S, 12>, &ReadEA<S, 13>, &ReadEA<S, 14>};
+    return table[EaKindOf(mode & 7, reg)](reg & 7);
+  }
+  template <int S>
+  static uint32_t ComputeEARt(uint32_t mode, uint32_t reg)
+  {
+    using Fn = uint32_t (*)(uint32_t);
+    static constexpr Fn table[EA_KINDS] = {
+        &ComputeEA<S, 0>,  &ComputeEA<S, 1>,  &ComputeEA<S, 2>,  &ComputeEA<S, 3>,
+        &ComputeEA<S, 4>,  &ComputeEA<S, 5>,  &ComputeEA<S, 6>,  &ComputeEA<S, 7>,
+        &ComputeEA<S, 8>,  &ComputeEA<S, 9>,  &ComputeEA<S, 10>, &ComputeEA<S, 11>,
+        &ComputeEA<S, 12>, &ComputeEA<S, 13>, &ComputeEA<S, 14>};
+    return table[EaKindOf(mode & 7, reg)](reg & 7);
+  }
+
+  static uint32_t Rx() { return (R.opcode >> 9) & 7; }
+  static uint32_t Ry() { return R.opcode & 7; }
+
+  // ---- arithmetic and logic -----------------------------------------------------------------
+
+  template <int OP, int S>
+  static uint32_t Calc(uint32_t s, uint32_t d)
+  {
+    uint32_t r;
+    if constexpr (OP == OP_ADD)
+      r = d + s;
+    else if constexpr (OP == OP_SUB || OP == OP_CMP)
+      r = d - s;
+    else if constexpr (OP == OP_AND)
+      r = d & s;
+    else if constexpr (OP == OP_OR)
+      r = d | s;
+    else
+      r = d ^ s;
+    return r & MASK<S>;
+  }
+
+  // Operands and result are already reduced to the width.
+  template <int OP, int S>
+  static void Flags(uint32_t s, uint32_t d, uint32_t r)
+  {
+    if constexpr (OP == OP_ADD)
+    {
+      uint32_t c;
+      if constexpr (S == 4)
+        c = static_cast<uint32_t>((static_cast<uint64_t>(s) + d) >> 32);
+      else
+        c = ((s + d) >> BITS<S>) & 1;
+      R.flagC = R.flagX = c;
+      R.flagV = (((s ^ r) & (d ^ r)) >> (BITS<S> - 1)) & 1;
+      SetNZ<S>(r);
+    }
+    else if constexpr (OP == OP_SUB || OP == OP_CMP)
+    {
+      R.flagC = d < s;
+      if constexpr (OP == OP_SUB)
+        R.flagX = R.flagC;
+      R.flagV = (((s ^ d) & (r ^ d)) >> (BITS<S> - 1)) & 1;
+      SetNZ<S>(r);
+    }
+    else
+      SetLogic<S>(r);
+  }
+
+  // ADD, SUB, AND, OR, CMP <ea>,Dn.
+  template <int EK, int OP, int S>
+  static void AluEaDn()
+  {
+    const uint32_t s = ReadEA<S, EK>(Ry());
+    const uint32_t reg = Rx();
+    const uint32_t d = R.d[reg] & MASK<S>;
+    const uint32_t r = Calc<OP, S>(s, d);
+    if constexpr (OP != OP_CMP)
+      SetD<S>(reg, r);
+    Flags<OP, S>(s, d, r);
+    if constexpr (S == 4 && OP != OP_CMP)
+      Charge(2);
+  }
+
+  // ADD, SUB, AND, OR, EOR Dn,<ea> on memory: read, operate, write back.
+  template <int EK, int OP, int S>
+  static void AluDnEa()
+  {
+    const uint32_t a = ComputeEA<S, EK>(Ry());
+    const uint32_t d = ReadMem<S>(a);
+    const uint32_t s = R.d[Rx()] & MASK<S>;
+    const uint32_t r = Calc<OP, S>(s, d);
+    Write<S>(a, r);
+    Flags<OP, S>(s, d, r);
+  }
+
+  // EOR Dx,Dy.
+  template <int S>
+  static void EorDnDn()
+  {
+    const uint32_t reg = Ry();
+    const uint32_t r = (R.d[reg] ^ R.d[Rx()]) & MASK<S>;
+    SetD<S>(reg, r);
+    SetLogic<S>(r);
+    if constexpr (S == 4)
+      Charge(2);
+  }
+
+  // ADDA, SUBA: all 32 bits of An, word sources sign-extended; no flags.
+  template <int EK, int OP, int S>
+  static void AluA()
+  {
+    uint32_t s = ReadEA<S, EK>(Ry());
+    if constexpr (S == 2)
+      s = Sext16(s);
+    if constexpr (OP == OP_ADD)
+      R.a[Rx()] += s;
+    else
+      R.a[Rx()] -= s;
+    Charge(S == 2 ? 4 : 2);
+  }
+
+  template <int EK, int S>
+  static void CmpA()
+  {
+    uint32_t s = ReadEA<S, EK>(Ry());
+    if constexpr (S == 2)
+      s = Sext16(s);
+    const uint32_t d = R.a[Rx()];
+    Flags<OP_CMP, 4>(s, d, d - s);
+  }
+
+  // ORI, ANDI, SUBI, ADDI, EORI to memory; the immediate comes before the operand's words.
+  template <int EK, int OP, int S>
+  static void ImmEa()
+  {
+    const uint32_t s = FetchImm<S>();
+    const uint32_t a = ComputeEA<S, EK>(Ry());
+    const uint32_t d = ReadMem<S>(a);
+    const uint32_t r = Calc<OP, S>(s, d);
+    Write<S>(a, r);
+    Flags<OP, S>(s, d, r);
+  }
+
+  template <int OP, int S>
+  static void ImmDn()
+  {
+    const uint32_t s = FetchImm<S>();
+    const uint32_t reg = Ry();
+    const uint32_t d = R.d[reg] & MASK<S>;
+    const uint32_t r = Calc<OP, S>(s, d);
+    SetD<S>(reg, r);
+    Flags<OP, S>(s, d, r);
+    if constexpr (S == 4)
+      Charge(2);
+  }
+
+  template <int EK, int S>
+  static void Cmpi()
+  {
+    const uint32_t s = FetchImm<S>();
+    const uint32_t d = ReadEA<S, EK>(Ry());
+    Flags<OP_CMP, S>(s, d, Calc<OP_CMP, S>(s, d));
+  }
+
+  static uint32_t Quick() { return ((Rx() - 1) & 7) + 1; }
+
+  template <int EK, int OP, int S>
+  static void QuickEa()
+  {
+    const uint32_t s = Quick();
+    const uint32_t a = ComputeEA<S, EK>(Ry());
+    const uint32_t d = ReadMem<S>(a);
+    const uint32_t r = Calc<OP, S>(s, d);
+    Write<S>(a, r);
+    Flags<OP, S>(s, d, r);
+  }
+
+  template <int OP, int S>
+  static void QuickDn()
+  {
+    const uint32_t s = Quick();
+    const uint32_t reg = Ry();
+    const uint32_t d = R.d[reg] & MASK<S>;
+    const uint32_t r = Calc<OP, S>(s, d);
+    SetD<S>(reg, r);
+    Flags<OP, S>(s, d, r);
+  }
+
+  // ADDQ and SUBQ to An change all 32 bits at either size and no flags.
+  template <int OP>
+  static void QuickAn()
+  {
+    if constexpr (OP == OP_ADD)
+      R.a[Ry()] += Quick();
+    else
+      R.a[Ry()] -= Quick();
+  }
+
+  // NEG: for bytes and words N is the sign of the negated, sign-extended operand, so the most
+  // negative value (whose result is itself) gives N = 0.
+  template <int S>
+  static void NegFlags(uint32_t v, uint32_t r)
+  {
+    R.flagC = R.flagX = v != 0;
+    R.flagV = v == (1u << (BITS<S> - 1));
+    R.flagZ = r == 0;
+    if constexpr (S == 4)
+      R.flagN = r >> 31;
+    else
+    {
+      const int32_t wide = S == 1 ? static_cast<int8_t>(v) : static_cast<int16_t>(v);
+      R.flagN = (static_cast<uint32_t>(-static_cast<int64_t>(wide)) >> 31) & 1;
+    }
+  }
+
+  template <int EK, int S>
+  static void NegEa()
+  {
+    const uint32_t a = ComputeEA<S, EK>(Ry());
+    const uint32_t v = ReadMem<S>(a);
+    const uint32_t r = (0 - v) & MASK<S>;
+    Write<S>(a, r);
+    NegFlags<S>(v, r);
+  }
+
+  template <int S>
+  static void NegDn()
+  {
+    const uint32_t reg = Ry();
+    const uint32_t v = R.d[reg] & MASK<S>;
+    const uint32_t r = (0 - v) & MASK<S>;
+    SetD<S>(reg, r);
+    NegFlags<S>(v, r);
+    if constexpr (S == 4)
+      Charge(2);
+  }
+
+  template <int EK, int S>
+  static void NotEa()
+  {
+    const uint32_t a = ComputeEA<S, EK>(Ry());
+    const uint32_t r = ~ReadMem<S>(a) & MASK<S>;
+    Write<S>(a, r);
+    SetLogic<S>(r);
+  }
+
+  template <int S>
+  static void NotDn()
+  {
+    const uint32_t reg = Ry();
+    const uint32_t r = ~R.d[reg] & MASK<S>;
+    SetD<S>(reg, r);
+    SetLogic<S>(r);
+    if constexpr (S == 4)
+      Charge(2);
+  }
+
+  static void ClrFlags()
+  {
+    R.flagZ = 1;
+    R.flagN = R.flagV = R.flagC = 0;
+  }
+
+  // CLR on memory writes without reading first.
+  template <int EK, int S>
+  static void ClrEa()
+  {
+    Write<S>(ComputeEA<S, EK>(Ry()), 0);
+    ClrFlags();
+  }
+
+  template <int S>
+  static void ClrDn()
+  {
+    SetD<S>(Ry(), 0);
+    ClrFlags();
+  }
+
+  template <int EK, int S>
+  static void Tst()
+  {
+    SetLogic<S>(ReadEA<S, EK>(Ry()));
+  }
+
+  static void TstAbsLByte() { Tst<EA_ABSL, 1>(); }
+
+  // ADDX Dy,Dx: Z follows the result, set or cleared.
+  template <int S>
+  static void Addx()
+  {
+    const uint32_t reg = Rx();
+    const uint32_t s = R.d[Ry()] & MASK<S>, d = R.d[reg] & MASK<S>;
+    const uint64_t sum = static_cast<uint64_t>(s) + d + (R.flagX & 1);
+    const uint32_t r = static_cast<uint32_t>(sum) & MASK<S>;
+    SetD<S>(reg, r);
+    R.flagC = R.flagX = static_cast<uint32_t>(sum >> BITS<S>) & 1;
+    R.flagV = (((s ^ r) & (d ^ r)) >> (BITS<S> - 1)) & 1;
+    SetNZ<S>(r);
+    if constexpr (S == 4)
+      Charge(2);
+  }
+
+  // SUBX.W: both encodings work on the data registers; V is always cleared.
+  static void SubxW()
+  {
+    const uint32_t reg = Rx();
+    const uint32_t s = R.d[Ry()] & 0xFFFF, d = R.d[reg] & 0xFFFF;
+    const uint32_t x = R.flagX & 1;
+    const uint32_t r = (d - s - x) & 0xFFFF;
+    SetD<2>(reg, r);
+    R.flagC = R.flagX = x ? d <= s : d < s;
+    R.flagV = 0;
+    SetNZ<2>(r);
+  }
+
+  template <int S>
+  static void Cmpm()
+  {
+    const uint32_t ry = Ry(), rx = Rx();
+    const uint32_t s = ReadMem<S>(R.a[ry]);
+    R.a[ry] += S;
+    const uint32_t d = ReadMem<S>(R.a[rx]);
+    R.a[rx] += S;
+    Flags<OP_CMP, S>(s, d, Calc<OP_CMP, S>(s, d));
+  }
+
+  template <int EK, bool SIGNED>
+  static void Mul()
+  {
+    const uint32_t s = ReadEA<2, EK>(Ry());
+    const uint32_t reg = Rx();
+    uint32_t r;
+    if constexpr (SIGNED)
+      r = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(s)) *
+                                static_cast<int32_t>(static_cast<int16_t>(R.d[reg])));
+    else
+      r = (R.d[reg] & 0xFFFF) * s;
+    R.d[reg] = r;
+    R.flagN = r >> 31;
+    R.flagZ = r == 0;
+    R.flagV = R.flagC = 0;
+    Charge(SIGNED ? 38 : 36);
+  }
+
+  // Division by zero substitutes dividend << 12 for the quotient and takes no exception;
+  // an overflowing quotient sets V and leaves everything else.
+  template <int EK>
+  static void Divu()
+  {
+    const uint32_t divisor = ReadEA<2, EK>(Ry());
+    const uint32_t reg = Rx();
+    const uint32_t dividend = R.d[reg];
+    uint32_t q, rem;
+    if (divisor != 0)
+    {
+      q = dividend / divisor;
+      rem = dividend % divisor;
+    }
+    else
+    {
+      M68kDebugPrint("div by 0");
+      q = dividend << 12;
+      rem = 0;
+    }
+    if (q > 0xFFFF)
+      R.flagV = 1;
+    else
+    {
+      R.d[reg] = (rem << 16) | q;
+      R.flagZ = q == 0;
+      R.flagN = (q >> 15) & 1;
+      R.flagV = R.flagC = 0;
+    }
+    Charge(104);
+  }
+
+  // DIVS accepts quotients up to 65,535 (and any negative one) and keeps their low word.
+  template <int EK>
+  static void Divs()
+  {
+    const int32_t divisor = static_cast<int16_t>(ReadEA<2, EK>(Ry()));
+    const uint32_t reg = Rx();
+    const int32_t dividend = static_cast<int32_t>(R.d[reg]);
+    int32_t q, rem;
+    if (divisor != 0)
+    {
+      if (dividend == INT32_MIN && divisor == -1)
+      {
+        q = INT32_MIN;
+        rem = 0;
+      }
+      else
+      {
+        q = dividend / divisor;
+        rem = dividend % divisor;
+      }
+    }
+    else
+    {
+      q = static_cast<int32_t>(static_cast<uint32_t>(dividend) << 12);
+      rem = 0;
+    }
+    if (q > 65535)
+      R.flagV = 1;
+    else
+    {
+      const uint32_t uq = static_cast<uint32_t>(q);
+      R.d[reg] = (static_cast<uint32_t>(rem) << 16) | (uq & 0xFFFF);
+      R.flagZ = (uq & 0xFFFF) == 0;
+      R.flagN = (uq >> 15) & 1;
+      R.flagV = R.flagC = 0;
+    }
+    Charge(118);
+  }
+
+  // ABCD Dy,Dx: digit-wise; Z is only ever set, N and V stay.
+  static void Abcd()
+  {
+    const uint32_t reg = Rx();
+    const uint32_t dx = R.d[reg], dy = R.d[Ry()];
+    int low = static_cast<int>((dx & 0xF) + (dy & 0xF) + (R.flagX & 1));
+    int high = static_cast<int>(((dx >> 4) & 0xF) + ((dy >> 4) & 0xF));
+    if (low >= 10)
+    {
+      low -= 10;
+      high += 1;
+    }
+    if (high >= 10)
+    {
+      high -= 10;
+      R.flagC = R.flagX = 1;
+    }
+    else
+      R.flagC = R.flagX = 0;
+    const uint32_t r = static_cast<uint32_t>((high << 4) | low) & 0xFF;
+    SetD<1>(reg, r);
+    if (r == 0)
+      R.flagZ = 1;
+    Charge(2);
+  }
+
+  static void Sbcd()
+  {
+    const uint32_t reg = Rx();
+    const uint32_t dx = R.d[reg], dy = R.d[Ry()];
+    int low = static_cast<int>(dx & 0xF) - static_cast<int>(dy & 0xF) - static_cast<int>(R.flagX & 1);
+    int high = static_cast<int>((dx >> 4) & 0xF) - static_cast<int>((dy >> 4) & 0xF);
+    if (low < 0)
+    {
+      high -= 1;
+      low += 10;
+    }
+    if (high < 0)
+    {
+      high += 10;
+      R.flagC = R.flagX = 1;
+    }
+    else
+      R.flagC = R.flagX = 0;
+    const uint32_t r = static_cast<uint32_t>((high << 4) | low) & 0xFF;
+    SetD<1>(reg, r);
+    if (r == 0)
+      R.flagZ = 1;
+    Charge(2);
+  }
+
+  // SBCD -(Ay),-(Ax) is carried out as nothing at all.
+  static void SbcdMem() {}
+
+  // ---- data movement ------------------------------------------------------------------------
+
+  template <int S, int MODE>
+  static uint32_t ComputeDst(uint32_t reg)
+  {
+    if constexpr (MODE < 7)
+      return ComputeEA<S, MODE>(reg);
+    else
+      return ComputeEARt<S>(7, reg);
+  }
+
+  // MOVE: source first, then the destination's address. A byte destination in An has no
+  // register form and is written at address 0.
+  template <int EK, int S, int DMODE>
+  static void Move()
+  {
+    const uint32_t v = ReadEA<S, EK>(Ry());
+    const uint32_t reg = Rx();
+    if constexpr (DMODE == EA_DN)
+      SetD<S>(reg, v);
+    else if constexpr (DMODE == EA_AN && S != 1)
+    {
+      R.a[reg] = S == 2 ? Sext16(v) : v;
+      return;
+    }
+    else
+      Write<S>(ComputeDst<S, DMODE>(reg), v);
+    SetLogic<S>(v);
+  }
+
+  static void MoveWA4D0() { Move<EA_IND, 2, EA_DN>(); }
+
+  static void Moveq()
+  {
+    const uint32_t v = Sext8(R.opcode);
+    R.d[Rx()] = v;
+    SetLogic<4>(v);
+  }
+
+  template <int EK>
+  static void Scc()
+  {
+    const uint32_t v = CondRt(R.opcode >> 8) ? 0xFF : 0x00;
+    if constexpr (EK == EA_DN)
+      SetD<1>(Ry(), v);
+    else
+      Write<1>(ComputeEA<1, EK>(Ry()), v);
+  }
+
+  template <int EK>
+  static void Lea()
+  {
+    const uint32_t a = ComputeEA<4, EK>(Ry());
+    R.a[Rx()] = a;
+  }
+
+  static void Push32(uint32_t v)
+  {
+    R.a[7] -= 4;
+    B::Write32(R.a[7], v);
+  }
+
+  template <int EK>
+  static void Pea()
+  {
+    Push32(ComputeEA<4, EK>(Ry()));
+  }
+
+  static void ExgDD()
+  {
+    std::swap(R.d[Rx()], R.d[Ry()]);
+  }
+  static void ExgAA()
+  {
+    std::swap(R.a[Rx()], R.a[Ry()]);
+    Charge(2);
+  }
+  static void ExgDA()
+  {
+    std::swap(R.d[Rx()], R.a[Ry()]);
+    Charge(2);
+  }
+
+  static void Swap()
+  {
+    uint32_t& d = R.d[Ry()];
+    d = (d << 16) | (d >> 16);
+    SetLogic<4>(d);
+  }
+  static void ExtW()
+  {
+    const uint32_t reg = Ry();
+    const uint32_t r = Sext8(R.d[reg]) & 0xFFFF;
+    SetD<2>(reg, r);
+    SetLogic<2>(r);
+  }
+  static void ExtL()
+  {
+    uint32_t& d = R.d[Ry()];
+    d = Sext16(d);
+    SetLogic<4>(d);
+  }
+
+  static void Link()
+  {
+    const uint32_t reg = Ry();
+    const uint32_t old = R.a[reg];
+    Push32(old);
+    R.a[reg] = R.a[7];
+    R.a[7] += Sext16(Fetch16());
+  }
+  static void Unlk()
+  {
+    const uint32_t reg = Ry();
+    R.a[7] = R.a[reg];
+    const uint32_t v = B::Read32(R.a[7]);
+    Charge(8);
+    R.a[7] += 4;
+    R.a[reg] = v;
+  }
+
+  // MOVEM registers to memory; the list word comes before the operand's words.
+  template <int S, int MODE>
+  static void MovemToMem()
+  {
+    const uint32_t list = Fetch16();
+    const uint32_t reg = Ry();
+    if constexpr (MODE == EA_PREDEC)
+    {
+      // Bit 0 stands for A7 and bit 15 for D0; An is written with its value from before.
+      uint32_t a = R.a[reg];
+      for (int i = 0; i < 16; i++)
+        if (list & (1u << i))
+        {
+          a -= S;
+          Write<S>(a, R.regs[15 - i]);
+        }
+      R.a[reg] = a;
+    }
+    else
+    {
+      uint32_t a = ComputeDst<4, MODE>(reg);
+      for (int i = 0; i < 16; i++)
+        if (list & (1u << i))
+        {
+          Write<S>(a, R.regs[i]);
+          a += S;
+        }
+    }
+  }
+
+  // MOVEM memory to registers; words are sign-extended into data and address registers alike.
+  template <int S, int MODE>
+  static void MovemToReg()
+  {
+    const uint32_t list = Fetch16();
+    const uint32_t reg = Ry();
+    Charge(4);
+    uint32_t a;
+    if constexpr (MODE == EA_POSTINC)
+    {
+      if (list & (0x100u << reg))
+        M68kDebugPrint("strange movem");
+      a = R.a[reg];
+    }
+    else
+      a = ComputeDst<4, MODE>(reg);
+    for (int i = 0; i < 16; i++)
+      if (list & (1u << i))
+      {
+        const uint32_t v = ReadMem<S>(a);
+        R.regs[i] = S == 2 ? Sext16(v) : v;
+        a += S;
+      }
+    if constexpr (MODE == EA_POSTINC)
+      R.a[reg] = a;
+  }
+
+  // MOVEP: alternate bytes from the most significant down.
+  static void Movep()
+  {
+    const uint32_t disp = Sext16(Fetch16());
+    const uint32_t reg = Rx();
+    uint32_t a = R.a[Ry()] + disp;
+    const int count = (R.opcode & 0x40) ? 4 : 2;
+    if (R.opcode & 0x80)
+    {
+      for (int i = count - 1; i >= 0; i--, a += 2)
+        B::Write8(a, R.d[reg] >> (8 * i));
+    }
+    else
+    {
+      uint32_t v = R.d[reg];
+      for (int i = count - 1; i >= 0; i--, a += 2)
+      {
+        Charge(4);
+        v = (v & ~(0xFFu << (8 * i))) | (static_cast<uint32_t>(B::Read8(a)) << (8 * i));
+      }
+      R.d[reg] = v;
+    }
+  }
+
+  // ---- program control ----------------------------------------------------------------------
+
+  template <int C>
+  static void Bcc8()
+  {
+    if (Cond<C>())
+    {
+      R.pc += Sext8(R.opcode);
+      Charge(6);
+    }
+  }
+
+  template <int C>
+  static void Bcc16()
+  {
+    const uint32_t base = R.pc;
+    const uint32_t disp = Sext16(FetchRaw16());
+    if (Cond<C>())
+      R.pc = base + disp;
+    Charge(6);
+  }
+
+  static void Bsr8()
+  {
+    Push32(R.pc);
+    R.pc += Sext8(R.opcode);
+  }
+
+  static void Bsr16()
+  {
+    const uint32_t base = R.pc;
+    const uint32_t disp = Sext16(Fetch16());
+    Push32(R.pc);
+    R.pc = base + disp;
+    Charge(2);
+  }
+
+  template <int C>
+  static void Dbcc()
+  {
+    const uint32_t base = R.pc;
+    const uint32_t disp = Sext16(FetchRaw16());
+    if (!Cond<C>())
+    {
+      const uint32_t reg = Ry();
+      const uint32_t count = (R.d[reg] - 1) & 0xFFFF;
+      SetD<2>(reg, count);
+      if (count != 0xFFFF)
+      {
+        R.pc = base + disp;
+        Charge(6);
+        return;
+      }
+    }
+    Charge(12);
+  }
+
+  template <int EK>
+  static void Jmp()
+  {
+    R.pc = ComputeEA<4, EK>(Ry());
+  }
+
+  template <int EK>
+  static void Jsr()
+  {
+    const uint32_t target = ComputeEA<4, EK>(Ry());
+    Push32(R.pc);
+    R.pc = target;
+  }
+
+  // The two JSR forms that ask the ROM hooks where the call goes.
+  static void JsrAbsL()
+  {
+    const uint32_t site = R.pc - 2;
+    const uint32_t target = Fetch32();
+    const uint32_t next = B::JsrHook(site, target);
+    Push32(R.pc);
+    R.pc = next;
+  }
+  static void JsrPcDisp()
+  {
+    const uint32_t site = R.pc - 2;
+    const uint32_t target = ComputeEA<4, EA_PCDISP>(0);
+    const uint32_t next = B::JsrHook(site, target);
+    Push32(R.pc);
+    R.pc = next;
+  }
+
+  static void Rts()
+  {
+    R.pc = B::Read32(R.a[7]);
+    R.a[7] += 4;
+    Charge(12);
+  }
+  static void Rtd()
+  {
+    const uint32_t disp = Sext16(Fetch16());
+    R.pc = ReadMem<4>(R.a[7]);
+    R.a[7] += 4 + disp;
+  }
+  static void Rte()
+  {
+    R.sr = static_cast<uint16_t>(ReadMem<2>(R.a[7]));
+    R.a[7] += 2;
+    R.pc = ReadMem<4>(R.a[7]);
+    R.a[7] += 4;
+    M68kSplitSr();
+    M68kCheckInterrupts();
+    Charge(4);
+  }
+  static void Rtr() { M68kDebugPrint("RTR instruction"); }
+  static void Trapv() { M68kDebugPrint("TRAPV instruction"); }
+  static void Nop() {}
+
+  static void Stop()
+  {
+    R.sr = static_cast<uint16_t>(Fetch16());
+    M68kSplitSr();
+    M68kCheckInterrupts();
+    M68kDebugPrint("STOP instruction");
+  }
+
+  static void SetSr(uint32_t v)
+  {
+    R.sr = static_cast<uint16_t>(v);
+    M68kSplitSr();
+    M68kCheckInterrupts();
+  }
+
+  template <int EK>
+  static void MoveToSr()
+  {
+    SetSr(ReadEA<2, EK>(Ry()));
+    Charge(8);
+  }
+  template <int EK>
+  static void MoveToCcr()
+  {
+    const uint32_t v = ReadEA<2, EK>(Ry());
+    SetSr((R.sr & 0xFF00u) | (v & 0xFF));
+    Charge(8);
+  }
+  template <int EK>
+  static void MoveFromSr()
+  {
+    M68kAssembleSr();
+    if constexpr (EK == EA_DN)
+      SetD<2>(Ry(), R.sr);
+    else
+      Write<2>(ComputeEA<2, EK>(Ry()), R.sr);
+  }
+
+  template <int OP, bool WHOLE>
+  static void ImmSr()
+  {
+    M68kAssembleSr();
+    uint32_t imm = Fetch16();
+    if constexpr (!WHOLE)
+    {
+      imm &= 0xFF;
+      if constexpr (OP == OP_AND)
+        imm |= 0xFF00;
+    }
+    uint32_t v = R.sr;
+    if constexpr (OP == OP_OR)
+      v |= imm;
+    else if constexpr (OP == OP_AND)
+      v &= imm;
+    else
+      v ^= imm;
+    SetSr(v);
+    Charge(8);
+  }
+
+  static void MoveToUsp()
+  {
+    R.usp = R.a[Ry()];
+    Charge(2);
+  }
+  static void MoveFromUsp()
+  {
+    R.a[Ry()] = R.usp;
+    Charge(2);
+  }
+
+  // MOVEC knows only USP (0x800) and VBR (0x801); other control registers move nothing.
+  static void Movec()
+  {
+    const uint32_t ext = Fetch16();
+    uint32_t* ctrl = nullptr;
+    if ((ext & 0xFFF) == 0x800)
+      ctrl = &R.usp;
+    else if ((ext & 0xFFF) == 0x801)
+      ctrl = &R.vbr;
+    if (!ctrl)
+      return;
+    uint32_t& gen = R.regs[ext >> 12];
+    if (R.opcode & 1)
+      *ctrl = gen;
+    else
+      gen = *ctrl;
+  }
+
+  // MOVES is reported only; its extension word runs next as an opcode.
+  static void Moves() { M68kDebugPrint("moves!"); }
+
+  // ---- shifts and rotates -------------------------------------------------------------------
+
+  // Shift amounts count modulo 32; only a long operand shifted by exactly 32 becomes 0.
+  template <int S>
+  static uint32_t Shl(uint32_t v, int n)
+  {
+    if (S == 4 && n == 32)
+      return 0;
+    return v << (n & 31);
+  }
+  template <int S>
+  static uint32_t Shr(uint32_t v, int n)
+  {
+    if (S == 4 && n == 32)
+      return 0;
+    return v >> (n & 31);
+  }
+  template <int S>
+  static uint32_t BitAt(uint32_t v, int n)
+  {
+    return (v & Shl<S>(1, n)) != 0;
+  }
+
+  template <int TYPE, bool LEFT, int S, bool REGCOUNT>
+  static void ShiftReg()
+  {
+    constexpr int w = BITS<S>;
+    int c;
+    if constexpr (REGCOUNT)
+      c = static_cast<int>(R.d[Rx()] & 63);
+    else
+      c = static_cast<int>(((Rx() - 1) & 7) + 1);
+    const uint32_t reg = Ry();
+    const uint32_t v = R.d[reg] & MASK<S>;
+    uint32_t r;
+    if constexpr (TYPE == SH_AS || TYPE == SH_LS)
+    {
+      if constexpr (LEFT)
+      {
+        if constexpr (S == 4)
+        {
+          if (REGCOUNT && c >= 33)
+            M68kDebugPrint("LSL_mule_u32");
+          r = Shl<4>(v, c);
+          R.flagC = R.flagX = c != 0 && BitAt<4>(v, 32 - c);
+        }
+        else
+        {
+          const int n = c & 31;
+          r = (v << n) & MASK<S>;
+          R.flagC = R.flagX = n != 0 && n <= w && ((v >> (w - n)) & 1);
+        }
+      }
+      else
+      {
+        const int n = c & 31;
+        if constexpr (TYPE == SH_AS)
+        {
+          const int32_t sv = S == 1 ? static_cast<int8_t>(v) : S == 2 ? static_cast<int16_t>(v)
+                                                                       : static_cast<int32_t>(v);
+          r = static_cast<uint32_t>(sv >> n) & MASK<S>;
+          R.flagC = R.flagX = n != 0 && n <= w && ((v >> (n - 1)) & 1);
+        }
+        else
+        {
+          r = v >> n;
+          R.flagC = R.flagX = n != 0 && ((v >> (n - 1)) & 1);
+        }
+      }
+    }
+    else if constexpr (TYPE == SH_RO)
+    {
+      if constexpr (LEFT)
+      {
+        const int n = c % w;
+        r = n ? ((v << n) | (v >> (w - n))) & MASK<S> : v;
+        R.flagC = r & 1;
+      }
+      else
+      {
+        if (c == 0 || c > w)
+          M68kDebugPrint(S == 1 ? "ROR_ubyte" : S == 2 ? "ROR_uword" : "ROR_mule_u32");
+        r = (Shl<S>(v, w - c) | Shr<S>(v, c)) & MASK<S>;
+        R.flagC = (r >> (w - 1)) & 1;
+      }
+    }
+    else
+    {
+      const uint32_t x = R.flagX & 1;
+      if constexpr (LEFT)
+      {
+        if (c == 0 || c > w)
+          M68kDebugPrint(S == 1 ? "RCL_ubyte" : S == 2 ? "RCL_uword" : "RCL_mule_u32");
+        r = (Shl<S>(v, c) | Shl<S>(x, c - 1) | Shr<S>(v, w + 1 - c)) & MASK<S>;
+        R.flagC = R.flagX = BitAt<S>(v, w - c);
+      }
+      else
+      {
+        if (c == 0 || c > w)
+          M68kDebugPrint(S == 1 ? "RCR_ubyte" : S == 2 ? "RCR_uword" : "RCR_mule_u32");
+        r = (Shr<S>(v, c) | Shl<S>(x, w - c) | Shl<S>(v, w + 1 - c)) & MASK<S>;
+        R.flagC = R.flagX = c != 0 && BitAt<S>(v, c - 1);
+      }
+    }
+    SetD<S>(reg, r);
+    SetNZ<S>(r);
+    R.flagV = 0;
+    Charge((S == 4 ? 4 : 2) + 2 * c);
+  }
+
+  // Memory shifts and rotates: one word, by one bit.
+  template <int EK, int TYPE, bool LEFT>
+  static void ShiftMem()
+  {
+    const uint32_t a = ComputeEA<2, EK>(Ry());
+    const uint32_t v = ReadMem<2>(a);
+    uint32_t r, c;
+    const uint32_t x = R.flagX & 1;
+    if constexpr (LEFT)
+    {
+      c = v >> 15;
+      if constexpr (TYPE == SH_RO)
+        r = (v << 1) | c;
+      else if constexpr (TYPE == SH_ROX)
+        r = (v << 1) | x;
+      else
+        r = v << 1;
+    }
+    else
+    {
+      c = v & 1;
+      if constexpr (TYPE == SH_AS)
+        r = (v >> 1) | (v & 0x8000);
+      else if constexpr (TYPE == SH_LS)
+        r = v >> 1;
+      else if constexpr (TYPE == SH_RO)
+        r = (v >> 1) | (c << 15);
+      else
+        r = (v >> 1) | (x << 15);
+    }
+    r &= 0xFFFF;
+    Write<2>(a, r);
+    R.flagC = c;
+    if constexpr (TYPE != SH_RO)
+      R.flagX = c;
+    SetNZ<2>(r);
+    R.flagV = 0;
+    // The game's idle loop ends the slice here when it shifts out a 0.
+    if constexpr (TYPE == SH_AS && !LEFT)
+      if (R.pc == 0x1A714 && c == 0)
+        B::EndSlice();
+  }
+
+  // ---- single-bit operations ----------------------------------------------------------------
+
+  template <int OP>
+  static uint32_t BitApply(uint32_t v, uint32_t mask)
+  {
+    R.flagZ = (v & mask) == 0;
+    if constexpr (OP == BIT_CHG)
+      return v ^ mask;
+    else if constexpr (OP == BIT_CLR)
+      return v & ~mask;
+    else if constexpr (OP == BIT_SET)
+      return v | mask;
+    else
+      return v;
+  }
+
+  template <bool IMM>
+  static uint32_t BitNumber()
+  {
+    if constexpr (IMM)
+      return Fetch16() & 0xFF;
+    else
+      return R.d[Rx()];
+  }
+
+  template <int OP, bool IMM>
+  static void BitDn()
+  {
+    const uint32_t n = BitNumber<IMM>() & 31;
+    const uint32_t reg = Ry();
+    R.d[reg] = BitApply<OP>(R.d[reg], 1u << n);
+    Charge(OP == BIT_TST ? 2 : OP == BIT_CLR ? 6 : 4);
+  }
+
+  template <int EK, int OP, bool IMM>
+  static void BitMem()
+  {
+    const uint32_t n = BitNumber<IMM>() & 7;
+    const uint32_t a = ComputeEA<1, EK>(Ry());
+    const uint32_t v = ReadMem<1>(a);
+    const uint32_t r = BitApply<OP>(v, 1u << n);
+    if constexpr (OP != BIT_TST)
+      Write<1>(a, r);
+  }
+
+  // ---- table build --------------------------------------------------------------------------
+
+  static inline OpcodeHandler* s_table = nullptr;
+
+  static void Set(OpcodeHandler h, uint32_t pattern, uint32_t mask, uint32_t exceptPattern = ~0u,
+                  uint32_t exceptMask = 0)
+  {
+    for (uint32_t op = 0; op < 0x10000; op++)
+      if ((op & mask) == pattern && (op & exceptMask) != exceptPattern)
+        s_table[op] = h;
+  }
+  static void SetSized(OpcodeHandler h, uint32_t pattern, uint32_t mask)
+  {
+    Set(h, pattern, mask, 0xC0, 0xC0);
+  }
+  static void SetMem(OpcodeHandler h, uint32_t pattern, uint32_t mask) { Set(h, pattern, mask, 0, 0x30); }
+
+  // As Set, with the handler chosen by each opcode's addressing mode in bits 0-5.
+  static void SetEa(const EaTable& t, uint32_t pattern, uint32_t mask, uint32_t exceptPattern = ~0u,
+                    uint32_t exceptMask = 0)
+  {
+    for (uint32_t op = 0; op < 0x10000; op++)
+      if ((op & mask) == pattern && (op & exceptMask) != exceptPattern)
+        s_table[op] = t[EaKindOf((op >> 3) & 7, op & 7)];
+  }
+  static void SetEaSized(const EaTable& t, uint32_t pattern, uint32_t mask)
+  {
+    SetEa(t, pattern, mask, 0xC0, 0xC0);
+  }
+  static void SetEaMem(const EaTable& t, uint32_t pattern, uint32_t mask)
+  {
+    SetEa(t, pattern, mask, 0, 0x30);
+  }
+
+#define M68K_EA_TABLE(fn, ...)                                                                   \
+  ([]<std::size_t... I>(std::index_sequence<I...>) {                                             \
+    return EaTable{{&fn<static_cast<int>(I) __VA_OPT__(, ) __VA_ARGS__>...}};                    \
+  }(std::make_index_sequence<EA_KINDS>{}))
+
+  template <int S>
+  static void SetMove(uint32_t pattern, uint32_t mask, uint32_t exceptPattern, uint32_t exceptMask)
+  {
+    static constexpr std::array<EaTable, 8> byDest = {
+        M68K_EA_TABLE(Move, S, 0), M68K_EA_TABLE(Move, S, 1), M68K_EA_TABLE(Move, S, 2),
+        M68K_EA_TABLE(Move, S, 3), M68K_EA_TABLE(Move, S, 4), M68K_EA_TABLE(Move, S, 5),
+        M68K_EA_TABLE(Move, S, 6), M68K_EA_TABLE(Move, S, 7)};
+    for (uint32_t op = 0; op < 0x10000; op++)
+      if ((op & mask) == pattern && (op & exceptMask) != exceptPattern)
+        s_table[op] = byDest[(op >> 6) & 7][EaKindOf((op >> 3) & 7, op & 7)];
+  }
+
+  template <int OP>
+  static void SetAluDnEa(uint32_t base)
+  {
+    SetEaMem(M68K_EA_TABLE(AluDnEa, OP, 1), base + 0x100, 0xF1C0);
+    SetEaMem(M68K_EA_TABLE(AluDnEa, OP, 2), base + 0x140, 0xF1C0);
+    SetEaMem(M68K_EA_TABLE(AluDnEa, OP, 4), base + 0x180, 0xF1C0);
+  }
+  template <int OP>
+  static void SetAluEaDn(uint32_t base)
+  {
+    SetEa(M68K_EA_TABLE(AluEaDn, OP, 1), base + 0x000, 0xF1C0);
+    SetEa(M68K_EA_TABLE(AluEaDn, OP, 2), base + 0x040, 0xF1C0);
+    SetEa(M68K_EA_TABLE(AluEaDn, OP, 4), base + 0x080, 0xF1C0);
+  }
+  template <int OP>
+  static void SetImm(uint32_t base)
+  {
+    SetEaMem(M68K_EA_TABLE(ImmEa, OP, 1), base + 0x00, 0xFFC0);
+    Set(&ImmDn<OP, 1>, base + 0x00, 0xFFF8);
+    SetEaMem(M68K_EA_TABLE(ImmEa, OP, 2), base + 0x40, 0xFFC0);
+    Set(&ImmDn<OP, 2>, base + 0x40, 0xFFF8);
+    SetEaMem(M68K_EA_TABLE(ImmEa, OP, 4), base + 0x80, 0xFFC0);
+    Set(&ImmDn<OP, 4>, base + 0x80, 0xFFF8);
+  }
+  template <int OP, bool IMM>
+  static void SetBit(uint32_t pattern, uint32_t mask)
+  {
+    SetEaMem(M68K_EA_TABLE(BitMem, OP, IMM), pattern, mask);
+    Set(&BitDn<OP, IMM>, pattern, IMM ? 0xFFF8 : 0xF1F8);
+  }
+  template <int TYPE, bool LEFT>
+  static void SetShift()
+  {
+    const uint32_t dir = LEFT ? 0x100 : 0;
+    const uint32_t type = static_cast<uint32_t>(TYPE) << 3;
+    SetSized(&ShiftReg<TYPE, LEFT, 1, true>, 0xE020 | dir | type, 0xF1F8);
+    SetSized(&ShiftReg<TYPE, LEFT, 2, true>, 0xE060 | dir | type, 0xF1F8);
+    SetSized(&ShiftReg<TYPE, LEFT, 4, true>, 0xE0A0 | dir | type, 0xF1F8);
+    SetSized(&ShiftReg<TYPE, LEFT, 1, false>, 0xE000 | dir | type, 0xF1F8);
+    SetSized(&ShiftReg<TYPE, LEFT, 2, false>, 0xE040 | dir | type, 0xF1F8);
+    SetSized(&ShiftReg<TYPE, LEFT, 4, false>, 0xE080 | dir | type, 0xF1F8);
+    SetEa(M68K_EA_TABLE(ShiftMem, TYPE, LEFT), 0xE0C0 | dir | (static_cast<uint32_t>(TYPE) << 9),
+          0xFFC0);
+  }
+  template <int... C>
+  static void SetConditions(std::integer_sequence<int, C...>)
+  {
+    ((Set(C == 1 ? &Bsr8 : &Bcc8<C>, 0x6000u | (C << 8), 0xFF00)), ...);
+    ((Set(C == 1 ? &Bsr16 : &Bcc16<C>, 0x6000u | (C << 8), 0xFFFF)), ...);
+    ((SetEa(M68K_EA_TABLE(Scc), 0x50C0u | (C << 8), 0xFFC0)), ...);
+    ((Set(&Dbcc<C>, 0x50C8u | (C << 8), 0xFFF8)), ...);
+  }
+
+  // Fills the table in its fixed order; later groups overwrite earlier ones.
+  static void Build(OpcodeHandler* table)
+  {
+    s_table = table;
+    for (uint32_t op = 0; op < 0x10000; op++)
+      table[op] = &M68kUnassignedOpcode;
+
+    SetSized(&Cmpm<1>, 0xB108, 0xF1F8);  // 1
+    SetSized(&Cmpm<2>, 0xB148, 0xF1F8);
+    SetSized(&Cmpm<4>, 0xB188, 0xF1F8);
+    SetEaMem(M68K_EA_TABLE(NegEa, 1), 0x4400, 0xFFC0);  // 2-3
+    SetEaMem(M68K_EA_TABLE(NegEa, 2), 0x4440, 0xFFC0);
+    SetEaMem(M68K_EA_TABLE(NegEa, 4), 0x4480, 0xFFC0);
+    Set(&NegDn<1>, 0x4400, 0xFFF8);
+    Set(&NegDn<2>, 0x4440, 0xFFF8);
+    Set(&NegDn<4>, 0x4480, 0xFFF8);
+    SetEaMem(M68K_EA_TABLE(NotEa, 1), 0x4600, 0xFFC0);  // 4-5
+    SetEaMem(M68K_EA_TABLE(NotEa, 2), 0x4640, 0xFFC0);
+    SetEaMem(M68K_EA_TABLE(NotEa, 4), 0x4680, 0xFFC0);
+    Set(&NotDn<1>, 0x4600, 0xFFF8);
+    Set(&NotDn<2>, 0x4640, 0xFFF8);
+    Set(&NotDn<4>, 0x4680, 0xFFF8);
+    SetAluDnEa<OP_OR>(0x8000);  // 6-13
+    SetAluEaDn<OP_OR>(0x8000);
+    SetAluDnEa<OP_SUB>(0x9000);
+    SetAluEaDn<OP_SUB>(0x9000);
+    SetAluDnEa<OP_AND>(0xC000);
+    SetAluEaDn<OP_AND>(0xC000);
+    SetAluDnEa<OP_ADD>(0xD000);
+    SetAluEaDn<OP_ADD>(0xD000);
+    SetEa(M68K_EA_TABLE(AluA, OP_ADD, 2), 0xD0C0, 0xF1C0);  // 14
+    SetEa(M68K_EA_TABLE(AluA, OP_ADD, 4), 0xD1C0, 0xF1C0);
+    SetEa(M68K_EA_TABLE(AluA, OP_SUB, 2), 0x90C0, 0xF1C0);
+    SetEa(M68K_EA_TABLE(AluA, OP_SUB, 4), 0x91C0, 0xF1C0);
+    SetEaSized(M68K_EA_TABLE(AluEaDn, OP_CMP, 1), 0xB000, 0xF1C0);  // 15
+    SetEaSized(M68K_EA_TABLE(AluEaDn, OP_CMP, 2), 0xB040, 0xF1C0);
+    SetEaSized(M68K_EA_TABLE(AluEaDn, OP_CMP, 4), 0xB080, 0xF1C0);
+    SetAluDnEa<OP_EOR>(0xB000);  // 16-17
+    Set(&EorDnDn<1>, 0xB100, 0xF1F8);
+    Set(&EorDnDn<2>, 0xB140, 0xF1F8);
+    Set(&EorDnDn<4>, 0xB180, 0xF1F8);
+    SetEa(M68K_EA_TABLE(Jsr), 0x4E80, 0xFFC0);  // 18-20
+    Set(&JsrAbsL, 0x4EB9, 0xFFFF);
+    Set(&JsrPcDisp, 0x4EBA, 0xFFFF);
+    SetEa(M68K_EA_TABLE(Jmp), 0x4EC0, 0xFFC0);
+    SetEaMem(M68K_EA_TABLE(ClrEa, 1), 0x4200, 0xFFC0);  // 21-22
+    SetEaMem(M68K_EA_TABLE(ClrEa, 2), 0x4240, 0xFFC0);
+    SetEaMem(M68K_EA_TABLE(ClrEa, 4), 0x4280, 0xFFC0);
+    Set(&ClrDn<1>, 0x4200, 0xFFF8);
+    Set(&ClrDn<2>, 0x4240, 0xFFF8);
+    Set(&ClrDn<4>, 0x4280, 0xFFF8);
+    SetEa(M68K_EA_TABLE(CmpA, 2), 0xB0C0, 0xF1C0);  // 23
+    SetEa(M68K_EA_TABLE(CmpA, 4), 0xB1C0, 0xF1C0);
+    Set(&Moveq, 0x7000, 0xF100);  // 24
+    SetEaMem(M68K_EA_TABLE(QuickEa, OP_ADD, 1), 0x5000, 0xF1C0);  // 25-27
+    SetEaMem(M68K_EA_TABLE(QuickEa, OP_ADD, 2), 0x5040, 0xF1C0);
+    SetEaMem(M68K_EA_TABLE(QuickEa, OP_ADD, 4), 0x5080, 0xF1C0);
+    Set(&QuickDn<OP_ADD, 1>, 0x5000, 0xF1F8);
+    Set(&QuickDn<OP_ADD, 2>, 0x5040, 0xF1F8);
+    Set(&QuickDn<OP_ADD, 4>, 0x5080, 0xF1F8);
+    Set(&QuickAn<OP_ADD>, 0x5048, 0xF1F8);
+    Set(&QuickAn<OP_ADD>, 0x5088, 0xF1F8);
+    SetEaMem(M68K_EA_TABLE(QuickEa, OP_SUB, 1), 0x5100, 0xF1C0);  // 28-30
+    SetEaMem(M68K_EA_TABLE(QuickEa, OP_SUB, 2), 0x5140, 0xF1C0);
+    SetEaMem(M68K_EA_TABLE(QuickEa, OP_SUB, 4), 0x5180, 0xF1C0);
+    Set(&QuickDn<OP_SUB, 1>, 0x5100, 0xF1F8);
+    Set(&QuickDn<OP_SUB, 2>, 0x5140, 0xF1F8);
+    Set(&QuickDn<OP_SUB, 4>, 0x5180, 0xF1F8);
+    Set(&QuickAn<OP_SUB>, 0x5148, 0xF1F8);
+    Set(&QuickAn<OP_SUB>, 0x5188, 0xF1F8);
+    SetEaSized(M68K_EA_TABLE(Tst, 1), 0x4A00, 0xFFC0);  // 31-32
+    SetEaSized(M68K_EA_TABLE(Tst, 2), 0x4A40, 0xFFC0);
+    SetEaSized(M68K_EA_TABLE(Tst, 4), 0x4A80, 0xFFC0);
+    Set(&TstAbsLByte, 0x4A39, 0xFFFF);
+    SetImm<OP_OR>(0x0000);  // 33-42
+    SetImm<OP_AND>(0x0200);
+    SetImm<OP_SUB>(0x0400);
+    SetImm<OP_ADD>(0x0600);
+    SetImm<OP_EOR>(0x0A00);
+    SetEaSized(M68K_EA_TABLE(Cmpi, 1), 0x0C00, 0xFFC0);  // 43
+    SetEaSized(M68K_EA_TABLE(Cmpi, 2), 0x0C40, 0xFFC0);
+    SetEaSized(M68K_EA_TABLE(Cmpi, 4), 0x0C80, 0xFFC0);
+    Set(&ImmSr<OP_OR, false>, 0x003C, 0xFFFF);  // 44-46
+    Set(&ImmSr<OP_OR, true>, 0x007C, 0xFFFF);
+    Set(&ImmSr<OP_AND, false>, 0x023C, 0xFFFF);
+    Set(&ImmSr<OP_AND, true>, 0x027C, 0xFFFF);
+    Set(&ImmSr<OP_EOR, false>, 0x0A3C, 0xFFFF);
+    Set(&ImmSr<OP_EOR, true>, 0x0A7C, 0xFFFF);
+    SetBit<BIT_TST, false>(0x0100, 0xF1C0);  // 47-48
+    SetBit<BIT_CHG, false>(0x0140, 0xF1C0);
+    SetBit<BIT_CLR, false>(0x0180, 0xF1C0);
+    SetBit<BIT_SET, false>(0x01C0, 0xF1C0);
+    SetBit<BIT_TST, true>(0x0800, 0xFFC0);  // 49
+    SetBit<BIT_CHG, true>(0x0840, 0xFFC0);
+    SetBit<BIT_CLR, true>(0x0880, 0xFFC0);
+    SetBit<BIT_SET, true>(0x08C0, 0xFFC0);
+    Set(&Movep, 0x0108, 0xF138);  // 50
+    Set(&Moves, 0x0E00, 0xFF00);  // 51
+    SetMove<1>(0x1000, 0xF000, 0, 0x01C0);  // 52-57
+    SetMove<1>(0x1000, 0xF1C0, ~0u, 0);
+    SetMove<2>(0x3000, 0xF000, 0, 0x0180);
+    SetMove<2>(0x3000, 0xF1C0, ~0u, 0);
+    SetMove<2>(0x3040, 0xF1C0, ~0u, 0);
+    SetMove<4>(0x2000, 0xF000, 0, 0x0180);
+    SetMove<4>(0x2000, 0xF1C0, ~0u, 0);
+    SetMove<4>(0x2040, 0xF1C0, ~0u, 0);
+    SetEa(M68K_EA_TABLE(MoveToSr), 0x46C0, 0xFFC0);  // 58-60
+    SetEaMem(M68K_EA_TABLE(MoveFromSr), 0x40C0, 0xFFC0);
+    Set(&MoveFromSr<EA_DN>, 0x40C0, 0xFFF8);
+    SetEa(M68K_EA_TABLE(Lea), 0x41C0, 0xF1C0);  // 61
+    SetConditions(std::make_integer_sequence<int, 16>{});  // 62-65
+    SetShift<SH_AS, false>();  // 66-73
+    SetShift<SH_AS, true>();
+    SetShift<SH_LS, false>();
+    SetShift<SH_LS, true>();
+    SetShift<SH_ROX, false>();
+    SetShift<SH_ROX, true>();
+    SetShift<SH_RO, false>();
+    SetShift<SH_RO, true>();
+    SetEaMem(M68K_EA_TABLE(Pea), 0x4840, 0xFFC0);  // 74
+    Set(&Nop, 0x4E70, 0xFFFF);  // 75: RESET does not reset the board
+    Set(&Nop, 0x4E71, 0xFFFF);
+    Set(&Stop, 0x4E72, 0xFFFF);
+    Set(&Rte, 0x4E73, 0xFFFF);
+    Set(&Rtd, 0x4E74, 0xFFFF);
+    Set(&Rts, 0x4E75, 0xFFFF);
+    Set(&Trapv, 0x4E76, 0xFFFF);
+    Set(&Rtr, 0x4E77, 0xFFFF);
+    Set(&Swap, 0x4840, 0xFFF8);  // 76
+    Set(&ExtW, 0x4880, 0xFFF8);
+    Set(&ExtL, 0x48C0, 0xFFF8);
+    SetEa(M68K_EA_TABLE(Mul, false), 0xC0C0, 0xF1C0);  // 77
+    SetEa(M68K_EA_TABLE(Mul, true), 0xC1C0, 0xF1C0);
+    SetEa(M68K_EA_TABLE(Divu), 0x80C0, 0xF1C0);
+    SetEa(M68K_EA_TABLE(Divs), 0x81C0, 0xF1C0);
+    Set(&MovemToMem<2, EA_IND>, 0x4890, 0xFFF8);  // 78
+    Set(&MovemToMem<4, EA_IND>, 0x48D0, 0xFFF8);
+    Set(&MovemToMem<2, EA_DISP>, 0x48A8, 0xFFF8);
+    Set(&MovemToMem<4, EA_DISP>, 0x48E8, 0xFFF8);
+    Set(&MovemToMem<2, EA_INDEX>, 0x48B0, 0xFFF8);
+    Set(&MovemToMem<4, EA_INDEX>, 0x48F0, 0xFFF8);
+    Set(&MovemToMem<2, 7>, 0x48B8, 0xFFF8);
+    Set(&MovemToMem<4, 7>, 0x48F8, 0xFFF8);
+    Set(&MovemToMem<2, EA_PREDEC>, 0x48A0, 0xFFF8);
+    Set(&MovemToMem<4, EA_PREDEC>, 0x48E0, 0xFFF8);
+    Set(&MovemToReg<2, EA_IND>, 0x4C90, 0xFFF8);  // 79
+    Set(&MovemToReg<4, EA_IND>, 0x4CD0, 0xFFF8);
+    Set(&MovemToReg<2, EA_DISP>, 0x4CA8, 0xFFF8);
+    Set(&MovemToReg<4, EA_DISP>, 0x4CE8, 0xFFF8);
+    Set(&MovemToReg<2, EA_INDEX>, 0x4CB0, 0xFFF8);
+    Set(&MovemToReg<4, EA_INDEX>, 0x4CF0, 0xFFF8);
+    Set(&MovemToReg<2, 7>, 0x4CB8, 0xFFF8);
+    Set(&MovemToReg<4, 7>, 0x4CF8, 0xFFF8);
+    Set(&MovemToReg<2, EA_POSTINC>, 0x4C98, 0xFFF8);
+    Set(&MovemToReg<4, EA_POSTINC>, 0x4CD8, 0xFFF8);
+    Set(&Link, 0x4E50, 0xFFF8);  // 80
+    Set(&Unlk, 0x4E58, 0xFFF8);
+    Set(&ExgDD, 0xC140, 0xF1F8);  // 81
+    Set(&ExgAA, 0xC148, 0xF1F8);
+    Set(&ExgDA, 0xC188, 0xF1F8);
+    Set(&MoveToUsp, 0x4E60, 0xFFF8);  // 82
+    Set(&MoveFromUsp, 0x4E68, 0xFFF8);
+    SetEa(M68K_EA_TABLE(MoveToCcr), 0x44C0, 0xFFC0);  // 83
+    Set(&Abcd, 0xC100, 0xF1F8);  // 84
+    Set(&Addx<1>, 0xD100, 0xF1F8);  // 85
+    Set(&Addx<2>, 0xD140, 0xF1F8);
+    Set(&Addx<4>, 0xD180, 0xF1F8);
+    Set(&Movec, 0x4E7A, 0xFFFE);  // 86
+    Set(&Sbcd, 0x8100, 0xF1F0);  // 87-88
+    Set(&SbcdMem, 0x8108, 0xF1F8);
+    SetSized(&SubxW, 0x9140, 0xF170);  // 89
+    Set(&MoveWA4D0, 0x3014, 0xFFFF);  // 90
+  }
+#undef M68K_EA_TABLE
+};
+}  // namespace m68k
