@@ -15,7 +15,7 @@ namespace console::host
 // One displayed frame: width x height pixels, 0xAABBGGRR words (R in the low byte), row-major.
 // The backend keeps `pixels` (no copy) until the next PresentFrame so that it can write the last
 // frame at shutdown or before a program switch: the presenter keeps that buffer alive until
-// ShutdownBackends, or presents an empty Frame (width 0) before it frees the buffer.
+// ShutdownBackends, or presents an empty Frame (no pixels) before it frees the buffer.
 struct Frame
 {
   uint32_t width = 0;

@@ -18,6 +18,11 @@ namespace
 static_assert(std::endian::native == std::endian::little,
               "frames are 0xAABBGGRR words read as R, G, B, A bytes");
 
+bool IsEmpty(const Frame& frame)
+{
+  return frame.width == 0 || frame.height == 0 || !frame.pixels;
+}
+
 // Encodes rows straight from the frame: libpng drops the alpha byte of each pixel (filler),
 // so no converted copy is made. Kept free of C++ objects because libpng reports errors by
 // longjmp.
@@ -61,9 +66,16 @@ public:
 
   bool Present(const Frame& frame) override
   {
+    // An empty frame withdraws the last one before its buffer goes: keep it as last.png now.
+    if (IsEmpty(frame))
+    {
+      Flush();
+      m_last = Frame{};
+      return true;
+    }
     m_last = frame;
     m_last_written = false;
-    if (m_folder.empty() || frame.width == 0 || m_presented++ % m_every != 0)
+    if (m_folder.empty() || m_presented++ % m_every != 0)
       return true;
     char name[40];
     std::snprintf(name, sizeof name, "/frame-%06llu.png",
@@ -74,7 +86,7 @@ public:
 
   void Flush() override
   {
-    if (m_folder.empty() || m_last.width == 0 || m_last_written)
+    if (m_folder.empty() || IsEmpty(m_last) || m_last_written)
       return;
     WritePng(m_folder + "/last.png", m_last);
     m_last_written = true;
@@ -91,7 +103,7 @@ private:
 
 bool WritePng(const std::string& path, const Frame& frame)
 {
-  if (frame.width == 0 || frame.height == 0 || !frame.pixels)
+  if (IsEmpty(frame))
   {
     Log("png: %s: empty frame not written", path.c_str());
     return false;

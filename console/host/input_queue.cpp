@@ -216,10 +216,13 @@ ParseResult ParseInputLine(std::string_view line, InputEvent& event, std::string
     error = "bad frame number \"" + std::string(words[0]) + "\"";
     return ParseResult::Error;
   }
-  if (words.size() == 2 && EqualsNoCase(words[1], "quit"))
+  if (words.size() >= 2 && EqualsNoCase(words[1], "quit"))
   {
     event.kind = InputEventKind::Quit;
-    return ParseResult::Event;
+    if (words.size() == 2)
+      return ParseResult::Event;
+    error = "\"quit\" takes no port and no arguments";
+    return ParseResult::Error;
   }
   if (words.size() < 3)
   {
