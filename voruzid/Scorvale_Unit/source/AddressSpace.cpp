@@ -1,0 +1,143 @@
+// Paged emulated address space.
+#include "voruzid/Scorvale_Unit/include/AddressSpace.h"
+
+#include <cstring>
+
+#include "voruzid/Scorvale_Unit/include/MachineAssert.h"
+
+AddressSpace::AddressSpace()
+    : m_ppPageTable(nullptr), m_nPageShift(0), m_nIndexMask(0), m_nPageSize(0), m_nOffsetMask(0),
+      m_nPageCount(0), m_pBlankPage(nullptr), m_pfnWriteHandlers(nullptr), m_pOwnerFlags(nullptr)
+{
+}
+
+AddressSpace::~AddressSpace()
+{
+  Release();
+}
+
+int AddressSpace::StoreHandler(uint32_t, uint32_t)
+{
+  return 1;
+}
+
+int AddressSpace::ReadOnlyHandler(uint32_t, uint32_t)
+{
+  return 0;
+}
+
+int AddressSpace::NoWriteHandler(uint32_t, uint32_t)
+{
+  return 0;
+}
+
+void AddressSpace::Create(uint32_t size, uint32_t pageSize)
+{
+  Release();
+
+  uint32_t addrShift = 1;
+  while (addrShift < 32 && (1u << addrShift) != pageSize)
+    ++addrShift;
+  if (addrShift == 32)
+  {
+    MACHINE_REPORT("AddressSpace pageSize must be a power of 2.", "addrShift != 32");
+    return;  // no geometry can be built from it; the space stays empty
+  }
+
+  const uint32_t pages = size >> addrShift;
+  uint32_t m = 1;
+  if (pages > 1)
+  {
+    m = 2;
+    while (m < 32 && ((1u << m) - 1) < pages)
+      ++m;
+  }
+  if (m == 32)
+  {
+    MACHINE_REPORT("AddressSpace size is too big.", "m != 32");
+    return;
+  }
+
+  m_nPageShift = addrShift;
+  m_nPageSize = 1u << addrShift;
+  m_nOffsetMask = m_nPageSize - 1;
+  m_nIndexMask = (1u << m) - 1;
+  m_nPageCount = m_nIndexMask + 1;
+
+  m_ppPageTable = new uint8_t*[m_nPageCount];
+  m_pOwnerFlags = new uint8_t[m_nPageCount];
+  m_pfnWriteHandlers = new WriteHandler[m_nPageCount];
+  m_pBlankPage = new uint8_t[m_nPageSize];
+  std::memset(m_pBlankPage, 0xFF, m_nPageSize);
+  for (uint32_t i = 0; i < m_nPageCount; ++i)
+  {
+    m_ppPageTable[i] = m_pBlankPage;
+    m_pfnWriteHandlers[i] = &NoWriteHandler;
+    m_pOwnerFlags[i] = 0;
+  }
+}
+
+uint8_t* AddressSpace::MapRegion(uint32_t start, uint32_t end, WriteHandler handler)
+{
+  if (m_ppPageTable == nullptr)
+    return nullptr;
+  const uint32_t startPage = PageIndex(start);
+  const uint32_t endPage = PageIndex(end);
+  if (endPage < startPage)
+    return nullptr;  // the folded range is empty
+
+  const uint32_t bytes = (endPage - startPage + 1) * m_nPageSize;
+  uint8_t* block = new uint8_t[bytes];
+  std::memset(block, 0xFF, bytes);
+  m_Blocks.push_back(block);
+  for (uint32_t page = startPage; page <= endPage; ++page)
+  {
+    m_ppPageTable[page] = block + (page - startPage) * m_nPageSize;
+    m_pfnWriteHandlers[page] = handler;
+    m_pOwnerFlags[page] = page == startPage ? 1 : 0;
+  }
+  return block;
+}
+
+uint8_t* AddressSpace::MapMemory(uint32_t start, uint32_t end, uint32_t type)
+{
+  switch (type)
+  {
+  case 0:
+    return MapRegion(start, end, &StoreHandler);
+  case 1:
+    return MapRegion(start, end, &ReadOnlyHandler);
+  case 2:
+    return MapRegion(start, end, &NoWriteHandler);
+  default:
+    return nullptr;
+  }
+}
+
+void AddressSpace::SetPageWriteHandler(uint32_t start, uint32_t end, WriteHandler handler)
+{
+  if (m_ppPageTable == nullptr)
+    return;
+  const uint32_t startPage = PageIndex(start);
+  const uint32_t endPage = PageIndex(end);
+  for (uint32_t page = startPage; page <= endPage && endPage >= startPage; ++page)
+    m_pfnWriteHandlers[page] = handler;
+}
+
+void AddressSpace::Release()
+{
+  // Blocks are freed from the list of allocations rather than from the owner flags alone, so a
+  // page mapped twice can neither leak its first block nor free it twice.
+  for (uint8_t* block : m_Blocks)
+    delete[] block;
+  m_Blocks.clear();
+  delete[] m_pOwnerFlags;
+  delete[] m_pBlankPage;
+  delete[] m_pfnWriteHandlers;
+  delete[] m_ppPageTable;
+  m_pOwnerFlags = nullptr;
+  m_pBlankPage = nullptr;
+  m_pfnWriteHandlers = nullptr;
+  m_ppPageTable = nullptr;
+  m_nPageShift = m_nIndexMask = m_nPageSize = m_nOffsetMask = m_nPageCount = 0;
+}

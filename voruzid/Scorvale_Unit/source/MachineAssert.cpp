@@ -1,0 +1,22 @@
+// Routing of machine assertion reports.
+#include "voruzid/Scorvale_Unit/include/MachineAssert.h"
+
+#include <cstdlib>
+
+namespace
+{
+MachineAssertHandler s_pfnHandler = nullptr;
+}
+
+void SetMachineAssertHandler(MachineAssertHandler handler)
+{
+  s_pfnHandler = handler;
+}
+
+void MachineAssert(const char* description, const char* expression, bool* pReported,
+                   const char* file, int line)
+{
+  if (s_pfnHandler == nullptr)
+    std::abort();  // fatal and nobody to show it: stop here, where a debugger sees the caller
+  s_pfnHandler(description, expression, pReported, file, line);
+}
