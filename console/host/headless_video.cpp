@@ -39,8 +39,9 @@ bool EncodePng(std::FILE* file, const Frame& frame)
   }
   png_init_io(png, file);
   // Frames are written often (every Nth field and before every program switch): favour speed.
+  // Level 1 with the Up filter measured fastest on drawn frames and on noise alike.
   png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_set_IHDR(png, info, frame.width, frame.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
   png_write_info(png, info);

@@ -27,6 +27,17 @@ constexpr ButtonName BUTTON_NAMES[] = {
     {"SQUARE", PAD_SQUARE},
 };
 
+// "<before>"<word>"<after>", built by appending (g++ 12 warns falsely on literal + string).
+std::string Quoted(const char* before, std::string_view word, const char* after)
+{
+  std::string text(before);
+  text += '"';
+  text += word;
+  text += '"';
+  text += after;
+  return text;
+}
+
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
   if (a.size() != b.size())
@@ -81,7 +92,7 @@ bool ParsePortSlot(std::string_view word, InputEvent& event, std::string& error)
   if (!ParseNumber(port, MAX_PORTS - 1, p) || (!slot.empty() && !ParseNumber(slot, MAX_SLOTS - 1, s)) ||
       (slot.empty() && port.size() != word.size()))
   {
-    error = "bad port \"" + std::string(word) + "\" (PORT 0-1, optional .SLOT 0-3)";
+    error = Quoted("bad port ", word, " (PORT 0-1, optional .SLOT 0-3)");
     return false;
   }
   event.port = static_cast<uint8_t>(p);
@@ -96,14 +107,14 @@ bool ParseVerb(const std::vector<std::string_view>& words, InputEvent& event, st
   auto want_args = [&](size_t n) {
     if (args == n)
       return true;
-    error = "\"" + std::string(verb) + "\" takes " + std::to_string(n) + " argument" +
+    error = Quoted("", verb, " takes ") + std::to_string(n) + " argument" +
             (n == 1 ? "" : "s");
     return false;
   };
   auto want_slot0 = [&] {
     if (event.slot == 0)
       return true;
-    error = "\"" + std::string(verb) + "\" applies to a port, not a slot";
+    error = Quoted("", verb, " applies to a port, not a slot");
     return false;
   };
 
@@ -112,7 +123,7 @@ bool ParseVerb(const std::vector<std::string_view>& words, InputEvent& event, st
     event.kind = EqualsNoCase(verb, "press") ? InputEventKind::Press : InputEventKind::Release;
     if (args == 0)
     {
-      error = "\"" + std::string(verb) + "\" needs at least one button name";
+      error = Quoted("", verb, " needs at least one button name");
       return false;
     }
     for (size_t i = 3; i < words.size(); ++i)
@@ -120,7 +131,7 @@ bool ParseVerb(const std::vector<std::string_view>& words, InputEvent& event, st
       const uint16_t mask = ButtonFromName(words[i]);
       if (!mask)
       {
-        error = "unknown button \"" + std::string(words[i]) + "\"";
+        error = Quoted("unknown button ", words[i], "");
         return false;
       }
       event.buttons |= mask;
@@ -135,7 +146,7 @@ bool ParseVerb(const std::vector<std::string_view>& words, InputEvent& event, st
       return false;
     if (!ParseNumber(words[3], 0xFFFF, mask))
     {
-      error = "bad button mask \"" + std::string(words[3]) + "\" (0-0xFFFF)";
+      error = Quoted("bad button mask ", words[3], " (0-0xFFFF)");
       return false;
     }
     event.buttons = static_cast<uint16_t>(mask);
@@ -150,7 +161,7 @@ bool ParseVerb(const std::vector<std::string_view>& words, InputEvent& event, st
       event.right_stick = true;
     else if (!EqualsNoCase(words[3], "left"))
     {
-      error = "stick must be \"left\" or \"right\", not \"" + std::string(words[3]) + "\"";
+      error = Quoted("stick must be \"left\" or \"right\", not ", words[3], "");
       return false;
     }
     uint64_t x = 0, y = 0;
@@ -183,7 +194,7 @@ bool ParseVerb(const std::vector<std::string_view>& words, InputEvent& event, st
     }
     return true;
   }
-  error = "unknown action \"" + std::string(verb) + "\"";
+  error = Quoted("unknown action ", verb, "");
   return false;
 }
 
@@ -213,7 +224,7 @@ ParseResult ParseInputLine(std::string_view line, InputEvent& event, std::string
   event = InputEvent{};
   if (!ParseNumber(words[0], UINT64_MAX, event.field))
   {
-    error = "bad frame number \"" + std::string(words[0]) + "\"";
+    error = Quoted("bad frame number ", words[0], "");
     return ParseResult::Error;
   }
   if (words.size() >= 2 && EqualsNoCase(words[1], "quit"))
