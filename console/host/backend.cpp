@@ -24,6 +24,7 @@ struct Backends
   // Timed, so the exit-time shutdown cannot hang on a thread that stopped inside a call.
   std::timed_mutex mutex;
   bool open = false;
+  bool used_sdl = false;
   std::unique_ptr<VideoBackend> video;
   std::unique_ptr<AudioBackend> audio;
   std::unique_ptr<InputBackend> input;
@@ -61,15 +62,18 @@ std::string HeadlessWhere()
 void OpenVideo(Backends& b)
 {
   const std::string choice = GetSetting("CONSOLE_VIDEO");
-  if (choice == "sdl" || choice == "auto")
+  if (choice == "auto" && !HasDisplay())
   {
-    if (choice == "auto" && !HasDisplay())
-      Log("video: no display (DISPLAY and WAYLAND_DISPLAY unset); headless, %s",
-          HeadlessWhere().c_str());
-    else if ((b.video = MakeSdlVideo()))
+    Log("video: no display (DISPLAY and WAYLAND_DISPLAY unset); headless, %s",
+        HeadlessWhere().c_str());
+  }
+  else if (choice == "sdl" || choice == "auto")
+  {
+    b.used_sdl = true;
+    std::string why;
+    if ((b.video = MakeSdlVideo(why)))
       return;
-    else
-      Log("video: no SDL window; headless, %s", HeadlessWhere().c_str());
+    Log("video: no SDL window (%s); headless, %s", why.c_str(), HeadlessWhere().c_str());
   }
   else if (choice != "headless")
   {
@@ -83,9 +87,11 @@ void OpenAudio(Backends& b)
   const std::string choice = GetSetting("CONSOLE_AUDIO");
   if (choice == "sdl" || (choice == "auto" && b.video->IsWindowed()))
   {
-    if ((b.audio = MakeSdlAudio()))
+    b.used_sdl = true;
+    std::string why;
+    if ((b.audio = MakeSdlAudio(why)))
       return;
-    Log("audio: no SDL audio device; headless");
+    Log("audio: no SDL audio device (%s); headless", why.c_str());
   }
   else if (choice != "headless" && choice != "auto")
   {
@@ -149,6 +155,9 @@ void ShutdownBackends()
   b.video.reset(); // headless: writes last.png
   b.audio.reset();
   b.input.reset();
+  if (b.used_sdl)
+    QuitSdl();
+  b.used_sdl = false;
   unsetenv(WAV_CONTINUE); // the run is over: a later run starts a new file
   b.open = false;
 }

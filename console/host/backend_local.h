@@ -52,13 +52,15 @@ std::unique_ptr<VideoBackend> MakeHeadlessVideo(const std::string& folder, int64
 // `append`, a WAV of that format already there is continued instead of replaced.
 std::unique_ptr<AudioBackend> MakeHeadlessAudio(const std::string& path, bool append);
 
-// SDL: the video subsystem must be up (SdlVideoAvailable). The window opens at the first frame.
-bool SdlVideoAvailable();
-std::unique_ptr<VideoBackend> MakeSdlVideo();
-// SDL: an audio device queue; nullptr with a message when none opens.
-std::unique_ptr<AudioBackend> MakeSdlAudio();
+// SDL: a window, opened at the first frame; nullptr with the reason in `why` when SDL has no
+// display.
+std::unique_ptr<VideoBackend> MakeSdlVideo(std::string& why);
+// SDL: an audio device queue; nullptr with the reason in `why` when none opens.
+std::unique_ptr<AudioBackend> MakeSdlAudio(std::string& why);
 // SDL: keyboard, game controllers (hot-plugged onto ports 0 and 1) and window close.
 std::unique_ptr<InputBackend> MakeSdlInput();
+// Ends SDL altogether once no SDL backend is left (frees what its subsystems keep).
+void QuitSdl();
 // Input from the script and the queue only; rumble goes nowhere.
 std::unique_ptr<InputBackend> MakeNullInput();
 } // namespace console::host

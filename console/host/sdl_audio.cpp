@@ -50,12 +50,12 @@ private:
 };
 } // namespace
 
-std::unique_ptr<AudioBackend> MakeSdlAudio()
+std::unique_ptr<AudioBackend> MakeSdlAudio(std::string& why)
 {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
   {
-    Log("audio: SDL audio does not start: %s", SDL_GetError());
+    why = SDL_GetError();
     return nullptr;
   }
   SDL_AudioSpec want{};
@@ -68,7 +68,7 @@ std::unique_ptr<AudioBackend> MakeSdlAudio()
   const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device == 0)
   {
-    Log("audio: no audio device: %s", SDL_GetError());
+    why = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }

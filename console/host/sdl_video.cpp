@@ -9,6 +9,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace console::host
@@ -103,15 +105,31 @@ private:
 };
 } // namespace
 
-std::unique_ptr<VideoBackend> MakeSdlVideo()
+std::unique_ptr<VideoBackend> MakeSdlVideo(std::string& why)
 {
   // Ctrl-C should end the process, not become a window-close event the program may ignore.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
   {
-    Log("video: SDL video does not start: %s", SDL_GetError());
+    why = SDL_GetError();
+    return nullptr;
+  }
+  // Without a display SDL settles on a driver that shows nothing; that is no window. Asked for
+  // by name (SDL_VIDEODRIVER), it is kept.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (driver && (!asked || !*asked) &&
+      (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
+  {
+    why = std::string("no display, only SDL's ") + driver + " driver";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   return std::make_unique<SdlVideo>();
+}
+
+void QuitSdl()
+{
+  SDL_Quit();
 }
 } // namespace console::host
