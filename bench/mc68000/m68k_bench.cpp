@@ -1,0 +1,98 @@
+// m68k_bench.cpp -- emulated instructions per second of the 68010 interpreter on a tight loop.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "voruzid/mc68000/m68k.h"
+
+namespace
+{
+// 1 MB of RAM on page 0 (plus the guard bytes a flat mapping needs); other pages read 0.
+std::vector<uint8_t> g_ram(0x100000 + 4);
+
+uint8_t Read8(uint32_t a) { return a < 0x100000 ? g_ram[a] : 0; }
+uint16_t Read16(uint32_t a) { return a < 0x100000 ? static_cast<uint16_t>(g_ram[a] << 8 | g_ram[a + 1]) : 0; }
+uint32_t Read32(uint32_t a) { return static_cast<uint32_t>(Read16(a)) << 16 | Read16(a + 2); }
+void Write8(uint32_t a, uint8_t v)
+{
+  if (a < 0x100000)
+    g_ram[a] = v;
+}
+void Write16(uint32_t a, uint16_t v)
+{
+  Write8(a, static_cast<uint8_t>(v >> 8));
+  Write8(a + 1, static_cast<uint8_t>(v));
+}
+void Write32(uint32_t a, uint32_t v)
+{
+  Write16(a, static_cast<uint16_t>(v >> 16));
+  Write16(a + 2, static_cast<uint16_t>(v));
+}
+
+constexpr PageHandlers RAM = {Read8, Write8, Read16, Write16, Read32, Write32};
+const PageHandlers PAGES[16] = {RAM, RAM, RAM, RAM, RAM, RAM, RAM, RAM,
+                                RAM, RAM, RAM, RAM, RAM, RAM, RAM, RAM};
+
+// The loop at 0x400 (as assembled for the 68010):
+//   movea.l #$10000,a0; movea.l #$80000,a1
+//   outer: move.l #16000,d4; movea.l #$10000,a0
+//   loop: move.l d0,d1; add.l d1,d2; addq.l #1,d0; move.w (a0)+,d3; and.w #$ff,d3; lsl.l #2,d1
+//         cmp.l d1,d2; move.l d2,(a1); lea 2(a0),a0; subq.l #1,d4; bne.s loop
+//   bra.s outer
+constexpr uint16_t PROGRAM[] = {0x207C, 0x0001, 0x0000, 0x227C, 0x0008, 0x0000, 0x283C, 0x0000,
+                                0x3E80, 0x207C, 0x0001, 0x0000, 0x2200, 0xD481, 0x5280, 0x3618,
+                                0x0243, 0x00FF, 0xE589, 0xB481, 0x2282, 0x41E8, 0x0002, 0x5384,
+                                0x66E6, 0x60D8};
+
+M68kCpu g_cpu;
+
+void LoadMachine()
+{
+  for (uint8_t& b : g_ram)
+    b = 0;
+  Write32(0, 0x8000);
+  Write32(4, 0x400);
+  for (size_t i = 0; i < std::size(PROGRAM); i++)
+    Write16(0x400 + 2 * static_cast<uint32_t>(i), PROGRAM[i]);
+  M68kSetPageTable(PAGES);
+  M68kMapFlat(0, 0x0FFFFF, g_ram.data(), true);
+  M68kBuildOpcodeTable(&g_cpu);
+  M68kReset();
+}
+
+// Instructions per cycle of the loop, counted by stepping the run loop one instruction at a time.
+double InstructionsPerCycle()
+{
+  LoadMachine();
+  const int32_t start = g_m68k.cycles = 0x40000000;
+  constexpr int STEPS = 1000000;
+  for (int i = 0; i < STEPS; i++)
+  {
+    const uint32_t word = M68kRead16(g_m68k.pc);
+    g_m68k.cycles -= 4;
+    g_m68k.pc += 2;
+    g_m68k.opcode = word;
+    g_m68k.handlers[word]();
+  }
+  return STEPS / static_cast<double>(start - g_m68k.cycles);
+}
+
+void BM_M68kLoop(benchmark::State& state)
+{
+  const double perCycle = InstructionsPerCycle();
+  LoadMachine();
+  constexpr int32_t SLICE = 100000;
+  int64_t cycles = 0;
+  for (auto _ : state)
+  {
+    const int32_t before = g_m68k.cycles += SLICE;
+    M68kExecute(&g_cpu);
+    cycles += before - g_m68k.cycles;
+  }
+  const double instructions = static_cast<double>(cycles) * perCycle;
+  state.counters["MIPS"] = benchmark::Counter(instructions / 1e6, benchmark::Counter::kIsRate);
+  state.counters["instructions"] = instructions;
+}
+BENCHMARK(BM_M68kLoop)->MinTime(2.0);
+}  // namespace
