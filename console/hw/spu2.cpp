@@ -1,0 +1,972 @@
+// spu2.cpp -- the sound processor: voices, envelopes, ADPCM decoding, core mixing, block
+// transfers into the sound-data input, and the vertical-blank mixer clock.
+#include "console/hw/spu2.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "console/base/log.h"
+
+namespace console::hw::spu2
+{
+namespace
+{
+constexpr int MAX_SLICE = 128; // frames mixed per lock hold; callbacks run between slices
+constexpr int HISTORY = 3;     // decoded samples kept from the previous block for interpolation
+constexpr int32_t LEVEL_MAX = 0x7FFF;
+
+enum Phase : uint8_t
+{
+  PHASE_OFF,
+  PHASE_ATTACK,
+  PHASE_DECAY,
+  PHASE_SUSTAIN,
+  PHASE_RELEASE,
+};
+
+// ADPCM prediction filters (coefficients / 64).
+constexpr int32_t FILTER_POS[5] = {0, 60, 115, 98, 122};
+constexpr int32_t FILTER_NEG[5] = {0, 0, -52, -55, -60};
+
+// 4-point cubic (Catmull-Rom) weights in Q15 for 256 fractional positions.
+struct CubicTable
+{
+  int32_t w[256][4];
+  CubicTable()
+  {
+    for (int i = 0; i < 256; ++i)
+    {
+      const double t = i / 256.0;
+      const double t2 = t * t, t3 = t2 * t;
+      const double f[4] = {0.5 * (-t3 + 2 * t2 - t), 0.5 * (3 * t3 - 5 * t2 + 2),
+                           0.5 * (-3 * t3 + 4 * t2 + t), 0.5 * (t3 - t2)};
+      for (int k = 0; k < 4; ++k)
+        w[i][k] = static_cast<int32_t>(f[k] * 32768.0 + (f[k] < 0 ? -0.5 : 0.5));
+    }
+  }
+};
+const CubicTable s_cubic;
+
+int16_t Clamp16(int32_t v)
+{
+  return static_cast<int16_t>(std::clamp(v, -32768, 32767));
+}
+
+// Fixed volume of a voice/master register: signed 15-bit level doubled; sweep mode holds.
+bool FixedVolume(uint16_t value, int32_t* out)
+{
+  if (value & 0x8000)
+    return false;
+  *out = static_cast<int16_t>(static_cast<uint16_t>(value << 1));
+  return true;
+}
+
+uint16_t Read16(const uint8_t* memory, uint32_t address)
+{
+  return static_cast<uint16_t>(memory[address] | (memory[address + 1] << 8));
+}
+
+const char* VoiceRegName(VoiceReg reg)
+{
+  static const char* const names[NUM_VOICE_REGS] = {"VOLL",  "VOLR", "PITCH", "ADSR1",
+                                                    "ADSR2", "ENVX", "VOLXL", "VOLXR"};
+  return names[static_cast<int>(reg)];
+}
+} // namespace
+
+std::string DescribeAdsr(Adsr1 a1, Adsr2 a2)
+{
+  char text[96];
+  std::snprintf(text, sizeof(text), "AR %d %s, DR %d, SL %d / SR %d %s %s, RR %d %s",
+                a1.AttackRate(), a1.AttackExponential() ? "exp" : "lin", a1.DecayRate(),
+                a1.SustainLevel(), a2.SustainRate(), a2.SustainDecrease() ? "dec" : "inc",
+                a2.SustainExponential() ? "exp" : "lin", a2.ReleaseRate(),
+                a2.ReleaseExponential() ? "exp" : "lin");
+  return text;
+}
+
+struct Spu2::Voice
+{
+  uint16_t regs[NUM_VOICE_REGS] = {};
+  uint32_t ssa = 0, lsax = 0, nax = 0;
+  int32_t volx_l = 0, volx_r = 0; // Q15 multipliers
+  bool active = false;
+  uint8_t phase = PHASE_OFF;
+  uint8_t flags = 0; // flag byte of the block being played
+  int32_t level = 0;
+  int32_t env_counter = 0;
+  uint32_t counter = 0; // pitch phase, 12 fractional bits
+  int pos = 0;          // newest decoded sample of the block: dec[HISTORY + pos]
+  int32_t prev1 = 0, prev2 = 0;
+  int16_t dec[HISTORY + BLOCK_SAMPLES + 1] = {};
+};
+
+struct BlockTransfer
+{
+  bool running = false;
+  bool ever = false;
+  bool loop = false;
+  const uint8_t* buffer = nullptr;
+  uint32_t size = 0;
+  uint32_t offset = 0; // next chunk to feed
+  uint32_t iop_base = 0;
+  std::function<void()> on_half;
+};
+
+struct Spu2::Core
+{
+  Voice voices[NUM_VOICES];
+  uint16_t regs[NUM_CORE_REGS] = {};
+  int32_t mvolx_l = 0, mvolx_r = 0;
+  uint32_t switches[NUM_SWITCHES] = {};
+  uint32_t pending_kon = 0, pending_koff = 0;
+  uint32_t addrs[NUM_CORE_ADDRS] = {};
+  bool effect_enable = false, irq_enable = false, mute = false;
+  EffectAttr effect;
+  int input_pos = 0; // frame of the input area being played, 0-511
+  BlockTransfer block;
+  int16_t out_l = 0, out_r = 0; // last frame, core 0's feeds core 1's external input
+};
+
+namespace
+{
+// Envelope rate in the hardware's terms: a step every `cycles` frames of `step`.
+struct EnvRate
+{
+  int32_t cycles;
+  int32_t step;
+};
+
+EnvRate ComputeRate(int rate, bool decrease, bool exponential, int32_t level)
+{
+  const int shift = rate >> 2;
+  int32_t step = decrease ? -8 + (rate & 3) : 7 - (rate & 3);
+  int32_t cycles = 1;
+  if (shift > 11)
+    cycles = 1 << (shift - 11);
+  else
+    step <<= (11 - shift);
+  if (exponential && !decrease && level > 0x6000)
+    cycles *= 4;
+  if (exponential && decrease)
+    step = (step * level) >> 15; // arithmetic shift: never rounds to 0, so levels reach 0
+  return {cycles, step};
+}
+
+EnvRate PhaseRate(const uint16_t* regs, uint8_t phase, int32_t level)
+{
+  const Adsr1 a1{regs[static_cast<int>(VoiceReg::ADSR1)]};
+  const Adsr2 a2{regs[static_cast<int>(VoiceReg::ADSR2)]};
+  switch (phase)
+  {
+  case PHASE_ATTACK:
+    return ComputeRate(a1.AttackRate(), false, a1.AttackExponential(), level);
+  case PHASE_DECAY:
+    return ComputeRate(a1.DecayRate() << 2, true, true, level);
+  case PHASE_SUSTAIN:
+    return ComputeRate(a2.SustainRate(), a2.SustainDecrease(), a2.SustainExponential(), level);
+  default:
+    return ComputeRate(a2.ReleaseRate() << 2, true, a2.ReleaseExponential(), level);
+  }
+}
+
+int32_t SustainLevel(const uint16_t* regs)
+{
+  return (Adsr1{regs[static_cast<int>(VoiceReg::ADSR1)]}.SustainLevel() + 1) * 0x800;
+}
+
+void EnterPhase(Spu2::Voice& v, uint8_t phase);
+
+// One envelope step, with the phase changes it causes. Returns false when the voice went off.
+bool StepEnvelope(Spu2::Voice& v)
+{
+  const EnvRate r = PhaseRate(v.regs, v.phase, v.level);
+  v.level = std::clamp(v.level + r.step, 0, LEVEL_MAX);
+  switch (v.phase)
+  {
+  case PHASE_ATTACK:
+    if (v.level >= LEVEL_MAX)
+    {
+      EnterPhase(v, PHASE_DECAY);
+      return true;
+    }
+    break;
+  case PHASE_DECAY:
+    if (v.level <= SustainLevel(v.regs))
+    {
+      EnterPhase(v, PHASE_SUSTAIN);
+      return true;
+    }
+    break;
+  case PHASE_RELEASE:
+    if (v.level <= 0)
+    {
+      v.active = false;
+      v.phase = PHASE_OFF;
+      return false;
+    }
+    break;
+  default:
+    break;
+  }
+  v.env_counter = PhaseRate(v.regs, v.phase, v.level).cycles;
+  return true;
+}
+
+void EnterPhase(Spu2::Voice& v, uint8_t phase)
+{
+  v.phase = phase;
+  if (phase == PHASE_DECAY && v.level <= SustainLevel(v.regs))
+    v.phase = PHASE_SUSTAIN;
+  v.env_counter = PhaseRate(v.regs, v.phase, v.level).cycles;
+}
+
+void DecodeBlock(const uint8_t* block, Spu2::Voice& v)
+{
+  const int shift_raw = block[0] & 0x0F;
+  const int shift = shift_raw > 12 ? 9 : shift_raw;
+  int filter = (block[0] >> 4) & 0x07;
+  if (filter > 4)
+    filter = 0;
+  const int32_t fp = FILTER_POS[filter], fn = FILTER_NEG[filter];
+  int32_t p1 = v.prev1, p2 = v.prev2;
+  int16_t* out = v.dec + HISTORY;
+  for (int i = 0; i < BLOCK_SAMPLES; ++i)
+  {
+    const int nibble = (block[2 + i / 2] >> ((i & 1) * 4)) & 0x0F;
+    const int32_t base = static_cast<int16_t>(static_cast<uint16_t>(nibble << 12)) >> shift;
+    const int32_t s = Clamp16(base + ((p1 * fp + p2 * fn + 32) >> 6));
+    out[i] = static_cast<int16_t>(s);
+    p2 = p1;
+    p1 = s;
+  }
+  v.prev1 = p1;
+  v.prev2 = p2;
+}
+
+bool ValidCore(int core)
+{
+  if (core >= 0 && core < NUM_CORES)
+    return true;
+  Log("spu2: invalid core %d", core);
+  return false;
+}
+
+bool ValidVoice(int core, int voice)
+{
+  if (!ValidCore(core))
+    return false;
+  if (voice >= 0 && voice < NUM_VOICES)
+    return true;
+  Log("spu2: invalid voice %d on core %d", voice, core);
+  return false;
+}
+
+int CheckRange(const char* what, uint32_t address, uint32_t size)
+{
+  if (address >= MEMORY_SIZE)
+  {
+    Log("spu2: %s at 0x%x is outside sound memory", what, address);
+    return ERR_BAD_ADDRESS;
+  }
+  if (size == 0 || size > MEMORY_SIZE - address)
+  {
+    Log("spu2: %s of %u bytes at 0x%x runs outside sound memory", what, size, address);
+    return ERR_BAD_SIZE;
+  }
+  if ((address | size) & 1)
+  {
+    Log("spu2: %s of %u bytes at 0x%x is not halfword aligned", what, size, address);
+    return ERR_UNALIGNED;
+  }
+  return OK;
+}
+} // namespace
+
+Spu2::Spu2() : m_memory(new uint8_t[MEMORY_SIZE]()), m_cores(new Core[NUM_CORES])
+{
+  for (int c = 0; c < NUM_CORES; ++c)
+  {
+    m_mix_l[c].resize(MAX_SLICE);
+    m_mix_r[c].resize(MAX_SLICE);
+    m_wet_l[c].resize(MAX_SLICE);
+    m_wet_r[c].resize(MAX_SLICE);
+  }
+}
+
+Spu2::~Spu2() = default;
+
+void Spu2::Reset()
+{
+  std::lock_guard lock(m_lock);
+  for (int c = 0; c < NUM_CORES; ++c)
+    m_cores[c] = Core{};
+  m_field_accumulator = 0;
+  m_pending_irq = 0;
+  m_pending_calls.clear();
+}
+
+// ---- Registers ----
+
+int Spu2::WriteVoice(int core, int voice, VoiceReg reg, uint16_t value)
+{
+  if (!ValidVoice(core, voice))
+    return core < 0 || core >= NUM_CORES ? ERR_BAD_CORE : ERR_BAD_VOICE;
+  std::lock_guard lock(m_lock);
+  Voice& v = m_cores[core].voices[voice];
+  switch (reg)
+  {
+  case VoiceReg::VOLL:
+  case VoiceReg::VOLR:
+  {
+    int32_t& volx = reg == VoiceReg::VOLL ? v.volx_l : v.volx_r;
+    if (!FixedVolume(value, &volx))
+      WarnOnce("spu2: volume sweeps are not modelled; the voice keeps its level");
+    break;
+  }
+  case VoiceReg::PITCH:
+  case VoiceReg::ADSR1:
+  case VoiceReg::ADSR2:
+    break;
+  default:
+    Log("spu2: %s is read only", VoiceRegName(reg));
+    return ERR_BAD_REGISTER;
+  }
+  v.regs[static_cast<int>(reg)] = value;
+  return OK;
+}
+
+uint16_t Spu2::ReadVoice(int core, int voice, VoiceReg reg)
+{
+  if (!ValidVoice(core, voice))
+    return 0;
+  std::lock_guard lock(m_lock);
+  const Voice& v = m_cores[core].voices[voice];
+  switch (reg)
+  {
+  case VoiceReg::ENVX:
+    return static_cast<uint16_t>(v.level);
+  case VoiceReg::VOLXL:
+    return static_cast<uint16_t>(v.volx_l >> 1) & 0x7FFF;
+  case VoiceReg::VOLXR:
+    return static_cast<uint16_t>(v.volx_r >> 1) & 0x7FFF;
+  default:
+    if (static_cast<int>(reg) >= NUM_VOICE_REGS)
+      return 0;
+    return v.regs[static_cast<int>(reg)];
+  }
+}
+
+int Spu2::WriteVoiceAddr(int core, int voice, VoiceAddr reg, uint32_t address)
+{
+  if (!ValidVoice(core, voice))
+    return core < 0 || core >= NUM_CORES ? ERR_BAD_CORE : ERR_BAD_VOICE;
+  if (address >= MEMORY_SIZE)
+  {
+    Log("spu2: voice address 0x%x is outside sound memory", address);
+    return ERR_BAD_ADDRESS;
+  }
+  std::lock_guard lock(m_lock);
+  Voice& v = m_cores[core].voices[voice];
+  // The voice reads whole blocks: the low bits do not take part.
+  const uint32_t block = address & ~(BLOCK_BYTES - 1);
+  switch (reg)
+  {
+  case VoiceAddr::SSA:
+    v.ssa = block;
+    break;
+  case VoiceAddr::LSAX:
+    v.lsax = block;
+    break;
+  case VoiceAddr::NAX:
+    v.nax = block;
+    break;
+  default:
+    return ERR_BAD_REGISTER;
+  }
+  return OK;
+}
+
+uint32_t Spu2::ReadVoiceAddr(int core, int voice, VoiceAddr reg)
+{
+  if (!ValidVoice(core, voice))
+    return 0;
+  std::lock_guard lock(m_lock);
+  const Voice& v = m_cores[core].voices[voice];
+  switch (reg)
+  {
+  case VoiceAddr::SSA:
+    return v.ssa;
+  case VoiceAddr::LSAX:
+    return v.lsax;
+  case VoiceAddr::NAX:
+    return v.nax;
+  default:
+    return 0;
+  }
+}
+
+int Spu2::WriteCore(int core, CoreReg reg, uint16_t value)
+{
+  if (!ValidCore(core))
+    return ERR_BAD_CORE;
+  const int index = static_cast<int>(reg);
+  if (index >= NUM_CORE_REGS || reg == CoreReg::MVOLXL || reg == CoreReg::MVOLXR)
+  {
+    Log("spu2: core register %d is not writable", index);
+    return ERR_BAD_REGISTER;
+  }
+  std::lock_guard lock(m_lock);
+  Core& c = m_cores[core];
+  if (reg == CoreReg::MVOLL || reg == CoreReg::MVOLR)
+  {
+    if (!FixedVolume(value, reg == CoreReg::MVOLL ? &c.mvolx_l : &c.mvolx_r))
+      WarnOnce("spu2: master volume sweeps are not modelled; the core keeps its level");
+  }
+  c.regs[index] = value;
+  return OK;
+}
+
+uint16_t Spu2::ReadCore(int core, CoreReg reg)
+{
+  if (!ValidCore(core))
+    return 0;
+  std::lock_guard lock(m_lock);
+  const Core& c = m_cores[core];
+  switch (reg)
+  {
+  case CoreReg::MVOLXL:
+    return static_cast<uint16_t>(c.mvolx_l >> 1) & 0x7FFF;
+  case CoreReg::MVOLXR:
+    return static_cast<uint16_t>(c.mvolx_r >> 1) & 0x7FFF;
+  default:
+    if (static_cast<int>(reg) >= NUM_CORE_REGS)
+      return 0;
+    return c.regs[static_cast<int>(reg)];
+  }
+}
+
+int Spu2::WriteSwitch(int core, Switch reg, uint32_t mask)
+{
+  if (!ValidCore(core))
+    return ERR_BAD_CORE;
+  if (static_cast<int>(reg) >= NUM_SWITCHES)
+    return ERR_BAD_REGISTER;
+  mask &= VOICE_MASK;
+  std::lock_guard lock(m_lock);
+  Core& c = m_cores[core];
+  switch (reg)
+  {
+  case Switch::KON:
+    c.pending_kon |= mask;
+    break;
+  case Switch::KOFF:
+    c.pending_koff |= mask;
+    break;
+  case Switch::ENDX:
+    break;
+  case Switch::PMON:
+  case Switch::NON:
+    if (mask)
+      WarnOnce("spu2: pitch modulation and noise are not modelled");
+    [[fallthrough]];
+  default:
+    c.switches[static_cast<int>(reg)] = mask;
+    break;
+  }
+  return OK;
+}
+
+uint32_t Spu2::ReadSwitch(int core, Switch reg)
+{
+  if (!ValidCore(core) || static_cast<int>(reg) >= NUM_SWITCHES)
+    return 0;
+  std::lock_guard lock(m_lock);
+  return m_cores[core].switches[static_cast<int>(reg)];
+}
+
+int Spu2::WriteCoreAddr(int core, CoreAddr reg, uint32_t address)
+{
+  if (!ValidCore(core))
+    return ERR_BAD_CORE;
+  if (static_cast<int>(reg) >= NUM_CORE_ADDRS)
+    return ERR_BAD_REGISTER;
+  if (address >= MEMORY_SIZE)
+  {
+    Log("spu2: core address 0x%x is outside sound memory", address);
+    return ERR_BAD_ADDRESS;
+  }
+  std::lock_guard lock(m_lock);
+  m_cores[core].addrs[static_cast<int>(reg)] = address;
+  return OK;
+}
+
+uint32_t Spu2::ReadCoreAddr(int core, CoreAddr reg)
+{
+  if (!ValidCore(core) || static_cast<int>(reg) >= NUM_CORE_ADDRS)
+    return 0;
+  std::lock_guard lock(m_lock);
+  return m_cores[core].addrs[static_cast<int>(reg)];
+}
+
+int Spu2::SetCoreAttr(int core, CoreAttr attr, bool on)
+{
+  if (!ValidCore(core))
+    return ERR_BAD_CORE;
+  std::lock_guard lock(m_lock);
+  Core& c = m_cores[core];
+  switch (attr)
+  {
+  case CoreAttr::EFFECT_ENABLE:
+    c.effect_enable = on;
+    return OK;
+  case CoreAttr::IRQ_ENABLE:
+    c.irq_enable = on;
+    return OK;
+  case CoreAttr::MUTE:
+    c.mute = on;
+    return OK;
+  }
+  return ERR_BAD_REGISTER;
+}
+
+bool Spu2::GetCoreAttr(int core, CoreAttr attr)
+{
+  if (!ValidCore(core))
+    return false;
+  std::lock_guard lock(m_lock);
+  const Core& c = m_cores[core];
+  switch (attr)
+  {
+  case CoreAttr::EFFECT_ENABLE:
+    return c.effect_enable;
+  case CoreAttr::IRQ_ENABLE:
+    return c.irq_enable;
+  case CoreAttr::MUTE:
+    return c.mute;
+  }
+  return false;
+}
+
+int Spu2::SetEffectAttr(int core, const EffectAttr& attr)
+{
+  if (!ValidCore(core))
+    return ERR_BAD_CORE;
+  std::lock_guard lock(m_lock);
+  Core& c = m_cores[core];
+  c.effect = attr;
+  // The depth is the effect's return level.
+  c.regs[static_cast<int>(CoreReg::EVOLL)] = static_cast<uint16_t>(attr.depth_l);
+  c.regs[static_cast<int>(CoreReg::EVOLR)] = static_cast<uint16_t>(attr.depth_r);
+  return OK;
+}
+
+EffectAttr Spu2::GetEffectAttr(int core)
+{
+  if (!ValidCore(core))
+    return {};
+  std::lock_guard lock(m_lock);
+  return m_cores[core].effect;
+}
+
+// ---- Sound memory ----
+
+int Spu2::WriteMemory(uint32_t address, const void* src, uint32_t size)
+{
+  if (const int status = CheckRange("write", address, size); status != OK)
+    return status;
+  if (!src)
+    return ERR_BAD_SIZE;
+  std::lock_guard lock(m_lock);
+  std::memcpy(m_memory.get() + address, src, size);
+  return OK;
+}
+
+int Spu2::ReadMemory(uint32_t address, void* dst, uint32_t size)
+{
+  if (const int status = CheckRange("read", address, size); status != OK)
+    return status;
+  if (!dst)
+    return ERR_BAD_SIZE;
+  std::lock_guard lock(m_lock);
+  std::memcpy(dst, m_memory.get() + address, size);
+  return OK;
+}
+
+// ---- Block transfer ----
+
+int Spu2::StartBlock(int channel, const uint8_t* buffer, uint32_t size, uint32_t start_offset,
+                     bool loop, uint32_t iop_base, std::function<void()> on_half)
+{
+  if (!ValidCore(channel))
+    return ERR_BAD_CORE;
+  if (!buffer || size == 0 || size % INPUT_CHUNK != 0)
+  {
+    Log("spu2: block transfer of %u bytes is not a whole number of %u-byte chunks", size,
+        INPUT_CHUNK);
+    return ERR_BAD_SIZE;
+  }
+  if (start_offset >= size || start_offset % INPUT_CHUNK != 0)
+  {
+    Log("spu2: block transfer start offset %u is outside its buffer or not chunk aligned",
+        start_offset);
+    return ERR_UNALIGNED;
+  }
+  {
+    std::lock_guard lock(m_lock);
+    BlockTransfer& b = m_cores[channel].block;
+    b.running = true;
+    b.ever = true;
+    b.loop = loop;
+    b.buffer = buffer;
+    b.size = size;
+    b.offset = start_offset;
+    b.iop_base = iop_base;
+    b.on_half = std::move(on_half);
+    // The first chunk goes into the half not being played, so it follows at once.
+    FeedInput(channel, 1 - m_cores[channel].input_pos / INPUT_HALF_FRAMES);
+  }
+  FlushEvents();
+  return OK;
+}
+
+uint32_t Spu2::StopBlock(int channel)
+{
+  if (!ValidCore(channel))
+    return 0;
+  std::lock_guard lock(m_lock);
+  BlockTransfer& b = m_cores[channel].block;
+  b.running = false;
+  b.on_half = nullptr;
+  if (!b.ever)
+    return 0;
+  return ((b.offset >= b.size / 2 ? 1u : 0u) << 24) | ((b.iop_base + b.offset) & 0xFFFFFF);
+}
+
+uint32_t Spu2::BlockStatus(int channel)
+{
+  if (!ValidCore(channel))
+    return 0;
+  std::lock_guard lock(m_lock);
+  const BlockTransfer& b = m_cores[channel].block;
+  if (!b.ever)
+    return 0;
+  return ((b.offset >= b.size / 2 ? 1u : 0u) << 24) | ((b.iop_base + b.offset) & 0xFFFFFF);
+}
+
+bool Spu2::BlockRunning(int channel)
+{
+  if (!ValidCore(channel))
+    return false;
+  std::lock_guard lock(m_lock);
+  return m_cores[channel].block.running;
+}
+
+// Moves the next chunk of the running block transfer into input half `half` (0 or 1).
+// Called with the lock held.
+void Spu2::FeedInput(int core_index, int half)
+{
+  Core& c = m_cores[core_index];
+  BlockTransfer& b = c.block;
+  if (!b.running)
+    return;
+  uint8_t* area = m_memory.get() + INPUT_AREA + core_index * INPUT_AREA_SIZE;
+  const uint8_t* chunk = b.buffer + b.offset;
+  std::memcpy(area + half * 512, chunk, 512);
+  std::memcpy(area + 1024 + half * 512, chunk + 512, 512);
+  const uint32_t before = b.offset;
+  b.offset += INPUT_CHUNK;
+  const uint32_t middle = b.size / 2;
+  const bool crossed = (before < middle && b.offset >= middle) || b.offset >= b.size;
+  if (b.offset >= b.size)
+  {
+    b.offset = 0;
+    if (!b.loop)
+    {
+      b.running = false;
+      b.offset = b.size;
+    }
+  }
+  if (crossed && b.on_half)
+    m_pending_calls.push_back(b.on_half);
+}
+
+// ---- Interrupt and output ----
+
+void Spu2::SetIrqHandler(std::function<void(int core)> handler)
+{
+  std::lock_guard lock(m_lock);
+  m_irq_handler = std::move(handler);
+}
+
+void Spu2::SetOutput(std::function<void(const int16_t*, size_t)> sink)
+{
+  std::lock_guard lock(m_lock);
+  m_output = std::move(sink);
+}
+
+void Spu2::FlushEvents()
+{
+  std::vector<std::function<void()>> calls;
+  std::function<void(int)> irq;
+  uint32_t irq_cores = 0;
+  {
+    std::lock_guard lock(m_lock);
+    calls.swap(m_pending_calls);
+    irq_cores = m_pending_irq;
+    m_pending_irq = 0;
+    if (irq_cores)
+      irq = m_irq_handler;
+  }
+  for (auto& call : calls)
+    call();
+  for (int c = 0; c < NUM_CORES; ++c)
+    if ((irq_cores & (1u << c)) && irq)
+      irq(c);
+}
+
+size_t Spu2::RunField(bool pal)
+{
+  size_t frames;
+  if (pal)
+  {
+    frames = SAMPLE_RATE / 50;
+  }
+  else
+  {
+    // 59.94 fields per second: 48,000 * 1,001 / 60,000 frames per field.
+    m_field_accumulator += static_cast<uint64_t>(SAMPLE_RATE) * 1001;
+    frames = m_field_accumulator / 60000;
+    m_field_accumulator %= 60000;
+  }
+  m_field_buffer.resize(frames * 2);
+  Mix(m_field_buffer.data(), frames);
+  std::function<void(const int16_t*, size_t)> sink;
+  {
+    std::lock_guard lock(m_lock);
+    sink = m_output;
+  }
+  if (sink)
+    sink(m_field_buffer.data(), frames);
+  return frames;
+}
+
+void Spu2::Mix(int16_t* out, size_t frames)
+{
+  while (frames > 0)
+  {
+    const int n = static_cast<int>(std::min<size_t>(frames, MAX_SLICE));
+    {
+      std::lock_guard lock(m_lock);
+      MixSlice(out, n);
+    }
+    FlushEvents();
+    out += 2 * n;
+    frames -= n;
+  }
+}
+
+// ---- Voices ----
+
+void Spu2::ApplyKeys(Core& c)
+{
+  // Key-on first, then key-off: both in one batch leave the voice released.
+  for (uint32_t mask = c.pending_kon; mask; mask &= mask - 1)
+  {
+    const int i = __builtin_ctz(mask);
+    Voice& v = c.voices[i];
+    v.active = true;
+    v.level = 0;
+    EnterPhase(v, PHASE_ATTACK);
+    v.nax = v.ssa;
+    v.lsax = v.ssa;
+    v.counter = 0;
+    v.pos = 0;
+    v.prev1 = v.prev2 = 0;
+    std::fill(std::begin(v.dec), std::end(v.dec), 0);
+    c.switches[static_cast<int>(Switch::ENDX)] &= ~(1u << i);
+    FetchBlock(v);
+  }
+  for (uint32_t mask = c.pending_koff; mask; mask &= mask - 1)
+  {
+    Voice& v = c.voices[__builtin_ctz(mask)];
+    if (!v.active || v.phase == PHASE_RELEASE)
+      continue;
+    if (v.level == 0)
+    {
+      v.active = false; // nothing left to release
+      v.phase = PHASE_OFF;
+      continue;
+    }
+    EnterPhase(v, PHASE_RELEASE);
+  }
+  c.pending_kon = 0;
+  c.pending_koff = 0;
+}
+
+// Decodes the block at NAX, noting a loop start and the IRQ address. Lock held.
+void Spu2::FetchBlock(Voice& v)
+{
+  const uint32_t address = v.nax & (MEMORY_SIZE - BLOCK_BYTES);
+  for (int c = 0; c < NUM_CORES; ++c)
+  {
+    const Core& core = m_cores[c];
+    if (core.irq_enable &&
+        (core.addrs[static_cast<int>(CoreAddr::IRQA)] & ~(BLOCK_BYTES - 1)) == address)
+      m_pending_irq |= 1u << c;
+  }
+  const uint8_t* block = m_memory.get() + address;
+  v.flags = block[1];
+  if (v.flags & FLAG_LOOP_START)
+    v.lsax = address;
+  DecodeBlock(block, v);
+}
+
+void Spu2::MixVoice(Core& c, int core_index, int voice_index, int frames)
+{
+  Voice& v = c.voices[voice_index];
+  const uint32_t bit = 1u << voice_index;
+  const int32_t vol_l = (c.switches[static_cast<int>(Switch::VMIXL)] & bit) ? v.volx_l : 0;
+  const int32_t vol_r = (c.switches[static_cast<int>(Switch::VMIXR)] & bit) ? v.volx_r : 0;
+  const int32_t wet_l = (c.switches[static_cast<int>(Switch::VMIXEL)] & bit) ? v.volx_l : 0;
+  const int32_t wet_r = (c.switches[static_cast<int>(Switch::VMIXER)] & bit) ? v.volx_r : 0;
+  const bool wet = wet_l || wet_r;
+  const uint32_t pitch = std::min<uint16_t>(v.regs[static_cast<int>(VoiceReg::PITCH)], PITCH_MAX);
+  int32_t* mix_l = m_mix_l[core_index].data();
+  int32_t* mix_r = m_mix_r[core_index].data();
+  int32_t* send_l = m_wet_l[core_index].data();
+  int32_t* send_r = m_wet_r[core_index].data();
+  for (int i = 0; i < frames; ++i)
+  {
+    if (--v.env_counter <= 0 && !StepEnvelope(v))
+      return;
+    const int16_t* p = v.dec + v.pos;
+    const int32_t* w = s_cubic.w[(v.counter >> 4) & 0xFF];
+    const int32_t s = Clamp16((p[0] * w[0] + p[1] * w[1] + p[2] * w[2] + p[3] * w[3]) >> 15);
+    const int32_t o = (s * v.level) >> 15;
+    mix_l[i] += (o * vol_l) >> 15;
+    mix_r[i] += (o * vol_r) >> 15;
+    if (wet)
+    {
+      send_l[i] += (o * wet_l) >> 15;
+      send_r[i] += (o * wet_r) >> 15;
+    }
+    v.counter += pitch;
+    while (v.counter >= 0x1000)
+    {
+      v.counter -= 0x1000;
+      if (++v.pos < BLOCK_SAMPLES)
+        continue;
+      // End of the block: follow its flags to the next one.
+      const uint32_t here = v.nax & (MEMORY_SIZE - BLOCK_BYTES);
+      if (v.flags & FLAG_LOOP_END)
+      {
+        v.nax = v.lsax;
+        if (!(v.flags & FLAG_REPEAT))
+        {
+          c.switches[static_cast<int>(Switch::ENDX)] |= bit;
+          v.active = false;
+          v.phase = PHASE_OFF;
+          v.level = 0;
+          return;
+        }
+      }
+      else
+      {
+        v.nax = (here + BLOCK_BYTES) & (MEMORY_SIZE - 1);
+      }
+      std::memcpy(v.dec, v.dec + BLOCK_SAMPLES, HISTORY * sizeof(v.dec[0]));
+      v.pos = 0;
+      FetchBlock(v);
+    }
+  }
+}
+
+void Spu2::MixSlice(int16_t* out, int frames)
+{
+  for (int ci = 0; ci < NUM_CORES; ++ci)
+  {
+    Core& c = m_cores[ci];
+    ApplyKeys(c);
+    std::fill_n(m_mix_l[ci].begin(), frames, 0);
+    std::fill_n(m_mix_r[ci].begin(), frames, 0);
+    std::fill_n(m_wet_l[ci].begin(), frames, 0);
+    std::fill_n(m_wet_r[ci].begin(), frames, 0);
+    for (int vi = 0; vi < NUM_VOICES; ++vi)
+      if (c.voices[vi].active)
+        MixVoice(c, ci, vi, frames);
+  }
+
+  const uint8_t* memory = m_memory.get();
+  for (int i = 0; i < frames; ++i)
+  {
+    for (int ci = 0; ci < NUM_CORES; ++ci)
+    {
+      Core& c = m_cores[ci];
+      const uint16_t mmix = c.regs[static_cast<int>(CoreReg::MMIX)];
+      auto reg = [&c](CoreReg r)
+      { return static_cast<int32_t>(static_cast<int16_t>(c.regs[static_cast<int>(r)])); };
+
+      // Sound-data input, played from the input area whether a transfer runs or not.
+      const uint32_t area = INPUT_AREA + ci * INPUT_AREA_SIZE;
+      const int32_t in_l =
+          (static_cast<int16_t>(Read16(memory, area + c.input_pos * 2)) * reg(CoreReg::BVOLL)) >>
+          15;
+      const int32_t in_r = (static_cast<int16_t>(Read16(memory, area + 1024 + c.input_pos * 2)) *
+                            reg(CoreReg::BVOLR)) >>
+                           15;
+      if (++c.input_pos % INPUT_HALF_FRAMES == 0)
+      {
+        // The half just played takes the next chunk.
+        FeedInput(ci, c.input_pos / INPUT_HALF_FRAMES - 1);
+        if (c.input_pos == 2 * INPUT_HALF_FRAMES)
+          c.input_pos = 0;
+      }
+      // External input: core 0's output reaches core 1.
+      int32_t ext_l = 0, ext_r = 0;
+      if (ci == 1)
+      {
+        ext_l = (m_cores[0].out_l * reg(CoreReg::AVOLL)) >> 15;
+        ext_r = (m_cores[0].out_r * reg(CoreReg::AVOLR)) >> 15;
+      }
+
+      int32_t dry_l = 0, dry_r = 0, send_l = 0, send_r = 0;
+      if (mmix & MMIX_MSNDL)
+        dry_l += m_mix_l[ci][i];
+      if (mmix & MMIX_MSNDR)
+        dry_r += m_mix_r[ci][i];
+      if (mmix & MMIX_MSNDEL)
+        send_l += m_wet_l[ci][i];
+      if (mmix & MMIX_MSNDER)
+        send_r += m_wet_r[ci][i];
+      if (mmix & MMIX_MINL)
+        dry_l += in_l;
+      if (mmix & MMIX_MINR)
+        dry_r += in_r;
+      if (mmix & MMIX_MINEL)
+        send_l += in_l;
+      if (mmix & MMIX_MINER)
+        send_r += in_r;
+      if (mmix & MMIX_SINL)
+        dry_l += ext_l;
+      if (mmix & MMIX_SINR)
+        dry_r += ext_r;
+      if (mmix & MMIX_SINEL)
+        send_l += ext_l;
+      if (mmix & MMIX_SINER)
+        send_r += ext_r;
+      if (c.effect_enable && (c.effect.mode & 0xFF) != 0)
+      {
+        dry_l += (Clamp16(send_l) * reg(CoreReg::EVOLL)) >> 15;
+        dry_r += (Clamp16(send_r) * reg(CoreReg::EVOLR)) >> 15;
+      }
+      c.out_l = c.mute ? 0 : Clamp16((Clamp16(dry_l) * c.mvolx_l) >> 15);
+      c.out_r = c.mute ? 0 : Clamp16((Clamp16(dry_r) * c.mvolx_r) >> 15);
+    }
+    out[2 * i] = m_cores[1].out_l;
+    out[2 * i + 1] = m_cores[1].out_r;
+  }
+}
+} // namespace console::hw::spu2
