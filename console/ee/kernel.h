@@ -136,6 +136,8 @@ void InitKernel();
 // run on the interrupt thread at vertical-blank start, before the programs' handlers.
 using FieldHook = void (*)(uint64_t field, void* context);
 void AddFieldHook(FieldHook hook, void* context);
+// As AddFieldHook, at vertical-blank end.
+void AddFieldEndHook(FieldHook hook, void* context);
 } // namespace console::ee
 
 // The platform's own names, as programs call them.

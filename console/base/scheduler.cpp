@@ -1,0 +1,939 @@
+// scheduler.cpp -- simulated processors (threads run one at a time, by priority) and the clock.
+//
+// All scheduler state of both processors and the clock sits under one mutex. A thread owns its
+// processor while Impl::current points at it; every other thread of that processor is parked on
+// its own condition variable. Events run on the clock's interrupt thread (or inline in a poll on
+// the virtual clock) without the mutex held, so handlers call the kernels like anyone else.
+#include "console/base/scheduler.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <queue>
+#include <thread>
+#include <vector>
+
+#include "console/base/log.h"
+#include "console/base/settings.h"
+
+namespace console::sched
+{
+namespace
+{
+// Never destroyed: parked threads still wait on them while the process exits.
+std::mutex& g_mutex = *new std::mutex;
+std::condition_variable& g_clock_cv = *new std::condition_variable; // the interrupt thread waits here
+
+// Unwinds a host thread whose console thread ended (ExitThread, TerminateThread).
+struct ThreadExitSignal
+{
+};
+
+constexpr uint64_t POLL_STEP_NS = 1000;
+
+enum class State
+{
+  Dormant,
+  Ready,
+  Running,
+  Waiting,
+};
+
+enum class WaitKind
+{
+  None,
+  Sema,
+  Sleep,
+  Delay,
+};
+
+struct Thread
+{
+  int id = 0;
+  int priority = 0;
+  int init_priority = 0;
+  std::string name;
+  State state = State::Dormant;
+  std::condition_variable cv;
+  std::function<void(void*)> entry;
+  bool adopted = false;   // the program's main thread: not a host thread of ours
+  bool terminated = false; // set when the host thread must unwind
+  uint64_t generation = 0; // bumped per start, so a stale host thread knows it is stale
+  WaitKind wait = WaitKind::None;
+  int wait_sema = 0;
+  int wait_result = 0;
+  int wakeups = 0;
+  uint64_t delay_event = 0;
+};
+
+struct Sema
+{
+  int count = 0;
+  int max = 1;
+  std::deque<Thread*> waiters;
+};
+
+thread_local Thread* tl_thread = nullptr;
+thread_local Cpu::Impl* tl_cpu = nullptr;
+thread_local bool tl_in_interrupt = false;
+} // namespace
+
+struct Cpu::Impl
+{
+  std::string name;
+  int min_priority = 0, max_priority = 127;
+  std::map<int, Thread*> threads;
+  std::vector<Thread*> retired; // deleted threads' records: a host thread may still unwind them
+  std::vector<std::deque<Thread*>> ready;
+  std::map<int, Sema> semas;
+  Thread* current = nullptr;
+  int next_thread_id = 1;
+  int next_sema_id = 1;
+
+  bool Member() const { return tl_cpu == this && tl_thread && !tl_in_interrupt; }
+
+  Thread* Find(int id)
+  {
+    auto it = threads.find(id);
+    return it == threads.end() ? nullptr : it->second;
+  }
+
+  void PushReady(Thread* t, bool front)
+  {
+    t->state = State::Ready;
+    auto& q = ready[static_cast<size_t>(t->priority - min_priority)];
+    if (front)
+      q.push_front(t);
+    else
+      q.push_back(t);
+  }
+
+  void RemoveReady(Thread* t)
+  {
+    auto& q = ready[static_cast<size_t>(t->priority - min_priority)];
+    q.erase(std::remove(q.begin(), q.end(), t), q.end());
+  }
+
+  Thread* BestReady()
+  {
+    for (auto& q : ready)
+      if (!q.empty())
+        return q.front();
+    return nullptr;
+  }
+
+  // Hands the processor to the best ready thread, or leaves it idle.
+  void Dispatch()
+  {
+    Thread* next = BestReady();
+    if (!next)
+    {
+      current = nullptr;
+      g_clock_cv.notify_all();
+      return;
+    }
+    RemoveReady(next);
+    next->state = State::Running;
+    current = next;
+    next->cv.notify_one();
+  }
+
+  // After a state change made by a thread that is not running here (an interrupt handler,
+  // another processor): an idle processor picks up the work at once; a busy one switches at
+  // its running thread's next kernel call.
+  void Kick()
+  {
+    if (!current)
+      Dispatch();
+  }
+
+  // Parks the calling thread until it holds the processor again.
+  void Park(std::unique_lock<std::mutex>& lock, Thread* self)
+  {
+    while (current != self && !self->terminated)
+      self->cv.wait(lock);
+    if (self->terminated)
+      throw ThreadExitSignal{};
+  }
+
+  // The end of every kernel call of a running thread: it keeps the processor unless it no
+  // longer runs or a thread of higher priority is ready.
+  void Reschedule(std::unique_lock<std::mutex>& lock, Thread* self)
+  {
+    if (self->state == State::Running)
+    {
+      Thread* best = BestReady();
+      if (!best || best->priority >= self->priority)
+        return;
+      PushReady(self, true);
+    }
+    Dispatch();
+    Park(lock, self);
+  }
+
+  void MakeReady(Thread* t)
+  {
+    t->wait = WaitKind::None;
+    PushReady(t, false);
+  }
+
+  // Ends a waiting or ready thread's wait so it can be made dormant or re-queued.
+  void Unwait(Thread* t)
+  {
+    if (t->state == State::Ready)
+      RemoveReady(t);
+    if (t->state == State::Waiting && t->wait == WaitKind::Sema)
+    {
+      auto it = semas.find(t->wait_sema);
+      if (it != semas.end())
+      {
+        auto& w = it->second.waiters;
+        w.erase(std::remove(w.begin(), w.end(), t), w.end());
+      }
+    }
+    if (t->state == State::Waiting && t->wait == WaitKind::Delay && t->delay_event)
+      cancel_event(t->delay_event);
+    t->wait = WaitKind::None;
+  }
+
+  void (*cancel_event)(uint64_t) = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Clock
+// ---------------------------------------------------------------------------------------------
+namespace
+{
+struct Event
+{
+  uint64_t at;
+  uint64_t seq;
+  std::function<void()> fn;
+};
+struct EventLater
+{
+  bool operator()(const Event& a, const Event& b) const
+  {
+    return a.at != b.at ? a.at > b.at : a.seq > b.seq;
+  }
+};
+
+struct ClockState
+{
+  bool is_virtual = true;
+  std::atomic<uint64_t> now{0}; // virtual time
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  std::priority_queue<Event, std::vector<Event>, EventLater> events;
+  std::vector<uint64_t> cancelled; // sorted ids of cancelled events still queued
+  uint64_t next_seq = 1;
+  int mask = 0;
+  std::vector<Cpu::Impl*> cpus;
+  bool thread_started = false;
+  std::mutex fire_mutex; // one event runs at a time, on whichever thread fires it
+};
+
+ClockState& CS()
+{
+  static ClockState* s = [] {
+    auto* c = new ClockState;
+    c->is_virtual = GetSetting("CONSOLE_CLOCK") == "virtual";
+    return c;
+  }();
+  return *s;
+}
+
+uint64_t NowLocked(ClockState& c)
+{
+  if (c.is_virtual)
+    return c.now.load();
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now() - c.start)
+                                   .count());
+}
+
+bool AllIdle(ClockState& c)
+{
+  for (Cpu::Impl* cpu : c.cpus)
+    if (cpu->current)
+      return false;
+  return true;
+}
+
+bool IsCancelled(ClockState& c, uint64_t seq)
+{
+  auto it = std::lower_bound(c.cancelled.begin(), c.cancelled.end(), seq);
+  if (it == c.cancelled.end() || *it != seq)
+    return false;
+  c.cancelled.erase(it);
+  return true;
+}
+
+// Pops the earliest event if it is due at `limit` or before. Called with g_mutex held.
+bool PopDue(ClockState& c, uint64_t limit, Event& out)
+{
+  while (!c.events.empty())
+  {
+    const Event& top = c.events.top();
+    if (top.at > limit)
+      return false;
+    Event e = top;
+    c.events.pop();
+    if (IsCancelled(c, e.seq))
+      continue;
+    out = std::move(e);
+    return true;
+  }
+  return false;
+}
+
+void RunEvent(Event& e)
+{
+  tl_in_interrupt = true;
+  e.fn();
+  tl_in_interrupt = false;
+}
+
+void InterruptThread()
+{
+  ClockState& c = CS();
+  std::unique_lock lock(g_mutex);
+  for (;;)
+  {
+    if (c.is_virtual)
+    {
+      // Time moves only when nothing of either processor can run.
+      g_clock_cv.wait(lock, [&] { return c.mask == 0 && AllIdle(c) && !c.events.empty(); });
+      Event e;
+      const uint64_t next = c.events.top().at;
+      if (!PopDue(c, std::max(next, c.now.load()), e))
+        continue;
+      if (e.at > c.now.load())
+        c.now.store(e.at);
+      lock.unlock();
+      {
+        std::lock_guard fire(c.fire_mutex);
+        RunEvent(e);
+      }
+      lock.lock();
+    }
+    else
+    {
+      if (c.events.empty() || c.mask)
+      {
+        g_clock_cv.wait(lock);
+        continue;
+      }
+      const uint64_t at = c.events.top().at;
+      const uint64_t now = NowLocked(c);
+      if (at > now)
+      {
+        g_clock_cv.wait_for(lock, std::chrono::nanoseconds(at - now));
+        continue;
+      }
+      Event e;
+      if (!PopDue(c, now, e))
+        continue;
+      lock.unlock();
+      {
+        std::lock_guard fire(c.fire_mutex);
+        RunEvent(e);
+      }
+      lock.lock();
+    }
+  }
+}
+
+void EnsureClockThread(ClockState& c)
+{
+  if (c.thread_started)
+    return;
+  c.thread_started = true;
+  std::thread(InterruptThread).detach();
+}
+
+// Host thread body of a console thread.
+void HostThreadMain(Cpu::Impl* cpu, Thread* t, uint64_t generation, void* arg)
+{
+  tl_thread = t;
+  tl_cpu = cpu;
+  {
+    std::unique_lock lock(g_mutex);
+    try
+    {
+      cpu->Park(lock, t);
+    }
+    catch (const ThreadExitSignal&)
+    {
+      return;
+    }
+  }
+  try
+  {
+    t->entry(arg);
+  }
+  catch (const ThreadExitSignal&)
+  {
+    // ExitThread or TerminateThread already made the thread dormant and passed the processor.
+    return;
+  }
+  std::unique_lock lock(g_mutex);
+  if (t->generation != generation || t->terminated)
+    return;
+  // Returning from the entry is ExitThread.
+  t->state = State::Dormant;
+  if (cpu->current == t)
+    cpu->Dispatch();
+}
+} // namespace
+
+Clock& Clock::Get()
+{
+  static Clock clock;
+  return clock;
+}
+
+bool Clock::IsVirtual() const
+{
+  return CS().is_virtual;
+}
+
+uint64_t Clock::NowNanos()
+{
+  ClockState& c = CS();
+  if (c.is_virtual)
+    return c.now.load();
+  return NowLocked(c);
+}
+
+uint64_t Clock::Schedule(uint64_t at_ns, std::function<void()> fn)
+{
+  ClockState& c = CS();
+  std::lock_guard lock(g_mutex);
+  EnsureClockThread(c);
+  const uint64_t seq = c.next_seq++;
+  c.events.push(Event{at_ns, seq, std::move(fn)});
+  g_clock_cv.notify_all();
+  return seq;
+}
+
+void Clock::Cancel(uint64_t event_id)
+{
+  ClockState& c = CS();
+  std::lock_guard lock(g_mutex);
+  c.cancelled.insert(std::lower_bound(c.cancelled.begin(), c.cancelled.end(), event_id), event_id);
+}
+
+void Clock::Poll()
+{
+  ClockState& c = CS();
+  if (!c.is_virtual)
+  {
+    std::this_thread::yield();
+    return;
+  }
+  if (tl_in_interrupt)
+    return;
+  c.now.fetch_add(POLL_STEP_NS);
+  // Events that fell due run here, as the interrupt would have taken them.
+  for (;;)
+  {
+    Event e;
+    {
+      std::lock_guard lock(g_mutex);
+      if (c.mask || !PopDue(c, c.now.load(), e))
+        break;
+    }
+    std::lock_guard fire(c.fire_mutex);
+    RunEvent(e);
+  }
+  // A thread the events woke may outrank the poller.
+  if (tl_cpu && tl_thread)
+  {
+    std::unique_lock lock(g_mutex);
+    if (tl_cpu->current == tl_thread)
+      tl_cpu->Reschedule(lock, tl_thread);
+  }
+}
+
+bool Clock::InInterrupt()
+{
+  return tl_in_interrupt;
+}
+
+void Clock::Mask()
+{
+  std::lock_guard lock(g_mutex);
+  CS().mask++;
+}
+
+void Clock::Unmask()
+{
+  std::lock_guard lock(g_mutex);
+  ClockState& c = CS();
+  if (c.mask > 0 && --c.mask == 0)
+    g_clock_cv.notify_all();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cpu
+// ---------------------------------------------------------------------------------------------
+Cpu::Cpu(const char* name, int min_priority, int max_priority) : m_name(name), m_impl(new Impl)
+{
+  m_impl->name = name;
+  m_impl->min_priority = min_priority;
+  m_impl->max_priority = max_priority;
+  m_impl->ready.resize(static_cast<size_t>(max_priority - min_priority + 1));
+  // Called with g_mutex held, so it marks the event without Clock::Cancel's locking.
+  m_impl->cancel_event = [](uint64_t id) {
+    ClockState& c = CS();
+    c.cancelled.insert(std::lower_bound(c.cancelled.begin(), c.cancelled.end(), id), id);
+  };
+  std::lock_guard lock(g_mutex);
+  CS().cpus.push_back(m_impl);
+}
+
+Cpu::~Cpu() = default; // processors live for the whole process; threads may still be parked
+
+int Cpu::AdoptCurrentThread(int priority, const char* name)
+{
+  std::unique_lock lock(g_mutex);
+  Impl& p = *m_impl;
+  if (tl_cpu == m_impl && tl_thread)
+    return tl_thread->id;
+  auto* t = new Thread;
+  t->id = p.next_thread_id++;
+  t->priority = t->init_priority = std::clamp(priority, p.min_priority, p.max_priority);
+  t->name = name;
+  t->adopted = true;
+  p.threads[t->id] = t;
+  tl_thread = t;
+  tl_cpu = m_impl;
+  // The adopting thread takes the processor as soon as it is free.
+  p.PushReady(t, false);
+  p.Kick();
+  p.Park(lock, t);
+  return t->id;
+}
+
+int Cpu::CreateThread(std::function<void(void*)> entry, int priority, const char* name)
+{
+  std::lock_guard lock(g_mutex);
+  Impl& p = *m_impl;
+  if (priority < p.min_priority || priority > p.max_priority)
+    return ERR_ILLEGAL_PRIORITY;
+  if (p.threads.size() >= 1024)
+    return ERR_NO_RESOURCE;
+  auto* t = new Thread;
+  t->id = p.next_thread_id++;
+  t->priority = t->init_priority = priority;
+  t->name = name ? name : "";
+  t->entry = std::move(entry);
+  p.threads[t->id] = t;
+  return t->id;
+}
+
+int Cpu::StartThread(int id, void* arg)
+{
+  std::unique_lock lock(g_mutex);
+  Impl& p = *m_impl;
+  Thread* t = p.Find(id);
+  if (!t)
+    return ERR_UNKNOWN_THREAD;
+  if (t->state != State::Dormant || t->adopted)
+    return ERR_NOT_DORMANT;
+  t->terminated = false;
+  t->wakeups = 0;
+  t->priority = t->init_priority;
+  const uint64_t generation = ++t->generation;
+  std::thread(HostThreadMain, m_impl, t, generation, arg).detach();
+  p.PushReady(t, false);
+  if (p.Member())
+    p.Reschedule(lock, tl_thread);
+  else
+    p.Kick();
+  return OK;
+}
+
+void Cpu::ExitThread()
+{
+  std::unique_lock lock(g_mutex);
+  Impl& p = *m_impl;
+  Thread* self = p.Member() ? tl_thread : nullptr;
+  if (!self)
+    Fatal("%s: ExitThread outside a thread of this processor", m_name.c_str());
+  self->state = State::Dormant;
+  p.Dispatch();
+  if (self->adopted)
+  {
+    // The program's main thread has no host thread of ours to end: it stays parked.
+    for (;;)
+      self->cv.wait(lock);
+  }
+  lock.unlock();
+  throw ThreadExitSignal{};
+}
+
+int Cpu::TerminateThread(int id)
+{
+  std::unique_lock lock(g_mutex);
+  Impl& p = *m_impl;
+  Thread* t = p.Find(id);
+  if (!t)
+    return ERR_UNKNOWN_THREAD;
+  if (t->state == State::Dormant)
+    return ERR_DORMANT;
+  if (p.Member() && t == tl_thread)
+    return ERR_UNKNOWN_THREAD; // a thread ends itself with ExitThread
+  if (t->adopted)
+    return ERR_UNKNOWN_THREAD;
+  const bool was_running = p.current == t;
+  p.Unwait(t);
+  t->state = State::Dormant;
+  t->terminated = true;
+  t->cv.notify_one();
+  if (was_running)
+    p.Dispatch();
+  return OK;
+}
+
+int Cpu::DeleteThread(int id)
+{
+  std::lock_guard lock(g_mutex);
+  Impl& p = *m_impl;
+  Thread* t = p.Find(id);
+  if (!t)
+    return ERR_UNKNOWN_THREAD;
+  if (t->state != State::Dormant || t->adopted)
+    return ERR_NOT_DORMANT;
+  p.retired.push_back(t);
+  p.threads.erase(id);
+  return OK;
+}
+
+int Cpu::CurrentThread() const
+{
+  return (tl_cpu == m_impl && tl_thread) ? tl_thread->id : 0;
+}
+
+int Cpu::ChangePriority(int id, int priority)
+{
+  std::unique_lock lock(g_mutex);
+  Impl& p = *m_impl;
+  if (priority < p.min_priority || priority > p.max_priority)
+    return ERR_ILLEGAL_PRIORITY;
+  Thread* t = id == 0 ? (p.Member() ? tl_thread : nullptr) : p.Find(id);
+  if (!t)
+    return ERR_UNKNOWN_THREAD;
+  if (t->state == State::Dormant)
+    return ERR_DORMANT;
+  const int old = t->priority;
+  if (t->state == State::Ready)
+  {
+    p.RemoveReady(t);
+    t->priority = priority;
+    p.PushReady(t, false);
+  }
+  else
+    t->priority = priority;
+  if (p.Member())
+    p.Reschedule(lock, tl_thread);
+  return old;
+}
+
+int Cpu::GetPriority(int id)
+{
+  std::lock_guard lock(g_mutex);
+  Impl& p = *m_impl;
+  Thread* t = id == 0 ? (p.Member() ? tl_thread : nullptr) : p.Find(id);
+  return t ? t->priority : ERR_UNKNOWN_THREAD;
+}
+
+int Cpu::RotateReadyQueue(int priority)
+{
+  std::unique_lock lock(g_mutex);
+  Impl& p = *m_impl;
+  Thread* self = p.Member() ? tl_thread : nullptr;
+  if (priority < 0 && self)
+    priority = self->priority;
+  if (priority < p.min_priority || priority > p.max_priority)
+    return ERR_ILLEGAL_PRIORITY;
+  auto& q = p.ready[static_cast<size_t>(priority - p.min_priority)];
+  if (self && self->priority == priority)
+  {
+    if (q.empty())
+      return OK;
+    p.PushReady(self, false);
+    p.Dispatch();
+    p.Park(lock, self);
+    return OK;
+  }
+  if (!q.empty())
+  {
+    q.push_back(q.front());
+    q.pop_front();
+  }
+  return OK;
+}
+
+int Cpu::Sleep()
+{
+  std::unique_lock lock(g_mutex);
+  Impl& p = *m_impl;
+  if (!p.Member())
+    return ERR_CAN_NOT_WAIT;
+  Thread* self = tl_thread;
+  if (self->wakeups > 0)
+  {
+    self->wakeups--;
+    p.Reschedule(lock, self);
+    return OK;
+  }
+  self->state = State::Waiting;
+  self->wait = WaitKind::Sleep;
+  self->wait_result = OK;
+  p.Reschedule(lock, self);
+  return self->wait_result;
+}
+
+int Cpu::Wakeup(int id)
+{
+  std::unique_lock lock(g_mutex);
+  Impl& p = *m_impl;
+  Thread* t = p.Find(id);
+  if (!t)
+    return ERR_UNKNOWN_THREAD;
+  if (t->state == State::Dormant)
+    return ERR_DORMANT;
+  if (t->state == State::Waiting && t->wait == WaitKind::Sleep)
+    p.MakeReady(t);
+  else
+    t->wakeups++;
+  if (p.Member())
+    p.Reschedule(lock, tl_thread);
+  else
+    p.Kick();
+  return OK;
+}
+
+int Cpu::CancelWakeup(int id)
+{
+  std::lock_guard lock(g_mutex);
+  Impl& p = *m_impl;
+  Thread* t = id == 0 ? (p.Member() ? tl_thread : nullptr) : p.Find(id);
+  if (!t)
+    return ERR_UNKNOWN_THREAD;
+  const int n = t->wakeups;
+  t->wakeups = 0;
+  return n;
+}
+
+int Cpu::Delay(uint64_t microseconds)
+{
+  Impl* impl = m_impl;
+  Thread* self = nullptr;
+  {
+    std::lock_guard lock(g_mutex);
+    if (!impl->Member())
+      return ERR_CAN_NOT_WAIT;
+    self = tl_thread;
+    self->state = State::Waiting;
+    self->wait = WaitKind::Delay;
+    self->wait_result = OK;
+  }
+  const uint64_t at = Clock::Get().NowNanos() + microseconds * 1000;
+  const uint64_t generation = self->generation;
+  const uint64_t ev = Clock::Get().Schedule(at, [impl, self, generation] {
+    std::lock_guard lock(g_mutex);
+    if (self->generation == generation && self->state == State::Waiting &&
+        self->wait == WaitKind::Delay)
+    {
+      impl->MakeReady(self);
+      impl->Kick();
+    }
+  });
+  std::unique_lock lock(g_mutex);
+  self->delay_event = ev;
+  impl->Reschedule(lock, self);
+  return self->wait_result;
+}
+
+int Cpu::ReleaseWait(int id)
+{
+  std::unique_lock lock(g_mutex);
+  Impl& p = *m_impl;
+  Thread* t = p.Find(id);
+  if (!t)
+    return ERR_UNKNOWN_THREAD;
+  if (t->state != State::Waiting)
+    return ERR_DORMANT;
+  p.Unwait(t);
+  t->wait_result = ERR_RELEASED;
+  p.MakeReady(t);
+  if (p.Member())
+    p.Reschedule(lock, tl_thread);
+  else
+    p.Kick();
+  return OK;
+}
+
+int Cpu::CreateSema(int initial, int maximum)
+{
+  std::lock_guard lock(g_mutex);
+  Impl& p = *m_impl;
+  if (initial < 0 || maximum < 1 || initial > maximum)
+    return ERR_NO_RESOURCE;
+  if (p.semas.size() >= 1024)
+    return ERR_NO_RESOURCE;
+  const int id = p.next_sema_id++;
+  Sema& s = p.semas[id];
+  s.count = initial;
+  s.max = maximum;
+  return id;
+}
+
+int Cpu::DeleteSema(int id)
+{
+  std::unique_lock lock(g_mutex);
+  Impl& p = *m_impl;
+  auto it = p.semas.find(id);
+  if (it == p.semas.end())
+    return ERR_UNKNOWN_SEMA;
+  for (Thread* t : it->second.waiters)
+  {
+    t->wait_result = ERR_WAIT_DELETED;
+    p.MakeReady(t);
+  }
+  p.semas.erase(it);
+  if (p.Member())
+    p.Reschedule(lock, tl_thread);
+  else
+    p.Kick();
+  return OK;
+}
+
+int Cpu::WaitSema(int id)
+{
+  std::unique_lock lock(g_mutex);
+  Impl& p = *m_impl;
+  auto it = p.semas.find(id);
+  if (it == p.semas.end())
+    return ERR_UNKNOWN_SEMA;
+  if (!p.Member())
+    return ERR_CAN_NOT_WAIT;
+  Thread* self = tl_thread;
+  Sema& s = it->second;
+  if (s.count > 0)
+  {
+    s.count--;
+    p.Reschedule(lock, self);
+    return OK;
+  }
+  self->state = State::Waiting;
+  self->wait = WaitKind::Sema;
+  self->wait_sema = id;
+  self->wait_result = OK;
+  s.waiters.push_back(self);
+  p.Reschedule(lock, self);
+  return self->wait_result;
+}
+
+int Cpu::PollSema(int id)
+{
+  std::unique_lock lock(g_mutex);
+  Impl& p = *m_impl;
+  auto it = p.semas.find(id);
+  if (it == p.semas.end())
+    return ERR_UNKNOWN_SEMA;
+  if (it->second.count > 0)
+  {
+    it->second.count--;
+    return OK;
+  }
+  return ERR_SEMA_ZERO;
+}
+
+int Cpu::SignalSema(int id)
+{
+  std::unique_lock lock(g_mutex);
+  Impl& p = *m_impl;
+  auto it = p.semas.find(id);
+  if (it == p.semas.end())
+    return ERR_UNKNOWN_SEMA;
+  Sema& s = it->second;
+  if (!s.waiters.empty())
+  {
+    Thread* t = s.waiters.front();
+    s.waiters.pop_front();
+    t->wait_result = OK;
+    p.MakeReady(t);
+  }
+  else if (s.count >= s.max)
+    return ERR_SEMA_OVERFLOW;
+  else
+    s.count++;
+  if (p.Member())
+    p.Reschedule(lock, tl_thread);
+  else
+    p.Kick();
+  return OK;
+}
+
+int Cpu::SemaCount(int id)
+{
+  std::lock_guard lock(g_mutex);
+  auto it = m_impl->semas.find(id);
+  return it == m_impl->semas.end() ? ERR_UNKNOWN_SEMA : it->second.count;
+}
+
+void Cpu::Reset()
+{
+  std::unique_lock lock(g_mutex);
+  Impl& p = *m_impl;
+  Thread* keep = p.Member() ? tl_thread : nullptr;
+  for (auto& [id, t] : p.threads)
+  {
+    if (t == keep || t->state == State::Dormant)
+      continue;
+    p.Unwait(t);
+    t->state = State::Dormant;
+    t->terminated = !t->adopted;
+    t->cv.notify_one();
+  }
+  for (auto it = p.threads.begin(); it != p.threads.end();)
+  {
+    if (it->second == keep)
+    {
+      ++it;
+      continue;
+    }
+    p.retired.push_back(it->second);
+    it = p.threads.erase(it);
+  }
+  p.semas.clear();
+  for (auto& q : p.ready)
+    q.clear();
+  if (keep)
+    p.current = keep;
+  else
+  {
+    p.current = nullptr;
+    g_clock_cv.notify_all();
+  }
+}
+
+Cpu& Ee()
+{
+  static Cpu* cpu = new Cpu("ee", 0, 127);
+  return *cpu;
+}
+
+Cpu& Iop()
+{
+  static Cpu* cpu = new Cpu("iop", 1, 127);
+  return *cpu;
+}
+} // namespace console::sched
