@@ -45,7 +45,7 @@ constexpr uint16_t PAD_LEFT = 0x8000;
 // The buttons with a pressure byte, in the order of PadInput::pressure (the order the pad's
 // read area lists them after the sticks).
 constexpr int PRESSURE_COUNT = 12;
-constexpr uint16_t PRESSURE_BUTTONS[PRESSURE_COUNT] = {
+inline constexpr uint16_t PRESSURE_BUTTONS[PRESSURE_COUNT] = {
     PAD_RIGHT, PAD_LEFT,  PAD_UP,    PAD_DOWN, PAD_TRIANGLE, PAD_CIRCLE,
     PAD_CROSS, PAD_SQUARE, PAD_L1, PAD_R1,   PAD_L2,       PAD_R2};
 
