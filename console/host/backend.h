@@ -46,7 +46,7 @@ constexpr uint16_t PAD_LEFT = 0x8000;
 // read area lists them after the sticks).
 constexpr int PRESSURE_COUNT = 12;
 inline constexpr uint16_t PRESSURE_BUTTONS[PRESSURE_COUNT] = {
-    PAD_RIGHT, PAD_LEFT,  PAD_UP,    PAD_DOWN, PAD_TRIANGLE, PAD_CIRCLE,
+    PAD_RIGHT, PAD_LEFT,   PAD_UP, PAD_DOWN, PAD_TRIANGLE, PAD_CIRCLE,
     PAD_CROSS, PAD_SQUARE, PAD_L1, PAD_R1,   PAD_L2,       PAD_R2};
 
 // Controller state a pad port sees, per port (0-1) and multitap slot (0-3). Slots 1-3 are

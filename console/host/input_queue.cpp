@@ -19,11 +19,21 @@ struct ButtonName
   uint16_t mask;
 };
 constexpr ButtonName BUTTON_NAMES[] = {
-    {"UP", PAD_UP},         {"RIGHT", PAD_RIGHT},   {"DOWN", PAD_DOWN},
-    {"LEFT", PAD_LEFT},     {"START", PAD_START},   {"SELECT", PAD_SELECT},
-    {"L3", PAD_L3},         {"R3", PAD_R3},         {"L2", PAD_L2},
-    {"R2", PAD_R2},         {"L1", PAD_L1},         {"R1", PAD_R1},
-    {"TRIANGLE", PAD_TRIANGLE}, {"CIRCLE", PAD_CIRCLE}, {"CROSS", PAD_CROSS},
+    {"UP", PAD_UP},
+    {"RIGHT", PAD_RIGHT},
+    {"DOWN", PAD_DOWN},
+    {"LEFT", PAD_LEFT},
+    {"START", PAD_START},
+    {"SELECT", PAD_SELECT},
+    {"L3", PAD_L3},
+    {"R3", PAD_R3},
+    {"L2", PAD_L2},
+    {"R2", PAD_R2},
+    {"L1", PAD_L1},
+    {"R1", PAD_R1},
+    {"TRIANGLE", PAD_TRIANGLE},
+    {"CIRCLE", PAD_CIRCLE},
+    {"CROSS", PAD_CROSS},
     {"SQUARE", PAD_SQUARE},
 };
 
@@ -89,7 +99,8 @@ bool ParsePortSlot(std::string_view word, InputEvent& event, std::string& error)
     slot = word.substr(dot + 1);
   }
   uint64_t p = 0, s = 0;
-  if (!ParseNumber(port, MAX_PORTS - 1, p) || (!slot.empty() && !ParseNumber(slot, MAX_SLOTS - 1, s)) ||
+  if (!ParseNumber(port, MAX_PORTS - 1, p) ||
+      (!slot.empty() && !ParseNumber(slot, MAX_SLOTS - 1, s)) ||
       (slot.empty() && port.size() != word.size()))
   {
     error = Quoted("bad port ", word, " (PORT 0-1, optional .SLOT 0-3)");
@@ -104,14 +115,15 @@ bool ParseVerb(const std::vector<std::string_view>& words, InputEvent& event, st
 {
   const std::string_view verb = words[2];
   const size_t args = words.size() - 3;
-  auto want_args = [&](size_t n) {
+  auto want_args = [&](size_t n)
+  {
     if (args == n)
       return true;
-    error = Quoted("", verb, " takes ") + std::to_string(n) + " argument" +
-            (n == 1 ? "" : "s");
+    error = Quoted("", verb, " takes ") + std::to_string(n) + " argument" + (n == 1 ? "" : "s");
     return false;
   };
-  auto want_slot0 = [&] {
+  auto want_slot0 = [&]
+  {
     if (event.slot == 0)
       return true;
     error = Quoted("", verb, " applies to a port, not a slot");

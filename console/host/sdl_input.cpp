@@ -20,14 +20,22 @@ struct KeyButton
   uint16_t button;
 };
 constexpr KeyButton KEY_BUTTONS[] = {
-    {SDL_SCANCODE_UP, PAD_UP},         {SDL_SCANCODE_DOWN, PAD_DOWN},
-    {SDL_SCANCODE_LEFT, PAD_LEFT},     {SDL_SCANCODE_RIGHT, PAD_RIGHT},
-    {SDL_SCANCODE_Z, PAD_CROSS},       {SDL_SCANCODE_X, PAD_CIRCLE},
-    {SDL_SCANCODE_A, PAD_SQUARE},      {SDL_SCANCODE_S, PAD_TRIANGLE},
-    {SDL_SCANCODE_RETURN, PAD_START},  {SDL_SCANCODE_RSHIFT, PAD_SELECT},
-    {SDL_SCANCODE_BACKSPACE, PAD_SELECT}, {SDL_SCANCODE_Q, PAD_L1},
-    {SDL_SCANCODE_W, PAD_R1},          {SDL_SCANCODE_1, PAD_L2},
-    {SDL_SCANCODE_2, PAD_R2},          {SDL_SCANCODE_3, PAD_L3},
+    {SDL_SCANCODE_UP, PAD_UP},
+    {SDL_SCANCODE_DOWN, PAD_DOWN},
+    {SDL_SCANCODE_LEFT, PAD_LEFT},
+    {SDL_SCANCODE_RIGHT, PAD_RIGHT},
+    {SDL_SCANCODE_Z, PAD_CROSS},
+    {SDL_SCANCODE_X, PAD_CIRCLE},
+    {SDL_SCANCODE_A, PAD_SQUARE},
+    {SDL_SCANCODE_S, PAD_TRIANGLE},
+    {SDL_SCANCODE_RETURN, PAD_START},
+    {SDL_SCANCODE_RSHIFT, PAD_SELECT},
+    {SDL_SCANCODE_BACKSPACE, PAD_SELECT},
+    {SDL_SCANCODE_Q, PAD_L1},
+    {SDL_SCANCODE_W, PAD_R1},
+    {SDL_SCANCODE_1, PAD_L2},
+    {SDL_SCANCODE_2, PAD_R2},
+    {SDL_SCANCODE_3, PAD_L3},
     {SDL_SCANCODE_4, PAD_R3},
 };
 // Stick keys: up, down, left, right.
@@ -42,20 +50,13 @@ struct ControllerButton
   uint16_t pad;
 };
 constexpr ControllerButton CONTROLLER_BUTTONS[] = {
-    {SDL_CONTROLLER_BUTTON_A, PAD_CROSS},
-    {SDL_CONTROLLER_BUTTON_B, PAD_CIRCLE},
-    {SDL_CONTROLLER_BUTTON_X, PAD_SQUARE},
-    {SDL_CONTROLLER_BUTTON_Y, PAD_TRIANGLE},
-    {SDL_CONTROLLER_BUTTON_BACK, PAD_SELECT},
-    {SDL_CONTROLLER_BUTTON_START, PAD_START},
-    {SDL_CONTROLLER_BUTTON_LEFTSTICK, PAD_L3},
-    {SDL_CONTROLLER_BUTTON_RIGHTSTICK, PAD_R3},
-    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, PAD_L1},
-    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, PAD_R1},
-    {SDL_CONTROLLER_BUTTON_DPAD_UP, PAD_UP},
-    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, PAD_DOWN},
-    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, PAD_LEFT},
-    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PAD_RIGHT},
+    {SDL_CONTROLLER_BUTTON_A, PAD_CROSS},         {SDL_CONTROLLER_BUTTON_B, PAD_CIRCLE},
+    {SDL_CONTROLLER_BUTTON_X, PAD_SQUARE},        {SDL_CONTROLLER_BUTTON_Y, PAD_TRIANGLE},
+    {SDL_CONTROLLER_BUTTON_BACK, PAD_SELECT},     {SDL_CONTROLLER_BUTTON_START, PAD_START},
+    {SDL_CONTROLLER_BUTTON_LEFTSTICK, PAD_L3},    {SDL_CONTROLLER_BUTTON_RIGHTSTICK, PAD_R3},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, PAD_L1}, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, PAD_R1},
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, PAD_UP},      {SDL_CONTROLLER_BUTTON_DPAD_DOWN, PAD_DOWN},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, PAD_LEFT},  {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PAD_RIGHT},
 };
 // A trigger pulled past this counts as L2/R2 held.
 constexpr Sint16 TRIGGER_HELD = 8000;
@@ -88,8 +89,7 @@ uint8_t AxisToStick(Sint16 v)
 // win over a controller's stick; with none held the stick is left as it is.
 void KeyStick(const Uint8* keys, const SDL_Scancode (&dirs)[4], uint8_t& x, uint8_t& y)
 {
-  const bool up = keys[dirs[0]], down = keys[dirs[1]], left = keys[dirs[2]],
-             right = keys[dirs[3]];
+  const bool up = keys[dirs[0]], down = keys[dirs[1]], left = keys[dirs[2]], right = keys[dirs[3]];
   if (!(up || down || left || right))
     return;
   x = left == right ? 0x80 : left ? 0x00 : 0xFF;
@@ -139,7 +139,8 @@ public:
     const Uint16 low = Uint16(large_motor * 257), high = small_motor ? 0xFFFF : 0;
     const Uint32 now = SDL_GetTicks();
     const bool on = low || high;
-    if (low == p.rumble_low && high == p.rumble_high && (!on || now - p.rumble_at < RUMBLE_RENEW_MS))
+    if (low == p.rumble_low && high == p.rumble_high &&
+        (!on || now - p.rumble_at < RUMBLE_RENEW_MS))
       return;
     SDL_GameControllerRumble(p.controller, low, high, on ? RUMBLE_DURATION_MS : 0);
     p.rumble_low = low;

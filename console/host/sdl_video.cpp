@@ -45,9 +45,9 @@ public:
       if (m_texture)
         SDL_DestroyTexture(m_texture);
       // ABGR8888 is the packed word 0xAABBGGRR: the frame's own layout, uploaded as it is.
-      m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ABGR8888,
-                                    SDL_TEXTUREACCESS_STREAMING, int(frame.width),
-                                    int(frame.height));
+      m_texture =
+          SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
+                            int(frame.width), int(frame.height));
       if (!m_texture)
       {
         WarnOnce("video: no %ux%u texture: %s", frame.width, frame.height, SDL_GetError());
@@ -83,9 +83,9 @@ private:
   bool OpenWindow()
   {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    m_window = SDL_CreateWindow("console", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                WINDOW_WIDTH, WINDOW_HEIGHT,
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    m_window =
+        SDL_CreateWindow("console", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_WIDTH,
+                         WINDOW_HEIGHT, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (m_window)
       m_renderer = SDL_CreateRenderer(m_window, -1, 0); // no PRESENTVSYNC
     if (!m_renderer)

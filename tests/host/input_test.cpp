@@ -169,9 +169,15 @@ TEST(InputQueue, AppliesEventsInFrameOrderUpToTheField)
   {
     uint64_t field;
     uint16_t buttons;
-  } steps[] = {{0, 0},         {99, 0},          {100, PAD_CROSS},          {150, PAD_CROSS},
-               {199, PAD_CROSS}, {200, PAD_CROSS | PAD_LEFT}, {299, PAD_CROSS | PAD_LEFT},
-               {300, PAD_LEFT}, {1000, PAD_LEFT}};
+  } steps[] = {{0, 0},
+               {99, 0},
+               {100, PAD_CROSS},
+               {150, PAD_CROSS},
+               {199, PAD_CROSS},
+               {200, PAD_CROSS | PAD_LEFT},
+               {299, PAD_CROSS | PAD_LEFT},
+               {300, PAD_LEFT},
+               {1000, PAD_LEFT}};
   for (const auto& step : steps)
     EXPECT_EQ(queue.Apply(step.field).pads[0][0].buttons, step.buttons) << step.field;
   EXPECT_EQ(queue.Pending(), 0u);
@@ -191,7 +197,8 @@ TEST(InputQueue, PressuresFollowHeldButtons)
 {
   InputQueue queue;
   queue.LoadScript("1 0 press CROSS R2\n2 0 buttons 0x2004\n3 0 release RIGHT", "pressure");
-  auto expect = [&](uint64_t field, uint16_t held) {
+  auto expect = [&](uint64_t field, uint16_t held)
+  {
     const PadInput& p = queue.Apply(field).pads[0][0];
     EXPECT_EQ(p.buttons, held) << field;
     for (int i = 0; i < PRESSURE_COUNT; ++i)
@@ -213,13 +220,13 @@ TEST(InputQueue, PlugUnplugAndMultitapInOrder)
   InputQueue queue;
   queue.LoadScript("10 0 press CROSS\n"
                    "10 0 stick right 0x10 0x20\n"
-                   "20 0 unplug\n"    // pulled while CROSS is held
-                   "30 0 plug\n"      // back, nothing held
+                   "20 0 unplug\n" // pulled while CROSS is held
+                   "30 0 plug\n"   // back, nothing held
                    "40 1 multitap on\n"
                    "41 1.2 plug\n"
                    "42 1.2 press TRIANGLE\n"
                    "50 1 multitap off\n"
-                   "60 600 quit\n"    // bad: quit takes no port
+                   "60 600 quit\n" // bad: quit takes no port
                    "70 quit\n",
                    "plugs");
   struct Step

@@ -129,8 +129,8 @@ TEST_F(HeadlessVideo, WritesEveryNthFrameNamedByFieldAndLastAtShutdown)
   EXPECT_FALSE(IsWindowed());
 
   // The 1st, 4th and 7th frames presented, named by their fields.
-  EXPECT_EQ(Files(), (std::vector<std::string>{"frame-000010.png", "frame-000013.png",
-                                               "frame-000016.png"}));
+  EXPECT_EQ(Files(),
+            (std::vector<std::string>{"frame-000010.png", "frame-000013.png", "frame-000016.png"}));
   ExpectPngIs(m_dir.Path("shots/frame-000010.png"), 64, 48, frames[0]);
   ExpectPngIs(m_dir.Path("shots/frame-000013.png"), 64, 48, frames[3]);
   ExpectPngIs(m_dir.Path("shots/frame-000016.png"), 64, 48, frames[6]);
