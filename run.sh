@@ -7,8 +7,12 @@ scripts/deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release
 build=build/release
-disc=$build/demo-disc
-"$build/tools/mkdisc/mkdisc" --manifest "$build/demo-disc.manifest" --out "$disc"
+# The build lays the demo disc out (target disc_demo, cmake/Disc.cmake).
+disc=$build/discs/demo
+if [ ! -d "$disc" ]; then
+  echo "run: no demo disc at $disc: nothing was put on it (console_disc_file(DISC demo ...))" >&2
+  exit 1
+fi
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ "${CONSOLE_VIDEO:-}" = headless ]; then
   mkdir -p out
   export CONSOLE_VIDEO=headless CONSOLE_AUDIO=headless

@@ -848,4 +848,10 @@ void SetCurrentDisc(std::shared_ptr<Disc> disc)
   s_drive_loaded = true;
   s_drive_disc = std::move(disc);
 }
+void ReloadCurrentDisc()
+{
+  std::lock_guard lock(s_drive_mutex);
+  s_drive_loaded = false;
+  s_drive_disc.reset();
+}
 } // namespace console::hw

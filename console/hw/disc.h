@@ -127,4 +127,8 @@ std::shared_ptr<Disc> CurrentDisc();
 // Puts a disc in the drive (nullptr empties it) in place of CONSOLE_DISC's. Tests and the
 // boot program call it.
 void SetCurrentDisc(std::shared_ptr<Disc> disc);
+
+// Takes the disc out of the drive so that the next CurrentDisc() opens CONSOLE_DISC again,
+// after the setting changed.
+void ReloadCurrentDisc();
 } // namespace console::hw

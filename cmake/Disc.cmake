@@ -1,0 +1,100 @@
+# Disc.cmake -- discs that the build lays out with tools/mkdisc.
+#
+# console_disc_file(DISC name DISCPATH path (SOURCE src | TEXT content | EMPTY) [DEPENDS ...])
+#   Puts one file on the named disc. SOURCE is a host file (relative to the calling folder) or a
+#   generator expression such as $<TARGET_FILE:hub> (its target is built first), or a raw
+#   manifest source ("@text:..." with \n escapes, "@empty"). TEXT is content as CMake writes it:
+#   "\n" is a newline and "\\" one backslash. EMPTY puts an empty stand-in file.
+# console_disc_iso(DISC name)
+#   Also makes the ISO 9660 image ${CMAKE_BINARY_DIR}/discs/<name>.iso (needs xorriso).
+#
+# For every disc, the target disc_<name> (part of the default build) writes the manifest
+# ${CMAKE_BINARY_DIR}/discs/<name>.manifest at generate time and lays out the folder
+# ${CMAKE_BINARY_DIR}/discs/<name>/ with mkdisc at build time.
+include_guard(GLOBAL)
+
+function(console_disc_file)
+  cmake_parse_arguments(PARSE_ARGV 0 D "EMPTY" "DISC;DISCPATH;SOURCE;TEXT" "DEPENDS")
+  if(NOT D_DISC OR NOT D_DISCPATH)
+    message(FATAL_ERROR "console_disc_file: DISC and DISCPATH are required")
+  endif()
+  if(D_DISC MATCHES "[^A-Za-z0-9_]")
+    message(FATAL_ERROR "console_disc_file: disc name '${D_DISC}' is not a plain word")
+  endif()
+  set(deps ${D_DEPENDS})
+  if(D_EMPTY)
+    set(source "@empty")
+  elseif(DEFINED D_TEXT)
+    set(text "${D_TEXT}")
+    string(REPLACE "\\" "\\\\" text "${text}")
+    string(REPLACE "\n" "\\n" text "${text}")
+    string(REPLACE "\r" "\\r" text "${text}")
+    string(REPLACE "\t" "\\t" text "${text}")
+    set(source "@text:${text}")
+  elseif(D_SOURCE MATCHES "^@")
+    set(source "${D_SOURCE}")
+  elseif(D_SOURCE MATCHES "^\\$<")
+    set(source "${D_SOURCE}")
+    if(D_SOURCE MATCHES "^\\$<TARGET_FILE:([^>]+)>$")
+      list(APPEND deps ${CMAKE_MATCH_1})
+    else()
+      list(APPEND deps "${D_SOURCE}")
+    endif()
+  elseif(D_SOURCE)
+    cmake_path(ABSOLUTE_PATH D_SOURCE BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE source)
+    list(APPEND deps "${source}")
+  else()
+    message(FATAL_ERROR "console_disc_file(${D_DISCPATH}): one of SOURCE, TEXT or EMPTY is required")
+  endif()
+
+  get_property(discs GLOBAL PROPERTY CONSOLE_DISCS)
+  if(NOT D_DISC IN_LIST discs)
+    set_property(GLOBAL APPEND PROPERTY CONSOLE_DISCS ${D_DISC})
+  endif()
+  # One property per entry: sources such as "...;1" hold semicolons that a list would split.
+  get_property(count GLOBAL PROPERTY CONSOLE_DISC_${D_DISC}_COUNT)
+  if(NOT count)
+    set(count 0)
+  endif()
+  set_property(GLOBAL PROPERTY CONSOLE_DISC_${D_DISC}_ENTRY_${count} "${D_DISCPATH} ${source}")
+  math(EXPR count "${count} + 1")
+  set_property(GLOBAL PROPERTY CONSOLE_DISC_${D_DISC}_COUNT ${count})
+  set_property(GLOBAL APPEND PROPERTY CONSOLE_DISC_${D_DISC}_DEPENDS ${deps})
+endfunction()
+
+function(console_disc_iso)
+  cmake_parse_arguments(PARSE_ARGV 0 D "" "DISC" "")
+  set_property(GLOBAL PROPERTY CONSOLE_DISC_${D_DISC}_ISO ON)
+endfunction()
+
+# Runs once the whole project is read, when every area has added its files.
+function(_console_disc_targets)
+  get_property(discs GLOBAL PROPERTY CONSOLE_DISCS)
+  set(dir ${CMAKE_BINARY_DIR}/discs)
+  foreach(disc IN LISTS discs)
+    get_property(count GLOBAL PROPERTY CONSOLE_DISC_${disc}_COUNT)
+    get_property(deps GLOBAL PROPERTY CONSOLE_DISC_${disc}_DEPENDS)
+    get_property(iso GLOBAL PROPERTY CONSOLE_DISC_${disc}_ISO)
+    set(content "# disc ${disc}: written by the build (cmake/Disc.cmake)\n")
+    math(EXPR last "${count} - 1")
+    foreach(i RANGE ${last})
+      get_property(entry GLOBAL PROPERTY CONSOLE_DISC_${disc}_ENTRY_${i})
+      string(APPEND content "${entry}\n")
+    endforeach()
+    file(GENERATE OUTPUT ${dir}/${disc}.manifest CONTENT "${content}")
+
+    set(outputs ${dir}/${disc}.mkdisc)
+    set(iso_args "")
+    if(iso)
+      list(APPEND outputs ${dir}/${disc}.iso)
+      set(iso_args --iso ${dir}/${disc}.iso)
+    endif()
+    add_custom_command(OUTPUT ${outputs}
+      COMMAND mkdisc --manifest ${dir}/${disc}.manifest --out ${dir}/${disc} ${iso_args}
+      DEPENDS mkdisc ${dir}/${disc}.manifest ${deps}
+      COMMENT "Laying out disc ${disc}"
+      VERBATIM)
+    add_custom_target(disc_${disc} ALL DEPENDS ${outputs})
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _console_disc_targets)
