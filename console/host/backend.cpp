@@ -3,6 +3,7 @@
 // QueueAudio, PollInput, SetRumble.
 #include "console/host/backend.h"
 
+#include "console/base/lifecycle.h"
 #include "console/base/log.h"
 #include "console/base/settings.h"
 #include "console/host/backend_local.h"
@@ -25,6 +26,7 @@ struct Backends
   std::timed_mutex mutex;
   bool open = false;
   bool used_sdl = false;
+  bool flush_hooked = false; // FlushOnShutdown is in the shutdown hook list
   std::unique_ptr<VideoBackend> video;
   std::unique_ptr<AudioBackend> audio;
   std::unique_ptr<InputBackend> input;
@@ -104,6 +106,19 @@ void OpenAudio(Backends& b)
     SetSetting(WAV_CONTINUE, wav);
 }
 
+// The shutdown hooks run before the process is replaced by the next program and at the frame
+// limit, where the process ends without exit handlers: files are completed then, and the WAV
+// stays open for the next program to continue.
+void FlushOnShutdown()
+{
+  {
+    Backends& b = TheBackends();
+    std::lock_guard lock(b.mutex);
+    b.flush_hooked = false; // the hook list runs once
+  }
+  FlushBackends();
+}
+
 void OpenLocked(Backends& b)
 {
   if (b.open)
@@ -113,6 +128,11 @@ void OpenLocked(Backends& b)
   {
     std::atexit(ShutdownBackends);
     s_atexit_registered = true;
+  }
+  if (!b.flush_hooked)
+  {
+    AddShutdownHook(FlushOnShutdown);
+    b.flush_hooked = true;
   }
   OpenVideo(b);
   OpenAudio(b);
@@ -164,9 +184,12 @@ void ShutdownBackends()
 
 void FlushBackends()
 {
-  Locked b;
-  b->video->Flush();
-  b->audio->Flush();
+  Backends& b = TheBackends();
+  std::lock_guard lock(b.mutex);
+  if (!b.open)
+    return; // nothing to finish; opening now would start the files afresh
+  b.video->Flush();
+  b.audio->Flush();
 }
 
 bool IsWindowed()

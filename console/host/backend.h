@@ -70,14 +70,15 @@ struct InputState
 
 // Chooses and opens the backends (idempotent; every call below opens them when needed).
 // Video/audio fall back to headless with a message when SDL cannot open. Registers
-// ShutdownBackends with atexit.
+// ShutdownBackends with atexit and FlushBackends as a shutdown hook (console/base/lifecycle.h),
+// so program loading and the frame limit complete the files.
 void InitBackends();
 // Closes the window and audio device, finishes WAV/PNG files (last.png). After it the next call
 // opens the backends again from the current settings.
 void ShutdownBackends();
-// Brings every file up to date (WAV header, last.png) while the backends stay open. Program
-// loading calls it just before the process is replaced by the next program, which appends to
-// the same WAV file.
+// Brings every file up to date (WAV header, last.png) while the backends stay open; does
+// nothing when they are not open. Runs from the shutdown hooks just before the process is
+// replaced by the next program, which appends to the same WAV file.
 void FlushBackends();
 // True when frames go to an SDL window.
 bool IsWindowed();

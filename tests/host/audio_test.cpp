@@ -1,5 +1,6 @@
 // audio_test.cpp -- headless audio: the WAV file is complete after every write, at flush, at
 // shutdown and when the process is replaced; the next program continues it.
+#include "console/base/lifecycle.h"
 #include "console/base/settings.h"
 #include "console/host/backend.h"
 #include "tests/host/temp_dir.h"
@@ -10,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -114,13 +116,14 @@ TEST_F(HeadlessAudio, HeaderIsRightAfterEveryWriteFlushAndShutdown)
 
 TEST_F(HeadlessAudio, NextProgramContinuesTheFile)
 {
-  // The first program flushes and is replaced by another (exec: no exit handlers run).
+  // The first program runs the shutdown hooks and is replaced by another, as program loading
+  // does (exec: no exit handlers run).
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0)
   {
     Queue(Samples(0, 1000));
-    FlushBackends();
+    console::RunShutdownHooks();
     execl("/bin/sh", "sh", "-c", "test \"$CONSOLE_WAV_CONTINUE\" = \"$CONSOLE_WAV\"",
           static_cast<char*>(nullptr));
     _exit(99);
@@ -141,6 +144,12 @@ TEST_F(HeadlessAudio, NextProgramContinuesTheFile)
   Queue(Samples(7, 3));
   ShutdownBackends();
   EXPECT_EQ(ReadWav(m_wav), Samples(7, 3));
+}
+
+TEST_F(HeadlessAudio, FlushBeforeOpeningMakesNoFile)
+{
+  FlushBackends();
+  EXPECT_FALSE(std::filesystem::exists(m_wav));
 }
 
 TEST_F(HeadlessAudio, ContinuingReplacesWhatIsNotOurWav)

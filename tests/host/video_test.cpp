@@ -1,4 +1,5 @@
 // video_test.cpp -- headless video: PNG frames every Nth field, last.png, WritePng round trips.
+#include "console/base/lifecycle.h"
 #include "console/base/settings.h"
 #include "console/host/backend.h"
 #include "tests/host/temp_dir.h"
@@ -149,6 +150,15 @@ TEST_F(HeadlessVideo, FlushWritesLastFrameAndKeepsRunning)
   PresentFrame(Frame{32, 8, b.data(), 1});
   ShutdownBackends();
   ExpectPngIs(m_dir.Path("shots/last.png"), 32, 8, b);
+}
+
+TEST_F(HeadlessVideo, ShutdownHooksWriteLastFrame)
+{
+  // The frame limit and program loading run the hooks and then end the process at once.
+  const std::vector<uint32_t> pixels = Pattern(16, 16, 9);
+  PresentFrame(Frame{16, 16, pixels.data(), 0});
+  console::RunShutdownHooks();
+  ExpectPngIs(m_dir.Path("shots/last.png"), 16, 16, pixels);
 }
 
 TEST_F(HeadlessVideo, EmptyFrameWithdrawsTheBufferAfterKeepingIt)
