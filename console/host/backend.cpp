@@ -108,7 +108,7 @@ void OpenAudio(Backends& b)
 
 // The shutdown hooks run before the process is replaced by the next program and at the frame
 // limit, where the process ends without exit handlers: files are completed then, and the WAV
-// stays open for the next program to continue.
+// is left for the next program to continue.
 void FlushOnShutdown()
 {
   {
