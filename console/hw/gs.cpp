@@ -1,0 +1,1125 @@
+// gs.cpp -- the GS stand-in: GIF unpacking, register writes, transfers, privileged registers,
+// read circuits and the packet trace. The rasteriser is in gs_draw.cpp.
+#include "console/hw/gs.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "console/base/log.h"
+
+namespace console::hw::gs
+{
+// ---------------------------------------------------------------------------------------------
+// Names and formatting
+// ---------------------------------------------------------------------------------------------
+const char* RegName(uint8_t addr)
+{
+  switch (addr)
+  {
+  case GS_PRIM: return "PRIM";
+  case GS_RGBAQ: return "RGBAQ";
+  case GS_ST: return "ST";
+  case GS_UV: return "UV";
+  case GS_XYZF2: return "XYZF2";
+  case GS_XYZ2: return "XYZ2";
+  case GS_TEX0_1: return "TEX0_1";
+  case GS_TEX0_2: return "TEX0_2";
+  case GS_CLAMP_1: return "CLAMP_1";
+  case GS_CLAMP_2: return "CLAMP_2";
+  case GS_FOG: return "FOG";
+  case GS_XYZF3: return "XYZF3";
+  case GS_XYZ3: return "XYZ3";
+  case GS_TEX1_1: return "TEX1_1";
+  case GS_TEX1_2: return "TEX1_2";
+  case GS_TEX2_1: return "TEX2_1";
+  case GS_TEX2_2: return "TEX2_2";
+  case GS_XYOFFSET_1: return "XYOFFSET_1";
+  case GS_XYOFFSET_2: return "XYOFFSET_2";
+  case GS_PRMODECONT: return "PRMODECONT";
+  case GS_PRMODE: return "PRMODE";
+  case GS_TEXCLUT: return "TEXCLUT";
+  case GS_SCANMSK: return "SCANMSK";
+  case GS_MIPTBP1_1: return "MIPTBP1_1";
+  case GS_MIPTBP1_2: return "MIPTBP1_2";
+  case GS_MIPTBP2_1: return "MIPTBP2_1";
+  case GS_MIPTBP2_2: return "MIPTBP2_2";
+  case GS_TEXA: return "TEXA";
+  case GS_FOGCOL: return "FOGCOL";
+  case GS_TEXFLUSH: return "TEXFLUSH";
+  case GS_SCISSOR_1: return "SCISSOR_1";
+  case GS_SCISSOR_2: return "SCISSOR_2";
+  case GS_ALPHA_1: return "ALPHA_1";
+  case GS_ALPHA_2: return "ALPHA_2";
+  case GS_DIMX: return "DIMX";
+  case GS_DTHE: return "DTHE";
+  case GS_COLCLAMP: return "COLCLAMP";
+  case GS_TEST_1: return "TEST_1";
+  case GS_TEST_2: return "TEST_2";
+  case GS_PABE: return "PABE";
+  case GS_FBA_1: return "FBA_1";
+  case GS_FBA_2: return "FBA_2";
+  case GS_FRAME_1: return "FRAME_1";
+  case GS_FRAME_2: return "FRAME_2";
+  case GS_ZBUF_1: return "ZBUF_1";
+  case GS_ZBUF_2: return "ZBUF_2";
+  case GS_BITBLTBUF: return "BITBLTBUF";
+  case GS_TRXPOS: return "TRXPOS";
+  case GS_TRXREG: return "TRXREG";
+  case GS_TRXDIR: return "TRXDIR";
+  case GS_HWREG: return "HWREG";
+  case GS_SIGNAL: return "SIGNAL";
+  case GS_FINISH: return "FINISH";
+  case GS_LABEL: return "LABEL";
+  default: return nullptr;
+  }
+}
+
+const char* PsmName(uint32_t psm)
+{
+  switch (psm)
+  {
+  case PSMCT32: return "PSMCT32";
+  case PSMCT24: return "PSMCT24";
+  case PSMCT16: return "PSMCT16";
+  case PSMCT16S: return "PSMCT16S";
+  case PSMT8: return "PSMT8";
+  case PSMT4: return "PSMT4";
+  case PSMT8H: return "PSMT8H";
+  case PSMT4HL: return "PSMT4HL";
+  case PSMT4HH: return "PSMT4HH";
+  case PSMZ32: return "PSMZ32";
+  case PSMZ24: return "PSMZ24";
+  case PSMZ16: return "PSMZ16";
+  case PSMZ16S: return "PSMZ16S";
+  default: return nullptr;
+  }
+}
+
+std::string FormatFields(const char* name, uint64_t hex, const FieldInfo* fields, size_t count)
+{
+  std::string s = name;
+  char buf[64];
+  for (size_t i = 0; i < count; i++)
+  {
+    const uint64_t v = (hex >> fields[i].start) & ((uint64_t{1} << fields[i].bits) - 1);
+    std::snprintf(buf, sizeof buf, v < 10 ? " %s=%" PRIu64 : " %s=0x%" PRIx64, fields[i].name, v);
+    s += buf;
+  }
+  return s;
+}
+
+std::string Format(const GifTag& tag)
+{
+  static const char* const flg[] = {"PACKED", "REGLIST", "IMAGE", "IMAGE"};
+  static const char* const reg[] = {"PRIM", "RGBAQ", "ST",    "UV",    "XYZF2", "XYZ2",
+                                    "TEX0_1", "TEX0_2", "CLAMP_1", "CLAMP_2", "FOG", "(0xb)",
+                                    "XYZF3", "XYZ3",  "A+D",   "NOP"};
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "GIFTAG NLOOP=%u EOP=%u PRE=%u PRIM=0x%x %s NREG=%u REGS=",
+                tag.lo.NLOOP(), tag.lo.EOP(), tag.lo.PRE(), tag.lo.PRIM(), flg[tag.lo.FLG()],
+                tag.Nreg());
+  std::string s = buf;
+  if (tag.lo.FLG() < GIF_IMAGE)
+    for (unsigned i = 0; i < tag.Nreg(); i++)
+      s += std::string(i ? "," : "") + reg[tag.Reg(i)];
+  return s;
+}
+
+std::string FormatReg(uint8_t addr, uint64_t value)
+{
+  switch (addr)
+  {
+  case GS_PRIM: return Format(PrimReg{value});
+  case GS_RGBAQ: return Format(RgbaqReg{value});
+  case GS_ST: return Format(StReg{value});
+  case GS_UV: return Format(UvReg{value});
+  case GS_XYZF2:
+  case GS_XYZF3: return Format(XyzfReg{value});
+  case GS_XYZ2:
+  case GS_XYZ3: return Format(XyzReg{value});
+  case GS_TEX0_1:
+  case GS_TEX0_2: return Format(Tex0Reg{value});
+  case GS_CLAMP_1:
+  case GS_CLAMP_2: return Format(ClampReg{value});
+  case GS_FOG: return Format(FogReg{value});
+  case GS_TEX1_1:
+  case GS_TEX1_2: return Format(Tex1Reg{value});
+  case GS_TEX2_1:
+  case GS_TEX2_2: return Format(Tex2Reg{value});
+  case GS_XYOFFSET_1:
+  case GS_XYOFFSET_2: return Format(XyoffsetReg{value});
+  case GS_PRMODECONT: return Format(PrmodecontReg{value});
+  case GS_PRMODE: return Format(PrmodeReg{value});
+  case GS_TEXCLUT: return Format(TexclutReg{value});
+  case GS_TEXA: return Format(TexaReg{value});
+  case GS_FOGCOL: return Format(FogcolReg{value});
+  case GS_SCISSOR_1:
+  case GS_SCISSOR_2: return Format(ScissorReg{value});
+  case GS_ALPHA_1:
+  case GS_ALPHA_2: return Format(AlphaReg{value});
+  case GS_DIMX: return Format(DimxReg{value});
+  case GS_DTHE: return Format(DtheReg{value});
+  case GS_COLCLAMP: return Format(ColclampReg{value});
+  case GS_TEST_1:
+  case GS_TEST_2: return Format(TestReg{value});
+  case GS_PABE: return Format(PabeReg{value});
+  case GS_FBA_1:
+  case GS_FBA_2: return Format(FbaReg{value});
+  case GS_FRAME_1:
+  case GS_FRAME_2: return Format(FrameReg{value});
+  case GS_ZBUF_1:
+  case GS_ZBUF_2: return Format(ZbufReg{value});
+  case GS_BITBLTBUF: return Format(BitbltbufReg{value});
+  case GS_TRXPOS: return Format(TrxposReg{value});
+  case GS_TRXREG: return Format(TrxregReg{value});
+  case GS_TRXDIR: return Format(TrxdirReg{value});
+  case GS_SIGNAL: return Format(SignalReg{value});
+  case GS_LABEL: return Format(LabelReg{value});
+  default:
+  {
+    char buf[64];
+    const char* name = RegName(addr);
+    std::snprintf(buf, sizeof buf, "%s 0x%016" PRIx64, name ? name : "(unused)", value);
+    return buf;
+  }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Device
+// ---------------------------------------------------------------------------------------------
+Gs::Gs(const std::string& memory_file) : m_mem(memory_file)
+{
+  Reset();
+}
+
+void Gs::Reset()
+{
+  std::lock_guard lock(m_lock);
+  for (PathState& p : m_paths)
+    p = PathState{};
+  for (Context& c : m_ctx)
+    c = Context{};
+  m_prim = {};
+  m_prmode = {};
+  m_prmodecont.hex = 1;
+  m_rgbaq.hex = uint64_t{0x3F800000} << 32; // Q = 1.0
+  m_st = {};
+  m_uv = {};
+  m_fog.hex = uint64_t{0xFF} << 56;
+  m_packed_q = 1.0f;
+  m_texa = {};
+  m_fogcol = {};
+  m_dimx = {};
+  m_dthe = {};
+  m_colclamp.hex = 1;
+  m_pabe = {};
+  m_texclut = {};
+  m_bitbltbuf = {};
+  m_trxpos = {};
+  m_trxreg = {};
+  m_trxdir.hex = 3;
+  m_xfer = Transfer{};
+  m_queue_count = 0;
+  m_cbp0 = m_cbp1 = ~0u;
+  m_pmode = {};
+  m_smode2 = {};
+  m_dispfb[0] = m_dispfb[1] = {};
+  m_display[0] = m_display[1] = {};
+  m_bgcolor = {};
+  m_csr = {};
+  m_csr.set_ID(0x55);
+  m_csr.set_REV(0x1B);
+  m_csr.set_FIFO(1); // empty
+  m_imr.hex = 0x7F00;
+  m_busdir = {};
+  m_siglblid = {};
+}
+
+void Gs::SetTrace(std::function<void(const std::string&)> sink)
+{
+  std::lock_guard lock(m_lock);
+  m_trace = std::move(sink);
+}
+
+void Gs::Trace(const std::string& line)
+{
+  if (m_trace)
+    m_trace(line);
+}
+
+void Gs::TraceF(const char* fmt, ...)
+{
+  if (!m_trace)
+    return;
+  char buf[512];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  m_trace(buf);
+}
+
+void Gs::SetPresenter(std::function<void(const FrameImage&, uint64_t)> presenter)
+{
+  std::lock_guard lock(m_lock);
+  m_presenter = std::move(presenter);
+}
+
+void Gs::SetVideoMode(bool pal)
+{
+  std::lock_guard lock(m_lock);
+  m_pal = pal;
+}
+
+// ---------------------------------------------------------------------------------------------
+// GIF
+// ---------------------------------------------------------------------------------------------
+void Gs::GifWrite(Path path, const void* data, size_t qwc)
+{
+  std::lock_guard lock(m_lock);
+  PathState& ps = m_paths[static_cast<int>(path)];
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < qwc; i++)
+  {
+    uint64_t q[2];
+    std::memcpy(q, p + i * 16, 16);
+    GifQword(path, ps, q);
+  }
+}
+
+bool Gs::PathIdle(Path path) const
+{
+  const PathState& ps = m_paths[static_cast<int>(path)];
+  return !ps.in_tag && !ps.in_packet;
+}
+
+void Gs::ResetPath(Path path)
+{
+  std::lock_guard lock(m_lock);
+  m_paths[static_cast<int>(path)] = PathState{};
+}
+
+void Gs::GifQword(Path path, PathState& ps, const uint64_t* q)
+{
+  if (!ps.in_tag)
+  {
+    ps.tag.lo.hex = q[0];
+    ps.tag.regs = q[1];
+    ps.loops_left = ps.tag.lo.NLOOP();
+    ps.reg = 0;
+    ps.in_tag = ps.loops_left != 0;
+    ps.in_packet = !ps.tag.lo.EOP();
+    if (m_trace)
+      TraceF("p%d %s", static_cast<int>(path) + 1, Format(ps.tag).c_str());
+    if (ps.tag.lo.PRE() && ps.tag.lo.FLG() < GIF_IMAGE)
+      SetPrim(ps.tag.lo.PRIM());
+    return;
+  }
+  const unsigned nreg = ps.tag.Nreg();
+  switch (ps.tag.lo.FLG())
+  {
+  case GIF_PACKED:
+    PackedWrite(ps.tag.Reg(ps.reg), q);
+    if (++ps.reg == nreg)
+    {
+      ps.reg = 0;
+      ps.loops_left--;
+    }
+    break;
+  case GIF_REGLIST:
+    for (int half = 0; half < 2 && ps.loops_left; half++)
+    {
+      const unsigned desc = ps.tag.Reg(ps.reg);
+      if (desc < GIF_REG_AD && desc != GIF_REG_RESERVED)
+        WriteRegLocked(static_cast<uint8_t>(desc), q[half]);
+      if (++ps.reg == nreg)
+      {
+        ps.reg = 0;
+        ps.loops_left--;
+      }
+    }
+    break;
+  default: // IMAGE (3 works as 2)
+    ImageWrite(reinterpret_cast<const uint8_t*>(q), 16);
+    ps.loops_left--;
+    break;
+  }
+  if (ps.loops_left == 0)
+    ps.in_tag = false;
+}
+
+void Gs::PackedWrite(unsigned reg, const uint64_t* q)
+{
+  const uint64_t lo = q[0], hi = q[1];
+  switch (reg)
+  {
+  case GIF_REG_PRIM:
+    WriteRegLocked(GS_PRIM, lo & 0x7FF);
+    break;
+  case GIF_REG_RGBAQ:
+  {
+    RgbaqReg c;
+    c.set_R(lo & 0xFF);
+    c.set_G((lo >> 32) & 0xFF);
+    c.set_B(hi & 0xFF);
+    c.set_A((hi >> 32) & 0xFF);
+    uint32_t qbits;
+    std::memcpy(&qbits, &m_packed_q, 4);
+    c.set_Q(qbits);
+    WriteRegLocked(GS_RGBAQ, c.hex);
+    break;
+  }
+  case GIF_REG_ST:
+  {
+    const uint32_t qbits = static_cast<uint32_t>(hi);
+    std::memcpy(&m_packed_q, &qbits, 4);
+    WriteRegLocked(GS_ST, lo);
+    break;
+  }
+  case GIF_REG_UV:
+    WriteRegLocked(GS_UV, (lo & 0x3FFF) | (((lo >> 32) & 0x3FFF) << 16));
+    break;
+  case GIF_REG_XYZF2:
+  case GIF_REG_XYZF3:
+  {
+    XyzfReg v;
+    v.set_X(lo & 0xFFFF);
+    v.set_Y((lo >> 32) & 0xFFFF);
+    v.set_Z((hi >> 4) & 0xFFFFFF);
+    v.set_F((hi >> 36) & 0xFF);
+    const bool adc = (hi >> 47) & 1;
+    WriteRegLocked(reg == GIF_REG_XYZF3 || adc ? GS_XYZF3 : GS_XYZF2, v.hex);
+    break;
+  }
+  case GIF_REG_XYZ2:
+  case GIF_REG_XYZ3:
+  {
+    XyzReg v;
+    v.set_X(lo & 0xFFFF);
+    v.set_Y((lo >> 32) & 0xFFFF);
+    v.set_Z(hi & 0xFFFFFFFF);
+    const bool adc = (hi >> 47) & 1;
+    WriteRegLocked(reg == GIF_REG_XYZ3 || adc ? GS_XYZ3 : GS_XYZ2, v.hex);
+    break;
+  }
+  case GIF_REG_FOG:
+    WriteRegLocked(GS_FOG, ((hi >> 36) & 0xFF) << 56);
+    break;
+  case GIF_REG_AD:
+    WriteRegLocked(static_cast<uint8_t>(hi & 0xFF), lo);
+    break;
+  case GIF_REG_NOP:
+    break;
+  case GIF_REG_RESERVED:
+    Log("GS: GIF tag uses the unused register descriptor 0xb; its data is ignored");
+    break;
+  default: // TEX0_1, TEX0_2, CLAMP_1, CLAMP_2 take the low 64 bits as they are
+    WriteRegLocked(static_cast<uint8_t>(reg), lo);
+    break;
+  }
+}
+
+void Gs::WriteReg(uint8_t addr, uint64_t value)
+{
+  std::lock_guard lock(m_lock);
+  WriteRegLocked(addr, value);
+}
+
+void Gs::SetPrim(uint64_t value)
+{
+  m_prim.hex = value & 0x7FF;
+  m_queue_count = 0;
+  m_strip_parity = 0;
+}
+
+void Gs::WriteRegLocked(uint8_t addr, uint64_t value)
+{
+  if (m_trace && addr != GS_HWREG)
+    Trace("  " + FormatReg(addr, value));
+  const int ctx = addr & 1; // for the _1/_2 pairs at even/odd addresses
+  switch (addr)
+  {
+  case GS_PRIM:
+    SetPrim(value);
+    break;
+  case GS_RGBAQ:
+    m_rgbaq.hex = value;
+    break;
+  case GS_ST:
+    m_st.hex = value;
+    break;
+  case GS_UV:
+    m_uv.hex = value;
+    break;
+  case GS_XYZF2:
+  case GS_XYZF3:
+  {
+    const XyzfReg v{value};
+    VertexKick(v.X(), v.Y(), v.Z(), addr == GS_XYZF2, true, static_cast<uint8_t>(v.F()));
+    break;
+  }
+  case GS_XYZ2:
+  case GS_XYZ3:
+  {
+    const XyzReg v{value};
+    VertexKick(v.X(), v.Y(), v.Z(), addr == GS_XYZ2, false, 0);
+    break;
+  }
+  case GS_TEX0_1:
+  case GS_TEX0_2:
+    m_ctx[addr - GS_TEX0_1].tex0.hex = value;
+    LoadClut(m_ctx[addr - GS_TEX0_1].tex0);
+    break;
+  case GS_TEX2_1:
+  case GS_TEX2_2:
+  {
+    // TEX2 replaces the format and CLUT fields of TEX0 only.
+    constexpr uint64_t mask = (uint64_t{0x3F} << 20) | (~uint64_t{0} << 37);
+    Tex0Reg& t = m_ctx[addr - GS_TEX2_1].tex0;
+    t.hex = (t.hex & ~mask) | (value & mask);
+    LoadClut(t);
+    break;
+  }
+  case GS_CLAMP_1:
+  case GS_CLAMP_2:
+    m_ctx[addr - GS_CLAMP_1].clamp.hex = value;
+    break;
+  case GS_FOG:
+    m_fog.hex = value;
+    break;
+  case GS_TEX1_1:
+  case GS_TEX1_2:
+    m_ctx[addr - GS_TEX1_1].tex1.hex = value;
+    break;
+  case GS_XYOFFSET_1:
+  case GS_XYOFFSET_2:
+    m_ctx[addr - GS_XYOFFSET_1].xyoffset.hex = value;
+    break;
+  case GS_PRMODECONT:
+    m_prmodecont.hex = value;
+    break;
+  case GS_PRMODE:
+    m_prmode.hex = value;
+    break;
+  case GS_TEXCLUT:
+    m_texclut.hex = value;
+    break;
+  case GS_TEXA:
+    m_texa.hex = value;
+    break;
+  case GS_FOGCOL:
+    m_fogcol.hex = value;
+    break;
+  case GS_TEXFLUSH: // textures are read straight from local memory: nothing is cached
+    break;
+  case GS_SCISSOR_1:
+  case GS_SCISSOR_2:
+    m_ctx[addr - GS_SCISSOR_1].scissor.hex = value;
+    break;
+  case GS_ALPHA_1:
+  case GS_ALPHA_2:
+    m_ctx[addr - GS_ALPHA_1].alpha.hex = value;
+    break;
+  case GS_DIMX:
+    m_dimx.hex = value;
+    break;
+  case GS_DTHE:
+    m_dthe.hex = value;
+    break;
+  case GS_COLCLAMP:
+    m_colclamp.hex = value;
+    break;
+  case GS_TEST_1:
+  case GS_TEST_2:
+    m_ctx[ctx ? 0 : 1].test.hex = value; // TEST_1 is at an odd address
+    break;
+  case GS_PABE:
+    m_pabe.hex = value;
+    break;
+  case GS_FBA_1:
+  case GS_FBA_2:
+    m_ctx[addr - GS_FBA_1].fba.hex = value;
+    break;
+  case GS_FRAME_1:
+  case GS_FRAME_2:
+    m_ctx[addr - GS_FRAME_1].frame.hex = value;
+    break;
+  case GS_ZBUF_1:
+  case GS_ZBUF_2:
+    m_ctx[addr - GS_ZBUF_1].zbuf.hex = value;
+    break;
+  case GS_BITBLTBUF:
+    m_bitbltbuf.hex = value;
+    break;
+  case GS_TRXPOS:
+    m_trxpos.hex = value;
+    break;
+  case GS_TRXREG:
+    m_trxreg.hex = value;
+    break;
+  case GS_TRXDIR:
+    m_trxdir.hex = value;
+    StartTransfer();
+    break;
+  case GS_HWREG:
+    ImageWrite(reinterpret_cast<const uint8_t*>(&value), 8);
+    break;
+  case GS_SIGNAL:
+  {
+    const SignalReg s{value};
+    m_siglblid.set_SIGID((m_siglblid.SIGID() & ~s.IDMSK()) | (s.ID() & s.IDMSK()));
+    m_csr.set_SIGNAL(1);
+    break;
+  }
+  case GS_FINISH: // drawing is synchronous: everything before it is finished
+    m_csr.set_FINISH(1);
+    break;
+  case GS_LABEL:
+  {
+    const LabelReg l{value};
+    m_siglblid.set_LBLID((m_siglblid.LBLID() & ~l.IDMSK()) | (l.ID() & l.IDMSK()));
+    break;
+  }
+  case GS_SCANMSK:
+  case GS_MIPTBP1_1:
+  case GS_MIPTBP1_2:
+  case GS_MIPTBP2_1:
+  case GS_MIPTBP2_2:
+    if (value)
+      WarnOnce("GS: SCANMSK and mipmap levels are not drawn (register 0x%02x written)", addr);
+    break;
+  default:
+    WarnOnce("GS: write to unused drawing register 0x%02x", addr);
+    break;
+  }
+}
+
+void Gs::VertexKick(uint32_t xyz_x, uint32_t xyz_y, uint32_t z, bool draw, bool has_fog, uint8_t fog)
+{
+  const bool ac = m_prmodecont.AC();
+  const int ctx = ac ? m_prim.CTXT() : m_prmode.CTXT();
+  const XyoffsetReg& off = m_ctx[ctx].xyoffset;
+  Vertex& v = m_queue[m_queue_count];
+  v.x = static_cast<int32_t>(xyz_x) - static_cast<int32_t>(off.OFX());
+  v.y = static_cast<int32_t>(xyz_y) - static_cast<int32_t>(off.OFY());
+  v.z = z;
+  v.r = static_cast<uint8_t>(m_rgbaq.R());
+  v.g = static_cast<uint8_t>(m_rgbaq.G());
+  v.b = static_cast<uint8_t>(m_rgbaq.B());
+  v.a = static_cast<uint8_t>(m_rgbaq.A());
+  v.q = AsFloat(m_rgbaq.Q());
+  v.s = AsFloat(m_st.S());
+  v.t = AsFloat(m_st.T());
+  v.u = m_uv.U();
+  v.v = m_uv.V();
+  v.fog = has_fog ? fog : static_cast<uint8_t>(m_fog.F());
+  m_queue_count++;
+
+  int needed = 0;
+  switch (m_prim.PRIM())
+  {
+  case PRIM_POINT: needed = 1; break;
+  case PRIM_LINE:
+  case PRIM_LINE_STRIP:
+  case PRIM_SPRITE: needed = 2; break;
+  case PRIM_TRIANGLE:
+  case PRIM_TRIANGLE_STRIP:
+  case PRIM_TRIANGLE_FAN: needed = 3; break;
+  default:
+    WarnOnce("GS: primitive kind 7 is undefined; its vertices are dropped");
+    m_queue_count = 0;
+    return;
+  }
+  if (m_queue_count < needed)
+    return;
+  if (draw)
+    DrawPrimitive(m_queue, needed);
+  switch (m_prim.PRIM())
+  {
+  case PRIM_LINE_STRIP:
+    m_queue[0] = m_queue[1];
+    m_queue_count = 1;
+    break;
+  case PRIM_TRIANGLE_STRIP:
+    m_queue[0] = m_queue[1];
+    m_queue[1] = m_queue[2];
+    m_queue_count = 2;
+    break;
+  case PRIM_TRIANGLE_FAN:
+    m_queue[1] = m_queue[2];
+    m_queue_count = 2;
+    break;
+  default:
+    m_queue_count = 0;
+    break;
+  }
+}
+
+void Gs::LoadClut(const Tex0Reg& t)
+{
+  const uint32_t psm = t.PSM();
+  const bool indexed = psm == PSMT8 || psm == PSMT4 || psm == PSMT8H || psm == PSMT4HL || psm == PSMT4HH;
+  if (!indexed)
+    return;
+  const uint32_t cbp = t.CBP();
+  switch (t.CLD())
+  {
+  case 0: return;
+  case 1: break;
+  case 2: m_cbp0 = cbp; break;
+  case 3: m_cbp1 = cbp; break;
+  case 4:
+    if (cbp == m_cbp0)
+      return;
+    m_cbp0 = cbp;
+    break;
+  case 5:
+    if (cbp == m_cbp1)
+      return;
+    m_cbp1 = cbp;
+    break;
+  default:
+    WarnOnce("GS: CLUT load control %u is undefined; no CLUT is loaded", t.CLD());
+    return;
+  }
+  const uint32_t cpsm = t.CPSM();
+  if (cpsm != PSMCT32 && cpsm != PSMCT16 && cpsm != PSMCT16S)
+  {
+    WarnOnce("GS: CLUT storage mode 0x%x is not a CLUT format; no CLUT is loaded", cpsm);
+    return;
+  }
+  const bool eight = psm == PSMT8 || psm == PSMT8H;
+  const uint32_t count = eight ? 256 : 16;
+  const uint32_t first = eight ? 0 : (t.CSA() & (cpsm == PSMCT32 ? 15 : 31)) * 16;
+  for (uint32_t i = 0; i < count; i++)
+  {
+    uint32_t x, y, bw = 1;
+    if (t.CSM())
+    {
+      // Linear CLUT: one row at the TEXCLUT offset.
+      x = m_texclut.COU() * 16 + i;
+      y = m_texclut.COV();
+      bw = m_texclut.CBW();
+    }
+    else if (eight)
+    {
+      // 16 x 16 entries in 8 x 2 strips: index bit 3 selects the line, bit 4 the half.
+      x = (i & 7) | ((i & 0x10) >> 1);
+      y = ((i & 8) >> 3) | ((i & 0xE0) >> 4);
+    }
+    else
+    {
+      x = i & 7;
+      y = i >> 3;
+    }
+    m_clut[(first + i) & 511] = m_mem.ReadPixel(cpsm, x, y, cbp, bw);
+  }
+  if (m_trace)
+    TraceF("  CLUT load %u entries from block 0x%x (%s)", count, cbp, PsmName(cpsm));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transfers
+// ---------------------------------------------------------------------------------------------
+void Gs::StartTransfer()
+{
+  m_xfer = Transfer{};
+  m_xfer.dir = m_trxdir.XDIR();
+  m_xfer.w = m_trxreg.RRW();
+  m_xfer.h = m_trxreg.RRH();
+  if (m_trace)
+    TraceF("  transfer dir=%u %ux%u src=0x%x/%u/%s (%u,%u) dst=0x%x/%u/%s (%u,%u)", m_xfer.dir,
+           m_xfer.w, m_xfer.h, m_bitbltbuf.SBP(), m_bitbltbuf.SBW(),
+           PsmName(m_bitbltbuf.SPSM()) ? PsmName(m_bitbltbuf.SPSM()) : "?", m_trxpos.SSAX(),
+           m_trxpos.SSAY(), m_bitbltbuf.DBP(), m_bitbltbuf.DBW(),
+           PsmName(m_bitbltbuf.DPSM()) ? PsmName(m_bitbltbuf.DPSM()) : "?", m_trxpos.DSAX(),
+           m_trxpos.DSAY());
+  if (m_xfer.dir == 3 || m_xfer.w == 0 || m_xfer.h == 0)
+    return;
+  const uint32_t psm = m_xfer.dir == 1 ? m_bitbltbuf.SPSM() : m_bitbltbuf.DPSM();
+  if (!GetPsmInfo(psm).valid)
+  {
+    Log("GS: transfer with unknown storage mode 0x%x ignored", psm);
+    return;
+  }
+  if (m_xfer.dir == 2)
+  {
+    LocalToLocal();
+    return;
+  }
+  m_xfer.active = true;
+}
+
+namespace
+{
+unsigned TransferBits(uint32_t psm)
+{
+  switch (psm)
+  {
+  case PSMCT24:
+  case PSMZ24: return 24;
+  case PSMT8:
+  case PSMT8H: return 8;
+  case PSMT4:
+  case PSMT4HL:
+  case PSMT4HH: return 4;
+  default: return GetPsmInfo(psm).bpp;
+  }
+}
+} // namespace
+
+void Gs::ImageWrite(const uint8_t* data, size_t bytes)
+{
+  if (!m_xfer.active || m_xfer.dir != 0)
+  {
+    WarnOnce("GS: image data arrived with no host-to-local transfer set up; it is dropped");
+    return;
+  }
+  const uint32_t psm = m_bitbltbuf.DPSM(), bp = m_bitbltbuf.DBP(), bw = m_bitbltbuf.DBW();
+  const uint32_t dx = m_trxpos.DSAX(), dy = m_trxpos.DSAY();
+  const unsigned bits = TransferBits(psm);
+  // Fast path: whole 32-bit pixels.
+  size_t i = 0;
+  if (bits == 32 && m_xfer.pending_bits == 0)
+  {
+    const bool z = psm == PSMZ32;
+    uint32_t* words = m_mem.Words();
+    for (; i + 4 <= bytes && m_xfer.active; i += 4)
+    {
+      uint32_t v;
+      std::memcpy(&v, data + i, 4);
+      const uint32_t x = (dx + m_xfer.x) & 2047, y = (dy + m_xfer.y) & 2047;
+      words[z ? GsMemory::AddrZ32(x, y, bp, bw) : GsMemory::Addr32(x, y, bp, bw)] = v;
+      if (++m_xfer.x == m_xfer.w)
+      {
+        m_xfer.x = 0;
+        if (++m_xfer.y == m_xfer.h)
+          m_xfer.active = false;
+      }
+    }
+  }
+  for (; i < bytes && m_xfer.active; i++)
+  {
+    m_xfer.pending |= uint64_t{data[i]} << m_xfer.pending_bits;
+    m_xfer.pending_bits += 8;
+    while (m_xfer.pending_bits >= bits && m_xfer.active)
+    {
+      const uint32_t v = static_cast<uint32_t>(m_xfer.pending & ((uint64_t{1} << bits) - 1));
+      m_xfer.pending >>= bits;
+      m_xfer.pending_bits -= bits;
+      m_mem.WritePixel(psm, (dx + m_xfer.x) & 2047, (dy + m_xfer.y) & 2047, bp, bw, v);
+      if (++m_xfer.x == m_xfer.w)
+      {
+        m_xfer.x = 0;
+        if (++m_xfer.y == m_xfer.h)
+          m_xfer.active = false;
+      }
+    }
+  }
+  if (i < bytes)
+  {
+    // Padding up to the quadword is normal; more than that is data past the rectangle.
+    if (bytes - i >= 16)
+      Log("GS: %zu bytes of image data past the end of a %ux%u transfer ignored", bytes - i,
+          m_xfer.w, m_xfer.h);
+  }
+}
+
+void Gs::LocalToLocal()
+{
+  const uint32_t spsm = m_bitbltbuf.SPSM(), dpsm = m_bitbltbuf.DPSM();
+  if (TransferBits(spsm) != TransferBits(dpsm))
+    WarnOnce("GS: local-to-local transfer between formats of different sizes");
+  const uint32_t w = m_xfer.w, h = m_xfer.h;
+  std::vector<uint32_t> tmp(static_cast<size_t>(w) * h);
+  for (uint32_t y = 0; y < h; y++)
+    for (uint32_t x = 0; x < w; x++)
+      tmp[y * w + x] = m_mem.ReadPixel(spsm, (m_trxpos.SSAX() + x) & 2047,
+                                       (m_trxpos.SSAY() + y) & 2047, m_bitbltbuf.SBP(),
+                                       m_bitbltbuf.SBW());
+  for (uint32_t y = 0; y < h; y++)
+    for (uint32_t x = 0; x < w; x++)
+      m_mem.WritePixel(dpsm, (m_trxpos.DSAX() + x) & 2047, (m_trxpos.DSAY() + y) & 2047,
+                       m_bitbltbuf.DBP(), m_bitbltbuf.DBW(), tmp[y * w + x]);
+}
+
+size_t Gs::ReadTransfer(void* dst, size_t qwc)
+{
+  std::lock_guard lock(m_lock);
+  if (!m_xfer.active || m_xfer.dir != 1)
+  {
+    Log("GS: local-to-host read with no such transfer set up");
+    return 0;
+  }
+  return ReadTransferLocked(static_cast<uint8_t*>(dst), qwc * 16) / 16;
+}
+
+size_t Gs::ReadTransferLocked(uint8_t* dst, size_t bytes)
+{
+  const uint32_t psm = m_bitbltbuf.SPSM(), bp = m_bitbltbuf.SBP(), bw = m_bitbltbuf.SBW();
+  const uint32_t sx = m_trxpos.SSAX(), sy = m_trxpos.SSAY();
+  const unsigned bits = TransferBits(psm);
+  size_t out = 0;
+  uint64_t acc = 0;
+  unsigned acc_bits = 0;
+  while (out < bytes)
+  {
+    if (!m_xfer.active)
+    {
+      if (acc_bits == 0 && (out & 15) == 0)
+        break;
+      // The last quadword is padded with zeros.
+      dst[out++] = static_cast<uint8_t>(acc);
+      acc >>= 8;
+      acc_bits = acc_bits >= 8 ? acc_bits - 8 : 0;
+      continue;
+    }
+    const uint32_t v =
+        m_mem.ReadPixel(psm, (sx + m_xfer.x) & 2047, (sy + m_xfer.y) & 2047, bp, bw);
+    acc |= uint64_t{v & static_cast<uint32_t>((uint64_t{1} << bits) - 1)} << acc_bits;
+    acc_bits += bits;
+    if (++m_xfer.x == m_xfer.w)
+    {
+      m_xfer.x = 0;
+      if (++m_xfer.y == m_xfer.h)
+        m_xfer.active = false;
+    }
+    while (acc_bits >= 8 && out < bytes)
+    {
+      dst[out++] = static_cast<uint8_t>(acc);
+      acc >>= 8;
+      acc_bits -= 8;
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Privileged registers
+// ---------------------------------------------------------------------------------------------
+void Gs::WritePriv(uint32_t offset, uint64_t value)
+{
+  std::lock_guard lock(m_lock);
+  if (m_trace)
+    TraceF("priv 0x%04x = 0x%016" PRIx64, offset, value);
+  switch (offset)
+  {
+  case GS_PMODE: m_pmode.hex = value; break;
+  case GS_SMODE1: m_smode1 = value; break;
+  case GS_SMODE2: m_smode2.hex = value; break;
+  case GS_SRFSH: m_srfsh = value; break;
+  case GS_SYNCH1: m_synch1 = value; break;
+  case GS_SYNCH2: m_synch2 = value; break;
+  case GS_SYNCV: m_syncv = value; break;
+  case GS_DISPFB1: m_dispfb[0].hex = value; break;
+  case GS_DISPLAY1: m_display[0].hex = value; break;
+  case GS_DISPFB2: m_dispfb[1].hex = value; break;
+  case GS_DISPLAY2: m_display[1].hex = value; break;
+  case GS_EXTBUF: m_extbuf = value; break;
+  case GS_EXTDATA: m_extdata = value; break;
+  case GS_EXTWRITE:
+    m_extwrite = value;
+    if (value & 1)
+      WarnOnce("GS: the feedback write circuit is not simulated");
+    break;
+  case GS_BGCOLOR: m_bgcolor.hex = value; break;
+  case GS_CSR:
+  {
+    const CsrReg w{value};
+    if (w.RESET())
+    {
+      const uint64_t field = m_csr.FIELD();
+      Reset();
+      m_csr.set_FIELD(field);
+      break;
+    }
+    // Event bits are cleared by writing 1.
+    m_csr.hex &= ~(value & 0x1F);
+    break;
+  }
+  case GS_IMR: m_imr.hex = value; break;
+  case GS_BUSDIR: m_busdir.hex = value; break;
+  case GS_SIGLBLID: m_siglblid.hex = value; break;
+  default:
+    Log("GS: write to unknown privileged register offset 0x%04x ignored", offset);
+    break;
+  }
+}
+
+uint64_t Gs::ReadPriv(uint32_t offset)
+{
+  std::lock_guard lock(m_lock);
+  switch (offset)
+  {
+  case GS_CSR: return m_csr.hex;
+  case GS_SIGLBLID: return m_siglblid.hex;
+  case GS_IMR: return m_imr.hex;
+  case GS_BUSDIR: return m_busdir.hex;
+  default:
+    // The other privileged registers are write-only on the console.
+    WarnOnce("GS: read of write-only privileged register offset 0x%04x gives 0", offset);
+    return 0;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Read circuits
+// ---------------------------------------------------------------------------------------------
+namespace
+{
+// Where the screen starts in DISPLAY coordinates (video clocks, lines): the values the GS
+// library's reset programs, so its display fills the frame exactly.
+constexpr uint32_t NTSC_DX = 636, NTSC_DY = 50;
+constexpr uint32_t PAL_DX = 656, PAL_DY = 70;
+constexpr uint32_t CLOCKS_PER_PIXEL = 4; // 2560 clocks across 640 pixels
+
+uint32_t ToRgba(uint32_t psm, uint32_t raw)
+{
+  switch (psm)
+  {
+  case PSMCT32: return raw;
+  case PSMCT24: return raw | 0x80000000u;
+  default: // 16-bit
+  {
+    const uint32_t r = (raw & 0x1F) << 3, g = ((raw >> 5) & 0x1F) << 3, b = ((raw >> 10) & 0x1F) << 3;
+    return r | (g << 8) | (b << 16) | ((raw & 0x8000) ? 0x80000000u : 0);
+  }
+  }
+}
+} // namespace
+
+void Gs::BuildFrame(FrameImage& out)
+{
+  std::lock_guard lock(m_lock);
+  const uint32_t width = 640, height = m_pal ? 512 : 448;
+  const uint32_t dx0 = m_pal ? PAL_DX : NTSC_DX, dy0 = m_pal ? PAL_DY : NTSC_DY;
+  out.width = width;
+  out.height = height;
+  out.pixels.resize(static_cast<size_t>(width) * height);
+  const uint32_t bg = m_bgcolor.R() | (m_bgcolor.G() << 8) | (m_bgcolor.B() << 16);
+  // Field mode reads every other buffer line per field, so the buffer has as many lines as the
+  // frame; frame mode and progressive output read each line in both fields: lines double.
+  const uint32_t line_div = (m_smode2.INT() && !m_smode2.FFMD()) ? 1 : 2;
+
+  struct Circuit
+  {
+    bool on;
+    uint32_t psm, bp, bw, dbx, dby, x0, y0, x1, y1, magh, magv;
+  } c[2];
+  for (int i = 0; i < 2; i++)
+  {
+    const DispfbReg& fb = m_dispfb[i];
+    const DisplayReg& d = m_display[i];
+    c[i].on = i == 0 ? m_pmode.EN1() : m_pmode.EN2();
+    c[i].psm = fb.PSM();
+    if (c[i].psm != PSMCT32 && c[i].psm != PSMCT24 && c[i].psm != PSMCT16 && c[i].psm != PSMCT16S)
+    {
+      if (c[i].on)
+        WarnOnce("GS: read circuit shows storage mode 0x%x as black", c[i].psm);
+      c[i].on = false;
+    }
+    c[i].bp = fb.FBP() * 32;
+    c[i].bw = fb.FBW();
+    c[i].dbx = fb.DBX();
+    c[i].dby = fb.DBY();
+    c[i].x0 = d.DX();
+    c[i].x1 = d.DX() + d.DW() + 1;
+    c[i].y0 = d.DY();
+    c[i].y1 = d.DY() + d.DH() + 1;
+    c[i].magh = d.MAGH() + 1;
+    c[i].magv = (d.MAGV() + 1) * line_div;
+  }
+  const uint32_t alp = m_pmode.ALP();
+  const bool fixed_alpha = m_pmode.MMOD();
+  const bool below_bg = m_pmode.SLBG();
+  const SwizzleTables& sw = Swizzle();
+  const uint32_t* words = m_mem.Words();
+  const uint16_t* halves = m_mem.Halves();
+
+  // Source x of each output pixel per circuit (or ~0 outside it).
+  static thread_local std::vector<uint32_t> xs[2];
+  for (int i = 0; i < 2; i++)
+  {
+    xs[i].resize(width);
+    for (uint32_t ox = 0; ox < width; ox++)
+    {
+      const uint32_t clock = dx0 + ox * CLOCKS_PER_PIXEL;
+      xs[i][ox] = (clock >= c[i].x0 && clock < c[i].x1)
+                      ? ((clock - c[i].x0) / c[i].magh + c[i].dbx) & 2047
+                      : ~0u;
+    }
+  }
+  for (uint32_t oy = 0; oy < height; oy++)
+  {
+    uint32_t* row = &out.pixels[static_cast<size_t>(oy) * width];
+    const uint32_t line = dy0 + oy;
+    bool active[2];
+    uint32_t sy[2];
+    for (int i = 0; i < 2; i++)
+    {
+      active[i] = c[i].on && line >= c[i].y0 && line < c[i].y1;
+      sy[i] = active[i] ? ((line - c[i].y0) / c[i].magv + c[i].dby) & 2047 : 0;
+    }
+    auto fetch = [&](int i, uint32_t sx) -> uint32_t {
+      const Circuit& k = c[i];
+      uint32_t raw;
+      if (k.psm == PSMCT32 || k.psm == PSMCT24)
+        raw = words[(k.bp * 64 + ((sy[i] >> 5) * k.bw + (sx >> 6)) * 2048 +
+                     sw.ct32[sy[i] & 31][sx & 63]) & 0xFFFFF];
+      else
+        raw = halves[GsMemory::Addr16(k.psm == PSMCT16 ? sw.ct16 : sw.ct16s, sx, sy[i], k.bp, k.bw)];
+      return ToRgba(k.psm, raw);
+    };
+    for (uint32_t ox = 0; ox < width; ox++)
+    {
+      uint32_t below = bg;
+      if (!below_bg && active[1] && xs[1][ox] != ~0u)
+        below = fetch(1, xs[1][ox]);
+      uint32_t pixel = below;
+      if (active[0] && xs[0][ox] != ~0u)
+      {
+        const uint32_t top = fetch(0, xs[0][ox]);
+        uint32_t a = fixed_alpha ? alp : std::min<uint32_t>(255, (top >> 24) * 2);
+        if (a >= 255)
+          pixel = top;
+        else
+        {
+          uint32_t mixed = 0;
+          for (int s = 0; s < 24; s += 8)
+          {
+            const uint32_t t = (top >> s) & 0xFF, b = (below >> s) & 0xFF;
+            mixed |= ((t * a + b * (255 - a) + 127) / 255) << s;
+          }
+          pixel = mixed;
+        }
+      }
+      row[ox] = pixel | 0xFF000000u;
+    }
+  }
+}
+
+void Gs::OnVBlank(uint64_t field)
+{
+  FrameImage* frame;
+  std::function<void(const FrameImage&, uint64_t)> presenter;
+  {
+    std::lock_guard lock(m_lock);
+    const uint64_t odd = m_smode2.INT() ? (field & 1) : 0;
+    m_csr.set_FIELD(odd);
+    m_csr.set_NFIELD(odd ^ 1);
+    m_csr.set_VSINT(1);
+    if (!m_presenter)
+      return;
+    // The backend keeps the frame until the next one: alternate two buffers.
+    frame = &m_frames[m_frame_index];
+    m_frame_index ^= 1;
+    BuildFrame(*frame);
+    presenter = m_presenter;
+  }
+  presenter(*frame, field);
+}
+} // namespace console::hw::gs

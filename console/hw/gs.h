@@ -1,0 +1,212 @@
+// gs.h -- the GS stand-in: GIF packet unpacking on three paths, drawing registers and the
+// rasteriser, host<->local transfers, privileged registers and the read circuits that turn
+// the display buffers into the frame the host shows.
+//
+// The device is an object so that tests make fresh ones; programs use the one process-wide
+// instance that console/ee wires to the clock and the host backend. Every public call takes
+// the device's lock: the vertical-blank hook and a loading thread share it with the main thread.
+// Errors in what a program sends (bad packets, transfers past their end) are reported through
+// console::Log and never crash the host.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "console/hw/gs_memory.h"
+#include "console/hw/gs_regs.h"
+
+namespace console::hw::gs
+{
+// The GIF's three inputs: VU1 (XGKICK), VIF1 (DIRECT/DIRECTHL) and the GIF DMA channel.
+enum class Path : uint8_t
+{
+  PATH1 = 0,
+  PATH2 = 1,
+  PATH3 = 2,
+};
+
+// A frame the read circuits produced: 0xAABBGGRR words, row-major.
+struct FrameImage
+{
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint32_t> pixels;
+};
+
+// One vertex as the drawing kick takes it: window coordinates 12.4 (XYOFFSET subtracted).
+struct Vertex
+{
+  int32_t x, y;
+  uint32_t z;
+  uint8_t r, g, b, a;
+  uint8_t fog;
+  float s, t, q;
+  uint32_t u, v; // 10.4
+};
+
+// One drawing context (registers with _1/_2 forms).
+struct Context
+{
+  Tex0Reg tex0;
+  Tex1Reg tex1;
+  ClampReg clamp;
+  XyoffsetReg xyoffset;
+  ScissorReg scissor;
+  AlphaReg alpha;
+  TestReg test;
+  FbaReg fba;
+  FrameReg frame;
+  ZbufReg zbuf;
+};
+
+class Gs
+{
+public:
+  explicit Gs(const std::string& memory_file = "");
+  Gs(const Gs&) = delete;
+  Gs& operator=(const Gs&) = delete;
+
+  GsMemory& Memory() { return m_mem; }
+  std::recursive_mutex& Lock() { return m_lock; }
+
+  // --- GIF -----------------------------------------------------------------------------------
+  // Feeds qwc quadwords to a path. Packets may span calls; a path keeps its place until its
+  // packet ends. `what` names the source in error messages.
+  void GifWrite(Path path, const void* data, size_t qwc);
+  // True when the path is between packets.
+  bool PathIdle(Path path) const;
+  // Drops a path's unfinished packet (the library's path reset).
+  void ResetPath(Path path);
+  // Writes one drawing register as an A+D write would.
+  void WriteReg(uint8_t addr, uint64_t value);
+
+  // --- Local-to-host transfer ---------------------------------------------------------------
+  // Reads up to qwc quadwords of the transfer TRXDIR 1 started; returns the number read (the
+  // rest of dst is left alone when the transfer ends first).
+  size_t ReadTransfer(void* dst, size_t qwc);
+
+  // --- Privileged registers -----------------------------------------------------------------
+  void WritePriv(uint32_t offset, uint64_t value);
+  uint64_t ReadPriv(uint32_t offset);
+  // The whole GS to its power-on state, except local memory (which survives by design).
+  void Reset();
+
+  // --- Read circuits ------------------------------------------------------------------------
+  // The video standard picks the frame size: 640 x 448 (NTSC) or 640 x 512 (PAL).
+  void SetVideoMode(bool pal);
+  bool IsPal() const { return m_pal; }
+  // Starts a vertical blank: CSR field and VSINT, then the read circuits present the frame.
+  void OnVBlank(uint64_t field);
+  // The frame the read circuits show now (both circuits merged as PMODE says).
+  void BuildFrame(FrameImage& out);
+  // Receives every frame OnVBlank builds (the process-wide instance shows it on the host).
+  void SetPresenter(std::function<void(const FrameImage&, uint64_t field)> presenter);
+
+  // --- Trace --------------------------------------------------------------------------------
+  // Every GIF tag, register write, primitive and transfer as one text line; nullptr stops.
+  void SetTrace(std::function<void(const std::string&)> sink);
+
+  // --- Inspection (tests, tools) --------------------------------------------------------------
+  const Context& Ctx(int i) const { return m_ctx[i & 1]; }
+  uint64_t Signal() const { return m_siglblid.hex; }
+  uint64_t PixelsDrawn() const { return m_pixels_drawn; }
+
+private:
+  struct PathState
+  {
+    GifTag tag;
+    uint32_t loops_left = 0; // loops of the current tag still to come
+    uint32_t reg = 0;        // next descriptor within the loop
+    bool in_packet = false;  // a tag with EOP clear was seen: the packet goes on
+    bool in_tag = false;     // inside the data of `tag`
+  };
+
+  void Trace(const std::string& line);
+  void TraceF(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+  void GifQword(Path path, PathState& ps, const uint64_t* q);
+  void PackedWrite(unsigned reg, const uint64_t* q);
+  void WriteRegLocked(uint8_t addr, uint64_t value);
+  void SetPrim(uint64_t value);
+  void VertexKick(uint32_t xyz_x, uint32_t xyz_y, uint32_t z, bool draw, bool has_fog, uint8_t fog);
+  void LoadClut(const Tex0Reg& tex0);
+
+  // Transfers.
+  void StartTransfer();
+  void ImageWrite(const uint8_t* data, size_t bytes);
+  void LocalToLocal();
+  size_t ReadTransferLocked(uint8_t* dst, size_t bytes);
+
+  // Rasteriser (gs_draw.cpp).
+  void DrawPrimitive(const Vertex* v, int count);
+  void DrawSprite(const Vertex& a, const Vertex& b);
+  void DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c);
+  void DrawLine(const Vertex& a, const Vertex& b);
+  void DrawPoint(const Vertex& a);
+
+  GsMemory m_mem;
+  std::recursive_mutex m_lock;
+  std::function<void(const std::string&)> m_trace;
+  std::function<void(const FrameImage&, uint64_t)> m_presenter;
+  FrameImage m_frames[2];
+  unsigned m_frame_index = 0;
+  bool m_pal = false;
+
+  PathState m_paths[3];
+
+  // Drawing state.
+  Context m_ctx[2];
+  PrimReg m_prim;
+  PrmodeReg m_prmode;
+  PrmodecontReg m_prmodecont;
+  RgbaqReg m_rgbaq;
+  StReg m_st;
+  UvReg m_uv;
+  FogReg m_fog;
+  float m_packed_q = 1.0f;
+  TexaReg m_texa;
+  FogcolReg m_fogcol;
+  DimxReg m_dimx;
+  DtheReg m_dthe;
+  ColclampReg m_colclamp;
+  PabeReg m_pabe;
+  TexclutReg m_texclut;
+  BitbltbufReg m_bitbltbuf;
+  TrxposReg m_trxpos;
+  TrxregReg m_trxreg;
+  TrxdirReg m_trxdir;
+  Vertex m_queue[3];
+  int m_queue_count = 0;
+  int m_strip_parity = 0;
+  uint32_t m_clut[256] = {}; // raw CLUT entries (16-bit ones in the low half)
+  uint32_t m_cbp0 = ~0u, m_cbp1 = ~0u;
+  uint64_t m_pixels_drawn = 0;
+
+  // Host<->local transfer in progress.
+  struct Transfer
+  {
+    bool active = false;
+    uint32_t dir = 3;
+    uint32_t x = 0, y = 0;     // next pixel, relative to the rectangle
+    uint32_t w = 0, h = 0;
+    uint64_t pending = 0;      // bits of a pixel split across a write
+    unsigned pending_bits = 0;
+  } m_xfer;
+
+  // Privileged registers.
+  PmodeReg m_pmode;
+  Smode2Reg m_smode2;
+  DispfbReg m_dispfb[2];
+  DisplayReg m_display[2];
+  BgcolorReg m_bgcolor;
+  CsrReg m_csr;
+  ImrReg m_imr;
+  BusdirReg m_busdir;
+  SiglblidReg m_siglblid;
+  uint64_t m_smode1 = 0, m_extbuf = 0, m_extdata = 0, m_extwrite = 0, m_srfsh = 0;
+  uint64_t m_synch1 = 0, m_synch2 = 0, m_syncv = 0;
+};
+} // namespace console::hw::gs

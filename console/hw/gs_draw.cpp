@@ -1,0 +1,869 @@
+// gs_draw.cpp -- the GS rasteriser: points, lines, triangles and sprites through the pixel
+// pipeline (texture with CLUT and filtering, fog, alpha test, depth test, destination alpha
+// test, blending, dithering, colour clamp, write masks), with fast paths for flat fills.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "console/base/log.h"
+#include "console/hw/gs.h"
+
+namespace console::hw::gs
+{
+namespace
+{
+// Everything the pixel pipeline needs, resolved once per primitive.
+struct Setup
+{
+  GsMemory* mem;
+  const uint32_t* clut;
+  // Frame buffer.
+  uint32_t fpsm, fbp, fbw, fbmsk;
+  bool f16, f24;
+  const uint16_t (*ftable16)[64];
+  // Depth buffer.
+  bool zread, zwrite;
+  uint32_t ztst, zpsm, zbp, zbw, zmax;
+  // Tests.
+  bool ate, date, datm;
+  uint32_t atst, aref, afail;
+  // Blending and output.
+  bool abe, pabe, colclamp, fba, dither;
+  uint32_t ba, bb, bc, bd, fix;
+  int dm[4][4];
+  // Fog.
+  bool fge;
+  int fogcol[3];
+  // Texture.
+  bool tme, tcc, fst, bilinear_mag, bilinear_min, need_lod, lcm;
+  uint32_t tpsm, tbp, tbw, tfx, tw, th, twlog, thlog, csa_base;
+  uint32_t wms, wmt, minu, maxu, minv, maxv;
+  float lod_k;
+  int lod_l;
+  bool aem;
+  uint32_t ta0, ta1;
+  bool clut32;
+  // Scissor (window pixels, inclusive).
+  int sx0, sx1, sy0, sy1;
+};
+
+inline uint32_t Expand16(uint32_t raw, const Setup& s)
+{
+  const uint32_t r = (raw & 0x1F) << 3, g = ((raw >> 5) & 0x1F) << 3, b = ((raw >> 10) & 0x1F) << 3;
+  uint32_t a;
+  if (raw & 0x8000)
+    a = s.ta1;
+  else
+    a = (s.aem && (raw & 0x7FFF) == 0) ? 0 : s.ta0;
+  return r | (g << 8) | (b << 16) | (a << 24);
+}
+
+// One texel as RGBA (alpha already the texture's, before TCC).
+inline uint32_t Texel(const Setup& s, uint32_t x, uint32_t y)
+{
+  const GsMemory& m = *s.mem;
+  switch (s.tpsm)
+  {
+  case PSMCT32:
+    return m.Words()[GsMemory::Addr32(x, y, s.tbp, s.tbw)];
+  case PSMZ32:
+    return m.Words()[GsMemory::AddrZ32(x, y, s.tbp, s.tbw)];
+  case PSMCT24:
+  case PSMZ24:
+  {
+    const uint32_t rgb = m.ReadPixel(s.tpsm, x, y, s.tbp, s.tbw);
+    return rgb | ((s.aem && rgb == 0) ? 0 : s.ta0 << 24);
+  }
+  case PSMCT16:
+  case PSMCT16S:
+  case PSMZ16:
+  case PSMZ16S:
+    return Expand16(m.ReadPixel(s.tpsm, x, y, s.tbp, s.tbw), s);
+  default: // indexed
+  {
+    const uint32_t index = m.ReadPixel(s.tpsm, x, y, s.tbp, s.tbw);
+    const uint32_t entry = s.clut[(s.csa_base + index) & 511];
+    return s.clut32 ? entry : Expand16(entry & 0xFFFF, s);
+  }
+  }
+}
+
+inline int Wrap(int c, uint32_t mode, uint32_t size, uint32_t minv, uint32_t maxv)
+{
+  switch (mode)
+  {
+  case 0: return c & static_cast<int>(size - 1);
+  case 1: return std::clamp(c, 0, static_cast<int>(size) - 1);
+  case 2: return std::clamp(c, static_cast<int>(minv), static_cast<int>(maxv));
+  default: return static_cast<int>((static_cast<uint32_t>(c) & minv) | maxv);
+  }
+}
+
+// Texture colour at texel coordinates u, v in 1/16 texel units.
+inline uint32_t Sample(const Setup& s, int u, int v, bool bilinear)
+{
+  if (!bilinear)
+    return Texel(s, Wrap(u >> 4, s.wms, s.tw, s.minu, s.maxu), Wrap(v >> 4, s.wmt, s.th, s.minv, s.maxv));
+  const int uu = u - 8, vv = v - 8;
+  const int u0 = uu >> 4, v0 = vv >> 4;
+  const int fu = uu & 15, fv = vv & 15;
+  const int x0 = Wrap(u0, s.wms, s.tw, s.minu, s.maxu), x1 = Wrap(u0 + 1, s.wms, s.tw, s.minu, s.maxu);
+  const int y0 = Wrap(v0, s.wmt, s.th, s.minv, s.maxv), y1 = Wrap(v0 + 1, s.wmt, s.th, s.minv, s.maxv);
+  const uint32_t c00 = Texel(s, x0, y0), c10 = Texel(s, x1, y0);
+  const uint32_t c01 = Texel(s, x0, y1), c11 = Texel(s, x1, y1);
+  uint32_t out = 0;
+  for (int sh = 0; sh < 32; sh += 8)
+  {
+    const int a = (c00 >> sh) & 0xFF, b = (c10 >> sh) & 0xFF;
+    const int c = (c01 >> sh) & 0xFF, d = (c11 >> sh) & 0xFF;
+    const int top = a * (16 - fu) + b * fu, bottom = c * (16 - fu) + d * fu;
+    out |= static_cast<uint32_t>((top * (16 - fv) + bottom * fv) >> 8) << sh;
+  }
+  return out;
+}
+
+inline uint32_t FrameAddr32(const Setup& s, int x, int y)
+{
+  return GsMemory::Addr32(static_cast<uint32_t>(x) & 2047, static_cast<uint32_t>(y) & 2047, s.fbp, s.fbw);
+}
+
+inline uint32_t ReadFrame(const Setup& s, int x, int y)
+{
+  if (s.f16)
+  {
+    const uint32_t raw = s.mem->Halves()[GsMemory::Addr16(s.ftable16, x & 2047, y & 2047, s.fbp, s.fbw)];
+    const uint32_t r = (raw & 0x1F) << 3, g = ((raw >> 5) & 0x1F) << 3, b = ((raw >> 10) & 0x1F) << 3;
+    return r | (g << 8) | (b << 16) | ((raw & 0x8000) ? 0x80000000u : 0);
+  }
+  const uint32_t v = s.mem->Words()[FrameAddr32(s, x, y)];
+  return s.f24 ? (v & 0xFFFFFF) | 0x80000000u : v;
+}
+
+inline void WriteFrame(const Setup& s, int x, int y, uint32_t rgba, uint32_t mask)
+{
+  if (s.f16)
+  {
+    uint16_t& p = s.mem->Halves()[GsMemory::Addr16(s.ftable16, x & 2047, y & 2047, s.fbp, s.fbw)];
+    const uint32_t v = ((rgba >> 3) & 0x1F) | (((rgba >> 11) & 0x1F) << 5) |
+                       (((rgba >> 19) & 0x1F) << 10) | ((rgba >> 31) << 15);
+    const uint32_t m = ((mask >> 3) & 0x1F) | (((mask >> 11) & 0x1F) << 5) |
+                       (((mask >> 19) & 0x1F) << 10) | ((mask >> 31) << 15);
+    p = static_cast<uint16_t>((p & m) | (v & ~m));
+    return;
+  }
+  uint32_t& p = s.mem->Words()[FrameAddr32(s, x, y)];
+  if (s.f24)
+    mask |= 0xFF000000u;
+  p = (p & mask) | (rgba & ~mask);
+}
+
+inline uint32_t ReadZ(const Setup& s, int x, int y)
+{
+  return s.mem->ReadPixel(s.zpsm, x & 2047, y & 2047, s.zbp, s.zbw);
+}
+
+// Source colour and alpha of a fragment after texturing and fog.
+struct Fragment
+{
+  int x, y;
+  uint32_t z;
+  int r, g, b, a;
+  uint8_t fog;
+};
+
+void ShadePixel(const Setup& s, Fragment f)
+{
+  if (f.x < s.sx0 || f.x > s.sx1 || f.y < s.sy0 || f.y > s.sy1)
+    return;
+  // Alpha test.
+  bool write_fb = true, write_z = s.zwrite, rgb_only = false;
+  if (s.ate)
+  {
+    bool pass;
+    switch (s.atst)
+    {
+    case 0: pass = false; break;
+    case 1: pass = true; break;
+    case 2: pass = static_cast<uint32_t>(f.a) < s.aref; break;
+    case 3: pass = static_cast<uint32_t>(f.a) <= s.aref; break;
+    case 4: pass = static_cast<uint32_t>(f.a) == s.aref; break;
+    case 5: pass = static_cast<uint32_t>(f.a) >= s.aref; break;
+    case 6: pass = static_cast<uint32_t>(f.a) > s.aref; break;
+    default: pass = static_cast<uint32_t>(f.a) != s.aref; break;
+    }
+    if (!pass)
+    {
+      switch (s.afail)
+      {
+      case 0: return;
+      case 1: write_z = false; break;
+      case 2: write_fb = false; break;
+      default:
+        write_z = false;
+        rgb_only = true;
+        break;
+      }
+    }
+  }
+  // Depth test.
+  if (s.zread)
+  {
+    const uint32_t z = std::min(f.z, s.zmax);
+    if (s.ztst == 0)
+      return;
+    if (s.ztst >= 2)
+    {
+      const uint32_t old = ReadZ(s, f.x, f.y);
+      if (s.ztst == 2 ? z < old : z <= old)
+        return;
+    }
+    f.z = z;
+  }
+  uint32_t dest = 0;
+  bool have_dest = false;
+  // Destination alpha test.
+  if (s.date && !s.f24)
+  {
+    dest = ReadFrame(s, f.x, f.y);
+    have_dest = true;
+    if (((dest >> 31) & 1) != static_cast<uint32_t>(s.datm))
+      return;
+  }
+  if (write_z)
+    s.mem->WritePixel(s.zpsm, f.x & 2047, f.y & 2047, s.zbp, s.zbw, std::min(f.z, s.zmax));
+  if (!write_fb)
+    return;
+  int r = f.r, g = f.g, b = f.b;
+  if (s.abe && (!s.pabe || (f.a & 0x80)))
+  {
+    if (!have_dest)
+      dest = ReadFrame(s, f.x, f.y);
+    const int cd[3] = {static_cast<int>(dest & 0xFF), static_cast<int>((dest >> 8) & 0xFF),
+                       static_cast<int>((dest >> 16) & 0xFF)};
+    const int cs[3] = {r, g, b};
+    const int c = s.bc == 0 ? f.a : s.bc == 1 ? static_cast<int>(dest >> 24) : static_cast<int>(s.fix);
+    int out[3];
+    for (int i = 0; i < 3; i++)
+    {
+      const int av = s.ba == 0 ? cs[i] : s.ba == 1 ? cd[i] : 0;
+      const int bv = s.bb == 0 ? cs[i] : s.bb == 1 ? cd[i] : 0;
+      const int dv = s.bd == 0 ? cs[i] : s.bd == 1 ? cd[i] : 0;
+      out[i] = (((av - bv) * c) >> 7) + dv;
+    }
+    r = out[0];
+    g = out[1];
+    b = out[2];
+  }
+  if (s.dither)
+  {
+    const int d = s.dm[f.y & 3][f.x & 3];
+    r += d;
+    g += d;
+    b += d;
+  }
+  if (s.colclamp)
+  {
+    r = std::clamp(r, 0, 255);
+    g = std::clamp(g, 0, 255);
+    b = std::clamp(b, 0, 255);
+  }
+  else
+  {
+    r &= 0xFF;
+    g &= 0xFF;
+    b &= 0xFF;
+  }
+  uint32_t a = static_cast<uint32_t>(f.a) & 0xFF;
+  if (s.fba)
+    a |= 0x80;
+  const uint32_t rgba = static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) |
+                        (static_cast<uint32_t>(b) << 16) | (a << 24);
+  WriteFrame(s, f.x, f.y, rgba, s.fbmsk | (rgb_only ? 0xFF000000u : 0));
+}
+
+// Texture function and fog applied to vertex colour (r, g, b, a) and texel t.
+inline void Combine(const Setup& s, uint32_t t, int& r, int& g, int& b, int& a)
+{
+  const int tr = t & 0xFF, tg = (t >> 8) & 0xFF, tb = (t >> 16) & 0xFF, ta = t >> 24;
+  switch (s.tfx)
+  {
+  case 0: // modulate
+    r = std::min(255, (tr * r) >> 7);
+    g = std::min(255, (tg * g) >> 7);
+    b = std::min(255, (tb * b) >> 7);
+    if (s.tcc)
+      a = std::min(255, (ta * a) >> 7);
+    break;
+  case 1: // decal
+    r = tr;
+    g = tg;
+    b = tb;
+    if (s.tcc)
+      a = ta;
+    break;
+  default: // highlight, highlight2
+    r = std::min(255, ((tr * r) >> 7) + a);
+    g = std::min(255, ((tg * g) >> 7) + a);
+    b = std::min(255, ((tb * b) >> 7) + a);
+    if (s.tcc)
+      a = s.tfx == 2 ? std::min(255, ta + a) : ta;
+    break;
+  }
+}
+
+inline void ApplyFog(const Setup& s, int& r, int& g, int& b, int fog)
+{
+  r = (fog * r + (255 - fog) * s.fogcol[0]) >> 8;
+  g = (fog * g + (255 - fog) * s.fogcol[1]) >> 8;
+  b = (fog * b + (255 - fog) * s.fogcol[2]) >> 8;
+}
+
+// Whether minification applies for a fragment with perspective q.
+inline bool UseBilinear(const Setup& s, float q)
+{
+  if (!s.need_lod)
+    return s.bilinear_mag;
+  float lod = s.lod_k;
+  if (!s.lcm)
+    lod += std::log2(1.0f / std::max(std::fabs(q), 1e-30f)) * static_cast<float>(1 << s.lod_l);
+  return lod <= 0 ? s.bilinear_mag : s.bilinear_min;
+}
+
+// Linear attribute plane: value = c + dx * (x - x0) + dy * (y - y0), in window pixels.
+struct Plane
+{
+  double c = 0, dx = 0, dy = 0;
+  double At(double x, double y) const { return c + dx * x + dy * y; }
+};
+
+Plane MakePlane(const Vertex* v, const double* val)
+{
+  const double x0 = v[0].x / 16.0, y0 = v[0].y / 16.0;
+  const double x1 = v[1].x / 16.0 - x0, y1 = v[1].y / 16.0 - y0;
+  const double x2 = v[2].x / 16.0 - x0, y2 = v[2].y / 16.0 - y0;
+  const double det = x1 * y2 - x2 * y1;
+  Plane p;
+  if (det == 0)
+  {
+    p.c = val[0];
+    return p;
+  }
+  const double d1 = val[1] - val[0], d2 = val[2] - val[0];
+  p.dx = (d1 * y2 - d2 * y1) / det;
+  p.dy = (x1 * d2 - x2 * d1) / det;
+  p.c = val[0] - p.dx * x0 - p.dy * y0;
+  return p;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Primitive set-up
+// ---------------------------------------------------------------------------------------------
+namespace
+{
+struct Attr
+{
+  bool iip, tme, fge, abe, fst;
+  int ctxt;
+};
+} // namespace
+
+static void BuildSetup(Setup& s, GsMemory& mem, const uint32_t* clut, const Context& c,
+                       const Attr& at, const TexaReg& texa, const FogcolReg& fogcol,
+                       const DimxReg& dimx, bool dthe, bool colclamp, bool pabe)
+{
+  s.mem = &mem;
+  s.clut = clut;
+  s.fpsm = c.frame.PSM();
+  s.fbp = c.frame.FBP() * 32;
+  s.fbw = c.frame.FBW();
+  s.fbmsk = c.frame.FBMSK();
+  s.f16 = s.fpsm == PSMCT16 || s.fpsm == PSMCT16S;
+  s.f24 = s.fpsm == PSMCT24;
+  s.ftable16 = s.fpsm == PSMCT16S ? Swizzle().ct16s : Swizzle().ct16;
+  if (s.fpsm != PSMCT32 && !s.f16 && !s.f24)
+  {
+    WarnOnce("GS: frame format 0x%x is drawn as PSMCT32", s.fpsm);
+    s.fpsm = PSMCT32;
+  }
+  const TestReg& t = c.test;
+  s.ate = t.ATE();
+  s.atst = t.ATST();
+  s.aref = t.AREF();
+  s.afail = t.AFAIL();
+  s.date = t.DATE();
+  s.datm = t.DATM();
+  // Without the depth test the depth buffer is still written unless masked.
+  s.zpsm = 0x30 | c.zbuf.PSM();
+  s.zbp = c.zbuf.ZBP() * 32;
+  s.zbw = s.fbw;
+  s.zmax = s.zpsm == PSMZ32 ? 0xFFFFFFFFu : s.zpsm == PSMZ24 ? 0xFFFFFF : 0xFFFF;
+  s.ztst = t.ZTE() ? t.ZTST() : 1;
+  s.zread = true;
+  s.zwrite = !c.zbuf.ZMSK();
+  if (s.zpsm != PSMZ32 && s.zpsm != PSMZ24 && s.zpsm != PSMZ16 && s.zpsm != PSMZ16S)
+  {
+    WarnOnce("GS: depth format 0x%x is not one; depth is neither tested nor written", s.zpsm);
+    s.ztst = 1;
+    s.zwrite = false;
+  }
+  s.abe = at.abe;
+  s.pabe = pabe;
+  s.ba = c.alpha.A();
+  s.bb = c.alpha.B();
+  s.bc = c.alpha.C();
+  s.bd = c.alpha.D();
+  s.fix = c.alpha.FIX();
+  s.colclamp = colclamp;
+  s.fba = c.fba.FBA();
+  s.dither = dthe && s.f16;
+  for (int y = 0; y < 4; y++)
+    for (int x = 0; x < 4; x++)
+    {
+      const int raw = static_cast<int>((dimx.hex >> (16 * y + 4 * x)) & 7);
+      s.dm[y][x] = raw >= 4 ? raw - 8 : raw;
+    }
+  s.fge = at.fge;
+  s.fogcol[0] = static_cast<int>(fogcol.FCR());
+  s.fogcol[1] = static_cast<int>(fogcol.FCG());
+  s.fogcol[2] = static_cast<int>(fogcol.FCB());
+  s.tme = at.tme;
+  s.fst = at.fst;
+  const Tex0Reg& tx = c.tex0;
+  s.tpsm = tx.PSM();
+  s.tbp = tx.TBP0();
+  s.tbw = tx.TBW();
+  s.twlog = std::min<uint32_t>(tx.TW(), 10);
+  s.thlog = std::min<uint32_t>(tx.TH(), 10);
+  s.tw = 1u << s.twlog;
+  s.th = 1u << s.thlog;
+  s.tcc = tx.TCC();
+  s.tfx = tx.TFX();
+  s.clut32 = tx.CPSM() == PSMCT32;
+  const bool eight = s.tpsm == PSMT8 || s.tpsm == PSMT8H;
+  s.csa_base = eight ? 0 : (tx.CSA() & (s.clut32 ? 15 : 31)) * 16;
+  s.wms = c.clamp.WMS();
+  s.wmt = c.clamp.WMT();
+  s.minu = c.clamp.MINU();
+  s.maxu = c.clamp.MAXU();
+  s.minv = c.clamp.MINV();
+  s.maxv = c.clamp.MAXV();
+  s.bilinear_mag = c.tex1.MMAG();
+  const uint32_t mmin = c.tex1.MMIN();
+  s.bilinear_min = mmin == 1 || mmin == 3 || mmin == 5;
+  s.need_lod = s.bilinear_mag != s.bilinear_min;
+  s.lcm = c.tex1.LCM();
+  s.lod_l = static_cast<int>(c.tex1.L());
+  const int k = static_cast<int>(c.tex1.K());
+  s.lod_k = static_cast<float>(k >= 2048 ? k - 4096 : k) / 16.0f;
+  if (c.tex1.MXL() && s.tme)
+    WarnOnce("GS: mipmap levels are not sampled; level 0 is used");
+  s.aem = texa.AEM();
+  s.ta0 = texa.TA0();
+  s.ta1 = texa.TA1();
+  if (s.tme && !GetPsmInfo(s.tpsm).valid)
+  {
+    WarnOnce("GS: texture format 0x%x is not one; the primitive is drawn untextured", s.tpsm);
+    s.tme = false;
+  }
+  s.sx0 = static_cast<int>(c.scissor.SCAX0());
+  s.sx1 = static_cast<int>(c.scissor.SCAX1());
+  s.sy0 = static_cast<int>(c.scissor.SCAY0());
+  s.sy1 = static_cast<int>(c.scissor.SCAY1());
+}
+
+// A fill is "flat" when every pixel gets the same value whatever is in the frame buffer.
+static bool IsFlatFill(const Setup& s)
+{
+  const bool no_alpha_effect = !s.ate || s.atst == 1;
+  const bool no_depth = (s.ztst == 1 && !s.zwrite);
+  return !s.tme && !s.abe && !s.fge && no_alpha_effect && no_depth && !s.date && !s.dither &&
+         !s.f16 && s.colclamp;
+}
+
+// Fills [x0, x1] x [y0, y1] (window pixels, already scissored) of a 32/24-bit frame.
+static void FlatFillRect(const Setup& s, int x0, int y0, int x1, int y1, uint32_t rgba)
+{
+  uint32_t* words = s.mem->Words();
+  const uint32_t mask = s.fbmsk | (s.f24 ? 0xFF000000u : 0);
+  const SwizzleTables& sw = Swizzle();
+  // Blocks entirely inside go as 64 contiguous words; edges pixel by pixel.
+  const int bx0 = (x0 + 7) >> 3, bx1 = (x1 + 1) >> 3; // whole blocks [bx0, bx1)
+  const int by0 = (y0 + 7) >> 3, by1 = (y1 + 1) >> 3;
+  const bool any_blocks = bx0 < bx1 && by0 < by1 && x1 < 2048 && y1 < 2048;
+  auto pixel = [&](int x, int y) {
+    uint32_t& p = words[FrameAddr32(s, x, y)];
+    p = (p & mask) | (rgba & ~mask);
+  };
+  for (int y = y0; y <= y1; y++)
+  {
+    const bool in_block_rows = any_blocks && y >= by0 * 8 && y < by1 * 8;
+    if (!in_block_rows)
+    {
+      for (int x = x0; x <= x1; x++)
+        pixel(x, y);
+      continue;
+    }
+    for (int x = x0; x < bx0 * 8; x++)
+      pixel(x, y);
+    for (int x = bx1 * 8; x <= x1; x++)
+      pixel(x, y);
+  }
+  if (!any_blocks)
+    return;
+  for (int by = by0; by < by1; by++)
+  {
+    const uint32_t y = static_cast<uint32_t>(by) * 8;
+    for (int bx = bx0; bx < bx1; bx++)
+    {
+      const uint32_t x = static_cast<uint32_t>(bx) * 8;
+      const uint32_t base = (s.fbp * 64 + ((y >> 5) * s.fbw + (x >> 6)) * 2048 + sw.ct32[y & 31][x & 63]) & 0xFFFFF;
+      uint32_t* blk = words + (base & ~63u);
+      if (mask == 0)
+        std::fill(blk, blk + 64, rgba);
+      else
+        for (int i = 0; i < 64; i++)
+          blk[i] = (blk[i] & mask) | (rgba & ~mask);
+    }
+  }
+}
+
+void Gs::DrawPrimitive(const Vertex* v, int count)
+{
+  (void)count;
+  switch (m_prim.PRIM())
+  {
+  case PRIM_POINT: DrawPoint(v[0]); break;
+  case PRIM_LINE:
+  case PRIM_LINE_STRIP: DrawLine(v[0], v[1]); break;
+  case PRIM_TRIANGLE:
+  case PRIM_TRIANGLE_STRIP:
+  case PRIM_TRIANGLE_FAN: DrawTriangle(v[0], v[1], v[2]); break;
+  case PRIM_SPRITE: DrawSprite(v[0], v[1]); break;
+  default: break;
+  }
+}
+
+namespace
+{
+Attr Attributes(const PrimReg& prim, const PrmodeReg& prmode, bool ac)
+{
+  Attr a;
+  const uint64_t bits = ac ? prim.hex : prmode.hex;
+  a.iip = (bits >> 3) & 1;
+  a.tme = (bits >> 4) & 1;
+  a.fge = (bits >> 5) & 1;
+  a.abe = (bits >> 6) & 1;
+  a.fst = (bits >> 8) & 1;
+  a.ctxt = (bits >> 9) & 1;
+  if ((bits >> 7) & 1)
+    WarnOnce("GS: antialiasing (AA1) is not drawn; primitives are drawn aliased");
+  return a;
+}
+} // namespace
+
+void Gs::DrawSprite(const Vertex& a, const Vertex& b)
+{
+  const Attr at = Attributes(m_prim, m_prmode, m_prmodecont.AC());
+  Setup s;
+  BuildSetup(s, m_mem, m_clut, m_ctx[at.ctxt], at, m_texa, m_fogcol, m_dimx, m_dthe.DTHE(),
+             m_colclamp.CLAMP(), m_pabe.PABE());
+  const Vertex* lo_x = a.x <= b.x ? &a : &b;
+  const Vertex* hi_x = a.x <= b.x ? &b : &a;
+  const Vertex* lo_y = a.y <= b.y ? &a : &b;
+  const Vertex* hi_y = a.y <= b.y ? &b : &a;
+  // Pixels whose top-left corner lies in [x0, x1) x [y0, y1).
+  int px0 = (lo_x->x + 15) >> 4, px1 = ((hi_x->x + 15) >> 4) - 1;
+  int py0 = (lo_y->y + 15) >> 4, py1 = ((hi_y->y + 15) >> 4) - 1;
+  const int cx0 = std::max(px0, s.sx0), cx1 = std::min(px1, s.sx1);
+  const int cy0 = std::max(py0, s.sy0), cy1 = std::min(py1, s.sy1);
+  if (cx0 > cx1 || cy0 > cy1)
+    return;
+  m_pixels_drawn += static_cast<uint64_t>(cx1 - cx0 + 1) * (cy1 - cy0 + 1);
+  const Vertex& c = b; // sprites take colour, depth and fog from the second vertex
+  if (IsFlatFill(s) && (s.fpsm == PSMCT32 || s.f24))
+  {
+    const uint32_t rgba = c.r | (c.g << 8) | (c.b << 16) | (static_cast<uint32_t>(c.a | (s.fba ? 0x80 : 0)) << 24);
+    FlatFillRect(s, cx0, cy0, cx1, cy1, rgba);
+    return;
+  }
+  // Texture coordinates along each axis, in 1/16 texel, with 16 more fraction bits.
+  int64_t u0 = 0, du = 0, v0 = 0, dv = 0;
+  float qv = 1.0f;
+  if (s.tme)
+  {
+    double ua, ub, va, vb;
+    if (s.fst)
+    {
+      ua = a.u;
+      ub = b.u;
+      va = a.v;
+      vb = b.v;
+    }
+    else
+    {
+      ua = a.s / (a.q ? a.q : 1.0f) * s.tw * 16.0;
+      ub = b.s / (b.q ? b.q : 1.0f) * s.tw * 16.0;
+      va = a.t / (a.q ? a.q : 1.0f) * s.th * 16.0;
+      vb = b.t / (b.q ? b.q : 1.0f) * s.th * 16.0;
+      qv = b.q;
+    }
+    // Coordinates belong to the vertices, not to the sorted corners.
+    const double dxs = (b.x - a.x) / 16.0, dys = (b.y - a.y) / 16.0;
+    const double dudx = dxs != 0 ? (ub - ua) / dxs : 0, dvdy = dys != 0 ? (vb - va) / dys : 0;
+    const double start_u = ua + dudx * (cx0 - a.x / 16.0);
+    const double start_v = va + dvdy * (cy0 - a.y / 16.0);
+    u0 = static_cast<int64_t>(std::floor(start_u * 65536.0));
+    du = static_cast<int64_t>(std::floor(dudx * 65536.0));
+    v0 = static_cast<int64_t>(std::floor(start_v * 65536.0));
+    dv = static_cast<int64_t>(std::floor(dvdy * 65536.0));
+  }
+  const bool bilinear = s.tme && UseBilinear(s, qv);
+  int64_t vv = v0;
+  for (int y = cy0; y <= cy1; y++, vv += dv)
+  {
+    int64_t uu = u0;
+    for (int x = cx0; x <= cx1; x++, uu += du)
+    {
+      Fragment f{x, y, c.z, c.r, c.g, c.b, c.a, c.fog};
+      if (s.tme)
+      {
+        const uint32_t t = Sample(s, static_cast<int>(uu >> 16), static_cast<int>(vv >> 16), bilinear);
+        Combine(s, t, f.r, f.g, f.b, f.a);
+      }
+      if (s.fge)
+        ApplyFog(s, f.r, f.g, f.b, f.fog);
+      ShadePixel(s, f);
+    }
+  }
+}
+
+void Gs::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
+{
+  const Attr at = Attributes(m_prim, m_prmode, m_prmodecont.AC());
+  Setup s;
+  BuildSetup(s, m_mem, m_clut, m_ctx[at.ctxt], at, m_texa, m_fogcol, m_dimx, m_dthe.DTHE(),
+             m_colclamp.CLAMP(), m_pabe.PABE());
+  const Vertex v[3] = {a, b, c};
+  // Edge functions in 12.4 fixed point, oriented so the inside is positive.
+  int64_t area = static_cast<int64_t>(b.x - a.x) * (c.y - a.y) - static_cast<int64_t>(c.x - a.x) * (b.y - a.y);
+  if (area == 0)
+    return;
+  const int sign = area > 0 ? 1 : -1;
+  const int minx = std::min({a.x, b.x, c.x}), maxx = std::max({a.x, b.x, c.x});
+  const int miny = std::min({a.y, b.y, c.y}), maxy = std::max({a.y, b.y, c.y});
+  const int px0 = std::max((minx + 15) >> 4, s.sx0), px1 = std::min((maxx - 1) >> 4, s.sx1);
+  const int py0 = std::max((miny + 15) >> 4, s.sy0), py1 = std::min((maxy - 1) >> 4, s.sy1);
+  if (px0 > px1 || py0 > py1)
+    return;
+  struct Edge
+  {
+    int64_t a, b, c; // a*x + b*y + c >= 0 inside (x, y in 12.4)
+    bool top_left;
+  } e[3];
+  for (int i = 0; i < 3; i++)
+  {
+    const Vertex& p = v[i];
+    const Vertex& q = v[(i + 1) % 3];
+    e[i].a = static_cast<int64_t>(p.y - q.y) * sign;
+    e[i].b = static_cast<int64_t>(q.x - p.x) * sign;
+    e[i].c = (static_cast<int64_t>(p.x) * q.y - static_cast<int64_t>(q.x) * p.y) * sign;
+    // Top-left rule: pixels exactly on a top or left edge are inside, on others outside.
+    e[i].top_left = e[i].a > 0 || (e[i].a == 0 && e[i].b < 0);
+  }
+  // Attribute planes.
+  auto plane = [&](auto get) {
+    const double vals[3] = {get(v[0]), get(v[1]), get(v[2])};
+    return MakePlane(v, vals);
+  };
+  const bool gouraud = at.iip;
+  Plane pr, pg, pb, pa, pz, pf, ps, pt, pq;
+  pz = plane([](const Vertex& x) { return static_cast<double>(x.z); });
+  if (gouraud)
+  {
+    pr = plane([](const Vertex& x) { return static_cast<double>(x.r); });
+    pg = plane([](const Vertex& x) { return static_cast<double>(x.g); });
+    pb = plane([](const Vertex& x) { return static_cast<double>(x.b); });
+    pa = plane([](const Vertex& x) { return static_cast<double>(x.a); });
+  }
+  if (s.fge)
+    pf = plane([](const Vertex& x) { return static_cast<double>(x.fog); });
+  if (s.tme)
+  {
+    if (s.fst)
+    {
+      ps = plane([](const Vertex& x) { return static_cast<double>(x.u); });
+      pt = plane([](const Vertex& x) { return static_cast<double>(x.v); });
+    }
+    else
+    {
+      ps = plane([](const Vertex& x) { return static_cast<double>(x.s); });
+      pt = plane([](const Vertex& x) { return static_cast<double>(x.t); });
+      pq = plane([](const Vertex& x) { return static_cast<double>(x.q); });
+    }
+  }
+  const bool flat = !gouraud || (a.r == b.r && b.r == c.r && a.g == b.g && b.g == c.g &&
+                                 a.b == b.b && b.b == c.b && a.a == b.a && b.a == c.a);
+  const bool fast = IsFlatFill(s) && flat && (s.fpsm == PSMCT32 || s.f24);
+  const uint32_t fast_rgba = c.r | (c.g << 8) | (c.b << 16) | (static_cast<uint32_t>(c.a | (s.fba ? 0x80 : 0)) << 24);
+  const uint32_t fast_mask = s.fbmsk | (s.f24 ? 0xFF000000u : 0);
+  const bool tex_fixed_lod = s.tme && !s.need_lod;
+  for (int y = py0; y <= py1; y++)
+  {
+    // Span of this row from the three edges.
+    const int64_t fy = static_cast<int64_t>(y) * 16;
+    int xl = px0, xr = px1;
+    bool empty = false;
+    for (const Edge& ed : e)
+    {
+      const int64_t rowc = ed.b * fy + ed.c; // value at x = 0
+      // Inside when a*x16 + rowc > 0 (or >= 0 on a top-left edge), x16 = 16 x.
+      const int64_t bias = ed.top_left ? 0 : 1;
+      if (ed.a > 0)
+      {
+        // x >= ceil((bias - rowc) / (16 a))
+        const int64_t num = bias - rowc, den = ed.a * 16;
+        const int64_t xmin = num >= 0 ? (num + den - 1) / den : -((-num) / den);
+        xl = static_cast<int>(std::max<int64_t>(xl, xmin));
+      }
+      else if (ed.a < 0)
+      {
+        // x <= floor((rowc - bias) / (16 -a))
+        const int64_t num = rowc - bias, den = -ed.a * 16;
+        const int64_t xmax = num >= 0 ? num / den : -((-num + den - 1) / den);
+        xr = static_cast<int>(std::min<int64_t>(xr, xmax));
+      }
+      else if (rowc < bias)
+        empty = true;
+    }
+    if (empty || xl > xr)
+      continue;
+    m_pixels_drawn += static_cast<uint64_t>(xr - xl + 1);
+    if (fast)
+    {
+      uint32_t* words = m_mem.Words();
+      for (int x = xl; x <= xr; x++)
+      {
+        uint32_t& p = words[FrameAddr32(s, x, y)];
+        p = (p & fast_mask) | (fast_rgba & ~fast_mask);
+      }
+      continue;
+    }
+    for (int x = xl; x <= xr; x++)
+    {
+      const double fx = x, fyd = y;
+      Fragment f;
+      f.x = x;
+      f.y = y;
+      const double zf = pz.At(fx, fyd);
+      f.z = zf <= 0 ? 0 : zf >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(zf);
+      if (gouraud)
+      {
+        f.r = std::clamp(static_cast<int>(pr.At(fx, fyd)), 0, 255);
+        f.g = std::clamp(static_cast<int>(pg.At(fx, fyd)), 0, 255);
+        f.b = std::clamp(static_cast<int>(pb.At(fx, fyd)), 0, 255);
+        f.a = std::clamp(static_cast<int>(pa.At(fx, fyd)), 0, 255);
+      }
+      else
+      {
+        f.r = c.r;
+        f.g = c.g;
+        f.b = c.b;
+        f.a = c.a;
+      }
+      f.fog = s.fge ? static_cast<uint8_t>(std::clamp(static_cast<int>(pf.At(fx, fyd)), 0, 255)) : c.fog;
+      if (s.tme)
+      {
+        int u, vv;
+        float q = 1.0f;
+        if (s.fst)
+        {
+          u = static_cast<int>(std::floor(ps.At(fx, fyd)));
+          vv = static_cast<int>(std::floor(pt.At(fx, fyd)));
+        }
+        else
+        {
+          q = static_cast<float>(pq.At(fx, fyd));
+          const double qq = q != 0 ? q : 1e-30;
+          u = static_cast<int>(std::floor(ps.At(fx, fyd) / qq * s.tw * 16.0));
+          vv = static_cast<int>(std::floor(pt.At(fx, fyd) / qq * s.th * 16.0));
+        }
+        const bool bil = tex_fixed_lod ? s.bilinear_mag : UseBilinear(s, q);
+        Combine(s, Sample(s, u, vv, bil), f.r, f.g, f.b, f.a);
+      }
+      if (s.fge)
+        ApplyFog(s, f.r, f.g, f.b, f.fog);
+      ShadePixel(s, f);
+    }
+  }
+}
+
+void Gs::DrawLine(const Vertex& a, const Vertex& b)
+{
+  const Attr at = Attributes(m_prim, m_prmode, m_prmodecont.AC());
+  Setup s;
+  BuildSetup(s, m_mem, m_clut, m_ctx[at.ctxt], at, m_texa, m_fogcol, m_dimx, m_dthe.DTHE(),
+             m_colclamp.CLAMP(), m_pabe.PABE());
+  const int dx = b.x - a.x, dy = b.y - a.y;
+  const int steps = (std::max(std::abs(dx), std::abs(dy)) + 8) >> 4;
+  for (int i = 0; i < steps; i++)
+  {
+    const double t = steps ? static_cast<double>(i) / steps : 0;
+    Fragment f;
+    f.x = (a.x + static_cast<int>(std::lround(dx * t)) + 8) >> 4;
+    f.y = (a.y + static_cast<int>(std::lround(dy * t)) + 8) >> 4;
+    f.z = static_cast<uint32_t>(a.z + (static_cast<double>(b.z) - a.z) * t);
+    const Vertex& c = at.iip ? a : b;
+    auto lerp = [&](int p, int q) { return at.iip ? static_cast<int>(p + (q - p) * t) : q; };
+    f.r = lerp(c.r, b.r);
+    f.g = lerp(c.g, b.g);
+    f.b = lerp(c.b, b.b);
+    f.a = lerp(c.a, b.a);
+    f.fog = static_cast<uint8_t>(a.fog + (b.fog - a.fog) * t);
+    if (s.tme)
+    {
+      int u, v;
+      if (s.fst)
+      {
+        u = static_cast<int>(a.u + (static_cast<double>(b.u) - a.u) * t);
+        v = static_cast<int>(a.v + (static_cast<double>(b.v) - a.v) * t);
+      }
+      else
+      {
+        const double q = a.q + (b.q - a.q) * t;
+        u = static_cast<int>((a.s + (b.s - a.s) * t) / (q ? q : 1e-30) * s.tw * 16);
+        v = static_cast<int>((a.t + (b.t - a.t) * t) / (q ? q : 1e-30) * s.th * 16);
+      }
+      Combine(s, Sample(s, u, v, s.bilinear_mag), f.r, f.g, f.b, f.a);
+    }
+    if (s.fge)
+      ApplyFog(s, f.r, f.g, f.b, f.fog);
+    m_pixels_drawn++;
+    ShadePixel(s, f);
+  }
+}
+
+void Gs::DrawPoint(const Vertex& a)
+{
+  const Attr at = Attributes(m_prim, m_prmode, m_prmodecont.AC());
+  Setup s;
+  BuildSetup(s, m_mem, m_clut, m_ctx[at.ctxt], at, m_texa, m_fogcol, m_dimx, m_dthe.DTHE(),
+             m_colclamp.CLAMP(), m_pabe.PABE());
+  Fragment f{(a.x + 8) >> 4, (a.y + 8) >> 4, a.z, a.r, a.g, a.b, a.a, a.fog};
+  if (s.tme)
+  {
+    int u = static_cast<int>(a.u), v = static_cast<int>(a.v);
+    if (!s.fst)
+    {
+      const float q = a.q ? a.q : 1.0f;
+      u = static_cast<int>(a.s / q * s.tw * 16);
+      v = static_cast<int>(a.t / q * s.th * 16);
+    }
+    Combine(s, Sample(s, u, v, s.bilinear_mag), f.r, f.g, f.b, f.a);
+  }
+  if (s.fge)
+    ApplyFog(s, f.r, f.g, f.b, f.fog);
+  m_pixels_drawn++;
+  ShadePixel(s, f);
+}
+} // namespace console::hw::gs
