@@ -34,6 +34,7 @@ struct ThreadExitSignal
 };
 
 constexpr uint64_t POLL_STEP_NS = 1000;
+constexpr int SPIN_ITERATIONS = 4000;
 
 enum class State
 {
@@ -61,7 +62,7 @@ struct Thread
   std::condition_variable cv;
   std::function<void(void*)> entry;
   bool adopted = false;   // the program's main thread: not a host thread of ours
-  bool terminated = false; // set when the host thread must unwind
+  std::atomic<bool> terminated{false}; // set when the host thread must unwind
   uint64_t generation = 0; // bumped per start, so a stale host thread knows it is stale
   WaitKind wait = WaitKind::None;
   int wait_sema = 0;
@@ -90,7 +91,7 @@ struct Cpu::Impl
   std::vector<Thread*> retired; // deleted threads' records: a host thread may still unwind them
   std::vector<std::deque<Thread*>> ready;
   std::map<int, Sema> semas;
-  Thread* current = nullptr;
+  std::atomic<Thread*> current{nullptr}; // read without the mutex only by a parking thread's spin
   int next_thread_id = 1;
   int next_sema_id = 1;
 
@@ -151,9 +152,22 @@ struct Cpu::Impl
       Dispatch();
   }
 
-  // Parks the calling thread until it holds the processor again.
+  // Parks the calling thread until it holds the processor again. A short spin first: a
+  // hand-off between two threads (a semaphore ping-pong, a reply) usually comes back within
+  // microseconds, and sleeping on the condition costs a futex round trip each way.
   void Park(std::unique_lock<std::mutex>& lock, Thread* self)
   {
+    if (current.load() != self && !self->terminated)
+    {
+      lock.unlock();
+      for (int i = 0; i < SPIN_ITERATIONS; i++)
+      {
+        if (current.load(std::memory_order_acquire) == self || self->terminated)
+          break;
+        __builtin_ia32_pause();
+      }
+      lock.lock();
+    }
     while (current != self && !self->terminated)
       self->cv.wait(lock);
     if (self->terminated)

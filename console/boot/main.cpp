@@ -1,0 +1,123 @@
+// main.cpp -- the `console` program: boots a disc the way the console does.
+//
+//   console boot DISC [ARG...]   read DISC's SYSTEM.CNF and start its BOOT2 program
+//   console --help               usage and the CONSOLE_* settings
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+#include "console/base/settings.h"
+#include "console/ee/kernel.h"
+#include "console/hw/disc.h"
+
+namespace
+{
+void Usage(FILE* out)
+{
+  std::fprintf(out,
+               "usage: console boot DISC [ARG...]\n"
+               "       console --help\n\n"
+               "Boots DISC (a folder or an ISO 9660 image): reads its SYSTEM.CNF and starts the\n"
+               "program its BOOT2 line names, with the given arguments.\n\n"
+               "Settings (environment variables):\n%s",
+               console::SettingsHelp().c_str());
+}
+
+// The value of "BOOT2 = cdrom0:\\NAME;1" in SYSTEM.CNF, or empty.
+std::string ParseBoot2(const std::string& text)
+{
+  size_t pos = 0;
+  while (pos < text.size())
+  {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos)
+      end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos)
+      continue;
+    auto trim = [](std::string s) {
+      const size_t b = s.find_first_not_of(" \t");
+      const size_t e = s.find_last_not_of(" \t");
+      return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+    };
+    if (trim(line.substr(0, eq)) == "BOOT2")
+      return trim(line.substr(eq + 1));
+  }
+  return "";
+}
+
+int Boot(const std::string& disc_arg, int argc, char** argv)
+{
+  std::error_code ec;
+  const std::string disc_path = std::filesystem::absolute(disc_arg, ec).string();
+  std::string error;
+  std::shared_ptr<console::hw::Disc> disc = console::hw::Disc::Open(disc_path, &error);
+  if (!disc)
+  {
+    std::fprintf(stderr, "console: cannot open disc %s: %s\n", disc_arg.c_str(), error.c_str());
+    return 1;
+  }
+  const auto cnf = disc->Find("SYSTEM.CNF");
+  if (!cnf || cnf->size == 0 || cnf->size > 4096)
+  {
+    std::fprintf(stderr, "console: %s has no usable SYSTEM.CNF\n", disc_arg.c_str());
+    return 1;
+  }
+  std::string text((cnf->size + 2047) / 2048 * 2048, '\0');
+  if (disc->ReadSectors(cnf->lsn, (cnf->size + 2047) / 2048, text.data()) != 0)
+  {
+    std::fprintf(stderr, "console: cannot read SYSTEM.CNF of %s\n", disc_arg.c_str());
+    return 1;
+  }
+  text.resize(cnf->size);
+  const std::string boot = ParseBoot2(text);
+  if (boot.rfind("cdrom0:", 0) != 0 && boot.rfind("cdrom:", 0) != 0)
+  {
+    std::fprintf(stderr, "console: SYSTEM.CNF of %s has no \"BOOT2 = cdrom0:\\NAME;1\" line\n",
+                 disc_arg.c_str());
+    return 1;
+  }
+  console::SetSetting("CONSOLE_DISC", disc_path);
+  console::hw::SetCurrentDisc(disc);
+  // Graphics memory outlives each program: one unlinked file for the whole boot, held by a
+  // descriptor that every exec'd program inherits, so nothing is left behind.
+  if (console::GetSetting("CONSOLE_GS_FILE").empty())
+  {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/console-gs-XXXXXX";
+    const int fd = mkstemp(templ.data());
+    const int held = fd < 0 ? -1 : fcntl(fd, F_DUPFD, 900);
+    if (held < 0)
+    {
+      std::fprintf(stderr, "console: cannot create graphics memory file\n");
+      return 1;
+    }
+    close(fd);
+    unlink(templ.c_str());
+    console::SetSetting("CONSOLE_GS_FILE", "/proc/self/fd/" + std::to_string(held));
+  }
+  LoadExecPS2(boot.c_str(), argc, argv);
+  std::fprintf(stderr, "console: cannot start %s from %s\n", boot.c_str(), disc_arg.c_str());
+  return 1;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+  {
+    Usage(stdout);
+    return 0;
+  }
+  if (argc >= 3 && std::strcmp(argv[1], "boot") == 0)
+    return Boot(argv[2], argc - 3, argv + 3);
+  Usage(stderr);
+  return 2;
+}

@@ -1,0 +1,104 @@
+// boot_test.cpp -- booting the probe disc: thread and vertical blanks, program switch with
+// arguments and graphics memory, from a folder disc and an ISO image; bad discs and paths.
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+struct CommandResult
+{
+  int status;
+  std::string out;
+};
+
+// Runs a shell command with a fresh graphics-memory file and the virtual clock.
+CommandResult RunCommand(const std::string& cmd)
+{
+  const std::string full = "env -u CONSOLE_GS_FILE CONSOLE_CLOCK=virtual CONSOLE_VIDEO=headless "
+                           "CONSOLE_AUDIO=headless CONSOLE_FRAME_LIMIT=600 " +
+                           cmd + " 2>&1";
+  CommandResult r{-1, ""};
+  FILE* p = popen(full.c_str(), "r");
+  if (!p)
+    return r;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+    r.out.append(buf.data(), n);
+  r.status = pclose(p);
+  return r;
+}
+
+const std::string s_console = CONSOLE_BIN;
+const std::string s_discs = DISCS_DIR;
+
+void ExpectProbeRun(const CommandResult& r)
+{
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("probe1: started as cdrom0:\\PROBE1.ELF;1"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("probe1: woken 10 times by vertical blanks, field 10"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("probe2: argc=4\n"
+                       "probe2: argv[0]=\"cdrom0:\\PROBE2.ELF;1\"\n"
+                       "probe2: argv[1]=\"-alpha\"\n"
+                       "probe2: argv[2]=\"beta gamma\"\n"
+                       "probe2: argv[3]=\"\"\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("probe2: pattern ok (0 bad pixels)"), std::string::npos) << r.out;
+}
+} // namespace
+
+TEST(Boot, FolderDisc)
+{
+  ExpectProbeRun(RunCommand(s_console + " boot " + s_discs + "/probe"));
+}
+
+TEST(Boot, IsoImage)
+{
+  if (!fs::exists(s_discs + "/probe.iso"))
+    GTEST_SKIP() << "no ISO image (xorriso missing at build time)";
+  ExpectProbeRun(RunCommand(s_console + " boot " + s_discs + "/probe.iso"));
+}
+
+TEST(Boot, MissingProgramIsReportedToTheCaller)
+{
+  const CommandResult r = RunCommand(s_console + " boot " + s_discs + "/probe -missing");
+  EXPECT_NE(r.out.find("probe1: missing program reported -1"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("probe2: pattern ok"), std::string::npos) << r.out;
+}
+
+TEST(Boot, BadDiscsGiveClearErrors)
+{
+  const fs::path dir = fs::temp_directory_path() / ("boot-test-" + std::to_string(getpid()));
+  fs::create_directories(dir / "nocnf");
+  fs::create_directories(dir / "badcnf");
+  std::ofstream(dir / "badcnf" / "SYSTEM.CNF") << "BOOT = nothing useful\n\x01\x02";
+  fs::create_directories(dir / "noprog");
+  std::ofstream(dir / "noprog" / "SYSTEM.CNF") << "BOOT2 = cdrom0:\\GONE.ELF;1\n";
+  std::ofstream(dir / "bad.iso") << std::string(40000, 'x');
+  struct Case
+  {
+    std::string disc, message;
+  } cases[] = {
+      {(dir / "nocnf").string(), "has no usable SYSTEM.CNF"},
+      {(dir / "badcnf").string(), "has no \"BOOT2 = cdrom0:\\NAME;1\" line"},
+      {(dir / "noprog").string(), "cannot start cdrom0:\\GONE.ELF;1"},
+      {(dir / "bad.iso").string(), "cannot open disc"},
+      {(dir / "does-not-exist").string(), "cannot open disc"},
+  };
+  for (const Case& c : cases)
+  {
+    const CommandResult r = RunCommand(s_console + " boot " + c.disc);
+    EXPECT_NE(r.status, 0) << c.disc;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.disc << ": " << r.out;
+  }
+  fs::remove_all(dir);
+}

@@ -1,0 +1,19 @@
+// probe2.cpp -- second probe program: prints its arguments and checks the graphics-memory pattern.
+#include <cstdio>
+
+#include "console/base/settings.h"
+#include "console/ee/kernel.h"
+#include "console/hw/gs_memory.h"
+#include "tests/console/probes/pattern.h"
+
+int main(int argc, char** argv)
+{
+  console::ee::InitKernel();
+  std::printf("probe2: argc=%d\n", argc);
+  for (int i = 0; i < argc; i++)
+    std::printf("probe2: argv[%d]=\"%s\"\n", i, argv[i]);
+  console::hw::gs::GsMemory gs(console::GetSetting("CONSOLE_GS_FILE"));
+  const int bad = probe::CheckPattern(gs);
+  std::printf("probe2: pattern %s (%d bad pixels)\n", bad ? "WRONG" : "ok", bad);
+  return bad ? 1 : 0;
+}
