@@ -93,6 +93,10 @@ bool ResolveHostPath(std::string_view relative, std::string* host_path, std::str
 
 bool DevicePathToHostFile(std::string_view path, std::string* host_path, std::string* error)
 {
+  // Built by appending: "literal" + std::string trips a false -Wrestrict in g++ 12 at -O3.
+  std::string quoted = "\"";
+  quoted.append(path);
+  quoted += '"';
   std::string_view rest;
   switch (ParseDevicePath(path, &rest))
   {
@@ -103,7 +107,7 @@ bool DevicePathToHostFile(std::string_view path, std::string* host_path, std::st
     std::error_code ec;
     if (!fs::is_regular_file(*host_path, ec))
     {
-      *error = "\"" + std::string(path) + "\": no such file (" + *host_path + ")";
+      *error = quoted + ": no such file (" + *host_path + ")";
       return false;
     }
     return true;
@@ -113,13 +117,13 @@ bool DevicePathToHostFile(std::string_view path, std::string* host_path, std::st
     const std::shared_ptr<Disc> disc = CurrentDisc();
     if (!disc)
     {
-      *error = "\"" + std::string(path) + "\": no disc in the drive (CONSOLE_DISC)";
+      *error = quoted + ": no disc in the drive (CONSOLE_DISC)";
       return false;
     }
     const std::optional<DiscFile> file = disc->Find(rest);
     if (!file)
     {
-      *error = "\"" + std::string(path) + "\": no such file on the disc " + disc->Source();
+      *error = quoted + ": no such file on the disc " + disc->Source();
       return false;
     }
     *host_path = disc->HostPath(*file, error);
@@ -128,7 +132,7 @@ bool DevicePathToHostFile(std::string_view path, std::string* host_path, std::st
   case Device::None:
     break;
   }
-  *error = "\"" + std::string(path) + "\": unknown device (cdrom0: or host0: expected)";
+  *error = quoted + ": unknown device (cdrom0: or host0: expected)";
   return false;
 }
 } // namespace console::hw

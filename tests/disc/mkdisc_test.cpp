@@ -38,7 +38,10 @@ std::string Text(const std::vector<uint8_t>& v)
 
 std::string Quote(const fs::path& p)
 {
-  return "'" + p.string() + "'";
+  std::string q = "'"; // appended: "'" + std::string trips a false -Wrestrict in g++ 12 at -O3
+  q += p.string();
+  q += '\'';
+  return q;
 }
 
 class MkdiscTest : public ::testing::Test
