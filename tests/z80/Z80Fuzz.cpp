@@ -1,0 +1,147 @@
+// Fuzz target: random opcode streams and memory on a banked two-processor layout. Any crash,
+// sanitizer report or store outside the emulated memory fails.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "voruzid/Kelvrin_Unit/include/BankManager.h"
+#include "voruzid/Scorvale_Unit/include/AddressSpace.h"
+#include "voruzid/Scorvale_Unit/include/MachineAssert.h"
+#include "voruzid/Z80/include/Z80Processor.h"
+
+namespace
+{
+Z80Processor* g_pMaster = nullptr;
+Z80Processor* g_pSlave = nullptr;
+BankManager* g_pMasterBanks = nullptr;
+BankManager* g_pSlaveBanks = nullptr;
+
+void Check(bool ok)
+{
+  if (!ok)
+    std::abort();
+}
+
+// Write handlers see only 16-bit processor addresses.
+int MasterDevice(uint32_t address, uint32_t value)
+{
+  Check(address <= 0xFFFF && value <= 0xFF);
+  g_pMasterBanks->MasterBankSwitch(static_cast<int32_t>(value));
+  return address & 1;
+}
+
+int SlaveDevice(uint32_t address, uint32_t value)
+{
+  Check(address <= 0xFFFF && value <= 0xFF);
+  g_pSlaveBanks->SlaveBankSwitch(static_cast<int32_t>(value));
+  return 0;
+}
+
+int MasterPortWrite(uint8_t port, uint8_t value, uint16_t)
+{
+  if (port == 0xF0)
+    g_pMasterBanks->MasterBankSwitch(value);
+  else if (port == 0xC9)
+  {
+    // The board's slave control: reset, or a short run with an interrupt.
+    if (!(value & 1))
+      g_pSlave->Reset();
+    g_pSlave->Execute(15, (value & 4) == 0, (value & 2) ? 0x66 : 0x38, value, (value & 8) != 0);
+  }
+  return value & 1;
+}
+
+int MasterPortRead(uint8_t port, uint16_t pc)
+{
+  return static_cast<int>((port * 7u + pc) & 0x1FF) - 0x100;
+}
+
+void IgnoreReport(const char*, const char*, bool*, const char*, int) {}
+
+void Fill(AddressSpace& space, uint32_t start, uint32_t end, const uint8_t* data, size_t size,
+          size_t& at)
+{
+  for (uint32_t a = start; a <= end && at < size; ++a)
+    *space.GetPointer(a) = data[at++];
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  if (size < 4)
+    return 0;
+  SetMachineAssertHandler(&IgnoreReport);
+  BankManager::s_bForceMasterSwitch = true;
+  BankManager::s_bForceSlaveSwitch = true;
+
+  static Z80Processor master, slave;
+  BankManager masterBanks, slaveBanks;
+  g_pMaster = &master;
+  g_pSlave = &slave;
+  g_pMasterBanks = &masterBanks;
+  g_pSlaveBanks = &slaveBanks;
+
+  AddressSpace& ms = master.m_AddressSpace;
+  ms.Create(0x43FFF, 0x400);
+  ms.MapMemory(0x0000, 0x1FFF, 1);
+  ms.MapMemory(0x2000, 0x9FFF, 1);
+  ms.MapRegion(0xA000, 0xDFFF, &AddressSpace::StoreHandler);
+  ms.MapMemory(0xE000, 0xEFFF, 0);
+  ms.MapRegion(0xF000, 0xF3FF, &MasterDevice);
+  ms.MapMemory(0x10000, 0x3FFFF, 1);
+  ms.MapMemory(0x40000, 0x43FFF, 0);
+
+  AddressSpace& ss = slave.m_AddressSpace;
+  ss.Create(0x7FFFF, 0x400);
+  ss.MapMemory(0x0000, 0x1FFF, 1);
+  ss.MapMemory(0x4000, 0xBFFF, 1);
+  ss.MapRegion(0xC000, 0xC3FF, &SlaveDevice);
+  ss.MapMemory(0xE000, 0xEFFF, 0);
+  ss.MapMemory(0x10000, 0x7FFFF, 1);
+
+  // Header: interrupt mode and enable, how many calls, the interrupt data byte.
+  const uint8_t mode = data[0];
+  const int calls = 1 + (data[1] & 7);
+  const uint8_t irqData = data[2];
+  const uint8_t irqPlan = data[3];
+  size_t at = 4;
+  Fill(ms, 0x0000, 0x1FFF, data, size, at);
+  Fill(ms, 0x10000, 0x1FFFF, data, size, at);
+  at = 4;
+  Fill(ss, 0x0000, 0x1FFF, data, size, at);
+  Fill(ss, 0x10000, 0x1FFFF, data, size, at);
+
+  masterBanks.Create(&ms, 0x44000, true);
+  masterBanks.RotateBankSets();
+  slaveBanks.Create(&ss, 0x80000, false);
+  slaveBanks.RotateBankSets();
+  slaveBanks.RotateBankSets();
+
+  master.m_pfnPortWrite = &MasterPortWrite;
+  master.m_pfnPortRead = &MasterPortRead;
+  master.Reset();
+  slave.Reset();
+  master.m_nInterruptMode = mode % 3;
+  master.m_nInterruptEnable = (mode >> 2) & 3;
+  master.m_I = static_cast<uint8_t>(mode);
+
+  for (int i = 0; i < calls; ++i)
+  {
+    const bool irq = (irqPlan >> i) & 1;
+    master.Execute(4000, irq, (irqPlan & 0x80) ? 0x66 : 0x38, irqData, (mode & 0x80) != 0);
+    slave.Execute(4000, irq, 0x38, irqData, false);
+    Check(master.m_nCycles < 0 && slave.m_nCycles < 0);
+  }
+
+  // Unmapped pages share one blank page; nothing may ever have been stored into it.
+  for (uint32_t i = 0; i < ms.PageSize(); ++i)
+    Check(ms.BlankPage()[i] == 0xFF && ss.BlankPage()[i] == 0xFF);
+
+  masterBanks.GetBanker().Release();
+  slaveBanks.GetBanker().Release();
+  SetMachineAssertHandler(nullptr);
+  return 0;
+}
