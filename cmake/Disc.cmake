@@ -5,6 +5,8 @@
 #   generator expression such as $<TARGET_FILE:hub> (its target is built first), or a raw
 #   manifest source ("@text:..." with \n escapes, "@empty"). TEXT is content as CMake writes it:
 #   "\n" is a newline and "\\" one backslash. EMPTY puts an empty stand-in file.
+#   DEPENDS names targets that make a SOURCE file (one written by a custom command of another
+#   folder, say), so that the disc is laid out after them.
 # console_disc_iso(DISC name)
 #   Also makes the ISO 9660 image ${CMAKE_BINARY_DIR}/discs/<name>.iso (needs xorriso).
 #
