@@ -16,14 +16,20 @@ namespace fs = std::filesystem;
 
 const fs::path& Root()
 {
-  static const fs::path root = [] {
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(Root(), ec);
-    });
-    return fs::temp_directory_path() / ("memcard_fuzz_" + std::to_string(getpid()));
+  // Never destroyed, so the exit handler that removes the folder can still use it.
+  static const fs::path* root = []
+  {
+    auto* p =
+        new fs::path(fs::temp_directory_path() / ("memcard_fuzz_" + std::to_string(getpid())));
+    std::atexit(
+        []
+        {
+          std::error_code ec;
+          fs::remove_all(Root(), ec);
+        });
+    return p;
   }();
-  return root;
+  return *root;
 }
 
 const std::string LONG_NAME = "/" + std::string(32, 'L');
