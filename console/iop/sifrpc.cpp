@@ -1,0 +1,267 @@
+// sifrpc.cpp -- service registry, request queues and the serving loop.
+#include "console/iop/sifrpc.h"
+
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "console/base/log.h"
+#include "console/base/scheduler.h"
+#include "console/ee/memory.h"
+#include "console/iop/iop_local.h"
+#include "console/iop/ram.h"
+#include "console/iop/sif_local.h"
+
+namespace console::iop
+{
+namespace
+{
+struct Service
+{
+  SifRpcServerData* server;
+  uint64_t generation;
+};
+
+struct Rpc
+{
+  std::mutex mutex;
+  std::map<uint32_t, Service> services;
+  std::map<SifRpcDataQueue*, std::deque<RpcRequest*>> queues;
+  std::set<RpcRequest*> in_flight; // submitted and not yet finished
+  uint64_t generation = 1;
+};
+
+Rpc& State()
+{
+  static Rpc s;
+  return s;
+}
+
+// Ends a request: clears the client's busy flag, tells a waiting client, calls the client's
+// end function. Only the thread that takes the request out of in_flight finishes it.
+void Finish(RpcRequest* r, int status)
+{
+  if (r->status)
+    *r->status = status;
+  void (*end_func)(void*) = r->end_func;
+  void* end_param = r->end_param;
+  std::atomic<int>* busy = r->busy;
+  CrossWait* done = r->done;
+  delete r;
+  if (busy)
+    busy->store(0);
+  if (done)
+    done->Signal();
+  if (end_func && status == RPC_OK)
+  {
+    sched::Clock& clock = sched::Clock::Get();
+    clock.Schedule(clock.NowNanos(), [end_func, end_param] { end_func(end_param); });
+  }
+}
+
+bool TakeInFlight(Rpc& s, RpcRequest* r)
+{
+  std::lock_guard lock(s.mutex);
+  return s.in_flight.erase(r) > 0;
+}
+
+void Serve(RpcRequest* r, SifRpcServerData* server)
+{
+  Rpc& s = State();
+  const uint32_t size = static_cast<uint32_t>(r->data.size());
+  if (size)
+    std::memcpy(server->buffer, r->data.data(), size);
+  void* reply = server->func(r->function, server->buffer, static_cast<int>(size));
+  int status = RPC_OK;
+  if (r->recv_size)
+  {
+    const uint32_t from = AddrOf(reply);
+    if (from == BAD_ADDR)
+    {
+      Log("sif: service 0x%x function 0x%x replied from %p, outside I/O-processor RAM", r->sid,
+          static_cast<unsigned>(r->function), reply);
+      status = RPC_FAILED;
+    }
+    else
+    {
+      // The client receives exactly the bytes it asked for.
+      void* dst = ee::Translate(r->recv_addr, r->recv_size);
+      const void* src = Translate(from, r->recv_size);
+      if (dst && src)
+        std::memcpy(dst, src, r->recv_size);
+      else
+      {
+        Log("sif: service 0x%x function 0x%x: reply of %u bytes from 0x%06x overruns a memory",
+            r->sid, static_cast<unsigned>(r->function), r->recv_size, from);
+        status = RPC_FAILED;
+      }
+    }
+  }
+  if (TakeInFlight(s, r))
+    Finish(r, status);
+}
+} // namespace
+
+void sceSifInitRpc(int)
+{
+}
+
+void sceSifSetRpcQueue(SifRpcDataQueue* queue, int thread_id)
+{
+  if (!queue)
+    return;
+  queue->thread_id = thread_id;
+  queue->link = nullptr;
+  queue->sema = sched::Iop().CreateSema(0, 1 << 30);
+  Rpc& s = State();
+  std::lock_guard lock(s.mutex);
+  s.queues[queue].clear();
+}
+
+SifRpcServerData* sceSifRegisterRpc(SifRpcServerData* server, int sid, SifRpcFunc func, void* buffer,
+                                    SifRpcFunc cfunc, void* cbuffer, SifRpcDataQueue* queue)
+{
+  if (!server || !func || !queue)
+  {
+    Log("sif: sceSifRegisterRpc of service 0x%x without a server record, function or queue",
+        static_cast<unsigned>(sid));
+    return nullptr;
+  }
+  if (!IsRamPointer(buffer, RPC_BUFFER_SIZE))
+  {
+    Log("sif: service 0x%x: its receive buffer %p is not %u bytes of I/O-processor RAM",
+        static_cast<unsigned>(sid), buffer, RPC_BUFFER_SIZE);
+    return nullptr;
+  }
+  server->sid = sid;
+  server->func = func;
+  server->buffer = buffer;
+  server->cfunc = cfunc;
+  server->cbuffer = cbuffer;
+  server->queue = queue;
+  server->next = nullptr;
+  Rpc& s = State();
+  std::lock_guard lock(s.mutex);
+  SifRpcServerData** tail = &queue->link;
+  while (*tail)
+    tail = &(*tail)->next;
+  *tail = server;
+  s.services[static_cast<uint32_t>(sid)] = {server, s.generation};
+  return server;
+}
+
+SifRpcServerData* sceSifRemoveRpc(SifRpcServerData* server, SifRpcDataQueue* queue)
+{
+  if (!server || !queue)
+    return nullptr;
+  Rpc& s = State();
+  std::lock_guard lock(s.mutex);
+  const auto it = s.services.find(static_cast<uint32_t>(server->sid));
+  if (it == s.services.end() || it->second.server != server)
+    return nullptr;
+  s.services.erase(it);
+  for (SifRpcServerData** p = &queue->link; *p; p = &(*p)->next)
+  {
+    if (*p == server)
+    {
+      *p = server->next;
+      break;
+    }
+  }
+  return server;
+}
+
+SifRpcServerData* sceSifServeNextRequest(SifRpcDataQueue* queue)
+{
+  Rpc& s = State();
+  for (;;)
+  {
+    if (sched::Iop().WaitSema(queue->sema) < 0)
+      return nullptr;
+    RpcRequest* r = nullptr;
+    SifRpcServerData* server = nullptr;
+    {
+      std::lock_guard lock(s.mutex);
+      auto& q = s.queues[queue];
+      if (q.empty())
+        continue;
+      r = q.front();
+      q.pop_front();
+      const auto it = s.services.find(r->sid);
+      if (it != s.services.end() && it->second.generation == r->generation)
+        server = it->second.server;
+    }
+    if (!server)
+    {
+      if (TakeInFlight(s, r))
+        Finish(r, RPC_DROPPED);
+      continue;
+    }
+    Serve(r, server);
+    return server;
+  }
+}
+
+void sceSifRpcLoop(SifRpcDataQueue* queue)
+{
+  for (;;)
+    if (!sceSifServeNextRequest(queue))
+      sched::Iop().Sleep(); // the queue is gone: nothing will ever arrive
+}
+
+bool FindRpcService(uint32_t sid, SifRpcServerData** server, uint64_t* generation)
+{
+  Rpc& s = State();
+  std::lock_guard lock(s.mutex);
+  const auto it = s.services.find(sid);
+  if (it == s.services.end())
+    return false;
+  if (server)
+    *server = it->second.server;
+  if (generation)
+    *generation = it->second.generation;
+  return true;
+}
+
+bool SubmitRpc(RpcRequest* request)
+{
+  Rpc& s = State();
+  int sema;
+  {
+    std::lock_guard lock(s.mutex);
+    const auto it = s.services.find(request->sid);
+    if (it == s.services.end() || it->second.generation != request->generation)
+      return false;
+    SifRpcDataQueue* queue = it->second.server->queue;
+    s.queues[queue].push_back(request);
+    s.in_flight.insert(request);
+    sema = queue->sema;
+  }
+  sched::Iop().SignalSema(sema);
+  return true;
+}
+
+uint64_t IopGeneration()
+{
+  Rpc& s = State();
+  std::lock_guard lock(s.mutex);
+  return s.generation;
+}
+
+void ResetRpc()
+{
+  Rpc& s = State();
+  std::set<RpcRequest*> dropped;
+  {
+    std::lock_guard lock(s.mutex);
+    dropped.swap(s.in_flight);
+    s.services.clear();
+    s.queues.clear();
+    s.generation++;
+  }
+  for (RpcRequest* r : dropped)
+    Finish(r, RPC_DROPPED);
+}
+} // namespace console::iop

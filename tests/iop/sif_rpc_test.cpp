@@ -1,0 +1,168 @@
+// sif_rpc_test.cpp -- RPC between a main-processor thread and the echo module, SIF DMA, the
+// I/O-processor heap service, and the errors of bad requests.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "console/ee/heap.h"
+#include "console/ee/sif.h"
+#include "console/iop/ram.h"
+#include "console/iop/sysmem.h"
+#include "tests/iop/echo/echo_server.h"
+#include "tests/iop/iop_fixture.h"
+
+namespace
+{
+using namespace iop_test;
+
+// Main-memory buffers: the SIF moves only what 32-bit words can address.
+template <typename T = uint8_t> T* EeAlloc(size_t n)
+{
+  return static_cast<T*>(console::ee::HeapAllocAligned(64, n * sizeof(T)));
+}
+
+class SifRpcTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    InitConsole();
+    console::ee::InitHeap();
+    MakeDisc("rpc");
+    RebootWithImage();
+    ASSERT_GT(sceSifLoadModule(ECHO_PATH, 0, nullptr), 0);
+    sceSifInitRpc(0);
+    ASSERT_EQ(sceSifBindRpc(&m_client, echo::ECHO_SID, 0), 0);
+    ASSERT_NE(m_client.server, nullptr);
+    m_send = EeAlloc(8192);
+    m_recv = EeAlloc(8192);
+  }
+  void TearDown() override
+  {
+    console::ee::HeapFree(m_send);
+    console::ee::HeapFree(m_recv);
+  }
+
+  echo::EchoInfo Info()
+  {
+    auto* info = EeAlloc<echo::EchoInfo>(1);
+    EXPECT_EQ(sceSifCallRpc(&m_client, echo::ECHO_FN_INFO, 0, nullptr, 0, info, 16, nullptr, nullptr), 0);
+    const echo::EchoInfo copy = *info;
+    console::ee::HeapFree(info);
+    return copy;
+  }
+
+  sceSifClientData m_client;
+  uint8_t* m_send = nullptr;
+  uint8_t* m_recv = nullptr;
+};
+
+TEST_F(SifRpcTest, EchoesTheBatchSizedSendAndReceivesExactlyTheAskedBytes)
+{
+  for (int i = 0; i < 4096; ++i)
+    m_send[i] = static_cast<uint8_t>(i * 7 + 1);
+  std::memset(m_recv, 0xEE, 8192);
+  ASSERT_EQ(sceSifCallRpc(&m_client, echo::ECHO_FN_ECHO, 0, m_send, 4096, m_recv, 4096, nullptr, nullptr), 0);
+  EXPECT_EQ(std::memcmp(m_send, m_recv, 4096), 0);
+  EXPECT_EQ(m_recv[4096], 0xEE) << "the reply overran the asked size";
+  const echo::EchoInfo info = Info();
+  EXPECT_EQ(info.function, echo::ECHO_FN_ECHO);
+  EXPECT_EQ(info.size, 4096);
+
+  // A client that rounds its sizes up to 16 bytes: the server sees the rounded size, and a
+  // 56-byte reply leaves the bytes after it alone.
+  const int size = (21 + 15) & ~15;
+  std::memset(m_recv, 0xEE, 64);
+  ASSERT_EQ(sceSifCallRpc(&m_client, echo::ECHO_FN_ECHO, 0, m_send, size, m_recv, 56, nullptr, nullptr), 0);
+  EXPECT_EQ(Info().size, 32);
+  EXPECT_EQ(std::memcmp(m_send, m_recv, 56), 0);
+  EXPECT_EQ(m_recv[56], 0xEE);
+}
+
+std::atomic<int> g_end_calls{0};
+
+TEST_F(SifRpcTest, NoWaitCallPolledToCompletion)
+{
+  for (int i = 0; i < 64; ++i)
+    m_send[i] = static_cast<uint8_t>(0xA0 + i);
+  std::memset(m_recv, 0, 64);
+  const int ends = g_end_calls;
+  ASSERT_EQ(sceSifCallRpc(&m_client, echo::ECHO_FN_ECHO, SIF_RPC_M_NOWAIT, m_send, 64, m_recv, 64,
+                          [](void*) { g_end_calls++; }, nullptr), 0);
+  int polls = 0;
+  while (sceSifCheckStatRpc(&m_client) || g_end_calls == ends)
+    ASSERT_LT(++polls, 10000000);
+  EXPECT_EQ(std::memcmp(m_send, m_recv, 64), 0);
+  EXPECT_EQ(g_end_calls, ends + 1);
+  EXPECT_EQ(Info().size, 64);
+}
+
+TEST_F(SifRpcTest, BadRequestsAreRefusedWithClearErrors)
+{
+  // Sizes beyond the server's receive buffer, or negative.
+  EXPECT_EQ(sceSifCallRpc(&m_client, 1, 0, m_send, 4097, m_recv, 16, nullptr, nullptr), SIF_RPCE_SIZE);
+  EXPECT_EQ(sceSifCallRpc(&m_client, 1, 0, m_send, -1, m_recv, 16, nullptr, nullptr), SIF_RPCE_SIZE);
+  // Buffers outside main memory (the host stack).
+  uint8_t stack[64] = {};
+  EXPECT_EQ(sceSifCallRpc(&m_client, 1, 0, stack, 16, m_recv, 16, nullptr, nullptr), SIF_RPCE_ADDRESS);
+  EXPECT_EQ(sceSifCallRpc(&m_client, 1, 0, m_send, 16, stack, 16, nullptr, nullptr), SIF_RPCE_ADDRESS);
+  // An unknown service: bound without a server, then every call says so.
+  sceSifClientData unknown;
+  EXPECT_EQ(sceSifBindRpc(&unknown, 0x7777, SIF_RPC_M_NOWAIT), 0);
+  EXPECT_EQ(unknown.server, nullptr);
+  EXPECT_EQ(sceSifCallRpc(&unknown, 1, 0, m_send, 16, m_recv, 16, nullptr, nullptr), SIF_RPCE_NOSERVER);
+  EXPECT_EQ(sceSifCallRpc(nullptr, 1, 0, m_send, 16, m_recv, 16, nullptr, nullptr), SIF_RPCE_NOSERVER);
+  // The client still works after all that.
+  m_send[0] = 42;
+  ASSERT_EQ(sceSifCallRpc(&m_client, echo::ECHO_FN_ECHO, 0, m_send, 16, m_recv, 16, nullptr, nullptr), 0);
+  EXPECT_EQ(m_recv[0], 42);
+}
+
+TEST_F(SifRpcTest, SifDmaAndHeapServiceMoveDataBothWays)
+{
+  ASSERT_EQ(sceSifInitIopHeap(), 0);
+  const unsigned max_before = sceSifQueryMaxFreeMemSize();
+  // A console's I/O processor never has the 2 MB free that would make start-up reserve 6 MB.
+  EXPECT_LT(max_before, 2097152u);
+  EXPECT_GT(max_before, 1200u * 1024);
+  void* block = sceSifAllocIopHeap(24576);
+  ASSERT_NE(block, nullptr);
+  const auto iop_addr = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(block));
+  EXPECT_LT(sceSifQueryMaxFreeMemSize(), max_before + 1);
+
+  for (int i = 0; i < 24576; ++i)
+    m_send[i % 8192] = static_cast<uint8_t>(i);
+  std::vector<uint8_t> expect(m_send, m_send + 8192);
+  ASSERT_EQ(console::ee::IopWrite(iop_addr + 2048, m_send, 8192), 0);
+  EXPECT_EQ(std::memcmp(console::iop::Translate(iop_addr + 2048, 8192), expect.data(), 8192), 0);
+  std::memset(m_recv, 0, 8192);
+  ASSERT_EQ(console::ee::IopRead(m_recv, iop_addr + 2048, 8192), 0);
+  EXPECT_EQ(std::memcmp(m_recv, expect.data(), 8192), 0);
+
+  // The raw SIF DMA: queued, then polled until finished.
+  sceSifDmaData t;
+  t.data = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_send));
+  t.addr = iop_addr;
+  t.size = 64;
+  const unsigned id = sceSifSetDma(&t, 1);
+  ASSERT_NE(id, 0u);
+  while (sceSifDmaStat(id) >= 0)
+  {
+  }
+
+  // Ranges outside either memory are refused whole.
+  t.addr = console::iop::RAM_SIZE - 32;
+  EXPECT_EQ(sceSifSetDma(&t, 1), 0u);
+  t.addr = iop_addr;
+  t.data = 0x0F000000; // far past the end of main memory
+  EXPECT_EQ(sceSifSetDma(&t, 1), 0u);
+  EXPECT_LT(console::ee::IopWrite(console::iop::RAM_SIZE, m_send, 16), 0);
+
+  EXPECT_EQ(sceSifFreeIopHeap(block), 0);
+  EXPECT_EQ(sceSifFreeIopHeap(block), -1);
+  EXPECT_EQ(sceSifFreeIopHeap(reinterpret_cast<void*>(uintptr_t{0x900000})), -1);
+  EXPECT_EQ(sceSifQueryMaxFreeMemSize(), max_before);
+}
+} // namespace
