@@ -27,6 +27,14 @@ std::vector<uint8_t> Pattern(size_t n, uint8_t seed)
   return v;
 }
 
+// "/" + name, built by appending (g++ 12 reports a false overlap for "literal" + string).
+std::string Slash(const std::string& name)
+{
+  std::string path = "/";
+  path += name;
+  return path;
+}
+
 std::vector<uint8_t> HostBytes(const fs::path& p)
 {
   std::ifstream in(p, std::ios::binary);
@@ -430,8 +438,8 @@ TEST_F(Card, BadRequestsGiveClearErrors)
       {"/../x", MC_OPEN_CREATE, MC_RES_BAD_NAME},
       {"..", MC_OPEN_READ, MC_RES_BAD_NAME},
       {"a/../../b", MC_OPEN_CREATE, MC_RES_BAD_NAME},
-      {"/" + name32, MC_OPEN_CREATE, MC_RES_BAD_NAME},
-      {"/" + std::string(1100, 'x'), MC_OPEN_CREATE, MC_RES_BAD_NAME},
+      {Slash(name32), MC_OPEN_CREATE, MC_RES_BAD_NAME},
+      {Slash(std::string(1100, 'x')), MC_OPEN_CREATE, MC_RES_BAD_NAME},
       {"", MC_OPEN_READ, MC_RES_BAD_NAME},
       {"/a*", MC_OPEN_CREATE, MC_RES_BAD_NAME},
       {"/nothere", MC_OPEN_READ, MC_RES_NO_ENTRY},
@@ -445,7 +453,7 @@ TEST_F(Card, BadRequestsGiveClearErrors)
   EXPECT_FALSE(fs::exists(root / "x"));
 
   // A name of 31 characters is fine.
-  const int fd = Open(("/" + name31).c_str(), MC_OPEN_CREATE | MC_OPEN_WRITE);
+  const int fd = Open(Slash(name31).c_str(), MC_OPEN_CREATE | MC_OPEN_WRITE);
   ASSERT_GE(fd, 0);
   uint8_t buf[64] = {};
   EXPECT_EQ(Done(mc->Write(fd, buf, 20)), 20);
@@ -453,9 +461,9 @@ TEST_F(Card, BadRequestsGiveClearErrors)
   EXPECT_EQ(Done(mc->Seek(fd, 21, 0)), MC_RES_INVALID); // past the end
   EXPECT_EQ(Done(mc->Seek(fd, -1, 0)), MC_RES_INVALID);
   EXPECT_EQ(Done(mc->Seek(fd, -5, 2)), 15);
-  EXPECT_EQ(Done(mc->Delete(0, 0, ("/" + name31).c_str())), MC_RES_DENIED); // still open
+  EXPECT_EQ(Done(mc->Delete(0, 0, Slash(name31).c_str())), MC_RES_DENIED); // still open
   Close(fd);
-  const int rfd = Open(("/" + name31).c_str(), MC_OPEN_READ);
+  const int rfd = Open(Slash(name31).c_str(), MC_OPEN_READ);
   EXPECT_EQ(Done(mc->Read(rfd, buf, 64)), 20); // reads stop at the end
   EXPECT_EQ(Done(mc->Read(rfd, buf, 64)), 0);
   EXPECT_EQ(Done(mc->Write(rfd, buf, 1)), MC_RES_DENIED);
@@ -491,7 +499,9 @@ TEST_F(Card, BadRequestsGiveClearErrors)
   std::vector<int> fds;
   for (int i = 0; i < CARD_MAX_OPEN_FILES; i++)
   {
-    fds.push_back(Open(("/m" + std::to_string(i)).c_str(), MC_OPEN_CREATE));
+    std::string name = "/m";
+    name += std::to_string(i);
+    fds.push_back(Open(name.c_str(), MC_OPEN_CREATE));
     ASSERT_GE(fds.back(), 0);
   }
   EXPECT_EQ(Open("/one-more", MC_OPEN_CREATE), MC_RES_TOO_MANY_OPEN);
