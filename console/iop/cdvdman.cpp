@@ -1,6 +1,7 @@
 // cdvdman.cpp -- the CD/DVD driver over the disc stand-in, with reads finishing on the clock.
 #include "console/iop/cdvdman.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -129,7 +130,7 @@ int sceCdSearchFile(sceCdlFILE* file, const char* name)
   std::memset(file->name, 0, sizeof(file->name));
   const size_t slash = found->path.find_last_of('/');
   const std::string base = found->path.substr(slash == std::string::npos ? 0 : slash + 1) + ";1";
-  std::strncpy(file->name, base.c_str(), sizeof(file->name) - 1);
+  std::memcpy(file->name, base.data(), std::min(base.size(), sizeof(file->name) - 1));
   d.error = SCECdErNO;
   return 1;
 }

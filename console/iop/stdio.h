@@ -1,8 +1,8 @@
 // stdio.h -- the I/O processor's TTY: printf and puts of its modules.
 //
 // Output goes to stdout line by line with the prefix "iop: ", and to the file named by
-// CONSOLE_LOG when set (shared with the main processor's TTY). A line printed in several calls is
-// kept until its newline. Tests may capture the lines.
+// CONSOLE_LOG when set (shared with the main processor's TTY). A line printed in several
+// calls is kept until its newline. Tests may capture the lines.
 #pragma once
 
 #include <cstdarg>
