@@ -669,8 +669,9 @@ int MemoryCards::DoGetInfo(int port, int slot, int* type, int* free, int* format
     t = card.faults.wrong_type ? CARD_TYPE_OLD : card.type;
     fm = card.formatted && !card.faults.unformatted ? 1 : 0;
     fr = static_cast<int>(FreeLocked(card));
-    const bool same = card.seen_generation == card.generation;
+    const bool same = card.seen_generation == card.generation && card.seen_id == card.id;
     card.seen_generation = card.generation;
+    card.seen_id = card.id;
     r = same ? MC_RES_OK : fm ? MC_RES_CHANGED_CARD : MC_RES_NO_FORMAT;
   }
   if (type)

@@ -175,8 +175,8 @@ public:
 
   // --- operations (each returns a CardCall; the result comes with the synchronisation) ------
   // Results written at completion: card type, free clusters, formatted flag. Result 0 same
-  // card as the last get-info of this slot, -1 new formatted card, -2 new unformatted card,
-  // -11 no card.
+  // card as the last get-info of this slot (the identity it saw, never out of the slot since),
+  // -1 new formatted card, -2 new unformatted card, -11 no card.
   int StartGetInfo(int port, int slot, int* type, int* free, int* format);
   int StartOpen(int port, int slot, const char* name, int mode); // result: descriptor
   int StartClose(int fd);
@@ -223,6 +223,7 @@ private:
     int64_t extra_used = 0;                 // clusters held back by a "full" fault
     uint64_t generation = 0;                // changes with every pull, insert and swap
     uint64_t seen_generation = ~0ull;       // generation of the last get-info
+    uint64_t seen_id = 0;                   // identity of the card the last get-info saw
     std::string cwd = "/";
     size_t dir_cursor = 0;
     CardFaults faults;
