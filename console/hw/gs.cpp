@@ -128,7 +128,23 @@ std::string Format(const GifTag& tag)
   return s;
 }
 
+namespace
+{
+std::string FormatRegAs(uint8_t addr, uint64_t value);
+} // namespace
+
 std::string FormatReg(uint8_t addr, uint64_t value)
+{
+  // The register's mnemonic in place of its type name.
+  const std::string s = FormatRegAs(addr, value);
+  const char* name = RegName(addr);
+  const size_t space = s.find(' ');
+  return name && space != std::string::npos ? name + s.substr(space) : s;
+}
+
+namespace
+{
+std::string FormatRegAs(uint8_t addr, uint64_t value)
 {
   switch (addr)
   {
@@ -187,6 +203,7 @@ std::string FormatReg(uint8_t addr, uint64_t value)
   }
   }
 }
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Device
@@ -415,7 +432,8 @@ void Gs::PackedWrite(unsigned reg, const uint64_t* q)
   case GIF_REG_NOP:
     break;
   case GIF_REG_RESERVED:
-    Log("GS: GIF tag uses the unused register descriptor 0xb; its data is ignored");
+    if (m_errors_logged++ < 20)
+      Log("GS: GIF tag uses the unused register descriptor 0xb; its data is ignored");
     break;
   default: // TEX0_1, TEX0_2, CLAMP_1, CLAMP_2 take the low 64 bits as they are
     WriteRegLocked(static_cast<uint8_t>(reg), lo);
@@ -823,7 +841,7 @@ void Gs::ImageWrite(const uint8_t* data, size_t bytes)
   if (i < bytes)
   {
     // Padding up to the quadword is normal; more than that is data past the rectangle.
-    if (bytes - i >= 16)
+    if (bytes - i >= 16 && m_errors_logged++ < 20)
       Log("GS: %zu bytes of image data past the end of a %ux%u transfer ignored", bytes - i,
           m_xfer.w, m_xfer.h);
   }

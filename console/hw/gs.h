@@ -181,9 +181,10 @@ private:
   Vertex m_queue[3];
   int m_queue_count = 0;
   int m_strip_parity = 0;
-  uint32_t m_clut[256] = {}; // raw CLUT entries (16-bit ones in the low half)
+  uint32_t m_clut[512] = {}; // raw CLUT entries (16-bit ones in the low half)
   uint32_t m_cbp0 = ~0u, m_cbp1 = ~0u;
   uint64_t m_pixels_drawn = 0;
+  uint32_t m_errors_logged = 0; // repeated packet errors are reported a bounded number of times
 
   // Host<->local transfer in progress.
   struct Transfer

@@ -47,6 +47,20 @@ struct Setup
   int sx0, sx1, sy0, sy1;
 };
 
+// A float coordinate as an int, saturated (and NaN as 0): programs may send any bits.
+inline int SafeInt(double v)
+{
+  if (!(v == v))
+    return 0;
+  return static_cast<int>(std::clamp(v, -67108864.0, 67108864.0));
+}
+inline int64_t SafeFixed(double v)
+{
+  if (!(v == v))
+    return 0;
+  return static_cast<int64_t>(std::floor(std::clamp(v, -1099511627776.0, 1099511627776.0)));
+}
+
 inline uint32_t Expand16(uint32_t raw, const Setup& s)
 {
   const uint32_t r = (raw & 0x1F) << 3, g = ((raw >> 5) & 0x1F) << 3, b = ((raw >> 10) & 0x1F) << 3;
@@ -102,6 +116,8 @@ inline int Wrap(int c, uint32_t mode, uint32_t size, uint32_t minv, uint32_t max
 // Texture colour at texel coordinates u, v in 1/16 texel units.
 inline uint32_t Sample(const Setup& s, int u, int v, bool bilinear)
 {
+  u = std::clamp(u, -(1 << 26), 1 << 26);
+  v = std::clamp(v, -(1 << 26), 1 << 26);
   if (!bilinear)
     return Texel(s, Wrap(u >> 4, s.wms, s.tw, s.minu, s.maxu), Wrap(v >> 4, s.wmt, s.th, s.minv, s.maxv));
   const int uu = u - 8, vv = v - 8;
@@ -613,10 +629,10 @@ void Gs::DrawSprite(const Vertex& a, const Vertex& b)
     const double dudx = dxs != 0 ? (ub - ua) / dxs : 0, dvdy = dys != 0 ? (vb - va) / dys : 0;
     const double start_u = ua + dudx * (cx0 - a.x / 16.0);
     const double start_v = va + dvdy * (cy0 - a.y / 16.0);
-    u0 = static_cast<int64_t>(std::floor(start_u * 65536.0));
-    du = static_cast<int64_t>(std::floor(dudx * 65536.0));
-    v0 = static_cast<int64_t>(std::floor(start_v * 65536.0));
-    dv = static_cast<int64_t>(std::floor(dvdy * 65536.0));
+    u0 = SafeFixed(start_u * 65536.0);
+    du = SafeFixed(dudx * 65536.0);
+    v0 = SafeFixed(start_v * 65536.0);
+    dv = SafeFixed(dvdy * 65536.0);
   }
   const bool bilinear = s.tme && UseBilinear(s, qv);
   int64_t vv = v0;
@@ -628,7 +644,8 @@ void Gs::DrawSprite(const Vertex& a, const Vertex& b)
       Fragment f{x, y, c.z, c.r, c.g, c.b, c.a, c.fog};
       if (s.tme)
       {
-        const uint32_t t = Sample(s, static_cast<int>(uu >> 16), static_cast<int>(vv >> 16), bilinear);
+        const uint32_t t = Sample(s, static_cast<int>(std::clamp<int64_t>(uu >> 16, -(1 << 26), 1 << 26)),
+                                  static_cast<int>(std::clamp<int64_t>(vv >> 16, -(1 << 26), 1 << 26)), bilinear);
         Combine(s, t, f.r, f.g, f.b, f.a);
       }
       if (s.fge)
@@ -759,10 +776,10 @@ void Gs::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
       f.z = zf <= 0 ? 0 : zf >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(zf);
       if (gouraud)
       {
-        f.r = std::clamp(static_cast<int>(pr.At(fx, fyd)), 0, 255);
-        f.g = std::clamp(static_cast<int>(pg.At(fx, fyd)), 0, 255);
-        f.b = std::clamp(static_cast<int>(pb.At(fx, fyd)), 0, 255);
-        f.a = std::clamp(static_cast<int>(pa.At(fx, fyd)), 0, 255);
+        f.r = std::clamp(SafeInt(pr.At(fx, fyd)), 0, 255);
+        f.g = std::clamp(SafeInt(pg.At(fx, fyd)), 0, 255);
+        f.b = std::clamp(SafeInt(pb.At(fx, fyd)), 0, 255);
+        f.a = std::clamp(SafeInt(pa.At(fx, fyd)), 0, 255);
       }
       else
       {
@@ -771,22 +788,22 @@ void Gs::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
         f.b = c.b;
         f.a = c.a;
       }
-      f.fog = s.fge ? static_cast<uint8_t>(std::clamp(static_cast<int>(pf.At(fx, fyd)), 0, 255)) : c.fog;
+      f.fog = s.fge ? static_cast<uint8_t>(std::clamp(SafeInt(pf.At(fx, fyd)), 0, 255)) : c.fog;
       if (s.tme)
       {
         int u, vv;
         float q = 1.0f;
         if (s.fst)
         {
-          u = static_cast<int>(std::floor(ps.At(fx, fyd)));
-          vv = static_cast<int>(std::floor(pt.At(fx, fyd)));
+          u = SafeInt(std::floor(ps.At(fx, fyd)));
+          vv = SafeInt(std::floor(pt.At(fx, fyd)));
         }
         else
         {
           q = static_cast<float>(pq.At(fx, fyd));
           const double qq = q != 0 ? q : 1e-30;
-          u = static_cast<int>(std::floor(ps.At(fx, fyd) / qq * s.tw * 16.0));
-          vv = static_cast<int>(std::floor(pt.At(fx, fyd) / qq * s.th * 16.0));
+          u = SafeInt(std::floor(ps.At(fx, fyd) / qq * s.tw * 16.0));
+          vv = SafeInt(std::floor(pt.At(fx, fyd) / qq * s.th * 16.0));
         }
         const bool bil = tex_fixed_lod ? s.bilinear_mag : UseBilinear(s, q);
         Combine(s, Sample(s, u, vv, bil), f.r, f.g, f.b, f.a);
@@ -819,7 +836,7 @@ void Gs::DrawLine(const Vertex& a, const Vertex& b)
     f.g = lerp(c.g, b.g);
     f.b = lerp(c.b, b.b);
     f.a = lerp(c.a, b.a);
-    f.fog = static_cast<uint8_t>(a.fog + (b.fog - a.fog) * t);
+    f.fog = static_cast<uint8_t>(SafeInt(a.fog + (b.fog - a.fog) * t));
     if (s.tme)
     {
       int u, v;
@@ -831,8 +848,8 @@ void Gs::DrawLine(const Vertex& a, const Vertex& b)
       else
       {
         const double q = a.q + (b.q - a.q) * t;
-        u = static_cast<int>((a.s + (b.s - a.s) * t) / (q ? q : 1e-30) * s.tw * 16);
-        v = static_cast<int>((a.t + (b.t - a.t) * t) / (q ? q : 1e-30) * s.th * 16);
+        u = SafeInt((a.s + (b.s - a.s) * t) / (q ? q : 1e-30) * s.tw * 16);
+        v = SafeInt((a.t + (b.t - a.t) * t) / (q ? q : 1e-30) * s.th * 16);
       }
       Combine(s, Sample(s, u, v, s.bilinear_mag), f.r, f.g, f.b, f.a);
     }
@@ -856,8 +873,8 @@ void Gs::DrawPoint(const Vertex& a)
     if (!s.fst)
     {
       const float q = a.q ? a.q : 1.0f;
-      u = static_cast<int>(a.s / q * s.tw * 16);
-      v = static_cast<int>(a.t / q * s.th * 16);
+      u = SafeInt(static_cast<double>(a.s) / q * s.tw * 16);
+      v = SafeInt(static_cast<double>(a.t) / q * s.th * 16);
     }
     Combine(s, Sample(s, u, v, s.bilinear_mag), f.r, f.g, f.b, f.a);
   }

@@ -1,0 +1,257 @@
+// gs_malformed_test.cpp -- broken packets, chains and VIF streams give a clear error and leave
+// the devices usable; DMA chains, VIF1 codes and microprograms do what programs rely on.
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "console/ee/dma.h"
+#include "console/ee/memory.h"
+#include "console/ee/vif.h"
+#include "tests/gs/gs_test_util.h"
+
+namespace
+{
+using namespace gstest;
+using namespace console::ee;
+
+uint64_t Tag(uint32_t id, uint32_t qwc, uint32_t addr = 0)
+{
+  DmaTag t;
+  t.set_ID(id);
+  t.set_QWC(qwc);
+  t.set_ADDR(addr);
+  return t.hex;
+}
+
+// Main memory with a chain area, and fresh devices.
+struct Rig
+{
+  std::unique_ptr<gs::Gs> g = std::make_unique<gs::Gs>();
+  std::unique_ptr<Vif1> vif = std::make_unique<Vif1>(*g);
+  std::unique_ptr<Dmac> dmac = std::make_unique<Dmac>(*g, *vif);
+  uint64_t* mem;
+  uint32_t base;
+  Rig()
+  {
+    InitMemory();
+    base = RAM_BASE + 0x100000;
+    mem = HostPtr<uint64_t>(base);
+    std::memset(mem, 0, 0x10000);
+  }
+  uint32_t At(int qw) const { return base + qw * 16; }
+  void Q(int qw, uint64_t lo, uint64_t hi) { mem[qw * 2] = lo; mem[qw * 2 + 1] = hi; }
+  void Kick(int ch, uint32_t tadr, uint32_t chcr = 0x145)
+  {
+    dmac->WriteReg(DmaChannelBase(ch) + DN_QWC, 0);
+    dmac->WriteReg(DmaChannelBase(ch) + DN_TADR, tadr);
+    dmac->WriteReg(DmaChannelBase(ch) + DN_CHCR, chcr);
+  }
+};
+
+gs::GifTag AdTag(uint32_t nloop)
+{
+  gs::GifTag t;
+  t.lo.set_NLOOP(nloop);
+  t.lo.set_EOP(1);
+  t.lo.set_NREG(1);
+  t.regs = gs::GIF_REG_AD;
+  return t;
+}
+
+TEST(GifMalformed, NloopPastTheDataLeavesThePathBusyUntilReset)
+{
+  gs::Gs g;
+  const gs::GifTag tag = AdTag(10);
+  uint64_t q[6] = {tag.lo.hex, tag.regs, 0x1234, gs::GS_FOGCOL, 0, 0};
+  g.GifWrite(gs::Path::PATH3, q, 3);
+  EXPECT_FALSE(g.PathIdle(gs::Path::PATH3));
+  g.ResetPath(gs::Path::PATH3);
+  EXPECT_TRUE(g.PathIdle(gs::Path::PATH3));
+}
+
+TEST(GifMalformed, UnusedDescriptorsAndRegistersAreIgnored)
+{
+  gs::Gs g;
+  gs::GifTag tag;
+  tag.lo.set_NLOOP(1);
+  tag.lo.set_EOP(1);
+  tag.lo.set_NREG(2);
+  tag.regs = 0xFFFFFFFFFFFFF0Bull; // 0xB (unused), A+D; descriptors past NREG are garbage
+  uint64_t q[6] = {tag.lo.hex, tag.regs, 1, 2, 0x99, 0x7E /* unused register */};
+  g.GifWrite(gs::Path::PATH3, q, 3);
+  EXPECT_TRUE(g.PathIdle(gs::Path::PATH3));
+  // The path still works.
+  uint64_t ok[4] = {AdTag(1).lo.hex, AdTag(1).regs, 0x00FFFFFF, gs::GS_FOGCOL};
+  g.GifWrite(gs::Path::PATH3, ok, 2);
+  EXPECT_TRUE(g.PathIdle(gs::Path::PATH3));
+}
+
+TEST(GifMalformed, ImageDataPastTheTransferIsDropped)
+{
+  gs::Gs g;
+  std::vector<uint32_t> px(64, 0xAABBCCDD);
+  // An 4 x 4 transfer fed 64 pixels: the first 16 land, nothing else is touched.
+  Upload(g, 0, 1, gs::PSMCT32, 0, 0, 4, 4, px.data(), px.size() * 4);
+  EXPECT_EQ(g.Memory().ReadPixel(gs::PSMCT32, 3, 3, 0, 1), 0xAABBCCDDu);
+  EXPECT_EQ(g.Memory().ReadPixel(gs::PSMCT32, 4, 0, 0, 1), 0u);
+}
+
+TEST(DmaChain, CntRefCallRetEndDeliverInOrder)
+{
+  Rig r;
+  // Texture data referenced by a ref tag: an A+D packet setting FOGCOL.
+  const gs::GifTag t = AdTag(1);
+  r.Q(40, t.lo.hex, t.regs);
+  r.Q(41, 0x112233, gs::GS_FOGCOL);
+  // Subroutine at 50: a cnt-free ret with one A+D packet setting TEXA.
+  r.Q(50, Tag(TAG_RET, 2), 0);
+  r.Q(51, t.lo.hex, t.regs);
+  r.Q(52, 0x80, gs::GS_TEXA);
+  // Chain: ref 40 (2 qw), call 50, end.
+  r.Q(0, Tag(TAG_REF, 2, r.At(40)), 0);
+  r.Q(1, Tag(TAG_CALL, 0, r.At(50)), 0);
+  r.Q(2, Tag(TAG_END, 0), 0);
+  std::vector<std::string> trace;
+  r.g->SetTrace([&](const std::string& l) { trace.push_back(l); });
+  r.Kick(DMA_GIF, r.At(0), 0x105);
+  EXPECT_EQ(r.dmac->Errors(), 0u);
+  EXPECT_FALSE(r.dmac->Busy(DMA_GIF));
+  ASSERT_EQ(trace.size(), 4u);
+  EXPECT_NE(trace[1].find("FOGCOL"), std::string::npos);
+  EXPECT_NE(trace[3].find("TEXA"), std::string::npos);
+  EXPECT_EQ(r.dmac->ReadReg(D_STAT) & (1u << DMA_GIF), 1u << DMA_GIF);
+}
+
+TEST(DmaChain, MalformedChainsStopWithAnError)
+{
+  struct Bad
+  {
+    const char* what;
+    void (*build)(Rig&);
+  } cases[] = {
+      {"tag outside memory", [](Rig& r) { r.Q(0, Tag(TAG_NEXT, 0, 0x0F000000), 0); }},
+      {"ref data outside memory", [](Rig& r) { r.Q(0, Tag(TAG_REF, 4, 0x0FFFFFF0), 0); }},
+      {"cnt running off the end of memory",
+       [](Rig& r) { r.Q(0, Tag(TAG_NEXT, 0, RAM_BASE + RamSize() - 16), 0);
+                    HostPtr<uint64_t>(RAM_BASE + RamSize() - 16)[0] = Tag(TAG_CNT, 100);
+                    HostPtr<uint64_t>(RAM_BASE + RamSize() - 16)[1] = 0; }},
+      {"chain loop", [](Rig& r) { r.Q(0, Tag(TAG_NEXT, 0, r.At(1)), 0); r.Q(1, Tag(TAG_NEXT, 0, r.At(0)), 0); }},
+      {"call nesting", [](Rig& r) { r.Q(0, Tag(TAG_CALL, 0, r.At(0)), 0); }},
+      {"misaligned tag", [](Rig& r) { r.Q(0, Tag(TAG_NEXT, 0, r.At(1) + 4), 0); }},
+  };
+  for (const Bad& b : cases)
+  {
+    Rig r;
+    b.build(r);
+    r.Kick(DMA_VIF1, r.At(0));
+    EXPECT_EQ(r.dmac->Errors(), 1u) << b.what;
+    EXPECT_FALSE(r.dmac->Busy(DMA_VIF1)) << b.what;
+    EXPECT_TRUE(r.dmac->ReadReg(D_STAT) & (1u << 15)) << b.what; // bus error flag
+    // The controller works again afterwards.
+    r.Q(60, Tag(TAG_END, 0), 0);
+    r.Kick(DMA_VIF1, r.At(60));
+    EXPECT_EQ(r.dmac->Errors(), 1u) << b.what;
+  }
+}
+
+TEST(DmaChain, DeferredModeRunsAtWait)
+{
+  Rig r;
+  r.dmac->SetDeferred(true);
+  const gs::GifTag t = AdTag(1);
+  r.Q(0, Tag(TAG_END, 2), 0);
+  r.Q(1, t.lo.hex, t.regs);
+  r.Q(2, 5, gs::GS_COLCLAMP);
+  std::vector<std::string> trace;
+  r.g->SetTrace([&](const std::string& l) { trace.push_back(l); });
+  r.Kick(DMA_GIF, r.At(0), 0x105);
+  EXPECT_TRUE(r.dmac->Busy(DMA_GIF));
+  EXPECT_TRUE(trace.empty());
+  r.dmac->Wait(DMA_GIF);
+  EXPECT_FALSE(r.dmac->Busy(DMA_GIF));
+  EXPECT_EQ(trace.size(), 2u);
+}
+
+void TestProgram(Vu1& vu, uint32_t pc, void* context)
+{
+  auto* calls = static_cast<std::vector<std::pair<uint32_t, uint32_t>>*>(context);
+  calls->push_back({pc, vu.Top()});
+  // Kick the GIF packet the data put at TOP.
+  vu.XgKick(vu.Top());
+  vu.next_pc = pc + 100;
+}
+
+TEST(Vif1, TagCodesUnpackDoubleBufferAndMicroprogram)
+{
+  Rig r;
+  const uint8_t image[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  std::vector<std::pair<uint32_t, uint32_t>> calls;
+  r.vif->RegisterMicroprogram(image, sizeof image, TestProgram, &calls);
+  const gs::GifTag t = AdTag(1);
+  const auto code = [](uint32_t cmd, uint32_t num, uint32_t imm) { return (cmd << 24) | (num << 16) | imm; };
+  // 0: cnt 2 with MPG of 2 instructions (the image) in the tag's codes' data.
+  r.Q(0, Tag(TAG_CNT, 1), uint64_t{code(VIF_MPG, 2, 0)} << 32);
+  std::memcpy(&r.mem[2], image, 16);
+  // 2: cnt with BASE 100 / OFFSET 200 codes, then UNPACK V4-32 of 2 qw to TOPS-relative 0,
+  //    MSCAL 8.
+  r.Q(2, Tag(TAG_CNT, 4), code(VIF_BASE, 0, 100) | (uint64_t{code(VIF_OFFSET, 0, 200)} << 32));
+  r.Q(3, code(VIF_STCYCL, 0, 0x0404), code(VIF_NOP, 0, 0) | (uint64_t{code(VIF_UNPACK | 0x0C, 2, 0x8000)} << 32));
+  r.Q(4, t.lo.hex, t.regs);
+  r.Q(5, 0x42, gs::GS_FOGCOL);
+  r.Q(6, code(VIF_MSCAL, 0, 8), code(VIF_NOP, 0, 0));
+  // 7: DIRECT of one A+D packet (2 qw) through PATH2, then end.
+  r.Q(7, Tag(TAG_END, 2), uint64_t{code(VIF_DIRECT, 0, 2)} << 32);
+  r.Q(8, t.lo.hex, t.regs);
+  r.Q(9, 0x43, gs::GS_FOGCOL);
+  std::vector<std::string> trace;
+  r.g->SetTrace([&](const std::string& l) { trace.push_back(l); });
+  r.Kick(DMA_VIF1, r.At(0));
+  EXPECT_EQ(r.dmac->Errors(), 0u);
+  EXPECT_TRUE(r.vif->Idle());
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].first, 8u);
+  EXPECT_EQ(calls[0].second, 100u); // TOP = BASE after OFFSET
+  EXPECT_EQ(r.vif->Tops(), 300u);   // TOPS toggled to BASE + OFFSET
+  EXPECT_EQ(r.vif->vu().Qword(101)[0], 0x42u);
+  ASSERT_EQ(trace.size(), 4u);
+  EXPECT_EQ(trace[0].rfind("p1 ", 0), 0u) << trace[0];
+  EXPECT_EQ(trace[2].rfind("p2 ", 0), 0u) << trace[2];
+}
+
+TEST(Vif1, UnknownCodeStopsUntilReset)
+{
+  Rig r;
+  const uint32_t bad[2] = {0x08000000, 0}; // command 0x08 does not exist
+  r.vif->Feed(bad, 2);
+  EXPECT_FALSE(r.vif->Idle());
+  EXPECT_EQ(r.vif->Errors(), 1u);
+  r.vif->WriteReg(VIF1_FBRST, 1);
+  EXPECT_TRUE(r.vif->Idle());
+}
+
+TEST(Vif1, UnpackFormatsAndFillingWrite)
+{
+  gs::Gs g;
+  Vif1 vif(g);
+  const auto code = [](uint32_t cmd, uint32_t num, uint32_t imm) { return (cmd << 24) | (num << 16) | imm; };
+  // V3-16 signed, 2 vectors at 10; S-8 unsigned, 1 vector at 20; V4-5 at 30.
+  const uint32_t stream[] = {
+      code(VIF_STCYCL, 0, 0x0101), code(VIF_UNPACK | 0x09, 2, 10), 0x0002FFFF, 0x00050003, 0x00000004,
+      code(VIF_UNPACK | 0x02, 1, 20 | 0x4000), 0x000000F0,
+      code(VIF_UNPACK | 0x0F, 1, 30), 0x0000801F,
+      // Filling write: CL 1, WL 2, row register fills the odd slot.
+      code(VIF_STROW, 0, 0), 7, 7, 7, 7, code(VIF_STCYCL, 0, 0x0201),
+      code(VIF_UNPACK | 0x0C, 2, 40), 1, 2, 3, 4};
+  vif.Feed(stream, sizeof stream / 4);
+  EXPECT_TRUE(vif.Idle());
+  EXPECT_EQ(static_cast<int32_t>(vif.vu().Qword(10)[0]), -1);
+  EXPECT_EQ(vif.vu().Qword(10)[1], 2u);
+  EXPECT_EQ(vif.vu().Qword(11)[0], 5u);
+  EXPECT_EQ(vif.vu().Qword(11)[1], 4u);
+  EXPECT_EQ(vif.vu().Qword(20)[3], 0xF0u);
+  EXPECT_EQ(vif.vu().Qword(30)[0], 0xF8u);
+  EXPECT_EQ(vif.vu().Qword(30)[3], 0x80u);
+  EXPECT_EQ(vif.vu().Qword(40)[2], 3u);
+  EXPECT_EQ(vif.vu().Qword(41)[0], 7u);
+}
+} // namespace
