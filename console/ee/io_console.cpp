@@ -59,7 +59,8 @@ MtapLibrary& ProcessMtapLibrary()
 
 CardLibrary& ProcessCardLibrary()
 {
-  static CardLibrary library(hw::ProcessMemoryCards(), [] { WaitVBlankStart(); });
+  static CardLibrary library(
+      hw::ProcessMemoryCards(), [] { WaitVBlankStart(); }, [] { PollHardware(); });
   InstallFieldHook();
   return library;
 }

@@ -6,8 +6,9 @@
 
 namespace console::ee
 {
-CardLibrary::CardLibrary(hw::MemoryCards& cards, std::function<void()> wait_field)
-    : m_cards(cards), m_wait_field(std::move(wait_field))
+CardLibrary::CardLibrary(hw::MemoryCards& cards, std::function<void()> wait_field,
+                         std::function<void()> poll)
+    : m_cards(cards), m_wait_field(std::move(wait_field)), m_poll(std::move(poll))
 {
 }
 
@@ -97,8 +98,14 @@ int CardLibrary::Sync(int mode, int* cmd, int* result)
   for (;;)
   {
     const int r = m_cards.Poll(cmd, result);
-    if (r != hw::MC_SYNC_RUNNING || mode != 0 || !m_wait_field)
+    if (r != hw::MC_SYNC_RUNNING)
       return r;
+    if (mode != 0 || !m_wait_field)
+    {
+      if (m_poll)
+        m_poll();
+      return r;
+    }
     m_wait_field();
   }
 }

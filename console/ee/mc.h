@@ -20,8 +20,10 @@ class CardLibrary
 {
 public:
   // wait_field runs while a waiting synchronisation finds the operation unfinished (the
-  // process-wide library waits for the next vertical blank).
-  CardLibrary(hw::MemoryCards& cards, std::function<void()> wait_field);
+  // process-wide library waits for the next vertical blank); poll runs when a polling one does,
+  // so that a program looping on it lets time pass (the process-wide library polls the clock).
+  CardLibrary(hw::MemoryCards& cards, std::function<void()> wait_field,
+              std::function<void()> poll = nullptr);
 
   int Init(); // 0
   int GetInfo(int port, int slot, int* type, int* free, int* format);
@@ -32,7 +34,7 @@ public:
   int Write(int fd, const void* buffer, int size);
   int Flush(int fd);
   int Mkdir(int port, int slot, const char* name);
-  int Chdir(int port, int slot, const char* name, char* old_dir);
+  int Chdir(int port, int slot, const char* name, char* old_dir); // old_dir: 1024 bytes or null
   int GetDir(int port, int slot, const char* name, int mode, int max, McDirEntry* table);
   int Delete(int port, int slot, const char* name);
   int Format(int port, int slot);
@@ -46,6 +48,7 @@ private:
 
   hw::MemoryCards& m_cards;
   std::function<void()> m_wait_field;
+  std::function<void()> m_poll;
   bool m_initialised = false;
 };
 

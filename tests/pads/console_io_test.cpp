@@ -80,6 +80,13 @@ TEST(ConsoleIo, ProgramsReadPadsAndCardsThroughTheFieldHook)
   EXPECT_EQ(free, 8000);
   EXPECT_EQ(format, 1);
   EXPECT_EQ(sceMcSync(1, &cmd, &result), -1);
+  // A program that polls in a loop lets the clock move too.
+  ASSERT_EQ(sceMcGetInfo(0, 0, &type, &free, &format), 0);
+  int polls = 0;
+  while (sceMcSync(1, &cmd, &result) == 0)
+    ASSERT_LT(++polls, 10000000);
+  EXPECT_EQ(result, hw::MC_RES_OK);
+
   EXPECT_TRUE(fs::is_directory(dir / "cards" / "slot1"));
   EXPECT_EQ(scePadEnd(), 1);
   fs::remove_all(dir);
