@@ -6,6 +6,9 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "console/base/log.h"
 
@@ -14,7 +17,8 @@ namespace console::hw::spu2
 namespace
 {
 constexpr int MAX_SLICE = 128; // frames mixed per lock hold; callbacks run between slices
-constexpr int HISTORY = 3;     // decoded samples kept from the previous block for interpolation
+// Decoded samples a voice may need in one slice: its window of four and the new ones.
+constexpr int SAMPLES_PER_VOICE = 4 + ((0xFFF + MAX_SLICE * PITCH_MAX) >> 12) + 1;
 constexpr int32_t LEVEL_MAX = 0x7FFF;
 
 enum Phase : uint8_t
@@ -30,10 +34,11 @@ enum Phase : uint8_t
 constexpr int32_t FILTER_POS[5] = {0, 60, 115, 98, 122};
 constexpr int32_t FILTER_NEG[5] = {0, 0, -52, -55, -60};
 
-// 4-point cubic (Catmull-Rom) weights in Q15 for 256 fractional positions.
+// 4-point cubic (Catmull-Rom) weights in Q14 for 256 fractional positions (each within
+// -0.08..1.0, so 16 bits hold them and four taps are one multiply-add of 16-bit pairs).
 struct CubicTable
 {
-  int32_t w[256][4];
+  alignas(8) int16_t w[256][4];
   CubicTable()
   {
     for (int i = 0; i < 256; ++i)
@@ -43,11 +48,25 @@ struct CubicTable
       const double f[4] = {0.5 * (-t3 + 2 * t2 - t), 0.5 * (3 * t3 - 5 * t2 + 2),
                            0.5 * (-3 * t3 + 4 * t2 + t), 0.5 * (t3 - t2)};
       for (int k = 0; k < 4; ++k)
-        w[i][k] = static_cast<int32_t>(f[k] * 32768.0 + (f[k] < 0 ? -0.5 : 0.5));
+        w[i][k] = static_cast<int16_t>(f[k] * 16384.0 + (f[k] < 0 ? -0.5 : 0.5));
     }
   }
 };
 const CubicTable s_cubic;
+
+// The four taps p[0..3] weighted by w[0..3], >> 14.
+inline int32_t Interpolate(const int16_t* p, const int16_t* w)
+{
+#if defined(__SSE2__)
+  int64_t taps, weights;
+  std::memcpy(&taps, p, 8);
+  std::memcpy(&weights, w, 8);
+  const __m128i sums = _mm_madd_epi16(_mm_cvtsi64_si128(taps), _mm_cvtsi64_si128(weights));
+  return _mm_cvtsi128_si32(_mm_add_epi32(sums, _mm_shuffle_epi32(sums, 1))) >> 14;
+#else
+  return (p[0] * w[0] + p[1] * w[1] + p[2] * w[2] + p[3] * w[3]) >> 14;
+#endif
+}
 
 int16_t Clamp16(int32_t v)
 {
@@ -94,13 +113,17 @@ struct Spu2::Voice
   int32_t volx_l = 0, volx_r = 0; // Q15 multipliers
   bool active = false;
   uint8_t phase = PHASE_OFF;
-  uint8_t flags = 0; // flag byte of the block being played
   int32_t level = 0;
   int32_t env_counter = 0;
-  uint32_t counter = 0; // pitch phase, 12 fractional bits
-  int pos = 0;          // newest decoded sample of the block: dec[HISTORY + pos]
+  uint32_t counter = 0;   // pitch phase inside the window, 12 fractional bits
+  int16_t window[4] = {}; // the last four decoded samples, oldest first
+  // Decoder: the block at nax, its header, the next sample in it, the prediction history.
+  uint8_t flags = 0;
+  uint8_t shift = 0;
+  uint8_t filter = 0;
+  int index = 0; // BLOCK_SAMPLES: the block is used up
   int32_t prev1 = 0, prev2 = 0;
-  int16_t dec[HISTORY + BLOCK_SAMPLES + 1] = {};
+  int16_t base[BLOCK_SAMPLES] = {}; // the block's nibbles, shifted, before prediction
 };
 
 struct BlockTransfer
@@ -127,7 +150,6 @@ struct Spu2::Core
   EffectAttr effect;
   int input_pos = 0; // frame of the input area being played, 0-511
   BlockTransfer block;
-  int16_t out_l = 0, out_r = 0; // last frame, core 0's feeds core 1's external input
 };
 
 namespace
@@ -223,29 +245,6 @@ void EnterPhase(Spu2::Voice& v, uint8_t phase)
   v.env_counter = PhaseRate(v.regs, v.phase, v.level).cycles;
 }
 
-void DecodeBlock(const uint8_t* block, Spu2::Voice& v)
-{
-  const int shift_raw = block[0] & 0x0F;
-  const int shift = shift_raw > 12 ? 9 : shift_raw;
-  int filter = (block[0] >> 4) & 0x07;
-  if (filter > 4)
-    filter = 0;
-  const int32_t fp = FILTER_POS[filter], fn = FILTER_NEG[filter];
-  int32_t p1 = v.prev1, p2 = v.prev2;
-  int16_t* out = v.dec + HISTORY;
-  for (int i = 0; i < BLOCK_SAMPLES; ++i)
-  {
-    const int nibble = (block[2 + i / 2] >> ((i & 1) * 4)) & 0x0F;
-    const int32_t base = static_cast<int16_t>(static_cast<uint16_t>(nibble << 12)) >> shift;
-    const int32_t s = Clamp16(base + ((p1 * fp + p2 * fn + 32) >> 6));
-    out[i] = static_cast<int16_t>(s);
-    p2 = p1;
-    p1 = s;
-  }
-  v.prev1 = p1;
-  v.prev2 = p2;
-}
-
 bool ValidCore(int core)
 {
   if (core >= 0 && core < NUM_CORES)
@@ -287,8 +286,13 @@ int CheckRange(const char* what, uint32_t address, uint32_t size)
 
 Spu2::Spu2() : m_memory(new uint8_t[MEMORY_SIZE]()), m_cores(new Core[NUM_CORES])
 {
+  m_samples.resize(NUM_VOICES * SAMPLES_PER_VOICE);
+  m_in_l.resize(MAX_SLICE);
+  m_in_r.resize(MAX_SLICE);
   for (int c = 0; c < NUM_CORES; ++c)
   {
+    m_out_l[c].resize(MAX_SLICE);
+    m_out_r[c].resize(MAX_SLICE);
     m_mix_l[c].resize(MAX_SLICE);
     m_mix_r[c].resize(MAX_SLICE);
     m_wet_l[c].resize(MAX_SLICE);
@@ -783,9 +787,8 @@ void Spu2::ApplyKeys(Core& c)
     v.nax = v.ssa;
     v.lsax = v.ssa;
     v.counter = 0;
-    v.pos = 0;
     v.prev1 = v.prev2 = 0;
-    std::fill(std::begin(v.dec), std::end(v.dec), 0);
+    std::fill(std::begin(v.window), std::end(v.window), 0);
     c.switches[static_cast<int>(Switch::ENDX)] &= ~(1u << i);
     FetchBlock(v);
   }
@@ -806,10 +809,11 @@ void Spu2::ApplyKeys(Core& c)
   c.pending_koff = 0;
 }
 
-// Decodes the block at NAX, noting a loop start and the IRQ address. Lock held.
+// Starts the block at NAX: its header, a loop start, the IRQ address. Lock held.
 void Spu2::FetchBlock(Voice& v)
 {
   const uint32_t address = v.nax & (MEMORY_SIZE - BLOCK_BYTES);
+  v.nax = address;
   for (int c = 0; c < NUM_CORES; ++c)
   {
     const Core& core = m_cores[c];
@@ -818,74 +822,250 @@ void Spu2::FetchBlock(Voice& v)
       m_pending_irq |= 1u << c;
   }
   const uint8_t* block = m_memory.get() + address;
+  const int shift = block[0] & 0x0F;
+  const int filter = (block[0] >> 4) & 0x07;
+  v.shift = static_cast<uint8_t>(shift > 12 ? 9 : shift);
+  v.filter = static_cast<uint8_t>(filter > 4 ? 0 : filter);
   v.flags = block[1];
   if (v.flags & FLAG_LOOP_START)
     v.lsax = address;
-  DecodeBlock(block, v);
+  v.index = 0;
+  // Each nibble sign-extended into the top of a 16-bit sample, scaled down by the shift.
+  const int down = v.shift;
+  for (int i = 0; i < BLOCK_SAMPLES / 2; ++i)
+  {
+    const uint32_t byte = block[2 + i];
+    v.base[2 * i] = static_cast<int16_t>(static_cast<int16_t>(byte << 12) >> down);
+    v.base[2 * i + 1] = static_cast<int16_t>(static_cast<int16_t>((byte & 0xF0) << 8) >> down);
+  }
 }
 
-void Spu2::MixVoice(Core& c, int core_index, int voice_index, int frames)
+// Moves a voice whose block is used up on to the next one, by the block's flags. Returns false
+// when the voice stops there (end block without repeat: ENDX set). Lock held.
+bool Spu2::NextBlock(Core& c, Voice& v, uint32_t bit)
 {
-  Voice& v = c.voices[voice_index];
-  const uint32_t bit = 1u << voice_index;
-  const int32_t vol_l = (c.switches[static_cast<int>(Switch::VMIXL)] & bit) ? v.volx_l : 0;
-  const int32_t vol_r = (c.switches[static_cast<int>(Switch::VMIXR)] & bit) ? v.volx_r : 0;
-  const int32_t wet_l = (c.switches[static_cast<int>(Switch::VMIXEL)] & bit) ? v.volx_l : 0;
-  const int32_t wet_r = (c.switches[static_cast<int>(Switch::VMIXER)] & bit) ? v.volx_r : 0;
-  const bool wet = wet_l || wet_r;
-  const uint32_t pitch = std::min<uint16_t>(v.regs[static_cast<int>(VoiceReg::PITCH)], PITCH_MAX);
-  int32_t* mix_l = m_mix_l[core_index].data();
-  int32_t* mix_r = m_mix_r[core_index].data();
-  int32_t* send_l = m_wet_l[core_index].data();
-  int32_t* send_r = m_wet_r[core_index].data();
-  for (int i = 0; i < frames; ++i)
+  if (v.flags & FLAG_LOOP_END)
   {
-    if (--v.env_counter <= 0 && !StepEnvelope(v))
-      return;
-    const int16_t* p = v.dec + v.pos;
-    const int32_t* w = s_cubic.w[(v.counter >> 4) & 0xFF];
-    const int32_t s = Clamp16((p[0] * w[0] + p[1] * w[1] + p[2] * w[2] + p[3] * w[3]) >> 15);
-    const int32_t o = (s * v.level) >> 15;
-    mix_l[i] += (o * vol_l) >> 15;
-    mix_r[i] += (o * vol_r) >> 15;
-    if (wet)
+    v.nax = v.lsax;
+    if (!(v.flags & FLAG_REPEAT))
     {
-      send_l[i] += (o * wet_l) >> 15;
-      send_r[i] += (o * wet_r) >> 15;
+      c.switches[static_cast<int>(Switch::ENDX)] |= bit;
+      return false;
     }
-    v.counter += pitch;
-    while (v.counter >= 0x1000)
+  }
+  else
+  {
+    v.nax = (v.nax + BLOCK_BYTES) & (MEMORY_SIZE - 1);
+  }
+  FetchBlock(v);
+  return true;
+}
+
+// One voice's share of a slice: its decoded samples (the carried window, then `need` new
+// ones) and, when its stream ended inside the slice, how many new samples it got.
+struct Spu2::Job
+{
+  Voice* voice;
+  uint32_t bit;
+  uint32_t pitch;
+  int need;
+  int got;
+  int16_t* samples;
+};
+
+namespace
+{
+// The prediction chain over n samples of one voice's block: the serial part of decoding.
+struct Chain
+{
+  const int16_t* base;
+  int16_t* out;
+  int32_t fp, fn, p1, p2;
+};
+
+inline int32_t Predict(Chain& c, int i)
+{
+  const int32_t s = std::clamp(c.base[i] + ((c.p1 * c.fp + c.p2 * c.fn + 32) >> 6), -32768, 32767);
+  c.out[i] = static_cast<int16_t>(s);
+  c.p2 = c.p1;
+  c.p1 = s;
+  return s;
+}
+
+Chain MakeChain(const Spu2::Voice& v, int16_t* out);
+} // namespace
+
+// Decodes ahead the samples every job needs for the slice. The prediction is a serial chain
+// per voice, so voices are decoded two at a time, interleaved, to let the chains overlap.
+// Lock held.
+void Spu2::DecodeAhead(Core& c, Job* jobs, int count)
+{
+  for (int first = 0; first < count; first += 2)
+  {
+    Job* pair[2] = {&jobs[first], first + 1 < count ? &jobs[first + 1] : nullptr};
+    int done[2] = {0, 0};
+    for (;;)
     {
-      v.counter -= 0x1000;
-      if (++v.pos < BLOCK_SAMPLES)
-        continue;
-      // End of the block: follow its flags to the next one.
-      const uint32_t here = v.nax & (MEMORY_SIZE - BLOCK_BYTES);
-      if (v.flags & FLAG_LOOP_END)
+      // Each stream's run inside its current block.
+      int run[2] = {0, 0};
+      for (int k = 0; k < 2; ++k)
       {
-        v.nax = v.lsax;
-        if (!(v.flags & FLAG_REPEAT))
+        Job* job = pair[k];
+        if (!job || done[k] >= job->got)
+          continue;
+        Voice& v = *job->voice;
+        if (v.index == BLOCK_SAMPLES && !NextBlock(c, v, job->bit))
         {
-          c.switches[static_cast<int>(Switch::ENDX)] |= bit;
-          v.active = false;
-          v.phase = PHASE_OFF;
-          v.level = 0;
-          return;
+          job->got = done[k];
+          continue;
         }
+        run[k] = std::min(BLOCK_SAMPLES - v.index, job->got - done[k]);
       }
-      else
+      if (!run[0] && !run[1])
+        break;
+      const int both = run[0] && run[1] ? std::min(run[0], run[1]) : 0;
+      Chain a{}, b{};
+      if (run[0])
+        a = MakeChain(*pair[0]->voice, pair[0]->samples + 4 + done[0]);
+      if (run[1])
+        b = MakeChain(*pair[1]->voice, pair[1]->samples + 4 + done[1]);
+      int i = 0;
+      for (; i < both; ++i)
       {
-        v.nax = (here + BLOCK_BYTES) & (MEMORY_SIZE - 1);
+        Predict(a, i);
+        Predict(b, i);
       }
-      std::memcpy(v.dec, v.dec + BLOCK_SAMPLES, HISTORY * sizeof(v.dec[0]));
-      v.pos = 0;
-      FetchBlock(v);
+      // The longer run goes on alone.
+      const int only = both ? 0 : std::max(run[0], run[1]);
+      Chain& rest = run[0] ? a : b;
+      for (; i < only; ++i)
+        Predict(rest, i);
+      const int taken[2] = {run[0] ? i : 0, run[1] ? i : 0};
+      for (int k = 0; k < 2; ++k)
+      {
+        if (!taken[k])
+          continue;
+        Voice& v = *pair[k]->voice;
+        const Chain& ch = k == 0 ? a : b;
+        v.prev1 = ch.p1;
+        v.prev2 = ch.p2;
+        v.index += taken[k];
+        done[k] += taken[k];
+      }
     }
   }
 }
 
+namespace
+{
+Chain MakeChain(const Spu2::Voice& v, int16_t* out)
+{
+  return {v.base + v.index, out, FILTER_POS[v.filter], FILTER_NEG[v.filter], v.prev1, v.prev2};
+}
+} // namespace
+
+// A voice's gains at one envelope level (Q15), and which sums its output reaches.
+struct Spu2::VoiceGains
+{
+  int32_t gain_l, gain_r;
+  int32_t dry_l, dry_r, wet_l, wet_r; // masks: -1 reaches the sum, 0 not
+};
+
+// Renders up to n frames of a job's samples from pitch phase `phase` at one envelope level
+// into the dry (and, with WET, the effect) sums. Stops early, returning the frames rendered,
+// when a frame would need a sample past the `limit`-th new one.
+template <bool WET>
+int Spu2::RenderVoice(const Job& job, uint32_t phase, int n, int limit, const VoiceGains& g,
+                      int32_t* mix_l, int32_t* mix_r, int32_t* send_l, int32_t* send_r)
+{
+  const int16_t* samples = job.samples;
+  const uint32_t pitch = job.pitch;
+  const int32_t gain_l = g.gain_l, gain_r = g.gain_r;
+  const int32_t dry_l = g.dry_l, dry_r = g.dry_r, wet_l = g.wet_l, wet_r = g.wet_r;
+  for (int k = 0; k < n; ++k, phase += pitch)
+  {
+    const int at = static_cast<int>(phase >> 12);
+    if (at > limit)
+      return k;
+    const int32_t s = Interpolate(samples + at, s_cubic.w[(phase >> 4) & 0xFF]);
+    const int32_t out_l = (s * gain_l) >> 15, out_r = (s * gain_r) >> 15;
+    mix_l[k] += out_l & dry_l;
+    mix_r[k] += out_r & dry_r;
+    if constexpr (WET)
+    {
+      send_l[k] += out_l & wet_l;
+      send_r[k] += out_r & wet_r;
+    }
+  }
+  return n;
+}
+
+// Renders a job over the slice with its envelope, then carries the window and the pitch phase
+// on, or switches the voice off when its envelope or its stream ended.
+void Spu2::MixVoice(Core& c, int core_index, Job& job, int frames)
+{
+  Voice& v = *job.voice;
+  const bool dry_l = c.switches[static_cast<int>(Switch::VMIXL)] & job.bit;
+  const bool dry_r = c.switches[static_cast<int>(Switch::VMIXR)] & job.bit;
+  const bool wet_l = c.switches[static_cast<int>(Switch::VMIXEL)] & job.bit;
+  const bool wet_r = c.switches[static_cast<int>(Switch::VMIXER)] & job.bit;
+  int32_t* mix_l = m_mix_l[core_index].data();
+  int32_t* mix_r = m_mix_r[core_index].data();
+  int32_t* send_l = m_wet_l[core_index].data();
+  int32_t* send_r = m_wet_r[core_index].data();
+  uint32_t phase = v.counter;
+  int i = 0;
+  while (i < frames)
+  {
+    // Frames until the envelope's next step; a run renders at one level.
+    int n;
+    if (v.env_counter <= 1)
+    {
+      if (!StepEnvelope(v))
+        return;
+      n = 1;
+    }
+    else
+    {
+      n = std::min(frames - i, v.env_counter - 1);
+      v.env_counter -= n;
+    }
+    const VoiceGains g{(v.level * v.volx_l) >> 15,
+                       (v.level * v.volx_r) >> 15,
+                       dry_l ? -1 : 0,
+                       dry_r ? -1 : 0,
+                       wet_l ? -1 : 0,
+                       wet_r ? -1 : 0};
+    const int done = (wet_l || wet_r) ? RenderVoice<true>(job, phase, n, job.got, g, mix_l + i,
+                                                          mix_r + i, send_l + i, send_r + i)
+                                      : RenderVoice<false>(job, phase, n, job.got, g, mix_l + i,
+                                                           mix_r + i, send_l + i, send_r + i);
+    phase += static_cast<uint32_t>(done) * job.pitch;
+    if (done < n)
+    {
+      // The stream stopped at an end block.
+      v.active = false;
+      v.phase = PHASE_OFF;
+      v.level = 0;
+      return;
+    }
+    i += n;
+  }
+  if (job.got < job.need)
+  {
+    // The stream ended where the next frame begins.
+    v.active = false;
+    v.phase = PHASE_OFF;
+    v.level = 0;
+    return;
+  }
+  std::memcpy(v.window, job.samples + job.need, sizeof(v.window));
+  v.counter = phase & 0xFFF;
+}
+
 void Spu2::MixSlice(int16_t* out, int frames)
 {
+  Job jobs[NUM_VOICES];
   for (int ci = 0; ci < NUM_CORES; ++ci)
   {
     Core& c = m_cores[ci];
@@ -894,79 +1074,96 @@ void Spu2::MixSlice(int16_t* out, int frames)
     std::fill_n(m_mix_r[ci].begin(), frames, 0);
     std::fill_n(m_wet_l[ci].begin(), frames, 0);
     std::fill_n(m_wet_r[ci].begin(), frames, 0);
+    int count = 0;
     for (int vi = 0; vi < NUM_VOICES; ++vi)
-      if (c.voices[vi].active)
-        MixVoice(c, ci, vi, frames);
+    {
+      Voice& v = c.voices[vi];
+      if (!v.active)
+        continue;
+      Job& job = jobs[count++];
+      job.voice = &v;
+      job.bit = 1u << vi;
+      job.pitch = std::min<uint16_t>(v.regs[static_cast<int>(VoiceReg::PITCH)], PITCH_MAX);
+      job.need = static_cast<int>((v.counter + job.pitch * frames) >> 12);
+      job.got = job.need;
+      job.samples = m_samples.data() + vi * SAMPLES_PER_VOICE;
+      std::memcpy(job.samples, v.window, sizeof(v.window));
+    }
+    DecodeAhead(c, jobs, count);
+    for (int j = 0; j < count; ++j)
+      MixVoice(c, ci, jobs[j], frames);
   }
 
-  const uint8_t* memory = m_memory.get();
+  for (int ci = 0; ci < NUM_CORES; ++ci)
+    MixCore(ci, frames);
+  const int16_t* l = m_out_l[1].data();
+  const int16_t* r = m_out_r[1].data();
   for (int i = 0; i < frames; ++i)
   {
-    for (int ci = 0; ci < NUM_CORES; ++ci)
+    out[2 * i] = l[i];
+    out[2 * i + 1] = r[i];
+  }
+}
+
+// A core's output for the slice: its voices, its sound-data input and (core 1) core 0's
+// output, dry and through the effect, at master volume. Lock held.
+void Spu2::MixCore(int ci, int frames)
+{
+  Core& c = m_cores[ci];
+  auto reg = [&c](CoreReg r)
+  { return static_cast<int32_t>(static_cast<int16_t>(c.regs[static_cast<int>(r)])); };
+  auto on = [&c](uint16_t bit) { return (c.regs[static_cast<int>(CoreReg::MMIX)] & bit) ? 1 : 0; };
+
+  // Sound-data input, played from the input area whether a transfer runs or not.
+  int32_t* in_l = m_in_l.data();
+  int32_t* in_r = m_in_r.data();
+  const uint8_t* area = m_memory.get() + INPUT_AREA + ci * INPUT_AREA_SIZE;
+  const int32_t bvol_l = reg(CoreReg::BVOLL), bvol_r = reg(CoreReg::BVOLR);
+  for (int i = 0; i < frames; ++i)
+  {
+    in_l[i] = (static_cast<int16_t>(Read16(area, c.input_pos * 2)) * bvol_l) >> 15;
+    in_r[i] = (static_cast<int16_t>(Read16(area, 1024 + c.input_pos * 2)) * bvol_r) >> 15;
+    if (++c.input_pos % INPUT_HALF_FRAMES == 0)
     {
-      Core& c = m_cores[ci];
-      const uint16_t mmix = c.regs[static_cast<int>(CoreReg::MMIX)];
-      auto reg = [&c](CoreReg r)
-      { return static_cast<int32_t>(static_cast<int16_t>(c.regs[static_cast<int>(r)])); };
-
-      // Sound-data input, played from the input area whether a transfer runs or not.
-      const uint32_t area = INPUT_AREA + ci * INPUT_AREA_SIZE;
-      const int32_t in_l =
-          (static_cast<int16_t>(Read16(memory, area + c.input_pos * 2)) * reg(CoreReg::BVOLL)) >>
-          15;
-      const int32_t in_r = (static_cast<int16_t>(Read16(memory, area + 1024 + c.input_pos * 2)) *
-                            reg(CoreReg::BVOLR)) >>
-                           15;
-      if (++c.input_pos % INPUT_HALF_FRAMES == 0)
-      {
-        // The half just played takes the next chunk.
-        FeedInput(ci, c.input_pos / INPUT_HALF_FRAMES - 1);
-        if (c.input_pos == 2 * INPUT_HALF_FRAMES)
-          c.input_pos = 0;
-      }
-      // External input: core 0's output reaches core 1.
-      int32_t ext_l = 0, ext_r = 0;
-      if (ci == 1)
-      {
-        ext_l = (m_cores[0].out_l * reg(CoreReg::AVOLL)) >> 15;
-        ext_r = (m_cores[0].out_r * reg(CoreReg::AVOLR)) >> 15;
-      }
-
-      int32_t dry_l = 0, dry_r = 0, send_l = 0, send_r = 0;
-      if (mmix & MMIX_MSNDL)
-        dry_l += m_mix_l[ci][i];
-      if (mmix & MMIX_MSNDR)
-        dry_r += m_mix_r[ci][i];
-      if (mmix & MMIX_MSNDEL)
-        send_l += m_wet_l[ci][i];
-      if (mmix & MMIX_MSNDER)
-        send_r += m_wet_r[ci][i];
-      if (mmix & MMIX_MINL)
-        dry_l += in_l;
-      if (mmix & MMIX_MINR)
-        dry_r += in_r;
-      if (mmix & MMIX_MINEL)
-        send_l += in_l;
-      if (mmix & MMIX_MINER)
-        send_r += in_r;
-      if (mmix & MMIX_SINL)
-        dry_l += ext_l;
-      if (mmix & MMIX_SINR)
-        dry_r += ext_r;
-      if (mmix & MMIX_SINEL)
-        send_l += ext_l;
-      if (mmix & MMIX_SINER)
-        send_r += ext_r;
-      if (c.effect_enable && (c.effect.mode & 0xFF) != 0)
-      {
-        dry_l += (Clamp16(send_l) * reg(CoreReg::EVOLL)) >> 15;
-        dry_r += (Clamp16(send_r) * reg(CoreReg::EVOLR)) >> 15;
-      }
-      c.out_l = c.mute ? 0 : Clamp16((Clamp16(dry_l) * c.mvolx_l) >> 15);
-      c.out_r = c.mute ? 0 : Clamp16((Clamp16(dry_r) * c.mvolx_r) >> 15);
+      // The half just played takes the next chunk.
+      FeedInput(ci, c.input_pos / INPUT_HALF_FRAMES - 1);
+      if (c.input_pos == 2 * INPUT_HALF_FRAMES)
+        c.input_pos = 0;
     }
-    out[2 * i] = m_cores[1].out_l;
-    out[2 * i + 1] = m_cores[1].out_r;
+  }
+
+  // External input: core 0's output reaches core 1.
+  const int16_t* ext_l = m_out_l[0].data();
+  const int16_t* ext_r = m_out_r[0].data();
+  const int32_t avol_l = ci == 1 ? reg(CoreReg::AVOLL) : 0;
+  const int32_t avol_r = ci == 1 ? reg(CoreReg::AVOLR) : 0;
+  const bool effect = c.effect_enable && (c.effect.mode & 0xFF) != 0;
+  const int32_t evol_l = effect ? reg(CoreReg::EVOLL) : 0;
+  const int32_t evol_r = effect ? reg(CoreReg::EVOLR) : 0;
+  const int32_t mvol_l = c.mute ? 0 : c.mvolx_l, mvol_r = c.mute ? 0 : c.mvolx_r;
+  const int msnd_l = on(MMIX_MSNDL), msnd_r = on(MMIX_MSNDR);
+  const int msnde_l = on(MMIX_MSNDEL), msnde_r = on(MMIX_MSNDER);
+  const int min_l = on(MMIX_MINL), min_r = on(MMIX_MINR);
+  const int mine_l = on(MMIX_MINEL), mine_r = on(MMIX_MINER);
+  const int sin_l = on(MMIX_SINL), sin_r = on(MMIX_SINR);
+  const int sine_l = on(MMIX_SINEL), sine_r = on(MMIX_SINER);
+  const int32_t* mix_l = m_mix_l[ci].data();
+  const int32_t* mix_r = m_mix_r[ci].data();
+  const int32_t* wet_l = m_wet_l[ci].data();
+  const int32_t* wet_r = m_wet_r[ci].data();
+  int16_t* out_l = m_out_l[ci].data();
+  int16_t* out_r = m_out_r[ci].data();
+  for (int i = 0; i < frames; ++i)
+  {
+    const int32_t xl = (ext_l[i] * avol_l) >> 15, xr = (ext_r[i] * avol_r) >> 15;
+    const int32_t send_l = msnde_l * wet_l[i] + mine_l * in_l[i] + sine_l * xl;
+    const int32_t send_r = msnde_r * wet_r[i] + mine_r * in_r[i] + sine_r * xr;
+    const int32_t dry_l =
+        msnd_l * mix_l[i] + min_l * in_l[i] + sin_l * xl + ((Clamp16(send_l) * evol_l) >> 15);
+    const int32_t dry_r =
+        msnd_r * mix_r[i] + min_r * in_r[i] + sin_r * xr + ((Clamp16(send_r) * evol_r) >> 15);
+    out_l[i] = Clamp16((Clamp16(dry_l) * mvol_l) >> 15);
+    out_r[i] = Clamp16((Clamp16(dry_r) * mvol_r) >> 15);
   }
 }
 } // namespace console::hw::spu2

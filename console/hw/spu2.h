@@ -262,9 +262,17 @@ public:
   struct Core;
 
 private:
+  struct VoiceGains; // a voice's gains at one envelope level, Q15
+  struct Job;
   void MixSlice(int16_t* out, int frames);
+  void MixCore(int core_index, int frames);
   void ApplyKeys(Core& core);
-  void MixVoice(Core& core, int core_index, int voice_index, int frames);
+  void DecodeAhead(Core& core, Job* jobs, int count);
+  void MixVoice(Core& core, int core_index, Job& job, int frames);
+  template <bool WET>
+  int RenderVoice(const Job& job, uint32_t phase, int n, int limit, const VoiceGains& g,
+                  int32_t* mix_l, int32_t* mix_r, int32_t* send_l, int32_t* send_r);
+  bool NextBlock(Core& core, Voice& v, uint32_t bit);
   void FetchBlock(Voice& v);
   void FeedInput(int core_index, int half);
   void FlushEvents();
@@ -279,6 +287,10 @@ private:
   // Events of the current slice, dispatched outside the lock.
   uint32_t m_pending_irq = 0;
   std::vector<std::function<void()>> m_pending_calls;
+  std::vector<int16_t> m_samples; // decoded ahead per voice for the slice
+  std::vector<int32_t> m_in_l, m_in_r;
+  std::vector<int16_t> m_out_l[NUM_CORES];
+  std::vector<int16_t> m_out_r[NUM_CORES];
   std::vector<int32_t> m_mix_l[NUM_CORES];
   std::vector<int32_t> m_mix_r[NUM_CORES];
   std::vector<int32_t> m_wet_l[NUM_CORES];
