@@ -2,11 +2,13 @@
 #include "console/ee/sif.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "console/base/log.h"
 #include "console/base/scheduler.h"
+#include "console/ee/kernel.h"
 #include "console/ee/memory.h"
 #include "console/iop/iop_local.h"
 #include "console/iop/modload.h"
@@ -16,6 +18,7 @@
 #include "console/iop/sifman.h"
 #include "console/iop/sifrpc.h"
 #include "console/iop/sysmem.h"
+#include "console/iop/vblank.h"
 
 namespace
 {
@@ -36,6 +39,29 @@ bool EeAddress(const void* p, uint32_t size, uint32_t* addr)
   return console::ee::Translate(*addr, size) != nullptr;
 }
 
+// The I/O processor sees the same vertical blanks as the main processor. Attached by the first
+// SIF call of a main-processor program, whose kernel then runs the field clock.
+void IopFieldStart(uint64_t, void*)
+{
+  iop::OnVBlankStart();
+}
+
+void IopFieldEnd(uint64_t, void*)
+{
+  iop::OnVBlankEnd();
+}
+
+void AttachIopToFieldClock()
+{
+  static std::once_flag s_once;
+  if (console::sched::Ee().CurrentThread() == 0)
+    return; // the kernel would adopt this thread as the program's main thread
+  std::call_once(s_once, [] {
+    console::ee::AddFieldHook(IopFieldStart, nullptr);
+    console::ee::AddFieldEndHook(IopFieldEnd, nullptr);
+  });
+}
+
 void WaitStep()
 {
   console::sched::Cpu& ee = console::sched::Ee();
@@ -49,6 +75,7 @@ void WaitStep()
 extern "C" {
 void sceSifInitRpc(int)
 {
+  AttachIopToFieldClock();
   iop::sceSifInit();
 }
 
@@ -228,6 +255,7 @@ unsigned sceSifQueryTotalFreeMemSize()
 
 int sceSifRebootIop(const char* path)
 {
+  AttachIopToFieldClock();
   const std::string command = std::string("rom0:UDNL ") + (path ? path : "");
   return iop::RebootIop(command.c_str()) ? 1 : 0;
 }

@@ -149,24 +149,25 @@ int LoadStartModule(const char* path, int argc, const char* const* args, int* re
   info.path = spath;
   StartJob job;
   uint32_t footprint = HOST_MODULE_FOOTPRINT;
-  if (StartsWith(bytes, STANDIN_MARKER))
-  {
-    BuiltinModule b;
-    if (!FindBuiltinModule(info.name.c_str(), &b))
-    {
-      Log("iop: module %s: no built-in service named %s", path, info.name.c_str());
-      return LOAD_ERROR_BAD_FILE;
-    }
-    job.builtin = true;
-    job.builtin_start = b.start;
-    footprint = b.footprint;
-    info.builtin = true;
-  }
-  else if (StartsWith(bytes, "\x7f" "ELF"))
+  BuiltinModule builtin;
+  const bool is_elf = StartsWith(bytes, "\x7f" "ELF");
+  if (is_elf)
   {
     job.host_entry = OpenHostModule(spath, bytes);
     if (!job.host_entry)
       return LOAD_ERROR_BAD_FILE;
+  }
+  else if (FindBuiltinModule(info.name.c_str(), &builtin))
+  {
+    job.builtin = true;
+    job.builtin_start = builtin.start;
+    footprint = builtin.footprint;
+    info.builtin = true;
+  }
+  else if (StartsWith(bytes, STANDIN_MARKER))
+  {
+    Log("iop: module %s: no built-in service named %s", path, info.name.c_str());
+    return LOAD_ERROR_BAD_FILE;
   }
   else
   {

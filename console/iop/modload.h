@@ -1,15 +1,15 @@
 // modload.h -- loading and starting I/O-processor modules from the disc or the host.
 //
 // A module file is either a host shared object with the entry point of module.h (dlopened from
-// a private copy, so every load starts from fresh static data) or a console maker's stand-in
-// file beginning with STANDIN_MARKER, served by the built-in registry of loadcore.h. The
-// entry runs on an I/O-processor thread; the module stays resident when it returns
-// RESIDENT_END or REMOVABLE_RESIDENT_END.
+// a private copy, so every load starts from fresh static data) or a console maker's stand-in:
+// a file of any other (non-empty) content whose module name the built-in registry of
+// loadcore.h knows; discs write STANDIN_MARKER into them. The entry runs on an I/O-processor
+// thread; the module stays resident when it returns RESIDENT_END or REMOVABLE_RESIDENT_END.
 #pragma once
 
 namespace console::iop
 {
-// The first bytes of a console maker's stand-in module or update image.
+// What discs write into a console maker's stand-in module or update image.
 constexpr char STANDIN_MARKER[] = "CONSOLE STAND-IN MODULE";
 
 enum LoadError : int

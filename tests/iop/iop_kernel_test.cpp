@@ -97,6 +97,19 @@ TEST(IopKernel, ThreadWokenByVblankPreemptsBusyLowerPriorityThreadAtItsNextCall)
   EXPECT_EQ(g_calls_seen_by_high.load(), g_calls_at_blank.load());
 }
 
+TEST(IopKernel, VerticalBlanksOfTheConsoleClockReachIopWaiters)
+{
+  InitConsole();
+  sceSifInitRpc(0); // attaches the I/O processor to the field clock
+  RunOnIop([] {
+    const uint64_t before = iop::VblankCount();
+    EXPECT_EQ(iop::WaitVblankStart(), 0);
+    EXPECT_EQ(iop::WaitVblankEnd(), 0);
+    EXPECT_EQ(iop::WaitVblankStart(), 0);
+    EXPECT_GE(iop::VblankCount(), before + 2);
+  });
+}
+
 TEST(IopKernel, SemaphoresKeepTheirMaximumAndInterruptsWaitWhileSuspended)
 {
   InitConsole();
