@@ -501,6 +501,11 @@ int MemoryCards::ResolvePath(int port, int slot, const char* name, bool allow_wi
           name, part.c_str(), CARD_NAME_MAX);
       return MC_RES_BAD_NAME;
     }
+    if (std::any_of(part.begin(), part.end(), [](char ch) { return ch >= 0 && ch < 0x20; }))
+    {
+      Log("memory card %d.%d: \"%s\": control characters in a name", port, slot, name);
+      return MC_RES_BAD_NAME;
+    }
     if (HasWildcard(part) && !(allow_wildcard && last))
     {
       Log("memory card %d.%d: \"%s\": wildcards only in the last part of a listing", port, slot,

@@ -442,6 +442,7 @@ TEST_F(Card, BadRequestsGiveClearErrors)
       {Slash(std::string(1100, 'x')), MC_OPEN_CREATE, MC_RES_BAD_NAME},
       {"", MC_OPEN_READ, MC_RES_BAD_NAME},
       {"/a*", MC_OPEN_CREATE, MC_RES_BAD_NAME},
+      {"/line\nbreak", MC_OPEN_CREATE, MC_RES_BAD_NAME},
       {"/nothere", MC_OPEN_READ, MC_RES_NO_ENTRY},
       {"/nodir/x", MC_OPEN_CREATE, MC_RES_NO_ENTRY},
       {"/", MC_OPEN_READ, MC_RES_DENIED},
