@@ -38,10 +38,14 @@ int SlaveDevice(uint32_t address, uint32_t value)
   return 0;
 }
 
+bool g_bFlatMaster = false;
+
 int MasterPortWrite(uint8_t port, uint8_t value, uint16_t)
 {
-  if (port == 0xF0)
+  if (port == 0xF0 && !g_bFlatMaster)
     g_pMasterBanks->MasterBankSwitch(value);
+  else if (port == 0xF0)
+    g_pMaster->m_AddressSpace.MapRegion(0xF000, 0xF3FF, &MasterDevice);
   else if (port == 0xC9)
   {
     // The board's slave control: reset, or a short run with an interrupt.
@@ -84,13 +88,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   g_pMasterBanks = &masterBanks;
   g_pSlaveBanks = &slaveBanks;
 
+  // Mode bit 6 gives the master one plain 64 KB of RAM (the interpreter's flat path), with
+  // device pages mapped over it by port writes; otherwise it gets the banked board layout.
+  const bool flatMaster = (data[0] & 0x40) != 0;
+  g_bFlatMaster = flatMaster;
   AddressSpace& ms = master.m_AddressSpace;
   ms.Create(0x43FFF, 0x400);
-  ms.MapMemory(0x0000, 0x1FFF, 1);
-  ms.MapMemory(0x2000, 0x9FFF, 1);
-  ms.MapRegion(0xA000, 0xDFFF, &AddressSpace::StoreHandler);
-  ms.MapMemory(0xE000, 0xEFFF, 0);
-  ms.MapRegion(0xF000, 0xF3FF, &MasterDevice);
+  if (flatMaster)
+    ms.MapMemory(0x0000, 0xFFFF, 0);
+  else
+  {
+    ms.MapMemory(0x0000, 0x1FFF, 1);
+    ms.MapMemory(0x2000, 0x9FFF, 1);
+    ms.MapRegion(0xA000, 0xDFFF, &AddressSpace::StoreHandler);
+    ms.MapMemory(0xE000, 0xEFFF, 0);
+    ms.MapRegion(0xF000, 0xF3FF, &MasterDevice);
+  }
   ms.MapMemory(0x10000, 0x3FFFF, 1);
   ms.MapMemory(0x40000, 0x43FFF, 0);
 
@@ -115,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   Fill(ss, 0x10000, 0x1FFFF, data, size, at);
 
   masterBanks.Create(&ms, 0x44000, true);
-  masterBanks.RotateBankSets();
+  if (!flatMaster)
+    masterBanks.RotateBankSets();
   slaveBanks.Create(&ss, 0x80000, false);
   slaveBanks.RotateBankSets();
   slaveBanks.RotateBankSets();

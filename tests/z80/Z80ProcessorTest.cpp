@@ -320,6 +320,33 @@ TEST_F(Z80Test, WriteRefusedByItsPageHandlerLeavesMemory)
   EXPECT_EQ(ram[0x8400], 0x11);
 }
 
+Z80Processor* g_pRemapped = nullptr;
+int RemappingWrite(uint8_t, uint8_t, uint16_t)
+{
+  // A bank switch seen from the processor: 8000h-83FFh becomes fresh memory.
+  g_pRemapped->m_AddressSpace.MapMemory(0x8000, 0x83FF, 0);
+  return 0;
+}
+
+TEST_F(Z80Test, PortCallbackRemappingMemoryIsSeenByTheNextInstruction)
+{
+  // On plain RAM the interpreter reads memory without the page table; a port instruction must
+  // not let it keep using a mapping the callback replaced.
+  ram[0x8000] = 0x12;
+  g_pRemapped = &cpu;
+  cpu.m_pfnPortWrite = &RemappingWrite;
+  Load(0, {0x3A, 0x00, 0x80, 0x47, 0xD3, 0x01, 0x3A, 0x00, 0x80, 0x3E, 0x34, 0x32, 0x00, 0x80,
+           0x3A, 0x00, 0x80, 0x76});
+  cpu.Execute(1000, false, 0x38, 0, false);
+  g_pRemapped = nullptr;
+  EXPECT_EQ(cpu.m_bHalted, 1);
+  EXPECT_EQ(cpu.m_B, 0x12);
+  EXPECT_EQ(cpu.m_A, 0x34);
+  EXPECT_EQ(ram[0x8000], 0x12);  // the old memory kept its byte
+  EXPECT_EQ(cpu.m_AddressSpace.ReadByte(0x8000), 0x34);
+  EXPECT_EQ(cpu.m_nCycles, -1);
+}
+
 struct CycleCase
 {
   const char* what;

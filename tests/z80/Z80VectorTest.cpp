@@ -259,19 +259,47 @@ uint32_t Absorb(const std::vector<const MaskRow*>& rows, Field f, uint32_t diff,
   return diff;
 }
 
+// Stores like the stock RAM handler, but is not it, so the interpreter takes its paged path.
+int StoringHandler(uint32_t, uint32_t)
+{
+  return 1;
+}
+
+Outcome RunVectorOn(Z80Processor& cpu, const JsonValue& test, const OpKey& key);
+
+// Runs a vector on plain RAM (the interpreter's flat path) and on RAM with one page behind a
+// handler (its paged path); both must give the same answer.
 Outcome RunVector(const JsonValue& test, const OpKey& key, std::vector<int>& rowHits)
 {
-  const JsonValue& init = *test.Find("initial");
-  const JsonValue& fin = *test.Find("final");
-
-  static Z80Processor cpu;
+  static Z80Processor flatCpu, pagedCpu;
   static bool mapped = false;
   if (!mapped)
   {
-    cpu.m_AddressSpace.Create(0x10000, 0x400);
-    cpu.m_AddressSpace.MapMemory(0x0000, 0xFFFF, 0);
+    flatCpu.m_AddressSpace.Create(0x10000, 0x400);
+    flatCpu.m_AddressSpace.MapMemory(0x0000, 0xFFFF, 0);
+    pagedCpu.m_AddressSpace.Create(0x10000, 0x400);
+    pagedCpu.m_AddressSpace.MapMemory(0x0000, 0xFFFF, 0);
+    pagedCpu.m_AddressSpace.SetPageWriteHandler(0xFC00, 0xFFFF, &StoringHandler);
     mapped = true;
   }
+  Outcome out = RunVectorOn(flatCpu, test, key);
+  const Outcome paged = RunVectorOn(pagedCpu, test, key);
+  if (paged.failed)
+  {
+    out.failed = true;
+    out.detail += " (paged path)" + paged.detail;
+  }
+  out.masked = out.masked || paged.masked;
+  out.rows.insert(paged.rows.begin(), paged.rows.end());
+  for (size_t row : out.rows)
+    ++rowHits[row];
+  return out;
+}
+
+Outcome RunVectorOn(Z80Processor& cpu, const JsonValue& test, const OpKey& key)
+{
+  const JsonValue& init = *test.Find("initial");
+  const JsonValue& fin = *test.Find("final");
   cpu.m_pfnPortRead = &VectorPortRead;
   cpu.m_pfnPortWrite = &VectorPortWrite;
   // Every byte the vector does not list holds HALT, which ends the call after one instruction
@@ -330,8 +358,6 @@ Outcome RunVector(const JsonValue& test, const OpKey& key, std::vector<int>& row
   }
   if (g_ports.writes != expectedWrites)
     check(kPorts, 1, 0, "port writes");
-  for (size_t row : out.rows)
-    ++rowHits[row];
   return out;
 }
 

@@ -76,6 +76,9 @@ private:
   void WriteByte(uint16_t address, uint8_t value);
   uint8_t ReadByte(uint16_t address) const { return m_AddressSpace.ReadByte(address); }
   void AcceptInterrupt(uint16_t vector, uint8_t data, bool force);
+  bool IsFlatWindow() const;
+  template <bool kFlat>
+  bool Run();
 };
 
 // The processor that is executing or was reset last.

@@ -147,17 +147,22 @@ void Z80Processor::AcceptInterrupt(uint16_t vector, uint8_t data, bool force)
 
 // Memory: reads index the page table directly; writes ask the page's handler first. The page
 // pointer is taken after the handler returns, as a handler may switch banks.
-#define RD(ad) (pages[((ad) >> shift) & imask][(ad) & omask])
+#define RD(ad) (kFlat ? flat[(ad)] : pages[((ad) >> shift) & imask][(ad) & omask])
 #define RD16(ad) (RD(ad) | (RD(((ad) + 1) & 0xFFFF) << 8))
 #define WR(ad, v)                                                                                \
   do                                                                                             \
   {                                                                                              \
     const uint32_t wa_ = (ad);                                                                   \
-    const uint32_t wp_ = (wa_ >> shift) & imask;                                                 \
     const uint8_t wv_ = static_cast<uint8_t>(v);                                                 \
-    const AddressSpace::WriteHandler wh_ = handlers[wp_];                                        \
-    if (wh_ == &AddressSpace::StoreHandler || wh_(wa_, wv_))                                     \
-      pages[wp_][wa_ & omask] = wv_;                                                             \
+    if (kFlat)                                                                                   \
+      flat[wa_] = wv_;                                                                           \
+    else                                                                                         \
+    {                                                                                            \
+      const uint32_t wp_ = (wa_ >> shift) & imask;                                               \
+      const AddressSpace::WriteHandler wh_ = handlers[wp_];                                      \
+      if (wh_ == &AddressSpace::StoreHandler || wh_(wa_, wv_))                                   \
+        pages[wp_][wa_ & omask] = wv_;                                                           \
+    }                                                                                            \
   } while (0)
 #define WR16(ad, v)                                                                              \
   do                                                                                             \
@@ -353,25 +358,25 @@ void Z80Processor::AcceptInterrupt(uint16_t vector, uint8_t data, bool force)
 #define SET_L(v) hl = (hl & 0xFF00) | (v)
 #define SET_A(v) a = (v)
 
-#define LD_ROW(base, SET)                                                                        \
-  case (base) + 0: SET(GET_B); cyc -= 4; break;                                                  \
-  case (base) + 1: SET(GET_C); cyc -= 4; break;                                                  \
-  case (base) + 2: SET(GET_D); cyc -= 4; break;                                                  \
-  case (base) + 3: SET(GET_E); cyc -= 4; break;                                                  \
-  case (base) + 4: SET(GET_H); cyc -= 4; break;                                                  \
-  case (base) + 5: SET(GET_L); cyc -= 4; break;                                                  \
-  case (base) + 6: SET(RD(hl)); cyc -= 7; break;                                                 \
-  case (base) + 7: SET(GET_A); cyc -= 4; break;
+#define LD_ROW(h, c0, c1, c2, c3, c4, c5, c6, c7, SET)                                           \
+  OP(h##c0) SET(GET_B); cyc -= 4; NEXT;                                                          \
+  OP(h##c1) SET(GET_C); cyc -= 4; NEXT;                                                          \
+  OP(h##c2) SET(GET_D); cyc -= 4; NEXT;                                                          \
+  OP(h##c3) SET(GET_E); cyc -= 4; NEXT;                                                          \
+  OP(h##c4) SET(GET_H); cyc -= 4; NEXT;                                                          \
+  OP(h##c5) SET(GET_L); cyc -= 4; NEXT;                                                          \
+  OP(h##c6) SET(RD(hl)); cyc -= 7; NEXT;                                                         \
+  OP(h##c7) SET(GET_A); cyc -= 4; NEXT;
 
-#define ALU_ROW(base, OP)                                                                        \
-  case (base) + 0: OP(GET_B); cyc -= 4; break;                                                   \
-  case (base) + 1: OP(GET_C); cyc -= 4; break;                                                   \
-  case (base) + 2: OP(GET_D); cyc -= 4; break;                                                   \
-  case (base) + 3: OP(GET_E); cyc -= 4; break;                                                   \
-  case (base) + 4: OP(GET_H); cyc -= 4; break;                                                   \
-  case (base) + 5: OP(GET_L); cyc -= 4; break;                                                   \
-  case (base) + 6: OP(RD(hl)); cyc -= 7; break;                                                  \
-  case (base) + 7: OP(GET_A); cyc -= 4; break;
+#define ALU_ROW(h, c0, c1, c2, c3, c4, c5, c6, c7, ALU)                                           \
+  OP(h##c0) ALU(GET_B); cyc -= 4; NEXT;                                                          \
+  OP(h##c1) ALU(GET_C); cyc -= 4; NEXT;                                                          \
+  OP(h##c2) ALU(GET_D); cyc -= 4; NEXT;                                                          \
+  OP(h##c3) ALU(GET_E); cyc -= 4; NEXT;                                                          \
+  OP(h##c4) ALU(GET_H); cyc -= 4; NEXT;                                                          \
+  OP(h##c5) ALU(GET_L); cyc -= 4; NEXT;                                                          \
+  OP(h##c6) ALU(RD(hl)); cyc -= 7; NEXT;                                                         \
+  OP(h##c7) ALU(GET_A); cyc -= 4; NEXT;
 
 // Index group rows: H and L stand for the index halves, (HL) for (index + d) with plain H, L.
 #define XLD_ROW(base, SET)                                                                       \
@@ -379,10 +384,10 @@ void Z80Processor::AcceptInterrupt(uint16_t vector, uint8_t data, bool force)
   case (base) + 5: SET(xy & 0xFF); cyc -= 8; break;                                              \
   case (base) + 6: ea = (xy + DISP()) & 0xFFFF; SET(RD(ea)); cyc -= 19; break;
 
-#define XALU_ROW(base, OP)                                                                       \
-  case (base) + 4: OP(xy >> 8); cyc -= 8; break;                                                 \
-  case (base) + 5: OP(xy & 0xFF); cyc -= 8; break;                                               \
-  case (base) + 6: ea = (xy + DISP()) & 0xFFFF; OP(RD(ea)); cyc -= 19; break;
+#define XALU_ROW(base, ALU)                                                                      \
+  case (base) + 4: ALU(xy >> 8); cyc -= 8; break;                                                \
+  case (base) + 5: ALU(xy & 0xFF); cyc -= 8; break;                                              \
+  case (base) + 6: ea = (xy + DISP()) & 0xFFFF; ALU(RD(ea)); cyc -= 19; break;
 
 #define SET_XH(v) xy = (xy & 0x00FF) | ((v) << 8)
 #define SET_XL(v) xy = (xy & 0xFF00) | (v)
@@ -396,21 +401,93 @@ void Z80Processor::AcceptInterrupt(uint16_t vector, uint8_t data, bool force)
   case (base) + 6: ea = (xy + DISP()) & 0xFFFF; PLAIN(RD(ea)); cyc -= 19; break;                 \
   case (base) + 7: SET(GET_A); cyc -= 8; break;
 
+// Main-group handlers are labels reached through a table of their addresses, each handler
+// fetching and dispatching the next opcode itself, so that every handler has its own indirect
+// jump for the branch predictor. The switch around them is the entry point of the loop.
+// In the flat run, stops before the instruction that starts `back` bytes before PC.
+#define HAND_OVER(back)                                                                          \
+  do                                                                                             \
+  {                                                                                              \
+    if (kFlat)                                                                                   \
+    {                                                                                            \
+      pc = (pc - (back)) & 0xFFFF;                                                               \
+      handedOver = true;                                                                         \
+      goto done;                                                                                 \
+    }                                                                                            \
+  } while (0)
+#define OP(n)                                                                                    \
+  case 0x##n:                                                                                    \
+  L_##n:
+#define NEXT                                                                                     \
+  do                                                                                             \
+  {                                                                                              \
+    if (cyc < 0)                                                                                 \
+      goto done;                                                                                 \
+    op = RD(pc);                                                                                 \
+    pc = (pc + 1) & 0xFFFF;                                                                      \
+    goto* kMainGroup[op];                                                                        \
+  } while (0)
+
+bool Z80Processor::IsFlatWindow() const
+{
+  const uint32_t pageSize = m_AddressSpace.PageSize();
+  if (pageSize == 0 || 0x10000 % pageSize != 0 ||
+      static_cast<uint64_t>(m_AddressSpace.PageCount()) * pageSize < 0x10000)
+    return false;
+  uint8_t* const* const pages = m_AddressSpace.PageTable();
+  const AddressSpace::WriteHandler* const handlers = m_AddressSpace.WriteHandlers();
+  for (uint32_t i = 0; i < 0x10000 / pageSize; ++i)
+    if (pages[i] != pages[0] + i * pageSize || handlers[i] != &AddressSpace::StoreHandler)
+      return false;
+  return true;
+}
+
 void Z80Processor::Execute(int32_t cycles, bool interrupt, uint16_t vector, uint8_t data,
                            bool force)
 {
   m_spCurrentZ80 = this;
+  if (interrupt)
+    AcceptInterrupt(vector, data, force);
+  m_nCycles += cycles;
+  // Plain RAM over the whole window is run without the page table; that run hands over to the
+  // paged one at the first port instruction, as a port callback may switch banks.
+  if (m_nPendingOpcode < 0 && IsFlatWindow() && !Run<true>())
+    return;
+  Run<false>();
+}
+
+// Runs instructions until the budget is spent. With kFlat, memory is one block at the first
+// page; answers true when it stopped before a port instruction to let the paged run do it.
+template <bool kFlat>
+bool Z80Processor::Run()
+{
+  static const void* const kMainGroup[256] = {
+      &&L_00, &&L_01, &&L_02, &&L_03, &&L_04, &&L_05, &&L_06, &&L_07, &&L_08, &&L_09, &&L_0A, &&L_0B, &&L_0C, &&L_0D, &&L_0E, &&L_0F,
+      &&L_10, &&L_11, &&L_12, &&L_13, &&L_14, &&L_15, &&L_16, &&L_17, &&L_18, &&L_19, &&L_1A, &&L_1B, &&L_1C, &&L_1D, &&L_1E, &&L_1F,
+      &&L_20, &&L_21, &&L_22, &&L_23, &&L_24, &&L_25, &&L_26, &&L_27, &&L_28, &&L_29, &&L_2A, &&L_2B, &&L_2C, &&L_2D, &&L_2E, &&L_2F,
+      &&L_30, &&L_31, &&L_32, &&L_33, &&L_34, &&L_35, &&L_36, &&L_37, &&L_38, &&L_39, &&L_3A, &&L_3B, &&L_3C, &&L_3D, &&L_3E, &&L_3F,
+      &&L_40, &&L_41, &&L_42, &&L_43, &&L_44, &&L_45, &&L_46, &&L_47, &&L_48, &&L_49, &&L_4A, &&L_4B, &&L_4C, &&L_4D, &&L_4E, &&L_4F,
+      &&L_50, &&L_51, &&L_52, &&L_53, &&L_54, &&L_55, &&L_56, &&L_57, &&L_58, &&L_59, &&L_5A, &&L_5B, &&L_5C, &&L_5D, &&L_5E, &&L_5F,
+      &&L_60, &&L_61, &&L_62, &&L_63, &&L_64, &&L_65, &&L_66, &&L_67, &&L_68, &&L_69, &&L_6A, &&L_6B, &&L_6C, &&L_6D, &&L_6E, &&L_6F,
+      &&L_70, &&L_71, &&L_72, &&L_73, &&L_74, &&L_75, &&L_76, &&L_77, &&L_78, &&L_79, &&L_7A, &&L_7B, &&L_7C, &&L_7D, &&L_7E, &&L_7F,
+      &&L_80, &&L_81, &&L_82, &&L_83, &&L_84, &&L_85, &&L_86, &&L_87, &&L_88, &&L_89, &&L_8A, &&L_8B, &&L_8C, &&L_8D, &&L_8E, &&L_8F,
+      &&L_90, &&L_91, &&L_92, &&L_93, &&L_94, &&L_95, &&L_96, &&L_97, &&L_98, &&L_99, &&L_9A, &&L_9B, &&L_9C, &&L_9D, &&L_9E, &&L_9F,
+      &&L_A0, &&L_A1, &&L_A2, &&L_A3, &&L_A4, &&L_A5, &&L_A6, &&L_A7, &&L_A8, &&L_A9, &&L_AA, &&L_AB, &&L_AC, &&L_AD, &&L_AE, &&L_AF,
+      &&L_B0, &&L_B1, &&L_B2, &&L_B3, &&L_B4, &&L_B5, &&L_B6, &&L_B7, &&L_B8, &&L_B9, &&L_BA, &&L_BB, &&L_BC, &&L_BD, &&L_BE, &&L_BF,
+      &&L_C0, &&L_C1, &&L_C2, &&L_C3, &&L_C4, &&L_C5, &&L_C6, &&L_C7, &&L_C8, &&L_C9, &&L_CA, &&L_CB, &&L_CC, &&L_CD, &&L_CE, &&L_CF,
+      &&L_D0, &&L_D1, &&L_D2, &&L_D3, &&L_D4, &&L_D5, &&L_D6, &&L_D7, &&L_D8, &&L_D9, &&L_DA, &&L_DB, &&L_DC, &&L_DD, &&L_DE, &&L_DF,
+      &&L_E0, &&L_E1, &&L_E2, &&L_E3, &&L_E4, &&L_E5, &&L_E6, &&L_E7, &&L_E8, &&L_E9, &&L_EA, &&L_EB, &&L_EC, &&L_ED, &&L_EE, &&L_EF,
+      &&L_F0, &&L_F1, &&L_F2, &&L_F3, &&L_F4, &&L_F5, &&L_F6, &&L_F7, &&L_F8, &&L_F9, &&L_FA, &&L_FB, &&L_FC, &&L_FD, &&L_FE, &&L_FF,
+  };
 
   uint32_t fS, fZ, fHN, fP;
   int32_t fV, fC;
   UNPACK_F(m_F);
   fP = m_nParitySource;
 
-  if (interrupt)
-    AcceptInterrupt(vector, data, force);
-  m_nCycles += cycles;
-
   uint8_t** const pages = m_AddressSpace.PageTable();
+  uint8_t* const flat = pages[0];
+  bool handedOver = false;
   AddressSpace::WriteHandler* const handlers = m_AddressSpace.WriteHandlers();
   const uint32_t shift = m_AddressSpace.PageShift();
   const uint32_t imask = m_AddressSpace.IndexMask();
@@ -446,20 +523,20 @@ void Z80Processor::Execute(int32_t cycles, bool interrupt, uint16_t vector, uint
   dispatch:
     switch (op)
     {
-    case 0x00: cyc -= 4; break;
-    case 0x01: bc = IMM16(); cyc -= 10; break;
-    case 0x02: WR(bc, a); cyc -= 7; break;
-    case 0x03: bc = (bc + 1) & 0xFFFF; cyc -= 6; break;
-    case 0x04: INC8(GET_B); SET_B(tmp); cyc -= 4; break;
-    case 0x05: DEC8(GET_B); SET_B(tmp); cyc -= 4; break;
-    case 0x06: tmp = IMM8(); SET_B(tmp); cyc -= 7; break;
-    case 0x07: // RLCA
+    OP(00) cyc -= 4; NEXT;
+    OP(01) bc = IMM16(); cyc -= 10; NEXT;
+    OP(02) WR(bc, a); cyc -= 7; NEXT;
+    OP(03) bc = (bc + 1) & 0xFFFF; cyc -= 6; NEXT;
+    OP(04) INC8(GET_B); SET_B(tmp); cyc -= 4; NEXT;
+    OP(05) DEC8(GET_B); SET_B(tmp); cyc -= 4; NEXT;
+    OP(06) tmp = IMM8(); SET_B(tmp); cyc -= 7; NEXT;
+    OP(07) // RLCA
       a = ((a << 1) | (a >> 7)) & 0xFF;
       fC = static_cast<int32_t>((a & 1) << 8);
       fHN &= 1;
       cyc -= 4;
-      break;
-    case 0x08: // EX AF,AF'
+      NEXT;
+    OP(08) // EX AF,AF'
     {
       tmp = m_AltA; m_AltA = static_cast<uint8_t>(a); a = tmp;
       tmp = m_nAltSignSource; m_nAltSignSource = static_cast<uint8_t>(fS); fS = tmp;
@@ -469,22 +546,22 @@ void Z80Processor::Execute(int32_t cycles, bool interrupt, uint16_t vector, uint
       std::swap(fC, m_nAltCarrySource);
       std::swap(fV, m_nAltOverflowSource);
       cyc -= 4;
-      break;
+      NEXT;
     }
-    case 0x09: ADD16(hl, bc); cyc -= 11; break;
-    case 0x0A: a = RD(bc); cyc -= 7; break;
-    case 0x0B: bc = (bc - 1) & 0xFFFF; cyc -= 6; break;
-    case 0x0C: INC8(GET_C); SET_C(tmp); cyc -= 4; break;
-    case 0x0D: DEC8(GET_C); SET_C(tmp); cyc -= 4; break;
-    case 0x0E: tmp = IMM8(); SET_C(tmp); cyc -= 7; break;
-    case 0x0F: // RRCA
+    OP(09) ADD16(hl, bc); cyc -= 11; NEXT;
+    OP(0A) a = RD(bc); cyc -= 7; NEXT;
+    OP(0B) bc = (bc - 1) & 0xFFFF; cyc -= 6; NEXT;
+    OP(0C) INC8(GET_C); SET_C(tmp); cyc -= 4; NEXT;
+    OP(0D) DEC8(GET_C); SET_C(tmp); cyc -= 4; NEXT;
+    OP(0E) tmp = IMM8(); SET_C(tmp); cyc -= 7; NEXT;
+    OP(0F) // RRCA
       fC = static_cast<int32_t>((a & 1) << 8);
       a = (a >> 1) | ((a & 1) << 7);
       fHN &= 1;
       cyc -= 4;
-      break;
+      NEXT;
 
-    case 0x10: // DJNZ
+    OP(10) // DJNZ
     {
       const int32_t d = DISP();
       bc = (bc - 0x100) & 0xFFFF;
@@ -495,44 +572,44 @@ void Z80Processor::Execute(int32_t cycles, bool interrupt, uint16_t vector, uint
       }
       else
         cyc -= 8;
-      break;
+      NEXT;
     }
-    case 0x11: de = IMM16(); cyc -= 10; break;
-    case 0x12: WR(de, a); cyc -= 7; break;
-    case 0x13: de = (de + 1) & 0xFFFF; cyc -= 6; break;
-    case 0x14: INC8(GET_D); SET_D(tmp); cyc -= 4; break;
-    case 0x15: DEC8(GET_D); SET_D(tmp); cyc -= 4; break;
-    case 0x16: tmp = IMM8(); SET_D(tmp); cyc -= 7; break;
-    case 0x17: // RLA
+    OP(11) de = IMM16(); cyc -= 10; NEXT;
+    OP(12) WR(de, a); cyc -= 7; NEXT;
+    OP(13) de = (de + 1) & 0xFFFF; cyc -= 6; NEXT;
+    OP(14) INC8(GET_D); SET_D(tmp); cyc -= 4; NEXT;
+    OP(15) DEC8(GET_D); SET_D(tmp); cyc -= 4; NEXT;
+    OP(16) tmp = IMM8(); SET_D(tmp); cyc -= 7; NEXT;
+    OP(17) // RLA
       tmp = a >> 7;
       a = ((a << 1) | CARRY()) & 0xFF;
       fC = static_cast<int32_t>(tmp << 8);
       fHN &= 1;
       cyc -= 4;
-      break;
-    case 0x18:
+      NEXT;
+    OP(18)
     {
       const int32_t d = DISP();
       pc = (pc + d) & 0xFFFF;
       cyc -= 12;
-      break;
+      NEXT;
     }
-    case 0x19: ADD16(hl, de); cyc -= 11; break;
-    case 0x1A: a = RD(de); cyc -= 7; break;
-    case 0x1B: de = (de - 1) & 0xFFFF; cyc -= 6; break;
-    case 0x1C: INC8(GET_E); SET_E(tmp); cyc -= 4; break;
-    case 0x1D: DEC8(GET_E); SET_E(tmp); cyc -= 4; break;
-    case 0x1E: tmp = IMM8(); SET_E(tmp); cyc -= 7; break;
-    case 0x1F: // RRA
+    OP(19) ADD16(hl, de); cyc -= 11; NEXT;
+    OP(1A) a = RD(de); cyc -= 7; NEXT;
+    OP(1B) de = (de - 1) & 0xFFFF; cyc -= 6; NEXT;
+    OP(1C) INC8(GET_E); SET_E(tmp); cyc -= 4; NEXT;
+    OP(1D) DEC8(GET_E); SET_E(tmp); cyc -= 4; NEXT;
+    OP(1E) tmp = IMM8(); SET_E(tmp); cyc -= 7; NEXT;
+    OP(1F) // RRA
       tmp = a & 1;
       a = (a >> 1) | (CARRY() << 7);
       fC = static_cast<int32_t>(tmp << 8);
       fHN &= 1;
       cyc -= 4;
-      break;
+      NEXT;
 
 #define JR_COND(opc, cond)                                                                       \
-  case opc:                                                                                      \
+  OP(opc)                                                                                        \
   {                                                                                              \
     const int32_t d = DISP();                                                                    \
     if (cond)                                                                                    \
@@ -542,20 +619,20 @@ void Z80Processor::Execute(int32_t cycles, bool interrupt, uint16_t vector, uint
     }                                                                                            \
     else                                                                                         \
       cyc -= 7;                                                                                  \
-    break;                                                                                       \
+    NEXT;                                                                                       \
   }
-    JR_COND(0x20, fZ != 0)
-    JR_COND(0x28, fZ == 0)
-    JR_COND(0x30, !(fC & 0x100))
-    JR_COND(0x38, (fC & 0x100))
+    JR_COND(20, fZ != 0)
+    JR_COND(28, fZ == 0)
+    JR_COND(30, !(fC & 0x100))
+    JR_COND(38, (fC & 0x100))
 
-    case 0x21: hl = IMM16(); cyc -= 10; break;
-    case 0x22: ea = IMM16(); WR16(ea, hl); cyc -= 16; break;
-    case 0x23: hl = (hl + 1) & 0xFFFF; cyc -= 6; break;
-    case 0x24: INC8(GET_H); SET_H(tmp); cyc -= 4; break;
-    case 0x25: DEC8(GET_H); SET_H(tmp); cyc -= 4; break;
-    case 0x26: tmp = IMM8(); SET_H(tmp); cyc -= 7; break;
-    case 0x27: // DAA, from A, N, H and C
+    OP(21) hl = IMM16(); cyc -= 10; NEXT;
+    OP(22) ea = IMM16(); WR16(ea, hl); cyc -= 16; NEXT;
+    OP(23) hl = (hl + 1) & 0xFFFF; cyc -= 6; NEXT;
+    OP(24) INC8(GET_H); SET_H(tmp); cyc -= 4; NEXT;
+    OP(25) DEC8(GET_H); SET_H(tmp); cyc -= 4; NEXT;
+    OP(26) tmp = IMM8(); SET_H(tmp); cyc -= 7; NEXT;
+    OP(27) // DAA, from A, N, H and C
     {
       const uint32_t lo = a & 0x0F;
       const uint32_t n = fHN & 2;
@@ -588,68 +665,68 @@ void Z80Processor::Execute(int32_t cycles, bool interrupt, uint16_t vector, uint
       fHN = hOut | n | 1;
       fC = static_cast<int32_t>(carry);
       cyc -= 4;
-      break;
+      NEXT;
     }
-    case 0x29: ADD16(hl, hl); cyc -= 11; break;
-    case 0x2A: ea = IMM16(); hl = RD16(ea); cyc -= 16; break;
-    case 0x2B: hl = (hl - 1) & 0xFFFF; cyc -= 6; break;
-    case 0x2C: INC8(GET_L); SET_L(tmp); cyc -= 4; break;
-    case 0x2D: DEC8(GET_L); SET_L(tmp); cyc -= 4; break;
-    case 0x2E: tmp = IMM8(); SET_L(tmp); cyc -= 7; break;
-    case 0x2F: a ^= 0xFF; fHN = 0x12 | (fHN & 1); cyc -= 4; break;
+    OP(29) ADD16(hl, hl); cyc -= 11; NEXT;
+    OP(2A) ea = IMM16(); hl = RD16(ea); cyc -= 16; NEXT;
+    OP(2B) hl = (hl - 1) & 0xFFFF; cyc -= 6; NEXT;
+    OP(2C) INC8(GET_L); SET_L(tmp); cyc -= 4; NEXT;
+    OP(2D) DEC8(GET_L); SET_L(tmp); cyc -= 4; NEXT;
+    OP(2E) tmp = IMM8(); SET_L(tmp); cyc -= 7; NEXT;
+    OP(2F) a ^= 0xFF; fHN = 0x12 | (fHN & 1); cyc -= 4; NEXT;
 
-    case 0x31: sp = IMM16(); cyc -= 10; break;
-    case 0x32: ea = IMM16(); WR(ea, a); cyc -= 13; break;
-    case 0x33: sp = (sp + 1) & 0xFFFF; cyc -= 6; break;
-    case 0x34: INC8(RD(hl)); WR(hl, tmp); cyc -= 11; break;
-    case 0x35: DEC8(RD(hl)); WR(hl, tmp); cyc -= 11; break;
-    case 0x36: tmp = IMM8(); WR(hl, tmp); cyc -= 10; break;
-    case 0x37: fC = 0x100; fHN &= 1; cyc -= 4; break;
-    case 0x39: ADD16(hl, sp); cyc -= 11; break;
-    case 0x3A: ea = IMM16(); a = RD(ea); cyc -= 13; break;
-    case 0x3B: sp = (sp - 1) & 0xFFFF; cyc -= 6; break;
-    case 0x3C: INC8(a); a = tmp; cyc -= 4; break;
-    case 0x3D: DEC8(a); a = tmp; cyc -= 4; break;
-    case 0x3E: a = IMM8(); cyc -= 7; break;
-    case 0x3F: // CCF: H takes the old carry
+    OP(31) sp = IMM16(); cyc -= 10; NEXT;
+    OP(32) ea = IMM16(); WR(ea, a); cyc -= 13; NEXT;
+    OP(33) sp = (sp + 1) & 0xFFFF; cyc -= 6; NEXT;
+    OP(34) INC8(RD(hl)); WR(hl, tmp); cyc -= 11; NEXT;
+    OP(35) DEC8(RD(hl)); WR(hl, tmp); cyc -= 11; NEXT;
+    OP(36) tmp = IMM8(); WR(hl, tmp); cyc -= 10; NEXT;
+    OP(37) fC = 0x100; fHN &= 1; cyc -= 4; NEXT;
+    OP(39) ADD16(hl, sp); cyc -= 11; NEXT;
+    OP(3A) ea = IMM16(); a = RD(ea); cyc -= 13; NEXT;
+    OP(3B) sp = (sp - 1) & 0xFFFF; cyc -= 6; NEXT;
+    OP(3C) INC8(a); a = tmp; cyc -= 4; NEXT;
+    OP(3D) DEC8(a); a = tmp; cyc -= 4; NEXT;
+    OP(3E) a = IMM8(); cyc -= 7; NEXT;
+    OP(3F) // CCF: H takes the old carry
       fHN = (fHN & 1) | ((static_cast<uint32_t>(fC) >> 4) & 0x10);
       fC ^= 0x100;
       cyc -= 4;
-      break;
+      NEXT;
 
-    LD_ROW(0x40, SET_B)
-    LD_ROW(0x48, SET_C)
-    LD_ROW(0x50, SET_D)
-    LD_ROW(0x58, SET_E)
-    LD_ROW(0x60, SET_H)
-    LD_ROW(0x68, SET_L)
-    LD_ROW(0x78, SET_A)
-    case 0x70: WR(hl, GET_B); cyc -= 7; break;
-    case 0x71: WR(hl, GET_C); cyc -= 7; break;
-    case 0x72: WR(hl, GET_D); cyc -= 7; break;
-    case 0x73: WR(hl, GET_E); cyc -= 7; break;
-    case 0x74: WR(hl, GET_H); cyc -= 7; break;
-    case 0x75: WR(hl, GET_L); cyc -= 7; break;
-    case 0x77: WR(hl, a); cyc -= 7; break;
-    case 0x76:
+    LD_ROW(4, 0, 1, 2, 3, 4, 5, 6, 7, SET_B)
+    LD_ROW(4, 8, 9, A, B, C, D, E, F, SET_C)
+    LD_ROW(5, 0, 1, 2, 3, 4, 5, 6, 7, SET_D)
+    LD_ROW(5, 8, 9, A, B, C, D, E, F, SET_E)
+    LD_ROW(6, 0, 1, 2, 3, 4, 5, 6, 7, SET_H)
+    LD_ROW(6, 8, 9, A, B, C, D, E, F, SET_L)
+    LD_ROW(7, 8, 9, A, B, C, D, E, F, SET_A)
+    OP(70) WR(hl, GET_B); cyc -= 7; NEXT;
+    OP(71) WR(hl, GET_C); cyc -= 7; NEXT;
+    OP(72) WR(hl, GET_D); cyc -= 7; NEXT;
+    OP(73) WR(hl, GET_E); cyc -= 7; NEXT;
+    OP(74) WR(hl, GET_H); cyc -= 7; NEXT;
+    OP(75) WR(hl, GET_L); cyc -= 7; NEXT;
+    OP(77) WR(hl, a); cyc -= 7; NEXT;
+    OP(76)
       // HALT stays on its own opcode and gives up the rest of the budget; an interrupt ends
       // the halted state and returns here.
       m_bHalted = 1;
       pc = (pc - 1) & 0xFFFF;
       cyc = -1;
-      break;
+      NEXT;
 
-    ALU_ROW(0x80, ADD8)
-    ALU_ROW(0x88, ADC8)
-    ALU_ROW(0x90, SUB8)
-    ALU_ROW(0x98, SBC8)
-    ALU_ROW(0xA0, AND8)
-    ALU_ROW(0xA8, XOR8)
-    ALU_ROW(0xB0, OR8)
-    ALU_ROW(0xB8, CP8)
+    ALU_ROW(8, 0, 1, 2, 3, 4, 5, 6, 7, ADD8)
+    ALU_ROW(8, 8, 9, A, B, C, D, E, F, ADC8)
+    ALU_ROW(9, 0, 1, 2, 3, 4, 5, 6, 7, SUB8)
+    ALU_ROW(9, 8, 9, A, B, C, D, E, F, SBC8)
+    ALU_ROW(A, 0, 1, 2, 3, 4, 5, 6, 7, AND8)
+    ALU_ROW(A, 8, 9, A, B, C, D, E, F, XOR8)
+    ALU_ROW(B, 0, 1, 2, 3, 4, 5, 6, 7, OR8)
+    ALU_ROW(B, 8, 9, A, B, C, D, E, F, CP8)
 
 #define RET_COND(opc, cond)                                                                      \
-  case opc:                                                                                      \
+  OP(opc)                                                                                        \
     if (cond)                                                                                    \
     {                                                                                            \
       POP(pc);                                                                                   \
@@ -657,16 +734,16 @@ void Z80Processor::Execute(int32_t cycles, bool interrupt, uint16_t vector, uint
     }                                                                                            \
     else                                                                                         \
       cyc -= 5;                                                                                  \
-    break;
+    NEXT;
 #define JP_COND(opc, cond)                                                                       \
-  case opc:                                                                                      \
+  OP(opc)                                                                                        \
     ea = IMM16();                                                                                \
     if (cond)                                                                                    \
       pc = ea;                                                                                   \
     cyc -= 10;                                                                                   \
-    break;
+    NEXT;
 #define CALL_COND(opc, cond)                                                                     \
-  case opc:                                                                                      \
+  OP(opc)                                                                                        \
     ea = IMM16();                                                                                \
     if (cond)                                                                                    \
     {                                                                                            \
@@ -676,84 +753,83 @@ void Z80Processor::Execute(int32_t cycles, bool interrupt, uint16_t vector, uint
     }                                                                                            \
     else                                                                                         \
       cyc -= 10;                                                                                 \
-    break;
-#define RST(opc)                                                                                 \
-  case opc:                                                                                      \
+    NEXT;
+#define RST(opc, target)                                                                         \
+  OP(opc)                                                                                        \
     PUSH(pc);                                                                                    \
-    pc = (opc) & 0x38;                                                                           \
+    pc = (target);                                                                               \
     cyc -= 11;                                                                                   \
-    break;
-#define COND_ROWS(M)                                                                             \
-  M(0xC0 + 0x00, fZ != 0)                                                                        \
-  M(0xC0 + 0x08, fZ == 0)                                                                        \
-  M(0xC0 + 0x10, !(fC & 0x100))                                                                  \
-  M(0xC0 + 0x18, (fC & 0x100))                                                                   \
-  M(0xC0 + 0x20, !PVFLAG())                                                                      \
-  M(0xC0 + 0x28, PVFLAG())                                                                       \
-  M(0xC0 + 0x30, !(fS & 0x80))                                                                   \
-  M(0xC0 + 0x38, (fS & 0x80))
-#define RET_AT(o, c) RET_COND(o, c)
-#define JP_AT(o, c) JP_COND((o) + 2, c)
-#define CALL_AT(o, c) CALL_COND((o) + 4, c)
-    COND_ROWS(RET_AT)
-    COND_ROWS(JP_AT)
-    COND_ROWS(CALL_AT)
-    RST(0xC7) RST(0xCF) RST(0xD7) RST(0xDF) RST(0xE7) RST(0xEF) RST(0xF7) RST(0xFF)
+    NEXT;
+// Conditions in opcode order: NZ, Z, NC, C, PO, PE, P, M.
+#define COND_ROWS(M, o0, o1, o2, o3, o4, o5, o6, o7)                                             \
+  M(o0, fZ != 0)                                                                                 \
+  M(o1, fZ == 0)                                                                                 \
+  M(o2, !(fC & 0x100))                                                                           \
+  M(o3, (fC & 0x100))                                                                            \
+  M(o4, !PVFLAG())                                                                               \
+  M(o5, PVFLAG())                                                                                \
+  M(o6, !(fS & 0x80))                                                                            \
+  M(o7, (fS & 0x80))
+    COND_ROWS(RET_COND, C0, C8, D0, D8, E0, E8, F0, F8)
+    COND_ROWS(JP_COND, C2, CA, D2, DA, E2, EA, F2, FA)
+    COND_ROWS(CALL_COND, C4, CC, D4, DC, E4, EC, F4, FC)
+    RST(C7, 0x00) RST(CF, 0x08) RST(D7, 0x10) RST(DF, 0x18)
+    RST(E7, 0x20) RST(EF, 0x28) RST(F7, 0x30) RST(FF, 0x38)
 
-    case 0xC1: POP(bc); cyc -= 10; break;
-    case 0xD1: POP(de); cyc -= 10; break;
-    case 0xE1: POP(hl); cyc -= 10; break;
-    case 0xF1: POP(tmp); a = tmp >> 8; UNPACK_F(tmp & 0xFF); cyc -= 10; break;
-    case 0xC5: PUSH(bc); cyc -= 11; break;
-    case 0xD5: PUSH(de); cyc -= 11; break;
-    case 0xE5: PUSH(hl); cyc -= 11; break;
-    case 0xF5: PUSH((a << 8) | BUILD_F()); cyc -= 11; break;
-    case 0xC3: pc = IMM16(); cyc -= 10; break;
-    case 0xC9: POP(pc); cyc -= 10; break;
-    case 0xCD: ea = IMM16(); PUSH(pc); pc = ea; cyc -= 17; break;
-    case 0xC6: ADD8(IMM8()); cyc -= 7; break;
-    case 0xCE: ADC8(IMM8()); cyc -= 7; break;
-    case 0xD6: SUB8(IMM8()); cyc -= 7; break;
-    case 0xDE: SBC8(IMM8()); cyc -= 7; break;
-    case 0xE6: AND8(IMM8()); cyc -= 7; break;
-    case 0xEE: XOR8(IMM8()); cyc -= 7; break;
-    case 0xF6: OR8(IMM8()); cyc -= 7; break;
-    case 0xFE: CP8(IMM8()); cyc -= 7; break;
-    case 0xD3: tmp = IMM8(); PortWrite(static_cast<uint8_t>(tmp), static_cast<uint8_t>(a), static_cast<uint16_t>(pc)); cyc -= 11; break;
-    case 0xDB: tmp = IMM8(); a = static_cast<uint32_t>(PortRead(static_cast<uint8_t>(tmp), static_cast<uint16_t>(pc))); cyc -= 11; break;
-    case 0xD9: // EXX
+    OP(C1) POP(bc); cyc -= 10; NEXT;
+    OP(D1) POP(de); cyc -= 10; NEXT;
+    OP(E1) POP(hl); cyc -= 10; NEXT;
+    OP(F1) POP(tmp); a = tmp >> 8; UNPACK_F(tmp & 0xFF); cyc -= 10; NEXT;
+    OP(C5) PUSH(bc); cyc -= 11; NEXT;
+    OP(D5) PUSH(de); cyc -= 11; NEXT;
+    OP(E5) PUSH(hl); cyc -= 11; NEXT;
+    OP(F5) PUSH((a << 8) | BUILD_F()); cyc -= 11; NEXT;
+    OP(C3) pc = IMM16(); cyc -= 10; NEXT;
+    OP(C9) POP(pc); cyc -= 10; NEXT;
+    OP(CD) ea = IMM16(); PUSH(pc); pc = ea; cyc -= 17; NEXT;
+    OP(C6) ADD8(IMM8()); cyc -= 7; NEXT;
+    OP(CE) ADC8(IMM8()); cyc -= 7; NEXT;
+    OP(D6) SUB8(IMM8()); cyc -= 7; NEXT;
+    OP(DE) SBC8(IMM8()); cyc -= 7; NEXT;
+    OP(E6) AND8(IMM8()); cyc -= 7; NEXT;
+    OP(EE) XOR8(IMM8()); cyc -= 7; NEXT;
+    OP(F6) OR8(IMM8()); cyc -= 7; NEXT;
+    OP(FE) CP8(IMM8()); cyc -= 7; NEXT;
+    OP(D3) HAND_OVER(1); tmp = IMM8(); PortWrite(static_cast<uint8_t>(tmp), static_cast<uint8_t>(a), static_cast<uint16_t>(pc)); cyc -= 11; NEXT;
+    OP(DB) HAND_OVER(1); tmp = IMM8(); a = static_cast<uint32_t>(PortRead(static_cast<uint8_t>(tmp), static_cast<uint16_t>(pc))); cyc -= 11; NEXT;
+    OP(D9) // EXX
     {
       tmp = bc; bc = (m_AltB << 8) | m_AltC; m_AltB = static_cast<uint8_t>(tmp >> 8); m_AltC = static_cast<uint8_t>(tmp);
       tmp = de; de = (m_AltD << 8) | m_AltE; m_AltD = static_cast<uint8_t>(tmp >> 8); m_AltE = static_cast<uint8_t>(tmp);
       tmp = hl; hl = m_AltHL; m_AltHL = static_cast<uint16_t>(tmp);
       cyc -= 4;
-      break;
+      NEXT;
     }
-    case 0xE3: // EX (SP),HL
+    OP(E3) // EX (SP),HL
       tmp = RD16(sp);
       WR16(sp, hl);
       hl = tmp;
       cyc -= 19;
-      break;
-    case 0xE9: pc = hl; cyc -= 4; break;
-    case 0xEB: std::swap(de, hl); cyc -= 4; break;
-    case 0xF3: m_nInterruptEnable &= static_cast<uint8_t>(~1); cyc -= 4; break;
-    case 0xFB: m_nInterruptEnable |= 3; cyc -= 4; break;  // at once: interrupts are only
+      NEXT;
+    OP(E9) pc = hl; cyc -= 4; NEXT;
+    OP(EB) std::swap(de, hl); cyc -= 4; NEXT;
+    OP(F3) m_nInterruptEnable &= static_cast<uint8_t>(~1); cyc -= 4; NEXT;
+    OP(FB) m_nInterruptEnable |= 3; cyc -= 4; NEXT;  // at once: interrupts are only
                                                           // looked at when Execute starts
-    case 0xF9: sp = hl; cyc -= 6; break;
+    OP(F9) sp = hl; cyc -= 6; NEXT;
 
-    case 0xCB:
+    OP(CB)
       cbop = IMM8();
       ea = hl;
       cbextra = 0;
       goto cb_group;
-    case 0xED:
+    OP(ED)
       edop = IMM8();
       edlen = 2;
       goto ed_group;
 
-    case 0xDD:
-    case 0xFD:
+    OP(DD)
+    OP(FD)
     {
       uint32_t& xy = (op == 0xDD) ? ix : iy;
       const uint32_t xop = IMM8();
@@ -842,7 +918,7 @@ void Z80Processor::Execute(int32_t cycles, bool interrupt, uint16_t vector, uint
         pc = (pc - 1) & 0xFFFF;
         break;
       }
-      break;
+      NEXT;
     }
     }
     continue;
@@ -915,6 +991,17 @@ void Z80Processor::Execute(int32_t cycles, bool interrupt, uint16_t vector, uint
   }
 
   ed_group:
+    if (kFlat && (((edop & 0xC0) == 0x40 && (edop & 6) == 0) || (edop & 0xE6) == 0xA2))
+    {
+      // IN and OUT forms, single and repeated.
+      if (lent != nullptr)
+      {
+        std::swap(hl, *lent);
+        lent = nullptr;
+        cyc += 4;
+      }
+      HAND_OVER(edlen);
+    }
     switch (edop)
     {
 #define IN_C(opc, SET)                                                                           \
@@ -1114,6 +1201,7 @@ void Z80Processor::Execute(int32_t cycles, bool interrupt, uint16_t vector, uint
     }
   }
 
+done:
   m_A = static_cast<uint8_t>(a);
   m_F = static_cast<uint8_t>(BUILD_F());
   m_nParitySource = static_cast<uint8_t>(fP);
@@ -1127,4 +1215,5 @@ void Z80Processor::Execute(int32_t cycles, bool interrupt, uint16_t vector, uint
   m_SP = static_cast<uint16_t>(sp);
   m_PC = static_cast<uint16_t>(pc);
   m_nCycles = cyc;
+  return handedOver;
 }
