@@ -40,4 +40,4 @@ void BM_Z80CopyLoop(benchmark::State& state)
       benchmark::Counter(static_cast<double>(instructions) / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Z80CopyLoop)->Unit(benchmark::kMillisecond);
-}  // namespace
+} // namespace

@@ -15,7 +15,7 @@ TEST(AddressSpace, GeometryFromSizeAndPageSize)
   EXPECT_EQ(space.IndexMask(), 127u);
   EXPECT_EQ(space.PageCount(), 128u);
 
-  space.Create(0x43FFF, 0x400);  // the off-road master: 512 pages of 1 KB
+  space.Create(0x43FFF, 0x400); // the off-road master: 512 pages of 1 KB
   EXPECT_EQ(space.PageCount(), 512u);
   space.Create(0x10, 2);
   EXPECT_EQ(space.PageShift(), 1u);
@@ -78,7 +78,7 @@ TEST(AddressSpace, RemappingAndHandlersReplaceOnlyWhatTheyName)
   EXPECT_EQ(space.GetPointer(0x0800), first + 0x800);
   space.Release();
   EXPECT_EQ(space.PageTable(), nullptr);
-  space.Create(0xFFFF, 0x400);  // usable again after Release
+  space.Create(0xFFFF, 0x400); // usable again after Release
   EXPECT_EQ(space.ReadByte(0), 0xFF);
 }
-}  // namespace
+} // namespace

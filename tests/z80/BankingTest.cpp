@@ -86,7 +86,7 @@ TEST_F(BankingTest, SlaveGeometryAndTooManyBanks)
   BankManager tooMany;
   tooMany.Create(&big, 0x82000, false);
   EXPECT_TRUE(reports.Saw("BankManager::Create -- Too many banks!"));
-  tooMany.SlaveBankSwitch(3);  // a manager without sets switches soundly
+  tooMany.SlaveBankSwitch(3); // a manager without sets switches soundly
 }
 
 TEST_F(BankingTest, RotationGivesTheRomImagesBankOrder)
@@ -119,18 +119,18 @@ TEST_F(BankingTest, MasterSelectionsShowTheirBanks)
   MapMaster(space);
   BankManager master;
   master.Create(&space, 0x44000, true);
-  master.RotateBankSets();  // applies selection 0
+  master.RotateBankSets(); // applies selection 0
 
   struct Case
   {
     int32_t value;
-    uint8_t first, last;  // bytes at 0x2000 and 0x9FFF
-    uint8_t ram;          // byte at 0xA000
+    uint8_t first, last; // bytes at 0x2000 and 0x9FFF
+    uint8_t ram;         // byte at 0xA000
   };
   const Case cases[] = {
-    {0, 1, 4 | 0x80, 5},   {1, 1, 4 | 0x80, 32}, {2, 9, 8 | 0x80, 5},
-    {7, 29, 28 | 0x80, 5}, {8, 1, 4 | 0x80, 5},   // bit 3 selects nothing
-    {0xFF, 29, 28 | 0x80, 5}, {9, 1, 4 | 0x80, 32}, {-1, 1, 4 | 0x80, 32},
+      {0, 1, 4 | 0x80, 5},      {1, 1, 4 | 0x80, 32}, {2, 9, 8 | 0x80, 5},
+      {7, 29, 28 | 0x80, 5},    {8, 1, 4 | 0x80, 5}, // bit 3 selects nothing
+      {0xFF, 29, 28 | 0x80, 5}, {9, 1, 4 | 0x80, 32}, {-1, 1, 4 | 0x80, 32},
   };
   for (const Case& c : cases)
   {
@@ -149,8 +149,8 @@ TEST_F(BankingTest, SlaveSelectionsShowTheirSetsAndIgnoreValuesPastTheMap)
   MapSlave(space);
   BankManager slave;
   slave.Create(&space, 0x80000, false);
-  slave.SlaveBankSwitch(3);  // before any rotation the map is the identity
-  EXPECT_EQ(space.ReadByte(0x4000), 20);  // 0x28000 is bank 20
+  slave.SlaveBankSwitch(3);              // before any rotation the map is the identity
+  EXPECT_EQ(space.ReadByte(0x4000), 20); // 0x28000 is bank 20
   EXPECT_EQ(space.ReadByte(0xBFFF), 23 | 0x80);
 
   slave.RotateBankSets();
@@ -162,7 +162,7 @@ TEST_F(BankingTest, SlaveSelectionsShowTheirSetsAndIgnoreValuesPastTheMap)
   EXPECT_EQ(space.ReadByte(0x8000), 20);
   EXPECT_EQ(space.ReadByte(0xA000), 21);
 
-  slave.SlaveBankSwitch(13);  // the last set: 0x78000-0x7FFFF
+  slave.SlaveBankSwitch(13); // the last set: 0x78000-0x7FFFF
   EXPECT_EQ(slave.GetCurrentBank(), 60);
   EXPECT_EQ(space.ReadByte(0x4000), 62);
   for (int32_t value : {14, 15, 0x3E, 0x7F})
@@ -171,9 +171,9 @@ TEST_F(BankingTest, SlaveSelectionsShowTheirSetsAndIgnoreValuesPastTheMap)
     EXPECT_EQ(slave.GetCurrentBank(), 60) << value;
     EXPECT_EQ(space.ReadByte(0x4000), 62) << value;
   }
-  slave.SlaveBankSwitch(0x10);  // only the low four bits count: set 2
+  slave.SlaveBankSwitch(0x10); // only the low four bits count: set 2
   EXPECT_EQ(space.ReadByte(0x4000), 10);
-  EXPECT_EQ(space.ReadByte(0x0000), 0xFF);  // the fixed windows never move
+  EXPECT_EQ(space.ReadByte(0x0000), 0xFF); // the fixed windows never move
   EXPECT_EQ(space.ReadByte(0x2000), 0xFF);
   EXPECT_TRUE(RecordedReports().empty());
 }
@@ -187,14 +187,14 @@ TEST_F(BankingTest, OnlyChangedOrFirstSwitchesRewritePages)
   uint8_t** table = space.PageTable();
   uint8_t* const bank1Page = table[0x2000 >> 10];
 
-  table[0x2000 >> 10] = table[0];  // disturb the window
-  master.MasterBankSwitch(0);      // unchanged selection, but the first switch: rewritten
+  table[0x2000 >> 10] = table[0]; // disturb the window
+  master.MasterBankSwitch(0);     // unchanged selection, but the first switch: rewritten
   EXPECT_EQ(table[0x2000 >> 10], bank1Page);
 
   master.MasterBankSwitch(2);
   uint8_t* const set2Page = table[0x2000 >> 10];
   table[0x2000 >> 10] = table[0];
-  master.MasterBankSwitch(2);  // unchanged: nothing rewritten
+  master.MasterBankSwitch(2); // unchanged: nothing rewritten
   EXPECT_EQ(table[0x2000 >> 10], table[0]);
   master.MasterBankSwitch(3);
   master.MasterBankSwitch(2);
@@ -233,24 +233,27 @@ TEST_F(BankingTest, CreateMemoryBanksChecksItsArguments)
     const char* report;
   };
   const Case cases[] = {
-    {0x2000, 0x1FFF, 0x2000,
-     "MemoryBanker::CreateMemoryBanks() - Please pass in a valid address range!"},
-    {0, 0x3FFF, 0x600,
-     "MemoryBanker::CreateMemoryBanks() - BankPageSize must be an even multiple of the page "
-     "size used by the AddressSpace!"},
-    {0, 0x3FFF, 0,
-     "MemoryBanker::CreateMemoryBanks() - How the heck did you get a negative or zero number "
-     "of PagesPerBank!"},
-    {0x100, 0x3FFF, 0x400, "MemoryBanker::CreateMemoryBanks() - The low memory address must "
-                           "start a page."},
-    {0, 0x3FFE, 0x400, "MemoryBanker::CreateMemoryBanks() - The high memory address must be "
-                       "the last address on a page."},
-    {0, 0x2FFF, 0x2000,
-     "MemoryBanker::CreateMemoryBanks() - The current implementation requires the address "
-     "range to be divisible into a whole number of banks.  Please increase your address range "
-     "or decrease the bank size."},
-    {0, 0x1FFFF, 0x2000, "MemoryBanker::CreateMemoryBanks() - The address range runs past the "
-                         "end of the AddressSpace!"},
+      {0x2000, 0x1FFF, 0x2000,
+       "MemoryBanker::CreateMemoryBanks() - Please pass in a valid address range!"},
+      {0, 0x3FFF, 0x600,
+       "MemoryBanker::CreateMemoryBanks() - BankPageSize must be an even multiple of the page "
+       "size used by the AddressSpace!"},
+      {0, 0x3FFF, 0,
+       "MemoryBanker::CreateMemoryBanks() - How the heck did you get a negative or zero number "
+       "of PagesPerBank!"},
+      {0x100, 0x3FFF, 0x400,
+       "MemoryBanker::CreateMemoryBanks() - The low memory address must "
+       "start a page."},
+      {0, 0x3FFE, 0x400,
+       "MemoryBanker::CreateMemoryBanks() - The high memory address must be "
+       "the last address on a page."},
+      {0, 0x2FFF, 0x2000,
+       "MemoryBanker::CreateMemoryBanks() - The current implementation requires the address "
+       "range to be divisible into a whole number of banks.  Please increase your address range "
+       "or decrease the bank size."},
+      {0, 0x1FFFF, 0x2000,
+       "MemoryBanker::CreateMemoryBanks() - The address range runs past the "
+       "end of the AddressSpace!"},
   };
   for (const Case& c : cases)
   {
@@ -285,7 +288,7 @@ TEST_F(BankingTest, ReleaseRestoresEveryWindow)
   EXPECT_EQ(space.ReadByte(0x2000), 1);
   EXPECT_EQ(space.ReadByte(0xA000), 5);
   EXPECT_FALSE(master.GetBanker().IsInitialized());
-  master.GetBanker().CreateMemoryBanks(&space, 0, 0x43FFF, 0x2000);  // usable again
+  master.GetBanker().CreateMemoryBanks(&space, 0, 0x43FFF, 0x2000); // usable again
   EXPECT_TRUE(master.GetBanker().IsInitialized());
 }
 
@@ -316,9 +319,9 @@ TEST_F(BankingTest, ProcessorWritesLandInTheSelectedRamBank)
   cpu.Reset();
   cpu.Execute(1000, false, 0x38, 0, false);
   EXPECT_EQ(cpu.m_bHalted, 1);
-  EXPECT_EQ(cpu.m_AddressSpace.ReadByte(0x40000), 0x5A);  // battery RAM
-  EXPECT_EQ(cpu.m_AddressSpace.ReadByte(0xA000), 0xA5);   // the window's own RAM
-  EXPECT_EQ(cpu.m_AddressSpace.ReadByte(0xE000), 9);      // selection 2, first bank of set 2
+  EXPECT_EQ(cpu.m_AddressSpace.ReadByte(0x40000), 0x5A); // battery RAM
+  EXPECT_EQ(cpu.m_AddressSpace.ReadByte(0xA000), 0xA5);  // the window's own RAM
+  EXPECT_EQ(cpu.m_AddressSpace.ReadByte(0xE000), 9);     // selection 2, first bank of set 2
   g_pMasterBanks = nullptr;
 }
 
@@ -346,4 +349,4 @@ TEST_F(BankingTest, DescribeAddressNamesTheRomFileAndOffset)
                                "\t\t\t\t\t\t\t\t\tBank 2 -> RealBank 8\n"
                                "\t\t\t\t\t\t\t\t\tFile: cpu2_2dis.txt Addr: 0001\n");
 }
-}  // namespace
+} // namespace

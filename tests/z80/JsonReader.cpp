@@ -59,7 +59,7 @@ private:
   void Skip()
   {
     while (m_pos < m_text.size() && (m_text[m_pos] == ' ' || m_text[m_pos] == '\n' ||
-                                      m_text[m_pos] == '\r' || m_text[m_pos] == '\t'))
+                                     m_text[m_pos] == '\r' || m_text[m_pos] == '\t'))
       ++m_pos;
   }
   bool Eat(char c)
@@ -136,7 +136,7 @@ private:
   const std::string& m_text;
   size_t m_pos = 0;
 };
-}  // namespace
+} // namespace
 
 bool ParseJson(const std::string& text, JsonValue& out, size_t* errorAt)
 {

@@ -69,7 +69,7 @@ void Fill(AddressSpace& space, uint32_t start, uint32_t end, const uint8_t* data
   for (uint32_t a = start; a <= end && at < size; ++a)
     *space.GetPointer(a) = data[at++];
 }
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 

@@ -34,7 +34,10 @@ protected:
     cpu.Execute(0, false, 0x38, 0, false);
     return -cpu.m_nCycles;
   }
-  uint16_t Stacked() const { return static_cast<uint16_t>(ram[cpu.m_SP] | (ram[cpu.m_SP + 1] << 8)); }
+  uint16_t Stacked() const
+  {
+    return static_cast<uint16_t>(ram[cpu.m_SP] | (ram[cpu.m_SP + 1] << 8));
+  }
 
   ScopedReportRecorder reports;
   Z80Processor cpu;
@@ -67,11 +70,11 @@ TEST_F(Z80Test, ResetSetsOnlyItsRegisters)
 TEST_F(Z80Test, BudgetPaysTheLastOvershootAndNeverSplitsAnInstruction)
 {
   cpu.m_nCycles = -3;
-  cpu.Execute(10, false, 0x38, 0, false);  // 7 left: NOP to 3, NOP to -1
+  cpu.Execute(10, false, 0x38, 0, false); // 7 left: NOP to 3, NOP to -1
   EXPECT_EQ(cpu.m_PC, 2);
   EXPECT_EQ(cpu.m_nCycles, -1);
 
-  Load(2, {0x21, 0x34, 0x12});  // LD HL,nn costs 10 with 1 cycle left
+  Load(2, {0x21, 0x34, 0x12}); // LD HL,nn costs 10 with 1 cycle left
   cpu.Execute(2, false, 0x38, 0, false);
   EXPECT_EQ(cpu.m_HL, 0x1234);
   EXPECT_EQ(cpu.m_nCycles, -9);
@@ -80,7 +83,7 @@ TEST_F(Z80Test, BudgetPaysTheLastOvershootAndNeverSplitsAnInstruction)
 TEST_F(Z80Test, HaltWaitsOnItsOwnOpcodeAndAnInterruptReturnsToIt)
 {
   Load(0x0100, {0x76});
-  Load(0x0038, {0xC9});  // RET
+  Load(0x0038, {0xC9}); // RET
   cpu.m_PC = 0x0100;
   cpu.m_nInterruptEnable = 3;
   cpu.Execute(500, false, 0x38, 0, false);
@@ -88,17 +91,17 @@ TEST_F(Z80Test, HaltWaitsOnItsOwnOpcodeAndAnInterruptReturnsToIt)
   EXPECT_EQ(cpu.m_PC, 0x0100);
   EXPECT_EQ(cpu.m_nCycles, -1);
 
-  cpu.Execute(500, false, 0x38, 0, false);  // the rest of the budget is dropped
+  cpu.Execute(500, false, 0x38, 0, false); // the rest of the budget is dropped
   EXPECT_EQ(cpu.m_nCycles, -1);
   EXPECT_EQ(cpu.m_PC, 0x0100);
 
-  cpu.Execute(0, true, 0x38, 0, false);  // the counter stays at -1: only the call
+  cpu.Execute(0, true, 0x38, 0, false); // the counter stays at -1: only the call
   EXPECT_EQ(cpu.m_bHalted, 0);
   EXPECT_EQ(cpu.m_PC, 0x0038);
   EXPECT_EQ(cpu.m_SP, 0xEFFE);
-  EXPECT_EQ(Stacked(), 0x0100);  // the HALT opcode itself
+  EXPECT_EQ(Stacked(), 0x0100); // the HALT opcode itself
 
-  cpu.Execute(20, false, 0x38, 0, false);  // RET, then HALT again
+  cpu.Execute(20, false, 0x38, 0, false); // RET, then HALT again
   EXPECT_EQ(cpu.m_SP, 0xF000);
   EXPECT_EQ(cpu.m_PC, 0x0100);
   EXPECT_EQ(cpu.m_bHalted, 1);
@@ -146,11 +149,13 @@ TEST_F(Z80Test, ModeZeroRunsTheDataByteWithoutAdvancingPC)
   cpu.m_nInterruptMode = 0;
   cpu.m_nInterruptEnable = 1;
   cpu.m_PC = 0x0300;
-  EXPECT_EQ(0, [&] {
-    cpu.m_nCycles = 0;
-    cpu.Execute(0, true, 0x38, 0xFF, false);  // RST 38h
-    return 0;
-  }());
+  EXPECT_EQ(0,
+            [&]
+            {
+              cpu.m_nCycles = 0;
+              cpu.Execute(0, true, 0x38, 0xFF, false); // RST 38h
+              return 0;
+            }());
   EXPECT_EQ(cpu.m_nCycles, -11);
   EXPECT_EQ(cpu.m_PC, 0x0038);
   EXPECT_EQ(Stacked(), 0x0300);
@@ -161,7 +166,7 @@ TEST_F(Z80Test, ModeZeroRunsTheDataByteWithoutAdvancingPC)
   cpu.m_nInterruptEnable = 1;
   cpu.m_PC = 0x0300;
   Load(0x0300, {0x00, 0x40});
-  cpu.Execute(0, true, 0x38, 0xCD, false);  // CALL 4000h
+  cpu.Execute(0, true, 0x38, 0xCD, false); // CALL 4000h
   EXPECT_EQ(cpu.m_PC, 0x4000);
   EXPECT_EQ(Stacked(), 0x0302);
 }
@@ -182,7 +187,7 @@ TEST_F(Z80Test, ModeTwoCallsThroughTheVectorTable)
   cpu.m_PC = 0x0300;
   cpu.m_SP = 0xF000;
   cpu.m_nCycles = -1;
-  cpu.Execute(0, true, 0x38, 0x00, false);  // table address 0: nothing happens
+  cpu.Execute(0, true, 0x38, 0x00, false); // table address 0: nothing happens
   EXPECT_EQ(cpu.m_PC, 0x0300);
   EXPECT_EQ(cpu.m_SP, 0xF000);
 }
@@ -216,7 +221,7 @@ TEST_F(Z80Test, PushedFlagsNeverCarryBitsThreeAndFive)
   cpu.Execute(7 + 7 + 11 - 1, false, 0x38, 0, false);
   EXPECT_EQ(cpu.m_A, 0x28);
   EXPECT_EQ(ram[cpu.m_SP] & 0x28, 0);
-  EXPECT_EQ(ram[cpu.m_SP], 0x00);  // no S, Z, H, V, N or C
+  EXPECT_EQ(ram[cpu.m_SP], 0x00); // no S, Z, H, V, N or C
   EXPECT_EQ(cpu.m_F & 0x28, 0);
 }
 
@@ -228,8 +233,8 @@ TEST_F(Z80Test, AlternateFlagsSurviveBetweenCalls)
   EXPECT_EQ(cpu.m_PC, 3);
   cpu.Execute(7 + 4 + 11, false, 0x38, 0, false);
   EXPECT_EQ(cpu.m_PC, 7);
-  EXPECT_EQ(ram[cpu.m_SP], 0x45);  // Z, P/V, C
-  EXPECT_EQ(cpu.GetAlternateF(), 0x00);  // OR 1 leaves no flag set
+  EXPECT_EQ(ram[cpu.m_SP], 0x45);       // Z, P/V, C
+  EXPECT_EQ(cpu.GetAlternateF(), 0x00); // OR 1 leaves no flag set
   EXPECT_EQ(cpu.m_AltA, 0x01);
 }
 
@@ -238,7 +243,7 @@ TEST_F(Z80Test, LdAFromRAndIFollowTheCounterAndTheEnableBit)
   Load(0, {0xED, 0x5F});
   cpu.m_nCycles = 0;
   cpu.Execute(0x1234, false, 0x38, 0, false);
-  EXPECT_EQ(cpu.m_A, 0x34);  // low 7 bits of the counter before the instruction
+  EXPECT_EQ(cpu.m_A, 0x34); // low 7 bits of the counter before the instruction
   cpu.m_PC = 0;
   cpu.m_R7 = 0x80;
   cpu.m_nInterruptEnable = 1;
@@ -253,9 +258,9 @@ TEST_F(Z80Test, LdAFromRAndIFollowTheCounterAndTheEnableBit)
   cpu.m_PC = 2;
   Step();
   EXPECT_EQ(cpu.m_A, 0);
-  EXPECT_EQ(cpu.m_F & 0x44, 0x40);  // Z set, P/V clear
+  EXPECT_EQ(cpu.m_F & 0x44, 0x40); // Z set, P/V clear
 
-  Load(4, {0x3E, 0xFF, 0xED, 0x4F});  // LD R,A keeps only bit 7
+  Load(4, {0x3E, 0xFF, 0xED, 0x4F}); // LD R,A keeps only bit 7
   cpu.m_PC = 4;
   Step();
   Step();
@@ -299,9 +304,9 @@ TEST_F(Z80Test, PortReadGetsEightBitPortAndPCAfterOperands)
   Load(0x0100, {0x3E, 0xAB, 0xDB, 0x20, 0x01, 0x33, 0x12, 0xED, 0x78});
   cpu.m_PC = 0x0100;
   cpu.Execute(7 + 11 - 1, false, 0x38, 0, false);
-  EXPECT_EQ(cpu.m_A, 0xA5);  // low byte of the answer; A's 0xAB is not part of the port
-  cpu.Execute(10 + 12, false, 0x38, 0, false);  // LD BC,1233h; IN A,(C): port 33h
-  EXPECT_EQ(cpu.m_A, 0x09);  // PC after ED 78
+  EXPECT_EQ(cpu.m_A, 0xA5); // low byte of the answer; A's 0xAB is not part of the port
+  cpu.Execute(10 + 12, false, 0x38, 0, false); // LD BC,1233h; IN A,(C): port 33h
+  EXPECT_EQ(cpu.m_A, 0x09);                    // PC after ED 78
 }
 
 int RefuseWrite(uint32_t, uint32_t)
@@ -335,14 +340,14 @@ TEST_F(Z80Test, PortCallbackRemappingMemoryIsSeenByTheNextInstruction)
   ram[0x8000] = 0x12;
   g_pRemapped = &cpu;
   cpu.m_pfnPortWrite = &RemappingWrite;
-  Load(0, {0x3A, 0x00, 0x80, 0x47, 0xD3, 0x01, 0x3A, 0x00, 0x80, 0x3E, 0x34, 0x32, 0x00, 0x80,
-           0x3A, 0x00, 0x80, 0x76});
+  Load(0, {0x3A, 0x00, 0x80, 0x47, 0xD3, 0x01, 0x3A, 0x00, 0x80, 0x3E, 0x34, 0x32, 0x00, 0x80, 0x3A,
+           0x00, 0x80, 0x76});
   cpu.Execute(1000, false, 0x38, 0, false);
   g_pRemapped = nullptr;
   EXPECT_EQ(cpu.m_bHalted, 1);
   EXPECT_EQ(cpu.m_B, 0x12);
   EXPECT_EQ(cpu.m_A, 0x34);
-  EXPECT_EQ(ram[0x8000], 0x12);  // the old memory kept its byte
+  EXPECT_EQ(ram[0x8000], 0x12); // the old memory kept its byte
   EXPECT_EQ(cpu.m_AddressSpace.ReadByte(0x8000), 0x34);
   EXPECT_EQ(cpu.m_nCycles, -1);
 }
@@ -357,55 +362,55 @@ struct CycleCase
 TEST_F(Z80Test, InstructionCyclesIncludingPrefixes)
 {
   const CycleCase cases[] = {
-    {"DJNZ taken", {0x06, 0x02, 0x10, 0x00}, 13},
-    {"DJNZ not taken", {0x06, 0x01, 0x10, 0x00}, 8},
-    {"JR NZ taken", {0xAF, 0x3C, 0x20, 0x00}, 12},
-    {"JR Z not taken", {0xAF, 0x3C, 0x28, 0x00}, 7},
-    {"RET NZ taken", {0xAF, 0x3C, 0xC0}, 11},
-    {"RET Z not taken", {0xAF, 0x3C, 0xC8}, 5},
-    {"CALL NZ taken", {0xAF, 0x3C, 0xC4, 0, 0}, 17},
-    {"CALL Z not taken", {0xAF, 0x3C, 0xCC, 0, 0}, 10},
-    {"JP Z not taken", {0xAF, 0x3C, 0xCA, 0, 0}, 10},
-    {"DD 00: free prefix, NOP", {0xDD, 0x00}, 4},
-    {"DD DD 21: LD IX,nn", {0xDD, 0xDD, 0x21, 0x34, 0x12}, 14},
-    {"ADD IX,BC", {0xDD, 0x09}, 15},
-    {"LD (nn),IX", {0xDD, 0x22, 0, 0x80}, 20},
-    {"INC IX", {0xDD, 0x23}, 10},
-    {"INC IXH", {0xDD, 0x24}, 8},
-    {"LD IXL,n", {0xDD, 0x2E, 1}, 11},
-    {"INC (IX+d)", {0xDD, 0x34, 1}, 23},
-    {"LD (IX+d),n", {0xDD, 0x36, 1, 2}, 19},
-    {"LD A,(IY+d)", {0xFD, 0x7E, 1}, 19},
-    {"SUB (IX+d)", {0xDD, 0x96, 1}, 19},
-    {"ADD A,IXL", {0xDD, 0x85}, 8},
-    {"POP IX", {0xDD, 0xE1}, 14},
-    {"PUSH IY", {0xFD, 0xE5}, 15},
-    {"EX (SP),IX", {0xDD, 0xE3}, 23},
-    {"JP (IX)", {0xDD, 0xE9}, 8},
-    {"LD SP,IY", {0xFD, 0xF9}, 10},
-    {"EX DE,IX", {0xDD, 0xEB}, 8},
-    {"RLC (IX+d)", {0xDD, 0xCB, 1, 0x06}, 23},
-    {"BIT 0,(IX+d)", {0xDD, 0xCB, 1, 0x46}, 20},
-    {"RLC IXH", {0xDD, 0xCB, 1, 0x04}, 12},
-    {"BIT 0,IXL", {0xFD, 0xCB, 1, 0x45}, 12},
-    {"RLC B under DD CB", {0xDD, 0xCB, 1, 0x00}, 8},
-    {"SBC IX,BC", {0xDD, 0xED, 0x42}, 19},
-    {"IN IXH,(C)", {0xDD, 0xED, 0x60}, 16},
-    {"LD (nn),IY", {0xFD, 0xED, 0x63, 0, 0x80}, 24},
-    {"NEG under DD ED", {0xDD, 0xED, 0x44}, 8},
-    {"SBC HL,BC", {0xED, 0x42}, 15},
-    {"LD (nn),DE", {0xED, 0x53, 0, 0x80}, 20},
-    {"NEG", {0xED, 0x44}, 8},
-    {"RETN", {0xED, 0x45}, 11},
-    {"RETI", {0xED, 0x4D}, 11},
-    {"IM 2", {0xED, 0x5E}, 8},
-    {"LD I,A", {0xED, 0x47}, 9},
-    {"RLD", {0xED, 0x6F}, 18},
-    {"IN B,(C)", {0xED, 0x40}, 12},
-    {"LDI", {0xED, 0xA0}, 16},
-    {"RLC (HL)", {0xCB, 0x06}, 15},
-    {"BIT 7,(HL)", {0xCB, 0x7E}, 12},
-    {"SET 1,A", {0xCB, 0xCF}, 8},
+      {"DJNZ taken", {0x06, 0x02, 0x10, 0x00}, 13},
+      {"DJNZ not taken", {0x06, 0x01, 0x10, 0x00}, 8},
+      {"JR NZ taken", {0xAF, 0x3C, 0x20, 0x00}, 12},
+      {"JR Z not taken", {0xAF, 0x3C, 0x28, 0x00}, 7},
+      {"RET NZ taken", {0xAF, 0x3C, 0xC0}, 11},
+      {"RET Z not taken", {0xAF, 0x3C, 0xC8}, 5},
+      {"CALL NZ taken", {0xAF, 0x3C, 0xC4, 0, 0}, 17},
+      {"CALL Z not taken", {0xAF, 0x3C, 0xCC, 0, 0}, 10},
+      {"JP Z not taken", {0xAF, 0x3C, 0xCA, 0, 0}, 10},
+      {"DD 00: free prefix, NOP", {0xDD, 0x00}, 4},
+      {"DD DD 21: LD IX,nn", {0xDD, 0xDD, 0x21, 0x34, 0x12}, 14},
+      {"ADD IX,BC", {0xDD, 0x09}, 15},
+      {"LD (nn),IX", {0xDD, 0x22, 0, 0x80}, 20},
+      {"INC IX", {0xDD, 0x23}, 10},
+      {"INC IXH", {0xDD, 0x24}, 8},
+      {"LD IXL,n", {0xDD, 0x2E, 1}, 11},
+      {"INC (IX+d)", {0xDD, 0x34, 1}, 23},
+      {"LD (IX+d),n", {0xDD, 0x36, 1, 2}, 19},
+      {"LD A,(IY+d)", {0xFD, 0x7E, 1}, 19},
+      {"SUB (IX+d)", {0xDD, 0x96, 1}, 19},
+      {"ADD A,IXL", {0xDD, 0x85}, 8},
+      {"POP IX", {0xDD, 0xE1}, 14},
+      {"PUSH IY", {0xFD, 0xE5}, 15},
+      {"EX (SP),IX", {0xDD, 0xE3}, 23},
+      {"JP (IX)", {0xDD, 0xE9}, 8},
+      {"LD SP,IY", {0xFD, 0xF9}, 10},
+      {"EX DE,IX", {0xDD, 0xEB}, 8},
+      {"RLC (IX+d)", {0xDD, 0xCB, 1, 0x06}, 23},
+      {"BIT 0,(IX+d)", {0xDD, 0xCB, 1, 0x46}, 20},
+      {"RLC IXH", {0xDD, 0xCB, 1, 0x04}, 12},
+      {"BIT 0,IXL", {0xFD, 0xCB, 1, 0x45}, 12},
+      {"RLC B under DD CB", {0xDD, 0xCB, 1, 0x00}, 8},
+      {"SBC IX,BC", {0xDD, 0xED, 0x42}, 19},
+      {"IN IXH,(C)", {0xDD, 0xED, 0x60}, 16},
+      {"LD (nn),IY", {0xFD, 0xED, 0x63, 0, 0x80}, 24},
+      {"NEG under DD ED", {0xDD, 0xED, 0x44}, 8},
+      {"SBC HL,BC", {0xED, 0x42}, 15},
+      {"LD (nn),DE", {0xED, 0x53, 0, 0x80}, 20},
+      {"NEG", {0xED, 0x44}, 8},
+      {"RETN", {0xED, 0x45}, 11},
+      {"RETI", {0xED, 0x4D}, 11},
+      {"IM 2", {0xED, 0x5E}, 8},
+      {"LD I,A", {0xED, 0x47}, 9},
+      {"RLD", {0xED, 0x6F}, 18},
+      {"IN B,(C)", {0xED, 0x40}, 12},
+      {"LDI", {0xED, 0xA0}, 16},
+      {"RLC (HL)", {0xCB, 0x06}, 15},
+      {"BIT 7,(HL)", {0xCB, 0x7E}, 12},
+      {"SET 1,A", {0xCB, 0xCF}, 8},
   };
   for (const CycleCase& c : cases)
   {
@@ -429,7 +434,7 @@ TEST_F(Z80Test, UndefinedEdOpcodesAreFreeTwoByteNoOps)
   cpu.m_F = 0xD7;
   cpu.Execute(0, false, 0x38, 0, false);
   EXPECT_EQ(cpu.m_PC, 8);
-  EXPECT_EQ(cpu.m_nCycles, -4);  // only the NOP cost anything
+  EXPECT_EQ(cpu.m_nCycles, -4); // only the NOP cost anything
   EXPECT_EQ(cpu.m_A, 0x12);
   EXPECT_EQ(cpu.m_B, 0x34);
   EXPECT_EQ(cpu.m_F, 0xD7);
@@ -439,25 +444,25 @@ TEST_F(Z80Test, IndexCbFormsActOnIndexHalvesAndPlainRegisters)
 {
   cpu.m_IX = 0x8100;
   ram[0x8105] = 0x81;
-  Load(0, {0xDD, 0xCB, 0x05, 0x06});  // RLC (IX+5)
+  Load(0, {0xDD, 0xCB, 0x05, 0x06}); // RLC (IX+5)
   EXPECT_EQ(Step(), 23);
   EXPECT_EQ(ram[0x8105], 0x03);
   EXPECT_EQ(cpu.m_F & 0x01, 0x01);
 
   cpu.m_B = 0x40;
-  Load(4, {0xDD, 0xCB, 0x05, 0x00});  // RLC B, displacement ignored
+  Load(4, {0xDD, 0xCB, 0x05, 0x00}); // RLC B, displacement ignored
   EXPECT_EQ(Step(), 8);
   EXPECT_EQ(cpu.m_B, 0x80);
   EXPECT_EQ(ram[0x8105], 0x03);
 
-  Load(8, {0xDD, 0xCB, 0x05, 0x04});  // RLC IXH
+  Load(8, {0xDD, 0xCB, 0x05, 0x04}); // RLC IXH
   EXPECT_EQ(Step(), 12);
   EXPECT_EQ(cpu.m_IX, 0x0300);
   EXPECT_EQ(cpu.m_HL, 0x0000);
 
   cpu.m_IY = 0x00FF;
-  Load(12, {0xFD, 0xCB, 0x7F, 0xC5});  // SET 0,IYL: already set
-  Load(16, {0xFD, 0xCB, 0x7F, 0x85});  // RES 0,IYL
+  Load(12, {0xFD, 0xCB, 0x7F, 0xC5}); // SET 0,IYL: already set
+  Load(16, {0xFD, 0xCB, 0x7F, 0x85}); // RES 0,IYL
   Step();
   Step();
   EXPECT_EQ(cpu.m_IY, 0x00FE);
@@ -469,14 +474,14 @@ TEST_F(Z80Test, IndexPrefixedEdAndExchange)
   cpu.m_HL = 0x5000;
   cpu.m_B = 0x00;
   cpu.m_C = 0x01;
-  cpu.m_F = 0x01;  // carry
-  Load(0, {0xDD, 0xED, 0x42});  // SBC IX,BC
+  cpu.m_F = 0x01;              // carry
+  Load(0, {0xDD, 0xED, 0x42}); // SBC IX,BC
   EXPECT_EQ(Step(), 19);
   EXPECT_EQ(cpu.m_IX, 0x0FFE);
   EXPECT_EQ(cpu.m_HL, 0x5000);
 
   cpu.m_F = 0x00;
-  Load(3, {0xED, 0x42});  // SBC HL,BC
+  Load(3, {0xED, 0x42}); // SBC HL,BC
   EXPECT_EQ(Step(), 15);
   EXPECT_EQ(cpu.m_HL, 0x4FFF);
 
@@ -506,13 +511,13 @@ TEST_F(Z80Test, LdirStopsAtTheBudgetAndCarriesOn)
   EXPECT_EQ(cpu.m_C, 70);
   EXPECT_EQ(ram[0x501D], 30);
   EXPECT_EQ(ram[0x501E], 0);
-  EXPECT_EQ(cpu.m_F & 0x04, 0x04);  // BC not yet 0
+  EXPECT_EQ(cpu.m_F & 0x04, 0x04); // BC not yet 0
 
   cpu.Execute(10000, false, 0x38, 0, false);
   EXPECT_EQ(cpu.m_C, 0);
   EXPECT_EQ(cpu.m_B, 0);
   EXPECT_EQ(ram[0x5063], 100);
-  EXPECT_EQ(cpu.m_F & 0x16, 0);  // H, P/V, N clear
+  EXPECT_EQ(cpu.m_F & 0x16, 0); // H, P/V, N clear
   EXPECT_GE(cpu.m_PC, 0x0102);
 }
 
@@ -546,14 +551,15 @@ TEST_F(Z80Test, CpirEndsOnAMatch)
   cpu.Execute(1000, false, 0x38, 0, false);
   EXPECT_EQ(cpu.m_HL, 0x4004);
   EXPECT_EQ(cpu.m_C, 1);
-  EXPECT_EQ(cpu.m_F & 0x46, 0x46);  // Z, P/V (BC not 0), N
+  EXPECT_EQ(cpu.m_F & 0x46, 0x46); // Z, P/V (BC not 0), N
 }
 
 TEST_F(Z80Test, OtirSendsEveryByte)
 {
   static std::vector<std::pair<int, int>> sent;
   sent.clear();
-  cpu.m_pfnPortWrite = [](uint8_t port, uint8_t value, uint16_t) {
+  cpu.m_pfnPortWrite = [](uint8_t port, uint8_t value, uint16_t)
+  {
     sent.emplace_back(port, value);
     return 0;
   };
@@ -610,14 +616,14 @@ TEST_F(Z80Test, DaaAfterAdditionAndSubtraction)
   struct Case
   {
     uint8_t a, b;
-    uint8_t op;  // ADD A,B (0x80) or SUB B (0x90)
+    uint8_t op; // ADD A,B (0x80) or SUB B (0x90)
     uint8_t result;
     bool carry;
   };
   const Case cases[] = {
-    {0x15, 0x27, 0x80, 0x42, false}, {0x99, 0x01, 0x80, 0x00, true},
-    {0x50, 0x50, 0x80, 0x00, true},  {0x42, 0x15, 0x90, 0x27, false},
-    {0x10, 0x20, 0x90, 0x90, true},  {0x00, 0x01, 0x90, 0x99, true},
+      {0x15, 0x27, 0x80, 0x42, false}, {0x99, 0x01, 0x80, 0x00, true},
+      {0x50, 0x50, 0x80, 0x00, true},  {0x42, 0x15, 0x90, 0x27, false},
+      {0x10, 0x20, 0x90, 0x90, true},  {0x00, 0x01, 0x90, 0x99, true},
   };
   for (const Case& c : cases)
   {
@@ -631,4 +637,4 @@ TEST_F(Z80Test, DaaAfterAdditionAndSubtraction)
     EXPECT_EQ((cpu.m_F & 1) != 0, c.carry) << std::hex << int(c.a) << " " << int(c.b);
   }
 }
-}  // namespace
+} // namespace

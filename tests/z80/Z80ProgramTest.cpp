@@ -25,10 +25,10 @@ std::vector<uint8_t> Program(const char* name)
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-#define LOAD_PROGRAM(var, name)                                                                  \
-  const std::vector<uint8_t> var = Program(name);                                                \
-  if (var.empty())                                                                               \
-  GTEST_SKIP() << "z80asm was not found when the project was configured; the assembled "         \
+#define LOAD_PROGRAM(var, name)                                                                    \
+  const std::vector<uint8_t> var = Program(name);                                                  \
+  if (var.empty())                                                                                 \
+  GTEST_SKIP() << "z80asm was not found when the project was configured; the assembled "           \
                   "program tests are skipped (install Debian's z80asm)"
 
 class FlatMachine
@@ -84,13 +84,13 @@ TEST(Z80Programs, ModeZeroAndModeTwoInterrupts)
   FlatMachine m(image);
   m.cpu.Execute(500, false, 0x38, 0, false);
   EXPECT_EQ(m.cpu.m_nInterruptMode, 0);
-  m.cpu.Execute(500, true, 0x38, 0xEF, false);  // the device supplies RST 28h
+  m.cpu.Execute(500, true, 0x38, 0xEF, false); // the device supplies RST 28h
   EXPECT_EQ(m.ram[0x200], 1);
   EXPECT_EQ(m.cpu.m_nInterruptMode, 2);
   EXPECT_EQ(m.cpu.m_I, 0x03);
   m.cpu.Execute(500, false, 0x38, 0, false);
   EXPECT_EQ(m.ram[0x201], 0);
-  m.cpu.Execute(500, true, 0x38, 0x10, false);  // table entry at 0310h
+  m.cpu.Execute(500, true, 0x38, 0x10, false); // table entry at 0310h
   EXPECT_EQ(m.ram[0x201], 1);
   EXPECT_EQ(m.cpu.m_nInterruptMode, 1);
   EXPECT_EQ(m.cpu.m_bHalted, 1);
@@ -153,12 +153,12 @@ TEST(Z80Programs, MasterProgramSwitchesRomAndRamWindows)
     EXPECT_EQ(space.ReadByte(0xE000 + 2 * k), first) << k;
     EXPECT_EQ(space.ReadByte(0xE001 + 2 * k), last | 0x80) << k;
   }
-  EXPECT_EQ(space.ReadByte(0xE010), 29);  // FFh selects set 7
+  EXPECT_EQ(space.ReadByte(0xE010), 29); // FFh selects set 7
   EXPECT_EQ(space.ReadByte(0x40000), 0x5A);
   EXPECT_EQ(space.ReadByte(0x43FFF), 0x5A);
   EXPECT_EQ(space.ReadByte(0xA000), 0xA5);
   EXPECT_EQ(space.ReadByte(0xDFFF), 6 | 0x80);
-  EXPECT_EQ(space.ReadByte(0x2000), 9);  // selection 2 was the last one made
+  EXPECT_EQ(space.ReadByte(0x2000), 9); // selection 2 was the last one made
 }
 
 TEST(Z80Programs, SlaveProgramSeesEverySetAndTheTopValuesAreIgnored)
@@ -191,6 +191,6 @@ TEST(Z80Programs, SlaveProgramSeesEverySetAndTheTopValuesAreIgnored)
     EXPECT_EQ(space.ReadByte(0xE000 + 2 * v), 4 * set + 2) << v;
     EXPECT_EQ(space.ReadByte(0xE001 + 2 * v), (4 * set + 1) | 0x80) << v;
   }
-  EXPECT_EQ(space.ReadByte(0xC000), 0xFF);  // the register stores nothing
+  EXPECT_EQ(space.ReadByte(0xC000), 0xFF); // the register stores nothing
 }
-}  // namespace
+} // namespace

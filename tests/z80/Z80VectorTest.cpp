@@ -21,21 +21,39 @@ const char* const kVectorDir = "../shared/testdata/z80";
 
 enum Field
 {
-  kA, kF, kB, kC, kD, kE, kH, kL, kI, kPC, kSP, kIX, kIY,
-  kAF2, kBC2, kDE2, kHL2, kIM, kIFF1, kIFF2,
-  kRam,       // any byte of the listed memory
-  kStackF,    // the byte at the final SP (where PUSH AF puts F)
-  kPorts,     // the sequence of port writes
+  kA,
+  kF,
+  kB,
+  kC,
+  kD,
+  kE,
+  kH,
+  kL,
+  kI,
+  kPC,
+  kSP,
+  kIX,
+  kIY,
+  kAF2,
+  kBC2,
+  kDE2,
+  kHL2,
+  kIM,
+  kIFF1,
+  kIFF2,
+  kRam,    // any byte of the listed memory
+  kStackF, // the byte at the final SP (where PUSH AF puts F)
+  kPorts,  // the sequence of port writes
   kFieldCount
 };
 const char* const kFieldNames[kFieldCount] = {
-  "a", "f", "b", "c", "d", "e", "h", "l", "i", "pc", "sp", "ix", "iy",
-  "af_", "bc_", "de_", "hl_", "im", "iff1", "iff2", "ram", "ram[sp]", "ports"};
+    "a",  "f",   "b",   "c",   "d",   "e",  "h",    "l",    "i",   "pc",      "sp",   "ix",
+    "iy", "af_", "bc_", "de_", "hl_", "im", "iff1", "iff2", "ram", "ram[sp]", "ports"};
 
 // The instruction a vector file exercises: its prefix bytes and final opcode byte.
 struct OpKey
 {
-  std::string prefix;  // "", "cb", "ed", "dd", "fd", "dd cb", "fd cb"
+  std::string prefix; // "", "cb", "ed", "dd", "fd", "dd cb", "fd cb"
   int op = 0;
 };
 
@@ -62,7 +80,7 @@ bool IndexCb(const OpKey& k)
 struct FieldMask
 {
   Field field;
-  uint32_t bits;  // bits of the field that the rule makes differ from the chip
+  uint32_t bits; // bits of the field that the rule makes differ from the chip
 };
 
 struct MaskRow
@@ -71,7 +89,7 @@ struct MaskRow
   bool (*applies)(const OpKey&);
   std::vector<FieldMask> fields;
   const char* rule;
-  bool modelOnly;  // state the interpreter does not keep at all: ignored without counting
+  bool modelOnly; // state the interpreter does not keep at all: ignored without counting
 };
 
 constexpr uint32_t kAll = 0xFFFFFFFF;
@@ -81,52 +99,114 @@ constexpr uint32_t kAll = 0xFFFFFFFF;
 const std::vector<MaskRow>& MaskTable()
 {
   static const std::vector<MaskRow> table = {
-    {"all", [](const OpKey&) { return true; }, {{kF, 0x28}, {kAF2, 0x28}},
-     "flag bits 3 and 5 (copies of result bits) are never produced; F and F' keep them 0", true},
-    {"all", [](const OpKey&) { return true; }, {},
-     "R is not counted, and the internal latches WZ, P, Q and the EI delay are not kept "
-     "(the vectors' r, wz, p, q and ei are not compared)", true},
-    {"push af", [](const OpKey& k) { return MainOrDropped(k, {0xF5}); }, {{kStackF, 0x28}},
-     "PUSH AF stores F as rebuilt from its flag sources, with bits 3 and 5 clear", true},
-    {"and r / and n / and index", [](const OpKey& k) {
-       return MainOrDropped(k, {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xE6});
-     }, {{kF, 0x10}},
-     "AND clears H, as OR and XOR do (the chip sets it)", false},
-    {"cb 40-7f, dd/fd cb d 40-7f", [](const OpKey& k) {
-       return (k.prefix == "cb" || IndexCb(k)) && k.op >= 0x40 && k.op <= 0x7F;
-     }, {{kF, 0x84}},
-     "BIT changes only Z, H and N; S and P/V keep their values", false},
-    {"halt", [](const OpKey& k) { return MainOrDropped(k, {0x76}); }, {{kPC, kAll}},
-     "HALT leaves PC on its own opcode, so a halted processor re-executes it", false},
-    {"ed 57, ed 5f", [](const OpKey& k) { return Ed(k, {0x57, 0x5F}); }, {{kF, 0x04}},
-     "LD A,I and LD A,R set P/V from the one interrupt-enable bit that is kept (IFF1)", false},
-    {"ed 5f", [](const OpKey& k) { return Ed(k, {0x5F}); }, {{kA, 0x7F}, {kF, 0xC0}},
-     "LD A,R returns the R bit 7 last loaded with the low 7 bits of the cycle counter", false},
-    {"ed 45, ed 4d", [](const OpKey& k) { return Ed(k, {0x45, 0x4D}); }, {{kIFF1, kAll}},
-     "RETN and RETI only pop PC; the interrupt-enable bit is left as it was", false},
-    {"di", [](const OpKey& k) { return MainOrDropped(k, {0xF3}); }, {{kIFF2, kAll}},
-     "DI clears bit 0 of the interrupt-enable byte only; bit 1 is never tested", false},
-    {"ed duplicates, ed 70, ed 71", [](const OpKey& k) {
-       return Ed(k, {0x4C, 0x54, 0x5C, 0x64, 0x6C, 0x74, 0x7C, 0x55, 0x5D, 0x65, 0x6D, 0x75,
-                     0x7D, 0x4E, 0x66, 0x6E, 0x76, 0x7E, 0x70, 0x71});
-     }, {{kA, kAll}, {kF, kAll}, {kPC, kAll}, {kSP, kAll}, {kIM, kAll}, {kIFF1, kAll},
-         {kPorts, kAll}},
-     "undefined ED opcodes (the chip's duplicate NEG, RETN and IM, IN F,(C), OUT (C),0) are "
-     "two-byte operations without effect", false},
-    {"dd eb, fd eb", [](const OpKey& k) { return Index(k, {0xEB}); },
-     {{kD, kAll}, {kE, kAll}, {kH, kAll}, {kL, kAll}, {kIX, kAll}, {kIY, kAll}},
-     "EX DE,HL under an index prefix exchanges DE with the index register", false},
-    {"dd/fd cb d, columns other than (index+d)", [](const OpKey& k) {
-       return IndexCb(k) && (k.op & 7) != 6;
-     }, {{kA, kAll}, {kF, kAll}, {kB, kAll}, {kC, kAll}, {kD, kAll}, {kE, kAll},
-         {kH, kAll}, {kL, kAll}, {kIX, kAll}, {kIY, kAll}, {kRam, kAll}},
-     "index CB forms act on the index halves in the H and L columns and on the plain "
-     "register in the others; the chip's copies of an (index+d) result are not produced",
-     false},
-    {"ed b8", [](const OpKey& k) { return Ed(k, {0xB8}); },
-     {{kB, kAll}, {kC, kAll}, {kD, kAll}, {kE, kAll}, {kH, kAll}, {kL, kAll}, {kPC, kAll},
-      {kF, kAll}, {kRam, kAll}},
-     "LDDR performs all its steps within one instruction for a fixed cost", false},
+      {"all",
+       [](const OpKey&) { return true; },
+       {{kF, 0x28}, {kAF2, 0x28}},
+       "flag bits 3 and 5 (copies of result bits) are never produced; F and F' keep them 0",
+       true},
+      {"all",
+       [](const OpKey&) { return true; },
+       {},
+       "R is not counted, and the internal latches WZ, P, Q and the EI delay are not kept "
+       "(the vectors' r, wz, p, q and ei are not compared)",
+       true},
+      {"push af",
+       [](const OpKey& k) { return MainOrDropped(k, {0xF5}); },
+       {{kStackF, 0x28}},
+       "PUSH AF stores F as rebuilt from its flag sources, with bits 3 and 5 clear",
+       true},
+      {"and r / and n / and index",
+       [](const OpKey& k) {
+         return MainOrDropped(k, {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xE6});
+       },
+       {{kF, 0x10}},
+       "AND clears H, as OR and XOR do (the chip sets it)",
+       false},
+      {"cb 40-7f, dd/fd cb d 40-7f",
+       [](const OpKey& k)
+       { return (k.prefix == "cb" || IndexCb(k)) && k.op >= 0x40 && k.op <= 0x7F; },
+       {{kF, 0x84}},
+       "BIT changes only Z, H and N; S and P/V keep their values",
+       false},
+      {"halt",
+       [](const OpKey& k) { return MainOrDropped(k, {0x76}); },
+       {{kPC, kAll}},
+       "HALT leaves PC on its own opcode, so a halted processor re-executes it",
+       false},
+      {"ed 57, ed 5f",
+       [](const OpKey& k) {
+         return Ed(k, {0x57, 0x5F});
+       },
+       {{kF, 0x04}},
+       "LD A,I and LD A,R set P/V from the one interrupt-enable bit that is kept (IFF1)",
+       false},
+      {"ed 5f",
+       [](const OpKey& k) { return Ed(k, {0x5F}); },
+       {{kA, 0x7F}, {kF, 0xC0}},
+       "LD A,R returns the R bit 7 last loaded with the low 7 bits of the cycle counter",
+       false},
+      {"ed 45, ed 4d",
+       [](const OpKey& k) {
+         return Ed(k, {0x45, 0x4D});
+       },
+       {{kIFF1, kAll}},
+       "RETN and RETI only pop PC; the interrupt-enable bit is left as it was",
+       false},
+      {"di",
+       [](const OpKey& k) { return MainOrDropped(k, {0xF3}); },
+       {{kIFF2, kAll}},
+       "DI clears bit 0 of the interrupt-enable byte only; bit 1 is never tested",
+       false},
+      {"ed duplicates, ed 70, ed 71",
+       [](const OpKey& k)
+       {
+         return Ed(k, {0x4C, 0x54, 0x5C, 0x64, 0x6C, 0x74, 0x7C, 0x55, 0x5D, 0x65,
+                       0x6D, 0x75, 0x7D, 0x4E, 0x66, 0x6E, 0x76, 0x7E, 0x70, 0x71});
+       },
+       {{kA, kAll},
+        {kF, kAll},
+        {kPC, kAll},
+        {kSP, kAll},
+        {kIM, kAll},
+        {kIFF1, kAll},
+        {kPorts, kAll}},
+       "undefined ED opcodes (the chip's duplicate NEG, RETN and IM, IN F,(C), OUT (C),0) are "
+       "two-byte operations without effect",
+       false},
+      {"dd eb, fd eb",
+       [](const OpKey& k) { return Index(k, {0xEB}); },
+       {{kD, kAll}, {kE, kAll}, {kH, kAll}, {kL, kAll}, {kIX, kAll}, {kIY, kAll}},
+       "EX DE,HL under an index prefix exchanges DE with the index register",
+       false},
+      {"dd/fd cb d, columns other than (index+d)",
+       [](const OpKey& k) { return IndexCb(k) && (k.op & 7) != 6; },
+       {{kA, kAll},
+        {kF, kAll},
+        {kB, kAll},
+        {kC, kAll},
+        {kD, kAll},
+        {kE, kAll},
+        {kH, kAll},
+        {kL, kAll},
+        {kIX, kAll},
+        {kIY, kAll},
+        {kRam, kAll}},
+       "index CB forms act on the index halves in the H and L columns and on the plain "
+       "register in the others; the chip's copies of an (index+d) result are not produced",
+       false},
+      {"ed b8",
+       [](const OpKey& k) { return Ed(k, {0xB8}); },
+       {{kB, kAll},
+        {kC, kAll},
+        {kD, kAll},
+        {kE, kAll},
+        {kH, kAll},
+        {kL, kAll},
+        {kPC, kAll},
+        {kF, kAll},
+        {kRam, kAll}},
+       "LDDR performs all its steps within one instruction for a fixed cost",
+       false},
   };
   return table;
 }
@@ -153,7 +233,7 @@ OpKey KeyFromFileName(const std::string& stem)
 // Port traffic of the running vector.
 struct PortLog
 {
-  std::vector<std::pair<int, int>> reads;  // expected reads: (port low byte, value)
+  std::vector<std::pair<int, int>> reads; // expected reads: (port low byte, value)
   size_t nextRead = 0;
   std::vector<std::pair<int, int>> writes;
 };
@@ -212,27 +292,48 @@ uint32_t Actual(const Z80Processor& cpu, Field f)
 {
   switch (f)
   {
-  case kA: return cpu.m_A;
-  case kF: return cpu.m_F;
-  case kB: return cpu.m_B;
-  case kC: return cpu.m_C;
-  case kD: return cpu.m_D;
-  case kE: return cpu.m_E;
-  case kH: return cpu.m_HL >> 8;
-  case kL: return cpu.m_HL & 0xFF;
-  case kI: return cpu.m_I;
-  case kPC: return cpu.m_PC;
-  case kSP: return cpu.m_SP;
-  case kIX: return cpu.m_IX;
-  case kIY: return cpu.m_IY;
-  case kAF2: return static_cast<uint32_t>((cpu.m_AltA << 8) | cpu.GetAlternateF());
-  case kBC2: return static_cast<uint32_t>((cpu.m_AltB << 8) | cpu.m_AltC);
-  case kDE2: return static_cast<uint32_t>((cpu.m_AltD << 8) | cpu.m_AltE);
-  case kHL2: return cpu.m_AltHL;
-  case kIM: return static_cast<uint32_t>(cpu.m_nInterruptMode);
-  case kIFF1: return cpu.m_nInterruptEnable & 1;
-  case kIFF2: return (cpu.m_nInterruptEnable >> 1) & 1;
-  default: return 0;
+  case kA:
+    return cpu.m_A;
+  case kF:
+    return cpu.m_F;
+  case kB:
+    return cpu.m_B;
+  case kC:
+    return cpu.m_C;
+  case kD:
+    return cpu.m_D;
+  case kE:
+    return cpu.m_E;
+  case kH:
+    return cpu.m_HL >> 8;
+  case kL:
+    return cpu.m_HL & 0xFF;
+  case kI:
+    return cpu.m_I;
+  case kPC:
+    return cpu.m_PC;
+  case kSP:
+    return cpu.m_SP;
+  case kIX:
+    return cpu.m_IX;
+  case kIY:
+    return cpu.m_IY;
+  case kAF2:
+    return static_cast<uint32_t>((cpu.m_AltA << 8) | cpu.GetAlternateF());
+  case kBC2:
+    return static_cast<uint32_t>((cpu.m_AltB << 8) | cpu.m_AltC);
+  case kDE2:
+    return static_cast<uint32_t>((cpu.m_AltD << 8) | cpu.m_AltE);
+  case kHL2:
+    return cpu.m_AltHL;
+  case kIM:
+    return static_cast<uint32_t>(cpu.m_nInterruptMode);
+  case kIFF1:
+    return cpu.m_nInterruptEnable & 1;
+  case kIFF2:
+    return (cpu.m_nInterruptEnable >> 1) & 1;
+  default:
+    return 0;
   }
 }
 
@@ -241,7 +342,7 @@ struct Outcome
   bool failed = false;
   bool masked = false;
   std::string detail;
-  std::set<size_t> rows;  // mask rows that accounted for a difference
+  std::set<size_t> rows; // mask rows that accounted for a difference
 };
 
 // Removes from diff the bits that applicable rows account for; notes which rows did so.
@@ -332,7 +433,8 @@ Outcome RunVectorOn(Z80Processor& cpu, const JsonValue& test, const OpKey& key)
       rows.push_back(&row);
 
   Outcome out;
-  auto check = [&](Field f, uint32_t expected, uint32_t actual, const std::string& where) {
+  auto check = [&](Field f, uint32_t expected, uint32_t actual, const std::string& where)
+  {
     const uint32_t diff = Absorb(rows, f, expected ^ actual, out);
     if (diff != 0)
     {
@@ -343,8 +445,8 @@ Outcome RunVectorOn(Z80Processor& cpu, const JsonValue& test, const OpKey& key)
       out.detail += line;
     }
   };
-  const Field regs[] = {kA, kF, kB, kC, kD, kE, kH, kL, kI, kPC, kSP, kIX, kIY,
-                        kAF2, kBC2, kDE2, kHL2, kIM, kIFF1, kIFF2};
+  const Field regs[] = {kA,  kF,  kB,  kC,   kD,   kE,   kH,   kL,  kI,    kPC,
+                        kSP, kIX, kIY, kAF2, kBC2, kDE2, kHL2, kIM, kIFF1, kIFF2};
   for (Field f : regs)
     check(f, static_cast<uint32_t>(Get(fin, kFieldNames[f])), Actual(cpu, f), kFieldNames[f]);
   const uint32_t finalSp = static_cast<uint32_t>(Get(fin, "sp"));
@@ -429,4 +531,4 @@ TEST(Z80Vectors, AllFilesMatchOutsideTheMaskTable)
   SetMachineAssertHandler(nullptr);
   EXPECT_EQ(totalFailed, 0);
 }
-}  // namespace
+} // namespace

@@ -27,7 +27,7 @@ void BankManager::Create(AddressSpace* pAddressSpace, uint32_t size, bool master
   if (banks > static_cast<uint32_t>(kMaxBanks))
   {
     MACHINE_REPORT("BankManager::Create -- Too many banks!", "m_nNumOfBanks <= kMaxBanks");
-    m_nNumOfBanks = 0;  // no sets: the map holds only kMaxBanks entries
+    m_nNumOfBanks = 0; // no sets: the map holds only kMaxBanks entries
     m_nNumOfBankSets = 0;
     return;
   }
@@ -73,7 +73,7 @@ void BankManager::MasterBankSwitch(int32_t value)
     return;
   s_bForceMasterSwitch = false;
 
-  const int32_t k = m_nCurrentBank & 7;  // bit 3 is kept but selects nothing
+  const int32_t k = m_nCurrentBank & 7; // bit 3 is kept but selects nothing
   const int32_t base = k <= 1 ? 1 : 4 * k;
   for (int32_t i = 0; i < 4; ++i)
     m_Banker.MapBank(static_cast<uint32_t>(1 + i), static_cast<uint32_t>(m_BankMap[base + i]));

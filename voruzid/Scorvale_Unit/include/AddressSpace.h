@@ -63,5 +63,5 @@ private:
   uint8_t* m_pBlankPage;
   WriteHandler* m_pfnWriteHandlers;
   uint8_t* m_pOwnerFlags;
-  std::vector<uint8_t*> m_Blocks;  // every block MapRegion allocated
+  std::vector<uint8_t*> m_Blocks; // every block MapRegion allocated
 };

@@ -16,10 +16,10 @@ void MachineAssert(const char* description, const char* expression, bool* pRepor
                    const char* file, int line);
 
 // Reports from the calling site unless that site's flag has been set.
-#define MACHINE_REPORT(description, expression)                                                  \
-  do                                                                                             \
-  {                                                                                              \
-    static bool s_bReported = false;                                                             \
-    if (!s_bReported)                                                                            \
-      MachineAssert(description, expression, &s_bReported, __FILE__, __LINE__);                 \
+#define MACHINE_REPORT(description, expression)                                                    \
+  do                                                                                               \
+  {                                                                                                \
+    static bool s_bReported = false;                                                               \
+    if (!s_bReported)                                                                              \
+      MachineAssert(description, expression, &s_bReported, __FILE__, __LINE__);                    \
   } while (0)

@@ -41,7 +41,7 @@ void AddressSpace::Create(uint32_t size, uint32_t pageSize)
   if (addrShift == 32)
   {
     MACHINE_REPORT("AddressSpace pageSize must be a power of 2.", "addrShift != 32");
-    return;  // no geometry can be built from it; the space stays empty
+    return; // no geometry can be built from it; the space stays empty
   }
 
   const uint32_t pages = size >> addrShift;
@@ -84,7 +84,7 @@ uint8_t* AddressSpace::MapRegion(uint32_t start, uint32_t end, WriteHandler hand
   const uint32_t startPage = PageIndex(start);
   const uint32_t endPage = PageIndex(end);
   if (endPage < startPage)
-    return nullptr;  // the folded range is empty
+    return nullptr; // the folded range is empty
 
   const uint32_t bytes = (endPage - startPage + 1) * m_nPageSize;
   uint8_t* block = new uint8_t[bytes];

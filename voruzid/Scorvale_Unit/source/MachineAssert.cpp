@@ -17,6 +17,6 @@ void MachineAssert(const char* description, const char* expression, bool* pRepor
                    const char* file, int line)
 {
   if (s_pfnHandler == nullptr)
-    std::abort();  // fatal and nobody to show it: stop here, where a debugger sees the caller
+    std::abort(); // fatal and nobody to show it: stop here, where a debugger sees the caller
   s_pfnHandler(description, expression, pReported, file, line);
 }

@@ -39,7 +39,7 @@ private:
   uint32_t m_nPagesPerBank;
   uint32_t m_nLowAddress;
   uint32_t m_nHighAddress;
-  uint8_t** m_pOriginalPages;  // owned: one page-table entry per page of the range
+  uint8_t** m_pOriginalPages; // owned: one page-table entry per page of the range
   uint32_t m_nFirstPage;
   bool m_bInitialized;
 };

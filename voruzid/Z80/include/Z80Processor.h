@@ -33,8 +33,8 @@ public:
   uint8_t GetAlternateF() const;
   void SetAlternateF(uint8_t f);
 
-  uint8_t m_nInterruptEnable;  // bit 0 enables interrupts; EI sets bits 0 and 1, DI clears bit 0
-  uint8_t m_A, m_F;            // F is current only between Execute calls
+  uint8_t m_nInterruptEnable; // bit 0 enables interrupts; EI sets bits 0 and 1, DI clears bit 0
+  uint8_t m_A, m_F;           // F is current only between Execute calls
   uint8_t m_B, m_C, m_D, m_E;
   uint8_t m_AltA;
   uint8_t m_AltB, m_AltC, m_AltD, m_AltE;
@@ -42,17 +42,17 @@ public:
   uint16_t m_IX, m_IY;
   uint16_t m_SP, m_PC;
   uint8_t m_I;
-  uint8_t m_R7;  // bit 7 of R as loaded by LD R,A; the low bits follow the cycle counter
+  uint8_t m_R7; // bit 7 of R as loaded by LD R,A; the low bits follow the cycle counter
 
   // Alternate flag set, in the form the interpreter keeps flags in.
   uint8_t m_nAltSignSource;
   uint8_t m_nAltParitySource;
-  uint8_t m_nAltHNMode;  // bit 4 H, bit 1 N, bit 0: P/V is parity (1) or overflow (0)
+  uint8_t m_nAltHNMode; // bit 4 H, bit 1 N, bit 0: P/V is parity (1) or overflow (0)
   uint16_t m_nAltZeroSource;
   int32_t m_nAltCarrySource;
   int32_t m_nAltOverflowSource;
 
-  uint8_t m_ParityTable[256];  // 4 (the P/V bit) for an even number of set bits
+  uint8_t m_ParityTable[256]; // 4 (the P/V bit) for an even number of set bits
 
   int32_t m_nCycles;
   int32_t m_nInterruptMode;
@@ -77,8 +77,7 @@ private:
   uint8_t ReadByte(uint16_t address) const { return m_AddressSpace.ReadByte(address); }
   void AcceptInterrupt(uint16_t vector, uint8_t data, bool force);
   bool IsFlatWindow() const;
-  template <bool kFlat>
-  bool Run();
+  template <bool kFlat> bool Run();
 };
 
 // The processor that is executing or was reset last.

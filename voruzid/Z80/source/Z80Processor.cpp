@@ -14,9 +14,9 @@ Z80Processor* GetCurrentZ80()
 }
 
 Z80Processor::Z80Processor()
-    : m_nInterruptEnable(0), m_A(0), m_F(0), m_B(0), m_C(0), m_D(0), m_E(0), m_AltA(0),
-      m_AltB(0), m_AltC(0), m_AltD(0), m_AltE(0), m_HL(0), m_AltHL(0), m_IX(0), m_IY(0), m_SP(0),
-      m_PC(0), m_I(0), m_R7(0), m_nAltSignSource(0), m_nAltParitySource(0), m_nAltHNMode(0),
+    : m_nInterruptEnable(0), m_A(0), m_F(0), m_B(0), m_C(0), m_D(0), m_E(0), m_AltA(0), m_AltB(0),
+      m_AltC(0), m_AltD(0), m_AltE(0), m_HL(0), m_AltHL(0), m_IX(0), m_IY(0), m_SP(0), m_PC(0),
+      m_I(0), m_R7(0), m_nAltSignSource(0), m_nAltParitySource(0), m_nAltHNMode(0),
       m_nAltZeroSource(1), m_nAltCarrySource(0), m_nAltOverflowSource(0), m_ParityTable(),
       m_nCycles(0), m_nInterruptMode(1), m_nScratch(0), m_nParitySource(0), m_bHalted(0),
       m_PortLatch(), m_pfnPortWrite(nullptr), m_pfnPortRead(nullptr), m_nPendingOpcode(-1)
@@ -48,7 +48,7 @@ void Z80Processor::Reset()
 uint8_t Z80Processor::GetAlternateF() const
 {
   const int pv = (m_nAltHNMode & 1) ? m_ParityTable[m_nAltParitySource]
-                                     : (((m_nAltOverflowSource + 0x80) >> 6) & 4);
+                                    : (((m_nAltOverflowSource + 0x80) >> 6) & 4);
   return static_cast<uint8_t>((m_nAltSignSource & 0x80) | (m_nAltZeroSource ? 0 : 0x40) |
                               (m_nAltHNMode & 0x12) | pv | ((m_nAltCarrySource >> 8) & 1));
 }
@@ -145,8 +145,12 @@ void Z80Processor::AcceptInterrupt(uint16_t vector, uint8_t data, bool force)
 // Execution loop
 // ---------------------------------------------------------------------------------------------
 
+// The opcode handlers are kept one short line each where they fit, as a table is read.
+// clang-format off
+
 // Memory: reads index the page table directly; writes ask the page's handler first. The page
-// pointer is taken after the handler returns, as a handler may switch banks.
+// pointer is taken after the handler returns, as a handler may switch banks. Over a flat window
+// (one block of RAM with stock handlers) both go straight to the block.
 #define RD(ad) (kFlat ? flat[(ad)] : pages[((ad) >> shift) & imask][(ad) & omask])
 #define RD16(ad) (RD(ad) | (RD(((ad) + 1) & 0xFFFF) << 8))
 #define WR(ad, v)                                                                                \
@@ -1217,3 +1221,4 @@ done:
   m_nCycles = cyc;
   return handedOver;
 }
+// clang-format on
