@@ -401,12 +401,6 @@ void MemoryCards::SetFaults(int port, int slot, const CardFaults& faults)
     card.extra_used = std::max<int64_t>(0, FreeLocked(card) - faults.free_clusters);
 }
 
-CardFaults MemoryCards::Faults(int port, int slot) const
-{
-  std::lock_guard lock(m_mutex);
-  return ValidSlot(port, slot) ? m_cards[port][slot].faults : CardFaults{};
-}
-
 void MemoryCards::Pull(int port, int slot)
 {
   std::lock_guard lock(m_mutex);

@@ -200,7 +200,6 @@ public:
 
   // --- test API -------------------------------------------------------------------------------
   void SetFaults(int port, int slot, const CardFaults& faults);
-  CardFaults Faults(int port, int slot) const;
   void Pull(int port, int slot);
   void Insert(int port, int slot);
   bool IsInserted(int port, int slot);

@@ -375,6 +375,7 @@ TEST_F(Card, PulledDuringWriteLeavesOnlyThatFilePartlyWritten)
   EXPECT_EQ(Done(mc->Write(fd, data.data() + 1024, 1024)), 1024);
   EXPECT_EQ(Done(mc->Write(fd, data.data() + 2048, 1024)), MC_RES_NO_CARD);
   EXPECT_EQ(Done(mc->Write(fd, data.data() + 3072, 1024)), MC_RES_NO_CARD);
+  EXPECT_FALSE(cards->IsInserted(0, 0));
   EXPECT_EQ(Info(0, 0), MC_RES_NO_CARD);
   EXPECT_EQ(Close(fd), MC_RES_NO_CARD); // the descriptor is given back all the same
 
@@ -383,6 +384,7 @@ TEST_F(Card, PulledDuringWriteLeavesOnlyThatFilePartlyWritten)
   EXPECT_EQ(on_host, std::vector<uint8_t>(data.begin(), data.begin() + 2048 + 512));
 
   cards->Insert(0, 0);
+  EXPECT_TRUE(cards->IsInserted(0, 0));
   EXPECT_EQ(Info(0, 0), MC_RES_CHANGED_CARD); // back in: seen as a new card
   EXPECT_EQ(ReadFile("/keep.sav", 5000), other);
   const auto listed = List("/*");
