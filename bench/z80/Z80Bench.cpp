@@ -18,11 +18,21 @@ constexpr int64_t kInstructionsPerPass = 3 + 4096 * 11 + 1;
 constexpr int32_t kCyclesPerPass = 30 + 4095 * 67 + 62 + 10;
 constexpr int kPassesPerCall = 16;
 
+// Stores like the stock RAM handler without being it, which keeps the interpreter on its
+// paged path, the one the banked machines use.
+int StoringHandler(uint32_t, uint32_t)
+{
+  return 1;
+}
+
+// state.range(0): 0 for plain RAM (flat path), 1 with one page behind a handler (paged path).
 void BM_Z80CopyLoop(benchmark::State& state)
 {
   static Z80Processor cpu;
   cpu.m_AddressSpace.Create(0x10000, 0x400);
   uint8_t* ram = cpu.m_AddressSpace.MapMemory(0x0000, 0xFFFF, 0);
+  if (state.range(0) != 0)
+    cpu.m_AddressSpace.SetPageWriteHandler(0xFC00, 0xFFFF, &StoringHandler);
   std::memcpy(ram, kProgram, sizeof kProgram);
   cpu.Reset();
   for (auto _ : state)
@@ -39,5 +49,5 @@ void BM_Z80CopyLoop(benchmark::State& state)
   state.counters["MIPS"] =
       benchmark::Counter(static_cast<double>(instructions) / 1e6, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Z80CopyLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Z80CopyLoop)->ArgName("paged")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 } // namespace
