@@ -181,6 +181,10 @@ void BM_PresentFrame(benchmark::State& state)
   g->WritePriv(gs::GS_DISPLAY1, d.hex);
   g->WritePriv(gs::GS_PMODE, 0x7F23);
   g->WritePriv(gs::GS_SMODE2, 1);
+  Ad(*g, gs::GS_PRIM, gs::PRIM_SPRITE | (1 << 3));
+  Ad(*g, gs::GS_RGBAQ, 0x80203040);
+  Ad(*g, gs::GS_XYZ2, 0);
+  Ad(*g, gs::GS_XYZ2, (W * 16) | (uint64_t{H * 16} << 16));
   gs::FrameImage f;
   for (auto _ : state)
   {

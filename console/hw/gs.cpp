@@ -995,6 +995,17 @@ constexpr uint32_t NTSC_DX = 636, NTSC_DY = 50;
 constexpr uint32_t PAL_DX = 656, PAL_DY = 70;
 constexpr uint32_t CLOCKS_PER_PIXEL = 4; // 2560 clocks across 640 pixels
 
+// RGB to three 16-bit lanes of a 64-bit word, and back.
+inline uint64_t Spread(uint32_t v)
+{
+  const uint64_t x = v;
+  return (x & 0xFF) | ((x & 0xFF00) << 8) | ((x & 0xFF0000) << 16);
+}
+inline uint32_t Pack(uint64_t x)
+{
+  return static_cast<uint32_t>((x & 0xFF) | ((x >> 8) & 0xFF00) | ((x >> 16) & 0xFF0000));
+}
+
 uint32_t ToRgba(uint32_t psm, uint32_t raw)
 {
   switch (psm)
@@ -1058,64 +1069,103 @@ void Gs::BuildFrame(FrameImage& out)
   const uint32_t* words = m_mem.Words();
   const uint16_t* halves = m_mem.Halves();
 
-  // Source x of each output pixel per circuit (or ~0 outside it).
-  static thread_local std::vector<uint32_t> xs[2];
+  // Source x of each output pixel per circuit, and the output columns each circuit covers.
+  std::vector<uint32_t>* xs = m_frame_xs;
+  std::vector<uint32_t>* rows = m_frame_rows;
+  uint32_t lo[2], hi[2];
   for (int i = 0; i < 2; i++)
   {
     xs[i].resize(width);
+    rows[i].resize(width);
+    lo[i] = width;
+    hi[i] = 0;
     for (uint32_t ox = 0; ox < width; ox++)
     {
       const uint32_t clock = dx0 + ox * CLOCKS_PER_PIXEL;
-      xs[i][ox] = (clock >= c[i].x0 && clock < c[i].x1)
-                      ? ((clock - c[i].x0) / c[i].magh + c[i].dbx) & 2047
-                      : ~0u;
+      if (clock >= c[i].x0 && clock < c[i].x1)
+      {
+        xs[i][ox] = ((clock - c[i].x0) / c[i].magh + c[i].dbx) & 2047;
+        lo[i] = std::min(lo[i], ox);
+        hi[i] = ox + 1;
+      }
     }
   }
+  const uint32_t a_top = std::min<uint32_t>(alp, 255);
+  // When both circuits read the same buffer the same way (one shifted a line, say), a row
+  // fetched for one serves the other on the next line.
+  const bool same_layout = c[0].psm == c[1].psm && c[0].bp == c[1].bp && c[0].bw == c[1].bw &&
+                           c[0].dbx == c[1].dbx && c[0].magh == c[1].magh &&
+                           c[0].x0 == c[1].x0 && c[0].x1 == c[1].x1;
+  uint32_t* buf[2] = {rows[0].data(), rows[1].data()};
+  uint32_t last_sy[2] = {~0u, ~0u};
   for (uint32_t oy = 0; oy < height; oy++)
   {
     uint32_t* row = &out.pixels[static_cast<size_t>(oy) * width];
     const uint32_t line = dy0 + oy;
     bool active[2];
-    uint32_t sy[2];
     for (int i = 0; i < 2; i++)
     {
-      active[i] = c[i].on && line >= c[i].y0 && line < c[i].y1;
-      sy[i] = active[i] ? ((line - c[i].y0) / c[i].magv + c[i].dby) & 2047 : 0;
-    }
-    auto fetch = [&](int i, uint32_t sx) -> uint32_t {
       const Circuit& k = c[i];
-      uint32_t raw;
-      if (k.psm == PSMCT32 || k.psm == PSMCT24)
-        raw = words[(k.bp * 64 + ((sy[i] >> 5) * k.bw + (sx >> 6)) * 2048 +
-                     sw.ct32[sy[i] & 31][sx & 63]) & 0xFFFFF];
-      else
-        raw = halves[GsMemory::Addr16(k.psm == PSMCT16 ? sw.ct16 : sw.ct16s, sx, sy[i], k.bp, k.bw)];
-      return ToRgba(k.psm, raw);
-    };
-    for (uint32_t ox = 0; ox < width; ox++)
-    {
-      uint32_t below = bg;
-      if (!below_bg && active[1] && xs[1][ox] != ~0u)
-        below = fetch(1, xs[1][ox]);
-      uint32_t pixel = below;
-      if (active[0] && xs[0][ox] != ~0u)
+      active[i] = k.on && line >= k.y0 && line < k.y1 && lo[i] < hi[i];
+      if (!active[i])
+        continue;
+      // One row of the circuit's picture, as RGBA.
+      const uint32_t sy = ((line - k.y0) / k.magv + k.dby) & 2047;
+      if (last_sy[i] == sy)
+        continue;
+      if (same_layout && last_sy[i ^ 1] == sy)
       {
-        const uint32_t top = fetch(0, xs[0][ox]);
-        uint32_t a = fixed_alpha ? alp : std::min<uint32_t>(255, (top >> 24) * 2);
-        if (a >= 255)
-          pixel = top;
-        else
+        std::swap(buf[0], buf[1]);
+        std::swap(last_sy[0], last_sy[1]);
+        continue;
+      }
+      last_sy[i] = sy;
+      uint32_t* dst = buf[i];
+      const uint32_t* xi = xs[i].data();
+      if (k.psm == PSMCT32 || k.psm == PSMCT24)
+      {
+        const uint16_t* rt = sw.ct32[sy & 31];
+        const uint32_t base = k.bp * 64 + (sy >> 5) * k.bw * 2048;
+        const uint32_t alpha_or = k.psm == PSMCT24 ? 0x80000000u : 0;
+        for (uint32_t ox = lo[i]; ox < hi[i]; ox++)
         {
-          uint32_t mixed = 0;
-          for (int s = 0; s < 24; s += 8)
-          {
-            const uint32_t t = (top >> s) & 0xFF, b = (below >> s) & 0xFF;
-            mixed |= ((t * a + b * (255 - a) + 127) / 255) << s;
-          }
-          pixel = mixed;
+          const uint32_t sx = xi[ox];
+          dst[ox] = words[(base + (sx >> 6) * 2048 + rt[sx & 63]) & 0xFFFFF] | alpha_or;
         }
       }
-      row[ox] = pixel | 0xFF000000u;
+      else
+      {
+        const uint16_t* rt = (k.psm == PSMCT16 ? sw.ct16 : sw.ct16s)[sy & 63];
+        const uint32_t base = k.bp * 128 + (sy >> 6) * k.bw * 4096;
+        for (uint32_t ox = lo[i]; ox < hi[i]; ox++)
+        {
+          const uint32_t sx = xi[ox];
+          dst[ox] = ToRgba(k.psm, halves[(base + (sx >> 6) * 4096 + rt[sx & 63]) & 0x1FFFFF]);
+        }
+      }
+    }
+    const uint32_t* r1 = buf[0];
+    const uint32_t* r2 = buf[1];
+    const bool use2 = !below_bg && active[1];
+    for (uint32_t ox = 0; ox < width; ox++)
+    {
+      const uint32_t below = (use2 && ox >= lo[1] && ox < hi[1]) ? r2[ox] : bg;
+      if (!active[0] || ox < lo[0] || ox >= hi[0])
+      {
+        row[ox] = below | 0xFF000000u;
+        continue;
+      }
+      const uint32_t top = r1[ox];
+      const uint32_t a = fixed_alpha ? a_top : std::min<uint32_t>(255, (top >> 24) * 2);
+      if (a == 255)
+      {
+        row[ox] = top | 0xFF000000u;
+        continue;
+      }
+      // Three channels at once in 16-bit lanes: (t a + b (255 - a) + 127) / 255.
+      const uint64_t n = Spread(top) * a + Spread(below) * (255 - a) + 0x007F007F007Full;
+      const uint64_t q = (n + ((n >> 8) & 0x00FF00FF00FF00FFull) + 0x0001000100010001ull) >> 8;
+      row[ox] = Pack(q) | 0xFF000000u;
     }
   }
 }

@@ -152,6 +152,7 @@ private:
   std::function<void(const std::string&)> m_trace;
   std::function<void(const FrameImage&, uint64_t)> m_presenter;
   FrameImage m_frames[2];
+  std::vector<uint32_t> m_frame_xs[2], m_frame_rows[2]; // read-circuit scratch rows
   unsigned m_frame_index = 0;
   bool m_pal = false;
 

@@ -544,6 +544,128 @@ static void FlatFillRect(const Setup& s, int x0, int y0, int x1, int y1, uint32_
   }
 }
 
+// Textured sprites from a 32/24-bit texture into a 32-bit frame with no depth, tests, fog,
+// dither or mask: the common blit, done with row tables and packed channel arithmetic.
+static bool FastTexturedSprite(const Setup& s, const Vertex& c, int cx0, int cy0, int cx1, int cy1,
+                               int64_t u0, int64_t du, int64_t v0, int64_t dv, bool bilinear)
+{
+  const bool eligible = s.tme && (s.tpsm == PSMCT32 || s.tpsm == PSMCT24) && s.fpsm == PSMCT32 && !s.f16 &&
+                        !s.f24 && s.ztst == 1 && !s.zwrite && (!s.ate || s.atst == 1) && !s.date &&
+                        !s.fge && !s.dither && s.fbmsk == 0 && s.colclamp && s.tfx <= 1 &&
+                        s.wms <= 1 && s.wmt <= 1 && cx1 < 2048 && cy1 < 2048;
+  if (!eligible)
+    return false;
+  const SwizzleTables& sw = Swizzle();
+  uint32_t* words = s.mem->Words();
+  const uint32_t tmask = 0xFFFFF;
+  const int tw = static_cast<int>(s.tw), th = static_cast<int>(s.th);
+  auto wrap_u = [&](int x) { return s.wms == 0 ? (x & (tw - 1)) : std::clamp(x, 0, tw - 1); };
+  auto wrap_v = [&](int y) { return s.wmt == 0 ? (y & (th - 1)) : std::clamp(y, 0, th - 1); };
+  const bool ct24 = s.tpsm == PSMCT24;
+  auto fix_alpha = [&](uint32_t t) -> uint32_t {
+    if (!ct24)
+      return t;
+    const uint32_t rgb = t & 0xFFFFFF;
+    return rgb | ((s.aem && rgb == 0) ? 0 : s.ta0 << 24);
+  };
+  // Channels spread to 16-bit lanes of a 64-bit word.
+  auto spread = [](uint32_t v) -> uint64_t {
+    uint64_t x = v;
+    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+    x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+    return x;
+  };
+  auto pack = [](uint64_t x) -> uint32_t {
+    x &= 0x00FF00FF00FF00FFull;
+    x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
+    x = (x | (x >> 16)) & 0x00000000FFFFFFFFull;
+    return static_cast<uint32_t>(x);
+  };
+  const bool modulate = s.tfx == 0;
+  const bool identity = c.r == 128 && c.g == 128 && c.b == 128;
+  const int vr = c.r, vg = c.g, vb = c.b, va = c.a;
+  const uint32_t fba = s.fba ? 0x80000000u : 0;
+  int64_t vv = v0;
+  for (int y = cy0; y <= cy1; y++, vv += dv)
+  {
+    const int v = static_cast<int>(std::clamp<int64_t>(vv >> 16, -(1 << 26), 1 << 26));
+    int ty0, ty1, fv = 0;
+    if (bilinear)
+    {
+      const int t = v - 8;
+      ty0 = wrap_v(t >> 4);
+      ty1 = wrap_v((t >> 4) + 1);
+      fv = t & 15;
+    }
+    else
+      ty0 = ty1 = wrap_v(v >> 4);
+    const uint16_t* rt0 = sw.ct32[ty0 & 31];
+    const uint16_t* rt1 = sw.ct32[ty1 & 31];
+    const uint32_t tb0 = s.tbp * 64 + (static_cast<uint32_t>(ty0) >> 5) * s.tbw * 2048;
+    const uint32_t tb1 = s.tbp * 64 + (static_cast<uint32_t>(ty1) >> 5) * s.tbw * 2048;
+    const uint16_t* frt = sw.ct32[y & 31];
+    const uint32_t fb = s.fbp * 64 + (static_cast<uint32_t>(y) >> 5) * s.fbw * 2048;
+    int64_t uu = u0 + du * 0;
+    for (int x = cx0; x <= cx1; x++, uu += du)
+    {
+      const int u = static_cast<int>(std::clamp<int64_t>(uu >> 16, -(1 << 26), 1 << 26));
+      uint32_t t;
+      if (bilinear)
+      {
+        const int q = u - 8;
+        const uint32_t tx0 = static_cast<uint32_t>(wrap_u(q >> 4));
+        const uint32_t tx1 = static_cast<uint32_t>(wrap_u((q >> 4) + 1));
+        const uint64_t fu = static_cast<uint64_t>(q & 15);
+        const uint64_t c00 = spread(fix_alpha(words[(tb0 + (tx0 >> 6) * 2048 + rt0[tx0 & 63]) & tmask]));
+        const uint64_t c10 = spread(fix_alpha(words[(tb0 + (tx1 >> 6) * 2048 + rt0[tx1 & 63]) & tmask]));
+        const uint64_t c01 = spread(fix_alpha(words[(tb1 + (tx0 >> 6) * 2048 + rt1[tx0 & 63]) & tmask]));
+        const uint64_t c11 = spread(fix_alpha(words[(tb1 + (tx1 >> 6) * 2048 + rt1[tx1 & 63]) & tmask]));
+        const uint64_t top = c00 * (16 - fu) + c10 * fu, bottom = c01 * (16 - fu) + c11 * fu;
+        t = pack((top * (16 - static_cast<uint64_t>(fv)) + bottom * static_cast<uint64_t>(fv)) >> 8);
+      }
+      else
+      {
+        const uint32_t tx = static_cast<uint32_t>(wrap_u(u >> 4));
+        t = fix_alpha(words[(tb0 + (tx >> 6) * 2048 + rt0[tx & 63]) & tmask]);
+      }
+      int r = t & 0xFF, g = (t >> 8) & 0xFF, b = (t >> 16) & 0xFF, a = s.tcc ? static_cast<int>(t >> 24) : va;
+      if (modulate)
+      {
+        if (!identity)
+        {
+          r = std::min(255, (r * vr) >> 7);
+          g = std::min(255, (g * vg) >> 7);
+          b = std::min(255, (b * vb) >> 7);
+        }
+        if (s.tcc)
+          a = std::min(255, (a * va) >> 7);
+      }
+      uint32_t& p = words[(fb + (static_cast<uint32_t>(x) >> 6) * 2048 + frt[x & 63]) & 0xFFFFF];
+      if (s.abe && (!s.pabe || (a & 0x80)))
+      {
+        const uint32_t d = p;
+        const int cd[3] = {static_cast<int>(d & 0xFF), static_cast<int>((d >> 8) & 0xFF), static_cast<int>((d >> 16) & 0xFF)};
+        const int cs[3] = {r, g, b};
+        const int k = s.bc == 0 ? a : s.bc == 1 ? static_cast<int>(d >> 24) : static_cast<int>(s.fix);
+        int o[3];
+        for (int i = 0; i < 3; i++)
+        {
+          const int av = s.ba == 0 ? cs[i] : s.ba == 1 ? cd[i] : 0;
+          const int bv = s.bb == 0 ? cs[i] : s.bb == 1 ? cd[i] : 0;
+          const int dv2 = s.bd == 0 ? cs[i] : s.bd == 1 ? cd[i] : 0;
+          o[i] = std::clamp((((av - bv) * k) >> 7) + dv2, 0, 255);
+        }
+        r = o[0];
+        g = o[1];
+        b = o[2];
+      }
+      p = static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) | (static_cast<uint32_t>(b) << 16) |
+          ((static_cast<uint32_t>(a) << 24) | fba);
+    }
+  }
+  return true;
+}
+
 void Gs::DrawPrimitive(const Vertex* v, int count)
 {
   (void)count;
@@ -635,6 +757,8 @@ void Gs::DrawSprite(const Vertex& a, const Vertex& b)
     dv = SafeFixed(dvdy * 65536.0);
   }
   const bool bilinear = s.tme && UseBilinear(s, qv);
+  if (FastTexturedSprite(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear))
+    return;
   int64_t vv = v0;
   for (int y = cy0; y <= cy1; y++, vv += dv)
   {
@@ -759,9 +883,13 @@ void Gs::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
     if (fast)
     {
       uint32_t* words = m_mem.Words();
+      const uint32_t yy = static_cast<uint32_t>(y) & 2047;
+      const uint16_t* rt = Swizzle().ct32[yy & 31];
+      const uint32_t base = s.fbp * 64 + (yy >> 5) * s.fbw * 2048;
       for (int x = xl; x <= xr; x++)
       {
-        uint32_t& p = words[FrameAddr32(s, x, y)];
+        const uint32_t xx = static_cast<uint32_t>(x) & 2047;
+        uint32_t& p = words[(base + (xx >> 6) * 2048 + rt[xx & 63]) & 0xFFFFF];
         p = (p & fast_mask) | (fast_rgba & ~fast_mask);
       }
       continue;
