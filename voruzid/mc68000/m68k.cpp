@@ -34,6 +34,8 @@ using Core = Ops<PageBus>;
 }  // namespace
 
 const PageHandlers* g_pages = NULL_PAGES;
+Threaded g_threaded[0x10000];
+uintptr_t g_stackFloor = UINTPTR_MAX;
 const uint8_t* g_fastRead[256];
 uint8_t* g_fastWrite[256];
 
@@ -45,6 +47,29 @@ uint32_t PageBus::JsrHook(uint32_t callSite, uint32_t target)
 
 using m68k::Core;
 using m68k::PageBus;
+
+namespace
+{
+// Room the handler chain may use below the run loop's frame before it unwinds to the loop.
+constexpr uintptr_t CHAIN_STACK = 256 * 1024;
+
+// Every assigned entry of the handlers table: runs just the current instruction.
+void StepCurrent()
+{
+  const uintptr_t floor = m68k::g_stackFloor;
+  m68k::g_stackFloor = UINTPTR_MAX;
+  m68k::g_threaded[g_m68k.opcode & 0xFFFF](g_m68k.opcode, g_m68k.pc, g_m68k.cycles);
+  m68k::g_stackFloor = floor;
+}
+
+// The run loop's entry for an opcode whose handler was installed from outside.
+void CallInstalled(uint32_t opcode, uint32_t pc, int32_t cycles)
+{
+  g_m68k.pc = pc;
+  g_m68k.cycles = cycles;
+  g_m68k.handlers[opcode]();
+}
+}  // namespace
 
 void M68kSetPageTable(const PageHandlers* pages)
 {
@@ -88,7 +113,12 @@ void M68kDebugPrint(const char* text)
 
 void M68kSetOpcodeHandler(M68kCpu*, OpcodeHandler handler, uint32_t opcode)
 {
-  g_m68k.handlers[opcode & 0xFFFF] = handler;
+  opcode &= 0xFFFF;
+  g_m68k.handlers[opcode] = handler;
+  if (handler == &M68kUnassignedOpcode)
+    m68k::g_threaded[opcode] = &Core::Unassigned;
+  else if (handler != &StepCurrent)
+    m68k::g_threaded[opcode] = &CallInstalled;
 }
 
 void M68kSetOpcodeHandlers(M68kCpu* cpu, OpcodeHandler handler, uint32_t pattern, uint32_t mask)
@@ -117,34 +147,45 @@ void M68kBuildOpcodeTable(M68kCpu*)
   // Built once and kept for the life of the program.
   if (!g_m68k.handlers)
     g_m68k.handlers = static_cast<OpcodeHandler*>(std::malloc(0x10000 * sizeof(OpcodeHandler)));
-  Core::Build(g_m68k.handlers);
+  Core::Build(m68k::g_threaded);
+  for (uint32_t op = 0; op < 0x10000; op++)
+    g_m68k.handlers[op] =
+        m68k::g_threaded[op] == &Core::Unassigned ? &M68kUnassignedOpcode : &StepCurrent;
 }
 
+// The slice ends after one more instruction, the restarted program's first. Should that one be
+// unassigned as well (the counter stood at 1 when it began), it resets again without granting
+// another, or a program whose entry is unassigned would never give the slice back.
 void M68kUnassignedOpcode()
 {
+  const bool extra = g_m68k.cycles == 1 - 4;
   M68kReset();
-  g_m68k.cycles = 1;
+  if (!extra)
+    g_m68k.cycles = 1;
 }
 
 // ---- running ----------------------------------------------------------------------------------
 
 bool M68kShouldStop() { return true; }
 
+// Each pass starts a chain of handlers that runs until the counter is negative (or the chain's
+// stack room is used up, when a build does not turn the handlers' last calls into jumps).
 void M68kExecute(M68kCpu*)
 {
   M68kState& s = g_m68k;
+  const uintptr_t floor = m68k::g_stackFloor;
+  m68k::g_stackFloor = m68k::StackPointer() - CHAIN_STACK;
   for (;;)
   {
     const uint32_t word = PageBus::Read16(s.pc);
-    s.cycles -= 4;
-    s.pc += 2;
     s.opcode = word;
-    s.handlers[word]();
+    m68k::g_threaded[word](word, s.pc + 2, s.cycles - 4);
     if (s.cycles >= 0)
       continue;
     if (M68kShouldStop())
-      return;
+      break;
   }
+  m68k::g_stackFloor = floor;
 }
 
 void M68kReset()
@@ -232,9 +273,9 @@ void M68kWrite8(uint32_t address, uint32_t value) { PageBus::Write8(address, val
 void M68kWrite16(uint32_t address, uint32_t value) { PageBus::Write16(address, value); }
 void M68kWrite32(uint32_t address, uint32_t value) { PageBus::Write32(address, value); }
 
-uint32_t M68kReadEA8(uint32_t mode, uint32_t reg) { return Core::ReadEARt<1>(mode, reg); }
-uint32_t M68kReadEA16(uint32_t mode, uint32_t reg) { return Core::ReadEARt<2>(mode, reg); }
-uint32_t M68kReadEA32(uint32_t mode, uint32_t reg) { return Core::ReadEARt<4>(mode, reg); }
-uint32_t M68kComputeEA8(uint32_t mode, uint32_t reg) { return Core::ComputeEARt<1>(mode, reg); }
-uint32_t M68kComputeEA16(uint32_t mode, uint32_t reg) { return Core::ComputeEARt<2>(mode, reg); }
-uint32_t M68kComputeEA32(uint32_t mode, uint32_t reg) { return Core::ComputeEARt<4>(mode, reg); }
+uint32_t M68kReadEA8(uint32_t mode, uint32_t reg) { return Core::PublicReadEA<1>(mode, reg); }
+uint32_t M68kReadEA16(uint32_t mode, uint32_t reg) { return Core::PublicReadEA<2>(mode, reg); }
+uint32_t M68kReadEA32(uint32_t mode, uint32_t reg) { return Core::PublicReadEA<4>(mode, reg); }
+uint32_t M68kComputeEA8(uint32_t mode, uint32_t reg) { return Core::PublicComputeEA<1>(mode, reg); }
+uint32_t M68kComputeEA16(uint32_t mode, uint32_t reg) { return Core::PublicComputeEA<2>(mode, reg); }
+uint32_t M68kComputeEA32(uint32_t mode, uint32_t reg) { return Core::PublicComputeEA<4>(mode, reg); }

@@ -10,10 +10,29 @@
 #include <utility>
 
 #include "voruzid/mc68000/m68k.h"
+#include "voruzid/mc68000/m68k_bus.h"
+
+#define M68K_INLINE [[gnu::always_inline]] inline
 
 namespace m68k
 {
 constexpr M68kState& R = g_m68k;
+
+// A handler as the run loop calls it: the opcode, pc past the opcode, and the counter after the
+// opcode's 4 cycles.
+using Threaded = void (*)(uint32_t opcode, uint32_t pc, int32_t cycles);
+
+// The table the run loop dispatches through (the handlers table holds the same instructions as
+// plain functions), and the stack depth below which handlers return to the loop.
+extern Threaded g_threaded[0x10000];
+extern uintptr_t g_stackFloor;
+
+M68K_INLINE uintptr_t StackPointer()
+{
+  uintptr_t sp;
+  asm volatile("mov %%rsp, %0" : "=r"(sp));
+  return sp;
+}
 
 // Addressing-mode kinds: 0-6 are modes 0-6 (register from the opcode), 7-14 are mode 7 with
 // register 0-7 (abs.W, abs.L, d16(PC), d8(PC,Xi), immediate, and three invalid ones).
@@ -66,7 +85,7 @@ enum ShiftType : int
   SH_RO
 };
 
-using EaTable = std::array<OpcodeHandler, EA_KINDS>;
+using EaTable = std::array<Threaded, EA_KINDS>;
 
 template <int S>
 constexpr uint32_t MASK = S == 1 ? 0xFFu : S == 2 ? 0xFFFFu : 0xFFFFFFFFu;
@@ -81,63 +100,125 @@ struct Ops
 {
   // ---- fetch, memory, flags -----------------------------------------------------------------
 
-  static void Charge(int n) { R.cycles -= n; }
-  static uint32_t FetchRaw16()
+  
+  // pc and the cycle counter travel in registers from handler to handler; they are written back
+  // to the state before anything outside the handler may look at them, and read again after.
+  struct Ctx
   {
-    const uint32_t w = B::Read16(R.pc);
-    R.pc += 2;
-    return w;
+    uint32_t op;
+    uint32_t pc;
+    int32_t cyc;
+  };
+
+  M68K_INLINE static void Sync(const Ctx& c)
+  {
+    R.pc = c.pc;
+    R.cycles = c.cyc;
   }
-  static uint32_t FetchRaw32()
+  M68K_INLINE static void Reload(Ctx& c)
   {
-    const uint32_t v = B::Read32(R.pc);
-    R.pc += 4;
-    return v;
-  }
-  static uint32_t Fetch16()
-  {
-    Charge(4);
-    return FetchRaw16();
-  }
-  static uint32_t Fetch32()
-  {
-    Charge(8);
-    return FetchRaw32();
-  }
-  template <int S>
-  static uint32_t FetchImm()
-  {
-    if constexpr (S == 4)
-      return Fetch32();
-    else
-      return Fetch16() & MASK<S>;
+    c.pc = R.pc;
+    c.cyc = R.cycles;
   }
 
   template <int S>
-  static uint32_t ReadRaw(uint32_t a)
+  M68K_INLINE static uint32_t ReadRaw(Ctx& c, uint32_t a)
   {
+    a &= 0xFFFFFF;
+    if (const uint8_t* p = B::ReadPtr(a)) [[likely]]
+    {
+      if constexpr (S == 1)
+        return *p;
+      else if constexpr (S == 2)
+        return LoadBe16(p);
+      else
+        return LoadBe32(p);
+    }
+    Sync(c);
+    uint32_t v;
     if constexpr (S == 1)
-      return B::Read8(a);
+      v = B::SlowRead8(a);
     else if constexpr (S == 2)
-      return B::Read16(a);
+      v = B::SlowRead16(a);
     else
-      return B::Read32(a);
+      v = B::SlowRead32(a);
+    Reload(c);
+    return v;
   }
   template <int S>
-  static uint32_t ReadMem(uint32_t a)
+  M68K_INLINE static uint32_t ReadMem(Ctx& c, uint32_t a)
   {
-    Charge(S == 4 ? 8 : 4);
-    return ReadRaw<S>(a);
+    c.cyc -= S == 4 ? 8 : 4;
+    return ReadRaw<S>(c, a);
   }
   template <int S>
-  static void Write(uint32_t a, uint32_t v)
+  M68K_INLINE static void Write(Ctx& c, uint32_t a, uint32_t v)
   {
+    a &= 0xFFFFFF;
+    if (uint8_t* p = B::WritePtr(a)) [[likely]]
+    {
+      if constexpr (S == 1)
+        *p = static_cast<uint8_t>(v);
+      else if constexpr (S == 2)
+        StoreBe16(p, static_cast<uint16_t>(v));
+      else
+        StoreBe32(p, v);
+      return;
+    }
+    Sync(c);
     if constexpr (S == 1)
-      B::Write8(a, v);
+      B::SlowWrite8(a, v);
     else if constexpr (S == 2)
-      B::Write16(a, v);
+      B::SlowWrite16(a, v);
     else
-      B::Write32(a, v);
+      B::SlowWrite32(a, v);
+    Reload(c);
+  }
+
+  M68K_INLINE static uint32_t FetchRaw16(Ctx& c)
+  {
+    const uint32_t w = ReadRaw<2>(c, c.pc);
+    c.pc += 2;
+    return w;
+  }
+  M68K_INLINE static uint32_t FetchRaw32(Ctx& c)
+  {
+    const uint32_t v = ReadRaw<4>(c, c.pc);
+    c.pc += 4;
+    return v;
+  }
+  M68K_INLINE static uint32_t Fetch16(Ctx& c)
+  {
+    c.cyc -= 4;
+    return FetchRaw16(c);
+  }
+  M68K_INLINE static uint32_t Fetch32(Ctx& c)
+  {
+    c.cyc -= 8;
+    return FetchRaw32(c);
+  }
+  template <int S>
+  M68K_INLINE static uint32_t FetchImm(Ctx& c)
+  {
+    if constexpr (S == 4)
+      return Fetch32(c);
+    else
+      return Fetch16(c) & MASK<S>;
+  }
+
+  // Ends every handler: runs the next instruction while the slice lasts. The call is in tail
+  // position, so an optimising build jumps from handler to handler; the stack check returns to
+  // the run loop should a build not do that, and single steps set the floor to stop at once.
+  M68K_INLINE static void Next(Ctx& c)
+  {
+    if (c.cyc < 0 || StackPointer() < g_stackFloor) [[unlikely]]
+    {
+      Sync(c);
+      return;
+    }
+    const uint32_t w = ReadRaw<2>(c, c.pc);
+    R.opcode = w;
+    return g_threaded[w](w, c.pc + 2, c.cyc - 4);
   }
 
   template <int S>
@@ -196,7 +277,7 @@ struct Ops
 
   // (An)+ and -(An) step by the operand size; bytes move A7 by 2 to keep the stack even.
   template <int S>
-  static uint32_t Step(uint32_t reg)
+  M68K_INLINE static uint32_t Step(uint32_t reg)
   {
     if constexpr (S == 1)
       return reg == 7 ? 2 : 1;
@@ -205,9 +286,9 @@ struct Ops
   }
 
   // The brief index extension word: bits 12-15 the register, bit 11 long, bits 0-7 displacement.
-  static uint32_t Indexed(uint32_t base)
+  M68K_INLINE static uint32_t Indexed(Ctx& c, uint32_t base)
   {
-    const uint32_t ext = FetchRaw16();
+    const uint32_t ext = FetchRaw16(c);
     uint32_t index = R.regs[ext >> 12];
     if (!(ext & 0x800))
       index = Sext16(index);
@@ -216,7 +297,7 @@ struct Ops
 
   // The operand's address. Reads pay 6 for d8(An,Xi); address-only uses of it pay nothing.
   template <int S, int EK, bool READ>
-  static uint32_t Address(uint32_t reg)
+  M68K_INLINE static uint32_t Address(Ctx& c, uint32_t reg)
   {
     if constexpr (EK == EA_IND)
       return R.a[reg];
@@ -233,89 +314,89 @@ struct Ops
     }
     else if constexpr (EK == EA_DISP)
     {
-      Charge(4);
-      return R.a[reg] + Sext16(FetchRaw16());
+      c.cyc -= 4;
+      return R.a[reg] + Sext16(FetchRaw16(c));
     }
     else if constexpr (EK == EA_INDEX)
     {
       if constexpr (READ)
-        Charge(6);
-      return Indexed(R.a[reg]);
+        c.cyc -= 6;
+      return Indexed(c, R.a[reg]);
     }
     else if constexpr (EK == EA_ABSW)
     {
-      Charge(4);
-      return Sext16(FetchRaw16());
+      c.cyc -= 4;
+      return Sext16(FetchRaw16(c));
     }
     else if constexpr (EK == EA_ABSL)
     {
-      Charge(8);
-      return FetchRaw32();
+      c.cyc -= 8;
+      return FetchRaw32(c);
     }
     else if constexpr (EK == EA_PCDISP)
     {
-      Charge(4);
-      const uint32_t base = R.pc;
-      return base + Sext16(FetchRaw16());
+      c.cyc -= 4;
+      const uint32_t base = c.pc;
+      return base + Sext16(FetchRaw16(c));
     }
     else if constexpr (EK == EA_PCINDEX)
     {
-      Charge(6);
-      return Indexed(R.pc);
+      c.cyc -= 6;
+      return Indexed(c, c.pc);
     }
     else
       return 0;
   }
 
   template <int S, int EK>
-  static uint32_t ReadEA(uint32_t reg)
+  M68K_INLINE static uint32_t ReadEA(Ctx& c, uint32_t reg)
   {
     if constexpr (EK == EA_DN)
       return R.d[reg] & MASK<S>;
     else if constexpr (EK == EA_AN)
       return R.a[reg] & MASK<S>;
     else if constexpr (EK == EA_IMM)
-      return FetchImm<S>();
+      return FetchImm<S>(c);
     else if constexpr (EK > EA_IMM)
       return 0;
     else
-      return ReadMem<S>(Address<S, EK, true>(reg));
+      return ReadMem<S>(c, Address<S, EK, true>(c, reg));
   }
 
   // Registers, the immediate and the invalid mode-7 forms give address 0 and fetch nothing.
   template <int S, int EK>
-  static uint32_t ComputeEA(uint32_t reg)
+  M68K_INLINE static uint32_t ComputeEA(Ctx& c, uint32_t reg)
   {
     if constexpr (EK == EA_DN || EK == EA_AN || EK >= EA_IMM)
       return 0;
     else
-      return Address<S, EK, false>(reg);
+      return Address<S, EK, false>(c, reg);
   }
 
   template <int S>
-  static uint32_t ReadEARt(uint32_t mode, uint32_t reg)
+  static uint32_t ReadEARt(Ctx& c, uint32_t mode, uint32_t reg)
   {
-    using Fn = uint32_t (*)(uint32_t);
+    using Fn = uint32_t (*)(Ctx&, uint32_t);
     static constexpr Fn table[EA_KINDS] = {
         &ReadEA<S, 0>,  &ReadEA<S, 1>,  &ReadEA<S, 2>,  &ReadEA<S, 3>,  &ReadEA<S, 4>,
         &ReadEA<S, 5>,  &ReadEA<S, 6>,  &ReadEA<S, 7>,  &ReadEA<S, 8>,  &ReadEA<S, 9>,
         &ReadEA<S, 10>, &ReadEA<S, 11>, &ReadEA<S, 12>, &ReadEA<S, 13>, &ReadEA<S, 14>};
-    return table[EaKindOf(mode & 7, reg)](reg & 7);
+    return table[EaKindOf(mode & 7, reg)](c, reg & 7);
   }
   template <int S>
-  static uint32_t ComputeEARt(uint32_t mode, uint32_t reg)
+  static uint32_t ComputeEARt(Ctx& c, uint32_t mode, uint32_t reg)
   {
-    using Fn = uint32_t (*)(uint32_t);
+    using Fn = uint32_t (*)(Ctx&, uint32_t);
     static constexpr Fn table[EA_KINDS] = {
         &ComputeEA<S, 0>,  &ComputeEA<S, 1>,  &ComputeEA<S, 2>,  &ComputeEA<S, 3>,
         &ComputeEA<S, 4>,  &ComputeEA<S, 5>,  &ComputeEA<S, 6>,  &ComputeEA<S, 7>,
         &ComputeEA<S, 8>,  &ComputeEA<S, 9>,  &ComputeEA<S, 10>, &ComputeEA<S, 11>,
         &ComputeEA<S, 12>, &ComputeEA<S, 13>, &ComputeEA<S, 14>};
-    return table[EaKindOf(mode & 7, reg)](reg & 7);
+    return table[EaKindOf(mode & 7, reg)](c, reg & 7);
   }
 
-  static uint32_t Rx() { return (R.opcode >> 9) & 7; }
-  static uint32_t Ry() { return R.opcode & 7; }
+  M68K_INLINE static uint32_t Rx(const Ctx& c) { return (c.op >> 9) & 7; }
+  M68K_INLINE static uint32_t Ry(const Ctx& c) { return c.op & 7; }
 
   // ---- arithmetic and logic -----------------------------------------------------------------
 
@@ -365,132 +446,154 @@ struct Ops
 
   // ADD, SUB, AND, OR, CMP <ea>,Dn.
   template <int EK, int OP, int S>
-  static void AluEaDn()
+  static void AluEaDn(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t s = ReadEA<S, EK>(Ry());
-    const uint32_t reg = Rx();
+    Ctx c{o, p, k};
+    const uint32_t s = ReadEA<S, EK>(c, Ry(c));
+    const uint32_t reg = Rx(c);
     const uint32_t d = R.d[reg] & MASK<S>;
     const uint32_t r = Calc<OP, S>(s, d);
     if constexpr (OP != OP_CMP)
       SetD<S>(reg, r);
     Flags<OP, S>(s, d, r);
     if constexpr (S == 4 && OP != OP_CMP)
-      Charge(2);
+      c.cyc -= 2;
+    return Next(c);
   }
 
   // ADD, SUB, AND, OR, EOR Dn,<ea> on memory: read, operate, write back.
   template <int EK, int OP, int S>
-  static void AluDnEa()
+  static void AluDnEa(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t a = ComputeEA<S, EK>(Ry());
-    const uint32_t d = ReadMem<S>(a);
-    const uint32_t s = R.d[Rx()] & MASK<S>;
+    Ctx c{o, p, k};
+    const uint32_t a = ComputeEA<S, EK>(c, Ry(c));
+    const uint32_t d = ReadMem<S>(c, a);
+    const uint32_t s = R.d[Rx(c)] & MASK<S>;
     const uint32_t r = Calc<OP, S>(s, d);
-    Write<S>(a, r);
+    Write<S>(c, a, r);
     Flags<OP, S>(s, d, r);
+    return Next(c);
   }
 
   // EOR Dx,Dy.
   template <int S>
-  static void EorDnDn()
+  static void EorDnDn(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t reg = Ry();
-    const uint32_t r = (R.d[reg] ^ R.d[Rx()]) & MASK<S>;
+    Ctx c{o, p, k};
+    const uint32_t reg = Ry(c);
+    const uint32_t r = (R.d[reg] ^ R.d[Rx(c)]) & MASK<S>;
     SetD<S>(reg, r);
     SetLogic<S>(r);
     if constexpr (S == 4)
-      Charge(2);
+      c.cyc -= 2;
+    return Next(c);
   }
 
   // ADDA, SUBA: all 32 bits of An, word sources sign-extended; no flags.
   template <int EK, int OP, int S>
-  static void AluA()
+  static void AluA(uint32_t o, uint32_t p, int32_t k)
   {
-    uint32_t s = ReadEA<S, EK>(Ry());
+    Ctx c{o, p, k};
+    uint32_t s = ReadEA<S, EK>(c, Ry(c));
     if constexpr (S == 2)
       s = Sext16(s);
     if constexpr (OP == OP_ADD)
-      R.a[Rx()] += s;
+      R.a[Rx(c)] += s;
     else
-      R.a[Rx()] -= s;
-    Charge(S == 2 ? 4 : 2);
+      R.a[Rx(c)] -= s;
+    c.cyc -= S == 2 ? 4 : 2;
+    return Next(c);
   }
 
   template <int EK, int S>
-  static void CmpA()
+  static void CmpA(uint32_t o, uint32_t p, int32_t k)
   {
-    uint32_t s = ReadEA<S, EK>(Ry());
+    Ctx c{o, p, k};
+    uint32_t s = ReadEA<S, EK>(c, Ry(c));
     if constexpr (S == 2)
       s = Sext16(s);
-    const uint32_t d = R.a[Rx()];
+    const uint32_t d = R.a[Rx(c)];
     Flags<OP_CMP, 4>(s, d, d - s);
+    return Next(c);
   }
 
   // ORI, ANDI, SUBI, ADDI, EORI to memory; the immediate comes before the operand's words.
   template <int EK, int OP, int S>
-  static void ImmEa()
+  static void ImmEa(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t s = FetchImm<S>();
-    const uint32_t a = ComputeEA<S, EK>(Ry());
-    const uint32_t d = ReadMem<S>(a);
+    Ctx c{o, p, k};
+    const uint32_t s = FetchImm<S>(c);
+    const uint32_t a = ComputeEA<S, EK>(c, Ry(c));
+    const uint32_t d = ReadMem<S>(c, a);
     const uint32_t r = Calc<OP, S>(s, d);
-    Write<S>(a, r);
+    Write<S>(c, a, r);
     Flags<OP, S>(s, d, r);
+    return Next(c);
   }
 
   template <int OP, int S>
-  static void ImmDn()
+  static void ImmDn(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t s = FetchImm<S>();
-    const uint32_t reg = Ry();
+    Ctx c{o, p, k};
+    const uint32_t s = FetchImm<S>(c);
+    const uint32_t reg = Ry(c);
     const uint32_t d = R.d[reg] & MASK<S>;
     const uint32_t r = Calc<OP, S>(s, d);
     SetD<S>(reg, r);
     Flags<OP, S>(s, d, r);
     if constexpr (S == 4)
-      Charge(2);
+      c.cyc -= 2;
+    return Next(c);
   }
 
   template <int EK, int S>
-  static void Cmpi()
+  static void Cmpi(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t s = FetchImm<S>();
-    const uint32_t d = ReadEA<S, EK>(Ry());
+    Ctx c{o, p, k};
+    const uint32_t s = FetchImm<S>(c);
+    const uint32_t d = ReadEA<S, EK>(c, Ry(c));
     Flags<OP_CMP, S>(s, d, Calc<OP_CMP, S>(s, d));
+    return Next(c);
   }
 
-  static uint32_t Quick() { return ((Rx() - 1) & 7) + 1; }
+  M68K_INLINE static uint32_t Quick(const Ctx& c) { return ((Rx(c) - 1) & 7) + 1; }
 
   template <int EK, int OP, int S>
-  static void QuickEa()
+  static void QuickEa(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t s = Quick();
-    const uint32_t a = ComputeEA<S, EK>(Ry());
-    const uint32_t d = ReadMem<S>(a);
+    Ctx c{o, p, k};
+    const uint32_t s = Quick(c);
+    const uint32_t a = ComputeEA<S, EK>(c, Ry(c));
+    const uint32_t d = ReadMem<S>(c, a);
     const uint32_t r = Calc<OP, S>(s, d);
-    Write<S>(a, r);
+    Write<S>(c, a, r);
     Flags<OP, S>(s, d, r);
+    return Next(c);
   }
 
   template <int OP, int S>
-  static void QuickDn()
+  static void QuickDn(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t s = Quick();
-    const uint32_t reg = Ry();
+    Ctx c{o, p, k};
+    const uint32_t s = Quick(c);
+    const uint32_t reg = Ry(c);
     const uint32_t d = R.d[reg] & MASK<S>;
     const uint32_t r = Calc<OP, S>(s, d);
     SetD<S>(reg, r);
     Flags<OP, S>(s, d, r);
+    return Next(c);
   }
 
   // ADDQ and SUBQ to An change all 32 bits at either size and no flags.
   template <int OP>
-  static void QuickAn()
+  static void QuickAn(uint32_t o, uint32_t p, int32_t k)
   {
+    Ctx c{o, p, k};
     if constexpr (OP == OP_ADD)
-      R.a[Ry()] += Quick();
+      R.a[Ry(c)] += Quick(c);
     else
-      R.a[Ry()] -= Quick();
+      R.a[Ry(c)] -= Quick(c);
+    return Next(c);
   }
 
   // NEG: for bytes and words N is the sign of the negated, sign-extended operand, so the most
@@ -511,45 +614,53 @@ struct Ops
   }
 
   template <int EK, int S>
-  static void NegEa()
+  static void NegEa(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t a = ComputeEA<S, EK>(Ry());
-    const uint32_t v = ReadMem<S>(a);
+    Ctx c{o, p, k};
+    const uint32_t a = ComputeEA<S, EK>(c, Ry(c));
+    const uint32_t v = ReadMem<S>(c, a);
     const uint32_t r = (0 - v) & MASK<S>;
-    Write<S>(a, r);
+    Write<S>(c, a, r);
     NegFlags<S>(v, r);
+    return Next(c);
   }
 
   template <int S>
-  static void NegDn()
+  static void NegDn(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t reg = Ry();
+    Ctx c{o, p, k};
+    const uint32_t reg = Ry(c);
     const uint32_t v = R.d[reg] & MASK<S>;
     const uint32_t r = (0 - v) & MASK<S>;
     SetD<S>(reg, r);
     NegFlags<S>(v, r);
     if constexpr (S == 4)
-      Charge(2);
+      c.cyc -= 2;
+    return Next(c);
   }
 
   template <int EK, int S>
-  static void NotEa()
+  static void NotEa(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t a = ComputeEA<S, EK>(Ry());
-    const uint32_t r = ~ReadMem<S>(a) & MASK<S>;
-    Write<S>(a, r);
+    Ctx c{o, p, k};
+    const uint32_t a = ComputeEA<S, EK>(c, Ry(c));
+    const uint32_t r = ~ReadMem<S>(c, a) & MASK<S>;
+    Write<S>(c, a, r);
     SetLogic<S>(r);
+    return Next(c);
   }
 
   template <int S>
-  static void NotDn()
+  static void NotDn(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t reg = Ry();
+    Ctx c{o, p, k};
+    const uint32_t reg = Ry(c);
     const uint32_t r = ~R.d[reg] & MASK<S>;
     SetD<S>(reg, r);
     SetLogic<S>(r);
     if constexpr (S == 4)
-      Charge(2);
+      c.cyc -= 2;
+    return Next(c);
   }
 
   static void ClrFlags()
@@ -560,33 +671,40 @@ struct Ops
 
   // CLR on memory writes without reading first.
   template <int EK, int S>
-  static void ClrEa()
+  static void ClrEa(uint32_t o, uint32_t p, int32_t k)
   {
-    Write<S>(ComputeEA<S, EK>(Ry()), 0);
+    Ctx c{o, p, k};
+    Write<S>(c, ComputeEA<S, EK>(c, Ry(c)), 0);
     ClrFlags();
+    return Next(c);
   }
 
   template <int S>
-  static void ClrDn()
+  static void ClrDn(uint32_t o, uint32_t p, int32_t k)
   {
-    SetD<S>(Ry(), 0);
+    Ctx c{o, p, k};
+    SetD<S>(Ry(c), 0);
     ClrFlags();
+    return Next(c);
   }
 
   template <int EK, int S>
-  static void Tst()
+  static void Tst(uint32_t o, uint32_t p, int32_t k)
   {
-    SetLogic<S>(ReadEA<S, EK>(Ry()));
+    Ctx c{o, p, k};
+    SetLogic<S>(ReadEA<S, EK>(c, Ry(c)));
+    return Next(c);
   }
 
-  static void TstAbsLByte() { Tst<EA_ABSL, 1>(); }
+  static void TstAbsLByte(uint32_t o, uint32_t p, int32_t k) { return Tst<EA_ABSL, 1>(o, p, k); }
 
   // ADDX Dy,Dx: Z follows the result, set or cleared.
   template <int S>
-  static void Addx()
+  static void Addx(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t reg = Rx();
-    const uint32_t s = R.d[Ry()] & MASK<S>, d = R.d[reg] & MASK<S>;
+    Ctx c{o, p, k};
+    const uint32_t reg = Rx(c);
+    const uint32_t s = R.d[Ry(c)] & MASK<S>, d = R.d[reg] & MASK<S>;
     const uint64_t sum = static_cast<uint64_t>(s) + d + (R.flagX & 1);
     const uint32_t r = static_cast<uint32_t>(sum) & MASK<S>;
     SetD<S>(reg, r);
@@ -594,38 +712,44 @@ struct Ops
     R.flagV = (((s ^ r) & (d ^ r)) >> (BITS<S> - 1)) & 1;
     SetNZ<S>(r);
     if constexpr (S == 4)
-      Charge(2);
+      c.cyc -= 2;
+    return Next(c);
   }
 
   // SUBX.W: both encodings work on the data registers; V is always cleared.
-  static void SubxW()
+  static void SubxW(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t reg = Rx();
-    const uint32_t s = R.d[Ry()] & 0xFFFF, d = R.d[reg] & 0xFFFF;
+    Ctx c{o, p, k};
+    const uint32_t reg = Rx(c);
+    const uint32_t s = R.d[Ry(c)] & 0xFFFF, d = R.d[reg] & 0xFFFF;
     const uint32_t x = R.flagX & 1;
     const uint32_t r = (d - s - x) & 0xFFFF;
     SetD<2>(reg, r);
     R.flagC = R.flagX = x ? d <= s : d < s;
     R.flagV = 0;
     SetNZ<2>(r);
+    return Next(c);
   }
 
   template <int S>
-  static void Cmpm()
+  static void Cmpm(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t ry = Ry(), rx = Rx();
-    const uint32_t s = ReadMem<S>(R.a[ry]);
+    Ctx c{o, p, k};
+    const uint32_t ry = Ry(c), rx = Rx(c);
+    const uint32_t s = ReadMem<S>(c, R.a[ry]);
     R.a[ry] += S;
-    const uint32_t d = ReadMem<S>(R.a[rx]);
+    const uint32_t d = ReadMem<S>(c, R.a[rx]);
     R.a[rx] += S;
     Flags<OP_CMP, S>(s, d, Calc<OP_CMP, S>(s, d));
+    return Next(c);
   }
 
   template <int EK, bool SIGNED>
-  static void Mul()
+  static void Mul(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t s = ReadEA<2, EK>(Ry());
-    const uint32_t reg = Rx();
+    Ctx c{o, p, k};
+    const uint32_t s = ReadEA<2, EK>(c, Ry(c));
+    const uint32_t reg = Rx(c);
     uint32_t r;
     if constexpr (SIGNED)
       r = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(s)) *
@@ -636,16 +760,18 @@ struct Ops
     R.flagN = r >> 31;
     R.flagZ = r == 0;
     R.flagV = R.flagC = 0;
-    Charge(SIGNED ? 38 : 36);
+    c.cyc -= SIGNED ? 38 : 36;
+    return Next(c);
   }
 
   // Division by zero substitutes dividend << 12 for the quotient and takes no exception;
   // an overflowing quotient sets V and leaves everything else.
   template <int EK>
-  static void Divu()
+  static void Divu(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t divisor = ReadEA<2, EK>(Ry());
-    const uint32_t reg = Rx();
+    Ctx c{o, p, k};
+    const uint32_t divisor = ReadEA<2, EK>(c, Ry(c));
+    const uint32_t reg = Rx(c);
     const uint32_t dividend = R.d[reg];
     uint32_t q, rem;
     if (divisor != 0)
@@ -668,15 +794,17 @@ struct Ops
       R.flagN = (q >> 15) & 1;
       R.flagV = R.flagC = 0;
     }
-    Charge(104);
+    c.cyc -= 104;
+    return Next(c);
   }
 
   // DIVS accepts quotients up to 65,535 (and any negative one) and keeps their low word.
   template <int EK>
-  static void Divs()
+  static void Divs(uint32_t o, uint32_t p, int32_t k)
   {
-    const int32_t divisor = static_cast<int16_t>(ReadEA<2, EK>(Ry()));
-    const uint32_t reg = Rx();
+    Ctx c{o, p, k};
+    const int32_t divisor = static_cast<int16_t>(ReadEA<2, EK>(c, Ry(c)));
+    const uint32_t reg = Rx(c);
     const int32_t dividend = static_cast<int32_t>(R.d[reg]);
     int32_t q, rem;
     if (divisor != 0)
@@ -707,14 +835,16 @@ struct Ops
       R.flagN = (uq >> 15) & 1;
       R.flagV = R.flagC = 0;
     }
-    Charge(118);
+    c.cyc -= 118;
+    return Next(c);
   }
 
   // ABCD Dy,Dx: digit-wise; Z is only ever set, N and V stay.
-  static void Abcd()
+  static void Abcd(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t reg = Rx();
-    const uint32_t dx = R.d[reg], dy = R.d[Ry()];
+    Ctx c{o, p, k};
+    const uint32_t reg = Rx(c);
+    const uint32_t dx = R.d[reg], dy = R.d[Ry(c)];
     int low = static_cast<int>((dx & 0xF) + (dy & 0xF) + (R.flagX & 1));
     int high = static_cast<int>(((dx >> 4) & 0xF) + ((dy >> 4) & 0xF));
     if (low >= 10)
@@ -733,13 +863,15 @@ struct Ops
     SetD<1>(reg, r);
     if (r == 0)
       R.flagZ = 1;
-    Charge(2);
+    c.cyc -= 2;
+    return Next(c);
   }
 
-  static void Sbcd()
+  static void Sbcd(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t reg = Rx();
-    const uint32_t dx = R.d[reg], dy = R.d[Ry()];
+    Ctx c{o, p, k};
+    const uint32_t reg = Rx(c);
+    const uint32_t dx = R.d[reg], dy = R.d[Ry(c)];
     int low = static_cast<int>(dx & 0xF) - static_cast<int>(dy & 0xF) - static_cast<int>(R.flagX & 1);
     int high = static_cast<int>((dx >> 4) & 0xF) - static_cast<int>((dy >> 4) & 0xF);
     if (low < 0)
@@ -758,139 +890,178 @@ struct Ops
     SetD<1>(reg, r);
     if (r == 0)
       R.flagZ = 1;
-    Charge(2);
+    c.cyc -= 2;
+    return Next(c);
   }
 
   // SBCD -(Ay),-(Ax) is carried out as nothing at all.
-  static void SbcdMem() {}
+  static void SbcdMem(uint32_t o, uint32_t p, int32_t k)
+  {
+    Ctx c{o, p, k};
+    return Next(c);
+  }
 
   // ---- data movement ------------------------------------------------------------------------
 
   template <int S, int MODE>
-  static uint32_t ComputeDst(uint32_t reg)
+  M68K_INLINE static uint32_t ComputeDst(Ctx& c, uint32_t reg)
   {
     if constexpr (MODE < 7)
-      return ComputeEA<S, MODE>(reg);
+      return ComputeEA<S, MODE>(c, reg);
     else
-      return ComputeEARt<S>(7, reg);
+      switch (reg & 7)
+      {
+      case 0: return ComputeEA<S, EA_ABSW>(c, 0);
+      case 1: return ComputeEA<S, EA_ABSL>(c, 0);
+      case 2: return ComputeEA<S, EA_PCDISP>(c, 0);
+      case 3: return ComputeEA<S, EA_PCINDEX>(c, 0);
+      default: return 0;
+      }
   }
 
   // MOVE: source first, then the destination's address. A byte destination in An has no
   // register form and is written at address 0.
   template <int EK, int S, int DMODE>
-  static void Move()
+  static void Move(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t v = ReadEA<S, EK>(Ry());
-    const uint32_t reg = Rx();
+    Ctx c{o, p, k};
+    const uint32_t v = ReadEA<S, EK>(c, Ry(c));
+    const uint32_t reg = Rx(c);
     if constexpr (DMODE == EA_DN)
       SetD<S>(reg, v);
     else if constexpr (DMODE == EA_AN && S != 1)
     {
       R.a[reg] = S == 2 ? Sext16(v) : v;
-      return;
+      return Next(c);
     }
     else
-      Write<S>(ComputeDst<S, DMODE>(reg), v);
+      Write<S>(c, ComputeDst<S, DMODE>(c, reg), v);
     SetLogic<S>(v);
+    return Next(c);
   }
 
-  static void MoveWA4D0() { Move<EA_IND, 2, EA_DN>(); }
+  static void MoveWA4D0(uint32_t o, uint32_t p, int32_t k) { return Move<EA_IND, 2, EA_DN>(o, p, k); }
 
-  static void Moveq()
+  static void Moveq(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t v = Sext8(R.opcode);
-    R.d[Rx()] = v;
+    Ctx c{o, p, k};
+    const uint32_t v = Sext8(c.op);
+    R.d[Rx(c)] = v;
     SetLogic<4>(v);
+    return Next(c);
   }
 
   template <int EK>
-  static void Scc()
+  static void Scc(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t v = CondRt(R.opcode >> 8) ? 0xFF : 0x00;
+    Ctx c{o, p, k};
+    const uint32_t v = CondRt(c.op >> 8) ? 0xFF : 0x00;
     if constexpr (EK == EA_DN)
-      SetD<1>(Ry(), v);
+      SetD<1>(Ry(c), v);
     else
-      Write<1>(ComputeEA<1, EK>(Ry()), v);
+      Write<1>(c, ComputeEA<1, EK>(c, Ry(c)), v);
+    return Next(c);
   }
 
   template <int EK>
-  static void Lea()
+  static void Lea(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t a = ComputeEA<4, EK>(Ry());
-    R.a[Rx()] = a;
+    Ctx c{o, p, k};
+    const uint32_t a = ComputeEA<4, EK>(c, Ry(c));
+    R.a[Rx(c)] = a;
+    return Next(c);
   }
 
-  static void Push32(uint32_t v)
+  M68K_INLINE static void Push32(Ctx& c, uint32_t v)
   {
     R.a[7] -= 4;
-    B::Write32(R.a[7], v);
+    Write<4>(c, R.a[7], v);
   }
 
   template <int EK>
-  static void Pea()
+  static void Pea(uint32_t o, uint32_t p, int32_t k)
   {
-    Push32(ComputeEA<4, EK>(Ry()));
+    Ctx c{o, p, k};
+    Push32(c, ComputeEA<4, EK>(c, Ry(c)));
+    return Next(c);
   }
 
-  static void ExgDD()
+  static void ExgDD(uint32_t o, uint32_t p, int32_t k)
   {
-    std::swap(R.d[Rx()], R.d[Ry()]);
+    Ctx c{o, p, k};
+    std::swap(R.d[Rx(c)], R.d[Ry(c)]);
+    return Next(c);
   }
-  static void ExgAA()
+  static void ExgAA(uint32_t o, uint32_t p, int32_t k)
   {
-    std::swap(R.a[Rx()], R.a[Ry()]);
-    Charge(2);
+    Ctx c{o, p, k};
+    std::swap(R.a[Rx(c)], R.a[Ry(c)]);
+    c.cyc -= 2;
+    return Next(c);
   }
-  static void ExgDA()
+  static void ExgDA(uint32_t o, uint32_t p, int32_t k)
   {
-    std::swap(R.d[Rx()], R.a[Ry()]);
-    Charge(2);
+    Ctx c{o, p, k};
+    std::swap(R.d[Rx(c)], R.a[Ry(c)]);
+    c.cyc -= 2;
+    return Next(c);
   }
 
-  static void Swap()
+  static void Swap(uint32_t o, uint32_t p, int32_t k)
   {
-    uint32_t& d = R.d[Ry()];
+    Ctx c{o, p, k};
+    uint32_t& d = R.d[Ry(c)];
     d = (d << 16) | (d >> 16);
     SetLogic<4>(d);
+    return Next(c);
   }
-  static void ExtW()
+  static void ExtW(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t reg = Ry();
+    Ctx c{o, p, k};
+    const uint32_t reg = Ry(c);
     const uint32_t r = Sext8(R.d[reg]) & 0xFFFF;
     SetD<2>(reg, r);
     SetLogic<2>(r);
+    return Next(c);
   }
-  static void ExtL()
+  static void ExtL(uint32_t o, uint32_t p, int32_t k)
   {
-    uint32_t& d = R.d[Ry()];
+    Ctx c{o, p, k};
+    uint32_t& d = R.d[Ry(c)];
     d = Sext16(d);
     SetLogic<4>(d);
+    return Next(c);
   }
 
-  static void Link()
+  static void Link(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t reg = Ry();
+    Ctx c{o, p, k};
+    const uint32_t reg = Ry(c);
     const uint32_t old = R.a[reg];
-    Push32(old);
+    Push32(c, old);
     R.a[reg] = R.a[7];
-    R.a[7] += Sext16(Fetch16());
+    R.a[7] += Sext16(Fetch16(c));
+    return Next(c);
   }
-  static void Unlk()
+  static void Unlk(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t reg = Ry();
+    Ctx c{o, p, k};
+    const uint32_t reg = Ry(c);
     R.a[7] = R.a[reg];
-    const uint32_t v = B::Read32(R.a[7]);
-    Charge(8);
+    const uint32_t v = ReadRaw<4>(c, R.a[7]);
+    c.cyc -= 8;
     R.a[7] += 4;
     R.a[reg] = v;
+    return Next(c);
   }
 
   // MOVEM registers to memory; the list word comes before the operand's words.
   template <int S, int MODE>
-  static void MovemToMem()
+  static void MovemToMem(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t list = Fetch16();
-    const uint32_t reg = Ry();
+    Ctx c{o, p, k};
+    const uint32_t list = Fetch16(c);
+    const uint32_t reg = Ry(c);
     if constexpr (MODE == EA_PREDEC)
     {
       // Bit 0 stands for A7 and bit 15 for D0; An is written with its value from before.
@@ -899,29 +1070,31 @@ struct Ops
         if (list & (1u << i))
         {
           a -= S;
-          Write<S>(a, R.regs[15 - i]);
+          Write<S>(c, a, R.regs[15 - i]);
         }
       R.a[reg] = a;
     }
     else
     {
-      uint32_t a = ComputeDst<4, MODE>(reg);
+      uint32_t a = ComputeDst<4, MODE>(c, reg);
       for (int i = 0; i < 16; i++)
         if (list & (1u << i))
         {
-          Write<S>(a, R.regs[i]);
+          Write<S>(c, a, R.regs[i]);
           a += S;
         }
     }
+    return Next(c);
   }
 
   // MOVEM memory to registers; words are sign-extended into data and address registers alike.
   template <int S, int MODE>
-  static void MovemToReg()
+  static void MovemToReg(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t list = Fetch16();
-    const uint32_t reg = Ry();
-    Charge(4);
+    Ctx c{o, p, k};
+    const uint32_t list = Fetch16(c);
+    const uint32_t reg = Ry(c);
+    c.cyc -= 4;
     uint32_t a;
     if constexpr (MODE == EA_POSTINC)
     {
@@ -930,200 +1103,260 @@ struct Ops
       a = R.a[reg];
     }
     else
-      a = ComputeDst<4, MODE>(reg);
+      a = ComputeDst<4, MODE>(c, reg);
     for (int i = 0; i < 16; i++)
       if (list & (1u << i))
       {
-        const uint32_t v = ReadMem<S>(a);
+        const uint32_t v = ReadMem<S>(c, a);
         R.regs[i] = S == 2 ? Sext16(v) : v;
         a += S;
       }
     if constexpr (MODE == EA_POSTINC)
       R.a[reg] = a;
+    return Next(c);
   }
 
   // MOVEP: alternate bytes from the most significant down.
-  static void Movep()
+  static void Movep(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t disp = Sext16(Fetch16());
-    const uint32_t reg = Rx();
-    uint32_t a = R.a[Ry()] + disp;
-    const int count = (R.opcode & 0x40) ? 4 : 2;
-    if (R.opcode & 0x80)
+    Ctx c{o, p, k};
+    const uint32_t disp = Sext16(Fetch16(c));
+    const uint32_t reg = Rx(c);
+    uint32_t a = R.a[Ry(c)] + disp;
+    const int count = (c.op & 0x40) ? 4 : 2;
+    if (c.op & 0x80)
     {
       for (int i = count - 1; i >= 0; i--, a += 2)
-        B::Write8(a, R.d[reg] >> (8 * i));
+        Write<1>(c, a, R.d[reg] >> (8 * i));
     }
     else
     {
       uint32_t v = R.d[reg];
       for (int i = count - 1; i >= 0; i--, a += 2)
       {
-        Charge(4);
-        v = (v & ~(0xFFu << (8 * i))) | (static_cast<uint32_t>(B::Read8(a)) << (8 * i));
+        c.cyc -= 4;
+        v = (v & ~(0xFFu << (8 * i))) | (static_cast<uint32_t>(ReadRaw<1>(c, a)) << (8 * i));
       }
       R.d[reg] = v;
     }
+    return Next(c);
   }
 
   // ---- program control ----------------------------------------------------------------------
 
   template <int C>
-  static void Bcc8()
+  static void Bcc8(uint32_t o, uint32_t p, int32_t k)
   {
+    Ctx c{o, p, k};
     if (Cond<C>())
     {
-      R.pc += Sext8(R.opcode);
-      Charge(6);
+      c.pc += Sext8(c.op);
+      c.cyc -= 6;
     }
+    return Next(c);
   }
 
   template <int C>
-  static void Bcc16()
+  static void Bcc16(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t base = R.pc;
-    const uint32_t disp = Sext16(FetchRaw16());
+    Ctx c{o, p, k};
+    const uint32_t base = c.pc;
+    const uint32_t disp = Sext16(FetchRaw16(c));
     if (Cond<C>())
-      R.pc = base + disp;
-    Charge(6);
+      c.pc = base + disp;
+    c.cyc -= 6;
+    return Next(c);
   }
 
-  static void Bsr8()
+  static void Bsr8(uint32_t o, uint32_t p, int32_t k)
   {
-    Push32(R.pc);
-    R.pc += Sext8(R.opcode);
+    Ctx c{o, p, k};
+    Push32(c, c.pc);
+    c.pc += Sext8(c.op);
+    return Next(c);
   }
 
-  static void Bsr16()
+  static void Bsr16(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t base = R.pc;
-    const uint32_t disp = Sext16(Fetch16());
-    Push32(R.pc);
-    R.pc = base + disp;
-    Charge(2);
+    Ctx c{o, p, k};
+    const uint32_t base = c.pc;
+    const uint32_t disp = Sext16(Fetch16(c));
+    Push32(c, c.pc);
+    c.pc = base + disp;
+    c.cyc -= 2;
+    return Next(c);
   }
 
   template <int C>
-  static void Dbcc()
+  static void Dbcc(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t base = R.pc;
-    const uint32_t disp = Sext16(FetchRaw16());
+    Ctx c{o, p, k};
+    const uint32_t base = c.pc;
+    const uint32_t disp = Sext16(FetchRaw16(c));
     if (!Cond<C>())
     {
-      const uint32_t reg = Ry();
+      const uint32_t reg = Ry(c);
       const uint32_t count = (R.d[reg] - 1) & 0xFFFF;
       SetD<2>(reg, count);
       if (count != 0xFFFF)
       {
-        R.pc = base + disp;
-        Charge(6);
-        return;
+        c.pc = base + disp;
+        c.cyc -= 6;
+        return Next(c);
       }
     }
-    Charge(12);
+    c.cyc -= 12;
+    return Next(c);
   }
 
   template <int EK>
-  static void Jmp()
+  static void Jmp(uint32_t o, uint32_t p, int32_t k)
   {
-    R.pc = ComputeEA<4, EK>(Ry());
+    Ctx c{o, p, k};
+    c.pc = ComputeEA<4, EK>(c, Ry(c));
+    return Next(c);
   }
 
   template <int EK>
-  static void Jsr()
+  static void Jsr(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t target = ComputeEA<4, EK>(Ry());
-    Push32(R.pc);
-    R.pc = target;
+    Ctx c{o, p, k};
+    const uint32_t target = ComputeEA<4, EK>(c, Ry(c));
+    Push32(c, c.pc);
+    c.pc = target;
+    return Next(c);
   }
 
   // The two JSR forms that ask the ROM hooks where the call goes.
-  static void JsrAbsL()
+  static void JsrAbsL(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t site = R.pc - 2;
-    const uint32_t target = Fetch32();
+    Ctx c{o, p, k};
+    const uint32_t site = c.pc - 2;
+    const uint32_t target = Fetch32(c);
+    Sync(c);
     const uint32_t next = B::JsrHook(site, target);
-    Push32(R.pc);
-    R.pc = next;
+    Reload(c);
+    Push32(c, c.pc);
+    c.pc = next;
+    return Next(c);
   }
-  static void JsrPcDisp()
+  static void JsrPcDisp(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t site = R.pc - 2;
-    const uint32_t target = ComputeEA<4, EA_PCDISP>(0);
+    Ctx c{o, p, k};
+    const uint32_t site = c.pc - 2;
+    const uint32_t target = ComputeEA<4, EA_PCDISP>(c, 0);
+    Sync(c);
     const uint32_t next = B::JsrHook(site, target);
-    Push32(R.pc);
-    R.pc = next;
+    Reload(c);
+    Push32(c, c.pc);
+    c.pc = next;
+    return Next(c);
   }
 
-  static void Rts()
+  static void Rts(uint32_t o, uint32_t p, int32_t k)
   {
-    R.pc = B::Read32(R.a[7]);
+    Ctx c{o, p, k};
+    c.pc = ReadRaw<4>(c, R.a[7]);
     R.a[7] += 4;
-    Charge(12);
+    c.cyc -= 12;
+    return Next(c);
   }
-  static void Rtd()
+  static void Rtd(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t disp = Sext16(Fetch16());
-    R.pc = ReadMem<4>(R.a[7]);
+    Ctx c{o, p, k};
+    const uint32_t disp = Sext16(Fetch16(c));
+    c.pc = ReadMem<4>(c, R.a[7]);
     R.a[7] += 4 + disp;
+    return Next(c);
   }
-  static void Rte()
+  static void Rte(uint32_t o, uint32_t p, int32_t k)
   {
-    R.sr = static_cast<uint16_t>(ReadMem<2>(R.a[7]));
+    Ctx c{o, p, k};
+    R.sr = static_cast<uint16_t>(ReadMem<2>(c, R.a[7]));
     R.a[7] += 2;
-    R.pc = ReadMem<4>(R.a[7]);
+    c.pc = ReadMem<4>(c, R.a[7]);
     R.a[7] += 4;
     M68kSplitSr();
+    Sync(c);
     M68kCheckInterrupts();
-    Charge(4);
+    Reload(c);
+    c.cyc -= 4;
+    return Next(c);
   }
-  static void Rtr() { M68kDebugPrint("RTR instruction"); }
-  static void Trapv() { M68kDebugPrint("TRAPV instruction"); }
-  static void Nop() {}
-
-  static void Stop()
+  static void Rtr(uint32_t o, uint32_t p, int32_t k)
   {
-    R.sr = static_cast<uint16_t>(Fetch16());
-    M68kSplitSr();
-    M68kCheckInterrupts();
-    M68kDebugPrint("STOP instruction");
+    Ctx c{o, p, k};
+    M68kDebugPrint("RTR instruction");
+    return Next(c);
+  }
+  static void Trapv(uint32_t o, uint32_t p, int32_t k)
+  {
+    Ctx c{o, p, k};
+    M68kDebugPrint("TRAPV instruction");
+    return Next(c);
+  }
+  static void Nop(uint32_t o, uint32_t p, int32_t k)
+  {
+    Ctx c{o, p, k};
+    return Next(c);
   }
 
-  static void SetSr(uint32_t v)
+  static void Stop(uint32_t o, uint32_t p, int32_t k)
+  {
+    Ctx c{o, p, k};
+    R.sr = static_cast<uint16_t>(Fetch16(c));
+    M68kSplitSr();
+    Sync(c);
+    M68kCheckInterrupts();
+    Reload(c);
+    M68kDebugPrint("STOP instruction");
+    return Next(c);
+  }
+
+  static void SetSr(Ctx& c, uint32_t v)
   {
     R.sr = static_cast<uint16_t>(v);
     M68kSplitSr();
+    Sync(c);
     M68kCheckInterrupts();
+    Reload(c);
   }
 
   template <int EK>
-  static void MoveToSr()
+  static void MoveToSr(uint32_t o, uint32_t p, int32_t k)
   {
-    SetSr(ReadEA<2, EK>(Ry()));
-    Charge(8);
+    Ctx c{o, p, k};
+    SetSr(c, ReadEA<2, EK>(c, Ry(c)));
+    c.cyc -= 8;
+    return Next(c);
   }
   template <int EK>
-  static void MoveToCcr()
+  static void MoveToCcr(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t v = ReadEA<2, EK>(Ry());
-    SetSr((R.sr & 0xFF00u) | (v & 0xFF));
-    Charge(8);
+    Ctx c{o, p, k};
+    const uint32_t v = ReadEA<2, EK>(c, Ry(c));
+    SetSr(c, (R.sr & 0xFF00u) | (v & 0xFF));
+    c.cyc -= 8;
+    return Next(c);
   }
   template <int EK>
-  static void MoveFromSr()
+  static void MoveFromSr(uint32_t o, uint32_t p, int32_t k)
   {
+    Ctx c{o, p, k};
     M68kAssembleSr();
     if constexpr (EK == EA_DN)
-      SetD<2>(Ry(), R.sr);
+      SetD<2>(Ry(c), R.sr);
     else
-      Write<2>(ComputeEA<2, EK>(Ry()), R.sr);
+      Write<2>(c, ComputeEA<2, EK>(c, Ry(c)), R.sr);
+    return Next(c);
   }
 
   template <int OP, bool WHOLE>
-  static void ImmSr()
+  static void ImmSr(uint32_t o, uint32_t p, int32_t k)
   {
+    Ctx c{o, p, k};
     M68kAssembleSr();
-    uint32_t imm = Fetch16();
+    uint32_t imm = Fetch16(c);
     if constexpr (!WHOLE)
     {
       imm &= 0xFF;
@@ -1137,41 +1370,53 @@ struct Ops
       v &= imm;
     else
       v ^= imm;
-    SetSr(v);
-    Charge(8);
+    SetSr(c, v);
+    c.cyc -= 8;
+    return Next(c);
   }
 
-  static void MoveToUsp()
+  static void MoveToUsp(uint32_t o, uint32_t p, int32_t k)
   {
-    R.usp = R.a[Ry()];
-    Charge(2);
+    Ctx c{o, p, k};
+    R.usp = R.a[Ry(c)];
+    c.cyc -= 2;
+    return Next(c);
   }
-  static void MoveFromUsp()
+  static void MoveFromUsp(uint32_t o, uint32_t p, int32_t k)
   {
-    R.a[Ry()] = R.usp;
-    Charge(2);
+    Ctx c{o, p, k};
+    R.a[Ry(c)] = R.usp;
+    c.cyc -= 2;
+    return Next(c);
   }
 
   // MOVEC knows only USP (0x800) and VBR (0x801); other control registers move nothing.
-  static void Movec()
+  static void Movec(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t ext = Fetch16();
+    Ctx c{o, p, k};
+    const uint32_t ext = Fetch16(c);
     uint32_t* ctrl = nullptr;
     if ((ext & 0xFFF) == 0x800)
       ctrl = &R.usp;
     else if ((ext & 0xFFF) == 0x801)
       ctrl = &R.vbr;
     if (!ctrl)
-      return;
+      return Next(c);
     uint32_t& gen = R.regs[ext >> 12];
-    if (R.opcode & 1)
+    if (c.op & 1)
       *ctrl = gen;
     else
       gen = *ctrl;
+    return Next(c);
   }
 
   // MOVES is reported only; its extension word runs next as an opcode.
-  static void Moves() { M68kDebugPrint("moves!"); }
+  static void Moves(uint32_t o, uint32_t p, int32_t k)
+  {
+    Ctx c{o, p, k};
+    M68kDebugPrint("moves!");
+    return Next(c);
+  }
 
   // ---- shifts and rotates -------------------------------------------------------------------
 
@@ -1197,15 +1442,16 @@ struct Ops
   }
 
   template <int TYPE, bool LEFT, int S, bool REGCOUNT>
-  static void ShiftReg()
+  static void ShiftReg(uint32_t o, uint32_t p, int32_t k)
   {
+    Ctx c{o, p, k};
     constexpr int w = BITS<S>;
-    int c;
+    int n0;
     if constexpr (REGCOUNT)
-      c = static_cast<int>(R.d[Rx()] & 63);
+      n0 = static_cast<int>(R.d[Rx(c)] & 63);
     else
-      c = static_cast<int>(((Rx() - 1) & 7) + 1);
-    const uint32_t reg = Ry();
+      n0 = static_cast<int>(((Rx(c) - 1) & 7) + 1);
+    const uint32_t reg = Ry(c);
     const uint32_t v = R.d[reg] & MASK<S>;
     uint32_t r;
     if constexpr (TYPE == SH_AS || TYPE == SH_LS)
@@ -1214,21 +1460,21 @@ struct Ops
       {
         if constexpr (S == 4)
         {
-          if (REGCOUNT && c >= 33)
+          if (REGCOUNT && n0 >= 33)
             M68kDebugPrint("LSL_mule_u32");
-          r = Shl<4>(v, c);
-          R.flagC = R.flagX = c != 0 && BitAt<4>(v, 32 - c);
+          r = Shl<4>(v, n0);
+          R.flagC = R.flagX = n0 != 0 && BitAt<4>(v, 32 - n0);
         }
         else
         {
-          const int n = c & 31;
+          const int n = n0 & 31;
           r = (v << n) & MASK<S>;
           R.flagC = R.flagX = n != 0 && n <= w && ((v >> (w - n)) & 1);
         }
       }
       else
       {
-        const int n = c & 31;
+        const int n = n0 & 31;
         if constexpr (TYPE == SH_AS)
         {
           const int32_t sv = S == 1 ? static_cast<int8_t>(v) : S == 2 ? static_cast<int16_t>(v)
@@ -1247,15 +1493,15 @@ struct Ops
     {
       if constexpr (LEFT)
       {
-        const int n = c % w;
+        const int n = n0 % w;
         r = n ? ((v << n) | (v >> (w - n))) & MASK<S> : v;
         R.flagC = r & 1;
       }
       else
       {
-        if (c == 0 || c > w)
+        if (n0 == 0 || n0 > w)
           M68kDebugPrint(S == 1 ? "ROR_ubyte" : S == 2 ? "ROR_uword" : "ROR_mule_u32");
-        r = (Shl<S>(v, w - c) | Shr<S>(v, c)) & MASK<S>;
+        r = (Shl<S>(v, w - n0) | Shr<S>(v, n0)) & MASK<S>;
         R.flagC = (r >> (w - 1)) & 1;
       }
     }
@@ -1264,38 +1510,40 @@ struct Ops
       const uint32_t x = R.flagX & 1;
       if constexpr (LEFT)
       {
-        if (c == 0 || c > w)
+        if (n0 == 0 || n0 > w)
           M68kDebugPrint(S == 1 ? "RCL_ubyte" : S == 2 ? "RCL_uword" : "RCL_mule_u32");
-        r = (Shl<S>(v, c) | Shl<S>(x, c - 1) | Shr<S>(v, w + 1 - c)) & MASK<S>;
-        R.flagC = R.flagX = BitAt<S>(v, w - c);
+        r = (Shl<S>(v, n0) | Shl<S>(x, n0 - 1) | Shr<S>(v, w + 1 - n0)) & MASK<S>;
+        R.flagC = R.flagX = BitAt<S>(v, w - n0);
       }
       else
       {
-        if (c == 0 || c > w)
+        if (n0 == 0 || n0 > w)
           M68kDebugPrint(S == 1 ? "RCR_ubyte" : S == 2 ? "RCR_uword" : "RCR_mule_u32");
-        r = (Shr<S>(v, c) | Shl<S>(x, w - c) | Shl<S>(v, w + 1 - c)) & MASK<S>;
-        R.flagC = R.flagX = c != 0 && BitAt<S>(v, c - 1);
+        r = (Shr<S>(v, n0) | Shl<S>(x, w - n0) | Shl<S>(v, w + 1 - n0)) & MASK<S>;
+        R.flagC = R.flagX = n0 != 0 && BitAt<S>(v, n0 - 1);
       }
     }
     SetD<S>(reg, r);
     SetNZ<S>(r);
     R.flagV = 0;
-    Charge((S == 4 ? 4 : 2) + 2 * c);
+    c.cyc -= (S == 4 ? 4 : 2) + 2 * n0;
+    return Next(c);
   }
 
   // Memory shifts and rotates: one word, by one bit.
   template <int EK, int TYPE, bool LEFT>
-  static void ShiftMem()
+  static void ShiftMem(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t a = ComputeEA<2, EK>(Ry());
-    const uint32_t v = ReadMem<2>(a);
-    uint32_t r, c;
+    Ctx c{o, p, k};
+    const uint32_t a = ComputeEA<2, EK>(c, Ry(c));
+    const uint32_t v = ReadMem<2>(c, a);
+    uint32_t r, carry;
     const uint32_t x = R.flagX & 1;
     if constexpr (LEFT)
     {
-      c = v >> 15;
+      carry = v >> 15;
       if constexpr (TYPE == SH_RO)
-        r = (v << 1) | c;
+        r = (v << 1) | carry;
       else if constexpr (TYPE == SH_ROX)
         r = (v << 1) | x;
       else
@@ -1303,27 +1551,34 @@ struct Ops
     }
     else
     {
-      c = v & 1;
+      carry = v & 1;
       if constexpr (TYPE == SH_AS)
         r = (v >> 1) | (v & 0x8000);
       else if constexpr (TYPE == SH_LS)
         r = v >> 1;
       else if constexpr (TYPE == SH_RO)
-        r = (v >> 1) | (c << 15);
+        r = (v >> 1) | (carry << 15);
       else
         r = (v >> 1) | (x << 15);
     }
     r &= 0xFFFF;
-    Write<2>(a, r);
-    R.flagC = c;
+    Write<2>(c, a, r);
+    R.flagC = carry;
     if constexpr (TYPE != SH_RO)
-      R.flagX = c;
+      R.flagX = carry;
     SetNZ<2>(r);
     R.flagV = 0;
     // The game's idle loop ends the slice here when it shifts out a 0.
     if constexpr (TYPE == SH_AS && !LEFT)
-      if (R.pc == 0x1A714 && c == 0)
+    {
+      if (c.pc == 0x1A714 && carry == 0)
+      {
+        Sync(c);
         B::EndSlice();
+        Reload(c);
+      }
+    }
+    return Next(c);
   }
 
   // ---- single-bit operations ----------------------------------------------------------------
@@ -1343,50 +1598,82 @@ struct Ops
   }
 
   template <bool IMM>
-  static uint32_t BitNumber()
+  M68K_INLINE static uint32_t BitNumber(Ctx& c)
   {
     if constexpr (IMM)
-      return Fetch16() & 0xFF;
+      return Fetch16(c) & 0xFF;
     else
-      return R.d[Rx()];
+      return R.d[Rx(c)];
   }
 
   template <int OP, bool IMM>
-  static void BitDn()
+  static void BitDn(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t n = BitNumber<IMM>() & 31;
-    const uint32_t reg = Ry();
+    Ctx c{o, p, k};
+    const uint32_t n = BitNumber<IMM>(c) & 31;
+    const uint32_t reg = Ry(c);
     R.d[reg] = BitApply<OP>(R.d[reg], 1u << n);
-    Charge(OP == BIT_TST ? 2 : OP == BIT_CLR ? 6 : 4);
+    c.cyc -= OP == BIT_TST ? 2 : OP == BIT_CLR ? 6 : 4;
+    return Next(c);
   }
 
   template <int EK, int OP, bool IMM>
-  static void BitMem()
+  static void BitMem(uint32_t o, uint32_t p, int32_t k)
   {
-    const uint32_t n = BitNumber<IMM>() & 7;
-    const uint32_t a = ComputeEA<1, EK>(Ry());
-    const uint32_t v = ReadMem<1>(a);
+    Ctx c{o, p, k};
+    const uint32_t n = BitNumber<IMM>(c) & 7;
+    const uint32_t a = ComputeEA<1, EK>(c, Ry(c));
+    const uint32_t v = ReadMem<1>(c, a);
     const uint32_t r = BitApply<OP>(v, 1u << n);
     if constexpr (OP != BIT_TST)
-      Write<1>(a, r);
+      Write<1>(c, a, r);
+    return Next(c);
+  }
+
+  // Resets the processor and runs the first instruction of the restarted program.
+  static void Unassigned(uint32_t o, uint32_t p, int32_t k)
+  {
+    Ctx c{o, p, k};
+    Sync(c);
+    M68kUnassignedOpcode();
+    Reload(c);
+    return Next(c);
+  }
+
+  // The operand routines as the rest of the machine calls them, on the state in memory.
+  template <int S>
+  static uint32_t PublicReadEA(uint32_t mode, uint32_t reg)
+  {
+    Ctx c{R.opcode, R.pc, R.cycles};
+    const uint32_t v = ReadEARt<S>(c, mode, reg);
+    Sync(c);
+    return v;
+  }
+  template <int S>
+  static uint32_t PublicComputeEA(uint32_t mode, uint32_t reg)
+  {
+    Ctx c{R.opcode, R.pc, R.cycles};
+    const uint32_t v = ComputeEARt<S>(c, mode, reg);
+    Sync(c);
+    return v;
   }
 
   // ---- table build --------------------------------------------------------------------------
 
-  static inline OpcodeHandler* s_table = nullptr;
+  static inline Threaded* s_table = nullptr;
 
-  static void Set(OpcodeHandler h, uint32_t pattern, uint32_t mask, uint32_t exceptPattern = ~0u,
+  static void Set(Threaded h, uint32_t pattern, uint32_t mask, uint32_t exceptPattern = ~0u,
                   uint32_t exceptMask = 0)
   {
     for (uint32_t op = 0; op < 0x10000; op++)
       if ((op & mask) == pattern && (op & exceptMask) != exceptPattern)
         s_table[op] = h;
   }
-  static void SetSized(OpcodeHandler h, uint32_t pattern, uint32_t mask)
+  static void SetSized(Threaded h, uint32_t pattern, uint32_t mask)
   {
     Set(h, pattern, mask, 0xC0, 0xC0);
   }
-  static void SetMem(OpcodeHandler h, uint32_t pattern, uint32_t mask) { Set(h, pattern, mask, 0, 0x30); }
+  static void SetMem(Threaded h, uint32_t pattern, uint32_t mask) { Set(h, pattern, mask, 0, 0x30); }
 
   // As Set, with the handler chosen by each opcode's addressing mode in bits 0-5.
   static void SetEa(const EaTable& t, uint32_t pattern, uint32_t mask, uint32_t exceptPattern = ~0u,
@@ -1476,11 +1763,11 @@ struct Ops
   }
 
   // Fills the table in its fixed order; later groups overwrite earlier ones.
-  static void Build(OpcodeHandler* table)
+  static void Build(Threaded* table)
   {
     s_table = table;
     for (uint32_t op = 0; op < 0x10000; op++)
-      table[op] = &M68kUnassignedOpcode;
+      table[op] = &Unassigned;
 
     SetSized(&Cmpm<1>, 0xB108, 0xF1F8);  // 1
     SetSized(&Cmpm<2>, 0xB148, 0xF1F8);
