@@ -77,6 +77,15 @@ bool IndexCb(const OpKey& k)
   return k.prefix == "dd cb" || k.prefix == "fd cb";
 }
 
+template <int Column> bool IndexCbColumn(const OpKey& k)
+{
+  return IndexCb(k) && (k.op & 7) == Column;
+}
+
+const char* const kIndexCbRule =
+    "index CB forms act on the index halves in the H and L columns and on the plain register "
+    "in the others; the chip's copies of an (index+d) result are not produced";
+
 struct FieldMask
 {
   Field field;
@@ -157,42 +166,82 @@ const std::vector<MaskRow>& MaskTable()
        {{kIFF2, kAll}},
        "DI clears bit 0 of the interrupt-enable byte only; bit 1 is never tested",
        false},
-      {"ed duplicates, ed 70, ed 71",
-       [](const OpKey& k)
-       {
-         return Ed(k, {0x4C, 0x54, 0x5C, 0x64, 0x6C, 0x74, 0x7C, 0x55, 0x5D, 0x65,
-                       0x6D, 0x75, 0x7D, 0x4E, 0x66, 0x6E, 0x76, 0x7E, 0x70, 0x71});
+      {"ed 4c 54 5c 64 6c 74 7c",
+       [](const OpKey& k) {
+         return Ed(k, {0x4C, 0x54, 0x5C, 0x64, 0x6C, 0x74, 0x7C});
        },
-       {{kA, kAll},
-        {kF, kAll},
-        {kPC, kAll},
-        {kSP, kAll},
-        {kIM, kAll},
-        {kIFF1, kAll},
-        {kPorts, kAll}},
-       "undefined ED opcodes (the chip's duplicate NEG, RETN and IM, IN F,(C), OUT (C),0) are "
-       "two-byte operations without effect",
+       {{kA, kAll}, {kF, kAll}},
+       "undefined ED opcodes (here the chip's copies of NEG) are two-byte operations without "
+       "effect",
+       false},
+      {"ed 55 5d 65 6d 75 7d",
+       [](const OpKey& k) {
+         return Ed(k, {0x55, 0x5D, 0x65, 0x6D, 0x75, 0x7D});
+       },
+       {{kPC, kAll}, {kSP, kAll}, {kIFF1, kAll}},
+       "undefined ED opcodes (here the chip's copies of RETN) are two-byte operations without "
+       "effect",
+       false},
+      {"ed 4e 66 6e 76 7e",
+       [](const OpKey& k) {
+         return Ed(k, {0x4E, 0x66, 0x6E, 0x76, 0x7E});
+       },
+       {{kIM, kAll}},
+       "undefined ED opcodes (here the chip's copies of IM) are two-byte operations without "
+       "effect",
+       false},
+      {"ed 70",
+       [](const OpKey& k) { return Ed(k, {0x70}); },
+       {{kF, kAll}},
+       "IN F,(C) is undefined here: two bytes without effect (the port is not read)",
+       false},
+      {"ed 71",
+       [](const OpKey& k) { return Ed(k, {0x71}); },
+       {{kPorts, kAll}},
+       "OUT (C),0 is undefined here: two bytes without effect (nothing is written)",
        false},
       {"dd eb, fd eb",
        [](const OpKey& k) { return Index(k, {0xEB}); },
        {{kD, kAll}, {kE, kAll}, {kH, kAll}, {kL, kAll}, {kIX, kAll}, {kIY, kAll}},
        "EX DE,HL under an index prefix exchanges DE with the index register",
        false},
-      {"dd/fd cb d, columns other than (index+d)",
-       [](const OpKey& k) { return IndexCb(k) && (k.op & 7) != 6; },
-       {{kA, kAll},
-        {kF, kAll},
-        {kB, kAll},
-        {kC, kAll},
-        {kD, kAll},
-        {kE, kAll},
-        {kH, kAll},
-        {kL, kAll},
-        {kIX, kAll},
-        {kIY, kAll},
-        {kRam, kAll}},
-       "index CB forms act on the index halves in the H and L columns and on the plain "
-       "register in the others; the chip's copies of an (index+d) result are not produced",
+      // The index CB forms outside the (index+d) column: the chip operates on (index+d) and
+      // copies the result to the register; here the operation is on the register itself (the
+      // index half in the H and L columns) and memory is left alone.
+      {"dd/fd cb d, column B",
+       &IndexCbColumn<0>,
+       {{kB, kAll}, {kF, kAll}, {kRam, kAll}},
+       kIndexCbRule,
+       false},
+      {"dd/fd cb d, column C",
+       &IndexCbColumn<1>,
+       {{kC, kAll}, {kF, kAll}, {kRam, kAll}},
+       kIndexCbRule,
+       false},
+      {"dd/fd cb d, column D",
+       &IndexCbColumn<2>,
+       {{kD, kAll}, {kF, kAll}, {kRam, kAll}},
+       kIndexCbRule,
+       false},
+      {"dd/fd cb d, column E",
+       &IndexCbColumn<3>,
+       {{kE, kAll}, {kF, kAll}, {kRam, kAll}},
+       kIndexCbRule,
+       false},
+      {"dd/fd cb d, column H",
+       &IndexCbColumn<4>,
+       {{kH, kAll}, {kIX, 0xFF00}, {kIY, 0xFF00}, {kF, kAll}, {kRam, kAll}},
+       kIndexCbRule,
+       false},
+      {"dd/fd cb d, column L",
+       &IndexCbColumn<5>,
+       {{kL, kAll}, {kIX, 0x00FF}, {kIY, 0x00FF}, {kF, kAll}, {kRam, kAll}},
+       kIndexCbRule,
+       false},
+      {"dd/fd cb d, column A",
+       &IndexCbColumn<7>,
+       {{kA, kAll}, {kF, kAll}, {kRam, kAll}},
+       kIndexCbRule,
        false},
       {"ed b8",
        [](const OpKey& k) { return Ed(k, {0xB8}); },
