@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #if defined(__SSE2__)
@@ -17,6 +18,9 @@ namespace console::hw::spu2
 namespace
 {
 constexpr int MAX_SLICE = 128; // frames mixed per lock hold; callbacks run between slices
+// Sound memory holds little-endian 16-bit samples, read in place.
+static_assert(std::endian::native == std::endian::little);
+
 // Decoded samples a voice may need in one slice: its window of four and the new ones.
 constexpr int SAMPLES_PER_VOICE = 4 + ((0xFFF + MAX_SLICE * PITCH_MAX) >> 12) + 1;
 constexpr int32_t LEVEL_MAX = 0x7FFF;
@@ -54,20 +58,6 @@ struct CubicTable
 };
 const CubicTable s_cubic;
 
-// The four taps p[0..3] weighted by w[0..3], >> 14.
-inline int32_t Interpolate(const int16_t* p, const int16_t* w)
-{
-#if defined(__SSE2__)
-  int64_t taps, weights;
-  std::memcpy(&taps, p, 8);
-  std::memcpy(&weights, w, 8);
-  const __m128i sums = _mm_madd_epi16(_mm_cvtsi64_si128(taps), _mm_cvtsi64_si128(weights));
-  return _mm_cvtsi128_si32(_mm_add_epi32(sums, _mm_shuffle_epi32(sums, 1))) >> 14;
-#else
-  return (p[0] * w[0] + p[1] * w[1] + p[2] * w[2] + p[3] * w[3]) >> 14;
-#endif
-}
-
 int16_t Clamp16(int32_t v)
 {
   return static_cast<int16_t>(std::clamp(v, -32768, 32767));
@@ -80,11 +70,6 @@ bool FixedVolume(uint16_t value, int32_t* out)
     return false;
   *out = static_cast<int16_t>(static_cast<uint16_t>(value << 1));
   return true;
-}
-
-uint16_t Read16(const uint8_t* memory, uint32_t address)
-{
-  return static_cast<uint16_t>(memory[address] | (memory[address + 1] << 8));
 }
 
 const char* VoiceRegName(VoiceReg reg)
@@ -293,10 +278,7 @@ Spu2::Spu2() : m_memory(new uint8_t[MEMORY_SIZE]()), m_cores(new Core[NUM_CORES]
   {
     m_out_l[c].resize(MAX_SLICE);
     m_out_r[c].resize(MAX_SLICE);
-    m_mix_l[c].resize(MAX_SLICE);
-    m_mix_r[c].resize(MAX_SLICE);
-    m_wet_l[c].resize(MAX_SLICE);
-    m_wet_r[c].resize(MAX_SLICE);
+    m_sums[c].resize(MAX_SLICE);
   }
 }
 
@@ -832,12 +814,28 @@ void Spu2::FetchBlock(Voice& v)
   v.index = 0;
   // Each nibble sign-extended into the top of a 16-bit sample, scaled down by the shift.
   const int down = v.shift;
+#if defined(__SSE2__)
+  const __m128i data = _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)), 2);
+  const __m128i count = _mm_cvtsi32_si128(down);
+  const __m128i zero = _mm_setzero_si128(), high = _mm_set1_epi16(0xF0);
+  __m128i samples[4];
+  for (int half = 0; half < 2; ++half)
+  {
+    const __m128i bytes = half ? _mm_unpackhi_epi8(data, zero) : _mm_unpacklo_epi8(data, zero);
+    const __m128i even = _mm_sra_epi16(_mm_slli_epi16(bytes, 12), count);
+    const __m128i odd = _mm_sra_epi16(_mm_slli_epi16(_mm_and_si128(bytes, high), 8), count);
+    samples[2 * half] = _mm_unpacklo_epi16(even, odd);
+    samples[2 * half + 1] = _mm_unpackhi_epi16(even, odd);
+  }
+  std::memcpy(v.base, samples, sizeof(v.base)); // 28 of the 32 lanes: the block's samples
+#else
   for (int i = 0; i < BLOCK_SAMPLES / 2; ++i)
   {
     const uint32_t byte = block[2 + i];
     v.base[2 * i] = static_cast<int16_t>(static_cast<int16_t>(byte << 12) >> down);
     v.base[2 * i + 1] = static_cast<int16_t>(static_cast<int16_t>((byte & 0xF0) << 8) >> down);
   }
+#endif
 }
 
 // Moves a voice whose block is used up on to the next one, by the block's flags. Returns false
@@ -873,9 +871,37 @@ struct Spu2::Job
   int16_t* samples;
 };
 
+// One voice's decoding during DecodeAhead.
+struct Spu2::Stream
+{
+  Job* job = nullptr;
+  int index = 0, t = 0, got = 0;
+  int32_t fp = 0, fn = 0, p1 = 0, p2 = 0;
+
+  void Load()
+  {
+    const Voice& v = *job->voice;
+    index = v.index;
+    fp = FILTER_POS[v.filter];
+    fn = FILTER_NEG[v.filter];
+    p1 = v.prev1;
+    p2 = v.prev2;
+  }
+  void Save() const
+  {
+    Voice& v = *job->voice;
+    v.index = index;
+    v.prev1 = p1;
+    v.prev2 = p2;
+  }
+  // Samples it can decode without changing blocks.
+  int Run() const { return t < got ? std::min(BLOCK_SAMPLES - index, got - t) : 0; }
+};
+
 namespace
 {
-// The prediction chain over n samples of one voice's block: the serial part of decoding.
+// The prediction chain of one stream over a run inside one block: the serial part of
+// decoding. Passed by value so that two chains stay in registers side by side.
 struct Chain
 {
   const int16_t* base;
@@ -883,17 +909,50 @@ struct Chain
   int32_t fp, fn, p1, p2;
 };
 
-inline int32_t Predict(Chain& c, int i)
+inline void Predict(Chain& c, int i)
 {
-  const int32_t s = std::clamp(c.base[i] + ((c.p1 * c.fp + c.p2 * c.fn + 32) >> 6), -32768, 32767);
+  int32_t s = c.base[i] + ((c.p1 * c.fp + c.p2 * c.fn + 32) >> 6);
+  if (s != static_cast<int16_t>(s))
+    s = (s >> 31) ^ 0x7FFF; // saturate: rare, so a branch beats two selects on the chain
   c.out[i] = static_cast<int16_t>(s);
   c.p2 = c.p1;
   c.p1 = s;
-  return s;
 }
 
-Chain MakeChain(const Spu2::Voice& v, int16_t* out);
+Chain PredictOne(Chain c, int n)
+{
+  for (int i = 0; i < n; ++i)
+    Predict(c, i);
+  return c;
+}
+
+void PredictTwo(Chain& a, Chain& b, int n)
+{
+  Chain x = a, y = b;
+  for (int i = 0; i < n; ++i)
+  {
+    Predict(x, i);
+    Predict(y, i);
+  }
+  a = x;
+  b = y;
+}
 } // namespace
+
+// Moves a stream whose block is used up on to the next block; false when its voice's stream
+// ended (got is then the samples it has).
+bool Spu2::Refill(Core& c, Stream& st)
+{
+  st.Save();
+  if (!NextBlock(c, *st.job->voice, st.job->bit))
+  {
+    st.got = st.t;
+    st.job->got = st.t;
+    return false;
+  }
+  st.Load();
+  return true;
+}
 
 // Decodes ahead the samples every job needs for the slice. The prediction is a serial chain
 // per voice, so voices are decoded two at a time, interleaved, to let the chains overlap.
@@ -902,100 +961,120 @@ void Spu2::DecodeAhead(Core& c, Job* jobs, int count)
 {
   for (int first = 0; first < count; first += 2)
   {
-    Job* pair[2] = {&jobs[first], first + 1 < count ? &jobs[first + 1] : nullptr};
-    int done[2] = {0, 0};
+    Stream pair[2];
+    const int streams = first + 1 < count ? 2 : 1;
+    for (int k = 0; k < streams; ++k)
+    {
+      pair[k].job = &jobs[first + k];
+      pair[k].got = pair[k].job->got;
+      pair[k].Load();
+    }
     for (;;)
     {
-      // Each stream's run inside its current block.
       int run[2] = {0, 0};
-      for (int k = 0; k < 2; ++k)
+      for (int k = 0; k < streams; ++k)
       {
-        Job* job = pair[k];
-        if (!job || done[k] >= job->got)
-          continue;
-        Voice& v = *job->voice;
-        if (v.index == BLOCK_SAMPLES && !NextBlock(c, v, job->bit))
-        {
-          job->got = done[k];
-          continue;
-        }
-        run[k] = std::min(BLOCK_SAMPLES - v.index, job->got - done[k]);
+        Stream& st = pair[k];
+        if (st.t < st.got && st.index == BLOCK_SAMPLES)
+          Refill(c, st);
+        run[k] = st.Run();
       }
       if (!run[0] && !run[1])
         break;
-      const int both = run[0] && run[1] ? std::min(run[0], run[1]) : 0;
-      Chain a{}, b{};
-      if (run[0])
-        a = MakeChain(*pair[0]->voice, pair[0]->samples + 4 + done[0]);
-      if (run[1])
-        b = MakeChain(*pair[1]->voice, pair[1]->samples + 4 + done[1]);
-      int i = 0;
-      for (; i < both; ++i)
+      Chain ch[2];
+      for (int k = 0; k < streams; ++k)
       {
-        Predict(a, i);
-        Predict(b, i);
+        const Stream& st = pair[k];
+        ch[k] = {
+            st.job->voice->base + st.index, st.job->samples + 4 + st.t, st.fp, st.fn, st.p1, st.p2};
       }
-      // The longer run goes on alone.
-      const int only = both ? 0 : std::max(run[0], run[1]);
-      Chain& rest = run[0] ? a : b;
-      for (; i < only; ++i)
-        Predict(rest, i);
-      const int taken[2] = {run[0] ? i : 0, run[1] ? i : 0};
-      for (int k = 0; k < 2; ++k)
+      int n[2] = {run[0], run[1]};
+      if (run[0] && run[1])
       {
-        if (!taken[k])
+        n[0] = n[1] = std::min(run[0], run[1]);
+        PredictTwo(ch[0], ch[1], n[0]);
+      }
+      else
+      {
+        const int k = run[0] ? 0 : 1;
+        ch[k] = PredictOne(ch[k], n[k]);
+      }
+      for (int k = 0; k < streams; ++k)
+      {
+        if (!run[k])
           continue;
-        Voice& v = *pair[k]->voice;
-        const Chain& ch = k == 0 ? a : b;
-        v.prev1 = ch.p1;
-        v.prev2 = ch.p2;
-        v.index += taken[k];
-        done[k] += taken[k];
+        pair[k].p1 = ch[k].p1;
+        pair[k].p2 = ch[k].p2;
+        pair[k].index += n[k];
+        pair[k].t += n[k];
       }
     }
+    for (int k = 0; k < streams; ++k)
+      pair[k].Save();
   }
 }
 
-namespace
-{
-Chain MakeChain(const Spu2::Voice& v, int16_t* out)
-{
-  return {v.base + v.index, out, FILTER_POS[v.filter], FILTER_NEG[v.filter], v.prev1, v.prev2};
-}
-} // namespace
-
-// A voice's gains at one envelope level (Q15), and which sums its output reaches.
+// A voice's gains at one envelope level (Q15) for the four sums (dry left and right, effect
+// left and right), 0 for a sum it does not reach.
 struct Spu2::VoiceGains
 {
-  int32_t gain_l, gain_r;
-  int32_t dry_l, dry_r, wet_l, wet_r; // masks: -1 reaches the sum, 0 not
+  int16_t gain[4];
 };
 
 // Renders up to n frames of a job's samples from pitch phase `phase` at one envelope level
-// into the dry (and, with WET, the effect) sums. Stops early, returning the frames rendered,
-// when a frame would need a sample past the `limit`-th new one.
-template <bool WET>
+// into the slice's sums. Stops early, returning the frames rendered, when a frame would need
+// a sample past the `limit`-th new one.
 int Spu2::RenderVoice(const Job& job, uint32_t phase, int n, int limit, const VoiceGains& g,
-                      int32_t* mix_l, int32_t* mix_r, int32_t* send_l, int32_t* send_r)
+                      Sums* sums)
 {
   const int16_t* samples = job.samples;
   const uint32_t pitch = job.pitch;
-  const int32_t gain_l = g.gain_l, gain_r = g.gain_r;
-  const int32_t dry_l = g.dry_l, dry_r = g.dry_r, wet_l = g.wet_l, wet_r = g.wet_r;
-  for (int k = 0; k < n; ++k, phase += pitch)
+  // Frames whose four taps are all decoded.
+  const uint32_t last = phase + static_cast<uint32_t>(n - 1) * pitch;
+  if (n > 0 && static_cast<int>(last >> 12) > limit)
   {
-    const int at = static_cast<int>(phase >> 12);
-    if (at > limit)
-      return k;
-    const int32_t s = Interpolate(samples + at, s_cubic.w[(phase >> 4) & 0xFF]);
-    const int32_t out_l = (s * gain_l) >> 15, out_r = (s * gain_r) >> 15;
-    mix_l[k] += out_l & dry_l;
-    mix_r[k] += out_r & dry_r;
-    if constexpr (WET)
-    {
-      send_l[k] += out_l & wet_l;
-      send_r[k] += out_r & wet_r;
-    }
+    const int64_t room = (static_cast<int64_t>(limit + 1) << 12) - 1 - phase;
+    n = room < 0 ? 0 : (pitch ? static_cast<int>(std::min<int64_t>(n, room / pitch + 1)) : n);
+  }
+  int k = 0;
+#if defined(__SSE2__)
+  // Two frames at a time: both sets of taps in one multiply-add, the two samples broadcast
+  // into the halves of one register, eight 16 x 16-bit products assembled to 32 bits.
+  int64_t packed;
+  std::memcpy(&packed, g.gain, 8);
+  const __m128i gains = _mm_unpacklo_epi64(_mm_cvtsi64_si128(packed), _mm_cvtsi64_si128(packed));
+  auto load = [](const int16_t* p)
+  {
+    int64_t v;
+    std::memcpy(&v, p, 8);
+    return _mm_cvtsi64_si128(v);
+  };
+  for (; k + 1 < n; k += 2, phase += 2 * pitch)
+  {
+    const uint32_t next = phase + pitch;
+    const __m128i taps =
+        _mm_unpacklo_epi64(load(samples + (phase >> 12)), load(samples + (next >> 12)));
+    const __m128i weights = _mm_unpacklo_epi64(load(s_cubic.w[(phase >> 4) & 0xFF]),
+                                               load(s_cubic.w[(next >> 4) & 0xFF]));
+    __m128i x = _mm_madd_epi16(taps, weights);
+    x = _mm_srai_epi32(_mm_add_epi32(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(2, 3, 0, 1))), 14);
+    const __m128i packs = _mm_packs_epi32(x, x); // a a b b a a b b
+    const __m128i v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(packs, 0), 0xAA);
+    const __m128i lo = _mm_mullo_epi16(v, gains), hi = _mm_mulhi_epi16(v, gains);
+    __m128i* sum = reinterpret_cast<__m128i*>(sums[k].v);
+    _mm_store_si128(
+        sum, _mm_add_epi32(_mm_load_si128(sum), _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 15)));
+    _mm_store_si128(sum + 1, _mm_add_epi32(_mm_load_si128(sum + 1),
+                                           _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 15)));
+  }
+#endif
+  for (; k < n; ++k, phase += pitch)
+  {
+    const int16_t* p = samples + (phase >> 12);
+    const int16_t* w = s_cubic.w[(phase >> 4) & 0xFF];
+    const int32_t s = Clamp16((p[0] * w[0] + p[1] * w[1] + p[2] * w[2] + p[3] * w[3]) >> 14);
+    for (int j = 0; j < 4; ++j)
+      sums[k].v[j] += (s * g.gain[j]) >> 15;
   }
   return n;
 }
@@ -1009,10 +1088,7 @@ void Spu2::MixVoice(Core& c, int core_index, Job& job, int frames)
   const bool dry_r = c.switches[static_cast<int>(Switch::VMIXR)] & job.bit;
   const bool wet_l = c.switches[static_cast<int>(Switch::VMIXEL)] & job.bit;
   const bool wet_r = c.switches[static_cast<int>(Switch::VMIXER)] & job.bit;
-  int32_t* mix_l = m_mix_l[core_index].data();
-  int32_t* mix_r = m_mix_r[core_index].data();
-  int32_t* send_l = m_wet_l[core_index].data();
-  int32_t* send_r = m_wet_r[core_index].data();
+  Sums* sums = m_sums[core_index].data();
   uint32_t phase = v.counter;
   int i = 0;
   while (i < frames)
@@ -1030,16 +1106,11 @@ void Spu2::MixVoice(Core& c, int core_index, Job& job, int frames)
       n = std::min(frames - i, v.env_counter - 1);
       v.env_counter -= n;
     }
-    const VoiceGains g{(v.level * v.volx_l) >> 15,
-                       (v.level * v.volx_r) >> 15,
-                       dry_l ? -1 : 0,
-                       dry_r ? -1 : 0,
-                       wet_l ? -1 : 0,
-                       wet_r ? -1 : 0};
-    const int done = (wet_l || wet_r) ? RenderVoice<true>(job, phase, n, job.got, g, mix_l + i,
-                                                          mix_r + i, send_l + i, send_r + i)
-                                      : RenderVoice<false>(job, phase, n, job.got, g, mix_l + i,
-                                                           mix_r + i, send_l + i, send_r + i);
+    const int16_t gain_l = static_cast<int16_t>((v.level * v.volx_l) >> 15);
+    const int16_t gain_r = static_cast<int16_t>((v.level * v.volx_r) >> 15);
+    const VoiceGains g{{dry_l ? gain_l : int16_t{0}, dry_r ? gain_r : int16_t{0},
+                        wet_l ? gain_l : int16_t{0}, wet_r ? gain_r : int16_t{0}}};
+    const int done = RenderVoice(job, phase, n, job.got, g, sums + i);
     phase += static_cast<uint32_t>(done) * job.pitch;
     if (done < n)
     {
@@ -1070,10 +1141,7 @@ void Spu2::MixSlice(int16_t* out, int frames)
   {
     Core& c = m_cores[ci];
     ApplyKeys(c);
-    std::fill_n(m_mix_l[ci].begin(), frames, 0);
-    std::fill_n(m_mix_r[ci].begin(), frames, 0);
-    std::fill_n(m_wet_l[ci].begin(), frames, 0);
-    std::fill_n(m_wet_r[ci].begin(), frames, 0);
+    std::fill_n(m_sums[ci].begin(), frames, Sums{});
     int count = 0;
     for (int vi = 0; vi < NUM_VOICES; ++vi)
     {
@@ -1119,11 +1187,21 @@ void Spu2::MixCore(int ci, int frames)
   int32_t* in_r = m_in_r.data();
   const uint8_t* area = m_memory.get() + INPUT_AREA + ci * INPUT_AREA_SIZE;
   const int32_t bvol_l = reg(CoreReg::BVOLL), bvol_r = reg(CoreReg::BVOLR);
-  for (int i = 0; i < frames; ++i)
+  for (int i = 0; i < frames;)
   {
-    in_l[i] = (static_cast<int16_t>(Read16(area, c.input_pos * 2)) * bvol_l) >> 15;
-    in_r[i] = (static_cast<int16_t>(Read16(area, 1024 + c.input_pos * 2)) * bvol_r) >> 15;
-    if (++c.input_pos % INPUT_HALF_FRAMES == 0)
+    // Up to the end of the half being played.
+    const int run = std::min(frames - i, INPUT_HALF_FRAMES - c.input_pos % INPUT_HALF_FRAMES);
+    int16_t left[INPUT_HALF_FRAMES], right[INPUT_HALF_FRAMES];
+    std::memcpy(left, area + c.input_pos * 2, run * 2);
+    std::memcpy(right, area + 1024 + c.input_pos * 2, run * 2);
+    for (int k = 0; k < run; ++k)
+    {
+      in_l[i + k] = (left[k] * bvol_l) >> 15;
+      in_r[i + k] = (right[k] * bvol_r) >> 15;
+    }
+    i += run;
+    c.input_pos += run;
+    if (c.input_pos % INPUT_HALF_FRAMES == 0)
     {
       // The half just played takes the next chunk.
       FeedInput(ci, c.input_pos / INPUT_HALF_FRAMES - 1);
@@ -1147,21 +1225,18 @@ void Spu2::MixCore(int ci, int frames)
   const int mine_l = on(MMIX_MINEL), mine_r = on(MMIX_MINER);
   const int sin_l = on(MMIX_SINL), sin_r = on(MMIX_SINR);
   const int sine_l = on(MMIX_SINEL), sine_r = on(MMIX_SINER);
-  const int32_t* mix_l = m_mix_l[ci].data();
-  const int32_t* mix_r = m_mix_r[ci].data();
-  const int32_t* wet_l = m_wet_l[ci].data();
-  const int32_t* wet_r = m_wet_r[ci].data();
+  const Sums* sums = m_sums[ci].data();
   int16_t* out_l = m_out_l[ci].data();
   int16_t* out_r = m_out_r[ci].data();
   for (int i = 0; i < frames; ++i)
   {
     const int32_t xl = (ext_l[i] * avol_l) >> 15, xr = (ext_r[i] * avol_r) >> 15;
-    const int32_t send_l = msnde_l * wet_l[i] + mine_l * in_l[i] + sine_l * xl;
-    const int32_t send_r = msnde_r * wet_r[i] + mine_r * in_r[i] + sine_r * xr;
-    const int32_t dry_l =
-        msnd_l * mix_l[i] + min_l * in_l[i] + sin_l * xl + ((Clamp16(send_l) * evol_l) >> 15);
-    const int32_t dry_r =
-        msnd_r * mix_r[i] + min_r * in_r[i] + sin_r * xr + ((Clamp16(send_r) * evol_r) >> 15);
+    const int32_t send_l = msnde_l * sums[i].v[WET_L] + mine_l * in_l[i] + sine_l * xl;
+    const int32_t send_r = msnde_r * sums[i].v[WET_R] + mine_r * in_r[i] + sine_r * xr;
+    const int32_t dry_l = msnd_l * sums[i].v[DRY_L] + min_l * in_l[i] + sin_l * xl +
+                          ((Clamp16(send_l) * evol_l) >> 15);
+    const int32_t dry_r = msnd_r * sums[i].v[DRY_R] + min_r * in_r[i] + sin_r * xr +
+                          ((Clamp16(send_r) * evol_r) >> 15);
     out_l[i] = Clamp16((Clamp16(dry_l) * mvol_l) >> 15);
     out_r[i] = Clamp16((Clamp16(dry_r) * mvol_r) >> 15);
   }

@@ -267,11 +267,24 @@ private:
   void MixSlice(int16_t* out, int frames);
   void MixCore(int core_index, int frames);
   void ApplyKeys(Core& core);
+  struct Stream;
   void DecodeAhead(Core& core, Job* jobs, int count);
+  bool Refill(Core& core, Stream& stream);
   void MixVoice(Core& core, int core_index, Job& job, int frames);
-  template <bool WET>
+  // A frame's voice sums: dry left, dry right, effect left, effect right.
+  enum
+  {
+    DRY_L,
+    DRY_R,
+    WET_L,
+    WET_R
+  };
+  struct alignas(16) Sums
+  {
+    int32_t v[4];
+  };
   int RenderVoice(const Job& job, uint32_t phase, int n, int limit, const VoiceGains& g,
-                  int32_t* mix_l, int32_t* mix_r, int32_t* send_l, int32_t* send_r);
+                  Sums* sums);
   bool NextBlock(Core& core, Voice& v, uint32_t bit);
   void FetchBlock(Voice& v);
   void FeedInput(int core_index, int half);
@@ -291,9 +304,6 @@ private:
   std::vector<int32_t> m_in_l, m_in_r;
   std::vector<int16_t> m_out_l[NUM_CORES];
   std::vector<int16_t> m_out_r[NUM_CORES];
-  std::vector<int32_t> m_mix_l[NUM_CORES];
-  std::vector<int32_t> m_mix_r[NUM_CORES];
-  std::vector<int32_t> m_wet_l[NUM_CORES];
-  std::vector<int32_t> m_wet_r[NUM_CORES];
+  std::vector<Sums> m_sums[NUM_CORES];
 };
 } // namespace console::hw::spu2
