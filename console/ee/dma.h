@@ -158,6 +158,7 @@ private:
   bool m_deferred = false;
   bool m_path3_masked = false;
   std::vector<uint8_t> m_path3_held;
+  std::vector<uint8_t> m_scratch; // one transfer's data as read from memory
   std::function<void(const void*, size_t)> m_ipu_sink;
   uint64_t m_errors = 0;
 };
