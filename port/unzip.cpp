@@ -44,8 +44,6 @@ constexpr unsigned DIST_ROOT = 8;
 constexpr unsigned DIST_ENOUGH = 402;
 constexpr unsigned PRECODE_ROOT = 7;
 constexpr unsigned PRECODE_ENOUGH = 128;
-constexpr unsigned FIXED_LITLEN_ROOT = 9;
-constexpr unsigned FIXED_DIST_ROOT = 5;
 
 constexpr unsigned MAX_LITLEN_CODES = 286;
 constexpr unsigned MAX_DIST_CODES = 30;
@@ -260,12 +258,12 @@ uint32_t unzipSymbolEntry(CodeKind kind, unsigned symbol, unsigned length)
 }
 
 // Builds the lookup table of `count` code lengths (0-15) into `table` (room for tableSize
-// entries) with a root of at most rootBits bits, and stores the root size used. Returns 0; 1
-// when the code set is incomplete, unless it is a single 1-bit code; 2 when it over-subscribes
-// the code space; 3 when the tables do not fit. A set with no codes gives a root that only
-// holds invalid entries.
-int unzipBuildTable(const uint8_t* lengths, unsigned count, CodeKind kind, unsigned rootBits,
-                    uint32_t* table, unsigned tableSize, unsigned* usedRootBits)
+// entries) with a root of `root` bits. Returns 0; 1 when the code set is incomplete, unless it
+// is a single 1-bit code; 2 when it over-subscribes the code space; 3 when the tables do not
+// fit. A set with no codes gives a root that only holds invalid entries. The root size is fixed
+// per kind of code so that the decoder's masks are constants.
+int unzipBuildTable(const uint8_t* lengths, unsigned count, CodeKind kind, unsigned root,
+                    uint32_t* table, unsigned tableSize)
 {
   unsigned lengthCount[16] = {};
   for (unsigned i = 0; i < count; i++)
@@ -274,10 +272,10 @@ int unzipBuildTable(const uint8_t* lengths, unsigned count, CodeKind kind, unsig
   unsigned maxLength = 15;
   while (maxLength > 0 && lengthCount[maxLength] == 0)
     maxLength--;
+  const unsigned rootSize = 1u << root;
   if (maxLength == 0)
   {
-    table[0] = table[1] = ENTRY_INVALID;
-    *usedRootBits = 1;
+    std::fill(table, table + rootSize, ENTRY_INVALID);
     return 0;
   }
 
@@ -307,10 +305,10 @@ int unzipBuildTable(const uint8_t* lengths, unsigned count, CodeKind kind, unsig
       total++;
     }
 
-  const unsigned root = std::min(rootBits, maxLength);
-  const unsigned rootSize = 1u << root;
   const unsigned rootMask = rootSize - 1;
-  std::fill(table, table + rootSize, ENTRY_INVALID);
+  // A complete code set covers every root entry; only an incomplete one leaves gaps.
+  if (left > 0)
+    std::fill(table, table + rootSize, ENTRY_INVALID);
   unsigned used = rootSize;
   unsigned remaining[16];
   std::copy(lengthCount, lengthCount + 16, remaining);
@@ -355,7 +353,8 @@ int unzipBuildTable(const uint8_t* lengths, unsigned count, CodeKind kind, unsig
         }
         subStart = used;
         used += 1u << subBits;
-        std::fill(table + subStart, table + used, ENTRY_INVALID);
+        if (left > 0)
+          std::fill(table + subStart, table + used, ENTRY_INVALID);
         table[prefix] = subStart << 16 | subBits << 8 | ENTRY_EXCEPTIONAL | ENTRY_LINK | root;
       }
       const uint32_t entry = unzipSymbolEntry(kind, symbol, len - root);
@@ -370,7 +369,6 @@ int unzipBuildTable(const uint8_t* lengths, unsigned count, CodeKind kind, unsig
     code = step != 0 ? (code & (step - 1)) + step : 0;
   }
   s_unzip.scratchUsed = mark;
-  *usedRootBits = root;
   return status;
 }
 
@@ -379,8 +377,7 @@ int unzipBuildTable(const uint8_t* lengths, unsigned count, CodeKind kind, unsig
 // Decodes one block's codes up to its end-of-block code. Returns 0, or 1 on bad data: an invalid
 // code, a distance before the start of the output, output beyond the destination, or bits used
 // past the end of the source.
-int unzipInflateCodes(const uint32_t* litTable, unsigned litBits, const uint32_t* distTable,
-                      unsigned distBits)
+int unzipInflateCodes(const uint32_t* litTable, const uint32_t* distTable)
 {
   UnzipState& s = s_unzip;
   const uint8_t* in = s.inPos;
@@ -390,8 +387,8 @@ int unzipInflateCodes(const uint32_t* litTable, unsigned litBits, const uint32_t
   uint8_t* const outEnd = s.outEnd;
   uint64_t bitBuffer = s.bitBuffer;
   uint32_t bitCount = s.bitCount;
-  const uint32_t litMask = (1u << litBits) - 1;
-  const uint32_t distMask = (1u << distBits) - 1;
+  constexpr uint32_t LIT_MASK = (1u << LITLEN_ROOT) - 1;
+  constexpr uint32_t DIST_MASK = (1u << DIST_ROOT) - 1;
   int result = 1;
 
   auto drop = [&](uint32_t entry)
@@ -419,52 +416,59 @@ int unzipInflateCodes(const uint32_t* litTable, unsigned litBits, const uint32_t
     bitCount |= 56;
   };
 
-  // Fast loop: no bounds checks inside an iteration. After the refill at least 56 bits are on
-  // hand; a match needs at most 15 + 5 + 15 + 13 = 48.
-  while (inEnd - in >= FAST_INPUT_MARGIN && outEnd - out >= FAST_OUTPUT_MARGIN)
+  // Fast loop, no bounds checks inside an iteration: each one starts right after a refill (at
+  // least 56 bits on hand; a match needs at most 15 + 5 + 15 + 13 = 48) with its first entry
+  // looked up, at least FAST_INPUT_MARGIN source bytes left before that refill and room for two
+  // literals and a whole match in the destination. The next entry is looked up before a
+  // match is copied, so that the table load overlaps the copy.
+  if (inEnd - in >= FAST_INPUT_MARGIN && outEnd - out >= FAST_OUTPUT_MARGIN)
   {
+    const uint8_t* const inLimit = inEnd - FAST_INPUT_MARGIN;
+    uint8_t* const outLimit = outEnd - FAST_OUTPUT_MARGIN;
     refillFast();
-    uint32_t entry = litTable[bitBuffer & litMask];
-    if (entry & ENTRY_LITERAL)
+    uint32_t entry = litTable[bitBuffer & LIT_MASK];
+    for (;;)
     {
-      drop(entry);
-      *out++ = static_cast<uint8_t>(entry >> 16);
-      entry = litTable[bitBuffer & litMask];
       if (entry & ENTRY_LITERAL)
       {
         drop(entry);
         *out++ = static_cast<uint8_t>(entry >> 16);
-        continue;
-      }
-    }
-    if (entry & ENTRY_EXCEPTIONAL)
-    {
-      if (entry & ENTRY_LINK)
-      {
-        entry = subEntry(litTable, entry);
+        entry = litTable[bitBuffer & LIT_MASK];
         if (entry & ENTRY_LITERAL)
         {
+        literal:
           drop(entry);
           *out++ = static_cast<uint8_t>(entry >> 16);
+          if (in > inLimit || out > outLimit)
+            break;
+          refillFast();
+          entry = litTable[bitBuffer & LIT_MASK];
           continue;
         }
       }
       if (entry & ENTRY_EXCEPTIONAL)
       {
-        if (entry & ENTRY_END)
+        if (entry & ENTRY_LINK)
         {
-          drop(entry);
-          result = 0;
+          entry = subEntry(litTable, entry);
+          if (entry & ENTRY_LITERAL)
+            goto literal;
         }
-        goto done;
+        if (entry & ENTRY_EXCEPTIONAL)
+        {
+          if (entry & ENTRY_END)
+          {
+            drop(entry);
+            result = 0;
+          }
+          goto done;
+        }
       }
-    }
-    {
       const uint32_t length = value(entry);
       drop(entry);
       if (bitCount < 28)
         refillFast();
-      entry = distTable[bitBuffer & distMask];
+      entry = distTable[bitBuffer & DIST_MASK];
       if (entry & ENTRY_EXCEPTIONAL)
       {
         if (!(entry & ENTRY_LINK))
@@ -477,8 +481,18 @@ int unzipInflateCodes(const uint32_t* litTable, unsigned litBits, const uint32_t
       drop(entry);
       if (distance > static_cast<size_t>(out - outStart))
         goto done;
+      if (in > inLimit)
+      {
+        CopyMatch(out, distance, length);
+        out += length;
+        break;
+      }
+      refillFast();
+      entry = litTable[bitBuffer & LIT_MASK];
       CopyMatch(out, distance, length);
       out += length;
+      if (out > outLimit)
+        break;
     }
   }
 
@@ -500,7 +514,7 @@ int unzipInflateCodes(const uint32_t* litTable, unsigned litBits, const uint32_t
       bitBuffer |= static_cast<uint64_t>(byte) << bitCount;
       bitCount += 8;
     }
-    uint32_t entry = litTable[bitBuffer & litMask];
+    uint32_t entry = litTable[bitBuffer & LIT_MASK];
     if (entry & ENTRY_LINK)
       entry = subEntry(litTable, entry);
     if (entry & ENTRY_LITERAL)
@@ -522,7 +536,7 @@ int unzipInflateCodes(const uint32_t* litTable, unsigned litBits, const uint32_t
     }
     const uint32_t length = value(entry);
     drop(entry);
-    entry = distTable[bitBuffer & distMask];
+    entry = distTable[bitBuffer & DIST_MASK];
     if (entry & ENTRY_LINK)
       entry = subEntry(distTable, entry);
     if (entry & ENTRY_EXCEPTIONAL)
@@ -588,8 +602,8 @@ int unzipInflateStored()
 int unzipInflateFixed()
 {
   uint8_t* lengths = unzipAllocArray<uint8_t>(FIXED_LITLEN_CODES);
-  uint32_t* litTable = unzipAllocArray<uint32_t>(1u << FIXED_LITLEN_ROOT);
-  uint32_t* distTable = unzipAllocArray<uint32_t>(1u << FIXED_DIST_ROOT);
+  uint32_t* litTable = unzipAllocArray<uint32_t>(1u << LITLEN_ROOT);
+  uint32_t* distTable = unzipAllocArray<uint32_t>(1u << DIST_ROOT);
   int result = 1;
   if (lengths && litTable && distTable)
   {
@@ -597,21 +611,19 @@ int unzipInflateFixed()
     std::fill(lengths + 144, lengths + 256, 9);
     std::fill(lengths + 256, lengths + 280, 7);
     std::fill(lengths + 280, lengths + 288, 8);
-    unsigned litBits = 0;
-    unsigned distBits = 0;
-    result = unzipBuildTable(lengths, FIXED_LITLEN_CODES, CodeKind::LITLEN, FIXED_LITLEN_ROOT,
-                             litTable, 1u << FIXED_LITLEN_ROOT, &litBits);
+    result = unzipBuildTable(lengths, FIXED_LITLEN_CODES, CodeKind::LITLEN, LITLEN_ROOT, litTable,
+                             1u << LITLEN_ROOT);
     if (result == 0)
     {
       // 30 codes of 5 bits leave two unused: an incomplete set, accepted here.
       std::fill(lengths, lengths + MAX_DIST_CODES, 5);
-      result = unzipBuildTable(lengths, MAX_DIST_CODES, CodeKind::DIST, FIXED_DIST_ROOT, distTable,
-                               1u << FIXED_DIST_ROOT, &distBits);
+      result = unzipBuildTable(lengths, MAX_DIST_CODES, CodeKind::DIST, DIST_ROOT, distTable,
+                               1u << DIST_ROOT);
       if (result == 1)
         result = 0;
     }
     if (result == 0)
-      result = unzipInflateCodes(litTable, litBits, distTable, distBits);
+      result = unzipInflateCodes(litTable, distTable);
   }
   s_unzip.scratchUsed = 0;
   return result;
@@ -631,10 +643,9 @@ int unzipInflateDynamic()
   for (unsigned i = 0; i < hclen; i++)
     codeLengths[CODE_LENGTH_ORDER[i]] = static_cast<uint8_t>(unzipGetBits(3));
   uint32_t* preTable = unzipAllocArray<uint32_t>(PRECODE_ENOUGH);
-  unsigned preBits = 0;
   if (!lengths || !preTable || hlit > MAX_LITLEN_CODES || hdist > MAX_DIST_CODES ||
-      unzipBuildTable(codeLengths, 19, CodeKind::PRECODE, PRECODE_ROOT, preTable, PRECODE_ENOUGH,
-                      &preBits) != 0)
+      unzipBuildTable(codeLengths, 19, CodeKind::PRECODE, PRECODE_ROOT, preTable, PRECODE_ENOUGH) !=
+          0)
   {
     s.scratchUsed = 0;
     return 1;
@@ -647,7 +658,7 @@ int unzipInflateDynamic()
   {
     if (s.bitCount < PRECODE_ROOT)
       unzipRefill();
-    const uint32_t entry = preTable[s.bitBuffer & ((1u << preBits) - 1)];
+    const uint32_t entry = preTable[s.bitBuffer & ((1u << PRECODE_ROOT) - 1)];
     if (entry & ENTRY_EXCEPTIONAL)
     {
       s.scratchUsed = 0;
@@ -687,17 +698,14 @@ int unzipInflateDynamic()
   // Without an end-of-block code the block could never end.
   uint32_t* litTable = unzipAllocArray<uint32_t>(LITLEN_ENOUGH);
   uint32_t* distTable = unzipAllocArray<uint32_t>(DIST_ENOUGH);
-  unsigned litBits = 0;
-  unsigned distBits = 0;
   if (lengths[END_OF_BLOCK] != 0 && litTable && distTable && !unzipPastEnd())
   {
-    result = unzipBuildTable(lengths, hlit, CodeKind::LITLEN, LITLEN_ROOT, litTable, LITLEN_ENOUGH,
-                             &litBits);
+    result = unzipBuildTable(lengths, hlit, CodeKind::LITLEN, LITLEN_ROOT, litTable, LITLEN_ENOUGH);
     if (result == 0)
-      result = unzipBuildTable(lengths + hlit, hdist, CodeKind::DIST, DIST_ROOT, distTable,
-                               DIST_ENOUGH, &distBits);
+      result =
+          unzipBuildTable(lengths + hlit, hdist, CodeKind::DIST, DIST_ROOT, distTable, DIST_ENOUGH);
     if (result == 0)
-      result = unzipInflateCodes(litTable, litBits, distTable, distBits);
+      result = unzipInflateCodes(litTable, distTable);
   }
   s.scratchUsed = 0;
   return result;
