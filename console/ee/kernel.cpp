@@ -101,8 +101,7 @@ void RunHandlers(int cause)
     list = st.handlers[cause];
   }
   for (const HandlerEntry& h : list)
-    if (h.handler(cause) == 0)
-      break;
+    h.handler(cause);
 }
 
 void RunHooks(std::vector<FieldHookEntry>& hooks, uint64_t field)

@@ -89,7 +89,8 @@ enum IntcCause : int
   INTC_TIMER0 = 9,
   INTC_COUNT = 16,
 };
-// A handler gets its cause; returning 0 stops the chain, non-zero passes the interrupt on.
+// A handler gets its cause. Every handler of a cause runs, in order; results are not used
+// (programs return 0 and share causes with the libraries' own handlers).
 using IntcHandler = int (*)(int cause);
 
 int AddIntcHandler(int cause, IntcHandler handler, int next); // next < 0: at the end; id > 0
