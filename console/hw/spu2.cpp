@@ -272,6 +272,7 @@ int CheckRange(const char* what, uint32_t address, uint32_t size)
 Spu2::Spu2() : m_memory(new uint8_t[MEMORY_SIZE]()), m_cores(new Core[NUM_CORES])
 {
   m_samples.resize(NUM_VOICES * SAMPLES_PER_VOICE);
+  m_gather.resize(NUM_VOICES * 3 * SAMPLES_PER_VOICE);
   m_in_l.resize(MAX_SLICE);
   m_in_r.resize(MAX_SLICE);
   for (int c = 0; c < NUM_CORES; ++c)
@@ -868,50 +869,29 @@ struct Spu2::Job
   uint32_t pitch;
   int need;
   int got;
-  int16_t* samples;
-};
-
-// One voice's decoding during DecodeAhead.
-struct Spu2::Stream
-{
-  Job* job = nullptr;
-  int index = 0, t = 0, got = 0;
-  int32_t fp = 0, fn = 0, p1 = 0, p2 = 0;
-
-  void Load()
-  {
-    const Voice& v = *job->voice;
-    index = v.index;
-    fp = FILTER_POS[v.filter];
-    fn = FILTER_NEG[v.filter];
-    p1 = v.prev1;
-    p2 = v.prev2;
-  }
-  void Save() const
-  {
-    Voice& v = *job->voice;
-    v.index = index;
-    v.prev1 = p1;
-    v.prev2 = p2;
-  }
-  // Samples it can decode without changing blocks.
-  int Run() const { return t < got ? std::min(BLOCK_SAMPLES - index, got - t) : 0; }
+  int16_t* samples; // the window, then the new samples
+  // Per new sample before prediction: its shifted nibble and its block's filter.
+  int16_t* base;
+  int16_t* fp;
+  int16_t* fn;
 };
 
 namespace
 {
-// The prediction chain of one stream over a run inside one block: the serial part of
-// decoding. Passed by value so that two chains stay in registers side by side.
+// The prediction chain of one voice over the slice: the serial part of decoding. Passed by
+// value so that two chains stay in registers side by side.
 struct Chain
 {
   const int16_t* base;
+  const int16_t* fp;
+  const int16_t* fn;
   int16_t* out;
-  int32_t fp, fn, p1, p2;
+  int32_t p1, p2;
 };
 
 inline void Predict(Chain& c, int i)
 {
-  int32_t s = c.base[i] + ((c.p1 * c.fp + c.p2 * c.fn + 32) >> 6);
+  int32_t s = c.base[i] + ((c.p1 * c.fp[i] + c.p2 * c.fn[i] + 32) >> 6);
   if (s != static_cast<int16_t>(s))
     s = (s >> 31) ^ 0x7FFF; // saturate: rare, so a branch beats two selects on the chain
   c.out[i] = static_cast<int16_t>(s);
@@ -919,9 +899,9 @@ inline void Predict(Chain& c, int i)
   c.p1 = s;
 }
 
-Chain PredictOne(Chain c, int n)
+Chain PredictOne(Chain c, int from, int to)
 {
-  for (int i = 0; i < n; ++i)
+  for (int i = from; i < to; ++i)
     Predict(c, i);
   return c;
 }
@@ -939,19 +919,26 @@ void PredictTwo(Chain& a, Chain& b, int n)
 }
 } // namespace
 
-// Moves a stream whose block is used up on to the next block; false when its voice's stream
-// ended (got is then the samples it has).
-bool Spu2::Refill(Core& c, Stream& st)
+// Walks a job's voice through the blocks of the samples it needs, laying out each sample's
+// shifted nibble and filter; stops at an end block (got is then the samples it has).
+void Spu2::Gather(Core& c, Job& job)
 {
-  st.Save();
-  if (!NextBlock(c, *st.job->voice, st.job->bit))
+  Voice& v = *job.voice;
+  int t = 0;
+  while (t < job.need)
   {
-    st.got = st.t;
-    st.job->got = st.t;
-    return false;
+    if (v.index == BLOCK_SAMPLES && !NextBlock(c, v, job.bit))
+    {
+      job.got = t;
+      return;
+    }
+    const int n = std::min(BLOCK_SAMPLES - v.index, job.need - t);
+    std::memcpy(job.base + t, v.base + v.index, n * sizeof(int16_t));
+    std::fill_n(job.fp + t, n, static_cast<int16_t>(FILTER_POS[v.filter]));
+    std::fill_n(job.fn + t, n, static_cast<int16_t>(FILTER_NEG[v.filter]));
+    v.index += n;
+    t += n;
   }
-  st.Load();
-  return true;
 }
 
 // Decodes ahead the samples every job needs for the slice. The prediction is a serial chain
@@ -959,59 +946,29 @@ bool Spu2::Refill(Core& c, Stream& st)
 // Lock held.
 void Spu2::DecodeAhead(Core& c, Job* jobs, int count)
 {
-  for (int first = 0; first < count; first += 2)
+  for (int j = 0; j < count; ++j)
+    Gather(c, jobs[j]);
+  auto chain = [](const Job& job)
   {
-    Stream pair[2];
-    const int streams = first + 1 < count ? 2 : 1;
-    for (int k = 0; k < streams; ++k)
-    {
-      pair[k].job = &jobs[first + k];
-      pair[k].got = pair[k].job->got;
-      pair[k].Load();
-    }
-    for (;;)
-    {
-      int run[2] = {0, 0};
-      for (int k = 0; k < streams; ++k)
-      {
-        Stream& st = pair[k];
-        if (st.t < st.got && st.index == BLOCK_SAMPLES)
-          Refill(c, st);
-        run[k] = st.Run();
-      }
-      if (!run[0] && !run[1])
-        break;
-      Chain ch[2];
-      for (int k = 0; k < streams; ++k)
-      {
-        const Stream& st = pair[k];
-        ch[k] = {
-            st.job->voice->base + st.index, st.job->samples + 4 + st.t, st.fp, st.fn, st.p1, st.p2};
-      }
-      int n[2] = {run[0], run[1]};
-      if (run[0] && run[1])
-      {
-        n[0] = n[1] = std::min(run[0], run[1]);
-        PredictTwo(ch[0], ch[1], n[0]);
-      }
-      else
-      {
-        const int k = run[0] ? 0 : 1;
-        ch[k] = PredictOne(ch[k], n[k]);
-      }
-      for (int k = 0; k < streams; ++k)
-      {
-        if (!run[k])
-          continue;
-        pair[k].p1 = ch[k].p1;
-        pair[k].p2 = ch[k].p2;
-        pair[k].index += n[k];
-        pair[k].t += n[k];
-      }
-    }
-    for (int k = 0; k < streams; ++k)
-      pair[k].Save();
+    const Voice& v = *job.voice;
+    return Chain{job.base, job.fp, job.fn, job.samples + 4, v.prev1, v.prev2};
+  };
+  auto save = [](const Job& job, const Chain& ch)
+  {
+    job.voice->prev1 = ch.p1;
+    job.voice->prev2 = ch.p2;
+  };
+  int j = 0;
+  for (; j + 1 < count; j += 2)
+  {
+    Chain a = chain(jobs[j]), b = chain(jobs[j + 1]);
+    const int both = std::min(jobs[j].got, jobs[j + 1].got);
+    PredictTwo(a, b, both);
+    save(jobs[j], PredictOne(a, both, jobs[j].got));
+    save(jobs[j + 1], PredictOne(b, both, jobs[j + 1].got));
   }
+  if (j < count)
+    save(jobs[j], PredictOne(chain(jobs[j]), 0, jobs[j].got));
 }
 
 // A voice's gains at one envelope level (Q15) for the four sums (dry left and right, effect
@@ -1155,6 +1112,9 @@ void Spu2::MixSlice(int16_t* out, int frames)
       job.need = static_cast<int>((v.counter + job.pitch * frames) >> 12);
       job.got = job.need;
       job.samples = m_samples.data() + vi * SAMPLES_PER_VOICE;
+      job.base = m_gather.data() + vi * 3 * SAMPLES_PER_VOICE;
+      job.fp = job.base + SAMPLES_PER_VOICE;
+      job.fn = job.fp + SAMPLES_PER_VOICE;
       std::memcpy(job.samples, v.window, sizeof(v.window));
     }
     DecodeAhead(c, jobs, count);

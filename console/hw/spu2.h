@@ -267,9 +267,8 @@ private:
   void MixSlice(int16_t* out, int frames);
   void MixCore(int core_index, int frames);
   void ApplyKeys(Core& core);
-  struct Stream;
+  void Gather(Core& core, Job& job);
   void DecodeAhead(Core& core, Job* jobs, int count);
-  bool Refill(Core& core, Stream& stream);
   void MixVoice(Core& core, int core_index, Job& job, int frames);
   // A frame's voice sums: dry left, dry right, effect left, effect right.
   enum
@@ -301,6 +300,7 @@ private:
   uint32_t m_pending_irq = 0;
   std::vector<std::function<void()>> m_pending_calls;
   std::vector<int16_t> m_samples; // decoded ahead per voice for the slice
+  std::vector<int16_t> m_gather;  // per voice: nibbles and filters of those samples
   std::vector<int32_t> m_in_l, m_in_r;
   std::vector<int16_t> m_out_l[NUM_CORES];
   std::vector<int16_t> m_out_r[NUM_CORES];
