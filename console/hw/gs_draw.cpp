@@ -187,8 +187,11 @@ struct Fragment
   uint8_t fog;
 };
 
-void ShadePixel(const Setup& s, Fragment f)
+// Takes the fragment by reference: passed by value, its freshly stored fields would be reloaded
+// as one vector, which stalls store forwarding in the hot loops.
+inline __attribute__((always_inline)) void ShadePixel(const Setup& s, const Fragment& f)
 {
+  uint32_t fz = f.z;
   if (f.x < s.sx0 || f.x > s.sx1 || f.y < s.sy0 || f.y > s.sy1)
     return;
   // Alpha test.
@@ -224,7 +227,7 @@ void ShadePixel(const Setup& s, Fragment f)
   // Depth test.
   if (s.zread)
   {
-    const uint32_t z = std::min(f.z, s.zmax);
+    const uint32_t z = std::min(fz, s.zmax);
     if (s.ztst == 0)
       return;
     if (s.ztst >= 2)
@@ -233,7 +236,7 @@ void ShadePixel(const Setup& s, Fragment f)
       if (s.ztst == 2 ? z < old : z <= old)
         return;
     }
-    f.z = z;
+    fz = z;
   }
   uint32_t dest = 0;
   bool have_dest = false;
@@ -246,7 +249,7 @@ void ShadePixel(const Setup& s, Fragment f)
       return;
   }
   if (write_z)
-    s.mem->WritePixel(s.zpsm, f.x & 2047, f.y & 2047, s.zbp, s.zbw, std::min(f.z, s.zmax));
+    s.mem->WritePixel(s.zpsm, f.x & 2047, f.y & 2047, s.zbp, s.zbw, std::min(fz, s.zmax));
   if (!write_fb)
     return;
   int r = f.r, g = f.g, b = f.b;
@@ -894,20 +897,38 @@ void Gs::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
       }
       continue;
     }
-    for (int x = xl; x <= xr; x++)
+    // Attributes at the span's first pixel, then stepped along it.
+    const double fx0 = xl, fyd = y;
+    double z = pz.At(fx0, fyd), r = 0, g = 0, bl = 0, al = 0, fg = 0, ss = 0, tt = 0, qq = 1;
+    if (gouraud)
     {
-      const double fx = x, fyd = y;
+      r = pr.At(fx0, fyd);
+      g = pg.At(fx0, fyd);
+      bl = pb.At(fx0, fyd);
+      al = pa.At(fx0, fyd);
+    }
+    if (s.fge)
+      fg = pf.At(fx0, fyd);
+    if (s.tme)
+    {
+      ss = ps.At(fx0, fyd);
+      tt = pt.At(fx0, fyd);
+      if (!s.fst)
+        qq = pq.At(fx0, fyd);
+    }
+    for (int x = xl; x <= xr; x++, z += pz.dx, r += pr.dx, g += pg.dx, bl += pb.dx, al += pa.dx,
+             fg += pf.dx, ss += ps.dx, tt += pt.dx, qq += pq.dx)
+    {
       Fragment f;
       f.x = x;
       f.y = y;
-      const double zf = pz.At(fx, fyd);
-      f.z = zf <= 0 ? 0 : zf >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(zf);
+      f.z = z <= 0 ? 0 : z >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(z);
       if (gouraud)
       {
-        f.r = std::clamp(SafeInt(pr.At(fx, fyd)), 0, 255);
-        f.g = std::clamp(SafeInt(pg.At(fx, fyd)), 0, 255);
-        f.b = std::clamp(SafeInt(pb.At(fx, fyd)), 0, 255);
-        f.a = std::clamp(SafeInt(pa.At(fx, fyd)), 0, 255);
+        f.r = std::clamp(SafeInt(r), 0, 255);
+        f.g = std::clamp(SafeInt(g), 0, 255);
+        f.b = std::clamp(SafeInt(bl), 0, 255);
+        f.a = std::clamp(SafeInt(al), 0, 255);
       }
       else
       {
@@ -916,22 +937,22 @@ void Gs::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
         f.b = c.b;
         f.a = c.a;
       }
-      f.fog = s.fge ? static_cast<uint8_t>(std::clamp(SafeInt(pf.At(fx, fyd)), 0, 255)) : c.fog;
+      f.fog = s.fge ? static_cast<uint8_t>(std::clamp(SafeInt(fg), 0, 255)) : c.fog;
       if (s.tme)
       {
         int u, vv;
         float q = 1.0f;
         if (s.fst)
         {
-          u = SafeInt(std::floor(ps.At(fx, fyd)));
-          vv = SafeInt(std::floor(pt.At(fx, fyd)));
+          u = SafeInt(std::floor(ss));
+          vv = SafeInt(std::floor(tt));
         }
         else
         {
-          q = static_cast<float>(pq.At(fx, fyd));
-          const double qq = q != 0 ? q : 1e-30;
-          u = SafeInt(std::floor(ps.At(fx, fyd) / qq * s.tw * 16.0));
-          vv = SafeInt(std::floor(pt.At(fx, fyd) / qq * s.th * 16.0));
+          q = static_cast<float>(qq);
+          const double qd = qq != 0 ? qq : 1e-30;
+          u = SafeInt(std::floor(ss / qd * s.tw * 16.0));
+          vv = SafeInt(std::floor(tt / qd * s.th * 16.0));
         }
         const bool bil = tex_fixed_lod ? s.bilinear_mag : UseBilinear(s, q);
         Combine(s, Sample(s, u, vv, bil), f.r, f.g, f.b, f.a);
