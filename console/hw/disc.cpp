@@ -45,6 +45,7 @@ static_assert(PVD_ROOT_RECORD + DIR_MIN_LENGTH <= 190, "root record inside the d
 constexpr size_t MAX_FILES = 1u << 20;
 constexpr int MAX_DEPTH = 32;
 constexpr uint32_t MAX_DIRECTORY_BYTES = 16u << 20;
+constexpr size_t MAX_OPEN_FILES = 32; // host files a folder disc keeps open
 
 uint16_t Le16(const uint8_t* p)
 {
@@ -192,16 +193,24 @@ struct Disc::Impl
   bool no_disc = false;
   int type = DISC_TYPE_DVD;
   uint32_t latency_us = 0;
-  std::vector<int> fds;               // folder disc: descriptor per file, -1 until first read
+  // Folder disc: descriptors of the files read last, most recent at the back. A reader holds
+  // its file while it reads, so the cache may drop it meanwhile.
+  struct HostFile
+  {
+    int fd = -1;
+    ~HostFile()
+    {
+      if (fd >= 0)
+        close(fd);
+    }
+  };
+  std::vector<std::pair<uint32_t, std::shared_ptr<HostFile>>> open_files;
   std::vector<std::string> extracted; // image: extracted host path per file
 
   ~Impl()
   {
     if (image_fd >= 0)
       close(image_fd);
-    for (int fd : fds)
-      if (fd >= 0)
-        close(fd);
   }
 
   bool OpenFolder(const std::string& path, std::string* error);
@@ -210,7 +219,7 @@ struct Disc::Impl
                           std::set<uint32_t>& seen, std::string* error);
   void BuildIndex();
   int TakeFault(uint32_t lsn, uint32_t count);
-  int FolderFd(uint32_t index);
+  std::shared_ptr<HostFile> FolderFile(uint32_t index);
   bool ReadFolderSectors(uint32_t lsn, uint32_t count, uint8_t* dst);
 };
 
@@ -291,16 +300,26 @@ bool Disc::Impl::OpenFolder(const std::string& path, std::string* error)
     }
   }
   sector_count = static_cast<uint32_t>(next);
-  fds.assign(files.size(), -1);
   return true;
 }
 
-int Disc::Impl::FolderFd(uint32_t index)
+std::shared_ptr<Disc::Impl::HostFile> Disc::Impl::FolderFile(uint32_t index)
 {
   std::lock_guard lock(mutex);
-  if (fds[index] < 0)
-    fds[index] = open(host_paths[index].c_str(), O_RDONLY | O_CLOEXEC);
-  return fds[index];
+  for (auto it = open_files.begin(); it != open_files.end(); ++it)
+    if (it->first == index)
+    {
+      std::rotate(it, it + 1, open_files.end());
+      return open_files.back().second;
+    }
+  auto file = std::make_shared<HostFile>();
+  file->fd = open(host_paths[index].c_str(), O_RDONLY | O_CLOEXEC);
+  if (file->fd < 0)
+    return file;
+  if (open_files.size() >= MAX_OPEN_FILES)
+    open_files.erase(open_files.begin());
+  open_files.emplace_back(index, file);
+  return file;
 }
 
 bool Disc::Impl::ReadFolderSectors(uint32_t lsn, uint32_t count, uint8_t* dst)
@@ -320,9 +339,10 @@ bool Disc::Impl::ReadFolderSectors(uint32_t lsn, uint32_t count, uint8_t* dst)
     const uint64_t hi = std::min(end, last * SECTOR_SIZE);
     if (lo >= hi)
       continue;
-    const int fd = FolderFd(*it);
+    const std::shared_ptr<HostFile> file = FolderFile(*it);
     size_t got = 0;
-    if (fd < 0 || !ReadFull(fd, dst + (lo - first * SECTOR_SIZE), hi - lo, lo - begin, &got))
+    if (file->fd < 0 ||
+        !ReadFull(file->fd, dst + (lo - first * SECTOR_SIZE), hi - lo, lo - begin, &got))
     {
       Log("disc: cannot read %s: %s", host_paths[*it].c_str(), std::strerror(errno));
       return false;

@@ -340,6 +340,42 @@ TEST_F(DiscTest, ConcurrentReadsAreConsistent)
   }
 }
 
+TEST(DiscFolderTest, ManyFilesReadThroughABoundedSetOfDescriptors)
+{
+  TempDir dir;
+  constexpr int FILES = 200;
+  for (int i = 0; i < FILES; ++i)
+    WriteFile(dir.path() / "d" / ("F" + std::to_string(i) + ".BIN"),
+              RandomBytes(100 + size_t(i), uint32_t(i)));
+  std::string error;
+  auto disc = Disc::Open((dir.path() / "d").string(), &error);
+  ASSERT_TRUE(disc) << error;
+  auto open_fds = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), {}); };
+  const auto before = open_fds();
+  std::atomic<int> bad{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back(
+        [&, t]
+        {
+          std::vector<uint8_t> sector(SECTOR_SIZE);
+          for (int round = 0; round < 2; ++round)
+            for (int i = 0; i < FILES; ++i)
+            {
+              const int n = (i + t * 50) % FILES;
+              const DiscFile f = *disc->Find("F" + std::to_string(n) + ".BIN");
+              const std::vector<uint8_t> want = RandomBytes(100 + size_t(n), uint32_t(n));
+              if (disc->ReadSectors(f.lsn, 1, sector.data()) != DISC_OK ||
+                  !std::equal(want.begin(), want.end(), sector.begin()))
+                ++bad;
+            }
+        });
+  for (auto& th : threads)
+    th.join();
+  EXPECT_EQ(bad, 0);
+  EXPECT_LE(open_fds() - before, 40) << "a folder disc keeps only a few host files open";
+}
+
 TEST_F(DiscTest, CurrentDiscFollowsTheSetting)
 {
   console::SetSetting("CONSOLE_DISC", (s_dir->path() / "folder").string());
