@@ -3,7 +3,6 @@
 #include "console/hw/spu2.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstring>

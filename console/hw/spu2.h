@@ -9,11 +9,14 @@
 //   block the voice goes on at LSAX (repeat) or stops (no repeat: ENDX bit set, ENVX 0).
 // - Pitch 0x1000 plays one sample per 48 kHz frame (at most 0x3FFF); 4-point cubic
 //   interpolation between decoded samples.
-// - KON/KOFF writes are latched and applied at the next output frame, key-on before key-off,
-//   so both written in one batch leave the voice released from level 0.
+// - KON/KOFF writes are latched and applied together before the next frame, key-on before
+//   key-off, so both written in one batch leave the voice released from level 0.
 // - A voice whose envelope has gone to 0 in release, or that stopped at an end block, stops
 //   reading memory: it no longer moves NAX or raises the IRQ (the hardware keeps it running
 //   silently; nothing the system does depends on that).
+// - Voices are mixed in slices of up to 128 frames (2.7 ms): each decodes ahead what the slice
+//   needs, so NAX, ENDX and the IRQ run up to one slice ahead of what is heard, and register
+//   writes take effect at the next slice. Callbacks run between slices.
 // - The IRQ fires whenever a voice fetches the 16-byte block holding a core's IRQA while that
 //   core's IRQ is enabled.
 // - Core 0 (and core 1) sound-data input: a block transfer feeds 1,024-byte chunks (256 left
@@ -77,7 +80,7 @@ enum class VoiceAddr : uint8_t
 {
   SSA = 0,  // start address, taken at key-on
   LSAX = 1, // loop start address
-  NAX = 2,  // address of the block being played
+  NAX = 2,  // address of the block being read
 };
 
 // Core parameters (16-bit).

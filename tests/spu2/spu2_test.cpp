@@ -210,8 +210,9 @@ TEST_F(Spu2Test, EnvelopeTiming)
   };
   for (const Release& r : releases)
   {
-    SCOPED_TRACE(testing::Message() << "release rate " << r.rate);
     Prepare(1, 2, 0x50000, adpcm, 0x1000, r.rate);
+    SCOPED_TRACE(spu2::DescribeAdsr({sd::GetParam(sd::VoiceEntry(1, 2, sd::ADSR1))},
+                                    {sd::GetParam(sd::VoiceEntry(1, 2, sd::ADSR2))}));
     sd::SetSwitch(sd::CoreEntry(1, sd::KON), 1u << 2);
     Run(16);
     ASSERT_EQ(sd::GetParam(sd::VoiceEntry(1, 2, sd::ENVX)), 0x7FFF);
