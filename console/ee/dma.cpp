@@ -184,6 +184,12 @@ void Dmac::Wait(int channel)
     Run(channel);
 }
 
+void Dmac::SetTrace(std::function<void(const std::string&)> sink)
+{
+  std::lock_guard lock(m_lock);
+  m_trace = std::move(sink);
+}
+
 void Dmac::SetIpuSink(std::function<void(const void*, size_t)> sink)
 {
   std::lock_guard lock(m_lock);
@@ -225,6 +231,12 @@ void Dmac::Run(int ch)
   switch (c.chcr.MOD())
   {
   case 0: // normal
+    if (m_trace)
+    {
+      char line[96];
+      std::snprintf(line, sizeof line, "dma %s normal 0x%08x qwc=%u", CHANNEL_NAMES[ch], c.madr, c.qwc);
+      m_trace(line);
+    }
     ok = Transfer(ch, c.madr, c.qwc);
     if (ok)
     {
@@ -272,6 +284,15 @@ bool Dmac::RunChain(int ch)
     BusCopy(reinterpret_cast<uint8_t*>(raw), static_cast<const uint8_t*>(tp), 16);
     const DmaTag tag{raw[0]};
     c.chcr.set_TAG(raw[0] >> 16);
+    if (m_trace)
+    {
+      static const char* const ids[] = {"refe", "cnt", "next", "ref", "refs", "call", "ret", "end"};
+      char line[160];
+      std::snprintf(line, sizeof line, "dma %s tag at 0x%08x: %s qwc=%u addr=0x%08x%s hi=0x%016llx",
+                    CHANNEL_NAMES[ch], c.tadr, ids[tag.ID()], tag.QWC(), static_cast<uint32_t>(tag.ADDR()),
+                    tag.IRQ() ? " irq" : "", static_cast<unsigned long long>(raw[1]));
+      m_trace(line);
+    }
     const uint32_t qwc = tag.QWC();
     const uint32_t addr = static_cast<uint32_t>(tag.ADDR()) | (tag.SPR() ? DMA_SPR_FLAG : 0);
     const uint32_t after_tag = c.tadr + 16;

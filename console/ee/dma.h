@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "console/hw/gs_regs.h"
@@ -127,6 +128,9 @@ public:
   // PATH3 masking from VIF1 MSKPATH3: GIF-channel data is held while masked.
   void SetPath3Masked(bool masked);
 
+  // Every tag and transfer as one text line (the packet trace); nullptr stops.
+  void SetTrace(std::function<void(const std::string&)> sink);
+
   // The lock VIF1 shares with the controller (register access from programs takes it too).
   std::recursive_mutex& Lock() { return m_lock; }
 
@@ -160,6 +164,7 @@ private:
   std::vector<uint8_t> m_path3_held;
   std::vector<uint8_t> m_scratch; // one transfer's data as read from memory
   std::function<void(const void*, size_t)> m_ipu_sink;
+  std::function<void(const std::string&)> m_trace;
   uint64_t m_errors = 0;
 };
 

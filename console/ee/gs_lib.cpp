@@ -85,6 +85,9 @@ gs::GifTag AdTag(uint32_t nloop, bool eop)
 }
 
 gs::Smode2Reg g_smode2; // what the last reset chose; display environments carry it
+
+void TraceLine(const std::string& line);
+void StartTrace(gs::Gs& g, Dmac* dmac, const std::string& path);
 } // namespace
 
 gs::Gs& GsDevice()
@@ -95,7 +98,7 @@ gs::Gs& GsDevice()
     g->SetPresenter(Present);
     const std::string trace = GetSetting("CONSOLE_GS_TRACE");
     if (!trace.empty())
-      GsTraceToFile(trace);
+      StartTrace(*g, nullptr, trace);
     AddFieldHook(OnField, g);
     return g;
   }();
@@ -110,7 +113,14 @@ Vif1& Vif1Unit()
 
 Dmac& DmaController()
 {
-  static Dmac* dmac = new Dmac(GsDevice(), Vif1Unit());
+  static Dmac* dmac = [] {
+    auto* d = new Dmac(GsDevice(), Vif1Unit());
+    TraceFile& t = Tracer();
+    std::lock_guard lock(t.lock);
+    if (t.file)
+      d->SetTrace(TraceLine);
+    return d;
+  }();
   return *dmac;
 }
 
@@ -370,9 +380,24 @@ bool GsDumpFramePng(const std::string& path)
   return host::WritePng(path, frame);
 }
 
-void GsTraceToFile(const std::string& path)
+namespace
+{
+void TraceLine(const std::string& line)
+{
+  TraceFile& tf = Tracer();
+  std::lock_guard lock(tf.lock);
+  if (tf.file)
+  {
+    std::fputs(line.c_str(), tf.file);
+    std::fputc('\n', tf.file);
+  }
+}
+
+// Opens (or closes) the trace file and points the given devices at it.
+void StartTrace(gs::Gs& g, Dmac* dmac, const std::string& path)
 {
   TraceFile& t = Tracer();
+  bool open;
   {
     std::lock_guard lock(t.lock);
     if (t.file)
@@ -380,21 +405,17 @@ void GsTraceToFile(const std::string& path)
     t.file = path.empty() ? nullptr : std::fopen(path.c_str(), "w");
     if (!path.empty() && !t.file)
       Log("GS: cannot write the packet trace to \"%s\"", path.c_str());
+    open = t.file != nullptr;
   }
-  if (!t.file)
-  {
-    GsDevice().SetTrace(nullptr);
-    return;
-  }
-  GsDevice().SetTrace([](const std::string& line) {
-    TraceFile& tf = Tracer();
-    std::lock_guard lock(tf.lock);
-    if (tf.file)
-    {
-      std::fputs(line.c_str(), tf.file);
-      std::fputc('\n', tf.file);
-    }
-  });
+  g.SetTrace(open ? TraceLine : std::function<void(const std::string&)>());
+  if (dmac)
+    dmac->SetTrace(open ? TraceLine : std::function<void(const std::string&)>());
+}
+} // namespace
+
+void GsTraceToFile(const std::string& path)
+{
+  StartTrace(GsDevice(), &DmaController(), path);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // gs_lib_test.cpp -- the GS and DMA library calls on the console's own devices.
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 
 #include "console/ee/dma.h"
 #include "console/ee/gs_lib.h"
@@ -72,6 +74,31 @@ TEST(GsLib, SyncPathReportsAnUnfinishedPacketUntilPathReset)
   DmaSendChain(DMA_GIF, q);
   EXPECT_EQ(DmaWait(DMA_GIF), 0); // the chain already ran (and stopped) at the kick
   EXPECT_NE(ReadHwReg(D_STAT) & (1u << 15), 0u);
+  HeapFree(q);
+}
+} // namespace
+
+namespace
+{
+TEST(GsLib, PacketTraceNamesTagsRegistersAndDmaTags)
+{
+  const std::string path = testing::TempDir() + "gs_trace.txt";
+  GsTraceToFile(path);
+  auto* q = static_cast<uint64_t*>(HeapAllocAligned(64, 64));
+  q[0] = (7ull << 28) | 2; // end tag with two quadwords of data
+  q[1] = 0;
+  q[2] = 1 | (1ull << 15) | (1ull << 60);
+  q[3] = 0xE;
+  q[4] = 0x00FF00;
+  q[5] = gs::GS_FOGCOL;
+  DmaSendChain(DMA_GIF, q);
+  GsTraceToFile("");
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("dma GIF tag at"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("GIFTAG NLOOP=1 EOP=1"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("FOGCOL FCR=0 FCG=0xff FCB=0"), std::string::npos) << text.str();
   HeapFree(q);
 }
 } // namespace
