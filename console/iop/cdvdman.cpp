@@ -34,7 +34,8 @@ struct Drive
 
 Drive& State()
 {
-  static Drive d;
+  // Never destroyed: the clock's interrupt thread may still call in while the process exits.
+  static Drive& d = *new Drive;
   return d;
 }
 

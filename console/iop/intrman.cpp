@@ -30,7 +30,8 @@ struct Intr
 
 Intr& State()
 {
-  static Intr s;
+  // Never destroyed: the clock's interrupt thread may still call in while the process exits.
+  static Intr& s = *new Intr;
   return s;
 }
 

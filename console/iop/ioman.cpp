@@ -36,7 +36,8 @@ struct Files
 
 Files& State()
 {
-  static Files f;
+  // Never destroyed: the clock's interrupt thread may still call in while the process exits.
+  static Files& f = *new Files;
   return f;
 }
 

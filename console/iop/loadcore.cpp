@@ -49,7 +49,8 @@ void AddDefaultsLocked(Table& t)
 
 Table& State()
 {
-  static Table t;
+  // Never destroyed: the clock's interrupt thread may still call in while the process exits.
+  static Table& t = *new Table;
   std::lock_guard lock(t.mutex);
   AddDefaultsLocked(t);
   return t;

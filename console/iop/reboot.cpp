@@ -24,8 +24,8 @@ constexpr char UDNL_PREFIX[] = "rom0:UDNL ";
 // Memory the update image's replacement modules hold.
 constexpr uint32_t UPDATE_IMAGE_FOOTPRINT = 0x10000;
 
-std::mutex s_mutex;
-std::vector<std::pair<void (*)(void*), void*>> s_hooks;
+std::mutex& s_mutex = *new std::mutex;
+auto& s_hooks = *new std::vector<std::pair<void (*)(void*), void*>>;
 std::atomic<uint64_t> s_count{0};
 
 bool ImagePresent(const std::string& path)

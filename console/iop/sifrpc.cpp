@@ -5,7 +5,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <set>
+#include <vector>
 
 #include "console/base/log.h"
 #include "console/base/scheduler.h"
@@ -28,19 +28,22 @@ struct Rpc
 {
   std::mutex mutex;
   std::map<uint32_t, Service> services;
-  std::map<SifRpcDataQueue*, std::deque<RpcRequest*>> queues;
-  std::set<RpcRequest*> in_flight; // submitted and not yet finished
+  std::map<SifRpcDataQueue*, std::deque<uint64_t>> queues; // request ids in arrival order
+  std::map<uint64_t, RpcRequest*> in_flight;               // submitted and not yet finished
+  uint64_t next_request = 1;
   uint64_t generation = 1;
 };
 
 Rpc& State()
 {
-  static Rpc s;
+  // Never destroyed: the clock's interrupt thread may still call in while the process exits.
+  static Rpc& s = *new Rpc;
   return s;
 }
 
 // Ends a request: clears the client's busy flag, tells a waiting client, calls the client's
-// end function. Only the thread that takes the request out of in_flight finishes it.
+// end function. Only the thread that takes the request out of in_flight finishes it, so a
+// reboot and a server never both do.
 void Finish(RpcRequest* r, int status)
 {
   if (r->status)
@@ -61,46 +64,65 @@ void Finish(RpcRequest* r, int status)
   }
 }
 
-bool TakeInFlight(Rpc& s, RpcRequest* r)
+RpcRequest* TakeInFlight(Rpc& s, uint64_t id)
 {
   std::lock_guard lock(s.mutex);
-  return s.in_flight.erase(r) > 0;
+  const auto it = s.in_flight.find(id);
+  if (it == s.in_flight.end())
+    return nullptr;
+  RpcRequest* r = it->second;
+  s.in_flight.erase(it);
+  return r;
 }
 
-void Serve(RpcRequest* r, SifRpcServerData* server)
+// What the server thread takes out of a request while it serves it; the request itself may
+// be dropped by a reboot meanwhile.
+struct Work
+{
+  uint64_t id = 0;
+  uint32_t sid = 0;
+  int function = 0;
+  std::vector<uint8_t> data;
+  uint32_t recv_addr = 0;
+  uint32_t recv_size = 0;
+};
+
+void Serve(Work& w, SifRpcServerData* server)
 {
   Rpc& s = State();
-  const uint32_t size = static_cast<uint32_t>(r->data.size());
+  const uint32_t size = static_cast<uint32_t>(w.data.size());
   if (size)
-    std::memcpy(server->buffer, r->data.data(), size);
-  void* reply = server->func(r->function, server->buffer, static_cast<int>(size));
+    std::memcpy(server->buffer, w.data.data(), size);
+  void* reply = server->func(w.function, server->buffer, static_cast<int>(size));
+  RpcRequest* r = TakeInFlight(s, w.id);
+  if (!r)
+    return; // dropped by a reboot: nothing goes back
   int status = RPC_OK;
-  if (r->recv_size)
+  if (w.recv_size)
   {
     const uint32_t from = AddrOf(reply);
     if (from == BAD_ADDR)
     {
-      Log("sif: service 0x%x function 0x%x replied from %p, outside I/O-processor RAM", r->sid,
-          static_cast<unsigned>(r->function), reply);
+      Log("sif: service 0x%x function 0x%x replied from %p, outside I/O-processor RAM", w.sid,
+          static_cast<unsigned>(w.function), reply);
       status = RPC_FAILED;
     }
     else
     {
       // The client receives exactly the bytes it asked for.
-      void* dst = ee::Translate(r->recv_addr, r->recv_size);
-      const void* src = Translate(from, r->recv_size);
+      void* dst = ee::Translate(w.recv_addr, w.recv_size);
+      const void* src = Translate(from, w.recv_size);
       if (dst && src)
-        std::memcpy(dst, src, r->recv_size);
+        std::memcpy(dst, src, w.recv_size);
       else
       {
         Log("sif: service 0x%x function 0x%x: reply of %u bytes from 0x%06x overruns a memory",
-            r->sid, static_cast<unsigned>(r->function), r->recv_size, from);
+            w.sid, static_cast<unsigned>(w.function), w.recv_size, from);
         status = RPC_FAILED;
       }
     }
   }
-  if (TakeInFlight(s, r))
-    Finish(r, status);
+  Finish(r, status);
 }
 } // namespace
 
@@ -180,26 +202,37 @@ SifRpcServerData* sceSifServeNextRequest(SifRpcDataQueue* queue)
   {
     if (sched::Iop().WaitSema(queue->sema) < 0)
       return nullptr;
-    RpcRequest* r = nullptr;
+    Work w;
     SifRpcServerData* server = nullptr;
+    bool stale = false;
     {
       std::lock_guard lock(s.mutex);
       auto& q = s.queues[queue];
       if (q.empty())
         continue;
-      r = q.front();
+      w.id = q.front();
       q.pop_front();
-      const auto it = s.services.find(r->sid);
-      if (it != s.services.end() && it->second.generation == r->generation)
+      const auto req = s.in_flight.find(w.id);
+      if (req == s.in_flight.end())
+        continue;
+      RpcRequest& r = *req->second;
+      const auto it = s.services.find(r.sid);
+      if (it != s.services.end() && it->second.generation == r.generation)
         server = it->second.server;
+      stale = !server;
+      w.sid = r.sid;
+      w.function = r.function;
+      w.data = std::move(r.data);
+      w.recv_addr = r.recv_addr;
+      w.recv_size = r.recv_size;
     }
-    if (!server)
+    if (stale)
     {
-      if (TakeInFlight(s, r))
+      if (RpcRequest* r = TakeInFlight(s, w.id))
         Finish(r, RPC_DROPPED);
       continue;
     }
-    Serve(r, server);
+    Serve(w, server);
     return server;
   }
 }
@@ -235,8 +268,9 @@ bool SubmitRpc(RpcRequest* request)
     if (it == s.services.end() || it->second.generation != request->generation)
       return false;
     SifRpcDataQueue* queue = it->second.server->queue;
-    s.queues[queue].push_back(request);
-    s.in_flight.insert(request);
+    const uint64_t id = s.next_request++;
+    s.queues[queue].push_back(id);
+    s.in_flight[id] = request;
     sema = queue->sema;
   }
   sched::Iop().SignalSema(sema);
@@ -253,7 +287,7 @@ uint64_t IopGeneration()
 void ResetRpc()
 {
   Rpc& s = State();
-  std::set<RpcRequest*> dropped;
+  std::map<uint64_t, RpcRequest*> dropped;
   {
     std::lock_guard lock(s.mutex);
     dropped.swap(s.in_flight);
@@ -261,7 +295,7 @@ void ResetRpc()
     s.queues.clear();
     s.generation++;
   }
-  for (RpcRequest* r : dropped)
+  for (auto& [id, r] : dropped)
     Finish(r, RPC_DROPPED);
 }
 } // namespace console::iop

@@ -23,7 +23,8 @@ struct Tty
 
 Tty& State()
 {
-  static Tty t;
+  // Never destroyed: the clock's interrupt thread may still call in while the process exits.
+  static Tty& t = *new Tty;
   return t;
 }
 

@@ -20,7 +20,8 @@ struct SysMem
 
 SysMem& State()
 {
-  static SysMem s;
+  // Never destroyed: the clock's interrupt thread may still call in while the process exits.
+  static SysMem& s = *new SysMem;
   return s;
 }
 

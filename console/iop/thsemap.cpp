@@ -13,9 +13,10 @@ namespace console::iop
 {
 namespace
 {
-// Maxima by id, for ReferSemaStatus (the CPU keeps only counts).
-std::mutex s_mutex;
-std::map<int, int> s_max;
+// Maxima by id, for ReferSemaStatus (the CPU keeps only counts). Never destroyed, like the
+// other libraries' state.
+std::mutex& s_mutex = *new std::mutex;
+std::map<int, int>& s_max = *new std::map<int, int>;
 } // namespace
 
 int CreateSema(const SemaParam& param)

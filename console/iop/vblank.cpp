@@ -34,7 +34,8 @@ struct Vblank
 
 Vblank& State()
 {
-  static Vblank s;
+  // Never destroyed: the clock's interrupt thread may still call in while the process exits.
+  static Vblank& s = *new Vblank;
   return s;
 }
 

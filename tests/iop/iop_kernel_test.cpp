@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <unistd.h>
 #include <vector>
 
 #include "console/base/scheduler.h"
+#include "console/base/settings.h"
 #include "console/ee/sif.h"
 #include "console/iop/cdvdman.h"
 #include "console/iop/intrman.h"
@@ -41,6 +43,8 @@ int g_wake_sema = 0;
 
 int BlankHandler(void*)
 {
+  if (g_busy_calls == 0)
+    return 1; // a field of the console clock before the busy thread runs
   g_calls_at_blank = g_busy_calls.load();
   iop::iSignalSema(g_wake_sema);
   return 1;
@@ -93,8 +97,11 @@ TEST(IopKernel, ThreadWokenByVblankPreemptsBusyLowerPriorityThreadAtItsNextCall)
   }, 30);
   EXPECT_TRUE(g_high_ran);
   EXPECT_GT(g_calls_at_blank.load(), 0u);
-  // The high thread ran inside the very kernel call during which the blank came.
-  EXPECT_EQ(g_calls_seen_by_high.load(), g_calls_at_blank.load());
+  // The high thread ran at the busy thread's next kernel call after the blank: on the virtual
+  // clock inside the very call during which the blank came; on the real clock the blank may
+  // land between a call and the next count.
+  EXPECT_GE(g_calls_seen_by_high.load(), g_calls_at_blank.load());
+  EXPECT_LE(g_calls_seen_by_high.load(), g_calls_at_blank.load() + 1);
 }
 
 TEST(IopKernel, VerticalBlanksOfTheConsoleClockReachIopWaiters)
@@ -277,6 +284,34 @@ TEST(IopMemory, AllocatorFiguresAndBadFrees)
   EXPECT_EQ(iop::QueryTotalFreeMemSize(), total);
 }
 
+TEST(IopFiles, HostDevicesShareOneRootAndStayInside)
+{
+  const fs::path root = fs::temp_directory_path() / ("iop_host_" + std::to_string(getpid()));
+  fs::create_directories(root / "sub");
+  console::SetSetting("CONSOLE_HOST_ROOT", root.string());
+  const int w = iop::IoOpen("host0:sub\\prof.txt", iop::IO_WRONLY | iop::IO_CREAT | iop::IO_TRUNC);
+  ASSERT_GE(w, 0);
+  EXPECT_EQ(iop::IoWrite(w, "BEGIN: 1\r\n", 10), 10);
+  EXPECT_EQ(iop::IoClose(w), 0);
+  for (const char* path : {"host:sub/prof.txt", "host1:sub\\prof.txt"})
+  {
+    const int r = iop::IoOpen(path, iop::IO_RDONLY);
+    ASSERT_GE(r, 0) << path;
+    char text[16] = {};
+    EXPECT_EQ(iop::IoLseek(r, 0, iop::IO_SEEK_END), 10);
+    EXPECT_EQ(iop::IoLseek(r, 7, iop::IO_SEEK_SET), 7);
+    EXPECT_EQ(iop::IoRead(r, text, sizeof(text)), 3);
+    EXPECT_STREQ(text, "1\r\n");
+    EXPECT_EQ(iop::IoLseek(r, 0, 7), iop::IO_EINVAL);
+    EXPECT_EQ(iop::IoClose(r), 0);
+  }
+  EXPECT_EQ(iop::IoOpen("host0:../escape.txt", iop::IO_RDONLY), iop::IO_ENOENT);
+  EXPECT_EQ(iop::IoOpen("host0:missing.txt", iop::IO_RDONLY), iop::IO_ENOENT);
+  EXPECT_EQ(iop::IoOpen("floppy:a.txt", iop::IO_RDONLY), iop::IO_ENODEV);
+  EXPECT_EQ(iop::IoRead(77, nullptr, 0), iop::IO_EBADF);
+  fs::remove_all(root);
+}
+
 // ---- the CD/DVD driver ----
 
 constexpr size_t DATA_BYTES = (3u << 20) + 1234;
@@ -309,7 +344,10 @@ TEST(IopCdvd, SectorReadsOfAMultiMegabyteFileMatchEveryByte)
     {
       const uint32_t n = std::min(CHUNK, sectors - s);
       ASSERT_EQ(iop::sceCdRead(file.lsn + s, n, buf, &mode), 1);
-      EXPECT_EQ(iop::sceCdRead(file.lsn + s, n, buf, &mode), 0) << "a second read while busy";
+      if (console::sched::Clock::Get().IsVirtual()) // the read cannot have finished yet
+      {
+        EXPECT_EQ(iop::sceCdRead(file.lsn + s, n, buf, &mode), 0) << "a second read while busy";
+      }
       iop::sceCdSync(0);
       ASSERT_EQ(iop::sceCdGetError(), iop::SCECdErNO);
       ++reads;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "console/base/scheduler.h"
 #include "console/ee/heap.h"
 #include "console/ee/sif.h"
 #include "console/iop/ram.h"
@@ -97,6 +98,25 @@ TEST_F(SifRpcTest, NoWaitCallPolledToCompletion)
   EXPECT_EQ(std::memcmp(m_send, m_recv, 64), 0);
   EXPECT_EQ(g_end_calls, ends + 1);
   EXPECT_EQ(Info().size, 64);
+}
+
+TEST_F(SifRpcTest, RebootDropsACallTheServerIsStillWorkingOn)
+{
+  const uint32_t hold_us = 1000000;
+  std::memcpy(m_send, &hold_us, 4);
+  std::memset(m_recv, 0x11, 16);
+  const int ends = g_end_calls;
+  ASSERT_EQ(sceSifCallRpc(&m_client, echo::ECHO_FN_HOLD, SIF_RPC_M_NOWAIT, m_send, 16, m_recv, 16,
+                          [](void*) { g_end_calls++; }, nullptr), 0);
+  console::sched::Ee().Delay(2000); // the server takes the call and waits inside it
+  EXPECT_EQ(sceSifCheckStatRpc(&m_client), 1);
+  RebootWithImage();
+  EXPECT_EQ(sceSifCheckStatRpc(&m_client), 0);
+  console::sched::Ee().Delay(2 * hold_us); // long past the server's wait
+  EXPECT_EQ(g_end_calls, ends) << "a dropped call has no end";
+  EXPECT_EQ(m_recv[0], 0x11) << "no reply arrives after the reboot";
+  EXPECT_EQ(sceSifCallRpc(&m_client, echo::ECHO_FN_ECHO, 0, m_send, 16, m_recv, 16, nullptr, nullptr),
+            SIF_RPCE_STALE);
 }
 
 TEST_F(SifRpcTest, BadRequestsAreRefusedWithClearErrors)

@@ -36,6 +36,12 @@ void* Serve(int function, void* data, int size)
   for (int i = 0; i < size; ++i)
     sum += static_cast<const uint8_t*>(data)[i];
   st.last = {function, size, st.previous.calls + 1, sum};
+  if (function == ECHO_FN_HOLD && size >= 4)
+  {
+    uint32_t us;
+    std::memcpy(&us, data, 4);
+    iop::DelayThread(us);
+  }
   if (function == ECHO_FN_INFO)
     std::memcpy(s_reply, &st.previous, sizeof(EchoInfo));
   else

@@ -9,6 +9,7 @@ namespace echo
 constexpr uint32_t ECHO_SID = 0x0EC40001;
 constexpr int ECHO_FN_ECHO = 1; // reply = the data sent
 constexpr int ECHO_FN_INFO = 2; // reply = EchoInfo of the previous call
+constexpr int ECHO_FN_HOLD = 3; // waits word 0 microseconds, then echoes
 constexpr int ECHO_PRIORITY = 19;
 
 // Reply of ECHO_FN_INFO.
