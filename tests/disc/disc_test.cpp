@@ -340,13 +340,21 @@ TEST_F(DiscTest, ConcurrentReadsAreConsistent)
   }
 }
 
+// "F<n>.BIN", built by appending: "literal" + std::string trips a false -Wrestrict in g++ 12.
+std::string NumberedName(int n)
+{
+  std::string name = std::to_string(n);
+  name.insert(0, 1, 'F');
+  name += ".BIN";
+  return name;
+}
+
 TEST(DiscFolderTest, ManyFilesReadThroughABoundedSetOfDescriptors)
 {
   TempDir dir;
   constexpr int FILES = 200;
   for (int i = 0; i < FILES; ++i)
-    WriteFile(dir.path() / "d" / ("F" + std::to_string(i) + ".BIN"),
-              RandomBytes(100 + size_t(i), uint32_t(i)));
+    WriteFile(dir.path() / "d" / NumberedName(i), RandomBytes(100 + size_t(i), uint32_t(i)));
   std::string error;
   auto disc = Disc::Open((dir.path() / "d").string(), &error);
   ASSERT_TRUE(disc) << error;
@@ -363,7 +371,7 @@ TEST(DiscFolderTest, ManyFilesReadThroughABoundedSetOfDescriptors)
             for (int i = 0; i < FILES; ++i)
             {
               const int n = (i + t * 50) % FILES;
-              const DiscFile f = *disc->Find("F" + std::to_string(n) + ".BIN");
+              const DiscFile f = *disc->Find(NumberedName(n));
               const std::vector<uint8_t> want = RandomBytes(100 + size_t(n), uint32_t(n));
               if (disc->ReadSectors(f.lsn, 1, sector.data()) != DISC_OK ||
                   !std::equal(want.begin(), want.end(), sector.begin()))
