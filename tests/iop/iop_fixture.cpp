@@ -1,7 +1,9 @@
 // iop_fixture.cpp -- shared set-up of the I/O-processor tests.
 #include "tests/iop/iop_fixture.h"
 
+#include <cstdlib>
 #include <fstream>
+#include <vector>
 #include <thread>
 #include <unistd.h>
 
@@ -44,9 +46,29 @@ std::shared_ptr<console::hw::Disc> InsertDisc(const fs::path& folder)
   return disc;
 }
 
+namespace
+{
+// Disc folders made by this process, removed when it exits.
+std::vector<fs::path>& MadeFolders()
+{
+  static std::vector<fs::path>& folders = *new std::vector<fs::path>;
+  return folders;
+}
+
+void RemoveMadeFolders()
+{
+  std::error_code ec;
+  for (const fs::path& f : MadeFolders())
+    fs::remove_all(f, ec);
+}
+} // namespace
+
 fs::path MakeDisc(const std::string& name, size_t data_bytes)
 {
   const fs::path folder = fs::temp_directory_path() / ("iop_test_" + name + "_" + std::to_string(getpid()));
+  if (MadeFolders().empty())
+    std::atexit(RemoveMadeFolders);
+  MadeFolders().push_back(folder);
   fs::remove_all(folder);
   fs::create_directories(folder / "MODULES2");
   const std::string marker = std::string(console::iop::STANDIN_MARKER) + "\n";

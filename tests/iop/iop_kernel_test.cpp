@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
@@ -251,6 +252,26 @@ TEST(IopModules, RebootDropsEveryModuleAndItsMemory)
   EXPECT_GT(sceSifLoadModule(ECHO_PATH, 0, nullptr), 0);
   EXPECT_EQ(sceSifBindRpc(&client, echo::ECHO_SID, 0), 0);
   EXPECT_NE(client.server, nullptr);
+}
+
+TEST(IopModules, ModuleLoadsFromAnImageDisc)
+{
+  InitConsole();
+  if (std::system("command -v xorriso >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "xorriso is not installed: image discs are not checked";
+  const fs::path folder = MakeDisc("iso");
+  const fs::path image = folder.string() + ".iso";
+  const std::string cmd = "xorriso -as mkisofs -quiet --norock -iso-level 3 -l -V TEST -o '" +
+                          image.string() + "' '" + folder.string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ASSERT_TRUE(InsertDisc(image)->IsImage());
+  RebootWithImage();
+  ASSERT_GT(sceSifLoadModule(ECHO_PATH, 0, nullptr), 0);
+  sceSifClientData client;
+  ASSERT_EQ(sceSifBindRpc(&client, echo::ECHO_SID, 0), 0);
+  EXPECT_NE(client.server, nullptr);
+  EXPECT_EQ(sceSifCallRpc(&client, echo::ECHO_FN_ECHO, 0, nullptr, 0, nullptr, 0, nullptr, nullptr), 0);
+  fs::remove(image);
 }
 
 TEST(IopMemory, AllocatorFiguresAndBadFrees)
