@@ -20,8 +20,10 @@ constexpr int MAX_SLICE = 128; // frames mixed per lock hold; callbacks run betw
 // Sound memory holds little-endian 16-bit samples, read in place.
 static_assert(std::endian::native == std::endian::little);
 
-// Decoded samples a voice may need in one slice: its window of four and the new ones.
-constexpr int SAMPLES_PER_VOICE = 4 + ((0xFFF + MAX_SLICE * PITCH_MAX) >> 12) + 1;
+// Decoded samples a voice may need in one slice: its window of four and the new ones, and
+// room for a gathered run's excess.
+constexpr int BASE_LANES = BLOCK_SAMPLES + 8; // a block read in runs of 8 from any index
+constexpr int SAMPLES_PER_VOICE = 4 + ((0xFFF + MAX_SLICE * PITCH_MAX) >> 12) + 1 + 8;
 constexpr int32_t LEVEL_MAX = 0x7FFF;
 
 enum Phase : uint8_t
@@ -107,7 +109,8 @@ struct Spu2::Voice
   uint8_t filter = 0;
   int index = 0; // BLOCK_SAMPLES: the block is used up
   int32_t prev1 = 0, prev2 = 0;
-  int16_t base[BLOCK_SAMPLES] = {}; // the block's nibbles, shifted, before prediction
+  // The block's nibbles, shifted, before prediction; read in runs of 8 up to BASE_LANES.
+  int16_t base[BASE_LANES] = {};
 };
 
 struct BlockTransfer
@@ -827,7 +830,7 @@ void Spu2::FetchBlock(Voice& v)
     samples[2 * half] = _mm_unpacklo_epi16(even, odd);
     samples[2 * half + 1] = _mm_unpackhi_epi16(even, odd);
   }
-  std::memcpy(v.base, samples, sizeof(v.base)); // 28 of the 32 lanes: the block's samples
+  std::memcpy(v.base, samples, BLOCK_SAMPLES * sizeof(v.base[0])); // 28 of the 32 lanes
 #else
   for (int i = 0; i < BLOCK_SAMPLES / 2; ++i)
   {
@@ -923,18 +926,41 @@ void PredictTwo(Chain& a, Chain& b, int n)
 void Spu2::Gather(Core& c, Job& job)
 {
   Voice& v = *job.voice;
+  int16_t* const base = job.base;
+  int16_t* const fps = job.fp;
+  int16_t* const fns = job.fn;
+  const int need = job.need;
   int t = 0;
-  while (t < job.need)
+  while (t < need)
   {
     if (v.index == BLOCK_SAMPLES && !NextBlock(c, v, job.bit))
     {
       job.got = t;
       return;
     }
-    const int n = std::min(BLOCK_SAMPLES - v.index, job.need - t);
-    std::memcpy(job.base + t, v.base + v.index, n * sizeof(int16_t));
-    std::fill_n(job.fp + t, n, static_cast<int16_t>(FILTER_POS[v.filter]));
-    std::fill_n(job.fn + t, n, static_cast<int16_t>(FILTER_NEG[v.filter]));
+    const int n = std::min(BLOCK_SAMPLES - v.index, need - t);
+    // Copied and filled in runs of 8, past n: the next run overwrites the excess, and the
+    // buffers have room for it.
+    const int16_t fp = static_cast<int16_t>(FILTER_POS[v.filter]);
+    const int16_t fn = static_cast<int16_t>(FILTER_NEG[v.filter]);
+    const int16_t* from = v.base + v.index;
+#if defined(__SSE2__)
+    const __m128i fp8 = _mm_set1_epi16(fp), fn8 = _mm_set1_epi16(fn);
+    for (int i = 0; i < n; i += 8)
+    {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(base + t + i),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(fps + t + i), fp8);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(fns + t + i), fn8);
+    }
+#else
+    for (int i = 0; i < n; ++i)
+    {
+      base[t + i] = from[i];
+      fps[t + i] = fp;
+      fns[t + i] = fn;
+    }
+#endif
     v.index += n;
     t += n;
   }
