@@ -96,7 +96,7 @@ void BM_FlatSpriteFill(benchmark::State& state)
   }
   Report(state, static_cast<uint64_t>(W) * H);
 }
-BENCHMARK(BM_FlatSpriteFill);
+BENCHMARK(BM_FlatSpriteFill)->UseRealTime();
 
 void BM_GouraudTriangleFill(benchmark::State& state)
 {
@@ -113,7 +113,7 @@ void BM_GouraudTriangleFill(benchmark::State& state)
   }
   Report(state, static_cast<uint64_t>(W) * H);
 }
-BENCHMARK(BM_GouraudTriangleFill);
+BENCHMARK(BM_GouraudTriangleFill)->UseRealTime();
 
 void BM_FlatTriangleFill(benchmark::State& state)
 {
@@ -128,7 +128,7 @@ void BM_FlatTriangleFill(benchmark::State& state)
   }
   Report(state, static_cast<uint64_t>(W) * H);
 }
-BENCHMARK(BM_FlatTriangleFill);
+BENCHMARK(BM_FlatTriangleFill)->UseRealTime();
 
 void BM_TexturedBilinearBlendedFill(benchmark::State& state)
 {
@@ -160,7 +160,7 @@ void BM_TexturedBilinearBlendedFill(benchmark::State& state)
   }
   Report(state, static_cast<uint64_t>(W) * H);
 }
-BENCHMARK(BM_TexturedBilinearBlendedFill);
+BENCHMARK(BM_TexturedBilinearBlendedFill)->UseRealTime();
 
 void BM_PresentFrame(benchmark::State& state)
 {
@@ -192,5 +192,5 @@ void BM_PresentFrame(benchmark::State& state)
     benchmark::DoNotOptimize(f.pixels.data());
   }
 }
-BENCHMARK(BM_PresentFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresentFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "console/base/log.h"
+#include "console/hw/gs_pool.h"
 
 namespace console::hw::gs
 {
@@ -211,6 +212,15 @@ std::string FormatRegAs(uint8_t addr, uint64_t value)
 Gs::Gs(const std::string& memory_file) : m_mem(memory_file)
 {
   Reset();
+}
+
+Gs::~Gs() = default;
+
+RowPool& Gs::Pool()
+{
+  if (!m_pool)
+    m_pool = std::make_unique<RowPool>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  return *m_pool;
 }
 
 void Gs::Reset()
@@ -1071,12 +1081,10 @@ void Gs::BuildFrame(FrameImage& out)
 
   // Source x of each output pixel per circuit, and the output columns each circuit covers.
   std::vector<uint32_t>* xs = m_frame_xs;
-  std::vector<uint32_t>* rows = m_frame_rows;
   uint32_t lo[2], hi[2];
   for (int i = 0; i < 2; i++)
   {
     xs[i].resize(width);
-    rows[i].resize(width);
     lo[i] = width;
     hi[i] = 0;
     for (uint32_t ox = 0; ox < width; ox++)
@@ -1096,9 +1104,14 @@ void Gs::BuildFrame(FrameImage& out)
   const bool same_layout = c[0].psm == c[1].psm && c[0].bp == c[1].bp && c[0].bw == c[1].bw &&
                            c[0].dbx == c[1].dbx && c[0].magh == c[1].magh &&
                            c[0].x0 == c[1].x0 && c[0].x1 == c[1].x1;
-  uint32_t* buf[2] = {rows[0].data(), rows[1].data()};
+  RowPool& pool = Pool();
+  m_frame_rows.resize(pool.Bands() * 2);
+  for (auto& r : m_frame_rows)
+    r.resize(width);
+  pool.Run(0, static_cast<int>(height), [&](int band_y0, int band_y1, unsigned band) {
+  uint32_t* buf[2] = {m_frame_rows[band * 2].data(), m_frame_rows[band * 2 + 1].data()};
   uint32_t last_sy[2] = {~0u, ~0u};
-  for (uint32_t oy = 0; oy < height; oy++)
+  for (uint32_t oy = static_cast<uint32_t>(band_y0); oy < static_cast<uint32_t>(band_y1); oy++)
   {
     uint32_t* row = &out.pixels[static_cast<size_t>(oy) * width];
     const uint32_t line = dy0 + oy;
@@ -1168,6 +1181,7 @@ void Gs::BuildFrame(FrameImage& out)
       row[ox] = Pack(q) | 0xFF000000u;
     }
   }
+});
 }
 
 void Gs::OnVBlank(uint64_t field)

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@
 
 namespace console::hw::gs
 {
+class RowPool;
+
 // The GIF's three inputs: VU1 (XGKICK), VIF1 (DIRECT/DIRECTHL) and the GIF DMA channel.
 enum class Path : uint8_t
 {
@@ -67,6 +70,7 @@ class Gs
 {
 public:
   explicit Gs(const std::string& memory_file = "");
+  ~Gs();
   Gs(const Gs&) = delete;
   Gs& operator=(const Gs&) = delete;
 
@@ -152,7 +156,10 @@ private:
   std::function<void(const std::string&)> m_trace;
   std::function<void(const FrameImage&, uint64_t)> m_presenter;
   FrameImage m_frames[2];
-  std::vector<uint32_t> m_frame_xs[2], m_frame_rows[2]; // read-circuit scratch rows
+  std::vector<uint32_t> m_frame_xs[2];
+  std::vector<std::vector<uint32_t>> m_frame_rows; // read-circuit scratch rows, two per band
+  std::unique_ptr<RowPool> m_pool;                 // bands of large fills and of frames
+  RowPool& Pool();
   unsigned m_frame_index = 0;
   bool m_pal = false;
 

@@ -2,11 +2,13 @@
 // pipeline (texture with CLUT and filtering, fog, alpha test, depth test, destination alpha
 // test, blending, dithering, colour clamp, write masks), with fast paths for flat fills.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 #include "console/base/log.h"
 #include "console/hw/gs.h"
+#include "console/hw/gs_pool.h"
 
 namespace console::hw::gs
 {
@@ -550,7 +552,8 @@ static void FlatFillRect(const Setup& s, int x0, int y0, int x1, int y1, uint32_
 // Textured sprites from a 32/24-bit texture into a 32-bit frame with no depth, tests, fog,
 // dither or mask: the common blit, done with row tables and packed channel arithmetic.
 static bool FastTexturedSprite(const Setup& s, const Vertex& c, int cx0, int cy0, int cx1, int cy1,
-                               int64_t u0, int64_t du, int64_t v0, int64_t dv, bool bilinear)
+                               int64_t u0, int64_t du, int64_t v0, int64_t dv, bool bilinear,
+                               RowPool& pool)
 {
   const bool eligible = s.tme && (s.tpsm == PSMCT32 || s.tpsm == PSMCT24) && s.fpsm == PSMCT32 && !s.f16 &&
                         !s.f24 && s.ztst == 1 && !s.zwrite && (!s.ate || s.atst == 1) && !s.date &&
@@ -588,8 +591,9 @@ static bool FastTexturedSprite(const Setup& s, const Vertex& c, int cx0, int cy0
   const bool identity = c.r == 128 && c.g == 128 && c.b == 128;
   const int vr = c.r, vg = c.g, vb = c.b, va = c.a;
   const uint32_t fba = s.fba ? 0x80000000u : 0;
-  int64_t vv = v0;
-  for (int y = cy0; y <= cy1; y++, vv += dv)
+  auto rows = [&](int ya, int yb, unsigned) {
+  int64_t vv = v0 + dv * (ya - cy0);
+  for (int y = ya; y < yb; y++, vv += dv)
   {
     const int v = static_cast<int>(std::clamp<int64_t>(vv >> 16, -(1 << 26), 1 << 26));
     int ty0, ty1, fv = 0;
@@ -608,7 +612,7 @@ static bool FastTexturedSprite(const Setup& s, const Vertex& c, int cx0, int cy0
     const uint32_t tb1 = s.tbp * 64 + (static_cast<uint32_t>(ty1) >> 5) * s.tbw * 2048;
     const uint16_t* frt = sw.ct32[y & 31];
     const uint32_t fb = s.fbp * 64 + (static_cast<uint32_t>(y) >> 5) * s.fbw * 2048;
-    int64_t uu = u0 + du * 0;
+    int64_t uu = u0;
     for (int x = cx0; x <= cx1; x++, uu += du)
     {
       const int u = static_cast<int>(std::clamp<int64_t>(uu >> 16, -(1 << 26), 1 << 26));
@@ -666,6 +670,12 @@ static bool FastTexturedSprite(const Setup& s, const Vertex& c, int cx0, int cy0
           ((static_cast<uint32_t>(a) << 24) | fba);
     }
   }
+  };
+  // Large sprites go in bands of rows on the pool; rows do not touch each other's pixels.
+  if (static_cast<int64_t>(cx1 - cx0 + 1) * (cy1 - cy0 + 1) >= 16384)
+    pool.Run(cy0, cy1 + 1, rows);
+  else
+    rows(cy0, cy1 + 1, 0);
   return true;
 }
 
@@ -760,7 +770,7 @@ void Gs::DrawSprite(const Vertex& a, const Vertex& b)
     dv = SafeFixed(dvdy * 65536.0);
   }
   const bool bilinear = s.tme && UseBilinear(s, qv);
-  if (FastTexturedSprite(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear))
+  if (FastTexturedSprite(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, Pool()))
     return;
   int64_t vv = v0;
   for (int y = cy0; y <= cy1; y++, vv += dv)
@@ -852,7 +862,10 @@ void Gs::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
   const uint32_t fast_rgba = c.r | (c.g << 8) | (c.b << 16) | (static_cast<uint32_t>(c.a | (s.fba ? 0x80 : 0)) << 24);
   const uint32_t fast_mask = s.fbmsk | (s.f24 ? 0xFF000000u : 0);
   const bool tex_fixed_lod = s.tme && !s.need_lod;
-  for (int y = py0; y <= py1; y++)
+  std::atomic<uint64_t> drawn{0};
+  auto rows = [&](int ya, int yb, unsigned) {
+  uint64_t band_pixels = 0;
+  for (int y = ya; y < yb; y++)
   {
     // Span of this row from the three edges.
     const int64_t fy = static_cast<int64_t>(y) * 16;
@@ -882,7 +895,7 @@ void Gs::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
     }
     if (empty || xl > xr)
       continue;
-    m_pixels_drawn += static_cast<uint64_t>(xr - xl + 1);
+    band_pixels += static_cast<uint64_t>(xr - xl + 1);
     if (fast)
     {
       uint32_t* words = m_mem.Words();
@@ -962,6 +975,14 @@ void Gs::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
       ShadePixel(s, f);
     }
   }
+  drawn += band_pixels;
+  };
+  // Large triangles go in bands of rows on the pool: each row writes only its own pixels.
+  if (static_cast<int64_t>(px1 - px0 + 1) * (py1 - py0 + 1) >= 32768)
+    Pool().Run(py0, py1 + 1, rows);
+  else
+    rows(py0, py1 + 1, 0);
+  m_pixels_drawn += drawn;
 }
 
 void Gs::DrawLine(const Vertex& a, const Vertex& b)
