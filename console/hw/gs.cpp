@@ -216,6 +216,12 @@ Gs::Gs(const std::string& memory_file) : m_mem(memory_file)
 
 Gs::~Gs() = default;
 
+void Gs::SetDrawThreads(unsigned threads)
+{
+  std::lock_guard lock(m_lock);
+  m_pool = std::make_unique<RowPool>(std::clamp(threads, 1u, 64u));
+}
+
 RowPool& Gs::Pool()
 {
   if (!m_pool)

@@ -110,6 +110,10 @@ public:
   // Receives every frame OnVBlank builds (the process-wide instance shows it on the host).
   void SetPresenter(std::function<void(const FrameImage&, uint64_t field)> presenter);
 
+  // Worker threads for large fills and frames (default: the host's cores, at most 8). Results
+  // are the same for any count.
+  void SetDrawThreads(unsigned threads);
+
   // --- Trace --------------------------------------------------------------------------------
   // Every GIF tag, register write, primitive and transfer as one text line; nullptr stops.
   void SetTrace(std::function<void(const std::string&)> sink);

@@ -173,6 +173,59 @@ TEST(GsReadCircuits, FrameSizeAndMerge)
   }
 }
 
+TEST(GsBands, WorkerThreadsDrawTheSamePixels)
+{
+  auto scene = [](unsigned threads) {
+    auto g = std::make_unique<gs::Gs>();
+    g->SetDrawThreads(threads);
+    std::vector<uint32_t> tex(64 * 64);
+    for (uint32_t i = 0; i < tex.size(); i++)
+      tex[i] = i * 2654435761u;
+    Upload(*g, 0x2000, 1, gs::PSMCT32, 0, 0, 64, 64, tex.data(), tex.size() * 4);
+    AdPacket p;
+    gs::FrameReg f;
+    f.set_FBW(10);
+    gs::ScissorReg sc;
+    sc.set_SCAX1(639);
+    sc.set_SCAY1(447);
+    gs::Tex0Reg t;
+    t.set_TBP0(0x2000);
+    t.set_TBW(1);
+    t.set_TW(6);
+    t.set_TH(6);
+    t.set_TCC(1);
+    p.Ad(gs::GS_FRAME_1, f.hex).Ad(gs::GS_SCISSOR_1, sc.hex).Ad(gs::GS_TEST_1, 0x30000);
+    p.Ad(gs::GS_ZBUF_1, uint64_t{1} << 32).Ad(gs::GS_TEX0_1, t.hex).Ad(gs::GS_TEX1_1, 0x60);
+    p.Ad(gs::GS_ALPHA_1, 0x44);
+    // A stretched, blended textured sprite, then a Gouraud triangle over most of the screen.
+    p.Ad(gs::GS_PRIM, gs::PRIM_SPRITE | (1 << 4) | (1 << 6) | (1 << 8)).Ad(gs::GS_RGBAQ, 0x80808080);
+    p.Ad(gs::GS_UV, 8 | (8 << 16)).Ad(gs::GS_XYZ2, 0).Ad(gs::GS_UV, 1000 | (1000 << 16));
+    p.Ad(gs::GS_XYZ2, (640 * 16) | (448u * 16 << 16));
+    p.Ad(gs::GS_PRIM, gs::PRIM_TRIANGLE | (1 << 3) | (1 << 6));
+    p.Ad(gs::GS_RGBAQ, 0x400000FF).Ad(gs::GS_XYZ2, 16 | (16 << 16));
+    p.Ad(gs::GS_RGBAQ, 0x8000FF00).Ad(gs::GS_XYZ2, (630 * 16) | (40 * 16 << 16));
+    p.Ad(gs::GS_RGBAQ, 0x20FF0000).Ad(gs::GS_XYZ2, (100 * 16) | (440 * 16 << 16));
+    p.Send(*g);
+    gs::FrameImage frame;
+    g->WritePriv(gs::GS_PMODE, 0x7F23);
+    gs::DispfbReg fb;
+    fb.set_FBW(10);
+    g->WritePriv(gs::GS_DISPFB1, fb.hex);
+    g->WritePriv(gs::GS_DISPFB2, fb.hex);
+    gs::DisplayReg d;
+    d.set_DX(636); d.set_DY(51); d.set_MAGH(3); d.set_DW(2559); d.set_DH(447);
+    g->WritePriv(gs::GS_DISPLAY1, d.hex);
+    d.set_DY(50);
+    g->WritePriv(gs::GS_DISPLAY2, d.hex);
+    g->BuildFrame(frame);
+    std::vector<uint8_t> mem(g->Memory().Bytes(), g->Memory().Bytes() + 640 * 448 * 4);
+    return std::make_pair(mem, frame.pixels);
+  };
+  const auto one = scene(1), many = scene(7);
+  EXPECT_TRUE(one.first == many.first);
+  EXPECT_TRUE(one.second == many.second);
+}
+
 TEST(GsRegisters, FormatterAndSignalFinish)
 {
   gs::Tex0Reg t;
