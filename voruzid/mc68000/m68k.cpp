@@ -36,8 +36,8 @@ using Core = Ops<PageBus>;
 const PageHandlers* g_pages = NULL_PAGES;
 Threaded g_threaded[0x10000];
 uintptr_t g_stackFloor = UINTPTR_MAX;
-const uint8_t* g_fastRead[256];
-uint8_t* g_fastWrite[256];
+const uint8_t* g_fastRead[0x10000];
+uint8_t* g_fastWrite[0x10000];
 
 uint32_t PageBus::JsrHook(uint32_t callSite, uint32_t target)
 {
@@ -83,8 +83,11 @@ void M68kMapFlat(uint32_t start, uint32_t end, uint8_t* host, bool writable)
   for (uint32_t block = start >> 16; block <= end >> 16; block++)
   {
     uint8_t* p = host + ((block - (start >> 16)) << 16);
-    m68k::g_fastRead[block] = p;
-    m68k::g_fastWrite[block] = writable ? p : nullptr;
+    for (uint32_t mirror = block; mirror < 0x10000; mirror += 0x100)
+    {
+      m68k::g_fastRead[mirror] = p;
+      m68k::g_fastWrite[mirror] = writable ? p : nullptr;
+    }
   }
 }
 
@@ -94,8 +97,11 @@ void M68kUnmapFlat(uint32_t start, uint32_t end)
   end &= 0xFFFFFF;
   for (uint32_t block = start >> 16; block <= end >> 16; block++)
   {
-    m68k::g_fastRead[block] = nullptr;
-    m68k::g_fastWrite[block] = nullptr;
+    for (uint32_t mirror = block; mirror < 0x10000; mirror += 0x100)
+    {
+      m68k::g_fastRead[mirror] = nullptr;
+      m68k::g_fastWrite[mirror] = nullptr;
+    }
   }
 }
 

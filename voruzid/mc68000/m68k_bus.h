@@ -10,9 +10,10 @@ namespace m68k
 {
 // Page handlers chosen by address bits 20-23.
 extern const PageHandlers* g_pages;
-// Host memory of flat 64 KB blocks (null: go through the page handlers).
-extern const uint8_t* g_fastRead[256];
-extern uint8_t* g_fastWrite[256];
+// Host memory of flat 64 KB blocks by address bits 16-31, the 24-bit map repeated above bit 23
+// (null: go through the page handlers).
+extern const uint8_t* g_fastRead[0x10000];
+extern uint8_t* g_fastWrite[0x10000];
 
 inline uint16_t LoadBe16(const uint8_t* p)
 {
@@ -42,50 +43,44 @@ struct PageBus
 {
   static uint8_t Read8(uint32_t a)
   {
-    a &= 0xFFFFFF;
-    if (const uint8_t* p = g_fastRead[a >> 16]) [[likely]]
-      return p[a & 0xFFFF];
-    return g_pages[a >> 20].read8(a);
+    if (const uint8_t* p = ReadPtr(a)) [[likely]]
+      return *p;
+    return g_pages[(a >> 20) & 15].read8(a & 0xFFFFFF);
   }
   static uint16_t Read16(uint32_t a)
   {
-    a &= 0xFFFFFF;
-    if (const uint8_t* p = g_fastRead[a >> 16]) [[likely]]
-      return LoadBe16(p + (a & 0xFFFF));
-    return g_pages[a >> 20].read16(a);
+    if (const uint8_t* p = ReadPtr(a)) [[likely]]
+      return LoadBe16(p);
+    return g_pages[(a >> 20) & 15].read16(a & 0xFFFFFF);
   }
   static uint32_t Read32(uint32_t a)
   {
-    a &= 0xFFFFFF;
-    if (const uint8_t* p = g_fastRead[a >> 16]) [[likely]]
-      return LoadBe32(p + (a & 0xFFFF));
-    return g_pages[a >> 20].read32(a);
+    if (const uint8_t* p = ReadPtr(a)) [[likely]]
+      return LoadBe32(p);
+    return g_pages[(a >> 20) & 15].read32(a & 0xFFFFFF);
   }
   static void Write8(uint32_t a, uint32_t v)
   {
-    a &= 0xFFFFFF;
-    if (uint8_t* p = g_fastWrite[a >> 16]) [[likely]]
-      p[a & 0xFFFF] = static_cast<uint8_t>(v);
+    if (uint8_t* p = WritePtr(a)) [[likely]]
+      *p = static_cast<uint8_t>(v);
     else
-      g_pages[a >> 20].write8(a, static_cast<uint8_t>(v));
+      g_pages[(a >> 20) & 15].write8(a & 0xFFFFFF, static_cast<uint8_t>(v));
   }
   static void Write16(uint32_t a, uint32_t v)
   {
-    a &= 0xFFFFFF;
-    if (uint8_t* p = g_fastWrite[a >> 16]) [[likely]]
-      StoreBe16(p + (a & 0xFFFF), static_cast<uint16_t>(v));
+    if (uint8_t* p = WritePtr(a)) [[likely]]
+      StoreBe16(p, static_cast<uint16_t>(v));
     else
-      g_pages[a >> 20].write16(a, static_cast<uint16_t>(v));
+      g_pages[(a >> 20) & 15].write16(a & 0xFFFFFF, static_cast<uint16_t>(v));
   }
   static void Write32(uint32_t a, uint32_t v)
   {
-    a &= 0xFFFFFF;
-    if (uint8_t* p = g_fastWrite[a >> 16]) [[likely]]
-      StoreBe32(p + (a & 0xFFFF), v);
+    if (uint8_t* p = WritePtr(a)) [[likely]]
+      StoreBe32(p, v);
     else
-      g_pages[a >> 20].write32(a, v);
+      g_pages[(a >> 20) & 15].write32(a & 0xFFFFFF, v);
   }
-  // Host memory of a flat byte (24-bit address), or null when the page handlers must serve it.
+  // Host memory of a flat byte, or null when the page handlers must serve it.
   static const uint8_t* ReadPtr(uint32_t a)
   {
     const uint8_t* p = g_fastRead[a >> 16];
@@ -96,6 +91,7 @@ struct PageBus
     uint8_t* p = g_fastWrite[a >> 16];
     return p ? p + (a & 0xFFFF) : nullptr;
   }
+  // The page handlers, with a 24-bit address.
   static uint32_t SlowRead8(uint32_t a) { return g_pages[a >> 20].read8(a); }
   static uint32_t SlowRead16(uint32_t a) { return g_pages[a >> 20].read16(a); }
   static uint32_t SlowRead32(uint32_t a) { return g_pages[a >> 20].read32(a); }

@@ -124,7 +124,6 @@ struct Ops
   template <int S>
   M68K_INLINE static uint32_t ReadRaw(Ctx& c, uint32_t a)
   {
-    a &= 0xFFFFFF;
     if (const uint8_t* p = B::ReadPtr(a)) [[likely]]
     {
       if constexpr (S == 1)
@@ -135,6 +134,7 @@ struct Ops
         return LoadBe32(p);
     }
     Sync(c);
+    a &= 0xFFFFFF;
     uint32_t v;
     if constexpr (S == 1)
       v = B::SlowRead8(a);
@@ -154,7 +154,6 @@ struct Ops
   template <int S>
   M68K_INLINE static void Write(Ctx& c, uint32_t a, uint32_t v)
   {
-    a &= 0xFFFFFF;
     if (uint8_t* p = B::WritePtr(a)) [[likely]]
     {
       if constexpr (S == 1)
@@ -166,6 +165,7 @@ struct Ops
       return;
     }
     Sync(c);
+    a &= 0xFFFFFF;
     if constexpr (S == 1)
       B::SlowWrite8(a, v);
     else if constexpr (S == 2)
@@ -571,11 +571,11 @@ struct Ops
     return Next(c);
   }
 
-  template <int OP, int S>
+  template <int OP, int S, uint32_t Q>
   static void QuickDn(uint32_t o, uint32_t p, int32_t k)
   {
     Ctx c{o, p, k};
-    const uint32_t s = Quick(c);
+    const uint32_t s = Q;
     const uint32_t reg = Ry(c);
     const uint32_t d = R.d[reg] & MASK<S>;
     const uint32_t r = Calc<OP, S>(s, d);
@@ -1441,16 +1441,17 @@ struct Ops
     return (v & Shl<S>(1, n)) != 0;
   }
 
-  template <int TYPE, bool LEFT, int S, bool REGCOUNT>
+  template <int TYPE, bool LEFT, int S, int IMMCOUNT>
   static void ShiftReg(uint32_t o, uint32_t p, int32_t k)
   {
     Ctx c{o, p, k};
     constexpr int w = BITS<S>;
     int n0;
+    constexpr bool REGCOUNT = IMMCOUNT == 0;
     if constexpr (REGCOUNT)
       n0 = static_cast<int>(R.d[Rx(c)] & 63);
     else
-      n0 = static_cast<int>(((Rx(c) - 1) & 7) + 1);
+      n0 = IMMCOUNT;
     const uint32_t reg = Ry(c);
     const uint32_t v = R.d[reg] & MASK<S>;
     uint32_t r;
@@ -1733,23 +1734,41 @@ struct Ops
     SetEaMem(M68K_EA_TABLE(ImmEa, OP, 4), base + 0x80, 0xFFC0);
     Set(&ImmDn<OP, 4>, base + 0x80, 0xFFF8);
   }
+  template <int OP, int S, uint32_t... Q>
+  static void SetQuickEach(uint32_t pattern, std::integer_sequence<uint32_t, Q...>)
+  {
+    ((Set(&QuickDn<OP, S, Q + 1>, pattern | (((Q + 1) & 7) << 9), 0xFFF8)), ...);
+  }
+  template <int OP, int S>
+  static void SetQuick(uint32_t pattern)
+  {
+    SetQuickEach<OP, S>(pattern, std::make_integer_sequence<uint32_t, 8>{});
+  }
   template <int OP, bool IMM>
   static void SetBit(uint32_t pattern, uint32_t mask)
   {
     SetEaMem(M68K_EA_TABLE(BitMem, OP, IMM), pattern, mask);
     Set(&BitDn<OP, IMM>, pattern, IMM ? 0xFFF8 : 0xF1F8);
   }
+  // Immediate counts 1-8 (field value 0 is 8) each have their own handler.
+  template <int TYPE, bool LEFT, int S, int... I>
+  static void SetShiftCounts(uint32_t pattern, std::integer_sequence<int, I...>)
+  {
+    ((Set(&ShiftReg<TYPE, LEFT, S, I + 1>, pattern | (static_cast<uint32_t>((I + 1) & 7) << 9),
+          0xFFF8)),
+     ...);
+  }
   template <int TYPE, bool LEFT>
   static void SetShift()
   {
     const uint32_t dir = LEFT ? 0x100 : 0;
     const uint32_t type = static_cast<uint32_t>(TYPE) << 3;
-    SetSized(&ShiftReg<TYPE, LEFT, 1, true>, 0xE020 | dir | type, 0xF1F8);
-    SetSized(&ShiftReg<TYPE, LEFT, 2, true>, 0xE060 | dir | type, 0xF1F8);
-    SetSized(&ShiftReg<TYPE, LEFT, 4, true>, 0xE0A0 | dir | type, 0xF1F8);
-    SetSized(&ShiftReg<TYPE, LEFT, 1, false>, 0xE000 | dir | type, 0xF1F8);
-    SetSized(&ShiftReg<TYPE, LEFT, 2, false>, 0xE040 | dir | type, 0xF1F8);
-    SetSized(&ShiftReg<TYPE, LEFT, 4, false>, 0xE080 | dir | type, 0xF1F8);
+    SetSized(&ShiftReg<TYPE, LEFT, 1, 0>, 0xE020 | dir | type, 0xF1F8);
+    SetSized(&ShiftReg<TYPE, LEFT, 2, 0>, 0xE060 | dir | type, 0xF1F8);
+    SetSized(&ShiftReg<TYPE, LEFT, 4, 0>, 0xE0A0 | dir | type, 0xF1F8);
+    SetShiftCounts<TYPE, LEFT, 1>(0xE000 | dir | type, std::make_integer_sequence<int, 8>{});
+    SetShiftCounts<TYPE, LEFT, 2>(0xE040 | dir | type, std::make_integer_sequence<int, 8>{});
+    SetShiftCounts<TYPE, LEFT, 4>(0xE080 | dir | type, std::make_integer_sequence<int, 8>{});
     SetEa(M68K_EA_TABLE(ShiftMem, TYPE, LEFT), 0xE0C0 | dir | (static_cast<uint32_t>(TYPE) << 9),
           0xFFC0);
   }
@@ -1819,17 +1838,17 @@ struct Ops
     SetEaMem(M68K_EA_TABLE(QuickEa, OP_ADD, 1), 0x5000, 0xF1C0);  // 25-27
     SetEaMem(M68K_EA_TABLE(QuickEa, OP_ADD, 2), 0x5040, 0xF1C0);
     SetEaMem(M68K_EA_TABLE(QuickEa, OP_ADD, 4), 0x5080, 0xF1C0);
-    Set(&QuickDn<OP_ADD, 1>, 0x5000, 0xF1F8);
-    Set(&QuickDn<OP_ADD, 2>, 0x5040, 0xF1F8);
-    Set(&QuickDn<OP_ADD, 4>, 0x5080, 0xF1F8);
+    SetQuick<OP_ADD, 1>(0x5000);
+    SetQuick<OP_ADD, 2>(0x5040);
+    SetQuick<OP_ADD, 4>(0x5080);
     Set(&QuickAn<OP_ADD>, 0x5048, 0xF1F8);
     Set(&QuickAn<OP_ADD>, 0x5088, 0xF1F8);
     SetEaMem(M68K_EA_TABLE(QuickEa, OP_SUB, 1), 0x5100, 0xF1C0);  // 28-30
     SetEaMem(M68K_EA_TABLE(QuickEa, OP_SUB, 2), 0x5140, 0xF1C0);
     SetEaMem(M68K_EA_TABLE(QuickEa, OP_SUB, 4), 0x5180, 0xF1C0);
-    Set(&QuickDn<OP_SUB, 1>, 0x5100, 0xF1F8);
-    Set(&QuickDn<OP_SUB, 2>, 0x5140, 0xF1F8);
-    Set(&QuickDn<OP_SUB, 4>, 0x5180, 0xF1F8);
+    SetQuick<OP_SUB, 1>(0x5100);
+    SetQuick<OP_SUB, 2>(0x5140);
+    SetQuick<OP_SUB, 4>(0x5180);
     Set(&QuickAn<OP_SUB>, 0x5148, 0xF1F8);
     Set(&QuickAn<OP_SUB>, 0x5188, 0xF1F8);
     SetEaSized(M68K_EA_TABLE(Tst, 1), 0x4A00, 0xFFC0);  // 31-32
