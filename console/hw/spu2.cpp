@@ -1020,11 +1020,13 @@ int Spu2::RenderVoice(const Job& job, uint32_t phase, int n, int limit, const Vo
   }
   int k = 0;
 #if defined(__SSE2__)
-  // Two frames at a time: both sets of taps in one multiply-add, the two samples broadcast
-  // into the halves of one register, eight 16 x 16-bit products assembled to 32 bits.
-  int64_t packed;
-  std::memcpy(&packed, g.gain, 8);
-  const __m128i gains = _mm_unpacklo_epi64(_mm_cvtsi64_si128(packed), _mm_cvtsi64_si128(packed));
+  // Two frames at a time: both sets of taps in one multiply-add; then each saturated sample,
+  // as the low half of four 32-bit lanes, times the four gains (low halves of the lanes of
+  // `gains`, high halves 0) in a second one.
+  const __m128i gains =
+      _mm_setr_epi32(static_cast<uint16_t>(g.gain[0]), static_cast<uint16_t>(g.gain[1]),
+                     static_cast<uint16_t>(g.gain[2]), static_cast<uint16_t>(g.gain[3]));
+  const __m128i zero = _mm_setzero_si128();
   auto load = [](const int16_t* p)
   {
     int64_t v;
@@ -1040,14 +1042,12 @@ int Spu2::RenderVoice(const Job& job, uint32_t phase, int n, int limit, const Vo
                                                load(s_cubic.w[(next >> 4) & 0xFF]));
     __m128i x = _mm_madd_epi16(taps, weights);
     x = _mm_srai_epi32(_mm_add_epi32(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(2, 3, 0, 1))), 14);
-    const __m128i packs = _mm_packs_epi32(x, x); // a a b b a a b b
-    const __m128i v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(packs, 0), 0xAA);
-    const __m128i lo = _mm_mullo_epi16(v, gains), hi = _mm_mulhi_epi16(v, gains);
+    const __m128i both = _mm_unpacklo_epi16(_mm_packs_epi32(x, x), zero); // a a b b
+    const __m128i a = _mm_madd_epi16(_mm_shuffle_epi32(both, 0x00), gains);
+    const __m128i b = _mm_madd_epi16(_mm_shuffle_epi32(both, 0xAA), gains);
     __m128i* sum = reinterpret_cast<__m128i*>(sums[k].v);
-    _mm_store_si128(
-        sum, _mm_add_epi32(_mm_load_si128(sum), _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 15)));
-    _mm_store_si128(sum + 1, _mm_add_epi32(_mm_load_si128(sum + 1),
-                                           _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 15)));
+    _mm_store_si128(sum, _mm_add_epi32(_mm_load_si128(sum), _mm_srai_epi32(a, 15)));
+    _mm_store_si128(sum + 1, _mm_add_epi32(_mm_load_si128(sum + 1), _mm_srai_epi32(b, 15)));
   }
 #endif
   for (; k < n; ++k, phase += pitch)
