@@ -108,6 +108,13 @@ inline uint64_t Load64(const uint8_t* p)
   return v;
 }
 
+inline void Copy16(uint8_t* dst, const uint8_t* src)
+{
+  uint8_t v[16];
+  std::memcpy(v, src, sizeof v);
+  std::memcpy(dst, v, sizeof v);
+}
+
 inline void Copy8(uint8_t* dst, const uint8_t* src)
 {
   uint64_t v;
@@ -121,9 +128,18 @@ inline void CopyMatch(uint8_t* out, uint32_t distance, uint32_t length)
 {
   const uint8_t* src = out - distance;
   uint8_t* const end = out + length;
-  if (distance >= 8)
+  if (distance >= 16)
   {
-    // Each word read lies wholly in bytes already written.
+    // Each 16-byte read lies wholly in bytes already written.
+    do
+    {
+      Copy16(out, src);
+      out += 16;
+      src += 16;
+    } while (out < end);
+  }
+  else if (distance >= 8)
+  {
     do
     {
       Copy8(out, src);
@@ -138,7 +154,8 @@ inline void CopyMatch(uint8_t* out, uint32_t distance, uint32_t length)
     do
     {
       std::memcpy(out, &v, sizeof v);
-      out += 8;
+      std::memcpy(out + 8, &v, sizeof v);
+      out += 16;
     } while (out < end);
   }
   else
@@ -377,8 +394,10 @@ int unzipBuildTable(const uint8_t* lengths, unsigned count, CodeKind kind, unsig
 // Decodes one block's codes up to its end-of-block code. Returns 0, or 1 on bad data: an invalid
 // code, a distance before the start of the output, output beyond the destination, or bits used
 // past the end of the source.
-int unzipInflateCodes(const uint32_t* litTable, const uint32_t* distTable)
+int unzipInflateCodes(const uint32_t* tables)
 {
+  const uint32_t* const litTable = tables;
+  const uint32_t* const distTable = tables + LITLEN_ENOUGH;
   UnzipState& s = s_unzip;
   const uint8_t* in = s.inPos;
   const uint8_t* const inEnd = s.inEnd;
@@ -391,10 +410,17 @@ int unzipInflateCodes(const uint32_t* litTable, const uint32_t* distTable)
   constexpr uint32_t DIST_MASK = (1u << DIST_ROOT) - 1;
   int result = 1;
 
+  // Every entry's low byte is the number of bits it uses. The fast loop subtracts whole entries
+  // from bitCount and trusts only its low byte, which saves a mask per code.
+  auto dropFast = [&](uint32_t entry)
+  {
+    bitBuffer >>= entry & 63;
+    bitCount -= entry;
+  };
   auto drop = [&](uint32_t entry)
   {
-    bitBuffer >>= entry & 31;
-    bitCount -= entry & 31;
+    bitBuffer >>= entry & 63;
+    bitCount -= entry & 63;
   };
   // The base plus the extra bits that follow the code.
   auto value = [&](uint32_t entry)
@@ -405,23 +431,24 @@ int unzipInflateCodes(const uint32_t* litTable, const uint32_t* distTable)
   };
   auto subEntry = [&](const uint32_t* table, uint32_t link)
   {
-    drop(link);
+    bitBuffer >>= link & 63;
+    bitCount -= link;
     return table[(link >> 16) +
                  (static_cast<uint32_t>(bitBuffer) & ((1u << ((link >> 8) & 15)) - 1))];
   };
   auto refillFast = [&]
   {
-    bitBuffer |= Load64(in) << bitCount;
-    in += (63 - bitCount) >> 3;
+    bitBuffer |= Load64(in) << (bitCount & 63);
+    in += 7 - ((bitCount >> 3) & 7);
     bitCount |= 56;
   };
 
-  // Fast loop, no bounds checks inside an iteration: each one starts right after a refill (at
-  // least 56 bits on hand; a match needs at most 15 + 5 + 15 + 13 = 48) with its first entry
-  // looked up, at least FAST_INPUT_MARGIN source bytes left before that refill and room for two
-  // literals and a whole match in the destination. The next entry is looked up before a
-  // match is copied, so that the table load overlaps the copy.
-  if (inEnd - in >= FAST_INPUT_MARGIN && outEnd - out >= FAST_OUTPUT_MARGIN)
+  // Fast loop, no bounds checks inside an iteration. Each iteration starts right after a refill
+  // (at least 56 bits on hand; a match needs at most 15 + 5 + 15 + 13 = 48) with its first
+  // entry looked up, FAST_INPUT_MARGIN source bytes still unread (enough for the two refills
+  // the iteration makes) and room for two literals and a whole match in the destination. The
+  // next entry is looked up before a match is copied, so that the table load overlaps the copy.
+  if (inEnd - in >= FAST_INPUT_MARGIN + 8 && outEnd - out >= FAST_OUTPUT_MARGIN)
   {
     const uint8_t* const inLimit = inEnd - FAST_INPUT_MARGIN;
     uint8_t* const outLimit = outEnd - FAST_OUTPUT_MARGIN;
@@ -431,18 +458,18 @@ int unzipInflateCodes(const uint32_t* litTable, const uint32_t* distTable)
     {
       if (entry & ENTRY_LITERAL)
       {
-        drop(entry);
+        dropFast(entry);
         *out++ = static_cast<uint8_t>(entry >> 16);
         entry = litTable[bitBuffer & LIT_MASK];
         if (entry & ENTRY_LITERAL)
         {
         literal:
-          drop(entry);
+          dropFast(entry);
           *out++ = static_cast<uint8_t>(entry >> 16);
-          if (in > inLimit || out > outLimit)
-            break;
           refillFast();
           entry = litTable[bitBuffer & LIT_MASK];
+          if (in > inLimit || out > outLimit)
+            break;
           continue;
         }
       }
@@ -458,16 +485,15 @@ int unzipInflateCodes(const uint32_t* litTable, const uint32_t* distTable)
         {
           if (entry & ENTRY_END)
           {
-            drop(entry);
+            dropFast(entry);
             result = 0;
           }
           goto done;
         }
       }
       const uint32_t length = value(entry);
-      drop(entry);
-      if (bitCount < 28)
-        refillFast();
+      dropFast(entry);
+      refillFast();
       entry = distTable[bitBuffer & DIST_MASK];
       if (entry & ENTRY_EXCEPTIONAL)
       {
@@ -478,22 +504,17 @@ int unzipInflateCodes(const uint32_t* litTable, const uint32_t* distTable)
           goto done;
       }
       const uint32_t distance = value(entry);
-      drop(entry);
+      dropFast(entry);
       if (distance > static_cast<size_t>(out - outStart))
         goto done;
-      if (in > inLimit)
-      {
-        CopyMatch(out, distance, length);
-        out += length;
-        break;
-      }
       refillFast();
       entry = litTable[bitBuffer & LIT_MASK];
       CopyMatch(out, distance, length);
       out += length;
-      if (out > outLimit)
+      if (in > inLimit || out > outLimit)
         break;
     }
+    bitCount &= 0xff;
   }
 
   // Careful loop for the last bytes of the source or the destination: one code at a time, the
@@ -516,7 +537,10 @@ int unzipInflateCodes(const uint32_t* litTable, const uint32_t* distTable)
     }
     uint32_t entry = litTable[bitBuffer & LIT_MASK];
     if (entry & ENTRY_LINK)
+    {
       entry = subEntry(litTable, entry);
+      bitCount &= 0xff;
+    }
     if (entry & ENTRY_LITERAL)
     {
       if (out == outEnd)
@@ -538,7 +562,10 @@ int unzipInflateCodes(const uint32_t* litTable, const uint32_t* distTable)
     drop(entry);
     entry = distTable[bitBuffer & DIST_MASK];
     if (entry & ENTRY_LINK)
+    {
       entry = subEntry(distTable, entry);
+      bitCount &= 0xff;
+    }
     if (entry & ENTRY_EXCEPTIONAL)
       goto done;
     const uint32_t distance = value(entry);
@@ -556,7 +583,7 @@ done:
   s.inPos = in;
   s.outPos = out;
   s.bitBuffer = bitBuffer;
-  s.bitCount = bitCount;
+  s.bitCount = bitCount & 0xff;
   return result;
 }
 
@@ -602,28 +629,27 @@ int unzipInflateStored()
 int unzipInflateFixed()
 {
   uint8_t* lengths = unzipAllocArray<uint8_t>(FIXED_LITLEN_CODES);
-  uint32_t* litTable = unzipAllocArray<uint32_t>(1u << LITLEN_ROOT);
-  uint32_t* distTable = unzipAllocArray<uint32_t>(1u << DIST_ROOT);
+  uint32_t* tables = unzipAllocArray<uint32_t>(LITLEN_ENOUGH + (1u << DIST_ROOT));
   int result = 1;
-  if (lengths && litTable && distTable)
+  if (lengths && tables)
   {
     std::fill(lengths, lengths + 144, 8);
     std::fill(lengths + 144, lengths + 256, 9);
     std::fill(lengths + 256, lengths + 280, 7);
     std::fill(lengths + 280, lengths + 288, 8);
-    result = unzipBuildTable(lengths, FIXED_LITLEN_CODES, CodeKind::LITLEN, LITLEN_ROOT, litTable,
-                             1u << LITLEN_ROOT);
+    result = unzipBuildTable(lengths, FIXED_LITLEN_CODES, CodeKind::LITLEN, LITLEN_ROOT, tables,
+                             LITLEN_ENOUGH);
     if (result == 0)
     {
       // 30 codes of 5 bits leave two unused: an incomplete set, accepted here.
       std::fill(lengths, lengths + MAX_DIST_CODES, 5);
-      result = unzipBuildTable(lengths, MAX_DIST_CODES, CodeKind::DIST, DIST_ROOT, distTable,
-                               1u << DIST_ROOT);
+      result = unzipBuildTable(lengths, MAX_DIST_CODES, CodeKind::DIST, DIST_ROOT,
+                               tables + LITLEN_ENOUGH, 1u << DIST_ROOT);
       if (result == 1)
         result = 0;
     }
     if (result == 0)
-      result = unzipInflateCodes(litTable, distTable);
+      result = unzipInflateCodes(tables);
   }
   s_unzip.scratchUsed = 0;
   return result;
@@ -696,16 +722,15 @@ int unzipInflateDynamic()
   s.scratchUsed = afterLengths;
 
   // Without an end-of-block code the block could never end.
-  uint32_t* litTable = unzipAllocArray<uint32_t>(LITLEN_ENOUGH);
-  uint32_t* distTable = unzipAllocArray<uint32_t>(DIST_ENOUGH);
-  if (lengths[END_OF_BLOCK] != 0 && litTable && distTable && !unzipPastEnd())
+  uint32_t* tables = unzipAllocArray<uint32_t>(LITLEN_ENOUGH + DIST_ENOUGH);
+  if (lengths[END_OF_BLOCK] != 0 && tables && !unzipPastEnd())
   {
-    result = unzipBuildTable(lengths, hlit, CodeKind::LITLEN, LITLEN_ROOT, litTable, LITLEN_ENOUGH);
+    result = unzipBuildTable(lengths, hlit, CodeKind::LITLEN, LITLEN_ROOT, tables, LITLEN_ENOUGH);
     if (result == 0)
-      result =
-          unzipBuildTable(lengths + hlit, hdist, CodeKind::DIST, DIST_ROOT, distTable, DIST_ENOUGH);
+      result = unzipBuildTable(lengths + hlit, hdist, CodeKind::DIST, DIST_ROOT,
+                               tables + LITLEN_ENOUGH, DIST_ENOUGH);
     if (result == 0)
-      result = unzipInflateCodes(litTable, distTable);
+      result = unzipInflateCodes(tables);
   }
   s.scratchUsed = 0;
   return result;
