@@ -281,6 +281,42 @@ TEST_F(Spu2Test, KeyOnAndOffInOneBatch)
   EXPECT_EQ(first_l, first_r);
 }
 
+// The effect send: a voice switched to the effect but not to the dry output is heard only
+// while the core's effect is enabled with a mode, at the effect's return volume (the unit
+// passes its input through).
+TEST_F(Spu2Test, EffectSendPassesThrough)
+{
+  const auto pcm = Sine(1000.0, 28 * 100);
+  const auto adpcm = tools::adpcm::Encode(pcm.data(), pcm.size(), true);
+  Prepare(1, 8, 0x80000, adpcm, 0x1000);
+  sd::SetSwitch(sd::CoreEntry(1, sd::VMIXL), 0);
+  sd::SetSwitch(sd::CoreEntry(1, sd::VMIXR), 0);
+  sd::SetSwitch(sd::CoreEntry(1, sd::VMIXEL), 1u << 8);
+  sd::SetSwitch(sd::CoreEntry(1, sd::VMIXER), 1u << 8);
+  sd::SetSwitch(sd::CoreEntry(1, sd::KON), 1u << 8);
+  auto peak = [&]
+  {
+    const auto out = Run(960);
+    int most = 0;
+    for (int16_t v : out)
+      most = std::max(most, std::abs(static_cast<int>(v)));
+    return most;
+  };
+  EXPECT_EQ(peak(), 0); // effect disabled
+  ASSERT_EQ(sd::SetCoreAttr(sd::CORE_EFFECT_ENABLE | 1, 1), sd::OK);
+  EXPECT_EQ(peak(), 0); // mode off
+  ASSERT_EQ(sd::SetEffectAttr(1, {sd::EFFECT_HALL, 0x7FFF, 0x7FFF, 30, 200}), sd::OK);
+  EXPECT_EQ(sd::GetParam(sd::CoreEntry(1, sd::EVOLL)), 0x7FFF);
+  EXPECT_NEAR(peak(), 16000, 400);
+  sd::SetParam(sd::CoreEntry(1, sd::EVOLL), 0x4000);
+  sd::SetParam(sd::CoreEntry(1, sd::EVOLR), 0x4000);
+  EXPECT_NEAR(peak(), 8000, 200);
+  sd::EffectAttr attr;
+  ASSERT_EQ(sd::GetEffectAttr(1, &attr), sd::OK);
+  EXPECT_EQ(attr.mode, sd::EFFECT_HALL);
+  EXPECT_EQ(attr.delay, 30);
+}
+
 int s_irq_count = 0;
 int s_irq_cores = 0;
 int CountIrq(int cores, void*)
