@@ -51,9 +51,9 @@ constexpr unsigned FIXED_LITLEN_CODES = 288;
 constexpr unsigned END_OF_BLOCK = 256;
 
 // The fast loop runs while two bulk refills and a whole match (258 bytes plus the up to 15
-// bytes a word-wise copy writes past it, after two literals) fit without checks.
+// bytes a word-wise copy writes past it, after three literals) fit without checks.
 constexpr ptrdiff_t FAST_INPUT_MARGIN = 16;
-constexpr ptrdiff_t FAST_OUTPUT_MARGIN = 2 + 258 + 16;
+constexpr ptrdiff_t FAST_OUTPUT_MARGIN = 3 + 258 + 16;
 
 // Tables of the format: code-length code order, length and distance bases and extra bits.
 constexpr uint8_t CODE_LENGTH_ORDER[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
@@ -444,9 +444,10 @@ int unzipInflateCodes(const uint32_t* tables)
   };
 
   // Fast loop, no bounds checks inside an iteration. Each iteration starts right after a refill
-  // (at least 56 bits on hand; a match needs at most 15 + 5 + 15 + 13 = 48) with its first
+  // (at least 56 bits on hand: enough for three literals of up to 15 bits, or two and a length
+  // code with its extra bits, up to 20; the distance comes after another refill) with its first
   // entry looked up, FAST_INPUT_MARGIN source bytes still unread (enough for the two refills
-  // the iteration makes) and room for two literals and a whole match in the destination. The
+  // the iteration makes) and room for three literals and a whole match in the destination. The
   // next entry is looked up before a match is copied, so that the table load overlaps the copy.
   if (inEnd - in >= FAST_INPUT_MARGIN + 8 && outEnd - out >= FAST_OUTPUT_MARGIN)
   {
@@ -461,6 +462,12 @@ int unzipInflateCodes(const uint32_t* tables)
         dropFast(entry);
         *out++ = static_cast<uint8_t>(entry >> 16);
         entry = litTable[bitBuffer & LIT_MASK];
+        if (entry & ENTRY_LITERAL)
+        {
+          dropFast(entry);
+          *out++ = static_cast<uint8_t>(entry >> 16);
+          entry = litTable[bitBuffer & LIT_MASK];
+        }
         if (entry & ENTRY_LITERAL)
         {
         literal:
