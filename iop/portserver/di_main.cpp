@@ -164,6 +164,8 @@ bool CheckHashChains(const uint8_t* header)
     uint32_t link = WordAt(header + s_di.hash_offset + b * 4);
     if (link == DI_HASH_EMPTY)
       continue;
+    if (link == 0)
+      return false; // the root is in no bucket
     while (link != 0)
     {
       if (!IsEntryLink(link) || seen[link / ENTRY_SIZE])
