@@ -15,8 +15,8 @@ constexpr uint32_t CLASSIC_SAVE_SIZE = 24580;
 #endif
 
 const SaveFileEntry SaveFileTable[SAVE_FILE_COUNT] = {
-    {"option.sav", 256},   {"zelvo.sav", 5120},  {"kesh.sav", 81920},
-    {"klvrn.sav", 32768},  {"quarn.sav", 5120},  {"qtgames.sav", CLASSIC_SAVE_SIZE},
+    {"option.sav", 256},  {"zelvo.sav", 5120}, {"kesh.sav", 81920},
+    {"klvrn.sav", 32768}, {"quarn.sav", 5120}, {"qtgames.sav", CLASSIC_SAVE_SIZE},
 };
 
 HandoffBlock g_handoffBlock;

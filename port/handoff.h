@@ -45,9 +45,9 @@ constexpr int HANDOFF_PAYLOAD_MAX = HANDOFF_BLOCK_SIZE - HANDOFF_PAYLOAD_OFFSET;
 struct alignas(16) HandoffBlock
 {
   GameOptionInfo options[HANDOFF_OPTION_RECORDS];
-  uint32_t optionEnd; // 0 (the classic programs leave it undefined)
-  uint32_t size;      // bytes of payload
-  uint32_t checksum;  // NOT of the 32-bit sum of the payload's bytes (unsigned)
+  uint32_t optionEnd;                   // 0 (the classic programs leave it undefined)
+  uint32_t size;                        // bytes of payload
+  uint32_t checksum;                    // NOT of the 32-bit sum of the payload's bytes (unsigned)
   uint8_t payload[HANDOFF_PAYLOAD_MAX]; // a port game's save, or the classic games' save
 };
 static_assert(sizeof(HandoffBlock) == HANDOFF_BLOCK_SIZE);

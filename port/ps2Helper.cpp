@@ -46,8 +46,8 @@ std::atomic<void (*)()> s_vblankHook{nullptr};
 // Key combinations
 // ---------------------------------------------------------------------------------------------
 Ps2CheatCallback s_cheatTable[4][4];
-int s_cheatState = 0;    // presses of the current combination taken: 0, 1 or 2
-int s_cheatKeys[2] = {}; // the recorded presses: 0 u, 1 d, 2 l, 3 r
+int s_cheatState = 0;     // presses of the current combination taken: 0, 1 or 2
+int s_cheatKeys[2] = {};  // the recorded presses: 0 u, 1 d, 2 l, 3 r
 uint32_t s_cheatHeld = 0; // buttons besides SELECT held at the previous call
 
 int CheatLetter(char c)

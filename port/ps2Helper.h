@@ -33,7 +33,7 @@ struct GSettingsRecord
   uint8_t bLinearLoad;
   uint8_t bPal;
 #endif
-  int16_t width;  // screen size in pixels: 640 x 448, or 512 x 512 in PAL mode
+  int16_t width; // screen size in pixels: 640 x 448, or 512 x 512 in PAL mode
   int16_t height;
 #if PORT_PROGRAM == PORT_PROGRAM_HUB || PORT_PROGRAM == PORT_PROGRAM_KESH
   float heapSize; // heap size in megabytes ("-heap=", default 28)
@@ -94,8 +94,8 @@ extern "C" char _end[];
 
 #if PORT_PROGRAM == PORT_PROGRAM_ZELVO
 // Services of the boat racer that its build of this module calls.
-void llSetMode(int mode);          // linear load: 2 replay, 1 record
-void* mem_Alloc(uint32_t size);    // the engine allocator
+void llSetMode(int mode);       // linear load: 2 replay, 1 record
+void* mem_Alloc(uint32_t size); // the engine allocator
 #elif PORT_PROGRAM == PORT_PROGRAM_KESH
 void* heap_Alloc(void* heap, int size); // the car racer's game heaps (nullptr: its main heap)
 #endif
