@@ -211,24 +211,31 @@ inline uint32_t unzipNoInput()
   return 0;
 }
 
-// Tops the bit buffer up to at least 56 bits: a whole word while eight source bytes remain,
-// then byte by byte, then zero bytes.
+// Tops a bit buffer up to at least 56 bits: a whole word while eight source bytes remain, then
+// byte by byte, then zero bytes.
+inline void unzipRefillBits(uint64_t& bitBuffer, uint32_t& bitCount, const uint8_t*& in,
+                            const uint8_t* inEnd)
+{
+  if (inEnd - in >= 8)
+  {
+    bitBuffer |= Load64(in) << bitCount;
+    in += (63 - bitCount) >> 3;
+    bitCount |= 56;
+    return;
+  }
+  while (bitCount <= 55)
+  {
+    const uint32_t byte = in != inEnd ? *in++ : unzipNoInput();
+    bitBuffer |= static_cast<uint64_t>(byte) << bitCount;
+    bitCount += 8;
+  }
+}
+
+// Tops the decoder's bit buffer up.
 void unzipRefill()
 {
   UnzipState& s = s_unzip;
-  if (s.inEnd - s.inPos >= 8)
-  {
-    s.bitBuffer |= Load64(s.inPos) << s.bitCount;
-    s.inPos += (63 - s.bitCount) >> 3;
-    s.bitCount |= 56;
-    return;
-  }
-  while (s.bitCount <= 55)
-  {
-    const uint32_t byte = s.inPos != s.inEnd ? *s.inPos++ : unzipNoInput();
-    s.bitBuffer |= static_cast<uint64_t>(byte) << s.bitCount;
-    s.bitCount += 8;
-  }
+  unzipRefillBits(s.bitBuffer, s.bitCount, s.inPos, s.inEnd);
 }
 
 // Takes the next n bits (n <= 16).
@@ -323,67 +330,74 @@ int unzipBuildTable(const uint8_t* lengths, unsigned count, CodeKind kind, unsig
     }
 
   const unsigned rootMask = rootSize - 1;
-  // A complete code set covers every root entry; only an incomplete one leaves gaps.
-  if (left > 0)
-    std::fill(table, table + rootSize, ENTRY_INVALID);
-  unsigned used = rootSize;
   unsigned remaining[16];
   std::copy(lengthCount, lengthCount + 16, remaining);
+  // Next canonical code after `code` of `len` bits, both in bit-reversed form; the result is
+  // also the right start for the codes one bit longer.
+  auto nextCode = [](unsigned code, unsigned len)
+  {
+    unsigned step = 1u << (len - 1);
+    while (code & step)
+      step >>= 1;
+    return step != 0 ? (code & (step - 1)) + step : 0;
+  };
 
-  // Walk the codes in canonical order; `code` is the current code bit-reversed, as the input
-  // delivers it. A code longer than the root goes into a sub-table for its first root bits,
-  // made just large enough for the codes that share that prefix.
+  // Codes up to the root size, shortest first, into a table that doubles with each length: the
+  // copy repeats every shorter code's entry for the new index bit, and a gap of an incomplete
+  // set stays invalid. `code` is the current code bit-reversed, as the input delivers it.
   unsigned code = 0;
+  unsigned k = 0;
+  table[0] = ENTRY_INVALID;
+  for (unsigned len = 1; len <= root; len++)
+  {
+    std::memcpy(table + (1u << (len - 1)), table, (1u << (len - 1)) * sizeof(uint32_t));
+    for (; remaining[len] != 0; remaining[len]--, k++)
+    {
+      table[code] = unzipSymbolEntry(kind, sorted[k], len);
+      code = nextCode(code, len);
+    }
+  }
+
+  // Longer codes go into a sub-table for their first root bits, made just large enough for the
+  // codes that share that prefix.
+  unsigned used = rootSize;
   unsigned prefix = ~0u;
   unsigned subStart = 0;
   unsigned subBits = 0;
   int status = result;
-  for (unsigned k = 0; k < total; k++)
+  for (; k < total; k++)
   {
     const unsigned symbol = sorted[k];
     const unsigned len = lengths[symbol];
-    if (len <= root)
+    if ((code & rootMask) != prefix)
     {
-      const uint32_t entry = unzipSymbolEntry(kind, symbol, len);
-      for (unsigned i = code; i < rootSize; i += 1u << len)
-        table[i] = entry;
-    }
-    else
-    {
-      if ((code & rootMask) != prefix)
+      prefix = code & rootMask;
+      subBits = len - root;
+      int room = 1 << subBits;
+      while (subBits + root < maxLength)
       {
-        prefix = code & rootMask;
-        subBits = len - root;
-        int room = 1 << subBits;
-        while (subBits + root < maxLength)
-        {
-          room -= static_cast<int>(remaining[subBits + root]);
-          if (room <= 0)
-            break;
-          subBits++;
-          room <<= 1;
-        }
-        if (used + (1u << subBits) > tableSize)
-        {
-          status = 3;
+        room -= static_cast<int>(remaining[subBits + root]);
+        if (room <= 0)
           break;
-        }
-        subStart = used;
-        used += 1u << subBits;
-        if (left > 0)
-          std::fill(table + subStart, table + used, ENTRY_INVALID);
-        table[prefix] = subStart << 16 | subBits << 8 | ENTRY_EXCEPTIONAL | ENTRY_LINK | root;
+        subBits++;
+        room <<= 1;
       }
-      const uint32_t entry = unzipSymbolEntry(kind, symbol, len - root);
-      for (unsigned i = code >> root; i < (1u << subBits); i += 1u << (len - root))
-        table[subStart + i] = entry;
+      if (used + (1u << subBits) > tableSize)
+      {
+        status = 3;
+        break;
+      }
+      subStart = used;
+      used += 1u << subBits;
+      if (left > 0)
+        std::fill(table + subStart, table + used, ENTRY_INVALID);
+      table[prefix] = subStart << 16 | subBits << 8 | ENTRY_EXCEPTIONAL | ENTRY_LINK | root;
     }
+    const uint32_t entry = unzipSymbolEntry(kind, symbol, len - root);
+    for (unsigned i = code >> root; i < (1u << subBits); i += 1u << (len - root))
+      table[subStart + i] = entry;
     remaining[len]--;
-    // Next canonical code, incremented in bit-reversed form.
-    unsigned step = 1u << (len - 1);
-    while (code & step)
-      step >>= 1;
-    code = step != 0 ? (code & (step - 1)) + step : 0;
+    code = nextCode(code, len);
   }
   s_unzip.scratchUsed = mark;
   return status;
@@ -684,21 +698,32 @@ int unzipInflateDynamic()
     return 1;
   }
 
-  // The literal/length and distance lengths, run-length coded.
+  // The literal/length and distance lengths, run-length coded: at most 7 bits of code and 7 of
+  // repeat count each, taken from a local copy of the bit buffer.
   const unsigned n = hlit + hdist;
   unsigned previous = 0;
+  uint64_t bitBuffer = s.bitBuffer;
+  uint32_t bitCount = s.bitCount;
+  const uint8_t* in = s.inPos;
+  auto take = [&](unsigned bits)
+  {
+    const uint32_t v = static_cast<uint32_t>(bitBuffer) & ((1u << bits) - 1);
+    bitBuffer >>= bits;
+    bitCount -= bits;
+    return v;
+  };
+  bool bad = false;
   for (unsigned i = 0; i < n;)
   {
-    if (s.bitCount < PRECODE_ROOT)
-      unzipRefill();
-    const uint32_t entry = preTable[s.bitBuffer & ((1u << PRECODE_ROOT) - 1)];
+    if (bitCount < 14)
+      unzipRefillBits(bitBuffer, bitCount, in, s.inEnd);
+    const uint32_t entry = preTable[bitBuffer & ((1u << PRECODE_ROOT) - 1)];
     if (entry & ENTRY_EXCEPTIONAL)
     {
-      s.scratchUsed = 0;
-      return 1;
+      bad = true;
+      break;
     }
-    s.bitBuffer >>= entry & 31;
-    s.bitCount -= entry & 31;
+    take(entry & 31);
     const unsigned symbol = entry >> 16;
     if (symbol < 16)
     {
@@ -710,21 +735,29 @@ int unzipInflateDynamic()
     unsigned repeated = 0;
     if (symbol == 16)
     {
-      repeat = 3 + unzipGetBits(2);
+      repeat = 3 + take(2);
       repeated = previous;
     }
     else if (symbol == 17)
-      repeat = 3 + unzipGetBits(3);
+      repeat = 3 + take(3);
     else
-      repeat = 11 + unzipGetBits(7);
+      repeat = 11 + take(7);
     if (repeat > n - i)
     {
-      s.scratchUsed = 0;
-      return 1;
+      bad = true;
+      break;
     }
     std::memset(lengths + i, static_cast<int>(repeated), repeat);
     i += repeat;
     previous = repeated;
+  }
+  s.bitBuffer = bitBuffer;
+  s.bitCount = bitCount;
+  s.inPos = in;
+  if (bad)
+  {
+    s.scratchUsed = 0;
+    return 1;
   }
   s.scratchUsed = afterLengths;
 
