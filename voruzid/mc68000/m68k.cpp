@@ -65,6 +65,7 @@ void StepCurrent()
 // The run loop's entry for an opcode whose handler was installed from outside.
 void CallInstalled(uint32_t opcode, uint32_t pc, int32_t cycles)
 {
+  g_m68k.opcode = opcode;
   g_m68k.pc = pc;
   g_m68k.cycles = cycles;
   g_m68k.handlers[opcode]();

@@ -114,6 +114,7 @@ struct Ops
   {
     R.pc = c.pc;
     R.cycles = c.cyc;
+    R.opcode = c.op;
   }
   M68K_INLINE static void Reload(Ctx& c)
   {
@@ -217,7 +218,6 @@ struct Ops
       return;
     }
     const uint32_t w = ReadRaw<2>(c, c.pc);
-    R.opcode = w;
     return g_threaded[w](w, c.pc + 2, c.cyc - 4);
   }
 
