@@ -539,9 +539,11 @@ int unzipInflateCodes(const uint32_t* tables)
   }
 
   // Careful loop for the last bytes of the source or the destination: one code at a time, the
-  // bit buffer filled byte by byte and every write checked.
+  // bit buffer filled byte by byte near the end of the source and every write checked.
   for (;;)
   {
+    if (bitCount <= 55 && inEnd - in >= 8)
+      refillFast();
     while (bitCount <= 55)
     {
       uint32_t byte;
@@ -594,9 +596,14 @@ int unzipInflateCodes(const uint32_t* tables)
     if (distance > static_cast<size_t>(out - outStart) ||
         length > static_cast<size_t>(outEnd - out))
       goto done;
-    const uint8_t* src = out - distance;
-    for (uint32_t i = 0; i < length; i++)
-      out[i] = src[i];
+    if (static_cast<size_t>(outEnd - out) - length >= 16)
+      CopyMatch(out, distance, length);
+    else
+    {
+      const uint8_t* src = out - distance;
+      for (uint32_t i = 0; i < length; i++)
+        out[i] = src[i];
+    }
     out += length;
   }
 
