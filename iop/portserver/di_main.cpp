@@ -3,6 +3,7 @@
 #include "iop/portserver/di_main.h"
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -177,9 +178,9 @@ bool CheckHashChains(const uint8_t* header)
   return true;
 }
 
-// Checks the raw header: every link names an entry, every name lies in the names area and
-// ends inside the header, every file lies inside the image, and the parent and hash chains
-// end.
+// Checks the raw header: every link names an entry, every name lies in the names area, ends
+// inside the header and holds no '\\' (the search splits full names there), every file lies inside
+// the image, and the parent and hash chains end.
 bool CheckDirectory(const uint8_t* header)
 {
   const uint32_t size = s_di.header_size;
@@ -197,7 +198,11 @@ bool CheckDirectory(const uint8_t* header)
     if (e.name >= size - s_di.names_offset)
       return false;
     const uint32_t name_at = s_di.names_offset + e.name;
-    if (std::memchr(header + name_at, 0, size - name_at) == nullptr)
+    const void* name_end = std::memchr(header + name_at, 0, size - name_at);
+    if (name_end == nullptr ||
+        std::memchr(
+            header + name_at, '\\',
+            static_cast<size_t>(static_cast<const uint8_t*>(name_end) - (header + name_at))))
       return false;
     if (s_di.image_size != 0 && (uint64_t{e.offset} + e.storedSize > s_di.image_size))
       return false;
@@ -349,27 +354,40 @@ int32_t NameLength(const uint8_t* header, uint32_t addr, uint32_t limit)
   return static_cast<int32_t>(static_cast<const uint8_t*>(end) - (header + at));
 }
 
-// Whether the entry's full name (ancestors below the root joined by '\\') is key, matched
-// from its last part up. Each step consumes at least one character, so the walk is bounded by
-// the key's length.
-bool FullNameIs(const uint8_t* header, DiImageEntry e, const char* key, uint32_t key_length)
+// Whether the loaded name at addr is exactly the length bytes at part.
+bool NameIs(const uint8_t* header, uint32_t addr, const char* part, uint32_t length)
 {
-  uint32_t pos = key_length;
+  if (addr < s_di.header || addr - s_di.header >= s_di.header_size ||
+      s_di.header_size - (addr - s_di.header) <= length)
+    return false;
+  const uint8_t* name = header + (addr - s_di.header);
+  return name[length] == 0 && std::memcmp(name, part, length) == 0;
+}
+
+// Whether the entry at addr has the full name key (its ancestors below the root and its own
+// name joined by '\'; no stored name holds a '\', checked at load), matched from the last
+// part up; last is where the key's last part starts. Each step consumes at least one
+// character of the key, so the walk ends within its length.
+bool FullNameIs(const uint8_t* header, uint32_t addr, const char* key, uint32_t key_length,
+                uint32_t last)
+{
+  uint32_t end = key_length;
+  uint32_t start = last;
   for (;;)
   {
-    const int32_t n = NameLength(header, e.name, pos);
-    if (n < 0 || static_cast<uint32_t>(n) > pos)
+    const uint8_t* e = header + (addr - s_di.header);
+    if (!NameIs(header, WordAt(e + offsetof(DiImageEntry, name)), key + start, end - start))
       return false;
-    const auto part = static_cast<uint32_t>(n);
-    if (std::memcmp(key + pos - part, header + (e.name - s_di.header), part) != 0)
+    const uint32_t parent = WordAt(e + offsetof(DiImageEntry, parent));
+    if (parent == s_di.header)
+      return start == 0;
+    if (start == 0 || !IsLoadedEntry(parent))
       return false;
-    pos -= part;
-    if (e.parent == s_di.header)
-      return pos == 0;
-    if (pos == 0 || key[pos - 1] != '\\' || !IsLoadedEntry(e.parent))
-      return false;
-    --pos;
-    e = EntryAt(header, e.parent - s_di.header);
+    end = start - 1;
+    start = end;
+    while (start > 0 && key[start - 1] != '\\')
+      --start;
+    addr = parent;
   }
 }
 
@@ -484,20 +502,23 @@ int32_t diSearchFile(const char* name)
       --length;
     }
     const uint32_t bucket = diHashName(key, length);
+    uint32_t last = length;
+    while (last > 0 && key[last - 1] != '\\')
+      --last;
     uint32_t addr = WordAt(header + s_di.hash_offset + bucket * 4);
     // A chain visits each entry at most once (checked at load); the count bounds it anyway.
     for (uint32_t steps = 0; addr != 0 && steps < s_di.entry_count; ++steps)
     {
       if (!IsLoadedEntry(addr))
         break;
-      const DiImageEntry e = EntryAt(header, addr - s_di.header);
-      if (FullNameIs(header, e, key, length))
+      if (FullNameIs(header, addr, key, length, last))
       {
+        const DiImageEntry e = EntryAt(header, addr - s_di.header);
         Say("diSearchFile: %s\n    offset=%d\n    size=%d\n", name, static_cast<int>(e.offset),
             static_cast<int>(e.storedSize));
         return diFileId((addr - s_di.header) / ENTRY_SIZE);
       }
-      addr = e.hashNext;
+      addr = WordAt(header + (addr - s_di.header) + offsetof(DiImageEntry, hashNext));
     }
   }
   Say("diSearchFile: not found, %s\n", name);

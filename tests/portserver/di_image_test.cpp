@@ -360,6 +360,8 @@ TEST_F(DiImage, DamagedImagesAreRefused)
          SetWord(b, DI_HEADER_START + (header_end - DI_HEADER_START) - 4, DI_HASH_EMPTY);
          SetWord(b, entry(1, 0), header_end - DI_HEADER_START - names - 4);
        }},
+      {"name holding a backslash",
+       [&](Bytes& b) { b[DI_HEADER_START + names + Word(b, entry(1, 0))] = '\\'; }},
       {"file past the image end",
        [&](Bytes& b) { SetWord(b, entry(1, 24), static_cast<uint32_t>(b.size())); }},
       {"file offset wraps",
