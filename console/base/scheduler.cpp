@@ -189,6 +189,16 @@ struct Cpu::Impl
     Park(lock, self);
   }
 
+  // The end of a call that may have readied a thread: a running caller may be preempted; a
+  // caller from outside (interrupt, other processor) wakes an idle processor.
+  void Settle(std::unique_lock<std::mutex>& lock)
+  {
+    if (Member())
+      Reschedule(lock, tl_thread);
+    else
+      Kick();
+  }
+
   void MakeReady(Thread* t)
   {
     t->wait = WaitKind::None;
@@ -565,10 +575,7 @@ int Cpu::StartThread(int id, void* arg)
   const uint64_t generation = ++t->generation;
   std::thread(HostThreadMain, m_impl, t, generation, arg).detach();
   p.PushReady(t, false);
-  if (p.Member())
-    p.Reschedule(lock, tl_thread);
-  else
-    p.Kick();
+  p.Settle(lock);
   return OK;
 }
 
@@ -726,10 +733,7 @@ int Cpu::Wakeup(int id)
     p.MakeReady(t);
   else
     t->wakeups++;
-  if (p.Member())
-    p.Reschedule(lock, tl_thread);
-  else
-    p.Kick();
+  p.Settle(lock);
   return OK;
 }
 
@@ -787,10 +791,7 @@ int Cpu::ReleaseWait(int id)
   p.Unwait(t);
   t->wait_result = ERR_RELEASED;
   p.MakeReady(t);
-  if (p.Member())
-    p.Reschedule(lock, tl_thread);
-  else
-    p.Kick();
+  p.Settle(lock);
   return OK;
 }
 
@@ -822,10 +823,7 @@ int Cpu::DeleteSema(int id)
     p.MakeReady(t);
   }
   p.semas.erase(it);
-  if (p.Member())
-    p.Reschedule(lock, tl_thread);
-  else
-    p.Kick();
+  p.Settle(lock);
   return OK;
 }
 
@@ -889,10 +887,7 @@ int Cpu::SignalSema(int id)
     return ERR_SEMA_OVERFLOW;
   else
     s.count++;
-  if (p.Member())
-    p.Reschedule(lock, tl_thread);
-  else
-    p.Kick();
+  p.Settle(lock);
   return OK;
 }
 
