@@ -283,6 +283,9 @@ std::vector<uint8_t> RandomLengths(size_t count, const std::vector<unsigned>& sy
 TEST(UnzipHandMade, RandomCodesUpToFifteenBits)
 {
   std::mt19937 rng(1234);
+  // Codes longer than the decoder's root tables (11 and 8 bits) need its sub-tables.
+  bool longLitCode = false;
+  bool longDistCode = false;
   for (int round = 0; round < 300; round++)
   {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -299,6 +302,8 @@ TEST(UnzipHandMade, RandomCodesUpToFifteenBits)
     const auto litCodes = CanonicalCodes(lit);
     const auto distCodes = CanonicalCodes(dist);
     ASSERT_LE(*std::max_element(lit.begin(), lit.end()), 15);
+    longLitCode |= *std::max_element(lit.begin(), lit.end()) > 11;
+    longDistCode |= *std::max_element(dist.begin(), dist.end()) > 8;
 
     BitWriter w;
     PutDynamicHeader(w, true, lit, dist);
@@ -340,6 +345,7 @@ TEST(UnzipHandMade, RandomCodesUpToFifteenBits)
     w.PutCode(litCodes[256], lit[256]);
     ExpectDecodes(w.Finish(), expected);
   }
+  EXPECT_TRUE(longLitCode && longDistCode);
 }
 
 // ---- Corrupt streams ----
@@ -403,6 +409,26 @@ TEST(UnzipCorrupt, BadStreamsAreRejected)
     repeat.Put(127, 7);
   }
 
+  // Distance code 30 exists in the fixed code but is not a distance.
+  BitWriter fixedDistance30;
+  fixedDistance30.Put(1, 1);
+  fixedDistance30.Put(1, 2);
+  PutFixedLiteral(fixedDistance30, 'a');
+  PutFixedLiteral(fixedDistance30, 257);
+  fixedDistance30.PutCode(30, 5);
+  PutFixedLiteral(fixedDistance30, 256);
+
+  // A code-length code of nineteen 1-bit codes.
+  BitWriter badPrecode;
+  badPrecode.Put(1, 1);
+  badPrecode.Put(2, 2);
+  badPrecode.Put(0, 5);
+  badPrecode.Put(0, 5);
+  badPrecode.Put(19 - 4, 4);
+  for (int i = 0; i < 19; i++)
+    badPrecode.Put(1, 3);
+  badPrecode.Put(0, 32);
+
   const struct
   {
     const char* name;
@@ -424,6 +450,8 @@ TEST(UnzipCorrupt, BadStreamsAreRejected)
       {"match larger than the destination", FixedBlock({'a'}, 10, 1), 5},
       {"literal larger than the destination", FixedBlock({'a', 'b', 'c'}, 0, 0), 2},
       {"fixed length code 286", FixedBlock({'a', 286}, 0, 0), 100},
+      {"fixed distance code 30", fixedDistance30.Finish(), 100},
+      {"over-subscribed code-length code", badPrecode.Finish(), 100},
       {"literal/length count above 286", DynamicBlock(lit287, {1}, {'a', 256}), 100},
       {"distance count above 30", DynamicBlock(twoBit, dist31, {'a', 256}), 100},
       {"over-subscribed code set", DynamicBlock(overSubscribed, {1}, {'a', 256}), 100},
