@@ -449,10 +449,11 @@ uint32_t diLoadImage(const char* path, uint32_t buffer, uint32_t bufferSize)
     Say("diLoadImage: insuffient buffer size\n");
     return 0;
   }
+  // The relocated links are 32-bit words in I/O-processor memory: aligned, and all inside it.
   auto* header = static_cast<uint8_t*>(console::iop::Translate(buffer, s_di.header_size));
-  if (header == nullptr)
+  if (header == nullptr || buffer % 4 != 0)
   {
-    Say("diLoadImage: buffer outside I/O-processor memory\n");
+    Say("diLoadImage: bad buffer address 0x%x\n", buffer);
     return 0;
   }
   if (!s_di.io.read(s_di.io.user, DI_HEADER_START, buffer, s_di.header_size))

@@ -39,7 +39,7 @@ void diInitImageLayer(const DiImageIo& io);
 void diSetVerbose(int flag);
 
 // Loads the header of the image at path into I/O-processor memory at buffer (bufferSize
-// bytes there, all inside I/O-processor RAM). buffer 0 only queries: the image is opened and
+// bytes there, all inside I/O-processor RAM, buffer a multiple of 4). buffer 0 only queries: the image is opened and
 // the header size returned. Returns the header size, or 0 when the layer is not ready,
 // another image is loaded, the file cannot be opened or read, the buffer is too small, or the
 // section table or directory is malformed. The buffer stays the caller's.

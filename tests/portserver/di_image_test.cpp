@@ -226,6 +226,7 @@ TEST_F(DiImage, LoadStates)
   di_test::GuardedBuffer buffer(size);
   EXPECT_EQ(diLoadImage("host:a.img", buffer.Address(), size - 1), 0u); // too small
   EXPECT_EQ(diLoadImage("host:a.img", console::iop::RAM_SIZE - 16, size), 0u);
+  EXPECT_EQ(diLoadImage("host:a.img", buffer.Address() + 2, size), 0u); // not word-aligned
   EXPECT_EQ(diLoadImage("host:a.img", buffer.Address(), size), size);
   EXPECT_EQ(m_images.opens, 1);
   EXPECT_EQ(diGetState(), DI_STATE_LOADED);
