@@ -69,9 +69,11 @@ constexpr uint16_t DIST_BASE[30] = {1,    2,    3,    4,    5,    7,    9,    13
 constexpr uint8_t DIST_EXTRA[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                     6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-// Size of the scratch block that every table and length array of a block is carved from. The
-// largest dynamic block needs 320 + 4 * (2342 + 402) + 64 bytes of it.
+// Size of the scratch block that every table and length array of a block is carved from. A
+// dynamic block at its largest takes its 316 code lengths, both tables, and while a table is
+// built the symbols sorted by code length, so the block never runs out.
 constexpr int32_t UNZIP_SCRATCH_SIZE = 12000;
+static_assert(320 + 4 * (LITLEN_ENOUGH + DIST_ENOUGH) + 2 * 288 <= UNZIP_SCRATCH_SIZE);
 
 // Decoder state: one decode at a time.
 struct UnzipState
