@@ -35,7 +35,6 @@ struct DiLayer
   // Loaded: I/O-processor addresses.
   uint32_t header = 0; // entry 0
   uint32_t entries_end = 0;
-  uint32_t hash_table = 0;
   int32_t handle = -1;
 };
 
@@ -178,9 +177,9 @@ bool CheckHashChains(const uint8_t* header)
   return true;
 }
 
-// Checks the raw header: every link names an entry, every name lies in the names area, ends
-// inside the header and holds no '\\' (the search splits full names there), every file lies inside
-// the image, and the parent and hash chains end.
+// Checks the raw header: every link names an entry; every name lies in the names area, ends
+// inside the header and holds no '\\' (the search splits full names there); every file lies
+// inside the image; the parent and hash chains end.
 bool CheckDirectory(const uint8_t* header)
 {
   const uint32_t size = s_di.header_size;
@@ -240,8 +239,9 @@ bool OpenImage(const char* path)
 {
   const size_t length = std::strlen(path);
   uint32_t image_size = 0;
-  const int32_t handle =
-      length <= DI_PATH_LIMIT && s_di.io.open ? s_di.io.open(s_di.io.user, path, &image_size) : -1;
+  const int32_t handle = length <= DI_PATH_LIMIT && s_di.io.open && s_di.io.read
+                             ? s_di.io.open(s_di.io.user, path, &image_size)
+                             : -1;
   if (handle < 0)
   {
     Say("diLoadImage: failed to open image file, %s\n", path);
@@ -288,9 +288,9 @@ bool Normalise(const char* name, char* out, uint32_t* out_length)
       return static_cast<char>(c - 'a' + 'A');
     return c;
   };
-  const size_t length = std::strlen(name);
   if (!s_di.flat)
   {
+    const size_t length = strnlen(name, DI_NAME_LIMIT);
     if (length >= DI_NAME_LIMIT)
       return false;
     for (size_t i = 0; i < length; ++i)
@@ -298,6 +298,8 @@ bool Normalise(const char* name, char* out, uint32_t* out_length)
     *out_length = static_cast<uint32_t>(length);
     return true;
   }
+  // Flat: only the last part counts, however long the folders before it are.
+  const size_t length = std::strlen(name);
   size_t part = length;
   while (part > 0 && name[part - 1] != '/' && name[part - 1] != '\\')
     --part;
@@ -470,7 +472,6 @@ uint32_t diLoadImage(const char* path, uint32_t buffer, uint32_t bufferSize)
   Relocate(header, buffer);
   s_di.header = buffer;
   s_di.entries_end = buffer + s_di.entries_end_offset;
-  s_di.hash_table = buffer + s_di.hash_offset;
   s_di.state = DI_STATE_LOADED;
   Say("diLoadImage: loaded, file=%s\n", path);
   return s_di.header_size;

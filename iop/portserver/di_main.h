@@ -39,10 +39,11 @@ void diInitImageLayer(const DiImageIo& io);
 void diSetVerbose(int flag);
 
 // Loads the header of the image at path into I/O-processor memory at buffer (bufferSize
-// bytes there, all inside I/O-processor RAM, buffer a multiple of 4). buffer 0 only queries: the image is opened and
-// the header size returned. Returns the header size, or 0 when the layer is not ready,
-// another image is loaded, the file cannot be opened or read, the buffer is too small, or the
-// section table or directory is malformed. The buffer stays the caller's.
+// bytes there, all inside I/O-processor RAM, buffer a multiple of 4). buffer 0 only queries:
+// the image is opened and the header size returned. Returns the header size, or 0 when the
+// layer is not ready, another image is loaded, the file cannot be opened or read, the buffer
+// is too small or misplaced, or the section table or directory is malformed (the image is then
+// closed). The buffer stays the caller's. Command 0x80010002 queries, allocates, loads.
 uint32_t diLoadImage(const char* path, uint32_t buffer, uint32_t bufferSize);
 
 // Closes the image (opened or loaded) and returns to ready.
