@@ -132,6 +132,13 @@ TEST_F(ImgTools, ListingRoundTripsTheFolderAndFilesReadBack)
                     &output),
               0)
         << output;
+    // The same folder gives the same bytes (discs are rebuilt from it).
+    const fs::path again = m_dir.path() / "again.img";
+    ASSERT_EQ(Shell(std::string(MKIMG) + " " + options + " '" + (m_dir.path() / "in").string() +
+                        "' '" + again.string() + "'",
+                    &output),
+              0);
+    EXPECT_EQ(Read(again), Read(image));
     ASSERT_EQ(Shell(std::string(DUMPIMG) + " '" + image.string() + "'", &output), 0) << output;
     const std::map<std::string, Row> rows = ParseListing(output);
 
