@@ -193,14 +193,13 @@ struct Outcome
 };
 
 // The interpreter's reset after an unassigned opcode, checked against its own rule.
-bool LooksReset(const Vector& v)
+bool LooksReset()
 {
   const M68kState& s = g_m68k;
   for (int i = 0; i < 15; i++)
     if (s.regs[i])
       return false;
   M68kAssembleSr();
-  (void)v;
   return s.sr == 0xFFFF && s.pc == TRead32(4) && s.a[7] == TRead32(0) && s.cycles == 1;
 }
 
@@ -577,7 +576,7 @@ bool Excused(const std::string& file, const Vector& v, const Outcome& o, std::ve
     if (!RowMatches(row, file) || !row.applies(v, g_opcode))
       continue;
     if ((row.relax == Relax::Whole && (!row.ours || row.ours(v, g_opcode))) ||
-        (row.relax == Relax::Reset && LooksReset(v)))
+        (row.relax == Relax::Reset && LooksReset()))
     {
       use[i]++;
       return true;

@@ -20,7 +20,8 @@ struct M68kState
   uint32_t flagV;
   uint32_t flagX;
   OpcodeHandler* handlers;  // 65,536 entries indexed by the opcode word
-  uint32_t opcode;          // the opcode being executed, zero-extended
+  uint32_t opcode;          // the opcode being executed, zero-extended (current whenever the
+                            // handlers call out: devices, hooks, interrupt entry)
   uint16_t sr;              // bits 8-10 the interrupt mask; bits 0-4 refreshed only on assembly
   // D0-D7 then A0-A7, so that a 4-bit register number selects D0-A7 directly.
   union
