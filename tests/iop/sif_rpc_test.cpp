@@ -2,6 +2,7 @@
 // I/O-processor heap service, and the errors of bad requests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <vector>
@@ -60,7 +61,7 @@ protected:
   uint8_t* m_recv = nullptr;
 };
 
-TEST_F(SifRpcTest, EchoesTheBatchSizedSendAndReceivesExactlyTheAskedBytes)
+TEST_F(SifRpcTest, EchoesTheBatchSizedSendBothWays)
 {
   for (int i = 0; i < 4096; ++i)
     m_send[i] = static_cast<uint8_t>(i * 7 + 1);
@@ -71,15 +72,35 @@ TEST_F(SifRpcTest, EchoesTheBatchSizedSendAndReceivesExactlyTheAskedBytes)
   const echo::EchoInfo info = Info();
   EXPECT_EQ(info.function, echo::ECHO_FN_ECHO);
   EXPECT_EQ(info.size, 4096);
+}
 
-  // A client that rounds its sizes up to 16 bytes: the server sees the rounded size, and a
-  // 56-byte reply leaves the bytes after it alone.
-  const int size = (21 + 15) & ~15;
-  std::memset(m_recv, 0xEE, 64);
-  ASSERT_EQ(sceSifCallRpc(&m_client, echo::ECHO_FN_ECHO, 0, m_send, size, m_recv, 56, nullptr, nullptr), 0);
-  EXPECT_EQ(Info().size, 32);
-  EXPECT_EQ(std::memcmp(m_send, m_recv, 56), 0);
-  EXPECT_EQ(m_recv[56], 0xEE);
+TEST_F(SifRpcTest, SizesTheCallersUseArriveAsSentAndReplyExactly)
+{
+  struct Case
+  {
+    int ssize;
+    int rsize;
+    const char* what;
+  };
+  const Case cases[] = {
+      {4093, 0, "a batch sent with its exact size"},
+      {16, 56, "a status request and its 56-byte reply"},
+      {64, 64, "a 64-byte packet and its 64-byte receive area"},
+      {(21 + 15) & ~15, 32, "arguments rounded up to 16 bytes by the client"},
+      {0, 16, "no arguments"},
+  };
+  for (const Case& c : cases)
+  {
+    for (int i = 0; i < c.ssize; ++i)
+      m_send[i] = static_cast<uint8_t>(i ^ c.ssize);
+    std::memset(m_recv, 0xEE, 8192);
+    ASSERT_EQ(sceSifCallRpc(&m_client, echo::ECHO_FN_ECHO, 0, m_send, c.ssize,
+                            c.rsize ? m_recv : nullptr, c.rsize, nullptr, nullptr), 0) << c.what;
+    EXPECT_EQ(Info().size, c.ssize) << c.what;
+    const int echoed = std::min(c.ssize, c.rsize);
+    EXPECT_EQ(std::memcmp(m_send, m_recv, static_cast<size_t>(echoed)), 0) << c.what;
+    EXPECT_EQ(m_recv[c.rsize], 0xEE) << c.what << ": the reply overran the asked size";
+  }
 }
 
 std::atomic<int> g_end_calls{0};
