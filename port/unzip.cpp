@@ -1,5 +1,4 @@
-// unzip.cpp -- raw DEFLATE decoder: wide-root Huffman tables carved from one scratch block, a
-// 64-bit bit buffer and matches copied inside the destination.
+// unzip.cpp -- raw DEFLATE decoder: table-driven, bounded by its source and destination.
 #include "port/unzip.h"
 
 #include <algorithm>

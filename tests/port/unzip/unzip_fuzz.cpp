@@ -1,7 +1,7 @@
-// unzip_fuzz.cpp -- fuzz target: the raw DEFLATE decoder on arbitrary streams, checked against
-// zlib and for writes outside the destination.
+// unzip_fuzz.cpp -- fuzz target: the raw DEFLATE decoder against zlib on arbitrary streams.
 //
-// Input: a 16-bit little-endian destination capacity, then the stream.
+// Input: a 16-bit little-endian destination capacity, then the stream. Checks that nothing is
+// written outside the destination and that every stream zlib decodes decodes the same here.
 #include "port/unzip.h"
 
 #include <zlib.h>

@@ -1,5 +1,4 @@
-// unzip_support.cpp -- test data, zlib compression and a raw DEFLATE bit writer for the inflate
-// tests.
+// unzip_support.cpp -- inflate test helpers: test data, zlib compression, a DEFLATE bit writer.
 #include "tests/port/unzip/unzip_support.h"
 
 #include <zlib.h>

@@ -1,5 +1,4 @@
-// unzip_support.h -- test data, zlib compression and a raw DEFLATE bit writer for the inflate
-// tests.
+// unzip_support.h -- inflate test helpers: test data, zlib compression, a DEFLATE bit writer.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,4 @@
-// unzip_test.cpp -- the raw DEFLATE decoder against zlib's streams, hand-made streams and corrupt
-// ones.
+// unzip_test.cpp -- the DEFLATE decoder on zlib's streams, hand-made streams and corrupt ones.
 #include "port/unzip.h"
 
 #include "tests/port/unzip/unzip_support.h"
