@@ -591,6 +591,7 @@ static bool FastTexturedSprite(const Setup& s, const Vertex& c, int cx0, int cy0
   const bool identity = c.r == 128 && c.g == 128 && c.b == 128;
   const int vr = c.r, vg = c.g, vb = c.b, va = c.a;
   const uint32_t fba = s.fba ? 0x80000000u : 0;
+  const bool source_over = s.ba == 0 && s.bb == 1 && s.bc == 0 && s.bd == 1;
   auto rows = [&](int ya, int yb, unsigned) {
   int64_t vv = v0 + dv * (ya - cy0);
   for (int y = ya; y < yb; y++, vv += dv)
@@ -648,6 +649,16 @@ static bool FastTexturedSprite(const Setup& s, const Vertex& c, int cx0, int cy0
           a = std::min(255, (a * va) >> 7);
       }
       uint32_t& p = words[(fb + (static_cast<uint32_t>(x) >> 6) * 2048 + frt[x & 63]) & 0xFFFFF];
+      if (source_over && s.abe && a <= 128 && (!s.pabe || (a & 0x80)))
+      {
+        // (Cs - Cd) As / 128 + Cd == (Cs As + Cd (128 - As)) / 128 for As <= 128: three
+        // channels in 16-bit lanes, no clamp needed.
+        const uint64_t cs = spread(static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) |
+                                   (static_cast<uint32_t>(b) << 16));
+        const uint64_t mixed = (cs * static_cast<uint64_t>(a) + spread(p & 0xFFFFFF) * static_cast<uint64_t>(128 - a)) >> 7;
+        p = (pack(mixed) & 0xFFFFFF) | (static_cast<uint32_t>(a) << 24) | fba;
+        continue;
+      }
       if (s.abe && (!s.pabe || (a & 0x80)))
       {
         const uint32_t d = p;

@@ -226,6 +226,53 @@ TEST(GsBands, WorkerThreadsDrawTheSamePixels)
   EXPECT_TRUE(one.second == many.second);
 }
 
+TEST(GsBands, TexturedSpriteFastPathMatchesThePixelPipeline)
+{
+  // The same blits drawn twice: plainly (the fast path) and with a destination alpha test that
+  // every pixel passes (which forces the general pixel pipeline).
+  auto draw = [](bool general, uint64_t alpha, uint32_t rgba, bool bilinear, uint32_t psm) {
+    auto g = std::make_unique<gs::Gs>();
+    std::vector<uint32_t> tex(32 * 32);
+    for (uint32_t i = 0; i < tex.size(); i++)
+      tex[i] = (i * 2654435761u) & 0x7FFFFFFFu; // alpha up to 0x7F
+    tex[5] = 0xFF000000u | tex[5];              // and one above 0x80
+    Upload(*g, 0x1000, 1, gs::PSMCT32, 0, 0, 32, 32, tex.data(), tex.size() * 4);
+    std::vector<uint32_t> back(128 * 64);
+    for (uint32_t i = 0; i < back.size(); i++)
+      back[i] = (i * 40503u) & 0x00FFFFFFu; // alpha bit clear: the test passes everywhere
+    Upload(*g, 0, 2, gs::PSMCT32, 0, 0, 128, 64, back.data(), back.size() * 4);
+    AdPacket p;
+    gs::FrameReg f;
+    f.set_FBW(2);
+    gs::ScissorReg sc;
+    sc.set_SCAX1(127);
+    sc.set_SCAY1(63);
+    gs::Tex0Reg t;
+    t.set_TBP0(0x1000);
+    t.set_TBW(1);
+    t.set_PSM(psm);
+    t.set_TW(5);
+    t.set_TH(5);
+    t.set_TCC(1);
+    p.Ad(gs::GS_FRAME_1, f.hex).Ad(gs::GS_SCISSOR_1, sc.hex).Ad(gs::GS_ZBUF_1, uint64_t{1} << 32);
+    p.Ad(gs::GS_TEST_1, 0x30000 | (general ? (1u << 14) : 0)).Ad(gs::GS_TEX0_1, t.hex);
+    p.Ad(gs::GS_TEX1_1, bilinear ? 0x60 : 0).Ad(gs::GS_ALPHA_1, alpha).Ad(gs::GS_CLAMP_1, 0);
+    p.Ad(gs::GS_TEXA, 0x40);
+    p.Ad(gs::GS_PRIM, gs::PRIM_SPRITE | (1 << 4) | (1 << 6) | (1 << 8)).Ad(gs::GS_RGBAQ, rgba);
+    p.Ad(gs::GS_UV, 3 | (5 << 16)).Ad(gs::GS_XYZ2, (3 * 16) | (2 * 16 << 16));
+    p.Ad(gs::GS_UV, 900 | (700 << 16)).Ad(gs::GS_XYZ2, (120 * 16) | (60 * 16 << 16));
+    p.Send(*g);
+    return std::vector<uint8_t>(g->Memory().Bytes(), g->Memory().Bytes() + 128 * 64 * 4);
+  };
+  for (uint64_t alpha : {uint64_t{0x44}, uint64_t{0x48}, uint64_t{0x64} | (uint64_t{0x50} << 32)})
+    for (uint32_t rgba : {0x80808080u, 0x40A0FF60u})
+      for (bool bilinear : {false, true})
+        for (uint32_t psm : {uint32_t{gs::PSMCT32}, uint32_t{gs::PSMCT24}})
+          EXPECT_TRUE(draw(false, alpha, rgba, bilinear, psm) == draw(true, alpha, rgba, bilinear, psm))
+              << "alpha 0x" << std::hex << alpha << " colour 0x" << rgba << " bilinear " << bilinear
+              << " psm 0x" << psm;
+}
+
 TEST(GsRegisters, FormatterAndSignalFinish)
 {
   gs::Tex0Reg t;
