@@ -1,6 +1,8 @@
 // unzip.cpp -- raw DEFLATE decoder: table-driven, bounded by its source and destination.
 #include "port/unzip.h"
 
+#include "port/port_program.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -830,7 +832,8 @@ int32_t unzipBuffer(const void* source, int32_t sourceLength, void* destination,
   if (sourceLength < 0 || destinationCapacity < 0 || (!src && sourceLength != 0) ||
       (!dst && destinationCapacity != 0))
   {
-    std::printf("unzip failed at byte %d\n", 0);
+    if (PORT_PROGRAM != PORT_PROGRAM_KESH)
+      std::printf("unzip failed at byte %d\n", 0);
     return UNZIP_FAILED;
   }
   s.inPos = src;
@@ -843,7 +846,9 @@ int32_t unzipBuffer(const void* source, int32_t sourceLength, void* destination,
   s.scratchUsed = 0;
   if (result != 0)
   {
-    std::printf("unzip failed at byte %d\n", static_cast<int>(s.inPos - src));
+    // The car racer's build fails silently.
+    if (PORT_PROGRAM != PORT_PROGRAM_KESH)
+      std::printf("unzip failed at byte %d\n", static_cast<int>(s.inPos - src));
     return UNZIP_FAILED;
   }
   return static_cast<int32_t>(s.outPos - dst);
