@@ -343,15 +343,11 @@ int ShiftCount(const Vector& v, uint16_t op)
   return c ? c : 8;
 }
 bool CountZero(const Vector& v, uint16_t op) { return ShiftCount(v, op) == 0; }
-bool CountWrapsByteWord(const Vector& v, uint16_t op)
-{
-  return Width(op) < 32 && ShiftCount(v, op) >= 32;
-}
 bool CountWrapsLeftLong(const Vector& v, uint16_t op)
 {
   return Width(op) == 32 ? ShiftCount(v, op) >= 33 : ShiftCount(v, op) >= 32;
 }
-bool CountWrapsRightLong(const Vector& v, uint16_t op) { return ShiftCount(v, op) >= 32; }
+bool CountAtLeast32(const Vector& v, uint16_t op) { return ShiftCount(v, op) >= 32; }
 bool CountBeyondWidth(const Vector& v, uint16_t op)
 {
   const int c = ShiftCount(v, op);
@@ -516,11 +512,7 @@ const MaskRow MASK_TABLE[] = {
      "a shift count of 0 clears X"},
     {"ASL LSL", CountWrapsLeftLong, Relax::Fields, CCR_, Dy, false, nullptr,
      "register counts count modulo 32 (a long shift by exactly 32 excepted)"},
-    {"ASR LSR", CountWrapsByteWord, Relax::Fields, CCR_, Dy, false, nullptr,
-     "register counts count modulo 32"},
-    {"ASR", CountWrapsRightLong, Relax::Fields, CCR_, Dy, false, nullptr,
-     "register counts count modulo 32"},
-    {"LSR", CountWrapsRightLong, Relax::Fields, CCR_, Dy, false, nullptr,
+    {"ASR LSR", CountAtLeast32, Relax::Fields, CCR_, Dy, false, nullptr,
      "register counts count modulo 32"},
     {"ASR", CountBeyondWidth, Relax::Fields, C_ | X_, nullptr, false, OursCClear,
      "ASR by more than the width gives C = X = 0"},
