@@ -135,8 +135,9 @@ int handoffLoadFromVram();
 int handoffUploadWithChecksum();
 
 // Start-up: reads the block back and keeps its options only when the program was started by
-// another program (startedByProgram) and the option area is valid; otherwise sets the defaults
-// (vibration and autosave on) and an empty, sealed save. Returns 1 when the options were taken.
+// another program (startedByProgram, ps2StartedByProgram) and the option area is valid;
+// otherwise sets the defaults (vibration and autosave on) and an empty, sealed save, so that
+// power-on garbage never becomes options or a save. Returns 1 when the options were taken.
 int handoffLoadOptions(int startedByProgram);
 
 // ---------------------------------------------------------------------------------------------

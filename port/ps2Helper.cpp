@@ -30,6 +30,8 @@ constexpr bool CHECKED_BUILD = false;
   std::abort();
 }
 
+int s_startedByProgram = 0;
+
 bool Has(const std::string& line, const char* option)
 {
   return line.find(option) != std::string::npos;
@@ -103,6 +105,7 @@ void ps2ParseArgs(int argc, char** argv)
   GSettings.bLinearSave = Has(line, "-sle");
   GSettings.bLinearLoad = Has(line, "-ll");
   GSettings.bNoLogo = Has(line, "-nologo");
+  s_startedByProgram = GSettings.bNoLogo || Has(line, "-clb");
   if (CHECKED_BUILD && GSettings.bLinearLoad && GSettings.bLinearSave)
     AssertFailed("!(GSettings.bLinearLoad && GSettings.bLinearSave)", 148);
 #else
@@ -110,6 +113,7 @@ void ps2ParseArgs(int argc, char** argv)
   GSettings.bNoStream = Has(line, "-nostream");
   GSettings.bLoader = Has(line, "-loader");
   GSettings.bVrv = Has(line, "-vrv");
+  s_startedByProgram = GSettings.bLoader;
 #if PORT_PROGRAM == PORT_PROGRAM_KESH
   // Not linear-load flags here: settings of the car racer's display code.
   GSettings.bLinearSave = 32;
@@ -138,6 +142,11 @@ void ps2ParseArgs(int argc, char** argv)
   if (GSettings.bLinearSave)
     llSetMode(1);
 #endif
+}
+
+int ps2StartedByProgram()
+{
+  return s_startedByProgram;
 }
 
 int32_t ps2ParseHeapSize(char* line, const char* key, int32_t def)

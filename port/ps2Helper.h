@@ -58,6 +58,12 @@ void ps2ParseArgs(int argc, char** argv);
 // during the call and restored.
 int32_t ps2ParseHeapSize(char* line, const char* key, int32_t def);
 
+// 1 when the command line says another program of the family started this one: in the launcher
+// "-nologo" (a port program returning) or "-clb" (a classic program returning), in the port
+// programs "-loader". After power-on graphics memory holds no hand-off block, so the start-up
+// takes options from it only then (handoffLoadOptions). Valid once ps2ParseArgs has run.
+int ps2StartedByProgram();
+
 // ---------------------------------------------------------------------------------------------
 // Time base
 // ---------------------------------------------------------------------------------------------

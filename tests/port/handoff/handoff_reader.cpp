@@ -1,6 +1,6 @@
 // handoff_reader.cpp -- second hand-off probe: reads the block back from graphics memory,
 // compares it byte for byte with what the writer parks, and takes the options as the launcher
-// does (only when started by another program, "-nologo").
+// does (only when started by another program).
 #include <cstdio>
 #include <cstring>
 
@@ -30,7 +30,7 @@ int main(int argc, char** argv)
               handoff_probe::Digest(g_handoffBlock), differing,
               handoffIsValid() ? "valid" : "INVALID");
 
-  const int taken = handoffLoadOptions(GSettings.bNoLogo);
+  const int taken = handoffLoadOptions(ps2StartedByProgram());
   std::printf("reader: options %s\n", taken ? "taken from the block" : "defaults");
   for (int i = 0; i < HANDOFF_OPTION_RECORDS; i++)
   {

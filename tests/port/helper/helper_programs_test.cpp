@@ -89,6 +89,7 @@ void Check(const ParseCase& c)
   EXPECT_EQ(GSettings.width, c.bPal ? 512 : 640);
   EXPECT_EQ(GSettings.height, c.bPal ? 512 : 448);
   EXPECT_EQ(s_modes, c.modes);
+  EXPECT_EQ(ps2StartedByProgram(), c.bLoader);
 #if PORT_PROGRAM == PORT_PROGRAM_KESH
   EXPECT_EQ(GSettings.heapSize, c.heapSize);
 #endif

@@ -93,6 +93,28 @@ TEST(Ps2ParseArgs, LinesAgainstSettings)
   }
 }
 
+TEST(Ps2ParseArgs, StartedByAnotherProgramOnlyWithAReturnLine)
+{
+  const struct
+  {
+    std::vector<std::string> args;
+    int started;
+  } cases[] = {
+      {{}, 0},
+      {{"-ll"}, 0},
+      {{"-hdd", "-nodi"}, 0},
+      {{"", "-ll", "", "-nologo"}, 1}, // a port program returning
+      {{"-cd", "-clb"}, 1},            // a classic program returning
+      {{"-hdd", "-dvd", "-clb", "-pal"}, 1},
+      {{"-loader", "-vrv"}, 0}, // the port programs' flags mean nothing here
+  };
+  for (const auto& c : cases)
+  {
+    Parse(c.args);
+    EXPECT_EQ(ps2StartedByProgram(), c.started) << c.args.size() << " arguments";
+  }
+}
+
 TEST(Ps2ParseArgs, HeapSizeTakesTheFirstEqualsSignAfterTheKeyAndRestoresTheLine)
 {
   char line[] = "-heapsize -x=0x1f -y=3 ";
