@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -106,13 +107,21 @@ const Corpus& GetCorpus()
   return corpus;
 }
 
-void SetOutputRate(benchmark::State& state, size_t bytes)
+// Decoded megabytes per second, and the compressed size as a fraction of the data.
+void SetCounters(benchmark::State& state, size_t output, size_t compressed)
 {
   state.counters["output"] =
-      benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kIsIterationInvariantRate,
+      benchmark::Counter(static_cast<double>(output), benchmark::Counter::kIsIterationInvariantRate,
                          benchmark::Counter::OneK::kIs1000);
-  state.counters["ratio"] =
-      static_cast<double>(GetCorpus().stream.size()) / static_cast<double>(GetCorpus().data.size());
+  state.counters["ratio"] = static_cast<double>(compressed) / static_cast<double>(output);
+}
+
+size_t BlocksSize(const Corpus& c)
+{
+  size_t n = 0;
+  for (const Bytes& block : c.blocks)
+    n += block.size();
+  return n;
 }
 
 // One inflate stream reused across calls, as a caller of zlib would keep it.
@@ -148,7 +157,7 @@ void BM_UnzipBufferStream(benchmark::State& state)
   }
   if (out != c.data)
     std::abort();
-  SetOutputRate(state, c.data.size());
+  SetCounters(state, c.data.size(), c.stream.size());
 }
 
 void BM_ZlibInflateStream(benchmark::State& state)
@@ -162,13 +171,21 @@ void BM_ZlibInflateStream(benchmark::State& state)
       std::abort();
     benchmark::DoNotOptimize(out.data());
   }
-  SetOutputRate(state, c.data.size());
+  SetCounters(state, c.data.size(), c.stream.size());
 }
 
 void BM_UnzipBufferBlocks(benchmark::State& state)
 {
   const Corpus& c = GetCorpus();
   Bytes out(BLOCK_SIZE);
+  for (size_t i = 0; i < c.blocks.size(); i++)
+  {
+    const int32_t n = unzipBuffer(c.blocks[i].data(), static_cast<int32_t>(c.blocks[i].size()),
+                                  out.data(), static_cast<int32_t>(out.size()));
+    if (n != static_cast<int32_t>(std::min(BLOCK_SIZE, c.data.size() - i * BLOCK_SIZE)) ||
+        std::memcmp(out.data(), c.data.data() + i * BLOCK_SIZE, static_cast<size_t>(n)) != 0)
+      std::abort();
+  }
   for (auto _ : state)
     for (const Bytes& block : c.blocks)
     {
@@ -176,7 +193,7 @@ void BM_UnzipBufferBlocks(benchmark::State& state)
                                            out.data(), static_cast<int32_t>(out.size())));
       benchmark::ClobberMemory();
     }
-  SetOutputRate(state, c.data.size());
+  SetCounters(state, c.data.size(), BlocksSize(c));
 }
 
 void BM_ZlibInflateBlocks(benchmark::State& state)
@@ -190,7 +207,7 @@ void BM_ZlibInflateBlocks(benchmark::State& state)
       benchmark::DoNotOptimize(zlib.Run(block, out.data(), out.size()));
       benchmark::ClobberMemory();
     }
-  SetOutputRate(state, c.data.size());
+  SetCounters(state, c.data.size(), BlocksSize(c));
 }
 } // namespace
 
