@@ -30,7 +30,7 @@ constexpr bool CHECKED_BUILD = false;
   std::abort();
 }
 
-int s_startedByProgram = 0;
+int s_startedByProgram = 0; // see ps2StartedByProgram; set by ps2ParseArgs
 
 bool Has(const std::string& line, const char* option)
 {
