@@ -118,7 +118,7 @@ TEST(IopKernel, VerticalBlanksOfTheConsoleClockReachIopWaiters)
   });
 }
 
-TEST(IopKernel, SemaphoresKeepTheirMaximumAndInterruptsWaitWhileSuspended)
+TEST(IopKernel, SemaphoresInterruptsAndTheSystemClock)
 {
   InitConsole();
   RunOnIop([] {
@@ -155,6 +155,19 @@ TEST(IopKernel, SemaphoresKeepTheirMaximumAndInterruptsWaitWhileSuspended)
               iop::KE_FOUND_HANDLER);
     EXPECT_EQ(iop::RegisterIntrHandler(99, 1, [](void*) { return 1; }, nullptr), iop::KE_ILLEGAL_INTRCODE);
     EXPECT_EQ(iop::ReleaseIntrHandler(iop::IRQ_SPU2), 0);
+
+    // The system clock in seconds and microseconds moves with delays.
+    iop::SysClock a, b;
+    iop::GetSystemTime(&a);
+    EXPECT_EQ(iop::DelayThread(1500000), 0);
+    iop::GetSystemTime(&b);
+    uint32_t sa, ua, sb, ub;
+    iop::SysClock2USec(&a, &sa, &ua);
+    iop::SysClock2USec(&b, &sb, &ub);
+    EXPECT_LT(ua, 1000000u);
+    const uint64_t elapsed = (uint64_t{sb} * 1000000 + ub) - (uint64_t{sa} * 1000000 + ua);
+    EXPECT_GE(elapsed, 1500000u);
+    EXPECT_LT(elapsed, 1600000u);
   });
 }
 
