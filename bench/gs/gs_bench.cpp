@@ -2,6 +2,7 @@
 // alpha blending), each also as a ratio to memset bandwidth measured in the same run, and the
 // read circuits building one frame.
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -15,26 +16,34 @@ namespace gs = console::hw::gs;
 
 constexpr int W = 640, H = 448;
 
-// Bytes per second memset reaches over a frame-sized buffer, measured once.
+// Bytes per second memset reaches over a buffer of `bytes`, best of a few rounds, measured once
+// per size: a frame-sized buffer stays in cache, a 64 MiB one goes to memory.
+double MeasureMemset(size_t bytes)
+{
+  std::vector<uint8_t> buf(bytes);
+  double best = 0;
+  const int reps = static_cast<int>(std::max<size_t>(2, (256u << 20) / bytes));
+  for (int round = 0; round < 3; round++)
+  {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < reps; i++)
+    {
+      std::memset(buf.data(), i, buf.size());
+      benchmark::ClobberMemory();
+    }
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    best = std::max(best, reps * static_cast<double>(buf.size()) / s);
+  }
+  return best;
+}
 double MemsetBandwidth()
 {
-  static const double bw = [] {
-    std::vector<uint8_t> buf(static_cast<size_t>(W) * H * 4);
-    double best = 0;
-    for (int round = 0; round < 5; round++)
-    {
-      const auto t0 = std::chrono::steady_clock::now();
-      const int reps = 200;
-      for (int i = 0; i < reps; i++)
-      {
-        std::memset(buf.data(), i, buf.size());
-        benchmark::ClobberMemory();
-      }
-      const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      best = std::max(best, reps * static_cast<double>(buf.size()) / s);
-    }
-    return best;
-  }();
+  static const double bw = MeasureMemset(64u << 20);
+  return bw;
+}
+double CachedMemsetBandwidth()
+{
+  static const double bw = MeasureMemset(static_cast<size_t>(W) * H * 4);
   return bw;
 }
 
@@ -68,8 +77,10 @@ void Report(benchmark::State& state, uint64_t pixels)
   const double per_frame = static_cast<double>(pixels);
   state.counters["Mpixel/s"] = benchmark::Counter(per_frame / 1e6, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["memset_GB/s"] = MemsetBandwidth() / 1e9;
-  // Frame bytes written per second against memset's bytes per second.
+  state.counters["cached_memset_GB/s"] = CachedMemsetBandwidth() / 1e9;
+  // Frame bytes written per second against memset's bytes per second, to memory and in cache.
   state.counters["ratio_to_memset"] = benchmark::Counter(per_frame * 4 / MemsetBandwidth(), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["ratio_to_cached"] = benchmark::Counter(per_frame * 4 / CachedMemsetBandwidth(), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_Memset(benchmark::State& state)
