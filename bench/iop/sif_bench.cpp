@@ -30,7 +30,8 @@ struct Console
     console::iop::CrossWait done;
     console::sched::Cpu& iop = console::sched::Iop();
     const int id = iop.CreateThread(
-        [&](void*) {
+        [&](void*)
+        {
           char name[] = "echo";
           char* argv[] = {name, nullptr};
           if (echo::EchoStart(1, argv) != 0)
@@ -61,7 +62,8 @@ void BM_RpcRoundTrip(benchmark::State& state)
   const int size = static_cast<int>(state.range(0));
   for (auto _ : state)
   {
-    if (sceSifCallRpc(&c.client, echo::ECHO_FN_ECHO, 0, c.send, size, c.recv, size, nullptr, nullptr) != 0)
+    if (sceSifCallRpc(&c.client, echo::ECHO_FN_ECHO, 0, c.send, size, c.recv, size, nullptr,
+                      nullptr) != 0)
       state.SkipWithError("call failed");
   }
 }

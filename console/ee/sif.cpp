@@ -56,10 +56,12 @@ void AttachIopToFieldClock()
   static std::once_flag s_once;
   if (console::sched::Ee().CurrentThread() == 0)
     return; // the kernel would adopt this thread as the program's main thread
-  std::call_once(s_once, [] {
-    console::ee::AddFieldHook(IopFieldStart, nullptr);
-    console::ee::AddFieldEndHook(IopFieldEnd, nullptr);
-  });
+  std::call_once(s_once,
+                 []
+                 {
+                   console::ee::AddFieldHook(IopFieldStart, nullptr);
+                   console::ee::AddFieldEndHook(IopFieldEnd, nullptr);
+                 });
 }
 
 void WaitStep()
@@ -72,213 +74,217 @@ void WaitStep()
 }
 } // namespace
 
-extern "C" {
-void sceSifInitRpc(int)
+extern "C"
 {
-  AttachIopToFieldClock();
-  iop::sceSifInit();
-}
-
-void sceSifExitRpc()
-{
-}
-
-void sceSifInitCmd()
-{
-  iop::sceSifInit();
-}
-
-void sceSifExitCmd()
-{
-}
-
-int sceSifBindRpc(sceSifClientData* client, unsigned rpc_number, unsigned mode)
-{
-  if (!client)
-    return SIF_RPCE_NOSERVER;
-  client->rpc_number = rpc_number;
-  client->server = nullptr;
-  for (int step = 0;; ++step)
+  void sceSifInitRpc(int)
   {
-    iop::SifRpcServerData* server = nullptr;
-    uint64_t generation = 0;
-    if (iop::FindRpcService(rpc_number, &server, &generation))
-    {
-      client->server = server;
-      client->generation = generation;
-      return 0;
-    }
-    if ((mode & SIF_RPC_M_NOWAIT) || step >= BIND_WAIT_STEPS)
-      return 0;
-    WaitStep();
+    AttachIopToFieldClock();
+    iop::sceSifInit();
   }
-}
 
-int sceSifCallRpc(sceSifClientData* client, int function, unsigned mode, void* send, int ssize,
-                  void* recv, int rsize, SifEndFunc end, void* end_param)
-{
-  if (!client || !client->server)
+  void sceSifExitRpc() {}
+
+  void sceSifInitCmd()
   {
-    Log("sif: call of function 0x%x on a client bound to no server (service 0x%x)",
-        static_cast<unsigned>(function), client ? client->rpc_number : 0);
-    return SIF_RPCE_NOSERVER;
+    iop::sceSifInit();
   }
-  if (client->generation != iop::IopGeneration())
+
+  void sceSifExitCmd() {}
+
+  int sceSifBindRpc(sceSifClientData* client, unsigned rpc_number, unsigned mode)
   {
-    Log("sif: service 0x%x went with a reboot of the I/O processor; bind it again",
-        client->rpc_number);
+    if (!client)
+      return SIF_RPCE_NOSERVER;
+    client->rpc_number = rpc_number;
     client->server = nullptr;
-    return SIF_RPCE_STALE;
-  }
-  if (ssize < 0 || rsize < 0 || static_cast<uint32_t>(ssize) > SIF_RPC_MAX_SEND)
-  {
-    Log("sif: service 0x%x function 0x%x: send %d / receive %d bytes (the server takes at most %u)",
-        client->rpc_number, static_cast<unsigned>(function), ssize, rsize, SIF_RPC_MAX_SEND);
-    return SIF_RPCE_SIZE;
-  }
-  uint32_t send_addr = 0, recv_addr = 0;
-  if ((ssize > 0 && !EeAddress(send, static_cast<uint32_t>(ssize), &send_addr)) ||
-      (rsize > 0 && !EeAddress(recv, static_cast<uint32_t>(rsize), &recv_addr)))
-  {
-    Log("sif: service 0x%x function 0x%x: buffer %p (%d bytes) or %p (%d bytes) lies outside "
-        "main memory", client->rpc_number, static_cast<unsigned>(function), send, ssize, recv, rsize);
-    return SIF_RPCE_ADDRESS;
-  }
-  if (client->busy.exchange(1) != 0)
-    return SIF_RPCE_BUSY;
-  auto* request = new iop::RpcRequest;
-  request->sid = client->rpc_number;
-  request->generation = client->generation;
-  request->function = function;
-  if (ssize > 0)
-    request->data.assign(static_cast<const uint8_t*>(send), static_cast<const uint8_t*>(send) + ssize);
-  request->recv_addr = recv_addr;
-  request->recv_size = static_cast<uint32_t>(rsize);
-  request->end_func = end;
-  request->end_param = end_param;
-  request->busy = &client->busy;
-  int status = iop::RPC_OK;
-  const bool wait = !(mode & SIF_RPC_M_NOWAIT);
-  iop::CrossWait done;
-  if (wait)
-  {
-    request->done = &done;
-    request->status = &status;
-  }
-  if (!iop::SubmitRpc(request))
-  {
-    delete request;
-    client->busy = 0;
-    Log("sif: service 0x%x is no longer registered", client->rpc_number);
-    return SIF_RPCE_STALE;
-  }
-  if (!wait)
-    return 0;
-  done.Wait();
-  switch (status)
-  {
-  case iop::RPC_OK: return 0;
-  case iop::RPC_DROPPED: return SIF_RPCE_STALE;
-  default: return SIF_RPCE_FAILED;
-  }
-}
-
-int sceSifCheckStatRpc(sceSifClientData* client)
-{
-  console::sched::Clock::Get().Poll();
-  return client && client->busy.load() ? 1 : 0;
-}
-
-unsigned sceSifSetDma(const sceSifDmaData* transfers, int count)
-{
-  static std::atomic<unsigned> s_next{1};
-  if (!transfers || count <= 0)
-    return 0;
-  for (int i = 0; i < count; ++i)
-  {
-    const sceSifDmaData& t = transfers[i];
-    if (t.size < 0 || !console::ee::Translate(t.data, static_cast<uint32_t>(t.size)) ||
-        !iop::IsRamRange(t.addr, static_cast<uint32_t>(t.size)))
+    for (int step = 0;; ++step)
     {
-      Log("sif: sceSifSetDma from 0x%08x to I/O-processor 0x%08x of %d bytes: a range lies "
-          "outside its memory", t.data, t.addr, t.size);
-      return 0;
+      iop::SifRpcServerData* server = nullptr;
+      uint64_t generation = 0;
+      if (iop::FindRpcService(rpc_number, &server, &generation))
+      {
+        client->server = server;
+        client->generation = generation;
+        return 0;
+      }
+      if ((mode & SIF_RPC_M_NOWAIT) || step >= BIND_WAIT_STEPS)
+        return 0;
+      WaitStep();
     }
   }
-  for (int i = 0; i < count; ++i)
-    if (!iop::SifCopyToIop(transfers[i].addr, transfers[i].data,
-                           static_cast<uint32_t>(transfers[i].size), "sceSifSetDma"))
-      return 0;
-  unsigned id = s_next++;
-  return id ? id : s_next++;
-}
 
-int sceSifDmaStat(unsigned)
-{
-  console::sched::Clock::Get().Poll();
-  return -1;
-}
-
-int sceSifInitIopHeap()
-{
-  return 0;
-}
-
-void* sceSifAllocIopHeap(unsigned size)
-{
-  const uint32_t addr = iop::AllocSysMemoryAddr(iop::ALLOC_FIRST, size);
-  if (addr == iop::BAD_ADDR)
-    return nullptr;
-  return reinterpret_cast<void*>(static_cast<uintptr_t>(addr));
-}
-
-int sceSifFreeIopHeap(void* iop_addr)
-{
-  const auto addr = reinterpret_cast<uintptr_t>(iop_addr);
-  if (addr >= iop::RAM_SIZE)
+  int sceSifCallRpc(sceSifClientData* client, int function, unsigned mode, void* send, int ssize,
+                    void* recv, int rsize, SifEndFunc end, void* end_param)
   {
-    Log("sif: sceSifFreeIopHeap of %p, outside I/O-processor RAM", iop_addr);
+    if (!client || !client->server)
+    {
+      Log("sif: call of function 0x%x on a client bound to no server (service 0x%x)",
+          static_cast<unsigned>(function), client ? client->rpc_number : 0);
+      return SIF_RPCE_NOSERVER;
+    }
+    if (client->generation != iop::IopGeneration())
+    {
+      Log("sif: service 0x%x went with a reboot of the I/O processor; bind it again",
+          client->rpc_number);
+      client->server = nullptr;
+      return SIF_RPCE_STALE;
+    }
+    if (ssize < 0 || rsize < 0 || static_cast<uint32_t>(ssize) > SIF_RPC_MAX_SEND)
+    {
+      Log("sif: service 0x%x function 0x%x: send %d / receive %d bytes (the server takes at most "
+          "%u)",
+          client->rpc_number, static_cast<unsigned>(function), ssize, rsize, SIF_RPC_MAX_SEND);
+      return SIF_RPCE_SIZE;
+    }
+    uint32_t send_addr = 0, recv_addr = 0;
+    if ((ssize > 0 && !EeAddress(send, static_cast<uint32_t>(ssize), &send_addr)) ||
+        (rsize > 0 && !EeAddress(recv, static_cast<uint32_t>(rsize), &recv_addr)))
+    {
+      Log("sif: service 0x%x function 0x%x: buffer %p (%d bytes) or %p (%d bytes) lies outside "
+          "main memory",
+          client->rpc_number, static_cast<unsigned>(function), send, ssize, recv, rsize);
+      return SIF_RPCE_ADDRESS;
+    }
+    if (client->busy.exchange(1) != 0)
+      return SIF_RPCE_BUSY;
+    auto* request = new iop::RpcRequest;
+    request->sid = client->rpc_number;
+    request->generation = client->generation;
+    request->function = function;
+    if (ssize > 0)
+      request->data.assign(static_cast<const uint8_t*>(send),
+                           static_cast<const uint8_t*>(send) + ssize);
+    request->recv_addr = recv_addr;
+    request->recv_size = static_cast<uint32_t>(rsize);
+    request->end_func = end;
+    request->end_param = end_param;
+    request->busy = &client->busy;
+    int status = iop::RPC_OK;
+    const bool wait = !(mode & SIF_RPC_M_NOWAIT);
+    iop::CrossWait done;
+    if (wait)
+    {
+      request->done = &done;
+      request->status = &status;
+    }
+    if (!iop::SubmitRpc(request))
+    {
+      delete request;
+      client->busy = 0;
+      Log("sif: service 0x%x is no longer registered", client->rpc_number);
+      return SIF_RPCE_STALE;
+    }
+    if (!wait)
+      return 0;
+    done.Wait();
+    switch (status)
+    {
+    case iop::RPC_OK:
+      return 0;
+    case iop::RPC_DROPPED:
+      return SIF_RPCE_STALE;
+    default:
+      return SIF_RPCE_FAILED;
+    }
+  }
+
+  int sceSifCheckStatRpc(sceSifClientData* client)
+  {
+    console::sched::Clock::Get().Poll();
+    return client && client->busy.load() ? 1 : 0;
+  }
+
+  unsigned sceSifSetDma(const sceSifDmaData* transfers, int count)
+  {
+    static std::atomic<unsigned> s_next{1};
+    if (!transfers || count <= 0)
+      return 0;
+    for (int i = 0; i < count; ++i)
+    {
+      const sceSifDmaData& t = transfers[i];
+      if (t.size < 0 || !console::ee::Translate(t.data, static_cast<uint32_t>(t.size)) ||
+          !iop::IsRamRange(t.addr, static_cast<uint32_t>(t.size)))
+      {
+        Log("sif: sceSifSetDma from 0x%08x to I/O-processor 0x%08x of %d bytes: a range lies "
+            "outside its memory",
+            t.data, t.addr, t.size);
+        return 0;
+      }
+    }
+    for (int i = 0; i < count; ++i)
+      if (!iop::SifCopyToIop(transfers[i].addr, transfers[i].data,
+                             static_cast<uint32_t>(transfers[i].size), "sceSifSetDma"))
+        return 0;
+    unsigned id = s_next++;
+    return id ? id : s_next++;
+  }
+
+  int sceSifDmaStat(unsigned)
+  {
+    console::sched::Clock::Get().Poll();
     return -1;
   }
-  return iop::FreeSysMemoryAddr(static_cast<uint32_t>(addr));
-}
 
-unsigned sceSifQueryMaxFreeMemSize()
-{
-  return iop::QueryMaxFreeMemSize();
-}
-
-unsigned sceSifQueryTotalFreeMemSize()
-{
-  return iop::QueryTotalFreeMemSize();
-}
-
-int sceSifRebootIop(const char* path)
-{
-  AttachIopToFieldClock();
-  const std::string command = std::string("rom0:UDNL ") + (path ? path : "");
-  return iop::RebootIop(command.c_str()) ? 1 : 0;
-}
-
-int sceSifSyncIop()
-{
-  // The reboot completes inside sceSifRebootIop; the poll still lets time move.
-  console::sched::Clock::Get().Poll();
-  return 1;
-}
-
-int sceSifLoadModule(const char* path, int arg_len, const char* args)
-{
-  std::vector<const char*> argv;
-  for (int i = 0; args && i < arg_len;)
+  int sceSifInitIopHeap()
   {
-    argv.push_back(args + i);
-    i += static_cast<int>(strnlen(args + i, static_cast<size_t>(arg_len - i))) + 1;
+    return 0;
   }
-  int result = 0;
-  const int id = iop::LoadStartModule(path, static_cast<int>(argv.size()), argv.data(), &result);
-  return id;
-}
+
+  void* sceSifAllocIopHeap(unsigned size)
+  {
+    const uint32_t addr = iop::AllocSysMemoryAddr(iop::ALLOC_FIRST, size);
+    if (addr == iop::BAD_ADDR)
+      return nullptr;
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(addr));
+  }
+
+  int sceSifFreeIopHeap(void* iop_addr)
+  {
+    const auto addr = reinterpret_cast<uintptr_t>(iop_addr);
+    if (addr >= iop::RAM_SIZE)
+    {
+      Log("sif: sceSifFreeIopHeap of %p, outside I/O-processor RAM", iop_addr);
+      return -1;
+    }
+    return iop::FreeSysMemoryAddr(static_cast<uint32_t>(addr));
+  }
+
+  unsigned sceSifQueryMaxFreeMemSize()
+  {
+    return iop::QueryMaxFreeMemSize();
+  }
+
+  unsigned sceSifQueryTotalFreeMemSize()
+  {
+    return iop::QueryTotalFreeMemSize();
+  }
+
+  int sceSifRebootIop(const char* path)
+  {
+    AttachIopToFieldClock();
+    const std::string command = std::string("rom0:UDNL ") + (path ? path : "");
+    return iop::RebootIop(command.c_str()) ? 1 : 0;
+  }
+
+  int sceSifSyncIop()
+  {
+    // The reboot completes inside sceSifRebootIop; the poll still lets time move.
+    console::sched::Clock::Get().Poll();
+    return 1;
+  }
+
+  int sceSifLoadModule(const char* path, int arg_len, const char* args)
+  {
+    std::vector<const char*> argv;
+    for (int i = 0; args && i < arg_len;)
+    {
+      argv.push_back(args + i);
+      i += static_cast<int>(strnlen(args + i, static_cast<size_t>(arg_len - i))) + 1;
+    }
+    int result = 0;
+    const int id = iop::LoadStartModule(path, static_cast<int>(argv.size()), argv.data(), &result);
+    return id;
+  }
 }
 
 namespace console::ee

@@ -45,22 +45,23 @@ struct sceSifClientData
 
 using SifEndFunc = void (*)(void* param);
 
-extern "C" {
-void sceSifInitRpc(int mode);
-void sceSifExitRpc();
-void sceSifInitCmd();
-void sceSifExitCmd();
-// Binds client to service rpc_number. Mode 0 waits (up to a console second) for a server to
-// register it; SIF_RPC_M_NOWAIT looks once. 0 on success, also when no server has registered
-// yet (then client->server stays null); negative for a null client.
-int sceSifBindRpc(sceSifClientData* client, unsigned rpc_number, unsigned mode);
-// Calls function of the bound service with ssize bytes of send and receives exactly rsize
-// bytes of the reply into recv (none when rsize is 0). Synchronous unless mode has
-// SIF_RPC_M_NOWAIT; end (if any) then runs in interrupt context when the call has finished.
-int sceSifCallRpc(sceSifClientData* client, int function, unsigned mode, void* send, int ssize,
-                  void* recv, int rsize, SifEndFunc end, void* end_param);
-// 1 while the client's call is in progress, else 0. A poll: it lets the virtual clock move.
-int sceSifCheckStatRpc(sceSifClientData* client);
+extern "C"
+{
+  void sceSifInitRpc(int mode);
+  void sceSifExitRpc();
+  void sceSifInitCmd();
+  void sceSifExitCmd();
+  // Binds client to service rpc_number. Mode 0 waits (up to a console second) for a server to
+  // register it; SIF_RPC_M_NOWAIT looks once. 0 on success, also when no server has registered
+  // yet (then client->server stays null); negative for a null client.
+  int sceSifBindRpc(sceSifClientData* client, unsigned rpc_number, unsigned mode);
+  // Calls function of the bound service with ssize bytes of send and receives exactly rsize
+  // bytes of the reply into recv (none when rsize is 0). Synchronous unless mode has
+  // SIF_RPC_M_NOWAIT; end (if any) then runs in interrupt context when the call has finished.
+  int sceSifCallRpc(sceSifClientData* client, int function, unsigned mode, void* send, int ssize,
+                    void* recv, int rsize, SifEndFunc end, void* end_param);
+  // 1 while the client's call is in progress, else 0. A poll: it lets the virtual clock move.
+  int sceSifCheckStatRpc(sceSifClientData* client);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -75,34 +76,36 @@ struct sceSifDmaData
 };
 static_assert(sizeof(sceSifDmaData) == 16);
 
-extern "C" {
-// Queues count transfers; an id (> 0), or 0 when refused (a bad range, with a message).
-unsigned sceSifSetDma(const sceSifDmaData* transfers, int count);
-// Negative once the transfer has finished, >= 0 while it runs.
-int sceSifDmaStat(unsigned id);
+extern "C"
+{
+  // Queues count transfers; an id (> 0), or 0 when refused (a bad range, with a message).
+  unsigned sceSifSetDma(const sceSifDmaData* transfers, int count);
+  // Negative once the transfer has finished, >= 0 while it runs.
+  int sceSifDmaStat(unsigned id);
 }
 
 // ---------------------------------------------------------------------------------------------
 // I/O-processor heap, reboot, modules
 // ---------------------------------------------------------------------------------------------
-extern "C" {
-int sceSifInitIopHeap();
-// The I/O-processor address of a new block (as a pointer value), nullptr when none fits.
-void* sceSifAllocIopHeap(unsigned size);
-// 0, or -1 for an address that is no block.
-int sceSifFreeIopHeap(void* iop_addr);
-unsigned sceSifQueryMaxFreeMemSize();
-unsigned sceSifQueryTotalFreeMemSize();
+extern "C"
+{
+  int sceSifInitIopHeap();
+  // The I/O-processor address of a new block (as a pointer value), nullptr when none fits.
+  void* sceSifAllocIopHeap(unsigned size);
+  // 0, or -1 for an address that is no block.
+  int sceSifFreeIopHeap(void* iop_addr);
+  unsigned sceSifQueryMaxFreeMemSize();
+  unsigned sceSifQueryTotalFreeMemSize();
 
-// Reboots the I/O processor with the update image at path; the library puts "rom0:UDNL "
-// before it. 1 when the reboot was accepted, 0 when the image is missing.
-int sceSifRebootIop(const char* path);
-// 1 once the I/O processor has finished rebooting, 0 before.
-int sceSifSyncIop();
-// Loads and starts an I/O-processor module from path with arg_len bytes of arguments (zero-
-// terminated strings back to back). The module id when it stays resident, 0 when it ended,
-// negative when it could not be loaded.
-int sceSifLoadModule(const char* path, int arg_len, const char* args);
+  // Reboots the I/O processor with the update image at path; the library puts "rom0:UDNL "
+  // before it. 1 when the reboot was accepted, 0 when the image is missing.
+  int sceSifRebootIop(const char* path);
+  // 1 once the I/O processor has finished rebooting, 0 before.
+  int sceSifSyncIop();
+  // Loads and starts an I/O-processor module from path with arg_len bytes of arguments (zero-
+  // terminated strings back to back). The module id when it stays resident, 0 when it ended,
+  // negative when it could not be loaded.
+  int sceSifLoadModule(const char* path, int arg_len, const char* args);
 }
 
 namespace console::ee

@@ -161,7 +161,8 @@ int sceCdRead(uint32_t lsn, uint32_t sectors, void* buf, const sceCdRMode*)
   sched::Clock& clock = sched::Clock::Get();
   const uint64_t at = clock.NowNanos() + COMMAND_NS + uint64_t{disc->LatencyUs()} * 1000;
   auto* dst = static_cast<uint8_t*>(buf);
-  d.event = clock.Schedule(at, [command, lsn, sectors, dst] { Complete(command, lsn, sectors, dst); });
+  d.event =
+      clock.Schedule(at, [command, lsn, sectors, dst] { Complete(command, lsn, sectors, dst); });
   return 1;
 }
 

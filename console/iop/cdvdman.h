@@ -38,7 +38,7 @@ constexpr int SCECdFuncRead = 1;
 
 // sceCdGetError codes (the drive's).
 constexpr int SCECdErNO = 0x00;
-constexpr int SCECdErABRT = 0x01;   // the command was broken off
+constexpr int SCECdErABRT = 0x01; // the command was broken off
 constexpr int SCECdErNODISC = 0x12;
 constexpr int SCECdErNORDY = 0x13;
 constexpr int SCECdErREAD = 0x30;
@@ -68,8 +68,8 @@ static_assert(sizeof(sceCdRMode) == 4);
 
 using sceCdCBFunc = void (*)(int reason);
 
-int sceCdInit(int mode);             // 1
-int sceCdMmode(int media);           // 1
+int sceCdInit(int mode);   // 1
+int sceCdMmode(int media); // 1
 // mode 0 blocks until the drive is ready; mode 1 answers at once.
 int sceCdDiskReady(int mode);
 int sceCdGetDiskType();
@@ -93,6 +93,6 @@ int sceCdStSeek(uint32_t lsn);                                    // 1, 0 when s
 // Reads sectors from the stream position into buf; returns the sectors read, *error the
 // drive's code. mode is ignored: the read always completes before returning.
 int sceCdStRead(uint32_t sectors, void* buf, uint32_t mode, uint32_t* error);
-int sceCdStStop();                                                // 1
-int sceCdStStat();                                                // sectors ready: 0
+int sceCdStStop(); // 1
+int sceCdStStat(); // sectors ready: 0
 } // namespace console::iop

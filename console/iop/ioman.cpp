@@ -46,10 +46,17 @@ int HostFlags(int flags)
   int host = 0;
   switch (flags & IO_RDWR)
   {
-  case IO_RDONLY: host = O_RDONLY; break;
-  case IO_WRONLY: host = O_WRONLY; break;
-  case IO_RDWR: host = O_RDWR; break;
-  default: return -1;
+  case IO_RDONLY:
+    host = O_RDONLY;
+    break;
+  case IO_WRONLY:
+    host = O_WRONLY;
+    break;
+  case IO_RDWR:
+    host = O_RDWR;
+    break;
+  default:
+    return -1;
   }
   if (flags & IO_APPEND)
     host |= O_APPEND;
@@ -215,8 +222,10 @@ int IoLseek(int fd, int offset, int whence)
     return IO_EBADF;
   if (of->device != hw::Device::Cdrom)
   {
-    const int host_whence = whence == IO_SEEK_SET ? SEEK_SET : whence == IO_SEEK_CUR ? SEEK_CUR
-                            : whence == IO_SEEK_END ? SEEK_END : -1;
+    const int host_whence = whence == IO_SEEK_SET   ? SEEK_SET
+                            : whence == IO_SEEK_CUR ? SEEK_CUR
+                            : whence == IO_SEEK_END ? SEEK_END
+                                                    : -1;
     if (host_whence < 0)
       return IO_EINVAL;
     const off_t pos = lseek(of->host_fd, offset, host_whence);
@@ -225,10 +234,17 @@ int IoLseek(int fd, int offset, int whence)
   int64_t base;
   switch (whence)
   {
-  case IO_SEEK_SET: base = 0; break;
-  case IO_SEEK_CUR: base = of->position; break;
-  case IO_SEEK_END: base = of->file.size; break;
-  default: return IO_EINVAL;
+  case IO_SEEK_SET:
+    base = 0;
+    break;
+  case IO_SEEK_CUR:
+    base = of->position;
+    break;
+  case IO_SEEK_END:
+    base = of->file.size;
+    break;
+  default:
+    return IO_EINVAL;
   }
   const int64_t pos = base + offset;
   if (pos < 0 || pos > INT32_MAX)

@@ -41,9 +41,9 @@ constexpr int IO_MAX_FILES = 32;
 
 int IoOpen(const char* path, int flags, int mode = 0644); // descriptor >= 0
 int IoClose(int fd);
-int IoRead(int fd, void* buffer, int size);               // bytes read (0 at the end)
+int IoRead(int fd, void* buffer, int size); // bytes read (0 at the end)
 int IoWrite(int fd, const void* buffer, int size);
-int IoLseek(int fd, int offset, int whence);              // new position
+int IoLseek(int fd, int offset, int whence); // new position
 
 // Closes every descriptor (reboot).
 void IoCloseAll();

@@ -17,11 +17,11 @@ namespace console::iop
 struct ModuleInfo
 {
   int id = 0;
-  std::string name;      // upper case, without folder, extension or version: "SIO2MAN"
-  std::string path;      // as loaded: "cdrom0:\\MODULES2\\SIO2MAN.IRX;1"
+  std::string name;       // upper case, without folder, extension or version: "SIO2MAN"
+  std::string path;       // as loaded: "cdrom0:\\MODULES2\\SIO2MAN.IRX;1"
   uint32_t text_addr = 0; // I/O-processor memory its code holds
   uint32_t text_size = 0;
-  bool builtin = false;   // a console maker's module served by a built-in service
+  bool builtin = false; // a console maker's module served by a built-in service
 };
 
 // Modules resident now, in load order.

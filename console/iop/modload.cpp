@@ -35,7 +35,8 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes)
   if (fd < 0)
     return false;
   const int size = IoLseek(fd, 0, IO_SEEK_END);
-  bool ok = size > 0 && static_cast<size_t>(size) <= MAX_MODULE_FILE && IoLseek(fd, 0, IO_SEEK_SET) == 0;
+  bool ok =
+      size > 0 && static_cast<size_t>(size) <= MAX_MODULE_FILE && IoLseek(fd, 0, IO_SEEK_SET) == 0;
   if (ok)
   {
     bytes->resize(static_cast<size_t>(size));
@@ -116,7 +117,8 @@ bool RunOnIop(StartJob& job, const std::string& name)
   }
   CrossWait done;
   const int id = iop.CreateThread(
-      [&job, &done](void*) {
+      [&job, &done](void*)
+      {
         RunJob(job);
         done.Signal();
       },
@@ -150,7 +152,8 @@ int LoadStartModule(const char* path, int argc, const char* const* args, int* re
   StartJob job;
   uint32_t footprint = HOST_MODULE_FOOTPRINT;
   BuiltinModule builtin;
-  const bool is_elf = StartsWith(bytes, "\x7f" "ELF");
+  const bool is_elf = StartsWith(bytes, "\x7f"
+                                        "ELF");
   if (is_elf)
   {
     job.host_entry = OpenHostModule(spath, bytes);

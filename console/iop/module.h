@@ -24,12 +24,12 @@ using ModuleStart = int (*)(int argc, char** argv);
 #define CONSOLE_IOP_MODULE_ENTRY_NAME "console_iop_module_entry"
 
 // Defines the module's exported entry point calling start(argc, argv).
-#define CONSOLE_IOP_MODULE(start)                                                                 \
-  extern "C" __attribute__((visibility("default"))) int console_iop_module_entry(                \
-      int api_version, int argc, char** argv);                                                    \
-  extern "C" int console_iop_module_entry(int api_version, int argc, char** argv)                 \
-  {                                                                                               \
-    if (api_version != ::console::iop::MODULE_API_VERSION)                                        \
-      return ::console::iop::MODULE_WRONG_VERSION;                                                \
-    return start(argc, argv);                                                                     \
+#define CONSOLE_IOP_MODULE(start)                                                                  \
+  extern "C" __attribute__((visibility("default"))) int console_iop_module_entry(                  \
+      int api_version, int argc, char** argv);                                                     \
+  extern "C" int console_iop_module_entry(int api_version, int argc, char** argv)                  \
+  {                                                                                                \
+    if (api_version != ::console::iop::MODULE_API_VERSION)                                         \
+      return ::console::iop::MODULE_WRONG_VERSION;                                                 \
+    return start(argc, argv);                                                                      \
   }

@@ -10,7 +10,8 @@ namespace console::iop
 {
 uint8_t* RamBase()
 {
-  static uint8_t* const s_base = [] {
+  static uint8_t* const s_base = []
+  {
     void* p = mmap(nullptr, RAM_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
       Fatal("cannot map I/O-processor RAM");

@@ -20,23 +20,23 @@ bool SifCopyToIop(uint32_t iop_dst, uint32_t ee_src, uint32_t size, const char* 
 enum RpcStatus : int
 {
   RPC_OK = 0,
-  RPC_FAILED = -1,   // the reply could not be delivered
-  RPC_DROPPED = -2,  // the I/O processor rebooted under the call
+  RPC_FAILED = -1,  // the reply could not be delivered
+  RPC_DROPPED = -2, // the I/O processor rebooted under the call
 };
 
 struct RpcRequest
 {
   uint32_t sid = 0;
-  uint64_t generation = 0;      // of the service when the client bound
+  uint64_t generation = 0; // of the service when the client bound
   int function = 0;
-  std::vector<uint8_t> data;    // what the client sent, taken at the call
-  uint32_t recv_addr = 0;       // main-memory address of the reply, 0 for none
+  std::vector<uint8_t> data; // what the client sent, taken at the call
+  uint32_t recv_addr = 0;    // main-memory address of the reply, 0 for none
   uint32_t recv_size = 0;
   void (*end_func)(void*) = nullptr;
   void* end_param = nullptr;
   std::atomic<int>* busy = nullptr; // the client's call-in-progress flag, cleared at the end
-  CrossWait* done = nullptr;    // signalled at the end (synchronous calls)
-  int* status = nullptr;        // receives an RpcStatus (synchronous calls)
+  CrossWait* done = nullptr;        // signalled at the end (synchronous calls)
+  int* status = nullptr;            // receives an RpcStatus (synchronous calls)
 };
 
 // The server record and generation of a registered service; false when none is.

@@ -126,9 +126,7 @@ void Serve(Work& w, SifRpcServerData* server)
 }
 } // namespace
 
-void sceSifInitRpc(int)
-{
-}
+void sceSifInitRpc(int) {}
 
 void sceSifSetRpcQueue(SifRpcDataQueue* queue, int thread_id)
 {
@@ -142,8 +140,9 @@ void sceSifSetRpcQueue(SifRpcDataQueue* queue, int thread_id)
   s.queues[queue].clear();
 }
 
-SifRpcServerData* sceSifRegisterRpc(SifRpcServerData* server, int sid, SifRpcFunc func, void* buffer,
-                                    SifRpcFunc cfunc, void* cbuffer, SifRpcDataQueue* queue)
+SifRpcServerData* sceSifRegisterRpc(SifRpcServerData* server, int sid, SifRpcFunc func,
+                                    void* buffer, SifRpcFunc cfunc, void* cbuffer,
+                                    SifRpcDataQueue* queue)
 {
   if (!server || !func || !queue)
   {

@@ -41,8 +41,9 @@ void sceSifInitRpc(int mode);
 void sceSifSetRpcQueue(SifRpcDataQueue* queue, int thread_id);
 // Registers service sid; buffer must hold RPC_BUFFER_SIZE bytes of I/O-processor RAM (else
 // the service is refused with a message and nullptr is returned). Returns server.
-SifRpcServerData* sceSifRegisterRpc(SifRpcServerData* server, int sid, SifRpcFunc func, void* buffer,
-                                    SifRpcFunc cfunc, void* cbuffer, SifRpcDataQueue* queue);
+SifRpcServerData* sceSifRegisterRpc(SifRpcServerData* server, int sid, SifRpcFunc func,
+                                    void* buffer, SifRpcFunc cfunc, void* cbuffer,
+                                    SifRpcDataQueue* queue);
 // Withdraws a service; returns it, or nullptr when it was not registered.
 SifRpcServerData* sceSifRemoveRpc(SifRpcServerData* server, SifRpcDataQueue* queue);
 // Serves the queue's requests for ever.

@@ -36,7 +36,8 @@ void EmitLocked(Tty& t, const std::string& line)
   if (t.log_fd == -2)
   {
     const std::string path = GetSetting("CONSOLE_LOG");
-    t.log_fd = path.empty() ? -1 : open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    t.log_fd =
+        path.empty() ? -1 : open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   }
   if (t.log_fd >= 0 && write(t.log_fd, text.data(), text.size()) < 0)
     t.log_fd = -1;

@@ -62,31 +62,37 @@ uint32_t AllocLocked(SysMem& s, int mode, uint32_t size, uint32_t want)
   switch (mode)
   {
   case ALLOC_FIRST:
-    ForEachGap(s, [&](uint32_t start, uint32_t gap) {
-      if (gap < need)
-        return false;
-      found = start;
-      return true;
-    });
+    ForEachGap(s,
+               [&](uint32_t start, uint32_t gap)
+               {
+                 if (gap < need)
+                   return false;
+                 found = start;
+                 return true;
+               });
     break;
   case ALLOC_LAST:
-    ForEachGap(s, [&](uint32_t start, uint32_t gap) {
-      if (gap >= need)
-        found = start + gap - need;
-      return false;
-    });
+    ForEachGap(s,
+               [&](uint32_t start, uint32_t gap)
+               {
+                 if (gap >= need)
+                   found = start + gap - need;
+                 return false;
+               });
     break;
   case ALLOC_ADDRESS:
     if (want % SYSMEM_ALIGN != 0)
       return BAD_ADDR;
-    ForEachGap(s, [&](uint32_t start, uint32_t gap) {
-      if (want >= start && want - start <= gap && need <= gap - (want - start))
-      {
-        found = want;
-        return true;
-      }
-      return false;
-    });
+    ForEachGap(s,
+               [&](uint32_t start, uint32_t gap)
+               {
+                 if (want >= start && want - start <= gap && need <= gap - (want - start))
+                 {
+                   found = want;
+                   return true;
+                 }
+                 return false;
+               });
     break;
   default:
     return BAD_ADDR;
@@ -154,11 +160,13 @@ uint32_t QueryMaxFreeMemSize()
   if (!s.ready)
     TakeKernelLocked(s);
   uint32_t best = 0;
-  ForEachGap(s, [&](uint32_t, uint32_t gap) {
-    if (gap > best)
-      best = gap;
-    return false;
-  });
+  ForEachGap(s,
+             [&](uint32_t, uint32_t gap)
+             {
+               if (gap > best)
+                 best = gap;
+               return false;
+             });
   return best;
 }
 
@@ -169,10 +177,12 @@ uint32_t QueryTotalFreeMemSize()
   if (!s.ready)
     TakeKernelLocked(s);
   uint32_t total = 0;
-  ForEachGap(s, [&](uint32_t, uint32_t gap) {
-    total += gap;
-    return false;
-  });
+  ForEachGap(s,
+             [&](uint32_t, uint32_t gap)
+             {
+               total += gap;
+               return false;
+             });
   return total;
 }
 

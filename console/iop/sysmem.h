@@ -27,8 +27,8 @@ constexpr uint32_t KERNEL_RESIDENT_SIZE = 0x50000;
 void* AllocSysMemory(int mode, uint32_t size, void* addr);
 // 0, or -1 for a pointer that is not the start of an allocated block (reported).
 int FreeSysMemory(void* p);
-uint32_t QueryMemSize();         // RAM size
-uint32_t QueryMaxFreeMemSize();  // largest block AllocSysMemory would give now
+uint32_t QueryMemSize();        // RAM size
+uint32_t QueryMaxFreeMemSize(); // largest block AllocSysMemory would give now
 uint32_t QueryTotalFreeMemSize();
 // Size of the block starting at p (0 when p is no block's start).
 uint32_t QueryBlockSize(const void* p);

@@ -12,18 +12,30 @@ int KernelResult(int r)
     return r;
   switch (r)
   {
-  case sched::ERR_UNKNOWN_THREAD: return KE_UNKNOWN_THID;
-  case sched::ERR_NOT_DORMANT: return KE_NOT_DORMANT;
-  case sched::ERR_DORMANT: return KE_DORMANT;
-  case sched::ERR_UNKNOWN_SEMA: return KE_UNKNOWN_SEMID;
-  case sched::ERR_SEMA_ZERO: return KE_SEMA_ZERO;
-  case sched::ERR_SEMA_OVERFLOW: return KE_SEMA_OVF;
-  case sched::ERR_WAIT_DELETED: return KE_WAIT_DELETE;
-  case sched::ERR_RELEASED: return KE_RELEASE_WAIT;
-  case sched::ERR_ILLEGAL_PRIORITY: return KE_ILLEGAL_PRIORITY;
-  case sched::ERR_NO_RESOURCE: return KE_NO_MEMORY;
-  case sched::ERR_CAN_NOT_WAIT: return KE_CAN_NOT_WAIT;
-  default: return KE_ERROR;
+  case sched::ERR_UNKNOWN_THREAD:
+    return KE_UNKNOWN_THID;
+  case sched::ERR_NOT_DORMANT:
+    return KE_NOT_DORMANT;
+  case sched::ERR_DORMANT:
+    return KE_DORMANT;
+  case sched::ERR_UNKNOWN_SEMA:
+    return KE_UNKNOWN_SEMID;
+  case sched::ERR_SEMA_ZERO:
+    return KE_SEMA_ZERO;
+  case sched::ERR_SEMA_OVERFLOW:
+    return KE_SEMA_OVF;
+  case sched::ERR_WAIT_DELETED:
+    return KE_WAIT_DELETE;
+  case sched::ERR_RELEASED:
+    return KE_RELEASE_WAIT;
+  case sched::ERR_ILLEGAL_PRIORITY:
+    return KE_ILLEGAL_PRIORITY;
+  case sched::ERR_NO_RESOURCE:
+    return KE_NO_MEMORY;
+  case sched::ERR_CAN_NOT_WAIT:
+    return KE_CAN_NOT_WAIT;
+  default:
+    return KE_ERROR;
   }
 }
 
@@ -139,7 +151,8 @@ void GetSystemTime(SysClock* clock)
 void SysClock2USec(const SysClock* clock, uint32_t* seconds, uint32_t* microseconds)
 {
   const uint64_t ticks = (static_cast<uint64_t>(clock->hi) << 32) | clock->lo;
-  const uint64_t us = static_cast<uint64_t>(static_cast<unsigned __int128>(ticks) * 1000000u / SYSCLOCK_HZ);
+  const uint64_t us =
+      static_cast<uint64_t>(static_cast<unsigned __int128>(ticks) * 1000000u / SYSCLOCK_HZ);
   if (seconds)
     *seconds = static_cast<uint32_t>(us / 1000000u);
   if (microseconds)

@@ -14,7 +14,7 @@ namespace console::iop
 {
 constexpr int HIGHEST_PRIORITY = 1;
 constexpr int LOWEST_PRIORITY = 127;
-constexpr uint32_t TH_C = 0x02000000; // thread attribute: C code (what every module passes)
+constexpr uint32_t TH_C = 0x02000000;      // thread attribute: C code (what every module passes)
 constexpr uint64_t SYSCLOCK_HZ = 36864000; // the system clock's rate
 
 using ThreadEntry = void (*)(void* arg);
@@ -34,10 +34,10 @@ int StartThread(int thread_id, void* arg);  // dormant -> ready; may switch to i
 [[noreturn]] void ExitThread();
 int TerminateThread(int thread_id);
 int DeleteThread(int thread_id);
-int GetThreadId();                          // 0 when the caller is no I/O-processor thread
+int GetThreadId(); // 0 when the caller is no I/O-processor thread
 int ChangeThreadPriority(int thread_id, int priority); // 0 = the calling thread
 int ReferThreadPriority(int thread_id);
-int RotateThreadReadyQueue(int priority);   // priority 0: the caller's
+int RotateThreadReadyQueue(int priority); // priority 0: the caller's
 int SleepThread();
 int WakeupThread(int thread_id);
 int iWakeupThread(int thread_id);

@@ -26,7 +26,7 @@ int DeleteSema(int sema_id);            // waiters return KE_WAIT_DELETE
 int WaitSema(int sema_id);
 int SignalSema(int sema_id);
 int iSignalSema(int sema_id);
-int PollSema(int sema_id);              // KE_SEMA_ZERO when it would wait
+int PollSema(int sema_id); // KE_SEMA_ZERO when it would wait
 int iPollSema(int sema_id);
 int ReferSemaStatus(int sema_id, SemaStatus* status);
 } // namespace console::iop

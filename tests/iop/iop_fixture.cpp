@@ -65,7 +65,8 @@ void RemoveMadeFolders()
 
 fs::path MakeDisc(const std::string& name, size_t data_bytes)
 {
-  const fs::path folder = fs::temp_directory_path() / ("iop_test_" + name + "_" + std::to_string(getpid()));
+  const fs::path folder =
+      fs::temp_directory_path() / ("iop_test_" + name + "_" + std::to_string(getpid()));
   if (MadeFolders().empty())
     std::atexit(RemoveMadeFolders);
   MadeFolders().push_back(folder);
@@ -93,7 +94,8 @@ void RunOnIop(std::function<void()> fn, int priority)
   console::iop::CrossWait done;
   console::sched::Cpu& iop = console::sched::Iop();
   const int id = iop.CreateThread(
-      [&](void*) {
+      [&](void*)
+      {
         fn();
         done.Signal();
       },

@@ -56,46 +56,51 @@ TEST(IopKernel, ThreadWokenByVblankPreemptsBusyLowerPriorityThreadAtItsNextCall)
   InitConsole();
   MakeDisc("prio");
   RebootWithImage();
-  RunOnIop([] {
-    iop::SemaParam sp;
-    sp.initial = 0;
-    sp.max = 1;
-    g_wake_sema = iop::CreateSema(sp);
-    ASSERT_GT(g_wake_sema, 0);
-    ASSERT_EQ(iop::RegisterVblankHandler(iop::VB_START, 100, BlankHandler, nullptr), 0);
-    EXPECT_EQ(iop::RegisterVblankHandler(iop::VB_START, 100, BlankHandler, nullptr),
-              iop::KE_FOUND_HANDLER);
-
-    iop::ThreadParam high;
-    high.priority = 17;
-    high.entry = [](void*) {
-      iop::WaitSema(g_wake_sema);
-      g_calls_seen_by_high = g_busy_calls.load();
-      g_high_ran = true;
-    };
-    iop::ThreadParam busy;
-    busy.priority = 19;
-    busy.entry = [](void*) {
-      iop::SysClock clock;
-      while (!g_high_ran)
+  RunOnIop(
+      []
       {
-        g_busy_calls++;
-        iop::GetSystemTime(&clock); // a kernel call: the switch point
-      }
-    };
-    const int h = iop::CreateThread(high);
-    const int b = iop::CreateThread(busy);
-    // The blank comes while the busy thread runs.
-    console::sched::Clock& clock = console::sched::Clock::Get();
-    clock.Schedule(clock.NowNanos() + 2000000, [] { iop::OnVBlankStart(); });
-    ASSERT_EQ(iop::StartThread(h, nullptr), 0);
-    ASSERT_EQ(iop::StartThread(b, nullptr), 0);
-    // This thread (priority 30) waits for both to finish their work.
-    while (!g_high_ran)
-      iop::DelayThread(1000);
-    EXPECT_EQ(iop::ReleaseVblankHandler(iop::VB_START, BlankHandler), 0);
-    EXPECT_EQ(iop::ReleaseVblankHandler(iop::VB_START, BlankHandler), iop::KE_NOTFOUND_HANDLER);
-  }, 30);
+        iop::SemaParam sp;
+        sp.initial = 0;
+        sp.max = 1;
+        g_wake_sema = iop::CreateSema(sp);
+        ASSERT_GT(g_wake_sema, 0);
+        ASSERT_EQ(iop::RegisterVblankHandler(iop::VB_START, 100, BlankHandler, nullptr), 0);
+        EXPECT_EQ(iop::RegisterVblankHandler(iop::VB_START, 100, BlankHandler, nullptr),
+                  iop::KE_FOUND_HANDLER);
+
+        iop::ThreadParam high;
+        high.priority = 17;
+        high.entry = [](void*)
+        {
+          iop::WaitSema(g_wake_sema);
+          g_calls_seen_by_high = g_busy_calls.load();
+          g_high_ran = true;
+        };
+        iop::ThreadParam busy;
+        busy.priority = 19;
+        busy.entry = [](void*)
+        {
+          iop::SysClock clock;
+          while (!g_high_ran)
+          {
+            g_busy_calls++;
+            iop::GetSystemTime(&clock); // a kernel call: the switch point
+          }
+        };
+        const int h = iop::CreateThread(high);
+        const int b = iop::CreateThread(busy);
+        // The blank comes while the busy thread runs.
+        console::sched::Clock& clock = console::sched::Clock::Get();
+        clock.Schedule(clock.NowNanos() + 2000000, [] { iop::OnVBlankStart(); });
+        ASSERT_EQ(iop::StartThread(h, nullptr), 0);
+        ASSERT_EQ(iop::StartThread(b, nullptr), 0);
+        // This thread (priority 30) waits for both to finish their work.
+        while (!g_high_ran)
+          iop::DelayThread(1000);
+        EXPECT_EQ(iop::ReleaseVblankHandler(iop::VB_START, BlankHandler), 0);
+        EXPECT_EQ(iop::ReleaseVblankHandler(iop::VB_START, BlankHandler), iop::KE_NOTFOUND_HANDLER);
+      },
+      30);
   EXPECT_TRUE(g_high_ran);
   EXPECT_GT(g_calls_at_blank.load(), 0u);
   // The high thread ran at the busy thread's next kernel call after the blank: on the virtual
@@ -109,66 +114,81 @@ TEST(IopKernel, VerticalBlanksOfTheConsoleClockReachIopWaiters)
 {
   InitConsole();
   sceSifInitRpc(0); // attaches the I/O processor to the field clock
-  RunOnIop([] {
-    const uint64_t before = iop::VblankCount();
-    EXPECT_EQ(iop::WaitVblankStart(), 0);
-    EXPECT_EQ(iop::WaitVblankEnd(), 0);
-    EXPECT_EQ(iop::WaitVblankStart(), 0);
-    EXPECT_GE(iop::VblankCount(), before + 2);
-  });
+  RunOnIop(
+      []
+      {
+        const uint64_t before = iop::VblankCount();
+        EXPECT_EQ(iop::WaitVblankStart(), 0);
+        EXPECT_EQ(iop::WaitVblankEnd(), 0);
+        EXPECT_EQ(iop::WaitVblankStart(), 0);
+        EXPECT_GE(iop::VblankCount(), before + 2);
+      });
 }
 
 TEST(IopKernel, SemaphoresInterruptsAndTheSystemClock)
 {
   InitConsole();
-  RunOnIop([] {
-    iop::SemaParam sp;
-    sp.initial = 1;
-    sp.max = 1;
-    const int s = iop::CreateSema(sp);
-    EXPECT_EQ(iop::SignalSema(s), iop::KE_SEMA_OVF);
-    EXPECT_EQ(iop::PollSema(s), 0);
-    EXPECT_EQ(iop::PollSema(s), iop::KE_SEMA_ZERO);
-    iop::SemaStatus st;
-    EXPECT_EQ(iop::ReferSemaStatus(s, &st), 0);
-    EXPECT_EQ(st.max, 1);
-    EXPECT_EQ(iop::DeleteSema(s), 0);
-    EXPECT_EQ(iop::WaitSema(s), iop::KE_UNKNOWN_SEMID);
-    sp.initial = 2;
-    EXPECT_LT(iop::CreateSema(sp), 0);
+  RunOnIop(
+      []
+      {
+        iop::SemaParam sp;
+        sp.initial = 1;
+        sp.max = 1;
+        const int s = iop::CreateSema(sp);
+        EXPECT_EQ(iop::SignalSema(s), iop::KE_SEMA_OVF);
+        EXPECT_EQ(iop::PollSema(s), 0);
+        EXPECT_EQ(iop::PollSema(s), iop::KE_SEMA_ZERO);
+        iop::SemaStatus st;
+        EXPECT_EQ(iop::ReferSemaStatus(s, &st), 0);
+        EXPECT_EQ(st.max, 1);
+        EXPECT_EQ(iop::DeleteSema(s), 0);
+        EXPECT_EQ(iop::WaitSema(s), iop::KE_UNKNOWN_SEMID);
+        sp.initial = 2;
+        EXPECT_LT(iop::CreateSema(sp), 0);
 
-    // An SPU2 interrupt raised while interrupts are suspended is delivered at resume.
-    static std::atomic<int> s_hits{0};
-    ASSERT_EQ(iop::RegisterIntrHandler(iop::IRQ_SPU2, 1, [](void*) { s_hits++; return 1; }, nullptr), 0);
-    ASSERT_EQ(iop::EnableIntr(iop::IRQ_SPU2), 0);
-    int state = 0;
-    ASSERT_EQ(iop::CpuSuspendIntr(&state), 0);
-    int again = 0;
-    EXPECT_EQ(iop::CpuSuspendIntr(&again), iop::KE_CPUDI);
-    iop::RaiseIntr(iop::IRQ_SPU2);
-    iop::DelayThread(1000);
-    EXPECT_EQ(s_hits.load(), 0);
-    iop::CpuResumeIntr(state);
-    iop::DelayThread(1000);
-    EXPECT_EQ(s_hits.load(), 1);
-    EXPECT_EQ(iop::RegisterIntrHandler(iop::IRQ_SPU2, 1, [](void*) { return 1; }, nullptr),
-              iop::KE_FOUND_HANDLER);
-    EXPECT_EQ(iop::RegisterIntrHandler(99, 1, [](void*) { return 1; }, nullptr), iop::KE_ILLEGAL_INTRCODE);
-    EXPECT_EQ(iop::ReleaseIntrHandler(iop::IRQ_SPU2), 0);
+        // An SPU2 interrupt raised while interrupts are suspended is delivered at resume.
+        static std::atomic<int> s_hits{0};
+        ASSERT_EQ(iop::RegisterIntrHandler(
+                      iop::IRQ_SPU2, 1,
+                      [](void*)
+                      {
+                        s_hits++;
+                        return 1;
+                      },
+                      nullptr),
+                  0);
+        ASSERT_EQ(iop::EnableIntr(iop::IRQ_SPU2), 0);
+        int state = 0;
+        ASSERT_EQ(iop::CpuSuspendIntr(&state), 0);
+        int again = 0;
+        EXPECT_EQ(iop::CpuSuspendIntr(&again), iop::KE_CPUDI);
+        iop::RaiseIntr(iop::IRQ_SPU2);
+        iop::DelayThread(1000);
+        EXPECT_EQ(s_hits.load(), 0);
+        iop::CpuResumeIntr(state);
+        iop::DelayThread(1000);
+        EXPECT_EQ(s_hits.load(), 1);
+        EXPECT_EQ(iop::RegisterIntrHandler(
+                      iop::IRQ_SPU2, 1, [](void*) { return 1; }, nullptr),
+                  iop::KE_FOUND_HANDLER);
+        EXPECT_EQ(iop::RegisterIntrHandler(
+                      99, 1, [](void*) { return 1; }, nullptr),
+                  iop::KE_ILLEGAL_INTRCODE);
+        EXPECT_EQ(iop::ReleaseIntrHandler(iop::IRQ_SPU2), 0);
 
-    // The system clock in seconds and microseconds moves with delays.
-    iop::SysClock a, b;
-    iop::GetSystemTime(&a);
-    EXPECT_EQ(iop::DelayThread(1500000), 0);
-    iop::GetSystemTime(&b);
-    uint32_t sa, ua, sb, ub;
-    iop::SysClock2USec(&a, &sa, &ua);
-    iop::SysClock2USec(&b, &sb, &ub);
-    EXPECT_LT(ua, 1000000u);
-    const uint64_t elapsed = (uint64_t{sb} * 1000000 + ub) - (uint64_t{sa} * 1000000 + ua);
-    EXPECT_GE(elapsed, 1500000u);
-    EXPECT_LT(elapsed, 1600000u);
-  });
+        // The system clock in seconds and microseconds moves with delays.
+        iop::SysClock a, b;
+        iop::GetSystemTime(&a);
+        EXPECT_EQ(iop::DelayThread(1500000), 0);
+        iop::GetSystemTime(&b);
+        uint32_t sa, ua, sb, ub;
+        iop::SysClock2USec(&a, &sa, &ua);
+        iop::SysClock2USec(&b, &sb, &ub);
+        EXPECT_LT(ua, 1000000u);
+        const uint64_t elapsed = (uint64_t{sb} * 1000000 + ub) - (uint64_t{sa} * 1000000 + ua);
+        EXPECT_GE(elapsed, 1500000u);
+        EXPECT_LT(elapsed, 1600000u);
+      });
 }
 
 // ---- modules and reboot ----
@@ -206,8 +226,10 @@ TEST(IopModules, BadModulesGiveClearErrors)
   MakeDisc("bad");
   RebootWithImage();
   const uint32_t free_before = iop::QueryTotalFreeMemSize();
-  EXPECT_EQ(sceSifLoadModule("cdrom0:\\MODULES2\\BROKEN.IRX;1", 0, nullptr), iop::LOAD_ERROR_BAD_FILE);
-  EXPECT_EQ(sceSifLoadModule("cdrom0:\\MODULES2\\NOSUCH.IRX;1", 0, nullptr), iop::LOAD_ERROR_NO_FILE);
+  EXPECT_EQ(sceSifLoadModule("cdrom0:\\MODULES2\\BROKEN.IRX;1", 0, nullptr),
+            iop::LOAD_ERROR_BAD_FILE);
+  EXPECT_EQ(sceSifLoadModule("cdrom0:\\MODULES2\\NOSUCH.IRX;1", 0, nullptr),
+            iop::LOAD_ERROR_NO_FILE);
   EXPECT_EQ(sceSifLoadModule("nodevice:x.irx", 0, nullptr), iop::LOAD_ERROR_NO_FILE);
   // An entry that fails leaves nothing resident and gives its memory back.
   const char args[] = "-fail";
@@ -283,7 +305,8 @@ TEST(IopModules, ModuleLoadsFromAnImageDisc)
   sceSifClientData client;
   ASSERT_EQ(sceSifBindRpc(&client, echo::ECHO_SID, 0), 0);
   EXPECT_NE(client.server, nullptr);
-  EXPECT_EQ(sceSifCallRpc(&client, echo::ECHO_FN_ECHO, 0, nullptr, 0, nullptr, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(sceSifCallRpc(&client, echo::ECHO_FN_ECHO, 0, nullptr, 0, nullptr, 0, nullptr, nullptr),
+            0);
   fs::remove(image);
 }
 
@@ -356,62 +379,67 @@ TEST(IopCdvd, SectorReadsOfAMultiMegabyteFileMatchEveryByte)
   InitConsole();
   MakeDisc("read", DATA_BYTES);
   RebootWithImage();
-  RunOnIop([] {
-    ASSERT_EQ(iop::sceCdInit(iop::SCECdINIT), 1);
-    EXPECT_EQ(iop::sceCdDiskReady(0), iop::SCECdComplete);
-    iop::sceCdlFILE file;
-    ASSERT_EQ(iop::sceCdSearchFile(&file, "\\DATA.BIN;1"), 1);
-    ASSERT_EQ(file.size, DATA_BYTES);
-    EXPECT_EQ(iop::sceCdSearchFile(&file, "\\NOSUCH.BIN;1"), 0);
-    ASSERT_EQ(iop::sceCdSearchFile(&file, "\\data.bin;1"), 1);
-    iop::sceCdCallback([](int reason) {
-      if (reason == iop::SCECdFuncRead)
-        g_callbacks++;
-    });
-    constexpr uint32_t CHUNK = 8;
-    auto* buf = static_cast<uint8_t*>(iop::AllocSysMemory(iop::ALLOC_FIRST, CHUNK * 2048, nullptr));
-    ASSERT_NE(buf, nullptr);
-    iop::sceCdRMode mode{255, 0, 0, 0};
-    const uint32_t sectors = (file.size + 2047) / 2048;
-    size_t mismatches = 0, reads = 0;
-    for (uint32_t s = 0; s < sectors; s += CHUNK)
-    {
-      const uint32_t n = std::min(CHUNK, sectors - s);
-      ASSERT_EQ(iop::sceCdRead(file.lsn + s, n, buf, &mode), 1);
-      if (console::sched::Clock::Get().IsVirtual()) // the read cannot have finished yet
+  RunOnIop(
+      []
       {
-        EXPECT_EQ(iop::sceCdRead(file.lsn + s, n, buf, &mode), 0) << "a second read while busy";
-      }
-      iop::sceCdSync(0);
-      ASSERT_EQ(iop::sceCdGetError(), iop::SCECdErNO);
-      ++reads;
-      for (uint32_t i = 0; i < n * 2048; ++i)
-      {
-        const size_t off = size_t{s} * 2048 + i;
-        if (off < DATA_BYTES && buf[i] != PatternByte(off))
-          ++mismatches;
-      }
-    }
-    EXPECT_EQ(mismatches, 0u);
-    EXPECT_EQ(static_cast<size_t>(g_callbacks.load()), reads);
-    iop::sceCdCallback(nullptr);
+        ASSERT_EQ(iop::sceCdInit(iop::SCECdINIT), 1);
+        EXPECT_EQ(iop::sceCdDiskReady(0), iop::SCECdComplete);
+        iop::sceCdlFILE file;
+        ASSERT_EQ(iop::sceCdSearchFile(&file, "\\DATA.BIN;1"), 1);
+        ASSERT_EQ(file.size, DATA_BYTES);
+        EXPECT_EQ(iop::sceCdSearchFile(&file, "\\NOSUCH.BIN;1"), 0);
+        ASSERT_EQ(iop::sceCdSearchFile(&file, "\\data.bin;1"), 1);
+        iop::sceCdCallback(
+            [](int reason)
+            {
+              if (reason == iop::SCECdFuncRead)
+                g_callbacks++;
+            });
+        constexpr uint32_t CHUNK = 8;
+        auto* buf =
+            static_cast<uint8_t*>(iop::AllocSysMemory(iop::ALLOC_FIRST, CHUNK * 2048, nullptr));
+        ASSERT_NE(buf, nullptr);
+        iop::sceCdRMode mode{255, 0, 0, 0};
+        const uint32_t sectors = (file.size + 2047) / 2048;
+        size_t mismatches = 0, reads = 0;
+        for (uint32_t s = 0; s < sectors; s += CHUNK)
+        {
+          const uint32_t n = std::min(CHUNK, sectors - s);
+          ASSERT_EQ(iop::sceCdRead(file.lsn + s, n, buf, &mode), 1);
+          if (console::sched::Clock::Get().IsVirtual()) // the read cannot have finished yet
+          {
+            EXPECT_EQ(iop::sceCdRead(file.lsn + s, n, buf, &mode), 0) << "a second read while busy";
+          }
+          iop::sceCdSync(0);
+          ASSERT_EQ(iop::sceCdGetError(), iop::SCECdErNO);
+          ++reads;
+          for (uint32_t i = 0; i < n * 2048; ++i)
+          {
+            const size_t off = size_t{s} * 2048 + i;
+            if (off < DATA_BYTES && buf[i] != PatternByte(off))
+              ++mismatches;
+          }
+        }
+        EXPECT_EQ(mismatches, 0u);
+        EXPECT_EQ(static_cast<size_t>(g_callbacks.load()), reads);
+        iop::sceCdCallback(nullptr);
 
-    // The same bytes through file I/O on "cdrom0:", with a seek into the middle.
-    const int fd = iop::IoOpen("cdrom0:\\DATA.BIN;1", iop::IO_RDONLY);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(iop::IoLseek(fd, 0, iop::IO_SEEK_END), static_cast<int>(DATA_BYTES));
-    EXPECT_EQ(iop::IoLseek(fd, 1000001, iop::IO_SEEK_SET), 1000001);
-    EXPECT_EQ(iop::IoRead(fd, buf, 5000), 5000);
-    for (int i = 0; i < 5000; ++i)
-      if (buf[i] != PatternByte(1000001 + static_cast<size_t>(i)))
-        ++mismatches;
-    EXPECT_EQ(mismatches, 0u);
-    EXPECT_EQ(iop::IoWrite(fd, buf, 16), iop::IO_EACCES);
-    EXPECT_EQ(iop::IoClose(fd), 0);
-    EXPECT_EQ(iop::IoClose(fd), iop::IO_EBADF);
-    EXPECT_EQ(iop::IoOpen("cdrom0:\\DATA.BIN;1", iop::IO_WRONLY), iop::IO_EACCES);
-    iop::FreeSysMemory(buf);
-  });
+        // The same bytes through file I/O on "cdrom0:", with a seek into the middle.
+        const int fd = iop::IoOpen("cdrom0:\\DATA.BIN;1", iop::IO_RDONLY);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(iop::IoLseek(fd, 0, iop::IO_SEEK_END), static_cast<int>(DATA_BYTES));
+        EXPECT_EQ(iop::IoLseek(fd, 1000001, iop::IO_SEEK_SET), 1000001);
+        EXPECT_EQ(iop::IoRead(fd, buf, 5000), 5000);
+        for (int i = 0; i < 5000; ++i)
+          if (buf[i] != PatternByte(1000001 + static_cast<size_t>(i)))
+            ++mismatches;
+        EXPECT_EQ(mismatches, 0u);
+        EXPECT_EQ(iop::IoWrite(fd, buf, 16), iop::IO_EACCES);
+        EXPECT_EQ(iop::IoClose(fd), 0);
+        EXPECT_EQ(iop::IoClose(fd), iop::IO_EBADF);
+        EXPECT_EQ(iop::IoOpen("cdrom0:\\DATA.BIN;1", iop::IO_WRONLY), iop::IO_EACCES);
+        iop::FreeSysMemory(buf);
+      });
 }
 
 TEST(IopCdvd, InjectedErrorsSurfaceAsTheDriveCodes)
@@ -420,57 +448,59 @@ TEST(IopCdvd, InjectedErrorsSurfaceAsTheDriveCodes)
   MakeDisc("errors", 64 * 1024);
   RebootWithImage();
   const auto disc = console::hw::CurrentDisc();
-  RunOnIop([&] {
-    iop::sceCdlFILE file;
-    ASSERT_EQ(iop::sceCdSearchFile(&file, "\\DATA.BIN;1"), 1);
-    auto* buf = static_cast<uint8_t*>(iop::AllocSysMemory(iop::ALLOC_FIRST, 8 * 2048, nullptr));
-    iop::sceCdRMode mode{255, 0, 0, 0};
-    struct Case
-    {
-      int code;
-    };
-    for (const Case c : {Case{iop::SCECdErREAD}, Case{iop::SCECdErTRAY}})
-    {
-      disc->InjectReadError(c.code, 1);
-      ASSERT_EQ(iop::sceCdRead(file.lsn, 8, buf, &mode), 1);
-      iop::sceCdSync(0);
-      EXPECT_EQ(iop::sceCdGetError(), c.code);
-      // The retry goes through.
-      ASSERT_EQ(iop::sceCdRead(file.lsn, 8, buf, &mode), 1);
-      iop::sceCdSync(0);
-      EXPECT_EQ(iop::sceCdGetError(), iop::SCECdErNO);
-    }
-    disc->InjectNotReady(3);
-    for (int i = 0; i < 3; ++i)
-      EXPECT_EQ(iop::sceCdDiskReady(1), iop::SCECdNotReady);
-    EXPECT_EQ(iop::sceCdDiskReady(1), iop::SCECdComplete);
+  RunOnIop(
+      [&]
+      {
+        iop::sceCdlFILE file;
+        ASSERT_EQ(iop::sceCdSearchFile(&file, "\\DATA.BIN;1"), 1);
+        auto* buf = static_cast<uint8_t*>(iop::AllocSysMemory(iop::ALLOC_FIRST, 8 * 2048, nullptr));
+        iop::sceCdRMode mode{255, 0, 0, 0};
+        struct Case
+        {
+          int code;
+        };
+        for (const Case c : {Case{iop::SCECdErREAD}, Case{iop::SCECdErTRAY}})
+        {
+          disc->InjectReadError(c.code, 1);
+          ASSERT_EQ(iop::sceCdRead(file.lsn, 8, buf, &mode), 1);
+          iop::sceCdSync(0);
+          EXPECT_EQ(iop::sceCdGetError(), c.code);
+          // The retry goes through.
+          ASSERT_EQ(iop::sceCdRead(file.lsn, 8, buf, &mode), 1);
+          iop::sceCdSync(0);
+          EXPECT_EQ(iop::sceCdGetError(), iop::SCECdErNO);
+        }
+        disc->InjectNotReady(3);
+        for (int i = 0; i < 3; ++i)
+          EXPECT_EQ(iop::sceCdDiskReady(1), iop::SCECdNotReady);
+        EXPECT_EQ(iop::sceCdDiskReady(1), iop::SCECdComplete);
 
-    disc->SetNoDisc(true);
-    EXPECT_EQ(iop::sceCdGetDiskType(), iop::SCECdNODISC);
-    EXPECT_EQ(iop::sceCdRead(file.lsn, 8, buf, &mode), 0);
-    EXPECT_EQ(iop::sceCdGetError(), iop::SCECdErNODISC);
-    disc->SetNoDisc(false);
+        disc->SetNoDisc(true);
+        EXPECT_EQ(iop::sceCdGetDiskType(), iop::SCECdNODISC);
+        EXPECT_EQ(iop::sceCdRead(file.lsn, 8, buf, &mode), 0);
+        EXPECT_EQ(iop::sceCdGetError(), iop::SCECdErNODISC);
+        disc->SetNoDisc(false);
 
-    disc->SetType(console::hw::DISC_TYPE_CD);
-    EXPECT_EQ(iop::sceCdGetDiskType(), iop::SCECdPS2CD);
-    disc->SetType(console::hw::DISC_TYPE_DVD);
-    EXPECT_EQ(iop::sceCdGetDiskType(), iop::SCECdPS2DVD);
+        disc->SetType(console::hw::DISC_TYPE_CD);
+        EXPECT_EQ(iop::sceCdGetDiskType(), iop::SCECdPS2CD);
+        disc->SetType(console::hw::DISC_TYPE_DVD);
+        EXPECT_EQ(iop::sceCdGetDiskType(), iop::SCECdPS2DVD);
 
-    // A buffer outside I/O-processor RAM is refused.
-    uint8_t host[2048];
-    EXPECT_EQ(iop::sceCdRead(file.lsn, 1, host, &mode), 0);
-    EXPECT_EQ(iop::sceCdGetError(), iop::SCECdErBUFFER);
+        // A buffer outside I/O-processor RAM is refused.
+        uint8_t host[2048];
+        EXPECT_EQ(iop::sceCdRead(file.lsn, 1, host, &mode), 0);
+        EXPECT_EQ(iop::sceCdGetError(), iop::SCECdErBUFFER);
 
-    // Streaming reads continue from where the previous one ended.
-    ASSERT_EQ(iop::sceCdStInit(64, 8, buf), 1);
-    ASSERT_EQ(iop::sceCdStStart(file.lsn + 1, &mode), 1);
-    uint32_t err = 0;
-    EXPECT_EQ(iop::sceCdStRead(2, buf, 0, &err), 2);
-    EXPECT_EQ(iop::sceCdStRead(1, buf + 4096, 0, &err), 1);
-    EXPECT_EQ(err, 0u);
-    EXPECT_EQ(buf[4096], PatternByte(3 * 2048));
-    EXPECT_EQ(iop::sceCdStStop(), 1);
-    iop::FreeSysMemory(buf);
-  });
+        // Streaming reads continue from where the previous one ended.
+        ASSERT_EQ(iop::sceCdStInit(64, 8, buf), 1);
+        ASSERT_EQ(iop::sceCdStStart(file.lsn + 1, &mode), 1);
+        uint32_t err = 0;
+        EXPECT_EQ(iop::sceCdStRead(2, buf, 0, &err), 2);
+        EXPECT_EQ(iop::sceCdStRead(1, buf + 4096, 0, &err), 1);
+        EXPECT_EQ(err, 0u);
+        EXPECT_EQ(buf[4096], PatternByte(3 * 2048));
+        EXPECT_EQ(iop::sceCdStStop(), 1);
+        iop::FreeSysMemory(buf);
+      });
 }
 } // namespace

@@ -31,7 +31,8 @@ void StartEcho()
   console::iop::CrossWait done;
   console::sched::Cpu& iop = console::sched::Iop();
   const int id = iop.CreateThread(
-      [&](void*) {
+      [&](void*)
+      {
         char name[] = "echo";
         char* argv[] = {name, nullptr};
         if (echo::EchoStart(1, argv) != 0)

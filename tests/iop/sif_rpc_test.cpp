@@ -50,7 +50,8 @@ protected:
   echo::EchoInfo Info()
   {
     auto* info = EeAlloc<echo::EchoInfo>(1);
-    EXPECT_EQ(sceSifCallRpc(&m_client, echo::ECHO_FN_INFO, 0, nullptr, 0, info, 16, nullptr, nullptr), 0);
+    EXPECT_EQ(
+        sceSifCallRpc(&m_client, echo::ECHO_FN_INFO, 0, nullptr, 0, info, 16, nullptr, nullptr), 0);
     const echo::EchoInfo copy = *info;
     console::ee::HeapFree(info);
     return copy;
@@ -66,7 +67,9 @@ TEST_F(SifRpcTest, EchoesTheBatchSizedSendBothWays)
   for (int i = 0; i < 4096; ++i)
     m_send[i] = static_cast<uint8_t>(i * 7 + 1);
   std::memset(m_recv, 0xEE, 8192);
-  ASSERT_EQ(sceSifCallRpc(&m_client, echo::ECHO_FN_ECHO, 0, m_send, 4096, m_recv, 4096, nullptr, nullptr), 0);
+  ASSERT_EQ(
+      sceSifCallRpc(&m_client, echo::ECHO_FN_ECHO, 0, m_send, 4096, m_recv, 4096, nullptr, nullptr),
+      0);
   EXPECT_EQ(std::memcmp(m_send, m_recv, 4096), 0);
   EXPECT_EQ(m_recv[4096], 0xEE) << "the reply overran the asked size";
   const echo::EchoInfo info = Info();
@@ -95,7 +98,9 @@ TEST_F(SifRpcTest, SizesTheCallersUseArriveAsSentAndReplyExactly)
       m_send[i] = static_cast<uint8_t>(i ^ c.ssize);
     std::memset(m_recv, 0xEE, 8192);
     ASSERT_EQ(sceSifCallRpc(&m_client, echo::ECHO_FN_ECHO, 0, m_send, c.ssize,
-                            c.rsize ? m_recv : nullptr, c.rsize, nullptr, nullptr), 0) << c.what;
+                            c.rsize ? m_recv : nullptr, c.rsize, nullptr, nullptr),
+              0)
+        << c.what;
     EXPECT_EQ(Info().size, c.ssize) << c.what;
     const int echoed = std::min(c.ssize, c.rsize);
     EXPECT_EQ(std::memcmp(m_send, m_recv, static_cast<size_t>(echoed)), 0) << c.what;
@@ -111,8 +116,10 @@ TEST_F(SifRpcTest, NoWaitCallPolledToCompletion)
     m_send[i] = static_cast<uint8_t>(0xA0 + i);
   std::memset(m_recv, 0, 64);
   const int ends = g_end_calls;
-  ASSERT_EQ(sceSifCallRpc(&m_client, echo::ECHO_FN_ECHO, SIF_RPC_M_NOWAIT, m_send, 64, m_recv, 64,
-                          [](void*) { g_end_calls++; }, nullptr), 0);
+  ASSERT_EQ(sceSifCallRpc(
+                &m_client, echo::ECHO_FN_ECHO, SIF_RPC_M_NOWAIT, m_send, 64, m_recv, 64,
+                [](void*) { g_end_calls++; }, nullptr),
+            0);
   int polls = 0;
   while (sceSifCheckStatRpc(&m_client) || g_end_calls == ends)
     ASSERT_LT(++polls, 10000000);
@@ -127,8 +134,10 @@ TEST_F(SifRpcTest, RebootDropsACallTheServerIsStillWorkingOn)
   std::memcpy(m_send, &hold_us, 4);
   std::memset(m_recv, 0x11, 16);
   const int ends = g_end_calls;
-  ASSERT_EQ(sceSifCallRpc(&m_client, echo::ECHO_FN_HOLD, SIF_RPC_M_NOWAIT, m_send, 16, m_recv, 16,
-                          [](void*) { g_end_calls++; }, nullptr), 0);
+  ASSERT_EQ(sceSifCallRpc(
+                &m_client, echo::ECHO_FN_HOLD, SIF_RPC_M_NOWAIT, m_send, 16, m_recv, 16,
+                [](void*) { g_end_calls++; }, nullptr),
+            0);
   console::sched::Ee().Delay(2000); // the server takes the call and waits inside it
   EXPECT_EQ(sceSifCheckStatRpc(&m_client), 1);
   RebootWithImage();
@@ -136,28 +145,36 @@ TEST_F(SifRpcTest, RebootDropsACallTheServerIsStillWorkingOn)
   console::sched::Ee().Delay(2 * hold_us); // long past the server's wait
   EXPECT_EQ(g_end_calls, ends) << "a dropped call has no end";
   EXPECT_EQ(m_recv[0], 0x11) << "no reply arrives after the reboot";
-  EXPECT_EQ(sceSifCallRpc(&m_client, echo::ECHO_FN_ECHO, 0, m_send, 16, m_recv, 16, nullptr, nullptr),
-            SIF_RPCE_STALE);
+  EXPECT_EQ(
+      sceSifCallRpc(&m_client, echo::ECHO_FN_ECHO, 0, m_send, 16, m_recv, 16, nullptr, nullptr),
+      SIF_RPCE_STALE);
 }
 
 TEST_F(SifRpcTest, BadRequestsAreRefusedWithClearErrors)
 {
   // Sizes beyond the server's receive buffer, or negative.
-  EXPECT_EQ(sceSifCallRpc(&m_client, 1, 0, m_send, 4097, m_recv, 16, nullptr, nullptr), SIF_RPCE_SIZE);
-  EXPECT_EQ(sceSifCallRpc(&m_client, 1, 0, m_send, -1, m_recv, 16, nullptr, nullptr), SIF_RPCE_SIZE);
+  EXPECT_EQ(sceSifCallRpc(&m_client, 1, 0, m_send, 4097, m_recv, 16, nullptr, nullptr),
+            SIF_RPCE_SIZE);
+  EXPECT_EQ(sceSifCallRpc(&m_client, 1, 0, m_send, -1, m_recv, 16, nullptr, nullptr),
+            SIF_RPCE_SIZE);
   // Buffers outside main memory (the host stack).
   uint8_t stack[64] = {};
-  EXPECT_EQ(sceSifCallRpc(&m_client, 1, 0, stack, 16, m_recv, 16, nullptr, nullptr), SIF_RPCE_ADDRESS);
-  EXPECT_EQ(sceSifCallRpc(&m_client, 1, 0, m_send, 16, stack, 16, nullptr, nullptr), SIF_RPCE_ADDRESS);
+  EXPECT_EQ(sceSifCallRpc(&m_client, 1, 0, stack, 16, m_recv, 16, nullptr, nullptr),
+            SIF_RPCE_ADDRESS);
+  EXPECT_EQ(sceSifCallRpc(&m_client, 1, 0, m_send, 16, stack, 16, nullptr, nullptr),
+            SIF_RPCE_ADDRESS);
   // An unknown service: bound without a server, then every call says so.
   sceSifClientData unknown;
   EXPECT_EQ(sceSifBindRpc(&unknown, 0x7777, SIF_RPC_M_NOWAIT), 0);
   EXPECT_EQ(unknown.server, nullptr);
-  EXPECT_EQ(sceSifCallRpc(&unknown, 1, 0, m_send, 16, m_recv, 16, nullptr, nullptr), SIF_RPCE_NOSERVER);
-  EXPECT_EQ(sceSifCallRpc(nullptr, 1, 0, m_send, 16, m_recv, 16, nullptr, nullptr), SIF_RPCE_NOSERVER);
+  EXPECT_EQ(sceSifCallRpc(&unknown, 1, 0, m_send, 16, m_recv, 16, nullptr, nullptr),
+            SIF_RPCE_NOSERVER);
+  EXPECT_EQ(sceSifCallRpc(nullptr, 1, 0, m_send, 16, m_recv, 16, nullptr, nullptr),
+            SIF_RPCE_NOSERVER);
   // The client still works after all that.
   m_send[0] = 42;
-  ASSERT_EQ(sceSifCallRpc(&m_client, echo::ECHO_FN_ECHO, 0, m_send, 16, m_recv, 16, nullptr, nullptr), 0);
+  ASSERT_EQ(
+      sceSifCallRpc(&m_client, echo::ECHO_FN_ECHO, 0, m_send, 16, m_recv, 16, nullptr, nullptr), 0);
   EXPECT_EQ(m_recv[0], 42);
 }
 

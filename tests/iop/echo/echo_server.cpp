@@ -66,8 +66,10 @@ int EchoStart(int argc, char** argv)
     if (std::strcmp(argv[i], "-fail") == 0)
       return iop::NO_RESIDENT_END;
   void* state = iop::AllocSysMemory(iop::ALLOC_FIRST, sizeof(ServerState), nullptr);
-  s_receive = static_cast<uint8_t*>(iop::AllocSysMemory(iop::ALLOC_FIRST, iop::RPC_BUFFER_SIZE, nullptr));
-  s_reply = static_cast<uint8_t*>(iop::AllocSysMemory(iop::ALLOC_FIRST, iop::RPC_BUFFER_SIZE, nullptr));
+  s_receive =
+      static_cast<uint8_t*>(iop::AllocSysMemory(iop::ALLOC_FIRST, iop::RPC_BUFFER_SIZE, nullptr));
+  s_reply =
+      static_cast<uint8_t*>(iop::AllocSysMemory(iop::ALLOC_FIRST, iop::RPC_BUFFER_SIZE, nullptr));
   if (!state || !s_receive || !s_reply)
     return iop::NO_RESIDENT_END;
   s_state = new (state) ServerState{};
