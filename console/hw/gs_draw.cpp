@@ -493,6 +493,45 @@ static void BuildSetup(Setup& s, GsMemory& mem, const uint32_t* clut, const Cont
   s.sy1 = static_cast<int>(c.scissor.SCAY1());
 }
 
+// Rows [y0, y1] may be drawn by different threads only when no row can see another row's
+// pixels: the frame rows map to distinct memory, and neither the texture nor the depth buffer
+// shares memory with them (a program may read the frame it draws into).
+static bool CanBand(const Setup& s, int y0, int y1)
+{
+  if (s.fbw == 0 || y0 < 0 || y1 >= 2048)
+    return false;
+  struct Range
+  {
+    uint64_t lo, hi;
+  };
+  auto rows_range = [](uint32_t bp, uint32_t bw, uint32_t psm, int r0, int r1) {
+    const PsmInfo info = GetPsmInfo(psm);
+    const uint64_t across = info.page_w == 128 ? (bw + 1) / 2 : bw;
+    const uint64_t base = uint64_t{bp} * BLOCK_BYTES;
+    return Range{base + static_cast<uint64_t>(r0 / info.page_h) * across * PAGE_BYTES,
+                 base + static_cast<uint64_t>(r1 / info.page_h + 1) * std::max<uint64_t>(across, 1) * PAGE_BYTES};
+  };
+  auto overlap = [](Range a, Range b) { return a.lo < b.hi && b.lo < a.hi; };
+  const Range frame = rows_range(s.fbp, s.fbw, s.fpsm, y0, y1);
+  if (frame.hi > LOCAL_MEMORY_SIZE)
+    return false;
+  if (s.tme)
+  {
+    const Range tex = rows_range(s.tbp, std::max<uint32_t>(s.tbw, 1), s.tpsm, 0, static_cast<int>(s.th) - 1);
+    if (tex.hi > LOCAL_MEMORY_SIZE || overlap(frame, tex))
+      return false;
+    if (s.tpsm == PSMT8 || s.tpsm == PSMT4 || s.tpsm == PSMT8H || s.tpsm == PSMT4HL || s.tpsm == PSMT4HH)
+      return false; // the CLUT was loaded already, but keep indexed textures simple
+  }
+  if (s.ztst >= 2 || s.zwrite)
+  {
+    const Range z = rows_range(s.zbp, s.zbw, s.zpsm, y0, y1);
+    if (z.hi > LOCAL_MEMORY_SIZE || overlap(frame, z))
+      return false;
+  }
+  return true;
+}
+
 // A fill is "flat" when every pixel gets the same value whatever is in the frame buffer.
 static bool IsFlatFill(const Setup& s)
 {
@@ -683,7 +722,7 @@ static bool FastTexturedSprite(const Setup& s, const Vertex& c, int cx0, int cy0
   }
   };
   // Large sprites go in bands of rows on the pool; rows do not touch each other's pixels.
-  if (static_cast<int64_t>(cx1 - cx0 + 1) * (cy1 - cy0 + 1) >= 16384)
+  if (static_cast<int64_t>(cx1 - cx0 + 1) * (cy1 - cy0 + 1) >= 16384 && CanBand(s, cy0, cy1))
     pool.Run(cy0, cy1 + 1, rows);
   else
     rows(cy0, cy1 + 1, 0);
@@ -989,7 +1028,7 @@ void Gs::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
   drawn += band_pixels;
   };
   // Large triangles go in bands of rows on the pool: each row writes only its own pixels.
-  if (static_cast<int64_t>(px1 - px0 + 1) * (py1 - py0 + 1) >= 32768)
+  if (static_cast<int64_t>(px1 - px0 + 1) * (py1 - py0 + 1) >= 32768 && CanBand(s, py0, py1))
     Pool().Run(py0, py1 + 1, rows);
   else
     rows(py0, py1 + 1, 0);
