@@ -35,7 +35,8 @@ using Core = Ops<PageBus>;
 
 const PageHandlers* g_pages = NULL_PAGES;
 Threaded g_threaded[0x10000];
-uintptr_t g_stackFloor = UINTPTR_MAX;
+Threaded* g_next = g_threaded;
+uintptr_t g_stackFloor = 0;
 const uint8_t* g_fastRead[0x10000];
 uint8_t* g_fastWrite[0x10000];
 
@@ -53,13 +54,18 @@ namespace
 // Room the handler chain may use below the run loop's frame before it unwinds to the loop.
 constexpr uintptr_t CHAIN_STACK = 256 * 1024;
 
+m68k::Threaded s_stopTable[0x10000];
+
 // Every assigned entry of the handlers table: runs just the current instruction.
 void StepCurrent()
 {
-  const uintptr_t floor = m68k::g_stackFloor;
-  m68k::g_stackFloor = UINTPTR_MAX;
+  if (!s_stopTable[0])
+    for (m68k::Threaded& entry : s_stopTable)
+      entry = &Core::StopBeforeNext;
+  m68k::Threaded* const next = m68k::g_next;
+  m68k::g_next = s_stopTable;
   m68k::g_threaded[g_m68k.opcode & 0xFFFF](g_m68k.opcode, g_m68k.pc, g_m68k.cycles);
-  m68k::g_stackFloor = floor;
+  m68k::g_next = next;
 }
 
 // The run loop's entry for an opcode whose handler was installed from outside.

@@ -23,8 +23,19 @@ constexpr M68kState& R = g_m68k;
 using Threaded = void (*)(uint32_t opcode, uint32_t pc, int32_t cycles);
 
 // The table the run loop dispatches through (the handlers table holds the same instructions as
-// plain functions), and the stack depth below which handlers return to the loop.
+// plain functions), and the table each handler passes the next opcode to: the same one, or while
+// a single instruction is stepped, one whose every entry gives control back.
 extern Threaded g_threaded[0x10000];
+extern Threaded* g_next;
+
+// Handlers end in calls that an optimising build turns into jumps. A build that may not (no
+// optimisation, or sanitizers that keep frames alive) also watches the stack and unwinds to the
+// run loop before the chain grows deep.
+#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
+constexpr bool GUARD_CHAIN = false;
+#else
+constexpr bool GUARD_CHAIN = true;
+#endif
 extern uintptr_t g_stackFloor;
 
 M68K_INLINE uintptr_t StackPointer()
@@ -207,18 +218,35 @@ struct Ops
       return Fetch16(c) & MASK<S>;
   }
 
-  // Ends every handler: runs the next instruction while the slice lasts. The call is in tail
-  // position, so an optimising build jumps from handler to handler; the stack check returns to
-  // the run loop should a build not do that, and single steps set the floor to stop at once.
+  // Ends every handler: runs the next instruction while the slice lasts.
   M68K_INLINE static void Next(Ctx& c)
   {
-    if (c.cyc < 0 || StackPointer() < g_stackFloor) [[unlikely]]
+    if (c.cyc < 0 || (GUARD_CHAIN && StackPointer() < g_stackFloor)) [[unlikely]]
     {
       Sync(c);
       return;
     }
+    const uint8_t* p = B::ReadPtr(c.pc);
+    if (!p) [[unlikely]]
+      return NextThroughPages(c.op, c.pc, c.cyc);
+    const uint32_t w = LoadBe16(p);
+    return g_next[w](w, c.pc + 2, c.cyc - 4);
+  }
+
+  // The opcode fetch through the page handlers, kept out of line so that handlers which make no
+  // calls of their own need no frame.
+  [[gnu::noinline]] static void NextThroughPages(uint32_t o, uint32_t p, int32_t k)
+  {
+    Ctx c{o, p, k};
     const uint32_t w = ReadRaw<2>(c, c.pc);
-    return g_threaded[w](w, c.pc + 2, c.cyc - 4);
+    return g_next[w](w, c.pc + 2, c.cyc - 4);
+  }
+
+  // The entry of the stepping table: undoes the fetch of the next opcode and stops.
+  static void StopBeforeNext(uint32_t, uint32_t p, int32_t k)
+  {
+    R.pc = p - 2;
+    R.cycles = k + 4;
   }
 
   template <int S>
