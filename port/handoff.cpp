@@ -23,7 +23,7 @@ HandoffBlock g_handoffBlock;
 
 namespace
 {
-constexpr int PSMT8 = 0x13;
+constexpr int PSMT8 = console::hw::gs::PSMT8;
 constexpr int PORT_GAMES = 4; // menu items 0..3 are the port games
 
 HandoffCardReady s_cardReady = nullptr;
