@@ -227,7 +227,6 @@ void Dmac::Run(int ch)
   c.pending = false;
   if (!c.chcr.DIR() && ch != DMA_TO_IPU)
     WarnOnce("DMA %s: transfers towards memory are not simulated", CHANNEL_NAMES[ch]);
-  bool ok = true;
   switch (c.chcr.MOD())
   {
   case 0: // normal
@@ -237,22 +236,19 @@ void Dmac::Run(int ch)
       std::snprintf(line, sizeof line, "dma %s normal 0x%08x qwc=%u", CHANNEL_NAMES[ch], c.madr, c.qwc);
       m_trace(line);
     }
-    ok = Transfer(ch, c.madr, c.qwc);
-    if (ok)
+    if (Transfer(ch, c.madr, c.qwc))
     {
       c.madr += c.qwc * 16;
       c.qwc = 0;
     }
     break;
   case 1:
-    ok = RunChain(ch);
+    RunChain(ch); // an error has been reported and flagged; the channel stops either way
     break;
   default:
     Fail(ch, "transfer mode %u is not one this console uses", c.chcr.MOD());
-    ok = false;
     break;
   }
-  (void)ok;
   c.chcr.set_STR(0);
   m_stat.set_CIS(m_stat.CIS() | (1u << ch));
 }

@@ -671,7 +671,7 @@ void Gs::VertexKick(uint32_t xyz_x, uint32_t xyz_y, uint32_t z, bool draw, bool 
   if (m_queue_count < needed)
     return;
   if (draw)
-    DrawPrimitive(m_queue, needed);
+    DrawPrimitive(m_queue);
   switch (m_prim.PRIM())
   {
   case PRIM_LINE_STRIP:

@@ -120,7 +120,7 @@ public:
 
   // --- Inspection (tests, tools) --------------------------------------------------------------
   const Context& Ctx(int i) const { return m_ctx[i & 1]; }
-  uint64_t Signal() const { return m_siglblid.hex; }
+  // Pixels primitives covered inside the scissor since construction.
   uint64_t PixelsDrawn() const { return m_pixels_drawn; }
 
 private:
@@ -149,7 +149,7 @@ private:
   size_t ReadTransferLocked(uint8_t* dst, size_t bytes);
 
   // Rasteriser (gs_draw.cpp).
-  void DrawPrimitive(const Vertex* v, int count);
+  void DrawPrimitive(const Vertex* v);
   void DrawSprite(const Vertex& a, const Vertex& b);
   void DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c);
   void DrawLine(const Vertex& a, const Vertex& b);

@@ -729,9 +729,8 @@ static bool FastTexturedSprite(const Setup& s, const Vertex& c, int cx0, int cy0
   return true;
 }
 
-void Gs::DrawPrimitive(const Vertex* v, int count)
+void Gs::DrawPrimitive(const Vertex* v)
 {
-  (void)count;
   switch (m_prim.PRIM())
   {
   case PRIM_POINT: DrawPoint(v[0]); break;

@@ -222,6 +222,7 @@ TEST(GsBands, WorkerThreadsDrawTheSamePixels)
     return std::make_pair(mem, frame.pixels);
   };
   const auto one = scene(1), many = scene(7);
+  ASSERT_GT(one.first.size(), 0u);
   EXPECT_TRUE(one.first == many.first);
   EXPECT_TRUE(one.second == many.second);
 }
@@ -275,6 +276,18 @@ TEST(GsBands, TexturedSpriteFastPathMatchesThePixelPipeline)
 
 TEST(GsRegisters, FormatterAndSignalFinish)
 {
+  {
+    // A sprite counts the pixels its scissored rectangle covers.
+    gs::Gs g;
+    AdPacket p;
+    gs::ScissorReg sc;
+    sc.set_SCAX1(9);
+    sc.set_SCAY1(9);
+    p.Ad(gs::GS_SCISSOR_1, sc.hex).Ad(gs::GS_FRAME_1, uint64_t{1} << 16).Ad(gs::GS_PRIM, gs::PRIM_SPRITE);
+    p.Ad(gs::GS_XYZ2, 0).Ad(gs::GS_XYZ2, (100 * 16) | (4 * 16 << 16));
+    p.Send(g);
+    EXPECT_EQ(g.PixelsDrawn(), 40u);
+  }
   gs::Tex0Reg t;
   t.set_TBP0(0x2BC0);
   t.set_PSM(gs::PSMT8);
