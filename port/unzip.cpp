@@ -261,9 +261,9 @@ inline bool unzipPastEnd()
 
 // ---- Table building ----
 
-uint32_t unzipSymbolEntry(CodeKind kind, unsigned symbol, unsigned length)
+template <CodeKind KIND> uint32_t unzipSymbolEntry(unsigned symbol, unsigned length)
 {
-  switch (kind)
+  switch (KIND)
   {
   case CodeKind::PRECODE:
     return MakeEntry(symbol, length, 0, ENTRY_LITERAL);
@@ -289,8 +289,9 @@ uint32_t unzipSymbolEntry(CodeKind kind, unsigned symbol, unsigned length)
 // is a single 1-bit code; 2 when it over-subscribes the code space; 3 when the tables do not
 // fit. A set with no codes gives a root that only holds invalid entries. The root size is fixed
 // per kind of code so that the decoder's masks are constants.
-int unzipBuildTable(const uint8_t* lengths, unsigned count, CodeKind kind, unsigned root,
-                    uint32_t* table, unsigned tableSize)
+template <CodeKind KIND>
+int unzipBuildTable(const uint8_t* lengths, unsigned count, unsigned root, uint32_t* table,
+                    unsigned tableSize)
 {
   unsigned lengthCount[16] = {};
   for (unsigned i = 0; i < count; i++)
@@ -356,7 +357,7 @@ int unzipBuildTable(const uint8_t* lengths, unsigned count, CodeKind kind, unsig
     std::memcpy(table + (1u << (len - 1)), table, (1u << (len - 1)) * sizeof(uint32_t));
     for (; remaining[len] != 0; remaining[len]--, k++)
     {
-      table[code] = unzipSymbolEntry(kind, sorted[k], len);
+      table[code] = unzipSymbolEntry<KIND>(sorted[k], len);
       code = nextCode(code, len);
     }
   }
@@ -396,7 +397,7 @@ int unzipBuildTable(const uint8_t* lengths, unsigned count, CodeKind kind, unsig
         std::fill(table + subStart, table + used, ENTRY_INVALID);
       table[prefix] = subStart << 16 | subBits << 8 | ENTRY_EXCEPTIONAL | ENTRY_LINK | root;
     }
-    const uint32_t entry = unzipSymbolEntry(kind, symbol, len - root);
+    const uint32_t entry = unzipSymbolEntry<KIND>(symbol, len - root);
     for (unsigned i = code >> root; i < (1u << subBits); i += 1u << (len - root))
       table[subStart + i] = entry;
     remaining[len]--;
@@ -668,14 +669,14 @@ int unzipInflateFixed()
     std::fill(lengths + 144, lengths + 256, 9);
     std::fill(lengths + 256, lengths + 280, 7);
     std::fill(lengths + 280, lengths + 288, 8);
-    result = unzipBuildTable(lengths, FIXED_LITLEN_CODES, CodeKind::LITLEN, LITLEN_ROOT, tables,
-                             LITLEN_ENOUGH);
+    result = unzipBuildTable<CodeKind::LITLEN>(lengths, FIXED_LITLEN_CODES, LITLEN_ROOT, tables,
+                                               LITLEN_ENOUGH);
     if (result == 0)
     {
       // 30 codes of 5 bits leave two unused: an incomplete set, accepted here.
       std::fill(lengths, lengths + MAX_DIST_CODES, 5);
-      result = unzipBuildTable(lengths, MAX_DIST_CODES, CodeKind::DIST, DIST_ROOT,
-                               tables + LITLEN_ENOUGH, 1u << DIST_ROOT);
+      result = unzipBuildTable<CodeKind::DIST>(lengths, MAX_DIST_CODES, DIST_ROOT,
+                                               tables + LITLEN_ENOUGH, 1u << DIST_ROOT);
       if (result == 1)
         result = 0;
     }
@@ -700,9 +701,10 @@ int unzipInflateDynamic()
   for (unsigned i = 0; i < hclen; i++)
     codeLengths[CODE_LENGTH_ORDER[i]] = static_cast<uint8_t>(unzipGetBits(3));
   uint32_t* preTable = unzipAllocArray<uint32_t>(PRECODE_ENOUGH);
-  if (!lengths || !preTable || hlit > MAX_LITLEN_CODES || hdist > MAX_DIST_CODES ||
-      unzipBuildTable(codeLengths, 19, CodeKind::PRECODE, PRECODE_ROOT, preTable, PRECODE_ENOUGH) !=
-          0)
+  const bool usable = lengths && preTable && hlit <= MAX_LITLEN_CODES && hdist <= MAX_DIST_CODES &&
+                      unzipBuildTable<CodeKind::PRECODE>(codeLengths, 19, PRECODE_ROOT, preTable,
+                                                         PRECODE_ENOUGH) == 0;
+  if (!usable)
   {
     s.scratchUsed = 0;
     return 1;
@@ -775,10 +777,10 @@ int unzipInflateDynamic()
   uint32_t* tables = unzipAllocArray<uint32_t>(LITLEN_ENOUGH + DIST_ENOUGH);
   if (lengths[END_OF_BLOCK] != 0 && tables && !unzipPastEnd())
   {
-    result = unzipBuildTable(lengths, hlit, CodeKind::LITLEN, LITLEN_ROOT, tables, LITLEN_ENOUGH);
+    result = unzipBuildTable<CodeKind::LITLEN>(lengths, hlit, LITLEN_ROOT, tables, LITLEN_ENOUGH);
     if (result == 0)
-      result = unzipBuildTable(lengths + hlit, hdist, CodeKind::DIST, DIST_ROOT,
-                               tables + LITLEN_ENOUGH, DIST_ENOUGH);
+      result = unzipBuildTable<CodeKind::DIST>(lengths + hlit, hdist, DIST_ROOT,
+                                               tables + LITLEN_ENOUGH, DIST_ENOUGH);
     if (result == 0)
       result = unzipInflateCodes(tables);
   }
