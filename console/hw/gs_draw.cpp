@@ -63,6 +63,12 @@ inline int64_t SafeFixed(double v)
   return static_cast<int64_t>(std::floor(std::clamp(v, -1099511627776.0, 1099511627776.0)));
 }
 
+// A 16.16 fixed-point colour as a channel value 0-255.
+inline uint32_t Channel(int64_t v)
+{
+  return static_cast<uint32_t>(std::clamp<int64_t>(v >> 16, 0, 255));
+}
+
 inline uint32_t Expand16(uint32_t raw, const Setup& s)
 {
   const uint32_t r = (raw & 0x1F) << 3, g = ((raw >> 5) & 0x1F) << 3, b = ((raw >> 10) & 0x1F) << 3;
@@ -911,6 +917,12 @@ void Gs::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
   const uint32_t fast_rgba = c.r | (c.g << 8) | (c.b << 16) | (static_cast<uint32_t>(c.a | (s.fba ? 0x80 : 0)) << 24);
   const uint32_t fast_mask = s.fbmsk | (s.f24 ? 0xFF000000u : 0);
   const bool tex_fixed_lod = s.tme && !s.need_lod;
+  const int64_t dr = SafeFixed(pr.dx * 65536.0), dg = SafeFixed(pg.dx * 65536.0);
+  const int64_t db = SafeFixed(pb.dx * 65536.0), da = SafeFixed(pa.dx * 65536.0);
+  const int64_t dfg = SafeFixed(pf.dx * 65536.0);
+  // Gouraud fills with nothing else to do go straight to memory.
+  const bool fast_gouraud = !fast && gouraud && IsFlatFill(s) && (s.fpsm == PSMCT32 || s.f24);
+  const uint32_t fba_bit = s.fba ? 0x80 : 0;
   std::atomic<uint64_t> drawn{0};
   auto rows = [&](int ya, int yb, unsigned) {
   uint64_t band_pixels = 0;
@@ -961,16 +973,18 @@ void Gs::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
     }
     // Attributes at the span's first pixel, then stepped along it.
     const double fx0 = xl, fyd = y;
-    double z = pz.At(fx0, fyd), r = 0, g = 0, bl = 0, al = 0, fg = 0, ss = 0, tt = 0, qq = 1;
+    // Colours and fog step in 16.16 fixed point, the same in every path.
+    double z = pz.At(fx0, fyd), ss = 0, tt = 0, qq = 1;
+    int64_t r = 0, g = 0, bl = 0, al = 0, fg = 0;
     if (gouraud)
     {
-      r = pr.At(fx0, fyd);
-      g = pg.At(fx0, fyd);
-      bl = pb.At(fx0, fyd);
-      al = pa.At(fx0, fyd);
+      r = SafeFixed(pr.At(fx0, fyd) * 65536.0);
+      g = SafeFixed(pg.At(fx0, fyd) * 65536.0);
+      bl = SafeFixed(pb.At(fx0, fyd) * 65536.0);
+      al = SafeFixed(pa.At(fx0, fyd) * 65536.0);
     }
     if (s.fge)
-      fg = pf.At(fx0, fyd);
+      fg = SafeFixed(pf.At(fx0, fyd) * 65536.0);
     if (s.tme)
     {
       ss = ps.At(fx0, fyd);
@@ -978,8 +992,24 @@ void Gs::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
       if (!s.fst)
         qq = pq.At(fx0, fyd);
     }
-    for (int x = xl; x <= xr; x++, z += pz.dx, r += pr.dx, g += pg.dx, bl += pb.dx, al += pa.dx,
-             fg += pf.dx, ss += ps.dx, tt += pt.dx, qq += pq.dx)
+    if (fast_gouraud)
+    {
+      uint32_t* words = m_mem.Words();
+      const uint32_t yy = static_cast<uint32_t>(y) & 2047;
+      const uint16_t* rt = Swizzle().ct32[yy & 31];
+      const uint32_t base = s.fbp * 64 + (yy >> 5) * s.fbw * 2048;
+      for (int x = xl; x <= xr; x++, r += dr, g += dg, bl += db, al += da)
+      {
+        const uint32_t xx = static_cast<uint32_t>(x) & 2047;
+        const uint32_t rgba = Channel(r) | (Channel(g) << 8) | (Channel(bl) << 16) |
+                              ((Channel(al) | fba_bit) << 24);
+        uint32_t& p = words[(base + (xx >> 6) * 2048 + rt[xx & 63]) & 0xFFFFF];
+        p = (p & fast_mask) | (rgba & ~fast_mask);
+      }
+      continue;
+    }
+    for (int x = xl; x <= xr; x++, z += pz.dx, r += dr, g += dg, bl += db, al += da, fg += dfg,
+             ss += ps.dx, tt += pt.dx, qq += pq.dx)
     {
       Fragment f;
       f.x = x;
@@ -987,10 +1017,10 @@ void Gs::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
       f.z = z <= 0 ? 0 : z >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(z);
       if (gouraud)
       {
-        f.r = std::clamp(SafeInt(r), 0, 255);
-        f.g = std::clamp(SafeInt(g), 0, 255);
-        f.b = std::clamp(SafeInt(bl), 0, 255);
-        f.a = std::clamp(SafeInt(al), 0, 255);
+        f.r = static_cast<int>(Channel(r));
+        f.g = static_cast<int>(Channel(g));
+        f.b = static_cast<int>(Channel(bl));
+        f.a = static_cast<int>(Channel(al));
       }
       else
       {
@@ -999,7 +1029,7 @@ void Gs::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
         f.b = c.b;
         f.a = c.a;
       }
-      f.fog = s.fge ? static_cast<uint8_t>(std::clamp(SafeInt(fg), 0, 255)) : c.fog;
+      f.fog = s.fge ? static_cast<uint8_t>(Channel(fg)) : c.fog;
       if (s.tme)
       {
         int u, vv;
