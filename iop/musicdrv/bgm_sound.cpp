@@ -551,7 +551,6 @@ int32_t bgmRowSetup(uint32_t record, uint32_t row)
   }
   RowLock lock;
   BgmRow& r = s.rows[row];
-  Keys(sd::KOFF, row, true);
   r = BgmRow{};
   r.row = row;
   r.record = record;
@@ -709,7 +708,6 @@ int32_t bgmStreamSetup(uint32_t record, uint32_t row, uint32_t delay)
   iop::Printf("**QT**:bdelay = %d\n", static_cast<int>(delay));
   RowLock lock;
   BgmRow& r = s.rows[row];
-  Keys(sd::KOFF, row, true);
   r = BgmRow{};
   r.row = row;
   r.record = record;
