@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -314,11 +315,23 @@ bool PopDue(ClockState& c, uint64_t limit, Event& out)
   return false;
 }
 
+// Set once the process has begun to exit: events would reach devices being destroyed.
+std::atomic<bool> s_exiting{false};
+
 void RunEvent(Event& e)
 {
+  if (s_exiting.load())
+    return;
   tl_in_interrupt = true;
   e.fn();
   tl_in_interrupt = false;
+}
+
+// At exit no further event runs, and the one in flight (if any) finishes first.
+void StopEventsAtExit()
+{
+  s_exiting.store(true);
+  std::lock_guard fire(CS().fire_mutex);
 }
 
 void InterruptThread()
@@ -376,6 +389,7 @@ void EnsureClockThread(ClockState& c)
   if (c.thread_started)
     return;
   c.thread_started = true;
+  std::atexit(StopEventsAtExit);
   std::thread(InterruptThread).detach();
 }
 

@@ -49,9 +49,10 @@ IntcState& Intc()
   return *s;
 }
 
-std::mutex s_hook_mutex;
-std::vector<FieldHookEntry> s_start_hooks;
-std::vector<FieldHookEntry> s_end_hooks;
+// Never destroyed: the clock thread may still run hooks while the process exits.
+std::mutex& s_hook_mutex = *new std::mutex;
+std::vector<FieldHookEntry>& s_start_hooks = *new std::vector<FieldHookEntry>;
+std::vector<FieldHookEntry>& s_end_hooks = *new std::vector<FieldHookEntry>;
 
 std::atomic<uint64_t> s_field{0};
 std::atomic<int64_t> s_count_offset{0};
