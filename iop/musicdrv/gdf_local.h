@@ -9,4 +9,7 @@ namespace musicdrv
 void QueueReset();
 // Directory entries of the first archive (benchmarks, tests).
 uint32_t gdfArchiveEntries();
+// Forgets every archive and open handle, giving back their memory (fuzzing, benchmarks:
+// the driver itself never unmounts).
+void gdfDropArchives();
 } // namespace musicdrv

@@ -414,7 +414,14 @@ int gdfMountMemory(const char* prefix, const uint8_t* bytes, uint32_t size)
   a.memory = bytes;
   a.memorySize = size;
   if (!S().cacheSema || !MountOne(a))
+  {
+    for (uint8_t* b : a.buffer)
+      if (b)
+        iop::FreeSysMemory(b);
+    if (a.sema > 0)
+      iop::DeleteSema(a.sema);
     return 0;
+  }
   S().archives.push_back(std::move(a));
   S().mounted = true;
   return 1;
@@ -562,6 +569,24 @@ void gdfClose(GdfHandle* h)
   State& s = S();
   if (h)
     s.handleUsed[h - s.handles] = false;
+}
+
+void gdfDropArchives()
+{
+  State& s = S();
+  for (Archive& a : s.archives)
+  {
+    for (uint8_t* b : a.buffer)
+      if (b)
+        iop::FreeSysMemory(b);
+    if (a.sema > 0)
+      iop::DeleteSema(a.sema);
+    if (a.raw)
+      VxPs2CdfClose(a.raw);
+  }
+  s.archives.clear();
+  s.mounted = false;
+  std::fill(std::begin(s.handleUsed), std::end(s.handleUsed), false);
 }
 
 uint32_t gdfArchiveEntries()
