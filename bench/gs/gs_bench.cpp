@@ -173,6 +173,56 @@ void BM_TexturedBilinearBlendedFill(benchmark::State& state)
 }
 BENCHMARK(BM_TexturedBilinearBlendedFill)->UseRealTime();
 
+// The 3D case: small textured Gouraud triangles with a depth test and depth writes, as the
+// vector-unit programs send them (a 32 x 14 grid of 20 x 32 quads over the screen).
+void BM_TexturedDepthTriangles(benchmark::State& state)
+{
+  auto g = Screen();
+  const uint32_t tbp = 0x2BC0;
+  for (uint32_t y = 0; y < 64; y++)
+    for (uint32_t x = 0; x < 64; x++)
+      g->Memory().WritePixel(gs::PSMCT32, x, y, tbp, 1, (x * 4) | ((y * 4) << 8) | 0x80400000u);
+  gs::Tex0Reg t;
+  t.set_TBP0(tbp);
+  t.set_TBW(1);
+  t.set_TW(6);
+  t.set_TH(6);
+  Ad(*g, gs::GS_TEX0_1, t.hex);
+  Ad(*g, gs::GS_TEX1_1, 0x60);
+  gs::ZbufReg z;
+  z.set_ZBP(210);
+  z.set_PSM(gs::PSMZ24 & 0xF);
+  Ad(*g, gs::GS_ZBUF_1, z.hex);
+  Ad(*g, gs::GS_TEST_1, 0x50000);
+  auto st = [](float s_coord, float t_coord) {
+    uint32_t a, b;
+    std::memcpy(&a, &s_coord, 4);
+    std::memcpy(&b, &t_coord, 4);
+    return a | (uint64_t{b} << 32);
+  };
+  uint32_t frame = 0;
+  for (auto _ : state)
+  {
+    frame++;
+    Ad(*g, gs::GS_PRIM, gs::PRIM_TRIANGLE_STRIP | (1 << 3) | (1 << 4));
+    for (int qy = 0; qy < 14; qy++)
+      for (int qx = 0; qx < 32; qx++)
+      {
+        Ad(*g, gs::GS_PRIM, gs::PRIM_TRIANGLE_STRIP | (1 << 3) | (1 << 4));
+        for (int i = 0; i < 4; i++)
+        {
+          const int x = (qx + (i & 1)) * 20, y = (qy + (i >> 1)) * 32;
+          Ad(*g, gs::GS_ST, st((i & 1) ? 1.0f : 0.0f, (i >> 1) ? 1.0f : 0.0f));
+          Ad(*g, gs::GS_RGBAQ, 0x3F80000000000000ull | 0x80000000u | ((i * 40 + 60) << 8) | 0x80);
+          Ad(*g, gs::GS_XYZ2, static_cast<uint64_t>(x * 16) | (static_cast<uint64_t>(y * 16) << 16) |
+                                  (uint64_t{1000 + frame} << 32));
+        }
+      }
+  }
+  Report(state, static_cast<uint64_t>(W) * H);
+}
+BENCHMARK(BM_TexturedDepthTriangles)->UseRealTime();
+
 void BM_PresentFrame(benchmark::State& state)
 {
   auto g = Screen();

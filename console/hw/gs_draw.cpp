@@ -56,6 +56,15 @@ inline int SafeInt(double v)
     return 0;
   return static_cast<int>(std::clamp(v, -67108864.0, 67108864.0));
 }
+// floor(v) as an int, saturated: without SSE4.1 std::floor is a library call per pixel.
+inline int SafeFloor(double v)
+{
+  if (!(v == v))
+    return 0;
+  v = std::clamp(v, -67108864.0, 67108864.0);
+  const int i = static_cast<int>(v);
+  return v < i ? i - 1 : i;
+}
 inline int64_t SafeFixed(double v)
 {
   if (!(v == v))
@@ -110,6 +119,20 @@ inline uint32_t Texel(const Setup& s, uint32_t x, uint32_t y)
   }
 }
 
+// RGBA to four 16-bit lanes of a 64-bit word, and back (lanes masked to 8 bits).
+inline uint64_t Lanes(uint32_t v)
+{
+  uint64_t x = v;
+  x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+  return (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+}
+inline uint32_t Unlanes(uint64_t x)
+{
+  x &= 0x00FF00FF00FF00FFull;
+  x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
+  return static_cast<uint32_t>(x | (x >> 16));
+}
+
 inline int Wrap(int c, uint32_t mode, uint32_t size, uint32_t minv, uint32_t maxv)
 {
   switch (mode)
@@ -135,15 +158,11 @@ inline uint32_t Sample(const Setup& s, int u, int v, bool bilinear)
   const int y0 = Wrap(v0, s.wmt, s.th, s.minv, s.maxv), y1 = Wrap(v0 + 1, s.wmt, s.th, s.minv, s.maxv);
   const uint32_t c00 = Texel(s, x0, y0), c10 = Texel(s, x1, y0);
   const uint32_t c01 = Texel(s, x0, y1), c11 = Texel(s, x1, y1);
-  uint32_t out = 0;
-  for (int sh = 0; sh < 32; sh += 8)
-  {
-    const int a = (c00 >> sh) & 0xFF, b = (c10 >> sh) & 0xFF;
-    const int c = (c01 >> sh) & 0xFF, d = (c11 >> sh) & 0xFF;
-    const int top = a * (16 - fu) + b * fu, bottom = c * (16 - fu) + d * fu;
-    out |= static_cast<uint32_t>((top * (16 - fv) + bottom * fv) >> 8) << sh;
-  }
-  return out;
+  // Four channels at once in 16-bit lanes (each stays below 2^16).
+  const uint64_t wu = static_cast<uint64_t>(fu), wv = static_cast<uint64_t>(fv);
+  const uint64_t top = Lanes(c00) * (16 - wu) + Lanes(c10) * wu;
+  const uint64_t bottom = Lanes(c01) * (16 - wu) + Lanes(c11) * wu;
+  return Unlanes((top * (16 - wv) + bottom * wv) >> 8);
 }
 
 inline uint32_t FrameAddr32(const Setup& s, int x, int y)
@@ -183,7 +202,23 @@ inline void WriteFrame(const Setup& s, int x, int y, uint32_t rgba, uint32_t mas
 
 inline uint32_t ReadZ(const Setup& s, int x, int y)
 {
+  if (s.zpsm == PSMZ24 || s.zpsm == PSMZ32)
+  {
+    const uint32_t v = s.mem->Words()[GsMemory::AddrZ32(x & 2047, y & 2047, s.zbp, s.zbw)];
+    return s.zpsm == PSMZ24 ? v & 0xFFFFFF : v;
+  }
   return s.mem->ReadPixel(s.zpsm, x & 2047, y & 2047, s.zbp, s.zbw);
+}
+
+inline void WriteZ(const Setup& s, int x, int y, uint32_t z)
+{
+  if (s.zpsm == PSMZ24 || s.zpsm == PSMZ32)
+  {
+    uint32_t& p = s.mem->Words()[GsMemory::AddrZ32(x & 2047, y & 2047, s.zbp, s.zbw)];
+    p = s.zpsm == PSMZ24 ? (p & 0xFF000000u) | (z & 0xFFFFFF) : z;
+    return;
+  }
+  s.mem->WritePixel(s.zpsm, x & 2047, y & 2047, s.zbp, s.zbw, z);
 }
 
 // Source colour and alpha of a fragment after texturing and fog.
@@ -257,7 +292,7 @@ inline __attribute__((always_inline)) void ShadePixel(const Setup& s, const Frag
       return;
   }
   if (write_z)
-    s.mem->WritePixel(s.zpsm, f.x & 2047, f.y & 2047, s.zbp, s.zbw, std::min(fz, s.zmax));
+    WriteZ(s, f.x, f.y, std::min(fz, s.zmax));
   if (!write_fb)
     return;
   int r = f.r, g = f.g, b = f.b;
@@ -922,6 +957,7 @@ void Gs::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
   const int64_t dfg = SafeFixed(pf.dx * 65536.0);
   // Gouraud fills with nothing else to do go straight to memory.
   const bool fast_gouraud = !fast && gouraud && IsFlatFill(s) && (s.fpsm == PSMCT32 || s.f24);
+  const double tex_w16 = s.tw * 16.0, tex_h16 = s.th * 16.0;
   const uint32_t fba_bit = s.fba ? 0x80 : 0;
   std::atomic<uint64_t> drawn{0};
   auto rows = [&](int ya, int yb, unsigned) {
@@ -1036,15 +1072,15 @@ void Gs::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
         float q = 1.0f;
         if (s.fst)
         {
-          u = SafeInt(std::floor(ss));
-          vv = SafeInt(std::floor(tt));
+          u = SafeFloor(ss);
+          vv = SafeFloor(tt);
         }
         else
         {
           q = static_cast<float>(qq);
-          const double qd = qq != 0 ? qq : 1e-30;
-          u = SafeInt(std::floor(ss / qd * s.tw * 16.0));
-          vv = SafeInt(std::floor(tt / qd * s.th * 16.0));
+          const double iq = 1.0 / (qq != 0 ? qq : 1e-30);
+          u = SafeFloor(ss * iq * tex_w16);
+          vv = SafeFloor(tt * iq * tex_h16);
         }
         const bool bil = tex_fixed_lod ? s.bilinear_mag : UseBilinear(s, q);
         Combine(s, Sample(s, u, vv, bil), f.r, f.g, f.b, f.a);
