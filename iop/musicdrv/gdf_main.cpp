@@ -146,7 +146,7 @@ uint32_t cdfReadSectors(uint32_t lsn, uint32_t offset, uint32_t length, uint8_t*
 
 uint32_t RawReadAt(Archive& a, uint32_t offset, void* dst, uint32_t length)
 {
-  if (a.memory)
+  if (!a.raw)
   {
     if (offset >= a.memorySize)
       return 0;
@@ -161,7 +161,7 @@ uint32_t RawReadAt(Archive& a, uint32_t offset, void* dst, uint32_t length)
 
 uint32_t ArchiveSize(const Archive& a)
 {
-  return a.memory ? a.memorySize : a.raw->size;
+  return a.raw ? a.raw->size : a.memorySize;
 }
 
 // Checks the parts read at mount against each other: every block inside the block data and at
