@@ -1,0 +1,82 @@
+// ps2pad.h -- the pad manager: port records through connection, removal and mode changes,
+// multitap mapping, port 1's buttons and left stick with release and stick-step edges, and the
+// port programs' vibration.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "port/port_program.h"
+
+// Pad-library states the manager acts on.
+constexpr int PAD_STATE_NONE = 0;   // no controller
+constexpr int PAD_STATE_BUSY = 5;   // a command is still running
+constexpr int PAD_STATE_STABLE = 6; // ready to read
+
+constexpr int PAD_RECORDS = 4;
+
+// One record per index 0..3 (33 words). Without a multitap record k is port k, slot 0; with a
+// multitap on port 1 record k is port 0, slot k.
+struct PadPort
+{
+  int32_t port;
+  int32_t slot;
+  int32_t opened;  // 1 after the pad library accepted the open
+  int32_t removed; // 1 while no controller, or not yet read as stable
+  uint32_t buttons; // held buttons as 1 bits (0 when the read returned nothing)
+  uint8_t readBuffer[32];
+  uint32_t reserved[17];
+  int32_t actuatorsReady; // port programs: the actuator alignment was accepted
+  float vibrationTime;    // port programs: seconds of vibration left
+  uint32_t vibrationLevel; // port programs: motor value while vibrating (low byte)
+};
+static_assert(sizeof(PadPort) == 33 * 4);
+static_assert(offsetof(PadPort, readBuffer) == 20);
+static_assert(offsetof(PadPort, actuatorsReady) == 120);
+
+extern PadPort g_padPorts[PAD_RECORDS];
+
+// 1 while a multitap is attached to port 1 (the memory-card module reads it too).
+extern int g_padMultitapConnected;
+// 1 while the records are mapped to the slots of a multitap.
+extern int g_padMultitapMode;
+
+// Clears the records and opens the pad and multitap libraries. Called by the start-up.
+void padInit();
+// The per-port state machine for records 0 and 1; run by padRead and padWaitReady.
+void padUpdatePorts();
+// Once per frame: updates the ports and, while port 1 is ready, its buttons and stick; feeds
+// the key-combination recogniser.
+void padRead();
+// Non-zero while record index has no usable controller.
+int padIsRemoved(int index);
+// 1 when a button of mask was held last frame and none of mask is held now.
+int padWasReleased(int index, uint32_t mask);
+// -1 when the stick was pushed down past 100, +1 when pushed up past -100, else 0.
+int padStickStep(int index);
+// Closes record index: 1 closed (or not open), 0 refused.
+int padClose(int index);
+// Waits up to 60 fields for record 0 to have no controller or a stable one.
+void padWaitReady();
+// The last pad-library state padWaitReady read (the diagnostics notice shows it).
+int padGetLastState();
+
+// Port 1's values for this and the previous frame (sticks centred on 0).
+uint32_t padGetButtons();
+uint32_t padGetPrevButtons();
+int padGetStickX();
+int padGetStickY();
+
+// The program's idle timer: restarted on a held button or a stick step (nullptr: none).
+void padSetIdleHook(void (*hook)());
+
+// ---------------------------------------------------------------------------------------------
+// Vibration (the port programs' builds drive the actuators; the launcher's only keeps the values)
+// ---------------------------------------------------------------------------------------------
+// Whether vibration is on in the program's pad settings (the game's option record); default on.
+void padq_SetVibrationEnabled(int enabled);
+// Starts half a second of vibration at strength on port 0 or 1 when vibration is enabled, the
+// controller is connected and no vibration is running.
+void padq_Vibrate(int port, int strength);
+// Stops the port's vibration when vibration is enabled.
+void padq_StopVibration(int port);
