@@ -433,8 +433,9 @@ int32_t gdfOpen(const char* path, const char* /*mode*/)
   if (!s.handles)
     return -1;
   char normal[GDF_NAME_SIZE + 64];
-  std::strncpy(normal, path, sizeof(normal) - 1);
-  normal[sizeof(normal) - 1] = 0;
+  const size_t length = strnlen(path, sizeof(normal) - 1);
+  std::memcpy(normal, path, length);
+  normal[length] = 0;
   cdfNormalizePath(normal);
   const Archive* archive = nullptr;
   const char* name = normal;
