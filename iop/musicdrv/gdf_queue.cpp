@@ -75,8 +75,10 @@ bool SendToEe(const uint8_t* src, uint32_t dst, uint32_t n, uint32_t round)
 }
 
 // Reads bytes of the file to dst by mode (copy or DMA) through buffer; the bytes delivered.
+// The truck racer's FileRead thread (exact) reports DMA pieces the SIF cannot move as they
+// are and sends them unrounded.
 uint32_t ReadTo(uint32_t dst, uint32_t bytes, GdfHandle* h, uint32_t mode, uint8_t* buffer,
-                uint32_t piece)
+                uint32_t piece, bool exact = false)
 {
   if (!(mode & GDF_MODE_DMA))
   {
@@ -89,9 +91,16 @@ uint32_t ReadTo(uint32_t dst, uint32_t bytes, GdfHandle* h, uint32_t mode, uint8
     const uint32_t n = gdfRead(buffer, 1, std::min(piece, bytes - done), h);
     if (n == 0)
       break;
-    if (MUSICDRV_KLVRN && ((dst + done) % 4 || (dst + done) % 16 || n % 16))
-      iop::Printf("DMA Error!\n");
-    if (!SendToEe(buffer, dst + done, n, MUSICDRV_KLVRN ? 0 : DMA_ROUND))
+    if (exact)
+    {
+      if ((dst + done) % 4)
+        iop::Printf("DMA Error!\n");
+      if ((dst + done) % 16)
+        iop::Printf("DMA Error!\n");
+      if (n % 16)
+        iop::Printf("DMA Error!\n");
+    }
+    if (!SendToEe(buffer, dst + done, n, exact ? 0 : DMA_ROUND))
       break;
     done += n;
     if (n < std::min(piece, bytes - done + n))
@@ -149,7 +158,7 @@ void KlvrnFileReadThread(void*)
           static_cast<uint8_t*>(iop::AllocSysMemory(iop::ALLOC_FIRST, KLVRN_PIECE, nullptr));
     const GdfQueueEntry e = q.entries[q.head];
     if (q.threadBuffer)
-      ReadTo(e.dst, e.bytes, gdfHandle(e.handle), e.mode, q.threadBuffer, KLVRN_PIECE);
+      ReadTo(e.dst, e.bytes, gdfHandle(e.handle), e.mode, q.threadBuffer, KLVRN_PIECE, true);
     FinishHead();
     if (q.count > 0)
       iop::SignalSema(q.sema);
