@@ -24,6 +24,7 @@ const std::vector<SettingInfo>& AllSettings()
       {"CONSOLE_INPUT_SCRIPT", "", "file of scripted pad input, one line per frame event"},
       {"CONSOLE_EE_RAM_MB", "64", "main memory size in MiB (at most 256)"},
       {"CONSOLE_GS_FILE", "", "file backing graphics memory across program switches"},
+      {"CONSOLE_GS_TRACE", "", "file that receives a text trace of DMA tags, GIF tags and GS writes"},
       {"CONSOLE_DISC_LATENCY_US", "0", "added latency of each disc read, in microseconds"},
       {"CONSOLE_DISC_TYPE", "dvd", "disc type the drive reports: cd or dvd"},
       {"CONSOLE_FAULTS", "", "faults to inject, e.g. \"disc-read-error=120,card0=unformatted\""},

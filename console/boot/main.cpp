@@ -7,13 +7,13 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
 #include "console/base/settings.h"
 #include "console/ee/kernel.h"
 #include "console/hw/disc.h"
+#include "console/hw/gs_memory.h"
 
 namespace
 {
@@ -86,23 +86,9 @@ int Boot(const std::string& disc_arg, int argc, char** argv)
   }
   console::SetSetting("CONSOLE_DISC", disc_path);
   console::hw::SetCurrentDisc(disc);
-  // Graphics memory outlives each program: one unlinked file for the whole boot, held by a
-  // descriptor that every exec'd program inherits, so nothing is left behind.
-  if (console::GetSetting("CONSOLE_GS_FILE").empty())
-  {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/console-gs-XXXXXX";
-    const int fd = mkstemp(templ.data());
-    const int held = fd < 0 ? -1 : fcntl(fd, F_DUPFD, 900);
-    if (held < 0)
-    {
-      std::fprintf(stderr, "console: cannot create graphics memory file\n");
-      return 1;
-    }
-    close(fd);
-    unlink(templ.c_str());
-    console::SetSetting("CONSOLE_GS_FILE", "/proc/self/fd/" + std::to_string(held));
-  }
+  // Graphics memory outlives each program: one file for the whole boot.
+  if (console::hw::gs::SharedMemoryFile().empty())
+    return 1;
   LoadExecPS2(boot.c_str(), argc, argv);
   std::fprintf(stderr, "console: cannot start %s from %s\n", boot.c_str(), disc_arg.c_str());
   return 1;

@@ -93,7 +93,7 @@ void StartTrace(gs::Gs& g, Dmac* dmac, const std::string& path);
 gs::Gs& GsDevice()
 {
   static gs::Gs* device = [] {
-    auto* g = new gs::Gs(GetSetting("CONSOLE_GS_FILE"));
+    auto* g = new gs::Gs(gs::SharedMemoryFile());
     g->SetVideoMode(IsPal());
     g->SetPresenter(Present);
     const std::string trace = GetSetting("CONSOLE_GS_TRACE");

@@ -2,6 +2,7 @@
 #include "console/hw/gs_memory.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include "console/base/log.h"
+#include "console/base/settings.h"
 
 namespace console::hw::gs
 {
@@ -257,4 +259,28 @@ void GsMemory::WritePixel(uint32_t psm, uint32_t x, uint32_t y, uint32_t bp, uin
     break;
   }
 }
+std::string SharedMemoryFile()
+{
+  std::string path = GetSetting("CONSOLE_GS_FILE");
+  if (!path.empty())
+    return path;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/console-gs-XXXXXX";
+  const int fd = mkstemp(templ.data());
+  const int held = fd < 0 ? -1 : fcntl(fd, F_DUPFD, 900);
+  if (fd >= 0)
+  {
+    close(fd);
+    unlink(templ.c_str());
+  }
+  if (held < 0)
+  {
+    Log("gs: cannot create the file behind graphics memory: %s", std::strerror(errno));
+    return "";
+  }
+  path = "/proc/self/fd/" + std::to_string(held);
+  SetSetting("CONSOLE_GS_FILE", path);
+  return path;
+}
+
 } // namespace console::hw::gs

@@ -41,6 +41,12 @@ struct PsmInfo
 };
 PsmInfo GetPsmInfo(uint32_t psm);
 
+// The file that backs graphics memory for this run: CONSOLE_GS_FILE, or, when unset, a new
+// unlinked file held open on a descriptor that every program exec'd from here inherits (the
+// setting is then pointed at it), so graphics memory survives program switches and nothing is
+// left behind. Empty with a message when no file can be made.
+std::string SharedMemoryFile();
+
 class GsMemory
 {
 public:
