@@ -81,6 +81,7 @@ void M68kSetDebugSink(void (*sink)(const char* text));
 
 // ---- opcode table ---------------------------------------------------------------------------
 
+// Installs a handler for one opcode; the run loop then calls it as it stands, through the state.
 void M68kSetOpcodeHandler(M68kCpu* cpu, OpcodeHandler handler, uint32_t opcode);
 // Every opcode with (opcode & mask) == pattern.
 void M68kSetOpcodeHandlers(M68kCpu* cpu, OpcodeHandler handler, uint32_t pattern, uint32_t mask);
@@ -90,7 +91,9 @@ void M68kSetOpcodeHandlersExcept(M68kCpu* cpu, OpcodeHandler handler, uint32_t p
 // As above with the size field value 3 skipped.
 void M68kSetOpcodeHandlersSized(M68kCpu* cpu, OpcodeHandler handler, uint32_t pattern,
                                 uint32_t mask);
-// Allocates the table once (never freed) and fills it in its fixed order.
+// Allocates the table once (never freed) and fills it in its fixed order. Every assigned entry
+// executes just the instruction in opcode (at pc past the opcode word); the run loop itself goes
+// through the same handlers built to pass pc and the counter along in registers.
 void M68kBuildOpcodeTable(M68kCpu* cpu);
 // The handler of every entry the build leaves unassigned: resets the processor.
 void M68kUnassignedOpcode();
