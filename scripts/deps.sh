@@ -7,6 +7,7 @@ packages=(
   zlib1g-dev libpng-dev libsdl2-dev libmpeg2-4-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xorriso ffmpeg binutils-m68k-linux-gnu z80asm
+  libfreetype-dev fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,120 @@
+// probe_game.cpp -- the framework's stand-alone probe game: a picture layer, a text layer and a
+// controller monitor, run by the framework until the real games exist. Each of the first
+// passes is logged with the frames it ran, so the pacing can be checked from outside.
+//
+// "-game quitN" leaves through the exit path after N display frames; any other name runs until
+// START and SELECT are held together.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "framework/source/fw.h"
+#include "framework/source/layer.h"
+
+namespace
+{
+constexpr int LOGGED_PASSES = 12;
+
+class ProbeGame final : public Game
+{
+public:
+  explicit ProbeGame(const char* name)
+  {
+    m_nScreenWidth = 640;
+    m_nScreenHeight = 448;
+    m_nFrameRate = 60;
+    m_nPlayers = 2;
+    m_uJoinButtons = 0x40000;
+    if (name && std::strncmp(name, "quit", 4) == 0)
+      m_quitAfter = std::atoi(name + 4);
+  }
+
+  void Init() override
+  {
+    std::printf("probe: Init\n");
+    m_picture = gFramework->CreateLayer(5, MakeDesc(0, 0, 256, 128), 10, 1);
+    uint8_t* pal = m_picture->m_pPalette;
+    for (int i = 0; i < 256; i++)
+    {
+      pal[4 * i + 0] = static_cast<uint8_t>(i);
+      pal[4 * i + 1] = static_cast<uint8_t>(255 - i);
+      pal[4 * i + 2] = static_cast<uint8_t>((i * 4) & 0xFF);
+      pal[4 * i + 3] = 255;
+    }
+    m_picture->m_destRect = MakeDesc(192, 40, 448, 168);
+    m_picture->m_virtualRect = MakeDesc(0, 0, 640, 480);
+    m_text = gFramework->CreateLayer(7, MakeDesc(0, 0, 640, 480), 20, 1);
+    m_text->SetTextBufferSize(2048);
+  }
+
+  void RunFrame() override
+  {
+    m_frames++;
+    m_passFrames++;
+    uint8_t* px = m_picture->GetBuffer();
+    for (int y = 0; y < 128; y++)
+      for (int x = 0; x < 256; x++)
+        px[y * m_picture->m_nPitch + x] = static_cast<uint8_t>(x + y + m_frames);
+  }
+
+  void OnFrameSkip() override { m_passSkips++; }
+
+  void Render() override
+  {
+    LogPass();
+    m_text->ClearText();
+    m_text->SetCursor(40, 200);
+    m_text->Printf("@\x07" "Framework probe  frame %d\n", m_frames);
+    for (int c = 0; c < 4; c++)
+    {
+      const StickState l = gFramework->GetStick(c, 0), r = gFramework->GetStick(c, 1);
+      m_text->Printf("@\x0B" "pad %d %s %08x L %d,%d R %d,%d\n", c,
+                     gFramework->IsControllerConnected(c) ? "in " : "out", gFramework->GetButtons(c),
+                     l.x, l.y, r.x, r.y);
+    }
+  }
+
+private:
+  // The loop's pacing: the frames each pass ran (every pass of a 60 Hz game renders).
+  void LogPass()
+  {
+    if (m_pass < LOGGED_PASSES)
+      std::printf("probe: pass %d frames %d skips %d\n", m_pass, m_passFrames, m_passSkips);
+    m_pass++;
+    m_passFrames = 0;
+    m_passSkips = 0;
+    if (m_quitAfter > 0 && m_pass >= m_quitAfter)
+    {
+      std::printf("probe: leaving after %d passes\n", m_pass);
+      m_quitAfter = 0;
+      gFramework->ExitGame();
+    }
+    if (gFramework->IsButtonDown(0, 0x10) && gFramework->IsButtonDown(0, 0x20))
+      gFramework->ExitGame();
+  }
+
+public:
+  void IdleUpdate() override {}
+  void MixSound(void*, int, int, int) override {}
+  uint32_t GetPlayersInGame() override { return 0; }
+  int IsGameRunning() override { return 1; }
+  void SaveScores() override { std::printf("probe: SaveScores\n"); }
+
+private:
+  Layer* m_picture = nullptr;
+  Layer* m_text = nullptr;
+  int m_frames = 0;
+  int m_pass = 0;
+  int m_passFrames = 0;
+  int m_passSkips = 0;
+  int m_quitAfter = 0;
+};
+
+ProbeGame* s_game = nullptr;
+} // namespace
+
+void CreateGame(const char* name)
+{
+  s_game = new ProbeGame(name);
+  gGame = s_game;
+}

@@ -1,0 +1,418 @@
+// fw.cpp -- the framework: construction, the layer list and draw order, the error layers and
+// message box, the modal frames, and the run loop with its display-frame pacing.
+#include "framework/source/fw.h"
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "framework/source/TimeMonitor.h"
+#include "framework/source/fwassert.h"
+#include "framework/source/fwmem.h"
+#include "framework/source/resfile.h"
+
+namespace
+{
+constexpr const char* SOURCE = "framework/source/fw";
+
+void Store32(uint8_t* p, uint32_t v)
+{
+  std::memcpy(p, &v, 4);
+}
+
+// The two fixed controller set-ups by game id: {input, mask} pairs of set-up 0 and set-up 1.
+struct SetupCell
+{
+  int input;
+  uint32_t mask;
+};
+struct FixedSetups
+{
+  SetupCell s0[5];
+  SetupCell s1[5];
+};
+constexpr FixedSetups SETUPS_RACERS = {{{0, 0x40000}, {7, 0x2000000}}, {{0, 0x2000000}, {7, 0x40000}}};
+constexpr FixedSetups SETUPS_TUBE = {
+    {{0, 0x40000}, {1, 0x80000}, {6, 0x1000000}, {7, 0x2000000}},
+    {{0, 0x2000000}, {1, 0x1000000}, {6, 0x80000}, {7, 0x40000}}};
+constexpr FixedSetups SETUPS_POLYGON = {
+    {{0, 0x40000}, {2, 0x100000}, {3, 0x200000}, {6, 0x1000000}, {7, 0x2000000}},
+    {{0, 0x2000000}, {1, 0x40000}, {4, 0x200000}, {5, 0x100000}, {7, 0x1000000}}};
+
+uint8_t ClampByte(uint32_t v, uint32_t hi)
+{
+  return static_cast<uint8_t>(v > hi ? hi : v);
+}
+} // namespace
+
+Framework::Framework()
+{
+  m_ppVisibleLayers = static_cast<Layer**>(FwAlloc(sizeof(Layer*) * 64));
+  m_nVisibleCapacity = 64;
+  for (int p = 0; p < NUM_PLAYERS; p++)
+    m_players[p].controller = p;
+  for (int i = 0; i <= 4; i++)
+    std::printf("memory card data: player %d = %d\n", i, i);
+}
+
+Framework::~Framework()
+{
+  DestroyLayers();
+  delete m_pTimeMonitor;
+  FwFree(m_ppVisibleLayers);
+}
+
+void Framework::AddLayer(Layer* layer)
+{
+  // A layer made while the error layers are shown (the frames-per-second layer, say) joins the
+  // normal list that is waiting, so that hiding the error text still finds its list in place.
+  Layer*& head = (m_pErrorLayers && m_pLayers == m_pErrorLayers) ? m_pSavedLayers : m_pLayers;
+  layer->m_pNextLayer = head;
+  head = layer;
+}
+
+void Framework::RemoveLayer(Layer* layer)
+{
+  for (Layer** list : {&m_pLayers, &m_pSavedLayers})
+    for (Layer** p = list; *p; p = &(*p)->m_pNextLayer)
+      if (*p == layer)
+      {
+        *p = layer->m_pNextLayer;
+        layer->m_pNextLayer = nullptr;
+        return;
+      }
+}
+
+void Framework::DestroyLayers()
+{
+  while (m_pLayers)
+  {
+    Layer* next = m_pLayers->m_pNextLayer;
+    delete m_pLayers;
+    m_pLayers = next;
+  }
+}
+
+Layer** Framework::GetVisibleLayers()
+{
+  int count = 0;
+  for (Layer* l = m_pLayers; l; l = l->m_pNextLayer)
+    count += l->m_bVisible != 0;
+  if (!m_ppVisibleLayers || m_nVisibleCapacity < count + 1)
+  {
+    const int capacity = m_ppVisibleLayers ? 2 * count : 64;
+    FwFree(m_ppVisibleLayers);
+    m_ppVisibleLayers = static_cast<Layer**>(FwAlloc(sizeof(Layer*) * static_cast<size_t>(capacity)));
+    m_nVisibleCapacity = capacity;
+  }
+  int n = 0;
+  for (Layer* l = m_pLayers; l; l = l->m_pNextLayer)
+    if (l->m_bVisible)
+      m_ppVisibleLayers[n++] = l;
+  m_ppVisibleLayers[n] = nullptr;
+  // Stable exchange sort by depth: equal depths keep list order (newest first).
+  for (bool swapped = true; swapped;)
+  {
+    swapped = false;
+    for (int i = 0; i + 1 < n; i++)
+      if (m_ppVisibleLayers[i]->m_nDepth > m_ppVisibleLayers[i + 1]->m_nDepth)
+      {
+        Layer* t = m_ppVisibleLayers[i];
+        m_ppVisibleLayers[i] = m_ppVisibleLayers[i + 1];
+        m_ppVisibleLayers[i + 1] = t;
+        swapped = true;
+      }
+  }
+  return m_ppVisibleLayers;
+}
+
+void Framework::CreateErrorLayers()
+{
+  Layer* layers = m_pLayers;
+  FW_CHECK(layers == 0, "Layers in place before error layers; probably bad.", SOURCE, 1);
+  Layer* errorLayers = m_pErrorLayers;
+  FW_CHECK(errorLayers == 0, "Already have error layers", SOURCE, 1);
+  m_pErrorText = CreateLayer(7, MakeDesc(0, 0, 640, 480), 60000, 1);
+  m_pErrorText->SetTextBufferSize(1024);
+  m_pErrorBackdrop = CreateLayer(5, MakeDesc(0, 0, 64, 64), 59999, 1);
+  m_pErrorBackdrop->m_destRect = m_pErrorText->m_destRect;
+  m_pErrorBackdrop->m_virtualRect = MakeDesc(0, 0, 640, 480);
+  const uint8_t black[4] = {0, 0, 0, 255};
+  std::memcpy(m_pErrorBackdrop->m_pPalette, black, 4);
+  uint8_t* pixels = m_pErrorBackdrop->GetBuffer();
+  for (int y = 0; y < 64; y++)
+    std::memset(pixels + y * m_pErrorBackdrop->m_nPitch, 0, 64);
+  m_pErrorLayers = m_pLayers;
+  m_pLayers = nullptr;
+}
+
+void Framework::ShowErrorText(const char* text)
+{
+  Layer* l = m_pErrorText;
+  l->ClearText();
+  const int w = l->GetTextWidth(text), h = l->GetTextHeight(text);
+  const LayerDesc& d = l->m_destRect;
+  l->SetCursor(((d.right - d.left) - w) / 2 + d.left, ((d.bottom - d.top) - h) / 2 + d.top);
+  const int x = (640 - w) / 2;
+  bool line_start = true;
+  for (const char* p = text; *p; p++)
+  {
+    if (line_start)
+      l->SetCursorX(x);
+    const char one[2] = {*p, 0};
+    l->Print(one);
+    line_start = *p == '\n';
+  }
+  if (m_pLayers != m_pErrorLayers)
+  {
+    m_pSavedLayers = m_pLayers;
+    m_pLayers = m_pErrorLayers;
+  }
+}
+
+void Framework::HideErrorText()
+{
+  if (m_pLayers == m_pErrorLayers)
+    m_pLayers = m_pSavedLayers;
+}
+
+void Framework::ShowMessage(const char* text, int wait)
+{
+  if (m_pTimeMonitor)
+    m_pTimeMonitor->StopCounters();
+  ShowErrorText(text);
+  bool pressed = false;
+  int count = 0;
+  do
+  {
+    UpdateControllers();
+    DrawLayers(nullptr);
+    UpdateSound();
+    if (wait >= 0 && !pressed)
+      for (int c = 0; c < 4; c++)
+        if (WasButtonPressed(c, BTN_CROSS))
+        {
+          m_pErrorText->ClearText();
+          pressed = true;
+          break;
+        }
+    if (pressed)
+      count++;
+    AfterDraw();
+  } while (!(pressed && count >= 60));
+  HideErrorText();
+}
+
+void Framework::IdleFrame()
+{
+  PlatformTask();
+  if (gGame)
+    gGame->IdleUpdate();
+  if (GetVideoField() != m_idleField)
+  {
+    DrawLayers(nullptr);
+    m_idleField = GetVideoField();
+  }
+  UpdateSound();
+}
+
+void Framework::BusyFrame(int show_icon)
+{
+  (void)show_icon;
+  if (GetVideoField() == m_busyField)
+    return;
+  PlatformTask();
+  DrawLayers(nullptr);
+  m_busyField = GetVideoField();
+}
+
+void Framework::RunOptionsLoop()
+{
+  if (m_pTimeMonitor)
+    m_pTimeMonitor->StopCounters();
+  while (m_bPaused)
+  {
+    UpdateSound();
+    UpdateControllers();
+    PlatformTask();
+    if (gGame)
+      gGame->IdleUpdate();
+    DrawLayers(nullptr);
+  }
+}
+
+void Framework::ExitGame()
+{
+  if (m_bPlayersActive && gGame)
+    gGame->SaveScores();
+  m_bPaused = 1;
+  m_bQuit = 1;
+}
+
+void Framework::FillAudio(void* buffer, int bytes)
+{
+  std::memset(buffer, 0, static_cast<size_t>(bytes));
+}
+
+void Framework::PlayUiSound(int) {}
+
+uint32_t Framework::SetupMask(int s, int k) const
+{
+  uint32_t v;
+  std::memcpy(&v, m_gameSettings + 52 + 32 * s + 4 * k, 4);
+  return v;
+}
+
+void Framework::SetSetupMask(int s, int k, uint32_t mask)
+{
+  Store32(m_gameSettings + 52 + 32 * s + 4 * k, mask);
+}
+
+void Framework::ApplyLaunchOptions(const uint32_t* option, int game_id)
+{
+  // The records come from graphics memory, which holds whatever was there on a cold boot:
+  // each value is clamped to its range instead of being trusted (a set-up number outside 0-2
+  // would stop the program at the next controller update).
+  if (option)
+  {
+    m_bAutoSave = option[5] ? 1 : 0;
+    m_gameSettings[6] = ClampByte(option[5], 1);
+    m_gameSettings[2] = ClampByte(option[0], 1);
+    m_gameSettings[3] = ClampByte(option[1], 1);
+    m_gameSettings[4] = ClampByte(option[2], 1);
+    m_gameSettings[16] = ClampByte(option[3], 2);
+  }
+  const FixedSetups* fixed = game_id >= 0 && game_id <= 2 ? &SETUPS_RACERS
+                             : game_id == 3             ? &SETUPS_TUBE
+                             : game_id == 4             ? &SETUPS_POLYGON
+                                                        : nullptr;
+  if (!fixed)
+    return;
+  for (int s = 0; s < 2; s++)
+  {
+    for (int k = 0; k < 8; k++)
+      SetSetupMask(s, k, 0);
+    for (const SetupCell& cell : s == 0 ? fixed->s0 : fixed->s1)
+      if (cell.mask)
+        SetSetupMask(s, cell.input, cell.mask);
+  }
+}
+
+void Framework::RunGameTicks(uint32_t& now, uint32_t& emulated)
+{
+  now += static_cast<uint32_t>(300 / m_nRefreshRate);
+  if (gGame->m_bSplitCpu)
+  {
+    if (m_pTimeMonitor)
+      m_pTimeMonitor->Mark("CPU");
+    const uint32_t owed = now - emulated;
+    const int left = gGame->RunCpuSlice(static_cast<int>(owed));
+    emulated += owed - static_cast<uint32_t>(left);
+    if (m_pTimeMonitor)
+      m_pTimeMonitor->Mark("Render");
+    gGame->Render();
+    if (m_pTimeMonitor)
+      m_pTimeMonitor->Mark("CPU 2");
+    if (left > 0)
+    {
+      const int temp = gGame->RunCpuSlice(left);
+      FW_CHECK(temp == 0,
+               "A game can not request more time after it gets a second shot at the CPU!", SOURCE, 1);
+      emulated += static_cast<uint32_t>(left);
+    }
+    return;
+  }
+  if (m_pTimeMonitor)
+    m_pTimeMonitor->Mark("CPU");
+  bool ran = false;
+  while (emulated < now)
+  {
+    const uint32_t step = static_cast<uint32_t>(300 / gGame->m_nFrameRate);
+    if (emulated + step < now)
+      gGame->OnFrameSkip();
+    gGame->RunFrame();
+    emulated += step;
+    ran = true;
+  }
+  if (ran)
+  {
+    if (m_pTimeMonitor)
+      m_pTimeMonitor->Mark("Render");
+    gGame->Render();
+  }
+}
+
+void Framework::Run()
+{
+  ConsolePrintf("TV is %s at %d Hz\n", m_bPal ? "PAL" : "NTSC", m_nRefreshRate);
+  m_bQuit = 0;
+  Game* game = gGame;
+  FW_CHECK(game != 0, "No game choosen.", SOURCE, 1);
+  if (!gGame)
+    return;
+  const int clear_screen = m_bClearScreen;
+  gScreenRect = gFullScreenRect;
+  if (m_nGameId >= 0 && m_nGameId + 4 < 9)
+    ApplyLaunchOptions(m_optionRecords[m_nGameId + 4], m_nGameId);
+  ResFileSetAsync(1);
+  gGame->Init();
+  ResFileSetAsync(0);
+  ClearDisplayBuffers();
+  m_bClearScreen = clear_screen;
+  SetScreenSize(gGame->m_nScreenWidth, gGame->m_nScreenHeight);
+  // Half-way between the safe area and the full display, in single precision, truncated.
+  auto half = [](int safe, int full) {
+    return static_cast<int>(static_cast<float>(safe) + static_cast<float>(full - safe) * 0.5f);
+  };
+  gScreenRect.left = half(gSafeScreenRect.left, gFullScreenRect.left);
+  gScreenRect.top = half(gSafeScreenRect.top, gFullScreenRect.top);
+  gScreenRect.right = half(gSafeScreenRect.right, gFullScreenRect.right);
+  gScreenRect.bottom = half(gSafeScreenRect.bottom, gFullScreenRect.bottom);
+  UpdateBlockedButtons(0);
+  EnableButtonRemapping();
+  for (int c = 0; c < 4; c++)
+  {
+    m_controllers[c].waitRelease = 1;
+    m_controllers[c].game &= ~(BTN_START | gGame->m_uJoinButtons);
+  }
+  std::printf("****QTQ****:before Mainloop!\n");
+  uint32_t now = 0, emulated = 0;
+  while (!m_bQuit)
+  {
+    if (m_pTimeMonitor)
+    {
+      m_pTimeMonitor->StartFrame();
+      m_pTimeMonitor->Mark("input");
+    }
+    UpdateControllers();
+    if (m_pTimeMonitor)
+      m_pTimeMonitor->Mark("pltask");
+    PlatformTask();
+    if (m_bQuit)
+      break;
+    if (m_bPaused)
+      gGame->IdleUpdate();
+    else
+    {
+      if (m_bPlayersActive)
+      {
+        UpdatePlayers();
+        UpdateBlockedButtons(1);
+      }
+      RunGameTicks(now, emulated);
+    }
+    UpdateBlockedButtons(0);
+    if (m_pTimeMonitor)
+      m_pTimeMonitor->Mark("Draw");
+    DrawLayers(nullptr);
+    if (m_pTimeMonitor)
+      m_pTimeMonitor->Mark("Sound");
+    UpdateSound();
+    if (m_pTimeMonitor)
+      m_pTimeMonitor->DisplayTimings();
+  }
+  if (m_pTimeMonitor)
+    m_pTimeMonitor->StopCounters();
+  m_bExiting = 1;
+  LaunchProgram("hub");
+}

@@ -1,0 +1,181 @@
+// fw.h -- the framework and the game interface: the application object every classic program
+// is built around, the calls it makes on the game, its controllers, players and layer list.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+
+#include "framework/source/controllers.h"
+#include "framework/source/layer.h"
+
+class Font;
+
+constexpr int GAME_SETTINGS_SIZE = 180;
+class TimeMonitor;
+
+// The interface each program's emulated machine implements. The framework calls it and nothing
+// else of the game. The object is never destroyed: the program ends by starting another one.
+class Game
+{
+public:
+  int32_t m_nScreenWidth = 640;
+  int32_t m_nScreenHeight = 480;
+  int32_t m_nFrameRate = 60;
+  int32_t m_bSplitCpu = 0;
+  int32_t m_nPlayers = 1;
+  int32_t m_nUnused0 = 0;
+  uint32_t m_uJoinButtons = 0;
+  uint32_t m_uUnassignedMask = 0;
+  int32_t m_nUnused1 = 0;
+
+  virtual void Init() = 0;
+  virtual void RunFrame() = 0;
+  // Owed time in 1/300 s ticks -> the time it leaves for later. Only split-CPU games are asked.
+  virtual int RunCpuSlice(int owed)
+  {
+    (void)owed;
+    return 0;
+  }
+  virtual void Render() = 0;
+  virtual void IdleUpdate() {}
+  virtual void MixSound(void* buffer, int a, int b, int c) = 0;
+  virtual uint32_t GetPlayersInGame() = 0;
+  virtual int IsGameRunning() = 0;
+  virtual void SaveScores() = 0;
+  virtual uint32_t GetStartAllowedMask() { return 0; }
+  virtual void OnFrameSkip() {}
+
+protected:
+  ~Game() = default;
+};
+
+// Made by each program: creates its game for the requested name (null: none asked) into gGame,
+// or leaves gGame null and sets the framework's game list for the choice screen.
+void CreateGame(const char* name);
+
+// The portable half of the application object; PS2Framework supplies the console services.
+class Framework
+{
+public:
+  Framework();
+  virtual ~Framework();
+  virtual void AfterDraw() = 0;
+  virtual void SetScreenSize(int width, int height) = 0;
+  virtual void DrawLayers(Layer* only) = 0;
+  virtual void ReadControllers() = 0;
+  virtual void UpdateSound() = 0;
+  virtual void PlatformTask() {}
+  virtual void ShowErrorText(const char* text);
+  virtual void HideErrorText();
+  virtual int Slot10() { return 1; }
+  virtual void Run();
+  virtual void IdleFrame();
+  virtual void BusyFrame(int show_icon);
+  virtual void RunOptionsLoop();
+  virtual int Slot15() { return m_nSlot15; }
+  virtual Layer* CreateLayer(int type, LayerDesc desc, int depth, int flags) = 0;
+  virtual Layer* CloneLayer(Layer* source) = 0;
+  // Starts another program with extra arguments ended by a null; does not return.
+  virtual void SimpleRun(const char* name, ...) = 0;
+  virtual void ShowMessage(const char* text, int wait);
+  virtual void Slot20() {}
+  virtual void OnDiscError() {}
+  virtual void Assert(const char* description, int fatal, int* ignore, const char* file,
+                      int line) = 0;
+  virtual void ConsolePrintf(const char* format, ...) = 0;
+  virtual uint32_t GetVideoField() = 0;
+  virtual void ClearScreen(uint32_t colour) = 0;
+  virtual void ClearDisplayBuffers() = 0;
+  virtual void Slot27() {}
+  virtual void FillAudio(void* buffer, int bytes);
+  virtual void PlayUiSound(int id);
+
+  // Layer list.
+  void AddLayer(Layer* layer);
+  void RemoveLayer(Layer* layer);
+  void DestroyLayers();
+  Layer** GetVisibleLayers();
+
+  // Frame loop helpers.
+  void CreateErrorLayers();
+  void Pause() { m_bPaused = 1; }
+  void Resume() { m_bPaused = 0; }
+  void ExitGame();
+  void LaunchProgram(const char* name) { SimpleRun(name, nullptr); }
+
+  // Controllers and players.
+  int IsButtonDown(int c, uint32_t mask);
+  int WasButtonPressed(int c, uint32_t mask);
+  int WasButtonReleased(int c, uint32_t mask);
+  uint32_t GetButtons(int c);
+  StickState GetStick(int c, int stick);
+  ShoulderState GetShoulder(int c, int shoulder);
+  int IsControllerConnected(int c);
+  uint32_t GetConnectedMask();
+  void UpdateControllers();
+  void UpdatePlayers();
+  void UpdateBlockedButtons(int game_active);
+  void EnableButtonRemapping();
+  int GetPlayerForController(int c);
+  // The current game's settings record: set-up numbers of pads 0-3 at bytes 16-19, set-up s
+  // mapping game input k to the mask at 52 + 32 s + 4 k.
+  uint8_t* GameSettings() { return m_gameSettings; }
+  uint32_t SetupMask(int s, int k) const;
+  void SetSetupMask(int s, int k, uint32_t mask);
+  // Copies the launcher's option record of the game into its settings, each value clamped to
+  // its range, and writes the game's two fixed controller set-ups.
+  void ApplyLaunchOptions(const uint32_t* option_record, int game_id);
+
+  int32_t m_nUnused = 0;
+  Layer** m_ppVisibleLayers = nullptr;
+  int32_t m_nVisibleCapacity = 64;
+  Layer* m_pErrorLayers = nullptr;
+  Layer* m_pErrorText = nullptr;
+  Layer* m_pErrorBackdrop = nullptr;
+  Layer* m_pSavedLayers = nullptr;
+  int32_t m_bPaused = 0;
+  int32_t m_bClearScreen = 0;
+  int32_t m_bPlayersActive = 1;
+  int32_t m_bRemapActive = 0;
+  const char** m_ppGameList = nullptr;
+  int32_t m_nSlot15 = 1;
+  Layer* m_pLayers = nullptr;
+  int32_t m_bQuit = 0;
+  ControllerState m_prevControllers[NUM_CONTROLLERS] = {};
+  ControllerState m_controllers[NUM_CONTROLLERS] = {};
+  PlayerRecord m_players[NUM_PLAYERS];
+  uint32_t m_blockedButtons[NUM_CONTROLLERS] = {};
+  int32_t m_bDynamicControllers = 0;
+  int32_t m_bGameActive = 0;
+  int32_t m_bGameRunning = 1;
+  Layer* m_pDebugLayer = nullptr;
+  int32_t m_bWaitForSwap = 1;
+  int32_t m_bPal = 0;
+  int32_t m_nRefreshRate = 60;
+  Font* m_pFont = nullptr;
+  TimeMonitor* m_pTimeMonitor = nullptr;
+  int32_t m_bExiting = 0;
+  int32_t m_nLayerBytes[2] = {};
+  int32_t m_nHoldStartFrames = 32;
+  int32_t m_nScreenWidth = 0;
+  int32_t m_nScreenHeight = 0;
+  int32_t m_bAutoSave = 0;
+  int32_t m_nGameId = -1;
+  // The launcher's option records (seven words each) from the cross-launch read-back.
+  uint32_t m_optionRecords[9][7] = {};
+
+protected:
+  // The run loop's pacing pass (also driven by tests): one display frame worth of ticks.
+  void RunGameTicks(uint32_t& now, uint32_t& emulated);
+
+private:
+  uint32_t m_idleField = 0;
+  uint32_t m_busyField = 0;
+  uint8_t m_gameSettings[GAME_SETTINGS_SIZE] = {};
+  int m_anyPlaying = 0;
+  uint32_t JoinMask() const;
+  int Resolve(int& c, uint32_t& mask) const;
+};
+
+extern Framework* gFramework;
+extern Game* gGame;

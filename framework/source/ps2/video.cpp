@@ -1,0 +1,445 @@
+// video.cpp -- layer output on the GS: display set-up, the buffer swap at vertical blank, one
+// textured sprite per layer (one per character for text), CLUT arrangement and alpha.
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "console/ee/dma.h"
+#include "console/ee/gs_lib.h"
+#include "console/ee/kernel.h"
+#include "console/ee/memory.h"
+#include "console/hw/gs.h"
+#include "framework/source/TimeMonitor.h"
+#include "framework/source/fwassert.h"
+#include "framework/source/fwmem.h"
+#include "framework/source/ps2/PS2Framework.h"
+
+namespace
+{
+namespace ee = console::ee;
+namespace gs = console::hw::gs;
+constexpr const char* SOURCE = "framework/source/ps2/video";
+
+int s_width = 640;
+int s_height = 448;
+ee::GsDBuff* s_dbuff = nullptr;
+// Shared with the vertical-blank handler: word-sized counters, as on the console.
+std::atomic<int> s_pending_swaps{0};
+std::atomic<uint32_t> s_field{0};
+std::atomic<int> s_frame_index{0};
+bool s_vsync_installed = false;
+uint32_t s_fps_calls = 0;
+uint32_t s_fps_field = 0;
+Layer* s_fps_layer = nullptr;
+// Packets are built in two halves alternately (the console uses the scratchpad).
+uint64_t* s_packets = nullptr;
+int s_packet_half = 0;
+constexpr int PACKET_QWORDS = 512; // 8 KB per half
+uint32_t* s_clut_buffer = nullptr;
+uint8_t* s_clear_texture = nullptr;
+
+uint64_t DmaTag(uint32_t qwc, uint32_t id, uint32_t addr)
+{
+  return qwc | (uint64_t{id} << 28) | (uint64_t{addr} << 32);
+}
+constexpr uint32_t DMA_CNT = 1, DMA_REF = 3, DMA_END = 7;
+
+uint64_t GifTag(uint32_t nloop, bool eop, uint32_t flg, uint32_t nreg)
+{
+  return nloop | (uint64_t{eop} << 15) | (uint64_t{flg} << 58) | (uint64_t{nreg & 0xF} << 60);
+}
+
+// A chain under construction: qwords of tags and inline data in one packet half.
+struct Chain
+{
+  uint64_t* q = nullptr;
+  int n = 0;          // qwords used
+  int open_cnt = -1;  // index of the open cnt tag, or -1
+  void Begin()
+  {
+    q = s_packets + 2 * PACKET_QWORDS * (s_packet_half++ & 1);
+    n = 0;
+    open_cnt = -1;
+  }
+  void Data(uint64_t lo, uint64_t hi)
+  {
+    if (open_cnt < 0)
+    {
+      open_cnt = n;
+      q[2 * n] = 0;
+      q[2 * n + 1] = 0;
+      n++;
+    }
+    q[2 * n] = lo;
+    q[2 * n + 1] = hi;
+    n++;
+    q[2 * open_cnt] = DmaTag(static_cast<uint32_t>(n - open_cnt - 1), DMA_CNT, 0);
+  }
+  void Ad(uint8_t reg, uint64_t value) { Data(value, reg); }
+  void Ref(const void* data, uint32_t qwc)
+  {
+    q[2 * n] = DmaTag(qwc, DMA_REF, ee::DmaAddr(ee::AddrOf(data)));
+    q[2 * n + 1] = 0;
+    n++;
+    open_cnt = -1;
+  }
+  void ImageTransfer(uint32_t block, uint32_t bw, uint32_t psm, uint32_t w, uint32_t h)
+  {
+    Data(GifTag(4, false, gs::GIF_PACKED, 1), gs::GIF_REG_AD);
+    Ad(gs::GS_BITBLTBUF, (uint64_t{block} << 32) | (uint64_t{bw} << 48) | (uint64_t{psm} << 56));
+    Ad(gs::GS_TRXPOS, 0);
+    Ad(gs::GS_TRXREG, w | (uint64_t{h} << 32));
+    Ad(gs::GS_TRXDIR, 0);
+  }
+  // The closing TEXFLUSH under an end tag, then the send and the wait for the path.
+  void EndAndSend()
+  {
+    q[2 * n] = DmaTag(2, DMA_END, 0);
+    q[2 * n + 1] = 0;
+    n++;
+    q[2 * n] = GifTag(1, true, gs::GIF_PACKED, 1);
+    q[2 * n + 1] = gs::GIF_REG_AD;
+    n++;
+    q[2 * n] = 0;
+    q[2 * n + 1] = gs::GS_TEXFLUSH;
+    n++;
+    ee::DmaSendChain(ee::DMA_GIF, q);
+    ee::DmaWait(ee::DMA_GIF);
+    sceGsSyncPath(0, 0);
+  }
+};
+
+int VSyncHandler()
+{
+  if (s_pending_swaps.load() > 0)
+  {
+    ee::GsSwapDBuff(s_dbuff, s_frame_index.load());
+    s_frame_index.fetch_add(1);
+    s_pending_swaps.fetch_sub(1);
+  }
+  s_field.fetch_add(1);
+  return 0;
+}
+
+// CLUT position of palette entry i: bits 3 and 4 exchanged (the GS's CLUT arrangement).
+int ClutIndex(int i)
+{
+  return (i & ~0x18) | ((i & 0x10) >> 1) | ((i & 0x08) << 1);
+}
+
+uint32_t GsColour(const uint8_t* rgba)
+{
+  return rgba[0] | (uint32_t{rgba[1]} << 8) | (uint32_t{rgba[2]} << 16) |
+         (uint32_t{static_cast<uint32_t>(rgba[3] * 128 / 255)} << 24);
+}
+
+void BuildClut(const uint8_t* palette, int entries)
+{
+  for (int i = 0; i < 256; i++)
+    s_clut_buffer[ClutIndex(i)] = i < entries ? GsColour(palette + 4 * i) : 0;
+}
+
+GsTextureDesc LayerTexture(const PS2Layer* l)
+{
+  return {l->m_nTexWidth, l->m_nTexHeight, l->m_nTexWidthLog2, l->m_nTexHeightLog2,
+          l->m_nGsFormat, l->m_format.bufferBits / 8, l->m_bAlpha, l->m_pBuffer,
+          l->m_pPalette ? s_clut_buffer : nullptr};
+}
+
+void DrawPixelLayer(PS2Layer* l)
+{
+  if (l->m_bHidden == 1 || !l->m_pBuffer)
+    return;
+  if (l->m_pPalette)
+    BuildClut(l->m_pPalette, 256);
+  float sx, sy, px, py;
+  l->GetScale(&sx, &sy);
+  l->GetScreenOrigin(&px, &py);
+  const int w = l->m_desc.right - l->m_desc.left, h = l->m_desc.bottom - l->m_desc.top;
+  const GsRect src{0, 0, w, h};
+  const GsRect dst{static_cast<int>(px), static_cast<int>(py),
+                   static_cast<int>(std::ceil(static_cast<float>(w) * sx + px)),
+                   static_cast<int>(std::ceil(static_cast<float>(h) * sy + py))};
+  GsDrawTexture(LayerTexture(l), src, dst, 0, 1);
+}
+
+void DrawTextLayer(PS2Layer* l, const Font* font)
+{
+  if (!l->m_pTextItems || !font || !font->m_pImage)
+    return;
+  if (gFramework && gFramework->m_pTimeMonitor)
+    gFramework->m_pTimeMonitor->Mark("Text");
+  GsTextureDesc tex{256, font->m_nRows, 8, 8, gs::PSMT8, 1, 1, font->m_pImage, s_clut_buffer};
+  float sx, sy, ox, oy;
+  l->GetScale(&sx, &sy);
+  l->GetScreenOrigin(&ox, &oy);
+  int last_range = -1;
+  bool first = true;
+  for (int i = l->m_nTextOldest; i != l->m_nTextNext; i = (i + 1) % l->m_nTextCapacity)
+  {
+    const TextItem& item = l->m_pTextItems[i];
+    const FontGlyph& g = font->m_pGlyphs[item.ch];
+    const GsRect src{g.x, g.y, g.x + g.width, g.y + g.height};
+    const float px = ox + static_cast<float>(item.x - l->m_desc.left) * sx;
+    const float py = oy + static_cast<float>(item.y - l->m_desc.top) * sy;
+    if (l->m_bClipText == 1 && !l->IsInsideClip(static_cast<int>(px), static_cast<int>(py)))
+      continue;
+    const int left = static_cast<int>(static_cast<float>(l->m_desc.left) * sx + px);
+    const int top = static_cast<int>(static_cast<float>(l->m_desc.top) * sy + py);
+    const GsRect dst{left, top, static_cast<int>(static_cast<float>(left) + g.width * sx),
+                     static_cast<int>(static_cast<float>(top) + g.height * sy)};
+    bool load_clut = false;
+    if (item.range != last_range)
+    {
+      const int offset = item.range * Layer::knRANGE_LENGTH;
+      // Ranges 0 to 31 all fit the 256-entry palette.
+      FW_CHECK(offset + Layer::knRANGE_LENGTH <= 256,
+               "PS2Framework::DrawLayers() - The current colour range puts the palette entries out "
+               "of bounds.",
+               SOURCE, 1);
+      if (offset < 0 || offset + Layer::knRANGE_LENGTH > 256)
+        continue;
+      if (item.range == 7)
+        BuildClut(font->m_pPalette, font->m_nColours);
+      else
+      {
+        const uint8_t* c = l->m_pPalette + 4 * (offset + 1);
+        for (int e = 0; e < 256; e++)
+          s_clut_buffer[ClutIndex(e)] =
+              e < font->m_nColours
+                  ? c[0] | (uint32_t{c[1]} << 8) | (uint32_t{c[2]} << 16) |
+                        (uint32_t{static_cast<uint32_t>(font->m_pPalette[4 * e + 3] * 128 / 255)} << 24)
+                  : 0;
+      }
+      last_range = item.range;
+      load_clut = true;
+    }
+    GsDrawTexture(tex, src, dst, first ? 0 : 1, first || load_clut ? 1 : 0);
+    first = false;
+  }
+}
+} // namespace
+
+void GsDrawTexture(const GsTextureDesc& desc, const GsRect& src, const GsRect& dst, int loaded,
+                   int load_clut)
+{
+  const uint32_t start = TextureAreaBlock();
+  const uint32_t clut_block = start;
+  const uint32_t tex_block = start + 0x20;
+  const uint32_t bw = desc.width / 64 ? static_cast<uint32_t>(desc.width / 64) : 1;
+  Chain chain;
+  bool open = false;
+  if (load_clut)
+  {
+    chain.Begin();
+    open = true;
+    if (desc.clut)
+    {
+      ee::SyncDCache(desc.clut, desc.clut + 256);
+      chain.ImageTransfer(clut_block, 1, gs::PSMCT32, 16, 16);
+      chain.Data(GifTag(64, false, gs::GIF_IMAGE, 0), 0);
+      chain.Ref(desc.clut, 64);
+    }
+    if (loaded)
+    {
+      chain.EndAndSend();
+      open = false;
+    }
+  }
+  if (!loaded)
+  {
+    const int row_bytes = desc.width * desc.bytesPerPixel;
+    ee::SyncDCache(desc.pixels, static_cast<const uint8_t*>(desc.pixels) + row_bytes * desc.rows);
+    if (!open)
+      chain.Begin();
+    const int rows_per_chunk = (262144 / row_bytes) / 32 * 32;
+    uint32_t block = tex_block;
+    const auto* p = static_cast<const uint8_t*>(desc.pixels);
+    for (int row = 0; row < desc.rows && rows_per_chunk > 0; row += rows_per_chunk)
+    {
+      const int rows = desc.rows - row < rows_per_chunk ? desc.rows - row : rows_per_chunk;
+      const uint32_t bytes = static_cast<uint32_t>(rows * row_bytes);
+      chain.ImageTransfer(block, bw, static_cast<uint32_t>(desc.gsFormat),
+                          static_cast<uint32_t>(desc.width), static_cast<uint32_t>(rows));
+      chain.Data(GifTag((bytes + 15) / 16, false, gs::GIF_IMAGE, 0), 0);
+      chain.Ref(p + static_cast<size_t>(row) * row_bytes, (bytes + 15) / 16);
+      block += bytes / 256;
+    }
+    chain.EndAndSend();
+  }
+  // The sprite: PACKED register set-up, then PRIM, UV, XYZ2, UV, XYZ2, NOP as a REGLIST.
+  uint64_t* q = s_packets + 2 * PACKET_QWORDS * (s_packet_half++ & 1);
+  int n = 0;
+  const int regs = desc.alpha ? 5 : 4;
+  q[n++] = GifTag(static_cast<uint32_t>(regs), false, gs::GIF_PACKED, 1);
+  q[n++] = gs::GIF_REG_AD;
+  auto ad = [&](uint8_t reg, uint64_t v) {
+    q[n++] = v;
+    q[n++] = reg;
+  };
+  ad(gs::GS_CLAMP_1, 5);
+  if (desc.alpha)
+    ad(gs::GS_ALPHA_1, 0x44);
+  ad(gs::GS_TEXA, desc.alpha ? (uint64_t{0x80} << 32) : (0x80 | (uint64_t{0x80} << 32)));
+  ad(gs::GS_TEX0_1, tex_block | (uint64_t{bw} << 14) | (uint64_t(desc.gsFormat) << 20) |
+                        (uint64_t(desc.widthLog2) << 26) | (uint64_t(desc.heightLog2) << 30) |
+                        (uint64_t{1} << 34) | (uint64_t{1} << 35) | (uint64_t{clut_block} << 37) |
+                        (uint64_t{1} << 61));
+  ad(gs::GS_TEX1_1, 0x60);
+  q[n++] = GifTag(1, true, gs::GIF_REGLIST, 6);
+  q[n++] = 0x0 | (0x3 << 4) | (0x5 << 8) | (0x3 << 12) | (0x5 << 16) | (0xF << 20);
+  const int ox = 2048 - s_width / 2, oy = 2048 - s_height / 2;
+  auto xyz = [&](int x, int y) {
+    return static_cast<uint64_t>((x + ox) * 16) | (static_cast<uint64_t>((y + oy) * 16) << 16) |
+           (uint64_t{1} << 32);
+  };
+  auto uv = [](int u, int v) {
+    return static_cast<uint64_t>(u * 16) | (static_cast<uint64_t>(v * 16) << 16);
+  };
+  q[n++] = 0x116 | (desc.alpha ? 0x40 : 0);
+  q[n++] = uv(src.left, src.top);
+  q[n++] = xyz(dst.left, dst.top);
+  q[n++] = uv(src.right, src.bottom);
+  q[n++] = xyz(dst.right, dst.bottom);
+  q[n++] = 0;
+  ee::DmaSendNormal(ee::DMA_GIF, q, static_cast<uint32_t>(n / 2));
+  ee::DmaWait(ee::DMA_GIF);
+}
+
+void SetVSyncHandler(bool enable)
+{
+  if (enable == s_vsync_installed)
+    return;
+  ee::GsSetVSyncCallback(enable ? VSyncHandler : nullptr);
+  s_vsync_installed = enable;
+}
+
+void InitVideo() {}
+
+int NewVideoMode()
+{
+  return 1;
+}
+
+void InitScreen(int interlace, int clear, int pal)
+{
+  s_width = 640;
+  s_height = pal ? 512 : 448;
+  ee::GsResetGraph(interlace ? ee::GS_INTERLACE : ee::GS_NONINTERLACE, pal ? ee::GS_PAL : ee::GS_NTSC,
+                   s_height > 256 ? ee::GS_FIELD : ee::GS_FRAME);
+  if (!s_dbuff)
+  {
+    s_dbuff = static_cast<ee::GsDBuff*>(FwAlloc(sizeof(ee::GsDBuff), 64));
+    s_packets = static_cast<uint64_t*>(FwAlloc(2 * PACKET_QWORDS * 16, 64));
+    s_clut_buffer = static_cast<uint32_t*>(FwAlloc(1024, 64));
+    s_clear_texture = static_cast<uint8_t*>(FwAlloc(64 * 64 * 4, 128));
+    std::memset(s_clear_texture, 0, 64 * 64 * 4);
+  }
+  ee::GsSetDefDBuff(s_dbuff, gs::PSMCT32, s_width, s_height, ee::GS_ZNOUSE, gs::PSMZ16, clear != 0);
+  ee::GsSwapDBuff(s_dbuff, 0);
+  ee::GsSwapDBuff(s_dbuff, 1);
+  s_frame_index = 0;
+  s_pending_swaps = 0;
+  SetVSyncHandler(true);
+}
+
+int DisplayWidth()
+{
+  return s_width;
+}
+
+int DisplayHeight()
+{
+  return s_height;
+}
+
+uint32_t TextureAreaBlock()
+{
+  return s_height > 448 ? 0x2800 : 0x2300;
+}
+
+uint32_t DrawBufferPage()
+{
+  return static_cast<uint32_t>(ee::GsDevice().Ctx(0).frame.FBP());
+}
+
+int PendingSwaps()
+{
+  return s_pending_swaps.load();
+}
+
+void PS2Framework::DrawLayers(Layer* only)
+{
+  Layer** layers = GetVisibleLayers();
+  if (m_bWaitForSwap)
+  {
+    if (m_pTimeMonitor)
+      m_pTimeMonitor->Mark("VSync");
+    // The swap happens in the vertical-blank handler; sleeping to the next blank instead of
+    // spinning lets the console's clock run.
+    while (s_pending_swaps.load() != 0)
+      ee::WaitVBlankStart();
+  }
+  if (m_pTimeMonitor)
+    m_pTimeMonitor->Mark("Draw");
+  const uint32_t field = s_field.load();
+  if (field - s_fps_field >= 60)
+  {
+    if (!s_fps_layer)
+    {
+      s_fps_layer = CreateLayer(7, MakeDesc(0, 0, 640, 480), 1000000, 1);
+      s_fps_layer->m_virtualRect = MakeDesc(0, 0, 640, 480);
+      s_fps_layer->SetTextBufferSize(300);
+      s_fps_layer->m_destRect.Move(50 - s_fps_layer->m_destRect.left, 50 - s_fps_layer->m_destRect.top);
+    }
+    s_fps_layer->m_bVisible = m_bShowFps;
+    s_fps_layer->ClearText();
+    s_fps_layer->Printf("FPS: %d\n", static_cast<int>(s_fps_calls));
+    s_fps_calls = 0;
+    s_fps_field = field;
+  }
+  s_fps_calls++;
+  if (s_pending_swaps.load() != 0)
+    return;
+  if (m_bClearScreen)
+    ClearScreen(0);
+  for (Layer** p = layers; *p; p++)
+  {
+    if (only && *p != only)
+      continue;
+    auto* l = static_cast<PS2Layer*>(*p);
+    if (l->m_bIsText)
+      DrawTextLayer(l, m_pFont);
+    else
+      DrawPixelLayer(l);
+  }
+  s_pending_swaps.fetch_add(1);
+}
+
+uint32_t PS2Framework::GetVideoField()
+{
+  return s_field.load();
+}
+
+void PS2Framework::ClearScreen(uint32_t)
+{
+  const GsTextureDesc tex{64, 64, 8, 8, gs::PSMCT32, 4, 0, s_clear_texture, nullptr};
+  GsDrawTexture(tex, {0, 0, 63, 63}, {0, 0, s_width, s_height}, 0, 1);
+}
+
+void PS2Framework::ClearDisplayBuffers()
+{
+  const int x = 2048 - s_width / 2, y = 2048 - s_height / 2;
+  ee::GsSetDefClear(&s_dbuff->clear0, ee::GS_ZNOUSE, x, y, s_width, s_height, 0, 0, 0, 0, 0);
+  ee::GsSetDefClear(&s_dbuff->clear1, ee::GS_ZNOUSE, x, y, s_width, s_height, 0, 0, 0, 0, 0);
+  s_dbuff->giftag0.lo.set_NLOOP(14);
+  s_dbuff->giftag1.lo.set_NLOOP(14);
+  sceGsSyncV(0);
+  ee::GsPutDrawEnv(&s_dbuff->giftag0);
+  ee::GsPutDrawEnv(&s_dbuff->giftag1);
+  s_dbuff->giftag0.lo.set_NLOOP(8);
+  s_dbuff->giftag1.lo.set_NLOOP(8);
+  // The buffer drawn next gets its own environment back.
+  ee::GsPutDrawEnv(s_frame_index.load() & 1 ? &s_dbuff->giftag1 : &s_dbuff->giftag0);
+}

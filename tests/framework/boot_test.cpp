@@ -1,0 +1,142 @@
+// boot_test.cpp -- the probe game booted from a disc through the launcher path: the logged
+// start-up steps in order, the loop's pacing on NTSC and PAL, and the launcher started again
+// with the framework's arguments when the game is left.
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+struct CommandResult
+{
+  int status;
+  std::string out;
+};
+
+// Boots the framework's test disc with the given boot arguments; the input script presses
+// the cross button so the lost-settings message closes.
+CommandResult Boot(const std::string& args)
+{
+  const fs::path script = fs::temp_directory_path() / ("fw-boot-" + std::to_string(getpid()) + ".txt");
+  std::ofstream(script) << "10 0 press CROSS\n14 0 release CROSS\n";
+  const std::string cmd = "env -u CONSOLE_GS_FILE CONSOLE_CLOCK=virtual CONSOLE_VIDEO=headless "
+                          "CONSOLE_AUDIO=headless CONSOLE_FRAME_LIMIT=2000 CONSOLE_INPUT_SCRIPT=" +
+                          script.string() + " " + CONSOLE_BIN + " boot " + DISCS_DIR + "/fwtest " +
+                          args + " 2>&1";
+  CommandResult r{-1, ""};
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p)
+    return r;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+    r.out.append(buf.data(), n);
+  r.status = pclose(p);
+  fs::remove(script);
+  return r;
+}
+
+// Every line appears, in this order.
+void ExpectInOrder(const std::string& out, const std::vector<std::string>& lines)
+{
+  size_t at = 0;
+  for (const std::string& line : lines)
+  {
+    const size_t found = out.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << "\n" << out;
+    at = found + line.size();
+  }
+}
+} // namespace
+
+TEST(FrameworkBoot, StartUpStepsInOrderAndTheLauncherAfterwards)
+{
+  const CommandResult r = Boot("-game quit20 -cd");
+  EXPECT_EQ(r.status, 0) << r.out;
+  ExpectInOrder(r.out, {
+      "hub: argc=4\n",
+      "ZOR2: - BEGINING INITIALIZATION -\n",
+      "finish copy\nArg0:cdrom0:\\FWPROBE.ELF;1\nArg1:-game\nArg2:quit20\nArg3:-cd\n",
+      "--The main Args:arg1 : -game\narg3 : -cd\n",
+      "ZOR2: ------- running cdrom0:\\FWPROBE.ELF;1 with CD media [NTSC] --------\n",
+      "ZOR2: BEGIN InitSystem()\nZOR2: END InitSystem()\n",
+      "ZOR2: going on... (calling sceSifInitRpc(0)\n",
+      "ZOR2: sceCdInit(SCECdInit)\n",
+      "ZOR2: Disc media type=0x14 ZOR2: SCECdPS2DVD Disc is a PlayStation 2 DVD\n",
+      "ZOR2: sceCdMmode(SCECdCD) returns 1\n",
+      "ZOR2: sceSifRebootIop(\"cdrom0:\\MODULES\\IOPRP300.IMG;1\")\n",
+      "ZOR2: sceSifInitRpc(0)\n",
+      "ZOR2: sceSifInitIopHeap(0)\n",
+      "ZOR2: \tsceCdInit(SCECdINIT);\n",
+      "ZOR2: \tsceFsReset();\n",
+      "ZOR2: \tsceCdDiskReady(0);\n",
+      "ZOR2: LoadModules()\n",
+      "ZOR2:LoadModules: END LoadModules()\n",
+      "ZOR2: \tInitPad();\n",
+      "ZOR2: SoundInit();\n",
+      "ZOR2: NewVideoMode(16);\n",
+      "ZOR2: StorageInit\n",
+      "ZOR2: FlushCache(0);\n",
+      "ZOR2: DirectPCM_Play();\n",
+      "ZOR2: Initializing built in font\n",
+      "ZOR2: Creating time monitor\n",
+      "ZOR2: - COMPLETED INITIALIZATION -\n",
+      "\nRequested GameName:quit20\n",
+      "probe: Init\n",
+      "****QTQ****:before Mainloop!\n",
+      "probe: leaving after 20 passes\n",
+      "probe: SaveScores\n",
+      "ZOR2: - SimpleRun called -\nZOR2: - Launching cdrom0:\\HUB.ELF;1 -\n",
+      "ZOR2: DirectPCM_Stop()\nZOR2: sceGsSyncV(0)\nZOR2: sceGsSyncV(0)\n"
+      "ZOR2: sceDmaReset(1);\nZOR2: scePadEnd()\nZOR2: sceSifExitCmd()\n",
+      "ZOR2: LoadExecPS2('cdrom0:\\HUB.ELF;1', 2, [ '-cd' '-clb']);\n",
+      "hub: argc=3\nhub: argv[0]=\"cdrom0:\\HUB.ELF;1\"\nhub: argv[1]=\"-cd\"\nhub: argv[2]=\"-clb\"\n",
+      "hub: back from a classic program\n",
+  });
+  EXPECT_EQ(r.out.find("Can't load module"), std::string::npos) << r.out;
+}
+
+TEST(FrameworkBoot, PacingOnNtscAndPal)
+{
+  struct Case
+  {
+    const char* args;
+    std::vector<int> frames; // per pass, from the first
+    const char* launch;
+  };
+  const Case cases[] = {
+      {"-game quit12", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, "[ '-dvd' '-clb']"},
+      // 6 frames per 5 passes: the first of each five runs two, the first of them announced.
+      {"-game quit12 -pal", {2, 1, 1, 1, 1, 2, 1, 1, 1, 1}, "[ '-dvd' '-clb' '-pal']"},
+  };
+  for (const Case& c : cases)
+  {
+    const CommandResult r = Boot(c.args);
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < c.frames.size(); i++)
+      lines.push_back("probe: pass " + std::to_string(i) + " frames " + std::to_string(c.frames[i]) +
+                      " skips " + std::to_string(c.frames[i] - 1) + "\n");
+    lines.push_back(std::string("ZOR2: LoadExecPS2('cdrom0:\\HUB.ELF;1', ") +
+                    (std::string(c.launch).find("pal") != std::string::npos ? "3" : "2") + ", " +
+                    c.launch + ");\n");
+    ExpectInOrder(r.out, lines);
+  }
+}
+
+TEST(FrameworkBoot, ArgumentsDecideMediaAndVideo)
+{
+  // The last media argument wins; an unknown argument is only reported.
+  const CommandResult r = Boot("-cd -hdd -dvd -bogus -game quit3 -pal");
+  EXPECT_EQ(r.status, 0) << r.out;
+  ExpectInOrder(r.out, {"ZOR2: Warning: unknown argument '-bogus'\n",
+                        "with DVD media [PAL-50]",
+                        "ZOR2: sceCdMmode(SCECdDVD) returns 1\n",
+                        "ZOR2: LoadExecPS2('cdrom0:\\HUB.ELF;1', 3, [ '-dvd' '-clb' '-pal']);\n"});
+}
