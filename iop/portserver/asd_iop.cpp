@@ -74,15 +74,15 @@ int TransferEnd(int, void*)
   return 1;
 }
 
-// One piece from src to dst; waits for its end.
+// One piece from src to dst; waits for its end. The list lock is free meanwhile.
 void SendPiece(uint32_t src, uint32_t dst, uint32_t n)
 {
+  iop::SignalSema(s_asd->list_sema);
   if (s_piece_hook)
     s_piece_hook(dst, n);
   sd::SetTransIntrHandler(s_asd->channel, TransferEnd, nullptr);
   const void* from = iop::Translate(src, n);
   const int rc = from ? sd::VoiceTrans(s_asd->channel, sd::TRANS_WRITE, from, dst, n) : -1;
-  iop::SignalSema(s_asd->list_sema);
   if (rc >= 0)
     iop::WaitSema(s_asd->done_sema);
   iop::WaitSema(s_asd->list_sema);

@@ -22,6 +22,7 @@ bool asdIsInitialised();
 int asdRequestTransfer(uint32_t src, uint32_t src2, uint32_t dst, uint32_t dst2, int32_t size,
                        int twoPart, int priority, AsdDoneFunc done, void* user);
 
-// Test support: called with (dst, bytes) before every piece is sent.
+// Test support: called with (dst, bytes) on the transfer thread before every piece is sent,
+// outside the list lock.
 using AsdPieceHook = void (*)(uint32_t dst, uint32_t bytes);
 void asdSetPieceHook(AsdPieceHook hook);

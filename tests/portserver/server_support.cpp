@@ -74,8 +74,7 @@ void StartServer(bool fromDisc)
   iop_test::InitConsole();
   console::ee::InitHeap();
   s_disc = iop_test::MakeDisc("portserver");
-  static console::hw::spu2::Spu2& spu = *new console::hw::spu2::Spu2;
-  console::iop::sd::Attach(&spu);
+  console::iop::sd::Attach(&Spu());
   iop_test::RunOnIop([] { ASSERT_EQ(rpcIopStart(0, nullptr), 0); }, 8);
   sceSifInitRpc(0);
   ASSERT_EQ(sceSifBindRpc(&s_client, RPC_IOP_SID, 0), 0);
@@ -83,6 +82,12 @@ void StartServer(bool fromDisc)
   s_send = EeBuffer(4096);
   s_recv = EeBuffer(4096);
   Call(RPC_CMD_INIT, Args().W(fromDisc ? 1 : 0));
+}
+
+console::hw::spu2::Spu2& Spu()
+{
+  static console::hw::spu2::Spu2& spu = *new console::hw::spu2::Spu2;
+  return spu;
 }
 
 fs::path HostFolder()

@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+namespace console::hw::spu2
+{
+class Spu2;
+}
+
 namespace ps_test
 {
 using Bytes = std::vector<uint8_t>;
@@ -42,6 +47,9 @@ void WriteDiscFile(const std::string& name, const Bytes& bytes);
 std::vector<uint32_t> Call(uint32_t word, const Args& args = {}, int reply_bytes = 0);
 // Sends bytes as an RpcBatch (function 0x80000005), exactly as given.
 void SendBatch(const Bytes& bytes);
+
+// The sound processor the server drives.
+console::hw::spu2::Spu2& Spu();
 
 // Main-memory buffers for reads (64-byte aligned, never freed while the process runs).
 uint8_t* EeBuffer(uint32_t size);

@@ -1,0 +1,73 @@
+// server_bench.cpp -- the port server in process: read throughput through the asynchronous
+// loader from a folder disc (ten requests in flight), and the cost of a batch that plays 48
+// voices and commits them.
+#include <benchmark/benchmark.h>
+
+#include <deque>
+
+#include "iop/portserver/rpc_iop.h"
+#include "tests/portserver/di_support.h"
+#include "tests/portserver/server_support.h"
+
+namespace
+{
+using namespace ps_test;
+
+constexpr uint32_t FILE_BYTES = 8u << 20;
+uint32_t g_file = 0;
+
+void Setup()
+{
+  static bool done = false;
+  if (done)
+    return;
+  done = true;
+  StartServer(true);
+  const di_test::Bytes image = di_test::BuildImage({di_test::File("big.bin", di_test::Noise(FILE_BYTES, 7))});
+  WriteDiscFile("BENCH.IMG", image);
+  Call(0x80010002, Args().S("\\BENCH.IMG;1"), 4);
+  g_file = Call(0x80010004, Args().S("big.bin"), 4)[0];
+}
+
+void BM_ReadThroughLoader(benchmark::State& state)
+{
+  Setup();
+  const uint32_t piece = static_cast<uint32_t>(state.range(0));
+  uint8_t* dst = EeBuffer(FILE_BYTES);
+  for (auto _ : state)
+  {
+    std::deque<uint32_t> flight;
+    auto finish = [&] {
+      while (!Call(0x80010011, Args().W(flight.front()), 8)[0])
+      {
+      }
+      flight.pop_front();
+    };
+    for (uint32_t at = 0; at < FILE_BYTES; at += piece)
+    {
+      if (flight.size() == 10)
+        finish();
+      flight.push_back(Call(0x80010010, Args().W(g_file).W(EeAddress(dst + at)).W(at).W(piece).W(0), 4)[0]);
+    }
+    while (!flight.empty())
+      finish();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * FILE_BYTES);
+}
+BENCHMARK(BM_ReadThroughLoader)->Arg(16384)->Arg(65536)->Arg(262144)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BatchCommit48Voices(benchmark::State& state)
+{
+  Setup();
+  Args batch;
+  for (int v = 0; v < 48; ++v)
+    batch.W(0x00030002).W(v / 24).W(v % 24).W(0x9100).W(0x1000).W(0x2000).W(0x2000).W(v & 1);
+  for (int v = 0; v < 48; ++v)
+    batch.W(0x00030004).W(v / 24).W(v % 24);
+  batch.W(RPC_BATCH_END);
+  for (auto _ : state)
+    SendBatch(batch.bytes());
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 48);
+}
+BENCHMARK(BM_BatchCommit48Voices)->Unit(benchmark::kMicrosecond)->UseRealTime();
+} // namespace
