@@ -33,7 +33,12 @@ void BM_ReadThroughLoader(benchmark::State& state)
 {
   Setup();
   const uint32_t piece = static_cast<uint32_t>(state.range(0));
-  uint8_t* dst = EeBuffer(FILE_BYTES);
+  static uint8_t* dst = EeBuffer(FILE_BYTES);
+  if (!dst)
+  {
+    state.SkipWithError("no main memory for the destination");
+    return;
+  }
   for (auto _ : state)
   {
     std::deque<uint32_t> flight;
