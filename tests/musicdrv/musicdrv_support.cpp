@@ -63,8 +63,7 @@ fs::path MakeDriverDisc(const std::string& name, const std::string& module_file,
   fs::remove_all(folder);
   const std::string marker = std::string(console::iop::STANDIN_MARKER) + "\n";
   Write(folder / "MODULES2" / "IOPRP280.IMG", marker.data(), marker.size());
-  fs::create_directories(folder / "MODULES");
-  fs::copy_file(module_file, folder / "MODULES" / (module_disc_name + ".IRX"));
+  fs::copy_file(module_file, folder / "MODULES2" / (module_disc_name + ".IRX"));
   Write(folder / archivePath, archive.data(), archive.size());
   iop_test::InsertDisc(folder);
   return folder;
@@ -87,7 +86,7 @@ bool BootDriver(const std::string& module_disc_name)
   while (!sceSifSyncIop())
   {
   }
-  const std::string path = "cdrom0:\\MODULES\\" + module_disc_name + ".IRX;1";
+  const std::string path = "cdrom0:\\MODULES2\\" + module_disc_name + ".IRX;1";
   return sceSifLoadModule(path.c_str(), 0, nullptr) > 0;
 }
 } // namespace musicdrv_test

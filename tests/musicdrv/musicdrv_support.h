@@ -16,7 +16,7 @@ using Bytes = std::vector<uint8_t>;
 // size bytes of a repeatable pattern.
 Bytes Noise(size_t size, uint32_t seed);
 
-// A disc folder with the update image, MODULES/<MODULE>.IRX and the archive at archivePath
+// A disc folder with the update image, MODULES2/<MODULE>.IRX and the archive at archivePath
 // (e.g. "VXGDF/VTQUARN.GDF"), put in the drive. Removed at exit.
 std::filesystem::path MakeDriverDisc(const std::string& name, const std::string& module_file,
                                      const std::string& module_disc_name,
