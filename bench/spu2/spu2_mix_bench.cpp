@@ -3,10 +3,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "console/hw/spu2.h"
 #include "console/iop/libsd.h"
+#include "console/iop/ram.h"
 #include "tools/spu2adpcm/adpcm_encode.h"
 
 namespace
@@ -49,10 +51,10 @@ void Setup(spu2::Spu2& dev, int voices, bool input, bool top_pitch)
   }
   if (input)
   {
-    static std::vector<uint8_t> ring(24576, 0x11);
+    std::memset(console::iop::RamBase() + 0x10000, 0x11, 24576);
     sd::SetParam(sd::CoreEntry(0, sd::BVOLL), 0x3FFF);
     sd::SetParam(sd::CoreEntry(0, sd::BVOLR), 0x3FFF);
-    sd::BlockTrans(0, sd::TRANS_WRITE | sd::BLOCK_LOOP, ring.data(), 0x10000, 24576);
+    sd::BlockTrans(0, sd::TRANS_WRITE | sd::BLOCK_LOOP, 0x10000, 24576);
   }
 }
 

@@ -292,7 +292,7 @@ void Spu2::Reset()
   std::lock_guard lock(m_lock);
   for (int c = 0; c < NUM_CORES; ++c)
     m_cores[c] = Core{};
-  m_field_accumulator = 0;
+  // The field accumulator is the console's clock, not a register: it runs on across resets.
   m_pending_irq = 0;
   m_pending_calls.clear();
 }

@@ -2,10 +2,14 @@
 // processor's registers, transfers and interrupt handlers.
 #include "console/iop/libsd.h"
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 
 #include "console/base/log.h"
 #include "console/hw/spu2.h"
+#include "console/iop/intrman.h"
+#include "console/iop/ram.h"
 
 namespace console::iop::sd
 {
@@ -29,9 +33,15 @@ struct State
 
 State& S()
 {
-  static State s_state;
+  // Never destroyed: the clock's interrupt thread may still deliver while the process exits.
+  static State& s_state = *new State;
   return s_state;
 }
+
+// Cores whose IRQ address was read since the SPU2 line was last delivered.
+std::atomic<uint32_t> s_irq_cores{0};
+
+constexpr int TRANS_LINE[spu2::NUM_CORES] = {IRQ_DMA_SPU2_CORE0, IRQ_DMA_SPU2_CORE1};
 
 spu2::Spu2* Device()
 {
@@ -141,11 +151,46 @@ bool ValidChannel(int channel)
   return false;
 }
 
-void CallTransHandler(int channel)
+// intrman handlers of the library's lines.
+int OnSpu2Line(void*)
 {
+  const uint32_t cores = s_irq_cores.exchange(0);
+  Handler h;
+  {
+    std::lock_guard lock(S().lock);
+    h = S().irq;
+  }
+  if (cores && h.fn)
+    h.fn(static_cast<int>(cores), h.arg);
+  return 1;
+}
+
+int OnTransLine(void* arg)
+{
+  const int channel = static_cast<int>(reinterpret_cast<intptr_t>(arg));
   const Handler h = TransHandler(channel);
   if (h.fn)
     h.fn(channel, h.arg);
+  return 1;
+}
+
+// Takes the library's interrupt lines (again after a reboot cleared them); a line already
+// held keeps its handler.
+void ClaimLines()
+{
+  RegisterIntrHandler(IRQ_SPU2, 1, OnSpu2Line, nullptr);
+  EnableIntr(IRQ_SPU2);
+  for (int channel = 0; channel < spu2::NUM_CORES; ++channel)
+  {
+    RegisterIntrHandler(TRANS_LINE[channel], 1, OnTransLine,
+                        reinterpret_cast<void*>(static_cast<intptr_t>(channel)));
+    EnableIntr(TRANS_LINE[channel]);
+  }
+}
+
+void RaiseTransEnd(int channel)
+{
+  RaiseIntr(TRANS_LINE[channel]);
 }
 } // namespace
 
@@ -156,6 +201,12 @@ void Attach(hw::spu2::Spu2* device)
   S().irq = {};
   for (Handler& h : S().trans)
     h = {};
+}
+
+hw::spu2::Spu2* AttachedDevice()
+{
+  std::lock_guard lock(S().lock);
+  return S().device;
 }
 
 int Init(int flag)
@@ -170,17 +221,14 @@ int Init(int flag)
     for (Handler& h : S().trans)
       h = {};
   }
+  s_irq_cores = 0;
+  ClaimLines();
   dev->Reset();
   dev->SetIrqHandler(
       [](int core)
       {
-        Handler h;
-        {
-          std::lock_guard lock(S().lock);
-          h = S().irq;
-        }
-        if (h.fn)
-          h.fn(1 << core, h.arg);
+        s_irq_cores |= 1u << core;
+        RaiseIntr(IRQ_SPU2);
       });
   constexpr uint16_t mix = spu2::MMIX_MSNDL | spu2::MMIX_MSNDR | spu2::MMIX_MSNDEL |
                            spu2::MMIX_MSNDER | spu2::MMIX_MINL | spu2::MMIX_MINR | spu2::MMIX_SINL |
@@ -358,8 +406,11 @@ int GetEffectAttr(int core, EffectAttr* attr)
 
 int SetSpu2IntrHandler(IntrHandler handler, void* arg)
 {
-  std::lock_guard lock(S().lock);
-  S().irq = {handler, arg};
+  {
+    std::lock_guard lock(S().lock);
+    S().irq = {handler, arg};
+  }
+  ClaimLines();
   return OK;
 }
 
@@ -367,8 +418,11 @@ int SetTransIntrHandler(int channel, IntrHandler handler, void* arg)
 {
   if (!ValidChannel(channel))
     return ERR_BAD_CHANNEL;
-  std::lock_guard lock(S().lock);
-  S().trans[channel] = {handler, arg};
+  {
+    std::lock_guard lock(S().lock);
+    S().trans[channel] = {handler, arg};
+  }
+  ClaimLines();
   return OK;
 }
 
@@ -395,8 +449,21 @@ int VoiceTrans(int channel, uint16_t mode, const void* src, uint32_t spu_addr, u
   if (status != spu2::OK)
     return FromStatus(status);
   dev->WriteCoreAddr(channel, spu2::CoreAddr::TSA, spu_addr);
-  CallTransHandler(channel);
+  RaiseTransEnd(channel);
   return static_cast<int>(size);
+}
+
+int VoiceTransIop(int channel, uint16_t mode, uint32_t iop_addr, uint32_t spu_addr,
+                  uint32_t size)
+{
+  const void* src = Translate(iop_addr, size);
+  if (!src)
+  {
+    Log("libsd: voice transfer source 0x%x (%u bytes) is outside I/O-processor memory",
+        iop_addr, size);
+    return ERR_BAD_ADDRESS;
+  }
+  return VoiceTrans(channel, mode, src, spu_addr, size);
 }
 
 int VoiceTransStatus(int channel, int flag)
@@ -405,8 +472,7 @@ int VoiceTransStatus(int channel, int flag)
   return ValidChannel(channel) ? 1 : ERR_BAD_CHANNEL;
 }
 
-int BlockTrans(int channel, uint16_t mode, const void* buffer, uint32_t iop_addr, uint32_t size,
-               uint32_t start_addr)
+int BlockTrans(int channel, uint16_t mode, uint32_t iop_addr, uint32_t size, uint32_t start_addr)
 {
   spu2::Spu2* dev = Device();
   if (!dev)
@@ -426,9 +492,17 @@ int BlockTrans(int channel, uint16_t mode, const void* buffer, uint32_t iop_addr
     Log("libsd: block transfer mode 0x%x is not supported", mode);
     return ERR_BAD_MODE;
   }
+  if (size == 0 || size % spu2::INPUT_CHUNK != 0)
+  {
+    Log("libsd: block transfer of %u bytes is not a whole number of %u-byte chunks", size,
+        spu2::INPUT_CHUNK);
+    return ERR_BAD_SIZE;
+  }
+  const auto* buffer = static_cast<const uint8_t*>(Translate(iop_addr, size));
   if (!buffer)
   {
-    Log("libsd: block transfer from a null buffer");
+    Log("libsd: block transfer buffer 0x%x (%u bytes) is outside I/O-processor memory",
+        iop_addr, size);
     return ERR_BAD_ADDRESS;
   }
   if (start_addr < iop_addr || start_addr - iop_addr >= size)
@@ -438,8 +512,8 @@ int BlockTrans(int channel, uint16_t mode, const void* buffer, uint32_t iop_addr
     return ERR_BAD_ADDRESS;
   }
   const int status =
-      dev->StartBlock(channel, static_cast<const uint8_t*>(buffer), size, start_addr - iop_addr,
-                      (mode & BLOCK_LOOP) != 0, iop_addr, [channel] { CallTransHandler(channel); });
+      dev->StartBlock(channel, buffer, size, start_addr - iop_addr, (mode & BLOCK_LOOP) != 0,
+                      iop_addr, [channel] { RaiseTransEnd(channel); });
   return FromStatus(status);
 }
 

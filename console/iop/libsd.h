@@ -7,8 +7,13 @@
 // Calls with a bad entry, core, voice, address or size log the fault, change nothing and
 // return a negative Error.
 //
-// Source buffers are host pointers for now; the I/O-processor address of a block-transfer
-// buffer is passed beside it, because the transfer reports its position in those addresses.
+// Interrupts reach their handlers through intrman (line 9 for the SPU2 interrupt, 36 and 40
+// for the transfer ends of channels 0 and 1), so CpuSuspendIntr holds them: a line raised while
+// suspended is delivered once at CpuResumeIntr, and ends raised meanwhile merge into it.
+// Transfer-end timing: a voice transfer copies at the call and raises its end before
+// returning; a block transfer raises it each time a half of its buffer has gone into the
+// input, between mixing slices. Handlers run on the interrupt thread: at once when the event
+// happens there (mixing), else as soon as the clock lets the interrupt thread run.
 #pragma once
 
 #include <cstdint>
@@ -117,6 +122,8 @@ using IntrHandler = int (*)(int which, void* arg);
 // Gives the library its device (the console at start-up, tests with a fresh one); nullptr
 // detaches. Handlers are forgotten.
 void Attach(hw::spu2::Spu2* device);
+// The device attached now; nullptr when none.
+hw::spu2::Spu2* AttachedDevice();
 
 // Resets the device and sets the state the system expects of an initialised sound processor:
 // both cores at master volume 0x3FFF, every voice switched to the dry output (VMIXL/VMIXR),
@@ -143,19 +150,24 @@ int SetSpu2IntrHandler(IntrHandler handler, void* arg);
 int SetTransIntrHandler(int channel, IntrHandler handler, void* arg);
 
 // Voice transfer: copies size bytes from src to sound memory at spu_addr through channel 0
-// or 1 (TRANS_WRITE). Address and size must be even and inside sound memory. The transfer is
-// complete when the call returns and the channel's end handler has run. Returns size.
+// or 1 (TRANS_WRITE). Address and size must be even and inside sound memory. The data is in
+// sound memory when the call returns; the channel's end interrupt is raised then. Returns
+// size.
 int VoiceTrans(int channel, uint16_t mode, const void* src, uint32_t spu_addr, uint32_t size);
+// As VoiceTrans, from I/O-processor RAM at iop_addr (the whole range must lie in it).
+int VoiceTransIop(int channel, uint16_t mode, uint32_t iop_addr, uint32_t spu_addr,
+                  uint32_t size);
 // 1: the channel's last voice transfer has finished (always, here).
 int VoiceTransStatus(int channel, int flag);
 
 // Block transfer into core `channel`'s sound-data input: buffer at I/O-processor address
-// iop_addr, size bytes (a multiple of 1,024: 256 left then 256 right 16-bit samples each).
-// TRANS_WRITE starts at the buffer's start, TRANS_WRITE_FROM at start_addr (an I/O-processor
-// address inside the buffer, a multiple of 1,024 from its start); | BLOCK_LOOP repeats the
-// buffer for ever. The end handler runs each time a half of the buffer has been taken.
-// TRANS_STOP stops it and returns its position (as BlockTransStatus). Start returns 0.
-int BlockTrans(int channel, uint16_t mode, const void* buffer, uint32_t iop_addr, uint32_t size,
+// iop_addr, size bytes (a multiple of 1,024: 256 left then 256 right 16-bit samples each),
+// inside I/O-processor RAM. TRANS_WRITE starts at the buffer's start, TRANS_WRITE_FROM at
+// start_addr (an I/O-processor address inside the buffer, a multiple of 1,024 from its start);
+// | BLOCK_LOOP repeats the buffer for ever. The end interrupt is raised each time a half of the
+// buffer has been taken. TRANS_STOP stops it and returns its position (as BlockTransStatus).
+// Start returns 0.
+int BlockTrans(int channel, uint16_t mode, uint32_t iop_addr, uint32_t size,
                uint32_t start_addr = 0);
 // Position: I/O-processor address of the next 1,024 bytes to be taken in the low 24 bits;
 // bit 24 set while the second half of the buffer is being taken.

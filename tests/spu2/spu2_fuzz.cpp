@@ -101,8 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       const int channel = static_cast<int>(in.Take(1) % 2);
       const uint16_t mode = static_cast<uint16_t>(in.Take(1) & 0x13);
       const uint32_t bytes = (in.Take(1) % 65) * 1024;
-      const uint32_t start = 0x8000 + (in.Take(1) % 64) * 1024;
-      sd::BlockTrans(channel, mode, source, 0x8000, bytes, start);
+      const uint32_t base = static_cast<uint32_t>(in.Take(3)) << 3;
+      const uint32_t start = base + (in.Take(1) % 64) * 1024;
+      sd::BlockTrans(channel, mode, base, bytes, start);
       break;
     }
     case 7:

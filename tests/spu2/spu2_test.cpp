@@ -6,11 +6,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <numeric>
 #include <vector>
 
+#include "console/base/scheduler.h"
 #include "console/hw/spu2.h"
+#include "console/iop/intrman.h"
 #include "console/iop/libsd.h"
+#include "console/iop/ram.h"
 #include "tools/spu2adpcm/adpcm_encode.h"
 
 namespace
@@ -45,6 +49,16 @@ size_t SoundEnd(const std::vector<int16_t>& stereo)
     if (stereo[2 * (i - 1)] != 0 || stereo[2 * (i - 1) + 1] != 0)
       return i;
   return 0;
+}
+
+// Interrupt handlers run on the interrupt thread: waits until every event raised so far (all
+// due now) has been delivered.
+void Settle()
+{
+  std::promise<void> done;
+  auto& clock = console::sched::Clock::Get();
+  clock.Schedule(clock.NowNanos(), [&done] { done.set_value(); });
+  done.get_future().wait();
 }
 
 int MaxStep(const std::vector<int16_t>& stereo, size_t from, size_t to)
@@ -354,11 +368,59 @@ TEST_F(Spu2Test, IrqAddressFiresOnce)
     ASSERT_EQ(sd::SetCoreAttr(sd::CORE_IRQ_ENABLE | 1, c.enabled), sd::OK);
     sd::SetSwitch(sd::CoreEntry(0, sd::KON), 1u << 1);
     Run(28 * 19); // not there yet
+    Settle();
     EXPECT_EQ(s_irq_count, 0);
     Run(28 * 40);
+    Settle();
     EXPECT_EQ(s_irq_count, c.count);
     EXPECT_EQ(s_irq_cores, c.count ? 2 : 0);
   }
+}
+
+// Interrupts reach the handlers through intrman: while the I/O processor holds them
+// (CpuSuspendIntr) nothing is delivered; at CpuResumeIntr each raised line is delivered once,
+// the SPU2 line with every core whose IRQ address was read. A voice transfer from I/O-processor
+// RAM lands in sound memory and raises its channel's end.
+TEST_F(Spu2Test, InterruptsWaitWhileSuspended)
+{
+  const auto pcm = Sine(1000.0, 28 * 50);
+  const auto adpcm = tools::adpcm::Encode(pcm.data(), pcm.size(), false);
+  constexpr uint32_t SRC = 0x30000;
+  std::memcpy(console::iop::RamBase() + SRC, adpcm.data(), adpcm.size());
+  s_irq_count = 0;
+  s_irq_cores = 0;
+  int ends = 0;
+  sd::SetSpu2IntrHandler(CountIrq, nullptr);
+  sd::SetTransIntrHandler(
+      1,
+      [](int channel, void* arg)
+      {
+        *static_cast<int*>(arg) += channel;
+        return 0;
+      },
+      &ends);
+
+  int state = 0;
+  ASSERT_EQ(console::iop::CpuSuspendIntr(&state), 0);
+  ASSERT_EQ(sd::VoiceTransIop(1, sd::TRANS_WRITE, SRC, 0x70000, static_cast<uint32_t>(adpcm.size())),
+            static_cast<int>(adpcm.size()));
+  EXPECT_EQ(std::memcmp(m_dev.memory() + 0x70000, adpcm.data(), adpcm.size()), 0);
+  for (int core = 0; core < 2; ++core)
+  {
+    Prepare(core, 4, 0x70000, adpcm, 0x1000);
+    sd::SetAddr(sd::CoreEntry(core, sd::IRQA), 0x70000 + 16 * 3);
+    sd::SetCoreAttr(sd::CORE_IRQ_ENABLE | core, 1);
+    sd::SetSwitch(sd::CoreEntry(core, sd::KON), 1u << 4);
+  }
+  Run(28 * 10);
+  Settle();
+  EXPECT_EQ(s_irq_count, 0);
+  EXPECT_EQ(ends, 0);
+  console::iop::CpuResumeIntr(state);
+  Settle();
+  EXPECT_EQ(s_irq_count, 1);
+  EXPECT_EQ(s_irq_cores, 3);
+  EXPECT_EQ(ends, 1); // both uploads ended on channel 1 while held: one delivery
 }
 
 // A looping block transfer over a 24 KiB buffer, refilled behind the reported position the way
@@ -367,7 +429,7 @@ TEST_F(Spu2Test, IrqAddressFiresOnce)
 TEST_F(Spu2Test, BlockTransferRingPlaysGapFree)
 {
   constexpr uint32_t SIZE = 24576, IOP = 0x1A000;
-  std::vector<uint8_t> ring(SIZE);
+  uint8_t* const ring = console::iop::RamBase() + IOP;
   uint32_t write = 0;
   int64_t next = 0; // index of the next sample written
   auto value = [](int64_t n) { return static_cast<int16_t>((n * 37) % 20000 - 10000); };
@@ -375,7 +437,7 @@ TEST_F(Spu2Test, BlockTransferRingPlaysGapFree)
   {
     for (uint32_t chunk = 0; chunk < bytes; chunk += 1024, next += 256)
     {
-      uint8_t* at = ring.data() + (write + chunk) % SIZE;
+      uint8_t* at = ring + (write + chunk) % SIZE;
       for (int i = 0; i < 256; ++i)
       {
         const int16_t l = value(next + i), r = static_cast<int16_t>(-value(next + i));
@@ -398,7 +460,7 @@ TEST_F(Spu2Test, BlockTransferRingPlaysGapFree)
         return 0;
       },
       &halves);
-  ASSERT_EQ(sd::BlockTrans(0, sd::TRANS_WRITE | sd::BLOCK_LOOP, ring.data(), IOP, SIZE), 0);
+  ASSERT_EQ(sd::BlockTrans(0, sd::TRANS_WRITE | sd::BLOCK_LOOP, IOP, SIZE), 0);
 
   std::vector<int16_t> played;
   std::vector<uint32_t> positions;
@@ -419,6 +481,7 @@ TEST_F(Spu2Test, BlockTransferRingPlaysGapFree)
     seen[p / 1024] = true;
   EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 24);
   // A half every 12 chunks of 256 frames, one chunk taken at the start.
+  Settle();
   EXPECT_NEAR(halves, (120 * 800 / 256 + 1) / 12, 1);
 
   // The first sound is sample 0 (value -10000), then every frame is the next sample.
@@ -436,13 +499,13 @@ TEST_F(Spu2Test, BlockTransferRingPlaysGapFree)
   }
 
   // Stopping reports the position; the input keeps playing its area (silenced by zeroing it).
-  const int stopped = sd::BlockTrans(0, sd::TRANS_STOP, nullptr, 0, 0);
+  const int stopped = sd::BlockTrans(0, sd::TRANS_STOP, 0, 0);
   EXPECT_EQ(static_cast<uint32_t>(stopped) & 0xFFFFFF, sd::BlockTransStatus(0, 0) & 0xFFFFFF);
   const std::vector<uint8_t> zero(2048);
   ASSERT_EQ(sd::VoiceTrans(0, sd::TRANS_WRITE, zero.data(), 0x4000, 2048), 2048);
   EXPECT_EQ(SoundEnd(Run(1024)), 0u);
   // Resuming from the paused position plays on from there.
-  ASSERT_EQ(sd::BlockTrans(0, sd::TRANS_WRITE_FROM | sd::BLOCK_LOOP, ring.data(), IOP, SIZE,
+  ASSERT_EQ(sd::BlockTrans(0, sd::TRANS_WRITE_FROM | sd::BLOCK_LOOP, IOP, SIZE,
                            static_cast<uint32_t>(stopped) & 0xFFFFFF),
             0);
   EXPECT_NE(SoundEnd(Run(1024)), 0u);
@@ -520,15 +583,29 @@ TEST_F(Spu2Test, BadInputIsRefused)
   EXPECT_EQ(sd::SetCoreAttr(0x10, 1), sd::ERR_BAD_ENTRY);
   EXPECT_EQ(sd::GetParam(sd::VoiceEntry(0, 24, sd::PITCH)), 0);
 
-  std::vector<uint8_t> ring(4096);
-  EXPECT_EQ(sd::BlockTrans(0, sd::TRANS_WRITE | sd::BLOCK_LOOP, ring.data(), 0x1000, 1000),
-            sd::ERR_BAD_SIZE);
-  EXPECT_EQ(sd::BlockTrans(0, sd::TRANS_WRITE_FROM, ring.data(), 0x1000, 4096, 0x2000),
-            sd::ERR_BAD_ADDRESS);
-  EXPECT_EQ(sd::BlockTrans(0, sd::TRANS_WRITE_FROM, ring.data(), 0x1000, 4096, 0x1200),
-            sd::ERR_UNALIGNED);
-  EXPECT_EQ(sd::BlockTrans(2, sd::TRANS_WRITE, ring.data(), 0x1000, 4096), sd::ERR_BAD_CHANNEL);
-  EXPECT_EQ(sd::BlockTrans(0, sd::TRANS_WRITE, nullptr, 0x1000, 4096), sd::ERR_BAD_ADDRESS);
+  struct Block
+  {
+    int channel;
+    uint16_t mode;
+    uint32_t iop, size, start;
+    int error;
+  } blocks[] = {
+      {0, sd::TRANS_WRITE | sd::BLOCK_LOOP, 0x1000, 1000, 0, sd::ERR_BAD_SIZE},
+      {0, sd::TRANS_WRITE, 0x1000, 0, 0, sd::ERR_BAD_SIZE},
+      {0, sd::TRANS_WRITE_FROM, 0x1000, 4096, 0x2000, sd::ERR_BAD_ADDRESS}, // start past the end
+      {0, sd::TRANS_WRITE_FROM, 0x1000, 4096, 0x0C00, sd::ERR_BAD_ADDRESS}, // before the start
+      {0, sd::TRANS_WRITE_FROM, 0x1000, 4096, 0x1200, sd::ERR_UNALIGNED},
+      {2, sd::TRANS_WRITE, 0x1000, 4096, 0, sd::ERR_BAD_CHANNEL},
+      {0, sd::TRANS_WRITE, 0x1FF000, 8192, 0, sd::ERR_BAD_ADDRESS}, // runs past I/O RAM
+      {1, sd::TRANS_WRITE, 0xFFFFFC00, 2048, 0, sd::ERR_BAD_ADDRESS},
+      {0, sd::TRANS_READ, 0x1000, 4096, 0, sd::ERR_BAD_MODE},
+  };
+  for (const Block& b : blocks)
+    EXPECT_EQ(sd::BlockTrans(b.channel, b.mode, b.iop, b.size, b.start), b.error)
+        << "block transfer of 0x" << std::hex << b.iop << " size 0x" << b.size;
+  EXPECT_FALSE(m_dev.BlockRunning(0) || m_dev.BlockRunning(1));
+  EXPECT_EQ(sd::VoiceTransIop(0, sd::TRANS_WRITE, 0x1FFFF0, 0x1000, 32), sd::ERR_BAD_ADDRESS);
+  EXPECT_EQ(sd::VoiceTransIop(0, sd::TRANS_WRITE, 0xFFFFFFF0, 0x1000, 32), sd::ERR_BAD_ADDRESS);
 
   // A voice that runs off the end of sound memory wraps to its start rather than reading on.
   sd::SetAddr(sd::VoiceEntry(1, 0, sd::SSA), 0x1FFFF0);
