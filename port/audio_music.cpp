@@ -1,0 +1,216 @@
+// audio_music.cpp -- the menu music's state machine and fade.
+#include "port/audio_music.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "console/ee/kernel.h"
+#include "port/port_program.h"
+#include "port/ps2Helper.h"
+#include "port/sound_rpc_ee.h"
+
+namespace
+{
+constexpr int MUSIC_RATE = 44100;
+// Vertical blanks musicStopAndWait waits before it closes the stream itself: a fade takes one
+// second, a stream that is slow to become ready a little more.
+constexpr int STOP_WAIT_FIELDS = 240;
+
+MusicState s_music;
+
+[[noreturn]] void AssertFailed(const char* expression, int line)
+{
+  std::printf("assert failed: %s, %s[%d]\n", expression, "audio_music", line);
+  std::fflush(stdout);
+  std::abort();
+}
+
+#define MUSIC_CHECK(condition, text)                                                               \
+  do                                                                                               \
+  {                                                                                                \
+    if (PORT_PROGRAM == PORT_PROGRAM_HUB && !(condition))                                          \
+      AssertFailed(text, __LINE__);                                                                \
+  } while (0)
+
+void musicClearSlot(MusicRequest& r)
+{
+  r.id = MUSIC_NO_REQUEST;
+  r.loop = 0;
+}
+
+const char* musicFileName()
+{
+  return "loader\\noon.mtt";
+}
+
+int32_t musicOpen(const MusicRequest& r)
+{
+  sndStreamOpen(musicFileName(), MUSIC_RATE, r.loop, 0);
+  return MUSIC_STREAM_ID;
+}
+
+int32_t musicStatus(int32_t streamId)
+{
+  MUSIC_CHECK(streamId == MUSIC_STREAM_ID, "stream_id == 110");
+  return sndStreamStatus();
+}
+
+void musicStart()
+{
+  sndStreamStart(musicVolume(1.0f));
+}
+
+bool musicIsPlaying(const MusicRequest& current)
+{
+  return current.loop || !sndStreamAtEnd();
+}
+
+void musicFadeStart()
+{
+  if (s_music.fading)
+    return;
+  s_music.fading = 1;
+  s_music.fadeStart = ps2GetSeconds();
+  s_music.fadeLength = 1.0f;
+  s_music.fadeFrom = 1.0f;
+  s_music.fadeTo = 0.0f;
+}
+
+bool musicFadeStep()
+{
+  if (!s_music.fading)
+    return true;
+  const float t = (ps2GetSeconds() - s_music.fadeStart) / s_music.fadeLength;
+  if (t >= 1.0f)
+  {
+    s_music.fading = 0;
+    return true;
+  }
+  const float level = s_music.fadeFrom + (s_music.fadeTo - s_music.fadeFrom) * (t < 0 ? 0 : t);
+  sndStreamSetVolume(musicVolume(level));
+  return false;
+}
+
+void Pass()
+{
+  MusicState& m = s_music;
+  switch (m.state)
+  {
+  case MUSIC_OPENING:
+    if (musicStatus(m.streamId))
+    {
+      musicStart();
+      m.state = MUSIC_PLAYING;
+    }
+    break;
+  case MUSIC_PLAYING:
+    if (!musicIsPlaying(m.current))
+    {
+      sndStreamStop();
+      m.streamId = -1;
+      m.state = MUSIC_IDLE;
+    }
+    break;
+  case MUSIC_FADING:
+    if (musicFadeStep())
+    {
+      sndStreamStop();
+      m.state = MUSIC_IDLE;
+    }
+    break;
+  case MUSIC_IDLE:
+    break;
+  default:
+    MUSIC_CHECK(false, "0");
+    break;
+  }
+  if (m.request.id == MUSIC_NO_REQUEST)
+    return;
+  switch (m.state)
+  {
+  case MUSIC_IDLE:
+    if (m.request.id != MUSIC_STOP)
+    {
+      m.current = m.request;
+      m.streamId = musicOpen(m.current);
+      m.state = MUSIC_OPENING;
+    }
+    musicClearSlot(m.request);
+    break;
+  case MUSIC_PLAYING:
+    musicFadeStart();
+    m.streamId = -1;
+    m.state = MUSIC_FADING;
+    break;
+  default:
+    break;
+  }
+}
+} // namespace
+
+int musicVolume(float level)
+{
+  return static_cast<int>(16383.0f * 0.8f * 0.8f * level);
+}
+
+void musicInit()
+{
+  s_music = MusicState{};
+  s_music.state = MUSIC_IDLE;
+  s_music.streamId = -1;
+  musicClearSlot(s_music.current);
+  musicClearSlot(s_music.request);
+  s_music.fadeLength = 1.0f;
+  s_music.fadeFrom = 1.0f;
+}
+
+void musicUpdate()
+{
+  Pass();
+  Pass();
+  if (!s_music.fading)
+    sndStreamSetVolume(musicVolume(1.0f));
+}
+
+void musicRequestStop()
+{
+  s_music.request = {MUSIC_STOP, 0};
+  musicUpdate();
+}
+
+void musicStopAndWait()
+{
+  musicRequestStop();
+  for (int field = 0; s_music.state != MUSIC_IDLE; ++field)
+  {
+    if (field >= STOP_WAIT_FIELDS)
+    {
+      std::printf("musicStopAndWait: music did not stop (state %d), closing the stream\n",
+                  s_music.state);
+      sndStreamStop();
+      s_music.state = MUSIC_IDLE;
+      s_music.streamId = -1;
+      s_music.fading = 0;
+      musicClearSlot(s_music.request);
+      break;
+    }
+    console::ee::WaitVBlankStart();
+    musicUpdate();
+  }
+}
+
+bool musicIsIdle()
+{
+  return s_music.state == MUSIC_IDLE;
+}
+
+void musicPlay(int32_t track, int loop)
+{
+  s_music.request = {track, static_cast<uint8_t>(loop ? 1 : 0)};
+  musicUpdate();
+}
+
+const MusicState& musicGetState()
+{
+  return s_music;
+}

@@ -1,0 +1,39 @@
+// ps2File.h -- the port layer's small file facility: two files open at once, each opened by
+// name, read front to back and closed. With a disk image open a file is a streamed file of
+// the image (packing undone); otherwise a host file ("host0:" and the name). The truck racer's
+// build reads its packed archive through the music and archive driver instead. Also
+// d2dLoadFile, the whole-file loader for pictures with a 64-byte header. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "port/port_program.h"
+
+constexpr int PS2_FILE_SLOTS = 2;
+// The slot number the truck racer's build answers while linear-load replay serves the reads.
+constexpr int PS2_FILE_LINER_SLOT = 1000;
+
+struct Ps2FileSlot
+{
+  int32_t handle; // -1 free; a stream channel (image open) or a file descriptor
+  int32_t size;   // bytes, taken at open
+#if PORT_PROGRAM == PORT_PROGRAM_HUB
+  char name[256];
+#endif
+};
+
+// Both slots free. Platform start-up.
+void ps2FileInit();
+// Opens name read-only (mode 1): slot 0 or 1, or -1 when it cannot be opened.
+int ps2FileOpen(const char* name, int mode);
+// Bytes read into buffer (short at the end, or when the stream failed).
+int32_t ps2FileRead(int slot, void* buffer, int32_t count);
+void ps2FileClose(int slot);
+int32_t ps2FileGetSize(int slot);
+
+// Loads a picture file whole: header receives the first 28 bytes of its 64-byte header; the
+// data (header word 1 bytes, from byte 64) comes back in a 64-byte-aligned block of the
+// system heap, which the caller frees with d2dFree. 0 when the file cannot be opened or the
+// block not allocated. From the disc the name is upper-cased as "cdrom0:\\NAME;1", from the
+// host it is "host0:name".
+void* d2dLoadFile(const char* name, void* header);
