@@ -1,9 +1,10 @@
 // gdf_bench.cpp -- the driver's archive layer: opening a file by name in a 20,000-entry
-// archive (hashed lookup), and sequential reads of a 16 MB file from an archive on a folder
+// archive (hashed lookup) and the name hash alone, and sequential reads of a 16 MB file from an archive on a folder
 // disc through the sector cache and the block buffers.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -110,4 +111,20 @@ void BM_SequentialReadFromFolderDisc(benchmark::State& state)
   gdfClose(h);
 }
 BENCHMARK(BM_SequentialReadFromFolderDisc)->Arg(16384)->Arg(65536)->Arg(1 << 20);
+} // namespace
+namespace
+{
+// The part of an open spent before the lookup: normalising the path and hashing its name.
+void BM_HashName(benchmark::State& state)
+{
+  const std::string name = "cdrom0:" + Name(12345);
+  char buf[200];
+  for (auto _ : state)
+  {
+    std::memcpy(buf, name.c_str(), name.size() + 1);
+    cdfNormalizePath(buf);
+    benchmark::DoNotOptimize(gdfHashName(buf + 7));
+  }
+}
+BENCHMARK(BM_HashName);
 } // namespace
