@@ -1,0 +1,459 @@
+// ps2LoadEffect.cpp -- the loading-screen thread, its modes, lock and stop handshake.
+#include "port/ps2LoadEffect.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "console/ee/gs_lib.h"
+#include "console/ee/heap.h"
+#include "console/ee/kernel.h"
+#include "port/ps2Helper.h"
+#include "port/standin/d2d_main.h"
+#include "port/standin/services.h"
+
+namespace
+{
+namespace ee = console::ee;
+
+constexpr uint32_t PIC_FADE = 1;
+constexpr uint32_t PIC_ZOOM = 2;
+constexpr uint32_t PIC_MOVE = 4;
+
+// ".x16" header: the first 28 bytes are used.
+struct X16Header
+{
+  uint16_t width;
+  uint16_t height;
+  uint32_t bytes;
+  uint8_t flags; // bit 0: alpha channel
+  uint8_t unused[19];
+};
+static_assert(sizeof(X16Header) == 28);
+
+struct Picture
+{
+  uint32_t flags;
+  D2dSurface* surface;
+  float srcCx, srcCy, srcW, srcH;
+  float dstCx, dstCy, dstW, dstH;
+  float alphaStart, alphaEnd;
+  int32_t fadeLength, fadeStart;
+  float zoomStart, zoomEnd;
+  int32_t zoomLength, zoomStartFrame;
+  float moveStartX, moveStartY, moveEndX, moveEndY;
+  int32_t moveLength, moveStartFrame;
+  float alpha, x, y, w, h; // the results
+};
+
+struct State
+{
+  int discFlag;
+  int threadId;
+  int priority;
+  int stackSize;
+  void* stack;
+  int wakeSema;
+  int lockSema;
+  std::atomic<int> lockOwner;
+  int lockCount;
+  std::atomic<int> active;
+  std::atomic<uint8_t> stopRequest; // 0 run, 1 stop requested, 2 stopped
+  std::atomic<uint32_t> frame;
+  uint32_t modeStart;
+  uint32_t lastPresent;
+  std::atomic<uint8_t> mode;
+  int32_t subState;
+  Picture picture;
+  int32_t fadeIn, fadeOut, fadeOutAfter;
+  float target;
+  float progressStart, progressEnd;
+  uint32_t progressStartFrame;
+  int32_t progressLength;
+  int32_t text;
+  D2dSurface mainPicture, textPicture[2], padPicture, choosePicture, startPicture;
+  int padPresent;
+};
+State s;
+
+float DrawWidth()
+{
+  return static_cast<float>(d2dGetDrawSurface()->width);
+}
+float DrawHeight()
+{
+  return static_cast<float>(d2dGetDrawSurface()->height);
+}
+
+int32_t Elapsed(uint32_t since)
+{
+  return static_cast<int32_t>(s.frame.load() - since);
+}
+
+float Lerp(float a, float b, int32_t elapsed, int32_t length)
+{
+  if (length <= 0 || elapsed >= length)
+    return b;
+  return a + (b - a) * static_cast<float>(elapsed) / static_cast<float>(length);
+}
+
+// The picture fills the draw surface, fading from a to b over length frames from now.
+void UsePicture(D2dSurface* surface, float a, float b, int32_t length)
+{
+  Picture& p = s.picture;
+  p = {};
+  p.flags = PIC_FADE;
+  p.surface = surface;
+  p.srcW = static_cast<float>(surface->width);
+  p.srcH = static_cast<float>(surface->height);
+  p.srcCx = p.srcW / 2;
+  p.srcCy = p.srcH / 2;
+  p.dstW = DrawWidth();
+  p.dstH = DrawHeight();
+  p.dstCx = p.dstW / 2;
+  p.dstCy = p.dstH / 2;
+  p.alphaStart = a;
+  p.alphaEnd = b;
+  p.fadeLength = length;
+  p.fadeStart = static_cast<int32_t>(s.frame.load());
+}
+
+void FadeStep()
+{
+  if (s.subState == 0 && Elapsed(s.modeStart) >= s.fadeIn)
+  {
+    if (!s.fadeOutAfter)
+    {
+      s.mode = LOADEFFECT_NONE;
+      return;
+    }
+    s.subState = 1;
+    s.modeStart = s.frame;
+    UsePicture(&s.mainPicture, s.target, 0.0f, s.fadeOut);
+  }
+  else if (s.subState == 1 && Elapsed(s.modeStart) >= s.fadeOut)
+  {
+    s.mode = LOADEFFECT_NONE;
+    return;
+  }
+  loadEffectFill(0, 0, 0, 1.0f);
+}
+
+void ProgressStep()
+{
+  const float progress =
+      Lerp(s.progressStart, s.progressEnd, Elapsed(s.progressStartFrame), s.progressLength);
+  d2dDrawSprite(d2dGetDrawSurface(), 0, 0, DrawWidth(), DrawHeight(), &s.mainPicture, 0, 0,
+                static_cast<float>(s.mainPicture.width), static_cast<float>(s.mainPicture.height),
+                1.0f);
+  d2dDrawRect(d2dGetDrawSurface(), 172, 428, static_cast<float>(static_cast<int>(314 * progress)),
+              6, 189, 190, 174, 0.7f);
+}
+
+void DrawPicture()
+{
+  Picture& p = s.picture;
+  const uint32_t now = s.frame;
+  p.alpha = (p.flags & PIC_FADE) ? Lerp(p.alphaStart, p.alphaEnd,
+                                        static_cast<int32_t>(now) - p.fadeStart, p.fadeLength)
+                                 : 1.0f;
+  if (p.flags & PIC_ZOOM)
+  {
+    const float scale = Lerp(p.zoomStart, p.zoomEnd, static_cast<int32_t>(now) - p.zoomStartFrame,
+                             p.zoomLength);
+    p.w = scale * p.srcW;
+    p.h = scale * p.srcH;
+  }
+  else
+  {
+    p.w = DrawWidth();
+    p.h = DrawHeight();
+  }
+  p.x = p.dstCx - p.w / 2;
+  p.y = p.dstCy - p.h / 2;
+  if (p.flags & PIC_MOVE)
+  {
+    const int32_t e = static_cast<int32_t>(now) - p.moveStartFrame;
+    p.x += Lerp(p.moveStartX, p.moveEndX, e, p.moveLength);
+    p.y += Lerp(p.moveStartY, p.moveEndY, e, p.moveLength);
+  }
+  if (p.surface)
+    d2dDrawSprite(d2dGetDrawSurface(), p.x, p.y, p.w, p.h, p.surface, p.srcCx - p.srcW / 2,
+                  p.srcCy - p.srcH / 2, p.srcW, p.srcH, p.alpha);
+}
+
+void Step()
+{
+  FlushCache(ee::WRITEBACK_DCACHE);
+  const int mode = s.mode;
+  if (mode == LOADEFFECT_FADE)
+    FadeStep();
+  else if (mode == LOADEFFECT_PROGRESS)
+    ProgressStep();
+  else if (mode == LOADEFFECT_FADEOUT)
+  {
+    if (Elapsed(s.modeStart) > s.fadeOut)
+      s.mode = LOADEFFECT_NONE;
+    else
+      loadEffectFill(0, 0, 0, 1.0f);
+  }
+  if (s.mode != LOADEFFECT_NONE)
+    DrawPicture();
+  if (mode == 2 || mode == 3 || mode == 4 || mode == 7)
+    loadEffectPresent(0);
+}
+
+void ThreadMain(void*)
+{
+  while (!s.stopRequest)
+  {
+    ee::WaitSema(s.wakeSema);
+    loadEffectLock();
+    if (!s.stopRequest)
+      Step();
+    loadEffectUnlock();
+  }
+  s.stopRequest = 2;
+  ee::ExitThread();
+}
+
+void PictureFailed(int line)
+{
+  std::printf("d2dAssert Failed: %s[%d]", "ps2LoadEffect", line);
+  std::fflush(stdout);
+  std::abort();
+}
+} // namespace
+
+void loadEffectInit(int discFlag, int priority, int stackSize, int palFlag)
+{
+  d2dInitScreen(palFlag);
+  s.~State();
+  new (&s) State{};
+  s.discFlag = discFlag;
+  s.threadId = -1;
+  s.priority = priority;
+  s.stackSize = stackSize;
+  s.wakeSema = ee::CreateSema({0, 1});
+  s.lockSema = ee::CreateSema({1, 1});
+  s.lockOwner = -1;
+  ps2SetVBlankHook(loadEffectVBlank);
+}
+
+void loadEffectVBlank()
+{
+  s.frame = static_cast<uint32_t>(ps2GetFrameCount());
+  if (s.active)
+    ee::iSignalSema(s.wakeSema);
+}
+
+void loadEffectLock()
+{
+  const int self = ee::GetThreadId();
+  if (s.lockOwner != self)
+  {
+    ee::WaitSema(s.lockSema);
+    s.lockOwner = self;
+  }
+  s.lockCount++;
+}
+
+void loadEffectUnlock()
+{
+  if (s.lockOwner != ee::GetThreadId())
+    return;
+  if (--s.lockCount == 0)
+  {
+    s.lockOwner = -1;
+    ee::SignalSema(s.lockSema);
+  }
+}
+
+void loadEffectStart()
+{
+  if (s.threadId >= 0)
+    return;
+  loadEffectLock();
+  sceGsSyncV(0);
+  sceGsSyncPath(0, 0);
+  s.stack = ee::HeapAllocAligned(64, static_cast<size_t>(s.stackSize));
+  s.stopRequest = 0;
+  s.mode = LOADEFFECT_NONE;
+  s.subState = 0;
+  ee::ThreadParam param;
+  param.entry = ThreadMain;
+  param.priority = s.priority;
+  param.stack_size = static_cast<uint32_t>(s.stackSize);
+  param.name = "loadEffect";
+  s.threadId = ee::CreateThread(param);
+  ee::SignalSema(s.wakeSema);
+  ee::StartThread(s.threadId, nullptr);
+  s.active = 1;
+  loadEffectUnlock();
+}
+
+void loadEffectStop()
+{
+  if (s.threadId < 0)
+    return;
+  s.active = 0;
+  s.stopRequest = 1;
+  while (s.stopRequest != 2)
+  {
+    ee::SignalSema(s.wakeSema);
+    sceGsSyncV(0);
+  }
+  ee::DeleteThread(s.threadId);
+  s.threadId = -1;
+  ee::HeapFree(s.stack);
+  s.stack = nullptr;
+  s.mode = LOADEFFECT_NONE;
+  s.subState = 0;
+  sceGsSyncV(0);
+  sceGsSyncPath(0, 0);
+}
+
+void loadEffectSetMode(int mode, const void* parameter)
+{
+  s.mode = static_cast<uint8_t>(mode);
+  s.subState = 0;
+  s.modeStart = s.frame;
+  switch (mode)
+  {
+  case LOADEFFECT_BACKGROUND:
+    if (parameter)
+    {
+      d2dResetVram();
+      if (loadEffectLoadPicture("LoadingEffect\\bg.x16", &s.mainPicture, 0))
+      {
+        d2dDrawSprite(d2dGetDrawSurface(), 0, 0, DrawWidth(), DrawHeight(), &s.mainPicture, 0, 0,
+                      static_cast<float>(s.mainPicture.width),
+                      static_cast<float>(s.mainPicture.height), 1.0f);
+        d2dPresent(1);
+      }
+    }
+    s.mode = LOADEFFECT_NONE;
+    break;
+  case LOADEFFECT_PROGRESS:
+    s.padPresent = 0;
+    s.picture.surface = nullptr;
+    s.progressStart = 0.0f;
+    s.progressEnd = parameter ? *static_cast<const float*>(parameter) : 1.0f;
+    s.progressStartFrame = s.frame;
+    s.progressLength = 1200;
+    break;
+  case LOADEFFECT_FADE:
+  {
+    const auto* fade = static_cast<const LoadEffectFade*>(parameter);
+    d2dResetVram();
+    if (!loadEffectLoadPicture(fade->picture, &s.mainPicture, 0))
+    {
+      s.mode = LOADEFFECT_NONE;
+      break;
+    }
+    loadEffectFill(0, 0, 0, 1.0f);
+    loadEffectPresent(1);
+    sceGsSyncPath(0, 0);
+    sceGsSyncV(0);
+    s.fadeIn = fade->fadeInFrames;
+    s.fadeOutAfter = fade->fadeOut;
+    s.fadeOut = fade->fadeOutFrames;
+    s.target = fade->targetAlpha;
+    s.modeStart = s.frame;
+    UsePicture(&s.mainPicture, 0.0f, s.target, s.fadeIn);
+    break;
+  }
+  case LOADEFFECT_FADEOUT:
+  {
+    s.fadeOut = *static_cast<const int*>(parameter);
+    d2dResetVram();
+    const D2dSurface* display = d2dGetDisplaySurface();
+    // The copy is a 32-bit surface: this 2D layer blits between surfaces of one format.
+    if (!d2dAllocSurface(&s.mainPicture, display->width, display->height, 32, 0))
+    {
+      s.mode = LOADEFFECT_NONE;
+      break;
+    }
+    d2dDrawSprite(&s.mainPicture, 0, 0, static_cast<float>(display->width),
+                  static_cast<float>(display->height), display, 0, 0,
+                  static_cast<float>(display->width), static_cast<float>(display->height), 1.0f);
+    loadEffectFill(0, 0, 0, 1.0f);
+    UsePicture(&s.mainPicture, 1.0f, 0.0f, s.fadeOut);
+    break;
+  }
+  case LOADEFFECT_CHOOSE:
+    loadEffectLoadPicture("loader\\pad.x16", &s.padPicture, 1);
+    loadEffectLoadPicture("loader\\txt_choose.x16", &s.choosePicture, 1);
+    loadEffectLoadPicture("loader\\txt_start.x16", &s.startPicture, 1);
+    s.fadeIn = s.fadeOut = 10;
+    s.text = parameter ? 1 : 0;
+    s.subState = 2;
+    break;
+  default:
+    break;
+  }
+}
+
+void loadEffectShow(float seconds)
+{
+  loadEffectWaitIdle();
+  loadEffectLock();
+  const int frames = static_cast<int>(60.0f * seconds);
+  loadEffectSetMode(LOADEFFECT_FADEOUT, &frames);
+  loadEffectUnlock();
+}
+
+void loadEffectWaitIdle()
+{
+  while (s.mode != LOADEFFECT_NONE)
+    sceGsSyncV(0);
+}
+
+void loadEffectPresent(int force)
+{
+  const uint32_t frame = s.frame;
+  if (!force && frame == s.lastPresent)
+    return;
+  d2dPresent(0);
+  s.lastPresent = frame;
+}
+
+void loadEffectFill(int red, int green, int blue, float alpha)
+{
+  d2dDrawRect(d2dGetDrawSurface(), 0, 0, DrawWidth(), DrawHeight(), red, green, blue, alpha);
+}
+
+int loadEffectLoadPicture(const char* name, D2dSurface* surface, int markOpaque)
+{
+  // Without the stream layer every picture comes through the whole-file load.
+  X16Header header;
+  auto* pixels = static_cast<uint16_t*>(d2dLoadFile(name, &header));
+  if (!pixels)
+    return 0;
+  if (markOpaque)
+  {
+    const uint32_t count = header.bytes / 2;
+    for (uint32_t i = 0; i < count; i++)
+      if (pixels[i])
+        pixels[i] |= 0x8000;
+    header.flags |= 1;
+  }
+  if (!d2dAllocSurface(surface, header.width, header.height, 16, header.flags & 1))
+    PictureFailed(365);
+  d2dUploadImage(surface, pixels, 2);
+  ee::HeapFree(pixels);
+  return 1;
+}
+
+int loadEffectGetMode()
+{
+  return s.mode;
+}
+
+int loadEffectThreadId()
+{
+  return s.threadId;
+}
