@@ -1,6 +1,6 @@
 // gdf_bench.cpp -- the driver's archive layer: opening a file by name in a 20,000-entry
-// archive (hashed lookup) and the name hash alone, and sequential reads of a 16 MB file from an archive on a folder
-// disc through the sector cache and the block buffers.
+// archive (hashed lookup) and the name hash alone, and sequential reads of a 16 MB file from
+// an archive on a folder disc through the sector cache and the block buffers.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -253,6 +253,40 @@ TEST_F(SoundTest, BadRowsRecordsSizesAndCountsAreRefused)
   EXPECT_EQ(Call(musicdrv::BGM_ROW_ACTIVE, {0}), 0);
 }
 
+TEST_F(SoundTest, StopOfRow25MutesUntilTheNextStartAndMinusOneKeepsRateAndVolume)
+{
+  const uint32_t size = static_cast<uint32_t>(g_tone->size());
+  Call(musicdrv::BGM_BANK_LOAD, {1000, 0}, "tone", 8); // a fresh copy of the bank
+  ASSERT_EQ(Call(musicdrv::BGM_SAMPLE_CREATE, {4, size, 0, RATE, 250000}, "tone", 20), 0);
+  ASSERT_EQ(Call(musicdrv::BGM_ROW_SETUP, {4, 8}), 0);
+  Call(musicdrv::BGM_ROW_START, {8, 0x7FFE});
+  WaitMs(30);
+  Call(musicdrv::BGM_RATE_VOLUME, {8, 0, 24000, 0x10002000});
+  WaitMs(30);
+  EXPECT_EQ(sd::GetParam(sd::VoiceEntry(1, 8, sd::PITCH)), 24000 * 4096 / 50000);
+  EXPECT_EQ(sd::GetParam(sd::VoiceEntry(1, 8, sd::VOLL)), 0x1000);
+  EXPECT_EQ(sd::GetParam(sd::VoiceEntry(1, 8, sd::VOLR)), 0x2000);
+  Call(musicdrv::BGM_RATE_VOLUME, {8, 0, 0xFFFFFFFF, 0x05000600});
+  WaitMs(30);
+  EXPECT_EQ(sd::GetParam(sd::VoiceEntry(1, 8, sd::PITCH)), 24000 * 4096 / 50000) << "rate -1 keeps";
+  EXPECT_EQ(sd::GetParam(sd::VoiceEntry(1, 8, sd::VOLL)), 0x0500);
+  Call(musicdrv::BGM_RATE_VOLUME, {8, 0, 48000, 0xFFFFFFFF});
+  WaitMs(30);
+  EXPECT_EQ(sd::GetParam(sd::VoiceEntry(1, 8, sd::PITCH)), PITCH);
+  EXPECT_EQ(sd::GetParam(sd::VoiceEntry(1, 8, sd::VOLR)), 0x0600) << "volume -1 keeps";
+
+  Call(musicdrv::BGM_ROW_STOP, {25});
+  EXPECT_EQ(sd::GetParam(sd::CoreEntry(1, sd::MVOLL)), 0);
+  EXPECT_EQ(sd::GetParam(sd::CoreEntry(0, sd::MVOLR)), 0);
+  EXPECT_EQ(Call(musicdrv::BGM_ROW_ACTIVE, {8}), 1) << "stopped rows stay set up";
+  EXPECT_EQ(Call(musicdrv::BGM_ROW_SETUP, {4, 8}), 0);
+  Call(musicdrv::BGM_ROW_START, {8, 1});
+  EXPECT_EQ(sd::GetParam(sd::CoreEntry(1, sd::MVOLL)), 0x3FFF) << "master volume back with a start";
+  WaitMs(400);
+  EXPECT_EQ(Call(musicdrv::BGM_ROW_ACTIVE, {8}), 0);
+  Call(musicdrv::BGM_BANK_UNLOAD, {1000}, "tone", 4);
+}
+
 TEST_F(SoundTest, EleventhStreamAndNinthBankAreRefused)
 {
   int ok = 0;
