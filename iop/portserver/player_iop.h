@@ -15,7 +15,7 @@ constexpr uint32_t PLAYER_STATUS_FAILED = 0xFFFFFFFFu;
 bool playerRecvCommand(IopCommandRecord* rec);
 // The music volume (0x80030011, or 0x00030011 in the car racer's build).
 void playerSetVolume(uint32_t volume);
-// Back to no stream (the init command).
+// Back to no stream (the init command): the music and stream layers are reset.
 void playerReset();
 // Once per vertical blank on the tick thread, under the module lock.
 void musicPlayerKick();
