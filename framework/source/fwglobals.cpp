@@ -15,10 +15,10 @@ void FwAssert(const char* report, int fatal, int* ignore, const char* file, int 
     gFramework->Assert(report, fatal, ignore, file, line);
     return;
   }
+  // Before the framework exists (tools, tests) reports go to the error stream.
   if (line != -1)
-    std::printf("%s(%d) : ", file, line);
-  std::printf("%s\n", report);
-  std::fflush(stdout);
+    std::fprintf(stderr, "%s(%d) : ", file, line);
+  std::fprintf(stderr, "%s\n", report);
   if (fatal)
     std::abort();
 }

@@ -1,0 +1,167 @@
+// output_test.cpp -- layers drawn through the GS and read back from the drawn buffer, compared
+// exactly with small checked-in PNGs: an 8-bit layer with its palette, a 16-bit layer with
+// alpha, text with word wrap and colours, and layers in depth order.
+//
+// FW_UPDATE_GOLDEN=1 rewrites tests/framework/golden/*.png (run from the project root); look at
+// the pictures before committing them.
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "console/ee/gs_lib.h"
+#include "console/ee/kernel.h"
+#include "console/hw/gs.h"
+#include "framework/source/ps2/PS2Framework.h"
+#include "framework/source/ps2/builtin_font.h"
+#include "tests/gs/gs_test_util.h"
+
+namespace
+{
+PS2Framework& Fw()
+{
+  static PS2Framework* fw = [] {
+    console::ee::InitKernel();
+    auto* f = new PS2Framework();
+    gFramework = f;
+    InitScreen(1, 0, 0);
+    f->m_font.Init(g_builtinFontData, g_builtinFontSize);
+    f->m_pFont = &f->m_font;
+    gLayerFont = &f->m_font;
+    gFullScreenRect = MakeDesc(0, 0, 640, 448);
+    return f;
+  }();
+  return *fw;
+}
+
+// Draws the framework's layers once on black and returns the w x h corner of the drawn buffer.
+std::vector<uint32_t> DrawAndRead(uint32_t w, uint32_t h)
+{
+  PS2Framework& fw = Fw();
+  fw.m_bClearScreen = 1;
+  fw.DrawLayers(nullptr);
+  const uint32_t fbp = DrawBufferPage();
+  std::vector<uint32_t> px(w * h);
+  auto& mem = console::ee::GsDevice().Memory();
+  for (uint32_t y = 0; y < h; y++)
+    for (uint32_t x = 0; x < w; x++)
+      px[y * w + x] = mem.ReadPixel(console::hw::gs::PSMCT32, x, y, fbp * 32, 10) | 0xFF000000u;
+  return px;
+}
+
+void ExpectGolden(const std::string& name, uint32_t w, uint32_t h, const std::vector<uint32_t>& px)
+{
+  const std::string path = "tests/framework/golden/" + name + ".png";
+  if (std::getenv("FW_UPDATE_GOLDEN"))
+  {
+    ASSERT_TRUE(gstest::WritePng(path, w, h, px)) << path;
+    return;
+  }
+  uint32_t gw = 0, gh = 0;
+  std::vector<uint32_t> golden;
+  ASSERT_TRUE(gstest::ReadPng(path, gw, gh, golden)) << path << " missing (FW_UPDATE_GOLDEN=1)";
+  ASSERT_EQ(gw, w);
+  ASSERT_EQ(gh, h);
+  int bad = 0;
+  for (size_t i = 0; i < px.size(); i++)
+    bad += (golden[i] | 0xFF000000u) != px[i];
+  EXPECT_EQ(bad, 0) << name << ": " << bad << " pixels differ";
+}
+
+class OutputTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    Fw().DestroyLayers();
+    gScreenRect = MakeDesc(0, 0, 640, 448);
+  }
+  void TearDown() override { Fw().DestroyLayers(); }
+
+  // A layer placed 1:1 on the display at (x, y).
+  Layer* Place(int type, int w, int h, int x, int y, int depth)
+  {
+    Layer* l = Fw().CreateLayer(type, MakeDesc(0, 0, w, h), depth, 1);
+    l->m_virtualRect = MakeDesc(0, 0, 640, 448);
+    l->m_destRect = MakeDesc(x, y, x + w, y + h);
+    return l;
+  }
+};
+
+TEST_F(OutputTest, PalettedLayer)
+{
+  Layer* l = Place(5, 32, 16, 4, 4, 0);
+  for (int i = 0; i < 256; i++)
+  {
+    uint8_t* e = l->m_pPalette + 4 * i;
+    e[0] = static_cast<uint8_t>(i * 8);
+    e[1] = static_cast<uint8_t>(255 - i * 8);
+    e[2] = static_cast<uint8_t>(i < 16 ? 255 : 0);
+    e[3] = 255;
+  }
+  uint8_t* px = l->GetBuffer();
+  for (int y = 0; y < 16; y++)
+    for (int x = 0; x < 32; x++)
+      px[y * l->m_nPitch + x] = static_cast<uint8_t>((x + y) & 31);
+  // Entry 8 and entry 16 trade CLUT places: a layer using both shows them in their own colours.
+  ExpectGolden("paletted", 40, 24, DrawAndRead(40, 24));
+}
+
+TEST_F(OutputTest, DirectColourLayerWithAlphaBit)
+{
+  Layer* l = Place(2, 32, 16, 4, 4, 0);
+  auto* px = reinterpret_cast<uint16_t*>(l->GetBuffer());
+  for (int y = 0; y < 16; y++)
+    for (int x = 0; x < 32; x++)
+      px[y * (l->m_nPitch / 2) + x] = static_cast<uint16_t>(
+          l->PackColourAlpha(x * 8, y * 16, 128, (x / 4 + y / 4) % 2 ? 255 : 0));
+  ExpectGolden("direct16", 40, 24, DrawAndRead(40, 24));
+}
+
+TEST_F(OutputTest, TextWithWrapAndColours)
+{
+  Layer* l = Fw().CreateLayer(7, MakeDesc(0, 0, 150, 200), 0, 1);
+  l->m_virtualRect = MakeDesc(0, 0, 640, 448);
+  l->SetTextBufferSize(256);
+  l->Print("Wrap @\x01red@\x07 and @\x03" "blue@\x07 words");
+  ExpectGolden("text_wrap", 160, 120, DrawAndRead(160, 120));
+}
+
+TEST_F(OutputTest, DepthOrder)
+{
+  auto solid = [](Layer* l, uint8_t r, uint8_t g, uint8_t b) {
+    l->m_pPalette[0] = r;
+    l->m_pPalette[1] = g;
+    l->m_pPalette[2] = b;
+    l->m_pPalette[3] = 255;
+    uint8_t* px = l->GetBuffer();
+    for (int y = 0; y < 16; y++)
+      std::memset(px + y * l->m_nPitch, 0, 16);
+  };
+  // Greater depth on top; of two equal depths the older is on top (drawn last).
+  solid(Place(5, 16, 16, 0, 0, 5), 255, 0, 0);
+  solid(Place(5, 16, 16, 8, 8, 9), 0, 255, 0);
+  solid(Place(5, 16, 16, 16, 0, 1), 0, 0, 255);
+  solid(Place(5, 16, 16, 12, 4, 9), 255, 255, 0);
+  ExpectGolden("depth_order", 32, 24, DrawAndRead(32, 24));
+  Layer** order = Fw().GetVisibleLayers();
+  std::vector<int> depths;
+  for (Layer** p = order; *p; p++)
+    depths.push_back((*p)->m_nDepth);
+  EXPECT_EQ(depths, (std::vector<int>{1, 5, 9, 9}));
+}
+
+TEST_F(OutputTest, VisibleLayerArrayGrows)
+{
+  for (int i = 0; i < 64; i++)
+    Fw().CreateLayer(5, MakeDesc(0, 0, 8, 8), 64 - i, 1);
+  Layer** order = Fw().GetVisibleLayers();
+  EXPECT_GE(Fw().m_nVisibleCapacity, 65);
+  int n = 0;
+  for (Layer** p = order; *p; p++, n++)
+    EXPECT_EQ((*p)->m_nDepth, n + 1);
+  EXPECT_EQ(n, 64);
+}
+} // namespace
