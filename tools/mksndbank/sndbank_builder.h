@@ -1,0 +1,42 @@
+// sndbank_builder.h -- builds the port programs' sound banks from PCM: the ".sh" header (sound
+// entries, records, sizes), the ".sb" sample data for SPU2 memory and the ".ss" stream data,
+// with the sound processor's ADPCM; and reads 16-bit PCM WAV files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mksndbank
+{
+using Bytes = std::vector<uint8_t>;
+
+struct Pcm
+{
+  uint32_t rate = 48000;
+  int channels = 1;
+  std::vector<int16_t> samples; // interleaved
+};
+
+// A sound of the bank: mono gives one entry, stereo a left and a right entry followed by the
+// pair entry that names them.
+struct SoundInput
+{
+  Pcm pcm;
+  uint32_t flags = 0; // 0x100: effect (prefer core 1, send to the effect)
+};
+
+struct Bank
+{
+  Bytes sh, sb, ss;
+};
+
+// The bank's files. Entries are numbered in input order (a stereo input takes three), so sound
+// id = bank * 65,536 + index. stream (may be empty) becomes the ".ss" as ADPCM.
+Bank BuildBank(int bank, const std::vector<SoundInput>& sounds, const Pcm& stream);
+
+// Reads a RIFF WAV of 16-bit PCM, mono or stereo; false with *error otherwise.
+bool ReadWav(const Bytes& file, Pcm* out, std::string* error);
+// Writes one (tests and demo content).
+Bytes WriteWav(const Pcm& pcm);
+} // namespace mksndbank
