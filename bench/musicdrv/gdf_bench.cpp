@@ -110,7 +110,7 @@ void BM_SequentialReadFromFolderDisc(benchmark::State& state)
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
   gdfClose(h);
 }
-BENCHMARK(BM_SequentialReadFromFolderDisc)->Arg(16384)->Arg(65536)->Arg(1 << 20);
+BENCHMARK(BM_SequentialReadFromFolderDisc)->Arg(16384)->Arg(65536)->Arg(1 << 20)->UseRealTime();
 } // namespace
 namespace
 {

@@ -20,7 +20,7 @@ namespace iop = console::iop;
 namespace
 {
 constexpr uint32_t SECTOR = iop::CD_SECTOR_SIZE;
-constexpr uint32_t CACHE_SECTORS = 8;
+constexpr uint32_t CACHE_SECTORS = 16; // a whole archive block: one disc command per block
 constexpr uint32_t CACHE_BYTES = CACHE_SECTORS * SECTOR;
 constexpr uint32_t RAW_PIECE = 65536;
 constexpr int OPEN_TRIES = 3;

@@ -1,44 +1,40 @@
-// mkmtt.cpp -- builds a streamed music file from a WAV file:
-//   mkmtt [--block BYTES] MUSIC.wav OUT.mtt
+// mkmtt.cpp -- writes a streamed music file from raw interleaved 16-bit stereo PCM.
+//
+//   mkmtt in.raw out.mtt [block]    block: bytes per side of each record (default 2,048)
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <string>
+#include <vector>
 
 #include "tools/mkmtt/mtt_builder.h"
 
 int main(int argc, char** argv)
 {
-  int block = mkmtt::DEFAULT_BLOCK;
-  int first = 1;
-  if (argc > 2 && std::strcmp(argv[1], "--block") == 0)
+  if (argc < 3)
   {
-    block = std::atoi(argv[2]);
-    first = 3;
-  }
-  if (argc - first != 2 || block <= 0 || block % 16 != 0 || block > 0xFFF0)
-  {
-    std::fprintf(stderr, "usage: mkmtt [--block BYTES (multiple of 16)] MUSIC.wav OUT.mtt\n");
+    std::fprintf(stderr, "usage: mkmtt in.raw out.mtt [block]\n");
     return 2;
   }
-  std::ifstream in(argv[first], std::ios::binary);
-  const mksndbank::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  mksndbank::Pcm pcm;
-  std::string error;
-  if (!mksndbank::ReadWav(bytes, &pcm, &error))
+  std::ifstream in(argv[1], std::ios::binary);
+  const std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof())
   {
-    std::fprintf(stderr, "mkmtt: %s: %s\n", argv[first], error.c_str());
+    std::fprintf(stderr, "mkmtt: cannot read %s\n", argv[1]);
     return 1;
   }
-  const mksndbank::Bytes music = mkmtt::BuildMusic(pcm, static_cast<uint16_t>(block));
-  std::ofstream out(argv[first + 1], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(music.data()), static_cast<std::streamsize>(music.size()));
-  if (!out.good())
+  const uint32_t block = argc > 3 ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 0)) : 2048;
+  const size_t frames = raw.size() / 4;
+  std::vector<int16_t> pcm(frames * 2);
+  for (size_t i = 0; i < frames * 2; ++i)
+    pcm[i] = static_cast<int16_t>(static_cast<uint8_t>(raw[2 * i]) | static_cast<uint8_t>(raw[2 * i + 1]) << 8);
+  const mkmtt::Bytes out = mkmtt::BuildMttFromPcm(pcm.data(), frames, block);
+  if (out.empty())
   {
-    std::fprintf(stderr, "mkmtt: cannot write %s\n", argv[first + 1]);
+    std::fprintf(stderr, "mkmtt: block must be a positive multiple of 16 below 65,536\n");
     return 1;
   }
-  return 0;
+  std::ofstream file(argv[2], std::ios::binary);
+  file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  return file.good() ? 0 : 1;
 }

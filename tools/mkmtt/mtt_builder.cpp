@@ -1,38 +1,40 @@
-// mtt_builder.cpp -- streamed music files.
+// mtt_builder.cpp -- interleave records of a streamed music file.
 #include "tools/mkmtt/mtt_builder.h"
-
-#include <algorithm>
 
 #include "tools/spu2adpcm/adpcm_encode.h"
 
 namespace mkmtt
 {
-mksndbank::Bytes BuildMusic(const mksndbank::Pcm& pcm, uint16_t blockSize)
+Bytes BuildMtt(const Bytes& left, const Bytes& right, uint32_t block)
 {
-  mksndbank::Bytes side[2];
-  const auto channels = static_cast<size_t>(std::max(pcm.channels, 1));
-  for (size_t c = 0; c < 2; ++c)
+  if (left.size() != right.size() || left.size() % 16 != 0 || block == 0 || block % 16 != 0 ||
+      block > 0xFFFF)
+    return {};
+  Bytes out;
+  for (size_t at = 0; at < left.size(); at += block)
   {
-    std::vector<int16_t> mono;
-    for (size_t i = std::min(c, channels - 1); i < pcm.samples.size(); i += channels)
-      mono.push_back(pcm.samples[i]);
-    side[c] = tools::adpcm::Encode(mono.data(), mono.size(), false);
-  }
-  const size_t size = std::max(side[0].size(), side[1].size());
-  const size_t records = (size + blockSize - 1) / blockSize;
-  for (mksndbank::Bytes& s : side)
-  {
-    // Silent ADPCM blocks: shift 0, filter 0, flag 0, zero nibbles.
-    s.resize(records * blockSize, 0);
-  }
-  mksndbank::Bytes out;
-  for (size_t r = 0; r < records; ++r)
-  {
-    out.insert(out.end(), {1, 0, static_cast<uint8_t>(blockSize), static_cast<uint8_t>(blockSize >> 8)});
-    for (const mksndbank::Bytes& s : side)
-      out.insert(out.end(), s.begin() + static_cast<long>(r * blockSize),
-                 s.begin() + static_cast<long>((r + 1) * blockSize));
+    const size_t n = left.size() - at < block ? left.size() - at : block;
+    out.push_back(1);
+    out.push_back(0);
+    out.push_back(static_cast<uint8_t>(n));
+    out.push_back(static_cast<uint8_t>(n >> 8));
+    out.insert(out.end(), left.begin() + static_cast<std::ptrdiff_t>(at),
+               left.begin() + static_cast<std::ptrdiff_t>(at + n));
+    out.insert(out.end(), right.begin() + static_cast<std::ptrdiff_t>(at),
+               right.begin() + static_cast<std::ptrdiff_t>(at + n));
   }
   return out;
+}
+
+Bytes BuildMttFromPcm(const int16_t* pcm, size_t frames, uint32_t block)
+{
+  std::vector<int16_t> l(frames), r(frames);
+  for (size_t i = 0; i < frames; ++i)
+  {
+    l[i] = pcm[2 * i];
+    r[i] = pcm[2 * i + 1];
+  }
+  return BuildMtt(tools::adpcm::Encode(l.data(), frames, false), tools::adpcm::Encode(r.data(), frames, false),
+                  block);
 }
 } // namespace mkmtt
