@@ -277,13 +277,16 @@ TEST_F(MusicTest, StreamThatNeverBecomesReadyDoesNotHangStopAndWait)
   EXPECT_NE(out.find("musicStopAndWait: music did not stop"), std::string::npos) << out;
 }
 
-TEST_F(MusicTest, MusicBuilderWritesInterleaveRecords)
+TEST_F(MusicTest, MusicFileOfTheBuilderIsOpenedByName)
 {
-  const Bytes mtt = mkmtt::BuildMusic(Sine(48000, 440, 1.0, 2), 2048);
-  ASSERT_EQ(mtt.size() % (4 + 2 * 2048), 0u);
-  EXPECT_EQ(mtt[0], 1);
-  EXPECT_EQ(mtt[2] | mtt[3] << 8, 2048);
-  // 48,000 frames at 28 per 16-byte block: 27,440 bytes a side, 14 records.
-  EXPECT_EQ(mtt.size() / (4 + 2 * 2048), 14u);
+  const mksndbank::Pcm pcm = Sine(48000, 440, 1.0, 2);
+  const Bytes mtt = mkmtt::BuildMttFromPcm(pcm.samples.data(), pcm.samples.size() / 2, 2048);
+  ASSERT_FALSE(mtt.empty());
+  fake_server::AddFile("loader\\noon.mtt", mtt, false);
+  musicPlay(1, 1);
+  Frames(5);
+  EXPECT_EQ(musicGetState().state, MUSIC_PLAYING);
+  musicStopAndWait();
+  EXPECT_TRUE(musicIsIdle());
 }
 } // namespace
