@@ -1,0 +1,337 @@
+// dmaPkt.cpp -- the GS packet buffers, the packet writer, the frame prologue and screen scaling.
+#include "port/dmaPkt.h"
+
+#include <cstdio>
+
+#include "console/ee/dma.h"
+#include "console/ee/gs_lib.h"
+#include "console/ee/heap.h"
+#include "console/ee/kernel.h"
+#include "console/ee/memory.h"
+#include "console/hw/gs_regs.h"
+#include "port/ps2Helper.h"
+#include "port/texture.h"
+
+namespace
+{
+namespace ee = console::ee;
+namespace gs = console::hw::gs;
+
+constexpr uint32_t VIF1_CHCR = ee::D1_BASE + ee::DN_CHCR;
+constexpr uint32_t VIF1_QWC = ee::D1_BASE + ee::DN_QWC;
+constexpr uint32_t VIF1_TADR = ee::D1_BASE + ee::DN_TADR;
+constexpr uint32_t CHCR_STR = 0x100;
+constexpr uint64_t DMA_TAG_CNT = 0x10000000;
+constexpr uint64_t DMA_TAG_END = 0x70000000;
+constexpr uint64_t VIF_DIRECTHL = 0x51000000;
+
+uint8_t* s_buffers[2] = {};
+int s_state[2] = {DMA_PKT_FREE, DMA_PKT_FREE};
+int s_building = -1;
+uint8_t* s_base = nullptr;
+uint64_t s_count = 0;
+bool s_overrun = false;
+uint32_t s_dropped = 0;
+
+uint8_t* s_dmaTag = nullptr;
+uint8_t* s_gifTag = nullptr;
+
+int s_drawPage = 0;
+int s_depthPage = 0;
+
+struct Quad
+{
+  uint64_t lo, hi;
+};
+
+void StoreQuad(uint8_t* address, uint64_t lo, uint64_t hi)
+{
+  auto* q = reinterpret_cast<Quad*>(address);
+  q->lo = lo;
+  q->hi = hi;
+}
+
+// The last quadword of a buffer is kept for the end tag.
+uint8_t* Limit()
+{
+  return s_base + (DMA_PKT_BUFFER_QWC - 1) * 16;
+}
+
+void MarkOverrun(uint64_t need)
+{
+  if (!s_overrun)
+    std::printf("dmaPkt: frame needs %llu quadwords of %u, dropped\n",
+                static_cast<unsigned long long>(need), DMA_PKT_BUFFER_QWC);
+  s_overrun = true;
+}
+
+bool ChannelBusy()
+{
+  return (ee::ReadHwReg(VIF1_CHCR) & CHCR_STR) != 0;
+}
+
+void FreeFinished()
+{
+  if (ChannelBusy())
+    return;
+  for (int& state : s_state)
+    if (state == DMA_PKT_SENT)
+      state = DMA_PKT_FREE;
+}
+} // namespace
+
+uint8_t* g_gsPktPtr = nullptr;
+
+void dmaPktInit()
+{
+  for (uint8_t*& buffer : s_buffers)
+    buffer = static_cast<uint8_t*>(ee::HeapAllocAligned(64, DMA_PKT_BUFFER_SIZE));
+  s_state[0] = s_state[1] = DMA_PKT_FREE;
+  s_building = -1;
+  dmaPktBegin();
+}
+
+void dmaPktBegin()
+{
+  s_count = 0;
+  s_overrun = false;
+  int taken = -1;
+  for (int pass = 0; pass < 2 && taken < 0; pass++)
+  {
+    for (int i = 0; i < 2 && taken < 0; i++)
+      if (s_state[i] == DMA_PKT_FREE)
+        taken = i;
+    for (int i = 0; i < 2 && taken < 0; i++)
+      if (s_state[i] == DMA_PKT_READY)
+        taken = i;
+    if (taken < 0)
+    {
+      // Both buffers are still on their way: a buffer is reused only once its transfer is over.
+      ee::DmaWait(ee::DMA_VIF1);
+      FreeFinished();
+    }
+  }
+  s_building = taken;
+  s_state[taken] = DMA_PKT_BUILDING;
+  s_base = s_buffers[taken];
+  g_gsPktPtr = s_base;
+}
+
+void* dmaPktAlloc(uint32_t n)
+{
+  if (s_count + n > DMA_PKT_BUFFER_QWC - 1)
+  {
+    MarkOverrun(s_count + n + 1);
+    return nullptr;
+  }
+  void* p = s_base + s_count * 16;
+  s_count += n;
+  return p;
+}
+
+void dmaPktAddTag(uint64_t data, uint64_t tag)
+{
+  auto* q = static_cast<uint8_t*>(dmaPktAlloc(1));
+  if (q)
+    StoreQuad(q, tag, data);
+}
+
+void dmaPktEnd()
+{
+  if (s_building < 0 || s_state[s_building] != DMA_PKT_BUILDING)
+  {
+    std::printf("dmaPktEnd: no buffer is being built\n");
+    std::fflush(stdout);
+    std::abort();
+  }
+  if (s_overrun)
+  {
+    s_dropped++;
+    s_state[s_building] = DMA_PKT_FREE;
+    s_building = -1;
+    return;
+  }
+  StoreQuad(s_base + s_count * 16, DMA_TAG_END, 0);
+  s_count++;
+  s_state[s_building] = DMA_PKT_READY;
+  s_building = -1;
+}
+
+void dmaPktKick()
+{
+  FreeFinished();
+  if (ChannelBusy())
+    return;
+  int ready = -1;
+  for (int i = 0; i < 2 && ready < 0; i++)
+    if (s_state[i] == DMA_PKT_READY)
+      ready = i;
+  if (ready < 0)
+    return;
+  ee::WriteHwReg(VIF1_QWC, 0);
+  ee::WriteHwReg(VIF1_TADR, ee::AddrOf(s_buffers[ready]));
+  ee::WriteHwReg(ee::D_STAT, 2);
+  FlushCache(0);
+  ee::WriteHwReg(VIF1_CHCR, 0x145);
+  s_state[ready] = DMA_PKT_SENT;
+}
+
+void dmaPktClearFlag()
+{
+  texForgetBound();
+}
+
+int dmaPktBuilding()
+{
+  return s_building;
+}
+
+uint32_t dmaPktCount()
+{
+  return static_cast<uint32_t>(s_count);
+}
+
+int dmaPktState(int index)
+{
+  return s_state[index];
+}
+
+const void* dmaPktBuffer(int index)
+{
+  return s_buffers[index];
+}
+
+uint32_t dmaPktDropped()
+{
+  return s_dropped;
+}
+
+bool gsPktFits(const uint8_t* address)
+{
+  if (s_base && address >= s_base && address + 16 <= Limit())
+    return true;
+  MarkOverrun(s_base ? static_cast<uint64_t>(address - s_base) / 16 + 2 : 0);
+  return false;
+}
+
+void gsPktOpen()
+{
+  g_gsPktPtr = s_base + s_count * 16;
+  gsPktOpenDmaTag();
+}
+
+void gsPktOpenDmaTag()
+{
+  s_dmaTag = g_gsPktPtr;
+  g_gsPktPtr += 16;
+}
+
+void gsPktOpenGifTag()
+{
+  s_gifTag = g_gsPktPtr;
+  g_gsPktPtr += 16;
+}
+
+void gsPktWriteAD(uint8_t* address, uint64_t reg, uint64_t value)
+{
+  if (gsPktFits(address))
+    StoreQuad(address, value, reg);
+}
+
+void gsPktWrite4(uint8_t* address, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3)
+{
+  if (gsPktFits(address))
+    StoreQuad(address, w0 | static_cast<uint64_t>(w1) << 32, w2 | static_cast<uint64_t>(w3) << 32);
+}
+
+void gsPktCloseGifTag()
+{
+  const int64_t n = (g_gsPktPtr - s_gifTag) / 16 - 1;
+  if (n == 0)
+  {
+    g_gsPktPtr -= 16;
+    return;
+  }
+  gsPktWriteAD(s_gifTag, gs::GIF_REG_AD, static_cast<uint64_t>(n) | 0x8000 | 1ull << 60);
+}
+
+void gsPktWriteDmaTag()
+{
+  const int64_t n = (g_gsPktPtr - s_dmaTag) / 16 - 1;
+  if (n == 0)
+  {
+    g_gsPktPtr -= 16;
+    return;
+  }
+  if (gsPktFits(s_dmaTag))
+    StoreQuad(s_dmaTag, static_cast<uint64_t>(n) + DMA_TAG_CNT,
+              (VIF_DIRECTHL | static_cast<uint64_t>(n)) << 32);
+}
+
+void gsPktClose()
+{
+  gsPktWriteDmaTag();
+  const int64_t n = (g_gsPktPtr - s_dmaTag) / 16;
+  // A piece that ran past the buffer was never stored whole: the frame is dropped at its end,
+  // and the count stays inside the buffer.
+  if (!s_overrun)
+    s_count += static_cast<uint64_t>(n);
+}
+
+void gsPktBeginFrame(int clear)
+{
+  const int w = GSettings.width;
+  const int h = GSettings.height;
+  const int pages = ((w + 63) / 64) * ((h + 31) / 32);
+  s_drawPage = pages / 2;
+  s_depthPage = s_drawPage + pages;
+  gsPktOpen();
+  gsPktOpenGifTag();
+  gsPktWriteAD(g_gsPktPtr, gs::GS_FRAME_1,
+               static_cast<uint64_t>(s_drawPage) | static_cast<uint64_t>(w / 64) << 16 |
+                   static_cast<uint64_t>(gs::PSMCT32) << 24);
+  g_gsPktPtr += 16;
+  gsPktWriteAD(g_gsPktPtr, gs::GS_TEST_1, 0x30000);
+  g_gsPktPtr += 16;
+  gsPktWriteAD(g_gsPktPtr, gs::GS_ZBUF_1,
+               static_cast<uint64_t>(s_depthPage) | static_cast<uint64_t>(gs::PSMZ24) << 24 |
+                   1ull << 32);
+  g_gsPktPtr += 16;
+  gsPktCloseGifTag();
+  if (clear)
+  {
+    auto* tag = g_gsPktPtr;
+    g_gsPktPtr += 16;
+    if (gsPktFits(tag))
+      StoreQuad(tag, 0x3003400000008001ull, 0x441);
+    gsPktWrite4(g_gsPktPtr, 40, 49, 55, 0);
+    g_gsPktPtr += 16;
+    gsPktWrite4(g_gsPktPtr, static_cast<uint32_t>((2048 - w / 2) * 16),
+                static_cast<uint32_t>((2048 - h / 2) * 16), 0, 0);
+    g_gsPktPtr += 16;
+    gsPktWrite4(g_gsPktPtr, static_cast<uint32_t>((2048 + w / 2) * 16),
+                static_cast<uint32_t>((2048 + h / 2) * 16), 0, 0);
+    g_gsPktPtr += 16;
+  }
+  gsPktClose();
+}
+
+int gsPktDrawPage()
+{
+  return s_drawPage;
+}
+
+int gsPktDepthPage()
+{
+  return s_depthPage;
+}
+
+int ps2ScaleX(int x)
+{
+  return static_cast<int>(static_cast<float>(x) * static_cast<float>(GSettings.width) / 640.0f);
+}
+
+int ps2ScaleY(int y)
+{
+  return static_cast<int>(static_cast<float>(y) * static_cast<float>(GSettings.height) / 448.0f);
+}

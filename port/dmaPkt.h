@@ -1,0 +1,87 @@
+// dmaPkt.h -- the double-buffered GS packet chains of the menus: two 256 KB buffers sent in
+// chain mode through VIF1, the writer of DMA tags, GIF tags and A+D settings, the frame
+// prologue and the mapping of the 640 x 448 layout screen to the real one.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t DMA_PKT_BUFFER_SIZE = 256 * 1024;
+constexpr uint32_t DMA_PKT_BUFFER_QWC = DMA_PKT_BUFFER_SIZE / 16;
+
+// Buffer states.
+enum DmaPktState : int
+{
+  DMA_PKT_FREE = 0,
+  DMA_PKT_BUILDING = 1,
+  DMA_PKT_SENT = 2,
+  DMA_PKT_READY = 3,
+};
+
+// ---------------------------------------------------------------------------------------------
+// Packet buffers
+// ---------------------------------------------------------------------------------------------
+// Allocates the two buffers and begins the first chain. Called once by the start-up.
+void dmaPktInit();
+// Resets the count and takes a buffer for the next frame (a free one, else the first ready
+// one, whose frame is dropped).
+void dmaPktBegin();
+// The next n quadwords of the building buffer; nullptr (and the frame marked dropped) when
+// they would not leave room for the end tag.
+void* dmaPktAlloc(uint32_t n);
+// Appends one quadword: `tag` in the low half, `data` in the high half.
+void dmaPktAddTag(uint64_t data, uint64_t tag);
+// Appends the end tag and marks the building buffer ready (a dropped frame goes back to free
+// with a message instead).
+void dmaPktEnd();
+// Frees every sent buffer whose transfer has finished, then starts the first ready buffer
+// when the VIF1 channel is idle.
+void dmaPktKick();
+// Forgets the texture bound last, so the next frame's first bind sends its texture again.
+void dmaPktClearFlag();
+
+// The buffer being built (0 or 1), its quadword count, a buffer's state and start (tests and
+// the start-up).
+int dmaPktBuilding();
+uint32_t dmaPktCount();
+int dmaPktState(int index);
+const void* dmaPktBuffer(int index);
+// Frames dropped because they would have overrun their buffer.
+uint32_t dmaPktDropped();
+
+// ---------------------------------------------------------------------------------------------
+// Packet writer: callers store quadwords at g_gsPktPtr through the helpers and advance it by
+// 16 per quadword between gsPktOpen and gsPktClose.
+// ---------------------------------------------------------------------------------------------
+extern uint8_t* g_gsPktPtr;
+
+// Sets the write position past the counted quadwords and reserves the DMA tag there.
+void gsPktOpen();
+void gsPktOpenDmaTag();
+// Reserves a quadword for a GIF tag at the write position.
+void gsPktOpenGifTag();
+// One A+D quadword at `address`: value in the low half, register in the high half.
+void gsPktWriteAD(uint8_t* address, uint64_t reg, uint64_t value);
+// Four 32-bit words as one quadword at `address`.
+void gsPktWrite4(uint8_t* address, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3);
+// Fills in the open GIF tag (A+D, end of packet), or takes it back when nothing follows it.
+void gsPktCloseGifTag();
+// Fills in the open DMA tag (cnt with DIRECTHL), or takes it back when nothing follows it.
+void gsPktWriteDmaTag();
+// Closes the DMA tag and counts the piece into the buffer.
+void gsPktClose();
+// The frame prologue: draw buffer, depth settings and, with `clear`, the whole screen filled
+// in dark slate.
+void gsPktBeginFrame(int clear);
+// True when [address, address + 16) lies inside the building buffer, before the end tag's
+// reserved quadword; writes that would not are dropped and the frame marked dropped.
+bool gsPktFits(const uint8_t* address);
+
+// The frame's draw-buffer and depth-buffer base pages (kept by gsPktBeginFrame).
+int gsPktDrawPage();
+int gsPktDepthPage();
+
+// ---------------------------------------------------------------------------------------------
+// Screen scaling from the 640 x 448 layout screen
+// ---------------------------------------------------------------------------------------------
+int ps2ScaleX(int x);
+int ps2ScaleY(int y);
