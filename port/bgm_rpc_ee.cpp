@@ -23,9 +23,9 @@ struct Client
 {
   bool bound = false;
   sceSifClientData rpc;
-  uint8_t* receive = nullptr;   // 64 bytes
+  uint8_t* receive = nullptr; // 64 bytes
   BgmPacket* send = nullptr;
-  uint8_t* bounce = nullptr;    // BOUNCE_SIZE, 64-byte aligned
+  uint8_t* bounce = nullptr; // BOUNCE_SIZE, 64-byte aligned
   uint8_t* asyncBounce = nullptr;
   int32_t liner = -1;
   bool direct = false;
@@ -74,7 +74,8 @@ int eeBgmBind()
     std::memset(c.receive, 0, 64);
     // A reboot of the I/O processor takes the driver with it: bind again after one.
     console::ee::AddIopRebootHook(
-        [](void*) {
+        [](void*)
+        {
           C().bound = false;
           C().liner = -1;
         },
@@ -111,10 +112,12 @@ int32_t eeBgmCall(int command, const BgmPacket* packet)
     *c.send = *packet;
   if (packet)
   {
-    if (sceSifCallRpc(&c.rpc, command, 0, c.send, sizeof(BgmPacket), c.receive, 64, nullptr, nullptr) < 0)
+    if (sceSifCallRpc(&c.rpc, command, 0, c.send, sizeof(BgmPacket), c.receive, 64, nullptr,
+                      nullptr) < 0)
       return 0;
   }
-  else if (sceSifCallRpc(&c.rpc, command, 0, c.send, sizeof(BgmPacket), nullptr, 0, nullptr, nullptr) < 0)
+  else if (sceSifCallRpc(&c.rpc, command, 0, c.send, sizeof(BgmPacket), nullptr, 0, nullptr,
+                         nullptr) < 0)
     return 0;
   int32_t reply;
   std::memcpy(&reply, c.receive, 4);

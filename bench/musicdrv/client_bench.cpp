@@ -29,7 +29,8 @@ void BM_ClientSequentialRead(benchmark::State& state)
     }
     handle = eeGdfOpen("cdrom0:big.bin", 1);
   }
-  auto* buffer = static_cast<uint8_t*>(console::ee::HeapAllocAligned(64, static_cast<size_t>(state.range(0))));
+  auto* buffer =
+      static_cast<uint8_t*>(console::ee::HeapAllocAligned(64, static_cast<size_t>(state.range(0))));
   uint64_t bytes = 0;
   for (auto _ : state)
   {

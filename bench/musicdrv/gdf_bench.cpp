@@ -86,7 +86,8 @@ void BM_SequentialReadFromFolderDisc(benchmark::State& state)
     fs::create_directories(folder / "VXGDF");
     const musicdrv_test::Bytes archive = mkgdf::Build({{"big.bin", musicdrv_test::Noise(SIZE, 7)}});
     std::ofstream(folder / "VXGDF" / "VTQUARN.GDF", std::ios::binary)
-        .write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+        .write(reinterpret_cast<const char*>(archive.data()),
+               static_cast<std::streamsize>(archive.size()));
     std::string error;
     console::hw::SetCurrentDisc(console::hw::Disc::Open(folder.string(), &error));
   }

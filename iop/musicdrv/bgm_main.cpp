@@ -211,8 +211,8 @@ int bgmStart(int, char**)
   iop::sceSifInitRpc(0);
   iop::Printf("Driver Version 1.2.1\n");
   void* rpc = iop::AllocSysMemory(iop::ALLOC_FIRST, sizeof(RpcState), nullptr);
-  s_receive = static_cast<uint8_t*>(
-      iop::AllocSysMemory(iop::ALLOC_FIRST, iop::RPC_BUFFER_SIZE, nullptr));
+  s_receive =
+      static_cast<uint8_t*>(iop::AllocSysMemory(iop::ALLOC_FIRST, iop::RPC_BUFFER_SIZE, nullptr));
   if (!rpc || !s_receive)
     return iop::NO_RESIDENT_END;
   s_rpc = new (rpc) RpcState{};

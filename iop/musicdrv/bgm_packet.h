@@ -57,6 +57,6 @@ enum BgmCommand : int
   LINER_CMD_CLOSE = 0x604,
 };
 
-constexpr uint32_t BGM_ROW_ALL = 25;      // row stop: every row
+constexpr uint32_t BGM_ROW_ALL = 25;        // row stop: every row
 constexpr uint32_t BGM_BANK_BY_NAME = 1000; // bank unload: the sample bank of that name
 } // namespace musicdrv

@@ -33,8 +33,8 @@ constexpr uint32_t LONG_DURATION = 3000001;
 struct RowRun
 {
   bool keyed = false;
-  uint32_t half = 0;          // the ring half the voice is in
-  bool endMark[2] = {};       // the half holds only the silence after a stream's end
+  uint32_t half = 0;    // the ring half the voice is in
+  bool endMark[2] = {}; // the half holds only the silence after a stream's end
   uint32_t pausedAt = 0;
 };
 
@@ -43,12 +43,12 @@ struct BankBuffer
   int slot = -1;           // the sample bank it belongs to
   uint8_t* data = nullptr; // I/O-processor RAM
   uint32_t capacity = 0;
-  uint32_t filled = 0;     // B: bytes held
+  uint32_t filled = 0; // B: bytes held
   uint32_t cursor = 0;
-  uint32_t consumed = 0;   // bytes of the first part read so far
+  uint32_t consumed = 0; // bytes of the first part read so far
   uint32_t part0 = 0;
   uint32_t part1 = 0;
-  bool second = false;     // the second part is in memory: nothing more is read
+  bool second = false; // the second part is in memory: nothing more is read
 };
 
 struct Sound
@@ -876,9 +876,10 @@ int32_t bgmBankUnload(uint32_t rowWord, const char* name)
     BankSlot& b = s.banks[i];
     if (!(b.flags & BANK_LOADED))
       continue;
-    const bool match = rowWord == BGM_BANK_BY_NAME
-                           ? (b.flags & BANK_SAMPLES) && std::strncmp(b.name, name, sizeof(b.name) - 1) == 0
-                           : (b.flags & BANK_STREAMED) != 0;
+    const bool match =
+        rowWord == BGM_BANK_BY_NAME
+            ? (b.flags & BANK_SAMPLES) && std::strncmp(b.name, name, sizeof(b.name) - 1) == 0
+            : (b.flags & BANK_STREAMED) != 0;
     if (!match)
       continue;
     if (b.flags & BANK_STREAMED)

@@ -49,9 +49,9 @@ struct BgmRow
   uint32_t streamed; // bytes streamed so far; also the data pointer of command 0x70
   int32_t repeat;
   uint32_t flags;
-  uint32_t offset;   // a streamed row's offset in its bank file; a sample row's size
+  uint32_t offset; // a streamed row's offset in its bank file; a sample row's size
   uint32_t unused;
-  uint32_t volume;   // left << 16 | right
+  uint32_t volume; // left << 16 | right
   uint32_t pitch;
   uint32_t iopAddr;
   uint32_t spuAddr;
@@ -69,7 +69,7 @@ struct SoundRecord
   uint32_t unused;
   uint32_t channels;
   uint32_t flags;
-  uint32_t size;   // a sample's bytes; a stream's offset in the streamed bank file
+  uint32_t size; // a sample's bytes; a stream's offset in the streamed bank file
   uint32_t iopAddr;
   uint32_t spuAddr;
   uint32_t duration; // microseconds at the record's own rate

@@ -19,9 +19,9 @@ struct GdfTrailer
   uint32_t blockSize;  // 24
   uint32_t entryCount; // 28
   uint32_t word8;
-  uint32_t dirSize;    // 36: bytes of the directory
+  uint32_t dirSize; // 36: bytes of the directory
   uint32_t word10;
-  uint32_t tableSize;  // 44: bytes of the block table
+  uint32_t tableSize; // 44: bytes of the block table
 };
 static_assert(sizeof(GdfTrailer) == 48);
 static_assert(offsetof(GdfTrailer, blockSize) == 24 && offsetof(GdfTrailer, entryCount) == 28);
@@ -41,14 +41,15 @@ struct GdfDirEntry
   uint32_t hash;            // 128: gdfHashName(name)
   uint32_t size;            // 132: bytes
   uint32_t words1[4];
-  uint32_t firstBlock;      // 152: block holding the first byte
-  uint32_t blockOffset;     // 156: offset of the first byte in that block
-  uint32_t lastBlock;       // 160: block holding the last byte
+  uint32_t firstBlock;  // 152: block holding the first byte
+  uint32_t blockOffset; // 156: offset of the first byte in that block
+  uint32_t lastBlock;   // 160: block holding the last byte
   uint32_t words2[9];
 };
 static_assert(sizeof(GdfDirEntry) == 200);
 static_assert(offsetof(GdfDirEntry, hash) == 128 && offsetof(GdfDirEntry, size) == 132);
-static_assert(offsetof(GdfDirEntry, firstBlock) == 152 && offsetof(GdfDirEntry, blockOffset) == 156);
+static_assert(offsetof(GdfDirEntry, firstBlock) == 152 &&
+              offsetof(GdfDirEntry, blockOffset) == 156);
 static_assert(offsetof(GdfDirEntry, lastBlock) == 160);
 
 // Lower-cases 'A'-'Z' and turns every '/' after the first character into '\\', in place.

@@ -52,7 +52,7 @@ struct Archive
   std::vector<GdfBlockRecord> table; // block count + 1 records, the last one the end
   std::vector<uint64_t> index;       // hash << 32 | entry, sorted: the lookup
   CdfFile* raw = nullptr;
-  const uint8_t* memory = nullptr;   // an archive held in host memory instead of a disc file
+  const uint8_t* memory = nullptr; // an archive held in host memory instead of a disc file
   uint32_t memorySize = 0;
 };
 
@@ -520,8 +520,9 @@ uint32_t gdfRead(void* dst, uint32_t size, uint32_t count, GdfHandle* h)
     std::memcpy(out + done, a.buffer[b] + in, n);
     done += n;
     h->position += static_cast<int32_t>(n);
-    h->curBlock = std::min(h->lastBlock, h->firstBlock + static_cast<uint32_t>(
-                                             (h->position + h->firstOffset) / a.trailer.blockSize));
+    h->curBlock = std::min(h->lastBlock,
+                           h->firstBlock + static_cast<uint32_t>((h->position + h->firstOffset) /
+                                                                 a.trailer.blockSize));
   }
   iop::SignalSema(a.sema);
   return done;
@@ -553,8 +554,9 @@ int32_t gdfSeek(GdfHandle* h, int32_t offset, int whence)
   }
   // Positions stay inside the file, so the current block is always one of the file's.
   h->position = static_cast<int32_t>(std::clamp<int64_t>(to, 0, h->size));
-  h->curBlock = std::min(h->lastBlock, h->firstBlock + (static_cast<uint32_t>(h->position) +
-                                                        h->firstOffset) / GDF_BLOCK_SIZE);
+  h->curBlock =
+      std::min(h->lastBlock, h->firstBlock + (static_cast<uint32_t>(h->position) + h->firstOffset) /
+                                                 GDF_BLOCK_SIZE);
   if (whence == GDF_SEEK_END)
     return h->size - before;
   return offset;

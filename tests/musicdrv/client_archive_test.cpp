@@ -55,12 +55,14 @@ protected:
   {
     // Sizes around the block size and the client's 16 KB pieces, spanning blocks, and the
     // archive's last block partial.
-    const size_t sizes[] = {0, 1, 100, 16383, 16384, 16385, 32767, 32768, 32769, 70000, 200001, 4097};
+    const size_t sizes[] = {0,     1,     100,   16383, 16384,  16385,
+                            32767, 32768, 32769, 70000, 200001, 4097};
     std::vector<mkgdf::Input> inputs;
     uint32_t seed = 1;
     for (size_t size : sizes)
     {
-      const std::string name = "data\\f" + std::to_string(seed) + "_" + std::to_string(size) + ".bin";
+      const std::string name =
+          "data\\f" + std::to_string(seed) + "_" + std::to_string(size) + ".bin";
       Files().push_back({name, Noise(size, seed++)});
     }
     Files().push_back({"cddata\\l0_logo.lin", Noise(50000, 99)});
@@ -80,7 +82,8 @@ protected:
     // Callers write the names in any case with '/' separators.
     std::string p = name;
     std::replace(p.begin(), p.end(), '\\', '/');
-    std::transform(p.begin(), p.end(), p.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(p.begin(), p.end(), p.begin(),
+                   [](char c) { return static_cast<char>(std::toupper(c)); });
     return "cdrom0:" + p;
   }
 };
@@ -176,7 +179,8 @@ TEST_F(ClientArchiveTest, ShortReadGivesTheBytesReallyReadAndLeavesTheRestAlone)
   Guarded buf(40000);
   EXPECT_EQ(eeGdfRead(h, buf.data, 40000, 0x20), 10);
   EXPECT_TRUE(std::equal(buf.data, buf.data + 10, f.bytes.end() - 10));
-  EXPECT_TRUE(std::all_of(buf.data + 10, buf.data + 40000 + GUARD, [](uint8_t b) { return b == 0xCD; }));
+  EXPECT_TRUE(
+      std::all_of(buf.data + 10, buf.data + 40000 + GUARD, [](uint8_t b) { return b == 0xCD; }));
   EXPECT_EQ(eeGdfRead(h, buf.data, 100, 0x20), 0);
   eeGdfClose(h);
 }

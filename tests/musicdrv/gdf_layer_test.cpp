@@ -59,7 +59,10 @@ protected:
                {"empty", {}}};
     m_archive = mkgdf::Build(m_files);
   }
-  void OnIop(std::function<void()> fn, int priority = 30) { iop_test::RunOnIop(std::move(fn), priority); }
+  void OnIop(std::function<void()> fn, int priority = 30)
+  {
+    iop_test::RunOnIop(std::move(fn), priority);
+  }
 
   std::vector<mkgdf::Input> m_files;
   Bytes m_archive;
@@ -98,72 +101,84 @@ TEST_F(GdfLayerTest, DamagedArchivesAreRefusedAtMount)
     Bytes b = m_archive;
     c.damage(b);
     int mounted = -1;
-    OnIop([&] {
-      gdfReset();
-      mounted = gdfMountMemory("cdrom0:", b.data(), static_cast<uint32_t>(b.size()));
-      gdfDropArchives();
-    });
+    OnIop(
+        [&]
+        {
+          gdfReset();
+          mounted = gdfMountMemory("cdrom0:", b.data(), static_cast<uint32_t>(b.size()));
+          gdfDropArchives();
+        });
     EXPECT_EQ(mounted, std::strcmp(c.what, "intact") == 0 ? 1 : 0) << c.what;
   }
 }
 
 TEST_F(GdfLayerTest, ReadsCrossBlocksStopAtTheEndAndSeeksStayInside)
 {
-  OnIop([&] {
-    gdfReset();
-    ASSERT_EQ(gdfMountMemory("cdrom0:", m_archive.data(), static_cast<uint32_t>(m_archive.size())), 1);
-    GdfHandle* h = gdfHandle(static_cast<uint32_t>(gdfOpen("cdrom0:A.BIN", "rb")));
-    ASSERT_NE(h, nullptr);
-    const Bytes& a = m_files[0].bytes;
-    std::vector<uint8_t> got(80000, 0xEE);
-    ASSERT_EQ(gdfSeek(h, 32000, GDF_SEEK_SET), 32000);
-    EXPECT_EQ(gdfRead(got.data(), 1, 2000, h), 2000u) << "across the first block boundary";
-    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 2000, a.begin() + 32000));
-    EXPECT_EQ(gdfRead(got.data(), 10, 8000, h), 70000u - 34000u) << "stops at the file's end";
-    EXPECT_TRUE(std::equal(a.begin() + 34000, a.end(), got.begin()));
-    EXPECT_EQ(got[36000], 0xEE);
-    EXPECT_EQ(gdfSeek(h, 5000, GDF_SEEK_CUR), 5000);
-    EXPECT_EQ(gdfTell(h), 70000) << "kept at the end";
-    EXPECT_EQ(gdfSeek(h, -100000, GDF_SEEK_CUR), -100000);
-    EXPECT_EQ(gdfTell(h), 0) << "kept at the start";
-    EXPECT_EQ(gdfSeek(h, 1, GDF_SEEK_END), -1);
-    EXPECT_EQ(gdfSeek(h, -1, GDF_SEEK_SET), -1);
-    EXPECT_EQ(gdfSeek(h, 0, 7), -1);
-    EXPECT_EQ(gdfSeek(h, -10, GDF_SEEK_END), 70000) << "the bytes from the old position to the end";
-    EXPECT_EQ(gdfRead(got.data(), 1, 100, h), 10u);
-    EXPECT_EQ(gdfSeek(nullptr, 0, GDF_SEEK_SET), -1);
-    EXPECT_EQ(gdfTell(nullptr), 0);
-    // A file starting inside a block and one that is empty.
-    GdfHandle* c = gdfHandle(static_cast<uint32_t>(gdfOpen("cdrom0:sub/C.bin", "rb")));
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(gdfRead(got.data(), 1, 100, c), 10u);
-    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 10, m_files[2].bytes.begin()));
-    GdfHandle* e = gdfHandle(static_cast<uint32_t>(gdfOpen("cdrom0:empty", "rb")));
-    ASSERT_NE(e, nullptr);
-    EXPECT_EQ(gdfRead(got.data(), 1, 100, e), 0u);
-    EXPECT_EQ(gdfOpen("cdrom0:sub\\d.bin", "rb"), -1);
-    EXPECT_EQ(gdfHandle(0x12345), nullptr);
-    gdfDropArchives();
-  });
+  OnIop(
+      [&]
+      {
+        gdfReset();
+        ASSERT_EQ(
+            gdfMountMemory("cdrom0:", m_archive.data(), static_cast<uint32_t>(m_archive.size())),
+            1);
+        GdfHandle* h = gdfHandle(static_cast<uint32_t>(gdfOpen("cdrom0:A.BIN", "rb")));
+        ASSERT_NE(h, nullptr);
+        const Bytes& a = m_files[0].bytes;
+        std::vector<uint8_t> got(80000, 0xEE);
+        ASSERT_EQ(gdfSeek(h, 32000, GDF_SEEK_SET), 32000);
+        EXPECT_EQ(gdfRead(got.data(), 1, 2000, h), 2000u) << "across the first block boundary";
+        EXPECT_TRUE(std::equal(got.begin(), got.begin() + 2000, a.begin() + 32000));
+        EXPECT_EQ(gdfRead(got.data(), 10, 8000, h), 70000u - 34000u) << "stops at the file's end";
+        EXPECT_TRUE(std::equal(a.begin() + 34000, a.end(), got.begin()));
+        EXPECT_EQ(got[36000], 0xEE);
+        EXPECT_EQ(gdfSeek(h, 5000, GDF_SEEK_CUR), 5000);
+        EXPECT_EQ(gdfTell(h), 70000) << "kept at the end";
+        EXPECT_EQ(gdfSeek(h, -100000, GDF_SEEK_CUR), -100000);
+        EXPECT_EQ(gdfTell(h), 0) << "kept at the start";
+        EXPECT_EQ(gdfSeek(h, 1, GDF_SEEK_END), -1);
+        EXPECT_EQ(gdfSeek(h, -1, GDF_SEEK_SET), -1);
+        EXPECT_EQ(gdfSeek(h, 0, 7), -1);
+        EXPECT_EQ(gdfSeek(h, -10, GDF_SEEK_END), 70000)
+            << "the bytes from the old position to the end";
+        EXPECT_EQ(gdfRead(got.data(), 1, 100, h), 10u);
+        EXPECT_EQ(gdfSeek(nullptr, 0, GDF_SEEK_SET), -1);
+        EXPECT_EQ(gdfTell(nullptr), 0);
+        // A file starting inside a block and one that is empty.
+        GdfHandle* c = gdfHandle(static_cast<uint32_t>(gdfOpen("cdrom0:sub/C.bin", "rb")));
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(gdfRead(got.data(), 1, 100, c), 10u);
+        EXPECT_TRUE(std::equal(got.begin(), got.begin() + 10, m_files[2].bytes.begin()));
+        GdfHandle* e = gdfHandle(static_cast<uint32_t>(gdfOpen("cdrom0:empty", "rb")));
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(gdfRead(got.data(), 1, 100, e), 0u);
+        EXPECT_EQ(gdfOpen("cdrom0:sub\\d.bin", "rb"), -1);
+        EXPECT_EQ(gdfHandle(0x12345), nullptr);
+        gdfDropArchives();
+      });
 }
 
 TEST_F(GdfLayerTest, QueueOfMoreThan256IsRefusedAndAFullQueueRefusesTheNextRead)
 {
   console::iop::CaptureOutput(true);
-  OnIop([&] {
-    gdfReset();
-    EXPECT_EQ(gdfQueueInit(257, 0), 0);
-  });
+  OnIop(
+      [&]
+      {
+        gdfReset();
+        EXPECT_EQ(gdfQueueInit(257, 0), 0);
+      });
 
   const uint32_t entries = 256;
   uint32_t accepted = 0, refused_at = 0;
   uint8_t* dst = nullptr;
   // Queued from a thread above the FileRead thread's priority, so nothing is read meanwhile.
   OnIop(
-      [&] {
+      [&]
+      {
         gdfReset();
         ASSERT_EQ(gdfQueueInit(entries, 0), 1);
-        ASSERT_EQ(gdfMountMemory("cdrom0:", m_archive.data(), static_cast<uint32_t>(m_archive.size())), 1);
+        ASSERT_EQ(
+            gdfMountMemory("cdrom0:", m_archive.data(), static_cast<uint32_t>(m_archive.size())),
+            1);
         GdfHandle* h = gdfHandle(static_cast<uint32_t>(gdfOpen("cdrom0:a.bin", "rb")));
         ASSERT_NE(h, nullptr);
         dst = static_cast<uint8_t*>(console::iop::AllocSysMemory(0, (entries + 1) * 200, nullptr));
@@ -192,6 +207,11 @@ TEST_F(GdfLayerTest, QueueOfMoreThan256IsRefusedAndAFullQueueRefusesTheNextRead)
   // The reads ran in queue order from the file's running position.
   const Bytes& a = m_files[0].bytes;
   EXPECT_TRUE(std::equal(dst, dst + entries * 200, a.begin()));
-  OnIop([] { EXPECT_EQ(gdfQueueCount(), 0u); gdfDropArchives(); });
+  OnIop(
+      []
+      {
+        EXPECT_EQ(gdfQueueCount(), 0u);
+        gdfDropArchives();
+      });
 }
 } // namespace

@@ -37,8 +37,9 @@ musicdrv_test::Bytes Patched(const uint8_t* data, size_t size)
 
 void Exercise()
 {
-  static const char* const names[] = {"cdrom0:a.bin", "cdrom0:SUB/B.BIN", "host0:sub\\c.bin",
-                                      "cdrom0:", "x", "cdrom0:sub\\", "cdrom0:empty"};
+  static const char* const names[] = {
+      "cdrom0:a.bin", "cdrom0:SUB/B.BIN", "host0:sub\\c.bin", "cdrom0:", "x",
+      "cdrom0:sub\\", "cdrom0:empty"};
   static uint8_t buffer[70000 + 64];
   for (const char* name : names)
   {

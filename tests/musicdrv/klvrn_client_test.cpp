@@ -19,7 +19,8 @@ TEST(KlvrnClient, ReadsItsOwnArchiveAndHasNoSlotCommand)
                  mkgdf::Build({{"race\\track.dat", big}, {"sound.cfg", small}}));
   ASSERT_TRUE(BootDriver("KLVRN"));
   ASSERT_EQ(eeGdfInit(64, 64), 1);
-  for (const auto& [name, bytes] : {std::pair{"cdrom0:RACE/TRACK.DAT", &big}, std::pair{"host0:sound.cfg", &small}})
+  for (const auto& [name, bytes] :
+       {std::pair{"cdrom0:RACE/TRACK.DAT", &big}, std::pair{"host0:sound.cfg", &small}})
   {
     const int32_t h = eeGdfOpen(name, 1);
     ASSERT_GT(h, 0) << name;

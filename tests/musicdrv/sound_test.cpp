@@ -97,7 +97,8 @@ void WaitMs(uint32_t ms)
 // Frames with sound, and rising zero crossings, of the left channel.
 size_t SoundFrames(const std::vector<int16_t>& l)
 {
-  return static_cast<size_t>(std::count_if(l.begin(), l.end(), [](int16_t s) { return std::abs(s) > 200; }));
+  return static_cast<size_t>(
+      std::count_if(l.begin(), l.end(), [](int16_t s) { return std::abs(s) > 200; }));
 }
 std::vector<size_t> Crossings(const std::vector<int16_t>& l)
 {
@@ -124,7 +125,8 @@ protected:
     ASSERT_EQ(g_stream->size(), 16384u);
     const Bytes bank = mkbgs::BuildSampleBank({*g_tone, *g_tone});
     const Bytes streams = mkbgs::BuildStreamBank({*g_stream, *g_stream});
-    const Bytes archive = mkgdf::Build({{"ps2aud\\tone.bgs", bank}, {"ps2aud\\music.bgs", streams}});
+    const Bytes archive =
+        mkgdf::Build({{"ps2aud\\tone.bgs", bank}, {"ps2aud\\music.bgs", streams}});
     MakeDriverDisc("sound", MUSICDRV_IRX, "MUSICDRV", "VXGDF/VTQUARN.GDF", archive);
     ASSERT_TRUE(BootDriver("MUSICDRV"));
     ASSERT_EQ(eeGdfInit(64, 64), 1);
@@ -162,7 +164,8 @@ TEST_F(SoundTest, BankSamplePlaysAtTheRowPitchForItsLength)
   EXPECT_NEAR(static_cast<double>(SoundFrames(l)), expect_frames * 0.97, expect_frames * 0.06);
   const auto x = Crossings(l);
   ASSERT_GT(x.size(), 100u);
-  const double period = static_cast<double>(x[x.size() - 2] - x[1]) / static_cast<double>(x.size() - 3);
+  const double period =
+      static_cast<double>(x[x.size() - 2] - x[1]) / static_cast<double>(x.size() - 3);
   EXPECT_NEAR(period, 48.0 * 4096 / PITCH, 0.3);
 }
 
@@ -219,19 +222,19 @@ TEST_F(SoundTest, BadRowsRecordsSizesAndCountsAreRefused)
     int command;
     std::vector<uint32_t> words;
   } cases[] = {
-      {musicdrv::BGM_SAMPLE_CREATE, {128, size, 0, RATE, 1000}},       // record past the table
+      {musicdrv::BGM_SAMPLE_CREATE, {128, size, 0, RATE, 1000}}, // record past the table
       {musicdrv::BGM_SAMPLE_CREATE, {0xFFFFFFFF, size, 0, RATE, 1000}},
-      {musicdrv::BGM_SAMPLE_CREATE, {1, 800000, 0, RATE, 1000}},       // larger than the bank buffer
+      {musicdrv::BGM_SAMPLE_CREATE, {1, 800000, 0, RATE, 1000}}, // larger than the bank buffer
       {musicdrv::BGM_SAMPLE_CREATE, {1, 0, 0, RATE, 1000}},
-      {musicdrv::BGM_SAMPLE_CREATE, {1, 17, 0, RATE, 1000}},           // not whole blocks
-      {musicdrv::BGM_ROW_SETUP, {0, 22}},                              // row past the 22
+      {musicdrv::BGM_SAMPLE_CREATE, {1, 17, 0, RATE, 1000}}, // not whole blocks
+      {musicdrv::BGM_ROW_SETUP, {0, 22}},                    // row past the 22
       {musicdrv::BGM_ROW_SETUP, {5000, 1}},
-      {musicdrv::BGM_ROW_SETUP, {77, 1}},                              // a record never made
+      {musicdrv::BGM_ROW_SETUP, {77, 1}}, // a record never made
       {musicdrv::BGM_STREAM_SETUP, {10, 0x80000000, 0}},
-      {musicdrv::BGM_STREAM_SETUP, {3, 1, 0}},                         // not a stream
+      {musicdrv::BGM_STREAM_SETUP, {3, 1, 0}}, // not a stream
       {musicdrv::BGM_ROW_ACTIVE, {22}},
       {musicdrv::BGM_STREAM_PLAYING, {1000}},
-      {musicdrv::BGM_STREAM_REGISTER, {20, 1u << 30, 0, RATE, 1000}},  // past the streamed bank
+      {musicdrv::BGM_STREAM_REGISTER, {20, 1u << 30, 0, RATE, 1000}}, // past the streamed bank
   };
   for (const Case& c : cases)
   {
@@ -303,7 +306,8 @@ TEST_F(SoundTest, EleventhStreamAndNinthBankAreRefused)
   const auto lines = console::iop::TakeCapturedLines();
   console::iop::CaptureOutput(false);
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const std::string& s) { return s.find("no bank slot") != std::string::npos; }),
+                          [](const std::string& s)
+                          { return s.find("no bank slot") != std::string::npos; }),
             1);
 }
 } // namespace

@@ -27,7 +27,8 @@ Bytes ReadAll(const fs::path& p)
 void WriteAll(const fs::path& p, const Bytes& b)
 {
   fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  std::ofstream(p, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 // Runs a command line; its exit status and what it printed.
@@ -62,7 +63,9 @@ TEST_F(ToolsTest, ArchiveFromAFolderListsEveryFileAndDamageIsReported)
   WriteAll(m_dir / "in" / "top.bin", {});
   const fs::path gdf = m_dir / "A.GDF";
   std::string out;
-  ASSERT_EQ(RunTool(std::string(MKGDF) + " " + (m_dir / "in").string() + " " + gdf.string(), &out), 0) << out;
+  ASSERT_EQ(RunTool(std::string(MKGDF) + " " + (m_dir / "in").string() + " " + gdf.string(), &out),
+            0)
+      << out;
   const Bytes archive = ReadAll(gdf);
   EXPECT_EQ(archive, mkgdf::Build(mkgdf::ReadFolder((m_dir / "in").string())));
   ASSERT_EQ(RunTool(std::string(DUMPGDF) + " " + gdf.string(), &out), 0) << out;
@@ -104,13 +107,15 @@ TEST_F(ToolsTest, BankFromWavFilesHoldsItsSamplesAndTable)
   std::memcpy(wav.data() + 44, pcm.data(), pcm.size() * 2);
   WriteAll(m_dir / "a.wav", wav);
   std::string out;
-  ASSERT_EQ(RunTool(std::string(MKBGS) + " " + (m_dir / "x.bgs").string() + " " + (m_dir / "a.wav").string() + " " +
-                    (m_dir / "a.wav").string(),
-                &out),
+  ASSERT_EQ(RunTool(std::string(MKBGS) + " " + (m_dir / "x.bgs").string() + " " +
+                        (m_dir / "a.wav").string() + " " + (m_dir / "a.wav").string(),
+                    &out),
             0)
       << out;
   const Bytes sample = mkbgs::EncodeSample(pcm.data(), pcm.size(), 1);
-  EXPECT_NE(out.find(std::to_string(sample.size()) + " bytes, 22050 Hz, 1 channel"), std::string::npos) << out;
+  EXPECT_NE(out.find(std::to_string(sample.size()) + " bytes, 22050 Hz, 1 channel"),
+            std::string::npos)
+      << out;
   const Bytes bank = ReadAll(m_dir / "x.bgs");
   ASSERT_EQ(bank.size(), 2 * sample.size() + mkbgs::TABLE_SIZE);
   EXPECT_TRUE(std::equal(sample.begin(), sample.end(), bank.begin()));
@@ -123,8 +128,14 @@ TEST_F(ToolsTest, BankFromWavFilesHoldsItsSamplesAndTable)
   std::memcpy(&part1, bank.data() + first + 28, 4);
   EXPECT_EQ(part0, 2 * sample.size());
   EXPECT_EQ(part1, 0u);
-  ASSERT_EQ(RunTool(std::string(MKBGS) + " --stream " + (m_dir / "s.bgs").string() + " " + (m_dir / "a.wav").string(), &out), 0);
+  ASSERT_EQ(RunTool(std::string(MKBGS) + " --stream " + (m_dir / "s.bgs").string() + " " +
+                        (m_dir / "a.wav").string(),
+                    &out),
+            0);
   EXPECT_EQ(ReadAll(m_dir / "s.bgs").size(), mkbgs::STREAM_PIECE);
-  EXPECT_NE(RunTool(std::string(MKBGS) + " " + (m_dir / "y.bgs").string() + " " + (m_dir / "none.wav").string() + " 2>&1", &out), 0);
+  EXPECT_NE(RunTool(std::string(MKBGS) + " " + (m_dir / "y.bgs").string() + " " +
+                        (m_dir / "none.wav").string() + " 2>&1",
+                    &out),
+            0);
 }
 } // namespace

@@ -30,7 +30,8 @@ int main(int argc, char** argv)
     return 2;
   }
   std::ifstream f(argv[1], std::ios::binary);
-  const std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)),
+                               std::istreambuf_iterator<char>());
   if (b.size() < sizeof(GdfTrailer))
     return Fail("shorter than a trailer");
   GdfTrailer t;
@@ -42,7 +43,8 @@ int main(int argc, char** argv)
   const size_t tableAt = b.size() - tail;
   std::vector<GdfBlockRecord> table(t.tableSize / sizeof(GdfBlockRecord));
   std::memcpy(table.data(), b.data() + tableAt, t.tableSize);
-  std::printf("block size %u, %zu blocks, %u entries\n", t.blockSize, table.size() - 1, t.entryCount);
+  std::printf("block size %u, %zu blocks, %u entries\n", t.blockSize, table.size() - 1,
+              t.entryCount);
   int bad = 0;
   for (uint32_t i = 0; i < t.entryCount; ++i)
   {
@@ -52,7 +54,8 @@ int main(int argc, char** argv)
     const bool hashOk = e.hash == gdfHashName(e.name);
     const bool blocksOk = e.lastBlock < table.size() - 1 || e.size == 0;
     std::printf("%08X %10u  blocks %u..%u +%u  %s%s%s\n", e.hash, e.size, e.firstBlock, e.lastBlock,
-                e.blockOffset, e.name, hashOk ? "" : "  (hash differs)", blocksOk ? "" : "  (blocks out of range)");
+                e.blockOffset, e.name, hashOk ? "" : "  (hash differs)",
+                blocksOk ? "" : "  (blocks out of range)");
     bad += !hashOk || !blocksOk;
   }
   return bad ? 1 : 0;

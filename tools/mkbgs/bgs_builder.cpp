@@ -57,8 +57,10 @@ Bytes EncodeStream(const int16_t* pcm, size_t frames, int channels)
   Bytes out;
   for (size_t at = 0; at < left.size(); at += half)
   {
-    out.insert(out.end(), left.begin() + static_cast<long>(at), left.begin() + static_cast<long>(at + half));
-    out.insert(out.end(), right.begin() + static_cast<long>(at), right.begin() + static_cast<long>(at + half));
+    out.insert(out.end(), left.begin() + static_cast<long>(at),
+               left.begin() + static_cast<long>(at + half));
+    out.insert(out.end(), right.begin() + static_cast<long>(at),
+               right.begin() + static_cast<long>(at + half));
   }
   return out;
 }

@@ -39,7 +39,8 @@ int main(int argc, char** argv)
     const size_t frames = pcm.size() / static_cast<size_t>(channels);
     items.push_back(stream ? mkbgs::EncodeStream(pcm.data(), frames, channels)
                            : mkbgs::EncodeSample(pcm.data(), frames, channels));
-    std::printf("%s: %zu bytes, %d Hz, %d channel(s)\n", argv[i], items.back().size(), rate, channels);
+    std::printf("%s: %zu bytes, %d Hz, %d channel(s)\n", argv[i], items.back().size(), rate,
+                channels);
   }
   const mkbgs::Bytes out = stream ? mkbgs::BuildStreamBank(items) : mkbgs::BuildSampleBank(items);
   std::ofstream f(bank, std::ios::binary);

@@ -53,7 +53,8 @@ Bytes Build(const std::vector<Input>& inputs)
   t.entryCount = static_cast<uint32_t>(dir.size());
   t.dirSize = static_cast<uint32_t>(dir.size() * sizeof(musicdrv::GdfDirEntry));
   t.tableSize = static_cast<uint32_t>(table.size() * sizeof(musicdrv::GdfBlockRecord));
-  const auto append = [&out](const void* p, size_t n) {
+  const auto append = [&out](const void* p, size_t n)
+  {
     const auto* b = static_cast<const uint8_t*>(p);
     out.insert(out.end(), b, b + n);
   };

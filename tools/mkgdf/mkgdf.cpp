@@ -24,7 +24,8 @@ int main(int argc, char** argv)
     return 1;
   }
   std::ofstream out(argv[2], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+  out.write(reinterpret_cast<const char*>(archive.data()),
+            static_cast<std::streamsize>(archive.size()));
   if (!out)
   {
     std::fprintf(stderr, "mkgdf: cannot write %s\n", argv[2]);
