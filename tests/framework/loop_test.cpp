@@ -1,0 +1,307 @@
+// loop_test.cpp -- the run loop's pacing, controllers and players, launcher option records and
+// the time monitor, on a framework whose console services are fakes the test drives.
+#include <cstdarg>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "console/ee/kernel.h"
+#include "framework/source/TimeMonitor.h"
+#include "framework/source/fw.h"
+#include "framework/source/ps2/PS2Framework.h"
+#include "framework/source/ps2/PS2TimeMonitor.h"
+
+namespace
+{
+// A game that records the framework's calls.
+class TestGame final : public Game
+{
+public:
+  std::string calls;
+  uint32_t in_game = 0;
+  int running = 1;
+  int slice_left = 0;
+
+  void Init() override { calls += "I"; }
+  void RunFrame() override { calls += "F"; }
+  int RunCpuSlice(int owed) override
+  {
+    calls += "C" + std::to_string(owed);
+    const int left = slice_left;
+    slice_left = 0;
+    return left;
+  }
+  void Render() override { calls += "R"; }
+  void IdleUpdate() override { calls += "U"; }
+  void MixSound(void*, int, int, int) override {}
+  uint32_t GetPlayersInGame() override { return in_game; }
+  int IsGameRunning() override { return running; }
+  void SaveScores() override { calls += "S"; }
+  void OnFrameSkip() override { calls += "k"; }
+};
+
+// Console services replaced by fakes: pads from `pads`, layers as plain PS2Layers.
+class TestFramework final : public Framework
+{
+public:
+  uint32_t pads[4] = {};
+  bool plugged[4] = {true, true, false, false};
+
+  void AfterDraw() override {}
+  void SetScreenSize(int w, int h) override
+  {
+    m_nScreenWidth = w;
+    m_nScreenHeight = h;
+  }
+  void DrawLayers(Layer*) override {}
+  void ReadControllers() override
+  {
+    for (int c = 0; c < 4; c++)
+    {
+      m_controllers[c].raw = plugged[c] ? pads[c] : 0;
+      m_controllers[c].connected = plugged[c];
+    }
+  }
+  void UpdateSound() override {}
+  Layer* CreateLayer(int type, LayerDesc desc, int depth, int flags) override
+  {
+    Layer* l = new PS2Layer(type, desc, depth, flags);
+    AddLayer(l);
+    return l;
+  }
+  Layer* CloneLayer(Layer* s) override
+  {
+    Layer* l = new PS2Layer(*static_cast<PS2Layer*>(s));
+    AddLayer(l);
+    return l;
+  }
+  void SimpleRun(const char*, ...) override {}
+  void Assert(const char* d, int fatal, int*, const char*, int) override
+  {
+    reports += d;
+    if (fatal)
+      ADD_FAILURE() << d;
+  }
+  void ConsolePrintf(const char*, ...) override {}
+  uint32_t GetVideoField() override { return 0; }
+  void ClearScreen(uint32_t) override {}
+  void ClearDisplayBuffers() override {}
+
+  void Pass(uint32_t& now, uint32_t& emulated) { RunGameTicks(now, emulated); }
+  // One frame of the loop's controller work.
+  void Frame(bool game_active)
+  {
+    UpdateControllers();
+    UpdatePlayers();
+    UpdateBlockedButtons(game_active ? 1 : 0);
+  }
+  std::string reports;
+};
+
+class LoopTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    console::ee::InitKernel();
+    gFramework = &fw;
+    gGame = &game;
+  }
+  void TearDown() override
+  {
+    gFramework = nullptr;
+    gGame = nullptr;
+  }
+  TestFramework fw;
+  TestGame game;
+};
+
+TEST_F(LoopTest, PacingByDisplayAndGameRates)
+{
+  struct Case
+  {
+    int refresh, rate;
+    const char* calls; // six passes
+  };
+  const Case cases[] = {
+      {60, 60, "FRFRFRFRFRFR"},
+      // 6 frames per 5 passes: the first pass of five runs two, announcing the first.
+      {50, 60, "kFFRFRFRFRFRkFFRFR"},
+      // A frame costs 6 ticks and a pass gives 5: one pass in six runs none and no render.
+      {60, 50, "FRFRFRFRFR"},
+  };
+  for (const Case& c : cases)
+  {
+    fw.m_nRefreshRate = c.refresh;
+    game.m_nFrameRate = c.rate;
+    game.calls.clear();
+    uint32_t now = 0, emulated = 0;
+    for (int pass = 0; pass < (c.refresh == 50 ? 7 : 6); pass++)
+      fw.Pass(now, emulated);
+    EXPECT_EQ(game.calls, c.calls) << c.refresh << " Hz, " << c.rate << " fps";
+  }
+}
+
+TEST_F(LoopTest, SplitCpuRendersBetweenSlices)
+{
+  game.m_bSplitCpu = 1;
+  uint32_t now = 0, emulated = 0;
+  fw.Pass(now, emulated);
+  EXPECT_EQ(game.calls, "C5R");
+  game.calls.clear();
+  game.slice_left = 2;
+  fw.Pass(now, emulated);
+  EXPECT_EQ(game.calls, "C5RC2");
+  EXPECT_EQ(emulated, now);
+}
+
+TEST_F(LoopTest, ButtonEdgesAndConnections)
+{
+  game.m_nPlayers = 4;
+  fw.pads[0] = BTN_CROSS;
+  fw.Frame(false);
+  // Connected this frame only: no edges yet, but the button is down.
+  fw.plugged[2] = true;
+  fw.pads[2] = BTN_CIRCLE;
+  fw.Frame(false);
+  EXPECT_EQ(fw.IsButtonDown(2, BTN_CIRCLE), 1);
+  EXPECT_EQ(fw.WasButtonPressed(2, BTN_CIRCLE), 0);
+  EXPECT_EQ(fw.GetButtons(2), 0u);
+  fw.pads[1] = BTN_SQUARE;
+  fw.Frame(false);
+  EXPECT_EQ(fw.WasButtonPressed(1, BTN_SQUARE), 1);
+  fw.Frame(false);
+  EXPECT_EQ(fw.WasButtonPressed(1, BTN_SQUARE), 0);
+  EXPECT_EQ(fw.IsButtonDown(1, BTN_SQUARE), 1);
+  fw.pads[1] = 0;
+  fw.Frame(false);
+  EXPECT_EQ(fw.WasButtonReleased(1, BTN_SQUARE), 1);
+  EXPECT_EQ(fw.IsControllerConnected(5), 0);
+  EXPECT_EQ(fw.IsButtonDown(5, 0xFFFFFFFF), 0);
+  EXPECT_EQ(fw.GetConnectedMask(), 0x7u);
+  // Pads from the game's player count up are switched off.
+  game.m_nPlayers = 1;
+  fw.Frame(false);
+  EXPECT_EQ(fw.GetConnectedMask(), 0x1u);
+}
+
+TEST_F(LoopTest, HeldStartReachesTheGameForThirtyTwoFrames)
+{
+  game.m_nPlayers = 4;
+  fw.pads[0] = BTN_START;
+  fw.Frame(true);
+  EXPECT_EQ(fw.m_players[0].state, PLAYER_HOLD_START);
+  fw.pads[0] = 0;
+  int frames_with_start = 0;
+  for (int i = 0; i < 40; i++)
+  {
+    fw.Frame(true);
+    frames_with_start += (fw.m_controllers[0].game & BTN_START) != 0;
+  }
+  EXPECT_EQ(frames_with_start, 31);
+  EXPECT_EQ(fw.m_players[0].state, PLAYER_IDLE);
+  // A playing player's START is hidden from the game but reaches the menus.
+  game.in_game = 1;
+  fw.Frame(true);
+  EXPECT_EQ(fw.m_players[0].state, PLAYER_PLAYING);
+  fw.pads[0] = BTN_START;
+  fw.Frame(true);
+  EXPECT_EQ(fw.IsButtonDown(0, BTN_START), 0);
+  fw.UpdateBlockedButtons(0);
+  EXPECT_EQ(fw.IsButtonDown(0, BTN_START), 1);
+}
+
+TEST_F(LoopTest, GarbageOptionRecordsAreClamped)
+{
+  // A cold boot's graphics memory: the set-up word is far outside 0-2.
+  const uint32_t garbage[7] = {0x12345678, 7, 0xFFFFFFFF, 0xDEADBEEF, 3, 0x80000000, 9};
+  fw.ApplyLaunchOptions(garbage, 4);
+  EXPECT_EQ(fw.GameSettings()[16], 2);
+  EXPECT_EQ(fw.GameSettings()[6], 1);
+  EXPECT_EQ(fw.m_bAutoSave, 1);
+  EXPECT_EQ(fw.SetupMask(0, 2), 0x100000u);
+  EXPECT_EQ(fw.SetupMask(1, 7), 0x1000000u);
+  fw.EnableButtonRemapping();
+  EXPECT_EQ(fw.m_bRemapActive, 1);
+  // Set-up 2 is empty: the pad keeps only the buttons outside the game inputs.
+  fw.pads[0] = BTN_CROSS | BTN_UP;
+  fw.Frame(true);
+  EXPECT_EQ(fw.m_controllers[0].game, static_cast<uint32_t>(BTN_UP));
+  EXPECT_EQ(fw.reports, "");
+  // Set-up 0 of the polygon game: cross stays cross, L1 maps to the first shoulder.
+  fw.GameSettings()[16] = 0;
+  fw.pads[0] = BTN_L1;
+  fw.Frame(true);
+  EXPECT_EQ(fw.m_controllers[0].game & BTN_L1, static_cast<uint32_t>(BTN_L1));
+  EXPECT_EQ(fw.m_controllers[0].gameShoulders[0].value, 255);
+}
+
+// A monitor whose clock the test sets.
+class ClockedMonitor final : public TimeMonitor
+{
+public:
+  ClockedMonitor() : TimeMonitor(60) {}
+  void OpenOutput() override {}
+  uint32_t ReadTime() override { return now; }
+  void WriteHeader() override { headers++; }
+  uint32_t now = 0;
+  int headers = 0;
+};
+
+TEST_F(LoopTest, TimeMonitorDurationsScaleAndHeaders)
+{
+  ClockedMonitor tm;
+  tm.ShowTimings(true);
+  ASSERT_NE(tm.m_pGraphLayer, nullptr);
+  static const char* const names[] = {"input", "CPU", "Draw"};
+  const uint32_t times[] = {0, 40, 120};
+  for (int frame = 0; frame < 2; frame++)
+  {
+    tm.StartFrame();
+    for (int i = 0; i < 3; i++)
+    {
+      tm.now = times[i];
+      tm.Mark(names[i]);
+    }
+    tm.now = 150;
+    tm.DisplayTimings();
+  }
+  EXPECT_EQ(tm.headers, 1) << "the same names by address write one header";
+  EXPECT_EQ(tm.m_nMarks, 3);
+  EXPECT_EQ(tm.m_marks[3].time, 150);
+  EXPECT_FLOAT_EQ(tm.m_fScale, 1.0f);
+  tm.StartFrame();
+  tm.now = 0;
+  tm.Mark("Draw");
+  tm.now = 250;
+  tm.DisplayTimings();
+  EXPECT_EQ(tm.headers, 2);
+  EXPECT_FLOAT_EQ(tm.m_fScale, 0.96f);
+  // More marks than the table holds are dropped, not stored past it.
+  tm.StartFrame();
+  for (int i = 0; i < 100; i++)
+    tm.Mark("x");
+  EXPECT_EQ(tm.m_nMarks, TimeMonitor::MAX_MARKS - 1);
+  tm.DisplayTimings();
+  fw.DestroyLayers();
+}
+
+TEST_F(LoopTest, TimingTextStaysInsideItsBuffer)
+{
+  PS2TimeMonitor tm(60);
+  tm.m_pszFileName = "host0:no-such-folder/ps2timing.txt";
+  tm.ShowTimings(true);
+  for (int frame = 0; frame < 3000; frame++)
+  {
+    tm.StartFrame();
+    tm.Mark("input");
+    tm.Mark("Draw");
+    tm.DisplayTimings();
+    ASSERT_LT(tm.m_nWrite, PS2TimeMonitor::TEXT_BYTES);
+  }
+  const std::string line(tm.m_text);
+  EXPECT_NE(line.find("0 0 (0.000000)\t. "), std::string::npos) << line;
+  fw.DestroyLayers();
+}
+} // namespace
