@@ -81,8 +81,7 @@ void SendPiece(uint32_t src, uint32_t dst, uint32_t n)
   if (s_piece_hook)
     s_piece_hook(dst, n);
   sd::SetTransIntrHandler(s_asd->channel, TransferEnd, nullptr);
-  const void* from = iop::Translate(src, n);
-  const int rc = from ? sd::VoiceTrans(s_asd->channel, sd::TRANS_WRITE, from, dst, n) : -1;
+  const int rc = sd::VoiceTransIop(s_asd->channel, sd::TRANS_WRITE, src, dst, n);
   if (rc >= 0)
     iop::WaitSema(s_asd->done_sema);
   iop::WaitSema(s_asd->list_sema);
