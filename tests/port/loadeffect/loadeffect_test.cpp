@@ -1,0 +1,232 @@
+// loadeffect_test.cpp -- the loading-screen thread on the virtual clock with the headless GS:
+// a picture faded in and out, the progress screen, the fade-out of the last frame, a missing
+// picture, opaque marking, and starting and stopping the thread. Writes PNG frames of each
+// mode to the build folder.
+#include "port/ps2LoadEffect.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "console/base/settings.h"
+#include "console/ee/gs_lib.h"
+#include "console/ee/heap.h"
+#include "console/ee/kernel.h"
+#include "port/ps2Helper.h"
+#include "port/standin/d2d_main.h"
+
+namespace
+{
+namespace ee = console::ee;
+namespace fs = std::filesystem;
+
+struct Rgb
+{
+  int r, g, b;
+};
+
+// A w x h ".x16" picture: a horizontal ramp of grey with bit 15 set, and a transparent (zero)
+// square in its top-left quarter; plus one dark pixel without bit 15 at (w/2, 0).
+void WritePicture(const fs::path& path, int w, int h)
+{
+  std::vector<uint16_t> pixels(static_cast<size_t>(w * h));
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++)
+    {
+      const int v = 31 * x / (w - 1);
+      uint16_t p = static_cast<uint16_t>(0x8000 | v | v << 5 | v << 10);
+      if (x < w / 4 && y < h / 4)
+        p = 0;
+      pixels[static_cast<size_t>(y * w + x)] = p;
+    }
+  pixels[static_cast<size_t>(w / 2)] = 0x0421; // (1, 1, 1), no alpha bit
+  uint8_t header[64] = {};
+  header[0] = static_cast<uint8_t>(w);
+  header[1] = static_cast<uint8_t>(w >> 8);
+  header[2] = static_cast<uint8_t>(h);
+  header[3] = static_cast<uint8_t>(h >> 8);
+  const uint32_t bytes = static_cast<uint32_t>(pixels.size() * 2);
+  std::memcpy(header + 4, &bytes, 4);
+  header[8] = 1; // alpha channel
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(header), 64);
+  out.write(reinterpret_cast<const char*>(pixels.data()), bytes);
+}
+
+// The displayed pixel at (x, y) of the 640 x 448 display surface (page 0, 32-bit).
+Rgb Shown(int x, int y)
+{
+  static uint32_t* pixel = static_cast<uint32_t*>(ee::HeapAllocAligned(64, 64));
+  ee::GsImageTransfer transfer;
+  ee::GsSetDefStoreImage(&transfer, 0, 10, 0, x, y, 1, 1);
+  sceGsExecStoreImage(&transfer, pixel);
+  return {static_cast<int>(*pixel & 0xFF), static_cast<int>(*pixel >> 8 & 0xFF),
+          static_cast<int>(*pixel >> 16 & 0xFF)};
+}
+
+void Frames(int n)
+{
+  for (int i = 0; i < n; i++)
+    sceGsSyncV(0);
+}
+
+void Png(const std::string& name)
+{
+  fs::create_directories(FRAMES_DIR);
+  EXPECT_TRUE(ee::GsDumpFramePng(std::string(FRAMES_DIR) + "/" + name + ".png"));
+}
+
+class LoadEffect : public testing::Test
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    const fs::path root = fs::temp_directory_path() / ("loadeffect_" + std::to_string(getpid()));
+    WritePicture(root / "pic.x16", 256, 128);
+    WritePicture(root / "LoadingEffect" / "bg.x16", 640, 448);
+    console::SetSetting("CONSOLE_CLOCK", "virtual");
+    console::SetSetting("CONSOLE_VIDEO", "headless");
+    console::SetSetting("CONSOLE_HOST_ROOT", root.string());
+    ee::InitKernel();
+    static char arg0[] = "loadeffect", arg1[] = "-hdd";
+    static char* argv[] = {arg0, arg1};
+    ps2ParseArgs(2, argv);
+    ee::GsResetGraph(ee::GS_INTERLACE, ee::GS_NTSC, ee::GS_FIELD);
+    ee::ChangeThreadPriority(0, 3);
+    loadEffectInit(0, 2, 10240, 0);
+    ee::AddIntcHandler(ee::INTC_VBLANK_START, ps2VBlankHandler, 0);
+    ee::EnableIntc(ee::INTC_VBLANK_START);
+    d2dSetOutput(1);
+  }
+};
+
+TEST_F(LoadEffect, ThreadStartsOnceAndStopsThroughTheHandshake)
+{
+  loadEffectStop(); // never started: nothing
+  EXPECT_EQ(loadEffectThreadId(), -1);
+  loadEffectStart();
+  const int id = loadEffectThreadId();
+  EXPECT_GT(id, 0);
+  loadEffectStart();
+  EXPECT_EQ(loadEffectThreadId(), id);
+  Frames(3);
+  loadEffectStop();
+  EXPECT_EQ(loadEffectThreadId(), -1);
+  EXPECT_EQ(loadEffectGetMode(), 0);
+}
+
+TEST_F(LoadEffect, PictureFadesInAndOut)
+{
+  loadEffectStart();
+  LoadEffectFade fade{"pic.x16", 30, 1, 30, 1.0f};
+  loadEffectLock();
+  loadEffectSetMode(LOADEFFECT_FADE, &fade);
+  loadEffectUnlock();
+  ASSERT_EQ(loadEffectGetMode(), LOADEFFECT_FADE);
+  // The picture is stretched over the screen; the ramp's right end is white.
+  std::vector<int> right;
+  for (int f = 0; f <= 64; f++)
+  {
+    Frames(1);
+    right.push_back(Shown(620, 300).r);
+    if (f == 5 || f == 15 || f == 30 || f == 45)
+      Png("fade_" + std::to_string(f));
+  }
+  EXPECT_LT(right[2], 40);
+  EXPECT_GT(right[15], right[5]);
+  EXPECT_GT(right[29], 230);
+  EXPECT_LT(right[45], right[35]);
+  EXPECT_EQ(loadEffectGetMode(), 0);
+  // The transparent corner shows the black fill.
+  Frames(1);
+  loadEffectStop();
+}
+
+TEST_F(LoadEffect, MissingPictureEndsTheModeAndLeavesTheScreen)
+{
+  const Rgb before = Shown(320, 200);
+  LoadEffectFade fade{"nothing.x16", 30, 0, 0, 1.0f};
+  loadEffectLock();
+  loadEffectSetMode(LOADEFFECT_FADE, &fade);
+  loadEffectUnlock();
+  EXPECT_EQ(loadEffectGetMode(), 0);
+  Frames(2);
+  const Rgb after = Shown(320, 200);
+  EXPECT_EQ(before.r, after.r);
+  EXPECT_EQ(before.g, after.g);
+}
+
+TEST_F(LoadEffect, ProgressScreenDrawsTheBar)
+{
+  loadEffectStart();
+  loadEffectLock();
+  loadEffectSetMode(LOADEFFECT_BACKGROUND, reinterpret_cast<const void*>(1));
+  EXPECT_EQ(loadEffectGetMode(), 0);
+  const float end = 1.0f;
+  loadEffectSetMode(LOADEFFECT_PROGRESS, &end);
+  loadEffectUnlock();
+  Frames(120); // a tenth of 1,200 frames: the bar is int(314 x 0.1) = 31 pixels long
+  Png("progress_120");
+  const Rgb bar = Shown(172 + 20, 430);
+  const Rgb pastBar = Shown(172 + 40, 430);
+  const Rgb above = Shown(172 + 20, 420);
+  // The bar is (189, 190, 174) at 0.7 over the picture.
+  EXPECT_GT(bar.r, above.r + 20);
+  EXPECT_NEAR(pastBar.r, Shown(172 + 40, 420).r, 4);
+  Frames(120);
+  EXPECT_GT(Shown(172 + 40, 430).r, Shown(172 + 40, 420).r + 20); // grown to 62 pixels
+  loadEffectLock();
+  loadEffectSetMode(LOADEFFECT_NONE, nullptr);
+  loadEffectUnlock();
+  loadEffectStop();
+}
+
+TEST_F(LoadEffect, FadeOutOfTheLastFrameEndsAfterItsLengthAndOneFrame)
+{
+  loadEffectStart();
+  loadEffectLock();
+  loadEffectSetMode(LOADEFFECT_BACKGROUND, reinterpret_cast<const void*>(1));
+  loadEffectUnlock();
+  const Rgb start = Shown(620, 300);
+  ASSERT_GT(start.r, 200);
+  loadEffectShow(0.5f); // 30 frames
+  int frames = 0;
+  std::vector<int> seen;
+  while (loadEffectGetMode() != 0 && frames < 100)
+  {
+    Frames(1);
+    frames++;
+    seen.push_back(Shown(620, 300).r);
+    if (frames == 10 || frames == 20)
+      Png("fadeout_" + std::to_string(frames));
+  }
+  EXPECT_GE(frames, 31);
+  EXPECT_LE(frames, 33);
+  EXPECT_LT(seen[20], seen[5]);
+  EXPECT_LT(seen[28], 40);
+  loadEffectStop();
+}
+
+TEST_F(LoadEffect, OpaqueMarkingKeepsZeroPixelsTransparent)
+{
+  D2dSurface marked;
+  d2dResetVram();
+  ASSERT_EQ(loadEffectLoadPicture("pic.x16", &marked, 1), 1);
+  D2dSurface* draw = d2dGetDrawSurface();
+  d2dDrawRect(draw, 0, 0, 640, 448, 200, 0, 0, 1.0f);
+  d2dDrawSprite(draw, 0, 0, 256, 128, &marked, 0, 0, 256, 128, 1.0f);
+  d2dPresent(0);
+  Png("opaque_marking");
+  EXPECT_EQ(Shown(10, 10).r, 200); // zero pixel: the red below shows
+  const Rgb dark = Shown(128, 0);  // non-zero pixel without its alpha bit: drawn opaque
+  EXPECT_LT(dark.r, 20);
+  EXPECT_GT(Shown(250, 100).g, 200);
+}
+} // namespace
