@@ -157,6 +157,29 @@ TEST_F(GdfLayerTest, ReadsCrossBlocksStopAtTheEndAndSeeksStayInside)
       });
 }
 
+TEST_F(GdfLayerTest, MissingArchiveFailsTheSetUpInsteadOfRetryingForEver)
+{
+  console::iop::CaptureOutput(true);
+  int result = -1;
+  OnIop(
+      [&]
+      {
+        gdfReset();
+        result = gdfInit(0x40, 8);
+      });
+  std::string text;
+  for (const std::string& line : console::iop::TakeCapturedLines())
+    text += line + "\n";
+  console::iop::CaptureOutput(false);
+  EXPECT_EQ(result, 0);
+  EXPECT_NE(text.find("the file '\\VXGDF\\VTQUARN.GDF;1' is not exsit! ErrorCode:"),
+            std::string::npos)
+      << text;
+  int32_t opened = 0;
+  OnIop([&] { opened = gdfOpen("cdrom0:a.bin", "rb"); });
+  EXPECT_EQ(opened, -1);
+}
+
 TEST_F(GdfLayerTest, QueueOfMoreThan256IsRefusedAndAFullQueueRefusesTheNextRead)
 {
   console::iop::CaptureOutput(true);
