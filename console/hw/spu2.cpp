@@ -273,15 +273,14 @@ int CheckRange(const char* what, uint32_t address, uint32_t size)
 
 Spu2::Spu2() : m_memory(new uint8_t[MEMORY_SIZE]()), m_cores(new Core[NUM_CORES])
 {
-  m_samples.resize(NUM_VOICES * SAMPLES_PER_VOICE);
-  m_gather.resize(NUM_VOICES * 3 * SAMPLES_PER_VOICE);
+  m_gather.resize(NUM_VOICES * 4 * SAMPLES_PER_VOICE);
   m_in_l.resize(MAX_SLICE);
   m_in_r.resize(MAX_SLICE);
   for (int c = 0; c < NUM_CORES; ++c)
   {
     m_out_l[c].resize(MAX_SLICE);
     m_out_r[c].resize(MAX_SLICE);
-    m_sums[c].resize(MAX_SLICE);
+    m_sums[c].resize(4 * MAX_SLICE);
   }
 }
 
@@ -880,23 +879,27 @@ struct Spu2::Job
 
 namespace
 {
-// The prediction chain of one voice over the slice: the serial part of decoding. Passed by
-// value so that two chains stay in registers side by side.
+// The prediction chain of one voice over the slice: the serial part of decoding. A voice's
+// area holds, SAMPLES_PER_VOICE apart, the shifted nibbles, the two filter coefficients and the
+// decoded samples (its window of four first), so a chain is one pointer and two registers:
+// passed by value, two chains stay in registers side by side.
 struct Chain
 {
-  const int16_t* base;
-  const int16_t* fp;
-  const int16_t* fn;
-  int16_t* out;
+  int16_t* area;
   int32_t p1, p2;
 };
+constexpr int FP = SAMPLES_PER_VOICE, FN = 2 * SAMPLES_PER_VOICE, OUT = 3 * SAMPLES_PER_VOICE + 4;
 
 inline void Predict(Chain& c, int i)
 {
-  int32_t s = c.base[i] + ((c.p1 * c.fp[i] + c.p2 * c.fn[i] + 32) >> 6);
+  // base + ((p1 fp + p2 fn + 32) >> 6), with base taken inside the shift (exact: it is whole
+  // in units of 64), so only the multiply by p1, an add and the shift wait for the last sample.
+  const int16_t* g = c.area + i;
+  const int32_t rest = c.p2 * g[FN] + 32 + g[0] * 64;
+  int32_t s = (c.p1 * g[FP] + rest) >> 6;
   if (s != static_cast<int16_t>(s))
     s = (s >> 31) ^ 0x7FFF; // saturate: rare, so a branch beats two selects on the chain
-  c.out[i] = static_cast<int16_t>(s);
+  c.area[OUT + i] = static_cast<int16_t>(s);
   c.p2 = c.p1;
   c.p1 = s;
 }
@@ -976,7 +979,7 @@ void Spu2::DecodeAhead(Core& c, Job* jobs, int count)
   auto chain = [](const Job& job)
   {
     const Voice& v = *job.voice;
-    return Chain{job.base, job.fp, job.fn, job.samples + 4, v.prev1, v.prev2};
+    return Chain{job.base, v.prev1, v.prev2};
   };
   auto save = [](const Job& job, const Chain& ch)
   {
@@ -1007,7 +1010,7 @@ struct Spu2::VoiceGains
 // into the slice's sums. Stops early, returning the frames rendered, when a frame would need
 // a sample past the `limit`-th new one.
 int Spu2::RenderVoice(const Job& job, uint32_t phase, int n, int limit, const VoiceGains& g,
-                      Sums* sums)
+                      int32_t* sums)
 {
   const int16_t* samples = job.samples;
   const uint32_t pitch = job.pitch;
@@ -1018,36 +1021,62 @@ int Spu2::RenderVoice(const Job& job, uint32_t phase, int n, int limit, const Vo
     const int64_t room = (static_cast<int64_t>(limit + 1) << 12) - 1 - phase;
     n = room < 0 ? 0 : (pitch ? static_cast<int>(std::min<int64_t>(n, room / pitch + 1)) : n);
   }
+  // A sum the voice does not reach (gain 0) would only add zeros.
+  int32_t* planes[4];
+  int16_t gains[4];
+  int used = 0;
+  for (int j = 0; j < 4; ++j)
+    if (g.gain[j] != 0)
+    {
+      planes[used] = sums + j * MAX_SLICE;
+      gains[used++] = g.gain[j];
+    }
   int k = 0;
 #if defined(__SSE2__)
-  // Two frames at a time: both sets of taps in one multiply-add; then each saturated sample,
-  // as the low half of four 32-bit lanes, times the four gains (low halves of the lanes of
-  // `gains`, high halves 0) in a second one.
-  const __m128i gains =
-      _mm_setr_epi32(static_cast<uint16_t>(g.gain[0]), static_cast<uint16_t>(g.gain[1]),
-                     static_cast<uint16_t>(g.gain[2]), static_cast<uint16_t>(g.gain[3]));
-  const __m128i zero = _mm_setzero_si128();
+  // Four frames at a time. Each frame's taps and weights meet in one multiply-add of a half
+  // register (the multipliers have room to spare, the shuffle unit has not); the pair sums of
+  // the four frames are added across in two shuffles, saturated, doubled into both halves of
+  // 32-bit lanes and multiplied by each gain (low half of the lanes, high half 0) into its
+  // plane.
+  __m128i gain_lanes[4];
+  for (int j = 0; j < used; ++j)
+    gain_lanes[j] = _mm_set1_epi32(static_cast<uint16_t>(gains[j]));
   auto load = [](const int16_t* p)
   {
     int64_t v;
     std::memcpy(&v, p, 8);
     return _mm_cvtsi64_si128(v);
   };
-  for (; k + 1 < n; k += 2, phase += 2 * pitch)
+  auto taps = [&](uint32_t at)
+  { return _mm_madd_epi16(load(samples + (at >> 12)), load(s_cubic.w[(at >> 4) & 0xFF])); };
+  for (; k + 3 < n; k += 4, phase += 4 * pitch)
   {
-    const uint32_t next = phase + pitch;
-    const __m128i taps =
-        _mm_unpacklo_epi64(load(samples + (phase >> 12)), load(samples + (next >> 12)));
-    const __m128i weights = _mm_unpacklo_epi64(load(s_cubic.w[(phase >> 4) & 0xFF]),
-                                               load(s_cubic.w[(next >> 4) & 0xFF]));
-    __m128i x = _mm_madd_epi16(taps, weights);
-    x = _mm_srai_epi32(_mm_add_epi32(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(2, 3, 0, 1))), 14);
-    const __m128i both = _mm_unpacklo_epi16(_mm_packs_epi32(x, x), zero); // a a b b
-    const __m128i a = _mm_madd_epi16(_mm_shuffle_epi32(both, 0x00), gains);
-    const __m128i b = _mm_madd_epi16(_mm_shuffle_epi32(both, 0xAA), gains);
-    __m128i* sum = reinterpret_cast<__m128i*>(sums[k].v);
-    _mm_store_si128(sum, _mm_add_epi32(_mm_load_si128(sum), _mm_srai_epi32(a, 15)));
-    _mm_store_si128(sum + 1, _mm_add_epi32(_mm_load_si128(sum + 1), _mm_srai_epi32(b, 15)));
+    const __m128i ab = _mm_unpacklo_epi64(taps(phase), taps(phase + pitch));
+    const __m128i cd = _mm_unpacklo_epi64(taps(phase + 2 * pitch), taps(phase + 3 * pitch));
+    const __m128 abf = _mm_castsi128_ps(ab), cdf = _mm_castsi128_ps(cd);
+    const __m128i even = _mm_castps_si128(_mm_shuffle_ps(abf, cdf, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i odd = _mm_castps_si128(_mm_shuffle_ps(abf, cdf, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128i s32 = _mm_srai_epi32(_mm_add_epi32(even, odd), 14);
+    const __m128i s16 = _mm_packs_epi32(s32, s32);
+    const __m128i twice = _mm_unpacklo_epi16(s16, s16);
+    auto accumulate = [&](int j)
+    {
+      auto* sum = reinterpret_cast<__m128i*>(planes[j] + k);
+      const __m128i add = _mm_srai_epi32(_mm_madd_epi16(twice, gain_lanes[j]), 15);
+      _mm_storeu_si128(sum, _mm_add_epi32(_mm_loadu_si128(sum), add));
+    };
+    if (used == 4)
+    {
+      accumulate(0);
+      accumulate(1);
+      accumulate(2);
+      accumulate(3);
+    }
+    else
+    {
+      for (int j = 0; j < used; ++j)
+        accumulate(j);
+    }
   }
 #endif
   for (; k < n; ++k, phase += pitch)
@@ -1055,8 +1084,8 @@ int Spu2::RenderVoice(const Job& job, uint32_t phase, int n, int limit, const Vo
     const int16_t* p = samples + (phase >> 12);
     const int16_t* w = s_cubic.w[(phase >> 4) & 0xFF];
     const int32_t s = Clamp16((p[0] * w[0] + p[1] * w[1] + p[2] * w[2] + p[3] * w[3]) >> 14);
-    for (int j = 0; j < 4; ++j)
-      sums[k].v[j] += (s * g.gain[j]) >> 15;
+    for (int j = 0; j < used; ++j)
+      planes[j][k] += (s * gains[j]) >> 15;
   }
   return n;
 }
@@ -1070,7 +1099,7 @@ void Spu2::MixVoice(Core& c, int core_index, Job& job, int frames)
   const bool dry_r = c.switches[static_cast<int>(Switch::VMIXR)] & job.bit;
   const bool wet_l = c.switches[static_cast<int>(Switch::VMIXEL)] & job.bit;
   const bool wet_r = c.switches[static_cast<int>(Switch::VMIXER)] & job.bit;
-  Sums* sums = m_sums[core_index].data();
+  int32_t* sums = m_sums[core_index].data();
   uint32_t phase = v.counter;
   int i = 0;
   while (i < frames)
@@ -1123,7 +1152,7 @@ void Spu2::MixSlice(int16_t* out, int frames)
   {
     Core& c = m_cores[ci];
     ApplyKeys(c);
-    std::fill_n(m_sums[ci].begin(), frames, Sums{});
+    std::fill(m_sums[ci].begin(), m_sums[ci].end(), 0);
     int count = 0;
     for (int vi = 0; vi < NUM_VOICES; ++vi)
     {
@@ -1136,10 +1165,10 @@ void Spu2::MixSlice(int16_t* out, int frames)
       job.pitch = std::min<uint16_t>(v.regs[static_cast<int>(VoiceReg::PITCH)], PITCH_MAX);
       job.need = static_cast<int>((v.counter + job.pitch * frames) >> 12);
       job.got = job.need;
-      job.samples = m_samples.data() + vi * SAMPLES_PER_VOICE;
-      job.base = m_gather.data() + vi * 3 * SAMPLES_PER_VOICE;
-      job.fp = job.base + SAMPLES_PER_VOICE;
-      job.fn = job.fp + SAMPLES_PER_VOICE;
+      job.base = m_gather.data() + vi * 4 * SAMPLES_PER_VOICE;
+      job.fp = job.base + FP;
+      job.fn = job.base + FN;
+      job.samples = job.base + 3 * SAMPLES_PER_VOICE;
       std::memcpy(job.samples, v.window, sizeof(v.window));
     }
     DecodeAhead(c, jobs, count);
@@ -1210,17 +1239,20 @@ void Spu2::MixCore(int ci, int frames)
   const int mine_l = on(MMIX_MINEL), mine_r = on(MMIX_MINER);
   const int sin_l = on(MMIX_SINL), sin_r = on(MMIX_SINR);
   const int sine_l = on(MMIX_SINEL), sine_r = on(MMIX_SINER);
-  const Sums* sums = m_sums[ci].data();
+  const int32_t* sums_dry_l = m_sums[ci].data() + DRY_L * MAX_SLICE;
+  const int32_t* sums_dry_r = m_sums[ci].data() + DRY_R * MAX_SLICE;
+  const int32_t* sums_wet_l = m_sums[ci].data() + WET_L * MAX_SLICE;
+  const int32_t* sums_wet_r = m_sums[ci].data() + WET_R * MAX_SLICE;
   int16_t* out_l = m_out_l[ci].data();
   int16_t* out_r = m_out_r[ci].data();
   for (int i = 0; i < frames; ++i)
   {
     const int32_t xl = (ext_l[i] * avol_l) >> 15, xr = (ext_r[i] * avol_r) >> 15;
-    const int32_t send_l = msnde_l * sums[i].v[WET_L] + mine_l * in_l[i] + sine_l * xl;
-    const int32_t send_r = msnde_r * sums[i].v[WET_R] + mine_r * in_r[i] + sine_r * xr;
-    const int32_t dry_l = msnd_l * sums[i].v[DRY_L] + min_l * in_l[i] + sin_l * xl +
+    const int32_t send_l = msnde_l * sums_wet_l[i] + mine_l * in_l[i] + sine_l * xl;
+    const int32_t send_r = msnde_r * sums_wet_r[i] + mine_r * in_r[i] + sine_r * xr;
+    const int32_t dry_l = msnd_l * sums_dry_l[i] + min_l * in_l[i] + sin_l * xl +
                           ((Clamp16(send_l) * evol_l) >> 15);
-    const int32_t dry_r = msnd_r * sums[i].v[DRY_R] + min_r * in_r[i] + sin_r * xr +
+    const int32_t dry_r = msnd_r * sums_dry_r[i] + min_r * in_r[i] + sin_r * xr +
                           ((Clamp16(send_r) * evol_r) >> 15);
     out_l[i] = Clamp16((Clamp16(dry_l) * mvol_l) >> 15);
     out_r[i] = Clamp16((Clamp16(dry_r) * mvol_r) >> 15);

@@ -273,7 +273,8 @@ private:
   void Gather(Core& core, Job& job);
   void DecodeAhead(Core& core, Job* jobs, int count);
   void MixVoice(Core& core, int core_index, Job& job, int frames);
-  // A frame's voice sums: dry left, dry right, effect left, effect right.
+  // A slice's voice sums, one plane of frames each: dry left, dry right, effect left, effect
+  // right.
   enum
   {
     DRY_L,
@@ -281,12 +282,8 @@ private:
     WET_L,
     WET_R
   };
-  struct alignas(16) Sums
-  {
-    int32_t v[4];
-  };
   int RenderVoice(const Job& job, uint32_t phase, int n, int limit, const VoiceGains& g,
-                  Sums* sums);
+                  int32_t* sums);
   bool NextBlock(Core& core, Voice& v, uint32_t bit);
   void FetchBlock(Voice& v);
   void FeedInput(int core_index, int half);
@@ -302,11 +299,12 @@ private:
   // Events of the current slice, dispatched outside the lock.
   uint32_t m_pending_irq = 0;
   std::vector<std::function<void()>> m_pending_calls;
-  std::vector<int16_t> m_samples; // decoded ahead per voice for the slice
-  std::vector<int16_t> m_gather;  // per voice: nibbles and filters of those samples
+  // Per voice: the nibbles and filters of the samples decoded ahead for the slice, and those
+  // samples.
+  std::vector<int16_t> m_gather;
   std::vector<int32_t> m_in_l, m_in_r;
   std::vector<int16_t> m_out_l[NUM_CORES];
   std::vector<int16_t> m_out_r[NUM_CORES];
-  std::vector<Sums> m_sums[NUM_CORES];
+  std::vector<int32_t> m_sums[NUM_CORES]; // four planes of a slice's frames
 };
 } // namespace console::hw::spu2
