@@ -446,8 +446,10 @@ int32_t ImageOpen(void*, const char* path, uint32_t* size)
         return -1;
       iop::sceCdDiskReady(0);
     }
+    iopLock();
     adlSetDiscBase(file.lsn);
     adlSetImageSize(file.size);
+    iopUnlock();
     *size = file.size;
     return static_cast<int32_t>(file.lsn);
   }
