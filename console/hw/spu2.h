@@ -206,7 +206,8 @@ public:
   Spu2(const Spu2&) = delete;
   Spu2& operator=(const Spu2&) = delete;
 
-  // Back to power-on: every register 0, voices off, transfers stopped, memory kept.
+  // Back to power-on: every register 0, voices off, transfers stopped, memory kept. The mixer
+  // clock (RunField's share of frames per field) runs on: it is the console's, not the chip's.
   void Reset();
 
   // ---- Registers (bad core/voice/register: logged, ignored, read as 0) ----
