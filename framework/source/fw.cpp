@@ -2,13 +2,16 @@
 // message box, the modal frames, and the run loop with its display-frame pacing.
 #include "framework/source/fw.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
+#include "framework/source/MoviePlayer.h"
 #include "framework/source/TimeMonitor.h"
 #include "framework/source/fwassert.h"
 #include "framework/source/fwmem.h"
+#include "framework/source/image.h"
 #include "framework/source/resfile.h"
 
 namespace
@@ -57,8 +60,16 @@ Framework::Framework()
 
 Framework::~Framework()
 {
+  HideErrorText();
   DestroyLayers();
+  for (Layer* l = m_pErrorLayers; l;)
+  {
+    Layer* next = l->m_pNextLayer;
+    delete l;
+    l = next;
+  }
   delete m_pTimeMonitor;
+  delete m_pMoviePlayer;
   FwFree(m_ppVisibleLayers);
 }
 
@@ -146,6 +157,171 @@ void Framework::CreateErrorLayers()
   m_pLayers = nullptr;
 }
 
+Layer* Framework::GetDebugLayer()
+{
+  if (!m_pDebugLayer)
+  {
+    m_pDebugLayer = CreateLayer(7, MakeDesc(0, 0, 512, 416), 29999, 1);
+    Layer* pDebugLayer = m_pDebugLayer;
+    FW_CHECK(pDebugLayer != 0, "Framework::GetDebugLayer() - Could not allocate a debug layer.",
+             SOURCE, 1);
+    LayerDesc& d = m_pDebugLayer->m_destRect;
+    const LayerDesc& v = m_pDebugLayer->m_virtualRect;
+    const int w = d.right - d.left, h = d.bottom - d.top;
+    d.left = ((v.right - v.left) - w) / 2;
+    d.top = ((v.bottom - v.top) - h) / 2;
+    d.right = d.left + w;
+    d.bottom = d.top + h;
+    m_pDebugLayer->SetTextBufferSize(8192);
+    m_pDebugLayer->m_pszName = "FW Debug Layer";
+    std::memset(m_pDebugLayer->m_colourBytes, 0, 4);
+  }
+  return m_pDebugLayer;
+}
+
+void Framework::DebugPrintf(const char* format, ...)
+{
+  Layer* layer = GetDebugLayer();
+  char buffer[1024];
+  va_list args;
+  va_start(args, format);
+  const int nLen = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  FW_CHECK(nLen >= 0, "Framework::DebugPrintf() - error printing", SOURCE, 1);
+  FW_CHECK(nLen < 1024,
+           "Framework::DebugPrintf() - buffer overrun - whoever called this specified something too "
+           "much text!",
+           SOURCE, 1);
+  if (nLen >= 0 && nLen < 1024)
+    layer->Print(buffer);
+}
+
+void Framework::ChooseGame()
+{
+  if (!m_ppGameList || !m_ppGameList[0])
+    return;
+  Layer* text = CreateLayer(7, MakeDesc(0, 0, 320, 432), 1, 1);
+  LayerDesc& d = text->m_destRect;
+  d.left = (640 - 320) / 2;
+  d.top = (480 - 432) / 2;
+  d.right = d.left + 320;
+  d.bottom = d.top + 432;
+  text->SetTextBufferSize(1024);
+  Layer* back = CreateLayer(5, MakeDesc(0, 0, 64, 64), 0, 1);
+  back->m_destRect = text->m_destRect;
+  back->m_virtualRect = text->m_virtualRect;
+  const uint8_t blue[4] = {0, 0, 255, 255};
+  std::memcpy(back->m_pPalette, blue, 4);
+  uint8_t* px = back->GetBuffer();
+  for (int y = 0; y < 64; y++)
+    std::memset(px + y * back->m_nPitch, 0, 64);
+  SetScreenSize(640, 480);
+  int count = 0;
+  while (m_ppGameList[count])
+    count++;
+  int selected = 0;
+  bool chosen = false;
+  while (!chosen)
+  {
+    UpdateControllers();
+    text->ClearText();
+    text->Print("\n");
+    text->Print("  Choose a game:\n");
+    text->Print("\n");
+    for (int i = 0; i < count; i++)
+    {
+      text->Print(i == selected ? "    ###" : "        ");
+      text->Print(" ");
+      text->Print(m_ppGameList[i]);
+      text->Print("\n");
+    }
+    for (int c = 0; c < 4 && !chosen; c++)
+    {
+      if (WasButtonPressed(c, BTN_CROSS))
+      {
+        chosen = true;
+        text->m_bVisible = 0;
+      }
+      else if (WasButtonPressed(c, 0x8880))
+        selected = (selected + 1) % count;
+      else if (WasButtonPressed(c, 0x4440))
+        selected = (selected + count - 1) % count;
+    }
+    DrawLayers(nullptr);
+    AfterDraw();
+  }
+  RemoveLayer(text);
+  RemoveLayer(back);
+  delete text;
+  delete back;
+  if (gCreateGame)
+    gCreateGame(m_ppGameList[selected]);
+}
+
+LoadingIcon gLoadingIcon;
+
+void LoadingIcon::Load()
+{
+  m_pStrip = CreateLayerFromIA("loadingicon.ia");
+  m_pDisplay = gFramework->CreateLayer(5, MakeDesc(0, 0, 64, 64), 15002, 1);
+  m_pDisplay->m_virtualRect = MakeDesc(0, 0, 640, 480);
+  m_pDisplay->m_desc.right = 64;
+  m_pDisplay->m_desc.bottom = 32;
+  if (m_pStrip)
+    std::memcpy(m_pDisplay->m_pPalette, m_pStrip->m_pPalette, 1024);
+  uint8_t* px = m_pDisplay->GetBuffer();
+  for (int y = 0; y < 64; y++)
+    std::memset(px + y * m_pDisplay->m_nPitch, 0, 64);
+  m_pDisplay->m_bVisible = 0;
+  m_pDisplay->m_destRect = MakeDesc(480, 380, 608, 412);
+}
+
+void LoadingIcon::Show()
+{
+  if (m_pDisplay)
+    m_pDisplay->m_bVisible = 1;
+  m_nFrame = -1;
+}
+
+void LoadingIcon::Hide()
+{
+  if (m_pDisplay)
+    m_pDisplay->m_bVisible = 0;
+  m_nFrame = 0;
+}
+
+void LoadingIcon::Free()
+{
+  for (Layer** l : {&m_pDisplay, &m_pStrip})
+    if (*l)
+    {
+      gFramework->RemoveLayer(*l);
+      delete *l;
+      *l = nullptr;
+    }
+}
+
+void LoadingIcon::Animate()
+{
+  if (!m_pStrip || !m_pDisplay)
+    return;
+  const int pictures = (m_pStrip->m_desc.right - m_pStrip->m_desc.left) / 64;
+  if (pictures <= 0)
+    return;
+  if (m_nFrame == -1)
+    m_nFrame = 0;
+  if (++m_nFrame >= pictures * 3 - 1)
+    m_nFrame = 0;
+  const int picture = m_nFrame / 3;
+  m_nBlink++;
+  m_pDisplay->m_bVisible = (m_nBlink % 60) >= 30;
+  const int rows = m_pStrip->m_desc.bottom < 64 ? m_pStrip->m_desc.bottom : 64;
+  uint8_t* dst = m_pDisplay->GetBuffer();
+  for (int y = 0; y < rows; y++)
+    std::memcpy(dst + y * m_pDisplay->m_nPitch, m_pStrip->m_pBuffer + y * m_pStrip->m_nPitch + picture * 64, 64);
+  m_pDisplay->m_bChanged = 1;
+}
+
 void Framework::ShowErrorText(const char* text)
 {
   Layer* l = m_pErrorText;
@@ -206,6 +382,7 @@ void Framework::ShowMessage(const char* text, int wait)
 void Framework::IdleFrame()
 {
   PlatformTask();
+  gLoadingIcon.Animate();
   if (gGame)
     gGame->IdleUpdate();
   if (GetVideoField() != m_idleField)
@@ -218,11 +395,13 @@ void Framework::IdleFrame()
 
 void Framework::BusyFrame(int show_icon)
 {
-  (void)show_icon;
   if (GetVideoField() == m_busyField)
     return;
   PlatformTask();
-  DrawLayers(nullptr);
+  if (show_icon)
+    gLoadingIcon.Animate();
+  Layer* icon = gLoadingIcon.m_pDisplay;
+  DrawLayers(icon && icon->m_bVisible ? icon : nullptr);
   m_busyField = GetVideoField();
 }
 
@@ -346,6 +525,8 @@ void Framework::Run()
 {
   ConsolePrintf("TV is %s at %d Hz\n", m_bPal ? "PAL" : "NTSC", m_nRefreshRate);
   m_bQuit = 0;
+  if (!gGame)
+    ChooseGame();
   Game* game = gGame;
   FW_CHECK(game != 0, "No game choosen.", SOURCE, 1);
   if (!gGame)
@@ -354,9 +535,12 @@ void Framework::Run()
   gScreenRect = gFullScreenRect;
   if (m_nGameId >= 0 && m_nGameId + 4 < 9)
     ApplyLaunchOptions(m_optionRecords[m_nGameId + 4], m_nGameId);
+  gLoadingIcon.Show();
   ResFileSetAsync(1);
   gGame->Init();
   ResFileSetAsync(0);
+  gLoadingIcon.Hide();
+  gLoadingIcon.Free();
   ClearDisplayBuffers();
   m_bClearScreen = clear_screen;
   SetScreenSize(gGame->m_nScreenWidth, gGame->m_nScreenHeight);

@@ -9,6 +9,7 @@
 #include "framework/source/layer.h"
 
 class Font;
+class MoviePlayer;
 
 constexpr int GAME_SETTINGS_SIZE = 180;
 class TimeMonitor;
@@ -52,6 +53,8 @@ protected:
 // Made by each program: creates its game for the requested name (null: none asked) into gGame,
 // or leaves gGame null and sets the framework's game list for the choice screen.
 void CreateGame(const char* name);
+// The program's CreateGame, as main hands it to the framework for the game choice.
+extern void (*gCreateGame)(const char* name);
 
 // The portable half of the application object; PS2Framework supplies the console services.
 class Framework
@@ -98,6 +101,9 @@ public:
 
   // Frame loop helpers.
   void CreateErrorLayers();
+  Layer* GetDebugLayer();
+  void DebugPrintf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void ChooseGame();
   void Pause() { m_bPaused = 1; }
   void Resume() { m_bPaused = 0; }
   void ExitGame();
@@ -155,6 +161,7 @@ public:
   Font* m_pFont = nullptr;
   TimeMonitor* m_pTimeMonitor = nullptr;
   int32_t m_bExiting = 0;
+  MoviePlayer* m_pMoviePlayer = nullptr;
   int32_t m_nLayerBytes[2] = {};
   int32_t m_nHoldStartFrames = 32;
   int32_t m_nScreenWidth = 0;
@@ -176,6 +183,22 @@ private:
   uint32_t JoinMask() const;
   int Resolve(int& c, uint32_t& mask) const;
 };
+
+// The loading icon: a strip of 64 x 64 pictures animated in a small layer during long reads.
+class LoadingIcon
+{
+public:
+  void Load();
+  void Show();
+  void Hide();
+  void Animate();
+  void Free();
+  Layer* m_pDisplay = nullptr;
+  Layer* m_pStrip = nullptr;
+  int32_t m_nFrame = 0;
+  int32_t m_nBlink = 0;
+};
+extern LoadingIcon gLoadingIcon;
 
 extern Framework* gFramework;
 extern Game* gGame;

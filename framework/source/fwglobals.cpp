@@ -7,6 +7,7 @@
 
 Framework* gFramework = nullptr;
 Game* gGame = nullptr;
+void (*gCreateGame)(const char* name) = nullptr;
 
 void FwAssert(const char* report, int fatal, int* ignore, const char* file, int line)
 {

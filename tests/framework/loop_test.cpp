@@ -11,6 +11,8 @@
 #include "framework/source/fw.h"
 #include "framework/source/ps2/PS2Framework.h"
 #include "framework/source/ps2/PS2TimeMonitor.h"
+#include "framework/source/platfile.h"
+#include "framework/source/sjis.h"
 
 namespace
 {
@@ -54,7 +56,7 @@ public:
     m_nScreenWidth = w;
     m_nScreenHeight = h;
   }
-  void DrawLayers(Layer*) override {}
+  void DrawLayers(Layer*) override { draws++; }
   void ReadControllers() override
   {
     for (int c = 0; c < 4; c++)
@@ -79,9 +81,8 @@ public:
   void SimpleRun(const char*, ...) override {}
   void Assert(const char* d, int fatal, int*, const char*, int) override
   {
+    reports += fatal ? "fatal:" : "";
     reports += d;
-    if (fatal)
-      ADD_FAILURE() << d;
   }
   void ConsolePrintf(const char*, ...) override {}
   uint32_t GetVideoField() override { return 0; }
@@ -97,6 +98,7 @@ public:
     UpdateBlockedButtons(game_active ? 1 : 0);
   }
   std::string reports;
+  int draws = 0;
 };
 
 class LoopTest : public ::testing::Test
@@ -303,5 +305,89 @@ TEST_F(LoopTest, TimingTextStaysInsideItsBuffer)
   const std::string line(tm.m_text);
   EXPECT_NE(line.find("0 0 (0.000000)\t. "), std::string::npos) << line;
   fw.DestroyLayers();
+}
+TEST_F(LoopTest, MessageStaysSixtyFramesFromThePress)
+{
+  fw.CreateErrorLayers();
+  fw.pads[0] = 0;
+  fw.Frame(false);
+  fw.pads[0] = BTN_CROSS; // pressed on the message's first frame
+  fw.draws = 0;
+  fw.ShowMessage("Hello\nthere", 0x40000);
+  EXPECT_EQ(fw.draws, 60);
+  EXPECT_EQ(fw.m_pLayers, nullptr) << "the normal (empty) list is back";
+}
+
+TEST_F(LoopTest, DebugPrintfLimit)
+{
+  const std::string fits(1023, 'a'), over(1024, 'a');
+  fw.DebugPrintf("%s", fits.c_str());
+  EXPECT_EQ(fw.reports, "");
+  ASSERT_NE(fw.m_pDebugLayer, nullptr);
+  EXPECT_EQ(fw.m_pDebugLayer->m_destRect.left, 64);
+  EXPECT_EQ(fw.m_pDebugLayer->m_destRect.top, 32);
+  fw.DebugPrintf("%s", over.c_str());
+  EXPECT_NE(fw.reports.find("fatal:ASSERTION FAILED:\n     Description:Framework::DebugPrintf() - buffer overrun"),
+            std::string::npos);
+  fw.DestroyLayers();
+}
+
+TEST(LaunchArguments, TableOfCases)
+{
+  struct Case
+  {
+    std::vector<const char*> argv;
+    int media;
+    const char* game;
+    bool clb, pal;
+  };
+  const Case cases[] = {
+      {{"cdrom0:\\TARNVELO.ELF;1"}, MEDIA_DVD, nullptr, false, false},
+      {{"x", "-game"}, MEDIA_DVD, nullptr, false, false},
+      {{"x", "-game", "-cd"}, MEDIA_DVD, "-cd", false, false},
+      {{"x", "-cd", "-hdd"}, MEDIA_HOST, nullptr, false, false},
+      {{"x", "-hdd", "-cd", "-clb"}, MEDIA_CD, nullptr, true, false},
+      {{"cdrom0:\\SLES_123.45;1"}, MEDIA_DVD, nullptr, false, true},
+      {{"x", "-pal", "-what"}, MEDIA_DVD, nullptr, false, true},
+  };
+  for (const Case& c : cases)
+  {
+    std::vector<char*> argv;
+    for (const char* a : c.argv)
+      argv.push_back(const_cast<char*>(a));
+    const LaunchArgs a = ParseLaunchArgs(static_cast<int>(argv.size()), argv.data(), false);
+    EXPECT_EQ(a.media, c.media) << c.argv.back();
+    EXPECT_STREQ(a.game, c.game) << c.argv.back();
+    EXPECT_EQ(a.clb, c.clb) << c.argv.back();
+    EXPECT_EQ(a.pal, c.pal) << c.argv.back();
+  }
+  char path[64];
+  LaunchPath("hub", MEDIA_DVD, path, sizeof path);
+  EXPECT_STREQ(path, "cdrom0:\\HUB.ELF;1");
+  LaunchPath("hub", MEDIA_HOST, path, sizeof path);
+  EXPECT_STREQ(path, "host0:hub.elf");
+  LaunchPath("a-1_b", MEDIA_CD, path, sizeof path);
+  EXPECT_STREQ(path, "cdrom0:\\A-1_B.ELF;1");
+  EXPECT_EQ(GameIdFromPath("cdrom0:\\SCORVALE.ELF;1", nullptr), 0);
+  EXPECT_EQ(GameIdFromPath("host0:kelvrin.elf", "kelvrin"), 1);
+  EXPECT_EQ(GameIdFromPath("host0:Kelvrin.elf", "pack"), 2);
+  EXPECT_EQ(GameIdFromPath("PLOVZEK", nullptr), 3);
+  EXPECT_EQ(GameIdFromPath("tarnvelo", nullptr), 4);
+  EXPECT_EQ(GameIdFromPath("hub", nullptr), -1);
+}
+
+TEST(ShiftJis, CardTitle)
+{
+  unsigned char out[64];
+  ASSERT_TRUE(AsciiToJis(out, "AB1"));
+  const unsigned char want[6] = {0x82, 0x60, 0x82, 0x61, 0x82, 0x50};
+  EXPECT_EQ(std::memcmp(out, want, 6), 0);
+  for (int i = 6; i < 64; i++)
+    EXPECT_EQ(out[i], 0);
+  ASSERT_TRUE(AsciiToJis(out, "Arcade 3 {x}~"));
+  char back[40];
+  EXPECT_EQ(JisToAscii(back, out), 0);
+  EXPECT_STREQ(back, "Arcade 3 {x}~");
+  EXPECT_FALSE(AsciiToJis(out, "tab\there"));
 }
 } // namespace

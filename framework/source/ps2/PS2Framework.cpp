@@ -22,6 +22,7 @@
 #include "framework/source/fwmem.h"
 #include "framework/source/platfile.h"
 #include "framework/source/resfile.h"
+#include "framework/source/ps2/PS2MoviePlayer.h"
 #include "framework/source/ps2/PS2TimeMonitor.h"
 #include "framework/source/ps2/builtin_font.h"
 
@@ -656,6 +657,7 @@ void PS2Framework::Init(int argc, char** argv)
   m_pFont = &m_font;
   gLayerFont = &m_font;
   CreateErrorLayers();
+  m_pMoviePlayer = new PS2MoviePlayer();
   std::printf("ZOR2: Creating time monitor\n");
   m_pTimeMonitor = new PS2TimeMonitor(m_nRefreshRate);
   platfileSetDiscErrorHook(DiscErrorHook);

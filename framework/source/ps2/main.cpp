@@ -6,6 +6,7 @@ int main(int argc, char** argv)
 {
   auto* framework = new PS2Framework();
   gFramework = framework;
+  gCreateGame = CreateGame;
   framework->Init(argc, argv);
   CreateGame(framework->m_pGameName);
   gFramework->Run();
