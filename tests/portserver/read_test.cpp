@@ -1,7 +1,7 @@
 // read_test.cpp -- disk-image reads through the port server: every file of an image read back
 // byte-identical through ten asynchronous requests (plain and packed images, from the host or
 // the disc), the eleventh refused, reads cut at the file's stored size, bad files, the file
-// cache and the status block's memory figures, and the read profile.
+// cache and the status block's memory figures, the read profile, and disc read errors retried.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "console/hw/disc.h"
+#include "console/iop/stdio.h"
 #include "iop/portserver/di_format.h"
 #include "iop/portserver/rpc_iop.h"
 #include "tests/portserver/di_support.h"
@@ -246,6 +248,27 @@ TEST_F(ReadTest, CachedFilesAreServedAtOnceClampedAndTheStatusBlockFollowsMemory
   const std::vector<uint32_t> dropped = Status();
   EXPECT_EQ(dropped[1], before[1]);
   EXPECT_GT(dropped[0], 0u);
+}
+
+TEST_F(ReadTest, DiscReadErrorsAreRetriedAndTheBytesStillArrive)
+{
+  if (!READ_FROM_DISC)
+    GTEST_SKIP() << "read errors are the disc's";
+  Open(0);
+  const FileInfo f = Find("data/f10.bin");
+  const Bytes expect = di_test::StoredBytes(m_image->bytes, f.offset, f.stored);
+  uint8_t* dst = EeBuffer(100016);
+  std::memset(dst, GUARD, 100016);
+  console::iop::CaptureOutput(true);
+  console::hw::CurrentDisc()->InjectReadError(console::hw::DISC_ERROR_READ, 2);
+  console::hw::CurrentDisc()->InjectReadError(console::hw::DISC_ERROR_TRAY, 1);
+  EXPECT_EQ(Finish(Start(f.id, dst, 0, 100016)), 100016u);
+  EXPECT_EQ(std::memcmp(dst, expect.data(), expect.size()), 0);
+  int errors = 0;
+  for (const std::string& line : console::iop::TakeCapturedLines())
+    errors += line.rfind("on_read_error: ", 0) == 0;
+  console::iop::CaptureOutput(false);
+  EXPECT_EQ(errors, 3);
 }
 
 TEST_F(ReadTest, TheProfileHasABeginAndAnEndLinePerRead)
