@@ -1,6 +1,6 @@
 // music_test.cpp -- streamed music through the port server and the sound processor: a looping
-// file plays for several loops without a gap in its output, a one-shot file ends and is
-// reported ended, a file that is not in the image answers "failed", and the I/O-processor
+// file plays for several loops without a gap in its output, hold gives silence and continue
+// the music again, a one-shot file ends and is reported ended, a file that is not in the image answers "failed", and the I/O-processor
 // buffer of a 48 kHz stream.
 #include <gtest/gtest.h>
 
@@ -143,6 +143,23 @@ TEST_F(MusicTest, ALoopingFileStreamsWithoutGaps)
   iop::CaptureOutput(false);
   EXPECT_GE(loops, 8);
   EXPECT_EQ(skips, 0);
+}
+
+TEST_F(MusicTest, HoldFeedsSilenceAndContinueBringsTheMusicBack)
+{
+  Play("loader\\loop.mtt", true);
+  PlayFields(30);
+  Call(0x8003000F);
+  // The halves already in sound memory still play; those refilled after the hold are silent.
+  const std::vector<double> held = Windows(PlayFields(60)); // 1 s: 100 windows
+  ASSERT_EQ(held.size(), 100u);
+  EXPECT_GT(held[0], 300.0);
+  for (size_t i = 60; i < held.size(); ++i)
+    ASSERT_LT(held[i], 1.0) << "sound " << i * 10 << " ms after the hold";
+  Call(0x80030010);
+  const std::vector<double> back = Windows(PlayFields(40));
+  EXPECT_GT(back.back(), 300.0);
+  Stop();
 }
 
 TEST_F(MusicTest, AOneShotFileEndsAndIsReportedEnded)

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "console/hw/spu2.h"
@@ -91,6 +92,20 @@ TEST_F(SoundTest, TransfersGoInPiecesOfAtMost4096BytesUrgentOnesBetweenThem)
   const std::vector<Piece> expect = {{0x40000, 4096}, {0x41000, 4096}, {0x60000, 512}, {0x42000, 1808}};
   EXPECT_EQ(Pieces(), expect);
   EXPECT_EQ(std::memcmp(Spu().memory() + 0x40000, data.data(), 10000), 0);
+}
+
+TEST_F(SoundTest, AHostBankGoesUpInPiecesOf131072BytesToConsecutiveAddresses)
+{
+  const di_test::Bytes bank = di_test::Noise(300000, 11);
+  std::filesystem::create_directories(HostFolder() / "ps2data" / "sound");
+  WriteHostFile("ps2data/sound/bnk_05.sb", bank);
+  EXPECT_EQ(Call(0x80030001, Args().W(5).W(0xFFFFFFFFu).W(0x80000).W(300000), 4)[0], 1u);
+  EXPECT_EQ(std::memcmp(Spu().memory() + 0x80000, bank.data(), bank.size()), 0);
+  size_t pieces = 0;
+  for (const Piece& p : Pieces())
+    pieces += p.bytes > 0;
+  EXPECT_EQ(pieces, 74u); // 32 + 32 + 10 pieces of the 131,072 + 131,072 + 37,856 bytes
+  EXPECT_EQ(Call(0x80030001, Args().W(6).W(0xFFFFFFFFu).W(0x80000).W(16), 4)[0], 0u);
 }
 
 TEST_F(SoundTest, BanksLoadFromTheImageIntoSoundMemory)
