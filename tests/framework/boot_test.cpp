@@ -102,6 +102,19 @@ TEST(FrameworkBoot, StartUpStepsInOrderAndTheLauncherAfterwards)
   EXPECT_EQ(r.out.find("Can't load module"), std::string::npos) << r.out;
 }
 
+TEST(FrameworkBoot, CrossLaunchBlockIsReadBack)
+{
+  // The first run finds graphics memory without a block; the second, started with "-clb",
+  // reads back the block the first one left and shows no message.
+  const CommandResult r = Boot("-relaunch -game quit5 -cd");
+  EXPECT_EQ(r.status, 0) << r.out;
+  ExpectInOrder(r.out, {"Arg3:-cd\n", "ZOR2: cross-launch block not valid", "probe: leaving after 5",
+                        "hub: back from a classic program\n", "Arg4:-clb\n", "ZOR2: LoadAfterLaunch\n",
+                        "probe: leaving after 5", "hub: back from a classic program\n"});
+  const size_t second = r.out.find("ZOR2: LoadAfterLaunch");
+  EXPECT_EQ(r.out.find("cross-launch block not valid", second), std::string::npos) << r.out;
+}
+
 TEST(FrameworkBoot, PacingOnNtscAndPal)
 {
   struct Case

@@ -664,6 +664,7 @@ void PS2Framework::Init(int argc, char** argv)
   ResFileSetBusyFrame(BusyFrameHook, &m_bWaitForSwap);
   if (!CrossLaunchValid())
   {
+    std::printf("ZOR2: cross-launch block not valid: settings and scores lost\n");
     SetScreenSize(640, 480);
     ShowMessage("Settings and Scores Lost\nPress \x80 To Continue.", 0x40000);
     CrossLaunchReset();
