@@ -95,6 +95,8 @@ void SetVoice(uint32_t core, uint32_t voice, uint16_t reg, uint32_t value)
 void PlayVoice(uint32_t core, uint32_t voice, uint32_t address, uint32_t pitch, uint32_t left,
                uint32_t right)
 {
+  if (!Get().spu)
+    return;
   SetVoice(core, voice, sd::PITCH, pitch);
   sd::SetAddr(sd::VoiceEntry(static_cast<int>(core), static_cast<int>(voice), sd::SSA), address);
   SetVoice(core, voice, sd::ADSR1, 15);
