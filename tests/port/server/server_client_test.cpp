@@ -108,6 +108,10 @@ protected:
 
     eeRpcInit(0);
     ASSERT_EQ(eeRpcIsBound(), 1);
+    // The server keys every voice off at its start; let the sound processor take that before
+    // the first key-on, as a running console would long have.
+    std::vector<int16_t> settle(2 * 480);
+    g_spu->Mix(settle.data(), 480);
     diInit();
     ps2FileInit();
     sndInit();
@@ -156,7 +160,17 @@ TEST_F(ServerClientTest, BankSamplePlaysAtItsPitchAndMenuMusicFades)
   const mksndbank::Bank bank = mksndbank::BuildBank(5, {{Sine(22050, 1000, 0.5, 1), 0}}, {});
   EXPECT_EQ(std::memcmp(first, bank.sb.data(), 16), 0);
   EXPECT_EQ(sd::GetAddr(sd::VoiceEntry(0, 4, sd::SSA)), SND_SPU_BASE);
-  EXPECT_EQ(sd::GetParam(sd::VoiceEntry(0, 4, sd::VOLL)), 16383);
+  // Heard: the 1 kHz tone at 1,000 * (pitch / 4,096 * 48,000) / 22,050 Hz.
+  std::vector<int16_t> stereo(2 * 14400);
+  g_spu->Mix(stereo.data(), 14400);
+  std::vector<size_t> rising;
+  for (size_t i = 2401; i < 14400; ++i)
+    if (stereo[2 * (i - 1)] < 0 && stereo[2 * i] >= 0)
+      rising.push_back(i);
+  ASSERT_GT(rising.size(), 100u) << "the voice is silent";
+  const double measured = 48000.0 * static_cast<double>(rising.size() - 1) /
+                          static_cast<double>(rising.back() - rising.front());
+  EXPECT_NEAR(measured, 1000.0 * (pitch / 4096.0 * 48000.0) / 22050.0, 2.0);
   sndStopCurrent();
 
   musicPlay(1, 1);
