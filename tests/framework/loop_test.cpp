@@ -29,7 +29,8 @@ public:
   void RunFrame() override { calls += "F"; }
   int RunCpuSlice(int owed) override
   {
-    calls += "C" + std::to_string(owed);
+    calls += 'C';
+    calls += std::to_string(owed);
     const int left = slice_left;
     slice_left = 0;
     return left;
