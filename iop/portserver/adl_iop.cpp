@@ -68,7 +68,6 @@ struct AdlState
   int staging_sema = -1;
   int busy_sema = -1;
   int thread = -1;
-  uint32_t block_reads = 0;
   AdlRequest requests[ADL_REQUESTS];
 };
 
@@ -163,7 +162,6 @@ int ReadBlock(uint32_t block_offset, uint32_t buffer)
 {
   uint8_t* dst = static_cast<uint8_t*>(iop::Translate(buffer, ADL_BLOCK));
   const uint32_t want = BlockBytes(block_offset);
-  ++s_adl->block_reads;
   if (s_adl->flags & FLAG_DISC)
   {
     if (want == 0)
@@ -639,12 +637,6 @@ void adlSetOrder(int order)
   }
 }
 
-int adlGetState(int request)
-{
-  const AdlRequest* r = Request(request);
-  return r ? r->state : ADL_FREE;
-}
-
 void adlSetDiscBase(uint32_t sector)
 {
   s_adl->base_sector = sector;
@@ -688,9 +680,4 @@ DiImageIo adlImageIo()
   io.close = ImageClose;
   io.user = nullptr;
   return io;
-}
-
-uint32_t adlBlockReads()
-{
-  return s_adl ? s_adl->block_reads : 0;
 }

@@ -59,8 +59,6 @@ void adlRelease(int request);
 void adlResume(int request, int setOffset, uint32_t offset);
 void adlWake();
 void adlSetOrder(int order);
-// The request's state (ADL_*), ADL_FREE for an index outside 0-9.
-int adlGetState(int request);
 
 // The image: its first sector on the disc, or its host descriptor; and its length, so that no
 // block is read past its end. Each invalidates both block buffers.
@@ -74,6 +72,3 @@ uint32_t adlGetTimeMs();
 
 // The image layer's way to the image through this reader.
 DiImageIo adlImageIo();
-
-// Counts of block reads made and of pieces served from a block buffer (tests, benchmarks).
-uint32_t adlBlockReads();

@@ -286,8 +286,3 @@ int rpcIopStart(int, char**)
     return iop::NO_RESIDENT_END;
   return iop::RESIDENT_END;
 }
-
-uint32_t rpcIopTicks()
-{
-  return s_rpc.ticks;
-}

@@ -56,6 +56,3 @@ void* rpcIopServe(int function, void* data, int size);
 
 // Executes one command; false when its word is unknown (a batch is then abandoned).
 bool process_cmd(IopCommandRecord* rec);
-
-// Vertical-blank ticks seen since the init command.
-uint32_t rpcIopTicks();
