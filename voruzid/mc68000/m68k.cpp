@@ -64,12 +64,12 @@ void StepCurrent()
       entry = &Core::StopBeforeNext;
   m68k::Threaded* const next = m68k::g_next;
   m68k::g_next = s_stopTable;
-  m68k::g_threaded[g_m68k.opcode & 0xFFFF](g_m68k.opcode, g_m68k.pc, g_m68k.cycles);
+  m68k::g_threaded[g_m68k.opcode & 0xFFFF](g_m68k.opcode, g_m68k.pc, g_m68k.cycles, 0, 0);
   m68k::g_next = next;
 }
 
 // The run loop's entry for an opcode whose handler was installed from outside.
-void CallInstalled(uint32_t opcode, uint32_t pc, int32_t cycles)
+void CallInstalled(uint32_t opcode, uint32_t pc, int32_t cycles, uintptr_t, uint32_t)
 {
   g_m68k.opcode = opcode;
   g_m68k.pc = pc;
@@ -192,7 +192,7 @@ void M68kExecute(M68kCpu*)
   {
     const uint32_t word = PageBus::Read16(s.pc);
     s.opcode = word;
-    m68k::g_threaded[word](word, s.pc + 2, s.cycles - 4);
+    m68k::g_threaded[word](word, s.pc + 2, s.cycles - 4, 0, 0);
     if (s.cycles >= 0)
       continue;
     if (M68kShouldStop())

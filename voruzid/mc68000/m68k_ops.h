@@ -18,13 +18,16 @@ namespace m68k
 {
 constexpr M68kState& R = g_m68k;
 
-// A handler as the run loop calls it: the opcode, pc past the opcode, and the counter after the
-// opcode's 4 cycles.
-using Threaded = void (*)(uint32_t opcode, uint32_t pc, int32_t cycles);
+// A handler as the run loop calls it: the opcode, pc past the opcode, the counter after the
+// opcode's 4 cycles, and the flat block pc runs in: words at addresses below limit are read at
+// host address base + address (limit 0: no block, every fetch looks its address up).
+using Threaded = void (*)(uint32_t opcode, uint32_t pc, int32_t cycles, uintptr_t base,
+                          uint32_t limit);
 
 // The table the run loop dispatches through (the handlers table holds the same instructions as
-// plain functions), and the table each handler passes the next opcode to: the same one, or while
-// a single instruction is stepped, one whose every entry gives control back.
+// plain functions), and the table an opcode looked up afresh is passed to: the same one, or while
+// a single instruction is stepped (which runs with no block), one whose every entry gives control
+// back.
 extern Threaded g_threaded[0x10000];
 extern Threaded* g_next;
 
@@ -119,6 +122,8 @@ struct Ops
     uint32_t op;
     uint32_t pc;
     int32_t cyc;
+    uintptr_t base;
+    uint32_t limit;
   };
 
   M68K_INLINE static void Sync(const Ctx& c)
@@ -129,8 +134,13 @@ struct Ops
   }
   M68K_INLINE static void Reload(Ctx& c)
   {
+    // The call may have moved pc or remapped memory. Everything is taken afresh from the state,
+    // so that nothing has to be kept across the call and handlers need no frame of their own.
+    c.op = R.opcode;
     c.pc = R.pc;
     c.cyc = R.cycles;
+    c.base = 0;
+    c.limit = 0;
   }
 
   template <int S>
@@ -187,15 +197,22 @@ struct Ops
     Reload(c);
   }
 
+  // The opcode word at p, zero-extended in one register (flat blocks are readable 3 bytes past
+  // their end).
+  M68K_INLINE static uint32_t LoadOpcode(const uint8_t* p) { return LoadBe32(p) >> 16; }
+  M68K_INLINE static const uint8_t* InBlock(const Ctx& c)
+  {
+    return reinterpret_cast<const uint8_t*>(c.base + c.pc);
+  }
   M68K_INLINE static uint32_t FetchRaw16(Ctx& c)
   {
-    const uint32_t w = ReadRaw<2>(c, c.pc);
+    const uint32_t w = c.pc < c.limit ? LoadBe16(InBlock(c)) : ReadRaw<2>(c, c.pc);
     c.pc += 2;
     return w;
   }
   M68K_INLINE static uint32_t FetchRaw32(Ctx& c)
   {
-    const uint32_t v = ReadRaw<4>(c, c.pc);
+    const uint32_t v = c.pc < c.limit ? LoadBe32(InBlock(c)) : ReadRaw<4>(c, c.pc);
     c.pc += 4;
     return v;
   }
@@ -226,24 +243,47 @@ struct Ops
       Sync(c);
       return;
     }
-    const uint8_t* p = B::ReadPtr(c.pc);
-    if (!p) [[unlikely]]
-      return NextThroughPages(c.op, c.pc, c.cyc);
-    const uint32_t w = LoadBe16(p);
-    return g_next[w](w, c.pc + 2, c.cyc - 4);
+    if (c.pc >= c.limit) [[unlikely]]
+      return NextOutsideBlock(c.op, c.pc, c.cyc, c.base, c.limit);
+    const uint32_t w = LoadOpcode(InBlock(c));
+    return g_threaded[w](w, c.pc + 2, c.cyc - 4, c.base, c.limit);
   }
 
-  // The opcode fetch through the page handlers, kept out of line so that handlers which make no
+  // Ends the handlers that move pc elsewhere: looks up the block of pc afresh.
+  M68K_INLINE static void NextAfterJump(Ctx& c)
+  {
+    if (c.cyc < 0 || (GUARD_CHAIN && StackPointer() < g_stackFloor)) [[unlikely]]
+    {
+      Sync(c);
+      return;
+    }
+    const uint32_t block = c.pc & 0xFFFF0000u;
+    const uint8_t* host = B::ReadPtr(block);
+    if (!host) [[unlikely]]
+      return NextThroughPages(c.op, c.pc, c.cyc);
+    c.base = reinterpret_cast<uintptr_t>(host) - block;
+    c.limit = block + 0x10000;  // 0 for the topmost block, which is always looked up
+    const uint32_t w = LoadOpcode(InBlock(c));
+    return g_next[w](w, c.pc + 2, c.cyc - 4, c.base, c.limit);
+  }
+
+  // The opcode fetch when pc has left its block, kept out of line so that handlers which make no
   // calls of their own need no frame.
+  [[gnu::noinline]] static void NextOutsideBlock(uint32_t o, uint32_t p, int32_t k, uintptr_t b,
+                                                 uint32_t l)
+  {
+    Ctx c{o, p, k, b, l};
+    return NextAfterJump(c);
+  }
   [[gnu::noinline]] static void NextThroughPages(uint32_t o, uint32_t p, int32_t k)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, 0, 0};
     const uint32_t w = ReadRaw<2>(c, c.pc);
-    return g_next[w](w, c.pc + 2, c.cyc - 4);
+    return g_next[w](w, c.pc + 2, c.cyc - 4, 0, 0);
   }
 
   // The entry of the stepping table: undoes the fetch of the next opcode and stops.
-  static void StopBeforeNext(uint32_t, uint32_t p, int32_t k)
+  static void StopBeforeNext(uint32_t, uint32_t p, int32_t k, uintptr_t, uint32_t)
   {
     R.pc = p - 2;
     R.cycles = k + 4;
@@ -258,23 +298,47 @@ struct Ops
       R.d[reg] = (R.d[reg] & ~MASK<S>) | (v & MASK<S>);
   }
 
-  template <int S>
-  static void SetNZ(uint32_t r)
+  // Flag words hold 0 or 1 and readers test bit 0, so the handlers store only their low byte.
+  M68K_INLINE static void SetFlag(uint32_t& flag, bool v)
   {
-    R.flagN = (r >> (BITS<S> - 1)) & 1;
-    R.flagZ = (r & MASK<S>) == 0;
+    *reinterpret_cast<uint8_t*>(&flag) = v;
+  }
+  // Several flags set to one value.
+  template <uint32_t M68kState::*... F>
+  M68K_INLINE static void SetFlags(bool v)
+  {
+    (SetFlag(R.*F, v), ...);
+  }
+  // A flag's bit 0, read the way the handlers store it.
+  M68K_INLINE static uint32_t Flag(const uint32_t& flag)
+  {
+    return *reinterpret_cast<const uint8_t*>(&flag) & 1;
+  }
+
+  template <int S>
+  M68K_INLINE static void SetNZ(uint32_t r)
+  {
+    bool n, z;
+    if constexpr (S == 1)
+      asm("testb %b[r], %b[r]" : "=@ccs"(n), "=@ccz"(z) : [r] "q"(r));
+    else if constexpr (S == 2)
+      asm("testw %w[r], %w[r]" : "=@ccs"(n), "=@ccz"(z) : [r] "r"(r));
+    else
+      asm("testl %k[r], %k[r]" : "=@ccs"(n), "=@ccz"(z) : [r] "r"(r));
+    SetFlag(R.flagN, n);
+    SetFlag(R.flagZ, z);
   }
   template <int S>
-  static void SetLogic(uint32_t r)
+  M68K_INLINE static void SetLogic(uint32_t r)
   {
     SetNZ<S>(r);
-    R.flagV = 0;
-    R.flagC = 0;
+    SetFlag(R.flagV, false);
+    SetFlag(R.flagC, false);
   }
 
   static bool CondRt(uint32_t c)
   {
-    const uint32_t C = R.flagC & 1, Z = R.flagZ & 1, N = R.flagN & 1, V = R.flagV & 1;
+    const uint32_t C = Flag(R.flagC), Z = Flag(R.flagZ), N = Flag(R.flagN), V = Flag(R.flagV);
     switch (c & 15)
     {
     case 0: return true;
@@ -445,45 +509,75 @@ struct Ops
     return r & MASK<S>;
   }
 
-  // Operands and result are already reduced to the width.
+  // The operation on the host's flags: d OP s at the operand width, its result reduced to the
+  // width; the host's carry, overflow, sign and zero are exactly the 68000's for ADD, SUB and CMP.
   template <int OP, int S>
-  static void Flags(uint32_t s, uint32_t d, uint32_t r)
+  M68K_INLINE static uint32_t Arith(uint32_t s, uint32_t d)
   {
-    if constexpr (OP == OP_ADD)
+    if constexpr (OP == OP_ADD || OP == OP_SUB || OP == OP_CMP)
     {
-      uint32_t c;
-      if constexpr (S == 4)
-        c = static_cast<uint32_t>((static_cast<uint64_t>(s) + d) >> 32);
+      bool c, x, v, n, z;
+      uint32_t r = d;
+#define M68K_ARITH(insn, sz, cons)                                                                 \
+  asm(insn " %" sz "[s], %" sz "[r]"                                                             \
+      : [r] "+" cons(r), "=@ccc"(c), "=@ccc"(x), "=@cco"(v), "=@ccs"(n), "=@ccz"(z)                \
+      : [s] cons(s))
+      if constexpr (OP == OP_ADD)
+      {
+        if constexpr (S == 1)
+          M68K_ARITH("addb", "b", "q");
+        else if constexpr (S == 2)
+          M68K_ARITH("addw", "w", "r");
+        else
+          M68K_ARITH("addl", "k", "r");
+      }
       else
-        c = ((s + d) >> BITS<S>) & 1;
-      R.flagC = R.flagX = c;
-      R.flagV = (((s ^ r) & (d ^ r)) >> (BITS<S> - 1)) & 1;
-      SetNZ<S>(r);
+      {
+        if constexpr (S == 1)
+          M68K_ARITH("subb", "b", "q");
+        else if constexpr (S == 2)
+          M68K_ARITH("subw", "w", "r");
+        else
+          M68K_ARITH("subl", "k", "r");
+      }
+#undef M68K_ARITH
+      SetFlag(R.flagC, c);
+      if constexpr (OP != OP_CMP)
+        SetFlag(R.flagX, x);
+      SetFlag(R.flagV, v);
+      SetFlag(R.flagN, n);
+      SetFlag(R.flagZ, z);
+      return r & MASK<S>;
     }
-    else if constexpr (OP == OP_SUB || OP == OP_CMP)
+    else
     {
-      R.flagC = d < s;
-      if constexpr (OP == OP_SUB)
-        R.flagX = R.flagC;
-      R.flagV = (((s ^ d) & (r ^ d)) >> (BITS<S> - 1)) & 1;
-      SetNZ<S>(r);
+      const uint32_t r = Calc<OP, S>(s, d);
+      SetLogic<S>(r);
+      return r;
     }
+  }
+
+  // The flags of d OP s, set after the result has gone where it goes.
+  template <int OP, int S>
+  M68K_INLINE static void Flags(uint32_t s, uint32_t d, uint32_t r)
+  {
+    if constexpr (OP == OP_ADD || OP == OP_SUB || OP == OP_CMP)
+      Arith<OP, S>(s, d);
     else
       SetLogic<S>(r);
   }
 
   // ADD, SUB, AND, OR, CMP <ea>,Dn.
   template <int EK, int OP, int S>
-  static void AluEaDn(uint32_t o, uint32_t p, int32_t k)
+  static void AluEaDn(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t s = ReadEA<S, EK>(c, Ry(c));
     const uint32_t reg = Rx(c);
     const uint32_t d = R.d[reg] & MASK<S>;
-    const uint32_t r = Calc<OP, S>(s, d);
+    const uint32_t r = Arith<OP, S>(s, d);
     if constexpr (OP != OP_CMP)
       SetD<S>(reg, r);
-    Flags<OP, S>(s, d, r);
     if constexpr (S == 4 && OP != OP_CMP)
       c.cyc -= 2;
     return Next(c);
@@ -491,9 +585,9 @@ struct Ops
 
   // ADD, SUB, AND, OR, EOR Dn,<ea> on memory: read, operate, write back.
   template <int EK, int OP, int S>
-  static void AluDnEa(uint32_t o, uint32_t p, int32_t k)
+  static void AluDnEa(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t a = ComputeEA<S, EK>(c, Ry(c));
     const uint32_t d = ReadMem<S>(c, a);
     const uint32_t s = R.d[Rx(c)] & MASK<S>;
@@ -505,9 +599,9 @@ struct Ops
 
   // EOR Dx,Dy.
   template <int S>
-  static void EorDnDn(uint32_t o, uint32_t p, int32_t k)
+  static void EorDnDn(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t reg = Ry(c);
     const uint32_t r = (R.d[reg] ^ R.d[Rx(c)]) & MASK<S>;
     SetD<S>(reg, r);
@@ -519,9 +613,9 @@ struct Ops
 
   // ADDA, SUBA: all 32 bits of An, word sources sign-extended; no flags.
   template <int EK, int OP, int S>
-  static void AluA(uint32_t o, uint32_t p, int32_t k)
+  static void AluA(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     uint32_t s = ReadEA<S, EK>(c, Ry(c));
     if constexpr (S == 2)
       s = Sext16(s);
@@ -534,9 +628,9 @@ struct Ops
   }
 
   template <int EK, int S>
-  static void CmpA(uint32_t o, uint32_t p, int32_t k)
+  static void CmpA(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     uint32_t s = ReadEA<S, EK>(c, Ry(c));
     if constexpr (S == 2)
       s = Sext16(s);
@@ -547,9 +641,9 @@ struct Ops
 
   // ORI, ANDI, SUBI, ADDI, EORI to memory; the immediate comes before the operand's words.
   template <int EK, int OP, int S>
-  static void ImmEa(uint32_t o, uint32_t p, int32_t k)
+  static void ImmEa(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t s = FetchImm<S>(c);
     const uint32_t a = ComputeEA<S, EK>(c, Ry(c));
     const uint32_t d = ReadMem<S>(c, a);
@@ -560,24 +654,23 @@ struct Ops
   }
 
   template <int OP, int S>
-  static void ImmDn(uint32_t o, uint32_t p, int32_t k)
+  static void ImmDn(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t s = FetchImm<S>(c);
     const uint32_t reg = Ry(c);
     const uint32_t d = R.d[reg] & MASK<S>;
-    const uint32_t r = Calc<OP, S>(s, d);
+    const uint32_t r = Arith<OP, S>(s, d);
     SetD<S>(reg, r);
-    Flags<OP, S>(s, d, r);
     if constexpr (S == 4)
       c.cyc -= 2;
     return Next(c);
   }
 
   template <int EK, int S>
-  static void Cmpi(uint32_t o, uint32_t p, int32_t k)
+  static void Cmpi(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t s = FetchImm<S>(c);
     const uint32_t d = ReadEA<S, EK>(c, Ry(c));
     Flags<OP_CMP, S>(s, d, Calc<OP_CMP, S>(s, d));
@@ -587,9 +680,9 @@ struct Ops
   M68K_INLINE static uint32_t Quick(const Ctx& c) { return ((Rx(c) - 1) & 7) + 1; }
 
   template <int EK, int OP, int S>
-  static void QuickEa(uint32_t o, uint32_t p, int32_t k)
+  static void QuickEa(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t s = Quick(c);
     const uint32_t a = ComputeEA<S, EK>(c, Ry(c));
     const uint32_t d = ReadMem<S>(c, a);
@@ -600,23 +693,22 @@ struct Ops
   }
 
   template <int OP, int S, uint32_t Q>
-  static void QuickDn(uint32_t o, uint32_t p, int32_t k)
+  static void QuickDn(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t s = Q;
     const uint32_t reg = Ry(c);
     const uint32_t d = R.d[reg] & MASK<S>;
-    const uint32_t r = Calc<OP, S>(s, d);
+    const uint32_t r = Arith<OP, S>(s, d);
     SetD<S>(reg, r);
-    Flags<OP, S>(s, d, r);
     return Next(c);
   }
 
   // ADDQ and SUBQ to An change all 32 bits at either size and no flags.
   template <int OP>
-  static void QuickAn(uint32_t o, uint32_t p, int32_t k)
+  static void QuickAn(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     if constexpr (OP == OP_ADD)
       R.a[Ry(c)] += Quick(c);
     else
@@ -629,22 +721,22 @@ struct Ops
   template <int S>
   static void NegFlags(uint32_t v, uint32_t r)
   {
-    R.flagC = R.flagX = v != 0;
-    R.flagV = v == (1u << (BITS<S> - 1));
-    R.flagZ = r == 0;
+    SetFlags<&M68kState::flagC, &M68kState::flagX>(v != 0);
+    SetFlag(R.flagV, v == (1u << (BITS<S> - 1)));
+    SetFlag(R.flagZ, r == 0);
     if constexpr (S == 4)
-      R.flagN = r >> 31;
+      SetFlag(R.flagN, r >> 31);
     else
     {
       const int32_t wide = S == 1 ? static_cast<int8_t>(v) : static_cast<int16_t>(v);
-      R.flagN = (static_cast<uint32_t>(-static_cast<int64_t>(wide)) >> 31) & 1;
+      SetFlag(R.flagN, (static_cast<uint32_t>(-static_cast<int64_t>(wide)) >> 31) & 1);
     }
   }
 
   template <int EK, int S>
-  static void NegEa(uint32_t o, uint32_t p, int32_t k)
+  static void NegEa(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t a = ComputeEA<S, EK>(c, Ry(c));
     const uint32_t v = ReadMem<S>(c, a);
     const uint32_t r = (0 - v) & MASK<S>;
@@ -654,9 +746,9 @@ struct Ops
   }
 
   template <int S>
-  static void NegDn(uint32_t o, uint32_t p, int32_t k)
+  static void NegDn(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t reg = Ry(c);
     const uint32_t v = R.d[reg] & MASK<S>;
     const uint32_t r = (0 - v) & MASK<S>;
@@ -668,9 +760,9 @@ struct Ops
   }
 
   template <int EK, int S>
-  static void NotEa(uint32_t o, uint32_t p, int32_t k)
+  static void NotEa(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t a = ComputeEA<S, EK>(c, Ry(c));
     const uint32_t r = ~ReadMem<S>(c, a) & MASK<S>;
     Write<S>(c, a, r);
@@ -679,9 +771,9 @@ struct Ops
   }
 
   template <int S>
-  static void NotDn(uint32_t o, uint32_t p, int32_t k)
+  static void NotDn(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t reg = Ry(c);
     const uint32_t r = ~R.d[reg] & MASK<S>;
     SetD<S>(reg, r);
@@ -693,51 +785,51 @@ struct Ops
 
   static void ClrFlags()
   {
-    R.flagZ = 1;
-    R.flagN = R.flagV = R.flagC = 0;
+    SetFlag(R.flagZ, 1);
+    SetFlags<&M68kState::flagN, &M68kState::flagV, &M68kState::flagC>(0);
   }
 
   // CLR on memory writes without reading first.
   template <int EK, int S>
-  static void ClrEa(uint32_t o, uint32_t p, int32_t k)
+  static void ClrEa(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     Write<S>(c, ComputeEA<S, EK>(c, Ry(c)), 0);
     ClrFlags();
     return Next(c);
   }
 
   template <int S>
-  static void ClrDn(uint32_t o, uint32_t p, int32_t k)
+  static void ClrDn(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     SetD<S>(Ry(c), 0);
     ClrFlags();
     return Next(c);
   }
 
   template <int EK, int S>
-  static void Tst(uint32_t o, uint32_t p, int32_t k)
+  static void Tst(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     SetLogic<S>(ReadEA<S, EK>(c, Ry(c)));
     return Next(c);
   }
 
-  static void TstAbsLByte(uint32_t o, uint32_t p, int32_t k) { return Tst<EA_ABSL, 1>(o, p, k); }
+  static void TstAbsLByte(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l) { return Tst<EA_ABSL, 1>(o, p, k, b, l); }
 
   // ADDX Dy,Dx: Z follows the result, set or cleared.
   template <int S>
-  static void Addx(uint32_t o, uint32_t p, int32_t k)
+  static void Addx(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t reg = Rx(c);
     const uint32_t s = R.d[Ry(c)] & MASK<S>, d = R.d[reg] & MASK<S>;
-    const uint64_t sum = static_cast<uint64_t>(s) + d + (R.flagX & 1);
+    const uint64_t sum = static_cast<uint64_t>(s) + d + Flag(R.flagX);
     const uint32_t r = static_cast<uint32_t>(sum) & MASK<S>;
     SetD<S>(reg, r);
-    R.flagC = R.flagX = static_cast<uint32_t>(sum >> BITS<S>) & 1;
-    R.flagV = (((s ^ r) & (d ^ r)) >> (BITS<S> - 1)) & 1;
+    SetFlags<&M68kState::flagC, &M68kState::flagX>(static_cast<uint32_t>(sum >> BITS<S>) & 1);
+    SetFlag(R.flagV, (((s ^ r) & (d ^ r)) >> (BITS<S> - 1)) & 1);
     SetNZ<S>(r);
     if constexpr (S == 4)
       c.cyc -= 2;
@@ -745,24 +837,24 @@ struct Ops
   }
 
   // SUBX.W: both encodings work on the data registers; V is always cleared.
-  static void SubxW(uint32_t o, uint32_t p, int32_t k)
+  static void SubxW(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t reg = Rx(c);
     const uint32_t s = R.d[Ry(c)] & 0xFFFF, d = R.d[reg] & 0xFFFF;
-    const uint32_t x = R.flagX & 1;
+    const uint32_t x = Flag(R.flagX);
     const uint32_t r = (d - s - x) & 0xFFFF;
     SetD<2>(reg, r);
-    R.flagC = R.flagX = x ? d <= s : d < s;
-    R.flagV = 0;
+    SetFlags<&M68kState::flagC, &M68kState::flagX>(x ? d <= s : d < s);
+    SetFlag(R.flagV, 0);
     SetNZ<2>(r);
     return Next(c);
   }
 
   template <int S>
-  static void Cmpm(uint32_t o, uint32_t p, int32_t k)
+  static void Cmpm(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t ry = Ry(c), rx = Rx(c);
     const uint32_t s = ReadMem<S>(c, R.a[ry]);
     R.a[ry] += S;
@@ -773,9 +865,9 @@ struct Ops
   }
 
   template <int EK, bool SIGNED>
-  static void Mul(uint32_t o, uint32_t p, int32_t k)
+  static void Mul(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t s = ReadEA<2, EK>(c, Ry(c));
     const uint32_t reg = Rx(c);
     uint32_t r;
@@ -785,9 +877,9 @@ struct Ops
     else
       r = (R.d[reg] & 0xFFFF) * s;
     R.d[reg] = r;
-    R.flagN = r >> 31;
-    R.flagZ = r == 0;
-    R.flagV = R.flagC = 0;
+    SetFlag(R.flagN, r >> 31);
+    SetFlag(R.flagZ, r == 0);
+    SetFlags<&M68kState::flagV, &M68kState::flagC>(0);
     c.cyc -= SIGNED ? 38 : 36;
     return Next(c);
   }
@@ -795,9 +887,9 @@ struct Ops
   // Division by zero substitutes dividend << 12 for the quotient and takes no exception;
   // an overflowing quotient sets V and leaves everything else.
   template <int EK>
-  static void Divu(uint32_t o, uint32_t p, int32_t k)
+  static void Divu(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t divisor = ReadEA<2, EK>(c, Ry(c));
     const uint32_t reg = Rx(c);
     const uint32_t dividend = R.d[reg];
@@ -814,13 +906,13 @@ struct Ops
       rem = 0;
     }
     if (q > 0xFFFF)
-      R.flagV = 1;
+      SetFlag(R.flagV, 1);
     else
     {
       R.d[reg] = (rem << 16) | q;
-      R.flagZ = q == 0;
-      R.flagN = (q >> 15) & 1;
-      R.flagV = R.flagC = 0;
+      SetFlag(R.flagZ, q == 0);
+      SetFlag(R.flagN, (q >> 15) & 1);
+      SetFlags<&M68kState::flagV, &M68kState::flagC>(0);
     }
     c.cyc -= 104;
     return Next(c);
@@ -828,9 +920,9 @@ struct Ops
 
   // DIVS accepts quotients up to 65,535 (and any negative one) and keeps their low word.
   template <int EK>
-  static void Divs(uint32_t o, uint32_t p, int32_t k)
+  static void Divs(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const int32_t divisor = static_cast<int16_t>(ReadEA<2, EK>(c, Ry(c)));
     const uint32_t reg = Rx(c);
     const int32_t dividend = static_cast<int32_t>(R.d[reg]);
@@ -854,26 +946,26 @@ struct Ops
       rem = 0;
     }
     if (q > 65535)
-      R.flagV = 1;
+      SetFlag(R.flagV, 1);
     else
     {
       const uint32_t uq = static_cast<uint32_t>(q);
       R.d[reg] = (static_cast<uint32_t>(rem) << 16) | (uq & 0xFFFF);
-      R.flagZ = (uq & 0xFFFF) == 0;
-      R.flagN = (uq >> 15) & 1;
-      R.flagV = R.flagC = 0;
+      SetFlag(R.flagZ, (uq & 0xFFFF) == 0);
+      SetFlag(R.flagN, (uq >> 15) & 1);
+      SetFlags<&M68kState::flagV, &M68kState::flagC>(0);
     }
     c.cyc -= 118;
     return Next(c);
   }
 
   // ABCD Dy,Dx: digit-wise; Z is only ever set, N and V stay.
-  static void Abcd(uint32_t o, uint32_t p, int32_t k)
+  static void Abcd(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t reg = Rx(c);
     const uint32_t dx = R.d[reg], dy = R.d[Ry(c)];
-    int low = static_cast<int>((dx & 0xF) + (dy & 0xF) + (R.flagX & 1));
+    int low = static_cast<int>((dx & 0xF) + (dy & 0xF) + Flag(R.flagX));
     int high = static_cast<int>(((dx >> 4) & 0xF) + ((dy >> 4) & 0xF));
     if (low >= 10)
     {
@@ -883,24 +975,24 @@ struct Ops
     if (high >= 10)
     {
       high -= 10;
-      R.flagC = R.flagX = 1;
+      SetFlags<&M68kState::flagC, &M68kState::flagX>(1);
     }
     else
-      R.flagC = R.flagX = 0;
+      SetFlags<&M68kState::flagC, &M68kState::flagX>(0);
     const uint32_t r = static_cast<uint32_t>((high << 4) | low) & 0xFF;
     SetD<1>(reg, r);
     if (r == 0)
-      R.flagZ = 1;
+      SetFlag(R.flagZ, 1);
     c.cyc -= 2;
     return Next(c);
   }
 
-  static void Sbcd(uint32_t o, uint32_t p, int32_t k)
+  static void Sbcd(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t reg = Rx(c);
     const uint32_t dx = R.d[reg], dy = R.d[Ry(c)];
-    int low = static_cast<int>(dx & 0xF) - static_cast<int>(dy & 0xF) - static_cast<int>(R.flagX & 1);
+    int low = static_cast<int>(dx & 0xF) - static_cast<int>(dy & 0xF) - static_cast<int>(Flag(R.flagX));
     int high = static_cast<int>((dx >> 4) & 0xF) - static_cast<int>((dy >> 4) & 0xF);
     if (low < 0)
     {
@@ -910,22 +1002,22 @@ struct Ops
     if (high < 0)
     {
       high += 10;
-      R.flagC = R.flagX = 1;
+      SetFlags<&M68kState::flagC, &M68kState::flagX>(1);
     }
     else
-      R.flagC = R.flagX = 0;
+      SetFlags<&M68kState::flagC, &M68kState::flagX>(0);
     const uint32_t r = static_cast<uint32_t>((high << 4) | low) & 0xFF;
     SetD<1>(reg, r);
     if (r == 0)
-      R.flagZ = 1;
+      SetFlag(R.flagZ, 1);
     c.cyc -= 2;
     return Next(c);
   }
 
   // SBCD -(Ay),-(Ax) is carried out as nothing at all.
-  static void SbcdMem(uint32_t o, uint32_t p, int32_t k)
+  static void SbcdMem(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     return Next(c);
   }
 
@@ -950,9 +1042,9 @@ struct Ops
   // MOVE: source first, then the destination's address. A byte destination in An has no
   // register form and is written at address 0.
   template <int EK, int S, int DMODE>
-  static void Move(uint32_t o, uint32_t p, int32_t k)
+  static void Move(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t v = ReadEA<S, EK>(c, Ry(c));
     const uint32_t reg = Rx(c);
     if constexpr (DMODE == EA_DN)
@@ -968,11 +1060,11 @@ struct Ops
     return Next(c);
   }
 
-  static void MoveWA4D0(uint32_t o, uint32_t p, int32_t k) { return Move<EA_IND, 2, EA_DN>(o, p, k); }
+  static void MoveWA4D0(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l) { return Move<EA_IND, 2, EA_DN>(o, p, k, b, l); }
 
-  static void Moveq(uint32_t o, uint32_t p, int32_t k)
+  static void Moveq(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t v = Sext8(c.op);
     R.d[Rx(c)] = v;
     SetLogic<4>(v);
@@ -980,9 +1072,9 @@ struct Ops
   }
 
   template <int EK>
-  static void Scc(uint32_t o, uint32_t p, int32_t k)
+  static void Scc(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t v = CondRt(c.op >> 8) ? 0xFF : 0x00;
     if constexpr (EK == EA_DN)
       SetD<1>(Ry(c), v);
@@ -992,9 +1084,9 @@ struct Ops
   }
 
   template <int EK>
-  static void Lea(uint32_t o, uint32_t p, int32_t k)
+  static void Lea(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t a = ComputeEA<4, EK>(c, Ry(c));
     R.a[Rx(c)] = a;
     return Next(c);
@@ -1007,63 +1099,63 @@ struct Ops
   }
 
   template <int EK>
-  static void Pea(uint32_t o, uint32_t p, int32_t k)
+  static void Pea(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     Push32(c, ComputeEA<4, EK>(c, Ry(c)));
     return Next(c);
   }
 
-  static void ExgDD(uint32_t o, uint32_t p, int32_t k)
+  static void ExgDD(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     std::swap(R.d[Rx(c)], R.d[Ry(c)]);
     return Next(c);
   }
-  static void ExgAA(uint32_t o, uint32_t p, int32_t k)
+  static void ExgAA(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     std::swap(R.a[Rx(c)], R.a[Ry(c)]);
     c.cyc -= 2;
     return Next(c);
   }
-  static void ExgDA(uint32_t o, uint32_t p, int32_t k)
+  static void ExgDA(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     std::swap(R.d[Rx(c)], R.a[Ry(c)]);
     c.cyc -= 2;
     return Next(c);
   }
 
-  static void Swap(uint32_t o, uint32_t p, int32_t k)
+  static void Swap(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     uint32_t& d = R.d[Ry(c)];
     d = (d << 16) | (d >> 16);
     SetLogic<4>(d);
     return Next(c);
   }
-  static void ExtW(uint32_t o, uint32_t p, int32_t k)
+  static void ExtW(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t reg = Ry(c);
     const uint32_t r = Sext8(R.d[reg]) & 0xFFFF;
     SetD<2>(reg, r);
     SetLogic<2>(r);
     return Next(c);
   }
-  static void ExtL(uint32_t o, uint32_t p, int32_t k)
+  static void ExtL(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     uint32_t& d = R.d[Ry(c)];
     d = Sext16(d);
     SetLogic<4>(d);
     return Next(c);
   }
 
-  static void Link(uint32_t o, uint32_t p, int32_t k)
+  static void Link(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t reg = Ry(c);
     const uint32_t old = R.a[reg];
     Push32(c, old);
@@ -1071,9 +1163,9 @@ struct Ops
     R.a[7] += Sext16(Fetch16(c));
     return Next(c);
   }
-  static void Unlk(uint32_t o, uint32_t p, int32_t k)
+  static void Unlk(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t reg = Ry(c);
     R.a[7] = R.a[reg];
     const uint32_t v = ReadRaw<4>(c, R.a[7]);
@@ -1085,9 +1177,9 @@ struct Ops
 
   // MOVEM registers to memory; the list word comes before the operand's words.
   template <int S, int MODE>
-  static void MovemToMem(uint32_t o, uint32_t p, int32_t k)
+  static void MovemToMem(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t list = Fetch16(c);
     const uint32_t reg = Ry(c);
     if constexpr (MODE == EA_PREDEC)
@@ -1117,9 +1209,9 @@ struct Ops
 
   // MOVEM memory to registers; words are sign-extended into data and address registers alike.
   template <int S, int MODE>
-  static void MovemToReg(uint32_t o, uint32_t p, int32_t k)
+  static void MovemToReg(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t list = Fetch16(c);
     const uint32_t reg = Ry(c);
     c.cyc -= 4;
@@ -1145,9 +1237,9 @@ struct Ops
   }
 
   // MOVEP: alternate bytes from the most significant down.
-  static void Movep(uint32_t o, uint32_t p, int32_t k)
+  static void Movep(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t disp = Sext16(Fetch16(c));
     const uint32_t reg = Rx(c);
     uint32_t a = R.a[Ry(c)] + disp;
@@ -1173,52 +1265,56 @@ struct Ops
   // ---- program control ----------------------------------------------------------------------
 
   template <int C>
-  static void Bcc8(uint32_t o, uint32_t p, int32_t k)
+  static void Bcc8(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     if (Cond<C>())
     {
       c.pc += Sext8(c.op);
       c.cyc -= 6;
+      return NextAfterJump(c);
     }
     return Next(c);
   }
 
   template <int C>
-  static void Bcc16(uint32_t o, uint32_t p, int32_t k)
+  static void Bcc16(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t base = c.pc;
     const uint32_t disp = Sext16(FetchRaw16(c));
-    if (Cond<C>())
-      c.pc = base + disp;
     c.cyc -= 6;
+    if (Cond<C>())
+    {
+      c.pc = base + disp;
+      return NextAfterJump(c);
+    }
     return Next(c);
   }
 
-  static void Bsr8(uint32_t o, uint32_t p, int32_t k)
+  static void Bsr8(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     Push32(c, c.pc);
     c.pc += Sext8(c.op);
-    return Next(c);
+    return NextAfterJump(c);
   }
 
-  static void Bsr16(uint32_t o, uint32_t p, int32_t k)
+  static void Bsr16(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t base = c.pc;
     const uint32_t disp = Sext16(Fetch16(c));
     Push32(c, c.pc);
     c.pc = base + disp;
     c.cyc -= 2;
-    return Next(c);
+    return NextAfterJump(c);
   }
 
   template <int C>
-  static void Dbcc(uint32_t o, uint32_t p, int32_t k)
+  static void Dbcc(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t base = c.pc;
     const uint32_t disp = Sext16(FetchRaw16(c));
     if (!Cond<C>())
@@ -1230,7 +1326,7 @@ struct Ops
       {
         c.pc = base + disp;
         c.cyc -= 6;
-        return Next(c);
+        return NextAfterJump(c);
       }
     }
     c.cyc -= 12;
@@ -1238,27 +1334,27 @@ struct Ops
   }
 
   template <int EK>
-  static void Jmp(uint32_t o, uint32_t p, int32_t k)
+  static void Jmp(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     c.pc = ComputeEA<4, EK>(c, Ry(c));
-    return Next(c);
+    return NextAfterJump(c);
   }
 
   template <int EK>
-  static void Jsr(uint32_t o, uint32_t p, int32_t k)
+  static void Jsr(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t target = ComputeEA<4, EK>(c, Ry(c));
     Push32(c, c.pc);
     c.pc = target;
-    return Next(c);
+    return NextAfterJump(c);
   }
 
   // The two JSR forms that ask the ROM hooks where the call goes.
-  static void JsrAbsL(uint32_t o, uint32_t p, int32_t k)
+  static void JsrAbsL(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t site = c.pc - 2;
     const uint32_t target = Fetch32(c);
     Sync(c);
@@ -1266,11 +1362,11 @@ struct Ops
     Reload(c);
     Push32(c, c.pc);
     c.pc = next;
-    return Next(c);
+    return NextAfterJump(c);
   }
-  static void JsrPcDisp(uint32_t o, uint32_t p, int32_t k)
+  static void JsrPcDisp(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t site = c.pc - 2;
     const uint32_t target = ComputeEA<4, EA_PCDISP>(c, 0);
     Sync(c);
@@ -1278,28 +1374,28 @@ struct Ops
     Reload(c);
     Push32(c, c.pc);
     c.pc = next;
-    return Next(c);
+    return NextAfterJump(c);
   }
 
-  static void Rts(uint32_t o, uint32_t p, int32_t k)
+  static void Rts(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     c.pc = ReadRaw<4>(c, R.a[7]);
     R.a[7] += 4;
     c.cyc -= 12;
-    return Next(c);
+    return NextAfterJump(c);
   }
-  static void Rtd(uint32_t o, uint32_t p, int32_t k)
+  static void Rtd(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t disp = Sext16(Fetch16(c));
     c.pc = ReadMem<4>(c, R.a[7]);
     R.a[7] += 4 + disp;
-    return Next(c);
+    return NextAfterJump(c);
   }
-  static void Rte(uint32_t o, uint32_t p, int32_t k)
+  static void Rte(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     R.sr = static_cast<uint16_t>(ReadMem<2>(c, R.a[7]));
     R.a[7] += 2;
     c.pc = ReadMem<4>(c, R.a[7]);
@@ -1309,29 +1405,29 @@ struct Ops
     M68kCheckInterrupts();
     Reload(c);
     c.cyc -= 4;
-    return Next(c);
+    return NextAfterJump(c);
   }
-  static void Rtr(uint32_t o, uint32_t p, int32_t k)
+  static void Rtr(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     M68kDebugPrint("RTR instruction");
     return Next(c);
   }
-  static void Trapv(uint32_t o, uint32_t p, int32_t k)
+  static void Trapv(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     M68kDebugPrint("TRAPV instruction");
     return Next(c);
   }
-  static void Nop(uint32_t o, uint32_t p, int32_t k)
+  static void Nop(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     return Next(c);
   }
 
-  static void Stop(uint32_t o, uint32_t p, int32_t k)
+  static void Stop(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     R.sr = static_cast<uint16_t>(Fetch16(c));
     M68kSplitSr();
     Sync(c);
@@ -1351,26 +1447,26 @@ struct Ops
   }
 
   template <int EK>
-  static void MoveToSr(uint32_t o, uint32_t p, int32_t k)
+  static void MoveToSr(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     SetSr(c, ReadEA<2, EK>(c, Ry(c)));
     c.cyc -= 8;
     return Next(c);
   }
   template <int EK>
-  static void MoveToCcr(uint32_t o, uint32_t p, int32_t k)
+  static void MoveToCcr(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t v = ReadEA<2, EK>(c, Ry(c));
     SetSr(c, (R.sr & 0xFF00u) | (v & 0xFF));
     c.cyc -= 8;
     return Next(c);
   }
   template <int EK>
-  static void MoveFromSr(uint32_t o, uint32_t p, int32_t k)
+  static void MoveFromSr(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     M68kAssembleSr();
     if constexpr (EK == EA_DN)
       SetD<2>(Ry(c), R.sr);
@@ -1380,9 +1476,9 @@ struct Ops
   }
 
   template <int OP, bool WHOLE>
-  static void ImmSr(uint32_t o, uint32_t p, int32_t k)
+  static void ImmSr(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     M68kAssembleSr();
     uint32_t imm = Fetch16(c);
     if constexpr (!WHOLE)
@@ -1403,25 +1499,25 @@ struct Ops
     return Next(c);
   }
 
-  static void MoveToUsp(uint32_t o, uint32_t p, int32_t k)
+  static void MoveToUsp(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     R.usp = R.a[Ry(c)];
     c.cyc -= 2;
     return Next(c);
   }
-  static void MoveFromUsp(uint32_t o, uint32_t p, int32_t k)
+  static void MoveFromUsp(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     R.a[Ry(c)] = R.usp;
     c.cyc -= 2;
     return Next(c);
   }
 
   // MOVEC knows only USP (0x800) and VBR (0x801); other control registers move nothing.
-  static void Movec(uint32_t o, uint32_t p, int32_t k)
+  static void Movec(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t ext = Fetch16(c);
     uint32_t* ctrl = nullptr;
     if ((ext & 0xFFF) == 0x800)
@@ -1439,9 +1535,9 @@ struct Ops
   }
 
   // MOVES is reported only; its extension word runs next as an opcode.
-  static void Moves(uint32_t o, uint32_t p, int32_t k)
+  static void Moves(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     M68kDebugPrint("moves!");
     return Next(c);
   }
@@ -1470,9 +1566,9 @@ struct Ops
   }
 
   template <int TYPE, bool LEFT, int S, int IMMCOUNT>
-  static void ShiftReg(uint32_t o, uint32_t p, int32_t k)
+  static void ShiftReg(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     constexpr int w = BITS<S>;
     int n0;
     constexpr bool REGCOUNT = IMMCOUNT == 0;
@@ -1492,13 +1588,13 @@ struct Ops
           if (REGCOUNT && n0 >= 33)
             M68kDebugPrint("LSL_mule_u32");
           r = Shl<4>(v, n0);
-          R.flagC = R.flagX = n0 != 0 && BitAt<4>(v, 32 - n0);
+          SetFlags<&M68kState::flagC, &M68kState::flagX>(n0 != 0 && BitAt<4>(v, 32 - n0));
         }
         else
         {
           const int n = n0 & 31;
           r = (v << n) & MASK<S>;
-          R.flagC = R.flagX = n != 0 && n <= w && ((v >> (w - n)) & 1);
+          SetFlags<&M68kState::flagC, &M68kState::flagX>(n != 0 && n <= w && ((v >> (w - n)) & 1));
         }
       }
       else
@@ -1509,12 +1605,12 @@ struct Ops
           const int32_t sv = S == 1 ? static_cast<int8_t>(v) : S == 2 ? static_cast<int16_t>(v)
                                                                        : static_cast<int32_t>(v);
           r = static_cast<uint32_t>(sv >> n) & MASK<S>;
-          R.flagC = R.flagX = n != 0 && n <= w && ((v >> (n - 1)) & 1);
+          SetFlags<&M68kState::flagC, &M68kState::flagX>(n != 0 && n <= w && ((v >> (n - 1)) & 1));
         }
         else
         {
           r = v >> n;
-          R.flagC = R.flagX = n != 0 && ((v >> (n - 1)) & 1);
+          SetFlags<&M68kState::flagC, &M68kState::flagX>(n != 0 && ((v >> (n - 1)) & 1));
         }
       }
     }
@@ -1524,50 +1620,50 @@ struct Ops
       {
         const int n = n0 % w;
         r = n ? ((v << n) | (v >> (w - n))) & MASK<S> : v;
-        R.flagC = r & 1;
+        SetFlag(R.flagC, r & 1);
       }
       else
       {
         if (n0 == 0 || n0 > w)
           M68kDebugPrint(S == 1 ? "ROR_ubyte" : S == 2 ? "ROR_uword" : "ROR_mule_u32");
         r = (Shl<S>(v, w - n0) | Shr<S>(v, n0)) & MASK<S>;
-        R.flagC = (r >> (w - 1)) & 1;
+        SetFlag(R.flagC, (r >> (w - 1)) & 1);
       }
     }
     else
     {
-      const uint32_t x = R.flagX & 1;
+      const uint32_t x = Flag(R.flagX);
       if constexpr (LEFT)
       {
         if (n0 == 0 || n0 > w)
           M68kDebugPrint(S == 1 ? "RCL_ubyte" : S == 2 ? "RCL_uword" : "RCL_mule_u32");
         r = (Shl<S>(v, n0) | Shl<S>(x, n0 - 1) | Shr<S>(v, w + 1 - n0)) & MASK<S>;
-        R.flagC = R.flagX = BitAt<S>(v, w - n0);
+        SetFlags<&M68kState::flagC, &M68kState::flagX>(BitAt<S>(v, w - n0));
       }
       else
       {
         if (n0 == 0 || n0 > w)
           M68kDebugPrint(S == 1 ? "RCR_ubyte" : S == 2 ? "RCR_uword" : "RCR_mule_u32");
         r = (Shr<S>(v, n0) | Shl<S>(x, w - n0) | Shl<S>(v, w + 1 - n0)) & MASK<S>;
-        R.flagC = R.flagX = n0 != 0 && BitAt<S>(v, n0 - 1);
+        SetFlags<&M68kState::flagC, &M68kState::flagX>(n0 != 0 && BitAt<S>(v, n0 - 1));
       }
     }
     SetD<S>(reg, r);
     SetNZ<S>(r);
-    R.flagV = 0;
+    SetFlag(R.flagV, 0);
     c.cyc -= (S == 4 ? 4 : 2) + 2 * n0;
     return Next(c);
   }
 
   // Memory shifts and rotates: one word, by one bit.
   template <int EK, int TYPE, bool LEFT>
-  static void ShiftMem(uint32_t o, uint32_t p, int32_t k)
+  static void ShiftMem(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t a = ComputeEA<2, EK>(c, Ry(c));
     const uint32_t v = ReadMem<2>(c, a);
     uint32_t r, carry;
-    const uint32_t x = R.flagX & 1;
+    const uint32_t x = Flag(R.flagX);
     if constexpr (LEFT)
     {
       carry = v >> 15;
@@ -1592,11 +1688,11 @@ struct Ops
     }
     r &= 0xFFFF;
     Write<2>(c, a, r);
-    R.flagC = carry;
+    SetFlag(R.flagC, carry);
     if constexpr (TYPE != SH_RO)
-      R.flagX = carry;
+      SetFlag(R.flagX, carry);
     SetNZ<2>(r);
-    R.flagV = 0;
+    SetFlag(R.flagV, 0);
     // The game's idle loop ends the slice here when it shifts out a 0.
     if constexpr (TYPE == SH_AS && !LEFT)
     {
@@ -1615,7 +1711,7 @@ struct Ops
   template <int OP>
   static uint32_t BitApply(uint32_t v, uint32_t mask)
   {
-    R.flagZ = (v & mask) == 0;
+    SetFlag(R.flagZ, (v & mask) == 0);
     if constexpr (OP == BIT_CHG)
       return v ^ mask;
     else if constexpr (OP == BIT_CLR)
@@ -1636,9 +1732,9 @@ struct Ops
   }
 
   template <int OP, bool IMM>
-  static void BitDn(uint32_t o, uint32_t p, int32_t k)
+  static void BitDn(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t n = BitNumber<IMM>(c) & 31;
     const uint32_t reg = Ry(c);
     R.d[reg] = BitApply<OP>(R.d[reg], 1u << n);
@@ -1647,9 +1743,9 @@ struct Ops
   }
 
   template <int EK, int OP, bool IMM>
-  static void BitMem(uint32_t o, uint32_t p, int32_t k)
+  static void BitMem(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     const uint32_t n = BitNumber<IMM>(c) & 7;
     const uint32_t a = ComputeEA<1, EK>(c, Ry(c));
     const uint32_t v = ReadMem<1>(c, a);
@@ -1660,9 +1756,9 @@ struct Ops
   }
 
   // Resets the processor and runs the first instruction of the restarted program.
-  static void Unassigned(uint32_t o, uint32_t p, int32_t k)
+  static void Unassigned(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
-    Ctx c{o, p, k};
+    Ctx c{o, p, k, b, l};
     Sync(c);
     M68kUnassignedOpcode();
     Reload(c);
@@ -1673,7 +1769,7 @@ struct Ops
   template <int S>
   static uint32_t PublicReadEA(uint32_t mode, uint32_t reg)
   {
-    Ctx c{R.opcode, R.pc, R.cycles};
+    Ctx c{R.opcode, R.pc, R.cycles, 0, 0};
     const uint32_t v = ReadEARt<S>(c, mode, reg);
     Sync(c);
     return v;
@@ -1681,7 +1777,7 @@ struct Ops
   template <int S>
   static uint32_t PublicComputeEA(uint32_t mode, uint32_t reg)
   {
-    Ctx c{R.opcode, R.pc, R.cycles};
+    Ctx c{R.opcode, R.pc, R.cycles, 0, 0};
     const uint32_t v = ComputeEARt<S>(c, mode, reg);
     Sync(c);
     return v;
