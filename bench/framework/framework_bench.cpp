@@ -11,7 +11,8 @@ namespace
 {
 PS2Framework& Fw()
 {
-  static PS2Framework* fw = [] {
+  static PS2Framework* fw = []
+  {
     console::ee::InitKernel();
     auto* f = new PS2Framework();
     gFramework = f;

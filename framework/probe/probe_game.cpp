@@ -64,13 +64,16 @@ public:
     LogPass();
     m_text->ClearText();
     m_text->SetCursor(40, 200);
-    m_text->Printf("@\x07" "Framework probe  frame %d\n", m_frames);
+    m_text->Printf("@\x07"
+                   "Framework probe  frame %d\n",
+                   m_frames);
     for (int c = 0; c < 4; c++)
     {
       const StickState l = gFramework->GetStick(c, 0), r = gFramework->GetStick(c, 1);
-      m_text->Printf("@\x0B" "pad %d %s %08x L %d,%d R %d,%d\n", c,
-                     gFramework->IsControllerConnected(c) ? "in " : "out", gFramework->GetButtons(c),
-                     l.x, l.y, r.x, r.y);
+      m_text->Printf("@\x0B"
+                     "pad %d %s %08x L %d,%d R %d,%d\n",
+                     c, gFramework->IsControllerConnected(c) ? "in " : "out",
+                     gFramework->GetButtons(c), l.x, l.y, r.x, r.y);
     }
   }
 

@@ -9,13 +9,16 @@
 namespace
 {
 constexpr const char* SOURCE = "framework/source/TimeMonitor";
-constexpr uint8_t RANGE_RGB[14][3] = {{255, 0, 0},     {0, 255, 0},     {0, 0, 255},     {255, 255, 0},
-                                      {255, 0, 255},   {0, 255, 255},   {255, 255, 255}, {255, 128, 128},
-                                      {128, 255, 128}, {128, 128, 255}, {255, 255, 128}, {255, 128, 255},
-                                      {128, 255, 255}, {128, 128, 128}};
+constexpr uint8_t RANGE_RGB[14][3] = {
+    {255, 0, 0},     {0, 255, 0},     {0, 0, 255},     {255, 255, 0},   {255, 0, 255},
+    {0, 255, 255},   {255, 255, 255}, {255, 128, 128}, {128, 255, 128}, {128, 128, 255},
+    {255, 255, 128}, {255, 128, 255}, {128, 255, 255}, {128, 128, 128}};
 } // namespace
 
-TimeMonitor::TimeMonitor(int refresh_rate) : m_nFrameTime(10000 / (refresh_rate > 0 ? refresh_rate : 60)) {}
+TimeMonitor::TimeMonitor(int refresh_rate)
+    : m_nFrameTime(10000 / (refresh_rate > 0 ? refresh_rate : 60))
+{
+}
 
 void TimeMonitor::StartFrame()
 {
@@ -81,7 +84,8 @@ void TimeMonitor::CreateLayers()
     m_pDescLayer->m_pszName = "Timing Descriptions";
     m_pDescLayer->SetTextBufferSize(1024);
     m_pDescLayer->SetTextScale(0.5f);
-    m_pDescLayer->m_destRect.Move(-m_pDescLayer->m_destRect.left, 50 - m_pDescLayer->m_destRect.top);
+    m_pDescLayer->m_destRect.Move(-m_pDescLayer->m_destRect.left,
+                                  50 - m_pDescLayer->m_destRect.top);
   }
   Layer* pDescLayer = m_pDescLayer;
   FW_CHECK(pDescLayer != 0, "Description layer was not created!", SOURCE, 1);

@@ -34,10 +34,10 @@ struct FixedSetups
   SetupCell s0[5];
   SetupCell s1[5];
 };
-constexpr FixedSetups SETUPS_RACERS = {{{0, 0x40000}, {7, 0x2000000}}, {{0, 0x2000000}, {7, 0x40000}}};
-constexpr FixedSetups SETUPS_TUBE = {
-    {{0, 0x40000}, {1, 0x80000}, {6, 0x1000000}, {7, 0x2000000}},
-    {{0, 0x2000000}, {1, 0x1000000}, {6, 0x80000}, {7, 0x40000}}};
+constexpr FixedSetups SETUPS_RACERS = {{{0, 0x40000}, {7, 0x2000000}},
+                                       {{0, 0x2000000}, {7, 0x40000}}};
+constexpr FixedSetups SETUPS_TUBE = {{{0, 0x40000}, {1, 0x80000}, {6, 0x1000000}, {7, 0x2000000}},
+                                     {{0, 0x2000000}, {1, 0x1000000}, {6, 0x80000}, {7, 0x40000}}};
 constexpr FixedSetups SETUPS_POLYGON = {
     {{0, 0x40000}, {2, 0x100000}, {3, 0x200000}, {6, 0x1000000}, {7, 0x2000000}},
     {{0, 0x2000000}, {1, 0x40000}, {4, 0x200000}, {5, 0x100000}, {7, 0x1000000}}};
@@ -113,7 +113,8 @@ Layer** Framework::GetVisibleLayers()
   {
     const int capacity = m_ppVisibleLayers ? 2 * count : 64;
     FwFree(m_ppVisibleLayers);
-    m_ppVisibleLayers = static_cast<Layer**>(FwAlloc(sizeof(Layer*) * static_cast<size_t>(capacity)));
+    m_ppVisibleLayers =
+        static_cast<Layer**>(FwAlloc(sizeof(Layer*) * static_cast<size_t>(capacity)));
     m_nVisibleCapacity = capacity;
   }
   int n = 0;
@@ -188,10 +189,11 @@ void Framework::DebugPrintf(const char* format, ...)
   const int nLen = std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
   FW_CHECK(nLen >= 0, "Framework::DebugPrintf() - error printing", SOURCE, 1);
-  FW_CHECK(nLen < 1024,
-           "Framework::DebugPrintf() - buffer overrun - whoever called this specified something too "
-           "much text!",
-           SOURCE, 1);
+  FW_CHECK(
+      nLen < 1024,
+      "Framework::DebugPrintf() - buffer overrun - whoever called this specified something too "
+      "much text!",
+      SOURCE, 1);
   if (nLen >= 0 && nLen < 1024)
     layer->Print(buffer);
 }
@@ -318,7 +320,8 @@ void LoadingIcon::Animate()
   const int rows = m_pStrip->m_desc.bottom < 64 ? m_pStrip->m_desc.bottom : 64;
   uint8_t* dst = m_pDisplay->GetBuffer();
   for (int y = 0; y < rows; y++)
-    std::memcpy(dst + y * m_pDisplay->m_nPitch, m_pStrip->m_pBuffer + y * m_pStrip->m_nPitch + picture * 64, 64);
+    std::memcpy(dst + y * m_pDisplay->m_nPitch,
+                m_pStrip->m_pBuffer + y * m_pStrip->m_nPitch + picture * 64, 64);
   m_pDisplay->m_bChanged = 1;
 }
 
@@ -462,9 +465,9 @@ void Framework::ApplyLaunchOptions(const uint32_t* option, int game_id)
     m_gameSettings[16] = ClampByte(option[3], 2);
   }
   const FixedSetups* fixed = game_id >= 0 && game_id <= 2 ? &SETUPS_RACERS
-                             : game_id == 3             ? &SETUPS_TUBE
-                             : game_id == 4             ? &SETUPS_POLYGON
-                                                        : nullptr;
+                             : game_id == 3               ? &SETUPS_TUBE
+                             : game_id == 4               ? &SETUPS_POLYGON
+                                                          : nullptr;
   if (!fixed)
     return;
   for (int s = 0; s < 2; s++)
@@ -496,7 +499,8 @@ void Framework::RunGameTicks(uint32_t& now, uint32_t& emulated)
     {
       const int temp = gGame->RunCpuSlice(left);
       FW_CHECK(temp == 0,
-               "A game can not request more time after it gets a second shot at the CPU!", SOURCE, 1);
+               "A game can not request more time after it gets a second shot at the CPU!", SOURCE,
+               1);
       emulated += static_cast<uint32_t>(left);
     }
     return;
@@ -545,9 +549,8 @@ void Framework::Run()
   m_bClearScreen = clear_screen;
   SetScreenSize(gGame->m_nScreenWidth, gGame->m_nScreenHeight);
   // Half-way between the safe area and the full display, in single precision, truncated.
-  auto half = [](int safe, int full) {
-    return static_cast<int>(static_cast<float>(safe) + static_cast<float>(full - safe) * 0.5f);
-  };
+  auto half = [](int safe, int full)
+  { return static_cast<int>(static_cast<float>(safe) + static_cast<float>(full - safe) * 0.5f); };
   gScreenRect.left = half(gSafeScreenRect.left, gFullScreenRect.left);
   gScreenRect.top = half(gSafeScreenRect.top, gFullScreenRect.top);
   gScreenRect.right = half(gSafeScreenRect.right, gFullScreenRect.right);

@@ -7,11 +7,11 @@ void FwAssert(const char* report, int fatal, int* ignore, const char* file, int 
 
 // A check with its own ignore flag. desc is the description, file the source name the report
 // gives (without drive, project folder and extension).
-#define FW_CHECK(expr, desc, file, fatal)                                                      \
-  do                                                                                           \
-  {                                                                                            \
-    static int s_ignore = 0;                                                                   \
-    if (!s_ignore && !(expr))                                                                  \
-      FwAssert("ASSERTION FAILED:\n     Description:" desc "\n     Expression:" #expr "\n",  \
-               (fatal), &s_ignore, (file), __LINE__);                                          \
+#define FW_CHECK(expr, desc, file, fatal)                                                          \
+  do                                                                                               \
+  {                                                                                                \
+    static int s_ignore = 0;                                                                       \
+    if (!s_ignore && !(expr))                                                                      \
+      FwAssert("ASSERTION FAILED:\n     Description:" desc "\n     Expression:" #expr "\n",        \
+               (fatal), &s_ignore, (file), __LINE__);                                              \
   } while (0)

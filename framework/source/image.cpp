@@ -92,7 +92,8 @@ bool DecodeIAToLayer(const uint8_t* data, size_t size, Layer* layer, int clamp)
   if (buffer && cols > 0)
     for (int y = 0; y < rows; y++)
       std::memcpy(buffer + static_cast<size_t>(y) * static_cast<size_t>(layer->m_nPitch),
-                  data + h.pixel_offset + static_cast<size_t>(y) * h.width, static_cast<size_t>(cols));
+                  data + h.pixel_offset + static_cast<size_t>(y) * h.width,
+                  static_cast<size_t>(cols));
   layer->m_bChanged = 1;
   return true;
 }
@@ -117,8 +118,8 @@ Layer* CreateLayerFromIA(const char* name)
   if (got == size && ParseIAHeader(buffer, static_cast<size_t>(size), &h) && h.width && h.height &&
       gFramework)
   {
-    layer = gFramework->CreateLayer(5, MakeDesc(0, 0, static_cast<int>(h.width), static_cast<int>(h.height)),
-                                    0, 2);
+    layer = gFramework->CreateLayer(
+        5, MakeDesc(0, 0, static_cast<int>(h.width), static_cast<int>(h.height)), 0, 2);
     layer->m_virtualRect = MakeDesc(0, 0, 640, 480);
     layer->m_bVisible = 0;
     DecodeIAToLayer(buffer, static_cast<size_t>(size), layer, 1);
@@ -132,8 +133,8 @@ void BlitCopy(uint8_t* dst, int dst_pitch, const uint8_t* src, int src_pitch, in
   if (width <= 0 || rows <= 0)
     return;
   for (int y = 0; y < rows; y++)
-    std::memcpy(dst + static_cast<ptrdiff_t>(y) * dst_pitch, src + static_cast<ptrdiff_t>(y) * src_pitch,
-                static_cast<size_t>(width));
+    std::memcpy(dst + static_cast<ptrdiff_t>(y) * dst_pitch,
+                src + static_cast<ptrdiff_t>(y) * src_pitch, static_cast<size_t>(width));
 }
 
 void BlitTransparent(uint8_t* dst, int dst_pitch, const uint8_t* src, int src_pitch, int width,

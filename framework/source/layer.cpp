@@ -100,8 +100,7 @@ void PixelFormat::SetFromCode(int code)
   colourBits = total;
 }
 
-Layer::Layer(int type, const LayerDesc& desc, int depth, int flags)
-    : m_desc(desc), m_nDepth(depth)
+Layer::Layer(int type, const LayerDesc& desc, int depth, int flags) : m_desc(desc), m_nDepth(depth)
 {
   m_nFlag1 = (flags >> 1) & 1;
   m_nFlag2 = (flags >> 2) & 1;
@@ -197,14 +196,15 @@ uint32_t Layer::PackColour(int r, int g, int b) const
   const int v[3] = {r, g, b};
   uint32_t out = 0;
   for (int c = 0; c < 3; c++)
-    out |= static_cast<uint32_t>((v[c] * ((1 << m_format.width[c]) - 1)) / 255) << m_format.shift[c];
+    out |= static_cast<uint32_t>((v[c] * ((1 << m_format.width[c]) - 1)) / 255)
+           << m_format.shift[c];
   return out;
 }
 
 uint32_t Layer::PackColourAlpha(int r, int g, int b, int a) const
 {
-  return PackColour(r, g, b) |
-         static_cast<uint32_t>((a * ((1 << m_format.width[3]) - 1)) / 255) << m_format.shift[3];
+  return PackColour(r, g, b) | static_cast<uint32_t>((a * ((1 << m_format.width[3]) - 1)) / 255)
+                                   << m_format.shift[3];
 }
 
 TextItem* Layer::SetTextBufferSize(int n)
@@ -261,16 +261,18 @@ void Layer::SetTextColour(int range)
   const int r = static_cast<uint16_t>(range);
   FW_CHECK(r < knNUM_OF_RANGES, "Layer::SetTextColour() - Invalid colour range specified.", SOURCE,
            1);
-  FW_CHECK(m_bIsText, "Layer::SetTextColour() - Colour ranges can only be specified on text layers.",
-           SOURCE, 1);
+  FW_CHECK(m_bIsText,
+           "Layer::SetTextColour() - Colour ranges can only be specified on text layers.", SOURCE,
+           1);
   m_nTextColour = r;
 }
 
 void Layer::SetDefaultTextPalette()
 {
-  FW_CHECK(m_pPalette != nullptr,
-           "Layer::SetDefaultTextPalette() - No palette allocated.  This is not a valid text layer.",
-           SOURCE, 1);
+  FW_CHECK(
+      m_pPalette != nullptr,
+      "Layer::SetDefaultTextPalette() - No palette allocated.  This is not a valid text layer.",
+      SOURCE, 1);
   FW_CHECK(m_bIsText,
            "Layer::SetDefaultTextPalette() - This layer says it is not a text layer.  Why did you "
            "call this function?!",
@@ -312,8 +314,8 @@ void Layer::PrintText(const char* text, bool wrap)
     FW_CHECK(0, "warning - trying to print with too small a buffersize", SOURCE, 1);
     return;
   }
-  const int line_height =
-      static_cast<int>(static_cast<float>(gLayerFont ? gLayerFont->m_nLineHeight : 0) * m_fTextScale);
+  const int line_height = static_cast<int>(
+      static_cast<float>(gLayerFont ? gLayerFont->m_nLineHeight : 0) * m_fTextScale);
   bool escape = false;
   bool wrap_pending = false;
   int prev_word_start = m_nWordStart;
@@ -326,8 +328,8 @@ void Layer::PrintText(const char* text, bool wrap)
       if (c != '@')
       {
         // Ranges 0 to 31; the code 32 would overrun the palette.
-        FW_CHECK(c < knNUM_OF_RANGES, "Layer::Print() - Invalid colour escape code detected!", SOURCE,
-                 1);
+        FW_CHECK(c < knNUM_OF_RANGES, "Layer::Print() - Invalid colour escape code detected!",
+                 SOURCE, 1);
         SetTextColour(c);
         if (c == 0)
           break;
@@ -353,8 +355,9 @@ void Layer::PrintText(const char* text, bool wrap)
       {
         if ((m_nTextNext + 1) % m_nTextCapacity == m_nTextOldest)
           m_nTextOldest = (m_nTextOldest + 1) % m_nTextCapacity;
-        m_pTextItems[m_nTextNext] = {static_cast<int16_t>(m_nCursorX), static_cast<int16_t>(m_nCursorY),
-                                     c, 0, static_cast<int16_t>(m_nTextColour)};
+        m_pTextItems[m_nTextNext] = {static_cast<int16_t>(m_nCursorX),
+                                     static_cast<int16_t>(m_nCursorY), c, 0,
+                                     static_cast<int16_t>(m_nTextColour)};
         m_nTextNext = (m_nTextNext + 1) % m_nTextCapacity;
       }
       m_nCursorX += w + 1;
@@ -430,15 +433,19 @@ int Layer::GetTextHeight(const char* text) const
 void Layer::GetDisplayScale(float* sx, float* sy) const
 {
   const LayerDesc& r = m_bFullScreen ? gFullScreenRect : gScreenRect;
-  *sx = static_cast<float>(r.right - r.left) / static_cast<float>(m_virtualRect.right - m_virtualRect.left);
-  *sy = static_cast<float>(r.bottom - r.top) / static_cast<float>(m_virtualRect.bottom - m_virtualRect.top);
+  *sx = static_cast<float>(r.right - r.left) /
+        static_cast<float>(m_virtualRect.right - m_virtualRect.left);
+  *sy = static_cast<float>(r.bottom - r.top) /
+        static_cast<float>(m_virtualRect.bottom - m_virtualRect.top);
 }
 
 void Layer::GetScale(float* sx, float* sy) const
 {
   GetDisplayScale(sx, sy);
-  *sx *= static_cast<float>(m_destRect.right - m_destRect.left) / static_cast<float>(m_desc.right - m_desc.left);
-  *sy *= static_cast<float>(m_destRect.bottom - m_destRect.top) / static_cast<float>(m_desc.bottom - m_desc.top);
+  *sx *= static_cast<float>(m_destRect.right - m_destRect.left) /
+         static_cast<float>(m_desc.right - m_desc.left);
+  *sy *= static_cast<float>(m_destRect.bottom - m_destRect.top) /
+         static_cast<float>(m_desc.bottom - m_desc.top);
 }
 
 void Layer::GetScreenOrigin(float* x, float* y) const
@@ -446,8 +453,10 @@ void Layer::GetScreenOrigin(float* x, float* y) const
   const LayerDesc& r = m_bFullScreen ? gFullScreenRect : gScreenRect;
   float sx, sy;
   GetDisplayScale(&sx, &sy);
-  *x = static_cast<float>(r.left) + static_cast<float>(m_destRect.left) * sx - static_cast<float>(m_desc.left);
-  *y = static_cast<float>(r.top) + static_cast<float>(m_destRect.top) * sy - static_cast<float>(m_desc.top);
+  *x = static_cast<float>(r.left) + static_cast<float>(m_destRect.left) * sx -
+       static_cast<float>(m_desc.left);
+  *y = static_cast<float>(r.top) + static_cast<float>(m_destRect.top) * sy -
+       static_cast<float>(m_desc.top);
 }
 
 bool Layer::IsInsideClip(int x, int y) const
@@ -463,7 +472,8 @@ bool Layer::IsInsideClip(int x, int y) const
     return m_clipRect.left <= vx && vx <= m_clipRect.right && m_clipRect.top <= vy &&
            vy <= m_clipRect.bottom;
   }
-  return m_destRect.left <= x && x <= m_destRect.right && m_destRect.top <= y && y <= m_destRect.bottom;
+  return m_destRect.left <= x && x <= m_destRect.right && m_destRect.top <= y &&
+         y <= m_destRect.bottom;
 }
 
 int Layer::TextCount() const

@@ -30,7 +30,7 @@ inline LayerDesc MakeDesc(int left, int top, int right, int bottom)
 struct PixelFormat
 {
   int32_t paletted = 0;
-  int32_t width[4] = {};  // red, green, blue, alpha
+  int32_t width[4] = {}; // red, green, blue, alpha
   int32_t shift[4] = {};
   uint32_t mask[4] = {};
   int32_t bufferBits = 0;

@@ -156,8 +156,11 @@ bool ResParseDirectory(char* directory, const ResDirectoryHeader& header)
       if (pass == 0)
         continue;
       *stop = 0;
-      const ResFileEntry entry{static_cast<uint32_t>(absolute), v[1],
-                               static_cast<uint32_t>(reinterpret_cast<uintptr_t>(name)), v[2], v[3],
+      const ResFileEntry entry{static_cast<uint32_t>(absolute),
+                               v[1],
+                               static_cast<uint32_t>(reinterpret_cast<uintptr_t>(name)),
+                               v[2],
+                               v[3],
                                v[4]};
       std::memcpy(record, &entry, sizeof entry);
     }

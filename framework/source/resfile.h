@@ -9,9 +9,9 @@
 // The binary form written over the first 24 bytes of each directory record.
 struct ResFileEntry
 {
-  uint32_t offset;   // absolute: data base + the record's offset
+  uint32_t offset; // absolute: data base + the record's offset
   uint32_t size;
-  uint32_t name;     // main-memory address of the zero-terminated name inside the record
+  uint32_t name; // main-memory address of the zero-terminated name inside the record
   uint32_t channels;
   uint32_t rate;
   uint32_t bits;
@@ -23,7 +23,7 @@ static_assert(offsetof(ResFileEntry, name) == 8);
 
 struct ResFileHandle
 {
-  uint32_t offset;   // 0xFFFFFFFF: free
+  uint32_t offset; // 0xFFFFFFFF: free
   uint32_t size;
   uint32_t position;
   ResFileEntry* entry;

@@ -23,7 +23,8 @@ struct CommandResult
 // the cross button so the lost-settings message closes.
 CommandResult Boot(const std::string& args)
 {
-  const fs::path script = fs::temp_directory_path() / ("fw-boot-" + std::to_string(getpid()) + ".txt");
+  const fs::path script =
+      fs::temp_directory_path() / ("fw-boot-" + std::to_string(getpid()) + ".txt");
   std::ofstream(script) << "10 0 press CROSS\n14 0 release CROSS\n";
   const std::string cmd = "env -u CONSOLE_GS_FILE CONSOLE_CLOCK=virtual CONSOLE_VIDEO=headless "
                           "CONSOLE_AUDIO=headless CONSOLE_FRAME_LIMIT=2000 CONSOLE_INPUT_SCRIPT=" +
@@ -59,46 +60,48 @@ TEST(FrameworkBoot, StartUpStepsInOrderAndTheLauncherAfterwards)
 {
   const CommandResult r = Boot("-game quit20 -cd");
   EXPECT_EQ(r.status, 0) << r.out;
-  ExpectInOrder(r.out, {
-      "hub: argc=4\n",
-      "ZOR2: - BEGINING INITIALIZATION -\n",
-      "finish copy\nArg0:cdrom0:\\FWPROBE.ELF;1\nArg1:-game\nArg2:quit20\nArg3:-cd\n",
-      "--The main Args:arg1 : -game\narg3 : -cd\n",
-      "ZOR2: ------- running cdrom0:\\FWPROBE.ELF;1 with CD media [NTSC] --------\n",
-      "ZOR2: BEGIN InitSystem()\nZOR2: END InitSystem()\n",
-      "ZOR2: going on... (calling sceSifInitRpc(0)\n",
-      "ZOR2: sceCdInit(SCECdInit)\n",
-      "ZOR2: Disc media type=0x14 ZOR2: SCECdPS2DVD Disc is a PlayStation 2 DVD\n",
-      "ZOR2: sceCdMmode(SCECdCD) returns 1\n",
-      "ZOR2: sceSifRebootIop(\"cdrom0:\\MODULES\\IOPRP300.IMG;1\")\n",
-      "ZOR2: sceSifInitRpc(0)\n",
-      "ZOR2: sceSifInitIopHeap(0)\n",
-      "ZOR2: \tsceCdInit(SCECdINIT);\n",
-      "ZOR2: \tsceFsReset();\n",
-      "ZOR2: \tsceCdDiskReady(0);\n",
-      "ZOR2: LoadModules()\n",
-      "ZOR2:LoadModules: END LoadModules()\n",
-      "ZOR2: \tInitPad();\n",
-      "ZOR2: SoundInit();\n",
-      "ZOR2: NewVideoMode(16);\n",
-      "ZOR2: StorageInit\n",
-      "ZOR2: FlushCache(0);\n",
-      "ZOR2: DirectPCM_Play();\n",
-      "ZOR2: Initializing built in font\n",
-      "ZOR2: Creating time monitor\n",
-      "ZOR2: - COMPLETED INITIALIZATION -\n",
-      "\nRequested GameName:quit20\n",
-      "probe: Init\n",
-      "****QTQ****:before Mainloop!\n",
-      "probe: leaving after 20 passes\n",
-      "probe: SaveScores\n",
-      "ZOR2: - SimpleRun called -\nZOR2: - Launching cdrom0:\\HUB.ELF;1 -\n",
-      "ZOR2: DirectPCM_Stop()\nZOR2: sceGsSyncV(0)\nZOR2: sceGsSyncV(0)\n"
-      "ZOR2: sceDmaReset(1);\nZOR2: scePadEnd()\nZOR2: sceSifExitCmd()\n",
-      "ZOR2: LoadExecPS2('cdrom0:\\HUB.ELF;1', 2, [ '-cd' '-clb']);\n",
-      "hub: argc=3\nhub: argv[0]=\"cdrom0:\\HUB.ELF;1\"\nhub: argv[1]=\"-cd\"\nhub: argv[2]=\"-clb\"\n",
-      "hub: back from a classic program\n",
-  });
+  ExpectInOrder(r.out,
+                {
+                    "hub: argc=4\n",
+                    "ZOR2: - BEGINING INITIALIZATION -\n",
+                    "finish copy\nArg0:cdrom0:\\FWPROBE.ELF;1\nArg1:-game\nArg2:quit20\nArg3:-cd\n",
+                    "--The main Args:arg1 : -game\narg3 : -cd\n",
+                    "ZOR2: ------- running cdrom0:\\FWPROBE.ELF;1 with CD media [NTSC] --------\n",
+                    "ZOR2: BEGIN InitSystem()\nZOR2: END InitSystem()\n",
+                    "ZOR2: going on... (calling sceSifInitRpc(0)\n",
+                    "ZOR2: sceCdInit(SCECdInit)\n",
+                    "ZOR2: Disc media type=0x14 ZOR2: SCECdPS2DVD Disc is a PlayStation 2 DVD\n",
+                    "ZOR2: sceCdMmode(SCECdCD) returns 1\n",
+                    "ZOR2: sceSifRebootIop(\"cdrom0:\\MODULES\\IOPRP300.IMG;1\")\n",
+                    "ZOR2: sceSifInitRpc(0)\n",
+                    "ZOR2: sceSifInitIopHeap(0)\n",
+                    "ZOR2: \tsceCdInit(SCECdINIT);\n",
+                    "ZOR2: \tsceFsReset();\n",
+                    "ZOR2: \tsceCdDiskReady(0);\n",
+                    "ZOR2: LoadModules()\n",
+                    "ZOR2:LoadModules: END LoadModules()\n",
+                    "ZOR2: \tInitPad();\n",
+                    "ZOR2: SoundInit();\n",
+                    "ZOR2: NewVideoMode(16);\n",
+                    "ZOR2: StorageInit\n",
+                    "ZOR2: FlushCache(0);\n",
+                    "ZOR2: DirectPCM_Play();\n",
+                    "ZOR2: Initializing built in font\n",
+                    "ZOR2: Creating time monitor\n",
+                    "ZOR2: - COMPLETED INITIALIZATION -\n",
+                    "\nRequested GameName:quit20\n",
+                    "probe: Init\n",
+                    "****QTQ****:before Mainloop!\n",
+                    "probe: leaving after 20 passes\n",
+                    "probe: SaveScores\n",
+                    "ZOR2: - SimpleRun called -\nZOR2: - Launching cdrom0:\\HUB.ELF;1 -\n",
+                    "ZOR2: DirectPCM_Stop()\nZOR2: sceGsSyncV(0)\nZOR2: sceGsSyncV(0)\n"
+                    "ZOR2: sceDmaReset(1);\nZOR2: scePadEnd()\nZOR2: sceSifExitCmd()\n",
+                    "ZOR2: LoadExecPS2('cdrom0:\\HUB.ELF;1', 2, [ '-cd' '-clb']);\n",
+                    "hub: argc=3\nhub: argv[0]=\"cdrom0:\\HUB.ELF;1\"\nhub: argv[1]=\"-cd\"\nhub: "
+                    "argv[2]=\"-clb\"\n",
+                    "hub: back from a classic program\n",
+                });
   EXPECT_EQ(r.out.find("Can't load module"), std::string::npos) << r.out;
 }
 
@@ -108,9 +111,10 @@ TEST(FrameworkBoot, CrossLaunchBlockIsReadBack)
   // reads back the block the first one left and shows no message.
   const CommandResult r = Boot("-relaunch -game quit5 -cd");
   EXPECT_EQ(r.status, 0) << r.out;
-  ExpectInOrder(r.out, {"Arg3:-cd\n", "ZOR2: cross-launch block not valid", "probe: leaving after 5",
-                        "hub: back from a classic program\n", "Arg4:-clb\n", "ZOR2: LoadAfterLaunch\n",
-                        "probe: leaving after 5", "hub: back from a classic program\n"});
+  ExpectInOrder(r.out,
+                {"Arg3:-cd\n", "ZOR2: cross-launch block not valid", "probe: leaving after 5",
+                 "hub: back from a classic program\n", "Arg4:-clb\n", "ZOR2: LoadAfterLaunch\n",
+                 "probe: leaving after 5", "hub: back from a classic program\n"});
   const size_t second = r.out.find("ZOR2: LoadAfterLaunch");
   EXPECT_EQ(r.out.find("cross-launch block not valid", second), std::string::npos) << r.out;
 }
@@ -134,8 +138,9 @@ TEST(FrameworkBoot, PacingOnNtscAndPal)
     EXPECT_EQ(r.status, 0) << r.out;
     std::vector<std::string> lines;
     for (size_t i = 0; i < c.frames.size(); i++)
-      lines.push_back("probe: pass " + std::to_string(i) + " frames " + std::to_string(c.frames[i]) +
-                      " skips " + std::to_string(c.frames[i] - 1) + "\n");
+      lines.push_back("probe: pass " + std::to_string(i) + " frames " +
+                      std::to_string(c.frames[i]) + " skips " + std::to_string(c.frames[i] - 1) +
+                      "\n");
     lines.push_back(std::string("ZOR2: LoadExecPS2('cdrom0:\\HUB.ELF;1', ") +
                     (std::string(c.launch).find("pal") != std::string::npos ? "3" : "2") + ", " +
                     c.launch + ");\n");
@@ -148,8 +153,7 @@ TEST(FrameworkBoot, ArgumentsDecideMediaAndVideo)
   // The last media argument wins; an unknown argument is only reported.
   const CommandResult r = Boot("-cd -hdd -dvd -bogus -game quit3 -pal");
   EXPECT_EQ(r.status, 0) << r.out;
-  ExpectInOrder(r.out, {"ZOR2: Warning: unknown argument '-bogus'\n",
-                        "with DVD media [PAL-50]",
+  ExpectInOrder(r.out, {"ZOR2: Warning: unknown argument '-bogus'\n", "with DVD media [PAL-50]",
                         "ZOR2: sceCdMmode(SCECdDVD) returns 1\n",
                         "ZOR2: LoadExecPS2('cdrom0:\\HUB.ELF;1', 3, [ '-dvd' '-clb' '-pal']);\n"});
 }

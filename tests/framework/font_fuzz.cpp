@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   PS2Font font;
   if (font.Init(copy, size) && font.m_pGlyphs)
   {
-    if (font.m_nColours > 256 || font.m_pImage + 256 * static_cast<size_t>(font.m_nRows) > copy + size)
+    if (font.m_nColours > 256 ||
+        font.m_pImage + 256 * static_cast<size_t>(font.m_nRows) > copy + size)
       __builtin_trap();
     for (int c = 0; c < 256; c++)
     {

@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 
 PS2Framework& Fw()
 {
-  static PS2Framework* fw = [] {
+  static PS2Framework* fw = []
+  {
     console::ee::InitKernel();
     auto* f = new PS2Framework();
     gFramework = f;
@@ -120,7 +121,8 @@ TEST(IAPicture, ConverterAndArchiveRoundTrip)
   fs::create_directories(root / "host/classic");
   std::vector<uint32_t> rgba(24 * 10);
   for (size_t i = 0; i < rgba.size(); i++)
-    rgba[i] = 0xFF000000u | static_cast<uint32_t>((i % 7) * 30) | static_cast<uint32_t>(i % 3 * 80) << 8;
+    rgba[i] =
+        0xFF000000u | static_cast<uint32_t>((i % 7) * 30) | static_cast<uint32_t>(i % 3 * 80) << 8;
   ASSERT_TRUE(gstest::WritePng((root / "pic.png").string(), 24, 10, rgba));
   const std::string cmd = std::string(PNG2IA_BIN) + " " + (root / "pic.png").string() + " " +
                           (root / "in/pic.ia").string() + " && " + MKSR_BIN + " " +

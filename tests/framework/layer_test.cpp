@@ -15,7 +15,8 @@ namespace
 {
 PS2Font& BuiltinFont()
 {
-  static PS2Font* font = [] {
+  static PS2Font* font = []
+  {
     console::ee::InitKernel();
     auto* f = new PS2Font();
     EXPECT_TRUE(f->Init(g_builtinFontData, g_builtinFontSize));
@@ -71,19 +72,23 @@ TEST_F(LayerTest, ColourRangesZeroToThirtyOne)
   text.SetTextColour(31);
   EXPECT_EQ(text.m_nTextColour, 31);
   text.SetTextBufferSize(64);
-  text.Print("@\x1F" "A");
+  text.Print("@\x1F"
+             "A");
   ASSERT_EQ(text.TextCount(), 1);
   EXPECT_EQ(text.m_pTextItems[0].range, 31);
   // Range 32 would select palette entries past the end: refused (a fatal report).
   EXPECT_DEATH(text.SetTextColour(32), "Invalid colour range");
-  EXPECT_DEATH(text.Print("@\x20" "A"), "Invalid colour escape");
+  EXPECT_DEATH(text.Print("@\x20"
+                          "A"),
+               "Invalid colour escape");
 }
 
 TEST_F(LayerTest, EscapesRingAndClear)
 {
   PS2Layer text(7, MakeDesc(0, 0, 640, 480), 0, 1);
   text.SetTextBufferSize(4);
-  text.Print("@@@\x03" "AB");
+  text.Print("@@@\x03"
+             "AB");
   // "@@" prints one at sign; "@\x03" selects range 3 (blue) for what follows.
   std::vector<std::pair<char, int>> items;
   for (int i = text.m_nTextOldest; i != text.m_nTextNext; i = (i + 1) % text.m_nTextCapacity)
@@ -184,7 +189,8 @@ TEST(FontData, SwappedDataReadsLikeNativeAndClamps)
   // The same data written the other way round.
   std::vector<uint8_t> swapped = native;
   auto swap16 = [&](size_t at) { std::swap(swapped[at], swapped[at + 1]); };
-  auto swap32 = [&](size_t at) {
+  auto swap32 = [&](size_t at)
+  {
     std::swap(swapped[at], swapped[at + 3]);
     std::swap(swapped[at + 1], swapped[at + 2]);
   };
@@ -211,7 +217,8 @@ TEST(FontData, SwappedDataReadsLikeNativeAndClamps)
     FwFree(copy);
   }
   // Refused: too many colours, data shorter than its image, a glyph outside the image.
-  auto refused = [&](auto change) {
+  auto refused = [&](auto change)
+  {
     std::vector<uint8_t> bad = native;
     change(bad);
     auto* copy = static_cast<uint8_t*>(FwAlloc(bad.size(), 16));
@@ -223,10 +230,12 @@ TEST(FontData, SwappedDataReadsLikeNativeAndClamps)
   };
   EXPECT_TRUE(refused([](std::vector<uint8_t>& b) { b[9] = 1; }));
   EXPECT_TRUE(refused([](std::vector<uint8_t>& b) { b.resize(b.size() - 1); }));
-  EXPECT_TRUE(refused([n](std::vector<uint8_t>& b) {
-    b[FontGlyphOffset(n) + 8 * 'A' + 4] = 10;  // width
-    b[FontGlyphOffset(n) + 8 * 'A' + 6] = 200; // height: rows 0-199 of a 36-row image
-  }));
+  EXPECT_TRUE(refused(
+      [n](std::vector<uint8_t>& b)
+      {
+        b[FontGlyphOffset(n) + 8 * 'A' + 4] = 10;  // width
+        b[FontGlyphOffset(n) + 8 * 'A' + 6] = 200; // height: rows 0-199 of a 36-row image
+      }));
   EXPECT_TRUE(refused([](std::vector<uint8_t>& b) { b[0] = 'X'; }));
 }
 
@@ -251,9 +260,9 @@ TEST(Controllers, AnalogDeadZoneAndButtons)
     int v, out;
     bool low, high;
   };
-  const Case cases[] = {{0, 0, true, false},      {46, 64, true, false},   {47, 66, false, false},
-                        {91, 128, false, false},  {165, 128, false, false}, {211, 192, false, false},
-                        {212, 194, false, true},  {255, 254, false, true}};
+  const Case cases[] = {{0, 0, true, false},     {46, 64, true, false},    {47, 66, false, false},
+                        {91, 128, false, false}, {165, 128, false, false}, {211, 192, false, false},
+                        {212, 194, false, true}, {255, 254, false, true}};
   for (const Case& c : cases)
   {
     uint32_t b = 0;

@@ -328,8 +328,10 @@ TEST_F(LoopTest, DebugPrintfLimit)
   EXPECT_EQ(fw.m_pDebugLayer->m_destRect.left, 64);
   EXPECT_EQ(fw.m_pDebugLayer->m_destRect.top, 32);
   fw.DebugPrintf("%s", over.c_str());
-  EXPECT_NE(fw.reports.find("fatal:ASSERTION FAILED:\n     Description:Framework::DebugPrintf() - buffer overrun"),
-            std::string::npos);
+  EXPECT_NE(
+      fw.reports.find(
+          "fatal:ASSERTION FAILED:\n     Description:Framework::DebugPrintf() - buffer overrun"),
+      std::string::npos);
   fw.DestroyLayers();
 }
 

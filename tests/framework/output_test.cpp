@@ -22,7 +22,8 @@ namespace
 {
 PS2Framework& Fw()
 {
-  static PS2Framework* fw = [] {
+  static PS2Framework* fw = []
+  {
     console::ee::InitKernel();
     auto* f = new PS2Framework();
     gFramework = f;
@@ -125,13 +126,15 @@ TEST_F(OutputTest, TextWithWrapAndColours)
   Layer* l = Fw().CreateLayer(7, MakeDesc(0, 0, 150, 200), 0, 1);
   l->m_virtualRect = MakeDesc(0, 0, 640, 448);
   l->SetTextBufferSize(256);
-  l->Print("Wrap @\x01red@\x07 and @\x03" "blue@\x07 words");
+  l->Print("Wrap @\x01red@\x07 and @\x03"
+           "blue@\x07 words");
   ExpectGolden("text_wrap", 160, 120, DrawAndRead(160, 120));
 }
 
 TEST_F(OutputTest, DepthOrder)
 {
-  auto solid = [](Layer* l, uint8_t r, uint8_t g, uint8_t b) {
+  auto solid = [](Layer* l, uint8_t r, uint8_t g, uint8_t b)
+  {
     l->m_pPalette[0] = r;
     l->m_pPalette[1] = g;
     l->m_pPalette[2] = b;

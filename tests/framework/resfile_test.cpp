@@ -48,8 +48,10 @@ protected:
     console::ee::InitKernel();
     m_root = fs::temp_directory_path() / ("resfile-test-" + std::to_string(getpid()));
     fs::remove_all(m_root);
-    m_entries = {{"prog", Bytes(10, 1)},          {"prog.bin", Bytes(5000, 2)},
-                 {"Sample.raw", Bytes(4096, 3)},  {"big.rom", Bytes(70000, 4)},
+    m_entries = {{"prog", Bytes(10, 1)},
+                 {"prog.bin", Bytes(5000, 2)},
+                 {"Sample.raw", Bytes(4096, 3)},
+                 {"big.rom", Bytes(70000, 4)},
                  {"empty.dat", {}}};
     for (const auto& [name, data] : m_entries)
       WriteFile(m_root / "in" / name, data);

@@ -29,7 +29,7 @@ constexpr int BASELINE = 28;
 constexpr int PIXEL_SIZE = 27;
 constexpr int IMAGE_WIDTH = 256;
 // Symbol colours: cross blue, circle red, triangle green, square pink, then white shapes.
-constexpr uint8_t SYMBOL_RGB[8][3] = {{120, 160, 235}, {235, 90, 90},  {90, 215, 160},
+constexpr uint8_t SYMBOL_RGB[8][3] = {{120, 160, 235}, {235, 90, 90},   {90, 215, 160},
                                       {230, 130, 200}, {235, 235, 235}, {200, 200, 200},
                                       {160, 160, 160}, {60, 60, 60}};
 constexpr int SYMBOL_BASE = COVERAGE_LEVELS + 1;
@@ -52,7 +52,8 @@ Glyph Render(FT_Face face, unsigned long code)
     return g;
   const FT_GlyphSlot s = face->glyph;
   const int advance = static_cast<int>(s->advance.x >> 6);
-  g.width = std::max(2, std::min(29, std::max(advance, s->bitmap_left + static_cast<int>(s->bitmap.width))));
+  g.width = std::max(
+      2, std::min(29, std::max(advance, s->bitmap_left + static_cast<int>(s->bitmap.width))));
   g.pixels.assign(static_cast<size_t>(g.width) * LINE, 0);
   for (unsigned y = 0; y < s->bitmap.rows; y++)
     for (unsigned x = 0; x < s->bitmap.width; x++)
@@ -83,7 +84,8 @@ Glyph Symbol(int colour, const std::function<bool(float, float)>& inside, const 
           hits += inside((static_cast<float>(x) + (sx + 0.5f) / 4) / 28 * 2 - 1,
                          (static_cast<float>(y) + (sy + 0.5f) / 4) / 28 * 2 - 1);
       if (hits > 7)
-        g.pixels[static_cast<size_t>(y + 4) * g.width + x] = static_cast<uint8_t>(SYMBOL_BASE + colour);
+        g.pixels[static_cast<size_t>(y + 4) * g.width + x] =
+            static_cast<uint8_t>(SYMBOL_BASE + colour);
     }
   if (label)
   {
@@ -106,7 +108,8 @@ Glyph Symbol(int colour, const std::function<bool(float, float)>& inside, const 
           const int py = 22 - s->bitmap_top + static_cast<int>(y);
           if (px >= 0 && px < 28 && py >= 0 && py < LINE &&
               s->bitmap.buffer[y * static_cast<unsigned>(s->bitmap.pitch) + x] > 100)
-            g.pixels[static_cast<size_t>(py) * g.width + px] = static_cast<uint8_t>(SYMBOL_BASE + 7);
+            g.pixels[static_cast<size_t>(py) * g.width + px] =
+                static_cast<uint8_t>(SYMBOL_BASE + 7);
         }
       pen += static_cast<int>(s->advance.x >> 6);
     }
@@ -144,30 +147,51 @@ int main(int argc, char** argv)
   glyphs[0x7F] = Render(face, 0xAE); // registered sign
   const auto box = [](float x, float y) { return std::fabs(x) < 0.92f && std::fabs(y) < 0.62f; };
   const auto round_box = [](float x, float y) { return x * x * 0.8f + y * y * 2.2f < 1.0f; };
-  glyphs[0x80] = Symbol(0, [](float x, float y) {
-    return (std::fabs(x - y) < 0.22f || std::fabs(x + y) < 0.22f) && std::fabs(x) < 0.75f && std::fabs(y) < 0.75f;
-  }, nullptr, face);
-  glyphs[0x81] = Symbol(1, [](float x, float y) { return Ring(x, y, 0.52f, 0.82f); }, nullptr, face);
-  glyphs[0x82] = Symbol(2, [](float x, float y) {
-    const bool outer = y < 0.6f && y > -0.8f + 2.3f * std::fabs(x) - 0.0f;
-    const bool inner = y < 0.32f && y > -0.3f + 2.3f * std::fabs(x);
-    return outer && !inner;
-  }, nullptr, face);
-  glyphs[0x83] = Symbol(3, [](float x, float y) {
-    const float m = std::max(std::fabs(x), std::fabs(y));
-    return m < 0.75f && m > 0.48f;
-  }, nullptr, face);
+  glyphs[0x80] = Symbol(
+      0,
+      [](float x, float y)
+      {
+        return (std::fabs(x - y) < 0.22f || std::fabs(x + y) < 0.22f) && std::fabs(x) < 0.75f &&
+               std::fabs(y) < 0.75f;
+      },
+      nullptr, face);
+  glyphs[0x81] = Symbol(
+      1, [](float x, float y) { return Ring(x, y, 0.52f, 0.82f); }, nullptr, face);
+  glyphs[0x82] = Symbol(
+      2,
+      [](float x, float y)
+      {
+        const bool outer = y < 0.6f && y > -0.8f + 2.3f * std::fabs(x) - 0.0f;
+        const bool inner = y < 0.32f && y > -0.3f + 2.3f * std::fabs(x);
+        return outer && !inner;
+      },
+      nullptr, face);
+  glyphs[0x83] = Symbol(
+      3,
+      [](float x, float y)
+      {
+        const float m = std::max(std::fabs(x), std::fabs(y));
+        return m < 0.75f && m > 0.48f;
+      },
+      nullptr, face);
   glyphs[0x84] = Symbol(4, box, "L1", face);
   glyphs[0x85] = Symbol(4, box, "R1", face);
   glyphs[0x86] = Symbol(4, box, "L2", face);
   glyphs[0x87] = Symbol(4, box, "R2", face);
   glyphs[0x88] = Symbol(5, round_box, "ST", face);
   glyphs[0x89] = Symbol(5, round_box, "SE", face);
-  glyphs[0x8A] = Symbol(4, [](float x, float y) {
-    return (std::fabs(x) < 0.3f && std::fabs(y) < 0.9f) || (std::fabs(y) < 0.3f && std::fabs(x) < 0.9f);
-  }, nullptr, face);
-  glyphs[0x8B] = Symbol(6, [](float x, float y) { return Ring(x, y, 0.0f, 0.85f); }, "L", face);
-  glyphs[0x8C] = Symbol(6, [](float x, float y) { return Ring(x, y, 0.0f, 0.85f); }, "R", face);
+  glyphs[0x8A] = Symbol(
+      4,
+      [](float x, float y)
+      {
+        return (std::fabs(x) < 0.3f && std::fabs(y) < 0.9f) ||
+               (std::fabs(y) < 0.3f && std::fabs(x) < 0.9f);
+      },
+      nullptr, face);
+  glyphs[0x8B] = Symbol(
+      6, [](float x, float y) { return Ring(x, y, 0.0f, 0.85f); }, "L", face);
+  glyphs[0x8C] = Symbol(
+      6, [](float x, float y) { return Ring(x, y, 0.0f, 0.85f); }, "R", face);
 
   // Pack the glyphs row by row with one blank column between them.
   struct Rect
@@ -198,8 +222,16 @@ int main(int argc, char** argv)
             glyphs[c].pixels[static_cast<size_t>(gy) * glyphs[c].width + gx];
 
   std::vector<uint8_t> data;
-  auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; i++) data.push_back(static_cast<uint8_t>(v >> (8 * i))); };
-  auto put16 = [&](uint32_t v) { for (int i = 0; i < 2; i++) data.push_back(static_cast<uint8_t>(v >> (8 * i))); };
+  auto put32 = [&](uint32_t v)
+  {
+    for (int i = 0; i < 4; i++)
+      data.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  auto put16 = [&](uint32_t v)
+  {
+    for (int i = 0; i < 2; i++)
+      data.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
   data.insert(data.end(), {'T', 'O', 'N', 'F'});
   put32(0x12345678);
   put32(COLOURS);
@@ -222,15 +254,17 @@ int main(int argc, char** argv)
   data.insert(data.end(), image.begin(), image.end());
 
   std::ofstream out(argv[2], std::ios::trunc);
-  out << "// Generated by tools/mkfont from " << std::strrchr(argv[1], '/') + 1 << "; do not edit.\n"
+  out << "// Generated by tools/mkfont from " << std::strrchr(argv[1], '/') + 1
+      << "; do not edit.\n"
       << "#include \"framework/source/ps2/builtin_font.h\"\n\n"
       << "alignas(16) uint8_t g_builtinFontData[] = {";
   for (size_t i = 0; i < data.size(); i++)
     out << (i % 24 ? "" : "\n  ") << static_cast<unsigned>(data[i]) << ",";
   out << "\n};\nconst size_t g_builtinFontSize = sizeof g_builtinFontData;\n";
   if (argc > 3)
-    std::ofstream(argv[3], std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                                   static_cast<std::streamsize>(data.size()));
+    std::ofstream(argv[3], std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()),
+               static_cast<std::streamsize>(data.size()));
   FT_Done_Face(face);
   FT_Done_FreeType(lib);
   return out ? 0 : 1;

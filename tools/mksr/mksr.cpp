@@ -52,8 +52,8 @@ int main(int argc, char** argv)
       const std::string spec = argv[++i];
       const size_t eq = spec.find('=');
       Info info;
-      if (eq == std::string::npos ||
-          std::sscanf(spec.c_str() + eq + 1, "%u,%u,%u", &info.channels, &info.rate, &info.bits) != 3)
+      if (eq == std::string::npos || std::sscanf(spec.c_str() + eq + 1, "%u,%u,%u", &info.channels,
+                                                 &info.rate, &info.bits) != 3)
         return Usage();
       infos[spec.substr(0, eq)] = info;
     }
@@ -91,8 +91,8 @@ int main(int argc, char** argv)
   }
   const size_t record_size = AlignUp(34 + 1 + longest + 2, 16);
   char header[64];
-  const int header_len = std::snprintf(header, sizeof header, "%zu %zu %10u\n", files.size(),
-                                       record_size, 0u);
+  const int header_len =
+      std::snprintf(header, sizeof header, "%zu %zu %10u\n", files.size(), record_size, 0u);
   const uint64_t base = AlignUp(header_len + files.size() * record_size, align);
   std::snprintf(header, sizeof header, "%zu %zu %10llu\n", files.size(), record_size,
                 static_cast<unsigned long long>(base));
@@ -118,8 +118,9 @@ int main(int argc, char** argv)
     const std::string name = files[i].filename().string();
     const Info info = infos.count(name) ? infos[name] : Info{};
     char rec[96];
-    std::snprintf(rec, sizeof rec, "%10llu %10zu %2u %6u %2u ", static_cast<unsigned long long>(offsets[i]),
-                  contents[i].size(), info.channels, info.rate, info.bits);
+    std::snprintf(rec, sizeof rec, "%10llu %10zu %2u %6u %2u ",
+                  static_cast<unsigned long long>(offsets[i]), contents[i].size(), info.channels,
+                  info.rate, info.bits);
     std::string record = rec + name + " ";
     record.resize(record_size - 1, ' ');
     record += '\n';

@@ -69,7 +69,8 @@ uint32_t PayloadChecksum(const uint8_t* payload)
 
 void HandoffTransfer(bool to_gs)
 {
-  ee::GsImageTransfer* t = static_cast<ee::GsImageTransfer*>(FwAlloc(sizeof(ee::GsImageTransfer), 64));
+  ee::GsImageTransfer* t =
+      static_cast<ee::GsImageTransfer*>(FwAlloc(sizeof(ee::GsImageTransfer), 64));
   if (to_gs)
   {
     sceGsSetDefLoadImage(t, HANDOFF_BASE, HANDOFF_WIDTH, gs::PSMT8, 0, 0, 256, HANDOFF_BYTES / 256);
@@ -79,7 +80,8 @@ void HandoffTransfer(bool to_gs)
   }
   else
   {
-    ee::GsSetDefStoreImage(t, HANDOFF_BASE, HANDOFF_WIDTH, gs::PSMT8, 0, 0, 256, HANDOFF_BYTES / 256);
+    ee::GsSetDefStoreImage(t, HANDOFF_BASE, HANDOFF_WIDTH, gs::PSMT8, 0, 0, 256,
+                           HANDOFF_BYTES / 256);
     sceGsExecStoreImage(t, s_handoff);
   }
   FwFree(t);
@@ -174,10 +176,10 @@ void DecodePad(const uint8_t* d, ControllerState& s)
                    AnalogToButtons(d[5], BTN_RSTICK_UP, BTN_RSTICK_DOWN, raw), 1};
   }
   static constexpr uint32_t MAP[14][2] = {
-      {0x8000, BTN_LEFT},   {0x2000, BTN_RIGHT}, {0x1000, BTN_UP},      {0x4000, BTN_DOWN},
-      {0x80, BTN_SQUARE},   {0x10, BTN_TRIANGLE}, {0x20, BTN_CIRCLE},   {0x40, BTN_CROSS},
-      {0x04, BTN_L1},       {0x08, BTN_R1},      {0x01, BTN_L2},        {0x02, BTN_R2},
-      {0x800, BTN_START},   {0x100, BTN_SELECT}};
+      {0x8000, BTN_LEFT}, {0x2000, BTN_RIGHT},  {0x1000, BTN_UP},   {0x4000, BTN_DOWN},
+      {0x80, BTN_SQUARE}, {0x10, BTN_TRIANGLE}, {0x20, BTN_CIRCLE}, {0x40, BTN_CROSS},
+      {0x04, BTN_L1},     {0x08, BTN_R1},       {0x01, BTN_L2},     {0x02, BTN_R2},
+      {0x800, BTN_START}, {0x100, BTN_SELECT}};
   for (const auto& m : MAP)
     if (b & m[0])
       raw |= m[1];
@@ -191,18 +193,30 @@ const char* DiscTypeLine(int type)
 {
   switch (type)
   {
-  case 0x00: return "ZOR2: SCECdNODISC No disc mounted\n";
-  case 0x01: return "ZOR2: SCECdDETCT Analyzing disc\n";
-  case 0x05: return "ZOR2: SCECdUNKNOWN Undistinguishable disc\n";
-  case 0x10: return "ZOR2: SCECdPSCD Disc is a PlayStation CD\n";
-  case 0x11: return "ZOR2: SCECdPSCDDA Disc is a PlayStation CD (with CDDA)\n";
-  case 0x12: return "ZOR2: SCECdPS2CD Disc is a PlayStation 2 CD\n";
-  case 0x13: return "ZOR2: SCECdPS2CDDA Disc is a PlayStation 2 CD (with CDDA)\n";
-  case 0x14: return "ZOR2: SCECdPS2DVD Disc is a PlayStation 2 DVD\n";
-  case 0xFD: return "ZOR2: SCECdCDDA Disc is a music CD\n";
-  case 0xFE: return "ZOR2: SCECdDVDV Disc is a DVD Video\n";
-  case 0xFF: return "ZOR2: SCECdIllegalMedia Disc cannot be played\n";
-  default: return "ZOR2:  undocumented.\n";
+  case 0x00:
+    return "ZOR2: SCECdNODISC No disc mounted\n";
+  case 0x01:
+    return "ZOR2: SCECdDETCT Analyzing disc\n";
+  case 0x05:
+    return "ZOR2: SCECdUNKNOWN Undistinguishable disc\n";
+  case 0x10:
+    return "ZOR2: SCECdPSCD Disc is a PlayStation CD\n";
+  case 0x11:
+    return "ZOR2: SCECdPSCDDA Disc is a PlayStation CD (with CDDA)\n";
+  case 0x12:
+    return "ZOR2: SCECdPS2CD Disc is a PlayStation 2 CD\n";
+  case 0x13:
+    return "ZOR2: SCECdPS2CDDA Disc is a PlayStation 2 CD (with CDDA)\n";
+  case 0x14:
+    return "ZOR2: SCECdPS2DVD Disc is a PlayStation 2 DVD\n";
+  case 0xFD:
+    return "ZOR2: SCECdCDDA Disc is a music CD\n";
+  case 0xFE:
+    return "ZOR2: SCECdDVDV Disc is a DVD Video\n";
+  case 0xFF:
+    return "ZOR2: SCECdIllegalMedia Disc cannot be played\n";
+  default:
+    return "ZOR2:  undocumented.\n";
   }
 }
 
@@ -273,9 +287,8 @@ void LaunchPath(const char* name, int media, char* out, int size)
 
 int GameIdFromPath(const char* argv0, const char* game_name)
 {
-  auto has = [argv0](const char* a, const char* b, const char* c) {
-    return std::strstr(argv0, a) || std::strstr(argv0, b) || std::strstr(argv0, c);
-  };
+  auto has = [argv0](const char* a, const char* b, const char* c)
+  { return std::strstr(argv0, a) || std::strstr(argv0, b) || std::strstr(argv0, c); };
   if (has("scorvale", "Scorvale", "SCORVALE"))
     return 0;
   if (has("kelvrin", "Kelvrin", "KELVRIN"))
@@ -342,7 +355,8 @@ PS2Layer::PS2Layer(int type, const LayerDesc& desc, int depth, int flags)
   if (type > 5)
     return;
   m_nPitch = m_nTexWidth * m_format.bufferBits / 8;
-  m_pBuffer = static_cast<uint8_t*>(FwAlloc(static_cast<size_t>(m_nPitch) * static_cast<size_t>(h > 0 ? h : 1), 128));
+  m_pBuffer = static_cast<uint8_t*>(
+      FwAlloc(static_cast<size_t>(m_nPitch) * static_cast<size_t>(h > 0 ? h : 1), 128));
   if (s_framework)
   {
     s_framework->m_nLayerBytes[0] += m_nPitch * h;
@@ -484,7 +498,8 @@ void PS2Framework::SimpleRun(const char* name, ...)
   // SaveBeforeLaunch: the option records and the block go back into graphics memory.
   if (s_handoff)
   {
-    Store32(s_handoff + CROSS_BLOCK_OFFSET + 4, PayloadChecksum(s_handoff + CROSS_BLOCK_OFFSET + 8));
+    Store32(s_handoff + CROSS_BLOCK_OFFSET + 4,
+            PayloadChecksum(s_handoff + CROSS_BLOCK_OFFSET + 8));
     HandoffTransfer(true);
   }
   std::printf("ZOR2: --------------------\n");
@@ -623,7 +638,8 @@ void PS2Framework::Init(int argc, char** argv)
     std::printf("ZOR2: sceCdMmode(SCECdCD) returns %d\n", 1);
   else if (IsDvdMedia())
     std::printf("ZOR2: sceCdMmode(SCECdDVD) returns %d\n", 1);
-  const char* image = IsHostMedia() ? "host0:modules/IOPRP300.IMG" : "cdrom0:\\MODULES\\IOPRP300.IMG;1";
+  const char* image =
+      IsHostMedia() ? "host0:modules/IOPRP300.IMG" : "cdrom0:\\MODULES\\IOPRP300.IMG;1";
   std::printf("ZOR2: sceSifRebootIop(\"%s\")\n", image);
   int attempt = 0;
   while (!sceSifRebootIop(image) && ++attempt < LOAD_ATTEMPTS)

@@ -225,7 +225,8 @@ int platfileReadAsync(PlatFile* file, int offset, void* buffer, int count)
   if ((reinterpret_cast<uintptr_t>(buffer) & 63) != 0 || count != sectors * SECTOR ||
       offset % SECTOR != 0)
   {
-    s_bounce = static_cast<uint8_t*>(ee::HeapAllocAligned(64, static_cast<size_t>(sectors) * SECTOR));
+    s_bounce =
+        static_cast<uint8_t*>(ee::HeapAllocAligned(64, static_cast<size_t>(sectors) * SECTOR));
     if (!s_bounce)
     {
       std::printf("platfileReadAsync() out of memory.\n");

@@ -54,8 +54,8 @@ uint64_t GifTag(uint32_t nloop, bool eop, uint32_t flg, uint32_t nreg)
 struct Chain
 {
   uint64_t* q = nullptr;
-  int n = 0;          // qwords used
-  int open_cnt = -1;  // index of the open cnt tag, or -1
+  int n = 0;         // qwords used
+  int open_cnt = -1; // index of the open cnt tag, or -1
   void Begin()
   {
     q = s_packets + 2 * PACKET_QWORDS * (s_packet_half++ & 1);
@@ -142,9 +142,9 @@ void BuildClut(const uint8_t* palette, int entries)
 
 GsTextureDesc LayerTexture(const PS2Layer* l)
 {
-  return {l->m_nTexWidth, l->m_nTexHeight, l->m_nTexWidthLog2, l->m_nTexHeightLog2,
-          l->m_nGsFormat, l->m_format.bufferBits / 8, l->m_bAlpha, l->m_pBuffer,
-          l->m_pPalette ? s_clut_buffer : nullptr};
+  return {l->m_nTexWidth,      l->m_nTexHeight, l->m_nTexWidthLog2,
+          l->m_nTexHeightLog2, l->m_nGsFormat,  l->m_format.bufferBits / 8,
+          l->m_bAlpha,         l->m_pBuffer,    l->m_pPalette ? s_clut_buffer : nullptr};
 }
 
 void DrawPixelLayer(PS2Layer* l)
@@ -209,7 +209,8 @@ void DrawTextLayer(PS2Layer* l, const Font* font)
           s_clut_buffer[ClutIndex(e)] =
               e < font->m_nColours
                   ? c[0] | (uint32_t{c[1]} << 8) | (uint32_t{c[2]} << 16) |
-                        (uint32_t{static_cast<uint32_t>(font->m_pPalette[4 * e + 3] * 128 / 255)} << 24)
+                        (uint32_t{static_cast<uint32_t>(font->m_pPalette[4 * e + 3] * 128 / 255)}
+                         << 24)
                   : 0;
       }
       last_range = item.range;
@@ -274,7 +275,8 @@ void GsDrawTexture(const GsTextureDesc& desc, const GsRect& src, const GsRect& d
   const int regs = desc.alpha ? 5 : 4;
   q[n++] = GifTag(static_cast<uint32_t>(regs), false, gs::GIF_PACKED, 1);
   q[n++] = gs::GIF_REG_AD;
-  auto ad = [&](uint8_t reg, uint64_t v) {
+  auto ad = [&](uint8_t reg, uint64_t v)
+  {
     q[n++] = v;
     q[n++] = reg;
   };
@@ -290,13 +292,13 @@ void GsDrawTexture(const GsTextureDesc& desc, const GsRect& src, const GsRect& d
   q[n++] = GifTag(1, true, gs::GIF_REGLIST, 6);
   q[n++] = 0x0 | (0x3 << 4) | (0x5 << 8) | (0x3 << 12) | (0x5 << 16) | (0xF << 20);
   const int ox = 2048 - s_width / 2, oy = 2048 - s_height / 2;
-  auto xyz = [&](int x, int y) {
+  auto xyz = [&](int x, int y)
+  {
     return static_cast<uint64_t>((x + ox) * 16) | (static_cast<uint64_t>((y + oy) * 16) << 16) |
            (uint64_t{1} << 32);
   };
-  auto uv = [](int u, int v) {
-    return static_cast<uint64_t>(u * 16) | (static_cast<uint64_t>(v * 16) << 16);
-  };
+  auto uv = [](int u, int v)
+  { return static_cast<uint64_t>(u * 16) | (static_cast<uint64_t>(v * 16) << 16); };
   q[n++] = 0x116 | (desc.alpha ? 0x40 : 0);
   q[n++] = uv(src.left, src.top);
   q[n++] = xyz(dst.left, dst.top);
@@ -326,8 +328,8 @@ void InitScreen(int interlace, int clear, int pal)
 {
   s_width = 640;
   s_height = pal ? 512 : 448;
-  ee::GsResetGraph(interlace ? ee::GS_INTERLACE : ee::GS_NONINTERLACE, pal ? ee::GS_PAL : ee::GS_NTSC,
-                   s_height > 256 ? ee::GS_FIELD : ee::GS_FRAME);
+  ee::GsResetGraph(interlace ? ee::GS_INTERLACE : ee::GS_NONINTERLACE,
+                   pal ? ee::GS_PAL : ee::GS_NTSC, s_height > 256 ? ee::GS_FIELD : ee::GS_FRAME);
   if (!s_dbuff)
   {
     s_dbuff = static_cast<ee::GsDBuff*>(FwAlloc(sizeof(ee::GsDBuff), 64));
@@ -391,7 +393,8 @@ void PS2Framework::DrawLayers(Layer* only)
       s_fps_layer = CreateLayer(7, MakeDesc(0, 0, 640, 480), 1000000, 1);
       s_fps_layer->m_virtualRect = MakeDesc(0, 0, 640, 480);
       s_fps_layer->SetTextBufferSize(300);
-      s_fps_layer->m_destRect.Move(50 - s_fps_layer->m_destRect.left, 50 - s_fps_layer->m_destRect.top);
+      s_fps_layer->m_destRect.Move(50 - s_fps_layer->m_destRect.left,
+                                   50 - s_fps_layer->m_destRect.top);
     }
     s_fps_layer->m_bVisible = m_bShowFps;
     s_fps_layer->ClearText();
