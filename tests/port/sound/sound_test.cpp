@@ -50,8 +50,11 @@ console::hw::spu2::Spu2* g_spu = nullptr;
 class SoundTest : public ::testing::Test
 {
 protected:
+  // Shared with MusicTest, whose suite set-up runs it again: once per process.
   static void SetUpTestSuite()
   {
+    if (g_spu)
+      return;
     fake_server::Start();
     g_spu = new console::hw::spu2::Spu2;
     sd::Attach(g_spu);
