@@ -1,0 +1,226 @@
+// movie_test.cpp -- PSS movies made with ffmpeg and mkpss played through movPlay from the
+// stand-in server's disk image: pictures reach the screen, a released CROSS skips, truncated
+// and damaged movies end cleanly; the loader's delivery past the file's end and the decoder's
+// audio and video rings.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "console/ee/gs_lib.h"
+#include "console/ee/heap.h"
+#include "console/ee/kernel.h"
+#include "console/ee/pad.h"
+#include "console/ee/sdr.h"
+#include "console/ee/sif.h"
+#include "console/hw/gs.h"
+#include "port/d2d_main.h"
+#include "port/di_rpc_ee.h"
+#include "port/mov_decode.h"
+#include "port/mov_loader.h"
+#include "port/mov_player.h"
+#include "port/ps2Helper.h"
+#include "port/rpc_ee.h"
+#include "tests/port/rpc/fake_server.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+namespace ee = console::ee;
+using Bytes = std::vector<uint8_t>;
+
+fs::path Temp()
+{
+  static const fs::path dir = fs::temp_directory_path() / ("port_movie_" + std::to_string(getpid()));
+  return dir;
+}
+
+Bytes ReadFile(const fs::path& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+Bytes s_movie;
+uint64_t s_fullFields = 0;
+
+// Non-black pixels of the frame the read circuits show.
+size_t LitPixels()
+{
+  console::hw::gs::FrameImage image;
+  ee::GsDevice().BuildFrame(image);
+  size_t lit = 0;
+  for (uint32_t p : image.pixels)
+    lit += (p & 0xFFFFFF) > 0x101010 ? 1 : 0;
+  return lit;
+}
+
+class Movie : public ::testing::Test
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    fs::create_directories(Temp() / "frames");
+    // CROSS is held from field 400 to 420: only the skip test's movie is playing then.
+    std::ofstream(Temp() / "input.txt") << "400 0 press CROSS\n420 0 release CROSS\n";
+    setenv("CONSOLE_INPUT_SCRIPT", (Temp() / "input.txt").c_str(), 1);
+    setenv("CONSOLE_SCREENSHOTS", (Temp() / "frames").c_str(), 1);
+    setenv("CONSOLE_HOST_ROOT", Temp().c_str(), 1);
+    for (const char* module : {"LIBSD.IRX", "SDRDRV.IRX"})
+      std::ofstream(Temp() / module) << "CONSOLE STAND-IN MODULE\n";
+    if (std::system("command -v ffmpeg > /dev/null") == 0)
+    {
+      const std::string cmd = std::string("sh ") + MAKE_MOVIE + " " + MKPSS + " " +
+                              (Temp() / "demo.pss").string() + " 640x448 2";
+      if (std::system(cmd.c_str()) == 0)
+        s_movie = ReadFile(Temp() / "demo.pss");
+    }
+    fake_server::Start();
+    // The sound modules, as the start-up loads them, and the I/O-processor heap.
+    for (const char* module : {"host0:LIBSD.IRX", "host0:SDRDRV.IRX"})
+      ASSERT_GE(sceSifLoadModule(module, 0, nullptr), 0) << module;
+    ASSERT_EQ(sceSdRemoteInit(), 0);
+    sceSdRemote(1, console::ee::sdr::REMOTE_INIT, 0);
+    sceSifInitIopHeap();
+    eeRpcInit(0);
+    diInit();
+    fake_server::AddFile("movie\\demo.pss", s_movie.empty() ? Bytes(2048) : s_movie, false);
+    Bytes truncated(s_movie.begin(), s_movie.begin() + static_cast<long>(s_movie.size() / 3));
+    fake_server::AddFile("movie\\cut.pss", truncated, false);
+    Bytes damaged = s_movie;
+    for (size_t i = 40000; i < damaged.size() && i < 200000; i += 97)
+      damaged[i] ^= 0x5A;
+    fake_server::AddFile("movie\\damaged.pss", damaged, false);
+    fake_server::AddFile("movie\\zeros.pss", Bytes(100000), false);
+    fake_server::AddFile("movie\\empty.pss", Bytes(), false);
+    ASSERT_GE(diOpenImage("host0:LOADER.IMG"), 0);
+    GSettings.width = 640;
+    GSettings.height = 448;
+    ee::GsResetGraph(ee::GS_INTERLACE, ee::GS_NTSC, ee::GS_FIELD);
+    d2dInitScreen(0);
+    d2dInitBuffers16();
+    static uint8_t pad_area[256] __attribute__((aligned(64)));
+    ee::PadInit(0);
+    ee::PadPortOpen(0, 0, pad_area);
+  }
+  void SetUp() override
+  {
+    if (s_movie.empty())
+      GTEST_SKIP() << "ffmpeg is not installed: no movie to play";
+  }
+  // Plays a movie and returns what it printed and how many fields it took.
+  static std::string Play(const char* name, int* result, uint64_t* fields)
+  {
+    testing::internal::CaptureStdout();
+    const uint64_t start = ee::VBlankCount();
+    *result = movPlay(name, 640, 448);
+    *fields = ee::VBlankCount() - start;
+    return testing::internal::GetCapturedStdout();
+  }
+};
+
+TEST_F(Movie, PlaysToItsEnd)
+{
+  const size_t frames_before = std::distance(fs::directory_iterator(Temp() / "frames"), {});
+  int result = 0;
+  uint64_t fields = 0;
+  const std::string out = Play("movie\\demo.pss", &result, &fields);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(out.find("failed"), std::string::npos) << out;
+  EXPECT_NE(out.find("-------- audio information"), std::string::npos) << out;
+  EXPECT_NE(out.find("[SShd]"), std::string::npos) << out;
+  // 60 pictures, each shown for at least two fields.
+  EXPECT_GE(fields, 110u) << out;
+  s_fullFields = fields;
+  const size_t frames = std::distance(fs::directory_iterator(Temp() / "frames"), {});
+  EXPECT_GT(frames, frames_before + 3) << "PNG frames in " << (Temp() / "frames");
+  // Back to the launcher's buffers, cleared.
+  EXPECT_EQ(d2dGetDisplaySurface()->depth, 16);
+  EXPECT_EQ(d2dGetDrawSurface()->depth, 32);
+  EXPECT_EQ(LitPixels(), 0u);
+  EXPECT_EQ(movLdrInfo()->_hAsync, -1);
+  EXPECT_EQ(movIsEnd(), 1); // the decoder is released
+}
+
+TEST_F(Movie, ReleasingCrossSkips)
+{
+  // Wait until just before the script's CROSS press, then start the movie.
+  while (ee::VBlankCount() < 380)
+    sceGsSyncV(0);
+  int result = 0;
+  uint64_t fields = 0;
+  const std::string out = Play("movie\\demo.pss", &result, &fields);
+  EXPECT_EQ(result, 1);
+  // Released 40 fields in: long before the movie's end.
+  EXPECT_LT(fields, s_fullFields / 2) << "the movie ran on after CROSS was released";
+  EXPECT_GT(fields, 30u);
+  EXPECT_EQ(movLdrInfo()->_hAsync, -1);
+}
+
+TEST_F(Movie, TruncatedDamagedAndEmptyMoviesEndCleanly)
+{
+  struct Case
+  {
+    const char* name;
+    int result;
+  };
+  for (const Case& c : {Case{"movie\\cut.pss", 1}, Case{"movie\\damaged.pss", 1},
+                        Case{"movie\\zeros.pss", 1}, Case{"movie\\empty.pss", 0},
+                        Case{"movie\\missing.pss", 0}})
+  {
+    int result = -1;
+    uint64_t fields = 0;
+    const std::string out = Play(c.name, &result, &fields);
+    EXPECT_EQ(result, c.result) << c.name << "\n" << out;
+    EXPECT_LT(fields, 2 * s_fullFields + 100) << c.name << "\n" << out;
+    EXPECT_EQ(movLdrInfo()->_hAsync, -1) << c.name;
+    EXPECT_EQ(movIsEnd(), 1) << c.name;
+    if (std::string(c.name) == "movie\\cut.pss")
+    {
+      EXPECT_NE(out.find("End of stream presumed\n"), std::string::npos) << out;
+    }
+  }
+}
+
+TEST_F(Movie, LoaderDeliversZerosPastTheEnd)
+{
+  Bytes file(26384);
+  for (size_t i = 0; i < file.size(); i++)
+    file[i] = static_cast<uint8_t>(i % 251 + 1);
+  fake_server::AddFile("movie\\short.bin", file, false);
+  auto* ring = static_cast<uint8_t*>(ee::HeapAllocAligned(64, 1 << 20));
+  auto* buf = static_cast<uint8_t*>(ee::HeapAllocAligned(64, 16384));
+  ASSERT_EQ(movLdrOpen("movie\\short.bin", ring, 1 << 20), 1);
+  int got = 0;
+  for (int i = 0; i < 1000 && got == 0; i++)
+    got = movLdrRead(buf, 16384);
+  ASSERT_EQ(got, 16384);
+  EXPECT_EQ(std::memcmp(buf, file.data(), 16384), 0);
+  // 10,000 bytes remain: they come with 6,384 zeros.
+  got = 0;
+  for (int i = 0; i < 1000 && got == 0; i++)
+    got = movLdrRead(buf, 16384);
+  ASSERT_EQ(got, 16384);
+  EXPECT_EQ(std::memcmp(buf, file.data() + 16384, 10000), 0);
+  EXPECT_EQ(std::count(buf + 10000, buf + 16384, 0), 6384);
+  EXPECT_EQ(movLdrInfo()->_nReadSize, 26384);
+  movLdrClose();
+  ee::HeapFree(ring);
+  ee::HeapFree(buf);
+}
+
+TEST(MovieDecoder, CallsWithoutADecoder)
+{
+  EXPECT_EQ(movIsEnd(), 1);
+  EXPECT_EQ(movDecoderDelete(), 0);
+  EXPECT_EQ(movFeed(), 0);
+  EXPECT_EQ(movGetPicture(nullptr), 0);
+}
+} // namespace
