@@ -12,8 +12,9 @@
 #include "console/ee/heap.h"
 #include "console/ee/kernel.h"
 #include "port/ps2Helper.h"
-#include "port/standin/d2d_main.h"
-#include "port/standin/services.h"
+#include "port/d2d_main.h"
+#include "port/d2d_mem.h"
+#include "port/ps2File.h"
 
 namespace
 {
@@ -23,16 +24,6 @@ constexpr uint32_t PIC_FADE = 1;
 constexpr uint32_t PIC_ZOOM = 2;
 constexpr uint32_t PIC_MOVE = 4;
 
-// ".x16" header: the first 28 bytes are used.
-struct X16Header
-{
-  uint16_t width;
-  uint16_t height;
-  uint32_t bytes;
-  uint8_t flags; // bit 0: alpha channel
-  uint8_t unused[19];
-};
-static_assert(sizeof(X16Header) == 28);
 
 struct Picture
 {
@@ -146,11 +137,9 @@ void ProgressStep()
 {
   const float progress =
       Lerp(s.progressStart, s.progressEnd, Elapsed(s.progressStartFrame), s.progressLength);
-  d2dDrawSprite(d2dGetDrawSurface(), 0, 0, DrawWidth(), DrawHeight(), &s.mainPicture, 0, 0,
-                static_cast<float>(s.mainPicture.width), static_cast<float>(s.mainPicture.height),
-                1.0f);
-  d2dDrawRect(d2dGetDrawSurface(), 172, 428, static_cast<float>(static_cast<int>(314 * progress)),
-              6, 189, 190, 174, 0.7f);
+  d2dDrawAlpha(&s.mainPicture, 0, 0, DrawWidth(), DrawHeight(), 1.0f);
+  d2dFillDrawRect(172, 428, static_cast<float>(static_cast<int>(314 * progress)), 6, 189, 190,
+                  174, 0.7f);
 }
 
 void DrawPicture()
@@ -181,8 +170,8 @@ void DrawPicture()
     p.y += Lerp(p.moveStartY, p.moveEndY, e, p.moveLength);
   }
   if (p.surface)
-    d2dDrawSprite(d2dGetDrawSurface(), p.x, p.y, p.w, p.h, p.surface, p.srcCx - p.srcW / 2,
-                  p.srcCy - p.srcH / 2, p.srcW, p.srcH, p.alpha);
+    d2dDrawSubRectAlpha(p.surface, p.srcCx - p.srcW / 2, p.srcCy - p.srcH / 2, p.srcW, p.srcH,
+                        p.x, p.y, p.w, p.h, p.alpha);
 }
 
 void Step()
@@ -329,9 +318,7 @@ void loadEffectSetMode(int mode, const void* parameter)
       d2dResetVram();
       if (loadEffectLoadPicture("LoadingEffect\\bg.x16", &s.mainPicture, 0))
       {
-        d2dDrawSprite(d2dGetDrawSurface(), 0, 0, DrawWidth(), DrawHeight(), &s.mainPicture, 0, 0,
-                      static_cast<float>(s.mainPicture.width),
-                      static_cast<float>(s.mainPicture.height), 1.0f);
+        d2dDrawAlpha(&s.mainPicture, 0, 0, DrawWidth(), DrawHeight(), 1.0f);
         d2dPresent(1);
       }
     }
@@ -371,15 +358,13 @@ void loadEffectSetMode(int mode, const void* parameter)
     s.fadeOut = *static_cast<const int*>(parameter);
     d2dResetVram();
     const D2dSurface* display = d2dGetDisplaySurface();
-    // The copy is a 32-bit surface: this 2D layer blits between surfaces of one format.
-    if (!d2dAllocSurface(&s.mainPicture, display->width, display->height, 32, 0))
+    if (!d2dAllocSurface(&s.mainPicture, display->width, display->height, 16, 0))
     {
       s.mode = LOADEFFECT_NONE;
       break;
     }
-    d2dDrawSprite(&s.mainPicture, 0, 0, static_cast<float>(display->width),
-                  static_cast<float>(display->height), display, 0, 0,
-                  static_cast<float>(display->width), static_cast<float>(display->height), 1.0f);
+    d2dDraw(&s.mainPicture, display, 0, 0, static_cast<float>(display->width),
+            static_cast<float>(display->height));
     loadEffectFill(0, 0, 0, 1.0f);
     UsePicture(&s.mainPicture, 1.0f, 0.0f, s.fadeOut);
     break;
@@ -423,12 +408,12 @@ void loadEffectPresent(int force)
 
 void loadEffectFill(int red, int green, int blue, float alpha)
 {
-  d2dDrawRect(d2dGetDrawSurface(), 0, 0, DrawWidth(), DrawHeight(), red, green, blue, alpha);
+  d2dFillDrawRect(0, 0, DrawWidth(), DrawHeight(), red, green, blue, alpha);
 }
 
 int loadEffectLoadPicture(const char* name, D2dSurface* surface, int markOpaque)
 {
-  // Without the stream layer every picture comes through the whole-file load.
+  // Every picture comes through the whole-file load, from the disc or the host.
   X16Header header;
   auto* pixels = static_cast<uint16_t*>(d2dLoadFile(name, &header));
   if (!pixels)
@@ -444,7 +429,7 @@ int loadEffectLoadPicture(const char* name, D2dSurface* surface, int markOpaque)
   if (!d2dAllocSurface(surface, header.width, header.height, 16, header.flags & 1))
     PictureFailed(365);
   d2dUploadImage(surface, pixels, 2);
-  ee::HeapFree(pixels);
+  d2dFree(pixels);
   return 1;
 }
 

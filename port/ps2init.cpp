@@ -11,6 +11,7 @@
 #include "console/ee/fileio.h"
 #include "console/ee/gs_lib.h"
 #include "console/ee/kernel.h"
+#include "console/ee/sdr.h"
 #include "console/ee/sif.h"
 #include "console/ee/vu0.h"
 #include "port/handoff.h"
@@ -18,10 +19,15 @@
 #include "port/ps2LoadEffect.h"
 #include "port/ps2memcard.h"
 #include "port/ps2pad.h"
-#include "port/standin/d2d_main.h"
-#include "port/standin/di_rpc_ee.h"
-#include "port/standin/rpc_ee.h"
-#include "port/standin/services.h"
+#include "port/audio_music.h"
+#include "port/d2d_main.h"
+#include "port/d2d_mem.h"
+#include "port/di_rpc_ee.h"
+#include "port/dmaPkt.h"
+#include "port/ps2File.h"
+#include "port/rpc_ee.h"
+#include "port/sound_rpc_ee.h"
+#include "port/texture.h"
 
 #if PORT_PROGRAM == PORT_PROGRAM_HUB
 const Ps2ProgramNames ps2ProgramNames = {"hub_d.irx", "\\LOADER.IMG;1", "host:loader.img",
@@ -237,7 +243,8 @@ void ps2Init(int argc, char** argv)
   ps2CheatClear();
   mcInit();
   Trace("18 pads, key combinations and memory card started");
-  sdrRemoteInit();
+  sceSdRemoteInit();
+  sceSdRemote(1, 0x8000, 0);
   Trace("19 remote sound initialised");
   eeRpcInit(fromDisc);
   diInit();
@@ -255,7 +262,7 @@ void ps2Init(int argc, char** argv)
     Trace("21 disk image %s open", image);
     if (GSettings.bDiProf && ps2ProgramNames.firstProfile)
     {
-      diProfileSetSize(DI_PROFILE_SIZE);
+      diProfileSetSize(static_cast<int32_t>(DI_PROFILE_SIZE));
       diProfileSetFile(ps2ProgramNames.firstProfile);
       ps2CheatRegister("rr", ps2DumpDiProfile);
       Trace("21 read profile to %s", ps2ProgramNames.firstProfile);

@@ -12,7 +12,7 @@
 #include "console/iop/thbase.h"
 #include "port/ps2Helper.h"
 #include "port/ps2init.h"
-#include "port/standin/rpc_ee.h"
+#include "port/rpc_ee.h"
 
 namespace
 {

@@ -19,7 +19,8 @@
 #include "console/ee/heap.h"
 #include "console/ee/kernel.h"
 #include "port/ps2Helper.h"
-#include "port/standin/d2d_main.h"
+#include "port/d2d_main.h"
+#include "port/d2d_mem.h"
 
 namespace
 {
@@ -60,13 +61,19 @@ void WritePicture(const fs::path& path, int w, int h)
   out.write(reinterpret_cast<const char*>(pixels.data()), bytes);
 }
 
-// The displayed pixel at (x, y) of the 640 x 448 display surface (page 0, 32-bit).
+// The displayed pixel at (x, y) of the display surface (16 or 32 bits), as 8-bit components.
 Rgb Shown(int x, int y)
 {
   static uint32_t* pixel = static_cast<uint32_t*>(ee::HeapAllocAligned(64, 64));
+  const D2dSurface* display = d2dGetDisplaySurface();
   ee::GsImageTransfer transfer;
-  ee::GsSetDefStoreImage(&transfer, 0, 10, 0, x, y, 1, 1);
+  *pixel = 0;
+  ee::GsSetDefStoreImage(&transfer, display->base * 32, display->bufferWidth, display->format, x,
+                         y, 1, 1);
   sceGsExecStoreImage(&transfer, pixel);
+  if (display->depth == 16)
+    return {static_cast<int>((*pixel & 0x1F) << 3), static_cast<int>((*pixel >> 5 & 0x1F) << 3),
+            static_cast<int>((*pixel >> 10 & 0x1F) << 3)};
   return {static_cast<int>(*pixel & 0xFF), static_cast<int>(*pixel >> 8 & 0xFF),
           static_cast<int>(*pixel >> 16 & 0xFF)};
 }
@@ -172,16 +179,19 @@ TEST_F(LoadEffect, ProgressScreenDrawsTheBar)
   const float end = 1.0f;
   loadEffectSetMode(LOADEFFECT_PROGRESS, &end);
   loadEffectUnlock();
-  Frames(120); // a tenth of 1,200 frames: the bar is int(314 x 0.1) = 31 pixels long
-  Png("progress_120");
-  const Rgb bar = Shown(172 + 20, 430);
-  const Rgb pastBar = Shown(172 + 40, 430);
-  const Rgb above = Shown(172 + 20, 420);
-  // The bar is (189, 190, 174) at 0.7 over the picture.
-  EXPECT_GT(bar.r, above.r + 20);
-  EXPECT_NEAR(pastBar.r, Shown(172 + 40, 420).r, 4);
-  Frames(120);
-  EXPECT_GT(Shown(172 + 40, 430).r, Shown(172 + 40, 420).r + 20); // grown to 62 pixels
+  Frames(60); // a twentieth of 1,200 frames: the bar is int(314 x 0.05) = 15 pixels long
+  Png("progress_60");
+  // The bar's row near the bottom (where the 2D layer puts y = 428 of the virtual screen): the
+  // bar is (189, 190, 174) at 0.7 over the picture, so it is brighter than the picture there.
+  const int picture = Shown(172 + 8, 300).r;
+  int row = -1;
+  for (int y = 380; y < 448 && row < 0; y++)
+    if (Shown(172 + 8, y).r > picture + 20)
+      row = y;
+  ASSERT_GE(row, 0);
+  EXPECT_NEAR(Shown(172 + 25, row).r, Shown(172 + 25, 300).r, 8); // not reached yet
+  Frames(60);
+  EXPECT_GT(Shown(172 + 25, row).r, Shown(172 + 25, 300).r + 20); // grown to 31 pixels
   loadEffectLock();
   loadEffectSetMode(LOADEFFECT_NONE, nullptr);
   loadEffectUnlock();
@@ -219,9 +229,8 @@ TEST_F(LoadEffect, OpaqueMarkingKeepsZeroPixelsTransparent)
   D2dSurface marked;
   d2dResetVram();
   ASSERT_EQ(loadEffectLoadPicture("pic.x16", &marked, 1), 1);
-  D2dSurface* draw = d2dGetDrawSurface();
-  d2dDrawRect(draw, 0, 0, 640, 448, 200, 0, 0, 1.0f);
-  d2dDrawSprite(draw, 0, 0, 256, 128, &marked, 0, 0, 256, 128, 1.0f);
+  d2dFillDrawRect(0, 0, 640, 448, 200, 0, 0, 1.0f);
+  d2dDrawSubRectAlpha(&marked, 0, 0, 256, 128, 0, 0, 256, 128, 1.0f);
   d2dPresent(0);
   Png("opaque_marking");
   EXPECT_EQ(Shown(10, 10).r, 200); // zero pixel: the red below shows
