@@ -204,10 +204,9 @@ int diStartAsyncRead(int channel, void* eeDst, int32_t offset, int32_t size, int
     eeRpcSendCommand(DI_CMD_RELEASE, static_cast<uint32_t>(c.request), 1u);
     c.request = -1;
   }
-  const void* reply =
-      eeRpcSendCommand(DI_CMD_READ, static_cast<uint32_t>(c.file), EeAddr(eeDst),
-                       static_cast<uint32_t>(offset), static_cast<uint32_t>(size),
-                       static_cast<uint32_t>(priority));
+  const void* reply = eeRpcSendCommand(DI_CMD_READ, static_cast<uint32_t>(c.file), EeAddr(eeDst),
+                                       static_cast<uint32_t>(offset), static_cast<uint32_t>(size),
+                                       static_cast<uint32_t>(priority));
   const int32_t request = reply ? ReplyWord(reply, 0) : -1;
   PORT_RPC_CHECK(MODULE, !reply || request >= 0); // a failed call is reported, not stopped on
   c.request = request;
@@ -263,7 +262,8 @@ int32_t diReadSync(int32_t handle, void* destination, int32_t offset, int32_t si
     return 0;
   const uint32_t failures = eeRpcGetFailureCount();
   auto* out = static_cast<uint8_t*>(destination);
-  auto read = [&](void* to, int32_t from, int32_t n) {
+  auto read = [&](void* to, int32_t from, int32_t n)
+  {
     if (!diStartAsyncRead(channel, to, from, n, 0))
       return false;
     while (!diPollAsyncRead(channel, nullptr))

@@ -30,10 +30,10 @@ struct DiStreamReader
   int32_t nextOffset; // file offset of the next chunk to request
   int32_t chunk;      // 16,384
   int32_t file;
-  int32_t fileSize;   // stored bytes of the file
-  int32_t consumed;   // stored bytes handed to the ring by refills
+  int32_t fileSize; // stored bytes of the file
+  int32_t consumed; // stored bytes handed to the ring by refills
   DiStreamRing ring;
-  int32_t failed;     // a chunk could not be read: the ring stays empty from then on
+  int32_t failed; // a chunk could not be read: the ring stays empty from then on
 };
 
 struct DiStreamChannel
@@ -43,10 +43,10 @@ struct DiStreamChannel
   int32_t storedSize; // bytes in the image
   uint32_t flags;     // bit 0: stored packed
   uint32_t tag;
-  uint8_t* buffer;    // 65,536 + 63 bytes; used from its first 64-byte boundary
+  uint8_t* buffer; // 65,536 + 63 bytes; used from its first 64-byte boundary
   char name[256];
-  int32_t produced;   // packed: unpacked bytes delivered so far
-  int32_t total;      // packed: the unpacked size
+  int32_t produced; // packed: unpacked bytes delivered so far
+  int32_t total;    // packed: the unpacked size
   int32_t packed;
   uint8_t* packedIn;    // packed: a block's stored bytes
   uint8_t* unpackedOut; // packed: a block's unpacked bytes

@@ -300,8 +300,8 @@ int sndLoadBank(int bank, int subBank, int streamArea)
   slot->spuAddress = streamArea ? SND_STREAM_SPU_AREA : s_snd.spuNext;
   if (sampleSize > 0)
   {
-    eeRpcSendCommand(SND_CMD_LOAD_BANK, static_cast<uint32_t>(bank),
-                     static_cast<uint32_t>(subBank), slot->spuAddress, sampleSize);
+    eeRpcSendCommand(SND_CMD_LOAD_BANK, static_cast<uint32_t>(bank), static_cast<uint32_t>(subBank),
+                     slot->spuAddress, sampleSize);
     if (!streamArea)
     {
       s_snd.spuNext += sampleSize;
@@ -378,15 +378,22 @@ void sndPlay(uint32_t id, int stopCurrent, int, float volume)
   const uint32_t pitch = sndPitchOf(left->word[2]);
   if (!right)
   {
-    const SndVoicePlay r{Core(v0), VoiceOf(v0), SampleAddress(leftSlot, left), pitch, vol, vol,
-                         effect ? 1u : 0u};
+    const SndVoicePlay r{Core(v0), VoiceOf(v0),     SampleAddress(leftSlot, left), pitch, vol,
+                         vol,      effect ? 1u : 0u};
     eeRpcSendCommand(SND_CMD_PLAY | RPC_CMD_BATCH, &r);
   }
   else
   {
-    const SndPairPlay r{Core(v0), Core(v1), VoiceOf(v0), VoiceOf(v1),
-                        SampleAddress(leftSlot, left), SampleAddress(rightSlot, right), pitch,
-                        vol, vol, effect ? 1u : 0u};
+    const SndPairPlay r{Core(v0),
+                        Core(v1),
+                        VoiceOf(v0),
+                        VoiceOf(v1),
+                        SampleAddress(leftSlot, left),
+                        SampleAddress(rightSlot, right),
+                        pitch,
+                        vol,
+                        vol,
+                        effect ? 1u : 0u};
     eeRpcSendCommand(SND_CMD_PAIR_PLAY | RPC_CMD_BATCH, &r);
   }
   s_snd.current[0] = v0;

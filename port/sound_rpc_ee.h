@@ -64,8 +64,7 @@ struct SndEffectSettings
 };
 struct SndPairPlay
 {
-  uint32_t core0, core1, voice0, voice1, address0, address1, pitch, volumeLeft, volumeRight,
-      effect;
+  uint32_t core0, core1, voice0, voice1, address0, address1, pitch, volumeLeft, volumeRight, effect;
 };
 struct SndPairChange
 {
@@ -96,9 +95,9 @@ struct SoundBankSlot
   int32_t streamArea; // the sample data goes to the music stream's area
   int32_t soundCount;
   int32_t recordCount;
-  uint8_t* header;    // the loaded ".sh"
+  uint8_t* header; // the loaded ".sh"
   SoundEntry* sounds;
-  uint8_t* records;   // 8-byte records
+  uint8_t* records; // 8-byte records
   uint32_t spuAddress;
   int32_t streamOffset; // image offset of the ".ss", -1 none
 };

@@ -23,8 +23,13 @@ void Build(int64_t commands)
 {
   for (int64_t i = 0; i < commands; ++i)
   {
-    const SndVoicePlay r{static_cast<uint32_t>(i & 1), static_cast<uint32_t>(i % 24), 0x9100,
-                         0x1000, 0x3FFF, 0x3FFF, 0};
+    const SndVoicePlay r{static_cast<uint32_t>(i & 1),
+                         static_cast<uint32_t>(i % 24),
+                         0x9100,
+                         0x1000,
+                         0x3FFF,
+                         0x3FFF,
+                         0};
     eeRpcSendCommand(SND_CMD_PLAY | RPC_CMD_BATCH, &r);
   }
 }

@@ -16,7 +16,8 @@ namespace
 bool Load(const char* path, mksndbank::Pcm* pcm)
 {
   std::ifstream in(path, std::ios::binary);
-  const mksndbank::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const mksndbank::Bytes bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
   std::string error;
   if (!in.good() && !in.eof())
     error = "cannot read";
@@ -29,7 +30,8 @@ bool Load(const char* path, mksndbank::Pcm* pcm)
 bool Save(const std::string& path, const mksndbank::Bytes& bytes)
 {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return out.good();
 }
 } // namespace
@@ -65,7 +67,8 @@ int main(int argc, char** argv)
   }
   if (bank < 0 || outBase.empty())
   {
-    std::fprintf(stderr, "usage: mksndbank --bank N [--effect] SOUND.wav ... [--stream S.wav] OUTBASE\n");
+    std::fprintf(stderr,
+                 "usage: mksndbank --bank N [--effect] SOUND.wav ... [--stream S.wav] OUTBASE\n");
     return 2;
   }
   const mksndbank::Bank b = mksndbank::BuildBank(bank, sounds, stream);

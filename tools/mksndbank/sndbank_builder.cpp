@@ -34,7 +34,8 @@ uint16_t Get16(const uint8_t* p)
 std::vector<int16_t> Channel(const Pcm& pcm, int c)
 {
   std::vector<int16_t> out;
-  for (size_t i = static_cast<size_t>(c); i < pcm.samples.size(); i += static_cast<size_t>(pcm.channels))
+  for (size_t i = static_cast<size_t>(c); i < pcm.samples.size();
+       i += static_cast<size_t>(pcm.channels))
     out.push_back(pcm.samples[i]);
   return out;
 }
@@ -42,8 +43,8 @@ std::vector<int16_t> Channel(const Pcm& pcm, int c)
 // One single-sound entry: kind 0, flags, rate, duration ms, two unused words, sample offset.
 void Entry(Bytes& sh, uint32_t flags, uint32_t rate, size_t frames, uint32_t offset)
 {
-  const uint32_t words[10] = {0, flags, rate, static_cast<uint32_t>(frames * 1000 / rate), 0, 0,
-                              offset, 0, 0, 0};
+  const uint32_t words[10] = {
+      0, flags, rate, static_cast<uint32_t>(frames * 1000 / rate), 0, 0, offset, 0, 0, 0};
   for (uint32_t w : words)
     Put32(sh, w);
 }

@@ -159,9 +159,9 @@ TEST_F(FilesTest, DamagedBlocksAreRefusedNotDelivered)
     uint32_t stored, unpacked; // 0: keep
     bool corruptData;
   };
-  for (const Case& c : {Case{"stored over 16,384", 20000, 0, false},
-                        Case{"unpacked over 16,384", 0, 17000, false},
-                        Case{"bad deflate data", 0, 0, true}})
+  for (const Case& c :
+       {Case{"stored over 16,384", 20000, 0, false}, Case{"unpacked over 16,384", 0, 17000, false},
+        Case{"bad deflate data", 0, 0, true}})
   {
     SCOPED_TRACE(c.what);
     Bytes bad = packed;
@@ -170,7 +170,8 @@ TEST_F(FilesTest, DamagedBlocksAreRefusedNotDelivered)
     if (c.unpacked)
       std::memcpy(bad.data() + second + 4, &c.unpacked, 4);
     if (c.corruptData)
-      std::fill(bad.begin() + static_cast<long>(second) + 8, bad.begin() + static_cast<long>(second) + 40, 0xFF);
+      std::fill(bad.begin() + static_cast<long>(second) + 8,
+                bad.begin() + static_cast<long>(second) + 40, 0xFF);
     fake_server::AddFile("s\\bad.bin", {}, false);
     fake_server::File& f = fake_server::Get().files.back();
     ASSERT_EQ(f.name, "s\\bad.bin");
@@ -261,7 +262,8 @@ TEST_F(FilesTest, LinRecordedOnOneRunReplaysOnTheNext)
   // Recording run.
   const fs::path lin = fs::path("phase_test.lin");
   s_ll.mode = 1;
-  s_ll._fd = ee::FioOpen(("host0:" + lin.string()).c_str(), ee::FIO_WRONLY | ee::FIO_CREAT | ee::FIO_TRUNC);
+  s_ll._fd = ee::FioOpen(("host0:" + lin.string()).c_str(),
+                         ee::FIO_WRONLY | ee::FIO_CREAT | ee::FIO_TRUNC);
   ASSERT_GE(s_ll._fd, 0);
   s_ll.suspended = 0;
   EXPECT_EQ(LoadLikeALoader("tex\\a.tps", readsA), a);

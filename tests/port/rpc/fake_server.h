@@ -48,9 +48,9 @@ struct Server
   std::mutex lock;
   std::vector<File> files;
   std::vector<Command> log;
-  std::vector<Read> reads;       // every read request, in order
-  uint32_t requests = 0;         // RPC requests served
-  int pollsUntilDone = 2;        // a read reports done at this many polls (a wait lands it)
+  std::vector<Read> reads; // every read request, in order
+  uint32_t requests = 0;   // RPC requests served
+  int pollsUntilDone = 2;  // a read reports done at this many polls (a wait lands it)
   // Music stream.
   int statusPollsUntilReady = 3; // < 0: never ready
   int statusPolls = 0;

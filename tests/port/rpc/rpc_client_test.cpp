@@ -169,8 +169,9 @@ TEST_F(RpcClientTest, SearchAnswersAttributesOrNotFound)
   EXPECT_EQ(flags, 0u);
   testing::internal::CaptureStdout();
   EXPECT_EQ(diSearchFile("data\\missing.bin", &size, nullptr, nullptr, nullptr), -1);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("diSearchFile: data\\missing.bin is not found!"),
-            std::string::npos);
+  EXPECT_NE(
+      testing::internal::GetCapturedStdout().find("diSearchFile: data\\missing.bin is not found!"),
+      std::string::npos);
 }
 
 TEST_F(RpcClientTest, ElevenOpensInARowTheEleventhFails)
@@ -218,8 +219,9 @@ TEST_F(RpcClientTest, ReadIsPolledToCompletionAndASecondStartWaitsForTheFirst)
   ASSERT_EQ(diStartAsyncRead(c, dst, 16384, 16384, 5), 1);
   testing::internal::CaptureStdout();
   ASSERT_EQ(diStartAsyncRead(c, dst + 16384, 32768, 7232, 5), 1);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("diStartAsyncRead: wait on previous loading"),
-            std::string::npos);
+  EXPECT_NE(
+      testing::internal::GetCapturedStdout().find("diStartAsyncRead: wait on previous loading"),
+      std::string::npos);
   EXPECT_EQ(std::memcmp(dst, data.data() + 16384, 16384), 0) << "the first read landed first";
   const auto releases = fake_server::Commands(DI_CMD_RELEASE);
   ASSERT_EQ(releases.size(), 1u);
@@ -235,9 +237,8 @@ TEST_F(RpcClientTest, ReadSyncTakesTheTailThroughTheBounceBuffer)
   fake_server::AddFile("data\\c.bin", data, false);
   const int32_t id = diSearchFile("data\\c.bin", nullptr, nullptr, nullptr, nullptr);
   auto* block = static_cast<uint8_t*>(console::ee::HeapAllocAligned(64, 4096 + 64));
-  for (const auto& [dstShift, offset, size] :
-       std::initializer_list<std::tuple<int, int, int>>{{0, 0, 4000}, {0, 4, 129}, {0, 64, 64},
-                                                       {3, 8, 1000}, {0, 9996, 4}})
+  for (const auto& [dstShift, offset, size] : std::initializer_list<std::tuple<int, int, int>>{
+           {0, 0, 4000}, {0, 4, 129}, {0, 64, 64}, {3, 8, 1000}, {0, 9996, 4}})
   {
     SCOPED_TRACE(testing::Message() << dstShift << " " << offset << " " << size);
     std::memset(block, 0xEE, 4096 + 64);

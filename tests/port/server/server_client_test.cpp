@@ -46,7 +46,8 @@ mksndbank::Pcm Sine(uint32_t rate, double hz, double seconds, int channels)
   p.channels = channels;
   for (size_t i = 0; i < static_cast<size_t>(rate * seconds); ++i)
     for (int c = 0; c < channels; ++c)
-      p.samples.push_back(static_cast<int16_t>(std::lround(12000 * std::sin(2 * PI * hz * i / rate))));
+      p.samples.push_back(
+          static_cast<int16_t>(std::lround(12000 * std::sin(2 * PI * hz * i / rate))));
   return p;
 }
 
@@ -58,7 +59,8 @@ Bytes Mixed(size_t size)
   {
     const bool noise = rng() % 3 == 0;
     for (int i = 0, n = static_cast<int>(rng() % 300); i < n; ++i)
-      out.push_back(noise ? static_cast<uint8_t>(rng()) : static_cast<uint8_t>("wavetrack "[i % 10]));
+      out.push_back(noise ? static_cast<uint8_t>(rng())
+                          : static_cast<uint8_t>("wavetrack "[i % 10]));
   }
   out.resize(size);
   return out;
@@ -69,7 +71,8 @@ class ServerClientTest : public ::testing::Test
 protected:
   static void SetUpTestSuite()
   {
-    const fs::path host = fs::temp_directory_path() / ("port_server_client_" + std::to_string(getpid()));
+    const fs::path host =
+        fs::temp_directory_path() / ("port_server_client_" + std::to_string(getpid()));
     fs::create_directories(host);
     setenv("CONSOLE_HOST_ROOT", host.c_str(), 1);
     iop_test::InitConsole();

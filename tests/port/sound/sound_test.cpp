@@ -34,7 +34,8 @@ mksndbank::Pcm Sine(uint32_t rate, double hz, double seconds, int channels = 1)
   const auto frames = static_cast<size_t>(rate * seconds);
   for (size_t i = 0; i < frames; ++i)
     for (int c = 0; c < channels; ++c)
-      p.samples.push_back(static_cast<int16_t>(std::lround(12000 * std::sin(2 * PI * hz * (c + 1) * i / rate))));
+      p.samples.push_back(
+          static_cast<int16_t>(std::lround(12000 * std::sin(2 * PI * hz * (c + 1) * i / rate))));
   return p;
 }
 
@@ -70,12 +71,11 @@ protected:
     console::ee::EnableIntc(console::ee::INTC_VBLANK_START);
 
     // Sound 0: 1 kHz at 22,050 Hz; 1: an effect sound at 32,000 Hz; 2-4: a stereo pair.
-    const mksndbank::Bank bank =
-        mksndbank::BuildBank(BANK,
-                             {{Sine(22050, 1000, 0.5), 0},
-                              {Sine(32000, 500, 0.2), SND_FLAG_EFFECT},
-                              {Sine(44100, 300, 0.2, 2), 0}},
-                             Sine(48000, 100, 0.1));
+    const mksndbank::Bank bank = mksndbank::BuildBank(BANK,
+                                                      {{Sine(22050, 1000, 0.5), 0},
+                                                       {Sine(32000, 500, 0.2), SND_FLAG_EFFECT},
+                                                       {Sine(44100, 300, 0.2, 2), 0}},
+                                                      Sine(48000, 100, 0.1));
     fake_server::AddFile("loader\\bnk_05.sh", bank.sh, true);
     fake_server::AddFile("loader\\bnk_05.sb", bank.sb, false);
     fake_server::AddFile("loader\\bnk_05.ss", bank.ss, false);
@@ -139,8 +139,8 @@ TEST_F(SoundTest, EffectPlaysAtTheComputedPitch)
     if (left[i - 1] < 0 && left[i] >= 0)
       rising.push_back(i);
   ASSERT_GT(rising.size(), 100u) << "the voice is silent";
-  const double measured =
-      48000.0 * static_cast<double>(rising.size() - 1) / static_cast<double>(rising.back() - rising.front());
+  const double measured = 48000.0 * static_cast<double>(rising.size() - 1) /
+                          static_cast<double>(rising.back() - rising.front());
   const double expected = 1000.0 * (pitch / 4096.0 * 48000.0) / 22050.0;
   EXPECT_NEAR(measured, expected, expected * 0.002);
 }
