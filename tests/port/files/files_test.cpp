@@ -220,6 +220,36 @@ TEST_F(FilesTest, FourStreamsReadInterleaved)
   }
 }
 
+TEST_F(FilesTest, PictureLoaderReadsHeaderAndDataFromTheHost)
+{
+  // A 64-byte header whose word 1 is the data size, then the data.
+  Bytes file(64 + 3000);
+  for (size_t i = 0; i < file.size(); ++i)
+    file[i] = static_cast<uint8_t>(i * 7 + 1);
+  const uint32_t size = 3000;
+  std::memcpy(file.data() + 4, &size, 4);
+  const fs::path path = "d2d_load_test.x16";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()),
+              static_cast<std::streamsize>(file.size()));
+  }
+  uint8_t header[28];
+  std::memset(header, 0xAA, sizeof(header));
+  void* data = d2dLoadFile(path.c_str(), header);
+  fs::remove(path);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % 64, 0u);
+  EXPECT_EQ(std::memcmp(header, file.data(), 28), 0);
+  EXPECT_EQ(std::memcmp(data, file.data() + 64, 3000), 0);
+  console::ee::HeapFree(data);
+
+  std::memset(header, 0xAA, sizeof(header));
+  EXPECT_EQ(d2dLoadFile("d2d_missing.x16", header), nullptr);
+  for (uint8_t b : header)
+    EXPECT_EQ(b, 0) << "a failed load leaves the header all zero";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Linear load
 // ---------------------------------------------------------------------------------------------

@@ -231,6 +231,24 @@ TEST_F(RpcClientTest, ReadIsPolledToCompletionAndASecondStartWaitsForTheFirst)
   console::ee::HeapFree(dst);
 }
 
+TEST_F(RpcClientTest, CloseWithoutWaitDropsTheReadAndFreesTheChannel)
+{
+  fake_server::AddFile("data\\d.bin", fake_server::Mixed(4096, 4), false);
+  const int32_t id = diSearchFile("data\\d.bin", nullptr, nullptr, nullptr, nullptr);
+  auto* dst = static_cast<uint8_t*>(console::ee::HeapAllocAligned(64, 4096));
+  std::memset(dst, 0x5A, 4096);
+  const int c = diOpenAsyncRead(id);
+  ASSERT_EQ(diStartAsyncRead(c, dst, 0, 4096, 0), 1);
+  EXPECT_EQ(diCloseAsyncRead(c, 0), 1);
+  const auto releases = fake_server::Commands(DI_CMD_RELEASE);
+  ASSERT_EQ(releases.size(), 1u);
+  EXPECT_EQ(Word(releases[0].args, 1), 0u) << "released without waiting";
+  EXPECT_EQ(dst[0], 0x5A) << "the stand-in drops a read released before it landed";
+  EXPECT_EQ(diGetAsyncChannels()[c].inUse, 0u);
+  EXPECT_EQ(diGetAsyncChannels()[c].request, -1);
+  console::ee::HeapFree(dst);
+}
+
 TEST_F(RpcClientTest, ReadSyncTakesTheTailThroughTheBounceBuffer)
 {
   const Bytes data = fake_server::Mixed(10000, 3);
