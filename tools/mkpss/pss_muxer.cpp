@@ -88,7 +88,9 @@ std::vector<uint8_t> InterleavePcm(const std::vector<int16_t>& stereo)
 std::vector<uint8_t> AudioHeader(uint32_t data_bytes, uint32_t rate)
 {
   std::vector<uint8_t> h;
-  h.insert(h.end(), {'S', 'S', 'h', 'd'});
+  h.reserve(40);
+  for (char c : {'S', 'S', 'h', 'd'})
+    h.push_back(static_cast<uint8_t>(c));
   Put32(h, 24);
   Put32(h, 1); // PCM, little-endian
   Put32(h, rate);
@@ -96,7 +98,8 @@ std::vector<uint8_t> AudioHeader(uint32_t data_bytes, uint32_t rate)
   Put32(h, AUDIO_INTERLEAVE);
   Put32(h, 0xFFFFFFFF);
   Put32(h, 0xFFFFFFFF);
-  h.insert(h.end(), {'S', 'S', 'b', 'd'});
+  for (char c : {'S', 'S', 'b', 'd'})
+    h.push_back(static_cast<uint8_t>(c));
   Put32(h, data_bytes);
   return h;
 }
