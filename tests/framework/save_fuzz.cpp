@@ -1,0 +1,58 @@
+// save_fuzz.cpp -- arbitrary save files and persistent blocks: the word checksum, verification
+// and every accessor of a block that arrived from another program stay inside the block.
+#include "framework/source/MemoryCard.h"
+#include "framework/source/PersistentData.h"
+#include "framework/source/ps2/CrossLaunchBlock.h"
+
+#include "console/ee/mc.h"
+#include "console/hw/memcard.h"
+
+#include <cstring>
+#include <filesystem>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  if (size == 0)
+    return 0;
+  static console::hw::MemoryCards cards(std::filesystem::temp_directory_path() / "fwsave_fuzz");
+  static console::ee::CardLibrary library(cards, [] {});
+  static MemoryCardStorage storage(library);
+
+  // As a save file: checksum, then verification against a fresh block.
+  static CrossLaunchBlock live(PD_BLOCK_SIZE);
+  live.Reset();
+  cPersistentDataManager pd;
+  pd.LoadGameInfoFromStorage(live.GetPayload());
+  const size_t n = size < CARD_STAGING_SIZE ? size : CARD_STAGING_SIZE;
+  std::memset(storage.Staging(), 0, CARD_STAGING_SIZE);
+  std::memcpy(storage.Staging(), data, n);
+  (void)SaveWordChecksum(storage.Staging(), CARD_STAGING_SIZE / 4);
+  storage.VerifyAndAccept({live.GetPayload(), PD_SAVED_BYTES});
+
+  // As a persistent block from the hand-off image: every accessor over its fields.
+  std::memcpy(live.GetBuffer(), data,
+              size < live.GetAllocatedSize() ? size : live.GetAllocatedSize());
+  (void)live.IsValid();
+  pd.LoadGameInfoFromStorage(live.GetPayload());
+  const int game = size > 0 ? data[0] % 7 - 1 : 0;
+  const int board = size > 1 ? data[1] % 8 - 1 : 0;
+  const int position = size > 2 ? data[2] % 60 - 1 : 0;
+  const int type = size > 3 ? data[3] % 6 - 1 : 0;
+  char* name = nullptr;
+  uint32_t score = 0, flags = 0;
+  if (pd.GetScoreEntry(game, board, &name, position, &score, type, &flags) && name)
+    (void)name[0];
+  pd.SetScoreEntry(game, board, "FUZZ", position, score + 1, type);
+  pd.SetNewScoreEntry(game, board, "Z", position, 3, type);
+  (void)pd.GetNewScore(game, board, type);
+  (void)pd.FindUnreportedScore(game, board, type);
+  (void)pd.GetScoreBoardType(game);
+  (void)pd.GetSafeRect(game);
+  (void)pd.AreContinuesAllowed();
+  pd.ClearGameScores(game);
+  pd.ClearScores(type, type);
+  pd.SetControlLabel(board, position, "LABEL");
+  return 0;
+}
