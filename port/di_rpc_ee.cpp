@@ -35,11 +35,13 @@ int32_t ReplyWord(const void* reply, int index)
   return value;
 }
 
+// A name longer than the send buffer can hold is cut there (the server then finds nothing).
 void PutString(RpcMarshal& m, const char* text)
 {
-  const size_t n = std::strlen(text) + 1;
+  const size_t n = strnlen(text, RPC_BUFFER_BYTES - 1);
   std::memcpy(m.args, text, n);
-  m.sendSize = static_cast<int32_t>(n);
+  m.args[n] = 0;
+  m.sendSize = static_cast<int32_t>(n + 1);
 }
 
 void PutWords(RpcMarshal& m, va_list* args, int count)

@@ -188,8 +188,9 @@ void sndRpcSendCommand(RpcMarshal& m, va_list* args)
   case SND_CMD_STREAM_OPEN:
   {
     const char* name = va_arg(*args, const char*);
-    const size_t n = std::strlen(name) + 1;
-    std::memcpy(m.args, name, n);
+    const size_t n = strnlen(name, RPC_BUFFER_BYTES - 16) + 1;
+    std::memcpy(m.args, name, n - 1);
+    m.args[n - 1] = 0;
     for (int i = 0; i < 3; ++i)
       PutWord(m.args + n + 4 * i, va_arg(*args, uint32_t));
     m.sendSize = static_cast<int32_t>(n + 12);

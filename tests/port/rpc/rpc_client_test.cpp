@@ -174,6 +174,17 @@ TEST_F(RpcClientTest, SearchAnswersAttributesOrNotFound)
       std::string::npos);
 }
 
+TEST_F(RpcClientTest, NameLongerThanTheSendBufferIsCutNotOverrun)
+{
+  const std::string name(5000, 'x');
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(diSearchFile(name.c_str(), nullptr, nullptr, nullptr, nullptr), -1);
+  testing::internal::GetCapturedStdout();
+  const auto sent = fake_server::Commands(DI_CMD_SEARCH);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].args.size(), 4096u);
+}
+
 TEST_F(RpcClientTest, ElevenOpensInARowTheEleventhFails)
 {
   int taken[DI_ASYNC_CHANNELS];
