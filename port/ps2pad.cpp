@@ -8,6 +8,7 @@
 #include "console/ee/kernel.h"
 #include "console/ee/mtap.h"
 #include "console/ee/pad.h"
+#include "port/dmaPkt.h"
 #include "port/ps2Helper.h"
 
 PadPort g_padPorts[PAD_RECORDS];
@@ -246,6 +247,7 @@ void padWaitReady()
   for (int tries = 0; tries < 60; tries++)
   {
     padUpdatePorts();
+    gsPktBeginFrame(1);
     s_lastState = ee::PadGetState(g_padPorts[0].port, g_padPorts[0].slot);
     if (s_lastState == PAD_STATE_NONE || s_lastState == PAD_STATE_STABLE)
       break;

@@ -56,7 +56,8 @@ int padWasReleased(int index, uint32_t mask);
 int padStickStep(int index);
 // Closes record index: 1 closed (or not open), 0 refused.
 int padClose(int index);
-// Waits up to 60 fields for record 0 to have no controller or a stable one.
+// Waits up to 60 fields for record 0 to have no controller or a stable one, beginning a frame
+// packet each try (the packet buffers must be set up).
 void padWaitReady();
 // The last pad-library state padWaitReady read (the diagnostics notice shows it).
 int padGetLastState();

@@ -15,6 +15,7 @@
 #include "console/base/settings.h"
 #include "console/ee/kernel.h"
 #include "console/ee/pad.h"
+#include "port/dmaPkt.h"
 #include "port/ps2Helper.h"
 
 namespace
@@ -149,6 +150,11 @@ TEST(PadRun, ScriptedRunGivesTheStatesAndEdges)
   EXPECT_EQ(at(195).port1, 1);
   EXPECT_EQ(at(195).slot1, 0);
   EXPECT_EQ(at(195).removed0, 0);
+
+  // The wait for a usable controller ends at once on a stable one.
+  dmaPktInit();
+  padWaitReady();
+  EXPECT_EQ(padGetLastState(), PAD_STATE_STABLE);
   fs::remove_all(dir);
 }
 } // namespace
