@@ -1250,10 +1250,10 @@ void Spu2::MixCore(int ci, int frames)
     const int32_t xl = (ext_l[i] * avol_l) >> 15, xr = (ext_r[i] * avol_r) >> 15;
     const int32_t send_l = msnde_l * sums_wet_l[i] + mine_l * in_l[i] + sine_l * xl;
     const int32_t send_r = msnde_r * sums_wet_r[i] + mine_r * in_r[i] + sine_r * xr;
-    const int32_t dry_l = msnd_l * sums_dry_l[i] + min_l * in_l[i] + sin_l * xl +
-                          ((Clamp16(send_l) * evol_l) >> 15);
-    const int32_t dry_r = msnd_r * sums_dry_r[i] + min_r * in_r[i] + sin_r * xr +
-                          ((Clamp16(send_r) * evol_r) >> 15);
+    const int32_t dry_l =
+        msnd_l * sums_dry_l[i] + min_l * in_l[i] + sin_l * xl + ((Clamp16(send_l) * evol_l) >> 15);
+    const int32_t dry_r =
+        msnd_r * sums_dry_r[i] + min_r * in_r[i] + sin_r * xr + ((Clamp16(send_r) * evol_r) >> 15);
     out_l[i] = Clamp16((Clamp16(dry_l) * mvol_l) >> 15);
     out_r[i] = Clamp16((Clamp16(dry_r) * mvol_r) >> 15);
   }

@@ -453,14 +453,13 @@ int VoiceTrans(int channel, uint16_t mode, const void* src, uint32_t spu_addr, u
   return static_cast<int>(size);
 }
 
-int VoiceTransIop(int channel, uint16_t mode, uint32_t iop_addr, uint32_t spu_addr,
-                  uint32_t size)
+int VoiceTransIop(int channel, uint16_t mode, uint32_t iop_addr, uint32_t spu_addr, uint32_t size)
 {
   const void* src = Translate(iop_addr, size);
   if (!src)
   {
-    Log("libsd: voice transfer source 0x%x (%u bytes) is outside I/O-processor memory",
-        iop_addr, size);
+    Log("libsd: voice transfer source 0x%x (%u bytes) is outside I/O-processor memory", iop_addr,
+        size);
     return ERR_BAD_ADDRESS;
   }
   return VoiceTrans(channel, mode, src, spu_addr, size);
@@ -501,8 +500,8 @@ int BlockTrans(int channel, uint16_t mode, uint32_t iop_addr, uint32_t size, uin
   const auto* buffer = static_cast<const uint8_t*>(Translate(iop_addr, size));
   if (!buffer)
   {
-    Log("libsd: block transfer buffer 0x%x (%u bytes) is outside I/O-processor memory",
-        iop_addr, size);
+    Log("libsd: block transfer buffer 0x%x (%u bytes) is outside I/O-processor memory", iop_addr,
+        size);
     return ERR_BAD_ADDRESS;
   }
   if (start_addr < iop_addr || start_addr - iop_addr >= size)

@@ -155,8 +155,7 @@ int SetTransIntrHandler(int channel, IntrHandler handler, void* arg);
 // size.
 int VoiceTrans(int channel, uint16_t mode, const void* src, uint32_t spu_addr, uint32_t size);
 // As VoiceTrans, from I/O-processor RAM at iop_addr (the whole range must lie in it).
-int VoiceTransIop(int channel, uint16_t mode, uint32_t iop_addr, uint32_t spu_addr,
-                  uint32_t size);
+int VoiceTransIop(int channel, uint16_t mode, uint32_t iop_addr, uint32_t spu_addr, uint32_t size);
 // 1: the channel's last voice transfer has finished (always, here).
 int VoiceTransStatus(int channel, int flag);
 

@@ -128,7 +128,8 @@ int32_t Serve(uint32_t command, const SdrRequest& r)
   case CMD_BLOCK_TRANS:
     return sd::BlockTrans(static_cast<int>(a[0]), word, a[2], a[3], a[4]);
   case CMD_BLOCK_TRANS_STATUS:
-    return static_cast<int32_t>(sd::BlockTransStatus(static_cast<int>(a[0]), static_cast<int>(a[1])));
+    return static_cast<int32_t>(
+        sd::BlockTransStatus(static_cast<int>(a[0]), static_cast<int>(a[1])));
   default:
     Log("sdrdrv: remote command 0x%x is not served", command);
     return ERR_UNKNOWN_COMMAND;

@@ -16,12 +16,12 @@ constexpr uint32_t SDR_RPC_SID = 0x80000701; // the service number of this stand
 // Commands (RPC function numbers) and their arguments.
 enum Command : uint32_t
 {
-  CMD_INIT = 0x8000,              // (flag): the library's initialisation
-  CMD_SET_PARAM = 0x8010,         // (entry, value)
-  CMD_SET_SWITCH = 0x8020,        // (entry, mask)
-  CMD_SET_ADDR = 0x8030,          // (entry, sound-memory address)
-  CMD_VOICE_TRANS = 0x80D0,       // (channel, mode, IOP source, sound-memory address, size)
-  CMD_BLOCK_TRANS = 0x80E0,       // (channel, mode, IOP buffer, size, IOP start address)
+  CMD_INIT = 0x8000,               // (flag): the library's initialisation
+  CMD_SET_PARAM = 0x8010,          // (entry, value)
+  CMD_SET_SWITCH = 0x8020,         // (entry, mask)
+  CMD_SET_ADDR = 0x8030,           // (entry, sound-memory address)
+  CMD_VOICE_TRANS = 0x80D0,        // (channel, mode, IOP source, sound-memory address, size)
+  CMD_BLOCK_TRANS = 0x80E0,        // (channel, mode, IOP buffer, size, IOP start address)
   CMD_BLOCK_TRANS_STATUS = 0x8100, // (channel, flag): position as the library reports it
 };
 

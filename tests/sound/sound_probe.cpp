@@ -76,7 +76,8 @@ void Tone()
   const auto size = static_cast<uint32_t>(adpcm.size());
   const auto iop = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(sceSifAllocIopHeap(size)));
   Upload(iop, adpcm.data(), size);
-  std::printf("sound_probe: upload %d\n", sceSdRemote(5, sdr::REMOTE_VOICE_TRANS, 1, 0, iop, 0x10000, size));
+  std::printf("sound_probe: upload %d\n",
+              sceSdRemote(5, sdr::REMOTE_VOICE_TRANS, 1, 0, iop, 0x10000, size));
   sceSdRemote(2, sdr::REMOTE_SET_ADDR, VoiceEntry(1, 0, SSA), 0x10000);
   sceSdRemote(2, sdr::REMOTE_SET_PARAM, VoiceEntry(1, 0, PITCH), 0x0800);
   sceSdRemote(2, sdr::REMOTE_SET_PARAM, VoiceEntry(1, 0, VOLL), 0x3FFF);
@@ -111,7 +112,8 @@ void FillHalf(uint32_t iop, int half, long* next)
 
 void Stream()
 {
-  const auto iop = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(sceSifAllocIopHeap(STREAM_SIZE)));
+  const auto iop =
+      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(sceSifAllocIopHeap(STREAM_SIZE)));
   long next = 0;
   FillHalf(iop, 0, &next);
   FillHalf(iop, 1, &next);
@@ -143,14 +145,26 @@ void Bad()
     int count, command;
     uint32_t a[5];
   } calls[] = {
-      {"voice source outside IOP memory", 5, sdr::REMOTE_VOICE_TRANS, {1, 0, 0x300000, 0x10000, 64}},
+      {"voice source outside IOP memory",
+       5,
+       sdr::REMOTE_VOICE_TRANS,
+       {1, 0, 0x300000, 0x10000, 64}},
       {"voice source past the end", 5, sdr::REMOTE_VOICE_TRANS, {1, 0, 0x1FFFF0, 0x10000, 64}},
-      {"voice destination outside sound memory", 5, sdr::REMOTE_VOICE_TRANS, {1, 0, iop, 0x200000, 64}},
+      {"voice destination outside sound memory",
+       5,
+       sdr::REMOTE_VOICE_TRANS,
+       {1, 0, iop, 0x200000, 64}},
       {"voice transfer unaligned", 5, sdr::REMOTE_VOICE_TRANS, {1, 0, iop, 0x10001, 64}},
       {"voice transfer channel 7", 5, sdr::REMOTE_VOICE_TRANS, {7, 0, iop, 0x10000, 64}},
-      {"block buffer outside IOP memory", 5, sdr::REMOTE_BLOCK_TRANS, {0, 0x13, 0xFFFFF000, 4096, 0xFFFFF000}},
+      {"block buffer outside IOP memory",
+       5,
+       sdr::REMOTE_BLOCK_TRANS,
+       {0, 0x13, 0xFFFFF000, 4096, 0xFFFFF000}},
       {"block size not whole blocks", 5, sdr::REMOTE_BLOCK_TRANS, {0, 0x13, iop, 1000, iop}},
-      {"block start outside the buffer", 5, sdr::REMOTE_BLOCK_TRANS, {0, 0x13, iop, 4096, iop + 4096}},
+      {"block start outside the buffer",
+       5,
+       sdr::REMOTE_BLOCK_TRANS,
+       {0, 0x13, iop, 4096, iop + 4096}},
       {"block mode too wide", 5, sdr::REMOTE_BLOCK_TRANS, {0, 0x10013, iop, 4096, iop}},
       {"parameter entry too wide", 2, sdr::REMOTE_SET_PARAM, {0x10200, 0x1000}},
       {"parameter of voice 24", 2, sdr::REMOTE_SET_PARAM, {VoiceEntry(0, 24, PITCH), 0x1000}},

@@ -35,11 +35,11 @@ Result Boot(const std::string& mode, int fields, bool pal = false)
   const fs::path wav =
       fs::temp_directory_path() / ("sound-test-" + std::to_string(getpid()) + mode + ".wav");
   fs::remove(wav);
-  const std::string cmd = "env -u CONSOLE_GS_FILE -u CONSOLE_WAV_CONTINUE CONSOLE_CLOCK=virtual "
-                          "CONSOLE_VIDEO=headless CONSOLE_AUDIO=headless CONSOLE_VIDEO_MODE=" +
-                          std::string(pal ? "pal" : "ntsc") +
-                          " CONSOLE_FRAME_LIMIT=" + std::to_string(fields) + " CONSOLE_WAV=" +
-                          wav.string() + " " + s_console + " boot " + s_disc + " " + mode + " 2>&1";
+  const std::string cmd =
+      "env -u CONSOLE_GS_FILE -u CONSOLE_WAV_CONTINUE CONSOLE_CLOCK=virtual "
+      "CONSOLE_VIDEO=headless CONSOLE_AUDIO=headless CONSOLE_VIDEO_MODE=" +
+      std::string(pal ? "pal" : "ntsc") + " CONSOLE_FRAME_LIMIT=" + std::to_string(fields) +
+      " CONSOLE_WAV=" + wav.string() + " " + s_console + " boot " + s_disc + " " + mode + " 2>&1";
   Result r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p)
@@ -106,7 +106,8 @@ TEST(SoundProgram, ToneHasItsFrequencyAndTheFieldsLength)
     if (r.wav[2 * (i - 1)] < 0 && r.wav[2 * i] >= 0)
       rising.push_back(i);
   ASSERT_GT(rising.size(), 500u);
-  const double hz = (rising.size() - 1) * 48000.0 / static_cast<double>(rising.back() - rising.front());
+  const double hz =
+      (rising.size() - 1) * 48000.0 / static_cast<double>(rising.back() - rising.front());
   EXPECT_NEAR(hz, 500.0, 0.5);
   EXPECT_GT(rising.back(), Frames(r) - 200);
   int peak = 0;
@@ -124,7 +125,8 @@ TEST(SoundProgram, SampleCountFollowsTheFieldClock)
     int fields;
     bool pal;
     size_t frames;
-  } cases[] = {{5, false, 4004}, {61, false, NtscFrames(61)}, {50, true, 48000}, {73, true, 73 * 960}};
+  } cases[] = {
+      {5, false, 4004}, {61, false, NtscFrames(61)}, {50, true, 48000}, {73, true, 73 * 960}};
   for (const Case& c : cases)
   {
     SCOPED_TRACE(testing::Message() << c.fields << (c.pal ? " PAL" : " NTSC") << " fields");
@@ -206,7 +208,8 @@ TEST(SoundProgram, BadRequestsAreRefused)
   };
   for (const auto& e : expected)
     EXPECT_NE(r.out.find(std::string("sound_probe: ") + e.line + "\n"), std::string::npos)
-        << e.line << "\n" << r.out;
+        << e.line << "\n"
+        << r.out;
   EXPECT_EQ(FirstSound(r), Frames(r));
   EXPECT_EQ(Frames(r), NtscFrames(20));
 }

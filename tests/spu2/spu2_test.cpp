@@ -402,8 +402,9 @@ TEST_F(Spu2Test, InterruptsWaitWhileSuspended)
 
   int state = 0;
   ASSERT_EQ(console::iop::CpuSuspendIntr(&state), 0);
-  ASSERT_EQ(sd::VoiceTransIop(1, sd::TRANS_WRITE, SRC, 0x70000, static_cast<uint32_t>(adpcm.size())),
-            static_cast<int>(adpcm.size()));
+  ASSERT_EQ(
+      sd::VoiceTransIop(1, sd::TRANS_WRITE, SRC, 0x70000, static_cast<uint32_t>(adpcm.size())),
+      static_cast<int>(adpcm.size()));
   EXPECT_EQ(std::memcmp(m_dev.memory() + 0x70000, adpcm.data(), adpcm.size()), 0);
   for (int core = 0; core < 2; ++core)
   {
