@@ -418,6 +418,12 @@ int loadEffectLoadPicture(const char* name, D2dSurface* surface, int markOpaque)
   auto* pixels = static_cast<uint16_t*>(d2dLoadFile(name, &header));
   if (!pixels)
     return 0;
+  // A header that promises more pixels than the file holds would upload past the block.
+  if (header.bytes < static_cast<uint32_t>(header.width) * header.height * 2)
+  {
+    d2dFree(pixels);
+    return 0;
+  }
   if (markOpaque)
   {
     const uint32_t count = header.bytes / 2;

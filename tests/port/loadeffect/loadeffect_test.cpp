@@ -158,6 +158,19 @@ TEST_F(LoadEffect, PictureFadesInAndOut)
 
 TEST_F(LoadEffect, MissingPictureEndsTheModeAndLeavesTheScreen)
 {
+  // A picture whose header promises more pixels than it holds is not loaded either.
+  {
+    uint8_t header[64] = {};
+    header[0] = 64;
+    header[2] = 64;
+    header[4] = 16; // 16 bytes of pixels for 64 x 64
+    std::ofstream out(fs::path(console::GetSetting("CONSOLE_HOST_ROOT")) / "short.x16",
+                      std::ios::binary);
+    out.write(reinterpret_cast<const char*>(header), 64);
+    out.write(reinterpret_cast<const char*>(header), 16);
+  }
+  D2dSurface surface;
+  EXPECT_EQ(loadEffectLoadPicture("short.x16", &surface, 0), 0);
   const Rgb before = Shown(320, 200);
   LoadEffectFade fade{"nothing.x16", 30, 0, 0, 1.0f};
   loadEffectLock();
