@@ -407,7 +407,8 @@ struct Ops
     else if constexpr (EK == EA_DISP)
     {
       c.cyc -= 4;
-      return R.a[reg] + Sext16(FetchRaw16(c));
+      const uint32_t disp = Sext16(FetchRaw16(c));
+      return R.a[reg] + disp;
     }
     else if constexpr (EK == EA_INDEX)
     {
@@ -489,6 +490,23 @@ struct Ops
 
   M68K_INLINE static uint32_t Rx(const Ctx& c) { return (c.op >> 9) & 7; }
   M68K_INLINE static uint32_t Ry(const Ctx& c) { return c.op & 7; }
+  // The same, or fixed by a handler built for one pair of registers (RG = rx * 8 + ry).
+  template <int RG>
+  M68K_INLINE static uint32_t RegX(const Ctx& c)
+  {
+    if constexpr (RG >= 0)
+      return static_cast<uint32_t>(RG) >> 3;
+    else
+      return Rx(c);
+  }
+  template <int RG>
+  M68K_INLINE static uint32_t RegY(const Ctx& c)
+  {
+    if constexpr (RG >= 0)
+      return static_cast<uint32_t>(RG) & 7;
+    else
+      return Ry(c);
+  }
 
   // ---- arithmetic and logic -----------------------------------------------------------------
 
@@ -521,7 +539,7 @@ struct Ops
 #define M68K_ARITH(insn, sz, cons)                                                                 \
   asm(insn " %" sz "[s], %" sz "[r]"                                                             \
       : [r] "+" cons(r), "=@ccc"(c), "=@ccc"(x), "=@cco"(v), "=@ccs"(n), "=@ccz"(z)                \
-      : [s] cons(s))
+      : [s] cons "i"(s))
       if constexpr (OP == OP_ADD)
       {
         if constexpr (S == 1)
@@ -568,12 +586,12 @@ struct Ops
   }
 
   // ADD, SUB, AND, OR, CMP <ea>,Dn.
-  template <int EK, int OP, int S>
+  template <int EK, int OP, int S, int RG = -1>
   static void AluEaDn(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
-    const uint32_t s = ReadEA<S, EK>(c, Ry(c));
-    const uint32_t reg = Rx(c);
+    const uint32_t s = ReadEA<S, EK>(c, RegY<RG>(c));
+    const uint32_t reg = RegX<RG>(c);
     const uint32_t d = R.d[reg] & MASK<S>;
     const uint32_t r = Arith<OP, S>(s, d);
     if constexpr (OP != OP_CMP)
@@ -653,12 +671,12 @@ struct Ops
     return Next(c);
   }
 
-  template <int OP, int S>
+  template <int OP, int S, int RG = -1>
   static void ImmDn(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
     const uint32_t s = FetchImm<S>(c);
-    const uint32_t reg = Ry(c);
+    const uint32_t reg = RegY<RG>(c);
     const uint32_t d = R.d[reg] & MASK<S>;
     const uint32_t r = Arith<OP, S>(s, d);
     SetD<S>(reg, r);
@@ -692,12 +710,12 @@ struct Ops
     return Next(c);
   }
 
-  template <int OP, int S, uint32_t Q>
+  template <int OP, int S, uint32_t Q, int RG = -1>
   static void QuickDn(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
     const uint32_t s = Q;
-    const uint32_t reg = Ry(c);
+    const uint32_t reg = RegY<RG>(c);
     const uint32_t d = R.d[reg] & MASK<S>;
     const uint32_t r = Arith<OP, S>(s, d);
     SetD<S>(reg, r);
@@ -1041,12 +1059,12 @@ struct Ops
 
   // MOVE: source first, then the destination's address. A byte destination in An has no
   // register form and is written at address 0.
-  template <int EK, int S, int DMODE>
+  template <int EK, int S, int DMODE, int RG = -1>
   static void Move(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
-    const uint32_t v = ReadEA<S, EK>(c, Ry(c));
-    const uint32_t reg = Rx(c);
+    const uint32_t v = ReadEA<S, EK>(c, RegY<RG>(c));
+    const uint32_t reg = RegX<RG>(c);
     if constexpr (DMODE == EA_DN)
       SetD<S>(reg, v);
     else if constexpr (DMODE == EA_AN && S != 1)
@@ -1083,12 +1101,12 @@ struct Ops
     return Next(c);
   }
 
-  template <int EK>
+  template <int EK, int RG = -1>
   static void Lea(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
-    const uint32_t a = ComputeEA<4, EK>(c, Ry(c));
-    R.a[Rx(c)] = a;
+    const uint32_t a = ComputeEA<4, EK>(c, RegY<RG>(c));
+    R.a[RegX<RG>(c)] = a;
     return Next(c);
   }
 
@@ -2077,7 +2095,66 @@ struct Ops
     Set(&SbcdMem, 0x8108, 0xF1F8);
     SetSized(&SubxW, 0x9140, 0xF170);  // 89
     Set(&MoveWA4D0, 0x3014, 0xFFFF);  // 90
+    SpecialiseRegisters();
   }
+
+  // The most frequent register forms get a handler per register pair, so that they decode
+  // nothing. Only entries that still hold the general handler are replaced.
+  using RegTable = std::array<Threaded, 64>;
+  static void Specialise(Threaded general, const RegTable& t)
+  {
+    for (uint32_t op = 0; op < 0x10000; op++)
+      if (s_table[op] == general)
+        s_table[op] = t[((op >> 9) & 7) * 8 + (op & 7)];
+  }
+#define M68K_REG_TABLE(fn, ...)                                                                  \
+  ([]<std::size_t... I>(std::index_sequence<I...>) {                                             \
+    return RegTable{{&fn<__VA_ARGS__, static_cast<int>(I)>...}};                                 \
+  }(std::make_index_sequence<64>{}))
+  // Handlers that use only ry: one per ry, repeated for every rx.
+#define M68K_RY_TABLE(fn, ...)                                                                   \
+  ([]<std::size_t... I>(std::index_sequence<I...>) {                                             \
+    return RegTable{{&fn<__VA_ARGS__, static_cast<int>(I & 7)>...}};                             \
+  }(std::make_index_sequence<64>{}))
+  template <int S>
+  static void SpecialiseSized()
+  {
+    Specialise(&Move<EA_DN, S, EA_DN>, M68K_REG_TABLE(Move, EA_DN, S, EA_DN));
+    Specialise(&Move<EA_AN, S, EA_DN>, M68K_REG_TABLE(Move, EA_AN, S, EA_DN));
+    Specialise(&Move<EA_IND, S, EA_DN>, M68K_REG_TABLE(Move, EA_IND, S, EA_DN));
+    Specialise(&Move<EA_POSTINC, S, EA_DN>, M68K_REG_TABLE(Move, EA_POSTINC, S, EA_DN));
+    Specialise(&AluEaDn<EA_DN, OP_ADD, S>, M68K_REG_TABLE(AluEaDn, EA_DN, OP_ADD, S));
+    Specialise(&AluEaDn<EA_DN, OP_SUB, S>, M68K_REG_TABLE(AluEaDn, EA_DN, OP_SUB, S));
+    Specialise(&AluEaDn<EA_DN, OP_AND, S>, M68K_REG_TABLE(AluEaDn, EA_DN, OP_AND, S));
+    Specialise(&AluEaDn<EA_DN, OP_OR, S>, M68K_REG_TABLE(AluEaDn, EA_DN, OP_OR, S));
+    Specialise(&AluEaDn<EA_DN, OP_CMP, S>, M68K_REG_TABLE(AluEaDn, EA_DN, OP_CMP, S));
+    Specialise(&ImmDn<OP_OR, S>, M68K_RY_TABLE(ImmDn, OP_OR, S));
+    Specialise(&ImmDn<OP_AND, S>, M68K_RY_TABLE(ImmDn, OP_AND, S));
+    Specialise(&ImmDn<OP_SUB, S>, M68K_RY_TABLE(ImmDn, OP_SUB, S));
+    Specialise(&ImmDn<OP_ADD, S>, M68K_RY_TABLE(ImmDn, OP_ADD, S));
+    Specialise(&ImmDn<OP_EOR, S>, M68K_RY_TABLE(ImmDn, OP_EOR, S));
+    SpecialiseQuick<S>(std::make_integer_sequence<uint32_t, 8>{});
+  }
+  template <int S, uint32_t Q>
+  static void SpecialiseQuickOne()
+  {
+    Specialise(&QuickDn<OP_ADD, S, Q>, M68K_RY_TABLE(QuickDn, OP_ADD, S, Q));
+    Specialise(&QuickDn<OP_SUB, S, Q>, M68K_RY_TABLE(QuickDn, OP_SUB, S, Q));
+  }
+  template <int S, uint32_t... Q>
+  static void SpecialiseQuick(std::integer_sequence<uint32_t, Q...>)
+  {
+    (SpecialiseQuickOne<S, Q + 1>(), ...);
+  }
+  static void SpecialiseRegisters()
+  {
+    SpecialiseSized<1>();
+    SpecialiseSized<2>();
+    SpecialiseSized<4>();
+    Specialise(&Lea<EA_DISP>, M68K_REG_TABLE(Lea, EA_DISP));
+  }
+#undef M68K_RY_TABLE
+#undef M68K_REG_TABLE
 #undef M68K_EA_TABLE
 };
 }  // namespace m68k
