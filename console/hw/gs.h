@@ -113,6 +113,8 @@ public:
   // Worker threads for large fills and frames (default: the host's cores, at most 8). Results
   // are the same for any count.
   void SetDrawThreads(unsigned threads);
+  // Textured sprites go through the general pixel pipeline when off (tests compare the two).
+  void SetFastSprites(bool on) { m_fast_sprites = on; }
 
   // --- Trace --------------------------------------------------------------------------------
   // Every GIF tag, register write, primitive and transfer as one text line; nullptr stops.
@@ -196,6 +198,7 @@ private:
   uint32_t m_clut[512] = {}; // raw CLUT entries (16-bit ones in the low half)
   uint32_t m_cbp0 = ~0u, m_cbp1 = ~0u;
   uint64_t m_pixels_drawn = 0;
+  bool m_fast_sprites = true;
   uint32_t m_errors_logged = 0; // repeated packet errors are reported a bounded number of times
 
   // Host<->local transfer in progress.

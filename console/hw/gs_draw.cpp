@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "console/base/log.h"
 #include "console/hw/gs.h"
@@ -536,8 +537,9 @@ static void BuildSetup(Setup& s, GsMemory& mem, const uint32_t* clut, const Cont
 
 // Rows [y0, y1] may be drawn by different threads only when no row can see another row's
 // pixels: the frame rows map to distinct memory, and neither the texture nor the depth buffer
-// shares memory with them (a program may read the frame it draws into).
-static bool CanBand(const Setup& s, int y0, int y1)
+// shares memory with them (a program may read the frame it draws into). Indexed textures band
+// only where the caller copied the CLUT first (`palette_copied`).
+static bool CanBand(const Setup& s, int y0, int y1, bool palette_copied = false)
 {
   if (s.fbw == 0 || y0 < 0 || y1 >= 2048)
     return false;
@@ -561,8 +563,9 @@ static bool CanBand(const Setup& s, int y0, int y1)
     const Range tex = rows_range(s.tbp, std::max<uint32_t>(s.tbw, 1), s.tpsm, 0, static_cast<int>(s.th) - 1);
     if (tex.hi > LOCAL_MEMORY_SIZE || overlap(frame, tex))
       return false;
-    if (s.tpsm == PSMT8 || s.tpsm == PSMT4 || s.tpsm == PSMT8H || s.tpsm == PSMT4HL || s.tpsm == PSMT4HH)
-      return false; // the CLUT was loaded already, but keep indexed textures simple
+    if (!palette_copied &&
+        (s.tpsm == PSMT8 || s.tpsm == PSMT4 || s.tpsm == PSMT8H || s.tpsm == PSMT4HL || s.tpsm == PSMT4HH))
+      return false;
   }
   if (s.ztst >= 2 || s.zwrite)
   {
@@ -629,30 +632,61 @@ static void FlatFillRect(const Setup& s, int x0, int y0, int x1, int y1, uint32_
   }
 }
 
-// Textured sprites from a 32/24-bit texture into a 32-bit frame with no depth, tests, fog,
-// dither or mask: the common blit, done with row tables and packed channel arithmetic.
-static bool FastTexturedSprite(const Setup& s, const Vertex& c, int cx0, int cy0, int cx1, int cy1,
-                               int64_t u0, int64_t du, int64_t v0, int64_t dv, bool bilinear,
-                               RowPool& pool)
+// Textured sprites from a 32/24-bit or 8/4-bit indexed texture into a 32-bit frame with no
+// depth, tests, fog, dither or mask: the common blit, done with row tables and packed channel
+// arithmetic. Indexed textures look their texels up in the CLUT expanded to 32-bit colours once.
+template <uint32_t TPSM>
+static void FastTexturedRows(const Setup& s, const Vertex& c, int cx0, int cy0, int cx1, int cy1,
+                             int64_t u0, int64_t du, int64_t v0, int64_t dv, bool bilinear,
+                             RowPool& pool)
 {
-  const bool eligible = s.tme && (s.tpsm == PSMCT32 || s.tpsm == PSMCT24) && s.fpsm == PSMCT32 && !s.f16 &&
-                        !s.f24 && s.ztst == 1 && !s.zwrite && (!s.ate || s.atst == 1) && !s.date &&
-                        !s.fge && !s.dither && s.fbmsk == 0 && s.colclamp && s.tfx <= 1 &&
-                        s.wms <= 1 && s.wmt <= 1 && cx1 < 2048 && cy1 < 2048;
-  if (!eligible)
-    return false;
   const SwizzleTables& sw = Swizzle();
   uint32_t* words = s.mem->Words();
+  const uint8_t* bytes = s.mem->Bytes();
   const uint32_t tmask = 0xFFFFF;
   const int tw = static_cast<int>(s.tw), th = static_cast<int>(s.th);
   auto wrap_u = [&](int x) { return s.wms == 0 ? (x & (tw - 1)) : std::clamp(x, 0, tw - 1); };
   auto wrap_v = [&](int y) { return s.wmt == 0 ? (y & (th - 1)) : std::clamp(y, 0, th - 1); };
-  const bool ct24 = s.tpsm == PSMCT24;
+  constexpr bool INDEXED = TPSM == PSMT8 || TPSM == PSMT4;
+  uint32_t palette[INDEXED ? (TPSM == PSMT8 ? 256 : 16) : 1];
+  if constexpr (INDEXED)
+    for (uint32_t i = 0; i < std::size(palette); i++)
+    {
+      const uint32_t entry = s.clut[(s.csa_base + i) & 511];
+      palette[i] = s.clut32 ? entry : Expand16(entry & 0xFFFF, s);
+    }
   auto fix_alpha = [&](uint32_t t) -> uint32_t {
-    if (!ct24)
+    if constexpr (TPSM != PSMCT24)
       return t;
     const uint32_t rgb = t & 0xFFFFFF;
     return rgb | ((s.aem && rgb == 0) ? 0 : s.ta0 << 24);
+  };
+  // One texture row: the part of every texel address that depends only on y.
+  struct TexRow
+  {
+    const uint16_t* table;
+    uint32_t base;
+  };
+  const uint32_t half_pages = (s.tbw + 1) >> 1; // 8/4-bit pages are 128 pixels wide
+  auto tex_row = [&](int ty) -> TexRow {
+    const uint32_t y = static_cast<uint32_t>(ty);
+    if constexpr (TPSM == PSMT8)
+      return {sw.t8[y & 63], s.tbp * 256 + (y >> 6) * half_pages * 8192};
+    else if constexpr (TPSM == PSMT4)
+      return {sw.t4[y & 127], s.tbp * 512 + (y >> 7) * half_pages * 16384};
+    else
+      return {sw.ct32[y & 31], s.tbp * 64 + (y >> 5) * s.tbw * 2048};
+  };
+  auto fetch = [&](const TexRow& row, uint32_t tx) -> uint32_t {
+    if constexpr (TPSM == PSMT8)
+      return palette[bytes[(row.base + (tx >> 7) * 8192 + row.table[tx & 127]) & 0x3FFFFF]];
+    else if constexpr (TPSM == PSMT4)
+    {
+      const uint32_t a = (row.base + (tx >> 7) * 16384 + row.table[tx & 127]) & 0x7FFFFF;
+      return palette[(bytes[a >> 1] >> ((a & 1) * 4)) & 0xF];
+    }
+    else
+      return fix_alpha(words[(row.base + (tx >> 6) * 2048 + row.table[tx & 63]) & tmask]);
   };
   // Channels spread to 16-bit lanes of a 64-bit word.
   auto spread = [](uint32_t v) -> uint64_t {
@@ -672,7 +706,14 @@ static bool FastTexturedSprite(const Setup& s, const Vertex& c, int cx0, int cy0
   const int vr = c.r, vg = c.g, vb = c.b, va = c.a;
   const uint32_t fba = s.fba ? 0x80000000u : 0;
   const bool source_over = s.ba == 0 && s.bb == 1 && s.bc == 0 && s.bd == 1;
+  // One texel per pixel along x with no clamping of u: pixel i blends texel columns k + i and
+  // k + i + 1 with the same weight, so each column's vertical blend is made once per row. The
+  // sum of the four weighted texels is the same integer either way (lanes never carry).
+  const int64_t u_last = u0 + du * (cx1 - cx0);
+  const bool columns = bilinear && du == (int64_t{16} << 16) && u0 >> 16 >= -(1 << 26) &&
+                       u_last >> 16 <= (1 << 26);
   auto rows = [&](int ya, int yb, unsigned) {
+  std::vector<uint64_t> column(columns ? static_cast<size_t>(cx1 - cx0 + 2) : 0);
   int64_t vv = v0 + dv * (ya - cy0);
   for (int y = ya; y < yb; y++, vv += dv)
   {
@@ -687,35 +728,41 @@ static bool FastTexturedSprite(const Setup& s, const Vertex& c, int cx0, int cy0
     }
     else
       ty0 = ty1 = wrap_v(v >> 4);
-    const uint16_t* rt0 = sw.ct32[ty0 & 31];
-    const uint16_t* rt1 = sw.ct32[ty1 & 31];
-    const uint32_t tb0 = s.tbp * 64 + (static_cast<uint32_t>(ty0) >> 5) * s.tbw * 2048;
-    const uint32_t tb1 = s.tbp * 64 + (static_cast<uint32_t>(ty1) >> 5) * s.tbw * 2048;
+    const TexRow row0 = tex_row(ty0), row1 = tex_row(ty1);
     const uint16_t* frt = sw.ct32[y & 31];
     const uint32_t fb = s.fbp * 64 + (static_cast<uint32_t>(y) >> 5) * s.fbw * 2048;
+    const int q_first = static_cast<int>(u0 >> 16) - 8;
+    const uint64_t column_fu = static_cast<uint64_t>(q_first & 15);
+    if (columns)
+      for (size_t j = 0; j < column.size(); j++)
+      {
+        const uint32_t tx = static_cast<uint32_t>(wrap_u((q_first >> 4) + static_cast<int>(j)));
+        column[j] = spread(fetch(row0, tx)) * (16 - static_cast<uint64_t>(fv)) +
+                    spread(fetch(row1, tx)) * static_cast<uint64_t>(fv);
+      }
     int64_t uu = u0;
     for (int x = cx0; x <= cx1; x++, uu += du)
     {
       const int u = static_cast<int>(std::clamp<int64_t>(uu >> 16, -(1 << 26), 1 << 26));
       uint32_t t;
-      if (bilinear)
+      if (columns)
+      {
+        const size_t i = static_cast<size_t>(x - cx0);
+        t = pack((column[i] * (16 - column_fu) + column[i + 1] * column_fu) >> 8);
+      }
+      else if (bilinear)
       {
         const int q = u - 8;
         const uint32_t tx0 = static_cast<uint32_t>(wrap_u(q >> 4));
         const uint32_t tx1 = static_cast<uint32_t>(wrap_u((q >> 4) + 1));
         const uint64_t fu = static_cast<uint64_t>(q & 15);
-        const uint64_t c00 = spread(fix_alpha(words[(tb0 + (tx0 >> 6) * 2048 + rt0[tx0 & 63]) & tmask]));
-        const uint64_t c10 = spread(fix_alpha(words[(tb0 + (tx1 >> 6) * 2048 + rt0[tx1 & 63]) & tmask]));
-        const uint64_t c01 = spread(fix_alpha(words[(tb1 + (tx0 >> 6) * 2048 + rt1[tx0 & 63]) & tmask]));
-        const uint64_t c11 = spread(fix_alpha(words[(tb1 + (tx1 >> 6) * 2048 + rt1[tx1 & 63]) & tmask]));
+        const uint64_t c00 = spread(fetch(row0, tx0)), c10 = spread(fetch(row0, tx1));
+        const uint64_t c01 = spread(fetch(row1, tx0)), c11 = spread(fetch(row1, tx1));
         const uint64_t top = c00 * (16 - fu) + c10 * fu, bottom = c01 * (16 - fu) + c11 * fu;
         t = pack((top * (16 - static_cast<uint64_t>(fv)) + bottom * static_cast<uint64_t>(fv)) >> 8);
       }
       else
-      {
-        const uint32_t tx = static_cast<uint32_t>(wrap_u(u >> 4));
-        t = fix_alpha(words[(tb0 + (tx >> 6) * 2048 + rt0[tx & 63]) & tmask]);
-      }
+        t = fetch(row0, static_cast<uint32_t>(wrap_u(u >> 4)));
       int r = t & 0xFF, g = (t >> 8) & 0xFF, b = (t >> 16) & 0xFF, a = s.tcc ? static_cast<int>(t >> 24) : va;
       if (modulate)
       {
@@ -762,12 +809,31 @@ static bool FastTexturedSprite(const Setup& s, const Vertex& c, int cx0, int cy0
     }
   }
   };
-  // Large sprites go in bands of rows on the pool; rows do not touch each other's pixels.
-  if (static_cast<int64_t>(cx1 - cx0 + 1) * (cy1 - cy0 + 1) >= 16384 && CanBand(s, cy0, cy1))
+  // Large sprites go in bands of rows on the pool; rows do not touch each other's pixels, and
+  // the palette was copied before any band starts.
+  if (static_cast<int64_t>(cx1 - cx0 + 1) * (cy1 - cy0 + 1) >= 16384 && CanBand(s, cy0, cy1, INDEXED))
     pool.Run(cy0, cy1 + 1, rows);
   else
     rows(cy0, cy1 + 1, 0);
-  return true;
+}
+
+static bool FastTexturedSprite(const Setup& s, const Vertex& c, int cx0, int cy0, int cx1, int cy1,
+                               int64_t u0, int64_t du, int64_t v0, int64_t dv, bool bilinear,
+                               RowPool& pool)
+{
+  const bool eligible = s.tme && s.fpsm == PSMCT32 && !s.f16 && !s.f24 && s.ztst == 1 && !s.zwrite &&
+                        (!s.ate || s.atst == 1) && !s.date && !s.fge && !s.dither && s.fbmsk == 0 &&
+                        s.colclamp && s.tfx <= 1 && s.wms <= 1 && s.wmt <= 1 && cx1 < 2048 && cy1 < 2048;
+  if (!eligible)
+    return false;
+  switch (s.tpsm)
+  {
+  case PSMCT32: FastTexturedRows<PSMCT32>(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, pool); return true;
+  case PSMCT24: FastTexturedRows<PSMCT24>(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, pool); return true;
+  case PSMT8: FastTexturedRows<PSMT8>(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, pool); return true;
+  case PSMT4: FastTexturedRows<PSMT4>(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, pool); return true;
+  default: return false;
+  }
 }
 
 void Gs::DrawPrimitive(const Vertex* v)
@@ -860,7 +926,7 @@ void Gs::DrawSprite(const Vertex& a, const Vertex& b)
     dv = SafeFixed(dvdy * 65536.0);
   }
   const bool bilinear = s.tme && UseBilinear(s, qv);
-  if (FastTexturedSprite(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, Pool()))
+  if (m_fast_sprites && FastTexturedSprite(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, Pool()))
     return;
   int64_t vv = v0;
   for (int y = cy0; y <= cy1; y++, vv += dv)

@@ -1,0 +1,162 @@
+// gs_sprite_paths_test.cpp -- textured sprites drawn with the fast sprite paths on and off over
+// the same graphics memory must leave every frame pixel identical.
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "tests/gs/gs_test_util.h"
+
+namespace
+{
+using namespace gstest;
+
+constexpr uint32_t FBW = 10; // 640 pixels
+constexpr uint32_t FW = 640, FH = 256;
+constexpr uint32_t TEX_BP = 0x2000, CLUT_BP = 0x3800;
+
+struct Case
+{
+  const char* name;
+  uint32_t psm, cpsm, csa;
+  uint32_t tbw, tw, th;
+  uint32_t tfx;
+  bool tcc;
+  uint32_t r, g, b, a;
+  bool abe;
+  uint64_t alpha; // ALPHA register
+  bool pabe, fba, bilinear;
+  uint32_t clamp;     // CLAMP register (WMS, WMT)
+  int x0, y0, x1, y1; // 12.4
+  int u0, v0, u1, v1; // 10.4
+};
+
+// The framework's layer sprite is the first case: 1:1 with texel corners on pixel corners,
+// bilinear, decal with texture alpha, source-over blending, clamped.
+// clang-format off
+const Case CASES[] = {
+    {"layer_t8", gs::PSMT8, gs::PSMCT32, 0, 10, 10, 9, 1, true, 128, 128, 128, 128, true, 0x44, false, false, true, 5,
+     0, 0, 640 * 16, 256 * 16, 0, 0, 640 * 16, 256 * 16},
+    {"layer_t8_opaque", gs::PSMT8, gs::PSMCT32, 0, 10, 10, 9, 1, true, 128, 128, 128, 128, false, 0, false, false,
+     true, 5, 0, 0, 640 * 16, 256 * 16, 0, 0, 640 * 16, 256 * 16},
+    {"t8_texel_centres_nearest", gs::PSMT8, gs::PSMCT32, 0, 4, 8, 8, 1, true, 128, 128, 128, 128, false, 0, false,
+     false, false, 5, 16 * 3, 16 * 5, 16 * 203, 16 * 105, 8, 8, 200 * 16 + 8, 100 * 16 + 8},
+    {"t8_one_to_one_bilinear_repeat", gs::PSMT8, gs::PSMCT32, 0, 4, 8, 8, 0, true, 90, 128, 200, 128, true, 0x44,
+     false, false, true, 0, 16 * 3 + 7, 16 * 5 + 2, 16 * 603 + 7, 16 * 205 + 2, 16 * 250 + 5, 16 * 3 + 11,
+     16 * 850 + 5, 16 * 203 + 11},
+    {"t4_one_to_one_bilinear_clamp", gs::PSMT4, gs::PSMCT16, 3, 2, 8, 7, 1, false, 128, 128, 128, 60, true, 0x44,
+     false, false, true, 5, 16 * 100, 16 * 7, 16 * 400, 16 * 207, 16 * 100 + 8, 16 * 7 + 8, 16 * 400 + 8,
+     16 * 207 + 8},
+    {"t8_clut16_modulate_scaled", gs::PSMT8, gs::PSMCT16, 0, 3, 8, 8, 0, true, 200, 90, 128, 100, true, 0x44, false,
+     true, true, 0, 16 * 7 + 5, 16 * 3 + 9, 16 * 407 + 3, 16 * 203 + 11, 37, 5, 150 * 16 + 3, 77 * 16 + 9},
+    {"t8_minified_repeat", gs::PSMT8, gs::PSMCT32, 0, 4, 8, 7, 0, false, 128, 128, 128, 90, true, 0x44, true, false,
+     true, 0, 16 * 11, 16 * 1, 16 * 611, 16 * 251, 100, 50, 900 * 16, 700 * 16},
+    {"t4_csa_decal", gs::PSMT4, gs::PSMCT32, 5, 2, 7, 7, 1, true, 128, 128, 128, 128, true, 0x44, false, false, true,
+     5, 16 * 2 + 1, 16 * 9 + 15, 16 * 301, 16 * 199, 0, 0, 128 * 16, 128 * 16},
+    {"t4_clut16_nearest_fix", gs::PSMT4, gs::PSMCT16, 17, 3, 7, 7, 0, true, 64, 255, 128, 128, true,
+     0x01ull | (0x2ull << 2) | (0x2ull << 4) | (0x1ull << 6) | (0x50ull << 32), false, false, false, 0, 16 * 5,
+     16 * 5, 16 * 250, 16 * 250, 3, 3, 700 * 16, 500 * 16},
+    {"t8_dest_alpha_blend", gs::PSMT8, gs::PSMCT32, 0, 10, 10, 9, 1, true, 128, 128, 128, 128, true,
+     0x1ull | (0x0ull << 2) | (0x1ull << 4) | (0x0ull << 6), false, false, true, 5, 0, 0, 640 * 16, 256 * 16, 16 * 3,
+     16 * 2, 16 * 700, 16 * 300},
+    {"t8_mirrored_uv", gs::PSMT8, gs::PSMCT32, 0, 4, 8, 8, 0, true, 128, 128, 128, 128, true, 0x44, false, false,
+     true, 5, 16 * 10, 16 * 10, 16 * 300, 16 * 200, 255 * 16, 255 * 16, 16 * 40, 16 * 60},
+    {"ct32_layer", gs::PSMCT32, gs::PSMCT32, 0, 10, 10, 9, 1, true, 128, 128, 128, 128, true, 0x44, false, false,
+     true, 5, 0, 0, 640 * 16, 256 * 16, 0, 0, 640 * 16, 256 * 16},
+    {"ct24_modulate_scaled", gs::PSMCT24, gs::PSMCT32, 0, 4, 8, 8, 0, false, 100, 150, 250, 70, true, 0x44, false,
+     false, true, 0, 16 * 9 + 3, 16 * 4 + 7, 16 * 333, 16 * 222, 13, 29, 16 * 180 + 5, 16 * 90 + 1},
+};
+// clang-format on
+
+uint64_t Tex0(const Case& c)
+{
+  gs::Tex0Reg t;
+  t.set_TBP0(TEX_BP);
+  t.set_TBW(c.tbw);
+  t.set_PSM(c.psm);
+  t.set_TW(c.tw);
+  t.set_TH(c.th);
+  t.set_TFX(c.tfx);
+  t.set_TCC(c.tcc);
+  t.set_CBP(CLUT_BP);
+  t.set_CPSM(c.cpsm);
+  t.set_CLD(1);
+  t.set_CSA(c.csa);
+  return t.hex;
+}
+
+// Draws the case into a GS whose memory starts as `image`; returns the frame's words.
+std::vector<uint32_t> Draw(const Case& c, const std::vector<uint8_t>& image, bool fast)
+{
+  auto g = std::make_unique<gs::Gs>();
+  g->SetFastSprites(fast);
+  std::memcpy(g->Memory().Bytes(), image.data(), image.size());
+  gs::FrameReg f;
+  f.set_FBW(FBW);
+  f.set_PSM(gs::PSMCT32);
+  gs::ScissorReg s;
+  s.set_SCAX1(FW - 1);
+  s.set_SCAY1(FH - 1);
+  gs::ZbufReg z;
+  z.set_ZBP(200);
+  z.set_PSM(gs::PSMZ24 & 0xF);
+  z.set_ZMSK(1);
+  gs::PrimReg p;
+  p.set_PRIM(gs::PRIM_SPRITE);
+  p.set_TME(1);
+  p.set_ABE(c.abe);
+  p.set_FST(1);
+  const uint64_t texa = 0x80 | (uint64_t{0x40} << 32) | (1u << 15);
+  AdPacket a;
+  a.Ad(gs::GS_FRAME_1, f.hex).Ad(gs::GS_SCISSOR_1, s.hex).Ad(gs::GS_ZBUF_1, z.hex);
+  a.Ad(gs::GS_TEST_1, 0x30000)
+      .Ad(gs::GS_COLCLAMP, 1)
+      .Ad(gs::GS_PABE, c.pabe)
+      .Ad(gs::GS_FBA_1, c.fba);
+  a.Ad(gs::GS_CLAMP_1, c.clamp).Ad(gs::GS_ALPHA_1, c.alpha).Ad(gs::GS_TEXA, texa);
+  a.Ad(gs::GS_TEX0_1, Tex0(c)).Ad(gs::GS_TEX1_1, c.bilinear ? 0x60 : 0);
+  a.Ad(gs::GS_PRIM, p.hex).Ad(gs::GS_RGBAQ, c.r | (c.g << 8) | (c.b << 16) | (uint64_t{c.a} << 24));
+  a.Ad(gs::GS_UV, static_cast<uint64_t>(c.u0) | (static_cast<uint64_t>(c.v0) << 16));
+  a.Ad(gs::GS_XYZ2, static_cast<uint64_t>(c.x0) | (static_cast<uint64_t>(c.y0) << 16));
+  a.Ad(gs::GS_UV, static_cast<uint64_t>(c.u1) | (static_cast<uint64_t>(c.v1) << 16));
+  a.Ad(gs::GS_XYZ2, static_cast<uint64_t>(c.x1) | (static_cast<uint64_t>(c.y1) << 16));
+  a.Send(*g);
+  std::vector<uint32_t> out(FW * FH);
+  for (uint32_t y = 0; y < FH; y++)
+    for (uint32_t x = 0; x < FW; x++)
+      out[y * FW + x] = g->Memory().ReadPixel(gs::PSMCT32, x, y, 0, FBW);
+  return out;
+}
+
+TEST(GsSpritePaths, FastSpritesMatchThePixelPipeline)
+{
+  // Random graphics memory: texture, CLUT and the frame's previous contents (blend input).
+  std::vector<uint8_t> image(gs::LOCAL_MEMORY_SIZE);
+  std::mt19937 rng(1234);
+  for (auto& b : image)
+    b = static_cast<uint8_t>(rng());
+  for (const Case& c : CASES)
+  {
+    const std::vector<uint32_t> fast = Draw(c, image, true);
+    const std::vector<uint32_t> slow = Draw(c, image, false);
+    size_t differing = 0, first = 0;
+    for (size_t i = 0; i < fast.size(); i++)
+      if (fast[i] != slow[i] && differing++ == 0)
+        first = i;
+    EXPECT_EQ(differing, 0u) << c.name << ": first at (" << first % FW << ", " << first / FW
+                             << ") fast 0x" << std::hex << fast[first] << " general 0x"
+                             << slow[first];
+    // The sprite drew something (not both untouched).
+    size_t changed = 0;
+    for (uint32_t y = 0; y < FH; y++)
+      for (uint32_t x = 0; x < FW; x++)
+      {
+        uint32_t before = 0;
+        std::memcpy(&before, image.data() + 4 * gs::GsMemory::Addr32(x, y, 0, FBW), 4);
+        changed += slow[y * FW + x] != before;
+      }
+    EXPECT_GT(changed, 1000u) << c.name;
+  }
+}
+} // namespace
