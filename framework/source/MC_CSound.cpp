@@ -1,6 +1,9 @@
 // MC_CSound.cpp -- sample channels over the sound layer's buffers.
 #include "framework/source/MC_CSound.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace MC
 {
 bool CSound::s_playLock = false;
@@ -8,11 +11,17 @@ bool CSound::s_playLock = false;
 namespace
 {
 SampleLoader s_loader = nullptr;
-}
+const StreamSource* s_source = nullptr;
+} // namespace
 
 void SetSampleLoader(SampleLoader loader)
 {
   s_loader = loader;
+}
+
+void SetStreamSource(const StreamSource* source)
+{
+  s_source = source;
 }
 
 CSound::~CSound()
@@ -66,9 +75,179 @@ bool CSound::LoadWav(const std::string& path)
 
 bool CSound::Stream(const std::string& path, bool looped)
 {
-  if (!m_buffer && !Load(path, false))
+  if (!s_source)
+  {
+    if (!m_buffer && !Load(path, false))
+      return false;
+    return looped ? PlayLoopFromStart() : PlayOnceFromStart();
+  }
+  m_bLoopStream = looped;
+  SoundTrace("Streaming %s %s\n", path.c_str(), looped ? "Looped" : "Once");
+  m_bStopped = false;
+  if (m_hFile >= 0 && m_source)
+    m_source->close(m_hFile);
+  m_source = s_source;
+  m_hFile = m_source->open(path.c_str());
+  int channels = 0, rate = 0, bits = 0;
+  if (m_hFile < 0 || !m_source->info(m_hFile, &channels, &rate, &bits) || bits != 16 ||
+      channels < 1 || channels > 2)
+  {
+    if (m_hFile >= 0)
+      m_source->close(m_hFile);
+    m_hFile = -1;
     return false;
-  return looped ? PlayLoopFromStart() : PlayOnceFromStart();
+  }
+  m_nContentBytes = m_source->size(m_hFile);
+  m_nBytesRead = 0;
+  WAVEFORMATEX format{1, uint16_t(channels), uint32_t(rate), uint32_t(channels * rate * 2), 2, 16,
+                      0};
+  m_ring.assign(STREAM_RING, 0);
+  if (!m_buffer || m_nBufferBytes != STREAM_RING || m_buffer->format.nChannels != channels)
+  {
+    Release();
+    m_ring.assign(STREAM_RING, 0);
+    m_nBufferBytes = STREAM_RING;
+    m_buffer = CreateSoundBufferFromFormat(&format, STREAM_RING, nullptr);
+    if (!m_buffer)
+      return false;
+    m_buffer->SetOutputMask(m_channelMask);
+  }
+  m_buffer->SetFrequency(uint32_t(rate));
+  m_bStreaming = true;
+  m_nNextHalf = 1;
+  m_nWriteCursor = m_nRingRead = 0;
+  m_bRewindAfterRead = false;
+  m_bDraining = false;
+  Rewind();
+  ReadChunk(0, STREAM_HALF);
+  m_bReadPending = true;
+  m_bEndOfFile = false;
+  if (s_playLock)
+    return false;
+  m_nPlayState = 1;
+  m_buffer->Play(0, 0, DSBPLAY_LOOPING | DSBPLAY_WAITING);
+  m_buffer->SetCallback(&CSound::Refill, this);
+  return true;
+}
+
+void CSound::ReadChunk(uint32_t offset, uint32_t bytes)
+{
+  m_nLastRead = m_source->readAsync(m_hFile, m_ring.data() + offset, int(bytes));
+  if (m_nLastRead >= int(bytes))
+    return;
+  if (!m_bLoopStream)
+  {
+    // Past the end of the file the half is silence, not what the ring held before.
+    const uint32_t got = uint32_t(m_nLastRead > 0 ? m_nLastRead : 0);
+    std::memset(m_ring.data() + offset + got, 0, bytes - got);
+    m_bEndOfFile = true;
+    return;
+  }
+  // Looped: let the tail read finish, then fill the rest of the chunk from the start.
+  m_bRewindAfterRead = true;
+  m_nRewindOffset = offset + uint32_t(m_nLastRead > 0 ? m_nLastRead : 0);
+  m_nRewindBytes = bytes - uint32_t(m_nLastRead > 0 ? m_nLastRead : 0);
+}
+
+void CSound::WriteToBuffer(uint32_t bytes)
+{
+  uint8_t* memory = reinterpret_cast<uint8_t*>(m_buffer->memory);
+  for (uint32_t done = 0; done < bytes;)
+  {
+    const uint32_t run =
+        std::min({bytes - done, STREAM_RING - m_nRingRead, STREAM_RING - m_nWriteCursor});
+    std::memcpy(memory + m_nWriteCursor, m_ring.data() + m_nRingRead, run);
+    m_nRingRead = (m_nRingRead + run) % STREAM_RING;
+    m_nWriteCursor = (m_nWriteCursor + run) % STREAM_RING;
+    done += run;
+  }
+}
+
+void CSound::Refill(void* self)
+{
+  static_cast<CSound*>(self)->RefillStep();
+}
+
+void CSound::FinishStream()
+{
+  if (m_hFile >= 0)
+    m_source->close(m_hFile);
+  m_hFile = -1;
+  if (!m_bStopped && m_nWriteCursor == STREAM_HALF)
+  {
+    // The last data went into the first half while the second plays: keep looping into it,
+    // then end there (a once-play from here would end the buffer before it).
+    m_bDraining = true;
+    return;
+  }
+  m_buffer->Stop();
+  if (!m_bStopped)
+  {
+    m_nPlayState = 1;
+    m_buffer->Play(0, 0, 0);
+  }
+  m_bStreaming = false;
+}
+
+void CSound::RefillStep()
+{
+  if (!m_bStreaming)
+    return;
+  if (m_bDraining)
+  {
+    uint32_t cursor = 0;
+    m_buffer->GetCurrentPosition(&cursor, nullptr);
+    if (cursor > 0x7FFF)
+      return;
+    std::memset(reinterpret_cast<uint8_t*>(m_buffer->memory) + STREAM_HALF, 0, STREAM_HALF);
+    m_buffer->playFlags = 0;
+    m_bDraining = false;
+    m_bStreaming = false;
+    return;
+  }
+  if (m_bStopped || (!m_bLoopStream && m_nBytesRead >= m_nContentBytes))
+    return FinishStream();
+  if (m_bReadPending)
+  {
+    if (!m_source->isReadDone(m_hFile))
+      return;
+    m_nBytesRead += m_nLastRead;
+    if (m_bRewindAfterRead)
+    {
+      m_bRewindAfterRead = false;
+      m_source->rewind(m_hFile);
+      m_nBytesRead = 0;
+      const uint32_t offset = m_nRewindOffset, bytes = m_nRewindBytes;
+      ReadChunk(offset, bytes);
+      if (m_nLastRead <= 0)
+      {
+        // An empty file cannot loop.
+        m_bRewindAfterRead = false;
+        m_bLoopStream = false;
+        m_bEndOfFile = true;
+      }
+      return;
+    }
+    WriteToBuffer(STREAM_HALF);
+    m_buffer->playFlags &= ~DSBPLAY_WAITING;
+    m_bReadPending = false;
+  }
+  if (!m_bLoopStream && m_bEndOfFile)
+    return FinishStream();
+  uint32_t cursor = 0;
+  m_buffer->GetCurrentPosition(&cursor, nullptr);
+  if (m_nNextHalf == 0 && cursor > 0x7FFF)
+  {
+    ReadChunk(0, STREAM_HALF);
+    m_nNextHalf = 1;
+    m_bReadPending = true;
+  }
+  else if (m_nNextHalf == 1 && cursor <= 0x7FFF)
+  {
+    ReadChunk(STREAM_HALF, STREAM_HALF);
+    m_bReadPending = true;
+    m_nNextHalf = 0;
+  }
 }
 
 void CSound::Rewind()
@@ -115,6 +294,15 @@ bool CSound::PlayLoopFromStart()
 
 void CSound::Stop()
 {
+  m_bDraining = false;
+  if (m_bStreaming)
+  {
+    m_bStopped = true;
+    if (m_hFile >= 0)
+      m_source->close(m_hFile);
+    m_hFile = -1;
+    m_bStreaming = false;
+  }
   m_nPlayState = 0;
   if (m_buffer)
     m_buffer->Stop();

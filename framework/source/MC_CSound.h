@@ -16,6 +16,22 @@ using SampleLoader = bool (*)(const std::string& path, bool raw, WAVEFORMATEX& f
                               std::vector<int16_t>& samples);
 void SetSampleLoader(SampleLoader loader);
 
+// Where streamed files come from: the game's resource archive, or a test's memory.
+struct StreamSource
+{
+  int (*open)(const char* path); // handle, negative on failure
+  bool (*info)(int handle, int* channels, int* rate, int* bits);
+  int (*size)(int handle);                                    // bytes of samples
+  int (*readAsync)(int handle, void* destination, int bytes); // bytes started, 0 at the end
+  bool (*isReadDone)(int handle);
+  void (*rewind)(int handle);
+  void (*close)(int handle);
+};
+void SetStreamSource(const StreamSource* source);
+
+constexpr uint32_t STREAM_RING = 0x10000;
+constexpr uint32_t STREAM_HALF = 0x8000;
+
 class CSound
 {
 public:
@@ -26,8 +42,10 @@ public:
 
   bool LoadRaw(const std::string& path);
   bool LoadWav(const std::string& path);
-  // Plays the whole file (looped or once) from its start at full volume.
+  // Streams the file through a 64 KB ring refilled half by half while the buffer plays it;
+  // without a stream source the whole file is loaded and played.
   bool Stream(const std::string& path, bool looped);
+  bool IsStreaming() const { return m_bStreaming; }
   bool HasBuffer() const { return m_buffer != nullptr; }
   void Rewind();
   bool Play();
@@ -56,6 +74,27 @@ public:
 
 private:
   bool Load(const std::string& path, bool raw);
+  static void Refill(void* self);
+  void RefillStep();
+  void ReadChunk(uint32_t offset, uint32_t bytes);
+  void WriteToBuffer(uint32_t bytes);
+  void FinishStream();
+
+  // Streaming.
+  const StreamSource* m_source = nullptr;
+  int m_hFile = -1;
+  std::vector<uint8_t> m_ring;
+  bool m_bStreaming = false, m_bLoopStream = false, m_bStopped = false;
+  bool m_bReadPending = false, m_bEndOfFile = false;
+  int m_nNextHalf = 1;
+  uint32_t m_nWriteCursor = 0, m_nRingRead = 0;
+  int64_t m_nBytesRead = 0, m_nContentBytes = 0;
+  int m_nLastRead = 0;
+  // A looped stream's short read at the end of the file: the rest of the chunk is read from the
+  // start only once that tail read is done, so the loop joins without a gap.
+  bool m_bRewindAfterRead = false;
+  bool m_bDraining = false; // a one-shot stream plays its last half before it ends
+  uint32_t m_nRewindOffset = 0, m_nRewindBytes = 0;
 
   std::vector<int16_t> m_samples;
   uint32_t m_channelMask = 3;
