@@ -125,9 +125,11 @@ uint32_t movUncachedAddr(uint32_t address)
   return (address & 0x0FFFFFFF) | 0x20000000;
 }
 
+// The address a DMA tag carries: main memory keeps its cached-view address here (it is mapped
+// at 0x10000000, not at 0), so the console's masking to the low 28 bits is not applied.
 uint32_t movPhysAddr(uint32_t address)
 {
-  return address & 0x0FFFFFFF;
+  return ee::DmaAddr(address);
 }
 
 void movUploadFrame(const D2dSurface* surface, const uint8_t* picture)

@@ -21,6 +21,7 @@ void movPreviewSetPacket(uint8_t* packet);
 void movUploadFrame(const D2dSurface* surface, const uint8_t* picture);
 void movUploadToDrawSurface(const uint8_t* picture);
 uint32_t movUncachedAddr(uint32_t address);
+// The address DMA tags carry for a main-memory address.
 uint32_t movPhysAddr(uint32_t address);
 // The preview's picture (tests).
 const uint8_t* movPreviewPicture();

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "console/ee/dma.h"
 #include "console/ee/gs_lib.h"
+#include "console/hw/gs_memory.h"
 #include "console/ee/heap.h"
 #include "console/ee/kernel.h"
 #include "console/ee/pad.h"
@@ -49,6 +51,7 @@ Bytes ReadFile(const fs::path& path)
 }
 
 Bytes s_movie;
+Bytes s_preview;
 uint64_t s_fullFields = 0;
 
 // Non-black pixels of the frame the read circuits show.
@@ -68,8 +71,8 @@ protected:
   static void SetUpTestSuite()
   {
     fs::create_directories(Temp() / "frames");
-    // CROSS is held from field 400 to 420: only the skip test's movie is playing then.
-    std::ofstream(Temp() / "input.txt") << "400 0 press CROSS\n420 0 release CROSS\n";
+    // CROSS is held from field 1000 to 1020: only the skip test's movie is playing then.
+    std::ofstream(Temp() / "input.txt") << "1000 0 press CROSS\n1020 0 release CROSS\n";
     setenv("CONSOLE_INPUT_SCRIPT", (Temp() / "input.txt").c_str(), 1);
     setenv("CONSOLE_SCREENSHOTS", (Temp() / "frames").c_str(), 1);
     setenv("CONSOLE_HOST_ROOT", Temp().c_str(), 1);
@@ -81,6 +84,10 @@ protected:
                               (Temp() / "demo.pss").string() + " 640x448 2";
       if (std::system(cmd.c_str()) == 0)
         s_movie = ReadFile(Temp() / "demo.pss");
+      const std::string preview = std::string("sh ") + MAKE_MOVIE + " " + MKPSS + " " +
+                                  (Temp() / "preview.pss").string() + " 128x128 1";
+      if (std::system(preview.c_str()) == 0)
+        s_preview = ReadFile(Temp() / "preview.pss");
     }
     fake_server::Start();
     // The sound modules, as the start-up loads them, and the I/O-processor heap.
@@ -100,6 +107,7 @@ protected:
     fake_server::AddFile("movie\\damaged.pss", damaged, false);
     fake_server::AddFile("movie\\zeros.pss", Bytes(100000), false);
     fake_server::AddFile("movie\\empty.pss", Bytes(), false);
+    fake_server::AddFile("movie\\preview.pss", s_preview.empty() ? Bytes(2048) : s_preview, false);
     ASSERT_GE(diOpenImage("host0:LOADER.IMG"), 0);
     GSettings.width = 640;
     GSettings.height = 448;
@@ -152,7 +160,7 @@ TEST_F(Movie, PlaysToItsEnd)
 TEST_F(Movie, ReleasingCrossSkips)
 {
   // Wait until just before the script's CROSS press, then start the movie.
-  while (ee::VBlankCount() < 380)
+  while (ee::VBlankCount() < 980)
     sceGsSyncV(0);
   int result = 0;
   uint64_t fields = 0;
@@ -187,6 +195,40 @@ TEST_F(Movie, TruncatedDamagedAndEmptyMoviesEndCleanly)
       EXPECT_NE(out.find("End of stream presumed\n"), std::string::npos) << out;
     }
   }
+}
+
+// The preview runs to its end picture by picture; each picture's upload chain puts it at its
+// place in graphics memory, where the sprite routine draws it from.
+TEST_F(Movie, PreviewUploadsItsPictures)
+{
+  auto* packet = static_cast<uint8_t*>(ee::HeapAllocAligned(64, 1 << 20));
+  movPreviewSetPacket(packet);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(movPreviewStart("movie\\preview.pss", 128, 128), 1);
+  int pictures = 0;
+  while (movPreviewUpdate(128, 128) && pictures < 100)
+  {
+    ee::DmaSendChain(ee::DMA_GIF, packet);
+    sceGsSyncPath(0, 0);
+    pictures++;
+  }
+  EXPECT_EQ(movPreviewStop(), 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_GE(pictures, 28) << out;
+  EXPECT_LE(pictures, 31) << out;
+  // The last picture's macroblocks are in place: compare a few pixels with the decoded ones.
+  const uint8_t* picture = movPreviewPicture();
+  auto& mem = ee::GsDevice().Memory();
+  for (int mb : {0, 9, 63})
+  {
+    const int x = mb / 8 * 16 + 5, y = mb % 8 * 16 + 7;
+    uint32_t want;
+    std::memcpy(&want, picture + mb * 1024 + (7 * 16 + 5) * 4, 4);
+    EXPECT_EQ(mem.ReadPixel(0, x, y, 0x1A40, 2), want) << "macroblock " << mb;
+  }
+  movPreviewSetPacket(nullptr);
+  ee::HeapFree(packet);
+  EXPECT_EQ(movLdrInfo()->_hAsync, -1);
 }
 
 TEST_F(Movie, LoaderDeliversZerosPastTheEnd)
