@@ -86,14 +86,17 @@ int Log2Ceil(int size)
 // Positions may fall between pixels (zooms); the GS takes them in 12.4 fixed point.
 uint64_t Xyz(float x, float y)
 {
-  const uint64_t gx = static_cast<uint64_t>(static_cast<int>((2048 - s_mode.width / 2 + x) * 16)) & 0xFFFF;
-  const uint64_t gy = static_cast<uint64_t>(static_cast<int>((2048 - s_mode.height / 2 + y) * 16)) & 0xFFFF;
+  const uint64_t gx =
+      static_cast<uint64_t>(static_cast<int>((2048 - s_mode.width / 2 + x) * 16)) & 0xFFFF;
+  const uint64_t gy =
+      static_cast<uint64_t>(static_cast<int>((2048 - s_mode.height / 2 + y) * 16)) & 0xFFFF;
   return gx | gy << 16 | uint64_t{0xFFFF} << 32;
 }
 
 uint64_t Uv(float u, float v)
 {
-  const auto fixed = [](float f) { return static_cast<uint64_t>(static_cast<int>(f * 16) + 8) & 0x3FFF; };
+  const auto fixed = [](float f)
+  { return static_cast<uint64_t>(static_cast<int>(f * 16) + 8) & 0x3FFF; };
   return fixed(u) | fixed(v) << 16;
 }
 
@@ -140,7 +143,8 @@ void d2dSetDisplay(const D2dSurface* surface)
   ee::GsPrivWrite(gs::GS_PRIV_BASE + gs::GS_DISPFB2, dispfb);
   ee::GsPrivWrite(gs::GS_PRIV_BASE + gs::GS_PMODE, 0x7F23);
   const int mag = s_mode.magnification;
-  auto display = [&](int y) {
+  auto display = [&](int y)
+  {
     return static_cast<uint64_t>(636 + s_mode.offset) | static_cast<uint64_t>(y) << 12 |
            static_cast<uint64_t>(mag - 1) << 23 |
            static_cast<uint64_t>(surface->width * mag - 1) << 32 |
@@ -184,7 +188,8 @@ int d2dScreenHeight()
 }
 
 void d2dDrawSprite(const D2dSurface* dest, float x, float y, float w, float h,
-                   const D2dSurface* source, float sx, float sy, float sw, float sh, const D2dDrawParams* params)
+                   const D2dSurface* source, float sx, float sy, float sw, float sh,
+                   const D2dDrawParams* params)
 {
   D2dAssert((reinterpret_cast<uintptr_t>(s_packet) & 63) == 0, __LINE__);
   const bool textured = params->textured && source;
@@ -256,11 +261,11 @@ void d2dFillDrawRect(float x, float y, float w, float h, int red, int green, int
   d2dFillRect(&s_draw, x, y, w, h, red, green, blue, alpha);
 }
 
-void d2dDrawSubRectAlpha(const D2dSurface* source, float sx, float sy, float sw, float sh,
-                         float x, float y, float w, float h, float alpha)
+void d2dDrawSubRectAlpha(const D2dSurface* source, float sx, float sy, float sw, float sh, float x,
+                         float y, float w, float h, float alpha)
 {
-  const D2dDrawParams params{128, 128, 128, static_cast<int32_t>(128 * alpha), 1, 1,
-                             source->alpha ? 1 : 0, 0};
+  const D2dDrawParams params{
+      128, 128, 128, static_cast<int32_t>(128 * alpha), 1, 1, source->alpha ? 1 : 0, 0};
   d2dDrawSprite(&s_draw, x, y, w, h, source, sx, sy, sw, sh, &params);
 }
 

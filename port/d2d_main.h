@@ -54,14 +54,15 @@ int d2dScreenHeight();
 
 // The blit: the source rectangle (or a flat colour) to (x, y, w, h) of dest; waits for the GS.
 void d2dDrawSprite(const D2dSurface* dest, float x, float y, float w, float h,
-                   const D2dSurface* source, float sx, float sy, float sw, float sh, const D2dDrawParams* params);
+                   const D2dSurface* source, float sx, float sy, float sw, float sh,
+                   const D2dDrawParams* params);
 // A flat blended rectangle, alpha 0-1.
 void d2dFillRect(const D2dSurface* dest, float x, float y, float w, float h, int red, int green,
                  int blue, float alpha);
 void d2dFillDrawRect(float x, float y, float w, float h, int red, int green, int blue, float alpha);
 // A source rectangle stretched onto the draw surface, blended at alpha 0-1.
-void d2dDrawSubRectAlpha(const D2dSurface* source, float sx, float sy, float sw, float sh,
-                         float x, float y, float w, float h, float alpha);
+void d2dDrawSubRectAlpha(const D2dSurface* source, float sx, float sy, float sw, float sh, float x,
+                         float y, float w, float h, float alpha);
 void d2dDrawAlpha(const D2dSurface* source, float x, float y, float w, float h, float alpha);
 // A source rectangle stretched over the whole destination, opaque.
 void d2dDraw(const D2dSurface* dest, const D2dSurface* source, float sx, float sy, float sw,

@@ -118,8 +118,7 @@ void d2dClearVram()
   ee::GsImageTransfer transfer;
   for (int y = 0; y < 512; y += 16)
   {
-    sceGsSetDefLoadImage(&transfer, 0, 1024 / 64, gs::PSMCT32, 0, static_cast<short>(y), 1024,
-                         16);
+    sceGsSetDefLoadImage(&transfer, 0, 1024 / 64, gs::PSMCT32, 0, static_cast<short>(y), 1024, 16);
     sceGsExecLoadImage(&transfer, s_zeros);
     sceGsSyncPath(0, 0);
   }

@@ -121,8 +121,8 @@ void AudioCommit(MovAudio* a, int n)
 {
   if (a->state == 0)
   {
-    const int header = n < MOV_AUDIO_HEADER_SIZE - a->headerBytes ? n
-                                                                   : MOV_AUDIO_HEADER_SIZE - a->headerBytes;
+    const int header =
+        n < MOV_AUDIO_HEADER_SIZE - a->headerBytes ? n : MOV_AUDIO_HEADER_SIZE - a->headerBytes;
     a->headerBytes += header;
     n -= header;
     if (a->headerBytes == MOV_AUDIO_HEADER_SIZE)
@@ -310,8 +310,8 @@ int movDecoderInit(const MovInfo* info)
   if (sceMpegCreate(&s_mpeg, info->workBuff, info->workSize) != 0)
     return 0;
   // 4.
-  movAudioInit(&s_audio, info->audioRingBuff, info->audioRingSize, info->iopBuff,
-               info->iopBuffSize, info->zeroBuff, info->iopZeroBuff, info->zeroBuffSize);
+  movAudioInit(&s_audio, info->audioRingBuff, info->audioRingSize, info->iopBuff, info->iopBuffSize,
+               info->zeroBuff, info->iopZeroBuff, info->zeroBuffSize);
   s_audioStarted = false;
   s_failed = false;
   // 5.

@@ -18,7 +18,7 @@ struct MovInfo
   uint8_t* ipuRingBuff;
   int32_t audioRingSize; // 49,152
   uint8_t* audioRingBuff;
-  uint32_t iopBuff; // I/O-processor address of the audio play buffer
+  uint32_t iopBuff;    // I/O-processor address of the audio play buffer
   int32_t iopBuffSize; // 24,576
   uint8_t* zeroBuff;   // 2,048 bytes of main memory
   uint32_t iopZeroBuff;

@@ -41,8 +41,11 @@ int movLdrOpen(const char* name, uint8_t* buf, int prefetch_size)
 {
   MovLdrInfo& s = s_movLdrInfo;
   // 1.
+  // The conditions' text is the message, spaced as it is printed.
+  // clang-format off
   MOV_LDR_ASSERT(s_movLdrInfo._hAsync == -1);
   MOV_LDR_ASSERT(prefetch_size % (16<<10) == 0);
+  // clang-format on
   // 2.
   int32_t size = 0;
   const int32_t file = diSearchFile(name, &size, nullptr, nullptr, nullptr);
@@ -69,20 +72,20 @@ void movLdrLoadNext(int maxSize)
   // 1.
   if (s._nLoading == 0 && s._nPrefetchedSize < s._nBuffSize)
   {
-    long free = (s._pRead - s._pWrite) % s._nBuffSize;
-    if (free <= 0)
-      free += s._nBuffSize;
+    long size_to_load = (s._pRead - s._pWrite) % s._nBuffSize;
+    if (size_to_load <= 0)
+      size_to_load += s._nBuffSize;
     if (maxSize < 0)
       maxSize = MOV_LDR_MAX_LOAD;
-    if (free > maxSize)
-      free = maxSize;
+    if (size_to_load > maxSize)
+      size_to_load = maxSize;
     const long to_end = s._pBuff + s._nBuffSize - s._pWrite;
-    if (free > to_end)
-      free = to_end;
-    MOV_LDR_ASSERT(free > 0);
-    if (free <= 0)
+    if (size_to_load > to_end)
+      size_to_load = to_end;
+    MOV_LDR_ASSERT(size_to_load > 0);
+    if (size_to_load <= 0)
       return;
-    s._nLoading = static_cast<int32_t>(free);
+    s._nLoading = static_cast<int32_t>(size_to_load);
     diStartAsyncRead(s._hAsync, s._pWrite, s._nFileOffset, s._nLoading > 64 ? s._nLoading : 64, 0);
   }
   // 2.
@@ -102,10 +105,12 @@ int movLdrRead(uint8_t* buf, int size)
 {
   MovLdrInfo& s = s_movLdrInfo;
   // 1.
+  // clang-format off
   MOV_LDR_ASSERT(s_movLdrInfo._hAsync>=0);
   MOV_LDR_ASSERT(buf && size>0);
   MOV_LDR_ASSERT(size % 64 == 0);
   MOV_LDR_ASSERT(s_movLdrInfo._nPrefetchedSize>=0);
+  // clang-format on
   if (s._hAsync < 0 || !buf || size <= 0)
     return 0;
   // 2.

@@ -255,12 +255,14 @@ int movPreviewStart(const char* name, int width, int height)
 void movPreviewDraw(uint8_t* packet, const uint8_t* picture, int width, int height)
 {
   auto* q = ee::HostPtr<uint64_t>(movUncachedAddr(ee::AddrOf(packet)));
-  auto ad = [&q](uint64_t reg, uint64_t value) {
+  auto ad = [&q](uint64_t reg, uint64_t value)
+  {
     q[0] = value;
     q[1] = reg;
     q += 2;
   };
-  auto cnt = [&q](uint64_t qwc) {
+  auto cnt = [&q](uint64_t qwc)
+  {
     q[0] = qwc | uint64_t{1} << 28;
     q[1] = 0;
     q += 2;

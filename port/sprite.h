@@ -6,9 +6,9 @@
 
 struct SprVertex
 {
-  float x, y, z; // layout-screen position
+  float x, y, z;    // layout-screen position
   float r, g, b, a; // colour and alpha, 0-255
-  float s, t;    // texture coordinates, 0-1 over the texture
+  float s, t;       // texture coordinates, 0-1 over the texture
 };
 static_assert(sizeof(SprVertex) == 36);
 

@@ -262,8 +262,7 @@ void texSelect(int translucent, TextureEntry* entry)
                         uint64_t{0} << 35 | uint64_t{TEX_PALETTE_BASE} << 37 |
                         uint64_t{gs::PSMCT32} << 51 | uint64_t{1} << 61;
   const uint64_t alpha = (entry->flags & TEX_BLEND_OVER) ? 0x44 : 0x01;
-  const uint64_t clamp = 5 | uint64_t{entry->width} << 14 |
-                         uint64_t{entry->height} << 34;
+  const uint64_t clamp = 5 | uint64_t{entry->width} << 14 | uint64_t{entry->height} << 34;
   const struct
   {
     uint8_t reg;

@@ -29,7 +29,8 @@ namespace ee = console::ee;
 
 fs::path Temp()
 {
-  static const fs::path dir = [] {
+  static const fs::path dir = []
+  {
     const fs::path d = fs::temp_directory_path() / ("draw_bench_" + std::to_string(getpid()));
     fs::create_directories(d / "ps2data" / "textures");
     return d;
@@ -53,12 +54,15 @@ void SetUpMenu()
     pictools::Picture p{sizes[i][0], sizes[i][1], {}};
     p.pixels.resize(size_t{p.width} * p.height);
     for (size_t k = 0; k < p.pixels.size(); k++)
-      p.pixels[k] = 0xFF000000u | static_cast<uint32_t>((k * 2654435761u) >> 8 & (i == 0 ? 0xFFFFFF : 0x030303));
+      p.pixels[k] = 0xFF000000u |
+                    static_cast<uint32_t>((k * 2654435761u) >> 8 & (i == 0 ? 0xFFFFFF : 0x030303));
     std::vector<uint8_t> bytes;
     std::string error;
     pictools::MakeTps(p, i != 0, false, i == 2, &bytes, &error);
-    std::ofstream(Temp() / "ps2data" / "textures" / (std::string(names[i]) + ".tps"), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(Temp() / "ps2data" / "textures" / (std::string(names[i]) + ".tps"),
+                  std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   GSettings.width = 640;
   GSettings.height = 448;
@@ -93,7 +97,8 @@ void BuildMenuFrame()
   for (int i = 0; i < 40; i++)
   {
     const float s = static_cast<float>(i % 16) / 16;
-    SprVertex from = V(80 + 12.0f * i, 400, s, 0), to = V(92 + 12.0f * i, 416, s + 1 / 16.0f, 0.125f);
+    SprVertex from = V(80 + 12.0f * i, 400, s, 0),
+              to = V(92 + 12.0f * i, 416, s + 1 / 16.0f, 0.125f);
     sprDrawTexSprite(s_textures[2], &from, &to);
   }
   for (int i = 0; i < 4; i++)
@@ -178,7 +183,8 @@ void BM_MovieDecode640x448(benchmark::State& state)
     return;
   }
   std::ifstream in(movie, std::ios::binary);
-  const std::vector<uint8_t> pss((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> pss((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
   constexpr int W = 640, H = 448;
   auto* work = static_cast<uint8_t*>(ee::HeapAllocAligned(64, W * H * 9 / 2 + 10240));
   auto* picture = static_cast<uint8_t*>(ee::HeapAllocAligned(64, W * H * 4));
@@ -201,7 +207,8 @@ void BM_MovieDecode640x448(benchmark::State& state)
     sceMpegDelete(&mp);
     sceMpegEnd();
   }
-  state.counters["pictures/s"] = benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kIsRate);
+  state.counters["pictures/s"] =
+      benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kIsRate);
   ee::HeapFree(work);
   ee::HeapFree(picture);
   ee::HeapFree(staged);

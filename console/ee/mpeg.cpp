@@ -111,10 +111,12 @@ extern "C" int sceMpegCreate(sceMpeg* mp, uint8_t* work, int size)
   d->dec = mpeg2_init();
   d->max_pixels = static_cast<uint64_t>(size - 10240) * 2 / 9;
   mp->decoder = d;
-  ee::DmaController().SetIpuSink([d](const void* data, size_t qwc) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    d->ipu_input.insert(d->ipu_input.end(), p, p + qwc * 16);
-  });
+  ee::DmaController().SetIpuSink(
+      [d](const void* data, size_t qwc)
+      {
+        const auto* p = static_cast<const uint8_t*>(data);
+        d->ipu_input.insert(d->ipu_input.end(), p, p + qwc * 16);
+      });
   return 0;
 }
 

@@ -20,8 +20,8 @@ enum sceMpegStrType : int
 // Library callbacks.
 enum sceMpegCbType : int
 {
-  sceMpegCbError = 0,    // a decoding error; the callback gets its message
-  sceMpegCbNodata = 1,   // the IPU needs data: start the to-IPU DMA of the next block
+  sceMpegCbError = 0,  // a decoding error; the callback gets its message
+  sceMpegCbNodata = 1, // the IPU needs data: start the to-IPU DMA of the next block
 };
 
 struct sceMpegDecoder;
@@ -29,7 +29,7 @@ struct sceMpegDecoder;
 // The decoder record programs keep; its state lives in the work area's bookkeeping.
 struct sceMpeg
 {
-  int32_t width;  // of the stream, once its sequence header was decoded
+  int32_t width; // of the stream, once its sequence header was decoded
   int32_t height;
   int32_t frameCount; // pictures delivered
   sceMpegDecoder* decoder;

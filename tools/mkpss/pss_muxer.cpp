@@ -26,16 +26,17 @@ void PackHeader(std::vector<uint8_t>& out)
 void PesHeader(std::vector<uint8_t>& out, uint8_t id, int payload)
 {
   const int length = payload + 3;
-  const uint8_t header[9] = {0x00, 0x00, 0x01, id, static_cast<uint8_t>(length >> 8),
-                             static_cast<uint8_t>(length), 0x81, 0x00, 0x00};
+  const uint8_t header[9] = {
+      0x00, 0x00, 0x01, id, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length),
+      0x81, 0x00, 0x00};
   out.insert(out.end(), header, header + 9);
 }
 
 void Padding(std::vector<uint8_t>& out, int bytes)
 {
   const int length = bytes - 6;
-  const uint8_t header[6] = {0x00, 0x00, 0x01, 0xBE, static_cast<uint8_t>(length >> 8),
-                             static_cast<uint8_t>(length)};
+  const uint8_t header[6] = {
+      0x00, 0x00, 0x01, 0xBE, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
   out.insert(out.end(), header, header + 6);
   out.insert(out.end(), static_cast<size_t>(length), 0xFF);
 }
@@ -61,7 +62,8 @@ size_t Pack(std::vector<uint8_t>& out, uint8_t id, const std::vector<uint8_t>& d
     const uint8_t prefix[4] = {0xA0, 0x00, 0x00, 0x00};
     out.insert(out.end(), prefix, prefix + 4);
   }
-  out.insert(out.end(), data.begin() + static_cast<long>(pos), data.begin() + static_cast<long>(pos + n));
+  out.insert(out.end(), data.begin() + static_cast<long>(pos),
+             data.begin() + static_cast<long>(pos + n));
   if (spare > 0)
     Padding(out, spare);
   return n;
@@ -112,8 +114,10 @@ std::vector<uint8_t> MuxPss(const std::vector<uint8_t>& video, const std::vector
   {
     // Audio keeps pace with the video by share of its stream: ahead of the pictures it would
     // fill the audio ring before the first picture is whole, and the stream would stall.
-    const double vf = video.empty() ? 1.0 : static_cast<double>(v) / static_cast<double>(video.size());
-    const double af = audio.empty() ? 1.0 : static_cast<double>(a) / static_cast<double>(audio.size());
+    const double vf =
+        video.empty() ? 1.0 : static_cast<double>(v) / static_cast<double>(video.size());
+    const double af =
+        audio.empty() ? 1.0 : static_cast<double>(a) / static_cast<double>(audio.size());
     if (a < audio.size() && (af <= vf || v >= video.size()))
       a += Pack(out, 0xBD, audio, a);
     else
@@ -130,8 +134,10 @@ bool ReadWav(const std::string& path, std::vector<int16_t>* stereo, uint32_t* ra
              std::string* error)
 {
   std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto u32 = [&](size_t at) {
+  const std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+  auto u32 = [&](size_t at)
+  {
     uint32_t v;
     std::memcpy(&v, f.data() + at, 4);
     return v;

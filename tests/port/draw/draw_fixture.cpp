@@ -22,9 +22,9 @@ namespace ee = console::ee;
 
 const std::string& HostRoot()
 {
-  static const std::string root = [] {
-    const fs::path dir =
-        fs::temp_directory_path() / ("port_draw_" + std::to_string(getpid()));
+  static const std::string root = []
+  {
+    const fs::path dir = fs::temp_directory_path() / ("port_draw_" + std::to_string(getpid()));
     fs::create_directories(dir / "ps2data" / "textures");
     setenv("CONSOLE_HOST_ROOT", dir.c_str(), 1);
     return dir.string();
@@ -53,7 +53,8 @@ void ResetScreen(bool pal)
 void WriteHostFile(const std::string& relative, const std::vector<uint8_t>& bytes)
 {
   std::ofstream out(fs::path(HostRoot()) / relative, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<uint32_t> Frame(uint32_t* width, uint32_t* height)

@@ -98,9 +98,9 @@ TEST_F(Draw, TagsClosedEmptyDisappear)
   EXPECT_EQ(dmaPktCount(), before + 3);
   uint64_t q[6];
   std::memcpy(q, static_cast<const uint8_t*>(dmaPktBuffer(dmaPktBuilding())) + before * 16, 48);
-  EXPECT_EQ(q[0], 0x10000002u);                  // cnt, two quadwords
-  EXPECT_EQ(q[1], (0x51000000ull | 2) << 32);    // DIRECTHL 2
-  EXPECT_EQ(q[2], 1 | 0x8000ull | 1ull << 60);   // A+D, one loop, end of packet
+  EXPECT_EQ(q[0], 0x10000002u);                // cnt, two quadwords
+  EXPECT_EQ(q[1], (0x51000000ull | 2) << 32);  // DIRECTHL 2
+  EXPECT_EQ(q[2], 1 | 0x8000ull | 1ull << 60); // A+D, one loop, end of packet
   EXPECT_EQ(q[3], 0x0Eu);
 }
 
@@ -263,18 +263,20 @@ TEST_F(Draw, TexturedSpritesFromTps)
   EXPECT_EQ(texGetEntry(cs)->width, 32); // stored turned, exchanged back at load
   EXPECT_EQ(texGetEntry(cs)->height, 64);
   EXPECT_EQ(texGetEntry(cg)->flags & TEX_TRANSLUCENT, TEX_TRANSLUCENT);
-  RunFrame(true, [&] {
-    SprVertex a = V(200, 150, 0, 0), b = V(264, 214, 1, 1);
-    sprDrawTexSprite(c32, &a, &b);
-    a = V(280, 150, 0, 0), b = V(408, 214, 1, 1);
-    sprDrawTexSprite(c8, &a, &b);
-    a = V(200, 230, 0, 0), b = V(328, 294, 1, 1);
-    sprDrawTexSprite(cs, &a, &b);
-    a = V(340, 230, 0, 0, 255, 255, 255, 128), b = V(404, 294, 1, 1);
-    sprDrawTexSprite(cg, &a, &b);
-    SprVertex t0 = V(420, 150, 0, 0), t1 = V(480, 150, 1, 0), t2 = V(420, 214, 0, 1);
-    sprDrawTexTriangle(c32, &t0, &t1, &t2);
-  });
+  RunFrame(true,
+           [&]
+           {
+             SprVertex a = V(200, 150, 0, 0), b = V(264, 214, 1, 1);
+             sprDrawTexSprite(c32, &a, &b);
+             a = V(280, 150, 0, 0), b = V(408, 214, 1, 1);
+             sprDrawTexSprite(c8, &a, &b);
+             a = V(200, 230, 0, 0), b = V(328, 294, 1, 1);
+             sprDrawTexSprite(cs, &a, &b);
+             a = V(340, 230, 0, 0, 255, 255, 255, 128), b = V(404, 294, 1, 1);
+             sprDrawTexSprite(cg, &a, &b);
+             SprVertex t0 = V(420, 150, 0, 0), t1 = V(480, 150, 1, 0), t2 = V(420, 214, 0, 1);
+             sprDrawTexTriangle(c32, &t0, &t1, &t2);
+           });
   ExpectGolden("tex_sprites", 192, 144, 296, 160);
 }
 
@@ -337,7 +339,9 @@ TEST_F(Draw, DamagedTpsLeavesTheTextureMissing)
       {"header_only", [](std::vector<uint8_t>& f) { f.resize(20); }},
       {"palette_count_past_file", [](std::vector<uint8_t>& f) { f[16 + 3] = 0x40; }},
       {"part_count", [](std::vector<uint8_t>& f) { f[28] = 9; }},
-      {"image_count", [](std::vector<uint8_t>& f) {
+      {"image_count",
+       [](std::vector<uint8_t>& f)
+       {
          const uint32_t pal = f[16] | f[17] << 8;
          f[28 + pal + 6 * 16] ^= 1;
        }},
@@ -397,18 +401,20 @@ TEST_F(Draw, TextLine)
           font.pixels[size_t(y) * 64 + g * 8 + x] = 0xFFFFFFFF;
   WriteTps("defaultfont", font, true);
   const int f = texLoad("defaultfont");
-  RunFrame(true, [&] {
-    float x = 240;
-    for (const char* c = "HELLO HOLE"; *c; c++, x += 16)
-    {
-      const char* at = std::strchr(order, *c);
-      if (*c == ' ' || !at)
-        continue;
-      const float s0 = static_cast<float>(at - order) * 8 / 64.0f;
-      SprVertex a = V(x, 200, s0, 0, 255, 220, 120), b = V(x + 16, 216, s0 + 8 / 64.0f, 1);
-      sprDrawTexSprite(f, &a, &b);
-    }
-  });
+  RunFrame(true,
+           [&]
+           {
+             float x = 240;
+             for (const char* c = "HELLO HOLE"; *c; c++, x += 16)
+             {
+               const char* at = std::strchr(order, *c);
+               if (*c == ' ' || !at)
+                 continue;
+               const float s0 = static_cast<float>(at - order) * 8 / 64.0f;
+               SprVertex a = V(x, 200, s0, 0, 255, 220, 120), b = V(x + 16, 216, s0 + 8 / 64.0f, 1);
+               sprDrawTexSprite(f, &a, &b);
+             }
+           });
   ExpectGolden("text_line", 232, 192, 176, 32);
 }
 

@@ -40,7 +40,8 @@ using Bytes = std::vector<uint8_t>;
 
 fs::path Temp()
 {
-  static const fs::path dir = fs::temp_directory_path() / ("port_movie_" + std::to_string(getpid()));
+  static const fs::path dir =
+      fs::temp_directory_path() / ("port_movie_" + std::to_string(getpid()));
   return dir;
 }
 
@@ -179,9 +180,9 @@ TEST_F(Movie, TruncatedDamagedAndEmptyMoviesEndCleanly)
     const char* name;
     int result;
   };
-  for (const Case& c : {Case{"movie\\cut.pss", 1}, Case{"movie\\damaged.pss", 1},
-                        Case{"movie\\zeros.pss", 1}, Case{"movie\\empty.pss", 0},
-                        Case{"movie\\missing.pss", 0}})
+  for (const Case& c :
+       {Case{"movie\\cut.pss", 1}, Case{"movie\\damaged.pss", 1}, Case{"movie\\zeros.pss", 1},
+        Case{"movie\\empty.pss", 0}, Case{"movie\\missing.pss", 0}})
   {
     int result = -1;
     uint64_t fields = 0;
