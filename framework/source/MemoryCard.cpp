@@ -1,10 +1,13 @@
 // MemoryCard.cpp -- signing, the save file and the polled memory-card scripts.
 #include "framework/source/MemoryCard.h"
 
+#include "console/ee/fileio.h"
 #include "framework/source/PersistentData.h"
+#include "framework/source/platfile.h"
 #include "framework/source/Sha1.h"
 #include "framework/source/sjis.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -202,6 +205,10 @@ void MemoryCardStorage::StorageInit(bool pal)
     std::printf("Storage system: Unknown return code, assume failed to initialize\n");
     break;
   }
+  std::vector<uint8_t> icon;
+  LoadDiscFile("Icons\\zor3.ico", icon);
+  if (!icon.empty())
+    m_icon = std::move(icon);
   BuildIconSys();
   m_entries[1] = {"zor3.ico", m_icon.data(), int(m_icon.size())};
   m_buffer.clear();
@@ -358,6 +365,33 @@ int MemoryCardStorage::StartDelete(int port, int entry)
     m_entries[entry].name = m_save_name;
   m_delete_index = 0;
   return Start(port, SCRIPT_DELETE);
+}
+
+void MemoryCardStorage::LoadDiscFile(const char* name, std::vector<uint8_t>& data)
+{
+  std::string path;
+  if (IsDiscMedia())
+  {
+    path = "cdrom0:\\";
+    for (const char* p = name; *p; p++)
+      path += char(std::toupper(static_cast<unsigned char>(*p)));
+    path += ";1";
+  }
+  else
+    path = std::string("host0:") + name;
+  std::printf("Loading: %s\n", path.c_str());
+  const int fd = console::ee::FioOpen(path.c_str(), console::ee::FIO_RDONLY);
+  if (fd < 0)
+    return;
+  const int size = console::ee::FioLseek(fd, 0, console::ee::FIO_SEEK_END);
+  console::ee::FioLseek(fd, 0, console::ee::FIO_SEEK_SET);
+  if (size > 0)
+  {
+    data.assign(size_t(size), 0);
+    const int got = console::ee::FioRead(fd, data.data(), size);
+    data.resize(size_t(got > 0 ? got : 0));
+  }
+  console::ee::FioClose(fd);
 }
 
 void MemoryCardStorage::FreeCardBuffer()

@@ -77,6 +77,9 @@ public:
   int ProcessCardCommand();
   void CreateSaveFiles(int port);
   void FreeCardBuffer();
+  // Reads a whole disc (or development host) file; the outputs stay as they were when it does
+  // not open.
+  static void LoadDiscFile(const char* name, std::vector<uint8_t>& data);
 
   // The 256-byte launcher option area written to "option.sav".
   void SetOptionArea(uint8_t* area) { m_options = area; }
