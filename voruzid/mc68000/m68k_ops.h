@@ -2,7 +2,8 @@
 //
 // Everything is a template on the memory path B (see PageBus in m68k_bus.h), so a machine with
 // another address space can build the same handlers over its own reads and writes. Handlers are
-// specialised on operand size and addressing-mode kind; register numbers are read at run time.
+// specialised on operand size and addressing-mode kind; register numbers are read at run time,
+// except in the most frequent register forms, which have a handler per register.
 #pragma once
 
 #include <array>
@@ -1583,7 +1584,7 @@ struct Ops
     return (v & Shl<S>(1, n)) != 0;
   }
 
-  template <int TYPE, bool LEFT, int S, int IMMCOUNT>
+  template <int TYPE, bool LEFT, int S, int IMMCOUNT, int RG = -1>
   static void ShiftReg(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
@@ -1591,10 +1592,10 @@ struct Ops
     int n0;
     constexpr bool REGCOUNT = IMMCOUNT == 0;
     if constexpr (REGCOUNT)
-      n0 = static_cast<int>(R.d[Rx(c)] & 63);
+      n0 = static_cast<int>(R.d[RegX<RG>(c)] & 63);
     else
       n0 = IMMCOUNT;
-    const uint32_t reg = Ry(c);
+    const uint32_t reg = RegY<RG>(c);
     const uint32_t v = R.d[reg] & MASK<S>;
     uint32_t r;
     if constexpr (TYPE == SH_AS || TYPE == SH_LS)
@@ -2123,6 +2124,7 @@ struct Ops
     Specialise(&Move<EA_AN, S, EA_DN>, M68K_REG_TABLE(Move, EA_AN, S, EA_DN));
     Specialise(&Move<EA_IND, S, EA_DN>, M68K_REG_TABLE(Move, EA_IND, S, EA_DN));
     Specialise(&Move<EA_POSTINC, S, EA_DN>, M68K_REG_TABLE(Move, EA_POSTINC, S, EA_DN));
+    Specialise(&Move<EA_DN, S, EA_IND>, M68K_REG_TABLE(Move, EA_DN, S, EA_IND));
     Specialise(&AluEaDn<EA_DN, OP_ADD, S>, M68K_REG_TABLE(AluEaDn, EA_DN, OP_ADD, S));
     Specialise(&AluEaDn<EA_DN, OP_SUB, S>, M68K_REG_TABLE(AluEaDn, EA_DN, OP_SUB, S));
     Specialise(&AluEaDn<EA_DN, OP_AND, S>, M68K_REG_TABLE(AluEaDn, EA_DN, OP_AND, S));
@@ -2134,6 +2136,21 @@ struct Ops
     Specialise(&ImmDn<OP_ADD, S>, M68K_RY_TABLE(ImmDn, OP_ADD, S));
     Specialise(&ImmDn<OP_EOR, S>, M68K_RY_TABLE(ImmDn, OP_EOR, S));
     SpecialiseQuick<S>(std::make_integer_sequence<uint32_t, 8>{});
+    SpecialiseShifts<S>(std::make_integer_sequence<int, 8>{});
+  }
+  template <int S, int N>
+  static void SpecialiseShiftOne()
+  {
+    Specialise(&ShiftReg<SH_AS, false, S, N>, M68K_RY_TABLE(ShiftReg, SH_AS, false, S, N));
+    Specialise(&ShiftReg<SH_AS, true, S, N>, M68K_RY_TABLE(ShiftReg, SH_AS, true, S, N));
+    Specialise(&ShiftReg<SH_LS, false, S, N>, M68K_RY_TABLE(ShiftReg, SH_LS, false, S, N));
+    Specialise(&ShiftReg<SH_LS, true, S, N>, M68K_RY_TABLE(ShiftReg, SH_LS, true, S, N));
+  }
+  // Arithmetic and logical shifts by an immediate count.
+  template <int S, int... N>
+  static void SpecialiseShifts(std::integer_sequence<int, N...>)
+  {
+    (SpecialiseShiftOne<S, N + 1>(), ...);
   }
   template <int S, uint32_t Q>
   static void SpecialiseQuickOne()
