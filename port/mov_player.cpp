@@ -102,6 +102,17 @@ uint64_t Frame()
   return ee::VBlankCount() / 2;
 }
 
+// Feeds the decoder until the next display frame. The wait is a spin on the frame counter, so
+// each pass also counts as a poll: on the virtual clock time moves only through polls here.
+void FeedUntilNextFrame(uint64_t frame)
+{
+  while (Frame() == frame)
+  {
+    movFeed();
+    ee::PollHardware();
+  }
+}
+
 // Port 1's buttons, a controller in digital mode switched to analog first.
 void ReadPad(uint16_t* previous, uint16_t* current)
 {
@@ -205,8 +216,7 @@ int movPlay(const char* name, int width, int height)
       break;
     movUploadToDrawSurface(picture);
     sceGsSyncPath(0, 0);
-    while (Frame() == frame)
-      movFeed();
+    FeedUntilNextFrame(frame);
     frame = Frame();
     if (hold_back == 0)
       d2dPresent(0);
@@ -312,8 +322,7 @@ int movPreviewUpdate(int width, int height)
   if (s_previewPacket)
     movPreviewDraw(s_previewPacket, s_previewPicture, width, height);
   sceGsSyncPath(0, 0);
-  while (Frame() == frame)
-    movFeed();
+  FeedUntilNextFrame(frame);
   return 1;
 }
 
