@@ -15,19 +15,9 @@ namespace
 namespace ee = console::ee;
 namespace gs = console::hw::gs;
 
-#ifdef NDEBUG
-constexpr bool CHECKED_BUILD = false;
-#else
-constexpr bool CHECKED_BUILD = true;
-#endif
-
 void D2dAssert(bool ok, int line)
 {
-  if (!CHECKED_BUILD || ok)
-    return;
-  std::printf("d2dAssert Failed: %s[%d]\n", "d2d_main", line);
-  std::fflush(stdout);
-  std::abort();
+  d2dCheck(ok, "d2d_main", line);
 }
 
 struct ScreenMode
@@ -286,4 +276,19 @@ void d2dPresent(int waitVSync)
   if (waitVSync)
     sceGsSyncV(0);
   d2dDraw(&s_display, &s_draw, 0, 0, s_draw.width, s_draw.height);
+}
+
+void d2dCheck(bool ok, const char* module, int line)
+{
+#ifdef NDEBUG
+  (void)ok;
+  (void)module;
+  (void)line;
+#else
+  if (ok)
+    return;
+  std::printf("d2dAssert Failed: %s[%d]\n", module, line);
+  std::fflush(stdout);
+  std::abort();
+#endif
 }

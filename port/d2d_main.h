@@ -18,6 +18,10 @@ struct D2dSurface
   uint8_t alpha;       // non-zero: the picture's alpha is used when it is drawn
 };
 
+// Debug builds stop after "d2dAssert Failed: %s[%d]" with the module's name and the line;
+// release builds go on. Used by the 2D layer's modules.
+void d2dCheck(bool ok, const char* module, int line);
+
 // Blit parameters: colour 0-255, alpha 0-128 (128 opaque) and switches.
 struct D2dDrawParams
 {

@@ -17,19 +17,9 @@ namespace
 namespace ee = console::ee;
 namespace gs = console::hw::gs;
 
-#ifdef NDEBUG
-constexpr bool CHECKED_BUILD = false;
-#else
-constexpr bool CHECKED_BUILD = true;
-#endif
-
 void D2dAssert(bool ok, int line)
 {
-  if (!CHECKED_BUILD || ok)
-    return;
-  std::printf("d2dAssert Failed: %s[%d]\n", "d2d_mem", line);
-  std::fflush(stdout);
-  std::abort();
+  d2dCheck(ok, "d2d_mem", line);
 }
 
 int s_vramBase = 0;
