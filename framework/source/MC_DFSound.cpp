@@ -489,9 +489,9 @@ uint32_t WaitForMultipleObjects(uint32_t count, const uint32_t* handles, bool, u
 {
   for (uint32_t i = 0; i < count; i++)
   {
+    // A handle outside the table or never created is skipped, not asserted on: the handles
+    // come from sound tables the program loads.
     const uint32_t h = handles[i];
-    assert(h < (2 * (12)));
-    assert(s_events[h] != (0xff));
     if (h < EVENT_HANDLES && s_events[h] == 1)
     {
       s_events[h] = 0;
