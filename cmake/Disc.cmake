@@ -9,6 +9,11 @@
 #   folder, say), so that the disc is laid out after them.
 # console_disc_iso(DISC name)
 #   Also makes the ISO 9660 image ${CMAKE_BINARY_DIR}/discs/<name>.iso (needs xorriso).
+# console_loader_data(DISC name)
+#   Puts the launcher's data image LOADER.IMG on the disc: menu textures, "defaultfont", sound
+#   bank 0, menu music and the movies, made by tools/mkloaderdata (target loader_data). The
+#   image alone is ${CONSOLE_LOADER_DATA_IMAGE}; the "defaultfont" texture alone is
+#   ${CONSOLE_LOADER_DEFAULTFONT} (target loader_defaultfont).
 #
 # For every disc, the target disc_<name> (part of the default build) writes the manifest
 # ${CMAKE_BINARY_DIR}/discs/<name>.manifest at generate time and lays out the folder
@@ -67,6 +72,19 @@ endfunction()
 function(console_disc_iso)
   cmake_parse_arguments(PARSE_ARGV 0 D "" "DISC" "")
   set_property(GLOBAL PROPERTY CONSOLE_DISC_${D_DISC}_ISO ON)
+endfunction()
+
+set(CONSOLE_LOADER_DATA_DIR ${CMAKE_BINARY_DIR}/loaderdata)
+set(CONSOLE_LOADER_DATA_IMAGE ${CONSOLE_LOADER_DATA_DIR}/LOADER.IMG)
+set(CONSOLE_LOADER_DEFAULTFONT ${CONSOLE_LOADER_DATA_DIR}/defaultfont.tps)
+
+function(console_loader_data)
+  cmake_parse_arguments(PARSE_ARGV 0 L "" "DISC" "")
+  if(NOT L_DISC)
+    message(FATAL_ERROR "console_loader_data: DISC is required")
+  endif()
+  console_disc_file(DISC ${L_DISC} DISCPATH LOADER.IMG SOURCE ${CONSOLE_LOADER_DATA_IMAGE}
+    DEPENDS loader_data)
 endfunction()
 
 # Runs once the whole project is read, when every area has added its files.
