@@ -27,6 +27,9 @@ struct Backends
   bool open = false;
   bool used_sdl = false;
   bool flush_hooked = false; // FlushOnShutdown is in the shutdown hook list
+  // Set by the exit-time shutdown: the interrupt thread may still mix a field or present a
+  // frame after it, and reopening then would start the WAV and frames afresh.
+  bool exited = false;
   std::unique_ptr<VideoBackend> video;
   std::unique_ptr<AudioBackend> audio;
   std::unique_ptr<InputBackend> input;
@@ -119,14 +122,26 @@ void FlushOnShutdown()
   FlushBackends();
 }
 
-void OpenLocked(Backends& b)
+void ShutdownAtExit()
 {
-  if (b.open)
-    return;
+  Backends& b = TheBackends();
+  {
+    std::unique_lock lock(b.mutex, std::defer_lock);
+    if (lock.try_lock_for(std::chrono::seconds(2)))
+      b.exited = true;
+  }
+  ShutdownBackends();
+}
+
+// Opens the backends unless the process is exiting; returns whether they are open.
+bool OpenLocked(Backends& b)
+{
+  if (b.open || b.exited)
+    return b.open;
   static bool s_atexit_registered = false;
   if (!s_atexit_registered)
   {
-    std::atexit(ShutdownBackends);
+    std::atexit(ShutdownAtExit);
     s_atexit_registered = true;
   }
   if (!b.flush_hooked)
@@ -141,18 +156,25 @@ void OpenLocked(Backends& b)
   if (const std::string script = GetSetting("CONSOLE_INPUT_SCRIPT"); !script.empty())
     b.queue.LoadScriptFile(script);
   b.open = true;
+  return true;
 }
 
-// The backends, opened when needed, with the lock held for the caller.
+// The backends, opened when needed, with the lock held for the caller. After the exit-time
+// shutdown they stay closed and the calls do nothing.
 class Locked
 {
 public:
-  Locked() : m_backends(TheBackends()), m_lock(m_backends.mutex) { OpenLocked(m_backends); }
+  Locked() : m_backends(TheBackends()), m_lock(m_backends.mutex)
+  {
+    m_open = OpenLocked(m_backends);
+  }
+  bool Open() const { return m_open; }
   Backends* operator->() { return &m_backends; }
 
 private:
   Backends& m_backends;
   std::lock_guard<std::timed_mutex> m_lock;
+  bool m_open = false;
 };
 } // namespace
 
@@ -195,12 +217,14 @@ void FlushBackends()
 bool IsWindowed()
 {
   Locked b;
-  return b->video->IsWindowed();
+  return b.Open() && b->video->IsWindowed();
 }
 
 void PresentFrame(const Frame& frame)
 {
   Locked b;
+  if (!b.Open())
+    return;
   if (!b->video->Present(frame))
   {
     Log("video: the window cannot be shown; headless from here, %s", HeadlessWhere().c_str());
@@ -215,13 +239,14 @@ void PresentFrame(const Frame& frame)
 void QueueAudio(const int16_t* stereo, size_t frames)
 {
   Locked b;
-  b->audio->Queue(stereo, frames);
+  if (b.Open())
+    b->audio->Queue(stereo, frames);
 }
 
 const InputState& PollInput(uint64_t field)
 {
   Locked b;
-  if (b->video->OnEventThread())
+  if (b.Open() && b->video->OnEventThread())
     b->input->Pump(b->queue);
   return b->queue.Apply(field);
 }
@@ -231,6 +256,7 @@ void SetRumble(int port, int slot, bool small_motor, uint8_t large_motor)
   if (port < 0 || port >= MAX_PORTS || slot < 0 || slot >= MAX_SLOTS)
     return;
   Locked b;
-  b->input->SetRumble(port, slot, small_motor, large_motor);
+  if (b.Open())
+    b->input->SetRumble(port, slot, small_motor, large_motor);
 }
 } // namespace console::host

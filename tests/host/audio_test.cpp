@@ -146,6 +146,32 @@ TEST_F(HeadlessAudio, NextProgramContinuesTheFile)
   EXPECT_EQ(ReadWav(m_wav), Samples(7, 3));
 }
 
+// At exit the backends shut down before the console's clock stops, and the clock may mix one
+// more field then: that sound is dropped, it must not start the WAV afresh.
+void LateSound()
+{
+  Queue(Samples(5000, 800));
+}
+
+TEST_F(HeadlessAudio, SoundAfterTheExitTimeShutdownIsDropped)
+{
+  // The child runs this test afresh, so the backends' exit handler is registered after
+  // LateSound's and runs before it, as in a program whose clock started first.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  setenv("HOST_AUDIO_TEST_EXIT_WAV", m_wav.c_str(), 0); // the child keeps its parent's
+  const std::string wav = getenv("HOST_AUDIO_TEST_EXIT_WAV");
+  EXPECT_EXIT(
+      {
+        console::SetSetting("CONSOLE_WAV", wav);
+        std::atexit(LateSound);
+        Queue(Samples(0, 1000));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  unsetenv("HOST_AUDIO_TEST_EXIT_WAV");
+  EXPECT_EQ(ReadWav(wav), Samples(0, 1000));
+}
+
 TEST_F(HeadlessAudio, FlushBeforeOpeningMakesNoFile)
 {
   FlushBackends();
