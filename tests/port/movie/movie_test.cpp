@@ -3,6 +3,7 @@
 // and damaged movies end cleanly; the loader's delivery past the file's end and the decoder's
 // audio and video rings.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -77,6 +78,7 @@ protected:
     setenv("CONSOLE_INPUT_SCRIPT", (Temp() / "input.txt").c_str(), 1);
     setenv("CONSOLE_SCREENSHOTS", (Temp() / "frames").c_str(), 1);
     setenv("CONSOLE_HOST_ROOT", Temp().c_str(), 1);
+    setenv("CONSOLE_WAV", (Temp() / "sound.wav").c_str(), 1);
     for (const char* module : {"LIBSD.IRX", "SDRDRV.IRX"})
       std::ofstream(Temp() / module) << "CONSOLE STAND-IN MODULE\n";
     if (std::system("command -v ffmpeg > /dev/null") == 0)
@@ -156,6 +158,48 @@ TEST_F(Movie, PlaysToItsEnd)
   EXPECT_EQ(LitPixels(), 0u);
   EXPECT_EQ(movLdrInfo()->_hAsync, -1);
   EXPECT_EQ(movIsEnd(), 1); // the decoder is released
+}
+
+// The movie's sound, a 440 Hz tone (0.6 x 2,896 at the input's volume), is in the WAV: the
+// samples written while it played hold about its two seconds of that tone.
+TEST_F(Movie, ItsToneReachesTheWav)
+{
+  const size_t before = ReadFile(Temp() / "sound.wav").size();
+  int result = 0;
+  uint64_t fields = 0;
+  const std::string out = Play("movie\\demo.pss", &result, &fields);
+  ASSERT_EQ(result, 1) << out;
+  const Bytes wav = ReadFile(Temp() / "sound.wav");
+  ASSERT_GE(before, 44u) << "no WAV at " << (Temp() / "sound.wav");
+  ASSERT_GT(wav.size(), before);
+  // Left channel of the frames written during the movie.
+  std::vector<int16_t> left;
+  for (size_t at = before; at + 4 <= wav.size(); at += 4)
+  {
+    int16_t l;
+    std::memcpy(&l, wav.data() + at, 2);
+    left.push_back(l);
+  }
+  const auto first = std::find_if(left.begin(), left.end(), [](int16_t v) { return v != 0; });
+  ASSERT_NE(first, left.end()) << "silence only: " << left.size() << " frames";
+  const auto last = std::find_if(left.rbegin(), left.rend(), [](int16_t v) { return v != 0; });
+  const std::vector<int16_t> tone(first, last.base());
+  const double seconds = static_cast<double>(tone.size()) / 48000.0;
+  EXPECT_GT(seconds, 1.8);
+  EXPECT_LT(seconds, 2.3);
+  double energy = 0;
+  int crossings = 0;
+  for (size_t i = 0; i < tone.size(); i++)
+  {
+    energy += static_cast<double>(tone[i]) * tone[i];
+    if (i > 0 && (tone[i - 1] < 0) != (tone[i] < 0))
+      crossings++;
+  }
+  const double rms = std::sqrt(energy / static_cast<double>(tone.size()));
+  EXPECT_GT(rms, 900.0);
+  EXPECT_LT(rms, 1500.0);
+  const double hertz = crossings / seconds / 2;
+  EXPECT_NEAR(hertz, 440.0, 15.0);
 }
 
 TEST_F(Movie, ReleasingCrossSkips)
