@@ -22,6 +22,13 @@ constexpr const char* MODULE = "ps2File";
 constexpr int READ_ONLY = 1;
 
 Ps2FileSlot s_slot[PS2_FILE_SLOTS];
+// Free before ps2FileInit too.
+[[maybe_unused]] const bool s_slotsFree = []
+{
+  for (Ps2FileSlot& s : s_slot)
+    s.handle = -1;
+  return true;
+}();
 char s_path[512];
 
 bool SlotOpen(int slot)

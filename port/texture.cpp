@@ -6,11 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/ee/fileio.h"
 #include "console/ee/heap.h"
 #include "console/ee/memory.h"
 #include "console/hw/gs_regs.h"
 #include "port/dmaPkt.h"
+#include "port/ps2File.h"
+#include "port/ps2LinearLoad.h"
 
 namespace
 {
@@ -112,21 +113,30 @@ TextureEntry* texGetEntry(int index)
   return &s_table[index];
 }
 
+// Through the file layer, so a texture comes from the disk image when one is open; under
+// linear-load replay the bytes come from the phase's file instead.
 int texOpenFile(const char* path)
 {
-  char full[128];
-  std::snprintf(full, sizeof(full), "host0:%s", path);
-  return ee::FioOpen(full, ee::FIO_RDONLY);
+  if (llIsPlaying())
+    return 0;
+  return ps2FileOpen(path, 1);
 }
 
+// The bytes read, so a short file is seen (replay: what the phase's file gave).
 int texReadFile(int fd, void* buffer, int size)
 {
-  return ee::FioRead(fd, buffer, size);
+  if (llIsPlaying())
+    return llTransfer(buffer, size);
+  const int got = ps2FileRead(fd, buffer, size);
+  if (llIsRecording())
+    llTransfer(buffer, size);
+  return got;
 }
 
 void texCloseFile(int fd)
 {
-  ee::FioClose(fd);
+  if (!llIsPlaying())
+    ps2FileClose(fd);
 }
 
 void texLoadTps(TextureEntry* entry)
@@ -141,8 +151,8 @@ void texLoadTps(TextureEntry* entry)
     return;
   // 2. Header.
   TpsHeader header;
-  const int file_size = ee::FioLseek(fd, 0, ee::FIO_SEEK_END);
-  ee::FioLseek(fd, 0, ee::FIO_SEEK_SET);
+  // A replayed phase has no size of its own: the blocks then are as long as the reads give.
+  const int file_size = llIsPlaying() ? -1 : ps2FileGetSize(fd);
   if (texReadFile(fd, &header, sizeof(header)) != static_cast<int>(sizeof(header)))
   {
     texCloseFile(fd);
@@ -170,7 +180,7 @@ void texLoadTps(TextureEntry* entry)
       entry->flags |= TEX_BLEND_OVER;
   // 4. Both blocks in one allocation, read only when the file holds them whole.
   const uint64_t total = uint64_t{header.paletteBytes} + header.imageBytes;
-  if (file_size < 0 || total > static_cast<uint64_t>(file_size) - sizeof(header))
+  if (file_size >= 0 && total + sizeof(header) > static_cast<uint64_t>(file_size))
   {
     std::printf("texture %s: blocks of %llu bytes in a file of %d\n", entry->name,
                 static_cast<unsigned long long>(total), file_size);
