@@ -148,10 +148,13 @@ TEST_F(HeadlessAudio, NextProgramContinuesTheFile)
 
 // At exit the backends shut down before the console's clock stops, and the clock may mix one
 // more field then: that sound is dropped, it must not start the WAV afresh.
+namespace
+{
 void LateSound()
 {
   Queue(Samples(5000, 800));
 }
+} // namespace
 
 TEST_F(HeadlessAudio, SoundAfterTheExitTimeShutdownIsDropped)
 {
