@@ -92,6 +92,8 @@ public:
   virtual void Slot27() {}
   virtual void FillAudio(void* buffer, int bytes);
   virtual void PlayUiSound(int id);
+  // Loads the running game's UI archive (menu pictures and sounds); end of start-up.
+  void InitUiResources();
 
   // Layer list.
   void AddLayer(Layer* layer);
