@@ -1,6 +1,7 @@
 // gs_bench.cpp -- GS fill rates for a full 640 x 448 screen (flat, and textured bilinear with
-// alpha blending), each also as a ratio to memset bandwidth measured in the same run, and the
-// read circuits building one frame.
+// alpha blending), each also as a ratio to memset bandwidth measured in the same run, host-to-
+// local uploads per storage mode, the framework's 8-bit layer sprite, and the read circuits
+// building one frame.
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
@@ -222,6 +223,102 @@ void BM_TexturedDepthTriangles(benchmark::State& state)
   Report(state, static_cast<uint64_t>(W) * H);
 }
 BENCHMARK(BM_TexturedDepthTriangles)->UseRealTime();
+
+// Host-to-local uploads through the GIF as the layer output sends them: one IMAGE packet of a
+// whole texture. Arguments: storage mode, width, rows.
+void SendImage(gs::Gs& g, uint32_t psm, uint32_t bw, uint32_t w, uint32_t h, const std::vector<uint8_t>& packet)
+{
+  gs::BitbltbufReg b;
+  b.set_DBP(0x2320);
+  b.set_DBW(bw);
+  b.set_DPSM(psm);
+  gs::TrxregReg r;
+  r.set_RRW(w);
+  r.set_RRH(h);
+  Ad(g, gs::GS_BITBLTBUF, b.hex);
+  Ad(g, gs::GS_TRXPOS, 0);
+  Ad(g, gs::GS_TRXREG, r.hex);
+  Ad(g, gs::GS_TRXDIR, 0);
+  g.GifWrite(gs::Path::PATH3, packet.data(), packet.size() / 16);
+}
+
+// The data under IMAGE tags of at most 16384 quadwords each (NLOOP has 15 bits).
+std::vector<uint8_t> ImagePacket(size_t bytes)
+{
+  constexpr size_t CHUNK = 16384;
+  const size_t qwc = (bytes + 15) / 16;
+  std::vector<uint8_t> packet((qwc + (qwc + CHUNK - 1) / CHUNK) * 16);
+  size_t at = 0;
+  for (size_t done = 0; done < qwc; done += CHUNK)
+  {
+    gs::GifTag tag;
+    tag.lo.set_NLOOP(static_cast<uint32_t>(std::min(CHUNK, qwc - done)));
+    tag.lo.set_EOP(1);
+    tag.lo.set_FLG(gs::GIF_IMAGE);
+    std::memcpy(packet.data() + at, &tag, 16);
+    at += 16;
+    for (size_t i = 0; i < std::min(CHUNK, qwc - done) * 16; i++, at++)
+      packet[at] = static_cast<uint8_t>(at * 31 + (at >> 11));
+  }
+  return packet;
+}
+
+void BM_Upload(benchmark::State& state)
+{
+  const auto psm = static_cast<uint32_t>(state.range(0));
+  const auto w = static_cast<uint32_t>(state.range(1)), h = static_cast<uint32_t>(state.range(2));
+  auto g = Screen();
+  const unsigned bits = psm == gs::PSMCT24 ? 24 : gs::GetPsmInfo(psm).bpp;
+  const size_t bytes = static_cast<size_t>(w) * h * bits / 8;
+  const std::vector<uint8_t> packet = ImagePacket(bytes);
+  for (auto _ : state)
+    SendImage(*g, psm, w / 64, w, h, packet);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+  state.SetLabel(gs::PsmName(psm));
+}
+BENCHMARK(BM_Upload)
+    ->Args({gs::PSMT8, 1024, 448})
+    ->Args({gs::PSMT4, 1024, 448})
+    ->Args({gs::PSMCT32, 640, 448})
+    ->Args({gs::PSMCT24, 640, 448})
+    ->Args({gs::PSMCT16, 640, 448})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+// The layer sprite: a 640 x 448 window of a 1024-wide 8-bit texture drawn 1:1, bilinear, decal
+// with texture alpha and source-over blending, the CLUT loaded with it.
+void BM_LayerSprite8(benchmark::State& state)
+{
+  auto g = Screen();
+  const std::vector<uint8_t> packet = ImagePacket(1024 * 448);
+  SendImage(*g, gs::PSMT8, 16, 1024, 448, packet);
+  for (uint32_t i = 0; i < 256; i++)
+    g->Memory().WritePixel(gs::PSMCT32, i & 15, i >> 4, 0x2300, 1, i * 0x01030507u);
+  gs::Tex0Reg t;
+  t.set_TBP0(0x2320);
+  t.set_TBW(16);
+  t.set_PSM(gs::PSMT8);
+  t.set_TW(10);
+  t.set_TH(9);
+  t.set_TCC(1);
+  t.set_TFX(1);
+  t.set_CBP(0x2300);
+  t.set_CLD(1);
+  Ad(*g, gs::GS_CLAMP_1, 5);
+  Ad(*g, gs::GS_ALPHA_1, 0x44);
+  Ad(*g, gs::GS_TEX1_1, 0x60);
+  for (auto _ : state)
+  {
+    Ad(*g, gs::GS_TEX0_1, t.hex);
+    Ad(*g, gs::GS_PRIM, gs::PRIM_SPRITE | (1 << 4) | (1 << 6) | (1 << 8));
+    Ad(*g, gs::GS_UV, 0);
+    Ad(*g, gs::GS_XYZ2, 0);
+    Ad(*g, gs::GS_UV, (W * 16) | ((H * 16) << 16));
+    Ad(*g, gs::GS_XYZ2, (W * 16) | (uint64_t{H * 16} << 16));
+  }
+  Report(state, static_cast<uint64_t>(W) * H);
+}
+BENCHMARK(BM_LayerSprite8)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_PresentFrame(benchmark::State& state)
 {

@@ -10,6 +10,7 @@
 
 #include "console/base/log.h"
 #include "console/hw/gs_pool.h"
+#include "console/hw/gs_transfer.h"
 
 namespace console::hw::gs
 {
@@ -316,11 +317,29 @@ void Gs::GifWrite(Path path, const void* data, size_t qwc)
   std::lock_guard lock(m_lock);
   PathState& ps = m_paths[static_cast<int>(path)];
   const uint8_t* p = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < qwc; i++)
+  for (size_t i = 0; i < qwc;)
   {
+    if (ps.in_tag && ps.tag.lo.FLG() >= GIF_IMAGE && m_xfer.active && m_xfer.dir == 0)
+    {
+      // Image data in one piece, up to the quadword that completes the transfer (what follows
+      // goes a quadword at a time, so data past the end is reported as before).
+      const uint64_t pixels = uint64_t{m_xfer.h - m_xfer.y} * m_xfer.w - m_xfer.x;
+      const uint64_t bits = pixels * TransferBits(m_bitbltbuf.DPSM()) - m_xfer.pending_bits;
+      const size_t n = static_cast<size_t>(std::min<uint64_t>({ps.loops_left, qwc - i, (bits + 127) / 128}));
+      if (n > 1)
+      {
+        ImageWrite(p + i * 16, n * 16);
+        i += n;
+        ps.loops_left -= static_cast<uint32_t>(n);
+        if (ps.loops_left == 0)
+          ps.in_tag = false;
+        continue;
+      }
+    }
     uint64_t q[2];
     std::memcpy(q, p + i * 16, 16);
     GifQword(path, ps, q);
+    i++;
   }
 }
 
@@ -788,24 +807,6 @@ void Gs::StartTransfer()
   m_xfer.active = true;
 }
 
-namespace
-{
-unsigned TransferBits(uint32_t psm)
-{
-  switch (psm)
-  {
-  case PSMCT24:
-  case PSMZ24: return 24;
-  case PSMT8:
-  case PSMT8H: return 8;
-  case PSMT4:
-  case PSMT4HL:
-  case PSMT4HH: return 4;
-  default: return GetPsmInfo(psm).bpp;
-  }
-}
-} // namespace
-
 void Gs::ImageWrite(const uint8_t* data, size_t bytes)
 {
   if (!m_xfer.active || m_xfer.dir != 0)
@@ -816,29 +817,20 @@ void Gs::ImageWrite(const uint8_t* data, size_t bytes)
   const uint32_t psm = m_bitbltbuf.DPSM(), bp = m_bitbltbuf.DBP(), bw = m_bitbltbuf.DBW();
   const uint32_t dx = m_trxpos.DSAX(), dy = m_trxpos.DSAY();
   const unsigned bits = TransferBits(psm);
-  // Fast path: whole 32-bit pixels.
+  const TransferRect rect{psm, bp, bw, dx, dy, m_xfer.w, m_xfer.h};
+  const bool spans = m_fast_transfers && CanWriteSpans(rect);
   size_t i = 0;
-  if (bits == 32 && m_xfer.pending_bits == 0)
+  while (i < bytes && m_xfer.active)
   {
-    const bool z = psm == PSMZ32;
-    uint32_t* words = m_mem.Words();
-    for (; i + 4 <= bytes && m_xfer.active; i += 4)
+    if (spans && m_xfer.pending_bits == 0)
     {
-      uint32_t v;
-      std::memcpy(&v, data + i, 4);
-      const uint32_t x = (dx + m_xfer.x) & 2047, y = (dy + m_xfer.y) & 2047;
-      words[z ? GsMemory::AddrZ32(x, y, bp, bw) : GsMemory::Addr32(x, y, bp, bw)] = v;
-      if (++m_xfer.x == m_xfer.w)
-      {
-        m_xfer.x = 0;
-        if (++m_xfer.y == m_xfer.h)
-          m_xfer.active = false;
-      }
+      // Whole pixels from a byte boundary: the rest of the current row, or whole rows.
+      const size_t n = ImageSpans(rect, data + i, bytes - i);
+      i += n;
+      if (n)
+        continue;
     }
-  }
-  for (; i < bytes && m_xfer.active; i++)
-  {
-    m_xfer.pending |= uint64_t{data[i]} << m_xfer.pending_bits;
+    m_xfer.pending |= uint64_t{data[i++]} << m_xfer.pending_bits;
     m_xfer.pending_bits += 8;
     while (m_xfer.pending_bits >= bits && m_xfer.active)
     {
@@ -861,6 +853,34 @@ void Gs::ImageWrite(const uint8_t* data, size_t bytes)
       Log("GS: %zu bytes of image data past the end of a %ux%u transfer ignored", bytes - i,
           m_xfer.w, m_xfer.h);
   }
+}
+
+size_t Gs::ImageSpans(const TransferRect& rect, const uint8_t* data, size_t bytes)
+{
+  const unsigned bits = TransferBits(rect.psm);
+  const uint64_t row_bits = uint64_t{rect.w} * bits;
+  if (m_xfer.x == 0 && row_bits % 8 == 0 && bytes >= row_bits / 8)
+  {
+    const uint32_t rows = static_cast<uint32_t>(std::min<uint64_t>(rect.h - m_xfer.y, bytes / (row_bits / 8)));
+    WriteRows(m_mem, rect, m_xfer.y, rows, data, &Pool());
+    if ((m_xfer.y += rows) == rect.h)
+      m_xfer.active = false;
+    return static_cast<size_t>(rows * (row_bits / 8));
+  }
+  // Part of a row; 4-bit pixels in pairs, so the span ends on a byte.
+  uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(rect.w - m_xfer.x, uint64_t{bytes} * 8 / bits));
+  if (bits == 4)
+    n &= ~1u;
+  if (n == 0)
+    return 0;
+  WriteSpan(m_mem, rect, m_xfer.y, m_xfer.x, n, data);
+  if ((m_xfer.x += n) == rect.w)
+  {
+    m_xfer.x = 0;
+    if (++m_xfer.y == rect.h)
+      m_xfer.active = false;
+  }
+  return uint64_t{n} * bits / 8;
 }
 
 void Gs::LocalToLocal()

@@ -23,6 +23,7 @@
 namespace console::hw::gs
 {
 class RowPool;
+struct TransferRect;
 
 // The GIF's three inputs: VU1 (XGKICK), VIF1 (DIRECT/DIRECTHL) and the GIF DMA channel.
 enum class Path : uint8_t
@@ -115,6 +116,8 @@ public:
   void SetDrawThreads(unsigned threads);
   // Textured sprites go through the general pixel pipeline when off (tests compare the two).
   void SetFastSprites(bool on) { m_fast_sprites = on; }
+  // Host-to-local image data goes pixel by pixel through the address functions when off.
+  void SetFastTransfers(bool on) { m_fast_transfers = on; }
 
   // --- Trace --------------------------------------------------------------------------------
   // Every GIF tag, register write, primitive and transfer as one text line; nullptr stops.
@@ -147,6 +150,7 @@ private:
   // Transfers.
   void StartTransfer();
   void ImageWrite(const uint8_t* data, size_t bytes);
+  size_t ImageSpans(const TransferRect& rect, const uint8_t* data, size_t bytes);
   void LocalToLocal();
   size_t ReadTransferLocked(uint8_t* dst, size_t bytes);
 
@@ -199,6 +203,7 @@ private:
   uint32_t m_cbp0 = ~0u, m_cbp1 = ~0u;
   uint64_t m_pixels_drawn = 0;
   bool m_fast_sprites = true;
+  bool m_fast_transfers = true;
   uint32_t m_errors_logged = 0; // repeated packet errors are reported a bounded number of times
 
   // Host<->local transfer in progress.

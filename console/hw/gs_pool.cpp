@@ -1,8 +1,40 @@
-// gs_pool.cpp -- the row-band worker threads of the rasteriser and the read circuits.
+// gs_pool.cpp -- the row-band worker threads of the rasteriser, the transfers and the read
+// circuits.
+//
+// Waking a sleeping thread can take far longer than a band's work (tens of microseconds, more
+// on a virtual machine), so idle workers spin for a while before they sleep, and the pieces of a
+// job are claimed one at a time: whoever is running takes the next, and a late worker finds
+// nothing left instead of holding the caller up.
 #include "console/hw/gs_pool.h"
+
+#include <chrono>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define GS_PAUSE() _mm_pause()
+#else
+#define GS_PAUSE() std::this_thread::yield()
+#endif
 
 namespace console::hw::gs
 {
+namespace
+{
+constexpr auto SPIN_TIME = std::chrono::microseconds(300);
+constexpr unsigned PIECES_PER_BAND = 4;
+
+uint64_t Gen(uint64_t s) { return s >> 32; }
+unsigned Pieces(uint64_t s) { return static_cast<unsigned>((s >> 16) & 0xFFFF); }
+unsigned Next(uint64_t s) { return static_cast<unsigned>(s & 0xFFFF); }
+
+void Piece(int y0, int y1, unsigned piece, unsigned pieces, int& from, int& to)
+{
+  const long long n = y1 - y0;
+  from = y0 + static_cast<int>(n * piece / pieces);
+  to = y0 + static_cast<int>(n * (piece + 1) / pieces);
+}
+} // namespace
+
 RowPool::RowPool(unsigned threads)
 {
   for (unsigned i = 1; i < threads; i++)
@@ -20,11 +52,22 @@ RowPool::~RowPool()
     t.join();
 }
 
-static void Band(int y0, int y1, unsigned band, unsigned bands, int& from, int& to)
+bool RowPool::Help(uint64_t seen, unsigned band)
 {
-  const int n = y1 - y0;
-  from = y0 + static_cast<int>(static_cast<long long>(n) * band / bands);
-  to = y0 + static_cast<int>(static_cast<long long>(n) * (band + 1) / bands);
+  bool took = false;
+  uint64_t s = m_state.load(std::memory_order_acquire);
+  while (Gen(s) == Gen(seen) && Next(s) < Pieces(s))
+  {
+    if (!m_state.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+      continue;
+    int from, to;
+    Piece(m_y0, m_y1, Next(s), Pieces(s), from, to);
+    (*m_fn)(from, to, band);
+    took = true;
+    m_done.fetch_add(1, std::memory_order_release);
+    s = m_state.load(std::memory_order_acquire);
+  }
+  return took;
 }
 
 void RowPool::Run(int y0, int y1, const std::function<void(int, int, unsigned)>& fn)
@@ -35,48 +78,59 @@ void RowPool::Run(int y0, int y1, const std::function<void(int, int, unsigned)>&
     fn(y0, y1, 0);
     return;
   }
+  const unsigned pieces = std::min<unsigned>(static_cast<unsigned>(y1 - y0), std::min(bands * PIECES_PER_BAND, 0xFFFFu));
+  m_fn = &fn;
+  m_y0 = y0;
+  m_y1 = y1;
+  m_done.store(0, std::memory_order_relaxed);
+  const uint64_t job = ((Gen(m_state.load(std::memory_order_relaxed)) + 1) << 32) | (uint64_t{pieces} << 16);
+  m_state.store(job, std::memory_order_release);
+  bool wake;
   {
     std::lock_guard lock(m_mutex);
-    m_fn = &fn;
-    m_y0 = y0;
-    m_y1 = y1;
-    m_pending = bands - 1;
-    m_generation++;
+    wake = m_sleepers != 0;
   }
-  m_start.notify_all();
-  int from, to;
-  Band(y0, y1, 0, bands, from, to);
-  fn(from, to, 0);
-  std::unique_lock lock(m_mutex);
-  m_done.wait(lock, [this] { return m_pending == 0; });
+  if (wake)
+    m_start.notify_all();
+  Help(job, 0);
+  // Pieces other threads took are under way; wait for them.
+  for (unsigned spins = 0; m_done.load(std::memory_order_acquire) != pieces; spins++)
+  {
+    if (spins < 4096)
+      GS_PAUSE();
+    else
+      std::this_thread::yield();
+  }
   m_fn = nullptr;
 }
 
 void RowPool::Worker(unsigned band)
 {
-  unsigned seen = 0;
+  uint64_t seen = m_state.load(std::memory_order_acquire);
   for (;;)
   {
-    const std::function<void(int, int, unsigned)>* fn;
-    int y0, y1;
+    // Spin for a while after the last job: the next one usually follows at once.
+    auto idle_since = std::chrono::steady_clock::now();
+    for (unsigned spins = 0;; spins++)
     {
-      std::unique_lock lock(m_mutex);
-      m_start.wait(lock, [&] { return m_quit || m_generation != seen; });
-      if (m_quit)
+      if (m_quit.load(std::memory_order_relaxed))
         return;
-      seen = m_generation;
-      fn = m_fn;
-      y0 = m_y0;
-      y1 = m_y1;
+      const uint64_t s = m_state.load(std::memory_order_acquire);
+      if (Gen(s) != Gen(seen))
+      {
+        Help(s, band);
+        seen = s;
+        idle_since = std::chrono::steady_clock::now();
+        continue;
+      }
+      GS_PAUSE();
+      if ((spins & 255) == 255 && std::chrono::steady_clock::now() - idle_since > SPIN_TIME)
+        break;
     }
-    int from, to;
-    Band(y0, y1, band, Bands(), from, to);
-    (*fn)(from, to, band);
-    {
-      std::lock_guard lock(m_mutex);
-      if (--m_pending == 0)
-        m_done.notify_one();
-    }
+    std::unique_lock lock(m_mutex);
+    m_sleepers++;
+    m_start.wait(lock, [&] { return m_quit.load() || Gen(m_state.load(std::memory_order_acquire)) != Gen(seen); });
+    m_sleepers--;
   }
 }
 } // namespace console::hw::gs

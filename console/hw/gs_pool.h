@@ -1,10 +1,12 @@
-// gs_pool.h -- worker threads that split a large primitive or frame into bands of rows.
+// gs_pool.h -- worker threads that split a large primitive, transfer or frame into bands of rows.
 //
 // Rows are independent in the paths that use it, so the result does not depend on how the
 // bands are scheduled.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -22,18 +24,28 @@ public:
   RowPool& operator=(const RowPool&) = delete;
 
   unsigned Bands() const { return static_cast<unsigned>(m_workers.size()) + 1; }
-  // Calls fn(first_row, last_row_exclusive, band) for each band of [y0, y1) and waits.
+  // Calls fn(first_row, last_row_exclusive, band) over pieces of [y0, y1) and waits. `band`
+  // names the thread (0 the caller, below Bands()), so it may index per-thread scratch; one
+  // thread may get several pieces.
   void Run(int y0, int y1, const std::function<void(int, int, unsigned)>& fn);
 
 private:
   void Worker(unsigned band);
+  // Runs pieces of the current job while any are left; false when none was taken.
+  bool Help(uint64_t seen, unsigned band);
+
+  // The job: generation (high 32 bits), piece count (16 bits) and next piece (low 16 bits) in
+  // one word, so a thread claims a piece of exactly the job it read. The job's fields stay put
+  // until every piece is done.
+  std::atomic<uint64_t> m_state{0};
+  std::atomic<unsigned> m_done{0};
+  const std::function<void(int, int, unsigned)>* m_fn = nullptr;
+  int m_y0 = 0, m_y1 = 0;
 
   std::vector<std::thread> m_workers;
   std::mutex m_mutex;
-  std::condition_variable m_start, m_done;
-  const std::function<void(int, int, unsigned)>* m_fn = nullptr;
-  int m_y0 = 0, m_y1 = 0;
-  unsigned m_generation = 0, m_pending = 0;
-  bool m_quit = false;
+  std::condition_variable m_start;
+  unsigned m_sleepers = 0;
+  std::atomic<bool> m_quit{false};
 };
 } // namespace console::hw::gs
