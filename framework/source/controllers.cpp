@@ -2,6 +2,8 @@
 // machine and the buttons withheld from each controller.
 #include <cstdio>
 
+#include "framework/source/InGameUI.h"
+#include "framework/source/PersistentData.h"
 #include "framework/source/fw.h"
 #include "framework/source/fwassert.h"
 
@@ -199,6 +201,52 @@ int Framework::GetPlayerForController(int c)
   return -1;
 }
 
+void Framework::StartPlayer(int ply, int controllerNumber)
+{
+  FW_CHECK(ply >= 0 && ply <= 3, "bad player in StartPlayer", SOURCE, 1);
+  FW_CHECK(controllerNumber >= 0 && controllerNumber <= 3, "bad controller in StartPlayer", SOURCE,
+           1);
+  if (ply < 0 || ply > 3 || controllerNumber < 0 || controllerNumber > 3)
+    return;
+  const PlayerRecord* player = m_players;
+  FW_CHECK(player[ply].state == PLAYER_NEEDS_START,
+           "Hmm, StartPlayer() shouldn't be starting _that_ player.", SOURCE, 1);
+  m_players[ply].state = PLAYER_HOLD_START;
+  m_players[ply].controller = controllerNumber;
+  m_players[ply].holdCount = 0;
+}
+
+int Framework::FindPlayerNeedingStart()
+{
+  for (int p = 0; p < NUM_PLAYERS; p++)
+    if (m_players[p].state == PLAYER_NEEDS_START)
+      return p;
+  return -1;
+}
+
+int Framework::IsControllerInUse(int c)
+{
+  for (const PlayerRecord& pl : m_players)
+    if (pl.controller == c && pl.state != PLAYER_IDLE && pl.state != PLAYER_NEEDS_START)
+      return 1;
+  return 0;
+}
+
+int Framework::IsControllerPlaying(int c)
+{
+  for (int p = 0; p < NUM_PLAYERS; p++)
+  {
+    const PlayerRecord& pl = m_players[p];
+    if (pl.controller != c || pl.state == PLAYER_IDLE)
+      continue;
+    if (pl.state == PLAYER_PLAYING && !m_anyPlaying)
+      return 0;
+    std::printf("needs pad:%d state=%d\n", p, pl.state);
+    return 1;
+  }
+  return 0;
+}
+
 void Framework::UpdatePlayers()
 {
   if (!gGame)
@@ -296,6 +344,15 @@ void Framework::UpdatePlayers()
       break;
     }
   }
+  cPersistentDataManager* pd = MenuPersistentData();
+  if (pd && !pd->AreContinuesAllowed() && gInGameMenuManager)
+    for (PlayerRecord& pl : m_players)
+      if (pl.state == PLAYER_GAME_OVER && !pl.warned)
+      {
+        pl.warned = 1;
+        gInGameMenuManager->OpenMenu(InGameMenuManager::eMenuContinueWarning, pl.controller);
+        break;
+      }
 }
 
 void Framework::UpdateBlockedButtons(int game_active)
@@ -306,9 +363,16 @@ void Framework::UpdateBlockedButtons(int game_active)
   for (const PlayerRecord& pl : m_players)
     if (pl.controller >= 0 && pl.controller < 4)
       m_blockedButtons[pl.controller] = pl.state == PLAYER_PLAYING ? BTN_START : 0;
-  if (!game_active && m_bPlayersActive)
-    for (int c = 0; c < 4; c++)
-      m_blockedButtons[c] = (m_blockedButtons[c] & BTN_START) ? 0 : BTN_START;
+  if (!game_active)
+  {
+    if (m_bPlayersActive)
+      for (int c = 0; c < 4; c++)
+        m_blockedButtons[c] = (m_blockedButtons[c] & BTN_START) ? 0 : BTN_START;
+    // An open menu reads every controller's buttons.
+    if (gInGameMenuManager && gInGameMenuManager->IsMenuActive())
+      for (int c = 0; c < 4; c++)
+        m_blockedButtons[c] = 0;
+  }
 }
 
 void Framework::EnableButtonRemapping()

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "framework/source/InGameUI.h"
 #include "framework/source/MoviePlayer.h"
 #include "framework/source/TimeMonitor.h"
 #include "framework/source/fwassert.h"
@@ -431,6 +432,24 @@ void Framework::ExitGame()
   m_bQuit = 1;
 }
 
+void Framework::ShowTimings(bool show)
+{
+  if (m_pTimeMonitor)
+    m_pTimeMonitor->ShowTimings(show);
+}
+
+void Framework::ShowTimingGraph(bool show)
+{
+  if (m_pTimeMonitor)
+    m_pTimeMonitor->ShowGraph(show);
+}
+
+void Framework::ShowTimingDescription(bool show)
+{
+  if (m_pTimeMonitor)
+    m_pTimeMonitor->ShowDescription(show);
+}
+
 void Framework::FillAudio(void* buffer, int bytes)
 {
   std::memset(buffer, 0, static_cast<size_t>(bytes));
@@ -539,6 +558,8 @@ void Framework::Run()
   gScreenRect = gFullScreenRect;
   if (m_nGameId >= 0 && m_nGameId + 4 < 9)
     ApplyLaunchOptions(m_optionRecords[m_nGameId + 4], m_nGameId);
+  if (gInGameMenuManager)
+    gInGameMenuManager->Init();
   gLoadingIcon.Show();
   ResFileSetAsync(1);
   gGame->Init();
@@ -575,6 +596,8 @@ void Framework::Run()
     if (m_pTimeMonitor)
       m_pTimeMonitor->Mark("pltask");
     PlatformTask();
+    if (gInGameMenuManager)
+      gInGameMenuManager->Update(m_bPlayersActive ? 0 : 1);
     if (m_bQuit)
       break;
     if (m_bPaused)

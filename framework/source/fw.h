@@ -110,6 +110,9 @@ public:
   void Resume() { m_bPaused = 0; }
   void ExitGame();
   void LaunchProgram(const char* name) { SimpleRun(name, nullptr); }
+  void ShowTimings(bool show);
+  void ShowTimingGraph(bool show);
+  void ShowTimingDescription(bool show);
 
   // Controllers and players.
   int IsButtonDown(int c, uint32_t mask);
@@ -125,6 +128,13 @@ public:
   void UpdateBlockedButtons(int game_active);
   void EnableButtonRemapping();
   int GetPlayerForController(int c);
+  // A player waiting in PLAYER_NEEDS_START takes a controller (the controller-removed menu).
+  void StartPlayer(int ply, int controllerNumber);
+  int FindPlayerNeedingStart();
+  // A player in states 1, 2, 3 or 5 has controller c.
+  int IsControllerInUse(int c);
+  // Controller c belongs to a player whose pad the game needs (its removal opens the notice).
+  int IsControllerPlaying(int c);
   // The current game's settings record: set-up numbers of pads 0-3 at bytes 16-19, set-up s
   // mapping game input k to the mask at 52 + 32 s + 4 k.
   uint8_t* GameSettings() { return m_gameSettings; }
@@ -170,6 +180,8 @@ public:
   int32_t m_nScreenHeight = 0;
   int32_t m_bAutoSave = 0;
   int32_t m_nGameId = -1;
+  // A multitap is in port 1 (the console side keeps it current).
+  int32_t m_bMultitap = 0;
   // The launcher's option records (seven words each) from the cross-launch read-back.
   uint32_t m_optionRecords[9][7] = {};
 

@@ -34,6 +34,16 @@ constexpr Rgb DEFAULT_RANGES[15] = {
 constexpr int PORTABLE_CODES[6] = {0x5550, 0x5550, 0x5551, 0x5551, 0x8880, 0x8880};
 } // namespace
 
+void LayerDesc::Scale(float sx, float sy)
+{
+  left = static_cast<int32_t>(static_cast<float>(left) * sx);
+  right = static_cast<int32_t>(static_cast<float>(right) * sx);
+  top = static_cast<int32_t>(static_cast<float>(top) * sy);
+  bottom = static_cast<int32_t>(static_cast<float>(bottom) * sy);
+  xScale *= sx;
+  yScale *= sy;
+}
+
 void LayerDesc::Move(int dx, int dy)
 {
   if (keepOnScreen)

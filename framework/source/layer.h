@@ -15,6 +15,8 @@ struct LayerDesc
 
   // Moves the rectangle; with keepOnScreen set, keeps part of it on the 640 x 480 screen.
   void Move(int dx, int dy);
+  // Left and right times sx, top and bottom times sy (truncated), and both scales likewise.
+  void Scale(float sx, float sy);
 };
 
 inline LayerDesc MakeDesc(int left, int top, int right, int bottom)

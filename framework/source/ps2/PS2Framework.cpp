@@ -439,6 +439,7 @@ void PS2Framework::ReadControllers()
     }
   if (reopen)
     OpenPadPorts();
+  m_bMultitap = s_mtap_connected[0];
   const int n = PadsToRead();
   for (int i = 0; i < n; i++)
   {
@@ -693,4 +694,5 @@ void PS2Framework::Init(int argc, char** argv)
   if (id >= 0)
     m_nGameId = id;
   std::printf("\nRequested GameName:%s\n", m_pGameName ? m_pGameName : "(null)");
+  InitUiResources();
 }
