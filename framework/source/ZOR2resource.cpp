@@ -2,6 +2,8 @@
 // as their raw samples, and the accessors the menus and the UI-sound player use.
 #include "framework/source/ZOR2resource.h"
 
+#include <cstdio>
+
 #include "framework/source/fw.h"
 #include "framework/source/fwassert.h"
 #include "framework/source/fwmem.h"
@@ -64,8 +66,15 @@ const char* UIArchiveName(int game_id)
 
 void LoadUIResources()
 {
-  if (const char* archive = UIArchiveName(gFramework ? gFramework->m_nGameId : -1))
-    LoadResFile(archive);
+  const char* archive = UIArchiveName(gFramework ? gFramework->m_nGameId : -1);
+  // A program that is none of the five games has no UI archive: its menus go without pictures
+  // and sounds instead of stopping the program at eight missing entries.
+  if (!archive)
+  {
+    std::printf("ZOR2: no UI archive for this program\n");
+    return;
+  }
+  LoadResFile(archive);
   for (int n = 0; n < eTOTAL_RESOURCES; n++)
   {
     UIResource& r = s_resources[n];
