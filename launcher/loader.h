@@ -1,0 +1,125 @@
+// loader.h -- the launcher `hub`: the game menu with its previews, attract movie and extras
+// screen, and the launches that hand the machine to a game's program.
+#pragma once
+#include <cstdint>
+
+#include "port/handoff.h"
+
+constexpr int LOADER_ITEMS = 10;
+constexpr int LOADER_EXTRAS_ITEM = 9;
+
+// Program families: which launch path an item takes.
+enum LoaderFamily : int
+{
+  LOADER_PORT = 0,
+  LOADER_CLASSIC = 1,
+  LOADER_TWO_GAME = 2,
+  LOADER_EXTRAS = 3,
+};
+
+// Main-loop states (any other value only runs the per-frame services).
+enum LoaderState : int8_t
+{
+  LOADER_STATE_MENU = 0,
+  LOADER_STATE_EXTRAS = 2,
+  LOADER_STATE_REMOVED = 4,
+};
+
+// Menu sounds of sound bank 0.
+enum LoaderSound : int
+{
+  LOADER_SOUND_LAUNCH = 0,
+  LOADER_SOUND_CONFIRM = 1,
+  LOADER_SOUND_CURSOR = 2,
+  LOADER_SOUND_LEAVE_EXTRAS = 3,
+  LOADER_SOUND_OPEN_EXTRAS = 4,
+};
+
+extern const char* const loaderGameNames[LOADER_ITEMS];
+extern const LoaderFamily loaderFamilies[LOADER_ITEMS];
+extern const char* const loaderPreviewNames[LOADER_ITEMS];
+extern const char* const loaderPreviewNamesPal[LOADER_ITEMS];
+
+// One option record per item; records 0..8 come from the hand-off block.
+extern GameOptionInfo loaderOptions[LOADER_ITEMS];
+
+// ---------------------------------------------------------------------------------------------
+// Main loop (loader_main.cpp)
+// ---------------------------------------------------------------------------------------------
+[[noreturn]] void loaderMain(int argc, char** argv);
+// Start-up, steps 1..13; loaderMain runs it, then loaderFrame for ever.
+void loaderStartUp(int argc, char** argv);
+// One frame of the main loop.
+void loaderFrame();
+void loaderSetState(int8_t* state, int newState);
+void loaderStartIdleTimer();
+void loaderResetIdleTimer();
+void loaderAttract();
+const char* loaderDemoMovieName();
+void loaderPlayExtrasMovie();
+void loaderDrawPreview(int item);
+void loaderWaitVSyncs(int n);
+void loaderLoadBackground();
+void loaderLoadMenuTextures();
+void loaderLoadMenuPictures();
+void loaderLoadExtrasTextures();
+// The menu sound at volume 0.4, stopping the current one; `launch` is the launch sound's flag.
+void loaderPlaySound(int sound, int launch);
+// Seconds since the idle period started.
+float loaderIdleSeconds();
+// The state byte and the highlighted item (tests and benchmarks).
+int8_t loaderGetState();
+int loaderGetItem();
+// A notice drawn over the main menu until it times out (a launch that found no program).
+void loaderShowNotice(const char* text, float seconds);
+
+// ---------------------------------------------------------------------------------------------
+// Launches (loader_launch.cpp)
+// ---------------------------------------------------------------------------------------------
+constexpr int LOADER_PORT_ARGS = 6;
+constexpr int LOADER_TWO_GAME_ARGS = 5;
+constexpr int LOADER_CLASSIC_ARGS = 3;
+constexpr int LOADER_MAX_ARGS = 6;
+constexpr int LOADER_PATH_SIZE = 64;
+
+// The argument vector a launch passes: argv[0] is an option, not the program's name, and an
+// option that does not apply is an empty string, so the count is fixed per family.
+struct LaunchArguments
+{
+  int argc;
+  const char* argv[LOADER_MAX_ARGS];
+};
+
+// The program file of name: "cdrom0:\\NAME.ELF" from the disc (upper case from the ninth
+// character, no version suffix), "host0:name.elf" from the host.
+void loaderProgramPath(char* out, const char* name, int fromDisc);
+// The vectors, from the settings and whether the save data went into the hand-off block.
+LaunchArguments loaderPortArguments(int item, int fromDisc, int diskImage, int pal, int saveLoaded);
+LaunchArguments loaderTwoGameArguments(const char* game, int fromDisc, int pal, int saveLoaded);
+LaunchArguments loaderClassicArguments(int fromDisc, int pal, int saveLoaded);
+// 1 when the item's program file can be opened.
+int loaderProgramExists(int item);
+// Launches item 0..8; returns only when the item's program is not there (a notice is shown) or
+// the item is not a game.
+void loaderLaunchItem(int item);
+void loaderLaunchPortProgram(const char* name);
+void loaderLaunchTwoGameProgram(const char* name, const char* game);
+void loaderLaunchClassicProgram(const char* name);
+
+// ---------------------------------------------------------------------------------------------
+// Menu drawing and the extras screen (loader_draw.cpp)
+// ---------------------------------------------------------------------------------------------
+void loaderDrawPressStart();
+void loaderDrawItemColumn();
+void loaderDrawSelection(int item);
+void loaderDrawCursor(int item);
+// One extras frame: 1 when the screen is to be left.
+int loaderExtrasScreen();
+void loaderDrawExtrasBackground();
+void loaderDrawExtrasItems(int choice);
+// The extras request (0 none, 1 ending, 2 credits) and choice (0 ending, 1 credits).
+int loaderGetExtrasRequest();
+void loaderClearExtrasRequest();
+int loaderGetExtrasChoice();
+// The index kept for the "pausemenu" texture (the message-screen box).
+int loaderPauseMenuTexture();
