@@ -97,6 +97,10 @@ TEST(LoaderData, ImageHoldsEveryFileTheLauncherReadsUnpacked)
     EXPECT_EQ(it->second.bytes.size(), it->second.size) << name;
   }
   EXPECT_EQ(files.size(), wanted.size()) << "files no reader asks for";
+  // A preview is played from the player's 1 MB prefetch ring; it fits there whole.
+  for (int i = 0; i < 10; ++i)
+    EXPECT_LE(files.at(Upper(std::string("\\loader\\") + MOVIES[i] + ".pss")).size, 1u << 20)
+        << MOVIES[i];
 }
 
 TEST(LoaderData, EveryTexturePassesTheTextureManagersChecks)

@@ -472,8 +472,9 @@ bool Music(const fs::path& path)
 }
 
 // Movies: previews of 128 x 128 for the ten items, and the full-screen ones (drawn at half size
-// and scaled by the encoder). The rate is the constant bit rate of the video: 6 Mbit/s as on
-// the disc, 3 Mbit/s for the previews (more stuffing than the encoder allows at 128 x 128).
+// and scaled by the encoder). The rate is the constant bit rate of the video: 6 Mbit/s for the
+// full screen; 2 Mbit/s for the previews (6 would need more stuffing than the encoder allows at
+// 128 x 128), so that a preview with its sound fits the player's 1 MB prefetch ring whole.
 struct Movie
 {
   std::string name;
@@ -487,7 +488,7 @@ std::vector<Movie> Movies()
 {
   std::vector<Movie> m;
   for (int i = 0; i < 10; ++i)
-    m.push_back({ITEMS[i].preview, 128, 128, 128, 128, 2.0, i, "3M"});
+    m.push_back({ITEMS[i].preview, 128, 128, 128, 128, 2.0, i, "2M"});
   m.push_back({"demo", 320, 224, 640, 448, 4.0, -1, "6M"});
   m.push_back({"ed", 320, 224, 640, 448, 3.0, -2, "6M"});
   m.push_back({"credtis", 320, 224, 640, 448, 3.0, -3, "6M"});
