@@ -12,6 +12,10 @@
 #include "console/hw/gs_pool.h"
 #include "console/hw/gs_transfer.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace console::hw::gs
 {
 // ---------------------------------------------------------------------------------------------
@@ -1042,6 +1046,49 @@ inline uint32_t Pack(uint64_t x)
   return static_cast<uint32_t>((x & 0xFF) | ((x >> 8) & 0xFF00) | ((x >> 16) & 0xFF0000));
 }
 
+// Circuit 1's pixel over what lies below with alpha a (0-255), opaque.
+inline uint32_t Mix(uint32_t top, uint32_t below, uint32_t a)
+{
+  if (a == 255)
+    return top | 0xFF000000u;
+  // Three channels at once in 16-bit lanes: (t a + b (255 - a) + 127) / 255.
+  const uint64_t n = Spread(top) * a + Spread(below) * (255 - a) + 0x007F007F007Full;
+  const uint64_t q = (n + ((n >> 8) & 0x00FF00FF00FF00FFull) + 0x0001000100010001ull) >> 8;
+  return Pack(q) | 0xFF000000u;
+}
+
+// Mix over n pixels, below from `below` or, when null, the background colour.
+void MixSpan(const uint32_t* top, const uint32_t* below, uint32_t bg, bool fixed_alpha, uint32_t a_top,
+             uint32_t* out, uint32_t n)
+{
+  uint32_t i = 0;
+#ifdef __SSE2__
+  // Two pixels per register: the same integers as Mix (a = 255 gives the top colour exactly).
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bias = _mm_set1_epi16(127), one = _mm_set1_epi16(1), full = _mm_set1_epi16(255);
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i fixed = _mm_set1_epi16(static_cast<short>(a_top));
+  const __m128i bgv = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(bg)), zero);
+  for (; i + 2 <= n; i += 2)
+  {
+    const __m128i t = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + i)), zero);
+    const __m128i b =
+        below ? _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(below + i)), zero) : bgv;
+    __m128i a = fixed;
+    if (!fixed_alpha)
+    {
+      const __m128i doubled = _mm_min_epi16(_mm_slli_epi16(t, 1), full);
+      a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(doubled, 0xFF), 0xFF);
+    }
+    const __m128i v = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(t, a), _mm_mullo_epi16(b, _mm_sub_epi16(full, a))), bias);
+    const __m128i q = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), one), 8);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_packus_epi16(q, q), opaque));
+  }
+#endif
+  for (; i < n; i++)
+    out[i] = Mix(top[i], below ? below[i] : bg, fixed_alpha ? a_top : std::min<uint32_t>(255, (top[i] >> 24) * 2));
+}
+
 uint32_t ToRgba(uint32_t psm, uint32_t raw)
 {
   switch (psm)
@@ -1124,6 +1171,14 @@ void Gs::BuildFrame(FrameImage& out)
       }
     }
   }
+  // Circuits whose buffer x steps by one per frame pixel without wrapping.
+  bool step1[2];
+  for (int i = 0; i < 2; i++)
+  {
+    step1[i] = lo[i] < hi[i];
+    for (uint32_t ox = lo[i]; ox < hi[i] && step1[i]; ox++)
+      step1[i] = xs[i][ox] == xs[i][lo[i]] + (ox - lo[i]);
+  }
   const uint32_t a_top = std::min<uint32_t>(alp, 255);
   // When both circuits read the same buffer the same way (one shifted a line, say), a row
   // fetched for one serves the other on the next line.
@@ -1166,7 +1221,26 @@ void Gs::BuildFrame(FrameImage& out)
         const uint16_t* rt = sw.ct32[sy & 31];
         const uint32_t base = k.bp * 64 + (sy >> 5) * k.bw * 2048;
         const uint32_t alpha_or = k.psm == PSMCT24 ? 0x80000000u : 0;
-        for (uint32_t ox = lo[i]; ox < hi[i]; ox++)
+        uint32_t ox = lo[i];
+        if (m_fast_frame && step1[i])
+        {
+          // One buffer pixel per frame pixel: an even pixel and the next are adjacent words.
+          if (xi[ox] & 1)
+          {
+            dst[ox] = words[(base + (xi[ox] >> 6) * 2048 + rt[xi[ox] & 63]) & 0xFFFFF] | alpha_or;
+            ox++;
+          }
+          const uint64_t or2 = alpha_or * 0x100000001ull;
+          for (; ox + 2 <= hi[i]; ox += 2)
+          {
+            const uint32_t sx = xi[ox];
+            uint64_t pair;
+            std::memcpy(&pair, words + ((base + (sx >> 6) * 2048 + rt[sx & 63]) & 0xFFFFF), 8);
+            pair |= or2;
+            std::memcpy(dst + ox, &pair, 8);
+          }
+        }
+        for (; ox < hi[i]; ox++)
         {
           const uint32_t sx = xi[ox];
           dst[ox] = words[(base + (sx >> 6) * 2048 + rt[sx & 63]) & 0xFFFFF] | alpha_or;
@@ -1186,7 +1260,25 @@ void Gs::BuildFrame(FrameImage& out)
     const uint32_t* r1 = buf[0];
     const uint32_t* r2 = buf[1];
     const bool use2 = !below_bg && active[1];
-    for (uint32_t ox = 0; ox < width; ox++)
+    uint32_t ox = 0;
+    if (m_fast_frame && active[0])
+    {
+      // Outside circuit 1 the row is what lies below it; inside, spans over circuit 2 or the
+      // background, mixed several pixels at a time.
+      for (; ox < lo[0]; ox++)
+        row[ox] = ((use2 && ox >= lo[1] && ox < hi[1]) ? r2[ox] : bg) | 0xFF000000u;
+      if (use2)
+      {
+        const uint32_t b0 = std::clamp(lo[1], lo[0], hi[0]), b1 = std::clamp(hi[1], b0, hi[0]);
+        MixSpan(r1 + ox, nullptr, bg, fixed_alpha, a_top, row + ox, b0 - ox);
+        MixSpan(r1 + b0, r2 + b0, bg, fixed_alpha, a_top, row + b0, b1 - b0);
+        MixSpan(r1 + b1, nullptr, bg, fixed_alpha, a_top, row + b1, hi[0] - b1);
+      }
+      else
+        MixSpan(r1 + ox, nullptr, bg, fixed_alpha, a_top, row + ox, hi[0] - ox);
+      ox = hi[0];
+    }
+    for (; ox < width; ox++)
     {
       const uint32_t below = (use2 && ox >= lo[1] && ox < hi[1]) ? r2[ox] : bg;
       if (!active[0] || ox < lo[0] || ox >= hi[0])
@@ -1194,17 +1286,7 @@ void Gs::BuildFrame(FrameImage& out)
         row[ox] = below | 0xFF000000u;
         continue;
       }
-      const uint32_t top = r1[ox];
-      const uint32_t a = fixed_alpha ? a_top : std::min<uint32_t>(255, (top >> 24) * 2);
-      if (a == 255)
-      {
-        row[ox] = top | 0xFF000000u;
-        continue;
-      }
-      // Three channels at once in 16-bit lanes: (t a + b (255 - a) + 127) / 255.
-      const uint64_t n = Spread(top) * a + Spread(below) * (255 - a) + 0x007F007F007Full;
-      const uint64_t q = (n + ((n >> 8) & 0x00FF00FF00FF00FFull) + 0x0001000100010001ull) >> 8;
-      row[ox] = Pack(q) | 0xFF000000u;
+      row[ox] = Mix(r1[ox], below, fixed_alpha ? a_top : std::min<uint32_t>(255, (r1[ox] >> 24) * 2));
     }
   }
 });

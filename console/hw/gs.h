@@ -118,6 +118,8 @@ public:
   void SetFastSprites(bool on) { m_fast_sprites = on; }
   // Host-to-local image data goes pixel by pixel through the address functions when off.
   void SetFastTransfers(bool on) { m_fast_transfers = on; }
+  // The read circuits mix and fetch a pixel at a time when off.
+  void SetFastFrame(bool on) { m_fast_frame = on; }
 
   // --- Trace --------------------------------------------------------------------------------
   // Every GIF tag, register write, primitive and transfer as one text line; nullptr stops.
@@ -204,6 +206,7 @@ private:
   uint64_t m_pixels_drawn = 0;
   bool m_fast_sprites = true;
   bool m_fast_transfers = true;
+  bool m_fast_frame = true;
   uint32_t m_errors_logged = 0; // repeated packet errors are reported a bounded number of times
 
   // Host<->local transfer in progress.

@@ -11,6 +11,10 @@
 #include "console/hw/gs.h"
 #include "console/hw/gs_pool.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace console::hw::gs
 {
 namespace
@@ -632,6 +636,68 @@ static void FlatFillRect(const Setup& s, int x0, int y0, int x1, int y1, uint32_
   }
 }
 
+#ifdef __SSE2__
+namespace
+{
+// One row of a one-texel-per-pixel bilinear sprite, decal (or modulate by 128), blended source
+// over destination or not at all: `column[j]` holds texel column j's colour already blended
+// between the two texel rows (16-bit lanes, at most 255 x 16), `dest` the frame pixels.
+// Integer for integer what the scalar path computes: (Cs - Cd) A >> 7 splits into
+// (Cs - Cd) (A >> 7) + ((Cs - Cd) (A & 127) >> 7), which stays inside 16-bit lanes.
+struct LayerRowSetup
+{
+  uint32_t fu;      // horizontal weight of the next column, 0-15
+  bool tcc, blend, pabe;
+  uint32_t va, fba; // vertex alpha (without TCC); 0x80000000 with FBA
+};
+
+void LayerRow(const LayerRowSetup& k, const uint16_t* column, uint32_t* dest, size_t n)
+{
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i w0 = _mm_set1_epi16(static_cast<short>(16 - k.fu)), w1 = _mm_set1_epi16(static_cast<short>(k.fu));
+  const __m128i alpha_lane = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  const __m128i seven_bits = _mm_set1_epi16(127);
+  const __m128i va = _mm_set1_epi16(static_cast<short>(k.va));
+  const __m128i top_bit = _mm_set1_epi16(0x80);
+  const __m128i fba = _mm_set1_epi32(static_cast<int>(k.fba));
+  size_t i = 0;
+  auto two = [&](size_t at) -> __m128i {
+    const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + 4 * at));
+    const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + 4 * at + 4));
+    const __m128i t = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(c0, w0), _mm_mullo_epi16(c1, w1)), 8);
+    // Alpha of each pixel in all four of its lanes.
+    __m128i a = k.tcc ? _mm_shufflehi_epi16(_mm_shufflelo_epi16(t, 0xFF), 0xFF) : va;
+    __m128i out = _mm_or_si128(_mm_andnot_si128(alpha_lane, t), _mm_and_si128(alpha_lane, a));
+    if (k.blend)
+    {
+      const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dest + at)), zero);
+      const __m128i diff = _mm_sub_epi16(t, d);
+      const __m128i whole = _mm_and_si128(diff, _mm_cmpgt_epi16(a, seven_bits)); // A >= 128
+      const __m128i part = _mm_srai_epi16(_mm_mullo_epi16(diff, _mm_and_si128(a, seven_bits)), 7);
+      __m128i mixed = _mm_add_epi16(_mm_add_epi16(d, whole), part);
+      // Lanes past 255 or below 0 clamp in the pack below; the alpha lane is the source's.
+      mixed = _mm_or_si128(_mm_andnot_si128(alpha_lane, mixed), _mm_and_si128(alpha_lane, a));
+      if (k.pabe)
+      {
+        const __m128i on = _mm_cmpeq_epi16(_mm_and_si128(a, top_bit), top_bit);
+        mixed = _mm_or_si128(_mm_and_si128(on, mixed), _mm_andnot_si128(on, out));
+      }
+      out = mixed;
+    }
+    return _mm_or_si128(_mm_packus_epi16(out, out), fba);
+  };
+  for (; i + 2 <= n; i += 2)
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dest + i), two(i));
+  if (i < n)
+  {
+    // The last odd pixel: its pair reads one column and one pixel past the row (the caller's
+    // buffers hold them); only the first is stored.
+    dest[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(two(i)));
+  }
+}
+} // namespace
+#endif
+
 // Textured sprites from a 32/24-bit or 8/4-bit indexed texture into a 32-bit frame with no
 // depth, tests, fog, dither or mask: the common blit, done with row tables and packed channel
 // arithmetic. Indexed textures look their texels up in the CLUT expanded to 32-bit colours once.
@@ -712,11 +778,97 @@ static void FastTexturedRows(const Setup& s, const Vertex& c, int cx0, int cy0, 
   const int64_t u_last = u0 + du * (cx1 - cx0);
   const bool columns = bilinear && du == (int64_t{16} << 16) && u0 >> 16 >= -(1 << 26) &&
                        u_last >> 16 <= (1 << 26);
+#ifdef __SSE2__
+  // The layer case: decal (or modulate by 128) and plain source-over blending or none.
+  const bool vector_row = columns && (s.tfx == 1 || (identity && (!s.tcc || va == 128))) &&
+                          (!s.abe || source_over);
+  const LayerRowSetup layer{static_cast<uint32_t>((static_cast<int>(u0 >> 16) - 8) & 15), s.tcc, s.abe, s.pabe,
+                            static_cast<uint32_t>(va), fba};
+#endif
   auto rows = [&](int ya, int yb, unsigned) {
   std::vector<uint64_t> column(columns ? static_cast<size_t>(cx1 - cx0 + 2) : 0);
+#ifdef __SSE2__
+  // Texel rows as colours, two kept so the next frame row reuses one; blended columns; the
+  // frame row's addresses and pixels.
+  const size_t ncols = vector_row ? static_cast<size_t>(cx1 - cx0 + 2) : 0;
+  std::vector<uint32_t> texels[2] = {std::vector<uint32_t>(ncols + 1), std::vector<uint32_t>(ncols + 1)};
+  int texel_row[2] = {-1, -1};
+  std::vector<uint16_t> vcol(4 * ncols + 8);
+  std::vector<uint32_t> addr(ncols), dest(ncols + 1);
+#endif
   int64_t vv = v0 + dv * (ya - cy0);
   for (int y = ya; y < yb; y++, vv += dv)
   {
+#ifdef __SSE2__
+    if (vector_row)
+    {
+      const int v = static_cast<int>(std::clamp<int64_t>(vv >> 16, -(1 << 26), 1 << 26));
+      const int t = v - 8;
+      const int ty0 = wrap_v(t >> 4), ty1 = wrap_v((t >> 4) + 1);
+      const uint32_t fv = static_cast<uint32_t>(t & 15);
+      const int first = (static_cast<int>(u0 >> 16) - 8) >> 4;
+      auto find = [&](int ty) { return texel_row[0] == ty ? 0 : texel_row[1] == ty ? 1 : -1; };
+      auto fill = [&](int slot, int ty) {
+        const TexRow row = tex_row(ty);
+        uint32_t* out = texels[slot].data();
+        // Columns inside the texture need no wrapping; the edge columns do.
+        const int64_t inside0 = std::clamp<int64_t>(-static_cast<int64_t>(first), 0, static_cast<int64_t>(ncols));
+        const int64_t inside1 = std::clamp<int64_t>(tw - static_cast<int64_t>(first), inside0, static_cast<int64_t>(ncols));
+        for (int64_t j = 0; j < inside0; j++)
+          out[j] = fetch(row, static_cast<uint32_t>(wrap_u(first + static_cast<int>(j))));
+        for (int64_t j = inside0; j < inside1; j++)
+          out[j] = fetch(row, static_cast<uint32_t>(first + j));
+        for (int64_t j = inside1; j < static_cast<int64_t>(ncols); j++)
+          out[j] = fetch(row, static_cast<uint32_t>(wrap_u(first + static_cast<int>(j))));
+        texel_row[slot] = ty;
+      };
+      int k0 = find(ty0), k1 = find(ty1);
+      if (k0 < 0)
+      {
+        k0 = k1 == 0 ? 1 : 0;
+        fill(k0, ty0);
+      }
+      if (k1 < 0)
+      {
+        k1 = k0 ^ 1;
+        fill(k1, ty1);
+      }
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i wv0 = _mm_set1_epi16(static_cast<short>(16 - fv)), wv1 = _mm_set1_epi16(static_cast<short>(fv));
+      const uint32_t* r0 = texels[k0].data();
+      const uint32_t* r1 = texels[k1].data();
+      for (size_t j = 0; j < ncols; j += 2)
+      {
+        const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + j)), zero);
+        const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + j)), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(vcol.data() + 4 * j),
+                         _mm_add_epi16(_mm_mullo_epi16(a, wv0), _mm_mullo_epi16(b, wv1)));
+      }
+      const uint16_t* frt = sw.ct32[y & 31];
+      const uint32_t fb = s.fbp * 64 + (static_cast<uint32_t>(y) >> 5) * s.fbw * 2048;
+      const size_t n = static_cast<size_t>(cx1 - cx0 + 1);
+      // An even frame pixel and the next are adjacent words: pairs move as one.
+      const size_t odd = static_cast<size_t>(cx0 & 1), pairs = (n - odd) / 2;
+      auto at = [&](size_t i) {
+        const uint32_t x = static_cast<uint32_t>(cx0) + static_cast<uint32_t>(i);
+        return (fb + (x >> 6) * 2048 + frt[x & 63]) & 0xFFFFF;
+      };
+      for (size_t i = 0; i < odd; i++)
+        dest[i] = words[addr[i] = at(i)];
+      for (size_t p = 0, i = odd; p < pairs; p++, i += 2)
+        std::memcpy(&dest[i], &words[addr[i] = at(i)], 8);
+      for (size_t i = odd + 2 * pairs; i < n; i++)
+        dest[i] = words[addr[i] = at(i)];
+      LayerRow(layer, vcol.data(), dest.data(), n);
+      for (size_t i = 0; i < odd; i++)
+        words[addr[i]] = dest[i];
+      for (size_t p = 0, i = odd; p < pairs; p++, i += 2)
+        std::memcpy(&words[addr[i]], &dest[i], 8);
+      for (size_t i = odd + 2 * pairs; i < n; i++)
+        words[addr[i]] = dest[i];
+      continue;
+    }
+#endif
     const int v = static_cast<int>(std::clamp<int64_t>(vv >> 16, -(1 << 26), 1 << 26));
     int ty0, ty1, fv = 0;
     if (bilinear)

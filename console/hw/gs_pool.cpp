@@ -43,11 +43,9 @@ RowPool::RowPool(unsigned threads)
 
 RowPool::~RowPool()
 {
-  {
-    std::lock_guard lock(m_mutex);
-    m_quit = true;
-  }
-  m_start.notify_all();
+  m_quit = true;
+  m_wake.fetch_add(1);
+  m_wake.notify_all();
   for (std::thread& t : m_workers)
     t.join();
 }
@@ -85,13 +83,9 @@ void RowPool::Run(int y0, int y1, const std::function<void(int, int, unsigned)>&
   m_done.store(0, std::memory_order_relaxed);
   const uint64_t job = ((Gen(m_state.load(std::memory_order_relaxed)) + 1) << 32) | (uint64_t{pieces} << 16);
   m_state.store(job, std::memory_order_release);
-  bool wake;
-  {
-    std::lock_guard lock(m_mutex);
-    wake = m_sleepers != 0;
-  }
-  if (wake)
-    m_start.notify_all();
+  m_wake.fetch_add(1);
+  if (m_sleepers.load() != 0)
+    m_wake.notify_all();
   Help(job, 0);
   // Pieces other threads took are under way; wait for them.
   for (unsigned spins = 0; m_done.load(std::memory_order_acquire) != pieces; spins++)
@@ -127,10 +121,13 @@ void RowPool::Worker(unsigned band)
       if ((spins & 255) == 255 && std::chrono::steady_clock::now() - idle_since > SPIN_TIME)
         break;
     }
-    std::unique_lock lock(m_mutex);
-    m_sleepers++;
-    m_start.wait(lock, [&] { return m_quit.load() || Gen(m_state.load(std::memory_order_acquire)) != Gen(seen); });
-    m_sleepers--;
+    // Registered as a sleeper before the last look at the job: a caller that publishes one
+    // after it either is seen here or sees the sleeper and wakes it.
+    m_sleepers.fetch_add(1);
+    const uint32_t wake = m_wake.load();
+    if (!m_quit.load() && Gen(m_state.load(std::memory_order_acquire)) == Gen(seen))
+      m_wake.wait(wake);
+    m_sleepers.fetch_sub(1);
   }
 }
 } // namespace console::hw::gs

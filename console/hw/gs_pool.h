@@ -5,10 +5,8 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -43,9 +41,10 @@ private:
   int m_y0 = 0, m_y1 = 0;
 
   std::vector<std::thread> m_workers;
-  std::mutex m_mutex;
-  std::condition_variable m_start;
-  unsigned m_sleepers = 0;
+  // Sleeping workers wait for m_wake to change; a broadcast on a condition variable can block
+  // the caller until the woken threads run, a futex wake does not.
+  std::atomic<uint32_t> m_wake{0};
+  std::atomic<unsigned> m_sleepers{0};
   std::atomic<bool> m_quit{false};
 };
 } // namespace console::hw::gs

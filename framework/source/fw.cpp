@@ -432,24 +432,6 @@ void Framework::ExitGame()
   m_bQuit = 1;
 }
 
-void Framework::ShowTimings(bool show)
-{
-  if (m_pTimeMonitor)
-    m_pTimeMonitor->ShowTimings(show);
-}
-
-void Framework::ShowTimingGraph(bool show)
-{
-  if (m_pTimeMonitor)
-    m_pTimeMonitor->ShowGraph(show);
-}
-
-void Framework::ShowTimingDescription(bool show)
-{
-  if (m_pTimeMonitor)
-    m_pTimeMonitor->ShowDescription(show);
-}
-
 void Framework::FillAudio(void* buffer, int bytes)
 {
   std::memset(buffer, 0, static_cast<size_t>(bytes));

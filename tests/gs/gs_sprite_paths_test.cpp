@@ -64,6 +64,12 @@ const Case CASES[] = {
      true, 5, 16 * 10, 16 * 10, 16 * 300, 16 * 200, 255 * 16, 255 * 16, 16 * 40, 16 * 60},
     {"ct32_layer", gs::PSMCT32, gs::PSMCT32, 0, 10, 10, 9, 1, true, 128, 128, 128, 128, true, 0x44, false, false,
      true, 5, 0, 0, 640 * 16, 256 * 16, 0, 0, 640 * 16, 256 * 16},
+    {"t8_one_to_one_pabe_fba_odd_width", gs::PSMT8, gs::PSMCT32, 0, 10, 10, 9, 1, true, 128, 128, 128, 128, true,
+     0x44, true, true, true, 5, 16 * 3, 16 * 1, 16 * 304, 16 * 200, 16 * 7 + 3, 16 * 2 + 5, 16 * 308 + 3,
+     16 * 150 + 1},
+    {"ct24_modulate_identity_one_to_one", gs::PSMCT24, gs::PSMCT32, 0, 4, 8, 8, 0, true, 128, 128, 128, 128, true,
+     0x44, false, false, true, 0, 16 * 2 + 9, 16 * 4, 16 * 511 + 9, 16 * 240, 16 * 200 + 13, 16 * 9 + 2,
+     16 * 709 + 13, 16 * 245 + 2},
     {"ct24_modulate_scaled", gs::PSMCT24, gs::PSMCT32, 0, 4, 8, 8, 0, false, 100, 150, 250, 70, true, 0x44, false,
      false, true, 0, 16 * 9 + 3, 16 * 4 + 7, 16 * 333, 16 * 222, 13, 29, 16 * 180 + 5, 16 * 90 + 1},
 };
