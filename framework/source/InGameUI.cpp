@@ -744,6 +744,25 @@ void ContinueWarningMenu::Open(int controller)
 // ---------------------------------------------------------------------------------------------
 // Debug menu
 // ---------------------------------------------------------------------------------------------
+
+void Framework::ShowTimings(bool show)
+{
+  if (m_pTimeMonitor)
+    m_pTimeMonitor->ShowTimings(show);
+}
+
+void Framework::ShowTimingGraph(bool show)
+{
+  if (m_pTimeMonitor)
+    m_pTimeMonitor->ShowGraph(show);
+}
+
+void Framework::ShowTimingDescription(bool show)
+{
+  if (m_pTimeMonitor)
+    m_pTimeMonitor->ShowDescription(show);
+}
+
 void DebugMenu::BuildContent()
 {
   static const char* const modes[4] = {"TIMINGS HIDDEN", "TIMING LABELS ONLY", "TIMING GRAPH ONLY",
