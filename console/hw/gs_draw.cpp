@@ -651,7 +651,10 @@ struct LayerRowSetup
   uint32_t va, fba; // vertex alpha (without TCC); 0x80000000 with FBA
 };
 
-void LayerRow(const LayerRowSetup& k, const uint16_t* column, uint32_t* dest, size_t n)
+// Frame pixels x0 .. x0 + n - 1 of one 32-bit frame row (`fb` and `frt` its base and swizzle
+// row); an even pixel and the next are adjacent words, so pairs load and store as one.
+void LayerRow(const LayerRowSetup& k, const uint16_t* column, uint32_t* words, uint32_t fb, const uint16_t* frt,
+              uint32_t x0, size_t n)
 {
   const __m128i zero = _mm_setzero_si128();
   const __m128i w0 = _mm_set1_epi16(static_cast<short>(16 - k.fu)), w1 = _mm_set1_epi16(static_cast<short>(k.fu));
@@ -660,17 +663,17 @@ void LayerRow(const LayerRowSetup& k, const uint16_t* column, uint32_t* dest, si
   const __m128i va = _mm_set1_epi16(static_cast<short>(k.va));
   const __m128i top_bit = _mm_set1_epi16(0x80);
   const __m128i fba = _mm_set1_epi32(static_cast<int>(k.fba));
-  size_t i = 0;
-  auto two = [&](size_t at) -> __m128i {
-    const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + 4 * at));
-    const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + 4 * at + 4));
+  // Pixels i and i + 1 over destination pixels `dest` (low 64 bits).
+  auto two = [&](size_t i, __m128i dest) -> __m128i {
+    const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + 4 * i));
+    const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + 4 * i + 4));
     const __m128i t = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(c0, w0), _mm_mullo_epi16(c1, w1)), 8);
     // Alpha of each pixel in all four of its lanes.
     __m128i a = k.tcc ? _mm_shufflehi_epi16(_mm_shufflelo_epi16(t, 0xFF), 0xFF) : va;
     __m128i out = _mm_or_si128(_mm_andnot_si128(alpha_lane, t), _mm_and_si128(alpha_lane, a));
     if (k.blend)
     {
-      const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dest + at)), zero);
+      const __m128i d = _mm_unpacklo_epi8(dest, zero);
       const __m128i diff = _mm_sub_epi16(t, d);
       const __m128i whole = _mm_and_si128(diff, _mm_cmpgt_epi16(a, seven_bits)); // A >= 128
       const __m128i part = _mm_srai_epi16(_mm_mullo_epi16(diff, _mm_and_si128(a, seven_bits)), 7);
@@ -686,14 +689,26 @@ void LayerRow(const LayerRowSetup& k, const uint16_t* column, uint32_t* dest, si
     }
     return _mm_or_si128(_mm_packus_epi16(out, out), fba);
   };
+  auto addr = [&](size_t i) {
+    const uint32_t x = x0 + static_cast<uint32_t>(i);
+    return words + ((fb + (x >> 6) * 2048 + frt[x & 63]) & 0xFFFFF);
+  };
+  // A single pixel: its pair's second half reads one column past the row (the caller's buffer
+  // holds it) and is dropped.
+  auto one = [&](size_t i) {
+    uint32_t* p = addr(i);
+    *p = static_cast<uint32_t>(_mm_cvtsi128_si32(two(i, _mm_cvtsi32_si128(static_cast<int>(*p)))));
+  };
+  size_t i = 0;
+  if (n && (x0 & 1))
+    one(i++);
   for (; i + 2 <= n; i += 2)
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dest + i), two(i));
-  if (i < n)
   {
-    // The last odd pixel: its pair reads one column and one pixel past the row (the caller's
-    // buffers hold them); only the first is stored.
-    dest[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(two(i)));
+    auto* p = reinterpret_cast<__m128i*>(addr(i));
+    _mm_storel_epi64(p, two(i, k.blend ? _mm_loadl_epi64(p) : zero));
   }
+  if (i < n)
+    one(i);
 }
 } // namespace
 #endif
@@ -788,13 +803,12 @@ static void FastTexturedRows(const Setup& s, const Vertex& c, int cx0, int cy0, 
   auto rows = [&](int ya, int yb, unsigned) {
   std::vector<uint64_t> column(columns ? static_cast<size_t>(cx1 - cx0 + 2) : 0);
 #ifdef __SSE2__
-  // Texel rows as colours, two kept so the next frame row reuses one; blended columns; the
-  // frame row's addresses and pixels.
+  // Texel rows as colours, two kept so the next frame row reuses one, and the columns blended
+  // between them.
   const size_t ncols = vector_row ? static_cast<size_t>(cx1 - cx0 + 2) : 0;
   std::vector<uint32_t> texels[2] = {std::vector<uint32_t>(ncols + 1), std::vector<uint32_t>(ncols + 1)};
   int texel_row[2] = {-1, -1};
   std::vector<uint16_t> vcol(4 * ncols + 8);
-  std::vector<uint32_t> addr(ncols), dest(ncols + 1);
 #endif
   int64_t vv = v0 + dv * (ya - cy0);
   for (int y = ya; y < yb; y++, vv += dv)
@@ -844,28 +858,8 @@ static void FastTexturedRows(const Setup& s, const Vertex& c, int cx0, int cy0, 
         _mm_storeu_si128(reinterpret_cast<__m128i*>(vcol.data() + 4 * j),
                          _mm_add_epi16(_mm_mullo_epi16(a, wv0), _mm_mullo_epi16(b, wv1)));
       }
-      const uint16_t* frt = sw.ct32[y & 31];
-      const uint32_t fb = s.fbp * 64 + (static_cast<uint32_t>(y) >> 5) * s.fbw * 2048;
-      const size_t n = static_cast<size_t>(cx1 - cx0 + 1);
-      // An even frame pixel and the next are adjacent words: pairs move as one.
-      const size_t odd = static_cast<size_t>(cx0 & 1), pairs = (n - odd) / 2;
-      auto at = [&](size_t i) {
-        const uint32_t x = static_cast<uint32_t>(cx0) + static_cast<uint32_t>(i);
-        return (fb + (x >> 6) * 2048 + frt[x & 63]) & 0xFFFFF;
-      };
-      for (size_t i = 0; i < odd; i++)
-        dest[i] = words[addr[i] = at(i)];
-      for (size_t p = 0, i = odd; p < pairs; p++, i += 2)
-        std::memcpy(&dest[i], &words[addr[i] = at(i)], 8);
-      for (size_t i = odd + 2 * pairs; i < n; i++)
-        dest[i] = words[addr[i] = at(i)];
-      LayerRow(layer, vcol.data(), dest.data(), n);
-      for (size_t i = 0; i < odd; i++)
-        words[addr[i]] = dest[i];
-      for (size_t p = 0, i = odd; p < pairs; p++, i += 2)
-        std::memcpy(&words[addr[i]], &dest[i], 8);
-      for (size_t i = odd + 2 * pairs; i < n; i++)
-        words[addr[i]] = dest[i];
+      LayerRow(layer, vcol.data(), words, s.fbp * 64 + (static_cast<uint32_t>(y) >> 5) * s.fbw * 2048,
+               sw.ct32[y & 31], static_cast<uint32_t>(cx0), static_cast<size_t>(cx1 - cx0 + 1));
       continue;
     }
 #endif
