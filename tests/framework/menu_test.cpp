@@ -804,9 +804,11 @@ TEST_F(MenuTest, PortNamesOfTheRemovedNotice)
     const std::string text = TextOf(M().m_unpluggedMenu.m_pText);
     EXPECT_NE(text.find(c.port), std::string::npos) << c.controller << " " << text;
     if (c.pal)
+    {
       EXPECT_NE(text.find("Theanalogcontroller(DUALSHOCK\x7F"
                           "2)isnotdetected."),
                 std::string::npos);
+    }
   }
 }
 
