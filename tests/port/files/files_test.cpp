@@ -14,8 +14,10 @@
 #include "port/ps2File.h"
 #include "port/ps2LinearLoad.h"
 #include "port/rpc_ee.h"
+#include "port/texture.h"
 #include "tests/port/rpc/fake_server.h"
 #include "tools/mkimg/img_builder.h"
+#include "tools/mktps/picture_writer.h"
 
 namespace
 {
@@ -322,5 +324,86 @@ TEST_F(FilesTest, LinRecordedOnOneRunReplaysOnTheNext)
   s_ll = {0, -1, 0};
   EXPECT_FALSE(llIsPlaying());
   EXPECT_FALSE(llIsRecording());
+}
+
+// The texture manager's own wrappers: its textures come from the image, a recording run
+// appends each whole file, and a replay builds the same entries with the files gone.
+TEST_F(FilesTest, TexturesComeFromTheImageAndTakePartInLinearLoad)
+{
+  namespace ee = console::ee;
+  struct Made
+  {
+    const char* name;
+    bool p8;
+    Bytes file;
+  } made[] = {{"ll_indexed", true, {}}, {"ll_direct", false, {}}};
+  for (Made& m : made)
+  {
+    pictools::Picture picture{32, 16, std::vector<uint32_t>(32 * 16)};
+    for (size_t i = 0; i < picture.pixels.size(); i++)
+      picture.pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u % 7 * 0x203040);
+    std::string error;
+    ASSERT_TRUE(pictools::MakeTps(picture, m.p8, false, false, &m.file, &error)) << error;
+    fake_server::AddFile(std::string("ps2data\\textures\\") + m.name + ".tps", m.file, m.p8);
+  }
+  // The blocks as loaded, palette then image, with the addresses the manager patched in.
+  const auto blocks = [](int index, const Bytes& file)
+  {
+    const TextureEntry* e = texGetEntry(index);
+    TpsHeader h;
+    std::memcpy(&h, file.data(), sizeof(h));
+    Bytes out;
+    if (e->palette)
+      out.insert(out.end(), e->palette, e->palette + h.paletteBytes);
+    if (e->image)
+      out.insert(out.end(), e->image, e->image + h.imageBytes);
+    return out;
+  };
+
+  texInit();
+  Bytes off[2];
+  for (int i = 0; i < 2; i++)
+  {
+    const int index = texLoad(made[i].name);
+    ASSERT_NE(texGetEntry(index)->image, nullptr) << made[i].name << " from the image";
+    EXPECT_EQ(texGetEntry(index)->width, 32);
+    off[i] = blocks(index, made[i].file);
+    EXPECT_EQ(off[i].size(), made[i].file.size() - sizeof(TpsHeader));
+  }
+
+  const fs::path lin = fs::path("textures_test.lin");
+  s_ll.mode = 1;
+  s_ll._fd = ee::FioOpen(("host0:" + lin.string()).c_str(),
+                         ee::FIO_WRONLY | ee::FIO_CREAT | ee::FIO_TRUNC);
+  ASSERT_GE(s_ll._fd, 0);
+  texInit();
+  for (const Made& m : made)
+    texLoad(m.name);
+  ee::FioClose(s_ll._fd);
+  s_ll = {0, -1, 0};
+  std::ifstream in(lin, std::ios::binary);
+  const Bytes recorded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fs::remove(lin);
+  Bytes both = made[0].file;
+  both.insert(both.end(), made[1].file.begin(), made[1].file.end());
+  EXPECT_EQ(recorded, both);
+
+  fake_server::AddFile("lins\\textures_test.lin", recorded, true);
+  for (const Made& m : made)
+    fake_server::RemoveFile(std::string("ps2data\\textures\\") + m.name + ".tps");
+  s_ll.mode = 2;
+  s_ll._fd = ps2FileOpen("lins\\textures_test.lin", 1);
+  ASSERT_GE(s_ll._fd, 0);
+  texInit();
+  for (int i = 0; i < 2; i++)
+  {
+    const int index = texLoad(made[i].name);
+    EXPECT_EQ(blocks(index, made[i].file), off[i]) << made[i].name << " replayed";
+  }
+  ps2FileClose(s_ll._fd);
+  s_ll = {0, -1, 0};
+  // Without the phase the files are gone: the entry stays without blocks.
+  texInit();
+  EXPECT_EQ(texGetEntry(texLoad(made[0].name))->image, nullptr);
 }
 } // namespace
