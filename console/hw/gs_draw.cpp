@@ -14,6 +14,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace console::hw::gs
 {
@@ -651,6 +654,62 @@ struct LayerRowSetup
   uint32_t va, fba; // vertex alpha (without TCC); 0x80000000 with FBA
 };
 
+#if defined(__x86_64__) || defined(__i386__)
+bool HaveAvx2()
+{
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}
+
+// LayerRow's pairs four pixels at a time from pixel i (x0 + i even) while four remain; the same
+// integer steps in twice the lanes. Returns the first pixel not done.
+__attribute__((target("avx2"))) size_t LayerRowAvx2(const LayerRowSetup& k, const uint16_t* column, uint32_t* words,
+                                                    uint32_t fb, const uint16_t* frt, uint32_t x0, size_t i, size_t n)
+{
+  const __m256i w0 = _mm256_set1_epi16(static_cast<short>(16 - k.fu)), w1 = _mm256_set1_epi16(static_cast<short>(k.fu));
+  const __m256i alpha_lane = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+  const __m256i seven_bits = _mm256_set1_epi16(127);
+  const __m256i va = _mm256_set1_epi16(static_cast<short>(k.va));
+  const __m256i top_bit = _mm256_set1_epi16(0x80);
+  const __m128i fba = _mm_set1_epi32(static_cast<int>(k.fba));
+  auto addr = [&](size_t at) {
+    const uint32_t x = x0 + static_cast<uint32_t>(at);
+    return reinterpret_cast<__m128i*>(words + ((fb + (x >> 6) * 2048 + frt[x & 63]) & 0xFFFFF));
+  };
+  for (; i + 4 <= n; i += 4)
+  {
+    __m128i* p0 = addr(i);
+    __m128i* p1 = addr(i + 2);
+    const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + 4 * i));
+    const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + 4 * i + 4));
+    const __m256i t = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(c0, w0), _mm256_mullo_epi16(c1, w1)), 8);
+    const __m256i a = k.tcc ? _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(t, 0xFF), 0xFF) : va;
+    __m256i out = _mm256_or_si256(_mm256_andnot_si256(alpha_lane, t), _mm256_and_si256(alpha_lane, a));
+    if (k.blend)
+    {
+      const __m256i d = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(_mm_loadl_epi64(p0), _mm_loadl_epi64(p1)));
+      const __m256i diff = _mm256_sub_epi16(t, d);
+      const __m256i whole = _mm256_and_si256(diff, _mm256_cmpgt_epi16(a, seven_bits));
+      const __m256i part = _mm256_srai_epi16(_mm256_mullo_epi16(diff, _mm256_and_si256(a, seven_bits)), 7);
+      __m256i mixed = _mm256_add_epi16(_mm256_add_epi16(d, whole), part);
+      mixed = _mm256_or_si256(_mm256_andnot_si256(alpha_lane, mixed), _mm256_and_si256(alpha_lane, a));
+      if (k.pabe)
+      {
+        const __m256i on = _mm256_cmpeq_epi16(_mm256_and_si256(a, top_bit), top_bit);
+        mixed = _mm256_or_si256(_mm256_and_si256(on, mixed), _mm256_andnot_si256(on, out));
+      }
+      out = mixed;
+    }
+    // Pixels 0-1 in the low 128 bits, 2-3 in the high.
+    const __m128i packed = _mm_or_si128(
+        _mm_packus_epi16(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1)), fba);
+    _mm_storel_epi64(p0, packed);
+    _mm_storel_epi64(p1, _mm_unpackhi_epi64(packed, packed));
+  }
+  return i;
+}
+#endif
+
 // Frame pixels x0 .. x0 + n - 1 of one 32-bit frame row (`fb` and `frt` its base and swizzle
 // row); an even pixel and the next are adjacent words, so pairs load and store as one.
 void LayerRow(const LayerRowSetup& k, const uint16_t* column, uint32_t* words, uint32_t fb, const uint16_t* frt,
@@ -702,6 +761,10 @@ void LayerRow(const LayerRowSetup& k, const uint16_t* column, uint32_t* words, u
   size_t i = 0;
   if (n && (x0 & 1))
     one(i++);
+#if defined(__x86_64__) || defined(__i386__)
+  if (HaveAvx2())
+    i = LayerRowAvx2(k, column, words, fb, frt, x0, i, n);
+#endif
   for (; i + 2 <= n; i += 2)
   {
     auto* p = reinterpret_cast<__m128i*>(addr(i));
