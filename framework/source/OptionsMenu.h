@@ -82,8 +82,10 @@ public:
   const MenuItem* Screen() const { return m_screen; }
   // The text of the cursor item (null without a screen).
   const char* CursorText() const;
-  const char* Title() const { return m_title; }
-  const char* MessageText() const { return m_message; }
+  // The current screen's title (the title buffer on most screens).
+  const char* Title() const { return m_screen ? m_screen[0].text : m_title; }
+  // The current screen's note paragraph (the message buffer on most screens).
+  const char* MessageText() const;
   // Prompt lines of the current screen ("" when none).
   const char* Prompt() const;
   const uint8_t* RememberedDigest() const { return m_digest; }
@@ -93,7 +95,7 @@ public:
 
 private:
   void Reset();
-  void SetScreen(const MenuItem* screen);
+  void SetScreen(MenuItem* screen);
   void BuildDialogText(const char* message);
   void UpdateStatusScreen();
   void StartSaveFlow();
@@ -112,6 +114,25 @@ private:
   void StartCompare();
   const char* CardName() const;
   bool InAutoFlow() const { return m_autoFlow != 0; }
+
+  enum ScreenId
+  {
+    SCR_MAIN,
+    SCR_MESSAGE,
+    SCR_MESSAGE_AUTOSAVE_OFF,
+    SCR_NOT_FORMATTED,
+    SCR_CONFIRM_SAVE,
+    SCR_BUSY,
+    SCR_FORMAT_SUCCEEDED,
+    SCR_FORMAT_FAILED,
+    SCR_OPTIONS_BAR,
+    SCR_CONFIRM_LOAD,
+    SCR_OBSOLETE,
+    SCR_COUNT
+  };
+  static constexpr int MAX_ITEMS = 8;
+  void Show(ScreenId id) { SetScreen(m_screens[id]); }
+  bool Showing(ScreenId id) const { return m_screen == m_screens[id]; }
 
   Framework* m_fw = nullptr;
   MemoryCardStorage* m_storage = nullptr;
@@ -138,13 +159,14 @@ private:
   int m_requestKind = 0;
   int m_port = 0;
   uint8_t m_digest[20] = {};
-  uint8_t* m_compare = nullptr;
+  uint8_t m_compare[24576] = {}; // the comparison read's buffer
 
-  const MenuItem* m_screen = nullptr;
-  MenuItem* m_items = nullptr; // writable copy of the current screen's table
+  // The screens; titles' action fields and variable items' saved values are written.
+  MenuItem m_screens[SCR_COUNT][MAX_ITEMS] = {};
+  MenuItem* m_screen = nullptr;
   int m_cursor = 0;
   int m_bar = 0;
-  int32_t m_values[16] = {};
+  int32_t m_values[MAX_ITEMS] = {};
   uint32_t m_previous = 0;
   int m_hold = 0;
   uint32_t m_forcedButtons = 0;

@@ -9,6 +9,7 @@
 
 #include "framework/source/InGameUI.h"
 #include "framework/source/MoviePlayer.h"
+#include "framework/source/OptionsMenu.h"
 #include "framework/source/TimeMonitor.h"
 #include "framework/source/fwassert.h"
 #include "framework/source/fwmem.h"
@@ -411,6 +412,8 @@ void Framework::BusyFrame(int show_icon)
 
 void Framework::RunOptionsLoop()
 {
+  // Set once, by the first pass that finds a menu sound started; that pass skips its update.
+  static int s_soundOnce = 0;
   if (m_pTimeMonitor)
     m_pTimeMonitor->StopCounters();
   while (m_bPaused)
@@ -418,6 +421,10 @@ void Framework::RunOptionsLoop()
     UpdateSound();
     UpdateControllers();
     PlatformTask();
+    if (!s_soundOnce && gMemoryCardDialog.SoundStarted() == 1)
+      s_soundOnce = 1;
+    else
+      UpdateOptionsMenu(&gMemoryCardDialog);
     if (gGame)
       gGame->IdleUpdate();
     DrawLayers(nullptr);
@@ -427,7 +434,11 @@ void Framework::RunOptionsLoop()
 void Framework::ExitGame()
 {
   if (m_bPlayersActive && gGame)
+  {
     gGame->SaveScores();
+    if (GetAutoSave())
+      SaveToMemoryCard(&gMemoryCardDialog, GetData(), GetDataSize(), 1);
+  }
   m_bPaused = 1;
   m_bQuit = 1;
 }
@@ -538,6 +549,12 @@ void Framework::Run()
     return;
   const int clear_screen = m_bClearScreen;
   gScreenRect = gFullScreenRect;
+  if (uint8_t* block = GetData())
+  {
+    const uint32_t saved = uint32_t(GetDataSize());
+    std::memcpy(block + PD_SAVED_SIZE, &saved, 4);
+    InitOptionsMenu(&gMemoryCardDialog, block, GetDataSize(), GetScoreDataSize());
+  }
   if (m_nGameId >= 0 && m_nGameId + 4 < 9)
     ApplyLaunchOptions(m_optionRecords[m_nGameId + 4], m_nGameId);
   if (gInGameMenuManager)
@@ -594,6 +611,7 @@ void Framework::Run()
       RunGameTicks(now, emulated);
     }
     UpdateBlockedButtons(0);
+    UpdateOptionsMenu(&gMemoryCardDialog);
     if (m_pTimeMonitor)
       m_pTimeMonitor->Mark("Draw");
     DrawLayers(nullptr);
@@ -606,5 +624,6 @@ void Framework::Run()
   if (m_pTimeMonitor)
     m_pTimeMonitor->StopCounters();
   m_bExiting = 1;
+  MarkExiting();
   LaunchProgram("hub");
 }

@@ -7,6 +7,7 @@
 
 #include "framework/source/controllers.h"
 #include "framework/source/layer.h"
+#include "framework/source/PersistentData.h"
 
 class Font;
 class MoviePlayer;
@@ -57,11 +58,12 @@ void CreateGame(const char* name);
 extern void (*gCreateGame)(const char* name);
 
 // The portable half of the application object; PS2Framework supplies the console services.
-class Framework
+// The framework is itself the manager of the persistent data.
+class Framework : public cPersistentDataManager
 {
 public:
   Framework();
-  virtual ~Framework();
+  ~Framework() override;
   virtual void AfterDraw() = 0;
   virtual void SetScreenSize(int width, int height) = 0;
   virtual void DrawLayers(Layer* only) = 0;

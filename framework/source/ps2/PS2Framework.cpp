@@ -469,10 +469,10 @@ void PS2Framework::ReadControllers()
     s_last_state[i] = s;
     if (s != 6)
       continue;
-    uint8_t data[32] = {};
-    if (ee::PadRead(p.port, p.slot, data) <= 0)
+    uint8_t pad_data[32] = {};
+    if (ee::PadRead(p.port, p.slot, pad_data) <= 0)
       continue;
-    DecodePad(data, c);
+    DecodePad(pad_data, c);
   }
   for (int i = 0; i < 4; i++)
   {
