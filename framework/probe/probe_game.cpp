@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/source/InGameUI.h"
 #include "framework/source/fw.h"
 #include "framework/source/layer.h"
 
@@ -49,6 +50,10 @@ public:
 
   void RunFrame() override
   {
+    // A player is in the game once the framework hands the game its START.
+    for (int p = 0; p < m_nPlayers; p++)
+      if (gFramework->IsButtonDown(p, 0x10))
+        m_inGame |= 1u << p;
     m_frames++;
     m_passFrames++;
     uint8_t* px = m_picture->GetBuffer();
@@ -97,9 +102,25 @@ private:
   }
 
 public:
-  void IdleUpdate() override {}
+  // While a menu holds the game paused: a line whenever the top menu or its panel's width
+  // changes, so a menu's growth can be followed from outside.
+  void IdleUpdate() override
+  {
+    const InGameMenuManager* m = gInGameMenuManager;
+    const ZOR2Menu* top = m ? m->TopMenu() : nullptr;
+    int id = -1, width = 0;
+    for (int i = 0; top && i < InGameMenuManager::eMenuCount; i++)
+      if (m->menu[i] == top)
+        id = i;
+    if (top && top->m_pPanel)
+      width = top->m_pPanel->m_destRect.right - top->m_pPanel->m_destRect.left;
+    if (id != m_loggedMenu || width != m_loggedWidth)
+      std::printf("probe: menu %d width %d\n", id, width);
+    m_loggedMenu = id;
+    m_loggedWidth = width;
+  }
   void MixSound(void*, int, int, int) override {}
-  uint32_t GetPlayersInGame() override { return 0; }
+  uint32_t GetPlayersInGame() override { return m_inGame; }
   int IsGameRunning() override { return 1; }
   void SaveScores() override { std::printf("probe: SaveScores\n"); }
 
@@ -111,6 +132,9 @@ private:
   int m_passFrames = 0;
   int m_passSkips = 0;
   int m_quitAfter = 0;
+  uint32_t m_inGame = 0;
+  int m_loggedMenu = -1;
+  int m_loggedWidth = 0;
 };
 
 ProbeGame* s_game = nullptr;
