@@ -164,14 +164,14 @@ TEST_F(Movie, PlaysToItsEnd)
 // samples written while it played hold about its two seconds of that tone.
 TEST_F(Movie, ItsToneReachesTheWav)
 {
-  const size_t before = ReadFile(Temp() / "sound.wav").size();
+  // The samples so far (the file may not be there yet: it starts with its 44-byte header).
+  const size_t before = std::max<size_t>(ReadFile(Temp() / "sound.wav").size(), 44);
   int result = 0;
   uint64_t fields = 0;
   const std::string out = Play("movie\\demo.pss", &result, &fields);
   ASSERT_EQ(result, 1) << out;
   const Bytes wav = ReadFile(Temp() / "sound.wav");
-  ASSERT_GE(before, 44u) << "no WAV at " << (Temp() / "sound.wav");
-  ASSERT_GT(wav.size(), before);
+  ASSERT_GT(wav.size(), before) << "no sound in " << (Temp() / "sound.wav");
   // Left channel of the frames written during the movie.
   std::vector<int16_t> left;
   for (size_t at = before; at + 4 <= wav.size(); at += 4)
