@@ -39,12 +39,14 @@ void BM_ReadThroughLoader(benchmark::State& state)
     state.SkipWithError("no main memory for the destination");
     return;
   }
+  uint64_t polls = 0; // polls that found the front request not done yet
   for (auto _ : state)
   {
     std::deque<uint32_t> flight;
     auto finish = [&] {
       while (!Call(0x80010011, Args().W(flight.front()), 8)[0])
       {
+        ++polls;
       }
       flight.pop_front();
     };
@@ -58,6 +60,8 @@ void BM_ReadThroughLoader(benchmark::State& state)
       finish();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * FILE_BYTES);
+  state.counters["polls"] =
+      benchmark::Counter(static_cast<double>(polls), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ReadThroughLoader)->Arg(16384)->Arg(65536)->Arg(262144)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -221,7 +221,9 @@ extern "C"
 
   int sceSifDmaStat(unsigned)
   {
-    console::sched::Clock::Get().Poll();
+    // Finished at set-up: the poll only lets virtual time move (see the I/O processor's side).
+    if (console::sched::Clock::Get().IsVirtual())
+      console::sched::Clock::Get().Poll();
     return -1;
   }
 

@@ -638,8 +638,15 @@ int Disc::ReadSectors(uint32_t lsn, uint32_t count, void* dst)
   }
   if (count == 0)
     return DISC_OK;
-  // Read into a scratch buffer so that a failed read leaves dst unchanged.
-  std::vector<uint8_t> buffer(size_t(count) * SECTOR_SIZE);
+  // Read into a scratch buffer so that a failed read leaves dst unchanged. Up to 64 KiB it is
+  // kept per thread: reads mostly come block by block, and a fresh buffer would be allocated
+  // and zeroed each time.
+  constexpr size_t KEEP_SCRATCH = 64 * 1024;
+  thread_local std::vector<uint8_t> kept;
+  std::vector<uint8_t> large;
+  const size_t bytes = size_t(count) * SECTOR_SIZE;
+  std::vector<uint8_t>& buffer = bytes <= KEEP_SCRATCH ? kept : large;
+  buffer.resize(bytes);
   if (d.image_fd >= 0)
   {
     size_t got = 0;

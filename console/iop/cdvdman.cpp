@@ -141,7 +141,7 @@ int sceCdRead(uint32_t lsn, uint32_t sectors, void* buf, const sceCdRMode*)
   Drive& d = State();
   const auto disc = hw::CurrentDisc();
   const uint64_t bytes = static_cast<uint64_t>(sectors) * CD_SECTOR_SIZE;
-  std::lock_guard lock(d.mutex);
+  std::unique_lock lock(d.mutex);
   if (d.busy)
     return 0;
   if (sectors == 0 || bytes > RAM_SIZE || !IsRamPointer(buf, static_cast<uint32_t>(bytes)))
@@ -159,8 +159,18 @@ int sceCdRead(uint32_t lsn, uint32_t sectors, void* buf, const sceCdRMode*)
   d.error = SCECdErNO;
   const uint64_t command = ++d.command;
   sched::Clock& clock = sched::Clock::Get();
-  const uint64_t at = clock.NowNanos() + COMMAND_NS + uint64_t{disc->LatencyUs()} * 1000;
   auto* dst = static_cast<uint8_t*>(buf);
+  if (!clock.IsVirtual() && disc->LatencyUs() == 0)
+  {
+    // The host serves the sectors at once; an event on the real clock would only add the
+    // wake-ups of two host threads per read. The virtual clock keeps its event so that runs
+    // stay the same.
+    d.event = 0;
+    lock.unlock();
+    Complete(command, lsn, sectors, dst);
+    return 1;
+  }
+  const uint64_t at = clock.NowNanos() + COMMAND_NS + uint64_t{disc->LatencyUs()} * 1000;
   d.event =
       clock.Schedule(at, [command, lsn, sectors, dst] { Complete(command, lsn, sectors, dst); });
   return 1;
@@ -212,7 +222,8 @@ int sceCdBreak()
     d.error = SCECdErABRT;
     event = d.event;
   }
-  sched::Clock::Get().Cancel(event);
+  if (event)
+    sched::Clock::Get().Cancel(event);
   return 1;
 }
 

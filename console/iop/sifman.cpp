@@ -88,7 +88,10 @@ unsigned sceSifSetDma(const SifDmaTransfer* transfers, int count)
 
 int sceSifDmaStat(unsigned)
 {
-  sched::Clock::Get().Poll();
+  // The copy was made at set-up. The poll only lets virtual time move for a caller that waits;
+  // on the real clock it would hand the host processor away for nothing.
+  if (sched::Clock::Get().IsVirtual())
+    sched::Clock::Get().Poll();
   return -1;
 }
 

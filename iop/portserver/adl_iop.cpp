@@ -559,7 +559,7 @@ void adlSubmit(int request, int autoRelease)
   if (r->total != 0)
   {
     InsertQueue(r);
-    iop::SignalSema(s_adl->wake_sema);
+    iopSignalUnlocked(s_adl->wake_sema);
     return;
   }
   if (r->done)
@@ -612,13 +612,13 @@ void adlResume(int request, int setOffset, uint32_t offset)
   if (setOffset && r->unit)
     r->offset = offset;
   InsertQueue(r);
-  iop::SignalSema(s_adl->wake_sema);
+  iopSignalUnlocked(s_adl->wake_sema);
 }
 
 void adlWake()
 {
   if (s_adl && s_adl->state != 0)
-    iop::SignalSema(s_adl->wake_sema);
+    iopSignalUnlocked(s_adl->wake_sema);
 }
 
 void adlSetOrder(int order)

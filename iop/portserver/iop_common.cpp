@@ -16,13 +16,30 @@ namespace
 {
 constexpr const char* MODULE = "iop_common";
 
+constexpr int MAX_DEFERRED = 4;
+
 struct ModuleLock
 {
   int sema = -1;
   int owner = -1;
   uint16_t depth = 0;
+  int deferred[MAX_DEFERRED] = {}; // semaphores to signal when the owner lets go
+  int deferred_count = 0;
 };
 ModuleLock s_lock;
+
+// Releases the lock, then signals what the owner deferred to this point.
+void Release()
+{
+  int deferred[MAX_DEFERRED];
+  const int count = s_lock.deferred_count;
+  std::memcpy(deferred, s_lock.deferred, sizeof(deferred));
+  s_lock.deferred_count = 0;
+  s_lock.owner = -1;
+  iop::SignalSema(s_lock.sema);
+  for (int i = 0; i < count; ++i)
+    iop::SignalSema(deferred[i]);
+}
 } // namespace
 
 void iopStop(const char* prefix, const char* module, int line)
@@ -65,10 +82,7 @@ void iopUnlock()
   if (s_lock.sema <= 0 || s_lock.owner != iop::GetThreadId() || s_lock.depth == 0)
     return;
   if (--s_lock.depth == 0)
-  {
-    s_lock.owner = -1;
-    iop::SignalSema(s_lock.sema);
-  }
+    Release();
 }
 
 int iopUnlockAll()
@@ -77,8 +91,7 @@ int iopUnlockAll()
     return 0;
   const int depth = s_lock.depth;
   s_lock.depth = 0;
-  s_lock.owner = -1;
-  iop::SignalSema(s_lock.sema);
+  Release();
   return depth;
 }
 
@@ -88,6 +101,22 @@ void iopRelockAll(int depth)
     return;
   iopLock();
   s_lock.depth = static_cast<uint16_t>(depth);
+}
+
+void iopSignalUnlocked(int sema)
+{
+  if (s_lock.sema > 0 && s_lock.depth > 0 && s_lock.owner == iop::GetThreadId())
+  {
+    for (int i = 0; i < s_lock.deferred_count; ++i)
+      if (s_lock.deferred[i] == sema)
+        return; // the semaphores deferred here count to 1
+    if (s_lock.deferred_count < MAX_DEFERRED)
+    {
+      s_lock.deferred[s_lock.deferred_count++] = sema;
+      return;
+    }
+  }
+  iop::SignalSema(sema);
 }
 
 bool iopSendToEe(uint32_t eeDst, uint32_t iopSrc, uint32_t size)

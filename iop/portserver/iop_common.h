@@ -50,6 +50,9 @@ void iopUnlock();
 // waits that must let other threads take it. 0 when the caller did not own it.
 int iopUnlockAll();
 void iopRelockAll(int depth);
+// Signals sema; when the caller holds the module lock, only once it has released it. A thread
+// woken inside the locked section would just block on the lock and hand the processor back.
+void iopSignalUnlocked(int sema);
 
 // Sends size bytes from I/O-processor address iopSrc to main-memory address eeDst by SIF DMA
 // and waits for the transfer. eeDst and size multiples of 16, iopSrc of 4. False when the SIF

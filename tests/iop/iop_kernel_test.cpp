@@ -503,4 +503,62 @@ TEST(IopCdvd, InjectedErrorsSurfaceAsTheDriveCodes)
         iop::FreeSysMemory(buf);
       });
 }
+
+// A read the host serves at once (no added latency) is complete when the real clock's
+// sceCdRead returns; on the virtual clock, or with latency, it completes later on the clock.
+// Either way the callback comes once and the bytes and the error are the same.
+TEST(IopCdvd, AReadCompletesWhenAcceptedOnlyOnTheRealClockWithoutLatency)
+{
+  InitConsole();
+  MakeDisc("latency", 64 * 1024);
+  RebootWithImage();
+  const auto disc = console::hw::CurrentDisc();
+  const bool real = !console::sched::Clock::Get().IsVirtual();
+  RunOnIop(
+      [&]
+      {
+        iop::sceCdlFILE file;
+        ASSERT_EQ(iop::sceCdSearchFile(&file, "\\DATA.BIN;1"), 1);
+        auto* buf = static_cast<uint8_t*>(iop::AllocSysMemory(iop::ALLOC_FIRST, 8 * 2048, nullptr));
+        ASSERT_NE(buf, nullptr);
+        iop::sceCdRMode mode{255, 0, 0, 0};
+        g_callbacks = 0;
+        iop::sceCdCallback(
+            [](int reason)
+            {
+              if (reason == iop::SCECdFuncRead)
+                g_callbacks++;
+            });
+        struct Case
+        {
+          uint32_t latency_us;
+          int injected; // drive code of an injected fault, 0 none
+          // (the latency is long enough that a busy host cannot pass it between two checks)
+          bool at_once;
+        };
+        const Case cases[] = {{0, 0, real}, {0, iop::SCECdErREAD, real}, {200000, 0, false}};
+        for (const Case& c : cases)
+        {
+          disc->SetLatencyUs(c.latency_us);
+          if (c.injected)
+            disc->InjectReadError(c.injected, 1);
+          std::memset(buf, 0xEE, 8 * 2048);
+          const int before = g_callbacks;
+          ASSERT_EQ(iop::sceCdRead(file.lsn + 1, 8, buf, &mode), 1);
+          EXPECT_EQ(g_callbacks - before, c.at_once ? 1 : 0) << c.latency_us << " us";
+          EXPECT_EQ(iop::sceCdSync(1) == 0, c.at_once) << c.latency_us << " us";
+          iop::sceCdSync(0);
+          EXPECT_EQ(g_callbacks - before, 1);
+          EXPECT_EQ(iop::sceCdGetError(), c.injected ? c.injected : iop::SCECdErNO);
+          size_t mismatches = 0;
+          for (uint32_t i = 0; i < 8 * 2048; ++i)
+            if (buf[i] != (c.injected ? 0xEE : PatternByte(2048 + i)))
+              ++mismatches;
+          EXPECT_EQ(mismatches, 0u) << c.latency_us << " us, fault " << c.injected;
+        }
+        disc->SetLatencyUs(0);
+        iop::sceCdCallback(nullptr);
+        iop::FreeSysMemory(buf);
+      });
+}
 } // namespace

@@ -1,15 +1,22 @@
 // batch_test.cpp -- batches through the port server: the commit's key-switch order, the walk
 // bounded by the received bytes, strings and words packed without padding, batches abandoned
-// at an unknown word, the music answer of a file that never opens.
+// at an unknown word, the music answer of a file that never opens; a wake-up given under the
+// module lock arriving when the lock is let go.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
+#include "console/iop/kerror.h"
 #include "console/iop/libsd.h"
+#include "console/iop/thbase.h"
+#include "console/iop/thsemap.h"
+#include "iop/portserver/iop_common.h"
 #include "iop/portserver/player_iop.h"
 #include "iop/portserver/rpc_iop.h"
 #include "iop/portserver/sound_rpc_iop.h"
 #include "tests/portserver/server_support.h"
+#include "tests/iop/iop_fixture.h"
 
 namespace
 {
@@ -146,5 +153,68 @@ TEST_F(BatchTest, AMusicFileThatNeverOpensAnswersFailedAndStops)
   EXPECT_EQ(Call(0x8003000C, {}, 4)[0], PLAYER_STATUS_FAILED);
   Call(0x8003000E);
   EXPECT_EQ(Call(0x80030012, {}, 4)[0], 1u);
+}
+
+// A thread of higher priority waits on a semaphore that the lock's owner signals through
+// iopSignalUnlocked: it runs only when the lock is let go (last iopUnlock or iopUnlockAll),
+// signals repeated meanwhile count once, and without the lock the signal is immediate.
+TEST(ModuleLock, ASignalGivenUnderTheLockArrivesWhenTheLockIsLetGo)
+{
+  StartServer(false);
+  namespace iop = console::iop;
+  static std::atomic<int> woken{0};
+  static int sema = -1;
+  iop_test::RunOnIop(
+      []
+      {
+        iop::SemaParam sp;
+        sp.initial = 0;
+        sp.max = 1;
+        sema = iop::CreateSema(sp);
+        ASSERT_GT(sema, 0);
+        iop::ThreadParam tp;
+        tp.priority = 10;
+        tp.name = "waiter";
+        tp.entry = [](void*)
+        {
+          for (;;)
+          {
+            iop::WaitSema(sema);
+            ++woken;
+          }
+        };
+        const int waiter = iop::CreateThread(tp);
+        ASSERT_GT(waiter, 0);
+        iop::StartThread(waiter, nullptr);
+
+        woken = 0;
+        iopLock();
+        iopLock();
+        iopSignalUnlocked(sema);
+        iopSignalUnlocked(sema);
+        EXPECT_EQ(woken, 0);
+        iopUnlock();
+        EXPECT_EQ(woken, 0) << "still held once";
+        iopUnlock();
+        EXPECT_EQ(woken, 1);
+        EXPECT_EQ(iop::PollSema(sema), iop::KE_SEMA_ZERO) << "the repeated signal counted";
+
+        iopLock();
+        iopLock();
+        iopSignalUnlocked(sema);
+        const int depth = iopUnlockAll();
+        EXPECT_EQ(woken, 2);
+        iopRelockAll(depth);
+        iopUnlock();
+        iopUnlock();
+        EXPECT_EQ(woken, 2) << "nothing left over for a later release";
+
+        iopSignalUnlocked(sema);
+        EXPECT_EQ(woken, 3);
+        iop::TerminateThread(waiter);
+        iop::DeleteThread(waiter);
+        iop::DeleteSema(sema);
+      },
+      30);
 }
 } // namespace
