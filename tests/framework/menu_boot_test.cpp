@@ -41,7 +41,6 @@ CommandResult Boot(const std::string& args, const std::string& script_text)
   fs::remove(script);
   return r;
 }
-} // namespace
 
 // Every line appears, in this order.
 void ExpectInOrder(const std::string& out, const std::vector<std::string>& lines)
@@ -54,6 +53,7 @@ void ExpectInOrder(const std::string& out, const std::vector<std::string>& lines
     at = found + line.size();
   }
 }
+} // namespace
 
 // Player 1 joins with START; pulling the pad opens the controller-removed notice, which CROSS
 // closes once the pad is back; START then pauses with the pause menu, EXIT GAME asks, YES
