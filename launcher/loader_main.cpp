@@ -141,7 +141,6 @@ void MenuFrame()
   loaderDrawItemColumn();
   loaderDrawSelection(s_item);
   loaderDrawCursor(s_item);
-  DrawNotice();
   if (!padIsRemoved(0))
   {
     if (padWasReleased(0, BUTTON_UP) || padStickStep(0) == 1)
@@ -170,7 +169,10 @@ void MenuFrame()
   }
   SendPacket();
   if (s_state == LOADER_STATE_MENU)
+  {
     loaderDrawPreview(s_item);
+    DrawNotice();
+  }
   SendPacket();
   Present();
 }
@@ -191,6 +193,7 @@ void RemovedFrame()
   {
     s_watch = -1;
     s_state = s_savedState;
+    std::printf("hub: controller back, state %d\n", s_state);
   }
   gsPktBeginFrame(0);
   msgScreenRun(MSG_CONTROLLER_REMOVED);
@@ -268,7 +271,8 @@ void loaderAttract()
   if (GSettings.bDi)
   {
     StopPreview();
-    std::printf("attract: %s\n", loaderDemoMovieName());
+    std::printf("attract: %s at field %llu\n", loaderDemoMovieName(),
+                static_cast<unsigned long long>(ps2GetFrameCount()));
     std::fflush(stdout);
     PlayFullScreen(loaderDemoMovieName());
     std::printf("attract: back to the menu\n");
@@ -376,6 +380,7 @@ void loaderStartUp(int argc, char** argv)
   }
   s_previewPacket = static_cast<uint8_t*>(ee::HeapAllocAligned(64, PREVIEW_PACKET_SIZE));
   ps2Init(argc, argv);
+  padSetIdleHook(loaderResetIdleTimer);
   movPreviewSetPacket(s_previewPacket);
   fontLoadDefault();
   sndLoadBank(0, -1, 0);
@@ -418,6 +423,7 @@ void loaderFrame()
     s_savedState = s_state;
     s_state = LOADER_STATE_REMOVED;
     StopPreview();
+    std::printf("hub: controller removed in state %d\n", s_savedState);
   }
   mcUpdate(0);
   musicUpdate();

@@ -1,0 +1,67 @@
+// menu_bench.cpp -- the launcher's menu on the main processor. Run from the shell it boots its
+// bench disc (the port server, the launcher's data image) with the console and passes its
+// arguments on; on the disc it starts the launcher up, reports the fields from boot to the
+// first menu frame, and times the main menu's packet (background, banner, column, selection,
+// cursor) and whole menu frames (preview decode and the field wait included).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "console/ee/kernel.h"
+#include "launcher/loader.h"
+#include "port/dmaPkt.h"
+#include "port/ps2Helper.h"
+
+namespace
+{
+uint64_t s_readyField = 0;
+
+void BM_MenuPacket(benchmark::State& state)
+{
+  for (auto _ : state)
+  {
+    gsPktBeginFrame(0);
+    loaderDrawPressStart();
+    loaderDrawItemColumn();
+    loaderDrawSelection(3);
+    loaderDrawCursor(3);
+    dmaPktEnd();
+    dmaPktKick();
+    dmaPktBegin();
+    dmaPktClearFlag();
+  }
+  state.counters["boot_to_menu_fields"] = static_cast<double>(s_readyField);
+  state.counters["boot_to_menu_ms"] = static_cast<double>(s_readyField) * 1001.0 / 60.0;
+}
+BENCHMARK(BM_MenuPacket)->Unit(benchmark::kMicrosecond);
+
+void BM_MenuFrame(benchmark::State& state)
+{
+  for (auto _ : state)
+    loaderFrame();
+}
+BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMillisecond)->Iterations(120);
+} // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc < 1 || std::strncmp(argv[0], "cdrom0:", 7) != 0)
+  {
+    std::string cmd = std::string("CONSOLE_CLOCK=virtual CONSOLE_VIDEO=headless "
+                                  "CONSOLE_AUDIO=headless ") +
+                      CONSOLE_BIN + " boot " + DISCS_DIR + "/hubbench";
+    for (int i = 1; i < argc; i++)
+      cmd += std::string(" '") + argv[i] + "'";
+    return std::system(cmd.c_str()) == 0 ? 0 : 1;
+  }
+  console::ee::InitKernel();
+  loaderStartUp(1, argv);
+  s_readyField = ps2GetFrameCount();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

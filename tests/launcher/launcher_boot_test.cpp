@@ -1,0 +1,362 @@
+// launcher_boot_test.cpp -- the launcher booted from test discs whose game programs are probes
+// (hub_probe.cpp), driven by input scripts on the virtual clock: the menu on screen and its
+// cursor, the attract movie after 50 idle seconds, the extras screen, every item's launch with
+// its path, arguments, options and save, the way back with "-nologo", a program missing from
+// the disc and damaged hand-off blocks.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/gs/gs_test_util.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+fs::path Root()
+{
+  static const fs::path root = []
+  {
+    const fs::path p = fs::temp_directory_path() / ("launcher_boot_" + std::to_string(getpid()));
+    fs::create_directories(p);
+    return p;
+  }();
+  return root;
+}
+
+// Made first, so the folder's name outlives the clean-up at exit.
+struct Cleanup
+{
+  Cleanup() { Root(); }
+  ~Cleanup() { fs::remove_all(Root()); }
+} s_cleanup;
+
+void Put(const fs::path& path, const std::string& bytes)
+{
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A port game's save: size and checksum words, 16 payload bytes 0xB0.., zeros to the table's
+// size less the option area.
+std::string PortSave(int tableSize)
+{
+  std::string body(static_cast<size_t>(tableSize - 256), '\0');
+  uint32_t sum = 0;
+  for (int i = 0; i < 16; i++)
+  {
+    body[8 + i] = static_cast<char>(0xB0 + i);
+    sum += 0xB0 + i;
+  }
+  const uint32_t words[2] = {16, ~sum};
+  std::memcpy(body.data(), words, sizeof(words));
+  return body;
+}
+
+// A card in slot 1 with the saves of items 0..2 and the classic games' file; item 3's is not
+// there.
+void MakeCard(const fs::path& dir)
+{
+  const fs::path title = dir / "slot1" / "BASLUS-37580";
+  Put(title / "zelvo.sav", PortSave(5120));
+  Put(title / "kesh.sav", PortSave(81920));
+  Put(title / "klvrn.sav", PortSave(32768));
+  std::string classic(23564, '\0');
+  const char head[] = "\x11\x22\x33\x44\xD0\xD1\xD2\xD3";
+  std::memcpy(classic.data(), head, 8);
+  Put(title / "qtgames.sav", classic);
+}
+
+// An input script that moves the cursor `downs` items down from the first, then presses CROSS.
+std::string MoveAndLaunch(int downs, int from = 40)
+{
+  std::string s;
+  int f = from;
+  for (int j = 0; j < downs; j++, f += 20)
+    s += std::to_string(f) + " 0 press DOWN\n" + std::to_string(f + 8) + " 0 release DOWN\n";
+  s += std::to_string(f + 10) + " 0 press CROSS\n" + std::to_string(f + 18) + " 0 release CROSS\n";
+  return s;
+}
+
+// One boot: the probe starts the launcher (after parking a block of kind bootArg, if any); each
+// launcher run takes the next script.
+struct BootRun
+{
+  std::string log;
+  fs::path shots;
+};
+
+BootRun Boot(const std::string& name, const std::string& disc, const std::string& bootArg,
+         const std::vector<std::string>& scripts, int frameLimit)
+{
+  BootRun r;
+  const fs::path dir = Root() / name;
+  MakeCard(dir / "mc");
+  std::string list;
+  for (size_t i = 0; i < scripts.size(); i++)
+  {
+    const fs::path script = dir / ("script" + std::to_string(i) + ".txt");
+    Put(script, scripts[i]);
+    list += (i ? ":" : "") + script.string();
+  }
+  r.shots = dir / "shots";
+  const std::string cmd = "env -u CONSOLE_GS_FILE -u CONSOLE_WAV -u CONSOLE_INPUT_SCRIPT "
+                          "-u HUBTEST_RUN CONSOLE_CLOCK=virtual CONSOLE_VIDEO=headless "
+                          "CONSOLE_AUDIO=headless CONSOLE_SCREENSHOT_EVERY=30 "
+                          "CONSOLE_FRAME_LIMIT=" +
+                          std::to_string(frameLimit) + " CONSOLE_MEMCARD_DIR=" +
+                          (dir / "mc").string() + " HUBTEST_SCRIPTS=" + list +
+                          " HUBTEST_SHOTS=" + r.shots.string() + " " + CONSOLE_BIN + " boot " +
+                          DISCS_DIR + "/" + disc + " " + bootArg + " 2>&1";
+  if (FILE* p = popen(cmd.c_str(), "r"))
+  {
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+      r.log.append(buf.data(), n);
+    pclose(p);
+  }
+  return r;
+}
+
+// What one probe printed.
+struct Probe
+{
+  std::string path;
+  Args args;
+  std::map<int, std::string> options; // record -> "vibration=.. pad_config=.. autosave=.. game=.."
+  std::string save;
+};
+
+std::vector<Probe> Probes(const std::string& log)
+{
+  std::vector<Probe> probes;
+  size_t pos = 0;
+  while (pos < log.size())
+  {
+    size_t end = log.find('\n', pos);
+    if (end == std::string::npos)
+      end = log.size();
+    const std::string line = log.substr(pos, end - pos);
+    pos = end + 1;
+    auto quoted = [&](size_t from)
+    {
+      const size_t a = line.find('"', from), b = line.rfind('"');
+      return line.substr(a + 1, b - a - 1);
+    };
+    if (line.rfind("probe: path ", 0) == 0)
+      probes.push_back(Probe{quoted(0), {}, {}, {}});
+    else if (probes.empty())
+      continue;
+    else if (line.rfind("probe: argv[", 0) == 0)
+      probes.back().args.push_back(quoted(0));
+    else if (line.rfind("probe: option ", 0) == 0)
+      probes.back().options[std::stoi(line.substr(14))] = line.substr(line.find(' ', 14) + 1);
+    else if (line.rfind("probe: save ", 0) == 0)
+      probes.back().save = line.substr(12);
+  }
+  return probes;
+}
+
+int Count(const std::string& log, const std::string& what)
+{
+  int n = 0;
+  for (size_t p = log.find(what); p != std::string::npos; p = log.find(what, p + 1))
+    n++;
+  return n;
+}
+
+struct Shot
+{
+  uint32_t width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+
+Shot Read(const fs::path& png)
+{
+  Shot s;
+  if (fs::exists(png))
+    gstest::ReadPng(png.string(), s.width, s.height, s.pixels);
+  return s;
+}
+
+// Pixels that differ inside a rectangle of two frames.
+int Differ(const Shot& a, const Shot& b, int x0, int y0, int x1, int y1)
+{
+  int n = 0;
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++)
+      n += (a.pixels[y * a.width + x] & 0xFFFFFF) != (b.pixels[y * b.width + x] & 0xFFFFFF);
+  return n;
+}
+
+const std::string SAVE_PORT = "size=16 valid=1 bytes=b0b1b2b3";
+const std::string SAVE_CLASSIC = "size=23564 valid=1 bytes=d0d1d2d3";
+
+TEST(LauncherBoot, EveryItemStartsItsProgramWithItsArgumentsAndTheMenuComesBack)
+{
+  std::vector<std::string> scripts;
+  for (int item = 0; item < 9; item++)
+    scripts.push_back(MoveAndLaunch(item));
+  const BootRun r = Boot("table", "hubtest", "", scripts, 3000);
+  const std::vector<Probe> probes = Probes(r.log);
+  ASSERT_EQ(probes.size(), 9u) << r.log;
+
+  struct Case
+  {
+    const char* path;
+    Args args;
+    const std::string& save;
+  };
+  const Case cases[9] = {
+      {"cdrom0:\\ZELVO.ELF", {"", "-ll", "", "-loader", "-vrv", ""}, SAVE_PORT},
+      {"cdrom0:\\KESH.ELF", {"", "", "", "-loader", "-vrv", ""}, SAVE_PORT},
+      {"cdrom0:\\KLVRN_VX.ELF", {"", "-ll", "", "-loader", "-vrv", ""}, SAVE_PORT},
+      // No "quarn.sav" on the card: no save, no "-vrv"; the block keeps what came back.
+      {"cdrom0:\\VTQ.ELF", {"", "", "", "-loader", "", ""}, "size=0 valid=1 bytes=b0b1b2b3"},
+      {"cdrom0:\\PLOVZEK.ELF", {"", "", "-clb"}, SAVE_CLASSIC},
+      {"cdrom0:\\SCORVALE.ELF", {"", "", "-clb"}, SAVE_CLASSIC},
+      {"cdrom0:\\TARNVELO.ELF", {"", "", "-clb"}, SAVE_CLASSIC},
+      {"cdrom0:\\KELVRIN.ELF", {"", "-game", "kelvrin", "-clb", ""}, SAVE_CLASSIC},
+      {"cdrom0:\\KELVRIN.ELF", {"", "-game", "kelvrint", "-clb", ""}, SAVE_CLASSIC},
+  };
+  for (int i = 0; i < 9; i++)
+  {
+    EXPECT_EQ(probes[i].path, cases[i].path) << "item " << i;
+    EXPECT_EQ(probes[i].args, cases[i].args) << "item " << i;
+    EXPECT_EQ(probes[i].save, cases[i].save) << "item " << i;
+    // The count each probe leaves in the last record comes back through the launcher, which
+    // takes the options only from a program of the family ("-nologo").
+    EXPECT_EQ(probes[i].options.at(8), "vibration=1 pad_config=0 autosave=1 game=" +
+                                        std::to_string(i))
+        << "item " << i;
+  }
+  // Each probe's return started the launcher again and its menu came up.
+  EXPECT_EQ(Count(r.log, "probe: back to the launcher"), 8) << r.log;
+  EXPECT_EQ(Count(r.log, "hub: menu ready"), 9) << r.log;
+  // The launch lines show the vectors as they are before the item and the host are applied.
+  for (const auto& [line, count] : {std::pair{"launch: zelvo    -loader\n", 1},
+                                    {"launch: vtq    -loader\n", 1},
+                                    {"launch: kelvrin  -game\n", 2},
+                                    {"launch: tarnvelo \n", 1},
+                                    {"launch: cdrom0:\\KELVRIN.ELF\n", 2}})
+    EXPECT_EQ(Count(r.log, line), count) << line;
+  EXPECT_EQ(Count(r.log, "assert failed"), 0) << r.log;
+  EXPECT_EQ(Count(r.log, "texture missing"), 0) << r.log;
+}
+
+TEST(LauncherBoot, MenuCursorAttractMovieAndControllerRemoval)
+{
+  // DOWN at field 100; the controller pulled and put back with CROSS; then no input until the
+  // attract movie, which a CROSS press ends.
+  const std::string script = "100 0 press DOWN\n108 0 release DOWN\n"
+                             "200 0 unplug\n260 0 plug\n280 0 press CROSS\n288 0 release CROSS\n"
+                             "3400 0 press CROSS\n3408 0 release CROSS\n";
+  const BootRun r = Boot("attract", "hubtest", "", {script}, 3700);
+  const fs::path shots = r.shots / "run0";
+  const Shot before = Read(shots / "frame-000091.png");
+  const Shot after = Read(shots / "frame-000151.png");
+  ASSERT_EQ(before.width, 640u) << r.log;
+  ASSERT_EQ(after.width, 640u);
+  // The highlight left item 0 and the title changed; the banner area is drawn (not black).
+  EXPECT_GT(Differ(before, after, 497, 8, 604, 96), 500) << "item 0 and 1 rows";
+  EXPECT_GT(Differ(before, after, 63, 40, 280, 140), 1000) << "title";
+
+  EXPECT_NE(r.log.find("hub: controller removed in state 0"), std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("hub: controller back, state 0"), std::string::npos) << r.log;
+
+  // The idle period starts at the last input (CROSS released at field 288): the movie comes 50
+  // seconds after it by the time base, which counts 0.983 s per second of fields (3,051 fields).
+  const size_t at = r.log.find("attract: demo.pss at field ");
+  ASSERT_NE(at, std::string::npos) << r.log;
+  const int field = std::stoi(r.log.substr(at + 27));
+  EXPECT_GE(field, 288 + 3030);
+  EXPECT_LE(field, 288 + 3075);
+  EXPECT_NE(r.log.find("attract: back to the menu"), std::string::npos) << r.log;
+  // The menu is on screen again after the movie.
+  const Shot last = Read(shots / "last.png");
+  ASSERT_EQ(last.width, 640u);
+  EXPECT_LT(Differ(after, last, 497, 8, 604, 400), 2000) << "the menu column as before";
+}
+
+TEST(LauncherBoot, MissingProgramKeepsTheMenuAndGarbageOptionsGiveDefaults)
+{
+  // Item 3's program is not on this disc. Then up to the extras (3 -> 9), the credits movie,
+  // back to the menu and down to item 4 (9 -> 4), which starts.
+  std::string s = MoveAndLaunch(3);
+  int f = 200;
+  auto tap = [&](const char* button, int gap = 20)
+  {
+    s += std::to_string(f) + " 0 press " + button + "\n" + std::to_string(f + 8) + " 0 release " +
+         button + "\n";
+    f += gap;
+  };
+  for (int i = 0; i < 4; i++)
+    tap("UP");
+  tap("CROSS", 40); // opens the extras
+  tap("DOWN", 40);  // credits
+  tap("CROSS", 600); // plays them to the end
+  tap("TRIANGLE", 40);
+  for (int i = 0; i < 5; i++)
+    tap("DOWN");
+  tap("CROSS");
+  const BootRun r = Boot("missing", "hubmiss", "garbage", {s}, 2500);
+  EXPECT_NE(r.log.find("hand-off block damaged: default options"), std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("launch: cdrom0:\\VTQ.ELF not found"), std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("extras: credtis.pss"), std::string::npos) << r.log;
+  // The notice is on screen after the launch was refused (CROSS released at field 118).
+  const Shot before = Read(r.shots / "run0" / "frame-000091.png");
+  const Shot notice = Read(r.shots / "run0" / "frame-000151.png");
+  ASSERT_EQ(before.width, 640u) << r.log;
+  ASSERT_EQ(notice.width, 640u);
+  // Between the preview and the item column the menu shows only its still background, which
+  // the notice's box covers.
+  EXPECT_GT(Differ(before, notice, 330, 226, 460, 370), 15000);
+  const std::vector<Probe> probes = Probes(r.log);
+  ASSERT_EQ(probes.size(), 1u) << r.log;
+  EXPECT_EQ(probes[0].path, "cdrom0:\\PLOVZEK.ELF");
+  EXPECT_EQ(probes[0].args, (Args{"", "", "-clb"}));
+  for (int i = 0; i < 9; i++)
+    EXPECT_EQ(probes[0].options.at(i), "vibration=1 pad_config=0 autosave=1 game=0") << i;
+}
+
+TEST(LauncherBoot, ParkedOptionsAreTakenOnlyFromAnIntactBlock)
+{
+  struct Case
+  {
+    const char* kind;
+    std::string option0, option1, arg4, save;
+  };
+  const Case cases[] = {
+      // A bad payload checksum: the whole block is distrusted.
+      {"badsum", "vibration=1 pad_config=0 autosave=1 game=0",
+       "vibration=1 pad_config=0 autosave=1 game=0", "-vrv", SAVE_PORT},
+      // Intact, autosave off: options kept, the card is not read, the parked save goes on.
+      {"noautosave", "vibration=1 pad_config=10 autosave=0 game=0",
+       "vibration=0 pad_config=11 autosave=0 game=0", "", "size=16 valid=1 bytes=a0a1a2a3"},
+  };
+  for (const Case& c : cases)
+  {
+    const BootRun r = Boot(c.kind, "hubtest", c.kind, {MoveAndLaunch(0)}, 800);
+    const std::vector<Probe> probes = Probes(r.log);
+    ASSERT_EQ(probes.size(), 1u) << c.kind << "\n" << r.log;
+    EXPECT_EQ(probes[0].path, "cdrom0:\\ZELVO.ELF") << c.kind;
+    ASSERT_EQ(probes[0].args.size(), 6u) << c.kind;
+    EXPECT_EQ(probes[0].args[4], c.arg4) << c.kind;
+    EXPECT_EQ(probes[0].options.at(0), c.option0) << c.kind;
+    EXPECT_EQ(probes[0].options.at(1), c.option1) << c.kind;
+    EXPECT_EQ(probes[0].save, c.save) << c.kind;
+  }
+}
+} // namespace
