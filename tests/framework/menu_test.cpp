@@ -84,8 +84,18 @@ struct NoBase
 using PdBase = std::conditional_t<std::is_base_of_v<cPersistentDataManager, Framework>, NoBase,
                                   cPersistentDataManager>;
 
+// The game's sound entry point, whatever its parameters: these tests play no sound.
+template <typename Signature> struct SilentGame;
+template <typename... Args> struct SilentGame<void (Game::*)(Args...)> : public Game
+{
+  void MixSound(Args...) override {}
+
+protected:
+  ~SilentGame() = default;
+};
+
 // A game whose players the test sets; it counts its frames.
-class MenuGame final : public Game
+class MenuGame final : public SilentGame<decltype(&Game::MixSound)>
 {
 public:
   uint32_t in_game = 0;
@@ -95,7 +105,6 @@ public:
   void Init() override {}
   void RunFrame() override { frames++; }
   void Render() override {}
-  void MixSound(void*, int, int, int) override {}
   uint32_t GetPlayersInGame() override { return in_game; }
   int IsGameRunning() override { return running; }
   void SaveScores() override { saves++; }
