@@ -40,16 +40,25 @@ float s_extrasBackTime = 0.0f;
 int s_extrasChoice = 0;
 int s_extrasRequest = 0;
 
-SprVertex V(float x, float y, float s, float t, float z = 10.0f, float r = 255.0f,
-            float g = 255.0f, float b = 255.0f, float a = 255.0f)
+SprVertex V(float x, float y, float s, float t, float z = 10.0f, float r = 255.0f, float g = 255.0f,
+            float b = 255.0f, float a = 255.0f)
 {
   return SprVertex{x, y, z, r, g, b, a, s, t};
+}
+
+// A texture whose file was missing or damaged has no image: its picture is left out, where
+// drawing would show whatever texture was bound before it.
+bool Usable(int texture)
+{
+  return texture >= 0 && texGetEntry(texture)->image != nullptr;
 }
 
 // A quad A, B, C, D as triangles (A, B, C) and (B, D, C).
 void Quad(int texture, const SprVertex& a, const SprVertex& b, const SprVertex& c,
           const SprVertex& d)
 {
+  if (!Usable(texture))
+    return;
   sprDrawTexTriangle(texture, &a, &b, &c);
   sprDrawTexTriangle(texture, &b, &d, &c);
 }
@@ -63,6 +72,8 @@ void PictureQuad(int texture, float x1, float x2, float y, float top)
 // A rectangle with t = 1 at its first corner and t = 0 at its second.
 void Rect(int texture, float x1, float y1, float x2, float y2, float alpha = 255.0f)
 {
+  if (!Usable(texture))
+    return;
   const SprVertex from = V(x1, y1, 0, 1, 10.0f, 255, 255, 255, alpha);
   const SprVertex to = V(x2, y2, 1, 0, 10.0f, 255, 255, 255, alpha);
   sprDrawTexSprite(texture, &from, &to);

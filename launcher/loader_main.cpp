@@ -28,18 +28,18 @@
 
 namespace ee = console::ee;
 
-const char* const loaderGameNames[LOADER_ITEMS] = {
-    "zelvo", "kesh", "klvrn_vx", "vtq", "plovzek", "scorvale", "tarnvelo", "kelvrin", "kelvrin",
-    "extra"};
+const char* const loaderGameNames[LOADER_ITEMS] = {"zelvo",   "kesh",     "klvrn_vx", "vtq",
+                                                   "plovzek", "scorvale", "tarnvelo", "kelvrin",
+                                                   "kelvrin", "extra"};
 const LoaderFamily loaderFamilies[LOADER_ITEMS] = {
     LOADER_PORT,    LOADER_PORT,    LOADER_PORT,     LOADER_PORT,     LOADER_CLASSIC,
     LOADER_CLASSIC, LOADER_CLASSIC, LOADER_TWO_GAME, LOADER_TWO_GAME, LOADER_EXTRAS};
 const char* const loaderPreviewNames[LOADER_ITEMS] = {
-    "zelvo.pss",     "kesh.pss",     "kelvrinvx.pss",  "vtq.pss",     "plovzekker.pss",
-    "scorvale.pss",  "tarnvelon.pss", "brimkelvo.pss", "kelvrin.pss", "credtis_small.pss"};
+    "zelvo.pss",    "kesh.pss",      "kelvrinvx.pss", "vtq.pss",     "plovzekker.pss",
+    "scorvale.pss", "tarnvelon.pss", "brimkelvo.pss", "kelvrin.pss", "credtis_small.pss"};
 const char* const loaderPreviewNamesPal[LOADER_ITEMS] = {
-    "zelvo_pal.pss",      "kesh_pal.pss",      "kelvrinvx_pal.pss", "vtq_pal.pss",
-    "plovzekker_pal.pss", "scorvale_pal.pss",  "tarnvelon_pal.pss", "brimkelvo_pal.pss",
+    "zelvo_pal.pss",      "kesh_pal.pss",         "kelvrinvx_pal.pss", "vtq_pal.pss",
+    "plovzekker_pal.pss", "scorvale_pal.pss",     "tarnvelon_pal.pss", "brimkelvo_pal.pss",
     "kelvrin_pal.pss",    "credtis_small_pal.pss"};
 
 GameOptionInfo loaderOptions[LOADER_ITEMS];

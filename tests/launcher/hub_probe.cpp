@@ -44,8 +44,8 @@ void PrintBlock()
   for (int i = 0; i < HANDOFF_OPTION_RECORDS; i++)
   {
     const GameOptionInfo& o = g_handoffBlock.options[i];
-    std::printf("probe: option %d vibration=%u pad_config=%u autosave=%u game=%u\n", i,
-                o.vibration, o.pad_config, o.autosave, o.game);
+    std::printf("probe: option %d vibration=%u pad_config=%u autosave=%u game=%u\n", i, o.vibration,
+                o.pad_config, o.autosave, o.game);
   }
   std::printf("probe: save size=%u valid=%d bytes=%02x%02x%02x%02x\n", g_handoffBlock.size,
               handoffIsValid(), g_handoffBlock.payload[0], g_handoffBlock.payload[1],

@@ -98,7 +98,7 @@ struct BootRun
 };
 
 BootRun Boot(const std::string& name, const std::string& disc, const std::string& bootArg,
-         const std::vector<std::string>& scripts, int frameLimit)
+             const std::vector<std::string>& scripts, int frameLimit)
 {
   BootRun r;
   const fs::path dir = Root() / name;
@@ -115,10 +115,10 @@ BootRun Boot(const std::string& name, const std::string& disc, const std::string
                           "-u HUBTEST_RUN CONSOLE_CLOCK=virtual CONSOLE_VIDEO=headless "
                           "CONSOLE_AUDIO=headless CONSOLE_SCREENSHOT_EVERY=30 "
                           "CONSOLE_FRAME_LIMIT=" +
-                          std::to_string(frameLimit) + " CONSOLE_MEMCARD_DIR=" +
-                          (dir / "mc").string() + " HUBTEST_SCRIPTS=" + list +
-                          " HUBTEST_SHOTS=" + r.shots.string() + " " + CONSOLE_BIN + " boot " +
-                          DISCS_DIR + "/" + disc + " " + bootArg + " 2>&1";
+                          std::to_string(frameLimit) +
+                          " CONSOLE_MEMCARD_DIR=" + (dir / "mc").string() +
+                          " HUBTEST_SCRIPTS=" + list + " HUBTEST_SHOTS=" + r.shots.string() + " " +
+                          CONSOLE_BIN + " boot " + DISCS_DIR + "/" + disc + " " + bootArg + " 2>&1";
   if (FILE* p = popen(cmd.c_str(), "r"))
   {
     std::array<char, 4096> buf;
@@ -238,8 +238,8 @@ TEST(LauncherBoot, EveryItemStartsItsProgramWithItsArgumentsAndTheMenuComesBack)
     EXPECT_EQ(probes[i].save, cases[i].save) << "item " << i;
     // The count each probe leaves in the last record comes back through the launcher, which
     // takes the options only from a program of the family ("-nologo").
-    EXPECT_EQ(probes[i].options.at(8), "vibration=1 pad_config=0 autosave=1 game=" +
-                                        std::to_string(i))
+    EXPECT_EQ(probes[i].options.at(8),
+              "vibration=1 pad_config=0 autosave=1 game=" + std::to_string(i))
         << "item " << i;
   }
   // Each probe's return started the launcher again and its menu came up.
@@ -304,8 +304,8 @@ TEST(LauncherBoot, MissingProgramKeepsTheMenuAndGarbageOptionsGiveDefaults)
   };
   for (int i = 0; i < 4; i++)
     tap("UP");
-  tap("CROSS", 40); // opens the extras
-  tap("DOWN", 40);  // credits
+  tap("CROSS", 40);  // opens the extras
+  tap("DOWN", 40);   // credits
   tap("CROSS", 600); // plays them to the end
   tap("TRIANGLE", 40);
   for (int i = 0; i < 5; i++)
@@ -329,6 +329,32 @@ TEST(LauncherBoot, MissingProgramKeepsTheMenuAndGarbageOptionsGiveDefaults)
   EXPECT_EQ(probes[0].args, (Args{"", "", "-clb"}));
   for (int i = 0; i < 9; i++)
     EXPECT_EQ(probes[0].options.at(i), "vibration=1 pad_config=0 autosave=1 game=0") << i;
+}
+
+TEST(LauncherBoot, MissingDataFilesLeaveTheirPicturesOut)
+{
+  // No background, no column or title picture and no preview for item 3, no attract movie.
+  std::string s;
+  for (int f : {40, 60, 80, 200})
+    s += std::to_string(f) + " 0 press DOWN\n" + std::to_string(f + 8) + " 0 release DOWN\n";
+  s += "230 0 press CROSS\n238 0 release CROSS\n";
+  const BootRun r = Boot("sparse", "hubsparse", "", {s}, 600);
+  EXPECT_NE(r.log.find("background ps2data\\textures\\background.raw missing"), std::string::npos)
+      << r.log;
+  EXPECT_NE(r.log.find("preview loader\\vtq.pss missing"), std::string::npos) << r.log;
+  EXPECT_EQ(Count(r.log, "texture missing"), 0) << r.log;
+  // Item 3 highlighted: its title and preview are not drawn at all, so the black screen shows.
+  const Shot shot = Read(r.shots / "run0" / "frame-000151.png");
+  ASSERT_EQ(shot.width, 640u) << r.log;
+  int lit = 0;
+  for (int y = 40; y < 352; y++)
+    for (int x = 63; x < 290; x++)
+      lit += (shot.pixels[y * shot.width + x] & 0xFFFFFF) != 0;
+  EXPECT_EQ(lit, 0);
+  // The menu went on: the cursor reached item 4, whose program started.
+  const std::vector<Probe> probes = Probes(r.log);
+  ASSERT_EQ(probes.size(), 1u) << r.log;
+  EXPECT_EQ(probes[0].path, "cdrom0:\\PLOVZEK.ELF");
 }
 
 TEST(LauncherBoot, ParkedOptionsAreTakenOnlyFromAnIntactBlock)
