@@ -1,0 +1,51 @@
+// gs_pool_test.cpp -- the row pool covers every row of a job exactly once, names each running
+// thread by a band of its own, and survives jobs back to back and after its workers slept.
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "console/hw/gs_pool.h"
+
+namespace
+{
+namespace gs = console::hw::gs;
+
+TEST(GsRowPool, EveryRowOnceAndBandsAreThreads)
+{
+  for (unsigned threads : {1u, 2u, 5u, 8u})
+  {
+    gs::RowPool pool(threads);
+    std::mt19937 rng(threads);
+    for (int job = 0; job < 300; job++)
+    {
+      const int y0 = static_cast<int>(rng() % 50) - 10;
+      const int y1 = y0 + static_cast<int>(rng() % 700);
+      std::vector<std::atomic<int>> hits(static_cast<size_t>(y1 - y0));
+      std::vector<std::atomic<int>> busy(pool.Bands());
+      std::atomic<bool> shared_band{false}, bad_band{false};
+      pool.Run(y0, y1, [&](int from, int to, unsigned band) {
+        if (band >= pool.Bands())
+        {
+          bad_band = true;
+          return;
+        }
+        if (busy[band].fetch_add(1) != 0)
+          shared_band = true; // two threads with the same band at once
+        for (int y = from; y < to; y++)
+          hits[static_cast<size_t>(y - y0)]++;
+        busy[band].fetch_sub(1);
+      });
+      ASSERT_FALSE(bad_band) << threads;
+      ASSERT_FALSE(shared_band) << threads;
+      for (size_t i = 0; i < hits.size(); i++)
+        ASSERT_EQ(hits[i].load(), 1) << "threads " << threads << " job " << job << " row " << y0 + static_cast<int>(i);
+      if (job % 100 == 99)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2)); // let the workers go to sleep
+    }
+  }
+}
+} // namespace
