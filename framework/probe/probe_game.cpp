@@ -119,7 +119,7 @@ public:
     m_loggedMenu = id;
     m_loggedWidth = width;
   }
-  void MixSound(void*, int, int, int) override {}
+  void MixSound(int16_t*, int16_t*, int, int) override {}
   uint32_t GetPlayersInGame() override { return m_inGame; }
   int IsGameRunning() override { return 1; }
   void SaveScores() override { std::printf("probe: SaveScores\n"); }

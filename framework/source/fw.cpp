@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "framework/source/FrontEnd.h"
 #include "framework/source/InGameUI.h"
 #include "framework/source/MoviePlayer.h"
 #include "framework/source/OptionsMenu.h"
@@ -443,12 +444,28 @@ void Framework::ExitGame()
   m_bQuit = 1;
 }
 
-void Framework::FillAudio(void* buffer, int bytes)
+void Framework::FillAudio(int16_t* left, int16_t* right, int count, int stride)
 {
-  std::memset(buffer, 0, static_cast<size_t>(bytes));
+  if (gGame && !m_bExiting && !m_bPaused)
+  {
+    gGame->MixSound(left, right, count, stride);
+    return;
+  }
+  for (int i = 0; i < count; i++)
+  {
+    if (left)
+      left[i * stride] = 0;
+    if (right)
+      right[i * stride] = 0;
+  }
+  if (!m_bQuit)
+    m_uiSound.Mix(left, right, count, stride);
 }
 
-void Framework::PlayUiSound(int) {}
+void Framework::PlayUiSound(int id)
+{
+  m_uiSound.Start(id);
+}
 
 uint32_t Framework::SetupMask(int s, int k) const
 {
@@ -549,6 +566,16 @@ void Framework::Run()
     return;
   const int clear_screen = m_bClearScreen;
   gScreenRect = gFullScreenRect;
+  const bool front_end = IsStarted() && FrontEndDataPresent();
+  if (front_end)
+  {
+    CreateBonusPage(this);
+    CreateFrontEndLayers(this);
+    gLoadingIcon.Load();
+    LoadResFile("movie.sr");
+    LoadBackgroundFrames(this);
+    m_bClearScreen = 0;
+  }
   if (uint8_t* block = GetData())
   {
     const uint32_t saved = uint32_t(GetDataSize());
@@ -559,11 +586,23 @@ void Framework::Run()
     ApplyLaunchOptions(m_optionRecords[m_nGameId + 4], m_nGameId);
   if (gInGameMenuManager)
     gInGameMenuManager->Init();
+  if (front_end)
+  {
+    if (!IsExiting())
+    {
+      gMemoryCardDialog.SetSoundChannel(&m_uiSound.m_nId, &m_uiSound.m_nPosition);
+      if (IsStarted() && !IsExiting())
+        RunFrontEnd(this);
+    }
+    FreeBonusPage(this);
+  }
   gLoadingIcon.Show();
   ResFileSetAsync(1);
   gGame->Init();
   ResFileSetAsync(0);
   gLoadingIcon.Hide();
+  if (front_end)
+    FreeFrontEndLayers(this);
   gLoadingIcon.Free();
   ClearDisplayBuffers();
   m_bClearScreen = clear_screen;

@@ -8,6 +8,7 @@
 #include "framework/source/controllers.h"
 #include "framework/source/layer.h"
 #include "framework/source/PersistentData.h"
+#include "framework/source/UiSound.h"
 
 class Font;
 class MoviePlayer;
@@ -40,7 +41,8 @@ public:
   }
   virtual void Render() = 0;
   virtual void IdleUpdate() {}
-  virtual void MixSound(void* buffer, int a, int b, int c) = 0;
+  // count samples into each channel, consecutive samples stride apart.
+  virtual void MixSound(int16_t* left, int16_t* right, int count, int stride) = 0;
   virtual uint32_t GetPlayersInGame() = 0;
   virtual int IsGameRunning() = 0;
   virtual void SaveScores() = 0;
@@ -92,7 +94,8 @@ public:
   virtual void ClearScreen(uint32_t colour) = 0;
   virtual void ClearDisplayBuffers() = 0;
   virtual void Slot27() {}
-  virtual void FillAudio(void* buffer, int bytes);
+  // One output block: the game's mix, or silence and the UI sound while no game sounds.
+  virtual void FillAudio(int16_t* left, int16_t* right, int count, int stride);
   virtual void PlayUiSound(int id);
   // Loads the running game's UI archive (menu pictures and sounds); end of start-up.
   void InitUiResources();
@@ -186,6 +189,7 @@ public:
   int32_t m_bMultitap = 0;
   // The launcher's option records (seven words each) from the cross-launch read-back.
   uint32_t m_optionRecords[9][7] = {};
+  UiSoundChannel m_uiSound;
 
 protected:
   // The run loop's pacing pass (also driven by tests): one display frame worth of ticks.

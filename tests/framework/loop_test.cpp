@@ -37,7 +37,7 @@ public:
   }
   void Render() override { calls += "R"; }
   void IdleUpdate() override { calls += "U"; }
-  void MixSound(void*, int, int, int) override {}
+  void MixSound(int16_t*, int16_t*, int, int) override {}
   uint32_t GetPlayersInGame() override { return in_game; }
   int IsGameRunning() override { return running; }
   void SaveScores() override { calls += "S"; }
