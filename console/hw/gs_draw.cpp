@@ -860,11 +860,15 @@ static void FastTexturedRows(const Setup& s, const Vertex& c, int cx0, int cy0, 
   // The layer case: decal (or modulate by 128) and plain source-over blending or none.
   const bool vector_row = columns && (s.tfx == 1 || (identity && (!s.tcc || va == 128))) &&
                           (!s.abe || source_over);
+#else
+  constexpr bool vector_row = false;
+#endif
+#ifdef __SSE2__
   const LayerRowSetup layer{static_cast<uint32_t>((static_cast<int>(u0 >> 16) - 8) & 15), s.tcc, s.abe, s.pabe,
                             static_cast<uint32_t>(va), fba};
 #endif
   auto rows = [&](int ya, int yb, unsigned) {
-  std::vector<uint64_t> column(columns ? static_cast<size_t>(cx1 - cx0 + 2) : 0);
+  std::vector<uint64_t> column(columns && !vector_row ? static_cast<size_t>(cx1 - cx0 + 2) : 0);
 #ifdef __SSE2__
   // Texel rows as colours, two kept so the next frame row reuses one, and the columns blended
   // between them.
