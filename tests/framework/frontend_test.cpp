@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "console/base/settings.h"
+#include "console/ee/gs_lib.h"
 #include "console/ee/kernel.h"
+#include "console/hw/gs.h"
 #include "framework/source/FrontEnd.h"
 #include "framework/source/PersistentData.h"
 #include "framework/source/ZOR2resource.h"
@@ -20,6 +22,7 @@
 #include "framework/source/ps2/PS2Framework.h"
 #include "framework/source/ps2/builtin_font.h"
 #include "framework/source/resfile.h"
+#include "tests/gs/gs_test_util.h"
 
 namespace
 {
@@ -39,6 +42,21 @@ std::vector<char> Picture(uint32_t w, uint32_t h, uint32_t n)
     v.insert(v.end(), {static_cast<char>(40 * i), 60, 90, static_cast<char>(255)});
   for (uint32_t i = 0; i < w * h; i++)
     v.push_back(static_cast<char>(i % n));
+  return v;
+}
+
+// A w x h picture: a border of colour 1 around colour 0, colours taken from the seed.
+std::vector<char> Framed(uint32_t w, uint32_t h, uint32_t seed)
+{
+  std::vector<char> v = {'i', 'a', static_cast<char>(w), static_cast<char>(h), 2};
+  const uint8_t r = static_cast<uint8_t>(40 + seed * 53 % 180), g = static_cast<uint8_t>(40 + seed * 97 % 180),
+                b = static_cast<uint8_t>(40 + seed * 31 % 180);
+  v.insert(v.end(), {static_cast<char>(r / 2), static_cast<char>(g / 2), static_cast<char>(b / 2),
+                     static_cast<char>(200)});
+  v.insert(v.end(), {static_cast<char>(r), static_cast<char>(g), static_cast<char>(b), static_cast<char>(255)});
+  for (uint32_t y = 0; y < h; y++)
+    for (uint32_t x = 0; x < w; x++)
+      v.push_back(x == 0 || y == 0 || x == w - 1 || y == h - 1 ? 1 : 0);
   return v;
 }
 
@@ -73,8 +91,9 @@ void WriteFrontEndArchive(const fs::path& root)
   }
   for (int i = 0; i < 31; i++)
     names.push_back((i < 10 ? "back000" : "back00") + std::to_string(i) + ".ia");
+  uint32_t seed = 0;
   for (const std::string& n : names)
-    Write(in / n, n == "ps2loading.ia" ? Picture(200, 100, 3) : Picture(8, 8, 2));
+    Write(in / n, n == "ps2loading.ia" ? Picture(200, 100, 3) : Framed(16, 16, seed++));
   Pack(in, root / "host/classic/fe.sr");
 }
 
@@ -987,6 +1006,72 @@ TEST_F(FrontEndTest, BackgroundAdvancesEveryThirdFrame)
     ASSERT_EQ(index[n - 1], static_cast<int>((1 + (n - 1) / 3) % 31)) << "call " << n;
   EXPECT_EQ(shown[0], 30);
   EXPECT_EQ(shown[3 * 31], 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures of pages through the GS
+// ---------------------------------------------------------------------------------------------
+// FW_UPDATE_GOLDEN=1 rewrites tests/framework/golden/frontend_*.png (run from the project root);
+// look at the pictures before committing them.
+PS2Framework& Gs()
+{
+  static PS2Framework* fw = new PS2Framework();
+  // Each test starts the kernel afresh, so the display is set up again.
+  InitScreen(1, 0, 0);
+  return *fw;
+}
+
+// The test framework's layers drawn by the console framework, read back from the frame buffer.
+void ExpectPage(Framework& owner, const std::string& name)
+{
+  constexpr uint32_t w = 640, h = 448;
+  PS2Framework& gs = Gs();
+  gFullScreenRect = MakeDesc(0, 0, 640, 448);
+  gScreenRect = gFullScreenRect;
+  Framework* const was = gFramework;
+  gFramework = &gs;
+  gs.m_pFont = owner.m_pFont; // the font data is parsed in place: one font for both
+  gs.m_pLayers = owner.m_pLayers;
+  gs.m_bClearScreen = 1;
+  gs.DrawLayers(nullptr);
+  gs.m_pLayers = nullptr;
+  gFramework = was;
+  const uint32_t fbp = DrawBufferPage();
+  std::vector<uint32_t> px(w * h);
+  auto& mem = console::ee::GsDevice().Memory();
+  for (uint32_t y = 0; y < h; y++)
+    for (uint32_t x = 0; x < w; x++)
+      px[y * w + x] = mem.ReadPixel(console::hw::gs::PSMCT32, x, y, fbp * 32, 10) | 0xFF000000u;
+  const std::string path = "tests/framework/golden/" + name + ".png";
+  if (std::getenv("FW_UPDATE_GOLDEN"))
+  {
+    ASSERT_TRUE(gstest::WritePng(path, w, h, px)) << path;
+    return;
+  }
+  uint32_t gw = 0, gh = 0;
+  std::vector<uint32_t> golden;
+  ASSERT_TRUE(gstest::ReadPng(path, gw, gh, golden)) << path << " missing (FW_UPDATE_GOLDEN=1)";
+  ASSERT_EQ(gw, w);
+  ASSERT_EQ(gh, h);
+  int bad = 0;
+  for (size_t i = 0; i < px.size(); i++)
+    bad += (golden[i] | 0xFF000000u) != px[i];
+  EXPECT_EQ(bad, 0) << name << ": " << bad << " pixels differ";
+}
+
+TEST_F(FrontEndTest, TitleAndSavePagesDrawnThroughTheGs)
+{
+  fw.SetControlLabel(0, 0, "Gas");
+  fw.SetControlLabel(0, 4, "Shift");
+  Prepare(4);
+  fw.script = {{0, [&] { ExpectPage(fw, "frontend_title"); }},
+               {BTN_SQUARE, nullptr},
+               {DOWN, nullptr},
+               {DOWN, nullptr},
+               {BTN_CROSS, [&] { ExpectPage(fw, "frontend_save"); }},
+               {BTN_TRIANGLE, nullptr},
+               {BTN_TRIANGLE, nullptr}};
+  RunToStart();
 }
 
 // ---------------------------------------------------------------------------------------------
