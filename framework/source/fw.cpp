@@ -487,6 +487,7 @@ void Framework::ApplyLaunchOptions(const uint32_t* option, int game_id)
   if (option)
   {
     m_bAutoSave = option[5] ? 1 : 0;
+    SetAutoSave(option[5] ? 1 : 0);
     m_gameSettings[6] = ClampByte(option[5], 1);
     m_gameSettings[2] = ClampByte(option[0], 1);
     m_gameSettings[3] = ClampByte(option[1], 1);

@@ -26,9 +26,15 @@ CommandResult Boot(const std::string& args)
   const fs::path script =
       fs::temp_directory_path() / ("fw-boot-" + std::to_string(getpid()) + ".txt");
   std::ofstream(script) << "10 0 press CROSS\n14 0 release CROSS\n";
+  // A fresh memory card each boot: leaving the game auto-saves, and a card copy left by another
+  // run would stop the save at its overwrite question.
+  const fs::path cards =
+      fs::temp_directory_path() / ("fw-boot-cards-" + std::to_string(getpid()));
+  fs::remove_all(cards);
   const std::string cmd = "env -u CONSOLE_GS_FILE CONSOLE_CLOCK=virtual CONSOLE_VIDEO=headless "
-                          "CONSOLE_AUDIO=headless CONSOLE_FRAME_LIMIT=2000 CONSOLE_INPUT_SCRIPT=" +
-                          script.string() + " " + CONSOLE_BIN + " boot " + DISCS_DIR + "/fwtest " +
+                          "CONSOLE_AUDIO=headless CONSOLE_FRAME_LIMIT=2000 CONSOLE_MEMCARD_DIR=" +
+                          cards.string() + " CONSOLE_INPUT_SCRIPT=" + script.string() + " " +
+                          CONSOLE_BIN + " boot " + DISCS_DIR + "/fwtest " +
                           args + " 2>&1";
   CommandResult r{-1, ""};
   FILE* p = popen(cmd.c_str(), "r");
@@ -40,6 +46,7 @@ CommandResult Boot(const std::string& args)
     r.out.append(buf.data(), n);
   r.status = pclose(p);
   fs::remove(script);
+  fs::remove_all(cards);
   return r;
 }
 
@@ -94,6 +101,8 @@ TEST(FrameworkBoot, StartUpStepsInOrderAndTheLauncherAfterwards)
                     "****QTQ****:before Mainloop!\n",
                     "probe: leaving after 20 passes\n",
                     "probe: SaveScores\n",
+                    // Auto-save is on in a fresh block: leaving saves to the card.
+                    "Create File: /BASLUS-37580/qtgames.sav\n",
                     "ZOR2: - SimpleRun called -\nZOR2: - Launching cdrom0:\\HUB.ELF;1 -\n",
                     "ZOR2: DirectPCM_Stop()\nZOR2: sceGsSyncV(0)\nZOR2: sceGsSyncV(0)\n"
                     "ZOR2: sceDmaReset(1);\nZOR2: scePadEnd()\nZOR2: sceSifExitCmd()\n",
@@ -107,16 +116,28 @@ TEST(FrameworkBoot, StartUpStepsInOrderAndTheLauncherAfterwards)
 
 TEST(FrameworkBoot, CrossLaunchBlockIsReadBack)
 {
-  // The first run finds graphics memory without a block; the second, started with "-clb",
-  // reads back the block the first one left and shows no message.
+  // The first run starts without "-clb" and keeps its fresh, valid block; it parks the block
+  // when it starts the launcher, and the second run, started with "-clb", reads back the very
+  // block the first one sealed. Neither shows the loss message.
   const CommandResult r = Boot("-relaunch -game quit5 -cd");
   EXPECT_EQ(r.status, 0) << r.out;
   ExpectInOrder(r.out,
-                {"Arg3:-cd\n", "ZOR2: cross-launch block not valid", "probe: leaving after 5",
+                {"Arg3:-cd\n", "probe: leaving after 5", "SaveBeforeLaunch() = 0x",
                  "hub: back from a classic program\n", "Arg4:-clb\n", "ZOR2: LoadAfterLaunch\n",
-                 "probe: leaving after 5", "hub: back from a classic program\n"});
-  const size_t second = r.out.find("ZOR2: LoadAfterLaunch");
-  EXPECT_EQ(r.out.find("cross-launch block not valid", second), std::string::npos) << r.out;
+                 "LoadAfterLaunch() = 0x", "probe: leaving after 5",
+                 "hub: back from a classic program\n"});
+  EXPECT_EQ(r.out.find("cross-launch block not valid"), std::string::npos) << r.out;
+  auto sum_after = [&](const std::string& key)
+  {
+    const size_t at = r.out.find(key);
+    if (at == std::string::npos)
+      return std::string();
+    const size_t from = at + key.size();
+    return r.out.substr(from, r.out.find('\n', from) - from);
+  };
+  const std::string sealed = sum_after("SaveBeforeLaunch() = 0x");
+  EXPECT_FALSE(sealed.empty());
+  EXPECT_EQ(sum_after("LoadAfterLaunch() = 0x"), sealed) << r.out;
 }
 
 TEST(FrameworkBoot, PacingOnNtscAndPal)

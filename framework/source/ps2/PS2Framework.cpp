@@ -14,11 +14,14 @@
 #include "console/ee/fileio.h"
 #include "console/ee/gs_lib.h"
 #include "console/ee/kernel.h"
+#include "console/ee/mc.h"
 #include "console/ee/mtap.h"
 #include "console/ee/pad.h"
 #include "console/ee/sif.h"
 #include "console/hw/disc.h"
 #include "framework/source/fwassert.h"
+#include "framework/source/MemoryCard.h"
+#include "framework/source/OptionsMenu.h"
 #include "framework/source/fwmem.h"
 #include "framework/source/platfile.h"
 #include "framework/source/resfile.h"
@@ -38,67 +41,14 @@ PS2Framework* s_framework = nullptr;
 // would hang, so a few attempts are made and start-up goes on.
 constexpr int LOAD_ATTEMPTS = 5;
 
-// ---------------------------------------------------------------------------------------------
-// Cross-launch block: option records and the persistent payload in the hand-off image
-// ---------------------------------------------------------------------------------------------
-constexpr int HANDOFF_BYTES = 81920;
-constexpr int HANDOFF_BASE = 0x3EC0; // GS block of the 256 x 320 8-bit image
-constexpr int HANDOFF_WIDTH = 4;     // in 64-pixel units
-constexpr int CROSS_PAYLOAD = 23564;
-constexpr int CROSS_BLOCK_OFFSET = 256;
-uint8_t* s_handoff = nullptr;
-
-uint32_t Load32(const uint8_t* p)
+// The memory-card storage the options dialog drives.
+MemoryCardStorage& Storage()
 {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
+  static MemoryCardStorage s_storage(ee::ProcessCardLibrary());
+  return s_storage;
 }
-void Store32(uint8_t* p, uint32_t v)
-{
-  std::memcpy(p, &v, 4);
-}
-
-uint32_t PayloadChecksum(const uint8_t* payload)
-{
-  uint32_t sum = 0;
-  for (int i = 0; i < CROSS_PAYLOAD; i++)
-    sum += payload[i];
-  return ~sum;
-}
-
-void HandoffTransfer(bool to_gs)
-{
-  ee::GsImageTransfer* t =
-      static_cast<ee::GsImageTransfer*>(FwAlloc(sizeof(ee::GsImageTransfer), 64));
-  if (to_gs)
-  {
-    sceGsSetDefLoadImage(t, HANDOFF_BASE, HANDOFF_WIDTH, gs::PSMT8, 0, 0, 256, HANDOFF_BYTES / 256);
-    ee::SyncDCache(s_handoff, s_handoff + HANDOFF_BYTES);
-    sceGsExecLoadImage(t, s_handoff);
-    sceGsSyncPath(0, 0);
-  }
-  else
-  {
-    ee::GsSetDefStoreImage(t, HANDOFF_BASE, HANDOFF_WIDTH, gs::PSMT8, 0, 0, 256,
-                           HANDOFF_BYTES / 256);
-    sceGsExecStoreImage(t, s_handoff);
-  }
-  FwFree(t);
-}
-
-bool CrossLaunchValid()
-{
-  const uint8_t* block = s_handoff + CROSS_BLOCK_OFFSET;
-  return Load32(block) == CROSS_PAYLOAD && Load32(block + 4) == PayloadChecksum(block + 8);
-}
-
-void CrossLaunchReset()
-{
-  std::memset(s_handoff + CROSS_BLOCK_OFFSET, 0, HANDOFF_BYTES - CROSS_BLOCK_OFFSET);
-  Store32(s_handoff + CROSS_BLOCK_OFFSET, CROSS_PAYLOAD);
-  Store32(s_handoff + CROSS_BLOCK_OFFSET + 4, PayloadChecksum(s_handoff + CROSS_BLOCK_OFFSET + 8));
-}
+// The launcher option area written to "option.sav".
+uint8_t s_optionArea[256] = {};
 
 // ---------------------------------------------------------------------------------------------
 // Pads
@@ -496,13 +446,10 @@ void PS2Framework::SimpleRun(const char* name, ...)
   while (const char* extra = va_arg(ap, const char*))
     args.push_back(extra);
   va_end(ap);
-  // SaveBeforeLaunch: the option records and the block go back into graphics memory.
-  if (s_handoff)
-  {
-    Store32(s_handoff + CROSS_BLOCK_OFFSET + 4,
-            PayloadChecksum(s_handoff + CROSS_BLOCK_OFFSET + 8));
-    HandoffTransfer(true);
-  }
+  // The option records and the block go back into graphics memory.
+  uint8_t options[CLB_OPTION_BYTES];
+  std::memcpy(options, m_optionRecords, sizeof options);
+  m_crossLaunch.SaveBeforeLaunch(options, int(GetCurrentGameId()), GameSettings(), GetAutoSave());
   std::printf("ZOR2: --------------------\n");
   std::printf("ZOR2: - SimpleRun called -\n");
   std::printf("ZOR2: - Launching %s -\n", path);
@@ -612,13 +559,12 @@ void PS2Framework::Init(int argc, char** argv)
   InitDMA();
   InitSystem();
   // Step 7: the cross-launch block, read before the screen is set up over graphics memory.
-  s_handoff = static_cast<uint8_t*>(FwAlloc(HANDOFF_BYTES, 64));
-  std::memset(s_handoff, 0, HANDOFF_BYTES);
   if (args.clb)
   {
     std::printf("ZOR2: LoadAfterLaunch\n");
-    HandoffTransfer(false);
-    std::memcpy(m_optionRecords, s_handoff, sizeof m_optionRecords);
+    uint8_t options[CLB_OPTION_BYTES];
+    m_crossLaunch.LoadAfterLaunch(options);
+    std::memcpy(m_optionRecords, options, sizeof m_optionRecords);
   }
   InitScreen(1, 0, m_bPal);
   InitConsole();
@@ -666,6 +612,10 @@ void PS2Framework::Init(int argc, char** argv)
   std::printf("ZOR2: NewVideoMode(16);\n");
   NewVideoMode();
   std::printf("ZOR2: StorageInit\n");
+  std::memcpy(s_optionArea, m_optionRecords, sizeof m_optionRecords);
+  Storage().SetOptionArea(s_optionArea);
+  Storage().StorageInit(m_bPal != 0);
+  gMemoryCardDialog.Attach(this, &Storage());
   std::printf("ZOR2: FlushCache(0);\n");
   FlushCache(0);
   std::printf("ZOR2: DirectPCM_Play();\n");
@@ -679,20 +629,25 @@ void PS2Framework::Init(int argc, char** argv)
   m_pTimeMonitor = new PS2TimeMonitor(m_nRefreshRate);
   platfileSetDiscErrorHook(DiscErrorHook);
   ResFileSetBusyFrame(BusyFrameHook, &m_bWaitForSwap);
-  if (!CrossLaunchValid())
+  if (!m_crossLaunch.IsValid())
   {
     std::printf("ZOR2: cross-launch block not valid: settings and scores lost\n");
     SetScreenSize(640, 480);
-    ShowMessage("Settings and Scores Lost\nPress \x80 To Continue.", 0x40000);
-    CrossLaunchReset();
+    ShowMessage(SETTINGS_LOST_MESSAGE, 0x40000);
+    m_crossLaunch.Reset();
   }
   std::printf("ZOR2: ----------------------------\n");
   std::printf("ZOR2: - COMPLETED INITIALIZATION -\n");
   std::printf("ZOR2: ----------------------------\n");
+  LoadGameInfoFromStorage(m_crossLaunch.GetPayload());
+  MarkStarted();
   PrintArgs(argc, argv);
   const int id = GameIdFromPath(argv[0], m_pGameName);
   if (id >= 0)
+  {
     m_nGameId = id;
+    SetCurrentGameId(uint32_t(id));
+  }
   std::printf("\nRequested GameName:%s\n", m_pGameName ? m_pGameName : "(null)");
   InitUiResources();
 }

@@ -7,6 +7,7 @@
 #include "framework/source/Font.h"
 #include "framework/source/fw.h"
 #include "framework/source/layer.h"
+#include "framework/source/ps2/CrossLaunchBlock.h"
 
 class PS2Layer final : public Layer
 {
@@ -90,6 +91,8 @@ public:
 
   PS2Font m_font;
   const char* m_pGameName = nullptr;
+  // The persistent data's carrier across program switches.
+  CrossLaunchBlock m_crossLaunch{PD_BLOCK_SIZE};
 
 private:
   bool m_bShowFps = false;
