@@ -62,7 +62,10 @@ int CurrentGameId(Framework* fw)
   return g_gameid;
 }
 
-int Kind(Framework* fw) { return GetSettingsPageKind(CurrentGameId(fw)); }
+int Kind(Framework* fw)
+{
+  return GetSettingsPageKind(CurrentGameId(fw));
+}
 
 // A layer centred in an area, keeping its size.
 void Centre(Layer* l, int w, int h, int right, int bottom)
@@ -107,7 +110,10 @@ void PlaceText(Layer* l, const char* measure, int x, int y)
   l->SetCursor(x - l->GetTextWidth(measure) / 2, y);
 }
 
-uint8_t* Settings(Framework* fw, int kind) { return fw->GetGameSettings(GetSettingsSlot(kind)); }
+uint8_t* Settings(Framework* fw, int kind)
+{
+  return fw->GetGameSettings(GetSettingsSlot(kind));
+}
 
 int8_t* EditCopy()
 {
@@ -132,17 +138,23 @@ void SetEditByte(int n, int v)
     e[n] = static_cast<int8_t>(v);
 }
 
-void Sound(Framework* fw, int id) { fw->PlayUiSound(id); }
+void Sound(Framework* fw, int id)
+{
+  fw->PlayUiSound(id);
+}
 
-bool HasGallery(int game) { return game != 1 && game != 2; }
+bool HasGallery(int game)
+{
+  return game != 1 && game != 2;
+}
 
 // ---------------------------------------------------------------------------------------------
 // History of each game (line 0 the title).
 // ---------------------------------------------------------------------------------------------
 const int PICTURE_COUNT[5] = {1, 0, 0, 2, 4};
 const int HISTORY_COUNT[5] = {40, 49, 30, 56, 35};
-const char* const TITLES[5] = {"SCORVALE", "BRIM KELVRIN", "BRIM KELVRIN COURSE SET",
-                               "PLOV ZEKKER", "TARN VELOMAR"};
+const char* const TITLES[5] = {"SCORVALE", "BRIM KELVRIN", "BRIM KELVRIN COURSE SET", "PLOV ZEKKER",
+                               "TARN VELOMAR"};
 const char* const PROSE[] = {
     "The cabinet came out of a small team",
     "that built its own boards and wrote",
@@ -248,20 +260,22 @@ void PrintDifficulty(int entry, int value)
   l->PrintNoWrap(text);
 }
 
-void ShowPool(int entry) { Show(L.pool[entry], true); }
+void ShowPool(int entry)
+{
+  Show(L.pool[entry], true);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The controller-removed notice.
 // ---------------------------------------------------------------------------------------------
-const char* const NOTICE_NTSC[6] = {
-    "The DUALSHOCK\x7f"
-    "2 analog controller",
-    "is not detected. Please insert the",
-    "DUALSHOCK\x7f"
-    "2 analog controller to",
-    "controller %s and press \x80 to",
-    "continue.",
-    "CONTROLLER REMOVED"};
+const char* const NOTICE_NTSC[6] = {"The DUALSHOCK\x7f"
+                                    "2 analog controller",
+                                    "is not detected. Please insert the",
+                                    "DUALSHOCK\x7f"
+                                    "2 analog controller to",
+                                    "controller %s and press \x80 to",
+                                    "continue.",
+                                    "CONTROLLER REMOVED"};
 const char* const NOTICE_PAL[6] = {"The analog controller (DUALSHOCK\x7f"
                                    "2)",
                                    "is not detected. Please attach the",
@@ -330,13 +344,11 @@ void CreateFrontEndTexts(Framework* fw, const char* name)
     int x, y;
     LayerDesc dest;
   };
-  const Item items[7] = {{"Game Settings", 250, 95, d619},
-                         {"Controller Setup", 253, 113, MakeDesc(0, 0, W594, 534)},
-                         {"Save", 250, 169, d619},
-                         {"Load", 250, 206, d619},
-                         {"Reset Scores", 250, 243, d619},
-                         {nullptr, 0, 0, d619},
-                         {"Bonus Content", 250, 317, d619}};
+  const Item items[7] = {
+      {"Game Settings", 250, 95, d619}, {"Controller Setup", 253, 113, MakeDesc(0, 0, W594, 534)},
+      {"Save", 250, 169, d619},         {"Load", 250, 206, d619},
+      {"Reset Scores", 250, 243, d619}, {nullptr, 0, 0, d619},
+      {"Bonus Content", 250, 317, d619}};
   for (int i = 0; i < 9; i++)
   {
     L.items[i] = MenuText(fw, v712, i < 7 ? items[i].dest : d619);
@@ -751,7 +763,10 @@ bool FrontEndDataPresent()
   return true;
 }
 
-void SetFrontEndCard(FrontEndCard* card) { s_card = card ? card : &s_defaultCard; }
+void SetFrontEndCard(FrontEndCard* card)
+{
+  s_card = card ? card : &s_defaultCard;
+}
 
 void ResetFrontEnd()
 {
@@ -1067,8 +1082,14 @@ static void TitlePage(bool on)
   Show(L.labels, on);
   Show(L.gameName, on);
 }
-void ShowTitlePage() { TitlePage(true); }
-void HideTitlePage() { TitlePage(false); }
+void ShowTitlePage()
+{
+  TitlePage(true);
+}
+void HideTitlePage()
+{
+  TitlePage(false);
+}
 
 void ShowStartPrompts()
 {
@@ -1088,8 +1109,14 @@ static void MenuItems(bool on)
   for (int i = 0; i < 7; i++)
     Show(L.items[i], on);
 }
-void ShowMenuItems() { MenuItems(true); }
-void HideMenuItems() { MenuItems(false); }
+void ShowMenuItems()
+{
+  MenuItems(true);
+}
+void HideMenuItems()
+{
+  MenuItems(false);
+}
 
 static void RemovedNotice(bool on)
 {
@@ -1097,8 +1124,14 @@ static void RemovedNotice(bool on)
   for (Layer* l : L.notice)
     Show(l, on);
 }
-void ShowRemovedNotice() { RemovedNotice(true); }
-void HideRemovedNotice() { RemovedNotice(false); }
+void ShowRemovedNotice()
+{
+  RemovedNotice(true);
+}
+void HideRemovedNotice()
+{
+  RemovedNotice(false);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Settings and option pages.
@@ -1366,9 +1399,15 @@ void ResetScores(Framework* fw, int kind)
 // ---------------------------------------------------------------------------------------------
 // Bonus pages.
 // ---------------------------------------------------------------------------------------------
-int BonusPictureCount(int game_id) { return game_id >= 0 && game_id < 5 ? PICTURE_COUNT[game_id] : 0; }
+int BonusPictureCount(int game_id)
+{
+  return game_id >= 0 && game_id < 5 ? PICTURE_COUNT[game_id] : 0;
+}
 
-int BonusHistoryCount(int game_id) { return game_id >= 0 && game_id < 5 ? HISTORY_COUNT[game_id] : 0; }
+int BonusHistoryCount(int game_id)
+{
+  return game_id >= 0 && game_id < 5 ? HISTORY_COUNT[game_id] : 0;
+}
 
 const char* BonusHistoryLine(int game_id, int line)
 {
@@ -1377,8 +1416,14 @@ const char* BonusHistoryLine(int game_id, int line)
   return line == 0 ? TITLES[game_id] : PROSE[(line - 1) % PROSE_LINES];
 }
 
-static int DisplayWidthOf(Framework*) { return 640; }
-static int DisplayHeightOf(Framework* fw) { return fw->m_bPal ? 512 : 448; }
+static int DisplayWidthOf(Framework*)
+{
+  return 640;
+}
+static int DisplayHeightOf(Framework* fw)
+{
+  return fw->m_bPal ? 512 : 448;
+}
 
 void CreateBonusPage(Framework* fw)
 {
@@ -1440,9 +1485,9 @@ void CreateBonusPage(Framework* fw)
 
 void FreeBonusPage(Framework* fw)
 {
-  for (Layer** l : {&L.historyFrame, &L.galleryFrame, &L.l1, &L.r1, &L.tabArrowLeft,
-                    &L.tabArrowRight, &L.lowerArrow, &L.scrollUp, &L.scrollDown, &L.scrollBar,
-                    &L.marker, &L.viewFrame})
+  for (Layer** l :
+       {&L.historyFrame, &L.galleryFrame, &L.l1, &L.r1, &L.tabArrowLeft, &L.tabArrowRight,
+        &L.lowerArrow, &L.scrollUp, &L.scrollDown, &L.scrollBar, &L.marker, &L.viewFrame})
     Free(fw, *l);
   for (int k = 0; k < FE_MAX_PICTURES; k++)
   {
@@ -1484,8 +1529,14 @@ static void BonusTabLayers(Framework* fw, int tab, bool on)
     Show(L.prompts[PROMPT_BACK], on);
   }
 }
-void ShowBonusTab(Framework* fw, int tab) { BonusTabLayers(fw, tab, true); }
-void HideBonusTab(Framework* fw, int tab) { BonusTabLayers(fw, tab, false); }
+void ShowBonusTab(Framework* fw, int tab)
+{
+  BonusTabLayers(fw, tab, true);
+}
+void HideBonusTab(Framework* fw, int tab)
+{
+  BonusTabLayers(fw, tab, false);
+}
 
 void UpdateBonusPage(Framework* fw)
 {
@@ -1506,8 +1557,8 @@ void UpdateBonusPage(Framework* fw)
   }
   if (B.tab == BONUS_INFO && B.drawnScroll != B.scroll)
   {
-    const int count = BonusHistoryCount(game) < FE_HISTORY_LINES ? BonusHistoryCount(game)
-                                                                  : FE_HISTORY_LINES;
+    const int count =
+        BonusHistoryCount(game) < FE_HISTORY_LINES ? BonusHistoryCount(game) : FE_HISTORY_LINES;
     for (int i = 0; i < count; i++)
       if (L.history[i])
       {
@@ -1523,9 +1574,9 @@ void UpdateBonusPage(Framework* fw)
         l->m_bVisible = 1;
       }
     // A history of five lines or fewer has nothing to scroll: the bar stays at the top.
-    const int d =
-        count > 5 ? static_cast<int>(150.0f / static_cast<float>(count - 5) * static_cast<float>(B.scroll))
-                  : 0;
+    const int d = count > 5 ? static_cast<int>(150.0f / static_cast<float>(count - 5) *
+                                               static_cast<float>(B.scroll))
+                            : 0;
     if (L.scrollBar)
       L.scrollBar->m_destRect = MakeDesc(554, 150 + d, 569, 200 + d);
     B.drawnScroll = B.scroll;
@@ -1544,10 +1595,9 @@ void UpdateBonusPage(Framework* fw)
     const int h = static_cast<int>(B.zoom * 1024.0f);
     const int x0 = (DisplayWidthOf(fw) - w) / 2 + B.panX;
     const int y0 = (DisplayHeightOf(fw) - h + 40) / 2 + B.panY;
-    const LayerDesc rects[4] = {MakeDesc(x0, y0, x0 + s, y0 + s),
-                                MakeDesc(x0 + s, y0, x0 + 2 * s, y0 + s),
-                                MakeDesc(x0, y0 + s, x0 + s, y0 + 2 * s),
-                                MakeDesc(x0 + s, y0 + s, x0 + 2 * s, y0 + 2 * s)};
+    const LayerDesc rects[4] = {
+        MakeDesc(x0, y0, x0 + s, y0 + s), MakeDesc(x0 + s, y0, x0 + 2 * s, y0 + s),
+        MakeDesc(x0, y0 + s, x0 + s, y0 + 2 * s), MakeDesc(x0 + s, y0 + s, x0 + 2 * s, y0 + 2 * s)};
     for (int t = 0; t < 4; t++)
       if (Layer* l = L.tiles[B.picture][t])
         l->m_destRect = rects[t];
@@ -1569,14 +1619,16 @@ void PrintControlLabels(Framework* fw)
   for (int i = 0; i < 11; i++)
   {
     const char* label = fw->GetControlLabel(0, i);
-    if (!label || !*label || std::strcmp(label, "EMPTY") == 0 || std::strcmp(label, "Not Used") == 0)
+    if (!label || !*label || std::strcmp(label, "EMPTY") == 0 ||
+        std::strcmp(label, "Not Used") == 0)
       continue;
     const int w = l->GetTextWidth(label);
     const int h = l->GetTextHeight(label);
     const float x = static_cast<float>(LABEL_POINTS[i][0]);
     const float y = static_cast<float>(LABEL_POINTS[i][1]);
     const float k = 4.0f / 3.0f;
-    const int left = x < 320.0f ? static_cast<int>((x - 10.0f) * k) - w : static_cast<int>((x + 10.0f) * k);
+    const int left =
+        x < 320.0f ? static_cast<int>((x - 10.0f) * k) - w : static_cast<int>((x + 10.0f) * k);
     const int top = static_cast<int>((y - static_cast<float>(h / 2)) * k);
     l->SetCursor(left, top);
     l->PrintNoWrap(label);
@@ -1709,10 +1761,10 @@ void CreatePromptLayers(Framework* fw)
     const char* text;
     int x, y;
   };
-  static const Prompt PROMPTS[FE_PROMPTS] = {
-      {"\x80 SELECT", 490, 440},  {"\x82 BACK", 630, 440},    {"\x80 ACCEPT", 490, 440},
-      {"\x82 CANCEL", 630, 440},  {"\x80 CONTINUE", 490, 440}, {"\x80 VIEW", 490, 440},
-      {"\x80 CONTINUE", 510, 410}};
+  static const Prompt PROMPTS[FE_PROMPTS] = {{"\x80 SELECT", 490, 440},   {"\x82 BACK", 630, 440},
+                                             {"\x80 ACCEPT", 490, 440},   {"\x82 CANCEL", 630, 440},
+                                             {"\x80 CONTINUE", 490, 440}, {"\x80 VIEW", 490, 440},
+                                             {"\x80 CONTINUE", 510, 410}};
   for (int i = 0; i < FE_PROMPTS; i++)
   {
     Layer* l = fw->CreateLayer(7, MakeDesc(0, 0, 640, 480), i == 6 ? 15006 : 15004, 1);

@@ -21,8 +21,8 @@ std::string Boot(const std::string& script_text, int frames)
   std::ofstream(script) << "10 0 press CROSS\n14 0 release CROSS\n" << script_text;
   const std::string cmd = "env -u CONSOLE_GS_FILE CONSOLE_CLOCK=virtual CONSOLE_VIDEO=headless "
                           "CONSOLE_AUDIO=headless CONSOLE_FRAME_LIMIT=" +
-                          std::to_string(frames) + " CONSOLE_INPUT_SCRIPT=" + script.string() + " " +
-                          CONSOLE_BIN + " boot " + DISCS_DIR + "/fwfront 2>&1";
+                          std::to_string(frames) + " CONSOLE_INPUT_SCRIPT=" + script.string() +
+                          " " + CONSOLE_BIN + " boot " + DISCS_DIR + "/fwfront 2>&1";
   std::string out;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p)

@@ -49,11 +49,13 @@ std::vector<char> Picture(uint32_t w, uint32_t h, uint32_t n)
 std::vector<char> Framed(uint32_t w, uint32_t h, uint32_t seed)
 {
   std::vector<char> v = {'i', 'a', static_cast<char>(w), static_cast<char>(h), 2};
-  const uint8_t r = static_cast<uint8_t>(40 + seed * 53 % 180), g = static_cast<uint8_t>(40 + seed * 97 % 180),
+  const uint8_t r = static_cast<uint8_t>(40 + seed * 53 % 180),
+                g = static_cast<uint8_t>(40 + seed * 97 % 180),
                 b = static_cast<uint8_t>(40 + seed * 31 % 180);
   v.insert(v.end(), {static_cast<char>(r / 2), static_cast<char>(g / 2), static_cast<char>(b / 2),
                      static_cast<char>(200)});
-  v.insert(v.end(), {static_cast<char>(r), static_cast<char>(g), static_cast<char>(b), static_cast<char>(255)});
+  v.insert(v.end(), {static_cast<char>(r), static_cast<char>(g), static_cast<char>(b),
+                     static_cast<char>(255)});
   for (uint32_t y = 0; y < h; y++)
     for (uint32_t x = 0; x < w; x++)
       v.push_back(x == 0 || y == 0 || x == w - 1 || y == h - 1 ? 1 : 0);
@@ -68,7 +70,8 @@ void Write(const fs::path& p, const std::vector<char>& data)
 void Pack(const fs::path& folder, const fs::path& out, const std::string& infos = "")
 {
   fs::create_directories(out.parent_path());
-  const std::string cmd = std::string(MKSR_BIN) + infos + " " + out.string() + " " + folder.string();
+  const std::string cmd =
+      std::string(MKSR_BIN) + infos + " " + out.string() + " " + folder.string();
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 }
 
@@ -78,11 +81,27 @@ void WriteFrontEndArchive(const fs::path& root)
   const fs::path in = root / "fe";
   fs::remove_all(in);
   fs::create_directories(in);
-  std::vector<std::string> names = {
-      "ps2loading.ia", "optionmenuback.ia", "pausemenu.ia", "optionmenubar.ia", "padconf1.ia",
-      "padconf2.ia", "ps2_clines.ia", "arrowL.ia", "arrowR.ia", "history.ia", "galley.ia",
-      "l1.ia", "r1.ia", "arrow_bonus_left.ia", "arrow_bonus.ia", "arrow_bonus2.ia",
-      "arrow_bonus_up.ia", "arrow_bonus3.ia", "scrollbar.ia", "selected.ia", "bonus_back2.ia"};
+  std::vector<std::string> names = {"ps2loading.ia",
+                                    "optionmenuback.ia",
+                                    "pausemenu.ia",
+                                    "optionmenubar.ia",
+                                    "padconf1.ia",
+                                    "padconf2.ia",
+                                    "ps2_clines.ia",
+                                    "arrowL.ia",
+                                    "arrowR.ia",
+                                    "history.ia",
+                                    "galley.ia",
+                                    "l1.ia",
+                                    "r1.ia",
+                                    "arrow_bonus_left.ia",
+                                    "arrow_bonus.ia",
+                                    "arrow_bonus2.ia",
+                                    "arrow_bonus_up.ia",
+                                    "arrow_bonus3.ia",
+                                    "scrollbar.ia",
+                                    "selected.ia",
+                                    "bonus_back2.ia"};
   for (int k = 1; k <= 4; k++)
   {
     names.push_back("ga_img" + std::to_string(k) + ".ia");
@@ -117,7 +136,10 @@ public:
 };
 
 int s_padState = 6;
-int PadState(int, int) { return s_padState; }
+int PadState(int, int)
+{
+  return s_padState;
+}
 
 // Console services replaced by fakes. The script holds one entry per two frames: the buttons
 // pressed in the first frame (released in the second) and a check run after both.
@@ -230,7 +252,10 @@ std::string NoSpaces(std::string s)
   return s;
 }
 
-bool Visible(const Layer* l) { return l && l->m_bVisible; }
+bool Visible(const Layer* l)
+{
+  return l && l->m_bVisible;
+}
 
 // The pool entries shown now.
 std::vector<int> ShownPool()
@@ -380,7 +405,8 @@ TEST_F(FrontEndTest, TitleMainMenuAndBackWithTheirSoundsAndHighlights)
          EXPECT_EQ(Page(), FE_TITLE);
          EXPECT_TRUE(Visible(L.controllerLines) && Visible(L.labels) && Visible(L.titleFrame));
          EXPECT_TRUE(Visible(L.startPrompt) && Visible(L.optionsPrompt));
-         EXPECT_FALSE(Visible(L.menuFrame) || Visible(L.items[0]) || Visible(L.prompts[PROMPT_BACK]));
+         EXPECT_FALSE(Visible(L.menuFrame) || Visible(L.items[0]) ||
+                      Visible(L.prompts[PROMPT_BACK]));
        }},
   };
   RunToStart();
@@ -405,8 +431,8 @@ TEST_F(FrontEndTest, StartLeavesAtTheEndOfItsFrameButWaitsOutTheDelayAfterTheMen
   fw.DestroyLayers();
   Prepare(4);
   int pressed_at = -1;
-  fw.script = {{BTN_SQUARE, nullptr}, {BTN_TRIANGLE, [&] { pressed_at = fw.frame; }},
-               {BTN_CROSS, nullptr}};
+  fw.script = {
+      {BTN_SQUARE, nullptr}, {BTN_TRIANGLE, [&] { pressed_at = fw.frame; }}, {BTN_CROSS, nullptr}};
   for (int i = 0; i < 30; i++)
     fw.script.push_back({0, nullptr});
   Run();
@@ -424,7 +450,8 @@ TEST_F(FrontEndTest, TitlePromptsBlinkTogetherFortyNineFramesEach)
   fw.on_frame = [&](int f)
   {
     if (f > 0)
-      seen.push_back(gFrontEndLayers.startPrompt->m_bVisible * 2 + gFrontEndLayers.optionsPrompt->m_bVisible);
+      seen.push_back(gFrontEndLayers.startPrompt->m_bVisible * 2 +
+                     gFrontEndLayers.optionsPrompt->m_bVisible);
   };
   for (int i = 0; i < 100; i++)
     fw.script.push_back({0, nullptr});
@@ -450,8 +477,14 @@ TEST_F(FrontEndTest, RemovedControllerCoversThePageUntilStableAndCross)
     int x;
   };
   const Case cases[] = {
-      {false, false, "TheDUALSHOCK\x7f" "2analogcontroller", "controllerport1andpress\x80to", 190},
-      {true, true, "Theanalogcontroller(DUALSHOCK\x7f" "2)", "controllerport1-Aandpress\x80to", 185},
+      {false, false,
+       "TheDUALSHOCK\x7f"
+       "2analogcontroller",
+       "controllerport1andpress\x80to", 190},
+      {true, true,
+       "Theanalogcontroller(DUALSHOCK\x7f"
+       "2)",
+       "controllerport1-Aandpress\x80to", 185},
   };
   for (const Case& c : cases)
   {
@@ -479,7 +512,12 @@ TEST_F(FrontEndTest, RemovedControllerCoversThePageUntilStableAndCross)
         // Buttons are ignored while the notice is up, and CROSS before the pad is stable.
         {DOWN, [&] { EXPECT_EQ(Item(), 0); }},
         {BTN_TRIANGLE, [&] { s_padState = 2; }},
-        {BTN_CROSS, [&] { EXPECT_TRUE(gFrontEnd.removed); s_padState = 6; }},
+        {BTN_CROSS,
+         [&]
+         {
+           EXPECT_TRUE(gFrontEnd.removed);
+           s_padState = 6;
+         }},
         {0, nullptr},
         {BTN_CROSS,
          [&]
@@ -510,11 +548,8 @@ TEST_F(FrontEndTest, GameSettingsRowsPerGameWrapAndCommitOnlyOnAccept)
     int difficulty_max;
   };
   const Case cases[] = {
-      {3, 4, 1, {0, 7}, 6},
-      {0, 5, 2, {11, 15, 51}, 3},
-      {4, 6, 1, {17, 51}, 3},
-      {1, 7, 2, {18, 20, 51}, 7},
-      {2, 8, 2, {18, 20, 51}, 7},
+      {3, 4, 1, {0, 7}, 6},       {0, 5, 2, {11, 15, 51}, 3}, {4, 6, 1, {17, 51}, 3},
+      {1, 7, 2, {18, 20, 51}, 7}, {2, 8, 2, {18, 20, 51}, 7},
   };
   for (const Case& c : cases)
   {
@@ -566,7 +601,10 @@ TEST_F(FrontEndTest, SettingTextsAndSecondRowsOfTheTubeAndPolygonGames)
   Settings(3)[3] = 3;
   fw.script = {
       {BTN_SQUARE, nullptr},
-      {BTN_CROSS, [&] { EXPECT_EQ(ShownPool(), (std::vector<int>{6, 10})); }},
+      {BTN_CROSS,
+       [&] {
+         EXPECT_EQ(ShownPool(), (std::vector<int>{6, 10}));
+       }},
       {DOWN, nullptr},
       {RIGHT,
        [&]
@@ -598,7 +636,10 @@ TEST_F(FrontEndTest, SettingTextsAndSecondRowsOfTheTubeAndPolygonGames)
          EXPECT_EQ(NoSpaces(TextOf(gFrontEndLayers.pool[17])), "Difficulty:2");
        }},
       {DOWN, nullptr},
-      {RIGHT, [&] { EXPECT_EQ(ShownPool(), (std::vector<int>{17, 51})); }},
+      {RIGHT,
+       [&] {
+         EXPECT_EQ(ShownPool(), (std::vector<int>{17, 51}));
+       }},
       {BTN_CROSS, nullptr},
       {BTN_TRIANGLE, nullptr},
   };
@@ -667,8 +708,11 @@ TEST_F(FrontEndTest, SavePageShowsSuccessOnlyWhenTheSaveCompleted)
   fw.frame = 0;
   card = FakeCard{};
   Prepare(4);
-  fw.script = {{BTN_SQUARE, nullptr}, {DOWN, nullptr},         {DOWN, nullptr},
-               {BTN_CROSS, nullptr},  {BTN_CROSS, [&] { EXPECT_EQ(Page(), FE_MAIN_MENU); }},
+  fw.script = {{BTN_SQUARE, nullptr},
+               {DOWN, nullptr},
+               {DOWN, nullptr},
+               {BTN_CROSS, nullptr},
+               {BTN_CROSS, [&] { EXPECT_EQ(Page(), FE_MAIN_MENU); }},
                {BTN_TRIANGLE, nullptr}};
   RunToStart();
   EXPECT_EQ(card.saves, 0);
@@ -744,8 +788,7 @@ TEST_F(FrontEndTest, ResetScoresAndAutoSavePages)
        }},
       {BTN_CROSS, [&] { EXPECT_EQ(Page(), FE_MAIN_MENU); }},
       // AutoSave opens on the row of the current state (off: row 1).
-      {DOWN,
-       [&] { EXPECT_EQ(Item(), MM_AUTOSAVE); }},
+      {DOWN, [&] { EXPECT_EQ(Item(), MM_AUTOSAVE); }},
       {BTN_CROSS,
        [&]
        {
@@ -777,8 +820,7 @@ TEST_F(FrontEndTest, BonusHistoryScrollStopsFiveLinesBeforeTheEnd)
   Prepare(4); // 35 lines
   const FrontEndLayers& L = gFrontEndLayers;
   fw.script = {{BTN_SQUARE, nullptr},
-               {UP,
-                [&] { EXPECT_EQ(Item(), MM_BONUS); }},
+               {UP, [&] { EXPECT_EQ(Item(), MM_BONUS); }},
                {BTN_CROSS,
                 [&]
                 {
@@ -791,8 +833,7 @@ TEST_F(FrontEndTest, BonusHistoryScrollStopsFiveLinesBeforeTheEnd)
                {UP, [&] { EXPECT_EQ(gBonus.scroll, 0); }}};
   for (int i = 0; i < 32; i++)
     fw.script.push_back({DOWN, nullptr});
-  fw.script.push_back({0,
-                       [&]
+  fw.script.push_back({0, [&]
                        {
                          EXPECT_EQ(gBonus.scroll, 30);
                          // The last view shows five lines, the first at the top.
@@ -800,12 +841,12 @@ TEST_F(FrontEndTest, BonusHistoryScrollStopsFiveLinesBeforeTheEnd)
                          for (int i = 0; i < FE_HISTORY_LINES; i++)
                            shown += Visible(L.history[i]);
                          EXPECT_EQ(shown, 5);
-                         EXPECT_EQ(L.history[31]->m_pTextItems[L.history[31]->m_nTextOldest].y, 140);
+                         EXPECT_EQ(L.history[31]->m_pTextItems[L.history[31]->m_nTextOldest].y,
+                                   140);
                          EXPECT_EQ(L.scrollBar->m_destRect.top, 150 + 150);
                          EXPECT_EQ(L.scrollBar->m_destRect.bottom, 200 + 150);
                        }});
-  fw.script.push_back({BTN_TRIANGLE,
-                       [&]
+  fw.script.push_back({BTN_TRIANGLE, [&]
                        {
                          EXPECT_EQ(Page(), FE_MAIN_MENU);
                          EXPECT_EQ(Item(), MM_BONUS);
@@ -882,21 +923,23 @@ TEST_F(FrontEndTest, PictureViewPansAndZoomsWithinItsLimits)
 {
   Prepare(3); // two pictures, NTSC display 640 x 448
   const FrontEndLayers& L = gFrontEndLayers;
-  fw.script = {{BTN_SQUARE, nullptr}, {UP, nullptr}, {BTN_CROSS, nullptr}, {BTN_R1, nullptr},
+  fw.script = {{BTN_SQUARE, nullptr},
+               {UP, nullptr},
+               {BTN_CROSS, nullptr},
+               {BTN_R1, nullptr},
                {RIGHT, nullptr},
-               {BTN_CROSS,
-                [&]
+               {BTN_CROSS, [&]
                 {
                   EXPECT_EQ(gBonus.tab, BONUS_PICTURE);
                   EXPECT_TRUE(Visible(L.backdrop) && Visible(L.viewFrame) && Visible(L.helpLine));
                   EXPECT_TRUE(Visible(L.tiles[1][0]) && Visible(L.tiles[1][3]));
-                  EXPECT_FALSE(Visible(L.tiles[0][0]) || Visible(L.galleryFrame) || Visible(L.infoText));
+                  EXPECT_FALSE(Visible(L.tiles[0][0]) || Visible(L.galleryFrame) ||
+                               Visible(L.infoText));
                   fw.held = BTN_RSTICK_UP | BTN_RIGHT | BTN_UP;
                 }}};
   for (int i = 0; i < 60; i++)
     fw.script.push_back({0, nullptr});
-  fw.script.push_back({0,
-                       [&]
+  fw.script.push_back({0, [&]
                        {
                          EXPECT_FLOAT_EQ(gBonus.zoom, 1.2f);
                          EXPECT_EQ(gBonus.panX, 200);
@@ -911,15 +954,13 @@ TEST_F(FrontEndTest, PictureViewPansAndZoomsWithinItsLimits)
                        }});
   for (int i = 0; i < 100; i++)
     fw.script.push_back({0, nullptr});
-  fw.script.push_back({0,
-                       [&]
+  fw.script.push_back({0, [&]
                        {
                          EXPECT_FLOAT_EQ(gBonus.zoom, 0.43f);
                          EXPECT_EQ(gBonus.panX, -200);
                          fw.held = 0;
                        }});
-  fw.script.push_back({BTN_TRIANGLE,
-                       [&]
+  fw.script.push_back({BTN_TRIANGLE, [&]
                        {
                          EXPECT_EQ(gBonus.tab, BONUS_GALLERY);
                          EXPECT_EQ(gBonus.panX, 0);
@@ -938,8 +979,8 @@ TEST_F(FrontEndTest, PictureViewPansAndZoomsWithinItsLimits)
 // ---------------------------------------------------------------------------------------------
 TEST_F(FrontEndTest, TitleLayersControlLabelsAndTheTubeRacersPicture)
 {
-  fw.SetControlLabel(0, 0, "Gas");       // right half: starts 10 right of 448
-  fw.SetControlLabel(0, 4, "Shift");     // left half: ends 10 left of 192
+  fw.SetControlLabel(0, 0, "Gas");   // right half: starts 10 right of 448
+  fw.SetControlLabel(0, 4, "Shift"); // left half: ends 10 left of 192
   fw.SetControlLabel(0, 5, "Not Used");
   fw.SetControlLabel(0, 6, "EMPTY");
   Prepare(3);
@@ -955,7 +996,8 @@ TEST_F(FrontEndTest, TitleLayersControlLabelsAndTheTubeRacersPicture)
   const TextItem& gas = L.labels->m_pTextItems[L.labels->m_nTextOldest];
   EXPECT_EQ(gas.x, static_cast<int>((448 + 10) * (4.0f / 3.0f)));
   const TextItem& shift = L.labels->m_pTextItems[L.labels->m_nTextOldest + 3];
-  EXPECT_EQ(shift.x, static_cast<int>((192 - 10) * (4.0f / 3.0f)) - L.labels->GetTextWidth("Shift"));
+  EXPECT_EQ(shift.x,
+            static_cast<int>((192 - 10) * (4.0f / 3.0f)) - L.labels->GetTextWidth("Shift"));
 
   fw.DestroyLayers();
   ResetFrontEnd();
@@ -1116,7 +1158,8 @@ TEST_F(UiSoundTest, PausedOutputCarriesOnlyUiSoundsNearestNeighbourAt48k)
   Fill();
   EXPECT_EQ(game.mixes, 0);
   // Each sample twice at half the output rate, then silence; the channel goes idle.
-  const std::vector<int16_t> want = {100, 100, 200, 200, 300, 300, 400, 400, 0, 0, 0, 0, 0, 0, 0, 0};
+  const std::vector<int16_t> want = {100, 100, 200, 200, 300, 300, 400, 400,
+                                     0,   0,   0,   0,   0,   0,   0,   0};
   EXPECT_EQ(l, want);
   EXPECT_EQ(r, want);
   EXPECT_EQ(fw.m_uiSound.m_nId, -1);

@@ -53,7 +53,8 @@ std::vector<uint8_t> Picture(uint32_t w, uint32_t h, const std::vector<Rgba>& pa
 // A panel: a two-pixel border around a fill.
 std::vector<uint8_t> Panel(uint32_t w, uint32_t h, Rgba fill, Rgba border)
 {
-  return Picture(w, h, {fill, border}, [&](uint32_t x, uint32_t y)
+  return Picture(w, h, {fill, border},
+                 [&](uint32_t x, uint32_t y)
                  { return x < 2 || y < 2 || x + 2 >= w || y + 2 >= h ? 1 : 0; });
 }
 
@@ -61,13 +62,15 @@ std::vector<uint8_t> Panel(uint32_t w, uint32_t h, Rgba fill, Rgba border)
 std::vector<uint8_t> Arrow(uint32_t size, char dir, Rgba colour)
 {
   const Rgba clear = {0, 0, 0, 0};
-  return Picture(size, size, {clear, colour}, [&](uint32_t x, uint32_t y)
-                 {
-                   const int s = static_cast<int>(size), xi = static_cast<int>(x), yi = static_cast<int>(y);
-                   const int along = dir == 'L' ? s - 1 - xi : dir == 'R' ? xi : dir == 'U' ? s - 1 - yi : yi;
-                   const int across = dir == 'L' || dir == 'R' ? yi : xi;
-                   return std::abs(across - s / 2) <= along / 2 ? 1 : 0;
-                 });
+  return Picture(
+      size, size, {clear, colour},
+      [&](uint32_t x, uint32_t y)
+      {
+        const int s = static_cast<int>(size), xi = static_cast<int>(x), yi = static_cast<int>(y);
+        const int along = dir == 'L' ? s - 1 - xi : dir == 'R' ? xi : dir == 'U' ? s - 1 - yi : yi;
+        const int across = dir == 'L' || dir == 'R' ? yi : xi;
+        return std::abs(across - s / 2) <= along / 2 ? 1 : 0;
+      });
 }
 
 // A gallery picture: concentric rings in the picture's own colours.
@@ -75,10 +78,12 @@ std::vector<uint8_t> Rings(uint32_t size, int k, int tile)
 {
   std::vector<Rgba> palette;
   for (int i = 0; i < 8; i++)
-    palette.push_back({static_cast<uint8_t>(60 + 20 * i + 30 * k), static_cast<uint8_t>(40 + 25 * i),
+    palette.push_back({static_cast<uint8_t>(60 + 20 * i + 30 * k),
+                       static_cast<uint8_t>(40 + 25 * i),
                        static_cast<uint8_t>(200 - 20 * i - 20 * k), 255});
   const int ox = tile % 2 ? 0 : static_cast<int>(size), oy = tile / 2 ? 0 : static_cast<int>(size);
-  return Picture(size, size, palette, [&](uint32_t x, uint32_t y)
+  return Picture(size, size, palette,
+                 [&](uint32_t x, uint32_t y)
                  {
                    const double dx = static_cast<int>(x) - ox, dy = static_cast<int>(y) - oy;
                    return static_cast<int>(std::sqrt(dx * dx + dy * dy) / (size / 6.0)) % 8;
@@ -92,7 +97,8 @@ std::vector<uint8_t> Background(int frame)
   for (int i = 0; i < 8; i++)
     palette.push_back({static_cast<uint8_t>(20 + 4 * i), static_cast<uint8_t>(30 + 6 * i),
                        static_cast<uint8_t>(60 + 10 * i), 255});
-  return Picture(64, 48, palette, [&](uint32_t x, uint32_t y)
+  return Picture(64, 48, palette,
+                 [&](uint32_t x, uint32_t y)
                  { return static_cast<int>((x + y + static_cast<uint32_t>(frame) * 2) / 4 % 8); });
 }
 
@@ -104,7 +110,8 @@ std::vector<uint8_t> Tone(double hz, double seconds)
   for (int i = 0; i < n; i++)
   {
     const double t = i / 22050.0, fade = 1.0 - static_cast<double>(i) / n;
-    const auto s = static_cast<int16_t>(9000.0 * fade * std::sin(2 * M_PI * hz * (1.0 - 0.3 * t) * t));
+    const auto s =
+        static_cast<int16_t>(9000.0 * fade * std::sin(2 * M_PI * hz * (1.0 - 0.3 * t) * t));
     v.push_back(static_cast<uint8_t>(s & 0xFF));
     v.push_back(static_cast<uint8_t>((s >> 8) & 0xFF));
   }
@@ -130,7 +137,8 @@ int main(int argc, char** argv)
   }
   const std::string ui = argv[1], movie = argv[2];
   const Rgba navy = {20, 30, 80, 220}, edge = {200, 200, 230, 255}, gold = {230, 180, 40, 150},
-             gold_edge = {255, 220, 90, 255}, white = {235, 235, 235, 255}, teal = {30, 90, 100, 230};
+             gold_edge = {255, 220, 90, 255}, white = {235, 235, 235, 255},
+             teal = {30, 90, 100, 230};
   bool ok = true;
   auto put = [&](const std::string& folder, const std::string& name, const std::vector<uint8_t>& d)
   { ok = Write(folder, name, d) && ok; };
@@ -138,42 +146,49 @@ int main(int argc, char** argv)
   // The UI archive's own entries.
   put(ui, "pausemenu.ia", Panel(64, 48, navy, edge));
   put(ui, "pausehighlight.ia", Panel(60, 6, gold, gold_edge));
-  put(ui, "padconf1.ia", Picture(80, 44, {{0, 0, 0, 0}, {90, 90, 100, 255}, white},
-                                 [](uint32_t x, uint32_t y)
-                                 {
-                                   const int dx = static_cast<int>(x) - 40, dy = static_cast<int>(y) - 22;
-                                   const bool body = std::abs(dy) < 14 && std::abs(dx) < 34;
-                                   const bool key = body && (std::abs(dx + 20) + std::abs(dy) < 6 ||
-                                                             std::abs(dx - 20) + std::abs(dy) < 6);
-                                   return key ? 2 : body ? 1 : 0;
-                                 }));
-  put(ui, "padconf2.ia", Picture(80, 44, {{0, 0, 0, 0}, {100, 80, 90, 255}, white},
-                                 [](uint32_t x, uint32_t y)
-                                 {
-                                   const int dx = static_cast<int>(x) - 40, dy = static_cast<int>(y) - 22;
-                                   const bool body = std::abs(dy) < 14 && std::abs(dx) < 34;
-                                   return body && (x / 6 + y / 6) % 2 ? 2 : body ? 1 : 0;
-                                 }));
+  put(ui, "padconf1.ia",
+      Picture(80, 44, {{0, 0, 0, 0}, {90, 90, 100, 255}, white},
+              [](uint32_t x, uint32_t y)
+              {
+                const int dx = static_cast<int>(x) - 40, dy = static_cast<int>(y) - 22;
+                const bool body = std::abs(dy) < 14 && std::abs(dx) < 34;
+                const bool key = body && (std::abs(dx + 20) + std::abs(dy) < 6 ||
+                                          std::abs(dx - 20) + std::abs(dy) < 6);
+                return key ? 2 : body ? 1 : 0;
+              }));
+  put(ui, "padconf2.ia",
+      Picture(80, 44, {{0, 0, 0, 0}, {100, 80, 90, 255}, white},
+              [](uint32_t x, uint32_t y)
+              {
+                const int dx = static_cast<int>(x) - 40, dy = static_cast<int>(y) - 22;
+                const bool body = std::abs(dy) < 14 && std::abs(dx) < 34;
+                return body && (x / 6 + y / 6) % 2 ? 2 : body ? 1 : 0;
+              }));
   put(ui, "backbutton.wav", Tone(440, 0.12));
   put(ui, "popup.wav", Tone(660, 0.15));
   put(ui, "selectbutton.wav", Tone(880, 0.10));
   put(ui, "scroll.wav", Tone(1320, 0.04));
 
   // The loading icon: a strip of four 64 x 32 pictures, a dot going round.
-  put(ui, "loadingicon.ia", Picture(256, 32, {{0, 0, 0, 0}, white}, [](uint32_t x, uint32_t y)
-                                    {
-                                      const int k = static_cast<int>(x / 64), cx = 16 + 10 * k;
-                                      const int dx = static_cast<int>(x % 64) - cx, dy = static_cast<int>(y) - 16;
-                                      return dx * dx + dy * dy < 30 ? 1 : 0;
-                                    }));
+  put(ui, "loadingicon.ia",
+      Picture(256, 32, {{0, 0, 0, 0}, white},
+              [](uint32_t x, uint32_t y)
+              {
+                const int k = static_cast<int>(x / 64), cx = 16 + 10 * k;
+                const int dx = static_cast<int>(x % 64) - cx, dy = static_cast<int>(y) - 16;
+                return dx * dx + dy * dy < 30 ? 1 : 0;
+              }));
 
   // The front end's pictures.
-  put(ui, "ps2loading.ia", Picture(128, 32, {navy, white}, [](uint32_t x, uint32_t y)
-                                   { return (x / 8 + y / 8) % 2 && y > 8 && y < 24 ? 1 : 0; }));
+  put(ui, "ps2loading.ia",
+      Picture(128, 32, {navy, white},
+              [](uint32_t x, uint32_t y)
+              { return (x / 8 + y / 8) % 2 && y > 8 && y < 24 ? 1 : 0; }));
   put(ui, "optionmenuback.ia", Panel(64, 48, teal, edge));
   put(ui, "optionmenubar.ia", Panel(64, 8, gold, gold_edge));
-  put(ui, "ps2_clines.ia", Picture(64, 48, {{0, 0, 0, 0}, {220, 220, 220, 160}},
-                                   [](uint32_t x, uint32_t y) { return y == 24 && (x < 16 || x > 47) ? 1 : 0; }));
+  put(ui, "ps2_clines.ia",
+      Picture(64, 48, {{0, 0, 0, 0}, {220, 220, 220, 160}},
+              [](uint32_t x, uint32_t y) { return y == 24 && (x < 16 || x > 47) ? 1 : 0; }));
   put(ui, "arrowL.ia", Arrow(16, 'L', white));
   put(ui, "arrowR.ia", Arrow(16, 'R', white));
   put(ui, "history.ia", Panel(64, 48, navy, edge));
@@ -186,14 +201,16 @@ int main(int argc, char** argv)
   put(ui, "arrow_bonus_up.ia", Arrow(16, 'U', gold_edge));
   put(ui, "arrow_bonus3.ia", Arrow(16, 'D', gold_edge));
   put(ui, "scrollbar.ia", Panel(8, 16, gold, gold_edge));
-  put(ui, "selected.ia", Picture(32, 32, {{0, 0, 0, 0}, gold_edge}, [](uint32_t x, uint32_t y)
-                                 { return x < 2 || y < 2 || x > 29 || y > 29 ? 1 : 0; }));
+  put(ui, "selected.ia",
+      Picture(32, 32, {{0, 0, 0, 0}, gold_edge},
+              [](uint32_t x, uint32_t y) { return x < 2 || y < 2 || x > 29 || y > 29 ? 1 : 0; }));
   put(ui, "bonus_back2.ia", Panel(64, 16, navy, edge));
   for (int k = 1; k <= 4; k++)
   {
     put(ui, "ga_img" + std::to_string(k) + ".ia", Rings(32, k, 3));
     for (int t = 0; t < 4; t++)
-      put(ui, "ga_img" + std::to_string(k) + "_" + static_cast<char>('a' + t) + ".ia", Rings(32, k, t));
+      put(ui, "ga_img" + std::to_string(k) + "_" + static_cast<char>('a' + t) + ".ia",
+          Rings(32, k, t));
   }
   for (int i = 0; i < 31; i++)
   {
