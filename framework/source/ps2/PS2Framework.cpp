@@ -25,6 +25,7 @@
 #include "framework/source/fwmem.h"
 #include "framework/source/platfile.h"
 #include "framework/source/resfile.h"
+#include "framework/source/ps2/DirectPCM.h"
 #include "framework/source/ps2/PS2MoviePlayer.h"
 #include "framework/source/ps2/PS2TimeMonitor.h"
 #include "framework/source/ps2/builtin_font.h"
@@ -49,6 +50,18 @@ MemoryCardStorage& Storage()
 }
 // The launcher option area written to "option.sav".
 uint8_t s_optionArea[256] = {};
+
+// PCM output: the framework's mix (the game's, or silence and the UI sound) to the speakers.
+void FillFromFramework(int16_t* left, int16_t* right, int count, int stride)
+{
+  if (gFramework)
+    gFramework->FillAudio(left, right, count, stride);
+}
+DIRECT_PCM& Pcm()
+{
+  static DIRECT_PCM s_pcm(ConsolePcmTransport(), FillFromFramework);
+  return s_pcm;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Pads
@@ -372,7 +385,10 @@ void PS2Framework::ConsolePrintf(const char*, ...)
   // The console output switch is off and nothing turns it on.
 }
 
-void PS2Framework::UpdateSound() {}
+void PS2Framework::UpdateSound()
+{
+  Pcm().Update();
+}
 
 void PS2Framework::ReadControllers()
 {
@@ -455,6 +471,7 @@ void PS2Framework::SimpleRun(const char* name, ...)
   std::printf("ZOR2: - Launching %s -\n", path);
   std::printf("ZOR2: --------------------\n");
   std::printf("ZOR2: DirectPCM_Stop()\n");
+  Pcm().Stop();
   if (m_pTimeMonitor)
     m_pTimeMonitor->StopCounters();
   for (int i = 0; i < 2; i++)
@@ -505,6 +522,7 @@ void SoundInit()
   sceSifInitRpc(0);
   if (sceSifInitIopHeap() < 0)
     std::printf("Failed to init IOP Heap\n");
+  Pcm().Init(0x6000, 0xC000);
 }
 
 void LoadModules()
@@ -619,6 +637,7 @@ void PS2Framework::Init(int argc, char** argv)
   std::printf("ZOR2: FlushCache(0);\n");
   FlushCache(0);
   std::printf("ZOR2: DirectPCM_Play();\n");
+  Pcm().Play();
   std::printf("ZOR2: Initializing built in font\n");
   m_font.Init(g_builtinFontData, g_builtinFontSize);
   m_pFont = &m_font;
