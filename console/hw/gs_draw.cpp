@@ -644,7 +644,9 @@ namespace
 {
 // One row of a one-texel-per-pixel bilinear sprite, decal (or modulate by 128), blended source
 // over destination or not at all: `column[j]` holds texel column j's colour already blended
-// between the two texel rows (16-bit lanes, at most 255 x 16), `dest` the frame pixels.
+// between the two texel rows (16-bit lanes, at most 255 x 16), `dest` the frame pixels. With
+// POINT the row's texels are `texels[j]` as they are: a point-sampled row, or a bilinear one whose
+// weights for the next column and row are both zero, where the blend gives the texel back exactly.
 // Integer for integer what the scalar path computes: (Cs - Cd) A >> 7 splits into
 // (Cs - Cd) (A >> 7) + ((Cs - Cd) (A & 127) >> 7), which stays inside 16-bit lanes.
 struct LayerRowSetup
@@ -663,8 +665,10 @@ bool HaveAvx2()
 
 // LayerRow's pairs four pixels at a time from pixel i (x0 + i even) while four remain; the same
 // integer steps in twice the lanes. Returns the first pixel not done.
-__attribute__((target("avx2"))) size_t LayerRowAvx2(const LayerRowSetup& k, const uint16_t* column, uint32_t* words,
-                                                    uint32_t fb, const uint16_t* frt, uint32_t x0, size_t i, size_t n)
+template <bool POINT>
+__attribute__((target("avx2"))) size_t LayerRowAvx2(const LayerRowSetup& k, const uint16_t* column,
+                                                    const uint32_t* texels, uint32_t* words, uint32_t fb,
+                                                    const uint16_t* frt, uint32_t x0, size_t i, size_t n)
 {
   const __m256i w0 = _mm256_set1_epi16(static_cast<short>(16 - k.fu)), w1 = _mm256_set1_epi16(static_cast<short>(k.fu));
   const __m256i alpha_lane = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
@@ -680,9 +684,15 @@ __attribute__((target("avx2"))) size_t LayerRowAvx2(const LayerRowSetup& k, cons
   {
     __m128i* p0 = addr(i);
     __m128i* p1 = addr(i + 2);
-    const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + 4 * i));
-    const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + 4 * i + 4));
-    const __m256i t = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(c0, w0), _mm256_mullo_epi16(c1, w1)), 8);
+    __m256i t;
+    if constexpr (POINT)
+      t = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i)));
+    else
+    {
+      const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + 4 * i));
+      const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + 4 * i + 4));
+      t = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(c0, w0), _mm256_mullo_epi16(c1, w1)), 8);
+    }
     const __m256i a = k.tcc ? _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(t, 0xFF), 0xFF) : va;
     __m256i out = _mm256_or_si256(_mm256_andnot_si256(alpha_lane, t), _mm256_and_si256(alpha_lane, a));
     if (k.blend)
@@ -712,8 +722,9 @@ __attribute__((target("avx2"))) size_t LayerRowAvx2(const LayerRowSetup& k, cons
 
 // Frame pixels x0 .. x0 + n - 1 of one 32-bit frame row (`fb` and `frt` its base and swizzle
 // row); an even pixel and the next are adjacent words, so pairs load and store as one.
-void LayerRow(const LayerRowSetup& k, const uint16_t* column, uint32_t* words, uint32_t fb, const uint16_t* frt,
-              uint32_t x0, size_t n)
+template <bool POINT>
+void LayerRow(const LayerRowSetup& k, const uint16_t* column, const uint32_t* texels, uint32_t* words, uint32_t fb,
+              const uint16_t* frt, uint32_t x0, size_t n)
 {
   const __m128i zero = _mm_setzero_si128();
   const __m128i w0 = _mm_set1_epi16(static_cast<short>(16 - k.fu)), w1 = _mm_set1_epi16(static_cast<short>(k.fu));
@@ -724,9 +735,15 @@ void LayerRow(const LayerRowSetup& k, const uint16_t* column, uint32_t* words, u
   const __m128i fba = _mm_set1_epi32(static_cast<int>(k.fba));
   // Pixels i and i + 1 over destination pixels `dest` (low 64 bits).
   auto two = [&](size_t i, __m128i dest) -> __m128i {
-    const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + 4 * i));
-    const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + 4 * i + 4));
-    const __m128i t = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(c0, w0), _mm_mullo_epi16(c1, w1)), 8);
+    __m128i t;
+    if constexpr (POINT)
+      t = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + i)), zero);
+    else
+    {
+      const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + 4 * i));
+      const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + 4 * i + 4));
+      t = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(c0, w0), _mm_mullo_epi16(c1, w1)), 8);
+    }
     // Alpha of each pixel in all four of its lanes.
     __m128i a = k.tcc ? _mm_shufflehi_epi16(_mm_shufflelo_epi16(t, 0xFF), 0xFF) : va;
     __m128i out = _mm_or_si128(_mm_andnot_si128(alpha_lane, t), _mm_and_si128(alpha_lane, a));
@@ -763,7 +780,7 @@ void LayerRow(const LayerRowSetup& k, const uint16_t* column, uint32_t* words, u
     one(i++);
 #if defined(__x86_64__) || defined(__i386__)
   if (HaveAvx2())
-    i = LayerRowAvx2(k, column, words, fb, frt, x0, i, n);
+    i = LayerRowAvx2<POINT>(k, column, texels, words, fb, frt, x0, i, n);
 #endif
   for (; i + 2 <= n; i += 2)
   {
@@ -854,11 +871,12 @@ static void FastTexturedRows(const Setup& s, const Vertex& c, int cx0, int cy0, 
   // k + i + 1 with the same weight, so each column's vertical blend is made once per row. The
   // sum of the four weighted texels is the same integer either way (lanes never carry).
   const int64_t u_last = u0 + du * (cx1 - cx0);
-  const bool columns = bilinear && du == (int64_t{16} << 16) && u0 >> 16 >= -(1 << 26) &&
-                       u_last >> 16 <= (1 << 26);
+  // Point-sampled, such a sprite reads texel columns k + i alike.
+  const bool one_to_one = du == (int64_t{16} << 16) && u0 >> 16 >= -(1 << 26) && u_last >> 16 <= (1 << 26);
+  const bool columns = bilinear && one_to_one;
 #ifdef __SSE2__
   // The layer case: decal (or modulate by 128) and plain source-over blending or none.
-  const bool vector_row = columns && (s.tfx == 1 || (identity && (!s.tcc || va == 128))) &&
+  const bool vector_row = one_to_one && (s.tfx == 1 || (identity && (!s.tcc || va == 128))) &&
                           (!s.abe || source_over);
 #else
   constexpr bool vector_row = false;
@@ -884,10 +902,10 @@ static void FastTexturedRows(const Setup& s, const Vertex& c, int cx0, int cy0, 
     if (vector_row)
     {
       const int v = static_cast<int>(std::clamp<int64_t>(vv >> 16, -(1 << 26), 1 << 26));
-      const int t = v - 8;
+      const int t = bilinear ? v - 8 : v;
       const int ty0 = wrap_v(t >> 4), ty1 = wrap_v((t >> 4) + 1);
       const uint32_t fv = static_cast<uint32_t>(t & 15);
-      const int first = (static_cast<int>(u0 >> 16) - 8) >> 4;
+      const int first = (static_cast<int>(u0 >> 16) - (bilinear ? 8 : 0)) >> 4;
       auto find = [&](int ty) { return texel_row[0] == ty ? 0 : texel_row[1] == ty ? 1 : -1; };
       auto fill = [&](int slot, int ty) {
         const TexRow row = tex_row(ty);
@@ -903,7 +921,22 @@ static void FastTexturedRows(const Setup& s, const Vertex& c, int cx0, int cy0, 
           out[j] = fetch(row, static_cast<uint32_t>(wrap_u(first + static_cast<int>(j))));
         texel_row[slot] = ty;
       };
-      int k0 = find(ty0), k1 = find(ty1);
+      const uint16_t* dest_row_table = sw.ct32[y & 31];
+      const uint32_t fb_row = s.fbp * 64 + (static_cast<uint32_t>(y) >> 5) * s.fbw * 2048;
+      int k0 = find(ty0);
+      // Both weights zero (or no filtering): only texel row ty0, each texel as it is.
+      if (!bilinear || (layer.fu == 0 && fv == 0))
+      {
+        if (k0 < 0)
+        {
+          k0 = texel_row[0] == ty0 - 1 ? 1 : 0;
+          fill(k0, ty0);
+        }
+        LayerRow<true>(layer, nullptr, texels[k0].data(), words, fb_row, dest_row_table,
+                       static_cast<uint32_t>(cx0), static_cast<size_t>(cx1 - cx0 + 1));
+        continue;
+      }
+      int k1 = find(ty1);
       if (k0 < 0)
       {
         k0 = k1 == 0 ? 1 : 0;
@@ -925,8 +958,8 @@ static void FastTexturedRows(const Setup& s, const Vertex& c, int cx0, int cy0, 
         _mm_storeu_si128(reinterpret_cast<__m128i*>(vcol.data() + 4 * j),
                          _mm_add_epi16(_mm_mullo_epi16(a, wv0), _mm_mullo_epi16(b, wv1)));
       }
-      LayerRow(layer, vcol.data(), words, s.fbp * 64 + (static_cast<uint32_t>(y) >> 5) * s.fbw * 2048,
-               sw.ct32[y & 31], static_cast<uint32_t>(cx0), static_cast<size_t>(cx1 - cx0 + 1));
+      LayerRow<false>(layer, vcol.data(), nullptr, words, fb_row, dest_row_table, static_cast<uint32_t>(cx0),
+                      static_cast<size_t>(cx1 - cx0 + 1));
       continue;
     }
 #endif

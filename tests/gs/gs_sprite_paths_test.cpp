@@ -72,6 +72,23 @@ const Case CASES[] = {
      16 * 709 + 13, 16 * 245 + 2},
     {"ct24_modulate_scaled", gs::PSMCT24, gs::PSMCT32, 0, 4, 8, 8, 0, false, 100, 150, 250, 70, true, 0x44, false,
      false, true, 0, 16 * 9 + 3, 16 * 4 + 7, 16 * 333, 16 * 222, 13, 29, 16 * 180 + 5, 16 * 90 + 1},
+    // One texel per pixel on texel centres, where every bilinear weight of a neighbour is zero;
+    // then centres along one axis only, and rows that fall on centres every other line.
+    {"t8_texel_centres_bilinear", gs::PSMT8, gs::PSMCT32, 0, 10, 10, 9, 1, true, 128, 128, 128, 128, true, 0x44,
+     false, false, true, 5, 16 * 1, 16 * 2, 16 * 601, 16 * 202, 16 * 5 + 8, 16 * 7 + 8, 16 * 605 + 8, 16 * 207 + 8},
+    {"t8_texel_centres_in_u_only", gs::PSMT8, gs::PSMCT32, 0, 10, 10, 9, 1, true, 128, 128, 128, 128, true, 0x44,
+     false, false, true, 5, 16 * 1, 16 * 2, 16 * 601, 16 * 202, 16 * 5 + 8, 16 * 7 + 3, 16 * 605 + 8, 16 * 207 + 3},
+    {"t8_texel_centres_in_v_only", gs::PSMT8, gs::PSMCT32, 0, 10, 10, 9, 1, true, 128, 128, 128, 128, true, 0x44,
+     false, false, true, 5, 16 * 1, 16 * 2, 16 * 601, 16 * 202, 16 * 5 + 1, 16 * 7 + 8, 16 * 605 + 1, 16 * 207 + 8},
+    {"t8_centres_every_other_row_pabe_fba", gs::PSMT8, gs::PSMCT32, 0, 10, 10, 9, 1, true, 128, 128, 128, 128,
+     true, 0x44, true, true, true, 5, 16 * 3, 16 * 4, 16 * 504, 16 * 204, 16 * 9 + 8, 16 * 7 + 8, 16 * 510 + 8,
+     16 * 107 + 8},
+    {"t4_texel_centres_bilinear_repeat", gs::PSMT4, gs::PSMCT32, 5, 2, 7, 7, 0, false, 128, 128, 128, 60, true,
+     0x44, false, false, true, 0, 16 * 100, 16 * 7, 16 * 500, 16 * 207, 16 * 100 + 8, 16 * 7 + 8, 16 * 500 + 8,
+     16 * 207 + 8},
+    {"ct32_one_to_one_nearest_clamped_edges", gs::PSMCT32, gs::PSMCT32, 0, 4, 8, 8, 1, true, 128, 128, 128, 128,
+     true, 0x44, false, false, false, 5, 16 * 5, 16 * 3, 16 * 305, 16 * 253, 16 * 200 + 5, 16 * 100 + 3,
+     16 * 500 + 5, 16 * 350 + 3},
 };
 // clang-format on
 
