@@ -60,6 +60,8 @@ void loaderPlayExtrasMovie();
 void loaderDrawPreview(int item);
 void loaderWaitVSyncs(int n);
 void loaderLoadBackground();
+// Copies the background picture into the draw buffer (nothing when it could not be allocated).
+void loaderUploadBackground();
 void loaderLoadMenuTextures();
 void loaderLoadMenuPictures();
 void loaderLoadExtrasTextures();

@@ -135,8 +135,7 @@ void MenuFrame()
 {
   loaderAttract();
   gsPktBeginFrame(0);
-  if (s_background)
-    sprUploadBackground(s_background);
+  loaderUploadBackground();
   loaderDrawPressStart();
   loaderDrawItemColumn();
   loaderDrawSelection(s_item);
@@ -365,6 +364,12 @@ void loaderLoadBackground()
   if (texReadFile(fd, s_background, static_cast<int>(bytes)) != static_cast<int>(bytes))
     std::printf("background %s short\n", name);
   texCloseFile(fd);
+}
+
+void loaderUploadBackground()
+{
+  if (s_background)
+    sprUploadBackground(s_background);
 }
 
 // ---------------------------------------------------------------------------------------------

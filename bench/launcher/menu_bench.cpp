@@ -38,6 +38,25 @@ void BM_MenuPacket(benchmark::State& state)
 }
 BENCHMARK(BM_MenuPacket)->Unit(benchmark::kMicrosecond);
 
+// The same with the background picture copied into the draw buffer first, as the menu does.
+void BM_MenuPacketWithBackground(benchmark::State& state)
+{
+  for (auto _ : state)
+  {
+    gsPktBeginFrame(0);
+    loaderUploadBackground();
+    loaderDrawPressStart();
+    loaderDrawItemColumn();
+    loaderDrawSelection(3);
+    loaderDrawCursor(3);
+    dmaPktEnd();
+    dmaPktKick();
+    dmaPktBegin();
+    dmaPktClearFlag();
+  }
+}
+BENCHMARK(BM_MenuPacketWithBackground)->Unit(benchmark::kMicrosecond);
+
 void BM_MenuFrame(benchmark::State& state)
 {
   for (auto _ : state)

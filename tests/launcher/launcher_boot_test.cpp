@@ -258,36 +258,41 @@ TEST(LauncherBoot, EveryItemStartsItsProgramWithItsArgumentsAndTheMenuComesBack)
 
 TEST(LauncherBoot, MenuCursorAttractMovieAndControllerRemoval)
 {
-  // DOWN at field 100; the controller pulled and put back with CROSS; then no input until the
-  // attract movie, which a CROSS press ends.
+  // DOWN at field 100; the controller pulled and put back with CROSS; two more DOWNs to item 3,
+  // whose preview is not in this disc's data image (so the 50 idle seconds cost little to run);
+  // then no input until the attract movie, which a CROSS press ends.
   const std::string script = "100 0 press DOWN\n108 0 release DOWN\n"
                              "200 0 unplug\n260 0 plug\n280 0 press CROSS\n288 0 release CROSS\n"
-                             "3400 0 press CROSS\n3408 0 release CROSS\n";
-  const BootRun r = Boot("attract", "hubtest", "", {script}, 3700);
+                             "320 0 press DOWN\n328 0 release DOWN\n"
+                             "340 0 press DOWN\n348 0 release DOWN\n"
+                             "3500 0 press CROSS\n3508 0 release CROSS\n";
+  const BootRun r = Boot("attract", "hubsparse", "", {script}, 3800);
   const fs::path shots = r.shots / "run0";
   const Shot before = Read(shots / "frame-000091.png");
   const Shot after = Read(shots / "frame-000151.png");
   ASSERT_EQ(before.width, 640u) << r.log;
   ASSERT_EQ(after.width, 640u);
-  // The highlight left item 0 and the title changed; the banner area is drawn (not black).
+  // The highlight left item 0 and the title changed.
   EXPECT_GT(Differ(before, after, 497, 8, 604, 96), 500) << "item 0 and 1 rows";
   EXPECT_GT(Differ(before, after, 63, 40, 280, 140), 1000) << "title";
 
   EXPECT_NE(r.log.find("hub: controller removed in state 0"), std::string::npos) << r.log;
   EXPECT_NE(r.log.find("hub: controller back, state 0"), std::string::npos) << r.log;
 
-  // The idle period starts at the last input (CROSS released at field 288): the movie comes 50
+  // The idle period starts at the last input (DOWN released at field 348): the movie comes 50
   // seconds after it by the time base, which counts 0.983 s per second of fields (3,051 fields).
   const size_t at = r.log.find("attract: demo.pss at field ");
   ASSERT_NE(at, std::string::npos) << r.log;
   const int field = std::stoi(r.log.substr(at + 27));
-  EXPECT_GE(field, 288 + 3030);
-  EXPECT_LE(field, 288 + 3075);
+  EXPECT_GE(field, 348 + 3030);
+  EXPECT_LE(field, 348 + 3075);
   EXPECT_NE(r.log.find("attract: back to the menu"), std::string::npos) << r.log;
-  // The menu is on screen again after the movie.
+  // The menu is on screen again after the movie, as it was before it.
+  const Shot menu = Read(shots / "frame-000391.png");
   const Shot last = Read(shots / "last.png");
+  ASSERT_EQ(menu.width, 640u);
   ASSERT_EQ(last.width, 640u);
-  EXPECT_LT(Differ(after, last, 497, 8, 604, 400), 2000) << "the menu column as before";
+  EXPECT_LT(Differ(menu, last, 497, 8, 604, 400), 2000) << "the menu column as before";
 }
 
 TEST(LauncherBoot, MissingProgramKeepsTheMenuAndGarbageOptionsGiveDefaults)
