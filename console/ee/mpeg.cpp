@@ -150,7 +150,12 @@ extern "C" int sceMpegDemuxPss(sceMpeg* mp, const uint8_t* pss, int size)
     const uint32_t code = Be32(pss + pos);
     if ((code >> 8) != 1)
     {
-      pos++; // not at a start code: resynchronise
+      // Not at a start code: resynchronise at the next 0x01 that could end a start code's
+      // prefix. Data past a file's end arrives as whole blocks of zeros, scanned on every feed.
+      const void* one = std::memchr(pss + pos + 3, 1, static_cast<size_t>(size - pos - 3));
+      if (!one)
+        break;
+      pos = static_cast<int>(static_cast<const uint8_t*>(one) - pss) - 2;
       continue;
     }
     const int id = static_cast<int>(code & 0xFF);

@@ -20,6 +20,7 @@
 #include "console/hw/gs_memory.h"
 #include "console/ee/heap.h"
 #include "console/ee/kernel.h"
+#include "console/ee/mpeg.h"
 #include "console/ee/pad.h"
 #include "console/ee/sdr.h"
 #include "console/ee/sif.h"
@@ -309,5 +310,60 @@ TEST(MovieDecoder, CallsWithoutADecoder)
   EXPECT_EQ(movDecoderDelete(), 0);
   EXPECT_EQ(movFeed(), 0);
   EXPECT_EQ(movGetPicture(nullptr), 0);
+}
+
+// Bytes between packets (zeros past a file's end, damage) are skipped up to the next start
+// code, wherever it falls: packets right behind a zero, a 0x01 or a start code's cut prefix all
+// reach their handler, and the whole offer counts as taken.
+TEST(MovieDemux, ResynchronisesOnTheNextStartCode)
+{
+  auto packet = [](uint8_t id, std::initializer_list<uint8_t> payload)
+  {
+    Bytes p = {0x00, 0x00, 0x01, id, 0x00, static_cast<uint8_t>(3 + payload.size()), 0x81, 0x00,
+               0x00};
+    p.insert(p.end(), payload);
+    return p;
+  };
+  struct Case
+  {
+    const char* name;
+    Bytes between;
+  };
+  const Case cases[] = {
+      {"nothing", {}},
+      {"zeros", Bytes(5000)},
+      {"one zero", {0x00}},
+      {"a 0x01 first", {0x01}},
+      {"a cut prefix", {0x00, 0x01}},
+      {"two cut prefixes", {0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00}},
+      {"damage", {0x5A, 0x01, 0x01, 0xFF, 0x00, 0x01, 0x00}},
+  };
+  static std::vector<Bytes> seen;
+  std::vector<uint8_t> work(20000);
+  for (const Case& c : cases)
+  {
+    sceMpeg mp;
+    ASSERT_EQ(sceMpegCreate(&mp, work.data(), static_cast<int>(work.size())), 0);
+    sceMpegAddStrCallback(
+        &mp, sceMpegStrM2V, 0, [](const uint8_t* data, int length, void*)
+        { seen.emplace_back(data, data + length); return 1; }, nullptr);
+    seen.clear();
+    Bytes stream = c.between;
+    for (uint8_t n : {1, 2, 3})
+    {
+      const Bytes p = packet(0xE0, {n, 0x00, 0x01, n});
+      stream.insert(stream.end(), p.begin(), p.end());
+      stream.insert(stream.end(), c.between.begin(), c.between.end());
+    }
+    // Ends inside a start code: dropped with the offer.
+    stream.insert(stream.end(), {0x00, 0x00, 0x01});
+    EXPECT_EQ(sceMpegDemuxPss(&mp, stream.data(), static_cast<int>(stream.size())),
+              static_cast<int>(stream.size()))
+        << c.name;
+    ASSERT_EQ(seen.size(), 3u) << c.name;
+    for (uint8_t n : {1, 2, 3})
+      EXPECT_EQ(seen[n - 1], (Bytes{n, 0x00, 0x01, n})) << c.name;
+    sceMpegDelete(&mp);
+  }
 }
 } // namespace
