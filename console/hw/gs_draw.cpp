@@ -915,8 +915,30 @@ static void FastTexturedRows(const Setup& s, const Vertex& c, int cx0, int cy0, 
         const int64_t inside1 = std::clamp<int64_t>(tw - static_cast<int64_t>(first), inside0, static_cast<int64_t>(ncols));
         for (int64_t j = 0; j < inside0; j++)
           out[j] = fetch(row, static_cast<uint32_t>(wrap_u(first + static_cast<int>(j))));
-        for (int64_t j = inside0; j < inside1; j++)
-          out[j] = fetch(row, static_cast<uint32_t>(first + j));
+        if constexpr (TPSM == PSMT8)
+        {
+          // A 128-texel page at a time: one base, then a table step and a CLUT look-up a texel.
+          int64_t j = inside0;
+          while (j < inside1)
+          {
+            const uint32_t tx = static_cast<uint32_t>(first + j);
+            const uint32_t page = row.base + (tx >> 7) * 8192;
+            const int64_t end = std::min<int64_t>(inside1, j + (128 - (tx & 127)));
+            uint32_t k = tx & 127;
+            if (page + 8192 <= 0x400000)
+            {
+              const uint8_t* src = bytes + page;
+              for (; j < end; j++, k++)
+                out[j] = palette[src[row.table[k]]];
+            }
+            else
+              for (; j < end; j++, k++)
+                out[j] = palette[bytes[(page + row.table[k]) & 0x3FFFFF]];
+          }
+        }
+        else
+          for (int64_t j = inside0; j < inside1; j++)
+            out[j] = fetch(row, static_cast<uint32_t>(first + j));
         for (int64_t j = inside1; j < static_cast<int64_t>(ncols); j++)
           out[j] = fetch(row, static_cast<uint32_t>(wrap_u(first + static_cast<int>(j))));
         texel_row[slot] = ty;

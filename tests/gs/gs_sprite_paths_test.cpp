@@ -30,6 +30,7 @@ struct Case
   uint32_t clamp;     // CLAMP register (WMS, WMT)
   int x0, y0, x1, y1; // 12.4
   int u0, v0, u1, v1; // 10.4
+  uint32_t tbp = TEX_BP;
 };
 
 // The framework's layer sprite is the first case: 1:1 with texel corners on pixel corners,
@@ -89,13 +90,17 @@ const Case CASES[] = {
     {"ct32_one_to_one_nearest_clamped_edges", gs::PSMCT32, gs::PSMCT32, 0, 4, 8, 8, 1, true, 128, 128, 128, 128,
      true, 0x44, false, false, false, 5, 16 * 5, 16 * 3, 16 * 305, 16 * 253, 16 * 200 + 5, 16 * 100 + 3,
      16 * 500 + 5, 16 * 350 + 3},
+    // An 8-bit texture in the last 16 KiB, whose lower rows wrap to the start of memory.
+    {"t8_texture_wraps_past_memory_end", gs::PSMT8, gs::PSMCT32, 0, 2, 7, 8, 1, true, 128, 128, 128, 128, true,
+     0x44, false, false, true, 0, 16 * 200, 16 * 8, 16 * 330, 16 * 250, 16 * 3 + 8, 16 * 100 + 3, 16 * 133 + 8,
+     16 * 342 + 3, 0x3FC0},
 };
 // clang-format on
 
 uint64_t Tex0(const Case& c)
 {
   gs::Tex0Reg t;
-  t.set_TBP0(TEX_BP);
+  t.set_TBP0(c.tbp);
   t.set_TBW(c.tbw);
   t.set_PSM(c.psm);
   t.set_TW(c.tw);
