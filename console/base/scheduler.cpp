@@ -128,6 +128,18 @@ struct Cpu::Impl
     return nullptr;
   }
 
+  // The best ready thread that outranks `priority`: a poll asks this on every spin, so only
+  // the queues above it are looked at.
+  Thread* ReadyAbove(int priority)
+  {
+    const auto end = static_cast<size_t>(std::clamp(priority - min_priority, 0,
+                                                    static_cast<int>(ready.size())));
+    for (size_t i = 0; i < end; i++)
+      if (!ready[i].empty())
+        return ready[i].front();
+    return nullptr;
+  }
+
   // Hands the processor to the best ready thread, or leaves it idle.
   void Dispatch()
   {
@@ -181,8 +193,7 @@ struct Cpu::Impl
   {
     if (self->state == State::Running)
     {
-      Thread* best = BestReady();
-      if (!best || best->priority >= self->priority)
+      if (!ReadyAbove(self->priority))
         return;
       PushReady(self, true);
     }
