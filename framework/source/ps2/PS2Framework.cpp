@@ -17,9 +17,11 @@
 #include "console/ee/mc.h"
 #include "console/ee/mtap.h"
 #include "console/ee/pad.h"
+#include "console/ee/sdr.h"
 #include "console/ee/sif.h"
 #include "console/hw/disc.h"
 #include "framework/source/fwassert.h"
+#include "framework/source/FrontEnd.h"
 #include "framework/source/MemoryCard.h"
 #include "framework/source/OptionsMenu.h"
 #include "framework/source/fwmem.h"
@@ -517,9 +519,19 @@ void InitConsole() {}
 
 void SoundInit()
 {
-  // The sound library's remote side starts with the modules; its volumes and the PCM buffer
-  // belong to the sound output.
+  // Each failure is only reported: the program runs on, silent.
   sceSifInitRpc(0);
+  if (sceSdRemoteInit() < 0)
+    std::printf("Error Initialising sound\n");
+  if (sceSdRemote(1, 0x8000, 0) < 0)
+    std::printf("Error Initialising IOP\n");
+  for (int core = 0; core < 2; core++)
+  {
+    if (sceSdRemote(2, 0x8010, 0x0980 | core, 0x3FFF) < 0)
+      std::printf("Error Setting Left Vol on core %d\n", core);
+    if (sceSdRemote(2, 0x8010, 0x0A80 | core, 0x3FFF) < 0)
+      std::printf("Error Setting Right Vol on core %d\n", core);
+  }
   if (sceSifInitIopHeap() < 0)
     std::printf("Failed to init IOP Heap\n");
   Pcm().Init(0x6000, 0xC000);
@@ -634,6 +646,7 @@ void PS2Framework::Init(int argc, char** argv)
   Storage().SetOptionArea(s_optionArea);
   Storage().StorageInit(m_bPal != 0);
   gMemoryCardDialog.Attach(this, &Storage());
+  gFrontEndCardStorage = &Storage(); // the Save page judges the save by its indicators
   std::printf("ZOR2: FlushCache(0);\n");
   FlushCache(0);
   std::printf("ZOR2: DirectPCM_Play();\n");
