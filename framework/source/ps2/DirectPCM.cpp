@@ -1,6 +1,7 @@
 // DirectPCM.cpp -- mixing ahead, packing blocks and refilling the sound chip's cyclic buffer.
 #include "framework/source/ps2/DirectPCM.h"
 
+#include "console/ee/heap.h"
 #include "console/ee/sdr.h"
 #include "console/ee/sif.h"
 
@@ -82,7 +83,16 @@ bool DIRECT_PCM::Init(uint32_t cyclic_size, uint32_t ring_size)
     std::abort();
   }
   m_cyclic = cyclic_size;
-  m_ring.assign(ring_size, 0);
+  if (m_ring)
+    console::ee::HeapFree(m_ring);
+  m_ring = static_cast<uint8_t*>(console::ee::HeapAllocAligned(64, ring_size));
+  if (!m_ring)
+  {
+    std::printf("DIRECT_PCM::Init, Out of memory");
+    std::abort();
+  }
+  std::memset(m_ring, 0, ring_size);
+  m_ring_size = ring_size;
   std::memset(m_left, 0, sizeof m_left);
   std::memset(m_right, 0, sizeof m_right);
   m_running = false;
@@ -120,7 +130,9 @@ void DIRECT_PCM::Pause()
 
 void DIRECT_PCM::Shutdown()
 {
-  m_ring.clear();
+  console::ee::HeapFree(m_ring);
+  m_ring = nullptr;
+  m_ring_size = 0;
   m_io.Free();
   m_running = false;
 }
@@ -141,7 +153,7 @@ void DIRECT_PCM::Produce(uint32_t bytes)
   if (blocks == 0)
     return;
   const uint32_t packed_bytes = uint32_t(blocks) * BLOCK;
-  const uint32_t ring_size = uint32_t(m_ring.size());
+  const uint32_t ring_size = m_ring_size;
   if (ring_size - m_ring_fill < packed_bytes)
     return;
   uint8_t packed[MAX_BLOCKS * BLOCK];
@@ -153,7 +165,7 @@ void DIRECT_PCM::Produce(uint32_t bytes)
   for (uint32_t done = 0; done < packed_bytes;)
   {
     const uint32_t run = std::min(packed_bytes - done, ring_size - m_ring_write);
-    std::memcpy(m_ring.data() + m_ring_write, packed + done, run);
+    std::memcpy(m_ring + m_ring_write, packed + done, run);
     m_ring_write = (m_ring_write + run) % ring_size;
     done += run;
   }
@@ -166,7 +178,7 @@ void DIRECT_PCM::Produce(uint32_t bytes)
 
 uint32_t DIRECT_PCM::Update()
 {
-  if (!m_running || m_cyclic < BLOCK || m_ring.empty())
+  if (!m_running || m_cyclic < BLOCK || !m_ring)
     return 0;
   const uint32_t read = m_io.ReadOffset() % m_cyclic;
   const uint32_t free_bytes =
@@ -176,13 +188,13 @@ uint32_t DIRECT_PCM::Update()
   if (free_bytes < BLOCK || ring_whole < BLOCK)
     return 0;
   const uint32_t bytes = std::min(free_bytes, ring_whole);
-  const uint32_t ring_size = uint32_t(m_ring.size());
+  const uint32_t ring_size = m_ring_size;
   uint32_t ring_read = (m_ring_write + ring_size - m_ring_fill) % ring_size;
   uint32_t io = m_io_write;
   for (uint32_t done = 0; done < bytes;)
   {
     const uint32_t run = std::min({bytes - done, ring_size - ring_read, m_cyclic - io});
-    m_io.Write(io, m_ring.data() + ring_read, run);
+    m_io.Write(io, m_ring + ring_read, run);
     ring_read = (ring_read + run) % ring_size;
     io = (io + run) % m_cyclic;
     done += run;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 // The sound chip's side: where it reads, and copies into its cyclic buffer.
 class PcmTransport
@@ -55,7 +54,8 @@ private:
   uint32_t m_cyclic = 0;
   uint32_t m_io_write = 0;
   uint32_t m_resume = 0;
-  std::vector<uint8_t> m_ring;
+  uint8_t* m_ring = nullptr; // in main memory: the SIF copies take it from there
+  uint32_t m_ring_size = 0;
   uint32_t m_ring_write = 0;
   uint32_t m_ring_fill = 0;
   int16_t m_left[MIX_SAMPLES] = {};
