@@ -120,6 +120,13 @@ void Sound65::PreloadSample(int n, bool raw)
   const SoundCallRecord* r = s_soundCallIndex[n];
   if (!r || !r->file)
     return;
+  // A chain may name any call as its follower; only some actions keep a file name in the record.
+  const uint32_t a = r->action;
+  if ((a >= 15 && a <= 28 && a != 19) || (a >= 34 && a <= 36))
+  {
+    SoundTrace("Sound %d: action %u has no sample to load\n", n, a);
+    return;
+  }
   const std::string path =
       std::string(GetSoundDirectory()) + reinterpret_cast<const char*>(r->file);
   if (raw ? s_channels[n].LoadRaw(path) : s_channels[n].LoadWav(path))
