@@ -18,13 +18,12 @@ struct CommandResult
   std::string out;
 };
 
-// Boots the menu disc with the given arguments and input script (the cross button closes the
-// lost-settings message first).
+// Boots the menu disc with the given arguments and input script.
 CommandResult Boot(const std::string& args, const std::string& script_text)
 {
   const fs::path script =
       fs::temp_directory_path() / ("fw-menu-boot-" + std::to_string(getpid()) + ".txt");
-  std::ofstream(script) << "10 0 press CROSS\n14 0 release CROSS\n" << script_text;
+  std::ofstream(script) << script_text;
   const std::string cmd = "env -u CONSOLE_GS_FILE CONSOLE_CLOCK=virtual CONSOLE_VIDEO=headless "
                           "CONSOLE_AUDIO=headless CONSOLE_FRAME_LIMIT=3000 CONSOLE_INPUT_SCRIPT=" +
                           script.string() + " " + CONSOLE_BIN + " boot " + DISCS_DIR + "/fwmenu " +
