@@ -2,8 +2,11 @@
 // controller monitor, run by the framework until the real games exist. Each of the first
 // passes is logged with the frames it ran, so the pacing can be checked from outside.
 //
-// "-game quitN" leaves through the exit path after N display frames; any other name runs until
-// START and SELECT are held together.
+// "-game quitN" leaves through the exit path after N display frames; "-game toneN" mixes a
+// steady tone (left 1000 Hz, right 1500 Hz, a quarter of full scale) from its N-th pass on, so
+// the sound path can be checked from the WAV; any other name runs until START and SELECT are
+// held together.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +31,8 @@ public:
     m_uJoinButtons = 0x40000;
     if (name && std::strncmp(name, "quit", 4) == 0)
       m_quitAfter = std::atoi(name + 4);
+    if (name && std::strncmp(name, "tone", 4) == 0)
+      m_toneFrom = std::atoi(name + 4);
   }
 
   void Init() override
@@ -119,7 +124,22 @@ public:
     m_loggedMenu = id;
     m_loggedWidth = width;
   }
-  void MixSound(int16_t*, int16_t*, int, int) override {}
+  void MixSound(int16_t* left, int16_t* right, int count, int stride) override
+  {
+    constexpr double RATE = 48000.0, TWO_PI = 6.283185307179586;
+    const bool on = m_toneFrom > 0 && m_pass >= m_toneFrom;
+    for (int i = 0; i < count; i++)
+    {
+      const double l = on ? 8192.0 * std::sin(TWO_PI * 1000.0 * m_toneSamples / RATE) : 0.0;
+      const double r = on ? 8192.0 * std::sin(TWO_PI * 1500.0 * m_toneSamples / RATE) : 0.0;
+      if (left)
+        left[i * stride] = static_cast<int16_t>(std::lround(l));
+      if (right)
+        right[i * stride] = static_cast<int16_t>(std::lround(r));
+      if (on)
+        m_toneSamples = (m_toneSamples + 1) % 48000;
+    }
+  }
   uint32_t GetPlayersInGame() override { return m_inGame; }
   int IsGameRunning() override { return 1; }
   void SaveScores() override { std::printf("probe: SaveScores\n"); }
@@ -132,6 +152,8 @@ private:
   int m_passFrames = 0;
   int m_passSkips = 0;
   int m_quitAfter = 0;
+  int m_toneFrom = 0;
+  int m_toneSamples = 0;
   uint32_t m_inGame = 0;
   int m_loggedMenu = -1;
   int m_loggedWidth = 0;

@@ -1,0 +1,163 @@
+// pcm_boot_test.cpp -- a classic program's own sound reaches the speakers: the probe game,
+// booted from the test disc, mixes a steady tone after a silent start; the headless audio
+// backend's WAV shows the silence, then the tone at its frequency and level on each side.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr double RATE = 48000.0;
+
+struct Wav
+{
+  std::vector<int16_t> left, right;
+};
+
+// The samples of a 16-bit stereo PCM WAV; empty when the file is not one.
+Wav ReadWav(const fs::path& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+  Wav w;
+  if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 ||
+      std::memcmp(b.data() + 8, "WAVE", 4) != 0)
+    return w;
+  auto u32 = [&](size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
+           uint32_t(b[at + 3]) << 24;
+  };
+  for (size_t at = 12; at + 8 <= b.size();)
+  {
+    const uint32_t size = u32(at + 4);
+    if (std::memcmp(b.data() + at, "data", 4) == 0)
+    {
+      const size_t end = std::min<size_t>(b.size(), at + 8 + size);
+      for (size_t s = at + 8; s + 4 <= end; s += 4)
+      {
+        w.left.push_back(int16_t(b[s] | b[s + 1] << 8));
+        w.right.push_back(int16_t(b[s + 2] | b[s + 3] << 8));
+      }
+      return w;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return w;
+}
+
+size_t FirstLoud(const std::vector<int16_t>& s, int threshold)
+{
+  for (size_t i = 0; i < s.size(); i++)
+    if (std::abs(int(s[i])) > threshold)
+      return i;
+  return s.size();
+}
+
+// Frequency from the rising zero crossings and the peak over [from, from + n).
+void Measure(const std::vector<int16_t>& s, size_t from, size_t n, double* hz, int* peak)
+{
+  int crossings = 0, top = 0;
+  size_t first = 0, last = 0;
+  for (size_t i = from + 1; i < from + n; i++)
+  {
+    top = std::max(top, std::abs(int(s[i])));
+    if (s[i - 1] < 0 && s[i] >= 0)
+    {
+      if (crossings == 0)
+        first = i;
+      last = i;
+      crossings++;
+    }
+  }
+  *hz = crossings > 1 ? (crossings - 1) * RATE / double(last - first) : 0.0;
+  *peak = top;
+}
+} // namespace
+
+TEST(PcmBoot, ProbeToneReachesTheWav)
+{
+  const std::string tag = std::to_string(getpid());
+  const fs::path tmp = fs::temp_directory_path();
+  const fs::path script = tmp / ("fw-pcm-boot-" + tag + ".txt");
+  const fs::path wav = tmp / ("fw-pcm-boot-" + tag + ".wav");
+  const fs::path cards = tmp / ("fw-pcm-boot-cards-" + tag);
+  std::ofstream(script) << "10 0 press CROSS\n14 0 release CROSS\n";
+  fs::remove_all(cards);
+  fs::remove(wav);
+  const std::string cmd = "env -u CONSOLE_GS_FILE -u CONSOLE_WAV_CONTINUE CONSOLE_CLOCK=virtual "
+                          "CONSOLE_VIDEO=headless CONSOLE_AUDIO=headless CONSOLE_FRAME_LIMIT=600 "
+                          "CONSOLE_WAV=" + wav.string() + " CONSOLE_MEMCARD_DIR=" + cards.string() +
+                          " CONSOLE_INPUT_SCRIPT=" + script.string() + " " + CONSOLE_BIN +
+                          " boot " + DISCS_DIR + "/fwtest -game tone120 -cd 2>&1";
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+    out.append(buf.data(), n);
+  const int status = pclose(p);
+  const Wav w = ReadWav(wav);
+  fs::remove(script);
+  fs::remove(wav);
+  fs::remove_all(cards);
+  EXPECT_EQ(status, 0) << out;
+  ASSERT_NE(out.find("ZOR2: DirectPCM_Play();\n"), std::string::npos) << out;
+  ASSERT_FALSE(w.left.empty()) << out;
+
+  // 600 fields at 59.94 Hz: ten seconds of sound, none lost or doubled.
+  EXPECT_NEAR(double(w.left.size()), 600 / 59.94 * RATE, RATE / 30);
+  // The tone starts on the 120th pass (two seconds in), a little later for the buffers ahead.
+  const size_t onset = std::min(FirstLoud(w.left, 256), FirstLoud(w.right, 256));
+  ASSERT_LT(onset, w.left.size()) << "the WAV is silent";
+  EXPECT_GT(onset, size_t(1.9 * RATE));
+  EXPECT_LT(onset, size_t(2.5 * RATE));
+  int before = 0;
+  for (size_t i = 0; i < onset; i++)
+    before = std::max({before, std::abs(int(w.left[i])), std::abs(int(w.right[i]))});
+  EXPECT_LE(before, 8) << "sound before the tone";
+  // The sides keep their own tones; the core input's volume (0x3FFF) halves the mixed 8192.
+  struct Side
+  {
+    const char* name;
+    const std::vector<int16_t>* s;
+    double hz;
+  };
+  for (const Side& side : {Side{"left", &w.left, 1000.0}, Side{"right", &w.right, 1500.0}})
+  {
+    SCOPED_TRACE(side.name);
+    const std::vector<int16_t>& s = *side.s;
+    double hz;
+    int peak;
+    Measure(s, onset + 4800, 48000, &hz, &peak);
+    EXPECT_NEAR(hz, side.hz, side.hz / 100);
+    EXPECT_NEAR(peak, 4096, 300);
+    // No gap and no seam to the end: every 5 ms keeps the level, and no step is steeper than
+    // the sine's own (4096 * 2 pi * 1500 / 48000 = 804 at the most).
+    int worst_window = 1 << 16, worst_step = 0;
+    for (size_t at = onset + 240; at + 240 <= s.size(); at += 240)
+    {
+      int top = 0;
+      for (size_t i = at; i < at + 240; i++)
+      {
+        top = std::max(top, std::abs(int(s[i])));
+        worst_step = std::max(worst_step, std::abs(int(s[i]) - int(s[i - 1])));
+      }
+      worst_window = std::min(worst_window, top);
+    }
+    EXPECT_GT(worst_window, 3500);
+    EXPECT_LT(worst_step, 900);
+  }
+}
