@@ -286,10 +286,15 @@ BENCHMARK(BM_Upload)
     ->UseRealTime();
 
 // The layer sprite: a 640 x 448 window of a 1024-wide 8-bit texture drawn 1:1, bilinear, decal
-// with texture alpha and source-over blending, the CLUT loaded with it.
+// with texture alpha and source-over blending, the CLUT loaded with it. Arguments: draw threads
+// (0 for the default pool; one shows the per-pixel cost without the machine's load), and 1 to
+// put the coordinates on texel centres, where the filter's neighbour weights are all zero.
 void BM_LayerSprite8(benchmark::State& state)
 {
   auto g = Screen();
+  if (state.range(0) > 0)
+    g->SetDrawThreads(static_cast<unsigned>(state.range(0)));
+  const uint64_t centre = state.range(1) ? 8 : 0;
   const std::vector<uint8_t> packet = ImagePacket(1024 * 448);
   SendImage(*g, gs::PSMT8, 16, 1024, 448, packet);
   for (uint32_t i = 0; i < 256; i++)
@@ -311,14 +316,14 @@ void BM_LayerSprite8(benchmark::State& state)
   {
     Ad(*g, gs::GS_TEX0_1, t.hex);
     Ad(*g, gs::GS_PRIM, gs::PRIM_SPRITE | (1 << 4) | (1 << 6) | (1 << 8));
-    Ad(*g, gs::GS_UV, 0);
+    Ad(*g, gs::GS_UV, centre | (centre << 16));
     Ad(*g, gs::GS_XYZ2, 0);
-    Ad(*g, gs::GS_UV, (W * 16) | ((H * 16) << 16));
+    Ad(*g, gs::GS_UV, (W * 16 + centre) | ((H * 16 + centre) << 16));
     Ad(*g, gs::GS_XYZ2, (W * 16) | (uint64_t{H * 16} << 16));
   }
   Report(state, static_cast<uint64_t>(W) * H);
 }
-BENCHMARK(BM_LayerSprite8)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_LayerSprite8)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_PresentFrame(benchmark::State& state)
 {
