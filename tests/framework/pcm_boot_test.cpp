@@ -84,39 +84,51 @@ void Measure(const std::vector<int16_t>& s, size_t from, size_t n, double* hz, i
   *hz = crossings > 1 ? (crossings - 1) * RATE / double(last - first) : 0.0;
   *peak = top;
 }
-} // namespace
 
-TEST(PcmBoot, ProbeToneReachesTheWav)
+
+// Boots a disc headless with the given arguments and input script for `frames` fields and
+// returns the WAV the audio backend wrote.
+Wav BootToWav(const std::string& disc, const std::string& args, const std::string& script_text,
+              int frames)
 {
   const std::string tag = std::to_string(getpid());
   const fs::path tmp = fs::temp_directory_path();
   const fs::path script = tmp / ("fw-pcm-boot-" + tag + ".txt");
   const fs::path wav = tmp / ("fw-pcm-boot-" + tag + ".wav");
   const fs::path cards = tmp / ("fw-pcm-boot-cards-" + tag);
-  std::ofstream(script) << "10 0 press CROSS\n14 0 release CROSS\n";
+  std::ofstream(script) << script_text;
   fs::remove_all(cards);
   fs::remove(wav);
   const std::string cmd = "env -u CONSOLE_GS_FILE -u CONSOLE_WAV_CONTINUE CONSOLE_CLOCK=virtual "
-                          "CONSOLE_VIDEO=headless CONSOLE_AUDIO=headless CONSOLE_FRAME_LIMIT=600 "
-                          "CONSOLE_WAV=" + wav.string() + " CONSOLE_MEMCARD_DIR=" + cards.string() +
+                          "CONSOLE_VIDEO=headless CONSOLE_AUDIO=headless CONSOLE_FRAME_LIMIT=" +
+                          std::to_string(frames) + " CONSOLE_WAV=" + wav.string() +
+                          " CONSOLE_MEMCARD_DIR=" + cards.string() +
                           " CONSOLE_INPUT_SCRIPT=" + script.string() + " " + CONSOLE_BIN +
-                          " boot " + DISCS_DIR + "/fwtest -game tone120 -cd 2>&1";
+                          " boot " + DISCS_DIR + "/" + disc + " " + args + " 2>&1";
   std::string out;
   FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
+  if (!p)
+    return {};
   std::array<char, 4096> buf;
   size_t n;
   while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
     out.append(buf.data(), n);
   const int status = pclose(p);
-  const Wav w = ReadWav(wav);
+  Wav w = ReadWav(wav);
   fs::remove(script);
   fs::remove(wav);
   fs::remove_all(cards);
   EXPECT_EQ(status, 0) << out;
-  ASSERT_NE(out.find("ZOR2: DirectPCM_Play();\n"), std::string::npos) << out;
-  ASSERT_FALSE(w.left.empty()) << out;
+  EXPECT_NE(out.find("ZOR2: DirectPCM_Play();\n"), std::string::npos) << out;
+  return w;
+}
+} // namespace
 
+TEST(PcmBoot, ProbeToneReachesTheWav)
+{
+  const Wav w = BootToWav("fwtest", "-game tone120 -cd", "10 0 press CROSS\n14 0 release CROSS\n",
+                          600);
+  ASSERT_FALSE(w.left.empty());
   // 600 fields at 59.94 Hz: ten seconds of sound, none lost or doubled.
   EXPECT_NEAR(double(w.left.size()), 600 / 59.94 * RATE, RATE / 30);
   // The tone starts on the 120th pass (two seconds in), a little later for the buffers ahead.
@@ -159,5 +171,50 @@ TEST(PcmBoot, ProbeToneReachesTheWav)
     }
     EXPECT_GT(worst_window, 3500);
     EXPECT_LT(worst_step, 900);
+  }
+}
+
+// While the pause menu holds the game, the UI channel alone reaches the speakers: opening the
+// menu plays the UI archive's popup tone and a move in it the scroll tone, each once, 50 ms of
+// 22050 Hz samples peaking at about 5950, on both sides alike; nothing sounds before.
+TEST(PcmBoot, PauseMenuPlaysTheUiTones)
+{
+  const Wav w = BootToWav("fwmenu", "-game menu -cd",
+                          "200 0 press START\n206 0 release START\n"
+                          "300 0 press START\n304 0 release START\n"
+                          "360 0 press DOWN\n364 0 release DOWN\n",
+                          460);
+  ASSERT_FALSE(w.left.empty());
+  // Bursts: loud runs apart by more than 10 ms of quiet.
+  std::vector<std::pair<size_t, size_t>> bursts;
+  for (size_t i = 0; i < w.left.size(); i++)
+    if (std::abs(int(w.left[i])) > 64 || std::abs(int(w.right[i])) > 64)
+    {
+      if (bursts.empty() || i - bursts.back().second > 480)
+        bursts.push_back({i, i});
+      bursts.back().second = i;
+    }
+  struct Tone
+  {
+    const char* name;
+    double field; // the press that plays it
+    double hz;
+  };
+  const Tone tones[] = {{"popup", 300, 660}, {"scroll", 360, 1320}};
+  ASSERT_EQ(bursts.size(), std::size(tones));
+  for (size_t k = 0; k < bursts.size(); k++)
+  {
+    SCOPED_TRACE(tones[k].name);
+    const auto [from, to] = bursts[k];
+    const double press = tones[k].field / 59.94;
+    EXPECT_GT(from / RATE, press);
+    EXPECT_LT(from / RATE, press + 0.4);
+    EXPECT_NEAR((to - from) / RATE, 0.050, 0.006);
+    double hz;
+    int peak;
+    Measure(w.left, from, to - from, &hz, &peak);
+    EXPECT_NEAR(hz, tones[k].hz, tones[k].hz / 50);
+    EXPECT_NEAR(peak, 5950 / 2, 250);
+    EXPECT_TRUE(std::equal(w.left.begin() + from, w.left.begin() + to + 1, w.right.begin() + from));
   }
 }
