@@ -599,6 +599,7 @@ void Framework::Run()
   }
   gLoadingIcon.Show();
   ResFileSetAsync(1);
+  DirectPCM_Stop();
   gGame->Init();
   ResFileSetAsync(0);
   gLoadingIcon.Hide();
@@ -608,6 +609,7 @@ void Framework::Run()
   ClearDisplayBuffers();
   m_bClearScreen = clear_screen;
   SetScreenSize(gGame->m_nScreenWidth, gGame->m_nScreenHeight);
+  DirectPCM_Play();
   // Half-way between the safe area and the full display, in single precision, truncated.
   auto half = [](int safe, int full)
   { return static_cast<int>(static_cast<float>(safe) + static_cast<float>(full - safe) * 0.5f); };

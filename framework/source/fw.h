@@ -222,3 +222,8 @@ extern LoadingIcon gLoadingIcon;
 
 extern Framework* gFramework;
 extern Game* gGame;
+
+// The program's PCM output (the console framework registers it at start-up): the frame loop
+// stops it while a game loads and plays it again afterwards. Without one they do nothing.
+void DirectPCM_Stop();
+void DirectPCM_Play();

@@ -203,3 +203,25 @@ uint32_t DIRECT_PCM::Update()
   m_ring_fill -= bytes;
   return bytes;
 }
+
+namespace
+{
+DIRECT_PCM* s_current = nullptr;
+}
+
+void DirectPCM_SetCurrent(DIRECT_PCM* pcm)
+{
+  s_current = pcm;
+}
+
+void DirectPCM_Stop()
+{
+  if (s_current)
+    s_current->Stop();
+}
+
+void DirectPCM_Play()
+{
+  if (s_current)
+    s_current->Play();
+}

@@ -63,3 +63,8 @@ private:
   int m_pending = 0;
   bool m_running = false;
 };
+
+// The output the frame loop's DirectPCM_Stop and DirectPCM_Play act on (declared in fw.h).
+void DirectPCM_SetCurrent(DIRECT_PCM* pcm);
+void DirectPCM_Stop();
+void DirectPCM_Play();

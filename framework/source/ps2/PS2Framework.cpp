@@ -62,6 +62,8 @@ void FillFromFramework(int16_t* left, int16_t* right, int count, int stride)
 DIRECT_PCM& Pcm()
 {
   static DIRECT_PCM s_pcm(ConsolePcmTransport(), FillFromFramework);
+  static const bool s_registered = (DirectPCM_SetCurrent(&s_pcm), true);
+  (void)s_registered;
   return s_pcm;
 }
 
