@@ -249,6 +249,15 @@ TEST(BuiltinFontData, HasTheSymbolsAndLineHeight)
     EXPECT_GE(f.m_pGlyphs[c].width, 2) << c;
     EXPECT_LE(f.m_pGlyphs[c].width, 29) << c;
     EXPECT_EQ(f.m_pGlyphs[c].height, 36) << c;
+    // The GS draws the image as a 256 x 256 texture: a glyph below row 256 shows as a gap.
+    const FontGlyph& g = f.m_pGlyphs[c];
+    EXPECT_LE(g.y + g.height, 256) << c;
+    EXPECT_LE(g.x + g.width, 256) << c;
+    int ink = 0;
+    for (int y = g.y; y < g.y + g.height && y < f.m_nRows; y++)
+      for (int x = g.x; x < g.x + g.width; x++)
+        ink += f.m_pImage[y * 256 + x] != 0;
+    EXPECT_GT(ink, 0) << c;
   }
   EXPECT_EQ(f.m_pPalette[3], 0) << "entry 0 is transparent";
 }

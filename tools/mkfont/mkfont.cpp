@@ -26,8 +26,16 @@ constexpr int COLOURS = 236;
 constexpr int COVERAGE_LEVELS = 227; // entries 1..227
 constexpr int LINE = 36;
 constexpr int BASELINE = 28;
-constexpr int PIXEL_SIZE = 27;
+// Sized so that the pages' fixed text positions (25 to 40 units apart, columns beside the menu)
+// leave room between texts.
+constexpr int PIXEL_SIZE = 21;
 constexpr int IMAGE_WIDTH = 256;
+// The GS samples the font image as a 256 x 256 texture: glyphs below row 256 would not draw.
+constexpr int IMAGE_ROWS_DRAWN = 256;
+// Symbols: a SYMBOL x SYMBOL box standing on the text's baseline, a little below it like the
+// descenders, with one blank column either side.
+constexpr int SYMBOL = 20;
+constexpr int SYMBOL_TOP = BASELINE - 16;
 // Symbol colours: cross blue, circle red, triangle green, square pink, then white shapes.
 constexpr uint8_t SYMBOL_RGB[8][3] = {{120, 160, 235}, {235, 90, 90},   {90, 215, 160},
                                       {230, 130, 200}, {235, 235, 235}, {200, 200, 200},
@@ -52,8 +60,10 @@ Glyph Render(FT_Face face, unsigned long code)
     return g;
   const FT_GlyphSlot s = face->glyph;
   const int advance = static_cast<int>(s->advance.x >> 6);
+  // Printing adds one column after every glyph, so the glyph keeps one column less than its
+  // advance (never less than its ink).
   g.width = std::max(
-      2, std::min(29, std::max(advance, s->bitmap_left + static_cast<int>(s->bitmap.width))));
+      2, std::min(29, std::max(advance - 1, s->bitmap_left + static_cast<int>(s->bitmap.width))));
   g.pixels.assign(static_cast<size_t>(g.width) * LINE, 0);
   for (unsigned y = 0; y < s->bitmap.rows; y++)
     for (unsigned x = 0; x < s->bitmap.width; x++)
@@ -68,34 +78,34 @@ Glyph Render(FT_Face face, unsigned long code)
   return g;
 }
 
-// A symbol drawn by a coverage function over a 28 x 28 box (4x4 supersampled).
+// A symbol drawn by a coverage function over a SYMBOL x SYMBOL box (4x4 supersampled).
 Glyph Symbol(int colour, const std::function<bool(float, float)>& inside, const char* label,
              FT_Face face)
 {
   Glyph g;
-  g.width = 28;
+  g.width = SYMBOL + 2;
   g.pixels.assign(static_cast<size_t>(g.width) * LINE, 0);
-  for (int y = 0; y < 28; y++)
-    for (int x = 0; x < 28; x++)
+  for (int y = 0; y < SYMBOL; y++)
+    for (int x = 0; x < SYMBOL; x++)
     {
       int hits = 0;
       for (int sy = 0; sy < 4; sy++)
         for (int sx = 0; sx < 4; sx++)
-          hits += inside((static_cast<float>(x) + (sx + 0.5f) / 4) / 28 * 2 - 1,
-                         (static_cast<float>(y) + (sy + 0.5f) / 4) / 28 * 2 - 1);
+          hits += inside((static_cast<float>(x) + (sx + 0.5f) / 4) / SYMBOL * 2 - 1,
+                         (static_cast<float>(y) + (sy + 0.5f) / 4) / SYMBOL * 2 - 1);
       if (hits > 7)
-        g.pixels[static_cast<size_t>(y + 4) * g.width + x] =
+        g.pixels[static_cast<size_t>(y + SYMBOL_TOP) * g.width + x + 1] =
             static_cast<uint8_t>(SYMBOL_BASE + colour);
     }
   if (label)
   {
     // A small dark label centred in the shape.
-    FT_Set_Pixel_Sizes(face, 0, 11);
+    FT_Set_Pixel_Sizes(face, 0, 9);
     int total = 0;
     for (const char* p = label; *p; p++)
       if (!FT_Load_Char(face, static_cast<unsigned char>(*p), FT_LOAD_DEFAULT))
         total += static_cast<int>(face->glyph->advance.x >> 6);
-    int pen = (28 - total) / 2;
+    int pen = 1 + (SYMBOL - total) / 2;
     for (const char* p = label; *p; p++)
     {
       if (FT_Load_Char(face, static_cast<unsigned char>(*p), FT_LOAD_RENDER))
@@ -105,8 +115,8 @@ Glyph Symbol(int colour, const std::function<bool(float, float)>& inside, const 
         for (unsigned x = 0; x < s->bitmap.width; x++)
         {
           const int px = pen + s->bitmap_left + static_cast<int>(x);
-          const int py = 22 - s->bitmap_top + static_cast<int>(y);
-          if (px >= 0 && px < 28 && py >= 0 && py < LINE &&
+          const int py = SYMBOL_TOP + SYMBOL * 7 / 10 - s->bitmap_top + static_cast<int>(y);
+          if (px >= 0 && px < g.width && py >= 0 && py < LINE &&
               s->bitmap.buffer[y * static_cast<unsigned>(s->bitmap.pitch) + x] > 100)
             g.pixels[static_cast<size_t>(py) * g.width + px] =
                 static_cast<uint8_t>(SYMBOL_BASE + 7);
@@ -161,8 +171,8 @@ int main(int argc, char** argv)
       2,
       [](float x, float y)
       {
-        const bool outer = y < 0.6f && y > -0.8f + 2.3f * std::fabs(x) - 0.0f;
-        const bool inner = y < 0.32f && y > -0.3f + 2.3f * std::fabs(x);
+        const bool outer = y < 0.72f && y > -0.85f + 1.8f * std::fabs(x);
+        const bool inner = y < 0.44f && y > -0.3f + 1.8f * std::fabs(x);
         return outer && !inner;
       },
       nullptr, face);
@@ -214,6 +224,12 @@ int main(int argc, char** argv)
     x += glyphs[c].width + 1;
   }
   const int rows = y + LINE;
+  if (rows > IMAGE_ROWS_DRAWN)
+  {
+    std::fprintf(stderr, "mkfont: the glyphs need %d image rows; only %d are drawn\n", rows,
+                 IMAGE_ROWS_DRAWN);
+    return 1;
+  }
   std::vector<uint8_t> image(static_cast<size_t>(rows) * IMAGE_WIDTH, 0);
   for (int c = 0; c < 256; c++)
     for (int gy = 0; gy < rects[c].h; gy++)
