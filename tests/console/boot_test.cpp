@@ -1,6 +1,5 @@
 // boot_test.cpp -- booting the probe disc: thread and vertical blanks, program switch with
 // arguments and graphics memory, from a folder disc and an ISO image; bad discs and paths.
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,32 +7,18 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "tests/support/boot_run.h"
+
 namespace
 {
 namespace fs = std::filesystem;
 
-struct CommandResult
-{
-  int status;
-  std::string out;
-};
+using CommandResult = bootrun::Result;
 
 // Runs a shell command with a fresh graphics-memory file and the virtual clock.
 CommandResult RunCommand(const std::string& cmd)
 {
-  const std::string full = "env -u CONSOLE_GS_FILE CONSOLE_CLOCK=virtual CONSOLE_VIDEO=headless "
-                           "CONSOLE_AUDIO=headless CONSOLE_FRAME_LIMIT=600 " +
-                           cmd + " 2>&1";
-  CommandResult r{-1, ""};
-  FILE* p = popen(full.c_str(), "r");
-  if (!p)
-    return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-    r.out.append(buf.data(), n);
-  r.status = pclose(p);
-  return r;
+  return bootrun::RunCommand(bootrun::Env({}) + cmd);
 }
 
 const std::string s_console = CONSOLE_BIN;

@@ -1,71 +1,41 @@
 // boot_test.cpp -- the probe game booted from a disc through the launcher path: the logged
 // start-up steps in order, the loop's pacing on NTSC and PAL, and the launcher started again
 // with the framework's arguments when the game is left.
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
+#include "tests/support/boot_run.h"
+
 namespace
 {
 namespace fs = std::filesystem;
-
-struct CommandResult
-{
-  int status;
-  std::string out;
-};
+using bootrun::ExpectInOrder;
+using bootrun::Result;
 
 // Boots the framework's test disc with the given boot arguments; the input script presses
 // the cross button so the lost-settings message closes.
-CommandResult Boot(const std::string& args)
+Result Boot(const std::string& args)
 {
-  const fs::path script =
-      fs::temp_directory_path() / ("fw-boot-" + std::to_string(getpid()) + ".txt");
-  std::ofstream(script) << "10 0 press CROSS\n14 0 release CROSS\n";
   // A fresh memory card each boot: leaving the game auto-saves, and a card copy left by another
   // run would stop the save at its overwrite question.
   const fs::path cards =
       fs::temp_directory_path() / ("fw-boot-cards-" + std::to_string(getpid()));
   fs::remove_all(cards);
-  const std::string cmd = "env -u CONSOLE_GS_FILE CONSOLE_CLOCK=virtual CONSOLE_VIDEO=headless "
-                          "CONSOLE_AUDIO=headless CONSOLE_FRAME_LIMIT=2000 CONSOLE_MEMCARD_DIR=" +
-                          cards.string() + " CONSOLE_INPUT_SCRIPT=" + script.string() + " " +
-                          CONSOLE_BIN + " boot " + DISCS_DIR + "/fwtest " +
-                          args + " 2>&1";
-  CommandResult r{-1, ""};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p)
-    return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-    r.out.append(buf.data(), n);
-  r.status = pclose(p);
-  fs::remove(script);
+  Result r = bootrun::Run({.disc = "fwtest",
+                           .args = args,
+                           .script = "10 0 press CROSS\n14 0 release CROSS\n",
+                           .frames = 2000,
+                           .env = "CONSOLE_MEMCARD_DIR=" + cards.string()});
   fs::remove_all(cards);
   return r;
-}
-
-// Every line appears, in this order.
-void ExpectInOrder(const std::string& out, const std::vector<std::string>& lines)
-{
-  size_t at = 0;
-  for (const std::string& line : lines)
-  {
-    const size_t found = out.find(line, at);
-    ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << "\n" << out;
-    at = found + line.size();
-  }
 }
 } // namespace
 
 TEST(FrameworkBoot, StartUpStepsInOrderAndTheLauncherAfterwards)
 {
-  const CommandResult r = Boot("-game quit20 -cd");
+  const Result r = Boot("-game quit20 -cd");
   EXPECT_EQ(r.status, 0) << r.out;
   ExpectInOrder(r.out,
                 {
@@ -119,7 +89,7 @@ TEST(FrameworkBoot, CrossLaunchBlockIsReadBack)
   // The first run starts without "-clb" and keeps its fresh, valid block; it parks the block
   // when it starts the launcher, and the second run, started with "-clb", reads back the very
   // block the first one sealed. Neither shows the loss message.
-  const CommandResult r = Boot("-relaunch -game quit5 -cd");
+  const Result r = Boot("-relaunch -game quit5 -cd");
   EXPECT_EQ(r.status, 0) << r.out;
   ExpectInOrder(r.out,
                 {"Arg3:-cd\n", "probe: leaving after 5", "SaveBeforeLaunch() = 0x",
@@ -155,7 +125,7 @@ TEST(FrameworkBoot, PacingOnNtscAndPal)
   };
   for (const Case& c : cases)
   {
-    const CommandResult r = Boot(c.args);
+    const Result r = Boot(c.args);
     EXPECT_EQ(r.status, 0) << r.out;
     std::vector<std::string> lines;
     for (size_t i = 0; i < c.frames.size(); i++)
@@ -172,7 +142,7 @@ TEST(FrameworkBoot, PacingOnNtscAndPal)
 TEST(FrameworkBoot, ArgumentsDecideMediaAndVideo)
 {
   // The last media argument wins; an unknown argument is only reported.
-  const CommandResult r = Boot("-cd -hdd -dvd -bogus -game quit3 -pal");
+  const Result r = Boot("-cd -hdd -dvd -bogus -game quit3 -pal");
   EXPECT_EQ(r.status, 0) << r.out;
   ExpectInOrder(r.out, {"ZOR2: Warning: unknown argument '-bogus'\n", "with DVD media [PAL-50]",
                         "ZOR2: sceCdMmode(SCECdDVD) returns 1\n",

@@ -2,7 +2,6 @@
 // game's name with the synthetic front-end archives (fwfront disc), driven by the pad stand-in's
 // input script. The game starts only once START is pressed on the title page.
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
@@ -13,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "tests/support/boot_run.h"
+
 namespace
 {
 namespace fs = std::filesystem;
@@ -21,27 +22,13 @@ namespace fs = std::filesystem;
 // first) and returns what it printed.
 std::string Boot(const std::string& script_text, int frames, const std::string& wav = "")
 {
-  const fs::path script =
-      fs::temp_directory_path() / ("fw-front-boot-" + std::to_string(getpid()) + ".txt");
-  std::ofstream(script) << "10 0 press CROSS\n14 0 release CROSS\n" << script_text;
-  const std::string cmd = "env -u CONSOLE_GS_FILE CONSOLE_CLOCK=virtual CONSOLE_VIDEO=headless "
-                          "CONSOLE_AUDIO=headless " +
-                          (wav.empty() ? std::string() : "CONSOLE_WAV=" + wav + " ") +
-                          "CONSOLE_FRAME_LIMIT=" + std::to_string(frames) +
-                          " CONSOLE_INPUT_SCRIPT=" + script.string() + " " + CONSOLE_BIN +
-                          " boot " + DISCS_DIR + "/fwfront 2>&1";
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p)
-    return out;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-    out.append(buf.data(), n);
-  pclose(p);
-  fs::remove(script);
-  return out;
+  return bootrun::Run({.disc = "fwfront",
+                       .script = "10 0 press CROSS\n14 0 release CROSS\n" + script_text,
+                       .frames = frames,
+                       .wav = wav})
+      .out;
 }
+
 // The loudest left sample between two times (seconds) of a 48 kHz stereo 16-bit WAV file.
 int Loudest(const std::vector<char>& wav, double from, double to)
 {

@@ -1,56 +1,20 @@
 // menu_boot_test.cpp -- the in-game menus on the console: the probe game, booted under the
 // polygon game's name with its UI archive, driven by the pad stand-in's input script.
-#include <array>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
+#include "tests/support/boot_run.h"
+
 namespace
 {
-namespace fs = std::filesystem;
-
-struct CommandResult
-{
-  int status;
-  std::string out;
-};
+using bootrun::ExpectInOrder;
+using bootrun::Result;
 
 // Boots the menu disc with the given arguments and input script.
-CommandResult Boot(const std::string& args, const std::string& script_text)
+Result Boot(const std::string& args, const std::string& script_text)
 {
-  const fs::path script =
-      fs::temp_directory_path() / ("fw-menu-boot-" + std::to_string(getpid()) + ".txt");
-  std::ofstream(script) << script_text;
-  const std::string cmd = "env -u CONSOLE_GS_FILE CONSOLE_CLOCK=virtual CONSOLE_VIDEO=headless "
-                          "CONSOLE_AUDIO=headless CONSOLE_FRAME_LIMIT=3000 CONSOLE_INPUT_SCRIPT=" +
-                          script.string() + " " + CONSOLE_BIN + " boot " + DISCS_DIR + "/fwmenu " +
-                          args + " 2>&1";
-  CommandResult r{-1, ""};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p)
-    return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-    r.out.append(buf.data(), n);
-  r.status = pclose(p);
-  fs::remove(script);
-  return r;
-}
-
-// Every line appears, in this order.
-void ExpectInOrder(const std::string& out, const std::vector<std::string>& lines)
-{
-  size_t at = 0;
-  for (const std::string& line : lines)
-  {
-    const size_t found = out.find(line, at);
-    ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << "\n" << out;
-    at = found + line.size();
-  }
+  return bootrun::Run({.disc = "fwmenu", .args = args, .script = script_text, .frames = 3000});
 }
 } // namespace
 
@@ -59,7 +23,7 @@ void ExpectInOrder(const std::string& out, const std::vector<std::string>& lines
 // leaves for the launcher. Each menu grows from nothing to the panel's full width.
 TEST(MenuBoot, RemovedPadThenPauseExitYes)
 {
-  const CommandResult r = Boot("-game menu -cd", "200 0 press START\n206 0 release START\n"
+  const Result r = Boot("-game menu -cd", "200 0 press START\n206 0 release START\n"
                                                  "300 0 unplug\n340 0 plug\n"
                                                  "360 0 press CROSS\n364 0 release CROSS\n"
                                                  "420 0 press START\n424 0 release START\n"

@@ -2,7 +2,6 @@
 // booted from the test disc, mixes a steady tone after a silent start; the headless audio
 // backend's WAV shows the silence, then the tone at its frequency and level on each side.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +13,8 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+#include "tests/support/boot_run.h"
 
 namespace
 {
@@ -93,29 +94,20 @@ Wav BootToWav(const std::string& disc, const std::string& args, const std::strin
 {
   const std::string tag = std::to_string(getpid());
   const fs::path tmp = fs::temp_directory_path();
-  const fs::path script = tmp / ("fw-pcm-boot-" + tag + ".txt");
   const fs::path wav = tmp / ("fw-pcm-boot-" + tag + ".wav");
   const fs::path cards = tmp / ("fw-pcm-boot-cards-" + tag);
-  std::ofstream(script) << script_text;
   fs::remove_all(cards);
   fs::remove(wav);
-  const std::string cmd = "env -u CONSOLE_GS_FILE -u CONSOLE_WAV_CONTINUE CONSOLE_CLOCK=virtual "
-                          "CONSOLE_VIDEO=headless CONSOLE_AUDIO=headless CONSOLE_FRAME_LIMIT=" +
-                          std::to_string(frames) + " CONSOLE_WAV=" + wav.string() +
-                          " CONSOLE_MEMCARD_DIR=" + cards.string() +
-                          " CONSOLE_INPUT_SCRIPT=" + script.string() + " " + CONSOLE_BIN +
-                          " boot " + DISCS_DIR + "/" + disc + " " + args + " 2>&1";
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p)
-    return {};
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-    out.append(buf.data(), n);
-  const int status = pclose(p);
+  const bootrun::Result r = bootrun::Run({.disc = disc,
+                                          .args = args,
+                                          .script = script_text,
+                                          .frames = frames,
+                                          .env = "CONSOLE_MEMCARD_DIR=" + cards.string(),
+                                          .wav = wav.string(),
+                                          .unset = {"CONSOLE_WAV_CONTINUE"}});
+  const std::string& out = r.out;
+  const int status = r.status;
   Wav w = ReadWav(wav);
-  fs::remove(script);
   fs::remove(wav);
   fs::remove_all(cards);
   EXPECT_EQ(status, 0) << out;

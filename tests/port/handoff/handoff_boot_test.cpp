@@ -1,6 +1,5 @@
 // handoff_boot_test.cpp -- a block passed from one program to the next through graphics
 // memory, and what a program sees after a cold boot or over garbage.
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,34 +8,19 @@
 #include <string>
 #include <unistd.h>
 
+#include "tests/support/boot_run.h"
+
 namespace
 {
 namespace fs = std::filesystem;
 
-struct CommandResult
-{
-  int status;
-  std::string out;
-};
+using CommandResult = bootrun::Result;
 
 // Runs `console boot` on the virtual clock; gs_file empty: a fresh graphics memory.
 CommandResult Boot(const std::string& disc, const std::string& args, const std::string& gs_file)
 {
-  std::string cmd = "env -u CONSOLE_GS_FILE CONSOLE_CLOCK=virtual CONSOLE_VIDEO=headless "
-                    "CONSOLE_AUDIO=headless CONSOLE_FRAME_LIMIT=600 ";
-  if (!gs_file.empty())
-    cmd += "CONSOLE_GS_FILE=" + gs_file + " ";
-  cmd += std::string(CONSOLE_BIN) + " boot " + DISCS_DIR + "/" + disc + " " + args + " 2>&1";
-  CommandResult r{-1, ""};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p)
-    return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-    r.out.append(buf.data(), n);
-  r.status = pclose(p);
-  return r;
+  return bootrun::Run(
+      {.disc = disc, .args = args, .env = gs_file.empty() ? "" : "CONSOLE_GS_FILE=" + gs_file});
 }
 
 bool Has(const CommandResult& r, const std::string& text)

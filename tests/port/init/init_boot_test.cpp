@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -15,38 +14,17 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/boot_run.h"
+
 namespace
 {
 namespace fs = std::filesystem;
 
+using bootrun::ExpectInOrder;
+
 std::string Boot(const std::string& args, const std::string& env = "")
 {
-  const std::string cmd = "env -u CONSOLE_GS_FILE CONSOLE_CLOCK=virtual CONSOLE_VIDEO=headless "
-                          "CONSOLE_AUDIO=headless CONSOLE_FRAME_LIMIT=2000 " +
-                          env + " " + CONSOLE_BIN + " boot " + DISCS_DIR + "/initprobe " + args +
-                          " 2>&1";
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p)
-    return out;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-    out.append(buf.data(), n);
-  pclose(p);
-  return out;
-}
-
-// The positions of the lines in out, in order; npos for a missing one.
-void ExpectInOrder(const std::string& out, const std::vector<std::string>& lines)
-{
-  size_t at = 0;
-  for (const std::string& line : lines)
-  {
-    const size_t found = out.find(line, at);
-    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << out;
-    at = found + line.size();
-  }
+  return bootrun::Run({.disc = "initprobe", .args = args, .frames = 2000, .env = env}).out;
 }
 
 const std::vector<std::string> STEPS = {

@@ -1,0 +1,101 @@
+// boot_run.h -- runs `console boot` for the boot tests: headless, on the virtual clock, with a
+// fresh graphics memory, an optional input script, WAV file and extra environment; and the
+// check that lines appear in order. The test target defines CONSOLE_BIN and DISCS_DIR.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace bootrun
+{
+struct Result
+{
+  int status = -1;
+  std::string out;
+};
+
+// What a boot test varies.
+struct Boot
+{
+  std::string disc;   // folder or image under DISCS_DIR
+  std::string args;   // boot arguments, as shell words
+  std::string script; // input script text; empty: none
+  int frames = 600;   // CONSOLE_FRAME_LIMIT
+  std::string env;    // extra assignments, "VAR=value ..."
+  std::string wav;    // CONSOLE_WAV path; empty: none
+  std::vector<std::string> unset; // variables cleared besides CONSOLE_GS_FILE
+};
+
+// Runs a shell command with stderr joined to stdout.
+inline Result RunCommand(const std::string& cmd)
+{
+  Result r;
+  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+  if (!p)
+    return r;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+    r.out.append(buf.data(), n);
+  r.status = pclose(p);
+  return r;
+}
+
+// The environment every boot runs in, then the caller's unset variables and assignments
+// (env takes its -u options before any assignment).
+inline std::string Env(const Boot& b)
+{
+  std::string env = "env -u CONSOLE_GS_FILE ";
+  for (const std::string& name : b.unset)
+    env += "-u " + name + " ";
+  env += "CONSOLE_CLOCK=virtual CONSOLE_VIDEO=headless CONSOLE_AUDIO=headless "
+         "CONSOLE_FRAME_LIMIT=" +
+         std::to_string(b.frames) + " ";
+  if (!b.env.empty())
+    env += b.env + " ";
+  if (!b.wav.empty())
+    env += "CONSOLE_WAV=" + b.wav + " ";
+  return env;
+}
+
+inline Result Run(const Boot& b)
+{
+  namespace fs = std::filesystem;
+  static std::atomic<int> s_serial{0};
+  std::string env = Env(b);
+  fs::path script;
+  if (!b.script.empty())
+  {
+    script = fs::temp_directory_path() /
+             ("boot-run-" + std::to_string(getpid()) + "-" + std::to_string(s_serial++) + ".txt");
+    std::ofstream(script) << b.script;
+    env += "CONSOLE_INPUT_SCRIPT=" + script.string() + " ";
+  }
+  Result r = RunCommand(env + CONSOLE_BIN + " boot " + DISCS_DIR + "/" + b.disc +
+                        (b.args.empty() ? "" : " " + b.args));
+  if (!script.empty())
+    fs::remove(script);
+  return r;
+}
+
+// Every line appears, in this order.
+inline void ExpectInOrder(const std::string& out, const std::vector<std::string>& lines)
+{
+  size_t at = 0;
+  for (const std::string& line : lines)
+  {
+    const size_t found = out.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << "\n" << out;
+    at = found + line.size();
+  }
+}
+} // namespace bootrun
