@@ -7,7 +7,6 @@
 
 #include <unistd.h>
 
-#include <array>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "tests/gs/gs_test_util.h"
+#include "tests/support/boot_run.h"
 
 namespace
 {
@@ -111,22 +111,14 @@ BootRun Boot(const std::string& name, const std::string& disc, const std::string
     list += (i ? ":" : "") + script.string();
   }
   r.shots = dir / "shots";
-  const std::string cmd = "env -u CONSOLE_GS_FILE -u CONSOLE_WAV -u CONSOLE_INPUT_SCRIPT "
-                          "-u HUBTEST_RUN CONSOLE_CLOCK=virtual CONSOLE_VIDEO=headless "
-                          "CONSOLE_AUDIO=headless CONSOLE_SCREENSHOT_EVERY=30 "
-                          "CONSOLE_FRAME_LIMIT=" +
-                          std::to_string(frameLimit) +
-                          " CONSOLE_MEMCARD_DIR=" + (dir / "mc").string() +
-                          " HUBTEST_SCRIPTS=" + list + " HUBTEST_SHOTS=" + r.shots.string() + " " +
-                          CONSOLE_BIN + " boot " + DISCS_DIR + "/" + disc + " " + bootArg + " 2>&1";
-  if (FILE* p = popen(cmd.c_str(), "r"))
-  {
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-      r.log.append(buf.data(), n);
-    pclose(p);
-  }
+  r.log = bootrun::Run({.disc = disc,
+                        .args = bootArg,
+                        .frames = frameLimit,
+                        .env = "CONSOLE_SCREENSHOT_EVERY=30 CONSOLE_MEMCARD_DIR=" +
+                               (dir / "mc").string() + " HUBTEST_SCRIPTS=" + list +
+                               " HUBTEST_SHOTS=" + r.shots.string(),
+                        .unset = {"CONSOLE_WAV", "CONSOLE_INPUT_SCRIPT", "HUBTEST_RUN"}})
+              .out;
   return r;
 }
 

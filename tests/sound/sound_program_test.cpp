@@ -5,7 +5,6 @@
 // addresses refused with the library's errors.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,12 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/boot_run.h"
+
 namespace
 {
 namespace fs = std::filesystem;
-
-const std::string s_console = CONSOLE_BIN;
-const std::string s_disc = DISCS_DIR "/sound";
 
 struct Result
 {
@@ -35,20 +33,16 @@ Result Boot(const std::string& mode, int fields, bool pal = false)
   const fs::path wav =
       fs::temp_directory_path() / ("sound-test-" + std::to_string(getpid()) + mode + ".wav");
   fs::remove(wav);
-  const std::string cmd =
-      "env -u CONSOLE_GS_FILE -u CONSOLE_WAV_CONTINUE CONSOLE_CLOCK=virtual "
-      "CONSOLE_VIDEO=headless CONSOLE_AUDIO=headless CONSOLE_VIDEO_MODE=" +
-      std::string(pal ? "pal" : "ntsc") + " CONSOLE_FRAME_LIMIT=" + std::to_string(fields) +
-      " CONSOLE_WAV=" + wav.string() + " " + s_console + " boot " + s_disc + " " + mode + " 2>&1";
+  const bootrun::Result run =
+      bootrun::Run({.disc = "sound",
+                    .args = mode,
+                    .frames = fields,
+                    .env = std::string("CONSOLE_VIDEO_MODE=") + (pal ? "pal" : "ntsc"),
+                    .wav = wav.string(),
+                    .unset = {"CONSOLE_WAV_CONTINUE"}});
   Result r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p)
-    return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-    r.out.append(buf.data(), n);
-  r.status = pclose(p);
+  r.status = run.status;
+  r.out = run.out;
   std::ifstream in(wav, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   fs::remove(wav);

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -15,6 +14,7 @@
 
 #include "port/font.h"
 #include "tests/gs/gs_test_util.h"
+#include "tests/support/boot_run.h"
 
 namespace
 {
@@ -35,19 +35,11 @@ const Shot& Boot()
     Shot s;
     const fs::path dir = fs::temp_directory_path() / ("msgscreen_boot_" + std::to_string(getpid()));
     fs::create_directories(dir);
-    const std::string cmd = "env -u CONSOLE_GS_FILE -u CONSOLE_WAV CONSOLE_CLOCK=virtual "
-                            "CONSOLE_VIDEO=headless CONSOLE_AUDIO=headless "
-                            "CONSOLE_FRAME_LIMIT=3000 CONSOLE_SCREENSHOTS=" +
-                            dir.string() + " " + CONSOLE_BIN + " boot " + DISCS_DIR +
-                            "/msgscreen 2>&1";
-    if (FILE* p = popen(cmd.c_str(), "r"))
-    {
-      std::array<char, 4096> buf;
-      size_t n;
-      while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        s.log.append(buf.data(), n);
-      pclose(p);
-    }
+    s.log = bootrun::Run({.disc = "msgscreen",
+                          .frames = 3000,
+                          .env = "CONSOLE_SCREENSHOTS=" + dir.string(),
+                          .unset = {"CONSOLE_WAV"}})
+                .out;
     gstest::ReadPng((dir / "last.png").string(), s.width, s.height, s.pixels);
     fs::remove_all(dir);
     return s;
