@@ -22,7 +22,7 @@
 #include "framework/source/ps2/PS2Framework.h"
 #include "framework/source/ps2/builtin_font.h"
 #include "framework/source/resfile.h"
-#include "tests/gs/gs_test_util.h"
+#include "tests/framework/fw_test_support.h"
 
 namespace
 {
@@ -1078,27 +1078,7 @@ void ExpectPage(Framework& owner, const std::string& name)
   gs.DrawLayers(nullptr);
   gs.m_pLayers = nullptr;
   gFramework = was;
-  const uint32_t fbp = DrawBufferPage();
-  std::vector<uint32_t> px(w * h);
-  auto& mem = console::ee::GsDevice().Memory();
-  for (uint32_t y = 0; y < h; y++)
-    for (uint32_t x = 0; x < w; x++)
-      px[y * w + x] = mem.ReadPixel(console::hw::gs::PSMCT32, x, y, fbp * 32, 10) | 0xFF000000u;
-  const std::string path = "tests/framework/golden/" + name + ".png";
-  if (std::getenv("FW_UPDATE_GOLDEN"))
-  {
-    ASSERT_TRUE(gstest::WritePng(path, w, h, px)) << path;
-    return;
-  }
-  uint32_t gw = 0, gh = 0;
-  std::vector<uint32_t> golden;
-  ASSERT_TRUE(gstest::ReadPng(path, gw, gh, golden)) << path << " missing (FW_UPDATE_GOLDEN=1)";
-  ASSERT_EQ(gw, w);
-  ASSERT_EQ(gh, h);
-  int bad = 0;
-  for (size_t i = 0; i < px.size(); i++)
-    bad += (golden[i] | 0xFF000000u) != px[i];
-  EXPECT_EQ(bad, 0) << name << ": " << bad << " pixels differ";
+  fwtest::ExpectGolden(name, w, h, fwtest::ReadDrawBuffer(w, h));
 }
 
 TEST_F(FrontEndTest, TitleAndSavePagesDrawnThroughTheGs)

@@ -16,60 +16,13 @@
 #include "console/hw/gs.h"
 #include "framework/source/ps2/PS2Framework.h"
 #include "framework/source/ps2/builtin_font.h"
-#include "tests/gs/gs_test_util.h"
+#include "tests/framework/fw_test_support.h"
 
 namespace
 {
-PS2Framework& Fw()
-{
-  static PS2Framework* fw = []
-  {
-    console::ee::InitKernel();
-    auto* f = new PS2Framework();
-    gFramework = f;
-    InitScreen(1, 0, 0);
-    f->m_font.Init(g_builtinFontData, g_builtinFontSize);
-    f->m_pFont = &f->m_font;
-    gLayerFont = &f->m_font;
-    gFullScreenRect = MakeDesc(0, 0, 640, 448);
-    return f;
-  }();
-  return *fw;
-}
-
-// Draws the framework's layers once on black and returns the w x h corner of the drawn buffer.
-std::vector<uint32_t> DrawAndRead(uint32_t w, uint32_t h)
-{
-  PS2Framework& fw = Fw();
-  fw.m_bClearScreen = 1;
-  fw.DrawLayers(nullptr);
-  const uint32_t fbp = DrawBufferPage();
-  std::vector<uint32_t> px(w * h);
-  auto& mem = console::ee::GsDevice().Memory();
-  for (uint32_t y = 0; y < h; y++)
-    for (uint32_t x = 0; x < w; x++)
-      px[y * w + x] = mem.ReadPixel(console::hw::gs::PSMCT32, x, y, fbp * 32, 10) | 0xFF000000u;
-  return px;
-}
-
-void ExpectGolden(const std::string& name, uint32_t w, uint32_t h, const std::vector<uint32_t>& px)
-{
-  const std::string path = "tests/framework/golden/" + name + ".png";
-  if (std::getenv("FW_UPDATE_GOLDEN"))
-  {
-    ASSERT_TRUE(gstest::WritePng(path, w, h, px)) << path;
-    return;
-  }
-  uint32_t gw = 0, gh = 0;
-  std::vector<uint32_t> golden;
-  ASSERT_TRUE(gstest::ReadPng(path, gw, gh, golden)) << path << " missing (FW_UPDATE_GOLDEN=1)";
-  ASSERT_EQ(gw, w);
-  ASSERT_EQ(gh, h);
-  int bad = 0;
-  for (size_t i = 0; i < px.size(); i++)
-    bad += (golden[i] | 0xFF000000u) != px[i];
-  EXPECT_EQ(bad, 0) << name << ": " << bad << " pixels differ";
-}
+using fwtest::DrawAndRead;
+using fwtest::ExpectGolden;
+using fwtest::Fw;
 
 class OutputTest : public ::testing::Test
 {
