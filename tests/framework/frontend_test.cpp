@@ -143,7 +143,7 @@ int PadState(int, int)
 
 // Console services replaced by fakes. The script holds one entry per two frames: the buttons
 // pressed in the first frame (released in the second) and a check run after both.
-class FeFramework final : public Framework
+class FeFramework final : public fwtest::FakeFramework
 {
 public:
   struct Step
@@ -157,22 +157,13 @@ public:
   int frame = 0;
   int draws = 0;
   std::vector<int> sounds;
-  std::string reports;
   std::function<void(int)> on_frame; // before each read, with the frame number
 
   FeFramework()
   {
-    static PS2Font* font = []
-    {
-      auto* f = new PS2Font();
-      f->Init(g_builtinFontData, g_builtinFontSize);
-      return f;
-    }();
-    m_pFont = font;
-    gLayerFont = font;
+    m_pFont = fwtest::BuiltinFont();
+    gLayerFont = m_pFont;
   }
-  void AfterDraw() override {}
-  void SetScreenSize(int, int) override {}
   void DrawLayers(Layer*) override { draws++; }
   void ReadControllers() override
   {
@@ -193,29 +184,6 @@ public:
     m_controllers[0].raw = pad;
     m_controllers[0].connected = s_padState == 6;
   }
-  void UpdateSound() override {}
-  Layer* CreateLayer(int type, LayerDesc desc, int depth, int flags) override
-  {
-    Layer* l = new PS2Layer(type, desc, depth, flags);
-    AddLayer(l);
-    return l;
-  }
-  Layer* CloneLayer(Layer* s) override
-  {
-    Layer* l = new PS2Layer(*static_cast<PS2Layer*>(s));
-    AddLayer(l);
-    return l;
-  }
-  void SimpleRun(const char*, ...) override {}
-  void Assert(const char* d, int fatal, int*, const char*, int) override
-  {
-    reports += fatal ? "fatal:" : "";
-    reports += d;
-  }
-  void ConsolePrintf(const char*, ...) override {}
-  uint32_t GetVideoField() override { return 0; }
-  void ClearScreen(uint32_t) override {}
-  void ClearDisplayBuffers() override {}
   void PlayUiSound(int id) override
   {
     sounds.push_back(id);

@@ -15,12 +15,59 @@
 #include "console/ee/gs_lib.h"
 #include "console/ee/kernel.h"
 #include "console/hw/gs.h"
+#include "framework/source/fw.h"
 #include "framework/source/ps2/PS2Framework.h"
 #include "framework/source/ps2/builtin_font.h"
 #include "tests/gs/gs_test_util.h"
 
 namespace fwtest
 {
+// The built-in font, parsed once for the test program (the font is parsed in place).
+inline PS2Font* BuiltinFont()
+{
+  static PS2Font* font = []
+  {
+    auto* f = new PS2Font();
+    f->Init(g_builtinFontData, g_builtinFontSize);
+    return f;
+  }();
+  return font;
+}
+
+// A framework without a console: layers kept in memory, nothing drawn, printed or launched;
+// reports collected in `reports`, "fatal:" before a fatal one. Tests override what they watch.
+class FakeFramework : public Framework
+{
+public:
+  std::string reports;
+
+  void AfterDraw() override {}
+  void SetScreenSize(int, int) override {}
+  void UpdateSound() override {}
+  Layer* CreateLayer(int type, LayerDesc desc, int depth, int flags) override
+  {
+    Layer* l = new PS2Layer(type, desc, depth, flags);
+    AddLayer(l);
+    return l;
+  }
+  Layer* CloneLayer(Layer* s) override
+  {
+    Layer* l = new PS2Layer(*static_cast<PS2Layer*>(s));
+    AddLayer(l);
+    return l;
+  }
+  void SimpleRun(const char*, ...) override {}
+  void Assert(const char* d, int fatal, int*, const char*, int) override
+  {
+    reports += fatal ? "fatal:" : "";
+    reports += d;
+  }
+  void ConsolePrintf(const char*, ...) override {}
+  uint32_t GetVideoField() override { return 0; }
+  void ClearScreen(uint32_t) override {}
+  void ClearDisplayBuffers() override {}
+};
+
 // The w x h corner of the buffer just drawn, opaque.
 inline std::vector<uint32_t> ReadDrawBuffer(uint32_t w, uint32_t h)
 {

@@ -13,6 +13,7 @@
 #include "framework/source/ps2/PS2TimeMonitor.h"
 #include "framework/source/platfile.h"
 #include "framework/source/sjis.h"
+#include "tests/framework/fw_test_support.h"
 
 namespace
 {
@@ -45,13 +46,12 @@ public:
 };
 
 // Console services replaced by fakes: pads from `pads`, layers as plain PS2Layers.
-class TestFramework final : public Framework
+class TestFramework final : public fwtest::FakeFramework
 {
 public:
   uint32_t pads[4] = {};
   bool plugged[4] = {true, true, false, false};
 
-  void AfterDraw() override {}
   void SetScreenSize(int w, int h) override
   {
     m_nScreenWidth = w;
@@ -66,29 +66,6 @@ public:
       m_controllers[c].connected = plugged[c];
     }
   }
-  void UpdateSound() override {}
-  Layer* CreateLayer(int type, LayerDesc desc, int depth, int flags) override
-  {
-    Layer* l = new PS2Layer(type, desc, depth, flags);
-    AddLayer(l);
-    return l;
-  }
-  Layer* CloneLayer(Layer* s) override
-  {
-    Layer* l = new PS2Layer(*static_cast<PS2Layer*>(s));
-    AddLayer(l);
-    return l;
-  }
-  void SimpleRun(const char*, ...) override {}
-  void Assert(const char* d, int fatal, int*, const char*, int) override
-  {
-    reports += fatal ? "fatal:" : "";
-    reports += d;
-  }
-  void ConsolePrintf(const char*, ...) override {}
-  uint32_t GetVideoField() override { return 0; }
-  void ClearScreen(uint32_t) override {}
-  void ClearDisplayBuffers() override {}
 
   void Pass(uint32_t& now, uint32_t& emulated) { RunGameTicks(now, emulated); }
   // One frame of the loop's controller work.
@@ -98,7 +75,6 @@ public:
     UpdatePlayers();
     UpdateBlockedButtons(game_active ? 1 : 0);
   }
-  std::string reports;
   int draws = 0;
 };
 

@@ -20,6 +20,7 @@
 #include "framework/source/ps2/PS2Framework.h"
 #include "framework/source/ps2/builtin_font.h"
 #include "framework/source/resfile.h"
+#include "tests/framework/fw_test_support.h"
 
 namespace
 {
@@ -111,7 +112,7 @@ public:
 };
 
 // Console services replaced by fakes: pads from `pads` (or the script), layers as PS2Layers.
-class MenuFramework final : public Framework, public PdBase
+class MenuFramework final : public fwtest::FakeFramework, public PdBase
 {
 public:
   uint32_t pads[4] = {};
@@ -121,24 +122,15 @@ public:
   std::function<void()> on_draw;
   int frame = 0;
   std::vector<int> sounds;
-  std::string reports;
 
   MenuFramework()
   {
     // The font is parsed in place, so it is set up once for all tests.
-    static PS2Font* font = []
-    {
-      auto* f = new PS2Font();
-      f->Init(g_builtinFontData, g_builtinFontSize);
-      return f;
-    }();
-    m_pFont = font;
-    gLayerFont = font;
+    m_pFont = fwtest::BuiltinFont();
+    gLayerFont = m_pFont;
   }
   cPersistentDataManager& Pd() { return *this; }
 
-  void AfterDraw() override {}
-  void SetScreenSize(int, int) override {}
   void DrawLayers(Layer*) override
   {
     if (on_draw)
@@ -155,29 +147,7 @@ public:
       m_controllers[c].connected = plugged[c];
     }
   }
-  void UpdateSound() override {}
-  Layer* CreateLayer(int type, LayerDesc desc, int depth, int flags) override
-  {
-    Layer* l = new PS2Layer(type, desc, depth, flags);
-    AddLayer(l);
-    return l;
-  }
-  Layer* CloneLayer(Layer* s) override
-  {
-    Layer* l = new PS2Layer(*static_cast<PS2Layer*>(s));
-    AddLayer(l);
-    return l;
-  }
   void SimpleRun(const char*, ...) override { launched = true; }
-  void Assert(const char* d, int fatal, int*, const char*, int) override
-  {
-    reports += fatal ? "fatal:" : "";
-    reports += d;
-  }
-  void ConsolePrintf(const char*, ...) override {}
-  uint32_t GetVideoField() override { return 0; }
-  void ClearScreen(uint32_t) override {}
-  void ClearDisplayBuffers() override {}
   void PlayUiSound(int id) override { sounds.push_back(id); }
 
   // One pass of the frame loop's controller, menu and game work.

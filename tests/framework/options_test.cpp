@@ -11,6 +11,7 @@
 #include "console/ee/kernel.h"
 #include "console/ee/mc.h"
 #include "console/hw/memcard.h"
+#include "tests/framework/fw_test_support.h"
 
 #include <cstring>
 #include <filesystem>
@@ -51,7 +52,7 @@ struct Shown
 
 // Console services replaced by fakes; each options-loop pass moves the card one field on and
 // asks `pad` for controller 0's buttons.
-class DialogFramework final : public Framework
+class DialogFramework final : public fwtest::FakeFramework
 {
 public:
   std::function<uint32_t()> pad;
@@ -60,15 +61,12 @@ public:
   int passes = 0;
   bool timed_out = false;
 
-  void AfterDraw() override {}
-  void SetScreenSize(int, int) override {}
   void DrawLayers(Layer*) override {}
   void ReadControllers() override
   {
     m_controllers[0].raw = pad ? pad() : 0;
     m_controllers[0].connected = 1;
   }
-  void UpdateSound() override {}
   void PlatformTask() override
   {
     if (cards)
@@ -79,24 +77,6 @@ public:
       m_bPaused = 0;
     }
   }
-  Layer* CreateLayer(int type, LayerDesc desc, int depth, int flags) override
-  {
-    Layer* l = new PS2Layer(type, desc, depth, flags);
-    AddLayer(l);
-    return l;
-  }
-  Layer* CloneLayer(Layer* s) override
-  {
-    Layer* l = new PS2Layer(*static_cast<PS2Layer*>(s));
-    AddLayer(l);
-    return l;
-  }
-  void SimpleRun(const char*, ...) override {}
-  void Assert(const char*, int, int*, const char*, int) override {}
-  void ConsolePrintf(const char*, ...) override {}
-  uint32_t GetVideoField() override { return 0; }
-  void ClearScreen(uint32_t) override {}
-  void ClearDisplayBuffers() override {}
 };
 
 std::string Visible(const char* text)
