@@ -7,14 +7,21 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "console/ee/gs_lib.h"
 #include "console/ee/kernel.h"
+#include "console/ee/mc.h"
 #include "console/hw/gs.h"
+#include "console/hw/memcard.h"
+#include "framework/source/MemoryCard.h"
 #include "framework/source/fw.h"
 #include "framework/source/ps2/PS2Framework.h"
 #include "framework/source/ps2/builtin_font.h"
@@ -66,6 +73,45 @@ public:
   uint32_t GetVideoField() override { return 0; }
   void ClearScreen(uint32_t) override {}
   void ClearDisplayBuffers() override {}
+};
+
+// Memory cards in a folder of the test's own, the card library over them and the framework's
+// card storage started on them; each wait of the library moves the cards one field on.
+class CardFixture : public ::testing::Test
+{
+protected:
+  void SetUpCards(const std::string& prefix)
+  {
+    m_root = std::filesystem::temp_directory_path() /
+             (prefix + std::to_string(::getpid()) + "_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(m_root);
+    m_cards = std::make_unique<console::hw::MemoryCards>(m_root);
+    m_lib = std::make_unique<console::ee::CardLibrary>(
+        *m_cards, [this] { m_cards->Update(++m_field); }, [this] { m_cards->Update(++m_field); });
+    m_storage = std::make_unique<MemoryCardStorage>(*m_lib);
+    m_storage->SetOptionArea(m_options);
+    m_storage->StorageInit(false);
+    m_storage->SetIcon(std::vector<uint8_t>(1500, 0x11));
+    Drain();
+  }
+  void TearDown() override { std::filesystem::remove_all(m_root); }
+
+  // Lets the status queries StorageInit started finish.
+  void Drain()
+  {
+    int cmd, result;
+    while (m_lib->Sync(0, &cmd, &result) != -1)
+    {
+    }
+  }
+
+  std::filesystem::path m_root;
+  uint64_t m_field = 0;
+  uint8_t m_options[256] = {};
+  std::unique_ptr<console::hw::MemoryCards> m_cards;
+  std::unique_ptr<console::ee::CardLibrary> m_lib;
+  std::unique_ptr<MemoryCardStorage> m_storage;
 };
 
 // The w x h corner of the buffer just drawn, opaque.

@@ -85,24 +85,13 @@ std::string Visible(const char* text)
   return s.rfind("_n", 0) == 0 ? s.substr(2) : s;
 }
 
-class OptionsTest : public ::testing::Test
+class OptionsTest : public fwtest::CardFixture
 {
 protected:
   void SetUp() override
   {
     console::ee::InitKernel();
-    m_root = fs::temp_directory_path() /
-             ("fwopts_" + std::to_string(::getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(m_root);
-    m_cards = std::make_unique<hw::MemoryCards>(m_root);
-    m_lib = std::make_unique<console::ee::CardLibrary>(
-        *m_cards, [this] { m_cards->Update(++m_field); }, [this] { m_cards->Update(++m_field); });
-    m_storage = std::make_unique<MemoryCardStorage>(*m_lib);
-    m_storage->SetOptionArea(m_options);
-    m_storage->StorageInit(false);
-    m_storage->SetIcon(std::vector<uint8_t>(1500, 0x11));
-    Drain();
+    SetUpCards("fwopts_");
     gGame = &m_game;
     Fresh();
   }
@@ -122,7 +111,7 @@ protected:
     gFramework = nullptr;
     gGame = nullptr;
     gMemoryCardDialog.Attach(nullptr, nullptr);
-    fs::remove_all(m_root);
+    CardFixture::TearDown();
   }
 
   // Start-up as the framework does it: the block attached, started, the dialog initialised.
@@ -134,14 +123,6 @@ protected:
     std::memcpy(clb.GetPayload() + PD_SAVED_SIZE, &size, 4);
     gMemoryCardDialog.Attach(&fw, m_storage.get());
     InitOptionsMenu(&gMemoryCardDialog, fw.GetData(), fw.GetDataSize(), fw.GetScoreDataSize());
-  }
-
-  void Drain()
-  {
-    int cmd, result;
-    while (m_lib->Sync(0, &cmd, &result) != -1)
-    {
-    }
   }
 
   // Answers every screen that waits for input with the next of `answers` (the visible text of
@@ -218,12 +199,6 @@ protected:
     return s;
   }
 
-  fs::path m_root;
-  uint64_t m_field = 0;
-  uint8_t m_options[256] = {};
-  std::unique_ptr<hw::MemoryCards> m_cards;
-  std::unique_ptr<console::ee::CardLibrary> m_lib;
-  std::unique_ptr<MemoryCardStorage> m_storage;
   std::unique_ptr<CrossLaunchBlock> m_clb;
   std::unique_ptr<DialogFramework> m_fw;
   TestGame m_game;

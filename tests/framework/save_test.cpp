@@ -10,6 +10,7 @@
 #include "console/hw/gs.h"
 #include "console/hw/gs_memory.h"
 #include "console/hw/memcard.h"
+#include "tests/framework/fw_test_support.h"
 
 #include <cstring>
 #include <filesystem>
@@ -289,34 +290,10 @@ TEST(CrossLaunchBlockTest, RoundTripThroughGraphicsMemory)
 }
 
 // --- memory card ---------------------------------------------------------------------------
-class CardTest : public ::testing::Test
+class CardTest : public fwtest::CardFixture
 {
 protected:
-  void SetUp() override
-  {
-    m_root = fs::temp_directory_path() /
-             ("fwsave_" + std::to_string(::getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(m_root);
-    m_cards = std::make_unique<hw::MemoryCards>(m_root);
-    m_lib = std::make_unique<console::ee::CardLibrary>(
-        *m_cards, [this] { m_cards->Update(++m_field); }, [this] { m_cards->Update(++m_field); });
-    m_storage = std::make_unique<MemoryCardStorage>(*m_lib);
-    m_storage->SetOptionArea(m_options);
-    m_storage->StorageInit(false);
-    m_storage->SetIcon(std::vector<uint8_t>(1500, 0x11));
-    Drain();
-  }
-  void TearDown() override { fs::remove_all(m_root); }
-
-  // Lets the status queries StorageInit started finish.
-  void Drain()
-  {
-    int cmd, result;
-    while (m_lib->Sync(0, &cmd, &result) != -1)
-    {
-    }
-  }
+  void SetUp() override { SetUpCards("fwsave_"); }
 
   int Run(int first, int limit = 5000)
   {
@@ -368,12 +345,6 @@ protected:
         .write(reinterpret_cast<const char*>(d.data()), std::streamsize(d.size()));
   }
 
-  fs::path m_root;
-  uint64_t m_field = 0;
-  uint8_t m_options[256] = {};
-  std::unique_ptr<hw::MemoryCards> m_cards;
-  std::unique_ptr<console::ee::CardLibrary> m_lib;
-  std::unique_ptr<MemoryCardStorage> m_storage;
 };
 
 TEST_F(CardTest, SaveCreatesFileSetAndLoadsBack)
