@@ -28,22 +28,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// An ".ia" picture of w x h pixels in n colours.
-std::vector<char> Picture(uint32_t w, uint32_t h, uint32_t n)
-{
-  std::vector<char> v = {'i', 'a'};
-  for (uint32_t value : {w, h, n})
-  {
-    if (value >= 128)
-      v.push_back(static_cast<char>(0x80 | (value >> 7)));
-    v.push_back(static_cast<char>(value & 0x7F));
-  }
-  for (uint32_t i = 0; i < n; i++)
-    v.insert(v.end(), {static_cast<char>(40 * i), 60, 90, static_cast<char>(255)});
-  for (uint32_t i = 0; i < w * h; i++)
-    v.push_back(static_cast<char>(i % n));
-  return v;
-}
+using fwtest::Picture;
 
 // A w x h picture: a border of colour 1 around colour 0, colours taken from the seed.
 std::vector<char> Framed(uint32_t w, uint32_t h, uint32_t seed)

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +41,23 @@ inline PS2Font* BuiltinFont()
     return f;
   }();
   return font;
+}
+
+// An ".ia" picture of w x h pixels in n colours, pixel i in colour i % n.
+inline std::vector<char> Picture(uint32_t w, uint32_t h, uint32_t n)
+{
+  std::vector<char> v = {'i', 'a'};
+  for (uint32_t value : {w, h, n})
+  {
+    if (value >= 128)
+      v.push_back(static_cast<char>(0x80 | (value >> 7)));
+    v.push_back(static_cast<char>(value & 0x7F));
+  }
+  for (uint32_t i = 0; i < n; i++)
+    v.insert(v.end(), {static_cast<char>(40 * i), 60, 90, static_cast<char>(255)});
+  for (uint32_t i = 0; i < w * h; i++)
+    v.push_back(static_cast<char>(i % n));
+  return v;
 }
 
 // A framework without a console: layers kept in memory, nothing drawn, printed or launched;
@@ -104,6 +123,19 @@ protected:
     while (m_lib->Sync(0, &cmd, &result) != -1)
     {
     }
+  }
+
+  // The game's save folder on the card in port 0, slot 0.
+  std::filesystem::path Dir() { return m_cards->SlotFolder(0, 0) / "BASLUS-37580"; }
+  static std::vector<uint8_t> ReadFile(const std::filesystem::path& p)
+  {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+  static void WriteFile(const std::filesystem::path& p, const std::vector<uint8_t>& d)
+  {
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(d.data()), std::streamsize(d.size()));
   }
 
   std::filesystem::path m_root;

@@ -173,17 +173,6 @@ protected:
     LoadFromMemoryCard(&gMemoryCardDialog, m_fw->GetData(), m_fw->GetDataSize(), 0);
   }
 
-  fs::path Dir() { return m_cards->SlotFolder(0, 0) / "BASLUS-37580"; }
-  std::vector<uint8_t> ReadFile(const fs::path& p)
-  {
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-  }
-  void WriteFile(const fs::path& p, const std::vector<uint8_t>& d)
-  {
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(d.data()), std::streamsize(d.size()));
-  }
   uint32_t Score(int game = 0)
   {
     uint32_t score = 0, flags = 0;

@@ -331,20 +331,6 @@ protected:
     }
     return rc;
   }
-
-  fs::path Dir() { return m_cards->SlotFolder(0, 0) / "BASLUS-37580"; }
-
-  std::vector<uint8_t> ReadFile(const fs::path& p)
-  {
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-  }
-  void WriteFile(const fs::path& p, const std::vector<uint8_t>& d)
-  {
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(d.data()), std::streamsize(d.size()));
-  }
-
 };
 
 TEST_F(CardTest, SaveCreatesFileSetAndLoadsBack)
