@@ -153,25 +153,35 @@ CrossWait::~CrossWait()
     m_cpu->DeleteSema(m_sema);
 }
 
+// The waiter may destroy this object as soon as it can see the signal, so Signal touches
+// nothing of it afterwards: the condition variable is notified under the lock, and on a
+// processor the waiter returns only once the semaphore itself has been signalled.
 void CrossWait::Signal()
 {
+  sched::Cpu* const cpu = m_cpu;
+  const int sema = m_sema;
+  if (!cpu)
+  {
+    std::lock_guard lock(m_mutex);
+    m_done = true;
+    m_cv.notify_all();
+    return;
+  }
   {
     std::lock_guard lock(m_mutex);
     m_done = true;
   }
-  if (m_cpu)
-    m_cpu->SignalSema(m_sema);
-  else
-    m_cv.notify_all();
+  cpu->SignalSema(sema);
 }
 
 void CrossWait::Wait()
 {
   if (m_cpu)
   {
-    while (!Done())
-      if (m_cpu->WaitSema(m_sema) < 0)
-        break; // the semaphore went with a reboot of its processor
+    // A failed wait means the semaphore went with a reboot of its processor.
+    while (m_cpu->WaitSema(m_sema) >= 0)
+      if (Done())
+        return;
     return;
   }
   std::unique_lock lock(m_mutex);
