@@ -366,6 +366,20 @@ void MemoryCardDialog::Open(uint8_t* block, int size, int operation, int request
   }
 }
 
+// A load or save has finished well: the card's copy is now the one the dialog knows.
+void MemoryCardDialog::CopyDone()
+{
+  std::memcpy(m_digest, m_storage->Staging(), 20);
+  if (InAutoFlow())
+  {
+    m_autoFlow = 0;
+    m_mode = DIALOG_NONE;
+    Show(SCR_MAIN);
+  }
+  else
+    m_status = DLG_SUCCEEDED;
+}
+
 void MemoryCardDialog::Update()
 {
   if (m_open)
@@ -725,15 +739,7 @@ void MemoryCardDialog::ProcessMenuInput(uint32_t buttons)
         m_status = DLG_FAILED;
         break;
       }
-      std::memcpy(m_digest, m_storage->Staging(), 20);
-      if (InAutoFlow())
-      {
-        m_autoFlow = 0;
-        m_mode = DIALOG_NONE;
-        Show(SCR_MAIN);
-      }
-      else
-        m_status = DLG_SUCCEEDED;
+      CopyDone();
       break;
     }
     case PENDING_SAVE:
@@ -747,15 +753,7 @@ void MemoryCardDialog::ProcessMenuInput(uint32_t buttons)
         return;
       }
       m_pending = PENDING_NONE;
-      std::memcpy(m_digest, m_storage->Staging(), 20);
-      if (InAutoFlow())
-      {
-        m_autoFlow = 0;
-        m_mode = DIALOG_NONE;
-        Show(SCR_MAIN);
-      }
-      else
-        m_status = DLG_SUCCEEDED;
+      CopyDone();
       break;
     }
     case PENDING_FORMAT:

@@ -98,6 +98,7 @@ private:
   void SetScreen(MenuItem* screen);
   void BuildDialogText(const char* message);
   void UpdateStatusScreen();
+  void CopyDone();
   void StartSaveFlow();
   void StartLoadFlow();
   void StartFormatFlow();
