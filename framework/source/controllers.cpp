@@ -360,9 +360,17 @@ void Framework::UpdateBlockedButtons(int game_active)
   m_bGameActive = game_active;
   for (int c = 0; c < 4; c++)
     m_blockedButtons[c] = 0;
+  // With continues off a game-over player may not rejoin. Without remapping the settings came
+  // from no valid block, so they are not trusted for this.
+  cPersistentDataManager* pd = MenuPersistentData();
+  const bool no_continues = m_bRemapActive && pd && !pd->AreContinuesAllowed();
   for (const PlayerRecord& pl : m_players)
     if (pl.controller >= 0 && pl.controller < 4)
+    {
       m_blockedButtons[pl.controller] = pl.state == PLAYER_PLAYING ? BTN_START : 0;
+      if (no_continues && pl.state == PLAYER_GAME_OVER)
+        m_blockedButtons[pl.controller] = JoinMask();
+    }
   if (!game_active)
   {
     if (m_bPlayersActive)

@@ -1049,4 +1049,39 @@ TEST_F(MenuTest, ContinueWarningOncePerPlayerGame)
   M().m_pauseMenu.Open(0);
   EXPECT_NE(TextOf(M().m_pauseMenu.m_pText).find("Youmustwaitforyourgametoend"), std::string::npos);
 }
+
+TEST_F(MenuTest, GameOverPlayerKeepsOutOfTheGameOnlyWhenContinuesAreOff)
+{
+  struct Case
+  {
+    int remap, continues;
+    uint32_t blocked; // buttons withheld from the game-over player's pad
+  };
+  const Case cases[] = {
+      {1, 0, BTN_START | BTN_CROSS},
+      {1, 1, 0},
+      // Without remapping the settings are not trusted: START stays free to rejoin.
+      {0, 0, 0},
+  };
+  StartUp();
+  game.m_uJoinButtons = BTN_CROSS;
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << "remap " << c.remap << " continues " << c.continues);
+    m_block[PD_SETTINGS + 4 * PD_SETTINGS_SIZE + 4] = static_cast<uint8_t>(c.continues);
+    fw.m_bRemapActive = c.remap;
+    fw.m_players[0] = {PLAYER_GAME_OVER, 0, 0, 1};
+    fw.pads[0] = BTN_START | BTN_CROSS;
+    fw.UpdateControllers();
+    fw.UpdateBlockedButtons(1);
+    EXPECT_EQ(fw.m_blockedButtons[0], c.blocked);
+    EXPECT_EQ(fw.IsButtonDown(0, BTN_START), (c.blocked & BTN_START) ? 0 : 1);
+    // Between game frames the START the game may not have goes to the menus instead: a player
+    // kept out opens the pause menu, which tells it to wait.
+    fw.UpdateBlockedButtons(0);
+    EXPECT_EQ(fw.IsButtonDown(0, BTN_START), (c.blocked & BTN_START) ? 1 : 0);
+    fw.pads[0] = 0;
+    fw.UpdateControllers();
+  }
+}
 } // namespace
