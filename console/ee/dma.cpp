@@ -10,6 +10,17 @@
 #include "console/ee/vif.h"
 #include "console/hw/gs.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CONSOLE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CONSOLE_ASAN 1
+#endif
+#endif
+#ifndef CONSOLE_ASAN
+#define CONSOLE_ASAN 0
+#endif
+
 namespace console::ee
 {
 namespace
@@ -364,9 +375,15 @@ bool Dmac::Transfer(int ch, uint32_t addr, uint32_t qwc)
     Fail(ch, "data address 0x%08x is not quadword aligned", addr);
     return false;
   }
+#if CONSOLE_ASAN
   m_scratch.resize(static_cast<size_t>(qwc) * 16);
   BusCopy(m_scratch.data(), static_cast<const uint8_t*>(p), m_scratch.size());
   Deliver(ch, m_scratch.data(), qwc);
+#else
+  // Without object checks there is nothing to step around: the receivers read memory in place
+  // (a copy of a full-screen texture costs more than its upload).
+  Deliver(ch, static_cast<const uint8_t*>(p), qwc);
+#endif
   return true;
 }
 
