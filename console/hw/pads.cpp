@@ -148,8 +148,10 @@ int Pads::StateLocked(const Slot& s) const
 {
   if (!s.open || !s.present)
     return PAD_STATE_DISCONN;
+  // FINDCTP1 is where the library rests with no analog controller found; a controller being
+  // found stays in FINDPAD, so a program that starts quickly never takes it for a missing one.
   if (s.find_fields > 0)
-    return s.find_fields == PAD_FIND_FIELDS ? PAD_STATE_FINDPAD : PAD_STATE_FINDCTP1;
+    return PAD_STATE_FINDPAD;
   if (s.command_fields > 0)
     return PAD_STATE_EXECCMD;
   return PAD_STATE_STABLE;

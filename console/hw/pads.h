@@ -20,7 +20,7 @@ enum PadState : int
 {
   PAD_STATE_DISCONN = 0,  // no controller
   PAD_STATE_FINDPAD = 1,  // a controller was plugged in (or the port opened): looking for it
-  PAD_STATE_FINDCTP1 = 2, // ... identifying it
+  PAD_STATE_FINDCTP1 = 2, // no analog controller found (never reported by these pads)
   PAD_STATE_EXECCMD = 5,  // a mode or actuator command is running
   PAD_STATE_STABLE = 6,   // ready to read
 };
@@ -54,7 +54,7 @@ enum PadDataOffset : int
 };
 
 // Fields a controller spends in each not-ready state.
-constexpr int PAD_FIND_FIELDS = 2;    // after a plug or a port open: FINDPAD, then FINDCTP1
+constexpr int PAD_FIND_FIELDS = 2;    // FINDPAD after a plug or a port open
 constexpr int PAD_COMMAND_FIELDS = 2; // EXECCMD after a mode, pressure or alignment command
 
 constexpr int PAD_ACTUATORS = 6;

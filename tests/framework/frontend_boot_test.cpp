@@ -18,12 +18,13 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// Boots the disc with the input script (the cross button closes the lost-settings message
-// first) and returns what it printed.
+// Boots the disc with the input script and returns what it printed. Nothing is pressed before
+// the title page: the controller is found while the program starts, so the front end never
+// opens on the controller-removed notice.
 std::string Boot(const std::string& script_text, int frames, const std::string& wav = "")
 {
   return bootrun::Run({.disc = "fwfront",
-                       .script = "10 0 press CROSS\n14 0 release CROSS\n" + script_text,
+                       .script = script_text,
                        .frames = frames,
                        .wav = wav})
       .out;
