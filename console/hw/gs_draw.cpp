@@ -718,6 +718,47 @@ __attribute__((target("avx2"))) size_t LayerRowAvx2(const LayerRowSetup& k, cons
   }
   return i;
 }
+
+// For texel row y & 15 of a 16 x 16 8-bit block, the byte shuffles that pick the row's sixteen
+// texels out of the four 16-byte chunks of its 64-byte column (0x80 where a chunk holds none).
+struct Row8Shuffles
+{
+  alignas(16) uint8_t mask[16][4][16];
+};
+const Row8Shuffles& Row8ShuffleTable()
+{
+  static const Row8Shuffles table = []
+  {
+    Row8Shuffles t{};
+    const SwizzleTables& sw = Swizzle();
+    for (uint32_t y = 0; y < 16; y++)
+    {
+      const uint32_t column = sw.t8[y][0] & ~63u;
+      for (uint32_t c = 0; c < 4; c++)
+        for (uint32_t x = 0; x < 16; x++)
+        {
+          const uint32_t at = sw.t8[y][x] - column;
+          t.mask[y][c][x] = static_cast<uint8_t>((at >> 4) == c ? (at & 15) : 0x80);
+        }
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Sixteen texels of one block row through the CLUT, the indices by shuffles of the row's column.
+__attribute__((target("avx2"))) void BlockRow8Avx2(const uint8_t* column, const uint8_t (*mask)[16],
+                                                   const uint32_t* palette, uint32_t* out)
+{
+  __m128i index = _mm_setzero_si128();
+  for (int c = 0; c < 4; c++)
+    index = _mm_or_si128(index, _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(column + 16 * c)),
+                                                 _mm_load_si128(reinterpret_cast<const __m128i*>(mask[c]))));
+  alignas(16) uint8_t texel[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(texel), index);
+  for (int i = 0; i < 16; i++)
+    out[i] = palette[texel[i]];
+}
 #endif
 
 // Frame pixels x0 .. x0 + n - 1 of one 32-bit frame row (`fb` and `frt` its base and swizzle
@@ -928,6 +969,17 @@ static void FastTexturedRows(const Setup& s, const Vertex& c, int cx0, int cy0, 
             if (page + 8192 <= 0x400000)
             {
               const uint8_t* src = bytes + page;
+#if defined(__x86_64__) || defined(__i386__)
+              // Whole block rows sixteen texels at a time, straight from their column.
+              if (HaveAvx2() && end - j >= 16)
+              {
+                for (; j < end && (k & 15); j++, k++)
+                  out[j] = palette[src[row.table[k]]];
+                const uint8_t (*mask)[16] = Row8ShuffleTable().mask[ty & 15];
+                for (; j + 16 <= end; j += 16, k += 16)
+                  BlockRow8Avx2(src + (row.table[k] & ~63u), mask, palette, out + j);
+              }
+#endif
               for (; j < end; j++, k++)
                 out[j] = palette[src[row.table[k]]];
             }
