@@ -440,6 +440,24 @@ TEST_F(Z80Test, UndefinedEdOpcodesAreFreeTwoByteNoOps)
   EXPECT_EQ(cpu.m_F, 0xD7);
 }
 
+TEST_F(Z80Test, MemoryOfCostFreeOperationsStillEndsTheSlice)
+{
+  // Undefined ED pairs, a chain of dropped prefixes, and the two mixed, over the whole of memory.
+  const std::vector<std::vector<uint8_t>> patterns = {{0xED, 0x77}, {0xDD}, {0xFD, 0xDD, 0xED, 0x00}};
+  for (const auto& pattern : patterns)
+  {
+    for (size_t i = 0; i < 0x10000; i++)
+      ram[i] = pattern[i % pattern.size()];
+    cpu.m_PC = 0;
+    cpu.m_nCycles = 0;
+    cpu.Execute(1000, false, 0x38, 0, false);
+    EXPECT_LT(cpu.m_nCycles, 0) << "pattern of " << pattern.size() << " bytes";
+    // And so does the next one.
+    cpu.Execute(1000, false, 0x38, 0, false);
+    EXPECT_LT(cpu.m_nCycles, 0);
+  }
+}
+
 TEST_F(Z80Test, IndexCbFormsActOnIndexHalvesAndPlainRegisters)
 {
   cpu.m_IX = 0x8100;

@@ -511,6 +511,11 @@ bool Z80Processor::Run()
   uint32_t op = 0, tmp = 0, ea = 0;
   uint32_t cbop = 0, cbextra = 0, edop = 0, edlen = 0;
   uint32_t* lent = nullptr;  // index register lent to HL, H and L for one CB or ED operation
+  // Undefined ED operations and dropped prefixes cost nothing, so memory made of nothing else
+  // would hold the slice for ever: after as many of them as the address space has bytes, the
+  // slice ends as if its time was spent.
+  uint32_t free_ops = 0;
+  constexpr uint32_t kMaxFreeOps = 0x10000;
 
   if (m_nPendingOpcode >= 0 && cyc >= 0)
   {
@@ -920,6 +925,8 @@ bool Z80Processor::Run()
       default:
         // Not an index instruction: the prefix is dropped and the byte runs as a main opcode.
         pc = (pc - 1) & 0xFFFF;
+        if (++free_ops >= kMaxFreeOps && cyc >= 0)
+          cyc = -1;
         break;
       }
       NEXT;
@@ -1195,8 +1202,10 @@ bool Z80Processor::Run()
     case 0xAB: OUT_STEP(-1); cyc -= 16; break;
     case 0xB3: REPEAT(OUT_STEP(1), (bc >> 8) == 0, IO_REPEAT_FLAGS(tmp, ea)) break;
     case 0xBB: REPEAT(OUT_STEP(-1), (bc >> 8) == 0, IO_REPEAT_FLAGS(tmp, ea)) break;
-    default:
-      break;  // undefined: two bytes without effect or cost
+    default:  // undefined: two bytes without effect or cost
+      if (++free_ops >= kMaxFreeOps && cyc >= 0)
+        cyc = -1;
+      break;
     }
     if (lent != nullptr)
     {
