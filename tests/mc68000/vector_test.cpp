@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -179,7 +181,7 @@ const PageHandlers TEST_PAGES[16] = {TEST_PAGE, TEST_PAGE, TEST_PAGE, TEST_PAGE,
                                      TEST_PAGE, TEST_PAGE, TEST_PAGE, TEST_PAGE,
                                      TEST_PAGE, TEST_PAGE, TEST_PAGE, TEST_PAGE};
 
-// ---- the comparison ---------------------------------------------------------------------------
+// ---- one instruction --------------------------------------------------------------------------
 
 // What differs from the recorded processor after one instruction.
 struct Outcome
@@ -192,18 +194,11 @@ struct Outcome
   bool Clean() const { return !regs && !usp && !sr && !pc && !mem; }
 };
 
-// The interpreter's reset after an unassigned opcode, checked against its own rule.
-bool LooksReset()
-{
-  const M68kState& s = g_m68k;
-  for (int i = 0; i < 15; i++)
-    if (s.regs[i])
-      return false;
-  M68kAssembleSr();
-  return s.sr == 0xFFFF && s.pc == TRead32(4) && s.a[7] == TRead32(0) && s.cycles == 1;
-}
-
 uint16_t g_opcode;
+size_t g_loaded;  // g_written entries that loading the vector made; later ones are the run's
+
+bool Supervisor(const CpuImage& s) { return s.sr & 0x2000; }
+uint32_t StackOf(const CpuImage& s) { return Supervisor(s) ? s.ssp : s.usp; }
 
 Outcome RunOne(const Vector& v)
 {
@@ -227,15 +222,14 @@ Outcome RunOne(const Vector& v)
     g_written.push_back(address & 0xFFFFFF);
     g_written.push_back((address | 1) & 0xFFFFFF);
   }
-  const size_t loaded = g_written.size();
+  g_loaded = g_written.size();
 
   M68kState& s = g_m68k;
-  const bool supervisor = b.sr & 0x2000;
   for (int i = 0; i < 8; i++)
     s.d[i] = b.d[i];
   for (int i = 0; i < 7; i++)
     s.a[i] = b.a[i];
-  s.a[7] = supervisor ? b.ssp : b.usp;
+  s.a[7] = StackOf(b);
   s.usp = b.usp;
   s.vbr = 0;
   s.sr = static_cast<uint16_t>(b.sr);
@@ -252,6 +246,7 @@ Outcome RunOne(const Vector& v)
   s.opcode = word;
   g_opcode = static_cast<uint16_t>(word);
   s.handlers[word]();
+  M68kAssembleSr();
 
   Outcome o;
   const CpuImage& e = v.after;
@@ -261,18 +256,18 @@ Outcome RunOne(const Vector& v)
   for (int i = 0; i < 7; i++)
     if (s.a[i] != e.a[i])
       o.regs |= 1u << (8 + i);
-  if (s.a[7] != (supervisor ? e.ssp : e.usp))
+  // The interpreter's one A7 stays the stack of the mode it started in.
+  if (s.a[7] != (Supervisor(b) ? e.ssp : e.usp))
     o.regs |= 1u << 15;
-  if (supervisor && s.usp != e.usp)
+  if (Supervisor(b) && s.usp != e.usp)
     o.usp = true;
-  M68kAssembleSr();
   o.sr = static_cast<uint16_t>(s.sr ^ e.sr);
   o.pc = s.pc + 4 != e.pc;
   for (const auto& [address, word16] : e.ram)
     if (g_mem[address] != (word16 >> 8) || g_mem[address | 1] != (word16 & 0xFF))
       o.mem = true;
   // A byte written outside the recorded memory is a write the processor did not make.
-  for (size_t i = loaded; i < g_written.size(); i++)
+  for (size_t i = g_loaded; i < g_written.size(); i++)
   {
     const uint32_t a = g_written[i] & ~1u;
     const bool known = std::any_of(e.ram.begin(), e.ram.end(),
@@ -299,172 +294,520 @@ std::string Describe(const Vector& v, const Outcome& o)
   return buf;
 }
 
-// ---- the reviewed table of deliberate differences -------------------------------------------
-
-// How a row relaxes the comparison.
-enum class Relax
-{
-  Fields,  // ignore the listed status bits, registers, pc and memory
-  Reset,   // the opcode is unassigned: the interpreter's reset is checked instead
-  Whole,   // the instruction does something else entirely; nothing can be compared
-};
+// ---- the state before the instruction, for the rules ------------------------------------------
 
 constexpr uint16_t C_ = 0x01, V_ = 0x02, Z_ = 0x04, N_ = 0x08, X_ = 0x10, CCR_ = 0x1F;
+constexpr uint16_t NZVC_ = N_ | Z_ | V_ | C_;
 // Status bits the real processor does not implement (it reads them as 0).
 constexpr uint16_t UNUSED_SR = 0x58E0;
 
-struct MaskRow
-{
-  const char* instructions;  // vector file prefixes, space-separated ("ADDX" covers ADDX.b/w/l)
-  bool (*applies)(const Vector& v, uint16_t op);
-  Relax relax;
-  uint16_t srBits;
-  uint32_t (*regs)(uint16_t op);  // registers to ignore, or null
-  bool pc;                        // ignore pc
-  bool (*ours)(const Vector& v, uint16_t op);  // the interpreter's own rule holds, or null
-  const char* rule;
-};
-
-bool Always(const Vector&, uint16_t) { return true; }
-bool User(const Vector& v, uint16_t) { return !(v.before.sr & 0x2000); }
-bool MemForm(const Vector&, uint16_t op) { return op & 8; }
-bool RegForm(const Vector&, uint16_t op) { return !(op & 8); }
-uint32_t Dx(uint16_t op) { return 1u << ((op >> 9) & 7); }
-uint32_t Dy(uint16_t op) { return 1u << (op & 7); }
-uint32_t StackReg(uint16_t) { return 1u << 15; }
-int Width(uint16_t op) { return 8 << ((op >> 6) & 3); }
 uint32_t Bit(uint32_t sr, uint16_t flag) { return (sr & flag) != 0; }
 
-int ShiftCount(const Vector& v, uint16_t op)
+// A memory byte as it was before the instruction ran.
+uint8_t BeforeByte(const Vector& v, uint32_t address)
 {
-  if (op & 0x20)
-    return static_cast<int>(v.before.d[(op >> 9) & 7] & 63);
-  const int c = (op >> 9) & 7;
-  return c ? c : 8;
+  const CpuImage& b = v.before;
+  address &= 0xFFFFFF;
+  uint8_t value = 0;
+  for (uint32_t k = 0; k < 4; k++)
+    if (((b.pc - 4 + k) & 0xFFFFFF) == address)
+      value = static_cast<uint8_t>(b.prefetch[k / 2] >> (k & 1 ? 0 : 8));
+  for (const auto& [at, word] : b.ram)
+    if ((at & 0xFFFFFF) == (address & ~1u))
+      value = static_cast<uint8_t>(address & 1 ? word : word >> 8);
+  return value;
 }
-bool CountZero(const Vector& v, uint16_t op) { return ShiftCount(v, op) == 0; }
-bool CountWrapsLeftLong(const Vector& v, uint16_t op)
+uint32_t BeforeRead(const Vector& v, uint32_t address, int bytes)
 {
-  return Width(op) == 32 ? ShiftCount(v, op) >= 33 : ShiftCount(v, op) >= 32;
-}
-bool CountAtLeast32(const Vector& v, uint16_t op) { return ShiftCount(v, op) >= 32; }
-bool CountBeyondWidth(const Vector& v, uint16_t op)
-{
-  const int c = ShiftCount(v, op);
-  return c > Width(op) && c < 32;
-}
-bool CountZeroOrBeyondWidth(const Vector& v, uint16_t op)
-{
-  const int c = ShiftCount(v, op);
-  return c == 0 || c > Width(op);
+  uint32_t value = 0;
+  for (int k = 0; k < bytes; k++)
+    value = value << 8 | BeforeByte(v, address + k);
+  return value;
 }
 
-bool OursVClear(const Vector&, uint16_t) { return !(g_m68k.flagV & 1); }
-bool OursXClear(const Vector&, uint16_t) { return !(g_m68k.flagX & 1); }
-bool OursCClear(const Vector&, uint16_t) { return !(g_m68k.flagC & 1); }
-bool OursCIsBit0(const Vector&, uint16_t op) { return (g_m68k.flagC & 1) == (g_m68k.d[op & 7] & 1); }
+uint32_t BeforeReg(const CpuImage& b, uint32_t r)
+{
+  if (r < 8)
+    return b.d[r];
+  return r == 15 ? StackOf(b) : b.a[r - 8];
+}
+
+// The operand at opcode bits 0-5 of the given size (1, 2 or 4 bytes), decoded from the state
+// before the instruction. Modes 3 and 4 step A7 by 2 for bytes, as the interpreter does.
+struct Operand
+{
+  uint32_t value = 0;
+  int extBytes = 0;   // extension bytes the operand takes after the opcode
+  int anStep = 0;     // what modes 3 and 4 add to the address register
+};
+Operand BeforeOperand(const Vector& v, uint16_t op, int bytes)
+{
+  const CpuImage& b = v.before;
+  const uint32_t mode = (op >> 3) & 7, reg = op & 7;
+  const uint32_t start = b.pc - 4;
+  const uint32_t ext = b.prefetch[1];
+  const int step = bytes == 1 && reg == 7 ? 2 : bytes;
+  auto index = [&](uint32_t base) {
+    uint32_t x = BeforeReg(b, ext >> 12);
+    if (!(ext & 0x800))
+      x = static_cast<uint32_t>(static_cast<int16_t>(x));
+    return base + static_cast<uint32_t>(static_cast<int8_t>(ext)) + x;
+  };
+  const uint32_t mask = bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1;
+  Operand o;
+  uint32_t a = 0;
+  switch (mode)
+  {
+  case 0: o.value = b.d[reg] & mask; return o;
+  case 1: o.value = BeforeReg(b, 8 + reg) & mask; return o;
+  case 2: a = BeforeReg(b, 8 + reg); break;
+  case 3: a = BeforeReg(b, 8 + reg); o.anStep = step; break;
+  case 4: a = BeforeReg(b, 8 + reg) - step; o.anStep = -step; break;
+  case 5: a = BeforeReg(b, 8 + reg) + static_cast<uint32_t>(static_cast<int16_t>(ext)); o.extBytes = 2; break;
+  case 6: a = index(BeforeReg(b, 8 + reg)); o.extBytes = 2; break;
+  default:
+    switch (reg)
+    {
+    case 0: a = static_cast<uint32_t>(static_cast<int16_t>(ext)); o.extBytes = 2; break;
+    case 1: a = ext << 16 | BeforeRead(v, b.pc, 2); o.extBytes = 4; break;
+    case 2: a = start + 2 + static_cast<uint32_t>(static_cast<int16_t>(ext)); o.extBytes = 2; break;
+    case 3: a = index(start + 2); o.extBytes = 2; break;
+    case 4:
+      o.extBytes = bytes == 4 ? 4 : 2;
+      o.value = (bytes == 4 ? ext << 16 | BeforeRead(v, b.pc, 2) : ext) & mask;
+      return o;
+    default: return o;
+    }
+  }
+  o.value = BeforeRead(v, a, bytes);
+  return o;
+}
+uint32_t SourceWord(const Vector& v, uint16_t op) { return BeforeOperand(v, op, 2).value; }
+
+// ---- what the interpreter holds after the instruction -----------------------------------------
+
+uint32_t Ccr()
+{
+  const M68kState& s = g_m68k;
+  return (s.flagC & 1) | (s.flagV & 1) << 1 | (s.flagZ & 1) << 2 | (s.flagN & 1) << 3 |
+         (s.flagX & 1) << 4;
+}
+
+bool WroteNothing() { return g_written.size() == g_loaded; }
+
+// Every register is as before except those in `changed` (bit i: entry i of D0-A7), and pc is
+// past `bytes` of instruction.
+bool OthersUnchanged(const Vector& v, uint32_t changed, int bytes)
+{
+  const CpuImage& b = v.before;
+  for (uint32_t r = 0; r < 16; r++)
+    if (!(changed & (1u << r)) && g_m68k.regs[r] != BeforeReg(b, r))
+      return false;
+  return g_m68k.usp == b.usp && g_m68k.pc == b.pc - 4 + static_cast<uint32_t>(bytes);
+}
+
+uint32_t RegDx(uint16_t op) { return (op >> 9) & 7; }
+uint32_t RegDy(uint16_t op) { return op & 7; }
+int Width(uint16_t op) { return 8 << ((op >> 6) & 3); }
+uint32_t WidthMask(int w) { return w == 32 ? 0xFFFFFFFFu : (1u << w) - 1; }
+uint32_t Dx(uint16_t op) { return 1u << RegDx(op); }
+uint32_t Dy(uint16_t op) { return 1u << RegDy(op); }
+uint32_t StackReg(uint16_t) { return 1u << 15; }
+
+// A data register after a result of width w: only its low w bits changed.
+bool HoldsResult(const Vector& v, uint32_t reg, int w, uint32_t r)
+{
+  const uint32_t mask = WidthMask(w);
+  return g_m68k.d[reg] == ((v.before.d[reg] & ~mask) | (r & mask));
+}
+
+// ---- the rules ---------------------------------------------------------------------------------
+
+// The interpreter's reset after an unassigned opcode.
+bool OursReset(const Vector&, uint16_t)
+{
+  const M68kState& s = g_m68k;
+  for (int i = 0; i < 15; i++)
+    if (s.regs[i])
+      return false;
+  return s.sr == 0xFFFF && Ccr() == CCR_ && s.pc == TRead32(4) && s.a[7] == TRead32(0) &&
+         s.cycles == 1 && WroteNothing();
+}
+
+// The instruction changed nothing but pc, which moved past its opcode word.
+bool OursNothing(const Vector& v, uint16_t)
+{
+  return OthersUnchanged(v, 0, 2) && g_m68k.sr == v.before.sr && WroteNothing();
+}
+
+// The word an instruction stores in the status register, from the state before it.
+uint32_t WrittenSr(const std::string& file, const Vector& v, uint16_t op)
+{
+  const CpuImage& b = v.before;
+  const uint32_t imm = b.prefetch[1];
+  if (file == "ANDItoSR")
+    return b.sr & imm;
+  if (file == "ORItoSR")
+    return b.sr | imm;
+  if (file == "EORItoSR")
+    return b.sr ^ imm;
+  if (file == "STOP")
+    return imm;
+  if (file == "RTE")
+    return BeforeRead(v, StackOf(b), 2);
+  if (file == "ORItoCCR")
+    return (b.sr | imm) & 0xFF;
+  if (file == "EORItoCCR")
+    return (b.sr ^ imm) & 0xFF;
+  return SourceWord(v, op);  // MOVE to SR, MOVE to CCR
+}
+
+std::string g_file;  // the instruction file of the vector being judged
+
+bool OursSrAsWritten(const Vector& v, uint16_t op)
+{
+  return (g_m68k.sr & UNUSED_SR) == (WrittenSr(g_file, v, op) & UNUSED_SR);
+}
+bool OursCcrAsWritten(const Vector& v, uint16_t op)
+{
+  return (g_m68k.sr & 0xE0) == (WrittenSr(g_file, v, op) & 0xE0);
+}
+bool OursStopRunsOn(const Vector& v, uint16_t) { return g_m68k.pc == v.before.pc; }
+
+// What a privileged instruction leaves when run in user mode and in supervisor mode, which
+// for the interpreter differ only in status bit 13.
+struct Snapshot
+{
+  uint32_t regs[16], usp, sr, pc;
+  std::vector<std::pair<uint32_t, uint8_t>> writes;
+  bool operator==(const Snapshot&) const = default;
+};
+Snapshot Take()
+{
+  Snapshot s;
+  std::copy(std::begin(g_m68k.regs), std::end(g_m68k.regs), s.regs);
+  s.usp = g_m68k.usp;
+  s.sr = g_m68k.sr;
+  s.pc = g_m68k.pc;
+  for (size_t i = g_loaded; i < g_written.size(); i++)
+    s.writes.emplace_back(g_written[i], g_mem[g_written[i]]);
+  std::sort(s.writes.begin(), s.writes.end());
+  s.writes.erase(std::unique(s.writes.begin(), s.writes.end()), s.writes.end());
+  return s;
+}
+// Status bit 13 after the instruction, from bit 13 before it.
+uint32_t PrivilegedS(const std::string& file, uint32_t s, uint32_t imm, uint32_t sr)
+{
+  const uint32_t i = (imm >> 13) & 1;
+  if (file == "ANDItoSR")
+    return s & i;
+  if (file == "ORItoSR")
+    return s | i;
+  if (file == "EORItoSR")
+    return s ^ i;
+  if (file == "MOVEtoSR" || file == "STOP" || file == "RTE")
+    return (sr >> 13) & 1;  // the word written decides
+  return s;                 // RESET, MOVE USP: the status register is not touched
+}
+bool OursAsSupervisor(const Vector& v, uint16_t)
+{
+  Snapshot user = Take();
+  Vector super = v;
+  super.before.sr |= 0x2000;
+  super.before.ssp = v.before.usp;  // the same A7: the interpreter has one stack pointer
+  RunOne(super);
+  Snapshot sup = Take();
+  RunOne(v);  // leaves the user-mode run in place for the other rules and the report
+  const uint32_t imm = v.before.prefetch[1];
+  if (((user.sr >> 13) & 1) != PrivilegedS(g_file, 0, imm, sup.sr) ||
+      ((sup.sr >> 13) & 1) != PrivilegedS(g_file, 1, imm, sup.sr))
+    return false;
+  user.sr &= ~0x2000u;
+  sup.sr &= ~0x2000u;
+  return user == sup;
+}
+
+// Decimal forms: Z is only ever set, N and V are left as they were.
+bool OursDecimalFlags(const Vector& v, uint16_t op)
+{
+  const uint32_t r = g_m68k.d[RegDx(op)] & 0xFF;
+  const uint32_t z = Bit(v.before.sr, Z_);
+  return (g_m68k.flagN & 1) == Bit(v.before.sr, N_) && (g_m68k.flagV & 1) == Bit(v.before.sr, V_) &&
+         (g_m68k.flagZ & 1) == (r == 0 ? 1 : z);
+}
+// ABCD and SBCD digit by digit, whatever the digits hold.
+bool OursDecimalDigits(const Vector& v, uint16_t op)
+{
+  const CpuImage& b = v.before;
+  const uint32_t dx = b.d[RegDx(op)] & 0xFF, dy = b.d[RegDy(op)] & 0xFF;
+  const int x = static_cast<int>(Bit(b.sr, X_));
+  int low, high, carry;
+  if (g_file == "ABCD")
+  {
+    low = static_cast<int>(dx & 0xF) + static_cast<int>(dy & 0xF) + x;
+    high = static_cast<int>(dx >> 4) + static_cast<int>(dy >> 4);
+    if (low >= 10)
+      low -= 10, high += 1;
+    carry = high >= 10;
+    if (carry)
+      high -= 10;
+  }
+  else
+  {
+    low = static_cast<int>(dx & 0xF) - static_cast<int>(dy & 0xF) - x;
+    high = static_cast<int>(dx >> 4) - static_cast<int>(dy >> 4);
+    if (low < 0)
+      high -= 1, low += 10;
+    carry = high < 0;
+    if (carry)
+      high += 10;
+  }
+  const uint32_t r = static_cast<uint32_t>((high << 4) | low) & 0xFF;
+  const uint32_t z = r == 0 ? 1 : Bit(b.sr, Z_);
+  const uint32_t ccr = static_cast<uint32_t>(carry) * (X_ | C_) | z * Z_ |
+                       (b.sr & (N_ | V_));
+  return HoldsResult(v, RegDx(op), 8, r) && Ccr() == ccr;
+}
+
 bool OursZFollowsResult(const Vector&, uint16_t op)
 {
-  const uint32_t r = g_m68k.d[(op >> 9) & 7] & (0xFFFFFFFFu >> (32 - Width(op)));
+  const uint32_t r = g_m68k.d[RegDx(op)] & WidthMask(Width(op));
   return (g_m68k.flagZ & 1) == (r == 0);
 }
 bool OursSubxW(const Vector& v, uint16_t op)
 {
   return !(g_m68k.flagV & 1) && OursZFollowsResult(v, op);
 }
-// Decimal forms: Z is only ever set, N and V are left as they were.
-bool OursDecimalFlags(const Vector& v, uint16_t op)
-{
-  const uint32_t r = g_m68k.d[(op >> 9) & 7] & 0xFF;
-  const uint32_t z = Bit(v.before.sr, Z_);
-  return (g_m68k.flagN & 1) == Bit(v.before.sr, N_) && (g_m68k.flagV & 1) == Bit(v.before.sr, V_) &&
-         (g_m68k.flagZ & 1) == (r == 0 ? 1 : z);
-}
-// An overflowing division sets V and leaves every other flag alone.
-bool OursOverflowKeepsFlags(const Vector& v, uint16_t)
-{
-  return (g_m68k.flagV & 1) && (g_m68k.flagN & 1) == Bit(v.before.sr, N_) &&
-         (g_m68k.flagZ & 1) == Bit(v.before.sr, Z_) && (g_m68k.flagC & 1) == Bit(v.before.sr, C_);
-}
-bool OursCmpmStepsA7ByOne(const Vector& v, uint16_t)
-{
-  return g_m68k.a[7] == (v.before.sr & 0x2000 ? v.before.ssp : v.before.usp) + 1;
-}
-
-// The instruction changed nothing but pc, which moved past its opcode word.
-bool OursNothing(const Vector& v, uint16_t)
+// SUBX.W -(Ay),-(Ax): Dx.W - Dy.W - X on the data registers; nothing else changes.
+bool OursSubxOnDataRegs(const Vector& v, uint16_t op)
 {
   const CpuImage& b = v.before;
-  const M68kState& s = g_m68k;
-  for (int i = 0; i < 8; i++)
-    if (s.d[i] != b.d[i])
-      return false;
-  for (int i = 0; i < 7; i++)
-    if (s.a[i] != b.a[i])
-      return false;
-  return s.a[7] == (b.sr & 0x2000 ? b.ssp : b.usp) && s.sr == b.sr && s.pc == b.pc - 2;
+  const uint32_t d = b.d[RegDx(op)] & 0xFFFF, s = b.d[RegDy(op)] & 0xFFFF, x = Bit(b.sr, X_);
+  const uint32_t r = (d - s - x) & 0xFFFF;
+  const uint32_t borrow = x ? d <= s : d < s;
+  const uint32_t ccr = borrow * (X_ | C_) | (r == 0) * Z_ | (r >> 15) * N_;
+  return HoldsResult(v, RegDx(op), 16, r) && Ccr() == ccr &&
+         OthersUnchanged(v, Dx(op), 2) && WroteNothing();
 }
 
-// The 16-bit source operand of a division, decoded from the state before it ran.
-uint32_t SourceWord(const Vector& v, uint16_t op)
+bool OursVClear(const Vector&, uint16_t) { return !(g_m68k.flagV & 1); }
+bool OursNegMostNegativeNClear(const Vector&, uint16_t) { return !(g_m68k.flagN & 1); }
+
+// Register shifts and rotates by their formulas: shift amounts count modulo 32, and only a long
+// operand shifted by exactly 32 becomes 0.
+uint32_t ShiftLeft(uint32_t v, int n, bool isLong)
+{
+  return isLong && n == 32 ? 0 : v << (n & 31);
+}
+uint32_t ShiftRight(uint32_t v, int n, bool isLong)
+{
+  return isLong && n == 32 ? 0 : v >> (n & 31);
+}
+uint32_t BitOf(uint32_t v, int n, bool isLong) { return (v & ShiftLeft(1, n, isLong)) != 0; }
+
+bool IsRegisterShift(uint16_t op) { return (op & 0xF000) == 0xE000 && (op & 0xC0) != 0xC0; }
+int ShiftCount(const Vector& v, uint16_t op)
+{
+  if (op & 0x20)
+    return static_cast<int>(v.before.d[RegDx(op)] & 63);
+  const int c = (op >> 9) & 7;
+  return c ? c : 8;
+}
+bool OursShiftFormula(const Vector& v, uint16_t op)
 {
   const CpuImage& b = v.before;
-  const uint32_t mode = (op >> 3) & 7, reg = op & 7;
-  const uint32_t ext = b.prefetch[1];
-  const uint32_t start = b.pc - 4;
-  auto an = [&](uint32_t r) { return r == 7 ? (b.sr & 0x2000 ? b.ssp : b.usp) : b.a[r]; };
-  auto anyReg = [&](uint32_t r) { return r < 8 ? b.d[r] : an(r - 8); };
-  auto index = [&](uint32_t base) {
-    uint32_t x = anyReg(ext >> 12);
-    if (!(ext & 0x800))
-      x = static_cast<uint32_t>(static_cast<int16_t>(x));
-    return base + static_cast<uint32_t>(static_cast<int8_t>(ext)) + x;
-  };
-  uint32_t a = 0;
-  switch (mode)
+  const int w = Width(op), c = ShiftCount(v, op);
+  const bool isLong = w == 32;
+  const uint32_t mask = WidthMask(w);
+  const uint32_t val = b.d[RegDy(op)] & mask;
+  uint32_t x = Bit(b.sr, X_), carry = 0, r = 0;
+  const bool left = op & 0x100;
+  switch ((op >> 3) & 3)
   {
-  case 0: return b.d[reg] & 0xFFFF;
-  case 2: a = an(reg); break;
-  case 3: a = an(reg); break;
-  case 4: a = an(reg) - 2; break;
-  case 5: a = an(reg) + static_cast<uint32_t>(static_cast<int16_t>(ext)); break;
-  case 6: a = index(an(reg)); break;
-  default:
-    switch (reg)
+  case 0:  // ASL, ASR
+  case 1:  // LSL, LSR
+    if (left && isLong)
     {
-    case 0: a = static_cast<uint32_t>(static_cast<int16_t>(ext)); break;
-    case 1: a = ext << 16 | TRead16(b.pc & 0xFFFFFF); break;
-    case 2: a = start + 2 + static_cast<uint32_t>(static_cast<int16_t>(ext)); break;
-    case 3: a = index(start + 2); break;
-    case 4: return ext;
-    default: return 0;
+      r = ShiftLeft(val, c, true);
+      carry = c != 0 && BitOf(val, 32 - c, true);
     }
+    else if (left)
+    {
+      const int n = c & 31;
+      r = val << n;
+      carry = n != 0 && n <= w && ((val >> (w - n)) & 1);
+    }
+    else
+    {
+      const int n = c & 31;
+      const bool arithmetic = !((op >> 3) & 1);
+      const int32_t sv = w == 8 ? static_cast<int8_t>(val)
+                                : w == 16 ? static_cast<int16_t>(val) : static_cast<int32_t>(val);
+      r = arithmetic ? static_cast<uint32_t>(sv >> n) : val >> n;
+      carry = n != 0 && ((val >> (n - 1)) & 1);
+    }
+    x = carry;
+    break;
+  case 2:  // ROXL, ROXR
+    if (left)
+    {
+      r = ShiftLeft(val, c, isLong) | ShiftLeft(x, c - 1, isLong) |
+          ShiftRight(val, w + 1 - c, isLong);
+      carry = BitOf(val, w - c, isLong);
+    }
+    else
+    {
+      r = ShiftRight(val, c, isLong) | ShiftLeft(x, w - c, isLong) |
+          ShiftLeft(val, w + 1 - c, isLong);
+      carry = c != 0 && BitOf(val, c - 1, isLong);
+    }
+    x = carry;
+    break;
+  default:  // ROL, ROR
+    if (left)
+    {
+      const int n = c % w;
+      r = n ? (val << n) | (val >> (w - n)) : val;
+      carry = r & 1;
+    }
+    else
+    {
+      r = ShiftLeft(val, w - c, isLong) | ShiftRight(val, c, isLong);
+      carry = ((r & mask) >> (w - 1)) & 1;
+    }
+    break;
   }
-  // Memory as it was before the instruction ran.
-  a &= 0xFFFFFF;
-  uint32_t w = 0;
-  for (const auto& [address, word] : b.ram)
-    if (address == (a & ~1u))
-      w = word;
-  return w;
+  r &= mask;
+  const uint32_t ccr = x * X_ | carry * C_ | (r == 0) * Z_ | (r >> (w - 1)) * N_;
+  return HoldsResult(v, RegDy(op), w, r) && Ccr() == ccr;
+}
+
+// BTST with an immediate destination reads address 0 and fetches no word for it.
+bool OursBtstImmediateDestination(const Vector& v, uint16_t op)
+{
+  const CpuImage& b = v.before;
+  const bool staticNumber = (op & 0xFFC0) == 0x0800;
+  const uint32_t number = (staticNumber ? b.prefetch[1] : b.d[RegDx(op)]) & 7;
+  const uint32_t z = !((BeforeByte(v, 0) >> number) & 1);
+  return (g_m68k.flagZ & 1) == z && g_m68k.pc == b.pc - 4 + (staticNumber ? 4 : 2);
+}
+
+// CMPM.B steps A7 by 1 like any other register: with both operands (A7)+ it compares the byte
+// at A7 + 1 with the byte at A7 and ends 2 higher.
+bool OursCmpmA7StepsByOne(const Vector& v, uint16_t op)
+{
+  const uint32_t a7 = StackOf(v.before);
+  const int uses = (RegDx(op) == 7) + (RegDy(op) == 7);
+  return g_m68k.a[7] == a7 + static_cast<uint32_t>(uses);
+}
+bool OursCmpmBothA7(const Vector& v, uint16_t op)
+{
+  const uint32_t a7 = StackOf(v.before);
+  const uint32_t s = BeforeByte(v, a7), d = BeforeByte(v, a7 + 1);
+  const uint32_t r = (d - s) & 0xFF;
+  const uint32_t overflow = ((d ^ s) & (d ^ r) & 0x80) != 0;
+  const uint32_t ccr = (v.before.sr & X_) | (d < s) * C_ | overflow * V_ | (r == 0) * Z_ |
+                       (r >> 7) * N_;
+  return OursCmpmA7StepsByOne(v, op) && Ccr() == ccr;
+}
+
+// Divisions by their formulas: division by zero substitutes dividend << 12 for the quotient,
+// DIVS works in wrapping 32-bit arithmetic and overflows only above 65,535.
+struct Quotient
+{
+  bool overflow;
+  uint32_t value;  // the register's new value when not overflowing
+  uint32_t q;
+};
+bool IsDivs(uint16_t op) { return (op & 0xF1C0) == 0x81C0; }
+Quotient Divide(const Vector& v, uint16_t op)
+{
+  const uint32_t dividend = v.before.d[RegDx(op)];
+  const uint32_t source = SourceWord(v, op);
+  uint32_t q, r;
+  if (IsDivs(op))
+  {
+    const int32_t divisor = static_cast<int16_t>(source);
+    const int32_t n = static_cast<int32_t>(dividend);
+    if (divisor == 0)
+      q = dividend << 12, r = 0;
+    else if (n == INT32_MIN && divisor == -1)
+      q = dividend, r = 0;
+    else
+      q = static_cast<uint32_t>(n / divisor), r = static_cast<uint32_t>(n % divisor);
+    return {static_cast<int32_t>(q) > 65535, r << 16 | (q & 0xFFFF), q};
+  }
+  if (source == 0)
+    q = dividend << 12, r = 0;
+  else
+    q = dividend / source, r = dividend % source;
+  return {q > 0xFFFF, r << 16 | q, q};
 }
 bool DivisorZero(const Vector& v, uint16_t op) { return SourceWord(v, op) == 0; }
-int64_t SignedQuotient(const Vector& v, uint16_t op)
-{
-  const int64_t divisor = static_cast<int16_t>(SourceWord(v, op));
-  return divisor ? static_cast<int32_t>(v.before.d[(op >> 9) & 7]) / divisor : 0;
-}
-bool DivuOverflow(const Vector& v, uint16_t op)
-{
-  const uint32_t divisor = SourceWord(v, op);
-  return divisor && v.before.d[(op >> 9) & 7] / divisor > 0xFFFF;
-}
+bool DivOverflow(const Vector& v, uint16_t op) { return Divide(v, op).overflow; }
 bool DivsWideQuotient(const Vector& v, uint16_t op)
 {
-  const int64_t q = SignedQuotient(v, op);
-  return !DivisorZero(v, op) && (q < -32768 || (q > 32767 && q <= 65535));
+  const int32_t q = static_cast<int32_t>(Divide(v, op).q);
+  return !DivisorZero(v, op) && !DivOverflow(v, op) && (q < -32768 || q > 32767);
 }
-bool DivsOverflow(const Vector& v, uint16_t op) { return !DivisorZero(v, op) && SignedQuotient(v, op) > 65535; }
+// The flags and register a division leaves.
+bool OursDivision(const Vector& v, uint16_t op)
+{
+  const Quotient q = Divide(v, op);
+  const uint32_t before = v.before.sr & CCR_;
+  if (q.overflow)
+    return g_m68k.d[RegDx(op)] == v.before.d[RegDx(op)] && Ccr() == (before | V_);
+  const uint32_t ccr = (before & X_) | ((q.q & 0xFFFF) == 0) * Z_ | ((q.q >> 15) & 1) * N_;
+  return g_m68k.d[RegDx(op)] == q.value && Ccr() == ccr;
+}
+bool OursOverflowKeepsFlags(const Vector& v, uint16_t op) { return OursDivision(v, op); }
+// Division by zero takes no exception: only the register, the flags, an address register the
+// operand steps and pc change.
+bool OursDivisionByZero(const Vector& v, uint16_t op)
+{
+  const Operand o = BeforeOperand(v, op, 2);
+  const uint32_t an = 8 + (op & 7);
+  uint32_t changed = Dx(op);
+  if (o.anStep)
+  {
+    changed |= 1u << an;
+    if (g_m68k.regs[an] != BeforeReg(v.before, an) + static_cast<uint32_t>(o.anStep))
+      return false;
+  }
+  return OursDivision(v, op) && OthersUnchanged(v, changed, 2 + o.extBytes) &&
+         (g_m68k.sr & ~CCR_) == (v.before.sr & ~CCR_) && WroteNothing();
+}
+
+// ---- when a row applies -----------------------------------------------------------------------
+
+bool Always(const Vector&, uint16_t) { return true; }
+bool User(const Vector& v, uint16_t) { return !Supervisor(v.before); }
+bool MemForm(const Vector&, uint16_t op) { return op & 8; }
+bool RegForm(const Vector&, uint16_t op) { return !(op & 8); }
+
+bool CountZero(const Vector& v, uint16_t op)
+{
+  return IsRegisterShift(op) && ShiftCount(v, op) == 0;
+}
+bool CountWrapsLeftLong(const Vector& v, uint16_t op)
+{
+  return IsRegisterShift(op) &&
+         (Width(op) == 32 ? ShiftCount(v, op) >= 33 : ShiftCount(v, op) >= 32);
+}
+bool CountAtLeast32(const Vector& v, uint16_t op)
+{
+  return IsRegisterShift(op) && ShiftCount(v, op) >= 32;
+}
+bool CountBeyondWidth(const Vector& v, uint16_t op)
+{
+  const int c = ShiftCount(v, op);
+  return IsRegisterShift(op) && c > Width(op) && c < 32;
+}
+bool CountZeroOrBeyondWidth(const Vector& v, uint16_t op)
+{
+  const int c = ShiftCount(v, op);
+  return IsRegisterShift(op) && (c == 0 || c > Width(op));
+}
 bool VSet(const Vector& v, uint16_t) { return v.before.sr & V_; }
 // A non-decimal digit in either operand of a register-form ABCD or SBCD.
 bool NonDecimalDigits(const Vector& v, uint16_t op)
@@ -472,65 +815,102 @@ bool NonDecimalDigits(const Vector& v, uint16_t op)
   if (op & 8)
     return false;
   auto bad = [](uint32_t b) { return (b & 0xF) > 9 || ((b >> 4) & 0xF) > 9; };
-  return bad(v.before.d[op & 7]) || bad(v.before.d[(op >> 9) & 7]);
+  return bad(v.before.d[RegDy(op)]) || bad(v.before.d[RegDx(op)]);
 }
 bool ImmediateDestination(const Vector&, uint16_t op) { return (op & 0x3F) == 0x3C; }
-bool ByteCmpmOnA7(const Vector&, uint16_t op)
+bool IsCmpmB(uint16_t op) { return (op & 0xF1F8) == 0xB108; }
+bool CmpmBOneA7(const Vector&, uint16_t op)
 {
-  return (op & 0xF138) == 0xB108 && ((op & 7) == 7 || ((op >> 9) & 7) == 7);
+  return IsCmpmB(op) && ((RegDy(op) == 7) != (RegDx(op) == 7));
+}
+bool CmpmBBothA7(const Vector&, uint16_t op)
+{
+  return IsCmpmB(op) && RegDy(op) == 7 && RegDx(op) == 7;
+}
+bool NegMostNegative(const Vector& v, uint16_t op)
+{
+  const int bytes = Width(op) / 8;
+  if ((op & 0xFF00) != 0x4400 || bytes == 4)
+    return false;
+  return BeforeOperand(v, op, bytes).value == (bytes == 1 ? 0x80u : 0x8000u);
 }
 
+// ---- the reviewed table of deliberate differences -------------------------------------------
+
+// How a row relaxes the comparison with the recorded processor. Whatever it relaxes, its rule
+// must hold, and holds for every vector the row covers, differing or not.
+enum class Relax
+{
+  Fields,  // the listed status bits, registers and pc are the rule's, not the processor's
+  Whole,   // the instruction does something else entirely: the rule checks all of it
+};
+
+struct MaskRow
+{
+  const char* instructions;  // vector file prefixes, space-separated ("ADDX" covers ADDX.b/w/l)
+  bool (*applies)(const Vector& v, uint16_t op);
+  Relax relax;
+  uint16_t srBits;
+  uint32_t (*regs)(uint16_t op);  // registers the rule decides, or null
+  bool pc;                        // pc is the rule's
+  bool (*ours)(const Vector& v, uint16_t op);  // what the interpreter must have produced
+  const char* rule;
+};
+
 const MaskRow MASK_TABLE[] = {
-    {"CHK ILLEGAL_LINEA ILLEGAL_LINEF NBCD NEGX TAS TRAP SUBX.b SUBX.l", Always, Relax::Reset, 0,
-     nullptr, false, nullptr,
+    {"CHK ILLEGAL_LINEA ILLEGAL_LINEF NBCD NEGX TAS TRAP SUBX.b SUBX.l", Always, Relax::Whole, 0,
+     nullptr, false, OursReset,
      "unassigned opcode: the processor is reset (pc and A7 reloaded, sr 0xFFFF), no exception"},
-    {"ABCD ADDX", MemForm, Relax::Reset, 0, nullptr, false, nullptr,
+    {"ABCD ADDX", MemForm, Relax::Whole, 0, nullptr, false, OursReset,
      "the memory forms of ABCD and ADDX are unassigned opcodes: reset"},
     {"ANDItoSR EORItoSR ORItoSR MOVEtoSR MOVEfromUSP MOVEtoUSP RESET RTE STOP", User, Relax::Whole,
-     0, nullptr, false, nullptr, "no privilege checks: the instruction runs in user mode"},
+     0, nullptr, false, OursAsSupervisor,
+     "no privilege checks: in user mode the instruction does what it does in supervisor mode"},
     {"ANDItoSR EORItoSR ORItoSR MOVEtoSR RTE STOP", Always, Relax::Fields, UNUSED_SR, nullptr,
-     false, nullptr, "the status register keeps every bit written to it"},
-    {"EORItoCCR ORItoCCR MOVEtoCCR", Always, Relax::Fields, 0x00E0, nullptr, false, nullptr,
-     "condition-code writes keep status bits 5-7 as written"},
-    {"STOP", Always, Relax::Fields, UNUSED_SR, nullptr, true, nullptr,
+     false, OursSrAsWritten, "the status register keeps every bit written to it"},
+    {"EORItoCCR ORItoCCR MOVEtoCCR", Always, Relax::Fields, 0x00E0, nullptr, false,
+     OursCcrAsWritten, "condition-code writes keep status bits 5-7 as written"},
+    {"STOP", Always, Relax::Fields, UNUSED_SR, nullptr, true, OursStopRunsOn,
      "STOP does not stop: execution goes on after its immediate word"},
     {"ABCD SBCD", RegForm, Relax::Fields, Z_ | N_ | V_, nullptr, false, OursDecimalFlags,
      "decimal digits: Z is only ever set, N and V are left as they were"},
-    {"ABCD SBCD", NonDecimalDigits, Relax::Fields, CCR_, Dx, false, nullptr,
+    {"ABCD SBCD", NonDecimalDigits, Relax::Fields, CCR_, Dx, false, OursDecimalDigits,
      "decimal arithmetic works digit by digit: non-decimal digits give the digit-wise result"},
     {"SBCD", MemForm, Relax::Whole, 0, nullptr, false, OursNothing,
      "SBCD -(Ay),-(Ax) does nothing"},
     {"ADDX", RegForm, Relax::Fields, Z_, nullptr, false, OursZFollowsResult,
      "ADDX sets or clears Z from the result"},
-    {"SUBX.w", MemForm, Relax::Whole, 0, nullptr, false, nullptr,
+    {"SUBX.w", MemForm, Relax::Whole, 0, nullptr, false, OursSubxOnDataRegs,
      "SUBX.W -(Ay),-(Ax) subtracts the data registers of the same numbers"},
     {"SUBX.w", RegForm, Relax::Fields, Z_ | V_, nullptr, false, OursSubxW,
      "SUBX.W clears V and sets or clears Z from the result"},
-    {"ASL", Always, Relax::Fields, V_, nullptr, false, OursVClear,
-     "ASL is LSL: V is always 0"},
-    {"ASL LSL ASR LSR", CountZero, Relax::Fields, X_, nullptr, false, OursXClear,
+    {"NEG.b NEG.w", NegMostNegative, Relax::Fields, N_, nullptr, false, OursNegMostNegativeNClear,
+     "NEG of the most negative byte or word gives N = 0"},
+    {"ASL", Always, Relax::Fields, V_, nullptr, false, OursVClear, "ASL is LSL: V is always 0"},
+    {"ASL LSL ASR LSR", CountZero, Relax::Fields, X_, nullptr, false, OursShiftFormula,
      "a shift count of 0 clears X"},
-    {"ASL LSL", CountWrapsLeftLong, Relax::Fields, CCR_, Dy, false, nullptr,
+    {"ASL LSL", CountWrapsLeftLong, Relax::Fields, CCR_, Dy, false, OursShiftFormula,
      "register counts count modulo 32 (a long shift by exactly 32 excepted)"},
-    {"ASR LSR", CountAtLeast32, Relax::Fields, CCR_, Dy, false, nullptr,
+    {"ASR LSR", CountAtLeast32, Relax::Fields, CCR_, Dy, false, OursShiftFormula,
      "register counts count modulo 32"},
-    {"ASR", CountBeyondWidth, Relax::Fields, C_ | X_, nullptr, false, OursCClear,
+    {"ASR", CountBeyondWidth, Relax::Fields, C_ | X_, nullptr, false, OursShiftFormula,
      "ASR by more than the width gives C = X = 0"},
-    {"ROL", CountZero, Relax::Fields, C_, nullptr, false, OursCIsBit0,
+    {"ROL", CountZero, Relax::Fields, C_, nullptr, false, OursShiftFormula,
      "ROL by a count of 0 sets C from bit 0"},
-    {"ROR ROXL ROXR", CountZeroOrBeyondWidth, Relax::Fields, CCR_, Dy, false, nullptr,
+    {"ROR ROXL ROXR", CountZeroOrBeyondWidth, Relax::Fields, CCR_, Dy, false, OursShiftFormula,
      "ROR, ROXL and ROXR counts of 0 or above the width are reported and not reduced"},
-    {"BTST", ImmediateDestination, Relax::Fields, Z_, nullptr, true, nullptr,
+    {"BTST", ImmediateDestination, Relax::Fields, Z_, nullptr, true,
+     OursBtstImmediateDestination,
      "an immediate destination is address 0 and fetches no extension word"},
-    {"CMP.b", ByteCmpmOnA7, Relax::Fields, 0, StackReg, false, OursCmpmStepsA7ByOne,
+    {"CMP.b", CmpmBOneA7, Relax::Fields, 0, StackReg, false, OursCmpmA7StepsByOne,
      "CMPM steps every register, A7 included, by the operand size"},
-    {"DIVU DIVS", DivisorZero, Relax::Whole, 0, nullptr, false, nullptr,
+    {"CMP.b", CmpmBBothA7, Relax::Fields, NZVC_, StackReg, false, OursCmpmBothA7,
+     "CMPM.B (A7)+,(A7)+ compares the bytes at A7 + 1 and A7 and steps A7 by 2"},
+    {"DIVU DIVS", DivisorZero, Relax::Whole, 0, nullptr, false, OursDivisionByZero,
      "division by zero takes no exception: the quotient is the dividend << 12"},
-    {"DIVU", DivuOverflow, Relax::Fields, N_ | Z_ | C_, nullptr, false, OursOverflowKeepsFlags,
-     "an overflowing division sets V and changes nothing else"},
-    {"DIVS", DivsOverflow, Relax::Fields, N_ | Z_ | C_, nullptr, false, OursOverflowKeepsFlags,
-     "an overflowing division sets V and changes nothing else"},
-    {"DIVS", DivsWideQuotient, Relax::Fields, CCR_, Dx, false, nullptr,
+    {"DIVU DIVS", DivOverflow, Relax::Fields, N_ | Z_ | C_, nullptr, false,
+     OursOverflowKeepsFlags, "an overflowing division sets V and changes nothing else"},
+    {"DIVS", DivsWideQuotient, Relax::Fields, CCR_, Dx, false, OursDivision,
      "DIVS overflows only above 65,535: wider quotients keep their low word"},
     {"RTR", Always, Relax::Whole, 0, nullptr, false, OursNothing,
      "RTR only reports: stack, flags and pc are untouched"},
@@ -555,57 +935,230 @@ bool RowMatches(const MaskRow& row, const std::string& file)
   return false;
 }
 
-// Applies every row that covers the vector; returns whether the differences are all explained,
-// and marks the rows that took part.
-bool Excused(const std::string& file, const Vector& v, const Outcome& o, std::vector<int>& use)
+enum class Verdict
 {
-  Outcome rest = o;
-  bool relaxed = false, oursHold = true;
-  std::vector<size_t> taking;
+  Passed,
+  Masked,
+  Failed,
+};
+
+// Checks the rule of every row that covers the vector, then whether the rows explain every
+// difference from the recorded processor. On failure `why` names the rule that did not hold,
+// or is empty when a difference is left that no row explains.
+Verdict Judge(const std::string& file, const Vector& v, const Outcome& o, std::vector<int>& use,
+              std::string& why)
+{
+  g_file = file;
+  std::vector<size_t> rows;
   for (size_t i = 0; i < std::size(MASK_TABLE); i++)
-  {
-    const MaskRow& row = MASK_TABLE[i];
-    if (!RowMatches(row, file) || !row.applies(v, g_opcode))
-      continue;
-    if ((row.relax == Relax::Whole && (!row.ours || row.ours(v, g_opcode))) ||
-        (row.relax == Relax::Reset && LooksReset()))
+    if (RowMatches(MASK_TABLE[i], file) && MASK_TABLE[i].applies(v, g_opcode))
+      rows.push_back(i);
+  for (size_t i : rows)
+    if (!MASK_TABLE[i].ours(v, g_opcode))
+    {
+      why = MASK_TABLE[i].rule;
+      return Verdict::Failed;
+    }
+  if (o.Clean())
+    return Verdict::Passed;
+  for (size_t i : rows)
+    if (MASK_TABLE[i].relax == Relax::Whole)
     {
       use[i]++;
-      return true;
+      return Verdict::Masked;
     }
-    if (row.relax != Relax::Fields)
-      continue;
+  Outcome rest = o;
+  std::vector<size_t> taking;
+  for (size_t i : rows)
+  {
+    const MaskRow& row = MASK_TABLE[i];
+    const Outcome was = rest;
     rest.sr &= static_cast<uint16_t>(~row.srBits);
     if (row.regs)
       rest.regs &= ~row.regs(g_opcode);
     if (row.pc)
       rest.pc = false;
-    if (row.ours && !row.ours(v, g_opcode))
-      oursHold = false;
-    relaxed = true;
-    taking.push_back(i);
+    if (rest.sr != was.sr || rest.regs != was.regs || rest.pc != was.pc)
+      taking.push_back(i);
   }
-  if (!relaxed || !rest.Clean() || !oursHold)
-    return false;
+  if (!rest.Clean())
+    return Verdict::Failed;
   for (size_t i : taking)
     use[i]++;
-  return true;
+  return Verdict::Masked;
+}
+
+// ---- hand-made vectors for cases the recorded files lack -------------------------------------
+
+struct HandMade
+{
+  std::string file;  // the instruction file whose rows apply
+  Vector v;
+};
+
+// A vector from opcode words placed at 0x1000, a state before and the recorded processor's
+// state after (which starts as a copy of the one before with pc past the words).
+HandMade Make(const char* file, const char* name, std::vector<uint16_t> words,
+              const std::function<void(CpuImage&)>& before,
+              const std::function<void(CpuImage&)>& after)
+{
+  HandMade h{file, {}};
+  h.v.name = name;
+  CpuImage& b = h.v.before;
+  for (uint32_t i = 0; i < 8; i++)
+    b.d[i] = 0x01010101u * i;
+  for (uint32_t i = 0; i < 7; i++)
+    b.a[i] = 0x3000 + 0x100 * i;
+  b.usp = 0x8000;
+  b.ssp = 0x9000;
+  b.sr = 0x2700;
+  const uint32_t start = 0x1000;
+  const uint32_t length = 2 * static_cast<uint32_t>(words.size());
+  words.resize(std::max<size_t>(words.size(), 2));
+  b.pc = start + 4;
+  b.prefetch[0] = words[0];
+  b.prefetch[1] = words[1];
+  for (size_t i = 2; i < words.size(); i++)
+    b.ram.emplace_back(start + 2 * i, words[i]);
+  before(b);
+  h.v.after = b;
+  h.v.after.pc = start + length + 4;
+  after(h.v.after);
+  return h;
+}
+void SetByte(CpuImage& s, uint32_t address, uint8_t value)
+{
+  for (auto& [at, word] : s.ram)
+    if (at == (address & ~1u))
+    {
+      word = static_cast<uint16_t>(address & 1 ? (word & 0xFF00) | value
+                                               : (word & 0x00FF) | value << 8);
+      return;
+    }
+  s.ram.emplace_back(address & ~1u, address & 1 ? value : value << 8);
+}
+void SetCcr(CpuImage& s, uint32_t ccr) { s.sr = (s.sr & ~0x1Fu) | ccr; }
+// The recorded processor's zero-divide trap: a 6-byte frame on the supervisor stack and a jump
+// through vector 5 (0x2000 here).
+void ZeroDivideTrap(CpuImage& s, uint32_t next)
+{
+  s.ssp -= 6;
+  SetByte(s, s.ssp, static_cast<uint8_t>(s.sr >> 8));
+  SetByte(s, s.ssp + 1, static_cast<uint8_t>(s.sr));
+  for (uint32_t k = 0; k < 4; k++)
+    SetByte(s, s.ssp + 2 + k, static_cast<uint8_t>(next >> (24 - 8 * k)));
+  s.sr = (s.sr | 0x2000) & ~0x8000u;
+  SetCcr(s, 0);
+  s.pc = 0x2000 + 4;
+}
+void WithTrapVector(CpuImage& s)
+{
+  SetByte(s, 0x16, 0x20);  // vector 5 = 0x00002000
+}
+
+std::vector<HandMade> HandMadeVectors()
+{
+  constexpr uint32_t X = X_, N = N_, V = V_, C = C_, Z = Z_;
+  return {
+      Make("NEG.b", "NEG.B D0 of 0x80", {0x4400}, [](CpuImage& s) { s.d[0] = 0x12345680; },
+           [](CpuImage& s) { SetCcr(s, X | N | V | C); }),
+      Make("NEG.w", "NEG.W D3 of 0x8000", {0x4443}, [](CpuImage& s) { s.d[3] = 0xABCD8000; },
+           [](CpuImage& s) { SetCcr(s, X | N | V | C); }),
+      Make("NEG.b", "NEG.B (A1) of 0x80", {0x4411}, [](CpuImage& s) { SetByte(s, 0x3100, 0x80); },
+           [](CpuImage& s) { SetCcr(s, X | N | V | C); }),
+      Make("NEG.w", "NEG.W -(A2) of 0x8000", {0x4462},
+           [](CpuImage& s) { SetByte(s, 0x31FE, 0x80); SetByte(s, 0x31FF, 0x00); },
+           [](CpuImage& s) { s.a[2] -= 2; SetCcr(s, X | N | V | C); }),
+      Make("CMP.b", "CMPM.B (A7)+,(A7)+ supervisor", {0xBF0F},
+           [](CpuImage& s) {
+             s.sr |= X;
+             SetByte(s, 0x9000, 0x10);
+             SetByte(s, 0x9001, 0x10);
+             SetByte(s, 0x9002, 0x20);
+           },
+           [](CpuImage& s) { s.ssp += 4; }),  // 0x20 - 0x10: no flag set, X kept
+      Make("CMP.b", "CMPM.B (A7)+,(A7)+ user", {0xBF0F},
+           [](CpuImage& s) {
+             s.sr = 0x0000;
+             SetByte(s, 0x8000, 0x30);
+             SetByte(s, 0x8001, 0x20);
+             SetByte(s, 0x8002, 0x30);
+           },
+           [](CpuImage& s) { s.usp += 4; SetCcr(s, Z); }),
+      Make("DIVU", "DIVU #0,D1 of 0xF", {0x82FC, 0x0000},
+           [](CpuImage& s) { s.d[1] = 0xF; WithTrapVector(s); },
+           [](CpuImage& s) { ZeroDivideTrap(s, 0x1004); }),
+      Make("DIVU", "DIVU #0,D1 of 0x10 overflows", {0x82FC, 0x0000},
+           [](CpuImage& s) { s.d[1] = 0x10; s.sr |= X | C; WithTrapVector(s); },
+           [](CpuImage& s) { ZeroDivideTrap(s, 0x1004); }),
+      Make("DIVU", "DIVU (A0)+,D5 by a zero word", {0x8AD8},
+           [](CpuImage& s) { s.d[5] = 0x00000003; SetByte(s, 0x3000, 0); SetByte(s, 0x3001, 0); WithTrapVector(s); },
+           [](CpuImage& s) { s.a[0] += 2; ZeroDivideTrap(s, 0x1002); }),
+      Make("DIVS", "DIVS D3,D2 of -1 by 0", {0x85C3},
+           [](CpuImage& s) { s.d[2] = 0xFFFFFFFF; s.d[3] = 0x12340000; WithTrapVector(s); },
+           [](CpuImage& s) { ZeroDivideTrap(s, 0x1002); }),
+      Make("DIVS", "DIVS #0,D4 of 0x80000 wraps negative", {0x89FC, 0x0000},
+           [](CpuImage& s) { s.d[4] = 0x00080000; WithTrapVector(s); },
+           [](CpuImage& s) { ZeroDivideTrap(s, 0x1004); }),
+      Make("DIVS", "DIVS -(A3),D6 by zero overflows", {0x8DE3},
+           [](CpuImage& s) { s.d[6] = 0x00100000; SetByte(s, 0x32FE, 0); SetByte(s, 0x32FF, 0); WithTrapVector(s); },
+           [](CpuImage& s) { s.a[3] -= 2; ZeroDivideTrap(s, 0x1002); }),
+      Make("DIVS", "DIVS #-1,D0 of 0x80000000 wraps", {0x81FC, 0xFFFF},
+           [](CpuImage& s) { s.d[0] = 0x80000000; },
+           [](CpuImage& s) { SetCcr(s, V); }),  // the recorded processor overflows
+  };
+}
+
+// ---- the runs ---------------------------------------------------------------------------------
+
+void SetUpInterpreter()
+{
+  static M68kCpu cpu;
+  static bool built = false;
+  if (!built)
+    M68kBuildOpcodeTable(&cpu);
+  built = true;
+  M68kSetPageTable(TEST_PAGES);
+  M68kSetJsrHook(nullptr);
+}
+
+struct Tally
+{
+  int passed = 0, masked = 0, failed = 0;
+};
+
+Tally RunAndJudge(const std::string& file, const Vector& v, std::vector<int>& rowUse, bool show)
+{
+  Tally t;
+  const Outcome o = RunOne(v);
+  std::string why;
+  switch (Judge(file, v, o, rowUse, why))
+  {
+  case Verdict::Passed: t.passed++; break;
+  case Verdict::Masked: t.masked++; break;
+  case Verdict::Failed:
+    t.failed++;
+    if (show)
+      std::printf("  FAIL %s%s%s\n", Describe(v, o).c_str(), why.empty() ? "" : ": rule broken: ",
+                  why.c_str());
+    break;
+  }
+  return t;
 }
 
 TEST(M68kVectors, MatchRecordedProcessorExceptForTheTable)
 {
-  if (!std::filesystem::is_directory(VECTOR_DIR))
-    GTEST_SKIP() << "no vectors at " << VECTOR_DIR << " (relative to the project root)";
-
-  static M68kCpu cpu;
-  M68kBuildOpcodeTable(&cpu);
-  M68kSetPageTable(TEST_PAGES);
-  M68kSetJsrHook(nullptr);
+  const bool present = std::filesystem::is_directory(VECTOR_DIR);
+  if (!present)
+    std::printf("no vectors at %s (relative to the project root): only the hand-made ones run\n",
+                VECTOR_DIR);
+  SetUpInterpreter();
 
   std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(VECTOR_DIR))
-    if (entry.path().extension() == ".bin")
-      files.push_back(entry.path());
+  if (present)
+    for (const auto& entry : std::filesystem::directory_iterator(VECTOR_DIR))
+      if (entry.path().extension() == ".bin")
+        files.push_back(entry.path());
   std::sort(files.begin(), files.end());
 
   const bool verbose = std::getenv("M68K_VECTOR_VERBOSE") != nullptr;
@@ -615,7 +1168,8 @@ TEST(M68kVectors, MatchRecordedProcessorExceptForTheTable)
   {
     std::string file = path.filename().string();
     file = file.substr(0, file.find(".json"));
-    int p = 0, m = 0, f = 0, sk = 0;
+    Tally f;
+    int sk = 0;
     for (const Vector& v : ReadVectors(path))
     {
       if (v.addressError)
@@ -623,27 +1177,19 @@ TEST(M68kVectors, MatchRecordedProcessorExceptForTheTable)
         sk++;
         continue;
       }
-      const Outcome o = RunOne(v);
-      if (o.Clean())
-      {
-        p++;
-        continue;
-      }
-      if (Excused(file, v, o, rowUse))
-        m++;
-      else
-      {
-        f++;
-        if (verbose || f <= 3)
-          std::printf("  FAIL %s\n", Describe(v, o).c_str());
-      }
+      const Tally t = RunAndJudge(file, v, rowUse, verbose || f.failed < 3);
+      f.passed += t.passed, f.masked += t.masked, f.failed += t.failed;
     }
     std::printf("%-14s passed %3d  masked %3d  failed %3d  (address errors skipped %d)\n",
-                file.c_str(), p, m, f, sk);
-    passed += p;
-    masked += m;
-    failed += f;
-    skipped += sk;
+                file.c_str(), f.passed, f.masked, f.failed, sk);
+    passed += f.passed, masked += f.masked, failed += f.failed, skipped += sk;
+  }
+  for (const HandMade& h : HandMadeVectors())
+  {
+    const Tally t = RunAndJudge(h.file, h.v, rowUse, true);
+    std::printf("hand-made %-32s passed %d  masked %d  failed %d\n", h.v.name.c_str(), t.passed,
+                t.masked, t.failed);
+    passed += t.passed, masked += t.masked, failed += t.failed;
   }
   for (size_t i = 0; i < std::size(MASK_TABLE); i++)
     std::printf("mask %4d  %-28.28s %s\n", rowUse[i], MASK_TABLE[i].instructions,
@@ -651,5 +1197,48 @@ TEST(M68kVectors, MatchRecordedProcessorExceptForTheTable)
   std::printf("%d masked by the table, %d skipped for address errors\n", masked, skipped);
   std::printf("%d passed, %d failed\n", passed, failed);
   EXPECT_EQ(failed, 0);
+}
+
+// The rules catch an interpreter that breaks them: each case runs a hand-made vector, spoils one
+// thing the rule decides, and must be judged a failure naming that rule.
+TEST(M68kVectors, BrokenRulesAreFailuresThatNameTheRule)
+{
+  SetUpInterpreter();
+  struct Spoil
+  {
+    const char* vector;
+    void (*spoil)();
+    const char* rule;
+  };
+  const Spoil spoils[] = {
+      {"NEG.B D0 of 0x80", [] { g_m68k.flagN = 1; },
+       "NEG of the most negative byte or word gives N = 0"},
+      {"CMPM.B (A7)+,(A7)+ supervisor", [] { g_m68k.a[7] += 2; },
+       "CMPM.B (A7)+,(A7)+ compares the bytes at A7 + 1 and A7 and steps A7 by 2"},
+      {"CMPM.B (A7)+,(A7)+ supervisor", [] { g_m68k.flagZ = 0; },
+       "CMPM.B (A7)+,(A7)+ compares the bytes at A7 + 1 and A7 and steps A7 by 2"},
+      {"DIVU #0,D1 of 0xF", [] { g_m68k.d[1] = 0xF; },
+       "division by zero takes no exception: the quotient is the dividend << 12"},
+      {"DIVU #0,D1 of 0xF", [] { TWrite16(0x8FFE, 0x1234); },
+       "division by zero takes no exception: the quotient is the dividend << 12"},
+      {"DIVS #-1,D0 of 0x80000000 wraps", [] { g_m68k.flagV = 1; },
+       "DIVS overflows only above 65,535: wider quotients keep their low word"},
+  };
+  const std::vector<HandMade> made = HandMadeVectors();
+  std::vector<int> use(std::size(MASK_TABLE));
+  for (const Spoil& s : spoils)
+  {
+    SCOPED_TRACE(std::string(s.vector) + " against \"" + s.rule + "\"");
+    const auto h = std::find_if(made.begin(), made.end(),
+                                [&](const HandMade& m) { return m.v.name == s.vector; });
+    ASSERT_NE(h, made.end());
+    Outcome o = RunOne(h->v);
+    std::string why;
+    ASSERT_NE(Judge(h->file, h->v, o, use, why), Verdict::Failed) << why;
+    o = RunOne(h->v);
+    s.spoil();
+    EXPECT_EQ(Judge(h->file, h->v, o, use, why), Verdict::Failed);
+    EXPECT_EQ(why, s.rule);
+  }
 }
 }  // namespace
