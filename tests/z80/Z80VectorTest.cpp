@@ -1,12 +1,16 @@
-// Runs the Z80 per-instruction state vectors through the interpreter, with the reviewed table
-// of the places where the interpreter deliberately differs from the chip.
+// Runs the Z80 per-instruction state vectors through the interpreter. A reviewed table says,
+// for every place where the interpreter deliberately differs from the chip, what it must produce
+// instead; everything else, the whole 64 KiB of memory included, must match the chip.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <set>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +22,11 @@
 namespace
 {
 const char* const kVectorDir = "../shared/testdata/z80";
+constexpr uint32_t kMemSize = 0x10000;
+constexpr uint32_t kPageSize = 0x400;
+constexpr uint8_t kFill = 0x76;  // HALT: ends the call after a first instruction that is free
+
+// ---- registers --------------------------------------------------------------------------------
 
 enum Field
 {
@@ -30,6 +39,7 @@ enum Field
   kH,
   kL,
   kI,
+  kR7,  // bit 7 of R: the only part of R the interpreter keeps
   kPC,
   kSP,
   kIX,
@@ -41,221 +51,508 @@ enum Field
   kIM,
   kIFF1,
   kIFF2,
-  kRam,    // any byte of the listed memory
-  kStackF, // the byte at the final SP (where PUSH AF puts F)
-  kPorts,  // the sequence of port writes
-  kFieldCount
+  kRegCount
 };
-const char* const kFieldNames[kFieldCount] = {
-    "a",  "f",   "b",   "c",   "d",   "e",  "h",    "l",    "i",   "pc",      "sp",   "ix",
-    "iy", "af_", "bc_", "de_", "hl_", "im", "iff1", "iff2", "ram", "ram[sp]", "ports"};
+const char* const kFieldNames[kRegCount] = {"a",  "f",   "b",   "c",   "d",   "e",    "h",
+                                            "l",  "i",   "r",   "pc",  "sp",  "ix",   "iy",
+                                            "af_", "bc_", "de_", "hl_", "im", "iff1", "iff2"};
+using Regs = std::array<uint32_t, kRegCount>;
+
+int Get(const JsonValue& state, const char* name)
+{
+  const JsonValue* v = state.Find(name);
+  return v ? static_cast<int>(v->Int()) : 0;
+}
+
+Regs FromJson(const JsonValue& s)
+{
+  Regs r{};
+  for (int f = 0; f < kRegCount; ++f)
+    r[f] = static_cast<uint32_t>(Get(s, kFieldNames[f]));
+  r[kR7] &= 0x80;
+  return r;
+}
+
+Regs FromCpu(const Z80Processor& cpu)
+{
+  Regs r{};
+  r[kA] = cpu.m_A;
+  r[kF] = cpu.m_F;
+  r[kB] = cpu.m_B;
+  r[kC] = cpu.m_C;
+  r[kD] = cpu.m_D;
+  r[kE] = cpu.m_E;
+  r[kH] = cpu.m_HL >> 8;
+  r[kL] = cpu.m_HL & 0xFF;
+  r[kI] = cpu.m_I;
+  r[kR7] = cpu.m_R7;
+  r[kPC] = cpu.m_PC;
+  r[kSP] = cpu.m_SP;
+  r[kIX] = cpu.m_IX;
+  r[kIY] = cpu.m_IY;
+  r[kAF2] = static_cast<uint32_t>((cpu.m_AltA << 8) | cpu.GetAlternateF());
+  r[kBC2] = static_cast<uint32_t>((cpu.m_AltB << 8) | cpu.m_AltC);
+  r[kDE2] = static_cast<uint32_t>((cpu.m_AltD << 8) | cpu.m_AltE);
+  r[kHL2] = cpu.m_AltHL;
+  r[kIM] = static_cast<uint32_t>(cpu.m_nInterruptMode);
+  r[kIFF1] = cpu.m_nInterruptEnable & 1;
+  r[kIFF2] = (cpu.m_nInterruptEnable >> 1) & 1;
+  return r;
+}
+
+void Load(Z80Processor& cpu, const Regs& r)
+{
+  cpu.m_A = static_cast<uint8_t>(r[kA]);
+  cpu.m_F = static_cast<uint8_t>(r[kF]);
+  cpu.m_B = static_cast<uint8_t>(r[kB]);
+  cpu.m_C = static_cast<uint8_t>(r[kC]);
+  cpu.m_D = static_cast<uint8_t>(r[kD]);
+  cpu.m_E = static_cast<uint8_t>(r[kE]);
+  cpu.m_HL = static_cast<uint16_t>((r[kH] << 8) | r[kL]);
+  cpu.m_I = static_cast<uint8_t>(r[kI]);
+  cpu.m_R7 = static_cast<uint8_t>(r[kR7]);
+  cpu.m_PC = static_cast<uint16_t>(r[kPC]);
+  cpu.m_SP = static_cast<uint16_t>(r[kSP]);
+  cpu.m_IX = static_cast<uint16_t>(r[kIX]);
+  cpu.m_IY = static_cast<uint16_t>(r[kIY]);
+  cpu.m_AltA = static_cast<uint8_t>(r[kAF2] >> 8);
+  cpu.SetAlternateF(static_cast<uint8_t>(r[kAF2]));
+  cpu.m_AltB = static_cast<uint8_t>(r[kBC2] >> 8);
+  cpu.m_AltC = static_cast<uint8_t>(r[kBC2]);
+  cpu.m_AltD = static_cast<uint8_t>(r[kDE2] >> 8);
+  cpu.m_AltE = static_cast<uint8_t>(r[kDE2]);
+  cpu.m_AltHL = static_cast<uint16_t>(r[kHL2]);
+  cpu.m_nInterruptMode = static_cast<int32_t>(r[kIM]);
+  cpu.m_nInterruptEnable = static_cast<uint8_t>((r[kIFF1] & 1) | ((r[kIFF2] & 1) << 1));
+  cpu.m_nCycles = 0;
+  cpu.m_bHalted = 0;
+}
+
+// ---- ports ------------------------------------------------------------------------------------
+
+using PortIo = std::vector<std::pair<int, int>>;  // (port low byte, value)
+
+struct PortLog
+{
+  PortIo reads;  // the values the chip read, handed out in order
+  size_t nextRead = 0;
+  PortIo writes;
+};
+PortLog g_ports;
+
+int VectorPortRead(uint8_t, uint16_t)
+{
+  if (g_ports.nextRead < g_ports.reads.size())
+    return g_ports.reads[g_ports.nextRead++].second;
+  ++g_ports.nextRead;
+  return 0xFF;
+}
+
+int VectorPortWrite(uint8_t port, uint8_t value, uint16_t)
+{
+  g_ports.writes.emplace_back(port, value);
+  return 0;
+}
+
+// ---- one run ----------------------------------------------------------------------------------
+
+using Memory = std::vector<uint8_t>;
+
+// What the interpreter left after one instruction.
+struct RunResult
+{
+  Regs regs{};
+  int cost = 0;  // cycles the instruction took
+  PortIo writes;
+  size_t reads = 0;
+};
+
+void LoadMemory(Z80Processor& cpu, const Memory& image)
+{
+  for (uint32_t addr = 0; addr < kMemSize; addr += kPageSize)
+    std::memcpy(cpu.m_AddressSpace.GetPointer(addr), &image[addr], kPageSize);
+}
+
+// Runs one instruction from an empty budget. Every byte the vector does not list holds HALT, so
+// an instruction that costs nothing is followed by a HALT that stops the call with PC on itself,
+// just past the instruction.
+RunResult Run(Z80Processor& cpu, const Regs& initial, const Memory& image, const PortIo& reads)
+{
+  cpu.m_pfnPortRead = &VectorPortRead;
+  cpu.m_pfnPortWrite = &VectorPortWrite;
+  LoadMemory(cpu, image);
+  g_ports = PortLog();
+  g_ports.reads = reads;
+  Load(cpu, initial);
+  cpu.Execute(0, false, 0, 0, false);
+  RunResult r;
+  r.regs = FromCpu(cpu);
+  r.cost = cpu.m_bHalted ? 0 : -cpu.m_nCycles;
+  r.writes = g_ports.writes;
+  r.reads = g_ports.nextRead;
+  return r;
+}
+
+// Stores like the stock RAM handler, but is not it, so the interpreter takes its paged path.
+int StoringHandler(uint32_t, uint32_t)
+{
+  return 1;
+}
+
+struct Machines
+{
+  Z80Processor flat, paged, plain;  // plain runs the instructions a rule compares with
+  Machines()
+  {
+    for (Z80Processor* cpu : {&flat, &paged, &plain})
+    {
+      cpu->m_AddressSpace.Create(kMemSize, kPageSize);
+      cpu->m_AddressSpace.MapMemory(0x0000, 0xFFFF, 0);
+    }
+    paged.m_AddressSpace.SetPageWriteHandler(0xFC00, 0xFFFF, &StoringHandler);
+  }
+};
+Machines& GetMachines()
+{
+  static Machines machines;
+  return machines;
+}
+
+// ---- what the interpreter must produce --------------------------------------------------------
 
 // The instruction a vector file exercises: its prefix bytes and final opcode byte.
 struct OpKey
 {
-  std::string prefix; // "", "cb", "ed", "dd", "fd", "dd cb", "fd cb"
+  std::string prefix;  // "", "cb", "ed", "dd", "fd", "dd cb", "fd cb"
   int op = 0;
 };
 
+// The vector as the rules see it.
+struct Ctx
+{
+  const OpKey& key;
+  const Regs& initial;
+  const Memory& initialMem;
+  const PortIo& reads;
+};
+
+using RowSet = std::bitset<64>;
+
+// The expected state: the chip's, with what the table's rules decide put in its place. Each
+// part remembers the rows that decided it, to name them when the interpreter disagrees.
+struct Expected
+{
+  Regs regs{};
+  Memory mem;
+  PortIo writes;
+  size_t reads = 0;
+  int cost = -1;  // -1: the chip's cost is not recorded, so none is compared
+  std::array<RowSet, kRegCount> regBy{};
+  RowSet memBy, writesBy, readsBy, costBy;
+  size_t row = 0;      // the row being applied
+  bool changed = false;  // the row changed something from the chip's state
+
+  void Set(Field f, uint32_t value)
+  {
+    changed = changed || regs[f] != value;
+    regs[f] = value;
+    regBy[f].set(row);
+  }
+  void SetMem(uint32_t address, uint8_t value)
+  {
+    changed = changed || mem[address] != value;
+    mem[address] = value;
+    memBy.set(row);
+  }
+  void SetMem(const Memory& image)
+  {
+    changed = changed || mem != image;
+    mem = image;
+    memBy.set(row);
+  }
+  void SetWrites(const PortIo& w)
+  {
+    changed = changed || writes != w;
+    writes = w;
+    writesBy.set(row);
+  }
+  void SetReads(size_t n)
+  {
+    changed = changed || reads != n;
+    reads = n;
+    readsBy.set(row);
+  }
+  void SetCost(int n)
+  {
+    cost = n;
+    costBy.set(row);
+  }
+  // Every register the rule computes, set at once.
+  void SetAll(const Regs& r)
+  {
+    for (int f = 0; f < kRegCount; ++f)
+      Set(static_cast<Field>(f), r[f]);
+  }
+};
+
+bool In(int op, std::initializer_list<int> ops)
+{
+  return std::find(ops.begin(), ops.end(), op) != ops.end();
+}
 // Main-group opcodes also run behind an index prefix that does not apply to them.
 bool MainOrDropped(const OpKey& k, std::initializer_list<int> ops)
 {
-  return (k.prefix.empty() || k.prefix == "dd" || k.prefix == "fd") &&
-         std::find(ops.begin(), ops.end(), k.op) != ops.end();
-}
-bool Index(const OpKey& k, std::initializer_list<int> ops)
-{
-  return (k.prefix == "dd" || k.prefix == "fd") &&
-         std::find(ops.begin(), ops.end(), k.op) != ops.end();
+  return (k.prefix.empty() || k.prefix == "dd" || k.prefix == "fd") && In(k.op, ops);
 }
 bool Ed(const OpKey& k, std::initializer_list<int> ops)
 {
-  return k.prefix == "ed" && std::find(ops.begin(), ops.end(), k.op) != ops.end();
+  return k.prefix == "ed" && In(k.op, ops);
 }
 bool IndexCb(const OpKey& k)
 {
   return k.prefix == "dd cb" || k.prefix == "fd cb";
 }
-
-template <int Column> bool IndexCbColumn(const OpKey& k)
+Field IndexOf(const OpKey& k)
 {
-  return IndexCb(k) && (k.op & 7) == Column;
+  return k.prefix[0] == 'd' ? kIX : kIY;
 }
 
-const char* const kIndexCbRule =
-    "index CB forms act on the index halves in the H and L columns and on the plain register "
-    "in the others; the chip's copies of an (index+d) result are not produced";
-
-struct FieldMask
+// The ED opcodes the interpreter defines; every other ED pair is two bytes without effect.
+bool EdDefined(int op)
 {
-  Field field;
-  uint32_t bits; // bits of the field that the rule makes differ from the chip
-};
+  static const std::initializer_list<int> kDefined = {
+      0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4A, 0x4B, 0x4D, 0x4F, 0x50,
+      0x51, 0x52, 0x53, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x5B, 0x5E, 0x5F, 0x60, 0x61, 0x62, 0x63,
+      0x67, 0x68, 0x69, 0x6A, 0x6B, 0x6F, 0x72, 0x73, 0x78, 0x79, 0x7A, 0x7B, 0xA0, 0xA1, 0xA2,
+      0xA3, 0xA8, 0xA9, 0xAA, 0xAB, 0xB0, 0xB1, 0xB2, 0xB3, 0xB8, 0xB9, 0xBA, 0xBB};
+  return In(op, kDefined);
+}
+bool EdUndefined(const OpKey& k, std::initializer_list<int> ops)
+{
+  return Ed(k, ops) && !EdDefined(k.op);
+}
 
-struct MaskRow
+constexpr uint32_t kFlagS = 0x80, kFlagZ = 0x40, kFlagH = 0x10, kFlagPV = 0x04, kFlagN = 0x02,
+                   kFlagC = 0x01, kFlagCopies = 0x28;
+
+// Undefined ED pairs: nothing changes but PC, which passes both bytes; no port is read or
+// written and no cycle is spent.
+void ExpectNothingButPc(const Ctx& c, Expected& e)
+{
+  Regs r = c.initial;
+  r[kPC] = (r[kPC] + 2) & 0xFFFF;
+  e.SetAll(r);
+  e.SetMem(c.initialMem);
+  e.SetWrites({});
+  e.SetReads(0);
+  e.SetCost(0);
+}
+
+void ExpectAndClearsH(const Ctx&, Expected& e) { e.Set(kF, e.regs[kF] & ~kFlagH); }
+
+void ExpectBitKeepsSAndPv(const Ctx& c, Expected& e)
+{
+  e.Set(kF, (e.regs[kF] & ~(kFlagS | kFlagPV)) | (c.initial[kF] & (kFlagS | kFlagPV)));
+}
+
+void ExpectHaltStays(const Ctx&, Expected& e) { e.Set(kPC, (e.regs[kPC] - 1) & 0xFFFF); }
+
+void ExpectPvFromIff1(const Ctx& c, Expected& e)
+{
+  e.Set(kF, (e.regs[kF] & ~kFlagPV) | (c.initial[kIFF1] ? kFlagPV : 0));
+}
+
+// LD A,R: R7 with the low 7 bits of the cycle counter, which is 0 as the instruction starts
+// from an empty budget; S and Z from the value, H = N = 0, P/V = IFF1, C kept.
+void ExpectLdAR(const Ctx& c, Expected& e)
+{
+  const uint32_t a = c.initial[kR7] | (0 & 0x7F);
+  e.Set(kA, a);
+  e.Set(kF, (a & kFlagS) | (a == 0 ? kFlagZ : 0) | (c.initial[kIFF1] ? kFlagPV : 0) |
+                (c.initial[kF] & kFlagC));
+}
+
+void ExpectIffKept(const Ctx& c, Expected& e)
+{
+  e.Set(kIFF1, c.initial[kIFF1]);
+  e.Set(kIFF2, c.initial[kIFF2]);
+}
+
+void ExpectIff2Kept(const Ctx& c, Expected& e) { e.Set(kIFF2, c.initial[kIFF2]); }
+
+// EX DE,HL under an index prefix exchanges DE with the index register; HL stays.
+void ExpectExDeIndex(const Ctx& c, Expected& e)
+{
+  const Field x = IndexOf(c.key);
+  e.Set(kD, c.initial[x] >> 8);
+  e.Set(kE, c.initial[x] & 0xFF);
+  e.Set(x, (c.initial[kD] << 8) | c.initial[kE]);
+  e.Set(kH, c.initial[kH]);
+  e.Set(kL, c.initial[kL]);
+}
+
+// DD CB d op and FD CB d op outside the (index+d) column: the plain CB operation (CB op) on
+// the register of the column, the index register's halves standing in for H and L; memory is
+// left alone. Cycles: 8, or 12 on an index half.
+void ExpectIndexCbAsPlainCb(const Ctx& c, Expected& e)
+{
+  const Field x = IndexOf(c.key);
+  const int col = c.key.op & 7;
+  const bool half = col == 4 || col == 5;
+  Regs start = c.initial;
+  if (half)
+  {
+    start[kH] = c.initial[x] >> 8;
+    start[kL] = c.initial[x] & 0xFF;
+  }
+  Memory program = c.initialMem;
+  program[start[kPC]] = 0xCB;
+  program[(start[kPC] + 1) & 0xFFFF] = static_cast<uint8_t>(c.key.op);
+  const RunResult plain = Run(GetMachines().plain, start, program, {});
+  Regs r = plain.regs;
+  r[kPC] = (c.initial[kPC] + 4) & 0xFFFF;
+  if (half)
+  {
+    r[x] = (plain.regs[kH] << 8) | plain.regs[kL];
+    r[kH] = c.initial[kH];
+    r[kL] = c.initial[kL];
+  }
+  e.SetAll(r);
+  e.SetMem(c.initialMem);
+  e.SetWrites({});
+  e.SetReads(0);
+  e.SetCost(half ? 12 : 8);
+}
+
+// LDDR copies all BC bytes (65,536 for BC = 0) downwards at once, whatever the budget, for 16
+// cycles; H, N and P/V end clear, S, Z and C are kept.
+void ExpectLddrAllAtOnce(const Ctx& c, Expected& e)
+{
+  Memory mem = c.initialMem;
+  uint32_t bc = (c.initial[kB] << 8) | c.initial[kC];
+  uint32_t de = (c.initial[kD] << 8) | c.initial[kE];
+  uint32_t hl = (c.initial[kH] << 8) | c.initial[kL];
+  uint32_t steps = bc ? bc : 0x10000;
+  for (; steps; --steps)
+  {
+    mem[de] = mem[hl];
+    de = (de - 1) & 0xFFFF;
+    hl = (hl - 1) & 0xFFFF;
+  }
+  Regs r = c.initial;
+  r[kB] = r[kC] = 0;
+  r[kD] = de >> 8;
+  r[kE] = de & 0xFF;
+  r[kH] = hl >> 8;
+  r[kL] = hl & 0xFF;
+  r[kPC] = (r[kPC] + 2) & 0xFFFF;
+  r[kF] = c.initial[kF] & (kFlagS | kFlagZ | kFlagC);
+  e.SetAll(r);
+  e.SetMem(mem);
+  e.SetCost(16);
+}
+
+void ExpectPushedFWithoutCopies(const Ctx&, Expected& e)
+{
+  const uint32_t sp = e.regs[kSP];
+  e.SetMem(sp, static_cast<uint8_t>(e.mem[sp] & ~kFlagCopies));
+}
+
+void ExpectFWithoutCopies(const Ctx&, Expected& e)
+{
+  e.Set(kF, e.regs[kF] & ~kFlagCopies);
+  e.Set(kAF2, e.regs[kAF2] & ~kFlagCopies);
+}
+
+void ExpectNothing(const Ctx&, Expected&) {}
+
+struct Row
 {
   const char* scope;
   bool (*applies)(const OpKey&);
-  std::vector<FieldMask> fields;
+  void (*expect)(const Ctx&, Expected&);
   const char* rule;
-  bool modelOnly; // state the interpreter does not keep at all: ignored without counting
+  bool modelOnly;  // a choice of representation, applied everywhere: not counted as masked
 };
 
-constexpr uint32_t kAll = 0xFFFFFFFF;
-
-// Reviewed table of deliberate differences. Every row names the rule of this interpreter that
-// makes the chip's result differ; all other fields must match exactly.
-const std::vector<MaskRow>& MaskTable()
+// Reviewed table of deliberate differences, applied in order: each row puts what the
+// interpreter must produce in place of the chip's result. Everything no row decides must match
+// the chip exactly.
+const std::vector<Row>& Table()
 {
-  static const std::vector<MaskRow> table = {
-      {"all",
-       [](const OpKey&) { return true; },
-       {{kF, 0x28}, {kAF2, 0x28}},
-       "flag bits 3 and 5 (copies of result bits) are never produced; F and F' keep them 0",
-       true},
-      {"all",
-       [](const OpKey&) { return true; },
-       {},
-       "R is not counted, and the internal latches WZ, P, Q and the EI delay are not kept "
-       "(the vectors' r, wz, p, q and ei are not compared)",
-       true},
-      {"push af",
-       [](const OpKey& k) { return MainOrDropped(k, {0xF5}); },
-       {{kStackF, 0x28}},
-       "PUSH AF stores F as rebuilt from its flag sources, with bits 3 and 5 clear",
+  static const std::vector<Row> table = {
+      {"all", [](const OpKey&) { return true; }, &ExpectNothing,
+       "R counts nothing but its bit 7, and the internal latches WZ, P, Q and the EI delay are not "
+       "kept (the vectors' low bits of r, wz, p, q and ei are not compared)",
        true},
       {"and r / and n / and index",
        [](const OpKey& k) {
          return MainOrDropped(k, {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xE6});
        },
-       {{kF, 0x10}},
-       "AND clears H, as OR and XOR do (the chip sets it)",
-       false},
-      {"cb 40-7f, dd/fd cb d 40-7f",
-       [](const OpKey& k)
-       { return (k.prefix == "cb" || IndexCb(k)) && k.op >= 0x40 && k.op <= 0x7F; },
-       {{kF, 0x84}},
-       "BIT changes only Z, H and N; S and P/V keep their values",
-       false},
-      {"halt",
-       [](const OpKey& k) { return MainOrDropped(k, {0x76}); },
-       {{kPC, kAll}},
-       "HALT leaves PC on its own opcode, so a halted processor re-executes it",
-       false},
-      {"ed 57, ed 5f",
+       &ExpectAndClearsH, "AND clears H, as OR and XOR do (the chip sets it)", false},
+      {"cb 40-7f, dd/fd cb d 46-7e",
        [](const OpKey& k) {
-         return Ed(k, {0x57, 0x5F});
+         return (k.prefix == "cb" || (IndexCb(k) && (k.op & 7) == 6)) && k.op >= 0x40 &&
+                k.op <= 0x7F;
        },
-       {{kF, 0x04}},
-       "LD A,I and LD A,R set P/V from the one interrupt-enable bit that is kept (IFF1)",
-       false},
-      {"ed 5f",
-       [](const OpKey& k) { return Ed(k, {0x5F}); },
-       {{kA, 0x7F}, {kF, 0xC0}},
-       "LD A,R returns the R bit 7 last loaded with the low 7 bits of the cycle counter",
-       false},
-      {"ed 45, ed 4d",
-       [](const OpKey& k) {
-         return Ed(k, {0x45, 0x4D});
-       },
-       {{kIFF1, kAll}},
-       "RETN and RETI only pop PC; the interrupt-enable bit is left as it was",
-       false},
-      {"di",
-       [](const OpKey& k) { return MainOrDropped(k, {0xF3}); },
-       {{kIFF2, kAll}},
-       "DI clears bit 0 of the interrupt-enable byte only; bit 1 is never tested",
-       false},
+       &ExpectBitKeepsSAndPv, "BIT changes only Z, H and N; S and P/V keep their values", false},
+      {"halt", [](const OpKey& k) { return MainOrDropped(k, {0x76}); }, &ExpectHaltStays,
+       "HALT leaves PC on its own opcode, so a halted processor re-executes it", false},
+      {"ed 57, ed 5f", [](const OpKey& k) { return Ed(k, {0x57, 0x5F}); }, &ExpectPvFromIff1,
+       "LD A,I and LD A,R set P/V from the one interrupt-enable bit that is kept (IFF1)", false},
+      {"ed 5f", [](const OpKey& k) { return Ed(k, {0x5F}); }, &ExpectLdAR,
+       "LD A,R returns the R bit 7 last loaded with the low 7 bits of the cycle counter", false},
+      {"ed 45, ed 4d", [](const OpKey& k) { return Ed(k, {0x45, 0x4D}); }, &ExpectIffKept,
+       "RETN and RETI only pop PC; the interrupt-enable bit is left as it was", false},
+      {"di", [](const OpKey& k) { return MainOrDropped(k, {0xF3}); }, &ExpectIff2Kept,
+       "DI clears bit 0 of the interrupt-enable byte only; bit 1 is never tested", false},
       {"ed 4c 54 5c 64 6c 74 7c",
-       [](const OpKey& k) {
-         return Ed(k, {0x4C, 0x54, 0x5C, 0x64, 0x6C, 0x74, 0x7C});
-       },
-       {{kA, kAll}, {kF, kAll}},
-       "undefined ED opcodes (here the chip's copies of NEG) are two-byte operations without "
-       "effect",
+       [](const OpKey& k) { return EdUndefined(k, {0x4C, 0x54, 0x5C, 0x64, 0x6C, 0x74, 0x7C}); },
+       &ExpectNothingButPc,
+       "undefined ED pairs (here the chip's copies of NEG) change nothing but PC, touch no port "
+       "and cost nothing",
        false},
       {"ed 55 5d 65 6d 75 7d",
-       [](const OpKey& k) {
-         return Ed(k, {0x55, 0x5D, 0x65, 0x6D, 0x75, 0x7D});
-       },
-       {{kPC, kAll}, {kSP, kAll}, {kIFF1, kAll}},
-       "undefined ED opcodes (here the chip's copies of RETN) are two-byte operations without "
-       "effect",
+       [](const OpKey& k) { return EdUndefined(k, {0x55, 0x5D, 0x65, 0x6D, 0x75, 0x7D}); },
+       &ExpectNothingButPc,
+       "undefined ED pairs (here the chip's copies of RETN) change nothing but PC, touch no port "
+       "and cost nothing",
        false},
       {"ed 4e 66 6e 76 7e",
+       [](const OpKey& k) { return EdUndefined(k, {0x4E, 0x66, 0x6E, 0x76, 0x7E}); },
+       &ExpectNothingButPc,
+       "undefined ED pairs (here the chip's copies of IM) change nothing but PC, touch no port "
+       "and cost nothing",
+       false},
+      {"ed 70", [](const OpKey& k) { return EdUndefined(k, {0x70}); }, &ExpectNothingButPc,
+       "IN F,(C) is an undefined ED pair: nothing but PC changes and the port is not read", false},
+      {"ed 71", [](const OpKey& k) { return EdUndefined(k, {0x71}); }, &ExpectNothingButPc,
+       "OUT (C),0 is an undefined ED pair: nothing but PC changes and nothing is written", false},
+      {"other undefined ed",
        [](const OpKey& k) {
-         return Ed(k, {0x4E, 0x66, 0x6E, 0x76, 0x7E});
+         return k.prefix == "ed" && !EdDefined(k.op) &&
+                !In(k.op, {0x4C, 0x54, 0x5C, 0x64, 0x6C, 0x74, 0x7C, 0x55, 0x5D, 0x65, 0x6D,
+                           0x75, 0x7D, 0x4E, 0x66, 0x6E, 0x76, 0x7E, 0x70, 0x71});
        },
-       {{kIM, kAll}},
-       "undefined ED opcodes (here the chip's copies of IM) are two-byte operations without "
-       "effect",
-       false},
-      {"ed 70",
-       [](const OpKey& k) { return Ed(k, {0x70}); },
-       {{kF, kAll}},
-       "IN F,(C) is undefined here: two bytes without effect (the port is not read)",
-       false},
-      {"ed 71",
-       [](const OpKey& k) { return Ed(k, {0x71}); },
-       {{kPorts, kAll}},
-       "OUT (C),0 is undefined here: two bytes without effect (nothing is written)",
+       &ExpectNothingButPc,
+       "undefined ED pairs (the chip's no-operations) change nothing but PC and cost nothing",
        false},
       {"dd eb, fd eb",
-       [](const OpKey& k) { return Index(k, {0xEB}); },
-       {{kD, kAll}, {kE, kAll}, {kH, kAll}, {kL, kAll}, {kIX, kAll}, {kIY, kAll}},
-       "EX DE,HL under an index prefix exchanges DE with the index register",
+       [](const OpKey& k) { return (k.prefix == "dd" || k.prefix == "fd") && k.op == 0xEB; },
+       &ExpectExDeIndex, "EX DE,HL under an index prefix exchanges DE with the index register",
        false},
-      // The index CB forms outside the (index+d) column: the chip operates on (index+d) and
-      // copies the result to the register; here the operation is on the register itself (the
-      // index half in the H and L columns) and memory is left alone.
-      {"dd/fd cb d, column B",
-       &IndexCbColumn<0>,
-       {{kB, kAll}, {kF, kAll}, {kRam, kAll}},
-       kIndexCbRule,
+      {"dd/fd cb d, columns B C D E H L A",
+       [](const OpKey& k) { return IndexCb(k) && (k.op & 7) != 6; }, &ExpectIndexCbAsPlainCb,
+       "index CB forms outside the (index+d) column are the plain CB operation on the register "
+       "(the index halves for H and L) and leave memory alone",
        false},
-      {"dd/fd cb d, column C",
-       &IndexCbColumn<1>,
-       {{kC, kAll}, {kF, kAll}, {kRam, kAll}},
-       kIndexCbRule,
-       false},
-      {"dd/fd cb d, column D",
-       &IndexCbColumn<2>,
-       {{kD, kAll}, {kF, kAll}, {kRam, kAll}},
-       kIndexCbRule,
-       false},
-      {"dd/fd cb d, column E",
-       &IndexCbColumn<3>,
-       {{kE, kAll}, {kF, kAll}, {kRam, kAll}},
-       kIndexCbRule,
-       false},
-      {"dd/fd cb d, column H",
-       &IndexCbColumn<4>,
-       {{kH, kAll}, {kIX, 0xFF00}, {kIY, 0xFF00}, {kF, kAll}, {kRam, kAll}},
-       kIndexCbRule,
-       false},
-      {"dd/fd cb d, column L",
-       &IndexCbColumn<5>,
-       {{kL, kAll}, {kIX, 0x00FF}, {kIY, 0x00FF}, {kF, kAll}, {kRam, kAll}},
-       kIndexCbRule,
-       false},
-      {"dd/fd cb d, column A",
-       &IndexCbColumn<7>,
-       {{kA, kAll}, {kF, kAll}, {kRam, kAll}},
-       kIndexCbRule,
-       false},
-      {"ed b8",
-       [](const OpKey& k) { return Ed(k, {0xB8}); },
-       {{kB, kAll},
-        {kC, kAll},
-        {kD, kAll},
-        {kE, kAll},
-        {kH, kAll},
-        {kL, kAll},
-        {kPC, kAll},
-        {kF, kAll},
-        {kRam, kAll}},
-       "LDDR performs all its steps within one instruction for a fixed cost",
-       false},
+      {"ed b8", [](const OpKey& k) { return Ed(k, {0xB8}); }, &ExpectLddrAllAtOnce,
+       "LDDR performs all its steps within one instruction for a fixed cost of 16", false},
+      {"push af", [](const OpKey& k) { return MainOrDropped(k, {0xF5}); },
+       &ExpectPushedFWithoutCopies,
+       "PUSH AF stores F as rebuilt from its flag sources, with bits 3 and 5 clear", true},
+      {"all", [](const OpKey&) { return true; }, &ExpectFWithoutCopies,
+       "flag bits 3 and 5 (copies of result bits) are never produced; F and F' keep them 0", true},
   };
   return table;
 }
@@ -279,236 +576,131 @@ OpKey KeyFromFileName(const std::string& stem)
   return key;
 }
 
-// Port traffic of the running vector.
-struct PortLog
-{
-  std::vector<std::pair<int, int>> reads; // expected reads: (port low byte, value)
-  size_t nextRead = 0;
-  std::vector<std::pair<int, int>> writes;
-};
-PortLog g_ports;
-
-int VectorPortRead(uint8_t, uint16_t)
-{
-  if (g_ports.nextRead < g_ports.reads.size())
-    return g_ports.reads[g_ports.nextRead++].second;
-  return 0xFF;
-}
-
-int VectorPortWrite(uint8_t port, uint8_t value, uint16_t)
-{
-  g_ports.writes.emplace_back(port, value);
-  return 0;
-}
-
-int Get(const JsonValue& state, const char* name)
-{
-  const JsonValue* v = state.Find(name);
-  return v ? static_cast<int>(v->Int()) : 0;
-}
-
-void LoadState(Z80Processor& cpu, const JsonValue& s)
-{
-  cpu.m_A = static_cast<uint8_t>(Get(s, "a"));
-  cpu.m_F = static_cast<uint8_t>(Get(s, "f"));
-  cpu.m_B = static_cast<uint8_t>(Get(s, "b"));
-  cpu.m_C = static_cast<uint8_t>(Get(s, "c"));
-  cpu.m_D = static_cast<uint8_t>(Get(s, "d"));
-  cpu.m_E = static_cast<uint8_t>(Get(s, "e"));
-  cpu.m_HL = static_cast<uint16_t>((Get(s, "h") << 8) | Get(s, "l"));
-  cpu.m_I = static_cast<uint8_t>(Get(s, "i"));
-  cpu.m_R7 = static_cast<uint8_t>(Get(s, "r") & 0x80);
-  cpu.m_PC = static_cast<uint16_t>(Get(s, "pc"));
-  cpu.m_SP = static_cast<uint16_t>(Get(s, "sp"));
-  cpu.m_IX = static_cast<uint16_t>(Get(s, "ix"));
-  cpu.m_IY = static_cast<uint16_t>(Get(s, "iy"));
-  const int af2 = Get(s, "af_");
-  cpu.m_AltA = static_cast<uint8_t>(af2 >> 8);
-  cpu.SetAlternateF(static_cast<uint8_t>(af2));
-  const int bc2 = Get(s, "bc_"), de2 = Get(s, "de_");
-  cpu.m_AltB = static_cast<uint8_t>(bc2 >> 8);
-  cpu.m_AltC = static_cast<uint8_t>(bc2);
-  cpu.m_AltD = static_cast<uint8_t>(de2 >> 8);
-  cpu.m_AltE = static_cast<uint8_t>(de2);
-  cpu.m_AltHL = static_cast<uint16_t>(Get(s, "hl_"));
-  cpu.m_nInterruptMode = Get(s, "im");
-  cpu.m_nInterruptEnable = static_cast<uint8_t>((Get(s, "iff1") & 1) | ((Get(s, "iff2") & 1) << 1));
-  cpu.m_nCycles = 0;
-  cpu.m_bHalted = 0;
-}
-
-uint32_t Actual(const Z80Processor& cpu, Field f)
-{
-  switch (f)
-  {
-  case kA:
-    return cpu.m_A;
-  case kF:
-    return cpu.m_F;
-  case kB:
-    return cpu.m_B;
-  case kC:
-    return cpu.m_C;
-  case kD:
-    return cpu.m_D;
-  case kE:
-    return cpu.m_E;
-  case kH:
-    return cpu.m_HL >> 8;
-  case kL:
-    return cpu.m_HL & 0xFF;
-  case kI:
-    return cpu.m_I;
-  case kPC:
-    return cpu.m_PC;
-  case kSP:
-    return cpu.m_SP;
-  case kIX:
-    return cpu.m_IX;
-  case kIY:
-    return cpu.m_IY;
-  case kAF2:
-    return static_cast<uint32_t>((cpu.m_AltA << 8) | cpu.GetAlternateF());
-  case kBC2:
-    return static_cast<uint32_t>((cpu.m_AltB << 8) | cpu.m_AltC);
-  case kDE2:
-    return static_cast<uint32_t>((cpu.m_AltD << 8) | cpu.m_AltE);
-  case kHL2:
-    return cpu.m_AltHL;
-  case kIM:
-    return static_cast<uint32_t>(cpu.m_nInterruptMode);
-  case kIFF1:
-    return cpu.m_nInterruptEnable & 1;
-  case kIFF2:
-    return (cpu.m_nInterruptEnable >> 1) & 1;
-  default:
-    return 0;
-  }
-}
+// ---- judging ----------------------------------------------------------------------------------
 
 struct Outcome
 {
   bool failed = false;
   bool masked = false;
   std::string detail;
-  std::set<size_t> rows; // mask rows that accounted for a difference
+  RowSet rows;  // rows that changed what the chip did
 };
 
-// Removes from diff the bits that applicable rows account for; notes which rows did so.
-uint32_t Absorb(const std::vector<const MaskRow*>& rows, Field f, uint32_t diff, Outcome& out)
+std::string RuleNames(const RowSet& by)
 {
-  for (const MaskRow* row : rows)
-    for (const FieldMask& m : row->fields)
-      if (m.field == f && (diff & m.bits))
+  if (by.none())
+    return "";
+  std::string text = " [rule:";
+  for (size_t i = 0; i < Table().size(); ++i)
+    if (by.test(i))
+      text += std::string(" \"") + Table()[i].rule + "\"";
+  return text + "]";
+}
+
+// Compares one run with what is expected; a difference names the rules that decided the part.
+void Compare(const Expected& e, const RunResult& got, Z80Processor& cpu, Outcome& out)
+{
+  char line[200];
+  for (int f = 0; f < kRegCount; ++f)
+    if (e.regs[f] != got.regs[f])
+    {
+      std::snprintf(line, sizeof line, " %s: expected %04X got %04X", kFieldNames[f], e.regs[f],
+                    got.regs[f]);
+      out.detail += line + RuleNames(e.regBy[f]) + ";";
+    }
+  int shown = 0;
+  for (uint32_t page = 0; page < kMemSize; page += kPageSize)
+  {
+    const uint8_t* mem = cpu.m_AddressSpace.GetPointer(page);
+    if (std::memcmp(mem, &e.mem[page], kPageSize) == 0)
+      continue;
+    for (uint32_t i = 0; i < kPageSize; ++i)
+      if (mem[i] != e.mem[page + i] && shown++ < 4)
       {
-        diff &= ~m.bits;
-        if (!row->modelOnly)
-          out.masked = true;
-        out.rows.insert(static_cast<size_t>(row - MaskTable().data()));
+        std::snprintf(line, sizeof line, " ram[%04X]: expected %02X got %02X", page + i,
+                      e.mem[page + i], mem[i]);
+        out.detail += line + RuleNames(e.memBy) + ";";
       }
-  return diff;
+  }
+  if (shown > 4)
+    out.detail += " (" + std::to_string(shown) + " bytes differ);";
+  if (got.writes != e.writes)
+    out.detail += " port writes differ" + RuleNames(e.writesBy) + ";";
+  if (got.reads != e.reads)
+    out.detail += " " + std::to_string(got.reads) + " port reads, expected " +
+                  std::to_string(e.reads) + RuleNames(e.readsBy) + ";";
+  if (e.cost >= 0 && got.cost != e.cost)
+    out.detail += " cost " + std::to_string(got.cost) + ", expected " + std::to_string(e.cost) +
+                  RuleNames(e.costBy) + ";";
+  out.failed = !out.detail.empty();
 }
 
-// Stores like the stock RAM handler, but is not it, so the interpreter takes its paged path.
-int StoringHandler(uint32_t, uint32_t)
+// The chip's result, with the applicable rows' rules in place of what they decide.
+Expected Expect(const Ctx& c, const JsonValue& fin, const PortIo& chipWrites, Outcome& out)
 {
-  return 1;
+  Expected e;
+  e.regs = FromJson(fin);
+  e.mem = c.initialMem;
+  for (const JsonValue& entry : fin.Find("ram")->items)
+    e.mem[static_cast<uint32_t>(entry.items[0].Int()) & 0xFFFF] =
+        static_cast<uint8_t>(entry.items[1].Int());
+  e.writes = chipWrites;
+  e.reads = c.reads.size();
+  const std::vector<Row>& table = Table();
+  for (size_t i = 0; i < table.size(); ++i)
+  {
+    if (!table[i].applies(c.key))
+      continue;
+    e.row = i;
+    e.changed = false;
+    table[i].expect(c, e);
+    if (e.changed && !table[i].modelOnly)
+    {
+      out.masked = true;
+      out.rows.set(i);
+    }
+  }
+  return e;
 }
-
-Outcome RunVectorOn(Z80Processor& cpu, const JsonValue& test, const OpKey& key);
 
 // Runs a vector on plain RAM (the interpreter's flat path) and on RAM with one page behind a
-// handler (its paged path); both must give the same answer.
-Outcome RunVector(const JsonValue& test, const OpKey& key, std::vector<int>& rowHits)
-{
-  static Z80Processor flatCpu, pagedCpu;
-  static bool mapped = false;
-  if (!mapped)
-  {
-    flatCpu.m_AddressSpace.Create(0x10000, 0x400);
-    flatCpu.m_AddressSpace.MapMemory(0x0000, 0xFFFF, 0);
-    pagedCpu.m_AddressSpace.Create(0x10000, 0x400);
-    pagedCpu.m_AddressSpace.MapMemory(0x0000, 0xFFFF, 0);
-    pagedCpu.m_AddressSpace.SetPageWriteHandler(0xFC00, 0xFFFF, &StoringHandler);
-    mapped = true;
-  }
-  Outcome out = RunVectorOn(flatCpu, test, key);
-  const Outcome paged = RunVectorOn(pagedCpu, test, key);
-  if (paged.failed)
-  {
-    out.failed = true;
-    out.detail += " (paged path)" + paged.detail;
-  }
-  out.masked = out.masked || paged.masked;
-  out.rows.insert(paged.rows.begin(), paged.rows.end());
-  for (size_t row : out.rows)
-    ++rowHits[row];
-  return out;
-}
-
-Outcome RunVectorOn(Z80Processor& cpu, const JsonValue& test, const OpKey& key)
+// handler (its paged path); both must give what is expected.
+Outcome RunVector(const JsonValue& test, const OpKey& key,
+                  void (*spoil)(Z80Processor&, RunResult&) = nullptr)
 {
   const JsonValue& init = *test.Find("initial");
   const JsonValue& fin = *test.Find("final");
-  cpu.m_pfnPortRead = &VectorPortRead;
-  cpu.m_pfnPortWrite = &VectorPortWrite;
-  // Every byte the vector does not list holds HALT, which ends the call after one instruction
-  // even when the instruction itself costs nothing.
-  for (uint32_t addr = 0; addr < 0x10000; addr += 0x400)
-    std::fill_n(cpu.m_AddressSpace.GetPointer(addr), 0x400, uint8_t{0x76});
+  const Regs initial = FromJson(init);
+  Memory image(kMemSize, kFill);
   for (const JsonValue& entry : init.Find("ram")->items)
-    *cpu.m_AddressSpace.GetPointer(static_cast<uint32_t>(entry.items[0].Int())) =
+    image[static_cast<uint32_t>(entry.items[0].Int()) & 0xFFFF] =
         static_cast<uint8_t>(entry.items[1].Int());
-
-  g_ports = PortLog();
-  std::vector<std::pair<int, int>> expectedWrites;
+  PortIo reads, writes;
   if (const JsonValue* ports = test.Find("ports"))
     for (const JsonValue& p : ports->items)
     {
       const std::pair<int, int> io(static_cast<int>(p.items[0].Int() & 0xFF),
                                    static_cast<int>(p.items[1].Int()));
-      if (p.items[2].text == "r")
-        g_ports.reads.push_back(io);
-      else
-        expectedWrites.push_back(io);
+      (p.items[2].text == "r" ? reads : writes).push_back(io);
     }
-
-  LoadState(cpu, init);
-  cpu.Execute(0, false, 0, 0, false);
-
-  std::vector<const MaskRow*> rows;
-  for (const MaskRow& row : MaskTable())
-    if (row.applies(key))
-      rows.push_back(&row);
 
   Outcome out;
-  auto check = [&](Field f, uint32_t expected, uint32_t actual, const std::string& where)
+  const Ctx ctx{key, initial, image, reads};
+  const Expected e = Expect(ctx, fin, writes, out);
+  Machines& m = GetMachines();
+  for (Z80Processor* cpu : {&m.flat, &m.paged})
   {
-    const uint32_t diff = Absorb(rows, f, expected ^ actual, out);
-    if (diff != 0)
+    RunResult got = Run(*cpu, initial, image, reads);
+    if (spoil)
+      spoil(*cpu, got);
+    Outcome one;
+    Compare(e, got, *cpu, one);
+    if (one.failed)
     {
       out.failed = true;
-      char line[160];
-      std::snprintf(line, sizeof line, " %s: expected %04X got %04X;", where.c_str(), expected,
-                    actual);
-      out.detail += line;
+      out.detail += (cpu == &m.paged ? " (paged path)" : "") + one.detail;
     }
-  };
-  const Field regs[] = {kA,  kF,  kB,  kC,   kD,   kE,   kH,   kL,  kI,    kPC,
-                        kSP, kIX, kIY, kAF2, kBC2, kDE2, kHL2, kIM, kIFF1, kIFF2};
-  for (Field f : regs)
-    check(f, static_cast<uint32_t>(Get(fin, kFieldNames[f])), Actual(cpu, f), kFieldNames[f]);
-  const uint32_t finalSp = static_cast<uint32_t>(Get(fin, "sp"));
-  for (const JsonValue& entry : fin.Find("ram")->items)
-  {
-    const uint32_t addr = static_cast<uint32_t>(entry.items[0].Int());
-    const Field f = addr == finalSp ? kStackF : kRam;
-    char where[32];
-    std::snprintf(where, sizeof where, "ram[%04X]", addr);
-    check(f, static_cast<uint32_t>(entry.items[1].Int()), cpu.m_AddressSpace.ReadByte(addr), where);
   }
-  if (g_ports.writes != expectedWrites)
-    check(kPorts, 1, 0, "port writes");
   return out;
 }
 
@@ -525,7 +717,8 @@ void IgnoreReport(const char*, const char*, bool*, const char*, int) {}
 TEST(Z80Vectors, AllFilesMatchOutsideTheMaskTable)
 {
   if (!std::filesystem::is_directory(kVectorDir))
-    GTEST_SKIP() << "Z80 test vectors not found at " << kVectorDir;
+    GTEST_SKIP() << "Z80 test vectors not found at " << kVectorDir
+                 << " (relative to the project root)";
   SetMachineAssertHandler(&IgnoreReport);
 
   std::vector<std::filesystem::path> files;
@@ -534,7 +727,7 @@ TEST(Z80Vectors, AllFilesMatchOutsideTheMaskTable)
       files.push_back(entry.path());
   std::sort(files.begin(), files.end());
 
-  std::vector<int> rowHits(MaskTable().size(), 0);
+  std::vector<int> rowHits(Table().size(), 0);
   int totalPassed = 0, totalMasked = 0, totalFailed = 0;
   int shownFailures = 0;
   for (const auto& path : files)
@@ -547,7 +740,9 @@ TEST(Z80Vectors, AllFilesMatchOutsideTheMaskTable)
     int passed = 0, masked = 0, failed = 0;
     for (const JsonValue& test : doc.items)
     {
-      const Outcome out = RunVector(test, key, rowHits);
+      const Outcome out = RunVector(test, key);
+      for (size_t i = 0; i < Table().size(); ++i)
+        rowHits[i] += out.rows.test(i);
       if (out.failed)
       {
         ++failed;
@@ -566,12 +761,12 @@ TEST(Z80Vectors, AllFilesMatchOutsideTheMaskTable)
     totalMasked += masked;
     totalFailed += failed;
   }
-  std::printf("\nMask table (tests whose differences each rule accounts for):\n");
-  for (size_t i = 0; i < MaskTable().size(); ++i)
+  std::printf("\nMask table (tests where each rule puts its result in place of the chip's):\n");
+  for (size_t i = 0; i < Table().size(); ++i)
   {
-    const MaskRow& row = MaskTable()[i];
-    if (row.fields.empty())
-      std::printf("     n/a  %-40s %s\n", row.scope, row.rule);
+    const Row& row = Table()[i];
+    if (row.modelOnly)
+      std::printf("     all  %-40s %s\n", row.scope, row.rule);
     else
       std::printf("  %6d  %-40s %s\n", rowHits[i], row.scope, row.rule);
   }
@@ -580,4 +775,73 @@ TEST(Z80Vectors, AllFilesMatchOutsideTheMaskTable)
   SetMachineAssertHandler(nullptr);
   EXPECT_EQ(totalFailed, 0);
 }
-} // namespace
+
+// The rules catch an interpreter that breaks them: a vector that passes is run again with one
+// thing spoiled after the run, and must fail naming the rule that decides it.
+TEST(Z80Vectors, BrokenRulesAreFailuresThatNameTheRule)
+{
+  if (!std::filesystem::is_directory(kVectorDir))
+    GTEST_SKIP() << "Z80 test vectors not found at " << kVectorDir
+                 << " (relative to the project root)";
+  SetMachineAssertHandler(&IgnoreReport);
+  struct Spoil
+  {
+    const char* file;
+    void (*spoil)(Z80Processor&, RunResult&);
+    const char* rule;
+  };
+  const Spoil spoils[] = {
+      {"dd cb __ 00",  // RLC B: a DD CB column that also writes memory
+       [](Z80Processor& cpu, RunResult&) {
+         uint8_t* p = cpu.m_AddressSpace.GetPointer(0x1234);
+         *p = static_cast<uint8_t>(*p + 1);
+       },
+       "index CB forms outside the (index+d) column are the plain CB operation on the register "
+       "(the index halves for H and L) and leave memory alone"},
+      {"fd cb __ 15",  // RL L: the index half, not L, takes the result
+       [](Z80Processor&, RunResult& r) { r.regs[kIY] ^= 0x0001; },
+       "index CB forms outside the (index+d) column are the plain CB operation on the register "
+       "(the index halves for H and L) and leave memory alone"},
+      {"ed 54",  // a copy of NEG that costs cycles
+       [](Z80Processor&, RunResult& r) { r.cost = 8; },
+       "undefined ED pairs (here the chip's copies of NEG) change nothing but PC, touch no port "
+       "and cost nothing"},
+      {"ed 71",  // OUT (C),0 that writes its port
+       [](Z80Processor&, RunResult& r) { r.writes.emplace_back(r.regs[kC], 0); },
+       "OUT (C),0 is an undefined ED pair: nothing but PC changes and nothing is written"},
+      {"ed b8",  // LDDR that stops after one step
+       [](Z80Processor& cpu, RunResult& r) {
+         r.regs[kB] = cpu.m_B == 0 ? 1 : cpu.m_B;
+       },
+       "LDDR performs all its steps within one instruction for a fixed cost of 16"},
+      {"cb 46",  // BIT that sets S from the tested bit
+       [](Z80Processor&, RunResult& r) { r.regs[kF] ^= 0x80; },
+       "BIT changes only Z, H and N; S and P/V keep their values"},
+      {"c5",  // PUSH BC: only PUSH AF stores a byte whose bits 3 and 5 the rules decide
+       [](Z80Processor& cpu, RunResult&) {
+         uint8_t* p = cpu.m_AddressSpace.GetPointer(cpu.m_SP);
+         *p = static_cast<uint8_t>(*p ^ 0x28);
+       },
+       nullptr},
+  };
+  for (const Spoil& s : spoils)
+  {
+    SCOPED_TRACE(std::string(s.file) + " against \"" + (s.rule ? s.rule : "the chip") + "\"");
+    JsonValue doc;
+    size_t errorAt = 0;
+    ASSERT_TRUE(ParseJson(ReadFile(std::string(kVectorDir) + "/" + s.file + ".json"), doc,
+                          &errorAt));
+    const OpKey key = KeyFromFileName(s.file);
+    const JsonValue& test = doc.items.at(0);
+    ASSERT_FALSE(RunVector(test, key).failed);
+    const Outcome out = RunVector(test, key, s.spoil);
+    EXPECT_TRUE(out.failed);
+    if (s.rule)
+      EXPECT_NE(out.detail.find(std::string("\"") + s.rule + "\""), std::string::npos)
+          << out.detail;
+    else
+      EXPECT_EQ(out.detail.find("[rule:"), std::string::npos) << out.detail;
+  }
+  SetMachineAssertHandler(nullptr);
+}
+}  // namespace
