@@ -829,10 +829,10 @@ bool CmpmBBothA7(const Vector&, uint16_t op)
 }
 bool NegMostNegative(const Vector& v, uint16_t op)
 {
-  const int bytes = Width(op) / 8;
-  if ((op & 0xFF00) != 0x4400 || bytes == 4)
+  const int size = (op >> 6) & 3;  // 0 byte, 1 word; 2 is NEG.L, 3 MOVE to CCR
+  if ((op & 0xFF00) != 0x4400 || size > 1)
     return false;
-  return BeforeOperand(v, op, bytes).value == (bytes == 1 ? 0x80u : 0x8000u);
+  return BeforeOperand(v, op, size + 1).value == (size == 0 ? 0x80u : 0x8000u);
 }
 
 // ---- the reviewed table of deliberate differences -------------------------------------------

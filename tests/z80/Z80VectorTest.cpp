@@ -366,7 +366,8 @@ void ExpectPvFromIff1(const Ctx& c, Expected& e)
 // from an empty budget; S and Z from the value, H = N = 0, P/V = IFF1, C kept.
 void ExpectLdAR(const Ctx& c, Expected& e)
 {
-  const uint32_t a = c.initial[kR7] | (0 & 0x7F);
+  const uint32_t counter = 0;
+  const uint32_t a = c.initial[kR7] | (counter & 0x7F);
   e.Set(kA, a);
   e.Set(kF, (a & kFlagS) | (a == 0 ? kFlagZ : 0) | (c.initial[kIFF1] ? kFlagPV : 0) |
                 (c.initial[kF] & kFlagC));
