@@ -1,0 +1,43 @@
+// flow.h -- what the engine core calls and reads of the boat racer's game flow and simulation:
+// the level heap, the frame counters, the operator adjustments and the pause hooks. The game
+// flow defines them; until it lands, tests/support/boat holds stand-ins that behave alike.
+#pragma once
+
+#include <cstdint>
+
+// ---- level heap (two ends over one span, 32-byte granules) -----------------------------------
+
+// Span from base rounded up to 32 to (base + size) rounded down to 32; low end at the bottom,
+// high end at the top.
+void levelheap_Init(void* base, uint32_t size);
+// size rounded up to 32 from the low end (end 0: the old low end, which moves up) or the high
+// end (end 1: the high end moves down and is returned). Does not check the space left.
+void* levelheap_Alloc(uint32_t size, int end);
+// The current low (0) or high (1) end, as a mark.
+void* levelheap_GetEnd(int end);
+// Sets one end back to an address taken earlier.
+void levelheap_SetEnd(void* address, int end);
+// Bytes between the two ends.
+uint32_t levelheap_BytesFree();
+
+// ---- frame and time ---------------------------------------------------------------------------
+
+// Low 32 bits of the port layer's vertical-blank count (the engine timers' clock).
+uint32_t sys_GetFrameCount();
+// Empty; called when the timers are initialised.
+void sys_ResetTickBase();
+// Game frames, advanced once per displayed frame.
+extern uint32_t gameloop_FrameCounter;
+
+// ---- operator record --------------------------------------------------------------------------
+
+constexpr int NVRAM_ADJUSTMENTS = 86;
+// Copies the operator adjustment words into buffer.
+void nvram_GetAdjustments(uint32_t* buffer);
+// The game's working copy of the adjustments.
+extern uint32_t game_Adjustments[NVRAM_ADJUSTMENTS];
+
+// ---- display ----------------------------------------------------------------------------------
+
+// Waits until every GS-bound transfer and drawing has finished; before mesh memory goes.
+int ps2disp_WaitDrawing();

@@ -1,0 +1,101 @@
+// list.cpp -- intrusive lists.
+#include "boat/engine/list.h"
+
+using console::ee::AddrOf;
+using console::ee::HostPtr;
+using console::ee::Ptr32;
+
+namespace
+{
+ListLink* LinkOf(const List* list, void* node)
+{
+  return reinterpret_cast<ListLink*>(static_cast<uint8_t*>(node) + list->offset);
+}
+
+void* NodeOf(const List* list, const ListLink* link)
+{
+  if (!link)
+    return nullptr;
+  return HostPtr<void>(AddrOf(link) - list->offset);
+}
+} // namespace
+
+void list_Init(List* list, uint32_t offset)
+{
+  list->head = nullptr;
+  list->tail = nullptr;
+  list->offset = offset;
+  list->count = 0;
+}
+
+void* list_AddTail(List* list, void* node)
+{
+  if (!node)
+    return nullptr;
+  ListLink* link = LinkOf(list, node);
+  link->next = nullptr;
+  link->previous = list->tail;
+  if (list->tail)
+    list->tail->next = link;
+  else
+    list->head = link;
+  list->tail = link;
+  ++list->count;
+  return node;
+}
+
+void* list_Remove(List* list, void* node)
+{
+  if (!node)
+    return nullptr;
+  ListLink* link = LinkOf(list, node);
+  if (list->count != 0 && list->head)
+  {
+    if (link->previous)
+      link->previous->next = link->next;
+    else
+      list->head = link->next;
+    if (link->next)
+      link->next->previous = link->previous;
+    else
+      list->tail = link->previous;
+    --list->count;
+  }
+  link->previous = nullptr;
+  link->next = nullptr;
+  return node;
+}
+
+void* list_RemoveHead(List* list)
+{
+  if (!list->head)
+    return nullptr;
+  return list_Remove(list, NodeOf(list, list->head.get()));
+}
+
+void* list_RemoveTail(List* list)
+{
+  if (!list->tail)
+    return nullptr;
+  return list_Remove(list, NodeOf(list, list->tail.get()));
+}
+
+void list_AddBlock(List* list, void* base, uint32_t stride, uint32_t count)
+{
+  uint32_t addr = base ? AddrOf(base) : 0;
+  for (uint32_t i = 0; i < count; ++i, addr += stride)
+    if (addr != 0)
+      list_AddTail(list, HostPtr<void>(addr));
+}
+
+void* list_First(const List* list)
+{
+  return NodeOf(list, list->head.get());
+}
+
+void* list_Next(const List* list, const void* node)
+{
+  const ListLink* link =
+      reinterpret_cast<const ListLink*>(static_cast<const uint8_t*>(node) + list->offset);
+  return NodeOf(list, link->next.get());
+}

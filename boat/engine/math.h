@@ -1,0 +1,46 @@
+// math.h -- the boat racer's scalar maths: the sine and arc-tangent tables in 16-bit angle
+// units (65,536 to the turn), clamping, stepping, ramps, angle interpolation and time split.
+#pragma once
+
+#include <cstdint>
+
+constexpr int MATH_SIN_ENTRIES = 81920; // a turn and a quarter: cosines read from entry 16384 on
+constexpr int MATH_ATAN_ENTRIES = 129;
+constexpr float MATH_RAD_TO_ANGLE = 10430.378f; // the float nearest 65536 / 2 pi
+
+extern const float* const math_SinTable;
+extern const float* const math_AtanTable;
+
+inline float math_Sin(int32_t a)
+{
+  return math_SinTable[a & 0xFFFF];
+}
+inline float math_Cos(int32_t a)
+{
+  return math_SinTable[(a & 0xFFFF) + 16384];
+}
+
+struct Ramp
+{
+  float timeEnd;
+  float timeStart;
+  float value0;
+  float value1;
+  int32_t forward;
+};
+static_assert(sizeof(Ramp) == 20);
+
+// sin a and cos a from the table; a null output is skipped.
+void math_SinCos(int32_t a, float* sinOut, float* cosOut);
+// Angle of (x, y) from +x towards +y, 0..65536 (65536 for tiny negative y; callers mask).
+int32_t math_Atan2(float y, float x);
+// a + (b - a) t along the shorter arc, not reduced to 16 bits (may be negative).
+int32_t math_LerpAngle(int32_t a, int32_t b, float t);
+// hi when v is not <= hi (also for NaN), lo when v < lo, else v.
+float math_Clamp(float v, float lo, float hi);
+// One step of at most step from current towards target.
+float math_StepToward(float target, float current, float step);
+float math_RampValue(const Ramp* ramp, float t);
+void math_SecondsToMinSecHund(int32_t* minOut, int32_t* secOut, int32_t* hundOut, float seconds);
+// 0, 1, 0, -1 by the game frame counter's low two bits.
+float math_FrameCycle4();

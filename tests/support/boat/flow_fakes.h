@@ -1,0 +1,33 @@
+// flow_fakes.h -- stand-ins for the game flow's services that the engine core calls (level
+// heap, frame counters, operator adjustments, display wait, linear-load phases, the attract
+// abort check), behaving as the game flow's own will, with knobs for tests.
+#pragma once
+
+#include <cstdint>
+
+#include "boat/engine/flow.h"
+
+namespace boat_fakes
+{
+// Maps main memory and the heap once, sets up a level heap of size bytes from the system heap
+// (freed again by the next call) and resets the counters.
+void Init(uint32_t levelHeapSize = 4u << 20);
+// The level heap's span.
+uint8_t* LevelBase();
+uint8_t* LevelTop();
+// The vertical-blank count sys_GetFrameCount answers.
+void SetFrameCount(uint32_t count);
+// The operator adjustments nvram_GetAdjustments copies.
+uint32_t* OperatorAdjustments();
+// Calls of ps2disp_WaitDrawing so far.
+uint32_t WaitDrawingCalls();
+// Credits the attract check sees against the credits a game needs.
+void SetCredits(int credits, int needed);
+} // namespace boat_fakes
+
+// The game flow's linear-load phase control over the port layer's s_ll.
+void llSetMode(int mode);
+void llOpen(const char* name);
+void llClose();
+void llSuspend();
+void llResume();
