@@ -1,0 +1,329 @@
+// r2.cpp -- the world data file reader.
+#include "boat/engine/r2.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "boat/engine/file.h"
+#include "boat/engine/flow.h"
+#include "boat/engine/util.h"
+
+namespace
+{
+struct R2State
+{
+  FileRecord* file;
+  R2IndexRecord* index;
+  uint32_t used;
+  uint32_t entryCount;
+  uint32_t headerWord;
+  uint32_t check;
+};
+R2State s_r2;
+
+void Clear()
+{
+  s_r2 = R2State{};
+}
+
+void ReadDirectory()
+{
+  s_r2.check = 0;
+  const uint32_t count = s_r2.entryCount;
+  if (count == 0)
+    return;
+  const uint32_t fileSize = s_r2.file->size;
+  // The header's count is not trusted: the directory must lie inside the file and its
+  // scratch copy and index must fit the free level heap.
+  const uint64_t bytes = static_cast<uint64_t>(count) * R2_DIR_ENTRY_SIZE;
+  const uint64_t need = bytes + static_cast<uint64_t>(count) * sizeof(R2IndexRecord);
+  if (R2_DIRECTORY_OFFSET + bytes > fileSize || need > levelheap_BytesFree())
+  {
+    std::printf(">>> R2 directory of %u entries does not fit the file or the level heap.\n",
+                count);
+    std::printf(">>> Error reading R2 directory.\n");
+    file_SetPreload(0, nullptr);
+    return;
+  }
+  void* lowMark = levelheap_GetEnd(0);
+  auto* entries =
+      static_cast<R2DirEntry*>(levelheap_Alloc(static_cast<uint32_t>(bytes), 0));
+  uint32_t used = 0;
+  R2IndexRecord* index = nullptr;
+  if (r2_ReadAt(entries, static_cast<uint32_t>(bytes), static_cast<int32_t>(R2_DIRECTORY_OFFSET)))
+  {
+    uint32_t inUse = 0;
+    for (uint32_t i = 0; i < count; ++i)
+      if (entries[i].size != 0)
+        ++inUse;
+    index = static_cast<R2IndexRecord*>(levelheap_Alloc(count * 16, 1));
+    for (uint32_t i = 0; i < count; ++i)
+    {
+      const R2DirEntry& e = entries[i];
+      if (e.size == 0)
+        continue;
+      if (!r2_IsValidDirEntry(&e, fileSize))
+      {
+        char name[12] = {};
+        for (int k = 0; k < R2_NAME_LENGTH; ++k)
+          name[k] = (e.name[k] >= 32 && e.name[k] <= 126) ? e.name[k] : '?';
+        std::printf(">>> R2 entry %u '%s' is broken (offset %u, size %u, %u references); "
+                    "left out.\n",
+                    i, name, e.offset, e.size, e.refCount);
+        continue;
+      }
+      s_r2.check ^= e.check + e.size;
+      r2_PackIndexEntry(&index[used++], e.name, e.offset, e.size, e.refCount);
+    }
+    (void)inUse;
+  }
+  else
+  {
+    std::printf(">>> Error reading R2 directory.\n");
+  }
+  levelheap_SetEnd(lowMark, 0);
+  s_r2.index = index;
+  s_r2.used = used;
+  file_SetPreload(used, index);
+}
+
+uint32_t Bits(uint32_t v, int from, int count)
+{
+  return (v >> from) & ((1u << count) - 1);
+}
+} // namespace
+
+int r2_Init()
+{
+  Clear();
+  return 1;
+}
+
+void r2_Shutdown()
+{
+  if (s_r2.file)
+    file_Close(s_r2.file);
+  Clear();
+}
+
+int r2_Open(const char* name)
+{
+  s_r2.check = 0;
+  FileRecord* file = file_Open(name);
+  if (!file)
+    return 0;
+  uint32_t cachedCount = 0;
+  void* cached = nullptr;
+  if (file_GetPreload(&cachedCount, &cached))
+  {
+    s_r2.file = file;
+    s_r2.index = static_cast<R2IndexRecord*>(cached);
+    s_r2.used = cachedCount;
+    return 0;
+  }
+  s_r2.file = file;
+  void* highMark = levelheap_GetEnd(1);
+  auto* header = static_cast<R2Header*>(levelheap_Alloc(R2_HEADER_SIZE, 1));
+  std::memset(header, 0, R2_HEADER_SIZE);
+  bool ok = false;
+  if (r2_ReadAt(header, R2_HEADER_SIZE, 0))
+  {
+    if (std::strncmp(header->signature, R2_SIGNATURE, sizeof(R2_SIGNATURE)) != 0)
+    {
+      char cut[22];
+      std::memcpy(cut, header->signature, 21);
+      cut[21] = 0;
+      std::printf(">>> Invalid R2 header signature: '%s'\n", cut);
+    }
+    else if (header->headerSize != R2_HEADER_SIZE)
+      std::printf(">>> Unsupported R2 header size: %i\n", static_cast<int>(header->headerSize));
+    else if (header->version != 0)
+      std::printf(">>> Unsupported R2 version: %i\n", static_cast<int>(header->version));
+    else
+    {
+      s_r2.headerWord = header->word32;
+      s_r2.entryCount = header->entryCount;
+      ok = true;
+    }
+  }
+  levelheap_SetEnd(highMark, 1);
+  if (!ok)
+  {
+    file_Close(file);
+    Clear();
+    return 0;
+  }
+  ReadDirectory();
+  return 1;
+}
+
+int r2_Close()
+{
+  const int result = s_r2.file ? file_Close(s_r2.file) : 1;
+  Clear();
+  return result;
+}
+
+uint32_t r2_EntryCount()
+{
+  return s_r2.used;
+}
+
+R2IndexRecord* r2_GetIndex()
+{
+  return s_r2.index;
+}
+
+R2IndexRecord* r2_EntryAt(uint32_t i)
+{
+  return s_r2.index + i;
+}
+
+int32_t r2_IndexOf(const R2IndexRecord* record)
+{
+  return static_cast<int32_t>(record - s_r2.index);
+}
+
+int32_t r2_FindEntryIndex(const char* name)
+{
+  char query[R2_NAME_LENGTH];
+  int n = 0;
+  for (; n < R2_NAME_LENGTH && name[n]; ++n)
+    query[n] = util_ToUpper(name[n]);
+  if (n != R2_NAME_LENGTH || name[n] != 0)
+    return -1;
+  for (uint32_t i = 0; i < s_r2.used; ++i)
+  {
+    const uint8_t* b = s_r2.index[i].bytes;
+    int k = 0;
+    while (k < R2_NAME_LENGTH && static_cast<char>((b[k] & 63) + 32) == query[k])
+      ++k;
+    if (k == R2_NAME_LENGTH)
+      return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+R2IndexRecord* r2_FindEntry(const char* name)
+{
+  const int32_t i = r2_FindEntryIndex(name);
+  return i < 0 ? nullptr : s_r2.index + i;
+}
+
+void r2_PackIndexEntry(R2IndexRecord* out, const char* name, uint32_t offset, uint32_t size,
+                       uint32_t refCount)
+{
+  uint8_t* b = out->bytes;
+  for (int k = 0; k < R2_NAME_LENGTH; ++k)
+    b[k] = static_cast<uint8_t>(((static_cast<uint8_t>(name[k]) - 32) & 63) |
+                                (Bits(offset, 27 - 2 * k, 2) << 6));
+  b[11] = static_cast<uint8_t>((Bits(offset, 2, 5) << 3) | Bits(size, 20, 3));
+  b[12] = static_cast<uint8_t>(Bits(size, 12, 8));
+  b[13] = static_cast<uint8_t>(Bits(size, 4, 8));
+  b[14] = static_cast<uint8_t>((Bits(size, 2, 2) << 6) | Bits(refCount, 8, 6));
+  b[15] = static_cast<uint8_t>(Bits(refCount, 0, 8));
+}
+
+uint32_t r2_EntryOffset(const R2IndexRecord* record)
+{
+  const uint8_t* b = record->bytes;
+  uint32_t offset = 0;
+  for (int k = 0; k < R2_NAME_LENGTH; ++k)
+    offset |= static_cast<uint32_t>(b[k] >> 6) << (27 - 2 * k);
+  return offset | (static_cast<uint32_t>(b[11] >> 3) << 2);
+}
+
+uint32_t r2_EntryDataSize(const R2IndexRecord* record)
+{
+  const uint8_t* b = record->bytes;
+  return (static_cast<uint32_t>(b[11] & 7) << 20) | (static_cast<uint32_t>(b[12]) << 12) |
+         (static_cast<uint32_t>(b[13]) << 4) | (static_cast<uint32_t>(b[14] >> 6) << 2);
+}
+
+uint32_t r2_EntryRefCount(const R2IndexRecord* record)
+{
+  const uint8_t* b = record->bytes;
+  return (static_cast<uint32_t>(b[14] & 63) << 8) | b[15];
+}
+
+char* r2_EntryName(char* out, const R2IndexRecord* record)
+{
+  for (int k = 0; k < R2_NAME_LENGTH; ++k)
+    out[k] = static_cast<char>((record->bytes[k] & 63) + 32);
+  out[R2_NAME_LENGTH] = 0;
+  return out;
+}
+
+void r2_GetEntryInfo(const R2IndexRecord* record, R2EntryInfo* info)
+{
+  r2_EntryName(info->name, record);
+  info->offset = r2_EntryOffset(record);
+  info->size = r2_EntryDataSize(record);
+  info->refCount = r2_EntryRefCount(record);
+}
+
+uint32_t r2_EntrySize(const R2EntryInfo* info)
+{
+  return info->size + 20 + 16 * info->refCount;
+}
+
+bool r2_IsTextureNameChar(char c)
+{
+  return c == 't' || c == 'T' || c == 'm' || c == 'M';
+}
+
+bool r2_IsTextureName(const char* name)
+{
+  return r2_IsTextureNameChar(name[0]);
+}
+
+int r2_ReadAt(void* destination, uint32_t count, int32_t offset)
+{
+  if (count == 0)
+    return 1;
+  if (!s_r2.file)
+    return 0;
+  if (offset >= 0 && !file_Seek(s_r2.file, offset, 0))
+    return 0;
+  return file_Read(destination, 1, static_cast<int32_t>(count), s_r2.file) ==
+         static_cast<int32_t>(count);
+}
+
+int r2_ReadReferences(void* destination, const R2IndexRecord* record)
+{
+  const uint32_t n = r2_EntryRefCount(record);
+  if (n == 0)
+    return 1;
+  return r2_ReadAt(destination, 16 * n,
+                   static_cast<int32_t>(r2_EntryOffset(record) + 8 + r2_EntryDataSize(record)));
+}
+
+uint32_t r2_GetCheckValue()
+{
+  return s_r2.check;
+}
+
+uint32_t r2_GetHeaderWord()
+{
+  return s_r2.headerWord;
+}
+
+FileRecord* r2_GetFile()
+{
+  return s_r2.file;
+}
+
+bool r2_IsValidDirEntry(const R2DirEntry* e, uint32_t fileSize)
+{
+  if ((e->offset & 3) || e->offset >= (1u << 29))
+    return false;
+  if ((e->size & 3) || e->size >= (1u << 23) || e->size == 0)
+    return false;
+  if (e->refCount >= 16384)
+    return false;
+  for (int k = 0; k < R2_NAME_LENGTH; ++k)
+    if (e->name[k] < 32 || e->name[k] > 95)
+      return false;
+  const uint64_t end = static_cast<uint64_t>(e->offset) + e->size + 20 + 16ull * e->refCount;
+  return end <= fileSize;
+}

@@ -1,0 +1,71 @@
+// dumpr2 -- lists a world data file as the engine's reader sees it: dumpr2 FILE. Prints the
+// reader's own messages, every used entry (index, name, offset, data size, references with
+// their targets) and the check value; exit 1 when the reader refuses the file.
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "boat/engine/file.h"
+#include "boat/engine/r2.h"
+#include "tests/support/boat/flow_fakes.h"
+
+int main(int argc, char** argv)
+{
+  if (argc != 2)
+  {
+    std::fprintf(stderr, "usage: dumpr2 FILE\n");
+    return 2;
+  }
+  // The reader opens "host0:" names: the file's folder becomes the host root.
+  const std::filesystem::path path = std::filesystem::absolute(argv[1]);
+  setenv("CONSOLE_HOST_ROOT", path.parent_path().c_str(), 1);
+  const std::string name = path.filename().string();
+  if (name.size() > FILE_NAME_MAX)
+  {
+    std::fprintf(stderr, "dumpr2: the reader takes file names of at most %d characters\n",
+                 FILE_NAME_MAX);
+    return 1;
+  }
+  boat_fakes::Init(32u << 20);
+  file_Init();
+  r2_Init();
+  if (!r2_Open(name.c_str()))
+  {
+    std::fflush(stdout);
+    std::fprintf(stderr, "dumpr2: the reader refuses %s\n", argv[1]);
+    return 1;
+  }
+  const uint32_t n = r2_EntryCount();
+  std::printf("%s: %u entries, check value 0x%08X, header word 0x%08X\n", name.c_str(), n,
+              r2_GetCheckValue(), r2_GetHeaderWord());
+  std::vector<R2Reference> refs;
+  for (uint32_t i = 0; i < n; ++i)
+  {
+    R2EntryInfo info;
+    r2_GetEntryInfo(r2_EntryAt(i), &info);
+    std::printf("%5u %-11s offset 0x%08X size %8u refs %u\n", i, info.name, info.offset,
+                info.size, info.refCount);
+    refs.resize(info.refCount);
+    if (!r2_ReadReferences(refs.data(), r2_EntryAt(i)))
+    {
+      std::printf("      references unreadable\n");
+      continue;
+    }
+    for (const R2Reference& r : refs)
+    {
+      char target[13] = {};
+      std::snprintf(target, sizeof(target), "%.12s", r.name);
+      if (target[0] == 0)
+        std::printf("      @%u -> own data\n", r.place);
+      else if (const int32_t at = r2_FindEntryIndex(target); at >= 0)
+        std::printf("      @%u -> %s (entry %d)\n", r.place, target, at);
+      else
+        std::printf("      @%u -> %s (missing)\n", r.place, target);
+    }
+  }
+  r2_Shutdown();
+  return 0;
+}

@@ -1,0 +1,77 @@
+// r2_builder.h -- builds world data files (".r2") for tests, the fuzz target, the benchmark
+// and mkr2: header, the directory at 2 MB (the gap written sparsely), entry records in the main
+// or the scene layout, references by name and place, check words, and beside each texture
+// entry the ".tps" picture of its name.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace r2build
+{
+using Bytes = std::vector<uint8_t>;
+
+struct Reference
+{
+  std::string name; // empty: a pointer into the entry's own data
+  uint32_t place;   // byte offset of the word in the data
+};
+
+struct Entry
+{
+  std::string name; // 11 characters, the kind letter first
+  Bytes data;       // for a texture: TextureData(...)
+  std::vector<Reference> refs;
+  bool hasCheck = false;
+  uint32_t check = 0; // default: a hash of name and data
+  bool unused = false; // written as an unused directory entry (size 0)
+};
+
+struct Texture
+{
+  uint32_t bytesPerPixel = 4;
+  uint32_t format = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint32_t> palette; // p words
+  Bytes pixels;                  // bytesPerPixel x width x height
+};
+
+struct Options
+{
+  bool scene = false;     // references before the kind/size word and the data
+  uint32_t headerWord = 0; // the header word at 32
+};
+
+// The data of a texture entry: the 40-byte texture header minus its first word (the record's
+// kind/size word), the palette and the pixels.
+Bytes TextureData(const Texture& texture);
+// A texture whose pixels follow a repeatable pattern.
+Texture PatternTexture(uint32_t width, uint32_t height, uint32_t bytesPerPixel,
+                       uint32_t paletteWords, uint32_t seed);
+// The default check word of an entry.
+uint32_t CheckWord(const Entry& entry);
+// The check value a reader computes for these entries.
+uint32_t CheckValue(const std::vector<Entry>& entries);
+
+// The whole file as bytes (the 2 MB gap as zeros).
+bool Build(const std::vector<Entry>& entries, const Options& options, Bytes* out,
+           std::string* error);
+// Writes the file sparsely; also each texture's "<name>.tps" into tpsFolder when it is set
+// (then every texture must have a picture).
+bool Write(const std::string& path, const std::vector<Entry>& entries, const Options& options,
+           std::string* error, const std::string& tpsFolder = "");
+// The ".tps" pictures of the texture entries, by file name; a texture that has none (sides
+// not powers of two from 8 to 1024, a header that does not match its data) is named in error.
+std::map<std::string, Bytes> TpsFiles(const std::vector<Entry>& entries, std::string* error);
+// The file offset of each entry's record in a built file (unused entries: 0).
+std::vector<uint32_t> RecordOffsets(const std::vector<Entry>& entries, const Options& options);
+
+// Reads a manifest: one entry per line "NAME KIND DATA [REF@PLACE | @PLACE] ...", '#' starts a
+// comment, a line "scene" selects the scene layout. KIND: data (DATA is hex:..., zero:N,
+// words:a,b,... or file:PATH), texture (DATA is WxHxBPP[:pPALETTE][:fFORMAT]) or unused.
+bool ParseManifest(const std::string& text, const std::string& baseFolder,
+                   std::vector<Entry>* entries, Options* options, std::string* error);
+} // namespace r2build
