@@ -338,9 +338,14 @@ void InitScreen(int interlace, int clear, int pal)
     s_clear_texture = static_cast<uint8_t*>(FwAlloc(64 * 64 * 4, 128));
     std::memset(s_clear_texture, 0, 64 * 64 * 4);
   }
-  ee::GsSetDefDBuff(s_dbuff, gs::PSMCT32, s_width, s_height, ee::GS_ZNOUSE, gs::PSMZ16, clear != 0);
+  // A full-height screen clears both buffers once whatever the flag: graphics memory still
+  // holds the previous program's pictures, which would show until the first frame is drawn.
+  const bool clear_once = clear != 0 || s_height > 256;
+  ee::GsSetDefDBuff(s_dbuff, gs::PSMCT32, s_width, s_height, ee::GS_ZNOUSE, gs::PSMZ16, clear_once);
   ee::GsSwapDBuff(s_dbuff, 0);
   ee::GsSwapDBuff(s_dbuff, 1);
+  if (clear_once && clear == 0)
+    ee::GsSetDefDBuff(s_dbuff, gs::PSMCT32, s_width, s_height, ee::GS_ZNOUSE, gs::PSMZ16, false);
   s_frame_index = 0;
   s_pending_swaps = 0;
   SetVSyncHandler(true);
