@@ -1,24 +1,38 @@
 #!/usr/bin/env bash
-# Builds the system, lays out the demo disc and boots it: in an SDL window when a display
+# Builds what a player runs (the console program, the demo disc's programs and modules, the
+# tools that lay it out), lays out the demo disc and boots it: in an SDL window when a display
 # exists, else headless for a few seconds with PNG frames written to out/.
+#
+#   ./run.sh [--iso] [ARG...]   --iso boots the disc's ISO 9660 image instead of its folder;
+#                               ARGs go to the disc's boot program
 set -euo pipefail
 cd "$(dirname "$0")"
+iso=
+if [ "${1:-}" = --iso ]; then
+  iso=1
+  shift
+fi
 scripts/deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release
+# disc_demo builds everything that goes on the disc (cmake/Disc.cmake), and its ISO image.
+cmake --build --preset release --target console disc_demo
 build=build/release
 # The build lays the demo disc out (target disc_demo, cmake/Disc.cmake).
 disc=$build/discs/demo
-if [ ! -d "$disc" ]; then
+[ -n "$iso" ] && disc=$build/discs/demo.iso
+if [ ! -e "$disc" ]; then
   echo "run: no demo disc at $disc: nothing was put on it (console_disc_file(DISC demo ...))" >&2
   exit 1
 fi
+# Every run starts from an empty out/ (frames of an earlier run would mix with this one's).
+rm -rf out
+mkdir -p out
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ "${CONSOLE_VIDEO:-}" = headless ]; then
-  mkdir -p out
   export CONSOLE_VIDEO=headless CONSOLE_AUDIO=headless
   export CONSOLE_SCREENSHOTS=${CONSOLE_SCREENSHOTS:-out} CONSOLE_FRAME_LIMIT=${CONSOLE_FRAME_LIMIT:-300}
   export CONSOLE_CLOCK=${CONSOLE_CLOCK:-virtual}
   echo "run: no display; booting headless for $CONSOLE_FRAME_LIMIT frames, PNG frames go to $CONSOLE_SCREENSHOTS/"
 fi
-export CONSOLE_MEMCARD_DIR=${CONSOLE_MEMCARD_DIR:-out/memcards}
-exec "$build/console/boot/console" boot "$disc" "$@"
+# Memory cards live beside out/, so they keep the saves from run to run.
+export CONSOLE_MEMCARD_DIR=${CONSOLE_MEMCARD_DIR:-memcards}
+exec "$build/console/boot/console" "$disc" "$@"

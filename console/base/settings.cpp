@@ -29,6 +29,12 @@ const std::vector<SettingInfo>& AllSettings()
       {"CONSOLE_DISC_TYPE", "dvd", "disc type the drive reports: cd or dvd"},
       {"CONSOLE_FAULTS", "", "faults to inject, e.g. \"disc-read-error=120,card0=unformatted\""},
       {"CONSOLE_LOG", "", "file that receives both processors' TTY output as well as stdout"},
+      {"CONSOLE_FULLSCREEN", "0", "SDL: start the window full screen (F11 toggles it)"},
+      {"CONSOLE_WINDOW_SCALE", "0", "SDL: window size as a multiple of 640x480, 1-8 (0: 960x720)"},
+      {"CONSOLE_KEYMAP", "", "SDL: file mapping keyboard keys to pad buttons (docs/host.md)"},
+      {"CONSOLE_RUN_FIELDS", "0", "set by the console: fields the run's earlier programs took"},
+      {"CONSOLE_RUN_PROGRAMS", "0", "set by the console: programs of the run that showed frames"},
+      {"CONSOLE_SCRIPT_NEXT", "", "set by the console: the input script's next section"},
   };
   return settings;
 }

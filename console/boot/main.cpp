@@ -1,7 +1,7 @@
 // main.cpp -- the `console` program: boots a disc the way the console does.
 //
-//   console boot DISC [ARG...]   read DISC's SYSTEM.CNF and start its BOOT2 program
-//   console --help               usage and the CONSOLE_* settings
+//   console [OPTION...] [boot] DISC [ARG...]   read DISC's SYSTEM.CNF and start its BOOT2 program
+//   console --help | --version
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,15 +17,26 @@
 
 namespace
 {
+const char USAGE[] = "usage: console [--fullscreen] [--scale N] [boot] DISC [ARG...]\n"
+                     "       console --help | --version\n";
+
 void Usage(FILE* out)
 {
   std::fprintf(out,
-               "usage: console boot DISC [ARG...]\n"
-               "       console --help\n\n"
+               "%s\n"
                "Boots DISC (a folder or an ISO 9660 image): reads its SYSTEM.CNF and starts the\n"
                "program its BOOT2 line names, with the given arguments.\n\n"
+               "  --fullscreen   start the window full screen (CONSOLE_FULLSCREEN; F11 toggles)\n"
+               "  --scale N      window of N times 640x480, N from 1 to 8 (CONSOLE_WINDOW_SCALE)\n\n"
                "Settings (environment variables):\n%s",
-               console::SettingsHelp().c_str());
+               USAGE, console::SettingsHelp().c_str());
+}
+
+int UsageError(const std::string& what)
+{
+  std::fprintf(stderr, "console: %s\n%s(console --help lists the settings)\n", what.c_str(),
+               USAGE);
+  return 2;
 }
 
 // The value of "BOOT2 = cdrom0:\\NAME;1" in SYSTEM.CNF, or empty.
@@ -85,6 +96,9 @@ int Boot(const std::string& disc_arg, int argc, char** argv)
     return 1;
   }
   console::SetSetting("CONSOLE_DISC", disc_path);
+  // A run starts here: its programs count fields, frames and script sections from nothing.
+  for (const char* name : {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS", "CONSOLE_SCRIPT_NEXT"})
+    unsetenv(name);
   console::hw::SetCurrentDisc(disc);
   // Graphics memory outlives each program: one file for the whole boot.
   if (console::hw::gs::SharedMemoryFile().empty())
@@ -97,13 +111,40 @@ int Boot(const std::string& disc_arg, int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+  int i = 1;
+  for (; i < argc && argv[i][0] == '-'; i++)
   {
-    Usage(stdout);
-    return 0;
+    const std::string option = argv[i];
+    if (option == "--help" || option == "-h")
+    {
+      Usage(stdout);
+      return 0;
+    }
+    if (option == "--version")
+    {
+      std::printf("console %s\n", CONSOLE_VERSION);
+      return 0;
+    }
+    if (option == "--fullscreen")
+    {
+      console::SetSetting("CONSOLE_FULLSCREEN", "1");
+      continue;
+    }
+    if (option == "--scale")
+    {
+      char* end = nullptr;
+      const long scale = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
+      if (i + 1 >= argc || *end || scale < 1 || scale > 8)
+        return UsageError("--scale needs a whole number from 1 to 8" +
+                          (i + 1 < argc ? std::string(", not \"") + argv[i + 1] + "\"" : ""));
+      console::SetSetting("CONSOLE_WINDOW_SCALE", argv[++i]);
+      continue;
+    }
+    return UsageError("unknown option \"" + option + "\"");
   }
-  if (argc >= 3 && std::strcmp(argv[1], "boot") == 0)
-    return Boot(argv[2], argc - 3, argv + 3);
-  Usage(stderr);
-  return 2;
+  if (i < argc && std::strcmp(argv[i], "boot") == 0)
+    i++;
+  if (i >= argc)
+    return UsageError("no DISC given");
+  return Boot(argv[i], argc - i - 1, argv + i + 1);
 }

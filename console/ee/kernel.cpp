@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "console/base/log.h"
@@ -60,6 +61,8 @@ std::atomic<int> s_vsync_waiters{0};
 int s_vsync_sema = 0;
 bool s_pal = false;
 uint64_t s_frame_limit = 0;
+// Fields the earlier programs of this run took: the frame limit counts the whole run.
+uint64_t s_run_fields = 0;
 std::once_flag s_init_once;
 
 int MapResult(int r)
@@ -132,7 +135,7 @@ void VBlankStart(uint64_t n)
   RunHandlers(INTC_VBLANK_START);
   for (int waiting = s_vsync_waiters.exchange(0); waiting > 0; waiting--)
     Ee().SignalSema(s_vsync_sema);
-  if (s_frame_limit && field >= s_frame_limit)
+  if (s_frame_limit && s_run_fields + field >= s_frame_limit)
   {
     std::fflush(stdout);
     Log("frame limit of %llu fields reached", static_cast<unsigned long long>(s_frame_limit));
@@ -154,6 +157,12 @@ void DoInit()
   s_pal = GetSetting("CONSOLE_VIDEO_MODE") == "pal";
   const int64_t limit = GetSettingInt("CONSOLE_FRAME_LIMIT");
   s_frame_limit = limit > 0 ? static_cast<uint64_t>(limit) : 0;
+  const int64_t run_fields = GetSettingInt("CONSOLE_RUN_FIELDS");
+  s_run_fields = run_fields > 0 ? static_cast<uint64_t>(run_fields) : 0;
+  // The next program of the run (the hooks run before it replaces this one) goes on counting.
+  AddShutdownHook([] {
+    SetSetting("CONSOLE_RUN_FIELDS", std::to_string(s_run_fields + s_field.load()));
+  });
   Ee().AdoptCurrentThread(MAIN_THREAD_PRIORITY, "main");
   s_vsync_sema = Ee().CreateSema(0, 0x7fffffff);
   // The first vertical blank comes one field after power-on.

@@ -9,7 +9,11 @@
 #include "console/host/backend_local.h"
 #include "console/host/input_queue.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -19,6 +23,10 @@ namespace
 {
 // Names the WAV file the previous program of this run wrote, so the next one continues it.
 constexpr const char* WAV_CONTINUE = "CONSOLE_WAV_CONTINUE";
+// How many programs of this run opened the backends: the next one is number + 1.
+constexpr const char* RUN_PROGRAMS = "CONSOLE_RUN_PROGRAMS";
+// "N PATH": the input script at PATH has given its sections before N to earlier programs.
+constexpr const char* SCRIPT_NEXT = "CONSOLE_SCRIPT_NEXT";
 
 struct Backends
 {
@@ -34,6 +42,7 @@ struct Backends
   std::unique_ptr<AudioBackend> audio;
   std::unique_ptr<InputBackend> input;
   InputQueue queue;
+  std::string frame_prefix; // "NN-program": this program's place in the run and its name
 };
 
 // Never destroyed: the exit-time shutdown may run after other static objects are gone.
@@ -51,10 +60,44 @@ bool HasDisplay()
   return false;
 }
 
-std::unique_ptr<VideoBackend> HeadlessVideoFromSettings()
+// This program's name as the disc gives it: "cdrom0:\\HUB.ELF;1" and "/x/hub" are "hub".
+std::string ProgramName()
+{
+  std::string name = program_invocation_name ? program_invocation_name : "";
+  if (const size_t cut = name.find_last_of(":\\/"); cut != std::string::npos)
+    name.erase(0, cut + 1);
+  name = name.substr(0, name.find_first_of(";."));
+  for (char& c : name)
+    c = char(std::tolower(static_cast<unsigned char>(c)));
+  return name.empty() ? "program" : name;
+}
+
+// Counts this program into the run and gives its frame-name prefix.
+std::string TakeFramePrefix()
+{
+  const int64_t number = std::max<int64_t>(GetSettingInt(RUN_PROGRAMS), 0) + 1;
+  SetSetting(RUN_PROGRAMS, std::to_string(number));
+  char prefix[32];
+  std::snprintf(prefix, sizeof prefix, "%02lld-", static_cast<long long>(number));
+  return prefix + ProgramName();
+}
+
+// Queues this program's section of the input script and notes how far the run has come.
+void LoadScriptSection(InputQueue& queue, const std::string& script)
+{
+  size_t section = 0;
+  const std::string next = GetSetting(SCRIPT_NEXT);
+  if (const size_t space = next.find(' ');
+      space != std::string::npos && next.compare(space + 1, std::string::npos, script) == 0)
+    section = std::strtoull(next.c_str(), nullptr, 10);
+  queue.LoadScriptFile(script, ProgramName(), section);
+  SetSetting(SCRIPT_NEXT, std::to_string(section) + " " + script);
+}
+
+std::unique_ptr<VideoBackend> HeadlessVideoFromSettings(const Backends& b)
 {
   return MakeHeadlessVideo(GetSetting("CONSOLE_SCREENSHOTS"),
-                           GetSettingInt("CONSOLE_SCREENSHOT_EVERY"));
+                           GetSettingInt("CONSOLE_SCREENSHOT_EVERY"), b.frame_prefix);
 }
 
 std::string HeadlessWhere()
@@ -84,7 +127,7 @@ void OpenVideo(Backends& b)
   {
     Log("video: unknown CONSOLE_VIDEO \"%s\" (sdl, headless, auto); headless", choice.c_str());
   }
-  b.video = HeadlessVideoFromSettings();
+  b.video = HeadlessVideoFromSettings(b);
 }
 
 void OpenAudio(Backends& b)
@@ -149,12 +192,20 @@ bool OpenLocked(Backends& b)
     AddShutdownHook(FlushOnShutdown);
     b.flush_hooked = true;
   }
+  b.frame_prefix = TakeFramePrefix();
   OpenVideo(b);
   OpenAudio(b);
   b.input = b.video->IsWindowed() ? MakeSdlInput() : MakeNullInput();
+  // The window's thread pumps; it only tries the lock, so a shutdown holding it while it ends
+  // that thread cannot wait on it.
+  b.video->SetEventPump([&b] {
+    std::unique_lock lock(b.mutex, std::try_to_lock);
+    if (lock.owns_lock() && b.open && b.input)
+      b.input->Pump(b.queue);
+  });
   b.queue = InputQueue{};
   if (const std::string script = GetSetting("CONSOLE_INPUT_SCRIPT"); !script.empty())
-    b.queue.LoadScriptFile(script);
+    LoadScriptSection(b.queue, script);
   b.open = true;
   return true;
 }
@@ -170,6 +221,7 @@ public:
   }
   bool Open() const { return m_open; }
   Backends* operator->() { return &m_backends; }
+  Backends& operator*() { return m_backends; }
 
 private:
   Backends& m_backends;
@@ -200,7 +252,11 @@ void ShutdownBackends()
   if (b.used_sdl)
     QuitSdl();
   b.used_sdl = false;
-  unsetenv(WAV_CONTINUE); // the run is over: a later run starts a new file
+  // The run is over: a later run starts a new WAV, counts its programs and reads its script
+  // from the start.
+  unsetenv(WAV_CONTINUE);
+  unsetenv(RUN_PROGRAMS);
+  unsetenv(SCRIPT_NEXT);
   b.open = false;
 }
 
@@ -228,7 +284,7 @@ void PresentFrame(const Frame& frame)
   if (!b->video->Present(frame))
   {
     Log("video: the window cannot be shown; headless from here, %s", HeadlessWhere().c_str());
-    b->video = HeadlessVideoFromSettings();
+    b->video = HeadlessVideoFromSettings(*b);
     b->input = MakeNullInput();
     b->video->Present(frame);
   }

@@ -6,6 +6,7 @@
 
 #include "console/host/backend.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,9 @@ public:
   virtual bool IsWindowed() const { return false; }
   // True on the thread that may pump host window events.
   virtual bool OnEventThread() const { return false; }
+  // A backend whose window runs on a thread of its own calls `pump` there to turn host events
+  // into input (OnEventThread is then false for every caller).
+  virtual void SetEventPump(std::function<void()> /*pump*/) {}
 };
 
 class AudioBackend
@@ -45,9 +49,10 @@ public:
   virtual void SetRumble(int port, int slot, bool small_motor, uint8_t large_motor) = 0;
 };
 
-// Headless: PNG frames in `folder` (none when empty), every `every`-th frame presented, and
-// last.png when flushed or closed.
-std::unique_ptr<VideoBackend> MakeHeadlessVideo(const std::string& folder, int64_t every);
+// Headless: PNG frames in `folder` (none when empty), every `every`-th frame presented, named
+// `prefix`-FIELD.png, and last.png when flushed or closed.
+std::unique_ptr<VideoBackend> MakeHeadlessVideo(const std::string& folder, int64_t every,
+                                                const std::string& prefix);
 // Headless: a 48 kHz 16-bit stereo WAV file at `path` (sound discarded when empty). With
 // `append`, a WAV of that format already there is continued instead of replaced.
 std::unique_ptr<AudioBackend> MakeHeadlessAudio(const std::string& path, bool append);

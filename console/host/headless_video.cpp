@@ -56,8 +56,8 @@ bool EncodePng(std::FILE* file, const Frame& frame)
 class HeadlessVideo final : public VideoBackend
 {
 public:
-  HeadlessVideo(const std::string& folder, int64_t every)
-      : m_folder(folder), m_every(every > 0 ? uint64_t(every) : 1)
+  HeadlessVideo(const std::string& folder, int64_t every, const std::string& prefix)
+      : m_folder(folder), m_every(every > 0 ? uint64_t(every) : 1), m_prefix(prefix)
   {
     std::error_code ec;
     if (!m_folder.empty() && !std::filesystem::create_directories(m_folder, ec) && ec)
@@ -78,10 +78,9 @@ public:
     m_last_written = false;
     if (m_folder.empty() || m_presented++ % m_every != 0)
       return true;
-    char name[40];
-    std::snprintf(name, sizeof name, "/frame-%06llu.png",
-                  static_cast<unsigned long long>(frame.field));
-    WritePng(m_folder + name, frame);
+    char field[24];
+    std::snprintf(field, sizeof field, "-%06llu.png", static_cast<unsigned long long>(frame.field));
+    WritePng(m_folder + "/" + m_prefix + field, frame);
     return true;
   }
 
@@ -96,6 +95,7 @@ public:
 private:
   std::string m_folder;
   uint64_t m_every;
+  std::string m_prefix;
   uint64_t m_presented = 0;
   Frame m_last;
   bool m_last_written = false;
@@ -128,8 +128,9 @@ bool WritePng(const std::string& path, const Frame& frame)
   return true;
 }
 
-std::unique_ptr<VideoBackend> MakeHeadlessVideo(const std::string& folder, int64_t every)
+std::unique_ptr<VideoBackend> MakeHeadlessVideo(const std::string& folder, int64_t every,
+                                                const std::string& prefix)
 {
-  return std::make_unique<HeadlessVideo>(folder, every);
+  return std::make_unique<HeadlessVideo>(folder, every, prefix);
 }
 } // namespace console::host

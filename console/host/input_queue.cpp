@@ -268,10 +268,55 @@ void InputQueue::Push(const InputEvent& event)
   m_events.emplace(event.field, event);
 }
 
-int InputQueue::LoadScript(std::string_view text, const std::string& name)
+std::vector<ScriptSection> SplitScript(std::string_view text)
+{
+  std::vector<ScriptSection> sections;
+  sections.push_back(ScriptSection{std::string(1, '*'), {}, 1});
+  bool leading_used = false;
+  size_t pos = 0, start = 0;
+  int line_number = 0;
+  auto close = [&](size_t end) { sections.back().text = text.substr(start, end - start); };
+  while (pos < text.size())
+  {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos)
+      end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    ++line_number;
+    const size_t next = end + 1;
+    line = line.substr(0, line.find('#'));
+    const size_t b = line.find_first_not_of(" \t\r");
+    const size_t e = line.find_last_not_of(" \t\r");
+    if (b != std::string_view::npos && line[b] == '[' && line[e] == ']')
+    {
+      close(pos);
+      std::string_view name = line.substr(b + 1, e - b - 1);
+      const size_t nb = name.find_first_not_of(" \t"), ne = name.find_last_not_of(" \t");
+      name = nb == std::string_view::npos ? std::string_view("*") : name.substr(nb, ne - nb + 1);
+      sections.push_back(ScriptSection{std::string(name), {}, line_number + 1});
+      start = next;
+    }
+    else if (b != std::string_view::npos && sections.size() == 1)
+    {
+      leading_used = true;
+    }
+    pos = next;
+  }
+  close(std::min(pos, text.size()));
+  if (!leading_used)
+    sections.erase(sections.begin());
+  return sections;
+}
+
+bool SectionIsFor(const ScriptSection& section, std::string_view program)
+{
+  return section.program == "*" || EqualsNoCase(section.program, program);
+}
+
+int InputQueue::LoadScript(std::string_view text, const std::string& name, int first_line)
 {
   int bad = 0;
-  int line_number = 0;
+  int line_number = first_line - 1;
   size_t pos = 0;
   while (pos < text.size())
   {
@@ -300,7 +345,8 @@ int InputQueue::LoadScript(std::string_view text, const std::string& name)
   return bad;
 }
 
-bool InputQueue::LoadScriptFile(const std::string& path)
+bool InputQueue::LoadScriptFile(const std::string& path, std::string_view program,
+                                size_t& section)
 {
   std::ifstream file(path, std::ios::binary);
   if (!file)
@@ -308,9 +354,26 @@ bool InputQueue::LoadScriptFile(const std::string& path)
     Log("input script %s: cannot be read", path.c_str());
     return false;
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  LoadScript(text.str(), path);
+  std::ostringstream read;
+  read << file.rdbuf();
+  const std::string text = read.str();
+  const std::vector<ScriptSection> sections = SplitScript(text);
+  if (section >= sections.size())
+  {
+    if (section > 0)
+      Log("input script %s: no section left for %.*s; no scripted input", path.c_str(),
+          int(program.size()), program.data());
+    return true;
+  }
+  const ScriptSection& s = sections[section];
+  if (!SectionIsFor(s, program))
+  {
+    Log("input script %s:%d: the next section is for %s, not %.*s; no scripted input",
+        path.c_str(), s.first_line - 1, s.program.c_str(), int(program.size()), program.data());
+    return true;
+  }
+  LoadScript(s.text, path, s.first_line);
+  section++;
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace console::host
 {
@@ -51,6 +52,19 @@ enum class ParseResult
 // unplug, multitap on|off. Numbers are decimal or 0x hex.
 ParseResult ParseInputLine(std::string_view line, InputEvent& event, std::string& error);
 
+// A script holds one section per program of the run, in the order the programs start: a line
+// "[NAME]" begins the section of the program named NAME ("*": whichever comes); lines before
+// the first such line, when any is not blank, form a section for the first program.
+struct ScriptSection
+{
+  std::string program;   // the header's name, "*" for the leading lines
+  std::string_view text; // the section's lines, header left out
+  int first_line = 1;    // the file's line number of the first of them
+};
+std::vector<ScriptSection> SplitScript(std::string_view text);
+// True when the section is meant for a program of this name ("hub"; case-insensitive).
+bool SectionIsFor(const ScriptSection& section, std::string_view program);
+
 class InputQueue
 {
 public:
@@ -61,9 +75,12 @@ public:
   void Push(const InputEvent& event);
   // Queues every event of a script text. Bad lines are reported as "NAME:LINE: message" on
   // the console log and skipped; returns how many there were.
-  int LoadScript(std::string_view text, const std::string& name);
-  // Reads and queues a script file; false (with a message) when it cannot be read.
-  bool LoadScriptFile(const std::string& path);
+  // `first_line` numbers the text's first line in the messages.
+  int LoadScript(std::string_view text, const std::string& name, int first_line = 1);
+  // Reads a script file and queues its section number `section` when that is for `program`,
+  // then counts it taken (section + 1); any other section leaves the queue empty, with a
+  // message. False (with a message) when the file cannot be read.
+  bool LoadScriptFile(const std::string& path, std::string_view program, size_t& section);
 
   // Applies every queued event with field <= `field`, in field order.
   const InputState& Apply(uint64_t field);

@@ -7,6 +7,7 @@
 
 #include "console/base/log.h"
 #include "console/host/input_queue.h"
+#include "console/host/keymap.h"
 
 #include <SDL.h>
 
@@ -14,36 +15,6 @@ namespace console::host
 {
 namespace
 {
-struct KeyButton
-{
-  SDL_Scancode key; // a key's position (US layout names), whatever the keyboard's labels
-  uint16_t button;
-};
-constexpr KeyButton KEY_BUTTONS[] = {
-    {SDL_SCANCODE_UP, PAD_UP},
-    {SDL_SCANCODE_DOWN, PAD_DOWN},
-    {SDL_SCANCODE_LEFT, PAD_LEFT},
-    {SDL_SCANCODE_RIGHT, PAD_RIGHT},
-    {SDL_SCANCODE_Z, PAD_CROSS},
-    {SDL_SCANCODE_X, PAD_CIRCLE},
-    {SDL_SCANCODE_A, PAD_SQUARE},
-    {SDL_SCANCODE_S, PAD_TRIANGLE},
-    {SDL_SCANCODE_RETURN, PAD_START},
-    {SDL_SCANCODE_RSHIFT, PAD_SELECT},
-    {SDL_SCANCODE_BACKSPACE, PAD_SELECT},
-    {SDL_SCANCODE_Q, PAD_L1},
-    {SDL_SCANCODE_W, PAD_R1},
-    {SDL_SCANCODE_1, PAD_L2},
-    {SDL_SCANCODE_2, PAD_R2},
-    {SDL_SCANCODE_3, PAD_L3},
-    {SDL_SCANCODE_4, PAD_R3},
-};
-// Stick keys: up, down, left, right.
-constexpr SDL_Scancode LEFT_STICK_KEYS[4] = {SDL_SCANCODE_I, SDL_SCANCODE_K, SDL_SCANCODE_J,
-                                             SDL_SCANCODE_L};
-constexpr SDL_Scancode RIGHT_STICK_KEYS[4] = {SDL_SCANCODE_T, SDL_SCANCODE_G, SDL_SCANCODE_F,
-                                              SDL_SCANCODE_H};
-
 struct ControllerButton
 {
   SDL_GameControllerButton button;
@@ -85,21 +56,34 @@ uint8_t AxisToStick(Sint16 v)
   return uint8_t((int(v) + 32768) >> 8);
 }
 
-// A stick from four keys: full deflection while held, centred when both or neither. Held keys
-// win over a controller's stick; with none held the stick is left as it is.
-void KeyStick(const Uint8* keys, const SDL_Scancode (&dirs)[4], uint8_t& x, uint8_t& y)
+// A stick from its four keys' state (up, down, left, right): full deflection while held,
+// centred when both or neither. Held keys win over a controller's stick; with none held the
+// stick is left as it is.
+void KeyStick(const bool (&held)[4], uint8_t& x, uint8_t& y)
 {
-  const bool up = keys[dirs[0]], down = keys[dirs[1]], left = keys[dirs[2]], right = keys[dirs[3]];
+  const bool up = held[STICK_UP], down = held[STICK_DOWN], left = held[STICK_LEFT],
+             right = held[STICK_RIGHT];
   if (!(up || down || left || right))
     return;
   x = left == right ? 0x80 : left ? 0x00 : 0xFF;
   y = up == down ? 0x80 : up ? 0x00 : 0xFF;
 }
 
+// Full screen on the desktop's resolution, or back to the window's size.
+void ToggleFullscreen(Uint32 window_id)
+{
+  SDL_Window* window = SDL_GetWindowFromID(window_id);
+  if (!window)
+    return;
+  const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+    Log("video: cannot switch full screen: %s", SDL_GetError());
+}
+
 class SdlInput final : public InputBackend
 {
 public:
-  SdlInput()
+  SdlInput() : m_keymap(KeymapFromSettings())
   {
     m_controllers = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     if (!m_controllers)
@@ -126,6 +110,10 @@ public:
         Attach(queue, e.cdevice.which);
       else if (e.type == SDL_CONTROLLERDEVICEREMOVED)
         Detach(queue, e.cdevice.which);
+      else if (e.type == SDL_KEYDOWN && !e.key.repeat)
+        for (const KeyBinding& k : m_keymap)
+          if (k.action == KeyAction::Fullscreen && k.scancode == e.key.keysym.scancode)
+            ToggleFullscreen(e.key.windowID);
     }
     for (int port = 0; port < MAX_PORTS; ++port)
       Update(queue, port);
@@ -231,12 +219,22 @@ private:
     }
     if (port == 0)
     {
-      const Uint8* keys = SDL_GetKeyboardState(nullptr);
-      for (const KeyButton& k : KEY_BUTTONS)
-        if (keys[k.key])
+      int count = 0;
+      const Uint8* keys = SDL_GetKeyboardState(&count);
+      bool left[4] = {}, right[4] = {};
+      for (const KeyBinding& k : m_keymap)
+      {
+        if (k.scancode < 0 || k.scancode >= count || !keys[k.scancode])
+          continue;
+        if (k.action == KeyAction::Button)
           buttons |= k.button;
-      KeyStick(keys, LEFT_STICK_KEYS, sticks.lx, sticks.ly);
-      KeyStick(keys, RIGHT_STICK_KEYS, sticks.rx, sticks.ry);
+        else if (k.action == KeyAction::LeftStick)
+          left[k.direction] = true;
+        else if (k.action == KeyAction::RightStick)
+          right[k.direction] = true;
+      }
+      KeyStick(left, sticks.lx, sticks.ly);
+      KeyStick(right, sticks.rx, sticks.ry);
     }
 
     if (buttons != p.sent_buttons)
@@ -264,6 +262,7 @@ private:
     }
   }
 
+  std::vector<KeyBinding> m_keymap;
   bool m_controllers = false;
   Port m_ports[MAX_PORTS];
 };

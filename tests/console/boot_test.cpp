@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <string>
 
 #include "tests/support/boot_run.h"
@@ -86,4 +87,33 @@ TEST(Boot, BadDiscsGiveClearErrors)
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.disc << ": " << r.out;
   }
   fs::remove_all(dir);
+}
+
+TEST(Boot, CommandLineAsPcUsersExpectIt)
+{
+  // The disc alone boots it, as `boot DISC` does; options go before the disc.
+  ExpectProbeRun(RunCommand(s_console + " " + s_discs + "/probe"));
+  ExpectProbeRun(RunCommand(s_console + " --fullscreen --scale 2 boot " + s_discs + "/probe"));
+  const CommandResult version = RunCommand(s_console + " --version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("console ", 0), 0u) << version.out;
+  struct Case
+  {
+    std::string args, message;
+  } cases[] = {
+      {"--fulscreen " + s_discs + "/probe", "console: unknown option \"--fulscreen\""},
+      {"", "console: no DISC given"},
+      {"boot", "console: no DISC given"},
+      {"--scale 0 " + s_discs + "/probe", "--scale needs a whole number from 1 to 8, not \"0\""},
+      {"--scale 2x " + s_discs + "/probe", "not \"2x\""},
+      {"--scale", "--scale needs a whole number from 1 to 8"},
+  };
+  for (const Case& c : cases)
+  {
+    const CommandResult r = RunCommand(s_console + " " + c.args);
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 2) << c.args << ": " << r.out;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << ": " << r.out;
+    EXPECT_NE(r.out.find("usage: console"), std::string::npos) << c.args;
+    EXPECT_EQ(r.out.find("probe1:"), std::string::npos) << c.args << ": nothing booted";
+  }
 }

@@ -3,11 +3,18 @@
 #include "console/base/settings.h"
 #include "console/host/backend.h"
 #include "console/host/input_queue.h"
+#include "console/host/keymap.h"
 #include "tests/host/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <algorithm>
+
 #include <fstream>
+#include <tuple>
+#include <vector>
 
 using namespace console::host;
 
@@ -300,4 +307,121 @@ TEST(InputBackend, MissingScriptIsReportedAndDefaultsStay)
   EXPECT_TRUE(s.pads[0][0].connected);
   EXPECT_FALSE(s.quit);
   ShutdownBackends();
+}
+
+TEST(InputScript, SplitsIntoSectionsPerProgram)
+{
+  struct Case
+  {
+    const char* text;
+    std::vector<std::tuple<std::string, std::string, int>> sections; // program, text, first line
+  } cases[] = {
+      {"1 0 press UP\n", {{"*", "1 0 press UP\n", 1}}},
+      {"", {}},
+      // Comments and blanks before the first header make no section of their own.
+      {"# session\n\n[hub]\n1 0 press UP\n[ tarnvelo ] # game\n2 quit",
+       {{"hub", "1 0 press UP\n", 4}, {"tarnvelo", "2 quit", 6}}},
+      {"5 0 press UP\n[hub]\n[*]\n", {{"*", "5 0 press UP\n", 1}, {"hub", "", 3}, {"*", "", 4}}},
+  };
+  for (const Case& c : cases)
+  {
+    const std::vector<ScriptSection> got = SplitScript(c.text);
+    ASSERT_EQ(got.size(), c.sections.size()) << c.text;
+    for (size_t i = 0; i < got.size(); i++)
+    {
+      EXPECT_EQ(got[i].program, std::get<0>(c.sections[i])) << c.text;
+      EXPECT_EQ(got[i].text, std::get<1>(c.sections[i])) << c.text;
+      EXPECT_EQ(got[i].first_line, std::get<2>(c.sections[i])) << c.text;
+    }
+  }
+  EXPECT_TRUE(SectionIsFor({"HUB", {}, 1}, "hub"));
+  EXPECT_TRUE(SectionIsFor({"*", {}, 1}, "tarnvelo"));
+  EXPECT_FALSE(SectionIsFor({"hub", {}, 1}, "hubx"));
+}
+
+TEST(InputBackend, EachProgramOfARunTakesTheNextSection)
+{
+  TempDir dir;
+  const std::string script = dir.Path("session.txt");
+  std::ofstream(script) << "[host_input_test]\n2 0 press START\n"
+                           "[other]\n2 0 press CROSS\n"
+                           "[HOST_INPUT_TEST]\n2 0 press SQUARE\n3 0 bad\n";
+  console::SetSetting("CONSOLE_VIDEO", "headless");
+  console::SetSetting("CONSOLE_INPUT_SCRIPT", script);
+  // What the previous programs of the run leave behind ("" for the first), what this program
+  // then gets, and what it passes on.
+  struct Case
+  {
+    std::string next;
+    uint16_t buttons;
+    std::string passed_on;
+    std::string message;
+  } cases[] = {
+      {"", PAD_START, "1 " + script, ""},
+      {"1 " + script, 0, "1 " + script, "session.txt:3: the next section is for other"},
+      {"2 " + script, PAD_SQUARE, "3 " + script, "session.txt:7:"},
+      {"3 " + script, 0, "3 " + script, "no section left for host_input_test"},
+      // Left by a run with another script: this one starts at its beginning.
+      {"2 /elsewhere.txt", PAD_START, "1 " + script, ""},
+  };
+  for (const Case& c : cases)
+  {
+    console::SetSetting("CONSOLE_SCRIPT_NEXT", c.next);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(PollInput(2).pads[0][0].buttons, c.buttons) << c.next;
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(console::GetSetting("CONSOLE_SCRIPT_NEXT"), c.passed_on) << c.next;
+    if (!c.message.empty())
+    {
+      EXPECT_NE(log.find(c.message), std::string::npos) << c.next << ": " << log;
+    }
+    ShutdownBackends();
+  }
+  console::SetSetting("CONSOLE_INPUT_SCRIPT", "");
+}
+
+TEST(Keymap, FileOverridesTheButtonsItNamesAndReportsBadLines)
+{
+  std::vector<KeyBinding> map = DefaultKeymap();
+  auto keys_of = [&](KeyAction action, uint16_t button, uint8_t direction = 0)
+  {
+    std::vector<int> keys;
+    for (const KeyBinding& k : map)
+      if (k.action == action && k.button == button && k.direction == direction)
+        keys.push_back(k.scancode);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+  };
+  EXPECT_EQ(keys_of(KeyAction::Button, PAD_CROSS), (std::vector<int>{SDL_SCANCODE_Z}));
+  EXPECT_EQ(keys_of(KeyAction::Fullscreen, 0), (std::vector<int>{SDL_SCANCODE_F11}));
+
+  testing::internal::CaptureStderr();
+  const int bad = ApplyKeymap("# my keys\n"
+                              "cross Space\n"
+                              "CROSS Keypad 2   # two keys for one button\n"
+                              "TRIANGLE Z\n"       // Z was CROSS's default key
+                              "LSTICK_LEFT Left\n" // the arrow leaves LEFT
+                              "FULLSCREEN F\n"     // F leaves the right stick
+                              "JUMP X\n"
+                              "CIRCLE NoSuchKey\n"
+                              "SQUARE\n",
+                              "keys.txt", map);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(bad, 3);
+  for (const char* line : {"keys.txt:7: unknown button", "keys.txt:8: unknown key name",
+                           "keys.txt:9: no key given"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+
+  EXPECT_EQ(keys_of(KeyAction::Button, PAD_CROSS),
+            (std::vector<int>{SDL_SCANCODE_SPACE, SDL_SCANCODE_KP_2}));
+  EXPECT_EQ(keys_of(KeyAction::Button, PAD_TRIANGLE), (std::vector<int>{SDL_SCANCODE_Z}));
+  EXPECT_EQ(keys_of(KeyAction::LeftStick, 0, STICK_LEFT), (std::vector<int>{SDL_SCANCODE_LEFT}));
+  EXPECT_TRUE(keys_of(KeyAction::Button, PAD_LEFT).empty());
+  EXPECT_EQ(keys_of(KeyAction::Fullscreen, 0), (std::vector<int>{SDL_SCANCODE_F}));
+  EXPECT_TRUE(keys_of(KeyAction::RightStick, 0, STICK_LEFT).empty());
+  // Untouched: the buttons the file does not name, and those of its bad lines.
+  EXPECT_EQ(keys_of(KeyAction::Button, PAD_CIRCLE), (std::vector<int>{SDL_SCANCODE_X}));
+  EXPECT_EQ(keys_of(KeyAction::Button, PAD_SQUARE), (std::vector<int>{SDL_SCANCODE_A}));
+  EXPECT_EQ(keys_of(KeyAction::Button, PAD_SELECT),
+            (std::vector<int>{SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_RSHIFT}));
 }

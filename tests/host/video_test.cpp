@@ -120,7 +120,7 @@ TEST(WritePng, FailsCleanlyOnBadPathOrEmptyFrame)
   EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "no partial files left behind";
 }
 
-TEST_F(HeadlessVideo, WritesEveryNthFrameNamedByFieldAndLastAtShutdown)
+TEST_F(HeadlessVideo, WritesEveryNthFrameNamedByProgramAndFieldAndLastAtShutdown)
 {
   std::vector<std::vector<uint32_t>> frames;
   for (uint32_t i = 0; i < 8; ++i)
@@ -129,15 +129,33 @@ TEST_F(HeadlessVideo, WritesEveryNthFrameNamedByFieldAndLastAtShutdown)
     PresentFrame(Frame{64, 48, frames[i].data(), 10 + i});
   EXPECT_FALSE(IsWindowed());
 
-  // The 1st, 4th and 7th frames presented, named by their fields.
-  EXPECT_EQ(Files(),
-            (std::vector<std::string>{"frame-000010.png", "frame-000013.png", "frame-000016.png"}));
-  ExpectPngIs(m_dir.Path("shots/frame-000010.png"), 64, 48, frames[0]);
-  ExpectPngIs(m_dir.Path("shots/frame-000013.png"), 64, 48, frames[3]);
-  ExpectPngIs(m_dir.Path("shots/frame-000016.png"), 64, 48, frames[6]);
+  // The 1st, 4th and 7th frames presented, named by the program's place in the run, its name
+  // and the fields.
+  EXPECT_EQ(Files(), (std::vector<std::string>{"01-host_video_test-000010.png",
+                                               "01-host_video_test-000013.png",
+                                               "01-host_video_test-000016.png"}));
+  ExpectPngIs(m_dir.Path("shots/01-host_video_test-000010.png"), 64, 48, frames[0]);
+  ExpectPngIs(m_dir.Path("shots/01-host_video_test-000013.png"), 64, 48, frames[3]);
+  ExpectPngIs(m_dir.Path("shots/01-host_video_test-000016.png"), 64, 48, frames[6]);
 
   ShutdownBackends();
   ExpectPngIs(m_dir.Path("shots/last.png"), 64, 48, frames[7]);
+}
+
+TEST_F(HeadlessVideo, LaterProgramsOfARunTakeTheNextNumbers)
+{
+  // Two programs of the run showed frames before this one; its frames do not overwrite theirs.
+  console::SetSetting("CONSOLE_RUN_PROGRAMS", "2");
+  const std::vector<uint32_t> pixels = Pattern(8, 8, 5);
+  PresentFrame(Frame{8, 8, pixels.data(), 1});
+  EXPECT_EQ(Files(), (std::vector<std::string>{"03-host_video_test-000001.png"}));
+  EXPECT_EQ(console::GetSetting("CONSOLE_RUN_PROGRAMS"), "3") << "passed on to the next program";
+  // The end of the run: a new run counts from 1 again.
+  ShutdownBackends();
+  EXPECT_EQ(console::GetSettingInt("CONSOLE_RUN_PROGRAMS"), 0);
+  PresentFrame(Frame{8, 8, pixels.data(), 2});
+  EXPECT_TRUE(std::filesystem::exists(m_dir.Path("shots/01-host_video_test-000002.png")));
+  ShutdownBackends(); // before the frame's buffer goes
 }
 
 TEST_F(HeadlessVideo, FlushWritesLastFrameAndKeepsRunning)

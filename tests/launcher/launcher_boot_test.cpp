@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
@@ -175,6 +176,19 @@ struct Shot
   std::vector<uint32_t> pixels;
 };
 
+// The launcher's frame of that field in a run's frame folder (named "NN-hub-FIELD.png", NN the
+// launcher's place among the run's programs).
+fs::path HubFrame(const fs::path& dir, int field)
+{
+  char tail[32];
+  std::snprintf(tail, sizeof tail, "-hub-%06d.png", field);
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.path().filename().string().ends_with(tail))
+      return e.path();
+  return dir / tail;
+}
+
 Shot Read(const fs::path& png)
 {
   Shot s;
@@ -201,7 +215,7 @@ TEST(LauncherBoot, EveryItemStartsItsProgramWithItsArgumentsAndTheMenuComesBack)
   std::vector<std::string> scripts;
   for (int item = 0; item < 9; item++)
     scripts.push_back(MoveAndLaunch(item));
-  const BootRun r = Boot("table", "hubtest", "", scripts, 3000);
+  const BootRun r = Boot("table", "hubtest", "", scripts, 5000);
   const std::vector<Probe> probes = Probes(r.log);
   ASSERT_EQ(probes.size(), 9u) << r.log;
 
@@ -260,8 +274,8 @@ TEST(LauncherBoot, MenuCursorAttractMovieAndControllerRemoval)
                              "3500 0 press CROSS\n3508 0 release CROSS\n";
   const BootRun r = Boot("attract", "hubsparse", "", {script}, 3800);
   const fs::path shots = r.shots / "run0";
-  const Shot before = Read(shots / "frame-000091.png");
-  const Shot after = Read(shots / "frame-000151.png");
+  const Shot before = Read(HubFrame(shots, 91));
+  const Shot after = Read(HubFrame(shots, 151));
   ASSERT_EQ(before.width, 640u) << r.log;
   ASSERT_EQ(after.width, 640u);
   // The highlight left item 0 and the title changed.
@@ -280,7 +294,7 @@ TEST(LauncherBoot, MenuCursorAttractMovieAndControllerRemoval)
   EXPECT_LE(field, 348 + 3075);
   EXPECT_NE(r.log.find("attract: back to the menu"), std::string::npos) << r.log;
   // The menu is on screen again after the movie, as it was before it.
-  const Shot menu = Read(shots / "frame-000391.png");
+  const Shot menu = Read(HubFrame(shots, 391));
   const Shot last = Read(shots / "last.png");
   ASSERT_EQ(menu.width, 640u);
   ASSERT_EQ(last.width, 640u);
@@ -313,8 +327,8 @@ TEST(LauncherBoot, MissingProgramKeepsTheMenuAndGarbageOptionsGiveDefaults)
   EXPECT_NE(r.log.find("launch: cdrom0:\\VTQ.ELF not found"), std::string::npos) << r.log;
   EXPECT_NE(r.log.find("extras: credtis.pss"), std::string::npos) << r.log;
   // The notice is on screen after the launch was refused (CROSS released at field 118).
-  const Shot before = Read(r.shots / "run0" / "frame-000091.png");
-  const Shot notice = Read(r.shots / "run0" / "frame-000151.png");
+  const Shot before = Read(HubFrame(r.shots / "run0", 91));
+  const Shot notice = Read(HubFrame(r.shots / "run0", 151));
   ASSERT_EQ(before.width, 640u) << r.log;
   ASSERT_EQ(notice.width, 640u);
   // Between the preview and the item column the menu shows only its still background, which
@@ -341,7 +355,7 @@ TEST(LauncherBoot, MissingDataFilesLeaveTheirPicturesOut)
   EXPECT_NE(r.log.find("preview loader\\vtq.pss missing"), std::string::npos) << r.log;
   EXPECT_EQ(Count(r.log, "texture missing"), 0) << r.log;
   // Item 3 highlighted: its title and preview are not drawn at all, so the black screen shows.
-  const Shot shot = Read(r.shots / "run0" / "frame-000151.png");
+  const Shot shot = Read(HubFrame(r.shots / "run0", 151));
   ASSERT_EQ(shot.width, 640u) << r.log;
   int lit = 0;
   for (int y = 40; y < 352; y++)
@@ -383,3 +397,63 @@ TEST(LauncherBoot, ParkedOptionsAreTakenOnlyFromAnIntactBlock)
   }
 }
 } // namespace
+
+TEST(LauncherBoot, ScriptedSessionAcrossProgramsEndsAtTheRunsFrameLimit)
+{
+  // The demo disc: the menu, down to the polygon game, which leaves through its pause menu
+  // (join, pause, EXIT GAME, YES); back in the menu, down to item 3, whose program is not on
+  // the disc. One section of the script per program, one frame limit for the whole run.
+  std::string s = "[hub]\n" + MoveAndLaunch(6);
+  s += "[tarnvelo]\n";
+  for (const auto& [f, button] : {std::pair{100, "START"}, {160, "START"}, {200, "START"},
+                                  {230, "DOWN"}, {240, "DOWN"}, {250, "DOWN"}, {260, "CROSS"},
+                                  {290, "DOWN"}, {300, "CROSS"}})
+    s += std::to_string(f) + " 0 press " + button + "\n" + std::to_string(f + 4) + " 0 release " +
+         button + "\n";
+  s += "[hub]\n" + MoveAndLaunch(3);
+  const fs::path dir = Root() / "session";
+  const fs::path shots = dir / "shots";
+  // Only each program's first frame and the last one are written.
+  const bootrun::Result r = bootrun::Run(
+      {.disc = "demo",
+       .script = s,
+       .frames = 700,
+       .env = "CONSOLE_SCREENSHOT_EVERY=1000000 CONSOLE_SCREENSHOTS=" + shots.string() +
+              " CONSOLE_MEMCARD_DIR=" + (dir / "mc").string(),
+       .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  bootrun::ExpectInOrder(r.out, {"launch: cdrom0:\\TARNVELO.ELF\n", "probe: Init\n",
+                                 "Launching cdrom0:\\HUB.ELF;1", "hub: menu ready",
+                                 "launch: cdrom0:\\VTQ.ELF not found\n",
+                                 "frame limit of 700 fields reached"});
+
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(shots))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"01-hub-000001.png", "02-tarnvelo-000001.png",
+                                             "03-hub-000001.png", "last.png"}));
+  // Each program's first field is black: nothing of the previous program's pictures shows.
+  for (const char* first : {"01-hub-000001.png", "02-tarnvelo-000001.png", "03-hub-000001.png"})
+  {
+    const Shot shot = Read(shots / first);
+    ASSERT_EQ(shot.width, 640u) << first;
+    EXPECT_EQ(std::count_if(shot.pixels.begin(), shot.pixels.end(),
+                            [](uint32_t p) { return (p & 0xFFFFFF) != 0; }),
+              0)
+        << first;
+  }
+  // The run ended on the notice: its dark blue box fills the middle of the screen, where the
+  // menu shows the preview, the banner and the item column.
+  const Shot last = Read(shots / "last.png");
+  ASSERT_EQ(last.width, 640u);
+  int navy = 0;
+  for (int y = 260; y < 360; y++)
+    for (int x = 100; x < 560; x++)
+    {
+      const uint32_t p = last.pixels[y * last.width + x];
+      const uint32_t red = p & 0xFF, green = (p >> 8) & 0xFF, blue = (p >> 16) & 0xFF;
+      navy += red < 40 && green < 40 && blue >= 24 && blue < 90;
+    }
+  EXPECT_GT(navy, 100 * 460 * 95 / 100) << "the notice's box";
+}
