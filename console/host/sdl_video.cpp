@@ -95,7 +95,10 @@ private:
     }
     m_wake.notify_all();
     if (!open)
+    {
+      SDL_TLSCleanup();
       return;
+    }
     SDL_Texture* texture = nullptr;
     uint32_t texture_width = 0, texture_height = 0;
     std::vector<uint32_t> pixels;
@@ -127,6 +130,7 @@ private:
       SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
+    SDL_TLSCleanup(); // SDL frees a thread's own data only for threads it made
   }
 
   static void Show(SDL_Renderer* renderer, SDL_Texture*& texture, uint32_t& texture_width,

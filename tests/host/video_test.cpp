@@ -1,4 +1,5 @@
-// video_test.cpp -- headless video: PNG frames every Nth field, last.png, WritePng round trips.
+// video_test.cpp -- headless video: PNG frames every Nth field, last.png, WritePng round trips;
+// the SDL window on its own thread (SDL's dummy driver).
 #include "console/base/lifecycle.h"
 #include "console/base/settings.h"
 #include "console/host/backend.h"
@@ -7,8 +8,12 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <SDL.h>
+
+#include <chrono>
 #include <filesystem>
 #include <random>
+#include <thread>
 #include <vector>
 
 using namespace console::host;
@@ -198,4 +203,42 @@ TEST_F(HeadlessVideo, NoFolderNoFiles)
     PresentFrame(Frame{8, 8, pixels.data(), field});
   ShutdownBackends();
   EXPECT_FALSE(std::filesystem::exists(m_dir.Path("shots")));
+}
+
+TEST(SdlVideo, FramesAndHostEventsGoThroughTheWindowsOwnThread)
+{
+  // SDL's dummy driver, asked for by name, gives a window that shows nothing: the SDL path
+  // without a display.
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  console::SetSetting("CONSOLE_VIDEO", "sdl");
+  console::SetSetting("CONSOLE_AUDIO", "headless");
+  console::SetSetting("CONSOLE_SCREENSHOTS", "");
+  const std::vector<uint32_t> pixels = Pattern(64, 48, 7);
+  // Frames come from the console's interrupt thread, never the window's.
+  std::thread([&] {
+    for (uint64_t field = 1; field <= 3; ++field)
+      PresentFrame(Frame{64, 48, pixels.data(), field});
+    SDL_TLSCleanup();
+  }).join();
+  if (!IsWindowed())
+  {
+    ShutdownBackends();
+    unsetenv("SDL_VIDEODRIVER");
+    GTEST_SKIP() << "SDL's dummy driver opens no window here";
+  }
+  // A window close reaches the input state though nobody presents or pumps on this thread.
+  SDL_Event close{};
+  close.type = SDL_QUIT;
+  SDL_PushEvent(&close);
+  bool quit = false;
+  for (int i = 0; i < 200 && !quit; ++i)
+  {
+    quit = PollInput(4).quit;
+    if (!quit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(quit);
+  ShutdownBackends();
+  unsetenv("SDL_VIDEODRIVER");
+  console::SetSetting("CONSOLE_VIDEO", "headless");
 }
