@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "boat/engine/obsys.h"
 #include "console/ee/fileio.h"
 #include "console/ee/heap.h"
 #include "console/ee/memory.h"
@@ -88,6 +89,7 @@ void SetCredits(int credits, int needed)
 {
   s_credits = credits;
   s_needed = needed;
+  s_abortRaised = false;
 }
 } // namespace boat_fakes
 
@@ -189,4 +191,13 @@ void llSuspend()
 void llResume()
 {
   s_ll.suspended = 0;
+}
+
+void attract_CheckAbortLoad()
+{
+  if (s_credits >= s_needed && !s_abortRaised)
+  {
+    s_abortRaised = true;
+    obsys_RequestAbort();
+  }
 }

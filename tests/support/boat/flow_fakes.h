@@ -31,3 +31,6 @@ void llOpen(const char* name);
 void llClose();
 void llSuspend();
 void llResume();
+// While an attract stage runs: raises the loader's abort request (once) when the credits
+// reach what a game needs.
+void attract_CheckAbortLoad();

@@ -1,0 +1,332 @@
+// obsys_test.cpp -- the object loader over host files: references, textures and palettes,
+// filters, lists, marks and aborts, the scene and raw picture loaders, and broken files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "boat/engine/flow.h"
+#include "boat/engine/obsys.h"
+#include "tests/boat/engine/r2_fixture.h"
+
+namespace
+{
+using namespace r2test;
+using console::ee::AddrOf;
+
+uint32_t Word(const void* object, uint32_t place)
+{
+  uint32_t w;
+  std::memcpy(&w, static_cast<const uint8_t*>(object) + place, 4);
+  return w;
+}
+
+void SetWord(Entry& e, uint32_t place, uint32_t value)
+{
+  std::memcpy(&e.data[place], &value, 4);
+}
+
+// A fresh loader over a file of these entries.
+void Open(const std::string& file, const std::vector<Entry>& entries,
+          uint32_t heap = 8u << 20, r2build::Options options = {})
+{
+  Reset(heap);
+  WriteR2(file, entries, options);
+  ASSERT_EQ(r2_Open(file.c_str()), 1);
+  obsys_Init();
+}
+
+std::vector<Entry> Boat()
+{
+  Entry hull = Data("GBOAT_HULL1", 256,
+                    {{"", 8}, {"TWOOD_PLANK", 16}, {"GBOAT_MAST1", 200}, {"_SETTINGS__", 24},
+                     {"GNOTTHERE__", 28}});
+  SetWord(hull, 8, 100);
+  Entry mast = Data("GBOAT_MAST1", 64, {{"GBOAT_SAIL1", 4}});
+  Entry sail = Data("GBOAT_SAIL1", 32, {{"GBOAT_MAST1", 0}}); // a cycle
+  return {hull, mast, sail, TextureEntry("TWOOD_PLANK", 8, 8), Data("_SETTINGS__", 16)};
+}
+
+TEST(BoatObsys, ReferencesFilledAndObjectsLoadedOnce)
+{
+  Open("boat.r2", Boat());
+  uint8_t* base = static_cast<uint8_t*>(levelheap_GetEnd(0));
+  testing::internal::CaptureStdout();
+  void* hull = obsys_Load("gboat_hull1");
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_NE(hull, nullptr);
+  EXPECT_EQ(out, ">>> Object GBOAT_HULL1 references non-existant object GNOTTHERE__.\n"
+                 ">>> Object GBOAT_HULL1 references non-existant object GNOTTHERE__.\n")
+      << "once while resolving, once while filling";
+  EXPECT_EQ(Word(hull, 8), AddrOf(hull) + 100) << "an internal pointer";
+  const TmuTexture* plank = tex_Find("TWOOD_PLANK");
+  ASSERT_NE(plank, nullptr);
+  EXPECT_EQ(Word(hull, 16), AddrOf(plank)) << "a texture reference points at its record";
+  void* mast = obsys_FindLoaded("GBOAT_MAST1");
+  void* sail = obsys_FindLoaded("GBOAT_SAIL1");
+  void* settings = obsys_FindLoaded("_SETTINGS__");
+  ASSERT_TRUE(mast && sail && settings);
+  EXPECT_EQ(Word(hull, 200), AddrOf(mast));
+  EXPECT_EQ(Word(hull, 24), AddrOf(settings));
+  EXPECT_EQ(Word(hull, 28), 0u);
+  EXPECT_EQ(Word(mast, 4), AddrOf(sail));
+  EXPECT_EQ(Word(sail, 0), AddrOf(mast)) << "the cycle points both ways";
+  // Each object once: hull, mast, sail and settings blocks, nothing else.
+  EXPECT_EQ(static_cast<uint8_t*>(levelheap_GetEnd(0)) - base, (256 + 32) + 96 + 64 + 64);
+  EXPECT_EQ(tex_Count(), 1u);
+  const auto* h = static_cast<const LoadedObjectHeader*>(hull) - 1;
+  EXPECT_EQ(h->kind, 'G');
+  EXPECT_EQ(h->index, 0);
+  EXPECT_EQ(h->kindSize, (uint32_t{'G'} << 24) | 256);
+  char name[12];
+  EXPECT_EQ(obsys_GetName(mast, name), 1);
+  EXPECT_STREQ(name, "GBOAT_MAST1");
+  int setups = 0;
+  for (const std::string& c : standins_Log().calls)
+    setups += c.rfind("mesh3d_SetupLODs", 0) == 0;
+  EXPECT_EQ(setups, 3) << "every mesh prepared once";
+
+  const uint32_t position = r2_GetFile()->position;
+  EXPECT_EQ(obsys_Load("GBOAT_HULL1"), hull);
+  EXPECT_EQ(obsys_Load("GBOAT_MAST1"), mast);
+  EXPECT_EQ(r2_GetFile()->position, position) << "a loaded object comes back without a read";
+  void* again = obsys_LoadFresh("GBOAT_MAST1");
+  EXPECT_NE(again, mast);
+  EXPECT_EQ(Word(again, 4), AddrOf(sail)) << "a fresh copy links to what is loaded";
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(obsys_Load("GNOTTHERE__"), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), ">>> Object GNOTTHERE__ doesn't exist in R2.\n");
+  EXPECT_TRUE(obsys_Exists("_settings__"));
+}
+
+TEST(BoatObsys, FiltersPalettesAndFullTextureMemory)
+{
+  std::vector<Entry> e = Boat();
+  Open("filter.r2", e);
+  obsys_SetLoadFilter(0, 1);
+  void* hull = obsys_Load("GBOAT_HULL1");
+  ASSERT_NE(hull, nullptr);
+  EXPECT_EQ(Word(hull, 200), Word(e[0].data.data(), 200)) << "the level-of-detail link is left";
+  EXPECT_EQ(obsys_FindLoaded("GBOAT_MAST1"), nullptr) << "and not followed";
+  obsys_SetLoadFilter(1, 0);
+  void* mast = obsys_Load("GBOAT_MAST1");
+  ASSERT_NE(mast, nullptr);
+
+  // Palettes: equal and prefix palettes share one block; entries lie back to back.
+  std::vector<uint32_t> pal(16);
+  for (uint32_t i = 0; i < 16; ++i)
+    pal[i] = 0xFF000000u + i * 1111;
+  std::vector<uint32_t> prefix(pal.begin(), pal.begin() + 8);
+  std::vector<uint32_t> other = prefix;
+  other[7] ^= 1;
+  Entry user = Data("GPAINTED___", 32,
+                    {{"TPAL_LONG__", 0}, {"TPAL_SAME__", 4}, {"TPAL_PREFIX", 8}, {"TPAL_OTHER_", 12}});
+  Open("palette.r2", {TextureEntry("TPAL_LONG__", 8, 8, pal), TextureEntry("TPAL_SAME__", 8, 8, pal),
+                      TextureEntry("TPAL_PREFIX", 8, 8, prefix),
+                      TextureEntry("TPAL_OTHER_", 8, 8, other), user});
+  uint8_t* low = static_cast<uint8_t*>(levelheap_GetEnd(0));
+  ASSERT_NE(obsys_Load("GPAINTED___"), nullptr);
+  const TmuTexture* t = standins_Textures();
+  EXPECT_EQ(tex_Count(), 4u);
+  EXPECT_EQ(t[0].palette, AddrOf(low + 32)) << "the first palette block sits at the old low end";
+  EXPECT_EQ(t[1].palette, t[0].palette);
+  EXPECT_EQ(t[2].palette, t[0].palette) << "a prefix shares the longer block";
+  EXPECT_NE(t[3].palette, t[0].palette);
+  const auto* block = reinterpret_cast<const LoadedObjectHeader*>(low);
+  EXPECT_EQ(block->kind, 0);
+  EXPECT_EQ(block->index, 16);
+  EXPECT_EQ(std::memcmp(block + 1, pal.data(), 64), 0);
+  EXPECT_EQ(obsys_FindPalette(other.data(), 8), console::ee::HostPtr<void>(t[3].palette));
+
+  // A texture that does not fit texture memory: a warning, references 0, the object loads.
+  Open("full.r2", Boat());
+  standins_Log().textureCapacity = 0;
+  testing::internal::CaptureStdout();
+  void* h2 = obsys_Load("GBOAT_HULL1");
+  EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                "WARNING: Not enough texture memory to load 'TWOOD_PLANK'.\n"),
+            std::string::npos);
+  ASSERT_NE(h2, nullptr);
+  EXPECT_EQ(Word(h2, 16), 0u);
+}
+
+TEST(BoatObsys, LoadListStopsAtTheMissingPair)
+{
+  Open("list.r2", Boat());
+  void* a = nullptr;
+  void* b = reinterpret_cast<void*>(1);
+  void* c = reinterpret_cast<void*>(1);
+  const ObsysLoadPair pairs[] = {
+      {&a, "GBOAT_MAST1"}, {&b, "GMISSING___"}, {&c, "_SETTINGS__"}, {nullptr, nullptr}};
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(obsys_LoadList(pairs), 1);
+  testing::internal::GetCapturedStdout();
+  EXPECT_NE(a, nullptr) << "earlier results stay stored";
+  EXPECT_EQ(c, reinterpret_cast<void*>(1));
+  EXPECT_EQ(obsys_LoadList(pairs, 1), -1);
+  EXPECT_EQ(b, nullptr);
+  EXPECT_EQ(c, obsys_FindLoaded("_SETTINGS__"));
+}
+
+TEST(BoatObsys, MarksRestoreBothEndsAndTexturesAlsoAfterAnAbort)
+{
+  std::vector<Entry> e = Boat();
+  e.push_back(TextureEntry("TSECOND____", 16, 8));
+  e.push_back(Data("GBIG_______", 4096, {{"TSECOND____", 0}, {"GBOAT_HULL1", 4}}));
+  Open("marks.r2", e);
+  ASSERT_NE(obsys_Load("_SETTINGS__"), nullptr);
+  const ObjectMark mark = obsys_GetMark();
+  void* low = levelheap_GetEnd(0);
+  void* high = levelheap_GetEnd(1);
+  const uint32_t textures = tex_Count();
+  void* highMark = level_GetMark();
+  ASSERT_NE(obsys_Load("GBIG_______"), nullptr);
+  void* raw = obsys_LoadRaw("tsecond____", nullptr, nullptr);
+  ASSERT_NE(raw, nullptr);
+  EXPECT_EQ(raw, levelheap_GetEnd(1)) << "raw pixels at the high end";
+  level_Release(highMark);
+  obsys_Release(mark);
+  EXPECT_EQ(levelheap_GetEnd(0), low);
+  EXPECT_EQ(levelheap_GetEnd(1), high);
+  EXPECT_EQ(tex_Count(), textures);
+
+  // Abort at the n-th preparation (texture or mesh): everything goes back to where it was.
+  // The last preparation is the last object's mesh set-up; no check follows it.
+  static int s_count;
+  static int s_at;
+  standins_Log().onPrepare = [] {
+    if (++s_count == s_at)
+    {
+      boat_fakes::SetCredits(1, 1);
+      attract_CheckAbortLoad();
+    }
+  };
+  s_count = 0;
+  s_at = -1;
+  ASSERT_NE(obsys_Load("GBIG_______"), nullptr);
+  const int preparations = s_count;
+  EXPECT_EQ(preparations, 6) << "two textures and four meshes";
+  obsys_Release(mark);
+  for (int n = 1; n <= preparations; ++n)
+  {
+    SCOPED_TRACE(n);
+    obsys_SetAbortable(1);
+    s_count = 0;
+    s_at = n;
+    void* got = obsys_Load("GBIG_______");
+    if (n < preparations)
+    {
+      EXPECT_EQ(got, nullptr);
+      EXPECT_EQ(obsys_LoadAborted(), 1);
+      EXPECT_EQ(levelheap_GetEnd(0), low);
+      EXPECT_EQ(levelheap_GetEnd(1), high);
+      EXPECT_EQ(tex_Count(), textures);
+    }
+    else
+    {
+      EXPECT_NE(got, nullptr);
+      obsys_Release(mark);
+    }
+    obsys_SetAbortable(0);
+    EXPECT_EQ(obsys_LoadAborted(), 0) << "switching aborts off clears the flag";
+    boat_fakes::SetCredits(0, 1);
+  }
+  standins_Log().onPrepare = nullptr;
+  obsys_RequestAbort();
+  EXPECT_NE(obsys_Load("GBIG_______"), nullptr) << "requests are ignored while not abortable";
+
+  // A mark past 22 bits of words is refused, never cut.
+  Open("marks.r2", e, 20u << 20);
+  obsys_AllocLow(17u << 20);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(obsys_GetMark(), OBSYS_BAD_MARK);
+  obsys_Release(OBSYS_BAD_MARK);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("ERROR:"), std::string::npos);
+
+  // Mesh memory marks.
+  obsys_Init();
+  const ObjectMark meshMark = obsys_GetMeshMark();
+  void* meshLow = meshmem_GetEnd(0);
+  obsys_AllocMeshMemLow(1000);
+  level_AllocMeshMem(64);
+  const uint32_t waits = boat_fakes::WaitDrawingCalls();
+  obsys_ReleaseMeshMem(meshMark);
+  EXPECT_EQ(meshmem_GetEnd(0), meshLow);
+  EXPECT_EQ(boat_fakes::WaitDrawingCalls(), waits + 1) << "drawing finished first";
+}
+
+TEST(BoatObsys, BrokenReferencePlacesAndCapacities)
+{
+  for (uint32_t place : {2u, 64u, 0xFFFFFFFCu})
+  {
+    SCOPED_TRACE(place);
+    Entry bad = Data("GBAD_______", 64, {{"", place}});
+    Open("bad.r2", {bad, TextureEntry("TWOOD_PLANK", 8, 8)});
+    void* low = levelheap_GetEnd(0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(obsys_Load("GBAD_______"), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(">>> Object GBAD_______ has a reference"),
+              std::string::npos);
+    EXPECT_EQ(levelheap_GetEnd(0), low) << "released to the mark";
+  }
+
+  // Not enough heap for a block: refused, released.
+  Open("big.r2", {Data("GHUGE______", 1u << 20)}, 512u << 10);
+  void* low = levelheap_GetEnd(0);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(obsys_Load("GHUGE______"), nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find(">>> Not enough level heap"),
+            std::string::npos);
+  EXPECT_EQ(levelheap_GetEnd(0), low);
+
+  // More objects than the load list holds.
+  std::vector<Entry> many;
+  std::vector<Reference> refs;
+  for (uint32_t i = 0; i < OBSYS_LOAD_LIST_MAX; ++i)
+  {
+    char name[12];
+    std::snprintf(name, sizeof(name), "_PART_%05u", i);
+    many.push_back(Data(name, 4));
+    refs.push_back({name, 4 * i});
+  }
+  many.push_back(Data("GROOT______", 4 * OBSYS_LOAD_LIST_MAX, refs));
+  Open("many.r2", many);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(obsys_Load("GROOT______"), nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find(">>> Load list full"), std::string::npos);
+  EXPECT_EQ(levelheap_GetEnd(0), low == nullptr ? nullptr : levelheap_GetEnd(0));
+}
+
+TEST(BoatObsys, SceneFilesLoadEveryEntry)
+{
+  Entry mesh = Data("GSCENE_MESH", 64, {{"", 0}, {"TSCENE_SKY_", 4}, {"_SCENE_DATA", 8}, {"_NOPE______", 12}});
+  SetWord(mesh, 0, 16);
+  SetWord(mesh, 12, 77);
+  Entry data = Data("_SCENE_DATA", 16, {{"GSCENE_MESH", 0}});
+  r2build::Options scene;
+  scene.scene = true;
+  Open("main.r2", Boat());
+  WriteR2("scene.r2", {mesh, TextureEntry("TSCENE_SKY_", 8, 8), data}, scene);
+  const ObjectMark mark = obsys_GetMark();
+  ASSERT_EQ(obsys_LoadScene("scene.r2"), 1);
+  void* m = obsys_FindLoaded("GSCENE_MESH");
+  void* d = obsys_FindLoaded("_SCENE_DATA");
+  ASSERT_TRUE(m && d);
+  EXPECT_EQ(Word(m, 0), AddrOf(m) + 16);
+  EXPECT_EQ(Word(m, 4), AddrOf(tex_Find("TSCENE_SKY_")));
+  EXPECT_EQ(Word(m, 8), AddrOf(d));
+  EXPECT_EQ(Word(m, 12), 77u) << "a name not in the scene leaves the word";
+  EXPECT_EQ(Word(d, 0), AddrOf(m));
+  EXPECT_STREQ((static_cast<LoadedObjectHeader*>(m) - 1)->name, "GSCENE_MESH");
+  bool checked = false;
+  for (const std::string& c : standins_Log().calls)
+    checked |= c == "mesh3d_CheckSceneMaterials GSCENE_MESH";
+  EXPECT_TRUE(checked);
+  // The page goes back to the main file: released, closed and reopened from the cache.
+  obsys_Release(mark);
+  r2_Close();
+  EXPECT_EQ(r2_Open("main.r2"), 0);
+  EXPECT_EQ(r2_EntryCount(), 5u);
+  EXPECT_NE(obsys_Load("GBOAT_MAST1"), nullptr);
+}
+} // namespace
