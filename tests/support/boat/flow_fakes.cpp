@@ -18,7 +18,10 @@ uint32_t game_Adjustments[NVRAM_ADJUSTMENTS];
 
 namespace
 {
+constexpr uint32_t GUARD = 4096;
+constexpr uint8_t GUARD_BYTE = 0xA5;
 uint8_t* s_block;
+uint32_t s_size;
 uint8_t* s_base;
 uint8_t* s_top;
 uint8_t* s_low;
@@ -48,13 +51,16 @@ void Init(uint32_t levelHeapSize)
   console::ee::InitHeap();
   if (s_block)
     console::ee::HeapFree(s_block);
-  s_block = static_cast<uint8_t*>(console::ee::HeapAllocAligned(64, levelHeapSize));
+  s_block = static_cast<uint8_t*>(console::ee::HeapAllocAligned(64, levelHeapSize + 2 * GUARD));
   if (!s_block)
   {
     std::printf("boat_fakes: no %u bytes for the level heap\n", levelHeapSize);
     std::abort();
   }
-  levelheap_Init(s_block, levelHeapSize);
+  std::memset(s_block, GUARD_BYTE, GUARD);
+  std::memset(s_block + GUARD + levelHeapSize, GUARD_BYTE, GUARD);
+  s_size = levelHeapSize;
+  levelheap_Init(s_block + GUARD, levelHeapSize);
   s_frames = 0;
   gameloop_FrameCounter = 0;
   s_waits = 0;
@@ -63,6 +69,14 @@ void Init(uint32_t levelHeapSize)
   s_abortRaised = false;
   std::memset(s_operator, 0, sizeof(s_operator));
   std::memset(game_Adjustments, 0, sizeof(game_Adjustments));
+}
+
+bool GuardsIntact()
+{
+  for (uint32_t i = 0; i < GUARD; ++i)
+    if (s_block[i] != GUARD_BYTE || s_block[GUARD + s_size + i] != GUARD_BYTE)
+      return false;
+  return true;
 }
 
 uint8_t* LevelBase()

@@ -12,6 +12,8 @@ namespace boat_fakes
 // Maps main memory and the heap once, sets up a level heap of size bytes from the system heap
 // (freed again by the next call) and resets the counters.
 void Init(uint32_t levelHeapSize = 4u << 20);
+// The 4 KB either side of the level heap still hold their fill (nothing wrote outside it).
+bool GuardsIntact();
 // The level heap's span.
 uint8_t* LevelBase();
 uint8_t* LevelTop();
