@@ -1,5 +1,12 @@
 // kernel_bench.cpp -- cost of a thread switch through a semaphore and of a program switch.
+//
+// The semaphore round trip runs beside a futex semaphore's (two host threads, sem_t) in the
+// same run, each free, with the process pinned to one host processor, under a parallel load of
+// other processes, and both. The console runs on the real clock unless CONSOLE_CLOCK says
+// otherwise.
 #include <benchmark/benchmark.h>
+
+#include "bench/console/host_conditions.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,34 +36,45 @@ void Ponger(void*)
   }
 }
 
+const int s_default_clock = (setenv("CONSOLE_CLOCK", "real", 0), 0);
+
 // One iteration is two hand-offs: main -> ponger -> main.
 void BM_SemaphoreHandOff(benchmark::State& state)
 {
-  setenv("CONSOLE_CLOCK", "virtual", 0);
   InitKernel();
-  s_ping = CreateSema({0, 1});
-  s_pong = CreateSema({0, 1});
-  s_stop = false;
-  ThreadParam p;
-  p.entry = Ponger;
-  p.priority = MAIN_THREAD_PRIORITY;
-  const int t = CreateThread(p);
-  StartThread(t, nullptr);
-  for (auto _ : state)
-  {
+  bench_host::UnderCondition(state, 0, [&] {
+    s_ping = CreateSema({0, 1});
+    s_pong = CreateSema({0, 1});
+    s_stop = false;
+    ThreadParam p;
+    p.entry = Ponger;
+    p.priority = MAIN_THREAD_PRIORITY;
+    const int t = CreateThread(p);
+    StartThread(t, nullptr);
+    for (auto _ : state)
+    {
+      SignalSema(s_ping);
+      WaitSema(s_pong);
+    }
+    s_stop = true;
     SignalSema(s_ping);
-    WaitSema(s_pong);
-  }
-  s_stop = true;
-  SignalSema(s_ping);
-  DelayThread(10);
-  DeleteThread(t);
-  DeleteSema(s_ping);
-  DeleteSema(s_pong);
+    DelayThread(10);
+    DeleteThread(t);
+    DeleteSema(s_ping);
+    DeleteSema(s_pong);
+  });
   // items_per_second: semaphore hand-offs per second.
   state.SetItemsProcessed(state.iterations() * 2);
 }
-BENCHMARK(BM_SemaphoreHandOff)->UseRealTime();
+BENCHMARK(BM_SemaphoreHandOff)->DenseRange(0, 3)->ArgName("host")->UseRealTime();
+
+// The baseline: the same round trip between two host threads through futex semaphores.
+void BM_FutexSemaphoreRoundTrip(benchmark::State& state)
+{
+  bench_host::UnderCondition(state, 0, [&] { bench_host::FutexRoundTrips(state); });
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_FutexSemaphoreRoundTrip)->DenseRange(0, 3)->ArgName("host")->UseRealTime();
 
 uint64_t NowNs()
 {

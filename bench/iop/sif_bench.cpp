@@ -1,6 +1,9 @@
 // sif_bench.cpp -- a synchronous RPC round trip to the echo server from a main-processor
-// thread, and SIF DMA of 64 KiB in both directions.
+// thread (free, pinned to one host processor, under a parallel load, both; beside a futex
+// semaphore's round trip in the same run), and SIF DMA of 64 KiB in both directions.
 #include <benchmark/benchmark.h>
+
+#include "bench/console/host_conditions.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -60,14 +63,22 @@ void BM_RpcRoundTrip(benchmark::State& state)
 {
   Console& c = Get();
   const int size = static_cast<int>(state.range(0));
-  for (auto _ : state)
-  {
-    if (sceSifCallRpc(&c.client, echo::ECHO_FN_ECHO, 0, c.send, size, c.recv, size, nullptr,
-                      nullptr) != 0)
-      state.SkipWithError("call failed");
-  }
+  bench_host::UnderCondition(state, 1, [&] {
+    for (auto _ : state)
+    {
+      if (sceSifCallRpc(&c.client, echo::ECHO_FN_ECHO, 0, c.send, size, c.recv, size, nullptr,
+                        nullptr) != 0)
+        state.SkipWithError("call failed");
+    }
+  });
 }
-BENCHMARK(BM_RpcRoundTrip)->Arg(16)->Arg(4096)->UseRealTime();
+BENCHMARK(BM_RpcRoundTrip)->ArgsProduct({{16, 4096}, {0, 1, 2, 3}})->ArgNames({"bytes", "host"})->UseRealTime();
+
+void BM_FutexSemaphoreRoundTrip(benchmark::State& state)
+{
+  bench_host::UnderCondition(state, 0, [&] { bench_host::FutexRoundTrips(state); });
+}
+BENCHMARK(BM_FutexSemaphoreRoundTrip)->DenseRange(0, 3)->ArgName("host")->UseRealTime();
 
 void BM_SifDmaToIop(benchmark::State& state)
 {

@@ -2,8 +2,13 @@
 //
 // All scheduler state of both processors and the clock sits under one mutex. A thread owns its
 // processor while Impl::current points at it; every other thread of that processor is parked on
-// its own condition variable. Events run on the clock's interrupt thread (or inline in a poll on
-// the virtual clock) without the mutex held, so handlers call the kernels like anyone else.
+// its own futex word. Events run on the clock's interrupt thread (or inline in a poll on the
+// virtual clock) without the mutex held, so handlers call the kernels like anyone else.
+//
+// A parking thread spins briefly before it sleeps, and only where that can pay: when the
+// process may use more than one host processor and another thread of ours really runs (holds a
+// processor and is not asleep, or fires an event), since only such a thread can hand this one
+// its processor back within microseconds. The spin is bounded in time and adapts per thread.
 #include "console/base/scheduler.h"
 
 #include <algorithm>
@@ -17,6 +22,11 @@
 #include <queue>
 #include <thread>
 #include <vector>
+
+#include <linux/futex.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "console/base/log.h"
 #include "console/base/settings.h"
@@ -35,7 +45,47 @@ struct ThreadExitSignal
 };
 
 constexpr uint64_t POLL_STEP_NS = 1000;
-constexpr int SPIN_ITERATIONS = 4000;
+// A parking thread's spin: at most this long, halved after each spin that came to nothing.
+constexpr int64_t SPIN_MAX_NS = 20000;
+constexpr int64_t SPIN_MIN_NS = 1000;
+
+int64_t MonoNanos()
+{
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void FutexWait(std::atomic<uint32_t>& word, uint32_t expected)
+{
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr,
+          nullptr, 0);
+}
+
+void FutexWake(std::atomic<uint32_t>& word)
+{
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr,
+          0);
+}
+
+// Host processors this process may run on (taskset may pin it to one), looked at again now and
+// then: with one, a spin only keeps the thread it waits for off the processor.
+int HostCpus()
+{
+  static std::atomic<int64_t> s_checked{0};
+  static std::atomic<int> s_count{1};
+  const int64_t now = MonoNanos();
+  const int64_t checked = s_checked.load(std::memory_order_relaxed);
+  if (checked == 0 || now - checked > 10000000)
+  {
+    s_checked.store(now, std::memory_order_relaxed);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+      s_count.store(CPU_COUNT(&set), std::memory_order_relaxed);
+  }
+  return s_count.load(std::memory_order_relaxed);
+}
 
 enum class State
 {
@@ -60,7 +110,13 @@ struct Thread
   int init_priority = 0;
   std::string name;
   State state = State::Dormant;
-  std::condition_variable cv;
+  // Bumped whenever the thread is handed its processor or told to end; a parked host thread
+  // sleeps on it. `sleeping` is set while it does (or is about to), so a hand-off to a thread
+  // that spins costs no system call; the waker clears it, so the woken thread counts as
+  // running at once.
+  std::atomic<uint32_t> futex{0};
+  std::atomic<bool> sleeping{false};
+  int64_t spin_ns = SPIN_MAX_NS;
   std::function<void(void*)> entry;
   bool adopted = false;   // the program's main thread: not a host thread of ours
   std::atomic<bool> terminated{false}; // set when the host thread must unwind
@@ -82,6 +138,23 @@ struct Sema
 thread_local Thread* tl_thread = nullptr;
 thread_local Cpu::Impl* tl_cpu = nullptr;
 thread_local bool tl_in_interrupt = false;
+
+// The processors, for a spinning thread's look at who runs (read without the mutex).
+constexpr int MAX_CPUS = 4;
+std::atomic<Cpu::Impl*> g_cpu_list[MAX_CPUS];
+// Events being run right now (on the interrupt thread or in a poll).
+std::atomic<int> g_firing{0};
+
+// Hands a parked thread its processor (or its end): the caller has set `current` already.
+void Wake(Thread* t)
+{
+  t->futex.fetch_add(1);
+  if (t->sleeping.exchange(false))
+    FutexWake(t->futex);
+}
+
+// Called with g_mutex held when a processor goes idle: the virtual clock may move now.
+void NoticeIdle();
 } // namespace
 
 struct Cpu::Impl
@@ -147,13 +220,13 @@ struct Cpu::Impl
     if (!next)
     {
       current = nullptr;
-      g_clock_cv.notify_all();
+      NoticeIdle();
       return;
     }
     RemoveReady(next);
     next->state = State::Running;
     current = next;
-    next->cv.notify_one();
+    Wake(next);
   }
 
   // After a state change made by a thread that is not running here (an interrupt handler,
@@ -165,26 +238,78 @@ struct Cpu::Impl
       Dispatch();
   }
 
-  // Parks the calling thread until it holds the processor again. A short spin first: a
-  // hand-off between two threads (a semaphore ping-pong, a reply) usually comes back within
-  // microseconds, and sleeping on the condition costs a futex round trip each way.
+  // Parks the calling thread until it holds the processor again (or must end). Entered with
+  // the lock held, left with it released: what the thread reads afterwards (its wait's result)
+  // was written before its processor was handed to it.
   void Park(std::unique_lock<std::mutex>& lock, Thread* self)
   {
-    if (current.load() != self && !self->terminated)
+    lock.unlock();
+    if (current.load() != self && !self->terminated.load())
+      Spin(self);
+    for (;;)
     {
-      lock.unlock();
-      for (int i = 0; i < SPIN_ITERATIONS; i++)
+      const uint32_t seen = self->futex.load();
+      if (current.load() == self || self->terminated.load())
+        break;
+      self->sleeping.store(true);
+      if (current.load() == self || self->terminated.load())
       {
-        if (current.load(std::memory_order_acquire) == self || self->terminated)
-          break;
-        __builtin_ia32_pause();
+        self->sleeping.store(false);
+        break;
       }
-      lock.lock();
+      FutexWait(self->futex, seen);
+      self->sleeping.store(false);
     }
-    while (current != self && !self->terminated)
-      self->cv.wait(lock);
-    if (self->terminated)
+    if (self->terminated.load())
       throw ThreadExitSignal{};
+  }
+
+  // A hand-off between two threads (a semaphore ping-pong, an RPC reply) usually comes back
+  // within microseconds when the other side really runs; sleeping costs a system call each
+  // way and a wake-up that may take far longer.
+  void Spin(Thread* self)
+  {
+    if (HostCpus() < 2 || !SomeoneElseRuns(self))
+      return;
+    const int64_t start = MonoNanos();
+    for (unsigned i = 1;; i++)
+    {
+      if (current.load(std::memory_order_acquire) == self ||
+          self->terminated.load(std::memory_order_relaxed))
+      {
+        self->spin_ns = std::min(SPIN_MAX_NS, self->spin_ns * 2);
+        return;
+      }
+      __builtin_ia32_pause();
+      if ((i & 15) == 0)
+      {
+        if (MonoNanos() - start > self->spin_ns)
+        {
+          self->spin_ns = std::max(SPIN_MIN_NS, self->spin_ns / 2);
+          return;
+        }
+        if (!SomeoneElseRuns(self))
+          return;
+      }
+    }
+  }
+
+  // Whether a thread of ours other than self holds a processor and is not asleep, or an
+  // event is being run: only they can hand self its processor soon.
+  static bool SomeoneElseRuns(const Thread* self)
+  {
+    if (g_firing.load(std::memory_order_relaxed) > 0)
+      return true;
+    for (const auto& slot : g_cpu_list)
+    {
+      const Impl* cpu = slot.load(std::memory_order_acquire);
+      if (!cpu)
+        continue;
+      const Thread* t = cpu->current.load(std::memory_order_acquire);
+      if (t && t != self && !t->sleeping.load(std::memory_order_relaxed))
+        return true;
+    }
+    return false;
   }
 
   // The end of every kernel call of a running thread: it keeps the processor unless it no
@@ -299,6 +424,15 @@ bool AllIdle(ClockState& c)
   return true;
 }
 
+// The virtual clock's interrupt thread waits for every processor to be idle; the real one
+// waits only for the time of its earliest event, so an idle processor is no news to it.
+void NoticeIdle()
+{
+  ClockState& c = CS();
+  if (c.is_virtual && AllIdle(c))
+    g_clock_cv.notify_all();
+}
+
 bool IsCancelled(ClockState& c, uint64_t seq)
 {
   auto it = std::lower_bound(c.cancelled.begin(), c.cancelled.end(), seq);
@@ -361,12 +495,14 @@ void InterruptThread()
         continue;
       if (e.at > c.now.load())
         c.now.store(e.at);
+      g_firing++;
       lock.unlock();
       {
         std::lock_guard fire(c.fire_mutex);
         RunEvent(e);
       }
       lock.lock();
+      g_firing--;
     }
     else
     {
@@ -385,12 +521,14 @@ void InterruptThread()
       Event e;
       if (!PopDue(c, now, e))
         continue;
+      g_firing++;
       lock.unlock();
       {
         std::lock_guard fire(c.fire_mutex);
         RunEvent(e);
       }
       lock.lock();
+      g_firing--;
     }
   }
 }
@@ -465,7 +603,9 @@ uint64_t Clock::Schedule(uint64_t at_ns, std::function<void()> fn)
   EnsureClockThread(c);
   const uint64_t seq = c.next_seq++;
   c.events.push(Event{at_ns, seq, std::move(fn)});
-  g_clock_cv.notify_all();
+  // The interrupt thread needs telling only when this changes what it waits for.
+  if (c.is_virtual ? AllIdle(c) : c.events.top().seq == seq)
+    g_clock_cv.notify_all();
   return seq;
 }
 
@@ -486,7 +626,22 @@ void Clock::Poll()
   }
   if (tl_in_interrupt)
     return;
-  c.now.fetch_add(POLL_STEP_NS);
+  bool moved = false;
+  {
+    // Time stands still while an event runs: a thread it woke must not poll the clock past
+    // the events the handler has yet to schedule.
+    std::lock_guard lock(g_mutex);
+    if (g_firing.load() == 0)
+    {
+      c.now.fetch_add(POLL_STEP_NS);
+      moved = true;
+    }
+  }
+  if (!moved)
+  {
+    std::this_thread::yield();
+    return;
+  }
   // Events that fell due run here, as the interrupt would have taken them.
   for (;;)
   {
@@ -495,9 +650,14 @@ void Clock::Poll()
       std::lock_guard lock(g_mutex);
       if (c.mask || !PopDue(c, c.now.load(), e))
         break;
+      g_firing++;
     }
-    std::lock_guard fire(c.fire_mutex);
-    RunEvent(e);
+    {
+      std::lock_guard fire(c.fire_mutex);
+      RunEvent(e);
+    }
+    std::lock_guard lock(g_mutex);
+    g_firing--;
   }
   // A thread the events woke may outrank the poller.
   if (tl_cpu && tl_thread)
@@ -543,6 +703,12 @@ Cpu::Cpu(const char* name, int min_priority, int max_priority) : m_name(name), m
   };
   std::lock_guard lock(g_mutex);
   CS().cpus.push_back(m_impl);
+  for (auto& slot : g_cpu_list)
+    if (!slot.load())
+    {
+      slot.store(m_impl);
+      break;
+    }
 }
 
 Cpu::~Cpu() = default; // processors live for the whole process; threads may still be parked
@@ -616,8 +782,10 @@ void Cpu::ExitThread()
   if (self->adopted)
   {
     // The program's main thread has no host thread of ours to end: it stays parked.
+    lock.unlock();
+    std::atomic<uint32_t> never{0};
     for (;;)
-      self->cv.wait(lock);
+      FutexWait(never, 0);
   }
   lock.unlock();
   throw ThreadExitSignal{};
@@ -640,7 +808,7 @@ int Cpu::TerminateThread(int id)
   p.Unwait(t);
   t->state = State::Dormant;
   t->terminated = true;
-  t->cv.notify_one();
+  Wake(t);
   if (was_running)
     p.Dispatch();
   return OK;
@@ -935,7 +1103,7 @@ void Cpu::Reset()
     p.Unwait(t);
     t->state = State::Dormant;
     t->terminated = !t->adopted;
-    t->cv.notify_one();
+    Wake(t);
   }
   for (auto it = p.threads.begin(); it != p.threads.end();)
   {
@@ -955,7 +1123,7 @@ void Cpu::Reset()
   else
   {
     p.current = nullptr;
-    g_clock_cv.notify_all();
+    NoticeIdle();
   }
 }
 

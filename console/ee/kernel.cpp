@@ -121,15 +121,19 @@ void RunHooks(std::vector<FieldHookEntry>& hooks, uint64_t field)
 
 void ScheduleField(uint64_t n);
 
+// Each edge schedules the next before it runs hooks, handlers or wakes anyone: a thread it
+// wakes may poll the clock forward, and it must then meet the next edge on time, not find it
+// missing and later see several fields at once.
 void VBlankEnd(uint64_t n)
 {
+  ScheduleField(n + 1);
   RunHooks(s_end_hooks, n);
   RunHandlers(INTC_VBLANK_END);
-  ScheduleField(n + 1);
 }
 
 void VBlankStart(uint64_t n)
 {
+  Clock::Get().Schedule(FieldStartNanos(n) + VBlankLengthNanos(), [n] { VBlankEnd(n); });
   const uint64_t field = s_field.fetch_add(1) + 1;
   RunHooks(s_start_hooks, field);
   RunHandlers(INTC_VBLANK_START);
@@ -142,7 +146,6 @@ void VBlankStart(uint64_t n)
     RunShutdownHooks();
     std::_Exit(0);
   }
-  Clock::Get().Schedule(FieldStartNanos(n) + VBlankLengthNanos(), [n] { VBlankEnd(n); });
 }
 
 void ScheduleField(uint64_t n)
