@@ -1,0 +1,266 @@
+// clock_race_test.cpp -- waits and interrupt handlers that race the field clock, a handler that
+// stalls after it wakes a polling thread, and a program too slow for its frame rate. Runs on
+// whichever clock CONSOLE_CLOCK names (ctest runs it on both).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/base/scheduler.h"
+#include "console/ee/kernel.h"
+#include "console/iop/sound.h"
+
+using namespace console::ee;
+
+namespace
+{
+bool VirtualClock()
+{
+  return console::sched::Clock::Get().IsVirtual();
+}
+
+uint64_t FieldStartMicros(uint64_t field)
+{
+  return field * 50050000ull / 3 / 1000;
+}
+
+// Console time passes by polling: on the virtual clock each poll moves it, on the real clock
+// it moves by itself while the thread keeps its host processor busy.
+void Work(uint64_t micros)
+{
+  const uint64_t start = ConsoleTimeMicros();
+  while (ConsoleTimeMicros() - start < micros)
+    GetCycleCount();
+}
+
+// A small deterministic sequence, so each waiter reaches its wait at a different place in
+// the field.
+uint32_t Jitter(uint32_t& state, uint32_t range)
+{
+  state = state * 1664525u + 1013904223u;
+  return (state >> 8) % range;
+}
+
+struct RaceState
+{
+  int start_sema = 0;
+  int end_sema = 0;
+  int done_sema = 0;
+  std::atomic<int> sleeper{0};
+  std::atomic<int> finished{0};
+  std::atomic<int> out_of_order{0};
+};
+RaceState* s_race = nullptr;
+constexpr int RACE_ROUNDS = 16;
+
+int RaceStartHandler(int)
+{
+  iSignalSema(s_race->start_sema);
+  if (const int id = s_race->sleeper.load())
+    iWakeupThread(id);
+  return 0;
+}
+
+int RaceEndHandler(int)
+{
+  iSignalSema(s_race->end_sema);
+  return 0;
+}
+
+void Waiter(void* arg)
+{
+  const auto kind = static_cast<int>(reinterpret_cast<intptr_t>(arg));
+  uint32_t seed = static_cast<uint32_t>(kind) * 7919u + 1;
+  uint64_t last = VBlankCount();
+  for (int round = 0; round < RACE_ROUNDS; round++)
+  {
+    // Up to a field of work before the wait, so it meets the edges anywhere.
+    Work(Jitter(seed, 17000));
+    switch (kind)
+    {
+    case 0:
+    {
+      WaitVBlankStart();
+      const uint64_t now = VBlankCount();
+      if (now <= last)
+        s_race->out_of_order++;
+      last = now;
+      break;
+    }
+    case 1:
+      WaitSema(s_race->start_sema);
+      break;
+    case 2:
+      SleepThread();
+      break;
+    case 3:
+      while (PollSema(s_race->end_sema) < 0)
+      {
+      }
+      break;
+    default:
+      DelayThread(1 + Jitter(seed, 20000));
+      break;
+    }
+  }
+  s_race->finished++;
+  SignalSema(s_race->done_sema);
+}
+
+TEST(ClockRace, WaitsThatRaceTheFieldEdgesAllReturn)
+{
+  InitKernel();
+  ChangeThreadPriority(0, 3);
+  RaceState race;
+  s_race = &race;
+  race.start_sema = CreateSema({0, 1 << 20});
+  race.end_sema = CreateSema({0, 1 << 20});
+  race.done_sema = CreateSema({0, 16});
+  const int start_handler = AddIntcHandler(INTC_VBLANK_START, RaceStartHandler, -1);
+  const int end_handler = AddIntcHandler(INTC_VBLANK_END, RaceEndHandler, -1);
+  EnableIntc(INTC_VBLANK_START);
+  EnableIntc(INTC_VBLANK_END);
+  constexpr int KINDS = 5;
+  std::vector<int> threads;
+  for (int kind = 0; kind < KINDS; kind++)
+  {
+    ThreadParam p;
+    p.entry = Waiter;
+    p.priority = 4 + kind;
+    p.name = "racer";
+    const int id = CreateThread(p);
+    ASSERT_GT(id, 0);
+    if (kind == 2)
+      race.sleeper = id;
+    threads.push_back(id);
+  }
+  for (int kind = 0; kind < KINDS; kind++)
+    ASSERT_GE(StartThread(threads[static_cast<size_t>(kind)], reinterpret_cast<void*>(intptr_t{kind})), 0);
+  // Each round of each waiter takes at most about two fields; give them far more, then look.
+  const uint64_t deadline = VBlankCount() + RACE_ROUNDS * 4 + 30;
+  while (race.finished.load() < KINDS && VBlankCount() < deadline)
+    WaitVBlankStart();
+  EXPECT_EQ(race.finished.load(), KINDS) << "a wait missed its wake-up and never returned";
+  EXPECT_EQ(race.out_of_order.load(), 0) << "WaitVBlankStart returned without a new field";
+  race.sleeper = 0;
+  RemoveIntcHandler(INTC_VBLANK_START, start_handler);
+  RemoveIntcHandler(INTC_VBLANK_END, end_handler);
+  for (int id : threads)
+  {
+    if (race.finished.load() < KINDS)
+      TerminateThread(id);
+    DeleteThread(id);
+  }
+  DeleteSema(race.start_sema);
+  DeleteSema(race.end_sema);
+  DeleteSema(race.done_sema);
+  s_race = nullptr;
+  ChangeThreadPriority(0, MAIN_THREAD_PRIORITY);
+}
+
+// A handler that wakes a thread and then holds the interrupt (the host took its processor):
+// the woken thread polls meanwhile. The clock must not move under it, or the next edges fall
+// due before they are scheduled and one later poll fires several fields at once.
+struct StallState
+{
+  int sema = 0;
+  std::atomic<bool> armed{false}; // by the poller before each wait, for one field
+  std::atomic<bool> done{false};
+  std::vector<uint64_t> fields;
+  std::vector<uint64_t> seen_at;
+};
+StallState* s_stall = nullptr;
+
+int StallingHandler(int)
+{
+  if (!s_stall || !s_stall->armed.exchange(false))
+    return 0;
+  iSignalSema(s_stall->sema);
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  return 0;
+}
+
+void StalledPoller(void*)
+{
+  for (int round = 0; round < 3; round++)
+  {
+    s_stall->armed = true;
+    WaitSema(s_stall->sema);
+    const uint64_t field = VBlankCount();
+    while (VBlankCount() == field)
+      GetCycleCount();
+    s_stall->fields.push_back(VBlankCount() - field);
+    s_stall->seen_at.push_back(ConsoleTimeMicros() - FieldStartMicros(VBlankCount()));
+  }
+  s_stall->done = true;
+}
+
+TEST(ClockRace, AHandlerStalledAfterAWakeUpLetsNoPollerPassTheNextEdge)
+{
+  if (!VirtualClock())
+    GTEST_SKIP() << "on the real clock a stalled interrupt makes the fields late by design";
+  InitKernel();
+  ChangeThreadPriority(0, 3);
+  StallState stall;
+  s_stall = &stall;
+  stall.sema = CreateSema({0, 1});
+  const int handler = AddIntcHandler(INTC_VBLANK_START, StallingHandler, -1);
+  EnableIntc(INTC_VBLANK_START);
+  ThreadParam p;
+  p.entry = StalledPoller;
+  p.priority = 2;
+  p.name = "poller";
+  const int id = CreateThread(p);
+  ASSERT_GT(id, 0);
+  ASSERT_GE(StartThread(id, nullptr), 0);
+  for (int i = 0; i < 20 && !stall.done.load(); i++)
+    WaitVBlankStart();
+  RemoveIntcHandler(INTC_VBLANK_START, handler);
+  ASSERT_EQ(stall.fields.size(), 3u);
+  for (size_t i = 0; i < stall.fields.size(); i++)
+  {
+    EXPECT_EQ(stall.fields[i], 1u) << "round " << i << ": several fields at one poll";
+    EXPECT_LT(stall.seen_at[i], 20u) << "round " << i << ": the edge came late (us)";
+  }
+  DeleteThread(id);
+  DeleteSema(stall.sema);
+  s_stall = nullptr;
+  ChangeThreadPriority(0, MAIN_THREAD_PRIORITY);
+}
+
+// A program whose frame needs a field and a half: it draws every other field, as a console
+// would, by its own frame count; the field clock and the sound mixed with it do not slow down.
+TEST(ClockRace, ASlowProgramDropsFramesNotFieldsOrSound)
+{
+  InitKernel();
+  console::iop::StartSoundClock();
+  WaitVBlankStart();
+  constexpr uint64_t FRAMES = 12;
+  const uint64_t first = VBlankCount();
+  uint64_t frames = 0;
+  int64_t worst_sound_lag = 0;
+  for (; frames < FRAMES; frames++)
+  {
+    Work(25000);
+    WaitVBlankStart();
+    const auto lag = static_cast<int64_t>(VBlankCount()) -
+                     static_cast<int64_t>(console::iop::SoundFieldsMixed());
+    worst_sound_lag = std::max(worst_sound_lag, lag < 0 ? -lag : lag);
+  }
+  // On the real clock the next field may have begun as the counters are read.
+  const int64_t allowed_lag = VirtualClock() ? 0 : 1;
+  const uint64_t fields = VBlankCount() - first;
+  if (VirtualClock())
+    EXPECT_EQ(fields, 2 * FRAMES);
+  else
+  {
+    // A loaded host may lose a field more now and then; it never gains one.
+    EXPECT_GE(fields, 2 * FRAMES);
+    EXPECT_LE(fields, 3 * FRAMES);
+  }
+  EXPECT_LE(worst_sound_lag, allowed_lag) << "sound was not mixed field for field";
+}
+} // namespace
