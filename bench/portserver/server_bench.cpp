@@ -1,9 +1,13 @@
 // server_bench.cpp -- the port server in process: read throughput through the asynchronous
-// loader from a folder disc (ten requests in flight), and the cost of a batch that plays 48
-// voices and commits them.
+// loader from a warm folder disc and from one with read latency (ten requests in flight), and
+// the cost of a batch that plays 48 voices and commits them. The console runs on the real
+// clock unless CONSOLE_CLOCK says otherwise.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <deque>
+
+#include "console/hw/disc.h"
 
 #include "iop/portserver/rpc_iop.h"
 #include "tests/portserver/di_support.h"
@@ -15,6 +19,7 @@ using namespace ps_test;
 
 constexpr uint32_t FILE_BYTES = 8u << 20;
 uint32_t g_file = 0;
+const int s_default_clock = (setenv("CONSOLE_CLOCK", "real", 0), 0);
 
 void Setup()
 {
@@ -33,6 +38,14 @@ void BM_ReadThroughLoader(benchmark::State& state)
 {
   Setup();
   const uint32_t piece = static_cast<uint32_t>(state.range(0));
+  const auto disc = console::hw::CurrentDisc();
+  if (!disc)
+  {
+    state.SkipWithError("no disc");
+    return;
+  }
+  // Each disc read of a 16 KB block takes this much longer (0: a warm folder disc).
+  disc->SetLatencyUs(static_cast<uint32_t>(state.range(1)));
   static uint8_t* dst = EeBuffer(FILE_BYTES);
   if (!dst)
   {
@@ -59,11 +72,16 @@ void BM_ReadThroughLoader(benchmark::State& state)
     while (!flight.empty())
       finish();
   }
+  disc->SetLatencyUs(0);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * FILE_BYTES);
   state.counters["polls"] =
       benchmark::Counter(static_cast<double>(polls), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_ReadThroughLoader)->Arg(16384)->Arg(65536)->Arg(262144)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadThroughLoader)
+    ->ArgsProduct({{16384, 65536, 262144}, {0, 200}})
+    ->ArgNames({"bytes", "latency_us"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_BatchCommit48Voices(benchmark::State& state)
 {

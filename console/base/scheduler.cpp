@@ -126,6 +126,7 @@ struct Thread
   int wait_result = 0;
   int wakeups = 0;
   uint64_t delay_event = 0;
+  bool delete_when_dormant = false;
 };
 
 struct Sema
@@ -361,6 +362,16 @@ struct Cpu::Impl
     t->wait = WaitKind::None;
   }
 
+  // The thread ends (returns, exits or is terminated); its record goes if that was asked.
+  void MakeDormant(Thread* t)
+  {
+    t->state = State::Dormant;
+    if (!t->delete_when_dormant)
+      return;
+    retired.push_back(t);
+    threads.erase(t->id);
+  }
+
   void (*cancel_event)(uint64_t) = nullptr;
 };
 
@@ -571,7 +582,7 @@ void HostThreadMain(Cpu::Impl* cpu, Thread* t, uint64_t generation, void* arg)
   if (t->generation != generation || t->terminated)
     return;
   // Returning from the entry is ExitThread.
-  t->state = State::Dormant;
+  cpu->MakeDormant(t);
   if (cpu->current == t)
     cpu->Dispatch();
 }
@@ -616,12 +627,38 @@ void Clock::Cancel(uint64_t event_id)
   c.cancelled.insert(std::lower_bound(c.cancelled.begin(), c.cancelled.end(), event_id), event_id);
 }
 
+namespace
+{
+// On the real clock a poll costs nothing by itself. A thread that keeps polling (a streak of
+// polls close together) is waiting for something: time (a gap it measures), another thread of
+// ours, or an event. Only where the process has a single host processor does it give that
+// processor away, since the thread it waits for may need it; elsewhere a yield would hand the
+// processor to another process for a whole time slice and the wait would overshoot by that.
+constexpr int POLL_STREAK = 32;
+constexpr int64_t POLL_STREAK_GAP_NS = 50000;
+thread_local int64_t tl_last_poll = 0;
+thread_local int tl_poll_streak = 0;
+
+void PollRealClock()
+{
+  const int64_t now = MonoNanos();
+  tl_poll_streak = now - tl_last_poll < POLL_STREAK_GAP_NS ? tl_poll_streak + 1 : 0;
+  tl_last_poll = now;
+  if (tl_poll_streak < POLL_STREAK || tl_in_interrupt)
+    return;
+  if (HostCpus() < 2)
+    std::this_thread::yield();
+  else
+    __builtin_ia32_pause();
+}
+} // namespace
+
 void Clock::Poll()
 {
   ClockState& c = CS();
   if (!c.is_virtual)
   {
-    std::this_thread::yield();
+    PollRealClock();
     return;
   }
   if (tl_in_interrupt)
@@ -777,7 +814,7 @@ void Cpu::ExitThread()
   Thread* self = p.Member() ? tl_thread : nullptr;
   if (!self)
     Fatal("%s: ExitThread outside a thread of this processor", m_name.c_str());
-  self->state = State::Dormant;
+  p.MakeDormant(self);
   p.Dispatch();
   if (self->adopted)
   {
@@ -806,7 +843,7 @@ int Cpu::TerminateThread(int id)
     return ERR_UNKNOWN_THREAD;
   const bool was_running = p.current == t;
   p.Unwait(t);
-  t->state = State::Dormant;
+  p.MakeDormant(t);
   t->terminated = true;
   Wake(t);
   if (was_running)
@@ -825,6 +862,19 @@ int Cpu::DeleteThread(int id)
     return ERR_NOT_DORMANT;
   p.retired.push_back(t);
   p.threads.erase(id);
+  return OK;
+}
+
+int Cpu::DeleteWhenDormant(int id)
+{
+  std::lock_guard lock(g_mutex);
+  Impl& p = *m_impl;
+  Thread* t = p.Find(id);
+  if (!t || t->adopted)
+    return ERR_UNKNOWN_THREAD;
+  t->delete_when_dormant = true;
+  if (t->state == State::Dormant)
+    p.MakeDormant(t);
   return OK;
 }
 

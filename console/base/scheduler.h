@@ -56,6 +56,9 @@ public:
   [[noreturn]] void ExitThread();
   int TerminateThread(int id);
   int DeleteThread(int id);
+  // Deletes the thread as soon as it is dormant (at once if it is): for a helper thread whose
+  // last act is to tell its starter it is done.
+  int DeleteWhenDormant(int id);
   int CurrentThread() const; // 0 when the caller is not one of this Cpu's threads
   int ChangePriority(int id, int priority); // id 0 = caller
   int GetPriority(int id);

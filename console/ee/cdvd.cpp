@@ -40,8 +40,10 @@ extern "C" int sceCdDiskReady(int mode)
 {
   if (mode == 0)
   {
-    // No disc never becomes ready; the drive then answers as the console's does, not ready.
-    for (int polls = 0; !DriveReady() && polls < 1000000; polls++)
+    // No disc never becomes ready; after a second of console time the drive answers as the
+    // console's does, not ready.
+    const uint64_t until = console::ee::ConsoleTimeMicros() + 1000000;
+    while (!DriveReady() && console::ee::ConsoleTimeMicros() < until)
       console::ee::PollHardware();
   }
   return DriveReady() ? SCECdComplete : SCECdNotReady;

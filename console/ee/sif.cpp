@@ -1,7 +1,9 @@
 // sif.cpp -- the main processor's SIF library over the I/O processor stand-in.
 #include "console/ee/sif.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,8 +28,7 @@ namespace iop = console::iop;
 using console::Log;
 
 // How long a blocking bind waits for the server to register, in console time.
-constexpr int BIND_WAIT_STEPS = 1000;
-constexpr uint32_t BIND_WAIT_STEP_US = 1000;
+constexpr uint64_t BIND_WAIT_NS = 1000000000;
 
 // The 32-bit main-memory address of a buffer of size bytes, or false.
 bool EeAddress(const void* p, uint32_t size, uint32_t* addr)
@@ -64,13 +65,68 @@ void AttachIopToFieldClock()
                  });
 }
 
-void WaitStep()
+// Waits until service sid registers or console time reaches deadline_ns, whichever comes
+// first. The waiter sleeps on its own processor (or the host, for a thread of neither), woken
+// by the registration itself or by a clock event at the deadline.
+void WaitForService(uint32_t sid, uint64_t deadline_ns)
 {
-  console::sched::Cpu& ee = console::sched::Ee();
-  if (ee.CurrentThread() != 0 && !console::sched::Clock::InInterrupt())
-    ee.Delay(BIND_WAIT_STEP_US);
-  else
-    console::sched::Clock::Get().Poll();
+  namespace sched = console::sched;
+  // Shared with the registration's and the timer's callbacks, which may outlive the wait (a
+  // cancelled clock event is dropped later, under the scheduler's lock): so it holds nothing
+  // whose end takes a lock, and the waiter closes it before it deletes its semaphore.
+  struct Wake
+  {
+    std::mutex mutex;
+    std::condition_variable cv;
+    sched::Cpu* cpu = nullptr;
+    int sema = 0;
+    bool signalled = false;
+    bool closed = false;
+    void Signal()
+    {
+      std::lock_guard lock(mutex);
+      if (signalled || closed)
+        return;
+      signalled = true;
+      if (cpu)
+        cpu->SignalSema(sema);
+      else
+        cv.notify_all();
+    }
+  };
+  auto wake = std::make_shared<Wake>();
+  for (sched::Cpu* cpu : {&sched::Ee(), &sched::Iop()})
+    if (cpu->CurrentThread() != 0 && !sched::Clock::InInterrupt())
+    {
+      const int sema = cpu->CreateSema(0, 1);
+      if (sema > 0)
+      {
+        wake->cpu = cpu;
+        wake->sema = sema;
+      }
+      break;
+    }
+  const uint64_t token = iop::WatchRpcService(sid, [wake] { wake->Signal(); });
+  if (token != 0)
+  {
+    sched::Clock& clock = sched::Clock::Get();
+    const uint64_t timer = clock.Schedule(deadline_ns, [wake] { wake->Signal(); });
+    if (wake->cpu)
+      wake->cpu->WaitSema(wake->sema);
+    else
+    {
+      std::unique_lock lock(wake->mutex);
+      wake->cv.wait(lock, [&] { return wake->signalled; });
+    }
+    iop::UnwatchRpcService(token);
+    clock.Cancel(timer);
+  }
+  {
+    std::lock_guard lock(wake->mutex);
+    wake->closed = true;
+  }
+  if (wake->cpu)
+    wake->cpu->DeleteSema(wake->sema);
 }
 } // namespace
 
@@ -97,7 +153,8 @@ extern "C"
       return SIF_RPCE_NOSERVER;
     client->rpc_number = rpc_number;
     client->server = nullptr;
-    for (int step = 0;; ++step)
+    const uint64_t deadline = console::sched::Clock::Get().NowNanos() + BIND_WAIT_NS;
+    for (;;)
     {
       iop::SifRpcServerData* server = nullptr;
       uint64_t generation = 0;
@@ -107,9 +164,15 @@ extern "C"
         client->generation = generation;
         return 0;
       }
-      if ((mode & SIF_RPC_M_NOWAIT) || step >= BIND_WAIT_STEPS)
+      if (mode & SIF_RPC_M_NOWAIT)
         return 0;
-      WaitStep();
+      if (console::sched::Clock::Get().NowNanos() >= deadline)
+      {
+        Log("sif: service 0x%x did not register within %llu ms; the client stays unbound",
+            rpc_number, static_cast<unsigned long long>(BIND_WAIT_NS / 1000000));
+        return 0;
+      }
+      WaitForService(rpc_number, deadline);
     }
   }
 

@@ -2,12 +2,17 @@
 // circuits.
 //
 // Waking a sleeping thread can take far longer than a band's work (tens of microseconds, more
-// on a virtual machine), so idle workers spin for a while before they sleep, and the pieces of a
+// on a virtual machine), so idle workers spin a little before they sleep, and the pieces of a
 // job are claimed one at a time: whoever is running takes the next, and a late worker finds
-// nothing left instead of holding the caller up.
+// nothing left instead of holding the caller up. The spin is short and adapts per worker
+// (halved after each spin no job came in, doubled after one that caught a job); where the
+// process may use only one host processor nobody spins and the caller runs each job alone, as
+// a spin there only keeps the thread it waits for off the processor.
 #include "console/hw/gs_pool.h"
 
+#include <algorithm>
 #include <chrono>
+#include <sched.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -20,8 +25,32 @@ namespace console::hw::gs
 {
 namespace
 {
-constexpr auto SPIN_TIME = std::chrono::microseconds(300);
+constexpr int64_t SPIN_MAX_NS = 50000;
+constexpr int64_t SPIN_MIN_NS = 2000;
+// The caller's spin for pieces other threads still run, before it sleeps until they are done.
+constexpr auto CALLER_SPIN = std::chrono::microseconds(20);
 constexpr unsigned PIECES_PER_BAND = 4;
+
+// Host processors the process may run on, looked at again every few milliseconds (taskset may
+// pin a running process).
+unsigned HostCpus()
+{
+  static std::atomic<int64_t> s_checked{0};
+  static std::atomic<unsigned> s_count{1};
+  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+  const int64_t checked = s_checked.load(std::memory_order_relaxed);
+  if (checked == 0 || now - checked > 10000000)
+  {
+    s_checked.store(now, std::memory_order_relaxed);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+      s_count.store(static_cast<unsigned>(CPU_COUNT(&set)), std::memory_order_relaxed);
+  }
+  return s_count.load(std::memory_order_relaxed);
+}
 
 uint64_t Gen(uint64_t s) { return s >> 32; }
 unsigned Pieces(uint64_t s) { return static_cast<unsigned>((s >> 16) & 0xFFFF); }
@@ -62,7 +91,8 @@ bool RowPool::Help(uint64_t seen, unsigned band)
     Piece(m_y0, m_y1, Next(s), Pieces(s), from, to);
     (*m_fn)(from, to, band);
     took = true;
-    m_done.fetch_add(1, std::memory_order_release);
+    if (m_done.fetch_add(1) + 1 == Pieces(s) && m_caller_sleeping.load())
+      m_done.notify_one();
     s = m_state.load(std::memory_order_acquire);
   }
   return took;
@@ -71,7 +101,7 @@ bool RowPool::Help(uint64_t seen, unsigned band)
 void RowPool::Run(int y0, int y1, const std::function<void(int, int, unsigned)>& fn)
 {
   const unsigned bands = Bands();
-  if (bands == 1 || y1 - y0 < static_cast<int>(bands))
+  if (bands == 1 || y1 - y0 < static_cast<int>(bands) || HostCpus() < 2)
   {
     fn(y0, y1, 0);
     return;
@@ -87,13 +117,19 @@ void RowPool::Run(int y0, int y1, const std::function<void(int, int, unsigned)>&
   if (m_sleepers.load() != 0)
     m_wake.notify_all();
   Help(job, 0);
-  // Pieces other threads took are under way; wait for them.
-  for (unsigned spins = 0; m_done.load(std::memory_order_acquire) != pieces; spins++)
+  // Pieces other threads took are under way: spin a little, then sleep until the last is done.
+  const auto spin_until = std::chrono::steady_clock::now() + CALLER_SPIN;
+  for (unsigned spins = 1; m_done.load(std::memory_order_acquire) != pieces; spins++)
   {
-    if (spins < 4096)
-      GS_PAUSE();
-    else
-      std::this_thread::yield();
+    GS_PAUSE();
+    if ((spins & 63) == 0 && std::chrono::steady_clock::now() > spin_until)
+    {
+      m_caller_sleeping.store(true);
+      for (unsigned done = m_done.load(); done != pieces; done = m_done.load())
+        m_done.wait(done);
+      m_caller_sleeping.store(false);
+      break;
+    }
   }
   m_fn = nullptr;
 }
@@ -101,10 +137,12 @@ void RowPool::Run(int y0, int y1, const std::function<void(int, int, unsigned)>&
 void RowPool::Worker(unsigned band)
 {
   uint64_t seen = m_state.load(std::memory_order_acquire);
+  int64_t spin_ns = SPIN_MAX_NS;
   for (;;)
   {
-    // Spin for a while after the last job: the next one usually follows at once.
+    // Spin a little after the last job: the next one often follows at once.
     auto idle_since = std::chrono::steady_clock::now();
+    const bool spin = HostCpus() > 1;
     for (unsigned spins = 0;; spins++)
     {
       if (m_quit.load(std::memory_order_relaxed))
@@ -114,12 +152,19 @@ void RowPool::Worker(unsigned band)
       {
         Help(s, band);
         seen = s;
+        spin_ns = std::min(SPIN_MAX_NS, spin_ns * 2);
         idle_since = std::chrono::steady_clock::now();
         continue;
       }
-      GS_PAUSE();
-      if ((spins & 255) == 255 && std::chrono::steady_clock::now() - idle_since > SPIN_TIME)
+      if (!spin)
         break;
+      GS_PAUSE();
+      if ((spins & 63) == 63 &&
+          std::chrono::steady_clock::now() - idle_since > std::chrono::nanoseconds(spin_ns))
+      {
+        spin_ns = std::max(SPIN_MIN_NS, spin_ns / 2);
+        break;
+      }
     }
     // Registered as a sleeper before the last look at the job: a caller that publishes one
     // after it either is seen here or sees the sleeper and wakes it.

@@ -37,6 +37,7 @@ private:
   // until every piece is done.
   std::atomic<uint64_t> m_state{0};
   std::atomic<unsigned> m_done{0};
+  std::atomic<bool> m_caller_sleeping{false}; // the caller waits on m_done for the last piece
   const std::function<void(int, int, unsigned)>* m_fn = nullptr;
   int m_y0 = 0, m_y1 = 0;
 

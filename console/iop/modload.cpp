@@ -5,7 +5,6 @@
 #include <dlfcn.h>
 #include <string>
 #include <sys/mman.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -127,8 +126,7 @@ bool RunOnIop(StartJob& job, const std::string& name)
     return false;
   done.Wait();
   // The thread signals just before it returns; its record goes once it is dormant.
-  for (int i = 0; i < 1000 && iop.DeleteThread(id) == sched::ERR_NOT_DORMANT; ++i)
-    std::this_thread::yield();
+  iop.DeleteWhenDormant(id);
   return true;
 }
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace console::iop
@@ -41,6 +42,11 @@ struct RpcRequest
 
 // The server record and generation of a registered service; false when none is.
 bool FindRpcService(uint32_t sid, SifRpcServerData** server, uint64_t* generation);
+// Calls notify (from the registering thread, once) when service sid registers. Returns 0 and
+// does nothing when it is registered already, else a token for UnwatchRpcService, which the
+// watcher calls whether or not notify ran.
+uint64_t WatchRpcService(uint32_t sid, std::function<void()> notify);
+void UnwatchRpcService(uint64_t token);
 // Hands a request to its service's queue; false (request untouched) when the service is gone.
 bool SubmitRpc(RpcRequest* request);
 // A generation that changes at every reboot.

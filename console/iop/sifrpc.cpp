@@ -30,6 +30,9 @@ struct Rpc
   std::map<uint32_t, Service> services;
   std::map<SifRpcDataQueue*, std::deque<uint64_t>> queues; // request ids in arrival order
   std::map<uint64_t, RpcRequest*> in_flight;               // submitted and not yet finished
+  // Clients waiting for a service to register: token -> (service, notify).
+  std::map<uint64_t, std::pair<uint32_t, std::function<void()>>> watchers;
+  uint64_t next_watcher = 1;
   uint64_t next_request = 1;
   uint64_t generation = 1;
 };
@@ -164,12 +167,27 @@ SifRpcServerData* sceSifRegisterRpc(SifRpcServerData* server, int sid, SifRpcFun
   server->queue = queue;
   server->next = nullptr;
   Rpc& s = State();
-  std::lock_guard lock(s.mutex);
-  SifRpcServerData** tail = &queue->link;
-  while (*tail)
-    tail = &(*tail)->next;
-  *tail = server;
-  s.services[static_cast<uint32_t>(sid)] = {server, s.generation};
+  std::vector<std::function<void()>> notify;
+  {
+    std::lock_guard lock(s.mutex);
+    SifRpcServerData** tail = &queue->link;
+    while (*tail)
+      tail = &(*tail)->next;
+    *tail = server;
+    s.services[static_cast<uint32_t>(sid)] = {server, s.generation};
+    for (auto it = s.watchers.begin(); it != s.watchers.end();)
+    {
+      if (it->second.first == static_cast<uint32_t>(sid))
+      {
+        notify.push_back(std::move(it->second.second));
+        it = s.watchers.erase(it);
+      }
+      else
+        ++it;
+    }
+  }
+  for (auto& fn : notify)
+    fn();
   return server;
 }
 
@@ -255,6 +273,31 @@ bool FindRpcService(uint32_t sid, SifRpcServerData** server, uint64_t* generatio
   if (generation)
     *generation = it->second.generation;
   return true;
+}
+
+uint64_t WatchRpcService(uint32_t sid, std::function<void()> notify)
+{
+  Rpc& s = State();
+  std::lock_guard lock(s.mutex);
+  if (s.services.count(sid))
+    return 0;
+  const uint64_t token = s.next_watcher++;
+  s.watchers[token] = {sid, std::move(notify)};
+  return token;
+}
+
+void UnwatchRpcService(uint64_t token)
+{
+  Rpc& s = State();
+  std::function<void()> dropped;
+  {
+    std::lock_guard lock(s.mutex);
+    const auto it = s.watchers.find(token);
+    if (it == s.watchers.end())
+      return;
+    dropped = std::move(it->second.second);
+    s.watchers.erase(it);
+  }
 }
 
 bool SubmitRpc(RpcRequest* request)

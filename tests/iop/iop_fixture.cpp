@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <vector>
-#include <thread>
 #include <unistd.h>
 
 #include "console/base/scheduler.h"
@@ -104,8 +103,7 @@ void RunOnIop(std::function<void()> fn, int priority)
   ASSERT_EQ(iop.StartThread(id, nullptr), 0);
   done.Wait();
   // The thread signals just before it returns; its record goes once it is dormant.
-  for (int i = 0; i < 1000 && iop.DeleteThread(id) == console::sched::ERR_NOT_DORMANT; ++i)
-    std::this_thread::yield();
+  iop.DeleteWhenDormant(id);
 }
 
 void RebootWithImage()

@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "console/base/scheduler.h"
 #include "console/ee/heap.h"
 #include "console/ee/sif.h"
+#include "console/iop/iop_local.h"
 #include "console/iop/ram.h"
+#include "console/iop/sifrpc.h"
 #include "console/iop/sysmem.h"
+#include "console/iop/thbase.h"
 #include "tests/iop/echo/echo_server.h"
 #include "tests/iop/iop_fixture.h"
 
@@ -224,3 +228,60 @@ TEST_F(SifRpcTest, SifDmaAndHeapServiceMoveDataBothWays)
   EXPECT_EQ(sceSifQueryMaxFreeMemSize(), max_before);
 }
 } // namespace
+
+namespace
+{
+namespace iop = console::iop;
+
+// A service that registers late, from its own I/O-processor thread.
+struct LateService
+{
+  iop::SifRpcDataQueue queue;
+  iop::SifRpcServerData server;
+};
+
+void* Nothing(int, void* data, int)
+{
+  return data;
+}
+} // namespace
+
+// A blocking bind waits for the registration itself, whatever thread binds and however late
+// the server comes; a service that never registers fails it after a second of console time.
+TEST_F(SifRpcTest, BindWaitsForALateRegistrationFromAnyThreadAndGivesUpInTime)
+{
+  constexpr uint32_t LATE_SID = 0x7778;
+  static LateService late;
+  void* buffer = iop::AllocSysMemory(iop::ALLOC_FIRST, iop::RPC_BUFFER_SIZE, nullptr);
+  ASSERT_NE(buffer, nullptr);
+  console::sched::Cpu& cpu = console::sched::Iop();
+  const int server = cpu.CreateThread(
+      [buffer](void*)
+      {
+        iop::DelayThread(20000);
+        iop::sceSifSetRpcQueue(&late.queue, iop::GetThreadId());
+        iop::sceSifRegisterRpc(&late.server, static_cast<int>(LATE_SID), Nothing, buffer, nullptr,
+                               nullptr, &late.queue);
+      },
+      30, "late");
+  ASSERT_GT(server, 0);
+  // The binder is a plain host thread, of neither processor; this one waits on its own.
+  sceSifClientData client{};
+  console::iop::CrossWait bound;
+  std::thread binder(
+      [&]
+      {
+        sceSifBindRpc(&client, LATE_SID, 0);
+        bound.Signal();
+      });
+  ASSERT_GE(cpu.StartThread(server, nullptr), 0);
+  bound.Wait();
+  binder.join();
+  EXPECT_EQ(client.server, &late.server);
+
+  sceSifClientData missing{};
+  const uint64_t before = console::sched::Clock::Get().NowNanos();
+  EXPECT_EQ(sceSifBindRpc(&missing, 0x7779, 0), 0);
+  EXPECT_EQ(missing.server, nullptr);
+  EXPECT_GE(console::sched::Clock::Get().NowNanos() - before, 1000000000u);
+}

@@ -3,6 +3,7 @@
 // stops with its assertion message on a command its program must not send.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -40,8 +41,11 @@ TEST(PortServerModule, TheDebugModuleServesAndStopsOnAFailedCheck)
 
   // The voice stream is not in this build: the debug server stops there.
   ASSERT_EQ(sceSifCallRpc(&client, 0x80030020, SIF_RPC_M_NOWAIT, send, 16, nullptr, 0, nullptr, nullptr), 0);
+  // The server runs on its own host thread: wait for its line for a while of host time, not
+  // for a number of polls a loaded host may get through before the server even runs.
   bool stopped = false;
-  for (int i = 0; i < 100000 && !stopped; ++i)
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!stopped && std::chrono::steady_clock::now() < give_up)
   {
     sceSifCheckStatRpc(&client);
     for (const std::string& line : console::iop::TakeCapturedLines())
