@@ -20,6 +20,7 @@ namespace
 constexpr uint16_t LL_RESOLVED = 1;
 constexpr uint16_t LL_TEXTURE = 2;
 constexpr uint16_t LL_DONE = 4;
+constexpr uint16_t LL_PREPARE = 8; // read in this request, mesh set-up still to come
 constexpr uint32_t LOD_LINK_PLACE = 200;
 constexpr uint32_t TRACK_MESH_OFFSET = 460;
 constexpr uint32_t MARK_OFFSET_MASK = 0x3FFFFF;
@@ -360,12 +361,26 @@ bool ReadObjects(const char* rootName, uint8_t** root)
     if (util_StrICmp(info.name, rootName) == 0)
       *root = reinterpret_cast<uint8_t*>(h + 1);
   }
+  // Records are read in file order (every block is already taken and no reference depends on
+  // what was read before it), so the read window moves forward through the file; meshes are
+  // prepared afterwards in the list's order.
+  static uint16_t order[OBSYS_LOAD_LIST_MAX];
+  static uint32_t offsets[OBSYS_LOAD_LIST_MAX];
+  uint32_t count = 0;
   for (uint32_t i = s_ld.listCount; i-- > 0;)
   {
-    LoadListEntry& r = s_area.list[i];
+    const LoadListEntry& r = s_area.list[i];
     if ((r.flags & LL_TEXTURE) || (r.flags & LL_DONE))
       continue;
-    r.flags |= LL_DONE;
+    offsets[i] = r2_EntryOffset(r2_EntryAt(r.index));
+    order[count++] = static_cast<uint16_t>(i);
+  }
+  std::stable_sort(order, order + count,
+                   [](uint16_t a, uint16_t b) { return offsets[a] < offsets[b]; });
+  for (uint32_t o = 0; o < count; ++o)
+  {
+    LoadListEntry& r = s_area.list[order[o]];
+    r.flags |= LL_DONE | LL_PREPARE;
     if (AbortNow())
       return false;
     const R2IndexRecord* ir = r2_EntryAt(r.index);
@@ -427,14 +442,26 @@ bool ReadObjects(const char* rootName, uint8_t** root)
         *word = loaded ? AddrOf(loaded) : 0;
       }
     }
-    if (info.name[0] == 'G')
-      mesh3d_SetupLODs(data, info.name);
-    else if (info.name[0] == 'H')
+  }
+  for (uint32_t i = s_ld.listCount; i-- > 0;)
+  {
+    LoadListEntry& r = s_area.list[i];
+    if (!(r.flags & LL_PREPARE))
+      continue;
+    r.flags &= static_cast<uint16_t>(~LL_PREPARE);
+    if (AbortNow())
+      return false;
+    char name[12];
+    r2_EntryName(name, r2_EntryAt(r.index));
+    uint8_t* data = HostPtr<uint8_t>(r.block + 32);
+    if (name[0] == 'G')
+      mesh3d_SetupLODs(data, name);
+    else if (name[0] == 'H')
     {
-      if (info.size > TRACK_MESH_OFFSET)
-        mesh3d_SetupLODs(data + TRACK_MESH_OFFSET, info.name);
+      if (r2_EntryDataSize(r2_EntryAt(r.index)) > TRACK_MESH_OFFSET)
+        mesh3d_SetupLODs(data + TRACK_MESH_OFFSET, name);
       else
-        std::printf(">>> Track %s is too short to hold its mesh.\n", info.name);
+        std::printf(">>> Track %s is too short to hold its mesh.\n", name);
     }
   }
   return true;
@@ -733,13 +760,15 @@ void* obsys_FindLoaded(const char* name)
 {
   if (r2_IsTextureName(name))
     return tex_Find(name);
+  // Blocks hold entries of the current file: a name the file lacks matches none, and a block
+  // matches when its entry's packed name equals that of the name's entry.
+  const int32_t query = r2_FindEntryIndex(name);
+  if (query < 0)
+    return nullptr;
+  const R2IndexRecord* want = r2_EntryAt(static_cast<uint32_t>(query));
   void* found = nullptr;
   WalkBlocks([&](LoadedObjectHeader* h) {
-    if (h->kind < 10)
-      return false;
-    char entry[12];
-    r2_EntryName(entry, r2_EntryAt(h->index));
-    if (util_StrICmp(entry, name) != 0)
+    if (h->kind < 10 || !r2_SameName(r2_EntryAt(h->index), want))
       return false;
     found = h + 1;
     return true;

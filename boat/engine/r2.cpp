@@ -6,6 +6,7 @@
 
 #include "boat/engine/file.h"
 #include "boat/engine/flow.h"
+#include "boat/engine/mem.h"
 #include "boat/engine/util.h"
 
 namespace
@@ -20,10 +21,75 @@ struct R2State
   uint32_t check;
 };
 R2State s_r2;
+// Bumped whenever the current index changes, so that the look-up table follows it.
+uint32_t s_generation = 1;
+
+// Name look-up table over the current index: open addressing on the packed 6-bit name codes,
+// each name holding the index of its first entry. Rebuilt when the index changes; a hit is
+// checked against the index itself.
+struct Lookup
+{
+  uint32_t generation;
+  uint32_t* slots;
+  uint32_t capacity;
+};
+Lookup s_lookup;
+constexpr uint32_t EMPTY_SLOT = 0xFFFFFFFF;
 
 void Clear()
 {
   s_r2 = R2State{};
+  ++s_generation;
+}
+
+uint32_t HashCodes(const uint8_t* codes)
+{
+  uint32_t h = 2166136261u;
+  for (int k = 0; k < R2_NAME_LENGTH; ++k)
+    h = (h ^ (codes[k] & 63u)) * 16777619u;
+  return h;
+}
+
+bool SameCodes(const uint8_t* a, const uint8_t* b)
+{
+  for (int k = 0; k < R2_NAME_LENGTH; ++k)
+    if ((a[k] & 63) != (b[k] & 63))
+      return false;
+  return true;
+}
+
+void BuildLookup()
+{
+  if (s_lookup.generation == s_generation && s_lookup.slots)
+    return;
+  uint32_t capacity = 16;
+  while (capacity < 2 * s_r2.used)
+    capacity *= 2;
+  if (capacity > s_lookup.capacity)
+  {
+    if (s_lookup.slots)
+      mem_Free(s_lookup.slots);
+    s_lookup.slots = static_cast<uint32_t*>(mem_Alloc(4 * capacity));
+    s_lookup.capacity = capacity;
+  }
+  std::memset(s_lookup.slots, 0xFF, 4 * static_cast<size_t>(s_lookup.capacity));
+  const uint32_t mask = s_lookup.capacity - 1;
+  for (uint32_t i = 0; i < s_r2.used; ++i)
+  {
+    const uint8_t* codes = s_r2.index[i].bytes;
+    for (uint32_t at = HashCodes(codes) & mask;; at = (at + 1) & mask)
+    {
+      const uint32_t slot = s_lookup.slots[at];
+      if (slot == EMPTY_SLOT)
+      {
+        s_lookup.slots[at] = i;
+        break;
+      }
+      if (SameCodes(s_r2.index[slot].bytes, codes))
+        break; // the first entry of a name keeps it
+    }
+  }
+  s_lookup.generation = s_generation;
 }
 
 void ReadDirectory()
@@ -84,6 +150,7 @@ void ReadDirectory()
   levelheap_SetEnd(lowMark, 0);
   s_r2.index = index;
   s_r2.used = used;
+  ++s_generation;
   file_SetPreload(used, index);
 }
 
@@ -119,6 +186,7 @@ int r2_Open(const char* name)
     s_r2.file = file;
     s_r2.index = static_cast<R2IndexRecord*>(cached);
     s_r2.used = cachedCount;
+    ++s_generation;
     return 0;
   }
   s_r2.file = file;
@@ -187,21 +255,28 @@ int32_t r2_IndexOf(const R2IndexRecord* record)
 int32_t r2_FindEntryIndex(const char* name)
 {
   char query[R2_NAME_LENGTH];
+  uint8_t codes[R2_NAME_LENGTH];
   int n = 0;
   for (; n < R2_NAME_LENGTH && name[n]; ++n)
-    query[n] = util_ToUpper(name[n]);
-  if (n != R2_NAME_LENGTH || name[n] != 0)
-    return -1;
-  for (uint32_t i = 0; i < s_r2.used; ++i)
   {
-    const uint8_t* b = s_r2.index[i].bytes;
-    int k = 0;
-    while (k < R2_NAME_LENGTH && static_cast<char>((b[k] & 63) + 32) == query[k])
-      ++k;
-    if (k == R2_NAME_LENGTH)
-      return static_cast<int32_t>(i);
+    query[n] = util_ToUpper(name[n]);
+    // A character that packing cannot hold matches no entry.
+    if (query[n] < 32 || query[n] > 95)
+      return -1;
+    codes[n] = static_cast<uint8_t>(query[n] - 32);
   }
-  return -1;
+  if (n != R2_NAME_LENGTH || name[n] != 0 || s_r2.used == 0)
+    return -1;
+  BuildLookup();
+  const uint32_t mask = s_lookup.capacity - 1;
+  for (uint32_t at = HashCodes(codes) & mask;; at = (at + 1) & mask)
+  {
+    const uint32_t slot = s_lookup.slots[at];
+    if (slot == EMPTY_SLOT)
+      return -1;
+    if (slot < s_r2.used && SameCodes(s_r2.index[slot].bytes, codes))
+      return static_cast<int32_t>(slot);
+  }
 }
 
 R2IndexRecord* r2_FindEntry(const char* name)
@@ -296,6 +371,11 @@ int r2_ReadReferences(void* destination, const R2IndexRecord* record)
     return 1;
   return r2_ReadAt(destination, 16 * n,
                    static_cast<int32_t>(r2_EntryOffset(record) + 8 + r2_EntryDataSize(record)));
+}
+
+bool r2_SameName(const R2IndexRecord* a, const R2IndexRecord* b)
+{
+  return SameCodes(a->bytes, b->bytes);
 }
 
 uint32_t r2_GetCheckValue()

@@ -83,6 +83,8 @@ char* r2_EntryName(char* out, const R2IndexRecord* record);
 uint32_t r2_EntryOffset(const R2IndexRecord* record);
 uint32_t r2_EntryRefCount(const R2IndexRecord* record);
 uint32_t r2_EntryDataSize(const R2IndexRecord* record);
+// True when two index records hold the same name.
+bool r2_SameName(const R2IndexRecord* a, const R2IndexRecord* b);
 // S + 20 + 16 n.
 uint32_t r2_EntrySize(const R2EntryInfo* info);
 bool r2_IsTextureNameChar(char c);
