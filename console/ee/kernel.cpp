@@ -153,6 +153,14 @@ void ScheduleField(uint64_t n)
   Clock::Get().Schedule(FieldStartNanos(n), [n] { VBlankStart(n); });
 }
 
+// The next program of the run (the hooks run before it replaces this one) goes on counting.
+// The hook puts itself back: hooks run once, and a program whose exec failed may start another.
+void PassRunFields()
+{
+  SetSetting("CONSOLE_RUN_FIELDS", std::to_string(s_run_fields + s_field.load()));
+  AddShutdownHook(PassRunFields);
+}
+
 void DoInit()
 {
   InitMemory();
@@ -162,10 +170,7 @@ void DoInit()
   s_frame_limit = limit > 0 ? static_cast<uint64_t>(limit) : 0;
   const int64_t run_fields = GetSettingInt("CONSOLE_RUN_FIELDS");
   s_run_fields = run_fields > 0 ? static_cast<uint64_t>(run_fields) : 0;
-  // The next program of the run (the hooks run before it replaces this one) goes on counting.
-  AddShutdownHook([] {
-    SetSetting("CONSOLE_RUN_FIELDS", std::to_string(s_run_fields + s_field.load()));
-  });
+  AddShutdownHook(PassRunFields);
   Ee().AdoptCurrentThread(MAIN_THREAD_PRIORITY, "main");
   s_vsync_sema = Ee().CreateSema(0, 0x7fffffff);
   // The first vertical blank comes one field after power-on.
