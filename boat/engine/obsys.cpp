@@ -145,19 +145,62 @@ uint8_t* Scratch(uint32_t size, const char* what, const char* name)
   return Low();
 }
 
-// 1. Resolution of one entry's references.
-bool Resolve(LoadListEntry& rec)
+// Where each record's references were kept in the work buffer (or REFS_NOT_KEPT).
+constexpr uint32_t REFS_NOT_KEPT = 0xFFFFFFFF;
+// The work buffer's first half keeps references, the second half a palette being moved.
+constexpr uint32_t REFS_KEPT_BYTES = OBSYS_WORK_BYTES / 2;
+uint32_t s_refsAt[OBSYS_LOAD_LIST_MAX];
+uint32_t s_refsUsed;
+
+// 1. One entry of the request: an object gets its block and is read whole at once (so that
+// the request reads the file once, in the order it discovers it); then its references are
+// resolved, adding what is neither loaded nor listed yet.
+bool Resolve(uint32_t slot, const char* rootName, uint8_t** root)
 {
+  LoadListEntry& rec = s_area.list[slot];
   rec.flags |= LL_RESOLVED;
+  s_refsAt[slot] = REFS_NOT_KEPT;
   const R2IndexRecord* ir = r2_EntryAt(rec.index);
-  char entryName[12];
-  r2_EntryName(entryName, ir);
-  const uint32_t n = r2_EntryRefCount(ir);
+  R2EntryInfo info;
+  r2_GetEntryInfo(ir, &info);
+  const char* entryName = info.name;
+  if (!(rec.flags & LL_TEXTURE))
+  {
+    if (info.size + 32 > levelheap_BytesFree())
+    {
+      std::printf(">>> Not enough level heap to load %s (%u bytes).\n", info.name,
+                  info.size + 32);
+      return false;
+    }
+    auto* h = static_cast<LoadedObjectHeader*>(levelheap_Alloc(info.size + 32, 0));
+    std::memset(h, 0, sizeof(*h));
+    h->kind = static_cast<uint8_t>(info.name[0]);
+    h->index = rec.index;
+    h->kindSize = (static_cast<uint32_t>(static_cast<uint8_t>(info.name[0])) << 24) | info.size;
+    rec.block = AddrOf(h);
+    if (util_StrICmp(info.name, rootName) == 0)
+      *root = reinterpret_cast<uint8_t*>(h + 1);
+    rec.flags |= LL_DONE | LL_PREPARE;
+    if (AbortNow())
+      return false;
+    if (!r2_ReadAt(&h->kindSize, info.size + 4, static_cast<int32_t>(info.offset)))
+      return false;
+    h->kind = static_cast<uint8_t>(info.name[0]);
+    h->zero = 0;
+    h->index = rec.index;
+  }
+  const uint32_t n = info.refCount;
   if (n == 0)
     return true;
   auto* refs = reinterpret_cast<R2Reference*>(Scratch(16 * n, "the references", entryName));
   if (!refs || !r2_ReadReferences(refs, ir))
     return false;
+  if (!(rec.flags & LL_TEXTURE) && s_refsUsed + 16 * n <= REFS_KEPT_BYTES)
+  {
+    std::memcpy(s_ld.work + s_refsUsed, refs, 16 * n);
+    s_refsAt[slot] = s_refsUsed;
+    s_refsUsed += 16 * n;
+  }
   for (uint32_t i = 0; i < n; ++i)
   {
     if (AbortNow())
@@ -244,12 +287,12 @@ bool MakeTexture(uint8_t* p, const R2EntryInfo& info, uint8_t* next, const char*
         std::printf(">>> No room for the palette block of texture %s.\n", info.name);
         return false;
       }
-      if (4 * pw > OBSYS_WORK_BYTES)
+      if (4 * pw > OBSYS_WORK_BYTES - REFS_KEPT_BYTES)
       {
         std::printf(">>> Palette of texture %s is too long.\n", info.name);
         return false;
       }
-      std::memcpy(s_ld.work, p + 40, 4 * pw);
+      std::memcpy(s_ld.work + REFS_KEPT_BYTES, p + 40, 4 * pw);
       palette = NewPaletteBlock(pw);
       fresh = true;
     }
@@ -265,7 +308,7 @@ bool MakeTexture(uint8_t* p, const R2EntryInfo& info, uint8_t* next, const char*
     auto* h = reinterpret_cast<LoadedObjectHeader*>(palette) - 1;
     std::memset(h, 0, sizeof(*h));
     h->index = static_cast<uint16_t>(pw);
-    std::memcpy(palette, s_ld.work, 4 * pw);
+    std::memcpy(palette, s_ld.work + REFS_KEPT_BYTES, 4 * pw);
   }
   return true;
 }
@@ -335,69 +378,31 @@ bool DownloadTextures(const char* rootName)
   }
 }
 
-// 3. Objects of the load list: blocks first, then each record read and its references filled.
-bool ReadObjects(const char* rootName, uint8_t** root)
+// 3. References of the objects read in this request filled, then their preparation.
+bool FillObjects()
 {
-  for (uint32_t i = s_ld.listCount; i-- > 0;)
+  for (uint32_t i = 0; i < s_ld.listCount; ++i)
   {
     LoadListEntry& r = s_area.list[i];
-    if ((r.flags & LL_TEXTURE) || r.block)
+    if (!(r.flags & LL_PREPARE) || r.block == 0)
       continue;
-    R2EntryInfo info;
-    r2_GetEntryInfo(r2_EntryAt(r.index), &info);
-    if (info.size + 32 > levelheap_BytesFree())
-    {
-      std::printf(">>> Not enough level heap to load %s (%u bytes).\n", info.name,
-                  info.size + 32);
-      return false;
-    }
-    auto* h = static_cast<LoadedObjectHeader*>(levelheap_Alloc(info.size + 32, 0));
-    // The header is filled at once, so that walks over the blocks meanwhile stay sound.
-    std::memset(h, 0, sizeof(*h));
-    h->kind = static_cast<uint8_t>(info.name[0]);
-    h->index = r.index;
-    h->kindSize = (static_cast<uint32_t>(static_cast<uint8_t>(info.name[0])) << 24) | info.size;
-    r.block = AddrOf(h);
-    if (util_StrICmp(info.name, rootName) == 0)
-      *root = reinterpret_cast<uint8_t*>(h + 1);
-  }
-  // Records are read in file order (every block is already taken and no reference depends on
-  // what was read before it), so the read window moves forward through the file; meshes are
-  // prepared afterwards in the list's order.
-  static uint16_t order[OBSYS_LOAD_LIST_MAX];
-  static uint32_t offsets[OBSYS_LOAD_LIST_MAX];
-  uint32_t count = 0;
-  for (uint32_t i = s_ld.listCount; i-- > 0;)
-  {
-    const LoadListEntry& r = s_area.list[i];
-    if ((r.flags & LL_TEXTURE) || (r.flags & LL_DONE))
-      continue;
-    offsets[i] = r2_EntryOffset(r2_EntryAt(r.index));
-    order[count++] = static_cast<uint16_t>(i);
-  }
-  std::stable_sort(order, order + count,
-                   [](uint16_t a, uint16_t b) { return offsets[a] < offsets[b]; });
-  for (uint32_t o = 0; o < count; ++o)
-  {
-    LoadListEntry& r = s_area.list[order[o]];
-    r.flags |= LL_DONE | LL_PREPARE;
-    if (AbortNow())
-      return false;
     const R2IndexRecord* ir = r2_EntryAt(r.index);
     R2EntryInfo info;
     r2_GetEntryInfo(ir, &info);
     LoadedObjectHeader* h = HeaderAt(r.block);
     auto* data = reinterpret_cast<uint8_t*>(h + 1);
-    if (!r2_ReadAt(&h->kindSize, info.size + 4, static_cast<int32_t>(info.offset)))
-      return false;
-    h->kind = static_cast<uint8_t>(info.name[0]);
-    h->zero = 0;
-    h->index = r.index;
-    // The tail (references) goes to scratch of its own, never past the block.
-    auto* refs = reinterpret_cast<R2Reference*>(
-        info.refCount ? Scratch(16 * info.refCount, "the references", info.name) : Low());
-    if (!refs || !r2_ReadReferences(refs, ir))
-      return false;
+    // The references kept while resolving, or read again into scratch of their own (never
+    // past the block).
+    R2Reference* refs;
+    if (s_refsAt[i] != REFS_NOT_KEPT)
+      refs = reinterpret_cast<R2Reference*>(s_ld.work + s_refsAt[i]);
+    else
+    {
+      refs = reinterpret_cast<R2Reference*>(
+          info.refCount ? Scratch(16 * info.refCount, "the references", info.name) : Low());
+      if (!refs || !r2_ReadReferences(refs, ir))
+        return false;
+    }
     for (uint32_t k = 0; k < info.refCount; ++k)
     {
       const uint32_t place = refs[k].place;
@@ -716,28 +721,29 @@ void* obsys_LoadFromR2(const char* name)
   s_ld.listCount = 0;
   s_ld.sceneCount = 0;
   s_ld.rootTexture = nullptr;
-  AddToList(static_cast<uint16_t>(rootIndex), r2_IsTextureName(name));
-  for (;;)
-  {
-    LoadListEntry* next = nullptr;
-    for (uint32_t i = s_ld.listCount; i-- > 0;)
-    {
-      if (!(s_area.list[i].flags & LL_RESOLVED))
-      {
-        next = &s_area.list[i];
-        break;
-      }
-    }
-    if (!next)
-      break;
-    if (!Resolve(*next))
-      return nullptr;
-  }
+  s_refsUsed = 0;
   const ObjectMark mark = obsys_GetMark();
   uint8_t* low = Low();
   const uint32_t textures = tex_Count();
   uint8_t* root = nullptr;
-  if (DownloadTextures(name) && ReadObjects(name, &root))
+  AddToList(static_cast<uint16_t>(rootIndex), r2_IsTextureName(name));
+  bool ok = true;
+  while (ok)
+  {
+    uint32_t next = s_ld.listCount;
+    for (uint32_t i = s_ld.listCount; i-- > 0;)
+    {
+      if (!(s_area.list[i].flags & LL_RESOLVED))
+      {
+        next = i;
+        break;
+      }
+    }
+    if (next == s_ld.listCount)
+      break;
+    ok = Resolve(next, name, &root);
+  }
+  if (ok && DownloadTextures(name) && FillObjects())
   {
     if (root)
       return root;

@@ -128,11 +128,12 @@ TEST(BoatObsys, FiltersPalettesAndFullTextureMemory)
   ASSERT_NE(obsys_Load("GPAINTED___"), nullptr);
   const TmuTexture* t = standins_Textures();
   EXPECT_EQ(tex_Count(), 4u);
-  EXPECT_EQ(t[0].palette, AddrOf(low + 32)) << "the first palette block sits at the old low end";
+  // The object's block comes first (32 + 32 bytes), then the first palette block.
+  EXPECT_EQ(t[0].palette, AddrOf(low + 64 + 32));
   EXPECT_EQ(t[1].palette, t[0].palette);
   EXPECT_EQ(t[2].palette, t[0].palette) << "a prefix shares the longer block";
   EXPECT_NE(t[3].palette, t[0].palette);
-  const auto* block = reinterpret_cast<const LoadedObjectHeader*>(low);
+  const auto* block = reinterpret_cast<const LoadedObjectHeader*>(low + 64);
   EXPECT_EQ(block->kind, 0);
   EXPECT_EQ(block->index, 16);
   EXPECT_EQ(std::memcmp(block + 1, pal.data(), 64), 0);
