@@ -331,3 +331,47 @@ TEST(BoatObsys, SceneFilesLoadEveryEntry)
   EXPECT_NE(obsys_Load("GBOAT_MAST1"), nullptr);
 }
 } // namespace
+
+namespace
+{
+TEST(BoatObsys, TexturesPerUnitAndRawPictures)
+{
+  std::vector<uint32_t> pal = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu};
+  Open("units.r2", {TextureEntry("TUNIT______", 8, 8), TextureEntry("MMIPMAP____", 8, 8),
+                    TextureEntry("TPALETTED__", 8, 8, pal)});
+  auto* t = static_cast<TmuTexture*>(obsys_LoadTexture("tunit______", 1));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(tex_UnitMode(t), 1);
+  EXPECT_EQ(obsys_LoadTexture("TUNIT______", 1), t) << "found on the unit asked for";
+  auto* both = static_cast<TmuTexture*>(obsys_LoadTexture("TUNIT______", 2));
+  ASSERT_NE(both, nullptr);
+  EXPECT_NE(both, t) << "another unit loads a second texture of that name";
+  EXPECT_EQ(tex_UnitMode(both), 2);
+  // The look-up sees the first record of a name only (unit 1): unit 0 loads a third.
+  auto* zero = static_cast<TmuTexture*>(obsys_LoadTexture("TUNIT______", 0));
+  ASSERT_NE(zero, nullptr);
+  EXPECT_NE(zero, both);
+  EXPECT_EQ(tex_UnitMode(zero), 0);
+  auto* m = static_cast<TmuTexture*>(obsys_LoadTexture("MMIPMAP____", 0));
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(tex_UnitMode(m), 3);
+  EXPECT_EQ(obsys_LoadTexture("MMIPMAP____", 1), m);
+
+  uint8_t header[40];
+  uint32_t palette[4] = {};
+  void* high = level_GetMark();
+  void* pixels = obsys_LoadRaw("TPALETTED__", header, palette);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(static_cast<uint8_t*>(high) - static_cast<uint8_t*>(pixels), 64) << "8 x 8 bytes";
+  EXPECT_EQ(std::memcmp(palette, pal.data(), sizeof(palette)), 0);
+  uint32_t w;
+  std::memcpy(&w, header + 20, 4);
+  EXPECT_EQ(w, 8u);
+  const std::vector<Entry> e = {TextureEntry("TPALETTED__", 8, 8, pal)};
+  EXPECT_EQ(std::memcmp(pixels, e[0].data.data() + 36 + 16, 64), 0);
+  level_Release(high);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(obsys_LoadRaw("TNONE______", nullptr, nullptr), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), ">>> Object TNONE______ doesn't exist in R2.\n");
+}
+} // namespace
