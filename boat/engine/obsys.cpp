@@ -66,6 +66,115 @@ struct Loader
 Area s_area;
 Loader s_ld;
 
+// The loader's blocks in address order, and per name (the index of its first entry) the
+// position of its first block, so that a look-up need not walk every block. Positions at or
+// above the low end are dropped whenever the chain is used or the loader releases.
+struct Chain
+{
+  uint32_t* blocks;
+  uint32_t count;
+  uint32_t capacity;
+  uint32_t* first; // per entry of the current index: chain position or NO_BLOCK
+  uint32_t firstCount;
+  uint32_t generation;
+};
+Chain s_chain;
+constexpr uint32_t NO_BLOCK = 0xFFFFFFFF;
+
+uint8_t* Low();
+
+void ChainTrim()
+{
+  const uint32_t low = AddrOf(Low());
+  while (s_chain.count && s_chain.blocks[s_chain.count - 1] >= low)
+    --s_chain.count;
+}
+
+const LoadedObjectHeader* ChainHeader(uint32_t pos)
+{
+  return HostPtr<LoadedObjectHeader>(s_chain.blocks[pos]);
+}
+
+// The index of the first entry holding the name of entry i.
+int32_t FirstOfName(uint32_t i)
+{
+  char name[12];
+  r2_EntryName(name, r2_EntryAt(i));
+  return r2_FindEntryIndex(name);
+}
+
+bool ChainMatches(uint32_t pos, uint32_t entry)
+{
+  if (pos >= s_chain.count)
+    return false;
+  const LoadedObjectHeader* h = ChainHeader(pos);
+  return h->kind >= 10 && h->index < r2_EntryCount() &&
+         r2_SameName(r2_EntryAt(h->index), r2_EntryAt(entry));
+}
+
+void ChainSyncNames()
+{
+  const uint32_t used = r2_EntryCount();
+  if (s_chain.first && s_chain.generation == r2_IndexGeneration() && s_chain.firstCount == used)
+    return;
+  if (s_chain.first)
+    mem_Free(s_chain.first);
+  s_chain.first = static_cast<uint32_t*>(mem_Alloc(4 * (used ? used : 1)));
+  s_chain.firstCount = used;
+  s_chain.generation = r2_IndexGeneration();
+  std::memset(s_chain.first, 0xFF, 4 * static_cast<size_t>(used ? used : 1));
+  for (uint32_t pos = 0; pos < s_chain.count; ++pos)
+  {
+    const LoadedObjectHeader* h = ChainHeader(pos);
+    if (h->kind < 10 || h->index >= used)
+      continue;
+    const int32_t c = FirstOfName(h->index);
+    if (c >= 0 && s_chain.first[c] == NO_BLOCK)
+      s_chain.first[c] = pos;
+  }
+}
+
+void ChainPush(const LoadedObjectHeader* h)
+{
+  ChainTrim();
+  if (s_chain.count == s_chain.capacity)
+  {
+    const uint32_t capacity = s_chain.capacity ? 2 * s_chain.capacity : 4096;
+    auto* blocks = static_cast<uint32_t*>(mem_Alloc(4 * capacity));
+    if (s_chain.blocks)
+    {
+      std::memcpy(blocks, s_chain.blocks, 4 * static_cast<size_t>(s_chain.count));
+      mem_Free(s_chain.blocks);
+    }
+    s_chain.blocks = blocks;
+    s_chain.capacity = capacity;
+  }
+  const uint32_t pos = s_chain.count++;
+  s_chain.blocks[pos] = AddrOf(h);
+  if (h->kind < 10)
+    return;
+  ChainSyncNames();
+  if (h->index >= s_chain.firstCount)
+    return;
+  const int32_t c = FirstOfName(h->index);
+  if (c >= 0 && !ChainMatches(s_chain.first[c], static_cast<uint32_t>(c)))
+    s_chain.first[c] = pos;
+}
+
+// The first loaded block of the name of entry `entry`, or null.
+void* ChainFind(uint32_t entry)
+{
+  ChainTrim();
+  ChainSyncNames();
+  uint32_t& pos = s_chain.first[entry];
+  if (!ChainMatches(pos, entry))
+  {
+    pos = NO_BLOCK;
+    return nullptr;
+  }
+  return const_cast<LoadedObjectHeader*>(ChainHeader(pos)) + 1;
+}
+
 uint32_t Round32(uint32_t n)
 {
   return (n + 31) & ~31u;
@@ -110,12 +219,22 @@ bool IsLodLink(const char* entryName, const char* refName, uint32_t place)
   return s_ld.skipLod && entryName[0] == 'G' && refName[0] == 'G' && place == LOD_LINK_PLACE;
 }
 
+// Which load-list record holds an entry index in the current request (stamped per request).
+uint32_t s_listStamp[65536];
+uint16_t s_listSlot[65536];
+uint32_t s_listGeneration = 1;
+
+void ClearList()
+{
+  s_ld.listCount = 0;
+  ++s_listGeneration;
+}
+
 LoadListEntry* FindOnList(uint16_t index)
 {
-  for (uint32_t i = 0; i < s_ld.listCount; ++i)
-    if (s_area.list[i].index == index)
-      return &s_area.list[i];
-  return nullptr;
+  if (s_listStamp[index] != s_listGeneration || s_listSlot[index] >= s_ld.listCount)
+    return nullptr;
+  return &s_area.list[s_listSlot[index]];
 }
 
 bool AddToList(uint16_t index, bool texture)
@@ -125,6 +244,8 @@ bool AddToList(uint16_t index, bool texture)
     std::printf(">>> Load list full: more than %u objects in one load.\n", OBSYS_LOAD_LIST_MAX);
     return false;
   }
+  s_listStamp[index] = s_listGeneration;
+  s_listSlot[index] = static_cast<uint16_t>(s_ld.listCount);
   s_area.list[s_ld.listCount++] = {index, static_cast<uint16_t>(texture ? LL_TEXTURE : 0), 0};
   return true;
 }
@@ -178,6 +299,7 @@ bool Resolve(uint32_t slot, const char* rootName, uint8_t** root)
     h->index = rec.index;
     h->kindSize = (static_cast<uint32_t>(static_cast<uint8_t>(info.name[0])) << 24) | info.size;
     rec.block = AddrOf(h);
+    ChainPush(h);
     if (util_StrICmp(info.name, rootName) == 0)
       *root = reinterpret_cast<uint8_t*>(h + 1);
     rec.flags |= LL_DONE | LL_PREPARE;
@@ -308,6 +430,7 @@ bool MakeTexture(uint8_t* p, const R2EntryInfo& info, uint8_t* next, const char*
     auto* h = reinterpret_cast<LoadedObjectHeader*>(palette) - 1;
     std::memset(h, 0, sizeof(*h));
     h->index = static_cast<uint16_t>(pw);
+    ChainPush(h);
     std::memcpy(palette, s_ld.work + REFS_KEPT_BYTES, 4 * pw);
   }
   return true;
@@ -547,6 +670,7 @@ bool LoadSceneEntries()
     std::memset(h, 0, sizeof(*h));
     h->kind = static_cast<uint8_t>(info.name[0]);
     h->index = static_cast<uint16_t>(i);
+    ChainPush(h);
     SceneEntry& e = s_area.scene[s_ld.sceneCount++];
     std::memcpy(e.name, info.name, sizeof(e.name));
     e.block = AddrOf(h);
@@ -647,9 +771,10 @@ int obsys_Init()
   s_ld.abortRequest = 0;
   s_ld.aborted = 0;
   s_ld.unit = -1;
-  s_ld.listCount = 0;
+  ClearList();
   s_ld.sceneCount = 0;
   s_ld.base = Low();
+  s_chain.count = 0;
   s_ld.meshBase = static_cast<uint8_t*>(meshmem_GetEnd(0));
   if (s_ld.work)
     mem_Free(s_ld.work);
@@ -718,7 +843,7 @@ void* obsys_LoadFromR2(const char* name)
     std::printf(">>> Object %s doesn't exist in R2.\n", name);
     return nullptr;
   }
-  s_ld.listCount = 0;
+  ClearList();
   s_ld.sceneCount = 0;
   s_ld.rootTexture = nullptr;
   s_refsUsed = 0;
@@ -758,6 +883,7 @@ void* obsys_LoadFromR2(const char* name)
   {
     tex_ReleaseTo(textures, nullptr);
     levelheap_SetEnd(low, 0);
+    ChainTrim();
   }
   return nullptr;
 }
@@ -771,15 +897,7 @@ void* obsys_FindLoaded(const char* name)
   const int32_t query = r2_FindEntryIndex(name);
   if (query < 0)
     return nullptr;
-  const R2IndexRecord* want = r2_EntryAt(static_cast<uint32_t>(query));
-  void* found = nullptr;
-  WalkBlocks([&](LoadedObjectHeader* h) {
-    if (h->kind < 10 || !r2_SameName(r2_EntryAt(h->index), want))
-      return false;
-    found = h + 1;
-    return true;
-  });
-  return found;
+  return ChainFind(static_cast<uint32_t>(query));
 }
 
 void* obsys_FindPalette(const uint32_t* words, uint32_t n)
@@ -858,7 +976,7 @@ int obsys_LoadScene(const char* file)
 {
   r2_Open(file);
   s_ld.sceneCount = 0;
-  s_ld.listCount = 0;
+  ClearList();
   s_ld.unit = -1;
   const ObjectMark mark = obsys_GetMark();
   uint8_t* low = Low();
@@ -871,6 +989,7 @@ int obsys_LoadScene(const char* file)
   {
     tex_ReleaseTo(textures, nullptr);
     levelheap_SetEnd(low, 0);
+    ChainTrim();
   }
   return 0;
 }
@@ -924,6 +1043,7 @@ void obsys_Release(ObjectMark mark)
   }
   tex_ReleaseTo(mark >> 22, nullptr);
   levelheap_SetEnd(s_ld.base + 4 * (mark & MARK_OFFSET_MASK), 0);
+  ChainTrim();
 }
 
 ObjectMark obsys_GetMeshMark()
@@ -952,6 +1072,7 @@ int obsys_ReleaseMeshMem(ObjectMark mark)
 
 void* obsys_AllocLow(uint32_t size)
 {
+  ChainTrim();
   return levelheap_Alloc(size, 0);
 }
 

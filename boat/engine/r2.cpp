@@ -373,6 +373,11 @@ int r2_ReadReferences(void* destination, const R2IndexRecord* record)
                    static_cast<int32_t>(r2_EntryOffset(record) + 8 + r2_EntryDataSize(record)));
 }
 
+uint32_t r2_IndexGeneration()
+{
+  return s_generation;
+}
+
 bool r2_SameName(const R2IndexRecord* a, const R2IndexRecord* b)
 {
   return SameCodes(a->bytes, b->bytes);

@@ -83,6 +83,8 @@ char* r2_EntryName(char* out, const R2IndexRecord* record);
 uint32_t r2_EntryOffset(const R2IndexRecord* record);
 uint32_t r2_EntryRefCount(const R2IndexRecord* record);
 uint32_t r2_EntryDataSize(const R2IndexRecord* record);
+// Changes whenever the current index does (a look-up table over it follows it).
+uint32_t r2_IndexGeneration();
 // True when two index records hold the same name.
 bool r2_SameName(const R2IndexRecord* a, const R2IndexRecord* b);
 // S + 20 + 16 n.
