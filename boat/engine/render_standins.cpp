@@ -3,6 +3,9 @@
 #include "boat/engine/render_standins.h"
 
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <unordered_map>
 
 #include "boat/engine/util.h"
 #include "console/ee/memory.h"
@@ -16,6 +19,17 @@ alignas(64) uint8_t s_mesh[MESH_SIZE];
 uint8_t* s_meshLow = s_mesh;
 uint8_t* s_meshHigh = s_mesh + MESH_SIZE;
 StandinLog s_log;
+// Upper-cased name -> index of its first record (the table's own first-match look-up, kept
+// fast so that benchmarks measure the loader rather than this stand-in).
+std::unordered_map<std::string, uint32_t> s_byName;
+
+std::string Key(const char* name)
+{
+  std::string k(name);
+  for (char& c : k)
+    c = util_ToUpper(c);
+  return k;
+}
 
 void Log(const char* what, const char* name)
 {
@@ -30,9 +44,10 @@ TmuTexture* Create(const char* kind, const char* name, uint32_t w, uint32_t h, u
     s_log.onPrepare();
   if (s_textureCount >= s_log.textureCapacity || s_textureCount >= STANDIN_TEXTURES)
     return nullptr;
-  TmuTexture* t = &s_textures[s_textureCount++];
+  TmuTexture* t = &s_textures[s_textureCount];
   std::memset(t, 0, sizeof(*t));
   std::strncpy(t->name, name, 11);
+  s_byName.emplace(Key(t->name), s_textureCount++);
   t->unitMode = mode;
   t->width = w;
   t->height = h;
@@ -51,6 +66,7 @@ StandinLog& standins_Log()
 void standins_Reset()
 {
   s_textureCount = 0;
+  s_byName.clear();
   s_meshLow = s_mesh;
   s_meshHigh = s_mesh + MESH_SIZE;
   s_log = StandinLog{};
@@ -73,10 +89,8 @@ uint32_t standins_MeshSize()
 
 TmuTexture* tex_Find(const char* name)
 {
-  for (uint32_t i = 0; i < s_textureCount; ++i)
-    if (util_StrICmp(s_textures[i].name, name) == 0)
-      return &s_textures[i];
-  return nullptr;
+  const auto it = s_byName.find(Key(name));
+  return it == s_byName.end() ? nullptr : &s_textures[it->second];
 }
 
 uint32_t tex_Count()
@@ -87,7 +101,11 @@ uint32_t tex_Count()
 void tex_ReleaseTo(uint32_t count, void*)
 {
   if (count < s_textureCount)
+  {
     s_textureCount = count;
+    for (auto it = s_byName.begin(); it != s_byName.end();)
+      it = it->second >= count ? s_byName.erase(it) : std::next(it);
+  }
 }
 
 TmuTexture* tex_DownloadKind0(const char* name, uint32_t width, uint32_t height, uint32_t format,
