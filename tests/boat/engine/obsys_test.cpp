@@ -92,6 +92,17 @@ TEST(BoatObsys, ReferencesFilledAndObjectsLoadedOnce)
   void* again = obsys_LoadFresh("GBOAT_MAST1");
   EXPECT_NE(again, mast);
   EXPECT_EQ(Word(again, 4), AddrOf(sail)) << "a fresh copy links to what is loaded";
+  EXPECT_EQ(obsys_FindLoaded("GBOAT_MAST1"), mast) << "the first block of a name wins";
+  // Released below the mast: the look-up forgets it, and a reload finds the new block.
+  const ObjectMark afterHull = obsys_GetMark();
+  obsys_Release(afterHull);
+  levelheap_SetEnd(static_cast<uint8_t*>(mast) - 32, 0);
+  EXPECT_EQ(obsys_FindLoaded("GBOAT_MAST1"), nullptr);
+  EXPECT_EQ(obsys_FindLoaded("GBOAT_SAIL1"), nullptr);
+  EXPECT_EQ(obsys_FindLoaded("GBOAT_HULL1"), hull);
+  void* reloaded = obsys_Load("GBOAT_MAST1");
+  ASSERT_NE(reloaded, nullptr);
+  EXPECT_EQ(obsys_FindLoaded("GBOAT_MAST1"), reloaded);
 
   testing::internal::CaptureStdout();
   EXPECT_EQ(obsys_Load("GNOTTHERE__"), nullptr);
