@@ -1,8 +1,10 @@
 // draw_bench.cpp -- the menu's drawing and the movie decoding: building a menu frame's packet
 // chain (background sprites, textured buttons, a text line, flat rectangles), sending it to the
-// GS, and decoding a 640 x 448 MPEG-2 movie into macroblocks.
+// GS, and decoding a 640 x 448 MPEG-2 movie into macroblocks, beside ffmpeg on the same stream.
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -172,47 +174,120 @@ int FeedIpu(sceMpeg*, const char*, void*)
   return 1;
 }
 
+// The bench movie, made once: 640 x 448, 4 seconds (120 pictures) with its audio.
+const std::vector<uint8_t>* BenchMovie()
+{
+  static const std::vector<uint8_t> pss = []
+  {
+    const fs::path movie = Temp() / "bench.pss";
+    const std::string cmd = std::string("sh ") + MAKE_MOVIE + " " + MKPSS + " " +
+                            movie.string() + " 640x448 4 > /dev/null 2>&1";
+    if (std::system("command -v ffmpeg > /dev/null") != 0 || std::system(cmd.c_str()) != 0)
+      return std::vector<uint8_t>();
+    std::ifstream in(movie, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+  }();
+  return pss.empty() ? nullptr : &pss;
+}
+
+double WallSeconds()
+{
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Decodes the whole movie into macroblocks as the player does (demultiplexed, fed to the IPU
+// 4 KB at a time): the pictures decoded.
+int64_t DecodeMovie(const std::vector<uint8_t>& pss)
+{
+  constexpr int W = 640, H = 448;
+  static auto* work = static_cast<uint8_t*>(ee::HeapAllocAligned(64, W * H * 9 / 2 + 10240));
+  static auto* picture = static_cast<uint8_t*>(ee::HeapAllocAligned(64, W * H * 4));
+  static uint8_t* staged = nullptr;
+  static size_t staged_size = 0;
+  if (staged_size != pss.size())
+  {
+    ee::HeapFree(staged);
+    staged = static_cast<uint8_t*>(ee::HeapAllocAligned(64, pss.size()));
+    staged_size = pss.size();
+    std::memcpy(staged, pss.data(), pss.size());
+  }
+  if (!s_feed.block)
+    s_feed.block = static_cast<uint8_t*>(ee::HeapAllocAligned(64, 4096));
+  int64_t pictures = 0;
+  sceMpeg mp;
+  sceMpegInit();
+  sceMpegCreate(&mp, work, W * H * 9 / 2 + 10240);
+  sceMpegAddStrCallback(&mp, sceMpegStrM2V, 0, TakeVideo, nullptr);
+  sceMpegAddCallback(&mp, sceMpegCbNodata, FeedIpu, nullptr);
+  s_feed.video.clear();
+  s_feed.sent = 0;
+  sceMpegDemuxPss(&mp, staged, static_cast<int>(pss.size()));
+  while (!sceMpegIsEnd(&mp) && sceMpegGetPicture(&mp, picture, 1350) == 0)
+    pictures++;
+  sceMpegDelete(&mp);
+  sceMpegEnd();
+  return pictures;
+}
+
 void BM_MovieDecode640x448(benchmark::State& state)
 {
-  const fs::path movie = Temp() / "bench.pss";
-  const std::string cmd = std::string("sh ") + MAKE_MOVIE + " " + MKPSS + " " + movie.string() +
-                          " 640x448 2 > /dev/null 2>&1";
-  if (std::system("command -v ffmpeg > /dev/null") != 0 || std::system(cmd.c_str()) != 0)
+  const std::vector<uint8_t>* pss = BenchMovie();
+  if (!pss)
   {
     state.SkipWithError("ffmpeg is not installed: no movie");
     return;
   }
-  std::ifstream in(movie, std::ios::binary);
-  const std::vector<uint8_t> pss((std::istreambuf_iterator<char>(in)),
-                                 std::istreambuf_iterator<char>());
-  constexpr int W = 640, H = 448;
-  auto* work = static_cast<uint8_t*>(ee::HeapAllocAligned(64, W * H * 9 / 2 + 10240));
-  auto* picture = static_cast<uint8_t*>(ee::HeapAllocAligned(64, W * H * 4));
-  auto* staged = static_cast<uint8_t*>(ee::HeapAllocAligned(64, pss.size()));
-  s_feed.block = static_cast<uint8_t*>(ee::HeapAllocAligned(64, 4096));
-  std::memcpy(staged, pss.data(), pss.size());
+  int64_t pictures = 0;
+  for (auto _ : state)
+    pictures += DecodeMovie(*pss);
+  state.counters["pictures/s"] =
+      benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MovieDecode640x448)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same stream decoded by ffmpeg on one thread into RGBA, timed the same way (wall time of
+// its decoding loop as ffmpeg reports it, so its start-up is not counted against it), runs
+// alternating with ours so both see the same load. `ratio` is our rate over ffmpeg's.
+void BM_MovieDecodeAgainstFfmpeg(benchmark::State& state)
+{
+  const std::vector<uint8_t>* pss = BenchMovie();
+  if (!pss)
+  {
+    state.SkipWithError("ffmpeg is not installed: no movie");
+    return;
+  }
+  const std::string cmd = "ffmpeg -nostdin -benchmark -threads 1 -i " +
+                          (Temp() / "bench.pss").string() +
+                          " -an -pix_fmt rgba -f null - 2>&1";
+  double ours = 0, theirs = 0;
   int64_t pictures = 0;
   for (auto _ : state)
   {
-    sceMpeg mp;
-    sceMpegInit();
-    sceMpegCreate(&mp, work, W * H * 9 / 2 + 10240);
-    sceMpegAddStrCallback(&mp, sceMpegStrM2V, 0, TakeVideo, nullptr);
-    sceMpegAddCallback(&mp, sceMpegCbNodata, FeedIpu, nullptr);
-    s_feed.video.clear();
-    s_feed.sent = 0;
-    sceMpegDemuxPss(&mp, staged, static_cast<int>(pss.size()));
-    while (!sceMpegIsEnd(&mp) && sceMpegGetPicture(&mp, picture, 1350) == 0)
-      pictures++;
-    sceMpegDelete(&mp);
-    sceMpegEnd();
+    const double t0 = WallSeconds();
+    pictures = DecodeMovie(*pss);
+    ours += WallSeconds() - t0;
+    FILE* pipe = popen(cmd.c_str(), "r");
+    double rtime = -1;
+    char line[512];
+    while (pipe && std::fgets(line, sizeof(line), pipe))
+      if (const char* at = std::strstr(line, "rtime="))
+        rtime = std::atof(at + 6);
+    if (pipe)
+      pclose(pipe);
+    if (rtime <= 0)
+    {
+      state.SkipWithError("ffmpeg gave no benchmark line");
+      return;
+    }
+    theirs += rtime;
   }
-  state.counters["pictures/s"] =
-      benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kIsRate);
-  ee::HeapFree(work);
-  ee::HeapFree(picture);
-  ee::HeapFree(staged);
-  ee::HeapFree(s_feed.block);
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["ours_pictures/s"] = static_cast<double>(pictures) * n / ours;
+  state.counters["ffmpeg_pictures/s"] = static_cast<double>(pictures) * n / theirs;
+  state.counters["ratio"] = theirs / ours;
 }
-BENCHMARK(BM_MovieDecode640x448)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MovieDecodeAgainstFfmpeg)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 } // namespace

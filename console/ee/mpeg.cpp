@@ -12,6 +12,7 @@ extern "C"
 
 #include "console/ee/dma.h"
 #include "console/ee/gs_lib.h"
+#include "console/ee/mpeg_local.h"
 
 namespace
 {
@@ -40,6 +41,7 @@ struct sceMpegDecoder
 namespace
 {
 namespace ee = console::ee;
+namespace mpeg = console::ee::mpeg;
 
 uint32_t Be32(const uint8_t* p)
 {
@@ -63,38 +65,6 @@ void Fail(sceMpeg* mp, const char* message)
     d.callbacks[sceMpegCbError](mp, message, d.callback_user[sceMpegCbError]);
 }
 
-uint8_t Clamp(int v)
-{
-  return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-}
-
-// 4:2:0 picture to 32-bit macroblocks, column after column (BT.601, video range).
-void WriteMacroblocks(const mpeg2_fbuf_t* fbuf, int width, int height, int chroma_width,
-                      uint32_t* out)
-{
-  const uint8_t* y_plane = fbuf->buf[0];
-  const uint8_t* u_plane = fbuf->buf[1];
-  const uint8_t* v_plane = fbuf->buf[2];
-  for (int mx = 0; mx < width / 16; mx++)
-    for (int my = 0; my < height / 16; my++)
-      for (int row = 0; row < 16; row++)
-      {
-        const int y = my * 16 + row;
-        const uint8_t* yl = y_plane + static_cast<size_t>(y) * width + mx * 16;
-        const uint8_t* ul = u_plane + static_cast<size_t>(y / 2) * chroma_width + mx * 8;
-        const uint8_t* vl = v_plane + static_cast<size_t>(y / 2) * chroma_width + mx * 8;
-        for (int col = 0; col < 16; col++)
-        {
-          const int c = (yl[col] - 16) * 298;
-          const int u = ul[col / 2] - 128;
-          const int v = vl[col / 2] - 128;
-          const uint8_t r = Clamp((c + 409 * v + 128) >> 8);
-          const uint8_t g = Clamp((c - 100 * u - 208 * v + 128) >> 8);
-          const uint8_t b = Clamp((c + 516 * u + 128) >> 8);
-          *out++ = r | uint32_t{g} << 8 | uint32_t{b} << 16 | 0x80000000u;
-        }
-      }
-}
 } // namespace
 
 extern "C" int sceMpegInit()
@@ -279,9 +249,15 @@ extern "C" int sceMpegGetPicture(sceMpeg* mp, void* rgb32, int mbcount)
           Fail(mp, "picture larger than the macroblock limit");
           return -1;
         }
-        WriteMacroblocks(info->display_fbuf, static_cast<int>(seq->width),
-                         static_cast<int>(seq->height), static_cast<int>(seq->chroma_width),
-                         static_cast<uint32_t*>(rgb32));
+        const mpeg2_fbuf_t* fbuf = info->display_fbuf;
+        const mpeg::PlanarPicture planes{fbuf->buf[0],
+                                         fbuf->buf[1],
+                                         fbuf->buf[2],
+                                         static_cast<int>(seq->width),
+                                         static_cast<int>(seq->height),
+                                         static_cast<int>(seq->width),
+                                         static_cast<int>(seq->chroma_width)};
+        mpeg::WriteMacroblocks(planes, static_cast<uint32_t*>(rgb32));
         mp->frameCount++;
         if (state != STATE_SLICE)
           d.ended = true;
