@@ -66,7 +66,8 @@ int movDecoderDelete();
 // SPU2 master volume of both cores, left and right.
 void movAudioSetMasterVolume(int level);
 
-// Inside the decoder, visible for tests.
+// Inside the decoder, visible for tests (and the player's frame wait, which needs to know
+// whether a feed took anything).
 int movDemuxFeed(int wait);
 int movOnVideoPacket(const uint8_t* data, int length);
 int movOnAudioPacket(const uint8_t* data, int length);

@@ -30,5 +30,5 @@ void movLdrLoadNext(int maxSize);
 int movLdrRead(uint8_t* buf, int size);
 // Waits for a load in flight and closes the channel.
 void movLdrClose();
-// The loader's state (tests).
+// The loader's state (tests; the player's frame wait, to see the file delivered whole).
 const MovLdrInfo* movLdrInfo();

@@ -102,14 +102,21 @@ uint64_t Frame()
   return ee::VBlankCount() / 2;
 }
 
-// Feeds the decoder until the next display frame. The wait is a spin on the frame counter, so
-// each pass also counts as a poll: on the virtual clock time moves only through polls here.
+// Feeds the decoder until the next display frame. Feeds go on while they take data of the
+// file. One that takes nothing means the rings are full or nothing is loaded yet, which only
+// the next picture or a finished load changes; once the file is delivered whole, feeds only
+// scan zero blocks (the decoder's own feeds find the stream's end in them). Then the thread
+// sleeps to the next vertical blank, where the loader is polled again, instead of spinning on
+// the frame counter. A feed that took data counts as a poll, so the virtual clock moves.
 void FeedUntilNextFrame(uint64_t frame)
 {
   while (Frame() == frame)
   {
-    movFeed();
-    ee::PollHardware();
+    const MovLdrInfo* loader = movLdrInfo();
+    if (movIsEnd() || loader->_nReadSize >= loader->_nFileSize || movDemuxFeed(0) == 0)
+      ee::WaitVBlankStart();
+    else
+      ee::PollHardware();
   }
 }
 
