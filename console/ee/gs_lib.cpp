@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "console/base/lifecycle.h"
 #include "console/base/log.h"
 #include "console/base/settings.h"
 #include "console/ee/dma.h"
@@ -24,6 +25,19 @@ namespace
 void OnField(uint64_t field, void* context)
 {
   static_cast<gs::Gs*>(context)->OnVBlank(field);
+}
+
+gs::Gs* g_device = nullptr;
+
+// At the frame limit: how many new pictures the program put on screen, for benchmarks.
+void ReportPictures()
+{
+  const int64_t limit = GetSettingInt("CONSOLE_FRAME_LIMIT");
+  if (!g_device || limit <= 0 || VBlankCount() < static_cast<uint64_t>(limit))
+    return;
+  Log("gs: %llu new pictures in %llu fields presented",
+      static_cast<unsigned long long>(g_device->PicturesShown()),
+      static_cast<unsigned long long>(g_device->FieldsPresented()));
 }
 
 void Present(const gs::FrameImage& image, uint64_t field)
@@ -100,6 +114,8 @@ gs::Gs& GsDevice()
     if (!trace.empty())
       StartTrace(*g, nullptr, trace);
     AddFieldHook(OnField, g);
+    g_device = g;
+    AddShutdownHook(ReportPictures);
     return g;
   }();
   return *device;

@@ -211,6 +211,89 @@ std::string FormatRegAs(uint8_t addr, uint64_t value)
 }
 } // namespace
 
+namespace
+{
+struct PageSpan
+{
+  uint32_t first, end;
+};
+
+// The 8 KB pages an area of a buffer lies in: bw 64-pixel units wide (or x_end pixels, when
+// the area reaches further), `rows` rows from `page` on, in page rows of the storage mode's
+// page height; one page more when the buffer starts inside a page (a block address). Areas
+// that wrap at 2048 pixels are given as reaching past the end of local memory.
+PageSpan BufferPages(uint32_t page, uint32_t bw, uint32_t psm, uint32_t x_end, uint32_t rows,
+                     bool block_offset)
+{
+  if (x_end > 2048 || rows > 2048)
+    return {0, ~0u};
+  uint32_t pw = 64, ph = 32;
+  switch (psm)
+  {
+  case PSMCT16:
+  case PSMCT16S:
+  case PSMZ16:
+  case PSMZ16S: ph = 64; break;
+  case PSMT8: pw = 128; ph = 64; break;
+  case PSMT4: pw = 128; ph = 128; break;
+  default: break;
+  }
+  const uint32_t per_row = std::max({1u, (bw * 64 + pw - 1) / pw, (x_end + pw - 1) / pw});
+  return {page, page + per_row * ((rows + ph - 1) / ph) + (block_offset ? 1 : 0)};
+}
+} // namespace
+
+void Gs::NoteWrite(uint32_t first, uint32_t end)
+{
+  if (m_picture_stale.load(std::memory_order_relaxed))
+    return;
+  // Local memory is 512 pages; a span past its end wraps, so it counts as meeting everything.
+  if (end > 512)
+  {
+    m_picture_stale = true;
+    return;
+  }
+  const bool on[2] = {m_pmode.EN1() != 0, m_pmode.EN2() != 0};
+  for (int i = 0; i < 2; i++)
+  {
+    if (!on[i])
+      continue;
+    const DispfbReg& fb = m_dispfb[i];
+    const DisplayReg& d = m_display[i];
+    const PageSpan shown = BufferPages(fb.FBP(), fb.FBW(), fb.PSM(),
+                                       fb.DBX() + (d.DW() + 1) / (d.MAGH() + 1),
+                                       fb.DBY() + d.DH() + 1, false);
+    if (first < shown.end && shown.first < end)
+    {
+      m_picture_stale = true;
+      return;
+    }
+  }
+}
+
+// A primitive writes its context's frame buffer (unless every bit is masked) and its depth
+// buffer (unless masked), at most down to the scissor's last row.
+void Gs::NoteDrawWrite()
+{
+  if (m_picture_stale.load(std::memory_order_relaxed))
+    return;
+  const bool ac = m_prmodecont.AC();
+  const Context& c = m_ctx[ac ? m_prim.CTXT() : m_prmode.CTXT()];
+  const uint32_t x_end = c.scissor.SCAX1() + 1, rows = c.scissor.SCAY1() + 1;
+  if (c.frame.FBMSK() != 0xFFFFFFFFu)
+  {
+    const PageSpan span =
+        BufferPages(c.frame.FBP(), c.frame.FBW(), c.frame.PSM(), x_end, rows, false);
+    NoteWrite(span.first, span.end);
+  }
+  if (!c.zbuf.ZMSK())
+  {
+    const PageSpan span =
+        BufferPages(c.zbuf.ZBP(), c.frame.FBW(), c.zbuf.PSM() | 0x30, x_end, rows, false);
+    NoteWrite(span.first, span.end);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Device
 // ---------------------------------------------------------------------------------------------
@@ -275,6 +358,7 @@ void Gs::Reset()
   m_imr.hex = 0x7F00;
   m_busdir = {};
   m_siglblid = {};
+  m_picture_stale = true;
 }
 
 void Gs::SetTrace(std::function<void(const std::string&)> sink)
@@ -311,6 +395,7 @@ void Gs::SetVideoMode(bool pal)
 {
   std::lock_guard lock(m_lock);
   m_pal = pal;
+  m_picture_stale = true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -694,7 +779,10 @@ void Gs::VertexKick(uint32_t xyz_x, uint32_t xyz_y, uint32_t z, bool draw, bool 
   if (m_queue_count < needed)
     return;
   if (draw)
+  {
+    NoteDrawWrite();
     DrawPrimitive(m_queue);
+  }
   switch (m_prim.PRIM())
   {
   case PRIM_LINE_STRIP:
@@ -822,6 +910,10 @@ void Gs::ImageWrite(const uint8_t* data, size_t bytes)
   const uint32_t dx = m_trxpos.DSAX(), dy = m_trxpos.DSAY();
   const unsigned bits = TransferBits(psm);
   const TransferRect rect{psm, bp, bw, dx, dy, m_xfer.w, m_xfer.h};
+  {
+    const PageSpan span = BufferPages(bp / 32, bw, psm, dx + m_xfer.w, dy + m_xfer.h, bp % 32 != 0);
+    NoteWrite(span.first, span.end);
+  }
   const bool spans = m_fast_transfers && CanWriteSpans(rect);
   size_t i = 0;
   while (i < bytes && m_xfer.active)
@@ -890,6 +982,12 @@ size_t Gs::ImageSpans(const TransferRect& rect, const uint8_t* data, size_t byte
 void Gs::LocalToLocal()
 {
   const uint32_t spsm = m_bitbltbuf.SPSM(), dpsm = m_bitbltbuf.DPSM();
+  {
+    const PageSpan span = BufferPages(m_bitbltbuf.DBP() / 32, m_bitbltbuf.DBW(), dpsm,
+                                      m_trxpos.DSAX() + m_xfer.w, m_trxpos.DSAY() + m_xfer.h,
+                                      m_bitbltbuf.DBP() % 32 != 0);
+    NoteWrite(span.first, span.end);
+  }
   if (TransferBits(spsm) != TransferBits(dpsm))
     WarnOnce("GS: local-to-local transfer between formats of different sizes");
   const uint32_t w = m_xfer.w, h = m_xfer.h;
@@ -962,6 +1060,8 @@ size_t Gs::ReadTransferLocked(uint8_t* dst, size_t bytes)
 void Gs::WritePriv(uint32_t offset, uint64_t value)
 {
   std::lock_guard lock(m_lock);
+  if (offset != GS_CSR && offset != GS_IMR && offset != GS_SIGLBLID && offset != GS_BUSDIR)
+    m_picture_stale = true;
   if (m_trace)
     TraceF("priv 0x%04x = 0x%016" PRIx64, offset, value);
   switch (offset)
@@ -1304,10 +1404,20 @@ void Gs::OnVBlank(uint64_t field)
     m_csr.set_VSINT(1);
     if (!m_presenter)
       return;
-    // The backend keeps the frame until the next one: alternate two buffers.
-    frame = &m_frames[m_frame_index];
-    m_frame_index ^= 1;
-    BuildFrame(*frame);
+    m_fields_presented++;
+    if (m_picture_stale.exchange(false))
+    {
+      // The backend keeps the frame until the next one: alternate two buffers.
+      frame = &m_frames[m_frame_index];
+      m_frame_index ^= 1;
+      BuildFrame(*frame);
+      m_pictures_shown++;
+    }
+    else
+    {
+      // Nothing the circuits read has changed: the last frame again, unbuilt.
+      frame = &m_frames[m_frame_index ^ 1];
+    }
     presenter = m_presenter;
   }
   presenter(*frame, field);

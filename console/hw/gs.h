@@ -9,6 +9,7 @@
 // console::Log and never crash the host.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -75,7 +76,12 @@ public:
   Gs(const Gs&) = delete;
   Gs& operator=(const Gs&) = delete;
 
-  GsMemory& Memory() { return m_mem; }
+  // Writers through this reference may change what the read circuits show.
+  GsMemory& Memory()
+  {
+    m_picture_stale = true;
+    return m_mem;
+  }
   std::recursive_mutex& Lock() { return m_lock; }
 
   // --- GIF -----------------------------------------------------------------------------------
@@ -119,7 +125,11 @@ public:
   // Host-to-local image data goes pixel by pixel through the address functions when off.
   void SetFastTransfers(bool on) { m_fast_transfers = on; }
   // The read circuits mix and fetch a pixel at a time when off.
-  void SetFastFrame(bool on) { m_fast_frame = on; }
+  void SetFastFrame(bool on)
+  {
+    m_fast_frame = on;
+    m_picture_stale = true;
+  }
 
   // --- Trace --------------------------------------------------------------------------------
   // Every GIF tag, register write, primitive and transfer as one text line; nullptr stops.
@@ -129,6 +139,11 @@ public:
   const Context& Ctx(int i) const { return m_ctx[i & 1]; }
   // Pixels primitives covered inside the scissor since construction.
   uint64_t PixelsDrawn() const { return m_pixels_drawn; }
+  // Vertical blanks that found the displayed picture changed (a draw, transfer or display
+  // setting that reaches what the read circuits show), so built a new frame: the pictures a
+  // program put on screen. The other blanks present the previous frame again.
+  uint64_t PicturesShown() const { return m_pictures_shown; }
+  uint64_t FieldsPresented() const { return m_fields_presented; }
 
 private:
   struct PathState
@@ -155,6 +170,11 @@ private:
   size_t ImageSpans(const TransferRect& rect, const uint8_t* data, size_t bytes);
   void LocalToLocal();
   size_t ReadTransferLocked(uint8_t* dst, size_t bytes);
+
+  // Marks the picture stale when pages [first, end) of local memory meet a buffer that an
+  // enabled read circuit shows.
+  void NoteWrite(uint32_t first, uint32_t end);
+  void NoteDrawWrite();
 
   // Rasteriser (gs_draw.cpp).
   void DrawPrimitive(const Vertex* v);
@@ -204,6 +224,9 @@ private:
   uint32_t m_clut[512] = {}; // raw CLUT entries (16-bit ones in the low half)
   uint32_t m_cbp0 = ~0u, m_cbp1 = ~0u;
   uint64_t m_pixels_drawn = 0;
+  std::atomic<bool> m_picture_stale{true}; // the read circuits' picture may have changed
+  uint64_t m_pictures_shown = 0;
+  uint64_t m_fields_presented = 0;
   bool m_fast_sprites = true;
   bool m_fast_transfers = true;
   bool m_fast_frame = true;

@@ -1,6 +1,7 @@
 // gs_frame_paths_test.cpp -- the read circuits' frame with the fast row fetch and mixing on and
 // off over the same graphics memory must be identical.
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
@@ -98,6 +99,96 @@ TEST(GsFramePaths, FastFrameMatchesThePixelPath)
         first = i;
     EXPECT_EQ(differing, 0u) << f.name << ": first at (" << first % 640 << ", " << first / 640 << ") fast 0x"
                              << std::hex << fast[first] << " general 0x" << slow[first];
+  }
+}
+} // namespace
+
+namespace
+{
+// The menu's layout: a 16-bit display buffer at page 0 and a 32-bit draw buffer behind it.
+struct Screen
+{
+  gs::Gs g;
+  std::vector<std::vector<uint32_t>> presented;
+  Screen()
+  {
+    g.SetPresenter([this](const gs::FrameImage& f, uint64_t) { presented.push_back(f.pixels); });
+    gs::DispfbReg fb;
+    fb.set_FBW(10);
+    fb.set_PSM(gs::PSMCT16);
+    gs::DisplayReg d;
+    d.set_DX(636);
+    d.set_DY(50);
+    d.set_MAGH(3);
+    d.set_DW(2559);
+    d.set_DH(447);
+    g.WritePriv(gs::GS_DISPFB1, fb.hex);
+    g.WritePriv(gs::GS_DISPLAY1, d.hex);
+    g.WritePriv(gs::GS_PMODE, 0x7F01);
+    g.WritePriv(gs::GS_SMODE2, 1);
+  }
+  // A flat sprite over the whole of a 640 x 448 buffer at `fbp`.
+  void Fill(uint32_t fbp, uint32_t psm, uint32_t rgba)
+  {
+    AdPacket()
+        .Ad(gs::GS_FRAME_1, fbp | uint64_t{10} << 16 | uint64_t{psm} << 24)
+        .Ad(gs::GS_ZBUF_1, uint64_t{1} << 32)
+        .Ad(gs::GS_XYOFFSET_1, 0)
+        .Ad(gs::GS_SCISSOR_1, uint64_t{639} << 16 | uint64_t{447} << 48)
+        .Ad(gs::GS_TEST_1, 0)
+        .Ad(gs::GS_PRIM, gs::PRIM_SPRITE)
+        .Ad(gs::GS_RGBAQ, rgba)
+        .Ad(gs::GS_XYZ2, 0)
+        .Ad(gs::GS_XYZ2, (640 << 4) | uint64_t{448 << 4} << 16)
+        .Send(g);
+  }
+  std::vector<uint32_t> Built()
+  {
+    gs::FrameImage f;
+    g.BuildFrame(f);
+    return f.pixels;
+  }
+};
+
+TEST(GsFramePaths, VerticalBlanksBuildAFrameOnlyWhenTheShownPictureChanged)
+{
+  Screen s;
+  uint64_t field = 1;
+  auto blank = [&] { s.g.OnVBlank(field++); };
+  blank();
+  blank();
+  EXPECT_EQ(s.g.PicturesShown(), 1u);
+  EXPECT_EQ(s.g.FieldsPresented(), 2u);
+  // Drawing and uploading behind the display leave its picture as it was.
+  s.Fill(70, gs::PSMCT32, 0x80FF0000);
+  std::vector<uint32_t> texels(64 * 32, 0x80123456);
+  Upload(s.g, 70 * 32, 10, gs::PSMCT32, 0, 0, 64, 32, texels.data(), texels.size() * 4);
+  blank();
+  EXPECT_EQ(s.g.PicturesShown(), 1u);
+  ASSERT_EQ(s.presented.size(), 3u);
+  EXPECT_EQ(s.presented[2], s.presented[0]);
+
+  // Each of these reaches the shown picture; what is presented is the frame built afresh.
+  struct Change
+  {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Change changes[] = {
+      {"draw", [&] { s.Fill(0, gs::PSMCT16, 0x80FF8040); }},
+      {"upload", [&] { Upload(s.g, 5, 10, gs::PSMCT16, 3, 100, 64, 32, texels.data(),
+                              texels.size() * 2); }},
+      {"setting", [&] { s.g.WritePriv(gs::GS_PMODE, 0x4021); }},
+      {"memory", [&] { s.g.Memory().Bytes()[100] ^= 0xFF; }},
+  };
+  for (const Change& c : changes)
+  {
+    const uint64_t before = s.g.PicturesShown();
+    c.make();
+    blank();
+    EXPECT_EQ(s.g.PicturesShown(), before + 1) << c.what;
+    EXPECT_EQ(s.presented.back(), s.Built()) << c.what;
+    EXPECT_NE(s.presented.back(), s.presented[s.presented.size() - 2]) << c.what;
   }
 }
 } // namespace
