@@ -220,26 +220,53 @@ struct PageSpan
 
 // The 8 KB pages an area of a buffer lies in: bw 64-pixel units wide (or x_end pixels, when
 // the area reaches further), `rows` rows from `page` on, in page rows of the storage mode's
-// page height; one page more when the buffer starts inside a page (a block address). Areas
-// that wrap at 2048 pixels are given as reaching past the end of local memory.
-PageSpan BufferPages(uint32_t page, uint32_t bw, uint32_t psm, uint32_t x_end, uint32_t rows,
-                     bool block_offset)
+// page height. Areas that wrap at 2048 pixels are given as reaching past the end of memory.
+PageSpan BufferPages(uint32_t page, uint32_t bw, uint32_t psm, uint32_t x_end, uint32_t rows)
 {
   if (x_end > 2048 || rows > 2048)
     return {0, ~0u};
-  uint32_t pw = 64, ph = 32;
-  switch (psm)
-  {
-  case PSMCT16:
-  case PSMCT16S:
-  case PSMZ16:
-  case PSMZ16S: ph = 64; break;
-  case PSMT8: pw = 128; ph = 64; break;
-  case PSMT4: pw = 128; ph = 128; break;
-  default: break;
-  }
+  const PsmInfo info = GetPsmInfo(psm);
+  const uint32_t pw = info.page_w, ph = info.page_h;
   const uint32_t per_row = std::max({1u, (bw * 64 + pw - 1) / pw, (x_end + pw - 1) / pw});
-  return {page, page + per_row * ((rows + ph - 1) / ph) + (block_offset ? 1 : 0)};
+  return {page, page + per_row * ((rows + ph - 1) / ph)};
+}
+
+// The same for a buffer at a block address (transfers): one that starts inside a page takes
+// the next page as well, except for an area inside the buffer's first page (a palette, say),
+// which reaches only as far as the highest block it covers.
+PageSpan BlockAreaPages(uint32_t bp, uint32_t bw, uint32_t psm, uint32_t x_end, uint32_t rows)
+{
+  PageSpan span = BufferPages(bp / 32, bw, psm, x_end, rows);
+  if (bp % 32 == 0 || span.end > 512 + 512)
+    return span;
+  const PsmInfo info = GetPsmInfo(psm);
+  if (x_end > info.page_w || rows > info.page_h)
+  {
+    span.end++;
+    return span;
+  }
+  // Blocks are at least 8 x 8 pixels and aligned, so a pixel every 8 meets every block.
+  const SwizzleTables& sw = Swizzle();
+  uint32_t top = 0;
+  for (uint32_t y = 0; y < rows; y += 8)
+    for (uint32_t x = 0; x < x_end; x += 8)
+    {
+      uint32_t offset; // in pixels of the layout
+      switch (psm)
+      {
+      case PSMZ32:
+      case PSMZ24: offset = sw.z32[y][x]; break;
+      case PSMCT16: offset = sw.ct16[y][x]; break;
+      case PSMCT16S: offset = sw.ct16s[y][x]; break;
+      case PSMZ16: offset = sw.z16[y][x]; break;
+      case PSMZ16S: offset = sw.z16s[y][x]; break;
+      case PSMT8: offset = sw.t8[y][x]; break;
+      case PSMT4: offset = sw.t4[y][x]; break;
+      default: offset = sw.ct32[y][x]; break;
+      }
+      top = std::max(top, offset * info.bpp / 8 / BLOCK_BYTES);
+    }
+  return {bp / 32, (bp + top + 1 + 31) / 32};
 }
 } // namespace
 
@@ -247,11 +274,11 @@ void Gs::NoteWrite(uint32_t first, uint32_t end)
 {
   if (m_picture_stale.load(std::memory_order_relaxed))
     return;
-  // Local memory is 512 pages; a span past its end wraps, so it counts as meeting everything.
+  // Local memory is 512 pages; a span past its end goes on from page 0.
   if (end > 512)
   {
-    m_picture_stale = true;
-    return;
+    NoteWrite(0, std::min(end - 512, 512u));
+    end = 512;
   }
   const bool on[2] = {m_pmode.EN1() != 0, m_pmode.EN2() != 0};
   for (int i = 0; i < 2; i++)
@@ -262,8 +289,8 @@ void Gs::NoteWrite(uint32_t first, uint32_t end)
     const DisplayReg& d = m_display[i];
     const PageSpan shown = BufferPages(fb.FBP(), fb.FBW(), fb.PSM(),
                                        fb.DBX() + (d.DW() + 1) / (d.MAGH() + 1),
-                                       fb.DBY() + d.DH() + 1, false);
-    if (first < shown.end && shown.first < end)
+                                       fb.DBY() + d.DH() + 1);
+    if ((first < shown.end && shown.first < end) || (shown.end > 512 && first < shown.end - 512))
     {
       m_picture_stale = true;
       return;
@@ -283,13 +310,13 @@ void Gs::NoteDrawWrite()
   if (c.frame.FBMSK() != 0xFFFFFFFFu)
   {
     const PageSpan span =
-        BufferPages(c.frame.FBP(), c.frame.FBW(), c.frame.PSM(), x_end, rows, false);
+        BufferPages(c.frame.FBP(), c.frame.FBW(), c.frame.PSM(), x_end, rows);
     NoteWrite(span.first, span.end);
   }
   if (!c.zbuf.ZMSK())
   {
     const PageSpan span =
-        BufferPages(c.zbuf.ZBP(), c.frame.FBW(), c.zbuf.PSM() | 0x30, x_end, rows, false);
+        BufferPages(c.zbuf.ZBP(), c.frame.FBW(), c.zbuf.PSM() | 0x30, x_end, rows);
     NoteWrite(span.first, span.end);
   }
 }
@@ -911,7 +938,7 @@ void Gs::ImageWrite(const uint8_t* data, size_t bytes)
   const unsigned bits = TransferBits(psm);
   const TransferRect rect{psm, bp, bw, dx, dy, m_xfer.w, m_xfer.h};
   {
-    const PageSpan span = BufferPages(bp / 32, bw, psm, dx + m_xfer.w, dy + m_xfer.h, bp % 32 != 0);
+    const PageSpan span = BlockAreaPages(bp, bw, psm, dx + m_xfer.w, dy + m_xfer.h);
     NoteWrite(span.first, span.end);
   }
   const bool spans = m_fast_transfers && CanWriteSpans(rect);
@@ -983,9 +1010,8 @@ void Gs::LocalToLocal()
 {
   const uint32_t spsm = m_bitbltbuf.SPSM(), dpsm = m_bitbltbuf.DPSM();
   {
-    const PageSpan span = BufferPages(m_bitbltbuf.DBP() / 32, m_bitbltbuf.DBW(), dpsm,
-                                      m_trxpos.DSAX() + m_xfer.w, m_trxpos.DSAY() + m_xfer.h,
-                                      m_bitbltbuf.DBP() % 32 != 0);
+    const PageSpan span = BlockAreaPages(m_bitbltbuf.DBP(), m_bitbltbuf.DBW(), dpsm,
+                                         m_trxpos.DSAX() + m_xfer.w, m_trxpos.DSAY() + m_xfer.h);
     NoteWrite(span.first, span.end);
   }
   if (TransferBits(spsm) != TransferBits(dpsm))

@@ -163,6 +163,8 @@ TEST(GsFramePaths, VerticalBlanksBuildAFrameOnlyWhenTheShownPictureChanged)
   s.Fill(70, gs::PSMCT32, 0x80FF0000);
   std::vector<uint32_t> texels(64 * 32, 0x80123456);
   Upload(s.g, 70 * 32, 10, gs::PSMCT32, 0, 0, 64, 32, texels.data(), texels.size() * 4);
+  // A palette in the last blocks of local memory, whose page span runs past its end.
+  Upload(s.g, 0x3FFC, 1, gs::PSMCT32, 0, 0, 16, 16, texels.data(), 16 * 16 * 4);
   blank();
   EXPECT_EQ(s.g.PicturesShown(), 1u);
   ASSERT_EQ(s.presented.size(), 3u);
