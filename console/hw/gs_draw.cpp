@@ -1156,6 +1156,78 @@ static bool FastTexturedSprite(const Setup& s, const Vertex& c, int cx0, int cy0
   }
 }
 
+// Textured sprites from a 32-bit texture into a 16-bit frame, one texel per pixel on whole
+// texels (point sampled, or bilinear on texel centres, where every neighbour's weight is zero),
+// decal, with no blending, tests, depth, fog or mask: the copy of a 32-bit draw buffer into a
+// 16-bit display, dithered or not. The texels must lie inside the texture, so no wrapping.
+static bool FastSprite16(const Setup& s, const Vertex& c, int cx0, int cy0, int cx1, int cy1,
+                         int64_t u0, int64_t du, int64_t v0, int64_t dv, bool bilinear,
+                         RowPool& pool)
+{
+  const bool eligible = s.tme && s.f16 && s.tpsm == PSMCT32 && s.tfx == 1 && !s.abe &&
+                        !s.zwrite && (!s.zread || s.ztst == 1) && (!s.ate || s.atst == 1) &&
+                        !s.date && !s.fge && s.fbmsk == 0 && s.wms <= 1 && s.wmt <= 1 &&
+                        cx1 < 2048 && cy1 < 2048 && du == (int64_t{16} << 16) &&
+                        dv == (int64_t{16} << 16);
+  if (!eligible)
+    return false;
+  const int64_t ub = (u0 >> 16) - (bilinear ? 8 : 0), vb = (v0 >> 16) - (bilinear ? 8 : 0);
+  if (bilinear && ((ub & 15) || (vb & 15)))
+    return false;
+  const int64_t tx0 = ub >> 4, ty0 = vb >> 4;
+  if (tx0 < 0 || ty0 < 0 || tx0 + (cx1 - cx0) >= s.tw || ty0 + (cy1 - cy0) >= s.th)
+    return false;
+  const SwizzleTables& sw = Swizzle();
+  const uint32_t* words = s.mem->Words();
+  uint16_t* halves = s.mem->Halves();
+  const uint32_t fba = s.fba ? 0x80 : 0;
+  auto rows = [&](int ya, int yb, unsigned) {
+    for (int y = ya; y < yb; y++)
+    {
+      const uint32_t ty = static_cast<uint32_t>(ty0 + (y - cy0));
+      const uint16_t* trow = sw.ct32[ty & 31];
+      const uint32_t tbase = s.tbp * 64 + (ty >> 5) * s.tbw * 2048;
+      const uint16_t* frow = s.ftable16[y & 63];
+      const uint32_t fbase = s.fbp * 128 + (static_cast<uint32_t>(y) >> 6) * s.fbw * 4096;
+      const int* dm = s.dm[y & 3];
+      for (int x = cx0; x <= cx1; x++)
+      {
+        const uint32_t tx = static_cast<uint32_t>(tx0 + (x - cx0));
+        const uint32_t t = words[(tbase + (tx >> 6) * 2048 + trow[tx & 63]) & 0xFFFFF];
+        int r = t & 0xFF, g = (t >> 8) & 0xFF, b = (t >> 16) & 0xFF;
+        const uint32_t a = ((s.tcc ? t >> 24 : static_cast<uint32_t>(c.a)) & 0xFF) | fba;
+        if (s.dither)
+        {
+          const int d = dm[x & 3];
+          r += d;
+          g += d;
+          b += d;
+        }
+        if (s.colclamp)
+        {
+          r = std::clamp(r, 0, 255);
+          g = std::clamp(g, 0, 255);
+          b = std::clamp(b, 0, 255);
+        }
+        else
+        {
+          r &= 0xFF;
+          g &= 0xFF;
+          b &= 0xFF;
+        }
+        const uint32_t x_u = static_cast<uint32_t>(x);
+        halves[(fbase + (x_u >> 6) * 4096 + frow[x_u & 63]) & 0x1FFFFF] = static_cast<uint16_t>(
+            (r >> 3) | ((g >> 3) << 5) | ((b >> 3) << 10) | ((a >> 7) << 15));
+      }
+    }
+  };
+  if (static_cast<int64_t>(cx1 - cx0 + 1) * (cy1 - cy0 + 1) >= 16384 && CanBand(s, cy0, cy1))
+    pool.Run(cy0, cy1 + 1, rows);
+  else
+    rows(cy0, cy1 + 1, 0);
+  return true;
+}
+
 void Gs::DrawPrimitive(const Vertex* v)
 {
   switch (m_prim.PRIM())
@@ -1246,7 +1318,8 @@ void Gs::DrawSprite(const Vertex& a, const Vertex& b)
     dv = SafeFixed(dvdy * 65536.0);
   }
   const bool bilinear = s.tme && UseBilinear(s, qv);
-  if (m_fast_sprites && FastTexturedSprite(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, Pool()))
+  if (m_fast_sprites && (FastTexturedSprite(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, Pool()) ||
+                         FastSprite16(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, Pool())))
     return;
   int64_t vv = v0;
   for (int y = cy0; y <= cy1; y++, vv += dv)

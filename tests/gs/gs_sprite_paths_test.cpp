@@ -188,3 +188,108 @@ TEST(GsSpritePaths, FastSpritesMatchThePixelPipeline)
   }
 }
 } // namespace
+
+namespace
+{
+// A 32-bit picture copied into a 16-bit frame, as a 2D layer presents its draw buffer.
+struct Case16
+{
+  const char* name;
+  uint32_t fpsm;
+  bool dither, colclamp, tcc, fba, bilinear;
+  uint32_t a;
+  int x0, y0, x1, y1; // 12.4
+  int u0, v0, u1, v1; // 10.4
+};
+
+// clang-format off
+const Case16 CASES16[] = {
+    {"present_ct16s_dither_centres", gs::PSMCT16S, true, true, false, false, true, 128,
+     0, 0, 640 * 16, 256 * 16, 8, 8, 640 * 16 + 8, 256 * 16 + 8},
+    {"ct16_nearest_offset_no_dither", gs::PSMCT16, false, true, false, false, false, 60,
+     16 * 3, 16 * 5, 16 * 403, 16 * 205, 16 * 7 + 5, 16 * 2 + 9, 16 * 407 + 5, 16 * 202 + 9},
+    {"ct16s_texture_alpha_fba_wrapping_channels", gs::PSMCT16S, true, false, true, true, true, 128,
+     16 * 1, 16 * 2, 16 * 601, 16 * 252, 16 * 5 + 8, 16 * 7 + 8, 16 * 605 + 8, 16 * 257 + 8},
+    // Not on texel centres, scaled, or past the texture's edge: the pixel pipeline's own.
+    {"ct16s_off_centre_bilinear", gs::PSMCT16S, true, true, false, false, true, 128,
+     0, 0, 640 * 16, 256 * 16, 3, 8, 640 * 16 + 3, 256 * 16 + 8},
+    {"ct16s_scaled", gs::PSMCT16S, true, true, false, false, false, 128,
+     0, 0, 640 * 16, 256 * 16, 0, 0, 320 * 16, 200 * 16},
+    {"ct16s_past_texture_edge", gs::PSMCT16S, true, true, false, false, false, 128,
+     0, 0, 640 * 16, 256 * 16, 16 * 600, 0, 16 * 1240, 256 * 16},
+};
+// clang-format on
+
+std::vector<uint32_t> Draw16(const Case16& c, const std::vector<uint8_t>& image, bool fast)
+{
+  auto g = std::make_unique<gs::Gs>();
+  g->SetFastSprites(fast);
+  std::memcpy(g->Memory().Bytes(), image.data(), image.size());
+  gs::FrameReg f;
+  f.set_FBW(FBW);
+  f.set_PSM(c.fpsm);
+  gs::ScissorReg s;
+  s.set_SCAX1(FW - 1);
+  s.set_SCAY1(FH - 1);
+  gs::ZbufReg z;
+  z.set_ZBP(200);
+  z.set_PSM(gs::PSMZ24 & 0xF);
+  z.set_ZMSK(1);
+  gs::PrimReg p;
+  p.set_PRIM(gs::PRIM_SPRITE);
+  p.set_TME(1);
+  p.set_FST(1);
+  gs::Tex0Reg t;
+  t.set_TBP0(TEX_BP);
+  t.set_TBW(16);
+  t.set_PSM(gs::PSMCT32);
+  t.set_TW(10);
+  t.set_TH(9);
+  t.set_TFX(1);
+  t.set_TCC(c.tcc);
+  AdPacket a;
+  a.Ad(gs::GS_FRAME_1, f.hex).Ad(gs::GS_SCISSOR_1, s.hex).Ad(gs::GS_ZBUF_1, z.hex);
+  a.Ad(gs::GS_TEST_1, 0x20002).Ad(gs::GS_COLCLAMP, c.colclamp).Ad(gs::GS_FBA_1, c.fba);
+  a.Ad(gs::GS_DTHE, c.dither).Ad(gs::GS_DIMX, 0x7340241751620635ull);
+  a.Ad(gs::GS_CLAMP_1, 5).Ad(gs::GS_TEX0_1, t.hex).Ad(gs::GS_TEX1_1, c.bilinear ? 0x60 : 0);
+  a.Ad(gs::GS_PRIM, p.hex).Ad(gs::GS_RGBAQ, 0x80808080u | (uint64_t{c.a} << 24));
+  a.Ad(gs::GS_UV, static_cast<uint64_t>(c.u0) | (static_cast<uint64_t>(c.v0) << 16));
+  a.Ad(gs::GS_XYZ2, static_cast<uint64_t>(c.x0) | (static_cast<uint64_t>(c.y0) << 16));
+  a.Ad(gs::GS_UV, static_cast<uint64_t>(c.u1) | (static_cast<uint64_t>(c.v1) << 16));
+  a.Ad(gs::GS_XYZ2, static_cast<uint64_t>(c.x1) | (static_cast<uint64_t>(c.y1) << 16));
+  a.Send(*g);
+  std::vector<uint32_t> out(FW * FH);
+  for (uint32_t y = 0; y < FH; y++)
+    for (uint32_t x = 0; x < FW; x++)
+      out[y * FW + x] = g->Memory().ReadPixel(c.fpsm, x, y, 0, FBW);
+  return out;
+}
+
+TEST(GsSpritePaths, SixteenBitFramesMatchThePixelPipeline)
+{
+  std::vector<uint8_t> image(gs::LOCAL_MEMORY_SIZE);
+  std::mt19937 rng(4321);
+  for (auto& b : image)
+    b = static_cast<uint8_t>(rng());
+  gs::Gs before;
+  std::memcpy(before.Memory().Bytes(), image.data(), image.size());
+  for (const Case16& c : CASES16)
+  {
+    const std::vector<uint32_t> fast = Draw16(c, image, true);
+    const std::vector<uint32_t> slow = Draw16(c, image, false);
+    size_t differing = 0, first = 0;
+    for (size_t i = 0; i < fast.size(); i++)
+      if (fast[i] != slow[i] && differing++ == 0)
+        first = i;
+    EXPECT_EQ(differing, 0u) << c.name << ": first at (" << first % FW << ", " << first / FW
+                             << ") fast 0x" << std::hex << fast[first] << " general 0x"
+                             << slow[first];
+    // The sprite drew something.
+    size_t changed = 0;
+    for (uint32_t y = 0; y < FH; y++)
+      for (uint32_t x = 0; x < FW; x++)
+        changed += slow[y * FW + x] != before.Memory().ReadPixel(c.fpsm, x, y, 0, FBW);
+    EXPECT_GT(changed, 1000u) << c.name;
+  }
+}
+} // namespace
