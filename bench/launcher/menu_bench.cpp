@@ -1,8 +1,10 @@
 // menu_bench.cpp -- the launcher's menu on the main processor. Run from the shell it boots its
 // bench disc (the port server, the launcher's data image) with the console and passes its
 // arguments on; on the disc it starts the launcher up, reports the fields from boot to the
-// first menu frame, and times the main menu's packet (background, banner, column, selection,
-// cursor) and whole menu frames (preview decode and the field wait included).
+// first menu frame, runs that first frame (so drawing offsets, scissor and textures are as the
+// running menu has them), and times the main menu's packet (background, banner, column,
+// selection, cursor), checking that it drew pixels, and whole menu frames (preview decode and
+// the field wait included).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,7 +12,9 @@
 #include <cstring>
 #include <string>
 
+#include "console/ee/gs_lib.h"
 #include "console/ee/kernel.h"
+#include "console/hw/gs.h"
 #include "launcher/loader.h"
 #include "port/dmaPkt.h"
 #include "port/ps2Helper.h"
@@ -19,8 +23,20 @@ namespace
 {
 uint64_t s_readyField = 0;
 
+// Pixels the GS drew since the last call: the packets are drawn as they are sent.
+uint64_t PixelsSince()
+{
+  static uint64_t last = 0;
+  const uint64_t now = console::ee::GsDevice().PixelsDrawn();
+  const uint64_t drawn = now - last;
+  last = now;
+  return drawn;
+}
+
 void BM_MenuPacket(benchmark::State& state)
 {
+  PixelsSince();
+  uint64_t pixels = 0;
   for (auto _ : state)
   {
     gsPktBeginFrame(0);
@@ -32,7 +48,12 @@ void BM_MenuPacket(benchmark::State& state)
     dmaPktKick();
     dmaPktBegin();
     dmaPktClearFlag();
+    pixels += PixelsSince();
   }
+  if (pixels == 0)
+    state.SkipWithError("the menu packet drew no pixels");
+  state.counters["pixels/frame"] =
+      static_cast<double>(pixels) / static_cast<double>(state.iterations());
   state.counters["boot_to_menu_fields"] = static_cast<double>(s_readyField);
   state.counters["boot_to_menu_ms"] = static_cast<double>(s_readyField) * 1001.0 / 60.0;
 }
@@ -41,6 +62,8 @@ BENCHMARK(BM_MenuPacket)->Unit(benchmark::kMicrosecond);
 // The same with the background picture copied into the draw buffer first, as the menu does.
 void BM_MenuPacketWithBackground(benchmark::State& state)
 {
+  PixelsSince();
+  uint64_t pixels = 0;
   for (auto _ : state)
   {
     gsPktBeginFrame(0);
@@ -53,7 +76,12 @@ void BM_MenuPacketWithBackground(benchmark::State& state)
     dmaPktKick();
     dmaPktBegin();
     dmaPktClearFlag();
+    pixels += PixelsSince();
   }
+  if (pixels == 0)
+    state.SkipWithError("the menu packet drew no pixels");
+  state.counters["pixels/frame"] =
+      static_cast<double>(pixels) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_MenuPacketWithBackground)->Unit(benchmark::kMicrosecond);
 
@@ -79,6 +107,9 @@ int main(int argc, char** argv)
   console::ee::InitKernel();
   loaderStartUp(1, argv);
   s_readyField = ps2GetFrameCount();
+  // The first menu frame sets what the packets draw with: the 2D layer's present leaves the
+  // drawing offsets and scissor of the screen, and the frame binds the menu's textures.
+  loaderFrame();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
