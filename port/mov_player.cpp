@@ -110,13 +110,13 @@ uint64_t Frame()
 // the frame counter. A feed that took data counts as a poll, so the virtual clock moves.
 void FeedUntilNextFrame(uint64_t frame)
 {
-  while (Frame() == frame)
+  for (uint64_t field = ee::VBlankCount(); field / 2 == frame; field = ee::VBlankCount())
   {
     const MovLdrInfo* loader = movLdrInfo();
-    if (movIsEnd() || loader->_nReadSize >= loader->_nFileSize || movDemuxFeed(0) == 0)
-      ee::WaitVBlankStart();
-    else
+    if (!movIsEnd() && loader->_nReadSize < loader->_nFileSize && movDemuxFeed(0) != 0)
       ee::PollHardware();
+    else if (ee::VBlankCount() == field)
+      ee::WaitVBlankStart(); // a blank during the feed is not waited for again
   }
 }
 
