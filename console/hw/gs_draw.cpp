@@ -1190,15 +1190,15 @@ static bool FastSprite16(const Setup& s, const Vertex& c, int cx0, int cy0, int 
       const uint16_t* frow = s.ftable16[y & 63];
       const uint32_t fbase = s.fbp * 128 + (static_cast<uint32_t>(y) >> 6) * s.fbw * 4096;
       const int* dm = s.dm[y & 3];
-      for (int x = cx0; x <= cx1; x++)
-      {
-        const uint32_t tx = static_cast<uint32_t>(tx0 + (x - cx0));
+      int x = cx0;
+      auto pixel = [&](int px) {
+        const uint32_t tx = static_cast<uint32_t>(tx0 + (px - cx0));
         const uint32_t t = words[(tbase + (tx >> 6) * 2048 + trow[tx & 63]) & 0xFFFFF];
         int r = t & 0xFF, g = (t >> 8) & 0xFF, b = (t >> 16) & 0xFF;
         const uint32_t a = ((s.tcc ? t >> 24 : static_cast<uint32_t>(c.a)) & 0xFF) | fba;
         if (s.dither)
         {
-          const int d = dm[x & 3];
+          const int d = dm[px & 3];
           r += d;
           g += d;
           b += d;
@@ -1215,10 +1215,56 @@ static bool FastSprite16(const Setup& s, const Vertex& c, int cx0, int cy0, int 
           g &= 0xFF;
           b &= 0xFF;
         }
-        const uint32_t x_u = static_cast<uint32_t>(x);
+        const uint32_t x_u = static_cast<uint32_t>(px);
         halves[(fbase + (x_u >> 6) * 4096 + frow[x_u & 63]) & 0x1FFFFF] = static_cast<uint16_t>(
             (r >> 3) | ((g >> 3) << 5) | ((b >> 3) << 10) | ((a >> 7) << 15));
+      };
+#ifdef __SSE2__
+      // Four pixels from a multiple of four: the dither pattern's period, so its offsets sit in
+      // fixed lanes; saturating byte adds clamp as the pixel does.
+      for (; x <= cx1 && (x & 3); x++)
+        pixel(x);
+      alignas(16) uint8_t plus[16] = {}, minus[16] = {};
+      for (int k = 0; k < 4; k++)
+        for (int ch = 0; ch < 3; ch++)
+        {
+          const int d = s.dither ? dm[k] : 0;
+          plus[k * 4 + ch] = static_cast<uint8_t>(d > 0 ? d : 0);
+          minus[k * 4 + ch] = static_cast<uint8_t>(d < 0 ? -d : 0);
+        }
+      const __m128i d_plus = _mm_load_si128(reinterpret_cast<const __m128i*>(plus));
+      const __m128i d_minus = _mm_load_si128(reinterpret_cast<const __m128i*>(minus));
+      const __m128i keep = _mm_set1_epi32(s.tcc ? -1 : 0x00FFFFFF);
+      const __m128i alpha = _mm_set1_epi32(static_cast<int>(
+          ((s.tcc ? 0u : static_cast<uint32_t>(c.a) & 0xFF) | fba) << 24));
+      for (; x + 3 <= cx1; x += 4)
+      {
+        alignas(16) uint32_t t[4];
+        for (int k = 0; k < 4; k++)
+        {
+          const uint32_t tx = static_cast<uint32_t>(tx0 + (x + k - cx0));
+          t[k] = words[(tbase + (tx >> 6) * 2048 + trow[tx & 63]) & 0xFFFFF];
+        }
+        __m128i v = _mm_or_si128(_mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(t)), keep), alpha);
+        if (s.colclamp)
+          v = _mm_subs_epu8(_mm_adds_epu8(v, d_plus), d_minus);
+        else
+          v = _mm_sub_epi8(_mm_add_epi8(v, d_plus), d_minus);
+        const __m128i out = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 3), _mm_set1_epi32(0x1F)),
+                         _mm_and_si128(_mm_srli_epi32(v, 6), _mm_set1_epi32(0x3E0))),
+            _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 9), _mm_set1_epi32(0x7C00)),
+                         _mm_and_si128(_mm_srli_epi32(v, 16), _mm_set1_epi32(0x8000))));
+        _mm_store_si128(reinterpret_cast<__m128i*>(t), out);
+        for (int k = 0; k < 4; k++)
+        {
+          const uint32_t x_u = static_cast<uint32_t>(x + k);
+          halves[(fbase + (x_u >> 6) * 4096 + frow[x_u & 63]) & 0x1FFFFF] = static_cast<uint16_t>(t[k]);
+        }
       }
+#endif
+      for (; x <= cx1; x++)
+        pixel(x);
     }
   };
   if (static_cast<int64_t>(cx1 - cx0 + 1) * (cy1 - cy0 + 1) >= 16384 && CanBand(s, cy0, cy1))
