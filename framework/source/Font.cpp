@@ -44,11 +44,11 @@ bool Font::Init(uint8_t* data, size_t size)
   const uint32_t note = Load32(data + 4);
   if (note == FONT_INITIALISED)
     return true;
-  FW_CHECK(note == FONT_SWAP_REQUIRED || note == FONT_ORDER_OK,
+  FW_CHECK(note == SWAP_REQUIRED || note == ORDER_OK,
            "Cannot initialize font data; byte order not understood.", SOURCE, 0);
-  if (note != FONT_SWAP_REQUIRED && note != FONT_ORDER_OK)
+  if (note != SWAP_REQUIRED && note != ORDER_OK)
     return false;
-  const bool swap = note == FONT_SWAP_REQUIRED;
+  const bool swap = note == SWAP_REQUIRED;
   uint32_t n = Load32(data + 8);
   if (swap)
     n = __builtin_bswap32(n);

@@ -11,8 +11,9 @@ struct FontGlyph
 };
 static_assert(sizeof(FontGlyph) == 8);
 
-constexpr uint32_t FONT_ORDER_OK = 0x12345678;
-constexpr uint32_t FONT_SWAP_REQUIRED = 0x78563412;
+// The byte-order note of the font data, read in the machine's order.
+constexpr uint32_t ORDER_OK = 0x12345678;
+constexpr uint32_t SWAP_REQUIRED = 0x78563412;
 constexpr uint32_t FONT_INITIALISED = 0x11223344;
 constexpr int FONT_IMAGE_WIDTH = 256;
 

@@ -78,8 +78,8 @@ void Sound65::SetSoundTable(const SoundCallRecord* table)
     if (s_soundCallIndex[r->call])
       continue;
     s_soundCallIndex[r->call] = r;
-    if (r->action >= 1 && r->action <= 12)
-      PreloadSample(int(r->call), r->action == 2);
+    if (r->action >= SC_NONE_1 && r->action <= SC_NONE_12)
+      PreloadSample(int(r->call), r->action == SC_PLAY_ONCE_RAW);
   }
   Reset();
 }
@@ -122,7 +122,8 @@ void Sound65::PreloadSample(int n, bool raw)
     return;
   // A chain may name any call as its follower; only some actions keep a file name in the record.
   const uint32_t a = r->action;
-  if ((a >= 15 && a <= 28 && a != 19) || (a >= 34 && a <= 36))
+  if ((a >= SC_KILL && a <= SC_STOP_ALL_BUT_TALK && a != SC_MUSIC_ONCE) ||
+      (a >= SC_RANDOM && a <= SC_KILL_LIST))
   {
     SoundTrace("Sound %d: action %u has no sample to load\n", n, a);
     return;
@@ -230,7 +231,7 @@ void Sound65::PlayMusic(int n, const SoundCallRecord* r, bool looped)
 
 void Sound65::UpdateShiftFrequency(int i)
 {
-  SetFrequency(192 + i, m_nShiftCurrent[i] * 5512 / 120);
+  SetFrequency(SHIFT_CALL_BASE + i, m_nShiftCurrent[i] * 5512 / 120);
 }
 
 void Sound65::TalkPush(int n)
@@ -248,11 +249,11 @@ void Sound65::Chain(int n, const SoundCallRecord* r, int action)
   if (!IsPriorityAllowed(r))
     return;
   PreloadSample(n, false);
-  if (action == 32)
+  if (action == SC_CHAIN_PRELOAD)
     PreloadSample(r->param, false);
   CSound& channel = s_channels[n];
   channel.MakeNotifier();
-  DoSoundCall(n, r, 4);
+  DoSoundCall(n, r, SC_PLAY_ONCE);
   const uint32_t event = channel.m_hEvent;
   if (!event)
     return;
@@ -310,46 +311,46 @@ void Sound65::DoSoundCall(int n, const SoundCallRecord* r, int action)
   CSound& channel = s_channels[n];
   switch (action)
   {
-  case 2:
-  case 3:
-  case 4:
+  case SC_PLAY_ONCE_RAW:
+  case SC_PLAY_ONCE_WAV:
+  case SC_PLAY_ONCE:
     if (IsPriorityAllowed(r))
     {
       PreloadSample(n, false);
       channel.PlayOnceFromStart();
     }
     break;
-  case 5:
+  case SC_PLAY_LOOP:
     if (IsPriorityAllowed(r))
     {
       PreloadSample(n, false);
       channel.PlayLoopFromStart();
     }
     break;
-  case 6:
-  case 7:
-  case 8:
-  case 9:
+  case SC_PLAY_ONCE_LEFT:
+  case SC_PLAY_ONCE_RIGHT:
+  case SC_PLAY_LOOP_LEFT:
+  case SC_PLAY_LOOP_RIGHT:
     PreloadSample(n, false);
-    channel.SetChannelMask(action == 6 || action == 8 ? 1 : 2);
-    DoSoundCall(n, r, action <= 7 ? 4 : 5);
+    channel.SetChannelMask(action == SC_PLAY_ONCE_LEFT || action == SC_PLAY_LOOP_LEFT ? 1 : 2);
+    DoSoundCall(n, r, action <= SC_PLAY_ONCE_RIGHT ? SC_PLAY_ONCE : SC_PLAY_LOOP);
     break;
-  case 10:
+  case SC_TALK:
     if (!IsPriorityAllowed(r))
       break;
     if (m_nTalkCall != 0 && s_channels[m_nTalkCall].IsPlaying())
       TalkPush(n);
     else
     {
-      DoSoundCall(n, r, 4);
+      DoSoundCall(n, r, SC_PLAY_ONCE);
       m_nTalkCall = n;
     }
     break;
-  case 11:
+  case SC_KILL_AND_PLAY:
     StopCall(r->param);
-    DoSoundCall(n, r, 4);
+    DoSoundCall(n, r, SC_PLAY_ONCE);
     break;
-  case 13:
+  case SC_STREAM_ONCE:
     if (!IsPriorityAllowed(r))
       break;
     channel.Stop();
@@ -359,65 +360,65 @@ void Sound65::DoSoundCall(int n, const SoundCallRecord* r, int action)
       channel.Stream(std::string(GetSoundDirectory()) + reinterpret_cast<const char*>(r->file),
                      false);
     break;
-  case 14:
-  case 19:
-    PlayMusic(n, r, action == 14);
+  case SC_MUSIC_LOOP:
+  case SC_MUSIC_ONCE:
+    PlayMusic(n, r, action == SC_MUSIC_LOOP);
     break;
-  case 15:
+  case SC_KILL:
     StopCall(r->param);
     break;
-  case 16:
+  case SC_KILL_TWO:
     StopCall(r->param);
     StopCall(int(r->file));
     break;
-  case 17:
+  case SC_ALIAS:
     SoundCall(r->param);
     break;
-  case 18:
+  case SC_FADE:
     if (Valid(r->param))
       StartFade(&s_channels[r->param], 1);
     break;
-  case 20:
+  case SC_MUSIC_FADE:
     if (m_pMusic && (r->param == -1 || (Valid(r->param) && m_pMusic == &s_channels[r->param])))
     {
       StartFade(m_pMusic, 1);
       m_pMusic = nullptr;
     }
     break;
-  case 21:
+  case SC_MUSIC_STOP:
     StopMusic();
     break;
-  case 22:
+  case SC_MUSIC_LEVEL:
     m_nMusicLevel = r->param;
     if (m_pMusic && m_bMusicLevelApplies)
       m_pMusic->SetVolume((15 - m_nMusicLevel) * 2);
     break;
-  case 23:
+  case SC_TALK_STOP:
     if (m_nTalkCall)
       s_channels[m_nTalkCall].Stop();
     s_talkHead = s_talkTail = 0;
     break;
-  case 24:
+  case SC_SET_PRIORITY:
     m_nSystemPriority = r->param;
     break;
-  case 25:
+  case SC_CLEAR_PRIORITY:
     m_nSystemPriority = 0;
     break;
-  case 26:
+  case SC_HIGH_PRIORITY:
     m_nSystemPriority = 60;
     break;
-  case 27:
+  case SC_RESET:
     Reset();
     break;
-  case 28:
+  case SC_STOP_ALL_BUT_TALK:
     s_talkHead = s_talkTail = 0;
     for (int k = 0; k < SOUND_CALLS; k++)
       if (k != m_nTalkCall || m_nTalkCall == 0)
         s_channels[k].Stop();
     break;
-  case 29:
-  case 30:
-  case 31:
+  case SC_SLOT_LOOP:
+  case SC_SLOT_ONCE:
+  case SC_SLOT_FADE:
   {
     if (r->param < 0 || r->param > 3)
     {
@@ -425,7 +426,7 @@ void Sound65::DoSoundCall(int n, const SoundCallRecord* r, int action)
       break;
     }
     int& slot = s_exclusiveSlots[r->param];
-    if (action == 31)
+    if (action == SC_SLOT_FADE)
     {
       if (slot)
         StartFade(&s_channels[slot], 1);
@@ -434,11 +435,11 @@ void Sound65::DoSoundCall(int n, const SoundCallRecord* r, int action)
     if (slot)
       s_channels[slot].Stop();
     slot = n;
-    DoSoundCall(n, r, action == 29 ? 5 : 4);
+    DoSoundCall(n, r, action == SC_SLOT_LOOP ? SC_PLAY_LOOP : SC_PLAY_ONCE);
     break;
   }
-  case 32:
-  case 33:
+  case SC_CHAIN_PRELOAD:
+  case SC_CHAIN:
     if (!Valid(r->param))
     {
       SoundTrace("Sound %d: chained call %d out of range ignored\n", n, r->param);
@@ -446,7 +447,7 @@ void Sound65::DoSoundCall(int n, const SoundCallRecord* r, int action)
     }
     Chain(n, r, action);
     break;
-  case 34:
+  case SC_RANDOM:
   {
     const int base = int(r->file), count = r->param;
     if (count <= 0 || base < 0 || base + count > SOUND_CALLS)
@@ -460,11 +461,11 @@ void Sound65::DoSoundCall(int n, const SoundCallRecord* r, int action)
     SoundCall(base + pick);
     break;
   }
-  case 35:
+  case SC_FADE_DELAY:
     if (Valid(r->param))
       StartFade(&s_channels[r->param], int(r->file));
     break;
-  case 36:
+  case SC_KILL_LIST:
     SoundTrace("Sound %02x(%d) kills a list\n", n, n);
     if (r->file)
       for (const unsigned char* p = reinterpret_cast<const unsigned char*>(r->file); *p; p++)
@@ -474,8 +475,8 @@ void Sound65::DoSoundCall(int n, const SoundCallRecord* r, int action)
       }
     SoundTrace("\n");
     break;
-  case 37:
-  case 38:
+  case SC_SHIFT_OFF:
+  case SC_SHIFT_ON:
   {
     const int i = r->param >> 4;
     if (i < 0 || i > 1)
@@ -483,17 +484,17 @@ void Sound65::DoSoundCall(int n, const SoundCallRecord* r, int action)
       SoundTrace("Sound %d: pitch slide %d out of range ignored\n", n, i);
       break;
     }
-    if (action == 37)
+    if (action == SC_SHIFT_OFF)
     {
-      StopCall(192 + i);
+      StopCall(SHIFT_CALL_BASE + i);
       m_nShiftCurrent[i] = -1;
       break;
     }
     const int level = (3 * (r->param & 15) + 15) * 8;
     if (m_nShiftCurrent[i] < 0)
     {
-      SoundCall(192 + i);
-      s_channels[192 + i].SetVolume(10);
+      SoundCall(SHIFT_CALL_BASE + i);
+      s_channels[SHIFT_CALL_BASE + i].SetVolume(10);
       m_nShiftCurrent[i] = level;
       UpdateShiftFrequency(i);
     }

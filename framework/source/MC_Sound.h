@@ -11,6 +11,55 @@ namespace MC
 constexpr int SOUND_CALLS = 512;
 constexpr uint32_t SOUND_TABLE_END = 0xFFFFFFFFu;
 
+// What a sound call does (SoundCallRecord::action). Several codes share one behaviour: those
+// carry the behaviour's name with a suffix. Codes 1 to 12 are preloaded when the table is set.
+enum SoundCallAction
+{
+  SC_NONE = 0,
+  SC_NONE_1 = 1,        // nothing, but preloaded
+  SC_PLAY_ONCE_RAW = 2, // SC_PLAY_ONCE, preloaded as raw 16-bit mono PCM
+  SC_PLAY_ONCE_WAV = 3, // SC_PLAY_ONCE, preloaded as WAV
+  SC_PLAY_ONCE = 4,
+  SC_PLAY_LOOP = 5,
+  SC_PLAY_ONCE_LEFT = 6,
+  SC_PLAY_ONCE_RIGHT = 7,
+  SC_PLAY_LOOP_LEFT = 8,
+  SC_PLAY_LOOP_RIGHT = 9,
+  SC_TALK = 10,
+  SC_KILL_AND_PLAY = 11,
+  SC_NONE_12 = 12, // nothing, but preloaded
+  SC_STREAM_ONCE = 13,
+  SC_MUSIC_LOOP = 14,
+  SC_KILL = 15,
+  SC_KILL_TWO = 16,
+  SC_ALIAS = 17,
+  SC_FADE = 18,
+  SC_MUSIC_ONCE = 19,
+  SC_MUSIC_FADE = 20,
+  SC_MUSIC_STOP = 21,
+  SC_MUSIC_LEVEL = 22,
+  SC_TALK_STOP = 23,
+  SC_SET_PRIORITY = 24,
+  SC_CLEAR_PRIORITY = 25,
+  SC_HIGH_PRIORITY = 26,
+  SC_RESET = 27,
+  SC_STOP_ALL_BUT_TALK = 28,
+  SC_SLOT_LOOP = 29,
+  SC_SLOT_ONCE = 30,
+  SC_SLOT_FADE = 31,
+  SC_CHAIN_PRELOAD = 32,
+  SC_CHAIN = 33,
+  SC_RANDOM = 34,
+  SC_FADE_DELAY = 35,
+  SC_KILL_LIST = 36,
+  SC_SHIFT_OFF = 37,
+  SC_SHIFT_ON = 38,
+  SC_ACTION_COUNT = 39, // this and above: SC_NONE
+};
+
+// Actions 37 and 38 slide the pitch of these calls (slide 0 and 1).
+constexpr int SHIFT_CALL_BASE = 192;
+
 struct SoundCallRecord
 {
   uint32_t call;

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (size >= 12 && (data[0] & 1))
   {
     std::memcpy(copy, "TONF", 4);
-    const uint32_t note = (data[1] & 1) ? FONT_SWAP_REQUIRED : FONT_ORDER_OK;
+    const uint32_t note = (data[1] & 1) ? SWAP_REQUIRED : ORDER_OK;
     std::memcpy(copy + 4, &note, 4);
     copy[9] = copy[10] = copy[11] = 0; // a colour count below 256
     if (data[1] & 1)

@@ -177,7 +177,7 @@ TEST(FontData, SwappedDataReadsLikeNativeAndClamps)
   const uint32_t n = 2;
   std::vector<uint8_t> native(FontImageOffset(n) + 256 * 36, 0);
   std::memcpy(native.data(), "TONF", 4);
-  const uint32_t ok = FONT_ORDER_OK;
+  const uint32_t ok = ORDER_OK;
   std::memcpy(native.data() + 4, &ok, 4);
   std::memcpy(native.data() + 8, &n, 4);
   const uint8_t pal[8] = {0, 0, 0, 0, 255, 255, 255, 255};

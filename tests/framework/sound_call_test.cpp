@@ -57,9 +57,12 @@ protected:
 
 TEST_F(SoundCallTest, TableSetUpAndUnknownCalls)
 {
-  static const MC::SoundCallRecord table[] = {
-      {10, Name("a.wav"), 3, 0, 0},  {10, Name("b.wav"), 3, 0, 0},  {11, Name("c.wav"), 1, 0, 0},
-      {255, Name("d.wav"), 3, 0, 0}, {600, Name("e.wav"), 3, 0, 0}, {0xFFFFFFFFu, 0, 0, 0, 0}};
+  static const MC::SoundCallRecord table[] = {{10, Name("a.wav"), MC::SC_PLAY_ONCE_WAV, 0, 0},
+                                              {10, Name("b.wav"), MC::SC_PLAY_ONCE_WAV, 0, 0},
+                                              {11, Name("c.wav"), MC::SC_NONE_1, 0, 0},
+                                              {255, Name("d.wav"), MC::SC_PLAY_ONCE_WAV, 0, 0},
+                                              {600, Name("e.wav"), MC::SC_PLAY_ONCE_WAV, 0, 0},
+                                              {0xFFFFFFFFu, 0, 0, 0, 0}};
   TestSound sound;
   g_loads = 0;
   sound.SetSoundTable(table);
@@ -83,8 +86,9 @@ TEST_F(SoundCallTest, TableSetUpAndUnknownCalls)
 
 TEST_F(SoundCallTest, FadeWithDelayOne)
 {
-  static const MC::SoundCallRecord table[] = {
-      {20, Name("tone.wav"), 5, 0, 0}, {21, 0, 18, 20, 0}, {0xFFFFFFFFu, 0, 0, 0, 0}};
+  static const MC::SoundCallRecord table[] = {{20, Name("tone.wav"), MC::SC_PLAY_LOOP, 0, 0},
+                                              {21, 0, MC::SC_FADE, 20, 0},
+                                              {0xFFFFFFFFu, 0, 0, 0, 0}};
   TestSound sound;
   sound.SetSoundTable(table);
   sound.SoundCall(20);
@@ -113,7 +117,7 @@ TEST_F(SoundCallTest, FadeWithDelayOne)
 
 TEST_F(SoundCallTest, VolumeControl)
 {
-  static const MC::SoundCallRecord table[] = {{30, Name("x.wav"), 5, 0, 0},
+  static const MC::SoundCallRecord table[] = {{30, Name("x.wav"), MC::SC_PLAY_LOOP, 0, 0},
                                               {0xFFFFFFFFu, 0, 0, 0, 0}};
   TestSound sound;
   sound.SetSoundTable(table);
@@ -146,12 +150,12 @@ TEST_F(SoundCallTest, TalkQueueDropsTheOldest)
 
 TEST_F(SoundCallTest, PitchSlides)
 {
-  static const MC::SoundCallRecord table[] = {{192, Name("engine.wav"), 5, 0, 0},
-                                              {193, Name("engine.wav"), 5, 0, 0},
-                                              {50, 0, 38, 0x0F, 0},
-                                              {51, 0, 38, 0x00, 0},
-                                              {52, 0, 38, 0x2F, 0},
-                                              {53, 0, 37, 0x30, 0},
+  static const MC::SoundCallRecord table[] = {{192, Name("engine.wav"), MC::SC_PLAY_LOOP, 0, 0},
+                                              {193, Name("engine.wav"), MC::SC_PLAY_LOOP, 0, 0},
+                                              {50, 0, MC::SC_SHIFT_ON, 0x0F, 0},
+                                              {51, 0, MC::SC_SHIFT_ON, 0x00, 0},
+                                              {52, 0, MC::SC_SHIFT_ON, 0x2F, 0},
+                                              {53, 0, MC::SC_SHIFT_OFF, 0x30, 0},
                                               {0xFFFFFFFFu, 0, 0, 0, 0}};
   TestSound sound;
   sound.SetSoundTable(table);
@@ -175,18 +179,18 @@ TEST_F(SoundCallTest, CyclesAndBadSlotsAreCutOff)
 {
   static const char kills[] = {char(70), char(71), 0};
   static const MC::SoundCallRecord table[] = {
-      {60, 0, 17, 61, 0}, // alias 60 -> 61 -> 60 ...
-      {61, 0, 17, 60, 0},
-      {62, 62, 34, 1, 0},            // random range of itself
-      {63, Name("s.wav"), 29, 7, 0}, // exclusive slot 7
-      {64, Name("s.wav"), 30, -1, 0},
-      {65, 0, 31, 4, 0},
-      {66, 0, 34, 600, 0},              // random range past the calls
-      {67, Name("s.wav"), 33, 900, 0},  // chain to a call past the table
-      {68, Name("s.wav"), 11, 4000, 0}, // kill of a call past the table
-      {69, Name(kills), 36, 0, 0},
-      {70, Name("s.wav"), 5, 0, 0},
-      {71, Name("s.wav"), 5, 0, 0},
+      {60, 0, MC::SC_ALIAS, 61, 0}, // alias 60 -> 61 -> 60 ...
+      {61, 0, MC::SC_ALIAS, 60, 0},
+      {62, 62, MC::SC_RANDOM, 1, 0},               // random range of itself
+      {63, Name("s.wav"), MC::SC_SLOT_LOOP, 7, 0}, // exclusive slot 7
+      {64, Name("s.wav"), MC::SC_SLOT_ONCE, -1, 0},
+      {65, 0, MC::SC_SLOT_FADE, 4, 0},
+      {66, 0, MC::SC_RANDOM, 600, 0},                     // random range past the calls
+      {67, Name("s.wav"), MC::SC_CHAIN, 900, 0},          // chain to a call past the table
+      {68, Name("s.wav"), MC::SC_KILL_AND_PLAY, 4000, 0}, // kill of a call past the table
+      {69, Name(kills), MC::SC_KILL_LIST, 0, 0},
+      {70, Name("s.wav"), MC::SC_PLAY_LOOP, 0, 0},
+      {71, Name("s.wav"), MC::SC_PLAY_LOOP, 0, 0},
       {0xFFFFFFFFu, 0, 0, 0, 0}};
   TestSound sound;
   sound.SetSoundTable(table);
@@ -209,8 +213,8 @@ TEST_F(SoundCallTest, CyclesAndBadSlotsAreCutOff)
 
 TEST_F(SoundCallTest, ChainIssuesItsFollowUpAtTheEnd)
 {
-  static const MC::SoundCallRecord table[] = {{80, Name("first.wav"), 33, 81, 0},
-                                              {81, Name("second.wav"), 3, 0, 0},
+  static const MC::SoundCallRecord table[] = {{80, Name("first.wav"), MC::SC_CHAIN, 81, 0},
+                                              {81, Name("second.wav"), MC::SC_PLAY_ONCE_WAV, 0, 0},
                                               {0xFFFFFFFFu, 0, 0, 0, 0}};
   TestSound sound;
   sound.SetSoundTable(table);

@@ -61,13 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       break;
     }
     // Actions that read file as a name get a name or nothing.
-    const uint32_t action = p[2] % 42;
-    if ((action <= 14 || action == 19 || action >= 29) && action != 34 && action != 35 &&
-        action != 36 && p[5] % 4 != 1)
+    using namespace MC;
+    const uint32_t action = p[2] % (SC_ACTION_COUNT + 3);
+    const bool number = action == SC_RANDOM || action == SC_FADE_DELAY || action == SC_KILL_TWO;
+    if ((action <= SC_MUSIC_LOOP || action == SC_MUSIC_ONCE || action >= SC_SLOT_LOOP) &&
+        action != SC_RANDOM && action != SC_FADE_DELAY && action != SC_KILL_LIST && p[5] % 4 != 1)
       file = 0;
-    if (action == 36 && file != reinterpret_cast<uintptr_t>(KILLS))
+    if (action == SC_KILL_LIST && file != reinterpret_cast<uintptr_t>(KILLS))
       file = 0;
-    if ((action == 34 || action == 35 || action == 16) && (p[5] % 4 == 1 || p[5] % 4 == 3))
+    if (number && (p[5] % 4 == 1 || p[5] % 4 == 3))
       file = p[6];
     table.push_back({call % 600u, file, action, param, int8_t(p[7])});
   }
