@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xorriso ffmpeg binutils-m68k-linux-gnu z80asm
   libfreetype-dev fonts-dejavu-core
+  xvfb x11-apps
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -35,6 +35,7 @@ const std::vector<SettingInfo>& AllSettings()
       {"CONSOLE_RUN_FIELDS", "0", "set by the console: fields the run's earlier programs took"},
       {"CONSOLE_RUN_PROGRAMS", "0", "set by the console: programs of the run that showed frames"},
       {"CONSOLE_SCRIPT_NEXT", "", "set by the console: the input script's next section"},
+      {"CONSOLE_STOP_AT_FIELD", "0", "window tests: SIGSTOP once this field's frame is shown"},
   };
   return settings;
 }

@@ -9,6 +9,8 @@
 #include "console/host/backend_local.h"
 #include "console/host/input_queue.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -290,6 +292,14 @@ void PresentFrame(const Frame& frame)
   }
   if (b->video->OnEventThread())
     b->input->Pump(b->queue);
+  // A test of the window takes its screenshot while the process stands still on this frame.
+  static const int64_t s_stop_at = GetSettingInt("CONSOLE_STOP_AT_FIELD");
+  if (s_stop_at > 0 && frame.pixels && frame.field == uint64_t(s_stop_at))
+  {
+    b->video->WaitShown();
+    Log("video: field %lld shown; stopped", static_cast<long long>(s_stop_at));
+    raise(SIGSTOP);
+  }
 }
 
 void QueueAudio(const int16_t* stereo, size_t frames)

@@ -29,6 +29,9 @@ public:
   // A backend whose window runs on a thread of its own calls `pump` there to turn host events
   // into input (OnEventThread is then false for every caller).
   virtual void SetEventPump(std::function<void()> /*pump*/) {}
+  // Returns once the frame last presented is on the display (a window's thread has drawn it),
+  // or after some seconds.
+  virtual void WaitShown() {}
 };
 
 class AudioBackend

@@ -69,6 +69,12 @@ public:
   }
 
   bool IsWindowed() const override { return true; }
+  void WaitShown() override
+  {
+    std::unique_lock lock(m_mutex);
+    m_wake.wait_for(lock, std::chrono::seconds(10),
+                    [this] { return (!m_fresh && !m_showing) || m_state != WindowState::Open; });
+  }
   void SetEventPump(std::function<void()> pump) override
   {
     std::lock_guard lock(m_mutex);
@@ -118,11 +124,19 @@ private:
           width = m_width;
           height = m_height;
           m_fresh = false;
+          m_showing = true;
         }
         pump = m_pump;
       }
       if (width)
+      {
         Show(renderer, texture, texture_width, texture_height, pixels.data(), width, height);
+        {
+          std::lock_guard lock(m_mutex);
+          m_showing = false;
+        }
+        m_wake.notify_all();
+      }
       if (pump)
         pump();
     }
@@ -202,7 +216,8 @@ private:
   std::thread m_thread;
   WindowState m_state = WindowState::Opening;
   bool m_stop = false;
-  bool m_fresh = false; // m_pixels holds a frame the window has not shown
+  bool m_fresh = false;   // m_pixels holds a frame the window has not shown
+  bool m_showing = false; // the window's thread is drawing the frame it took
   std::vector<uint32_t> m_pixels;
   uint32_t m_width = 0, m_height = 0;
   std::function<void()> m_pump;
