@@ -134,7 +134,7 @@ TEST_F(SoundCallTest, TalkQueueDropsTheOldest)
 {
   static MC::SoundCallRecord table[18];
   for (int i = 0; i < 17; i++)
-    table[i] = {uint32_t(100 + i), Name("talk.wav"), 10, 0, 0};
+    table[i] = {uint32_t(100 + i), Name("talk.wav"), MC::SC_TALK, 0, 0};
   table[17] = {0xFFFFFFFFu, 0, 0, 0, 0};
   TestSound sound;
   sound.SetSoundTable(table);
