@@ -16,10 +16,11 @@ namespace fs = std::filesystem;
 
 using CommandResult = bootrun::Result;
 
-// Runs a shell command with a fresh graphics-memory file and the virtual clock.
+// Runs a shell command with a fresh graphics-memory file and card folder, on the virtual clock.
 CommandResult RunCommand(const std::string& cmd)
 {
-  return bootrun::RunCommand(bootrun::Env({}) + cmd);
+  const bootrun::ScratchCards cards;
+  return bootrun::RunCommand(bootrun::Env({}) + cards.Assignment() + cmd);
 }
 
 const std::string s_console = CONSOLE_BIN;

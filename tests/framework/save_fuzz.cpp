@@ -7,16 +7,41 @@
 #include "console/ee/mc.h"
 #include "console/hw/memcard.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace
+{
+// A folder of this run's own (runs side by side never share cards), removed at exit.
+const std::filesystem::path& CardFolder()
+{
+  static const std::filesystem::path* folder = []
+  {
+    auto* p = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                        ("fwsave_fuzz_" + std::to_string(getpid())));
+    std::atexit(
+        []
+        {
+          std::error_code ec;
+          std::filesystem::remove_all(CardFolder(), ec);
+        });
+    return p;
+  }();
+  return *folder;
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size == 0)
     return 0;
-  static console::hw::MemoryCards cards(std::filesystem::temp_directory_path() / "fwsave_fuzz");
+  static console::hw::MemoryCards cards(CardFolder());
   static console::ee::CardLibrary library(cards, [] {});
   static MemoryCardStorage storage(library);
 

@@ -1,6 +1,7 @@
 // boot_run.h -- runs `console boot` for the boot tests: headless, on the virtual clock, with a
-// fresh graphics memory, an optional input script, WAV file and extra environment; and the
-// check that lines appear in order. The test target defines CONSOLE_BIN and DISCS_DIR.
+// fresh graphics memory and card folder, an optional input script, WAV file and extra
+// environment; and the check that lines appear in order. The test target defines CONSOLE_BIN
+// and DISCS_DIR.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -67,6 +68,32 @@ inline std::string Env(const Boot& b)
   return env;
 }
 
+// A card folder of one run's own, removed with the object: boots running side by side never
+// share cards, nor leave any in the working folder.
+class ScratchCards
+{
+public:
+  ScratchCards()
+  {
+    static std::atomic<int> s_serial{0};
+    m_path = std::filesystem::temp_directory_path() /
+             ("boot-run-" + std::to_string(getpid()) + "-cards-" + std::to_string(s_serial++));
+  }
+  ~ScratchCards()
+  {
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+  }
+  ScratchCards(const ScratchCards&) = delete;
+  ScratchCards& operator=(const ScratchCards&) = delete;
+  // "CONSOLE_MEMCARD_DIR=... ", to append to an environment.
+  std::string Assignment() const { return "CONSOLE_MEMCARD_DIR=" + m_path.string() + " "; }
+
+private:
+  std::filesystem::path m_path;
+};
+
+// A boot whose environment names no card folder gets a scratch one.
 inline Result Run(const Boot& b)
 {
   namespace fs = std::filesystem;
@@ -80,6 +107,9 @@ inline Result Run(const Boot& b)
     std::ofstream(script) << b.script;
     env += "CONSOLE_INPUT_SCRIPT=" + script.string() + " ";
   }
+  const ScratchCards cards;
+  if (b.env.find("CONSOLE_MEMCARD_DIR=") == std::string::npos)
+    env += cards.Assignment();
   Result r = RunCommand(env + CONSOLE_BIN + " boot " + DISCS_DIR + "/" + b.disc +
                         (b.args.empty() ? "" : " " + b.args));
   if (!script.empty())
