@@ -395,15 +395,21 @@ void loaderStartUp(int argc, char** argv)
   loaderLoadExtrasTextures();
   msgScreenSetBoxTexture(loaderPauseMenuTexture());
 
-  // Only a block another program of the family parked is taken, and only when its options read
-  // as options and its save data is intact; anything else (power-on contents, a damaged block)
-  // gives the defaults, which the launches then pass on.
+  // The options of a block another program of the family parked are taken when they read as
+  // options; power-on contents or damaged records give the defaults. The save's checksum only
+  // decides whether its save goes on: a game that returns without saving (its save area
+  // cleared) keeps every option.
   handoffLoadFromVram();
-  if (!ps2StartedByProgram() || !handoffOptionsValid() || !handoffIsValid())
+  if (!ps2StartedByProgram() || !handoffOptionsValid())
   {
     if (ps2StartedByProgram())
       std::printf("hand-off block damaged: default options\n");
     handoffSetDefaults(1, 1);
+    handoffSetChecksum(0);
+  }
+  else if (!handoffIsValid())
+  {
+    std::printf("hand-off save not intact: options kept, no save passed on\n");
     handoffSetChecksum(0);
   }
   std::memcpy(loaderOptions, g_handoffBlock.options, HANDOFF_RECORDS_BYTES);

@@ -1,12 +1,17 @@
 // hub_probe.cpp -- the game programs of the launcher's test disc, one binary under every
 // program name. Booted from SYSTEM.CNF it starts the launcher: cold, or with the boot argument
-// "good", "garbage" or "badsum" after parking a block of that kind. Started by the launcher it
-// prints the path and arguments it was given and the block it found, then returns to the
-// launcher the way a port program does, as long as the test has input scripts left for it.
+// "good", "garbage", "badsum", "noautosave" or "badsum-noautosave" after parking a block of
+// that kind. Started by the launcher it prints the path and arguments it was given and the block
+// it found, then returns to the launcher the way a port program does, as long as the test has
+// input scripts left for it.
 //
 // Test hooks in the environment: HUBTEST_SCRIPTS, a colon-separated list of input scripts, one
 // per launcher run (each run takes the first and passes the rest on); HUBTEST_SHOTS, a folder
-// that gets one sub-folder of PNG frames per launcher run.
+// that gets one sub-folder of PNG frames per launcher run; HUBTEST_RETURNS, a colon-separated
+// list, one per return: "zero" clears the save area (size, checksum and payload) as a game
+// started without a save does, "keep" leaves it as it came; either way the probe then changes
+// options (record 0's pad_config to 100 + the return count, record 3's vibration to the count's
+// lowest bit). Without it the probe returns an empty sealed save and the options as they came.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +30,7 @@ void ParkBlock(const char* kind)
     g_handoffBlock.options[i].pad_config = 10 + i;
     g_handoffBlock.options[i].vibration = i == 1 ? 0 : 1;
   }
-  if (std::strcmp(kind, "noautosave") == 0)
+  if (std::strstr(kind, "noautosave"))
     for (int i = 0; i < HANDOFF_OPTION_RECORDS; i++)
       g_handoffBlock.options[i].autosave = 0;
   for (int i = 0; i < 16; i++)
@@ -33,7 +38,7 @@ void ParkBlock(const char* kind)
   handoffSetChecksum(16);
   if (std::strcmp(kind, "garbage") == 0)
     std::memset(g_handoffBlock.options, 0xC3, sizeof(g_handoffBlock.options));
-  else if (std::strcmp(kind, "badsum") == 0)
+  else if (std::strstr(kind, "badsum"))
     g_handoffBlock.payload[3] ^= 0x40;
   handoffSaveToVram();
 }
@@ -70,6 +75,18 @@ bool NextRun()
   }
   return true;
 }
+
+// Takes the next entry of HUBTEST_RETURNS; empty when none is left.
+std::string NextReturn()
+{
+  const char* list = std::getenv("HUBTEST_RETURNS");
+  if (!list || !*list)
+    return "";
+  const std::string all = list;
+  const size_t colon = all.find(':');
+  setenv("HUBTEST_RETURNS", colon == std::string::npos ? "" : all.substr(colon + 1).c_str(), 1);
+  return all.substr(0, colon);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -101,8 +118,19 @@ int main(int argc, char** argv)
     return 0;
   }
   // A count in the last record, which the launcher carries from program to program unchanged.
-  g_handoffBlock.options[8].game++;
-  handoffSetChecksum(0);
+  const uint32_t count = ++g_handoffBlock.options[8].game;
+  const std::string how = NextReturn();
+  if (how.empty())
+    handoffSetChecksum(0);
+  else
+  {
+    if (how == "zero")
+      std::memset(reinterpret_cast<uint8_t*>(&g_handoffBlock) + HANDOFF_OPTION_AREA, 0,
+                  HANDOFF_BLOCK_SIZE - HANDOFF_OPTION_AREA);
+    g_handoffBlock.options[0].pad_config = 100 + count;
+    g_handoffBlock.options[3].vibration = count & 1;
+    std::printf("probe: return %u, save area %s\n", count, how == "zero" ? "cleared" : "kept");
+  }
   handoffSaveToVram();
   char empty[] = "", ll[] = "-ll", nologo[] = "-nologo";
   char* args[] = {empty, ll, empty, nologo};

@@ -99,7 +99,8 @@ struct BootRun
 };
 
 BootRun Boot(const std::string& name, const std::string& disc, const std::string& bootArg,
-             const std::vector<std::string>& scripts, int frameLimit)
+             const std::vector<std::string>& scripts, int frameLimit,
+             const std::string& returns = "")
 {
   BootRun r;
   const fs::path dir = Root() / name;
@@ -117,7 +118,7 @@ BootRun Boot(const std::string& name, const std::string& disc, const std::string
                         .frames = frameLimit,
                         .env = "CONSOLE_SCREENSHOT_EVERY=30 CONSOLE_MEMCARD_DIR=" +
                                (dir / "mc").string() + " HUBTEST_SCRIPTS=" + list +
-                               " HUBTEST_SHOTS=" + r.shots.string(),
+                               " HUBTEST_SHOTS=" + r.shots.string() + " HUBTEST_RETURNS=" + returns,
                         .unset = {"CONSOLE_WAV", "CONSOLE_INPUT_SCRIPT", "HUBTEST_RUN"}})
               .out;
   return r;
@@ -368,20 +369,20 @@ TEST(LauncherBoot, MissingDataFilesLeaveTheirPicturesOut)
   EXPECT_EQ(probes[0].path, "cdrom0:\\PLOVZEK.ELF");
 }
 
-TEST(LauncherBoot, ParkedOptionsAreTakenOnlyFromAnIntactBlock)
+TEST(LauncherBoot, ParkedOptionsAreTakenWhenTheyReadAsOptions)
 {
   struct Case
   {
     const char* kind;
-    std::string option0, option1, arg4, save;
+    std::string arg4, save;
   };
   const Case cases[] = {
-      // A bad payload checksum: the whole block is distrusted.
-      {"badsum", "vibration=1 pad_config=0 autosave=1 game=0",
-       "vibration=1 pad_config=0 autosave=1 game=0", "-vrv", SAVE_PORT},
-      // Intact, autosave off: options kept, the card is not read, the parked save goes on.
-      {"noautosave", "vibration=1 pad_config=10 autosave=0 game=0",
-       "vibration=0 pad_config=11 autosave=0 game=0", "", "size=16 valid=1 bytes=a0a1a2a3"},
+      // A bad payload checksum costs only the parked save: the card's is read and passed on.
+      {"badsum", "-vrv", SAVE_PORT},
+      // Intact, autosave off: the card is not read, the parked save goes on.
+      {"noautosave", "", "size=16 valid=1 bytes=a0a1a2a3"},
+      // Autosave off and a bad checksum: no save goes on at all.
+      {"badsum-noautosave", "", "size=0 valid=1 bytes=a0a1a2e3"},
   };
   for (const Case& c : cases)
   {
@@ -391,9 +392,60 @@ TEST(LauncherBoot, ParkedOptionsAreTakenOnlyFromAnIntactBlock)
     EXPECT_EQ(probes[0].path, "cdrom0:\\ZELVO.ELF") << c.kind;
     ASSERT_EQ(probes[0].args.size(), 6u) << c.kind;
     EXPECT_EQ(probes[0].args[4], c.arg4) << c.kind;
-    EXPECT_EQ(probes[0].options.at(0), c.option0) << c.kind;
-    EXPECT_EQ(probes[0].options.at(1), c.option1) << c.kind;
+    const std::string autosave = std::strstr(c.kind, "noautosave") ? "0" : "1";
+    EXPECT_EQ(probes[0].options.at(0), "vibration=1 pad_config=10 autosave=" + autosave + " game=0")
+        << c.kind;
+    EXPECT_EQ(probes[0].options.at(1), "vibration=0 pad_config=11 autosave=" + autosave + " game=0")
+        << c.kind;
     EXPECT_EQ(probes[0].save, c.save) << c.kind;
+    EXPECT_EQ(Count(r.log, "default options"), 0) << c.kind;
+  }
+}
+
+TEST(LauncherBoot, OptionsSurviveAGameThatReturnsWithItsSaveAreaCleared)
+{
+  // Items 0 (its save is on the card: "-vrv") and 3 (none: started without a save) in turn;
+  // each game changes options and returns with its save area cleared, then kept, so that every
+  // start (with or without a save) meets every return (save cleared or kept).
+  const std::vector<std::string> scripts = {MoveAndLaunch(0), MoveAndLaunch(3), MoveAndLaunch(0),
+                                            MoveAndLaunch(3), MoveAndLaunch(0)};
+  const BootRun r = Boot("roundtrip", "hubtest", "", scripts, 3500, "zero:zero:keep:keep");
+  const std::vector<Probe> probes = Probes(r.log);
+  ASSERT_EQ(probes.size(), 5u) << r.log;
+  EXPECT_EQ(Count(r.log, "default options"), 0) << r.log;
+  EXPECT_EQ(Count(r.log, "hand-off save not intact"), 2) << r.log;
+
+  struct Step
+  {
+    const char* path;
+    const char* arg4;
+    std::string save;
+  };
+  const Step steps[5] = {
+      {"cdrom0:\\ZELVO.ELF", "-vrv", SAVE_PORT},
+      // After a cleared save area the launcher passes on none.
+      {"cdrom0:\\VTQ.ELF", "", "size=0 valid=1 bytes=00000000"},
+      {"cdrom0:\\ZELVO.ELF", "-vrv", SAVE_PORT},
+      // A kept save goes on as it came back, though without "-vrv".
+      {"cdrom0:\\VTQ.ELF", "", SAVE_PORT},
+      {"cdrom0:\\ZELVO.ELF", "-vrv", SAVE_PORT},
+  };
+  for (int i = 0; i < 5; i++)
+  {
+    const Probe& p = probes[i];
+    EXPECT_EQ(p.path, steps[i].path) << "start " << i;
+    ASSERT_EQ(p.args.size(), 6u) << "start " << i;
+    EXPECT_EQ(p.args[4], steps[i].arg4) << "start " << i;
+    EXPECT_EQ(p.save, steps[i].save) << "start " << i;
+    // What the previous game changed, whatever it did with its save area.
+    const std::string pad = i == 0 ? "0" : std::to_string(100 + i);
+    const std::string vibration = i == 0 ? "1" : std::to_string(i & 1);
+    EXPECT_EQ(p.options.at(0), "vibration=1 pad_config=" + pad + " autosave=1 game=0")
+        << "start " << i;
+    EXPECT_EQ(p.options.at(3), "vibration=" + vibration + " pad_config=0 autosave=1 game=0")
+        << "start " << i;
+    EXPECT_EQ(p.options.at(8), "vibration=1 pad_config=0 autosave=1 game=" + std::to_string(i))
+        << "start " << i;
   }
 }
 } // namespace
