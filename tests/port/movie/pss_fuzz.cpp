@@ -20,7 +20,8 @@ size_t s_pos = 0;
 int Reader(uint8_t* buffer, int size)
 {
   const size_t n = s_pos < s_size ? (s_size - s_pos < size_t(size) ? s_size - s_pos : size) : 0;
-  std::memcpy(buffer, s_data + s_pos, n);
+  if (n)
+    std::memcpy(buffer, s_data + s_pos, n); // an empty input has no data pointer
   std::memset(buffer + n, 0, size_t(size) - n);
   s_pos += n;
   return size;
