@@ -167,6 +167,7 @@ struct Cpu::Impl
   std::vector<std::deque<Thread*>> ready;
   std::map<int, Sema> semas;
   std::atomic<Thread*> current{nullptr}; // read without the mutex only by a parking thread's spin
+  std::atomic<int> ready_count{0};        // threads in the ready queues, read without the mutex
   int next_thread_id = 1;
   int next_sema_id = 1;
 
@@ -186,12 +187,15 @@ struct Cpu::Impl
       q.push_front(t);
     else
       q.push_back(t);
+    ready_count++;
   }
 
   void RemoveReady(Thread* t)
   {
     auto& q = ready[static_cast<size_t>(t->priority - min_priority)];
-    q.erase(std::remove(q.begin(), q.end(), t), q.end());
+    const auto end = std::remove(q.begin(), q.end(), t);
+    ready_count -= static_cast<int>(q.end() - end);
+    q.erase(end, q.end());
   }
 
   Thread* BestReady()
@@ -916,6 +920,17 @@ int Cpu::GetPriority(int id)
   return t ? t->priority : ERR_UNKNOWN_THREAD;
 }
 
+void Cpu::CheckPreemption()
+{
+  // Called in busy loops (a poll of the system time): nothing to do costs no lock.
+  if (m_impl->ready_count.load(std::memory_order_relaxed) == 0)
+    return;
+  std::unique_lock lock(g_mutex);
+  Impl& p = *m_impl;
+  if (p.Member() && p.current == tl_thread)
+    p.Reschedule(lock, tl_thread);
+}
+
 int Cpu::RotateReadyQueue(int priority)
 {
   std::unique_lock lock(g_mutex);
@@ -1168,6 +1183,7 @@ void Cpu::Reset()
   p.semas.clear();
   for (auto& q : p.ready)
     q.clear();
+  p.ready_count = 0;
   if (keep)
     p.current = keep;
   else

@@ -63,6 +63,9 @@ public:
   int ChangePriority(int id, int priority); // id 0 = caller
   int GetPriority(int id);
   int RotateReadyQueue(int priority);       // priority < 0: the caller's
+  // A running caller gives the processor to a ready thread of higher priority, as at the end
+  // of a kernel call; anyone else returns at once.
+  void CheckPreemption();
   int Sleep();
   int Wakeup(int id);                        // also from interrupt handlers
   int CancelWakeup(int id);

@@ -41,14 +41,7 @@ int KernelResult(int r)
 
 void PreemptionPoint()
 {
-  sched::Cpu& cpu = sched::Iop();
-  if (cpu.CurrentThread() == 0 || sched::Clock::InInterrupt())
-    return;
-  // Re-setting its own priority ends in the scheduler's switch check, which hands the CPU to
-  // a ready thread of higher priority.
-  const int priority = cpu.GetPriority(0);
-  if (priority > 0)
-    cpu.ChangePriority(0, priority);
+  sched::Iop().CheckPreemption();
 }
 
 int CreateThread(const ThreadParam& param)
