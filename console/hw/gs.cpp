@@ -334,6 +334,7 @@ Gs::~Gs() = default;
 void Gs::SetDrawThreads(unsigned threads)
 {
   std::lock_guard lock(m_lock);
+  FlushTriangles();
   m_pool = std::make_unique<RowPool>(std::clamp(threads, 1u, 64u));
 }
 
@@ -347,6 +348,8 @@ RowPool& Gs::Pool()
 void Gs::Reset()
 {
   std::lock_guard lock(m_lock);
+  FlushTriangles();
+  m_state_gen++;
   for (PathState& p : m_paths)
     p = PathState{};
   for (Context& c : m_ctx)
@@ -457,6 +460,7 @@ void Gs::GifWrite(Path path, const void* data, size_t qwc)
     GifQword(path, ps, q);
     i++;
   }
+  FlushTriangles();
 }
 
 bool Gs::PathIdle(Path path) const
@@ -596,6 +600,7 @@ void Gs::WriteReg(uint8_t addr, uint64_t value)
 {
   std::lock_guard lock(m_lock);
   WriteRegLocked(addr, value);
+  FlushTriangles();
 }
 
 void Gs::SetPrim(uint64_t value)
@@ -610,6 +615,10 @@ void Gs::WriteRegLocked(uint8_t addr, uint64_t value)
   if (m_trace && addr != GS_HWREG)
     Trace("  " + FormatReg(addr, value));
   const int ctx = addr & 1; // for the _1/_2 pairs at even/odd addresses
+  // Vertex data leaves the primitive set-up as it is.
+  if (addr != GS_RGBAQ && addr != GS_ST && addr != GS_UV && addr != GS_XYZF2 && addr != GS_XYZ2 &&
+      addr != GS_XYZF3 && addr != GS_XYZ3 && addr != GS_FOG)
+    m_state_gen++;
   switch (addr)
   {
   case GS_PRIM:
@@ -833,6 +842,7 @@ void Gs::VertexKick(uint32_t xyz_x, uint32_t xyz_y, uint32_t z, bool draw, bool 
 
 void Gs::LoadClut(const Tex0Reg& t)
 {
+  FlushTriangles();
   const uint32_t psm = t.PSM();
   const bool indexed = psm == PSMT8 || psm == PSMT4 || psm == PSMT8H || psm == PSMT4HL || psm == PSMT4HH;
   if (!indexed)
@@ -899,6 +909,7 @@ void Gs::LoadClut(const Tex0Reg& t)
 // ---------------------------------------------------------------------------------------------
 void Gs::StartTransfer()
 {
+  FlushTriangles();
   m_xfer = Transfer{};
   m_xfer.dir = m_trxdir.XDIR();
   m_xfer.w = m_trxreg.RRW();
@@ -928,6 +939,7 @@ void Gs::StartTransfer()
 
 void Gs::ImageWrite(const uint8_t* data, size_t bytes)
 {
+  FlushTriangles();
   if (!m_xfer.active || m_xfer.dir != 0)
   {
     WarnOnce("GS: image data arrived with no host-to-local transfer set up; it is dropped");
@@ -1032,6 +1044,7 @@ void Gs::LocalToLocal()
 size_t Gs::ReadTransfer(void* dst, size_t qwc)
 {
   std::lock_guard lock(m_lock);
+  FlushTriangles();
   if (!m_xfer.active || m_xfer.dir != 1)
   {
     Log("GS: local-to-host read with no such transfer set up");
@@ -1233,6 +1246,7 @@ uint32_t ToRgba(uint32_t psm, uint32_t raw)
 void Gs::BuildFrame(FrameImage& out)
 {
   std::lock_guard lock(m_lock);
+  FlushTriangles();
   const uint32_t width = 640, height = m_pal ? 512 : 448;
   const uint32_t dx0 = m_pal ? PAL_DX : NTSC_DX, dy0 = m_pal ? PAL_DY : NTSC_DY;
   out.width = width;

@@ -130,6 +130,9 @@ public:
     m_fast_frame = on;
     m_picture_stale = true;
   }
+  // Triangles go through the general pixel pipeline, one at a time, when off; when on they wait
+  // in a batch that the row workers draw in bands (see docs/gs.md).
+  void SetFastTriangles(bool on);
 
   // --- Trace --------------------------------------------------------------------------------
   // Every GIF tag, register write, primitive and transfer as one text line; nullptr stops.
@@ -182,6 +185,9 @@ private:
   void DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c);
   void DrawLine(const Vertex& a, const Vertex& b);
   void DrawPoint(const Vertex& a);
+  // Draws the triangles waiting in the batch; called before anything else reads or writes
+  // graphics memory and before every public call returns.
+  void FlushTriangles();
 
   GsMemory m_mem;
   std::recursive_mutex m_lock;
@@ -230,6 +236,16 @@ private:
   bool m_fast_sprites = true;
   bool m_fast_transfers = true;
   bool m_fast_frame = true;
+  bool m_fast_triangles = true;
+  // Triangles waiting to be drawn (gs_draw.cpp), and a count that moves with every register
+  // write that can change how a primitive draws, so the batch shares one set-up between them.
+  struct TriangleBatch;
+  struct TriangleBatchDeleter
+  {
+    void operator()(TriangleBatch* b) const;
+  };
+  std::unique_ptr<TriangleBatch, TriangleBatchDeleter> m_batch;
+  uint64_t m_state_gen = 0;
   uint32_t m_errors_logged = 0; // repeated packet errors are reported a bounded number of times
 
   // Host<->local transfer in progress.

@@ -77,7 +77,10 @@ inline int64_t SafeFixed(double v)
 {
   if (!(v == v))
     return 0;
-  return static_cast<int64_t>(std::floor(std::clamp(v, -1099511627776.0, 1099511627776.0)));
+  // floor without the library call (no SSE4.1 here): exact for the clamped range.
+  v = std::clamp(v, -1099511627776.0, 1099511627776.0);
+  const int64_t i = static_cast<int64_t>(v);
+  return v < static_cast<double>(i) ? i - 1 : i;
 }
 
 // A 16.16 fixed-point colour as a channel value 0-255.
@@ -546,22 +549,30 @@ static void BuildSetup(Setup& s, GsMemory& mem, const uint32_t* clut, const Cont
 // pixels: the frame rows map to distinct memory, and neither the texture nor the depth buffer
 // shares memory with them (a program may read the frame it draws into). Indexed textures band
 // only where the caller copied the CLUT first (`palette_copied`).
+namespace
+{
+// Bytes of graphics memory (not wrapped) that rows [r0, r1] of a buffer lie in, whole pages.
+struct Range
+{
+  uint64_t lo, hi;
+};
+Range RowsRange(uint32_t bp, uint32_t bw, uint32_t psm, int r0, int r1)
+{
+  const PsmInfo info = GetPsmInfo(psm);
+  const uint64_t across = info.page_w == 128 ? (bw + 1) / 2 : bw;
+  const uint64_t base = uint64_t{bp} * BLOCK_BYTES;
+  return Range{base + static_cast<uint64_t>(r0 / info.page_h) * across * PAGE_BYTES,
+               base + static_cast<uint64_t>(r1 / info.page_h + 1) * std::max<uint64_t>(across, 1) * PAGE_BYTES};
+}
+bool Overlap(Range a, Range b) { return a.lo < b.hi && b.lo < a.hi; }
+} // namespace
+
 static bool CanBand(const Setup& s, int y0, int y1, bool palette_copied = false)
 {
   if (s.fbw == 0 || y0 < 0 || y1 >= 2048)
     return false;
-  struct Range
-  {
-    uint64_t lo, hi;
-  };
-  auto rows_range = [](uint32_t bp, uint32_t bw, uint32_t psm, int r0, int r1) {
-    const PsmInfo info = GetPsmInfo(psm);
-    const uint64_t across = info.page_w == 128 ? (bw + 1) / 2 : bw;
-    const uint64_t base = uint64_t{bp} * BLOCK_BYTES;
-    return Range{base + static_cast<uint64_t>(r0 / info.page_h) * across * PAGE_BYTES,
-                 base + static_cast<uint64_t>(r1 / info.page_h + 1) * std::max<uint64_t>(across, 1) * PAGE_BYTES};
-  };
-  auto overlap = [](Range a, Range b) { return a.lo < b.hi && b.lo < a.hi; };
+  auto rows_range = RowsRange;
+  auto overlap = Overlap;
   const Range frame = rows_range(s.fbp, s.fbw, s.fpsm, y0, y1);
   if (frame.hi > LOCAL_MEMORY_SIZE)
     return false;
@@ -637,6 +648,94 @@ static void FlatFillRect(const Setup& s, int x0, int y0, int x1, int y1, uint32_
           blk[i] = (blk[i] & mask) | (rgba & ~mask);
     }
   }
+}
+
+// Fills [x0, x1] x [y0, y1] of a buffer of 32-bit words (`table` its page layout: ct32 or z32)
+// or 16-bit halves (ct16, ct16s, z16, z16s) with `value`, keeping the bits of `keep`: whole
+// blocks as runs of memory, the edges pixel by pixel.
+static void FillRect(GsMemory& mem, bool wide, const uint16_t* table, uint32_t bp, uint32_t bw, int x0, int y0,
+                     int x1, int y1, uint32_t value, uint32_t keep)
+{
+  // A block is 8 x 8 words or 16 x 8 halves, 64 or 128 elements in a row of memory.
+  const int bw_px = wide ? 8 : 16, bh_px = 8;
+  const uint32_t block_elems = 64 * (wide ? 1 : 2);
+  const int page_h = wide ? 32 : 64;
+  const uint32_t page_elems = wide ? 2048 : 4096, wrap = wide ? 0xFFFFF : 0x1FFFFF;
+  uint32_t* words = mem.Words();
+  uint16_t* halves = mem.Halves();
+  auto addr = [&](uint32_t x, uint32_t y) {
+    const uint32_t page = (y / page_h) * bw + (x >> 6);
+    return (bp * (wide ? 64 : 128) + page * page_elems + table[(y % page_h) * 64 + (x & 63)]) & wrap;
+  };
+  auto put = [&](uint32_t a) {
+    if (wide)
+      words[a] = (words[a] & keep) | (value & ~keep);
+    else
+      halves[a] = static_cast<uint16_t>((halves[a] & keep) | (value & ~keep));
+  };
+  const int bx0 = (x0 + bw_px - 1) / bw_px, bx1 = (x1 + 1) / bw_px; // whole blocks [bx0, bx1)
+  const int by0 = (y0 + bh_px - 1) / bh_px, by1 = (y1 + 1) / bh_px;
+  const bool any_blocks = bx0 < bx1 && by0 < by1;
+  for (int y = y0; y <= y1; y++)
+  {
+    const bool in_block_rows = any_blocks && y >= by0 * bh_px && y < by1 * bh_px;
+    const int edge0 = in_block_rows ? bx0 * bw_px : x1 + 1, edge1 = in_block_rows ? bx1 * bw_px : x1 + 1;
+    for (int x = x0; x < edge0; x++)
+      put(addr(static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
+    for (int x = edge1; x <= x1; x++)
+      put(addr(static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
+  }
+  if (!any_blocks)
+    return;
+  const uint32_t fill16 = (value & 0xFFFF) | (value << 16);
+  for (int by = by0; by < by1; by++)
+    for (int bx = bx0; bx < bx1; bx++)
+    {
+      const uint32_t base = addr(static_cast<uint32_t>(bx * bw_px), static_cast<uint32_t>(by * bh_px)) & ~(block_elems - 1);
+      uint32_t* blk = words + (wide ? base : base / 2);
+      const uint32_t v = wide ? value : fill16;
+      const uint32_t k = wide ? keep : ((keep & 0xFFFF) | (keep << 16));
+      if (k == 0)
+        std::fill(blk, blk + 64, v);
+      else
+        for (int i = 0; i < 64; i++)
+          blk[i] = (blk[i] & k) | (v & ~k);
+    }
+}
+
+// A sprite that writes one colour and one depth to every pixel whatever was there: a clear.
+// Both buffers go a block at a time when they do not share memory.
+static bool ClearSprite(const Setup& s, int cx0, int cy0, int cx1, int cy1, const Vertex& c)
+{
+  const bool no_alpha_effect = !s.ate || s.atst == 1;
+  if (s.tme || s.abe || s.fge || !no_alpha_effect || s.ztst != 1 || !s.zwrite || s.date || s.dither ||
+      !s.colclamp || s.fbw == 0 || cx1 >= 2048 || cy1 >= 2048)
+    return false;
+  // Rows past the buffer's width wrap into the next row of pages, where the block order would
+  // differ from the pixel-at-a-time order only if the buffers met; they must not meet at all.
+  const Range frame = RowsRange(s.fbp, s.fbw, s.fpsm, cy0, cy1), z = RowsRange(s.zbp, s.zbw, s.zpsm, cy0, cy1);
+  if (Overlap(frame, z) || frame.hi > LOCAL_MEMORY_SIZE || z.hi > LOCAL_MEMORY_SIZE)
+    return false;
+  const SwizzleTables& sw = Swizzle();
+  const bool z32 = s.zpsm == PSMZ32 || s.zpsm == PSMZ24;
+  const uint16_t* ztable = s.zpsm == PSMZ32 || s.zpsm == PSMZ24 ? &sw.z32[0][0]
+                           : s.zpsm == PSMZ16S                  ? &sw.z16s[0][0]
+                                                                : &sw.z16[0][0];
+  FillRect(*s.mem, z32, ztable, s.zbp, s.zbw, cx0, cy0, cx1, cy1, std::min(c.z, s.zmax),
+           s.zpsm == PSMZ24 ? 0xFF000000u : 0);
+  const uint32_t rgba = c.r | (c.g << 8) | (c.b << 16) | (static_cast<uint32_t>(c.a | (s.fba ? 0x80 : 0)) << 24);
+  if (s.f16)
+  {
+    const uint32_t v = ((rgba >> 3) & 0x1F) | (((rgba >> 11) & 0x1F) << 5) | (((rgba >> 19) & 0x1F) << 10) |
+                       ((rgba >> 31) << 15);
+    const uint32_t m = ((s.fbmsk >> 3) & 0x1F) | (((s.fbmsk >> 11) & 0x1F) << 5) |
+                       (((s.fbmsk >> 19) & 0x1F) << 10) | ((s.fbmsk >> 31) << 15);
+    FillRect(*s.mem, false, &s.ftable16[0][0], s.fbp, s.fbw, cx0, cy0, cx1, cy1, v, m);
+  }
+  else
+    FillRect(*s.mem, true, &sw.ct32[0][0], s.fbp, s.fbw, cx0, cy0, cx1, cy1, rgba,
+             s.fbmsk | (s.f24 ? 0xFF000000u : 0));
+  return true;
 }
 
 #ifdef __SSE2__
@@ -1276,7 +1375,10 @@ static bool FastSprite16(const Setup& s, const Vertex& c, int cx0, int cy0, int 
 
 void Gs::DrawPrimitive(const Vertex* v)
 {
-  switch (m_prim.PRIM())
+  const uint32_t prim = m_prim.PRIM();
+  if (prim != PRIM_TRIANGLE && prim != PRIM_TRIANGLE_STRIP && prim != PRIM_TRIANGLE_FAN)
+    FlushTriangles();
+  switch (prim)
   {
   case PRIM_POINT: DrawPoint(v[0]); break;
   case PRIM_LINE:
@@ -1332,6 +1434,8 @@ void Gs::DrawSprite(const Vertex& a, const Vertex& b)
     FlatFillRect(s, cx0, cy0, cx1, cy1, rgba);
     return;
   }
+  if (m_fast_sprites && ClearSprite(s, cx0, cy0, cx1, cy1, c))
+    return;
   // Texture coordinates along each axis, in 1/16 texel, with 16 more fraction bits.
   int64_t u0 = 0, du = 0, v0 = 0, dv = 0;
   float qv = 1.0f;
@@ -1387,223 +1491,1153 @@ void Gs::DrawSprite(const Vertex& a, const Vertex& b)
   }
 }
 
-void Gs::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
+// ---------------------------------------------------------------------------------------------
+// Triangles
+// ---------------------------------------------------------------------------------------------
+namespace
 {
-  const Attr at = Attributes(m_prim, m_prmode, m_prmodecont.AC());
-  Setup s;
-  BuildSetup(s, m_mem, m_clut, m_ctx[at.ctxt], at, m_texa, m_fogcol, m_dimx, m_dthe.DTHE(),
-             m_colclamp.CLAMP(), m_pabe.PABE());
-  const Vertex v[3] = {a, b, c};
+// One triangle edge: a*x + b*y + c >= bias inside (x, y in 12.4), with the reciprocal of 16 a
+// for a first guess at where a row crosses it.
+struct TriEdge
+{
+  int64_t a, b, c, bias;
+  double inv16a;
+};
+
+// What every row of a triangle needs: clipped bounds, edges and attribute planes.
+struct TriGeom
+{
+  int px0, px1, py0, py1;
+  TriEdge e[3];
+  bool gouraud;
+  Plane pr, pg, pb, pa, pz, pf, ps, pt, pq;
+  int64_t dr, dg, db, da, dfg;
+  uint8_t r, g, b, a, fog; // the last vertex's, for flat shading
+};
+
+// Clipped bounds and edges; false when the triangle covers no pixel of the scissor.
+bool TriBounds(const Setup& s, const Vertex* v, TriGeom& g)
+{
   // Edge functions in 12.4 fixed point, oriented so the inside is positive.
-  int64_t area = static_cast<int64_t>(b.x - a.x) * (c.y - a.y) - static_cast<int64_t>(c.x - a.x) * (b.y - a.y);
+  const int64_t area = static_cast<int64_t>(v[1].x - v[0].x) * (v[2].y - v[0].y) -
+                       static_cast<int64_t>(v[2].x - v[0].x) * (v[1].y - v[0].y);
   if (area == 0)
-    return;
+    return false;
   const int sign = area > 0 ? 1 : -1;
-  const int minx = std::min({a.x, b.x, c.x}), maxx = std::max({a.x, b.x, c.x});
-  const int miny = std::min({a.y, b.y, c.y}), maxy = std::max({a.y, b.y, c.y});
-  const int px0 = std::max((minx + 15) >> 4, s.sx0), px1 = std::min((maxx - 1) >> 4, s.sx1);
-  const int py0 = std::max((miny + 15) >> 4, s.sy0), py1 = std::min((maxy - 1) >> 4, s.sy1);
-  if (px0 > px1 || py0 > py1)
-    return;
-  struct Edge
-  {
-    int64_t a, b, c; // a*x + b*y + c >= 0 inside (x, y in 12.4)
-    bool top_left;
-  } e[3];
+  const int minx = std::min({v[0].x, v[1].x, v[2].x}), maxx = std::max({v[0].x, v[1].x, v[2].x});
+  const int miny = std::min({v[0].y, v[1].y, v[2].y}), maxy = std::max({v[0].y, v[1].y, v[2].y});
+  g.px0 = std::max((minx + 15) >> 4, s.sx0);
+  g.px1 = std::min((maxx - 1) >> 4, s.sx1);
+  g.py0 = std::max((miny + 15) >> 4, s.sy0);
+  g.py1 = std::min((maxy - 1) >> 4, s.sy1);
+  if (g.px0 > g.px1 || g.py0 > g.py1)
+    return false;
   for (int i = 0; i < 3; i++)
   {
     const Vertex& p = v[i];
     const Vertex& q = v[(i + 1) % 3];
-    e[i].a = static_cast<int64_t>(p.y - q.y) * sign;
-    e[i].b = static_cast<int64_t>(q.x - p.x) * sign;
-    e[i].c = (static_cast<int64_t>(p.x) * q.y - static_cast<int64_t>(q.x) * p.y) * sign;
+    TriEdge& e = g.e[i];
+    e.a = static_cast<int64_t>(p.y - q.y) * sign;
+    e.b = static_cast<int64_t>(q.x - p.x) * sign;
+    e.c = (static_cast<int64_t>(p.x) * q.y - static_cast<int64_t>(q.x) * p.y) * sign;
     // Top-left rule: pixels exactly on a top or left edge are inside, on others outside.
-    e[i].top_left = e[i].a > 0 || (e[i].a == 0 && e[i].b < 0);
+    const bool top_left = e.a > 0 || (e.a == 0 && e.b > 0);
+    e.bias = top_left ? 0 : 1;
+    e.inv16a = e.a != 0 ? 1.0 / (16.0 * static_cast<double>(e.a)) : 0;
   }
-  // Attribute planes.
+  return true;
+}
+
+void TriPlanes(const Setup& s, const Vertex* v, bool iip, TriGeom& g)
+{
   auto plane = [&](auto get) {
     const double vals[3] = {get(v[0]), get(v[1]), get(v[2])};
     return MakePlane(v, vals);
   };
-  const bool gouraud = at.iip;
-  Plane pr, pg, pb, pa, pz, pf, ps, pt, pq;
-  pz = plane([](const Vertex& x) { return static_cast<double>(x.z); });
-  if (gouraud)
+  g.gouraud = iip;
+  g.pz = plane([](const Vertex& x) { return static_cast<double>(x.z); });
+  g.pr = g.pg = g.pb = g.pa = g.pf = g.ps = g.pt = g.pq = Plane{};
+  if (iip)
   {
-    pr = plane([](const Vertex& x) { return static_cast<double>(x.r); });
-    pg = plane([](const Vertex& x) { return static_cast<double>(x.g); });
-    pb = plane([](const Vertex& x) { return static_cast<double>(x.b); });
-    pa = plane([](const Vertex& x) { return static_cast<double>(x.a); });
+    g.pr = plane([](const Vertex& x) { return static_cast<double>(x.r); });
+    g.pg = plane([](const Vertex& x) { return static_cast<double>(x.g); });
+    g.pb = plane([](const Vertex& x) { return static_cast<double>(x.b); });
+    g.pa = plane([](const Vertex& x) { return static_cast<double>(x.a); });
   }
   if (s.fge)
-    pf = plane([](const Vertex& x) { return static_cast<double>(x.fog); });
+    g.pf = plane([](const Vertex& x) { return static_cast<double>(x.fog); });
   if (s.tme)
   {
     if (s.fst)
     {
-      ps = plane([](const Vertex& x) { return static_cast<double>(x.u); });
-      pt = plane([](const Vertex& x) { return static_cast<double>(x.v); });
+      g.ps = plane([](const Vertex& x) { return static_cast<double>(x.u); });
+      g.pt = plane([](const Vertex& x) { return static_cast<double>(x.v); });
     }
     else
     {
-      ps = plane([](const Vertex& x) { return static_cast<double>(x.s); });
-      pt = plane([](const Vertex& x) { return static_cast<double>(x.t); });
-      pq = plane([](const Vertex& x) { return static_cast<double>(x.q); });
+      g.ps = plane([](const Vertex& x) { return static_cast<double>(x.s); });
+      g.pt = plane([](const Vertex& x) { return static_cast<double>(x.t); });
+      g.pq = plane([](const Vertex& x) { return static_cast<double>(x.q); });
     }
   }
-  const bool flat = !gouraud || (a.r == b.r && b.r == c.r && a.g == b.g && b.g == c.g &&
-                                 a.b == b.b && b.b == c.b && a.a == b.a && b.a == c.a);
-  const bool fast = IsFlatFill(s) && flat && (s.fpsm == PSMCT32 || s.f24);
-  const uint32_t fast_rgba = c.r | (c.g << 8) | (c.b << 16) | (static_cast<uint32_t>(c.a | (s.fba ? 0x80 : 0)) << 24);
-  const uint32_t fast_mask = s.fbmsk | (s.f24 ? 0xFF000000u : 0);
-  const bool tex_fixed_lod = s.tme && !s.need_lod;
-  const int64_t dr = SafeFixed(pr.dx * 65536.0), dg = SafeFixed(pg.dx * 65536.0);
-  const int64_t db = SafeFixed(pb.dx * 65536.0), da = SafeFixed(pa.dx * 65536.0);
-  const int64_t dfg = SafeFixed(pf.dx * 65536.0);
-  // Gouraud fills with nothing else to do go straight to memory.
-  const bool fast_gouraud = !fast && gouraud && IsFlatFill(s) && (s.fpsm == PSMCT32 || s.f24);
-  const double tex_w16 = s.tw * 16.0, tex_h16 = s.th * 16.0;
-  const uint32_t fba_bit = s.fba ? 0x80 : 0;
-  std::atomic<uint64_t> drawn{0};
-  auto rows = [&](int ya, int yb, unsigned) {
-  uint64_t band_pixels = 0;
-  for (int y = ya; y < yb; y++)
+  g.dr = SafeFixed(g.pr.dx * 65536.0);
+  g.dg = SafeFixed(g.pg.dx * 65536.0);
+  g.db = SafeFixed(g.pb.dx * 65536.0);
+  g.da = SafeFixed(g.pa.dx * 65536.0);
+  g.dfg = SafeFixed(g.pf.dx * 65536.0);
+  g.r = v[2].r;
+  g.g = v[2].g;
+  g.b = v[2].b;
+  g.a = v[2].a;
+  g.fog = v[2].fog;
+}
+
+// The pixels of row y inside all three edges, within [px0, px1]: the first guess from the
+// reciprocal (truncated), then the exact integer test moves it by the odd pixel.
+inline bool RowSpan(const TriGeom& g, int y, int& xl, int& xr)
+{
+  xl = g.px0;
+  xr = g.px1;
+  const int64_t fy = static_cast<int64_t>(y) * 16;
+  for (const TriEdge& e : g.e)
   {
-    // Span of this row from the three edges.
-    const int64_t fy = static_cast<int64_t>(y) * 16;
-    int xl = px0, xr = px1;
-    bool empty = false;
-    for (const Edge& ed : e)
+    const int64_t rowc = e.b * fy + e.c; // value at x = 0
+    auto inside = [&](int64_t x) { return e.a * 16 * x + rowc >= e.bias; };
+    if (e.a > 0)
     {
-      const int64_t rowc = ed.b * fy + ed.c; // value at x = 0
-      // Inside when a*x16 + rowc > 0 (or >= 0 on a top-left edge), x16 = 16 x.
-      const int64_t bias = ed.top_left ? 0 : 1;
-      if (ed.a > 0)
-      {
-        // x >= ceil((bias - rowc) / (16 a))
-        const int64_t num = bias - rowc, den = ed.a * 16;
-        const int64_t xmin = num >= 0 ? (num + den - 1) / den : -((-num) / den);
-        xl = static_cast<int>(std::max<int64_t>(xl, xmin));
-      }
-      else if (ed.a < 0)
-      {
-        // x <= floor((rowc - bias) / (16 -a))
-        const int64_t num = rowc - bias, den = -ed.a * 16;
-        const int64_t xmax = num >= 0 ? num / den : -((-num + den - 1) / den);
-        xr = static_cast<int>(std::min<int64_t>(xr, xmax));
-      }
-      else if (rowc < bias)
-        empty = true;
+      // The first x with 16 a x >= bias - rowc.
+      const double guess = static_cast<double>(e.bias - rowc) * e.inv16a;
+      int64_t x = static_cast<int64_t>(std::clamp(guess, static_cast<double>(xl), static_cast<double>(xr) + 1));
+      while (x > xl && inside(x - 1))
+        x--;
+      while (x <= xr && !inside(x))
+        x++;
+      xl = static_cast<int>(x);
     }
-    if (empty || xl > xr)
-      continue;
-    band_pixels += static_cast<uint64_t>(xr - xl + 1);
-    if (fast)
+    else if (e.a < 0)
     {
-      uint32_t* words = m_mem.Words();
-      const uint32_t yy = static_cast<uint32_t>(y) & 2047;
-      const uint16_t* rt = Swizzle().ct32[yy & 31];
-      const uint32_t base = s.fbp * 64 + (yy >> 5) * s.fbw * 2048;
-      for (int x = xl; x <= xr; x++)
-      {
-        const uint32_t xx = static_cast<uint32_t>(x) & 2047;
-        uint32_t& p = words[(base + (xx >> 6) * 2048 + rt[xx & 63]) & 0xFFFFF];
-        p = (p & fast_mask) | (fast_rgba & ~fast_mask);
-      }
-      continue;
+      // The last x with 16 a x >= bias - rowc (a negative).
+      const double guess = static_cast<double>(e.bias - rowc) * e.inv16a;
+      int64_t x = static_cast<int64_t>(std::clamp(guess, static_cast<double>(xl) - 1, static_cast<double>(xr)));
+      while (x < xr && inside(x + 1))
+        x++;
+      while (x >= xl && !inside(x))
+        x--;
+      xr = static_cast<int>(x);
     }
-    // Attributes at the span's first pixel, then stepped along it.
-    const double fx0 = xl, fyd = y;
-    // Colours and fog step in 16.16 fixed point, the same in every path.
-    double z = pz.At(fx0, fyd), ss = 0, tt = 0, qq = 1;
-    int64_t r = 0, g = 0, bl = 0, al = 0, fg = 0;
-    if (gouraud)
+    else if (rowc < e.bias)
+      return false;
+    if (xl > xr)
+      return false;
+  }
+  return true;
+}
+
+// A row through the general pixel pipeline.
+void GeneralSpan(const Setup& s, const TriGeom& g, int y, int xl, int xr)
+{
+  const bool tex_fixed_lod = s.tme && !s.need_lod;
+  const double tex_w16 = s.tw * 16.0, tex_h16 = s.th * 16.0;
+  // Attributes at the span's first pixel, then stepped along it.
+  const double fx0 = xl, fyd = y;
+  // Colours and fog step in 16.16 fixed point, the same in every path.
+  double z = g.pz.At(fx0, fyd), ss = 0, tt = 0, qq = 1;
+  int64_t r = 0, gr = 0, bl = 0, al = 0, fg = 0;
+  if (g.gouraud)
+  {
+    r = SafeFixed(g.pr.At(fx0, fyd) * 65536.0);
+    gr = SafeFixed(g.pg.At(fx0, fyd) * 65536.0);
+    bl = SafeFixed(g.pb.At(fx0, fyd) * 65536.0);
+    al = SafeFixed(g.pa.At(fx0, fyd) * 65536.0);
+  }
+  if (s.fge)
+    fg = SafeFixed(g.pf.At(fx0, fyd) * 65536.0);
+  if (s.tme)
+  {
+    ss = g.ps.At(fx0, fyd);
+    tt = g.pt.At(fx0, fyd);
+    if (!s.fst)
+      qq = g.pq.At(fx0, fyd);
+  }
+  for (int x = xl; x <= xr; x++, z += g.pz.dx, r += g.dr, gr += g.dg, bl += g.db, al += g.da, fg += g.dfg,
+           ss += g.ps.dx, tt += g.pt.dx, qq += g.pq.dx)
+  {
+    Fragment f;
+    f.x = x;
+    f.y = y;
+    f.z = z <= 0 ? 0 : z >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(z);
+    if (g.gouraud)
     {
-      r = SafeFixed(pr.At(fx0, fyd) * 65536.0);
-      g = SafeFixed(pg.At(fx0, fyd) * 65536.0);
-      bl = SafeFixed(pb.At(fx0, fyd) * 65536.0);
-      al = SafeFixed(pa.At(fx0, fyd) * 65536.0);
+      f.r = static_cast<int>(Channel(r));
+      f.g = static_cast<int>(Channel(gr));
+      f.b = static_cast<int>(Channel(bl));
+      f.a = static_cast<int>(Channel(al));
     }
-    if (s.fge)
-      fg = SafeFixed(pf.At(fx0, fyd) * 65536.0);
+    else
+    {
+      f.r = g.r;
+      f.g = g.g;
+      f.b = g.b;
+      f.a = g.a;
+    }
+    f.fog = s.fge ? static_cast<uint8_t>(Channel(fg)) : g.fog;
     if (s.tme)
     {
-      ss = ps.At(fx0, fyd);
-      tt = pt.At(fx0, fyd);
-      if (!s.fst)
-        qq = pq.At(fx0, fyd);
-    }
-    if (fast_gouraud)
-    {
-      uint32_t* words = m_mem.Words();
-      const uint32_t yy = static_cast<uint32_t>(y) & 2047;
-      const uint16_t* rt = Swizzle().ct32[yy & 31];
-      const uint32_t base = s.fbp * 64 + (yy >> 5) * s.fbw * 2048;
-      for (int x = xl; x <= xr; x++, r += dr, g += dg, bl += db, al += da)
+      int u, vv;
+      float q = 1.0f;
+      if (s.fst)
       {
-        const uint32_t xx = static_cast<uint32_t>(x) & 2047;
-        const uint32_t rgba = Channel(r) | (Channel(g) << 8) | (Channel(bl) << 16) |
-                              ((Channel(al) | fba_bit) << 24);
-        uint32_t& p = words[(base + (xx >> 6) * 2048 + rt[xx & 63]) & 0xFFFFF];
-        p = (p & fast_mask) | (rgba & ~fast_mask);
-      }
-      continue;
-    }
-    for (int x = xl; x <= xr; x++, z += pz.dx, r += dr, g += dg, bl += db, al += da, fg += dfg,
-             ss += ps.dx, tt += pt.dx, qq += pq.dx)
-    {
-      Fragment f;
-      f.x = x;
-      f.y = y;
-      f.z = z <= 0 ? 0 : z >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(z);
-      if (gouraud)
-      {
-        f.r = static_cast<int>(Channel(r));
-        f.g = static_cast<int>(Channel(g));
-        f.b = static_cast<int>(Channel(bl));
-        f.a = static_cast<int>(Channel(al));
+        u = SafeFloor(ss);
+        vv = SafeFloor(tt);
       }
       else
       {
-        f.r = c.r;
-        f.g = c.g;
-        f.b = c.b;
-        f.a = c.a;
+        q = static_cast<float>(qq);
+        const double iq = 1.0 / (qq != 0 ? qq : 1e-30);
+        u = SafeFloor(ss * iq * tex_w16);
+        vv = SafeFloor(tt * iq * tex_h16);
       }
-      f.fog = s.fge ? static_cast<uint8_t>(Channel(fg)) : c.fog;
-      if (s.tme)
+      const bool bil = tex_fixed_lod ? s.bilinear_mag : UseBilinear(s, q);
+      Combine(s, Sample(s, u, vv, bil), f.r, f.g, f.b, f.a);
+    }
+    if (s.fge)
+      ApplyFog(s, f.r, f.g, f.b, f.fog);
+    ShadePixel(s, f);
+  }
+}
+
+// Flat and Gouraud fills with nothing else to do go straight to a 32/24-bit frame.
+void FillSpan(const Setup& s, const TriGeom& g, int y, int xl, int xr)
+{
+  uint32_t* words = s.mem->Words();
+  const uint32_t yy = static_cast<uint32_t>(y) & 2047;
+  const uint16_t* rt = Swizzle().ct32[yy & 31];
+  const uint32_t base = s.fbp * 64 + (yy >> 5) * s.fbw * 2048;
+  const uint32_t mask = s.fbmsk | (s.f24 ? 0xFF000000u : 0);
+  const uint32_t fba_bit = s.fba ? 0x80 : 0;
+  if (!g.gouraud)
+  {
+    const uint32_t rgba = g.r | (g.g << 8) | (g.b << 16) | (static_cast<uint32_t>(g.a | fba_bit) << 24);
+    for (int x = xl; x <= xr; x++)
+    {
+      const uint32_t xx = static_cast<uint32_t>(x) & 2047;
+      uint32_t& p = words[(base + (xx >> 6) * 2048 + rt[xx & 63]) & 0xFFFFF];
+      p = (p & mask) | (rgba & ~mask);
+    }
+    return;
+  }
+  const double fx0 = xl, fyd = y;
+  int64_t r = SafeFixed(g.pr.At(fx0, fyd) * 65536.0), gr = SafeFixed(g.pg.At(fx0, fyd) * 65536.0);
+  int64_t bl = SafeFixed(g.pb.At(fx0, fyd) * 65536.0), al = SafeFixed(g.pa.At(fx0, fyd) * 65536.0);
+  for (int x = xl; x <= xr; x++, r += g.dr, gr += g.dg, bl += g.db, al += g.da)
+  {
+    const uint32_t xx = static_cast<uint32_t>(x) & 2047;
+    const uint32_t rgba = Channel(r) | (Channel(gr) << 8) | (Channel(bl) << 16) | ((Channel(al) | fba_bit) << 24);
+    uint32_t& p = words[(base + (xx >> 6) * 2048 + rt[xx & 63]) & 0xFFFFF];
+    p = (p & mask) | (rgba & ~mask);
+  }
+}
+
+// Texture formats the specialised rows read directly.
+enum TexKind : int
+{
+  TEX_NONE,
+  TEX_CT32,
+  TEX_CT24,
+  TEX_CT16,
+  TEX_T8,
+  TEX_T4,
+};
+
+// Per-primitive constants of the specialised rows.
+struct FastTex
+{
+  const SwizzleTables* sw;
+  const uint16_t (*t16)[64]; // ct16 or ct16s
+  uint32_t palette[256];     // the CLUT as colours, from CSA on
+};
+
+// One texture row: the part of a texel's address that depends only on y, and its swizzle row.
+struct FastTexRow
+{
+  uint32_t base;
+  const uint16_t* table;
+};
+
+template <int TEX>
+inline __attribute__((always_inline)) FastTexRow FastRow(const Setup& s, const FastTex& k, uint32_t y)
+{
+  if constexpr (TEX == TEX_CT32 || TEX == TEX_CT24)
+    return {s.tbp * 64 + (y >> 5) * s.tbw * 2048, k.sw->ct32[y & 31]};
+  else if constexpr (TEX == TEX_CT16)
+    return {s.tbp * 128 + (y >> 6) * s.tbw * 4096, k.t16[y & 63]};
+  else if constexpr (TEX == TEX_T8)
+    return {s.tbp * 256 + (y >> 6) * ((s.tbw + 1) >> 1) * 8192, k.sw->t8[y & 63]};
+  else
+    return {s.tbp * 512 + (y >> 7) * ((s.tbw + 1) >> 1) * 16384, k.sw->t4[y & 127]};
+}
+
+// Texel x of a row, as the address functions of gs_memory.h wrap it.
+template <int TEX>
+inline __attribute__((always_inline)) uint32_t FastTexelAt(const Setup& s, const FastTex& k, const FastTexRow& row,
+                                                             uint32_t x)
+{
+  const GsMemory& m = *s.mem;
+  if constexpr (TEX == TEX_CT32 || TEX == TEX_CT24)
+  {
+    const uint32_t w = m.Words()[(row.base + (x >> 6) * 2048 + row.table[x & 63]) & 0xFFFFF];
+    if constexpr (TEX == TEX_CT32)
+      return w;
+    const uint32_t rgb = w & 0xFFFFFF;
+    return rgb | ((s.aem && rgb == 0) ? 0 : s.ta0 << 24);
+  }
+  else if constexpr (TEX == TEX_CT16)
+    return Expand16(m.Halves()[(row.base + (x >> 6) * 4096 + row.table[x & 63]) & 0x1FFFFF], s);
+  else if constexpr (TEX == TEX_T8)
+    return k.palette[m.Bytes()[(row.base + (x >> 7) * 8192 + row.table[x & 127]) & 0x3FFFFF]];
+  else
+  {
+    const uint32_t a = (row.base + (x >> 7) * 16384 + row.table[x & 127]) & 0x7FFFFF;
+    return k.palette[(m.Bytes()[a >> 1] >> ((a & 1) * 4)) & 0xF];
+  }
+}
+
+#ifdef __SSE2__
+// The four bilinear weights (16 - fu)(16 - fv), fu (16 - fv), (16 - fu) fv, fu fv for each
+// fraction pair, as lanes for the texel pairs (top: c00 c10, bottom: c01 c11).
+struct BilinearWeights
+{
+  __m128i top[256], bottom[256];
+};
+const BilinearWeights& Weights()
+{
+  static const BilinearWeights table = []
+  {
+    BilinearWeights w;
+    for (int fv = 0; fv < 16; fv++)
+      for (int fu = 0; fu < 16; fu++)
       {
-        int u, vv;
-        float q = 1.0f;
-        if (s.fst)
+        const short a = static_cast<short>((16 - fu) * (16 - fv)), b = static_cast<short>(fu * (16 - fv));
+        const short c = static_cast<short>((16 - fu) * fv), d = static_cast<short>(fu * fv);
+        w.top[fv * 16 + fu] = _mm_set_epi16(b, b, b, b, a, a, a, a);
+        w.bottom[fv * 16 + fu] = _mm_set_epi16(d, d, d, d, c, c, c, c);
+      }
+    return w;
+  }();
+  return table;
+}
+#endif
+
+#ifdef __SSE2__
+// Sample() for one format, as four 16-bit lanes (R, G, B, A, each 0-255).
+template <int TEX, bool BIL>
+inline __attribute__((always_inline)) __m128i FastSample(const Setup& s, const FastTex& k, const BilinearWeights& w,
+                                                         int u, int v)
+{
+  u = std::clamp(u, -(1 << 26), 1 << 26);
+  v = std::clamp(v, -(1 << 26), 1 << 26);
+  const __m128i zero = _mm_setzero_si128();
+  if constexpr (!BIL)
+  {
+    const FastTexRow row = FastRow<TEX>(s, k, static_cast<uint32_t>(Wrap(v >> 4, s.wmt, s.th, s.minv, s.maxv)));
+    const uint32_t t = FastTexelAt<TEX>(s, k, row, static_cast<uint32_t>(Wrap(u >> 4, s.wms, s.tw, s.minu, s.maxu)));
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(t)), zero);
+  }
+  else
+  {
+    const int uu = u - 8, vv = v - 8;
+    const int u0 = uu >> 4, v0 = vv >> 4;
+    const int fu = uu & 15, fv = vv & 15;
+    const uint32_t x0 = static_cast<uint32_t>(Wrap(u0, s.wms, s.tw, s.minu, s.maxu));
+    const uint32_t x1 = static_cast<uint32_t>(Wrap(u0 + 1, s.wms, s.tw, s.minu, s.maxu));
+    const FastTexRow r0 = FastRow<TEX>(s, k, static_cast<uint32_t>(Wrap(v0, s.wmt, s.th, s.minv, s.maxv)));
+    const FastTexRow r1 = FastRow<TEX>(s, k, static_cast<uint32_t>(Wrap(v0 + 1, s.wmt, s.th, s.minv, s.maxv)));
+    const uint32_t c00 = FastTexelAt<TEX>(s, k, r0, x0), c10 = FastTexelAt<TEX>(s, k, r0, x1);
+    const uint32_t c01 = FastTexelAt<TEX>(s, k, r1, x0), c11 = FastTexelAt<TEX>(s, k, r1, x1);
+    // Sample()'s integer sum c00 (16 - fu)(16 - fv) + c10 fu (16 - fv) + c01 (16 - fu) fv +
+    // c11 fu fv, each product and the sum below 2^16.
+    const __m128i texels = _mm_set_epi32(static_cast<int>(c11), static_cast<int>(c01), static_cast<int>(c10),
+                                         static_cast<int>(c00));
+    const int f = fv * 16 + fu;
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(texels, zero), w.top[f]),
+                                      _mm_mullo_epi16(_mm_unpackhi_epi8(texels, zero), w.bottom[f]));
+    return _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), 8);
+  }
+}
+
+// Combine() in lanes: texture colour t with vertex colour c (R, G, B, A in lanes 0-3).
+inline __attribute__((always_inline)) __m128i CombineLanes(const Setup& s, __m128i t, __m128i c)
+{
+  const __m128i alpha_lane = _mm_set_epi16(0, 0, 0, 0, -1, 0, 0, 0);
+  const __m128i max = _mm_set1_epi16(255);
+  __m128i rgb, a;
+  switch (s.tfx)
+  {
+  case 0: // modulate: products below 2^16, shifted as unsigned
+  {
+    const __m128i m = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(t, c), 7), max);
+    rgb = m;
+    a = s.tcc ? m : c;
+    break;
+  }
+  case 1: // decal
+    rgb = t;
+    a = s.tcc ? t : c;
+    break;
+  default: // highlight, highlight2: plus the vertex alpha
+  {
+    const __m128i va = _mm_shufflelo_epi16(c, 0xFF);
+    rgb = _mm_min_epi16(_mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(t, c), 7), va), max);
+    a = !s.tcc ? c : s.tfx == 2 ? _mm_min_epi16(_mm_add_epi16(t, c), max) : t;
+    break;
+  }
+  }
+  return _mm_or_si128(_mm_andnot_si128(alpha_lane, rgb), _mm_and_si128(alpha_lane, a));
+}
+
+// A row of a textured (or plain), depth-tested, alpha-tested, blended triangle into a 32/24-bit
+// frame: the general pipeline's integer steps for one texture format and filter, with the
+// depth test first so hidden pixels fetch no texels (the outcome is the same: a pixel is kept
+// only when both tests pass, and neither test writes). Texture filter, texture function and
+// blend work on the four channels of a pixel at once.
+template <int TEX, bool BIL, bool FST>
+uint64_t FastRows(const Setup& shared, const FastTex& k, const TriGeom& g, int ya, int yb)
+{
+  // A copy the frame and depth stores cannot alias, so its fields stay in registers.
+  const Setup s = shared;
+  const SwizzleTables& sw = *k.sw;
+  uint32_t* const words = s.mem->Words();
+  uint16_t* const halves = s.mem->Halves();
+  const bool z32 = s.zpsm == PSMZ32 || s.zpsm == PSMZ24;
+  const uint32_t zlow = s.zpsm == PSMZ24 ? 0xFFFFFF : 0xFFFFFFFFu;
+  const bool ztest = s.ztst >= 2, zgequal = s.ztst == 2;
+  const uint32_t fmask = s.fbmsk | (s.f24 ? 0xFF000000u : 0);
+  const double tex_w16 = s.tw * 16.0, tex_h16 = s.th * 16.0;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low_bytes = _mm_set1_epi16(0xFF);
+  const uint32_t fba = s.fba ? 0x80 : 0;
+  const BilinearWeights& weights = Weights();
+  uint64_t pixels = 0;
+  for (int y = ya; y < yb; y++)
+  {
+    int xl, xr;
+    if (!RowSpan(g, y, xl, xr))
+      continue;
+    pixels += static_cast<uint64_t>(xr - xl + 1);
+    const uint32_t yy = static_cast<uint32_t>(y);
+    const uint16_t* frt = sw.ct32[yy & 31];
+    const uint32_t fbase = s.fbp * 64 + (yy >> 5) * s.fbw * 2048;
+    const uint16_t* zrt = z32 ? sw.z32[yy & 31] : (s.zpsm == PSMZ16S ? sw.z16s : sw.z16)[yy & 63];
+    const uint32_t zbase = z32 ? s.zbp * 64 + (yy >> 5) * s.zbw * 2048 : s.zbp * 128 + (yy >> 6) * s.zbw * 4096;
+    const double fx0 = xl, fyd = y;
+    double z = g.pz.At(fx0, fyd), ss = 0, tt = 0, qq = 1;
+    int64_t r = 0, gr = 0, bl = 0, al = 0;
+    if (g.gouraud)
+    {
+      r = SafeFixed(g.pr.At(fx0, fyd) * 65536.0);
+      gr = SafeFixed(g.pg.At(fx0, fyd) * 65536.0);
+      bl = SafeFixed(g.pb.At(fx0, fyd) * 65536.0);
+      al = SafeFixed(g.pa.At(fx0, fyd) * 65536.0);
+    }
+    if constexpr (TEX != TEX_NONE)
+    {
+      ss = g.ps.At(fx0, fyd);
+      tt = g.pt.At(fx0, fyd);
+      if constexpr (!FST)
+        qq = g.pq.At(fx0, fyd);
+    }
+    const __m128i flat = _mm_set_epi16(0, 0, 0, 0, g.a, g.b, g.g, g.r);
+    for (int x = xl; x <= xr; x++, z += g.pz.dx, r += g.dr, gr += g.dg, bl += g.db, al += g.da, ss += g.ps.dx,
+             tt += g.pt.dx, qq += g.pq.dx)
+    {
+      const uint32_t xx = static_cast<uint32_t>(x);
+      uint32_t fz = z <= 0 ? 0 : z >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(z);
+      fz = std::min(fz, s.zmax);
+      const uint32_t za = z32 ? (zbase + (xx >> 6) * 2048 + zrt[xx & 63]) & 0xFFFFF
+                              : (zbase + (xx >> 6) * 4096 + zrt[xx & 63]) & 0x1FFFFF;
+      if (ztest)
+      {
+        const uint32_t old = z32 ? words[za] & zlow : halves[za];
+        if (zgequal ? fz < old : fz <= old)
+          continue;
+      }
+      __m128i c = g.gouraud ? _mm_set_epi16(0, 0, 0, 0, static_cast<short>(Channel(al)), static_cast<short>(Channel(bl)),
+                                            static_cast<short>(Channel(gr)), static_cast<short>(Channel(r)))
+                            : flat;
+      if constexpr (TEX != TEX_NONE)
+      {
+        int u, v;
+        if constexpr (FST)
         {
           u = SafeFloor(ss);
-          vv = SafeFloor(tt);
+          v = SafeFloor(tt);
         }
         else
         {
-          q = static_cast<float>(qq);
           const double iq = 1.0 / (qq != 0 ? qq : 1e-30);
           u = SafeFloor(ss * iq * tex_w16);
-          vv = SafeFloor(tt * iq * tex_h16);
+          v = SafeFloor(tt * iq * tex_h16);
         }
-        const bool bil = tex_fixed_lod ? s.bilinear_mag : UseBilinear(s, q);
-        Combine(s, Sample(s, u, vv, bil), f.r, f.g, f.b, f.a);
+        c = CombineLanes(s, FastSample<TEX, BIL>(s, k, weights, u, v), c);
       }
-      if (s.fge)
-        ApplyFog(s, f.r, f.g, f.b, f.fog);
-      ShadePixel(s, f);
+      const uint32_t ca = static_cast<uint32_t>(_mm_extract_epi16(c, 3));
+      bool write_fb = true, write_z = s.zwrite, rgb_only = false;
+      if (s.ate)
+      {
+        bool pass;
+        switch (s.atst)
+        {
+        case 0: pass = false; break;
+        case 1: pass = true; break;
+        case 2: pass = ca < s.aref; break;
+        case 3: pass = ca <= s.aref; break;
+        case 4: pass = ca == s.aref; break;
+        case 5: pass = ca >= s.aref; break;
+        case 6: pass = ca > s.aref; break;
+        default: pass = ca != s.aref; break;
+        }
+        if (!pass)
+        {
+          switch (s.afail)
+          {
+          case 0: continue;
+          case 1: write_z = false; break;
+          case 2: write_fb = false; break;
+          default:
+            write_z = false;
+            rgb_only = true;
+            break;
+          }
+        }
+      }
+      if (write_z)
+      {
+        if (z32)
+          words[za] = s.zpsm == PSMZ24 ? (words[za] & 0xFF000000u) | (fz & 0xFFFFFF) : fz;
+        else
+          halves[za] = static_cast<uint16_t>(fz);
+      }
+      if (!write_fb)
+        continue;
+      uint32_t& p = words[(fbase + (xx >> 6) * 2048 + frt[xx & 63]) & 0xFFFFF];
+      if (s.abe && (!s.pabe || (ca & 0x80)))
+      {
+        // ((A - B) C >> 7) + D per channel, C = 128 h + l: h (A - B) + ((A - B) l >> 7), which
+        // stays inside 16-bit lanes; the pack clamps to 0-255.
+        const uint32_t dest = s.f24 ? (p & 0xFFFFFF) | 0x80000000u : p;
+        const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(dest)), zero);
+        const __m128i av = s.ba == 0 ? c : s.ba == 1 ? d : zero;
+        const __m128i bv = s.bb == 0 ? c : s.bb == 1 ? d : zero;
+        const __m128i dv = s.bd == 0 ? c : s.bd == 1 ? d : zero;
+        const uint32_t cf = s.bc == 0 ? ca : s.bc == 1 ? dest >> 24 : s.fix;
+        const __m128i diff = _mm_sub_epi16(av, bv);
+        const __m128i whole = cf >= 128 ? diff : zero;
+        const __m128i part = _mm_srai_epi16(_mm_mullo_epi16(diff, _mm_set1_epi16(static_cast<short>(cf & 127))), 7);
+        c = _mm_add_epi16(_mm_add_epi16(whole, part), dv);
+        if (!s.colclamp)
+          c = _mm_and_si128(c, low_bytes);
+      }
+      const uint32_t rgb = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(c, zero))) & 0xFFFFFF;
+      const uint32_t rgba = rgb | (((ca & 0xFF) | fba) << 24);
+      const uint32_t mask = fmask | (rgb_only ? 0xFF000000u : 0);
+      p = (p & mask) | (rgba & ~mask);
     }
   }
-  drawn += band_pixels;
-  };
-  // Large triangles go in bands of rows on the pool: each row writes only its own pixels.
-  if (static_cast<int64_t>(px1 - px0 + 1) * (py1 - py0 + 1) >= 32768 && CanBand(s, py0, py1))
-    Pool().Run(py0, py1 + 1, rows);
-  else
-    rows(py0, py1 + 1, 0);
-  m_pixels_drawn += drawn;
+  return pixels;
 }
+#endif
+
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+// The same rows in runs of up to 64 pixels in three steps: the depth and texture coordinates
+// accumulate pixel by pixel as in the general pipeline (the same double sums); then four pixels
+// at a time take their depth, depth test, perspective division, floor and wrap (the same IEEE
+// operations on each lane); then the pixels that passed fetch, filter, blend and store.
+constexpr int RUN = 64;
+
+struct FrontIn
+{
+  const double *z, *s, *t, *q;
+  int n;          // pixels in the run
+  uint32_t x;     // frame x of the first
+  uint32_t zbase; // the depth row
+  const uint16_t* zrt;
+};
+
+// The pixels of a run that passed the depth test, in order.
+struct FrontOut
+{
+  int n;
+  uint32_t idx[RUN], fz[RUN], za[RUN];
+  int32_t x0[RUN], x1[RUN], y0[RUN], y1[RUN], f[RUN];
+};
+
+template <bool FST>
+__attribute__((target("avx2"))) inline __m128i FloorLanes(__m256d v)
+{
+  // SafeFloor: NaN as 0, saturated at 2^26.
+  v = _mm256_and_pd(v, _mm256_cmp_pd(v, v, _CMP_ORD_Q));
+  v = _mm256_min_pd(_mm256_max_pd(v, _mm256_set1_pd(-67108864.0)), _mm256_set1_pd(67108864.0));
+  return _mm256_cvttpd_epi32(_mm256_floor_pd(v));
+}
+
+__attribute__((target("avx2"))) inline __m128i WrapLanes(__m128i c, uint32_t mode, uint32_t size, uint32_t minv,
+                                                         uint32_t maxv)
+{
+  switch (mode)
+  {
+  case 0: return _mm_and_si128(c, _mm_set1_epi32(static_cast<int>(size - 1)));
+  case 1: return _mm_min_epi32(_mm_max_epi32(c, _mm_setzero_si128()), _mm_set1_epi32(static_cast<int>(size) - 1));
+  case 2: return _mm_min_epi32(_mm_max_epi32(c, _mm_set1_epi32(static_cast<int>(minv))), _mm_set1_epi32(static_cast<int>(maxv)));
+  default: return _mm_or_si128(_mm_and_si128(c, _mm_set1_epi32(static_cast<int>(minv))), _mm_set1_epi32(static_cast<int>(maxv)));
+  }
+}
+
+template <int TEX, bool BIL, bool FST>
+__attribute__((target("avx2"))) void FrontAvx2(const Setup& s, const FrontIn& in, FrontOut& out)
+{
+  const bool z32 = s.zpsm == PSMZ32 || s.zpsm == PSMZ24;
+  const __m128i zlow = _mm_set1_epi32(s.zpsm == PSMZ24 ? 0xFFFFFF : -1);
+  const __m128i zmax = _mm_set1_epi32(static_cast<int>(s.zmax));
+  const __m128i sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
+  const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
+  const __m128i wrap = _mm_set1_epi32(z32 ? 0xFFFFF : 0x1FFFFF);
+  const __m128i ztab_mask = _mm_set1_epi32(0xFFFF);
+  const double tw16 = s.tw * 16.0, th16 = s.th * 16.0;
+  const int* words = reinterpret_cast<const int*>(s.mem->Words());
+  const uint16_t* halves = s.mem->Halves();
+  int n = 0;
+  for (int j = 0; j < in.n; j += 4)
+  {
+    const __m128i i = _mm_add_epi32(_mm_set1_epi32(j), lane);
+    const __m128i x = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(in.x)), i);
+    // z <= 0 gives 0, z >= 2^32 - 1 gives 2^32 - 1, else its integer part (floor, as z > 0).
+    __m256d zd = _mm256_loadu_pd(in.z + j);
+    zd = _mm256_floor_pd(_mm256_min_pd(_mm256_max_pd(zd, _mm256_setzero_pd()), _mm256_set1_pd(4294967295.0)));
+    __m128i fz = _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_sub_pd(zd, _mm256_set1_pd(2147483648.0))), sign);
+    fz = _mm_min_epu32(fz, zmax);
+    const __m128i tab = _mm_and_si128(
+        _mm_i32gather_epi32(reinterpret_cast<const int*>(in.zrt), _mm_and_si128(x, _mm_set1_epi32(63)), 2), ztab_mask);
+    const __m128i za = _mm_and_si128(
+        _mm_add_epi32(_mm_add_epi32(_mm_set1_epi32(static_cast<int>(in.zbase)), _mm_slli_epi32(_mm_srli_epi32(x, 6), z32 ? 11 : 12)), tab),
+        wrap);
+    int pass = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(in.n), i)));
+    if (s.ztst >= 2)
+    {
+      __m128i old;
+      if (z32)
+        old = _mm_and_si128(_mm_i32gather_epi32(words, za, 4), zlow);
+      else
+      {
+        alignas(16) uint32_t a[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(a), za);
+        old = _mm_set_epi32(halves[a[3]], halves[a[2]], halves[a[1]], halves[a[0]]);
+      }
+      const __m128i a = _mm_xor_si128(fz, sign), b = _mm_xor_si128(old, sign);
+      const __m128i ok = s.ztst == 2 ? _mm_xor_si128(_mm_cmpgt_epi32(b, a), _mm_set1_epi32(-1)) : _mm_cmpgt_epi32(a, b);
+      pass &= _mm_movemask_ps(_mm_castsi128_ps(ok));
+    }
+    if (!pass)
+      continue;
+    alignas(16) int32_t lx0[4] = {}, lx1[4] = {}, ly0[4] = {}, ly1[4] = {}, lf[4] = {};
+    if constexpr (TEX != TEX_NONE)
+    {
+      __m128i u, v;
+      if constexpr (FST)
+      {
+        u = FloorLanes<FST>(_mm256_loadu_pd(in.s + j));
+        v = FloorLanes<FST>(_mm256_loadu_pd(in.t + j));
+      }
+      else
+      {
+        __m256d q = _mm256_loadu_pd(in.q + j);
+        q = _mm256_blendv_pd(q, _mm256_set1_pd(1e-30), _mm256_cmp_pd(q, _mm256_setzero_pd(), _CMP_EQ_OQ));
+        const __m256d iq = _mm256_div_pd(_mm256_set1_pd(1.0), q);
+        u = FloorLanes<FST>(_mm256_mul_pd(_mm256_mul_pd(_mm256_loadu_pd(in.s + j), iq), _mm256_set1_pd(tw16)));
+        v = FloorLanes<FST>(_mm256_mul_pd(_mm256_mul_pd(_mm256_loadu_pd(in.t + j), iq), _mm256_set1_pd(th16)));
+      }
+      if constexpr (BIL)
+      {
+        const __m128i uu = _mm_sub_epi32(u, _mm_set1_epi32(8)), vv = _mm_sub_epi32(v, _mm_set1_epi32(8));
+        const __m128i u0 = _mm_srai_epi32(uu, 4), v0 = _mm_srai_epi32(vv, 4), one = _mm_set1_epi32(1);
+        const __m128i fifteen = _mm_set1_epi32(15);
+        _mm_store_si128(reinterpret_cast<__m128i*>(lx0), WrapLanes(u0, s.wms, s.tw, s.minu, s.maxu));
+        _mm_store_si128(reinterpret_cast<__m128i*>(lx1), WrapLanes(_mm_add_epi32(u0, one), s.wms, s.tw, s.minu, s.maxu));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ly0), WrapLanes(v0, s.wmt, s.th, s.minv, s.maxv));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ly1), WrapLanes(_mm_add_epi32(v0, one), s.wmt, s.th, s.minv, s.maxv));
+        _mm_store_si128(reinterpret_cast<__m128i*>(lf),
+                        _mm_or_si128(_mm_slli_epi32(_mm_and_si128(vv, fifteen), 4), _mm_and_si128(uu, fifteen)));
+      }
+      else
+      {
+        _mm_store_si128(reinterpret_cast<__m128i*>(lx0), WrapLanes(_mm_srai_epi32(u, 4), s.wms, s.tw, s.minu, s.maxu));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ly0), WrapLanes(_mm_srai_epi32(v, 4), s.wmt, s.th, s.minv, s.maxv));
+      }
+    }
+    alignas(16) uint32_t lfz[4], lza[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lfz), fz);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lza), za);
+    // Every lane is written; only passing ones advance.
+    for (int l = 0; l < 4; l++)
+    {
+      out.idx[n] = static_cast<uint32_t>(j + l);
+      out.fz[n] = lfz[l];
+      out.za[n] = lza[l];
+      out.x0[n] = lx0[l];
+      out.x1[n] = lx1[l];
+      out.y0[n] = ly0[l];
+      out.y1[n] = ly1[l];
+      out.f[n] = lf[l];
+      n += (pass >> l) & 1;
+    }
+  }
+  out.n = n;
+}
+
+template <int TEX, bool BIL, bool FST>
+uint64_t FastRowsAvx2(const Setup& shared, const FastTex& k, const TriGeom& g, int ya, int yb)
+{
+  const Setup s = shared;
+  const SwizzleTables& sw = *k.sw;
+  uint32_t* const words = s.mem->Words();
+  uint16_t* const halves = s.mem->Halves();
+  const bool z32 = s.zpsm == PSMZ32 || s.zpsm == PSMZ24;
+  const uint32_t fmask = s.fbmsk | (s.f24 ? 0xFF000000u : 0);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low_bytes = _mm_set1_epi16(0xFF);
+  const uint32_t fba = s.fba ? 0x80 : 0;
+  const BilinearWeights& weights = Weights();
+  alignas(32) double zs[RUN + 4], ssv[RUN + 4], ttv[RUN + 4], qqv[RUN + 4];
+  FrontOut front;
+  uint64_t pixels = 0;
+  for (int y = ya; y < yb; y++)
+  {
+    int xl, xr;
+    if (!RowSpan(g, y, xl, xr))
+      continue;
+    pixels += static_cast<uint64_t>(xr - xl + 1);
+    const uint32_t yy = static_cast<uint32_t>(y);
+    const uint16_t* frt = sw.ct32[yy & 31];
+    const uint32_t fbase = s.fbp * 64 + (yy >> 5) * s.fbw * 2048;
+    const double fx0 = xl, fyd = y;
+    double z = g.pz.At(fx0, fyd), ss = 0, tt = 0, qq = 1;
+    int64_t r0 = 0, g0 = 0, b0 = 0, a0 = 0;
+    if (g.gouraud)
+    {
+      r0 = SafeFixed(g.pr.At(fx0, fyd) * 65536.0);
+      g0 = SafeFixed(g.pg.At(fx0, fyd) * 65536.0);
+      b0 = SafeFixed(g.pb.At(fx0, fyd) * 65536.0);
+      a0 = SafeFixed(g.pa.At(fx0, fyd) * 65536.0);
+    }
+    if constexpr (TEX != TEX_NONE)
+    {
+      ss = g.ps.At(fx0, fyd);
+      tt = g.pt.At(fx0, fyd);
+      if constexpr (!FST)
+        qq = g.pq.At(fx0, fyd);
+    }
+    FrontIn in;
+    in.z = zs;
+    in.s = ssv;
+    in.t = ttv;
+    in.q = qqv;
+    in.zbase = z32 ? s.zbp * 64 + (yy >> 5) * s.zbw * 2048 : s.zbp * 128 + (yy >> 6) * s.zbw * 4096;
+    in.zrt = z32 ? sw.z32[yy & 31] : (s.zpsm == PSMZ16S ? sw.z16s : sw.z16)[yy & 63];
+    const __m128i flat = _mm_set_epi16(0, 0, 0, 0, g.a, g.b, g.g, g.r);
+    for (int run = xl; run <= xr; run += RUN)
+    {
+      const int n = std::min(RUN, xr - run + 1);
+      // The general pipeline's sums, pixel by pixel; the padding lanes are never kept.
+      for (int i = 0; i < n; i++)
+      {
+        zs[i] = z;
+        ssv[i] = ss;
+        ttv[i] = tt;
+        qqv[i] = qq;
+        z += g.pz.dx;
+        ss += g.ps.dx;
+        tt += g.pt.dx;
+        qq += g.pq.dx;
+      }
+      for (int i = n; i < ((n + 3) & ~3); i++)
+        zs[i] = ssv[i] = ttv[i] = qqv[i] = 1;
+      in.n = n;
+      in.x = static_cast<uint32_t>(run);
+      FrontAvx2<TEX, BIL, FST>(s, in, front);
+      const int64_t step0 = run - xl;
+      for (int m = 0; m < front.n; m++)
+      {
+        const uint32_t i = front.idx[m];
+        const uint32_t xx = static_cast<uint32_t>(run) + i;
+        __m128i c = flat;
+        if (g.gouraud)
+        {
+          const int64_t at = step0 + i;
+          c = _mm_set_epi16(0, 0, 0, 0, static_cast<short>(Channel(a0 + at * g.da)), static_cast<short>(Channel(b0 + at * g.db)),
+                            static_cast<short>(Channel(g0 + at * g.dg)), static_cast<short>(Channel(r0 + at * g.dr)));
+        }
+        if constexpr (TEX != TEX_NONE)
+        {
+          __m128i t;
+          if constexpr (BIL)
+          {
+            const FastTexRow t0 = FastRow<TEX>(s, k, static_cast<uint32_t>(front.y0[m]));
+            const FastTexRow t1 = FastRow<TEX>(s, k, static_cast<uint32_t>(front.y1[m]));
+            const uint32_t x0 = static_cast<uint32_t>(front.x0[m]), x1 = static_cast<uint32_t>(front.x1[m]);
+            const __m128i texels = _mm_set_epi32(
+                static_cast<int>(FastTexelAt<TEX>(s, k, t1, x1)), static_cast<int>(FastTexelAt<TEX>(s, k, t1, x0)),
+                static_cast<int>(FastTexelAt<TEX>(s, k, t0, x1)), static_cast<int>(FastTexelAt<TEX>(s, k, t0, x0)));
+            const int f = front.f[m];
+            const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(texels, zero), weights.top[f]),
+                                              _mm_mullo_epi16(_mm_unpackhi_epi8(texels, zero), weights.bottom[f]));
+            t = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), 8);
+          }
+          else
+          {
+            const FastTexRow t0 = FastRow<TEX>(s, k, static_cast<uint32_t>(front.y0[m]));
+            t = _mm_unpacklo_epi8(
+                _mm_cvtsi32_si128(static_cast<int>(FastTexelAt<TEX>(s, k, t0, static_cast<uint32_t>(front.x0[m])))), zero);
+          }
+          c = CombineLanes(s, t, c);
+        }
+        const uint32_t ca = static_cast<uint32_t>(_mm_extract_epi16(c, 3));
+        bool write_fb = true, write_z = s.zwrite, rgb_only = false;
+        if (s.ate)
+        {
+          bool pass;
+          switch (s.atst)
+          {
+          case 0: pass = false; break;
+          case 1: pass = true; break;
+          case 2: pass = ca < s.aref; break;
+          case 3: pass = ca <= s.aref; break;
+          case 4: pass = ca == s.aref; break;
+          case 5: pass = ca >= s.aref; break;
+          case 6: pass = ca > s.aref; break;
+          default: pass = ca != s.aref; break;
+          }
+          if (!pass)
+          {
+            switch (s.afail)
+            {
+            case 0: continue;
+            case 1: write_z = false; break;
+            case 2: write_fb = false; break;
+            default:
+              write_z = false;
+              rgb_only = true;
+              break;
+            }
+          }
+        }
+        const uint32_t fz = front.fz[m], za = front.za[m];
+        if (write_z)
+        {
+          if (z32)
+            words[za] = s.zpsm == PSMZ24 ? (words[za] & 0xFF000000u) | (fz & 0xFFFFFF) : fz;
+          else
+            halves[za] = static_cast<uint16_t>(fz);
+        }
+        if (!write_fb)
+          continue;
+        uint32_t& p = words[(fbase + (xx >> 6) * 2048 + frt[xx & 63]) & 0xFFFFF];
+        if (s.abe && (!s.pabe || (ca & 0x80)))
+        {
+          const uint32_t dest = s.f24 ? (p & 0xFFFFFF) | 0x80000000u : p;
+          const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(dest)), zero);
+          const __m128i av = s.ba == 0 ? c : s.ba == 1 ? d : zero;
+          const __m128i bv = s.bb == 0 ? c : s.bb == 1 ? d : zero;
+          const __m128i dv = s.bd == 0 ? c : s.bd == 1 ? d : zero;
+          const uint32_t cf = s.bc == 0 ? ca : s.bc == 1 ? dest >> 24 : s.fix;
+          const __m128i diff = _mm_sub_epi16(av, bv);
+          const __m128i whole = cf >= 128 ? diff : zero;
+          const __m128i part = _mm_srai_epi16(_mm_mullo_epi16(diff, _mm_set1_epi16(static_cast<short>(cf & 127))), 7);
+          c = _mm_add_epi16(_mm_add_epi16(whole, part), dv);
+          if (!s.colclamp)
+            c = _mm_and_si128(c, low_bytes);
+        }
+        const uint32_t rgb = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(c, zero))) & 0xFFFFFF;
+        const uint32_t rgba = rgb | (((ca & 0xFF) | fba) << 24);
+        const uint32_t mask = fmask | (rgb_only ? 0xFF000000u : 0);
+        p = (p & mask) | (rgba & ~mask);
+      }
+    }
+  }
+  return pixels;
+}
+#endif
+
+using SpanFn = uint64_t (*)(const Setup&, const FastTex&, const TriGeom&, int, int);
+
+#ifdef __SSE2__
+template <int TEX>
+SpanFn PickSpan(bool bil, bool fst)
+{
+#if defined(__x86_64__) || defined(__i386__)
+  if (HaveAvx2())
+  {
+    if (bil)
+      return fst ? FastRowsAvx2<TEX, true, true> : FastRowsAvx2<TEX, true, false>;
+    return fst ? FastRowsAvx2<TEX, false, true> : FastRowsAvx2<TEX, false, false>;
+  }
+#endif
+  if (bil)
+    return fst ? FastRows<TEX, true, true> : FastRows<TEX, true, false>;
+  return fst ? FastRows<TEX, false, true> : FastRows<TEX, false, false>;
+}
+#endif
+
+// The specialised row for a set-up, or nullptr where only the general pipeline draws it.
+SpanFn ChooseSpan(const Setup& s)
+{
+#ifndef __SSE2__
+  (void)s;
+  return nullptr;
+#else
+  if (s.fge || (s.date && !s.f24) || s.dither || s.f16 || s.ztst == 0 || s.fbw == 0 || s.sx1 >= 2048 ||
+      s.sy1 >= 2048 || s.sx0 < 0 || s.sy0 < 0)
+    return nullptr;
+  if (!s.tme)
+    return PickSpan<TEX_NONE>(false, false);
+  if (s.need_lod)
+    return nullptr;
+  const bool bil = s.bilinear_mag, fst = s.fst;
+  switch (s.tpsm)
+  {
+  case PSMCT32: return PickSpan<TEX_CT32>(bil, fst);
+  case PSMCT24: return PickSpan<TEX_CT24>(bil, fst);
+  case PSMCT16:
+  case PSMCT16S: return PickSpan<TEX_CT16>(bil, fst);
+  case PSMT8: return PickSpan<TEX_T8>(bil, fst);
+  case PSMT4: return PickSpan<TEX_T4>(bil, fst);
+  default: return nullptr;
+  }
+#endif
+}
+
+// A triangle's drawing state, shared by the triangles that follow it with the same registers.
+struct TriState
+{
+  Setup s;
+  FastTex tex;
+  SpanFn span = nullptr; // nullptr: the general pipeline
+  bool fill = false;     // a flat or Gouraud fill with nothing else to do
+  bool iip = false;
+  bool bandable = false; // rows may be drawn on different threads
+  Range writes{0, 0}, reads{0, 0};
+};
+
+void MakeTriState(TriState& t, bool fast, bool iip)
+{
+  const Setup& s = t.s;
+  t.iip = iip;
+  t.fill = IsFlatFill(s) && (s.fpsm == PSMCT32 || s.f24);
+  t.span = fast && !t.fill ? ChooseSpan(s) : nullptr;
+  t.tex.sw = &Swizzle();
+  t.tex.t16 = s.tpsm == PSMCT16S ? Swizzle().ct16s : Swizzle().ct16;
+  if (s.tme)
+    for (uint32_t i = 0; i < 256; i++)
+    {
+      const uint32_t entry = s.clut[(s.csa_base + i) & 511];
+      t.tex.palette[i] = s.clut32 ? entry : Expand16(entry & 0xFFFF, s);
+    }
+  // Rows of a frame narrower than the scissor wrap into other rows' pages.
+  t.bandable = s.sx0 >= 0 && s.sy0 >= 0 && s.sx1 < static_cast<int>(s.fbw * 64) && s.sy1 < 2048 &&
+               CanBand(s, s.sy0, s.sy1, true);
+  if (t.bandable)
+  {
+    const Range frame = RowsRange(s.fbp, s.fbw, s.fpsm, s.sy0, s.sy1);
+    t.writes = frame;
+    if (s.ztst >= 2 || s.zwrite)
+    {
+      const Range z = RowsRange(s.zbp, s.zbw, s.zpsm, s.sy0, s.sy1);
+      t.writes = {std::min(frame.lo, z.lo), std::max(frame.hi, z.hi)};
+    }
+    if (s.tme)
+    {
+      // Every texel the wrap modes can reach: region modes go past the texture's size, and a
+      // texture wider than its buffer runs into the pages after its rows.
+      auto reach = [](uint32_t mode, uint32_t size, uint32_t lo, uint32_t hi) {
+        return mode == 2 ? std::max(size - 1, std::max(lo, hi)) : mode == 3 ? std::max(size - 1, lo | hi) : size - 1;
+      };
+      const uint32_t max_u = reach(s.wms, s.tw, s.minu, s.maxu), max_v = reach(s.wmt, s.th, s.minv, s.maxv);
+      const PsmInfo info = GetPsmInfo(s.tpsm);
+      t.reads = RowsRange(s.tbp, std::max<uint32_t>(s.tbw, 1), s.tpsm, 0, static_cast<int>(max_v));
+      t.reads.hi += (max_u / info.page_w + 1) * uint64_t{PAGE_BYTES};
+      if (t.reads.hi > LOCAL_MEMORY_SIZE || Overlap(t.reads, t.writes))
+        t.bandable = false;
+    }
+  }
+}
+
+// Rows [ya, yb) of a triangle; returns the pixels covered.
+uint64_t TriangleRows(const TriState& t, const Vertex* v, int ya, int yb)
+{
+  TriGeom g;
+  if (!TriBounds(t.s, v, g))
+    return 0;
+  TriPlanes(t.s, v, t.iip, g);
+  ya = std::max(ya, g.py0);
+  yb = std::min(yb, g.py1 + 1);
+  if (t.span)
+    return t.span(t.s, t.tex, g, ya, yb);
+  uint64_t pixels = 0;
+  for (int y = ya; y < yb; y++)
+  {
+    int xl, xr;
+    if (!RowSpan(g, y, xl, xr))
+      continue;
+    pixels += static_cast<uint64_t>(xr - xl + 1);
+    if (t.fill)
+      FillSpan(t.s, g, y, xl, xr);
+    else
+      GeneralSpan(t.s, g, y, xl, xr);
+  }
+  return pixels;
+}
+
+// A perspective-textured triangle whose Q is zero, negative or not a number at a vertex has no
+// place in front of the eye: S/Q and T/Q are meaningless there, and it is not drawn.
+bool QUsable(const Setup& s, const Vertex& a, const Vertex& b, const Vertex& c)
+{
+  if (!s.tme || s.fst)
+    return true;
+  auto ok = [](float q) { return q > 0 && q <= 3.4e38f; };
+  return ok(a.q) && ok(b.q) && ok(c.q);
+}
+} // namespace
+
+struct Gs::TriangleBatch
+{
+  struct Tri
+  {
+    Vertex v[3];
+    uint32_t state;
+    int16_t py0, py1;
+  };
+  std::vector<TriState> states;
+  std::vector<Tri> tris;
+  uint64_t state_gen = ~0ull;
+  uint64_t attr_bits = ~0ull;
+  bool fast = true;
+  int y0 = 0, y1 = -1;
+  uint64_t area = 0; // bounding-box pixels, to judge whether bands pay
+  Range writes{0, 0}, reads{0, 0};
+  // The buffers every state of the batch draws into.
+  uint32_t fbp = 0, fbw = 0, fpsm = 0, zbp = 0, zpsm = 0;
+};
+
+void Gs::TriangleBatchDeleter::operator()(TriangleBatch* b) const { delete b; }
+
+void Gs::SetFastTriangles(bool on)
+{
+  std::lock_guard lock(m_lock);
+  FlushTriangles();
+  m_fast_triangles = on;
+  m_state_gen++;
+}
+
+void Gs::FlushTriangles()
+{
+  if (!m_batch || m_batch->tris.empty())
+    return;
+  TriangleBatch& b = *m_batch;
+  std::atomic<uint64_t> drawn{0};
+  auto rows = [&](int ya, int yb, unsigned) {
+    uint64_t pixels = 0;
+    for (const TriangleBatch::Tri& t : b.tris)
+      if (t.py1 >= ya && t.py0 < yb)
+        pixels += TriangleRows(b.states[t.state], t.v, ya, yb);
+    drawn += pixels;
+  };
+  // Each row belongs to one piece, and a piece draws the batch's triangles in order, so every
+  // pixel sees the primitives in the order they came.
+  if (b.area >= 16384 && b.y1 > b.y0 && Pool().Bands() > 1)
+    Pool().Run(b.y0, b.y1 + 1, rows);
+  else
+  {
+    // One page row of frame and depth at a time stays in cache, where the triangles in their
+    // order would sweep both buffers over and over.
+    for (int y = b.y0; y <= b.y1; y = (y + 32) & ~31)
+      rows(y, std::min((y + 32) & ~31, b.y1 + 1), 0);
+  }
+  m_pixels_drawn += drawn;
+  b.tris.clear();
+  b.states.clear();
+  b.state_gen = ~0ull;
+  b.area = 0;
+  b.y0 = 0;
+  b.y1 = -1;
+}
+
+void Gs::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
+{
+  if (!m_batch)
+    m_batch.reset(new TriangleBatch);
+  TriangleBatch& batch = *m_batch;
+  const uint64_t attr_bits = m_prmodecont.AC() ? m_prim.hex | (uint64_t{1} << 62) : m_prmode.hex;
+  // A new state when a register changed since the batch's last one.
+  if (batch.states.empty() || batch.state_gen != m_state_gen || batch.attr_bits != attr_bits)
+  {
+    const Attr at = Attributes(m_prim, m_prmode, m_prmodecont.AC());
+    TriState t;
+    BuildSetup(t.s, m_mem, m_clut, m_ctx[at.ctxt], at, m_texa, m_fogcol, m_dimx, m_dthe.DTHE(),
+               m_colclamp.CLAMP(), m_pabe.PABE());
+    MakeTriState(t, m_fast_triangles, at.iip);
+    // It joins the batch when its rows can be banded with the batch's: the same buffers, and
+    // nothing it reads written by another state of the batch, or the other way round.
+    const Setup& s = t.s;
+    const bool joins = t.bandable && m_fast_triangles &&
+                       (batch.tris.empty() ||
+                        (s.fbp == batch.fbp && s.fbw == batch.fbw && s.fpsm == batch.fpsm && s.zbp == batch.zbp &&
+                         s.zpsm == batch.zpsm && !Overlap(t.writes, batch.reads) && !Overlap(t.reads, batch.writes) &&
+                         batch.tris.size() < (1u << 20)));
+    if (!joins)
+      FlushTriangles();
+    if (!t.bandable || !m_fast_triangles)
+    {
+      // Drawn at once, on this thread.
+      const Vertex v[3] = {a, b, c};
+      if (QUsable(t.s, a, b, c))
+        m_pixels_drawn += TriangleRows(t, v, t.s.sy0, t.s.sy1 + 1);
+      return;
+    }
+    if (batch.tris.empty())
+    {
+      batch.fbp = s.fbp;
+      batch.fbw = s.fbw;
+      batch.fpsm = s.fpsm;
+      batch.zbp = s.zbp;
+      batch.zpsm = s.zpsm;
+      batch.writes = t.writes;
+      batch.reads = t.reads;
+    }
+    else
+    {
+      batch.writes = {std::min(batch.writes.lo, t.writes.lo), std::max(batch.writes.hi, t.writes.hi)};
+      if (s.tme)
+        batch.reads = batch.reads.hi == 0 ? t.reads
+                                          : Range{std::min(batch.reads.lo, t.reads.lo), std::max(batch.reads.hi, t.reads.hi)};
+    }
+    batch.states.push_back(t);
+    batch.state_gen = m_state_gen;
+    batch.attr_bits = attr_bits;
+  }
+  const uint32_t state = static_cast<uint32_t>(batch.states.size() - 1);
+  const TriState& t = batch.states[state];
+  if (!QUsable(t.s, a, b, c))
+    return;
+  const int miny = std::min({a.y, b.y, c.y}), maxy = std::max({a.y, b.y, c.y});
+  const int minx = std::min({a.x, b.x, c.x}), maxx = std::max({a.x, b.x, c.x});
+  const int py0 = std::max((miny + 15) >> 4, t.s.sy0), py1 = std::min((maxy - 1) >> 4, t.s.sy1);
+  const int px0 = std::max((minx + 15) >> 4, t.s.sx0), px1 = std::min((maxx - 1) >> 4, t.s.sx1);
+  if (py0 > py1 || px0 > px1)
+    return;
+  batch.tris.push_back({{a, b, c}, state, static_cast<int16_t>(py0), static_cast<int16_t>(py1)});
+  batch.y0 = batch.y1 < batch.y0 ? py0 : std::min(batch.y0, py0);
+  batch.y1 = std::max(batch.y1, py1);
+  batch.area += static_cast<uint64_t>(px1 - px0 + 1) * static_cast<uint64_t>(py1 - py0 + 1);
+}
+
 
 void Gs::DrawLine(const Vertex& a, const Vertex& b)
 {

@@ -1,0 +1,358 @@
+// gs_triangle_paths_test.cpp -- triangles (lists, strips, fans) drawn with the fast triangle
+// paths and the row workers on, and through the general pixel pipeline one at a time, over the
+// same random graphics memory and random drawing state, must leave all of memory identical; a
+// mesh of adjacent triangles covers its rectangle exactly once; triangles that are degenerate,
+// huge or behind the eye write nothing outside the frame and depth buffer.
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "tests/gs/gs_test_util.h"
+
+namespace
+{
+using namespace gstest;
+
+constexpr uint32_t FBW = 10; // 640 pixels
+constexpr uint32_t FW = 640, FH = 448;
+constexpr uint32_t Z_PAGE = 150;
+
+uint64_t Bits(float f)
+{
+  uint32_t b;
+  std::memcpy(&b, &f, 4);
+  return b;
+}
+
+// One random drawing state and its primitives, as register writes.
+AdPacket RandomScene(std::mt19937& rng, std::string& what)
+{
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+  auto chance = [&](int percent) { return pick(100) < percent; };
+  AdPacket a;
+  const uint32_t fpsms[] = {gs::PSMCT32, gs::PSMCT32, gs::PSMCT24, gs::PSMCT16, gs::PSMCT16S};
+  const uint32_t fpsm = fpsms[pick(5)];
+  gs::FrameReg f;
+  f.set_FBW(chance(10) ? 4 : FBW); // narrower than the scissor now and then
+  f.set_PSM(fpsm);
+  if (chance(15))
+    f.set_FBMSK(rng() & 0xF0F0F0F0u);
+  const uint32_t zpsms[] = {gs::PSMZ32, gs::PSMZ24, gs::PSMZ16, gs::PSMZ16S};
+  const uint32_t zpsm = zpsms[pick(4)];
+  gs::ZbufReg z;
+  z.set_ZBP(Z_PAGE);
+  z.set_PSM(zpsm & 0xF);
+  z.set_ZMSK(chance(25));
+  gs::ScissorReg sc;
+  if (chance(50))
+  {
+    sc.set_SCAX1(FW - 1);
+    sc.set_SCAY1(FH - 1);
+  }
+  else
+  {
+    const uint32_t x0 = rng() % 300, y0 = rng() % 200;
+    sc.set_SCAX0(x0);
+    sc.set_SCAY0(y0);
+    sc.set_SCAX1(std::min<uint32_t>(FW - 1, x0 + 20 + rng() % 400));
+    sc.set_SCAY1(std::min<uint32_t>(FH - 1, y0 + 20 + rng() % 300));
+  }
+  // Window offset: vertices go as window + offset, so some land left of and above the frame.
+  const uint32_t ofx = (2048 - 40) * 16, ofy = (2048 - 30) * 16;
+  const uint32_t ztsts[] = {1, 2, 2, 3, 3, 0};
+  const uint32_t ztst = ztsts[pick(6)];
+  gs::TestReg t;
+  if (chance(30))
+  {
+    t.set_ATE(1);
+    t.set_ATST(pick(8));
+    t.set_AREF(rng() & 0xFF);
+    t.set_AFAIL(pick(4));
+  }
+  if (chance(15))
+  {
+    t.set_DATE(1);
+    t.set_DATM(pick(2));
+  }
+  t.set_ZTE(1);
+  t.set_ZTST(ztst);
+  const bool tme = chance(85);
+  const uint32_t tpsms[] = {gs::PSMCT32, gs::PSMCT24, gs::PSMCT16, gs::PSMCT16S, gs::PSMT8, gs::PSMT4, gs::PSMT8H};
+  const uint32_t tpsm = tpsms[pick(7)];
+  gs::Tex0Reg tex;
+  // Texture well away from the buffers, or in the last pages of memory (its rows wrap to the
+  // start), or on the frame itself (a program may read what it draws).
+  const int where = pick(10);
+  tex.set_TBP0(where == 0 ? 0x3F00 : where == 1 ? 0 : 0x2A00);
+  tex.set_TBW(1 + pick(8));
+  tex.set_PSM(tpsm);
+  tex.set_TW(3 + pick(6));
+  tex.set_TH(3 + pick(6));
+  tex.set_TCC(chance(70));
+  tex.set_TFX(pick(4));
+  tex.set_CBP(0x3800);
+  tex.set_CPSM(chance(50) ? gs::PSMCT32 : gs::PSMCT16);
+  tex.set_CSA(pick(32));
+  tex.set_CLD(1);
+  const uint32_t filters[] = {0, 0x60, 0x60, 0x20}; // nearest, bilinear, bilinear, mixed (LOD)
+  const uint64_t tex1 = filters[pick(4)] | (chance(50) ? 1 : 0) | (uint64_t{rng() & 0xFFF} << 32);
+  gs::ClampReg cl;
+  cl.set_WMS(pick(4));
+  cl.set_WMT(pick(4));
+  cl.set_MINU(rng() & 0x3FF);
+  cl.set_MAXU(rng() & 0x3FF);
+  cl.set_MINV(rng() & 0x3FF);
+  cl.set_MAXV(rng() & 0x3FF);
+  if (cl.WMS() == 2 && cl.MINU() > cl.MAXU())
+    cl.set_MAXU(cl.MINU());
+  if (cl.WMT() == 2 && cl.MINV() > cl.MAXV())
+    cl.set_MAXV(cl.MINV());
+  const uint64_t alpha = static_cast<uint64_t>(pick(3)) | (static_cast<uint64_t>(pick(3)) << 2) |
+                         (static_cast<uint64_t>(pick(3)) << 4) | (static_cast<uint64_t>(pick(3)) << 6) |
+                         (uint64_t{rng() & 0xFF} << 32);
+  gs::PrimReg p;
+  const uint32_t kinds[] = {gs::PRIM_TRIANGLE, gs::PRIM_TRIANGLE_STRIP, gs::PRIM_TRIANGLE_FAN};
+  const uint32_t kind = kinds[pick(3)];
+  p.set_PRIM(kind);
+  p.set_IIP(chance(60));
+  p.set_TME(tme);
+  p.set_FGE(chance(10));
+  p.set_ABE(chance(60));
+  p.set_FST(chance(40));
+  a.Ad(gs::GS_FRAME_1, f.hex).Ad(gs::GS_ZBUF_1, z.hex).Ad(gs::GS_SCISSOR_1, sc.hex);
+  a.Ad(gs::GS_XYOFFSET_1, ofx | (uint64_t{ofy} << 32)).Ad(gs::GS_TEST_1, t.hex);
+  a.Ad(gs::GS_COLCLAMP, chance(80)).Ad(gs::GS_PABE, chance(20)).Ad(gs::GS_FBA_1, chance(20));
+  a.Ad(gs::GS_DTHE, chance(30)).Ad(gs::GS_DIMX, rng() | (uint64_t{rng()} << 32));
+  a.Ad(gs::GS_FOGCOL, rng() & 0xFFFFFF);
+  a.Ad(gs::GS_TEXA, (rng() & 0xFF) | (uint64_t{rng() & 0xFF} << 32) | (chance(50) ? 1u << 15 : 0));
+  a.Ad(gs::GS_CLAMP_1, cl.hex).Ad(gs::GS_ALPHA_1, alpha);
+  a.Ad(gs::GS_TEX0_1, tex.hex).Ad(gs::GS_TEX1_1, tex1);
+  a.Ad(gs::GS_PRIM, p.hex);
+  what = "frame " + std::string(gs::PsmName(fpsm)) + " z " + gs::PsmName(zpsm) + " ztst " + std::to_string(ztst) +
+         (tme ? std::string(" tex ") + gs::PsmName(tpsm) : std::string(" untextured")) + " wrap " +
+         std::to_string(cl.WMS()) + "/" + std::to_string(cl.WMT()) + " tex1 " + std::to_string(tex1 & 0xFF) +
+         " prim 0x" + std::to_string(p.hex);
+  // Vertices: mostly on and around the frame; some far outside the drawing space; every few a
+  // repeated one (zero area), Q zero or negative now and then.
+  const int n = 60 + pick(40);
+  int last_x = static_cast<int>(ofx), last_y = static_cast<int>(ofy);
+  for (int i = 0; i < n; i++)
+  {
+    int x, y;
+    if (chance(5))
+    {
+      x = pick(4096 * 16);
+      y = pick(4096 * 16);
+    }
+    else
+    {
+      x = static_cast<int>(ofx) + pick((FW + 80) * 16);
+      y = static_cast<int>(ofy) + pick((FH + 60) * 16);
+    }
+    if (chance(20) && i > 0)
+    {
+      // A neighbour of the last vertex: small and thin triangles.
+      x = last_x + pick(401) - 200;
+      y = last_y + pick(401) - 200;
+    }
+    last_x = x;
+    last_y = y;
+    float q = 0.25f + static_cast<float>(pick(1000)) / 300.0f;
+    if (chance(3))
+      q = chance(50) ? 0.0f : -q;
+    const float s = (static_cast<float>(pick(4000)) / 1000.0f - 1.0f) * q;
+    const float tt = (static_cast<float>(pick(4000)) / 1000.0f - 1.0f) * q;
+    a.Ad(gs::GS_RGBAQ, (rng() & 0xFFFFFFFFu) | (Bits(q) << 32));
+    a.Ad(gs::GS_ST, Bits(s) | (Bits(tt) << 32));
+    a.Ad(gs::GS_UV, (rng() & 0x3FFF) | (uint64_t{rng() & 0x3FFF} << 16));
+    a.Ad(gs::GS_FOG, uint64_t{rng() & 0xFF} << 56);
+    a.Ad(gs::GS_XYZ2, static_cast<uint64_t>(x & 0xFFFF) | (static_cast<uint64_t>(y & 0xFFFF) << 16) |
+                          (uint64_t{rng()} << 32));
+  }
+  return a;
+}
+
+std::vector<uint8_t> Draw(const AdPacket& scene, const std::vector<uint8_t>& image, bool fast, unsigned threads)
+{
+  auto g = std::make_unique<gs::Gs>();
+  g->SetFastTriangles(fast);
+  g->SetDrawThreads(threads);
+  std::memcpy(g->Memory().Bytes(), image.data(), image.size());
+  AdPacket copy = scene;
+  copy.Send(*g);
+  return std::vector<uint8_t>(g->Memory().Bytes(), g->Memory().Bytes() + gs::LOCAL_MEMORY_SIZE);
+}
+
+TEST(GsTrianglePaths, FastTrianglesMatchThePixelPipeline)
+{
+  std::vector<uint8_t> image(gs::LOCAL_MEMORY_SIZE);
+  std::mt19937 rng(4321);
+  for (auto& b : image)
+    b = static_cast<uint8_t>(rng());
+  // Some of the depth buffer low, so depth tests pass as well as fail.
+  for (size_t i = Z_PAGE * gs::PAGE_BYTES; i < (Z_PAGE + 70) * gs::PAGE_BYTES; i += 3)
+    image[i] = 0;
+  for (int round = 0; round < 16; round++)
+  {
+    std::string what;
+    const AdPacket scene = RandomScene(rng, what);
+    const std::vector<uint8_t> general = Draw(scene, image, false, 1);
+    size_t changed = 0;
+    for (size_t i = 0; i < image.size(); i++)
+      changed += general[i] != image[i];
+    // The specialised rows alone on one thread, and with the batch in bands on four.
+    for (unsigned threads : {round % 2 ? 4u : 1u})
+    {
+      const std::vector<uint8_t> fast = Draw(scene, image, true, threads);
+      size_t differing = 0, first = 0;
+      for (size_t i = 0; i < fast.size(); i++)
+        if (fast[i] != general[i] && differing++ == 0)
+          first = i;
+      EXPECT_EQ(differing, 0u) << "round " << round << " (" << what << "), " << threads
+                               << " threads: first difference at byte 0x" << std::hex << first << ", fast 0x"
+                               << int{fast[first]} << " general 0x" << int{general[first]} << std::dec
+                               << "; general changed " << changed << " bytes";
+    }
+  }
+}
+
+// A grid of quads whose inner corners are moved off the pixel grid, each quad two triangles
+// sharing the diagonal, drawn additively onto black: every pixel of the rectangle gets exactly
+// one triangle's colour (no gaps along shared edges, none drawn twice), and nothing outside it.
+TEST(GsTrianglePaths, AdjacentTrianglesCoverEachPixelOnce)
+{
+  constexpr int X0 = 37, Y0 = 21, CELLS_X = 9, CELLS_Y = 7, CELL = 23;
+  std::mt19937 rng(99);
+  int cx[CELLS_X + 1][CELLS_Y + 1], cy[CELLS_X + 1][CELLS_Y + 1];
+  for (int i = 0; i <= CELLS_X; i++)
+    for (int j = 0; j <= CELLS_Y; j++)
+    {
+      const bool inner_x = i > 0 && i < CELLS_X, inner_y = j > 0 && j < CELLS_Y;
+      cx[i][j] = (X0 + i * CELL) * 16 + (inner_x ? static_cast<int>(rng() % 121) - 60 : 0);
+      cy[i][j] = (Y0 + j * CELL) * 16 + (inner_y ? static_cast<int>(rng() % 121) - 60 : 0);
+    }
+  for (const bool fast : {false, true})
+    for (const uint32_t kind : {gs::PRIM_TRIANGLE, gs::PRIM_TRIANGLE_STRIP})
+    {
+      auto g = std::make_unique<gs::Gs>();
+      g->SetFastTriangles(fast);
+      std::memset(g->Memory().Bytes(), 0, gs::LOCAL_MEMORY_SIZE);
+      gs::FrameReg f;
+      f.set_FBW(FBW);
+      gs::ScissorReg s;
+      s.set_SCAX1(FW - 1);
+      s.set_SCAY1(FH - 1);
+      gs::ZbufReg z;
+      z.set_ZBP(Z_PAGE);
+      z.set_ZMSK(1);
+      AdPacket a;
+      a.Ad(gs::GS_FRAME_1, f.hex).Ad(gs::GS_SCISSOR_1, s.hex).Ad(gs::GS_ZBUF_1, z.hex);
+      a.Ad(gs::GS_TEST_1, 0x30000).Ad(gs::GS_COLCLAMP, 1);
+      // Cs * FIX + Cd with FIX 128: one triangle adds its colour once.
+      a.Ad(gs::GS_ALPHA_1, 0 | (2 << 2) | (2 << 4) | (1 << 6) | (uint64_t{128} << 32));
+      a.Ad(gs::GS_RGBAQ, 0x80010101);
+      auto xyz = [&](int i, int j) {
+        return static_cast<uint64_t>(cx[i][j]) | (static_cast<uint64_t>(cy[i][j]) << 16);
+      };
+      for (int j = 0; j < CELLS_Y; j++)
+      {
+        gs::PrimReg p;
+        p.set_PRIM(kind);
+        p.set_ABE(1);
+        a.Ad(gs::GS_PRIM, p.hex);
+        if (kind == gs::PRIM_TRIANGLE_STRIP)
+          for (int i = 0; i <= CELLS_X; i++)
+            a.Ad(gs::GS_XYZ2, xyz(i, j)).Ad(gs::GS_XYZ2, xyz(i, j + 1));
+        else
+          for (int i = 0; i < CELLS_X; i++)
+          {
+            a.Ad(gs::GS_XYZ2, xyz(i, j)).Ad(gs::GS_XYZ2, xyz(i + 1, j)).Ad(gs::GS_XYZ2, xyz(i + 1, j + 1));
+            a.Ad(gs::GS_XYZ2, xyz(i, j)).Ad(gs::GS_XYZ2, xyz(i + 1, j + 1)).Ad(gs::GS_XYZ2, xyz(i, j + 1));
+          }
+      }
+      a.Send(*g);
+      int wrong = 0;
+      for (uint32_t y = 0; y < FH; y++)
+        for (uint32_t x = 0; x < FW; x++)
+        {
+          const bool inside = static_cast<int>(x) >= X0 && static_cast<int>(x) < X0 + CELLS_X * CELL &&
+                              static_cast<int>(y) >= Y0 && static_cast<int>(y) < Y0 + CELLS_Y * CELL;
+          const uint32_t v = g->Memory().ReadPixel(gs::PSMCT32, x, y, 0, FBW) & 0xFFFFFF;
+          if (v != (inside ? 0x010101u : 0u) && wrong++ < 5)
+            ADD_FAILURE() << (fast ? "fast" : "general") << " kind " << kind << ": pixel (" << x << ", " << y
+                          << ") is 0x" << std::hex << v;
+        }
+      EXPECT_EQ(wrong, 0) << (fast ? "fast" : "general") << " kind " << kind;
+    }
+}
+
+// Triangles with a zero area, with vertices at the far ends of the drawing space and with Q zero
+// or negative: only the frame and depth buffer may change, and Q <= 0 draws nothing at all.
+TEST(GsTrianglePaths, DegenerateHugeAndBehindTheEyeStayInsideTheBuffers)
+{
+  std::vector<uint8_t> image(gs::LOCAL_MEMORY_SIZE);
+  std::mt19937 rng(7);
+  for (auto& b : image)
+    b = static_cast<uint8_t>(rng());
+  const uint64_t frame_end = 140 * uint64_t{gs::PAGE_BYTES}; // 640 x 448 x 4
+  const uint64_t z_lo = Z_PAGE * uint64_t{gs::PAGE_BYTES}, z_hi = z_lo + frame_end;
+  for (const bool fast : {false, true})
+  {
+    auto g = std::make_unique<gs::Gs>();
+    g->SetFastTriangles(fast);
+    std::memcpy(g->Memory().Bytes(), image.data(), image.size());
+    gs::FrameReg f;
+    f.set_FBW(FBW);
+    gs::ScissorReg s;
+    s.set_SCAX1(FW - 1);
+    s.set_SCAY1(FH - 1);
+    gs::ZbufReg z;
+    z.set_ZBP(Z_PAGE);
+    gs::Tex0Reg t;
+    t.set_TBP0(0x3FC0); // the texture's rows run past the end of memory
+    t.set_TBW(4);
+    t.set_TW(8);
+    t.set_TH(8);
+    AdPacket a;
+    a.Ad(gs::GS_FRAME_1, f.hex).Ad(gs::GS_SCISSOR_1, s.hex).Ad(gs::GS_ZBUF_1, z.hex);
+    a.Ad(gs::GS_TEST_1, 0x30000).Ad(gs::GS_TEX0_1, t.hex).Ad(gs::GS_TEX1_1, 0x60);
+    a.Ad(gs::GS_PRIM, gs::PRIM_TRIANGLE | (1 << 4));
+    auto vertex = [&](int x, int y, float q) {
+      a.Ad(gs::GS_RGBAQ, 0x80808080u | (Bits(q) << 32)).Ad(gs::GS_ST, Bits(0.5f * q) | (Bits(0.25f * q) << 32));
+      a.Ad(gs::GS_XYZ2, static_cast<uint64_t>(x) | (static_cast<uint64_t>(y) << 16) | (uint64_t{0x1234} << 32));
+    };
+    // Behind the eye: nothing drawn.
+    for (float q : {0.0f, -1.0f, -0.001f})
+    {
+      vertex(0, 0, 1.0f);
+      vertex(600 * 16, 0, q);
+      vertex(0, 400 * 16, 1.0f);
+    }
+    {
+      AdPacket copy = a;
+      copy.Send(*g);
+    }
+    EXPECT_EQ(g->PixelsDrawn(), 0u) << (fast ? "fast" : "general");
+    // Zero area (a repeated vertex, three in a line) and huge, across the whole 4096 x 4096 space.
+    AdPacket b;
+    b.Ad(gs::GS_PRIM, gs::PRIM_TRIANGLE | (1 << 4));
+    auto vb = [&](int x, int y) {
+      b.Ad(gs::GS_RGBAQ, 0x80808080u | (Bits(1.0f) << 32)).Ad(gs::GS_ST, Bits(0.3f) | (Bits(0.7f) << 32));
+      b.Ad(gs::GS_XYZ2, static_cast<uint64_t>(x) | (static_cast<uint64_t>(y) << 16) | (uint64_t{0x1234} << 32));
+    };
+    vb(100 * 16, 100 * 16), vb(100 * 16, 100 * 16), vb(300 * 16, 200 * 16);
+    vb(0, 0), vb(200 * 16, 200 * 16), vb(400 * 16, 400 * 16);
+    vb(0, 0), vb(0xFFFF, 0), vb(0, 0xFFFF);
+    vb(0xFFFF, 0xFFFF), vb(0, 0xFFFF), vb(0xFFFF, 0);
+    b.Send(*g);
+    EXPECT_EQ(g->PixelsDrawn(), uint64_t{FW} * FH) << (fast ? "fast" : "general"); // the huge pair covers the frame once
+    size_t outside = 0;
+    for (uint64_t i = 0; i < image.size(); i++)
+      if ((i >= frame_end && (i < z_lo || i >= z_hi)) && g->Memory().Bytes()[i] != image[i])
+        outside++;
+    EXPECT_EQ(outside, 0u) << (fast ? "fast" : "general");
+  }
+}
+} // namespace
