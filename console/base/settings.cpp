@@ -1,8 +1,12 @@
 // settings.cpp -- the table of CONSOLE_* settings and their lookup.
 #include "console/base/settings.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
+#include <string_view>
 
 namespace console
 {
@@ -12,28 +16,39 @@ const std::vector<SettingInfo>& AllSettings()
       {"CONSOLE_DISC", "", "disc to boot: a folder or an ISO 9660 image"},
       {"CONSOLE_HOST_ROOT", ".", "folder that \"host0:\" and \"host:\" paths resolve in"},
       {"CONSOLE_MEMCARD_DIR", "memcards", "folder holding one sub-folder per memory-card slot"},
-      {"CONSOLE_VIDEO", "auto", "video backend: sdl, headless or auto (sdl when a display exists)"},
-      {"CONSOLE_AUDIO", "auto", "audio backend: sdl, headless or auto (follows video)"},
-      {"CONSOLE_CLOCK", "real", "clock: real (vertical blanks in real time) or virtual (tests)"},
-      {"CONSOLE_VIDEO_MODE", "ntsc", "video standard of the console: ntsc or pal"},
-      {"CONSOLE_FRAME_LIMIT", "0", "stop after this many vertical blanks (0: no limit)"},
+      {"CONSOLE_VIDEO", "auto", "video backend: sdl, headless or auto (sdl when a display exists)",
+       "sdl|headless|auto"},
+      {"CONSOLE_AUDIO", "auto", "audio backend: sdl, headless or auto (follows video)",
+       "sdl|headless|auto"},
+      {"CONSOLE_CLOCK", "real", "clock: real (vertical blanks in real time) or virtual (tests)",
+       "real|virtual"},
+      {"CONSOLE_VIDEO_MODE", "ntsc", "video standard of the console: ntsc or pal", "ntsc|pal"},
+      {"CONSOLE_FRAME_LIMIT", "0", "stop after this many vertical blanks (0: no limit)",
+       "int:0:9223372036854775807"},
       {"CONSOLE_SCREENSHOTS", "", "folder for PNG frames (headless: every Nth frame)"},
-      {"CONSOLE_SCREENSHOT_EVERY", "30", "headless: write one PNG frame every N frames"},
+      {"CONSOLE_SCREENSHOT_EVERY", "30", "headless: write one PNG frame every N frames",
+       "int:1:9223372036854775807"},
       {"CONSOLE_WAV", "", "headless: write the sound output to this WAV file"},
       {"CONSOLE_WAV_CONTINUE", "", "set by the console: the next program appends to this WAV"},
       {"CONSOLE_INPUT_SCRIPT", "", "file of scripted pad input, one line per frame event"},
-      {"CONSOLE_EE_RAM_MB", "64", "main memory size in MiB (at most 256)"},
+      {"CONSOLE_EE_RAM_MB", "64", "main memory size in MiB (32 to 256)", "int:32:256"},
       {"CONSOLE_GS_FILE", "", "file backing graphics memory across program switches"},
       {"CONSOLE_GS_TRACE", "", "file that receives a text trace of DMA tags, GIF tags and GS writes"},
-      {"CONSOLE_DISC_LATENCY_US", "0", "added latency of each disc read, in microseconds"},
-      {"CONSOLE_DISC_TYPE", "dvd", "disc type the drive reports: cd or dvd"},
-      {"CONSOLE_FAULTS", "", "faults to inject, e.g. \"disc-read-error=120,card0=unformatted\""},
+      {"CONSOLE_DISC_LATENCY_US", "0", "added latency of each disc read, in microseconds",
+       "int:0:10000000"},
+      {"CONSOLE_DISC_TYPE", "dvd", "disc type the drive reports: cd or dvd", "cd|dvd"},
+      {"CONSOLE_FAULTS", "", "faults to inject, e.g. \"disc-read-error=120,card0=unformatted\"",
+       "faults"},
       {"CONSOLE_LOG", "", "file that receives both processors' TTY output as well as stdout"},
-      {"CONSOLE_FULLSCREEN", "0", "SDL: start the window full screen (F11 toggles it)"},
-      {"CONSOLE_WINDOW_SCALE", "0", "SDL: window size as a multiple of 640x480, 1-8 (0: 960x720)"},
+      {"CONSOLE_FULLSCREEN", "0", "SDL: start the window full screen (F11 toggles it)",
+       "0|1|off|on|no|yes|false|true"},
+      {"CONSOLE_WINDOW_SCALE", "0", "SDL: window size as a multiple of 640x480, 1-8 (0: 960x720)",
+       "int:0:8"},
       {"CONSOLE_KEYMAP", "", "SDL: file mapping keyboard keys to pad buttons (docs/host.md)"},
-      {"CONSOLE_RUN_FIELDS", "0", "set by the console: fields the run's earlier programs took"},
-      {"CONSOLE_RUN_PROGRAMS", "0", "set by the console: programs of the run that showed frames"},
+      {"CONSOLE_RUN_FIELDS", "0", "set by the console: fields the run's earlier programs took",
+       "int:0:9223372036854775807"},
+      {"CONSOLE_RUN_PROGRAMS", "0", "set by the console: programs of the run that showed frames",
+       "int:0:9223372036854775807"},
       {"CONSOLE_SCRIPT_NEXT", "", "set by the console: the input script's next section"},
       {"CONSOLE_STOP_AT_FIELD", "0", "window tests: SIGSTOP once this field's frame is shown"},
   };
@@ -51,10 +66,155 @@ std::string GetSetting(const char* name)
   return "";
 }
 
+namespace
+{
+// A whole number, decimal or "0x" hex, nothing else around it (no octal: "010" is ten).
+bool ParseInt(const std::string& text, int64_t& value)
+{
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const char* begin = text.c_str() + (hex ? 2 : 0);
+  if (!*begin || !(std::isxdigit(static_cast<unsigned char>(*begin)) || *begin == '-'))
+    return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtoll(begin, &end, hex ? 16 : 10);
+  return errno == 0 && end && *end == 0;
+}
+
+bool ParseUint(std::string_view text, uint64_t& value)
+{
+  if (text.empty() || text.size() > 19)
+    return false;
+  value = 0;
+  for (const char c : text)
+  {
+    if (c < '0' || c > '9')
+      return false;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return true;
+}
+
+std::string_view Trim(std::string_view s)
+{
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+    s.remove_suffix(1);
+  return s;
+}
+
+constexpr const char* FAULT_FORMS =
+    "disc-read-error=LSN, disc-read-errors=N, disc-tray-errors=N, disc-not-ready=N, disc-none, "
+    "cardP=FAULT or cardP.S=FAULT (port 0-1, slot 0-3; FAULT none, unformatted, wrong-type, "
+    "full:N, pull:N, swap:N, refuse:N, slow:N), separated by commas";
+
+// One CONSOLE_FAULTS entry in the forms the disc (console/hw/disc.cpp) and the memory cards
+// (console/hw/memcard.cpp) take.
+bool ValidFault(std::string_view entry)
+{
+  const size_t eq = entry.find('=');
+  const std::string_view key = entry.substr(0, eq);
+  const std::string_view value = eq == std::string_view::npos ? "" : Trim(entry.substr(eq + 1));
+  uint64_t n = 0;
+  if (key == "disc-none")
+    return eq == std::string_view::npos;
+  if (key == "disc-read-error" || key == "disc-read-errors" || key == "disc-tray-errors" ||
+      key == "disc-not-ready")
+    return ParseUint(value, n) && n <= 0xFFFFFFFFu;
+  if (key.substr(0, 4) != "card" || eq == std::string_view::npos)
+    return false;
+  const std::string_view where = key.substr(4);
+  const size_t dot = where.find('.');
+  uint64_t port = 0, slot = 0;
+  if (!ParseUint(where.substr(0, dot), port) || port > 1 ||
+      (dot != std::string_view::npos && (!ParseUint(where.substr(dot + 1), slot) || slot > 3)))
+    return false;
+  const size_t colon = value.find(':');
+  const std::string_view name = value.substr(0, colon);
+  if (colon == std::string_view::npos)
+    return name == "none" || name == "unformatted" || name == "wrong-type";
+  if (!ParseUint(value.substr(colon + 1), n) || n > 0xFFFFFFFFu)
+    return false;
+  if (name == "full" || name == "slow")
+    return true;
+  return (name == "pull" || name == "swap" || name == "refuse") && n > 0;
+}
+
+// Why value is not allowed by spec, or empty.
+std::string Refusal(const SettingInfo& s, const std::string& value)
+{
+  const std::string_view spec = s.allowed;
+  const std::string head = std::string(s.name) + "=\"" + value + "\"";
+  if (spec.substr(0, 4) == "int:")
+  {
+    const size_t colon = spec.find(':', 4);
+    const std::string min(spec.substr(4, colon - 4)), max(spec.substr(colon + 1));
+    int64_t v = 0, lo = 0, hi = 0;
+    ParseInt(min, lo);
+    ParseInt(max, hi);
+    if (ParseInt(value, v) && v >= lo && v <= hi)
+      return "";
+    return head + " is not allowed: use a whole number from " + min + " to " + max;
+  }
+  if (spec == "faults")
+  {
+    std::string_view rest = value;
+    while (!rest.empty())
+    {
+      const size_t comma = rest.find(',');
+      const std::string_view entry = Trim(rest.substr(0, comma));
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+      if (!ValidFault(entry))
+        return head + ": \"" + std::string(entry) + "\" is not a fault: use " + FAULT_FORMS;
+    }
+    return "";
+  }
+  std::string words;
+  for (std::string_view rest = spec; !rest.empty();)
+  {
+    const size_t bar = rest.find('|');
+    const std::string_view word = rest.substr(0, bar);
+    if (word == value)
+      return "";
+    words += (words.empty() ? "" : bar == std::string_view::npos ? " or " : ", ") +
+             std::string(word);
+    rest = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
+  }
+  return head + " is not allowed: use " + words;
+}
+} // namespace
+
 int64_t GetSettingInt(const char* name)
 {
   const std::string v = GetSetting(name);
-  return v.empty() ? 0 : std::strtoll(v.c_str(), nullptr, 0);
+  int64_t value = 0;
+  return ParseInt(v, value) ? value : 0;
+}
+
+std::vector<std::string> CheckSettings()
+{
+  std::vector<std::string> refused;
+  for (const SettingInfo& s : AllSettings())
+  {
+    const char* value = std::getenv(s.name);
+    if (!s.allowed || !value || !*value)
+      continue;
+    if (std::string why = Refusal(s, value); !why.empty())
+      refused.push_back(std::move(why));
+  }
+  return refused;
+}
+
+void RefuseBadSettings()
+{
+  const std::vector<std::string> refused = CheckSettings();
+  if (refused.empty())
+    return;
+  for (const std::string& why : refused)
+    std::fprintf(stderr, "console: %s\n", why.c_str());
+  std::fflush(nullptr);
+  std::_Exit(2);
 }
 
 bool GetSettingBool(const char* name)

@@ -16,6 +16,10 @@ struct SettingInfo
   const char* name;          // environment variable, e.g. "CONSOLE_DISC"
   const char* default_value; // used when the variable is unset or empty
   const char* description;   // one line for --help
+  // What a value may be: nullptr any text (a path, a file); "a|b|c" one of these words;
+  // "int:MIN:MAX" a whole number (decimal or 0x hex) in that range; "faults" a list of
+  // CONSOLE_FAULTS entries.
+  const char* allowed = nullptr;
 };
 
 // Every setting the stand-in reads, in the order --help prints them.
@@ -25,6 +29,14 @@ const std::vector<SettingInfo>& AllSettings();
 std::string GetSetting(const char* name);
 int64_t GetSettingInt(const char* name);
 bool GetSettingBool(const char* name); // "1", "on", "yes", "true" are true
+
+// Every set value that its entry does not allow, one message each naming the variable and the
+// allowed values; empty when all are fine.
+std::vector<std::string> CheckSettings();
+
+// Prints CheckSettings' messages on stderr ("console: ...") and ends the process with status 2
+// when there are any: a run with a mistyped setting does not start.
+void RefuseBadSettings();
 
 // Overrides a setting for this process and the programs it starts (tests, the boot program).
 void SetSetting(const char* name, const std::string& value);

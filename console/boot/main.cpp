@@ -142,6 +142,7 @@ int main(int argc, char** argv)
     }
     return UsageError("unknown option \"" + option + "\"");
   }
+  console::RefuseBadSettings();
   if (i < argc && std::strcmp(argv[i], "boot") == 0)
     i++;
   if (i >= argc)

@@ -163,6 +163,7 @@ void PassRunFields()
 
 void DoInit()
 {
+  RefuseBadSettings();
   InitMemory();
   InitHeap();
   s_pal = GetSetting("CONSOLE_VIDEO_MODE") == "pal";

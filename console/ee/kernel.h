@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "console/base/lifecycle.h"
+
 namespace console::ee
 {
 // ---------------------------------------------------------------------------------------------
@@ -126,6 +128,14 @@ enum CacheMode : int
 };
 void SyncDCache(const void* begin, const void* end);
 void InvalidDCache(const void* begin, const void* end);
+
+// ---------------------------------------------------------------------------------------------
+// The end of a program that cannot go on
+// ---------------------------------------------------------------------------------------------
+// A program stops here on data it cannot do without or a failed check, after printing its own
+// message: the run ends with "console: PROGRAM stopped: REASON" on stderr and a non-zero
+// status (console/base/lifecycle.h). The console's own stand-in for a hung or halted machine.
+using console::StopProgram;
 
 // ---------------------------------------------------------------------------------------------
 // Console start-up and per-field hooks (for the other stand-ins, not for programs)

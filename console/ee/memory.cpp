@@ -43,7 +43,7 @@ void InitMemory()
       reinterpret_cast<uintptr_t>(console_ee_spr_reserve) != SPR_BASE)
     Fatal("main memory reservations are not linked at their addresses");
   int64_t mb = GetSettingInt("CONSOLE_EE_RAM_MB");
-  if (mb <= 0 || mb > 256)
+  if (mb < 32 || mb > 256) // refused by the settings check before a program starts
     mb = RAM_DEFAULT_SIZE >> 20;
   const uint32_t size = static_cast<uint32_t>(mb) << 20;
   const int fd = memfd_create("ee-ram", 0);

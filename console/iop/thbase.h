@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "console/base/lifecycle.h"
+
 namespace console::iop
 {
 constexpr int HIGHEST_PRIORITY = 1;
@@ -18,6 +20,11 @@ constexpr uint32_t TH_C = 0x02000000;      // thread attribute: C code (what eve
 constexpr uint64_t SYSCLOCK_HZ = 36864000; // the system clock's rate
 
 using ThreadEntry = void (*)(void* arg);
+
+// A module stops here when it cannot go on (a failed check): the run ends with its message, a
+// line on stderr and a non-zero status (console/base/lifecycle.h), rather than with a server
+// that never answers again.
+using console::StopProgram;
 
 struct ThreadParam
 {
