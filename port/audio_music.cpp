@@ -21,8 +21,7 @@ MusicState s_music;
 [[noreturn]] void AssertFailed(const char* expression, int line)
 {
   std::printf("assert failed: %s, %s[%d]\n", expression, "audio_music", line);
-  std::fflush(stdout);
-  std::abort();
+  ps2Stop("a check of the menu music failed");
 }
 
 #define MUSIC_CHECK(condition, text)                                                               \

@@ -9,6 +9,7 @@
 #include "console/ee/kernel.h"
 #include "console/hw/gs_regs.h"
 #include "port/d2d_mem.h"
+#include "port/ps2Helper.h"
 
 namespace
 {
@@ -288,7 +289,8 @@ void d2dCheck(bool ok, const char* module, int line)
   if (ok)
     return;
   std::printf("d2dAssert Failed: %s[%d]\n", module, line);
-  std::fflush(stdout);
-  std::abort();
+  char why[96];
+  std::snprintf(why, sizeof why, "a check of %s failed (line %d)", module, line);
+  ps2Stop(why);
 #endif
 }

@@ -11,6 +11,7 @@
 #include "console/ee/kernel.h"
 #include "console/hw/gs_regs.h"
 #include "port/d2d_main.h"
+#include "port/ps2Helper.h"
 
 namespace
 {
@@ -45,8 +46,7 @@ int d2dInitSurface(D2dSurface* surface, int basePage, int width, int height, int
     break;
   default:
     std::printf("%s\n", "unknown depth");
-    std::fflush(stdout);
-    std::abort();
+    ps2Stop("a surface of unknown depth");
   }
   D2dAssert(depth != 24, __LINE__);
   surface->width = static_cast<int16_t>(width);

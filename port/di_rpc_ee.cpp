@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "port/di_stream_ee.h"
+#include "port/ps2Helper.h"
 #include "port/rpc_ee.h"
 
 namespace
@@ -144,6 +145,7 @@ int32_t diOpenImage(const char* path)
 int32_t diSearchFile(const char* name, int32_t* size, int32_t* offset, int32_t* storedSize,
                      uint32_t* flags)
 {
+  ps2SetDataFile(name);
   const void* reply = eeRpcSendCommand(DI_CMD_SEARCH, name);
   const int32_t id = reply ? ReplyWord(reply, 0) : -1;
   if (id < 0)

@@ -141,8 +141,7 @@ void dmaPktEnd()
   if (s_building < 0 || s_state[s_building] != DMA_PKT_BUILDING)
   {
     std::printf("dmaPktEnd: no buffer is being built\n");
-    std::fflush(stdout);
-    std::abort();
+    ps2Stop("dmaPktEnd without a packet buffer being built");
   }
   if (s_overrun)
   {

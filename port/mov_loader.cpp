@@ -7,6 +7,7 @@
 
 #include "console/ee/memory.h"
 #include "port/di_rpc_ee.h"
+#include "port/ps2Helper.h"
 
 namespace
 {
@@ -25,8 +26,7 @@ void Check(bool ok, const char* text, int line)
   if (!CHECKED_BUILD || ok)
     return;
   std::printf("assert failed: %s, %s[%d]\n", text, "mov_loader", line);
-  std::fflush(stdout);
-  std::abort();
+  ps2Stop("a check of the movie loader failed");
 }
 
 MovLdrInfo s_movLdrInfo = {-1, 0, nullptr, 0, nullptr, nullptr, 0, 0, 0, 0};

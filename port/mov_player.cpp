@@ -16,6 +16,7 @@
 #include "port/di_rpc_ee.h"
 #include "port/mov_decode.h"
 #include "port/mov_loader.h"
+#include "port/ps2Helper.h"
 
 namespace
 {
@@ -35,8 +36,7 @@ void Check(bool ok, const char* text, int line)
   if (!CHECKED_BUILD || ok)
     return;
   std::printf("assert failed: %s, %s[%d]\n", text, "mov_player", line);
-  std::fflush(stdout);
-  std::abort();
+  ps2Stop("a check of the movie player failed");
 }
 
 constexpr int PREFETCH = 1048576;

@@ -115,6 +115,7 @@ void ps2FileInit()
 
 int ps2FileOpen(const char* name, int mode)
 {
+  ps2SetDataFile(name);
 #if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
   if (LinerServes())
     return PS2_FILE_LINER_SLOT;
@@ -172,6 +173,7 @@ int32_t ps2FileGetSize(int slot)
 
 void* d2dLoadFile(const char* name, void* header)
 {
+  ps2SetDataFile(name);
   static uint8_t s_header[64];
   std::memset(header, 0, 28);
   char path[300];

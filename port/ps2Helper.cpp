@@ -26,9 +26,10 @@ constexpr bool CHECKED_BUILD = false;
 [[noreturn]] void AssertFailed(const char* expression, int line)
 {
   std::printf("assert failed: %s, %s[%d]\n", expression, "ps2Helper", line);
-  std::fflush(stdout);
-  std::abort();
+  ps2Stop("a check of ps2Helper failed");
 }
+
+char s_dataFile[128];
 
 int s_startedByProgram = 0; // see ps2StartedByProgram; set by ps2ParseArgs
 
@@ -304,4 +305,21 @@ int ps2CheatUpdate(uint32_t previousButtons, uint32_t currentButtons)
   }
   s_cheatHeld = others;
   return result;
+}
+
+void ps2SetDataFile(const char* name)
+{
+  std::snprintf(s_dataFile, sizeof s_dataFile, "%s", name ? name : "");
+}
+
+const char* ps2DataFile()
+{
+  return s_dataFile;
+}
+
+void ps2Stop(const char* what)
+{
+  if (s_dataFile[0])
+    console::ee::StopProgram("%s (last data file opened: %s)", what, s_dataFile);
+  console::ee::StopProgram("%s", what);
 }

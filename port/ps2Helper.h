@@ -95,6 +95,18 @@ int32_t ps2GetMemoryUsed();
 // boat racer, the main heap in the car racer, the system heap in the truck racer.
 void* ps2Malloc(size_t size, const char* tag);
 
+// ---------------------------------------------------------------------------------------------
+// Stops on bad data
+// ---------------------------------------------------------------------------------------------
+// The data file the port layer opened last (a disk-image file, a texture, a movie, the image
+// itself); the loaders name it here, a stop names it in its reason.
+void ps2SetDataFile(const char* name);
+const char* ps2DataFile(); // "" before the first
+
+// Ends the program after the caller has printed the system's own message: the console ends the
+// run with "what" and the last data file on its error stream and a non-zero status.
+[[noreturn]] void ps2Stop(const char* what);
+
 // The linker's symbol just past the program's static image.
 extern "C" char _end[];
 

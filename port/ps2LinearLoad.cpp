@@ -7,6 +7,7 @@
 #include "console/ee/fileio.h"
 #include "port/port_program.h"
 #include "port/ps2File.h"
+#include "port/ps2Helper.h"
 
 LinearLoadState s_ll = {0, -1, 0};
 
@@ -15,8 +16,7 @@ namespace
 [[noreturn]] void AssertFailed(const char* expression, int line)
 {
   std::printf("assert failed: %s, %s[%d]\n", expression, "ps2LinearLoad", line);
-  std::fflush(stdout);
-  std::abort();
+  ps2Stop("a check of linear load failed");
 }
 
 constexpr bool CHECKED = PORT_PROGRAM == PORT_PROGRAM_HUB;

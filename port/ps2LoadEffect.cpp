@@ -212,8 +212,7 @@ void ThreadMain(void*)
 void PictureFailed(int line)
 {
   std::printf("d2dAssert Failed: %s[%d]", "ps2LoadEffect", line);
-  std::fflush(stdout);
-  std::abort();
+  ps2Stop("the loading screen's picture is damaged");
 }
 } // namespace
 

@@ -71,15 +71,17 @@ void Trace(const char* fmt, ...)
   s_trace(line);
 }
 
-[[noreturn]] void Stop(int line)
+// A module or image that cannot be had after this many tries is missing or damaged, not late.
+constexpr int LOAD_ATTEMPTS = 8;
+
+[[noreturn]] void Stop(int line, const char* why)
 {
 #if PORT_PROGRAM == PORT_PROGRAM_HUB
   std::printf("assert failed: %s, %s[%d]\n", "0", "ps2init", line);
 #else
   (void)line;
 #endif
-  std::fflush(stdout);
-  std::abort();
+  ee::StopProgram("%s", why);
 }
 
 // Black with the alpha and Q the library set.
@@ -123,8 +125,17 @@ void ps2RebootIop(const char* imageName, int fromDisc)
 {
   ps2MakeModulePath(s_modulePath, imageName, fromDisc);
   Trace("reboot the I/O processor with %s", s_modulePath);
-  while (!sceSifRebootIop(s_modulePath))
+  for (int attempt = 1; !sceSifRebootIop(s_modulePath); attempt++)
+  {
     std::printf("Can't load %s\n", s_modulePath);
+    if (attempt == LOAD_ATTEMPTS)
+    {
+      char why[192];
+      std::snprintf(why, sizeof why, "%s: the I/O processor cannot be rebooted with it (%d tries)",
+                    s_modulePath, attempt);
+      ee::StopProgram("%s", why);
+    }
+  }
   while (!sceSifSyncIop())
   {
   }
@@ -141,8 +152,13 @@ int ps2LoadIrx(const char* name, int fromDisc)
   ps2MakeModulePath(s_modulePath, name, fromDisc);
   Trace("load module %s", s_modulePath);
   int result;
-  while ((result = sceSifLoadModule(s_modulePath, 0, nullptr)) < 0)
+  for (int attempt = 1; (result = sceSifLoadModule(s_modulePath, 0, nullptr)) < 0; attempt++)
+  {
     std::printf("Can't load irx: %s\n", s_modulePath);
+    if (attempt == LOAD_ATTEMPTS)
+      ee::StopProgram("%s: the module cannot be loaded (%d tries, result %d)", s_modulePath,
+                      attempt, result);
+  }
   return result;
 }
 
@@ -254,10 +270,13 @@ void ps2Init(int argc, char** argv)
   if (GSettings.bDi && ps2ProgramNames.imageDisc)
   {
     const char* image = fromDisc ? ps2ProgramNames.imageDisc : ps2ProgramNames.imageHost;
+    ps2SetDataFile(image);
     if (diOpenImage(image) < 0)
     {
       std::printf("failed to load loader.img, try with \"-nodi\" in command line");
-      Stop(180);
+      char why[160];
+      std::snprintf(why, sizeof why, "%s: the disk image is missing or damaged", image);
+      Stop(180, why);
     }
     Trace("21 disk image %s open", image);
     if (GSettings.bDiProf && ps2ProgramNames.firstProfile)

@@ -37,8 +37,7 @@ void CheckFailed(int line)
 {
 #if PORT_PROGRAM == PORT_PROGRAM_HUB
   std::printf("assert failed: %s, %s[%d]\n", "0", "ps2memcard", line);
-  std::fflush(stdout);
-  std::abort();
+  ps2Stop("a check of the memory-card module failed");
 #else
   (void)line;
 #endif

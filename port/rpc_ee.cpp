@@ -7,6 +7,7 @@
 
 #include "console/ee/kernel.h"
 #include "console/ee/sif.h"
+#include "port/ps2Helper.h"
 
 namespace
 {
@@ -114,8 +115,9 @@ bool Marshal(RpcMarshal& m, va_list* args)
 void eeRpcAssertFailed(const char* module, int line)
 {
   std::printf("rpcAssert failed: %s[%d]\n", module, line);
-  std::fflush(stdout);
-  std::abort();
+  char why[96];
+  std::snprintf(why, sizeof why, "a check of %s failed (line %d)", module, line);
+  ps2Stop(why);
 }
 
 void eeRpcInit(int bootFromDisc)

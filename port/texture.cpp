@@ -12,6 +12,7 @@
 #include "port/dmaPkt.h"
 #include "port/ps2File.h"
 #include "port/ps2LinearLoad.h"
+#include "port/ps2Helper.h"
 
 namespace
 {
@@ -28,8 +29,9 @@ constexpr uint32_t PART1_QWC = 5;
 [[noreturn]] void Trap(const char* what)
 {
   std::printf("texture: %s\n", what);
-  std::fflush(stdout);
-  std::abort();
+  char why[160];
+  std::snprintf(why, sizeof why, "texture: %s", what);
+  ps2Stop(why);
 }
 
 uint32_t Word(const uint8_t* block, int index)

@@ -18,6 +18,8 @@ bool s_handles_ready = false;
 uint32_t s_time = 0;
 ResBusyFrame s_busy_frame = nullptr;
 int32_t* s_wait_for_swap = nullptr;
+char s_archive_name[64] = "";
+char s_last_file[160] = "";
 ResFileHandle s_handles[RES_MAX_HANDLES];
 
 // Adds the ticks from construction to destruction to the resource-time counter.
@@ -188,6 +190,7 @@ int LoadResFile(const char* name)
   std::printf("Loaded resfile:%s\n", name);
   FreeHandles();
   UnloadResFile();
+  std::snprintf(s_archive_name, sizeof s_archive_name, "%s", name);
   if (std::strcmp(name, "no-such-file") == 0)
     return -1;
   PlatFile* file = platfileOpen(name, 1);
@@ -238,11 +241,13 @@ int ResFileOpen(const char* name)
   TimeSpent spent;
   if (!s_handles_ready)
     FreeHandles();
-  if (!s_directory)
-    return -1;
   for (const char* p = name; *p; p++)
     if (*p == '/' || *p == '\\')
       name = p + 1;
+  std::snprintf(s_last_file, sizeof s_last_file, "%s%s, entry %s", s_archive_name,
+                s_directory ? "" : " (missing or damaged)", name);
+  if (!s_directory)
+    return -1;
   ResFileEntry* entry = ResFindEntry(s_directory, s_header, name);
   if (!entry)
     return -1;
@@ -253,6 +258,11 @@ int ResFileOpen(const char* name)
       return i;
     }
   return -1;
+}
+
+const char* ResLastFile()
+{
+  return s_last_file;
 }
 
 int ResFileRead(int handle, void* buffer, int count)

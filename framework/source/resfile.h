@@ -42,6 +42,9 @@ int LoadResFile(const char* name);
 void UnloadResFile();
 // Opens an entry by name (a path is allowed; its last part is used): handle, or -1.
 int ResFileOpen(const char* name);
+// The archive and entry the last ResFileOpen asked for ("uitar.sr, entry NAME"), with a note
+// when the archive did not load; named by the framework's fatal checks.
+const char* ResLastFile();
 // Bytes read (cut at the entry's end), or -1 when the disc could not deliver them.
 int ResFileRead(int handle, void* buffer, int count);
 int ResFileReadAsync(int handle, void* buffer, int count);

@@ -45,8 +45,8 @@ void Release()
 void iopStop(const char* prefix, const char* module, int line)
 {
   iop::Printf("%s %s[%d]\n", prefix, module, line);
-  for (;;)
-    iop::SleepThread();
+  // A server that never answers again would leave the main processor waiting for ever.
+  iop::StopProgram("the I/O processor's port server stopped: %s %s[%d]", prefix, module, line);
 }
 
 void iopCreateLock()

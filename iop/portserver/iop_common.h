@@ -18,8 +18,8 @@
 #define PORTSERVER_BUILD PORTSERVER_HUB
 #endif
 
-// Prints "<prefix> <module>[<line>]", then stops the calling thread for good (debug builds
-// stop the I/O processor's server there).
+// Prints "<prefix> <module>[<line>]", then stops the program: the main processor would wait for
+// the server's answer for ever.
 [[noreturn]] void iopStop(const char* prefix, const char* module, int line);
 
 #if PORTSERVER_DEBUG

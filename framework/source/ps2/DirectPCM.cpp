@@ -2,6 +2,7 @@
 #include "framework/source/ps2/DirectPCM.h"
 
 #include "console/ee/heap.h"
+#include "console/ee/kernel.h"
 #include "console/ee/sdr.h"
 #include "console/ee/sif.h"
 
@@ -80,7 +81,7 @@ bool DIRECT_PCM::Init(uint32_t cyclic_size, uint32_t ring_size)
   if (!m_io.Allocate(cyclic_size))
   {
     std::printf("DIRECT_PCM::Init, Unable to allocate IOP memory for cyclic buffer");
-    std::abort();
+    console::ee::StopProgram("no I/O-processor memory for the sound buffer (%u bytes)", cyclic_size);
   }
   m_cyclic = cyclic_size;
   if (m_ring)
@@ -89,7 +90,7 @@ bool DIRECT_PCM::Init(uint32_t cyclic_size, uint32_t ring_size)
   if (!m_ring)
   {
     std::printf("DIRECT_PCM::Init, Out of memory");
-    std::abort();
+    console::ee::StopProgram("no memory for the sound ring (%u bytes)", ring_size);
   }
   std::memset(m_ring, 0, ring_size);
   m_ring_size = ring_size;

@@ -377,11 +377,16 @@ void PS2Framework::Assert(const char* description, int fatal, int*, const char* 
   if (line != -1)
     std::printf("%s(%d) : ", file, line);
   std::printf("%s\n", description);
-  if (fatal)
-  {
-    std::fflush(stdout);
-    __builtin_trap();
-  }
+  if (!fatal)
+    return;
+  // The data the check was about is most often the resource last asked for.
+  const char* resource = ResLastFile();
+  char where[192] = "";
+  if (*resource)
+    std::snprintf(where, sizeof where, " (last resource: %s)", resource);
+  if (line != -1)
+    console::ee::StopProgram("%s(%d): %s%s", file, line, description, where);
+  console::ee::StopProgram("%s%s", description, where);
 }
 
 void PS2Framework::ConsolePrintf(const char*, ...)
@@ -561,7 +566,12 @@ void LoadModules()
     while (sceSifLoadModule(path.c_str(), 0, nullptr) < 0 && ++attempt < LOAD_ATTEMPTS)
       ;
     if (attempt == LOAD_ATTEMPTS)
+    {
+      // Without its modules the program has no pads, card or sound to go on with.
       std::printf("ZOR2:LoadModules: Can't load module %s\n", lower.c_str());
+      console::ee::StopProgram("%s: the module cannot be loaded (%d tries)", path.c_str(),
+                               LOAD_ATTEMPTS);
+    }
   }
   std::printf("ZOR2:LoadModules: END LoadModules()\n");
 }
@@ -627,7 +637,11 @@ void PS2Framework::Init(int argc, char** argv)
     while (!sceSifSyncIop())
       ;
   else
+  {
     std::printf("ZOR2: I/O processor image %s not accepted\n", image);
+    console::ee::StopProgram("%s: the I/O processor cannot be rebooted with it (%d tries)", image,
+                             LOAD_ATTEMPTS);
+  }
   std::printf("ZOR2: sceSifInitRpc(0)\n");
   sceSifInitRpc(0);
   std::printf("ZOR2: sceSifInitIopHeap(0)\n");
