@@ -5,14 +5,15 @@
 #include "console/base/log.h"
 #include "console/base/settings.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <random>
 #include <sstream>
 
@@ -95,6 +96,14 @@ std::vector<std::string> SplitCardPath(const std::string& card_path)
   return parts;
 }
 
+std::string ParentPath(const std::string& card_path)
+{
+  std::vector<std::string> parts = SplitCardPath(card_path);
+  if (!parts.empty())
+    parts.pop_back();
+  return JoinPath(parts);
+}
+
 McDateTime ToCardTime(int64_t seconds)
 {
   const time_t t = static_cast<time_t>(seconds);
@@ -110,12 +119,103 @@ McDateTime ToCardTime(int64_t seconds)
   return d;
 }
 
-int64_t ModifiedSeconds(const fs::path& p)
+// What a host entry is to the card. The card's folder holds only plain files and folders of
+// its own: anything that could lead outside it or is no card file (a symbolic link, a device,
+// a pipe, a file with other names elsewhere) is a damaged entry, never followed.
+enum class Kind
 {
+  NONE,
+  FILE,
+  DIR,
+  DAMAGED,
+};
+
+struct HostEntry
+{
+  Kind kind = Kind::NONE;
+  int64_t size = 0;
+  int64_t modified = 0;
+  const char* why = ""; // for a damaged entry
+};
+
+HostEntry Inspect(const fs::path& p)
+{
+  HostEntry e;
   struct stat st = {};
-  if (::stat(p.c_str(), &st) != 0)
-    return 0;
-  return static_cast<int64_t>(st.st_mtime);
+  if (::lstat(p.c_str(), &st) != 0)
+    return e;
+  e.size = static_cast<int64_t>(st.st_size);
+  e.modified = static_cast<int64_t>(st.st_mtime);
+  if (S_ISDIR(st.st_mode))
+    e.kind = Kind::DIR;
+  else if (S_ISREG(st.st_mode) && st.st_nlink <= 1)
+    e.kind = Kind::FILE;
+  else
+  {
+    e.kind = Kind::DAMAGED;
+    e.why = S_ISLNK(st.st_mode)  ? "a symbolic link"
+            : S_ISREG(st.st_mode) ? "a file with other names on the host (a hard link)"
+                                  : "not a plain file or folder";
+  }
+  return e;
+}
+
+// Says once per host path that an entry is left out as damaged.
+void ReportDamaged(const fs::path& p, const char* why)
+{
+  static std::mutex s_mutex;
+  static std::set<std::string> s_reported;
+  std::lock_guard lock(s_mutex);
+  if (s_reported.insert(p.string()).second)
+    Log("memory card: \"%s\" is %s: a damaged entry, neither read nor written", p.c_str(), why);
+}
+
+// The host entry of a card path under folder. A damaged entry on the way makes the whole path
+// damaged; a file on the way makes it absent.
+HostEntry Lookup(const fs::path& folder, const std::string& card_path, fs::path& host)
+{
+  host = folder;
+  const std::vector<std::string> parts = SplitCardPath(card_path);
+  HostEntry e;
+  e.kind = Kind::DIR;
+  for (size_t i = 0; i < parts.size(); i++)
+  {
+    host /= parts[i];
+    e = Inspect(host);
+    if (e.kind == Kind::DAMAGED)
+    {
+      ReportDamaged(host, e.why);
+      return e;
+    }
+    if (i + 1 < parts.size() && e.kind != Kind::DIR)
+      return HostEntry{};
+  }
+  return e;
+}
+
+// A card file's bytes: opened without following a link, so a name swapped for one since it was
+// looked at still leads nowhere.
+int OpenCardFile(const fs::path& p, int flags)
+{
+  return ::open(p.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+}
+
+bool ReadWhole(const fs::path& p, std::string& text)
+{
+  const int fd = OpenCardFile(p, O_RDONLY);
+  if (fd < 0)
+    return false;
+  struct stat st = {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > (1 << 20))
+  {
+    ::close(fd);
+    return false;
+  }
+  text.resize(static_cast<size_t>(st.st_size));
+  const ssize_t n = ::pread(fd, text.data(), text.size(), 0);
+  ::close(fd);
+  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return true;
 }
 
 int64_t Now()
@@ -130,7 +230,8 @@ uint64_t NewCardId()
   return id ? id : 1;
 }
 
-// Children of a host folder, the metadata file left out, sorted by name.
+// Children of a host folder that the card can hold, sorted by name: the metadata file, damaged
+// entries and names no card can have (longer than a card name) are left out.
 std::vector<std::string> Children(const fs::path& dir)
 {
   std::vector<std::string> names;
@@ -138,14 +239,23 @@ std::vector<std::string> Children(const fs::path& dir)
   for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
   {
     const std::string name = e.path().filename().string();
-    if (name != METADATA_NAME)
+    if (name == METADATA_NAME)
+      continue;
+    const HostEntry entry = Inspect(e.path());
+    if (entry.kind == Kind::DAMAGED)
+      ReportDamaged(e.path(), entry.why);
+    else if (name.size() > CARD_NAME_MAX)
+      ReportDamaged(e.path(), "named longer than a card name");
+    else if (entry.kind != Kind::NONE)
       names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
-int64_t UsedClusters(const fs::path& dir)
+// Clusters under dir, whose card path has path_length characters; folders nested deeper than a
+// card path can reach are not the card's.
+int64_t UsedClusters(const fs::path& dir, size_t path_length)
 {
   int64_t used = 0;
   const std::vector<std::string> names = Children(dir);
@@ -153,11 +263,11 @@ int64_t UsedClusters(const fs::path& dir)
   for (const std::string& name : names)
   {
     const fs::path p = dir / name;
-    std::error_code ec;
-    if (fs::is_directory(p, ec))
-      used += UsedClusters(p);
-    else
-      used += Clusters(static_cast<int64_t>(fs::file_size(p, ec)));
+    const HostEntry e = Inspect(p);
+    if (e.kind == Kind::DIR && path_length + 1 + name.size() <= CARD_PATH_MAX)
+      used += UsedClusters(p, path_length + 1 + name.size());
+    else if (e.kind == Kind::FILE)
+      used += Clusters(e.size);
   }
   return used;
 }
@@ -274,7 +384,15 @@ void MemoryCards::Mount(Card& card, int port, int slot, bool create)
   card.unclosed.clear();
   card.extra_used = 0;
   std::error_code ec;
-  if (!fs::is_directory(folder, ec))
+  const HostEntry at = Inspect(folder);
+  if (at.kind == Kind::DAMAGED || at.kind == Kind::FILE)
+  {
+    Log("memory card %d.%d: \"%s\" is %s, not a card's folder; the slot stays empty", port, slot,
+        folder.c_str(), at.kind == Kind::FILE ? "a file" : at.why);
+    card.inserted = false;
+    return;
+  }
+  if (at.kind == Kind::NONE)
   {
     if (!create)
     {
@@ -301,9 +419,15 @@ void MemoryCards::LoadMetadata(Card& card)
   card.formatted = true;
   card.type = CARD_TYPE_CONSOLE;
   card.id = 0;
-  std::ifstream in(card.folder / METADATA_NAME);
+  std::string text;
+  const fs::path meta = card.folder / METADATA_NAME;
+  if (Inspect(meta).kind == Kind::DAMAGED)
+    ReportDamaged(meta, Inspect(meta).why);
+  else if (!ReadWhole(meta, text))
+    text.clear();
+  std::istringstream in(text);
   std::string line;
-  if (in && std::getline(in, line) && line == METADATA_MAGIC)
+  if (std::getline(in, line) && line == METADATA_MAGIC)
   {
     while (std::getline(in, line))
     {
@@ -339,7 +463,7 @@ void MemoryCards::SaveMetadata(Card& card)
 {
   if (!card.inserted)
     return;
-  std::ofstream out(card.folder / METADATA_NAME, std::ios::trunc);
+  std::ostringstream out;
   out << METADATA_MAGIC << "\n";
   out << "formatted " << (card.formatted ? 1 : 0) << "\n";
   out << "type " << card.type << "\n";
@@ -349,8 +473,14 @@ void MemoryCards::SaveMetadata(Card& card)
     out << "created " << t << " " << path << "\n";
   for (const std::string& path : card.unclosed)
     out << "unclosed " << path << "\n";
-  if (!out)
-    Log("memory card: cannot write \"%s\"", (card.folder / METADATA_NAME).c_str());
+  const fs::path meta = card.folder / METADATA_NAME;
+  const std::string text = out.str();
+  const int fd = OpenCardFile(meta, O_WRONLY | O_CREAT | O_TRUNC);
+  const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+  if (fd >= 0)
+    ::close(fd);
+  if (!ok)
+    Log("memory card: cannot write \"%s\"", meta.c_str());
 }
 
 void MemoryCards::PullLocked(int port, int slot)
@@ -432,7 +562,7 @@ int64_t MemoryCards::FreeLocked(Card& card)
   if (!card.inserted || !card.formatted || card.faults.unformatted)
     return 0;
   const int64_t free = static_cast<int64_t>(CARD_CLUSTERS - CARD_SYSTEM_CLUSTERS) -
-                       UsedClusters(card.folder) - card.extra_used;
+                       UsedClusters(card.folder, 0) - card.extra_used;
   return std::max<int64_t>(0, free);
 }
 
@@ -512,32 +642,24 @@ int MemoryCards::ResolvePath(int port, int slot, const char* name, bool allow_wi
   return 0;
 }
 
-fs::path MemoryCards::HostPath(const Card& card, const std::string& card_path) const
-{
-  fs::path p = card.folder;
-  for (const std::string& part : SplitCardPath(card_path))
-    p /= part;
-  return p;
-}
-
 McDirEntry MemoryCards::MakeEntry(Card& card, const std::string& card_path, const std::string& name)
 {
   McDirEntry e = {};
-  const fs::path host = HostPath(card, card_path);
-  std::error_code ec;
-  const int64_t modified = ModifiedSeconds(host);
+  fs::path host;
+  const HostEntry at = Lookup(card.folder, card_path, host);
+  const int64_t modified = at.modified;
   const auto it = card.created.find(card_path);
   e.created = ToCardTime(it != card.created.end() ? it->second : modified);
   e.modified = ToCardTime(modified);
   const uint16_t rwx = MC_ATTR_READABLE | MC_ATTR_WRITEABLE | MC_ATTR_EXECUTABLE;
-  if (fs::is_directory(host, ec))
+  if (at.kind == Kind::DIR)
   {
     e.size = static_cast<uint32_t>(Children(host).size() + 2);
     e.attr = MC_ATTR_EXISTS | MC_ATTR_SUBDIR | rwx;
   }
   else
   {
-    e.size = static_cast<uint32_t>(fs::file_size(host, ec));
+    e.size = static_cast<uint32_t>(at.size);
     e.attr = MC_ATTR_EXISTS | MC_ATTR_FILE | rwx;
     if (!card.unclosed.count(card_path))
       e.attr |= MC_ATTR_CLOSED;
@@ -707,27 +829,29 @@ int MemoryCards::DoOpen(int port, int slot, const std::string& path, int mode)
   if (mode & MC_OPEN_MKDIR)
     return DoMkdir(port, slot, path);
   Card& card = CardAt(port, slot);
-  const fs::path host = HostPath(card, path);
-  std::error_code ec;
-  if (path == "/" || fs::is_directory(host, ec))
+  fs::path host;
+  const HostEntry at = Lookup(card.folder, path, host);
+  if (path == "/" || at.kind == Kind::DIR || at.kind == Kind::DAMAGED)
     return MC_RES_DENIED;
   if (m_files.size() >= CARD_MAX_OPEN_FILES)
     return MC_RES_TOO_MANY_OPEN;
-  if (!fs::exists(host, ec))
+  if (at.kind == Kind::NONE)
   {
     if (!(mode & MC_OPEN_CREATE))
       return MC_RES_NO_ENTRY;
-    if (!fs::is_directory(host.parent_path(), ec))
+    fs::path parent;
+    if (Lookup(card.folder, ParentPath(path), parent).kind != Kind::DIR)
       return MC_RES_NO_ENTRY;
-    const int64_t n = static_cast<int64_t>(Children(host.parent_path()).size());
+    const int64_t n = static_cast<int64_t>(Children(parent).size());
     if (DirClusters(n + 1) - DirClusters(n) > FreeLocked(card))
       return MC_RES_FULL;
-    std::ofstream create(host, std::ios::binary);
-    if (!create)
+    const int fd = OpenCardFile(host, O_WRONLY | O_CREAT | O_EXCL);
+    if (fd < 0)
     {
       Log("memory card %d.%d: cannot create \"%s\" on the host", port, slot, host.c_str());
       return MC_RES_DENIED;
     }
+    ::close(fd);
     card.created[path] = Now();
     SaveMetadata(card);
   }
@@ -773,13 +897,13 @@ int MemoryCards::StartMkdir(int port, int slot, const char* name)
 int MemoryCards::DoMkdir(int port, int slot, const std::string& path)
 {
   Card& card = CardAt(port, slot);
-  const fs::path host = HostPath(card, path);
+  fs::path host, parent;
   std::error_code ec;
-  if (path == "/" || fs::exists(host, ec))
+  if (path == "/" || Lookup(card.folder, path, host).kind != Kind::NONE)
     return MC_RES_NO_ENTRY;
-  if (!fs::is_directory(host.parent_path(), ec))
+  if (Lookup(card.folder, ParentPath(path), parent).kind != Kind::DIR)
     return MC_RES_NO_ENTRY;
-  const int64_t n = static_cast<int64_t>(Children(host.parent_path()).size());
+  const int64_t n = static_cast<int64_t>(Children(parent).size());
   if (DirClusters(n + 1) - DirClusters(n) + DirClusters(0) > FreeLocked(card))
     return MC_RES_FULL;
   if (!fs::create_directory(host, ec))
@@ -815,8 +939,8 @@ int MemoryCards::StartSeek(int fd, int offset, int origin)
       fd, MC_FUNC_SEEK,
       [this, offset, origin](OpenFile& f, Card& card) -> int
       {
-        std::error_code ec;
-        const int64_t size = static_cast<int64_t>(fs::file_size(HostPath(card, f.path), ec));
+        fs::path host;
+        const int64_t size = Lookup(card.folder, f.path, host).size;
         const int64_t base = origin == 0 ? 0 : origin == 1 ? f.pos : origin == 2 ? size : -1;
         const int64_t pos = base + offset;
         if (base < 0 || pos < 0 || pos > size)
@@ -847,12 +971,21 @@ int MemoryCards::DoRead(OpenFile& f, Card& card, uint8_t* data, int size)
 {
   if (!(f.mode & MC_OPEN_READ))
     return MC_RES_DENIED;
-  std::ifstream in(HostPath(card, f.path), std::ios::binary);
-  if (!in)
+  fs::path host;
+  if (Lookup(card.folder, f.path, host).kind != Kind::FILE)
     return MC_RES_NO_ENTRY;
-  in.seekg(f.pos);
-  in.read(reinterpret_cast<char*>(data), size);
-  const int64_t got = in.gcount();
+  const int fd = OpenCardFile(host, O_RDONLY);
+  if (fd < 0)
+    return MC_RES_NO_ENTRY;
+  int64_t got = 0;
+  while (got < size)
+  {
+    const ssize_t n = ::pread(fd, data + got, static_cast<size_t>(size - got), f.pos + got);
+    if (n <= 0)
+      break;
+    got += n;
+  }
+  ::close(fd);
   f.pos += got;
   return static_cast<int>(got);
 }
@@ -876,20 +1009,27 @@ int MemoryCards::DoWrite(OpenFile& f, Card& card, const uint8_t* data, int size,
 {
   if (!(f.mode & MC_OPEN_WRITE))
     return MC_RES_DENIED;
-  const fs::path host = HostPath(card, f.path);
-  std::error_code ec;
-  const int64_t old_size = static_cast<int64_t>(fs::file_size(host, ec));
-  if (ec)
+  fs::path host;
+  const HostEntry at = Lookup(card.folder, f.path, host);
+  if (at.kind != Kind::FILE)
     return MC_RES_NO_ENTRY;
+  const int64_t old_size = at.size;
   const int64_t new_size = std::max<int64_t>(old_size, f.pos + size);
   if (Clusters(new_size) - Clusters(old_size) > FreeLocked(card))
     return MC_RES_FULL;
   const int n = pulled ? (size / 2) & ~511 : size;
-  std::fstream out(host, std::ios::binary | std::ios::in | std::ios::out);
-  out.seekp(f.pos);
-  out.write(reinterpret_cast<const char*>(data), n);
-  out.close();
-  if (!out)
+  const int fd = OpenCardFile(host, O_WRONLY);
+  int64_t put = 0;
+  while (fd >= 0 && put < n)
+  {
+    const ssize_t w = ::pwrite(fd, data + put, static_cast<size_t>(n - put), f.pos + put);
+    if (w <= 0)
+      break;
+    put += w;
+  }
+  if (fd >= 0)
+    ::close(fd);
+  if (put < n)
   {
     Log("memory card: the host refused a write to \"%s\"", host.c_str());
     return MC_RES_DENIED;
@@ -934,8 +1074,8 @@ int MemoryCards::StartChdir(int port, int slot, const char* name, char* old_dir)
                  if (const int e = ResolvePath(port, slot, text.c_str(), false, path))
                    return e;
                  Card& card = CardAt(port, slot);
-                 std::error_code ec;
-                 if (!fs::is_directory(HostPath(card, path), ec))
+                 fs::path host;
+                 if (Lookup(card.folder, path, host).kind != Kind::DIR)
                    return MC_RES_NO_ENTRY;
                  if (old_dir)
                  {
@@ -979,9 +1119,8 @@ int MemoryCards::DoGetDir(int port, int slot, const std::string& pattern_path, i
   const std::string pattern = parts.back();
   parts.pop_back();
   const std::string dir = JoinPath(parts);
-  const fs::path host_dir = HostPath(card, dir);
-  std::error_code ec;
-  if (!fs::is_directory(host_dir, ec))
+  fs::path host_dir;
+  if (Lookup(card.folder, dir, host_dir).kind != Kind::DIR)
     return MC_RES_NO_ENTRY;
 
   // Every entry of the directory in listing order, with the card path it describes.
@@ -1039,14 +1178,15 @@ int MemoryCards::DoDelete(int port, int slot, const std::string& path)
   Card& card = CardAt(port, slot);
   if (path == "/")
     return MC_RES_DENIED;
-  const fs::path host = HostPath(card, path);
+  fs::path host;
+  const HostEntry at = Lookup(card.folder, path, host);
   std::error_code ec;
-  if (!fs::exists(host, ec))
+  if (at.kind == Kind::NONE || at.kind == Kind::DAMAGED)
     return MC_RES_NO_ENTRY;
   for (const auto& [fd, f] : m_files)
     if (f.port == port && f.slot == slot && f.generation == card.generation && f.path == path)
       return MC_RES_DENIED;
-  if (fs::is_directory(host, ec) && !Children(host).empty())
+  if (at.kind == Kind::DIR && !Children(host).empty())
     return MC_RES_NOT_EMPTY;
   if (!fs::remove(host, ec))
   {

@@ -262,7 +262,6 @@ private:
   int64_t FreeLocked(Card& card);
   int ResolvePath(int port, int slot, const char* name, bool allow_wildcard,
                   std::string& card_path);
-  std::filesystem::path HostPath(const Card& card, const std::string& card_path) const;
   McDirEntry MakeEntry(Card& card, const std::string& card_path, const std::string& name);
   void EraseCard(Card& card);
 

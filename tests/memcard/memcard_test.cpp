@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -273,6 +274,65 @@ TEST_F(Card, GetDirListsWhatWasWritten)
   EXPECT_EQ(Names(List("/*")), "T"); // the root lists no "." and ".."
   static McDirEntry table[4];
   EXPECT_EQ(Done(mc->GetDir(0, 0, "/NOPE/*", 0, 4, table)), MC_RES_NO_ENTRY);
+}
+
+TEST_F(Card, HostEntriesThatLeadOutsideTheFolderAreDamagedAndLeftAlone)
+{
+  // A folder beside the card with a file the card must never read or write.
+  const fs::path outside = root / "outside";
+  fs::create_directories(outside / "deep");
+  std::ofstream(outside / "secret") << "host data";
+  ASSERT_EQ(Done(mc->Mkdir(0, 0, "/T")), 0);
+  ASSERT_EQ(WriteFile("/T/good.sav", Pattern(100, 1)), 0);
+  const fs::path title = cards->SlotFolder(0, 0) / "T";
+  const int free = FreeNow();
+
+  // In place of files and folders of the card: links out (to a file, to a folder, to the host's
+  // root), a link that loops, a hard link, a pipe; a name no card can have.
+  fs::create_symlink(outside / "secret", title / "option.sav");
+  fs::create_directory_symlink(outside, title / "sub");
+  fs::create_directory_symlink("/", title / "root");
+  fs::create_symlink("loop", title / "loop");
+  fs::create_hard_link(outside / "secret", title / "hard.sav");
+  ASSERT_EQ(mkfifo((title / "pipe").c_str(), 0644), 0);
+  fs::create_directory(title / std::string(40, 'n'));
+
+  // Listings and the free count see only the card's own entries; nothing under them is walked.
+  EXPECT_EQ(Names(List("/T/*")), ". .. good.sav");
+  EXPECT_EQ(FreeNow(), free);
+  // None of them opens, for reading or writing, nor is passed through, made over or deleted.
+  for (const char* name : {"/T/option.sav", "/T/root", "/T/loop", "/T/hard.sav", "/T/pipe"})
+  {
+    EXPECT_LT(Open(name, MC_OPEN_READ), 0) << name;
+    EXPECT_LT(Open(name, MC_OPEN_WRITE | MC_OPEN_CREATE), 0) << name;
+    EXPECT_LT(Done(mc->Mkdir(0, 0, name)), 0) << name;
+    EXPECT_EQ(Done(mc->Delete(0, 0, name)), MC_RES_NO_ENTRY) << name;
+  }
+  EXPECT_LT(Open("/T/sub/deep", MC_OPEN_WRITE | MC_OPEN_CREATE), 0);
+  EXPECT_LT(Open("/T/root/etc/passwd", MC_OPEN_READ), 0);
+  EXPECT_EQ(Done(mc->Chdir(0, 0, "/T/sub", nullptr)), MC_RES_NO_ENTRY);
+  static McDirEntry table[4];
+  EXPECT_EQ(Done(mc->GetDir(0, 0, "/T/root/*", 0, 4, table)), MC_RES_NO_ENTRY);
+  EXPECT_EQ(ReadFile("/T/good.sav", 200), Pattern(100, 1));
+
+  // The card's own metadata file as a link: the card keeps working and writes nothing through.
+  const fs::path meta = cards->SlotFolder(0, 0) / "console-memory-card-metadata.txt";
+  fs::remove(meta);
+  fs::create_symlink(outside / "secret", meta);
+  ASSERT_EQ(WriteFile("/T/new.sav", Pattern(10, 2)), 0);
+  PowerOn();
+  EXPECT_EQ(ReadFile("/T/new.sav", 20), Pattern(10, 2));
+  EXPECT_EQ(HostBytes(outside / "secret"), std::vector<uint8_t>({'h', 'o', 's', 't', ' ', 'd',
+                                                                 'a', 't', 'a'}));
+  EXPECT_TRUE(fs::is_empty(outside / "deep"));
+
+  // A slot folder that is a link holds no card; a format leaves the links where they are.
+  fs::create_directory_symlink(outside, cards->SlotFolder(1, 0));
+  PowerOn();
+  EXPECT_EQ(Info(1, 0), MC_RES_NO_CARD);
+  EXPECT_EQ(Done(mc->Format(0, 0)), 0);
+  EXPECT_TRUE(fs::is_symlink(meta));
+  EXPECT_TRUE(fs::exists(outside / "secret"));
 }
 
 TEST_F(Card, InjectedFaultsGiveTheResultCodes)
