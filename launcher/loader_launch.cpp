@@ -1,6 +1,7 @@
 // loader_launch.cpp -- the launches: argument vectors per program family, options and save data
 // into the hand-off block, the loading screen, the shutdown and the kernel's program load.
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -42,15 +43,88 @@ void FadeOut()
   loadEffectShow(1.0f);
 }
 
-// Hands the machine over. Past the shutdown there is nothing to return to.
+// Hands the machine over. Past the shutdown there is nothing to return to, so a program the
+// kernel still refuses ends the run.
 [[noreturn]] void Run(const char* path, const LaunchArguments& args)
 {
   loaderWaitVSyncs(1);
   ee::DI();
   LoadExecPS2(path, args.argc, const_cast<char**>(args.argv));
   std::printf("launch: %s refused\n", path);
-  std::fflush(stdout);
-  ee::ExitThread();
+  ee::StopProgram("%s: the kernel refused to start the program", path);
+}
+
+uint32_t Le(const uint8_t* p, int bytes)
+{
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; i--)
+    v = v << 8 | p[i];
+  return v;
+}
+
+// Reads size bytes at offset; false when the file holds fewer.
+bool ReadAt(int fd, uint32_t offset, void* buffer, int size)
+{
+  if (ee::FioLseek(fd, static_cast<int>(offset), ee::FIO_SEEK_SET) != static_cast<int>(offset))
+    return false;
+  return ee::FioRead(fd, buffer, size) == size;
+}
+
+constexpr int ELF_MAX_SEGMENTS = 64;
+
+// The checks of loaderProgramLoadable on an open file of size bytes; null when it passes.
+const char* ProgramFault(int fd, uint32_t size)
+{
+  uint8_t h[64];
+  if (size < 52 || !ReadAt(fd, 0, h, 52))
+    return "shorter than a program header";
+  if (h[0] != 0x7F || h[1] != 'E' || h[2] != 'L' || h[3] != 'F')
+    return "not a program (no ELF signature)";
+  const bool wide = h[4] == 2;
+  if ((h[4] != 1 && !wide) || h[5] != 1)
+    return "not a little-endian 32- or 64-bit program";
+  if (wide && (size < 64 || !ReadAt(fd, 0, h, 64)))
+    return "shorter than a program header";
+  const uint32_t type = Le(h + 16, 2);
+  if (type != 2 && type != 3)
+    return "not an executable program";
+  // Wide offsets past 4 GB cannot lie in this file: their high words must be 0.
+  if (wide && (Le(h + 36, 4) != 0))
+    return "its segment table lies outside the file";
+  const uint32_t table = Le(h + (wide ? 32 : 28), 4);
+  const uint32_t entry = Le(h + (wide ? 54 : 42), 2);
+  const uint32_t count = Le(h + (wide ? 56 : 44), 2);
+  const uint32_t need = wide ? 56 : 32;
+  if (count == 0 || count > ELF_MAX_SEGMENTS || entry < need)
+    return "its segment table is damaged";
+  if (table > size || static_cast<uint64_t>(entry) * count > size - table)
+    return "its segment table lies outside the file";
+  int loads = 0;
+  for (uint32_t i = 0; i < count; i++)
+  {
+    uint8_t ph[56];
+    if (!ReadAt(fd, table + i * entry, ph, static_cast<int>(need)))
+      return "its segment table lies outside the file";
+    if (Le(ph, 4) != 1) // only loadable segments are read from the file
+      continue;
+    loads++;
+    uint64_t offset, bytes;
+    if (wide)
+    {
+      if (Le(ph + 12, 4) != 0 || Le(ph + 36, 4) != 0)
+        return "a segment lies outside the file (the file is cut or damaged)";
+      offset = Le(ph + 8, 4);
+      bytes = Le(ph + 32, 4);
+    }
+    else
+    {
+      offset = Le(ph + 4, 4);
+      bytes = Le(ph + 16, 4);
+    }
+    if (offset + bytes > size)
+      return "a segment lies outside the file (the file is cut or damaged)";
+  }
+  return loads ? nullptr : "it has nothing to load";
 }
 } // namespace
 
@@ -111,17 +185,42 @@ int loaderProgramExists(int item)
   return 1;
 }
 
+int loaderProgramLoadable(const char* path, char* why, int why_size)
+{
+  const int fd = ee::FioOpen(path, ee::FIO_RDONLY);
+  const char* fault = "it cannot be opened";
+  if (fd >= 0)
+  {
+    const int size = ee::FioLseek(fd, 0, ee::FIO_SEEK_END);
+    fault = size < 0 ? "its size cannot be read" : ProgramFault(fd, static_cast<uint32_t>(size));
+    ee::FioClose(fd);
+  }
+  if (fault && why && why_size > 0)
+    std::snprintf(why, static_cast<size_t>(why_size), "%s", fault);
+  return fault ? 0 : 1;
+}
+
 void loaderLaunchItem(int item)
 {
   if (item < 0 || item >= LOADER_EXTRAS_ITEM)
     return;
   // Once the pads and DMA are shut the launcher cannot come back, so a program that is not
   // there is found out while the menu still runs.
+  char path[LOADER_PATH_SIZE];
+  loaderProgramPath(path, loaderGameNames[item], GSettings.bCd);
   if (!loaderProgramExists(item))
   {
-    char path[LOADER_PATH_SIZE];
-    loaderProgramPath(path, loaderGameNames[item], GSettings.bCd);
     std::printf("launch: %s not found\n", path);
+    std::fflush(stdout);
+    loaderShowNotice("This game is not on the disc.", 3.0f);
+    return;
+  }
+  // A damaged program file is no better than a missing one: the kernel would refuse it only
+  // after the shutdown, with nothing left to come back to.
+  char why[96];
+  if (!loaderProgramLoadable(path, why, sizeof why))
+  {
+    std::printf("launch: %s cannot be loaded: %s\n", path, why);
     std::fflush(stdout);
     loaderShowNotice("This game is not on the disc.", 3.0f);
     return;
