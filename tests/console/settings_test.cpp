@@ -37,6 +37,8 @@ TEST(Settings, ValuesInTheirRangeAreTaken)
       {"CONSOLE_FAULTS", "disc-read-error=120, card0=unformatted,card1.3=pull:2,disc-none"},
       {"CONSOLE_FAULTS", "card0=full:0,card1=slow:0"},
       {"CONSOLE_DISC", "any path at all"},
+      {"CONSOLE_FULLSCREEN", "on"},
+      {"CONSOLE_WINDOW_SCALE", "8"},
   };
   for (const auto& [name, value] : good)
     EXPECT_TRUE(Check(name, value).empty()) << name << "=" << value;
@@ -64,6 +66,8 @@ TEST(Settings, OthersAreRefusedNamingTheVariableAndWhatIsAllowed)
       {"CONSOLE_SCREENSHOT_EVERY", "0", "from 1"},
       {"CONSOLE_CLOCK", "fast", "CONSOLE_CLOCK=\"fast\" is not allowed: use real or virtual"},
       {"CONSOLE_VIDEO", "SDL", "use sdl, headless or auto"},
+      {"CONSOLE_FULLSCREEN", "maybe", "use 0, 1, off, on, no, yes, false or true"},
+      {"CONSOLE_WINDOW_SCALE", "9", "from 0 to 8"},
       {"CONSOLE_FAULTS", "garbage", "CONSOLE_FAULTS=\"garbage\": \"garbage\" is not a fault: use "},
       {"CONSOLE_FAULTS", "card0=none,disc-read-error=x", "\"disc-read-error=x\" is not a fault"},
       {"CONSOLE_FAULTS", "card2=none", "\"card2=none\" is not a fault"},
