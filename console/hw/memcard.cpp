@@ -193,11 +193,11 @@ HostEntry Lookup(const fs::path& folder, const std::string& card_path, fs::path&
   return e;
 }
 
-// A card file's bytes: opened without following a link, so a name swapped for one since it was
-// looked at still leads nowhere.
+// A card file's bytes: opened without following a link (and without waiting on a pipe), so a
+// name swapped for one since it was looked at still leads nowhere.
 int OpenCardFile(const fs::path& p, int flags)
 {
-  return ::open(p.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+  return ::open(p.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
 }
 
 bool ReadWhole(const fs::path& p, std::string& text)
