@@ -50,7 +50,8 @@ const std::vector<SettingInfo>& AllSettings()
       {"CONSOLE_RUN_PROGRAMS", "0", "set by the console: programs of the run that showed frames",
        "int:0:9223372036854775807"},
       {"CONSOLE_SCRIPT_NEXT", "", "set by the console: the input script's next section"},
-      {"CONSOLE_STOP_AT_FIELD", "0", "window tests: SIGSTOP once this field's frame is shown"},
+      {"CONSOLE_STOP_AT_FIELD", "0", "window tests: SIGSTOP once this field's frame is shown",
+       "int:0:9223372036854775807"},
   };
   return settings;
 }
