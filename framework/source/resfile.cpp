@@ -36,7 +36,7 @@ private:
 void FreeHandles()
 {
   for (ResFileHandle& h : s_handles)
-    h = {RES_HANDLE_FREE, 0, 0, nullptr};
+    h = {RES_HANDLE_FREE, 0, 0, {}};
   s_pending = -1;
   s_handles_ready = true;
 }
@@ -169,17 +169,27 @@ bool ResParseDirectory(char* directory, const ResDirectoryHeader& header)
   return true;
 }
 
-ResFileEntry* ResFindEntry(char* directory, const ResDirectoryHeader& header, const char* name)
+ResFileEntry ResReadEntry(const char* record)
 {
-  ResFileEntry* prefix = nullptr;
+  // Records lie at any byte: the record size is the archive's, not a multiple of 4.
+  ResFileEntry entry;
+  std::memcpy(&entry, record, sizeof entry);
+  return entry;
+}
+
+const char* ResFindEntry(const char* directory, const ResDirectoryHeader& header,
+                         const char* name)
+{
+  const char* prefix = nullptr;
   for (int i = 0; i < header.count; i++)
   {
-    auto* entry = reinterpret_cast<ResFileEntry*>(
-        directory + static_cast<size_t>(i) * static_cast<size_t>(header.record_size));
-    if (EqualNoCase(entry->Name(), name))
-      return entry;
-    if (!prefix && PrefixNoCase(entry->Name(), name))
-      prefix = entry;
+    const char* record =
+        directory + static_cast<size_t>(i) * static_cast<size_t>(header.record_size);
+    const char* entry_name = ResReadEntry(record).Name();
+    if (EqualNoCase(entry_name, name))
+      return record;
+    if (!prefix && PrefixNoCase(entry_name, name))
+      prefix = record;
   }
   return prefix;
 }
@@ -248,13 +258,14 @@ int ResFileOpen(const char* name)
                 s_directory ? "" : " (missing or damaged)", name);
   if (!s_directory)
     return -1;
-  ResFileEntry* entry = ResFindEntry(s_directory, s_header, name);
-  if (!entry)
+  const char* record = ResFindEntry(s_directory, s_header, name);
+  if (!record)
     return -1;
+  const ResFileEntry entry = ResReadEntry(record);
   for (int i = 0; i < RES_MAX_HANDLES; i++)
     if (s_handles[i].offset == RES_HANDLE_FREE)
     {
-      s_handles[i] = {entry->offset, entry->size, 0, entry};
+      s_handles[i] = {entry.offset, entry.size, 0, entry};
       return i;
     }
   return -1;
@@ -346,10 +357,10 @@ int ResFileGetInfo(int handle, int* channels, int* rate, int* bits)
 {
   if (!ValidHandle(handle))
     return 0;
-  const ResFileEntry* e = s_handles[handle].entry;
-  *channels = static_cast<int>(e->channels);
-  *rate = static_cast<int>(e->rate);
-  *bits = static_cast<int>(e->bits);
+  const ResFileEntry& e = s_handles[handle].entry;
+  *channels = static_cast<int>(e.channels);
+  *rate = static_cast<int>(e.rate);
+  *bits = static_cast<int>(e.bits);
   return 1;
 }
 

@@ -26,7 +26,7 @@ struct ResFileHandle
   uint32_t offset; // 0xFFFFFFFF: free
   uint32_t size;
   uint32_t position;
-  ResFileEntry* entry;
+  ResFileEntry entry; // copied from its record
 };
 
 constexpr int RES_MAX_HANDLES = 512;
@@ -73,6 +73,9 @@ struct ResDirectoryHeader
 };
 bool ResParseHeader(const char* header, int header_len, ResDirectoryHeader* out);
 bool ResParseDirectory(char* directory, const ResDirectoryHeader& header);
-// The entry of name in a parsed directory: an exact match without case first, else the first
-// entry whose name is a prefix of it or of which it is a prefix; nullptr when none.
-ResFileEntry* ResFindEntry(char* directory, const ResDirectoryHeader& header, const char* name);
+// The record of name in a parsed directory: an exact match without case first, else the first
+// entry whose name is a prefix of it or of which it is a prefix; nullptr when none. Records
+// start at any byte (the record size is the archive's): read them with ResReadEntry.
+const char* ResFindEntry(const char* directory, const ResDirectoryHeader& header,
+                         const char* name);
+ResFileEntry ResReadEntry(const char* record);

@@ -146,6 +146,8 @@ uint32_t cdfReadSectors(uint32_t lsn, uint32_t offset, uint32_t length, uint8_t*
 
 uint32_t RawReadAt(Archive& a, uint32_t offset, void* dst, uint32_t length)
 {
+  if (length == 0) // an empty directory has no storage to copy into
+    return 0;
   if (!a.raw)
   {
     if (offset >= a.memorySize)

@@ -56,8 +56,14 @@ void diCacheClear()
 {
   if (!Table())
     return;
+  // A file still cached from the image before gives its memory back: the table forgetting it
+  // would lose that memory for good, image after image.
   for (int i = 0; i < DI_CACHE_ENTRIES; ++i)
+  {
+    if (s_table[i].file >= 0)
+      iop::FreeSysMemoryAddr(s_table[i].buffer);
     s_table[i] = {-1, 0, 0};
+  }
 }
 
 void diCacheDrop()

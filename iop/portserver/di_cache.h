@@ -7,7 +7,8 @@
 constexpr int DI_CACHE_ENTRIES = 300;
 constexpr int32_t DI_CACHE_SERVED = 10; // a read answered from the cache (no reader request)
 
-// Every entry free, without freeing buffers (before an image is loaded).
+// Every entry free, before an image is loaded; buffers still held are freed, without the
+// memory report.
 void diCacheClear();
 // Frees every cached file's buffer and prints the memory report.
 void diCacheDrop();

@@ -276,7 +276,8 @@ int Unit(const uint8_t* src, uint32_t n, uint32_t pieceOffset, uint32_t* offset,
   if (g.delivered >= g.sourceSize)
   {
     IOP_ASSERT(MODULE, g.blockBytes < 0 && g.headerCursor == 0);
-    if (g.loop && g.blockBytes < 0 && g.headerCursor == 0)
+    // An empty file has nothing to loop over: going round again would read nothing for ever.
+    if (g.loop && g.sourceSize > 0 && g.blockBytes < 0 && g.headerCursor == 0)
     {
       iop::Printf("disk=>iop: total=%d, looping\n", static_cast<int>(g.delivered));
       *offset = g.source;

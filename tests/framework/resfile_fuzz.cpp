@@ -37,15 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   for (int i = 0; i < h.count; i++)
   {
     char* record = directory.data() + static_cast<size_t>(i) * static_cast<size_t>(h.record_size);
-    const auto* entry = reinterpret_cast<const ResFileEntry*>(record);
-    const char* name = entry->Name();
+    const char* name = ResReadEntry(record).Name();
     if (name < record + RES_ENTRY_BINARY_SIZE || name >= record + h.record_size ||
         !std::memchr(name, 0, static_cast<size_t>(record + h.record_size - name)))
       __builtin_trap();
   }
   if (h.count > 0)
   {
-    const char* first = reinterpret_cast<const ResFileEntry*>(directory.data())->Name();
+    const char* first = ResReadEntry(directory.data()).Name();
     if (!ResFindEntry(directory.data(), h, first))
       __builtin_trap();
   }

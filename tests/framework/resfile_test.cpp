@@ -1,5 +1,6 @@
 // resfile_test.cpp -- resource archives built by mksr, read back from the host and from a disc,
 // synchronously and asynchronously; lookups, handles, seeks and damaged directories.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -231,6 +232,38 @@ TEST_F(ResFileTest, BadDirectoriesAreRefused)
   }
   EXPECT_EQ(LoadResFile("absent.sr"), -1);
   EXPECT_EQ(platfileOpenCount(), 0);
+}
+
+// A record size that is not a multiple of 4 puts records at odd addresses: each is still read
+// whole, with its sound details.
+TEST_F(ResFileTest, RecordsOfAnOddSizeAreReadWhereverTheyStart)
+{
+  SetMediaMode(MEDIA_HOST);
+  auto record = [](unsigned offset, unsigned size, unsigned channels, const char* name)
+  {
+    char text[64];
+    std::snprintf(text, sizeof text, "%10u %10u %2u %6u %2u %s ", offset, size, channels,
+                  22050 * channels, 8 * channels, name);
+    std::string r = text;
+    r.resize(52, ' ');
+    return r + "\n";
+  };
+  WriteText(m_root / "host/classic/odd.sr", "3 53 0\n" + record(0, 7, 1, "one") +
+                                                record(3, 9, 2, "two") + record(5, 11, 3, "three"));
+  ASSERT_EQ(LoadResFile("odd.sr"), 3);
+  for (unsigned k = 1; k <= 3; k++)
+  {
+    const char* names[] = {"one", "two", "three"};
+    const int h = ResFileOpen(names[k - 1]);
+    ASSERT_GE(h, 0) << names[k - 1];
+    EXPECT_EQ(ResFileSize(h), static_cast<int>(5 + 2 * k));
+    int channels = 0, rate = 0, bits = 0;
+    ASSERT_EQ(ResFileGetInfo(h, &channels, &rate, &bits), 1);
+    EXPECT_EQ(channels, static_cast<int>(k));
+    EXPECT_EQ(rate, static_cast<int>(22050 * k));
+    EXPECT_EQ(bits, static_cast<int>(8 * k));
+    ResFileClose(h);
+  }
 }
 
 TEST(ResParse, HeaderOnOneLine)

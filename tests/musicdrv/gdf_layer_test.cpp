@@ -112,6 +112,29 @@ TEST_F(GdfLayerTest, DamagedArchivesAreRefusedAtMount)
   }
 }
 
+// A trailer that says the directory is empty (size and count 0) describes an archive without
+// files: it mounts, and no name is found in it.
+TEST_F(GdfLayerTest, AnEmptyDirectoryMountsAndFindsNothing)
+{
+  Bytes b = m_archive;
+  const size_t trailer = b.size() - 48;
+  const uint32_t zero = 0;
+  std::memcpy(b.data() + trailer + 28, &zero, 4);
+  std::memcpy(b.data() + trailer + 36, &zero, 4);
+  int mounted = -1;
+  int32_t opened = 0;
+  OnIop(
+      [&]
+      {
+        gdfReset();
+        mounted = gdfMountMemory("cdrom0:", b.data(), static_cast<uint32_t>(b.size()));
+        opened = gdfOpen("cdrom0:a.bin", "rb");
+        gdfDropArchives();
+      });
+  EXPECT_EQ(mounted, 1);
+  EXPECT_EQ(opened, -1);
+}
+
 TEST_F(GdfLayerTest, ReadsCrossBlocksStopAtTheEndAndSeeksStayInside)
 {
   OnIop(

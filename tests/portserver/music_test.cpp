@@ -48,7 +48,8 @@ protected:
   {
     StartServer(false);
     WriteHostFile("MUSIC.IMG", di_test::BuildImage({di_test::File("loader/loop.mtt", Tone(24024)),
-                                                    di_test::File("loader/once.mtt", Tone(28 * 1000))}));
+                                                    di_test::File("loader/once.mtt", Tone(28 * 1000)),
+                                                    di_test::File("loader/empty.mtt", {})}));
     ASSERT_NE(Call(0x80010002, Args().S("host:MUSIC.IMG"), 4)[0], 0xFFFFFFFFu);
     Call(RPC_CMD_TICK_ON);
     // The sound processor takes key switches at its next frame: let the set-up's key-off pass.
@@ -182,6 +183,32 @@ TEST_F(MusicTest, AFileNotInTheImageAnswersFailedAndStopsAtOnce)
   EXPECT_EQ(Call(0x80030012, {}, 4)[0], 1u);
   Stop();
   // And the next stream opens normally.
+  Play("loader\\loop.mtt", true);
+  Stop();
+}
+
+// A looping file with nothing in it is read once, not round and round for ever (the reader
+// then held the I/O processor and no call was answered again).
+TEST_F(MusicTest, AnEmptyLoopingFileIsReadOnceNotForEver)
+{
+  iop::CaptureOutput(true);
+  Call(0x8003000B, Args().S("loader\\empty.mtt").W(48000).W(1).W(0));
+  uint32_t status = 0;
+  for (int i = 0; i < 100 && status == 0; ++i)
+    status = Call(0x8003000C, {}, 4)[0];
+  EXPECT_EQ(status, 1u) << "primed with the nothing there is";
+  Call(0x8003000D, Args().W(0x3FFF));
+  PlayFields(10);
+  Stop();
+  int loops = 0, ends = 0;
+  for (const std::string& line : iop::TakeCapturedLines())
+  {
+    loops += line.find("looping") != std::string::npos;
+    ends += line.find("total=0, end") != std::string::npos;
+  }
+  iop::CaptureOutput(false);
+  EXPECT_EQ(loops, 0);
+  EXPECT_EQ(ends, 1);
   Play("loader\\loop.mtt", true);
   Stop();
 }

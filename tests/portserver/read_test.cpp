@@ -250,6 +250,17 @@ TEST_F(ReadTest, CachedFilesAreServedAtOnceClampedAndTheStatusBlockFollowsMemory
   EXPECT_GT(dropped[0], 0u);
 }
 
+// Opening an image with files still cached from the one before gives their memory back.
+TEST_F(ReadTest, OpeningAnImageFreesWhatTheCacheStillHeld)
+{
+  Open(0);
+  const std::vector<uint32_t> before = Status();
+  Call(0x80010013, Args().S("data/f11.bin"));
+  EXPECT_GE(before[1] - Status()[1], 300000u);
+  Open(0);
+  EXPECT_EQ(Status()[1], before[1]);
+}
+
 TEST_F(ReadTest, DiscReadErrorsAreRetriedAndTheBytesStillArrive)
 {
   if (!READ_FROM_DISC)
