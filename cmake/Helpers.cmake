@@ -19,26 +19,62 @@ function(console_add_bench name)
   target_link_libraries(${name} PRIVATE console_flags ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
-# console_add_fuzz(NAME SOURCES ... [LIBS ...] [CORPUS dir])
-#   A fuzz target defining LLVMFuzzerTestOneInput. Built with the project's own bounded driver
-#   (random and mutated inputs for CONSOLE_FUZZ_SECONDS) and run by ctest; under clang with
-#   -DCONSOLE_LIBFUZZER=ON it links libFuzzer instead.
+# console_add_fuzz(NAME SOURCES ... [LIBS ...] [CORPUS dir ...] [DICT file])
+#   A fuzz target defining LLVMFuzzerTestOneInput. CORPUS folders (relative to the project root)
+#   hold kept inputs: hand-made seeds and the reproducers of faults found. Seeds made at build
+#   time (console_fuzz_seeds) go to ${CMAKE_BINARY_DIR}/fuzz/NAME/seeds. DICT is a libFuzzer
+#   dictionary for formats with magic words (used by scripts/fuzz.sh). With the gcc presets the
+#   target links the project's bounded driver and ctest replays every corpus, then runs random
+#   and mutated inputs for CONSOLE_FUZZ_SECONDS; with CONSOLE_LIBFUZZER (preset fuzz) it links
+#   libFuzzer and ctest replays the corpora only (-runs=0).
 function(console_add_fuzz name)
-  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "DICT" "SOURCES;LIBS;CORPUS" ${ARGN})
   add_executable(${name} ${F_SOURCES})
-  target_link_libraries(${name} PRIVATE console_flags ${F_LIBS})
+  target_link_libraries(${name} PRIVATE console_flags ${F_LIBS} fuzz_quiet)
   if(CONSOLE_LIBFUZZER)
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set(budget -runs=0)
   else()
     target_link_libraries(${name} PRIVATE fuzz_driver)
+    set(budget -max_total_time=${CONSOLE_FUZZ_SECONDS})
   endif()
-  set(corpus "")
-  if(F_CORPUS)
-    set(corpus ${F_CORPUS})
+  set(seeds ${CMAKE_BINARY_DIR}/fuzz/${name}/seeds)
+  file(MAKE_DIRECTORY ${seeds})
+  set(corpora ${seeds})
+  foreach(dir IN LISTS F_CORPUS)
+    list(APPEND corpora ${PROJECT_SOURCE_DIR}/${dir})
+  endforeach()
+  set(dict "")
+  if(F_DICT)
+    set(dict ${PROJECT_SOURCE_DIR}/${F_DICT})
   endif()
-  add_test(NAME ${name} COMMAND ${name} -max_total_time=${CONSOLE_FUZZ_SECONDS} ${corpus}
+  # Read by scripts/fuzz.sh: one line per target (name, binary, dictionary, corpora).
+  file(APPEND ${CMAKE_BINARY_DIR}/fuzz/targets.txt.in
+    "${name}\t$<TARGET_FILE:${name}>\t${dict}\t${corpora}\n")
+  add_test(NAME ${name} COMMAND ${name} ${budget} ${corpora}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS fuzz
     ENVIRONMENT "CONSOLE_VIDEO=headless;CONSOLE_AUDIO=headless;CONSOLE_CLOCK=virtual")
+endfunction()
+
+# console_fuzz_seeds(NAME (SELF | COMMAND ...) [DEPENDS ...])
+#   Makes the seed corpus of fuzz target NAME at build time with the project's own tools: the
+#   command runs in the seed folder (${CMAKE_BINARY_DIR}/fuzz/NAME/seeds) whenever a dependency
+#   changes. SELF runs the target itself with FUZZ_WRITE_SEEDS set (tests/support/fuzz_seeds.h).
+#   The target NAME_seeds is part of the default build.
+function(console_fuzz_seeds name)
+  cmake_parse_arguments(S "SELF" "" "COMMAND;DEPENDS" ${ARGN})
+  set(seeds ${CMAKE_BINARY_DIR}/fuzz/${name}/seeds)
+  if(S_SELF)
+    set(S_COMMAND ${CMAKE_COMMAND} -E env FUZZ_WRITE_SEEDS=${seeds} $<TARGET_FILE:${name}>)
+    list(APPEND S_DEPENDS ${name})
+  endif()
+  set(stamp ${CMAKE_BINARY_DIR}/fuzz/${name}/seeds.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${seeds}
+    COMMAND ${S_COMMAND}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    WORKING_DIRECTORY ${seeds} DEPENDS ${S_DEPENDS} VERBATIM
+    COMMENT "Seeds of ${name}")
+  add_custom_target(${name}_seeds ALL DEPENDS ${stamp})
 endfunction()

@@ -16,5 +16,14 @@ if(CONSOLE_SANITIZE)
     -fno-sanitize-recover=undefined)
   target_link_options(console_flags INTERFACE -fsanitize=address,undefined)
 endif()
+# libFuzzer builds: every object carries coverage and comparison hooks, so the fuzzer sees the
+# libraries under test; only fuzz targets link the fuzzer's main (console_add_fuzz).
+if(CONSOLE_LIBFUZZER)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "CONSOLE_LIBFUZZER needs clang (cmake --preset fuzz)")
+  endif()
+  target_compile_options(console_flags INTERFACE -fsanitize=fuzzer-no-link
+    -fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/cmake/fuzz_coverage_ignore.txt)
+endif()
 target_link_options(console_flags INTERFACE -no-pie)
 target_include_directories(console_flags INTERFACE ${PROJECT_SOURCE_DIR})

@@ -1,6 +1,7 @@
 // log.cpp -- stand-in diagnostics to stderr.
 #include "console/base/log.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -11,9 +12,16 @@ namespace console
 namespace
 {
 std::mutex s_log_mutex;
+std::atomic<bool> s_quiet{false};
+std::atomic<unsigned long> s_quiet_count{0};
 
-void VLog(const char* prefix, const char* fmt, va_list args)
+void VLog(const char* prefix, const char* fmt, va_list args, bool always = false)
 {
+  if (!always && s_quiet.load(std::memory_order_relaxed))
+  {
+    s_quiet_count.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
   std::lock_guard lock(s_log_mutex);
   std::fputs(prefix, stderr);
   std::vfprintf(stderr, fmt, args);
@@ -21,6 +29,16 @@ void VLog(const char* prefix, const char* fmt, va_list args)
   std::fflush(stderr);
 }
 } // namespace
+
+void SetLogQuiet(bool quiet)
+{
+  s_quiet.store(quiet);
+}
+
+unsigned long QuietLogCount()
+{
+  return s_quiet_count.load();
+}
 
 void Log(const char* fmt, ...)
 {
@@ -48,7 +66,7 @@ void Fatal(const char* fmt, ...)
 {
   va_list args;
   va_start(args, fmt);
-  VLog("console: fatal: ", fmt, args);
+  VLog("console: fatal: ", fmt, args, true);
   va_end(args);
   std::fflush(stdout);
   std::_Exit(70);

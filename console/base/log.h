@@ -15,6 +15,11 @@ void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // stand-in leaves out.
 void WarnOnce(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// While quiet, Log and WarnOnce count their messages instead of printing them (fuzz targets,
+// whose millions of rejected inputs would each be reported). Fatal always prints.
+void SetLogQuiet(bool quiet);
+unsigned long QuietLogCount();
+
 // Prints "console: fatal: <message>" and ends the process with status 70: the console itself
 // cannot go on (its memory cannot be mapped, say).
 [[noreturn]] void Fatal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/base/settings.h"
+#include "console/boot/system_cnf.h"
 #include "console/ee/kernel.h"
 #include "console/hw/disc.h"
 #include "console/hw/gs_memory.h"
@@ -39,31 +40,6 @@ int UsageError(const std::string& what)
   return 2;
 }
 
-// The value of "BOOT2 = cdrom0:\\NAME;1" in SYSTEM.CNF, or empty.
-std::string ParseBoot2(const std::string& text)
-{
-  size_t pos = 0;
-  while (pos < text.size())
-  {
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string::npos)
-      end = text.size();
-    std::string line = text.substr(pos, end - pos);
-    pos = end + 1;
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos)
-      continue;
-    auto trim = [](std::string s) {
-      const size_t b = s.find_first_not_of(" \t");
-      const size_t e = s.find_last_not_of(" \t");
-      return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-    };
-    if (trim(line.substr(0, eq)) == "BOOT2")
-      return trim(line.substr(eq + 1));
-  }
-  return "";
-}
-
 int Boot(const std::string& disc_arg, int argc, char** argv)
 {
   std::error_code ec;
@@ -88,7 +64,7 @@ int Boot(const std::string& disc_arg, int argc, char** argv)
     return 1;
   }
   text.resize(cnf->size);
-  const std::string boot = ParseBoot2(text);
+  const std::string boot = console::ParseBoot2(text);
   if (boot.rfind("cdrom0:", 0) != 0 && boot.rfind("cdrom:", 0) != 0)
   {
     std::fprintf(stderr, "console: SYSTEM.CNF of %s has no \"BOOT2 = cdrom0:\\NAME;1\" line\n",

@@ -19,15 +19,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (size)
     std::memcpy(copy, data, size);
   copy[size] = 0x5A;
-  // Most inputs get a valid magic and byte-order note, so the checks behind them are reached.
-  if (size >= 12 && (data[0] & 1))
+  // Every input gets the magic, and a byte-order note unless it has one, so the checks behind
+  // them are reached and no rejection is reported per input.
+  if (size >= 12)
   {
     std::memcpy(copy, "TONF", 4);
-    const uint32_t note = (data[1] & 1) ? SWAP_REQUIRED : ORDER_OK;
-    std::memcpy(copy + 4, &note, 4);
-    copy[9] = copy[10] = copy[11] = 0; // a colour count below 256
-    if (data[1] & 1)
-      copy[11] = data[2], copy[8] = 0;
+    uint32_t note;
+    std::memcpy(&note, copy + 4, 4);
+    if (note != SWAP_REQUIRED && note != ORDER_OK && note != FONT_INITIALISED)
+    {
+      note = (note & 1) ? SWAP_REQUIRED : ORDER_OK;
+      std::memcpy(copy + 4, &note, 4);
+    }
   }
   PS2Font font;
   if (font.Init(copy, size) && font.m_pGlyphs)

@@ -1,5 +1,6 @@
 // fuzz_test.cpp -- random programs, memory and interrupts: the interpreter must stay inside the
 // emulated memory, never crash the host and always end its slice.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -78,8 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const uint32_t irqs = Take32(p, end);
   // The rest fills memory, repeated.
   if (p < end)
-    for (uint32_t i = 0; i < SIZE + 4; i++)
-      g_mem[i] = p[i % static_cast<size_t>(end - p)];
+  {
+    // Whole copies of the rest, then doubling what is there (a byte loop costs more than the
+    // run it prepares).
+    const size_t n = std::min<size_t>(static_cast<size_t>(end - p), g_mem.size());
+    std::memcpy(g_mem.data(), p, n);
+    for (size_t have = n; have < g_mem.size(); have *= 2)
+      std::memcpy(g_mem.data() + have, g_mem.data(), std::min(have, g_mem.size() - have));
+  }
   else
     std::memset(g_mem.data(), 0, g_mem.size());
   g_m68k.pc = g_m68k.regs[0] & 0xFFFFFE;

@@ -146,10 +146,9 @@ bool GuardedBuffer::GuardsIntact() const
   const auto* before = static_cast<const uint8_t*>(console::iop::Translate(m_block, GUARD));
   const auto* after =
       static_cast<const uint8_t*>(console::iop::Translate(m_block + GUARD + m_size, GUARD));
-  for (uint32_t i = 0; i < GUARD; ++i)
-    if (before[i] != GUARD_BYTE || after[i] != GUARD_BYTE)
-      return false;
-  return true;
+  static const std::vector<uint8_t> pattern(GUARD, GUARD_BYTE);
+  return std::memcmp(before, pattern.data(), GUARD) == 0 &&
+         std::memcmp(after, pattern.data(), GUARD) == 0;
 }
 
 Bytes StoredBytes(const Bytes& image, uint32_t offset, uint32_t stored_size)

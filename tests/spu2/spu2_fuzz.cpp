@@ -45,7 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  console::hw::spu2::Spu2 device;
+  // One device for the run, back to power-on with its memory cleared for each input: a new
+  // device per input costs its 2 MiB of memory in page faults.
+  static console::hw::spu2::Spu2& device = *new console::hw::spu2::Spu2;
+  static const std::vector<uint8_t> zeros(console::hw::spu2::MEMORY_SIZE);
+  device.Reset();
+  device.WriteMemory(0, zeros.data(), console::hw::spu2::MEMORY_SIZE);
   sd::Attach(&device);
   sd::Init(0);
   static uint8_t source[65536];

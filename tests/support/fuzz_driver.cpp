@@ -131,7 +131,7 @@ int main(int argc, char** argv)
     }
     LLVMFuzzerTestOneInput(input.data(), input.size());
   }
-  std::printf("fuzz: %ld inputs in %.1f s, %zu corpus files, no crash\n", n,
+  std::fprintf(stderr, "fuzz: %ld inputs in %.1f s, %zu corpus files, no crash\n", n,
               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
               corpus.size());
   return 0;

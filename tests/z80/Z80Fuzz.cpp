@@ -117,7 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
   // Header: interrupt mode and enable, how many calls, the interrupt data byte.
   const uint8_t mode = data[0];
-  const int calls = 1 + (data[1] & 7);
+  // At most four slices of 2,000 cycles a processor: long enough for the programs an input
+  // makes to loop and bank-switch, short enough to run a thousand inputs a second.
+  const int calls = 1 + (data[1] & 3);
   const uint8_t irqData = data[2];
   const uint8_t irqPlan = data[3];
   size_t at = 4;
@@ -145,8 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   for (int i = 0; i < calls; ++i)
   {
     const bool irq = (irqPlan >> i) & 1;
-    master.Execute(4000, irq, (irqPlan & 0x80) ? 0x66 : 0x38, irqData, (mode & 0x80) != 0);
-    slave.Execute(4000, irq, 0x38, irqData, false);
+    master.Execute(2000, irq, (irqPlan & 0x80) ? 0x66 : 0x38, irqData, (mode & 0x80) != 0);
+    slave.Execute(2000, irq, 0x38, irqData, false);
     Check(master.m_nCycles < 0 && slave.m_nCycles < 0);
   }
 

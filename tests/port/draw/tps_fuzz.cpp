@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "console/ee/heap.h"
 #include "port/sprite.h"
 #include "port/texture.h"
 #include "tests/port/draw/draw_fixture.h"
@@ -15,7 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (!ready)
     drawtest::ResetScreen();
   ready = true;
-  texInit();
   drawtest::WriteHostFile("ps2data/textures/fuzz.tps", std::vector<uint8_t>(data, data + size));
   const int index = texLoad("fuzz");
   gsPktBeginFrame(0);
@@ -26,5 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   dmaPktKick();
   dmaPktBegin();
   dmaPktClearFlag();
+  // The texture's blocks are one allocation, starting with the palette when there is one:
+  // freed before the table is cleared, so the heap is the same for every input.
+  TextureEntry* entry = texGetEntry(index);
+  if (void* block = entry->palette ? entry->palette : entry->image)
+    console::ee::HeapFree(block);
+  texInit();
   return 0;
 }

@@ -1,12 +1,14 @@
-// pss_fuzz.cpp -- PSS input of any content decoded picture by picture: every movie ends (by
-// its end, a failed picture or an error) within a bounded number of pictures, and nothing is
-// written outside the picture, the rings or the work area.
+// pss_fuzz.cpp -- PSS input of any content decoded picture by picture, at most 48 pictures an
+// input (each costs a field of the console's clock): nothing is written outside the picture,
+// the rings or the work area.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "console/ee/gs_lib.h"
 #include "console/ee/heap.h"
 #include "console/ee/sif.h"
+#include "console/hw/gs.h"
 #include "port/mov_decode.h"
 #include "tests/port/rpc/fake_server.h"
 
@@ -37,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (!picture)
   {
     fake_server::Start();
+    // Nothing looks at the display: no frame is composed at each vertical blank.
+    console::ee::GsDevice().SetPresenter(nullptr);
     picture = static_cast<uint8_t*>(console::ee::HeapAllocAligned(64, W * H * 4));
     info.workSize = W * H * 9 / 2 + 10240;
     info.workBuff = static_cast<uint8_t*>(console::ee::HeapAllocAligned(64, info.workSize));
@@ -57,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   s_pos = 0;
   movDecoderInit(&info);
   movFeedSync();
-  for (int pictures = 0; !movIsEnd() && pictures < 400; pictures++)
+  for (int pictures = 0; !movIsEnd() && pictures < 48; pictures++)
   {
     movGetPicture(picture);
     movFeed();
