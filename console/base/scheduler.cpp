@@ -68,24 +68,6 @@ void FutexWake(std::atomic<uint32_t>& word)
           0);
 }
 
-// Host processors this process may run on (taskset may pin it to one), looked at again now and
-// then: with one, a spin only keeps the thread it waits for off the processor.
-int HostCpus()
-{
-  static std::atomic<int64_t> s_checked{0};
-  static std::atomic<int> s_count{1};
-  const int64_t now = MonoNanos();
-  const int64_t checked = s_checked.load(std::memory_order_relaxed);
-  if (checked == 0 || now - checked > 10000000)
-  {
-    s_checked.store(now, std::memory_order_relaxed);
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-      s_count.store(CPU_COUNT(&set), std::memory_order_relaxed);
-  }
-  return s_count.load(std::memory_order_relaxed);
-}
 
 enum class State
 {
@@ -157,6 +139,25 @@ void Wake(Thread* t)
 // Called with g_mutex held when a processor goes idle: the virtual clock may move now.
 void NoticeIdle();
 } // namespace
+
+// Host processors this process may run on (taskset may pin it to one), looked at again now and
+// then: with one, a spin only keeps the thread it waits for off the processor.
+int HostCpus()
+{
+  static std::atomic<int64_t> s_checked{0};
+  static std::atomic<int> s_count{1};
+  const int64_t now = MonoNanos();
+  const int64_t checked = s_checked.load(std::memory_order_relaxed);
+  if (checked == 0 || now - checked > 10000000)
+  {
+    s_checked.store(now, std::memory_order_relaxed);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+      s_count.store(CPU_COUNT(&set), std::memory_order_relaxed);
+  }
+  return s_count.load(std::memory_order_relaxed);
+}
 
 struct Cpu::Impl
 {

@@ -112,6 +112,10 @@ public:
   void Unmask();
 };
 
+// Host processors this process may run on (taskset may pin it to one), looked at again every
+// 10 ms. The scheduler and the GS row workers spin only when it is more than one.
+int HostCpus();
+
 // The two processors.
 Cpu& Ee();
 Cpu& Iop();

@@ -10,6 +10,8 @@
 // a spin there only keeps the thread it waits for off the processor.
 #include "console/hw/gs_pool.h"
 
+#include "console/base/scheduler.h"
+
 #include <algorithm>
 #include <chrono>
 #include <sched.h>
@@ -30,27 +32,6 @@ constexpr int64_t SPIN_MIN_NS = 2000;
 // The caller's spin for pieces other threads still run, before it sleeps until they are done.
 constexpr auto CALLER_SPIN = std::chrono::microseconds(20);
 constexpr unsigned PIECES_PER_BAND = 4;
-
-// Host processors the process may run on, looked at again every few milliseconds (taskset may
-// pin a running process).
-unsigned HostCpus()
-{
-  static std::atomic<int64_t> s_checked{0};
-  static std::atomic<unsigned> s_count{1};
-  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          std::chrono::steady_clock::now().time_since_epoch())
-                          .count();
-  const int64_t checked = s_checked.load(std::memory_order_relaxed);
-  if (checked == 0 || now - checked > 10000000)
-  {
-    s_checked.store(now, std::memory_order_relaxed);
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-      s_count.store(static_cast<unsigned>(CPU_COUNT(&set)), std::memory_order_relaxed);
-  }
-  return s_count.load(std::memory_order_relaxed);
-}
 
 uint64_t Gen(uint64_t s) { return s >> 32; }
 unsigned Pieces(uint64_t s) { return static_cast<unsigned>((s >> 16) & 0xFFFF); }
@@ -101,7 +82,7 @@ bool RowPool::Help(uint64_t seen, unsigned band)
 void RowPool::Run(int y0, int y1, const std::function<void(int, int, unsigned)>& fn)
 {
   const unsigned bands = Bands();
-  if (bands == 1 || y1 - y0 < static_cast<int>(bands) || HostCpus() < 2)
+  if (bands == 1 || y1 - y0 < static_cast<int>(bands) || console::sched::HostCpus() < 2)
   {
     fn(y0, y1, 0);
     return;
@@ -142,7 +123,7 @@ void RowPool::Worker(unsigned band)
   {
     // Spin a little after the last job: the next one often follows at once.
     auto idle_since = std::chrono::steady_clock::now();
-    const bool spin = HostCpus() > 1;
+    const bool spin = console::sched::HostCpus() > 1;
     for (unsigned spins = 0;; spins++)
     {
       if (m_quit.load(std::memory_order_relaxed))
