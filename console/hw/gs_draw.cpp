@@ -1895,6 +1895,79 @@ inline __attribute__((always_inline)) __m128i CombineLanes(const Setup& s, __m12
   return _mm_or_si128(_mm_andnot_si128(alpha_lane, rgb), _mm_and_si128(alpha_lane, a));
 }
 
+// The end of one pixel of the fast rows once its colour c (four 16-bit lanes) is known: the
+// alpha test and its fail mode, the depth write, blending and the masked frame write.
+__attribute__((always_inline)) inline void FinishFastPixel(const Setup& s, __m128i c, uint32_t* words,
+                                                          uint16_t* halves, bool z32, uint32_t za,
+                                                          uint32_t fz, uint32_t fbase, uint32_t xx,
+                                                          const uint16_t* frt, uint32_t fmask,
+                                                          uint32_t fba)
+{
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low_bytes = _mm_set1_epi16(0xFF);
+  const uint32_t ca = static_cast<uint32_t>(_mm_extract_epi16(c, 3));
+  bool write_fb = true, write_z = s.zwrite, rgb_only = false;
+  if (s.ate)
+  {
+    bool pass;
+    switch (s.atst)
+    {
+    case 0: pass = false; break;
+    case 1: pass = true; break;
+    case 2: pass = ca < s.aref; break;
+    case 3: pass = ca <= s.aref; break;
+    case 4: pass = ca == s.aref; break;
+    case 5: pass = ca >= s.aref; break;
+    case 6: pass = ca > s.aref; break;
+    default: pass = ca != s.aref; break;
+    }
+    if (!pass)
+    {
+      switch (s.afail)
+      {
+      case 0: return;
+      case 1: write_z = false; break;
+      case 2: write_fb = false; break;
+      default:
+        write_z = false;
+        rgb_only = true;
+        break;
+      }
+    }
+  }
+  if (write_z)
+  {
+    if (z32)
+      words[za] = s.zpsm == PSMZ24 ? (words[za] & 0xFF000000u) | (fz & 0xFFFFFF) : fz;
+    else
+      halves[za] = static_cast<uint16_t>(fz);
+  }
+  if (!write_fb)
+    return;
+  uint32_t& p = words[(fbase + (xx >> 6) * 2048 + frt[xx & 63]) & 0xFFFFF];
+  if (s.abe && (!s.pabe || (ca & 0x80)))
+  {
+    // ((A - B) C >> 7) + D per channel, C = 128 h + l: h (A - B) + ((A - B) l >> 7), which
+    // stays inside 16-bit lanes; the pack clamps to 0-255.
+    const uint32_t dest = s.f24 ? (p & 0xFFFFFF) | 0x80000000u : p;
+    const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(dest)), zero);
+    const __m128i av = s.ba == 0 ? c : s.ba == 1 ? d : zero;
+    const __m128i bv = s.bb == 0 ? c : s.bb == 1 ? d : zero;
+    const __m128i dv = s.bd == 0 ? c : s.bd == 1 ? d : zero;
+    const uint32_t cf = s.bc == 0 ? ca : s.bc == 1 ? dest >> 24 : s.fix;
+    const __m128i diff = _mm_sub_epi16(av, bv);
+    const __m128i whole = cf >= 128 ? diff : zero;
+    const __m128i part = _mm_srai_epi16(_mm_mullo_epi16(diff, _mm_set1_epi16(static_cast<short>(cf & 127))), 7);
+    c = _mm_add_epi16(_mm_add_epi16(whole, part), dv);
+    if (!s.colclamp)
+      c = _mm_and_si128(c, low_bytes);
+  }
+  const uint32_t rgb = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(c, zero))) & 0xFFFFFF;
+  const uint32_t rgba = rgb | (((ca & 0xFF) | fba) << 24);
+  const uint32_t mask = fmask | (rgb_only ? 0xFF000000u : 0);
+  p = (p & mask) | (rgba & ~mask);
+}
+
 // A row of a textured (or plain), depth-tested, alpha-tested, blended triangle into a 32/24-bit
 // frame: the general pipeline's integer steps for one texture format and filter, with the
 // depth test first so hidden pixels fetch no texels (the outcome is the same: a pixel is kept
@@ -1913,8 +1986,6 @@ uint64_t FastRows(const Setup& shared, const FastTex& k, const TriGeom& g, int y
   const bool ztest = s.ztst >= 2, zgequal = s.ztst == 2;
   const uint32_t fmask = s.fbmsk | (s.f24 ? 0xFF000000u : 0);
   const double tex_w16 = s.tw * 16.0, tex_h16 = s.th * 16.0;
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i low_bytes = _mm_set1_epi16(0xFF);
   const uint32_t fba = s.fba ? 0x80 : 0;
   const BilinearWeights& weights = Weights();
   uint64_t pixels = 0;
@@ -1980,67 +2051,7 @@ uint64_t FastRows(const Setup& shared, const FastTex& k, const TriGeom& g, int y
         }
         c = CombineLanes(s, FastSample<TEX, BIL>(s, k, weights, u, v), c);
       }
-      const uint32_t ca = static_cast<uint32_t>(_mm_extract_epi16(c, 3));
-      bool write_fb = true, write_z = s.zwrite, rgb_only = false;
-      if (s.ate)
-      {
-        bool pass;
-        switch (s.atst)
-        {
-        case 0: pass = false; break;
-        case 1: pass = true; break;
-        case 2: pass = ca < s.aref; break;
-        case 3: pass = ca <= s.aref; break;
-        case 4: pass = ca == s.aref; break;
-        case 5: pass = ca >= s.aref; break;
-        case 6: pass = ca > s.aref; break;
-        default: pass = ca != s.aref; break;
-        }
-        if (!pass)
-        {
-          switch (s.afail)
-          {
-          case 0: continue;
-          case 1: write_z = false; break;
-          case 2: write_fb = false; break;
-          default:
-            write_z = false;
-            rgb_only = true;
-            break;
-          }
-        }
-      }
-      if (write_z)
-      {
-        if (z32)
-          words[za] = s.zpsm == PSMZ24 ? (words[za] & 0xFF000000u) | (fz & 0xFFFFFF) : fz;
-        else
-          halves[za] = static_cast<uint16_t>(fz);
-      }
-      if (!write_fb)
-        continue;
-      uint32_t& p = words[(fbase + (xx >> 6) * 2048 + frt[xx & 63]) & 0xFFFFF];
-      if (s.abe && (!s.pabe || (ca & 0x80)))
-      {
-        // ((A - B) C >> 7) + D per channel, C = 128 h + l: h (A - B) + ((A - B) l >> 7), which
-        // stays inside 16-bit lanes; the pack clamps to 0-255.
-        const uint32_t dest = s.f24 ? (p & 0xFFFFFF) | 0x80000000u : p;
-        const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(dest)), zero);
-        const __m128i av = s.ba == 0 ? c : s.ba == 1 ? d : zero;
-        const __m128i bv = s.bb == 0 ? c : s.bb == 1 ? d : zero;
-        const __m128i dv = s.bd == 0 ? c : s.bd == 1 ? d : zero;
-        const uint32_t cf = s.bc == 0 ? ca : s.bc == 1 ? dest >> 24 : s.fix;
-        const __m128i diff = _mm_sub_epi16(av, bv);
-        const __m128i whole = cf >= 128 ? diff : zero;
-        const __m128i part = _mm_srai_epi16(_mm_mullo_epi16(diff, _mm_set1_epi16(static_cast<short>(cf & 127))), 7);
-        c = _mm_add_epi16(_mm_add_epi16(whole, part), dv);
-        if (!s.colclamp)
-          c = _mm_and_si128(c, low_bytes);
-      }
-      const uint32_t rgb = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(c, zero))) & 0xFFFFFF;
-      const uint32_t rgba = rgb | (((ca & 0xFF) | fba) << 24);
-      const uint32_t mask = fmask | (rgb_only ? 0xFF000000u : 0);
-      p = (p & mask) | (rgba & ~mask);
+      FinishFastPixel(s, c, words, halves, z32, za, fz, fbase, xx, frt, fmask, fba);
     }
   }
   return pixels;
@@ -2203,7 +2214,6 @@ uint64_t FastRowsAvx2(const Setup& shared, const FastTex& k, const TriGeom& g, i
   const bool z32 = s.zpsm == PSMZ32 || s.zpsm == PSMZ24;
   const uint32_t fmask = s.fbmsk | (s.f24 ? 0xFF000000u : 0);
   const __m128i zero = _mm_setzero_si128();
-  const __m128i low_bytes = _mm_set1_epi16(0xFF);
   const uint32_t fba = s.fba ? 0x80 : 0;
   const BilinearWeights& weights = Weights();
   alignas(32) double zs[RUN + 4], ssv[RUN + 4], ttv[RUN + 4], qqv[RUN + 4];
@@ -2299,66 +2309,8 @@ uint64_t FastRowsAvx2(const Setup& shared, const FastTex& k, const TriGeom& g, i
           }
           c = CombineLanes(s, t, c);
         }
-        const uint32_t ca = static_cast<uint32_t>(_mm_extract_epi16(c, 3));
-        bool write_fb = true, write_z = s.zwrite, rgb_only = false;
-        if (s.ate)
-        {
-          bool pass;
-          switch (s.atst)
-          {
-          case 0: pass = false; break;
-          case 1: pass = true; break;
-          case 2: pass = ca < s.aref; break;
-          case 3: pass = ca <= s.aref; break;
-          case 4: pass = ca == s.aref; break;
-          case 5: pass = ca >= s.aref; break;
-          case 6: pass = ca > s.aref; break;
-          default: pass = ca != s.aref; break;
-          }
-          if (!pass)
-          {
-            switch (s.afail)
-            {
-            case 0: continue;
-            case 1: write_z = false; break;
-            case 2: write_fb = false; break;
-            default:
-              write_z = false;
-              rgb_only = true;
-              break;
-            }
-          }
-        }
         const uint32_t fz = front.fz[m], za = front.za[m];
-        if (write_z)
-        {
-          if (z32)
-            words[za] = s.zpsm == PSMZ24 ? (words[za] & 0xFF000000u) | (fz & 0xFFFFFF) : fz;
-          else
-            halves[za] = static_cast<uint16_t>(fz);
-        }
-        if (!write_fb)
-          continue;
-        uint32_t& p = words[(fbase + (xx >> 6) * 2048 + frt[xx & 63]) & 0xFFFFF];
-        if (s.abe && (!s.pabe || (ca & 0x80)))
-        {
-          const uint32_t dest = s.f24 ? (p & 0xFFFFFF) | 0x80000000u : p;
-          const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(dest)), zero);
-          const __m128i av = s.ba == 0 ? c : s.ba == 1 ? d : zero;
-          const __m128i bv = s.bb == 0 ? c : s.bb == 1 ? d : zero;
-          const __m128i dv = s.bd == 0 ? c : s.bd == 1 ? d : zero;
-          const uint32_t cf = s.bc == 0 ? ca : s.bc == 1 ? dest >> 24 : s.fix;
-          const __m128i diff = _mm_sub_epi16(av, bv);
-          const __m128i whole = cf >= 128 ? diff : zero;
-          const __m128i part = _mm_srai_epi16(_mm_mullo_epi16(diff, _mm_set1_epi16(static_cast<short>(cf & 127))), 7);
-          c = _mm_add_epi16(_mm_add_epi16(whole, part), dv);
-          if (!s.colclamp)
-            c = _mm_and_si128(c, low_bytes);
-        }
-        const uint32_t rgb = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(c, zero))) & 0xFFFFFF;
-        const uint32_t rgba = rgb | (((ca & 0xFF) | fba) << 24);
-        const uint32_t mask = fmask | (rgb_only ? 0xFF000000u : 0);
-        p = (p & mask) | (rgba & ~mask);
+        FinishFastPixel(s, c, words, halves, z32, za, fz, fbase, xx, frt, fmask, fba);
       }
     }
   }
