@@ -204,6 +204,18 @@ void UpperCopy(char* out, const char* name)
   out[i] = 0;
 }
 
+// The word of an object's data that a reference fills, or null (with the message) when its place
+// is not a word inside the data.
+uint32_t* ReferenceWord(const R2EntryInfo& info, uint8_t* data, uint32_t place)
+{
+  if ((place & 3) || static_cast<uint64_t>(place) + 4 > info.size)
+  {
+    std::printf(">>> Object %s has a reference at %u outside its data.\n", info.name, place);
+    return nullptr;
+  }
+  return reinterpret_cast<uint32_t*>(data + place);
+}
+
 // A reference's name as a string, or false when its 12 bytes hold no terminator.
 bool RefName(const R2Reference& r, char* out)
 {
@@ -528,13 +540,9 @@ bool FillObjects()
     }
     for (uint32_t k = 0; k < info.refCount; ++k)
     {
-      const uint32_t place = refs[k].place;
-      if ((place & 3) || static_cast<uint64_t>(place) + 4 > info.size)
-      {
-        std::printf(">>> Object %s has a reference at %u outside its data.\n", info.name, place);
+      uint32_t* word = ReferenceWord(info, data, refs[k].place);
+      if (!word)
         return false;
-      }
-      uint32_t* word = reinterpret_cast<uint32_t*>(data + place);
       char name[12];
       if (!RefName(refs[k], name))
       {
@@ -546,7 +554,7 @@ bool FillObjects()
         *word += AddrOf(data);
         continue;
       }
-      if (IsLodLink(info.name, name, place))
+      if (IsLodLink(info.name, name, refs[k].place))
         continue;
       const int32_t at = r2_FindEntryIndex(name);
       if (at < 0)
@@ -734,13 +742,9 @@ bool LoadSceneEntries()
     auto* data = reinterpret_cast<uint8_t*>(h + 1);
     for (uint32_t k = 0; k < info.refCount; ++k)
     {
-      const uint32_t place = refs[k].place;
-      if ((place & 3) || static_cast<uint64_t>(place) + 4 > info.size)
-      {
-        std::printf(">>> Object %s has a reference at %u outside its data.\n", info.name, place);
+      uint32_t* word = ReferenceWord(info, data, refs[k].place);
+      if (!word)
         return false;
-      }
-      uint32_t* word = reinterpret_cast<uint32_t*>(data + place);
       char name[12];
       if (!RefName(refs[k], name))
         continue;
