@@ -51,11 +51,7 @@ void WriteSeeds()
 extern "C" int LLVMFuzzerInitialize(int*, char***);
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  if (fuzz_seeds::Folder())
-  {
-    WriteSeeds();
-    fuzz_seeds::Done();
-  }
+  fuzz_seeds::WriteIfAsked(WriteSeeds);
   const fs::path base = fs::temp_directory_path() / ("paths_fuzz_" + std::to_string(getpid()));
   fs::remove_all(base);
   s_root = base / "host";

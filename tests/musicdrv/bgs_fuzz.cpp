@@ -53,11 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  if (fuzz_seeds::Folder())
-  {
-    WriteSeeds();
-    fuzz_seeds::Done();
-  }
+  fuzz_seeds::WriteIfAsked(WriteSeeds);
   console::ee::InitMemory();
   console::sched::Iop().AdoptCurrentThread(1, "fuzz");
   console::iop::sd::Attach(new console::hw::spu2::Spu2);

@@ -254,11 +254,7 @@ void WriteSeeds()
 extern "C" int LLVMFuzzerInitialize(int*, char***);
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  if (fuzz_seeds::Folder())
-  {
-    WriteSeeds();
-    fuzz_seeds::Done();
-  }
+  fuzz_seeds::WriteIfAsked(WriteSeeds);
   ps_test::StartServer(false);
   ps_test::WriteHostFile(
       "FUZZ.IMG", di_test::BuildImage({di_test::File(FILES[0], Tone(28 * 100)),

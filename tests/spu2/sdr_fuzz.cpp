@@ -61,11 +61,7 @@ void WriteSeeds()
 extern "C" int LLVMFuzzerInitialize(int*, char***);
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  if (fuzz_seeds::Folder())
-  {
-    WriteSeeds();
-    fuzz_seeds::Done();
-  }
+  fuzz_seeds::WriteIfAsked(WriteSeeds);
   uint8_t* source = static_cast<uint8_t*>(console::iop::Translate(IOP_SOURCE, SOURCE_BYTES));
   for (uint32_t i = 0; i < SOURCE_BYTES; i++)
     source[i] = static_cast<uint8_t>(i * 7 + (i >> 9));

@@ -49,4 +49,16 @@ inline void Write(const std::string& name, std::vector<uint8_t> prefix, const vo
   std::fflush(nullptr);
   std::_Exit(0);
 }
+
+// At build time (a seed folder named) writes the seeds with `write` and ends the program;
+// otherwise returns at once.
+template <typename Fn>
+inline void WriteIfAsked(Fn write)
+{
+  if (Folder())
+  {
+    write();
+    Done();
+  }
+}
 } // namespace fuzz_seeds

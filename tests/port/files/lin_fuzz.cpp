@@ -48,11 +48,7 @@ void WriteSeeds()
 extern "C" int LLVMFuzzerInitialize(int*, char***);
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  if (fuzz_seeds::Folder())
-  {
-    WriteSeeds();
-    fuzz_seeds::Done();
-  }
+  fuzz_seeds::WriteIfAsked(WriteSeeds);
   fake_server::Start();
   eeRpcInit(0);
   diInit();
