@@ -1393,7 +1393,8 @@ void LoadScoresAndSettings(Framework* fw, int kind)
 
 void ResetScores(Framework* fw, int kind)
 {
-  fw->ClearGameScores(GetSettingsSlot(kind));
+  // The game drivers keep their tables in board type 0: the page's reset clears those too.
+  fw->ClearAllGameScores(GetSettingsSlot(kind));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -306,7 +306,7 @@ void MemoryCardDialog::SaveToMemoryCard(uint8_t* block, int size, int request)
   uint32_t autosave = 0;
   std::memcpy(&autosave, block + PD_AUTOSAVE, 4);
   if (m_fw)
-    for (auto& record : m_fw->m_optionRecords)
+    for (auto& record : m_fw->m_optionArea.records)
       record[5] = autosave;
   for (int game = 0; game < PD_GAMES; game++)
     block[PD_SETTINGS + PD_SETTINGS_SIZE * game + 6] = uint8_t(autosave);

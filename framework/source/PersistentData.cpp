@@ -403,6 +403,16 @@ void cPersistentDataManager::ClearScores(int mode, int board_type)
 
 void cPersistentDataManager::ClearGameScores(int game)
 {
+  ClearGameEntries(game, 1);
+}
+
+void cPersistentDataManager::ClearAllGameScores(int game)
+{
+  ClearGameEntries(game, 0);
+}
+
+void cPersistentDataManager::ClearGameEntries(int game, int first_type)
+{
   if (!data || game < 0 || game >= PD_GAMES)
     return;
   const int scores = Descriptor(game, SB_SCORE_COUNT);
@@ -412,7 +422,7 @@ void cPersistentDataManager::ClearGameScores(int game)
   if (score_base + scores > MAX_SCORE_ARRAY_SIZE ||
       initials_base + initials > MAX_INTIALS_ARRAY_SIZE)
     return;
-  for (int t = 1; t < PD_BOARD_TYPES; t++)
+  for (int t = first_type; t < PD_BOARD_TYPES; t++)
   {
     std::memset(ScoreTable(t) + score_base, 0, 4 * size_t(scores));
     std::memset(InitialsTable(t) + initials_base, 0, size_t(initials));

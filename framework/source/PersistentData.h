@@ -97,6 +97,8 @@ public:
   void ClearData();
   void ClearScores(int mode, int board_type);
   void ClearGameScores(int game);
+  // The same and board type 0 as well, where the game drivers keep their scores.
+  void ClearAllGameScores(int game);
 
   // Entry indices into a board type's score and initials tables; -1 after a range report.
   int GetScoreIndex(int game, int board, int position) const;
@@ -112,6 +114,8 @@ private:
   void SetDescriptor(int game, int field, int16_t v);
   void SetupScoreBoards();
   bool IsNewScoreEntry(int game, int board, const char* name, uint32_t score) const;
+  // Zeroes one game's score words and names in board types first_type to 3.
+  void ClearGameEntries(int game, int first_type);
   uint32_t* ScoreTable(int board_type) const;
   char* InitialsTable(int board_type) const;
 };

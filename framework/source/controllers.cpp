@@ -2,6 +2,7 @@
 // machine and the buttons withheld from each controller.
 #include <cstdio>
 
+#include "framework/source/FrontEnd.h"
 #include "framework/source/InGameUI.h"
 #include "framework/source/PersistentData.h"
 #include "framework/source/fw.h"
@@ -141,7 +142,7 @@ void Framework::UpdateControllers()
       s.gameShoulders[1] = s.rawShoulders[1];
       continue;
     }
-    const int config = m_gameSettings[16 + c];
+    const int config = GameSettings()[16 + c];
     FW_CHECK(config >= 0 && config < 3, "Bad controller setup number", SOURCE, 1);
     const int setup = config < 3 ? config : 0;
     s.game = s.raw & ~GAME_INPUTS;
@@ -185,7 +186,8 @@ void Framework::UpdateControllers()
       v.game |= m_controllers[c].game & ~join;
     }
   v.connected = 1;
-  if (gGame && !m_bDynamicControllers && gGame->m_nPlayers < 4)
+  // Pads past the game's player count drop out only once the front end has been left.
+  if (gFrontEndLeft && gGame && !m_bDynamicControllers && gGame->m_nPlayers < 4)
     for (int c = gGame->m_nPlayers > 0 ? gGame->m_nPlayers : 0; c < 4; c++)
     {
       m_controllers[c].raw = m_controllers[c].game = 0;
@@ -387,7 +389,7 @@ void Framework::EnableButtonRemapping()
 {
   for (int c = 0; c < 4; c++)
   {
-    const int config = m_gameSettings[16 + c];
+    const int config = GameSettings()[16 + c];
     FW_CHECK(config >= 0 && config < 3, "Bad controller setup number", SOURCE, 1);
     for (int k = 0; k < 8 && config < 3; k++)
       if (SetupMask(config, k))

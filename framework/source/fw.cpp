@@ -470,13 +470,13 @@ void Framework::PlayUiSound(int id)
 uint32_t Framework::SetupMask(int s, int k) const
 {
   uint32_t v;
-  std::memcpy(&v, m_gameSettings + 52 + 32 * s + 4 * k, 4);
+  std::memcpy(&v, GameSettings() + 52 + 32 * s + 4 * k, 4);
   return v;
 }
 
 void Framework::SetSetupMask(int s, int k, uint32_t mask)
 {
-  Store32(m_gameSettings + 52 + 32 * s + 4 * k, mask);
+  Store32(GameSettings() + 52 + 32 * s + 4 * k, mask);
 }
 
 void Framework::ApplyLaunchOptions(const uint32_t* option, int game_id)
@@ -488,11 +488,11 @@ void Framework::ApplyLaunchOptions(const uint32_t* option, int game_id)
   {
     m_bAutoSave = option[5] ? 1 : 0;
     SetAutoSave(option[5] ? 1 : 0);
-    m_gameSettings[6] = ClampByte(option[5], 1);
-    m_gameSettings[2] = ClampByte(option[0], 1);
-    m_gameSettings[3] = ClampByte(option[1], 1);
-    m_gameSettings[4] = ClampByte(option[2], 1);
-    m_gameSettings[16] = ClampByte(option[3], 2);
+    GameSettings()[6] = ClampByte(option[5], 1);
+    GameSettings()[2] = ClampByte(option[0], 1);
+    GameSettings()[3] = ClampByte(option[1], 1);
+    GameSettings()[4] = ClampByte(option[2], 1);
+    GameSettings()[16] = ClampByte(option[3], 2);
   }
   const FixedSetups* fixed = game_id >= 0 && game_id <= 2 ? &SETUPS_RACERS
                              : game_id == 3               ? &SETUPS_TUBE
@@ -583,8 +583,10 @@ void Framework::Run()
     std::memcpy(block + PD_SAVED_SIZE, &saved, 4);
     InitOptionsMenu(&gMemoryCardDialog, block, GetDataSize(), GetScoreDataSize());
   }
-  if (m_nGameId >= 0 && m_nGameId + 4 < 9)
-    ApplyLaunchOptions(m_optionRecords[m_nGameId + 4], m_nGameId);
+  // The game id comes from the persistent data, like the settings record it selects.
+  const int game_id = GetData() ? int(GetCurrentGameId()) : m_nGameId;
+  if (game_id >= 0 && game_id + 4 < 9)
+    ApplyLaunchOptions(m_optionArea.records[game_id + 4], game_id);
   if (gInGameMenuManager)
     gInGameMenuManager->Init();
   if (front_end)
@@ -610,13 +612,25 @@ void Framework::Run()
   m_bClearScreen = clear_screen;
   SetScreenSize(gGame->m_nScreenWidth, gGame->m_nScreenHeight);
   DirectPCM_Play();
-  // Half-way between the safe area and the full display, in single precision, truncated.
-  auto half = [](int safe, int full)
-  { return static_cast<int>(static_cast<float>(safe) + static_cast<float>(full - safe) * 0.5f); };
-  gScreenRect.left = half(gSafeScreenRect.left, gFullScreenRect.left);
-  gScreenRect.top = half(gSafeScreenRect.top, gFullScreenRect.top);
-  gScreenRect.right = half(gSafeScreenRect.right, gFullScreenRect.right);
-  gScreenRect.bottom = half(gSafeScreenRect.bottom, gFullScreenRect.bottom);
+  // The screen size the player chose (stored as top, bottom, left, right), else half-way
+  // between the safe area and the full display, in single precision, truncated.
+  const int32_t* stored = GetSafeRect(int(GetCurrentGameId()));
+  if (stored && stored[3] != 0)
+  {
+    gScreenRect.left = stored[2];
+    gScreenRect.top = stored[0];
+    gScreenRect.right = stored[3];
+    gScreenRect.bottom = stored[1];
+  }
+  else
+  {
+    auto half = [](int safe, int full)
+    { return static_cast<int>(static_cast<float>(safe) + static_cast<float>(full - safe) * 0.5f); };
+    gScreenRect.left = half(gSafeScreenRect.left, gFullScreenRect.left);
+    gScreenRect.top = half(gSafeScreenRect.top, gFullScreenRect.top);
+    gScreenRect.right = half(gSafeScreenRect.right, gFullScreenRect.right);
+    gScreenRect.bottom = half(gSafeScreenRect.bottom, gFullScreenRect.bottom);
+  }
   UpdateBlockedButtons(0);
   EnableButtonRemapping();
   for (int c = 0; c < 4; c++)

@@ -141,8 +141,15 @@ public:
   // Controller c belongs to a player whose pad the game needs (its removal opens the notice).
   int IsControllerPlaying(int c);
   // The current game's settings record: set-up numbers of pads 0-3 at bytes 16-19, set-up s
-  // mapping game input k to the mask at 52 + 32 s + 4 k.
-  uint8_t* GameSettings() { return m_gameSettings; }
+  // mapping game input k to the mask at 52 + 32 s + 4 k. It is the persistent data's record
+  // (the one GetGameSettings gives the game and the pages edit); a framework without data
+  // keeps a record of its own.
+  uint8_t* GameSettings()
+  {
+    uint8_t* record = GetGameSettings(int(GetCurrentGameId()));
+    return record ? record : m_gameSettings;
+  }
+  const uint8_t* GameSettings() const { return const_cast<Framework*>(this)->GameSettings(); }
   uint32_t SetupMask(int s, int k) const;
   void SetSetupMask(int s, int k, uint32_t mask);
   // Copies the launcher's option record of the game into its settings, each value clamped to
@@ -187,8 +194,16 @@ public:
   int32_t m_nGameId = -1;
   // A multitap is in port 1 (the console side keeps it current).
   int32_t m_bMultitap = 0;
-  // The launcher's option records (seven words each) from the cross-launch read-back.
-  uint32_t m_optionRecords[9][7] = {};
+  // The launcher's option area: nine records (seven words each) from the cross-launch
+  // read-back and four further bytes. The card writes "option.sav" from it and the hand-off to
+  // the next program takes the records from it, so both see the same live words.
+  struct OptionArea
+  {
+    uint32_t records[9][7];
+    uint32_t tail;
+  };
+  OptionArea m_optionArea = {};
+  uint8_t* OptionAreaBytes() { return reinterpret_cast<uint8_t*>(&m_optionArea); }
   UiSoundChannel m_uiSound;
 
 protected:

@@ -5,6 +5,10 @@
 // stdout) and stops the program when fatal is nonzero.
 void FwAssert(const char* report, int fatal, int* ignore, const char* file, int line);
 
+// Routes the emulated machines' reports to FwAssert: the "ASSERTION FAILED:" text from their
+// description and expression, fatal, with their per-site flag, source name and line.
+void FwInstallMachineReports();
+
 // A check with its own ignore flag. desc is the description, file the source name the report
 // gives (without drive, project folder and extension).
 #define FW_CHECK(expr, desc, file, fatal)                                                          \

@@ -1,9 +1,12 @@
 // fwglobals.cpp -- the framework's globals and its check reporter.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "framework/source/fw.h"
 #include "framework/source/fwassert.h"
+#include "voruzid/Scorvale_Unit/include/MachineAssert.h"
 
 Framework* gFramework = nullptr;
 Game* gGame = nullptr;
@@ -22,4 +25,38 @@ void FwAssert(const char* report, int fatal, int* ignore, const char* file, int 
   std::fprintf(stderr, "%s\n", report);
   if (fatal)
     std::abort();
+}
+
+namespace
+{
+// The report names its source by the file's bare name: no drive, folders or extension.
+std::string ReportSourceName(const char* path)
+{
+  if (!path)
+    return std::string();
+  const char* base = path;
+  for (const char* p = path; *p; p++)
+    if (*p == '/' || *p == '\\' || *p == ':')
+      base = p + 1;
+  const char* dot = std::strrchr(base, '.');
+  return dot ? std::string(base, size_t(dot - base)) : std::string(base);
+}
+
+void MachineReport(const char* description, const char* expression, bool* reported,
+                   const char* file, int line)
+{
+  const std::string text = std::string("ASSERTION FAILED:\n     Description:") +
+                           (description ? description : "") + "\n     Expression:" +
+                           (expression ? expression : "") + "\n";
+  int ignore = reported && *reported ? 1 : 0;
+  const std::string source = ReportSourceName(file);
+  FwAssert(text.c_str(), 1, &ignore, source.c_str(), line);
+  if (reported && ignore)
+    *reported = true;
+}
+} // namespace
+
+void FwInstallMachineReports()
+{
+  SetMachineAssertHandler(&MachineReport);
 }

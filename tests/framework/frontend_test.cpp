@@ -543,6 +543,7 @@ TEST_F(FrontEndTest, GameSettingsRowsPerGameWrapAndCommitOnlyOnAccept)
     };
     RunToStart();
     EXPECT_EQ(Settings(c.game)[2], 1) << "CROSS commits the shown value";
+    EXPECT_EQ(fw.GameSettings()[2], 1) << "the framework's controllers read the same record";
   }
 }
 
@@ -716,6 +717,18 @@ TEST_F(FrontEndTest, ResetScoresAndAutoSavePages)
 {
   Prepare(4);
   fw.SetAutoSave(0);
+  // Scores where the game drivers keep them (board type 0), and a type-1 entry: YES clears
+  // both of this game and leaves the other game's entries alone.
+  ASSERT_TRUE(fw.SetScoreEntry(4, 1, "ABC", 3, 12345, 0));
+  ASSERT_TRUE(fw.SetScoreEntry(4, 0, "DEF", 0, 777, 1));
+  ASSERT_TRUE(fw.SetScoreEntry(1, 0, "XYZ", 2, 999, 0));
+  auto score_of = [&](int id, int board, int position, int type)
+  {
+    char* name = nullptr;
+    uint32_t score = 0;
+    EXPECT_TRUE(fw.GetScoreEntry(id, board, &name, position, &score, type, nullptr));
+    return std::to_string(score) + (name ? name : "");
+  };
   fw.script = {
       {BTN_SQUARE, nullptr},
       {DOWN, nullptr},
@@ -728,12 +741,20 @@ TEST_F(FrontEndTest, ResetScoresAndAutoSavePages)
          EXPECT_EQ(Item(), MM_RESET_SCORES);
          EXPECT_EQ(ShownPool(), (std::vector<int>{37, 38, 39, 40}));
        }},
-      {BTN_CROSS, [&] { EXPECT_EQ(Page(), FE_MAIN_MENU) << "NO returns"; }},
+      {BTN_CROSS,
+       [&]
+       {
+         EXPECT_EQ(Page(), FE_MAIN_MENU) << "NO returns";
+         EXPECT_EQ(score_of(4, 1, 3, 0), "12345ABC") << "NO keeps the scores";
+       }},
       {BTN_CROSS, nullptr},
       {DOWN, nullptr},
       {BTN_CROSS,
        [&]
        {
+         EXPECT_EQ(score_of(4, 1, 3, 0), "0");
+         EXPECT_EQ(score_of(4, 0, 0, 1), "0");
+         EXPECT_EQ(score_of(1, 0, 2, 0), "999XYZ");
          EXPECT_EQ(gFrontEnd.resetDone, 1);
          EXPECT_EQ(ShownPool(), (std::vector<int>{41}));
          EXPECT_EQ(ShownSubBar(), -1);

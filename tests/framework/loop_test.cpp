@@ -7,13 +7,17 @@
 #include <vector>
 
 #include "console/ee/kernel.h"
+#include "framework/source/FrontEnd.h"
 #include "framework/source/TimeMonitor.h"
 #include "framework/source/fw.h"
+#include "framework/source/fwassert.h"
+#include "framework/source/ps2/CrossLaunchBlock.h"
 #include "framework/source/ps2/PS2Framework.h"
 #include "framework/source/ps2/PS2TimeMonitor.h"
 #include "framework/source/platfile.h"
 #include "framework/source/sjis.h"
 #include "tests/framework/fw_test_support.h"
+#include "voruzid/Scorvale_Unit/include/MachineAssert.h"
 
 namespace
 {
@@ -91,6 +95,7 @@ protected:
   {
     gFramework = nullptr;
     gGame = nullptr;
+    gFrontEndLeft = 0;
   }
   TestFramework fw;
   TestGame game;
@@ -159,7 +164,8 @@ TEST_F(LoopTest, ButtonEdgesAndConnections)
   EXPECT_EQ(fw.IsControllerConnected(5), 0);
   EXPECT_EQ(fw.IsButtonDown(5, 0xFFFFFFFF), 0);
   EXPECT_EQ(fw.GetConnectedMask(), 0x7u);
-  // Pads from the game's player count up are switched off.
+  // Pads from the game's player count up are switched off (once the front end is left).
+  gFrontEndLeft = 1;
   game.m_nPlayers = 1;
   fw.Frame(false);
   EXPECT_EQ(fw.GetConnectedMask(), 0x1u);
@@ -370,3 +376,84 @@ TEST(ShiftJis, CardTitle)
   EXPECT_FALSE(AsciiToJis(out, "tab\there"));
 }
 } // namespace
+
+// The launcher's option words land in the persistent data's record of the running game (the
+// one GetGameSettings gives the drivers), the controllers read that record, and the hand-off
+// back to the launcher takes the same bytes.
+TEST_F(LoopTest, LaunchOptionsLiveInThePersistentRecordAndGoBack)
+{
+  std::vector<uint8_t> block(PD_BLOCK_SIZE, 0);
+  fw.LoadGameInfoFromStorage(block.data());
+  fw.SetCurrentGameId(4);
+  const uint32_t record[7] = {1, 0, 1, 1, 0, 1, 0};
+  fw.ApplyLaunchOptions(record, 4);
+  const uint8_t* settings = fw.GetGameSettings(4);
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(fw.GameSettings(), settings);
+  const int bytes[] = {2, 3, 4, 6, 16};
+  const int expected[] = {1, 0, 1, 1, 1};
+  for (int i = 0; i < 5; i++)
+    EXPECT_EQ(settings[bytes[i]], expected[i]) << "byte " << bytes[i];
+  EXPECT_EQ(fw.GetGameSettings(1)[16], 0) << "another game's record is untouched";
+  // A page's commit writes the record; the controllers then use set-up 2 (empty).
+  fw.GetGameSettings(4)[16] = 2;
+  fw.ApplyLaunchOptions(nullptr, 4);
+  fw.EnableButtonRemapping();
+  fw.pads[0] = BTN_CROSS;
+  fw.Frame(true);
+  EXPECT_EQ(fw.m_controllers[0].game, 0u);
+  // Round trip: the hand-off's option record carries the same words back.
+  uint8_t options[CLB_OPTION_BYTES] = {};
+  CrossLaunchBlock::StoreOptionRecords(options, 4, fw.GameSettings(), 1);
+  uint32_t back[7];
+  std::memcpy(back, options + 28 * 8, sizeof back);
+  EXPECT_EQ(back[0], 1u);
+  EXPECT_EQ(back[1], 0u);
+  EXPECT_EQ(back[2], 1u);
+  EXPECT_EQ(back[3], 2u);
+  EXPECT_EQ(back[5], 1u);
+  fw.LoadGameInfoFromStorage(nullptr);
+}
+
+// Pads past the game's player count drop out only after the front end has been left.
+TEST_F(LoopTest, PlayerCountLimitsPadsOnlyAfterTheFrontEnd)
+{
+  game.m_nPlayers = 1;
+  gFrontEndLeft = 0;
+  fw.Frame(false);
+  EXPECT_EQ(fw.GetConnectedMask(), 0x3u);
+  gFrontEndLeft = 1;
+  fw.Frame(false);
+  EXPECT_EQ(fw.GetConnectedMask(), 0x1u);
+}
+
+// A framework that records the reports' source and line and silences the site.
+class ReportingFramework final : public fwtest::FakeFramework
+{
+public:
+  std::string where;
+  void DrawLayers(Layer*) override {}
+  void ReadControllers() override {}
+  void Assert(const char* d, int fatal, int* ignore, const char* file, int line) override
+  {
+    FakeFramework::Assert(d, fatal, ignore, file, line);
+    where = std::string(file) + ":" + std::to_string(line);
+    *ignore = 1;
+  }
+};
+
+TEST(MachineReports, ReachTheFrameworksAssertWithTheirText)
+{
+  ReportingFramework fw;
+  gFramework = &fw;
+  FwInstallMachineReports();
+  bool reported = false;
+  MachineAssert("bank out of range", "bank < 4", &reported, "/src/voruzid/Unit/source/Banks.cpp",
+                77);
+  EXPECT_EQ(fw.reports,
+            "fatal:ASSERTION FAILED:\n     Description:bank out of range\n     Expression:bank < 4\n");
+  EXPECT_EQ(fw.where, "Banks:77");
+  EXPECT_TRUE(reported) << "the framework's ignore flag silences the site";
+  SetMachineAssertHandler(nullptr);
+  gFramework = nullptr;
+}

@@ -414,6 +414,30 @@ TEST_F(OptionsTest, SaveAndLoadRoundTrip)
   EXPECT_FALSE(m_fw->timed_out);
 }
 
+// The card writes "option.sav" from the framework's live option area, and the first creation's
+// words reach the records the hand-off takes.
+TEST_F(OptionsTest, OptionFileIsTheLiveOptionArea)
+{
+  m_storage->SetOptionArea(m_fw->OptionAreaBytes());
+  for (int r = 0; r < 9; r++)
+    for (int w = 0; w < 7; w++)
+      m_fw->m_optionArea.records[r][w] = uint32_t(0x100 * r + w);
+  m_fw->m_optionArea.tail = 0xA5A5A5A5;
+  Answer({});
+  FrontEndSave();
+  ASSERT_TRUE(fs::exists(Dir() / "option.sav")) << Messages();
+  for (int r = 0; r < 4; r++)
+  {
+    EXPECT_EQ(m_fw->m_optionArea.records[r][2], 1u) << "record " << r;
+    EXPECT_EQ(m_fw->m_optionArea.records[r][5], 1u) << "record " << r;
+  }
+  const auto live = [&](size_t n)
+  { return std::vector<uint8_t>(m_fw->OptionAreaBytes(), m_fw->OptionAreaBytes() + n); };
+  const auto file = ReadFile(Dir() / "option.sav");
+  ASSERT_GE(file.size(), 252u);
+  EXPECT_EQ(file, live(file.size()));
+}
+
 // A copy whose word checksum is right but whose signature is not: the load fails, the live
 // data stays, and the next save still counts the card copy as foreign.
 TEST_F(OptionsTest, RejectedCopyIsNeverReportedAsLoaded)

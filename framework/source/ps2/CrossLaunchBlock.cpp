@@ -103,10 +103,9 @@ bool CrossLaunchBlock::IsValid() const
   return buffer && GetWord(buffer) == payload_size && GetWord(buffer + 4) == Checksum();
 }
 
-void CrossLaunchBlock::SaveBeforeLaunch(uint8_t options[CLB_OPTION_BYTES], int game_id,
-                                        const uint8_t* settings, uint32_t autosave)
+void CrossLaunchBlock::StoreOptionRecords(uint8_t options[CLB_OPTION_BYTES], int game_id,
+                                          const uint8_t* settings, uint32_t autosave)
 {
-  std::printf("save before launch: autosave:%d\n", int(autosave));
   for (int r = 0; r < CLB_OPTION_RECORDS; r++)
     PutWord(options + 28 * r + 20, autosave);
   if (settings && game_id >= 0 && game_id + 4 < CLB_OPTION_RECORDS)
@@ -116,6 +115,13 @@ void CrossLaunchBlock::SaveBeforeLaunch(uint8_t options[CLB_OPTION_BYTES], int g
     for (int w = 0; w < 4; w++)
       PutWord(record + 4 * w, uint32_t(int32_t(int8_t(settings[bytes[w]]))));
   }
+}
+
+void CrossLaunchBlock::SaveBeforeLaunch(uint8_t options[CLB_OPTION_BYTES], int game_id,
+                                        const uint8_t* settings, uint32_t autosave)
+{
+  std::printf("save before launch: autosave:%d\n", int(autosave));
+  StoreOptionRecords(options, game_id, settings, autosave);
   Seal();
   std::printf("SaveBeforeLaunch() = 0x%x\n", Checksum());
   HandoffBlock* image = &s_image;

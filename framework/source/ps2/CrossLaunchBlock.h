@@ -39,6 +39,10 @@ public:
 
   // Stores the autosave flag and the current game's exchanged settings bytes into the option
   // records, seals, and parks the image in graphics memory.
+  // The option-record words the hand-off carries back: autosave into word 5 of every record,
+  // the game's settings bytes 2, 3, 4 and 16 into words 0-3 of its record (game id + 4).
+  static void StoreOptionRecords(uint8_t options[CLB_OPTION_BYTES], int game_id,
+                                 const uint8_t* settings, uint32_t autosave);
   void SaveBeforeLaunch(uint8_t options[CLB_OPTION_BYTES], int game_id, const uint8_t* settings,
                         uint32_t autosave);
   // Reads the image back: the option records and the block, unchecked (the caller checks).

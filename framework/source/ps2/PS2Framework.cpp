@@ -50,8 +50,6 @@ MemoryCardStorage& Storage()
   static MemoryCardStorage s_storage(ee::ProcessCardLibrary());
   return s_storage;
 }
-// The launcher option area written to "option.sav".
-uint8_t s_optionArea[256] = {};
 
 // PCM output: the framework's mix (the game's, or silence and the UI sound) to the speakers.
 void FillFromFramework(int16_t* left, int16_t* right, int count, int stride)
@@ -473,7 +471,7 @@ void PS2Framework::SimpleRun(const char* name, ...)
   va_end(ap);
   // The option records and the block go back into graphics memory.
   uint8_t options[CLB_OPTION_BYTES];
-  std::memcpy(options, m_optionRecords, sizeof options);
+  std::memcpy(options, m_optionArea.records, sizeof options);
   m_crossLaunch.SaveBeforeLaunch(options, int(GetCurrentGameId()), GameSettings(), GetAutoSave());
   std::printf("ZOR2: --------------------\n");
   std::printf("ZOR2: - SimpleRun called -\n");
@@ -606,7 +604,7 @@ void PS2Framework::Init(int argc, char** argv)
     std::printf("ZOR2: LoadAfterLaunch\n");
     uint8_t options[CLB_OPTION_BYTES];
     m_crossLaunch.LoadAfterLaunch(options);
-    std::memcpy(m_optionRecords, options, sizeof m_optionRecords);
+    std::memcpy(m_optionArea.records, options, sizeof m_optionArea.records);
   }
   InitScreen(1, 0, m_bPal);
   InitConsole();
@@ -658,8 +656,8 @@ void PS2Framework::Init(int argc, char** argv)
   std::printf("ZOR2: NewVideoMode(16);\n");
   NewVideoMode();
   std::printf("ZOR2: StorageInit\n");
-  std::memcpy(s_optionArea, m_optionRecords, sizeof m_optionRecords);
-  Storage().SetOptionArea(s_optionArea);
+  static_assert(sizeof(OptionArea) == 256, "the card writes the option area's 256 bytes");
+  Storage().SetOptionArea(OptionAreaBytes());
   Storage().StorageInit(m_bPal != 0);
   gMemoryCardDialog.Attach(this, &Storage());
   gFrontEndCardStorage = &Storage(); // the Save page judges the save by its indicators
