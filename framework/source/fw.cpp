@@ -584,7 +584,7 @@ void Framework::Run()
     InitOptionsMenu(&gMemoryCardDialog, block, GetDataSize(), GetScoreDataSize());
   }
   // The game id comes from the persistent data, like the settings record it selects.
-  const int game_id = GetData() ? int(GetCurrentGameId()) : m_nGameId;
+  const int game_id = GetData() ? RunningGameId() : m_nGameId;
   if (game_id >= 0 && game_id + 4 < 9)
     ApplyLaunchOptions(m_optionArea.records[game_id + 4], game_id);
   if (gInGameMenuManager)
@@ -614,7 +614,7 @@ void Framework::Run()
   DirectPCM_Play();
   // The screen size the player chose (stored as top, bottom, left, right), else half-way
   // between the safe area and the full display, in single precision, truncated.
-  const int32_t* stored = GetSafeRect(int(GetCurrentGameId()));
+  const int32_t* stored = GetSafeRect(RunningGameId());
   if (stored && stored[3] != 0)
   {
     gScreenRect.left = stored[2];

@@ -146,9 +146,12 @@ public:
   // keeps a record of its own.
   uint8_t* GameSettings()
   {
-    uint8_t* record = GetGameSettings(int(GetCurrentGameId()));
+    uint8_t* record = GetGameSettings(RunningGameId());
     return record ? record : m_gameSettings;
   }
+  // The running game's id as the persistent data holds it; -1 for a program that is none of
+  // the five games (it has no record and applies no launcher options).
+  int RunningGameId() const { return m_nGameId >= 0 && GetData() ? int(GetCurrentGameId()) : -1; }
   const uint8_t* GameSettings() const { return const_cast<Framework*>(this)->GameSettings(); }
   uint32_t SetupMask(int s, int k) const;
   void SetSetupMask(int s, int k, uint32_t mask);

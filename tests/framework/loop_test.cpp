@@ -385,6 +385,7 @@ TEST_F(LoopTest, LaunchOptionsLiveInThePersistentRecordAndGoBack)
   std::vector<uint8_t> block(PD_BLOCK_SIZE, 0);
   fw.LoadGameInfoFromStorage(block.data());
   fw.SetCurrentGameId(4);
+  fw.m_nGameId = 4;
   const uint32_t record[7] = {1, 0, 1, 1, 0, 1, 0};
   fw.ApplyLaunchOptions(record, 4);
   const uint8_t* settings = fw.GetGameSettings(4);
