@@ -1,0 +1,65 @@
+// Board.h -- the polygon driving board's memory map: its memories, the 68010 page table and the
+// board reset.
+#pragma once
+
+#include <cstdint>
+
+#include "voruzid/mc68000/m68k.h"
+
+// Sizes of the board's memories in bytes.
+constexpr uint32_t BOARD_PROGRAM_ROM_SIZE = 0x100000;
+constexpr uint32_t BOARD_MAIN_RAM_SIZE = 0x8000;
+constexpr uint32_t BOARD_NVRAM_SIZE = 0x1000;
+constexpr uint32_t BOARD_WORK_RAM_SIZE = 0x20000;
+constexpr uint32_t BOARD_DATA_ROM_SIZE = 0x20000;
+constexpr uint32_t BOARD_DSP_BANK0_SIZE = 0x20000;
+constexpr uint32_t BOARD_SIM_RAM_SIZE = 0x40000;
+constexpr uint32_t BOARD_ADSP_DATA_RAM_SIZE = 0x4000;
+constexpr uint32_t BOARD_ADSP_PROGRAM_RAM_SIZE = 0x4000; // each of the two banks
+constexpr uint32_t BOARD_ADSP_DATA_ROM_SIZE = 0x40000;
+constexpr uint32_t BOARD_GSP_RAM_SIZE = 0x80000;
+constexpr uint32_t BOARD_FRAME_MEMORY_SIZE = 0x80000;
+constexpr uint32_t BOARD_PALETTE_RAM_SIZE = 0x800;
+constexpr uint32_t BOARD_GSP_BFILE_WORDS = 15;
+
+// The board's memories: fixed buffers that live as long as the program. The 68010 memories hold
+// big-endian words, the ADSP and graphics-processor memories little-endian 16-bit words.
+uint8_t* BoardProgramRom();      // "tarn.rom", page 0
+uint8_t* BoardMainRam();         // 0xFF8000-0xFFFFFF
+uint8_t* BoardNvram();           // "tarnzpr.dat", 0xFF4000-0xFF4FFF
+uint8_t* BoardWorkRam();         // 0x900000-0x910FFF shows its first 69,632 bytes
+uint8_t* BoardDataRom();         // "tarndsk.rom", 0x940000-0x95FFFF (mirrored up to 0x9FFFFF)
+uint8_t* BoardDspBank0();        // DSP port bank 0
+uint8_t* BoardSimRam();          // DSP port banks 0x60-0x63
+uint8_t* BoardAdspDataRam();     // 0x808000-0x80FFFF
+uint8_t* BoardAdspProgramRam(int bank); // 0x810000-0x817FFF, bank 0 or 1
+uint8_t* BoardAdspDataRom();     // "tarndsp.rom", not mapped
+uint8_t* BoardGspRam();          // through the graphics processor's host port
+uint8_t* BoardFrameMemory();     // four 128 KB buffers of 8-bit pixels
+uint8_t* BoardPaletteRam1();
+uint8_t* BoardPaletteRam2();
+uint32_t* BoardGspBFile();       // 15 registers
+uint8_t* BoardSecondHostStore(); // 4 bytes
+
+// The page table, indexed by address bits 20-23; handlers take 24-bit addresses.
+extern const PageHandlers g_boardPages[16];
+
+// Clears every memory to its fill value and resets the devices, the input channels, the sound
+// records, the ROM hook table and the banked ROM window. Run once, before the images load.
+void BoardAllocate();
+
+// Installs the page table, the flat blocks of the plain memories and the JSR hook in the 68010
+// interpreter. The machine calls it after BoardAllocate, before the first slice.
+void BoardConnectCpu();
+
+// Called by every handler for an address it does not serve; it only counts them (for tests
+// and debugging) and changes nothing.
+void BoardUnmappedAccess();
+uint64_t BoardUnmappedCount();
+
+// The banked ROM window at 0x0E0000-0x0FFFFF: the bank it shows (0..3). A word written anywhere
+// in the window selects bank (value AND 3); reads and other writes leave it.
+uint32_t BoardRomBank();
+
+// Writes to port 0x608000 since the reset (the port has no further effect).
+uint32_t BoardPort608000Writes();

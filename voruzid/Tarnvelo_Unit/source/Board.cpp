@@ -1,0 +1,366 @@
+// Board.cpp -- the polygon driving board's memories, page table and reset.
+#include "voruzid/Tarnvelo_Unit/include/Board.h"
+
+#include <cstring>
+
+#include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
+#include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
+#include "voruzid/Tarnvelo_Unit/include/MathDevice.h"
+#include "voruzid/Tarnvelo_Unit/include/RomHooks.h"
+
+namespace
+{
+// Buffers a flat block reaches carry 4 guard bytes: a word or long at a memory's last byte is
+// served whole from the buffer. The guard bytes stay 0.
+constexpr uint32_t GUARD = 4;
+
+uint8_t s_programRom[BOARD_PROGRAM_ROM_SIZE + GUARD];
+uint8_t s_workRam[BOARD_WORK_RAM_SIZE + GUARD];
+uint8_t s_dataRom[BOARD_DATA_ROM_SIZE + GUARD];
+// The 64 KB block 0xFF0000-0xFFFFFF as one buffer: main RAM at 0x8000, the NVRAM image at
+// 0x4000; the rest (0xFF0000-0xFF3FFF and past the NVRAM's end, 0xFF5000-0xFF7FFF) is never
+// written and reads 0. So the block's reads can go flat while its writes pass the handlers.
+constexpr uint32_t TOP_BLOCK = 0xFF0000;
+constexpr uint32_t TOP_NVRAM = 0x4000;
+constexpr uint32_t TOP_MAIN_RAM = 0x8000;
+uint8_t s_topBlock[0x10000 + GUARD];
+uint8_t s_dspBank0[BOARD_DSP_BANK0_SIZE];
+uint8_t s_simRam[BOARD_SIM_RAM_SIZE];
+uint8_t s_adspDataRam[BOARD_ADSP_DATA_RAM_SIZE];
+uint8_t s_adspProgramRam[2][BOARD_ADSP_PROGRAM_RAM_SIZE];
+uint8_t s_adspDataRom[BOARD_ADSP_DATA_ROM_SIZE];
+uint8_t s_gspRam[BOARD_GSP_RAM_SIZE];
+uint8_t s_frameMemory[BOARD_FRAME_MEMORY_SIZE];
+uint8_t s_paletteRam1[BOARD_PALETTE_RAM_SIZE];
+uint8_t s_paletteRam2[BOARD_PALETTE_RAM_SIZE];
+uint32_t s_gspBFile[BOARD_GSP_BFILE_WORDS];
+uint8_t s_secondHostStore[4];
+
+uint64_t s_unmapped = 0;
+uint32_t s_romBank = 0;
+
+uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+uint32_t Be32(const uint8_t* p)
+{
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+         static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+void PutBe16(uint8_t* p, uint16_t v)
+{
+  p[0] = static_cast<uint8_t>(v >> 8);
+  p[1] = static_cast<uint8_t>(v);
+}
+void PutBe32(uint8_t* p, uint32_t v)
+{
+  PutBe16(p, static_cast<uint16_t>(v >> 16));
+  PutBe16(p + 2, static_cast<uint16_t>(v));
+}
+
+// ---- unmapped pages (1-5, 7, D, E) ----------------------------------------------------------
+uint8_t NoRead8(uint32_t)
+{
+  BoardUnmappedAccess();
+  return 0;
+}
+uint16_t NoRead16(uint32_t)
+{
+  BoardUnmappedAccess();
+  return 0;
+}
+uint32_t NoRead32(uint32_t)
+{
+  BoardUnmappedAccess();
+  return 0;
+}
+void NoWrite8(uint32_t, uint8_t) { BoardUnmappedAccess(); }
+void NoWrite16(uint32_t, uint16_t) { BoardUnmappedAccess(); }
+void NoWrite32(uint32_t, uint32_t) { BoardUnmappedAccess(); }
+
+// ---- page 0: program ROM and the banked window ----------------------------------------------
+constexpr uint32_t WINDOW = 0x0E0000;
+
+// ROM offset of a window byte: the current bank of the four at 0xE0000, repeated every 32 KB.
+uint32_t WindowOffset(uint32_t a) { return WINDOW + s_romBank * 0x8000 + (a & 0x7FFF); }
+
+uint8_t Page0Read8(uint32_t a) { return s_programRom[a < WINDOW ? a : WindowOffset(a)]; }
+uint16_t Page0Read16(uint32_t a)
+{
+  if (a < WINDOW)
+    return Be16(s_programRom + a);
+  return static_cast<uint16_t>(s_programRom[WindowOffset(a)] << 8 |
+                               s_programRom[WindowOffset(a + 1)]);
+}
+uint32_t Page0Read32(uint32_t a)
+{
+  if (a < WINDOW)
+    return Be32(s_programRom + a);
+  uint32_t v = 0;
+  for (uint32_t i = 0; i < 4; i++)
+    v = v << 8 | s_programRom[WindowOffset(a + i)];
+  return v;
+}
+void Page0Write16(uint32_t a, uint16_t v)
+{
+  if (a < WINDOW)
+  {
+    BoardUnmappedAccess();
+    return;
+  }
+  s_romBank = v & 3u;
+}
+
+// ---- page 8: the DSP ports and the sound board ------------------------------------------------
+uint8_t Page8Read8(uint32_t a)
+{
+  if (a >= 0x808000 && a < 0x818000)
+    return AdspRamRead8(a);
+  if (a >= 0x818000 && a < 0x840000)
+    return AdspRamRead8(a);
+  if (a >= 0x850000 && a < 0x85C800)
+    BoardUnmappedAccess();
+  return 0;
+}
+void Page8Write8(uint32_t, uint8_t) {}
+uint16_t Page8Read16(uint32_t a)
+{
+  if (a < 0x808000)
+    return 0;
+  if (a < 0x818000)
+    return AdspRamRead16(a);
+  if (a < 0x840000)
+    return AdspPortRead16(a);
+  if (a < 0x850000)
+    return 0;
+  if (a < 0x85C800)
+    return DspPortRead16(a);
+  return 0;
+}
+void Page8Write16(uint32_t a, uint16_t v)
+{
+  if (a < 0x808000)
+    return;
+  if (a < 0x818000)
+    AdspRamWrite16(a, v);
+  else if (a < 0x840000)
+    AdspPortWrite16(a, v);
+  else if (a < 0x850000)
+    SoundPortWrite16(a, v);
+  else if (a < 0x85C800)
+    DspPortWrite16(a, v);
+}
+uint32_t Page8Read32(uint32_t a)
+{
+  if (a < 0x808000 || a >= 0x85C800)
+    return 0;
+  if (a < 0x840000)
+    return AdspRamRead32(a);
+  BoardUnmappedAccess();
+  return 0;
+}
+void Page8Write32(uint32_t a, uint32_t v)
+{
+  if (a < 0x808000 || a >= 0x85C800)
+    return;
+  if (a < 0x840000)
+    AdspRamWrite32(a, v);
+  else
+    BoardUnmappedAccess();
+}
+
+// ---- page 9: work RAM, the math device, the data ROM ------------------------------------------
+constexpr uint32_t WORK_RAM = 0x900000;
+constexpr uint32_t WORK_RAM_END = 0x911000;
+constexpr uint32_t MATH = 0x911000;
+constexpr uint32_t DATA_ROM = 0x940000;
+
+// The data ROM repeats through its 768 KB window.
+const uint8_t* DataRomAt(uint32_t a) { return s_dataRom + ((a - DATA_ROM) & (BOARD_DATA_ROM_SIZE - 1)); }
+
+uint8_t Page9Read8(uint32_t a)
+{
+  if (a < WORK_RAM_END)
+    return s_workRam[a - WORK_RAM];
+  if (a < DATA_ROM)
+    return a > 0x917FFF ? 0x40 : 0;
+  return *DataRomAt(a);
+}
+void Page9Write8(uint32_t a, uint8_t v)
+{
+  if (a < WORK_RAM_END)
+    s_workRam[a - WORK_RAM] = v;
+  else
+    BoardUnmappedAccess();
+}
+uint16_t Page9Read16(uint32_t a)
+{
+  if (a < WORK_RAM_END)
+    return Be16(s_workRam + (a - WORK_RAM));
+  if (a < DATA_ROM)
+    return MathDeviceRead16(a);
+  return Be16(DataRomAt(a));
+}
+void Page9Write16(uint32_t a, uint16_t v)
+{
+  if (a < WORK_RAM_END)
+    PutBe16(s_workRam + (a - WORK_RAM), v);
+  else if (a < DATA_ROM)
+    MathDeviceWrite16(a, v);
+  else
+    BoardUnmappedAccess();
+}
+uint32_t Page9Read32(uint32_t a)
+{
+  if (a < WORK_RAM_END)
+    return Be32(s_workRam + (a - WORK_RAM));
+  if (a < DATA_ROM)
+  {
+    BoardUnmappedAccess();
+    return 0;
+  }
+  return Be32(DataRomAt(a));
+}
+void Page9Write32(uint32_t a, uint32_t v)
+{
+  if (a < WORK_RAM_END)
+    PutBe32(s_workRam + (a - WORK_RAM), v);
+  else
+    BoardUnmappedAccess();
+}
+
+// ---- page C: the graphics processor's host ports ----------------------------------------------
+uint8_t PageCRead8(uint32_t) { return 0; }
+void PageCWrite8(uint32_t, uint8_t) {}
+
+// ---- page F: NVRAM image and main RAM ---------------------------------------------------------
+// Offset into the top block of a served address, or -1 for the unserved 0xF00000-0xFEFFFF.
+constexpr uint32_t NVRAM = 0xFF4000;
+constexpr uint32_t NVRAM_END = NVRAM + BOARD_NVRAM_SIZE;
+constexpr uint32_t MAIN_RAM = 0xFF8000;
+
+uint8_t PageFRead8(uint32_t a) { return a >= TOP_BLOCK ? s_topBlock[a - TOP_BLOCK] : 0; }
+uint16_t PageFRead16(uint32_t a)
+{
+  if (a < NVRAM)
+  {
+    // The top block's bytes below the NVRAM are never written: they read 0 like the flat path.
+    if (a < TOP_BLOCK)
+      BoardUnmappedAccess();
+    return a < TOP_BLOCK ? 0 : Be16(s_topBlock + (a - TOP_BLOCK));
+  }
+  return Be16(s_topBlock + (a - TOP_BLOCK));
+}
+uint32_t PageFRead32(uint32_t a)
+{
+  if (a < TOP_BLOCK)
+  {
+    BoardUnmappedAccess();
+    return 0;
+  }
+  return Be32(s_topBlock + (a - TOP_BLOCK));
+}
+// A write of n bytes at a: main RAM and the NVRAM image take the bytes that fall inside them;
+// bytes past the NVRAM's end and below it vanish.
+void PageFStore(uint32_t a, uint32_t v, int n, bool hook)
+{
+  if (a < NVRAM || (a >= NVRAM_END && a < MAIN_RAM))
+  {
+    if (hook)
+      BoardUnmappedAccess();
+    return;
+  }
+  for (int i = 0; i < n; i++)
+  {
+    const uint32_t b = a + static_cast<uint32_t>(i);
+    if ((b >= NVRAM && b < NVRAM_END) || (b >= MAIN_RAM && b <= 0xFFFFFF))
+      s_topBlock[b - TOP_BLOCK] = static_cast<uint8_t>(v >> (8 * (n - 1 - i)));
+  }
+}
+void PageFWrite8(uint32_t a, uint8_t v) { PageFStore(a, v, 1, false); }
+void PageFWrite16(uint32_t a, uint16_t v) { PageFStore(a, v, 2, true); }
+void PageFWrite32(uint32_t a, uint32_t v) { PageFStore(a, v, 4, true); }
+
+constexpr PageHandlers UNMAPPED = {NoRead8, NoWrite8, NoRead16, NoWrite16, NoRead32, NoWrite32};
+constexpr PageHandlers PAGE0 = {Page0Read8, NoWrite8, Page0Read16, Page0Write16, Page0Read32,
+                                NoWrite32};
+constexpr PageHandlers PAGE6 = {Page6Read8, Page6Write8, Page6Read16, Page6Write16, NoRead32,
+                                NoWrite32};
+constexpr PageHandlers PAGE8 = {Page8Read8, Page8Write8, Page8Read16, Page8Write16, Page8Read32,
+                                Page8Write32};
+constexpr PageHandlers PAGE9 = {Page9Read8, Page9Write8, Page9Read16, Page9Write16, Page9Read32,
+                                Page9Write32};
+constexpr PageHandlers PAGEA = {PageARead8, PageAWrite8, PageARead16, PageAWrite16, NoRead32,
+                                NoWrite32};
+constexpr PageHandlers PAGEB = {PageBRead8, PageBWrite8, PageBRead16, PageBWrite16, NoRead32,
+                                NoWrite32};
+constexpr PageHandlers PAGEC = {PageCRead8, PageCWrite8, GspHostRead16, GspHostWrite16,
+                                GspHostRead32, GspHostWrite32};
+constexpr PageHandlers PAGEF = {PageFRead8, PageFWrite8, PageFRead16, PageFWrite16, PageFRead32,
+                                PageFWrite32};
+} // namespace
+
+const PageHandlers g_boardPages[16] = {PAGE0,    UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED,
+                                       PAGE6,    UNMAPPED, PAGE8,    PAGE9,    PAGEA,    PAGEB,
+                                       PAGEC,    UNMAPPED, UNMAPPED, PAGEF};
+
+uint8_t* BoardProgramRom() { return s_programRom; }
+uint8_t* BoardMainRam() { return s_topBlock + TOP_MAIN_RAM; }
+uint8_t* BoardNvram() { return s_topBlock + TOP_NVRAM; }
+uint8_t* BoardWorkRam() { return s_workRam; }
+uint8_t* BoardDataRom() { return s_dataRom; }
+uint8_t* BoardDspBank0() { return s_dspBank0; }
+uint8_t* BoardSimRam() { return s_simRam; }
+uint8_t* BoardAdspDataRam() { return s_adspDataRam; }
+uint8_t* BoardAdspProgramRam(int bank) { return s_adspProgramRam[bank & 1]; }
+uint8_t* BoardAdspDataRom() { return s_adspDataRom; }
+uint8_t* BoardGspRam() { return s_gspRam; }
+uint8_t* BoardFrameMemory() { return s_frameMemory; }
+uint8_t* BoardPaletteRam1() { return s_paletteRam1; }
+uint8_t* BoardPaletteRam2() { return s_paletteRam2; }
+uint32_t* BoardGspBFile() { return s_gspBFile; }
+uint8_t* BoardSecondHostStore() { return s_secondHostStore; }
+
+void BoardAllocate()
+{
+  std::memset(s_programRom, 0, sizeof s_programRom);
+  std::memset(s_topBlock, 0, sizeof s_topBlock);
+  std::memset(BoardNvram(), 0xFF, BOARD_NVRAM_SIZE);
+  std::memset(s_workRam, 0, sizeof s_workRam);
+  std::memset(s_dataRom, 0, sizeof s_dataRom);
+  std::memset(s_dspBank0, 0, sizeof s_dspBank0);
+  std::memset(s_simRam, 0, sizeof s_simRam);
+  std::memset(s_adspDataRam, 0, sizeof s_adspDataRam);
+  std::memset(s_adspProgramRam, 0, sizeof s_adspProgramRam);
+  std::memset(s_adspDataRom, 0, sizeof s_adspDataRom);
+  std::memset(s_gspRam, 0, sizeof s_gspRam);
+  std::memset(s_frameMemory, 0, sizeof s_frameMemory);
+  std::memset(s_paletteRam1, 0, sizeof s_paletteRam1);
+  std::memset(s_paletteRam2, 0, sizeof s_paletteRam2);
+  std::memset(s_gspBFile, 0, sizeof s_gspBFile);
+  std::memset(s_secondHostStore, 0, sizeof s_secondHostStore);
+  BoardResetIoState();
+  GspResetHostPort();
+  GspResetSecondHostPort();
+  AdspResetState();
+  BoardResetDspPort();
+  InputReset();
+  BoardResetHooks();
+  s_romBank = 0;
+  g_ioPorts.port608000Writes = 0;
+}
+
+void BoardConnectCpu()
+{
+  M68kSetPageTable(g_boardPages);
+  M68kUnmapFlat(0, 0xFFFFFF);
+  M68kMapFlat(0x000000, WINDOW - 1, s_programRom, false);
+  M68kMapFlat(WORK_RAM, WORK_RAM + 0xFFFF, s_workRam, true);
+  for (uint32_t mirror = DATA_ROM; mirror < 0xA00000; mirror += BOARD_DATA_ROM_SIZE)
+    M68kMapFlat(mirror, mirror + BOARD_DATA_ROM_SIZE - 1, s_dataRom, false);
+  M68kMapFlat(TOP_BLOCK, 0xFFFFFF, s_topBlock, false);
+  M68kSetJsrHook(BoardCheckRomHook);
+}
+
+void BoardUnmappedAccess() { s_unmapped++; }
+uint64_t BoardUnmappedCount() { return s_unmapped; }
+uint32_t BoardRomBank() { return s_romBank; }
+uint32_t BoardPort608000Writes() { return g_ioPorts.port608000Writes; }
