@@ -111,6 +111,8 @@ public:
   Layer* GetDebugLayer();
   void DebugPrintf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void ChooseGame();
+  // The names the choice screen offers when no game was asked for (null-terminated list).
+  void SetGameList(const char** list) { m_ppGameList = list; }
   void Pause() { m_bPaused = 1; }
   void Resume() { m_bPaused = 0; }
   void ExitGame();
