@@ -1,0 +1,188 @@
+// Fuzz target: the off-road board loaded from archives with short, missing, oversize or random
+// entries, then random port and device writes and reads from both processors between scan
+// lines and renders. Any crash or sanitizer report fails; the video registers and the dirty
+// counters must stay in range.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "console/base/settings.h"
+#include "console/ee/kernel.h"
+#include "framework/source/platfile.h"
+#include "framework/source/resfile.h"
+#include "tests/kelvrin/kelvrin_fake_framework.h"
+#include "voruzid/Kelvrin_Unit/include/Kelvrin_Unit.h"
+#include "voruzid/Scorvale_Unit/include/MachineAssert.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+void Check(bool ok)
+{
+  if (!ok)
+    std::abort();
+}
+
+void IgnoreReport(const char*, const char*, bool*, const char*, int) {}
+
+// Reads the input from the front; past its end every byte is 0.
+struct Reader
+{
+  const uint8_t* data;
+  size_t size, at = 0;
+  uint8_t Byte() { return at < size ? data[at++] : 0; }
+  uint32_t Word() { return Byte() | Byte() << 8; }
+  bool Done() const { return at >= size; }
+};
+
+// An archive in the directory format the framework reads, 16-byte aligned. An entry marked
+// short claims more bytes than the file holds at its end.
+void WriteArchive(const fs::path& path,
+                  const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries,
+                  uint32_t shortBy)
+{
+  const size_t record = 64;
+  std::string head = std::to_string(entries.size()) + " " + std::to_string(record) + " ";
+  const size_t base = ((head.size() + 11 + entries.size() * record) + 15) / 16 * 16;
+  char number[24];
+  std::snprintf(number, sizeof number, "%10zu\n", base);
+  head += number;
+  std::string out = head;
+  size_t offset = 0;
+  std::vector<size_t> offsets;
+  for (const auto& e : entries)
+  {
+    offsets.push_back(offset);
+    offset = (offset + e.second.size() + 15) / 16 * 16;
+  }
+  for (size_t i = 0; i < entries.size(); ++i)
+  {
+    const size_t claimed = entries[i].second.size() + (i + 1 == entries.size() ? shortBy : 0);
+    char rec[96];
+    std::snprintf(rec, sizeof rec, "%10zu %10zu %2u %6u %2u ", offsets[i], claimed, 0u, 0u, 0u);
+    std::string r = rec + entries[i].first + " ";
+    r.resize(record - 1, ' ');
+    out += r + "\n";
+  }
+  out.resize(base, '\0');
+  for (size_t i = 0; i < entries.size(); ++i)
+  {
+    out.resize(base + offsets[i], '\0');
+    out.append(reinterpret_cast<const char*>(entries[i].second.data()), entries[i].second.size());
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(out.data(), static_cast<std::streamsize>(out.size()));
+}
+
+fs::path& Root()
+{
+  static fs::path root;
+  return root;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  if (Root().empty())
+  {
+    console::ee::InitKernel();
+    Root() = fs::temp_directory_path() / ("kelvrin-fuzz-" + std::to_string(::getpid()));
+    fs::create_directories(Root() / "classic");
+    console::SetSetting("CONSOLE_HOST_ROOT", Root().string());
+    SetMediaMode(MEDIA_HOST);
+    std::atexit([] { fs::remove_all(Root()); });
+  }
+  SetMachineAssertHandler(&IgnoreReport);
+  Reader in{data, size};
+  const uint32_t variant = in.Byte() & 1;
+
+  // The entries: missing, random of a length the input gives (the CPU images up to past their
+  // spaces), or cut short; their bytes repeat the input.
+  static const char* const kNames[] = {"cpu1.rom",        "cpu2.rom",   "kelvrinplayfield.rom",
+                                       "kelvrinprom.rom", "kelvrin.nv", "kelvrin_track.nv"};
+  static const uint32_t kScale[] = {0x48000, 0x84000, 0x1A000, 0x12000, 0x5000, 0x5000};
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> entries;
+  uint32_t shortBy = 0;
+  for (int i = 0; i < 6; ++i)
+  {
+    const uint8_t kind = in.Byte();
+    if (kind % 4 == 0)
+      continue;
+    const uint32_t length = static_cast<uint32_t>((uint64_t(in.Word()) * kScale[i]) >> 16);
+    std::vector<uint8_t> bytes(length);
+    for (uint32_t k = 0; k < length; ++k)
+      bytes[k] = size ? data[(k * 131 + i) % size] : 0;
+    entries.emplace_back(kNames[i], std::move(bytes));
+    if (kind % 4 == 3)
+      shortBy = in.Word();
+  }
+  WriteArchive(Root() / "classic" / (variant ? "kelvrint.sr" : "kelvrin.sr"), entries, shortBy);
+
+  kelvrintest::FakeFramework fw;
+  gFramework = &fw;
+  {
+    auto board = std::make_unique<Kelvrin_Unit>();
+    board->Load(variant);
+    Kelvrin_Unit& u = *board;
+    int budget = 64;
+    while (!in.Done() && budget-- > 0)
+    {
+      const uint8_t op = in.Byte();
+      const uint8_t a = in.Byte(), b = in.Byte();
+      switch (op % 10)
+      {
+      case 0:
+        u.MasterPortWrite(a, b, 0);
+        break;
+      case 1:
+        u.SlavePortWrite(a, b, 0);
+        break;
+      case 2:
+        u.MasterPortRead(a, 0);
+        u.SlavePortRead(b, 0);
+        break;
+      case 3:
+        u.MasterMemoryWrite(0xF000 | (a & 0x0F) << 8 | b, in.Byte());
+        break;
+      case 4:
+        u.SlaveMemoryWrite((a & 1 ? 0xC000 : 0xF000) | (a & 0x0E) << 7 | b, in.Byte());
+        break;
+      case 5:
+        u.RunLine(a, b * 4);
+        break;
+      case 6:
+        u.Render();
+        break;
+      case 7:
+        u.VideoPortWrite(a & 31, b, a >> 7);
+        break;
+      case 8:
+        u.VideoPortRead(a & 15, b & 1);
+        break;
+      default:
+        if (a == 0)
+          u.RunFrame();
+        break;
+      }
+      for (const KelvrinVideoRegs& r : u.m_VideoRegs)
+        Check(r.address <= 0x7FFF && r.toggle <= 1);
+    }
+    u.Render();
+    for (uint32_t counter : u.m_DirtyCounters)
+      Check(counter <= 2);
+  }
+  UnloadResFile();
+  gFramework = nullptr;
+  SetMachineAssertHandler(nullptr);
+  return 0;
+}

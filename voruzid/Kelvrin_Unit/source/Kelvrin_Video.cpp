@@ -1,0 +1,215 @@
+// Kelvrin_Video.cpp -- the off-road board's video: the overlay's ports, the palette, the tile
+// cache and the renderer that lays the tiles under the overlay into the layer.
+#include <cstdint>
+#include <cstring>
+
+#include "framework/source/layer.h"
+#include "voruzid/Kelvrin_Unit/include/Kelvrin_Unit.h"
+#include "voruzid/Scorvale_Unit/include/MachineAssert.h"
+
+namespace
+{
+// A transparent store: a zero nibble of the value lets the byte's nibble show through.
+uint8_t Transparent(uint8_t old, uint8_t value)
+{
+  uint8_t out = old;
+  if (value & 0xF0)
+    out = static_cast<uint8_t>((out & 0x0F) | (value & 0xF0));
+  if (value & 0x0F)
+    out = static_cast<uint8_t>((out & 0xF0) | (value & 0x0F));
+  return out;
+}
+} // namespace
+
+void Kelvrin_Unit::MarkDirty(uint32_t pair)
+{
+  const uint32_t byte = (pair & 0x7FFF) * 2;
+  const uint32_t row = byte >> 8, column = byte & 0xFF;
+  m_DirtyCounters[(row / 8) * 64 + column / 4] = 2;
+}
+
+void Kelvrin_Unit::SetVideoAddressByte(int which, uint8_t value, uint32_t nWhichCPU)
+{
+  KelvrinVideoRegs& regs = m_VideoRegs[nWhichCPU & 1];
+  if (which == 0)
+    regs.address = static_cast<uint16_t>((regs.address & 0x7F00) | value);
+  else
+    regs.address = static_cast<uint16_t>((regs.address & 0x00FF) | ((value & 0x7F) << 8));
+  regs.toggle = 0;
+}
+
+void Kelvrin_Unit::VideoPortWrite(uint32_t port, uint8_t value, uint32_t nWhichCPU)
+{
+  if (port >= 32)
+  {
+    MACHINE_REPORT("Video Port is out of range!", "VideoPort < 32");
+    return;
+  }
+  if (nWhichCPU != 0 && nWhichCPU != 1)
+  {
+    MACHINE_REPORT("VideoPortWrite called with invalid CPU!", "nWhichCPU == 0 || nWhichCPU == 1");
+    return;
+  }
+  KelvrinVideoRegs& regs = m_VideoRegs[nWhichCPU];
+  const uint32_t a = regs.address & 0x7FFF;
+  MarkDirty(a);
+  const uint32_t mode = port & 7;
+  bool increment = (port & 8) != 0;
+  const bool transparent = (port & 0x10) != 0 && nWhichCPU == 1; // the master's never are
+  uint8_t* first = Pixel(a, 0);
+  uint8_t* second = Pixel(a, 1);
+  auto store = [transparent](uint8_t* b, uint8_t v) { *b = transparent ? Transparent(*b, v) : v; };
+  switch (mode)
+  {
+  case 1:
+    *first = regs.lowLatch;
+    *second = value;
+    break;
+  case 2:
+    *first = value;
+    *second = regs.highLatch;
+    break;
+  case 3:
+    store(regs.toggle ? second : first, value);
+    regs.toggle ^= 1;
+    increment = increment && regs.toggle == 0;
+    break;
+  case 5:
+    regs.highLatch = value;
+    store(second, value);
+    break;
+  case 6:
+    regs.lowLatch = value;
+    store(first, value);
+    break;
+  default:
+    break;
+  }
+  // The bitmap holds 0x8000 pairs: the address wraps within them.
+  if (increment)
+    regs.address = static_cast<uint16_t>((regs.address + 1) & 0x7FFF);
+}
+
+uint8_t Kelvrin_Unit::VideoPortRead(uint32_t port, uint32_t nWhichCPU)
+{
+  if (port >= 16)
+  {
+    // Reachable by any slave program reading ports 0x50-0x5F.
+    Notice(m_bReportedReadPort, "Video Port Read is out of range!", "VideoPort < 16", __LINE__);
+    return 0;
+  }
+  KelvrinVideoRegs& regs = m_VideoRegs[nWhichCPU & 1];
+  const uint32_t a = regs.address & 0x7FFF;
+  bool increment = (port & 8) != 0;
+  uint8_t value = 0;
+  switch (port & 7)
+  {
+  case 5:
+    value = *Pixel(a, 1);
+    break;
+  case 6:
+    value = *Pixel(a, 0);
+    break;
+  case 3:
+    value = *Pixel(a, regs.toggle ? 1 : 0);
+    regs.toggle ^= 1;
+    increment = increment && regs.toggle == 0;
+    break;
+  default:
+    Notice(m_bReportedReadMode, "Unknown video port read mode!", "false", __LINE__);
+    value = 0;
+    break;
+  }
+  if (increment)
+    regs.address = static_cast<uint16_t>((regs.address + 1) & 0x7FFF);
+  return value;
+}
+
+void Kelvrin_Unit::PaletteWrite(uint32_t index, uint8_t value)
+{
+  const int r = (value & 7) * 36;
+  const int g = ((value >> 3) & 7) * 36;
+  const int b = (value >> 6) * 72;
+  m_Palette[index & 1023] =
+      m_pLayer ? static_cast<uint16_t>(m_pLayer->PackColour(r, g, b)) : static_cast<uint16_t>(0);
+  m_bFullRedraw = 1;
+}
+
+void Kelvrin_Unit::BuildTileCache()
+{
+  // Planes the image does not hold read 0.
+  auto plane = [this](uint32_t offset) -> uint8_t
+  { return offset < m_nPlayfieldSize && m_pPlayfieldROM ? m_pPlayfieldROM[offset] : 0; };
+  for (uint32_t t = 0; t < kTiles; ++t)
+    for (uint32_t r = 0; r < 8; ++r)
+    {
+      const uint8_t p0 = plane(t * 8 + r);
+      const uint8_t p1 = plane(0x8000 + t * 8 + r);
+      const uint8_t p2 = plane(0x10000 + t * 8 + r);
+      for (uint32_t c = 0; c < 8; ++c)
+      {
+        const uint32_t b = 7 - c;
+        m_TileCache[t][r * 8 + c] =
+            static_cast<uint8_t>(((p0 >> b) & 1) * 4 + ((p1 >> b) & 1) * 2 + ((p2 >> b) & 1));
+      }
+    }
+}
+
+void Kelvrin_Unit::Render()
+{
+  if (m_nScrollX != m_nLastScrollX || m_nScrollY != m_nLastScrollY)
+  {
+    m_nLastScrollX = m_nScrollX;
+    m_nLastScrollY = m_nScrollY;
+    m_bFullRedraw = 1;
+  }
+  const uint32_t tileX0 = m_nScrollX / 8u, tileY0 = m_nScrollY / 8u;
+  const uint32_t xfine = m_nScrollX & 7u, yfine = m_nScrollY & 7u;
+  if (!(xfine == 0 && yfine == 0))
+    // A fine scroll is drawn to whole tiles.
+    Notice(m_bReportedFineScroll, "xfine and yfine are always zero -- can optimise them away!",
+           "xfine == 0 && yfine == 0", __LINE__);
+  if (m_pLayer == nullptr)
+    return;
+  m_pLayer->m_bChanged = 1;
+  uint8_t* buffer = m_pLayer->GetBuffer();
+  const int32_t pitch = m_pLayer->m_nPitch;
+  if (buffer == nullptr)
+    return;
+  const uint32_t controlBit3 = (m_nRenderControl >> 3) & 1;
+  const uint32_t controlHigh = (m_nRenderControl >> 4) & 3;
+  for (uint32_t ty = 0; ty < kScreenHeight / 8; ++ty)
+  {
+    const uint32_t my = tileY0 + ty;
+    for (uint32_t tx = 0; tx < kScreenWidth / 8; ++tx)
+    {
+      uint32_t& counter = m_DirtyCounters[ty * 64 + tx];
+      if (!m_bFullRedraw && counter == 0)
+        continue;
+      if (counter)
+        --counter;
+      const uint32_t mx = (tileX0 + tx) & 0xFF;
+      const uint32_t mapAddress = mx | (my & 0x1F) << 8 | controlBit3 << 13 | ((my >> 5) & 7) << 14;
+      // Map rows past the screen ROM (bits 5-7 of the row all set) read 0.
+      const uint32_t mapByte =
+          mapAddress < kScreenRomSize && m_pScreenROM ? m_pScreenROM[mapAddress] : 0;
+      const uint32_t tile = mapByte | ((my >> 6) & 3) << 8 | controlHigh << 10;
+      const uint32_t group = (tile >> 5) & 7;
+      const uint8_t* pixels = m_TileCache[tile];
+      for (uint32_t r = 0; r < 8; ++r)
+      {
+        const uint32_t y = ty * 8 + r;
+        const uint8_t* overlayRow = m_DisplayCopy + y * 256 + tx * 4;
+        uint16_t* out =
+            reinterpret_cast<uint16_t*>(buffer + y * static_cast<uint32_t>(pitch)) + tx * 8;
+        for (uint32_t c = 0; c < 8; ++c)
+        {
+          const uint8_t pair = overlayRow[c / 2];
+          const uint32_t overlay = (c & 1) ? (pair & 0x0F) : (pair >> 4);
+          out[c] = m_Palette[overlay * 64 + group * 8 + pixels[r * 8 + c]];
+        }
+      }
+    }
+  }
+  m_bFullRedraw = 0;
+}
