@@ -108,6 +108,28 @@ TEST_F(Z80Test, HaltWaitsOnItsOwnOpcodeAndAnInterruptReturnsToIt)
   EXPECT_TRUE(RecordedReports().empty());
 }
 
+TEST_F(Z80Test, AHaltedProcessorKeepsHaltingUntilItsHaltIsReplaced)
+{
+  Load(0x0100, {0x76});
+  cpu.m_PC = 0x0100;
+  cpu.Execute(10, false, 0x38, 0, false);
+  ASSERT_EQ(cpu.m_bHalted, 1);
+  cpu.m_F = 0xFF; // bits 3 and 5 never survive a call
+  cpu.Execute(390, false, 0x38, 0, false);
+  EXPECT_EQ(cpu.m_F, 0xD7);
+  EXPECT_EQ(cpu.m_nCycles, -1);
+  cpu.m_nCycles = -50;
+  cpu.Execute(20, false, 0x38, 0, false); // too little to run the HALT: the debt stays
+  EXPECT_EQ(cpu.m_nCycles, -30);
+  // Other memory under the program counter (a bank switched in) runs as it is.
+  Load(0x0100, {0x3C, 0x76}); // INC A; HALT
+  cpu.m_A = 1;
+  cpu.Execute(30, false, 0x38, 0, false);
+  EXPECT_EQ(cpu.m_A, 2);
+  EXPECT_EQ(cpu.m_PC, 0x0101);
+  EXPECT_EQ(cpu.m_bHalted, 1);
+}
+
 TEST_F(Z80Test, RequestWithInterruptsDisabledOnlyEndsTheHalt)
 {
   Load(0x0100, {0x76});
