@@ -75,7 +75,7 @@ TEST_F(BoardProgram, MemoriesAsTheProgramSeesThem)
       {0x900010, 0x33333333, 4, "bank 3's first long"},
       {0x900014, 0xFFFFCAFE, 4, "only the NVRAM's own bytes took the long"},
       {0x900018, 0x00000000, 4, "past the NVRAM's end"},
-      {0x90001C, 0x00000BAD, 4, "main RAM's last word; the long's rest vanished"},
+      {0x90001C, 0x00000BAD, 4, "main RAM's last word (the long's rest is in the guard bytes)"},
       {0x900020, 0xD0D1D2D3, 4, "the data ROM's last long"},
       {0x900024, 0xD0D1D2D3, 4, "the same through the last mirror"},
       {0x900028, 0x41420000, 4, "work RAM's last word the program sees, then its next bytes"},

@@ -37,8 +37,8 @@ const PageHandlers* g_pages = NULL_PAGES;
 Threaded g_threaded[0x10000];
 Threaded* g_next = g_threaded;
 uintptr_t g_stackFloor = 0;
-const uint8_t* g_fastRead[0x10000];
-uint8_t* g_fastWrite[0x10000];
+const uint8_t* g_fastRead[FLAT_BLOCKS];
+uint8_t* g_fastWrite[FLAT_BLOCKS];
 
 uint32_t PageBus::JsrHook(uint32_t callSite, uint32_t target)
 {
@@ -85,12 +85,14 @@ void M68kSetPageTable(const PageHandlers* pages)
 
 void M68kMapFlat(uint32_t start, uint32_t end, uint8_t* host, bool writable)
 {
+  using m68k::FLAT_BLOCK_BITS;
+  constexpr uint32_t MAP_BLOCKS = 1u << (24 - FLAT_BLOCK_BITS);
   start &= 0xFFFFFF;
   end &= 0xFFFFFF;
-  for (uint32_t block = start >> 16; block <= end >> 16; block++)
+  for (uint32_t block = start >> FLAT_BLOCK_BITS; block <= end >> FLAT_BLOCK_BITS; block++)
   {
-    uint8_t* p = host + ((block - (start >> 16)) << 16);
-    for (uint32_t mirror = block; mirror < 0x10000; mirror += 0x100)
+    uint8_t* p = host + ((block - (start >> FLAT_BLOCK_BITS)) << FLAT_BLOCK_BITS);
+    for (uint32_t mirror = block; mirror < m68k::FLAT_BLOCKS; mirror += MAP_BLOCKS)
     {
       m68k::g_fastRead[mirror] = p;
       m68k::g_fastWrite[mirror] = writable ? p : nullptr;
@@ -100,11 +102,13 @@ void M68kMapFlat(uint32_t start, uint32_t end, uint8_t* host, bool writable)
 
 void M68kUnmapFlat(uint32_t start, uint32_t end)
 {
+  using m68k::FLAT_BLOCK_BITS;
+  constexpr uint32_t MAP_BLOCKS = 1u << (24 - FLAT_BLOCK_BITS);
   start &= 0xFFFFFF;
   end &= 0xFFFFFF;
-  for (uint32_t block = start >> 16; block <= end >> 16; block++)
+  for (uint32_t block = start >> FLAT_BLOCK_BITS; block <= end >> FLAT_BLOCK_BITS; block++)
   {
-    for (uint32_t mirror = block; mirror < 0x10000; mirror += 0x100)
+    for (uint32_t mirror = block; mirror < m68k::FLAT_BLOCKS; mirror += MAP_BLOCKS)
     {
       m68k::g_fastRead[mirror] = nullptr;
       m68k::g_fastWrite[mirror] = nullptr;

@@ -64,7 +64,7 @@ using M68kJsrHook = uint32_t (*)(uint32_t callSite, uint32_t target);
 // interpreter's use of it. Before any call every page reads 0 and ignores writes.
 void M68kSetPageTable(const PageHandlers* pages);
 
-// Lets plain big-endian memory bypass the page handlers. [start, end] is rounded out to 64 KB
+// Lets plain big-endian memory bypass the page handlers. [start, end] is rounded out to 32 KB
 // blocks; reads (and writes when writable) of those blocks go straight to host + offset. The
 // handlers of those addresses must do exactly the same; host must stay readable and writable
 // 3 bytes past the block end, because a word or long at the last byte is served whole.

@@ -10,10 +10,15 @@ namespace m68k
 {
 // Page handlers chosen by address bits 20-23.
 extern const PageHandlers* g_pages;
-// Host memory of flat 64 KB blocks by address bits 16-31, the 24-bit map repeated above bit 23
+// Flat blocks are 32 KB: fine enough that a board's RAM can go flat beside a device or a
+// smaller memory in the same 64 KB.
+constexpr uint32_t FLAT_BLOCK_BITS = 15;
+constexpr uint32_t FLAT_BLOCK_SIZE = 1u << FLAT_BLOCK_BITS;
+constexpr uint32_t FLAT_BLOCKS = 1u << (32 - FLAT_BLOCK_BITS);
+// Host memory of flat blocks by address bits 15-31, the 24-bit map repeated above bit 23
 // (null: go through the page handlers).
-extern const uint8_t* g_fastRead[0x10000];
-extern uint8_t* g_fastWrite[0x10000];
+extern const uint8_t* g_fastRead[FLAT_BLOCKS];
+extern uint8_t* g_fastWrite[FLAT_BLOCKS];
 
 inline uint16_t LoadBe16(const uint8_t* p)
 {
@@ -83,13 +88,13 @@ struct PageBus
   // Host memory of a flat byte, or null when the page handlers must serve it.
   static const uint8_t* ReadPtr(uint32_t a)
   {
-    const uint8_t* p = g_fastRead[a >> 16];
-    return p ? p + (a & 0xFFFF) : nullptr;
+    const uint8_t* p = g_fastRead[a >> FLAT_BLOCK_BITS];
+    return p ? p + (a & (FLAT_BLOCK_SIZE - 1)) : nullptr;
   }
   static uint8_t* WritePtr(uint32_t a)
   {
-    uint8_t* p = g_fastWrite[a >> 16];
-    return p ? p + (a & 0xFFFF) : nullptr;
+    uint8_t* p = g_fastWrite[a >> FLAT_BLOCK_BITS];
+    return p ? p + (a & (FLAT_BLOCK_SIZE - 1)) : nullptr;
   }
   // The page handlers, with a 24-bit address.
   static uint32_t SlowRead8(uint32_t a) { return g_pages[a >> 20].read8(a); }

@@ -258,12 +258,12 @@ struct Ops
       Sync(c);
       return;
     }
-    const uint32_t block = c.pc & 0xFFFF0000u;
+    const uint32_t block = c.pc & ~(FLAT_BLOCK_SIZE - 1);
     const uint8_t* host = B::ReadPtr(block);
     if (!host) [[unlikely]]
       return NextThroughPages(c.op, c.pc, c.cyc);
     c.base = reinterpret_cast<uintptr_t>(host) - block;
-    c.limit = block + 0x10000;  // 0 for the topmost block, which is always looked up
+    c.limit = block + FLAT_BLOCK_SIZE;  // 0 for the topmost block, which is always looked up
     const uint32_t w = LoadOpcode(InBlock(c));
     return g_next[w](w, c.pc + 2, c.cyc - 4, c.base, c.limit);
   }

@@ -11,19 +11,14 @@
 namespace
 {
 // Buffers a flat block reaches carry 4 guard bytes: a word or long at a memory's last byte is
-// served whole from the buffer. The guard bytes stay 0.
+// served whole from the buffer (a long written at main RAM's last word keeps its low half there).
 constexpr uint32_t GUARD = 4;
 
 uint8_t s_programRom[BOARD_PROGRAM_ROM_SIZE + GUARD];
 uint8_t s_workRam[BOARD_WORK_RAM_SIZE + GUARD];
 uint8_t s_dataRom[BOARD_DATA_ROM_SIZE + GUARD];
-// The 64 KB block 0xFF0000-0xFFFFFF as one buffer: main RAM at 0x8000, the NVRAM image at
-// 0x4000; the rest (0xFF0000-0xFF3FFF and past the NVRAM's end, 0xFF5000-0xFF7FFF) is never
-// written and reads 0. So the block's reads can go flat while its writes pass the handlers.
-constexpr uint32_t TOP_BLOCK = 0xFF0000;
-constexpr uint32_t TOP_NVRAM = 0x4000;
-constexpr uint32_t TOP_MAIN_RAM = 0x8000;
-uint8_t s_topBlock[0x10000 + GUARD];
+uint8_t s_mainRam[BOARD_MAIN_RAM_SIZE + GUARD];
+uint8_t s_nvram[BOARD_NVRAM_SIZE];
 uint8_t s_dspBank0[BOARD_DSP_BANK0_SIZE];
 uint8_t s_simRam[BOARD_SIM_RAM_SIZE];
 uint8_t s_adspDataRam[BOARD_ADSP_DATA_RAM_SIZE];
@@ -232,52 +227,82 @@ uint8_t PageCRead8(uint32_t) { return 0; }
 void PageCWrite8(uint32_t, uint8_t) {}
 
 // ---- page F: NVRAM image and main RAM ---------------------------------------------------------
-// Offset into the top block of a served address, or -1 for the unserved 0xF00000-0xFEFFFF.
+// Main RAM's block is flat: its handlers do what the flat path does, a long at the last bytes
+// landing in the guard bytes. The NVRAM image's window is 16 KB over 4 KB: the bytes past its
+// end read 0 and ignore writes, also inside a word or long that starts in the image.
 constexpr uint32_t NVRAM = 0xFF4000;
 constexpr uint32_t NVRAM_END = NVRAM + BOARD_NVRAM_SIZE;
 constexpr uint32_t MAIN_RAM = 0xFF8000;
 
-uint8_t PageFRead8(uint32_t a) { return a >= TOP_BLOCK ? s_topBlock[a - TOP_BLOCK] : 0; }
-uint16_t PageFRead16(uint32_t a)
+uint32_t NvramLoad(uint32_t a, int n)
 {
-  if (a < NVRAM)
-  {
-    // The top block's bytes below the NVRAM are never written: they read 0 like the flat path.
-    if (a < TOP_BLOCK)
-      BoardUnmappedAccess();
-    return a < TOP_BLOCK ? 0 : Be16(s_topBlock + (a - TOP_BLOCK));
-  }
-  return Be16(s_topBlock + (a - TOP_BLOCK));
-}
-uint32_t PageFRead32(uint32_t a)
-{
-  if (a < TOP_BLOCK)
-  {
-    BoardUnmappedAccess();
-    return 0;
-  }
-  return Be32(s_topBlock + (a - TOP_BLOCK));
-}
-// A write of n bytes at a: main RAM and the NVRAM image take the bytes that fall inside them;
-// bytes past the NVRAM's end and below it vanish.
-void PageFStore(uint32_t a, uint32_t v, int n, bool hook)
-{
-  if (a < NVRAM || (a >= NVRAM_END && a < MAIN_RAM))
-  {
-    if (hook)
-      BoardUnmappedAccess();
-    return;
-  }
+  uint32_t v = 0;
   for (int i = 0; i < n; i++)
   {
     const uint32_t b = a + static_cast<uint32_t>(i);
-    if ((b >= NVRAM && b < NVRAM_END) || (b >= MAIN_RAM && b <= 0xFFFFFF))
-      s_topBlock[b - TOP_BLOCK] = static_cast<uint8_t>(v >> (8 * (n - 1 - i)));
+    v = v << 8 | (b < NVRAM_END ? s_nvram[b - NVRAM] : 0);
+  }
+  return v;
+}
+void NvramStore(uint32_t a, uint32_t v, int n)
+{
+  for (int i = 0; i < n; i++)
+  {
+    const uint32_t b = a + static_cast<uint32_t>(i);
+    if (b < NVRAM_END)
+      s_nvram[b - NVRAM] = static_cast<uint8_t>(v >> (8 * (n - 1 - i)));
   }
 }
-void PageFWrite8(uint32_t a, uint8_t v) { PageFStore(a, v, 1, false); }
-void PageFWrite16(uint32_t a, uint16_t v) { PageFStore(a, v, 2, true); }
-void PageFWrite32(uint32_t a, uint32_t v) { PageFStore(a, v, 4, true); }
+
+uint8_t PageFRead8(uint32_t a)
+{
+  if (a >= MAIN_RAM)
+    return s_mainRam[a - MAIN_RAM];
+  return a >= NVRAM ? static_cast<uint8_t>(NvramLoad(a, 1)) : 0;
+}
+uint16_t PageFRead16(uint32_t a)
+{
+  if (a >= MAIN_RAM)
+    return Be16(s_mainRam + (a - MAIN_RAM));
+  if (a >= NVRAM)
+    return static_cast<uint16_t>(NvramLoad(a, 2));
+  BoardUnmappedAccess();
+  return 0;
+}
+uint32_t PageFRead32(uint32_t a)
+{
+  if (a >= MAIN_RAM)
+    return Be32(s_mainRam + (a - MAIN_RAM));
+  if (a >= NVRAM)
+    return NvramLoad(a, 4);
+  BoardUnmappedAccess();
+  return 0;
+}
+void PageFWrite8(uint32_t a, uint8_t v)
+{
+  if (a >= MAIN_RAM)
+    s_mainRam[a - MAIN_RAM] = v;
+  else if (a >= NVRAM)
+    NvramStore(a, v, 1);
+}
+void PageFWrite16(uint32_t a, uint16_t v)
+{
+  if (a >= MAIN_RAM)
+    PutBe16(s_mainRam + (a - MAIN_RAM), v);
+  else if (a >= NVRAM)
+    NvramStore(a, v, 2);
+  else
+    BoardUnmappedAccess();
+}
+void PageFWrite32(uint32_t a, uint32_t v)
+{
+  if (a >= MAIN_RAM)
+    PutBe32(s_mainRam + (a - MAIN_RAM), v);
+  else if (a >= NVRAM)
+    NvramStore(a, v, 4);
+  else
+    BoardUnmappedAccess();
+}
 
 constexpr PageHandlers UNMAPPED = {NoRead8, NoWrite8, NoRead16, NoWrite16, NoRead32, NoWrite32};
 constexpr PageHandlers PAGE0 = {Page0Read8, NoWrite8, Page0Read16, Page0Write16, Page0Read32,
@@ -303,8 +328,8 @@ const PageHandlers g_boardPages[16] = {PAGE0,    UNMAPPED, UNMAPPED, UNMAPPED, U
                                        PAGEC,    UNMAPPED, UNMAPPED, PAGEF};
 
 uint8_t* BoardProgramRom() { return s_programRom; }
-uint8_t* BoardMainRam() { return s_topBlock + TOP_MAIN_RAM; }
-uint8_t* BoardNvram() { return s_topBlock + TOP_NVRAM; }
+uint8_t* BoardMainRam() { return s_mainRam; }
+uint8_t* BoardNvram() { return s_nvram; }
 uint8_t* BoardWorkRam() { return s_workRam; }
 uint8_t* BoardDataRom() { return s_dataRom; }
 uint8_t* BoardDspBank0() { return s_dspBank0; }
@@ -322,8 +347,8 @@ uint8_t* BoardSecondHostStore() { return s_secondHostStore; }
 void BoardAllocate()
 {
   std::memset(s_programRom, 0, sizeof s_programRom);
-  std::memset(s_topBlock, 0, sizeof s_topBlock);
-  std::memset(BoardNvram(), 0xFF, BOARD_NVRAM_SIZE);
+  std::memset(s_mainRam, 0, sizeof s_mainRam);
+  std::memset(s_nvram, 0xFF, sizeof s_nvram);
   std::memset(s_workRam, 0, sizeof s_workRam);
   std::memset(s_dataRom, 0, sizeof s_dataRom);
   std::memset(s_dspBank0, 0, sizeof s_dspBank0);
@@ -353,10 +378,11 @@ void BoardConnectCpu()
   M68kSetPageTable(g_boardPages);
   M68kUnmapFlat(0, 0xFFFFFF);
   M68kMapFlat(0x000000, WINDOW - 1, s_programRom, false);
+  // Work RAM up to the block the math device shares.
   M68kMapFlat(WORK_RAM, WORK_RAM + 0xFFFF, s_workRam, true);
   for (uint32_t mirror = DATA_ROM; mirror < 0xA00000; mirror += BOARD_DATA_ROM_SIZE)
     M68kMapFlat(mirror, mirror + BOARD_DATA_ROM_SIZE - 1, s_dataRom, false);
-  M68kMapFlat(TOP_BLOCK, 0xFFFFFF, s_topBlock, false);
+  M68kMapFlat(MAIN_RAM, 0xFFFFFF, s_mainRam, true);
   M68kSetJsrHook(BoardCheckRomHook);
 }
 
