@@ -24,7 +24,22 @@ public:
   // Optionally takes an interrupt (mode 1: call to vector; mode 0: data is the next opcode;
   // force enables interrupts for the acceptance only), then runs until the budget, added to
   // what is left from the previous call, is negative.
-  void Execute(int32_t cycles, bool interrupt, uint16_t vector, uint8_t data, bool force);
+  // A halted processor without a request would only run its HALT again, which drops the
+  // budget: that is done here, without entering the interpreter (a machine calls Execute many
+  // times a line). Memory banked in under the HALT since is run as it is.
+  void Execute(int32_t cycles, bool interrupt, uint16_t vector, uint8_t data, bool force)
+  {
+    if (!interrupt && m_bHalted && m_nPendingOpcode < 0 && m_AddressSpace.ReadByte(m_PC) == 0x76)
+    {
+      m_spCurrentZ80 = this;
+      m_nCycles += cycles;
+      if (m_nCycles >= 0)
+        m_nCycles = -1;
+      m_F &= 0xD7; // as the unpacking and rebuilding of F would leave it
+      return;
+    }
+    ExecuteInterpreted(cycles, interrupt, vector, data, force);
+  }
 
   bool AreInterruptsEnabled() const { return (m_nInterruptEnable & 1) != 0; }
 
@@ -71,6 +86,8 @@ public:
   static Z80Processor* m_spCurrentZ80;
 
 private:
+  void ExecuteInterpreted(int32_t cycles, bool interrupt, uint16_t vector, uint8_t data,
+                          bool force);
   int PortRead(uint8_t port, uint16_t pc);
   void PortWrite(uint8_t port, uint8_t value, uint16_t pc);
   void WriteByte(uint16_t address, uint8_t value);

@@ -450,23 +450,13 @@ bool Z80Processor::IsFlatWindow() const
   return true;
 }
 
-void Z80Processor::Execute(int32_t cycles, bool interrupt, uint16_t vector, uint8_t data,
-                           bool force)
+void Z80Processor::ExecuteInterpreted(int32_t cycles, bool interrupt, uint16_t vector,
+                                      uint8_t data, bool force)
 {
   m_spCurrentZ80 = this;
   if (interrupt)
     AcceptInterrupt(vector, data, force);
-  // A halted processor would only run its HALT again, which drops the budget: the same
-  // without entering the interpreter (a machine calls Execute many times a line). Memory
-  // banked in under the HALT since is run as it is.
   m_nCycles += cycles;
-  if (m_bHalted && m_nPendingOpcode < 0 && ReadByte(m_PC) == 0x76)
-  {
-    if (m_nCycles >= 0)
-      m_nCycles = -1;
-    m_F &= 0xD7; // as the unpacking and rebuilding of F would leave it
-    return;
-  }
   // Plain RAM over the whole window is run without the page table; that run hands over to the
   // paged one at the first port instruction, as a port callback may switch banks.
   if (m_nPendingOpcode < 0 && IsFlatWindow() && !Run<true>())
