@@ -18,6 +18,7 @@
 #include "framework/source/platfile.h"
 #include "framework/source/resfile.h"
 #include "tests/kelvrin/kelvrin_fake_framework.h"
+#include "tests/support/fuzz_seeds.h"
 #include "voruzid/Kelvrin_Unit/include/Kelvrin_Unit.h"
 #include "voruzid/Scorvale_Unit/include/MachineAssert.h"
 
@@ -82,6 +83,27 @@ void WriteArchive(const fs::path& path,
       .write(out.data(), static_cast<std::streamsize>(out.size()));
 }
 
+const char* const kNames[] = {"cpu1.rom",        "cpu2.rom",   "kelvrinplayfield.rom",
+                              "kelvrinprom.rom", "kelvrin.nv", "kelvrin_track.nv"};
+const uint32_t kScale[] = {0x48000, 0x84000, 0x1A000, 0x12000, 0x5000, 0x5000};
+const uint32_t kNominal[] = {0x18000, 0xA000, 0x18000, 0x10000, 0x4000, 0x4000};
+
+// Seeds: both games with every entry of its own size, then traffic and frames; an oversize
+// master image; a cut track-pack NV file.
+void WriteSeeds()
+{
+  std::vector<uint8_t> traffic;
+  for (int k = 0; k < 60; ++k)
+    traffic.insert(traffic.end(), {static_cast<uint8_t>(k), static_cast<uint8_t>(k * 37),
+                                   static_cast<uint8_t>(k * 11)});
+  traffic.insert(traffic.end(), {9, 0, 0, 9, 0, 0, 6, 0, 0});
+  for (uint8_t variant : {0, 1})
+    fuzz_seeds::Write(std::string("whole") + char('0' + variant), {variant, 2, 2, 2, 2, 2, 2},
+                      traffic.data(), traffic.size());
+  fuzz_seeds::Write("oversize", {0, 1, 0xFF, 0xFF, 2, 2, 2, 2, 2, 9, 0, 0});
+  fuzz_seeds::Write("short-nv", {1, 2, 2, 2, 2, 0, 3, 0x00, 0x40, 9, 0, 0});
+}
+
 fs::path& Root()
 {
   static fs::path root;
@@ -89,7 +111,14 @@ fs::path& Root()
 }
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+  fuzz_seeds::WriteIfAsked(&WriteSeeds);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -107,10 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const uint32_t variant = in.Byte() & 1;
 
   // The entries: missing, random of a length the input gives (the CPU images up to past their
-  // spaces), or cut short; their bytes repeat the input.
-  static const char* const kNames[] = {"cpu1.rom",        "cpu2.rom",   "kelvrinplayfield.rom",
-                                       "kelvrinprom.rom", "kelvrin.nv", "kelvrin_track.nv"};
-  static const uint32_t kScale[] = {0x48000, 0x84000, 0x1A000, 0x12000, 0x5000, 0x5000};
+  // spaces), of the board's own size, or of that size with the last entry claiming more than
+  // the archive holds; their bytes repeat the input.
   std::vector<std::pair<std::string, std::vector<uint8_t>>> entries;
   uint32_t shortBy = 0;
   for (int i = 0; i < 6; ++i)
@@ -118,7 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t kind = in.Byte();
     if (kind % 4 == 0)
       continue;
-    const uint32_t length = static_cast<uint32_t>((uint64_t(in.Word()) * kScale[i]) >> 16);
+    const uint32_t length = kind % 4 == 1
+                                ? static_cast<uint32_t>((uint64_t(in.Word()) * kScale[i]) >> 16)
+                                : kNominal[i];
     std::vector<uint8_t> bytes(length);
     for (uint32_t k = 0; k < length; ++k)
       bytes[k] = size ? data[(k * 131 + i) % size] : 0;
