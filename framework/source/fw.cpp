@@ -510,6 +510,29 @@ void Framework::ApplyLaunchOptions(const uint32_t* option, int game_id)
   }
 }
 
+void Framework::PlaceGameScreen()
+{
+  // The screen size the player chose (stored as top, bottom, left, right), else half-way
+  // between the safe area and the full display, in single precision, truncated.
+  const int32_t* stored = GetSafeRect(RunningGameId());
+  if (stored && stored[3] != 0)
+  {
+    gScreenRect.left = stored[2];
+    gScreenRect.top = stored[0];
+    gScreenRect.right = stored[3];
+    gScreenRect.bottom = stored[1];
+  }
+  else
+  {
+    auto half = [](int safe, int full)
+    { return static_cast<int>(static_cast<float>(safe) + static_cast<float>(full - safe) * 0.5f); };
+    gScreenRect.left = half(gSafeScreenRect.left, gFullScreenRect.left);
+    gScreenRect.top = half(gSafeScreenRect.top, gFullScreenRect.top);
+    gScreenRect.right = half(gSafeScreenRect.right, gFullScreenRect.right);
+    gScreenRect.bottom = half(gSafeScreenRect.bottom, gFullScreenRect.bottom);
+  }
+}
+
 void Framework::RunGameTicks(uint32_t& now, uint32_t& emulated)
 {
   now += static_cast<uint32_t>(300 / m_nRefreshRate);
@@ -612,25 +635,7 @@ void Framework::Run()
   m_bClearScreen = clear_screen;
   SetScreenSize(gGame->m_nScreenWidth, gGame->m_nScreenHeight);
   DirectPCM_Play();
-  // The screen size the player chose (stored as top, bottom, left, right), else half-way
-  // between the safe area and the full display, in single precision, truncated.
-  const int32_t* stored = GetSafeRect(RunningGameId());
-  if (stored && stored[3] != 0)
-  {
-    gScreenRect.left = stored[2];
-    gScreenRect.top = stored[0];
-    gScreenRect.right = stored[3];
-    gScreenRect.bottom = stored[1];
-  }
-  else
-  {
-    auto half = [](int safe, int full)
-    { return static_cast<int>(static_cast<float>(safe) + static_cast<float>(full - safe) * 0.5f); };
-    gScreenRect.left = half(gSafeScreenRect.left, gFullScreenRect.left);
-    gScreenRect.top = half(gSafeScreenRect.top, gFullScreenRect.top);
-    gScreenRect.right = half(gSafeScreenRect.right, gFullScreenRect.right);
-    gScreenRect.bottom = half(gSafeScreenRect.bottom, gFullScreenRect.bottom);
-  }
+  PlaceGameScreen();
   UpdateBlockedButtons(0);
   EnableButtonRemapping();
   for (int c = 0; c < 4; c++)

@@ -160,6 +160,9 @@ public:
   // Copies the launcher's option record of the game into its settings, each value clamped to
   // its range, and writes the game's two fixed controller set-ups.
   void ApplyLaunchOptions(const uint32_t* option_record, int game_id);
+  // Places the game's screen rectangle (gScreenRect) before the loop: the size the player chose
+  // and stored, else half-way between the safe area and the full display.
+  void PlaceGameScreen();
 
   int32_t m_nUnused = 0;
   Layer** m_ppVisibleLayers = nullptr;

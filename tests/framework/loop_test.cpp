@@ -458,3 +458,45 @@ TEST(MachineReports, ReachTheFrameworksAssertWithTheirText)
   SetMachineAssertHandler(nullptr);
   gFramework = nullptr;
 }
+
+// The screen size the player stored places the game's screen after a restart (a new framework
+// over the same block); without one the screen sits half-way to the safe area.
+TEST_F(LoopTest, StoredScreenSizePlacesTheGameAfterARestart)
+{
+  const LayerDesc full = gFullScreenRect, safe = gSafeScreenRect, screen = gScreenRect;
+  gFullScreenRect = MakeDesc(0, 0, 640, 480);
+  gSafeScreenRect = MakeDesc(32, 24, 608, 456);
+  std::vector<uint8_t> block(PD_BLOCK_SIZE, 0);
+  fw.LoadGameInfoFromStorage(block.data());
+  fw.SetCurrentGameId(4);
+  fw.m_nGameId = 4;
+  fw.PlaceGameScreen();
+  EXPECT_EQ(gScreenRect.left, 16);
+  EXPECT_EQ(gScreenRect.top, 12);
+  EXPECT_EQ(gScreenRect.right, 624);
+  EXPECT_EQ(gScreenRect.bottom, 468);
+  int32_t* r = fw.GetSafeRect(4); // top, bottom, left, right
+  r[0] = 4;
+  r[1] = 470;
+  r[2] = 10;
+  r[3] = 630;
+  fw.LoadGameInfoFromStorage(nullptr);
+
+  TestFramework again;
+  again.LoadGameInfoFromStorage(block.data());
+  again.m_nGameId = 4;
+  again.PlaceGameScreen();
+  EXPECT_EQ(gScreenRect.left, 10);
+  EXPECT_EQ(gScreenRect.top, 4);
+  EXPECT_EQ(gScreenRect.right, 630);
+  EXPECT_EQ(gScreenRect.bottom, 470);
+  // Another game's stored size is not this game's.
+  again.SetCurrentGameId(1);
+  again.m_nGameId = 1;
+  again.PlaceGameScreen();
+  EXPECT_EQ(gScreenRect.left, 16);
+  again.LoadGameInfoFromStorage(nullptr);
+  gFullScreenRect = full;
+  gSafeScreenRect = safe;
+  gScreenRect = screen;
+}
