@@ -4,24 +4,71 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/source/resfile.h"
+
 namespace MC
 {
 bool CSound::s_playLock = false;
 
 namespace
 {
-SampleLoader s_loader = nullptr;
-const StreamSource* s_source = nullptr;
+// Raw entries are 16-bit mono at this rate whatever the directory says.
+constexpr int RAW_RATE = 7120;
+
+// A whole sample from the game's archive: every byte of the entry is sample data, its format
+// the directory's three numbers (a raw entry's is fixed).
+bool LoadFromArchive(const std::string& path, bool raw, WAVEFORMATEX& format,
+                     std::vector<int16_t>& samples)
+{
+  const int h = ResFileOpen(path.c_str());
+  if (h < 0)
+    return false;
+  int channels = 1, rate = RAW_RATE, bits = 16;
+  bool ok = raw || ResFileGetInfo(h, &channels, &rate, &bits) != 0;
+  const int size = ResFileSize(h);
+  ok = ok && bits == 16 && channels >= 1 && channels <= 2 && rate > 0 && size >= 2;
+  std::vector<uint8_t> bytes(ok ? size_t(size) : 0);
+  ok = ok && ResFileRead(h, bytes.data(), size) == size;
+  ResFileClose(h);
+  if (!ok)
+    return false;
+  // Little-endian 16-bit samples; an odd last byte is not a sample.
+  samples.resize(bytes.size() / 2);
+  for (size_t i = 0; i < samples.size(); i++)
+    samples[i] = int16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  const uint16_t block = uint16_t(channels * 2);
+  format = {1, uint16_t(channels), uint32_t(rate), uint32_t(rate) * block, block, 16, 0};
+  return true;
+}
+
+// Streams read the game's archive with its asynchronous reads.
+const StreamSource ARCHIVE_SOURCE = {
+    [](const char* path) { return ResFileOpen(path); },
+    [](int h, int* channels, int* rate, int* bits)
+    { return ResFileGetInfo(h, channels, rate, bits) != 0; },
+    [](int h) { return ResFileSize(h); },
+    [](int h, void* destination, int bytes)
+    {
+      const int started = ResFileReadAsync(h, destination, bytes);
+      return started > 0 ? started : 0; // a refused read ends the stream
+    },
+    [](int h) { return ResFileIsReadDone(h) != 0; },
+    [](int h) { ResFileSeek(h, 0, 1); }, // mode 1: from the entry's start
+    [](int h) { ResFileClose(h); },
+};
+
+SampleLoader s_loader = LoadFromArchive;
+const StreamSource* s_source = &ARCHIVE_SOURCE;
 } // namespace
 
 void SetSampleLoader(SampleLoader loader)
 {
-  s_loader = loader;
+  s_loader = loader ? loader : LoadFromArchive;
 }
 
 void SetStreamSource(const StreamSource* source)
 {
-  s_source = source;
+  s_source = source ? source : &ARCHIVE_SOURCE;
 }
 
 CSound::~CSound()

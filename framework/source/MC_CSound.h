@@ -11,12 +11,14 @@
 namespace MC
 {
 // Fetches a sample by path: 16-bit samples and their format. raw: headerless mono PCM at
-// 7,120 Hz. False when the entry is missing or unusable.
+// 7,120 Hz. False when the entry is missing or unusable. The default (and what null restores)
+// reads the entry of the game's resource archive.
 using SampleLoader = bool (*)(const std::string& path, bool raw, WAVEFORMATEX& format,
                               std::vector<int16_t>& samples);
 void SetSampleLoader(SampleLoader loader);
 
-// Where streamed files come from: the game's resource archive, or a test's memory.
+// Where streamed files come from: the game's resource archive (the default, and what null
+// restores), or a test's memory.
 struct StreamSource
 {
   int (*open)(const char* path); // handle, negative on failure
