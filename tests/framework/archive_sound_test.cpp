@@ -11,6 +11,7 @@
 #include "console/base/settings.h"
 #include "console/ee/kernel.h"
 #include "framework/source/MC_CSound.h"
+#include "framework/source/MC_Sound.h"
 #include "framework/source/platfile.h"
 #include "framework/source/resfile.h"
 
@@ -18,6 +19,16 @@ namespace fs = std::filesystem;
 
 namespace
 {
+// The game's sound object, its entries at the archive's top level.
+class ArchiveSound final : public MC::Sound65
+{
+public:
+  void LoadSoundTable() override {}
+  const char* GetSoundDirectory() override { return ""; }
+};
+
+uintptr_t Name(const char* text) { return reinterpret_cast<uintptr_t>(text); }
+
 std::vector<int16_t> Constant(size_t n, int16_t v) { return std::vector<int16_t>(n, v); }
 
 void WriteSamples(const fs::path& p, const std::vector<int16_t>& s)
@@ -64,6 +75,7 @@ protected:
   void TearDown() override
   {
     m_channel.Release();
+    MC::Sound65::ReleaseAllSamples();
     MC::DFSound_ResetEvents();
     MC::DFSound_Deinit();
     UnloadResFile();
@@ -132,5 +144,33 @@ TEST_F(ArchiveSoundTest, StreamReadsTheArchive)
   for (size_t i = 0; i < m_music.size(); i++)
     ASSERT_EQ(out[start + i], m_music[i]) << "sample " << i;
   EXPECT_FALSE(m_channel.IsStreaming());
+}
+
+// Sound calls of a game's table play the archive's entries: preloaded raw and WAV samples, and
+// music streamed from the archive.
+TEST_F(ArchiveSoundTest, SoundCallsPlayArchiveEntries)
+{
+  static const MC::SoundCallRecord table[] = {{1, Name("beep.raw"), MC::SC_PLAY_ONCE_RAW, 0, 0},
+                                              {2, Name("tone.wav"), MC::SC_PLAY_ONCE_WAV, 0, 0},
+                                              {3, Name("music.wav"), MC::SC_MUSIC_ONCE, 0, 0},
+                                              {0xFFFFFFFFu, 0, 0, 0, 0}};
+  ArchiveSound sound;
+  sound.SetSoundTable(table);
+  ASSERT_TRUE(MC::Sound65::Channel(1).HasBuffer()) << "the raw entry was preloaded";
+  ASSERT_TRUE(MC::Sound65::Channel(2).HasBuffer()) << "the WAV entry was preloaded";
+  sound.SoundCall(1);
+  EXPECT_GT(CountOf(Mix(80), 1000), size_t(48000));
+  sound.SoundCall(2);
+  EXPECT_GT(CountOf(Mix(40), -2000), size_t(23000));
+  sound.SoundCall(3);
+  const std::vector<int16_t> out = Mix(120);
+  size_t start = 0;
+  while (start < out.size() && out[start] == 0)
+    start++;
+  ASSERT_GE(out.size(), start + 1000);
+  size_t same = 0;
+  for (size_t i = 0; i < 1000; i++)
+    same += out[start + i] == m_music[i];
+  EXPECT_EQ(same, size_t(1000)) << "the stream's first samples";
 }
 } // namespace
