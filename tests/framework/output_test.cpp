@@ -120,4 +120,53 @@ TEST_F(OutputTest, VisibleLayerArrayGrows)
     EXPECT_EQ((*p)->m_nDepth, n + 1);
   EXPECT_EQ(n, 64);
 }
+
+// The screen size a player stored places a game's layer after a restart: the program's new
+// start finds the rectangle in the persistent data and the layer covers exactly that.
+TEST_F(OutputTest, StoredScreenSizePlacesTheLayersAfterARestart)
+{
+  const LayerDesc safe = gSafeScreenRect;
+  gSafeScreenRect = MakeDesc(32, 22, 608, 426);
+  std::vector<uint8_t> block(PD_BLOCK_SIZE, 0);
+  PS2Framework& fw = Fw();
+  fw.LoadGameInfoFromStorage(block.data());
+  fw.SetCurrentGameId(4);
+  fw.m_nGameId = 4;
+  int32_t* stored = fw.GetSafeRect(4); // top, bottom, left, right: what the screen-size menu keeps
+  stored[0] = 10;
+  stored[1] = 438;
+  stored[2] = 16;
+  stored[3] = 624;
+  fw.PlaceGameScreen();
+  Layer* l = fw.CreateLayer(5, MakeDesc(0, 0, 64, 48), 0, 1);
+  l->m_virtualRect = MakeDesc(0, 0, 640, 448);
+  l->m_destRect = MakeDesc(0, 0, 640, 448);
+  const uint8_t colours[3][3] = {{0, 0, 0}, {255, 255, 255}, {255, 0, 0}};
+  for (int i = 0; i < 3; i++)
+  {
+    uint8_t* e = l->m_pPalette + 4 * i;
+    e[0] = colours[i][0];
+    e[1] = colours[i][1];
+    e[2] = colours[i][2];
+    e[3] = 255;
+  }
+  uint8_t* px = l->GetBuffer();
+  for (int y = 0; y < 48; y++)
+    for (int x = 0; x < 64; x++)
+      px[y * l->m_nPitch + x] = (x == 0 || y == 0 || x == 63 || y == 47) ? 1 : 2;
+  const std::vector<uint32_t> shown = DrawAndRead(640, 448);
+  auto at = [&](int x, int y) { return shown[size_t(y) * 640 + size_t(x)] & 0xFFFFFF; };
+  EXPECT_EQ(at(320, 5), 0u) << "above the stored top";
+  EXPECT_EQ(at(320, 12), 0xFFFFFFu) << "the layer's border below it";
+  EXPECT_EQ(at(10, 200), 0u) << "left of the stored left";
+  EXPECT_EQ(at(19, 200), 0xFFFFFFu);
+  EXPECT_EQ(at(320, 200), 0x0000FFu) << "the layer's inside (red)";
+  EXPECT_EQ(at(621, 200), 0xFFFFFFu);
+  EXPECT_EQ(at(630, 200), 0u) << "right of the stored right";
+  EXPECT_EQ(at(320, 442), 0u) << "below the stored bottom";
+  ExpectGolden("stored_screen", 640, 448, shown);
+  fw.LoadGameInfoFromStorage(nullptr);
+  fw.m_nGameId = -1;
+  gSafeScreenRect = safe;
+}
 } // namespace
