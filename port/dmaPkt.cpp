@@ -11,6 +11,9 @@
 #include "console/hw/gs_regs.h"
 #include "port/ps2Helper.h"
 #include "port/texture.h"
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+#include "port/ps2LoadEffect.h"
+#endif
 
 namespace
 {
@@ -23,7 +26,11 @@ constexpr uint32_t VIF1_TADR = ee::D1_BASE + ee::DN_TADR;
 constexpr uint32_t CHCR_STR = 0x100;
 constexpr uint64_t DMA_TAG_CNT = 0x10000000;
 constexpr uint64_t DMA_TAG_END = 0x70000000;
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+constexpr uint64_t VIF_DIRECTHL = 0x50000000; // the boat racer's pieces go with DIRECT
+#else
 constexpr uint64_t VIF_DIRECTHL = 0x51000000;
+#endif
 
 uint8_t* s_buffers[2] = {};
 int s_state[2] = {DMA_PKT_FREE, DMA_PKT_FREE};
@@ -167,8 +174,15 @@ void dmaPktKick()
       ready = i;
   if (ready < 0)
     return;
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+  if (loadEffectThreadId() != -1)
+  {
+    s_state[ready] = DMA_PKT_SENT;
+    return;
+  }
+#endif
   ee::WriteHwReg(VIF1_QWC, 0);
-  ee::WriteHwReg(VIF1_TADR, ee::AddrOf(s_buffers[ready]));
+  ee::WriteHwReg(VIF1_TADR, ee::DmaAddr(ee::AddrOf(s_buffers[ready])));
   ee::WriteHwReg(ee::D_STAT, 2);
   FlushCache(0);
   ee::WriteHwReg(VIF1_CHCR, 0x145);

@@ -5,7 +5,16 @@
 
 #include <cstdint>
 
+#include "port/port_program.h"
+
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+// The boat racer sends a whole world pass in one chain: at the content limits (10,000 call
+// packets of 29 quadwords, view blocks, a selection per texture and the 2D pieces) it needs
+// about 300,000 quadwords.
+constexpr uint32_t DMA_PKT_BUFFER_SIZE = 5 * 1024 * 1024;
+#else
 constexpr uint32_t DMA_PKT_BUFFER_SIZE = 256 * 1024;
+#endif
 constexpr uint32_t DMA_PKT_BUFFER_QWC = DMA_PKT_BUFFER_SIZE / 16;
 
 // Buffer states.
@@ -34,7 +43,8 @@ void dmaPktAddTag(uint64_t data, uint64_t tag);
 // with a message instead).
 void dmaPktEnd();
 // Frees every sent buffer whose transfer has finished, then starts the first ready buffer
-// when the VIF1 channel is idle.
+// when the VIF1 channel is idle. The boat racer's build sends nothing while the loading-screen
+// thread exists: the ready buffer is marked sent without a transfer.
 void dmaPktKick();
 // Forgets the texture bound last, so the next frame's first bind sends its texture again.
 void dmaPktClearFlag();
@@ -65,7 +75,8 @@ void gsPktWriteAD(uint8_t* address, uint64_t reg, uint64_t value);
 void gsPktWrite4(uint8_t* address, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3);
 // Fills in the open GIF tag (A+D, end of packet), or takes it back when nothing follows it.
 void gsPktCloseGifTag();
-// Fills in the open DMA tag (cnt with DIRECTHL), or takes it back when nothing follows it.
+// Fills in the open DMA tag (cnt with DIRECTHL; DIRECT in the boat racer's build), or takes it
+// back when nothing follows it.
 void gsPktWriteDmaTag();
 // Closes the DMA tag and counts the piece into the buffer.
 void gsPktClose();

@@ -43,7 +43,7 @@ struct Picture
 struct State
 {
   int discFlag;
-  int threadId;
+  int threadId = -1; // -1 also before loadEffectInit
   int priority;
   int stackSize;
   void* stack;

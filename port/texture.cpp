@@ -91,8 +91,48 @@ void texInit()
 {
   std::memset(s_table, 0, sizeof(s_table));
   s_bound = nullptr;
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+  texResetSelection();
+#endif
 }
 
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+// The boat racer refuses what breaks the table's limits and goes on.
+int texLoad(const char* name)
+{
+  if (std::strlen(name) >= sizeof(TextureEntry::name))
+  {
+    std::printf("WARNING: texture name '%s' has %d characters or more; not loaded.\n", name,
+                static_cast<int>(sizeof(TextureEntry::name)));
+    return -1;
+  }
+  for (int i = 0; i < TEX_ENTRIES; i++)
+  {
+    if (s_table[i].loaded)
+      continue;
+    std::memcpy(s_table[i].name, name, std::strlen(name) + 1);
+    texLoadTps(&s_table[i]);
+    return i;
+  }
+  std::printf("WARNING: texture table full (%d entries); '%s' not loaded.\n", TEX_ENTRIES, name);
+  return -1;
+}
+
+TextureEntry* texGetEntry(int index)
+{
+  static TextureEntry s_outside;
+  static bool s_warned = false;
+  if (index >= 0 && index < TEX_ENTRIES)
+    return &s_table[index];
+  if (!s_warned)
+    std::printf("WARNING: texture index %d is outside the table (%d entries); drawn as missing.\n",
+                index, TEX_ENTRIES);
+  s_warned = true;
+  std::memset(&s_outside, 0, sizeof(s_outside));
+  s_outside.loaded = 1;
+  return &s_outside;
+}
+#else
 int texLoad(const char* name)
 {
   if (std::strlen(name) >= sizeof(TextureEntry::name))
@@ -114,6 +154,7 @@ TextureEntry* texGetEntry(int index)
     Trap("index out of range");
   return &s_table[index];
 }
+#endif
 
 // Through the file layer, so a texture comes from the disk image when one is open; under
 // linear-load replay the bytes come from the phase's file instead.
@@ -173,6 +214,14 @@ void texLoadTps(TextureEntry* entry)
   if (header.translucent)
     entry->flags |= TEX_TRANSLUCENT;
   // 3. Flags by name.
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+  if (std::strstr(entry->name, "M_XZELVBO11"))
+    entry->flags |= TEX_TRANSLUCENT;
+  for (const char* opaque : {"MCTFARMHY10", "MCTROOFBR10", "MCTPALAFR12"})
+    if (std::strcmp(entry->name, opaque) == 0)
+      entry->flags &= ~TEX_TRANSLUCENT;
+  entry->flags |= texNameFlags(entry->name);
+#else
   if (std::strstr(entry->name, "M_XZELVBO11"))
     entry->flags |= TEX_TRANSLUCENT | TEX_BO11;
   if (std::strstr(entry->name, "SKY"))
@@ -180,6 +229,7 @@ void texLoadTps(TextureEntry* entry)
   for (const char* blended : {"optionmenuback", "pausemenu", "triangle", "defaultfont"})
     if (std::strstr(entry->name, blended))
       entry->flags |= TEX_BLEND_OVER;
+#endif
   // 4. Both blocks in one allocation, read only when the file holds them whole.
   const uint64_t total = uint64_t{header.paletteBytes} + header.imageBytes;
   if (file_size >= 0 && total + sizeof(header) > static_cast<uint64_t>(file_size))
@@ -232,6 +282,7 @@ void texForgetBound()
   s_bound = nullptr;
 }
 
+#if PORT_PROGRAM != PORT_PROGRAM_ZELVO
 void texBind(TextureEntry* entry)
 {
   // 1.
@@ -295,3 +346,368 @@ void texSelect(int translucent, TextureEntry* entry)
   gsPktCloseGifTag();
   gsPktClose();
 }
+#endif
+
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+int texOpaqueOnly = 0;
+int texWaterFlag = 0;
+int texViewerOn = 0;
+int texViewerStep = 0;
+
+namespace
+{
+// Textures drawn with an alpha test (substrings of the name).
+const char* const kAlphaTested[] = {
+    "M_GPXDNGY10", "M_XJUMPSD11", "M_XSIGNFI13", "M3WBRRPSD10", "M3WCATW_A10", "M3WJUNG_F10",
+    "M3WPLMF_A10", "M3WPLMF_B10", "M3WPLMF_C10", "M3WPLMF_D10", "MATOILDTW11", "MATOILTRA10",
+    "MCTSIGNFR10", "MCTVINHGN10", "MCTMOUNBG10", "MCTTREEGN10", "MCTTREEGN11", "MCTBUSHGN10",
+    "MCTJUNKSL10", "MCTJUNKSL11", "MCTJUNKSL13", "MCTJUNKSL14", "MCTJUNKRA10", "MGTANTE_A12",
+    "MGTANTE_A13", "MGTB29_EN11", "MGTB29_TI11", "MGTBATTRA10", "MGTBATTRA12", "MGTBLDGAL12",
+    "MGTBLDGAL14", "MGTBLDGAL1D", "MGTBLDGAL1E", "MGTCABLHA10", "MGTVALV_A10", "MGTSUB_PR12",
+    "MGTPTBORA10", "MGTPTBOWA11", "MJTAMAZAR15", "MJTBRRPSD10", "MJTBUTRCD10", "MJTBUSHSM10",
+    "MJTBUSHSM11", "MJFLAVAF120", "MJTCATW_A10", "MJTGRAS_B10", "MJTJUNG_F10", "MJTPLMF_A10",
+    "MJTPLMF_B10", "MJTPLMF_C10", "MJTPLMF_D10", "MJTPLMTAL11", "MJTRUINWA12", "MJTVINH_A10",
+    "MJTVINH_B10", "MJXROCK_110", "MPTTOWR_A10", "MPTTOWR_B20", "MPTTOWR_C10", "MRTTREERD11",
+    "MRTBIRDWA13", "MRTCOINWA1D", "MRTSTATWA15", "MRTSTATWA16", "MRTVINEGN10", "MRTVINEGN11",
+    "MVTBLDGBG10", "MVTBLDGBG11", "MVTBLDGBG12", "MVTBLDGBG13", "MVTBLDGBG14", "MVTBLDGBG15",
+    "MVTBLDGCD10", "MVTBRIDWT11", "MVTBRIDYL10", "MVTCHURFR22", "MVTRAIL_A10", "MVTRAIL_B10",
+    "MVTRAIL_C10", "MVTRAIL_D10", "MXTCARO__10", "MXTCARO__11", "MXTCARO__12", "MXTCARO__13",
+    "MXTCARO__14", "MXTCARO__15", "MXTFWHL__10", "MXTRAIL_E10", "MYTBRIDNY14", "MYTBRIDNY16",
+    "TBBBOATPR10", "TBBBOATPR11", "TJXCANORF12", "TJXCANOHU19", "TJXCATWPI10", "TJXSAI1_110",
+    "T_FBATS_A10", "T_FEGRE_A20", "T_FHERO_A20", "T_FDUCK_A10", "T_FDUCK_A11", "T_FBIRD_A10",
+    "T_FCRAN_A20", "T_FICE_PA00", "T_FPARR_A10", "T_FPARR_A11", "T_FSEAG_A10", "T_FVULT_A10",
+    "T_FVULT_A11", "T_PELIC_A20", "TAXWHAL_A10", "TAFPENG_A10", "TCFKITE_B11", "TBBHOVRFA20",
+    "TCXCOPBHU10", "TPTLANTPW10", "TPXMARILT20", "TPXMARILT21", "TVTCHURLT21",
+};
+static_assert(sizeof(kAlphaTested) / sizeof(kAlphaTested[0]) == 119);
+const char* const kNoDepthWrite[] = {"SKY",         "T_FGLOWCA00", "T_FGLOWFI00", "T_FGLOWSL00",
+                                     "T_FGLOWWT00", "T_FLGLWRE4A", "TAFGLOWWT20", "TGFLIGHTWT20"};
+const char* const kClamped[] = {"SKY",       "bar",           "circle",           "cross",
+                                "resume",    "controls",      "scrsize",          "exitrace",
+                                "exitgame",  "areusure",      "yes",              "no",
+                                "pausemenu", "control_title", "screensize_title", "select",
+                                "back",      "control01",     "scrsize01"};
+const char* const kReverseBlend[] = {"bar",      "circle",    "cross",     "pgtex",     "autosave",
+                                     "nomemcard", "CONTINUE", "lessspace", "nodisable", "scoreend",
+                                     "yes_low",  "unformat",  "padtitle",  "padtext",   "padid1",
+                                     "padid2",   "oparrow"};
+
+template <size_t N> bool ContainsAny(const char* name, const char* const (&list)[N])
+{
+  for (const char* part : list)
+    if (std::strstr(name, part))
+      return true;
+  return false;
+}
+
+// Selection state, kept across frames.
+int s_lastOpaqueOnly = -1;
+bool s_alphaTest = false;
+bool s_clampWritten = false;
+bool s_depthWrites = true;
+bool s_depthAllowed = true;
+int s_viewerCursor = 1;
+
+uint64_t DepthBuffer(bool masked)
+{
+  return static_cast<uint64_t>(gsPktDepthPage()) | static_cast<uint64_t>(gs::PSMZ24) << 24 |
+         (masked ? 1ull << 32 : 0);
+}
+
+void FreeBlock(TextureEntry* entry)
+{
+  if (entry->palette)
+    ee::HeapFree(entry->palette);
+  else if (entry->image)
+    ee::HeapFree(entry->image);
+}
+
+void StoreWords(uint8_t* q, uint64_t lo, uint64_t hi)
+{
+  std::memcpy(q, &lo, 8);
+  std::memcpy(q + 8, &hi, 8);
+}
+} // namespace
+
+uint16_t texNameFlags(const char* name)
+{
+  uint16_t flags = 0;
+  if (ContainsAny(name, kAlphaTested))
+    flags |= TEX_ALPHA;
+  if (ContainsAny(name, kNoDepthWrite))
+    flags |= TEX_NO_DEPTH_WRITE;
+  if (ContainsAny(name, kClamped))
+    flags |= TEX_CLAMPED;
+  if (ContainsAny(name, kReverseBlend))
+    flags |= TEX_REVERSE_BLEND;
+  return flags;
+}
+
+void texResetSelection()
+{
+  s_lastOpaqueOnly = -1;
+  s_alphaTest = false;
+  s_clampWritten = false;
+  s_depthWrites = true;
+  s_depthAllowed = true;
+  s_viewerCursor = 1;
+  texOpaqueOnly = texWaterFlag = texViewerOn = texViewerStep = 0;
+}
+
+void texBind(TextureEntry* entry)
+{
+  if (!entry)
+    return;
+  if (entry == s_bound)
+  {
+    // The opaque-only switch changes what the same texture needs: select it again.
+    if (texOpaqueOnly != s_lastOpaqueOnly && (entry->image || entry->palette))
+    {
+      s_lastOpaqueOnly = texOpaqueOnly;
+      texSelect((entry->flags & TEX_TRANSLUCENT) && !texOpaqueOnly, entry);
+    }
+    return;
+  }
+  s_bound = entry;
+  if (!entry->palette && !entry->image)
+  {
+    // An entry outside the table was reported when it was looked up.
+    if (entry->name[0])
+      std::printf("texture missing:%s\n", entry->name);
+    return;
+  }
+  s_lastOpaqueOnly = texOpaqueOnly;
+  for (uint8_t* block : {entry->palette, entry->image})
+  {
+    if (!block)
+      continue;
+    for (int part_offset : {0, 6 * 16})
+    {
+      const uint8_t* header = block + part_offset;
+      const uint64_t qwc = Word(header, 0) & 0x0FFFFFFF;
+      const uint64_t address = ee::DmaAddr(ee::AddrOf(header + 16));
+      dmaPktAddTag(VIF_FLUSHA | static_cast<uint64_t>(Word(header, 3)) << 32,
+                   qwc | uint64_t{3} << 28 | address << 32);
+    }
+  }
+  texSelect((entry->flags & TEX_TRANSLUCENT) && !texOpaqueOnly, entry);
+}
+
+int texSelect(int translucent, TextureEntry* entry)
+{
+  gsPktOpen();
+  gsPktOpenGifTag();
+  auto ad = [](uint64_t reg, uint64_t value)
+  {
+    gsPktWriteAD(g_gsPktPtr, reg, value);
+    g_gsPktPtr += 16;
+  };
+  const uint64_t tbw = entry->width > 64 ? entry->width / 64 : 1;
+  const bool tcc = !texWaterFlag && (translucent || (entry->flags & TEX_ALPHA));
+  const int th = texSizeCode(entry->height);
+  const uint64_t tex0 = uint64_t{TEX_IMAGE_BASE} | tbw << 14 | uint64_t{entry->format} << 20 |
+                        static_cast<uint64_t>(texSizeCode(entry->width)) << 26 |
+                        static_cast<uint64_t>(th) << 30 | uint64_t{tcc} << 34 |
+                        uint64_t{TEX_PALETTE_BASE} << 37 | uint64_t{gs::PSMCT32} << 51 |
+                        uint64_t{1} << 61;
+  ad(gs::GS_TEXFLUSH, 0);
+  ad(gs::GS_TEX0_1, tex0);
+  ad(gs::GS_TEX1_1, 0x60);
+  ad(gs::GS_CLAMP_1, 0);
+  if (texWaterFlag)
+    ad(gs::GS_ALPHA_1, 0x44 | uint64_t{0x60} << 32);
+  else if (entry->flags & TEX_REVERSE_BLEND)
+    ad(gs::GS_ALPHA_1, 0x01 | uint64_t{0x7F} << 32);
+  else
+    ad(gs::GS_ALPHA_1, 0x44 | uint64_t{0x7F} << 32);
+  if (entry->flags & TEX_CLAMPED)
+  {
+    ad(gs::GS_CLAMP_1, 5 | uint64_t{entry->width} << 14 | uint64_t{entry->height} << 34);
+    s_clampWritten = true;
+  }
+  else if (s_clampWritten)
+  {
+    ad(gs::GS_CLAMP_1, 0);
+    s_clampWritten = false;
+  }
+  if (entry->flags & TEX_ALPHA)
+  {
+    if (!s_alphaTest)
+    {
+      ad(gs::GS_TEST_1, 0x5064B);
+      s_alphaTest = true;
+    }
+  }
+  else if (s_alphaTest)
+  {
+    ad(gs::GS_TEST_1, 0x50000);
+    s_alphaTest = false;
+  }
+  const bool wanted = !(entry->flags & TEX_NO_DEPTH_WRITE) && s_depthAllowed;
+  if (wanted && !s_depthWrites)
+  {
+    ad(gs::GS_ZBUF_1, DepthBuffer(false));
+    s_depthWrites = true;
+  }
+  else if (!wanted && s_depthWrites)
+  {
+    ad(gs::GS_ZBUF_1, DepthBuffer(true));
+    s_depthWrites = false;
+  }
+  gsPktCloseGifTag();
+  gsPktClose();
+  return th;
+}
+
+void ps2draw_EnableDepthWrite(int flag)
+{
+  s_depthAllowed = flag != 0;
+}
+
+int texCreateEmpty(int width, int height)
+{
+  int index = -1;
+  for (int i = 0; i < TEX_ENTRIES && index < 0; i++)
+    if (!s_table[i].loaded)
+      index = i;
+  if (index < 0 || width <= 0 || height <= 0 || width > 1024 || height > 1024)
+  {
+    std::printf("WARNING: no texture entry for a %d x %d picture (table of %d entries full or "
+                "size outside 1..1024).\n",
+                width, height, TEX_ENTRIES);
+    return -1;
+  }
+  const uint32_t n = static_cast<uint32_t>(width) * static_cast<uint32_t>(height) / 4;
+  auto* block = static_cast<uint8_t*>(ee::HeapAllocAligned(64, (n + 11) * 16));
+  if (!block)
+  {
+    std::printf("WARNING: no memory for a %d x %d picture.\n", width, height);
+    return -1;
+  }
+  std::memset(block, 0, (n + 11) * 16);
+  TextureEntry* e = &s_table[index];
+  std::memset(e, 0, sizeof(*e));
+  std::snprintf(e->name, sizeof(e->name), "empty");
+  e->width = static_cast<uint16_t>(width);
+  e->height = static_cast<uint16_t>(height);
+  e->format = 0;
+  e->flags = TEX_TRANSLUCENT;
+  e->loaded = 1;
+  const uint64_t direct = uint64_t{VIF_DIRECT} << 24;
+  StoreWords(block + 0, 5, (direct | 5) << 32);
+  StoreWords(block + 16, 4 | 0x8000 | 1ull << 60, gs::GIF_REG_AD);
+  const uint64_t dbw = (static_cast<uint64_t>(width) + 63) / 64;
+  StoreWords(block + 32, (uint64_t{TEX_IMAGE_BASE} | dbw << 16 | uint64_t{gs::PSMCT32} << 24) << 32,
+             gs::GS_BITBLTBUF);
+  StoreWords(block + 48, 0, gs::GS_TRXPOS);
+  StoreWords(block + 64, static_cast<uint64_t>(width) | static_cast<uint64_t>(height) << 32,
+             gs::GS_TRXREG);
+  StoreWords(block + 80, 0, gs::GS_TRXDIR);
+  StoreWords(block + 96, n + 3, (direct | (n + 3)) << 32);
+  StoreWords(block + 112, n | 0x8000 | uint64_t{gs::GIF_IMAGE} << 58, 0);
+  uint8_t* after = block + TEX_EMPTY_PIXELS_OFFSET + n * 16;
+  StoreWords(after, 1 | 0x8000 | 1ull << 60, gs::GIF_REG_AD);
+  StoreWords(after + 16, 0, gs::GS_TEXFLUSH);
+  StoreWords(after + 32, uint64_t{7} << 28, 0);
+  e->image = block;
+  return index;
+}
+
+void texFree(int index)
+{
+  if (index < 0 || index >= TEX_ENTRIES)
+  {
+    std::printf("WARNING: texFree of index %d outside the table; ignored.\n", index);
+    return;
+  }
+  TextureEntry* e = &s_table[index];
+  FreeBlock(e);
+  if (s_bound == e)
+    s_bound = nullptr;
+  e->loaded = 0;
+  e->image = e->palette = nullptr;
+}
+
+void texFreeFrom(int index)
+{
+  for (int i = index < 0 ? 0 : index; i < TEX_ENTRIES; i++)
+    texFree(i);
+}
+
+void texFreePixels(TextureEntry* entry)
+{
+  if (entry)
+    FreeBlock(entry);
+}
+
+TextureEntry* texNextLoaded(int step)
+{
+  const int c = s_viewerCursor;
+  int found = -1;
+  if (step > 0)
+  {
+    for (int i = c + 1; i < TEX_ENTRIES && found < 0; i++)
+      if (s_table[i].loaded)
+        found = i;
+  }
+  else if (step < 0)
+  {
+    for (int i = (c > TEX_ENTRIES ? TEX_ENTRIES : c) - 1; i >= 0 && found < 0; i--)
+      if (s_table[i].loaded)
+        found = i;
+  }
+  else
+  {
+    for (int i = c < 0 ? 0 : c; i < TEX_ENTRIES && found < 0; i++)
+      if (s_table[i].loaded)
+        found = i;
+  }
+  if (found < 0 && step >= 0)
+    for (int i = 0; i < TEX_ENTRIES && found < 0; i++)
+      if (s_table[i].loaded)
+        found = i;
+  if (found < 0)
+    return nullptr;
+  s_viewerCursor = found;
+  return &s_table[found];
+}
+
+void texViewerDraw()
+{
+  if (!texViewerOn)
+    return;
+  TextureEntry* e = texNextLoaded(texViewerStep);
+  texViewerStep = 0;
+  if (!e)
+    return;
+  texBind(e);
+  auto* q = static_cast<uint8_t*>(dmaPktAlloc(14));
+  if (!q)
+    return;
+  StoreWords(q, 13 | uint64_t{1} << 28, (uint64_t{VIF_DIRECT} << 24 | 13) << 32);
+  const uint64_t prim = (e->flags & TEX_TRANSLUCENT) ? 0x54 : 0x14;
+  StoreWords(q + 16, 4 | 0x8000 | 1ull << 46 | prim << 47 | 3ull << 60, 0x412);
+  const bool turned = e->flags & TEX_SWAPPED;
+  const int pos[4][2] = {{10, 10}, {10, 400}, {400, 10}, {400, 400}};
+  const float uv[4][2] = {{0, 1}, {0, 0}, {1, 1}, {1, 0}};
+  uint8_t* v = q + 32;
+  for (int i = 0; i < 4; i++, v += 48)
+  {
+    const float s = turned ? uv[i][1] : uv[i][0];
+    const float t = turned ? uv[i][0] : uv[i][1];
+    const float one = 1.0f;
+    uint32_t w[4];
+    std::memcpy(&w[0], &s, 4);
+    std::memcpy(&w[1], &t, 4);
+    std::memcpy(&w[2], &one, 4);
+    w[3] = 0;
+    std::memcpy(v, w, 16);
+    const uint32_t rgba[4] = {127, 127, 127, 127};
+    std::memcpy(v + 16, rgba, 16);
+    const uint32_t xyz[4] = {static_cast<uint32_t>(pos[i][0] - 320 + 2048) << 4,
+                             static_cast<uint32_t>(pos[i][1] - 224 + 2048) << 4, 16777000u << 4,
+                             0};
+    std::memcpy(v + 32, xyz, 16);
+  }
+}
+#endif

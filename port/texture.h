@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "port/port_program.h"
+
 constexpr int TEX_ENTRIES = 512;
 // Where every bound texture goes in graphics memory (in 256-byte blocks). The palette is the
 // last 1 KB, inside the hand-off block's bytes, so the block is read back before any bind.
@@ -18,13 +20,23 @@ constexpr uint32_t TEX_PALETTE_ROOM = 1024;
 constexpr uint16_t TEX_TRANSLUCENT = 0x1;
 constexpr uint16_t TEX_SWAPPED = 0x2;
 constexpr uint16_t TEX_ALPHA = 0x4;
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+// The boat racer's flags: alpha-tested (TEX_ALPHA), depth writes off, clamped coordinates,
+// reverse blending.
+constexpr uint16_t TEX_NO_DEPTH_WRITE = 0x8;
+constexpr uint16_t TEX_CLAMPED = 0x20;
+constexpr uint16_t TEX_REVERSE_BLEND = 0x80;
+constexpr int TEX_NAME_SIZE = 16;
+#else
 constexpr uint16_t TEX_SKY = 0x8 | 0x20;
 constexpr uint16_t TEX_BO11 = 0x40;
 constexpr uint16_t TEX_BLEND_OVER = 0x100;
+constexpr int TEX_NAME_SIZE = 32;
+#endif
 
 struct TextureEntry
 {
-  char name[32];
+  char name[TEX_NAME_SIZE];
   uint16_t width;
   uint16_t height;
   uint16_t format;
@@ -49,10 +61,13 @@ static_assert(sizeof(TpsHeader) == 28);
 
 // Clears the table. Called once by the start-up.
 void texInit();
-// Takes the first free entry for name (shorter than 32 characters) and loads its file; the
-// index. A full table or a long name stops the program.
+// Takes the first free entry for name (shorter than TEX_NAME_SIZE characters) and loads its
+// file; the index. A full table or a long name stops the program (the boat racer's build
+// refuses it with a message and returns -1).
 int texLoad(const char* name);
-// The entry at index 0-511.
+// The entry at index 0-511 (the boat racer's build answers an index outside the table, such as
+// a pending load's marker, with an entry that has no blocks and draws nothing, after one
+// warning).
 TextureEntry* texGetEntry(int index);
 // Makes the entry the texture of the next primitives of the frame (sends it unless it was the
 // one bound last this frame).
@@ -66,11 +81,54 @@ int texReadFile(int fd, void* buffer, int size);
 void texCloseFile(int fd);
 // Exponent of a size 8 .. 1024 (3 .. 10); other sizes stop the program.
 int texSizeCode(int size);
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+// Writes the texture registers, blending, clamp, alpha test and depth writes for the entry into
+// the frame; returns the height size code.
+int texSelect(int translucent, TextureEntry* entry);
+#else
 // Writes the texture registers and blending for the entry into the frame.
 void texSelect(int translucent, TextureEntry* entry);
+#endif
 // Forgets the entry bound last (once per frame, through dmaPktClearFlag).
 void texForgetBound();
 
 // Checks a ".tps" file's blocks (palette then image, as they follow the header) against its
 // header and the graphics memory they upload into; true when they may be bound.
 bool texCheckBlocks(const TpsHeader& header, const uint8_t* blocks, uint32_t bytes);
+
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+// ---------------------------------------------------------------------------------------------
+// The boat racer's build: flags from its name lists, selection state, pictures made in memory,
+// freeing and the development viewer.
+// ---------------------------------------------------------------------------------------------
+// Set while only opaque drawing is wanted (the mesh pipeline's opaque flush and the render
+// state's alpha-combine function 0): translucent textures then select without texture alpha.
+extern int texOpaqueOnly;
+// Set by the water drawing around its draw: selections use the water blend.
+extern int texWaterFlag;
+// The viewer: on/off and the step (+1, -1, 0) the pad read sets.
+extern int texViewerOn;
+extern int texViewerStep;
+
+// Where the pixels of a picture made by texCreateEmpty start inside its image block.
+constexpr uint32_t TEX_EMPTY_PIXELS_OFFSET = 128;
+
+// The flags the name gives (header words aside): alpha test, depth writes, clamp, blend.
+uint16_t texNameFlags(const char* name);
+// Claims the first free entry for a w x h 32-bit picture made in memory (pixels zero); its
+// index, or -1 with a message when the table is full.
+int texCreateEmpty(int width, int height);
+// Frees the entry's block and marks it free (indices outside 0-511 are refused).
+void texFree(int index);
+void texFreeFrom(int index);
+// Frees an entry's block without touching the entry (entries kept outside the table).
+void texFreePixels(TextureEntry* entry);
+// The next loaded entry in the step's direction from the viewer's cursor, or nullptr.
+TextureEntry* texNextLoaded(int step);
+// Draws the viewer's quad into the frame when the viewer is on.
+void texViewerDraw();
+// Allows (1) or forbids (0) depth writes for the following selections.
+void ps2draw_EnableDepthWrite(int flag);
+// The selection state to power-on (texInit calls it).
+void texResetSelection();
+#endif

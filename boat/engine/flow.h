@@ -41,3 +41,29 @@ extern uint32_t game_Adjustments[NVRAM_ADJUSTMENTS];
 
 // Waits until every GS-bound transfer and drawing has finished; before mesh memory goes.
 int ps2disp_WaitDrawing();
+
+// Shows the finished frame once the GS is idle.
+void ps2disp_Flip();
+// Uploads a screen-sized buffer of 32-bit pixels into the frame buffer.
+void ps2disp_UploadPicture(int unused, const uint32_t* pixels);
+// Begins the next frame's drawing context: with its clear, or with every frame-buffer bit
+// masked so that an uploaded picture stays.
+void ps2disp_BeginFrame();
+void ps2disp_BeginFrameKeepPicture();
+// The drawing layer's per-frame state resets (after a screen mode opens).
+void gameloop_ResetGrStates();
+// Sets the 2D clip window to the open screen mode and passes it to grClipWindow.
+void gfx_FullScreenClip();
+// The 2D clip window (inclusive), written only by gfx_FullScreenClip.
+extern int32_t gfx_ClipLeft, gfx_ClipRight, gfx_ClipTop, gfx_ClipBottom;
+
+// ---- simulation's water (what the texture loading hands it) ----------------------------------
+
+void water_SetTextures(void** frames, int frameCount, void** waves, int waveCount,
+                       float frameTime);
+void waterfall_SetTextures(void** waves, int count);
+void waterspray_SetTexture(void* texture);
+
+// Copies the operator record's 13 x 10 high-score entries (initials word, time word) into
+// tables.
+void nvram_StoreHiscores(void* tables);

@@ -137,7 +137,7 @@ TEST(BoatObsys, FiltersPalettesAndFullTextureMemory)
                       TextureEntry("TPAL_OTHER_", 8, 8, other), user});
   uint8_t* low = static_cast<uint8_t*>(levelheap_GetEnd(0));
   ASSERT_NE(obsys_Load("GPAINTED___"), nullptr);
-  const TmuTexture* t = standins_Textures();
+  const TmuTexture* t = tex_At(0);
   EXPECT_EQ(tex_Count(), 4u);
   // The object's block comes first (32 + 32 bytes), then the first palette block.
   EXPECT_EQ(t[0].palette, AddrOf(low + 64 + 32));
@@ -152,7 +152,8 @@ TEST(BoatObsys, FiltersPalettesAndFullTextureMemory)
 
   // A texture that does not fit texture memory: a warning, references 0, the object loads.
   Open("full.r2", Boat());
-  standins_Log().textureCapacity = 0;
+  for (int unit = 0; unit < 2; ++unit)
+    tmu_SetUnitRange(unit, 8, 0);
   testing::internal::CaptureStdout();
   void* h2 = obsys_Load("GBOAT_HULL1");
   EXPECT_NE(testing::internal::GetCapturedStdout().find(
@@ -160,6 +161,7 @@ TEST(BoatObsys, FiltersPalettesAndFullTextureMemory)
             std::string::npos);
   ASSERT_NE(h2, nullptr);
   EXPECT_EQ(Word(h2, 16), 0u);
+  standins_Reset();
 }
 
 TEST(BoatObsys, LoadListStopsAtTheMissingPair)

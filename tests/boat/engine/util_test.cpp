@@ -164,7 +164,7 @@ TEST(BoatUtil, GammaAdjustmentAndAlignedBlocks)
   std::memcpy(&boat_fakes::OperatorAdjustments()[8], &g, 4);
   boat_fakes::OperatorAdjustments()[3] = 77;
   EXPECT_EQ(gfx_ApplyGammaAdjustment(), 1);
-  EXPECT_EQ(standins_Log().gamma, 1.75f);
+  EXPECT_EQ(gfx_SetGamma(1.0f), 1.75f) << "the gamma came from adjustment 8";
   EXPECT_EQ(game_Adjustments[3], 77u);
   EXPECT_EQ(game_Adjustments[15], 1u);
 

@@ -122,9 +122,8 @@ TEST(BoatMstack, LockStepPushPopAndRefusals)
   xform_Translation(&v, 0, 0, -10);
   view_SetXform(&v);
   EXPECT_EQ(mstack_Depth, 1);
-  EXPECT_EQ(standins_Log().cameraLoads, 1u);
-  EXPECT_EQ(standins_Log().viewLoads, 1u);
-  EXPECT_EQ(standins_Log().lastCamera.trans[2], 10.0f) << "the back end gets camera to world";
+  EXPECT_EQ(ps2view_CameraMatrix()[3][2], -10.0f)
+      << "the back end gets camera to world and keeps its inverse";
 
   Xform t1, t2;
   xform_Translation(&t1, 1, 0, 0);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "boat/engine/flow.h"
 
@@ -25,6 +26,17 @@ uint32_t* OperatorAdjustments();
 uint32_t WaitDrawingCalls();
 // Credits the attract check sees against the credits a game needs.
 void SetCredits(int credits, int needed);
+// Display calls so far: flips, picture uploads, frames begun keeping the picture, and the
+// drawing layer's state resets.
+uint32_t Flips();
+uint32_t PictureUploads();
+uint32_t KeptFrames();
+uint32_t GrResets();
+// Every water_SetTextures call: its frames, a null, then its wave textures; the last frame time.
+const std::vector<std::vector<void*>>& WaterCalls();
+float WaterFrameTime();
+// The operator record's 13 x 10 high-score entries (initials word, time word each).
+uint32_t* OperatorHiscores();
 } // namespace boat_fakes
 
 // The game flow's linear-load phase control over the port layer's s_ll.

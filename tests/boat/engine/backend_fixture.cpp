@@ -1,0 +1,172 @@
+// backend_fixture.cpp -- set-up of the render back end's tests.
+#include "tests/boat/engine/backend_fixture.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <unistd.h>
+
+#include "boat/engine/glide.h"
+#include "boat/engine/obsys.h"
+#include "boat/engine/render_standins.h"
+#include "boat/engine/tmu.h"
+#include "console/ee/dma.h"
+#include "console/ee/gs_lib.h"
+#include "console/hw/gs.h"
+#include "port/dmaPkt.h"
+#include "port/ps2Helper.h"
+#include "port/texture.h"
+#include "tests/gs/gs_test_util.h"
+#include "tests/support/boat/flow_fakes.h"
+#include "tools/mktps/picture_writer.h"
+
+namespace backtest
+{
+namespace fs = std::filesystem;
+namespace ee = console::ee;
+
+namespace
+{
+const std::string& HostRoot()
+{
+  static const std::string root = []
+  {
+    const fs::path dir = fs::temp_directory_path() / ("boat_backend_" + std::to_string(getpid()));
+    fs::create_directories(dir / "ps2data" / "textures");
+    setenv("CONSOLE_HOST_ROOT", dir.c_str(), 1);
+    return dir.string();
+  }();
+  return root;
+}
+} // namespace
+
+void Reset(bool pal)
+{
+  HostRoot();
+  boat_fakes::Init(8u << 20);
+  GSettings.width = static_cast<int16_t>(pal ? 512 : 640);
+  GSettings.height = static_cast<int16_t>(pal ? 512 : 448);
+  GSettings.bPal = pal ? 1 : 0;
+  ee::GsResetGraph(ee::GS_INTERLACE, pal ? ee::GS_PAL : ee::GS_NTSC, ee::GS_FIELD);
+  static bool packets = false;
+  if (!packets)
+    dmaPktInit();
+  packets = true;
+  texInit();
+  standins_Reset();
+  obsys_Init();
+  glide_Log().clear();
+  glide_LogOn(false);
+  glide_PictureThisFrame = 0;
+  // A frame under way: its context begun.
+  if (dmaPktBuilding() >= 0)
+    dmaPktEnd();
+  dmaPktKick();
+  ee::DmaWait(ee::DMA_VIF1);
+  dmaPktBegin();
+  ps2disp_BeginFrame();
+}
+
+std::vector<std::pair<uint64_t, uint64_t>> Quads(uint32_t from)
+{
+  std::vector<std::pair<uint64_t, uint64_t>> out;
+  const auto* base = static_cast<const uint8_t*>(dmaPktBuffer(dmaPktBuilding()));
+  for (uint32_t q = from; q < dmaPktCount(); ++q)
+  {
+    uint64_t lo, hi;
+    std::memcpy(&lo, base + q * 16, 8);
+    std::memcpy(&hi, base + q * 16 + 8, 8);
+    out.emplace_back(lo, hi);
+  }
+  return out;
+}
+
+std::vector<std::pair<uint32_t, uint64_t>> AdWrites(uint32_t from)
+{
+  // Walks the pieces: cnt tags with DIRECT data holding GIF packets.
+  std::vector<std::pair<uint32_t, uint64_t>> out;
+  const auto q = Quads(from);
+  size_t i = 0;
+  while (i < q.size())
+  {
+    const uint32_t id = (q[i].first >> 28) & 7;
+    const uint32_t qwc = q[i].first & 0xFFFF;
+    if (id != 1)
+    {
+      ++i; // a reference tag: its data lies elsewhere
+      continue;
+    }
+    size_t j = i + 1;
+    const size_t end = i + 1 + qwc;
+    while (j < end && j < q.size())
+    {
+      const uint64_t tag = q[j].first;
+      const uint32_t nloop = tag & 0x7FFF, nreg = (tag >> 60) ? uint32_t(tag >> 60) : 16;
+      const uint32_t flg = (tag >> 58) & 3;
+      ++j;
+      if (flg == 0 && nreg == 1 && (q[j - 1].second & 0xF) == 0xE)
+      {
+        for (uint32_t k = 0; k < nloop && j < end; ++k, ++j)
+          out.emplace_back(static_cast<uint32_t>(q[j].second & 0xFF), q[j].first);
+      }
+      else if (flg == 0)
+        j += size_t{nloop} * nreg;
+      else
+        j += nloop;
+    }
+    i = end;
+  }
+  return out;
+}
+
+void WriteTexture(const std::string& name, uint32_t w, uint32_t h,
+                  uint32_t (*texel)(uint32_t x, uint32_t y), bool translucent)
+{
+  pictools::Picture p;
+  p.width = w;
+  p.height = h;
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x)
+      p.pixels.push_back(texel(x, y));
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!pictools::MakeTps(p, false, false, translucent, &bytes, &error))
+    std::abort();
+  pictools::WriteFile((fs::path(HostRoot()) / "ps2data" / "textures" / (name + ".tps")).string(),
+                      bytes);
+}
+
+std::vector<uint32_t> Frame(uint32_t* w, uint32_t* h)
+{
+  console::hw::gs::FrameImage image;
+  ee::GsDevice().BuildFrame(image);
+  *w = image.width;
+  *h = image.height;
+  return image.pixels;
+}
+
+std::string MatchGolden(const std::string& name, uint32_t w, uint32_t h,
+                        const std::vector<uint32_t>& pixels)
+{
+  const std::string path = "tests/boat/engine/golden/" + name + ".png";
+  if (std::getenv("GS_UPDATE_GOLDEN"))
+  {
+    fs::create_directories("tests/boat/engine/golden");
+    return gstest::WritePng(path, w, h, pixels) ? "" : "cannot write " + path;
+  }
+  uint32_t gw = 0, gh = 0;
+  std::vector<uint32_t> want;
+  if (!gstest::ReadPng(path, gw, gh, want))
+    return "missing golden " + path + " (GS_UPDATE_GOLDEN=1 makes it)";
+  if (gw != w || gh != h)
+    return "golden " + path + " has another size";
+  std::ostringstream diffs;
+  int count = 0;
+  for (size_t i = 0; i < pixels.size(); i++)
+    if (pixels[i] != want[i] && count++ < 5)
+      diffs << name << ": pixel (" << i % w << "," << i / w << ") is 0x" << std::hex << pixels[i]
+            << ", golden 0x" << want[i] << std::dec << "\n";
+  return diffs.str();
+}
+} // namespace backtest
