@@ -676,4 +676,63 @@ TEST(BoatMeshFrames, MeshMemoryIsReusedOnlyAfterTheDrawingWait)
   EXPECT_NE(frame[(h / 2) * w + w / 2] & 0xFFFFFF, 0u) << "the cube was drawn";
   standins_Reset();
 }
+
+TEST(BoatMeshPackets, LoadedMeshesBecomeLitPacketsWithTurnedTallTextures)
+{
+  backtest::Reset();
+  // One triangle: positions (32-byte records, x y z at 4), texture pairs, attributes (normal
+  // index at 4, four floats at 12), normals; the material names a 32 x 64 (tall) texture.
+  static float positions[3][8];
+  static float pairs[3][2] = {{64, 32}, {128, 0}, {0, 256}};
+  static uint8_t attributes[3][32];
+  static float normals[2][4] = {{0, 0, -1, 0}, {0, 1, 0, 0}};
+  for (int i = 0; i < 3; ++i)
+  {
+    positions[i][1] = static_cast<float>(i);
+    positions[i][2] = 2.0f;
+    positions[i][3] = 3.0f;
+    const uint16_t n = static_cast<uint16_t>(i == 2);
+    std::memcpy(attributes[i] + 4, &n, 2);
+    const float w[4] = {1.0f * static_cast<float>(i), 2, 3, 4};
+    std::memcpy(attributes[i] + 12, w, 16);
+  }
+  static uint8_t triangle[64];
+  const uint16_t corners[9] = {0, 0, 0, 1, 1, 1, 2, 2, 2};
+  std::memcpy(triangle + 36, corners, 18);
+  static Material mat;
+  static uint32_t texels[4];
+  backtest::WriteTexture("TTALL", 32, 64, Texel);
+  TmuTexture* tall = tex_DownloadKind2("TTALL", 32, 64, 0, texels, nullptr, -1);
+  SetMaterial(mat, tall);
+  static MeshMaterialEntry entries[2];
+  entries[0] = MeshMaterialEntry{1, ee::AddrOf(triangle), ee::AddrOf(mat.bytes), 0};
+  static Material plain;
+  SetMaterial(plain, nullptr);
+  entries[1] = MeshMaterialEntry{1, ee::AddrOf(triangle), ee::AddrOf(plain.bytes), 0};
+  const Ps2MeshGeometry g{reinterpret_cast<const uint8_t*>(positions), &pairs[0][0],
+                          &attributes[0][0], &normals[0][0]};
+  void* low = levelheap_GetEnd(0);
+  float average[4];
+  ps2mesh_BuildPackets(g, entries, 2, average);
+  EXPECT_EQ(levelheap_GetEnd(0), low) << "the level heap goes back to its mark";
+  ASSERT_NE(entries[0].packet, 0u);
+  const auto* p = ee::HostPtr<float>(entries[0].packet);
+  // The batch's first vertex quadwords start at word 12 + 8.
+  const float* v0 = p + 20;
+  EXPECT_EQ(v0[0], 0.0f);
+  EXPECT_EQ(v0[1], 2.0f);
+  EXPECT_EQ(v0[4], 127.0f);
+  // Turned: u = tv / 256, v = -tu / (256 x w / h) = -tu / 128.
+  EXPECT_EQ(v0[8], 32.0f / 256.0f);
+  EXPECT_EQ(v0[9], -64.0f / 128.0f);
+  EXPECT_EQ(v0[14], -1.0f) << "the normal";
+  EXPECT_EQ(p[20 + 2 * 16 + 13], 1.0f) << "the third corner's own normal";
+  const auto* q = ee::HostPtr<uint32_t>(entries[1].packet);
+  EXPECT_EQ((q[15] >> 15) & 0x7FF, 0x0Bu) << "untextured list";
+  EXPECT_FLOAT_EQ(average[0], 1.0f);
+  EXPECT_FLOAT_EQ(average[3], 4.0f);
+  ee::HeapFree(ee::HostPtr<void>(entries[0].packet));
+  ee::HeapFree(ee::HostPtr<void>(entries[1].packet));
+  standins_Reset();
+}
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "boat/engine/flow.h"
 #include "boat/engine/obsys.h"
+#include "boat/engine/tmu.h"
 #include "tests/boat/engine/r2_fixture.h"
 
 namespace
@@ -386,5 +387,61 @@ TEST(BoatObsys, TexturesPerUnitAndRawPictures)
   testing::internal::CaptureStdout();
   EXPECT_EQ(obsys_LoadRaw("TNONE______", nullptr, nullptr), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), ">>> Object TNONE______ doesn't exist in R2.\n");
+}
+
+// The texture-memory manager's water set: 32 frames, four wave textures and the spray texture,
+// loaded through the loader; a missing frame hands the water no frames at all.
+std::string WaterName(int k)
+{
+  std::string n = "T.TWAT1...0";
+  n[1] = 'A';
+  n[7] = static_cast<char>('0' + k / 10);
+  n[8] = static_cast<char>('0' + k % 10);
+  n[9] = 'B';
+  return n;
+}
+
+TEST(BoatTmuWater, FramesWavesAndAFailedFrame)
+{
+  std::vector<Entry> e;
+  for (int k = 0; k < 32; ++k)
+    e.push_back(TextureEntry(WaterName(k), 8, 8));
+  for (int j = 0; j < 4; ++j)
+  {
+    std::string n = "T.TWATR_W..";
+    n[1] = 'A';
+    n[9] = "2220"[j];
+    n[10] = static_cast<char>('0' + j);
+    e.push_back(TextureEntry(n, 8, 8));
+  }
+  e.push_back(TextureEntry("T_FSPLA_A20", 8, 8));
+  Open("water.r2", e);
+  const WaterTrackInfo info{'A', 'B', 0.05f};
+  const size_t calls = boat_fakes::WaterCalls().size();
+  void* spray = track_LoadWaterTextures(3, info);
+  EXPECT_NE(spray, nullptr);
+  ASSERT_EQ(boat_fakes::WaterCalls().size(), calls + 1);
+  const std::vector<void*>& got = boat_fakes::WaterCalls().back();
+  ASSERT_EQ(got.size(), 32u + 1 + 4);
+  EXPECT_EQ(got[0], tex_Find(WaterName(0).c_str()));
+  EXPECT_EQ(got[32], nullptr);
+  EXPECT_EQ(got[33], tex_Find("TATWATR_W20"));
+  EXPECT_EQ(got[36], tex_Find("TATWATR_W03"));
+  EXPECT_EQ(boat_fakes::WaterFrameTime(), 0.05f);
+
+  // Frame 3 missing: the loads so far are given back and the water gets no frames.
+  e.erase(e.begin() + 3);
+  Open("water2.r2", e);
+  const uint32_t textures = tex_Count();
+  void* high = levelheap_GetEnd(1);
+  testing::internal::CaptureStdout();
+  track_LoadWaterTextures(3, info);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("WARNING: Water textures could not be loaded.\n"), std::string::npos);
+  const std::vector<void*>& failed = boat_fakes::WaterCalls().back();
+  EXPECT_EQ(failed[0], nullptr) << "no frames";
+  EXPECT_EQ(failed.size(), 1u + 4);
+  EXPECT_EQ(levelheap_GetEnd(1), high);
+  EXPECT_EQ(tex_Count(), textures + 5) << "only the waves and the spray stay";
 }
 } // namespace
