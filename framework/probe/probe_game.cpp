@@ -4,20 +4,40 @@
 //
 // "-game quitN" leaves through the exit path after N display frames; "-game toneN" mixes a
 // steady tone (left 1000 Hz, right 1500 Hz, a quarter of full scale) from its N-th pass on, so
-// the sound path can be checked from the WAV; any other name runs until START and SELECT are
-// held together.
+// the sound path can be checked from the WAV; "-game soundN" loads "probesnd.sr" and makes three
+// sound calls 90 passes apart from its N-th pass on (a raw entry, a WAV-format entry, a stream),
+// mixed by the sound system; any other name runs until START and SELECT are held together.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "framework/source/InGameUI.h"
+#include "framework/source/MC_Sound.h"
 #include "framework/source/fw.h"
 #include "framework/source/layer.h"
+#include "framework/source/resfile.h"
 
 namespace
 {
 constexpr int LOGGED_PASSES = 12;
+
+// The probe's sound calls: one entry of its archive each way it can be played.
+class ProbeSound final : public MC::Sound65
+{
+public:
+  void LoadSoundTable() override
+  {
+    static const MC::SoundCallRecord table[] = {
+        {1, reinterpret_cast<uintptr_t>("beep.raw"), MC::SC_PLAY_ONCE_RAW, 0, 0},
+        {2, reinterpret_cast<uintptr_t>("tone.wav"), MC::SC_PLAY_ONCE_WAV, 0, 0},
+        {3, reinterpret_cast<uintptr_t>("music.wav"), MC::SC_MUSIC_ONCE, 0, 0},
+        {0xFFFFFFFFu, 0, 0, 0, 0}};
+    SetSoundTable(table);
+  }
+  const char* GetSoundDirectory() override { return ""; }
+};
+ProbeSound s_sound;
 
 class ProbeGame final : public Game
 {
@@ -33,6 +53,8 @@ public:
       m_quitAfter = std::atoi(name + 4);
     if (name && std::strncmp(name, "tone", 4) == 0)
       m_toneFrom = std::atoi(name + 4);
+    if (name && std::strncmp(name, "sound", 5) == 0)
+      m_soundFrom = std::atoi(name + 5);
   }
 
   void Init() override
@@ -51,6 +73,13 @@ public:
     m_picture->m_virtualRect = MakeDesc(0, 0, 640, 480);
     m_text = gFramework->CreateLayer(7, MakeDesc(0, 0, 640, 480), 20, 1);
     m_text->SetTextBufferSize(2048);
+    if (m_soundFrom > 0)
+    {
+      std::printf("probe: sound archive %d entries\n", LoadResFile("probesnd.sr"));
+      MC::DFSound_ResetEvents();
+      MC::DFSound_Init();
+      s_sound.LoadSoundTable();
+    }
   }
 
   void RunFrame() override
@@ -96,6 +125,12 @@ private:
     m_pass++;
     m_passFrames = 0;
     m_passSkips = 0;
+    for (int call = 1; m_soundFrom > 0 && call <= 3; call++)
+      if (m_pass == m_soundFrom + 90 * (call - 1))
+      {
+        std::printf("probe: sound call %d\n", call);
+        s_sound.SoundCall(call);
+      }
     if (m_quitAfter > 0 && m_pass >= m_quitAfter)
     {
       std::printf("probe: leaving after %d passes\n", m_pass);
@@ -126,6 +161,12 @@ public:
   }
   void MixSound(int16_t* left, int16_t* right, int count, int stride) override
   {
+    if (m_soundFrom > 0)
+    {
+      s_sound.Update();
+      MC::DFSound_Mix(left, right, count, stride);
+      return;
+    }
     constexpr double RATE = 48000.0, TWO_PI = 6.283185307179586;
     const bool on = m_toneFrom > 0 && m_pass >= m_toneFrom;
     for (int i = 0; i < count; i++)
@@ -154,6 +195,7 @@ private:
   int m_quitAfter = 0;
   int m_toneFrom = 0;
   int m_toneSamples = 0;
+  int m_soundFrom = 0;
   uint32_t m_inGame = 0;
   int m_loggedMenu = -1;
   int m_loggedWidth = 0;

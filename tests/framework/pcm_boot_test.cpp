@@ -166,6 +166,58 @@ TEST(PcmBoot, ProbeToneReachesTheWav)
   }
 }
 
+// Loud runs apart by more than 10 ms of quiet, as [first, last] sample pairs.
+static std::vector<std::pair<size_t, size_t>> Bursts(const Wav& w, int threshold)
+{
+  std::vector<std::pair<size_t, size_t>> bursts;
+  for (size_t i = 0; i < w.left.size(); i++)
+    if (std::abs(int(w.left[i])) > threshold || std::abs(int(w.right[i])) > threshold)
+    {
+      if (bursts.empty() || i - bursts.back().second > 480)
+        bursts.push_back({i, i});
+      bursts.back().second = i;
+    }
+  return bursts;
+}
+
+// A game's sound calls play its archive's entries into the speakers: the probe's three calls
+// (90 passes apart from pass 120) play one 0.15 s, 660 Hz tone of 22,050 samples/s as a raw
+// entry (taken at 7,120 samples/s: about three times longer and lower), as a WAV-format entry
+// and as a stream.
+TEST(PcmBoot, SoundCallsPlayRawWavAndStreamedArchiveEntries)
+{
+  const Wav w = BootToWav("fwtest", "-game sound120 -cd", "10 0 press CROSS\n14 0 release CROSS\n",
+                          420);
+  ASSERT_FALSE(w.left.empty());
+  const auto bursts = Bursts(w, 256);
+  ASSERT_EQ(bursts.size(), 3u);
+  struct Expect
+  {
+    const char* name;
+    double call_seconds; // when the probe makes the call
+    double seconds;      // how long the tone lasts at its rate
+    double low_hz, high_hz;
+  };
+  const Expect expect[] = {{"raw", 2.0, 0.15 * 22050 / 7120, 150, 260},
+                           {"wav", 3.5, 0.15, 500, 700},
+                           {"stream", 5.0, 0.15, 500, 700}};
+  for (size_t k = 0; k < bursts.size(); k++)
+  {
+    const Expect& e = expect[k];
+    SCOPED_TRACE(e.name);
+    const auto [from, to] = bursts[k];
+    EXPECT_GT(double(from), (e.call_seconds - 0.1) * RATE);
+    EXPECT_LT(double(from), (e.call_seconds + 0.6) * RATE);
+    // The tone fades out linearly: the loud part is most of it.
+    EXPECT_NEAR(double(to - from), 0.95 * e.seconds * RATE, 0.1 * e.seconds * RATE);
+    double hz;
+    int peak;
+    Measure(w.left, from, size_t(0.05 * RATE), &hz, &peak);
+    EXPECT_GT(hz, e.low_hz);
+    EXPECT_LT(hz, e.high_hz);
+  }
+}
+
 // While the pause menu holds the game, the UI channel alone reaches the speakers: opening the
 // menu plays the UI archive's popup tone and a move in it the scroll tone, each once, 50 ms of
 // 22050 Hz samples peaking at about 5950, on both sides alike; nothing sounds before.
