@@ -4,6 +4,7 @@
 // vertical-blank clock (NTSC 59.94 Hz or PAL 50 Hz fields) that every per-field device hangs on.
 #include "console/ee/kernel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -121,12 +122,31 @@ void RunHooks(std::vector<FieldHookEntry>& hooks, uint64_t field)
 
 void ScheduleField(uint64_t n);
 
+// The field after n that the clock is at. On the real clock the host may have been too slow
+// (a hook or handler longer than a field, a stalled process): the edges it missed are gone, as
+// on the console, where a blank that comes while the last is still pending is merged with it.
+// So the next edge is the latest one already due, never a burst of old ones: the field clock
+// keeps pace with time for good, the programs' own counters drop the frames, and the sound
+// hook mixes every field up to the number it is given.
+uint64_t NextField(uint64_t n)
+{
+  if (Clock::Get().IsVirtual())
+    return n + 1;
+  const uint64_t now = Clock::Get().NowNanos();
+  uint64_t due = s_pal ? now / 20000000ull : now * 3 / 50050000ull;
+  while (FieldStartNanos(due + 1) <= now)
+    due++;
+  while (due > 0 && FieldStartNanos(due) > now)
+    due--;
+  return std::max(n + 1, due);
+}
+
 // Each edge schedules the next before it runs hooks, handlers or wakes anyone: a thread it
 // wakes may poll the clock forward, and it must then meet the next edge on time, not find it
 // missing and later see several fields at once.
 void VBlankEnd(uint64_t n)
 {
-  ScheduleField(n + 1);
+  ScheduleField(NextField(n));
   RunHooks(s_end_hooks, n);
   RunHandlers(INTC_VBLANK_END);
 }
@@ -134,7 +154,9 @@ void VBlankEnd(uint64_t n)
 void VBlankStart(uint64_t n)
 {
   Clock::Get().Schedule(FieldStartNanos(n) + VBlankLengthNanos(), [n] { VBlankEnd(n); });
-  const uint64_t field = s_field.fetch_add(1) + 1;
+  // Fields the host was too slow for are counted: the count follows time.
+  const uint64_t field = n;
+  s_field.store(field);
   RunHooks(s_start_hooks, field);
   RunHandlers(INTC_VBLANK_START);
   for (int waiting = s_vsync_waiters.exchange(0); waiting > 0; waiting--)

@@ -1202,17 +1202,14 @@ void MixSpan(const uint32_t* top, const uint32_t* below, uint32_t bg, bool fixed
 {
   uint32_t i = 0;
 #ifdef __SSE2__
-  // Two pixels per register: the same integers as Mix (a = 255 gives the top colour exactly).
+  // The same integers as Mix (a = 255 gives the top colour exactly), four pixels per step.
   const __m128i zero = _mm_setzero_si128();
   const __m128i bias = _mm_set1_epi16(127), one = _mm_set1_epi16(1), full = _mm_set1_epi16(255);
   const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   const __m128i fixed = _mm_set1_epi16(static_cast<short>(a_top));
   const __m128i bgv = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(bg)), zero);
-  for (; i + 2 <= n; i += 2)
-  {
-    const __m128i t = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + i)), zero);
-    const __m128i b =
-        below ? _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(below + i)), zero) : bgv;
+  // Two pixels in 16-bit lanes.
+  auto mix2 = [&](__m128i t, __m128i b) {
     __m128i a = fixed;
     if (!fixed_alpha)
     {
@@ -1220,13 +1217,66 @@ void MixSpan(const uint32_t* top, const uint32_t* below, uint32_t bg, bool fixed
       a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(doubled, 0xFF), 0xFF);
     }
     const __m128i v = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(t, a), _mm_mullo_epi16(b, _mm_sub_epi16(full, a))), bias);
-    const __m128i q = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), one), 8);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), one), 8);
+  };
+  for (; i + 4 <= n; i += 4)
+  {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i));
+    __m128i blo = bgv, bhi = bgv;
+    if (below)
+    {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + i));
+      blo = _mm_unpacklo_epi8(b, zero);
+      bhi = _mm_unpackhi_epi8(b, zero);
+    }
+    const __m128i q = _mm_packus_epi16(mix2(_mm_unpacklo_epi8(t, zero), blo), mix2(_mm_unpackhi_epi8(t, zero), bhi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(q, opaque));
+  }
+  for (; i + 2 <= n; i += 2)
+  {
+    const __m128i t = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + i)), zero);
+    const __m128i b =
+        below ? _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(below + i)), zero) : bgv;
+    const __m128i q = mix2(t, b);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_packus_epi16(q, q), opaque));
   }
 #endif
   for (; i < n; i++)
     out[i] = Mix(top[i], below ? below[i] : bg, fixed_alpha ? a_top : std::min<uint32_t>(255, (top[i] >> 24) * 2));
 }
+
+#ifdef __SSE2__
+// Four 16-bit pixels (one per 32-bit lane) as RGBA, as ToRgba gives them.
+inline __m128i Rgba16(__m128i x)
+{
+  return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(x, _mm_set1_epi32(0x1F)), 3),
+                                   _mm_slli_epi32(_mm_and_si128(x, _mm_set1_epi32(0x3E0)), 6)),
+                      _mm_or_si128(_mm_slli_epi32(_mm_and_si128(x, _mm_set1_epi32(0x7C00)), 9),
+                                   _mm_slli_epi32(_mm_and_si128(x, _mm_set1_epi32(0x8000)), 16)));
+}
+
+// One row of a 16-bit block (16 pixels from a multiple of 16), from the halfword of its first
+// pixel: pixels x and x + 8 share a word, and the words of pixels 0-1, 2-3, 4-5 and 6-7 are
+// pairs four words apart.
+inline void Row16Group(const uint16_t* h, uint32_t* out)
+{
+  // [p0 p8 p1 p9 p2 p10 p3 p11] and [p4 p12 p5 p13 p6 p14 p7 p15].
+  __m128i a = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(h)),
+                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(h + 8)));
+  __m128i b = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(h + 16)),
+                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(h + 24)));
+  // To [p0 p1 p2 p3 p8 p9 p10 p11] and [p4 p5 p6 p7 p12 p13 p14 p15].
+  a = _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xD8), 0xD8), 0xD8);
+  b = _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(b, 0xD8), 0xD8), 0xD8);
+  const __m128i left = _mm_unpacklo_epi64(a, b), right = _mm_unpackhi_epi64(a, b);
+  const __m128i zero = _mm_setzero_si128();
+  auto* o = reinterpret_cast<__m128i*>(out);
+  _mm_storeu_si128(o, Rgba16(_mm_unpacklo_epi16(left, zero)));
+  _mm_storeu_si128(o + 1, Rgba16(_mm_unpackhi_epi16(left, zero)));
+  _mm_storeu_si128(o + 2, Rgba16(_mm_unpacklo_epi16(right, zero)));
+  _mm_storeu_si128(o + 3, Rgba16(_mm_unpackhi_epi16(right, zero)));
+}
+#endif
 
 uint32_t ToRgba(uint32_t psm, uint32_t raw)
 {
@@ -1390,7 +1440,17 @@ void Gs::BuildFrame(FrameImage& out)
       {
         const uint16_t* rt = (k.psm == PSMCT16 ? sw.ct16 : sw.ct16s)[sy & 63];
         const uint32_t base = k.bp * 128 + (sy >> 6) * k.bw * 4096;
-        for (uint32_t ox = lo[i]; ox < hi[i]; ox++)
+        uint32_t ox = lo[i];
+#ifdef __SSE2__
+        if (m_fast_frame && step1[i])
+        {
+          for (; ox < hi[i] && (xi[ox] & 15); ox++)
+            dst[ox] = ToRgba(k.psm, halves[(base + (xi[ox] >> 6) * 4096 + rt[xi[ox] & 63]) & 0x1FFFFF]);
+          for (; ox + 16 <= hi[i]; ox += 16)
+            Row16Group(halves + ((base + (xi[ox] >> 6) * 4096 + rt[xi[ox] & 63]) & 0x1FFFFF), dst + ox);
+        }
+#endif
+        for (; ox < hi[i]; ox++)
         {
           const uint32_t sx = xi[ox];
           dst[ox] = ToRgba(k.psm, halves[(base + (sx >> 6) * 4096 + rt[sx & 63]) & 0x1FFFFF]);

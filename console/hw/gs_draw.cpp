@@ -1280,6 +1280,10 @@ static bool FastSprite16(const Setup& s, const Vertex& c, int cx0, int cy0, int 
   const uint32_t* words = s.mem->Words();
   uint16_t* halves = s.mem->Halves();
   const uint32_t fba = s.fba ? 0x80 : 0;
+  // Texture and frame apart (rows may run in any order and a row is read before it is
+  // written), the frame 16-bit and each 16-pixel group's texels starting a 32-bit block's row.
+  const bool apart = CanBand(s, cy0, cy1);
+  const bool whole_blocks = apart && (s.fpsm == PSMCT16 || s.fpsm == PSMCT16S) && ((tx0 - cx0) & 7) == 0;
   auto rows = [&](int ya, int yb, unsigned) {
     for (int y = ya; y < yb; y++)
     {
@@ -1336,37 +1340,76 @@ static bool FastSprite16(const Setup& s, const Vertex& c, int cx0, int cy0, int 
       const __m128i keep = _mm_set1_epi32(s.tcc ? -1 : 0x00FFFFFF);
       const __m128i alpha = _mm_set1_epi32(static_cast<int>(
           ((s.tcc ? 0u : static_cast<uint32_t>(c.a) & 0xFF) | fba) << 24));
-      for (; x + 3 <= cx1; x += 4)
-      {
-        alignas(16) uint32_t t[4];
-        for (int k = 0; k < 4; k++)
-        {
-          const uint32_t tx = static_cast<uint32_t>(tx0 + (x + k - cx0));
-          t[k] = words[(tbase + (tx >> 6) * 2048 + trow[tx & 63]) & 0xFFFFF];
-        }
-        __m128i v = _mm_or_si128(_mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(t)), keep), alpha);
+      // Four texels to four 16-bit pixels, one per 32-bit lane.
+      auto convert = [&](__m128i t) {
+        __m128i v = _mm_or_si128(_mm_and_si128(t, keep), alpha);
         if (s.colclamp)
           v = _mm_subs_epu8(_mm_adds_epu8(v, d_plus), d_minus);
         else
           v = _mm_sub_epi8(_mm_add_epi8(v, d_plus), d_minus);
-        const __m128i out = _mm_or_si128(
+        return _mm_or_si128(
             _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 3), _mm_set1_epi32(0x1F)),
                          _mm_and_si128(_mm_srli_epi32(v, 6), _mm_set1_epi32(0x3E0))),
             _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 9), _mm_set1_epi32(0x7C00)),
                          _mm_and_si128(_mm_srli_epi32(v, 16), _mm_set1_epi32(0x8000))));
-        _mm_store_si128(reinterpret_cast<__m128i*>(t), out);
+      };
+      auto quad = [&](int at) {
+        alignas(16) uint32_t t[4];
         for (int k = 0; k < 4; k++)
         {
-          const uint32_t x_u = static_cast<uint32_t>(x + k);
+          const uint32_t tx = static_cast<uint32_t>(tx0 + (at + k - cx0));
+          t[k] = words[(tbase + (tx >> 6) * 2048 + trow[tx & 63]) & 0xFFFFF];
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(t), convert(_mm_load_si128(reinterpret_cast<const __m128i*>(t))));
+        for (int k = 0; k < 4; k++)
+        {
+          const uint32_t x_u = static_cast<uint32_t>(at + k);
           halves[(fbase + (x_u >> 6) * 4096 + frow[x_u & 63]) & 0x1FFFFF] = static_cast<uint16_t>(t[k]);
         }
+      };
+      if (whole_blocks)
+      {
+        // A 16-bit block's row at a time (16 pixels from a multiple of 16) from two 32-bit
+        // blocks' rows. In a 32-bit block's row the texels pair up in words 0-1, 4-5, 8-9 and
+        // 12-13; in a 16-bit block's row pixels x and x + 8 share a word, and the words of
+        // pixels 0-1, 2-3, 4-5 and 6-7 are pairs four words apart.
+        for (; x + 3 <= cx1 && (x & 15); x += 4)
+          quad(x);
+        const __m128i lo16 = _mm_set1_epi32(0xFFFF);
+        for (; x + 15 <= cx1; x += 16)
+        {
+          __m128i o[4];
+          for (int half = 0; half < 2; half++)
+          {
+            const uint32_t tx = static_cast<uint32_t>(tx0 + (x + 8 * half - cx0));
+            const uint32_t* w = words + ((tbase + (tx >> 6) * 2048 + trow[tx & 63]) & 0xFFFFF);
+            auto pair = [&](int at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + at)); };
+            o[half * 2] = convert(_mm_unpacklo_epi64(pair(0), pair(4)));
+            o[half * 2 + 1] = convert(_mm_unpacklo_epi64(pair(8), pair(12)));
+          }
+          // Pixels 0-7 and 8-15 as halfwords (each lane is below 2^16), then interleaved.
+          auto narrow = [&](__m128i a, __m128i b) {
+            return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(_mm_and_si128(a, lo16), 16), 16),
+                                   _mm_srai_epi32(_mm_slli_epi32(_mm_and_si128(b, lo16), 16), 16));
+          };
+          const __m128i left = narrow(o[0], o[1]), right = narrow(o[2], o[3]);
+          const __m128i first = _mm_unpacklo_epi16(left, right), second = _mm_unpackhi_epi16(left, right);
+          const uint32_t x_u = static_cast<uint32_t>(x);
+          uint16_t* h = halves + ((fbase + (x_u >> 6) * 4096 + frow[x_u & 63]) & 0x1FFFFF);
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(h), first);
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(h + 8), _mm_srli_si128(first, 8));
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(h + 16), second);
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(h + 24), _mm_srli_si128(second, 8));
+        }
       }
+      for (; x + 3 <= cx1; x += 4)
+        quad(x);
 #endif
       for (; x <= cx1; x++)
         pixel(x);
     }
   };
-  if (static_cast<int64_t>(cx1 - cx0 + 1) * (cy1 - cy0 + 1) >= 16384 && CanBand(s, cy0, cy1))
+  if (static_cast<int64_t>(cx1 - cx0 + 1) * (cy1 - cy0 + 1) >= 16384 && apart)
     pool.Run(cy0, cy1 + 1, rows);
   else
     rows(cy0, cy1 + 1, 0);

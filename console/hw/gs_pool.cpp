@@ -27,8 +27,8 @@ namespace console::hw::gs
 {
 namespace
 {
-constexpr int64_t SPIN_MAX_NS = 50000;
-constexpr int64_t SPIN_MIN_NS = 2000;
+constexpr int64_t SPIN_MAX_NS = 10000;
+constexpr int64_t SPIN_MIN_NS = 1000;
 // The caller's spin for pieces other threads still run, before it sleeps until they are done.
 constexpr auto CALLER_SPIN = std::chrono::microseconds(20);
 constexpr unsigned PIECES_PER_BAND = 4;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -264,3 +265,92 @@ TEST(ClockRace, ASlowProgramDropsFramesNotFieldsOrSound)
   EXPECT_LE(worst_sound_lag, allowed_lag) << "sound was not mixed field for field";
 }
 } // namespace
+
+namespace
+{
+std::atomic<int> s_hook_micros{0};
+std::atomic<int> s_start_handlers{0};
+std::atomic<int64_t> s_worst_sound_lag{0};
+
+// A device's field hook that takes longer than a field: the interrupt thread is busy past the
+// next edges. Installed once for the process, after the mixer's, so the mixer has run for the
+// field it is given; it costs nothing while s_hook_micros is 0.
+void SlowFieldHook(uint64_t field, void*)
+{
+  const int us = s_hook_micros.load();
+  if (!us)
+    return;
+  const auto lag = static_cast<int64_t>(field) - static_cast<int64_t>(console::iop::SoundFieldsMixed());
+  s_worst_sound_lag = std::max(s_worst_sound_lag.load(), lag < 0 ? -lag : lag);
+  std::this_thread::sleep_for(std::chrono::microseconds(us));
+}
+
+int CountingHandler(int)
+{
+  s_start_handlers++;
+  return 0;
+}
+
+// The field the clock is at: the last whose start has passed.
+uint64_t FieldAtMicros(uint64_t micros)
+{
+  return micros * 3000 / 50050000;
+}
+} // namespace
+
+// Field hooks slower than a field (a slow host): the edges the interrupt could not take are
+// dropped, so the field count keeps pace with time, the program's handler counts fewer
+// frames, the sound is mixed for every field, and once the hooks are quick again the fields
+// come one per period, with no burst of old ones.
+TEST(ClockRace, FieldHooksSlowerThanAFieldDropEdgesAndTheClockKeepsPace)
+{
+  InitKernel();
+  console::iop::StartSoundClock();
+  static std::once_flag once;
+  std::call_once(once, [] { AddFieldHook(SlowFieldHook, nullptr); });
+  const int handler = AddIntcHandler(INTC_VBLANK_START, CountingHandler, -1);
+  EnableIntc(INTC_VBLANK_START);
+  WaitVBlankStart();
+
+  // A field and four fifths per hook, for about 24 fields of console time.
+  s_hook_micros = 30000;
+  const uint64_t first = VBlankCount();
+  const uint64_t start_us = ConsoleTimeMicros();
+  s_start_handlers = 0;
+  s_worst_sound_lag = 0;
+  int64_t worst_lag = 0;
+  while (ConsoleTimeMicros() - start_us < 400000)
+  {
+    WaitVBlankStart();
+    const auto field = static_cast<int64_t>(VBlankCount());
+    worst_lag = std::max(worst_lag, static_cast<int64_t>(FieldAtMicros(ConsoleTimeMicros())) - field);
+  }
+  s_hook_micros = 0;
+  const uint64_t fields = VBlankCount() - first;
+  const int handlers = s_start_handlers.load();
+  if (VirtualClock())
+  {
+    // Console time does not pass while an event runs: nothing is ever late.
+    EXPECT_EQ(worst_lag, 0);
+    EXPECT_EQ(static_cast<uint64_t>(handlers), fields);
+  }
+  else
+  {
+    // A hook holds the clock 1.8 fields, so the count may trail time by two; a loaded host
+    // adds a little. Without dropping, it falls further behind with every hook.
+    EXPECT_LE(worst_lag, 4) << "the field clock fell behind time";
+    EXPECT_GE(fields, 20u);
+    EXPECT_LT(static_cast<uint64_t>(handlers), fields) << "no frame was dropped";
+  }
+  EXPECT_EQ(s_worst_sound_lag.load(), 0) << "sound was not mixed for every field";
+
+  // Quick hooks again: twelve waits take twelve periods, not a burst that catches up.
+  WaitVBlankStart();
+  const uint64_t again = VBlankCount();
+  const uint64_t again_us = ConsoleTimeMicros();
+  for (int i = 0; i < 12; i++)
+    WaitVBlankStart();
+  EXPECT_GE(VBlankCount() - again, 12u);
+  EXPECT_GE(ConsoleTimeMicros() - again_us, 10 * 50050000ull / 3 / 1000) << "old fields came in a burst";
+  RemoveIntcHandler(INTC_VBLANK_START, handler);
+}

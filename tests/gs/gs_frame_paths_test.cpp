@@ -84,6 +84,10 @@ TEST(GsFramePaths, FastFrameMatchesThePixelPath)
                                     {gs::PSMCT32, 20, 5, 2, 0, 656, 70, 1, 0, 2559, 511}},
       {"wrapping_dbx", false, 0x01, {gs::PSMCT32, 0, 32, 1700, 0, 636, 50, 3, 0, 2559, 447},
                                     {gs::PSMCT32, 0, 10, 0, 0, 636, 50, 3, 0, 2559, 447}},
+      {"display_layer_16", false, 0x7F23, {gs::PSMCT16, 0, 10, 0, 0, 636, 51, 3, 0, 2559, 447},
+                                          {gs::PSMCT16, 0, 10, 0, 0, 636, 50, 3, 0, 2559, 447}},
+      {"ct16_odd_dbx_ct16s", false, 0x4023, {gs::PSMCT16, 30, 10, 7, 2, 640, 50, 3, 0, 2450, 447},
+                                            {gs::PSMCT16S, 100, 9, 21, 0, 648, 50, 3, 0, 2300, 447}},
       {"circuit2_only", false, 0x02, {gs::PSMCT32, 0, 10, 0, 0, 636, 50, 3, 0, 2559, 447},
                                      {gs::PSMCT32, 0, 10, 1, 0, 640, 50, 3, 0, 2500, 447}},
   };

@@ -210,6 +210,10 @@ const Case16 CASES16[] = {
      16 * 3, 16 * 5, 16 * 403, 16 * 205, 16 * 7 + 5, 16 * 2 + 9, 16 * 407 + 5, 16 * 202 + 9},
     {"ct16s_texture_alpha_fba_wrapping_channels", gs::PSMCT16S, true, false, true, true, true, 128,
      16 * 1, 16 * 2, 16 * 601, 16 * 252, 16 * 5 + 8, 16 * 7 + 8, 16 * 605 + 8, 16 * 257 + 8},
+    {"ct16_texels_a_block_row_apart_dither", gs::PSMCT16, true, true, true, false, false, 128,
+     16 * 5, 16 * 3, 16 * 613, 16 * 250, 16 * 13 + 2, 16 * 1 + 3, 16 * 621 + 2, 16 * 248 + 3},
+    {"ct16_unclamped_fba_from_a_block_row", gs::PSMCT16, true, false, false, true, true, 200,
+     16 * 32, 16 * 9, 16 * 640, 16 * 200, 16 * 8 + 8, 16 * 4 + 8, 16 * 616 + 8, 16 * 195 + 8},
     // Not on texel centres, scaled, or past the texture's edge: the pixel pipeline's own.
     {"ct16s_off_centre_bilinear", gs::PSMCT16S, true, true, false, false, true, 128,
      0, 0, 640 * 16, 256 * 16, 3, 8, 640 * 16 + 3, 256 * 16 + 8},
