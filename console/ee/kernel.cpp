@@ -122,23 +122,23 @@ void RunHooks(std::vector<FieldHookEntry>& hooks, uint64_t field)
 
 void ScheduleField(uint64_t n);
 
-// The field after n that the clock is at. On the real clock the host may have been too slow
-// (a hook or handler longer than a field, a stalled process): the edges it missed are gone, as
-// on the console, where a blank that comes while the last is still pending is merged with it.
-// So the next edge is the latest one already due, never a burst of old ones: the field clock
-// keeps pace with time for good, the programs' own counters drop the frames, and the sound
-// hook mixes every field up to the number it is given.
-uint64_t NextField(uint64_t n)
+// Field n, or the latest one whose start has passed. On the real clock the host may have been
+// too slow (a hook or handler longer than a field, a stalled process): the edges it missed are
+// gone, as on the console, where a blank that comes while the last is still pending is merged
+// with it. So the next edge is the latest one already due, never a burst of old ones: the
+// field clock keeps pace with time for good, the programs' own counters drop the frames, and
+// the sound hook mixes every field up to the number it is given.
+uint64_t LatestDue(uint64_t n)
 {
   if (Clock::Get().IsVirtual())
-    return n + 1;
+    return n;
   const uint64_t now = Clock::Get().NowNanos();
   uint64_t due = s_pal ? now / 20000000ull : now * 3 / 50050000ull;
   while (FieldStartNanos(due + 1) <= now)
     due++;
   while (due > 0 && FieldStartNanos(due) > now)
     due--;
-  return std::max(n + 1, due);
+  return std::max(n, due);
 }
 
 // Each edge schedules the next before it runs hooks, handlers or wakes anyone: a thread it
@@ -146,13 +146,15 @@ uint64_t NextField(uint64_t n)
 // missing and later see several fields at once.
 void VBlankEnd(uint64_t n)
 {
-  ScheduleField(NextField(n));
+  ScheduleField(LatestDue(n + 1));
   RunHooks(s_end_hooks, n);
   RunHandlers(INTC_VBLANK_END);
 }
 
-void VBlankStart(uint64_t n)
+void VBlankStart(uint64_t due)
 {
+  // An edge the interrupt thread came to late (its host thread was held up) is the latest one.
+  const uint64_t n = LatestDue(due);
   Clock::Get().Schedule(FieldStartNanos(n) + VBlankLengthNanos(), [n] { VBlankEnd(n); });
   // Fields the host was too slow for are counted: the count follows time.
   const uint64_t field = n;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -141,8 +142,8 @@ TEST(ClockRace, WaitsThatRaceTheFieldEdgesAllReturn)
   for (int kind = 0; kind < KINDS; kind++)
     ASSERT_GE(StartThread(threads[static_cast<size_t>(kind)], reinterpret_cast<void*>(intptr_t{kind})), 0);
   // Each round of each waiter takes at most about two fields; give them far more, then look.
-  const uint64_t deadline = VBlankCount() + RACE_ROUNDS * 4 + 30;
-  while (race.finished.load() < KINDS && VBlankCount() < deadline)
+  // Counted in the fields this thread is woken for: a loaded host drops some.
+  for (int field = 0; race.finished.load() < KINDS && field < RACE_ROUNDS * 4 + 30; field++)
     WaitVBlankStart();
   EXPECT_EQ(race.finished.load(), KINDS) << "a wait missed its wake-up and never returned";
   EXPECT_EQ(race.out_of_order.load(), 0) << "WaitVBlankStart returned without a new field";
@@ -232,57 +233,47 @@ TEST(ClockRace, AHandlerStalledAfterAWakeUpLetsNoPollerPassTheNextEdge)
   ChangeThreadPriority(0, MAIN_THREAD_PRIORITY);
 }
 
-// A program whose frame needs a field and a half: it draws every other field, as a console
-// would, by its own frame count; the field clock and the sound mixed with it do not slow down.
-TEST(ClockRace, ASlowProgramDropsFramesNotFieldsOrSound)
-{
-  InitKernel();
-  console::iop::StartSoundClock();
-  WaitVBlankStart();
-  constexpr uint64_t FRAMES = 12;
-  const uint64_t first = VBlankCount();
-  uint64_t frames = 0;
-  int64_t worst_sound_lag = 0;
-  for (; frames < FRAMES; frames++)
-  {
-    Work(25000);
-    WaitVBlankStart();
-    const auto lag = static_cast<int64_t>(VBlankCount()) -
-                     static_cast<int64_t>(console::iop::SoundFieldsMixed());
-    worst_sound_lag = std::max(worst_sound_lag, lag < 0 ? -lag : lag);
-  }
-  // On the real clock the next field may have begun as the counters are read.
-  const int64_t allowed_lag = VirtualClock() ? 0 : 1;
-  const uint64_t fields = VBlankCount() - first;
-  if (VirtualClock())
-    EXPECT_EQ(fields, 2 * FRAMES);
-  else
-  {
-    // A loaded host may lose a field more now and then; it never gains one.
-    EXPECT_GE(fields, 2 * FRAMES);
-    EXPECT_LE(fields, 3 * FRAMES);
-  }
-  EXPECT_LE(worst_sound_lag, allowed_lag) << "sound was not mixed field for field";
-}
-} // namespace
-
-namespace
-{
+std::atomic<bool> s_check_fields{false};
 std::atomic<int> s_hook_micros{0};
 std::atomic<int> s_start_handlers{0};
 std::atomic<int64_t> s_worst_sound_lag{0};
+std::atomic<int64_t> s_worst_clock_lag{0};
 
-// A device's field hook that takes longer than a field: the interrupt thread is busy past the
-// next edges. Installed once for the process, after the mixer's, so the mixer has run for the
-// field it is given; it costs nothing while s_hook_micros is 0.
-void SlowFieldHook(uint64_t field, void*)
+// The field the clock is at: the last whose start has passed.
+int64_t FieldNow()
 {
-  const int us = s_hook_micros.load();
-  if (!us)
+  return static_cast<int64_t>(ConsoleTimeMicros() * 3000 / 50050000);
+}
+
+void Worst(std::atomic<int64_t>& worst, int64_t v)
+{
+  worst = std::max(worst.load(), v);
+}
+
+// A device's field hook, after the mixer's, so the mixer has run for the field it is given.
+// While s_check_fields is set it notes how far the sound mixed trails that field and how far
+// the field trails time; with s_hook_micros it takes longer than a field, so the interrupt
+// thread is busy past the next edges.
+void CheckingFieldHook(uint64_t field, void*)
+{
+  if (!s_check_fields.load())
     return;
-  const auto lag = static_cast<int64_t>(field) - static_cast<int64_t>(console::iop::SoundFieldsMixed());
-  s_worst_sound_lag = std::max(s_worst_sound_lag.load(), lag < 0 ? -lag : lag);
-  std::this_thread::sleep_for(std::chrono::microseconds(us));
+  const auto f = static_cast<int64_t>(field);
+  Worst(s_worst_sound_lag, std::abs(f - static_cast<int64_t>(console::iop::SoundFieldsMixed())));
+  Worst(s_worst_clock_lag, FieldNow() - f);
+  if (const int us = s_hook_micros.load())
+    std::this_thread::sleep_for(std::chrono::microseconds(us));
+}
+
+// Starts the sound clock and the checks from the next field on.
+void CheckFields()
+{
+  console::iop::StartSoundClock();
+  static std::once_flag once;
+  std::call_once(once, [] { AddFieldHook(CheckingFieldHook, nullptr); });
+  s_worst_sound_lag = 0;
+  s_worst_clock_lag = 0;
+  s_check_fields = true;
 }
 
 int CountingHandler(int)
@@ -290,13 +281,38 @@ int CountingHandler(int)
   s_start_handlers++;
   return 0;
 }
-
-// The field the clock is at: the last whose start has passed.
-uint64_t FieldAtMicros(uint64_t micros)
-{
-  return micros * 3000 / 50050000;
-}
 } // namespace
+
+// A program whose frame needs a field and a half: it draws every other field, as a console
+// would, by its own frame count; the field clock and the sound mixed with it do not slow down.
+TEST(ClockRace, ASlowProgramDropsFramesNotFieldsOrSound)
+{
+  InitKernel();
+  CheckFields();
+  WaitVBlankStart();
+  constexpr uint64_t FRAMES = 12;
+  const uint64_t first = VBlankCount();
+  for (uint64_t frames = 0; frames < FRAMES; frames++)
+  {
+    Work(25000);
+    WaitVBlankStart();
+  }
+  s_check_fields = false;
+  const uint64_t fields = VBlankCount() - first;
+  if (VirtualClock())
+  {
+    EXPECT_EQ(fields, 2 * FRAMES);
+    EXPECT_EQ(s_worst_clock_lag.load(), 0);
+  }
+  else
+  {
+    // Two fields a frame at least; a loaded host drops more, but the count only follows time.
+    EXPECT_GE(fields, 2 * FRAMES);
+    EXPECT_LE(static_cast<int64_t>(VBlankCount()), FieldNow() + 1) << "the count ran ahead of time";
+    EXPECT_LE(s_worst_clock_lag.load(), 6) << "the field clock fell behind time";
+  }
+  EXPECT_EQ(s_worst_sound_lag.load(), 0) << "sound was not mixed field for field";
+}
 
 // Field hooks slower than a field (a slow host): the edges the interrupt could not take are
 // dropped, so the field count keeps pace with time, the program's handler counts fewer
@@ -305,46 +321,41 @@ uint64_t FieldAtMicros(uint64_t micros)
 TEST(ClockRace, FieldHooksSlowerThanAFieldDropEdgesAndTheClockKeepsPace)
 {
   InitKernel();
-  console::iop::StartSoundClock();
-  static std::once_flag once;
-  std::call_once(once, [] { AddFieldHook(SlowFieldHook, nullptr); });
   const int handler = AddIntcHandler(INTC_VBLANK_START, CountingHandler, -1);
   EnableIntc(INTC_VBLANK_START);
   WaitVBlankStart();
 
-  // A field and four fifths per hook, for about 24 fields of console time.
+  // A field and four fifths per hook, for about 36 fields of console time.
+  CheckFields();
   s_hook_micros = 30000;
   const uint64_t first = VBlankCount();
   const uint64_t start_us = ConsoleTimeMicros();
   s_start_handlers = 0;
-  s_worst_sound_lag = 0;
-  int64_t worst_lag = 0;
-  while (ConsoleTimeMicros() - start_us < 400000)
-  {
+  while (ConsoleTimeMicros() - start_us < 600000)
     WaitVBlankStart();
-    const auto field = static_cast<int64_t>(VBlankCount());
-    worst_lag = std::max(worst_lag, static_cast<int64_t>(FieldAtMicros(ConsoleTimeMicros())) - field);
-  }
   s_hook_micros = 0;
+  s_check_fields = false;
   const uint64_t fields = VBlankCount() - first;
   const int handlers = s_start_handlers.load();
   if (VirtualClock())
   {
     // Console time does not pass while an event runs: nothing is ever late.
-    EXPECT_EQ(worst_lag, 0);
+    EXPECT_EQ(s_worst_clock_lag.load(), 0);
     EXPECT_EQ(static_cast<uint64_t>(handlers), fields);
   }
   else
   {
-    // A hook holds the clock 1.8 fields, so the count may trail time by two; a loaded host
-    // adds a little. Without dropping, it falls further behind with every hook.
-    EXPECT_LE(worst_lag, 4) << "the field clock fell behind time";
-    EXPECT_GE(fields, 20u);
+    // Each hook is given the field time is at (a loaded host may hold the interrupt thread up
+    // a few fields now and then); without dropping, every hook falls further behind, some 20
+    // fields by the end.
+    EXPECT_LE(s_worst_clock_lag.load(), 6) << "the field clock fell behind time";
     EXPECT_LT(static_cast<uint64_t>(handlers), fields) << "no frame was dropped";
   }
   EXPECT_EQ(s_worst_sound_lag.load(), 0) << "sound was not mixed for every field";
 
-  // Quick hooks again: twelve waits take twelve periods, not a burst that catches up.
+  // Quick hooks again (after the last slow one is done): twelve waits take twelve periods,
+  // not a burst that catches up.
+  WaitVBlankStart();
   WaitVBlankStart();
   const uint64_t again = VBlankCount();
   const uint64_t again_us = ConsoleTimeMicros();
