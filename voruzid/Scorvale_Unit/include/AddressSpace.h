@@ -37,6 +37,27 @@ public:
     return m_ppPageTable[PageIndex(address)] + (address & m_nOffsetMask);
   }
   uint8_t ReadByte(uint32_t address) const { return *GetPointer(address); }
+  // A word or long high byte first; one that runs past its page's last byte is read byte by byte
+  // across the edge, as the pages of a block need not lie side by side.
+  uint16_t ReadWord(uint32_t address) const
+  {
+    const uint8_t* p = GetPointer(address);
+    if ((address & m_nOffsetMask) + 1 <= m_nOffsetMask) [[likely]]
+      return static_cast<uint16_t>(p[0] << 8 | p[1]);
+    return static_cast<uint16_t>(p[0] << 8 | ReadByte(address + 1));
+  }
+  uint32_t ReadLong(uint32_t address) const
+  {
+    const uint8_t* p = GetPointer(address);
+    if ((address & m_nOffsetMask) + 3 <= m_nOffsetMask) [[likely]]
+      return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+    return static_cast<uint32_t>(ReadWord(address)) << 16 | ReadWord(address + 2);
+  }
+
+  // The 68000 machines' write: the page's handler sees (address, 16-bit value) and, when it
+  // returns nonzero, the word is stored high byte first. A word at a page's last byte has its
+  // halves in two pages: each page's handler is asked for its own byte.
+  void WriteWord(uint32_t address, uint32_t value);
 
   // The page table is rewritten in place by the memory bankers; interpreters read through it.
   uint8_t** PageTable() const { return m_ppPageTable; }

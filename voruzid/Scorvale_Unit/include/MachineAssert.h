@@ -23,3 +23,21 @@ void MachineAssert(const char* description, const char* expression, bool* pRepor
     if (!s_bReported)                                                                              \
       MachineAssert(description, expression, &s_bReported, __FILE__, __LINE__);                    \
   } while (0)
+
+// Reports of cases the machine recovers from and runs on (a stray opcode run as a no-op): the same
+// report, not fatal. Without an installed handler the report goes to the error stream.
+void SetMachineNoticeHandler(MachineAssertHandler handler);
+void MachineNotice(const char* description, const char* expression, bool* pReported,
+                   const char* file, int line);
+
+// Reports once from the calling site; the program goes on whatever the handler does.
+#define MACHINE_NOTICE(description, expression)                                                    \
+  do                                                                                               \
+  {                                                                                                \
+    static bool s_bNoticed = false;                                                                \
+    if (!s_bNoticed)                                                                               \
+    {                                                                                              \
+      MachineNotice(description, expression, &s_bNoticed, __FILE__, __LINE__);                     \
+      s_bNoticed = true;                                                                           \
+    }                                                                                              \
+  } while (0)

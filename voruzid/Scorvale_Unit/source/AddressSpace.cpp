@@ -124,6 +124,26 @@ void AddressSpace::SetPageWriteHandler(uint32_t start, uint32_t end, WriteHandle
     m_pfnWriteHandlers[page] = handler;
 }
 
+void AddressSpace::WriteWord(uint32_t address, uint32_t value)
+{
+  const uint8_t high = static_cast<uint8_t>(value >> 8);
+  const uint8_t low = static_cast<uint8_t>(value);
+  if ((address & m_nOffsetMask) != m_nOffsetMask)
+  {
+    if (m_pfnWriteHandlers[PageIndex(address)](address, value & 0xFFFF))
+    {
+      uint8_t* p = GetPointer(address);
+      p[0] = high;
+      p[1] = low;
+    }
+    return;
+  }
+  if (m_pfnWriteHandlers[PageIndex(address)](address, value & 0xFFFF))
+    *GetPointer(address) = high;
+  if (m_pfnWriteHandlers[PageIndex(address + 1)](address + 1, value & 0xFFFF))
+    *GetPointer(address + 1) = low;
+}
+
 void AddressSpace::Release()
 {
   // Blocks are freed from the list of allocations rather than from the owner flags alone, so a
