@@ -12,7 +12,8 @@ struct M68kState
 {
   uint32_t pc;     // next word to fetch; only bits 0-23 reach memory
   int32_t cycles;  // cycles left in the slice; counts down, the run loop stops once negative
-  uint32_t usp;    // a plain store reached only by MOVE USP and MOVEC; never swapped with A7
+  uint32_t usp;    // 68010 build: a plain store reached only by MOVE USP and MOVEC, never swapped
+                   // with A7; 68000 build: the user stack store (A7 of the inactive mode)
   uint32_t vbr;    // vector base; set only by MOVEC, kept across reset
   uint32_t flagC;  // the five condition codes, 0 or 1 each, authoritative while running
   uint32_t flagZ;
@@ -34,6 +35,8 @@ struct M68kState
     uint32_t regs[16];
   };
   uint32_t pendingIrq[8];  // 1 while a level raised under the mask waits
+  uint32_t ssp;            // the 68000 build's supervisor stack store (A7 of the inactive mode);
+                           // the 68010 build keeps one A7 and never uses it
 };
 
 extern M68kState g_m68k;

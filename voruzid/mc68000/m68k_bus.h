@@ -8,6 +8,21 @@
 
 namespace m68k
 {
+// A handler as the run loop calls it: the opcode, pc past the opcode, the counter after the
+// opcode's 4 cycles, and the flat block pc runs in: words at addresses below limit are read at
+// host address base + address (limit 0: no block, every fetch looks its address up).
+using Threaded = void (*)(uint32_t opcode, uint32_t pc, int32_t cycles, uintptr_t base,
+                          uint32_t limit);
+
+// The table the run loop dispatches through (the handlers table holds the same instructions as
+// plain functions), and the table an opcode looked up afresh is passed to: the same one, or while
+// a single instruction is stepped (which runs with no block), one whose every entry gives control
+// back.
+extern Threaded g_threaded[0x10000];
+extern Threaded* g_next;
+// Where a handler chain that cannot turn its calls into jumps unwinds to the run loop.
+extern uintptr_t g_stackFloor;
+
 // Page handlers chosen by address bits 20-23.
 extern const PageHandlers* g_pages;
 // Flat blocks are 32 KB: fine enough that a board's RAM can go flat beside a device or a
@@ -43,9 +58,25 @@ inline void StoreBe32(uint8_t* p, uint32_t v)
   std::memcpy(p, &v, 4);
 }
 
-// Every access is reduced to 24 bits and served whole by the page of its first byte.
+// The 68010 build: every access is reduced to 24 bits and served whole by the page of its first
+// byte.
 struct PageBus
 {
+  static constexpr M68kState& R = g_m68k;
+  static constexpr Threaded* Table = g_threaded;
+  static constexpr Threaded*& NextTable = g_next;
+  static constexpr uintptr_t& StackFloor = g_stackFloor;
+  // Memory goes through flat blocks and page handlers (not one paged address space).
+  static constexpr bool PAGED = false;
+  // The game's idle loop ends on the word ASR of memory at 0x1A714.
+  static constexpr bool ASR_IDLE = true;
+
+  static void SplitSr() { M68kSplitSr(); }
+  static void AssembleSr() { M68kAssembleSr(); }
+  static void CheckInterrupts() { M68kCheckInterrupts(); }
+  static void DebugPrint(const char* text) { M68kDebugPrint(text); }
+  static void UnassignedOpcode() { M68kUnassignedOpcode(); }
+
   static uint8_t Read8(uint32_t a)
   {
     if (const uint8_t* p = ReadPtr(a)) [[likely]]

@@ -1,7 +1,8 @@
 // m68k_ops.h -- the 68010's operand decoding, instruction handlers and opcode-table build.
 //
-// Everything is a template on the memory path B (see PageBus in m68k_bus.h), so a machine with
-// another address space can build the same handlers over its own reads and writes. Handlers are
+// Everything is a template on the build B (see PageBus in m68k_bus.h): its state, its dispatch
+// tables and its memory path, so a machine with another address space builds the same handlers
+// over its own reads and writes. Handlers are
 // specialised on operand size and addressing-mode kind; register numbers are read at run time,
 // except in the most frequent register forms, which have a handler per register.
 #pragma once
@@ -17,21 +18,6 @@
 
 namespace m68k
 {
-constexpr M68kState& R = g_m68k;
-
-// A handler as the run loop calls it: the opcode, pc past the opcode, the counter after the
-// opcode's 4 cycles, and the flat block pc runs in: words at addresses below limit are read at
-// host address base + address (limit 0: no block, every fetch looks its address up).
-using Threaded = void (*)(uint32_t opcode, uint32_t pc, int32_t cycles, uintptr_t base,
-                          uint32_t limit);
-
-// The table the run loop dispatches through (the handlers table holds the same instructions as
-// plain functions), and the table an opcode looked up afresh is passed to: the same one, or while
-// a single instruction is stepped (which runs with no block), one whose every entry gives control
-// back.
-extern Threaded g_threaded[0x10000];
-extern Threaded* g_next;
-
 // Handlers end in calls that an optimising build turns into jumps. A build that may not (no
 // optimisation, or sanitizers that keep frames alive) also watches the stack and unwinds to the
 // run loop before the chain grows deep.
@@ -40,7 +26,6 @@ constexpr bool GUARD_CHAIN = false;
 #else
 constexpr bool GUARD_CHAIN = true;
 #endif
-extern uintptr_t g_stackFloor;
 
 M68K_INLINE uintptr_t StackPointer()
 {
@@ -113,6 +98,9 @@ inline uint32_t Sext16(uint32_t v) { return static_cast<uint32_t>(static_cast<in
 template <class B>
 struct Ops
 {
+  // The processor state and the dispatch tables of the build.
+  static constexpr M68kState& R = B::R;
+
   // ---- fetch, memory, flags -----------------------------------------------------------------
 
   
@@ -147,6 +135,14 @@ struct Ops
   template <int S>
   M68K_INLINE static uint32_t ReadRaw(Ctx& c, uint32_t a)
   {
+    if constexpr (B::PAGED)
+      return B::template Read<S>(a);  // page memory only: no handler, nothing to sync
+    else
+      return ReadFlat<S>(c, a);
+  }
+  template <int S>
+  M68K_INLINE static uint32_t ReadFlat(Ctx& c, uint32_t a)
+  {
     if (const uint8_t* p = B::ReadPtr(a)) [[likely]]
     {
       if constexpr (S == 1)
@@ -176,6 +172,21 @@ struct Ops
   }
   template <int S>
   M68K_INLINE static void Write(Ctx& c, uint32_t a, uint32_t v)
+  {
+    if constexpr (B::PAGED)
+    {
+      if (B::template WriteStored<S>(a, v)) [[likely]]
+        return;
+      // A page handler may take an interrupt or remap pages: it sees the state as it stands.
+      Sync(c);
+      B::template WriteThroughHandlers<S>(a, v);
+      Reload(c);
+    }
+    else
+      WriteFlat<S>(c, a, v);
+  }
+  template <int S>
+  M68K_INLINE static void WriteFlat(Ctx& c, uint32_t a, uint32_t v)
   {
     if (uint8_t* p = B::WritePtr(a)) [[likely]]
     {
@@ -239,7 +250,7 @@ struct Ops
   // Ends every handler: runs the next instruction while the slice lasts.
   M68K_INLINE static void Next(Ctx& c)
   {
-    if (c.cyc < 0 || (GUARD_CHAIN && StackPointer() < g_stackFloor)) [[unlikely]]
+    if (c.cyc < 0 || (GUARD_CHAIN && StackPointer() < B::StackFloor)) [[unlikely]]
     {
       Sync(c);
       return;
@@ -247,25 +258,38 @@ struct Ops
     if (c.pc >= c.limit) [[unlikely]]
       return NextOutsideBlock(c.op, c.pc, c.cyc, c.base, c.limit);
     const uint32_t w = LoadOpcode(InBlock(c));
-    return g_threaded[w](w, c.pc + 2, c.cyc - 4, c.base, c.limit);
+    return B::Table[w](w, c.pc + 2, c.cyc - 4, c.base, c.limit);
   }
 
   // Ends the handlers that move pc elsewhere: looks up the block of pc afresh.
   M68K_INLINE static void NextAfterJump(Ctx& c)
   {
-    if (c.cyc < 0 || (GUARD_CHAIN && StackPointer() < g_stackFloor)) [[unlikely]]
+    if (c.cyc < 0 || (GUARD_CHAIN && StackPointer() < B::StackFloor)) [[unlikely]]
     {
       Sync(c);
       return;
     }
-    const uint32_t block = c.pc & ~(FLAT_BLOCK_SIZE - 1);
-    const uint8_t* host = B::ReadPtr(block);
-    if (!host) [[unlikely]]
-      return NextThroughPages(c.op, c.pc, c.cyc);
-    c.base = reinterpret_cast<uintptr_t>(host) - block;
-    c.limit = block + FLAT_BLOCK_SIZE;  // 0 for the topmost block, which is always looked up
+    if constexpr (B::PAGED)
+    {
+      // The page of pc, without its last 3 bytes: a word fetched there may run into the next page.
+      uint32_t start, limit;
+      const uint8_t* host = B::FetchBlock(c.pc, start, limit);
+      if (!host) [[unlikely]]
+        return NextThroughPages(c.op, c.pc, c.cyc);
+      c.base = reinterpret_cast<uintptr_t>(host) - start;
+      c.limit = limit;
+    }
+    else
+    {
+      const uint32_t block = c.pc & ~(FLAT_BLOCK_SIZE - 1);
+      const uint8_t* host = B::ReadPtr(block);
+      if (!host) [[unlikely]]
+        return NextThroughPages(c.op, c.pc, c.cyc);
+      c.base = reinterpret_cast<uintptr_t>(host) - block;
+      c.limit = block + FLAT_BLOCK_SIZE;  // 0 for the topmost block, which is always looked up
+    }
     const uint32_t w = LoadOpcode(InBlock(c));
-    return g_next[w](w, c.pc + 2, c.cyc - 4, c.base, c.limit);
+    return B::NextTable[w](w, c.pc + 2, c.cyc - 4, c.base, c.limit);
   }
 
   // The opcode fetch when pc has left its block, kept out of line so that handlers which make no
@@ -280,7 +304,7 @@ struct Ops
   {
     Ctx c{o, p, k, 0, 0};
     const uint32_t w = ReadRaw<2>(c, c.pc);
-    return g_next[w](w, c.pc + 2, c.cyc - 4, 0, 0);
+    return B::NextTable[w](w, c.pc + 2, c.cyc - 4, 0, 0);
   }
 
   // The entry of the stepping table: undoes the fetch of the next opcode and stops.
@@ -920,7 +944,7 @@ struct Ops
     }
     else
     {
-      M68kDebugPrint("div by 0");
+      B::DebugPrint("div by 0");
       q = dividend << 12;
       rem = 0;
     }
@@ -1238,7 +1262,7 @@ struct Ops
     if constexpr (MODE == EA_POSTINC)
     {
       if (list & (0x100u << reg))
-        M68kDebugPrint("strange movem");
+        B::DebugPrint("strange movem");
       a = R.a[reg];
     }
     else
@@ -1419,9 +1443,9 @@ struct Ops
     R.a[7] += 2;
     c.pc = ReadMem<4>(c, R.a[7]);
     R.a[7] += 4;
-    M68kSplitSr();
+    B::SplitSr();
     Sync(c);
-    M68kCheckInterrupts();
+    B::CheckInterrupts();
     Reload(c);
     c.cyc -= 4;
     return NextAfterJump(c);
@@ -1429,13 +1453,13 @@ struct Ops
   static void Rtr(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
-    M68kDebugPrint("RTR instruction");
+    B::DebugPrint("RTR instruction");
     return Next(c);
   }
   static void Trapv(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
-    M68kDebugPrint("TRAPV instruction");
+    B::DebugPrint("TRAPV instruction");
     return Next(c);
   }
   static void Nop(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
@@ -1448,20 +1472,20 @@ struct Ops
   {
     Ctx c{o, p, k, b, l};
     R.sr = static_cast<uint16_t>(Fetch16(c));
-    M68kSplitSr();
+    B::SplitSr();
     Sync(c);
-    M68kCheckInterrupts();
+    B::CheckInterrupts();
     Reload(c);
-    M68kDebugPrint("STOP instruction");
+    B::DebugPrint("STOP instruction");
     return Next(c);
   }
 
   static void SetSr(Ctx& c, uint32_t v)
   {
     R.sr = static_cast<uint16_t>(v);
-    M68kSplitSr();
+    B::SplitSr();
     Sync(c);
-    M68kCheckInterrupts();
+    B::CheckInterrupts();
     Reload(c);
   }
 
@@ -1486,7 +1510,7 @@ struct Ops
   static void MoveFromSr(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
-    M68kAssembleSr();
+    B::AssembleSr();
     if constexpr (EK == EA_DN)
       SetD<2>(Ry(c), R.sr);
     else
@@ -1498,7 +1522,7 @@ struct Ops
   static void ImmSr(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
-    M68kAssembleSr();
+    B::AssembleSr();
     uint32_t imm = Fetch16(c);
     if constexpr (!WHOLE)
     {
@@ -1557,7 +1581,7 @@ struct Ops
   static void Moves(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
-    M68kDebugPrint("moves!");
+    B::DebugPrint("moves!");
     return Next(c);
   }
 
@@ -1605,7 +1629,7 @@ struct Ops
         if constexpr (S == 4)
         {
           if (REGCOUNT && n0 >= 33)
-            M68kDebugPrint("LSL_mule_u32");
+            B::DebugPrint("LSL_mule_u32");
           r = Shl<4>(v, n0);
           SetFlags<&M68kState::flagC, &M68kState::flagX>(n0 != 0 && BitAt<4>(v, 32 - n0));
         }
@@ -1644,7 +1668,7 @@ struct Ops
       else
       {
         if (n0 == 0 || n0 > w)
-          M68kDebugPrint(S == 1 ? "ROR_ubyte" : S == 2 ? "ROR_uword" : "ROR_mule_u32");
+          B::DebugPrint(S == 1 ? "ROR_ubyte" : S == 2 ? "ROR_uword" : "ROR_mule_u32");
         r = (Shl<S>(v, w - n0) | Shr<S>(v, n0)) & MASK<S>;
         SetFlag(R.flagC, (r >> (w - 1)) & 1);
       }
@@ -1655,14 +1679,14 @@ struct Ops
       if constexpr (LEFT)
       {
         if (n0 == 0 || n0 > w)
-          M68kDebugPrint(S == 1 ? "RCL_ubyte" : S == 2 ? "RCL_uword" : "RCL_mule_u32");
+          B::DebugPrint(S == 1 ? "RCL_ubyte" : S == 2 ? "RCL_uword" : "RCL_mule_u32");
         r = (Shl<S>(v, n0) | Shl<S>(x, n0 - 1) | Shr<S>(v, w + 1 - n0)) & MASK<S>;
         SetFlags<&M68kState::flagC, &M68kState::flagX>(BitAt<S>(v, w - n0));
       }
       else
       {
         if (n0 == 0 || n0 > w)
-          M68kDebugPrint(S == 1 ? "RCR_ubyte" : S == 2 ? "RCR_uword" : "RCR_mule_u32");
+          B::DebugPrint(S == 1 ? "RCR_ubyte" : S == 2 ? "RCR_uword" : "RCR_mule_u32");
         r = (Shr<S>(v, n0) | Shl<S>(x, w - n0) | Shl<S>(v, w + 1 - n0)) & MASK<S>;
         SetFlags<&M68kState::flagC, &M68kState::flagX>(n0 != 0 && BitAt<S>(v, n0 - 1));
       }
@@ -1713,7 +1737,7 @@ struct Ops
     SetNZ<2>(r);
     SetFlag(R.flagV, 0);
     // The game's idle loop ends the slice here when it shifts out a 0.
-    if constexpr (TYPE == SH_AS && !LEFT)
+    if constexpr (TYPE == SH_AS && !LEFT && B::ASR_IDLE)
     {
       if (c.pc == 0x1A714 && carry == 0)
       {
@@ -1779,7 +1803,7 @@ struct Ops
   {
     Ctx c{o, p, k, b, l};
     Sync(c);
-    M68kUnassignedOpcode();
+    B::UnassignedOpcode();
     Reload(c);
     return Next(c);
   }
