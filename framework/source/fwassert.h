@@ -6,7 +6,8 @@
 void FwAssert(const char* report, int fatal, int* ignore, const char* file, int line);
 
 // Routes the emulated machines' reports to FwAssert: the "ASSERTION FAILED:" text from their
-// description and expression, fatal, with their per-site flag, source name and line.
+// description and expression, fatal, with their per-site flag, source name and line; their
+// notices (cases they recover from) the same way, not fatal.
 void FwInstallMachineReports();
 
 // A check with its own ignore flag. desc is the description, file the source name the report

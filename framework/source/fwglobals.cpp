@@ -42,21 +42,35 @@ std::string ReportSourceName(const char* path)
   return dot ? std::string(base, size_t(dot - base)) : std::string(base);
 }
 
-void MachineReport(const char* description, const char* expression, bool* reported,
-                   const char* file, int line)
+void Report(int fatal, const char* description, const char* expression, bool* reported,
+            const char* file, int line)
 {
   const std::string text = std::string("ASSERTION FAILED:\n     Description:") +
                            (description ? description : "") + "\n     Expression:" +
                            (expression ? expression : "") + "\n";
   int ignore = reported && *reported ? 1 : 0;
   const std::string source = ReportSourceName(file);
-  FwAssert(text.c_str(), 1, &ignore, source.c_str(), line);
+  FwAssert(text.c_str(), fatal, &ignore, source.c_str(), line);
   if (reported && ignore)
     *reported = true;
+}
+
+void MachineReport(const char* description, const char* expression, bool* reported,
+                   const char* file, int line)
+{
+  Report(1, description, expression, reported, file, line);
+}
+
+// A case the machine recovers from: the same report, not fatal.
+void MachineNoticeReport(const char* description, const char* expression, bool* reported,
+                         const char* file, int line)
+{
+  Report(0, description, expression, reported, file, line);
 }
 } // namespace
 
 void FwInstallMachineReports()
 {
   SetMachineAssertHandler(&MachineReport);
+  SetMachineNoticeHandler(&MachineNoticeReport);
 }

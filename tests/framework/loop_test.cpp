@@ -455,7 +455,16 @@ TEST(MachineReports, ReachTheFrameworksAssertWithTheirText)
             "fatal:ASSERTION FAILED:\n     Description:bank out of range\n     Expression:bank < 4\n");
   EXPECT_EQ(fw.where, "Banks:77");
   EXPECT_TRUE(reported) << "the framework's ignore flag silences the site";
+
+  // A notice (a case the machine recovers from) reaches Assert with the same text, not fatal.
+  fw.reports.clear();
+  bool noticed = false;
+  MachineNotice("opcode without a handler", "handler", &noticed, "/src/voruzid/Cpu/cpu.cpp", 9);
+  EXPECT_EQ(fw.reports,
+            "ASSERTION FAILED:\n     Description:opcode without a handler\n     Expression:handler\n");
+  EXPECT_EQ(fw.where, "cpu:9");
   SetMachineAssertHandler(nullptr);
+  SetMachineNoticeHandler(nullptr);
   gFramework = nullptr;
 }
 

@@ -92,13 +92,12 @@ struct SpaceBus
   {
     const uint32_t offsetMask = g_space.OffsetMask();
     const uint32_t offset = pc & offsetMask;
-    if (offset + 3 > offsetMask)
-      return nullptr;
     start = pc - offset;
+    // The page at the top of the 32-bit space is always looked up: a fetch there may carry pc
+    // back to 0, below the block, where "pc < limit" would still hold.
+    if (offset + 3 > offsetMask || start + offsetMask == 0xFFFFFFFFu)
+      return nullptr;
     limit = start + offsetMask - 2;
-    // No fetch below limit may carry pc past the top of the 32-bit space back to 0.
-    if (limit > 0xFFFFFFFCu)
-      limit = 0xFFFFFFFCu;
     return g_space.PageTable()[(pc >> g_space.PageShift()) & g_space.IndexMask()];
   }
 };
