@@ -118,6 +118,8 @@ Scene& Build()
   return scene;
 }
 
+uint32_t s_packetQw; // quadwords of the last pass's frame packet
+
 // The main processor's part of one pass, ending with the frame packet closed.
 void Pass(const Scene& s)
 {
@@ -138,6 +140,7 @@ void Pass(const Scene& s)
   ps2mesh_FlushStaging();
   ps2mesh_FlushOpaque();
   ps2mesh_FlushTranslucent();
+  s_packetQw = dmaPktCount();
   dmaPktEnd();
 }
 
@@ -149,7 +152,7 @@ void Report(benchmark::State& state, double seconds, const Scene& s)
   state.counters["vertices"] = s.vertices;
   state.counters["triangles"] = s.triangles;
   state.counters["crossing_triangles"] = s.crossing;
-  state.counters["packet_qw"] = dmaPktCount();
+  state.counters["packet_qw"] = s_packetQw;
 }
 
 void BM_MainProcessorSide(benchmark::State& state)

@@ -145,6 +145,7 @@ void Vif1::Feed(const uint32_t* words, size_t count)
       const uint32_t at = (m_mpg_addr * 8 + m_index * 4) % VU1_MICRO_BYTES;
       std::memcpy(m_micro + at, &w, 4);
       m_code_end = std::max(m_code_end, at + 4);
+      m_hash_valid = false;
       m_index++;
       if (--m_left == 0)
         m_stage = Stage::CODE;
@@ -186,7 +187,13 @@ void Vif1::StartProgram(uint32_t pc, bool cont)
   m_vu.m_itop = m_itops;
   m_dbf = !m_dbf;
   m_tops = m_base + (m_dbf ? m_ofst : 0);
-  const uint64_t h = ImageHash(m_micro, m_code_end);
+  // The image is hashed again only after an MPG changed it (a mesh pass starts thousands).
+  if (!m_hash_valid)
+  {
+    m_hash = ImageHash(m_micro, m_code_end);
+    m_hash_valid = true;
+  }
+  const uint64_t h = m_hash;
   auto it = m_programs.find(h);
   if (it == m_programs.end())
   {

@@ -157,6 +157,8 @@ private:
   Vu1 m_vu;
   alignas(16) uint8_t m_micro[VU1_MICRO_BYTES] = {};
   uint32_t m_code_end = 0; // bytes of micro memory written since reset
+  uint64_t m_hash = 0;     // ImageHash of the image, while m_hash_valid
+  bool m_hash_valid = false;
   std::map<uint64_t, std::pair<Microprogram, void*>> m_programs;
   std::set<uint64_t> m_unknown_reported;
 

@@ -181,6 +181,37 @@ void TestProgram(Vu1& vu, uint32_t pc, void* context)
   vu.next_pc = pc + 100;
 }
 
+void CountA(Vu1&, uint32_t, void* context)
+{
+  ++static_cast<int*>(context)[0];
+}
+
+void CountB(Vu1&, uint32_t, void* context)
+{
+  ++static_cast<int*>(context)[1];
+}
+
+TEST(Vif1, EachUploadSelectsItsProgramAgain)
+{
+  Rig r;
+  const uint32_t a[2] = {0x11111111, 0x22222222}, b[2] = {0x33333333, 0x44444444};
+  int calls[2] = {0, 0};
+  r.vif->RegisterMicroprogram(a, sizeof a, CountA, calls);
+  r.vif->RegisterMicroprogram(b, sizeof b, CountB, calls);
+  const auto code = [](uint32_t cmd, uint32_t num, uint32_t imm) { return (cmd << 24) | (num << 16) | imm; };
+  const uint32_t* images[] = {a, b, a};
+  const int want[][2] = {{2, 0}, {2, 2}, {4, 2}};
+  for (int i = 0; i < 3; ++i)
+  {
+    // MPG of one instruction pair at 0 (its data on a 64-bit boundary), then MSCAL twice.
+    const uint32_t words[] = {code(VIF_NOP, 0, 0), code(VIF_MPG, 1, 0), images[i][0], images[i][1],
+                              code(VIF_MSCAL, 0, 0), code(VIF_MSCAL, 0, 0)};
+    r.vif->Feed(words, 6);
+    EXPECT_EQ(calls[0], want[i][0]) << i;
+    EXPECT_EQ(calls[1], want[i][1]) << i;
+  }
+}
+
 TEST(Vif1, TagCodesUnpackDoubleBufferAndMicroprogram)
 {
   Rig r;

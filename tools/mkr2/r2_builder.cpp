@@ -435,4 +435,112 @@ bool ParseManifest(const std::string& text, const std::string& baseFolder,
   }
   return true;
 }
+
+namespace
+{
+void MeshPut32(Bytes& d, uint32_t at, uint32_t v)
+{
+  std::memcpy(d.data() + at, &v, 4);
+}
+
+void MeshPutF(Bytes& d, uint32_t at, float v)
+{
+  std::memcpy(d.data() + at, &v, 4);
+}
+} // namespace
+
+Entry MeshEntry(const std::string& name, const Mesh& m)
+{
+  Entry e;
+  e.name = name;
+  uint32_t groups = 0, triangles = 0;
+  for (const MeshPart& p : m.parts)
+    for (const MeshGroup& g : p.groups)
+    {
+      ++groups;
+      triangles += static_cast<uint32_t>(g.triangles.size());
+    }
+  const uint32_t meshes = MESH_HEADER_BYTES;
+  const uint32_t entries = meshes + 224 * static_cast<uint32_t>(m.parts.size());
+  const uint32_t tris = entries + 16 * groups;
+  const uint32_t materials = tris + 64 * triangles;
+  const uint32_t vertices = materials + 64 * groups;
+  const uint32_t pairs = vertices + 32 * static_cast<uint32_t>(m.positions.size());
+  const uint32_t colors = pairs + 8 * static_cast<uint32_t>(m.pairs.size());
+  const uint32_t normals = colors + 32 * static_cast<uint32_t>(m.colorNormals.size());
+  const uint32_t end = normals + 16 * static_cast<uint32_t>(m.normals.size());
+  Bytes& d = e.data;
+  d.assign(end, 0);
+  auto pointer = [&](uint32_t place, uint32_t target)
+  {
+    MeshPut32(d, place, target);
+    e.refs.push_back({"", place});
+  };
+  MeshPut32(d, 0, m.flags);
+  MeshPut32(d, 4, static_cast<uint32_t>(m.parts.size()));
+  MeshPut32(d, 16, groups);
+  pointer(40, meshes);
+  pointer(52, materials);
+  pointer(56, vertices);
+  pointer(60, pairs);
+  pointer(64, colors);
+  pointer(68, normals);
+  for (int i = 0; i < 4; ++i)
+    MeshPutF(d, 76 + 4 * i, m.sphere[i]);
+  MeshPutF(d, 196, m.lodDistance2);
+  if (!m.next.empty())
+    e.refs.push_back({m.next, 200});
+  uint32_t group = 0, tri = 0;
+  for (size_t p = 0; p < m.parts.size(); ++p)
+  {
+    const uint32_t rec = meshes + 224 * static_cast<uint32_t>(p);
+    MeshPut32(d, rec + 4, static_cast<uint32_t>(m.parts[p].groups.size()));
+    pointer(rec + 8, entries + 16 * group);
+    for (int i = 0; i < 4; ++i)
+      MeshPutF(d, rec + 12 + 4 * i, m.parts[p].sphere[i]);
+    for (const MeshGroup& g : m.parts[p].groups)
+    {
+      const uint32_t ent = entries + 16 * group, mat = materials + 64 * group;
+      MeshPut32(d, ent, static_cast<uint32_t>(g.triangles.size()));
+      pointer(ent + 4, tris + 64 * tri);
+      pointer(ent + 8, mat);
+      for (const auto& t : g.triangles)
+      {
+        std::memcpy(d.data() + tris + 64 * tri + 36, t.data(), 18);
+        ++tri;
+      }
+      const uint16_t flags = g.texture.empty() ? 0 : 1;
+      std::memcpy(d.data() + mat, &flags, 2);
+      MeshPut32(d, mat + 4, static_cast<uint32_t>(m.pairs.size()));
+      if (!g.texture.empty())
+        e.refs.push_back({g.texture, mat + 20});
+      for (int i = 0; i < 4; ++i)
+        MeshPutF(d, mat + 24 + 4 * i, g.color[i]);
+      MeshPutF(d, mat + 44, g.scroll[0]);
+      MeshPutF(d, mat + 48, g.scroll[1]);
+      ++group;
+    }
+  }
+  for (size_t i = 0; i < m.positions.size(); ++i)
+  {
+    for (int c = 0; c < 3; ++c)
+      MeshPutF(d, vertices + 32 * static_cast<uint32_t>(i) + 4 + 4 * c, m.positions[i][c]);
+    MeshPutF(d, vertices + 32 * static_cast<uint32_t>(i) + 24, i < m.brightness.size() ? m.brightness[i] : 1.0f);
+  }
+  for (size_t i = 0; i < m.pairs.size(); ++i)
+    for (int c = 0; c < 2; ++c)
+      MeshPutF(d, pairs + 8 * static_cast<uint32_t>(i) + 4 * c, m.pairs[i][c]);
+  for (size_t i = 0; i < m.colorNormals.size(); ++i)
+  {
+    const uint32_t at = colors + 32 * static_cast<uint32_t>(i);
+    std::memcpy(d.data() + at + 4, &m.colorNormals[i], 2);
+    if (i < m.colorWeights.size())
+      for (int c = 0; c < 4; ++c)
+        MeshPutF(d, at + 12 + 4 * c, m.colorWeights[i][c]);
+  }
+  for (size_t i = 0; i < m.normals.size(); ++i)
+    for (int c = 0; c < 3; ++c)
+      MeshPutF(d, normals + 16 * static_cast<uint32_t>(i) + 4 * c, m.normals[i][c]);
+  return e;
+}
 } // namespace r2build

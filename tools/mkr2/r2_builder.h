@@ -4,6 +4,7 @@
 // entry the ".tps" picture of its name.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -68,6 +69,42 @@ bool Write(const std::string& path, const std::vector<Entry>& entries, const Opt
 std::map<std::string, Bytes> TpsFiles(const std::vector<Entry>& entries, std::string* error);
 // The file offset of each entry's record in a built file (unused entries: 0).
 std::vector<uint32_t> RecordOffsets(const std::vector<Entry>& entries, const Options& options);
+
+// A mesh object of the world layout ('G'): its vertex arrays, meshes of material groups and
+// the next level of detail. Pointers are internal references; a group's texture and the next
+// level are references by name.
+struct MeshGroup
+{
+  std::string texture;     // empty: untextured
+  float color[4] = {0, 1, 1, 1}; // blue, green, red, alpha of an untextured group
+  std::vector<std::array<uint16_t, 9>> triangles; // three {vertex, colour record, pair} corners
+  float scroll[2] = {0, 0};
+};
+struct MeshPart
+{
+  std::vector<MeshGroup> groups;
+  float sphere[4] = {0, 0, 0, 1};
+};
+struct Mesh
+{
+  uint32_t flags = 0;
+  std::vector<std::array<float, 3>> positions;
+  std::vector<float> brightness; // per vertex, 1.0 when empty
+  std::vector<std::array<float, 2>> pairs;
+  std::vector<uint16_t> colorNormals;            // per colour record: its normal index
+  std::vector<std::array<float, 4>> colorWeights; // per colour record
+  std::vector<std::array<float, 3>> normals;
+  std::vector<MeshPart> parts;
+  float sphere[4] = {0, 0, 0, 1};
+  float lodDistance2 = 0;
+  std::string next; // the coarser level's entry name, or empty
+};
+// The entry (data and references) of a mesh object.
+Entry MeshEntry(const std::string& name, const Mesh& mesh);
+// Byte offsets inside MeshEntry's data: header 204, then meshes (224 each), material entries
+// (16), triangles (64), materials (64), vertices (32), pairs (8), colour records (32), normals
+// (16).
+constexpr uint32_t MESH_HEADER_BYTES = 208;
 
 // Reads a manifest: one entry per line "NAME KIND DATA [REF@PLACE | @PLACE] ...", '#' starts a
 // comment, a line "scene" selects the scene layout. KIND: data (DATA is hex:..., zero:N,

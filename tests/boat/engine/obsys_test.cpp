@@ -6,6 +6,8 @@
 
 #include "boat/engine/flow.h"
 #include "boat/engine/obsys.h"
+#include "boat/engine/ps2mesh.h"
+#include "console/ee/heap.h"
 #include "boat/engine/tmu.h"
 #include "tests/boat/engine/r2_fixture.h"
 
@@ -443,5 +445,52 @@ TEST(BoatTmuWater, FramesWavesAndAFailedFrame)
   EXPECT_EQ(failed.size(), 1u + 4);
   EXPECT_EQ(levelheap_GetEnd(1), high);
   EXPECT_EQ(tex_Count(), textures + 5) << "only the waves and the spray stay";
+}
+
+// A world-layout mesh object from the R2 builder: loaded, its pointers filled, and converted
+// into prepared packets by the mesh pipeline.
+TEST(BoatMeshObjects, BuilderMeshLoadsAndBecomesPackets)
+{
+  r2build::Mesh m;
+  m.positions = {{0, 0, 5}, {1, 0, 5}, {0, 1, 5}, {1, 1, 5}};
+  m.pairs = {{0, 0}, {64, 0}, {0, 64}, {64, 64}};
+  m.normals = {{0, 0, -1}};
+  m.colorNormals = {0, 0, 0, 0};
+  m.colorWeights = {{{1, 0, 0, 0}}, {{1, 0, 0, 0}}, {{0, 1, 0, 0}}, {{0, 1, 0, 0}}};
+  r2build::MeshGroup textured;
+  textured.texture = "TMESH_SKIN_";
+  textured.triangles = {{0, 0, 0, 1, 1, 1, 2, 2, 2}, {1, 1, 1, 3, 3, 3, 2, 2, 2}};
+  r2build::MeshGroup plain;
+  plain.triangles = {{0, 0, 0, 2, 2, 2, 3, 3, 3}};
+  m.parts = {r2build::MeshPart{{textured, plain}, {0.5f, 0.5f, 5, 1}}};
+  m.next = "GMESH_LOD__";
+  r2build::Mesh coarse = m;
+  coarse.next.clear();
+  Open("mesh.r2", {r2build::MeshEntry("GMESH_TEST_", m), r2build::MeshEntry("GMESH_LOD__", coarse),
+                   TextureEntry("TMESH_SKIN_", 64, 64)});
+  auto* obj = static_cast<uint8_t*>(obsys_Load("GMESH_TEST_"));
+  ASSERT_NE(obj, nullptr);
+  const uint32_t base = AddrOf(obj);
+  EXPECT_EQ(Word(obj, 40), base + r2build::MESH_HEADER_BYTES);
+  EXPECT_EQ(Word(obj, 200), AddrOf(obsys_FindLoaded("GMESH_LOD__"))) << "the coarser level";
+  auto* mesh = console::ee::HostPtr<uint8_t>(Word(obj, 40));
+  auto* entries = console::ee::HostPtr<MeshMaterialEntry>(Word(mesh, 8));
+  ASSERT_EQ(Word(mesh, 4), 2u);
+  const uint8_t* material = console::ee::HostPtr<uint8_t>(entries[0].material);
+  EXPECT_EQ(Word(material, 20), AddrOf(tex_Find("TMESH_SKIN_")));
+  const Ps2MeshGeometry g{console::ee::HostPtr<uint8_t>(Word(obj, 56)),
+                          console::ee::HostPtr<float>(Word(obj, 60)),
+                          console::ee::HostPtr<uint8_t>(Word(obj, 64)),
+                          console::ee::HostPtr<float>(Word(obj, 68))};
+  float average[4];
+  ps2mesh_BuildPackets(g, entries, 2, average);
+  ASSERT_NE(entries[0].packet, 0u);
+  ASSERT_NE(entries[1].packet, 0u);
+  const auto* p = console::ee::HostPtr<float>(entries[0].packet);
+  EXPECT_EQ(p[20 + 4 + 4 + 4 + 4], 1.0f) << "the second corner's x";
+  EXPECT_EQ(p[20 + 16 + 8], 64.0f / 256.0f) << "u = texels / 256 for a square texture";
+  EXPECT_FLOAT_EQ(average[0], 4.0f / 9.0f) << "weights averaged over the nine corners";
+  console::ee::HeapFree(console::ee::HostPtr<void>(entries[0].packet));
+  console::ee::HeapFree(console::ee::HostPtr<void>(entries[1].packet));
 }
 } // namespace
