@@ -36,6 +36,8 @@ constexpr int NVRAM_ADJUSTMENTS = 86;
 void nvram_GetAdjustments(uint32_t* buffer);
 // The game's working copy of the adjustments.
 extern uint32_t game_Adjustments[NVRAM_ADJUSTMENTS];
+// The one persistent word the record keeps for the engine (copied at start-up).
+uint32_t nvram_StoredWord();
 
 // ---- display ----------------------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include "boat/engine/glide.h"
 #include "boat/engine/math.h"
 #include "boat/engine/render_calls.h"
+#include "boat/engine/rstate.h"
 #include "boat/engine/tmu.h"
 #include "boat/engine/view.h"
 #include "boat/engine/xform.h"
@@ -397,6 +398,7 @@ int gfx_OpenScreen(int mode)
     tmu_SetUnitRange(b, s_screen.texMin[b], s_screen.texMax[b]);
   }
   gameloop_ResetGrStates();
+  rstate_InitDefaults();
   return 0;
 }
 

@@ -2,6 +2,7 @@
 // name, the frame-buffer staging lock and the frame present.
 #include "boat/engine/glide.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -32,7 +33,11 @@ void Log(const char* name, std::initializer_list<double> args = {})
   for (double a : args)
   {
     char buf[32];
-    std::snprintf(buf, sizeof buf, " %g", a);
+    // Whole numbers (colours, addresses) in full; the rest short.
+    if (a == std::floor(a) && std::fabs(a) < 9.0e15)
+      std::snprintf(buf, sizeof buf, " %.0f", a);
+    else
+      std::snprintf(buf, sizeof buf, " %g", a);
     line += buf;
   }
   s_log.push_back(line);
@@ -47,6 +52,11 @@ uint32_t ScreenPixels()
 void glide_LogOn(bool on)
 {
   s_logOn = on;
+}
+
+void glide_LogCall(const char* name, std::initializer_list<double> args)
+{
+  Log(name, args);
 }
 
 std::vector<std::string>& glide_Log()

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -111,4 +112,6 @@ uint32_t* glide_StagingBuffer();
 // The call log: with it on, every entry point appends "name arg arg ..." (tests of the
 // render-state, fog and depth-mode callers, whose calls change no pixel here).
 void glide_LogOn(bool on);
+// Appends a call of the back end's own (the constant colour) to the same log.
+void glide_LogCall(const char* name, std::initializer_list<double> args);
 std::vector<std::string>& glide_Log();

@@ -7,6 +7,7 @@
 #include "boat/engine/flow.h"
 #include "boat/engine/gfx.h"
 #include "boat/engine/glide.h"
+#include "boat/engine/rstate.h"
 #include "boat/engine/tmu.h"
 #include "console/hw/gs_regs.h"
 #include "port/dmaPkt.h"
@@ -215,9 +216,20 @@ uint32_t Pixel1555(uint16_t p)
 }
 } // namespace
 
+void gfx_DrawPicture(const uint32_t* picture, int32_t x, int32_t y)
+{
+  rstate_Push();
+  rstate_Reset();
+  rstate_SetAlphaCombine(3, 8, 1, 1, 0);
+  rstate_SetColorCombine(3, 8, 1, 1, 0);
+  gfx_BlitImage(picture + 5, picture[1], int32_t(picture[2]), int32_t(picture[3]), x, y);
+  rstate_Pop(1);
+}
+
 void ps2draw_SetConstantColor(uint32_t argb)
 {
   ps2draw_ConstantColor = argb;
+  glide_LogCall("ps2draw_SetConstantColor", {double(argb)});
 }
 
 void ps2view_SetVideoMode(int pal)

@@ -24,6 +24,10 @@ constexpr uint32_t PICTURE_16BIT = 0x2;
 // converted, placed for the real screen and stored bottom-up).
 void gfx_BlitImage(const void* pixels, uint32_t flags, int32_t w, int32_t h, int32_t x, int32_t y);
 
+// A picture record (flags in word 1, width in word 2, height in word 3, pixels from word 5)
+// blitted at (x, y) under its own render state: push, reset, both combines (3, 8, 1, 1, 0), pop.
+void gfx_DrawPicture(const uint32_t* picture, int32_t x, int32_t y);
+
 void ps2draw_PauseQuads(TextureEntry* entry, const ScreenVertex* a, const ScreenVertex* b);
 void ps2draw_SprayQuads(const ScreenVertex* v);
 void ps2draw_Line(const ScreenVertex* a, const ScreenVertex* b);

@@ -23,6 +23,10 @@
 
 uint32_t gameloop_FrameCounter;
 uint32_t game_Adjustments[NVRAM_ADJUSTMENTS];
+uint32_t nvram_StoredWord()
+{
+  return *boat_fakes::StoredWord();
+}
 
 namespace
 {
@@ -102,6 +106,11 @@ void SetFrameCount(uint32_t count)
 uint32_t* OperatorAdjustments()
 {
   return s_operator;
+}
+uint32_t* StoredWord()
+{
+  static uint32_t word;
+  return &word;
 }
 uint32_t WaitDrawingCalls()
 {

@@ -22,6 +22,8 @@ uint8_t* LevelTop();
 void SetFrameCount(uint32_t count);
 // The operator adjustments nvram_GetAdjustments copies.
 uint32_t* OperatorAdjustments();
+// The operator record's persistent engine word.
+uint32_t* StoredWord();
 // Calls of ps2disp_WaitDrawing so far.
 uint32_t WaitDrawingCalls();
 // Credits the attract check sees against the credits a game needs.
