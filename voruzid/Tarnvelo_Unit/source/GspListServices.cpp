@@ -1,0 +1,86 @@
+// GspListServices.cpp -- the display-list side's operations that the frame control calls: the
+// drawing environments, the palette loads, the slot, colour-row and overlay resets. The list
+// interpreter itself only tells a complete frame (the end word 0xFFFF) from an unfinished one,
+// and the panel and overlay drawing draw nothing, until the display-list machine joins.
+#include <cstring>
+
+#include "voruzid/Tarnvelo_Unit/include/Board.h"
+#include "voruzid/Tarnvelo_Unit/include/Gsp.h"
+
+namespace
+{
+int32_t& B(int r) { return reinterpret_cast<int32_t*>(BoardGspBFile())[r]; }
+
+// Palette entry i of the selected bank, through the address map.
+void WritePaletteEntry(int i, uint16_t ram1, uint16_t ram2)
+{
+  GspWrite16(0xF5000000u + 0x10u * static_cast<uint32_t>(i), ram1);
+  GspWrite16(0xF5800000u + 0x10u * static_cast<uint32_t>(i), ram2);
+}
+
+// Bank 1 for a block load, the latches as they were afterwards.
+void LoadBlock(const uint16_t* words, int first)
+{
+  const uint8_t l2 = g_gsp.latch[2], l3 = g_gsp.latch[3];
+  g_gsp.latch[3] = 0;
+  g_gsp.latch[2] = 1;
+  for (int i = 0; i < 16; i++)
+    WritePaletteEntry(first + i, words[i], words[16 + i]);
+  g_gsp.latch[2] = l2;
+  g_gsp.latch[3] = l3;
+}
+} // namespace
+
+void GspFrameStart() {}
+
+void GspSaveFrameOffset() { g_gsp.savedOffset = static_cast<uint32_t>(B(GSP_OFFSET)); }
+
+void GspSetupDrawEnv()
+{
+  B(GSP_OFFSET) = static_cast<int32_t>(g_gsp.savedOffset);
+  B(GSP_DPTCH) = 0x200;
+  g_gsp.io[GSP_PSIZE] = 1;
+  B(GSP_WSTART) = 0x00800000;
+  B(GSP_WEND) = 0x017F01FF;
+  g_gsp.io[GSP_CONTROL] = 0xC0;
+}
+
+int GspRunDisplayList(uint32_t address) { return GspRamRead16(address) == 0xFFFF ? 0 : 1; }
+
+void GspLoadPalette(const uint16_t* words)
+{
+  for (int i = 0; i < 256; i++)
+    WritePaletteEntry(i, words[i], words[256 + i]);
+}
+
+void GspFillPalette(uint16_t ram2Value, uint16_t ram1Value)
+{
+  for (int i = 0; i < 256; i++)
+    WritePaletteEntry(i, ram1Value, ram2Value);
+}
+
+void GspLoadPaletteBlock32(const uint16_t* words) { LoadBlock(words, 32); }
+void GspLoadPaletteBlock48(const uint16_t* words) { LoadBlock(words, 48); }
+
+void GspSelectPanelArea()
+{
+  B(GSP_OFFSET) = static_cast<int32_t>(GSP_PANEL_BUFFER);
+  B(GSP_DPTCH) = 0x400;
+  g_gsp.io[GSP_PSIZE] = 1;
+  B(GSP_WSTART) = 0;
+  B(GSP_WEND) = 0x008003FF;
+  g_gsp.io[GSP_CONTROL] = 0xC0;
+}
+
+void GspDrawPanelInstruments() {}
+void GspDrawOptionalOverlay() { g_gsp.optionalOverlayPending = 0; }
+void GspDrawPanelPictureA() {}
+void GspDrawPanelPictureB() {}
+
+void GspResetDrawState()
+{
+  std::memset(g_gsp.slots, 0, sizeof g_gsp.slots);
+  std::memset(g_gsp.colourRows, 0, sizeof g_gsp.colourRows);
+}
+
+void GspResetOverlayState() { g_gsp.optionalOverlayPending = 1; }
