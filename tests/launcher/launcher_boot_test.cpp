@@ -457,9 +457,11 @@ TEST(LauncherBoot, ScriptedSessionAcrossProgramsEndsAtTheRunsFrameLimit)
   // the disc. One section of the script per program, one frame limit for the whole run.
   std::string s = "[hub]\n" + MoveAndLaunch(6);
   s += "[tarnvelo]\n";
-  for (const auto& [f, button] : {std::pair{100, "START"}, {160, "START"}, {200, "START"},
-                                  {230, "DOWN"}, {240, "DOWN"}, {250, "DOWN"}, {260, "CROSS"},
-                                  {290, "DOWN"}, {300, "CROSS"}})
+  // The polygon game: START on its title, START and CROSS begin a race (the game holds its
+  // player while racing), then the pause menu.
+  for (const auto& [f, button] : {std::pair{100, "START"}, {220, "START"}, {260, "CROSS"},
+                                  {330, "START"}, {360, "DOWN"}, {370, "DOWN"}, {380, "DOWN"},
+                                  {390, "CROSS"}, {420, "DOWN"}, {430, "CROSS"}})
     s += std::to_string(f) + " 0 press " + button + "\n" + std::to_string(f + 4) + " 0 release " +
          button + "\n";
   s += "[hub]\n" + MoveAndLaunch(3);
@@ -469,15 +471,15 @@ TEST(LauncherBoot, ScriptedSessionAcrossProgramsEndsAtTheRunsFrameLimit)
   const bootrun::Result r = bootrun::Run(
       {.disc = "demo",
        .script = s,
-       .frames = 700,
+       .frames = 830,
        .env = "CONSOLE_SCREENSHOT_EVERY=1000000 CONSOLE_SCREENSHOTS=" + shots.string() +
               " CONSOLE_MEMCARD_DIR=" + (dir / "mc").string(),
        .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
-  bootrun::ExpectInOrder(r.out, {"launch: cdrom0:\\TARNVELO.ELF\n", "probe: Init\n",
+  bootrun::ExpectInOrder(r.out, {"launch: cdrom0:\\TARNVELO.ELF\n", "Loaded resfile:tarn.sr\n",
                                  "Launching cdrom0:\\HUB.ELF;1", "hub: menu ready",
                                  "launch: cdrom0:\\VTQ.ELF not found\n",
-                                 "frame limit of 700 fields reached"});
+                                 "frame limit of 830 fields reached"});
 
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(shots))

@@ -1,0 +1,122 @@
+// boot_test.cpp -- the polygon driving program on the console from a disc with its ROM set and
+// the front end's archives: START on the title page loads the game, START and CROSS start a
+// race, the pad steers the car left and then right (two pictures), the race's sounds reach the
+// WAV, and the pause menu's EXIT GAME leaves for the launcher.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/gs/gs_test_util.h"
+#include "tests/support/boot_run.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+std::string Press(int field, const char* button, int held = 4)
+{
+  return std::to_string(field) + " 0 press " + button + "\n" + std::to_string(field + held) +
+         " 0 release " + button + "\n";
+}
+
+// The loudest left sample between two times (seconds) of a 48 kHz stereo 16-bit WAV file.
+int Loudest(const std::string& wav, double from, double to)
+{
+  const size_t data = wav.find("data");
+  if (data == std::string::npos)
+    return -1;
+  int loudest = 0;
+  for (size_t i = static_cast<size_t>(from * 48000); i < static_cast<size_t>(to * 48000); i++)
+  {
+    const size_t at = data + 8 + 4 * i;
+    if (at + 2 > wav.size())
+      break;
+    const auto s = static_cast<int16_t>(static_cast<uint8_t>(wav[at]) |
+                                        (static_cast<uint8_t>(wav[at + 1]) << 8));
+    loudest = std::max(loudest, std::abs(static_cast<int>(s)));
+  }
+  return loudest;
+}
+
+// Mean column of the car's red in a shot, or -1 without any.
+double CarColumn(const fs::path& png)
+{
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  if (!gstest::ReadPng(png.string(), w, h, px))
+    return -1;
+  double sum = 0;
+  int n = 0;
+  for (uint32_t y = 0; y < h; y++)
+    for (uint32_t x = 0; x < w; x++)
+    {
+      const uint32_t p = px[y * w + x];
+      const uint32_t r = p & 0xFF, g = (p >> 8) & 0xFF, b = (p >> 16) & 0xFF;
+      if (r > 180 && g < 80 && b < 80)
+      {
+        sum += x;
+        n++;
+      }
+    }
+  return n > 100 ? sum / n : -1;
+}
+
+// The shot of the latest field in [from, to].
+fs::path ShotBetween(const fs::path& dir, int from, int to)
+{
+  fs::path best;
+  int bestField = -1;
+  for (const auto& e : fs::directory_iterator(dir))
+  {
+    const std::string name = e.path().stem().string();
+    const size_t dash = name.rfind('-');
+    if (dash == std::string::npos || name.find("tarnvelo") == std::string::npos)
+      continue;
+    const int field = std::atoi(name.c_str() + dash + 1);
+    if (field >= from && field <= to && field > bestField)
+    {
+      bestField = field;
+      best = e.path();
+    }
+  }
+  return best;
+}
+
+TEST(TarnveloBoot, FrontEndRaceSteeringSoundAndLeaving)
+{
+  const fs::path dir = fs::temp_directory_path() / ("tarnvelo-boot-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::string script = Press(300, "START") + Press(420, "START") + Press(460, "CROSS");
+  script += "470 0 press R1\n" + Press(480, "LEFT", 80) + Press(570, "RIGHT", 80) +
+            "660 0 release R1\n";
+  // Leaving in the race, while the game has its player: pause, EXIT GAME, YES.
+  script += Press(670, "START") + Press(700, "DOWN") + Press(710, "DOWN") + Press(720, "DOWN") +
+            Press(730, "CROSS") + Press(760, "DOWN") + Press(770, "CROSS");
+  const bootrun::Result r = bootrun::Run(
+      {.disc = "tarnvelo",
+       .script = script,
+       .frames = 850,
+       .env = "CONSOLE_SCREENSHOT_EVERY=20 CONSOLE_SCREENSHOTS=" + (dir / "shots").string(),
+       .wav = (dir / "out.wav").string()});
+  EXPECT_EQ(r.out.find("ASSERTION FAILED"), std::string::npos) << r.out;
+  bootrun::ExpectInOrder(r.out, {"Loaded resfile:tarn.sr\n", "Launching cdrom0:\\HUB.ELF;1"});
+  // Left, then right: the car follows.
+  const double left = CarColumn(ShotBetween(dir / "shots", 540, 560));
+  const double right = CarColumn(ShotBetween(dir / "shots", 630, 650));
+  EXPECT_GE(left, 0);
+  EXPECT_GT(right, left + 200) << left << " " << right;
+  // The race's start and engine sounds: tones in the WAV once it runs, silence before the title.
+  std::ifstream in(dir / "out.wav", std::ios::binary);
+  const std::string wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_GT(Loudest(wav, 7.5, 13.0), 1000);
+  fs::remove_all(dir);
+}
+} // namespace

@@ -1,0 +1,549 @@
+// driver_test.cpp -- the polygon driving game's driver: pad mapping, NVRAM settings and scores,
+// the frame's slices, sound forwarding, the render with its display interrupt, the sound table,
+// and the generated ROM set run as the framework runs it.
+//
+// FW_UPDATE_GOLDEN=1 rewrites tests/tarnvelo/golden/*.png (run from the project root); look at
+// the pictures before committing them.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/base/settings.h"
+#include "console/ee/kernel.h"
+#include "framework/source/platfile.h"
+#include "framework/source/ps2/CrossLaunchBlock.h"
+#include "framework/source/resfile.h"
+#include "tests/gs/gs_test_util.h"
+#include "tests/kelvrin/kelvrin_fake_framework.h"
+#include "voruzid/Tarnvelo_Unit/include/Board.h"
+#include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
+#include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
+#include "voruzid/Tarnvelo_Unit/include/Gsp.h"
+#include "voruzid/Tarnvelo_Unit/include/TarnveloGame.h"
+#include "voruzid/Tarnvelo_Unit/include/TarnveloSound.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+using kelvrintest::FakeFramework;
+
+// The calls the driver makes, without playing anything.
+class RecordingSound : public TarnveloSound
+{
+public:
+  std::vector<int> calls;
+  void DoSoundCall(int n, const MC::SoundCallRecord*, int) override { calls.push_back(n); }
+};
+
+uint16_t Be16(int offset) { return static_cast<uint16_t>(BoardNvram()[offset] << 8 | BoardNvram()[offset + 1]); }
+uint32_t Be32(int offset) { return static_cast<uint32_t>(Be16(offset)) << 16 | Be16(offset + 2); }
+// Sum of the words of [start, end] (the check word included), as the game checks it.
+uint16_t CheckSum(int start, int end)
+{
+  uint32_t sum = 0;
+  for (int i = start; i <= end; i += 2)
+    sum += Be16(i);
+  return static_cast<uint16_t>(sum);
+}
+
+// A persistent data block as the framework attaches it.
+struct Data
+{
+  CrossLaunchBlock clb{PD_BLOCK_SIZE};
+  cPersistentDataManager pd;
+  Data() { pd.LoadGameInfoFromStorage(clb.GetPayload()); }
+  int8_t* settings() { return reinterpret_cast<int8_t*>(pd.GetGameSettings(TARNVELO_GAME_ID)); }
+};
+
+class Driver : public ::testing::Test
+{
+protected:
+  void SetUp() override { BoardAllocate(); }
+  Tarnvelo_Unit unit;
+};
+
+TEST_F(Driver, StickSteersOnlyWhenItMovesAndSteeringIsOn)
+{
+  g_input.steeringEnabled = 1;
+  struct
+  {
+    int x;
+    int channel7, channel10;
+  } cases[] = {{0, 0, 0}, {128, 128, 2048}, {255, 254, 4064}, {160, 136, 2176}, {96, 120, 1920}};
+  for (const auto& c : cases)
+  {
+    unit.lastStickX = -1;
+    TarnveloMapPad(unit, 0, StickState{c.x, 128, 1});
+    EXPECT_EQ(InputChannelWord(7), c.channel7) << c.x;
+    EXPECT_EQ(InputChannelWord(10), c.channel10) << c.x;
+  }
+  // At rest after the first frame: nothing more is sent.
+  TarnveloMapPad(unit, 0, StickState{128, 128, 1});
+  SetInputChannel(7, 77);
+  TarnveloMapPad(unit, 0, StickState{128, 128, 1});
+  EXPECT_EQ(InputChannelWord(7), 77);
+  // Steering off: a moved stick sends nothing either; no stick, nothing.
+  g_input.steeringEnabled = 0;
+  TarnveloMapPad(unit, 0, StickState{0, 128, 1});
+  EXPECT_EQ(InputChannelWord(7), 77);
+  g_input.steeringEnabled = 1;
+  TarnveloMapPad(unit, 0, StickState{0, 128, 0});
+  EXPECT_EQ(InputChannelWord(7), 77);
+}
+
+TEST_F(Driver, DigitalSteeringWheelStartGearsAndPedals)
+{
+  for (int f = 0; f < 40; f++)
+    TarnveloMapPad(unit, BTN_RIGHT, StickState{});
+  EXPECT_EQ(g_input.right, 30);
+  EXPECT_EQ(g_input.menuWheel, 40);
+  for (int f = 0; f < 30; f++)
+    TarnveloMapPad(unit, 0, StickState{});
+  EXPECT_EQ(g_input.right, 0);
+  // Left while right is out first brings right back.
+  for (int f = 0; f < 5; f++)
+    TarnveloMapPad(unit, BTN_RIGHT, StickState{});
+  for (int f = 0; f < 7; f++)
+    TarnveloMapPad(unit, BTN_LEFT, StickState{});
+  EXPECT_EQ(g_input.right, 0);
+  EXPECT_EQ(g_input.left, 2);
+  // The stick turns the menu wheel at its ends, within 0..86.
+  g_input.menuWheel = 86;
+  TarnveloMapPad(unit, 0, StickState{250, 128, 1});
+  EXPECT_EQ(g_input.menuWheel, 86);
+  TarnveloMapPad(unit, 0, StickState{10, 128, 1});
+  EXPECT_EQ(g_input.menuWheel, 85);
+  // START or Cross pulls the active-low start switch; releasing lets it go.
+  TarnveloMapPad(unit, 0x10, StickState{});
+  EXPECT_EQ(InputChannelWord(1) & 2, 0);
+  TarnveloMapPad(unit, 0x40000, StickState{});
+  EXPECT_EQ(InputChannelWord(1) & 2, 0);
+  EXPECT_EQ(g_input.clutch, PEDAL_PRESS);
+  TarnveloMapPad(unit, 0, StickState{});
+  EXPECT_EQ(InputChannelWord(1) & 2, 2);
+  // Gears change on a new press only: as one shift of the shifter, however long it is held.
+  for (const auto& [button, direction] : {std::pair{0x100000u, 1}, {0x200000u, -1}})
+  {
+    const InputState before = g_input;
+    InputShiftGear(direction);
+    const InputState shifted = g_input;
+    g_input = before;
+    TarnveloMapPad(unit, button, StickState{});
+    TarnveloMapPad(unit, button, StickState{});
+    EXPECT_EQ(g_input.gear, shifted.gear) << direction;
+    EXPECT_EQ(std::memcmp(g_input.channels, shifted.channels, sizeof shifted.channels), 0);
+    TarnveloMapPad(unit, 0, StickState{});
+  }
+  TarnveloMapPad(unit, 0x2000000 | 0x1000000, StickState{});
+  EXPECT_EQ(g_input.gas, PEDAL_PRESS);
+  EXPECT_EQ(g_input.brake, PEDAL_PRESS);
+  TarnveloMapPad(unit, 0, StickState{});
+  EXPECT_EQ(g_input.gas, PEDAL_RELEASE);
+  EXPECT_EQ(g_input.brake, PEDAL_RELEASE);
+}
+
+TEST_F(Driver, SettingsGoIntoTheNvramWithTheirCheckBytesAndWords)
+{
+  Data data;
+  int8_t* s = data.settings();
+  ASSERT_NE(s, nullptr);
+  std::memset(BoardNvram(), 0, BOARD_NVRAM_SIZE);
+  s[22] = 0;
+  s[21] = 0;
+  for (int g = 0; g < 3; g++)
+    s[2 + 6 * g] = static_cast<int8_t>(g == 1 ? 2 : 7); // row 0 of each group
+  s[2 + 6 * 0 + 1] = 3;                                 // group 0 keeps its rows (row 0 is 7)
+  s[2 + 6 * 0 + 2] = 4;
+  TarnveloInjectPersistentData(data.pd);
+  EXPECT_EQ(BoardNvram()[33] & 0x80, 0x80);
+  EXPECT_EQ(BoardNvram()[93] & 0x80, 0x80);
+  for (int c : {35, 39, 45, 95, 99, 105})
+    EXPECT_EQ(BoardNvram()[c] & 0x80, 0x80) << c;
+  EXPECT_EQ(BoardNvram()[31] & 0xC0, 0);
+  EXPECT_EQ(BoardNvram()[91] & 0xC0, 0);
+  // Row 0 = 2: rows 1-4 become 9, so both bytes of the group read 0x99.
+  EXPECT_EQ(BoardNvram()[1082], 0x99);
+  EXPECT_EQ(BoardNvram()[1083], 0x99);
+  EXPECT_EQ(BoardNvram()[1080], 0x4 | 0x3 << 4);
+  for (int end : {NV_SETTINGS_CHECK, NV_BOARDS_CHECK, NV_RECORDS_CHECK})
+  {
+    const int start = end == NV_SETTINGS_CHECK ? NV_SETTINGS : end == NV_BOARDS_CHECK ? NV_BOARDS : NV_RECORDS;
+    EXPECT_EQ(CheckSum(start, end), 12345) << end;
+  }
+  // Byte 22 = 1 clears bit 7 again, and flips it back in each check byte.
+  s[22] = 1;
+  TarnveloInjectPersistentData(data.pd);
+  EXPECT_EQ(BoardNvram()[33] & 0x80, 0);
+  for (int c : {35, 39, 45, 95, 99, 105})
+    EXPECT_EQ(BoardNvram()[c] & 0x80, 0) << c;
+}
+
+TEST_F(Driver, ScoresGoInBoundedAndComeBackOut)
+{
+  Data data;
+  // Stored scores 0 keep the image; a 20-character name fills its field and no more.
+  std::memset(BoardNvram(), 0x5A, BOARD_NVRAM_SIZE);
+  const char* longName = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  ASSERT_TRUE(data.pd.SetScoreEntry(TARNVELO_GAME_ID, 1, longName, 2, 777, 0));
+  ASSERT_TRUE(data.pd.SetScoreEntry(TARNVELO_GAME_ID, 3, "REC", 2, 4444, 0));
+  for (int b = 0; b < 4; b++)
+    for (int k = 0; k < 10; k++)
+      if (!(b == 1 && k == 2) && !(b == 3 && k == 2))
+        data.pd.SetScoreEntry(TARNVELO_GAME_ID, b, "", k, 0, 0);
+  TarnveloInjectPersistentData(data.pd);
+  EXPECT_EQ(Be32(NvScoreOffset(1, 2)), 777u);
+  char* stored = nullptr;
+  uint32_t score = 0;
+  data.pd.GetScoreEntry(TARNVELO_GAME_ID, 1, &stored, 2, &score, 0, nullptr);
+  const size_t length = strnlen(stored, 64);
+  ASSERT_LE(length, 20u);
+  EXPECT_EQ(std::memcmp(BoardNvram() + NvScoreOffset(1, 2) + 4, stored, length), 0);
+  // The byte after the field is the next entry's score, untouched.
+  EXPECT_EQ(BoardNvram()[NvScoreOffset(1, 2) + 24], 0x5A);
+  EXPECT_EQ(Be32(NvScoreOffset(0, 0)), 0x5A5A5A5Au);
+  EXPECT_EQ(Be32(NvRecordOffset(2)), 4444u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(BoardNvram() + NvRecordOffset(2) + 4), 3), "REC");
+  // Out: every entry, whatever its score; names read inside their fields.
+  std::memcpy(BoardNvram() + NvScoreOffset(2, 9) + 4, "TWENTYCHARACTERSLONG", 20);
+  std::memset(BoardNvram() + NvScoreOffset(2, 9), 0, 4);
+  BoardNvram()[NvScoreOffset(2, 9) + 3] = 9;
+  TarnveloSaveScores(unit, data.pd);
+  data.pd.GetScoreEntry(TARNVELO_GAME_ID, 2, &stored, 9, &score, 0, nullptr);
+  EXPECT_EQ(score, 9u);
+  data.pd.GetScoreEntry(TARNVELO_GAME_ID, 0, &stored, 0, &score, 0, nullptr);
+  EXPECT_EQ(score, 0x5A5A5A5Au & 0x3FFFFFFF);
+  data.pd.GetScoreEntry(TARNVELO_GAME_ID, 3, &stored, 2, &score, 0, nullptr);
+  EXPECT_EQ(score, 4444u);
+}
+
+// A program that counts its level-5 interrupts in D6 and its loop passes in D7.
+void LoadCountingProgram()
+{
+  static const uint8_t code[] = {
+      0x52, 0x87,       // loop: addq.l #1,d7
+      0x60, 0xFC,       //       bra.s loop
+      0x52, 0x86, 0x4E, 0x73, // irq: addq.l #1,d6; rte
+  };
+  uint8_t* rom = BoardProgramRom();
+  const uint32_t vectors[] = {0xFFFFF0, 0x400};
+  for (int i = 0; i < 2; i++)
+    for (int b = 0; b < 4; b++)
+      rom[4 * i + b] = static_cast<uint8_t>(vectors[i] >> (24 - 8 * b));
+  rom[0x74 + 1] = 0x00, rom[0x74 + 2] = 0x04, rom[0x74 + 3] = 0x04; // level 5 -> 0x404
+  std::memcpy(rom + 0x400, code, sizeof code);
+  BoardConnectCpu();
+}
+
+TEST_F(Driver, AFrameRunsFourSlicesWithLevelFiveBetweenTheirHalvesAtTheSpeedFactor)
+{
+  static M68kCpu cpu;
+  unit.cpu = &cpu;
+  M68kBuildOpcodeTable(&cpu);
+  LoadCountingProgram();
+  M68kReset();
+  g_m68k.sr = 0x2000;
+  g_m68k.d[6] = g_m68k.d[7] = 0;
+  TarnveloRunFrame(unit);
+  EXPECT_EQ(g_m68k.d[6], 4u);
+  const uint32_t fast = g_m68k.d[7];
+  // A non-zero word at 0x90173E halves the frame's cycles.
+  BoardWorkRam()[0x173F] = 1;
+  g_m68k.d[7] = 0;
+  TarnveloRunFrame(unit);
+  EXPECT_EQ(g_m68k.d[6], 8u);
+  const uint32_t slow = g_m68k.d[7];
+  EXPECT_NEAR(double(fast) / slow, 2.0, 0.05) << fast << " " << slow;
+  // The overrun of each slice is carried, not dropped: the counter ends just below 0.
+  EXPECT_LT(g_m68k.cycles, 0);
+  EXPECT_GT(g_m68k.cycles, -100);
+}
+
+TEST_F(Driver, SoundCommandsBecomeCallsStopsAndChannelSettings)
+{
+  RecordingSound sound;
+  sound.LoadSoundTable();
+  SoundChannelRecord* ch = g_soundPort.channels;
+  ch[48].flags = SOUND_START;
+  ch[116].flags = SOUND_STOP;
+  ch[15].flags = SOUND_STOP;
+  ch[20].flags = SOUND_STOP | SOUND_STARTED; // not exactly 8: no stop
+  ch[102].flags = SOUND_VOLUME | SOUND_FREQUENCY;
+  ch[102].volume = 9;
+  ch[102].frequency = 1200;
+  TarnveloForwardSoundCommands(unit, sound);
+  EXPECT_EQ(sound.calls, (std::vector<int>{15 + 0x110, 116 + 0x100, 48}));
+  EXPECT_EQ(ch[48].flags, SOUND_STARTED);
+  EXPECT_EQ(ch[20].flags, SOUND_STOP | SOUND_STARTED);
+  EXPECT_EQ(ch[116].flags, 0);
+  EXPECT_EQ(ch[102].flags, 0);
+  EXPECT_EQ(ch[102].volume, -1);
+  EXPECT_EQ(ch[102].frequency, -1);
+  // Stop-all: nothing else this frame; channels with the restart bit start again next frame.
+  sound.calls.clear();
+  ch[0].flags = 1;
+  ch[65].flags = SOUND_START | SOUND_RESTART;
+  ch[31].flags = SOUND_STARTED;
+  TarnveloForwardSoundCommands(unit, sound);
+  EXPECT_TRUE(sound.calls.empty());
+  EXPECT_EQ(ch[65].flags, 1);
+  EXPECT_EQ(ch[31].flags, 0);
+  TarnveloForwardSoundCommands(unit, sound);
+  EXPECT_EQ(sound.calls, (std::vector<int>{65}));
+}
+
+TEST(TarnveloSoundTable, SeventyNineCallsTheirFilesAndStops)
+{
+  int records = 0;
+  while (g_tarnveloSoundTable[records].call != MC::SOUND_TABLE_END)
+    records++;
+  EXPECT_EQ(records, TARNVELO_SOUND_CALLS);
+  auto find = [](uint32_t call) -> const MC::SoundCallRecord*
+  {
+    for (const MC::SoundCallRecord& r : g_tarnveloSoundTable)
+      if (r.call == call)
+        return &r;
+    return nullptr;
+  };
+  auto file = [&](uint32_t call)
+  { return std::string(reinterpret_cast<const char*>(find(call)->file)); };
+  ASSERT_NE(find(372), nullptr);
+  EXPECT_EQ(find(372)->action, uint32_t(MC::SC_KILL));
+  EXPECT_EQ(find(372)->param, 116);
+  EXPECT_EQ(file(116), "tarn-sfx116.wav");
+  EXPECT_EQ(file(32), "tarn-music16.wav");
+  EXPECT_EQ(file(16), "tarn-music0.wav");
+  EXPECT_EQ(find(16)->action, uint32_t(MC::SC_PLAY_LOOP));
+  EXPECT_EQ(find(24)->action, uint32_t(MC::SC_MUSIC_ONCE));
+  EXPECT_EQ(find(102)->action, uint32_t(MC::SC_PLAY_LOOP));
+  EXPECT_EQ(find(48)->action, uint32_t(MC::SC_PLAY_ONCE_WAV));
+  EXPECT_EQ(find(288)->action, uint32_t(MC::SC_MUSIC_STOP));
+  EXPECT_EQ(find(288)->param, 16);
+  EXPECT_EQ(find(0)->action, uint32_t(MC::SC_RESET));
+  EXPECT_EQ(find(304), nullptr); // 48 has no stop call
+  for (const MC::SoundCallRecord& r : g_tarnveloSoundTable)
+    EXPECT_EQ(r.priority, 0);
+}
+
+// ---- render -------------------------------------------------------------------------------
+struct Frame
+{
+  std::vector<uint8_t> upper = std::vector<uint8_t>(512 * 256), lower = std::vector<uint8_t>(512 * 128);
+  uint8_t upperPal[1024] = {}, lowerPal[1024] = {};
+  // The two layers stacked as the display shows them.
+  std::vector<uint32_t> Picture() const
+  {
+    std::vector<uint32_t> px(512 * 384);
+    for (int y = 0; y < 384; y++)
+      for (int x = 0; x < 512; x++)
+      {
+        const bool up = y < 256;
+        const uint8_t i = up ? upper[y * 512 + x] : lower[(y - 256) * 512 + x];
+        const uint8_t* p = (up ? upperPal : lowerPal) + 4 * i;
+        px[y * 512 + x] = 0xFF000000u | p[2] << 16 | p[1] << 8 | p[0];
+      }
+    return px;
+  }
+};
+
+void Render(Tarnvelo_Unit& unit, Frame& f)
+{
+  TarnveloRender(unit, f.upper.data(), 512, f.upperPal, f.lower.data(), 512, f.lowerPal);
+}
+
+TEST_F(Driver, TheDisplayInterruptRunsOnceAtItsLine)
+{
+  GspHleState& s = GspHleInstance();
+  GspHostWrite16(0xC00008, 0); // running
+  s.displayStart = 0xDFD;
+  struct
+  {
+    uint16_t dpyint;
+    int phaseBefore, phaseAfter;
+    uint32_t frames;  // upper-screen interrupts run
+    uint8_t firstPixel; // the upper layer's first pixel: buffer 1 once the upper interrupt ran
+  } cases[] = {{2, 1, 1, 1, 0x42}, {284, 2, 1, 0, 0x24}, {500, 1, 2, 1, 0x24}};
+  for (const auto& c : cases)
+  {
+    s.phase = c.phaseBefore;
+    g_gsp.io[GSP_DPYADR] = 0xFFD;
+    g_gsp.io[GSP_DPYINT] = c.dpyint;
+    const uint32_t frames = s.frameCount;
+    Frame f;
+    BoardFrameMemory()[0x20000] = 0x42; // buffer 1's first pixel
+    BoardFrameMemory()[0] = 0x24;
+    Render(unit, f);
+    EXPECT_EQ(s.phase, c.phaseAfter) << c.dpyint;
+    EXPECT_EQ(f.upper[0], c.firstPixel) << c.dpyint;
+    EXPECT_EQ(s.frameCount, frames + c.frames) << c.dpyint;
+  }
+}
+
+TEST_F(Driver, PanelAreaStaysInsideFrameMemoryWhateverItsOffset)
+{
+  for (int32_t offset : {114, 0, -100000, 0x7FFFFFFF, -0x7FFFFFFF})
+  {
+    const uint8_t* src = TarnveloDisplaySource(4, offset);
+    EXPECT_GE(src, BoardFrameMemory()) << offset;
+    EXPECT_LE(src + 127 * 1024 + 512, BoardFrameMemory() + BOARD_FRAME_MEMORY_SIZE) << offset;
+  }
+  EXPECT_EQ(TarnveloDisplaySource(4, 114), BoardFrameMemory() + 0x60000);
+  EXPECT_EQ(TarnveloDisplaySource(4, 14), BoardFrameMemory() + 0x60000 + 100);
+  // Rendering with the panel shown for the whole frame reads nothing outside.
+  GspHleState& s = GspHleInstance();
+  GspHostWrite16(0xC00008, 0);
+  s.panelOffset = -0x7FFFFFFF;
+  g_gsp.io[GSP_DPYADR] = 0x9FC;
+  s.phase = 2;
+  g_gsp.io[GSP_DPYINT] = 20;
+  Frame f;
+  Render(unit, f);
+}
+
+// Frame memory and palettes of a known picture: stripes in buffer 1, a ramp in the panel area,
+// bank 0 and bank 1 different colours of the same indices.
+TEST_F(Driver, RenderGoldenShowsBothLayersWithTheBankSwitchedAtTheLine)
+{
+  GspHleState& s = GspHleInstance();
+  GspHostWrite16(0xC00008, 0);
+  uint8_t* fm = BoardFrameMemory();
+  for (int y = 0; y < 256; y++)
+    for (int x = 0; x < 512; x++)
+      fm[0x20000 + y * 512 + x] = static_cast<uint8_t>(((x / 32) + (y / 32)) & 1 ? 0x10 + y / 16 : x / 2);
+  for (int y = 0; y < 128; y++)
+    for (int x = 0; x < 1024; x++)
+      fm[0x60000 + y * 1024 + x] = static_cast<uint8_t>((x + y) / 4);
+  for (int i = 0; i < 256; i++)
+  {
+    GspWrite16(0xF4800020, 0); // bank 0
+    GspWrite16(0xF4800030, 0);
+    GspWrite16(0xF5000000u + 0x10u * i, static_cast<uint16_t>(i << 8 | (255 - i)));
+    GspWrite16(0xF5800000u + 0x10u * i, static_cast<uint16_t>(i & 0x3F) << 2);
+    GspWrite16(0xF48000A0, 0); // bank 1
+    GspWrite16(0xF5000000u + 0x10u * i, static_cast<uint16_t>((255 - i) << 8 | 0x40));
+    GspWrite16(0xF5800000u + 0x10u * i, static_cast<uint16_t>(i));
+  }
+  s.displayStart = 0xDFD;
+  s.phase = 1;
+  g_gsp.io[GSP_DPYINT] = 2;
+  Frame f;
+  Render(unit, f);
+  const std::vector<uint32_t> px = f.Picture();
+  const std::string path = "tests/tarnvelo/golden/render.png";
+  if (std::getenv("FW_UPDATE_GOLDEN"))
+  {
+    ASSERT_TRUE(gstest::WritePng(path, 512, 384, px));
+    return;
+  }
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> golden;
+  ASSERT_TRUE(gstest::ReadPng(path, w, h, golden)) << path << " missing (FW_UPDATE_GOLDEN=1)";
+  ASSERT_EQ(w, 512u);
+  ASSERT_EQ(h, 384u);
+  int bad = 0;
+  for (size_t i = 0; i < px.size(); i++)
+    bad += (golden[i] | 0xFF000000u) != px[i];
+  EXPECT_EQ(bad, 0);
+}
+
+// ---- the generated ROM set, as the framework runs it ----------------------------------------
+class RomSet : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    if (!fs::exists(TARNVELO_ARCHIVE))
+      GTEST_SKIP() << "no generated ROM set at " << TARNVELO_ARCHIVE;
+    static bool kernel = false;
+    if (!kernel)
+      console::ee::InitKernel();
+    kernel = true;
+    m_root = fs::temp_directory_path() / ("tarnvelo-test-" + std::to_string(::getpid()));
+    fs::remove_all(m_root);
+    fs::create_directories(m_root / "host/classic");
+    fs::copy_file(TARNVELO_ARCHIVE, m_root / "host/classic/tarn.sr");
+    console::SetSetting("CONSOLE_HOST_ROOT", (m_root / "host").string());
+    SetMediaMode(MEDIA_HOST);
+    m_fw = std::make_unique<FakeFramework>();
+    gFramework = m_fw.get();
+    m_fw->LoadGameInfoFromStorage(m_clb.GetPayload());
+  }
+  void TearDown() override
+  {
+    UnloadResFile();
+    gFramework = nullptr;
+    m_fw.reset();
+    if (!m_root.empty())
+      fs::remove_all(m_root);
+  }
+  // The car's left edge in the shown buffer's row 210, or -1.
+  static int CarX()
+  {
+    const int32_t start = GspHleInstance().displayStart;
+    const int index = start == 0xDFD ? 2 : start == 0xBFD ? 3 : 1;
+    const uint8_t* row = TarnveloDisplaySource(index, 114) + 210 * 512;
+    for (int x = 0; x < 512; x++)
+      if (row[x] == 0xF0)
+        return x;
+    return -1;
+  }
+  void Frames(Tarnvelo_Game& game, int n, uint32_t buttons, int stickX)
+  {
+    m_fw->SetPad(0, buttons, stickX);
+    for (int i = 0; i < n; i++)
+    {
+      game.RunFrame();
+      game.Render();
+    }
+  }
+  fs::path m_root;
+  CrossLaunchBlock m_clb{PD_BLOCK_SIZE};
+  std::unique_ptr<FakeFramework> m_fw;
+};
+
+TEST_F(RomSet, TheGeneratedGameStartsSteersSoundsAndKeepsItsBestScore)
+{
+  auto game = std::make_unique<Tarnvelo_Game>();
+  game->Init();
+  EXPECT_EQ(game->m_nScreenWidth, 512);
+  EXPECT_EQ(game->m_upperLayer->m_virtualRect.bottom, 384);
+  EXPECT_EQ(game->m_lowerLayer->m_destRect.top, 256);
+  EXPECT_EQ(game->m_lowerLayer->m_destRect.bottom, 384);
+  // The NVRAM image loaded and swapped into the 68010's order: the default best score.
+  EXPECT_EQ(Be32(NvScoreOffset(0, 0)), 5000u);
+  EXPECT_EQ(game->IsGameRunning(), 0);
+  Frames(*game, 4, 0, 128);
+  Frames(*game, 4, 0x10, 128); // START
+  Frames(*game, 4, 0x2000000, 128);
+  EXPECT_EQ(game->IsGameRunning(), 1);
+  Frames(*game, 20, 0x2000000, 0);
+  const int left = CarX();
+  Frames(*game, 20, 0x2000000, 255);
+  const int right = CarX();
+  EXPECT_GE(left, 0);
+  EXPECT_LT(left, 64);
+  EXPECT_GT(right, 400);
+  Frames(*game, 300, 0x2000000, 255);
+  EXPECT_EQ(game->IsGameRunning(), 0);
+  // The race's score replaced the best one, with a valid check word.
+  const uint32_t best = Be32(NvScoreOffset(0, 0));
+  EXPECT_GT(best, 5000u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(BoardNvram() + NvScoreOffset(0, 0) + 4)), "RACER");
+  EXPECT_EQ(CheckSum(NV_BOARDS, NV_BOARDS_CHECK), 12345);
+  game->SaveScores();
+  char* name = nullptr;
+  uint32_t score = 0;
+  ASSERT_TRUE(m_fw->GetScoreEntry(TARNVELO_GAME_ID, 0, &name, 0, &score, 0, nullptr));
+  EXPECT_EQ(score, best);
+  // The next start puts it back into the image.
+  auto again = std::make_unique<Tarnvelo_Game>();
+  TarnveloLoadMachine(again->m_unit, m_fw.get(), TarnveloSoundInstance());
+  EXPECT_EQ(Be32(NvScoreOffset(0, 0)), best);
+  EXPECT_EQ(CheckSum(NV_BOARDS, NV_BOARDS_CHECK), 12345);
+}
+} // namespace
