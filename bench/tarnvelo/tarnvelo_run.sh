@@ -31,11 +31,13 @@ rate=$(awk 'BEGIN { printf "%.6f", 60000 / 1001 }')
   done
 } > "$tmp/script"
 
-# Sums utime + stime (clock ticks) of the main thread and of the other threads of every process
-# whose command line names the console or the disc's program, as last seen.
-sample() { # pid -> "main other" ticks
-  local main=0 other=0 p t
-  for p in $(pgrep -f "$disc|console boot" || true); do
+# Sums utime + stime (clock ticks) of the main thread and of the other threads of the run's
+# processes (the children of /usr/bin/time and theirs), as last seen.
+sample() { # time's pid -> "main other" ticks
+  local main=0 other=0 p t procs
+  procs=$(pgrep -P "$1" || true)
+  for p in $procs; do procs="$procs $(pgrep -P "$p" || true)"; done
+  for p in $procs; do
     for t in /proc/"$p"/task/*; do
       read -r -a st < "$t/stat" 2>/dev/null || continue
       local ticks=$(( ${st[13]} + ${st[14]} ))
@@ -55,7 +57,7 @@ run() { # clock -> "cpu_s wall_s pictures main_s other_s"
     "$console" boot "$disc" > "$log" 2>&1 &
   local pid=$! last="0 0" now
   while kill -0 "$pid" 2>/dev/null; do
-    now=$(sample)
+    now=$(sample "$pid")
     [ "$now" != "0 0" ] && last=$now
     sleep 0.2
   done
