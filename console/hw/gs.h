@@ -133,6 +133,9 @@ public:
   // Triangles go through the general pixel pipeline, one at a time, when off; when on they wait
   // in a batch that the row workers draw in bands (see docs/gs.md).
   void SetFastTriangles(bool on);
+  // The fast triangle rows use AVX2 where the processor has it; off, the SSE2 rows (tests
+  // compare both with the general pipeline).
+  void SetAvx2Triangles(bool on);
 
   // --- Trace --------------------------------------------------------------------------------
   // Every GIF tag, register write, primitive and transfer as one text line; nullptr stops.
@@ -237,6 +240,7 @@ private:
   bool m_fast_transfers = true;
   bool m_fast_frame = true;
   bool m_fast_triangles = true;
+  bool m_avx2_triangles = true;
   // Triangles waiting to be drawn (gs_draw.cpp), and a count that moves with every register
   // write that can change how a primitive draws, so the batch shares one set-up between them.
   struct TriangleBatch;

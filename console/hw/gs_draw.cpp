@@ -2102,31 +2102,103 @@ uint64_t FastRows(const Setup& shared, const FastTex& k, const TriGeom& g, int y
 #endif
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-// The same rows in runs of up to 64 pixels in three steps: the depth and texture coordinates
-// accumulate pixel by pixel as in the general pipeline (the same double sums); then four pixels
-// at a time take their depth, depth test, perspective division, floor and wrap (the same IEEE
-// operations on each lane); then the pixels that passed fetch, filter, blend and store.
+// The same rows with AVX2, four pixels at a time from the depth test to the frame: the depth
+// and texture coordinates accumulate pixel by pixel as in the general pipeline (the same double
+// sums) over runs of up to 64 pixels; then each group of four takes its depth, depth test,
+// perspective division, floor and wrap (the same IEEE operations on each lane), fetches its
+// texels by gathers, filters, shades, tests alpha and blends with each pixel's four channels in
+// 16-bit lanes, and stores the pixels that passed one by one. Only for states whose frame,
+// depth buffer and texture share no memory (`bandable`), as the group reads before it writes.
+#define GS_AVX2 __attribute__((target("avx2")))
 constexpr int RUN = 64;
 
-struct FrontIn
+// Lanes of 32 bits, four or eight, for the texel fetch both widths share.
+GS_AVX2 inline __m128i Splat(__m128i, int v) { return _mm_set1_epi32(v); }
+GS_AVX2 inline __m256i Splat(__m256i, int v) { return _mm256_set1_epi32(v); }
+GS_AVX2 inline __m128i And(__m128i a, __m128i b) { return _mm_and_si128(a, b); }
+GS_AVX2 inline __m256i And(__m256i a, __m256i b) { return _mm256_and_si256(a, b); }
+GS_AVX2 inline __m128i AndNot(__m128i a, __m128i b) { return _mm_andnot_si128(a, b); }
+GS_AVX2 inline __m256i AndNot(__m256i a, __m256i b) { return _mm256_andnot_si256(a, b); }
+GS_AVX2 inline __m128i Or(__m128i a, __m128i b) { return _mm_or_si128(a, b); }
+GS_AVX2 inline __m256i Or(__m256i a, __m256i b) { return _mm256_or_si256(a, b); }
+GS_AVX2 inline __m128i Add(__m128i a, __m128i b) { return _mm_add_epi32(a, b); }
+GS_AVX2 inline __m256i Add(__m256i a, __m256i b) { return _mm256_add_epi32(a, b); }
+GS_AVX2 inline __m128i Mul(__m128i a, __m128i b) { return _mm_mullo_epi32(a, b); }
+GS_AVX2 inline __m256i Mul(__m256i a, __m256i b) { return _mm256_mullo_epi32(a, b); }
+GS_AVX2 inline __m128i Srlv(__m128i a, __m128i b) { return _mm_srlv_epi32(a, b); }
+GS_AVX2 inline __m256i Srlv(__m256i a, __m256i b) { return _mm256_srlv_epi32(a, b); }
+GS_AVX2 inline __m128i Eq(__m128i a, __m128i b) { return _mm_cmpeq_epi32(a, b); }
+GS_AVX2 inline __m256i Eq(__m256i a, __m256i b) { return _mm256_cmpeq_epi32(a, b); }
+GS_AVX2 inline __m128i Select(__m128i a, __m128i b, __m128i m) { return _mm_blendv_epi8(a, b, m); }
+GS_AVX2 inline __m256i Select(__m256i a, __m256i b, __m256i m) { return _mm256_blendv_epi8(a, b, m); }
+template <int N> GS_AVX2 inline __m128i Shl(__m128i a) { return _mm_slli_epi32(a, N); }
+template <int N> GS_AVX2 inline __m256i Shl(__m256i a) { return _mm256_slli_epi32(a, N); }
+template <int N> GS_AVX2 inline __m128i Shr(__m128i a) { return _mm_srli_epi32(a, N); }
+template <int N> GS_AVX2 inline __m256i Shr(__m256i a) { return _mm256_srli_epi32(a, N); }
+template <int SCALE> GS_AVX2 inline __m128i Gather(const int* base, __m128i i)
 {
-  const double *z, *s, *t, *q;
-  int n;          // pixels in the run
-  uint32_t x;     // frame x of the first
-  uint32_t zbase; // the depth row
-  const uint16_t* zrt;
-};
+  return _mm_i32gather_epi32(base, i, SCALE);
+}
+template <int SCALE> GS_AVX2 inline __m256i Gather(const int* base, __m256i i)
+{
+  return _mm256_i32gather_epi32(base, i, SCALE);
+}
 
-// The pixels of a run that passed the depth test, in order.
-struct FrontOut
+// The texels at wrapped texel coordinates (x, y) per lane as RGBA, as FastTexelAt reads them:
+// the same address arithmetic, wrapped at the end of memory. Narrower texels come from the
+// aligned word that holds them, so no gather reads past graphics memory or the last table.
+template <int TEX, typename V>
+GS_AVX2 inline V TexelLanes(const Setup& s, const FastTex& k, V x, V y)
 {
-  int n;
-  uint32_t idx[RUN], fz[RUN], za[RUN];
-  int32_t x0[RUN], x1[RUN], y0[RUN], y1[RUN], f[RUN];
-};
+  constexpr bool INDEXED = TEX == TEX_T8 || TEX == TEX_T4;
+  constexpr int ROW_SHIFT = TEX == TEX_T4 ? 7 : (TEX == TEX_CT16 || TEX == TEX_T8) ? 6 : 5;
+  constexpr int COL_SHIFT = INDEXED ? 7 : 6;
+  constexpr int PAGE_SHIFT = TEX == TEX_T4 ? 14 : TEX == TEX_T8 ? 13 : TEX == TEX_CT16 ? 12 : 11;
+  constexpr int UNIT_SHIFT = TEX == TEX_T4 ? 9 : TEX == TEX_T8 ? 8 : TEX == TEX_CT16 ? 7 : 6;
+  constexpr uint32_t ADDR_MASK = (1u << (14 + UNIT_SHIFT)) - 1;
+  const int* words = reinterpret_cast<const int*>(s.mem->Words());
+  const uint32_t across = INDEXED ? (s.tbw + 1) >> 1 : s.tbw;
+  const uint16_t* table = TEX == TEX_T4 ? k.sw->t4[0] : TEX == TEX_T8 ? k.sw->t8[0] : TEX == TEX_CT16 ? k.t16[0] : k.sw->ct32[0];
+  const V index = Or(Shl<COL_SHIFT>(And(y, Splat(y, (1 << ROW_SHIFT) - 1))), And(x, Splat(x, (1 << COL_SHIFT) - 1)));
+  V entry;
+  if constexpr (TEX == TEX_T4)
+    entry = Srlv(Gather<4>(reinterpret_cast<const int*>(table), Shr<1>(index)), Shl<4>(And(index, Splat(x, 1))));
+  else
+    entry = Gather<2>(reinterpret_cast<const int*>(table), index);
+  entry = And(entry, Splat(x, 0xFFFF));
+  const V addr = And(Add(Add(Splat(x, static_cast<int>(s.tbp << UNIT_SHIFT)),
+                             Mul(Shr<ROW_SHIFT>(y), Splat(y, static_cast<int>(across << PAGE_SHIFT)))),
+                         Add(Shl<PAGE_SHIFT>(Shr<COL_SHIFT>(x)), entry)),
+                     Splat(x, static_cast<int>(ADDR_MASK)));
+  const V zero = Splat(x, 0), aem = Splat(x, s.aem ? -1 : 0), ta0 = Splat(x, static_cast<int>(s.ta0 << 24));
+  if constexpr (TEX == TEX_CT32)
+    return Gather<4>(words, addr);
+  else if constexpr (TEX == TEX_CT24)
+  {
+    const V rgb = And(Gather<4>(words, addr), Splat(x, 0xFFFFFF));
+    return Or(rgb, AndNot(And(Eq(rgb, zero), aem), ta0));
+  }
+  else if constexpr (TEX == TEX_CT16)
+  {
+    const V raw = And(Srlv(Gather<4>(words, Shr<1>(addr)), Shl<4>(And(addr, Splat(x, 1)))), Splat(x, 0xFFFF));
+    const V rgb = Or(Or(Shl<3>(And(raw, Splat(x, 0x1F))), Shl<6>(And(raw, Splat(x, 0x3E0)))),
+                     Shl<9>(And(raw, Splat(x, 0x7C00))));
+    const V low = AndNot(And(Eq(And(raw, Splat(x, 0x7FFF)), zero), aem), ta0);
+    const V high = Splat(x, 0x8000);
+    return Or(rgb, Select(low, Splat(x, static_cast<int>(s.ta1 << 24)), Eq(And(raw, high), high)));
+  }
+  else
+  {
+    const int* palette = reinterpret_cast<const int*>(k.palette);
+    if constexpr (TEX == TEX_T8)
+      return Gather<4>(palette, And(Srlv(Gather<4>(words, Shr<2>(addr)), Shl<3>(And(addr, Splat(x, 3)))), Splat(x, 0xFF)));
+    else
+      return Gather<4>(palette, And(Srlv(Gather<4>(words, Shr<3>(addr)), Shl<2>(And(addr, Splat(x, 7)))), Splat(x, 0xF)));
+  }
+}
 
 template <bool FST>
-__attribute__((target("avx2"))) inline __m128i FloorLanes(__m256d v)
+GS_AVX2 inline __m128i FloorLanes(__m256d v)
 {
   // SafeFloor: NaN as 0, saturated at 2^26.
   v = _mm256_and_pd(v, _mm256_cmp_pd(v, v, _CMP_ORD_Q));
@@ -2134,8 +2206,7 @@ __attribute__((target("avx2"))) inline __m128i FloorLanes(__m256d v)
   return _mm256_cvttpd_epi32(_mm256_floor_pd(v));
 }
 
-__attribute__((target("avx2"))) inline __m128i WrapLanes(__m128i c, uint32_t mode, uint32_t size, uint32_t minv,
-                                                         uint32_t maxv)
+GS_AVX2 inline __m128i WrapLanes(__m128i c, uint32_t mode, uint32_t size, uint32_t minv, uint32_t maxv)
 {
   switch (mode)
   {
@@ -2146,121 +2217,64 @@ __attribute__((target("avx2"))) inline __m128i WrapLanes(__m128i c, uint32_t mod
   }
 }
 
-template <int TEX, bool BIL, bool FST>
-__attribute__((target("avx2"))) void FrontAvx2(const Setup& s, const FrontIn& in, FrontOut& out)
+// Four pixels' 16-bit channel lanes as their RGBA words, saturated to 0-255.
+GS_AVX2 inline __m128i PackPixels(__m256i c)
 {
-  const bool z32 = s.zpsm == PSMZ32 || s.zpsm == PSMZ24;
-  const __m128i zlow = _mm_set1_epi32(s.zpsm == PSMZ24 ? 0xFFFFFF : -1);
-  const __m128i zmax = _mm_set1_epi32(static_cast<int>(s.zmax));
-  const __m128i sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
-  const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
-  const __m128i wrap = _mm_set1_epi32(z32 ? 0xFFFFF : 0x1FFFFF);
-  const __m128i ztab_mask = _mm_set1_epi32(0xFFFF);
-  const double tw16 = s.tw * 16.0, th16 = s.th * 16.0;
-  const int* words = reinterpret_cast<const int*>(s.mem->Words());
-  const uint16_t* halves = s.mem->Halves();
-  int n = 0;
-  for (int j = 0; j < in.n; j += 4)
-  {
-    const __m128i i = _mm_add_epi32(_mm_set1_epi32(j), lane);
-    const __m128i x = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(in.x)), i);
-    // z <= 0 gives 0, z >= 2^32 - 1 gives 2^32 - 1, else its integer part (floor, as z > 0).
-    __m256d zd = _mm256_loadu_pd(in.z + j);
-    zd = _mm256_floor_pd(_mm256_min_pd(_mm256_max_pd(zd, _mm256_setzero_pd()), _mm256_set1_pd(4294967295.0)));
-    __m128i fz = _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_sub_pd(zd, _mm256_set1_pd(2147483648.0))), sign);
-    fz = _mm_min_epu32(fz, zmax);
-    const __m128i tab = _mm_and_si128(
-        _mm_i32gather_epi32(reinterpret_cast<const int*>(in.zrt), _mm_and_si128(x, _mm_set1_epi32(63)), 2), ztab_mask);
-    const __m128i za = _mm_and_si128(
-        _mm_add_epi32(_mm_add_epi32(_mm_set1_epi32(static_cast<int>(in.zbase)), _mm_slli_epi32(_mm_srli_epi32(x, 6), z32 ? 11 : 12)), tab),
-        wrap);
-    int pass = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(in.n), i)));
-    if (s.ztst >= 2)
-    {
-      __m128i old;
-      if (z32)
-        old = _mm_and_si128(_mm_i32gather_epi32(words, za, 4), zlow);
-      else
-      {
-        alignas(16) uint32_t a[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(a), za);
-        old = _mm_set_epi32(halves[a[3]], halves[a[2]], halves[a[1]], halves[a[0]]);
-      }
-      const __m128i a = _mm_xor_si128(fz, sign), b = _mm_xor_si128(old, sign);
-      const __m128i ok = s.ztst == 2 ? _mm_xor_si128(_mm_cmpgt_epi32(b, a), _mm_set1_epi32(-1)) : _mm_cmpgt_epi32(a, b);
-      pass &= _mm_movemask_ps(_mm_castsi128_ps(ok));
-    }
-    if (!pass)
-      continue;
-    alignas(16) int32_t lx0[4] = {}, lx1[4] = {}, ly0[4] = {}, ly1[4] = {}, lf[4] = {};
-    if constexpr (TEX != TEX_NONE)
-    {
-      __m128i u, v;
-      if constexpr (FST)
-      {
-        u = FloorLanes<FST>(_mm256_loadu_pd(in.s + j));
-        v = FloorLanes<FST>(_mm256_loadu_pd(in.t + j));
-      }
-      else
-      {
-        __m256d q = _mm256_loadu_pd(in.q + j);
-        q = _mm256_blendv_pd(q, _mm256_set1_pd(1e-30), _mm256_cmp_pd(q, _mm256_setzero_pd(), _CMP_EQ_OQ));
-        const __m256d iq = _mm256_div_pd(_mm256_set1_pd(1.0), q);
-        u = FloorLanes<FST>(_mm256_mul_pd(_mm256_mul_pd(_mm256_loadu_pd(in.s + j), iq), _mm256_set1_pd(tw16)));
-        v = FloorLanes<FST>(_mm256_mul_pd(_mm256_mul_pd(_mm256_loadu_pd(in.t + j), iq), _mm256_set1_pd(th16)));
-      }
-      if constexpr (BIL)
-      {
-        const __m128i uu = _mm_sub_epi32(u, _mm_set1_epi32(8)), vv = _mm_sub_epi32(v, _mm_set1_epi32(8));
-        const __m128i u0 = _mm_srai_epi32(uu, 4), v0 = _mm_srai_epi32(vv, 4), one = _mm_set1_epi32(1);
-        const __m128i fifteen = _mm_set1_epi32(15);
-        _mm_store_si128(reinterpret_cast<__m128i*>(lx0), WrapLanes(u0, s.wms, s.tw, s.minu, s.maxu));
-        _mm_store_si128(reinterpret_cast<__m128i*>(lx1), WrapLanes(_mm_add_epi32(u0, one), s.wms, s.tw, s.minu, s.maxu));
-        _mm_store_si128(reinterpret_cast<__m128i*>(ly0), WrapLanes(v0, s.wmt, s.th, s.minv, s.maxv));
-        _mm_store_si128(reinterpret_cast<__m128i*>(ly1), WrapLanes(_mm_add_epi32(v0, one), s.wmt, s.th, s.minv, s.maxv));
-        _mm_store_si128(reinterpret_cast<__m128i*>(lf),
-                        _mm_or_si128(_mm_slli_epi32(_mm_and_si128(vv, fifteen), 4), _mm_and_si128(uu, fifteen)));
-      }
-      else
-      {
-        _mm_store_si128(reinterpret_cast<__m128i*>(lx0), WrapLanes(_mm_srai_epi32(u, 4), s.wms, s.tw, s.minu, s.maxu));
-        _mm_store_si128(reinterpret_cast<__m128i*>(ly0), WrapLanes(_mm_srai_epi32(v, 4), s.wmt, s.th, s.minv, s.maxv));
-      }
-    }
-    alignas(16) uint32_t lfz[4], lza[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lfz), fz);
-    _mm_store_si128(reinterpret_cast<__m128i*>(lza), za);
-    // Every lane is written; only passing ones advance.
-    for (int l = 0; l < 4; l++)
-    {
-      out.idx[n] = static_cast<uint32_t>(j + l);
-      out.fz[n] = lfz[l];
-      out.za[n] = lza[l];
-      out.x0[n] = lx0[l];
-      out.x1[n] = lx1[l];
-      out.y0[n] = ly0[l];
-      out.y1[n] = ly1[l];
-      out.f[n] = lf[l];
-      n += (pass >> l) & 1;
-    }
-  }
-  out.n = n;
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(c, _mm256_setzero_si256()), 0x08));
+}
+
+// Each pixel's alpha lane copied to its four lanes.
+GS_AVX2 inline __m256i AlphaEverywhere(__m256i c) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(c, 0xFF), 0xFF); }
+
+// One bit per pixel from a 16-bit lane mask: the pixel's alpha lane.
+GS_AVX2 inline unsigned AlphaBits(__m256i m)
+{
+  const unsigned b = static_cast<unsigned>(_mm256_movemask_epi8(m));
+  return ((b >> 7) & 1) | ((b >> 14) & 2) | ((b >> 21) & 4) | ((b >> 28) & 8);
+}
+
+// The swizzle-table entries of four pixels x, x + 1, x + 2, x + 3 of a row: one load where
+// they lie in the same 64 entries, as they mostly do.
+GS_AVX2 inline __m128i RowEntries(const uint16_t* row, __m128i x, uint32_t x0)
+{
+  if ((x0 & 63) <= 60)
+    return _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + (x0 & 63))));
+  return _mm_and_si128(_mm_i32gather_epi32(reinterpret_cast<const int*>(row), _mm_and_si128(x, _mm_set1_epi32(63)), 2),
+                       _mm_set1_epi32(0xFFFF));
+}
+
+// A 32-bit weight per pixel spread over its four 16-bit lanes.
+GS_AVX2 inline __m256i SpreadWeight(__m128i w)
+{
+  return _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(_mm_or_si128(w, _mm_slli_epi32(w, 16))),
+                                     _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
 }
 
 template <int TEX, bool BIL, bool FST>
-uint64_t FastRowsAvx2(const Setup& shared, const FastTex& k, const TriGeom& g, int ya, int yb)
+GS_AVX2 uint64_t FastRowsAvx2(const Setup& shared, const FastTex& k, const TriGeom& g, int ya, int yb)
 {
   const Setup s = shared;
   const SwizzleTables& sw = *k.sw;
   uint32_t* const words = s.mem->Words();
   uint16_t* const halves = s.mem->Halves();
+  const int* const iwords = reinterpret_cast<const int*>(words);
   const bool z32 = s.zpsm == PSMZ32 || s.zpsm == PSMZ24;
+  const __m128i zlow = _mm_set1_epi32(s.zpsm == PSMZ24 ? 0xFFFFFF : -1);
+  const __m128i zmax = _mm_set1_epi32(static_cast<int>(s.zmax));
+  const __m128i sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
+  const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+  const __m128i zwrap = _mm_set1_epi32(z32 ? 0xFFFFF : 0x1FFFFF);
+  const __m128i low16 = _mm_set1_epi32(0xFFFF);
+  const double tw16 = s.tw * 16.0, th16 = s.th * 16.0;
   const uint32_t fmask = s.fbmsk | (s.f24 ? 0xFF000000u : 0);
-  const __m128i zero = _mm_setzero_si128();
-  const uint32_t fba = s.fba ? 0x80 : 0;
-  const BilinearWeights& weights = Weights();
+  const bool need_dest = s.abe || fmask != 0 || (s.ate && s.afail == 3);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i alpha_lanes = _mm256_set1_epi64x(static_cast<int64_t>(0xFFFF000000000000ull));
+  const __m256i max255 = _mm256_set1_epi16(255), low7 = _mm256_set1_epi16(127);
+  const __m256i aref = _mm256_set1_epi16(static_cast<short>(s.aref));
+  const __m128i fba = _mm_set1_epi32(s.fba ? static_cast<int>(0x80000000u) : 0);
+  const __m128i bits = _mm_setr_epi32(1, 2, 4, 8);
   alignas(32) double zs[RUN + 4], ssv[RUN + 4], ttv[RUN + 4], qqv[RUN + 4];
-  FrontOut front;
   uint64_t pixels = 0;
   for (int y = ya; y < yb; y++)
   {
@@ -2270,16 +2284,47 @@ uint64_t FastRowsAvx2(const Setup& shared, const FastTex& k, const TriGeom& g, i
     pixels += static_cast<uint64_t>(xr - xl + 1);
     const uint32_t yy = static_cast<uint32_t>(y);
     const uint16_t* frt = sw.ct32[yy & 31];
-    const uint32_t fbase = s.fbp * 64 + (yy >> 5) * s.fbw * 2048;
+    const __m128i fbase = _mm_set1_epi32(static_cast<int>(s.fbp * 64 + (yy >> 5) * s.fbw * 2048));
+    const __m128i zbase = _mm_set1_epi32(
+        static_cast<int>(z32 ? s.zbp * 64 + (yy >> 5) * s.zbw * 2048 : s.zbp * 128 + (yy >> 6) * s.zbw * 4096));
+    const uint16_t* zrt = z32 ? sw.z32[yy & 31] : (s.zpsm == PSMZ16S ? sw.z16s : sw.z16)[yy & 63];
     const double fx0 = xl, fyd = y;
     double z = g.pz.At(fx0, fyd), ss = 0, tt = 0, qq = 1;
     int64_t r0 = 0, g0 = 0, b0 = 0, a0 = 0;
+    // Gouraud colours of the row's pixels as 32-bit lanes (R and G, B and A), stepped four
+    // pixels at a time; exact while both ends of the row fit in 32 bits, as every pixel between
+    // does. Otherwise each pixel's colour is worked out as in the other rows.
+    bool lanes32 = false;
+    __m256i rg = zero, ba = zero, rg4 = zero, ba4 = zero;
+    const __m256i flat = _mm256_cvtepu8_epi16(_mm_set1_epi32(
+        static_cast<int>(g.r | (g.g << 8) | (g.b << 16) | (static_cast<uint32_t>(g.a) << 24))));
     if (g.gouraud)
     {
       r0 = SafeFixed(g.pr.At(fx0, fyd) * 65536.0);
       g0 = SafeFixed(g.pg.At(fx0, fyd) * 65536.0);
       b0 = SafeFixed(g.pb.At(fx0, fyd) * 65536.0);
       a0 = SafeFixed(g.pa.At(fx0, fyd) * 65536.0);
+      const int64_t len = xr - xl;
+      auto fits = [&](int64_t v, int64_t d) {
+        const int64_t e = v + len * d;
+        return v >= INT32_MIN && v <= INT32_MAX && e >= INT32_MIN && e <= INT32_MAX;
+      };
+      lanes32 = fits(r0, g.dr) && fits(g0, g.dg) && fits(b0, g.db) && fits(a0, g.da);
+      if (lanes32)
+      {
+        auto low = [](int64_t v) { return static_cast<int>(static_cast<uint32_t>(v)); };
+        const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3);
+        const __m256i drg = _mm256_setr_epi32(low(g.dr), low(g.dr), low(g.dr), low(g.dr), low(g.dg), low(g.dg),
+                                              low(g.dg), low(g.dg));
+        const __m256i dba = _mm256_setr_epi32(low(g.db), low(g.db), low(g.db), low(g.db), low(g.da), low(g.da),
+                                              low(g.da), low(g.da));
+        rg = _mm256_add_epi32(_mm256_setr_epi32(low(r0), low(r0), low(r0), low(r0), low(g0), low(g0), low(g0), low(g0)),
+                              _mm256_mullo_epi32(steps, drg));
+        ba = _mm256_add_epi32(_mm256_setr_epi32(low(b0), low(b0), low(b0), low(b0), low(a0), low(a0), low(a0), low(a0)),
+                              _mm256_mullo_epi32(steps, dba));
+        rg4 = _mm256_slli_epi32(drg, 2);
+        ba4 = _mm256_slli_epi32(dba, 2);
+      }
     }
     if constexpr (TEX != TEX_NONE)
     {
@@ -2288,14 +2333,6 @@ uint64_t FastRowsAvx2(const Setup& shared, const FastTex& k, const TriGeom& g, i
       if constexpr (!FST)
         qq = g.pq.At(fx0, fyd);
     }
-    FrontIn in;
-    in.z = zs;
-    in.s = ssv;
-    in.t = ttv;
-    in.q = qqv;
-    in.zbase = z32 ? s.zbp * 64 + (yy >> 5) * s.zbw * 2048 : s.zbp * 128 + (yy >> 6) * s.zbw * 4096;
-    in.zrt = z32 ? sw.z32[yy & 31] : (s.zpsm == PSMZ16S ? sw.z16s : sw.z16)[yy & 63];
-    const __m128i flat = _mm_set_epi16(0, 0, 0, 0, g.a, g.b, g.g, g.r);
     for (int run = xl; run <= xr; run += RUN)
     {
       const int n = std::min(RUN, xr - run + 1);
@@ -2313,47 +2350,234 @@ uint64_t FastRowsAvx2(const Setup& shared, const FastTex& k, const TriGeom& g, i
       }
       for (int i = n; i < ((n + 3) & ~3); i++)
         zs[i] = ssv[i] = ttv[i] = qqv[i] = 1;
-      in.n = n;
-      in.x = static_cast<uint32_t>(run);
-      FrontAvx2<TEX, BIL, FST>(s, in, front);
-      const int64_t step0 = run - xl;
-      for (int m = 0; m < front.n; m++)
+      for (int j = 0; j < n; j += 4, rg = _mm256_add_epi32(rg, rg4), ba = _mm256_add_epi32(ba, ba4))
       {
-        const uint32_t i = front.idx[m];
-        const uint32_t xx = static_cast<uint32_t>(run) + i;
-        __m128i c = flat;
+        const __m128i i = _mm_add_epi32(_mm_set1_epi32(j), lane);
+        const __m128i x = _mm_add_epi32(_mm_set1_epi32(run), i);
+        // z <= 0 gives 0, z >= 2^32 - 1 gives 2^32 - 1, else its integer part (floor, as z > 0).
+        __m256d zd = _mm256_load_pd(zs + j);
+        zd = _mm256_floor_pd(_mm256_min_pd(_mm256_max_pd(zd, _mm256_setzero_pd()), _mm256_set1_pd(4294967295.0)));
+        __m128i fz = _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_sub_pd(zd, _mm256_set1_pd(2147483648.0))), sign);
+        fz = _mm_min_epu32(fz, zmax);
+        const uint32_t first = static_cast<uint32_t>(run + j);
+        const __m128i tab = RowEntries(zrt, x, first);
+        const __m128i za = _mm_and_si128(
+            _mm_add_epi32(_mm_add_epi32(zbase, _mm_slli_epi32(_mm_srli_epi32(x, 6), z32 ? 11 : 12)), tab), zwrap);
+        unsigned pass = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(n), i))));
+        if (s.ztst >= 2)
+        {
+          __m128i old;
+          if (z32)
+            old = _mm_and_si128(_mm_i32gather_epi32(iwords, za, 4), zlow);
+          else
+            old = _mm_and_si128(_mm_srlv_epi32(_mm_i32gather_epi32(iwords, _mm_srli_epi32(za, 1), 4),
+                                               _mm_slli_epi32(_mm_and_si128(za, _mm_set1_epi32(1)), 4)),
+                                low16);
+          const __m128i a = _mm_xor_si128(fz, sign), b = _mm_xor_si128(old, sign);
+          const __m128i ok = s.ztst == 2 ? _mm_xor_si128(_mm_cmpgt_epi32(b, a), _mm_set1_epi32(-1)) : _mm_cmpgt_epi32(a, b);
+          pass &= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(ok)));
+        }
+        if (!pass)
+          continue;
+        // The vertex colour, four channels per pixel.
+        __m256i c = flat;
         if (g.gouraud)
         {
-          const int64_t at = step0 + i;
-          c = _mm_set_epi16(0, 0, 0, 0, static_cast<short>(Channel(a0 + at * g.da)), static_cast<short>(Channel(b0 + at * g.db)),
-                            static_cast<short>(Channel(g0 + at * g.dg)), static_cast<short>(Channel(r0 + at * g.dr)));
-        }
-        if constexpr (TEX != TEX_NONE)
-        {
-          __m128i t;
-          if constexpr (BIL)
+          if (lanes32)
           {
-            const FastTexRow t0 = FastRow<TEX>(s, k, static_cast<uint32_t>(front.y0[m]));
-            const FastTexRow t1 = FastRow<TEX>(s, k, static_cast<uint32_t>(front.y1[m]));
-            const uint32_t x0 = static_cast<uint32_t>(front.x0[m]), x1 = static_cast<uint32_t>(front.x1[m]);
-            const __m128i texels = _mm_set_epi32(
-                static_cast<int>(FastTexelAt<TEX>(s, k, t1, x1)), static_cast<int>(FastTexelAt<TEX>(s, k, t1, x0)),
-                static_cast<int>(FastTexelAt<TEX>(s, k, t0, x1)), static_cast<int>(FastTexelAt<TEX>(s, k, t0, x0)));
-            const int f = front.f[m];
-            const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(texels, zero), weights.top[f]),
-                                              _mm_mullo_epi16(_mm_unpackhi_epi8(texels, zero), weights.bottom[f]));
-            t = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), 8);
+            const __m256i lo = _mm256_setzero_si256(), hi = _mm256_set1_epi32(255);
+            const __m256i crg = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(rg, 16), lo), hi);
+            const __m256i cba = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(ba, 16), lo), hi);
+            const __m256i both = _mm256_or_si256(_mm256_sllv_epi32(crg, _mm256_setr_epi32(0, 0, 0, 0, 8, 8, 8, 8)),
+                                                 _mm256_sllv_epi32(cba, _mm256_setr_epi32(16, 16, 16, 16, 24, 24, 24, 24)));
+            c = _mm256_cvtepu8_epi16(_mm_or_si128(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1)));
           }
           else
           {
-            const FastTexRow t0 = FastRow<TEX>(s, k, static_cast<uint32_t>(front.y0[m]));
-            t = _mm_unpacklo_epi8(
-                _mm_cvtsi32_si128(static_cast<int>(FastTexelAt<TEX>(s, k, t0, static_cast<uint32_t>(front.x0[m])))), zero);
+            alignas(16) uint32_t col[4];
+            for (int l = 0; l < 4; l++)
+            {
+              const int64_t at = run - xl + j + l;
+              col[l] = Channel(r0 + at * g.dr) | (Channel(g0 + at * g.dg) << 8) | (Channel(b0 + at * g.db) << 16) |
+                       (Channel(a0 + at * g.da) << 24);
+            }
+            c = _mm256_cvtepu8_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(col)));
           }
-          c = CombineLanes(s, t, c);
         }
-        const uint32_t fz = front.fz[m], za = front.za[m];
-        FinishFastPixel(s, c, words, halves, z32, za, fz, fbase, xx, frt, fmask, fba);
+        if constexpr (TEX != TEX_NONE)
+        {
+          __m128i u, v;
+          if constexpr (FST)
+          {
+            u = FloorLanes<FST>(_mm256_load_pd(ssv + j));
+            v = FloorLanes<FST>(_mm256_load_pd(ttv + j));
+          }
+          else
+          {
+            __m256d q = _mm256_load_pd(qqv + j);
+            q = _mm256_blendv_pd(q, _mm256_set1_pd(1e-30), _mm256_cmp_pd(q, _mm256_setzero_pd(), _CMP_EQ_OQ));
+            const __m256d iq = _mm256_div_pd(_mm256_set1_pd(1.0), q);
+            u = FloorLanes<FST>(_mm256_mul_pd(_mm256_mul_pd(_mm256_load_pd(ssv + j), iq), _mm256_set1_pd(tw16)));
+            v = FloorLanes<FST>(_mm256_mul_pd(_mm256_mul_pd(_mm256_load_pd(ttv + j), iq), _mm256_set1_pd(th16)));
+          }
+          __m256i t;
+          if constexpr (BIL)
+          {
+            const __m128i uu = _mm_sub_epi32(u, _mm_set1_epi32(8)), vv = _mm_sub_epi32(v, _mm_set1_epi32(8));
+            const __m128i u0 = _mm_srai_epi32(uu, 4), v0 = _mm_srai_epi32(vv, 4), one = _mm_set1_epi32(1);
+            const __m128i x0 = WrapLanes(u0, s.wms, s.tw, s.minu, s.maxu);
+            const __m128i x1 = WrapLanes(_mm_add_epi32(u0, one), s.wms, s.tw, s.minu, s.maxu);
+            const __m128i y0 = WrapLanes(v0, s.wmt, s.th, s.minv, s.maxv);
+            const __m128i y1 = WrapLanes(_mm_add_epi32(v0, one), s.wmt, s.th, s.minv, s.maxv);
+            const __m256i xs = _mm256_set_m128i(x1, x0);
+            // c00 c10 for the four pixels, then c01 c11.
+            const __m256i top = TexelLanes<TEX>(s, k, xs, _mm256_set_m128i(y0, y0));
+            const __m256i bottom = TexelLanes<TEX>(s, k, xs, _mm256_set_m128i(y1, y1));
+            const __m128i fifteen = _mm_set1_epi32(15), sixteen = _mm_set1_epi32(16);
+            const __m128i fu = _mm_and_si128(uu, fifteen), fv = _mm_and_si128(vv, fifteen);
+            const __m128i gu = _mm_sub_epi32(sixteen, fu), gv = _mm_sub_epi32(sixteen, fv);
+            // Sample()'s integer sum, each product and the sum below 2^16.
+            const __m256i sum = _mm256_add_epi16(
+                _mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(top)),
+                                                    SpreadWeight(_mm_mullo_epi16(gu, gv))),
+                                 _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(top, 1)),
+                                                    SpreadWeight(_mm_mullo_epi16(fu, gv)))),
+                _mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(bottom)),
+                                                    SpreadWeight(_mm_mullo_epi16(gu, fv))),
+                                 _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(bottom, 1)),
+                                                    SpreadWeight(_mm_mullo_epi16(fu, fv)))));
+            t = _mm256_srli_epi16(sum, 8);
+          }
+          else
+          {
+            const __m128i x0 = WrapLanes(_mm_srai_epi32(u, 4), s.wms, s.tw, s.minu, s.maxu);
+            const __m128i y0 = WrapLanes(_mm_srai_epi32(v, 4), s.wmt, s.th, s.minv, s.maxv);
+            t = _mm256_cvtepu8_epi16(TexelLanes<TEX>(s, k, x0, y0));
+          }
+          // Combine(): the texture function.
+          __m256i rgb, a;
+          switch (s.tfx)
+          {
+          case 0:
+          {
+            const __m256i m = _mm256_min_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(t, c), 7), max255);
+            rgb = m;
+            a = s.tcc ? m : c;
+            break;
+          }
+          case 1:
+            rgb = t;
+            a = s.tcc ? t : c;
+            break;
+          default:
+            rgb = _mm256_min_epi16(_mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(t, c), 7), AlphaEverywhere(c)),
+                                   max255);
+            a = !s.tcc ? c : s.tfx == 2 ? _mm256_min_epi16(_mm256_add_epi16(t, c), max255) : t;
+            break;
+          }
+          c = _mm256_or_si256(_mm256_andnot_si256(alpha_lanes, rgb), _mm256_and_si256(alpha_lanes, a));
+        }
+        // The alpha test and what a failing pixel still writes.
+        unsigned zbits = s.zwrite ? pass : 0, fbits = pass, rgb_only = 0;
+        if (s.ate)
+        {
+          unsigned ok;
+          switch (s.atst)
+          {
+          case 0: ok = 0; break;
+          case 1: ok = 15; break;
+          case 2: ok = AlphaBits(_mm256_cmpgt_epi16(aref, c)); break;
+          case 3: ok = ~AlphaBits(_mm256_cmpgt_epi16(c, aref)) & 15; break;
+          case 4: ok = AlphaBits(_mm256_cmpeq_epi16(c, aref)); break;
+          case 5: ok = ~AlphaBits(_mm256_cmpgt_epi16(aref, c)) & 15; break;
+          case 6: ok = AlphaBits(_mm256_cmpgt_epi16(c, aref)); break;
+          default: ok = ~AlphaBits(_mm256_cmpeq_epi16(c, aref)) & 15; break;
+          }
+          const unsigned fail = pass & ~ok;
+          switch (s.afail)
+          {
+          case 0:
+            zbits &= ~fail;
+            fbits &= ~fail;
+            break;
+          case 1: zbits &= ~fail; break;
+          case 2: fbits &= ~fail; break;
+          default:
+            zbits &= ~fail;
+            rgb_only = fail;
+            break;
+          }
+        }
+        // Stores of the pixels that pass, without a branch per pixel: the others write a
+        // scratch word.
+        alignas(16) uint32_t lz[4], lza[4], lfa[4], lout[4];
+        uint32_t scratch[2];
+        uint16_t scratch16;
+        if (zbits)
+        {
+          _mm_store_si128(reinterpret_cast<__m128i*>(lz), fz);
+          _mm_store_si128(reinterpret_cast<__m128i*>(lza), za);
+          for (int l = 0; l < 4; l++)
+          {
+            const bool on = (zbits >> l) & 1;
+            if (z32)
+            {
+              uint32_t* const p = on ? &words[lza[l]] : &scratch[0];
+              *p = s.zpsm == PSMZ24 ? (*p & 0xFF000000u) | (lz[l] & 0xFFFFFF) : lz[l];
+            }
+            else
+            {
+              uint16_t* const p = on ? &halves[lza[l]] : &scratch16;
+              *p = static_cast<uint16_t>(lz[l]);
+            }
+          }
+        }
+        if (!fbits)
+          continue;
+        const __m128i ftab = RowEntries(frt, x, first);
+        const __m128i fa = _mm_and_si128(_mm_add_epi32(_mm_add_epi32(fbase, _mm_slli_epi32(_mm_srli_epi32(x, 6), 11)), ftab),
+                                         _mm_set1_epi32(0xFFFFF));
+        const __m128i dest = need_dest ? _mm_i32gather_epi32(iwords, fa, 4) : _mm_setzero_si128();
+        const __m128i own = PackPixels(c);
+        __m128i rgba = own;
+        if (s.abe)
+        {
+          // ((A - B) C >> 7) + D per channel, C = 128 h + l: h (A - B) + ((A - B) l >> 7), which
+          // stays inside 16-bit lanes; the pack clamps to 0-255.
+          const __m256i d = _mm256_cvtepu8_epi16(
+              s.f24 ? _mm_or_si128(_mm_and_si128(dest, _mm_set1_epi32(0xFFFFFF)), _mm_set1_epi32(static_cast<int>(0x80000000u)))
+                    : dest);
+          const __m256i av = s.ba == 0 ? c : s.ba == 1 ? d : zero;
+          const __m256i bv = s.bb == 0 ? c : s.bb == 1 ? d : zero;
+          const __m256i dv = s.bd == 0 ? c : s.bd == 1 ? d : zero;
+          const __m256i cf = s.bc == 0 ? AlphaEverywhere(c) : s.bc == 1 ? AlphaEverywhere(d)
+                                                                          : _mm256_set1_epi16(static_cast<short>(s.fix));
+          const __m256i diff = _mm256_sub_epi16(av, bv);
+          const __m256i whole = _mm256_and_si256(_mm256_cmpgt_epi16(cf, low7), diff);
+          const __m256i part = _mm256_srai_epi16(_mm256_mullo_epi16(diff, _mm256_and_si256(cf, low7)), 7);
+          __m256i mixed = _mm256_add_epi16(_mm256_add_epi16(whole, part), dv);
+          if (!s.colclamp)
+            mixed = _mm256_and_si256(mixed, max255);
+          if (s.pabe)
+            mixed = _mm256_blendv_epi8(c, mixed, _mm256_cmpgt_epi16(AlphaEverywhere(c), low7));
+          rgba = PackPixels(mixed);
+        }
+        // The colour's own alpha (not the blended one) and FBA.
+        rgba = _mm_or_si128(_mm_or_si128(_mm_and_si128(rgba, _mm_set1_epi32(0xFFFFFF)),
+                                         _mm_and_si128(own, _mm_set1_epi32(static_cast<int>(0xFF000000u)))),
+                            fba);
+        __m128i mask = _mm_set1_epi32(static_cast<int>(fmask));
+        if (rgb_only)
+        {
+          const __m128i sel = _mm_set1_epi32(static_cast<int>(rgb_only));
+          mask = _mm_or_si128(mask, _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(sel, bits), bits),
+                                                  _mm_set1_epi32(static_cast<int>(0xFF000000u))));
+        }
+        const __m128i out = _mm_or_si128(_mm_and_si128(dest, mask), _mm_andnot_si128(mask, rgba));
+        _mm_store_si128(reinterpret_cast<__m128i*>(lfa), fa);
+        _mm_store_si128(reinterpret_cast<__m128i*>(lout), out);
+        for (int l = 0; l < 4; l++)
+          *((fbits >> l) & 1 ? &words[lfa[l]] : &scratch[1]) = lout[l];
       }
     }
   }
@@ -2365,10 +2589,10 @@ using SpanFn = uint64_t (*)(const Setup&, const FastTex&, const TriGeom&, int, i
 
 #ifdef __SSE2__
 template <int TEX>
-SpanFn PickSpan(bool bil, bool fst)
+SpanFn PickSpan(bool bil, bool fst, bool avx2)
 {
 #if defined(__x86_64__) || defined(__i386__)
-  if (HaveAvx2())
+  if (avx2 && HaveAvx2())
   {
     if (bil)
       return fst ? FastRowsAvx2<TEX, true, true> : FastRowsAvx2<TEX, true, false>;
@@ -2381,29 +2605,31 @@ SpanFn PickSpan(bool bil, bool fst)
 }
 #endif
 
-// The specialised row for a set-up, or nullptr where only the general pipeline draws it.
-SpanFn ChooseSpan(const Setup& s)
+// The specialised row for a set-up, or nullptr where only the general pipeline draws it. The
+// AVX2 rows (`avx2`) need a frame, depth buffer and texture that share no memory.
+SpanFn ChooseSpan(const Setup& s, bool avx2)
 {
 #ifndef __SSE2__
   (void)s;
+  (void)avx2;
   return nullptr;
 #else
   if (s.fge || (s.date && !s.f24) || s.dither || s.f16 || s.ztst == 0 || s.fbw == 0 || s.sx1 >= 2048 ||
       s.sy1 >= 2048 || s.sx0 < 0 || s.sy0 < 0)
     return nullptr;
   if (!s.tme)
-    return PickSpan<TEX_NONE>(false, false);
+    return PickSpan<TEX_NONE>(false, false, avx2);
   if (s.need_lod)
     return nullptr;
   const bool bil = s.bilinear_mag, fst = s.fst;
   switch (s.tpsm)
   {
-  case PSMCT32: return PickSpan<TEX_CT32>(bil, fst);
-  case PSMCT24: return PickSpan<TEX_CT24>(bil, fst);
+  case PSMCT32: return PickSpan<TEX_CT32>(bil, fst, avx2);
+  case PSMCT24: return PickSpan<TEX_CT24>(bil, fst, avx2);
   case PSMCT16:
-  case PSMCT16S: return PickSpan<TEX_CT16>(bil, fst);
-  case PSMT8: return PickSpan<TEX_T8>(bil, fst);
-  case PSMT4: return PickSpan<TEX_T4>(bil, fst);
+  case PSMCT16S: return PickSpan<TEX_CT16>(bil, fst, avx2);
+  case PSMT8: return PickSpan<TEX_T8>(bil, fst, avx2);
+  case PSMT4: return PickSpan<TEX_T4>(bil, fst, avx2);
   default: return nullptr;
   }
 #endif
@@ -2421,12 +2647,11 @@ struct TriState
   Range writes{0, 0}, reads{0, 0};
 };
 
-void MakeTriState(TriState& t, bool fast, bool iip)
+void MakeTriState(TriState& t, bool fast, bool avx2, bool iip)
 {
   const Setup& s = t.s;
   t.iip = iip;
   t.fill = IsFlatFill(s) && (s.fpsm == PSMCT32 || s.f24);
-  t.span = fast && !t.fill ? ChooseSpan(s) : nullptr;
   t.tex.sw = &Swizzle();
   t.tex.t16 = s.tpsm == PSMCT16S ? Swizzle().ct16s : Swizzle().ct16;
   if (s.tme)
@@ -2462,6 +2687,7 @@ void MakeTriState(TriState& t, bool fast, bool iip)
         t.bandable = false;
     }
   }
+  t.span = fast && !t.fill ? ChooseSpan(s, avx2 && t.bandable) : nullptr;
 }
 
 // Rows [ya, yb) of a triangle; returns the pixels covered.
@@ -2531,6 +2757,14 @@ void Gs::SetFastTriangles(bool on)
   m_state_gen++;
 }
 
+void Gs::SetAvx2Triangles(bool on)
+{
+  std::lock_guard lock(m_lock);
+  FlushTriangles();
+  m_avx2_triangles = on;
+  m_state_gen++;
+}
+
 void Gs::FlushTriangles()
 {
   if (!m_batch || m_batch->tris.empty())
@@ -2577,7 +2811,7 @@ void Gs::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
     TriState t;
     BuildSetup(t.s, m_mem, m_clut, m_ctx[at.ctxt], at, m_texa, m_fogcol, m_dimx, m_dthe.DTHE(),
                m_colclamp.CLAMP(), m_pabe.PABE());
-    MakeTriState(t, m_fast_triangles, at.iip);
+    MakeTriState(t, m_fast_triangles, m_avx2_triangles, at.iip);
     // It joins the batch when its rows can be banded with the batch's: the same buffers, and
     // nothing it reads written by another state of the batch, or the other way round.
     const Setup& s = t.s;

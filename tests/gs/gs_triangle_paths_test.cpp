@@ -26,14 +26,30 @@ uint64_t Bits(float f)
   return b;
 }
 
-// One random drawing state and its primitives, as register writes.
-AdPacket RandomScene(std::mt19937& rng, std::string& what)
+// What a scene for the specialised rows keeps fixed: texture, format, filter and coordinates,
+// with everything else random among what those rows draw (no fog, no 16-bit frame, no
+// destination alpha test on a 32-bit frame, a depth test that can pass, one filter).
+struct FastState
+{
+  bool tme;
+  uint32_t tpsm;
+  uint64_t filter; // TEX1 filter bits
+  bool fst;
+  bool apart; // the texture away from the frame and depth buffer
+  int vertices;
+};
+
+// One random drawing state and its primitives, as register writes; `only` holds it to a state
+// of the specialised rows.
+AdPacket RandomScene(std::mt19937& rng, std::string& what, const FastState* only = nullptr)
 {
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
   auto chance = [&](int percent) { return pick(100) < percent; };
   AdPacket a;
   const uint32_t fpsms[] = {gs::PSMCT32, gs::PSMCT32, gs::PSMCT24, gs::PSMCT16, gs::PSMCT16S};
-  const uint32_t fpsm = fpsms[pick(5)];
+  uint32_t fpsm = fpsms[pick(5)];
+  if (only && (fpsm == gs::PSMCT16 || fpsm == gs::PSMCT16S))
+    fpsm = gs::PSMCT32;
   gs::FrameReg f;
   f.set_FBW(chance(10) ? 4 : FBW); // narrower than the scissor now and then
   f.set_PSM(fpsm);
@@ -62,7 +78,9 @@ AdPacket RandomScene(std::mt19937& rng, std::string& what)
   // Window offset: vertices go as window + offset, so some land left of and above the frame.
   const uint32_t ofx = (2048 - 40) * 16, ofy = (2048 - 30) * 16;
   const uint32_t ztsts[] = {1, 2, 2, 3, 3, 0};
-  const uint32_t ztst = ztsts[pick(6)];
+  uint32_t ztst = ztsts[pick(6)];
+  if (only && ztst == 0)
+    ztst = 2;
   gs::TestReg t;
   if (chance(30))
   {
@@ -71,21 +89,21 @@ AdPacket RandomScene(std::mt19937& rng, std::string& what)
     t.set_AREF(rng() & 0xFF);
     t.set_AFAIL(pick(4));
   }
-  if (chance(15))
+  if (chance(15) && !(only && fpsm != gs::PSMCT24))
   {
     t.set_DATE(1);
     t.set_DATM(pick(2));
   }
   t.set_ZTE(1);
   t.set_ZTST(ztst);
-  const bool tme = chance(85);
+  const bool tme = only ? only->tme : chance(85);
   const uint32_t tpsms[] = {gs::PSMCT32, gs::PSMCT24, gs::PSMCT16, gs::PSMCT16S, gs::PSMT8, gs::PSMT4, gs::PSMT8H};
-  const uint32_t tpsm = tpsms[pick(7)];
+  const uint32_t tpsm = only ? only->tpsm : tpsms[pick(7)];
   gs::Tex0Reg tex;
   // Texture well away from the buffers, or in the last pages of memory (its rows wrap to the
   // start), or on the frame itself (a program may read what it draws).
   const int where = pick(10);
-  tex.set_TBP0(where == 0 ? 0x3F00 : where == 1 ? 0 : 0x2A00);
+  tex.set_TBP0(where == 0 && !(only && only->apart) ? 0x3F00 : where == 1 && !(only && only->apart) ? 0 : 0x2A00);
   tex.set_TBW(1 + pick(8));
   tex.set_PSM(tpsm);
   tex.set_TW(3 + pick(6));
@@ -97,7 +115,7 @@ AdPacket RandomScene(std::mt19937& rng, std::string& what)
   tex.set_CSA(pick(32));
   tex.set_CLD(1);
   const uint32_t filters[] = {0, 0x60, 0x60, 0x20}; // nearest, bilinear, bilinear, mixed (LOD)
-  const uint64_t tex1 = filters[pick(4)] | (chance(50) ? 1 : 0) | (uint64_t{rng() & 0xFFF} << 32);
+  const uint64_t tex1 = (only ? only->filter : filters[pick(4)]) | (chance(50) ? 1 : 0) | (uint64_t{rng() & 0xFFF} << 32);
   gs::ClampReg cl;
   cl.set_WMS(pick(4));
   cl.set_WMT(pick(4));
@@ -118,9 +136,9 @@ AdPacket RandomScene(std::mt19937& rng, std::string& what)
   p.set_PRIM(kind);
   p.set_IIP(chance(60));
   p.set_TME(tme);
-  p.set_FGE(chance(10));
+  p.set_FGE(only ? false : chance(10));
   p.set_ABE(chance(60));
-  p.set_FST(chance(40));
+  p.set_FST(only ? only->fst : chance(40));
   a.Ad(gs::GS_FRAME_1, f.hex).Ad(gs::GS_ZBUF_1, z.hex).Ad(gs::GS_SCISSOR_1, sc.hex);
   a.Ad(gs::GS_XYOFFSET_1, ofx | (uint64_t{ofy} << 32)).Ad(gs::GS_TEST_1, t.hex);
   a.Ad(gs::GS_COLCLAMP, chance(80)).Ad(gs::GS_PABE, chance(20)).Ad(gs::GS_FBA_1, chance(20));
@@ -136,7 +154,7 @@ AdPacket RandomScene(std::mt19937& rng, std::string& what)
          " prim 0x" + std::to_string(p.hex);
   // Vertices: mostly on and around the frame; some far outside the drawing space; every few a
   // repeated one (zero area), Q zero or negative now and then.
-  const int n = 60 + pick(40);
+  const int n = only ? only->vertices : 60 + pick(40);
   int last_x = static_cast<int>(ofx), last_y = static_cast<int>(ofy);
   for (int i = 0; i < n; i++)
   {
@@ -174,10 +192,27 @@ AdPacket RandomScene(std::mt19937& rng, std::string& what)
   return a;
 }
 
-std::vector<uint8_t> Draw(const AdPacket& scene, const std::vector<uint8_t>& image, bool fast, unsigned threads)
+// The ways triangles are drawn: the general pipeline, the fast rows (AVX2 where the processor
+// has it) and the fast rows held to SSE2.
+struct DrawPath
+{
+  const char* name;
+  bool fast, avx2;
+};
+constexpr DrawPath PATHS[] = {{"general", false, true}, {"fast", true, true}, {"fast SSE2 rows", true, false}};
+
+std::unique_ptr<gs::Gs> MakeGs(const DrawPath& path)
 {
   auto g = std::make_unique<gs::Gs>();
-  g->SetFastTriangles(fast);
+  g->SetFastTriangles(path.fast);
+  g->SetAvx2Triangles(path.avx2);
+  return g;
+}
+
+std::vector<uint8_t> Draw(const AdPacket& scene, const std::vector<uint8_t>& image, const DrawPath& path,
+                          unsigned threads)
+{
+  auto g = MakeGs(path);
   g->SetDrawThreads(threads);
   std::memcpy(g->Memory().Bytes(), image.data(), image.size());
   AdPacket copy = scene;
@@ -198,22 +233,61 @@ TEST(GsTrianglePaths, FastTrianglesMatchThePixelPipeline)
   {
     std::string what;
     const AdPacket scene = RandomScene(rng, what);
-    const std::vector<uint8_t> general = Draw(scene, image, false, 1);
+    const std::vector<uint8_t> general = Draw(scene, image, PATHS[0], 1);
     size_t changed = 0;
     for (size_t i = 0; i < image.size(); i++)
       changed += general[i] != image[i];
-    // The specialised rows alone on one thread, and with the batch in bands on four.
-    for (unsigned threads : {round % 2 ? 4u : 1u})
+    // The specialised rows alone on one thread, and with the batch in bands on four; the AVX2
+    // and the SSE2 rows each way in turn.
+    for (const auto& [path, threads] : {std::pair{PATHS[1], round % 2 ? 4u : 1u}, std::pair{PATHS[2], round % 2 ? 1u : 4u}})
     {
-      const std::vector<uint8_t> fast = Draw(scene, image, true, threads);
+      const std::vector<uint8_t> fast = Draw(scene, image, path, threads);
       size_t differing = 0, first = 0;
       for (size_t i = 0; i < fast.size(); i++)
         if (fast[i] != general[i] && differing++ == 0)
           first = i;
-      EXPECT_EQ(differing, 0u) << "round " << round << " (" << what << "), " << threads
+      EXPECT_EQ(differing, 0u) << "round " << round << " (" << what << "), " << path.name << ", " << threads
                                << " threads: first difference at byte 0x" << std::hex << first << ", fast 0x"
                                << int{fast[first]} << " general 0x" << int{general[first]} << std::dec
                                << "; general changed " << changed << " bytes";
+    }
+  }
+}
+
+// Every texture format, filter and coordinate kind of the specialised rows (and none), under
+// random state otherwise: the AVX2 and the SSE2 rows against the general pipeline.
+TEST(GsTrianglePaths, EachSpecialisedRowMatchesThePixelPipeline)
+{
+  std::vector<uint8_t> image(gs::LOCAL_MEMORY_SIZE);
+  std::mt19937 rng(8765);
+  for (auto& b : image)
+    b = static_cast<uint8_t>(rng());
+  for (size_t i = Z_PAGE * gs::PAGE_BYTES; i < (Z_PAGE + 70) * gs::PAGE_BYTES; i += 3)
+    image[i] = 0;
+  // Each twice: with the texture apart from the buffers, and anywhere (on the frame, or past
+  // the end of memory, the AVX2 rows leave it to the SSE2 rows).
+  std::vector<FastState> states = {{false, 0, 0, false, true, 16}, {false, 0, 0, false, false, 16}};
+  for (const uint32_t tpsm : {gs::PSMCT32, gs::PSMCT24, gs::PSMCT16, gs::PSMCT16S, gs::PSMT8, gs::PSMT4})
+    for (const uint64_t filter : {0x0u, 0x60u})
+      for (const bool fst : {false, true})
+        for (int twice = 0; twice < 2; twice++)
+          states.push_back({true, tpsm, filter, fst, twice == 0, 16});
+  int round = 0;
+  for (const FastState& state : states)
+  {
+    std::string what;
+    const AdPacket scene = RandomScene(rng, what, &state);
+    const std::vector<uint8_t> general = Draw(scene, image, PATHS[0], 1);
+    round++;
+    for (const auto& [path, threads] : {std::pair{PATHS[1], round % 2 ? 4u : 1u}, std::pair{PATHS[2], round % 2 ? 1u : 4u}})
+    {
+      const std::vector<uint8_t> fast = Draw(scene, image, path, threads);
+      size_t differing = 0, first = 0;
+      for (size_t i = 0; i < fast.size(); i++)
+        if (fast[i] != general[i] && differing++ == 0)
+          first = i;
+      EXPECT_EQ(differing, 0u) << what << (state.fst ? " UV" : " ST") << ", " << path.name << ", " << threads
+                               << " threads: first difference at byte 0x" << std::hex << first;
     }
   }
 }
@@ -233,11 +307,10 @@ TEST(GsTrianglePaths, AdjacentTrianglesCoverEachPixelOnce)
       cx[i][j] = (X0 + i * CELL) * 16 + (inner_x ? static_cast<int>(rng() % 121) - 60 : 0);
       cy[i][j] = (Y0 + j * CELL) * 16 + (inner_y ? static_cast<int>(rng() % 121) - 60 : 0);
     }
-  for (const bool fast : {false, true})
+  for (const DrawPath& path : PATHS)
     for (const uint32_t kind : {gs::PRIM_TRIANGLE, gs::PRIM_TRIANGLE_STRIP})
     {
-      auto g = std::make_unique<gs::Gs>();
-      g->SetFastTriangles(fast);
+      auto g = MakeGs(path);
       std::memset(g->Memory().Bytes(), 0, gs::LOCAL_MEMORY_SIZE);
       gs::FrameReg f;
       f.set_FBW(FBW);
@@ -281,10 +354,10 @@ TEST(GsTrianglePaths, AdjacentTrianglesCoverEachPixelOnce)
                               static_cast<int>(y) >= Y0 && static_cast<int>(y) < Y0 + CELLS_Y * CELL;
           const uint32_t v = g->Memory().ReadPixel(gs::PSMCT32, x, y, 0, FBW) & 0xFFFFFF;
           if (v != (inside ? 0x010101u : 0u) && wrong++ < 5)
-            ADD_FAILURE() << (fast ? "fast" : "general") << " kind " << kind << ": pixel (" << x << ", " << y
+            ADD_FAILURE() << path.name << " kind " << kind << ": pixel (" << x << ", " << y
                           << ") is 0x" << std::hex << v;
         }
-      EXPECT_EQ(wrong, 0) << (fast ? "fast" : "general") << " kind " << kind;
+      EXPECT_EQ(wrong, 0) << path.name << " kind " << kind;
     }
 }
 
@@ -298,10 +371,9 @@ TEST(GsTrianglePaths, DegenerateHugeAndBehindTheEyeStayInsideTheBuffers)
     b = static_cast<uint8_t>(rng());
   const uint64_t frame_end = 140 * uint64_t{gs::PAGE_BYTES}; // 640 x 448 x 4
   const uint64_t z_lo = Z_PAGE * uint64_t{gs::PAGE_BYTES}, z_hi = z_lo + frame_end;
-  for (const bool fast : {false, true})
+  for (const DrawPath& path : PATHS)
   {
-    auto g = std::make_unique<gs::Gs>();
-    g->SetFastTriangles(fast);
+    auto g = MakeGs(path);
     std::memcpy(g->Memory().Bytes(), image.data(), image.size());
     gs::FrameReg f;
     f.set_FBW(FBW);
@@ -334,7 +406,7 @@ TEST(GsTrianglePaths, DegenerateHugeAndBehindTheEyeStayInsideTheBuffers)
       AdPacket copy = a;
       copy.Send(*g);
     }
-    EXPECT_EQ(g->PixelsDrawn(), 0u) << (fast ? "fast" : "general");
+    EXPECT_EQ(g->PixelsDrawn(), 0u) << path.name;
     // Zero area (a repeated vertex, three in a line) and huge, across the whole 4096 x 4096 space.
     AdPacket b;
     b.Ad(gs::GS_PRIM, gs::PRIM_TRIANGLE | (1 << 4));
@@ -347,12 +419,12 @@ TEST(GsTrianglePaths, DegenerateHugeAndBehindTheEyeStayInsideTheBuffers)
     vb(0, 0), vb(0xFFFF, 0), vb(0, 0xFFFF);
     vb(0xFFFF, 0xFFFF), vb(0, 0xFFFF), vb(0xFFFF, 0);
     b.Send(*g);
-    EXPECT_EQ(g->PixelsDrawn(), uint64_t{FW} * FH) << (fast ? "fast" : "general"); // the huge pair covers the frame once
+    EXPECT_EQ(g->PixelsDrawn(), uint64_t{FW} * FH) << path.name; // the huge pair covers the frame once
     size_t outside = 0;
     for (uint64_t i = 0; i < image.size(); i++)
       if ((i >= frame_end && (i < z_lo || i >= z_hi)) && g->Memory().Bytes()[i] != image[i])
         outside++;
-    EXPECT_EQ(outside, 0u) << (fast ? "fast" : "general");
+    EXPECT_EQ(outside, 0u) << path.name;
   }
 }
 } // namespace
