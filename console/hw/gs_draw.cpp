@@ -2233,21 +2233,26 @@ GS_AVX2 inline unsigned AlphaBits(__m256i m)
   return ((b >> 7) & 1) | ((b >> 14) & 2) | ((b >> 21) & 4) | ((b >> 28) & 8);
 }
 
-// The swizzle-table entries of four pixels x, x + 1, x + 2, x + 3 of a row: one load where
-// they lie in the same 64 entries, as they mostly do.
-GS_AVX2 inline __m128i RowEntries(const uint16_t* row, __m128i x, uint32_t x0)
-{
-  if ((x0 & 63) <= 60)
-    return _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + (x0 & 63))));
-  return _mm_and_si128(_mm_i32gather_epi32(reinterpret_cast<const int*>(row), _mm_and_si128(x, _mm_set1_epi32(63)), 2),
-                       _mm_set1_epi32(0xFFFF));
-}
-
 // A 32-bit weight per pixel spread over its four 16-bit lanes.
 GS_AVX2 inline __m256i SpreadWeight(__m128i w)
 {
   return _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(_mm_or_si128(w, _mm_slli_epi32(w, 16))),
                                      _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
+}
+
+// Plane::At for four rows at once: the same operations in the same order.
+GS_AVX2 inline __m256d PlaneAt(const Plane& p, __m256d x, __m256d y)
+{
+  return _mm256_add_pd(_mm256_add_pd(_mm256_set1_pd(p.c), _mm256_mul_pd(_mm256_set1_pd(p.dx), x)),
+                       _mm256_mul_pd(_mm256_set1_pd(p.dy), y));
+}
+
+// SafeFixed(v * 65536) per lane, as a double (an integer below 2^41).
+GS_AVX2 inline __m256d FixedLanes(__m256d v)
+{
+  v = _mm256_mul_pd(v, _mm256_set1_pd(65536.0));
+  v = _mm256_and_pd(v, _mm256_cmp_pd(v, v, _CMP_ORD_Q));
+  return _mm256_floor_pd(_mm256_min_pd(_mm256_max_pd(v, _mm256_set1_pd(-1099511627776.0)), _mm256_set1_pd(1099511627776.0)));
 }
 
 template <int TEX, bool BIL, bool FST>
@@ -2259,13 +2264,15 @@ GS_AVX2 uint64_t FastRowsAvx2(const Setup& shared, const FastTex& k, const TriGe
   uint16_t* const halves = s.mem->Halves();
   const int* const iwords = reinterpret_cast<const int*>(words);
   const bool z32 = s.zpsm == PSMZ32 || s.zpsm == PSMZ24;
+  const int* const ztable = reinterpret_cast<const int*>(z32 ? sw.z32[0] : s.zpsm == PSMZ16S ? sw.z16s[0] : sw.z16[0]);
+  const int* const ftable = reinterpret_cast<const int*>(sw.ct32[0]);
   const __m128i zlow = _mm_set1_epi32(s.zpsm == PSMZ24 ? 0xFFFFFF : -1);
   const __m128i zmax = _mm_set1_epi32(static_cast<int>(s.zmax));
   const __m128i sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
   const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
   const __m128i zwrap = _mm_set1_epi32(z32 ? 0xFFFFF : 0x1FFFFF);
-  const __m128i low16 = _mm_set1_epi32(0xFFFF);
-  const double tw16 = s.tw * 16.0, th16 = s.th * 16.0;
+  const __m128i low16 = _mm_set1_epi32(0xFFFF), low6 = _mm_set1_epi32(63);
+  const __m256d tw16 = _mm256_set1_pd(s.tw * 16.0), th16 = _mm256_set1_pd(s.th * 16.0);
   const uint32_t fmask = s.fbmsk | (s.f24 ? 0xFF000000u : 0);
   const bool need_dest = s.abe || fmask != 0 || (s.ate && s.afail == 3);
   const __m256i zero = _mm256_setzero_si256();
@@ -2274,311 +2281,307 @@ GS_AVX2 uint64_t FastRowsAvx2(const Setup& shared, const FastTex& k, const TriGe
   const __m256i aref = _mm256_set1_epi16(static_cast<short>(s.aref));
   const __m128i fba = _mm_set1_epi32(s.fba ? static_cast<int>(0x80000000u) : 0);
   const __m128i bits = _mm_setr_epi32(1, 2, 4, 8);
-  alignas(32) double zs[RUN + 4], ssv[RUN + 4], ttv[RUN + 4], qqv[RUN + 4];
+  const __m256i flat = _mm256_cvtepu8_epi16(
+      _mm_set1_epi32(static_cast<int>(g.r | (g.g << 8) | (g.b << 16) | (static_cast<uint32_t>(g.a) << 24))));
   uint64_t pixels = 0;
-  for (int y = ya; y < yb; y++)
+  // Four rows at a time, one per lane: lane l takes the pixels of row y + l from its left end,
+  // so each lane's sums are the general pipeline's for its row.
+  for (int y = ya; y < yb; y += 4)
   {
-    int xl, xr;
-    if (!RowSpan(g, y, xl, xr))
+    alignas(16) int32_t lxl[4], lw[4];
+    int steps = 0;
+    for (int l = 0; l < 4; l++)
+    {
+      int xl = 0, xr = -1;
+      if (y + l >= yb || !RowSpan(g, y + l, xl, xr))
+        xl = 0, xr = -1;
+      lxl[l] = xl;
+      lw[l] = xr - xl + 1;
+      pixels += static_cast<uint64_t>(lw[l]);
+      steps = std::max(steps, lw[l]);
+    }
+    if (steps == 0)
       continue;
-    pixels += static_cast<uint64_t>(xr - xl + 1);
-    const uint32_t yy = static_cast<uint32_t>(y);
-    const uint16_t* frt = sw.ct32[yy & 31];
-    const __m128i fbase = _mm_set1_epi32(static_cast<int>(s.fbp * 64 + (yy >> 5) * s.fbw * 2048));
-    const __m128i zbase = _mm_set1_epi32(
-        static_cast<int>(z32 ? s.zbp * 64 + (yy >> 5) * s.zbw * 2048 : s.zbp * 128 + (yy >> 6) * s.zbw * 4096));
-    const uint16_t* zrt = z32 ? sw.z32[yy & 31] : (s.zpsm == PSMZ16S ? sw.z16s : sw.z16)[yy & 63];
-    const double fx0 = xl, fyd = y;
-    double z = g.pz.At(fx0, fyd), ss = 0, tt = 0, qq = 1;
-    int64_t r0 = 0, g0 = 0, b0 = 0, a0 = 0;
-    // Gouraud colours of the row's pixels as 32-bit lanes (R and G, B and A), stepped four
-    // pixels at a time; exact while both ends of the row fit in 32 bits, as every pixel between
-    // does. Otherwise each pixel's colour is worked out as in the other rows.
-    bool lanes32 = false;
-    __m256i rg = zero, ba = zero, rg4 = zero, ba4 = zero;
-    const __m256i flat = _mm256_cvtepu8_epi16(_mm_set1_epi32(
-        static_cast<int>(g.r | (g.g << 8) | (g.b << 16) | (static_cast<uint32_t>(g.a) << 24))));
+    const __m128i xl = _mm_load_si128(reinterpret_cast<const __m128i*>(lxl));
+    const __m128i width = _mm_load_si128(reinterpret_cast<const __m128i*>(lw));
+    const __m128i row = _mm_add_epi32(_mm_set1_epi32(y), lane);
+    const __m128i fbase = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(s.fbp * 64)),
+                                        _mm_mullo_epi32(_mm_srli_epi32(row, 5), _mm_set1_epi32(static_cast<int>(s.fbw * 2048))));
+    const __m128i frow = _mm_slli_epi32(_mm_and_si128(row, _mm_set1_epi32(31)), 6);
+    const __m128i zbase =
+        z32 ? _mm_add_epi32(_mm_set1_epi32(static_cast<int>(s.zbp * 64)),
+                            _mm_mullo_epi32(_mm_srli_epi32(row, 5), _mm_set1_epi32(static_cast<int>(s.zbw * 2048))))
+            : _mm_add_epi32(_mm_set1_epi32(static_cast<int>(s.zbp * 128)),
+                            _mm_mullo_epi32(_mm_srli_epi32(row, 6), _mm_set1_epi32(static_cast<int>(s.zbw * 4096))));
+    const __m128i zrow = _mm_slli_epi32(_mm_and_si128(row, _mm_set1_epi32(z32 ? 31 : 63)), 6);
+    const __m256d fx = _mm256_cvtepi32_pd(xl), fy = _mm256_cvtepi32_pd(row);
+    __m256d z = PlaneAt(g.pz, fx, fy), ss = _mm256_setzero_pd(), tt = _mm256_setzero_pd(), qq = _mm256_set1_pd(1.0);
+    if constexpr (TEX != TEX_NONE)
+    {
+      ss = PlaneAt(g.ps, fx, fy);
+      tt = PlaneAt(g.pt, fx, fy);
+      if constexpr (!FST)
+        qq = PlaneAt(g.pq, fx, fy);
+    }
+    const __m256d dz = _mm256_set1_pd(g.pz.dx), ds = _mm256_set1_pd(g.ps.dx), dt = _mm256_set1_pd(g.pt.dx),
+                  dq = _mm256_set1_pd(g.pq.dx);
+    // Gouraud colours in 16.16 as 32-bit lanes (R and G, B and A), exact while both ends of
+    // every row fit in 32 bits, as every pixel between does; otherwise per pixel in 64 bits.
+    bool lanes32 = true;
+    __m256i rg = zero, ba = zero, drg = zero, dba = zero;
+    alignas(32) double c0[4][4];
     if (g.gouraud)
     {
-      r0 = SafeFixed(g.pr.At(fx0, fyd) * 65536.0);
-      g0 = SafeFixed(g.pg.At(fx0, fyd) * 65536.0);
-      b0 = SafeFixed(g.pb.At(fx0, fyd) * 65536.0);
-      a0 = SafeFixed(g.pa.At(fx0, fyd) * 65536.0);
-      const int64_t len = xr - xl;
-      auto fits = [&](int64_t v, int64_t d) {
-        const int64_t e = v + len * d;
-        return v >= INT32_MIN && v <= INT32_MAX && e >= INT32_MIN && e <= INT32_MAX;
-      };
-      lanes32 = fits(r0, g.dr) && fits(g0, g.dg) && fits(b0, g.db) && fits(a0, g.da);
+      const __m256d last = _mm256_cvtepi32_pd(_mm_max_epi32(_mm_sub_epi32(width, _mm_set1_epi32(1)), _mm_setzero_si128()));
+      const Plane* planes[4] = {&g.pr, &g.pg, &g.pb, &g.pa};
+      const int64_t steps64[4] = {g.dr, g.dg, g.db, g.da};
+      __m256d starts[4];
+      for (int c = 0; c < 4; c++)
+      {
+        starts[c] = FixedLanes(PlaneAt(*planes[c], fx, fy));
+        // The last pixel's value, exact in a double (below 2^53).
+        const __m256d end = _mm256_add_pd(starts[c], _mm256_mul_pd(last, _mm256_set1_pd(static_cast<double>(steps64[c]))));
+        const __m256d lo = _mm256_set1_pd(-2147483648.0), hi = _mm256_set1_pd(2147483647.0);
+        const __m256d out = _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(starts[c], lo, _CMP_LT_OQ), _mm256_cmp_pd(starts[c], hi, _CMP_GT_OQ)),
+                                         _mm256_or_pd(_mm256_cmp_pd(end, lo, _CMP_LT_OQ), _mm256_cmp_pd(end, hi, _CMP_GT_OQ)));
+        if (_mm256_movemask_pd(out))
+          lanes32 = false;
+        _mm256_store_pd(c0[c], starts[c]);
+      }
       if (lanes32)
       {
         auto low = [](int64_t v) { return static_cast<int>(static_cast<uint32_t>(v)); };
-        const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3);
-        const __m256i drg = _mm256_setr_epi32(low(g.dr), low(g.dr), low(g.dr), low(g.dr), low(g.dg), low(g.dg),
-                                              low(g.dg), low(g.dg));
-        const __m256i dba = _mm256_setr_epi32(low(g.db), low(g.db), low(g.db), low(g.db), low(g.da), low(g.da),
-                                              low(g.da), low(g.da));
-        rg = _mm256_add_epi32(_mm256_setr_epi32(low(r0), low(r0), low(r0), low(r0), low(g0), low(g0), low(g0), low(g0)),
-                              _mm256_mullo_epi32(steps, drg));
-        ba = _mm256_add_epi32(_mm256_setr_epi32(low(b0), low(b0), low(b0), low(b0), low(a0), low(a0), low(a0), low(a0)),
-                              _mm256_mullo_epi32(steps, dba));
-        rg4 = _mm256_slli_epi32(drg, 2);
-        ba4 = _mm256_slli_epi32(dba, 2);
+        rg = _mm256_set_m128i(_mm256_cvttpd_epi32(starts[1]), _mm256_cvttpd_epi32(starts[0]));
+        ba = _mm256_set_m128i(_mm256_cvttpd_epi32(starts[3]), _mm256_cvttpd_epi32(starts[2]));
+        drg = _mm256_set_m128i(_mm_set1_epi32(low(g.dg)), _mm_set1_epi32(low(g.dr)));
+        dba = _mm256_set_m128i(_mm_set1_epi32(low(g.da)), _mm_set1_epi32(low(g.db)));
       }
     }
-    if constexpr (TEX != TEX_NONE)
+    for (int step = 0; step < steps; step++, z = _mm256_add_pd(z, dz), ss = _mm256_add_pd(ss, ds), tt = _mm256_add_pd(tt, dt),
+             qq = _mm256_add_pd(qq, dq), rg = _mm256_add_epi32(rg, drg), ba = _mm256_add_epi32(ba, dba))
     {
-      ss = g.ps.At(fx0, fyd);
-      tt = g.pt.At(fx0, fyd);
-      if constexpr (!FST)
-        qq = g.pq.At(fx0, fyd);
-    }
-    for (int run = xl; run <= xr; run += RUN)
-    {
-      const int n = std::min(RUN, xr - run + 1);
-      // The general pipeline's sums, pixel by pixel; the padding lanes are never kept.
-      for (int i = 0; i < n; i++)
+      const __m128i x = _mm_add_epi32(xl, _mm_set1_epi32(step));
+      unsigned pass = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(width, _mm_set1_epi32(step)))));
+      // z <= 0 gives 0, z >= 2^32 - 1 gives 2^32 - 1, else its integer part (floor, as z > 0).
+      const __m256d zd =
+          _mm256_floor_pd(_mm256_min_pd(_mm256_max_pd(z, _mm256_setzero_pd()), _mm256_set1_pd(4294967295.0)));
+      __m128i fz = _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_sub_pd(zd, _mm256_set1_pd(2147483648.0))), sign);
+      fz = _mm_min_epu32(fz, zmax);
+      const __m128i ztab = _mm_and_si128(_mm_i32gather_epi32(ztable, _mm_or_si128(zrow, _mm_and_si128(x, low6)), 2), low16);
+      const __m128i za = _mm_and_si128(
+          _mm_add_epi32(_mm_add_epi32(zbase, _mm_slli_epi32(_mm_srli_epi32(x, 6), z32 ? 11 : 12)), ztab), zwrap);
+      if (s.ztst >= 2)
       {
-        zs[i] = z;
-        ssv[i] = ss;
-        ttv[i] = tt;
-        qqv[i] = qq;
-        z += g.pz.dx;
-        ss += g.ps.dx;
-        tt += g.pt.dx;
-        qq += g.pq.dx;
+        __m128i old;
+        if (z32)
+          old = _mm_and_si128(_mm_i32gather_epi32(iwords, za, 4), zlow);
+        else
+          old = _mm_and_si128(_mm_srlv_epi32(_mm_i32gather_epi32(iwords, _mm_srli_epi32(za, 1), 4),
+                                             _mm_slli_epi32(_mm_and_si128(za, _mm_set1_epi32(1)), 4)),
+                              low16);
+        const __m128i a = _mm_xor_si128(fz, sign), b = _mm_xor_si128(old, sign);
+        const __m128i ok = s.ztst == 2 ? _mm_xor_si128(_mm_cmpgt_epi32(b, a), _mm_set1_epi32(-1)) : _mm_cmpgt_epi32(a, b);
+        pass &= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(ok)));
       }
-      for (int i = n; i < ((n + 3) & ~3); i++)
-        zs[i] = ssv[i] = ttv[i] = qqv[i] = 1;
-      for (int j = 0; j < n; j += 4, rg = _mm256_add_epi32(rg, rg4), ba = _mm256_add_epi32(ba, ba4))
+      if (!pass)
+        continue;
+      // The vertex colour, four channels per pixel.
+      __m256i c = flat;
+      if (g.gouraud)
       {
-        const __m128i i = _mm_add_epi32(_mm_set1_epi32(j), lane);
-        const __m128i x = _mm_add_epi32(_mm_set1_epi32(run), i);
-        // z <= 0 gives 0, z >= 2^32 - 1 gives 2^32 - 1, else its integer part (floor, as z > 0).
-        __m256d zd = _mm256_load_pd(zs + j);
-        zd = _mm256_floor_pd(_mm256_min_pd(_mm256_max_pd(zd, _mm256_setzero_pd()), _mm256_set1_pd(4294967295.0)));
-        __m128i fz = _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_sub_pd(zd, _mm256_set1_pd(2147483648.0))), sign);
-        fz = _mm_min_epu32(fz, zmax);
-        const uint32_t first = static_cast<uint32_t>(run + j);
-        const __m128i tab = RowEntries(zrt, x, first);
-        const __m128i za = _mm_and_si128(
-            _mm_add_epi32(_mm_add_epi32(zbase, _mm_slli_epi32(_mm_srli_epi32(x, 6), z32 ? 11 : 12)), tab), zwrap);
-        unsigned pass = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(n), i))));
-        if (s.ztst >= 2)
+        if (lanes32)
         {
-          __m128i old;
-          if (z32)
-            old = _mm_and_si128(_mm_i32gather_epi32(iwords, za, 4), zlow);
-          else
-            old = _mm_and_si128(_mm_srlv_epi32(_mm_i32gather_epi32(iwords, _mm_srli_epi32(za, 1), 4),
-                                               _mm_slli_epi32(_mm_and_si128(za, _mm_set1_epi32(1)), 4)),
-                                low16);
-          const __m128i a = _mm_xor_si128(fz, sign), b = _mm_xor_si128(old, sign);
-          const __m128i ok = s.ztst == 2 ? _mm_xor_si128(_mm_cmpgt_epi32(b, a), _mm_set1_epi32(-1)) : _mm_cmpgt_epi32(a, b);
-          pass &= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(ok)));
+          const __m256i lo = _mm256_setzero_si256(), hi = _mm256_set1_epi32(255);
+          const __m256i crg = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(rg, 16), lo), hi);
+          const __m256i cba = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(ba, 16), lo), hi);
+          const __m256i both = _mm256_or_si256(_mm256_sllv_epi32(crg, _mm256_setr_epi32(0, 0, 0, 0, 8, 8, 8, 8)),
+                                               _mm256_sllv_epi32(cba, _mm256_setr_epi32(16, 16, 16, 16, 24, 24, 24, 24)));
+          c = _mm256_cvtepu8_epi16(_mm_or_si128(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1)));
         }
-        if (!pass)
-          continue;
-        // The vertex colour, four channels per pixel.
-        __m256i c = flat;
-        if (g.gouraud)
+        else
         {
-          if (lanes32)
-          {
-            const __m256i lo = _mm256_setzero_si256(), hi = _mm256_set1_epi32(255);
-            const __m256i crg = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(rg, 16), lo), hi);
-            const __m256i cba = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(ba, 16), lo), hi);
-            const __m256i both = _mm256_or_si256(_mm256_sllv_epi32(crg, _mm256_setr_epi32(0, 0, 0, 0, 8, 8, 8, 8)),
-                                                 _mm256_sllv_epi32(cba, _mm256_setr_epi32(16, 16, 16, 16, 24, 24, 24, 24)));
-            c = _mm256_cvtepu8_epi16(_mm_or_si128(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1)));
-          }
-          else
-          {
-            alignas(16) uint32_t col[4];
-            for (int l = 0; l < 4; l++)
-            {
-              const int64_t at = run - xl + j + l;
-              col[l] = Channel(r0 + at * g.dr) | (Channel(g0 + at * g.dg) << 8) | (Channel(b0 + at * g.db) << 16) |
-                       (Channel(a0 + at * g.da) << 24);
-            }
-            c = _mm256_cvtepu8_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(col)));
-          }
-        }
-        if constexpr (TEX != TEX_NONE)
-        {
-          __m128i u, v;
-          if constexpr (FST)
-          {
-            u = FloorLanes<FST>(_mm256_load_pd(ssv + j));
-            v = FloorLanes<FST>(_mm256_load_pd(ttv + j));
-          }
-          else
-          {
-            __m256d q = _mm256_load_pd(qqv + j);
-            q = _mm256_blendv_pd(q, _mm256_set1_pd(1e-30), _mm256_cmp_pd(q, _mm256_setzero_pd(), _CMP_EQ_OQ));
-            const __m256d iq = _mm256_div_pd(_mm256_set1_pd(1.0), q);
-            u = FloorLanes<FST>(_mm256_mul_pd(_mm256_mul_pd(_mm256_load_pd(ssv + j), iq), _mm256_set1_pd(tw16)));
-            v = FloorLanes<FST>(_mm256_mul_pd(_mm256_mul_pd(_mm256_load_pd(ttv + j), iq), _mm256_set1_pd(th16)));
-          }
-          __m256i t;
-          if constexpr (BIL)
-          {
-            const __m128i uu = _mm_sub_epi32(u, _mm_set1_epi32(8)), vv = _mm_sub_epi32(v, _mm_set1_epi32(8));
-            const __m128i u0 = _mm_srai_epi32(uu, 4), v0 = _mm_srai_epi32(vv, 4), one = _mm_set1_epi32(1);
-            const __m128i x0 = WrapLanes(u0, s.wms, s.tw, s.minu, s.maxu);
-            const __m128i x1 = WrapLanes(_mm_add_epi32(u0, one), s.wms, s.tw, s.minu, s.maxu);
-            const __m128i y0 = WrapLanes(v0, s.wmt, s.th, s.minv, s.maxv);
-            const __m128i y1 = WrapLanes(_mm_add_epi32(v0, one), s.wmt, s.th, s.minv, s.maxv);
-            const __m256i xs = _mm256_set_m128i(x1, x0);
-            // c00 c10 for the four pixels, then c01 c11.
-            const __m256i top = TexelLanes<TEX>(s, k, xs, _mm256_set_m128i(y0, y0));
-            const __m256i bottom = TexelLanes<TEX>(s, k, xs, _mm256_set_m128i(y1, y1));
-            const __m128i fifteen = _mm_set1_epi32(15), sixteen = _mm_set1_epi32(16);
-            const __m128i fu = _mm_and_si128(uu, fifteen), fv = _mm_and_si128(vv, fifteen);
-            const __m128i gu = _mm_sub_epi32(sixteen, fu), gv = _mm_sub_epi32(sixteen, fv);
-            // Sample()'s integer sum, each product and the sum below 2^16.
-            const __m256i sum = _mm256_add_epi16(
-                _mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(top)),
-                                                    SpreadWeight(_mm_mullo_epi16(gu, gv))),
-                                 _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(top, 1)),
-                                                    SpreadWeight(_mm_mullo_epi16(fu, gv)))),
-                _mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(bottom)),
-                                                    SpreadWeight(_mm_mullo_epi16(gu, fv))),
-                                 _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(bottom, 1)),
-                                                    SpreadWeight(_mm_mullo_epi16(fu, fv)))));
-            t = _mm256_srli_epi16(sum, 8);
-          }
-          else
-          {
-            const __m128i x0 = WrapLanes(_mm_srai_epi32(u, 4), s.wms, s.tw, s.minu, s.maxu);
-            const __m128i y0 = WrapLanes(_mm_srai_epi32(v, 4), s.wmt, s.th, s.minv, s.maxv);
-            t = _mm256_cvtepu8_epi16(TexelLanes<TEX>(s, k, x0, y0));
-          }
-          // Combine(): the texture function.
-          __m256i rgb, a;
-          switch (s.tfx)
-          {
-          case 0:
-          {
-            const __m256i m = _mm256_min_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(t, c), 7), max255);
-            rgb = m;
-            a = s.tcc ? m : c;
-            break;
-          }
-          case 1:
-            rgb = t;
-            a = s.tcc ? t : c;
-            break;
-          default:
-            rgb = _mm256_min_epi16(_mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(t, c), 7), AlphaEverywhere(c)),
-                                   max255);
-            a = !s.tcc ? c : s.tfx == 2 ? _mm256_min_epi16(_mm256_add_epi16(t, c), max255) : t;
-            break;
-          }
-          c = _mm256_or_si256(_mm256_andnot_si256(alpha_lanes, rgb), _mm256_and_si256(alpha_lanes, a));
-        }
-        // The alpha test and what a failing pixel still writes.
-        unsigned zbits = s.zwrite ? pass : 0, fbits = pass, rgb_only = 0;
-        if (s.ate)
-        {
-          unsigned ok;
-          switch (s.atst)
-          {
-          case 0: ok = 0; break;
-          case 1: ok = 15; break;
-          case 2: ok = AlphaBits(_mm256_cmpgt_epi16(aref, c)); break;
-          case 3: ok = ~AlphaBits(_mm256_cmpgt_epi16(c, aref)) & 15; break;
-          case 4: ok = AlphaBits(_mm256_cmpeq_epi16(c, aref)); break;
-          case 5: ok = ~AlphaBits(_mm256_cmpgt_epi16(aref, c)) & 15; break;
-          case 6: ok = AlphaBits(_mm256_cmpgt_epi16(c, aref)); break;
-          default: ok = ~AlphaBits(_mm256_cmpeq_epi16(c, aref)) & 15; break;
-          }
-          const unsigned fail = pass & ~ok;
-          switch (s.afail)
-          {
-          case 0:
-            zbits &= ~fail;
-            fbits &= ~fail;
-            break;
-          case 1: zbits &= ~fail; break;
-          case 2: fbits &= ~fail; break;
-          default:
-            zbits &= ~fail;
-            rgb_only = fail;
-            break;
-          }
-        }
-        // Stores of the pixels that pass, without a branch per pixel: the others write a
-        // scratch word.
-        alignas(16) uint32_t lz[4], lza[4], lfa[4], lout[4];
-        uint32_t scratch[2];
-        uint16_t scratch16;
-        if (zbits)
-        {
-          _mm_store_si128(reinterpret_cast<__m128i*>(lz), fz);
-          _mm_store_si128(reinterpret_cast<__m128i*>(lza), za);
+          alignas(16) uint32_t col[4];
           for (int l = 0; l < 4; l++)
+            col[l] = Channel(static_cast<int64_t>(c0[0][l]) + step * g.dr) |
+                     (Channel(static_cast<int64_t>(c0[1][l]) + step * g.dg) << 8) |
+                     (Channel(static_cast<int64_t>(c0[2][l]) + step * g.db) << 16) |
+                     (Channel(static_cast<int64_t>(c0[3][l]) + step * g.da) << 24);
+          c = _mm256_cvtepu8_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(col)));
+        }
+      }
+      if constexpr (TEX != TEX_NONE)
+      {
+        __m128i u, v;
+        if constexpr (FST)
+        {
+          u = FloorLanes<FST>(ss);
+          v = FloorLanes<FST>(tt);
+        }
+        else
+        {
+          const __m256d q = _mm256_blendv_pd(qq, _mm256_set1_pd(1e-30), _mm256_cmp_pd(qq, _mm256_setzero_pd(), _CMP_EQ_OQ));
+          const __m256d iq = _mm256_div_pd(_mm256_set1_pd(1.0), q);
+          u = FloorLanes<FST>(_mm256_mul_pd(_mm256_mul_pd(ss, iq), tw16));
+          v = FloorLanes<FST>(_mm256_mul_pd(_mm256_mul_pd(tt, iq), th16));
+        }
+        __m256i t;
+        if constexpr (BIL)
+        {
+          const __m128i uu = _mm_sub_epi32(u, _mm_set1_epi32(8)), vv = _mm_sub_epi32(v, _mm_set1_epi32(8));
+          const __m128i u0 = _mm_srai_epi32(uu, 4), v0 = _mm_srai_epi32(vv, 4), one = _mm_set1_epi32(1);
+          const __m128i x0 = WrapLanes(u0, s.wms, s.tw, s.minu, s.maxu);
+          const __m128i x1 = WrapLanes(_mm_add_epi32(u0, one), s.wms, s.tw, s.minu, s.maxu);
+          const __m128i y0 = WrapLanes(v0, s.wmt, s.th, s.minv, s.maxv);
+          const __m128i y1 = WrapLanes(_mm_add_epi32(v0, one), s.wmt, s.th, s.minv, s.maxv);
+          const __m256i xs = _mm256_set_m128i(x1, x0);
+          // c00 c10 for the four pixels, then c01 c11.
+          const __m256i top = TexelLanes<TEX>(s, k, xs, _mm256_set_m128i(y0, y0));
+          const __m256i bottom = TexelLanes<TEX>(s, k, xs, _mm256_set_m128i(y1, y1));
+          const __m128i fifteen = _mm_set1_epi32(15), sixteen = _mm_set1_epi32(16);
+          const __m128i fu = _mm_and_si128(uu, fifteen), fv = _mm_and_si128(vv, fifteen);
+          const __m128i gu = _mm_sub_epi32(sixteen, fu), gv = _mm_sub_epi32(sixteen, fv);
+          // Sample()'s integer sum, each product and the sum below 2^16.
+          const __m256i sum = _mm256_add_epi16(
+              _mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(top)),
+                                                  SpreadWeight(_mm_mullo_epi16(gu, gv))),
+                               _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(top, 1)),
+                                                  SpreadWeight(_mm_mullo_epi16(fu, gv)))),
+              _mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(bottom)),
+                                                  SpreadWeight(_mm_mullo_epi16(gu, fv))),
+                               _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(bottom, 1)),
+                                                  SpreadWeight(_mm_mullo_epi16(fu, fv)))));
+          t = _mm256_srli_epi16(sum, 8);
+        }
+        else
+        {
+          const __m128i x0 = WrapLanes(_mm_srai_epi32(u, 4), s.wms, s.tw, s.minu, s.maxu);
+          const __m128i y0 = WrapLanes(_mm_srai_epi32(v, 4), s.wmt, s.th, s.minv, s.maxv);
+          t = _mm256_cvtepu8_epi16(TexelLanes<TEX>(s, k, x0, y0));
+        }
+        // Combine(): the texture function.
+        __m256i rgb, a;
+        switch (s.tfx)
+        {
+        case 0:
+        {
+          const __m256i m = _mm256_min_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(t, c), 7), max255);
+          rgb = m;
+          a = s.tcc ? m : c;
+          break;
+        }
+        case 1:
+          rgb = t;
+          a = s.tcc ? t : c;
+          break;
+        default:
+          rgb = _mm256_min_epi16(_mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(t, c), 7), AlphaEverywhere(c)),
+                                 max255);
+          a = !s.tcc ? c : s.tfx == 2 ? _mm256_min_epi16(_mm256_add_epi16(t, c), max255) : t;
+          break;
+        }
+        c = _mm256_or_si256(_mm256_andnot_si256(alpha_lanes, rgb), _mm256_and_si256(alpha_lanes, a));
+      }
+      // The alpha test and what a failing pixel still writes.
+      unsigned zbits = s.zwrite ? pass : 0, fbits = pass, rgb_only = 0;
+      if (s.ate)
+      {
+        unsigned ok;
+        switch (s.atst)
+        {
+        case 0: ok = 0; break;
+        case 1: ok = 15; break;
+        case 2: ok = AlphaBits(_mm256_cmpgt_epi16(aref, c)); break;
+        case 3: ok = ~AlphaBits(_mm256_cmpgt_epi16(c, aref)) & 15; break;
+        case 4: ok = AlphaBits(_mm256_cmpeq_epi16(c, aref)); break;
+        case 5: ok = ~AlphaBits(_mm256_cmpgt_epi16(aref, c)) & 15; break;
+        case 6: ok = AlphaBits(_mm256_cmpgt_epi16(c, aref)); break;
+        default: ok = ~AlphaBits(_mm256_cmpeq_epi16(c, aref)) & 15; break;
+        }
+        const unsigned fail = pass & ~ok;
+        switch (s.afail)
+        {
+        case 0:
+          zbits &= ~fail;
+          fbits &= ~fail;
+          break;
+        case 1: zbits &= ~fail; break;
+        case 2: fbits &= ~fail; break;
+        default:
+          zbits &= ~fail;
+          rgb_only = fail;
+          break;
+        }
+      }
+      // Stores of the pixels that pass, without a branch per pixel: the others write a
+      // scratch word.
+      alignas(16) uint32_t lz[4], lza[4], lfa[4], lout[4];
+      uint32_t scratch[2];
+      uint16_t scratch16;
+      if (zbits)
+      {
+        _mm_store_si128(reinterpret_cast<__m128i*>(lz), fz);
+        _mm_store_si128(reinterpret_cast<__m128i*>(lza), za);
+        for (int l = 0; l < 4; l++)
+        {
+          const bool on = (zbits >> l) & 1;
+          if (z32)
           {
-            const bool on = (zbits >> l) & 1;
-            if (z32)
-            {
-              uint32_t* const p = on ? &words[lza[l]] : &scratch[0];
-              *p = s.zpsm == PSMZ24 ? (*p & 0xFF000000u) | (lz[l] & 0xFFFFFF) : lz[l];
-            }
-            else
-            {
-              uint16_t* const p = on ? &halves[lza[l]] : &scratch16;
-              *p = static_cast<uint16_t>(lz[l]);
-            }
+            uint32_t* const p = on ? &words[lza[l]] : &scratch[0];
+            *p = s.zpsm == PSMZ24 ? (*p & 0xFF000000u) | (lz[l] & 0xFFFFFF) : lz[l];
+          }
+          else
+          {
+            uint16_t* const p = on ? &halves[lza[l]] : &scratch16;
+            *p = static_cast<uint16_t>(lz[l]);
           }
         }
-        if (!fbits)
-          continue;
-        const __m128i ftab = RowEntries(frt, x, first);
-        const __m128i fa = _mm_and_si128(_mm_add_epi32(_mm_add_epi32(fbase, _mm_slli_epi32(_mm_srli_epi32(x, 6), 11)), ftab),
-                                         _mm_set1_epi32(0xFFFFF));
-        const __m128i dest = need_dest ? _mm_i32gather_epi32(iwords, fa, 4) : _mm_setzero_si128();
-        const __m128i own = PackPixels(c);
-        __m128i rgba = own;
-        if (s.abe)
-        {
-          // ((A - B) C >> 7) + D per channel, C = 128 h + l: h (A - B) + ((A - B) l >> 7), which
-          // stays inside 16-bit lanes; the pack clamps to 0-255.
-          const __m256i d = _mm256_cvtepu8_epi16(
-              s.f24 ? _mm_or_si128(_mm_and_si128(dest, _mm_set1_epi32(0xFFFFFF)), _mm_set1_epi32(static_cast<int>(0x80000000u)))
-                    : dest);
-          const __m256i av = s.ba == 0 ? c : s.ba == 1 ? d : zero;
-          const __m256i bv = s.bb == 0 ? c : s.bb == 1 ? d : zero;
-          const __m256i dv = s.bd == 0 ? c : s.bd == 1 ? d : zero;
-          const __m256i cf = s.bc == 0 ? AlphaEverywhere(c) : s.bc == 1 ? AlphaEverywhere(d)
-                                                                          : _mm256_set1_epi16(static_cast<short>(s.fix));
-          const __m256i diff = _mm256_sub_epi16(av, bv);
-          const __m256i whole = _mm256_and_si256(_mm256_cmpgt_epi16(cf, low7), diff);
-          const __m256i part = _mm256_srai_epi16(_mm256_mullo_epi16(diff, _mm256_and_si256(cf, low7)), 7);
-          __m256i mixed = _mm256_add_epi16(_mm256_add_epi16(whole, part), dv);
-          if (!s.colclamp)
-            mixed = _mm256_and_si256(mixed, max255);
-          if (s.pabe)
-            mixed = _mm256_blendv_epi8(c, mixed, _mm256_cmpgt_epi16(AlphaEverywhere(c), low7));
-          rgba = PackPixels(mixed);
-        }
-        // The colour's own alpha (not the blended one) and FBA.
-        rgba = _mm_or_si128(_mm_or_si128(_mm_and_si128(rgba, _mm_set1_epi32(0xFFFFFF)),
-                                         _mm_and_si128(own, _mm_set1_epi32(static_cast<int>(0xFF000000u)))),
-                            fba);
-        __m128i mask = _mm_set1_epi32(static_cast<int>(fmask));
-        if (rgb_only)
-        {
-          const __m128i sel = _mm_set1_epi32(static_cast<int>(rgb_only));
-          mask = _mm_or_si128(mask, _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(sel, bits), bits),
-                                                  _mm_set1_epi32(static_cast<int>(0xFF000000u))));
-        }
-        const __m128i out = _mm_or_si128(_mm_and_si128(dest, mask), _mm_andnot_si128(mask, rgba));
-        _mm_store_si128(reinterpret_cast<__m128i*>(lfa), fa);
-        _mm_store_si128(reinterpret_cast<__m128i*>(lout), out);
-        for (int l = 0; l < 4; l++)
-          *((fbits >> l) & 1 ? &words[lfa[l]] : &scratch[1]) = lout[l];
       }
+      if (!fbits)
+        continue;
+      const __m128i ftab = _mm_and_si128(_mm_i32gather_epi32(ftable, _mm_or_si128(frow, _mm_and_si128(x, low6)), 2), low16);
+      const __m128i fa = _mm_and_si128(_mm_add_epi32(_mm_add_epi32(fbase, _mm_slli_epi32(_mm_srli_epi32(x, 6), 11)), ftab),
+                                       _mm_set1_epi32(0xFFFFF));
+      const __m128i dest = need_dest ? _mm_i32gather_epi32(iwords, fa, 4) : _mm_setzero_si128();
+      const __m128i own = PackPixels(c);
+      __m128i rgba = own;
+      if (s.abe)
+      {
+        // ((A - B) C >> 7) + D per channel, C = 128 h + l: h (A - B) + ((A - B) l >> 7), which
+        // stays inside 16-bit lanes; the pack clamps to 0-255.
+        const __m256i d = _mm256_cvtepu8_epi16(
+            s.f24 ? _mm_or_si128(_mm_and_si128(dest, _mm_set1_epi32(0xFFFFFF)), _mm_set1_epi32(static_cast<int>(0x80000000u)))
+                  : dest);
+        const __m256i av = s.ba == 0 ? c : s.ba == 1 ? d : zero;
+        const __m256i bv = s.bb == 0 ? c : s.bb == 1 ? d : zero;
+        const __m256i dv = s.bd == 0 ? c : s.bd == 1 ? d : zero;
+        const __m256i cf = s.bc == 0 ? AlphaEverywhere(c) : s.bc == 1 ? AlphaEverywhere(d)
+                                                                        : _mm256_set1_epi16(static_cast<short>(s.fix));
+        const __m256i diff = _mm256_sub_epi16(av, bv);
+        const __m256i whole = _mm256_and_si256(_mm256_cmpgt_epi16(cf, low7), diff);
+        const __m256i part = _mm256_srai_epi16(_mm256_mullo_epi16(diff, _mm256_and_si256(cf, low7)), 7);
+        __m256i mixed = _mm256_add_epi16(_mm256_add_epi16(whole, part), dv);
+        if (!s.colclamp)
+          mixed = _mm256_and_si256(mixed, max255);
+        if (s.pabe)
+          mixed = _mm256_blendv_epi8(c, mixed, _mm256_cmpgt_epi16(AlphaEverywhere(c), low7));
+        rgba = PackPixels(mixed);
+      }
+      // The colour's own alpha (not the blended one) and FBA.
+      rgba = _mm_or_si128(_mm_or_si128(_mm_and_si128(rgba, _mm_set1_epi32(0xFFFFFF)),
+                                       _mm_and_si128(own, _mm_set1_epi32(static_cast<int>(0xFF000000u)))),
+                          fba);
+      __m128i mask = _mm_set1_epi32(static_cast<int>(fmask));
+      if (rgb_only)
+      {
+        const __m128i sel = _mm_set1_epi32(static_cast<int>(rgb_only));
+        mask = _mm_or_si128(mask, _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(sel, bits), bits),
+                                                _mm_set1_epi32(static_cast<int>(0xFF000000u))));
+      }
+      const __m128i out = _mm_or_si128(_mm_and_si128(dest, mask), _mm_andnot_si128(mask, rgba));
+      _mm_store_si128(reinterpret_cast<__m128i*>(lfa), fa);
+      _mm_store_si128(reinterpret_cast<__m128i*>(lout), out);
+      for (int l = 0; l < 4; l++)
+        *((fbits >> l) & 1 ? &words[lfa[l]] : &scratch[1]) = lout[l];
     }
   }
   return pixels;
