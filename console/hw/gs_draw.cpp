@@ -2206,15 +2206,35 @@ GS_AVX2 inline __m128i FloorLanes(__m256d v)
   return _mm256_cvttpd_epi32(_mm256_floor_pd(v));
 }
 
-GS_AVX2 inline __m128i WrapLanes(__m128i c, uint32_t mode, uint32_t size, uint32_t minv, uint32_t maxv)
+// Wrap() for one mode as min(max((c & keep) | set, lo), hi): repeat keeps size - 1, clamp
+// bounds to the texture, region clamp to [min, max] (max when min > max, as the SSE2 rows
+// do), region repeat keeps min and sets max.
+struct WrapMode
 {
+  __m128i keep, set, lo, hi;
+};
+GS_AVX2 inline WrapMode MakeWrap(uint32_t mode, uint32_t size, uint32_t minv, uint32_t maxv)
+{
+  auto v = [](int64_t x) { return _mm_set1_epi32(static_cast<int>(x)); };
   switch (mode)
   {
-  case 0: return _mm_and_si128(c, _mm_set1_epi32(static_cast<int>(size - 1)));
-  case 1: return _mm_min_epi32(_mm_max_epi32(c, _mm_setzero_si128()), _mm_set1_epi32(static_cast<int>(size) - 1));
-  case 2: return _mm_min_epi32(_mm_max_epi32(c, _mm_set1_epi32(static_cast<int>(minv))), _mm_set1_epi32(static_cast<int>(maxv)));
-  default: return _mm_or_si128(_mm_and_si128(c, _mm_set1_epi32(static_cast<int>(minv))), _mm_set1_epi32(static_cast<int>(maxv)));
+  case 0: return {v(size - 1), v(0), v(INT32_MIN), v(INT32_MAX)};
+  case 1: return {v(-1), v(0), v(0), v(static_cast<int64_t>(size) - 1)};
+  case 2: return {v(-1), v(0), v(minv), v(maxv)};
+  default: return {v(minv), v(maxv), v(INT32_MIN), v(INT32_MAX)};
   }
+}
+GS_AVX2 inline __m128i WrapLanes(__m128i c, const WrapMode& w)
+{
+  return _mm_min_epi32(_mm_max_epi32(_mm_or_si128(_mm_and_si128(c, w.keep), w.set), w.lo), w.hi);
+}
+
+// The texel pairs c0 c1 of four pixels (each eight bytes: c0 of the four, then c1) with their
+// bytes interleaved, so one multiply-add per pair gives c0 (16 - f) + c1 f per channel.
+GS_AVX2 inline __m256i PairBytes(__m256i pairs)
+{
+  const __m256i x = _mm256_permute4x64_epi64(pairs, 0xD8);
+  return _mm256_unpacklo_epi8(x, _mm256_srli_si256(x, 8));
 }
 
 // Four pixels' 16-bit channel lanes as their RGBA words, saturated to 0-255.
@@ -2283,6 +2303,7 @@ GS_AVX2 uint64_t FastRowsAvx2(const Setup& shared, const FastTex& k, const TriGe
   const __m128i bits = _mm_setr_epi32(1, 2, 4, 8);
   const __m256i flat = _mm256_cvtepu8_epi16(
       _mm_set1_epi32(static_cast<int>(g.r | (g.g << 8) | (g.b << 16) | (static_cast<uint32_t>(g.a) << 24))));
+  const WrapMode wrap_u = MakeWrap(s.wms, s.tw, s.minu, s.maxu), wrap_v = MakeWrap(s.wmt, s.th, s.minv, s.maxv);
   uint64_t pixels = 0;
   // Four rows at a time, one per lane: lane l takes the pixels of row y + l from its left end,
   // so each lane's sums are the general pipeline's for its row.
@@ -2370,11 +2391,22 @@ GS_AVX2 uint64_t FastRowsAvx2(const Setup& shared, const FastTex& k, const TriGe
       const __m128i ztab = _mm_and_si128(_mm_i32gather_epi32(ztable, _mm_or_si128(zrow, _mm_and_si128(x, low6)), 2), low16);
       const __m128i za = _mm_and_si128(
           _mm_add_epi32(_mm_add_epi32(zbase, _mm_slli_epi32(_mm_srli_epi32(x, 6), z32 ? 11 : 12)), ztab), zwrap);
+      // What a 32-bit depth write stores: the new depth under the word's kept top byte.
+      __m128i znew = fz;
+      bool znew_known = s.zpsm == PSMZ32;
       if (s.ztst >= 2)
       {
         __m128i old;
         if (z32)
-          old = _mm_and_si128(_mm_i32gather_epi32(iwords, za, 4), zlow);
+        {
+          const __m128i word = _mm_i32gather_epi32(iwords, za, 4);
+          old = _mm_and_si128(word, zlow);
+          if (!znew_known)
+          {
+            znew = _mm_or_si128(_mm_andnot_si128(zlow, word), fz);
+            znew_known = true;
+          }
+        }
         else
           old = _mm_and_si128(_mm_srlv_epi32(_mm_i32gather_epi32(iwords, _mm_srli_epi32(za, 1), 4),
                                              _mm_slli_epi32(_mm_and_si128(za, _mm_set1_epi32(1)), 4)),
@@ -2429,10 +2461,8 @@ GS_AVX2 uint64_t FastRowsAvx2(const Setup& shared, const FastTex& k, const TriGe
         {
           const __m128i uu = _mm_sub_epi32(u, _mm_set1_epi32(8)), vv = _mm_sub_epi32(v, _mm_set1_epi32(8));
           const __m128i u0 = _mm_srai_epi32(uu, 4), v0 = _mm_srai_epi32(vv, 4), one = _mm_set1_epi32(1);
-          const __m128i x0 = WrapLanes(u0, s.wms, s.tw, s.minu, s.maxu);
-          const __m128i x1 = WrapLanes(_mm_add_epi32(u0, one), s.wms, s.tw, s.minu, s.maxu);
-          const __m128i y0 = WrapLanes(v0, s.wmt, s.th, s.minv, s.maxv);
-          const __m128i y1 = WrapLanes(_mm_add_epi32(v0, one), s.wmt, s.th, s.minv, s.maxv);
+          const __m128i x0 = WrapLanes(u0, wrap_u), x1 = WrapLanes(_mm_add_epi32(u0, one), wrap_u);
+          const __m128i y0 = WrapLanes(v0, wrap_v), y1 = WrapLanes(_mm_add_epi32(v0, one), wrap_v);
           const __m256i xs = _mm256_set_m128i(x1, x0);
           // c00 c10 for the four pixels, then c01 c11.
           const __m256i top = TexelLanes<TEX>(s, k, xs, _mm256_set_m128i(y0, y0));
@@ -2440,22 +2470,20 @@ GS_AVX2 uint64_t FastRowsAvx2(const Setup& shared, const FastTex& k, const TriGe
           const __m128i fifteen = _mm_set1_epi32(15), sixteen = _mm_set1_epi32(16);
           const __m128i fu = _mm_and_si128(uu, fifteen), fv = _mm_and_si128(vv, fifteen);
           const __m128i gu = _mm_sub_epi32(sixteen, fu), gv = _mm_sub_epi32(sixteen, fv);
-          // Sample()'s integer sum, each product and the sum below 2^16.
-          const __m256i sum = _mm256_add_epi16(
-              _mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(top)),
-                                                  SpreadWeight(_mm_mullo_epi16(gu, gv))),
-                               _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(top, 1)),
-                                                  SpreadWeight(_mm_mullo_epi16(fu, gv)))),
-              _mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(bottom)),
-                                                  SpreadWeight(_mm_mullo_epi16(gu, fv))),
-                               _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(bottom, 1)),
-                                                  SpreadWeight(_mm_mullo_epi16(fu, fv)))));
+          // Sample()'s integer sum c00 (16 - fu)(16 - fv) + c10 fu (16 - fv) + c01 (16 - fu) fv +
+          // c11 fu fv, as (16 - fv)(c00 (16 - fu) + c10 fu) + fv (c01 (16 - fu) + c11 fu): the
+          // same integer, every step below 2^16.
+          const __m256i wu = SpreadWeight(_mm_or_si128(gu, _mm_slli_epi32(fu, 8)));
+          const __m256i across_top = _mm256_maddubs_epi16(PairBytes(top), wu);
+          const __m256i across_bottom = _mm256_maddubs_epi16(PairBytes(bottom), wu);
+          const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(across_top, SpreadWeight(gv)),
+                                               _mm256_mullo_epi16(across_bottom, SpreadWeight(fv)));
           t = _mm256_srli_epi16(sum, 8);
         }
         else
         {
-          const __m128i x0 = WrapLanes(_mm_srai_epi32(u, 4), s.wms, s.tw, s.minu, s.maxu);
-          const __m128i y0 = WrapLanes(_mm_srai_epi32(v, 4), s.wmt, s.th, s.minv, s.maxv);
+          const __m128i x0 = WrapLanes(_mm_srai_epi32(u, 4), wrap_u);
+          const __m128i y0 = WrapLanes(_mm_srai_epi32(v, 4), wrap_v);
           t = _mm256_cvtepu8_epi16(TexelLanes<TEX>(s, k, x0, y0));
         }
         // Combine(): the texture function.
@@ -2519,15 +2547,17 @@ GS_AVX2 uint64_t FastRowsAvx2(const Setup& shared, const FastTex& k, const TriGe
       uint16_t scratch16;
       if (zbits)
       {
-        _mm_store_si128(reinterpret_cast<__m128i*>(lz), fz);
+        _mm_store_si128(reinterpret_cast<__m128i*>(lz), znew);
         _mm_store_si128(reinterpret_cast<__m128i*>(lza), za);
         for (int l = 0; l < 4; l++)
         {
           const bool on = (zbits >> l) & 1;
-          if (z32)
+          if (z32 && znew_known)
+            *(on ? &words[lza[l]] : &scratch[0]) = lz[l];
+          else if (z32)
           {
             uint32_t* const p = on ? &words[lza[l]] : &scratch[0];
-            *p = s.zpsm == PSMZ24 ? (*p & 0xFF000000u) | (lz[l] & 0xFFFFFF) : lz[l];
+            *p = (*p & 0xFF000000u) | (lz[l] & 0xFFFFFF);
           }
           else
           {
