@@ -455,6 +455,24 @@ void Gs::GifWrite(Path path, const void* data, size_t qwc)
         continue;
       }
     }
+    if (ps.in_tag && ps.tag.lo.FLG() == GIF_PACKED)
+    {
+      // Packed data a run at a time, as GifQword takes it.
+      const unsigned nreg = ps.tag.Nreg();
+      for (; i < qwc && ps.in_tag; i++)
+      {
+        uint64_t q[2];
+        std::memcpy(q, p + i * 16, 16);
+        PackedWrite(ps.tag.Reg(ps.reg), q);
+        if (++ps.reg == nreg)
+        {
+          ps.reg = 0;
+          if (--ps.loops_left == 0)
+            ps.in_tag = false;
+        }
+      }
+      continue;
+    }
     uint64_t q[2];
     std::memcpy(q, p + i * 16, 16);
     GifQword(path, ps, q);
@@ -542,22 +560,37 @@ void Gs::PackedWrite(unsigned reg, const uint64_t* q)
     uint32_t qbits;
     std::memcpy(&qbits, &m_packed_q, 4);
     c.set_Q(qbits);
-    WriteRegLocked(GS_RGBAQ, c.hex);
+    if (m_trace)
+      WriteRegLocked(GS_RGBAQ, c.hex);
+    else
+      m_rgbaq = c; // vertex data: what WriteRegLocked does, without its look-ups
     break;
   }
   case GIF_REG_ST:
   {
     const uint32_t qbits = static_cast<uint32_t>(hi);
     std::memcpy(&m_packed_q, &qbits, 4);
-    WriteRegLocked(GS_ST, lo);
+    if (m_trace)
+      WriteRegLocked(GS_ST, lo);
+    else
+      m_st.hex = lo;
     break;
   }
   case GIF_REG_UV:
-    WriteRegLocked(GS_UV, (lo & 0x3FFF) | (((lo >> 32) & 0x3FFF) << 16));
+    if (m_trace)
+      WriteRegLocked(GS_UV, (lo & 0x3FFF) | (((lo >> 32) & 0x3FFF) << 16));
+    else
+      m_uv.hex = (lo & 0x3FFF) | (((lo >> 32) & 0x3FFF) << 16);
     break;
   case GIF_REG_XYZF2:
   case GIF_REG_XYZF3:
   {
+    if (!m_trace)
+    {
+      const bool kick = reg == GIF_REG_XYZF2 && !((hi >> 47) & 1);
+      VertexKick(lo & 0xFFFF, (lo >> 32) & 0xFFFF, (hi >> 4) & 0xFFFFFF, kick, true, static_cast<uint8_t>(hi >> 36));
+      break;
+    }
     XyzfReg v;
     v.set_X(lo & 0xFFFF);
     v.set_Y((lo >> 32) & 0xFFFF);
@@ -570,6 +603,12 @@ void Gs::PackedWrite(unsigned reg, const uint64_t* q)
   case GIF_REG_XYZ2:
   case GIF_REG_XYZ3:
   {
+    if (!m_trace)
+    {
+      const bool kick = reg == GIF_REG_XYZ2 && !((hi >> 47) & 1);
+      VertexKick(lo & 0xFFFF, (lo >> 32) & 0xFFFF, static_cast<uint32_t>(hi), kick, false, 0);
+      break;
+    }
     XyzReg v;
     v.set_X(lo & 0xFFFF);
     v.set_Y((lo >> 32) & 0xFFFF);

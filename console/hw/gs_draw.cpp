@@ -2260,6 +2260,70 @@ GS_AVX2 inline __m256i SpreadWeight(__m128i w)
                                      _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
 }
 
+// Whether 16 a x + rowc >= bias per lane; exact, as every value is an integer below 2^36.
+GS_AVX2 inline __m256d InsideLanes(__m256d a16, __m256d rowc, __m256d bias, __m256d x)
+{
+  return _mm256_cmp_pd(_mm256_add_pd(_mm256_mul_pd(a16, x), rowc), bias, _CMP_GE_OQ);
+}
+
+// RowSpan for rows y .. y + 3 (one per lane, those from yb on empty): each row's first pixel
+// and width (0 for none). Each edge's bound is the exact integer one, found from a quotient and
+// corrected by the same integer test, so the spans are RowSpan's.
+GS_AVX2 inline void RowSpans(const TriGeom& g, int y, int yb, __m128i& first, __m128i& width)
+{
+  const __m128i rows = _mm_add_epi32(_mm_set1_epi32(y), _mm_setr_epi32(0, 1, 2, 3));
+  const __m256d fy = _mm256_mul_pd(_mm256_cvtepi32_pd(rows), _mm256_set1_pd(16.0));
+  const __m256d one = _mm256_set1_pd(1.0);
+  __m256d xl = _mm256_set1_pd(g.px0), xr = _mm256_set1_pd(g.px1);
+  __m256d none = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_cmpgt_epi32(rows, _mm_set1_epi32(yb - 1))));
+  for (const TriEdge& e : g.e)
+  {
+    const __m256d rowc = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(static_cast<double>(e.b)), fy),
+                                       _mm256_set1_pd(static_cast<double>(e.c)));
+    const __m256d a16 = _mm256_set1_pd(16.0 * static_cast<double>(e.a)), bias = _mm256_set1_pd(static_cast<double>(e.bias));
+    if (e.a > 0)
+    {
+      // The first x inside, within [xl, xr + 1].
+      const __m256d hi = _mm256_add_pd(xr, one);
+      __m256d x = _mm256_ceil_pd(_mm256_div_pd(_mm256_sub_pd(bias, rowc), a16));
+      x = _mm256_min_pd(_mm256_max_pd(x, xl), hi);
+      for (;;)
+      {
+        const __m256d down = _mm256_and_pd(_mm256_cmp_pd(x, xl, _CMP_GT_OQ), InsideLanes(a16, rowc, bias, _mm256_sub_pd(x, one)));
+        const __m256d up = _mm256_andnot_pd(InsideLanes(a16, rowc, bias, x), _mm256_cmp_pd(x, hi, _CMP_LT_OQ));
+        if (_mm256_testz_pd(_mm256_or_pd(down, up), _mm256_or_pd(down, up)))
+          break;
+        x = _mm256_add_pd(_mm256_sub_pd(x, _mm256_and_pd(down, one)), _mm256_and_pd(up, one));
+      }
+      xl = x;
+    }
+    else if (e.a < 0)
+    {
+      // The last x inside, within [xl - 1, xr].
+      const __m256d lo = _mm256_sub_pd(xl, one);
+      __m256d x = _mm256_floor_pd(_mm256_div_pd(_mm256_sub_pd(bias, rowc), a16));
+      x = _mm256_min_pd(_mm256_max_pd(x, lo), xr);
+      for (;;)
+      {
+        const __m256d up = _mm256_and_pd(_mm256_cmp_pd(x, xr, _CMP_LT_OQ), InsideLanes(a16, rowc, bias, _mm256_add_pd(x, one)));
+        const __m256d down = _mm256_andnot_pd(InsideLanes(a16, rowc, bias, x), _mm256_cmp_pd(x, lo, _CMP_GT_OQ));
+        if (_mm256_testz_pd(_mm256_or_pd(down, up), _mm256_or_pd(down, up)))
+          break;
+        x = _mm256_add_pd(_mm256_sub_pd(x, _mm256_and_pd(down, one)), _mm256_and_pd(up, one));
+      }
+      xr = x;
+    }
+    else
+      none = _mm256_or_pd(none, _mm256_cmp_pd(rowc, bias, _CMP_LT_OQ));
+  }
+  const __m128i l = _mm256_cvttpd_epi32(xl), r = _mm256_cvttpd_epi32(xr);
+  const __m128i w = _mm_max_epi32(_mm_add_epi32(_mm_sub_epi32(r, l), _mm_set1_epi32(1)), _mm_setzero_si128());
+  first = l;
+  const __m128i empty = _mm256_castsi256_si128(
+      _mm256_permutevar8x32_epi32(_mm256_castpd_si256(none), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+  width = _mm_andnot_si128(empty, w);
+}
+
 // Plane::At for four rows at once: the same operations in the same order.
 GS_AVX2 inline __m256d PlaneAt(const Plane& p, __m256d x, __m256d y)
 {
@@ -2309,22 +2373,15 @@ GS_AVX2 uint64_t FastRowsAvx2(const Setup& shared, const FastTex& k, const TriGe
   // so each lane's sums are the general pipeline's for its row.
   for (int y = ya; y < yb; y += 4)
   {
-    alignas(16) int32_t lxl[4], lw[4];
-    int steps = 0;
-    for (int l = 0; l < 4; l++)
-    {
-      int xl = 0, xr = -1;
-      if (y + l >= yb || !RowSpan(g, y + l, xl, xr))
-        xl = 0, xr = -1;
-      lxl[l] = xl;
-      lw[l] = xr - xl + 1;
-      pixels += static_cast<uint64_t>(lw[l]);
-      steps = std::max(steps, lw[l]);
-    }
+    __m128i xl, width;
+    RowSpans(g, y, yb, xl, width);
+    alignas(16) int32_t lw[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lw), width);
+    pixels += static_cast<uint64_t>(lw[0]) + static_cast<uint64_t>(lw[1]) + static_cast<uint64_t>(lw[2]) +
+              static_cast<uint64_t>(lw[3]);
+    const int steps = std::max(std::max(lw[0], lw[1]), std::max(lw[2], lw[3]));
     if (steps == 0)
       continue;
-    const __m128i xl = _mm_load_si128(reinterpret_cast<const __m128i*>(lxl));
-    const __m128i width = _mm_load_si128(reinterpret_cast<const __m128i*>(lw));
     const __m128i row = _mm_add_epi32(_mm_set1_epi32(y), lane);
     const __m128i fbase = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(s.fbp * 64)),
                                         _mm_mullo_epi32(_mm_srli_epi32(row, 5), _mm_set1_epi32(static_cast<int>(s.fbw * 2048))));
