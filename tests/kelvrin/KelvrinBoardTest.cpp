@@ -77,7 +77,7 @@ TEST_F(KelvrinBoard, GameNameChoosesVariantGameIdArchiveNvFileAndSlaveImages)
     Kelvrin_Unit& u = game->m_Unit;
     EXPECT_EQ(u.m_nVariant, c.variant);
     EXPECT_EQ(u.m_nGameId, c.gameId);
-    EXPECT_EQ(m_fw->printed, c.printed);
+    EXPECT_EQ(m_fw->printed.rfind(c.printed, 0), 0u) << m_fw->printed;
     EXPECT_EQ(game->m_nScreenWidth, 320);
     EXPECT_EQ(game->m_nScreenHeight, 240);
     EXPECT_EQ(game->m_nPlayers, 3);

@@ -2,6 +2,8 @@
 // and fuzz target: layers in memory, nothing drawn, pads the caller sets.
 #pragma once
 
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 
 #include "framework/source/fw.h"
@@ -39,7 +41,15 @@ public:
     reports += fatal ? "fatal:" : "";
     reports += d;
   }
-  void ConsolePrintf(const char* format, ...) override { printed += format; }
+  void ConsolePrintf(const char* format, ...) override
+  {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    printed += text;
+  }
   uint32_t GetVideoField() override { return 0; }
   void ClearScreen(uint32_t) override {}
   void ClearDisplayBuffers() override {}

@@ -87,7 +87,8 @@ protected:
     return e;
   }
 
-  void Pack(const std::string& archive, const Entries& entries)
+  // wavInfo ("CH,RATE,BITS"), when given, is the directory format of every ".wav" entry.
+  void Pack(const std::string& archive, const Entries& entries, const std::string& wavInfo = "")
   {
     const fs::path folder = m_root / ("in-" + archive);
     fs::remove_all(folder);
@@ -96,7 +97,12 @@ protected:
       std::ofstream(folder / name, std::ios::binary)
           .write(reinterpret_cast<const char*>(data.data()),
                  static_cast<std::streamsize>(data.size()));
-    const std::string cmd = std::string(MKSR_BIN) + " " +
+    std::string infos;
+    if (!wavInfo.empty())
+      for (const auto& entry : entries)
+        if (entry.first.size() > 4 && entry.first.compare(entry.first.size() - 4, 4, ".wav") == 0)
+          infos += " --info " + entry.first + "=" + wavInfo;
+    const std::string cmd = std::string(MKSR_BIN) + infos + " " +
                             (m_root / "host/classic" / archive).string() + " " + folder.string() +
                             " > /dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "voruzid/Kelvrin_Unit/include/BankManager.h"
+#include "voruzid/Kelvrin_Unit/include/EEPROM.h"
 #include "voruzid/Z80/include/Z80Processor.h"
 
 class Layer;
@@ -32,12 +33,12 @@ struct KelvrinVideoRegs
   uint8_t highLatch = 0;
 };
 
-// The EEPROM's place on the board. Its serial protocol, the operator settings it holds and the
-// high scores in the battery RAM belong to the board's persistent side, which is not built
-// yet: until then the lines are taken and ignored and the data output reads 1 (idle).
-struct EEPROM
+// One entry of the high-score table: the score in thousands of points and three initials (not
+// terminated).
+struct KelvrinScore
 {
-  uint8_t lines = 0;
+  uint16_t score;
+  char initials[3];
 };
 
 class Kelvrin_Unit
@@ -57,6 +58,11 @@ public:
   static constexpr uint32_t kBatteryRam = 0x40000;
   static constexpr uint32_t kBatteryRamSize = 0x4000;
   static constexpr int kTiles = 4096;
+  static constexpr int kScores = 54;
+  // The game program's score records in the battery RAM.
+  static constexpr uint32_t kScoreRecords = 165;
+  static constexpr uint32_t kScoreRecordBase = 46;
+  static constexpr uint32_t kScoreRecordSize = 99;
 
   Kelvrin_Unit();
   ~Kelvrin_Unit();
@@ -105,8 +111,20 @@ public:
   // The master's port number as the board decodes it (track-pack exchange, then bit 6 set).
   uint8_t FoldMasterPort(uint8_t port) const;
 
-  // The high scores to the framework's tables (kept with the EEPROM side; nothing yet).
+  // ---------------------------------------------------------------------------------------
+  // Operator settings and high scores
+  // ---------------------------------------------------------------------------------------
+
+  // The four operator-setting words (14, 57, 58, 59) of a settings record (bytes 2 and 3; none
+  // reads as zeros) for the variant.
+  static void OperatorWords(const uint8_t* settings, uint32_t variant, uint16_t words[4]);
+  // The framework's score board into the table, and the table into the battery RAM when any
+  // real score was stored.
+  void RestoreScores();
+  // The battery RAM's scores into the table, then the table into the framework's board.
   void SaveScores();
+  void WriteScoresToBatteryRAM();
+  void ReadScoresFromBatteryRAM();
 
   // Diagnostic text for the current processor's bank at pc; the system never calls it.
   void DescribeCurrentBank(uint16_t pc, char* text, size_t textSize);
@@ -195,10 +213,6 @@ private:
   void CreateLayer();
   void SlaveControl(uint8_t value);
   uint8_t SoundStatusRead();
-  // Stubs of the EEPROM and the sound board (their lines are wired, their behaviour not yet).
-  void EepromLines(uint8_t value);
-  uint8_t EepromDataOut() const;
-  void SoundCommand();
   void Notice(bool& reported, const char* description, const char* expression, int line);
   uint8_t* Pixel(uint32_t pair, int second) { return &m_Bitmap[(pair & 0x7FFF) * 2 + second]; }
   void MarkDirty(uint32_t pair);
@@ -206,3 +220,5 @@ private:
 
 // The variant CreateGame chose (0 base game, 1 track pack).
 extern uint32_t g_nKelvrinVariant;
+// The high-score table.
+extern KelvrinScore g_KelvrinScores[Kelvrin_Unit::kScores];

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/source/MC_DFSound.h"
+#include "voruzid/Kelvrin_Unit/include/SoundManager.h"
 
 const char* g_KelvrinGameNames[3] = {"kelvrin", "kelvrint", nullptr};
 
@@ -25,8 +26,9 @@ void GameKelvrin::Init()
 
 void GameKelvrin::MixSound(int16_t* left, int16_t* right, int count, int stride)
 {
-  // The sound calls' per-frame update joins here with the sound side.
-  MC::DFSound_Mix(left, right, count, stride);
+  g_KelvrinSound.Update();
+  if (left != nullptr || right != nullptr)
+    MC::DFSound_Mix(left, right, count, stride);
 }
 
 void CreateGame(const char* name)

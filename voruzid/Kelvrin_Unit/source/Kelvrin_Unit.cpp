@@ -5,17 +5,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "framework/source/MC_DFSound.h"
 #include "framework/source/TimeMonitor.h"
 #include "framework/source/fw.h"
 #include "framework/source/resfile.h"
+#include "voruzid/Kelvrin_Unit/include/SoundManager.h"
 #include "voruzid/Scorvale_Unit/include/AddressSpace.h"
 #include "voruzid/Scorvale_Unit/include/MachineAssert.h"
 
 Kelvrin_Unit* Kelvrin_Unit::s_pKelvrinUnit = nullptr;
 uint32_t Kelvrin_Unit::s_nCurrentCPU = 0;
 uint32_t g_nKelvrinVariant = 0;
+KelvrinScore g_KelvrinScores[Kelvrin_Unit::kScores];
 
 namespace
 {
@@ -238,7 +241,10 @@ void Kelvrin_Unit::Load(uint32_t variant)
   ResetBoardState();
   // 4. The archive (its own failure shows as missing entries below).
   LoadResFile(m_nVariant == 1 ? "kelvrint.sr" : "kelvrin.sr");
-  // 5. Operator settings into the EEPROM: kept with the EEPROM side (not built yet).
+  // 5. Operator settings into the EEPROM.
+  uint16_t words[4];
+  OperatorWords(m_pSettings, m_nVariant, words);
+  m_EEPROM.Init(words[0], words[1], words[2], words[3]);
   // 6-7. Both processors; a fresh board's first bank switches always rewrite the pages.
   BankManager::s_bForceMasterSwitch = true;
   BankManager::s_bForceSlaveSwitch = true;
@@ -257,9 +263,10 @@ void Kelvrin_Unit::Load(uint32_t variant)
   // 13. Bitmap and tiles.
   std::memset(m_Bitmap, 0, sizeof m_Bitmap);
   BuildTileCache();
-  // 14. Sound (the sound table is handed over by the sound side, not built yet).
+  // 14. Sound.
   MC::DFSound_ResetEvents();
   MC::DFSound_Init();
+  g_KelvrinSound.LoadSoundTable();
   // 15. Player tracking.
   for (int p = 0; p < 3; ++p)
   {
@@ -270,7 +277,8 @@ void Kelvrin_Unit::Load(uint32_t variant)
   m_nGameStateCopy = -1;
   m_bGameRunning = 0;
   m_nPlayersInGame = 0;
-  // 16. High scores: restored by the EEPROM side (not built yet).
+  // 16. High scores.
+  RestoreScores();
   m_bFullRedraw = 1;
 }
 
@@ -289,9 +297,126 @@ void Kelvrin_Unit::Shutdown()
   m_Master.m_AddressSpace.Release();
 }
 
+// ---------------------------------------------------------------------------------------------
+// Operator settings and high scores
+// ---------------------------------------------------------------------------------------------
+
+void Kelvrin_Unit::OperatorWords(const uint8_t* settings, uint32_t variant, uint16_t words[4])
+{
+  const int8_t s2 = settings ? static_cast<int8_t>(settings[2]) : 0;
+  const int8_t s3 = settings ? static_cast<int8_t>(settings[3]) : 0;
+  const bool trackPack = variant == 1;
+  uint16_t w14 = static_cast<uint16_t>(0xFFFF - ((s2 + 1) & 0xFF));
+  if (trackPack)
+    w14 = static_cast<uint16_t>((w14 & ~0xF0) | (s3 != 0 ? 0xF0 : 0x70));
+  words[0] = w14;
+  words[1] = 0xC0FF;
+  words[2] = 0x93AD;
+  words[3] = (s3 != 0 || trackPack) ? 0xFF67 : 0xFE67;
+}
+
+void Kelvrin_Unit::RestoreScores()
+{
+  bool read = false;
+  for (int pos = 0; pos < kScores; ++pos)
+  {
+    KelvrinScore& e = g_KelvrinScores[pos];
+    char* name = nullptr;
+    uint32_t points = 0;
+    const bool ok = gFramework != nullptr &&
+                    gFramework->GetScoreEntry(static_cast<int>(m_nGameId), 0, &name, pos, &points,
+                                              0, nullptr);
+    if (!ok || points == 0)
+    {
+      e.score = 1;
+      std::memcpy(e.initials, "WWW", 3);
+      if (gFramework)
+        gFramework->ConsolePrintf("Faking score %d: %c%c%c - %3d\n", pos, 'W', 'W', 'W', 1);
+      continue;
+    }
+    // The board's initials are three characters without an end: exactly three are taken.
+    if (name != nullptr)
+      std::memcpy(e.initials, name, 3);
+    else
+      std::memcpy(e.initials, "   ", 3);
+    // The battery RAM keeps 16 bits of thousands; a larger score stays the largest it holds.
+    e.score = static_cast<uint16_t>(std::min<uint32_t>(points / 1000, 0xFFFF));
+    gFramework->ConsolePrintf("Reading score %d: %c%c%c - %3d\n", pos, e.initials[0],
+                              e.initials[1], e.initials[2], e.score);
+    read = true;
+  }
+  if (read)
+    WriteScoresToBatteryRAM();
+  if (gFramework)
+    gFramework->ConsolePrintf("Reading scores? %s\n", read ? "Yes" : "No");
+}
+
+void Kelvrin_Unit::WriteScoresToBatteryRAM()
+{
+  AddressSpace& space = m_Master.m_AddressSpace;
+  if (space.PageTable() == nullptr)
+    return;
+  for (uint32_t i = 0; i < kScoreRecords; ++i)
+  {
+    const uint32_t record = kBatteryRam + kScoreRecordBase + i * kScoreRecordSize;
+    if (i < static_cast<uint32_t>(kScores))
+    {
+      const KelvrinScore& e = g_KelvrinScores[i];
+      for (uint32_t k = 0; k < 3; ++k)
+        WriteThroughHandler(space, record + k, static_cast<uint8_t>(e.initials[k]));
+      WriteThroughHandler(space, record + 12, static_cast<uint8_t>(e.score & 0xFF));
+      WriteThroughHandler(space, record + 13, static_cast<uint8_t>(e.score >> 8));
+      WriteThroughHandler(space, record + 14, 0x40);
+    }
+    else
+      WriteThroughHandler(space, record + 14, 0);
+  }
+}
+
+void Kelvrin_Unit::ReadScoresFromBatteryRAM()
+{
+  const AddressSpace& space = m_Master.m_AddressSpace;
+  if (space.PageTable() == nullptr)
+    return;
+  uint8_t* BatteryRAM = new (std::nothrow) uint8_t[kBatteryRamSize];
+  if (BatteryRAM == nullptr)
+  {
+    MACHINE_REPORT("Could not allocate buffer for battery RAM!", "BatteryRAM != 0");
+    return;
+  }
+  for (uint32_t i = 0; i < kBatteryRamSize; ++i)
+    BatteryRAM[i] = space.ReadByte(kBatteryRam + i);
+  int count = 0;
+  static_assert(kScoreRecordBase + kScoreRecords * kScoreRecordSize <= kBatteryRamSize);
+  for (uint32_t i = 0; i < kScoreRecords && count < kScores; ++i)
+  {
+    const uint8_t* record = BatteryRAM + kScoreRecordBase + i * kScoreRecordSize;
+    if (record[14] == 0)
+      continue;
+    KelvrinScore& e = g_KelvrinScores[count++];
+    e.score = static_cast<uint16_t>(record[12] | record[13] << 8);
+    std::memcpy(e.initials, record, 3);
+  }
+  std::stable_sort(g_KelvrinScores, g_KelvrinScores + count,
+                   [](const KelvrinScore& a, const KelvrinScore& b) { return a.score > b.score; });
+  delete[] BatteryRAM;
+}
+
 void Kelvrin_Unit::SaveScores()
 {
-  // The high scores live in the battery RAM and go to the framework with the EEPROM side.
+  ReadScoresFromBatteryRAM();
+  for (int pos = 0; pos < kScores; ++pos)
+  {
+    const KelvrinScore& e = g_KelvrinScores[pos];
+    const char name[4] = {e.initials[0], e.initials[1], e.initials[2], 0};
+    if (gFramework)
+    {
+      gFramework->SetScoreEntry(static_cast<int>(m_nGameId), 0, name, pos,
+                                static_cast<uint32_t>(e.score) * 1000u, 0);
+      gFramework->ConsolePrintf("Writing score %d: %c%c%c - %3d\n", pos, name[0], name[1],
+                                name[2], e.score);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -447,7 +572,7 @@ uint8_t Kelvrin_Unit::FoldMasterPort(uint8_t port) const
 
 void Kelvrin_Unit::SlaveControl(uint8_t value)
 {
-  EepromLines(static_cast<uint8_t>((value >> 4) & 7));
+  m_EEPROM.WritePort(value);
   // Active low: bit 0 resets the slave, bit 2 is its NMI, bit 3 its maskable interrupt.
   if (!(value & 1))
     m_Slave.Reset();
@@ -473,21 +598,6 @@ uint8_t Kelvrin_Unit::SoundStatusRead()
   else
     m_nSoundStatus ^= 0x80;
   return m_nSoundStatus;
-}
-
-void Kelvrin_Unit::EepromLines(uint8_t value)
-{
-  m_EEPROM.lines = value;
-}
-
-uint8_t Kelvrin_Unit::EepromDataOut() const
-{
-  return 1;
-}
-
-void Kelvrin_Unit::SoundCommand()
-{
-  // The sound word reaches the sample player through the sound side (not built yet).
 }
 
 int Kelvrin_Unit::MasterPortWrite(uint8_t port, uint8_t value, uint16_t)
@@ -524,7 +634,7 @@ int Kelvrin_Unit::MasterPortWrite(uint8_t port, uint8_t value, uint16_t)
     break;
   case 0xF2:
     m_nSoundWord = static_cast<uint16_t>((m_nSoundWord & 0xFF00) | value);
-    SoundCommand();
+    g_KelvrinSound.PlayCommand(m_nSoundWord);
     break;
   case 0xF4:
     m_nSoundWord = static_cast<uint16_t>((m_nSoundWord & 0x00FF) | (value << 8));
@@ -561,7 +671,7 @@ int Kelvrin_Unit::MasterPortRead(uint8_t port, uint16_t)
   case 0xD3:
     return m_nControlLatch;
   case 0xD1:
-    return (ReadStatus() & 0xFE) | (EepromDataOut() & 1);
+    return (ReadStatus() & 0xFE) | (m_EEPROM.DataOut() & 1);
   case 0xF2:
     return SoundStatusRead();
   case 0xF8:
