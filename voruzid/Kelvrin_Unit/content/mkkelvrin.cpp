@@ -2,7 +2,9 @@
 // programs: cpu1.rom (master code, its settings and the palette in bank set 2), cpu2.rom
 // (slave code, its settings and the overlay picture in its first bank set), the three tile
 // planes, the tile-map PROM and the battery RAM. Everything is computed, nothing is read but
-// the two programs; the same arguments always give the same bytes.
+// the two programs; the same arguments always give the same bytes. The sound calls' samples
+// ("20xx.wav", 16-bit mono at 22,050 samples/s without a header: the archive's directory
+// carries the format) are tones of their own pitch each.
 //
 //   mkkelvrin MASTER.bin SLAVE.bin VARIANT OUTDIR     (VARIANT 0 base game, 1 track pack)
 #include <cstdint>
@@ -183,6 +185,8 @@ Bytes Picture(int variant)
   return pic;
 }
 
+// The battery RAM: a tag, then the game's 165 high-score records of 99 bytes from byte 46
+// (initials 0-2, score 12-13, marker 14): ten default scores, the rest free.
 Bytes BatteryRam(int variant)
 {
   Bytes nv(0x4000);
@@ -191,7 +195,50 @@ Bytes BatteryRam(int variant)
     nv[i] = static_cast<uint8_t>((i * 7 + static_cast<size_t>(variant) * 13) & 0xFF);
   for (size_t i = 0; i < tag.size(); ++i)
     nv[i] = static_cast<uint8_t>(tag[i]);
+  const char* initials = variant == 0 ? "KEL" : "KVT";
+  for (int r = 0; r < 165; ++r)
+  {
+    uint8_t* record = nv.data() + 46 + r * 99;
+    record[14] = 0;
+    if (r >= 10)
+      continue;
+    const int score = (10 - r) * 5;
+    for (int k = 0; k < 3; ++k)
+      record[k] = static_cast<uint8_t>(initials[k]);
+    record[12] = static_cast<uint8_t>(score);
+    record[13] = 0;
+    record[14] = 0x40;
+  }
   return nv;
+}
+
+// The sound calls that have samples (every call but 0x00, 0x03 and 0x51 of the table).
+constexpr uint8_t kSoundCalls[] = {
+    0x04, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13, 0x15, 0x20,
+    0x21, 0x22, 0x23, 0x24, 0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x50,
+    0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x5B, 0x5C, 0x5D, 0x5E,
+    0x5F, 0x60, 0x61, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6A, 0x6B};
+
+// A triangle tone of call n: 300 + 10 n Hz, a fifth of a second (music and streamed calls,
+// 0x50 and up, half a second), little-endian 16-bit samples.
+Bytes Tone(int call)
+{
+  constexpr uint32_t kRate = 22050;
+  const uint32_t hertz = 300 + 10 * static_cast<uint32_t>(call);
+  const uint32_t count = call >= 0x50 ? kRate / 2 : kRate / 5;
+  Bytes pcm(count * 2);
+  uint32_t phase = 0;
+  const uint32_t step = static_cast<uint32_t>((static_cast<uint64_t>(hertz) << 32) / kRate);
+  for (uint32_t i = 0; i < count; ++i)
+  {
+    const int32_t p = static_cast<int32_t>(phase >> 16); // 0..65535
+    const int32_t tri = p < 32768 ? p - 16384 : 49151 - p;  // -16384..16383
+    const int16_t v = static_cast<int16_t>(tri / 2);
+    pcm[2 * i] = static_cast<uint8_t>(v & 0xFF);
+    pcm[2 * i + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+    phase += step;
+  }
+  return pcm;
 }
 
 bool Place(Bytes& image, uint32_t at, const Bytes& program, uint32_t limit, const char* what)
@@ -226,9 +273,11 @@ int main(int argc, char** argv)
   Bytes cpu1(0x18000);
   if (!Place(cpu1, 0, master, kMasterConfig, "master"))
     return 1;
-  // Scroll Y (low, high), scroll X step, render control, first game state.
-  const uint8_t masterConfig[2][5] = {{0x00, 0x01, 8, 0x00, 0x01}, {0x00, 0x02, 16, 0x08, 0x02}};
-  std::copy(masterConfig[variant], masterConfig[variant] + 5, cpu1.begin() + kMasterConfig);
+  // Scroll Y (low, high), scroll X step, render control, first game state, race frames / 2,
+  // the initials a finished race enters.
+  const uint8_t masterConfig[2][9] = {{0x00, 0x01, 8, 0x00, 0x01, 60, 'Y', 'O', 'U'},
+                                      {0x00, 0x02, 16, 0x08, 0x02, 75, 'A', 'C', 'E'}};
+  std::copy(masterConfig[variant], masterConfig[variant] + 9, cpu1.begin() + kMasterConfig);
   const Bytes pal = Palette(variant);
   std::copy(pal.begin(), pal.end(), cpu1.begin() + kPaletteOffset);
 
@@ -252,7 +301,14 @@ int main(int argc, char** argv)
       WriteFile(out + "/kelvrinplayfield.rom", Playfield()) &&
       WriteFile(out + "/kelvrinprom.rom", Prom(variant)) &&
       WriteFile(out + (variant == 0 ? "/kelvrin.nv" : "/kelvrin_track.nv"), BatteryRam(variant));
-  if (!ok)
+  bool sounds = true;
+  for (uint8_t call : kSoundCalls)
+  {
+    char name[16];
+    std::snprintf(name, sizeof name, "/20%02x.wav", call);
+    sounds = sounds && WriteFile(out + name, Tone(call));
+  }
+  if (!ok || !sounds)
   {
     std::fprintf(stderr, "mkkelvrin: cannot write into %s\n", out.c_str());
     return 1;
