@@ -89,7 +89,7 @@ const uint32_t kScale[] = {0x48000, 0x84000, 0x1A000, 0x12000, 0x5000, 0x5000};
 const uint32_t kNominal[] = {0x18000, 0xA000, 0x18000, 0x10000, 0x4000, 0x4000};
 
 // Seeds: both games with every entry of its own size, then traffic and frames; an oversize
-// master image; a cut track-pack NV file.
+// master image; a cut track-pack NV file; saved scores, EEPROM commands, saves and restores.
 void WriteSeeds()
 {
   std::vector<uint8_t> traffic;
@@ -98,10 +98,29 @@ void WriteSeeds()
                                    static_cast<uint8_t>(k * 11)});
   traffic.insert(traffic.end(), {9, 0, 0, 9, 0, 0, 6, 0, 0});
   for (uint8_t variant : {0, 1})
-    fuzz_seeds::Write(std::string("whole") + char('0' + variant), {variant, 2, 2, 2, 2, 2, 2},
-                      traffic.data(), traffic.size());
-  fuzz_seeds::Write("oversize", {0, 1, 0xFF, 0xFF, 2, 2, 2, 2, 2, 9, 0, 0});
-  fuzz_seeds::Write("short-nv", {1, 2, 2, 2, 2, 0, 3, 0x00, 0x40, 9, 0, 0});
+    fuzz_seeds::Write(std::string("whole") + char('0' + variant),
+                      {variant, 2, 2, 2, 2, 2, 2, 0}, traffic.data(), traffic.size());
+  fuzz_seeds::Write("oversize", {0, 1, 0xFF, 0xFF, 2, 2, 2, 2, 2, 0, 9, 0, 0});
+  fuzz_seeds::Write("short-nv", {1, 2, 2, 2, 2, 0, 3, 0x00, 0x40, 0, 9, 0, 0});
+  // Three saved scores, then a read of word 5 and a write of word 3 clocked bit by bit
+  // (chip select, clock low, clock high), a save from a random battery RAM and a restore.
+  std::vector<uint8_t> eeprom = {1, 2, 2, 2, 2, 2, 2, 3, 'A', 'B', 'C', 0x30, 0x75, 0, 0,
+                                 'D', 'E', 'F', 0x10, 0x27, 4, 1, 'G', 'H', 'I', 0xFF, 0xFF,
+                                 15, 53};
+  auto clock = [&](int bit)
+  {
+    eeprom.push_back(static_cast<uint8_t>(0x40 | bit << 4));
+    eeprom.push_back(static_cast<uint8_t>(0x60 | bit << 4));
+  };
+  for (uint32_t command : {0x185u << 16, 0x1431234u})
+  {
+    eeprom.insert(eeprom.end(), {10, 50, 0});
+    for (int b = 24; b >= 0; --b)
+      clock(static_cast<int>((command >> b) & 1));
+    eeprom.push_back(0);
+  }
+  eeprom.insert(eeprom.end(), {11, 7, 0, 11, 8, 1, 12, 0, 0, 9, 0, 0});
+  fuzz_seeds::Write("scores", eeprom);
 }
 
 fs::path& Root()
@@ -159,6 +178,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
   kelvrintest::FakeFramework fw;
   gFramework = &fw;
+  // Persistent data with score boards the input may fill, read by the load's restore.
+  std::vector<uint8_t> block(PD_BLOCK_SIZE, 0);
+  fw.LoadGameInfoFromStorage(block.data());
+  for (int n = in.Byte() % 8; n > 0; --n)
+  {
+    const char name[4] = {static_cast<char>(in.Byte()), static_cast<char>(in.Byte()),
+                          static_cast<char>(in.Byte()), 0};
+    const uint32_t points = static_cast<uint32_t>(in.Word()) << (in.Byte() % 16);
+    fw.SetScoreEntry(variant + 1, 0, name, in.Byte() % 60, points, 0);
+  }
   {
     auto board = std::make_unique<Kelvrin_Unit>();
     board->Load(variant);
@@ -168,8 +197,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
       const uint8_t op = in.Byte();
       const uint8_t a = in.Byte(), b = in.Byte();
-      switch (op % 10)
+      switch (op % 13)
       {
+      case 10:
+        // EEPROM lines through the control port (slave controls held inactive), or straight.
+        for (int k = 0; k <= (a & 63); ++k)
+        {
+          const uint8_t lines = in.Byte();
+          if (b & 1)
+            u.m_EEPROM.WritePort(lines);
+          else
+            u.MasterPortWrite(0xC9, static_cast<uint8_t>(0x0F | (lines & 0x70)), 0);
+        }
+        break;
+      case 11:
+      {
+        // A battery RAM image from the input, then the scores saved from it.
+        AddressSpace& space = u.m_Master.m_AddressSpace;
+        if (space.PageTable() != nullptr)
+          for (uint32_t k = 0; k < Kelvrin_Unit::kBatteryRamSize; ++k)
+          {
+            const uint32_t at = Kelvrin_Unit::kBatteryRam + k;
+            const uint8_t v = size ? data[(k * 97 + a) % size] : 0;
+            space.PageTable()[space.PageIndex(at)][at & space.OffsetMask()] =
+                (b & 1) && (k % 99) == (46 + 14) % 99 ? 0 : v;
+          }
+        u.SaveScores();
+        break;
+      }
+      case 12:
+        u.RestoreScores();
+        break;
       case 0:
         u.MasterPortWrite(a, b, 0);
         break;
@@ -205,6 +263,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       }
       for (const KelvrinVideoRegs& r : u.m_VideoRegs)
         Check(r.address <= 0x7FFF && r.toggle <= 1);
+      Check(u.m_EEPROM.m_nBitCount <= 25 && u.m_EEPROM.m_nDataOut <= 1);
     }
     u.Render();
     for (uint32_t counter : u.m_DirtyCounters)
