@@ -20,7 +20,10 @@
 #include "framework/source/platfile.h"
 #include "framework/source/resfile.h"
 #include "tests/kelvrin/kelvrin_fake_framework.h"
+#include "voruzid/Kelvrin_Unit/include/GameKelvrin.h"
 #include "voruzid/Kelvrin_Unit/include/Kelvrin_Unit.h"
+#include "framework/source/MC_Sound.h"
+#include <vector>
 #include "voruzid/Scorvale_Unit/include/MachineAssert.h"
 
 namespace
@@ -182,4 +185,61 @@ void BM_RenderFull(benchmark::State& state)
   gFramework = nullptr;
 }
 BENCHMARK(BM_RenderFull)->Unit(benchmark::kMicrosecond);
+
+// The game of variant range(0) through its Game as the framework calls it each frame: RunFrame,
+// Render, MixSound of 800 samples (48 kHz at 60 frames a second). The archive stays loaded,
+// since the streamed calls read it. Player 1 joins a race and holds the pedal, steering left
+// and right by turns; a race ends every few seconds and the next one starts, with its sounds.
+void BM_GameFrame(benchmark::State& state)
+{
+  static bool kernel = false;
+  if (!kernel)
+  {
+    console::ee::InitKernel();
+    kernel = true;
+  }
+  SetMachineAssertHandler(&IgnoreReport);
+  const bool track = state.range(0) != 0;
+  const std::string archive = track ? "kelvrint.sr" : "kelvrin.sr";
+  const std::string dir = KELVRIN_CONTENT_DIR;
+  if (dir.empty() || !fs::exists(fs::path(dir) / archive))
+  {
+    state.SkipWithError("no generated archive (configure with z80asm installed)");
+    return;
+  }
+  const fs::path root =
+      fs::temp_directory_path() / ("kelvrin-bench-game-" + std::to_string(::getpid()));
+  fs::create_directories(root / "classic");
+  fs::copy_file(fs::path(dir) / archive, root / "classic" / archive,
+                fs::copy_options::overwrite_existing);
+  console::SetSetting("CONSOLE_HOST_ROOT", root.string());
+  SetMediaMode(MEDIA_HOST);
+  kelvrintest::FakeFramework fw;
+  gFramework = &fw;
+  gGame = nullptr;
+  CreateGame(track ? "kelvrint" : "kelvrin");
+  auto* game = static_cast<GameKelvrin*>(gGame);
+  game->Init();
+  std::vector<int16_t> left(800), right(800);
+  int frame = 0;
+  for (auto _ : state)
+  {
+    const uint32_t steer = (frame / 30) % 2 ? 0x100 : 0x200;
+    fw.SetPad(0, 0x2000000 | steer | (frame % 200 == 0 ? 0x10 : 0));
+    ++frame;
+    game->RunFrame();
+    game->Render();
+    game->MixSound(left.data(), right.data(), 800, 1);
+  }
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["races"] = game->m_Unit.m_Master.m_AddressSpace.ReadByte(0xE07E);
+  delete game;
+  gGame = nullptr;
+  MC::Sound65::ReleaseAllSamples();
+  UnloadResFile();
+  fs::remove_all(root);
+  gFramework = nullptr;
+}
+BENCHMARK(BM_GameFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 } // namespace
