@@ -992,7 +992,7 @@ void Gs::ImageWrite(const uint8_t* data, size_t bytes)
     const PageSpan span = BlockAreaPages(bp, bw, psm, dx + m_xfer.w, dy + m_xfer.h);
     NoteWrite(span.first, span.end);
   }
-  const bool spans = m_fast_transfers && CanWriteSpans(rect);
+  const bool spans = m_fast_transfers && CanTransferSpans(rect);
   size_t i = 0;
   while (i < bytes && m_xfer.active)
   {
@@ -1097,9 +1097,12 @@ size_t Gs::ReadTransferLocked(uint8_t* dst, size_t bytes)
   const uint32_t psm = m_bitbltbuf.SPSM(), bp = m_bitbltbuf.SBP(), bw = m_bitbltbuf.SBW();
   const uint32_t sx = m_trxpos.SSAX(), sy = m_trxpos.SSAY();
   const unsigned bits = TransferBits(psm);
+  const TransferRect rect{psm, bp, bw, sx, sy, m_xfer.w, m_xfer.h};
+  const bool spans = m_fast_transfers && CanTransferSpans(rect);
+  // Bits of a pixel that did not fit the previous read wait in the transfer.
+  uint64_t& acc = m_xfer.pending;
+  unsigned& acc_bits = m_xfer.pending_bits;
   size_t out = 0;
-  uint64_t acc = 0;
-  unsigned acc_bits = 0;
   while (out < bytes)
   {
     if (!m_xfer.active)
@@ -1111,6 +1114,25 @@ size_t Gs::ReadTransferLocked(uint8_t* dst, size_t bytes)
       acc >>= 8;
       acc_bits = acc_bits >= 8 ? acc_bits - 8 : 0;
       continue;
+    }
+    if (spans && acc_bits == 0)
+    {
+      // Whole pixels from a byte boundary, up to the end of the row.
+      uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(m_xfer.w - m_xfer.x, uint64_t{bytes - out} * 8 / bits));
+      if (bits == 4)
+        n &= ~1u;
+      if (n)
+      {
+        ReadSpan(m_mem, rect, m_xfer.y, m_xfer.x, n, dst + out);
+        out += uint64_t{n} * bits / 8;
+        if ((m_xfer.x += n) == m_xfer.w)
+        {
+          m_xfer.x = 0;
+          if (++m_xfer.y == m_xfer.h)
+            m_xfer.active = false;
+        }
+        continue;
+      }
     }
     const uint32_t v =
         m_mem.ReadPixel(psm, (sx + m_xfer.x) & 2047, (sy + m_xfer.y) & 2047, bp, bw);

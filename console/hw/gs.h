@@ -97,7 +97,8 @@ public:
 
   // --- Local-to-host transfer ---------------------------------------------------------------
   // Reads up to qwc quadwords of the transfer TRXDIR 1 started; returns the number read (the
-  // rest of dst is left alone when the transfer ends first).
+  // rest of dst is left alone when the transfer ends first). A pixel split across two reads
+  // continues in the next one.
   size_t ReadTransfer(void* dst, size_t qwc);
 
   // --- Privileged registers -----------------------------------------------------------------
@@ -122,7 +123,8 @@ public:
   void SetDrawThreads(unsigned threads);
   // Textured sprites go through the general pixel pipeline when off (tests compare the two).
   void SetFastSprites(bool on) { m_fast_sprites = on; }
-  // Host-to-local image data goes pixel by pixel through the address functions when off.
+  // Host-to-local and local-to-host image data go pixel by pixel through the address functions
+  // when off.
   void SetFastTransfers(bool on) { m_fast_transfers = on; }
   // The read circuits mix and fetch a pixel at a time when off.
   void SetFastFrame(bool on)
@@ -259,7 +261,7 @@ private:
     uint32_t dir = 3;
     uint32_t x = 0, y = 0;     // next pixel, relative to the rectangle
     uint32_t w = 0, h = 0;
-    uint64_t pending = 0;      // bits of a pixel split across a write
+    uint64_t pending = 0;      // bits of a pixel split across a write or a read
     unsigned pending_bits = 0;
   } m_xfer;
 

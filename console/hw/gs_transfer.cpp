@@ -1,4 +1,5 @@
-// gs_transfer.cpp -- host-to-local spans and row bands from the swizzle tables.
+// gs_transfer.cpp -- host-to-local spans and row bands, local-to-host spans, from the swizzle
+// tables.
 #include "console/hw/gs_transfer.h"
 
 #include <algorithm>
@@ -127,6 +128,52 @@ void SpanOf(GsMemory& m, const RowAddr& a, uint32_t x0, uint32_t n, const uint8_
       std::memcpy(&v, src + 2 * k, 2);
       halves[a.At(x0 + k)] = v;
     }
+  }
+}
+
+template <uint32_t PSM>
+void ReadSpanOf(const GsMemory& m, const RowAddr& a, uint32_t x0, uint32_t n, uint8_t* dst)
+{
+  if constexpr (PSM == PSMCT32 || PSM == PSMZ32)
+  {
+    const uint32_t* words = m.Words();
+    for (uint32_t k = 0; k < n; k++)
+      std::memcpy(dst + 4 * k, &words[a.At(x0 + k)], 4);
+  }
+  else if constexpr (PSM == PSMCT24 || PSM == PSMZ24)
+  {
+    const uint32_t* words = m.Words();
+    for (uint32_t k = 0; k < n; k++)
+    {
+      const uint32_t w = words[a.At(x0 + k)];
+      uint8_t* p = dst + 3 * k;
+      p[0] = static_cast<uint8_t>(w);
+      p[1] = static_cast<uint8_t>(w >> 8);
+      p[2] = static_cast<uint8_t>(w >> 16);
+    }
+  }
+  else if constexpr (PSM == PSMT8)
+  {
+    const uint8_t* bytes = m.Bytes();
+    for (uint32_t k = 0; k < n; k++)
+      dst[k] = bytes[a.At(x0 + k)];
+  }
+  else if constexpr (PSM == PSMT4)
+  {
+    const uint8_t* bytes = m.Bytes();
+    for (uint32_t k = 0; k < n; k += 2)
+    {
+      const uint32_t e0 = a.At(x0 + k), e1 = a.At(x0 + k + 1);
+      const uint32_t lo = (bytes[e0 >> 1] >> ((e0 & 1) * 4)) & 0xF;
+      const uint32_t hi = (bytes[e1 >> 1] >> ((e1 & 1) * 4)) & 0xF;
+      dst[k >> 1] = static_cast<uint8_t>(lo | (hi << 4));
+    }
+  }
+  else // 16-bit modes
+  {
+    const uint16_t* halves = m.Halves();
+    for (uint32_t k = 0; k < n; k++)
+      std::memcpy(dst + 2 * k, &halves[a.At(x0 + k)], 2);
   }
 }
 
@@ -289,7 +336,7 @@ bool PixelsDistinct(const TransferRect& r)
 }
 } // namespace
 
-bool CanWriteSpans(const TransferRect& r)
+bool CanTransferSpans(const TransferRect& r)
 {
   switch (r.psm)
   {
@@ -310,6 +357,22 @@ bool CanWriteSpans(const TransferRect& r)
 void WriteSpan(GsMemory& m, const TransferRect& r, uint32_t row, uint32_t col, uint32_t n, const uint8_t* src)
 {
   Span(m, r.psm, RowOf(r.psm, r.bp, r.bw, r.y + row), r.x + col, n, src);
+}
+
+void ReadSpan(const GsMemory& m, const TransferRect& r, uint32_t row, uint32_t col, uint32_t n, uint8_t* dst)
+{
+  const RowAddr a = RowOf(r.psm, r.bp, r.bw, r.y + row);
+  const uint32_t x0 = r.x + col;
+  switch (r.psm)
+  {
+  case PSMCT32: ReadSpanOf<PSMCT32>(m, a, x0, n, dst); break;
+  case PSMZ32: ReadSpanOf<PSMZ32>(m, a, x0, n, dst); break;
+  case PSMCT24: ReadSpanOf<PSMCT24>(m, a, x0, n, dst); break;
+  case PSMZ24: ReadSpanOf<PSMZ24>(m, a, x0, n, dst); break;
+  case PSMT8: ReadSpanOf<PSMT8>(m, a, x0, n, dst); break;
+  case PSMT4: ReadSpanOf<PSMT4>(m, a, x0, n, dst); break;
+  default: ReadSpanOf<PSMCT16>(m, a, x0, n, dst); break;
+  }
 }
 
 void WriteRows(GsMemory& m, const TransferRect& r, uint32_t row, uint32_t rows, const uint8_t* src, RowPool* pool)

@@ -1,5 +1,6 @@
 // gs_transfer_paths_test.cpp -- host-to-local uploads with the fast transfer paths on and off
-// over the same graphics memory must leave every byte of it identical.
+// over the same graphics memory must leave every byte of it identical, and local-to-host reads
+// must return the same bytes either way, however the reads are split.
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -173,5 +174,87 @@ TEST(GsTransferPaths, DataPastTheEndIsDroppedAsBefore)
     EXPECT_EQ(g.Memory().ReadPixel(gs::PSMT8, 15, 2, 0x100, 1), 0xEEu) << fast;
     EXPECT_EQ(g.Memory().ReadPixel(gs::PSMT8, 15, 1, 0x100, 1), 32u) << fast;
   }
+}
+
+// Starts a local-to-host transfer of `u` and reads it in calls of the given quadword counts (the
+// last count repeats until the transfer ends; each may ask for one quadword more than is left);
+// returns everything read.
+std::vector<uint8_t> Read(gs::Gs& g, const Upload& u, const std::vector<size_t>& pieces)
+{
+  gs::BitbltbufReg b;
+  b.set_SBP(u.bp);
+  b.set_SBW(u.bw);
+  b.set_SPSM(u.psm);
+  gs::TrxposReg p;
+  p.set_SSAX(u.x);
+  p.set_SSAY(u.y);
+  gs::TrxregReg r;
+  r.set_RRW(u.w);
+  r.set_RRH(u.h);
+  AdPacket pk;
+  pk.Ad(gs::GS_BITBLTBUF, b.hex).Ad(gs::GS_TRXPOS, p.hex).Ad(gs::GS_TRXREG, r.hex).Ad(gs::GS_TRXDIR, 1);
+  pk.Send(g);
+  const size_t qwc = (static_cast<uint64_t>(u.w) * u.h * Bits(u.psm) / 8 + 15) / 16;
+  std::vector<uint8_t> out((qwc + 1) * 16, 0xCD); // one quadword more than the transfer holds
+  size_t at = 0;
+  for (size_t i = 0; at < qwc; i++)
+  {
+    const size_t want = pieces[std::min(i, pieces.size() - 1)];
+    const size_t ask = std::min(want, qwc + 1 - at);
+    const size_t got = g.ReadTransfer(out.data() + at * 16, ask);
+    at += got;
+    if (got < ask)
+      break;
+  }
+  EXPECT_EQ(at, qwc) << gs::PsmName(u.psm) << " " << u.w << "x" << u.h << ": quadwords read";
+  return out;
+}
+
+TEST(GsTransferPaths, FastReadsMatchThePixelPathInAnyPieces)
+{
+  std::mt19937 rng(7);
+  const std::vector<uint8_t> image = RandomBytes(rng, gs::LOCAL_MEMORY_SIZE);
+  auto fast = std::make_unique<gs::Gs>();
+  auto slow = std::make_unique<gs::Gs>();
+  slow->SetFastTransfers(false);
+  std::memcpy(fast->Memory().Bytes(), image.data(), image.size());
+  std::memcpy(slow->Memory().Bytes(), image.data(), image.size());
+  // Rows ending mid-quadword and mid-byte, 24-bit pixels split across quadwords, odd 4-bit
+  // counts (the last byte half padding), width 0, the 2048-pixel wrap, the top of memory.
+  // clang-format off
+  std::vector<Upload> cases = {
+      {gs::PSMT8, 0x3D00, 4, 0, 0, 256, 320},     // the hand-off block's read-back
+      {gs::PSMT8, 0x100, 3, 5, 7, 250, 61},
+      {gs::PSMT4, 0x100, 2, 1, 3, 33, 17},
+      {gs::PSMT4, 0x100, 2, 0, 0, 7, 3},
+      {gs::PSMCT24, 0x200, 10, 3, 1, 17, 5},
+      {gs::PSMZ24, 0x200, 10, 0, 0, 640, 8},
+      {gs::PSMCT32, 0, 1, 40, 0, 100, 40},
+      {gs::PSMCT16, 0x40, 0, 0, 0, 32, 16},
+      {gs::PSMCT32, 0x100, 4, 2000, 10, 100, 20},
+      {gs::PSMCT24, 0x100, 4, 3, 2040, 64, 16},
+      {gs::PSMT8, 0x3F80, 8, 0, 0, 512, 128},
+      {gs::PSMZ16S, 0x200, 10, 16, 8, 640, 64},
+  };
+  // clang-format on
+  for (uint32_t psm : FORMATS)
+    cases.push_back({psm, static_cast<uint32_t>(rng() % 0x3000), 1 + static_cast<uint32_t>(rng() % 12),
+                     static_cast<uint32_t>(rng() % 200), static_cast<uint32_t>(rng() % 200),
+                     1 + static_cast<uint32_t>(rng() % 300), 1 + static_cast<uint32_t>(rng() % 150)});
+  const std::vector<size_t> whole = {size_t{1} << 20}, one = {1}, odd = {3, 1, 7, 2, 5};
+  for (const Upload& u : cases)
+  {
+    const std::vector<uint8_t> want = Read(*slow, u, whole);
+    for (const auto* pieces : {&whole, &one, &odd})
+    {
+      EXPECT_EQ(Read(*fast, u, *pieces), want) << gs::PsmName(u.psm) << " bp " << u.bp << " bw " << u.bw << " at ("
+                                               << u.x << ", " << u.y << ") " << u.w << "x" << u.h << " in pieces of "
+                                               << pieces->front() << " (fast)";
+      EXPECT_EQ(Read(*slow, u, *pieces), want) << gs::PsmName(u.psm) << " " << u.w << "x" << u.h
+                                               << " in pieces of " << pieces->front() << " (slow)";
+    }
+  }
+  // The read-back leaves memory alone.
+  EXPECT_EQ(std::memcmp(fast->Memory().Bytes(), image.data(), image.size()), 0);
 }
 } // namespace
