@@ -2,6 +2,7 @@
 #include "iop/musicdrv/bgm_sound.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -367,7 +368,11 @@ void RowPass(uint32_t i)
   // Played out: again while plays are left (keyed on again without a key-off, which would
   // leave the voice released), else the row ends.
   r.flags |= ROW_RESTART;
-  if (--r.repeat > 0)
+  // The count comes from the caller as any word: the lowest has no plays left either and must
+  // not wrap round to the highest.
+  if (r.repeat != INT32_MIN)
+    --r.repeat;
+  if (r.repeat > 0)
   {
     Keys(sd::KON, i, Stereo(r));
     r.startTime = NowUs();

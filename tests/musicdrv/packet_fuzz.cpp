@@ -2,9 +2,11 @@
 // size: rows, records, handles, sizes and names straight from the input, over a mounted
 // archive with a sample bank and a streamed bank and a live sound processor. Any crash or
 // sanitizer report is a failure; so is a reply word that goes missing.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "console/base/scheduler.h"
 #include "console/ee/memory.h"
@@ -14,6 +16,7 @@
 #include "iop/musicdrv/bgm_packet.h"
 #include "iop/musicdrv/gdf_main.h"
 #include "tests/musicdrv/musicdrv_support.h"
+#include "tests/support/fuzz_seeds.h"
 #include "tools/mkbgs/bgs_builder.h"
 
 namespace
@@ -29,6 +32,75 @@ const int COMMANDS[] = {0x10,  0x20,  0x30,  0x40,  0x50,  0x60,  0x70,  0x80,  
 constexpr uint32_t EE_SCRATCH = 0x10800000;
 console::hw::spu2::Spu2* g_spu = nullptr;
 musicdrv_test::Bytes* g_archive = nullptr;
+
+// One request as the target reads it: the command's place in COMMANDS, the packet's size, the
+// packet's words with a name at byte `name_at`.
+void Put(std::vector<uint8_t>& input, int command, std::initializer_list<uint32_t> words,
+         const char* name = nullptr, size_t name_at = 0)
+{
+  size_t index = 0;
+  while (COMMANDS[index] != command)
+    index++;
+  BgmPacket p{};
+  size_t i = 0;
+  for (uint32_t w : words)
+    p.w[i++] = w;
+  size_t bytes = i * 4;
+  if (name)
+  {
+    std::memcpy(reinterpret_cast<char*>(p.w) + name_at, name, std::strlen(name) + 1);
+    bytes = std::max(bytes, name_at + std::strlen(name) + 1);
+  }
+  bytes = (bytes + 3) / 4 * 4;
+  input.push_back(static_cast<uint8_t>(index));
+  input.push_back(static_cast<uint8_t>(bytes));
+  const auto* b = reinterpret_cast<const uint8_t*>(p.w);
+  input.insert(input.end(), b, b + bytes);
+}
+
+void WriteSeeds(uint32_t sample_size, uint32_t stream_size)
+{
+  // A bank sample made, set on a row, started, checked and stopped, the bank unloaded.
+  std::vector<uint8_t> v;
+  Put(v, BGM_BANK_LOAD, {1000, 0}, "a", 8);
+  Put(v, BGM_SAMPLE_CREATE, {0, sample_size, 0, 48000, 250000}, "a", 20);
+  Put(v, BGM_ROW_SETUP, {0, 3});
+  Put(v, BGM_ROW_START, {3, 1});
+  Put(v, BGM_RATE_VOLUME, {3, 4096, 0x3FFF, 0x3FFF});
+  Put(v, BGM_ROW_ACTIVE, {3});
+  Put(v, BGM_ROW_STOP, {3});
+  Put(v, BGM_ROW_RELEASE, {3});
+  Put(v, BGM_BANK_UNLOAD, {BGM_BANK_BY_NAME}, "a", 8);
+  fuzz_seeds::Write("bank_sample_row", v);
+  // A streamed row played three times, paused and resumed, stopped.
+  v.clear();
+  Put(v, BGM_BANK_LOAD, {2000, 1}, "s", 8);
+  Put(v, BGM_STREAM_REGISTER, {10, stream_size, 0, 48000, 597333}, "s", 20);
+  Put(v, BGM_STREAM_SETUP, {10, 5, 0});
+  Put(v, BGM_ROW_START, {5, 3});
+  Put(v, BGM_STREAM_PLAYING, {5});
+  Put(v, BGM_PAUSE, {5, 5});
+  Put(v, BGM_RESUME, {5, 5});
+  Put(v, BGM_STREAM_RATE_VOLUME, {5, 4096, 0x2000, 0x2000});
+  Put(v, BGM_STREAM_STOP, {5});
+  Put(v, BGM_ROW_STOP, {BGM_ROW_ALL});
+  fuzz_seeds::Write("stream_row", v);
+  // Files of the archive read, sought and closed; the linear reader over its file.
+  v.clear();
+  Put(v, GDF_CMD_OPEN, {0}, "cddata\\x.lin", 4);
+  Put(v, GDF_CMD_READ, {0, 0, 1, 2048, 0});
+  Put(v, GDF_CMD_SEEK, {0, 100, 0});
+  Put(v, GDF_CMD_TELL, {0});
+  Put(v, GDF_CMD_QUEUE_COUNT, {});
+  Put(v, GDF_CMD_KICK, {});
+  Put(v, GDF_CMD_SLOT_FREE, {0});
+  Put(v, GDF_CMD_CLOSE, {0});
+  Put(v, LINER_CMD_ENABLE, {1});
+  Put(v, LINER_CMD_OPEN, {0}, "cddata\\x.lin", 4);
+  Put(v, LINER_CMD_READ, {0, 4096});
+  Put(v, LINER_CMD_CLOSE, {});
+  fuzz_seeds::Write("files", v);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***);
@@ -45,6 +117,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     pcm[i] = static_cast<int16_t>((i * 97) % 20000 - 10000);
   const auto sample = mkbgs::EncodeSample(pcm.data(), pcm.size(), 1);
   const auto stream = mkbgs::EncodeStream(pcm.data(), pcm.size(), 1);
+  fuzz_seeds::WriteIfAsked([&]
+                           { WriteSeeds(static_cast<uint32_t>(sample.size()), static_cast<uint32_t>(stream.size())); });
   g_archive = new musicdrv_test::Bytes(mkgdf::Build({
       {"ps2aud\\a.bgs", mkbgs::BuildSampleBank({sample, sample}, {sample})},
       {"ps2aud\\s.bgs", mkbgs::BuildStreamBank({stream, stream})},
@@ -80,7 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       std::abort();
     at += 2 + n;
   }
-  // Let the row thread run a pass over whatever the packets left.
-  console::sched::Iop().Delay(10000);
+  // Let the row thread run a few passes over whatever the packets left: a row started here
+  // can be keyed on, play out and end or go round again.
+  console::sched::Iop().Delay(30000);
   return 0;
 }
