@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "console/base/scheduler.h"
 #include "console/ee/heap.h"
@@ -10,6 +11,7 @@
 #include "console/ee/sif.h"
 #include "console/iop/iop_local.h"
 #include "tests/iop/echo/echo_server.h"
+#include "tests/support/fuzz_seeds.h"
 
 namespace
 {
@@ -24,6 +26,35 @@ uint32_t Le(const uint8_t* p, int n)
   for (int i = n - 1; i >= 0; --i)
     v = (v << 8) | p[i];
   return v;
+}
+
+// An input: flags (bit 0 no wait, bit 1 the info call), send and reply sizes, an I/O-processor
+// range to read, then the payload.
+std::vector<uint8_t> Call(uint8_t flags, uint16_t ssize, uint16_t rsize, uint32_t src, uint32_t read,
+                          size_t payload)
+{
+  std::vector<uint8_t> v = {flags};
+  for (int i = 0; i < 2; i++)
+    v.push_back(static_cast<uint8_t>(ssize >> (8 * i)));
+  for (int i = 0; i < 2; i++)
+    v.push_back(static_cast<uint8_t>(rsize >> (8 * i)));
+  for (int i = 0; i < 4; i++)
+    v.push_back(static_cast<uint8_t>(src >> (8 * i)));
+  for (int i = 0; i < 4; i++)
+    v.push_back(static_cast<uint8_t>(read >> (8 * i)));
+  for (size_t i = 0; i < payload; i++)
+    v.push_back(static_cast<uint8_t>(i * 7 + 1));
+  return v;
+}
+
+void WriteSeeds()
+{
+  fuzz_seeds::Write("echo_16", Call(0, 16, 16, 0x1000, 64, 16));
+  fuzz_seeds::Write("echo_4096_nowait", Call(1, 4096, 4096, 0, 0, 4096));
+  fuzz_seeds::Write("echo_odd_sizes", Call(0, 4095, 33, 0x1FFFF0, 0x20, 301));
+  fuzz_seeds::Write("echo_too_large", Call(0, 4097, 16, 0x3FFF00, 0x200, 64));
+  fuzz_seeds::Write("info", Call(2, 0, 64, 0x100000, 0x3FFF, 0));
+  fuzz_seeds::Write("info_nowait", Call(3, 8, 0, 0x200000, 16, 8));
 }
 
 void StartEcho()
@@ -50,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+  fuzz_seeds::WriteIfAsked(WriteSeeds);
   console::ee::InitMemory();
   console::ee::InitHeap();
   console::sched::Ee().AdoptCurrentThread(1, "fuzz");

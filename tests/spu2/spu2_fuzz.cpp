@@ -8,6 +8,7 @@
 
 #include "console/hw/spu2.h"
 #include "console/iop/libsd.h"
+#include "tests/support/fuzz_seeds.h"
 
 namespace
 {
@@ -39,7 +40,61 @@ uint16_t Entry(Reader& in, uint16_t first_reg, uint16_t regs, uint16_t kind)
   const uint16_t reg = static_cast<uint16_t>((first_reg + (raw >> 10) % regs) << 8);
   return static_cast<uint16_t>(reg | kind | (kind == 0x80 ? 0 : voice << 1) | core);
 }
+// Inputs as the target reads them: an operation byte, then its fields little-endian.
+struct Script
+{
+  std::vector<uint8_t> bytes;
+  Script& Op(uint8_t op) { return Put(op, 1); }
+  Script& Put(uint32_t v, int n)
+  {
+    for (int i = 0; i < n; i++)
+      bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    return *this;
+  }
+  // A well-formed entry: register `reg` places after the operation's first, of a core's voice.
+  Script& Entry(uint32_t reg, uint32_t core = 0, uint32_t voice = 0) { return Put(1u | core << 4 | voice << 5 | reg << 10, 3); }
+  Script& VoiceParam(uint32_t reg, uint16_t v, uint32_t voice = 0) { return Op(0).Entry(reg, 0, voice).Put(v, 2); }
+  Script& CoreParam(uint32_t reg, uint16_t v, uint32_t core = 0) { return Op(1).Entry(reg, core).Put(v, 2); }
+  Script& Switch(uint32_t reg, uint32_t mask, uint32_t core = 0) { return Op(2).Entry(reg, core).Put(mask, 3); }
+  Script& Mix(uint16_t frames) { return Op(9).Put(frames, 2); }
+};
+
+void WriteSeeds()
+{
+  // Voices 0 and 1 of core 0 set up over uploaded data, keyed on, mixed, keyed off, mixed.
+  Script v;
+  v.Op(5).Put(0, 1).Put(0x5000, 3).Put(0x0800, 2); // from the static source: more than the input
+  v.Op(3).Entry(0, 0, 0).Put(0x5000, 3).Op(3).Entry(1, 0, 0).Put(0x5400, 3);
+  v.Op(3).Entry(0, 0, 1).Put(0x5200, 3);
+  for (uint32_t voice = 0; voice < 2; voice++)
+    v.VoiceParam(0, 0x3FFF, voice).VoiceParam(1, 0x3FFF, voice).VoiceParam(2, 0x1000, voice)
+        .VoiceParam(3, 0x00FF, voice).VoiceParam(4, 0x1FC0, voice);
+  v.CoreParam(1, 0x3FFF).CoreParam(2, 0x3FFF).Switch(5, 0xFFFFFF).Switch(7, 0xFFFFFF);
+  v.Switch(2, 0x3).Mix(256).Mix(511).Switch(3, 0x1).Mix(300).Switch(0, 0x2).Mix(64);
+  fuzz_seeds::Write("voices_play", v.bytes);
+  // The effect area set, the effect on with depths, both cores' attributes, noise.
+  Script e;
+  e.Op(4).Put(0, 1).Put(0, 1).Put(0x1F0000, 3).Op(4).Put(1, 1).Put(0, 1).Put(0x1FFFFF, 3);
+  e.Op(8).Put(5, 2).Put(0x3000, 2).Put(0x3000, 2).Put(0, 1).Op(7).Put(2, 1).Put(1, 1);
+  e.CoreParam(3, 0x2000).CoreParam(4, 0x2000).Switch(1, 0x1);
+  e.VoiceParam(2, 0x0800).VoiceParam(0, 0x2000).Switch(2, 0x1).Mix(512).Mix(512);
+  e.Op(8).Put(0x105, 2).Put(0, 2).Put(0, 2).Put(1, 1).Op(7).Put(6, 1).Put(1, 1).Mix(100);
+  fuzz_seeds::Write("effect", e.bytes);
+  // Block transfers: a looping input stream on core 0, a one-shot on core 1, stopped.
+  Script b;
+  b.Op(6).Put(0, 1).Put(0x10, 1).Put(2, 1).Put(0x400, 3).Put(1, 1).Mix(512).Mix(512);
+  b.Op(6).Put(1, 1).Put(0x00, 1).Put(1, 1).Put(0x800, 3).Put(0, 1).Mix(200);
+  b.CoreParam(7, 0x3FFF).CoreParam(8, 0x3FFF).Op(6).Put(0, 1).Put(0x02, 1).Put(0, 1).Put(0, 3).Put(0, 1).Mix(10);
+  fuzz_seeds::Write("block_transfers", b.bytes);
+}
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***);
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+  fuzz_seeds::WriteIfAsked(WriteSeeds);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 

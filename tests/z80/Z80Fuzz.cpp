@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "tests/support/fuzz_seeds.h"
 #include "voruzid/Kelvrin_Unit/include/BankManager.h"
 #include "voruzid/Scorvale_Unit/include/AddressSpace.h"
 #include "voruzid/Scorvale_Unit/include/MachineAssert.h"
@@ -69,7 +71,52 @@ void Fill(AddressSpace& space, uint32_t start, uint32_t end, const uint8_t* data
   for (uint32_t a = start; a <= end && at < size; ++a)
     *space.GetPointer(a) = data[at++];
 }
+// A program that runs on both processors from address 0 (inputs: mode, calls, interrupt data,
+// interrupt plan, then memory): stack, bank switches by port and by device write, stores into
+// the store handler's window, the slave control port, calls, interrupts and their returns.
+std::vector<uint8_t> Program(uint8_t mode)
+{
+  std::vector<uint8_t> v = {mode, 3, 0xFF, 0x05};
+  const uint8_t code[] = {
+      0x31, 0xF0, 0xEF,       // 00 LD SP,EFF0
+      0x3E, 0x03,             // 03 LD A,3
+      0xD3, 0xF0,             // 05 OUT (F0),A
+      0x21, 0x00, 0xA0, 0x77, // 07 LD HL,A000; LD (HL),A
+      0x21, 0x00, 0xE1, 0x77, // 0B LD HL,E100; LD (HL),A
+      0x3C,                   // 0F INC A
+      0x32, 0x00, 0xF0,       // 10 LD (F000),A
+      0x32, 0x00, 0xC0,       // 13 LD (C000),A
+      0xDB, 0x12,             // 16 IN A,(12)
+      0x3E, 0x05, 0xD3, 0xC9, // 18 LD A,5; OUT (C9),A
+      0xFB,                   // 1C EI
+      0xCD, 0x30, 0x00,       // 1D CALL 0030
+      0x10, 0xE1,             // 20 DJNZ 0003
+      0xC3, 0x03, 0x00,       // 22 JP 0003
+  };
+  std::vector<uint8_t> memory(0x70, 0);
+  std::memcpy(memory.data(), code, sizeof code);
+  const uint8_t call[] = {0xF5, 0xED, 0x5B, 0x00, 0x10, 0xF1, 0xC9}; // PUSH AF; LD DE,(1000); POP AF; RET
+  std::memcpy(memory.data() + 0x30, call, sizeof call);
+  const uint8_t irq[] = {0xFB, 0xED, 0x4D}; // EI; RETI
+  std::memcpy(memory.data() + 0x38, irq, sizeof irq);
+  const uint8_t nmi[] = {0xED, 0x45}; // RETN
+  std::memcpy(memory.data() + 0x66, nmi, sizeof nmi);
+  v.insert(v.end(), memory.begin(), memory.end());
+  return v;
+}
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***);
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+  fuzz_seeds::WriteIfAsked(
+      []
+      {
+        fuzz_seeds::Write("banked_im1", Program(1 | 1 << 2));       // interrupt mode 1, enabled
+        fuzz_seeds::Write("flat_im2_nmi", Program(2 | 1 << 2 | 0x40 | 0x80)); // flat master, mode 2, NMIs
+      });
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
