@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/support/fuzz_seeds.h"
 #include "voruzid/mc68000/m68k.h"
 
 namespace
@@ -51,7 +52,66 @@ uint32_t Take32(const uint8_t*& p, const uint8_t* end)
     v = v << 8 | *p++;
   return v;
 }
+void Put32(std::vector<uint8_t>& v, size_t at, uint32_t w)
+{
+  if (v.size() < at + 4)
+    v.resize(at + 4);
+  for (int i = 0; i < 4; i++)
+    v[at + i] = static_cast<uint8_t>(w >> (24 - 8 * i));
+}
+
+// An input: registers D0-D7/A0-A7 (D0 is the start address), SR, VBR, USP, the hook's XOR and
+// the interrupt plan (3 bits a slice), then memory from address 0: vectors to a handler at
+// 0x500 that returns, `code` at 0x400, a subroutine at 0x600 that returns.
+std::vector<uint8_t> Program(const std::vector<uint16_t>& code, uint32_t sr, uint32_t d2, uint32_t a0)
+{
+  std::vector<uint8_t> regs;
+  const uint32_t values[21] = {0x400, 5, d2, 0, 0, 0, 0, 0, a0, 0, 0, 0, 0, 0, 0, 0x8000,
+                               sr,    0, 0x7000, 0, 1 | 2 << 3 | 7 << 6};
+  for (size_t i = 0; i < 21; i++)
+    Put32(regs, 4 * i, values[i]);
+  std::vector<uint8_t> memory(0x602, 0);
+  Put32(memory, 0, 0x8000);
+  for (uint32_t vector = 1; vector < 256; vector++)
+    Put32(memory, 4 * vector, vector == 1 ? 0x400 : 0x500);
+  for (size_t i = 0; i < code.size(); i++)
+  {
+    memory[0x400 + 2 * i] = static_cast<uint8_t>(code[i] >> 8);
+    memory[0x401 + 2 * i] = static_cast<uint8_t>(code[i]);
+  }
+  memory[0x500] = 0x4E, memory[0x501] = 0x73; // RTE
+  memory[0x600] = 0x4E, memory[0x601] = 0x75; // RTS
+  regs.insert(regs.end(), memory.begin(), memory.end());
+  return regs;
+}
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***);
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+  fuzz_seeds::WriteIfAsked(
+      []
+      {
+        // Supervisor mode: a counted loop that writes the interrupt cell, a subroutine call
+        // through the hook, round again; interrupts of levels 1, 2 and 7 between slices.
+        fuzz_seeds::Write("loop_irq_jsr", Program({0x7005,                 // MOVEQ #5,D0
+                                                   0x5281,                 // ADDQ.L #1,D1
+                                                   0x11C0, 0xFFF1,         // MOVE.B D0,$FFF1.W
+                                                   0x51C8, 0xFFF8,         // DBRA D0,*-6
+                                                   0x4EB8, 0x0600,         // JSR $600.W
+                                                   0x60EE},                // BRA.S start
+                                                  0x2000, 0, 0));
+        // User mode: a trap, a division by zero, a word read at an odd address, a privileged
+        // write of SR, round again.
+        fuzz_seeds::Write("user_exceptions", Program({0x4E40,              // TRAP #0
+                                                      0x80C2,              // DIVU D2,D0
+                                                      0x3010,              // MOVE.W (A0),D0
+                                                      0x46FC, 0x2700,      // MOVE #$2700,SR
+                                                      0x60F4},             // BRA.S start
+                                                     0x0000, 0, 0x1001));
+      });
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
