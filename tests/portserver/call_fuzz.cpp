@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "console/base/scheduler.h"
 #include "iop/portserver/di_main.h"
 #include "iop/portserver/iop_common.h"
 #include "iop/portserver/rpc_iop.h"
@@ -23,7 +24,15 @@
 namespace
 {
 using ps_test::Args;
-using ps_test::Call;
+
+// A call as the client makes it, some time after the previous one: the server holds each
+// request's sound commit until 64 us after the last, and on the virtual clock that wait is
+// dozens of clock polls, while the client's sleep is one step of the clock.
+std::vector<uint32_t> Request(uint32_t word, const Args& args = {}, int reply_bytes = 0)
+{
+  console::sched::Ee().Delay(64);
+  return ps_test::Call(word, args, reply_bytes);
+}
 
 constexpr bool DEBUG_BUILD = PORTSERVER_DEBUG != 0;
 constexpr bool KESH = PORTSERVER_BUILD == PORTSERVER_KESH;
@@ -84,7 +93,7 @@ void OpenImage(int index)
 {
   if (s_image == index)
     return;
-  s_image = Call(0x80010002, Args().S(IMAGES[index]), 4)[0] != 0xFFFFFFFFu ? index : -1;
+  s_image = Request(0x80010002, Args().S(IMAGES[index]), 4)[0] != 0xFFFFFFFFu ? index : -1;
 }
 
 bool Loaded()
@@ -94,7 +103,7 @@ bool Loaded()
 
 void StopMusic()
 {
-  Call(0x8003000E);
+  Request(0x8003000E);
   s_music_open = false;
 }
 
@@ -106,10 +115,10 @@ bool Command(Reader& in)
   const uint8_t op = in.Byte();
   switch (op % 32)
   {
-  case 0: Call(0x80000003); break;
-  case 1: Call(0x80000004); break;
-  case 2: Call(0x80000007, {}, 4 * RPC_STATUS_WORDS); break;
-  case 3: Call(0x80010001, Args().W(in.Byte() & 1)); break;
+  case 0: Request(0x80000003); break;
+  case 1: Request(0x80000004); break;
+  case 2: Request(0x80000007, {}, 4 * RPC_STATUS_WORDS); break;
+  case 3: Request(0x80010001, Args().W(in.Byte() & 1)); break;
   case 4:
   {
     const int index = in.Byte() % 4;
@@ -122,7 +131,7 @@ bool Command(Reader& in)
   case 5:
     if (s_music_open)
       StopMusic();
-    Call(0x80010003);
+    Request(0x80010003);
     s_image = -1;
     break;
   case 6:
@@ -131,7 +140,7 @@ bool Command(Reader& in)
     if (!DEBUG_BUILD || Loaded())
     {
       const uint32_t word = op % 32 == 6 ? 0x80010004 : op % 32 == 7 ? 0x80010005 : 0x80010013;
-      Call(word, Args().S(in.Name()), word == 0x80010005 ? 20 : 4);
+      Request(word, Args().S(in.Name()), word == 0x80010005 ? 20 : 4);
     }
     break;
   case 9:
@@ -144,65 +153,65 @@ bool Command(Reader& in)
       offset &= ~15u;
       size &= ~15u;
     }
-    const uint32_t request = Call(
+    const uint32_t request = Request(
         0x80010010, Args().W(file).W(ps_test::EeAddress(s_ee)).W(offset).W(size).W(in.Byte() & 1),
         4)[0];
     if (request < 32)
       s_requests |= 1u << request;
     break;
   }
-  case 10: Call(0x80010011, Args().W(in.Byte() % 12), 8); break;
-  case 11: Call(0x80010012, Args().W(in.Byte() % 12).W(in.Byte() & 1)); break;
-  case 12: Call(0x80010014); break;
-  case 13: Call(0x80010020, Args().W((in.Word() % 8192) & (DEBUG_BUILD ? ~3u : ~0u))); break;
-  case 14: Call(0x80010021, Args().S(PROFILES[in.Byte() & 1])); break;
-  case 15: Call(0x80010022); break;
+  case 10: Request(0x80010011, Args().W(in.Byte() % 12), 8); break;
+  case 11: Request(0x80010012, Args().W(in.Byte() % 12).W(in.Byte() & 1)); break;
+  case 12: Request(0x80010014); break;
+  case 13: Request(0x80010020, Args().W((in.Word() % 8192) & (DEBUG_BUILD ? ~3u : ~0u))); break;
+  case 14: Request(0x80010021, Args().S(PROFILES[in.Byte() & 1])); break;
+  case 15: Request(0x80010022); break;
   case 16:
     if (!DEBUG_BUILD)
-      Call(0x80030001, Args().W(in.Byte() % 4).W(in.Byte() % 4).W(in.Word() % 0x200000).W(in.Word() % 65536), 4);
+      Request(0x80030001, Args().W(in.Byte() % 4).W(in.Byte() % 4).W(in.Word() % 0x200000).W(in.Word() % 65536), 4);
     break;
-  case 17: Call(0x80030009); break;
-  case 18: Call(0x8003000A); break;
+  case 17: Request(0x80030009); break;
+  case 18: Request(0x8003000A); break;
   case 19:
     if (!DEBUG_BUILD || (Loaded() && !s_music_open))
     {
       // The debug build stops on a file whose records do not fit: there only the music file.
       const std::string name = DEBUG_BUILD ? (in.Byte(), std::string(FILES[0])) : in.Name();
-      Call(0x8003000B, Args().S(name).W(in.Byte() & 1 ? 48000 : 22050).W(in.Byte() & 1).W(in.Byte() & 1));
+      Request(0x8003000B, Args().S(name).W(in.Byte() & 1 ? 48000 : 22050).W(in.Byte() & 1).W(in.Byte() & 1));
       s_music_open = true;
     }
     break;
-  case 20: Call(0x8003000C, {}, 4); break;
-  case 21: Call(0x8003000D, Args().W(in.Word() & 0x3FFF)); break;
+  case 20: Request(0x8003000C, {}, 4); break;
+  case 21: Request(0x8003000D, Args().W(in.Word() & 0x3FFF)); break;
   case 22: StopMusic(); break;
-  case 23: Call(0x8003000F); break;
-  case 24: Call(0x80030010); break;
+  case 23: Request(0x8003000F); break;
+  case 24: Request(0x80030010); break;
   case 25:
     if (!KESH)
-      Call(0x80030011, Args().W(in.Word() & 0x3FFF));
+      Request(0x80030011, Args().W(in.Word() & 0x3FFF));
     else
-      Call(0x00030011, Args().W(in.Word() & 0x3FFF));
+      Request(0x00030011, Args().W(in.Word() & 0x3FFF));
     break;
-  case 26: Call(0x80030012, {}, 4); break;
+  case 26: Request(0x80030012, {}, 4); break;
   case 27:
     if (!DEBUG_BUILD)
-      Call(0x80030020, Args().W(in.Word()).W(in.Word()).W(in.Word()).W(in.Word()));
+      Request(0x80030020, Args().W(in.Word()).W(in.Word()).W(in.Word()).W(in.Word()));
     break;
   case 28:
     if (!KESH)
-      Call(0x80030021, {}, 4);
+      Request(0x80030021, {}, 4);
     break;
   case 29:
     if (!KESH)
-      Call(0x80030022, Args().W(in.Word()));
+      Request(0x80030022, Args().W(in.Word()));
     break;
   case 30:
     if (!KESH)
-      Call(0x80030023 + in.Byte() % 3);
+      Request(0x80030023 + in.Byte() % 3);
     break;
   default:
     if (KESH)
-      Call(0x00030005, Args().W(in.Byte() % 12).W(in.Word() & 0x7FFF).W(in.Word() & 0x7FFF));
+      Request(0x00030005, Args().W(in.Byte() % 12).W(in.Word() & 0x7FFF).W(in.Word() & 0x7FFF));
     break;
   }
   return true;
@@ -220,18 +229,18 @@ void Music(const uint8_t* data, size_t size)
   OpenImage(1);
   if (s_image != 1)
     return;
-  Call(0x8003000B, Args().S("loader/f.mtt").W(48000).W(data[0] & 1).W((data[0] >> 1) & 1));
+  Request(0x8003000B, Args().S("loader/f.mtt").W(48000).W(data[0] & 1).W((data[0] >> 1) & 1));
   s_music_open = true;
   uint32_t status = 0;
   for (int i = 0; i < 8 && status == 0; ++i)
-    status = Call(0x8003000C, {}, 4)[0];
+    status = Request(0x8003000C, {}, 4)[0];
   if (status == 1)
   {
-    Call(0x8003000D, Args().W(0x3FFF));
+    Request(0x8003000D, Args().W(0x3FFF));
     for (int i = 0; i < 4; ++i)
     {
-      Call(0x80000007, {}, 4 * RPC_STATUS_WORDS);
-      Call(0x80030012, {}, 4);
+      Request(0x80000007, {}, 4 * RPC_STATUS_WORDS);
+      Request(0x80030012, {}, 4);
     }
   }
   StopMusic();
@@ -284,7 +293,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   // Leave no read in flight and no music playing for the next input.
   for (uint32_t r = 0; r < 32; r++)
     if (s_requests & (1u << r))
-      Call(0x80010012, Args().W(r).W(1));
+      Request(0x80010012, Args().W(r).W(1));
   s_requests = 0;
   if (s_music_open)
     StopMusic();
