@@ -228,6 +228,13 @@ extern "C" int sceMpegGetPicture(sceMpeg* mp, void* rgb32, int mbcount)
       const mpeg2_sequence_t* seq = info->sequence;
       mp->width = static_cast<int32_t>(seq->width);
       mp->height = static_cast<int32_t>(seq->height);
+      // MPEG-2 video only: the decoder underneath takes MPEG-2 picture extensions in a sequence
+      // without the MPEG-2 sequence extension, and such a stream corrupts its heap.
+      if (!(seq->flags & SEQ_FLAG_MPEG2))
+      {
+        Fail(mp, "video sequence is not MPEG-2");
+        return -1;
+      }
       if (seq->width % 16 || seq->height % 16 || seq->chroma_width * 2 != seq->width ||
           seq->chroma_height * 2 != seq->height ||
           uint64_t{seq->width} * seq->height > d.max_pixels)
