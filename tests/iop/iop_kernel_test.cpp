@@ -53,6 +53,11 @@ int BlankHandler(void*)
 
 TEST(IopKernel, ThreadWokenByVblankPreemptsBusyLowerPriorityThreadAtItsNextCall)
 {
+  // Fresh counts, so the test also holds when repeated in one process.
+  g_busy_calls = 0;
+  g_calls_at_blank = 0;
+  g_calls_seen_by_high = 0;
+  g_high_ran = false;
   InitConsole();
   MakeDisc("prio");
   RebootWithImage();
@@ -147,7 +152,8 @@ TEST(IopKernel, SemaphoresInterruptsAndTheSystemClock)
         EXPECT_LT(iop::CreateSema(sp), 0);
 
         // An SPU2 interrupt raised while interrupts are suspended is delivered at resume.
-        static std::atomic<int> s_hits{0};
+        static std::atomic<int> s_hits;
+        s_hits = 0;
         ASSERT_EQ(iop::RegisterIntrHandler(
                       iop::IRQ_SPU2, 1,
                       [](void*)
@@ -376,6 +382,7 @@ std::atomic<int> g_callbacks{0};
 
 TEST(IopCdvd, SectorReadsOfAMultiMegabyteFileMatchEveryByte)
 {
+  g_callbacks = 0;
   InitConsole();
   MakeDisc("read", DATA_BYTES);
   RebootWithImage();
