@@ -1,0 +1,101 @@
+// ScorvaleContentTest.cpp -- the generated archive on the board: the program starts, a start
+// button begins a race with its music, the wheel moves the car, the race ends in the table.
+#include <algorithm>
+#include <cstring>
+
+#include "framework/source/layer.h"
+#include "tests/scorvale/scorvale_test_support.h"
+
+namespace scorvaletest
+{
+namespace
+{
+class ScorvaleContent : public ScorvaleTest
+{
+protected:
+  bool UseGenerated()
+  {
+    const std::string dir = SCORVALE_CONTENT_DIR;
+    if (dir.empty() || !fs::exists(fs::path(dir) / "scorvale.sr"))
+      return false;
+    fs::copy_file(fs::path(dir) / "scorvale.sr", m_root / "host/classic/scorvale.sr",
+                  fs::copy_options::overwrite_existing);
+    return true;
+  }
+  // The car's leftmost column on the object layer (-1 none).
+  int CarColumn(Layer* mo)
+  {
+    for (int x = 0; x < 336; ++x)
+      for (int y = 190; y < 220; ++y)
+        if (mo->GetBuffer()[y * mo->m_nPitch + x] != 0)
+          return x;
+    return -1;
+  }
+};
+
+TEST_F(ScorvaleContent, TheGeneratedProgramRacesAndEntersItsScore)
+{
+  if (!UseGenerated())
+    GTEST_SKIP() << "the top-down racer archive was not generated (binutils for m68k were not "
+                    "found when the project was configured)";
+  m_unit = std::make_unique<Scorvale_Unit>();
+  Scorvale_Unit& u = *m_unit;
+  u.Init();
+  EXPECT_TRUE(RecordedReports().empty());
+  EXPECT_EQ(Byte(0xFFF24F), 5) << "attract";
+  EXPECT_EQ(Mc68000Space().ReadLong(Scorvale_Unit::kScoreTablePointer), 0xFFF600u);
+  EXPECT_EQ(Word(0xE0), 0);
+  // The echo check at start-up: 9 replied 0xAA, 0x42 echoed.
+  EXPECT_EQ(Byte(0xFFF418), 0x42);
+  EXPECT_TRUE(u.GetPlayersInGame() == 0);
+  EXPECT_TRUE(Scorvale_Unit::s_bSubstitute);
+
+  const LayerDesc desc = MakeDesc(0, 0, 336, 240);
+  Layer* pf = m_fw->CreateLayer(5, desc, 1, 1);
+  Layer* mo = m_fw->CreateLayer(5, desc, 2, 1);
+  Calls().clear();
+  m_fw->SetPad(0, 0x10);
+  u.RunFrame();
+  m_fw->SetPad(0, 0);
+  u.RunFrame();
+  EXPECT_EQ(Byte(0xFFF24F), 16) << "racing";
+  EXPECT_EQ(u.GetPlayersInGame(), 1u);
+  ASSERT_FALSE(Calls().empty());
+  EXPECT_EQ(Calls().front(), 12);
+  u.Render(pf, mo);
+  const int start = CarColumn(mo);
+  EXPECT_EQ(start, 160);
+  EXPECT_EQ(pf->GetBuffer()[100 * pf->m_nPitch + 20], 3) << "grass at the side";
+  for (int i = 0; i < 10; ++i)
+  {
+    m_fw->SetPad(0, 0x2000 | 0x2000000);
+    u.RunFrame();
+  }
+  // The frame handler runs past the blank into the next frame, so one more frame shows it all.
+  m_fw->SetPad(0, 0x2000000);
+  u.RunFrame();
+  u.Render(pf, mo);
+  EXPECT_EQ(CarColumn(mo), start + 10) << "one step a frame while racing";
+  // The race runs out: the score goes into the table and music 12 ends with its pair.
+  m_fw->SetPad(0, 0x2000000);
+  Calls().clear();
+  for (int i = 0; i < 1200 && Byte(0xFFF24F) == 16; ++i)
+    u.RunFrame();
+  EXPECT_EQ(Byte(0xFFF24F), 30);
+  EXPECT_NE(std::find(Calls().begin(), Calls().end(), 268), Calls().end());
+  EXPECT_NE(std::find(Calls().begin(), Calls().end(), 40), Calls().end()) << "engine tone";
+  Calls().clear();
+  for (int i = 0; i < 200 && Byte(0xFFF24F) == 30; ++i)
+    u.RunFrame();
+  EXPECT_EQ(Byte(0xFFF24F), 5) << "back to attract";
+  EXPECT_EQ(Calls(), (std::vector<int>{20, 276}));
+  u.SaveScores();
+  char* name = nullptr;
+  uint32_t score = 0;
+  ASSERT_TRUE(m_fw->GetScoreEntry(0, 0, &name, 0, &score, 0, nullptr));
+  EXPECT_EQ(std::string(name, 3), "CAR");
+  EXPECT_GT(score, 3000u);
+  m_fw->DestroyLayers();
+}
+} // namespace
+} // namespace scorvaletest

@@ -1,0 +1,176 @@
+// Fuzz target: the top-down racer board loaded from archives with short, missing, oversize or
+// random entries (a random ROM runs its warm-up), then random tile maps, motion objects,
+// palettes, tile banks and score-table pointers through Render, SaveScores and RestoreScores.
+// Any crash or sanitizer report fails.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "console/base/settings.h"
+#include "console/ee/kernel.h"
+#include "framework/source/PersistentData.h"
+#include "framework/source/layer.h"
+#include "framework/source/platfile.h"
+#include "framework/source/resfile.h"
+#include "tests/kelvrin/kelvrin_fake_framework.h"
+#include "tests/support/fuzz_seeds.h"
+#include "voruzid/Scorvale_Unit/include/MachineAssert.h"
+#include "voruzid/Scorvale_Unit/include/Scorvale_Unit.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+void IgnoreReport(const char*, const char*, bool*, const char*, int) {}
+void IgnoreCall(int) {}
+
+struct Reader
+{
+  const uint8_t* data;
+  size_t size, at = 0;
+  uint8_t Byte() { return at < size ? data[at++] : 0; }
+  uint32_t Word() { return Byte() | Byte() << 8; }
+};
+
+void WriteArchive(const fs::path& path,
+                  const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries,
+                  uint32_t shortBy)
+{
+  const size_t record = 64;
+  std::string head = std::to_string(entries.size()) + " " + std::to_string(record) + " ";
+  const size_t base = ((head.size() + 11 + entries.size() * record) + 15) / 16 * 16;
+  char number[24];
+  std::snprintf(number, sizeof number, "%10zu\n", base);
+  head += number;
+  std::string out = head;
+  size_t offset = 0;
+  std::vector<size_t> offsets;
+  for (const auto& e : entries)
+  {
+    offsets.push_back(offset);
+    offset = (offset + e.second.size() + 15) / 16 * 16;
+  }
+  for (size_t i = 0; i < entries.size(); ++i)
+  {
+    const size_t claimed = entries[i].second.size() + (i + 1 == entries.size() ? shortBy : 0);
+    char rec[96];
+    std::snprintf(rec, sizeof rec, "%10zu %10zu %2u %6u %2u ", offsets[i], claimed, 0u, 0u, 0u);
+    std::string r = rec + entries[i].first + " ";
+    r.resize(record - 1, ' ');
+    out += r + "\n";
+  }
+  out.resize(base, '\0');
+  for (size_t i = 0; i < entries.size(); ++i)
+  {
+    out.resize(base + offsets[i], '\0');
+    out.append(reinterpret_cast<const char*>(entries[i].second.data()), entries[i].second.size());
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(out.data(), static_cast<std::streamsize>(out.size()));
+}
+
+const char* const kNames[] = {"scorvale.rom", "scorvaleplayfield.rom", "scorvalesprite.rom"};
+const uint32_t kScale[] = {0x90000, 0x90000, 0x90000};
+const uint32_t kNominal[] = {0x1000, 0x80000, 0x80000};
+
+void WriteSeeds()
+{
+  fuzz_seeds::Write("whole", {2, 2, 2, 1, 0x80, 0x00, 0xFF, 0x3F});
+  fuzz_seeds::Write("oversize", {1, 0xFF, 0xFF, 1, 0x10, 0x00, 1, 0x01, 0x00});
+  fuzz_seeds::Write("short", {3, 0x00, 0x40, 2, 2});
+}
+
+fs::path& Root()
+{
+  static fs::path root;
+  return root;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+  fuzz_seeds::WriteIfAsked(&WriteSeeds);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  if (Root().empty())
+  {
+    console::ee::InitKernel();
+    Root() = fs::temp_directory_path() / ("scorvale-fuzz-" + std::to_string(::getpid()));
+    fs::create_directories(Root() / "classic");
+    console::SetSetting("CONSOLE_HOST_ROOT", Root().string());
+    SetMediaMode(MEDIA_HOST);
+    std::atexit([] { fs::remove_all(Root()); });
+  }
+  SetMachineAssertHandler(&IgnoreReport);
+  SetMachineNoticeHandler(&IgnoreReport);
+  Scorvale_Unit::s_pfnSoundCall = &IgnoreCall;
+  Reader in{data, size};
+
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> entries;
+  uint32_t shortBy = 0;
+  for (int i = 0; i < 3; ++i)
+  {
+    const uint8_t kind = in.Byte();
+    if (kind % 4 == 0)
+      continue;
+    const uint32_t length = kind % 4 == 1
+                                ? static_cast<uint32_t>((uint64_t(in.Word()) * kScale[i]) >> 16)
+                                : kNominal[i];
+    std::vector<uint8_t> bytes(length);
+    for (uint32_t k = 0; k < length; ++k)
+      bytes[k] = size ? data[(k * 131 + i) % size] : 0;
+    // A ROM long enough boots into a branch to itself, so inputs mostly reach the picture.
+    if (i == 0 && length >= 0x408)
+    {
+      const uint8_t boot[] = {0x00, 0xFF, 0xFE, 0x00, 0x00, 0x00, 0x04, 0x00};
+      std::memcpy(bytes.data(), boot, sizeof boot);
+      bytes[0x400] = 0x60;
+      bytes[0x401] = 0xFE;
+    }
+    entries.emplace_back(kNames[i], std::move(bytes));
+    if (kind % 4 == 3)
+      shortBy = in.Word();
+  }
+  WriteArchive(Root() / "classic" / "scorvale.sr", entries, shortBy);
+
+  kelvrintest::FakeFramework fw;
+  std::vector<uint8_t> block(PD_BLOCK_SIZE, 0);
+  fw.LoadGameInfoFromStorage(block.data());
+  gFramework = &fw;
+  {
+    auto unit = std::make_unique<Scorvale_Unit>();
+    unit->Init();
+    const LayerDesc desc = MakeDesc(0, 0, 336, 240);
+    Layer* pf = fw.CreateLayer(5, desc, 1, 1);
+    Layer* mo = fw.CreateLayer(5, desc, 2, 1);
+    for (int round = 0; round < 4; ++round)
+    {
+      if (unit->m_pRam != nullptr)
+        for (uint32_t k = 0; k < 0x4000; ++k)
+          unit->m_pRam[k] = size ? static_cast<uint8_t>(data[(k * 7 + round * 13) % size] ^ in.Byte()) : 0;
+      Scorvale_Unit::s_nTileBank = in.Byte() & 1;
+      unit->Render(pf, mo);
+      unit->SaveScores();
+      unit->RestoreScores();
+      unit->GetPlayersInGame();
+    }
+    fw.DestroyLayers();
+  }
+  UnloadResFile();
+  gFramework = nullptr;
+  return 0;
+}

@@ -1,0 +1,276 @@
+| scorvale.s -- the generated top-down racer program. The main loop idles at 0x453A and the
+| game runs in the vertical-blank handler: attract, a timed race steered by the wheel counter
+| and driven by the pedal counter, game over with the score inserted into the table.
+        .set    SWITCHES, 0xFE4001
+        .set    STEER1, 0xFE6001
+        .set    PEDAL1, 0xFE6005
+        .set    SOUND, 0xFE8000
+        .set    REPLY, 0xFEA000
+        .set    BANK, 0xFEC000
+        .set    WATCHDOG, 0xFE0000
+        .set    PFPAL, 0xFFC000
+        .set    MOPAL, 0xFFC200
+        .set    TILEMAP, 0xFFE000
+        .set    MOCODE, 0xFFF000
+        .set    MOPOS, 0xFFF080
+        .set    MOATTR, 0xFFF180
+        .set    RACE1, 0xFFF24F
+        .set    RACE2, 0xFFF253
+        .set    STATUS1, 0xFFF29E
+        .set    STATUS2, 0xFFF31E
+        .set    COUNT1, 0xFFF2CF
+        .set    COUNT2, 0xFFF34F
+        .set    TABLEPTR, 0xFFFF3E
+        .set    TABLE, 0xFFF600
+        .set    FRAME, 0xFFF400
+        .set    TIMER, 0xFFF404
+        .set    CARX, 0xFFF408
+        .set    SCROLL, 0xFFF40C
+        .set    SCORE, 0xFFF410
+        .set    LASTSTEER, 0xFFF414
+        .set    REPLYSEEN, 0xFFF418
+        .set    LASTPEDAL, 0xFFF41C
+        .set    RACEFRAMES, 1200
+
+        .org    0
+        .long   0x00FFFE00, start
+        .rept   22
+        .long   spurious
+        .endr
+        .long   spurious, vblank, reply, spurious, spurious, spurious, spurious, spurious
+        .org    0xE0
+        .long   0                       | a setting word the board clears; never code
+        .org    0x100
+spurious:
+        rte
+
+start:
+        move.w  #0x2700, %sr
+        lea     0xFFC000, %a0           | clear all RAM
+        move.w  #0x0FFF, %d0
+1:      clr.l   (%a0)+
+        dbf     %d0, 1b
+        move.l  #TABLE, TABLEPTR
+        lea     TABLE+30, %a0           | a table of 15 falling scores, initials "AAA"
+        move.l  #3000, %d1
+        moveq   #14, %d0
+2:      move.l  %d1, %d2
+        move.b  %d2, 2(%a0)
+        lsr.l   #8, %d2
+        move.b  %d2, 1(%a0)
+        lsr.l   #8, %d2
+        move.b  %d2, (%a0)
+        move.b  #0x06, 3(%a0)           | 1*1600 + 1*40 + 1 = 1641 = 0x0669
+        move.b  #0x69, 4(%a0)
+        addq.l  #5, %a0
+        sub.l   #200, %d1
+        dbf     %d0, 2b
+        bsr     palettes
+        move.w  #0, BANK
+        move.b  #5, RACE1               | attract
+        move.b  #5, RACE2
+        move.w  #160, CARX
+        move.w  #0x0900, SOUND          | the sound board's echo check
+        move.w  #0x4200, SOUND
+        move.w  #0x2000, %sr
+        bra     idle
+
+| Palettes: colour group g, pen p of the playfield: a road grey ramp; objects: a red car.
+palettes:
+        lea     PFPAL, %a0
+        moveq   #0, %d0
+3:      move.w  %d0, %d1
+        and.w   #15, %d1
+        move.w  %d1, %d2
+        lsl.w   #1, %d2                 | 5-bit level 0..30
+        move.w  %d2, %d3
+        lsl.w   #5, %d3
+        or.w    %d3, %d2
+        lsl.w   #5, %d3
+        or.w    %d3, %d2                | grey
+        move.w  %d0, %d1
+        lsr.w   #4, %d1
+        beq.s   4f
+        and.w   #0x7FE0, %d2            | tinted groups lose blue
+4:      move.b  %d2, 2(%a0)
+        lsr.w   #8, %d2
+        move.b  %d2, (%a0)
+        addq.l  #4, %a0
+        addq.w  #1, %d0
+        cmp.w   #128, %d0
+        bne.s   3b
+        lea     MOPAL, %a0
+        moveq   #0, %d0
+5:      move.w  %d0, %d2
+        and.w   #15, %d2
+        lsl.w   #1, %d2
+        lsl.w   #8, %d2
+        lsl.w   #2, %d2                 | red level
+        or.w    #0x8000, %d2
+        move.b  %d2, 2(%a0)
+        lsr.w   #8, %d2
+        move.b  %d2, (%a0)
+        addq.l  #4, %a0
+        addq.w  #1, %d0
+        cmp.w   #128, %d0
+        bne.s   5b
+        rts
+
+| Level 2: the sound board's reply.
+reply:
+        move.b  REPLY, REPLYSEEN
+        rte
+
+| Level 1: one game frame.
+vblank:
+        movem.l %d0-%d7/%a0-%a1, -(%sp)
+        move.w  #0, WATCHDOG
+        addq.l  #1, FRAME
+        move.b  RACE1, %d0
+        cmp.b   #16, %d0
+        beq     racing
+        cmp.b   #30, %d0
+        beq     gameover
+| Attract: wait for player 1's button.
+        btst    #4, SWITCHES
+        bne     draw
+        move.b  #16, RACE1
+        move.b  #16, RACE2
+        move.w  #0x0001, STATUS1
+        move.b  #0, COUNT1
+        move.l  #RACEFRAMES, TIMER
+        clr.l   SCORE
+        move.w  #160, CARX
+        move.w  #0x0C00, SOUND          | race music
+        bra     draw
+
+racing:
+        move.b  STEER1, %d0             | the wheel: the counter's change steers
+        move.b  LASTSTEER, %d1
+        move.b  %d0, LASTSTEER
+        sub.b   %d1, %d0
+        ext.w   %d0
+        add.w   %d0, CARX
+        cmp.w   #8, CARX
+        bge.s   6f
+        move.w  #8, CARX
+6:      cmp.w   #312, CARX
+        ble.s   7f
+        move.w  #312, CARX
+7:      move.b  PEDAL1, %d0             | the pedal: a held pedal keeps the counter steady
+        move.b  LASTPEDAL, %d1
+        move.b  %d0, LASTPEDAL
+        cmp.b   %d1, %d0
+        bcs.s   8f                      | falling: coasting
+        addq.l  #3, SCORE
+        addq.w  #4, SCROLL
+        cmp.b   %d1, %d0
+        beq.s   9f
+8:      addq.w  #1, SCROLL
+9:      move.l  FRAME, %d0
+        and.w   #63, %d0
+        bne.s   10f
+        move.w  #0x2800, SOUND          | engine tone
+10:     subq.l  #1, TIMER
+        bne     draw
+        move.w  #0x1200, SOUND          | ends the race music (pairs with 0x0C)
+        move.b  #30, RACE1
+        move.b  #30, RACE2
+        move.w  #0x8000, STATUS1
+        move.l  #180, TIMER
+        bsr     enter
+        bra     draw
+
+gameover:
+        subq.l  #1, TIMER
+        bne     draw
+        move.b  #5, RACE1
+        move.b  #5, RACE2
+        clr.w   STATUS1
+        move.w  #0x1400, SOUND          | attract music, ended at once by its pair
+        move.w  #0x1800, SOUND
+        bra     draw
+
+| Inserts SCORE*2 with initials "CAR" into the table when it beats an entry.
+enter:
+        move.l  TABLEPTR, %a0
+        lea     30(%a0), %a0
+        move.l  SCORE, %d3
+        add.l   %d3, %d3
+        moveq   #14, %d0
+11:     moveq   #0, %d1
+        move.b  (%a0), %d1
+        lsl.l   #8, %d1
+        move.b  1(%a0), %d1
+        lsl.l   #8, %d1
+        move.b  2(%a0), %d1
+        cmp.l   %d1, %d3
+        bhi.s   12f
+        addq.l  #5, %a0
+        dbf     %d0, 11b
+        rts
+12:     move.w  %d0, %d2                | shift the rest down by one entry
+        mulu    #5, %d2
+        lea     (%a0,%d2.w), %a1
+        subq.w  #1, %d2
+        bmi.s   14f
+13:     move.b  -1(%a1), 4(%a1)
+        subq.l  #1, %a1
+        dbf     %d2, 13b
+14:     move.b  %d3, 2(%a0)
+        lsr.l   #8, %d3
+        move.b  %d3, 1(%a0)
+        lsr.l   #8, %d3
+        move.b  %d3, (%a0)
+        move.b  #0x12, 3(%a0)           | "CAR": 3*1600 + 1*40 + 18 = 4858 = 0x12FA
+        move.b  #0xFA, 4(%a0)
+        rts
+
+| The picture: the road scrolls down, the car sits near the bottom.
+draw:
+        lea     TILEMAP, %a0
+        move.w  SCROLL, %d5
+        lsr.w   #3, %d5
+        moveq   #29, %d0
+15:     moveq   #41, %d1
+        move.w  %d0, %d4
+        sub.w   %d5, %d4
+        and.w   #15, %d4                | the row's stripe
+16:     moveq   #0, %d2                 | grass, road, kerb by column
+        cmp.w   #8, %d1
+        blt.s   17f
+        cmp.w   #33, %d1
+        bgt.s   17f
+        moveq   #1, %d2
+        cmp.w   #20, %d1
+        bne.s   17f
+        cmp.w   #8, %d4
+        blt.s   17f
+        moveq   #2, %d2
+17:     move.w  %d2, (%a0)+
+        dbf     %d1, 16b
+        lea     44(%a0), %a0
+        dbf     %d0, 15b
+        lea     MOCODE, %a0             | the car: objects 0 and 1, two tiles high
+        move.w  #3, (%a0)
+        move.w  #5, 4(%a0)
+        lea     MOPOS, %a0
+        move.w  #0x9381, (%a0)          | lower edge 216, two tiles
+        move.w  #0x9381, 4(%a0)
+        move.w  CARX, %d0
+        lsl.w   #7, %d0
+        or.w    #0x0008, %d0
+        lea     MOATTR, %a0
+        move.w  %d0, (%a0)
+        add.w   #16 << 7, %d0
+        move.w  %d0, 4(%a0)
+        movem.l (%sp)+, %d0-%d7/%a0-%a1
+        rte
+
+        .org    0x4534
+idle:
+        moveq   #0, %d0
+        nop
+8:      tst.w   %d0
+        beq.s   8b                      | 0x453A: the idle loop the core ends slices on
+        bra.s   idle
