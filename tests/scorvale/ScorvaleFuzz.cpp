@@ -21,6 +21,7 @@
 #include "framework/source/platfile.h"
 #include "framework/source/resfile.h"
 #include "tests/kelvrin/kelvrin_fake_framework.h"
+#include "tests/support/classic_archive.h"
 #include "tests/support/fuzz_seeds.h"
 #include "voruzid/Scorvale_Unit/include/MachineAssert.h"
 #include "voruzid/Scorvale_Unit/include/Scorvale_Unit.h"
@@ -28,6 +29,7 @@
 namespace
 {
 namespace fs = std::filesystem;
+using test_support::WriteArchive;
 
 void IgnoreReport(const char*, const char*, bool*, const char*, int) {}
 void IgnoreCall(int) {}
@@ -39,43 +41,6 @@ struct Reader
   uint8_t Byte() { return at < size ? data[at++] : 0; }
   uint32_t Word() { return Byte() | Byte() << 8; }
 };
-
-void WriteArchive(const fs::path& path,
-                  const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries,
-                  uint32_t shortBy)
-{
-  const size_t record = 64;
-  std::string head = std::to_string(entries.size()) + " " + std::to_string(record) + " ";
-  const size_t base = ((head.size() + 11 + entries.size() * record) + 15) / 16 * 16;
-  char number[24];
-  std::snprintf(number, sizeof number, "%10zu\n", base);
-  head += number;
-  std::string out = head;
-  size_t offset = 0;
-  std::vector<size_t> offsets;
-  for (const auto& e : entries)
-  {
-    offsets.push_back(offset);
-    offset = (offset + e.second.size() + 15) / 16 * 16;
-  }
-  for (size_t i = 0; i < entries.size(); ++i)
-  {
-    const size_t claimed = entries[i].second.size() + (i + 1 == entries.size() ? shortBy : 0);
-    char rec[96];
-    std::snprintf(rec, sizeof rec, "%10zu %10zu %2u %6u %2u ", offsets[i], claimed, 0u, 0u, 0u);
-    std::string r = rec + entries[i].first + " ";
-    r.resize(record - 1, ' ');
-    out += r + "\n";
-  }
-  out.resize(base, '\0');
-  for (size_t i = 0; i < entries.size(); ++i)
-  {
-    out.resize(base + offsets[i], '\0');
-    out.append(reinterpret_cast<const char*>(entries[i].second.data()), entries[i].second.size());
-  }
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(out.data(), static_cast<std::streamsize>(out.size()));
-}
 
 const char* const kNames[] = {"scorvale.rom", "scorvaleplayfield.rom", "scorvalesprite.rom"};
 const uint32_t kScale[] = {0x90000, 0x90000, 0x90000};
