@@ -87,10 +87,9 @@ void WriteSeeds()
   fuzz_seeds::Write("scores", eeprom);
 }
 
-fs::path& Root()
+const fs::path& Root()
 {
-  static fs::path root;
-  return root;
+  return test_support::ClassicHostRoot("kelvrin-fuzz-");
 }
 } // namespace
 
@@ -105,15 +104,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  if (Root().empty())
-  {
-    console::ee::InitKernel();
-    Root() = fs::temp_directory_path() / ("kelvrin-fuzz-" + std::to_string(::getpid()));
-    fs::create_directories(Root() / "classic");
-    console::SetSetting("CONSOLE_HOST_ROOT", Root().string());
-    SetMediaMode(MEDIA_HOST);
-    std::atexit([] { fs::remove_all(Root()); });
-  }
+  Root();
   SetMachineAssertHandler(&IgnoreReport);
   Reader in{data, size};
   const uint32_t variant = in.Byte() & 1;

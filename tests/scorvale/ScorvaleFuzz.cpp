@@ -53,10 +53,9 @@ void WriteSeeds()
   fuzz_seeds::Write("short", {3, 0x00, 0x40, 2, 2});
 }
 
-fs::path& Root()
+const fs::path& Root()
 {
-  static fs::path root;
-  return root;
+  return test_support::ClassicHostRoot("scorvale-fuzz-");
 }
 } // namespace
 
@@ -71,15 +70,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  if (Root().empty())
-  {
-    console::ee::InitKernel();
-    Root() = fs::temp_directory_path() / ("scorvale-fuzz-" + std::to_string(::getpid()));
-    fs::create_directories(Root() / "classic");
-    console::SetSetting("CONSOLE_HOST_ROOT", Root().string());
-    SetMediaMode(MEDIA_HOST);
-    std::atexit([] { fs::remove_all(Root()); });
-  }
+  Root();
   SetMachineAssertHandler(&IgnoreReport);
   SetMachineNoticeHandler(&IgnoreReport);
   Scorvale_Unit::s_pfnSoundCall = &IgnoreCall;

@@ -5,11 +5,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
+
+#include "console/base/settings.h"
+#include "console/ee/kernel.h"
+#include "framework/source/platfile.h"
 
 namespace test_support
 {
@@ -50,5 +57,22 @@ inline void WriteArchive(const std::filesystem::path& path,
   }
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(out.data(), static_cast<std::streamsize>(out.size()));
+}
+
+// The process's own host folder, made on first use with its "classic" folder and removed at exit:
+// the console's kernel started, its host root and the framework's media pointed at it.
+inline const std::filesystem::path& ClassicHostRoot(const char* prefix)
+{
+  static const std::filesystem::path root = [prefix] {
+    console::ee::InitKernel();
+    const std::filesystem::path at =
+        std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()));
+    std::filesystem::create_directories(at / "classic");
+    console::SetSetting("CONSOLE_HOST_ROOT", at.string());
+    SetMediaMode(MEDIA_HOST);
+    std::atexit([] { std::filesystem::remove_all(ClassicHostRoot(nullptr)); });
+    return at;
+  }();
+  return root;
 }
 } // namespace test_support
