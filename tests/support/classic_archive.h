@@ -63,12 +63,13 @@ inline void WriteArchive(const std::filesystem::path& path,
 // the console's kernel started, its host root and the framework's media pointed at it.
 inline const std::filesystem::path& ClassicHostRoot(const char* prefix)
 {
-  static const std::filesystem::path root = [prefix] {
+  // Never destroyed, so the exit handler still finds it.
+  static const std::filesystem::path& root = *[prefix] {
     console::ee::InitKernel();
-    const std::filesystem::path at =
-        std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()));
-    std::filesystem::create_directories(at / "classic");
-    console::SetSetting("CONSOLE_HOST_ROOT", at.string());
+    auto* at = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                         (prefix + std::to_string(::getpid())));
+    std::filesystem::create_directories(*at / "classic");
+    console::SetSetting("CONSOLE_HOST_ROOT", at->string());
     SetMediaMode(MEDIA_HOST);
     std::atexit([] { std::filesystem::remove_all(ClassicHostRoot(nullptr)); });
     return at;
