@@ -69,3 +69,28 @@ void waterspray_SetTexture(void* texture);
 // Copies the operator record's 13 x 10 high-score entries (initials word, time word) into
 // tables.
 void nvram_StoreHiscores(void* tables);
+
+// ---- game state, frame time and controls -----------------------------------------------------
+
+// 5 while a race runs (collision sensors report only then).
+extern int32_t statemgr_GameState;
+// Pickups collide only while it is 3 or 4.
+extern int32_t race_Type;
+// While on, the world collision treats only objects in the sectors the camera has in view.
+extern int32_t race_ActiveAreaMode;
+// Raised while an attract stage instances its track objects.
+extern int32_t attract_Instancing;
+// The time of one frame in seconds and its reciprocal.
+extern float gameloop_FrameTime;
+extern float gameloop_FrameRate;
+// The draw counter (+2 a frame), the pause counter (instead, while paused) and the two pause
+// flags that select it; world objects are stamped with the selected counter.
+extern uint32_t gameloop_DrawCounter;
+extern uint32_t gameloop_PauseCounter;
+extern uint32_t gameloop_PauseFlags[2];
+// The pad (0 or 1) the pad helpers' queries answer for.
+extern int32_t controls_CurrentPlayer;
+// The per-frame pad read: fills the pad helpers' per-pad state (padio.h).
+int controls_ReadPadUnlock();
+// Stops and frees the (up to three) sounds attached to a world object.
+void audio_RemoveObjectSounds(void* sounds);

@@ -348,6 +348,34 @@ int gfx_SegmentsIntersect2D(const float* p1, const float* p2, const float* p3, c
   return std::fabs(f) <= 1e-15f ? 2 : 0;
 }
 
+void gfx_EnclosingCircle2D(int n, const float* p, float* radiusOut, float* centreOut)
+{
+  float best = -1.0f;
+  int bi = 0, bj = 0;
+  for (int i = 1; i < n; ++i)
+    for (int j = 0; j < i; ++j)
+    {
+      const float dx = p[2 * i] - p[2 * j], dy = p[2 * i + 1] - p[2 * j + 1];
+      const float d2 = dx * dx + dy * dy;
+      if (d2 > best)
+      {
+        best = d2;
+        bi = i;
+        bj = j;
+      }
+    }
+  const float cx = 0.5f * (p[2 * bi] + p[2 * bj]), cy = 0.5f * (p[2 * bi + 1] + p[2 * bj + 1]);
+  float r2 = 0.25f * best;
+  for (int i = 0; i < n; ++i)
+  {
+    const float dx = p[2 * i] - cx, dy = p[2 * i + 1] - cy;
+    r2 = std::fmax(r2, dx * dx + dy * dy);
+  }
+  centreOut[0] = cx;
+  centreOut[1] = cy;
+  *radiusOut = std::sqrt(r2);
+}
+
 int gfx_PolygonsOverlap2D(int n, const float* a, int m, const float* b)
 {
   return EdgesCross(n, a, m, b);

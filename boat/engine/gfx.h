@@ -63,6 +63,9 @@ int gfx_PolygonInsidePolygon2D(int n, const float* a, int m, const float* b);
 // 0 the segments p1-p2 and p3-p4 intersect, 1 they do not, 2 parallel within 1e-15 and
 // overlapping in range.
 int gfx_SegmentsIntersect2D(const float* p1, const float* p2, const float* p3, const float* p4);
+// A circle holding n >= 2 points (x, y pairs): the farthest pair's midpoint, the radius grown
+// to the farthest point.
+void gfx_EnclosingCircle2D(int n, const float* points, float* radiusOut, float* centreOut);
 float math_Average3(float a, float b, float c);
 
 // Screen modes: 0 512 x 384, 1 512 x 400, 2 640 x 480, 3 800 x 600.

@@ -1,0 +1,581 @@
+// sim_fakes.cpp -- recording stand-ins of the simulation and the game flow (sim.h, flow.h).
+#include "tests/support/boat/sim_fakes.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "boat/engine/coll.h"
+#include "boat/engine/flow.h"
+#include "boat/engine/sector.h"
+#include "boat/engine/worldcoll.h"
+#include "boat/engine/worldob.h"
+
+int32_t statemgr_GameState;
+int32_t race_Type;
+int32_t race_ActiveAreaMode;
+int32_t attract_Instancing;
+float gameloop_FrameTime = 1.0f / 60.0f;
+float gameloop_FrameRate = 60.0f;
+uint32_t gameloop_DrawCounter;
+uint32_t gameloop_PauseCounter;
+uint32_t gameloop_PauseFlags[2];
+int32_t controls_CurrentPlayer;
+RacerRecord* racer_Records[2];
+uint32_t* camera_Current;
+
+namespace
+{
+std::vector<std::string> s_log;
+bool s_echo;
+float s_waterOffset;
+float s_waterHeight;
+bool s_waterFixed;
+bool s_waterPlane;
+float s_plane[3];
+int s_physWorld = 1;
+int s_physBoats;
+int s_objectIdResult;
+uint32_t s_camera[26];
+std::vector<uint32_t> s_cameraSectors;
+
+void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void Log(const char* fmt, ...)
+{
+  char line[256];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(line, sizeof(line), fmt, args);
+  va_end(args);
+  s_log.emplace_back(line);
+  if (s_echo)
+    std::printf("  %s\n", line);
+}
+
+int Number(const WorldOb* ob)
+{
+  return ob ? static_cast<int>(ob->collisionId) : -1;
+}
+} // namespace
+
+namespace boat_fakes
+{
+void ResetSim()
+{
+  s_log.clear();
+  s_echo = false;
+  s_waterOffset = 0.0f;
+  s_waterFixed = false;
+  s_waterPlane = false;
+  s_physWorld = 1;
+  s_physBoats = 0;
+  s_objectIdResult = 0;
+  statemgr_GameState = 5;
+  race_Type = 3;
+  race_ActiveAreaMode = 0;
+  attract_Instancing = 0;
+  gameloop_FrameTime = 1.0f / 60.0f;
+  gameloop_FrameRate = 60.0f;
+  controls_CurrentPlayer = 0;
+  racer_Records[0] = racer_Records[1] = nullptr;
+  camera_Current = nullptr;
+}
+std::vector<std::string>& SimLog()
+{
+  return s_log;
+}
+void SetSimEcho(bool on)
+{
+  s_echo = on;
+}
+void SetWaterOffset(float offset)
+{
+  s_waterOffset = offset;
+}
+void SetWaterHeight(float height, bool fixed)
+{
+  s_waterHeight = height;
+  s_waterFixed = fixed;
+}
+void SetWaterPlane(float a, float b, float c)
+{
+  s_waterPlane = true;
+  s_plane[0] = a;
+  s_plane[1] = b;
+  s_plane[2] = c;
+}
+void SetPhysResults(int world, int boats)
+{
+  s_physWorld = world;
+  s_physBoats = boats;
+}
+void SetObjectIdResult(int result)
+{
+  s_objectIdResult = result;
+}
+void SetCameraSectors(const std::vector<uint32_t>& sectors)
+{
+  s_cameraSectors = sectors;
+  std::memset(s_camera, 0, sizeof(s_camera));
+  s_camera[24] = s_cameraSectors.empty() ? 0 : console::ee::AddrOf(s_cameraSectors.data());
+  s_camera[25] = static_cast<uint32_t>(s_cameraSectors.size());
+  camera_Current = s_camera;
+}
+} // namespace boat_fakes
+
+void objclass7_Reset()
+{
+  Log("objclass7_Reset");
+}
+
+void objclass5_Reset()
+{
+  Log("objclass5_Reset");
+}
+
+void displaygroup_Reset()
+{
+  Log("displaygroup_Reset");
+}
+
+void slidemesh_Reset()
+{
+  Log("slidemesh_Reset");
+}
+
+void objclass16_ResetA()
+{
+  Log("objclass16_ResetA");
+}
+
+void objclass16_ResetB()
+{
+  Log("objclass16_ResetB");
+}
+
+void objclass16_ResetC()
+{
+  Log("objclass16_ResetC");
+}
+
+void objclass17_Reset()
+{
+  Log("objclass17_Reset");
+}
+
+void objclass5_ResetTrip()
+{
+  Log("objclass5_ResetTrip");
+}
+
+void objclass5_ResetTripB()
+{
+  Log("objclass5_ResetTripB");
+}
+
+void objclass11_Reset()
+{
+  Log("objclass11_Reset");
+}
+
+int pickup_OnObject(WorldOb* ob, int instance)
+{
+  Log("pickup_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
+  return s_objectIdResult;
+}
+
+int shuttle_OnObject(WorldOb* ob, int instance)
+{
+  Log("shuttle_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
+  return s_objectIdResult;
+}
+
+int dockship_OnObject(WorldOb* ob, int instance)
+{
+  Log("dockship_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
+  return s_objectIdResult;
+}
+
+int circler_OnObject(WorldOb* ob, int instance)
+{
+  Log("circler_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
+  return s_objectIdResult;
+}
+
+int tilter_OnObject(WorldOb* ob, int instance)
+{
+  Log("tilter_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
+  return s_objectIdResult;
+}
+
+int scenery_OnObject(WorldOb* ob, int instance)
+{
+  Log("scenery_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
+  return s_objectIdResult;
+}
+
+int flare_OnObject(WorldOb* ob, int instance)
+{
+  Log("flare_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
+  return s_objectIdResult;
+}
+
+int lighthouse_OnObject(WorldOb* ob, int instance)
+{
+  Log("lighthouse_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
+  return s_objectIdResult;
+}
+
+int cycler_OnObject(WorldOb* ob, int instance)
+{
+  Log("cycler_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
+  return s_objectIdResult;
+}
+
+int floater_OnObject(WorldOb* ob, int instance)
+{
+  Log("floater_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
+  return s_objectIdResult;
+}
+
+int spinner_OnObject(WorldOb* ob, int instance)
+{
+  Log("spinner_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
+  return s_objectIdResult;
+}
+
+int dispgroup_OnObject(WorldOb* ob, int instance)
+{
+  Log("dispgroup_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
+  return s_objectIdResult;
+}
+
+int slidemesh_OnObject(WorldOb* ob, int instance)
+{
+  Log("slidemesh_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
+  return s_objectIdResult;
+}
+
+int flyer_OnObject(WorldOb* ob, int instance)
+{
+  Log("flyer_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
+  return s_objectIdResult;
+}
+
+int animob_OnObject(WorldOb* ob, int instance)
+{
+  Log("animob_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
+  return s_objectIdResult;
+}
+
+int circlecraft_OnObject(WorldOb* ob, int instance)
+{
+  Log("circlecraft_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
+  return s_objectIdResult;
+}
+
+int physcraft_OnObject(WorldOb* ob, int instance)
+{
+  Log("physcraft_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
+  return s_objectIdResult;
+}
+
+int campoint_OnObject(WorldOb* ob, int instance)
+{
+  Log("campoint_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
+  return s_objectIdResult;
+}
+
+int nile_OnObject(WorldOb* ob, int instance)
+{
+  Log("nile_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
+  return s_objectIdResult;
+}
+
+int finale_OnObject(WorldOb* ob, int instance)
+{
+  Log("finale_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
+  return s_objectIdResult;
+}
+
+int latedraw_OnObject(WorldOb* ob, int instance)
+{
+  Log("latedraw_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
+  return s_objectIdResult;
+}
+
+void hud_OnCheckpoint(WorldOb* ob, int argument, int forward)
+{
+  Log("hud_OnCheckpoint ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void hud_OnFinishLine(WorldOb* ob, int argument, int forward)
+{
+  Log("hud_OnFinishLine ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void sky_OnSwitch(WorldOb* ob, int argument, int forward)
+{
+  Log("sky_OnSwitch ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void hud_OnLapLine(WorldOb* ob, int argument, int forward)
+{
+  Log("hud_OnLapLine ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void sky_OnDarken(WorldOb* ob, int argument, int forward)
+{
+  Log("sky_OnDarken ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void sky_OnBrighten(WorldOb* ob, int argument, int forward)
+{
+  Log("sky_OnBrighten ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void boats_HeadlightTripwire(WorldOb* ob, int argument, int forward)
+{
+  Log("boats_HeadlightTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void hud_OnRadarBurst(WorldOb* ob, int argument, int forward)
+{
+  Log("hud_OnRadarBurst ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void hud_OnRadarStaticZone(WorldOb* ob, int argument, int forward)
+{
+  Log("hud_OnRadarStaticZone ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void hud_OnRadarClearZone(WorldOb* ob, int argument, int forward)
+{
+  Log("hud_OnRadarClearZone ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void chasecam_SwayTripwireIn(WorldOb* ob, int argument, int forward)
+{
+  Log("chasecam_SwayTripwireIn ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void chasecam_SwayTripwireOut(WorldOb* ob, int argument, int forward)
+{
+  Log("chasecam_SwayTripwireOut ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void storm_OnTripwire(WorldOb* ob, int argument, int forward)
+{
+  Log("storm_OnTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void sky_OnTunnel(WorldOb* ob, int argument, int forward)
+{
+  Log("sky_OnTunnel ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void arcjets_OnTripwireOn(WorldOb* ob, int argument, int forward)
+{
+  Log("arcjets_OnTripwireOn ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void arcjets_OnTripwireOff(WorldOb* ob, int argument, int forward)
+{
+  Log("arcjets_OnTripwireOff ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void switchscroll_OnTripwire(WorldOb* ob, int argument, int forward)
+{
+  Log("switchscroll_OnTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void flare_OnTripwireOff(WorldOb* ob, int argument, int forward)
+{
+  Log("flare_OnTripwireOff ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void flare_OnTripwireOn(WorldOb* ob, int argument, int forward)
+{
+  Log("flare_OnTripwireOn ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void audio_OnZoneTripwireA(WorldOb* ob, int argument, int forward)
+{
+  Log("audio_OnZoneTripwireA ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void audio_OnZoneTripwireB(WorldOb* ob, int argument, int forward)
+{
+  Log("audio_OnZoneTripwireB ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void lighthouse_OnTripwire(WorldOb* ob, int argument, int forward)
+{
+  Log("lighthouse_OnTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void dispgroup_OnTripwire(WorldOb* ob, int argument, int forward)
+{
+  Log("dispgroup_OnTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void sparkle_OnTripwire(WorldOb* ob, int argument, int forward)
+{
+  Log("sparkle_OnTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void dockship_OnTripwire(WorldOb* ob, int argument, int forward)
+{
+  Log("dockship_OnTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void takeoff_OnTripwire(WorldOb* ob, int argument, int forward)
+{
+  Log("takeoff_OnTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void audio_OnAnnouncerTripwire(WorldOb* ob, int argument, int forward)
+{
+  Log("audio_OnAnnouncerTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void audio_OnSoundTripwire(WorldOb* ob, int argument, int forward)
+{
+  Log("audio_OnSoundTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void nile_OnStamperTripwire(WorldOb* ob, int argument, int forward)
+{
+  Log("nile_OnStamperTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void sarcophagus_OnTripwire(WorldOb* ob, int argument, int forward)
+{
+  Log("sarcophagus_OnTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void nile_OnSlabTripwire(WorldOb* ob, int argument, int forward)
+{
+  Log("nile_OnSlabTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void nile_OnLightTripwire(WorldOb* ob, int argument, int forward)
+{
+  Log("nile_OnLightTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void finale_OnStartTripwire(WorldOb* ob, int argument, int forward)
+{
+  Log("finale_OnStartTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void nile_OnFollowerTripwire(WorldOb* ob, int argument, int forward)
+{
+  Log("nile_OnFollowerTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void finale_OnResetTripwire(WorldOb* ob, int argument, int forward)
+{
+  Log("finale_OnResetTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void finale_OnStormTripwire(WorldOb* ob, int argument, int forward)
+{
+  Log("finale_OnStormTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void finale_OnStrikeTripwire(WorldOb* ob, int argument, int forward)
+{
+  Log("finale_OnStrikeTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+void nile_OnFlickerTripwire(WorldOb* ob, int argument, int forward)
+{
+  Log("nile_OnFlickerTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+}
+
+int phys_CollideWorldObject(WorldColl* racer, const float* n, const CollHit* hit)
+{
+  Log("phys_CollideWorldObject ob %d normal (%.3f %.3f %.3f) depth %.3f surface %d",
+      Number(racer->owner.get()), n[0], n[1], n[2], hit->depth, hit->surface);
+  return s_physWorld;
+}
+int phys_CollideBoats(WorldColl* racer, WorldColl* other, const float* towards, const float* away,
+                      const float* point, const float* halfPush)
+{
+  (void)away;
+  Log("phys_CollideBoats ob %d with ob %d normal (%.3f %.3f %.3f) at (%.2f %.2f %.2f) half "
+      "(%.3f %.3f %.3f)",
+      Number(racer->owner.get()), Number(other->owner.get()), towards[0], towards[1], towards[2],
+      point[0], point[1], point[2], halfPush[0], halfPush[1], halfPush[2]);
+  return s_physBoats;
+}
+void powerup_OnCollect(WorldOb* pickup, WorldOb* other)
+{
+  Log("powerup_OnCollect ob %d by ob %d", Number(pickup), Number(other));
+}
+void sensor_OnEnter(RacerRecord* racer, WorldOb* sensor)
+{
+  Log("sensor_OnEnter racer %d ob %d", racer ? static_cast<int>(racer->number) : 0, Number(sensor));
+}
+int pickup_HeightTest(float pickupHeight, float racerHeight)
+{
+  return racerHeight > pickupHeight - 30.0f ? 1 : 0;
+}
+float water_GetHeight(const Sector* sector, float x, float z)
+{
+  if (s_waterFixed)
+    return s_waterHeight;
+  if (s_waterPlane)
+    return s_plane[0] * x + s_plane[1] * z + s_plane[2];
+  if (!sector)
+    sector = sector_Find(nullptr, x, z);
+  if (!sector)
+    return s_waterOffset;
+  return sector_GetSurfaceHeight(sector, x, z) + s_waterOffset;
+}
+void sector_ComputeBounds()
+{
+  for (uint32_t i = 0; i < sector_Count; ++i)
+  {
+    SectorCache* c = &sector_Caches[i];
+    for (int k = 0; k < 8; ++k)
+      c->bounds[3 * k] = c->c[2 * (k % 4)], c->bounds[3 * k + 1] = k < 4 ? -70.0f : 70.0f,
+      c->bounds[3 * k + 2] = c->c[2 * (k % 4) + 1];
+  }
+  Log("sector_ComputeBounds");
+}
+void water_BuildNet(int argument)
+{
+  Log("water_BuildNet %d", argument);
+}
+void water_Unload()
+{
+  Log("water_Unload");
+}
+void waterfall_UnloadAll()
+{
+  Log("waterfall_UnloadAll");
+}
+void waterspray_Reset()
+{
+  Log("waterspray_Reset");
+}
+void waterspray_RemoveForObject(WorldOb* ob)
+{
+  (void)ob;
+}
+void float_UpdateRig(WorldOb* ob)
+{
+  Log("float_UpdateRig ob %d", Number(ob));
+}
+int controls_ReadPadUnlock()
+{
+  Log("controls_ReadPadUnlock");
+  return 1;
+}
+void audio_RemoveObjectSounds(void* sounds)
+{
+  (void)sounds;
+  Log("audio_RemoveObjectSounds");
+}
