@@ -37,7 +37,7 @@ int s_physWorld = 1;
 int s_physBoats;
 int s_objectIdResult;
 uint32_t s_camera[26];
-std::vector<uint32_t> s_cameraSectors;
+uint32_t s_cameraSectors[64];
 
 void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void Log(const char* fmt, ...)
@@ -115,10 +115,11 @@ void SetObjectIdResult(int result)
 }
 void SetCameraSectors(const std::vector<uint32_t>& sectors)
 {
-  s_cameraSectors = sectors;
+  const size_t n = sectors.size() < 64 ? sectors.size() : 64;
+  std::memcpy(s_cameraSectors, sectors.data(), n * 4);
   std::memset(s_camera, 0, sizeof(s_camera));
-  s_camera[24] = s_cameraSectors.empty() ? 0 : console::ee::AddrOf(s_cameraSectors.data());
-  s_camera[25] = static_cast<uint32_t>(s_cameraSectors.size());
+  s_camera[24] = console::ee::AddrOf(s_cameraSectors);
+  s_camera[25] = static_cast<uint32_t>(n);
   camera_Current = s_camera;
 }
 } // namespace boat_fakes

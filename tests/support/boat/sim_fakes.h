@@ -27,6 +27,6 @@ void SetWaterPlane(float a, float b, float c);
 void SetPhysResults(int world, int boats);
 // What the object-id handlers answer (default 0).
 void SetObjectIdResult(int result);
-// A camera record whose view list holds these sector addresses (camera_Current).
+// A camera record whose view list holds these sector addresses (camera_Current; at most 64).
 void SetCameraSectors(const std::vector<uint32_t>& sectors);
 } // namespace boat_fakes
