@@ -1,0 +1,209 @@
+// track_fuzz.cpp -- fuzz target over 'H' track records: the input patches the loop fixture's
+// entry (words at any place, pointers inside it, counts, a shorter entry), then the track is
+// set up; when accepted, objects move through it (membership, crossings, tripwires) and one
+// collision pass runs. Nothing may be written outside the level heap, whose neighbours are
+// guarded.
+//
+// Input: byte 0 the number of patches (mod 32), byte 1 the size cut (0: none, else the entry
+// keeps size x n / 256 bytes), then 8 bytes per patch {u32 place, u32 value} (place mod size,
+// 4-byte aligned; bit 0 of the place's top byte: the value is added to the word instead of
+// replacing it), then 12 bytes per moving object step {f32 x, f32 z, f32 radius}.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "boat/engine/coll.h"
+#include "boat/engine/gamecoll.h"
+#include "boat/engine/objectid.h"
+#include "boat/engine/rbody.h"
+#include "boat/engine/sector.h"
+#include "boat/engine/tripwire.h"
+#include "boat/engine/worldcoll.h"
+#include "boat/engine/worldlight.h"
+#include "boat/engine/worldob.h"
+#include "tests/support/boat/flow_fakes.h"
+#include "tests/support/boat/sim_fakes.h"
+#include "tests/support/boat/track_fixture.h"
+#include "tests/support/fuzz_seeds.h"
+#include "tools/mkr2/r2_track.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace
+{
+r2build::Entry g_base;
+uint8_t g_surfaces[256];
+
+uint32_t Get32(const uint8_t* p)
+{
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+float GetF(const uint8_t* p)
+{
+  float v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+template <typename T> T* Make()
+{
+  if (levelheap_BytesFree() < sizeof(T) + 64)
+    return nullptr;
+  void* p = levelheap_Alloc(sizeof(T), 0);
+  std::memset(p, 0, sizeof(T));
+  return static_cast<T*>(p);
+}
+
+void Append32(std::vector<uint8_t>& v, uint32_t w)
+{
+  for (int i = 0; i < 4; ++i)
+    v.push_back(static_cast<uint8_t>(w >> (8 * i)));
+}
+
+void AppendF(std::vector<uint8_t>& v, float f)
+{
+  uint32_t w;
+  std::memcpy(&w, &f, 4);
+  Append32(v, w);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+  g_base = r2build::TrackEntry("HLOOP______", r2build::LoopTrack());
+  for (int i = 1; i <= 9; ++i)
+    g_surfaces[i] = 1;
+  if (fuzz_seeds::Folder())
+  {
+    // A lap in 20-degree steps, untouched and with a few patches.
+    std::vector<uint8_t> lap = {0, 0};
+    for (int a = 0; a <= 400; a += 20)
+    {
+      AppendF(lap, 600 * std::cos(a * 3.14159265f / 180));
+      AppendF(lap, 600 * std::sin(a * 3.14159265f / 180));
+      AppendF(lap, 30);
+    }
+    fuzz_seeds::Write("lap", lap);
+    std::vector<uint8_t> patched = {2, 0};
+    Append32(patched, 96 * 4 + 0x01000000); // add to the links pointer
+    Append32(patched, 36);
+    Append32(patched, 100 * 4); // polygon count
+    Append32(patched, 30);
+    patched.insert(patched.end(), lap.begin() + 2, lap.end());
+    fuzz_seeds::Write("patched", patched);
+    std::vector<uint8_t> cut = {0, 200};
+    cut.insert(cut.end(), lap.begin() + 2, lap.end());
+    fuzz_seeds::Write("cut", cut);
+    std::exit(0);
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  if (size < 2)
+    return 0;
+  boat_fakes::Init(1u << 20);
+  boat_fakes::ResetSim();
+  sector_Init();
+  coll_Init();
+  worldcoll_InitList();
+  tripwire_Init();
+  objectid_Init();
+  worldlight_InitHook();
+  worldcoll_Init(gamecoll_PairFilter, gamecoll_CollideObjects, gamecoll_CollideWorld, g_surfaces,
+                 256);
+  r2build::Entry e = g_base;
+  const uint32_t patches = data[0] % 32;
+  size_t at = 2;
+  const uint32_t full = static_cast<uint32_t>(e.data.size());
+  for (uint32_t i = 0; i < patches && at + 8 <= size; ++i, at += 8)
+  {
+    const uint32_t where = Get32(data + at);
+    const uint32_t place = ((where & 0x00FFFFFF) % full) & ~3u;
+    uint32_t w = Get32(data + at + 4);
+    if (where & 0x01000000)
+      w += Get32(&e.data[place]);
+    std::memcpy(&e.data[place], &w, 4);
+  }
+  if (data[1])
+  {
+    e.data.resize(std::max<size_t>(4, (size_t(full) * data[1] / 256) & ~size_t(3)));
+    std::vector<r2build::Reference> kept;
+    for (const auto& r : e.refs)
+      if (r.place + 4 <= e.data.size())
+        kept.push_back(r);
+    e.refs = kept;
+  }
+  TrackRecord* track = boat_fakes::PlaceTrack(e);
+  if (!track)
+    return 0;
+  if (sector_LoadCache(track, 0))
+  {
+    // Two crossers (one with a racer record and a body, one plain) follow the steps.
+    static RacerRecord* racer;
+    racer = Make<RacerRecord>();
+    WorldOb* obs[2] = {Make<WorldOb>(), Make<WorldOb>()};
+    CollHit* store = Make<CollHit>(); // 40 bytes: room for one sphere
+    float* sphere = store ? store->point : nullptr;
+    CollSphereList* list = Make<CollSphereList>();
+    if (racer && obs[0] && obs[1] && sphere && list)
+    {
+      racer->flags = RACER_HUMAN | RACER_LOCAL;
+      sphere[0] = 10;
+      list->count = 1;
+      list->spheres = sphere;
+      for (WorldOb* ob : obs)
+      {
+        worldob_Init(ob);
+        ob->flags = WORLDOB_TRIPWIRES | WORLDOB_KEEP_OFF_TRACK;
+        ob->sphere[3] = 10;
+        ob->collisionId = 35;
+      }
+      obs[0]->racer = racer;
+      racer->worldOb = obs[0];
+      if (RigidBody* body = Make<RigidBody>())
+      {
+        const float inv[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        rbody_Init(body, &obs[0]->orient, inv, 0, 1, 0);
+        obs[0]->body = body;
+      }
+      for (WorldOb* ob : obs)
+      {
+        worldob_Add(ob);
+        gamecoll_AddForId(ob == obs[0] ? 110u : 96u, ob, ob == obs[0] ? &racer->sub : nullptr,
+                          ob == obs[0] ? racer : nullptr, list);
+      }
+      int k = 0;
+      for (; at + 12 <= size && k < 64; at += 12, ++k)
+      {
+        WorldOb* ob = obs[k & 1];
+        const float x = GetF(data + at), z = GetF(data + at + 4), r = GetF(data + at + 8);
+        if (!std::isfinite(x) || !std::isfinite(z) || !std::isfinite(r) || std::fabs(x) > 1e6f ||
+            std::fabs(z) > 1e6f)
+          continue;
+        ob->orient.pos[0] = x;
+        ob->orient.pos[2] = z;
+        ob->sphere[3] = std::fmin(std::fabs(r), 2000.0f);
+        worldob_UpdateBounds(ob, k & 2);
+        ++gameloop_FrameCounter;
+        worldcoll_Update();
+        worldob_UpdateAll(1);
+      }
+    }
+    sector_UnloadCache();
+  }
+  if (!boat_fakes::GuardsIntact())
+  {
+    std::fprintf(stderr, "track_fuzz: a write outside the level heap\n");
+    std::abort();
+  }
+  return 0;
+}
