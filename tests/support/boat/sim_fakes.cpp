@@ -28,6 +28,7 @@ namespace
 {
 std::vector<std::string> s_log;
 bool s_echo;
+bool s_quiet;
 float s_waterOffset;
 float s_waterHeight;
 bool s_waterFixed;
@@ -42,6 +43,8 @@ uint32_t s_cameraSectors[64];
 void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void Log(const char* fmt, ...)
 {
+  if (s_quiet)
+    return;
   char line[256];
   va_list args;
   va_start(args, fmt);
@@ -64,6 +67,7 @@ void ResetSim()
 {
   s_log.clear();
   s_echo = false;
+  s_quiet = false;
   s_waterOffset = 0.0f;
   s_waterFixed = false;
   s_waterPlane = false;
@@ -83,6 +87,10 @@ void ResetSim()
 std::vector<std::string>& SimLog()
 {
   return s_log;
+}
+void SetSimQuiet(bool on)
+{
+  s_quiet = on;
 }
 void SetSimEcho(bool on)
 {

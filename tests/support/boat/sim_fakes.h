@@ -15,6 +15,8 @@ namespace boat_fakes
 void ResetSim();
 // The calls so far, one line each ("hud_OnCheckpoint 0 1", "phys_CollideBoats ...").
 std::vector<std::string>& SimLog();
+// Record nothing (the benchmark: the game's handlers are not what it measures).
+void SetSimQuiet(bool on);
 // Also print each call as it is recorded.
 void SetSimEcho(bool on);
 // The water height: the sector's surface height plus this offset (default 0); with SetWater the
