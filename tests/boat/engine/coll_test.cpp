@@ -728,6 +728,17 @@ TEST(BoatGameColl, ResponsesAndCreation)
             "gamecoll_Alloc(): Out of memory (2).\n");
   EXPECT_EQ(levelheap_GetEnd(1), high);
   EXPECT_TRUE(boat_fakes::GuardsIntact());
+  // Both records fit but the world spheres do not: the record stays off.
+  StartEngine();
+  v = Make<WorldOb>();
+  GiveBody(v);
+  vs = Spheres(4);
+  levelheap_Alloc(levelheap_BytesFree() - (96 + 96), 0); // the heap keeps 32-byte granules
+  EXPECT_EQ(Capture([&] { EXPECT_EQ(gamecoll_AddForId(35, v, nullptr, nullptr, vs), 1); }),
+            "worldcoll_Setup(): Out of memory for 1 world spheres; the object does not collide.\n");
+  EXPECT_EQ(v->coll->flags & WORLDCOLL_OFF, WORLDCOLL_OFF);
+  EXPECT_FALSE(v->coll->worldSpheres);
+  EXPECT_TRUE(boat_fakes::GuardsIntact());
 }
 
 TEST(BoatWorldColl, PairSearchRulesAndTheFullTable)

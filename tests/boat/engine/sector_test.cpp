@@ -18,6 +18,7 @@
 #include "tests/support/boat/flow_fakes.h"
 #include "tests/support/boat/sim_fakes.h"
 #include "tests/support/boat/track_fixture.h"
+#include "tests/boat/engine/r2_fixture.h"
 #include "tools/mkr2/r2_track.h"
 
 namespace
@@ -601,5 +602,70 @@ TEST(BoatWorldLights, TerrainWithoutTemplatesAndTemplatesOutsideTheTrack)
             std::string::npos)
       << out;
   EXPECT_EQ(worldlight_TerrainCount(), 0u);
+}
+} // namespace
+
+namespace
+{
+TEST(BoatSectors, TrackThroughTheObjectLoaderAndUnload)
+{
+  // The builder's entry read from a world data file by the loader, then set up.
+  r2test::Reset(4u << 20);
+  boat_fakes::ResetSim();
+  sector_Init();
+  coll_Init();
+  worldcoll_InitList();
+  tripwire_Init();
+  r2test::WriteR2("track.r2", {r2build::TrackEntry("HLOOP______", r2build::LoopTrack())});
+  ASSERT_EQ(r2_Open("track.r2"), 1);
+  obsys_Init();
+  testing::internal::CaptureStdout();
+  auto* track = static_cast<TrackRecord*>(obsys_Load("HLOOP______"));
+  ASSERT_NE(track, nullptr);
+  ASSERT_EQ(sector_LoadCache(track, 7), 1);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(sector_Count, 6u);
+  EXPECT_EQ(sector_Find(nullptr, 0, 600), &sector_Sectors[1]);
+  EXPECT_EQ(sector_FindTripwireEdge(6), sector_Sectors[5].farEdge.get());
+  EXPECT_EQ(sector_Caches[2].polyCount, 4u);
+  EXPECT_EQ(sector_Sectors[2].nearEdge->fog.get() != nullptr, true);
+
+  static WorldOb a, b;
+  for (WorldOb* ob : {&a, &b})
+  {
+    worldob_Init(ob);
+    ob->sphere[3] = 10;
+    ob->orient.pos[0] = 600;
+    ob->orient.pos[2] = 100;
+    worldob_Add(ob);
+  }
+  EXPECT_LT(tws_FreeLinks(), TWS_POOL_LINKS);
+  boat_fakes::SimLog().clear();
+  sector_UnloadCache();
+  EXPECT_TRUE(a.flags & WORLDOB_REMOVED);
+  EXPECT_TRUE(b.flags & WORLDOB_REMOVED);
+  EXPECT_EQ(worldob_Active.count, 0u);
+  EXPECT_EQ(tws_FreeLinks(), TWS_POOL_LINKS);
+  EXPECT_EQ(sector_Track, nullptr);
+  EXPECT_EQ(boat_fakes::SimLog(),
+            (std::vector<std::string>{"water_Unload", "waterfall_UnloadAll", "waterspray_Reset"}));
+}
+
+TEST(BoatWorldLights, TerrainLightsStopWhenTheLevelHeapIsShort)
+{
+  StartEngine(256 * 1024);
+  Track t = r2build::LoopTrack();
+  t.templates.resize(3, t.templates[0]);
+  TrackRecord* track = boat_fakes::PlaceTrack(r2build::TrackEntry("HLOOP______", t));
+  ASSERT_NE(track, nullptr);
+  // Room for the cache, both pools, one terrain light and 100 bytes.
+  const uint32_t need = 2368 + 48000 + 200 * sizeof(WorldLight) + ((sizeof(WorldLight) + 31) & ~31u) + 100;
+  levelheap_Alloc(levelheap_BytesFree() - need, 0);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(sector_LoadCache(track, 0), 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Not enough memory for terrain light objects.\n"), std::string::npos) << out;
+  EXPECT_EQ(worldlight_TerrainCount(), 1u);
+  EXPECT_TRUE(boat_fakes::GuardsIntact());
 }
 } // namespace
