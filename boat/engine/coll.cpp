@@ -18,6 +18,7 @@ namespace
 CollPoly* s_polys;
 const float* s_verts;
 const uint8_t* s_surfaces;
+uint32_t s_surfaceCount;
 CollMotionCallback s_motion;
 CollPoly* s_hits[COLL_HIT_LIST_MAX];
 uint32_t s_hitCount;
@@ -103,13 +104,14 @@ int coll_Init()
   s_polys = nullptr;
   s_verts = nullptr;
   s_surfaces = nullptr;
+  s_surfaceCount = 0;
   return 1;
 }
 
 void coll_SetSurfaceTable(const uint8_t* table, uint32_t size)
 {
-  (void)size;
   s_surfaces = table;
+  s_surfaceCount = table ? size : 0;
 }
 
 void coll_SetTrack(const TrackRecord* track)
@@ -236,7 +238,7 @@ int coll_SpheresVsPoly(WorldOb* ob, const CollSphereList* list, int worldSpace, 
     if (!r)
       continue;
     touched = 1;
-    if (r < 0 || (s_surfaces && (s_surfaces[poly->surface] & 1)))
+    if (r < 0 || (poly->surface < s_surfaceCount && (s_surfaces[poly->surface] & 1)))
     {
       const float depth = Dot(poly->normal, s) + poly->d - s[3];
       if (depth < coll_BestDepth)

@@ -41,6 +41,7 @@ extern CollHit coll_BestHit;
 extern float coll_BestDepth;
 
 int coll_Init();
+// Surfaces at or past size read as 0.
 void coll_SetSurfaceTable(const uint8_t* table, uint32_t size);
 // The current track's polygons (null: no collision with the track); its set-up checked them.
 void coll_SetTrack(const TrackRecord* track);

@@ -669,3 +669,29 @@ TEST(BoatWorldLights, TerrainLightsStopWhenTheLevelHeapIsShort)
   EXPECT_TRUE(boat_fakes::GuardsIntact());
 }
 } // namespace
+
+namespace
+{
+TEST(BoatSectors, WaterfallMembershipAndPointInCircle)
+{
+  StartEngine();
+  Load(r2build::LoopTrack());
+  TwsRecord& w = *Make<TwsRecord>();
+  tws_Init(&w, &w, TWS_WATERFALL);
+  w.x = 0;
+  w.z = 600;
+  w.radius = 320;
+  EXPECT_EQ(sector_UpdateWaterMembership(&w), 3);
+  EXPECT_EQ(sector_Index(w.sector.get()), 1u);
+  EXPECT_EQ(Touched(&w), "0 1 2") << "a full scan in sector order";
+  EXPECT_EQ(sector_Caches[1].waterfalls.count, 1u);
+  EXPECT_EQ(sector_Caches[1].objects.count, 0u);
+  w.x = 600 * std::cos(Rad(150));
+  w.z = 600 * std::sin(Rad(150));
+  w.radius = 10;
+  EXPECT_EQ(sector_UpdateWaterMembership(&w), 1);
+  EXPECT_EQ(sector_Index(w.sector.get()), 2u) << "found near the last one";
+  EXPECT_TRUE(tripwire_PointInCircle(w.x + 15, w.z, &w, 5));
+  EXPECT_FALSE(tripwire_PointInCircle(w.x + 15.5f, w.z, &w, 5));
+}
+} // namespace
