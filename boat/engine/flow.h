@@ -28,6 +28,8 @@ uint32_t sys_GetFrameCount();
 void sys_ResetTickBase();
 // Game frames, advanced once per displayed frame.
 extern uint32_t gameloop_FrameCounter;
+// The track (0 to 12) of the race, attract or menu scene.
+extern int32_t game_TrackNumber;
 
 // ---- operator record --------------------------------------------------------------------------
 

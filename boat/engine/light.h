@@ -69,6 +69,8 @@ struct Light
   float litColor[3]; // colour x intensity, blue, green, red
   float luminance;
   uint8_t noNormalCopy;
+  uint8_t cullOut;     // the last object test (cullObject, cullStamp) failed
+  uint8_t objectWorld; // the object-space fields were made for world coordinates
 };
 
 constexpr int LIGHT_COLOR_SLOTS = 31;

@@ -1,16 +1,43 @@
-// mesh3d.cpp -- meshes' dynamic lighting.
+// mesh3d.cpp -- mesh objects, mesh drawing with levels of detail, dynamic lighting of meshes
+// and mesh objects drawn as screen sprites.
 #include "boat/engine/mesh3d.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "boat/engine/flow.h"
+#include "boat/engine/gfx.h"
+#include "boat/engine/glide.h"
 #include "boat/engine/light.h"
+#include "boat/engine/math.h"
+#include "boat/engine/mstack.h"
+#include "boat/engine/ps2draw.h"
+#include "boat/engine/rstate.h"
+#include "boat/engine/tmu.h"
+#include "boat/engine/view.h"
+#include "console/ee/memory.h"
 
-float mesh3d_AmbientProducts[3];
+namespace ee = console::ee;
+
+// The renderer's lights for the object block being filled (read by ps2mesh_BeginObject).
+float mesh3d_Ambient[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+int32_t mesh3d_DirLightCount;
+MeshDirLight mesh3d_DirLights[4];
+int32_t mesh3d_PointLightCount;
+MeshPointLight mesh3d_PointLights[4];
+int32_t worldob_NoPointLights;
+
+Mesh3dColorState mesh3d_ColorState;
+float* const mesh3d_AmbientProducts = mesh3d_ColorState.ambient;
+MeshColorConstant mesh3d_ColorConstant;
+MaterialDesc mesh3d_DefaultMaterials[2];
+int (*mesh3d_SetupHook)(const char* what, const char* name);
 
 namespace
 {
+// ---- module state -------------------------------------------------------------------------------
+
 Light* s_slots[MESH3D_LIGHT_SLOTS];
 uint32_t s_first, s_count;
 uint32_t s_quietUntil;
@@ -19,9 +46,64 @@ constexpr int kPreparedMax = 52;
 Light* s_prepared[4][kPreparedMax];
 int s_preparedCount[4];
 int s_preparedTotal;
+// Coordinates the preparation and the lighting work in: the mesh drawing notes its object's
+// flag, the point lighting takes the caller's.
+bool s_worldCoords;
 
 constexpr float kDark = 0.004f;
 constexpr float kEps = 0.00001f;
+
+// Further drawing state.
+float s_second[3]; // blue, green, red on 0-255
+uint32_t s_secondPacked;
+float s_colorW;
+uint32_t s_renderMode;
+uint32_t s_ripple;
+float s_rippleAmplitude;
+uint32_t s_buildOnly;
+uint32_t s_caching;
+int32_t s_savedBias;
+bool s_biased;
+int s_deferPackets;
+
+// Per-material drawing state.
+struct MaterialState
+{
+  const MaterialDesc* desc;
+  uint16_t flags;
+  TmuTexture* texture;
+  float shininess, specular, product;
+  uint32_t packedColor;
+} s_mat;
+
+// Counters of the frame overlay.
+uint32_t s_statFrame, s_statGeneration, s_statMeshes, s_statMaterials;
+
+// What mesh3d_FindMaterial remembers.
+struct
+{
+  const Mesh3dObject* object;
+  uint32_t id;
+  int mesh, entry;
+} s_found;
+
+// The point lighting's one-mesh object and mesh, radius 1 about the point.
+alignas(16) Mesh3dObject s_dummyObject;
+alignas(16) MeshRecord s_dummyMesh;
+
+// Sprite colour state.
+struct
+{
+  uint32_t packed;
+  float alpha;
+  float red, green, blue;
+  float untexturedAlpha;
+  uint32_t word;
+} s_sprite;
+
+void* s_caches;
+
+// ---- small helpers ----------------------------------------------------------------------------
 
 float Pow(float c, int n)
 {
@@ -31,6 +113,51 @@ float Pow(float c, int n)
   return r;
 }
 
+float Clamp01(float v)
+{
+  return v > 1.0f ? 1.0f : (v > 0.0f ? v : 0.0f);
+}
+
+float Dot(const float* a, const float* b)
+{
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+void Normalise(float* v)
+{
+  const float l = std::sqrt(Dot(v, v));
+  if (l > 0.0f)
+    v[0] /= l, v[1] /= l, v[2] /= l;
+  else
+    v[0] = 1.0f, v[1] = 0.0f, v[2] = 0.0f;
+}
+
+// The 3 x 3 part (column form) applied to a vector.
+void Rotate(float* out, const float* m, const float* v)
+{
+  for (int r = 0; r < 3; ++r)
+    out[r] = m[r] * v[0] + m[3 + r] * v[1] + m[6 + r] * v[2];
+}
+
+void Forward(float* out, const Xform* x, const float* p)
+{
+  Rotate(out, x->mtx, p);
+  for (int k = 0; k < 3; ++k)
+    out[k] += x->trans[k];
+}
+
+void Inverse(float* out, const Xform* x, const float* p)
+{
+  Rotate(out, x->invMtx, p);
+  for (int k = 0; k < 3; ++k)
+    out[k] += x->invTrans[k];
+}
+
+template <typename T> T* At(uint32_t addr)
+{
+  return ee::HostPtr<T>(addr);
+}
+
 void ClearPrepared()
 {
   for (int& c : s_preparedCount)
@@ -38,25 +165,1314 @@ void ClearPrepared()
   s_preparedTotal = 0;
 }
 
-float Clamp01(float v)
+// The colour of source value n (own colour k for 1, animated slot n for 2..30), or null.
+const float* SourceColor(const MeshRecord* m, int k)
 {
-  return v > 1.0f ? 1.0f : (v > 0.0f ? v : 0.0f);
+  const uint32_t s = m->colorSources[k];
+  if (s == 1)
+    return m->ownColors[k];
+  if (s >= 2 && s < LIGHT_COLOR_SLOTS)
+    return light_ColorSlots[s];
+  return nullptr;
 }
+
+// ---- the set-up record of checked objects ---------------------------------------------------
+// Levels of detail are followed only into objects that went through a set-up, so a link that
+// names some other object of the file never draws it as a mesh. Keyed by address; the
+// signature covers the counts and array words, which nothing changes after set-up.
+
+constexpr uint32_t kSetUpSlots = 8192;
+struct SetUpEntry
+{
+  uint32_t addr;
+  uint32_t signature;
+};
+SetUpEntry s_setUp[kSetUpSlots];
+uint32_t s_setUpCount;
+
+uint32_t Signature(const Mesh3dObject* o)
+{
+  const auto* w = reinterpret_cast<const uint32_t*>(o);
+  uint32_t h = 2166136261u;
+  for (int i = 1; i <= 18; ++i)
+    h = (h ^ w[i]) * 16777619u;
+  return h | 1;
+}
+
+uint32_t SlotOf(uint32_t addr)
+{
+  return (addr >> 3) * 2654435761u % kSetUpSlots;
+}
+
+void ForgetFreed()
+{
+  // Entries lying in the level heap's free span belong to released objects.
+  const uint32_t lo = ee::AddrOf(levelheap_GetEnd(0)), hi = ee::AddrOf(levelheap_GetEnd(1));
+  SetUpEntry kept[kSetUpSlots];
+  uint32_t n = 0;
+  for (const SetUpEntry& e : s_setUp)
+    if (e.addr && !(e.addr >= lo && e.addr < hi))
+      kept[n++] = e;
+  std::memset(s_setUp, 0, sizeof s_setUp);
+  s_setUpCount = 0;
+  for (uint32_t i = 0; i < n && s_setUpCount < kSetUpSlots / 2; ++i)
+  {
+    uint32_t s = SlotOf(kept[i].addr);
+    while (s_setUp[s].addr)
+      s = (s + 1) % kSetUpSlots;
+    s_setUp[s] = kept[i];
+    ++s_setUpCount;
+  }
+}
+
+void RecordSetUp(const Mesh3dObject* o)
+{
+  const uint32_t addr = ee::AddrOf(o);
+  uint32_t s = SlotOf(addr);
+  for (uint32_t probe = 0; probe < kSetUpSlots && s_setUp[s].addr; ++probe)
+  {
+    if (s_setUp[s].addr == addr)
+    {
+      s_setUp[s].signature = Signature(o);
+      return;
+    }
+    s = (s + 1) % kSetUpSlots;
+  }
+  if (s_setUpCount >= kSetUpSlots * 3 / 4)
+  {
+    ForgetFreed();
+    if (s_setUpCount >= kSetUpSlots * 3 / 4)
+    {
+      std::memset(s_setUp, 0, sizeof s_setUp);
+      s_setUpCount = 0;
+    }
+    s = SlotOf(addr);
+    while (s_setUp[s].addr)
+      s = (s + 1) % kSetUpSlots;
+  }
+  s_setUp[s] = {addr, Signature(o)};
+  ++s_setUpCount;
+}
+
+// ---- structural checks ------------------------------------------------------------------------
+
+struct DataSpan
+{
+  uint64_t base, end;
+  bool Holds(uint32_t addr, uint64_t bytes) const
+  {
+    return addr >= base && addr + bytes <= end && (addr & 3) == 0;
+  }
+  // Records of recordSize from an array word up to the end of the data.
+  uint64_t Records(uint32_t array, uint32_t recordSize) const
+  {
+    if (!array || array < base || array >= end || (array & 3))
+      return 0;
+    return (end - array) / recordSize;
+  }
+};
+
+bool IsTexture(uint32_t addr)
+{
+  const TmuTexture* first = tex_At(0);
+  if (!first || !addr)
+    return false;
+  const uint64_t base = ee::AddrOf(first);
+  if (addr < base || (addr - base) % sizeof(TmuTexture))
+    return false;
+  return (addr - base) / sizeof(TmuTexture) < tex_Count();
+}
+
+bool IsDefaultMaterial(uint32_t addr)
+{
+  return addr == ee::AddrOf(&mesh3d_DefaultMaterials[0]) ||
+         addr == ee::AddrOf(&mesh3d_DefaultMaterials[1]);
+}
+
+// A material the file's words may name: inside the data with a texture word that is a record of
+// the texture table or 0 (anything else reads as a missing texture), or a default material.
+bool CheckMaterial(const DataSpan& d, uint32_t addr, uint64_t pairs)
+{
+  if (IsDefaultMaterial(addr))
+    return true;
+  if (!d.Holds(addr, sizeof(MaterialDesc)))
+    return false;
+  MaterialDesc* m = At<MaterialDesc>(addr);
+  if (m->texture && !IsTexture(m->texture))
+    m->texture = 0;
+  if ((m->flags & MAT_TEXTURED) && m->texture && m->pairCount &&
+      uint64_t(m->firstPair) + m->pairCount > pairs)
+    return false;
+  return true;
+}
+
+// Refuses (no entries) a world-layout mesh whose arrays or indices leave the data.
+bool CheckWorldMesh(const Mesh3dObject* o, MeshRecord* m, const DataSpan& d)
+{
+  if (m->bounds.cornerCount > 8)
+    return false;
+  if (!m->entryCount)
+    return true;
+  if (!d.Holds(m->entries, uint64_t(m->entryCount) * sizeof(MeshMaterialEntry)))
+    return false;
+  const uint64_t vertices = d.Records(o->vertices, sizeof(MeshVertex));
+  const uint64_t pairs = d.Records(o->texCoords, 8);
+  // Without a pair array a textured material takes a default material instead.
+  const uint64_t pairLimit = o->texCoords ? pairs : UINT64_MAX;
+  const uint64_t colors = d.Records(o->colorRecords, sizeof(VertexColorRecord));
+  const uint64_t normals = d.Records(o->normals, sizeof(MeshNormal));
+  auto* entries = At<MeshMaterialEntry>(m->entries);
+  for (uint32_t e = 0; e < m->entryCount; ++e)
+  {
+    const MeshMaterialEntry& me = entries[e];
+    if (!CheckMaterial(d, me.material, pairLimit))
+      return false;
+    if (!me.triangleCount)
+      continue;
+    if (!d.Holds(me.triangles, uint64_t(me.triangleCount) * sizeof(MeshTriangle)))
+      return false;
+    const auto* tris = At<MeshTriangle>(me.triangles);
+    for (uint32_t t = 0; t < me.triangleCount; ++t)
+      for (const auto& c : tris[t].corners)
+      {
+        if (c[0] >= vertices || c[1] >= colors)
+          return false;
+        if (o->texCoords && c[2] >= pairs)
+          return false;
+        if (At<VertexColorRecord>(o->colorRecords)[c[1]].normal >= normals)
+          return false;
+      }
+  }
+  return true;
+}
+
+bool CheckSceneMesh(const Mesh3dObject* o, SceneMeshRecord* m, const DataSpan& d)
+{
+  if (!m->entryCount)
+    return true;
+  if (!d.Holds(m->entries, uint64_t(m->entryCount) * sizeof(SceneMaterialEntry)))
+    return false;
+  const uint64_t vertices = d.Records(o->vertices, sizeof(SceneVertex));
+  const uint64_t pairs = d.Records(o->texCoords, 8);
+  const uint64_t pairLimit = o->texCoords ? pairs : UINT64_MAX;
+  auto* entries = At<SceneMaterialEntry>(m->entries);
+  for (uint32_t e = 0; e < m->entryCount; ++e)
+  {
+    const SceneMaterialEntry& me = entries[e];
+    if (!CheckMaterial(d, me.material, pairLimit))
+      return false;
+    if (!me.triangleCount)
+      continue;
+    if (!d.Holds(me.triangles, uint64_t(me.triangleCount) * sizeof(SceneTriangle)))
+      return false;
+    const auto* tris = At<SceneTriangle>(me.triangles);
+    for (uint32_t t = 0; t < me.triangleCount; ++t)
+      for (const auto& c : tris[t].corners)
+        if (c[0] >= vertices || (o->texCoords && c[2] >= pairs))
+          return false;
+  }
+  return true;
+}
+
+// Every count and array of the object against its data; what breaks is refused with a message
+// so that nothing reads past the object. false when the header itself does not fit.
+bool CheckObject(Mesh3dObject* o, const char* name, uint32_t size, bool scene)
+{
+  const uint32_t base = ee::AddrOf(o);
+  if (size < sizeof(Mesh3dObject) || !ee::Translate(base, size))
+  {
+    std::printf(">>> Mesh object %s is too short for its header; not drawn.\n", name);
+    if (size >= 8 && ee::Translate(base, 8))
+      o->meshCount = 0;
+    return false;
+  }
+  const DataSpan d{base, uint64_t(base) + size};
+  const uint32_t meshSize = scene ? sizeof(SceneMeshRecord) : sizeof(MeshRecord);
+  if (o->meshCount && !d.Holds(o->meshes, uint64_t(o->meshCount) * meshSize))
+  {
+    std::printf(">>> Mesh object %s: its %u meshes leave its data; not drawn.\n", name,
+                o->meshCount);
+    o->meshCount = 0;
+  }
+  if (!scene)
+  {
+    if (o->materialCount && !d.Holds(o->materials, uint64_t(o->materialCount) * sizeof(MaterialDesc)))
+    {
+      std::printf(">>> Mesh object %s: its %u materials leave its data.\n", name, o->materialCount);
+      o->materialCount = 0;
+    }
+    if (o->templateCount && !d.Holds(o->templates, uint64_t(o->templateCount) * 64))
+    {
+      std::printf(">>> Mesh object %s: its %u light templates leave its data.\n", name,
+                  o->templateCount);
+      o->templateCount = 0;
+    }
+    if (o->pointTable &&
+        !(d.Holds(o->pointTable, 8) &&
+          (At<PointTable>(o->pointTable)->count == 0 ||
+           d.Holds(At<PointTable>(o->pointTable)->records,
+                   uint64_t(At<PointTable>(o->pointTable)->count) * 16))))
+    {
+      std::printf(">>> Mesh object %s: its point table leaves its data.\n", name);
+      o->pointTable = 0;
+    }
+    if (o->bounds.cornerCount > 8)
+    {
+      std::printf(">>> Mesh object %s: %u corners, 8 kept.\n", name, o->bounds.cornerCount);
+      o->bounds.cornerCount = 8;
+    }
+  }
+  for (uint32_t i = 0; i < o->meshCount; ++i)
+  {
+    bool ok;
+    if (scene)
+    {
+      auto* m = At<SceneMeshRecord>(o->meshes) + i;
+      ok = CheckSceneMesh(o, m, d);
+      if (!ok)
+        m->entryCount = 0;
+    }
+    else
+    {
+      auto* m = At<MeshRecord>(o->meshes) + i;
+      ok = CheckWorldMesh(o, m, d);
+      if (!ok)
+        m->entryCount = 0, m->bounds.cornerCount = 0;
+    }
+    if (!ok)
+      std::printf(">>> Mesh %u of object %s has an index or array outside its data; not drawn.\n",
+                  i, name);
+  }
+  return true;
+}
+
+// ---- material check ---------------------------------------------------------------------------
+
+constexpr float kAspectU[7] = {256, 256, 256, 256, 128, 64, 32};
+constexpr float kAspectV[7] = {32, 64, 128, 256, 256, 256, 256};
+
+void CheckEntryMaterial(const Mesh3dObject* o, uint32_t* materialWord, bool scale)
+{
+  if (IsDefaultMaterial(*materialWord))
+    return;
+  MaterialDesc* m = At<MaterialDesc>(*materialWord);
+  if (!(m->flags & MAT_TEXTURED))
+    return;
+  if (!m->texture)
+  {
+    m->flags &= uint16_t(~MAT_TEXTURED);
+    m->color[0] = 0.0f, m->color[1] = 0.0f, m->color[2] = 1.0f, m->color[3] = 1.0f;
+    return;
+  }
+  if (!m->pairCount || !o->texCoords)
+  {
+    *materialWord = ee::AddrOf(&mesh3d_DefaultMaterials[(m->flags & MAT_TWO_SIDED) ? 1 : 0]);
+    return;
+  }
+  if (m->flags & MAT_PAIRS_CHECKED)
+    return;
+  m->flags |= MAT_PAIRS_CHECKED;
+  const TmuTexture* t = At<TmuTexture>(m->texture);
+  const int aspect = t->info.aspect < 0 ? 0 : (t->info.aspect > 6 ? 6 : t->info.aspect);
+  float* pair = At<float>(o->texCoords) + 2 * m->firstPair;
+  bool outU = false, outV = false;
+  for (uint32_t i = 0; i < m->pairCount; ++i, pair += 2)
+  {
+    outU |= pair[0] < 0.0f || pair[0] > 1.0f;
+    outV |= pair[1] < 0.0f || pair[1] > 1.0f;
+    if (scale)
+      pair[0] *= kAspectU[aspect], pair[1] *= kAspectV[aspect];
+  }
+  m->flags &= uint16_t(~(MAT_REPEAT_U | MAT_REPEAT_V));
+  if (outU)
+    m->flags |= MAT_REPEAT_U;
+  if (outV)
+    m->flags |= MAT_REPEAT_V;
+}
+
+// Follows next-level words while they lead into memory (at most limit steps); the count.
+uint32_t ChainLength(const Mesh3dObject* o, uint32_t limit)
+{
+  uint32_t n = 0;
+  while (n < limit && o->next && ee::Translate(o->next, sizeof(Mesh3dObject)))
+  {
+    o = At<Mesh3dObject>(o->next);
+    ++n;
+  }
+  return n;
+}
+
+MeshRecord* MeshAt(const Mesh3dObject* o, uint32_t i)
+{
+  return At<MeshRecord>(o->meshes) + i;
+}
+
+MeshMaterialEntry* EntriesOf(const MeshRecord* m)
+{
+  return At<MeshMaterialEntry>(m->entries);
+}
+
+// The packets of the mesh's entries that have none, in mesh memory; the mesh's weights take the
+// vertices' averages when the whole mesh is built.
+void BuildMissing(const Mesh3dObject* o, MeshRecord* m)
+{
+  if (!m->entryCount)
+    return;
+  MeshMaterialEntry* entries = EntriesOf(m);
+  uint32_t missing = 0;
+  for (uint32_t e = 0; e < m->entryCount; ++e)
+    missing += entries[e].packet == 0 && entries[e].triangleCount != 0;
+  if (!missing)
+    return;
+  const Ps2MeshGeometry g{At<uint8_t>(o->vertices), At<float>(o->texCoords),
+                          At<uint8_t>(o->colorRecords), At<float>(o->normals)};
+  const int mode = ps2mesh_AllocMode;
+  ps2mesh_AllocMode = 1;
+  bool all = true;
+  for (uint32_t e = 0; e < m->entryCount; ++e)
+    all &= entries[e].packet == 0;
+  if (all)
+    ps2mesh_BuildPackets(g, entries, m->entryCount, m->weights);
+  else
+    for (uint32_t e = 0; e < m->entryCount; ++e)
+      if (!entries[e].packet && entries[e].triangleCount)
+      {
+        float unused[4];
+        ps2mesh_BuildPackets(g, &entries[e], 1, unused);
+      }
+  ps2mesh_AllocMode = mode;
+}
+
+// ---- dynamic lighting helpers -------------------------------------------------------------------
 
 // (1/range²)(range² - k |d|²), for a light in range.
 float Attenuation(const Light* l, float d2)
 {
   return l->objectInvRange2 * (l->objectRange2 - l->falloff * d2);
 }
+
+// A light fails a sphere when its distance from the centre exceeds range + radius.
+bool Outside(const float* pos, float range, const float* centre, float radius)
+{
+  float d[3];
+  for (int k = 0; k < 3; ++k)
+    d[k] = pos[k] - centre[k];
+  const float reach = range + radius;
+  return Dot(d, d) > reach * reach;
+}
+
+// Sphere test against the view-space light positions: the centre through the view-stack top.
+bool OutsideInView(const Light* l, const float* centre, float radius)
+{
+  const Xform* top = mstack_ViewTop;
+  float c[3];
+  Forward(c, top, centre);
+  return Outside(l->viewPos, l->viewRange, c, radius * top->scale);
+}
+
+void ViewPosition(Light* l)
+{
+  if (l->viewPosStamp == view_Stamp)
+    return;
+  const Xform* view = &mstack_View[0];
+  Forward(l->viewPos, view, l->position);
+  l->viewRange = l->range * view->scale;
+  l->viewPosStamp = view_Stamp;
+}
+
+void ViewDirection(Light* l)
+{
+  if (l->viewDirStamp == view_Stamp)
+    return;
+  Rotate(l->viewDir, mstack_View[0].mtx, l->direction);
+  l->viewDirStamp = view_Stamp;
+}
+
+void ObjectFields(Light* l)
+{
+  if (l->objectStamp == mstack_Stamp && l->objectWorld == uint8_t(s_worldCoords))
+    return;
+  if (s_worldCoords)
+  {
+    light_CopyVector(l->objectPos, l->position);
+    l->objectRange = l->range;
+    light_CopyVector(l->objectDir, l->direction);
+  }
+  else
+  {
+    const Xform* top = mstack_ViewTop;
+    ViewPosition(l);
+    Inverse(l->objectPos, top, l->viewPos);
+    l->objectRange = l->viewRange * top->invScale;
+    ViewDirection(l);
+    Rotate(l->objectDir, top->invMtx, l->viewDir);
+  }
+  Normalise(l->objectDir);
+  if (l->flags & LIGHT_LOCAL)
+  {
+    l->objectRange2 = l->objectRange * l->objectRange;
+    l->objectInvRange2 = l->objectRange2 > 0.0f ? 1.0f / l->objectRange2 : 0.0f;
+  }
+  l->objectStamp = mstack_Stamp;
+  l->objectWorld = uint8_t(s_worldCoords);
+}
+
+// Lighting scratch of one point or corner.
+struct Scratch
+{
+  const float* p;
+  const float* n;
+  float v[3];
+  float invV;
+  bool specular;
+  bool noNormal; // the material's flag 0x0080
+  float acc[4];  // blue, green, red, W
+};
+
+void AddColor(Scratch& s, const Light* l, float f)
+{
+  for (int k = 0; k < 3; ++k)
+    s.acc[k] += f * l->litColor[k];
+}
+
+float Specular(const Scratch& s, const float* D, float nd)
+{
+  float r = 0.0f;
+  for (int k = 0; k < 3; ++k)
+    r += (2.0f * nd * s.n[k] - D[k]) * s.v[k];
+  return r;
+}
+
+// Step 4 of the corner lighting over the prepared lists.
+void ApplyLights(Scratch& s)
+{
+  const int e = mesh3d_SpecularExponent(s_mat.shininess);
+  auto noNormal = [&](const Light* l) { return l->noNormalCopy || s.noNormal; };
+  auto local = [&](const Light* l, float* d) {
+    for (int k = 0; k < 3; ++k)
+      d[k] = l->objectPos[k] - s.p[k];
+    return Dot(d, d);
+  };
+  auto specular = [&](const Light* l, const float* D, float nd, float divide, float att) {
+    if (!s.specular)
+      return;
+    const float r = Specular(s, D, nd);
+    if (r <= kEps)
+      return;
+    float x = r * s.invV;
+    if (divide > 0.0f)
+      x /= divide;
+    s.acc[3] += l->luminance * s_mat.specular * Pow(x, e) * att;
+  };
+  for (int i = 0; i < s_preparedCount[LIGHT_POINT]; ++i)
+  {
+    const Light* l = s_prepared[LIGHT_POINT][i];
+    float d[3];
+    const float d2 = local(l, d);
+    const float nd = Dot(s.n, d);
+    if (d2 > l->objectRange2 || nd <= kEps)
+      continue;
+    // A falloff above 1 turns the attenuation negative inside the range: nothing is added.
+    const float att = Attenuation(l, d2);
+    if (att <= 0.0f)
+      continue;
+    const float len = std::sqrt(d2);
+    AddColor(s, l, noNormal(l) ? att : att * nd / len);
+    specular(l, d, nd, len, att);
+  }
+  for (int i = 0; i < s_preparedCount[LIGHT_DIRECTIONAL]; ++i)
+  {
+    const Light* l = s_prepared[LIGHT_DIRECTIONAL][i];
+    const float nl = Dot(s.n, l->objectDir);
+    if (nl <= kEps)
+      continue;
+    AddColor(s, l, noNormal(l) ? 1.0f : nl);
+    specular(l, l->objectDir, nl, 0.0f, 1.0f);
+  }
+  for (int i = 0; i < s_preparedCount[LIGHT_SPOT]; ++i)
+  {
+    const Light* l = s_prepared[LIGHT_SPOT][i];
+    float d[3];
+    const float d2 = local(l, d);
+    const float nd = Dot(s.n, d);
+    const float ld = Dot(l->objectDir, d);
+    if (d2 > l->objectRange2 || nd <= kEps || ld <= kEps)
+      continue;
+    const float len = std::sqrt(d2);
+    const float att = mesh3d_SpotFactor(l->spotCode, ld / len) * Attenuation(l, d2);
+    if (att < kEps)
+      continue;
+    AddColor(s, l, noNormal(l) ? att : att * nd / len);
+    specular(l, d, nd, len, att);
+  }
+  for (int i = 0; i < s_preparedCount[LIGHT_HIGHLIGHT]; ++i)
+  {
+    const Light* l = s_prepared[LIGHT_HIGHLIGHT][i];
+    const float nl = Dot(s.n, l->objectDir);
+    if (nl > kEps)
+      s.acc[3] += l->litColor[0] * (noNormal(l) ? 1.0f : nl);
+  }
+}
+
+// The eye in object coordinates.
+void Eye(float* e)
+{
+  light_CopyVector(e, mstack_ViewTop->invTrans);
+}
+
+void ViewVector(Scratch& s)
+{
+  float eye[3];
+  Eye(eye);
+  for (int k = 0; k < 3; ++k)
+    s.v[k] = eye[k] - s.p[k];
+  const float l = std::sqrt(Dot(s.v, s.v));
+  s.invV = l > 0.0f ? 1.0f / l : 0.0f;
+}
+
+// ---- drawing helpers --------------------------------------------------------------------------
+
+uint32_t Byte(float v)
+{
+  // Packed colours saturate rather than wrap into the next byte.
+  if (!(v > 0.0f))
+    return 0;
+  return v >= 255.0f ? 255u : static_cast<uint32_t>(v);
+}
+
+void DecodeMaterial(const MaterialDesc* m)
+{
+  s_mat.desc = m;
+  s_mat.flags = m->flags;
+  s_mat.texture = At<TmuTexture>(m->texture);
+  if ((s_mat.flags & MAT_TEXTURED) && !s_mat.texture)
+    s_mat.flags &= uint16_t(~MAT_TEXTURED);
+  s_mat.shininess = m->shininess;
+  s_mat.specular = m->specular;
+  s_mat.product = m->shininess * m->specular;
+  const Mesh3dColorState& c = mesh3d_ColorState;
+  if (m->colorSlot && m->colorSlot < LIGHT_COLOR_SLOTS)
+  {
+    const float* slot = light_ColorSlots[m->colorSlot];
+    s_mat.packedColor = c.packedAlpha | Byte(s_second[2] * slot[2]) << 16 |
+                        Byte(s_second[1] * slot[1]) << 8 | Byte(s_second[0] * slot[0]);
+  }
+  else
+    s_mat.packedColor = s_secondPacked | c.packedAlpha;
+}
+
+void ColorConstant(const MeshRecord* m)
+{
+  MeshColorConstant& k = mesh3d_ColorConstant;
+  if (s_mat.flags & MAT_FULL_BRIGHT)
+  {
+    k.c[0] = k.c[1] = k.c[2] = k.c[3] = 1.0f;
+    return;
+  }
+  float bgr[3];
+  light_CopyVector(bgr, mesh3d_ColorState.ambient);
+  for (int s = 0; s < 4; ++s)
+    if (const float* c = SourceColor(m, s))
+      for (int i = 0; i < 3; ++i)
+        bgr[i] += m->weights[s] * c[i];
+  k.c[0] = bgr[2] < 1.0f ? bgr[2] : 1.0f;
+  k.c[1] = bgr[1] < 1.0f ? bgr[1] : 1.0f;
+  k.c[2] = bgr[0] < 1.0f ? bgr[0] : 1.0f;
+  k.c[3] = mesh3d_ColorState.alpha;
+}
+
+// The renderer's lists for the object block: the colour constant as ambient, the prepared
+// directional lights (world directions, which the microprogram turns) and point lights (object
+// space).
+void HandLights()
+{
+  std::memcpy(mesh3d_Ambient, mesh3d_ColorConstant.c, 16);
+  const int dirs = s_preparedCount[LIGHT_DIRECTIONAL] < 3 ? s_preparedCount[LIGHT_DIRECTIONAL] : 3;
+  for (int i = 0; i < dirs; ++i)
+  {
+    const Light* l = s_prepared[LIGHT_DIRECTIONAL][i];
+    light_CopyVector(mesh3d_DirLights[i].direction, l->direction);
+    Normalise(mesh3d_DirLights[i].direction);
+    light_CopyVector(mesh3d_DirLights[i].color, l->litColor);
+  }
+  mesh3d_DirLightCount = dirs;
+  const int points = s_preparedCount[LIGHT_POINT] < 4 ? s_preparedCount[LIGHT_POINT] : 4;
+  for (int i = 0; i < points; ++i)
+  {
+    const Light* l = s_prepared[LIGHT_POINT][i];
+    MeshPointLight& p = mesh3d_PointLights[i];
+    light_CopyVector(p.position, l->objectPos);
+    light_CopyVector(p.color, l->litColor);
+    p.range[0] = l->objectRange2;
+    p.range[1] = l->falloff;
+    p.range[2] = l->objectInvRange2;
+  }
+  mesh3d_PointLightCount = points;
+}
+
+void StartGeneration()
+{
+  ++s_statGeneration;
+  s_statMeshes = 0;
+  s_statMaterials = 0;
+}
+
+// ---- sprites ------------------------------------------------------------------------------------
+
+float Snap(float v)
+{
+  return 0.0625f * static_cast<float>(static_cast<int32_t>(0.5f + 16.0f * v));
+}
+
+// Outside the clip window on one side for all three corners.
+bool AllOutside(const ScreenVertex* v)
+{
+  const float* w = gfx_Projection.clipWindow;
+  auto all = [&](auto test) { return test(v[0]) && test(v[1]) && test(v[2]); };
+  return all([&](const ScreenVertex& p) { return p.x < w[0]; }) ||
+         all([&](const ScreenVertex& p) { return p.x > w[1]; }) ||
+         all([&](const ScreenVertex& p) { return p.y < w[2]; }) ||
+         all([&](const ScreenVertex& p) { return p.y > w[3]; });
+}
+
+struct SpriteFrame
+{
+  float s, c, w, x, y;
+};
+
+SpriteFrame Frame(int32_t angle, float x, float y, float depth, float scale)
+{
+  SpriteFrame f;
+  f.s = scale * math_Sin(angle);
+  f.c = scale * math_Cos(angle);
+  float w = 1.0f / depth;
+  float lowest;
+  const uint32_t bits = 0x37800400;
+  std::memcpy(&lowest, &bits, 4);
+  if (!(w <= 1.0f))
+    w = 1.0f;
+  if (!(w >= lowest))
+    w = lowest;
+  f.w = w;
+  f.x = x - (1.0f - gfx_Projection.widthF / 2);
+  f.y = y - (1.0f - gfx_Projection.heightF / 2);
+  return f;
+}
+
+void SpriteCorner(ScreenVertex& out, const SpriteFrame& f, float vx, float vy, int unit,
+                  const float* pair)
+{
+  std::memset(&out, 0, sizeof out);
+  out.x = Snap(f.x + (vx * f.c - vy * f.s));
+  out.y = Snap(f.y + (vx * f.s + vy * f.c));
+  out.a = s_sprite.alpha;
+  out.oow = f.w;
+  if (unit >= 0 && pair)
+  {
+    // The bound unit's coordinates; the sprite writers read unit 0's, so those always.
+    out.s0 = pair[0], out.t0 = pair[1], out.oow0 = f.w;
+    if (unit == 1)
+      out.s1 = pair[0], out.t1 = pair[1], out.oow1 = f.w;
+  }
+}
 } // namespace
+
+// ---- mesh objects -------------------------------------------------------------------------------
+
+int mesh3d_SetupLODs(void* mesh, const char* name, uint32_t size)
+{
+  if (mesh3d_SetupHook && mesh3d_SetupHook("mesh3d_SetupLODs", name))
+    return 1;
+  auto* o = static_cast<Mesh3dObject*>(mesh);
+  if (!CheckObject(o, name, size, false))
+    return 1;
+  if (ChainLength(o, 1000) >= 1000)
+  {
+    std::printf("MAJOR ART PROBLEM: Object %s has infinite LOD list.\n", name);
+    std::printf("                   Disabling LODs for this object.\n");
+    std::printf("                   FIX THIS PROBLEM ASAP.\n");
+    Mesh3dObject* p = o;
+    for (int i = 0; i < 1000 && p; ++i)
+    {
+      Mesh3dObject* next = ee::Translate(p->next, sizeof(Mesh3dObject)) ? At<Mesh3dObject>(p->next) : nullptr;
+      p->next = 0;
+      p = next;
+    }
+    RecordSetUp(o);
+    return 0;
+  }
+  if (o->next && !mesh3d_IsSetUp(At<Mesh3dObject>(o->next)))
+  {
+    std::printf(">>> Object %s: its next level of detail is no checked mesh object; cut.\n", name);
+    o->next = 0;
+  }
+  for (uint32_t i = 0; i < o->meshCount; ++i)
+  {
+    MeshRecord* m = MeshAt(o, i);
+    MeshMaterialEntry* entries = EntriesOf(m);
+    for (uint32_t e = 0; e < m->entryCount; ++e)
+    {
+      entries[e].packet = 0;
+      CheckEntryMaterial(o, &entries[e].material, true);
+    }
+  }
+  auto* materials = At<MaterialDesc>(o->materials);
+  for (uint32_t i = 0; i < o->materialCount; ++i)
+    materials[i].scroll[0] = materials[i].scroll[1] = 0.0f;
+  RecordSetUp(o);
+  if (!s_deferPackets)
+    mesh3d_BuildPackets(o);
+  return 1;
+}
+
+int mesh3d_CheckSceneMaterials(void* mesh, const char* name, uint32_t size)
+{
+  if (mesh3d_SetupHook && mesh3d_SetupHook("mesh3d_CheckSceneMaterials", name))
+    return 1;
+  auto* o = static_cast<Mesh3dObject*>(mesh);
+  if (!CheckObject(o, name, size, true))
+    return 1;
+  for (uint32_t i = 0; i < o->meshCount; ++i)
+  {
+    auto* m = At<SceneMeshRecord>(o->meshes) + i;
+    auto* entries = At<SceneMaterialEntry>(m->entries);
+    for (uint32_t e = 0; e < m->entryCount; ++e)
+      CheckEntryMaterial(o, &entries[e].material, false);
+  }
+  RecordSetUp(o);
+  return 1;
+}
+
+int mesh3d_IsSetUp(const void* mesh)
+{
+  if (!mesh)
+    return 0;
+  const uint32_t addr = ee::AddrOf(mesh);
+  uint32_t s = SlotOf(addr);
+  for (uint32_t probe = 0; probe < kSetUpSlots && s_setUp[s].addr; ++probe)
+  {
+    if (s_setUp[s].addr == addr)
+      return s_setUp[s].signature == Signature(static_cast<const Mesh3dObject*>(mesh));
+    s = (s + 1) % kSetUpSlots;
+  }
+  return 0;
+}
+
+int mesh3d_SetPacketDeferral(int on)
+{
+  const int old = s_deferPackets;
+  s_deferPackets = on;
+  return old;
+}
+
+void mesh3d_BuildPackets(Mesh3dObject* mesh)
+{
+  for (uint32_t i = 0; i < mesh->meshCount; ++i)
+    BuildMissing(mesh, MeshAt(mesh, i));
+}
+
+MaterialDesc* mesh3d_FindMaterial(Mesh3dObject* mesh, uint32_t id)
+{
+  for (uint32_t i = 0; i < mesh->meshCount; ++i)
+  {
+    const MeshRecord* m = MeshAt(mesh, i);
+    const MeshMaterialEntry* entries = EntriesOf(m);
+    for (uint32_t e = 0; e < m->entryCount; ++e)
+    {
+      auto* d = At<MaterialDesc>(entries[e].material);
+      if (d->id == id)
+      {
+        s_found = {mesh, id, int(i), int(e)};
+        return d;
+      }
+    }
+  }
+  return nullptr;
+}
+
+void mesh3d_ScrollTexture(Mesh3dObject* mesh, MaterialDesc* material, float du, float dv)
+{
+  if (gameloop_PauseFlags[0] || gameloop_PauseFlags[1])
+    return;
+  if (material)
+  {
+    float* s = material->scroll;
+    s[0] += du / 256.0f;
+    s[1] += dv / 256.0f;
+    for (int k = 0; k < 2; ++k)
+    {
+      if (s[k] > 1.0f)
+        s[k] -= 1.0f;
+      if (s[k] < 1.0f)
+        s[k] += 1.0f;
+    }
+    return;
+  }
+  auto* materials = At<MaterialDesc>(mesh->materials);
+  for (uint32_t i = 0; i < mesh->materialCount; ++i)
+  {
+    float* s = materials[i].scroll;
+    s[0] += du / 256.0f;
+    s[1] += dv / 256.0f;
+    for (int k = 0; k < 2; ++k)
+    {
+      if (s[k] > 1.0f)
+        s[k] -= 1.0f;
+      if (s[k] < 0.0f)
+        s[k] += 1.0f;
+    }
+  }
+}
+
+void mesh3d_GetBounds(const MeshBounds* bounds, float* max, float* min)
+{
+  if (bounds->cornerCount < 4)
+  {
+    const float h = bounds->radius * 0.70710677f;
+    for (int k = 0; k < 3; ++k)
+      max[k] = h, min[k] = -h;
+    return;
+  }
+  for (int k = 0; k < 3; ++k)
+    max[k] = min[k] = 0.0f;
+  const uint32_t n = bounds->cornerCount < 8 ? bounds->cornerCount : 8;
+  for (uint32_t i = 0; i < n; ++i)
+    for (int k = 0; k < 3; ++k)
+    {
+      const float v = bounds->corners[i][k];
+      if (v > max[k])
+        max[k] = v;
+      if (v < min[k])
+        min[k] = v;
+    }
+}
+
+PointTable* mesh3d_CopyPointTable(const Mesh3dObject* mesh)
+{
+  if (!mesh->pointTable)
+    return nullptr;
+  const PointTable* src = At<PointTable>(mesh->pointTable);
+  if (levelheap_BytesFree() < sizeof(PointTable))
+    return nullptr;
+  auto* copy = static_cast<PointTable*>(levelheap_Alloc(sizeof(PointTable), 0));
+  const uint64_t bytes = uint64_t(src->count) * 16;
+  if (bytes > levelheap_BytesFree())
+    return nullptr;
+  void* records = bytes ? levelheap_Alloc(uint32_t(bytes), 0) : nullptr;
+  if (bytes)
+    std::memcpy(records, At<void>(src->records), bytes);
+  copy->count = src->count;
+  copy->records = records ? ee::AddrOf(records) : 0;
+  return copy;
+}
+
+void mesh3d_CopyBounds(MeshBounds* dst, const MeshBounds* src)
+{
+  std::memcpy(dst->center, src->center, sizeof dst->center);
+  dst->radius = src->radius;
+  dst->cornerCount = src->cornerCount < 8 ? src->cornerCount : 8;
+  std::memcpy(dst->corners, src->corners, dst->cornerCount * sizeof dst->corners[0]);
+}
+
+// ---- drawing ------------------------------------------------------------------------------------
 
 int mesh3d_Init()
 {
+  s_caching = 1;
+  if (levelheap_BytesFree() >= 928 + 64)
+  {
+    s_caches = levelheap_Alloc(928, 1);
+    std::printf("Allocated %i bytes for mesh3d caches.\n", 928);
+  }
   mesh3d_ResetLightRange();
   s_quietUntil = 0;
   ClearPrepared();
+  Mesh3dColorState& c = mesh3d_ColorState;
+  c.intensity = 1.0f;
+  c.blue = c.green = c.red = 1.0f;
+  c.alpha = 1.0f;
+  c.ambient[0] = c.ambient[1] = c.ambient[2] = 1.0f;
+  c.packedAlpha = 0xFF000000;
+  s_second[0] = s_second[1] = s_second[2] = 255.0f;
+  s_secondPacked = 0x00FFFFFF;
+  s_colorW = 0.0f;
+  s_ripple = 0;
+  s_rippleAmplitude = 0.0f;
+  s_buildOnly = 0;
+  s_biased = false;
+  s_deferPackets = 0;
+  s_sprite = {0xFFFFFFFF, 255.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0};
+  ps2draw_SpriteColor = s_sprite.packed;
+  s_mat = MaterialState{};
+  mesh3d_ResetStats();
+  std::memset(s_setUp, 0, sizeof s_setUp);
+  s_setUpCount = 0;
+  for (int i = 0; i < 2; ++i)
+  {
+    MaterialDesc& d = mesh3d_DefaultMaterials[i];
+    d = MaterialDesc{};
+    d.color[0] = 0.0f, d.color[1] = 1.0f, d.color[2] = 1.0f, d.color[3] = 1.0f;
+    d.flags = i ? MAT_TWO_SIDED : 0;
+  }
+  s_dummyObject = Mesh3dObject{};
+  s_dummyMesh = MeshRecord{};
+  s_dummyObject.meshCount = 1;
+  s_dummyObject.meshes = ee::AddrOf(&s_dummyMesh);
+  s_dummyObject.bounds.radius = 1.0f;
+  s_dummyMesh.bounds.radius = 1.0f;
+  mesh3d_Ambient[0] = mesh3d_Ambient[1] = mesh3d_Ambient[2] = mesh3d_Ambient[3] = 1.0f;
+  mesh3d_DirLightCount = mesh3d_PointLightCount = 0;
+  worldob_NoPointLights = 0;
   return 1;
 }
+
+Mesh3dObject* mesh3d_SelectLOD(Mesh3dObject* mesh, int* index)
+{
+  const float* e = mstack_ViewTop->invTrans;
+  const float d2 = Dot(e, e);
+  int n = 0;
+  while (mesh->next && n < 1000)
+  {
+    auto* next = At<Mesh3dObject>(mesh->next);
+    if (!(next->lodDistance2 < d2))
+      break;
+    mesh = next;
+    ++n;
+  }
+  if (index)
+    *index = n;
+  return mesh;
+}
+
+int mesh3d_ClipTest(const MeshBounds* b, int clip)
+{
+  const Xform* top = mstack_ViewTop;
+  const float* e = top->invTrans;
+  float normals[4][3];
+  int kept = 0;
+  for (int k = 0; k < 4; ++k)
+  {
+    if (!(clip & (1 << k)))
+      continue;
+    Rotate(normals[k], top->invMtx, gfx_Projection.frustumNormals[k]);
+    Normalise(normals[k]);
+    float ec[3];
+    for (int i = 0; i < 3; ++i)
+      ec[i] = e[i] - b->center[i];
+    const float d = Dot(ec, normals[k]);
+    if (d > b->radius)
+      return -1;
+    if (d >= -b->radius)
+      kept |= 1 << k;
+  }
+  if (!kept || !b->cornerCount)
+    return kept;
+  const uint32_t corners = b->cornerCount < 8 ? b->cornerCount : 8;
+  int result = 0;
+  for (int k = 0; k < 4; ++k)
+  {
+    if (!(kept & (1 << k)))
+      continue;
+    uint32_t outside = 0;
+    for (uint32_t c = 0; c < corners; ++c)
+    {
+      float ep[3];
+      for (int i = 0; i < 3; ++i)
+        ep[i] = e[i] - b->corners[c][i];
+      outside += Dot(ep, normals[k]) > 0.0f;
+    }
+    if (outside == corners)
+      return -1;
+    if (outside)
+      result |= 1 << k;
+  }
+  return result;
+}
+
+int mesh3d_SphereVisible(const float* sphere)
+{
+  float c[3];
+  Forward(c, mstack_ViewTop, sphere);
+  const float r = sphere[3];
+  if (c[2] < -r || c[2] > gfx_Projection.farZ)
+    return -1;
+  for (int k = 0; k < 4; ++k)
+    if (Dot(c, gfx_Projection.frustumNormals[k]) < -r)
+      return -1;
+  return 0;
+}
+
+void mesh3d_PrebuildMesh(Mesh3dObject* mesh, MeshRecord* record)
+{
+  BuildMissing(mesh, record);
+}
+
+void mesh3d_SetCurrentMaterial(const MaterialDesc* material)
+{
+  DecodeMaterial(material);
+}
+
+void mesh3d_SetMaterialState()
+{
+  const uint16_t f = s_mat.flags;
+  const float alpha = mesh3d_ColorState.alpha;
+  if (f & MAT_DEPTH_BIASED)
+  {
+    if (!s_biased)
+    {
+      // The stored bias is the level negated: raise the level by 5.
+      gfx_SetDepthBias(-s_savedBias + 5);
+      s_biased = true;
+    }
+  }
+  else if (s_biased)
+  {
+    gfx_SetDepthBias(-s_savedBias);
+    s_biased = false;
+  }
+  if (f & MAT_TEXTURED)
+  {
+    TmuTexture* t = s_mat.texture;
+    tex_Bind(t);
+    tex_SetClamp(t, (f & MAT_REPEAT_U) ? 1 : 0, (f & MAT_REPEAT_V) ? 1 : 0);
+    rstate_SetAlphaTestRef(alpha == 1.0f && t->info.format == 11 ? 250 : 1);
+    if (t->info.format == 2)
+      rstate_SetColorCombine(5, 8, 1, 0, 0);
+    else
+      rstate_SetColorCombine(5, 1, 0, 1, 0);
+    if (!(f & MAT_CONSTANT_COLOR))
+    {
+      if (alpha == 1.0f)
+        rstate_SetAlphaCombine(3, 8, 0, 1, 0);
+      else
+      {
+        rstate_SetAlphaCombine(3, 4, 0, 2, 0);
+        rstate_SetConstantColor(mesh3d_ColorState.packedAlpha);
+      }
+    }
+    else
+    {
+      rstate_SetAlphaControlsITRGBLighting(1);
+      rstate_SetConstantColor(s_mat.packedColor);
+      if (alpha == 1.0f)
+        rstate_SetAlphaCombine(0, 8, 0, 1, 1);
+      else
+        rstate_SetAlphaCombine(3, 8, 0, 2, 0);
+    }
+    return;
+  }
+  const float* c = s_mat.desc ? s_mat.desc->color : mesh3d_DefaultMaterials[0].color;
+  rstate_SetConstantColor(Byte(c[3] * alpha * 255.0f) << 24 | Byte(c[2] * 255.0f) << 16 |
+                          Byte(c[1] * 255.0f) << 8 | Byte(c[0] * 255.0f));
+  rstate_SetColorCombine(5, 1, 0, 2, 0);
+  rstate_SetAlphaCombine(3, 8, 0, 2, 0);
+}
+
+int mesh3d_DrawMesh(Mesh3dObject* mesh, MeshRecord* record, int clip, uint32_t)
+{
+  s_worldCoords = (mesh->flags & MESH3D_WORLD_COORDS) != 0;
+  const uint32_t frame = gameloop_FrameCounter;
+  if (frame != s_statFrame || !s_caching || record->drawFrame == frame)
+  {
+    s_statFrame = frame;
+    StartGeneration();
+  }
+  record->drawFrame = frame;
+  ++s_statMeshes;
+  s_savedBias = gfx_GetDepthBias();
+  s_biased = false;
+  rstate_Push();
+  rstate_Reset();
+  mesh3d_PrepareLights(mesh, record);
+  MeshMaterialEntry* entries = EntriesOf(record);
+  for (uint32_t e = 0; e < record->entryCount; ++e)
+  {
+    MeshMaterialEntry& entry = entries[e];
+    const auto* desc = At<MaterialDesc>(entry.material);
+    DecodeMaterial(desc);
+    mesh3d_SetMaterialState();
+    ColorConstant(record);
+    if (game_TrackNumber == 1 && record->entryCount == 4 && e == 0 && !desc->texture &&
+        !entry.packet)
+      continue;
+    HandLights();
+    ps2mesh_BeginObject(s_mat.flags & MAT_UNLIT);
+    if (!entry.packet)
+      BuildMissing(mesh, record);
+    ps2mesh_DrawMesh(&entry, reinterpret_cast<const uint8_t*>(desc));
+    ++s_statMaterials;
+    rstate_SetAlphaControlsITRGBLighting(0);
+  }
+  rstate_Pop(1);
+  if (s_biased)
+    gfx_SetDepthBias(-s_savedBias);
+  s_biased = false;
+  return clip;
+}
+
+int mesh3d_DrawMeshCulled(Mesh3dObject* mesh, MeshRecord* record, int clip, uint32_t extra)
+{
+  const int c = mesh3d_ClipTest(&record->bounds, clip);
+  if (c < 0)
+    return -1;
+  mesh3d_DrawMesh(mesh, record, c, extra);
+  return c;
+}
+
+int mesh3d_DrawObject(Mesh3dObject* mesh, int clip, uint32_t extra)
+{
+  if (s_buildOnly)
+  {
+    for (uint32_t i = 0; i < mesh->meshCount; ++i)
+    {
+      MeshRecord* m = MeshAt(mesh, i);
+      if (m->entryCount && !EntriesOf(m)[0].packet)
+        BuildMissing(mesh, m);
+    }
+    return -1;
+  }
+  const int c = mesh3d_ClipTest(&mesh->bounds, clip);
+  if (c < 0)
+    return -1;
+  if (mesh->meshCount == 1)
+    mesh3d_DrawMesh(mesh, MeshAt(mesh, 0), c, extra);
+  else
+    for (uint32_t i = 0; i < mesh->meshCount; ++i)
+      mesh3d_DrawMeshCulled(mesh, MeshAt(mesh, i), c, extra);
+  return c;
+}
+
+int mesh3d_DrawObjectLODs(Mesh3dObject* mesh, int clip, uint32_t extra)
+{
+  if (s_buildOnly)
+  {
+    Mesh3dObject* levels[1001];
+    int n = 0;
+    for (Mesh3dObject* p = mesh; p && n < 1001; p = At<Mesh3dObject>(p->next))
+      levels[n++] = p;
+    // The coarser levels first, then the object itself.
+    for (int i = n - 1; i >= 0; --i)
+      for (uint32_t k = 0; k < levels[i]->meshCount; ++k)
+        mesh3d_PrebuildMesh(levels[i], MeshAt(levels[i], k));
+    return clip;
+  }
+  return mesh3d_DrawObject(mesh3d_SelectLOD(mesh, nullptr), clip, extra);
+}
+
+void mesh3d_SetColor(float red, float green, float blue, float intensity)
+{
+  Mesh3dColorState& c = mesh3d_ColorState;
+  c.red = red, c.green = green, c.blue = blue, c.intensity = intensity;
+  c.ambient[0] = blue * intensity;
+  c.ambient[1] = green * intensity;
+  c.ambient[2] = red * intensity;
+}
+
+void mesh3d_GetColor(float* red, float* green, float* blue, float* intensity)
+{
+  const Mesh3dColorState& c = mesh3d_ColorState;
+  *red = c.red, *green = c.green, *blue = c.blue, *intensity = c.intensity;
+}
+
+void mesh3d_SetAlpha(float alpha)
+{
+  mesh3d_ColorState.alpha = alpha;
+  mesh3d_ColorState.packedAlpha = static_cast<uint32_t>(static_cast<int32_t>(alpha * 255.0f)) << 24;
+}
+
+void mesh3d_SaveColorState(uint32_t* buffer)
+{
+  std::memcpy(buffer, &mesh3d_ColorState, sizeof mesh3d_ColorState);
+}
+
+void mesh3d_RestoreColorState(const uint32_t* buffer)
+{
+  std::memcpy(&mesh3d_ColorState, buffer, sizeof mesh3d_ColorState);
+}
+
+uint32_t mesh3d_SetSecondColor(float red, float green, float blue, float alpha)
+{
+  const uint32_t old = s_secondPacked;
+  s_second[0] = blue * alpha * 255.0f;
+  s_second[1] = green * alpha * 255.0f;
+  s_second[2] = red * alpha * 255.0f;
+  s_secondPacked = Byte(s_second[2]) << 16 | Byte(s_second[1]) << 8 | Byte(s_second[0]);
+  return old;
+}
+
+uint32_t mesh3d_SetSecondColorPacked(uint32_t rgb)
+{
+  const uint32_t old = s_secondPacked;
+  if (rgb == s_secondPacked)
+    return old;
+  s_second[2] = static_cast<float>((rgb >> 16) & 0xFFFF);
+  s_second[1] = static_cast<float>((rgb >> 8) & 0xFF);
+  s_second[0] = static_cast<float>(rgb & 0xFF);
+  s_secondPacked = rgb;
+  return old;
+}
+
+uint32_t mesh3d_GetSecondColorPacked()
+{
+  return s_secondPacked;
+}
+
+void mesh3d_SetColorW(float w)
+{
+  s_colorW = w;
+}
+
+float mesh3d_GetColorW()
+{
+  return s_colorW;
+}
+
+void mesh3d_SetRenderMode(uint32_t mode)
+{
+  s_renderMode = mode;
+}
+
+uint32_t mesh3d_GetRenderMode()
+{
+  return s_renderMode;
+}
+
+uint32_t mesh3d_SetRipple(uint32_t on, float amplitude)
+{
+  const uint32_t old = s_ripple;
+  s_ripple = on;
+  s_rippleAmplitude = amplitude;
+  return old;
+}
+
+uint32_t mesh3d_SetCaching(uint32_t on)
+{
+  const uint32_t old = s_caching;
+  s_caching = on;
+  return old;
+}
+
+uint32_t mesh3d_SetBuildOnly(uint32_t on)
+{
+  const uint32_t old = s_buildOnly;
+  s_buildOnly = on;
+  return old;
+}
+
+void mesh3d_ResetStats()
+{
+  s_statFrame = s_statGeneration = s_statMeshes = s_statMaterials = 0;
+}
+
+void mesh3d_GetStats(uint32_t* meshes, uint32_t* materials, uint32_t* frame, uint32_t* generation)
+{
+  *meshes = s_statMeshes;
+  *materials = s_statMaterials;
+  *frame = s_statFrame;
+  *generation = s_statGeneration;
+}
+
+// ---- dynamic lighting ---------------------------------------------------------------------------
 
 void mesh3d_ResetLightRange()
 {
@@ -117,9 +1533,16 @@ int mesh3d_AddLight(Light* light)
   return 1;
 }
 
-void mesh3d_PrepareWorldLights()
+void mesh3d_PrepareLights(const Mesh3dObject* O, const MeshRecord* M)
 {
+  // 1.
+  if (O)
+    s_worldCoords = (O->flags & MESH3D_WORLD_COORDS) != 0;
   ClearPrepared();
+  if (!s_count)
+    return;
+  // 2.
+  int active = 0, local = 0;
   for (uint32_t i = 0; i < s_count; ++i)
   {
     Light* l = s_slots[s_first + i];
@@ -135,26 +1558,86 @@ void mesh3d_PrepareWorldLights()
     if (l->litColor[0] <= kDark && l->litColor[1] <= kDark && l->litColor[2] <= kDark)
       continue;
     l->flags |= LIGHT_ACTIVE;
-    // World coordinates: the object-space fields are the light's own.
-    light_CopyVector(l->objectPos, l->position);
-    l->objectRange = l->range;
-    const float* d = l->direction;
-    const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    if (len > 0.0f)
-      for (int k = 0; k < 3; ++k)
-        l->objectDir[k] = d[k] / len;
-    else
-      l->objectDir[0] = 1.0f, l->objectDir[1] = 0.0f, l->objectDir[2] = 0.0f;
-    if (l->flags & LIGHT_LOCAL)
+    ++active;
+    local += (l->flags & LIGHT_LOCAL) != 0;
+  }
+  // 3.
+  if (!active)
+    return;
+  // 4.
+  if (local)
+  {
+    const bool meshTest = O && M && (s_worldCoords || O->meshCount >= 2);
+    for (uint32_t i = 0; i < s_count; ++i)
     {
-      l->objectRange2 = l->range * l->range;
-      l->objectInvRange2 = l->objectRange2 > 0.0f ? 1.0f / l->objectRange2 : 0.0f;
+      Light* l = s_slots[s_first + i];
+      if ((l->flags & (LIGHT_ACTIVE | LIGHT_LOCAL)) != (LIGHT_ACTIVE | LIGHT_LOCAL))
+        continue;
+      bool out = false;
+      if (!s_worldCoords)
+      {
+        ViewPosition(l);
+        if (O)
+        {
+          if (l->cullObject != O || l->cullStamp != mstack_Stamp)
+          {
+            l->cullOut = OutsideInView(l, O->bounds.center, O->bounds.radius);
+            l->cullObject = O;
+            l->cullStamp = mstack_Stamp;
+          }
+          out = l->cullOut;
+        }
+      }
+      if (!out && meshTest)
+        out = s_worldCoords ? Outside(l->position, l->range, M->bounds.center, M->bounds.radius)
+                            : OutsideInView(l, M->bounds.center, M->bounds.radius);
+      if (out)
+        l->flags &= uint8_t(~LIGHT_ACTIVE);
+    }
+  }
+  // 5. and 6.
+  for (uint32_t i = 0; i < s_count; ++i)
+  {
+    Light* l = s_slots[s_first + i];
+    if (!(l->flags & LIGHT_ACTIVE))
+      continue;
+    ObjectFields(l);
+    if (O && M && (l->flags & (LIGHT_LOCAL | LIGHT_DIRECTED)) == (LIGHT_LOCAL | LIGHT_DIRECTED))
+    {
+      float cp[3];
+      for (int k = 0; k < 3; ++k)
+        cp[k] = M->bounds.center[k] - l->objectPos[k];
+      bool drop = Dot(cp, l->objectDir) > M->bounds.radius;
+      const uint32_t corners = M->bounds.cornerCount < 8 ? M->bounds.cornerCount : 8;
+      if (!drop && corners)
+      {
+        drop = true;
+        for (uint32_t c = 0; c < corners && drop; ++c)
+        {
+          float q[3];
+          for (int k = 0; k < 3; ++k)
+            q[k] = M->bounds.corners[c][k] - l->objectPos[k];
+          drop = !(Dot(q, l->objectDir) < 0.0f);
+        }
+      }
+      if (drop)
+      {
+        l->flags &= uint8_t(~LIGHT_ACTIVE);
+        continue;
+      }
     }
     l->noNormalCopy = l->flags & LIGHT_NO_NORMAL;
     const int type = l->type <= LIGHT_HIGHLIGHT ? int(l->type) : int(LIGHT_POINT);
-    s_prepared[type][s_preparedCount[type]++] = l;
+    if (s_preparedCount[type] < kPreparedMax)
+      s_prepared[type][s_preparedCount[type]++] = l;
     ++s_preparedTotal;
   }
+}
+
+void mesh3d_PrepareWorldLights()
+{
+  s_worldCoords = true;
+  mesh3d_PrepareLights(nullptr, nullptr);
 }
 
 int mesh3d_PreparedCount(int type)
@@ -189,10 +1672,68 @@ int mesh3d_SpecularExponent(float shininess)
   return 100;
 }
 
+void mesh3d_LightVertex(const MeshRecord* record, float* out, const MeshVertex* vertex,
+                        const VertexColorRecord* color, const float* normal)
+{
+  Scratch s{};
+  s.p = vertex->position;
+  s.n = normal;
+  light_CopyVector(s.acc, mesh3d_ColorState.ambient);
+  s.acc[3] = s_colorW;
+  for (int k = 0; k < 4; ++k)
+    if (const float* c = SourceColor(record, k))
+      for (int i = 0; i < 3; ++i)
+        s.acc[i] += color->weights[k] * c[i];
+  if (vertex->brightness != 1.0f)
+    for (int i = 0; i < 3; ++i)
+      s.acc[i] *= vertex->brightness;
+  if (s_preparedTotal && !(s_mat.flags & MAT_UNLIT))
+  {
+    s.specular = s_mat.specular != 0.0f;
+    s.noNormal = (s_mat.flags & MAT_NO_NORMAL) != 0;
+    if (s.specular)
+      ViewVector(s);
+    ApplyLights(s);
+  }
+  // Red, green, blue, W.
+  const int order[4] = {2, 1, 0, 3};
+  for (int k = 0; k < 4; ++k)
+  {
+    const float v = 255.0f * s.acc[order[k]];
+    out[k] = v > 255.0f ? 255.0f : (v > 0.0f ? v : 0.0f);
+  }
+}
+
+void mesh3d_LightPoint(const float* point, const float* normal, float* out, int worldCoords)
+{
+  s_worldCoords = worldCoords != 0;
+  light_CopyVector(s_dummyObject.bounds.center, point);
+  light_CopyVector(s_dummyMesh.bounds.center, point);
+  s_dummyObject.flags = worldCoords ? MESH3D_WORLD_COORDS : 0;
+  mesh3d_PrepareLights(&s_dummyObject, &s_dummyMesh);
+  float n[3];
+  light_CopyVector(n, normal);
+  Normalise(n);
+  Scratch s{};
+  s.p = point;
+  s.n = n;
+  light_CopyVector(s.acc, mesh3d_ColorState.ambient);
+  if (s_preparedTotal)
+  {
+    s_mat.specular = 0.0f;
+    s_mat.product = 0.0f;
+    s_mat.flags &= uint16_t(~MAT_NO_NORMAL);
+    ApplyLights(s);
+  }
+  for (int k = 0; k < 4; ++k)
+    out[k] = Clamp01(s.acc[k]);
+}
+
 void mesh3d_LightPointNoNormal(const float* point, float* out)
 {
   mesh3d_PrepareWorldLights();
-  float acc[4] = {mesh3d_AmbientProducts[0], mesh3d_AmbientProducts[1], mesh3d_AmbientProducts[2], 0};
+  float acc[4] = {mesh3d_ColorState.ambient[0], mesh3d_ColorState.ambient[1],
+                  mesh3d_ColorState.ambient[2], 0};
   auto add = [&](const Light* l, float f) {
     for (int k = 0; k < 3; ++k)
       acc[k] += f * l->litColor[k];
@@ -222,8 +1763,7 @@ void mesh3d_LightPointNoNormal(const float* point, float* out)
     const Light* l = s_prepared[LIGHT_SPOT][i];
     float d[3];
     const float d2 = dist(l, d);
-    const float* L = l->objectDir;
-    const float ld = L[0] * d[0] + L[1] * d[1] + L[2] * d[2];
+    const float ld = Dot(l->objectDir, d);
     if (d2 > l->objectRange2 || ld <= kEps)
       continue;
     const float att = mesh3d_SpotFactor(l->spotCode, ld / std::sqrt(d2)) * Attenuation(l, d2);
@@ -234,4 +1774,121 @@ void mesh3d_LightPointNoNormal(const float* point, float* out)
     acc[3] += s_prepared[LIGHT_HIGHLIGHT][i]->litColor[0];
   for (int k = 0; k < 4; ++k)
     out[k] = Clamp01(acc[k]);
+}
+
+// ---- screen sprites -------------------------------------------------------------------------------
+
+void mesh3d_SetSpriteColor(float red, float green, float blue, float alpha, float untexturedAlpha)
+{
+  s_sprite.packed = Byte(alpha * 255.0f) << 24 | Byte(red * 255.0f) << 16 |
+                    Byte(green * 255.0f) << 8 | Byte(blue * 255.0f);
+  s_sprite.alpha = alpha * 255.0f;
+  s_sprite.red = red, s_sprite.green = green, s_sprite.blue = blue;
+  s_sprite.untexturedAlpha = untexturedAlpha;
+  ps2draw_SpriteColor = s_sprite.packed;
+}
+
+uint32_t mesh3d_SetSpriteWord(uint32_t word)
+{
+  const uint32_t old = s_sprite.word;
+  s_sprite.word = word;
+  return old;
+}
+
+int mesh3d_SetSpriteState(int* unit, uint16_t flags)
+{
+  const MaterialDesc* m = s_mat.desc;
+  TmuTexture* t = m ? At<TmuTexture>(m->texture) : nullptr;
+  if ((flags & MAT_TEXTURED) && t)
+  {
+    *unit = tex_Bind(t);
+    rstate_SetAlphaTestRef(s_sprite.alpha == 255.0f && t->info.format == 11 ? 250 : 1);
+    if (t->info.format == 2)
+      rstate_SetColorCombine(5, 8, 1, 2, 0);
+    else
+      rstate_SetColorCombine(5, 1, 1, 1, 0);
+    rstate_SetAlphaCombine(3, 4, 1, 0, 0);
+    rstate_SetConstantColor(s_sprite.packed);
+    tex_SetClamp(t, (flags & MAT_REPEAT_U) ? 1 : 0, (flags & MAT_REPEAT_V) ? 1 : 0);
+    return flags & 1;
+  }
+  *unit = -1;
+  const float* c = m ? m->color : mesh3d_DefaultMaterials[0].color;
+  rstate_SetConstantColor(Byte(c[3] * s_sprite.untexturedAlpha * 255.0f) << 24 |
+                          Byte(c[2] * s_sprite.red * 255.0f) << 16 |
+                          Byte(c[1] * s_sprite.green * 255.0f) << 8 |
+                          Byte(c[0] * s_sprite.blue * 255.0f));
+  rstate_SetColorCombine(5, 8, 1, 2, 0);
+  rstate_SetAlphaCombine(3, 4, 1, 0, 0);
+  return 0;
+}
+
+void mesh3d_DrawSprite(Mesh3dObject* mesh, int32_t angle, float x, float y, float depth,
+                       float scale)
+{
+  const SpriteFrame f = Frame(angle, x, y, depth, scale);
+  rstate_Push();
+  rstate_Reset();
+  for (uint32_t i = 0; i < mesh->meshCount; ++i)
+  {
+    const MeshRecord* m = MeshAt(mesh, i);
+    const MeshMaterialEntry* entries = EntriesOf(m);
+    for (uint32_t e = 0; e < m->entryCount; ++e)
+    {
+      const auto* desc = At<MaterialDesc>(entries[e].material);
+      DecodeMaterial(desc);
+      int unit = -1;
+      const int textured = mesh3d_SetSpriteState(&unit, desc->flags);
+      const auto* tris = At<MeshTriangle>(entries[e].triangles);
+      for (uint32_t t = 0; t < entries[e].triangleCount; ++t)
+      {
+        ScreenVertex v[3];
+        for (int k = 0; k < 3; ++k)
+        {
+          const uint16_t* c = tris[t].corners[k];
+          const float* p = At<MeshVertex>(mesh->vertices)[c[0]].position;
+          const float* pair = textured && mesh->texCoords ? At<float>(mesh->texCoords) + 2 * c[2] : nullptr;
+          SpriteCorner(v[k], f, p[0], p[1], unit, pair);
+        }
+        if (!AllOutside(v))
+          ps2draw_Sprite(v);
+      }
+    }
+  }
+  rstate_Pop(1);
+}
+
+void mesh3d_DrawMenuSprite(Mesh3dObject* mesh, int32_t angle, float x, float y, float depth,
+                           float scale)
+{
+  const SpriteFrame f = Frame(angle, x, y, depth, scale);
+  rstate_Push();
+  rstate_Reset();
+  for (uint32_t i = 0; i < mesh->meshCount; ++i)
+  {
+    const auto* m = At<SceneMeshRecord>(mesh->meshes) + i;
+    const auto* entries = At<SceneMaterialEntry>(m->entries);
+    for (uint32_t e = 0; e < m->entryCount; ++e)
+    {
+      const auto* desc = At<MaterialDesc>(entries[e].material);
+      DecodeMaterial(desc);
+      int unit = -1;
+      const int textured = mesh3d_SetSpriteState(&unit, desc->flags);
+      const auto* tris = At<SceneTriangle>(entries[e].triangles);
+      for (uint32_t t = 0; t < entries[e].triangleCount; ++t)
+      {
+        ScreenVertex v[3];
+        for (int k = 0; k < 3; ++k)
+        {
+          const uint16_t* c = tris[t].corners[k];
+          const SceneVertex& p = At<SceneVertex>(mesh->vertices)[c[0]];
+          const float* pair = textured && mesh->texCoords ? At<float>(mesh->texCoords) + 2 * c[2] : nullptr;
+          SpriteCorner(v[k], f, p.x, p.y, unit, pair);
+        }
+        if (!AllOutside(v))
+          ps2draw_MenuSprite(v);
+      }
+    }
+  }
+  rstate_Pop(1);
 }

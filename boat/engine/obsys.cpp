@@ -590,12 +590,13 @@ bool FillObjects()
     char name[12];
     r2_EntryName(name, r2_EntryAt(r.index));
     uint8_t* data = HostPtr<uint8_t>(r.block + 32);
+    const uint32_t size = r2_EntryDataSize(r2_EntryAt(r.index));
     if (name[0] == 'G')
-      mesh3d_SetupLODs(data, name);
+      mesh3d_SetupLODs(data, name, size);
     else if (name[0] == 'H')
     {
-      if (r2_EntryDataSize(r2_EntryAt(r.index)) > TRACK_MESH_OFFSET)
-        mesh3d_SetupLODs(data + TRACK_MESH_OFFSET, name);
+      if (size > TRACK_MESH_OFFSET)
+        mesh3d_SetupLODs(data + TRACK_MESH_OFFSET, name, size - TRACK_MESH_OFFSET);
       else
         std::printf(">>> Track %s is too short to hold its mesh.\n", name);
     }
@@ -759,9 +760,9 @@ bool LoadSceneEntries()
         *word = target->block + 32;
     }
     if (info.name[0] == 'G')
-      mesh3d_CheckSceneMaterials(data, info.name);
+      mesh3d_CheckSceneMaterials(data, info.name, info.size);
     else if (info.name[0] == 'H' && info.size > TRACK_MESH_OFFSET)
-      mesh3d_SetupLODs(data + TRACK_MESH_OFFSET, info.name);
+      mesh3d_SetupLODs(data + TRACK_MESH_OFFSET, info.name, info.size - TRACK_MESH_OFFSET);
   }
   return true;
 }

@@ -124,7 +124,7 @@ float* rbody_CalcInertiaTensor(float* out, const float* lo, const float* hi, flo
 float* rbody_CalcMeshInertiaTensor(float* out, const void* mesh, float m0, float m1)
 {
   float lo[3], hi[3];
-  mesh3d_GetBounds(mesh, lo, hi);
+  mesh3d_GetBounds(&static_cast<const Mesh3dObject*>(mesh)->bounds, hi, lo);
   return BoxTensor(out, lo, hi, m0, m1);
 }
 
@@ -132,7 +132,7 @@ float* rbody_CalcScaledInertiaTensor(float* out, const void* mesh, float sx, flo
                                      float m0, float m1)
 {
   float lo[3], hi[3];
-  mesh3d_GetBounds(mesh, lo, hi);
+  mesh3d_GetBounds(&static_cast<const Mesh3dObject*>(mesh)->bounds, hi, lo);
   const float s[3] = {sx, sy, sz};
   for (int i = 0; i < 3; ++i)
   {

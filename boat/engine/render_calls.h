@@ -1,7 +1,6 @@
 // render_calls.h -- what the engine core's first modules call in the texture-memory manager,
-// mesh memory, mesh set-up, the back end's view and the screen mode. The texture-memory manager
-// is in (tmu.h); until the others are, boat_engine_standins (render_standins.cpp) answers them
-// and records every call.
+// mesh memory, mesh set-up, the back end's view and the screen mode. boat_engine_standins
+// (render_standins.cpp) records the mesh set-up calls for tests through mesh3d_SetupHook.
 #pragma once
 
 #include <cstdint>
@@ -16,12 +15,9 @@ struct Xform;
 
 #include "boat/engine/ps2mesh.h"
 
-// ---- mesh set-up ------------------------------------------------------------------------------
+// ---- mesh set-up: boat/engine/mesh3d.h -------------------------------------------------------
 
-void mesh3d_SetupLODs(void* mesh, const char* name);
-void mesh3d_CheckSceneMaterials(void* mesh, const char* name);
-// The mesh's bounding box: minimum and maximum corners.
-void mesh3d_GetBounds(const void* mesh, float* lo, float* hi);
+#include "boat/engine/mesh3d.h"
 
 // ---- back end and screen ----------------------------------------------------------------------
 

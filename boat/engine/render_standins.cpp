@@ -1,6 +1,6 @@
-// render_standins.cpp -- recording stand-ins for mesh set-up, the renderer's light lists and
-// the screen mode (640 x 480), until those modules are in; the reset also empties the real
-// texture-memory manager, mesh memory and the mesh pipeline's queues.
+// render_standins.cpp -- the recording test support of the render calls: mesh set-up calls are
+// logged through mesh3d_SetupHook; the reset empties the texture-memory manager, mesh memory and
+// the mesh pipeline's queues.
 #include "boat/engine/render_standins.h"
 
 #include <cstring>
@@ -25,14 +25,15 @@ void OnTextureCreated()
   if (s_log.onPrepare)
     s_log.onPrepare();
 }
-} // namespace
 
-float mesh3d_Ambient[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-int32_t mesh3d_DirLightCount;
-MeshDirLight mesh3d_DirLights[4];
-int32_t mesh3d_PointLightCount;
-MeshPointLight mesh3d_PointLights[4];
-int32_t worldob_NoPointLights;
+int OnMeshSetup(const char* what, const char* name)
+{
+  Log(what, name);
+  if (s_log.onPrepare && std::strcmp(what, "mesh3d_SetupLODs") == 0)
+    s_log.onPrepare();
+  return s_log.recordOnly;
+}
+} // namespace
 
 StandinLog& standins_Log()
 {
@@ -50,6 +51,7 @@ void standins_Reset()
   mesh3d_DirLightCount = 0;
   mesh3d_PointLightCount = 0;
   worldob_NoPointLights = 0;
+  mesh3d_SetupHook = OnMeshSetup;
   s_log = StandinLog{};
 }
 
@@ -61,24 +63,4 @@ void* standins_MeshBase()
 uint32_t standins_MeshSize()
 {
   return MESH_SIZE;
-}
-
-void mesh3d_SetupLODs(void*, const char* name)
-{
-  Log("mesh3d_SetupLODs", name);
-  if (s_log.onPrepare)
-    s_log.onPrepare();
-}
-
-void mesh3d_CheckSceneMaterials(void*, const char* name)
-{
-  Log("mesh3d_CheckSceneMaterials", name);
-}
-
-void mesh3d_GetBounds(const void* mesh, float* lo, float* hi)
-{
-  // The bounds sit at byte 76 of a mesh: minimum corner, then maximum corner.
-  const auto* words = reinterpret_cast<const float*>(static_cast<const uint8_t*>(mesh) + 76);
-  std::memcpy(lo, words, 3 * sizeof(float));
-  std::memcpy(hi, words + 3, 3 * sizeof(float));
 }

@@ -1,4 +1,4 @@
-// render_standins.h -- what the recording stand-ins of render_calls.h saw, for tests and the
+// render_standins.h -- what the render calls' recording test support saw, for tests and the
 // tools. Host-side bookkeeping only; the records the engine sees live in main memory.
 #pragma once
 
@@ -15,6 +15,8 @@ struct StandinLog
   // Called on every texture creation (through tex_CreateHook) and mesh set-up (to raise an
   // abort mid-load).
   void (*onPrepare)() = nullptr;
+  // Mesh set-up only records the call and leaves the object alone (objects that are no meshes).
+  bool recordOnly = false;
 };
 
 StandinLog& standins_Log();

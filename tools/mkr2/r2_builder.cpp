@@ -449,17 +449,60 @@ void MeshPutF(Bytes& d, uint32_t at, float v)
 }
 } // namespace
 
-Entry MeshEntry(const std::string& name, const Mesh& m)
+namespace
 {
-  Entry e;
-  e.name = name;
-  uint32_t groups = 0, triangles = 0;
+// Material descriptor of a group at mat; the texture goes in as a reference by name.
+void PutMaterial(Entry& e, uint32_t mat, const Mesh& m, const MeshGroup& g)
+{
+  Bytes& d = e.data;
+  const uint16_t flags = static_cast<uint16_t>((g.texture.empty() ? 0 : 1) | g.flags);
+  std::memcpy(d.data() + mat, &flags, 2);
+  const uint16_t first = static_cast<uint16_t>(g.firstPair);
+  std::memcpy(d.data() + mat + 2, &first, 2);
+  const int32_t count = g.pairCount >= 0 ? g.pairCount
+                                         : static_cast<int32_t>(m.pairs.size()) - g.firstPair;
+  MeshPut32(d, mat + 4, static_cast<uint32_t>(count > 0 ? count : 0));
+  MeshPut32(d, mat + 8, g.id);
+  MeshPutF(d, mat + 12, g.shininess);
+  MeshPutF(d, mat + 16, g.specular);
+  if (!g.texture.empty())
+    e.refs.push_back({g.texture, mat + 20});
+  for (int i = 0; i < 4; ++i)
+    MeshPutF(d, mat + 24 + 4 * i, g.color[i]);
+  MeshPut32(d, mat + 40, g.colorSlot);
+  MeshPutF(d, mat + 44, g.scroll[0]);
+  MeshPutF(d, mat + 48, g.scroll[1]);
+}
+
+void PutCorners(Bytes& d, uint32_t at, const std::vector<std::array<float, 3>>& corners)
+{
+  const uint32_t n = static_cast<uint32_t>(corners.size() < 8 ? corners.size() : 8);
+  MeshPut32(d, at, n);
+  for (uint32_t i = 0; i < n; ++i)
+    for (int c = 0; c < 3; ++c)
+      MeshPutF(d, at + 4 + 12 * i + 4 * c, corners[i][c]);
+}
+
+uint32_t Groups(const Mesh& m, uint32_t* triangles)
+{
+  uint32_t groups = 0;
+  *triangles = 0;
   for (const MeshPart& p : m.parts)
     for (const MeshGroup& g : p.groups)
     {
       ++groups;
-      triangles += static_cast<uint32_t>(g.triangles.size());
+      *triangles += static_cast<uint32_t>(g.triangles.size());
     }
+  return groups;
+}
+} // namespace
+
+Entry MeshEntry(const std::string& name, const Mesh& m)
+{
+  Entry e;
+  e.name = name;
+  uint32_t triangles = 0;
+  const uint32_t groups = Groups(m, &triangles);
   const uint32_t meshes = MESH_HEADER_BYTES;
   const uint32_t entries = meshes + 224 * static_cast<uint32_t>(m.parts.size());
   const uint32_t tris = entries + 16 * groups;
@@ -468,7 +511,9 @@ Entry MeshEntry(const std::string& name, const Mesh& m)
   const uint32_t pairs = vertices + 32 * static_cast<uint32_t>(m.positions.size());
   const uint32_t colors = pairs + 8 * static_cast<uint32_t>(m.pairs.size());
   const uint32_t normals = colors + 32 * static_cast<uint32_t>(m.colorNormals.size());
-  const uint32_t end = normals + 16 * static_cast<uint32_t>(m.normals.size());
+  const uint32_t lights = normals + 16 * static_cast<uint32_t>(m.normals.size());
+  const uint32_t table = lights + 64 * static_cast<uint32_t>(m.lights.size());
+  const uint32_t end = table + (m.points.empty() ? 0 : 8 + 16 * static_cast<uint32_t>(m.points.size()));
   Bytes& d = e.data;
   d.assign(end, 0);
   auto pointer = [&](uint32_t place, uint32_t target)
@@ -479,26 +524,48 @@ Entry MeshEntry(const std::string& name, const Mesh& m)
   MeshPut32(d, 0, m.flags);
   MeshPut32(d, 4, static_cast<uint32_t>(m.parts.size()));
   MeshPut32(d, 16, groups);
+  MeshPut32(d, 36, static_cast<uint32_t>(m.lights.size()));
   pointer(40, meshes);
   pointer(52, materials);
   pointer(56, vertices);
   pointer(60, pairs);
   pointer(64, colors);
   pointer(68, normals);
+  if (!m.lights.empty())
+    pointer(72, lights);
   for (int i = 0; i < 4; ++i)
     MeshPutF(d, 76 + 4 * i, m.sphere[i]);
+  PutCorners(d, 92, m.corners);
+  if (!m.points.empty())
+  {
+    pointer(192, table);
+    MeshPut32(d, table, static_cast<uint32_t>(m.points.size()));
+    pointer(table + 4, table + 8);
+    for (size_t i = 0; i < m.points.size(); ++i)
+      for (int c = 0; c < 4; ++c)
+        MeshPutF(d, table + 8 + 16 * static_cast<uint32_t>(i) + 4 * c, m.points[i][c]);
+  }
   MeshPutF(d, 196, m.lodDistance2);
   if (!m.next.empty())
     e.refs.push_back({m.next, 200});
   uint32_t group = 0, tri = 0;
   for (size_t p = 0; p < m.parts.size(); ++p)
   {
+    const MeshPart& part = m.parts[p];
     const uint32_t rec = meshes + 224 * static_cast<uint32_t>(p);
-    MeshPut32(d, rec + 4, static_cast<uint32_t>(m.parts[p].groups.size()));
+    MeshPut32(d, rec + 4, static_cast<uint32_t>(part.groups.size()));
     pointer(rec + 8, entries + 16 * group);
     for (int i = 0; i < 4; ++i)
-      MeshPutF(d, rec + 12 + 4 * i, m.parts[p].sphere[i]);
-    for (const MeshGroup& g : m.parts[p].groups)
+      MeshPutF(d, rec + 12 + 4 * i, part.sphere[i]);
+    PutCorners(d, rec + 28, part.corners);
+    for (int k = 0; k < 4; ++k)
+    {
+      MeshPut32(d, rec + 132 + 4 * k, part.sources[k]);
+      for (int c = 0; c < 3; ++c)
+        MeshPutF(d, rec + 148 + 12 * k + 4 * c, part.ownColors[k][c]);
+      MeshPutF(d, rec + 196 + 4 * k, part.weights[k]);
+    }
+    for (const MeshGroup& g : part.groups)
     {
       const uint32_t ent = entries + 16 * group, mat = materials + 64 * group;
       MeshPut32(d, ent, static_cast<uint32_t>(g.triangles.size()));
@@ -509,15 +576,7 @@ Entry MeshEntry(const std::string& name, const Mesh& m)
         std::memcpy(d.data() + tris + 64 * tri + 36, t.data(), 18);
         ++tri;
       }
-      const uint16_t flags = g.texture.empty() ? 0 : 1;
-      std::memcpy(d.data() + mat, &flags, 2);
-      MeshPut32(d, mat + 4, static_cast<uint32_t>(m.pairs.size()));
-      if (!g.texture.empty())
-        e.refs.push_back({g.texture, mat + 20});
-      for (int i = 0; i < 4; ++i)
-        MeshPutF(d, mat + 24 + 4 * i, g.color[i]);
-      MeshPutF(d, mat + 44, g.scroll[0]);
-      MeshPutF(d, mat + 48, g.scroll[1]);
+      PutMaterial(e, mat, m, g);
       ++group;
     }
   }
@@ -541,6 +600,80 @@ Entry MeshEntry(const std::string& name, const Mesh& m)
   for (size_t i = 0; i < m.normals.size(); ++i)
     for (int c = 0; c < 3; ++c)
       MeshPutF(d, normals + 16 * static_cast<uint32_t>(i) + 4 * c, m.normals[i][c]);
+  for (size_t i = 0; i < m.lights.size(); ++i)
+  {
+    const MeshLight& l = m.lights[i];
+    const uint32_t at = lights + 64 * static_cast<uint32_t>(i);
+    for (int c = 0; c < 3; ++c)
+    {
+      MeshPutF(d, at + 4 * c, l.position[c]);
+      MeshPutF(d, at + 12 + 4 * c, l.direction[c]);
+      MeshPutF(d, at + 32 + 4 * c, l.color[c]);
+    }
+    MeshPutF(d, at + 24, l.range);
+    MeshPutF(d, at + 28, l.falloff);
+    MeshPutF(d, at + 44, l.intensity);
+    MeshPut32(d, at + 48, l.word);
+    d[at + 52] = l.flags;
+    d[at + 53] = l.type;
+    d[at + 54] = l.colorMode;
+    d[at + 55] = l.spotCode;
+  }
+  return e;
+}
+
+Entry SceneMeshEntry(const std::string& name, const Mesh& m)
+{
+  Entry e;
+  e.name = name;
+  uint32_t triangles = 0;
+  const uint32_t groups = Groups(m, &triangles);
+  const uint32_t meshes = MESH_HEADER_BYTES;
+  const uint32_t entries = meshes + 196 * static_cast<uint32_t>(m.parts.size());
+  const uint32_t tris = entries + 12 * groups;
+  const uint32_t materials = tris + 48 * triangles;
+  const uint32_t vertices = materials + 64 * groups;
+  const uint32_t pairs = vertices + 16 * static_cast<uint32_t>(m.positions.size());
+  const uint32_t end = pairs + 8 * static_cast<uint32_t>(m.pairs.size());
+  Bytes& d = e.data;
+  d.assign(end, 0);
+  auto pointer = [&](uint32_t place, uint32_t target)
+  {
+    MeshPut32(d, place, target);
+    e.refs.push_back({"", place});
+  };
+  MeshPut32(d, 0, m.flags);
+  MeshPut32(d, 4, static_cast<uint32_t>(m.parts.size()));
+  pointer(40, meshes);
+  pointer(56, vertices);
+  pointer(60, pairs);
+  uint32_t group = 0, tri = 0;
+  for (size_t p = 0; p < m.parts.size(); ++p)
+  {
+    const uint32_t rec = meshes + 196 * static_cast<uint32_t>(p);
+    MeshPut32(d, rec + 4, static_cast<uint32_t>(m.parts[p].groups.size()));
+    pointer(rec + 8, entries + 12 * group);
+    for (const MeshGroup& g : m.parts[p].groups)
+    {
+      const uint32_t ent = entries + 12 * group, mat = materials + 64 * group;
+      MeshPut32(d, ent, static_cast<uint32_t>(g.triangles.size()));
+      pointer(ent + 4, tris + 48 * tri);
+      pointer(ent + 8, mat);
+      for (const auto& t : g.triangles)
+      {
+        std::memcpy(d.data() + tris + 48 * tri + 28, t.data(), 18);
+        ++tri;
+      }
+      PutMaterial(e, mat, m, g);
+      ++group;
+    }
+  }
+  for (size_t i = 0; i < m.positions.size(); ++i)
+    for (int c = 0; c < 3; ++c)
+      MeshPutF(d, vertices + 16 * static_cast<uint32_t>(i) + 4 * c, m.positions[i][c]);
+  for (size_t i = 0; i < m.pairs.size(); ++i)
+    for (int c = 0; c < 2; ++c)
+      MeshPutF(d, pairs + 8 * static_cast<uint32_t>(i) + 4 * c, m.pairs[i][c]);
   return e;
 }
 } // namespace r2build

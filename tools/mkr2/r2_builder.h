@@ -79,11 +79,32 @@ struct MeshGroup
   float color[4] = {0, 1, 1, 1}; // blue, green, red, alpha of an untextured group
   std::vector<std::array<uint16_t, 9>> triangles; // three {vertex, colour record, pair} corners
   float scroll[2] = {0, 0};
+  uint16_t flags = 0;      // material flags beside "textured" (two-sided 0x2, full bright 0x8 ...)
+  int32_t firstPair = 0;   // the material's texture coordinate pairs
+  int32_t pairCount = -1;  // -1: every pair of the mesh from firstPair
+  uint32_t id = 0;
+  float shininess = 0, specular = 0;
+  uint32_t colorSlot = 0;
 };
 struct MeshPart
 {
   std::vector<MeshGroup> groups;
   float sphere[4] = {0, 0, 0, 1};
+  std::vector<std::array<float, 3>> corners; // at most 8
+  uint32_t sources[4] = {0, 0, 0, 0};        // 0 none, 1 own colour, n >= 2 animated slot n
+  float ownColors[4][3] = {};                // blue, green, red
+  float weights[4] = {0, 0, 0, 0};
+};
+// A light template as a mesh object stores it (64 bytes).
+struct MeshLight
+{
+  float position[3] = {0, 0, 0};
+  float direction[3] = {1, 0, 0};
+  float range = 1, falloff = 1;
+  float color[3] = {1, 1, 1}; // blue, green, red
+  float intensity = 1;
+  uint32_t word = 0;
+  uint8_t flags = 0, type = 0, colorMode = 1, spotCode = 0;
 };
 struct Mesh
 {
@@ -96,15 +117,21 @@ struct Mesh
   std::vector<std::array<float, 3>> normals;
   std::vector<MeshPart> parts;
   float sphere[4] = {0, 0, 0, 1};
+  std::vector<std::array<float, 3>> corners; // the object's box corners, at most 8
   float lodDistance2 = 0;
   std::string next; // the coarser level's entry name, or empty
+  std::vector<MeshLight> lights;
+  std::vector<std::array<float, 4>> points; // the point table's 16-byte records; none when empty
 };
 // The entry (data and references) of a mesh object.
 Entry MeshEntry(const std::string& name, const Mesh& mesh);
 // Byte offsets inside MeshEntry's data: header 204, then meshes (224 each), material entries
 // (16), triangles (64), materials (64), vertices (32), pairs (8), colour records (32), normals
-// (16).
+// (16), light templates (64), the point table (8, then 16 per record).
 constexpr uint32_t MESH_HEADER_BYTES = 208;
+// The same mesh in the scene layout of the menu scene files: meshes of 196 bytes, material
+// entries of 12, triangles of 48 (corners at 28), vertices of 16; pairs and materials as above.
+Entry SceneMeshEntry(const std::string& name, const Mesh& mesh);
 
 // Reads a manifest: one entry per line "NAME KIND DATA [REF@PLACE | @PLACE] ...", '#' starts a
 // comment, a line "scene" selects the scene layout. KIND: data (DATA is hex:..., zero:N,

@@ -7,6 +7,9 @@
 #include "boat/engine/flow.h"
 #include "boat/engine/light.h"
 #include "boat/engine/mesh3d.h"
+#include "boat/engine/mstack.h"
+#include "boat/engine/view.h"
+#include "boat/engine/xform.h"
 
 namespace
 {
@@ -171,4 +174,188 @@ TEST(BoatLightPoint, DirectionalSpotHighlightAndDarkSlots)
   mesh3d_LightPointNoNormal(p, out);
   EXPECT_EQ(mesh3d_PreparedTotal(), 4);
   EXPECT_EQ(out[0], 1.0f) << "clamped at 1";
+}
+
+TEST(BoatLightPoint, WithANormal)
+{
+  const float p[3] = {0, 0, 0}, up[3] = {0, 5, 0};
+  const struct
+  {
+    const char* what;
+    uint8_t type;
+    float pos[3];   // point and spot lights
+    float dir[3];   // towards the light
+    float falloff;
+    bool noNormal;  // the light's own flag
+    float want;     // blue = green = red
+  } cases[] = {
+      {"directional in full", LIGHT_DIRECTIONAL, {0, 0, 0}, {0, 1, 0}, 1, false, 1.0f},
+      {"directional at an angle", LIGHT_DIRECTIONAL, {0, 0, 0}, {0, 3, 4}, 1, false, 0.6f},
+      {"directional from behind", LIGHT_DIRECTIONAL, {0, 0, 0}, {0, -1, 0}, 1, false, 0.0f},
+      {"from behind without the normal term", LIGHT_DIRECTIONAL, {0, 0, 0}, {0, -1, 0}, 1, true, 0.0f},
+      {"side-on without the normal term", LIGHT_DIRECTIONAL, {0, 0, 0}, {0, 3, 4}, 1, true, 1.0f},
+      {"point straight above, half way", LIGHT_POINT, {0, 5, 0}, {1, 0, 0}, 1, false, 0.75f},
+      {"point at 45 degrees", LIGHT_POINT, {3, 3, 0}, {1, 0, 0}, 1, false, 0.82f * 0.70710677f},
+      {"point exactly at its range", LIGHT_POINT, {0, 10, 0}, {1, 0, 0}, 1, false, 0.0f},
+      {"point falloff 2 past range / sqrt 2", LIGHT_POINT, {0, 9, 0}, {1, 0, 0}, 2, false, 0.0f},
+      {"point below the surface", LIGHT_POINT, {0, -2, 0}, {1, 0, 0}, 1, false, 0.0f},
+      {"spot above, pointing at the point", LIGHT_SPOT, {0, 2, 0}, {0, 1, 0}, 1, false, 0.96f},
+      {"spot turned away", LIGHT_SPOT, {0, 2, 0}, {0, -1, 0}, 1, false, 0.0f},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    Start();
+    Light l;
+    std::memset(&l, 0, sizeof l);
+    if (c.type == LIGHT_DIRECTIONAL)
+      light_InitDirectional(&l, c.dir[0], c.dir[1], c.dir[2]);
+    else if (c.type == LIGHT_POINT)
+      light_InitPoint(&l, c.pos[0], c.pos[1], c.pos[2], 10, c.falloff);
+    else
+      light_InitSpot(&l, c.pos[0], c.pos[1], c.pos[2], c.dir[0], c.dir[1], c.dir[2], 10, c.falloff);
+    if (c.noNormal)
+      l.flags |= LIGHT_NO_NORMAL;
+    mesh3d_AddLight(&l);
+    float out[4];
+    mesh3d_LightPoint(p, up, out, 1);
+    EXPECT_NEAR(out[0], c.want, 1e-5f);
+    EXPECT_NEAR(out[2], c.want, 1e-5f);
+    EXPECT_EQ(out[3], 0.0f) << "no specular for points";
+  }
+}
+
+TEST(BoatLightPoint, CulledByTheUnitSphereAndClamped)
+{
+  Start();
+  const float p[3] = {0, 0, 0}, up[3] = {0, 1, 0}, none[3] = {0, 0, 0};
+  Light far, near, sun;
+  std::memset(&far, 0, sizeof far);
+  std::memset(&near, 0, sizeof near);
+  std::memset(&sun, 0, sizeof sun);
+  light_InitPoint(&far, 0, 11.5f, 0, 10, 1);  // 11.5 > 10 + 1: never reaches the point's sphere
+  light_InitPoint(&near, 0, 10.5f, 0, 10, 1); // reaches the sphere, not the point
+  light_InitDirectional(&sun, 0, 1, 0);
+  light_SetIntensity(&sun, 3.0f);
+  mesh3d_AddLight(&far);
+  mesh3d_AddLight(&near);
+  float out[4];
+  mesh3d_LightPoint(p, up, out, 1);
+  EXPECT_EQ(mesh3d_PreparedCount(LIGHT_POINT), 1);
+  EXPECT_EQ(mesh3d_Prepared(LIGHT_POINT, 0), &near);
+  EXPECT_EQ(out[0], 0.0f);
+  mesh3d_AddLight(&sun);
+  mesh3d_LightPoint(p, none, out, 1);
+  EXPECT_EQ(out[0], 0.0f) << "a zero normal reads as (1, 0, 0): side-on to the sun";
+  mesh3d_LightPoint(p, up, out, 1);
+  EXPECT_EQ(out[0], 1.0f) << "clamped at 1";
+  EXPECT_EQ(out[2], 1.0f);
+}
+
+TEST(BoatLightVertex, SourcesBrightnessSpecularOnAByteScale)
+{
+  Start();
+  // The view: camera at the origin, identity; the object at the origin too.
+  Xform eye;
+  xform_Identity(&eye);
+  view_SetXform(&eye);
+  mesh3d_AmbientProducts[0] = mesh3d_AmbientProducts[1] = mesh3d_AmbientProducts[2] = 0.1f;
+  MeshRecord m{};
+  m.colorSources[0] = 1;
+  m.ownColors[0][0] = 0.2f, m.ownColors[0][1] = 0.4f, m.ownColors[0][2] = 0.6f;
+  m.colorSources[1] = 6; // an animated slot
+  light_ColorSlots[6][2] = 1.0f;
+  m.bounds.radius = 100.0f;
+  MeshVertex v{};
+  v.position[0] = 0, v.position[1] = 0, v.position[2] = 5;
+  v.brightness = 1.0f;
+  VertexColorRecord c{};
+  c.weights[0] = 0.5f, c.weights[1] = 0.25f;
+  const float n[3] = {0, 0, -1}; // facing the camera
+  MaterialDesc mat{};
+  mesh3d_SetCurrentMaterial(&mat);
+  float out[4];
+  // No lights: ambient + 0.5 own + 0.25 slot 6, as red, green, blue, W on 0-255.
+  mesh3d_LightVertex(&m, out, &v, &c, n);
+  EXPECT_NEAR(out[0], 255.0f * (0.1f + 0.3f + 0.25f), 1e-3f);
+  EXPECT_NEAR(out[1], 255.0f * (0.1f + 0.2f), 1e-3f);
+  EXPECT_NEAR(out[2], 255.0f * (0.1f + 0.1f), 1e-3f);
+  EXPECT_EQ(out[3], 0.0f);
+  v.brightness = 0.5f;
+  mesh3d_LightVertex(&m, out, &v, &c, n);
+  EXPECT_NEAR(out[1], 255.0f * 0.15f, 1e-3f) << "the brightness factor";
+  v.brightness = 1.0f;
+  // A directional light behind the camera, straight onto the corner, with specular: the
+  // reflection runs back to the eye, s = 1.
+  Light sun;
+  std::memset(&sun, 0, sizeof sun);
+  light_InitDirectional(&sun, 0, 0, -1);
+  mesh3d_AddLight(&sun);
+  mat.shininess = 0.3f;
+  mat.specular = 0.5f;
+  mesh3d_SetCurrentMaterial(&mat);
+  mesh3d_PrepareLights(nullptr, nullptr);
+  mesh3d_LightVertex(&m, out, &v, &c, n);
+  EXPECT_EQ(out[0], 255.0f) << "clamped at 255";
+  EXPECT_NEAR(out[3], 255.0f * 1.0f * 0.5f, 1e-2f) << "W: luminance x strength x 1^60";
+  // Not lit by dynamic lights.
+  mat.flags = MAT_UNLIT;
+  mesh3d_SetCurrentMaterial(&mat);
+  mesh3d_LightVertex(&m, out, &v, &c, n);
+  EXPECT_EQ(out[3], 0.0f);
+  EXPECT_NEAR(out[2], 255.0f * 0.2f, 1e-3f);
+}
+
+TEST(BoatPrepareLights, SpheresStampsAndSpotCones)
+{
+  Start();
+  Xform eye;
+  xform_Identity(&eye);
+  view_SetXform(&eye);
+  Mesh3dObject o{};
+  o.meshCount = 2;
+  o.bounds.radius = 2.0f; // object space, about the origin
+  MeshRecord m{};
+  m.bounds.radius = 1.0f; // the object is pushed to z = 20
+  Light reach, miss, meshMiss, spotIn, spotOut;
+  for (Light* l : {&reach, &miss, &meshMiss, &spotIn, &spotOut})
+    std::memset(l, 0, sizeof *l);
+  light_InitPoint(&reach, 0, 0, 25, 4, 1);    // object sphere: 5 <= 4 + 2; mesh: 5 <= 4 + 1
+  light_InitPoint(&miss, 0, 0, 30, 4, 1);     // 10 > 4 + 2
+  light_InitPoint(&meshMiss, 0, 5.5f, 20, 4, 1); // object: 5.5 <= 6; mesh: 5.5 > 5
+  light_InitSpot(&spotIn, 0, 3, 20, 0, 1, 0, 10, 1);   // above, facing down onto the mesh
+  light_InitSpot(&spotOut, 0, 3, 20, 0, -1, 0, 10, 1); // above, facing away
+  for (Light* l : {&reach, &miss, &meshMiss, &spotIn, &spotOut})
+    mesh3d_AddLight(l);
+  Xform at;
+  xform_Translation(&at, 0, 0, 20);
+  mstack_Push(&at);
+  mesh3d_PrepareLights(&o, &m);
+  EXPECT_EQ(mesh3d_PreparedCount(LIGHT_POINT), 1);
+  EXPECT_EQ(mesh3d_Prepared(LIGHT_POINT, 0), &reach);
+  ASSERT_EQ(mesh3d_PreparedCount(LIGHT_SPOT), 1);
+  EXPECT_EQ(mesh3d_Prepared(LIGHT_SPOT, 0), &spotIn);
+  EXPECT_NEAR(reach.objectPos[2], 5.0f, 1e-5f) << "object space";
+  EXPECT_EQ(miss.cullObject, &o);
+  EXPECT_EQ(reach.objectStamp, mstack_Stamp);
+  // The mesh's corners all behind the spot that faces down: one corner below it keeps it.
+  m.bounds.cornerCount = 2;
+  m.bounds.corners[0][1] = 4.0f, m.bounds.corners[1][1] = 3.5f;
+  mesh3d_PrepareLights(&o, &m);
+  EXPECT_EQ(mesh3d_PreparedCount(LIGHT_SPOT), 0) << "every corner above the spot";
+  m.bounds.corners[1][1] = -1.0f;
+  mesh3d_PrepareLights(&o, &m);
+  EXPECT_EQ(mesh3d_PreparedCount(LIGHT_SPOT), 1);
+  // A black animated slot: skipped before any transform.
+  Light slotted;
+  std::memset(&slotted, 0, sizeof slotted);
+  light_InitPoint(&slotted, 0, 0, 20, 10, 1);
+  light_SetColorMode(&slotted, 19);
+  mesh3d_ResetLightRange();
+  mesh3d_AddLight(&slotted);
+  const uint32_t before = slotted.objectStamp;
+  mesh3d_PrepareLights(&o, &m);
+  EXPECT_EQ(mesh3d_PreparedTotal(), 0);
+  EXPECT_EQ(slotted.objectStamp, before) << "not transformed";
+  mstack_Pop();
 }

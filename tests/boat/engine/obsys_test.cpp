@@ -33,6 +33,8 @@ void Open(const std::string& file, const std::vector<Entry>& entries,
           uint32_t heap = 8u << 20, r2build::Options options = {})
 {
   Reset(heap);
+  // The loader's fixtures are objects of the right kinds, not meshes: set-up only records them.
+  standins_Log().recordOnly = true;
   WriteR2(file, entries, options);
   ASSERT_EQ(r2_Open(file.c_str()), 1);
   obsys_Init();
@@ -453,7 +455,7 @@ TEST(BoatMeshObjects, BuilderMeshLoadsAndBecomesPackets)
 {
   r2build::Mesh m;
   m.positions = {{0, 0, 5}, {1, 0, 5}, {0, 1, 5}, {1, 1, 5}};
-  m.pairs = {{0, 0}, {64, 0}, {0, 64}, {64, 64}};
+  m.pairs = {{0, 0}, {0.25f, 0}, {0, 0.25f}, {0.25f, 0.25f}};
   m.normals = {{0, 0, -1}};
   m.colorNormals = {0, 0, 0, 0};
   m.colorWeights = {{{1, 0, 0, 0}}, {{1, 0, 0, 0}}, {{0, 1, 0, 0}}, {{0, 1, 0, 0}}};
@@ -468,6 +470,7 @@ TEST(BoatMeshObjects, BuilderMeshLoadsAndBecomesPackets)
   coarse.next.clear();
   Open("mesh.r2", {r2build::MeshEntry("GMESH_TEST_", m), r2build::MeshEntry("GMESH_LOD__", coarse),
                    TextureEntry("TMESH_SKIN_", 64, 64)});
+  standins_Log().recordOnly = false;
   auto* obj = static_cast<uint8_t*>(obsys_Load("GMESH_TEST_"));
   ASSERT_NE(obj, nullptr);
   const uint32_t base = AddrOf(obj);
@@ -488,7 +491,7 @@ TEST(BoatMeshObjects, BuilderMeshLoadsAndBecomesPackets)
   ASSERT_NE(entries[1].packet, 0u);
   const auto* p = console::ee::HostPtr<float>(entries[0].packet);
   EXPECT_EQ(p[20 + 4 + 4 + 4 + 4], 1.0f) << "the second corner's x";
-  EXPECT_EQ(p[20 + 16 + 8], 64.0f / 256.0f) << "u = texels / 256 for a square texture";
+  EXPECT_EQ(p[20 + 16 + 8], 0.25f) << "set-up scaled u to texels, the packet divides by 256";
   EXPECT_FLOAT_EQ(average[0], 4.0f / 9.0f) << "weights averaged over the nine corners";
   console::ee::HeapFree(console::ee::HostPtr<void>(entries[0].packet));
   console::ee::HeapFree(console::ee::HostPtr<void>(entries[1].packet));

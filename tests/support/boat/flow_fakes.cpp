@@ -22,6 +22,7 @@
 #include "port/ps2LinearLoad.h"
 
 uint32_t gameloop_FrameCounter;
+int32_t game_TrackNumber;
 uint32_t game_Adjustments[NVRAM_ADJUSTMENTS];
 uint32_t nvram_StoredWord()
 {
@@ -75,6 +76,8 @@ void Init(uint32_t levelHeapSize)
   levelheap_Init(s_block + GUARD, levelHeapSize);
   s_frames = 0;
   gameloop_FrameCounter = 0;
+  gameloop_PauseFlags[0] = gameloop_PauseFlags[1] = 0;
+  game_TrackNumber = 0;
   s_waits = 0;
   s_credits = 0;
   s_needed = 1;
