@@ -14,6 +14,7 @@
 #include "boat/engine/light.h"
 #include "boat/engine/mesh3d.h"
 #include "boat/engine/mstack.h"
+#include "boat/engine/ps2draw.h"
 #include "boat/engine/ps2mesh.h"
 #include "boat/engine/rstate.h"
 #include "boat/engine/tmu.h"
@@ -450,4 +451,67 @@ TEST(BoatMeshDrawing, LightsHandedToTheObjectBlock)
   EXPECT_EQ(b->pointCount[0], 1u);
   EXPECT_FLOAT_EQ(b->ambient[0], 1.0f) << "the colour constant as the block's ambient";
   mstack_Pop();
+}
+
+TEST(BoatMeshSprites, StateCullingAndBothLayouts)
+{
+  Start();
+  TmuTexture* cut = Texture("TSPRITE_CUT", 32, 32);
+  cut->info.format = 11;
+  r2build::Mesh m = Quad();
+  for (auto& p : m.positions)
+    p[0] *= 20.0f, p[1] *= 20.0f;
+  r2build::MeshGroup textured = Group("TSPRITE_CUT"), plain = Group("");
+  textured.triangles.resize(1);
+  plain.triangles.resize(1);
+  plain.color[0] = 1.0f, plain.color[1] = 0.5f, plain.color[2] = 0.25f;
+  m.parts[0].groups = {textured, plain};
+  Mesh3dObject* o = Place(r2build::MeshEntry("GSPRITE____", m), {{"TSPRITE_CUT", cut}});
+  ASSERT_EQ(mesh3d_SetupLODs(o, "GSPRITE____", Size(o)), 1);
+  Mesh3dObject* scene = Place(r2build::SceneMeshEntry("GSCENE_SPR_", m), {{"TSPRITE_CUT", cut}});
+  ASSERT_EQ(mesh3d_CheckSceneMaterials(scene, "GSCENE_SPR_", Size(scene)), 1);
+  EXPECT_EQ(ee::HostPtr<float>(scene->texCoords)[2], 1.0f) << "scene pairs are not scaled";
+  FrontView();
+  auto has = [](const std::string& call) {
+    for (const std::string& l : glide_Log())
+      if (l == call)
+        return true;
+    return false;
+  };
+  const struct
+  {
+    float alpha;
+    const char* reference;
+  } alphas[] = {{1.0f, "grAlphaTestReferenceValue 250"}, {254.0f / 255.0f, "grAlphaTestReferenceValue 1"}};
+  for (const auto& a : alphas)
+  {
+    mesh3d_SetSpriteColor(1, 1, 1, a.alpha, 0);
+    glide_LogOn(true);
+    glide_Log().clear();
+    mesh3d_DrawSprite(o, 0, 0, 0, 1.0f, 1.0f);
+    glide_LogOn(false);
+    EXPECT_TRUE(has(a.reference)) << a.alpha << ": " << Join(glide_Log());
+    // The untextured material at the default untextured alpha 0: alpha byte 0; red 0.25 x 255,
+    // green 0.5 x 255, blue 1.0 x 255.
+    EXPECT_TRUE(has("ps2draw_SetConstantColor " + std::to_string(0x003F7FFFu))) << Join(glide_Log());
+  }
+  EXPECT_EQ(rstate_Depth(), 1);
+  // Corners on screen: drawn; every corner left of the clip window: left out. Each drawn sprite
+  // triangle raises the 2D depth counter.
+  const struct
+  {
+    float x;
+    uint32_t drawn;
+  } places[] = {{0.0f, 2}, {-330.0f, 2}, {-370.0f, 0}, {400.0f, 0}};
+  for (const auto& p : places)
+  {
+    const uint32_t before = ps2draw_DepthCounter;
+    mesh3d_DrawSprite(o, 0, p.x, 0, 1.0f, 1.0f);
+    EXPECT_EQ(ps2draw_DepthCounter - before, p.drawn) << p.x;
+    const uint32_t menuBefore = ps2draw_DepthCounter;
+    mesh3d_DrawMenuSprite(scene, 0, p.x, 0, 1.0f, 1.0f);
+    EXPECT_EQ(ps2draw_DepthCounter - menuBefore, p.drawn) << "menu " << p.x;
+  }
+  EXPECT_EQ(mesh3d_SetSpriteWord(5), 0u);
+  EXPECT_EQ(mesh3d_SetSpriteWord(6), 5u);
 }
