@@ -1579,7 +1579,8 @@ void mesh3d_PrepareLights(const Mesh3dObject* O, const MeshRecord* M)
         ViewPosition(l);
         if (O)
         {
-          if (l->cullObject != O || l->cullStamp != mstack_Stamp)
+          // The point lighting's object moves with every point: its test is never kept.
+          if (l->cullObject != O || l->cullStamp != mstack_Stamp || O == &s_dummyObject)
           {
             l->cullOut = OutsideInView(l, O->bounds.center, O->bounds.radius);
             l->cullObject = O;

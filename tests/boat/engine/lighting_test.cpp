@@ -359,3 +359,26 @@ TEST(BoatPrepareLights, SpheresStampsAndSpotCones)
   EXPECT_EQ(slotted.objectStamp, before) << "not transformed";
   mstack_Pop();
 }
+
+TEST(BoatLightPoint, EachPointIsCulledOnItsOwn)
+{
+  // In view coordinates the object test is kept per object and transform; the point lighting's
+  // object moves with every point, so a second point under the same transform is tested anew.
+  Start();
+  Xform eye;
+  xform_Identity(&eye);
+  view_SetXform(&eye);
+  Light lamp;
+  std::memset(&lamp, 0, sizeof lamp);
+  light_InitPoint(&lamp, 0, 0, 10, 3, 1);
+  mesh3d_AddLight(&lamp);
+  const float near[3] = {0, 0, 9}, far[3] = {0, 0, 30}, n[3] = {0, 0, 1};
+  float out[4];
+  mesh3d_LightPoint(near, n, out, 0);
+  EXPECT_EQ(mesh3d_PreparedCount(LIGHT_POINT), 1);
+  EXPECT_GT(out[0], 0.0f);
+  mesh3d_LightPoint(far, n, out, 0);
+  EXPECT_EQ(mesh3d_PreparedCount(LIGHT_POINT), 0) << "20 units away: out of 3 + 1";
+  mesh3d_LightPoint(near, n, out, 0);
+  EXPECT_EQ(mesh3d_PreparedCount(LIGHT_POINT), 1);
+}
