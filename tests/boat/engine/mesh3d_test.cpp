@@ -515,3 +515,74 @@ TEST(BoatMeshSprites, StateCullingAndBothLayouts)
   EXPECT_EQ(mesh3d_SetSpriteWord(5), 0u);
   EXPECT_EQ(mesh3d_SetSpriteWord(6), 5u);
 }
+
+TEST(BoatMeshDrawing, ColourStateBuildOnlyAndCounters)
+{
+  Start();
+  // Colour state and its 9-word block.
+  mesh3d_SetColor(0.5f, 0.25f, 1.0f, 0.8f);
+  EXPECT_FLOAT_EQ(mesh3d_AmbientProducts[0], 0.8f) << "blue x intensity";
+  EXPECT_FLOAT_EQ(mesh3d_AmbientProducts[2], 0.4f) << "red x intensity";
+  mesh3d_SetAlpha(0.5f);
+  EXPECT_EQ(mesh3d_ColorState.packedAlpha, 127u << 24);
+  uint32_t saved[9];
+  mesh3d_SaveColorState(saved);
+  mesh3d_SetColor(1, 1, 1, 1);
+  mesh3d_SetAlpha(1.0f);
+  mesh3d_RestoreColorState(saved);
+  float r, g, b, i;
+  mesh3d_GetColor(&r, &g, &b, &i);
+  EXPECT_EQ(r, 0.5f);
+  EXPECT_EQ(i, 0.8f);
+  EXPECT_EQ(mesh3d_ColorState.packedAlpha, 127u << 24);
+  // Second colour: component x alpha x 255, packed red, green, blue.
+  EXPECT_EQ(mesh3d_SetSecondColor(1.0f, 0.5f, 0.0f, 1.0f), 0x00FFFFFFu) << "the default";
+  EXPECT_EQ(mesh3d_GetSecondColorPacked(), 0x00FF7F00u);
+  EXPECT_EQ(mesh3d_SetSecondColorPacked(0x00102030u), 0x00FF7F00u);
+  EXPECT_EQ(mesh3d_GetSecondColorPacked(), 0x00102030u);
+  EXPECT_EQ(mesh3d_SetRipple(1, 0.5f), 0u);
+  EXPECT_EQ(mesh3d_SetRipple(0, 0.0f), 1u);
+  // Build-only mode builds every level's packets and draws nothing.
+  r2build::Mesh m = Quad();
+  Mesh3dObject* coarse = Place(r2build::MeshEntry("GBUILD_B___", m), {});
+  Mesh3dObject* fine = Place(r2build::MeshEntry("GBUILD_A___", m), {});
+  mesh3d_SetPacketDeferral(1);
+  mesh3d_SetupLODs(coarse, "GBUILD_B___", Size(coarse));
+  fine->next = ee::AddrOf(coarse);
+  mesh3d_SetupLODs(fine, "GBUILD_A___", Size(fine));
+  mesh3d_SetPacketDeferral(0);
+  EXPECT_EQ(Entries(fine, 0)[0].packet, 0u) << "deferred";
+  FrontView();
+  mesh3d_SetBuildOnly(1);
+  EXPECT_EQ(mesh3d_DrawObject(fine, 15, 0), -1);
+  EXPECT_NE(Entries(fine, 0)[0].packet, 0u);
+  EXPECT_EQ(Entries(coarse, 0)[0].packet, 0u) << "DrawObject builds its own level only";
+  EXPECT_EQ(mesh3d_DrawObjectLODs(fine, 7, 0), 7);
+  EXPECT_NE(Entries(coarse, 0)[0].packet, 0u) << "every level";
+  EXPECT_EQ(ps2mesh_ObjectCount(), 0u);
+  mesh3d_SetBuildOnly(0);
+  // Counters: a new frame starts a generation; the same mesh twice in a frame starts another.
+  Xform at;
+  xform_Translation(&at, 0, 0, 10);
+  mstack_Push(&at);
+  uint32_t meshes, materials, frame, generation;
+  mesh3d_DrawObject(fine, 15, 0);
+  mesh3d_GetStats(&meshes, &materials, &frame, &generation);
+  const uint32_t first = generation;
+  EXPECT_EQ(meshes, 1u);
+  EXPECT_EQ(frame, gameloop_FrameCounter);
+  EXPECT_EQ(Mesh(fine, 0)->drawFrame, gameloop_FrameCounter);
+  mesh3d_DrawObject(coarse, 15, 0);
+  mesh3d_GetStats(&meshes, &materials, &frame, &generation);
+  EXPECT_EQ(generation, first);
+  EXPECT_EQ(meshes, 2u);
+  mesh3d_DrawObject(fine, 15, 0);
+  mesh3d_GetStats(&meshes, &materials, &frame, &generation);
+  EXPECT_EQ(generation, first + 1) << "the same mesh again";
+  EXPECT_EQ(meshes, 1u);
+  ++gameloop_FrameCounter;
+  mesh3d_DrawObject(coarse, 15, 0);
+  mesh3d_GetStats(&meshes, &materials, &frame, &generation);
+  EXPECT_EQ(generation, first + 2) << "a new frame";
+  mstack_Pop();
+}
