@@ -13,6 +13,7 @@
 #include "boat/engine/coll.h"
 #include "boat/engine/flow.h"
 #include "boat/engine/gamecoll.h"
+#include "boat/engine/mesh3d.h"
 #include "boat/engine/objectid.h"
 #include "boat/engine/rbody.h"
 #include "boat/engine/sector.h"
@@ -123,14 +124,13 @@ void BM_WorldCollFrame(benchmark::State& state)
     return;
   }
   // A mesh header with one light template (the boats' headlight).
-  uint32_t* mesh = Make<uint32_t>(64);
+  auto* mesh = Make<Mesh3dObject>();
   auto* light = Make<LightTemplate>();
   light->range = 120;
   light->type = 0;
-  mesh[9] = 1;
-  mesh[18] = console::ee::AddrOf(light);
-  const float bound[4] = {0, 0, 0, 20};
-  std::memcpy(&mesh[19], bound, sizeof(bound));
+  mesh->templateCount = 1;
+  mesh->templates = console::ee::AddrOf(light);
+  mesh->bounds.radius = 20;
   std::vector<Mover> movers;
   const float inv[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   auto body = [&](WorldOb* ob) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "boat/engine/flow.h"
+#include "boat/engine/mesh3d.h"
 #include "boat/engine/obsys.h"
 #include "boat/engine/sector.h"
 
@@ -25,12 +26,6 @@ void FillPool()
     list_AddBlock(&s_free, s_pool, sizeof(WorldLight), WORLDLIGHT_POOL);
 }
 
-uint32_t MeshWord(const void* mesh, int word)
-{
-  uint32_t w;
-  std::memcpy(&w, static_cast<const uint8_t*>(mesh) + 4 * word, 4);
-  return w;
-}
 } // namespace
 
 int worldlight_InitPool()
@@ -93,13 +88,14 @@ void sector_CreateTerrainLights()
   void* mesh = sector_TerrainMesh;
   if (!mesh || !sector_Track)
     return;
-  const uint32_t count = MeshWord(mesh, 9);
+  const auto* m = static_cast<const Mesh3dObject*>(mesh);
+  const uint32_t count = m->templateCount;
   if (!count)
     return;
   // The templates must lie inside the track's entry, like everything else it points at.
   const auto* header = reinterpret_cast<const LoadedObjectHeader*>(sector_Track) - 1;
   const uint32_t base = console::ee::AddrOf(sector_Track), size = header->kindSize & 0x00FFFFFF;
-  const uint32_t at = MeshWord(mesh, 18);
+  const uint32_t at = m->templates;
   if (at < base || (at - base) % 4 || uint64_t(at - base) + uint64_t(count) * 64 > size)
   {
     std::printf(">>> Terrain light templates (%u) do not fit the track's record: no terrain "

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "boat/engine/flow.h"
+#include "boat/engine/mesh3d.h"
 #include "boat/engine/rbody.h"
 #include "boat/engine/sector.h"
 #include "boat/engine/sim.h"
@@ -20,15 +21,6 @@ uint32_t worldob_PassCounter;
 namespace
 {
 WorldOb* s_crosser;
-
-// Mesh object words read here: 9 the light-template count, 18 the templates, 19-22 the
-// bounding sphere.
-uint32_t MeshWord(const void* mesh, int word)
-{
-  uint32_t w;
-  std::memcpy(&w, static_cast<const uint8_t*>(mesh) + 4 * word, 4);
-  return w;
-}
 
 bool OnActiveList(const WorldOb* ob)
 {
@@ -84,11 +76,9 @@ void worldob_Init(WorldOb* ob)
 
 void worldob_SetSphere(WorldOb* ob, const void* mesh)
 {
-  for (int i = 0; i < 4; ++i)
-  {
-    const uint32_t w = MeshWord(mesh, 19 + i);
-    std::memcpy(&ob->sphere[i], &w, 4);
-  }
+  const MeshBounds& b = static_cast<const Mesh3dObject*>(mesh)->bounds;
+  std::memcpy(ob->sphere, b.center, sizeof(b.center));
+  ob->sphere[3] = b.radius;
 }
 
 void worldob_InitWithMesh(WorldOb* ob, void* mesh)
@@ -210,8 +200,9 @@ void worldob_UpdateAttachedLights()
 
 int worldob_CreateLights(WorldOb* ob, const void* mesh)
 {
-  const uint32_t count = MeshWord(mesh, 9);
-  const auto* templates = console::ee::HostPtr<const LightTemplate>(MeshWord(mesh, 18));
+  const auto* m = static_cast<const Mesh3dObject*>(mesh);
+  const uint32_t count = m->templateCount;
+  const auto* templates = console::ee::HostPtr<const LightTemplate>(m->templates);
   for (uint32_t i = 0; i < count; ++i)
   {
     WorldLight* l = worldlight_Alloc();

@@ -13,6 +13,7 @@
 #include "boat/engine/flow.h"
 #include "boat/engine/gamecoll.h"
 #include "boat/engine/gfx.h"
+#include "boat/engine/mesh3d.h"
 #include "boat/engine/objectid.h"
 #include "boat/engine/padio.h"
 #include "boat/engine/rbody.h"
@@ -341,17 +342,16 @@ TEST(BoatWorldObjects, LightsFromTheMeshFollowTheObject)
 {
   StartEngine();
   // A mesh header with two light templates: one follows the position, one is offset.
-  uint32_t* mesh = Make<uint32_t>(64);
+  auto* mesh = Make<Mesh3dObject>();
   auto* t = Make<LightTemplate>(2);
   t[0].flags = WORLDLIGHT_FOLLOW_POSITION;
   t[0].range = 50;
   t[1].position[0] = 10;
   t[1].range = 50;
   t[1].flags = 0x4;
-  mesh[9] = 2;
-  mesh[18] = console::ee::AddrOf(t);
-  const float sphere[4] = {0, 0, 0, 12};
-  std::memcpy(&mesh[19], sphere, sizeof(sphere));
+  mesh->templateCount = 2;
+  mesh->templates = console::ee::AddrOf(t);
+  mesh->bounds.radius = 12;
   WorldOb* ob = Make<WorldOb>();
   worldob_InitWithMesh(ob, mesh);
   EXPECT_FLOAT_EQ(ob->sphere[3], 12);
