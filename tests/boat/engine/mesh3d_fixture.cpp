@@ -12,6 +12,7 @@
 #include "boat/engine/tmu.h"
 #include "boat/engine/view.h"
 #include "boat/engine/xform.h"
+#include "console/base/settings.h"
 #include "console/ee/memory.h"
 #include "tests/boat/engine/backend_fixture.h"
 
@@ -158,6 +159,13 @@ void DrawObserved(Mesh3dObject* o, std::vector<MeshColorConstant>* constants,
   }
   m->entries = entries;
   m->entryCount = count;
+}
+
+bool WriteWorld(const std::string& file, const std::vector<r2build::Entry>& entries,
+                std::string* error)
+{
+  const std::string root = console::GetSetting("CONSOLE_HOST_ROOT");
+  return r2build::Write(root + "/" + file, entries, {}, error);
 }
 
 std::string Join(const std::vector<std::string>& lines)

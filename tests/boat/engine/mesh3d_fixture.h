@@ -41,4 +41,7 @@ void FrontView();
 void DrawObserved(Mesh3dObject* o, std::vector<MeshColorConstant>* constants,
                   std::vector<std::vector<std::string>>* logs);
 std::string Join(const std::vector<std::string>& lines);
+// Writes a world data file under the host root; false (with the builder's error) when it fails.
+bool WriteWorld(const std::string& file, const std::vector<r2build::Entry>& entries,
+                std::string* error);
 } // namespace meshtest

@@ -8,14 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "boat/engine/file.h"
 #include "boat/engine/flow.h"
 #include "boat/engine/gfx.h"
 #include "boat/engine/glide.h"
 #include "boat/engine/light.h"
 #include "boat/engine/mesh3d.h"
 #include "boat/engine/mstack.h"
+#include "boat/engine/obsys.h"
 #include "boat/engine/ps2draw.h"
 #include "boat/engine/ps2mesh.h"
+#include "boat/engine/r2.h"
 #include "boat/engine/rstate.h"
 #include "boat/engine/tmu.h"
 #include "boat/engine/view.h"
@@ -585,4 +588,39 @@ TEST(BoatMeshDrawing, ColourStateBuildOnlyAndCounters)
   mesh3d_GetStats(&meshes, &materials, &frame, &generation);
   EXPECT_EQ(generation, first + 2) << "a new frame";
   mstack_Pop();
+}
+
+TEST(BoatMeshSetup, LoadedChainsKeepMeshLinksAndCutOthers)
+{
+  Start();
+  r2build::Mesh fine = Quad(), coarse = Quad(), odd = Quad();
+  fine.next = "GCHAIN_B___";
+  odd.next = "_NOT_A_MESH";
+  r2build::Entry data;
+  data.name = "_NOT_A_MESH";
+  data.data.assign(256, 0x5A);
+  std::string error;
+  ASSERT_TRUE(WriteWorld("chain.r2",
+                         {r2build::MeshEntry("GCHAIN_A___", fine), r2build::MeshEntry("GCHAIN_B___", coarse),
+                          r2build::MeshEntry("GCHAIN_ODD_", odd), data},
+                         &error))
+      << error;
+  file_Init();
+  r2_Init();
+  ASSERT_EQ(r2_Open("chain.r2"), 1);
+  obsys_Init();
+  auto* a = static_cast<Mesh3dObject*>(obsys_Load("GCHAIN_A___"));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->next, ee::AddrOf(obsys_FindLoaded("GCHAIN_B___"))) << "the coarser level, set up first";
+  EXPECT_TRUE(mesh3d_IsSetUp(a));
+  EXPECT_NE(Entries(a, 0)[0].packet, 0u);
+  testing::internal::CaptureStdout();
+  auto* odd_ = static_cast<Mesh3dObject*>(obsys_Load("GCHAIN_ODD_"));
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_NE(odd_, nullptr);
+  EXPECT_EQ(odd_->next, 0u) << "a link into a data entry is cut";
+  EXPECT_NE(out.find(">>> Object GCHAIN_ODD_: its next level of detail is no checked mesh object"),
+            std::string::npos)
+      << out;
+  r2_Close();
 }

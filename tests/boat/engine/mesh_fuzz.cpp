@@ -7,9 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "boat/engine/file.h"
@@ -24,6 +22,7 @@
 #include "boat/engine/view.h"
 #include "boat/engine/xform.h"
 #include "tests/boat/engine/backend_fixture.h"
+#include "tests/boat/engine/mesh3d_fixture.h"
 #include "tests/support/boat/flow_fakes.h"
 #include "tools/mkr2/r2_builder.h"
 
@@ -118,8 +117,8 @@ void Check(const char* where)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  backtest::Reset();
-  g_path = (std::filesystem::temp_directory_path() / ("boat_mesh_fuzz_" + std::to_string(getpid()) + ".r2")).string();
+  backtest::Reset(); // sets the host root the file layer reads from
+  g_path = "fzmesh.r2";
   return 0;
 }
 
@@ -146,8 +145,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   t.name = "TFZ_TEX____";
   t.data = r2build::TextureData(r2build::PatternTexture(16, 16, 4, 0, 7));
   std::string error;
-  if (!r2build::Write(g_path, {a, b, c, d, t}, {}, &error))
+  if (!meshtest::WriteWorld(g_path, {a, b, c, d, t}, &error))
+  {
+    std::fprintf(stderr, "mesh_fuzz: %s\n", error.c_str());
     std::abort();
+  }
   backtest::Reset();
   gfx_InitScreenState();
   gfx_OpenScreen(2);
@@ -158,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   file_Init();
   r2_Init();
   if (!r2_Open(g_path.c_str()))
-    return 0;
+    std::abort(); // the file is built whole: it always opens
   obsys_Init();
   Xform eye;
   xform_Identity(&eye);
@@ -195,5 +197,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(name);
     ps2mesh_ResetBuffers();
   }
+  r2_Close();
   return 0;
 }
