@@ -28,14 +28,18 @@ namespace ee = console::ee;
 
 namespace
 {
+// The process's host folder, made on first use and removed at exit (never destroyed, so the
+// exit handler still finds it).
 const std::string& HostRoot()
 {
-  static const std::string root = []
+  static const std::string& root = *[]
   {
     const fs::path dir = fs::temp_directory_path() / ("boat_backend_" + std::to_string(getpid()));
     fs::create_directories(dir / "ps2data" / "textures");
     setenv("CONSOLE_HOST_ROOT", dir.c_str(), 1);
-    return dir.string();
+    auto* at = new std::string(dir.string());
+    std::atexit([] { std::error_code ec; fs::remove_all(HostRoot(), ec); });
+    return at;
   }();
   return root;
 }
