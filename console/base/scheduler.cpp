@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <queue>
@@ -38,6 +39,10 @@ namespace
 // Never destroyed: parked threads still wait on them while the process exits.
 std::mutex& g_mutex = *new std::mutex;
 std::condition_variable& g_clock_cv = *new std::condition_variable; // the interrupt thread waits here
+// A reset waits here for the thread that held the processor to stop running (Cpu::Reset).
+std::condition_variable& g_drain_cv = *new std::condition_variable;
+// How long a reset waits for that thread to reach a kernel call.
+constexpr auto DRAIN_LIMIT = std::chrono::seconds(1);
 
 // Unwinds a host thread whose console thread ended (ExitThread, TerminateThread).
 struct ThreadExitSignal
@@ -121,6 +126,22 @@ struct Sema
 thread_local Thread* tl_thread = nullptr;
 thread_local Cpu::Impl* tl_cpu = nullptr;
 thread_local bool tl_in_interrupt = false;
+thread_local uint64_t tl_generation = 0; // the start of tl_thread this host thread runs
+
+// Whether the calling host thread runs a console thread that has been ended under it (a reset,
+// or TerminateThread from elsewhere, while it held its processor): it runs on until its next
+// kernel call, and that call must change nothing, since the processor and the semaphores now
+// belong to other threads. It unwinds instead; a call made while it already unwinds (from a
+// destructor) does nothing and fails. Called with g_mutex held, or for a first look without.
+bool Dropped()
+{
+  const Thread* t = tl_thread;
+  if (!t || tl_in_interrupt || (!t->terminated.load() && t->generation == tl_generation))
+    return false;
+  if (std::uncaught_exceptions() == 0)
+    throw ThreadExitSignal{};
+  return true;
+}
 
 // The processors, for a spinning thread's look at who runs (read without the mutex).
 constexpr int MAX_CPUS = 4;
@@ -169,6 +190,7 @@ struct Cpu::Impl
   std::map<int, Sema> semas;
   std::atomic<Thread*> current{nullptr}; // read without the mutex only by a parking thread's spin
   std::atomic<int> ready_count{0};        // threads in the ready queues, read without the mutex
+  Thread* draining = nullptr; // held the processor at a reset and has not stopped yet
   int next_thread_id = 1;
   int next_sema_id = 1;
 
@@ -563,6 +585,22 @@ void HostThreadMain(Cpu::Impl* cpu, Thread* t, uint64_t generation, void* arg)
 {
   tl_thread = t;
   tl_cpu = cpu;
+  tl_generation = generation;
+  // However the host thread ends, a reset waiting for it to stop learns that it has.
+  struct Stopped
+  {
+    Cpu::Impl* cpu;
+    Thread* t;
+    ~Stopped()
+    {
+      std::lock_guard lock(g_mutex);
+      if (cpu->draining == t)
+      {
+        cpu->draining = nullptr;
+        g_drain_cv.notify_all();
+      }
+    }
+  } stopped{cpu, t};
   {
     std::unique_lock lock(g_mutex);
     try
@@ -660,6 +698,7 @@ void PollRealClock()
 
 void Clock::Poll()
 {
+  Dropped(); // a thread a reset dropped, polling in a loop, ends here
   ClockState& c = CS();
   if (!c.is_virtual)
   {
@@ -779,6 +818,8 @@ int Cpu::AdoptCurrentThread(int priority, const char* name)
 int Cpu::CreateThread(std::function<void(void*)> entry, int priority, const char* name)
 {
   std::lock_guard lock(g_mutex);
+  if (Dropped())
+    return ERR_UNKNOWN_THREAD;
   Impl& p = *m_impl;
   if (priority < p.min_priority || priority > p.max_priority)
     return ERR_ILLEGAL_PRIORITY;
@@ -796,6 +837,8 @@ int Cpu::CreateThread(std::function<void(void*)> entry, int priority, const char
 int Cpu::StartThread(int id, void* arg)
 {
   std::unique_lock lock(g_mutex);
+  if (Dropped())
+    return ERR_UNKNOWN_THREAD;
   Impl& p = *m_impl;
   Thread* t = p.Find(id);
   if (!t)
@@ -816,6 +859,8 @@ void Cpu::ExitThread()
 {
   std::unique_lock lock(g_mutex);
   Impl& p = *m_impl;
+  if (Dropped())
+    throw ThreadExitSignal{}; // already dormant, and the processor is another's
   Thread* self = p.Member() ? tl_thread : nullptr;
   if (!self)
     Fatal("%s: ExitThread outside a thread of this processor", m_name.c_str());
@@ -836,6 +881,8 @@ void Cpu::ExitThread()
 int Cpu::TerminateThread(int id)
 {
   std::unique_lock lock(g_mutex);
+  if (Dropped())
+    return ERR_UNKNOWN_THREAD;
   Impl& p = *m_impl;
   Thread* t = p.Find(id);
   if (!t)
@@ -859,6 +906,8 @@ int Cpu::TerminateThread(int id)
 int Cpu::DeleteThread(int id)
 {
   std::lock_guard lock(g_mutex);
+  if (Dropped())
+    return ERR_UNKNOWN_THREAD;
   Impl& p = *m_impl;
   Thread* t = p.Find(id);
   if (!t)
@@ -873,6 +922,8 @@ int Cpu::DeleteThread(int id)
 int Cpu::DeleteWhenDormant(int id)
 {
   std::lock_guard lock(g_mutex);
+  if (Dropped())
+    return ERR_UNKNOWN_THREAD;
   Impl& p = *m_impl;
   Thread* t = p.Find(id);
   if (!t || t->adopted)
@@ -891,6 +942,8 @@ int Cpu::CurrentThread() const
 int Cpu::ChangePriority(int id, int priority)
 {
   std::unique_lock lock(g_mutex);
+  if (Dropped())
+    return ERR_UNKNOWN_THREAD;
   Impl& p = *m_impl;
   if (priority < p.min_priority || priority > p.max_priority)
     return ERR_ILLEGAL_PRIORITY;
@@ -916,6 +969,8 @@ int Cpu::ChangePriority(int id, int priority)
 int Cpu::GetPriority(int id)
 {
   std::lock_guard lock(g_mutex);
+  if (Dropped())
+    return ERR_UNKNOWN_THREAD;
   Impl& p = *m_impl;
   Thread* t = id == 0 ? (p.Member() ? tl_thread : nullptr) : p.Find(id);
   return t ? t->priority : ERR_UNKNOWN_THREAD;
@@ -925,8 +980,13 @@ void Cpu::CheckPreemption()
 {
   // Called in busy loops (a poll of the system time): nothing to do costs no lock.
   if (m_impl->ready_count.load(std::memory_order_relaxed) == 0)
+  {
+    Dropped(); // a busy loop of a thread a reset dropped ends here
     return;
+  }
   std::unique_lock lock(g_mutex);
+  if (Dropped())
+    return;
   Impl& p = *m_impl;
   if (p.Member() && p.current == tl_thread)
     p.Reschedule(lock, tl_thread);
@@ -935,6 +995,8 @@ void Cpu::CheckPreemption()
 int Cpu::RotateReadyQueue(int priority)
 {
   std::unique_lock lock(g_mutex);
+  if (Dropped())
+    return ERR_UNKNOWN_THREAD;
   Impl& p = *m_impl;
   Thread* self = p.Member() ? tl_thread : nullptr;
   if (priority < 0 && self)
@@ -962,6 +1024,8 @@ int Cpu::RotateReadyQueue(int priority)
 int Cpu::Sleep()
 {
   std::unique_lock lock(g_mutex);
+  if (Dropped())
+    return ERR_UNKNOWN_THREAD;
   Impl& p = *m_impl;
   if (!p.Member())
     return ERR_CAN_NOT_WAIT;
@@ -982,6 +1046,8 @@ int Cpu::Sleep()
 int Cpu::Wakeup(int id)
 {
   std::unique_lock lock(g_mutex);
+  if (Dropped())
+    return ERR_UNKNOWN_THREAD;
   Impl& p = *m_impl;
   Thread* t = p.Find(id);
   if (!t)
@@ -999,6 +1065,8 @@ int Cpu::Wakeup(int id)
 int Cpu::CancelWakeup(int id)
 {
   std::lock_guard lock(g_mutex);
+  if (Dropped())
+    return ERR_UNKNOWN_THREAD;
   Impl& p = *m_impl;
   Thread* t = id == 0 ? (p.Member() ? tl_thread : nullptr) : p.Find(id);
   if (!t)
@@ -1014,6 +1082,8 @@ int Cpu::Delay(uint64_t microseconds)
   Thread* self = nullptr;
   {
     std::lock_guard lock(g_mutex);
+    if (Dropped())
+      return ERR_UNKNOWN_THREAD;
     if (!impl->Member())
       return ERR_CAN_NOT_WAIT;
     self = tl_thread;
@@ -1033,6 +1103,8 @@ int Cpu::Delay(uint64_t microseconds)
     }
   });
   std::unique_lock lock(g_mutex);
+  if (Dropped())
+    return ERR_UNKNOWN_THREAD;
   self->delay_event = ev;
   impl->Reschedule(lock, self);
   return self->wait_result;
@@ -1041,6 +1113,8 @@ int Cpu::Delay(uint64_t microseconds)
 int Cpu::ReleaseWait(int id)
 {
   std::unique_lock lock(g_mutex);
+  if (Dropped())
+    return ERR_UNKNOWN_THREAD;
   Impl& p = *m_impl;
   Thread* t = p.Find(id);
   if (!t)
@@ -1057,6 +1131,8 @@ int Cpu::ReleaseWait(int id)
 int Cpu::CreateSema(int initial, int maximum)
 {
   std::lock_guard lock(g_mutex);
+  if (Dropped())
+    return ERR_UNKNOWN_THREAD;
   Impl& p = *m_impl;
   if (initial < 0 || maximum < 1 || initial > maximum)
     return ERR_NO_RESOURCE;
@@ -1072,6 +1148,8 @@ int Cpu::CreateSema(int initial, int maximum)
 int Cpu::DeleteSema(int id)
 {
   std::unique_lock lock(g_mutex);
+  if (Dropped())
+    return ERR_UNKNOWN_THREAD;
   Impl& p = *m_impl;
   auto it = p.semas.find(id);
   if (it == p.semas.end())
@@ -1089,6 +1167,8 @@ int Cpu::DeleteSema(int id)
 int Cpu::WaitSema(int id)
 {
   std::unique_lock lock(g_mutex);
+  if (Dropped())
+    return ERR_UNKNOWN_THREAD;
   Impl& p = *m_impl;
   auto it = p.semas.find(id);
   if (it == p.semas.end())
@@ -1115,6 +1195,8 @@ int Cpu::WaitSema(int id)
 int Cpu::PollSema(int id)
 {
   std::unique_lock lock(g_mutex);
+  if (Dropped())
+    return ERR_UNKNOWN_THREAD;
   Impl& p = *m_impl;
   auto it = p.semas.find(id);
   if (it == p.semas.end())
@@ -1130,6 +1212,8 @@ int Cpu::PollSema(int id)
 int Cpu::SignalSema(int id)
 {
   std::unique_lock lock(g_mutex);
+  if (Dropped())
+    return ERR_UNKNOWN_THREAD;
   Impl& p = *m_impl;
   auto it = p.semas.find(id);
   if (it == p.semas.end())
@@ -1153,6 +1237,8 @@ int Cpu::SignalSema(int id)
 int Cpu::SemaCount(int id)
 {
   std::lock_guard lock(g_mutex);
+  if (Dropped())
+    return ERR_UNKNOWN_THREAD;
   auto it = m_impl->semas.find(id);
   return it == m_impl->semas.end() ? ERR_UNKNOWN_SEMA : it->second.count;
 }
@@ -1160,8 +1246,16 @@ int Cpu::SemaCount(int id)
 void Cpu::Reset()
 {
   std::unique_lock lock(g_mutex);
+  if (Dropped())
+    return;
   Impl& p = *m_impl;
   Thread* keep = p.Member() ? tl_thread : nullptr;
+  // The thread that holds the processor may be running its own code, which the reset cannot
+  // stop: it is waited for below, so that none of the old threads' code runs beside what
+  // starts after the reset.
+  Thread* running = p.current.load();
+  if (running && (running == keep || running->adopted))
+    running = nullptr;
   for (auto& [id, t] : p.threads)
   {
     if (t == keep || t->state == State::Dormant)
@@ -1191,6 +1285,16 @@ void Cpu::Reset()
   {
     p.current = nullptr;
     NoticeIdle();
+  }
+  if (!running)
+    return;
+  // It stops at its next kernel call (Dropped) or where its host thread ends.
+  p.draining = running;
+  if (!g_drain_cv.wait_for(lock, DRAIN_LIMIT, [&] { return p.draining != running; }))
+  {
+    p.draining = nullptr;
+    Log("%s: thread %s still runs its own code a second after the reset", m_name.c_str(),
+        running->name.c_str());
   }
 }
 

@@ -79,7 +79,9 @@ public:
   int SignalSema(int id);                    // also from interrupt handlers
   int SemaCount(int id);
 
-  // Drops every thread but the caller's and every semaphore (I/O-processor reboot).
+  // Drops every thread but the caller's and every semaphore (I/O-processor reboot). A thread
+  // that held the processor is waited for (a second at most) until it reaches its next kernel
+  // call, where it unwinds; a dropped thread's kernel calls change nothing.
   void Reset();
 
   const std::string& name() const { return m_name; }

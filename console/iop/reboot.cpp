@@ -52,11 +52,13 @@ bool RebootIop(const char* command)
     Log("iop: reboot image %s is missing", image.c_str());
     return false;
   }
+  // The threads go first: the one running is waited for, so none of the old modules' code
+  // can register a service or touch memory once the libraries have been reset below.
+  sched::Iop().Reset();
   ResetRpc();
   ResetCdvd();
   ResetVblank();
   ResetIntr();
-  sched::Iop().Reset();
   ResetSemaphores();
   ResetModules();
   IoCloseAll();

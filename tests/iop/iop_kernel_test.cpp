@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +34,7 @@ namespace
 {
 using namespace iop_test;
 namespace iop = console::iop;
+namespace sched = console::sched;
 namespace fs = std::filesystem;
 
 // ---- priorities and the vertical blank ----
@@ -293,6 +296,64 @@ TEST(IopModules, RebootDropsEveryModuleAndItsMemory)
   EXPECT_GT(sceSifLoadModule(ECHO_PATH, 0, nullptr), 0);
   EXPECT_EQ(sceSifBindRpc(&client, echo::ECHO_SID, 0), 0);
   EXPECT_NE(client.server, nullptr);
+}
+
+// A thread that holds the I/O processor when it reboots runs its own code on until its next
+// kernel call, which a reboot cannot stop. That call must leave the new threads alone: it used
+// to hand the processor on as though the caller still owned it, so a thread of the new
+// modules that held it lost it, and a thread it then readied never ran.
+TEST(IopModules, AThreadRunningAtTheRebootLeavesTheNewThreadsAlone)
+{
+  InitConsole();
+  MakeDisc("running");
+  RebootWithImage();
+  static std::atomic<bool> s_old_running, s_new_started, s_old_gone, s_readied_ran;
+  s_old_running = s_new_started = s_old_gone = s_readied_ran = false;
+  auto wait_for = [](const std::atomic<bool>& flag, int ms)
+  {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!flag && std::chrono::steady_clock::now() < end)
+      std::this_thread::yield();
+  };
+  sched::Cpu& cpu = sched::Iop();
+  // Holds the processor in its own code (no kernel call) across the reboot, then sleeps.
+  const int old_thread = cpu.CreateThread(
+      [&](void*)
+      {
+        struct Gone
+        {
+          ~Gone() { s_old_gone = true; }
+        } gone;
+        s_old_running = true;
+        wait_for(s_new_started, 100);
+        cpu.Sleep();
+      },
+      20, "old");
+  ASSERT_GT(old_thread, 0);
+  ASSERT_EQ(cpu.StartThread(old_thread, nullptr), 0);
+  wait_for(s_old_running, 10000);
+  ASSERT_TRUE(s_old_running);
+  RebootWithImage();
+
+  // A new thread holds the processor while the old one makes its call, then readies a thread
+  // of lower priority and ends: that one must run next.
+  const int readied = cpu.CreateThread([&](void*) { s_readied_ran = true; }, 30, "readied");
+  const int first = cpu.CreateThread(
+      [&](void*)
+      {
+        s_new_started = true;
+        wait_for(s_old_gone, 10000);
+        cpu.StartThread(readied, nullptr);
+      },
+      10, "first");
+  ASSERT_GT(readied, 0);
+  ASSERT_GT(first, 0);
+  ASSERT_EQ(cpu.StartThread(first, nullptr), 0);
+  wait_for(s_readied_ran, 5000);
+  EXPECT_TRUE(s_old_gone);
+  EXPECT_TRUE(s_readied_ran) << "the thread readied after the old thread's call never ran";
+  cpu.DeleteWhenDormant(first);
+  cpu.DeleteWhenDormant(readied);
 }
 
 TEST(IopModules, ModuleLoadsFromAnImageDisc)
