@@ -62,6 +62,9 @@ void loaderWaitVSyncs(int n);
 void loaderLoadBackground();
 // Copies the background picture into the draw buffer (nothing when it could not be allocated).
 void loaderUploadBackground();
+// The background picture (GSettings.width x height, 32-bit), nullptr when it could not be
+// allocated.
+const uint32_t* loaderBackground();
 void loaderLoadMenuTextures();
 void loaderLoadMenuPictures();
 void loaderLoadExtrasTextures();
@@ -118,6 +121,27 @@ void loaderLaunchClassicProgram(const char* name);
 void loaderDrawPressStart();
 void loaderDrawItemColumn();
 void loaderDrawSelection(int item);
+// The column, then item's selection and title (none for an item out of range), leaving out
+// each picture that lies wholly outside the layout rows top..bottom.
+void loaderDrawColumnRows(int item, float top, float bottom);
+// The banner's rectangle on the layout screen.
+void loaderPressStartArea(float* x1, float* y1, float* x2, float* y2);
+// The banner's colour at its next drawing (red | green << 8 | blue << 16), and its step to the
+// next colour without drawing it.
+int loaderPressStartColour();
+void loaderSkipPressStart();
+
+// ---------------------------------------------------------------------------------------------
+// The main menu's still layers (loader_layers.cpp)
+// ---------------------------------------------------------------------------------------------
+// The menu under the cursor for item: the background, the banner, the item column, the item's
+// selection and title, in that order, into the frame's packet and the draw buffer.
+void loaderDrawMenuLayers(int item);
+// With 0 the layers are drawn one by one every frame (tests and benchmarks compare the two).
+void loaderSetLayerCache(int on);
+// Gives back the memory the kept layers hold (before a full-screen movie); they are made
+// again when next drawn.
+void loaderDropMenuLayers();
 void loaderDrawCursor(int item);
 // One extras frame: 1 when the screen is to be left.
 int loaderExtrasScreen();

@@ -16,6 +16,8 @@ constexpr uint32_t BUTTON_UP = 0x1000;
 constexpr uint32_t BUTTON_DOWN = 0x4000;
 constexpr uint32_t BUTTON_TRIANGLE = 0x0010;
 constexpr uint32_t BUTTON_CROSS = 0x0040;
+// The banner's quad on the layout screen.
+constexpr float PRESS_X1 = 296, PRESS_Y1 = 159, PRESS_X2 = 552, PRESS_Y2 = 223;
 
 // Texture indices.
 int s_pauseMenu = -1;
@@ -150,21 +152,26 @@ void loaderDrawPressStart()
   const auto r = static_cast<float>(s_banner[0].value);
   const auto g = static_cast<float>(s_banner[1].value);
   const auto b = static_cast<float>(s_banner[2].value);
-  Quad(s_pressStart, V(296, 223, 0, 0, 10, r, g, b), V(552, 223, 1, 0, 10, r, g, b),
-       V(296, 159, 0, 1, 10, r, g, b), V(552, 159, 1, 1, 10, r, g, b));
+  Quad(s_pressStart, V(PRESS_X1, PRESS_Y2, 0, 0, 10, r, g, b),
+       V(PRESS_X2, PRESS_Y2, 1, 0, 10, r, g, b), V(PRESS_X1, PRESS_Y1, 0, 1, 10, r, g, b),
+       V(PRESS_X2, PRESS_Y1, 1, 1, 10, r, g, b));
+  loaderSkipPressStart();
+}
+
+int loaderPressStartColour()
+{
+  return s_banner[0].value | s_banner[1].value << 8 | s_banner[2].value << 16;
+}
+
+void loaderSkipPressStart()
+{
   for (Counter& c : s_banner)
     Step(c);
 }
 
 void loaderDrawItemColumn()
 {
-  float y = 96.0f;
-  for (int i = 0; i < LOADER_ITEMS; i++)
-  {
-    const auto iy = static_cast<float>(static_cast<int>(y));
-    PictureQuad(s_subGames[i], 497, 604, iy, iy - 88);
-    y += 36.0f;
-  }
+  loaderDrawColumnRows(-1, -1e9f, 1e9f);
 }
 
 void loaderDrawSelection(int item)
@@ -174,6 +181,35 @@ void loaderDrawSelection(int item)
   const auto y = static_cast<float>(static_cast<int>(96.0f + 36.0f * static_cast<float>(item)));
   PictureQuad(s_subSel[item], 497, 604, y, y - 88);
   PictureQuad(s_subTitle[item], 63, 280, 140, 40);
+}
+
+void loaderDrawColumnRows(int item, float top, float bottom)
+{
+  // A picture from y up to y - 88 is left out when it lies wholly above or below the rows.
+  auto reaches = [&](float y, float height) { return y >= top && y - height <= bottom; };
+  float y = 96.0f;
+  for (int i = 0; i < LOADER_ITEMS; i++)
+  {
+    const auto iy = static_cast<float>(static_cast<int>(y));
+    if (reaches(iy, 88))
+      PictureQuad(s_subGames[i], 497, 604, iy, iy - 88);
+    y += 36.0f;
+  }
+  if (item < 0 || item >= LOADER_ITEMS)
+    return;
+  const auto sy = static_cast<float>(static_cast<int>(96.0f + 36.0f * static_cast<float>(item)));
+  if (reaches(sy, 88))
+    PictureQuad(s_subSel[item], 497, 604, sy, sy - 88);
+  if (reaches(140, 100))
+    PictureQuad(s_subTitle[item], 63, 280, 140, 40);
+}
+
+void loaderPressStartArea(float* x1, float* y1, float* x2, float* y2)
+{
+  *x1 = PRESS_X1;
+  *y1 = PRESS_Y1;
+  *x2 = PRESS_X2;
+  *y2 = PRESS_Y2;
 }
 
 void loaderDrawCursor(int item)

@@ -95,6 +95,8 @@ void PlayFullScreen(const char* name)
   std::snprintf(path, sizeof(path), "loader\\%s", name);
   musicStopAndWait();
   loadEffectStop();
+  // The movie has the memory the menu had before its layers were kept.
+  loaderDropMenuLayers();
   loaderWaitVSyncs(1);
   if (!movPlay(path, GSettings.width, GSettings.height))
     std::printf("movie %s not played\n", path);
@@ -135,10 +137,7 @@ void MenuFrame()
 {
   loaderAttract();
   gsPktBeginFrame(0);
-  loaderUploadBackground();
-  loaderDrawPressStart();
-  loaderDrawItemColumn();
-  loaderDrawSelection(s_item);
+  loaderDrawMenuLayers(s_item);
   loaderDrawCursor(s_item);
   if (!padIsRemoved(0))
   {
@@ -370,6 +369,11 @@ void loaderUploadBackground()
 {
   if (s_background)
     sprUploadBackground(s_background);
+}
+
+const uint32_t* loaderBackground()
+{
+  return s_background;
 }
 
 // ---------------------------------------------------------------------------------------------

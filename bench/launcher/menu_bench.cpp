@@ -3,8 +3,8 @@
 // arguments on; on the disc it starts the launcher up, reports the fields from boot to the
 // first menu frame, runs that first frame (so drawing offsets, scissor and textures are as the
 // running menu has them), and times the main menu's packet (background, banner, column,
-// selection, cursor), checking that it drew pixels, and whole menu frames (preview decode and
-// the field wait included).
+// selection, cursor; with the still layers kept as one picture or drawn one by one), checking
+// that it drew pixels, and whole menu frames (preview decode and the field wait included).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -59,18 +59,17 @@ void BM_MenuPacket(benchmark::State& state)
 }
 BENCHMARK(BM_MenuPacket)->Unit(benchmark::kMicrosecond);
 
-// The same with the background picture copied into the draw buffer first, as the menu does.
+// The same with the background picture copied into the draw buffer first, as the menu does:
+// its still layers kept as one picture (range 1) or drawn one by one (range 0).
 void BM_MenuPacketWithBackground(benchmark::State& state)
 {
+  loaderSetLayerCache(static_cast<int>(state.range(0)));
   PixelsSince();
   uint64_t pixels = 0;
   for (auto _ : state)
   {
     gsPktBeginFrame(0);
-    loaderUploadBackground();
-    loaderDrawPressStart();
-    loaderDrawItemColumn();
-    loaderDrawSelection(3);
+    loaderDrawMenuLayers(3);
     loaderDrawCursor(3);
     dmaPktEnd();
     dmaPktKick();
@@ -78,12 +77,13 @@ void BM_MenuPacketWithBackground(benchmark::State& state)
     dmaPktClearFlag();
     pixels += PixelsSince();
   }
+  loaderSetLayerCache(1);
   if (pixels == 0)
     state.SkipWithError("the menu packet drew no pixels");
   state.counters["pixels/frame"] =
       static_cast<double>(pixels) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_MenuPacketWithBackground)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MenuPacketWithBackground)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_MenuFrame(benchmark::State& state)
 {
