@@ -8,6 +8,7 @@
 #include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
 #include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
 #include "voruzid/Tarnvelo_Unit/include/Gsp.h"
+#include "voruzid/Tarnvelo_Unit/include/SimDsp.h"
 #include "voruzid/mc68000/m68k.h"
 
 namespace
@@ -318,8 +319,11 @@ TEST_F(Gsp, SecondPortStoreAndSimulationStep)
   EXPECT_EQ(g_m68k.cycles, 6000);
   EXPECT_EQ(GspHostRead16(SECOND + 8) & 8, 0);
   EXPECT_EQ(g_gsp.simRunning, 1);
+  EXPECT_EQ(g_sim.steps, 1u);
+  EXPECT_EQ(g_sim.resets, 1u); // the board reset left the model's reset pending
   GspHostWrite16(SECOND + 8, 0x8008);
   EXPECT_EQ(g_m68k.cycles, 6000);
   EXPECT_EQ(g_gsp.simRunning, 0);
+  EXPECT_EQ(g_sim.steps, 1u);
 }
 } // namespace

@@ -1,6 +1,5 @@
-// Coprocessors.h -- what the board reaches of the graphics processor, the 3D-pipeline DSP and
-// the simulation DSP. Until those machines join, each entry answers as an idle device: reads
-// give 0, writes and commands change nothing but what is stated here.
+// Coprocessors.h -- what the board reaches of the graphics processor (Gsp.h), the 3D-pipeline
+// DSP (Adsp.h) and the simulation DSP (SimDsp.h).
 #pragma once
 
 #include <cstdint>
@@ -21,16 +20,19 @@ void GspFlipFrame();
 void GspDestroyHle();
 
 // The 3D-pipeline DSP's memories as the 68010 sees them (0x808000-0x817FFF, and the byte and
-// long accesses of 0x818000-0x83FFFF).
+// long accesses of 0x818000-0x83FFFF): data RAM twice through 0x808000-0x80FFFF, the current
+// program-RAM bank above, word index (address AND 0x3FFE) / 2. A word write of 0 to 0x80BFFE
+// (data word 8191) chooses the bank by the work-RAM word 0x900040 (non-zero: bank 2) and runs
+// the pipeline; long writes never start it.
 uint8_t AdspRamRead8(uint32_t address);
 uint16_t AdspRamRead16(uint32_t address);
 uint32_t AdspRamRead32(uint32_t address);
 void AdspRamWrite16(uint32_t address, uint16_t value);
 void AdspRamWrite32(uint32_t address, uint32_t value);
-// The port registers and the pipeline state to their reset values.
+// The port registers and the pipeline state to their reset values (the view reset, status
+// 0xFFFF, program-RAM bank 1).
 void AdspResetState();
 
-// The simulation model: its reset is pending (set by the second host port's reset and a ROM
-// hook); one simulation DSP step runs when the program writes 1 to 0x613E08.
+// The simulation model's reset is pending (set by the second host port's reset and a ROM hook):
+// the next step resets it first.
 extern int g_simResetPending;
-void SimDspStep();

@@ -5,6 +5,7 @@
 
 #include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
 #include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
+#include "voruzid/Tarnvelo_Unit/include/SimDsp.h"
 #include "voruzid/Tarnvelo_Unit/include/MathDevice.h"
 #include "voruzid/Tarnvelo_Unit/include/RomHooks.h"
 
@@ -364,6 +365,7 @@ void BoardAllocate()
   std::memset(s_secondHostStore, 0, sizeof s_secondHostStore);
   BoardResetIoState();
   GspResetHostPort();
+  SimResetState();
   GspResetSecondHostPort();
   AdspResetState();
   BoardResetDspPort();

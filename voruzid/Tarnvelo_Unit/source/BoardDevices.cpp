@@ -6,6 +6,7 @@
 
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
 #include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
+#include "voruzid/Tarnvelo_Unit/include/SimDsp.h"
 
 const InputChannelDesc g_inputChannelDescs[INPUT_CHANNELS] = {
     {0xFFFF, 65313, 1, 0, 0, 0, 0},      {0xFFFF, 65535, 1, 0, 0, 0, 0},
@@ -563,19 +564,17 @@ namespace
 {
 constexpr uint32_t SIM_STEP_ADDRESS = 0x613E08;
 
-// The word the data register reaches: bank 0's memory, or the simulation DSP's RAM for banks
-// 0x60-0x63. Banks 0x64-0x6F lie past that RAM: null (reads 0, writes vanish).
+// Banks 0x60-0x6F reach the simulation DSP's RAM (0x64-0x6F lie past it: reads 0, writes
+// vanish).
+bool IsSimBank(uint32_t bank) { return bank >= 0x60 && bank <= 0x6F; }
+
+// Bank 0's memory for the data register, null otherwise.
 uint8_t* DspPortTarget(uint32_t target)
 {
   const uint32_t bank = target >> 16;
   if (bank == 0)
     return BoardDspBank0() + target;
-  if (bank >= 0x60 && bank <= 0x6F)
-  {
-    const uint32_t offset = target - 0x600000;
-    return offset + 2 <= BOARD_SIM_RAM_SIZE ? BoardSimRam() + offset : nullptr;
-  }
-  if (bank != 0xFF)
+  if (bank != 0xFF && !IsSimBank(bank))
     BoardUnmappedAccess();
   return nullptr;
 }
@@ -607,9 +606,10 @@ uint16_t DspPortRead16(uint32_t a)
   {
     const uint32_t target = DspPortAddress();
     uint16_t v = 0;
-    if (target != SIM_STEP_ADDRESS)
-      if (const uint8_t* p = DspPortTarget(target))
-        v = static_cast<uint16_t>(p[0] << 8 | p[1]);
+    if (IsSimBank(target >> 16))
+      v = target == SIM_STEP_ADDRESS ? 0 : SimRamRead16(target);
+    else if (const uint8_t* p = DspPortTarget(target))
+      v = static_cast<uint16_t>(p[0] << 8 | p[1]);
     DspPortAdvance();
     return v;
   }
@@ -640,14 +640,14 @@ void DspPortWrite16(uint32_t a, uint16_t v)
   case 4:
   {
     const uint32_t target = DspPortAddress();
-    if (uint8_t* p = DspPortTarget(target))
+    DspPortAdvance();
+    if (IsSimBank(target >> 16))
+      SimRamWrite16(target, v);
+    else if (uint8_t* p = DspPortTarget(target))
     {
       p[0] = static_cast<uint8_t>(v >> 8);
       p[1] = static_cast<uint8_t>(v);
     }
-    DspPortAdvance();
-    if (target == SIM_STEP_ADDRESS && v == 1)
-      SimDspStep();
     break;
   }
   case 8:

@@ -10,6 +10,7 @@
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
 #include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
 #include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
+#include "voruzid/Tarnvelo_Unit/include/SimDsp.h"
 #include "voruzid/mc68000/m68k.h"
 
 GspModule g_gsp;
@@ -302,7 +303,7 @@ void PortWrite16(GspHostPort& p, uint16_t& control, uint32_t reg, uint16_t value
   {
     p.controlLow = static_cast<uint16_t>(p.controlLow & ~0x8u);
     SetControl(p, control);
-    SimDspStep();
+    SimStep();
     g_m68k.cycles -= 4000;
     M68kInterrupt(1);
   }

@@ -1,0 +1,87 @@
+// GspDraw.h -- the replaced graphics program's drawing primitives on the module-level state of
+// Gsp.h: polygon records (dithered fills and outlines), the 3D pipeline's polygon lists, lines,
+// spans, plotted points, 1-bit patterns, pixel-block transfers and single pixels.
+//
+// Every access is bounded: frame-memory reads outside the 512 KB read 0 and writes there are
+// dropped, processor-RAM sources outside the 512 KB read 0, and record cursors read 0 past the
+// end of the memory they walk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct GspHleState;
+
+// A read position in one of the memories that holds records (processor RAM for display lists,
+// the 3D pipeline's output bank for its polygon lists). Words are little-endian; past `size`
+// every word reads 0 and the position still advances.
+struct GspCursor
+{
+  const uint8_t* base = nullptr;
+  uint32_t size = 0;
+  uint32_t pos = 0;
+
+  uint16_t Read16();
+  uint32_t Read32(); // low word first
+};
+// A cursor at a processor-RAM address (0xFFC00000 and up; below that it reads only 0s).
+GspCursor GspRamCursor(uint32_t address);
+
+// The constant pattern-group table of the polygon fill.
+struct GspPatternGroup
+{
+  uint16_t outline;
+  uint16_t pattern;
+  uint16_t colourRow;
+};
+extern const GspPatternGroup g_gspPatternGroups[16];
+
+// The result of a polygon whose edge list holds a line count outside 0..512.
+constexpr uint16_t GSP_POLYGON_ERROR = 0xF0F0;
+
+// One polygon record at the cursor; returns `count` (+1 for a drawn polygon) or
+// GSP_POLYGON_ERROR.
+uint16_t GspFillPolygon(GspCursor& cursor, uint16_t count);
+uint16_t GspDrawPolygon(GspCursor& cursor);
+// The polygon list of the pipeline's current output bank, in its drawing order.
+void GspDrawPipelinePolygons(GspHleState& s);
+// The same from polygonCount 0, stopping at the first polygon in error.
+void GspDrawPipelinePolygonsChecked(GspHleState& s);
+
+// Lines: the set-up from two end points, and the line walk over COUNT pixels from DADDR
+// (mode 0 steps diagonally at d >= 0, mode 1 only at d > 0).
+void GspDrawLine(int x0, int y0, int x1, int y1);
+void GspLine(int mode);
+
+// Spans: the set-up from the B-file and I/O registers, the fill of the prepared rectangle, and
+// the two together.
+void GspSpanSetup();
+void GspSpanFill();
+void GspDrawSpan();
+
+// One pixel of COLOR1 at (*x, *y), then the point steps by (dx, dy).
+void GspFillSpanXY(int dx, int dy, int16_t* x, int16_t* y);
+
+// A 1-bit pattern of DYDX pixels at DADDR into the 8-bit buffer OFFSET names; `bits` bounds the
+// source (bits past it read 0). A rectangle cut by the window shows the part of the whole
+// pattern that lies inside it: rows keep the whole pattern's stride.
+void GspDrawBitPattern(const uint8_t* source, uint32_t bits);
+
+// Pixel-block transfer to the XY destination DADDR: 8-bit source pixels, or 1-bit ones in the
+// fill colour (`binary`); GspPixBltBinary takes the fill colour from COLOR1 first.
+void GspPixBlt(int binary);
+void GspPixBltBinary();
+
+// Single pixels at XY addresses (y << 16 | x).
+uint16_t GspPixelReadXY(uint32_t xy);
+void GspPixelWriteXY(uint32_t xy, uint16_t value);
+void GspPixelWriteXYClipped(uint32_t xy, uint16_t value);
+
+// The display-list command a polygon record with bit 12 hands over (its operands follow at the
+// cursor). Until the display-list interpreter joins, it consumes nothing.
+void GspListCmd1(GspCursor& cursor, uint16_t word);
+
+// Debug console of the graphics program: the last text and how many were printed.
+void GspDebugPrint(const char* text);
+const char* GspLastDebugText();
+uint32_t GspDebugTextCount();
