@@ -71,6 +71,9 @@ void AdspLoadParameters();
 void AdspStoreResults();
 void AdspRunObjectList();
 void AdspScanObjects();
+// The run after the scan: the walk along the drawing order from the first record (at most the
+// scan's count of records, only records that fit), the output's terminators and ends.
+void AdspWalkObjects();
 int AdspProcessObject();
 void AdspCopyOutputToGsp();
 // GSP RAM words at the host port's address, 0x10 apart; the address advances past them. Words

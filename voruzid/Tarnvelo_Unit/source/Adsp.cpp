@@ -241,6 +241,12 @@ void AdspRunObjectList()
   AdspResetSortList();
   AdspResetBounds();
   AdspScanObjects();
+  AdspWalkObjects();
+}
+
+void AdspWalkObjects()
+{
+  AdspPipeline& p = g_adsp;
   p.outputIndex = 2;
   p.currentRecord = p.firstRecord;
   for (int walked = 0; p.currentRecord != 0 && walked < p.scanCount; walked++)

@@ -1,0 +1,422 @@
+// pipeline_test.cpp -- the 3D pipeline's memories, start trigger and bank choice, object scan
+// and walk, output layout and copy into processor RAM; the simulation DSP's RAM, step, reset,
+// exchange areas and exchange with work RAM; and a 68010 program that drives both.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/tarnvelo/board_runner.h"
+#include "voruzid/Tarnvelo_Unit/include/Adsp.h"
+#include "voruzid/Tarnvelo_Unit/include/Board.h"
+#include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
+#include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
+#include "voruzid/Tarnvelo_Unit/include/Gsp.h"
+#include "voruzid/Tarnvelo_Unit/include/GspDraw.h"
+#include "voruzid/Tarnvelo_Unit/include/SimDsp.h"
+#include "voruzid/mc68000/m68k.h"
+
+namespace
+{
+using namespace tarnvelo_test;
+
+uint16_t Bank(int bank, int word)
+{
+  const uint8_t* p = BoardAdspProgramRam(bank - 1) + 2 * word;
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+void SetWork32(uint32_t address, uint32_t v)
+{
+  SetWork16(address, static_cast<uint16_t>(v >> 16));
+  SetWork16(address + 2, static_cast<uint16_t>(v));
+}
+int RecordWord(int n, int w) { return ADSP_FIRST_RECORD_WORD + ADSP_RECORD_WORDS * (n - 1) + w; }
+void SetRom(int i, int v)
+{
+  BoardAdspDataRom()[2 * i] = static_cast<uint8_t>(v);
+  BoardAdspDataRom()[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+}
+// Word writes as the 68010 makes them, through the page table.
+void Write16(uint32_t a, uint16_t v) { g_boardPages[a >> 20].write16(a, v); }
+uint16_t Read16(uint32_t a) { return g_boardPages[a >> 20].read16(a); }
+
+class Pipeline : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    BoardAllocate();
+    AdspDataWrite(RecordWord(1, 0), -1); // an empty object list
+  }
+};
+
+TEST_F(Pipeline, StartWritesTheFlaggedBankAndLeavesTheStatus)
+{
+  EXPECT_EQ(g_adsp.bank, 1);
+  EXPECT_EQ(AdspDataRead(ADSP_STATUS_WORD), -1) << "the board reset leaves 0xFFFF";
+  SetWork16(0x900040, 1);
+  Write16(0x80BFFE, 0);
+  EXPECT_EQ(g_adsp.bank, 2);
+  EXPECT_EQ(Read16(0x80BFFE), 0xFFFF);
+  EXPECT_EQ(Read16(0x80FFFE), 0xFFFF) << "the same data word";
+  EXPECT_EQ(Work16(0x900040), 0);
+  // An empty list: just the two terminators, k = 2, e = 3.
+  EXPECT_EQ(Bank(2, 0), 3);
+  EXPECT_EQ(Bank(2, 1), 2);
+  EXPECT_EQ(Bank(2, 2), 0xFFFF);
+  EXPECT_EQ(Bank(2, 3), 0xFFFF);
+  EXPECT_EQ(Read16(0x810002), 2) << "the 68010 reads the current bank";
+  EXPECT_EQ(Work16(0x900178), 1);
+  // The flag now 0: the next start writes bank 1.
+  Write16(0x80BFFE, 0);
+  EXPECT_EQ(g_adsp.bank, 1);
+  EXPECT_EQ(Bank(1, 1), 2);
+  EXPECT_EQ(Work16(0x900040), 1);
+}
+
+TEST_F(Pipeline, WritesThatStartNothing)
+{
+  const struct
+  {
+    uint32_t address;
+    uint32_t value;
+    bool isLong;
+    uint16_t word8191;
+  } cases[] = {
+      {0x80FFFE, 0, false, 0},          // the same word through the second view
+      {0x80BFFE, 1, false, 1},          // not 0
+      {0x80BFFC, 0, true, 0},           // a long write
+      {0x81BFFE, 0, false, 0xFFFF},     // the port area
+  };
+  for (const auto& c : cases)
+  {
+    AdspResetState();
+    SetWork16(0x900040, 1);
+    if (c.isLong)
+      g_boardPages[8].write32(c.address, c.value);
+    else
+      Write16(c.address, static_cast<uint16_t>(c.value));
+    EXPECT_EQ(static_cast<uint16_t>(AdspDataRead(ADSP_STATUS_WORD)), c.word8191) << std::hex << c.address;
+    EXPECT_EQ(Work16(0x900040), 1) << std::hex << c.address;
+    EXPECT_EQ(g_adsp.bank, 1);
+  }
+  // H bit 0 holds the pipeline; bit 4 resets it instead (the view matrix back to identity).
+  AdspDataWrite(8181, 0x1234);
+  g_adspPort.h = 1;
+  Write16(0x80BFFE, 0);
+  EXPECT_EQ(AdspDataRead(ADSP_STATUS_WORD), 0);
+  EXPECT_EQ(AdspDataRead(8181), 0x1234);
+  g_adspPort.h = 0x10;
+  Write16(0x80BFFE, 0);
+  EXPECT_EQ(AdspDataRead(ADSP_STATUS_WORD), -1);
+  EXPECT_EQ(AdspDataRead(8181), 0x4000);
+  EXPECT_EQ(AdspDataRead(8182), 0);
+  EXPECT_EQ(AdspDataRead(8180), static_cast<int16_t>(0xC001));
+  EXPECT_EQ(Work16(0x900040), 1) << "a reset copies nothing";
+}
+
+TEST_F(Pipeline, MemoriesAsThe68010SeesThem)
+{
+  // Data RAM twice through 0x808000-0x80FFFF, the current bank through 0x810000-0x817FFF.
+  Write16(0x808010, 0xBEEF);
+  EXPECT_EQ(Read16(0x80C010), 0xBEEF);
+  EXPECT_EQ(AdspDataRead(8), static_cast<int16_t>(0xBEEF));
+  EXPECT_EQ(BoardAdspDataRam()[16], 0xEF) << "low byte first";
+  g_boardPages[8].write32(0x810020, 0x12345678);
+  EXPECT_EQ(g_boardPages[8].read32(0x810020), 0x12345678u);
+  EXPECT_EQ(Read16(0x810020), 0x1234);
+  EXPECT_EQ(Read16(0x814022), 0x5678);
+  EXPECT_EQ(Bank(1, 0x10), 0x1234);
+  // Byte reads give the word's low byte, for even and odd addresses, the port range included.
+  EXPECT_EQ(g_boardPages[8].read8(0x810020), 0x34);
+  EXPECT_EQ(g_boardPages[8].read8(0x810021), 0x34);
+  EXPECT_EQ(g_boardPages[8].read8(0x818020), 0x34);
+  EXPECT_EQ(g_boardPages[8].read32(0x818020), 0x12345678u);
+  // Below 0x808000: 0, writes ignored.
+  Write16(0x807FFE, 0x5555);
+  EXPECT_EQ(Read16(0x807FFE), 0);
+  EXPECT_EQ(g_boardPages[8].read32(0x800000), 0u);
+}
+
+// Three records: 1 and 3 in the sort, 2 not; model 2's header gives r0 and both addresses.
+TEST_F(Pipeline, RecordsWalkedInOrderIntoTheDocumentedOutput)
+{
+  SetRom(18, 100);               // model 2: r0
+  SetRom(18 + 5, 0x0001);        // model address A = 0x00012000
+  SetRom(18 + 6, 0x2000);
+  SetRom(18 + 7, 0x0000);        // model address B = 0x00000402
+  SetRom(18 + 8, 0x0402);
+  for (int n = 1; n <= 3; n++)
+    AdspDataWrite(RecordWord(n, 0), 2);
+  AdspDataWrite(RecordWord(4, 0), -1);
+  AdspDataWrite(RecordWord(1, 17), 0x1101);
+  AdspDataWrite(RecordWord(2, 17), 0x0201);
+  AdspDataWrite(RecordWord(3, 17), 0x3301); // bit 13: the second model address
+  AdspDataWrite(RecordWord(1, 16), 32767);  // stands for 0x1000000
+  AdspDataWrite(RecordWord(1, 22), 0x0200);
+  AdspDataWrite(RecordWord(1, 23), 0x0000);
+  AdspDataWrite(RecordWord(3, 16), -5);
+  AdspDataWrite(RecordWord(3, 22), 0);
+  AdspDataWrite(RecordWord(3, 23), 1000);
+  SetWork32(0x90016A, 0xFFF00000);
+  SetWork32(0x90016E, 0xFFF80000);
+  g_gspPort.address = 0xFFC12340;
+  Write16(0x80BFFE, 0);
+
+  EXPECT_EQ(g_adsp.scanCount, 3);
+  EXPECT_EQ(g_adsp.objectCount, 2);
+  EXPECT_EQ(AdspDataRead(RecordWord(2, 17)), 0x0200) << "bit 0 cleared outside the sort";
+  EXPECT_EQ(AdspDataRead(RecordWord(1, 24)), 3);
+  EXPECT_EQ(AdspDataRead(RecordWord(3, 24)), 0);
+  // z = view z - (r0 + bias): 0x2000000 - 0x1000000 - 100, and 1000 - (100 - 5).
+  EXPECT_EQ(static_cast<uint16_t>(AdspDataRead(RecordWord(1, 22))), 0x00FF);
+  EXPECT_EQ(static_cast<uint16_t>(AdspDataRead(RecordWord(1, 23))), 0xFF9C);
+  EXPECT_EQ(AdspDataRead(RecordWord(3, 22)), 0);
+  EXPECT_EQ(AdspDataRead(RecordWord(3, 23)), 905);
+  EXPECT_EQ(g_adsp.model, 0x402 / 2) << "the last object took model address B";
+
+  // Two polygon records of 12 words, k = 26, the order 1 and 13, e = 29.
+  EXPECT_EQ(Bank(1, 1), 26);
+  EXPECT_EQ(Bank(1, 0), 29);
+  EXPECT_EQ(Bank(1, 2), 0x0101);
+  EXPECT_EQ(Bank(1, 14), 0x0303);
+  EXPECT_EQ(Bank(1, 26), 0xFFFF);
+  EXPECT_EQ(Bank(1, 27), 1);
+  EXPECT_EQ(Bank(1, 28), 13);
+  EXPECT_EQ(Bank(1, 29), 0xFFFF);
+  // The polygon data went to processor RAM at the work-RAM address, which moved past it.
+  for (int i = 2; i < 26; i++)
+    EXPECT_EQ(GspRamRead16(0xFFF00000u + 0x10u * (i - 2)), Bank(1, i)) << i;
+  EXPECT_EQ(Work32(0x90016A), 0xFFF00000u + 24 * 0x10);
+  EXPECT_EQ(GspRamRead16(0xFFF80000), 0xFFFF);
+  EXPECT_EQ(g_gspPort.address, 0xFFC12340u) << "the host address is put back";
+
+  // The graphics program draws them from the bank in its drawing order.
+  GspHleState& s = GspHleInstance();
+  s.polygonCount = 0;
+  GspDrawPipelinePolygons(s);
+  EXPECT_EQ(s.polygonCount, 2);
+}
+
+TEST_F(Pipeline, UnendedListsAndCyclesStayBounded)
+{
+  // No record ends the list: the scan stops at the last record that fits.
+  for (int n = 1; n <= ADSP_LAST_RECORD; n++)
+  {
+    AdspDataWrite(RecordWord(n, 0), 1);
+    AdspDataWrite(RecordWord(n, 17), 0x1000);
+  }
+  AdspRunObjectList();
+  EXPECT_EQ(g_adsp.scanCount, ADSP_LAST_RECORD);
+  EXPECT_EQ(g_adsp.objectCount, ADSP_LAST_RECORD);
+  EXPECT_EQ(AdspDataRead(RecordWord(ADSP_LAST_RECORD - 1, 24)), ADSP_LAST_RECORD);
+  EXPECT_EQ(Bank(1, 1), 2 + 12 * ADSP_LAST_RECORD);
+  // A drawing order that comes back on itself is walked at most the scan's count of records;
+  // one that names a record past the last is left there.
+  const struct
+  {
+    int next1, next2;
+    int walked;
+  } chains[] = {{2, 1, 3}, {2, 2, 3}, {300, 0, 1}, {-4, 0, 1}, {2, 0, 2}};
+  for (const auto& c : chains)
+  {
+    g_adsp.scanCount = 3;
+    g_adsp.firstRecord = 1;
+    g_adsp.objectCount = 0;
+    AdspDataWrite(RecordWord(1, 24), c.next1);
+    AdspDataWrite(RecordWord(2, 24), c.next2);
+    AdspResetSortList();
+    AdspWalkObjects();
+    EXPECT_EQ(g_adsp.objectCount, c.walked) << c.next1 << "," << c.next2;
+    EXPECT_EQ(Bank(1, 1), 2 + 12 * c.walked);
+  }
+}
+
+TEST_F(Pipeline, HostCopyDropsWordsOutsideProcessorRam)
+{
+  const uint16_t words[4] = {0x1111, 0x2222, 0x3333, 0x4444};
+  // From 0xFFFFFFE0 the last two words land in RAM's last two, the others would wrap.
+  g_gspPort.address = 0xFFFFFFE0;
+  GspHostCopy(words, 4);
+  EXPECT_EQ(GspRamRead16(0xFFFFFFE0), 0x1111);
+  EXPECT_EQ(GspRamRead16(0xFFFFFFF0), 0x2222);
+  EXPECT_EQ(GspRamRead16(0xFFC00000), 0) << "nothing wrapped round";
+  EXPECT_EQ(g_gspPort.address, 0x20u);
+  // Below processor RAM: all dropped.
+  g_gspPort.address = 0xFF800000;
+  GspHostCopy(words, 4);
+  EXPECT_EQ(BoardFrameMemory()[0], 0);
+  EXPECT_EQ(g_gspPort.address, 0xFF800040u);
+  GspHostCopy(words, 0);
+  EXPECT_EQ(g_gspPort.address, 0xFF800040u);
+}
+
+// ---- the simulation DSP ----------------------------------------------------------------------
+class Sim : public ::testing::Test
+{
+protected:
+  void SetUp() override { BoardAllocate(); }
+};
+
+TEST_F(Sim, StepWordAndRamBounds)
+{
+  const struct
+  {
+    uint32_t address;
+    uint16_t value;
+    uint32_t steps;
+    uint16_t stored;
+  } cases[] = {
+      {0x613E08, 2, 0, 2},        // only stores
+      {0x613E08, 1, 1, 1},        // steps
+      {0xFF613E08, 1, 1, 1},      // only the low 24 bits count
+      {0x613E0A, 1, 0, 1},
+  };
+  for (const auto& c : cases)
+  {
+    BoardAllocate();
+    SimRamWrite16(c.address, c.value);
+    EXPECT_EQ(g_sim.steps, c.steps) << std::hex << c.address << " " << c.value;
+    EXPECT_EQ(SimRamRead16(c.address), c.stored);
+  }
+  // Outside 0x600000-0x63FFFF: reads 0, writes vanish.
+  SimRamWrite16(0x63FFFE, 0xABCD);
+  EXPECT_EQ(SimRamRead16(0x63FFFE), 0xABCD);
+  EXPECT_EQ(BoardSimRam()[0x3FFFE], 0xAB) << "high byte first";
+  for (uint32_t a : {0x5FFFFEu, 0x640000u, 0x0u, 0x63FFFFu})
+  {
+    SimRamWrite16(a, 0x7777);
+    EXPECT_EQ(SimRamRead16(a), 0) << std::hex << a;
+  }
+  // Through the DSP port: the step word reads 0 there, a write of 1 steps.
+  const uint32_t steps = g_sim.steps;
+  DspPortWrite16(0x850016, 0x61);
+  DspPortWrite16(0x850000, 0x3E08);
+  DspPortWrite16(0x850004, 1);
+  EXPECT_EQ(g_sim.steps, steps + 1);
+  DspPortWrite16(0x850000, 0x3E08);
+  EXPECT_EQ(DspPortRead16(0x850004), 0);
+}
+
+TEST_F(Sim, FirstStepResetsAndFetchesTheObjectArea)
+{
+  // Object area: n = 2, so three 64-byte records with the count word.
+  uint8_t* ram = BoardSimRam();
+  ram[0x14000] = 0;
+  ram[0x14001] = 2;
+  for (int i = 2; i < 3 * 64 + 8; i++)
+    ram[0x14000 + i] = static_cast<uint8_t>(i);
+  ram[0x13C00] = 0x12; // block B's first word
+  ram[0x13C01] = 0x34;
+  SimRamWrite16(SIM_STEP_WORD, 1);
+  EXPECT_EQ(g_sim.resets, 1u);
+  EXPECT_EQ(g_sim.steps, 1u);
+  EXPECT_EQ(g_simResetPending, 0);
+  EXPECT_EQ(g_sim.cBytes, 3u * 64);
+  EXPECT_EQ(g_sim.c[0], 2) << "words swapped into host order";
+  EXPECT_EQ(g_sim.c[1], 0);
+  EXPECT_EQ(g_sim.c[2], 3);
+  EXPECT_EQ(g_sim.c[3], 2);
+  EXPECT_EQ(g_sim.c[3 * 64], 0) << "nothing past the count";
+  EXPECT_EQ(g_sim.b[0], 0x34);
+  EXPECT_EQ(g_sim.b[1], 0x12);
+  EXPECT_EQ(SimRamRead16(0x613C00), 0x1234) << "block B back in place";
+  EXPECT_EQ(SimRamRead16(0x613E06), 1) << "the step acknowledges";
+  // The second step does not reset; the hook's flag asks for a reset again.
+  SimRamWrite16(SIM_STEP_WORD, 1);
+  EXPECT_EQ(g_sim.resets, 1u);
+  g_simResetPending = 1;
+  SimStep();
+  EXPECT_EQ(g_sim.resets, 2u);
+  EXPECT_EQ(g_sim.steps, 3u);
+  // A count past the object area's room is held there.
+  ram[0x14000] = 0xFF;
+  ram[0x14001] = 0xFF;
+  SimFetchObjects();
+  EXPECT_EQ(g_sim.cBytes, SIM_BLOCK_C_BYTES);
+}
+
+TEST_F(Sim, SwapCopy)
+{
+  const uint8_t src[5] = {1, 2, 3, 4, 5};
+  uint8_t dst[6] = {9, 9, 9, 9, 9, 9};
+  SimSwapCopy(dst, src, 5);
+  const uint8_t want[6] = {2, 1, 4, 3, 5, 9};
+  EXPECT_EQ(std::memcmp(dst, want, 6), 0);
+}
+
+TEST_F(Sim, ExchangeWithTheCpu)
+{
+  g_dspPort.r16 = 0x4321;
+  SetWork32(0x900014, 1000);
+  SetWork32(0x900D70, 400);
+  BoardWorkRam()[0xE5C] = 1; // this call takes the difference
+  SetWork16(0x900D46, 0x8123);
+  SetWork16(0x900F92, 0x0777);
+  SetWork16(0x900D64, 5);
+  SetWork16(0x900D66, 3);
+  SetWork32(0x90246E, 0xCAFEF00D);
+  SetWork16(0x900D4E, 9);
+  SimRamWrite16(0x613C00, 0x0A0A);
+  SimRamWrite16(0x613C02, 0x0B0B);
+  SimRamWrite16(0x613C04, 0x0C0C);
+  SimExchangeWithCpu();
+  EXPECT_EQ(Work16(0x900E6C), 0x4321);
+  EXPECT_EQ(Work32(0x900D6C), 600u);
+  EXPECT_EQ(Work32(0x900D70), 1000u);
+  EXPECT_EQ(BoardWorkRam()[0xE5C], 8);
+  EXPECT_EQ(SimRamRead16(0x613E00), (600 << 4) & 0xFFF0);
+  EXPECT_EQ(Work16(0x900D28), 0x0246);
+  EXPECT_EQ(SimRamRead16(0x613E02), 0x0246);
+  EXPECT_EQ(SimRamRead16(0x613E04), 0x0777);
+  EXPECT_EQ(SimRamRead16(0x613E06), 5);
+  EXPECT_EQ(Work16(0x900D48), 0x0A0A);
+  EXPECT_EQ(Work16(0x900D4C), 0x0B0B);
+  EXPECT_EQ(Work16(0x900D4A), 0x0C0C);
+  EXPECT_EQ(Work16(0x900E5A), 1);
+  EXPECT_EQ(Work16(0x900D68), 0);
+  EXPECT_EQ(Work16(0x900D66), 5);
+  EXPECT_EQ(Work32(0x900D74), 0xCAFEF00Du);
+  EXPECT_EQ(Work16(0x900D4E), 0);
+  EXPECT_EQ(g_sim.steps, 0u) << "the exchange's writes step nothing";
+  // The next seven calls only count down; both flag words 0 set word 0x900D68.
+  SetWork16(0x900D64, 0);
+  SetWork16(0x900D66, 0);
+  SetWork32(0x900014, 5000);
+  for (int i = 0; i < 7; i++)
+    SimExchangeWithCpu();
+  EXPECT_EQ(BoardWorkRam()[0xE5C], 1);
+  EXPECT_EQ(Work32(0x900D70), 1000u);
+  EXPECT_EQ(Work16(0x900D68), 1);
+  SimExchangeWithCpu();
+  EXPECT_EQ(Work32(0x900D6C), 4000u);
+}
+
+// ---- a 68010 program -----------------------------------------------------------------------
+TEST(PipelineProgram, StartsThePipelineAndStepsTheSimulation)
+{
+  if (ProgramDir().empty())
+    GTEST_SKIP() << "no 68010 assembler in this build";
+  ASSERT_TRUE(BootProgram("pipeline"));
+  ASSERT_TRUE(RunToIdle());
+  EXPECT_EQ(Work16(0x900200), 0xFFFF);
+  EXPECT_EQ(Work16(0x900040), 0);
+  // Bank 2 holds the two stub polygons (records 1 and 3), k = 26, e = 29.
+  EXPECT_EQ(Work16(0x900202), 29);
+  EXPECT_EQ(Work16(0x900204), 26);
+  EXPECT_EQ(Bank(2, 2), 0x0101);
+  EXPECT_EQ(Bank(2, 14), 0x0303);
+  EXPECT_EQ(Bank(2, 27), 1);
+  EXPECT_EQ(Bank(2, 28), 13);
+  EXPECT_EQ(Bank(2, 29), 0xFFFF);
+  for (int i = 2; i < 26; i++)
+    EXPECT_EQ(GspRamRead16(0xFFF00000u + 0x10u * (i - 2)), Bank(2, i)) << i;
+  EXPECT_EQ(Work32(0x90016A), 0xFFF00180u);
+  EXPECT_EQ(GspRamRead16(0xFFF80000), 0xFFFF);
+  EXPECT_EQ(Work16(0x900178), 1);
+  EXPECT_EQ(AdspDataRead(RecordWord(2, 17)), 0);
+  // One simulation step: the board reset's pending reset first, the steering doubled.
+  EXPECT_EQ(g_sim.resets, 1u);
+  EXPECT_EQ(g_sim.steps, 1u);
+  EXPECT_EQ(Work16(0x900206), 0x0246);
+}
+} // namespace
