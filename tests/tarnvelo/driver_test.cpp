@@ -21,10 +21,12 @@
 #include "framework/source/resfile.h"
 #include "tests/gs/gs_test_util.h"
 #include "tests/kelvrin/kelvrin_fake_framework.h"
+#include "voruzid/Tarnvelo_Unit/include/Adsp.h"
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
 #include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
 #include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
 #include "voruzid/Tarnvelo_Unit/include/Gsp.h"
+#include "voruzid/Tarnvelo_Unit/include/SimDsp.h"
 #include "voruzid/Tarnvelo_Unit/include/TarnveloGame.h"
 #include "voruzid/Tarnvelo_Unit/include/TarnveloSound.h"
 
@@ -545,5 +547,34 @@ TEST_F(RomSet, TheGeneratedGameStartsSteersSoundsAndKeepsItsBestScore)
   TarnveloLoadMachine(again->m_unit, m_fw.get(), TarnveloSoundInstance());
   EXPECT_EQ(Be32(NvScoreOffset(0, 0)), best);
   EXPECT_EQ(CheckSum(NV_BOARDS, NV_BOARDS_CHECK), 12345);
+}
+// Each frame the program hands the pipeline three records and starts it, and steps the
+// simulation once after writing its road table and input block.
+TEST_F(RomSet, EveryFrameRunsThePipelineAndOneSimulationStep)
+{
+  auto game = std::make_unique<Tarnvelo_Game>();
+  game->Init();
+  const auto work16 = [](uint32_t a) {
+    const uint8_t* p = BoardWorkRam() + (a - 0x900000);
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+  };
+  const uint32_t steps = g_sim.steps;
+  EXPECT_GT(steps, 0u);
+  EXPECT_EQ(g_sim.resets, 1u) << "the first step reset the model";
+  EXPECT_EQ(g_sim.cBytes, 3u * 64) << "a road table of two records and its header";
+  const uint16_t flag = work16(0x900040);
+  Frames(*game, 5, 0, 128);
+  EXPECT_EQ(g_sim.steps, steps + 5);
+  EXPECT_NE(work16(0x900040), flag) << "five starts: the bank flag toggled an odd number of times";
+  EXPECT_EQ(static_cast<uint16_t>(AdspDataRead(ADSP_STATUS_WORD)), 0xFFFF);
+  // Three stub polygons in the current bank, the first also in processor RAM.
+  const uint8_t* bank = AdspCurrentBank();
+  EXPECT_EQ(bank[2] | bank[3] << 8, 2 + 3 * 12);
+  EXPECT_EQ(bank[0] | bank[1] << 8, 2 + 3 * 12 + 1 + 3);
+  EXPECT_EQ(GspRamRead16(0xFFF00000), 0x0100 | 1);
+  EXPECT_EQ(GspRamRead16(0xFFF80000), 0xFFFF);
+  // The step passed the steering word on doubled; the input block kept the gear.
+  EXPECT_EQ(work16(0x900118), static_cast<uint16_t>(work16(0x900106) << 1));
+  EXPECT_EQ(SimRamRead16(0x613E22), 1);
 }
 } // namespace

@@ -3,11 +3,14 @@
 | buffer (through the VRAM expansion, or the frame-memory view for the buffer the expansion does
 | not reach), posts each frame with a complete display list, reads the start switch, steering and
 | pedals, sends sound commands and keeps the best race score with its check word in NVRAM.
+| Every frame it also hands the 3D pipeline three object records and the view and starts it,
+| and gives the simulation DSP an input block and a road table and one step.
 |
 | Work RAM: 0x900100 level-5 count, 0x900102 frames, 0x900104 mode (0 attract, 1 race),
 | 0x900106 car x, 0x900108 block y, 0x90010A block x, 0x90010C draw buffer (0-2),
 | 0x90010E start bit last frame, 0x900110 race frames left, 0x900114 score (long),
-| 0x90173E slow-clock word (1 in a race).
+| 0x900118 the simulation's steering word read back after its step, 0x90173E slow-clock word
+| (1 in a race).
 	.text
 	.org 0
 	.long 0xFFFFF0			| supervisor stack
@@ -70,6 +73,7 @@ frame:	addq.w #1,FRAMES
 	move.b #0x08,0xB80001		| converter W: channel 2, the gas pedal
 	moveq #0,%d7
 	move.b 0xB00001,%d7
+	bsr coprocessors
 	tst.w MODE
 	bne race
 
@@ -254,6 +258,85 @@ pal_entries:
 	.word 0xF0, 0xE020, 0x0020	| car: red
 	.word 0xF1, 0xF0D0, 0x0010	| block: yellow
 	.word 0x00, 0x0000, 0x0000	| black
+
+| ---- the coprocessors, every frame ----------------------------------------------------------
+	.equ ADSPREC, 0x809400		| data word 2560: object record 1, 25 words (50 bytes) each
+	.equ ADSPVIEW, 0x80BFEA		| data word 8181: the view matrix
+	.equ ADSPSTART, 0x80BFFE	| data word 8191: 0 starts the pipeline
+	.equ DSP, 0x850000		| DSP port: +0 address, +4 data (advancing by 2), +0x16 bank
+	.equ SIMSTEER, 0x900118
+
+| Three records following the car (x) and the block (z), each in the sort with a colour group of
+| its own and the identity as its matrix, then the list's end; the view's matrix the identity.
+coprocessors:
+	lea ADSPREC,%a0
+	moveq #0,%d1			| record 0..2
+10:	move.w %d1,(%a0)		| model
+	moveq #8,%d0
+	lea 2(%a0),%a1
+11:	clr.w (%a1)+
+	dbra %d0,11b
+	move.w #0x4000,2(%a0)
+	move.w #0x4000,10(%a0)
+	move.w #0x4000,18(%a0)
+	clr.w 20(%a0)			| world x = the car's x
+	move.w CARX,22(%a0)
+	clr.l 24(%a0)
+	clr.w 28(%a0)			| world z = the block's y
+	move.w BLOCKY,30(%a0)
+	clr.w 32(%a0)			| depth bias
+	move.w %d1,%d0
+	addq.w #1,%d0
+	lsl.w #8,%d0
+	ori.w #0x1000,%d0
+	move.w %d0,34(%a0)		| flags: in the sort, colour group 1 + record
+	clr.w 36(%a0)			| view position
+	move.w CARX,38(%a0)
+	clr.l 40(%a0)
+	move.w #1,44(%a0)
+	move.w BLOCKY,46(%a0)
+	clr.w 48(%a0)
+	lea 50(%a0),%a0
+	addq.w #1,%d1
+	cmpi.w #3,%d1
+	blt.s 10b
+	move.w #-1,(%a0)		| the end of the list
+	lea ADSPVIEW,%a0
+	moveq #8,%d0
+12:	clr.w (%a0)+
+	dbra %d0,12b
+	move.w #0x4000,ADSPVIEW
+	move.w #0x4000,ADSPVIEW+8
+	move.w #0x4000,ADSPVIEW+16
+	move.l #0xFFF00000,0x90016A	| where the polygon data goes in processor RAM
+	move.l #0xFFF80000,0x90016E	| and the word that ends it
+	clr.w ADSPSTART
+
+	| The simulation: a road table of two records, the pedals and gear of its input block, the
+	| steering in work RAM, a step, and the steering the step passed on read back.
+	lea DSP,%a1
+	move.w #0x61,0x16(%a1)
+	move.w #0x4000,(%a1)
+	move.w #2,4(%a1)		| records after the header
+	move.w #94,%d0
+13:	move.w %d0,4(%a1)
+	dbra %d0,13b
+	move.w #0x61,0x16(%a1)
+	move.w #0x3E1C,(%a1)
+	clr.w 4(%a1)			| clutch
+	clr.w 4(%a1)			| brake
+	move.w %d7,%d0
+	lsl.w #4,%d0
+	move.w %d0,4(%a1)		| throttle
+	move.w #1,4(%a1)		| gear
+	move.w CARX,0x900D46
+	move.w #0x61,0x16(%a1)
+	move.w #0x3E08,(%a1)
+	move.w #1,4(%a1)		| one step
+	move.w #0x61,0x16(%a1)
+	move.w #0x3E02,(%a1)
+	move.w 4(%a1),SIMSTEER
+	rts
 
 frame_irq:
 	addq.w #1,COUNT

@@ -1,0 +1,58 @@
+// span_bench.cpp -- the graphics program's span fill: solid window-wide spans (one a row, as the
+// polygon fill makes them) into a frame buffer, against memset of the same 128 KB.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "voruzid/Tarnvelo_Unit/include/Board.h"
+#include "voruzid/Tarnvelo_Unit/include/Gsp.h"
+#include "voruzid/Tarnvelo_Unit/include/GspDraw.h"
+
+namespace
+{
+int32_t& B(int r) { return reinterpret_cast<int32_t*>(BoardGspBFile())[r]; }
+
+void SolidSpans(benchmark::State& state)
+{
+  BoardAllocate();
+  GspHleInstance();
+  B(GSP_OFFSET) = static_cast<int32_t>(GSP_BUFFER1);
+  B(GSP_DPTCH) = 0x200;
+  g_gsp.io[GSP_PSIZE] = 1;
+  B(GSP_WSTART) = 0;
+  B(GSP_WEND) = 0x00FF01FF;
+  g_gsp.io[GSP_CONTROL] = 0xC0;
+  B(GSP_COLOR1) = -1;
+  uint8_t colour = 1;
+  for (auto _ : state)
+  {
+    g_gsp.fillColour = colour++;
+    for (int y = 0; y < 256; y++)
+    {
+      B(GSP_DADDR) = y << 16;
+      B(GSP_DYDX) = 1 << 16 | 512;
+      GspDrawSpan();
+    }
+    benchmark::DoNotOptimize(BoardFrameMemory());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * GSP_BUFFER_BYTES);
+}
+BENCHMARK(SolidSpans);
+
+void Memset(benchmark::State& state)
+{
+  std::vector<uint8_t> buffer(GSP_BUFFER_BYTES);
+  uint8_t colour = 1;
+  for (auto _ : state)
+  {
+    std::memset(buffer.data(), colour++, buffer.size());
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * GSP_BUFFER_BYTES);
+}
+BENCHMARK(Memset);
+} // namespace
