@@ -1,5 +1,5 @@
-// span_bench.cpp -- the graphics program's span fill: solid window-wide spans (one a row, as the
-// polygon fill makes them) into a frame buffer, against memset of the same 128 KB.
+// span_bench.cpp -- the graphics program's span fill: solid window-wide spans into a frame
+// buffer (the whole window at once, and one row at a time), against memset of the same 128 KB.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -14,7 +14,8 @@ namespace
 {
 int32_t& B(int r) { return reinterpret_cast<int32_t*>(BoardGspBFile())[r]; }
 
-void SolidSpans(benchmark::State& state)
+// Buffer 1 with the display lists' registers and a window over the whole buffer.
+void Setup()
 {
   BoardAllocate();
   GspHleInstance();
@@ -25,10 +26,36 @@ void SolidSpans(benchmark::State& state)
   B(GSP_WEND) = 0x00FF01FF;
   g_gsp.io[GSP_CONTROL] = 0xC0;
   B(GSP_COLOR1) = -1;
+}
+
+// The window-wide span of the whole window (512 x 256) into a buffer: one set-up, one fill.
+void SpanFill(benchmark::State& state)
+{
+  Setup();
   uint8_t colour = 1;
   for (auto _ : state)
   {
-    g_gsp.fillColour = colour++;
+    g_gsp.fillColour = colour++ | 1;
+    B(GSP_DADDR) = 0;
+    B(GSP_DYDX) = 256 << 16 | 512;
+    GspSpanSetup();
+    GspSpanFill();
+    benchmark::DoNotOptimize(BoardFrameMemory());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * GSP_BUFFER_BYTES);
+}
+BENCHMARK(SpanFill);
+
+// The same rows as 256 spans of one row each, each with its set-up (as a polygon's lines are
+// drawn when their pattern changes).
+void RowSpans(benchmark::State& state)
+{
+  Setup();
+  uint8_t colour = 1;
+  for (auto _ : state)
+  {
+    g_gsp.fillColour = colour++ | 1;
     for (int y = 0; y < 256; y++)
     {
       B(GSP_DADDR) = y << 16;
@@ -40,7 +67,7 @@ void SolidSpans(benchmark::State& state)
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * GSP_BUFFER_BYTES);
 }
-BENCHMARK(SolidSpans);
+BENCHMARK(RowSpans);
 
 void Memset(benchmark::State& state)
 {

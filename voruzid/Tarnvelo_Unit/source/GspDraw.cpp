@@ -18,7 +18,12 @@ static_assert(std::endian::native == std::endian::little, "frame words are read 
 
 namespace
 {
-int32_t& B(int r) { return reinterpret_cast<int32_t*>(BoardGspBFile())[r]; }
+int32_t* BFile()
+{
+  static int32_t* const bfile = reinterpret_cast<int32_t*>(BoardGspBFile());
+  return bfile;
+}
+int32_t& B(int r) { return BFile()[r]; }
 uint32_t U(int r) { return static_cast<uint32_t>(B(r)); }
 int16_t Lo(uint32_t xy) { return static_cast<int16_t>(xy & 0xFFFF); }
 int16_t Hi(uint32_t xy) { return static_cast<int16_t>(xy >> 16); }
@@ -183,7 +188,9 @@ void FillRow(uint32_t bit, uint32_t bits, uint64_t fill, uint64_t keep)
     end = last + 1;
   uint8_t* p = fm + 8 * first;
   const uint32_t n = end - first;
-  if (keep == 0)
+  if (keep == 0 && fill == (fill & 0xFF) * 0x0101010101010101ull)
+    std::memset(p, static_cast<int>(fill & 0xFF), 8u * n); // one colour: the common solid span
+  else if (keep == 0)
     for (uint32_t i = 0; i < n; i++)
       Store64(p + 8 * i, fill);
   else
@@ -514,7 +521,8 @@ void GspSpanSetup()
       s.keep |= 0x000000FF000000FFull << (8 * b);
   // Transparency: pixels whose value is 0 keep the destination.
   const uint32_t psize = s.target.psize;
-  if (transparent && psize > 0 && psize <= 32 && std::has_single_bit(psize))
+  const bool noZeroByte = ((s.fill - 0x0101010101010101ull) & ~s.fill & 0x8080808080808080ull) == 0;
+  if (transparent && psize > 0 && psize <= 32 && (psize & (psize - 1)) == 0 && !(psize == 8 && noZeroByte))
   {
     const uint64_t field = psize == 32 ? 0xFFFFFFFFull : (1ull << psize) - 1;
     for (uint32_t at = 0; at < 64; at += psize)
