@@ -24,6 +24,7 @@
 #include "boat/engine/view.h"
 #include "boat/engine/xform.h"
 #include "console/ee/memory.h"
+#include "port/dmaPkt.h"
 #include "tests/boat/engine/backend_fixture.h"
 #include "tests/boat/engine/mesh3d_fixture.h"
 #include "tools/mkr2/r2_builder.h"
@@ -623,4 +624,48 @@ TEST(BoatMeshSetup, LoadedChainsKeepMeshLinksAndCutOthers)
             std::string::npos)
       << out;
   r2_Close();
+}
+
+TEST(BoatMeshSprites, AQuarterTurnTakesXIntoY)
+{
+  // One triangle with a corner at (10, 0): angle 0 puts it 10 pixels right of (x, y), 16384
+  // 10 pixels below it (screen y grows downwards). Read back from the sprite's XYZ2 words.
+  Start();
+  TmuTexture* t = Texture("TSPRITE_ONE", 32, 32);
+  r2build::Mesh m = Quad();
+  m.positions = {{10, 0, 0}, {0, 0, 0}, {0, 4, 0}, {0, 0, 0}};
+  m.parts[0].groups = {Group("TSPRITE_ONE")};
+  m.parts[0].groups[0].triangles.resize(1);
+  Mesh3dObject* o = Place(r2build::MeshEntry("GSPRITE_ONE", m), {{"TSPRITE_ONE", t}});
+  ASSERT_EQ(mesh3d_SetupLODs(o, "GSPRITE_ONE", Size(o)), 1);
+  auto firstCorner = [](uint32_t from, int32_t* sx, int32_t* sy) {
+    const auto q = backtest::Quads(from);
+    for (size_t i = 0; i + 3 < q.size(); ++i)
+      if (q[i].second == 0x412 && (q[i].first & 0x7FFF) == 3)
+      {
+        const uint64_t xyz = q[i + 3].first;
+        *sx = static_cast<int32_t>(xyz & 0xFFFF) / 16 - 2048;
+        *sy = static_cast<int32_t>((xyz >> 32) & 0xFFFF) / 16 - 2048;
+        return true;
+      }
+    return false;
+  };
+  FrontView();
+  const struct
+  {
+    int32_t angle;
+    float dx, dy; // of the corner from (x, y), in the engine's pixels
+  } turns[] = {{0, 10, 0}, {16384, 0, 10}, {32768, -10, 0}};
+  for (const auto& turn : turns)
+  {
+    const uint32_t from = dmaPktCount();
+    mesh3d_DrawSprite(o, turn.angle, 0, 0, 2.0f, 1.0f);
+    int32_t sx = 0, sy = 0;
+    ASSERT_TRUE(firstCorner(from, &sx, &sy)) << turn.angle;
+    // The writer maps screen (x, y) to (1.25 (x - 320), 1.12 (240 - y)); (0, 0) from the
+    // centre is screen (319, 239).
+    const float x = 319.0f + turn.dx, y = 239.0f + turn.dy;
+    EXPECT_EQ(sx, static_cast<int32_t>(1.25f * (x - 320.0f))) << turn.angle;
+    EXPECT_EQ(sy, static_cast<int32_t>(1.12f * (240.0f - y))) << turn.angle;
+  }
 }
