@@ -45,7 +45,10 @@ Entry TrackEntry(const std::string& name, const Track& t)
   const uint32_t polys = verts + 12 * static_cast<uint32_t>(t.vertices.size());
   const uint32_t lists = polys + TRACK_POLY_BYTES * static_cast<uint32_t>(t.polys.size());
   const uint32_t templates = lists + 8 * nS;
-  uint32_t tail = templates + 64 * static_cast<uint32_t>(t.templates.size());
+  const uint32_t objects = templates + 64 * static_cast<uint32_t>(t.templates.size());
+  const uint32_t waterfalls = objects + TRACK_OBJECT_BYTES * static_cast<uint32_t>(t.objects.size());
+  const uint32_t effects = waterfalls + 44 * static_cast<uint32_t>(t.waterfalls.size());
+  uint32_t tail = effects + 76 * static_cast<uint32_t>(t.effects.size());
   // Arrive and leave lists from the links.
   std::vector<std::vector<int>> arrive(nS), leave(nS);
   for (uint32_t i = 0; i < nL; ++i)
@@ -91,6 +94,40 @@ Entry TrackEntry(const std::string& name, const Track& t)
     pointer(95 * 4, edges);
   if (nL)
     pointer(96 * 4, links);
+  PutU(d, 84 * 4, static_cast<uint32_t>(t.objects.size()));
+  PutU(d, 85 * 4, static_cast<uint32_t>(t.waterfalls.size()));
+  PutU(d, 86 * 4, static_cast<uint32_t>(t.effects.size()));
+  if (!t.objects.empty())
+    pointer(97 * 4, objects);
+  if (!t.waterfalls.empty())
+    pointer(98 * 4, waterfalls);
+  if (!t.effects.empty())
+    pointer(99 * 4, effects);
+  for (size_t i = 0; i < t.objects.size(); ++i)
+  {
+    const TrackObject& o = t.objects[i];
+    const uint32_t at = objects + TRACK_OBJECT_BYTES * static_cast<uint32_t>(i);
+    Put(d, at, o.position, 12);
+    Put(d, at + 14, &o.angles[0], 2);
+    Put(d, at + 12, &o.angles[1], 2);
+    Put(d, at + 16, &o.angles[2], 2);
+    Put(d, at + 18, &o.flags, 2);
+    Put(d, at + 20, &o.obClass, 2);
+    Put(d, at + 22, &o.obSubtype, 2);
+    PutF(d, at + 24, o.scale);
+    PutF(d, at + 28, o.mass);
+    PutF(d, at + 32, o.rigParameter);
+    if (!o.mesh.empty())
+      e.refs.push_back({o.mesh, at + 36});
+    PutU(d, at + 40, o.instanceFlags);
+    Put(d, at + 44, &o.hitsWorld, 4);
+    Put(d, at + 48, &o.weight, 4);
+    std::strncpy(reinterpret_cast<char*>(&d[at + 52]), o.identifier.c_str(), 11);
+  }
+  for (size_t i = 0; i < t.waterfalls.size(); ++i)
+    Put(d, waterfalls + 44 * static_cast<uint32_t>(i), t.waterfalls[i].data(), 44);
+  for (size_t i = 0; i < t.effects.size(); ++i)
+    Put(d, effects + 76 * static_cast<uint32_t>(i), t.effects[i].data(), 76);
   PutU(d, 100 * 4, static_cast<uint32_t>(t.polys.size()));
   if (!t.polys.empty())
     pointer(101 * 4, polys);
@@ -319,6 +356,19 @@ Track LoopTrack()
   light.range = 320.0f;
   t.templates.push_back(light);
   t.starts.push_back({600, 0, 20, 0});
+  // Two buoys on the start line and a junk raft in sector 2, all with the mesh "GBUOY______".
+  for (int i = 0; i < 3; ++i)
+  {
+    TrackObject o;
+    const float a = i < 2 ? 0.05f : 2.6f;
+    const float r = i == 1 ? 700.0f : 500.0f;
+    o.position[0] = r * std::cos(a);
+    o.position[2] = r * std::sin(a);
+    o.flags = i == 2 ? 0x8 : 0;
+    o.mesh = "GBUOY______";
+    o.identifier = i == 2 ? "BOATJUNK" : "BUOYMEDI";
+    t.objects.push_back(o);
+  }
   return t;
 }
 } // namespace r2build

@@ -76,6 +76,21 @@ struct TrackLightTemplate
   uint8_t type = 0;
 };
 
+// A track object record (64 bytes): placement, record flags, object id, physics, the mesh by
+// entry name and the collision overrides and identifier name.
+struct TrackObject
+{
+  float position[3] = {};
+  uint16_t angles[3] = {}; // first, second, third (stored at 14, 12, 16)
+  uint16_t flags = 0;
+  uint16_t obClass = 0, obSubtype = 0;
+  float scale = 1, mass = 1, rigParameter = 0;
+  std::string mesh; // entry name ('G'), or empty: no mesh
+  uint32_t instanceFlags = 0;
+  int32_t hitsWorld = -1, weight = -1;
+  std::string identifier; // up to 11 characters
+};
+
 struct TrackStartRecord
 {
   float x = 0, y = 0, z = 0;
@@ -93,17 +108,23 @@ struct Track
   std::vector<std::array<float, 3>> vertices;
   std::vector<TrackPoly> polys; // plane, projection axis and area computed by the builder
   std::vector<TrackLightTemplate> templates;
+  std::vector<TrackObject> objects;
+  std::vector<std::array<uint32_t, 11>> waterfalls; // 44-byte records as words
+  std::vector<std::array<uint32_t, 19>> effects;    // 76-byte records as words
 };
 
-// Byte offsets of the track record: words 81-86 counts, 94-96 sectors, edges, links,
-// 100-104 collision polygons, vertices and per-sector lists, the terrain mesh at 460.
+// Byte offsets of the track record: words 81-86 counts, 94-99 sectors, edges, links, objects,
+// waterfalls, effects, 100-104 collision polygons, vertices and per-sector lists, the terrain
+// mesh at 460.
 constexpr uint32_t TRACK_RECORD_BYTES = 460;
 constexpr uint32_t TRACK_SECTOR_BYTES = 212;
 constexpr uint32_t TRACK_EDGE_BYTES = 68;
 constexpr uint32_t TRACK_LINK_BYTES = 36;
 constexpr uint32_t TRACK_POLY_BYTES = 32;
+constexpr uint32_t TRACK_OBJECT_BYTES = 64;
 
-// The 'H' entry of a track; every pointer is an internal reference.
+// The 'H' entry of a track; every pointer is an internal reference but the objects' meshes,
+// which are references by name.
 Entry TrackEntry(const std::string& name, const Track& track);
 
 // The loop fixture: six sectors round a ring (radial cross lines every 60 degrees, from radius
@@ -112,7 +133,9 @@ Entry TrackEntry(const std::string& name, const Track& track);
 // 3 -> 4 id 9, 4 -> 5 id 4. Edge heights 0, 0, 10, 0, 5, 0: sector 1 rises from 0 to 10, sector 2
 // falls back, sector 3 is flat at its far edge's height 5 (its near edge carries the flat flag),
 // sector 4 falls from 5 to 0. Edge 2 has a fog record; sector 5 has its own light definition. Each sector sees
-// itself and its two neighbours. Walls (surface 12) along both rims, from y -20 to 40; one
+// itself and its two neighbours. Three track objects (two BUOYMEDI buoys by the start line, a
+// floating BOATJUNK raft in sector 2) with the mesh "GBUOY______". Walls (surface 12) along both
+// rims, from y -20 to 40; one
 // terrain light template of range 320 at radius 600 in the middle of sector 1 (it reaches
 // sectors 0 and 2 too).
 Track LoopTrack();

@@ -616,7 +616,11 @@ TEST(BoatSectors, TrackThroughTheObjectLoaderAndUnload)
   coll_Init();
   worldcoll_InitList();
   tripwire_Init();
-  r2test::WriteR2("track.r2", {r2build::TrackEntry("HLOOP______", r2build::LoopTrack())});
+  Track loop = r2build::LoopTrack();
+  for (auto& o : loop.objects)
+    o.mesh = "DBUOY______"; // any entry: the reference is what is checked here
+  loop.waterfalls.push_back({0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  r2test::WriteR2("track.r2", {r2build::TrackEntry("HLOOP______", loop), r2test::Data("DBUOY______", 64)});
   ASSERT_EQ(r2_Open("track.r2"), 1);
   obsys_Init();
   testing::internal::CaptureStdout();
@@ -629,6 +633,18 @@ TEST(BoatSectors, TrackThroughTheObjectLoaderAndUnload)
   EXPECT_EQ(sector_FindTripwireEdge(6), sector_Sectors[5].farEdge.get());
   EXPECT_EQ(sector_Caches[2].polyCount, 4u);
   EXPECT_EQ(sector_Sectors[2].nearEdge->fog.get() != nullptr, true);
+  // The object records where the track loader reads them.
+  ASSERT_EQ(track->objectCount, 3u);
+  ASSERT_EQ(track->waterfallCount, 1u);
+  const auto* objects = console::ee::HostPtr<const uint8_t>(track->objects);
+  uint32_t mesh;
+  std::memcpy(&mesh, objects + 64 * 2 + 36, 4);
+  EXPECT_EQ(mesh, console::ee::AddrOf(obsys_FindLoaded("DBUOY______")));
+  EXPECT_STREQ(reinterpret_cast<const char*>(objects + 64 * 2 + 52), "BOATJUNK");
+  uint16_t flags;
+  std::memcpy(&flags, objects + 64 * 2 + 18, 2);
+  EXPECT_EQ(flags, 0x8);
+  EXPECT_EQ(console::ee::HostPtr<const uint32_t>(track->waterfalls)[10], 9u);
 
   static WorldOb a, b;
   for (WorldOb* ob : {&a, &b})
