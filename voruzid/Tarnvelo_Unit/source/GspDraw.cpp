@@ -18,12 +18,9 @@ static_assert(std::endian::native == std::endian::little, "frame words are read 
 
 namespace
 {
-int32_t* BFile()
-{
-  static int32_t* const bfile = reinterpret_cast<int32_t*>(BoardGspBFile());
-  return bfile;
-}
-int32_t& B(int r) { return BFile()[r]; }
+// The B-file is a fixed buffer of the board: its address is taken once.
+int32_t* const s_bfile = reinterpret_cast<int32_t*>(BoardGspBFile());
+int32_t& B(int r) { return s_bfile[r]; }
 uint32_t U(int r) { return static_cast<uint32_t>(B(r)); }
 int16_t Lo(uint32_t xy) { return static_cast<int16_t>(xy & 0xFFFF); }
 int16_t Hi(uint32_t xy) { return static_cast<int16_t>(xy >> 16); }
