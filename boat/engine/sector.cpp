@@ -26,6 +26,7 @@ Sector* sector_Sectors;
 uint32_t sector_Count;
 SectorCache* sector_Caches;
 void* sector_TerrainMesh;
+int sector_Baked;
 
 namespace
 {
@@ -33,7 +34,6 @@ uint32_t s_stamp;
 float s_fade;
 FogSettings s_scratchFog;
 Xform s_mirror;
-int s_baked;
 const SectorLink* s_path[SECTOR_PATH_MAX];
 uint32_t s_pathCount;
 TripwireCallback s_callback;
@@ -408,7 +408,7 @@ int sector_LoadCache(TrackRecord* track, int waterArgument)
   water_BuildNet(waterArgument);
   worldcoll_Reset();
   sector_CreateTerrainLights();
-  s_baked = 0;
+  sector_Baked = 0;
   return 1;
 }
 

@@ -172,6 +172,8 @@ extern Sector* sector_Sectors;
 extern uint32_t sector_Count;
 extern SectorCache* sector_Caches;
 extern void* sector_TerrainMesh;
+// 0 after a track's set-up: the next world drawing bakes its sector meshes and sets it.
+extern int sector_Baked;
 
 using TripwireCallback = void (*)(uint32_t id, int forward);
 

@@ -91,6 +91,7 @@ int SectorOf(const WorldOb* ob)
 TEST(BoatSectors, CacheOutlinesHeightsAndMessages)
 {
   StartEngine();
+  sector_Baked = 1;
   std::string out;
   Load(r2build::LoopTrack(), &out);
   EXPECT_EQ(out, "Allocated 2352 bytes for sector cache.\n"
@@ -105,6 +106,7 @@ TEST(BoatSectors, CacheOutlinesHeightsAndMessages)
   EXPECT_FLOAT_EQ(c->n[6], 0.0f);
   EXPECT_FLOAT_EQ(c->n[7], 1.0f) << "the near edge's normal points into the sector";
   EXPECT_EQ(c->particles.offset, 28u);
+  EXPECT_EQ(sector_Baked, 0);
   const float bases[6] = {0, 0, 10, 5, 5, 0}, slopes[6] = {0, 10, -10, 0, -5, 0};
   for (int i = 0; i < 6; ++i)
   {
