@@ -622,6 +622,13 @@ void Framework::Run()
     }
     FreeBonusPage(this);
   }
+  // The press that left the front end is still down while the game starts; a game that runs
+  // frames in its Init would take it for a start of its own.
+  for (ControllerState& c : m_controllers)
+  {
+    c.raw &= ~JoinMask();
+    c.game &= ~JoinMask();
+  }
   gLoadingIcon.Show();
   ResFileSetAsync(1);
   DirectPCM_Stop();
