@@ -1,5 +1,6 @@
 // KelvrinBoardTest.cpp -- the off-road board: the two games' loads and their faults, banking of
 // the battery RAM, input, port decoding, slave control, scheduling and the status bits.
+#include <algorithm>
 #include <cstring>
 
 #include "tests/kelvrin/kelvrin_test_support.h"
@@ -450,6 +451,83 @@ TEST_F(KelvrinBoard, EachLineGivesBothProcessors390CyclesMasterFirstAndTheSlaveI
   // A frame is 256 lines of 390 cycles and the 10-cycle call (interrupts stay off here).
   const uint32_t loops = (17 + (256 * 390 + 10) / 23) & 0xFF;
   EXPECT_NEAR(u.m_Master.m_AddressSpace.ReadByte(0xE000), loops, 1);
+}
+// The line as one 70-cycle Execute after another, without the scheduler's short cut for two
+// idle processors.
+void RunLineSliceBySlice(Kelvrin_Unit& u, uint8_t line)
+{
+  Kelvrin_Unit::s_pKelvrinUnit = &u;
+  u.SlaveMemoryWrite(0xF802, line);
+  *u.m_Slave.m_AddressSpace.GetPointer(0xF802) = line;
+  for (int32_t left = Kelvrin_Unit::kLineCycles; left > 0; left -= Kelvrin_Unit::kSliceCycles)
+  {
+    const int32_t slice = std::min(left, Kelvrin_Unit::kSliceCycles);
+    u.m_nCurrentCPU = Kelvrin_Unit::s_nCurrentCPU = 0;
+    u.m_Master.Execute(slice, false, 0x38, 0, false);
+    u.m_nCurrentCPU = Kelvrin_Unit::s_nCurrentCPU = 1;
+    u.m_Slave.Execute(slice, false, 0x38, 0, false);
+  }
+}
+
+TEST_F(KelvrinBoard, LinesOfHaltedProcessorsEndAsTheirSlicesWould)
+{
+  // Slave: LD SP,0xF000; EI; HALT; the interrupt counts at 0xE000 (EI; RETI), the NMI at 0xE001
+  // (RETN, back to the HALT).
+  const Bytes slave = Code(0x2000, {{0, {0x31, 0x00, 0xF0, 0xFB, 0x76}},
+                                    {0x38, {0x21, 0x00, 0xE0, 0x34, 0xFB, 0xED, 0x4D}},
+                                    {0x66, {0x21, 0x01, 0xE0, 0x34, 0xED, 0x45}}});
+  struct Case
+  {
+    const char* what;
+    Bytes master;
+    int woken; // NMIs the slave takes
+  };
+  const Case cases[] = {
+      // Both halted from the first instructions.
+      {"both halt at once", Code(0x2000, {{0, {0x76}}}), 0},
+      // LD B,20; DJNZ $; HALT: the master halts in the line's fourth slice.
+      {"the master halts mid-line", Code(0x2000, {{0, {0x06, 0x14, 0x10, 0xFE, 0x76}}}), 0},
+      // LD B,12; DJNZ $; LD A,0xF3; OUT (0xC9),A; LD B,12; DJNZ $; LD A,0xF3; OUT (0xC9),A;
+      // HALT: the slave is woken twice while halted, the second time by a master that halts
+      // right after.
+      {"the master wakes the halted slave",
+       Code(0x2000, {{0, {0x06, 0x0C, 0x10, 0xFE, 0x3E, 0xF3, 0xD3, 0xC9, 0x06, 0x0C, 0x10, 0xFE,
+                          0x3E, 0xF3, 0xD3, 0xC9, 0x76}}}),
+       2},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    Entries e = Plain(0);
+    e["cpu1.rom"] = c.master;
+    e["cpu2.rom"] = slave;
+    Kelvrin_Unit& u = LoadBoard(0, e);
+    Kelvrin_Unit reference;
+    reference.Load(0);
+    for (uint8_t line = 0; line < 4; ++line)
+    {
+      Kelvrin_Unit::s_pKelvrinUnit = &u;
+      u.RunLine(line, Kelvrin_Unit::kLineCycles);
+      RunLineSliceBySlice(reference, line);
+      for (int cpu = 0; cpu < 2; ++cpu)
+      {
+        const Z80Processor& a = cpu ? u.m_Slave : u.m_Master;
+        const Z80Processor& b = cpu ? reference.m_Slave : reference.m_Master;
+        SCOPED_TRACE(::testing::Message() << "line " << int(line) << (cpu ? " slave" : " master"));
+        EXPECT_EQ(a.m_nCycles, b.m_nCycles);
+        EXPECT_EQ(a.m_PC, b.m_PC);
+        EXPECT_EQ(a.m_SP, b.m_SP);
+        EXPECT_EQ(a.m_bHalted, b.m_bHalted);
+        EXPECT_EQ(a.m_F, b.m_F);
+        EXPECT_EQ(Word(a, 0xE000), Word(b, 0xE000));
+      }
+      EXPECT_EQ(u.m_nCurrentCPU, reference.m_nCurrentCPU);
+    }
+    EXPECT_TRUE(u.m_Master.m_bHalted);
+    EXPECT_TRUE(u.m_Slave.m_bHalted);
+    EXPECT_EQ(u.m_Slave.m_AddressSpace.ReadByte(0xE001), c.woken);
+    Kelvrin_Unit::s_pKelvrinUnit = &u;
+  }
 }
 } // namespace
 } // namespace kelvrintest

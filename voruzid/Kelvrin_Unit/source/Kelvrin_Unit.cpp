@@ -451,6 +451,16 @@ void Kelvrin_Unit::RunLine(uint8_t line, int32_t cycles)
   WriteThroughHandler(m_Slave.m_AddressSpace, 0xF802, line);
   for (int32_t left = cycles; left > 0; left -= kSliceCycles)
   {
+    // Two idle processors stay idle for the rest of the line: only the master's commands and
+    // the frame's interrupt wake them. Their slices then add up to one budget each.
+    if (m_Master.IsIdle() && m_Slave.IsIdle())
+    {
+      m_nCurrentCPU = s_nCurrentCPU = 0;
+      m_Master.Execute(left, false, 0x38, 0, false);
+      m_nCurrentCPU = s_nCurrentCPU = 1;
+      m_Slave.Execute(left, false, 0x38, 0, false);
+      return;
+    }
     const int32_t slice = std::min(left, kSliceCycles);
     m_nCurrentCPU = s_nCurrentCPU = 0;
     m_Master.Execute(slice, false, 0x38, 0, false);

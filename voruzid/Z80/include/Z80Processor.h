@@ -29,7 +29,7 @@ public:
   // times a line). Memory banked in under the HALT since is run as it is.
   void Execute(int32_t cycles, bool interrupt, uint16_t vector, uint8_t data, bool force)
   {
-    if (!interrupt && m_bHalted && m_nPendingOpcode < 0 && m_AddressSpace.ReadByte(m_PC) == 0x76)
+    if (!interrupt && IsIdle())
     {
       m_spCurrentZ80 = this;
       m_nCycles += cycles;
@@ -39,6 +39,13 @@ public:
       return;
     }
     ExecuteInterpreted(cycles, interrupt, vector, data, force);
+  }
+
+  // Halted on a HALT still under PC with no opcode waiting: Execute without a request only
+  // drops the budget, however it is divided.
+  bool IsIdle() const
+  {
+    return m_bHalted && m_nPendingOpcode < 0 && m_AddressSpace.ReadByte(m_PC) == 0x76;
   }
 
   bool AreInterruptsEnabled() const { return (m_nInterruptEnable & 1) != 0; }
