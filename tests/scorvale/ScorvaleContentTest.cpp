@@ -1,8 +1,10 @@
 // ScorvaleContentTest.cpp -- the generated archive on the board: the program starts, a start
-// button begins a race with its music, the wheel moves the car, the race ends in the table.
+// button begins a race with its music, the wheel moves the car, the race ends in the table and
+// the next start shows it as the best score; the samples load from the archive.
 #include <algorithm>
 #include <cstring>
 
+#include "framework/source/MC_Sound.h"
 #include "framework/source/layer.h"
 #include "tests/scorvale/scorvale_test_support.h"
 
@@ -31,6 +33,19 @@ protected:
           return x;
     return -1;
   }
+  // The five digits the program shows at the top left (-1 where a cell is no digit tile).
+  int ShownBest()
+  {
+    int value = 0;
+    for (int col = 1; col <= 5; ++col)
+    {
+      const uint16_t tile = Word(0xFFE000 + 2 * col) & 0x1FFF;
+      if (tile < 0x30 || tile > 0x39)
+        return -1;
+      value = value * 10 + (tile - 0x30);
+    }
+    return value;
+  }
 };
 
 TEST_F(ScorvaleContent, TheGeneratedProgramRacesAndEntersItsScore)
@@ -49,6 +64,22 @@ TEST_F(ScorvaleContent, TheGeneratedProgramRacesAndEntersItsScore)
   EXPECT_EQ(Byte(0xFFF418), 0x42);
   EXPECT_TRUE(u.GetPlayersInGame() == 0);
   EXPECT_TRUE(Scorvale_Unit::s_bSubstitute);
+  // The effects were loaded from the archive when the table was handed over (the interpreter's
+  // sample folder is not part of the entry names); the music calls' entries stream.
+  for (int call : {32, 40, 74})
+    EXPECT_TRUE(MC::Sound65::Channel(call).HasBuffer()) << call;
+  for (const char* music : {"Sound\\scorvale-12.wav", "Sound\\scorvale-29.wav"})
+  {
+    const int h = ResFileOpen(music);
+    ASSERT_GE(h, 0) << music;
+    int channels = 0, rate = 0, bits = 0;
+    ASSERT_NE(ResFileGetInfo(h, &channels, &rate, &bits), 0);
+    EXPECT_EQ(channels, 1);
+    EXPECT_EQ(rate, 22050);
+    EXPECT_EQ(bits, 16);
+    EXPECT_EQ(ResFileSize(h), 22050 / 5 * 2) << "samples only, no header";
+    ResFileClose(h);
+  }
 
   const LayerDesc desc = MakeDesc(0, 0, 336, 240);
   Layer* pf = m_fw->CreateLayer(5, desc, 1, 1);
@@ -63,6 +94,7 @@ TEST_F(ScorvaleContent, TheGeneratedProgramRacesAndEntersItsScore)
   ASSERT_FALSE(Calls().empty());
   EXPECT_EQ(Calls().front(), 12);
   u.Render(pf, mo);
+  EXPECT_EQ(ShownBest(), 1000) << "the table's default best";
   const int start = CarColumn(mo);
   EXPECT_EQ(start, 160);
   EXPECT_EQ(pf->GetBuffer()[100 * pf->m_nPitch + 20], 3) << "grass at the side";
@@ -94,7 +126,13 @@ TEST_F(ScorvaleContent, TheGeneratedProgramRacesAndEntersItsScore)
   uint32_t score = 0;
   ASSERT_TRUE(m_fw->GetScoreEntry(0, 0, &name, 0, &score, 0, nullptr));
   EXPECT_EQ(std::string(name, 3), "CAR");
-  EXPECT_GT(score, 3000u);
+  EXPECT_GT(score, 500u);
+  // The next start restores the board and shows the new best.
+  m_unit.reset();
+  m_unit = std::make_unique<Scorvale_Unit>();
+  m_unit->Init();
+  m_unit->RunFrame();
+  EXPECT_EQ(ShownBest(), static_cast<int>(score * 2));
   m_fw->DestroyLayers();
 }
 } // namespace

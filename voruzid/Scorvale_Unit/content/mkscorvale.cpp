@@ -18,35 +18,18 @@ bool Write(const std::string& path, const std::vector<uint8_t>& data)
   return std::fclose(f) == 0 && ok;
 }
 
-void Put32(std::vector<uint8_t>& b, uint32_t v)
-{
-  for (int i = 0; i < 4; ++i)
-    b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 void Put16(std::vector<uint8_t>& b, uint32_t v)
 {
   b.push_back(static_cast<uint8_t>(v));
   b.push_back(static_cast<uint8_t>(v >> 8));
 }
 
-// 16-bit mono PCM at 22,050 Hz: a fifth of a second of a tone that falls in level.
+// 16-bit mono samples at 22,050 Hz without a header (the archive's directory carries the
+// format): a fifth of a second of a tone that falls in level.
 std::vector<uint8_t> Tone(double hertz)
 {
   const uint32_t rate = 22050, count = rate / 5;
   std::vector<uint8_t> b;
-  b.insert(b.end(), {'R', 'I', 'F', 'F'});
-  Put32(b, 36 + count * 2);
-  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  Put32(b, 16);
-  Put16(b, 1);
-  Put16(b, 1);
-  Put32(b, rate);
-  Put32(b, rate * 2);
-  Put16(b, 2);
-  Put16(b, 16);
-  b.insert(b.end(), {'d', 'a', 't', 'a'});
-  Put32(b, count * 2);
   for (uint32_t i = 0; i < count; ++i)
   {
     const double level = 12000.0 * (1.0 - static_cast<double>(i) / count);
@@ -55,6 +38,16 @@ std::vector<uint8_t> Tone(double hertz)
   }
   return b;
 }
+
+// Digits 0-9 in 5 x 7 dots, one row a byte (bit 4 leftmost), then a blank.
+constexpr uint8_t kDigits[11][7] = {
+    {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}, {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E},
+    {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}, {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E},
+    {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}, {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E},
+    {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}, {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08},
+    {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}, {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C},
+    {},
+};
 } // namespace
 
 int main(int argc, char** argv)
@@ -67,7 +60,8 @@ int main(int argc, char** argv)
   const std::string out = argv[1];
   // Playfield: 0x2000 tiles. 0 grass (pens 2 and 3 in a check), 1 road (pen 5 with a pen 6
   // speckle), 2 the centre stripe (pen 9: in front of plain objects), the rest a pattern by
-  // number so every code draws something.
+  // number so every code draws something; 0x30-0x39 the digits (pen 15 on pen 1) and 0x3A the
+  // blank of the program's status row.
   std::vector<uint8_t> pf(0x2000 * 64);
   for (uint32_t t = 0; t < 0x2000; ++t)
     for (uint32_t y = 0; y < 8; ++y)
@@ -80,6 +74,8 @@ int main(int argc, char** argv)
           pen = (x * 3 + y * 5) % 7 == 0 ? 6 : 5;
         else if (t == 2)
           pen = x >= 2 && x < 6 ? 9 : 5;
+        else if (t >= 0x30 && t <= 0x3A)
+          pen = x >= 1 && x < 6 && y < 7 && (kDigits[t - 0x30][y] >> (5 - x) & 1) ? 15 : 1;
         else
           pen = (t + x + y) % 15 + 1;
         pf[t * 64 + y * 8 + x] = static_cast<uint8_t>(pen ^ 15);

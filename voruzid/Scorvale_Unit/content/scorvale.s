@@ -1,6 +1,7 @@
 | scorvale.s -- the generated top-down racer program. The main loop idles at 0x453A and the
 | game runs in the vertical-blank handler: attract, a timed race steered by the wheel counter
-| and driven by the pedal counter, game over with the score inserted into the table.
+| and driven by the pedal counter, game over with the score inserted into the table; the
+| table's best score is shown in a status row at the top.
         .set    SWITCHES, 0xFE4001
         .set    STEER1, 0xFE6001
         .set    PEDAL1, 0xFE6005
@@ -30,7 +31,7 @@
         .set    LASTSTEER, 0xFFF414
         .set    REPLYSEEN, 0xFFF418
         .set    LASTPEDAL, 0xFFF41C
-        .set    RACEFRAMES, 1200
+        .set    RACEFRAMES, 300
 
         .org    0
         .long   0x00FFFE00, start
@@ -52,7 +53,7 @@ start:
         dbf     %d0, 1b
         move.l  #TABLE, TABLEPTR
         lea     TABLE+30, %a0           | a table of 15 falling scores, initials "AAA"
-        move.l  #3000, %d1
+        move.l  #1000, %d1
         moveq   #14, %d0
 2:      move.l  %d1, %d2
         move.b  %d2, 2(%a0)
@@ -63,7 +64,7 @@ start:
         move.b  #0x06, 3(%a0)           | 1*1600 + 1*40 + 1 = 1641 = 0x0669
         move.b  #0x69, 4(%a0)
         addq.l  #5, %a0
-        sub.l   #200, %d1
+        sub.l   #50, %d1
         dbf     %d0, 2b
         bsr     palettes
         move.w  #0, BANK
@@ -226,12 +227,38 @@ enter:
         move.b  #0xFA, 4(%a0)
         rts
 
-| The picture: the road scrolls down, the car sits near the bottom.
+| The picture: a status row with the table's best score at the top, below it the road
+| scrolling down; the car sits near the bottom.
 draw:
-        lea     TILEMAP, %a0
+        move.l  TABLEPTR, %a1           | the best score, five digits from column 1
+        moveq   #0, %d1
+        move.b  30(%a1), %d1
+        lsl.l   #8, %d1
+        move.b  31(%a1), %d1
+        lsl.l   #8, %d1
+        move.b  32(%a1), %d1
+        cmp.l   #99999, %d1
+        bls.s   18f
+        move.l  #99999, %d1
+18:     move.w  #0x3A, TILEMAP          | every cell is written with its final value, so the
+        lea     TILEMAP+12, %a0         | row never shows a half-drawn number
+        moveq   #4, %d0
+19:     divu    #10, %d1                | remainder in the high word
+        swap    %d1
+        move.w  %d1, %d2
+        add.w   #0x30, %d2              | the digit tiles
+        move.w  %d2, -(%a0)
+        clr.w   %d1
+        swap    %d1
+        dbf     %d0, 19b
+        lea     TILEMAP+12, %a0
+        moveq   #35, %d0
+20:     move.w  #0x3A, (%a0)+
+        dbf     %d0, 20b
+        lea     TILEMAP+128, %a0        | the road, rows 1-29
         move.w  SCROLL, %d5
         lsr.w   #3, %d5
-        moveq   #29, %d0
+        moveq   #28, %d0
 15:     moveq   #41, %d1
         move.w  %d0, %d4
         sub.w   %d5, %d4
