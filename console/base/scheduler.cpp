@@ -107,7 +107,7 @@ struct Thread
   std::function<void(void*)> entry;
   bool adopted = false;   // the program's main thread: not a host thread of ours
   std::atomic<bool> terminated{false}; // set when the host thread must unwind
-  uint64_t generation = 0; // bumped per start, so a stale host thread knows it is stale
+  std::atomic<uint64_t> generation{0}; // bumped per start, so a stale host thread knows it is stale
   WaitKind wait = WaitKind::None;
   int wait_sema = 0;
   int wait_result = 0;
