@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/mc68000/m68k_loop.h"
 #include "voruzid/mc68000/m68k.h"
 
 namespace
@@ -34,16 +35,7 @@ constexpr PageHandlers RAM = {Read8, Write8, Read16, Write16, Read32, Write32};
 const PageHandlers PAGES[16] = {RAM, RAM, RAM, RAM, RAM, RAM, RAM, RAM,
                                 RAM, RAM, RAM, RAM, RAM, RAM, RAM, RAM};
 
-// The loop at 0x400 (as assembled for the 68010):
-//   movea.l #$10000,a0; movea.l #$80000,a1
-//   outer: move.l #16000,d4; movea.l #$10000,a0
-//   loop: move.l d0,d1; add.l d1,d2; addq.l #1,d0; move.w (a0)+,d3; and.w #$ff,d3; lsl.l #2,d1
-//         cmp.l d1,d2; move.l d2,(a1); lea 2(a0),a0; subq.l #1,d4; bne.s loop
-//   bra.s outer
-constexpr uint16_t PROGRAM[] = {0x207C, 0x0001, 0x0000, 0x227C, 0x0008, 0x0000, 0x283C, 0x0000,
-                                0x3E80, 0x207C, 0x0001, 0x0000, 0x2200, 0xD481, 0x5280, 0x3618,
-                                0x0243, 0x00FF, 0xE589, 0xB481, 0x2282, 0x41E8, 0x0002, 0x5384,
-                                0x66E6, 0x60D8};
+constexpr auto PROGRAM = m68k_bench::LoopProgram(0x10000, 0x80000);
 
 M68kCpu g_cpu;
 
@@ -52,47 +44,15 @@ void LoadMachine()
   for (uint8_t& b : g_ram)
     b = 0;
   Write32(0, 0x8000);
-  Write32(4, 0x400);
+  Write32(4, m68k_bench::LOOP_START);
   for (size_t i = 0; i < std::size(PROGRAM); i++)
-    Write16(0x400 + 2 * static_cast<uint32_t>(i), PROGRAM[i]);
+    Write16(m68k_bench::LOOP_START + 2 * static_cast<uint32_t>(i), PROGRAM[i]);
   M68kSetPageTable(PAGES);
   M68kMapFlat(0, 0x0FFFFF, g_ram.data(), true);
   M68kBuildOpcodeTable(&g_cpu);
   M68kReset();
 }
 
-// Instructions per cycle of the loop, counted by stepping the run loop one instruction at a time.
-double InstructionsPerCycle()
-{
-  LoadMachine();
-  const int32_t start = g_m68k.cycles = 0x40000000;
-  constexpr int STEPS = 1000000;
-  for (int i = 0; i < STEPS; i++)
-  {
-    const uint32_t word = M68kRead16(g_m68k.pc);
-    g_m68k.cycles -= 4;
-    g_m68k.pc += 2;
-    g_m68k.opcode = word;
-    g_m68k.handlers[word]();
-  }
-  return STEPS / static_cast<double>(start - g_m68k.cycles);
-}
-
-void BM_M68kLoop(benchmark::State& state)
-{
-  const double perCycle = InstructionsPerCycle();
-  LoadMachine();
-  constexpr int32_t SLICE = 100000;
-  int64_t cycles = 0;
-  for (auto _ : state)
-  {
-    const int32_t before = g_m68k.cycles += SLICE;
-    M68kExecute(&g_cpu);
-    cycles += before - g_m68k.cycles;
-  }
-  const double instructions = static_cast<double>(cycles) * perCycle;
-  state.counters["MIPS"] = benchmark::Counter(instructions / 1e6, benchmark::Counter::kIsRate);
-  state.counters["instructions"] = instructions;
-}
+void BM_M68kLoop(benchmark::State& state) { m68k_bench::RunLoop(state, g_cpu, LoadMachine); }
 BENCHMARK(BM_M68kLoop)->MinTime(2.0);
 }  // namespace
