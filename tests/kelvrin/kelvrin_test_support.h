@@ -4,9 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,14 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include "console/base/settings.h"
-#include "console/ee/kernel.h"
 #include "framework/source/fw.h"
 #include "framework/source/platfile.h"
 #include "framework/source/resfile.h"
 #include "tests/kelvrin/kelvrin_fake_framework.h"
+#include "tests/support/classic_board_test.h"
 #include "tests/z80/ReportRecorder.h"
 #include "voruzid/Kelvrin_Unit/include/GameKelvrin.h"
 #include "voruzid/Kelvrin_Unit/include/Kelvrin_Unit.h"
@@ -41,38 +36,16 @@ inline Bytes Code(uint32_t size, std::initializer_list<std::pair<uint32_t, Bytes
   return image;
 }
 
-// A board whose images the test makes: the archive of the variant's name in a host folder,
-// then Load. The machine's reports are recorded, the framework's collected.
-class BoardTest : public ::testing::Test
+// A board whose images the test makes: the archive of the variant's name in the test's host
+// folder, then Load. The machine's reports are recorded, the framework's collected.
+class BoardTest : public test_support::ClassicBoardTest
 {
 protected:
-  void SetUp() override
-  {
-    static bool kernel = false;
-    if (!kernel)
-    {
-      console::ee::InitKernel();
-      kernel = true;
-    }
-    m_root = fs::temp_directory_path() /
-             ("kelvrin-test-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(m_root);
-    fs::create_directories(m_root / "host/classic");
-    console::SetSetting("CONSOLE_HOST_ROOT", (m_root / "host").string());
-    SetMediaMode(MEDIA_HOST);
-    m_fw = std::make_unique<FakeFramework>();
-    gFramework = m_fw.get();
-    m_reports = std::make_unique<ScopedReportRecorder>();
-  }
+  BoardTest() : ClassicBoardTest("kelvrin-test-") {}
   void TearDown() override
   {
     m_board.reset();
-    UnloadResFile();
-    m_reports.reset();
-    gFramework = nullptr;
-    m_fw.reset();
-    fs::remove_all(m_root);
+    ClassicBoardTest::TearDown();
   }
 
   // Images that load without a report: a master and a slave that halt, blank tiles and map.
@@ -85,27 +58,6 @@ protected:
     e["kelvrinprom.rom"] = Bytes(0x10000);
     e[variant == 1 ? "kelvrin_track.nv" : "kelvrin.nv"] = Bytes(0x4000);
     return e;
-  }
-
-  // wavInfo ("CH,RATE,BITS"), when given, is the directory format of every ".wav" entry.
-  void Pack(const std::string& archive, const Entries& entries, const std::string& wavInfo = "")
-  {
-    const fs::path folder = m_root / ("in-" + archive);
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    for (const auto& [name, data] : entries)
-      std::ofstream(folder / name, std::ios::binary)
-          .write(reinterpret_cast<const char*>(data.data()),
-                 static_cast<std::streamsize>(data.size()));
-    std::string infos;
-    if (!wavInfo.empty())
-      for (const auto& entry : entries)
-        if (entry.first.size() > 4 && entry.first.compare(entry.first.size() - 4, 4, ".wav") == 0)
-          infos += " --info " + entry.first + "=" + wavInfo;
-    const std::string cmd = std::string(MKSR_BIN) + infos + " " +
-                            (m_root / "host/classic" / archive).string() + " " + folder.string() +
-                            " > /dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
 
   // Packs the entries as the variant's archive and loads a fresh board from it.
@@ -129,12 +81,8 @@ protected:
     return true;
   }
 
-  bool Reported(const std::string& text) const { return m_reports->Saw(text); }
   size_t ReportCount() const { return RecordedReports().size(); }
 
-  fs::path m_root;
-  std::unique_ptr<FakeFramework> m_fw;
-  std::unique_ptr<ScopedReportRecorder> m_reports;
   std::unique_ptr<Kelvrin_Unit> m_board;
 };
 

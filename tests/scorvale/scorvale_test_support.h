@@ -4,9 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,15 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include "console/base/settings.h"
-#include "console/ee/kernel.h"
 #include "framework/source/PersistentData.h"
 #include "framework/source/fw.h"
 #include "framework/source/platfile.h"
 #include "framework/source/resfile.h"
 #include "tests/kelvrin/kelvrin_fake_framework.h"
+#include "tests/support/classic_board_test.h"
 #include "tests/z80/ReportRecorder.h"
 #include "voruzid/Scorvale_Unit/include/GameScorvale.h"
 #include "voruzid/Scorvale_Unit/include/Scorvale_Unit.h"
@@ -91,29 +86,15 @@ inline Bytes Tiles(uint32_t count, uint32_t bytesPerTile)
   return b;
 }
 
-class ScorvaleTest : public ::testing::Test
+class ScorvaleTest : public test_support::ClassicBoardTest
 {
 protected:
+  ScorvaleTest() : ClassicBoardTest("scorvale-test-") {}
   void SetUp() override
   {
-    static bool kernel = false;
-    if (!kernel)
-    {
-      console::ee::InitKernel();
-      kernel = true;
-    }
-    m_root = fs::temp_directory_path() /
-             ("scorvale-test-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(m_root);
-    fs::create_directories(m_root / "host/classic");
-    console::SetSetting("CONSOLE_HOST_ROOT", (m_root / "host").string());
-    SetMediaMode(MEDIA_HOST);
-    m_fw = std::make_unique<FakeFramework>();
+    ClassicBoardTest::SetUp();
     m_block.assign(PD_BLOCK_SIZE, 0);
     m_fw->LoadGameInfoFromStorage(m_block.data());
-    gFramework = m_fw.get();
-    m_reports = std::make_unique<ScopedReportRecorder>();
     Scorvale_Unit::s_pfnSoundCall = &RecordCall;
     Calls().clear();
     Scorvale_Unit::s_bEchoPending = false;
@@ -127,11 +108,7 @@ protected:
   void TearDown() override
   {
     m_unit.reset();
-    UnloadResFile();
-    m_reports.reset();
-    gFramework = nullptr;
-    m_fw.reset();
-    fs::remove_all(m_root);
+    ClassicBoardTest::TearDown();
   }
 
   static std::vector<int>& Calls()
@@ -150,20 +127,7 @@ protected:
     return e;
   }
 
-  void Pack(const Entries& entries)
-  {
-    const fs::path folder = m_root / "in";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    for (const auto& [name, data] : entries)
-      std::ofstream(folder / name, std::ios::binary)
-          .write(reinterpret_cast<const char*>(data.data()),
-                 static_cast<std::streamsize>(data.size()));
-    const std::string cmd = std::string(MKSR_BIN) + " " +
-                            (m_root / "host/classic/scorvale.sr").string() + " " +
-                            folder.string() + " > /dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
+  void Pack(const Entries& entries) { ClassicBoardTest::Pack("scorvale.sr", entries); }
 
   Scorvale_Unit& Load(const Entries& entries = Plain())
   {
@@ -177,12 +141,8 @@ protected:
   uint32_t Long(uint32_t address) const { return Mc68000Space().ReadLong(address); }
   uint16_t Word(uint32_t address) const { return Mc68000Space().ReadWord(address); }
   uint8_t Byte(uint32_t address) const { return Mc68000Space().ReadByte(address); }
-  bool Reported(const std::string& text) const { return m_reports->Saw(text); }
 
-  fs::path m_root;
   std::vector<uint8_t> m_block;
-  std::unique_ptr<FakeFramework> m_fw;
-  std::unique_ptr<ScopedReportRecorder> m_reports;
   std::unique_ptr<Scorvale_Unit> m_unit;
 };
 } // namespace scorvaletest
