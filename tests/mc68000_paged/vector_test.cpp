@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "tests/mc68000/vector_file.h"
+#include "tests/mc68000/vector_judge.h"
 #include "voruzid/Scorvale_Unit/include/MachineAssert.h"
 #include "voruzid/mc68000_paged/mc68000.h"
 
 namespace
 {
-using m68k_vectors::CpuImage;
-using m68k_vectors::ReadVectors;
-using m68k_vectors::Vector;
+using namespace m68k_vectors;
 
 constexpr const char* VECTOR_DIR = "../shared/testdata/m68000";
 
@@ -67,9 +66,6 @@ struct Outcome
 
 uint16_t g_opcode;
 int g_cycles;  // what the instruction cost in this build
-
-bool Supervisor(uint32_t sr) { return sr & 0x2000; }
-uint32_t StackOf(const CpuImage& s) { return Supervisor(s.sr) ? s.ssp : s.usp; }
 
 void Load(const Vector& v)
 {
@@ -171,94 +167,6 @@ std::string Describe(const Vector& v, const Outcome& o)
   return buf;
 }
 
-// ---- the state before the instruction, for the rules ------------------------------------------
-
-constexpr uint16_t C_ = 0x01, V_ = 0x02, Z_ = 0x04, N_ = 0x08, X_ = 0x10, CCR_ = 0x1F;
-constexpr uint16_t NZVC_ = N_ | Z_ | V_ | C_;
-constexpr uint16_t T_ = 0x8000;
-// Status bits the real processor does not implement (it reads them as 0).
-constexpr uint16_t UNUSED_SR = 0x58E0;
-
-uint32_t Bit(uint32_t sr, uint16_t flag) { return (sr & flag) != 0; }
-
-uint8_t BeforeByte(const Vector& v, uint32_t address)
-{
-  const CpuImage& b = v.before;
-  address &= 0xFFFFFF;
-  uint8_t value = 0;
-  for (uint32_t k = 0; k < 4; k++)
-    if (((b.pc - 4 + k) & 0xFFFFFF) == address)
-      value = static_cast<uint8_t>(b.prefetch[k / 2] >> (k & 1 ? 0 : 8));
-  for (const auto& [at, word] : b.ram)
-    if ((at & 0xFFFFFF) == (address & ~1u))
-      value = static_cast<uint8_t>(address & 1 ? word : word >> 8);
-  return value;
-}
-uint32_t BeforeRead(const Vector& v, uint32_t address, int bytes)
-{
-  uint32_t value = 0;
-  for (int k = 0; k < bytes; k++)
-    value = value << 8 | BeforeByte(v, address + k);
-  return value;
-}
-uint32_t BeforeReg(const CpuImage& b, uint32_t r)
-{
-  if (r < 8)
-    return b.d[r];
-  return r == 15 ? StackOf(b) : b.a[r - 8];
-}
-
-// The word operand at opcode bits 0-5, from the state before the instruction.
-struct Operand
-{
-  uint32_t value = 0;
-  int extBytes = 0;
-  int anStep = 0;
-};
-Operand BeforeOperand(const Vector& v, uint16_t op, int bytes)
-{
-  const CpuImage& b = v.before;
-  const uint32_t mode = (op >> 3) & 7, reg = op & 7;
-  const uint32_t start = b.pc - 4;
-  const uint32_t ext = b.prefetch[1];
-  const int step = bytes == 1 && reg == 7 ? 2 : bytes;
-  auto index = [&](uint32_t base) {
-    uint32_t x = BeforeReg(b, ext >> 12);
-    if (!(ext & 0x800))
-      x = static_cast<uint32_t>(static_cast<int16_t>(x));
-    return base + static_cast<uint32_t>(static_cast<int8_t>(ext)) + x;
-  };
-  const uint32_t mask = bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1;
-  Operand o;
-  uint32_t a = 0;
-  switch (mode)
-  {
-  case 0: o.value = b.d[reg] & mask; return o;
-  case 1: o.value = BeforeReg(b, 8 + reg) & mask; return o;
-  case 2: a = BeforeReg(b, 8 + reg); break;
-  case 3: a = BeforeReg(b, 8 + reg); o.anStep = step; break;
-  case 4: a = BeforeReg(b, 8 + reg) - step; o.anStep = -step; break;
-  case 5: a = BeforeReg(b, 8 + reg) + static_cast<uint32_t>(static_cast<int16_t>(ext)); o.extBytes = 2; break;
-  case 6: a = index(BeforeReg(b, 8 + reg)); o.extBytes = 2; break;
-  default:
-    switch (reg)
-    {
-    case 0: a = static_cast<uint32_t>(static_cast<int16_t>(ext)); o.extBytes = 2; break;
-    case 1: a = ext << 16 | BeforeRead(v, b.pc, 2); o.extBytes = 4; break;
-    case 2: a = start + 2 + static_cast<uint32_t>(static_cast<int16_t>(ext)); o.extBytes = 2; break;
-    case 3: a = index(start + 2); o.extBytes = 2; break;
-    case 4:
-      o.extBytes = bytes == 4 ? 4 : 2;
-      o.value = (bytes == 4 ? ext << 16 | BeforeRead(v, b.pc, 2) : ext) & mask;
-      return o;
-    default: return o;
-    }
-  }
-  o.value = BeforeRead(v, a, bytes);
-  return o;
-}
-uint32_t SourceWord(const Vector& v, uint16_t op) { return BeforeOperand(v, op, 2).value; }
-
 // ---- what the build holds after the instruction ------------------------------------------------
 
 uint32_t Ccr()
@@ -280,14 +188,6 @@ bool OthersUnchanged(const Vector& v, uint32_t changed, int bytes)
   return g_mc68000.usp == b.usp && g_mc68000.ssp == b.ssp &&
          g_mc68000.pc == b.pc - 4 + static_cast<uint32_t>(bytes);
 }
-
-uint32_t RegDx(uint16_t op) { return (op >> 9) & 7; }
-uint32_t RegDy(uint16_t op) { return op & 7; }
-int Width(uint16_t op) { return 8 << ((op >> 6) & 3); }
-uint32_t WidthMask(int w) { return w == 32 ? 0xFFFFFFFFu : (1u << w) - 1; }
-uint32_t Dx(uint16_t op) { return 1u << RegDx(op); }
-uint32_t Dy(uint16_t op) { return 1u << RegDy(op); }
-uint32_t StackReg(uint16_t) { return 1u << 15; }
 
 bool HoldsResult(const Vector& v, uint32_t reg, int w, uint32_t r)
 {
@@ -450,18 +350,6 @@ bool OursNegMostNegativeNClear(const Vector&, uint16_t) { return !(g_mc68000.fla
 
 // Register shifts: ASL/ASR/LSL/LSR by this build's rule (counts modulo 64, C and X the last bit
 // out and 0 for a count of 0, V 0); ROL/ROR/ROXL/ROXR by the shared handlers' formulas.
-uint32_t ShiftLeft(uint32_t v, int n, bool isLong) { return isLong && n == 32 ? 0 : v << (n & 31); }
-uint32_t ShiftRight(uint32_t v, int n, bool isLong) { return isLong && n == 32 ? 0 : v >> (n & 31); }
-uint32_t BitOf(uint32_t v, int n, bool isLong) { return (v & ShiftLeft(1, n, isLong)) != 0; }
-
-bool IsRegisterShift(uint16_t op) { return (op & 0xF000) == 0xE000 && (op & 0xC0) != 0xC0; }
-int ShiftCount(const Vector& v, uint16_t op)
-{
-  if (op & 0x20)
-    return static_cast<int>(v.before.d[RegDx(op)] & 63);
-  const int c = (op >> 9) & 7;
-  return c ? c : 8;
-}
 bool OursShiftFormula(const Vector& v, uint16_t op)
 {
   const CpuImage& b = v.before;
@@ -646,24 +534,6 @@ bool NegMostNegative(const Vector& v, uint16_t op)
 
 // ---- the reviewed table of deliberate differences -------------------------------------------
 
-enum class Relax
-{
-  Fields,  // the listed status bits, registers and pc are the rule's, not the processor's
-  Whole,   // the instruction does something else entirely: the rule checks all of it
-};
-
-struct MaskRow
-{
-  const char* instructions;  // vector file prefixes, space-separated ("ADDX" covers ADDX.b/w/l)
-  bool (*applies)(const Vector& v, uint16_t op);
-  Relax relax;
-  uint16_t srBits;
-  uint32_t (*regs)(uint16_t op);
-  bool pc;
-  bool (*ours)(const Vector& v, uint16_t op);
-  const char* rule;
-};
-
 const MaskRow MASK_TABLE[] = {
     {"CHK ILLEGAL_LINEA ILLEGAL_LINEF NBCD NEGX SBCD SUBX", Always, Relax::Whole, 0, nullptr,
      false, OursNoOp,
@@ -715,98 +585,20 @@ const MaskRow MASK_TABLE[] = {
      "an overflowing division sets V and changes nothing else"},
 };
 
-bool RowMatches(const MaskRow& row, const std::string& file)
-{
-  const std::string list = row.instructions;
-  size_t at = 0;
-  while (at < list.size())
-  {
-    size_t end = list.find(' ', at);
-    if (end == std::string::npos)
-      end = list.size();
-    const std::string name = list.substr(at, end - at);
-    if (file == name || (file.compare(0, name.size(), name) == 0 && file[name.size()] == '.'))
-      return true;
-    at = end + 1;
-  }
-  return false;
-}
-
-enum class Verdict
-{
-  Passed,
-  Masked,
-  Failed,
-};
-
-// Checks the rule of every row that covers the vector, then whether the rows explain every
-// difference from the recorded processor.
 Verdict Judge(const std::string& file, const Vector& v, const Outcome& o, std::vector<int>& use,
               std::string& why)
 {
   g_file = file;
-  std::vector<size_t> rows;
-  for (size_t i = 0; i < std::size(MASK_TABLE); i++)
-    if (RowMatches(MASK_TABLE[i], file) && MASK_TABLE[i].applies(v, g_opcode))
-      rows.push_back(i);
-  for (size_t i : rows)
-    if (!MASK_TABLE[i].ours(v, g_opcode))
-    {
-      why = MASK_TABLE[i].rule;
-      return Verdict::Failed;
-    }
-  if (o.Clean())
-    return Verdict::Passed;
-  for (size_t i : rows)
-    if (MASK_TABLE[i].relax == Relax::Whole)
-    {
-      use[i]++;
-      return Verdict::Masked;
-    }
-  Outcome rest = o;
-  std::vector<size_t> taking;
-  for (size_t i : rows)
-  {
-    const MaskRow& row = MASK_TABLE[i];
-    const Outcome was = rest;
-    rest.sr &= static_cast<uint16_t>(~row.srBits);
-    if (row.regs)
-      rest.regs &= ~row.regs(g_opcode);
-    if (row.pc)
-      rest.pc = false;
-    if (rest.sr != was.sr || rest.regs != was.regs || rest.pc != was.pc)
-      taking.push_back(i);
-  }
-  if (!rest.Clean())
-    return Verdict::Failed;
-  for (size_t i : taking)
-    use[i]++;
-  return Verdict::Masked;
+  return m68k_vectors::Judge(MASK_TABLE, file, v, g_opcode, o, use, why);
 }
-
-struct Tally
-{
-  int passed = 0, masked = 0, failed = 0, cyclesAgree = 0;
-};
 
 Tally RunAndJudge(const std::string& file, const Vector& v, std::vector<int>& rowUse, bool show)
 {
-  Tally t;
   const Outcome o = RunOne(v);
-  if (static_cast<uint32_t>(g_cycles) == v.cycles)
-    t.cyclesAgree++;
   std::string why;
-  switch (Judge(file, v, o, rowUse, why))
-  {
-  case Verdict::Passed: t.passed++; break;
-  case Verdict::Masked: t.masked++; break;
-  case Verdict::Failed:
-    t.failed++;
-    if (show)
-      std::printf("  FAIL %s%s%s\n", Describe(v, o).c_str(), why.empty() ? "" : ": rule broken: ",
-                  why.c_str());
-    break;
-  }
+  const Verdict verdict = Judge(file, v, o, rowUse, why);
+  Tally t = Counted(verdict, show, Describe(v, o), why);
+  t.cyclesAgree = static_cast<uint32_t>(g_cycles) == v.cycles;
   return t;
 }
 
@@ -818,48 +610,19 @@ TEST(Mc68000Vectors, MatchRecordedProcessorExceptForTheTable)
   // The one notice of the opcodes without a handler is expected here: keep it off the output.
   SetMachineNoticeHandler([](const char*, const char*, bool*, const char*, int) {});
 
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(VECTOR_DIR))
-    if (entry.path().extension() == ".bin")
-      files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-
-  const bool verbose = std::getenv("M68K_VECTOR_VERBOSE") != nullptr;
-  int passed = 0, masked = 0, failed = 0, skipped = 0, cyclesAgree = 0, run = 0;
   std::vector<int> rowUse(std::size(MASK_TABLE));
-  for (const auto& path : files)
-  {
-    std::string file = path.filename().string();
-    file = file.substr(0, file.find(".json"));
-    Tally f;
-    int sk = 0;
-    for (const Vector& v : ReadVectors(path))
-    {
-      if (v.addressError)
-      {
-        sk++;
-        continue;
-      }
-      const Tally t = RunAndJudge(file, v, rowUse, verbose || f.failed < 3);
-      f.passed += t.passed, f.masked += t.masked, f.failed += t.failed;
-      f.cyclesAgree += t.cyclesAgree;
-    }
-    const int n = f.passed + f.masked + f.failed;
-    std::printf("%-14s passed %3d  masked %3d  failed %3d  (address errors skipped %d; cycles as "
-                "recorded %d of %d)\n",
-                file.c_str(), f.passed, f.masked, f.failed, sk, f.cyclesAgree, n);
-    passed += f.passed, masked += f.masked, failed += f.failed, skipped += sk;
-    cyclesAgree += f.cyclesAgree, run += n;
-  }
-  for (size_t i = 0; i < std::size(MASK_TABLE); i++)
-    std::printf("mask %4d  %-28.28s %s\n", rowUse[i], MASK_TABLE[i].instructions,
-                MASK_TABLE[i].rule);
+  int skipped = 0;
+  const Tally all = RunVectorFiles(VECTOR_DIR, true, skipped,
+                                   [&](const std::string& file, const Vector& v, bool show) {
+                                     return RunAndJudge(file, v, rowUse, show);
+                                   });
+  PrintRowUse(MASK_TABLE, rowUse);
   // The cycle model is this build's own (fixed charges per operand and instruction): counts are
   // reported, not judged.
-  std::printf("cycles as recorded in %d of %d vectors\n", cyclesAgree, run);
-  std::printf("%d masked by the table, %d skipped for address errors\n", masked, skipped);
-  std::printf("%d passed, %d failed\n", passed, failed);
-  EXPECT_EQ(failed, 0);
+  std::printf("cycles as recorded in %d of %d vectors\n", all.cyclesAgree, all.Run());
+  std::printf("%d masked by the table, %d skipped for address errors\n", all.masked, skipped);
+  std::printf("%d passed, %d failed\n", all.passed, all.failed);
+  EXPECT_EQ(all.failed, 0);
 }
 }  // namespace
 
