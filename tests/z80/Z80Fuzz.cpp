@@ -1,9 +1,11 @@
 // Fuzz target: random opcode streams and memory on a banked two-processor layout. Any crash,
 // sanitizer report or store outside the emulated memory fails.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "tests/support/fuzz_seeds.h"
@@ -41,13 +43,17 @@ int SlaveDevice(uint32_t address, uint32_t value)
 }
 
 bool g_bFlatMaster = false;
+bool g_bRemapped = false; // the flat master mapped a device block during the input
 
 int MasterPortWrite(uint8_t port, uint8_t value, uint16_t)
 {
   if (port == 0xF0 && !g_bFlatMaster)
     g_pMasterBanks->MasterBankSwitch(value);
   else if (port == 0xF0)
+  {
     g_pMaster->m_AddressSpace.MapRegion(0xF000, 0xF3FF, &MasterDevice);
+    g_bRemapped = true;
+  }
   else if (port == 0xC9)
   {
     // The board's slave control: reset, or a short run with an interrupt.
@@ -71,6 +77,73 @@ void Fill(AddressSpace& space, uint32_t start, uint32_t end, const uint8_t* data
   for (uint32_t a = start; a <= end && at < size; ++a)
     *space.GetPointer(a) = data[at++];
 }
+// An address space as built: each input starts from a copy of it (the page table and write
+// handlers as mapped, every block 0xFF again) instead of building it anew, which cost most of an
+// input's time in fresh pages from the allocator.
+struct Layout
+{
+  std::vector<uint8_t*> table;
+  std::vector<AddressSpace::WriteHandler> handlers;
+  std::vector<std::pair<uint8_t*, size_t>> blocks;
+  bool built = false;
+};
+
+void Map(AddressSpace& space, Layout& layout, uint32_t start, uint32_t end,
+         AddressSpace::WriteHandler handler)
+{
+  uint8_t* block = space.MapRegion(start, end, handler);
+  layout.blocks.emplace_back(
+      block, size_t{space.PageIndex(end) - space.PageIndex(start) + 1} * space.PageSize());
+}
+
+void Keep(const AddressSpace& space, Layout& layout)
+{
+  layout.table.assign(space.PageTable(), space.PageTable() + space.PageCount());
+  layout.handlers.assign(space.WriteHandlers(), space.WriteHandlers() + space.PageCount());
+  layout.built = true;
+}
+
+void Restore(AddressSpace& space, const Layout& layout)
+{
+  std::copy(layout.table.begin(), layout.table.end(), space.PageTable());
+  std::copy(layout.handlers.begin(), layout.handlers.end(), space.WriteHandlers());
+  for (const auto& [block, bytes] : layout.blocks)
+    std::memset(block, 0xFF, bytes);
+}
+
+// Mode bit 6 gives the master one plain 64 KB of RAM (the interpreter's flat path), with device
+// pages mapped over it by port writes; otherwise it gets the banked board layout.
+void BuildMaster(AddressSpace& ms, Layout& layout, bool flat)
+{
+  layout = {};
+  ms.Create(0x43FFF, 0x400);
+  if (flat)
+    Map(ms, layout, 0x0000, 0xFFFF, &AddressSpace::StoreHandler);
+  else
+  {
+    Map(ms, layout, 0x0000, 0x1FFF, &AddressSpace::ReadOnlyHandler);
+    Map(ms, layout, 0x2000, 0x9FFF, &AddressSpace::ReadOnlyHandler);
+    Map(ms, layout, 0xA000, 0xDFFF, &AddressSpace::StoreHandler);
+    Map(ms, layout, 0xE000, 0xEFFF, &AddressSpace::StoreHandler);
+    Map(ms, layout, 0xF000, 0xF3FF, &MasterDevice);
+  }
+  Map(ms, layout, 0x10000, 0x3FFFF, &AddressSpace::ReadOnlyHandler);
+  Map(ms, layout, 0x40000, 0x43FFF, &AddressSpace::StoreHandler);
+  Keep(ms, layout);
+}
+
+void BuildSlave(AddressSpace& ss, Layout& layout)
+{
+  layout = {};
+  ss.Create(0x7FFFF, 0x400);
+  Map(ss, layout, 0x0000, 0x1FFF, &AddressSpace::ReadOnlyHandler);
+  Map(ss, layout, 0x4000, 0xBFFF, &AddressSpace::ReadOnlyHandler);
+  Map(ss, layout, 0xC000, 0xC3FF, &SlaveDevice);
+  Map(ss, layout, 0xE000, 0xEFFF, &AddressSpace::StoreHandler);
+  Map(ss, layout, 0x10000, 0x7FFFF, &AddressSpace::ReadOnlyHandler);
+  Keep(ss, layout);
+}
+
 // A program that runs on both processors from address 0 (inputs: mode, calls, interrupt data,
 // interrupt plan, then memory): stack, bank switches by port and by device write, stores into
 // the store handler's window, the slave control port, calls, interrupts and their returns.
@@ -128,39 +201,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   BankManager::s_bForceMasterSwitch = true;
   BankManager::s_bForceSlaveSwitch = true;
 
-  static Z80Processor master, slave;
+  const bool flatMaster = (data[0] & 0x40) != 0;
+  static Z80Processor flatMasterCpu, bankedMasterCpu, slave;
+  static Layout masterLayouts[2], slaveLayout;
+  Z80Processor& master = flatMaster ? flatMasterCpu : bankedMasterCpu;
   BankManager masterBanks, slaveBanks;
   g_pMaster = &master;
   g_pSlave = &slave;
   g_pMasterBanks = &masterBanks;
   g_pSlaveBanks = &slaveBanks;
-
-  // Mode bit 6 gives the master one plain 64 KB of RAM (the interpreter's flat path), with
-  // device pages mapped over it by port writes; otherwise it gets the banked board layout.
-  const bool flatMaster = (data[0] & 0x40) != 0;
   g_bFlatMaster = flatMaster;
-  AddressSpace& ms = master.m_AddressSpace;
-  ms.Create(0x43FFF, 0x400);
-  if (flatMaster)
-    ms.MapMemory(0x0000, 0xFFFF, 0);
-  else
-  {
-    ms.MapMemory(0x0000, 0x1FFF, 1);
-    ms.MapMemory(0x2000, 0x9FFF, 1);
-    ms.MapRegion(0xA000, 0xDFFF, &AddressSpace::StoreHandler);
-    ms.MapMemory(0xE000, 0xEFFF, 0);
-    ms.MapRegion(0xF000, 0xF3FF, &MasterDevice);
-  }
-  ms.MapMemory(0x10000, 0x3FFFF, 1);
-  ms.MapMemory(0x40000, 0x43FFF, 0);
 
+  AddressSpace& ms = master.m_AddressSpace;
+  Layout& ml = masterLayouts[flatMaster];
+  // A device block the flat master mapped in the last input is not in the copy: build again.
+  if (!ml.built || (flatMaster && g_bRemapped))
+    BuildMaster(ms, ml, flatMaster);
+  else
+    Restore(ms, ml);
+  if (flatMaster)
+    g_bRemapped = false;
   AddressSpace& ss = slave.m_AddressSpace;
-  ss.Create(0x7FFFF, 0x400);
-  ss.MapMemory(0x0000, 0x1FFF, 1);
-  ss.MapMemory(0x4000, 0xBFFF, 1);
-  ss.MapRegion(0xC000, 0xC3FF, &SlaveDevice);
-  ss.MapMemory(0xE000, 0xEFFF, 0);
-  ss.MapMemory(0x10000, 0x7FFFF, 1);
+  if (!slaveLayout.built)
+    BuildSlave(ss, slaveLayout);
+  else
+    Restore(ss, slaveLayout);
 
   // Header: interrupt mode and enable, how many calls, the interrupt data byte.
   const uint8_t mode = data[0];
