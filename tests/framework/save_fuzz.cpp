@@ -14,7 +14,10 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/fuzz_seeds.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+extern "C" int LLVMFuzzerInitialize(int*, char***);
 
 namespace
 {
@@ -35,15 +38,57 @@ const std::filesystem::path& CardFolder()
   }();
   return *folder;
 }
+
+MemoryCardStorage& Storage()
+{
+  static console::hw::MemoryCards cards(CardFolder());
+  static console::ee::CardLibrary library(cards, [] {});
+  static MemoryCardStorage storage(library);
+  return storage;
+}
+
+// A block with scores, settings and labels as the framework writes them: once signed and staged
+// as a save, once sealed as the hand-off carries it.
+void WriteSeeds()
+{
+  CrossLaunchBlock block(PD_BLOCK_SIZE);
+  block.Reset();
+  cPersistentDataManager pd;
+  pd.LoadGameInfoFromStorage(block.GetPayload());
+  // As the frame loop does at every start, the saved size is stored after the attach.
+  const uint32_t saved = uint32_t(pd.GetDataSize());
+  std::memcpy(block.GetPayload() + PD_SAVED_SIZE, &saved, 4);
+  pd.SetScoreEntry(4, 1, "DRIVER", 3, 12345, 0);
+  pd.SetScoreEntry(0, 0, "ACE", 0, 777, 0);
+  pd.SetScoreEntry(3, 5, "TUBE", 19, 4242, 0);
+  pd.SetScoreEntry(4, 2, "HOME", 5, 99999, 1);
+  pd.SetNewScoreEntry(4, 0, "NEW", 1, 99, 0);
+  pd.SetControlLabel(1, 2, "GAS");
+  pd.SetAutoSave(1);
+  MemoryCardStorage& storage = Storage();
+  storage.SignAndStage({block.GetPayload(), PD_SAVED_BYTES});
+  fuzz_seeds::Write("signed_save", storage.Staging(), CARD_STAGING_SIZE);
+  block.Seal();
+  fuzz_seeds::Write("sealed_block", block.GetBuffer(), block.GetAllocatedSize());
+  block.Reset();
+  pd.LoadGameInfoFromStorage(block.GetPayload());
+  std::memcpy(block.GetPayload() + PD_SAVED_SIZE, &saved, 4);
+  block.Seal();
+  fuzz_seeds::Write("sealed_fresh_block", block.GetBuffer(), block.GetAllocatedSize());
+}
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+  fuzz_seeds::WriteIfAsked(WriteSeeds);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size == 0)
     return 0;
-  static console::hw::MemoryCards cards(CardFolder());
-  static console::ee::CardLibrary library(cards, [] {});
-  static MemoryCardStorage storage(library);
+  MemoryCardStorage& storage = Storage();
 
   // As a save file: checksum, then verification against a fresh block.
   static CrossLaunchBlock live(PD_BLOCK_SIZE);
