@@ -41,6 +41,21 @@ struct RowAddr
   {
     return (base + (x >> page_shift) * page_elems + table[x & page_mask]) & addr_mask;
   }
+  // f(k, At(x0 + k)) for k from 0 to n - 1, a page's run of table entries at a time.
+  template <class F>
+  void ForEach(uint32_t x0, uint32_t n, F&& f) const
+  {
+    for (uint32_t k = 0; k < n;)
+    {
+      const uint32_t x = x0 + k;
+      const uint32_t page = base + (x >> page_shift) * page_elems;
+      const uint16_t* entry = table + (x & page_mask);
+      const uint32_t run = std::min(n - k, page_mask + 1 - (x & page_mask));
+      for (uint32_t j = 0; j < run; j++)
+        f(k + j, (page + entry[j]) & addr_mask);
+      k += run;
+    }
+  }
 };
 
 // Pages across a buffer row: 8- and 4-bit pages are 128 pixels wide, so odd widths round up.
@@ -89,45 +104,39 @@ void SpanOf(GsMemory& m, const RowAddr& a, uint32_t x0, uint32_t n, const uint8_
   if constexpr (PSM == PSMCT32 || PSM == PSMZ32)
   {
     uint32_t* words = m.Words();
-    for (uint32_t k = 0; k < n; k++)
-      words[a.At(x0 + k)] = Load32(src + 4 * k);
+    a.ForEach(x0, n, [&](uint32_t k, uint32_t e) { words[e] = Load32(src + 4 * k); });
   }
   else if constexpr (PSM == PSMCT24 || PSM == PSMZ24)
   {
     uint32_t* words = m.Words();
-    for (uint32_t k = 0; k < n; k++)
-    {
-      uint32_t& w = words[a.At(x0 + k)];
+    a.ForEach(x0, n, [&](uint32_t k, uint32_t e) {
+      uint32_t& w = words[e];
       const uint8_t* p = src + 3 * k;
       w = (w & 0xFF000000u) | p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16);
-    }
+    });
   }
   else if constexpr (PSM == PSMT8)
   {
     uint8_t* bytes = m.Bytes();
-    for (uint32_t k = 0; k < n; k++)
-      bytes[a.At(x0 + k)] = src[k];
+    a.ForEach(x0, n, [&](uint32_t k, uint32_t e) { bytes[e] = src[k]; });
   }
   else if constexpr (PSM == PSMT4)
   {
     uint8_t* bytes = m.Bytes();
-    for (uint32_t k = 0; k < n; k++)
-    {
-      const uint32_t e = a.At(x0 + k);
+    a.ForEach(x0, n, [&](uint32_t k, uint32_t e) {
       const unsigned shift = (e & 1) * 4;
       const uint32_t v = (src[k >> 1] >> ((k & 1) * 4)) & 0xF;
       bytes[e >> 1] = static_cast<uint8_t>((bytes[e >> 1] & ~(0xF << shift)) | (v << shift));
-    }
+    });
   }
   else // 16-bit modes
   {
     uint16_t* halves = m.Halves();
-    for (uint32_t k = 0; k < n; k++)
-    {
+    a.ForEach(x0, n, [&](uint32_t k, uint32_t e) {
       uint16_t v;
       std::memcpy(&v, src + 2 * k, 2);
-      halves[a.At(x0 + k)] = v;
-    }
+      halves[e] = v;
+    });
   }
 }
 
@@ -137,26 +146,23 @@ void ReadSpanOf(const GsMemory& m, const RowAddr& a, uint32_t x0, uint32_t n, ui
   if constexpr (PSM == PSMCT32 || PSM == PSMZ32)
   {
     const uint32_t* words = m.Words();
-    for (uint32_t k = 0; k < n; k++)
-      std::memcpy(dst + 4 * k, &words[a.At(x0 + k)], 4);
+    a.ForEach(x0, n, [&](uint32_t k, uint32_t e) { std::memcpy(dst + 4 * k, &words[e], 4); });
   }
   else if constexpr (PSM == PSMCT24 || PSM == PSMZ24)
   {
     const uint32_t* words = m.Words();
-    for (uint32_t k = 0; k < n; k++)
-    {
-      const uint32_t w = words[a.At(x0 + k)];
+    a.ForEach(x0, n, [&](uint32_t k, uint32_t e) {
+      const uint32_t w = words[e];
       uint8_t* p = dst + 3 * k;
       p[0] = static_cast<uint8_t>(w);
       p[1] = static_cast<uint8_t>(w >> 8);
       p[2] = static_cast<uint8_t>(w >> 16);
-    }
+    });
   }
   else if constexpr (PSM == PSMT8)
   {
     const uint8_t* bytes = m.Bytes();
-    for (uint32_t k = 0; k < n; k++)
-      dst[k] = bytes[a.At(x0 + k)];
+    a.ForEach(x0, n, [&](uint32_t k, uint32_t e) { dst[k] = bytes[e]; });
   }
   else if constexpr (PSM == PSMT4)
   {
@@ -172,8 +178,7 @@ void ReadSpanOf(const GsMemory& m, const RowAddr& a, uint32_t x0, uint32_t n, ui
   else // 16-bit modes
   {
     const uint16_t* halves = m.Halves();
-    for (uint32_t k = 0; k < n; k++)
-      std::memcpy(dst + 2 * k, &halves[a.At(x0 + k)], 2);
+    a.ForEach(x0, n, [&](uint32_t k, uint32_t e) { std::memcpy(dst + 2 * k, &halves[e], 2); });
   }
 }
 
