@@ -31,9 +31,18 @@ constexpr uint32_t MAX_CHAIN_TAGS = 1u << 20;
 // The controller reads memory as the bus does, across object bounds the program's compiler
 // knows nothing of (a static buffer's neighbours are memory like any other): copied without
 // the address sanitizer's object checks. Translate has already checked the range.
+// Eight bytes a step: byte by byte, under the other sanitizers' checks, the copy cost more than
+// the receivers' work on what it copied.
 __attribute__((no_sanitize("address"))) void BusCopy(uint8_t* dst, const uint8_t* src, size_t n)
 {
-  for (size_t i = 0; i < n; i++)
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8)
+  {
+    uint64_t word;
+    __builtin_memcpy(&word, src + i, 8);
+    __builtin_memcpy(dst + i, &word, 8);
+  }
+  for (; i < n; i++)
     dst[i] = src[i];
 }
 
