@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "console/hw/spu2.h"
@@ -101,11 +102,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   // One device for the run, back to power-on with its memory cleared for each input: a new
-  // device per input costs its 2 MiB of memory in page faults.
-  static console::hw::spu2::Spu2& device = *new console::hw::spu2::Spu2;
-  static const std::vector<uint8_t> zeros(console::hw::spu2::MEMORY_SIZE);
+  // device per input costs its 2 MiB of memory in page faults. Only what the last input wrote
+  // is cleared (clearing all of it cost more than the rest of an input): its voice transfers
+  // and the block transfers' input areas, the only writers of sound memory.
+  namespace spu2 = console::hw::spu2;
+  static spu2::Spu2& device = *new spu2::Spu2;
+  static const std::vector<uint8_t> zeros(spu2::MEMORY_SIZE);
+  static std::vector<std::pair<uint32_t, uint32_t>> written = {{0, spu2::MEMORY_SIZE}};
   device.Reset();
-  device.WriteMemory(0, zeros.data(), console::hw::spu2::MEMORY_SIZE);
+  for (const auto& [at, bytes] : written)
+    device.WriteMemory(at, zeros.data(), bytes);
+  written.assign({{spu2::INPUT_AREA, spu2::NUM_CORES * spu2::INPUT_AREA_SIZE}});
   sd::Attach(&device);
   sd::Init(0);
   static uint8_t source[65536];
@@ -150,10 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       const uint32_t addr = in.Take(3) & 0x3FFFFF;
       const uint32_t bytes = in.Take(2);
       const size_t have = in.size - in.pos;
-      if (bytes <= have)
-        sd::VoiceTrans(channel, sd::TRANS_WRITE, in.data + in.pos, addr, bytes);
-      else
-        sd::VoiceTrans(channel, sd::TRANS_WRITE, source, addr, bytes);
+      const void* from = bytes <= have ? static_cast<const void*>(in.data + in.pos) : source;
+      if (sd::VoiceTrans(channel, sd::TRANS_WRITE, from, addr, bytes) == sd::OK)
+        written.emplace_back(addr, bytes);
       break;
     }
     case 6:
