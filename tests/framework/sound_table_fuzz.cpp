@@ -13,8 +13,10 @@ namespace
 {
 bool Loader(const std::string&, bool, MC::WAVEFORMATEX& format, std::vector<int16_t>& samples)
 {
+  // Copied, not filled: a fill loop here runs a coverage hook a sample for every load.
+  static const std::vector<int16_t> s_samples(1200, 3000);
   format = {1, 1, 24000, 48000, 2, 16, 0};
-  samples.assign(1200, 3000);
+  samples = s_samples;
   return true;
 }
 
