@@ -267,8 +267,8 @@ TEST_F(Sim, StepWordAndRamBounds)
     uint16_t stored;
   } cases[] = {
       {0x613E08, 2, 0, 2},        // only stores
-      {0x613E08, 1, 1, 1},        // steps
-      {0xFF613E08, 1, 1, 1},      // only the low 24 bits count
+      {0x613E08, 1, 1, 0},        // steps; the step clears its new-input word
+      {0xFF613E08, 1, 1, 0},      // only the low 24 bits count
       {0x613E0A, 1, 0, 1},
   };
   for (const auto& c : cases)
@@ -305,8 +305,8 @@ TEST_F(Sim, FirstStepResetsAndFetchesTheObjectArea)
   ram[0x14001] = 2;
   for (int i = 2; i < 3 * 64 + 8; i++)
     ram[0x14000 + i] = static_cast<uint8_t>(i);
-  ram[0x13C00] = 0x12; // block B's first word
-  ram[0x13C01] = 0x34;
+  ram[0x13C06] = 0x12; // a word of block B the model leaves alone
+  ram[0x13C07] = 0x34;
   SimRamWrite16(SIM_STEP_WORD, 1);
   EXPECT_EQ(g_sim.resets, 1u);
   EXPECT_EQ(g_sim.steps, 1u);
@@ -317,9 +317,9 @@ TEST_F(Sim, FirstStepResetsAndFetchesTheObjectArea)
   EXPECT_EQ(g_sim.c[2], 3);
   EXPECT_EQ(g_sim.c[3], 2);
   EXPECT_EQ(g_sim.c[3 * 64], 0) << "nothing past the count";
-  EXPECT_EQ(g_sim.b[0], 0x34);
-  EXPECT_EQ(g_sim.b[1], 0x12);
-  EXPECT_EQ(SimRamRead16(0x613C00), 0x1234) << "block B back in place";
+  EXPECT_EQ(g_sim.b[6], 0x34);
+  EXPECT_EQ(g_sim.b[7], 0x12);
+  EXPECT_EQ(SimRamRead16(0x613C06), 0x1234) << "block B back in place";
   EXPECT_EQ(SimRamRead16(0x613E06), 1) << "the step acknowledges";
   // The second step does not reset; the hook's flag asks for a reset again.
   SimRamWrite16(SIM_STEP_WORD, 1);

@@ -49,8 +49,6 @@ void SimExchangeWithCpu();
 // Clears the blocks and the counters (board reset).
 void SimResetState();
 
-// The vehicle model on blocks A, B and C. Until it joins, a reset only counts, and a step runs
-// the exchange with the 68010, takes the refreshed input words 0-3 into block A and
-// acknowledges in word 3 (1).
+// The vehicle model (SimDspModel.h) on blocks A, B and C; both count.
 void SimModelReset();
 void SimModelStep();

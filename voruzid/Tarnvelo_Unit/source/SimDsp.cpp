@@ -3,11 +3,11 @@
 #include "voruzid/Tarnvelo_Unit/include/SimDsp.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
 #include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
 #include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
+#include "voruzid/Tarnvelo_Unit/include/SimDspModel.h"
 
 SimState g_sim;
 
@@ -162,13 +162,14 @@ void SimExchangeWithCpu()
 
 void SimResetState() { g_sim = SimState{}; }
 
-void SimModelReset() { g_sim.resets++; }
+void SimModelReset()
+{
+  g_sim.resets++;
+  SimDspInitModel();
+}
 
 void SimModelStep()
 {
-  SimExchangeWithCpu();
-  SimSwapCopy(g_sim.a, BoardSimRam() + SIM_BLOCK_A, 8);
-  const uint16_t acknowledge = 1;
-  std::memcpy(g_sim.a + 6, &acknowledge, 2);
   g_sim.steps++;
+  SimDspStepModel();
 }
