@@ -1,0 +1,160 @@
+// model_fuzz.cpp -- the vehicle model on random DSP RAM: a random road table (count, records and
+// links from the input, optionally over the generated road) and random input blocks through the
+// initialisation and steps, and wall bounces from random records. No host crash, every record
+// reached inside the native table, every state value behind the outputs finite.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "tests/support/fuzz_seeds.h"
+#include "voruzid/Tarnvelo_Unit/include/Board.h"
+#include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
+#include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
+#include "voruzid/Tarnvelo_Unit/include/SimDsp.h"
+#include "voruzid/Tarnvelo_Unit/include/SimDspModel.h"
+#include "voruzid/Tarnvelo_Unit/include/SimDspRoadGen.h"
+
+namespace
+{
+struct Reader
+{
+  const uint8_t* p;
+  const uint8_t* end;
+  uint32_t Take(int bytes)
+  {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes && p < end; i++)
+      v = v << 8 | *p++;
+    return v;
+  }
+  size_t Left() const { return static_cast<size_t>(end - p); }
+};
+
+void Check(bool ok)
+{
+  if (!ok)
+    std::abort();
+}
+void Finite(const float* v, int n)
+{
+  for (int i = 0; i < n; i++)
+    Check(std::isfinite(v[i]));
+}
+
+void CheckState()
+{
+  const SimDspModelState& s = g_simModel.s;
+  Check(g_simModel.roadCount >= 0 && g_simModel.roadCount < SIM_ROAD_RECORDS);
+  for (int i = 0; i < 4; i++)
+  {
+    Check(s.road[i] >= 1 && s.road[i] < SIM_ROAD_RECORDS);
+    Check(s.road[i] <= std::max(g_simModel.roadCount, 1));
+    Finite(s.wheelWorld[i], 3);
+    Finite(s.contact[i].f, 9);
+    Finite(&s.compression[i], 1);
+    Finite(&s.torque[i], 1);
+  }
+  Finite(s.coarse, 3);
+  Finite(s.fine, 3);
+  Finite(s.v, 3);
+  Finite(s.worldVelocity, 3);
+  Finite(s.body.f, 9);
+  Finite(&s.dt, 1);
+  Finite(&s.steerAngle, 1);
+  Finite(&s.time, 1);
+}
+
+// Writes up to n bytes of the input to DSP RAM.
+void Fill(Reader& in, uint32_t offset, size_t n)
+{
+  uint8_t* ram = BoardSimRam() + offset;
+  const size_t k = std::min(n, in.Left());
+  if (k == 0)
+    return;
+  std::memcpy(ram, in.p, k);
+  in.p += k;
+}
+
+void WriteRoad(const std::vector<uint16_t>& words)
+{
+  for (size_t i = 0; i < words.size(); i++)
+    SimRamWrite16(0x614000 + 2 * static_cast<uint32_t>(i), words[i]);
+}
+
+void WriteSeeds()
+{
+  // The generated road, an input block asking for car 3 on record 5, steps.
+  std::vector<uint8_t> seed = {0, 6, 1};
+  std::vector<uint8_t> block(76, 0);
+  block[14] = 0, block[15] = 5, block[72] = 0, block[73] = 3, block[32] = 0x10;
+  seed.insert(seed.end(), block.begin(), block.end());
+  for (int i = 0; i < 6; i++)
+    seed.insert(seed.end(), {0x01, 0x40, 0x00, 0x10, 0x00, 0x02});
+  fuzz_seeds::Write("generated", seed);
+  // A foreign table: count 0xFFFF, links everywhere.
+  std::vector<uint8_t> foreign = {1, 3, 0};
+  foreign.resize(foreign.size() + 76, 0x80);
+  for (int r = 0; r < 8; r++)
+    for (int b = 0; b < 64; b++)
+      foreign.push_back(static_cast<uint8_t>(r * 37 + b * 11));
+  foreign[3 + 76] = 0xFF, foreign[3 + 77] = 0xFF;
+  fuzz_seeds::Write("foreign", foreign);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+  fuzz_seeds::WriteIfAsked(&WriteSeeds);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  BoardAllocate();
+  SimResetState();
+  g_simModel = SimDspModel{};
+  Reader in{data, data + size};
+  const uint32_t mode = in.Take(1);
+  const int steps = static_cast<int>(in.Take(1) % 16);
+  if (mode & 1)
+    WriteRoad(tarn_road::Words(3 + static_cast<int>(in.Take(1)) % 200));
+  else
+    in.Take(1);
+  Fill(in, SIM_BLOCK_A, SIM_BLOCK_A_BYTES);
+  if (mode & 2)
+    Fill(in, SIM_BLOCK_C, std::min<size_t>(in.Left() / 2, 16 * 64));  // over the header and records
+  g_simResetPending = 1;
+  SimStep();
+  CheckState();
+  for (int i = 0; i < steps; i++)
+  {
+    const uint16_t step = static_cast<uint16_t>(in.Take(2));
+    const uint16_t steer = static_cast<uint16_t>(in.Take(2));
+    const uint16_t field = static_cast<uint16_t>(in.Take(2));
+    BoardWorkRam()[0xE5C] = 5;
+    BoardWorkRam()[0xD6C] = 0;
+    BoardWorkRam()[0xD6D] = 0;
+    BoardWorkRam()[0xD6E] = static_cast<uint8_t>(step >> 8);
+    BoardWorkRam()[0xD6F] = static_cast<uint8_t>(step);
+    BoardWorkRam()[0xD46] = static_cast<uint8_t>(steer >> 8);
+    BoardWorkRam()[0xD47] = static_cast<uint8_t>(steer);
+    // One input field of the block changes a step (a word index and a value).
+    SimRamWrite16(0x613E00 + 2 * ((field >> 10) % 38), static_cast<uint16_t>(in.Take(2)));
+    SimRamWrite16(SIM_STEP_WORD, 1);
+    CheckState();
+    if (mode & 4)
+    {
+      g_simModel.s.worldVelocity[0] = static_cast<int16_t>(field) * 0.1f;
+      SimDspWallCollision(static_cast<int>(in.Take(2)) % SIM_ROAD_RECORDS);
+      CheckState();
+    }
+  }
+  return 0;
+}
