@@ -27,6 +27,7 @@
 #include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
 #include "voruzid/Tarnvelo_Unit/include/Gsp.h"
 #include "voruzid/Tarnvelo_Unit/include/SimDsp.h"
+#include "voruzid/Tarnvelo_Unit/include/SimDspModel.h"
 #include "voruzid/Tarnvelo_Unit/include/TarnveloGame.h"
 #include "voruzid/Tarnvelo_Unit/include/TarnveloSound.h"
 
@@ -549,7 +550,7 @@ TEST_F(RomSet, TheGeneratedGameStartsSteersSoundsAndKeepsItsBestScore)
   EXPECT_EQ(CheckSum(NV_BOARDS, NV_BOARDS_CHECK), 12345);
 }
 // Each frame the program hands the pipeline three records and starts it, and steps the
-// simulation once after writing its road table and input block.
+// simulation once after writing its input block; the road table went up at the start.
 TEST_F(RomSet, EveryFrameRunsThePipelineAndOneSimulationStep)
 {
   auto game = std::make_unique<Tarnvelo_Game>();
@@ -561,7 +562,10 @@ TEST_F(RomSet, EveryFrameRunsThePipelineAndOneSimulationStep)
   const uint32_t steps = g_sim.steps;
   EXPECT_GT(steps, 0u);
   EXPECT_EQ(g_sim.resets, 1u) << "the first step reset the model";
-  EXPECT_EQ(g_sim.cBytes, 3u * 64) << "a road table of two records and its header";
+  EXPECT_EQ(g_sim.cBytes, 96u * 64) << "the generated road's 95 records and its header";
+  EXPECT_EQ(g_simModel.roadCount, 95);
+  EXPECT_EQ(static_cast<uint16_t>(g_simModel.road[0].m[0]), 0x8765) << "linked";
+  EXPECT_EQ(static_cast<int16_t>(SimRamRead16(0x613C58)), 2) << "wheel 0 on the record ahead of the start";
   const uint16_t flag = work16(0x900040);
   Frames(*game, 5, 0, 128);
   EXPECT_EQ(g_sim.steps, steps + 5);

@@ -15,11 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "voruzid/Tarnvelo_Unit/include/SimDspRoadGen.h"
 #include "voruzid/Tarnvelo_Unit/include/TarnveloSound.h"
 
 namespace
 {
 constexpr int RATE = 22050;
+constexpr size_t TARN_ROAD_ADDRESS = 0x0E0000;  // ROAD in tarn.s
+constexpr int TARN_ROAD_RECORDS = 96;           // header included
 
 bool Write(const std::string& path, const std::vector<uint8_t>& bytes)
 {
@@ -112,12 +115,23 @@ int main(int argc, char** argv)
   std::vector<uint8_t> rom((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in.eof() && !in.good())
     return 1;
-  if (rom.empty() || rom.size() > 0x100000)
+  if (rom.empty() || rom.size() > TARN_ROAD_ADDRESS)
   {
-    std::fprintf(stderr, "mktarn: %s is no program of 1 MB or less\n", argv[1]);
+    std::fprintf(stderr, "mktarn: %s is no program that ends below the road table at 0xE0000\n", argv[1]);
     return 1;
   }
   rom.resize(0x100000, 0);
+  // The simulation DSP's road table, which the program uploads at its start: the word count,
+  // then the words, high byte first.
+  const std::vector<uint16_t> road = tarn_road::Words(TARN_ROAD_RECORDS);
+  size_t at = TARN_ROAD_ADDRESS;
+  const auto put = [&](uint16_t w) {
+    rom[at++] = static_cast<uint8_t>(w >> 8);
+    rom[at++] = static_cast<uint8_t>(w);
+  };
+  put(static_cast<uint16_t>(road.size()));
+  for (uint16_t w : road)
+    put(w);
   std::vector<uint8_t> dsk(0x20000), dsp(0x40000);
   for (size_t i = 0; i < dsk.size(); i++)
     dsk[i] = static_cast<uint8_t>(i * 131 + (i >> 9));

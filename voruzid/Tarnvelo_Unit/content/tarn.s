@@ -4,7 +4,8 @@
 | not reach), posts each frame with a complete display list, reads the start switch, steering and
 | pedals, sends sound commands and keeps the best race score with its check word in NVRAM.
 | Every frame it also hands the 3D pipeline three object records and the view and starts it,
-| and gives the simulation DSP an input block and a road table and one step.
+| and gives the simulation DSP an input block and one step; at the start it uploads the road
+| table that the ROM set's maker put at 0x0E0000.
 |
 | Work RAM: 0x900100 level-5 count, 0x900102 frames, 0x900104 mode (0 attract, 1 race),
 | 0x900106 car x, 0x900108 block y, 0x90010A block x, 0x90010C draw buffer (0-2),
@@ -60,6 +61,14 @@ start:	move.w #0x2700,%sr
 	move.w #1,DRAWBUF		| the first draw buffer after creation
 	move.w #1,LASTSTART
 	bsr palette
+	lea DSP,%a1			| the road table (its word count, then the words) into DSP RAM
+	move.w #0x61,0x16(%a1)
+	move.w #0x4000,(%a1)
+	lea ROAD,%a0
+	move.w (%a0)+,%d0
+	subq.w #1,%d0
+1:	move.w (%a0)+,4(%a1)
+	dbra %d0,1b
 	move.w #0x2000,%sr
 
 main:	cmpi.w #4,COUNT			| four level-5 interrupts a frame
@@ -265,6 +274,7 @@ pal_entries:
 	.equ ADSPSTART, 0x80BFFE	| data word 8191: 0 starts the pipeline
 	.equ DSP, 0x850000		| DSP port: +0 address, +4 data (advancing by 2), +0x16 bank
 	.equ SIMSTEER, 0x900118
+	.equ ROAD, 0x0E0000		| the road table: word count, then the DSP RAM words
 
 | Three records following the car (x) and the block (z), each in the sort with a colour group of
 | its own and the identity as its matrix, then the list's end; the view's matrix the identity.
@@ -312,15 +322,9 @@ coprocessors:
 	move.l #0xFFF80000,0x90016E	| and the word that ends it
 	clr.w ADSPSTART
 
-	| The simulation: a road table of two records, the pedals and gear of its input block, the
-	| steering in work RAM, a step, and the steering the step passed on read back.
+	| The simulation: the pedals and gear of its input block, the steering in work RAM, a step,
+	| and the steering the step passed on read back.
 	lea DSP,%a1
-	move.w #0x61,0x16(%a1)
-	move.w #0x4000,(%a1)
-	move.w #2,4(%a1)		| records after the header
-	move.w #94,%d0
-13:	move.w %d0,4(%a1)
-	dbra %d0,13b
 	move.w #0x61,0x16(%a1)
 	move.w #0x3E1C,(%a1)
 	clr.w 4(%a1)			| clutch
