@@ -1,6 +1,7 @@
 // gs_bench.cpp -- GS fill rates for a full 640 x 448 screen (flat, and textured bilinear with
 // alpha blending), each also as a ratio to memset bandwidth measured in the same run, host-to-
-// local uploads per storage mode, the framework's 8-bit layer sprite, and the read circuits
+// local uploads per storage mode, the framework's 8-bit layer sprite (1:1 and scaled, and a
+// scaled 16-bit one), and the read circuits
 // building one frame.
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -324,6 +325,56 @@ void BM_LayerSprite8(benchmark::State& state)
   Report(state, static_cast<uint64_t>(W) * H);
 }
 BENCHMARK(BM_LayerSprite8)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A classic machine's picture layer scaled up to the screen: a 512 x 384 window of an 8-bit
+// texture (the polygon driver's two layers, source-over blended) or a 320 x 240 window of a
+// 16-bit one (the off-road machine's, opaque), bilinear, drawn to 608 x 426 of the 640 x 448
+// screen. Arguments: draw threads (0 for the default pool), texture format.
+void BM_ScaledLayer(benchmark::State& state)
+{
+  auto g = Screen();
+  if (state.range(0) > 0)
+    g->SetDrawThreads(static_cast<unsigned>(state.range(0)));
+  const auto psm = static_cast<uint32_t>(state.range(1));
+  const bool indexed = psm == gs::PSMT8;
+  const uint32_t tw = indexed ? 512 : 320, th = indexed ? 384 : 240;
+  const std::vector<uint8_t> packet = ImagePacket(512 * th * (indexed ? 1 : 2));
+  SendImage(*g, psm, 8, 512, th, packet);
+  for (uint32_t i = 0; i < 256; i++)
+    g->Memory().WritePixel(gs::PSMCT32, i & 15, i >> 4, 0x2300, 1, i * 0x01030507u);
+  gs::Tex0Reg t;
+  t.set_TBP0(0x2320);
+  t.set_TBW(8);
+  t.set_PSM(psm);
+  t.set_TW(9);
+  t.set_TH(9);
+  t.set_TCC(1);
+  t.set_TFX(1);
+  t.set_CBP(0x2300);
+  t.set_CLD(indexed);
+  Ad(*g, gs::GS_CLAMP_1, 5);
+  Ad(*g, gs::GS_ALPHA_1, 0x44);
+  Ad(*g, gs::GS_TEXA, 0x80 | (uint64_t{0x80} << 32));
+  Ad(*g, gs::GS_TEX1_1, 0x60);
+  const uint64_t x0 = 16 * 16, y0 = 11 * 16, x1 = 624 * 16, y1 = 437 * 16;
+  for (auto _ : state)
+  {
+    Ad(*g, gs::GS_TEX0_1, t.hex);
+    Ad(*g, gs::GS_PRIM, gs::PRIM_SPRITE | (1 << 4) | (indexed ? 1 << 6 : 0) | (1 << 8));
+    Ad(*g, gs::GS_UV, 0);
+    Ad(*g, gs::GS_XYZ2, x0 | (y0 << 16));
+    Ad(*g, gs::GS_UV, (tw * 16) | (uint64_t{th * 16} << 16));
+    Ad(*g, gs::GS_XYZ2, x1 | (y1 << 16));
+  }
+  Report(state, 608 * 426);
+}
+BENCHMARK(BM_ScaledLayer)
+    ->Args({1, gs::PSMT8})
+    ->Args({0, gs::PSMT8})
+    ->Args({1, gs::PSMCT16})
+    ->Args({0, gs::PSMCT16})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 void BM_PresentFrame(benchmark::State& state)
 {

@@ -6,15 +6,18 @@
 # board, 68010) and its other threads (the GS stand-in's workers, sound, I/O), sampled from
 # /proc while it runs; and the pictures per emulated second the GS counted (a picture is a
 # vertical blank whose shown buffer was drawn into: 59.94 when every game frame is drawn).
-#  bench/tarnvelo/tarnvelo_run.sh [BUILD_DIR] [FIELDS]    (default: build/release, 1800)
+# A third argument names another disc under BUILD_DIR/discs to run with the same script: fwfront
+# gives the framework's probe alone (one picture layer and a text layer, no emulation), the
+# framework's own share of the figures.
+#  bench/tarnvelo/tarnvelo_run.sh [BUILD_DIR] [FIELDS] [DISC]   (default: build/release, 1800, tarnvelo)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/release}
 fields=${2:-1800}
 console=$build/console/boot/console
-disc=$build/discs/tarnvelo
+disc=$build/discs/${3:-tarnvelo}
 if [ ! -x "$console" ] || [ ! -d "$disc" ]; then
-  echo "tarnvelo_run: no console or tarnvelo disc under $build (build the release preset first)" >&2
+  echo "tarnvelo_run: no console or ${3:-tarnvelo} disc under $build (build the release preset first)" >&2
   exit 1
 fi
 tmp=$(mktemp -d)
@@ -39,7 +42,7 @@ sample() { # time's pid -> "main other" ticks
   for p in $procs; do procs="$procs $(pgrep -P "$p" || true)"; done
   for p in $procs; do
     for t in /proc/"$p"/task/*; do
-      read -r -a st < "$t/stat" 2>/dev/null || continue
+      { read -r -a st < "$t/stat"; } 2>/dev/null || continue
       local ticks=$(( ${st[13]} + ${st[14]} ))
       if [ "${t##*/}" = "$p" ]; then main=$((main + ticks)); else other=$((other + ticks)); fi
     done

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -933,7 +934,106 @@ void LayerRow(const LayerRowSetup& k, const uint16_t* column, const uint32_t* te
 } // namespace
 #endif
 
-// Textured sprites from a 32/24-bit or 8/4-bit indexed texture into a 32-bit frame with no
+#ifdef __SSE2__
+namespace
+{
+// One row of a scaled bilinear layer: the columns 0 .. ncols - 1 of texel rows r0 and r1 blended
+// with weights 16 - fv and fv into `vcol` (16-bit lanes), then pixel i from columns index[i] and
+// index[i] + 1 with the weights w0 and w1 (four lanes a pixel), to 8-bit texels in `out`. The
+// same integer sums as the pixel pipeline's filter, in another order (no lane carries).
+#if defined(__x86_64__) || defined(__i386__)
+// The same in 256-bit registers: four columns, then four pixels, a step.
+__attribute__((target("avx2"))) void ScaledLayerTexelsAvx2(const uint32_t* r0, const uint32_t* r1, uint32_t fv,
+                                                           size_t ncols, const int32_t* index, const uint16_t* w0,
+                                                           const uint16_t* w1, uint16_t* vcol, uint32_t* out, size_t n)
+{
+  const __m256i wv0 = _mm256_set1_epi16(static_cast<short>(16 - fv)), wv1 = _mm256_set1_epi16(static_cast<short>(fv));
+  size_t j = 0;
+  for (; j + 4 <= ncols; j += 4)
+  {
+    const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + j)));
+    const __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + j)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(vcol + 4 * j),
+                        _mm256_add_epi16(_mm256_mullo_epi16(a, wv0), _mm256_mullo_epi16(b, wv1)));
+  }
+  for (; j < ncols; j++)
+  {
+    const __m128i a = _mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(r0[j])));
+    const __m128i b = _mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(r1[j])));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(vcol + 4 * j),
+                     _mm_add_epi16(_mm_mullo_epi16(a, _mm256_castsi256_si128(wv0)),
+                                   _mm_mullo_epi16(b, _mm256_castsi256_si128(wv1))));
+  }
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4)
+  {
+    // Columns k and k + 1 of pixels i, i + 2 (lanes 0, 1) and i + 1, i + 3.
+    const __m256i x = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + 4 * index[i]))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + 4 * index[i + 2])), 1);
+    const __m256i y = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + 4 * index[i + 1]))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + 4 * index[i + 3])), 1);
+    const __m256i left = _mm256_unpacklo_epi64(x, y), right = _mm256_unpackhi_epi64(x, y);
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w0 + 4 * i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w1 + 4 * i));
+    const __m256i t = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(left, a), _mm256_mullo_epi16(right, b)), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_packus_epi16(_mm256_castsi256_si128(t), _mm256_extracti128_si256(t, 1)));
+  }
+  for (; i < n; i += 2)
+  {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + 4 * index[i]));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + 4 * index[i + 1]));
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w0 + 4 * i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w1 + 4 * i));
+    const __m128i t = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi64(x, y), a),
+                                                   _mm_mullo_epi16(_mm_unpackhi_epi64(x, y), b)), 8);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(t, t));
+  }
+}
+#endif
+
+void ScaledLayerTexels(const uint32_t* r0, const uint32_t* r1, uint32_t fv, size_t ncols, const int32_t* index,
+                       const uint16_t* w0, const uint16_t* w1, uint16_t* vcol, uint32_t* out, size_t n)
+{
+#if defined(__x86_64__) || defined(__i386__)
+  if (HaveAvx2())
+    return ScaledLayerTexelsAvx2(r0, r1, fv, ncols, index, w0, w1, vcol, out, n);
+#endif
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wv0 = _mm_set1_epi16(static_cast<short>(16 - fv)), wv1 = _mm_set1_epi16(static_cast<short>(fv));
+  for (size_t j = 0; j < ncols; j += 2)
+  {
+    const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + j)), zero);
+    const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + j)), zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(vcol + 4 * j), _mm_add_epi16(_mm_mullo_epi16(a, wv0), _mm_mullo_epi16(b, wv1)));
+  }
+  for (size_t i = 0; i < n; i += 2)
+  {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + 4 * index[i]));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + 4 * index[i + 1]));
+    const __m128i left = _mm_unpacklo_epi64(x, y), right = _mm_unpackhi_epi64(x, y);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w0 + 4 * i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w1 + 4 * i));
+    const __m128i t = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(left, a), _mm_mullo_epi16(right, b)), 8);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(t, t));
+  }
+}
+} // namespace
+#endif
+
+// The texture of `s` lies apart from frame rows [y0, y1] and inside memory.
+static bool TextureApart(const Setup& s, int y0, int y1)
+{
+  if (s.fbw == 0 || y0 < 0 || y1 >= 2048)
+    return false;
+  const Range frame = RowsRange(s.fbp, s.fbw, s.fpsm, y0, y1);
+  const Range tex = RowsRange(s.tbp, std::max<uint32_t>(s.tbw, 1), s.tpsm, 0, static_cast<int>(s.th) - 1);
+  return frame.hi <= LOCAL_MEMORY_SIZE && tex.hi <= LOCAL_MEMORY_SIZE && !Overlap(frame, tex);
+}
+
+// Textured sprites from a 32/24/16-bit or 8/4-bit indexed texture into a 32-bit frame with no
 // depth, tests, fog, dither or mask: the common blit, done with row tables and packed channel
 // arithmetic. Indexed textures look their texels up in the CLUT expanded to 32-bit colours once.
 template <uint32_t TPSM>
@@ -944,11 +1044,13 @@ static void FastTexturedRows(const Setup& s, const Vertex& c, int cx0, int cy0, 
   const SwizzleTables& sw = Swizzle();
   uint32_t* words = s.mem->Words();
   const uint8_t* bytes = s.mem->Bytes();
-  const uint32_t tmask = 0xFFFFF;
+  [[maybe_unused]] const uint32_t tmask = 0xFFFFF;
   const int tw = static_cast<int>(s.tw), th = static_cast<int>(s.th);
   auto wrap_u = [&](int x) { return s.wms == 0 ? (x & (tw - 1)) : std::clamp(x, 0, tw - 1); };
   auto wrap_v = [&](int y) { return s.wmt == 0 ? (y & (th - 1)) : std::clamp(y, 0, th - 1); };
   constexpr bool INDEXED = TPSM == PSMT8 || TPSM == PSMT4;
+  constexpr bool SIXTEEN = TPSM == PSMCT16 || TPSM == PSMCT16S;
+  const uint16_t* halves = s.mem->Halves();
   uint32_t palette[INDEXED ? (TPSM == PSMT8 ? 256 : 16) : 1];
   if constexpr (INDEXED)
     for (uint32_t i = 0; i < std::size(palette); i++)
@@ -975,6 +1077,8 @@ static void FastTexturedRows(const Setup& s, const Vertex& c, int cx0, int cy0, 
       return {sw.t8[y & 63], s.tbp * 256 + (y >> 6) * half_pages * 8192};
     else if constexpr (TPSM == PSMT4)
       return {sw.t4[y & 127], s.tbp * 512 + (y >> 7) * half_pages * 16384};
+    else if constexpr (SIXTEEN)
+      return {TPSM == PSMCT16 ? sw.ct16[y & 63] : sw.ct16s[y & 63], s.tbp * 128 + (y >> 6) * s.tbw * 4096};
     else
       return {sw.ct32[y & 31], s.tbp * 64 + (y >> 5) * s.tbw * 2048};
   };
@@ -986,6 +1090,8 @@ static void FastTexturedRows(const Setup& s, const Vertex& c, int cx0, int cy0, 
       const uint32_t a = (row.base + (tx >> 7) * 16384 + row.table[tx & 127]) & 0x7FFFFF;
       return palette[(bytes[a >> 1] >> ((a & 1) * 4)) & 0xF];
     }
+    else if constexpr (SIXTEEN)
+      return Expand16(halves[(row.base + (tx >> 6) * 4096 + row.table[tx & 63]) & 0x1FFFFF], s);
     else
       return fix_alpha(words[(row.base + (tx >> 6) * 2048 + row.table[tx & 63]) & tmask]);
   };
@@ -1016,8 +1122,56 @@ static void FastTexturedRows(const Setup& s, const Vertex& c, int cx0, int cy0, 
   const bool columns = bilinear && one_to_one;
 #ifdef __SSE2__
   // The layer case: decal (or modulate by 128) and plain source-over blending or none.
-  const bool vector_row = one_to_one && (s.tfx == 1 || (identity && (!s.tcc || va == 128))) &&
-                          (!s.abe || source_over);
+  const bool layer_case = (s.tfx == 1 || (identity && (!s.tcc || va == 128))) && (!s.abe || source_over);
+  // A scaled layer: the texel columns and horizontal weights of each pixel are the same on every
+  // row, so they are worked out once; a row then blends each needed column between its two
+  // texel rows once and each pixel between its two columns. Rows take their texels before they
+  // write, so the texture must lie apart from the frame.
+  const size_t npix = static_cast<size_t>(cx1 - cx0 + 1);
+  bool scaled = false;
+  int scaled_first = 0;
+  size_t scaled_ncols = 0;
+  std::vector<int32_t> scaled_index;
+  std::vector<uint16_t> scaled_w0, scaled_w1;
+  if (layer_case && !one_to_one && TextureApart(s, cy0, cy1))
+  {
+    scaled_index.resize(npix + 1);
+    int lo = INT32_MAX, hi = INT32_MIN;
+    int64_t uu = u0;
+    for (size_t i = 0; i < npix; i++, uu += du)
+    {
+      const int u = static_cast<int>(std::clamp<int64_t>(uu >> 16, -(1 << 26), 1 << 26));
+      const int col = (bilinear ? u - 8 : u) >> 4;
+      scaled_index[i] = col;
+      lo = std::min(lo, col);
+      hi = std::max(hi, col);
+    }
+    scaled_ncols = static_cast<size_t>(static_cast<int64_t>(hi) - lo + 2);
+    if (scaled_ncols <= 4 * npix + 64)
+    {
+      scaled = true;
+      scaled_first = lo;
+      if (bilinear)
+      {
+        scaled_w0.resize(4 * (npix + 1));
+        scaled_w1.resize(4 * (npix + 1));
+      }
+      uu = u0;
+      for (size_t i = 0; i < npix; i++, uu += du)
+      {
+        scaled_index[i] -= lo;
+        const int u = static_cast<int>(std::clamp<int64_t>(uu >> 16, -(1 << 26), 1 << 26));
+        for (size_t l = 0; bilinear && l < 4; l++)
+        {
+          scaled_w0[4 * i + l] = static_cast<uint16_t>(16 - ((u - 8) & 15));
+          scaled_w1[4 * i + l] = static_cast<uint16_t>((u - 8) & 15);
+        }
+      }
+      // The odd last pixel's partner repeats it.
+      scaled_index[npix] = scaled_index[npix - 1];
+    }
+  }
+  const bool vector_row = layer_case && (one_to_one || scaled);
 #else
   constexpr bool vector_row = false;
 #endif
@@ -1030,10 +1184,11 @@ static void FastTexturedRows(const Setup& s, const Vertex& c, int cx0, int cy0, 
 #ifdef __SSE2__
   // Texel rows as colours, two kept so the next frame row reuses one, and the columns blended
   // between them.
-  const size_t ncols = vector_row ? static_cast<size_t>(cx1 - cx0 + 2) : 0;
+  const size_t ncols = !vector_row ? 0 : scaled ? scaled_ncols : static_cast<size_t>(cx1 - cx0 + 2);
   std::vector<uint32_t> texels[2] = {std::vector<uint32_t>(ncols + 1), std::vector<uint32_t>(ncols + 1)};
   int texel_row[2] = {-1, -1};
   std::vector<uint16_t> vcol(4 * ncols + 8);
+  std::vector<uint32_t> scaled_texels(scaled ? npix + 2 : 0);
 #endif
   int64_t vv = v0 + dv * (ya - cy0);
   for (int y = ya; y < yb; y++, vv += dv)
@@ -1045,7 +1200,7 @@ static void FastTexturedRows(const Setup& s, const Vertex& c, int cx0, int cy0, 
       const int t = bilinear ? v - 8 : v;
       const int ty0 = wrap_v(t >> 4), ty1 = wrap_v((t >> 4) + 1);
       const uint32_t fv = static_cast<uint32_t>(t & 15);
-      const int first = (static_cast<int>(u0 >> 16) - (bilinear ? 8 : 0)) >> 4;
+      const int first = scaled ? scaled_first : (static_cast<int>(u0 >> 16) - (bilinear ? 8 : 0)) >> 4;
       auto find = [&](int ty) { return texel_row[0] == ty ? 0 : texel_row[1] == ty ? 1 : -1; };
       auto fill = [&](int slot, int ty) {
         const TexRow row = tex_row(ty);
@@ -1097,6 +1252,35 @@ static void FastTexturedRows(const Setup& s, const Vertex& c, int cx0, int cy0, 
       const uint16_t* dest_row_table = sw.ct32[y & 31];
       const uint32_t fb_row = s.fbp * 64 + (static_cast<uint32_t>(y) >> 5) * s.fbw * 2048;
       int k0 = find(ty0);
+      if (scaled)
+      {
+        int k1 = bilinear ? find(ty1) : -1;
+        if (k0 < 0)
+        {
+          k0 = k1 == 0 ? 1 : 0;
+          fill(k0, ty0);
+        }
+        uint32_t* out = scaled_texels.data();
+        const int32_t* index = scaled_index.data();
+        if (!bilinear)
+        {
+          const uint32_t* r0 = texels[k0].data();
+          for (size_t i = 0; i < npix; i++)
+            out[i] = r0[index[i]];
+        }
+        else
+        {
+          if (k1 < 0)
+          {
+            k1 = k0 ^ 1;
+            fill(k1, ty1);
+          }
+          ScaledLayerTexels(texels[k0].data(), texels[k1].data(), fv, ncols, index, scaled_w0.data(),
+                            scaled_w1.data(), vcol.data(), out, npix);
+        }
+        LayerRow<true>(layer, nullptr, out, words, fb_row, dest_row_table, static_cast<uint32_t>(cx0), npix);
+        continue;
+      }
       // Both weights zero (or no filtering): only texel row ty0, each texel as it is.
       if (!bilinear || (layer.fu == 0 && fv == 0))
       {
@@ -1251,6 +1435,8 @@ static bool FastTexturedSprite(const Setup& s, const Vertex& c, int cx0, int cy0
   case PSMCT24: FastTexturedRows<PSMCT24>(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, pool); return true;
   case PSMT8: FastTexturedRows<PSMT8>(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, pool); return true;
   case PSMT4: FastTexturedRows<PSMT4>(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, pool); return true;
+  case PSMCT16: FastTexturedRows<PSMCT16>(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, pool); return true;
+  case PSMCT16S: FastTexturedRows<PSMCT16S>(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, pool); return true;
   default: return false;
   }
 }
