@@ -916,6 +916,23 @@ void Gs::LoadClut(const Tex0Reg& t)
   const bool eight = psm == PSMT8 || psm == PSMT8H;
   const uint32_t count = eight ? 256 : 16;
   const uint32_t first = eight ? 0 : (t.CSA() & (cpsm == PSMCT32 ? 15 : 31)) * 16;
+  if (!t.CSM())
+  {
+    // The CLUT is one block (16 x 16 or 8 x 2 entries, a 16-bit block's top half): inside its
+    // first page, so each entry is the block's base plus its swizzle offset.
+    const SwizzleTables& sw = Swizzle();
+    const uint16_t(*table16)[64] = cpsm == PSMCT16 ? sw.ct16 : sw.ct16s;
+    for (uint32_t i = 0; i < count; i++)
+    {
+      const uint32_t x = eight ? (i & 7) | ((i & 0x10) >> 1) : i & 7;
+      const uint32_t y = eight ? ((i & 8) >> 3) | ((i & 0xE0) >> 4) : i >> 3;
+      m_clut[(first + i) & 511] = cpsm == PSMCT32 ? m_mem.Words()[(cbp * 64 + sw.ct32[y][x]) & 0xFFFFF]
+                                                  : m_mem.Halves()[(cbp * 128 + table16[y][x]) & 0x1FFFFF];
+    }
+    if (m_trace)
+      TraceF("  CLUT load %u entries from block 0x%x (%s)", count, cbp, PsmName(cpsm));
+    return;
+  }
   for (uint32_t i = 0; i < count; i++)
   {
     uint32_t x, y, bw = 1;
@@ -1482,6 +1499,25 @@ void Gs::BuildFrame(FrameImage& out)
             ox++;
           }
           const uint64_t or2 = alpha_or * 0x100000001ull;
+#ifdef __SSE2__
+          // Four pixels from a multiple of four: their two pairs are the even (or, on odd rows,
+          // odd) 64-bit halves of two adjacent 16-byte pieces of their column.
+          for (; ox < hi[i] && (xi[ox] & 3); ox += 1)
+            dst[ox] = words[(base + (xi[ox] >> 6) * 2048 + rt[xi[ox] & 63]) & 0xFFFFF] | alpha_or;
+          const uint32_t end4 = hi[i] >= 4 ? hi[i] - 3 : 0;
+          const uint32_t odd = sy & 1;
+          const __m128i or4 = _mm_set1_epi32(static_cast<int>(alpha_or));
+          const uint32_t sx0 = xi[lo[i]] - lo[i];
+          for (; ox < end4; ox += 4)
+          {
+            const uint32_t sx = sx0 + ox;
+            const uint32_t* p = words + ((base + (sx >> 6) * 2048 + rt[sx & 63]) & 0xFFFFF) - 2 * odd;
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4));
+            const __m128i v = odd ? _mm_unpackhi_epi64(a, b) : _mm_unpacklo_epi64(a, b);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + ox), _mm_or_si128(v, or4));
+          }
+#endif
           for (; ox + 2 <= hi[i]; ox += 2)
           {
             const uint32_t sx = xi[ox];

@@ -1131,11 +1131,15 @@ static void FastTexturedRows(const Setup& s, const Vertex& c, int cx0, int cy0, 
   bool scaled = false;
   int scaled_first = 0;
   size_t scaled_ncols = 0;
-  std::vector<int32_t> scaled_index;
-  std::vector<uint16_t> scaled_w0, scaled_w1;
+  thread_local std::vector<int32_t> index_store;
+  thread_local std::vector<uint16_t> weight_store[2];
+  int32_t* scaled_index = nullptr;
+  uint16_t *scaled_w0 = nullptr, *scaled_w1 = nullptr;
   if (layer_case && !one_to_one && TextureApart(s, cy0, cy1))
   {
-    scaled_index.resize(npix + 1);
+    if (index_store.size() < npix + 1)
+      index_store.resize(npix + 1);
+    scaled_index = index_store.data();
     int lo = INT32_MAX, hi = INT32_MIN;
     int64_t uu = u0;
     for (size_t i = 0; i < npix; i++, uu += du)
@@ -1153,8 +1157,14 @@ static void FastTexturedRows(const Setup& s, const Vertex& c, int cx0, int cy0, 
       scaled_first = lo;
       if (bilinear)
       {
-        scaled_w0.resize(4 * (npix + 1));
-        scaled_w1.resize(4 * (npix + 1));
+        for (auto& w : weight_store)
+          if (w.size() < 4 * (npix + 1))
+            w.resize(4 * (npix + 1));
+        scaled_w0 = weight_store[0].data();
+        scaled_w1 = weight_store[1].data();
+        // The odd last pixel's partner weighs nothing.
+        for (size_t l = 0; l < 4; l++)
+          scaled_w0[4 * npix + l] = scaled_w1[4 * npix + l] = 0;
       }
       uu = u0;
       for (size_t i = 0; i < npix; i++, uu += du)
@@ -1185,10 +1195,18 @@ static void FastTexturedRows(const Setup& s, const Vertex& c, int cx0, int cy0, 
   // Texel rows as colours, two kept so the next frame row reuses one, and the columns blended
   // between them.
   const size_t ncols = !vector_row ? 0 : scaled ? scaled_ncols : static_cast<size_t>(cx1 - cx0 + 2);
-  std::vector<uint32_t> texels[2] = {std::vector<uint32_t>(ncols + 1), std::vector<uint32_t>(ncols + 1)};
+  // Each thread's buffers outlive the sprite: a layer's text is many small sprites.
+  thread_local std::vector<uint32_t> texel_store[2], scaled_store;
+  thread_local std::vector<uint16_t> vcol_store;
+  auto room = [](auto& v, size_t n) {
+    if (v.size() < n)
+      v.resize(n);
+    return v.data();
+  };
+  uint32_t* texels[2] = {room(texel_store[0], ncols + 1), room(texel_store[1], ncols + 1)};
   int texel_row[2] = {-1, -1};
-  std::vector<uint16_t> vcol(4 * ncols + 8);
-  std::vector<uint32_t> scaled_texels(scaled ? npix + 2 : 0);
+  uint16_t* vcol = room(vcol_store, 4 * ncols + 8);
+  uint32_t* scaled_texels = room(scaled_store, scaled ? npix + 2 : 0);
 #endif
   int64_t vv = v0 + dv * (ya - cy0);
   for (int y = ya; y < yb; y++, vv += dv)
@@ -1204,7 +1222,7 @@ static void FastTexturedRows(const Setup& s, const Vertex& c, int cx0, int cy0, 
       auto find = [&](int ty) { return texel_row[0] == ty ? 0 : texel_row[1] == ty ? 1 : -1; };
       auto fill = [&](int slot, int ty) {
         const TexRow row = tex_row(ty);
-        uint32_t* out = texels[slot].data();
+        uint32_t* out = texels[slot];
         // Columns inside the texture need no wrapping; the edge columns do.
         const int64_t inside0 = std::clamp<int64_t>(-static_cast<int64_t>(first), 0, static_cast<int64_t>(ncols));
         const int64_t inside1 = std::clamp<int64_t>(tw - static_cast<int64_t>(first), inside0, static_cast<int64_t>(ncols));
@@ -1260,11 +1278,11 @@ static void FastTexturedRows(const Setup& s, const Vertex& c, int cx0, int cy0, 
           k0 = k1 == 0 ? 1 : 0;
           fill(k0, ty0);
         }
-        uint32_t* out = scaled_texels.data();
-        const int32_t* index = scaled_index.data();
+        uint32_t* out = scaled_texels;
+        const int32_t* index = scaled_index;
         if (!bilinear)
         {
-          const uint32_t* r0 = texels[k0].data();
+          const uint32_t* r0 = texels[k0];
           for (size_t i = 0; i < npix; i++)
             out[i] = r0[index[i]];
         }
@@ -1275,8 +1293,7 @@ static void FastTexturedRows(const Setup& s, const Vertex& c, int cx0, int cy0, 
             k1 = k0 ^ 1;
             fill(k1, ty1);
           }
-          ScaledLayerTexels(texels[k0].data(), texels[k1].data(), fv, ncols, index, scaled_w0.data(),
-                            scaled_w1.data(), vcol.data(), out, npix);
+          ScaledLayerTexels(texels[k0], texels[k1], fv, ncols, index, scaled_w0, scaled_w1, vcol, out, npix);
         }
         LayerRow<true>(layer, nullptr, out, words, fb_row, dest_row_table, static_cast<uint32_t>(cx0), npix);
         continue;
@@ -1289,7 +1306,7 @@ static void FastTexturedRows(const Setup& s, const Vertex& c, int cx0, int cy0, 
           k0 = texel_row[0] == ty0 - 1 ? 1 : 0;
           fill(k0, ty0);
         }
-        LayerRow<true>(layer, nullptr, texels[k0].data(), words, fb_row, dest_row_table,
+        LayerRow<true>(layer, nullptr, texels[k0], words, fb_row, dest_row_table,
                        static_cast<uint32_t>(cx0), static_cast<size_t>(cx1 - cx0 + 1));
         continue;
       }
@@ -1306,16 +1323,16 @@ static void FastTexturedRows(const Setup& s, const Vertex& c, int cx0, int cy0, 
       }
       const __m128i zero = _mm_setzero_si128();
       const __m128i wv0 = _mm_set1_epi16(static_cast<short>(16 - fv)), wv1 = _mm_set1_epi16(static_cast<short>(fv));
-      const uint32_t* r0 = texels[k0].data();
-      const uint32_t* r1 = texels[k1].data();
+      const uint32_t* r0 = texels[k0];
+      const uint32_t* r1 = texels[k1];
       for (size_t j = 0; j < ncols; j += 2)
       {
         const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + j)), zero);
         const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + j)), zero);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(vcol.data() + 4 * j),
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(vcol + 4 * j),
                          _mm_add_epi16(_mm_mullo_epi16(a, wv0), _mm_mullo_epi16(b, wv1)));
       }
-      LayerRow<false>(layer, vcol.data(), nullptr, words, fb_row, dest_row_table, static_cast<uint32_t>(cx0),
+      LayerRow<false>(layer, vcol, nullptr, words, fb_row, dest_row_table, static_cast<uint32_t>(cx0),
                       static_cast<size_t>(cx1 - cx0 + 1));
       continue;
     }

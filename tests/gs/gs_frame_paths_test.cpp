@@ -90,6 +90,10 @@ TEST(GsFramePaths, FastFrameMatchesThePixelPath)
                                             {gs::PSMCT16S, 100, 9, 21, 0, 648, 50, 3, 0, 2300, 447}},
       {"circuit2_only", false, 0x02, {gs::PSMCT32, 0, 10, 0, 0, 636, 50, 3, 0, 2559, 447},
                                      {gs::PSMCT32, 0, 10, 1, 0, 640, 50, 3, 0, 2500, 447}},
+      // Buffer columns starting two and six pixels into a block, odd first lines, a row end
+      // that is not a multiple of four pixels.
+      {"ct24_over_ct32_block_offsets", false, 0x4023, {gs::PSMCT24, 10, 10, 6, 3, 644, 51, 3, 0, 2489, 440},
+                                                      {gs::PSMCT32, 0, 10, 2, 1, 636, 50, 3, 0, 2545, 447}},
   };
   // clang-format on
   for (const FrameCase& f : cases)
