@@ -15,6 +15,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace console::hw::gs
 {
@@ -1274,11 +1277,62 @@ inline uint32_t Mix(uint32_t top, uint32_t below, uint32_t a)
   return Pack(q) | 0xFF000000u;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// MixSpan's four-pixel steps as eight-pixel steps; returns the first pixel not done.
+__attribute__((target("avx2"))) uint32_t MixSpanAvx2(const uint32_t* top, const uint32_t* below, uint32_t bg,
+                                                     bool fixed_alpha, uint32_t a_top, uint32_t* out, uint32_t n)
+{
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i bias = _mm256_set1_epi16(127), one = _mm256_set1_epi16(1), full = _mm256_set1_epi16(255);
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i fixed = _mm256_set1_epi16(static_cast<short>(a_top));
+  const __m256i bgv = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(bg)), zero);
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8)
+  {
+    // Unpacking within 128-bit lanes and packing back keeps the pixel order.
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + i));
+    __m256i blo = bgv, bhi = bgv;
+    if (below)
+    {
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(below + i));
+      blo = _mm256_unpacklo_epi8(b, zero);
+      bhi = _mm256_unpackhi_epi8(b, zero);
+    }
+    __m256i half[2] = {_mm256_unpacklo_epi8(t, zero), _mm256_unpackhi_epi8(t, zero)};
+    const __m256i below_half[2] = {blo, bhi};
+    for (int h = 0; h < 2; h++)
+    {
+      const __m256i c = half[h];
+      __m256i a = fixed;
+      if (!fixed_alpha)
+        a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(_mm256_min_epi16(_mm256_slli_epi16(c, 1), full), 0xFF), 0xFF);
+      const __m256i v = _mm256_add_epi16(
+          _mm256_add_epi16(_mm256_mullo_epi16(c, a), _mm256_mullo_epi16(below_half[h], _mm256_sub_epi16(full, a))), bias);
+      half[h] = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), one), 8);
+    }
+    const __m256i q = _mm256_packus_epi16(half[0], half[1]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(q, opaque));
+  }
+  return i;
+}
+
+bool HaveAvx2()
+{
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}
+#endif
+
 // Mix over n pixels, below from `below` or, when null, the background colour.
 void MixSpan(const uint32_t* top, const uint32_t* below, uint32_t bg, bool fixed_alpha, uint32_t a_top,
              uint32_t* out, uint32_t n)
 {
   uint32_t i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  if (HaveAvx2())
+    i = MixSpanAvx2(top, below, bg, fixed_alpha, a_top, out, n);
+#endif
 #ifdef __SSE2__
   // The same integers as Mix (a = 255 gives the top colour exactly), four pixels per step.
   const __m128i zero = _mm_setzero_si128();

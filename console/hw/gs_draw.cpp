@@ -776,6 +776,8 @@ __attribute__((target("avx2"))) size_t LayerRowAvx2(const LayerRowSetup& k, cons
   const __m256i va = _mm256_set1_epi16(static_cast<short>(k.va));
   const __m256i top_bit = _mm256_set1_epi16(0x80);
   const __m128i fba = _mm_set1_epi32(static_cast<int>(k.fba));
+  // Locals, not reads through `k` after every store: the loop splits on them.
+  const bool tcc = k.tcc, blend = k.blend, pabe = k.pabe;
   auto addr = [&](size_t at) {
     const uint32_t x = x0 + static_cast<uint32_t>(at);
     return reinterpret_cast<__m128i*>(words + ((fb + (x >> 6) * 2048 + frt[x & 63]) & 0xFFFFF));
@@ -793,9 +795,9 @@ __attribute__((target("avx2"))) size_t LayerRowAvx2(const LayerRowSetup& k, cons
       const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + 4 * i + 4));
       t = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(c0, w0), _mm256_mullo_epi16(c1, w1)), 8);
     }
-    const __m256i a = k.tcc ? _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(t, 0xFF), 0xFF) : va;
+    const __m256i a = tcc ? _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(t, 0xFF), 0xFF) : va;
     __m256i out = _mm256_or_si256(_mm256_andnot_si256(alpha_lane, t), _mm256_and_si256(alpha_lane, a));
-    if (k.blend)
+    if (blend)
     {
       const __m256i d = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(_mm_loadl_epi64(p0), _mm_loadl_epi64(p1)));
       const __m256i diff = _mm256_sub_epi16(t, d);
@@ -803,7 +805,7 @@ __attribute__((target("avx2"))) size_t LayerRowAvx2(const LayerRowSetup& k, cons
       const __m256i part = _mm256_srai_epi16(_mm256_mullo_epi16(diff, _mm256_and_si256(a, seven_bits)), 7);
       __m256i mixed = _mm256_add_epi16(_mm256_add_epi16(d, whole), part);
       mixed = _mm256_or_si256(_mm256_andnot_si256(alpha_lane, mixed), _mm256_and_si256(alpha_lane, a));
-      if (k.pabe)
+      if (pabe)
       {
         const __m256i on = _mm256_cmpeq_epi16(_mm256_and_si256(a, top_bit), top_bit);
         mixed = _mm256_or_si256(_mm256_and_si256(on, mixed), _mm256_andnot_si256(on, out));
