@@ -62,9 +62,9 @@ void BM_WholeFrame(benchmark::State& state)
     game->MixSound(left.data(), right.data(), 735, 1);
     ++frame;
   }
-  state.counters["ms_per_frame"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // The Time column is the frame's cost; this is its rate (60 fields/s needs 60).
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   fw.DestroyLayers();
   gFramework = nullptr;
   UnloadResFile();
