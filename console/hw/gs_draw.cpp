@@ -2307,15 +2307,13 @@ uint64_t FastRows(const Setup& shared, const FastTex& k, const TriGeom& g, int y
 #endif
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-// The same rows with AVX2, four pixels at a time from the depth test to the frame: the depth
-// and texture coordinates accumulate pixel by pixel as in the general pipeline (the same double
-// sums) over runs of up to 64 pixels; then each group of four takes its depth, depth test,
-// perspective division, floor and wrap (the same IEEE operations on each lane), fetches its
-// texels by gathers, filters, shades, tests alpha and blends with each pixel's four channels in
-// 16-bit lanes, and stores the pixels that passed one by one. Only for states whose frame,
-// depth buffer and texture share no memory (`bandable`), as the group reads before it writes.
+// The same rows with AVX2, four pixels at a time from the depth test to the frame: depth test,
+// perspective division, floor and wrap (the same IEEE operations on each lane as the general
+// pipeline), texel fetches, filter, texture function, alpha test and blend with each pixel's
+// four channels in 16-bit lanes; the pixels that passed are stored one by one. Only for states
+// whose frame, depth buffer and texture share no memory (`bandable`), as a step reads before
+// it writes.
 #define GS_AVX2 __attribute__((target("avx2")))
-constexpr int RUN = 64;
 
 // Lanes of 32 bits, four or eight, for the texel fetch both widths share.
 GS_AVX2 inline __m128i Splat(__m128i, int v) { return _mm_set1_epi32(v); }
@@ -2340,18 +2338,26 @@ template <int N> GS_AVX2 inline __m128i Shl(__m128i a) { return _mm_slli_epi32(a
 template <int N> GS_AVX2 inline __m256i Shl(__m256i a) { return _mm256_slli_epi32(a, N); }
 template <int N> GS_AVX2 inline __m128i Shr(__m128i a) { return _mm_srli_epi32(a, N); }
 template <int N> GS_AVX2 inline __m256i Shr(__m256i a) { return _mm256_srli_epi32(a, N); }
-template <int SCALE> GS_AVX2 inline __m128i Gather(const int* base, __m128i i)
+// Loads of the elements at four or eight indices, zero-extended to 32 bits. Scalar loads
+// put together in a register: gather instructions cost several times as much on the processors
+// this runs on.
+template <typename T>
+GS_AVX2 inline __m128i Fetch(const T* base, __m128i i)
 {
-  return _mm_i32gather_epi32(base, i, SCALE);
+  const uint64_t lo = static_cast<uint64_t>(_mm_cvtsi128_si64(i)), hi = static_cast<uint64_t>(_mm_extract_epi64(i, 1));
+  __m128i r = _mm_cvtsi32_si128(static_cast<int>(base[static_cast<uint32_t>(lo)]));
+  r = _mm_insert_epi32(r, static_cast<int>(base[lo >> 32]), 1);
+  r = _mm_insert_epi32(r, static_cast<int>(base[static_cast<uint32_t>(hi)]), 2);
+  return _mm_insert_epi32(r, static_cast<int>(base[hi >> 32]), 3);
 }
-template <int SCALE> GS_AVX2 inline __m256i Gather(const int* base, __m256i i)
+template <typename T>
+GS_AVX2 inline __m256i Fetch(const T* base, __m256i i)
 {
-  return _mm256_i32gather_epi32(base, i, SCALE);
+  return _mm256_set_m128i(Fetch(base, _mm256_extracti128_si256(i, 1)), Fetch(base, _mm256_castsi256_si128(i)));
 }
 
 // The texels at wrapped texel coordinates (x, y) per lane as RGBA, as FastTexelAt reads them:
-// the same address arithmetic, wrapped at the end of memory. Narrower texels come from the
-// aligned word that holds them, so no gather reads past graphics memory or the last table.
+// the same address arithmetic, wrapped at the end of memory.
 template <int TEX, typename V>
 GS_AVX2 inline V TexelLanes(const Setup& s, const FastTex& k, V x, V y)
 {
@@ -2361,45 +2367,36 @@ GS_AVX2 inline V TexelLanes(const Setup& s, const FastTex& k, V x, V y)
   constexpr int PAGE_SHIFT = TEX == TEX_T4 ? 14 : TEX == TEX_T8 ? 13 : TEX == TEX_CT16 ? 12 : 11;
   constexpr int UNIT_SHIFT = TEX == TEX_T4 ? 9 : TEX == TEX_T8 ? 8 : TEX == TEX_CT16 ? 7 : 6;
   constexpr uint32_t ADDR_MASK = (1u << (14 + UNIT_SHIFT)) - 1;
-  const int* words = reinterpret_cast<const int*>(s.mem->Words());
+  const GsMemory& m = *s.mem;
   const uint32_t across = INDEXED ? (s.tbw + 1) >> 1 : s.tbw;
   const uint16_t* table = TEX == TEX_T4 ? k.sw->t4[0] : TEX == TEX_T8 ? k.sw->t8[0] : TEX == TEX_CT16 ? k.t16[0] : k.sw->ct32[0];
   const V index = Or(Shl<COL_SHIFT>(And(y, Splat(y, (1 << ROW_SHIFT) - 1))), And(x, Splat(x, (1 << COL_SHIFT) - 1)));
-  V entry;
-  if constexpr (TEX == TEX_T4)
-    entry = Srlv(Gather<4>(reinterpret_cast<const int*>(table), Shr<1>(index)), Shl<4>(And(index, Splat(x, 1))));
-  else
-    entry = Gather<2>(reinterpret_cast<const int*>(table), index);
-  entry = And(entry, Splat(x, 0xFFFF));
+  const V entry = Fetch(table, index);
   const V addr = And(Add(Add(Splat(x, static_cast<int>(s.tbp << UNIT_SHIFT)),
                              Mul(Shr<ROW_SHIFT>(y), Splat(y, static_cast<int>(across << PAGE_SHIFT)))),
                          Add(Shl<PAGE_SHIFT>(Shr<COL_SHIFT>(x)), entry)),
                      Splat(x, static_cast<int>(ADDR_MASK)));
   const V zero = Splat(x, 0), aem = Splat(x, s.aem ? -1 : 0), ta0 = Splat(x, static_cast<int>(s.ta0 << 24));
   if constexpr (TEX == TEX_CT32)
-    return Gather<4>(words, addr);
+    return Fetch(m.Words(), addr);
   else if constexpr (TEX == TEX_CT24)
   {
-    const V rgb = And(Gather<4>(words, addr), Splat(x, 0xFFFFFF));
+    const V rgb = And(Fetch(m.Words(), addr), Splat(x, 0xFFFFFF));
     return Or(rgb, AndNot(And(Eq(rgb, zero), aem), ta0));
   }
   else if constexpr (TEX == TEX_CT16)
   {
-    const V raw = And(Srlv(Gather<4>(words, Shr<1>(addr)), Shl<4>(And(addr, Splat(x, 1)))), Splat(x, 0xFFFF));
+    const V raw = Fetch(m.Halves(), addr);
     const V rgb = Or(Or(Shl<3>(And(raw, Splat(x, 0x1F))), Shl<6>(And(raw, Splat(x, 0x3E0)))),
                      Shl<9>(And(raw, Splat(x, 0x7C00))));
     const V low = AndNot(And(Eq(And(raw, Splat(x, 0x7FFF)), zero), aem), ta0);
     const V high = Splat(x, 0x8000);
     return Or(rgb, Select(low, Splat(x, static_cast<int>(s.ta1 << 24)), Eq(And(raw, high), high)));
   }
+  else if constexpr (TEX == TEX_T8)
+    return Fetch(k.palette, Fetch(m.Bytes(), addr));
   else
-  {
-    const int* palette = reinterpret_cast<const int*>(k.palette);
-    if constexpr (TEX == TEX_T8)
-      return Gather<4>(palette, And(Srlv(Gather<4>(words, Shr<2>(addr)), Shl<3>(And(addr, Splat(x, 3)))), Splat(x, 0xFF)));
-    else
-      return Gather<4>(palette, And(Srlv(Gather<4>(words, Shr<3>(addr)), Shl<2>(And(addr, Splat(x, 7)))), Splat(x, 0xF)));
-  }
+    return Fetch(k.palette, And(Srlv(Fetch(m.Bytes(), Shr<1>(addr)), Shl<2>(And(addr, Splat(x, 1)))), Splat(x, 0xF)));
 }
 
 template <bool FST>
@@ -2551,16 +2548,15 @@ GS_AVX2 uint64_t FastRowsAvx2(const Setup& shared, const FastTex& k, const TriGe
   const SwizzleTables& sw = *k.sw;
   uint32_t* const words = s.mem->Words();
   uint16_t* const halves = s.mem->Halves();
-  const int* const iwords = reinterpret_cast<const int*>(words);
   const bool z32 = s.zpsm == PSMZ32 || s.zpsm == PSMZ24;
-  const int* const ztable = reinterpret_cast<const int*>(z32 ? sw.z32[0] : s.zpsm == PSMZ16S ? sw.z16s[0] : sw.z16[0]);
-  const int* const ftable = reinterpret_cast<const int*>(sw.ct32[0]);
+  const uint16_t* const ztable = z32 ? sw.z32[0] : s.zpsm == PSMZ16S ? sw.z16s[0] : sw.z16[0];
+  const uint16_t* const ftable = sw.ct32[0];
   const __m128i zlow = _mm_set1_epi32(s.zpsm == PSMZ24 ? 0xFFFFFF : -1);
   const __m128i zmax = _mm_set1_epi32(static_cast<int>(s.zmax));
   const __m128i sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
   const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
   const __m128i zwrap = _mm_set1_epi32(z32 ? 0xFFFFF : 0x1FFFFF);
-  const __m128i low16 = _mm_set1_epi32(0xFFFF), low6 = _mm_set1_epi32(63);
+  const __m128i low6 = _mm_set1_epi32(63);
   const __m256d tw16 = _mm256_set1_pd(s.tw * 16.0), th16 = _mm256_set1_pd(s.th * 16.0);
   const uint32_t fmask = s.fbmsk | (s.f24 ? 0xFF000000u : 0);
   const bool need_dest = s.abe || fmask != 0 || (s.ate && s.afail == 3);
@@ -2650,7 +2646,7 @@ GS_AVX2 uint64_t FastRowsAvx2(const Setup& shared, const FastTex& k, const TriGe
           _mm256_floor_pd(_mm256_min_pd(_mm256_max_pd(z, _mm256_setzero_pd()), _mm256_set1_pd(4294967295.0)));
       __m128i fz = _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_sub_pd(zd, _mm256_set1_pd(2147483648.0))), sign);
       fz = _mm_min_epu32(fz, zmax);
-      const __m128i ztab = _mm_and_si128(_mm_i32gather_epi32(ztable, _mm_or_si128(zrow, _mm_and_si128(x, low6)), 2), low16);
+      const __m128i ztab = Fetch(ztable, _mm_or_si128(zrow, _mm_and_si128(x, low6)));
       const __m128i za = _mm_and_si128(
           _mm_add_epi32(_mm_add_epi32(zbase, _mm_slli_epi32(_mm_srli_epi32(x, 6), z32 ? 11 : 12)), ztab), zwrap);
       // What a 32-bit depth write stores: the new depth under the word's kept top byte.
@@ -2661,7 +2657,7 @@ GS_AVX2 uint64_t FastRowsAvx2(const Setup& shared, const FastTex& k, const TriGe
         __m128i old;
         if (z32)
         {
-          const __m128i word = _mm_i32gather_epi32(iwords, za, 4);
+          const __m128i word = Fetch(words, za);
           old = _mm_and_si128(word, zlow);
           if (!znew_known)
           {
@@ -2670,9 +2666,7 @@ GS_AVX2 uint64_t FastRowsAvx2(const Setup& shared, const FastTex& k, const TriGe
           }
         }
         else
-          old = _mm_and_si128(_mm_srlv_epi32(_mm_i32gather_epi32(iwords, _mm_srli_epi32(za, 1), 4),
-                                             _mm_slli_epi32(_mm_and_si128(za, _mm_set1_epi32(1)), 4)),
-                              low16);
+          old = Fetch(halves, za);
         const __m128i a = _mm_xor_si128(fz, sign), b = _mm_xor_si128(old, sign);
         const __m128i ok = s.ztst == 2 ? _mm_xor_si128(_mm_cmpgt_epi32(b, a), _mm_set1_epi32(-1)) : _mm_cmpgt_epi32(a, b);
         pass &= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(ok)));
@@ -2830,10 +2824,10 @@ GS_AVX2 uint64_t FastRowsAvx2(const Setup& shared, const FastTex& k, const TriGe
       }
       if (!fbits)
         continue;
-      const __m128i ftab = _mm_and_si128(_mm_i32gather_epi32(ftable, _mm_or_si128(frow, _mm_and_si128(x, low6)), 2), low16);
+      const __m128i ftab = Fetch(ftable, _mm_or_si128(frow, _mm_and_si128(x, low6)));
       const __m128i fa = _mm_and_si128(_mm_add_epi32(_mm_add_epi32(fbase, _mm_slli_epi32(_mm_srli_epi32(x, 6), 11)), ftab),
                                        _mm_set1_epi32(0xFFFFF));
-      const __m128i dest = need_dest ? _mm_i32gather_epi32(iwords, fa, 4) : _mm_setzero_si128();
+      const __m128i dest = need_dest ? Fetch(words, fa) : _mm_setzero_si128();
       const __m128i own = PackPixels(c);
       __m128i rgba = own;
       if (s.abe)
