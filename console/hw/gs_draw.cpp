@@ -410,22 +410,38 @@ struct Plane
   double At(double x, double y) const { return c + dx * x + dy * y; }
 };
 
-Plane MakePlane(const Vertex* v, const double* val)
+// What every attribute plane of a triangle shares: the vertices relative to the first, in
+// pixels, and the determinant.
+struct PlaneBasis
 {
-  const double x0 = v[0].x / 16.0, y0 = v[0].y / 16.0;
-  const double x1 = v[1].x / 16.0 - x0, y1 = v[1].y / 16.0 - y0;
-  const double x2 = v[2].x / 16.0 - x0, y2 = v[2].y / 16.0 - y0;
-  const double det = x1 * y2 - x2 * y1;
+  double x0, y0, x1, y1, x2, y2, det;
+};
+
+PlaneBasis MakeBasis(const Vertex* v)
+{
+  PlaneBasis b;
+  b.x0 = v[0].x / 16.0;
+  b.y0 = v[0].y / 16.0;
+  b.x1 = v[1].x / 16.0 - b.x0;
+  b.y1 = v[1].y / 16.0 - b.y0;
+  b.x2 = v[2].x / 16.0 - b.x0;
+  b.y2 = v[2].y / 16.0 - b.y0;
+  b.det = b.x1 * b.y2 - b.x2 * b.y1;
+  return b;
+}
+
+inline Plane MakePlane(const PlaneBasis& b, double v0, double v1, double v2)
+{
   Plane p;
-  if (det == 0)
+  if (b.det == 0)
   {
-    p.c = val[0];
+    p.c = v0;
     return p;
   }
-  const double d1 = val[1] - val[0], d2 = val[2] - val[0];
-  p.dx = (d1 * y2 - d2 * y1) / det;
-  p.dy = (x1 * d2 - x2 * d1) / det;
-  p.c = val[0] - p.dx * x0 - p.dy * y0;
+  const double d1 = v1 - v0, d2 = v2 - v0;
+  p.dx = (d1 * b.y2 - d2 * b.y1) / b.det;
+  p.dy = (b.x1 * d2 - b.x2 * d1) / b.det;
+  p.c = v0 - p.dx * b.x0 - p.dy * b.y0;
   return p;
 }
 } // namespace
@@ -1798,10 +1814,8 @@ bool TriBounds(const Setup& s, const Vertex* v, TriGeom& g)
 
 void TriPlanes(const Setup& s, const Vertex* v, bool iip, TriGeom& g)
 {
-  auto plane = [&](auto get) {
-    const double vals[3] = {get(v[0]), get(v[1]), get(v[2])};
-    return MakePlane(v, vals);
-  };
+  const PlaneBasis basis = MakeBasis(v);
+  auto plane = [&](auto get) { return MakePlane(basis, get(v[0]), get(v[1]), get(v[2])); };
   g.gouraud = iip;
   g.pz = plane([](const Vertex& x) { return static_cast<double>(x.z); });
   g.pr = g.pg = g.pb = g.pa = g.pf = g.ps = g.pt = g.pq = Plane{};
@@ -2541,22 +2555,94 @@ GS_AVX2 inline __m256d FixedLanes(__m256d v)
   return _mm256_floor_pd(_mm256_min_pd(_mm256_max_pd(v, _mm256_set1_pd(-1099511627776.0)), _mm256_set1_pd(1099511627776.0)));
 }
 
+// The x bits of a 32-bit page's word (with the page column's from bit 11 up), and the part
+// of the depth layout's block flip that falls on them.
+struct ColumnCount
+{
+  uint32_t bits, zflip;
+};
+const ColumnCount& Columns32()
+{
+  static const ColumnCount count = []
+  {
+    const SwizzleTables& sw = Swizzle();
+    uint32_t bits = 0;
+    for (int x = 0; x < 64; x++)
+      bits |= sw.ct32[0][x];
+    return ColumnCount{bits | ~0x7FFu, static_cast<uint32_t>(sw.z32[0][0]) & bits};
+  }();
+  return count;
+}
+
+// Pixels that passed the depth test, waiting to be shaded: each one's texture coordinates,
+// vertex colour, frame and depth addresses and depth word. The rows' steps add the lanes that
+// passed, packed, so shading takes four pixels at a time however many lanes of a step were
+// inside the triangle and in front. Pixels of one triangle are all different, so the order in
+// which they are shaded changes nothing.
+constexpr int QUEUE = 64;
+struct PixelQueue
+{
+  // A step finds the queue with fewer than QUEUE pixels and adds up to four; shading pads
+  // the last group with up to three.
+  alignas(32) double s[QUEUE + 8], t[QUEUE + 8], q[QUEUE + 8];
+  alignas(16) uint32_t colour[QUEUE + 8], fa[QUEUE + 8], za[QUEUE + 8], znew[QUEUE + 8];
+  int n = 0;
+};
+
+// For each 4-bit lane mask, the byte order (32-bit lanes) and the 32-bit order (64-bit lanes)
+// that move the lanes set to the front, and how many are set.
+struct PackOrders
+{
+  alignas(16) uint8_t bytes[16][16];
+  alignas(32) int32_t pairs[16][8];
+  int count[16];
+};
+const PackOrders& Packs()
+{
+  static const PackOrders orders = []
+  {
+    PackOrders o{};
+    for (int m = 0; m < 16; m++)
+    {
+      int n = 0;
+      for (int l = 0; l < 4; l++)
+        if ((m >> l) & 1)
+        {
+          for (int b = 0; b < 4; b++)
+            o.bytes[m][n * 4 + b] = static_cast<uint8_t>(l * 4 + b);
+          o.pairs[m][n * 2] = l * 2;
+          o.pairs[m][n * 2 + 1] = l * 2 + 1;
+          n++;
+        }
+      for (int l = n; l < 4; l++)
+      {
+        for (int b = 0; b < 4; b++)
+          o.bytes[m][l * 4 + b] = static_cast<uint8_t>(b);
+        o.pairs[m][l * 2] = 0;
+        o.pairs[m][l * 2 + 1] = 1;
+      }
+      o.count[m] = n;
+    }
+    return o;
+  }();
+  return orders;
+}
+
+GS_AVX2 inline __m256d PackLanes(__m256d v, __m256i order)
+{
+  return _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(v), order));
+}
+
+// The queue's pixels from texture fetch to the frame, four at a time.
 template <int TEX, bool BIL, bool FST>
-GS_AVX2 uint64_t FastRowsAvx2(const Setup& shared, const FastTex& k, const TriGeom& g, int ya, int yb)
+GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& shared, const FastTex& k, PixelQueue& queue)
 {
   const Setup s = shared;
-  const SwizzleTables& sw = *k.sw;
   uint32_t* const words = s.mem->Words();
   uint16_t* const halves = s.mem->Halves();
   const bool z32 = s.zpsm == PSMZ32 || s.zpsm == PSMZ24;
-  const uint16_t* const ztable = z32 ? sw.z32[0] : s.zpsm == PSMZ16S ? sw.z16s[0] : sw.z16[0];
-  const uint16_t* const ftable = sw.ct32[0];
-  const __m128i zlow = _mm_set1_epi32(s.zpsm == PSMZ24 ? 0xFFFFFF : -1);
-  const __m128i zmax = _mm_set1_epi32(static_cast<int>(s.zmax));
-  const __m128i sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
-  const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
-  const __m128i zwrap = _mm_set1_epi32(z32 ? 0xFFFFF : 0x1FFFFF);
-  const __m128i low6 = _mm_set1_epi32(63);
+  // Whether the queued depth word is what a 32-bit write stores (the test read the word).
+  const bool znew_known = s.zpsm == PSMZ32 || (z32 && s.ztst >= 2);
   const __m256d tw16 = _mm256_set1_pd(s.tw * 16.0), th16 = _mm256_set1_pd(s.th * 16.0);
   const uint32_t fmask = s.fbmsk | (s.f24 ? 0xFF000000u : 0);
   const bool need_dest = s.abe || fmask != 0 || (s.ate && s.afail == 3);
@@ -2566,137 +2652,20 @@ GS_AVX2 uint64_t FastRowsAvx2(const Setup& shared, const FastTex& k, const TriGe
   const __m256i aref = _mm256_set1_epi16(static_cast<short>(s.aref));
   const __m128i fba = _mm_set1_epi32(s.fba ? static_cast<int>(0x80000000u) : 0);
   const __m128i bits = _mm_setr_epi32(1, 2, 4, 8);
-  const __m256i flat = _mm256_cvtepu8_epi16(
-      _mm_set1_epi32(static_cast<int>(g.r | (g.g << 8) | (g.b << 16) | (static_cast<uint32_t>(g.a) << 24))));
   const WrapMode wrap_u = MakeWrap(s.wms, s.tw, s.minu, s.maxu), wrap_v = MakeWrap(s.wmt, s.th, s.minv, s.maxv);
-  uint64_t pixels = 0;
-  // Four rows at a time, one per lane: lane l takes the pixels of row y + l from its left end,
-  // so each lane's sums are the general pipeline's for its row.
-  for (int y = ya; y < yb; y += 4)
+  const int n = queue.n;
+  // The last group's unused lanes address memory that exists.
+  for (int i = n; i < n + 4; i++)
   {
-    __m128i xl, width;
-    RowSpans(g, y, yb, xl, width);
-    alignas(16) int32_t lw[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lw), width);
-    pixels += static_cast<uint64_t>(lw[0]) + static_cast<uint64_t>(lw[1]) + static_cast<uint64_t>(lw[2]) +
-              static_cast<uint64_t>(lw[3]);
-    const int steps = std::max(std::max(lw[0], lw[1]), std::max(lw[2], lw[3]));
-    if (steps == 0)
-      continue;
-    const __m128i row = _mm_add_epi32(_mm_set1_epi32(y), lane);
-    const __m128i fbase = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(s.fbp * 64)),
-                                        _mm_mullo_epi32(_mm_srli_epi32(row, 5), _mm_set1_epi32(static_cast<int>(s.fbw * 2048))));
-    const __m128i frow = _mm_slli_epi32(_mm_and_si128(row, _mm_set1_epi32(31)), 6);
-    const __m128i zbase =
-        z32 ? _mm_add_epi32(_mm_set1_epi32(static_cast<int>(s.zbp * 64)),
-                            _mm_mullo_epi32(_mm_srli_epi32(row, 5), _mm_set1_epi32(static_cast<int>(s.zbw * 2048))))
-            : _mm_add_epi32(_mm_set1_epi32(static_cast<int>(s.zbp * 128)),
-                            _mm_mullo_epi32(_mm_srli_epi32(row, 6), _mm_set1_epi32(static_cast<int>(s.zbw * 4096))));
-    const __m128i zrow = _mm_slli_epi32(_mm_and_si128(row, _mm_set1_epi32(z32 ? 31 : 63)), 6);
-    const __m256d fx = _mm256_cvtepi32_pd(xl), fy = _mm256_cvtepi32_pd(row);
-    __m256d z = PlaneAt(g.pz, fx, fy), ss = _mm256_setzero_pd(), tt = _mm256_setzero_pd(), qq = _mm256_set1_pd(1.0);
-    if constexpr (TEX != TEX_NONE)
-    {
-      ss = PlaneAt(g.ps, fx, fy);
-      tt = PlaneAt(g.pt, fx, fy);
-      if constexpr (!FST)
-        qq = PlaneAt(g.pq, fx, fy);
-    }
-    const __m256d dz = _mm256_set1_pd(g.pz.dx), ds = _mm256_set1_pd(g.ps.dx), dt = _mm256_set1_pd(g.pt.dx),
-                  dq = _mm256_set1_pd(g.pq.dx);
-    // Gouraud colours in 16.16 as 32-bit lanes (R and G, B and A), exact while both ends of
-    // every row fit in 32 bits, as every pixel between does; otherwise per pixel in 64 bits.
-    bool lanes32 = true;
-    __m256i rg = zero, ba = zero, drg = zero, dba = zero;
-    alignas(32) double c0[4][4];
-    if (g.gouraud)
-    {
-      const __m256d last = _mm256_cvtepi32_pd(_mm_max_epi32(_mm_sub_epi32(width, _mm_set1_epi32(1)), _mm_setzero_si128()));
-      const Plane* planes[4] = {&g.pr, &g.pg, &g.pb, &g.pa};
-      const int64_t steps64[4] = {g.dr, g.dg, g.db, g.da};
-      __m256d starts[4];
-      for (int c = 0; c < 4; c++)
-      {
-        starts[c] = FixedLanes(PlaneAt(*planes[c], fx, fy));
-        // The last pixel's value, exact in a double (below 2^53).
-        const __m256d end = _mm256_add_pd(starts[c], _mm256_mul_pd(last, _mm256_set1_pd(static_cast<double>(steps64[c]))));
-        const __m256d lo = _mm256_set1_pd(-2147483648.0), hi = _mm256_set1_pd(2147483647.0);
-        const __m256d out = _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(starts[c], lo, _CMP_LT_OQ), _mm256_cmp_pd(starts[c], hi, _CMP_GT_OQ)),
-                                         _mm256_or_pd(_mm256_cmp_pd(end, lo, _CMP_LT_OQ), _mm256_cmp_pd(end, hi, _CMP_GT_OQ)));
-        if (_mm256_movemask_pd(out))
-          lanes32 = false;
-        _mm256_store_pd(c0[c], starts[c]);
-      }
-      if (lanes32)
-      {
-        auto low = [](int64_t v) { return static_cast<int>(static_cast<uint32_t>(v)); };
-        rg = _mm256_set_m128i(_mm256_cvttpd_epi32(starts[1]), _mm256_cvttpd_epi32(starts[0]));
-        ba = _mm256_set_m128i(_mm256_cvttpd_epi32(starts[3]), _mm256_cvttpd_epi32(starts[2]));
-        drg = _mm256_set_m128i(_mm_set1_epi32(low(g.dg)), _mm_set1_epi32(low(g.dr)));
-        dba = _mm256_set_m128i(_mm_set1_epi32(low(g.da)), _mm_set1_epi32(low(g.db)));
-      }
-    }
-    for (int step = 0; step < steps; step++, z = _mm256_add_pd(z, dz), ss = _mm256_add_pd(ss, ds), tt = _mm256_add_pd(tt, dt),
-             qq = _mm256_add_pd(qq, dq), rg = _mm256_add_epi32(rg, drg), ba = _mm256_add_epi32(ba, dba))
-    {
-      const __m128i x = _mm_add_epi32(xl, _mm_set1_epi32(step));
-      unsigned pass = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(width, _mm_set1_epi32(step)))));
-      // z <= 0 gives 0, z >= 2^32 - 1 gives 2^32 - 1, else its integer part (floor, as z > 0).
-      const __m256d zd =
-          _mm256_floor_pd(_mm256_min_pd(_mm256_max_pd(z, _mm256_setzero_pd()), _mm256_set1_pd(4294967295.0)));
-      __m128i fz = _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_sub_pd(zd, _mm256_set1_pd(2147483648.0))), sign);
-      fz = _mm_min_epu32(fz, zmax);
-      const __m128i ztab = Fetch(ztable, _mm_or_si128(zrow, _mm_and_si128(x, low6)));
-      const __m128i za = _mm_and_si128(
-          _mm_add_epi32(_mm_add_epi32(zbase, _mm_slli_epi32(_mm_srli_epi32(x, 6), z32 ? 11 : 12)), ztab), zwrap);
-      // What a 32-bit depth write stores: the new depth under the word's kept top byte.
-      __m128i znew = fz;
-      bool znew_known = s.zpsm == PSMZ32;
-      if (s.ztst >= 2)
-      {
-        __m128i old;
-        if (z32)
-        {
-          const __m128i word = Fetch(words, za);
-          old = _mm_and_si128(word, zlow);
-          if (!znew_known)
-          {
-            znew = _mm_or_si128(_mm_andnot_si128(zlow, word), fz);
-            znew_known = true;
-          }
-        }
-        else
-          old = Fetch(halves, za);
-        const __m128i a = _mm_xor_si128(fz, sign), b = _mm_xor_si128(old, sign);
-        const __m128i ok = s.ztst == 2 ? _mm_xor_si128(_mm_cmpgt_epi32(b, a), _mm_set1_epi32(-1)) : _mm_cmpgt_epi32(a, b);
-        pass &= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(ok)));
-      }
-      if (!pass)
-        continue;
-      // The vertex colour, four channels per pixel.
-      __m256i c = flat;
-      if (g.gouraud)
-      {
-        if (lanes32)
-        {
-          const __m256i lo = _mm256_setzero_si256(), hi = _mm256_set1_epi32(255);
-          const __m256i crg = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(rg, 16), lo), hi);
-          const __m256i cba = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(ba, 16), lo), hi);
-          const __m256i both = _mm256_or_si256(_mm256_sllv_epi32(crg, _mm256_setr_epi32(0, 0, 0, 0, 8, 8, 8, 8)),
-                                               _mm256_sllv_epi32(cba, _mm256_setr_epi32(16, 16, 16, 16, 24, 24, 24, 24)));
-          c = _mm256_cvtepu8_epi16(_mm_or_si128(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1)));
-        }
-        else
-        {
-          alignas(16) uint32_t col[4];
-          for (int l = 0; l < 4; l++)
-            col[l] = Channel(static_cast<int64_t>(c0[0][l]) + step * g.dr) |
-                     (Channel(static_cast<int64_t>(c0[1][l]) + step * g.dg) << 8) |
-                     (Channel(static_cast<int64_t>(c0[2][l]) + step * g.db) << 16) |
-                     (Channel(static_cast<int64_t>(c0[3][l]) + step * g.da) << 24);
-          c = _mm256_cvtepu8_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(col)));
-        }
-      }
+    queue.s[i] = queue.t[i] = 0;
+    queue.q[i] = 1;
+    queue.colour[i] = queue.fa[i] = queue.za[i] = queue.znew[i] = 0;
+  }
+  for (int i = 0; i < n; i += 4)
+  {
+    const unsigned pass = n - i >= 4 ? 15u : (1u << (n - i)) - 1;
+    __m256i c = _mm256_cvtepu8_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(queue.colour + i)));
+    [[maybe_unused]] const __m256d ss = _mm256_load_pd(queue.s + i), tt = _mm256_load_pd(queue.t + i), qq = _mm256_load_pd(queue.q + i);
       if constexpr (TEX != TEX_NONE)
       {
         __m128i u, v;
@@ -2798,13 +2767,14 @@ GS_AVX2 uint64_t FastRowsAvx2(const Setup& shared, const FastTex& k, const TriGe
       }
       // Stores of the pixels that pass, without a branch per pixel: the others write a
       // scratch word.
-      alignas(16) uint32_t lz[4], lza[4], lfa[4], lout[4];
+      const uint32_t* const lz = queue.znew + i;
+      const uint32_t* const lza = queue.za + i;
+      const uint32_t* const lfa = queue.fa + i;
+      alignas(16) uint32_t lout[4];
       uint32_t scratch[2];
       uint16_t scratch16;
       if (zbits)
       {
-        _mm_store_si128(reinterpret_cast<__m128i*>(lz), znew);
-        _mm_store_si128(reinterpret_cast<__m128i*>(lza), za);
         for (int l = 0; l < 4; l++)
         {
           const bool on = (zbits >> l) & 1;
@@ -2824,10 +2794,7 @@ GS_AVX2 uint64_t FastRowsAvx2(const Setup& shared, const FastTex& k, const TriGe
       }
       if (!fbits)
         continue;
-      const __m128i ftab = Fetch(ftable, _mm_or_si128(frow, _mm_and_si128(x, low6)));
-      const __m128i fa = _mm_and_si128(_mm_add_epi32(_mm_add_epi32(fbase, _mm_slli_epi32(_mm_srli_epi32(x, 6), 11)), ftab),
-                                       _mm_set1_epi32(0xFFFFF));
-      const __m128i dest = need_dest ? Fetch(words, fa) : _mm_setzero_si128();
+      const __m128i dest = need_dest ? Fetch(words, _mm_load_si128(reinterpret_cast<const __m128i*>(lfa))) : _mm_setzero_si128();
       const __m128i own = PackPixels(c);
       __m128i rgba = own;
       if (s.abe)
@@ -2864,12 +2831,203 @@ GS_AVX2 uint64_t FastRowsAvx2(const Setup& shared, const FastTex& k, const TriGe
                                                 _mm_set1_epi32(static_cast<int>(0xFF000000u))));
       }
       const __m128i out = _mm_or_si128(_mm_and_si128(dest, mask), _mm_andnot_si128(mask, rgba));
-      _mm_store_si128(reinterpret_cast<__m128i*>(lfa), fa);
       _mm_store_si128(reinterpret_cast<__m128i*>(lout), out);
       for (int l = 0; l < 4; l++)
         *((fbits >> l) & 1 ? &words[lfa[l]] : &scratch[1]) = lout[l];
+  }
+}
+
+template <int TEX, bool BIL, bool FST>
+GS_AVX2 uint64_t FastRowsAvx2(const Setup& shared, const FastTex& k, const TriGeom& g, int ya, int yb)
+{
+  const Setup s = shared;
+  const SwizzleTables& sw = *k.sw;
+  uint32_t* const words = s.mem->Words();
+  uint16_t* const halves = s.mem->Halves();
+  const bool z32 = s.zpsm == PSMZ32 || s.zpsm == PSMZ24;
+  const uint16_t* const ztable = z32 ? sw.z32[0] : s.zpsm == PSMZ16S ? sw.z16s[0] : sw.z16[0];
+  const ColumnCount& count = Columns32();
+  const __m128i across_bits = _mm_set1_epi32(static_cast<int>(count.bits)), not_across = _mm_set1_epi32(static_cast<int>(~count.bits));
+  const __m128i zflip = _mm_set1_epi32(static_cast<int>(count.zflip)), one32 = _mm_set1_epi32(1);
+  const __m128i zlow = _mm_set1_epi32(s.zpsm == PSMZ24 ? 0xFFFFFF : -1);
+  const __m128i zmax = _mm_set1_epi32(static_cast<int>(s.zmax));
+  const __m128i sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
+  const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+  const __m128i zwrap = _mm_set1_epi32(z32 ? 0xFFFFF : 0x1FFFFF);
+  const __m128i low6 = _mm_set1_epi32(63);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m128i flat = _mm_set1_epi32(static_cast<int>(g.r | (g.g << 8) | (g.b << 16) | (static_cast<uint32_t>(g.a) << 24)));
+  const PackOrders& packs = Packs();
+  PixelQueue queue;
+  uint64_t pixels = 0;
+  // Four rows at a time, one per lane: lane l takes the pixels of row y + l from its left end,
+  // so each lane's sums are the general pipeline's for its row.
+  for (int y = ya; y < yb; y += 4)
+  {
+    __m128i xl, width;
+    RowSpans(g, y, yb, xl, width);
+    alignas(16) int32_t lw[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lw), width);
+    pixels += static_cast<uint64_t>(lw[0]) + static_cast<uint64_t>(lw[1]) + static_cast<uint64_t>(lw[2]) +
+              static_cast<uint64_t>(lw[3]);
+    const int steps = std::max(std::max(lw[0], lw[1]), std::max(lw[2], lw[3]));
+    if (steps == 0)
+      continue;
+    const __m128i row = _mm_add_epi32(_mm_set1_epi32(y), lane);
+    const __m128i fbase = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(s.fbp * 64)),
+                                        _mm_mullo_epi32(_mm_srli_epi32(row, 5), _mm_set1_epi32(static_cast<int>(s.fbw * 2048))));
+    // A 32-bit layout's word in its page is the x part of its table entry xor the y part
+    // (gs_memory.cpp), and the x part, with the page's column above it, counts up by one pixel
+    // as a carry through its own bits: `across` holds it for each lane's pixel; the frame's and
+    // a 32-bit depth buffer's row parts come from the tables' first column.
+    __m128i across = _mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(xl, 6), 11), Fetch(sw.ct32[0], _mm_and_si128(xl, low6)));
+    const __m128i frow_y = Fetch(sw.ct32[0], _mm_slli_epi32(_mm_and_si128(row, _mm_set1_epi32(31)), 6));
+    const __m128i fline = _mm_add_epi32(fbase, frow_y);
+    const __m128i zline32 = _mm_xor_si128(Fetch(sw.z32[0], _mm_slli_epi32(_mm_and_si128(row, _mm_set1_epi32(31)), 6)), zflip);
+    const __m128i zbase =
+        z32 ? _mm_add_epi32(_mm_set1_epi32(static_cast<int>(s.zbp * 64)),
+                            _mm_mullo_epi32(_mm_srli_epi32(row, 5), _mm_set1_epi32(static_cast<int>(s.zbw * 2048))))
+            : _mm_add_epi32(_mm_set1_epi32(static_cast<int>(s.zbp * 128)),
+                            _mm_mullo_epi32(_mm_srli_epi32(row, 6), _mm_set1_epi32(static_cast<int>(s.zbw * 4096))));
+    const __m128i zrow = _mm_slli_epi32(_mm_and_si128(row, _mm_set1_epi32(z32 ? 31 : 63)), 6);
+    const __m256d fx = _mm256_cvtepi32_pd(xl), fy = _mm256_cvtepi32_pd(row);
+    __m256d z = PlaneAt(g.pz, fx, fy), ss = _mm256_setzero_pd(), tt = _mm256_setzero_pd(), qq = _mm256_set1_pd(1.0);
+    if constexpr (TEX != TEX_NONE)
+    {
+      ss = PlaneAt(g.ps, fx, fy);
+      tt = PlaneAt(g.pt, fx, fy);
+      if constexpr (!FST)
+        qq = PlaneAt(g.pq, fx, fy);
+    }
+    const __m256d dz = _mm256_set1_pd(g.pz.dx), ds = _mm256_set1_pd(g.ps.dx), dt = _mm256_set1_pd(g.pt.dx),
+                  dq = _mm256_set1_pd(g.pq.dx);
+    // Gouraud colours in 16.16 as 32-bit lanes (R and G, B and A), exact while both ends of
+    // every row fit in 32 bits, as every pixel between does; otherwise per pixel in 64 bits.
+    bool lanes32 = true;
+    __m256i rg = zero, ba = zero, drg = zero, dba = zero;
+    alignas(32) double c0[4][4];
+    if (g.gouraud)
+    {
+      const __m256d last = _mm256_cvtepi32_pd(_mm_max_epi32(_mm_sub_epi32(width, _mm_set1_epi32(1)), _mm_setzero_si128()));
+      const Plane* planes[4] = {&g.pr, &g.pg, &g.pb, &g.pa};
+      const int64_t steps64[4] = {g.dr, g.dg, g.db, g.da};
+      __m256d starts[4];
+      for (int c = 0; c < 4; c++)
+      {
+        starts[c] = FixedLanes(PlaneAt(*planes[c], fx, fy));
+        // The last pixel's value, exact in a double (below 2^53).
+        const __m256d end = _mm256_add_pd(starts[c], _mm256_mul_pd(last, _mm256_set1_pd(static_cast<double>(steps64[c]))));
+        const __m256d lo = _mm256_set1_pd(-2147483648.0), hi = _mm256_set1_pd(2147483647.0);
+        const __m256d out = _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(starts[c], lo, _CMP_LT_OQ), _mm256_cmp_pd(starts[c], hi, _CMP_GT_OQ)),
+                                         _mm256_or_pd(_mm256_cmp_pd(end, lo, _CMP_LT_OQ), _mm256_cmp_pd(end, hi, _CMP_GT_OQ)));
+        if (_mm256_movemask_pd(out))
+          lanes32 = false;
+        _mm256_store_pd(c0[c], starts[c]);
+      }
+      if (lanes32)
+      {
+        auto low = [](int64_t v) { return static_cast<int>(static_cast<uint32_t>(v)); };
+        rg = _mm256_set_m128i(_mm256_cvttpd_epi32(starts[1]), _mm256_cvttpd_epi32(starts[0]));
+        ba = _mm256_set_m128i(_mm256_cvttpd_epi32(starts[3]), _mm256_cvttpd_epi32(starts[2]));
+        drg = _mm256_set_m128i(_mm_set1_epi32(low(g.dg)), _mm_set1_epi32(low(g.dr)));
+        dba = _mm256_set_m128i(_mm_set1_epi32(low(g.da)), _mm_set1_epi32(low(g.db)));
+      }
+    }
+    for (int step = 0; step < steps; step++, z = _mm256_add_pd(z, dz), ss = _mm256_add_pd(ss, ds), tt = _mm256_add_pd(tt, dt),
+             qq = _mm256_add_pd(qq, dq), rg = _mm256_add_epi32(rg, drg), ba = _mm256_add_epi32(ba, dba),
+             across = _mm_and_si128(_mm_add_epi32(_mm_or_si128(across, not_across), one32), across_bits))
+    {
+      unsigned pass = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(width, _mm_set1_epi32(step)))));
+      // z <= 0 gives 0, z >= 2^32 - 1 gives 2^32 - 1, else its integer part (floor, as z > 0).
+      const __m256d zd =
+          _mm256_floor_pd(_mm256_min_pd(_mm256_max_pd(z, _mm256_setzero_pd()), _mm256_set1_pd(4294967295.0)));
+      __m128i fz = _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_sub_pd(zd, _mm256_set1_pd(2147483648.0))), sign);
+      fz = _mm_min_epu32(fz, zmax);
+      __m128i za;
+      if (z32)
+        za = _mm_and_si128(_mm_add_epi32(_mm_add_epi32(zbase, zline32), _mm_xor_si128(across, zflip)), zwrap);
+      else if (s.ztst >= 2 || s.zwrite)
+      {
+        const __m128i x = _mm_add_epi32(xl, _mm_set1_epi32(step));
+        const __m128i ztab = Fetch(ztable, _mm_or_si128(zrow, _mm_and_si128(x, low6)));
+        za = _mm_and_si128(_mm_add_epi32(_mm_add_epi32(zbase, _mm_slli_epi32(_mm_srli_epi32(x, 6), 12)), ztab), zwrap);
+      }
+      else
+        za = _mm_setzero_si128();
+      // What a 32-bit depth write stores: the new depth under the word's kept top byte.
+      __m128i znew = fz;
+      bool znew_known = s.zpsm == PSMZ32;
+      if (s.ztst >= 2)
+      {
+        __m128i old;
+        if (z32)
+        {
+          const __m128i word = Fetch(words, za);
+          old = _mm_and_si128(word, zlow);
+          if (!znew_known)
+          {
+            znew = _mm_or_si128(_mm_andnot_si128(zlow, word), fz);
+            znew_known = true;
+          }
+        }
+        else
+          old = Fetch(halves, za);
+        const __m128i a = _mm_xor_si128(fz, sign), b = _mm_xor_si128(old, sign);
+        const __m128i ok = s.ztst == 2 ? _mm_xor_si128(_mm_cmpgt_epi32(b, a), _mm_set1_epi32(-1)) : _mm_cmpgt_epi32(a, b);
+        pass &= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(ok)));
+      }
+      if (!pass)
+        continue;
+      // The vertex colour as RGBA words.
+      __m128i c = flat;
+      if (g.gouraud)
+      {
+        if (lanes32)
+        {
+          const __m256i lo = _mm256_setzero_si256(), hi = _mm256_set1_epi32(255);
+          const __m256i crg = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(rg, 16), lo), hi);
+          const __m256i cba = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(ba, 16), lo), hi);
+          const __m256i both = _mm256_or_si256(_mm256_sllv_epi32(crg, _mm256_setr_epi32(0, 0, 0, 0, 8, 8, 8, 8)),
+                                               _mm256_sllv_epi32(cba, _mm256_setr_epi32(16, 16, 16, 16, 24, 24, 24, 24)));
+          c = _mm_or_si128(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1));
+        }
+        else
+        {
+          alignas(16) uint32_t col[4];
+          for (int l = 0; l < 4; l++)
+            col[l] = Channel(static_cast<int64_t>(c0[0][l]) + step * g.dr) |
+                     (Channel(static_cast<int64_t>(c0[1][l]) + step * g.dg) << 8) |
+                     (Channel(static_cast<int64_t>(c0[2][l]) + step * g.db) << 16) |
+                     (Channel(static_cast<int64_t>(c0[3][l]) + step * g.da) << 24);
+          c = _mm_load_si128(reinterpret_cast<const __m128i*>(col));
+        }
+      }
+      // The lanes that passed join the queue, packed.
+      const __m128i fa = _mm_and_si128(_mm_add_epi32(fline, across), _mm_set1_epi32(0xFFFFF));
+      const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(packs.bytes[pass]));
+      const int at = queue.n;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.colour + at), _mm_shuffle_epi8(c, order));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.fa + at), _mm_shuffle_epi8(fa, order));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.za + at), _mm_shuffle_epi8(za, order));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.znew + at), _mm_shuffle_epi8(znew, order));
+      if constexpr (TEX != TEX_NONE)
+      {
+        const __m256i pairs = _mm256_load_si256(reinterpret_cast<const __m256i*>(packs.pairs[pass]));
+        _mm256_storeu_pd(queue.s + at, PackLanes(ss, pairs));
+        _mm256_storeu_pd(queue.t + at, PackLanes(tt, pairs));
+        if constexpr (!FST)
+          _mm256_storeu_pd(queue.q + at, PackLanes(qq, pairs));
+      }
+      queue.n = at + packs.count[pass];
+      if (queue.n >= QUEUE)
+      {
+        ShadeQueue<TEX, BIL, FST>(s, k, queue);
+        queue.n = 0;
+      }
     }
   }
+  if (queue.n)
+    ShadeQueue<TEX, BIL, FST>(s, k, queue);
   return pixels;
 }
 #endif
