@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "console/base/log.h"
@@ -3174,6 +3175,11 @@ bool QUsable(const Setup& s, const Vertex& a, const Vertex& b, const Vertex& c)
 }
 } // namespace
 
+namespace
+{
+constexpr size_t PART_TRIANGLES = 1024;
+} // namespace
+
 struct Gs::TriangleBatch
 {
   struct Tri
@@ -3192,6 +3198,59 @@ struct Gs::TriangleBatch
   Range writes{0, 0}, reads{0, 0};
   // The buffers every state of the batch draws into.
   uint32_t fbp = 0, fbw = 0, fpsm = 0, zbp = 0, zpsm = 0;
+
+  // The triangles of rows [ya, yb), in order.
+  static uint64_t Rows(const std::vector<TriState>& states, const std::vector<Tri>& tris, int ya, int yb)
+  {
+    uint64_t pixels = 0;
+    for (const Tri& t : tris)
+      if (t.py1 >= ya && t.py0 < yb)
+        pixels += TriangleRows(states[t.state], t.v, ya, yb);
+    return pixels;
+  }
+
+  // The first triangles of a long batch, drawn by the workers while the caller goes on with the
+  // packet; the rest of the batch waits until they are done (FinishPart), so every pixel still
+  // sees the primitives in order. Nothing else touches graphics memory in the meantime: every
+  // other user of it draws the batch first.
+  struct Part
+  {
+    std::vector<TriState> states;
+    std::vector<Tri> tris;
+    int y0 = 0, y1 = -1;
+    std::atomic<uint64_t> drawn{0};
+    std::function<void(int, int, unsigned)> job;
+    bool running = false;
+  } part;
+
+  void StartPart(RowPool& pool)
+  {
+    std::swap(part.tris, tris);
+    std::swap(part.states, states);
+    part.y0 = y0;
+    part.y1 = y1;
+    part.drawn = 0;
+    part.running = true;
+    if (!part.job)
+      part.job = [this](int ya, int yb, unsigned) { part.drawn += Rows(part.states, part.tris, ya, yb); };
+    tris.clear();
+    states.clear();
+    state_gen = ~0ull;
+    area = 0;
+    y0 = 0;
+    y1 = -1;
+    pool.Start(part.y0, part.y1 + 1, part.job);
+  }
+
+  // The pixels the part drew.
+  uint64_t FinishPart(RowPool& pool)
+  {
+    if (!part.running)
+      return 0;
+    pool.Finish();
+    part.running = false;
+    return part.drawn;
+  }
 };
 
 void Gs::TriangleBatchDeleter::operator()(TriangleBatch* b) const { delete b; }
@@ -3214,17 +3273,14 @@ void Gs::SetAvx2Triangles(bool on)
 
 void Gs::FlushTriangles()
 {
-  if (!m_batch || m_batch->tris.empty())
+  if (!m_batch)
     return;
   TriangleBatch& b = *m_batch;
+  m_pixels_drawn += b.FinishPart(Pool());
+  if (b.tris.empty())
+    return;
   std::atomic<uint64_t> drawn{0};
-  auto rows = [&](int ya, int yb, unsigned) {
-    uint64_t pixels = 0;
-    for (const TriangleBatch::Tri& t : b.tris)
-      if (t.py1 >= ya && t.py0 < yb)
-        pixels += TriangleRows(b.states[t.state], t.v, ya, yb);
-    drawn += pixels;
-  };
+  auto rows = [&](int ya, int yb, unsigned) { drawn += TriangleBatch::Rows(b.states, b.tris, ya, yb); };
   // Each row belongs to one piece, and a piece draws the batch's triangles in order, so every
   // pixel sees the primitives in the order they came.
   if (b.area >= 16384 && b.y1 > b.y0 && Pool().Bands() > 1)
@@ -3312,6 +3368,12 @@ void Gs::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
   batch.y0 = batch.y1 < batch.y0 ? py0 : std::min(batch.y0, py0);
   batch.y1 = std::max(batch.y1, py1);
   batch.area += static_cast<uint64_t>(px1 - px0 + 1) * static_cast<uint64_t>(py1 - py0 + 1);
+  // A long batch goes to the workers a part at a time while the packet goes on.
+  if (batch.tris.size() >= PART_TRIANGLES && batch.area >= 16384 && batch.y1 > batch.y0 && Pool().RunsBeside())
+  {
+    m_pixels_drawn += batch.FinishPart(Pool());
+    batch.StartPart(Pool());
+  }
 }
 
 

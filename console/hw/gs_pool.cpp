@@ -79,10 +79,18 @@ bool RowPool::Help(uint64_t seen, unsigned band)
   return took;
 }
 
+bool RowPool::RunsBeside() const { return Bands() > 1 && console::sched::HostCpus() >= 2; }
+
 void RowPool::Run(int y0, int y1, const std::function<void(int, int, unsigned)>& fn)
 {
+  Start(y0, y1, fn);
+  Finish();
+}
+
+void RowPool::Start(int y0, int y1, const std::function<void(int, int, unsigned)>& fn)
+{
   const unsigned bands = Bands();
-  if (bands == 1 || y1 - y0 < static_cast<int>(bands) || console::sched::HostCpus() < 2)
+  if (!RunsBeside() || y1 - y0 < static_cast<int>(bands))
   {
     fn(y0, y1, 0);
     return;
@@ -93,10 +101,19 @@ void RowPool::Run(int y0, int y1, const std::function<void(int, int, unsigned)>&
   m_y1 = y1;
   m_done.store(0, std::memory_order_relaxed);
   const uint64_t job = ((Gen(m_state.load(std::memory_order_relaxed)) + 1) << 32) | (uint64_t{pieces} << 16);
+  m_job = job;
   m_state.store(job, std::memory_order_release);
   m_wake.fetch_add(1);
   if (m_sleepers.load() != 0)
     m_wake.notify_all();
+}
+
+void RowPool::Finish()
+{
+  if (m_job == 0)
+    return;
+  const uint64_t job = m_job;
+  const unsigned pieces = Pieces(job);
   Help(job, 0);
   // Pieces other threads took are under way: spin a little, then sleep until the last is done.
   const auto spin_until = std::chrono::steady_clock::now() + CALLER_SPIN;
@@ -113,6 +130,7 @@ void RowPool::Run(int y0, int y1, const std::function<void(int, int, unsigned)>&
     }
   }
   m_fn = nullptr;
+  m_job = 0;
 }
 
 void RowPool::Worker(unsigned band)

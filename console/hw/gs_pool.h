@@ -26,6 +26,13 @@ public:
   // names the thread (0 the caller, below Bands()), so it may index per-thread scratch; one
   // thread may get several pieces.
   void Run(int y0, int y1, const std::function<void(int, int, unsigned)>& fn);
+  // Run in two halves: Start hands the pieces to the workers and returns (fn must live until
+  // Finish), Finish takes the pieces still waiting and waits for the rest. Where the pool
+  // cannot run a job beside the caller, Start runs all of it. One job at a time.
+  void Start(int y0, int y1, const std::function<void(int, int, unsigned)>& fn);
+  void Finish();
+  // Whether Start would leave the work to the workers.
+  bool RunsBeside() const;
 
 private:
   void Worker(unsigned band);
@@ -40,6 +47,7 @@ private:
   std::atomic<bool> m_caller_sleeping{false}; // the caller waits on m_done for the last piece
   const std::function<void(int, int, unsigned)>* m_fn = nullptr;
   int m_y0 = 0, m_y1 = 0;
+  uint64_t m_job = 0;     // the started job's state word, 0 when none is running
 
   std::vector<std::thread> m_workers;
   // Sleeping workers wait for m_wake to change; a broadcast on a condition variable can block

@@ -1,7 +1,9 @@
-// gs_pool_test.cpp -- the row pool covers every row of a job exactly once, names each running
-// thread by a band of its own, and survives jobs back to back and after its workers slept.
+// gs_pool_test.cpp -- the row pool covers every row of a job exactly once, run at once or started
+// and finished later, names each running thread by a band of its own, and survives jobs back to
+// back and after its workers slept.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
@@ -27,7 +29,7 @@ TEST(GsRowPool, EveryRowOnceAndBandsAreThreads)
       std::vector<std::atomic<int>> hits(static_cast<size_t>(y1 - y0));
       std::vector<std::atomic<int>> busy(pool.Bands());
       std::atomic<bool> shared_band{false}, bad_band{false};
-      pool.Run(y0, y1, [&](int from, int to, unsigned band) {
+      const std::function<void(int, int, unsigned)> fn = [&](int from, int to, unsigned band) {
         if (band >= pool.Bands())
         {
           bad_band = true;
@@ -38,7 +40,16 @@ TEST(GsRowPool, EveryRowOnceAndBandsAreThreads)
         for (int y = from; y < to; y++)
           hits[static_cast<size_t>(y - y0)]++;
         busy[band].fetch_sub(1);
-      });
+      };
+      // Every other job started, then finished once the caller did something else.
+      if (job % 2)
+        pool.Run(y0, y1, fn);
+      else
+      {
+        pool.Start(y0, y1, fn);
+        std::this_thread::sleep_for(std::chrono::microseconds(job % 7 * 20));
+        pool.Finish();
+      }
       ASSERT_FALSE(bad_band) << threads;
       ASSERT_FALSE(shared_band) << threads;
       for (size_t i = 0; i < hits.size(); i++)

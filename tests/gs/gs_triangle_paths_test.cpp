@@ -1,7 +1,8 @@
 // gs_triangle_paths_test.cpp -- triangles (lists, strips, fans) drawn with the fast triangle
 // paths and the row workers on, and through the general pixel pipeline one at a time, over the
 // same random graphics memory and random drawing state, must leave all of memory identical; a
-// mesh of adjacent triangles covers its rectangle exactly once; triangles that are degenerate,
+// mesh of adjacent triangles covers its rectangle exactly once; long batches drawn by the workers
+// while the packet goes on match too; triangles that are degenerate,
 // huge or behind the eye write nothing outside the frame and depth buffer.
 #include <cstring>
 #include <gtest/gtest.h>
@@ -288,6 +289,72 @@ TEST(GsTrianglePaths, EachSpecialisedRowMatchesThePixelPipeline)
           first = i;
       EXPECT_EQ(differing, 0u) << what << (state.fst ? " UV" : " ST") << ", " << path.name << ", " << threads
                                << " threads: first difference at byte 0x" << std::hex << first;
+    }
+  }
+}
+
+// Long runs of small triangles, as a racer's frame sends them: the workers draw the first
+// parts of the batch while the rest of the packet is read, a register changes halfway; under
+// several of the specialised rows' states, against the general pipeline.
+TEST(GsTrianglePaths, LongBatchesDrawnWhileThePacketGoesOnMatchThePixelPipeline)
+{
+  std::vector<uint8_t> image(gs::LOCAL_MEMORY_SIZE);
+  std::mt19937 rng(2468);
+  for (auto& b : image)
+    b = static_cast<uint8_t>(rng());
+  for (size_t i = Z_PAGE * gs::PAGE_BYTES; i < (Z_PAGE + 70) * gs::PAGE_BYTES; i += 3)
+    image[i] = 0;
+  const FastState states[] = {{true, gs::PSMCT32, 0x60, false, true, 0},
+                              {true, gs::PSMT8, 0x0, true, true, 0},
+                              {true, gs::PSMCT16, 0x0, false, true, 0},
+                              {false, 0, 0, false, true, 0}};
+  for (const FastState& state : states)
+  {
+    std::string what;
+    AdPacket scene = RandomScene(rng, what, &state);
+    // The whole frame, so most triangles reach the batch.
+    gs::FrameReg f;
+    f.set_FBW(FBW);
+    f.set_PSM(&state - states == 1 ? gs::PSMCT24 : gs::PSMCT32);
+    gs::ScissorReg sc;
+    sc.set_SCAX1(FW - 1);
+    sc.set_SCAY1(FH - 1);
+    scene.Ad(gs::GS_FRAME_1, f.hex).Ad(gs::GS_SCISSOR_1, sc.hex);
+    gs::PrimReg p;
+    p.set_PRIM(gs::PRIM_TRIANGLE);
+    p.set_IIP(1);
+    p.set_TME(state.tme);
+    p.set_ABE(1);
+    p.set_FST(state.fst);
+    scene.Ad(gs::GS_PRIM, p.hex);
+    const uint32_t ofx = (2048 - 40) * 16, ofy = (2048 - 30) * 16; // RandomScene's offset
+    for (int tri = 0; tri < 2600; tri++)
+    {
+      if (tri == 1300)
+        scene.Ad(gs::GS_ALPHA_1, 0x48 | (uint64_t{rng() & 0xFF} << 32));
+      const int cx = static_cast<int>(rng() % (FW * 16)), cy = static_cast<int>(rng() % (FH * 16));
+      for (int i = 0; i < 3; i++)
+      {
+        const float q = 0.5f + static_cast<float>(rng() % 1000) / 700.0f;
+        const int x = cx + static_cast<int>(rng() % 321) - 160, y = cy + static_cast<int>(rng() % 321) - 160;
+        scene.Ad(gs::GS_RGBAQ, (rng() & 0xFFFFFFFFu) | (Bits(q) << 32));
+        scene.Ad(gs::GS_ST, Bits(static_cast<float>(rng() % 1000) / 500.0f * q) |
+                                (Bits(static_cast<float>(rng() % 1000) / 500.0f * q) << 32));
+        scene.Ad(gs::GS_UV, (rng() & 0x3FFF) | (uint64_t{rng() & 0x3FFF} << 16));
+        scene.Ad(gs::GS_XYZ2, static_cast<uint64_t>((ofx + static_cast<uint32_t>(x)) & 0xFFFF) |
+                                  (static_cast<uint64_t>((ofy + static_cast<uint32_t>(y)) & 0xFFFF) << 16) |
+                                  (uint64_t{rng()} << 32));
+      }
+    }
+    const std::vector<uint8_t> general = Draw(scene, image, PATHS[0], 1);
+    for (const DrawPath& path : {PATHS[1], PATHS[2]})
+    {
+      const std::vector<uint8_t> fast = Draw(scene, image, path, 4);
+      size_t differing = 0, first = 0;
+      for (size_t i = 0; i < fast.size(); i++)
+        if (fast[i] != general[i] && differing++ == 0)
+          first = i;
+      EXPECT_EQ(differing, 0u) << what << ", " << path.name << ": first difference at byte 0x" << std::hex << first;
     }
   }
 }
