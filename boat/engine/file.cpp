@@ -84,8 +84,15 @@ int32_t ReadThroughWindow(uint8_t* out, int32_t count, FileRecord* file)
 
 int file_Init()
 {
+  // A second set-up closes what is still open rather than forgetting the host handles. Before
+  // the first one the records are zero, not free, so they are only cleared.
+  const bool again = s_window != nullptr;
   for (FileRecord& r : s_records)
+  {
+    if (again && r.handle >= 0)
+      file_Close(&r);
     Free(&r);
+  }
   s_current = nullptr;
   if (!s_window)
     s_window = static_cast<uint8_t*>(mem_Alloc(FILE_WINDOW_SIZE));

@@ -162,6 +162,8 @@ uint32_t Bits(uint32_t v, int from, int count)
 
 int r2_Init()
 {
+  if (s_r2.file)
+    file_Close(s_r2.file);
   Clear();
   return 1;
 }

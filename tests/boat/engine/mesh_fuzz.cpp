@@ -197,6 +197,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(name);
     ps2mesh_ResetBuffers();
   }
-  r2_Close();
   return 0;
 }

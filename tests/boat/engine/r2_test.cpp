@@ -90,6 +90,29 @@ TEST(BoatR2, OpenListsFindsAndReadsEntries)
   EXPECT_EQ(r2_Close(), 1) << "closing with no file open";
 }
 
+// Setting the reader or the file layer up again closes the file left open: the host has 32
+// handles, so forgetting one per set-up runs out well inside 40 rounds.
+TEST(BoatR2, SetUpAgainClosesTheOpenFile)
+{
+  Reset();
+  WriteR2("again.r2", Sample());
+  WriteBytes("a_plain.r2", Bytes(8, 1));
+  for (int round = 0; round < 40; ++round)
+  {
+    ASSERT_EQ(r2_Open("again.r2"), 1) << "round " << round;
+    const FileRecord* file = r2_GetFile();
+    r2_Init();
+    EXPECT_EQ(file->handle, -1) << "round " << round;
+    EXPECT_EQ(r2_GetFile(), nullptr);
+  }
+  for (int round = 0; round < 40; ++round)
+  {
+    ASSERT_EQ(r2_Open("again.r2"), 1) << "round " << round;
+    ASSERT_NE(file_Open("a_plain.r2"), nullptr) << "round " << round;
+    Reset(); // the file layer first, then the reader
+  }
+}
+
 TEST(BoatR2, HeaderChecks)
 {
   Reset();
