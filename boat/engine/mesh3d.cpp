@@ -490,11 +490,18 @@ void CheckEntryMaterial(const Mesh3dObject* o, uint32_t* materialWord, bool scal
     m->flags |= MAT_REPEAT_V;
 }
 
+// A next-level word that can name an object: inside memory and word-aligned (a link out of
+// junk data may be odd; following it would be an address error).
+bool LinkUsable(uint32_t next)
+{
+  return next && (next & 3u) == 0 && ee::Translate(next, sizeof(Mesh3dObject));
+}
+
 // Follows next-level words while they lead into memory (at most limit steps); the count.
 uint32_t ChainLength(const Mesh3dObject* o, uint32_t limit)
 {
   uint32_t n = 0;
-  while (n < limit && o->next && ee::Translate(o->next, sizeof(Mesh3dObject)))
+  while (n < limit && LinkUsable(o->next))
   {
     o = At<Mesh3dObject>(o->next);
     ++n;
@@ -894,7 +901,7 @@ int mesh3d_SetupLODs(void* mesh, const char* name, uint32_t size)
     Mesh3dObject* p = o;
     for (int i = 0; i < 1000 && p; ++i)
     {
-      Mesh3dObject* next = ee::Translate(p->next, sizeof(Mesh3dObject)) ? At<Mesh3dObject>(p->next) : nullptr;
+      Mesh3dObject* next = LinkUsable(p->next) ? At<Mesh3dObject>(p->next) : nullptr;
       p->next = 0;
       p = next;
     }

@@ -192,6 +192,11 @@ TEST(BoatMeshSetup, LinksIntoOtherObjectsAreCut)
   mesh3d_SetupLODs(head, "GHEAD______", sizeof(Mesh3dObject));
   EXPECT_NE(testing::internal::GetCapturedStdout().find("no checked mesh object"), std::string::npos);
   EXPECT_EQ(head->next, 0u);
+  head->next = ee::AddrOf(fine) + 1; // an odd word out of junk data
+  testing::internal::CaptureStdout();
+  mesh3d_SetupLODs(head, "GHEAD______", sizeof(Mesh3dObject));
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("no checked mesh object"), std::string::npos);
+  EXPECT_EQ(head->next, 0u) << "a link that is not word-aligned is cut";
   head->next = ee::AddrOf(fine);
   mesh3d_SetupLODs(head, "GHEAD______", sizeof(Mesh3dObject));
   EXPECT_EQ(head->next, ee::AddrOf(fine)) << "a set-up level stays linked";
