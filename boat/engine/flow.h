@@ -96,3 +96,18 @@ extern int32_t controls_CurrentPlayer;
 int controls_ReadPadUnlock();
 // Stops and frees the (up to three) sounds attached to a world object.
 void audio_RemoveObjectSounds(void* sounds);
+
+// ---- race clock, progress and tuning (track.h) -------------------------------------------------
+
+// 1 in a two-player game; picks the progress set.
+extern int32_t game_TwoPlayer;
+// The HUD's race clock in seconds.
+extern float hud_TimeLeft;
+extern float hud_TimeElapsed;
+// The finishing place (1 first) of the local player's boat.
+uint32_t race_LocalPlace();
+// Makes all 12 front-end selection entries selectable.
+void menu_UnlockAllEntries();
+// Reads "zq_tweak.bin" from the program's data directory into the track table's race-time
+// blocks (track_ApplyTweakBlock per track), or gives every track its built-in block.
+void tweak_LoadFile();

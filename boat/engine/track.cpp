@@ -1,0 +1,248 @@
+// track.cpp -- the track table, the race-time blocks and the progress flags.
+#include "boat/engine/track.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "boat/engine/flow.h"
+
+namespace
+{
+// Row 0 (start time, level curve) and the five checkpoint bonuses of each track; the carried
+// cells of rows 1..5 are 0.
+struct DefaultRow
+{
+  float row0[TRACK_TWEAK_COLUMNS];
+  float bonus[TRACK_CHECKPOINTS];
+};
+constexpr DefaultRow DEFAULTS[TRACK_COUNT] = {
+    {{26, 70, 65, 60, 55, 50, 45, 40, 35, 30}, {8, 18, 27, 22, 19}},
+    {{30, 51, 49, 47, 45, 43, 41, 39, 37, 35}, {20, 25, 30, 25, 25}},
+    {{15, 86, 80, 74, 68, 62, 56, 50, 44, 38}, {16, 25, 29, 32, 25}},
+    {{32, 58, 55, 53, 50, 47, 44, 41, 38, 35}, {15, 24, 23, 16, 19}},
+    {{26, 47, 46, 45, 44, 43, 42, 41, 40, 39}, {10, 34, 17, 27, 25}},
+    {{22, 92, 86, 84, 80, 76, 72, 68, 64, 60}, {28, 77, 22, 42, 33}},
+    {{12, 72, 67, 62, 57, 52, 47, 42, 37, 32}, {20, 22, 16, 26, 25}},
+    {{28, 45, 43, 41, 39, 37, 35, 33, 31, 29}, {15, 17, 22, 30, 25}},
+    {{55, 88, 84, 80, 76, 72, 68, 64, 60, 56}, {19, 17, 17, 21, 0}},
+    {{40, 37, 35, 33, 30, 28, 26, 24, 22, 20}, {25, 25, 25, 25, 25}},
+    {{55, 75, 70, 65, 60, 55, 50, 45, 40, 35}, {40, 25, 25, 0, 0}},
+    {{42, 61, 59, 57, 55, 53, 51, 49, 47, 45}, {41, 40, 0, 0, 0}},
+    {{43, 59, 56, 53, 50, 47, 44, 41, 38, 35}, {42, 42, 0, 0, 0}},
+};
+
+float s_defaults[TRACK_COUNT][TRACK_TWEAK_FLOATS];
+
+const float* Defaults(int track)
+{
+  static const bool built = [] {
+    for (int t = 0; t < TRACK_COUNT; ++t)
+    {
+      float* b = s_defaults[t];
+      for (int c = 0; c < TRACK_TWEAK_COLUMNS; ++c)
+        b[c] = DEFAULTS[t].row0[c];
+      for (int r = 1; r < TRACK_TWEAK_ROWS; ++r)
+        b[r * TRACK_TWEAK_COLUMNS] = DEFAULTS[t].bonus[r - 1];
+    }
+    return true;
+  }();
+  (void)built;
+  return s_defaults[track];
+}
+
+bool ValidTrack(int track)
+{
+  return track >= 0 && track < TRACK_COUNT;
+}
+
+TrackProgress& Active()
+{
+  return track_Progress[game_TwoPlayer == 1 ? 1 : 0];
+}
+
+void SetGroupWhen(TrackProgress& p, int group, std::initializer_list<int> tracks)
+{
+  for (int t : tracks)
+    if (!p.completed[t])
+      return;
+  p.groups[group] = 1;
+}
+} // namespace
+
+TrackTweak track_Table[TRACK_COUNT] = {
+    {"SHIP GRAVEYARD", 3, "HGTGRAVTRH0", {'G', '9'}, 1.8f, 1, {}, 2},
+    {"LOST ISLAND", 1, "HJTAMAZTRH0", {'J', '9'}, 1.8f, 1, {}, 1},
+    {"VENICE CANALS", 3, "HVTVENITRH0", {'V', '9'}, 1.8f, 1, {}, 2},
+    {"LAKE POWELL", 2, "HPTPWELTRH0", {'P', '9'}, 1.8f, 1, {}, 2},
+    {"ARCTIC CIRCLE", 1, "HATARCTTRH0", {'A', '9'}, 1.8f, 1, {}, 2},
+    {"RIZE VUZAZIVIV", 4, "HNTNILETRH0", {'N', '9'}, 1.8f, 1, {}, 2},
+    {"NEW YORK DISASTER", 3, "HYTNEWYTRH0", {'Y', '9'}, 1.8f, 1, {}, 2},
+    {"GREEK ISLES", 2, "HRTGREETRH0", {'R', '9'}, 1.8f, 1, {}, 1},
+    {"FAR EAST", 2, "HCTCHINTRH0", {'C', '9'}, 1.8f, 1, {}, 2},
+    {"TEST", 0, "HLTLOSATRH0", {'L', '9'}, 1.8f, 1, {}, 2},
+    {"QUILLON PARK", 0, "HXTLOO1TRH0", {'X', '9'}, 1.8f, 3, {}, 1},
+    {"ZELVO SPEEDWAY", 4, "HZTLOO2TRH0", {'Z', '9'}, 1.8f, 3, {}, 1},
+    {"LOOP3", 4, "HMTLOO3TRH0", {'M', '9'}, 1.8f, 3, {}, 1},
+};
+int32_t track_Current;
+float track_StartTime;
+float track_CheckpointBonus[TRACK_CHECKPOINTS];
+int32_t track_Mode;
+int32_t track_Loop;
+TrackProgress track_Progress[2];
+
+int track_InitTweaks()
+{
+  tweak_LoadFile();
+  track_Current = 0;
+  track_StartTime = 0;
+  std::memset(track_CheckpointBonus, 0, sizeof(track_CheckpointBonus));
+  track_Mode = 0;
+  track_Loop = 0;
+  return 1;
+}
+
+void track_ApplyTweakOverride(float* destination, const float* source)
+{
+  std::memcpy(destination, source, TRACK_TWEAK_BYTES);
+}
+
+const float* track_DefaultTweak(int track)
+{
+  return ValidTrack(track) ? Defaults(track) : nullptr;
+}
+
+int track_ApplyTweakBlock(int track, const void* bytes, int32_t count)
+{
+  if (!ValidTrack(track))
+    return 0;
+  float* destination = &track_Table[track].tweak[0][0];
+  // A block with a non-finite value is no more usable than a cut one: the clock would never
+  // run out, or every comparison with it would fail.
+  bool whole = bytes != nullptr && count == TRACK_TWEAK_BYTES;
+  float block[TRACK_TWEAK_FLOATS];
+  if (whole)
+  {
+    std::memcpy(block, bytes, TRACK_TWEAK_BYTES);
+    for (float v : block)
+      whole = whole && std::isfinite(v);
+  }
+  track_ApplyTweakOverride(destination, whole ? block : Defaults(track));
+  return whole ? 1 : 0;
+}
+
+float track_RoundTenth(float v)
+{
+  return 0.1f * std::trunc(10.0f * v);
+}
+
+void track_Select(int track)
+{
+  if (!ValidTrack(track))
+  {
+    std::printf(">>> Track %d is not in the track table; not selected.\n", track);
+    return;
+  }
+  const TrackTweak& t = track_Table[track];
+  track_Current = track;
+  track_StartTime = track_RoundTenth(t.tweak[0][0]);
+  hud_TimeLeft = track_StartTime;
+  hud_TimeElapsed = 0;
+  for (int i = 0; i < TRACK_CHECKPOINTS; ++i)
+    track_CheckpointBonus[i] = track_RoundTenth(t.tweak[i + 1][0]);
+  track_Mode = t.mode;
+  track_Loop = t.mode != 1 ? 1 : 0;
+}
+
+float track_GetTweakValueA(int track, int, int checkpoint)
+{
+  if (!ValidTrack(track))
+    return 0;
+  const int n = checkpoint < 0 ? 0 : (checkpoint > 4 ? 4 : checkpoint);
+  return track_RoundTenth(track_Table[track].tweak[n + 1][0]);
+}
+
+float track_GetTweakValueB(int track, int level)
+{
+  if (!ValidTrack(track))
+    return 0;
+  // The level comes over the machine link: below 0 it would index before row 0.
+  const int l = level < 0 ? 0 : (level > TRACK_MAX_LEVEL ? TRACK_MAX_LEVEL : level);
+  const float* row0 = track_Table[track].tweak[0];
+  const int i = l / 10;
+  const float f = 0.1f * static_cast<float>(l % 10);
+  float v;
+  if (i < 9)
+    v = f * row0[i + 1] + (1.0f - f) * row0[i];
+  else
+    v = f * (row0[9] + (row0[9] - row0[0]) * 0.11111111f) + (1.0f - f) * row0[9];
+  return track_RoundTenth(v);
+}
+
+void track_RecordResult()
+{
+  const int t = track_Current;
+  if (!ValidTrack(t))
+    return;
+  const uint32_t place = race_LocalPlace();
+  TrackProgress& p = Active();
+  switch (t)
+  {
+  case 1:
+  case 4:
+  case 10:
+    if (place < 4)
+      p.completed[t] = 1;
+    SetGroupWhen(p, 0, {1, 10, 4});
+    break;
+  case 3:
+  case 7:
+  case 8:
+    if (place < 3)
+      p.completed[t] = 1;
+    SetGroupWhen(p, 1, {3, 7, 8});
+    break;
+  case 0:
+  case 2:
+  case 6:
+    if (place == 1)
+      p.completed[t] = 1;
+    SetGroupWhen(p, 2, {0, 2, 6});
+    break;
+  case 5:
+  case 11:
+  case 12:
+    if (place == 1)
+    {
+      p.completed[t] = 1;
+      p.groups[t == 5 ? 3 : (t == 11 ? 4 : 5)] = 1;
+    }
+    break;
+  default: // track 9 unlocks nothing
+    break;
+  }
+}
+
+uint32_t track_IsCompleted(int track)
+{
+  return ValidTrack(track) ? Active().completed[track] : 0;
+}
+
+uint32_t* track_GetGroupFlags()
+{
+  return Active().groups;
+}
+
+void track_UnlockAll()
+{
+  for (TrackProgress& p : track_Progress)
+  {
+    for (uint32_t& w : p.completed)
+      w = 1;
+    for (uint32_t& w : p.groups)
+      w = 1;
+  }
+  menu_UnlockAllEntries();
+}

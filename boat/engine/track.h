@@ -1,0 +1,76 @@
+// track.h -- the boat racer's track table: the 13 compiled-in track records with their race-time
+// blocks (start time, level curve, checkpoint bonuses), the current-track state a race reads,
+// and the two progress sets (completed tracks, unlock groups) for one- and two-player games.
+#pragma once
+
+#include <cstdint>
+
+constexpr int TRACK_COUNT = 13;
+constexpr int TRACK_TWEAK_ROWS = 6;
+constexpr int TRACK_TWEAK_COLUMNS = 10;
+constexpr int TRACK_TWEAK_FLOATS = TRACK_TWEAK_ROWS * TRACK_TWEAK_COLUMNS;
+constexpr int TRACK_TWEAK_BYTES = TRACK_TWEAK_FLOATS * 4; // one block of "zq_tweak.bin"
+constexpr int TRACK_CHECKPOINTS = 5;
+constexpr int TRACK_GROUPS = 6;
+constexpr int TRACK_MAX_LEVEL = 99;
+constexpr const char* TRACK_TWEAK_FILE = "zq_tweak.bin";
+
+struct TrackTweak
+{
+  const char* name;        // display name
+  int32_t trackClass;      // 0..4, for the selection menus
+  const char* trackObject; // R2 name of the track object
+  char waterLetters[2];    // letter and digit of the water texture names
+  float waterFrameTime;    // seconds per water animation frame
+  int32_t mode;            // 1 on the single tracks, 3 on the loops
+  float tweak[TRACK_TWEAK_ROWS][TRACK_TWEAK_COLUMNS]; // race-time block, seconds
+  int32_t renderMode;      // scene render mode at race start
+};
+
+// One progress set: a completed word per track and six group words, each 0 or 1.
+struct TrackProgress
+{
+  uint32_t completed[TRACK_COUNT];
+  uint32_t groups[TRACK_GROUPS];
+};
+
+// The table (index 0..12).
+extern TrackTweak track_Table[TRACK_COUNT];
+// Current-track state.
+extern int32_t track_Current;
+extern float track_StartTime;
+extern float track_CheckpointBonus[TRACK_CHECKPOINTS];
+extern int32_t track_Mode;
+extern int32_t track_Loop;
+// Progress: [0] one player, [1] two players; the game flow's two-player flag picks the set.
+extern TrackProgress track_Progress[2];
+
+// Start-up: loads the race-time blocks (tweak_LoadFile) and clears the current-track state;
+// returns 1.
+int track_InitTweaks();
+// Copies the 60 floats of a race-time block.
+void track_ApplyTweakOverride(float* destination, const float* source);
+// The built-in block of a track (0..12), or null.
+const float* track_DefaultTweak(int track);
+// One block as read from the tuning file: count bytes at bytes. A whole block of finite values
+// replaces the track's block (returns 1); anything else gives the track its built-in block
+// (returns 0). Tracks outside 0..12 are left alone (returns 0).
+int track_ApplyTweakBlock(int track, const void* bytes, int32_t count);
+// v rounded toward zero to one decimal, in single precision.
+float track_RoundTenth(float v);
+// Makes a track current and starts the race clock; a track outside 0..12 is refused with a
+// message and changes nothing.
+void track_Select(int track);
+// Bonus of checkpoint min(n, 4) + 1 (n below 0 reads checkpoint 1); 0 for a track outside 0..12.
+float track_GetTweakValueA(int track, int level, int checkpoint);
+// Start time of a track for a level of a linked game; levels are clamped to 0..99, and a track
+// outside 0..12 gives 0.
+float track_GetTweakValueB(int track, int level);
+// After a race: records the local player's place on the current track in the active set.
+void track_RecordResult();
+// Completed flag of a track in the active set (0 for a track outside 0..12).
+uint32_t track_IsCompleted(int track);
+// The active set's six group words.
+uint32_t* track_GetGroupFlags();
+// Every word of both sets to 1, then every menu entry unlocked.
+void track_UnlockAll();
