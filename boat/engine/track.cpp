@@ -7,6 +7,8 @@
 #include <initializer_list>
 
 #include "boat/engine/flow.h"
+#include "boat/engine/gamecoll.h"
+#include "boat/engine/util.h"
 
 namespace
 {
@@ -245,4 +247,23 @@ void track_UnlockAll()
       w = 1;
   }
   menu_UnlockAllEntries();
+}
+
+const char* gamecoll_IdentifierName(int id)
+{
+  return id >= 0 && id < TRACK_IDENTIFIER_NAMES ? coll_IdentifierNames[id] : coll_IdentifierNames[0];
+}
+
+int track_FindIdentifier(const char* field)
+{
+  // The field comes from the track file: it need not end inside its 12 bytes.
+  char name[TRACK_IDENTIFIER_FIELD + 1];
+  int n = 0;
+  for (; n < TRACK_IDENTIFIER_FIELD && field[n]; ++n)
+    name[n] = util_ToUpper(field[n]);
+  name[n] = 0;
+  for (int id = 0; id < TRACK_IDENTIFIER_NAMES; ++id)
+    if (std::strcmp(name, coll_IdentifierNames[id]) == 0)
+      return id;
+  return 0;
 }

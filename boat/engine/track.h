@@ -74,3 +74,13 @@ uint32_t track_IsCompleted(int track);
 uint32_t* track_GetGroupFlags();
 // Every word of both sets to 1, then every menu entry unlocked.
 void track_UnlockAll();
+
+// ---- collision identifiers of track object records ----------------------------------------------
+
+constexpr int TRACK_IDENTIFIER_NAMES = 127;
+constexpr int TRACK_IDENTIFIER_FIELD = 12; // bytes of the name field in a track object record
+// The name of the identifier with that id, or "NONE____".
+const char* gamecoll_IdentifierName(int id);
+// The id of the first identifier whose name equals the record's name field, ignoring case; 0
+// when none does. At most the field's 12 bytes are read, NUL-terminated or not.
+int track_FindIdentifier(const char* field);

@@ -283,4 +283,30 @@ TEST(BoatTrackTable, ResultsUnlockTracksAndGroups)
       EXPECT_EQ(track_GetGroupFlags()[g], 1u) << "set " << set << " group " << g;
   }
 }
+TEST(BoatTrackIdentifiers, NamesAndRecordFields)
+{
+  struct Name
+  {
+    int id;
+    const char* name;
+  } names[] = {{0, "NONE____"}, {50, "BUOYLARG"}, {126, "SARCDSEN"}, {127, "NONE____"},
+               {-1, "NONE____"}, {1 << 20, "NONE____"}};
+  for (const Name& n : names)
+    EXPECT_STREQ(gamecoll_IdentifierName(n.id), n.name) << n.id;
+
+  struct Field
+  {
+    const char field[12];
+    int id;
+  } fields[] = {
+      {"BUOYLARG", 50}, {"buoyLarg", 50}, {"SARCDSEN", 126}, {"NONE____", 0}, {"", 0},
+      {"BUOYLAR", 0},   {"BUOYLARGE", 0}, {{'B', 'U', 'O', 'Y', 'L', 'A', 'R', 'G', 'X', 'X', 'X', 'X'}, 0},
+  };
+  for (const Field& f : fields)
+    EXPECT_EQ(track_FindIdentifier(f.field), f.id) << std::string(f.field, 12).c_str();
+  // The last field ends at its 12th byte with no terminator; the byte after it is not read.
+  char unterminated[13] = "BUOYLARG____";
+  unterminated[12] = 'Z';
+  EXPECT_EQ(track_FindIdentifier(unterminated), 0);
+}
 } // namespace
