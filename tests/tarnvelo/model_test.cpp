@@ -468,6 +468,21 @@ TEST_F(Model, WallTimesPastThirtyTwoBits)
   float now[3];
   SimDspPosition(now);
   EXPECT_NEAR(now[0], 32767 * 0.025f + 2.0f, 1.0f) << "backed out to x_max";
+
+  // A time near 2^41 thousandths times a sideways velocity near 2^31 units passes 64 bits.
+  const float far[3] = {-53000000.0f, 0, 0};
+  SimDspSplitInit3(far);
+  for (auto& w : S().wheelWorld)
+  {
+    w[0] = far[0];
+    w[1] = w[2] = 0;
+  }
+  S().worldVelocity[0] = -0.025f;
+  S().worldVelocity[1] = -5.0e7f;
+  SimDspWallCollision(1);
+  SimDspPosition(now);
+  EXPECT_TRUE(std::isfinite(now[0]) && std::isfinite(now[1]));
+  EXPECT_TRUE(S().crash);
 }
 
 TEST_F(Model, TwistZeroBlendsFromOneUnit)

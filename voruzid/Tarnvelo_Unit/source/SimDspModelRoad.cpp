@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "voruzid/Tarnvelo_Unit/include/SimDspModel.h"
 
@@ -20,6 +21,16 @@ bool Valid(int32_t i) { return i >= 1 && i <= g_simModel.roadCount; }
 int Link(const SimDspRoadRecord& r, int k) { return Valid(r.link[k]) ? r.link[k] : SIM_NO_RECORD; }
 
 int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+
+__extension__ typedef __int128 Wide;
+
+// (a x b) / 1000 toward zero, held to 64 bits: a time can reach 2^42 and a velocity 2^31.
+int64_t MulDiv1000(int64_t a, int64_t b)
+{
+  const Wide q = static_cast<Wide>(a) * b / 1000;
+  const Wide hi = std::numeric_limits<int64_t>::max(), lo = std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(q > hi ? hi : q < lo ? lo : q);
+}
 
 // P in feet to 1/40 foot, per axis in double.
 void ToUnits(const float p[3], int32_t out[3])
@@ -240,7 +251,7 @@ void SimDspWallCollision(int wall)
   ToUnits(s.worldVelocity, wu);
   SimDspMulMat16T(wu, u, R.m);
 
-  // Times in thousandths of a step's travel; the products can pass 32 bits.
+  // Times in thousandths of a step's travel; the products can pass 32 bits (and t x u 64).
   int side;
   int64_t t;
   if (u[0] == 0)
@@ -258,7 +269,7 @@ void SimDspWallCollision(int wall)
     side = 2;
     t = ((static_cast<int64_t>(R.xMin) - l[0]) * 1000) / u[0];
   }
-  const int64_t yt = l[1] + (t * u[1]) / 1000;
+  const int64_t yt = l[1] + MulDiv1000(t, u[1]);
   const int beyond = Link(R, side == 1 ? 0 : 1);
   const bool beyondWall = beyond != SIM_NO_RECORD && SimDspInsideCode(g_simModel.road[beyond]) == 5;
   if (u[1] < 0 && (yt > R.yMax || beyondWall))
@@ -276,7 +287,7 @@ void SimDspWallCollision(int wall)
 
   int32_t b[3], bw[3];
   for (int i = 0; i < 3; i++)
-    b[i] = Wrap((t * u[i]) / 1000);
+    b[i] = Wrap(MulDiv1000(t, u[i]));
   SimDspMulMat16(b, bw, R.m);
   float B[3];
   for (int i = 0; i < 3; i++)
