@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -22,16 +23,21 @@ using r2build::Bytes;
 using r2build::Entry;
 using r2build::Reference;
 
+// Made on first use and removed at exit (never destroyed, so the exit handler still has it).
 inline std::filesystem::path Folder()
 {
-  static const std::filesystem::path folder = [] {
-    auto p = std::filesystem::temp_directory_path() /
-             ("boat_r2_" + std::to_string(static_cast<long>(getpid())));
-    std::filesystem::create_directories(p);
-    console::SetSetting("CONSOLE_HOST_ROOT", p.string());
+  static const std::filesystem::path* folder = [] {
+    auto* p = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                        ("boat_r2_" + std::to_string(static_cast<long>(getpid()))));
+    std::filesystem::create_directories(*p);
+    console::SetSetting("CONSOLE_HOST_ROOT", p->string());
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(Folder(), ec);
+    });
     return p;
   }();
-  return folder;
+  return *folder;
 }
 
 // An entry of the given name with size bytes of repeatable data.
