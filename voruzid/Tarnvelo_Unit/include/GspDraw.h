@@ -21,7 +21,9 @@ struct GspCursor
   uint32_t size = 0;
   uint32_t pos = 0;
 
+  uint8_t Read8();
   uint16_t Read16();
+  bool AtEnd() const { return pos >= size; }
   uint32_t Read32(); // low word first
 };
 // A cursor at a processor-RAM address (0xFFC00000 and up; below that it reads only 0s).
@@ -78,7 +80,7 @@ void GspPixelWriteXY(uint32_t xy, uint16_t value);
 void GspPixelWriteXYClipped(uint32_t xy, uint16_t value);
 
 // The display-list command a polygon record with bit 12 hands over (its operands follow at the
-// cursor). Until the display-list interpreter joins, it consumes nothing.
+// cursor): the scaled image of the image slot the word's low six bits name (GspList.cpp).
 void GspListCmd1(GspCursor& cursor, uint16_t word);
 
 // Debug console of the graphics program: the last text and how many were printed.

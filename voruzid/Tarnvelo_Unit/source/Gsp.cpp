@@ -10,6 +10,7 @@
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
 #include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
 #include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
+#include "voruzid/Tarnvelo_Unit/include/GspList.h"
 #include "voruzid/Tarnvelo_Unit/include/SimDsp.h"
 #include "voruzid/mc68000/m68k.h"
 
@@ -463,6 +464,8 @@ uint16_t GspPaletteEntry(int ram, int index)
     return 0;
   return Le16((ram == 1 ? BoardPaletteRam1() : BoardPaletteRam2()) + 2 * index);
 }
+
+const uint16_t* GspBuiltinPalette() { return PALETTE_A.data(); }
 
 bool GspHleExists() { return s_hle != nullptr; }
 

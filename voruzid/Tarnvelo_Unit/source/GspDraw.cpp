@@ -255,6 +255,11 @@ const char* GspLastDebugText() { return s_debugText; }
 uint32_t GspDebugTextCount() { return s_debugCount; }
 
 // ---- cursors -------------------------------------------------------------------------------
+uint8_t GspCursor::Read8()
+{
+  const uint32_t at = pos++;
+  return base && at < size ? base[at] : 0;
+}
 uint16_t GspCursor::Read16()
 {
   const uint32_t at = pos;
@@ -281,8 +286,6 @@ const GspPatternGroup g_gspPatternGroups[16] = {
     {0, 0x1515, 0}, {0, 0x1515, 1}, {0, 0x1515, 2}, {0, 0x1515, 3},
     {1, 0xFFFF, 0}, {1, 0xFFFF, 1}, {1, 0xFFFF, 2}, {1, 0xFFFF, 3},
 };
-
-void GspListCmd1(GspCursor&, uint16_t) {}
 
 namespace
 {

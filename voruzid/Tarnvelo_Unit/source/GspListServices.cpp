@@ -1,7 +1,6 @@
 // GspListServices.cpp -- the display-list side's operations that the frame control calls: the
-// drawing environments, the palette loads, the slot, colour-row and overlay resets. The list
-// interpreter itself only tells a complete frame (the end word 0xFFFF) from an unfinished one,
-// and the panel and overlay drawing draw nothing, until the display-list machine joins.
+// drawing environments and the palette and palette-block loads. The interpreter, the list state's
+// reset and the panel are GspList.cpp and GspPanel.cpp.
 #include <cstring>
 
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
@@ -45,8 +44,6 @@ void GspSetupDrawEnv()
   g_gsp.io[GSP_CONTROL] = 0xC0;
 }
 
-int GspRunDisplayList(uint32_t address) { return GspRamRead16(address) == 0xFFFF ? 0 : 1; }
-
 void GspLoadPalette(const uint16_t* words)
 {
   for (int i = 0; i < 256; i++)
@@ -71,16 +68,3 @@ void GspSelectPanelArea()
   B(GSP_WEND) = 0x008003FF;
   g_gsp.io[GSP_CONTROL] = 0xC0;
 }
-
-void GspDrawPanelInstruments() {}
-void GspDrawOptionalOverlay() { g_gsp.optionalOverlayPending = 0; }
-void GspDrawPanelPictureA() {}
-void GspDrawPanelPictureB() {}
-
-void GspResetDrawState()
-{
-  std::memset(g_gsp.slots, 0, sizeof g_gsp.slots);
-  std::memset(g_gsp.colourRows, 0, sizeof g_gsp.colourRows);
-}
-
-void GspResetOverlayState() { g_gsp.optionalOverlayPending = 1; }
