@@ -243,6 +243,15 @@ void Dmac::Start(int ch)
 
 void Dmac::Run(int ch)
 {
+  // The triangles of a whole transfer wait in one batch and are drawn in bands at its end.
+  struct Hold
+  {
+    hw::gs::Gs& gs;
+    explicit Hold(hw::gs::Gs& g) : gs(g) { gs.HoldTriangles(); }
+    ~Hold() { gs.ReleaseTriangles(); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+  } hold(m_gs);
   Channel& c = m_ch[ch];
   c.pending = false;
   if (!c.chcr.DIR() && ch != DMA_TO_IPU)

@@ -13,9 +13,11 @@ namespace console::ee
 void Vu1::XgKick(uint32_t addr)
 {
   // A packet runs until its EOP tag is done; a whole data memory without one is an error.
-  for (uint32_t i = 0; i < VU1_MEM_QWORDS; i++)
+  for (uint32_t done = 0; done < VU1_MEM_QWORDS;)
   {
-    m_gs->GifWrite(hw::gs::Path::PATH1, Qword(addr + i), 1);
+    // Runs up to the end of data memory, where the address wraps.
+    const uint32_t at = (addr + done) & (VU1_MEM_QWORDS - 1);
+    done += static_cast<uint32_t>(m_gs->GifKick(hw::gs::Path::PATH1, Qword(at), std::min(VU1_MEM_QWORDS - at, VU1_MEM_QWORDS - done)));
     if (m_gs->PathIdle(hw::gs::Path::PATH1))
       return;
   }

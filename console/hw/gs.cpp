@@ -437,10 +437,41 @@ void Gs::SetVideoMode(bool pal)
 void Gs::GifWrite(Path path, const void* data, size_t qwc)
 {
   std::lock_guard lock(m_lock);
+  GifFeed(path, static_cast<const uint8_t*>(data), qwc, false);
+  if (m_triangle_holds == 0)
+    FlushTriangles();
+}
+
+size_t Gs::GifKick(Path path, const void* data, size_t qwc)
+{
+  std::lock_guard lock(m_lock);
+  const size_t taken = GifFeed(path, static_cast<const uint8_t*>(data), qwc, true);
+  if (m_triangle_holds == 0)
+    FlushTriangles();
+  return taken;
+}
+
+void Gs::HoldTriangles()
+{
+  std::lock_guard lock(m_lock);
+  m_triangle_holds++;
+}
+
+void Gs::ReleaseTriangles()
+{
+  std::lock_guard lock(m_lock);
+  if (m_triangle_holds > 0 && --m_triangle_holds == 0)
+    FlushTriangles();
+}
+
+size_t Gs::GifFeed(Path path, const uint8_t* p, size_t qwc, bool to_end)
+{
   PathState& ps = m_paths[static_cast<int>(path)];
-  const uint8_t* p = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < qwc;)
+  size_t i = 0;
+  while (i < qwc)
   {
+    if (to_end && i > 0 && !ps.in_tag && !ps.in_packet)
+      break;
     if (ps.in_tag && ps.tag.lo.FLG() >= GIF_IMAGE && m_xfer.active && m_xfer.dir == 0)
     {
       // Image data in one piece, up to the quadword that completes the transfer (what follows
@@ -481,7 +512,7 @@ void Gs::GifWrite(Path path, const void* data, size_t qwc)
     GifQword(path, ps, q);
     i++;
   }
-  FlushTriangles();
+  return i;
 }
 
 bool Gs::PathIdle(Path path) const

@@ -88,6 +88,14 @@ public:
   // Feeds qwc quadwords to a path. Packets may span calls; a path keeps its place until its
   // packet ends. `what` names the source in error messages.
   void GifWrite(Path path, const void* data, size_t qwc);
+  // Feeds up to qwc quadwords and stops where the path's packet ends (an XGKICK); returns the
+  // quadwords taken.
+  size_t GifKick(Path path, const void* data, size_t qwc);
+  // While held (calls nest), triangles stay in their batch across GIF writes, so that a DMA
+  // chain's packets are drawn as one batch in bands; the last release draws them. Every call
+  // that reads or writes graphics memory still draws the batch first.
+  void HoldTriangles();
+  void ReleaseTriangles();
   // True when the path is between packets.
   bool PathIdle(Path path) const;
   // Drops a path's unfinished packet (the library's path reset).
@@ -166,6 +174,7 @@ private:
   void Trace(const std::string& line);
   void TraceF(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   void GifQword(Path path, PathState& ps, const uint64_t* q);
+  size_t GifFeed(Path path, const uint8_t* p, size_t qwc, bool to_end);
   void PackedWrite(unsigned reg, const uint64_t* q);
   void WriteRegLocked(uint8_t addr, uint64_t value);
   void SetPrim(uint64_t value);
@@ -242,6 +251,7 @@ private:
   bool m_fast_transfers = true;
   bool m_fast_frame = true;
   bool m_fast_triangles = true;
+  unsigned m_triangle_holds = 0;
   bool m_avx2_triangles = true;
   // Triangles waiting to be drawn (gs_draw.cpp), and a count that moves with every register
   // write that can change how a primitive draws, so the batch shares one set-up between them.

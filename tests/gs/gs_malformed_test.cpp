@@ -249,6 +249,34 @@ TEST(Vif1, TagCodesUnpackDoubleBufferAndMicroprogram)
   EXPECT_EQ(trace[2].rfind("p2 ", 0), 0u) << trace[2];
 }
 
+// XGKICK sends one packet: it runs past the end of data memory to address 0 and stops at its
+// end, leaving the next packet in memory unsent.
+TEST(Vif1, XgKickSendsOnePacketAcrossTheEndOfDataMemory)
+{
+  gs::Gs g;
+  Vif1 vif(g);
+  Vu1& vu = vif.vu();
+  auto put = [&](uint32_t addr, uint64_t lo, uint64_t hi) {
+    std::memcpy(vu.Qword(addr), &lo, 8);
+    std::memcpy(vu.Qword(addr) + 2, &hi, 8);
+  };
+  const gs::GifTag two = AdTag(2), one = AdTag(1);
+  put(VU1_MEM_QWORDS - 2, two.lo.hex, two.regs);
+  put(VU1_MEM_QWORDS - 1, 0x21, gs::GS_FOGCOL);
+  put(0, 0x22, gs::GS_FOGCOL);
+  put(1, one.lo.hex, one.regs); // the next packet
+  put(2, 0x99, gs::GS_FOGCOL);
+  std::vector<std::string> trace;
+  g.SetTrace([&](const std::string& l) { trace.push_back(l); });
+  vu.XgKick(VU1_MEM_QWORDS - 2);
+  EXPECT_TRUE(g.PathIdle(gs::Path::PATH1));
+  ASSERT_EQ(trace.size(), 3u);
+  EXPECT_NE(trace[2].find("22"), std::string::npos) << trace[2];
+  vu.XgKick(1);
+  ASSERT_EQ(trace.size(), 5u);
+  EXPECT_NE(trace[4].find("99"), std::string::npos) << trace[4];
+}
+
 TEST(Vif1, UnknownCodeStopsUntilReset)
 {
   Rig r;

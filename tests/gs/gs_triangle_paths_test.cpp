@@ -255,6 +255,53 @@ TEST(GsTrianglePaths, FastTrianglesMatchThePixelPipeline)
   }
 }
 
+// A packet fed in pieces while triangles are held (as a DMA chain feeds the GIF) draws what the
+// packet sent in one write draws, with the batch in bands or on one thread; a read-out inside
+// the hold sees the triangles already sent.
+TEST(GsTrianglePaths, HeldTrianglesDrawAsOneWriteDoes)
+{
+  std::vector<uint8_t> image(gs::LOCAL_MEMORY_SIZE);
+  std::mt19937 rng(99);
+  for (auto& b : image)
+    b = static_cast<uint8_t>(rng());
+  for (int round = 0; round < 6; round++)
+  {
+    std::string what;
+    AdPacket scene = RandomScene(rng, what);
+    const unsigned threads = round % 2 ? 4u : 1u;
+    const std::vector<uint8_t> whole = Draw(scene, image, PATHS[1], threads);
+    auto g = MakeGs(PATHS[1]);
+    g->SetDrawThreads(threads);
+    std::memcpy(g->Memory().Bytes(), image.data(), image.size());
+    gs::GifTag tag;
+    tag.lo.set_NLOOP(scene.q.size() / 2 - 1);
+    tag.lo.set_EOP(1);
+    tag.lo.set_FLG(gs::GIF_PACKED);
+    tag.lo.set_NREG(1);
+    tag.regs = gs::GIF_REG_AD;
+    scene.q[0] = tag.lo.hex;
+    scene.q[1] = tag.regs;
+    const size_t qwc = scene.q.size() / 2;
+    g->HoldTriangles();
+    g->HoldTriangles(); // holds nest: only the last release draws
+    for (size_t at = 0, piece = 1; at < qwc; at += piece, piece = piece % 7 + 1)
+    {
+      g->GifWrite(gs::Path::PATH1, &scene.q[at * 2], std::min(piece, qwc - at));
+      if (at < qwc / 2 && at + piece >= qwc / 2)
+        (void)Download(*g, 0, 1, gs::PSMCT32, 0, 0, 8, 8); // draws the batch so far
+    }
+    g->ReleaseTriangles();
+    const uint64_t before_release = g->PixelsDrawn();
+    g->ReleaseTriangles();
+    EXPECT_GE(g->PixelsDrawn(), before_release);
+    const std::vector<uint8_t> held(g->Memory().Bytes(), g->Memory().Bytes() + gs::LOCAL_MEMORY_SIZE);
+    size_t differing = 0;
+    for (size_t i = 0; i < held.size(); i++)
+      differing += held[i] != whole[i];
+    EXPECT_EQ(differing, 0u) << "round " << round << " (" << what << "), " << threads << " threads";
+  }
+}
+
 // Every texture format, filter and coordinate kind of the specialised rows (and none), under
 // random state otherwise: the AVX2 and the SSE2 rows against the general pipeline.
 TEST(GsTrianglePaths, EachSpecialisedRowMatchesThePixelPipeline)
