@@ -177,8 +177,44 @@ void Vif1::Feed(const uint32_t* words, size_t count)
       break;
     }
     case Stage::UNPACK:
-      UnpackWord(w);
+    {
+      // V4-32 without a mask, whole vectors straight from the stream (what mesh packets send).
+      Unpack& u = m_up;
+      const size_t n = u.vn == 3 && u.vl == 0 && !u.masked && u.buf_fill == 0 && (m_wl ? m_wl : 1) <= (m_cl ? m_cl : 1)
+                           ? std::min<size_t>({(count - i) / 4, m_left / 4, u.data_vectors - u.data_done})
+                           : 0;
+      if (n == 0)
+      {
+        UnpackWord(w);
+        break;
+      }
+      for (size_t k = 0; k < n; k++)
+      {
+        uint32_t* q = m_vu.Qword(UnpackAddr());
+        const uint32_t* src = words + i + k * 4;
+        if (m_mode == 0)
+          std::memcpy(q, src, 16);
+        else
+          for (int e = 0; e < 4; e++)
+          {
+            if (m_mode == 2)
+              m_row[e] += src[e];
+            q[e] = m_mode == 2 ? m_row[e] : m_mode == 1 ? src[e] + m_row[e] : src[e];
+          }
+        u.done++;
+        u.data_done++;
+      }
+      i += n * 4 - 1;
+      m_words_seen += n * 4 - 1;
+      m_left -= static_cast<uint32_t>(n * 4);
+      if (m_left == 0)
+      {
+        while (u.done < u.num)
+          UnpackVector(nullptr);
+        m_stage = Stage::CODE;
+      }
       break;
+    }
     }
   }
 }

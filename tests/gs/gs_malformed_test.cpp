@@ -288,6 +288,32 @@ TEST(Vif1, UnknownCodeStopsUntilReset)
   EXPECT_TRUE(r.vif->Idle());
 }
 
+// V4-32 data fed a word at a time and in one piece land alike, under every MODE (offset and
+// difference add the row register), skipping write and a TOPS-relative address.
+TEST(Vif1, WholeVectorUnpacksMatchWordAtATime)
+{
+  const auto code = [](uint32_t cmd, uint32_t num, uint32_t imm) { return (cmd << 24) | (num << 16) | imm; };
+  for (uint32_t mode = 0; mode < 3; ++mode)
+    for (uint32_t cycle : {0x0101u, 0x0102u, 0x0404u})
+    {
+      std::vector<uint32_t> stream = {code(VIF_STROW, 0, 0), 10, 20, 30, 40, code(VIF_STMOD, 0, mode),
+                                      code(VIF_STCYCL, 0, cycle), code(VIF_BASE, 0, 500), code(VIF_NOP, 0, 0),
+                                      code(VIF_UNPACK | 0x0C, 5, 1020 | 0x8000)};
+      for (uint32_t k = 0; k < 20; ++k)
+        stream.push_back(k * 7 + 1);
+      gs::Gs g1, g2;
+      Vif1 whole(g1), words(g2);
+      whole.Feed(stream.data(), stream.size());
+      for (uint32_t w : stream)
+        words.Feed(&w, 1);
+      EXPECT_TRUE(whole.Idle());
+      EXPECT_TRUE(words.Idle());
+      EXPECT_EQ(std::memcmp(whole.vu().Qword(0), words.vu().Qword(0), VU1_MEM_QWORDS * 16), 0)
+          << "mode " << mode << " cycle 0x" << std::hex << cycle;
+      EXPECT_NE(std::memcmp(whole.vu().Qword(0), Vif1(g1).vu().Qword(0), VU1_MEM_QWORDS * 16), 0);
+    }
+}
+
 TEST(Vif1, UnpackFormatsAndFillingWrite)
 {
   gs::Gs g;
