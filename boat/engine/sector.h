@@ -109,9 +109,10 @@ struct SectorPolyList
 
 struct TrackStart
 {
-  float x, y, z;
-  uint32_t heading;
-  uint32_t w4;
+  uint32_t w0;
+  float position[3];
+  uint16_t heading; // 65536 = one turn
+  uint16_t w18;
 };
 static_assert(sizeof(TrackStart) == 20);
 

@@ -148,6 +148,18 @@ void waterspray_Reset();
 void waterspray_RemoveForObject(WorldOb* ob);
 // Buoyancy of a floating object before its rigid-body step.
 void float_UpdateRig(WorldOb* ob);
+// Sets up the four-corner buoyancy rig (96 bytes) of a floating track object, bound to its body.
+void float_InitRig(void* rig, const void* meshBounds, void* orient, int mode, void* body,
+                   float parameter);
+void waterfall_Add(const float* start, const float* end, uint32_t kind, float sizeA, float sizeB);
+// Starts the effect of a 76-byte track effect record.
+void steam_CreateFromTrack(const void* record);
+// Non-zero and the path sector stored when a path sector holds (x, z).
+int path_FindSector(void** result, float x, float z, void* hint);
+void path_InitTracker(void* pathSector, const float* point, void* tracker);
+void path_ResetTrackerDistance(void* tracker);
+// Attaches a world object's looping sound.
+void audio_AttachObjectSound(WorldOb* ob, int argument);
 
 // The current camera record: word 24 its array of the sector pointers in view, word 25 their
 // count.

@@ -8,7 +8,16 @@
 
 #include "boat/engine/flow.h"
 #include "boat/engine/gamecoll.h"
+#include "boat/engine/mesh3d.h"
+#include "boat/engine/obsys.h"
+#include "boat/engine/orient.h"
+#include "boat/engine/rbody.h"
+#include "boat/engine/sector.h"
+#include "boat/engine/sim.h"
 #include "boat/engine/util.h"
+#include "boat/engine/worldcoll.h"
+#include "boat/engine/worldob.h"
+#include "console/ee/memory.h"
 
 namespace
 {
@@ -266,4 +275,242 @@ int track_FindIdentifier(const char* field)
     if (std::strcmp(name, coll_IdentifierNames[id]) == 0)
       return id;
   return 0;
+}
+
+// ---- instancing the set-up track's records -------------------------------------------------------
+
+namespace
+{
+namespace ee = console::ee;
+
+struct FlagPair
+{
+  uint16_t record;
+  uint32_t object;
+};
+// Ended by a zero mask; record flags without object flags are listed for completeness.
+constexpr FlagPair kObjectFlags[] = {
+    {0x0001, 0x0002}, {0x0002, 0x0020}, {0x0004, 0}, {0x0008, 0}, {0x0010, 0},
+    {0x0020, 0x0040}, {0x0040, 0x0010}, {0x0080, 0}, {0x0100, 0}, {0x0200, 0},
+    {0x0400, 0x1000}, {0x0800, 0x2000}, {0x1000, 0x4000}, {0x2000, 0x0080}, {0, 0},
+};
+constexpr uint32_t kFloatingObject = 0x0008;
+constexpr float kBodyGravity = -200.0f;
+constexpr int kChainLimit = 1000; // the mesh chain walk's own bound
+constexpr uint32_t kRacerHeadingWord = 82;
+constexpr uint32_t kRacerClearedFrom = 232;
+constexpr uint32_t kRacerClearedBytes = 56;
+
+// The set-up track's array of count records of size bytes at address, when the entry holds all
+// of it; else null with a message naming what was refused.
+const uint8_t* TrackArray(uint32_t address, uint32_t count, uint32_t size, const char* what)
+{
+  const TrackRecord* t = sector_Track;
+  if (!t || count == 0)
+    return nullptr;
+  const auto* header = reinterpret_cast<const LoadedObjectHeader*>(t) - 1;
+  const uint32_t base = ee::AddrOf(t);
+  const uint64_t bytes = uint64_t(count) * size;
+  const uint32_t entry = header->kindSize & 0x00FFFFFF;
+  if (address < base || (address - base) % 4 != 0 || uint64_t(address - base) + bytes > entry)
+  {
+    std::printf(">>> Track %s: %u records at 0x%08X lie outside the track; none used.\n", what,
+                count, address);
+    return nullptr;
+  }
+  return ee::HostPtr<const uint8_t>(address);
+}
+
+bool OutOfMemory(uint32_t bytes)
+{
+  if (levelheap_BytesFree() >= bytes)
+    return false;
+  std::printf("Not enough memory to load all objects.\n");
+  return true;
+}
+
+void ScaleLodSwitches(Mesh3dObject* mesh)
+{
+  int links = 0;
+  for (uint32_t next = mesh->next; next && links < kChainLimit; ++links)
+  {
+    // Only levels that went through the set-up: a link naming anything else is no mesh.
+    if (!mesh3d_IsSetUp(ee::HostPtr<void>(next)))
+      break;
+    Mesh3dObject* level = ee::HostPtr<Mesh3dObject>(next);
+    level->lodDistance2 *= TRACK_LOD_SWITCH_SCALE;
+    next = level->next;
+  }
+}
+} // namespace
+
+uint32_t track_ObjectFlags(uint16_t recordFlags)
+{
+  uint32_t flags = 0;
+  for (const FlagPair* p = kObjectFlags; p->record; ++p)
+    if (recordFlags & p->record)
+      flags |= p->object;
+  return flags;
+}
+
+int track_RigMode(uint16_t recordFlags)
+{
+  return ((recordFlags & 0x0080) ? 4 : 0) | ((recordFlags & 0x0100) ? 1 : 0) |
+         ((recordFlags & 0x0200) ? 2 : 0);
+}
+
+void track_LoadObjects(TrackObjectCallback callback)
+{
+  const TrackRecord* t = sector_Track;
+  if (!t)
+    return;
+  const uint8_t* records = TrackArray(t->objects, t->objectCount, 64, "objects");
+  if (!records)
+    return;
+  for (uint32_t i = 0; i < t->objectCount; ++i)
+  {
+    const auto* rec = reinterpret_cast<const TrackObjectRecord*>(records + 64 * i);
+    if (!rec->mesh)
+      continue;
+    if (!mesh3d_IsSetUp(ee::HostPtr<void>(rec->mesh)))
+    {
+      std::printf(">>> Track object %u: its mesh 0x%08X is no checked mesh object; skipped.\n", i,
+                  rec->mesh);
+      continue;
+    }
+    auto* mesh = ee::HostPtr<Mesh3dObject>(rec->mesh);
+    void* mark = levelheap_GetEnd(1);
+    if (OutOfMemory(sizeof(WorldOb)))
+      return;
+    auto* ob = static_cast<WorldOb*>(levelheap_Alloc(sizeof(WorldOb), 1));
+    std::memset(static_cast<void*>(ob), 0, sizeof(WorldOb));
+    worldob_InitWithMesh(ob, mesh);
+    ob->flags |= track_ObjectFlags(rec->flags);
+    ob->collisionId = static_cast<uint32_t>(track_FindIdentifier(rec->identifier));
+    ob->orient.pos[0] = rec->position[0];
+    ob->orient.pos[1] = rec->position[1];
+    ob->orient.pos[2] = rec->position[2];
+    if (rec->flags & TRACK_OBJECT_FLOATS)
+    {
+      ob->orient.pos[1] = water_GetHeight(nullptr, rec->position[0], rec->position[2]);
+      ob->flags |= kFloatingObject;
+    }
+    orient_SetEuler(&ob->orient, rec->angle1, rec->angle2, rec->angle3);
+    ob->scale = rec->scale;
+    ob->obClass = rec->obClass;
+    ob->obSubtype = rec->obSubtype;
+    const bool craft = rec->obClass == TRACK_CLASS_PHYSICS_CRAFT;
+    if (!craft && (rec->flags & (TRACK_OBJECT_FLOATS | TRACK_OBJECT_PHYSICS)))
+    {
+      if (OutOfMemory(TRACK_BODY_BYTES))
+        return;
+      auto* body = static_cast<RigidBody*>(levelheap_Alloc(TRACK_BODY_BYTES, 1));
+      float tensor[9];
+      rbody_CalcMeshInertiaTensor(tensor, mesh, rec->mass, rec->mass);
+      rbody_Init(body, &ob->orient, tensor, 0, rec->mass, kBodyGravity);
+      ob->body = body;
+      if (OutOfMemory(TRACK_RIG_BYTES))
+        return;
+      void* rig = levelheap_Alloc(TRACK_RIG_BYTES, 1);
+      std::memset(rig, 0, TRACK_RIG_BYTES);
+      float_InitRig(rig, &mesh->bounds, &ob->orient, track_RigMode(rec->flags), body,
+                    rec->rigParameter);
+      ob->rig = rig;
+    }
+    if (!craft)
+      gamecoll_AddTrackObject(rec, ob->collisionId, ob,
+                              mesh->pointTable ? ee::HostPtr<CollSphereList>(mesh->pointTable)
+                                               : nullptr);
+    const int result = callback ? callback(ob) : 0;
+    bool discarded = false;
+    if (result == 0)
+    {
+      worldob_Add(ob);
+      audio_AttachObjectSound(ob, 0);
+    }
+    else if (result == 2)
+    {
+      // The collision record lives in the memory given back: it leaves the active list first.
+      if (WorldColl* coll = ob->coll.get())
+        worldcoll_Free(coll);
+      levelheap_SetEnd(mark, 1);
+      discarded = true;
+    }
+    if (!discarded && ob->draw)
+      mesh3d_BuildPackets(mesh);
+    ScaleLodSwitches(mesh);
+  }
+}
+
+void track_AddWaterfalls()
+{
+  const TrackRecord* t = sector_Track;
+  if (!t)
+    return;
+  const uint8_t* records =
+      TrackArray(t->waterfalls, t->waterfallCount, TRACK_WATERFALL_BYTES, "waterfalls");
+  for (uint32_t i = 0; records && i < t->waterfallCount; ++i)
+  {
+    uint32_t w[11];
+    std::memcpy(w, records + TRACK_WATERFALL_BYTES * i, sizeof(w));
+    if (w[0] != 0)
+      continue;
+    float start[3], end[3], sizeA, sizeB;
+    std::memcpy(start, &w[2], 12);
+    std::memcpy(&sizeA, &w[5], 4);
+    std::memcpy(&sizeB, &w[6], 4);
+    std::memcpy(end, &w[7], 12);
+    waterfall_Add(start, end, w[10], sizeA, sizeB);
+  }
+}
+
+void track_StartEffects()
+{
+  const TrackRecord* t = sector_Track;
+  if (!t)
+    return;
+  const uint8_t* records = TrackArray(t->effects, t->effectCount, TRACK_EFFECT_BYTES, "effects");
+  for (uint32_t i = 0; records && i < t->effectCount; ++i)
+    steam_CreateFromTrack(records + TRACK_EFFECT_BYTES * i);
+}
+
+void track_PlaceAtStart(RacerRecord* racer, int offset, int findPath)
+{
+  const TrackRecord* t = sector_Track;
+  if (!t || !racer)
+    return;
+  if (t->startCount == 0 || t->startCount > TRACK_STARTS_MAX)
+  {
+    std::printf("!!!!!! NO STARTS SET UP IN TRACK !!!!!!\n");
+    return;
+  }
+  // Counted from 1; 0 or below has no record either.
+  const int64_t number = int64_t(racer->number) + offset;
+  uint32_t index = 0;
+  if (number < 1 || number > int64_t(t->startCount))
+    std::printf("Not enough starts, setting the start to 0'th\n");
+  else
+    index = static_cast<uint32_t>(number - 1);
+  const TrackStart& start = t->starts[index];
+  auto* bytes = reinterpret_cast<uint8_t*>(racer);
+  if (WorldOb* ob = racer->worldOb.get())
+  {
+    ob->orient.pos[0] = start.position[0];
+    ob->orient.pos[1] = start.position[1];
+    ob->orient.pos[2] = start.position[2];
+  }
+  const uint32_t heading = start.heading;
+  std::memcpy(bytes + 4 * kRacerHeadingWord, &heading, 4);
+  std::memset(bytes + kRacerClearedFrom, 0, kRacerClearedBytes);
+  if (!findPath)
+    return;
+  void* pathSector = nullptr;
+  if (path_FindSector(&pathSector, start.position[0], start.position[2], nullptr) && pathSector)
+  {
+    void* tracker = bytes + RACER_SUB_OFFSET;
+    path_InitTracker(pathSector, start.position, tracker);
+    path_ResetTrackerDistance(tracker);
+  }
+  else
+    std::printf("!! Could not find starting PathSector for boat start position !!\n");
 }

@@ -84,3 +84,54 @@ const char* gamecoll_IdentifierName(int id);
 // The id of the first identifier whose name equals the record's name field, ignoring case; 0
 // when none does. At most the field's 12 bytes are read, NUL-terminated or not.
 int track_FindIdentifier(const char* field);
+
+// ---- instancing the set-up track's records -------------------------------------------------------
+
+struct WorldOb;
+struct RacerRecord;
+
+// The 64-byte track object record.
+struct TrackObjectRecord
+{
+  float position[3];
+  uint16_t angle2, angle1, angle3; // stored second, first, third
+  uint16_t flags;
+  uint16_t obClass, obSubtype;
+  float scale;
+  float mass;
+  float rigParameter;
+  uint32_t mesh;          // Mesh3dObject or 0 (skipped)
+  uint32_t instanceFlags; // collision
+  int32_t hitsWorld;      // -1 none
+  int32_t weight;         // -1 none
+  char identifier[TRACK_IDENTIFIER_FIELD];
+};
+static_assert(sizeof(TrackObjectRecord) == 64);
+
+constexpr uint32_t TRACK_WATERFALL_BYTES = 44;
+constexpr uint32_t TRACK_EFFECT_BYTES = 76;
+constexpr uint16_t TRACK_OBJECT_FLOATS = 0x0008;
+constexpr uint16_t TRACK_OBJECT_PHYSICS = 0x0010;
+constexpr uint16_t TRACK_CLASS_PHYSICS_CRAFT = 14; // set up as boats by their handler
+constexpr uint32_t TRACK_BODY_BYTES = 276;
+constexpr uint32_t TRACK_RIG_BYTES = 96;
+constexpr float TRACK_LOD_SWITCH_SCALE = 4.0f;
+
+// The world-object flags a record's flags give.
+uint32_t track_ObjectFlags(uint16_t recordFlags);
+// The floating rig's mode from a record's flags (0x80 -> 4, 0x100 -> 1, 0x200 -> 2).
+int track_RigMode(uint16_t recordFlags);
+
+// Object handler: 0 add to the world, 1 kept out by its handler, 2 discard (heap given back).
+using TrackObjectCallback = int (*)(WorldOb* ob);
+// Instances the set-up track's object records as world objects (bodies, rigs, collision,
+// packets for drawn objects); without a callback every object is added. Records whose array or
+// mesh the track does not hold are left out with a message.
+void track_LoadObjects(TrackObjectCallback callback);
+// waterfall_Add for every waterfall record whose first word is 0.
+void track_AddWaterfalls();
+// steam_CreateFromTrack for every effect record.
+void track_StartEffects();
+// Places a racer's boat on start (its number + offset), and with findPath sets its path tracker
+// to the path sector under it.
+void track_PlaceAtStart(RacerRecord* racer, int offset, int findPath);

@@ -80,10 +80,11 @@ Entry TrackEntry(const std::string& name, const Track& t)
   for (size_t i = 0; i < t.starts.size() && i < 16; ++i)
   {
     const uint32_t at = 4 + 20 * static_cast<uint32_t>(i);
-    PutF(d, at, t.starts[i].x);
-    PutF(d, at + 4, t.starts[i].y);
-    PutF(d, at + 8, t.starts[i].z);
-    PutU(d, at + 12, t.starts[i].heading);
+    PutF(d, at + 4, t.starts[i].x);
+    PutF(d, at + 8, t.starts[i].y);
+    PutF(d, at + 12, t.starts[i].z);
+    const uint16_t heading = static_cast<uint16_t>(t.starts[i].heading);
+    Put(d, at + 16, &heading, 2);
   }
   PutU(d, 81 * 4, nS);
   PutU(d, 82 * 4, nE);

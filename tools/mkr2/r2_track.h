@@ -94,7 +94,7 @@ struct TrackObject
 struct TrackStartRecord
 {
   float x = 0, y = 0, z = 0;
-  uint32_t heading = 0;
+  uint32_t heading = 0; // stored as 16 bits
 };
 
 struct Track

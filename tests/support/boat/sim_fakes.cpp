@@ -37,6 +37,8 @@ float s_plane[3];
 int s_physWorld = 1;
 int s_physBoats;
 int s_objectIdResult;
+bool s_pathFound;
+uint32_t s_pathSector;
 uint32_t s_camera[26];
 uint32_t s_cameraSectors[64];
 
@@ -74,6 +76,7 @@ void ResetSim()
   s_physWorld = 1;
   s_physBoats = 0;
   s_objectIdResult = 0;
+  s_pathFound = false;
   statemgr_GameState = 5;
   race_Type = 3;
   race_ActiveAreaMode = 0;
@@ -117,6 +120,11 @@ void SetPhysResults(int world, int boats)
   s_physWorld = world;
   s_physBoats = boats;
 }
+void SetPathFound(bool found)
+{
+  s_pathFound = found;
+}
+
 void SetObjectIdResult(int result)
 {
   s_objectIdResult = result;
@@ -577,6 +585,49 @@ void waterspray_RemoveForObject(WorldOb* ob)
 void float_UpdateRig(WorldOb* ob)
 {
   Log("float_UpdateRig ob %d", Number(ob));
+}
+void float_InitRig(void* rig, const void* meshBounds, void* orient, int mode, void* body,
+                   float parameter)
+{
+  Log("float_InitRig mode %d param %g bounds %s orient %s body %s", mode,
+      static_cast<double>(parameter), meshBounds ? "yes" : "no", orient ? "yes" : "no",
+      body && rig ? "yes" : "no");
+}
+void waterfall_Add(const float* start, const float* end, uint32_t kind, float sizeA, float sizeB)
+{
+  Log("waterfall_Add (%g %g %g) (%g %g %g) kind %u sizes %g %g", static_cast<double>(start[0]),
+      static_cast<double>(start[1]), static_cast<double>(start[2]), static_cast<double>(end[0]),
+      static_cast<double>(end[1]), static_cast<double>(end[2]), kind, static_cast<double>(sizeA),
+      static_cast<double>(sizeB));
+}
+void steam_CreateFromTrack(const void* record)
+{
+  uint32_t w0;
+  std::memcpy(&w0, record, 4);
+  Log("steam_CreateFromTrack %u", w0);
+}
+int path_FindSector(void** result, float x, float z, void* hint)
+{
+  Log("path_FindSector %g %g%s", static_cast<double>(x), static_cast<double>(z),
+      hint ? " hint" : "");
+  if (!s_pathFound)
+    return 0;
+  *result = &s_pathSector;
+  return 1;
+}
+void path_InitTracker(void* pathSector, const float* point, void* tracker)
+{
+  Log("path_InitTracker %s (%g %g %g)", pathSector == &s_pathSector ? "found" : "other",
+      static_cast<double>(point[0]), static_cast<double>(point[1]), static_cast<double>(point[2]));
+  static_cast<uint32_t*>(tracker)[0] = 0x7A7A;
+}
+void path_ResetTrackerDistance(void* tracker)
+{
+  Log("path_ResetTrackerDistance %X", static_cast<uint32_t*>(tracker)[0]);
+}
+void audio_AttachObjectSound(WorldOb* ob, int argument)
+{
+  Log("audio_AttachObjectSound ob %d %d", Number(ob), argument);
 }
 int controls_ReadPadUnlock()
 {

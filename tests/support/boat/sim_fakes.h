@@ -27,6 +27,8 @@ void SetWaterHeight(float height, bool fixed = true);
 void SetWaterPlane(float a, float b, float c);
 // What phys_CollideWorldObject (default 1) and phys_CollideBoats (default 0) answer.
 void SetPhysResults(int world, int boats);
+// Whether path_FindSector finds a path sector (default no).
+void SetPathFound(bool found);
 // What the object-id handlers answer (default 0).
 void SetObjectIdResult(int result);
 // A camera record whose view list holds these sector addresses (camera_Current; at most 64).
