@@ -111,3 +111,10 @@ void menu_UnlockAllEntries();
 // Reads "zq_tweak.bin" from the program's data directory into the track table's race-time
 // blocks (track_ApplyTweakBlock per track), or gives every track its built-in block.
 void tweak_LoadFile();
+
+// ---- track loading (track.h) ------------------------------------------------------------------
+
+// Makes the audio manager forget its banks of a kind (23: the per-race banks).
+void audio_ClearBanks(int kind);
+// Resets the high-score screen's state.
+void hiscore_ResetState();

@@ -146,6 +146,9 @@ void water_Unload();
 void waterfall_UnloadAll();
 void waterspray_Reset();
 void waterspray_RemoveForObject(WorldOb* ob);
+// Allow or forbid water reflections, and switch them on (only while allowed) or off.
+void water_AllowReflections(int on);
+void water_SetReflections(int on);
 // Buoyancy of a floating object before its rigid-body step.
 void float_UpdateRig(WorldOb* ob);
 // Sets up the four-corner buoyancy rig (96 bytes) of a floating track object, bound to its body.

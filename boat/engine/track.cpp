@@ -8,6 +8,7 @@
 
 #include "boat/engine/flow.h"
 #include "boat/engine/gamecoll.h"
+#include "boat/engine/gfx.h"
 #include "boat/engine/mesh3d.h"
 #include "boat/engine/obsys.h"
 #include "boat/engine/orient.h"
@@ -514,3 +515,117 @@ void track_PlaceAtStart(RacerRecord* racer, int offset, int findPath)
   else
     std::printf("!! Could not find starting PathSector for boat start position !!\n");
 }
+
+// ---- loading, set-up and unloading ------------------------------------------------------------
+
+int32_t track_Active;
+int32_t track_MarksSaved;
+
+namespace
+{
+constexpr int kRaceAudioBanks = 23;
+constexpr int32_t kDefaultFov = 16384; // a quarter turn
+constexpr float kDefaultFar = 12000.0f;
+
+struct TrackMarks
+{
+  void* level;
+  ObjectMark objects;
+  ObjectMark mesh;
+};
+TrackMarks s_trackMarks;
+TrackMarks s_gameMarks;
+
+void ReleaseTo(const TrackMarks& m)
+{
+  level_Release(m.level);
+  obsys_Release(m.objects);
+  obsys_ReleaseMeshMem(m.mesh);
+}
+} // namespace
+
+void track_Load(const char* name, TrackRecord** result)
+{
+  const uint32_t before = level_BytesFree();
+  // The track's meshes get their packets when the sectors are baked, not now.
+  const int deferred = mesh3d_SetPacketDeferral(1);
+  auto* track = static_cast<TrackRecord*>(obsys_Load(name));
+  mesh3d_SetPacketDeferral(deferred);
+  if (result)
+    *result = track;
+  if (track)
+    std::printf("Loaded track '%s': %i bytes.\n", name,
+                static_cast<int>(before - level_BytesFree()));
+  else
+    std::printf("Could not Load track '%s'.\n", name);
+}
+
+void track_LoadSectors(TrackRecord* const* address)
+{
+  if (!address || !*address || *address == sector_Track)
+    return;
+  track_UnloadSectors();
+  sector_LoadCache(*address, 0);
+}
+
+void track_UnloadSectors()
+{
+  if (sector_Track)
+    sector_UnloadCache();
+}
+
+void track_SaveMarks()
+{
+  s_trackMarks = {level_GetMark(), obsys_GetMark(), obsys_GetMeshMark()};
+  s_gameMarks = s_trackMarks;
+  track_MarksSaved = 1;
+  audio_ClearBanks(kRaceAudioBanks);
+}
+
+void track_UnloadAll()
+{
+  track_UnloadSectors();
+  hiscore_ResetState();
+  water_AllowReflections(0);
+  water_SetReflections(0);
+  // Marks never taken would release to null: everything stays where it is instead.
+  if (!track_MarksSaved)
+  {
+    std::printf(">>> Track unload without saved marks; nothing released.\n");
+    return;
+  }
+  ReleaseTo(s_trackMarks);
+}
+
+void track_UnloadAllAndGame()
+{
+  track_UnloadAll();
+  if (track_MarksSaved)
+    ReleaseTo(s_gameMarks);
+  track_MarksSaved = 0;
+  audio_ClearBanks(kRaceAudioBanks);
+}
+
+int track_InitMarks()
+{
+  track_MarksSaved = 0;
+  return 1;
+}
+
+void track_SetDefaultProjection()
+{
+  gfx_SetProjection(kDefaultFov, kDefaultFar);
+  gfx_FullScreenClip();
+}
+
+void track_Init()
+{
+  track_Active = 0;
+}
+
+void track_ClearActive()
+{
+  track_Active = 0;
+}
+
+void track_Update() {}

@@ -135,3 +135,29 @@ void track_StartEffects();
 // Places a racer's boat on start (its number + offset), and with findPath sets its path tracker
 // to the path sector under it.
 void track_PlaceAtStart(RacerRecord* racer, int offset, int findPath);
+
+// ---- loading, set-up and unloading ------------------------------------------------------------
+
+struct TrackRecord;
+
+// Loads the track entry by name with packet building deferred; *result is the track or 0.
+void track_Load(const char* name, TrackRecord** result);
+// Sets up the track *address holds (unloading another set-up track first); nothing when it is
+// already the set-up one or the address holds none.
+void track_LoadSectors(TrackRecord* const* address);
+void track_UnloadSectors();
+// Takes the level heap's high end, the object mark and the mesh-memory mark into the track and
+// game sets and raises the saved flag.
+void track_SaveMarks();
+// Unloads the sector cache, resets the high-score screen, forbids water reflections and, when
+// marks are saved, releases everything back to them.
+void track_UnloadAll();
+void track_UnloadAllAndGame();
+// Lowers the saved flag; 1.
+int track_InitMarks();
+void track_SetDefaultProjection();
+void track_Init();
+void track_ClearActive();
+void track_Update();
+extern int32_t track_Active;
+extern int32_t track_MarksSaved;

@@ -22,7 +22,10 @@
 #include "boat/engine/worldcoll.h"
 #include "boat/engine/worldlight.h"
 #include "boat/engine/worldob.h"
+#include "boat/engine/obsys.h"
+#include "boat/engine/r2.h"
 #include "console/ee/memory.h"
+#include "tests/boat/engine/r2_fixture.h"
 #include "tests/support/boat/flow_fakes.h"
 #include "tests/support/boat/sim_fakes.h"
 #include "tests/support/boat/track_fixture.h"
@@ -424,4 +427,78 @@ TEST(BoatTrackLoad, PlacingBoatsOnTheStarts)
   track_PlaceAtStart(racer, 0, 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "!!!!!! NO STARTS SET UP IN TRACK !!!!!!\n");
   EXPECT_FLOAT_EQ(ob->orient.pos[0], 5.0f);
+}
+
+TEST(BoatTrackLoad, LoadSetUpAndUnloadToTheMarks)
+{
+  r2test::Reset();
+  boat_fakes::ResetSim();
+  sector_Init();
+  coll_Init();
+  worldcoll_InitList();
+  tripwire_Init();
+  objectid_Init();
+  worldlight_InitHook();
+  worldob_InitList();
+  r2build::Track loop = r2build::LoopTrack();
+  loop.objects.clear();
+  r2test::WriteR2("tracks.r2", {r2build::TrackEntry("HLOOP______", loop)});
+  ASSERT_EQ(r2_Open("tracks.r2"), 1);
+  obsys_Init();
+  track_InitMarks();
+
+  // Unloading before any marks were saved releases nothing.
+  void* high = levelheap_GetEnd(1);
+  void* low = levelheap_GetEnd(0);
+  testing::internal::CaptureStdout();
+  track_UnloadAll();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            ">>> Track unload without saved marks; nothing released.\n");
+  EXPECT_EQ(levelheap_GetEnd(1), high);
+  EXPECT_EQ(levelheap_GetEnd(0), low);
+
+  boat_fakes::SimLog().clear();
+  track_SaveMarks();
+  EXPECT_EQ(track_MarksSaved, 1);
+  const uint32_t freeAtMark = levelheap_BytesFree();
+
+  TrackRecord* track = reinterpret_cast<TrackRecord*>(1);
+  testing::internal::CaptureStdout();
+  track_Load("HNONE______", &track);
+  const std::string missing = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(missing.ends_with("\nCould not Load track 'HNONE______'.\n")) << missing;
+  EXPECT_EQ(track, nullptr);
+
+  testing::internal::CaptureStdout();
+  track_Load("HLOOP______", &track);
+  const std::string loaded = testing::internal::GetCapturedStdout();
+  ASSERT_NE(track, nullptr);
+  const int took = static_cast<int>(freeAtMark - levelheap_BytesFree());
+  EXPECT_EQ(loaded, "Loaded track 'HLOOP______': " + std::to_string(took) + " bytes.\n");
+  EXPECT_GT(took, 0);
+  // The deferral is only for the load itself.
+  EXPECT_EQ(mesh3d_SetPacketDeferral(0), 0);
+
+  testing::internal::CaptureStdout();
+  track_LoadSectors(&track);
+  track_LoadSectors(&track); // already set up: nothing
+  TrackRecord* none = nullptr;
+  track_LoadSectors(&none);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(sector_Track, track);
+
+  track_UnloadAllAndGame();
+  EXPECT_EQ(sector_Track, nullptr);
+  EXPECT_EQ(track_MarksSaved, 0);
+  EXPECT_EQ(levelheap_BytesFree(), freeAtMark);
+  const std::vector<std::string> want = {
+      "audio_ClearBanks 23",  "hiscore_ResetState",      "water_AllowReflections 0",
+      "water_SetReflections 0", "audio_ClearBanks 23",
+  };
+  std::vector<std::string> calls;
+  for (const std::string& line : boat_fakes::SimLog())
+    if (line.rfind("audio_", 0) == 0 || line.rfind("hiscore_", 0) == 0 ||
+        line.rfind("water_AllowReflections", 0) == 0 || line.rfind("water_SetReflections", 0) == 0)
+      calls.push_back(line);
+  EXPECT_EQ(calls, want);
 }

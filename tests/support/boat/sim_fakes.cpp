@@ -625,6 +625,22 @@ void path_ResetTrackerDistance(void* tracker)
 {
   Log("path_ResetTrackerDistance %X", static_cast<uint32_t*>(tracker)[0]);
 }
+void water_AllowReflections(int on)
+{
+  Log("water_AllowReflections %d", on);
+}
+void water_SetReflections(int on)
+{
+  Log("water_SetReflections %d", on);
+}
+void audio_ClearBanks(int kind)
+{
+  Log("audio_ClearBanks %d", kind);
+}
+void hiscore_ResetState()
+{
+  Log("hiscore_ResetState");
+}
 void audio_AttachObjectSound(WorldOb* ob, int argument)
 {
   Log("audio_AttachObjectSound ob %d %d", Number(ob), argument);
