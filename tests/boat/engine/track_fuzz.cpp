@@ -1,6 +1,7 @@
 // track_fuzz.cpp -- fuzz target over 'H' track records: the input patches the loop fixture's
 // entry (words at any place, pointers inside it, counts, a shorter entry), then the track is
-// set up; when accepted, objects move through it (membership, crossings, tripwires) and one
+// set up; when accepted, its object, waterfall and effect records are instanced, a boat is put
+// on a start, and objects move through it (membership, crossings, tripwires) and one
 // collision pass runs. Nothing may be written outside the level heap, whose neighbours are
 // guarded.
 //
@@ -20,6 +21,7 @@
 #include "boat/engine/objectid.h"
 #include "boat/engine/rbody.h"
 #include "boat/engine/sector.h"
+#include "boat/engine/track.h"
 #include "boat/engine/tripwire.h"
 #include "boat/engine/worldcoll.h"
 #include "boat/engine/worldlight.h"
@@ -181,6 +183,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         gamecoll_AddForId(ob == obs[0] ? 110u : 96u, ob, ob == obs[0] ? &racer->sub : nullptr,
                           ob == obs[0] ? racer : nullptr, list);
       }
+      // The track's records as a race start instances them.
+      track_LoadObjects(nullptr);
+      track_AddWaterfalls();
+      track_StartEffects();
+      racer->number = data[0];
+      track_PlaceAtStart(racer, static_cast<int8_t>(data[1]), data[0] & 1);
       int k = 0;
       for (; at + 12 <= size && k < 64; at += 12, ++k)
       {
