@@ -264,9 +264,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(master.m_nCycles < 0 && slave.m_nCycles < 0);
   }
 
-  // Unmapped pages share one blank page; nothing may ever have been stored into it.
-  for (uint32_t i = 0; i < ms.PageSize(); ++i)
-    Check(ms.BlankPage()[i] == 0xFF && ss.BlankPage()[i] == 0xFF);
+  // Unmapped pages share one blank page; nothing may ever have been stored into it. Compared as
+  // whole pages: a loop here pays a comparison hook on every byte.
+  static const std::vector<uint8_t> blank(ms.PageSize(), 0xFF);
+  Check(ms.PageSize() == blank.size() && ss.PageSize() == blank.size() &&
+        std::memcmp(ms.BlankPage(), blank.data(), blank.size()) == 0 &&
+        std::memcmp(ss.BlankPage(), blank.data(), blank.size()) == 0);
 
   masterBanks.GetBanker().Release();
   slaveBanks.GetBanker().Release();
