@@ -20,12 +20,27 @@ namespace drawtest
 namespace fs = std::filesystem;
 namespace ee = console::ee;
 
+namespace
+{
+fs::path RootPath()
+{
+  return fs::temp_directory_path() / ("port_draw_" + std::to_string(getpid()));
+}
+} // namespace
+
 const std::string& HostRoot()
 {
   static const std::string root = []
   {
-    const fs::path dir = fs::temp_directory_path() / ("port_draw_" + std::to_string(getpid()));
+    const fs::path dir = RootPath();
     fs::create_directories(dir / "ps2data" / "textures");
+    // Removed at exit (the name is made again there: `root` is destroyed before this runs).
+    std::atexit(
+        []
+        {
+          std::error_code ec;
+          fs::remove_all(RootPath(), ec);
+        });
     setenv("CONSOLE_HOST_ROOT", dir.c_str(), 1);
     return dir.string();
   }();
