@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "console/ee/gs_lib.h"
 #include "console/ee/heap.h"
+#include "console/hw/gs.h"
 #include "port/sprite.h"
 #include "port/texture.h"
 #include "tests/port/draw/draw_fixture.h"
@@ -14,7 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   static bool ready = false;
   if (!ready)
+  {
     drawtest::ResetScreen();
+    // Nothing looks at the display: no frame is composed at each vertical blank (composing one
+    // holds the device while the input's frame waits to be drawn).
+    console::ee::GsDevice().SetPresenter(nullptr);
+  }
   ready = true;
   drawtest::WriteHostFile("ps2data/textures/fuzz.tps", std::vector<uint8_t>(data, data + size));
   const int index = texLoad("fuzz");
