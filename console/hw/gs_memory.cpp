@@ -109,32 +109,6 @@ const SwizzleTables& Swizzle()
   return tables;
 }
 
-PsmInfo GetPsmInfo(uint32_t psm)
-{
-  switch (psm)
-  {
-  case PSMCT32:
-  case PSMCT24:
-  case PSMZ32:
-  case PSMZ24:
-  case PSMT8H:
-  case PSMT4HL:
-  case PSMT4HH:
-    return {64, 32, 32, true};
-  case PSMCT16:
-  case PSMCT16S:
-  case PSMZ16:
-  case PSMZ16S:
-    return {64, 64, 16, true};
-  case PSMT8:
-    return {128, 64, 8, true};
-  case PSMT4:
-    return {128, 128, 4, true};
-  default:
-    return {64, 32, 32, false};
-  }
-}
-
 GsMemory::GsMemory(const std::string& path)
 {
   void* p = MAP_FAILED;

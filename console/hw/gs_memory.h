@@ -39,7 +39,32 @@ struct PsmInfo
   uint8_t bpp;
   bool valid;
 };
-PsmInfo GetPsmInfo(uint32_t psm);
+// Inline: the transfers ask for it per row and per block.
+constexpr PsmInfo GetPsmInfo(uint32_t psm)
+{
+  switch (psm)
+  {
+  case PSMCT32:
+  case PSMCT24:
+  case PSMZ32:
+  case PSMZ24:
+  case PSMT8H:
+  case PSMT4HL:
+  case PSMT4HH:
+    return {64, 32, 32, true};
+  case PSMCT16:
+  case PSMCT16S:
+  case PSMZ16:
+  case PSMZ16S:
+    return {64, 64, 16, true};
+  case PSMT8:
+    return {128, 64, 8, true};
+  case PSMT4:
+    return {128, 128, 4, true};
+  default:
+    return {64, 32, 32, false};
+  }
+}
 
 // The file that backs graphics memory for this run: CONSOLE_GS_FILE, or, when unset, a new
 // unlinked file held open on a descriptor that every program exec'd from here inherits (the

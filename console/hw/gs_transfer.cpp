@@ -273,6 +273,38 @@ __attribute__((target("ssse3"))) void ShuffleBlock(const BlockShuffle& s, const 
     }
   }
 }
+
+// The 32-bit block by 64-bit interleaves: a column's output quadwords are the low and high
+// halves of its two rows' quadwords. Taken only when it gives the table-built shuffle's bytes.
+__attribute__((target("sse2"))) void ShuffleBlock32(const uint8_t* src, size_t pitch, uint8_t* dst)
+{
+  for (uint32_t c = 0; c < 4; c++)
+  {
+    const uint8_t* row = src + 2 * c * pitch;
+    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16));
+    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + pitch));
+    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + pitch + 16));
+    __m128i* out = reinterpret_cast<__m128i*>(dst + c * 64);
+    _mm_storeu_si128(out + 0, _mm_unpacklo_epi64(a0, b0));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi64(a0, b0));
+    _mm_storeu_si128(out + 2, _mm_unpacklo_epi64(a1, b1));
+    _mm_storeu_si128(out + 3, _mm_unpackhi_epi64(a1, b1));
+  }
+}
+
+bool Interleave32Matches()
+{
+  static const bool same = [] {
+    uint8_t src[8 * 32], a[256], b[256];
+    for (uint32_t i = 0; i < sizeof src; i++)
+      src[i] = static_cast<uint8_t>(i);
+    ShuffleBlock(*ShuffleFor(PSMCT32), src, 32, a);
+    ShuffleBlock32(src, 32, b);
+    return std::memcmp(a, b, sizeof a) == 0;
+  }();
+  return same;
+}
 #endif
 
 // Bytes of `n` pixels of data (whole bytes only where the caller asks for them).
@@ -296,6 +328,8 @@ void RowsByBlocks(GsMemory& m, const TransferRect& r, uint32_t r0, uint32_t r1, 
   if (s)
   {
     const uint32_t bh = s->block_h, bw = s->block_w;
+    const uint32_t elem_bytes = GetPsmInfo(r.psm).bpp / 8;
+    const bool interleave32 = elem_bytes == 4 && Interleave32Matches();
     const uint32_t ya = std::min(r1, r0 + (bh - (r.y + r0) % bh) % bh); // first block-aligned row
     const uint32_t yb = ya + (r1 - ya) / bh * bh;
     const uint32_t xa = std::min(r.w, (bw - r.x % bw) % bw); // first block-aligned column
@@ -313,13 +347,13 @@ void RowsByBlocks(GsMemory& m, const TransferRect& r, uint32_t r0, uint32_t r1, 
         Span(m, r.psm, a, r.x + xb, r.w - xb, p + k * pitch + DataBytes(r.psm, xb));
       }
       const RowAddr a = RowOf(r.psm, r.bp, r.bw, by);
-      const uint32_t elem_bytes = GetPsmInfo(r.psm).bpp / 8;
-      for (uint32_t col = xa; col < xb; col += bw)
-      {
-        // The element at a block's top-left corner starts the block (256-byte aligned).
-        uint8_t* dst = m.Bytes() + static_cast<size_t>(a.At(r.x + col)) * elem_bytes;
-        ShuffleBlock(*s, p + DataBytes(r.psm, col), pitch, dst);
-      }
+      // The element at a block's top-left corner starts the block (256-byte aligned).
+      if (interleave32)
+        for (uint32_t col = xa; col < xb; col += bw)
+          ShuffleBlock32(p + col * 4, pitch, m.Bytes() + static_cast<size_t>(a.At(r.x + col)) * 4);
+      else
+        for (uint32_t col = xa; col < xb; col += bw)
+          ShuffleBlock(*s, p + col * elem_bytes, pitch, m.Bytes() + static_cast<size_t>(a.At(r.x + col)) * elem_bytes);
     }
     RowsSerial(m, r, yb, r1, src + (yb - r0) * pitch, pitch);
     return;

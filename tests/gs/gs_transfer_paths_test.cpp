@@ -126,6 +126,8 @@ TEST(GsTransferPaths, FastUploadsMatchThePixelPath)
       {gs::PSMT8, 0x3F80, 8, 0, 0, 512, 128},     // runs past the top of memory
       {gs::PSMZ16S, 0x200, 10, 16, 8, 640, 64},
       {gs::PSMCT24, 0x200, 10, 0, 0, 640, 48},
+      {gs::PSMCT32, 0, 10, 0, 0, 640, 448},       // a whole screen, in bands on the pool
+      {gs::PSMZ32, 0x800, 10, 3, 5, 600, 120},    // whole blocks between unaligned edges
   };
   // clang-format on
   for (const Upload& u : fixed)
