@@ -276,8 +276,17 @@ __attribute__((target("ssse3"))) void ShuffleBlock(const BlockShuffle& s, const 
 
 // The 32-bit block by 64-bit interleaves: a column's output quadwords are the low and high
 // halves of its two rows' quadwords. Taken only when it gives the table-built shuffle's bytes.
+// With `Stream` (whole screens, not read again soon) the stores bypass the cache: `dst` is
+// then 16-byte aligned and the caller fences before anyone may read it.
+template <bool Stream>
 __attribute__((target("sse2"))) void ShuffleBlock32(const uint8_t* src, size_t pitch, uint8_t* dst)
 {
+  const auto store = [](__m128i* at, __m128i v) {
+    if constexpr (Stream)
+      _mm_stream_si128(at, v);
+    else
+      _mm_storeu_si128(at, v);
+  };
   for (uint32_t c = 0; c < 4; c++)
   {
     const uint8_t* row = src + 2 * c * pitch;
@@ -286,10 +295,10 @@ __attribute__((target("sse2"))) void ShuffleBlock32(const uint8_t* src, size_t p
     const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + pitch));
     const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + pitch + 16));
     __m128i* out = reinterpret_cast<__m128i*>(dst + c * 64);
-    _mm_storeu_si128(out + 0, _mm_unpacklo_epi64(a0, b0));
-    _mm_storeu_si128(out + 1, _mm_unpackhi_epi64(a0, b0));
-    _mm_storeu_si128(out + 2, _mm_unpacklo_epi64(a1, b1));
-    _mm_storeu_si128(out + 3, _mm_unpackhi_epi64(a1, b1));
+    store(out + 0, _mm_unpacklo_epi64(a0, b0));
+    store(out + 1, _mm_unpackhi_epi64(a0, b0));
+    store(out + 2, _mm_unpacklo_epi64(a1, b1));
+    store(out + 3, _mm_unpackhi_epi64(a1, b1));
   }
 }
 
@@ -300,7 +309,7 @@ bool Interleave32Matches()
     for (uint32_t i = 0; i < sizeof src; i++)
       src[i] = static_cast<uint8_t>(i);
     ShuffleBlock(*ShuffleFor(PSMCT32), src, 32, a);
-    ShuffleBlock32(src, 32, b);
+    ShuffleBlock32<false>(src, 32, b);
     return std::memcmp(a, b, sizeof a) == 0;
   }();
   return same;
@@ -330,6 +339,8 @@ void RowsByBlocks(GsMemory& m, const TransferRect& r, uint32_t r0, uint32_t r1, 
     const uint32_t bh = s->block_h, bw = s->block_w;
     const uint32_t elem_bytes = GetPsmInfo(r.psm).bpp / 8;
     const bool interleave32 = elem_bytes == 4 && Interleave32Matches();
+    // Screen-sized uploads (the whole rectangle, not this band) are written past the cache.
+    const bool stream = uint64_t{r.w} * r.h * 4 >= (512u << 10);
     const uint32_t ya = std::min(r1, r0 + (bh - (r.y + r0) % bh) % bh); // first block-aligned row
     const uint32_t yb = ya + (r1 - ya) / bh * bh;
     const uint32_t xa = std::min(r.w, (bw - r.x % bw) % bw); // first block-aligned column
@@ -348,9 +359,15 @@ void RowsByBlocks(GsMemory& m, const TransferRect& r, uint32_t r0, uint32_t r1, 
       }
       const RowAddr a = RowOf(r.psm, r.bp, r.bw, by);
       // The element at a block's top-left corner starts the block (256-byte aligned).
-      if (interleave32)
+      if (interleave32 && stream)
+      {
         for (uint32_t col = xa; col < xb; col += bw)
-          ShuffleBlock32(p + col * 4, pitch, m.Bytes() + static_cast<size_t>(a.At(r.x + col)) * 4);
+          ShuffleBlock32<true>(p + col * 4, pitch, m.Bytes() + static_cast<size_t>(a.At(r.x + col)) * 4);
+        _mm_sfence();
+      }
+      else if (interleave32)
+        for (uint32_t col = xa; col < xb; col += bw)
+          ShuffleBlock32<false>(p + col * 4, pitch, m.Bytes() + static_cast<size_t>(a.At(r.x + col)) * 4);
       else
         for (uint32_t col = xa; col < xb; col += bw)
           ShuffleBlock(*s, p + col * elem_bytes, pitch, m.Bytes() + static_cast<size_t>(a.At(r.x + col)) * elem_bytes);
