@@ -100,23 +100,11 @@ struct Mover
   float angle, radius, speed; // radians a frame
 };
 
-uint8_t g_surfaces[256];
 
 void BM_WorldCollFrame(benchmark::State& state)
 {
-  boat_fakes::Init(16u << 20);
-  boat_fakes::ResetSim();
+  boat_fakes::StartCollisionEngine(16u << 20);
   boat_fakes::SetSimQuiet(true);
-  sector_Init();
-  coll_Init();
-  worldcoll_InitList();
-  tripwire_Init();
-  objectid_Init();
-  worldlight_InitHook();
-  for (int i = 1; i <= 9; ++i)
-    g_surfaces[i] = 1;
-  worldcoll_Init(gamecoll_PairFilter, gamecoll_CollideObjects, gamecoll_CollideWorld, g_surfaces,
-                 256);
   TrackRecord* track = boat_fakes::PlaceTrack(r2build::TrackEntry("HRING______", RingTrack()));
   if (!track || !sector_LoadCache(track, 0))
   {

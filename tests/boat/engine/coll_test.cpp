@@ -30,23 +30,11 @@
 
 namespace
 {
-uint8_t s_surfaces[256];
 
 void StartEngine(const r2build::Track& track = r2build::LoopTrack(), uint32_t heap = 4u << 20)
 {
-  boat_fakes::Init(heap);
-  boat_fakes::ResetSim();
-  sector_Init();
-  coll_Init();
-  worldcoll_InitList();
-  tripwire_Init();
-  objectid_Init();
-  worldlight_InitHook();
+  boat_fakes::StartCollisionEngine(heap);
   padio_Reset();
-  for (int i = 0; i < 256; ++i)
-    s_surfaces[i] = i >= 1 && i <= 9 ? 1 : 0;
-  worldcoll_Init(gamecoll_PairFilter, gamecoll_CollideObjects, gamecoll_CollideWorld, s_surfaces,
-                 256);
   TrackRecord* t = boat_fakes::PlaceTrack(r2build::TrackEntry("HLOOP______", track));
   ASSERT_NE(t, nullptr);
   testing::internal::CaptureStdout();

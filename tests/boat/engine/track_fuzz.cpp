@@ -38,7 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 namespace
 {
 r2build::Entry g_base;
-uint8_t g_surfaces[256];
 
 uint32_t Get32(const uint8_t* p)
 {
@@ -80,8 +79,6 @@ void AppendF(std::vector<uint8_t>& v, float f)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   g_base = r2build::TrackEntry("HLOOP______", r2build::LoopTrack());
-  for (int i = 1; i <= 9; ++i)
-    g_surfaces[i] = 1;
   if (fuzz_seeds::Folder())
   {
     // A lap in 20-degree steps, untouched and with a few patches.
@@ -112,16 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size < 2)
     return 0;
-  boat_fakes::Init(1u << 20);
-  boat_fakes::ResetSim();
-  sector_Init();
-  coll_Init();
-  worldcoll_InitList();
-  tripwire_Init();
-  objectid_Init();
-  worldlight_InitHook();
-  worldcoll_Init(gamecoll_PairFilter, gamecoll_CollideObjects, gamecoll_CollideWorld, g_surfaces,
-                 256);
+  boat_fakes::StartCollisionEngine(1u << 20);
   r2build::Entry e = g_base;
   const uint32_t patches = data[0] % 32;
   size_t at = 2;

@@ -35,7 +35,6 @@ namespace
 {
 namespace ee = console::ee;
 
-uint8_t s_surfaces[256];
 
 template <typename T> T* Make(uint32_t n = 1)
 {
@@ -91,19 +90,8 @@ r2build::TrackObject Record(uint16_t flags, uint16_t obClass, const char* identi
 
 TrackRecord* StartTrack(const r2build::Track& track)
 {
-  boat_fakes::Init(4u << 20);
-  boat_fakes::ResetSim();
-  sector_Init();
-  coll_Init();
-  worldcoll_InitList();
-  tripwire_Init();
-  objectid_Init();
-  worldlight_InitHook();
+  boat_fakes::StartCollisionEngine(4u << 20);
   worldob_InitList();
-  for (int i = 0; i < 256; ++i)
-    s_surfaces[i] = i >= 1 && i <= 9 ? 1 : 0;
-  worldcoll_Init(gamecoll_PairFilter, gamecoll_CollideObjects, gamecoll_CollideWorld, s_surfaces,
-                 256);
   TrackRecord* t = boat_fakes::PlaceTrack(r2build::TrackEntry("HLOOP______", track));
   EXPECT_NE(t, nullptr);
   if (!t)

@@ -5,10 +5,18 @@
 
 #include <cstring>
 
+#include "boat/engine/coll.h"
 #include "boat/engine/flow.h"
+#include "boat/engine/gamecoll.h"
+#include "boat/engine/objectid.h"
 #include "boat/engine/obsys.h"
 #include "boat/engine/sector.h"
+#include "boat/engine/tripwire.h"
+#include "boat/engine/worldcoll.h"
+#include "boat/engine/worldlight.h"
 #include "console/ee/memory.h"
+#include "tests/support/boat/flow_fakes.h"
+#include "tests/support/boat/sim_fakes.h"
 #include "tools/mkr2/r2_builder.h"
 
 namespace boat_fakes
@@ -35,5 +43,25 @@ inline TrackRecord* PlaceTrack(const r2build::Entry& entry)
       std::memcpy(data + r.place, &w, 4);
     }
   return reinterpret_cast<TrackRecord*>(data);
+}
+
+// A fresh engine for collision work: the fakes with a level heap of heapSize, the sector, pool,
+// tripwire, object-id and light modules, and the world pass with the game's pair filter and
+// responses over a surface table where surfaces 1-9 are water.
+inline void StartCollisionEngine(uint32_t heapSize)
+{
+  static uint8_t surfaces[256];
+  Init(heapSize);
+  ResetSim();
+  sector_Init();
+  coll_Init();
+  worldcoll_InitList();
+  tripwire_Init();
+  objectid_Init();
+  worldlight_InitHook();
+  for (int i = 0; i < 256; ++i)
+    surfaces[i] = i >= 1 && i <= 9 ? 1 : 0;
+  worldcoll_Init(gamecoll_PairFilter, gamecoll_CollideObjects, gamecoll_CollideWorld, surfaces,
+                 256);
 }
 } // namespace boat_fakes
