@@ -291,7 +291,7 @@ bool IsDefaultMaterial(uint32_t addr)
 
 // A material the file's words may name: inside the data with a texture word that is a record of
 // the texture table or 0 (anything else reads as a missing texture), or a default material.
-bool CheckMaterial(const DataSpan& d, uint32_t addr, uint64_t pairs)
+bool CheckMaterial(const DataSpan& d, uint32_t addr, uint64_t pairs, bool* wrote)
 {
   if (IsDefaultMaterial(addr))
     return true;
@@ -299,7 +299,7 @@ bool CheckMaterial(const DataSpan& d, uint32_t addr, uint64_t pairs)
     return false;
   MaterialDesc* m = At<MaterialDesc>(addr);
   if (m->texture && !IsTexture(m->texture))
-    m->texture = 0;
+    m->texture = 0, *wrote = true;
   if ((m->flags & MAT_TEXTURED) && m->texture && m->pairCount &&
       uint64_t(m->firstPair) + m->pairCount > pairs)
     return false;
@@ -307,7 +307,7 @@ bool CheckMaterial(const DataSpan& d, uint32_t addr, uint64_t pairs)
 }
 
 // Refuses (no entries) a world-layout mesh whose arrays or indices leave the data.
-bool CheckWorldMesh(const Mesh3dObject* o, MeshRecord* m, const DataSpan& d)
+bool CheckWorldMesh(const Mesh3dObject* o, MeshRecord* m, const DataSpan& d, bool* wrote)
 {
   if (m->bounds.cornerCount > 8)
     return false;
@@ -325,7 +325,7 @@ bool CheckWorldMesh(const Mesh3dObject* o, MeshRecord* m, const DataSpan& d)
   for (uint32_t e = 0; e < m->entryCount; ++e)
   {
     const MeshMaterialEntry& me = entries[e];
-    if (!CheckMaterial(d, me.material, pairLimit))
+    if (!CheckMaterial(d, me.material, pairLimit, wrote))
       return false;
     if (!me.triangleCount)
       continue;
@@ -346,7 +346,7 @@ bool CheckWorldMesh(const Mesh3dObject* o, MeshRecord* m, const DataSpan& d)
   return true;
 }
 
-bool CheckSceneMesh(const Mesh3dObject* o, SceneMeshRecord* m, const DataSpan& d)
+bool CheckSceneMesh(const Mesh3dObject* o, SceneMeshRecord* m, const DataSpan& d, bool* wrote)
 {
   if (!m->entryCount)
     return true;
@@ -359,7 +359,7 @@ bool CheckSceneMesh(const Mesh3dObject* o, SceneMeshRecord* m, const DataSpan& d
   for (uint32_t e = 0; e < m->entryCount; ++e)
   {
     const SceneMaterialEntry& me = entries[e];
-    if (!CheckMaterial(d, me.material, pairLimit))
+    if (!CheckMaterial(d, me.material, pairLimit, wrote))
       return false;
     if (!me.triangleCount)
       continue;
@@ -375,7 +375,9 @@ bool CheckSceneMesh(const Mesh3dObject* o, SceneMeshRecord* m, const DataSpan& d
 }
 
 // Every count and array of the object against its data; what breaks is refused with a message
-// so that nothing reads past the object. false when the header itself does not fit.
+// so that nothing reads past the object. false when the header itself does not fit. The arrays
+// must lie past the header, which holds every array word and count: a refusal writes zeros into
+// the records, and a record laid over the header would clear a word already checked.
 bool CheckObject(Mesh3dObject* o, const char* name, uint32_t size, bool scene)
 {
   const uint32_t base = ee::AddrOf(o);
@@ -386,7 +388,7 @@ bool CheckObject(Mesh3dObject* o, const char* name, uint32_t size, bool scene)
       o->meshCount = 0;
     return false;
   }
-  const DataSpan d{base, uint64_t(base) + size};
+  const DataSpan d{uint64_t(base) + sizeof(Mesh3dObject), uint64_t(base) + size};
   const uint32_t meshSize = scene ? sizeof(SceneMeshRecord) : sizeof(MeshRecord);
   if (o->meshCount && !d.Holds(o->meshes, uint64_t(o->meshCount) * meshSize))
   {
@@ -422,26 +424,46 @@ bool CheckObject(Mesh3dObject* o, const char* name, uint32_t size, bool scene)
       o->bounds.cornerCount = 8;
     }
   }
-  for (uint32_t i = 0; i < o->meshCount; ++i)
+  // Records may overlap one another, so a refusal or a cleared texture word can change a
+  // record already passed: check again until a pass writes nothing. Every write clears a word
+  // (or lowers a corner count), so passes are few; an object still changing after many is
+  // refused whole.
+  constexpr int kMaxPasses = 16;
+  for (int pass = 0;; ++pass)
   {
-    bool ok;
-    if (scene)
+    if (pass == kMaxPasses)
     {
-      auto* m = At<SceneMeshRecord>(o->meshes) + i;
-      ok = CheckSceneMesh(o, m, d);
-      if (!ok)
-        m->entryCount = 0;
+      std::printf(">>> Mesh object %s: its meshes overlap and do not settle; not drawn.\n", name);
+      o->meshCount = 0;
+      break;
     }
-    else
+    bool wrote = false;
+    for (uint32_t i = 0; i < o->meshCount; ++i)
     {
-      auto* m = At<MeshRecord>(o->meshes) + i;
-      ok = CheckWorldMesh(o, m, d);
+      bool ok;
+      if (scene)
+      {
+        auto* m = At<SceneMeshRecord>(o->meshes) + i;
+        ok = CheckSceneMesh(o, m, d, &wrote);
+        if (!ok)
+          m->entryCount = 0;
+      }
+      else
+      {
+        auto* m = At<MeshRecord>(o->meshes) + i;
+        ok = CheckWorldMesh(o, m, d, &wrote);
+        if (!ok)
+          m->entryCount = 0, m->bounds.cornerCount = 0;
+      }
       if (!ok)
-        m->entryCount = 0, m->bounds.cornerCount = 0;
+      {
+        wrote = true;
+        std::printf(">>> Mesh %u of object %s has an index or array outside its data; not drawn.\n",
+                    i, name);
+      }
     }
-    if (!ok)
-      std::printf(">>> Mesh %u of object %s has an index or array outside its data; not drawn.\n",
-                  i, name);
+    if (!wrote)
+      break;
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <string>
@@ -178,6 +179,41 @@ TEST(BoatMeshSetup, IndicesAndArraysOutsideTheDataAreRefused)
   EXPECT_NE(out.find("point table leaves its data"), std::string::npos);
   EXPECT_EQ(o->meshCount, 0u);
   EXPECT_EQ(o->pointTable, 0u);
+}
+
+TEST(BoatMeshSetup, RecordsOverTheHeaderOrEachOtherCannotUndoTheChecks)
+{
+  // Mesh records laid over the header: refusing the first would clear the meshes word itself.
+  Start();
+  Mesh3dObject* o = Place(r2build::MeshEntry("GOVERHEAD__", Quad()), {});
+  const uint32_t base = ee::AddrOf(o);
+  o->meshes = base + offsetof(Mesh3dObject, meshes) - offsetof(MeshRecord, entryCount);
+  o->meshCount = 2;
+  testing::internal::CaptureStdout();
+  mesh3d_SetupLODs(o, "GOVERHEAD__", Size(o));
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find(">>> Mesh object GOVERHEAD__: its 2 meshes leave its data"), std::string::npos) << out;
+  EXPECT_EQ(o->meshCount, 0u);
+
+  // Mesh 1's count word is mesh 0's material word: refusing mesh 1 clears that word after mesh
+  // 0 passed, so mesh 0 must be checked again.
+  Start();
+  o = Place(r2build::MeshEntry("GOVERLAP___", Quad()), {});
+  const uint32_t materialWord = Mesh(o, 0)->entries + offsetof(MeshMaterialEntry, material);
+  const uint32_t moved = materialWord - sizeof(MeshRecord) - offsetof(MeshRecord, entryCount);
+  std::memmove(ee::HostPtr<void>(moved), Mesh(o, 0), sizeof(MeshRecord) - 4);
+  o->meshes = moved;
+  o->meshCount = 2;
+  testing::internal::CaptureStdout();
+  mesh3d_SetupLODs(o, "GOVERLAP___", Size(o));
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find(">>> Mesh 1 of object GOVERLAP___"), std::string::npos) << out;
+  EXPECT_NE(out.find(">>> Mesh 0 of object GOVERLAP___"), std::string::npos) << out;
+  EXPECT_EQ(Mesh(o, 0)->entryCount, 0u);
+  EXPECT_EQ(Mesh(o, 1)->entryCount, 0u);
+  FrontView();
+  EXPECT_GE(mesh3d_DrawObject(o, 15, 0), -1);
+  EXPECT_EQ(ps2mesh_ObjectCount(), 0u);
 }
 
 TEST(BoatMeshSetup, LinksIntoOtherObjectsAreCut)
