@@ -359,6 +359,25 @@ void Render(Tarnvelo_Unit& unit, Frame& f)
   TarnveloRender(unit, f.upper.data(), 512, f.upperPal, f.lower.data(), 512, f.lowerPal);
 }
 
+// The picture against a golden PNG (FW_UPDATE_GOLDEN=1 writes it instead).
+void ExpectGolden(const std::string& path, const std::vector<uint32_t>& px)
+{
+  if (std::getenv("FW_UPDATE_GOLDEN"))
+  {
+    ASSERT_TRUE(gstest::WritePng(path, 512, 384, px));
+    return;
+  }
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> golden;
+  ASSERT_TRUE(gstest::ReadPng(path, w, h, golden)) << path << " missing (FW_UPDATE_GOLDEN=1)";
+  ASSERT_EQ(w, 512u);
+  ASSERT_EQ(h, 384u);
+  int bad = 0;
+  for (size_t i = 0; i < px.size(); i++)
+    bad += (golden[i] | 0xFF000000u) != px[i];
+  EXPECT_EQ(bad, 0) << path;
+}
+
 TEST_F(Driver, TheDisplayInterruptRunsOnceAtItsLine)
 {
   GspHleState& s = GspHleInstance();
@@ -436,22 +455,7 @@ TEST_F(Driver, RenderGoldenShowsBothLayersWithTheBankSwitchedAtTheLine)
   g_gsp.io[GSP_DPYINT] = 2;
   Frame f;
   Render(unit, f);
-  const std::vector<uint32_t> px = f.Picture();
-  const std::string path = "tests/tarnvelo/golden/render.png";
-  if (std::getenv("FW_UPDATE_GOLDEN"))
-  {
-    ASSERT_TRUE(gstest::WritePng(path, 512, 384, px));
-    return;
-  }
-  uint32_t w = 0, h = 0;
-  std::vector<uint32_t> golden;
-  ASSERT_TRUE(gstest::ReadPng(path, w, h, golden)) << path << " missing (FW_UPDATE_GOLDEN=1)";
-  ASSERT_EQ(w, 512u);
-  ASSERT_EQ(h, 384u);
-  int bad = 0;
-  for (size_t i = 0; i < px.size(); i++)
-    bad += (golden[i] | 0xFF000000u) != px[i];
-  EXPECT_EQ(bad, 0);
+  ExpectGolden("tests/tarnvelo/golden/render.png", f.Picture());
 }
 
 // ---- the generated ROM set, as the framework runs it ----------------------------------------
@@ -580,5 +584,48 @@ TEST_F(RomSet, EveryFrameRunsThePipelineAndOneSimulationStep)
   // The step passed the steering word on doubled; the input block kept the gear.
   EXPECT_EQ(work16(0x900118), static_cast<uint16_t>(work16(0x900106) << 1));
   EXPECT_EQ(SimRamRead16(0x613E22), 1);
+}
+
+// The program's own display list each frame: its title and lines over the shown buffer, the time
+// bar shrinking through the race, and the panel's message boxes drawn by the next refresh.
+TEST_F(RomSet, TheGeneratedGameDrawsThroughItsDisplayList)
+{
+  auto game = std::make_unique<Tarnvelo_Game>();
+  game->Init();
+  Frames(*game, 4, 0, 128);
+  Frames(*game, 4, 0x10, 128); // START
+  Frames(*game, 4, 0x2000000, 128);
+  ASSERT_EQ(game->IsGameRunning(), 1);
+  Frames(*game, 30, 0x2000000, 128);
+  const auto shown = [] {
+    const int32_t start = GspHleInstance().displayStart;
+    return TarnveloDisplaySource(start == 0xDFD ? 2 : start == 0xBFD ? 3 : 1, 114);
+  };
+  const auto count = [](const uint8_t* p, int rows, int pitch, int width, uint8_t value) {
+    int n = 0;
+    for (int y = 0; y < rows; y++)
+      for (int x = 0; x < width; x++)
+        n += p[y * pitch + x] == value;
+    return n;
+  };
+  const auto barWidth = [&] {
+    const uint8_t* row = shown() + 29 * 512;
+    int x = 16;
+    while (x < 512 && row[x] == 0xF2)
+      x++;
+    return x - 16;
+  };
+  EXPECT_GT(count(shown() + 10 * 512, 8, 512, 512, 0xF1), 40) << "the title's glyphs";
+  EXPECT_EQ(count(shown() + 4 * 512, 2, 512, 512, 0xF2), 160) << "the line above the title";
+  const int early = barWidth();
+  Frames(*game, 20, 0x2000000, 128);
+  const int later = barWidth();
+  EXPECT_GT(early, 8);
+  EXPECT_LT(later, early);
+  EXPECT_EQ(count(BoardFrameMemory() + 0x60000 + 100 * 1024, 21, 1024, 512, 0x0D), 3 * 105 * 21)
+      << "the three message boxes in the panel area";
+  Frame f;
+  Render(game->m_unit, f);
+  ExpectGolden("tests/tarnvelo/golden/romset_list.png", f.Picture());
 }
 } // namespace

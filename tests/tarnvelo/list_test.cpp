@@ -781,4 +781,39 @@ TEST_F(DisplayList, EveryCommandGolden)
   EXPECT_EQ(s.palette[0], 0x3344);
   ExpectGolden("list_commands", Buffer(), 512, 256);
 }
+
+// Sub-command 14.1: the view block from the list (a horizon of seven strips in processor RAM,
+// each 40 rows of 512 columns in bands of its own colours), drawn at once; the list goes on
+// after the block's 98 words (the rectangle over the horizon).
+TEST_F(DisplayList, HorizonFromTheListsViewBlock)
+{
+  std::vector<uint8_t> block(sizeof g_gsp.viewBlock, 0);
+  const auto put = [&](int k, int v) {
+    block[k] = static_cast<uint8_t>(v);
+    block[k + 1] = static_cast<uint8_t>(v >> 8);
+  };
+  put(4, 16384);
+  put(0x0C, -8000);
+  put(0x0E, 1600);
+  put(0x28, 1);
+  put(0x2C, 0x1C1C);
+  for (int n = 0; n < 7; n++)
+  {
+    const uint32_t address = 0xFFC00000u + 0x30000u * static_cast<uint32_t>(n);
+    put(0xA8 + 4 * n, static_cast<int>(address & 0xFFFF));
+    put(0xAA + 4 * n, static_cast<int>(address >> 16));
+    PutImage(address, 512, 40, [n](int x, int y) { return 0x24 + 0x20 * n + (x / 32 % 2) * 3 + y / 10; });
+  }
+  List l;
+  l.Words({0xE001}).Bytes(block).Rect(0xFC, 200, 140, 100, 10).End();
+  ASSERT_EQ(l.w.size(), 1 + block.size() / 2 + 5 + 1);
+  EXPECT_EQ(RunList(l), 0);
+  EXPECT_EQ(std::memcmp(g_gsp.viewBlock, block.data(), block.size()), 0);
+  EXPECT_EQ(g_gsp.view.horizonMiddleCopy, 256);
+  // Strip 5's top row at x 128 is list row 167; the rectangle lies over the sky above it.
+  EXPECT_EQ(Buffer()[(167 - 128) * 512 + 128], 0x24 + 0x20 * 5);
+  EXPECT_EQ(Buffer()[(166 - 128) * 512 + 128], 0);
+  EXPECT_EQ(Buffer()[(140 - 128) * 512 + 250], 0xFC);
+  ExpectGolden("list_horizon", Buffer(), 512, 256);
+}
 } // namespace

@@ -1,8 +1,9 @@
 | tarn.s -- the program ROM of the generated ROM set: a small driving game of its own for the
 | polygon driving board. It draws a car and an oncoming block into the graphics processor's draw
 | buffer (through the VRAM expansion, or the frame-memory view for the buffer the expansion does
-| not reach), posts each frame with a complete display list, reads the start switch, steering and
-| pedals, sends sound commands and keeps the best race score with its check word in NVRAM.
+| not reach), posts each frame with a display list of its own (a title, lines, a time bar and the
+| panel's message boxes), reads the start switch, steering and pedals, sends sound commands and
+| keeps the best race score with its check word in NVRAM.
 | Every frame it also hands the 3D pipeline three object records and the view and starts it,
 | and gives the simulation DSP an input block and one step; at the start it uploads the road
 | table that the ROM set's maker put at 0x0E0000.
@@ -164,8 +165,17 @@ draw:	move.w CARX,%d2			| the car: 64 x 32, colour 0xF0, rows 200-231
 	moveq #24,%d5
 	move.w #0xF1,%d6
 	bsr rect
-	move.w #0xFFF9,(%a5)		| a complete display list: 0xFFFF at its start
+	move.w #0xFFF9,(%a5)		| the frame's display list, run at the frame post
 	move.w #0xFC00,4(%a5)
+	lea frame_list,%a0
+	move.w #LIST_HEAD_WORDS-1,%d0
+13:	move.w (%a0)+,12(%a5)
+	dbra %d0,13b
+	move.w LEFT,%d0			| the time bar: 8 + the race's frames left, 4 rows
+	addq.w #8,%d0
+	move.w %d0,12(%a5)
+	move.w #4,12(%a5)
+	move.w #0xB000,12(%a5)		| the panel: its message boxes at the next refresh
 	move.w #0xFFFF,12(%a5)
 	jmp flip_site
 flipped:
@@ -242,7 +252,7 @@ rect:	move.w #0xF400,(%a5)		| colour latch
 	dbra %d5,7b
 	rts
 
-| Bank 0's entries of the picture: the road, the car, the block. Latches L2 and L3 cleared
+| Bank 0's entries of the picture: the road, the car, the block, the list's lines. Latches L2 and L3 cleared
 | first (the lower screen leaves bank 1 selected).
 palette:
 	move.w #0xF480,(%a5)
@@ -251,7 +261,7 @@ palette:
 	move.w #0x0030,4(%a5)
 	clr.w 12(%a5)			| L3 = 0
 	lea pal_entries,%a0
-	moveq #3,%d1
+	moveq #4,%d1
 9:	move.w (%a0)+,%d0		| entry
 	lsl.w #4,%d0
 	move.w #0xF500,(%a5)
@@ -266,7 +276,19 @@ pal_entries:
 	.word 0x1C, 0x3038, 0x0048	| road: dark blue-grey
 	.word 0xF0, 0xE020, 0x0020	| car: red
 	.word 0xF1, 0xF0D0, 0x0010	| block: yellow
+	.word 0xF2, 0xE0F0, 0x00F0	| the list's frame and time bar: pale grey
 	.word 0x00, 0x0000, 0x0000	| black
+
+| The list's fixed head: the title in font 0, a frame under it, and the time bar's command up
+| to its width (list rows are the screen's + 128).
+frame_list:
+	.word 0x40F1, 0, 24, 128+10	| text, colour 0xF1, font 0, at (24, 10)
+	.word 0x4154, 0x4E52, 0x4556, 0x4F4C	| "TARNVELO", the first byte of each word low
+	.word 0				| its NUL, then the pad to a word
+	.word 0x30F2, 16, 128+4, 80, 2	| rectangle, colour 0xF2: above the title
+	.word 0x30F2, 16, 128+22, 80, 2	| and below it
+	.word 0x30F2, 16, 128+28	| the time bar (width and height follow)
+	.equ LIST_HEAD_WORDS, (. - frame_list) / 2
 
 | ---- the coprocessors, every frame ----------------------------------------------------------
 	.equ ADSPREC, 0x809400		| data word 2560: object record 1, 25 words (50 bytes) each
