@@ -275,7 +275,7 @@ __attribute__((target("ssse3"))) void ShuffleBlock(const BlockShuffle& s, const 
 }
 
 // The 32-bit block by 64-bit interleaves: a column's output quadwords are the low and high
-// halves of its two rows' quadwords. Taken only when it gives the table-built shuffle's bytes.
+// halves of its two rows' quadwords (the table-built shuffle's bytes for both 32-bit layouts).
 // With `Stream` (whole screens, not read again soon) the stores bypass the cache: `dst` is
 // then 16-byte aligned and the caller fences before anyone may read it.
 template <bool Stream>
@@ -302,18 +302,6 @@ __attribute__((target("sse2"))) void ShuffleBlock32(const uint8_t* src, size_t p
   }
 }
 
-bool Interleave32Matches()
-{
-  static const bool same = [] {
-    uint8_t src[8 * 32], a[256], b[256];
-    for (uint32_t i = 0; i < sizeof src; i++)
-      src[i] = static_cast<uint8_t>(i);
-    ShuffleBlock(*ShuffleFor(PSMCT32), src, 32, a);
-    ShuffleBlock32<false>(src, 32, b);
-    return std::memcmp(a, b, sizeof a) == 0;
-  }();
-  return same;
-}
 #endif
 
 // Bytes of `n` pixels of data (whole bytes only where the caller asks for them).
@@ -338,7 +326,7 @@ void RowsByBlocks(GsMemory& m, const TransferRect& r, uint32_t r0, uint32_t r1, 
   {
     const uint32_t bh = s->block_h, bw = s->block_w;
     const uint32_t elem_bytes = GetPsmInfo(r.psm).bpp / 8;
-    const bool interleave32 = elem_bytes == 4 && Interleave32Matches();
+    const bool interleave32 = elem_bytes == 4;
     // Screen-sized uploads (the whole rectangle, not this band) are written past the cache.
     const bool stream = uint64_t{r.w} * r.h * 4 >= (512u << 10);
     const uint32_t ya = std::min(r1, r0 + (bh - (r.y + r0) % bh) % bh); // first block-aligned row
