@@ -114,6 +114,11 @@ float math_Clamp(float v, float lo, float hi)
   return v;
 }
 
+float math_SoftLimit100(float x)
+{
+  return x <= 100.0f ? x : 100.0f + (x - 100.0f) * 0.5f;
+}
+
 float math_StepToward(float target, float current, float step)
 {
   if (std::fabs(target - current) <= step)

@@ -38,6 +38,9 @@ int32_t math_Atan2(float y, float x);
 int32_t math_LerpAngle(int32_t a, int32_t b, float t);
 // hi when v is not <= hi (also for NaN), lo when v < lo, else v.
 float math_Clamp(float v, float lo, float hi);
+// x up to 100, above it 100 + (x - 100) / 2: the colour-byte limit of the sector bake and the
+// water.
+float math_SoftLimit100(float x);
 // One step of at most step from current towards target.
 float math_StepToward(float target, float current, float step);
 float math_RampValue(const Ramp* ramp, float t);

@@ -14,9 +14,11 @@
 #include "boat/engine/mstack.h"
 #include "boat/engine/ps2draw.h"
 #include "boat/engine/rstate.h"
+#include "boat/engine/sector.h"
 #include "boat/engine/tmu.h"
 #include "boat/engine/view.h"
 #include "console/ee/memory.h"
+#include "port/texture.h"
 
 namespace ee = console::ee;
 
@@ -1386,6 +1388,248 @@ int mesh3d_DrawObjectLODs(Mesh3dObject* mesh, int clip, uint32_t extra)
     return clip;
   }
   return mesh3d_DrawObject(mesh3d_SelectLOD(mesh, nullptr), clip, extra);
+}
+
+// ---- sector mesh baking ---------------------------------------------------------------------------
+
+namespace
+{
+constexpr uint32_t kUncachedView = 0x20000000;
+
+// One triangle of the bake buffer.
+struct BakeTriangle
+{
+  SectorVertex v[3];
+};
+
+void CopyTriangle(BakeTriangle* t, uint32_t to, uint32_t from)
+{
+  t[to] = t[from];
+}
+
+// The sign's quad (triangles 0 and 1) split at the middle of its top edge into two quads whose
+// coordinates each start again at their own middle.
+void SplitSign(BakeTriangle* t, uint32_t* count)
+{
+  const uint32_t n = *count;
+  SectorVertex* a = t[0].v;
+  const float mx = (a[0].pos[0] + a[1].pos[0]) * 0.5f;
+  const float mu = (a[0].uv[0] + a[1].uv[0]) * 0.5f;
+  CopyTriangle(t, n, 0);
+  CopyTriangle(t, n + 1, 1);
+  SectorVertex* b = t[1].v;
+  SectorVertex* c = t[n].v;
+  SectorVertex* d = t[n + 1].v;
+  for (SectorVertex* v : {&a[1], &b[1], &b[2], &c[0], &c[2], &d[0]})
+  {
+    v->pos[0] = mx;
+    v->uv[0] = mu;
+  }
+  const float first = (a[0].uv[0] + a[1].uv[0]) * 0.5f;
+  const float second = (c[0].uv[0] + c[1].uv[0]) * 0.5f;
+  for (int k = 0; k < 3; ++k)
+  {
+    a[k].uv[0] -= first;
+    b[k].uv[0] -= first;
+    c[k].uv[0] -= second;
+    d[k].uv[0] -= second;
+  }
+  *count = n + 2;
+}
+
+// Every triangle's coordinates moved by the whole part of their smallest (towards zero).
+void Rebase(BakeTriangle* t, uint32_t count)
+{
+  for (uint32_t i = 0; i < count; ++i)
+    for (int axis = 0; axis < 2; ++axis)
+    {
+      SectorVertex* v = t[i].v;
+      float lo = v[0].uv[axis];
+      lo = v[1].uv[axis] < lo ? v[1].uv[axis] : lo;
+      lo = v[2].uv[axis] < lo ? v[2].uv[axis] : lo;
+      const float whole = std::trunc(lo);
+      for (int k = 0; k < 3; ++k)
+        v[k].uv[axis] -= whole;
+    }
+}
+
+// The art corrections of the sector's patch code for material `index`; a patch applies only
+// when the material has more triangles than the highest it names.
+void Patch(BakeTriangle* t, uint32_t* count, int32_t code, uint32_t index)
+{
+  const uint32_t n = *count;
+  if (code == 2 && index == 3 && n > 15)
+  {
+    CopyTriangle(t, 12, 14);
+    CopyTriangle(t, 13, 15);
+    *count = n - 2;
+  }
+  else if (code == 2 && index == 5 && n > 143)
+  {
+    CopyTriangle(t, 58, 142);
+    CopyTriangle(t, 57, 143);
+    *count = n - 2;
+  }
+  else if (code == 3 && index == 7 && n > 110)
+  {
+    CopyTriangle(t, 13, 109);
+    CopyTriangle(t, 14, 110);
+    *count = n - 2;
+  }
+  else if (code == 8 && index == 7 && n > 0)
+    *count = n - 1;
+  else if (code == 9 && index == 1 && n > 20)
+  {
+    CopyTriangle(t, 1, 20);
+    *count = n - 1;
+  }
+}
+
+bool IsSignTexture(const TmuTexture* t)
+{
+  char name[sizeof t->name + 1] = {};
+  std::memcpy(name, t->name, sizeof t->name);
+  return std::strstr(name, "MXTSIGN_F10") != nullptr;
+}
+
+// The divisors that undo the set-up's aspect scaling, and whether the port entry is turned.
+void TextureDivisors(const TmuTexture* t, float* su, float* sv, bool* swapped)
+{
+  *su = *sv = 256.0f;
+  const float w = static_cast<float>(t->width), h = static_cast<float>(t->height);
+  if (t->width > t->height && t->width)
+    *sv = 256.0f * h / w;
+  else if (t->width < t->height && t->height)
+    *su = 256.0f * w / h;
+  const TextureEntry* e = t->portIndex >= 0 && t->portIndex < TEX_ENTRIES
+                              ? texGetEntry(t->portIndex)
+                              : nullptr;
+  *swapped = e && (e->flags & TEX_SWAPPED);
+}
+
+// Bakes one material entry into its packet (none when the level heap or mesh memory is short).
+void BakeEntry(const Mesh3dObject* o, const MeshRecord* m, MeshMaterialEntry& entry,
+               uint32_t index)
+{
+  const bool textured = (s_mat.flags & MAT_TEXTURED) != 0;
+  float su = 256.0f, sv = 256.0f;
+  bool swapped = false;
+  if (textured)
+    TextureDivisors(s_mat.texture, &su, &sv, &swapped);
+  mesh3d_SetMaterialState();
+  const bool sign = textured && IsSignTexture(s_mat.texture);
+  uint32_t count = entry.triangleCount;
+  const uint64_t bytes = (uint64_t{count} + (sign ? 2 : 0)) * sizeof(BakeTriangle);
+  if (bytes + 32 > levelheap_BytesFree())
+  {
+    std::printf(">>> Sector mesh bake: material %u of %u triangles does not fit the level heap "
+                "(%u bytes free); it gets no packet.\n",
+                index, count, levelheap_BytesFree());
+    return;
+  }
+  void* mark = levelheap_GetEnd(0);
+  auto* tris = static_cast<BakeTriangle*>(levelheap_Alloc(static_cast<uint32_t>(bytes), 0));
+  const auto* triangles = At<MeshTriangle>(entry.triangles);
+  const auto* vertices = At<MeshVertex>(o->vertices);
+  const auto* colors = At<VertexColorRecord>(o->colorRecords);
+  const auto* normals = At<MeshNormal>(o->normals);
+  const auto* pairs = At<float>(o->texCoords);
+  const bool fullBright = (s_mat.flags & MAT_FULL_BRIGHT) != 0;
+  float minU = 99.0f, minV = 99.0f, maxU = -99.0f, maxV = -99.0f;
+  for (uint32_t i = 0; i < count; ++i)
+    for (int k = 0; k < 3; ++k)
+    {
+      const uint16_t* corner = triangles[i].corners[k];
+      const MeshVertex& vertex = vertices[corner[0]];
+      const VertexColorRecord& color = colors[corner[1]];
+      const float* normal = normals[color.normal].n;
+      SectorVertex& out = tris[i].v[k];
+      std::memcpy(out.pos, vertex.position, sizeof out.pos);
+      std::memcpy(out.normal, normal, sizeof out.normal);
+      const float u = pairs ? pairs[2 * corner[2]] : 0.0f;
+      const float v = pairs ? pairs[2 * corner[2] + 1] : 0.0f;
+      out.uv[0] = swapped ? v / sv : u / su;
+      out.uv[1] = swapped ? -u / su : v / sv;
+      float rgb[4] = {255.0f, 255.0f, 255.0f, 0.0f};
+      if (!fullBright)
+        mesh3d_LightVertex(m, rgb, &vertex, &color, normal);
+      for (int c = 0; c < 3; ++c)
+        out.rgba[c] = mesh3d_BakeColorByte(rgb[c]);
+      out.rgba[3] = 127;
+      minU = out.uv[0] < minU ? out.uv[0] : minU;
+      maxU = out.uv[0] > maxU ? out.uv[0] : maxU;
+      if (!sign)
+      {
+        minV = out.uv[1] < minV ? out.uv[1] : minV;
+        maxV = out.uv[1] > maxV ? out.uv[1] : maxV;
+      }
+    }
+  if (textured)
+  {
+    if (sign)
+    {
+      if (maxU == 31.11059f && minU == -20.95739f && count >= 2)
+        SplitSign(tris, &count);
+    }
+    else if (!(maxU <= 15.0f && maxV <= 20.0f && minU >= -10.0f && minV >= -10.0f))
+      Rebase(tris, count);
+    Patch(tris, &count, sector_PatchCode, index);
+  }
+  void* packet = nullptr;
+  if (count)
+  {
+    const int mode = ps2mesh_AllocMode;
+    ps2mesh_AllocMode = 1;
+    uint32_t words = 0;
+    packet = ps2mesh_BuildSectorPackets(count * 3, tris[0].v, &words,
+                                        textured ? PS2MESH_LIST : PS2MESH_LIST_UNTEXTURED);
+    ps2mesh_AllocMode = mode;
+  }
+  levelheap_SetEnd(mark, 0);
+  if (packet)
+    entry.packet = ee::AddrOf(packet) | kUncachedView;
+}
+} // namespace
+
+uint8_t mesh3d_BakeColorByte(float c)
+{
+  const float v = math_SoftLimit100(c);
+  if (!(v > 0.0f))
+    return 0;
+  return v >= 255.0f ? 255 : static_cast<uint8_t>(v);
+}
+
+void mesh3d_BakeSectorMesh(Mesh3dObject* terrain, MeshRecord* mesh)
+{
+  s_worldCoords = (terrain->flags & MESH3D_WORLD_COORDS) != 0;
+  mesh->drawFrame = gameloop_FrameCounter;
+  s_savedBias = gfx_GetDepthBias();
+  s_biased = false;
+  rstate_Push();
+  rstate_Reset();
+  mesh3d_PrepareLights(terrain, mesh);
+  if (sector_PatchCode == 1 && mesh->entryCount)
+    --mesh->entryCount;
+  MeshMaterialEntry* entries = EntriesOf(mesh);
+  for (uint32_t e = 0; e < mesh->entryCount; ++e)
+  {
+    MeshMaterialEntry& entry = entries[e];
+    const auto* desc = At<MaterialDesc>(entry.material);
+    if (!desc)
+      continue;
+    DecodeMaterial(desc);
+    if (game_TrackNumber == 1 && mesh->entryCount == 4 && e == 0 && !desc->texture)
+      continue;
+    // A second bake would leak the first packet's mesh memory.
+    if (entry.packet)
+      continue;
+    BakeEntry(terrain, mesh, entry, e);
+    rstate_SetAlphaControlsITRGBLighting(0);
+  }
+  rstate_Pop(1);
+  if (s_biased)
+    gfx_SetDepthBias(-s_savedBias);
+  s_biased = false;
 }
 
 void mesh3d_SetColor(float red, float green, float blue, float intensity)

@@ -315,6 +315,22 @@ void mesh3d_LightPoint(const float* point, const float* normal, float* out, int 
 // 0.0-1.0.
 void mesh3d_LightPointNoNormal(const float* point, float* out);
 
+// ---- sector mesh baking ------------------------------------------------------------------------
+
+// The bake's pre-lit vertex as the unlit packet builder takes it: position, normal, u, v, and
+// red, green, blue, alpha bytes (alpha 127).
+using SectorVertex = Ps2SourceVertex;
+
+// Bakes every material entry of one of the terrain's sector meshes with the lights of the
+// current range into an unlit packet in mesh memory (stored in the entry as its uncached view):
+// corners lit on the CPU, colours softly limited, texture coordinates rebased, the sign split
+// and the art patches of the sector's patch code (sector_PatchCode). An entry that already has
+// a packet is left as it is; a material whose vertices the level heap cannot hold gets none,
+// with a message.
+void mesh3d_BakeSectorMesh(Mesh3dObject* terrain, MeshRecord* mesh);
+// The byte of a lit colour component (0-255 scale): softly limited above 100, truncated.
+uint8_t mesh3d_BakeColorByte(float c);
+
 // ---- screen sprites ---------------------------------------------------------------------------
 
 void mesh3d_SetSpriteColor(float red, float green, float blue, float alpha, float untexturedAlpha);

@@ -175,6 +175,10 @@ extern SectorCache* sector_Caches;
 extern void* sector_TerrainMesh;
 // 0 after a track's set-up: the next world drawing bakes its sector meshes and sets it.
 extern int sector_Baked;
+// The art patch in force while one particular sector is baked (0 otherwise).
+extern int32_t sector_PatchCode;
+// The patch code of a track's sector (track number of the game flow, index from 0), or 0.
+int32_t sector_PatchCodeFor(int32_t track, uint32_t index);
 
 using TripwireCallback = void (*)(uint32_t id, int forward);
 
