@@ -1086,15 +1086,19 @@ void* obsys_AllocMeshMemLow(uint32_t size)
   return meshmem_Alloc(size, 0);
 }
 
+// Null when the heap cannot hold the block: callers treat that as an exhausted heap.
 void* level_Alloc(uint32_t size)
 {
+  if (size > levelheap_BytesFree() || Round32(size) > levelheap_BytesFree())
+    return nullptr;
   return levelheap_Alloc(size, 1);
 }
 
 void* level_AllocClear(uint32_t size)
 {
-  void* p = levelheap_Alloc(size, 1);
-  std::memset(p, 0, Round32(size));
+  void* p = level_Alloc(size);
+  if (p)
+    std::memset(p, 0, Round32(size));
   return p;
 }
 

@@ -71,6 +71,7 @@ int obsys_ReleaseMeshMem(ObjectMark mark);
 void* obsys_AllocLow(uint32_t size);
 void* obsys_AllocMeshMemLow(uint32_t size);
 
+// Blocks rounded up to 32 bytes from the level heap's high end; null when it cannot hold them.
 void* level_Alloc(uint32_t size);
 void* level_AllocClear(uint32_t size);
 void* level_AllocMeshMem(uint32_t size);

@@ -1,0 +1,99 @@
+// game.h -- what the boat racer's simulation calls and reads of the game flow: the frame clock,
+// the floating-point mode, controls, the moving averages, the synchronised random values, the
+// race state and the audio, HUD and sky calls. The game flow defines them; until it lands,
+// tests/boat/support (boat_game_standin) holds a stand-in that behaves as the game flow will.
+// The frame counter, frame time and level heap are the engine's (boat/engine/flow.h).
+#pragma once
+
+#include <cstdint>
+
+// ---- frame clock and floating-point mode -----------------------------------------------------
+
+// Advances the frame counter (not while paused) and its float copy by the frame's ticks, and
+// keeps the ticks, the odd-frame flag and the frame time (ticks / 60).
+void gameloop_AdvanceFrame();
+// Ticks per second of the frame clock (60 in races, two ticks a frame).
+void gameloop_SetTickRate(int ticksPerSecond);
+extern float gameloop_FrameCounterF;
+extern uint32_t gameloop_FrameTicks;
+extern uint32_t gameloop_OddFrame;
+
+// The floating-point rounding mode 0..3, and setting it (0, 1 or 2).
+int gameinit_GetFPUMode();
+void gameinit_SetFPUMode(int mode);
+
+// ---- controls ----------------------------------------------------------------------------------
+
+// A racer's control record.
+struct Controls
+{
+  float steerRaw;
+  float throttleRaw;
+  float steer;    // dead-zoned, -1..1
+  float throttle; // dead-zoned, -1..1
+  uint32_t buttons; // 2: the booster button
+};
+static_assert(sizeof(Controls) == 20);
+
+// Stores steering and throttle and their dead-zoned copies.
+void controls_SetSteerThrottle(Controls* controls, float steer, float throttle);
+void controls_Clear(Controls* controls);
+// The controller's continuous vibration level, -1..1.
+void controls_SetVibration(float level);
+
+// ---- moving averages -----------------------------------------------------------------------------
+
+struct MovingAverage
+{
+  int32_t capacity;
+  int32_t count;
+  int32_t next;
+  float sum;
+  float average;
+  uint32_t buffer; // 32-bit address of capacity floats
+};
+static_assert(sizeof(MovingAverage) == 24);
+
+void movavg_Init(MovingAverage* avg, float* buffer, int capacity);
+// Adds a sample and returns the new average.
+float movavg_Add(MovingAverage* avg, float sample);
+float movavg_Get(const MovingAverage* avg);
+// A bit sample (1 or 0): the average is the share of ones.
+float movavg_AddBit(MovingAverage* avg, int bit);
+
+// ---- race state ----------------------------------------------------------------------------------
+
+// A value in [0, 1) from the table of 500 values drawn at start-up, by an index from the local
+// racer's position, the frame timing and a and b, so that linked machines agree.
+float race_SyncRandom(int a, int b);
+
+// What the race start leaves for the simulation to read.
+struct RaceState
+{
+  int32_t track;         // 0..12
+  int32_t looped;        // the track is a loop
+  int32_t laps;
+  int32_t twoPlayer;     // split screen
+  int32_t twoPlayerDraw; // the split-screen race is being drawn
+  int32_t viewedHuman;   // racer slot of the viewed human
+  float clock;           // seconds since the start
+  int32_t phase;         // below 3 before the start, 3 and 4 while racing
+  int32_t linkUnit;      // this machine's unit on the link
+  int32_t freePlay;
+  int32_t freeRaceForFirst;
+  int32_t freeRaceMinHumans;
+};
+extern RaceState race_State;
+// The HUD's race phase 0..6 (2 the countdown, 3 the start, 4 racing, 5 and 6 the end).
+extern int32_t hudRacePhase;
+// The state manager's mode word (5 while a race runs).
+extern int32_t StateMgrMode;
+
+// ---- audio, HUD and sky ---------------------------------------------------------------------------
+
+// Plays a game sound on a voice handle; 0 when nothing was played.
+int audio_Call(int id, int volume, int level, int handle, int fifth);
+int audio_IsHandlePlaying(int handle);
+void audio_StopHandle(int handle);
+void hud_ShowMessage(int on, uint32_t bits);
+void sky_SetViewAngles(int yaw, int pitch, int roll);

@@ -1,0 +1,243 @@
+// game_standin.cpp -- the game-flow stand-in of the simulation's tests.
+#include "tests/boat/support/game_standin.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "boat/engine/flow.h"
+#include "boat/sim/physdata.h"
+
+float gameloop_FrameCounterF = 1.0f;
+uint32_t gameloop_FrameTicks = 2;
+uint32_t gameloop_OddFrame = 1;
+RaceState race_State;
+int32_t hudRacePhase = 0;
+int32_t StateMgrMode = 0;
+
+namespace
+{
+constexpr int SYNC_VALUES = 500;
+constexpr float DEAD_STEER = 0.075f;
+constexpr float DEAD_THROTTLE = 0.175f;
+
+int s_fpuMode = 0;
+int s_ticksPerSecond = 60;
+int s_audioResult = 1;
+float s_localX = 0.0f, s_localZ = 0.0f;
+float s_sync[SYNC_VALUES];
+std::vector<std::string> s_log;
+
+__attribute__((format(printf, 1, 2))) void Record(const char* format, ...)
+{
+  char line[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof(line), format, args);
+  va_end(args);
+  s_log.emplace_back(line);
+}
+
+float DeadZone(float v, float zone, float scale)
+{
+  if (v > zone)
+    return (v - zone) * scale;
+  if (v < -zone)
+    return (v + zone) * scale;
+  return 0.0f;
+}
+
+float* Buffer(const MovingAverage* avg)
+{
+  return console::ee::HostPtr<float>(avg->buffer);
+}
+} // namespace
+
+namespace boat_game
+{
+void Reset()
+{
+  gameloop_FrameCounter = 1;
+  gameloop_FrameCounterF = 1.0f;
+  s_ticksPerSecond = 60;
+  gameloop_FrameTicks = 2;
+  gameloop_OddFrame = 1;
+  gameloop_FrameTime = 2.0f / 60.0f;
+  gameloop_FrameRate = 30.0f;
+  gameloop_PauseFlags[0] = gameloop_PauseFlags[1] = 0;
+  s_fpuMode = 0;
+  s_audioResult = 1;
+  s_localX = s_localZ = 0.0f;
+  race_State = RaceState{};
+  hudRacePhase = 0;
+  StateMgrMode = 0;
+  s_log.clear();
+  // The table drawn at start-up, from a fixed seed so that every run (and machine) agrees.
+  uint32_t state = 12345;
+  for (float& v : s_sync)
+  {
+    state = state * 1103515245u + 12345u;
+    v = static_cast<float>(state >> 8) / 16777216.0f;
+  }
+}
+
+std::vector<std::string>& Log()
+{
+  return s_log;
+}
+
+void SetLocalPosition(float x, float z)
+{
+  s_localX = x;
+  s_localZ = z;
+}
+
+const float* SyncTable()
+{
+  return s_sync;
+}
+
+void SetAudioResult(int result)
+{
+  s_audioResult = result;
+}
+
+int RunStartup(int difficulty)
+{
+  // The simulation's entries of the start-up table, in its order, as far as they are built.
+  int (*const entries[])() = {physdata_Init};
+  int ok = 1;
+  for (auto entry : entries)
+    ok &= entry() == 1;
+  phys_LoadData(difficulty, 1);
+  return ok;
+}
+} // namespace boat_game
+
+// ---- frame clock and floating-point mode -----------------------------------------------------
+
+void gameloop_AdvanceFrame()
+{
+  if (gameloop_PauseFlags[0] || gameloop_PauseFlags[1])
+    return;
+  ++gameloop_FrameCounter;
+  gameloop_FrameCounterF = static_cast<float>(gameloop_FrameCounter);
+  gameloop_OddFrame = gameloop_FrameCounter & 1;
+  gameloop_FrameTime = static_cast<float>(gameloop_FrameTicks) / 60.0f;
+  gameloop_FrameRate = 1.0f / gameloop_FrameTime;
+}
+
+void gameloop_SetTickRate(int ticksPerSecond)
+{
+  s_ticksPerSecond = ticksPerSecond > 0 ? ticksPerSecond : 60;
+  gameloop_FrameTicks = static_cast<uint32_t>(s_ticksPerSecond / 30);
+}
+
+int gameinit_GetFPUMode()
+{
+  return s_fpuMode;
+}
+
+void gameinit_SetFPUMode(int mode)
+{
+  Record("gameinit_SetFPUMode %d", mode);
+  if (mode < 0 || mode > 2)
+  {
+    std::printf("##### FPU Mode Change DID NOT STICK !!!!!\n");
+    return;
+  }
+  s_fpuMode = mode;
+}
+
+// ---- controls ------------------------------------------------------------------------------------
+
+void controls_SetSteerThrottle(Controls* controls, float steer, float throttle)
+{
+  controls->steerRaw = steer;
+  controls->throttleRaw = throttle;
+  controls->steer = DeadZone(steer, DEAD_STEER, 1.081081f);
+  controls->throttle = DeadZone(throttle, DEAD_THROTTLE, 1.2121212f);
+}
+
+void controls_Clear(Controls* controls)
+{
+  *controls = Controls{};
+}
+
+void controls_SetVibration(float level)
+{
+  Record("controls_SetVibration %g", static_cast<double>(level));
+}
+
+// ---- moving averages -----------------------------------------------------------------------------
+
+void movavg_Init(MovingAverage* avg, float* buffer, int capacity)
+{
+  *avg = MovingAverage{capacity > 0 ? capacity : 1, 0, 0, 0.0f, 0.0f,
+                       console::ee::AddrOf(buffer)};
+}
+
+float movavg_Add(MovingAverage* avg, float sample)
+{
+  float* buffer = Buffer(avg);
+  if (avg->count == avg->capacity)
+    avg->sum -= buffer[avg->next];
+  else
+    ++avg->count;
+  buffer[avg->next] = sample;
+  avg->sum += sample;
+  avg->next = (avg->next + 1) % avg->capacity;
+  avg->average = avg->sum / static_cast<float>(avg->count);
+  return avg->average;
+}
+
+float movavg_Get(const MovingAverage* avg)
+{
+  return avg->average;
+}
+
+float movavg_AddBit(MovingAverage* avg, int bit)
+{
+  return movavg_Add(avg, bit ? 1.0f : 0.0f);
+}
+
+// ---- race state ----------------------------------------------------------------------------------
+
+float race_SyncRandom(int a, int b)
+{
+  // Position truncated to whole feet, so both machines of a link land on the same entry.
+  const auto px = static_cast<uint32_t>(static_cast<int32_t>(s_localX));
+  const auto pz = static_cast<uint32_t>(static_cast<int32_t>(s_localZ));
+  const uint32_t index = px * 3u + pz * 7u + gameloop_FrameCounter * 11u +
+                         static_cast<uint32_t>(a) * 31u + static_cast<uint32_t>(b) * 17u;
+  return s_sync[index % SYNC_VALUES];
+}
+
+// ---- audio, HUD and sky -----------------------------------------------------------------------------
+
+int audio_Call(int id, int volume, int level, int handle, int fifth)
+{
+  Record("audio_Call %d %d %d %d %d", id, volume, level, handle, fifth);
+  return s_audioResult;
+}
+
+int audio_IsHandlePlaying(int handle)
+{
+  Record("audio_IsHandlePlaying %d", handle);
+  return 0;
+}
+
+void audio_StopHandle(int handle)
+{
+  Record("audio_StopHandle %d", handle);
+}
+
+void hud_ShowMessage(int on, uint32_t bits)
+{
+  Record("hud_ShowMessage %d 0x%x", on, bits);
+}
+
+void sky_SetViewAngles(int yaw, int pitch, int roll)
+{
+  Record("sky_SetViewAngles %d %d %d", yaw, pitch, roll);
+}

@@ -1,0 +1,30 @@
+// game_standin.h -- a stand-in for the boat racer's game flow as the simulation sees it
+// (boat/sim/game.h): the frame clock from frame 1 at 1/30 s, the floating-point mode, dead-zoned
+// controls, moving averages, the synchronised random table of 500 values, the race state, the
+// start-up entries in the game flow's order and a log of the audio, HUD and sky calls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "boat/sim/game.h"
+
+namespace boat_game
+{
+// Frame 1, 60 ticks a second and two a frame (1/30 s), mode 0, no pause, a cleared race state
+// and log, the synchronised table drawn anew from its fixed seed. Call after boat_fakes::Init.
+void Reset();
+// The calls so far, one line each ("audio_Call 17 200 127 8 0", "gameinit_SetFPUMode 2").
+std::vector<std::string>& Log();
+// The local racer's position the synchronised index is taken from.
+void SetLocalPosition(float x, float z);
+// The 500 values of the synchronised table.
+const float* SyncTable();
+// What audio_Call answers (default 1: played).
+void SetAudioResult(int result);
+// Runs the simulation's start-up entries in the start-up table's order, then loads the physics
+// data of the given difficulty with force set, as the game's main start-up does. 1 when every
+// entry answered 1.
+int RunStartup(int difficulty = 0);
+} // namespace boat_game
