@@ -1,0 +1,88 @@
+// board_fuzz.cpp -- random 68010 code and data over the tube racer's page map and host
+// interfaces: no host crash, no access outside the memories (the sanitizers watch), every slice
+// ends. Each slice is followed by the frame's interrupt and a video readout.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "voruzid/Plovzek_Unit/include/PlovzekBoard.h"
+#include "voruzid/Plovzek_Unit/include/PlovzekGsp.h"
+#include "voruzid/Plovzek_Unit/include/PlovzekM68k.h"
+#include "voruzid/Tarnvelo_Unit/include/Board.h"
+#include "voruzid/mc68000/m68k.h"
+
+namespace
+{
+uint32_t Take32(const uint8_t*& p, const uint8_t* end)
+{
+  uint32_t v = 0;
+  for (int i = 0; i < 4 && p < end; i++)
+    v = v << 8 | *p++;
+  return v;
+}
+
+// Copies the bytes into dst and repeats them to fill it.
+void Fill(uint8_t* dst, size_t size, const uint8_t* p, size_t n)
+{
+  n = std::min(n, size);
+  if (n == 0)
+    return;
+  std::memcpy(dst, p, n);
+  for (size_t have = n; have < size; have *= 2)
+    std::memcpy(dst + have, dst, std::min(have, size - have));
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  PlovzekGspResetHle();
+  PlovzekAllocMemory();
+  PlovzekConnectCpu();
+  const uint8_t* p = data;
+  const uint8_t* end = data + size;
+  for (uint32_t& r : g_m68k.regs)
+    r = Take32(p, end);
+  g_m68k.sr = static_cast<uint16_t>(Take32(p, end));
+  M68kSplitSr();
+  g_m68k.vbr = Take32(p, end);
+  const uint32_t setup = Take32(p, end);
+  g_plovzek.level = static_cast<int8_t>(setup % 86);
+  g_plovzek.adspBankFlag = (setup >> 8) & 1;
+  // The graphics program created or not yet, halted or running, with some display line.
+  if (setup & 0x10000)
+  {
+    PlovzekGspHleState& s = PlovzekGspHleInstance();
+    s.halted = (setup >> 17) & 1;
+    g_gsp.io[GSP_DPYINT] = static_cast<uint16_t>(setup >> 20);
+  }
+  const uint32_t irqs = Take32(p, end);
+  // The rest is program and data: the ROM, main RAM, the zero-power RAM, the pipeline's banks
+  // and GSP RAM repeat it; the reset PC lands in the ROM, where the hooked addresses lie too.
+  const size_t rest = static_cast<size_t>(end - p);
+  Fill(PlovzekRom(), PLOVZEK_ROM_SIZE, p, rest);
+  Fill(PlovzekMainRam(), PLOVZEK_MAIN_RAM_SIZE, p, rest);
+  Fill(PlovzekZpr(), PLOVZEK_ZPR_SIZE, p, rest);
+  Fill(BoardAdspProgramRam(0), BOARD_ADSP_PROGRAM_RAM_SIZE, p, rest);
+  Fill(BoardAdspProgramRam(1), BOARD_ADSP_PROGRAM_RAM_SIZE, p, rest);
+  Fill(BoardGspRam(), BOARD_GSP_RAM_SIZE, p, rest);
+  g_m68k.pc = g_m68k.regs[0] & 0xFFFFFE;
+  for (uint32_t& pending : g_m68k.pendingIrq)
+    pending = 0;
+  g_m68k.cycles = 0;
+  static std::vector<uint8_t> pixels(512 * 240);
+  static uint8_t palette[1024];
+  for (int slice = 0; slice < 4; slice++)
+  {
+    g_m68k.cycles += 3000;
+    PlovzekM68kRun();
+    if (g_m68k.cycles >= 0)
+      __builtin_trap();
+    PlovzekM68kInterrupt((irqs >> (3 * slice)) & 7);
+    PlovzekRenderFrame(pixels.data(), 512, palette);
+  }
+  return 0;
+}
