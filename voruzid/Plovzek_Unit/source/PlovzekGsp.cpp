@@ -63,32 +63,6 @@ uint16_t VramRead16(uint32_t)
   return 0;
 }
 
-// The polygon board's handlers of the same regions (its records 2, 3, 5 and 6).
-uint16_t LatchRead16(uint32_t a)
-{
-  return g_gspMap[2].read16(a);
-}
-uint16_t PaletteRead16(uint32_t a)
-{
-  return g_gspMap[3].read16(a);
-}
-void PaletteWrite16(uint32_t a, uint16_t v)
-{
-  g_gspMap[3].write16(a, v);
-}
-uint16_t RamRead16(uint32_t a)
-{
-  return g_gspMap[5].read16(a);
-}
-uint16_t LowRead16(uint32_t a)
-{
-  return g_gspMap[6].read16(a);
-}
-void LowWrite16(uint32_t a, uint16_t v)
-{
-  g_gspMap[6].write16(a, v);
-}
-
 const GspMapRecord* FindRecord(uint32_t address)
 {
   for (const GspMapRecord& r : g_plovzekGspMap)
@@ -227,20 +201,22 @@ void DisplayService(PlovzekGspHleState& s)
 }
 } // namespace
 
+// The latch read, the palettes, the GSP RAM read and the low mirror are the polygon board's
+// handlers, reached through its own map (which holds each of these ranges in one record).
 const GspMapRecord g_plovzekGspMap[GSP_MAP_RECORDS] = {
     {0, 0x02000000, 0x02FFFFFF, 0x0FFFFFFF, NoRead8, NoWrite8, VramRead16, PlovzekGspVramWrite16,
      NoRead32, NoWrite32},
     {1, 0xC0000000, 0xC00001FF, 0xFFFFFFFF, NoRead8, NoWrite8, GspReadIoReg, GspWriteIoReg,
      NoRead32, NoWrite32},
-    {2, 0xF4000000, 0xF4FFFFFF, 0xFFFFFFFF, NoRead8, NoWrite8, LatchRead16, PlovzekGspLatchWrite16,
+    {2, 0xF4000000, 0xF4FFFFFF, 0xFFFFFFFF, NoRead8, NoWrite8, GspRead16, PlovzekGspLatchWrite16,
      NoRead32, NoWrite32},
-    {3, 0xF5000000, 0xF7FFFFFF, 0xFFFFFFFF, NoRead8, NoWrite8, PaletteRead16, PaletteWrite16,
+    {3, 0xF5000000, 0xF7FFFFFF, 0xFFFFFFFF, NoRead8, NoWrite8, GspRead16, GspWrite16,
      NoRead32, NoWrite32},
     {4, 0xFF800000, 0xFFBFFFFF, 0xFFFFFFFF, NoRead8, NoWrite8, GspFrameRead16, GspFrameWrite16,
      NoRead32, NoWrite32},
-    {5, 0xFFC00000, 0xFFFFFFFF, 0xFFFFFFFF, NoRead8, NoWrite8, RamRead16, PlovzekGspHighWrite16,
+    {5, 0xFFC00000, 0xFFFFFFFF, 0xFFFFFFFF, NoRead8, NoWrite8, GspRead16, PlovzekGspHighWrite16,
      NoRead32, NoWrite32},
-    {6, 0x00000000, 0x0000200F, 0x00FFFFFF, NoRead8, NoWrite8, LowRead16, LowWrite16, NoRead32,
+    {6, 0x00000000, 0x0000200F, 0x00FFFFFF, NoRead8, NoWrite8, GspRead16, GspWrite16, NoRead32,
      NoWrite32},
 };
 
