@@ -19,7 +19,8 @@ struct Sector;
 constexpr uint32_t RACER_HUMAN = 0x1; // word 0: driven by a player
 constexpr uint32_t RACER_LOCAL = 0x2; // word 0: the racer flag tripwires may require
 
-// 816 bytes; only the words the engine reads are named.
+// 816 bytes; only the words the engine reads are named. The simulation's full record
+// (boat/sim/racer.h) keeps these words where they are.
 struct RacerRecord
 {
   uint32_t flags;     // 0
@@ -28,12 +29,12 @@ struct RacerRecord
   uint32_t w9_17[9];
   console::ee::Ptr32<WorldOb> worldOb; // 18
   uint32_t w19_55[37];
-  uint32_t sub[56];   // byte 224: path tracker; sub[37] 0 when the pad vibrates on contacts
+  uint32_t sub[56];   // byte 224: the PhysBoat; sub[36] (useKind) 0 when the pad vibrates
   uint32_t w112_203[92];
 };
 static_assert(sizeof(RacerRecord) == 816);
 constexpr uint32_t RACER_SUB_OFFSET = 224;
-constexpr int RACER_SUB_VIBRATION_WORD = 37;
+constexpr int RACER_SUB_VIBRATION_WORD = 36;
 
 // The two players' racer records (pads 0 and 1), as the simulation's racer table holds them.
 extern RacerRecord* racer_Records[2];

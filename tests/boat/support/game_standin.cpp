@@ -6,7 +6,10 @@
 #include <string>
 
 #include "boat/engine/flow.h"
+#include "boat/engine/light.h"
+#include "boat/sim/physboat.h"
 #include "boat/sim/physdata.h"
+#include "boat/sim/racer.h"
 
 float gameloop_FrameCounterF = 1.0f;
 uint32_t gameloop_FrameTicks = 2;
@@ -105,12 +108,59 @@ void SetAudioResult(int result)
 int RunStartup(int difficulty)
 {
   // The simulation's entries of the start-up table, in its order, as far as they are built.
-  int (*const entries[])() = {physdata_Init};
+  int (*const entries[])() = {physdata_Init, phys_Startup, racer_Startup};
   int ok = 1;
   for (auto entry : entries)
     ok &= entry() == 1;
   phys_LoadData(difficulty, 1);
   return ok;
+}
+void SetupGame(const std::vector<int>& humanBoats, uint32_t seedOptions)
+{
+  racer_InitAll();
+  const auto n = static_cast<uint32_t>(humanBoats.size() < 4 ? humanBoats.size() : 4);
+  humanCount = n;
+  for (uint32_t i = 0; i < n; ++i)
+  {
+    RacerRecord& r = racer_Table[i];
+    r.flags |= RACER_FLAG_HUMAN;
+    if (i == localSlot || (race_State.twoPlayer && i < 2))
+      r.flags |= RACER_FLAG_LOCAL;
+    r.boat = static_cast<uint16_t>(humanBoats[i]);
+    r.place = i + 1;
+    r.gridPosition = i + 1;
+    humanSlots[i] = i;
+  }
+  droneCount = (seedOptions & 1) ? 0 : RACER_COUNT - n;
+  racerCount = humanCount + droneCount;
+  for (int i = 0; i < RACER_COUNT; ++i)
+    racerList[i] = static_cast<uint32_t>(i) < racerCount ? &racer_Table[i] : nullptr;
+  racer_SetCatchUp(!(seedOptions & 2));
+  racer_SetFreeRaceOffer(seedOptions, n);
+}
+
+void StartRace()
+{
+  uint32_t order = 0;
+  for (uint32_t i = 0; i < racerCount; ++i)
+  {
+    RacerRecord* r = racerList[i];
+    if (r->flags & RACER_FLAG_HUMAN)
+      continue;
+    r->boat = static_cast<uint16_t>(r->slot % 13);
+    r->droneOrder = static_cast<uint8_t>(order);
+    r->gridPosition = humanCount + ++order;
+  }
+  racer_ShiftGrid();
+  if (race_State.twoPlayer)
+    racer_SeparateGrid();
+  racer_AddAll();
+  for (int slot = 0; slot < (race_State.twoPlayer ? 2 : 1); ++slot)
+  {
+    racer_InitHeadlight(slot);
+    if (racer_Table[slot].headlight && (race_State.track == 2 || race_State.track == 11))
+      light_Enable(racer_Table[slot].headlight.get(), 1);
+  }
 }
 } // namespace boat_game
 

@@ -27,4 +27,12 @@ void SetAudioResult(int result);
 // data of the given difficulty with force set, as the game's main start-up does. 1 when every
 // entry answered 1.
 int RunStartup(int difficulty = 0);
+
+// The game seed: humans in slots 0.. with these boats (the first local, both local with two
+// players), computer racers unless option bit 0, catch-up unless bit 1, the free-race offer.
+void SetupGame(const std::vector<int>& humanBoats, uint32_t seedOptions = 0);
+// The race start in the racers' order: boats and grid places of the computer racers (boat
+// slot % 13, places after the humans'), the grid shift, the two-player separation, the boats
+// put into the world, the headlights (switched on on tracks 2 and 11).
+void StartRace();
 } // namespace boat_game

@@ -21,7 +21,8 @@ uint32_t gameloop_DrawCounter;
 uint32_t gameloop_PauseCounter;
 uint32_t gameloop_PauseFlags[2];
 int32_t controls_CurrentPlayer;
-RacerRecord* racer_Records[2];
+// Weak: the simulation's racer table defines it where it is linked.
+__attribute__((weak)) RacerRecord* racer_Records[2];
 uint32_t* camera_Current;
 
 namespace
@@ -539,7 +540,8 @@ int pickup_HeightTest(float pickupHeight, float racerHeight)
 {
   return racerHeight > pickupHeight - 30.0f ? 1 : 0;
 }
-float water_GetHeight(const Sector* sector, float x, float z)
+// Weak where the simulation defines them: its water net replaces these when it is linked.
+__attribute__((weak)) float water_GetHeight(const Sector* sector, float x, float z)
 {
   if (s_waterFixed)
     return s_waterHeight;
@@ -551,7 +553,7 @@ float water_GetHeight(const Sector* sector, float x, float z)
     return s_waterOffset;
   return sector_GetSurfaceHeight(sector, x, z) + s_waterOffset;
 }
-void sector_ComputeBounds()
+__attribute__((weak)) void sector_ComputeBounds()
 {
   for (uint32_t i = 0; i < sector_Count; ++i)
   {
@@ -562,11 +564,11 @@ void sector_ComputeBounds()
   }
   Log("sector_ComputeBounds");
 }
-void water_BuildNet(int argument)
+__attribute__((weak)) void water_BuildNet(int argument)
 {
   Log("water_BuildNet %d", argument);
 }
-void water_Unload()
+__attribute__((weak)) void water_Unload()
 {
   Log("water_Unload");
 }

@@ -1,0 +1,20 @@
+// boats_standin.h -- a stand-in for the racers' boat objects until they are built: each racer
+// gets a WorldOb and rigid body from the level heap on a line of grid places (20 units apart
+// along -z, 10 across), the racer set-up's control flags, and the physics set-up of its boat
+// number's craft with a box hull, when the world file holds that craft's water-collision mesh.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Mesh3dObject;
+
+namespace boat_boats
+{
+// Forgets the boats added so far and their log.
+void Reset();
+// "boats_AddRacer boat kind slot grid physics" and "boats_RemoveRacer slot" lines.
+std::vector<std::string>& Log();
+// The box hull every stand-in boat uses (half sizes 4, 2, 10; z from -10 to 10).
+Mesh3dObject* Hull();
+} // namespace boat_boats
