@@ -4,6 +4,7 @@
 // (tests/plovzek/golden/creation.png; FW_UPDATE_GOLDEN=1 rewrites it).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -391,6 +392,45 @@ TEST_F(PlovzekGsp, CreationState)
   EXPECT_EQ(outside, 0);
   for (uint32_t i = PLOVZEK_FRAME1_BYTE; i < PLOVZEK_FRAME1_BYTE + PLOVZEK_FRAME_BYTES; i++)
     ASSERT_EQ(Frame()[i], 0xFF) << i;
+}
+
+TEST_F(PlovzekGsp, TextIsHeldToTheScreenAndClipped)
+{
+  PlovzekGspHleInstance();
+  struct Case
+  {
+    int x, y;
+    int endX, endY;
+    int firstColumn, lastColumn; // of the 0x0F pixels on frame 0, -1 when none
+  };
+  // "88" in font 0 (glyphs 8 wide, their last column blank) from the held position, clipped at
+  // column 511; any font number draws with font 0.
+  const Case cases[] = {
+      {-5, 100, 16, 100, 0, 14},
+      {600, 100, 519, 100, 503, 511},
+      {100, 600, 116, 503, -1, -1},
+  };
+  for (const Case& c : cases)
+  {
+    std::memset(Frame(), 0, PLOVZEK_FRAME_BYTES);
+    B(GSP_OFFSET) = static_cast<int32_t>(PLOVZEK_FRAME0);
+    B(GSP_COLOR1) = 0x0F0F;
+    int x = c.x, y = c.y;
+    PlovzekGspDrawTextFont("88", x, y, 0, 3);
+    EXPECT_EQ(x, c.endX);
+    EXPECT_EQ(y, c.endY);
+    EXPECT_EQ(B(GSP_COLOR1), 0x0F0F) << "restored";
+    int first = -1, last = -1;
+    for (uint32_t i = 0; i < PLOVZEK_FRAME_BYTES; i++)
+      if (Frame()[i] == 0x0F)
+      {
+        const int column = static_cast<int>(i % 512);
+        first = first < 0 ? column : std::min(first, column);
+        last = std::max(last, column);
+      }
+    EXPECT_EQ(first, c.firstColumn) << c.x << "," << c.y;
+    EXPECT_EQ(last, c.lastColumn) << c.x << "," << c.y;
+  }
 }
 
 TEST_F(PlovzekGsp, CreationGolden)
