@@ -618,9 +618,30 @@ void track_SetDefaultProjection()
   gfx_FullScreenClip();
 }
 
+int32_t track_AmbientCraftSwitch = 0;
+int32_t track_RacersEnabled = 0;
+int32_t track_RaceViewFlag = 0;
+int32_t track_CheckpointFlag = 0;
+
+void track_ResetRaceFlags()
+{
+  track_AmbientCraftSwitch = 1;
+  track_RacersEnabled = 1;
+  track_RaceViewFlag = 0;
+}
+
+void track_CacheTrackParams()
+{
+  track_CheckpointFlag = 0;
+}
+
 void track_Init()
 {
   track_Active = 0;
+  track_AmbientCraftSwitch = 0;
+  track_RacersEnabled = 0;
+  track_RaceViewFlag = 0;
+  track_CheckpointFlag = 0;
 }
 
 void track_ClearActive()

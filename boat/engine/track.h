@@ -161,3 +161,19 @@ void track_ClearActive();
 void track_Update();
 extern int32_t track_Active;
 extern int32_t track_MarksSaved;
+
+// ---- per-race flags ---------------------------------------------------------------------------
+
+// The switch that lets the ambient craft be created (read by their handler with track_Current).
+extern int32_t track_AmbientCraftSwitch;
+// The flag the racers and the race update read.
+extern int32_t track_RacersEnabled;
+// The race view's flag.
+extern int32_t track_RaceViewFlag;
+// The checkpoint flag the HUD reads.
+extern int32_t track_CheckpointFlag;
+// At every race reset: the ambient-craft switch and the racers' flag to 1, the race view's flag
+// to 0.
+void track_ResetRaceFlags();
+// Clears the HUD's checkpoint flag.
+void track_CacheTrackParams();

@@ -490,3 +490,42 @@ TEST(BoatTrackLoad, LoadSetUpAndUnloadToTheMarks)
       calls.push_back(line);
   EXPECT_EQ(calls, want);
 }
+
+TEST(BoatTrackLoad, RaceFlagsAndTheAmbientCraftSwitch)
+{
+  track_Init();
+  EXPECT_EQ(track_AmbientCraftSwitch, 0);
+  EXPECT_EQ(track_RacersEnabled, 0);
+  track_RaceViewFlag = 1;
+  track_CheckpointFlag = 1;
+  track_RacersEnabled = 5;
+  track_ResetRaceFlags();
+  EXPECT_EQ(track_AmbientCraftSwitch, 1);
+  EXPECT_EQ(track_RacersEnabled, 1);
+  EXPECT_EQ(track_RaceViewFlag, 0);
+  EXPECT_EQ(track_CheckpointFlag, 1) << "the HUD's flag is not a race flag";
+  track_CacheTrackParams();
+  EXPECT_EQ(track_CheckpointFlag, 0);
+  EXPECT_EQ(track_AmbientCraftSwitch, 1);
+
+  // Ambient craft (class 14) come into the world only after a race reset has set the switch.
+  r2build::Track track = r2build::LoopTrack();
+  track.objects = {Record(0, 14, "BOATPOAF")};
+  for (int pass = 0; pass < 2; ++pass)
+  {
+    SCOPED_TRACE(pass);
+    if (pass == 0)
+      track_Init();
+    else
+      track_ResetRaceFlags();
+    TrackRecord* t = StartTrack(track);
+    ASSERT_NE(t, nullptr);
+    Records(t)[0].mesh = ee::AddrOf(MakeMesh());
+    testing::internal::CaptureStdout();
+    track_LoadObjects(objectid_Dispatch);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ActiveObjects().size(), pass == 0 ? 0u : 1u);
+    EXPECT_EQ(CountLines("physcraft_OnObject 14/4 0: ambient craft off"), pass == 0 ? 1 : 0);
+  }
+  track_Init();
+}

@@ -88,6 +88,16 @@ void ResetSim()
   racer_Records[0] = racer_Records[1] = nullptr;
   camera_Current = nullptr;
 }
+void LogLine(const std::string& line)
+{
+  Log("%s", line.c_str());
+}
+
+int ObjectIdResult()
+{
+  return s_objectIdResult;
+}
+
 std::vector<std::string>& SimLog()
 {
   return s_log;
@@ -292,11 +302,6 @@ int circlecraft_OnObject(WorldOb* ob, int instance)
   return s_objectIdResult;
 }
 
-int physcraft_OnObject(WorldOb* ob, int instance)
-{
-  Log("physcraft_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
-  return s_objectIdResult;
-}
 
 int campoint_OnObject(WorldOb* ob, int instance)
 {

@@ -31,6 +31,9 @@ void SetPhysResults(int world, int boats);
 void SetPathFound(bool found);
 // What the object-id handlers answer (default 0).
 void SetObjectIdResult(int result);
+int ObjectIdResult();
+// Records a line as the stand-ins record their calls (for stand-ins kept in other files).
+void LogLine(const std::string& line);
 // A camera record whose view list holds these sector addresses (camera_Current; at most 64).
 void SetCameraSectors(const std::vector<uint32_t>& sectors);
 } // namespace boat_fakes
