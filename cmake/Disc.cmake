@@ -14,6 +14,10 @@
 #   bank 0, menu music and the movies, made by tools/mkloaderdata (target loader_data). The
 #   image alone is ${CONSOLE_LOADER_DATA_IMAGE}; the "defaultfont" texture alone is
 #   ${CONSOLE_LOADER_DEFAULTFONT} (target loader_defaultfont).
+# console_boat_data(DISC name)
+#   Puts the boat racer's data image ZELVO.IMG on the disc: the world file "zq.r2" with the demo
+#   track, and its textures as ".tps" under "ps2data\\textures\\", made by tools/mkboatdata
+#   (target boat_data). The image alone is ${CONSOLE_BOAT_DATA_IMAGE}.
 #
 # For every disc, the target disc_<name> (part of the default build) writes the manifest
 # ${CMAKE_BINARY_DIR}/discs/<name>.manifest at generate time and lays out the folder
@@ -85,6 +89,18 @@ function(console_loader_data)
   endif()
   console_disc_file(DISC ${L_DISC} DISCPATH LOADER.IMG SOURCE ${CONSOLE_LOADER_DATA_IMAGE}
     DEPENDS loader_data)
+endfunction()
+
+set(CONSOLE_BOAT_DATA_DIR ${CMAKE_BINARY_DIR}/boatdata)
+set(CONSOLE_BOAT_DATA_IMAGE ${CONSOLE_BOAT_DATA_DIR}/ZELVO.IMG)
+
+function(console_boat_data)
+  cmake_parse_arguments(PARSE_ARGV 0 B "" "DISC" "")
+  if(NOT B_DISC)
+    message(FATAL_ERROR "console_boat_data: DISC is required")
+  endif()
+  console_disc_file(DISC ${B_DISC} DISCPATH ZELVO.IMG SOURCE ${CONSOLE_BOAT_DATA_IMAGE}
+    DEPENDS boat_data)
 endfunction()
 
 # Runs once the whole project is read, when every area has added its files.

@@ -36,7 +36,32 @@ Entry TrackEntry(const std::string& name, const Track& t)
   // Layout: record, terrain mesh header, sectors, edges, links, light definitions, fogs,
   // vertices, polygons, per-sector polygon lists, light templates, then the variable lists.
   const uint32_t mesh = TRACK_RECORD_BYTES;
-  const uint32_t sectors = mesh + MESH_HEADER_BYTES;
+  // A whole terrain mesh: its entry laid at the mesh's place, the templates as its lights.
+  const bool wholeMesh = !t.terrain.parts.empty();
+  Entry terrain;
+  if (wholeMesh)
+  {
+    Mesh m = t.terrain;
+    if (m.lights.empty())
+      for (const TrackLightTemplate& l : t.templates)
+      {
+        MeshLight ml;
+        std::memcpy(ml.position, l.position, sizeof ml.position);
+        std::memcpy(ml.direction, l.direction, sizeof ml.direction);
+        ml.range = l.range;
+        ml.falloff = l.falloff;
+        std::memcpy(ml.color, l.color, sizeof ml.color);
+        ml.intensity = l.intensity;
+        ml.flags = l.flags;
+        ml.type = l.type;
+        m.lights.push_back(ml);
+      }
+    terrain = MeshEntry("", m);
+  }
+  const uint32_t meshBytes =
+      wholeMesh ? Align4(static_cast<uint32_t>(terrain.data.size())) : MESH_HEADER_BYTES;
+  const uint32_t templateCount = wholeMesh ? 0 : static_cast<uint32_t>(t.templates.size());
+  const uint32_t sectors = mesh + meshBytes;
   const uint32_t edges = sectors + TRACK_SECTOR_BYTES * nS;
   const uint32_t links = edges + TRACK_EDGE_BYTES * nE;
   const uint32_t lights = links + TRACK_LINK_BYTES * nL;
@@ -45,7 +70,7 @@ Entry TrackEntry(const std::string& name, const Track& t)
   const uint32_t polys = verts + 12 * static_cast<uint32_t>(t.vertices.size());
   const uint32_t lists = polys + TRACK_POLY_BYTES * static_cast<uint32_t>(t.polys.size());
   const uint32_t templates = lists + 8 * nS;
-  const uint32_t objects = templates + 64 * static_cast<uint32_t>(t.templates.size());
+  const uint32_t objects = templates + 64 * templateCount;
   const uint32_t waterfalls = objects + TRACK_OBJECT_BYTES * static_cast<uint32_t>(t.objects.size());
   const uint32_t effects = waterfalls + 44 * static_cast<uint32_t>(t.waterfalls.size());
   uint32_t tail = effects + 76 * static_cast<uint32_t>(t.effects.size());
@@ -137,11 +162,28 @@ Entry TrackEntry(const std::string& name, const Track& t)
     pointer(103 * 4, verts);
   if (!t.polys.empty() && nS)
     pointer(104 * 4, lists);
-  // Terrain mesh header: template count (word 9) and array (word 18), bounding sphere.
-  PutU(d, mesh + 36, static_cast<uint32_t>(t.templates.size()));
-  if (!t.templates.empty())
-    pointer(mesh + 72, templates);
-  PutF(d, mesh + 88, 1.0f);
+  if (wholeMesh)
+  {
+    std::memcpy(&d[mesh], terrain.data.data(), terrain.data.size());
+    for (const Reference& r : terrain.refs)
+    {
+      if (r.name.empty())
+      {
+        uint32_t w;
+        std::memcpy(&w, &d[mesh + r.place], 4);
+        PutU(d, mesh + r.place, w + mesh);
+      }
+      e.refs.push_back({r.name, mesh + r.place});
+    }
+  }
+  else
+  {
+    // Terrain mesh header: template count (word 9) and array (word 18), bounding sphere.
+    PutU(d, mesh + 36, templateCount);
+    if (templateCount)
+      pointer(mesh + 72, templates);
+    PutF(d, mesh + 88, 1.0f);
+  }
   // Sectors.
   for (uint32_t i = 0; i < nS; ++i)
   {
@@ -172,6 +214,12 @@ Entry TrackEntry(const std::string& name, const Track& t)
     for (size_t k = 0; k < leave[i].size(); ++k)
       pointer(leaveAt[i] + 4 * static_cast<uint32_t>(k),
               links + TRACK_LINK_BYTES * static_cast<uint32_t>(leave[i][k]));
+    PutF(d, at + 19 * 4, s.mirror);
+    if (s.meshCount > 0)
+    {
+      PutU(d, at + 20 * 4, static_cast<uint32_t>(s.meshCount));
+      pointer(at + 21 * 4, mesh + MESH_HEADER_BYTES + 224 * static_cast<uint32_t>(s.meshFirst));
+    }
     PutU(d, at + 41 * 4, s.colorSource);
     PutF(d, at + 42 * 4, s.colorIntensity);
     for (int k = 0; k < 3; ++k)
@@ -273,7 +321,7 @@ Entry TrackEntry(const std::string& name, const Track& t)
     d[at + 25] = p.surface;
     Put(d, at + 26, p.vert.data(), 6);
   }
-  for (size_t i = 0; i < t.templates.size(); ++i)
+  for (size_t i = 0; i < templateCount; ++i)
   {
     const TrackLightTemplate& l = t.templates[i];
     const uint32_t at = templates + 64 * static_cast<uint32_t>(i);

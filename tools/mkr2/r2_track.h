@@ -34,6 +34,8 @@ struct TrackSector
   float color[3] = {1, 1, 1};      // blue, green, red
   int light = -1;                  // index into Track::lights
   std::vector<uint16_t> polys;     // collision polygon indices
+  float mirror = 0;                // not 0: its meshes are also drawn mirrored in the water
+  int meshFirst = 0, meshCount = 0; // its terrain meshes: parts of Track::terrain
 };
 
 struct TrackLink
@@ -111,6 +113,10 @@ struct Track
   std::vector<TrackObject> objects;
   std::vector<std::array<uint32_t, 11>> waterfalls; // 44-byte records as words
   std::vector<std::array<uint32_t, 19>> effects;    // 76-byte records as words
+  // The terrain mesh (world coordinates, object flag 1). Without parts the record carries only
+  // a mesh header holding the light templates; with parts the whole mesh follows the record
+  // and the templates become its light templates.
+  Mesh terrain;
 };
 
 // Byte offsets of the track record: words 81-86 counts, 94-99 sectors, edges, links, objects,

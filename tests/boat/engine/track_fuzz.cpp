@@ -5,7 +5,8 @@
 // collision pass runs. Nothing may be written outside the level heap, whose neighbours are
 // guarded.
 //
-// Input: byte 0 the number of patches (mod 32), byte 1 the size cut (0: none, else the entry
+// Input: byte 0 the number of patches (mod 32; bit 7: the entry patched is the demo track's,
+// placed with the object meshes it names, so its records instance real meshes), byte 1 the size cut (0: none, else the entry
 // keeps size x n / 256 bytes), then 8 bytes per patch {u32 place, u32 value} (place mod size,
 // 4-byte aligned; bit 0 of the place's top byte: the value is added to the word instead of
 // replacing it), then 12 bytes per moving object step {f32 x, f32 z, f32 radius}.
@@ -30,6 +31,7 @@
 #include "tests/support/boat/sim_fakes.h"
 #include "tests/support/boat/track_fixture.h"
 #include "tests/support/fuzz_seeds.h"
+#include "tools/mkboatdata/boat_demo.h"
 #include "tools/mkr2/r2_track.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
@@ -38,6 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 namespace
 {
 r2build::Entry g_base;
+// The demo world without its textures: the track first, then the meshes.
+std::vector<r2build::Entry> g_demo;
+constexpr uint8_t DEMO_BASE = 0x80;
 
 uint32_t Get32(const uint8_t* p)
 {
@@ -79,8 +84,36 @@ void AppendF(std::vector<uint8_t>& v, float f)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   g_base = r2build::TrackEntry("HLOOP______", r2build::LoopTrack());
+  for (r2build::Entry& e : boatdemo::Entries())
+    if (e.name[0] != 'T')
+      g_demo.push_back(std::move(e));
   if (fuzz_seeds::Folder())
   {
+    // The demo loop: a lap at the water's middle, and one with its object, waterfall and effect
+    // records patched (record 0 floating, with physics and of class 14; more waterfalls and
+    // effects than it has).
+    std::vector<uint8_t> demo = {DEMO_BASE, 0};
+    for (int a = 0; a <= 380; a += 10)
+    {
+      const double r = a * 3.14159265358979 / 180;
+      AppendF(demo, boatdemo::CentreRadius(r) * static_cast<float>(std::cos(r)));
+      AppendF(demo, boatdemo::CentreRadius(r) * static_cast<float>(std::sin(r)));
+      AppendF(demo, 20);
+    }
+    fuzz_seeds::Write("demo-lap", demo);
+    const std::vector<uint8_t>& track = g_demo[0].data;
+    const uint32_t objects = Get32(&track[97 * 4]);
+    std::vector<uint8_t> records = {DEMO_BASE | 4, 0};
+    Append32(records, objects + 16);
+    Append32(records, 0x00180000);
+    Append32(records, objects + 20);
+    Append32(records, 0x0001000E);
+    Append32(records, 85 * 4);
+    Append32(records, 5);
+    Append32(records, 86 * 4);
+    Append32(records, 3);
+    records.insert(records.end(), demo.begin() + 2, demo.end());
+    fuzz_seeds::Write("demo-records", records);
     // A lap in 20-degree steps, untouched and with a few patches.
     std::vector<uint8_t> lap = {0, 0};
     for (int a = 0; a <= 400; a += 20)
@@ -109,8 +142,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size < 2)
     return 0;
-  boat_fakes::StartCollisionEngine(1u << 20);
-  r2build::Entry e = g_base;
+  const bool demo = data[0] & DEMO_BASE;
+  boat_fakes::StartCollisionEngine(demo ? 4u << 20 : 1u << 20);
+  static std::vector<r2build::Entry> world;
+  if (demo && world.empty())
+    world = g_demo;
+  r2build::Entry& e = demo ? world[0] : g_base;
+  const r2build::Entry original = e;
   const uint32_t patches = data[0] % 32;
   size_t at = 2;
   const uint32_t full = static_cast<uint32_t>(e.data.size());
@@ -132,7 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         kept.push_back(r);
     e.refs = kept;
   }
-  TrackRecord* track = boat_fakes::PlaceTrack(e);
+  TrackRecord* track = demo ? boat_fakes::PlaceWorld(world) : boat_fakes::PlaceTrack(e);
+  e = original;
   if (!track)
     return 0;
   if (sector_LoadCache(track, 0))
@@ -172,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                           ob == obs[0] ? racer : nullptr, list);
       }
       // The track's records as a race start instances them.
-      track_LoadObjects(nullptr);
+      track_LoadObjects(demo ? objectid_Dispatch : nullptr);
       track_AddWaterfalls();
       track_StartEffects();
       racer->number = data[0];

@@ -4,10 +4,14 @@
 #pragma once
 
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "boat/engine/coll.h"
 #include "boat/engine/flow.h"
 #include "boat/engine/gamecoll.h"
+#include "boat/engine/mesh3d.h"
 #include "boat/engine/objectid.h"
 #include "boat/engine/obsys.h"
 #include "boat/engine/sector.h"
@@ -43,6 +47,87 @@ inline TrackRecord* PlaceTrack(const r2build::Entry& entry)
       std::memcpy(data + r.place, &w, 4);
     }
   return reinterpret_cast<TrackRecord*>(data);
+}
+
+// Places the mesh entries ('G') and then the track entry ('H', the first one) of a world's
+// entries in the level heap's low end as the loader would, with references by name between them
+// filled (textures, which this does not load, read as none) and every mesh set up (coarser
+// levels first, packets deferred), the track's terrain mesh too. The track, or null when the heap is short.
+inline TrackRecord* PlaceWorld(const std::vector<r2build::Entry>& entries)
+{
+  std::map<std::string, uint8_t*> placed;
+  std::map<std::string, uint32_t> sizes;
+  auto place = [&](const r2build::Entry& e) -> uint8_t* {
+    const uint32_t size = static_cast<uint32_t>(e.data.size());
+    if (levelheap_BytesFree() < size + 64)
+      return nullptr;
+    auto* header = static_cast<LoadedObjectHeader*>(levelheap_Alloc(32 + size, 0));
+    std::memset(static_cast<void*>(header), 0, sizeof(*header));
+    header->kind = static_cast<uint8_t>(e.name[0]);
+    header->kindSize = (uint32_t(uint8_t(e.name[0])) << 24) | (size & 0x00FFFFFF);
+    auto* data = reinterpret_cast<uint8_t*>(header + 1);
+    std::memcpy(data, e.data.data(), size);
+    for (const r2build::Reference& r : e.refs)
+      if (r.name.empty() && r.place + 4 <= size)
+      {
+        uint32_t w;
+        std::memcpy(&w, data + r.place, 4);
+        w += console::ee::AddrOf(data);
+        std::memcpy(data + r.place, &w, 4);
+      }
+    placed[e.name] = data;
+    sizes[e.name] = size;
+    return data;
+  };
+  auto link = [&](const r2build::Entry& e) {
+    uint8_t* data = placed[e.name];
+    for (const r2build::Reference& r : e.refs)
+      if (!r.name.empty() && r.place + 4 <= e.data.size())
+      {
+        auto it = placed.find(r.name);
+        const uint32_t w = it != placed.end() ? console::ee::AddrOf(it->second) : 0;
+        std::memcpy(data + r.place, &w, 4);
+      }
+  };
+  std::vector<const r2build::Entry*> meshes;
+  const r2build::Entry* trackEntry = nullptr;
+  for (const r2build::Entry& e : entries)
+    if (e.name[0] == 'G')
+      meshes.push_back(&e);
+    else if (e.name[0] == 'H' && !trackEntry)
+      trackEntry = &e;
+  for (const r2build::Entry* e : meshes)
+    if (!place(*e))
+      return nullptr;
+  if (!trackEntry || !place(*trackEntry))
+    return nullptr;
+  for (const r2build::Entry* e : meshes)
+    link(*e);
+  link(*trackEntry);
+  // As the track loader does: no packets while setting up (the fixture gives no mesh memory back).
+  const int deferred = mesh3d_SetPacketDeferral(1);
+  std::map<std::string, bool> ready;
+  for (size_t pass = 0; pass < meshes.size(); ++pass)
+    for (const r2build::Entry* e : meshes)
+    {
+      if (ready[e->name])
+        continue;
+      uint32_t next;
+      std::memcpy(&next, placed[e->name] + 200, 4);
+      bool waits = false;
+      for (const r2build::Entry* n : meshes)
+        waits |= !ready[n->name] && next == console::ee::AddrOf(placed[n->name]);
+      if (waits)
+        continue;
+      mesh3d_SetupLODs(placed[e->name], e->name.c_str(), sizes[e->name]);
+      ready[e->name] = true;
+    }
+  uint8_t* track = placed[trackEntry->name];
+  if (sizes[trackEntry->name] > TRACK_MESH_OFFSET)
+    mesh3d_SetupLODs(track + TRACK_MESH_OFFSET, trackEntry->name.c_str(),
+                     sizes[trackEntry->name] - TRACK_MESH_OFFSET);
+  mesh3d_SetPacketDeferral(deferred);
+  return reinterpret_cast<TrackRecord*>(track);
 }
 
 // A fresh engine for collision work: the fakes with a level heap of heapSize, the sector, pool,
