@@ -82,6 +82,11 @@ extern int32_t race_Type;
 extern int32_t race_ActiveAreaMode;
 // Raised while an attract stage instances its track objects.
 extern int32_t attract_Instancing;
+// Raised from the race start to the race end: the world drawing then draws no waterfalls and
+// spray.
+extern int32_t race_Running;
+// Raised by the high-score scene around its world drawing: the terrain meshes are not drawn.
+extern int32_t hiscore_TerrainOff;
 // The time of one frame in seconds and its reciprocal.
 extern float gameloop_FrameTime;
 extern float gameloop_FrameRate;

@@ -1718,6 +1718,13 @@ uint32_t mesh3d_SetRipple(uint32_t on, float amplitude)
   return old;
 }
 
+uint32_t mesh3d_GetRipple(float* amplitude)
+{
+  if (amplitude)
+    *amplitude = s_rippleAmplitude;
+  return s_ripple;
+}
+
 uint32_t mesh3d_SetCaching(uint32_t on)
 {
   const uint32_t old = s_caching;

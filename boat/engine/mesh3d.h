@@ -259,6 +259,8 @@ float mesh3d_GetColorW();
 void mesh3d_SetRenderMode(uint32_t mode);
 uint32_t mesh3d_GetRenderMode();
 uint32_t mesh3d_SetRipple(uint32_t on, float amplitude);
+// Whether the ripple is on, and its amplitude (when asked).
+uint32_t mesh3d_GetRipple(float* amplitude);
 uint32_t mesh3d_SetCaching(uint32_t on);
 // Build-only mode: draw calls only build missing packets; returns the previous.
 uint32_t mesh3d_SetBuildOnly(uint32_t on);

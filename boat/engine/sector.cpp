@@ -11,7 +11,11 @@
 #include "boat/engine/flow.h"
 #include "boat/engine/fog.h"
 #include "boat/engine/gfx.h"
+#include "boat/engine/light.h"
+#include "boat/engine/mesh3d.h"
+#include "boat/engine/mstack.h"
 #include "boat/engine/obsys.h"
+#include "boat/engine/ps2mesh.h"
 #include "boat/engine/sim.h"
 #include "boat/engine/worldcoll.h"
 #include "boat/engine/worldlight.h"
@@ -696,4 +700,399 @@ int sector_UpdateWaterMembership(TwsRecord* r)
   r->sector = found;
   tws_Clear(r);
   return AddTouching(r);
+}
+
+// ---- sector drawing, lighting and fog ----------------------------------------------------------
+
+Sector* sector_ViewSector;
+const uint32_t* sector_ViewList;
+uint32_t sector_ViewCount;
+int32_t sector_AreaFlag;
+
+namespace
+{
+// A sector's colour setting (words 41-45) and light setting (words 48-49).
+struct ColorSetting
+{
+  uint32_t source;
+  float intensity;
+  float color[3]; // blue, green, red
+};
+struct LightSetting
+{
+  uint32_t count;
+  console::ee::Ptr32<SectorLightDef> def;
+};
+
+Light s_scratchLight;
+// The one-sector list the bake hands the water drawing (kept in main memory).
+uint32_t s_bakeList[1];
+
+const SectorLightDef* DefOf(console::ee::Ptr32<const void> setting)
+{
+  const auto* l = static_cast<const LightSetting*>(setting.get());
+  return l && l->count ? l->def.get() : nullptr;
+}
+
+WorldLight* LightOf(const TwsLink* link)
+{
+  const TwsRecord* r = link->record.get();
+  return r ? static_cast<WorldLight*>(r->owner.get()) : nullptr;
+}
+
+// Adds the lights filed in the sector to the current range; with `own` false the terrain's own
+// lights stay out unless they light their owner too.
+void AddLights(const Sector* s, bool own)
+{
+  const SectorCache* c = CacheOf(s);
+  for (auto* l = static_cast<const TwsLink*>(list_First(&c->lights)); l;
+       l = static_cast<const TwsLink*>(list_Next(&c->lights, l)))
+  {
+    WorldLight* w = LightOf(l);
+    if (!w)
+      continue;
+    if (!own && w->owner.get() == sector_TerrainMesh &&
+        !(w->templateFlags & WORLDLIGHT_LIGHTS_OWNER))
+      continue;
+    mesh3d_AddLight(&w->light);
+  }
+}
+
+MeshRecord* MeshesOf(const Sector* s)
+{
+  return s->meshCount ? HostPtr<MeshRecord>(s->meshes) : nullptr;
+}
+
+void DrawTerrain(const Sector* s)
+{
+  MeshRecord* meshes = MeshesOf(s);
+  auto* terrain = static_cast<Mesh3dObject*>(sector_TerrainMesh);
+  for (uint32_t i = 0; meshes && i < s->meshCount; ++i)
+    mesh3d_DrawMeshCulled(terrain, &meshes[i], 15, 1);
+}
+
+void FlushPass()
+{
+  ps2mesh_FlushStaging();
+  ps2mesh_FlushOpaque();
+  ps2mesh_FlushTranslucent();
+}
+
+void SetFades(float value)
+{
+  mesh3d_SetColorW(value);
+  water_SetFade(value);
+  waterfall_SetFade(value);
+}
+
+// Colour source 0 of mesh `to` becomes its own colour, taken from mesh `from`'s colour 0.
+void OwnColorFrom(MeshRecord* meshes, int to, int from)
+{
+  meshes[to].colorSources[0] = 1;
+  std::memcpy(meshes[to].ownColors[0], meshes[from].ownColors[0], sizeof(float[3]));
+}
+
+// Patch codes 4 to 7 change the sector's mesh records before its bake.
+void PatchMeshes(const Sector* s)
+{
+  const int32_t code = sector_PatchCode;
+  if (code < 4 || code > 7)
+    return;
+  if (s->meshCount != 6)
+  {
+    std::printf(">>> Sector %u carries patch code %d but has %u terrain meshes, not 6; not "
+                "patched.\n",
+                sector_Index(s), code, s->meshCount);
+    return;
+  }
+  MeshRecord* m = MeshesOf(s);
+  switch (code)
+  {
+  case 4:
+    OwnColorFrom(m, 0, 1);
+    break;
+  case 5:
+    OwnColorFrom(m, 4, 5);
+    break;
+  case 6:
+    OwnColorFrom(m, 1, 2);
+    break;
+  default:
+    OwnColorFrom(m, 0, 2);
+    OwnColorFrom(m, 1, 2);
+    break;
+  }
+}
+} // namespace
+
+void sector_ApplyColor(const SectorCache* c, float f)
+{
+  const auto* a = static_cast<const ColorSetting*>(c->colorA.get());
+  const auto* b = static_cast<const ColorSetting*>(c->colorB.get());
+  float bgr[3];
+  if (c->sameColor)
+  {
+    if (a->intensity == 0.0f)
+    {
+      mesh3d_SetColor(0.0f, 0.0f, 0.0f, 0.0f);
+      return;
+    }
+    light_GetScaledColor(bgr, static_cast<int>(a->source), a->color, a->intensity);
+  }
+  else
+  {
+    if (a->intensity == 0.0f && b->intensity == 0.0f)
+    {
+      mesh3d_SetColor(0.0f, 0.0f, 0.0f, 0.0f);
+      return;
+    }
+    float own[3], next[3];
+    light_GetScaledColor(own, static_cast<int>(a->source), a->color, a->intensity * (1.0f - f));
+    light_GetScaledColor(next, static_cast<int>(b->source), b->color, b->intensity * f);
+    for (int i = 0; i < 3; ++i)
+      bgr[i] = own[i] + next[i];
+  }
+  mesh3d_SetColor(bgr[2], bgr[1], bgr[0], 1.0f);
+}
+
+int sector_ApplyLights(const SectorCache* c, float f)
+{
+  const SectorLightDef* a = DefOf(c->lightA);
+  const SectorLightDef* b = DefOf(c->lightB);
+  Light* l = &s_scratchLight;
+  if (c->sameLight)
+  {
+    if (!a)
+      return 0;
+    float bgr[3];
+    light_GetScaledColor(bgr, a->colorSource, a->color, a->intensity);
+    light_InitDirectional(l, a->direction[0], a->direction[1], a->direction[2]);
+    light_SetColor(l, bgr[2], bgr[1], bgr[0]);
+    if (a->flags & 0x4)
+      l->flags |= LIGHT_NO_NORMAL;
+    mesh3d_AddLight(l);
+    return 1;
+  }
+  if (!a && !b)
+    return 0;
+  float dir[3] = {0, 0, 0}, bgr[3] = {0, 0, 0};
+  bool noNormal = false;
+  const struct
+  {
+    const SectorLightDef* def;
+    float weight;
+  } parts[2] = {{a, 1.0f - f}, {b, f}};
+  for (const auto& p : parts)
+  {
+    if (!p.def)
+      continue;
+    float c3[3];
+    light_GetScaledColor(c3, p.def->colorSource, p.def->color, p.def->intensity * p.weight);
+    for (int i = 0; i < 3; ++i)
+    {
+      bgr[i] += c3[i];
+      dir[i] += p.def->direction[i] * p.weight;
+    }
+    noNormal |= (p.def->flags & 0x4) != 0;
+  }
+  light_InitDirectional(l, dir[0], dir[1], dir[2]);
+  light_SetColor(l, bgr[2], bgr[1], bgr[0]);
+  if (noNormal)
+    l->flags |= LIGHT_NO_NORMAL;
+  mesh3d_AddLight(l);
+  return 1;
+}
+
+void sector_LightObject(const Sector* s, int noLights, float x, float z)
+{
+  const SectorCache* c = CacheOf(s);
+  float f = c->sameColor ? -1.0f : sector_GetFraction(s, x, z);
+  sector_ApplyColor(c, f);
+  if (noLights)
+    return;
+  if (!c->sameLight && f == -1.0f)
+    f = sector_GetFraction(s, x, z);
+  sector_ApplyLights(c, f);
+}
+
+void sector_LightWaterSpray(const Sector* s, const float* point, float* out)
+{
+  const uint32_t range = mesh3d_GetLightRange();
+  mesh3d_NextLightRange();
+  sector_LightObject(s, 0, point[0], point[2]);
+  const SectorCache* c = CacheOf(s);
+  for (auto* l = static_cast<const TwsLink*>(list_First(&c->lights)); l;
+       l = static_cast<const TwsLink*>(list_Next(&c->lights, l)))
+  {
+    WorldLight* w = LightOf(l);
+    if (!w)
+      continue;
+    const float dx = w->light.position[0] - point[0], dz = w->light.position[2] - point[2];
+    if (std::sqrt(dx * dx + dz * dz) < w->light.range)
+      mesh3d_AddLight(&w->light);
+  }
+  mesh3d_LightPointNoNormal(point, out);
+  mesh3d_SetLightRange(range);
+}
+
+int sector_ApplyFog(const Sector* s, float x, float z)
+{
+  if (!s)
+  {
+    fog_Enable(0);
+    return 0;
+  }
+  const SectorEdge* nearEdge = s->nearEdge.get();
+  const SectorEdge* farEdge = s->farEdge.get();
+  const FogSettings* nearFog = nearEdge ? nearEdge->fog.get() : nullptr;
+  const FogSettings* farFog = farEdge ? farEdge->fog.get() : nullptr;
+  const int flagged = (nearFog && (nearEdge->flags & 0x8)) || (farFog && (farEdge->flags & 0x8));
+  if (!nearFog && !farFog)
+  {
+    fog_Enable(0);
+    return flagged;
+  }
+  fog_Enable(1);
+  const float f = sector_GetFraction(s, x, z);
+  if (nearFog && farFog)
+    fog_Blend(nearFog, farFog, 0, f);
+  else
+  {
+    // One fogged edge: the fog fades in from clear at the other edge, in its own colour.
+    const FogSettings* fogged = farFog ? farFog : nearFog;
+    std::memset(s_scratchFog.table, 0, sizeof s_scratchFog.table);
+    s_scratchFog.red = fogged->red;
+    s_scratchFog.green = fogged->green;
+    s_scratchFog.blue = fogged->blue;
+    if (farFog)
+      fog_Blend(&s_scratchFog, farFog, 0, f);
+    else
+      fog_Blend(nearFog, &s_scratchFog, 0, f);
+  }
+  return flagged;
+}
+
+void sector_BakeOne(Sector* s)
+{
+  SetFades(s_fade);
+  const uint32_t range = mesh3d_GetLightRange();
+  AddLights(s, false);
+  PatchMeshes(s);
+  MeshRecord* meshes = MeshesOf(s);
+  auto* terrain = static_cast<Mesh3dObject*>(sector_TerrainMesh);
+  for (uint32_t i = 0; meshes && i < s->meshCount; ++i)
+    mesh3d_BakeSectorMesh(terrain, &meshes[i]);
+  mesh3d_SetLightRange(range);
+  worldob_PrebuildAll();
+  s_bakeList[0] = AddrOf(s);
+  water_DrawSectorList(s_bakeList, 1, s);
+}
+
+void sector_BakeAll()
+{
+  camera_ApplyView();
+  for (uint32_t i = 0; i < sector_Count; ++i)
+  {
+    sector_PatchCode = sector_PatchCodeFor(game_TrackNumber, i);
+    sector_BakeOne(&sector_Sectors[i]);
+    sector_PatchCode = 0;
+  }
+}
+
+void sector_RenderWorld(Sector* camera)
+{
+  // 1.
+  if (!sector_Baked && sector_Track)
+  {
+    sector_BakeAll();
+    sector_Baked = 1;
+  }
+  // 2.
+  if (!camera)
+  {
+    sector_ViewSector = nullptr;
+    sector_ViewList = nullptr;
+    sector_ViewCount = 0;
+    return;
+  }
+  // 3.
+  const float savedW = mesh3d_GetColorW(), savedWater = water_GetFade(),
+              savedWaterfall = waterfall_GetFade();
+  SetFades(s_fade);
+  sector_ViewSector = camera;
+  sector_ViewList = camera->visible.get();
+  sector_ViewCount = sector_ViewList ? camera->visibleCount : 0;
+  const uint32_t index = sector_Index(camera);
+  sector_AreaFlag = game_TrackNumber == 5 && index >= 30 && index <= 63;
+  const uint32_t* list = sector_ViewList;
+  const uint32_t n = sector_ViewCount;
+  // 4. Terrain.
+  bool mirrored = false;
+  for (uint32_t i = 0; i < n; ++i)
+  {
+    const Sector* s = sector_ListEntry(list[i]);
+    const uint32_t range = mesh3d_GetLightRange();
+    AddLights(s, false);
+    if (!hiscore_TerrainOff)
+      DrawTerrain(s);
+    mesh3d_SetLightRange(range);
+    mirrored |= s->mirror != 0.0f;
+  }
+  // 5. Mirror images in the water.
+  if (mirrored)
+    for (uint32_t i = 0; i < n; ++i)
+    {
+      const Sector* s = sector_ListEntry(list[i]);
+      if (s->mirror == 0.0f)
+        continue;
+      const SectorCache* c = CacheOf(s);
+      if (c->slope == 0.0f)
+        mesh3d_SetRipple(1, c->base);
+      const uint32_t range = mesh3d_GetLightRange();
+      AddLights(s, false);
+      s_mirror.trans[1] = s_mirror.invTrans[1] = 2.0f * c->base;
+      mstack_Push(&s_mirror);
+      if (!hiscore_TerrainOff)
+        DrawTerrain(s);
+      mstack_Pop();
+      mesh3d_SetLightRange(range);
+      mesh3d_SetRipple(0, 0.0f);
+    }
+  // 6. Ordinary objects.
+  worldob_DrawVisible(camera, 1, 0, 0);
+  FlushPass();
+  // 7. Water.
+  water_DrawVisible(camera->waterList, camera->waterCount, camera);
+  // 8. Objects drawn far to near.
+  worldob_DrawVisible(camera, 0, 1, 1);
+  FlushPass();
+  // 9. Particles, lit as the middle of their sector.
+  for (uint32_t i = 0; i < n; ++i)
+  {
+    Sector* s = sector_ListEntry(list[i]);
+    SectorCache* c = CacheOf(s);
+    const uint32_t range = mesh3d_GetLightRange();
+    uint32_t color[9];
+    mesh3d_SaveColorState(color);
+    AddLights(s, true);
+    sector_ApplyColor(c, 0.5f);
+    sector_ApplyLights(c, 0.5f);
+    particle_DrawPass(1, s);
+    particle_DrawPass(0, s);
+    if (c->particles.count)
+      particle_DrawSectorGroups(&c->particles);
+    mesh3d_RestoreColorState(color);
+    mesh3d_SetLightRange(range);
+  }
+  FlushPass();
+  // 10. During a race the drawing ends here.
+  if (race_Running)
+    return;
+  waterfall_DrawVisible();
+  waterspray_Draw(list, n);
+  // 11.
+  mesh3d_SetColorW(savedW);
+  water_SetFade(savedWater);
+  waterfall_SetFade(savedWaterfall);
+  FlushPass();
 }

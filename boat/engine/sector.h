@@ -206,6 +206,37 @@ void sector_SetFade(float value);
 float sector_GetFade();
 int sector_UpdateMembership(TwsRecord* record, Sector* hint);
 int sector_UpdateWaterMembership(TwsRecord* record);
+// ---- drawing, lighting and fog ----------------------------------------------------------------
+
+// The view of the world drawing under way: the camera's sector, its visible list (sector
+// addresses with marks) and count; cleared by a drawing without a sector.
+extern Sector* sector_ViewSector;
+extern const uint32_t* sector_ViewList;
+extern uint32_t sector_ViewCount;
+// Raised on track 5 while the camera is in sectors 30 to 63: objects are then drawn without
+// point lights.
+extern int32_t sector_AreaFlag;
+
+// Draws the world for the camera's sector (null: nothing, the view forgotten): the bake first
+// when the track is new, terrain, mirror images, both object passes, water, particles and,
+// outside a race, waterfalls and spray; the pipeline's queues are flushed after each pass.
+void sector_RenderWorld(Sector* camera);
+// Bakes every sector of the track from the current camera's view, with its patch code.
+void sector_BakeAll();
+void sector_BakeOne(Sector* sector);
+// The sector's colour (blended towards the next sector by f unless both settings are equal) as
+// the mesh drawing colour.
+void sector_ApplyColor(const SectorCache* cache, float f);
+// The sector's directional light (blended by f) added to the light range; 1 when one was added.
+// The light is one scratch record, valid until the next sector light is applied.
+int sector_ApplyLights(const SectorCache* cache, float f);
+// Colour and, unless noLights, directional light of the sector at (x, z).
+void sector_LightObject(const Sector* sector, int noLights, float x, float z);
+// Lights a spray point with the sector's colour, light and the lights in range of it.
+void sector_LightWaterSpray(const Sector* sector, const float* point, float* out);
+// The fog of the sector's edges blended for (x, z), or off; 1 when a fogged edge has flag bit 3.
+int sector_ApplyFog(const Sector* sector, float x, float z);
+
 inline uint32_t sector_Index(const Sector* s)
 {
   return static_cast<uint32_t>(s - sector_Sectors);

@@ -168,3 +168,29 @@ void audio_AttachObjectSound(WorldOb* ob, int argument);
 // The current camera record: word 24 its array of the sector pointers in view, word 25 their
 // count.
 extern uint32_t* camera_Current;
+// Makes the current camera mode's view the renderer's view (the sector bake's first step).
+void camera_ApplyView();
+
+// ---- what the world drawing draws of the water, the waterfalls and the spray -----------------
+
+// The water of a sector's water list (Sector words 26 and 27), seen from the camera's sector.
+void water_DrawVisible(uint32_t waterList, uint32_t count, Sector* camera);
+// The water of the listed sectors (an array of sector addresses); the bake passes one.
+void water_DrawSectorList(const uint32_t* sectors, uint32_t count, Sector* sector);
+// Fade factors (0 to 1) of the water and the waterfalls.
+void water_SetFade(float value);
+float water_GetFade();
+void waterfall_SetFade(float value);
+float waterfall_GetFade();
+void waterfall_DrawVisible();
+// The live spray particles for the visible sectors (an array of sector addresses).
+void waterspray_Draw(const uint32_t* visible, uint32_t count);
+
+// ---- the particle system's drawing (engine core; stand-ins in tests/support/boat until it is
+// built) ---------------------------------------------------------------------------------------
+
+struct List;
+// The pool particles of one end (1 the low end, 0 the high end) filed in the sector.
+void particle_DrawPass(int lowEnd, Sector* sector);
+// The emitter groups of a sector's particle list, in passes 0 to 4.
+void particle_DrawSectorGroups(List* groups);

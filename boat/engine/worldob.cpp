@@ -2,18 +2,22 @@
 // per-frame update with its removals, and attached lights.
 #include "boat/engine/worldob.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 
 #include "boat/engine/flow.h"
 #include "boat/engine/mesh3d.h"
+#include "boat/engine/mstack.h"
+#include "boat/engine/orient.h"
 #include "boat/engine/rbody.h"
 #include "boat/engine/sector.h"
 #include "boat/engine/sim.h"
 #include "boat/engine/tripwire.h"
 #include "boat/engine/worldcoll.h"
 #include "boat/engine/worldlight.h"
+#include "boat/engine/xform.h"
 
 List worldob_Active;
 uint32_t worldob_PassCounter;
@@ -244,5 +248,270 @@ void worldob_EnableLights(WorldOb* ob, int on)
       l->light.flags |= LIGHT_ENABLED;
     else
       l->light.flags &= ~LIGHT_ENABLED;
+  }
+}
+
+// ---- drawing ------------------------------------------------------------------------------------
+
+namespace
+{
+Xform s_turn;
+Xform s_waterMirror;
+
+// One entry of the sorted pass's array: the object (0 once drawn) and its depth.
+struct SortEntry
+{
+  console::ee::Ptr32<WorldOb> ob;
+  float depth;
+};
+static_assert(sizeof(SortEntry) == 8);
+
+SortEntry* s_sort;
+uint32_t s_sortCount, s_sortRoom, s_sortLeftOut;
+
+// The filter shared by the drawing and the queueing: true when the object is drawn this pass.
+bool Wanted(const WorldOb* ob, int ordinary, int flagged)
+{
+  const uint32_t f = ob->flags;
+  if (ob->drawStamp == worldob_CurrentPass() || (f & WORLDOB_FROZEN))
+    return false;
+  if (!(f & WORLDOB_SORTED_PASS) && !ordinary)
+    return false;
+  if ((f & WORLDOB_SORTED_PASS) && !flagged)
+    return false;
+  return !((f & WORLDOB_HIDDEN) && !(f & WORLDOB_SAMPLE_LIGHT));
+}
+
+template <typename Visit> void ForEachListed(Sector* camera, Visit visit)
+{
+  const uint32_t* list = camera->visible.get();
+  const uint32_t n = list ? camera->visibleCount : 0;
+  for (uint32_t i = 0; i < n; ++i)
+  {
+    const SectorCache* c = sector_ListEntry(list[i])->cache.get();
+    if (!c)
+      continue;
+    for (auto* l = static_cast<const TwsLink*>(list_First(&c->objects)); l;
+         l = static_cast<const TwsLink*>(list_Next(&c->objects, l)))
+    {
+      const TwsRecord* r = l->record.get();
+      if (r && r->owner)
+        visit(static_cast<WorldOb*>(r->owner.get()));
+    }
+  }
+}
+
+// Colour and lights of the object's place (the drawing's steps 2 and 3).
+void LightForPlace(WorldOb* ob)
+{
+  if (game_TrackNumber != 11)
+    worldob_AddSectorLights(ob);
+  if (Sector* s = ob->tws.sector.get())
+    sector_LightObject(s, game_TrackNumber == 11, ob->tws.x, ob->tws.z);
+  else
+    mesh3d_SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void DrawMeshOrCallback(WorldOb* ob)
+{
+  if (ob->draw)
+    ob->draw.get()(ob);
+  else if (ob->mesh)
+    mesh3d_DrawObjectLODs(static_cast<Mesh3dObject*>(ob->mesh.get()), 15, 1);
+}
+} // namespace
+
+uint32_t worldob_CurrentPass()
+{
+  return gameloop_PauseFlags[0] || gameloop_PauseFlags[1] ? gameloop_PauseCounter
+                                                          : gameloop_DrawCounter;
+}
+
+int worldob_InitDraw()
+{
+  xform_Identity(&s_turn);
+  s_turn.kind = XFORM_ROTATION;
+  xform_MirrorY(&s_waterMirror);
+  s_waterMirror.kind = XFORM_GENERAL;
+  s_sort = nullptr;
+  s_sortCount = s_sortRoom = 0;
+  return 1;
+}
+
+void worldob_Draw(WorldOb* ob, int ordinary, int flagged)
+{
+  if (!Wanted(ob, ordinary, flagged))
+    return;
+  ob->drawStamp = worldob_PassCounter = worldob_CurrentPass();
+  worldob_DrawLit(ob);
+}
+
+int worldob_QueueSorted(WorldOb* ob, int ordinary, int flagged)
+{
+  if (!Wanted(ob, ordinary, flagged))
+    return 1;
+  if (s_sortCount >= s_sortRoom)
+  {
+    ++s_sortLeftOut;
+    return 0;
+  }
+  ob->drawStamp = worldob_PassCounter = worldob_CurrentPass();
+  const Xform* v = &mstack_View[0]; // the current view
+  const float* p = ob->orient.pos;
+  s_sort[s_sortCount].ob = ob;
+  s_sort[s_sortCount].depth = v->trans[2] + v->mtx[2] * p[0] + v->mtx[5] * p[1] + v->mtx[8] * p[2];
+  ++s_sortCount;
+  return 1;
+}
+
+void worldob_DrawVisible(Sector* camera, int ordinary, int flagged, int sorted)
+{
+  if (!camera)
+    return;
+  if (!sorted)
+  {
+    ForEachListed(camera, [&](WorldOb* ob) { worldob_Draw(ob, ordinary, flagged); });
+    return;
+  }
+  void* mark = levelheap_GetEnd(1);
+  s_sortRoom = levelheap_BytesFree() / sizeof(SortEntry);
+  s_sort = static_cast<SortEntry*>(levelheap_Alloc(s_sortRoom * sizeof(SortEntry), 1));
+  s_sortCount = 0;
+  s_sortLeftOut = 0;
+  ForEachListed(camera, [&](WorldOb* ob) { worldob_QueueSorted(ob, ordinary, flagged); });
+  for (uint32_t left = s_sortCount; left; --left)
+  {
+    uint32_t best = 0;
+    bool found = false;
+    for (uint32_t i = 0; i < s_sortCount; ++i)
+      if (s_sort[i].ob && (!found || s_sort[i].depth > s_sort[best].depth))
+      {
+        best = i;
+        found = true;
+      }
+    WorldOb* ob = s_sort[best].ob.get();
+    s_sort[best].ob = nullptr;
+    worldob_DrawLit(ob);
+  }
+  levelheap_SetEnd(mark, 1);
+  s_sort = nullptr;
+  s_sortCount = s_sortRoom = 0;
+  if (s_sortLeftOut)
+  {
+    // What the free level heap could not hold is drawn after the sorted ones, unsorted.
+    std::printf("WARNING: %u objects of the sorted pass do not fit the level heap; drawn "
+                "unsorted.\n",
+                s_sortLeftOut);
+    ForEachListed(camera, [&](WorldOb* ob) { worldob_Draw(ob, ordinary, flagged); });
+  }
+}
+
+void worldob_DrawLit(WorldOb* ob)
+{
+  uint32_t color[9];
+  mesh3d_SaveColorState(color);
+  const uint32_t range = mesh3d_GetLightRange();
+  LightForPlace(ob);
+  worldob_DrawTransformed(ob);
+  Sector* s = ob->tws.sector.get();
+  if (!(ob->flags & WORLDOB_HIDDEN) && (ob->flags & WORLDOB_MIRRORED) && s)
+  {
+    const float h = sector_GetSurfaceHeight(s, ob->tws.x, ob->tws.z);
+    s_waterMirror.trans[1] = s_waterMirror.invTrans[1] = 2.0f * h;
+    const int depth = mstack_Depth;
+    mstack_Push(&s_waterMirror);
+    const bool flat = s->cache && s->cache->slope == 0.0f;
+    if (flat)
+      mesh3d_SetRipple(1, h);
+    worldob_DrawTransformed(ob);
+    if (flat)
+      mesh3d_SetRipple(0, 0.0f);
+    if (mstack_Depth > depth)
+      mstack_PopN(mstack_Depth - depth);
+  }
+  mesh3d_SetLightRange(range);
+  mesh3d_RestoreColorState(color);
+}
+
+void worldob_DrawTransformed(WorldOb* ob)
+{
+  const int depth = mstack_Depth;
+  Xform xf;
+  mstack_Push(orient_ToXform(&xf, &ob->orient));
+  if (ob->scale != 1.0f)
+    mstack_Push(xform_UniformScale(&xf, ob->scale));
+  if (ob->flags & WORLDOB_FACE_CAMERA)
+  {
+    const float x = mstack_ViewTop->invTrans[0], z = mstack_ViewTop->invTrans[2];
+    const float len = std::sqrt(x * x + z * z);
+    if (len != 0.0f)
+    {
+      const float a = z / len, b = x / len;
+      s_turn.mtx[0] = a, s_turn.mtx[2] = -b, s_turn.mtx[6] = b, s_turn.mtx[8] = a;
+      s_turn.invMtx[0] = a, s_turn.invMtx[2] = b, s_turn.invMtx[6] = -b, s_turn.invMtx[8] = a;
+      mstack_Push(&s_turn);
+    }
+  }
+  if (ob->flags & WORLDOB_SAMPLE_LIGHT)
+    mesh3d_LightPoint(ob->samplePoint, ob->lightNormal, ob->litColor, 0);
+  if (!(ob->flags & WORLDOB_HIDDEN))
+  {
+    const int32_t noPoints = worldob_NoPointLights;
+    if (sector_AreaFlag)
+      worldob_NoPointLights = 1;
+    DrawMeshOrCallback(ob);
+    worldob_NoPointLights = noPoints;
+  }
+  if (mstack_Depth > depth)
+    mstack_PopN(mstack_Depth - depth);
+}
+
+void worldob_AddSectorLights(WorldOb* ob)
+{
+  for (auto* t = static_cast<const TwsLink*>(list_First(&ob->tws.links)); t;
+       t = static_cast<const TwsLink*>(list_Next(&ob->tws.links, t)))
+  {
+    const Sector* s = t->sector.get();
+    const SectorCache* c = s ? s->cache.get() : nullptr;
+    if (!c)
+      continue;
+    for (auto* l = static_cast<const TwsLink*>(list_First(&c->lights)); l;
+         l = static_cast<const TwsLink*>(list_Next(&c->lights, l)))
+    {
+      const TwsRecord* r = l->record.get();
+      auto* w = r ? static_cast<WorldLight*>(r->owner.get()) : nullptr;
+      if (!w)
+        continue;
+      if (w->owner.get() == ob && !(w->templateFlags & WORLDLIGHT_LIGHTS_OWNER))
+        continue;
+      if ((ob->flags & WORLDOB_DIRECTIONAL_ONLY) && w->light.type != LIGHT_DIRECTIONAL &&
+          w->light.type != LIGHT_HIGHLIGHT)
+        continue;
+      mesh3d_AddLight(&w->light);
+    }
+  }
+}
+
+void worldob_PrebuildOne(WorldOb* ob)
+{
+  uint32_t color[9];
+  mesh3d_SaveColorState(color);
+  const uint32_t range = mesh3d_GetLightRange();
+  LightForPlace(ob);
+  const uint32_t buildOnly = mesh3d_SetBuildOnly(1);
+  DrawMeshOrCallback(ob);
+  mesh3d_SetBuildOnly(buildOnly);
+  mesh3d_SetLightRange(range);
+  mesh3d_RestoreColorState(color);
+}
+
+void worldob_PrebuildAll()
+{
+  const uint32_t pass = worldob_PassCounter = worldob_CurrentPass();
+  for (auto* ob = static_cast<WorldOb*>(list_First(&worldob_Active)); ob;
+       ob = static_cast<WorldOb*>(list_Next(&worldob_Active, ob)))
+  {
+    ob->drawStamp = pass;
+    worldob_PrebuildOne(ob);
   }
 }

@@ -16,6 +16,7 @@ struct RigidBody;
 struct WorldColl;
 struct Light;
 struct WorldLight;
+struct Sector;
 
 enum : uint32_t
 {
@@ -86,3 +87,28 @@ void worldob_AddLight(WorldOb* ob, WorldLight* light);
 void worldob_FreeLights(WorldOb* ob);
 void worldob_EnableLights(WorldOb* ob, int on);
 void worldob_TripwireCallback(uint32_t id, int forward);
+
+// ---- drawing ----------------------------------------------------------------------------------
+
+// Start-up: the turn and water mirror transforms; returns 1.
+int worldob_InitDraw();
+// The stamp of the pass under way: the game loop's draw counter, or its pause counter while the
+// game is paused.
+uint32_t worldob_CurrentPass();
+// Draws the objects filed in the camera sector's visible sectors: ordinary ones (without flag
+// 0x4000) and/or flagged ones, unsorted or from far to near. Each object once a pass.
+void worldob_DrawVisible(Sector* camera, int ordinary, int flagged, int sorted);
+// Stamps and draws the object unless filtered out.
+void worldob_Draw(WorldOb* ob, int ordinary, int flagged);
+// Stamps and queues the object with its depth for the sorted pass unless filtered out; 0 when
+// the sort array is full (the object then stays unstamped).
+int worldob_QueueSorted(WorldOb* ob, int ordinary, int flagged);
+// Draws the object with its sector's colour and lights and its mirror image in the water.
+void worldob_DrawLit(WorldOb* ob);
+// Draws the object under its own transform (turned to the camera, lit sample colour).
+void worldob_DrawTransformed(WorldOb* ob);
+// Adds the lights of the sectors the object touches to the current light range.
+void worldob_AddSectorLights(WorldOb* ob);
+// Builds the packets of every active object, lit as drawn, without drawing.
+void worldob_PrebuildAll();
+void worldob_PrebuildOne(WorldOb* ob);

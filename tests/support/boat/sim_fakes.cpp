@@ -15,6 +15,8 @@ int32_t statemgr_GameState;
 int32_t race_Type;
 int32_t race_ActiveAreaMode;
 int32_t attract_Instancing;
+int32_t race_Running;
+int32_t hiscore_TerrainOff;
 float gameloop_FrameTime = 1.0f / 60.0f;
 float gameloop_FrameRate = 60.0f;
 uint32_t gameloop_DrawCounter;
@@ -42,6 +44,7 @@ bool s_pathFound;
 uint32_t s_pathSector;
 uint32_t s_camera[26];
 uint32_t s_cameraSectors[64];
+float s_waterFade = 1.0f, s_waterfallFade = 1.0f;
 
 void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void Log(const char* fmt, ...)
@@ -61,6 +64,19 @@ void Log(const char* fmt, ...)
 int Number(const WorldOb* ob)
 {
   return ob ? static_cast<int>(ob->collisionId) : -1;
+}
+
+int SectorNumber(const Sector* s)
+{
+  return s && sector_Sectors ? static_cast<int>(sector_Index(s)) : -1;
+}
+
+std::string SectorNumbers(const uint32_t* list, uint32_t count)
+{
+  std::string out;
+  for (uint32_t i = 0; i < count && list; ++i)
+    out += (i ? " " : "") + std::to_string(SectorNumber(sector_ListEntry(list[i])));
+  return out;
 }
 } // namespace
 
@@ -82,6 +98,9 @@ void ResetSim()
   race_Type = 3;
   race_ActiveAreaMode = 0;
   attract_Instancing = 0;
+  race_Running = 0;
+  hiscore_TerrainOff = 0;
+  s_waterFade = s_waterfallFade = 1.0f;
   gameloop_FrameTime = 1.0f / 60.0f;
   gameloop_FrameRate = 60.0f;
   controls_CurrentPlayer = 0;
@@ -661,4 +680,50 @@ void audio_RemoveObjectSounds(void* sounds)
 {
   (void)sounds;
   Log("audio_RemoveObjectSounds");
+}
+void camera_ApplyView()
+{
+  Log("camera_ApplyView");
+}
+void water_DrawVisible(uint32_t waterList, uint32_t count, Sector* camera)
+{
+  Log("water_DrawVisible %s%u camera %d", waterList ? "list " : "no list ", count,
+      SectorNumber(camera));
+}
+void water_DrawSectorList(const uint32_t* sectors, uint32_t count, Sector* sector)
+{
+  Log("water_DrawSectorList [%s] sector %d", SectorNumbers(sectors, count).c_str(),
+      SectorNumber(sector));
+}
+void water_SetFade(float value)
+{
+  s_waterFade = value;
+}
+float water_GetFade()
+{
+  return s_waterFade;
+}
+void waterfall_SetFade(float value)
+{
+  s_waterfallFade = value;
+}
+float waterfall_GetFade()
+{
+  return s_waterfallFade;
+}
+void waterfall_DrawVisible()
+{
+  Log("waterfall_DrawVisible");
+}
+void waterspray_Draw(const uint32_t* visible, uint32_t count)
+{
+  Log("waterspray_Draw [%s]", SectorNumbers(visible, count).c_str());
+}
+void particle_DrawPass(int lowEnd, Sector* sector)
+{
+  Log("particle_DrawPass %s sector %d", lowEnd ? "low" : "high", SectorNumber(sector));
+}
+void particle_DrawSectorGroups(List* groups)
+{
+  Log("particle_DrawSectorGroups %u", groups ? groups->count : 0u);
 }
