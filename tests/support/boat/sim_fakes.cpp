@@ -15,8 +15,9 @@ int32_t statemgr_GameState;
 int32_t race_Type;
 int32_t race_ActiveAreaMode;
 int32_t attract_Instancing;
-int32_t race_Running;
-int32_t hiscore_TerrainOff;
+// Weak, as the game flow's and the simulation's own will replace them.
+__attribute__((weak)) int32_t race_Running;
+__attribute__((weak)) int32_t hiscore_TerrainOff;
 float gameloop_FrameTime = 1.0f / 60.0f;
 float gameloop_FrameRate = 60.0f;
 uint32_t gameloop_DrawCounter;
@@ -681,49 +682,49 @@ void audio_RemoveObjectSounds(void* sounds)
   (void)sounds;
   Log("audio_RemoveObjectSounds");
 }
-void camera_ApplyView()
+__attribute__((weak)) void camera_ApplyView()
 {
   Log("camera_ApplyView");
 }
-void water_DrawVisible(uint32_t waterList, uint32_t count, Sector* camera)
+__attribute__((weak)) void water_DrawVisible(uint32_t waterList, uint32_t count, Sector* camera)
 {
   Log("water_DrawVisible %s%u camera %d", waterList ? "list " : "no list ", count,
       SectorNumber(camera));
 }
-void water_DrawSectorList(const uint32_t* sectors, uint32_t count, Sector* sector)
+__attribute__((weak)) void water_DrawSectorList(const uint32_t* sectors, uint32_t count, Sector* sector)
 {
   Log("water_DrawSectorList [%s] sector %d", SectorNumbers(sectors, count).c_str(),
       SectorNumber(sector));
 }
-void water_SetFade(float value)
+__attribute__((weak)) void water_SetFade(float value)
 {
   s_waterFade = value;
 }
-float water_GetFade()
+__attribute__((weak)) float water_GetFade()
 {
   return s_waterFade;
 }
-void waterfall_SetFade(float value)
+__attribute__((weak)) void waterfall_SetFade(float value)
 {
   s_waterfallFade = value;
 }
-float waterfall_GetFade()
+__attribute__((weak)) float waterfall_GetFade()
 {
   return s_waterfallFade;
 }
-void waterfall_DrawVisible()
+__attribute__((weak)) void waterfall_DrawVisible()
 {
   Log("waterfall_DrawVisible");
 }
-void waterspray_Draw(const uint32_t* visible, uint32_t count)
+__attribute__((weak)) void waterspray_Draw(const uint32_t* visible, uint32_t count)
 {
   Log("waterspray_Draw [%s]", SectorNumbers(visible, count).c_str());
 }
-void particle_DrawPass(int lowEnd, Sector* sector)
+__attribute__((weak)) void particle_DrawPass(int lowEnd, Sector* sector)
 {
   Log("particle_DrawPass %s sector %d", lowEnd ? "low" : "high", SectorNumber(sector));
 }
-void particle_DrawSectorGroups(List* groups)
+__attribute__((weak)) void particle_DrawSectorGroups(List* groups)
 {
   Log("particle_DrawSectorGroups %u", groups ? groups->count : 0u);
 }
