@@ -633,7 +633,7 @@ void steam_CreateFromTrack(const void* record)
   std::memcpy(&w0, record, 4);
   Log("steam_CreateFromTrack %u", w0);
 }
-int path_FindSector(void** result, float x, float z, void* hint)
+__attribute__((weak)) int path_FindSector(void** result, float x, float z, void* hint)
 {
   Log("path_FindSector %g %g%s", static_cast<double>(x), static_cast<double>(z),
       hint ? " hint" : "");
@@ -642,13 +642,13 @@ int path_FindSector(void** result, float x, float z, void* hint)
   *result = &s_pathSector;
   return 1;
 }
-void path_InitTracker(void* pathSector, const float* point, void* tracker)
+__attribute__((weak)) void path_InitTracker(void* pathSector, const float* point, void* tracker)
 {
   Log("path_InitTracker %s (%g %g %g)", pathSector == &s_pathSector ? "found" : "other",
       static_cast<double>(point[0]), static_cast<double>(point[1]), static_cast<double>(point[2]));
   static_cast<uint32_t*>(tracker)[0] = 0x7A7A;
 }
-void path_ResetTrackerDistance(void* tracker)
+__attribute__((weak)) void path_ResetTrackerDistance(void* tracker)
 {
   Log("path_ResetTrackerDistance %X", static_cast<uint32_t*>(tracker)[0]);
 }
