@@ -339,6 +339,30 @@ TEST(BoatWorldDrawing, SectorColourLightsAndFog)
   EXPECT_FLOAT_EQ(l->color[0], 1.0f);
   EXPECT_FLOAT_EQ(l->color[1], 0.75f);
   EXPECT_FLOAT_EQ(l->color[2], 0.75f);
+  // A missing definition counts as black, pointing nowhere: half of sector 4's own light.
+  sector_Sectors[5].lightCount = 0;
+  mesh3d_ResetLightRange();
+  EXPECT_EQ(sector_ApplyLights(&sector_Caches[4], 0.5f), 1);
+  mesh3d_PrepareWorldLights();
+  l = mesh3d_Prepared(LIGHT_DIRECTIONAL, 0);
+  EXPECT_FLOAT_EQ(l->color[1], 0.5f);
+  EXPECT_FLOAT_EQ(l->direction[1], -0.5f);
+  sector_Sectors[4].lightCount = 0;
+  mesh3d_ResetLightRange();
+  EXPECT_EQ(sector_ApplyLights(&sector_Caches[4], 0.5f), 0) << "neither has one";
+  EXPECT_EQ(mesh3d_GetLightRange() & 0xFFFF, 0u);
+
+  // Spray: the terrain light of sector 1 (range 320 about (0, 600)) lights a point near it, not
+  // one 393 units away; the light range is as before. (Sector 1's own light off: its blue is 0.)
+  sector_Sectors[1].lightCount = sector_Sectors[2].lightCount = 0;
+  const uint32_t range = mesh3d_GetLightRange();
+  float nearPoint[3] = {0.0f, 0.0f, 600.0f}, farPoint[3] = {383.0f, 0.0f, 691.0f};
+  float nearLit[4], farLit[4];
+  sector_LightWaterSpray(&sector_Sectors[1], nearPoint, nearLit);
+  sector_LightWaterSpray(&sector_Sectors[1], farPoint, farLit);
+  EXPECT_EQ(farLit[0], 0.0f);
+  EXPECT_GT(nearLit[0], 0.5f);
+  EXPECT_EQ(mesh3d_GetLightRange(), range);
   mesh3d_ResetLightRange();
 
   // Fog: sector 1 has fog only on its far edge (edge 2): it fades in from clear at the near
