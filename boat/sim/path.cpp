@@ -159,6 +159,51 @@ PathSector* SearchBranches(const PathSector* s, bool forward, int depth, float x
   return nullptr;
 }
 
+// The path as the track data gives it is checked before any walk: every sector has both edges,
+// and every link is 0, a sector of the array, or (with its list flag) a branch list of 1 to
+// count sectors of the array.
+struct PathCheck
+{
+  const PathSector* sectors;
+  uint32_t count;
+
+  bool IsSector(uint32_t a) const
+  {
+    const uint32_t base = AddrOf(sectors);
+    return a >= base && a - base < count * sizeof(PathSector) && (a - base) % sizeof(PathSector) == 0;
+  }
+  bool IsList(uint32_t a) const
+  {
+    const auto* l = static_cast<const PathBranchList*>(console::ee::Translate(a, sizeof(PathBranchList)));
+    if (!l || (a & 3) || l->count == 0 || l->count > count ||
+        !console::ee::Translate(l->masks.addr(), l->count) ||
+        !console::ee::Translate(l->sectors.addr(), 4 * l->count) || (l->sectors.addr() & 3))
+      return false;
+    for (uint32_t i = 0; i < l->count; ++i)
+      if (!IsSector(l->sectors[i].addr()))
+        return false;
+    return true;
+  }
+  bool Link(uint32_t a, bool list) const
+  {
+    return a == 0 || (list ? IsList(a) : IsSector(a));
+  }
+  // The index of the first broken sector, or count.
+  uint32_t FirstBroken() const
+  {
+    for (uint32_t i = 0; i < count; ++i)
+    {
+      const PathSector& s = sectors[i];
+      if (!console::ee::Translate(s.entry.addr(), sizeof(PathEdge)) || (s.entry.addr() & 3) ||
+          !console::ee::Translate(s.exit.addr(), sizeof(PathEdge)) || (s.exit.addr() & 3) ||
+          !Link(s.prev, (s.flags & PATH_PREV_LIST) != 0) ||
+          !Link(s.next, (s.flags & PATH_NEXT_LIST) != 0))
+        return i;
+    }
+    return count;
+  }
+};
+
 void Normalize2(float* v)
 {
   const float l = std::sqrt(v[0] * v[0] + v[1] * v[1]);
@@ -277,15 +322,19 @@ void path_ComputeHeadings(PathEdge* edges, uint32_t count)
 
 void path_RepairLinks(PathSector* sectors, uint32_t count)
 {
+  const PathCheck check{sectors, count};
   for (uint32_t i = 0; sectors && i < count; ++i)
   {
     PathSector* s = &sectors[i];
-    if (s->prev && !(s->flags & PATH_PREV_LIST) && AsSector(s->prev)->next == 0)
+    // Only links into the array are followed; the measuring refuses the others.
+    if (s->prev && !(s->flags & PATH_PREV_LIST) && check.IsSector(s->prev) &&
+        AsSector(s->prev)->next == 0)
     {
       AsSector(s->prev)->next = AddrOf(s);
       std::printf(">>> A Path Sector pNext was NULL and required correction.\n");
     }
-    if (s->next && !(s->flags & PATH_NEXT_LIST) && AsSector(s->next)->prev == 0)
+    if (s->next && !(s->flags & PATH_NEXT_LIST) && check.IsSector(s->next) &&
+        AsSector(s->next)->prev == 0)
     {
       AsSector(s->next)->prev = AddrOf(s);
       std::printf(">>> A Path Sector pPrev was NULL and required correction.\n");
@@ -297,6 +346,12 @@ void path_FindTrackEnd(PathSector* sectors, uint32_t count, const float* finishE
 {
   if (!sectors || count == 0)
     return;
+  const uint32_t broken = PathCheck{sectors, count}.FirstBroken();
+  if (broken < count)
+  {
+    std::printf(">>> Path sector %u has an edge or a link outside the path; no path.\n", broken);
+    return;
+  }
   // 2. The track end, at most count links on.
   PathSector* end = &sectors[0];
   uint32_t steps = 0;

@@ -41,9 +41,10 @@ int32_t Trunc(float v)
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(v))));
 }
 
-float S(int32_t a)
+// The sine of phase + offset, the sum wrapped to 16 bits (unsigned, so no sum can overflow).
+float S(int32_t phase, int32_t offset = 0)
 {
-  return math_SinTable[static_cast<uint32_t>(a) & 0xFFFF];
+  return math_SinTable[(static_cast<uint32_t>(phase) + static_cast<uint32_t>(offset)) & 0xFFFF];
 }
 
 uint32_t Word(const void* record, uint32_t word)
@@ -136,14 +137,14 @@ float Term(int32_t kind, float u, float v)
   switch (kind)
   {
   case 8:
-    return 8.0f * (9.21f * S(P[4] + Trunc(75.0f * u)) * S(P[4] + Trunc(75.0f * v)) +
-                   3.52f * S(P[5] + Trunc(300.0f * u)) * S(P[5] + Trunc(300.0f * v)) +
-                   0.85f * S(P[3] + Trunc(1400.0f * u)) * S(P[3] + Trunc(1400.0f * v)));
+    return 8.0f * (9.21f * S(P[4], Trunc(75.0f * u)) * S(P[4], Trunc(75.0f * v)) +
+                   3.52f * S(P[5], Trunc(300.0f * u)) * S(P[5], Trunc(300.0f * v)) +
+                   0.85f * S(P[3], Trunc(1400.0f * u)) * S(P[3], Trunc(1400.0f * v)));
   case 4:
-    return 5.0f * (8.91f * S(P[2] + Trunc(126.55f * u)) * S(P[2] + Trunc(126.55f * v)) +
-                   1.82f * S(P[3] + Trunc(579.88f * u)) * S(P[3] + Trunc(579.88f * v)));
+    return 5.0f * (8.91f * S(P[2], Trunc(126.55f * u)) * S(P[2], Trunc(126.55f * v)) +
+                   1.82f * S(P[3], Trunc(579.88f * u)) * S(P[3], Trunc(579.88f * v)));
   case 1:
-    return 16.0f * (S(P[0] + Trunc(233.0f * u + 333.0f * v)) + S(P[1] + Trunc(333.0f * u + 233.0f * v)));
+    return 16.0f * (S(P[0], Trunc(233.0f * u + 333.0f * v)) + S(P[1], Trunc(333.0f * u + 233.0f * v)));
   case 2:
     return 16.0f * (S(Trunc(233.0f * u + 333.0f * v)) + S(Trunc(333.0f * u + 233.0f * v)));
   default:

@@ -53,7 +53,7 @@ template <typename T> T* Take(size_t n)
   return p;
 }
 
-PathBranchList* List(std::vector<PathSector*> sectors, std::vector<uint8_t> masks)
+PathBranchList* BranchList(std::vector<PathSector*> sectors, std::vector<uint8_t> masks)
 {
   auto* l = Take<PathBranchList>(1);
   l->count = static_cast<uint32_t>(sectors.size());
@@ -107,7 +107,7 @@ Built ForkCourse(uint8_t m0 = 1, uint8_t m1 = 6)
   s[0].next = AddrOf(&s[1]);
   s[1].prev = AddrOf(&s[0]);
   s[1].flags = PATH_NEXT_LIST;
-  s[1].next = AddrOf(List({&s[2], &s[3]}, {m0, m1}));
+  s[1].next = AddrOf(BranchList({&s[2], &s[3]}, {m0, m1}));
   for (int i : {2, 3})
   {
     s[i].flags = PATH_BRANCH;
@@ -115,7 +115,7 @@ Built ForkCourse(uint8_t m0 = 1, uint8_t m1 = 6)
     s[i].next = AddrOf(&s[4]);
   }
   s[4].flags = PATH_PREV_LIST;
-  s[4].prev = AddrOf(List({&s[2], &s[3]}, {0, 0}));
+  s[4].prev = AddrOf(BranchList({&s[2], &s[3]}, {0, 0}));
   s[4].next = AddrOf(&s[5]);
   s[5].prev = AddrOf(&s[4]);
   return b;
@@ -207,6 +207,34 @@ TEST(BoatPath, RepairsAndBoundedWalks)
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             ">>> The path could not be measured to its start; distances are partial.\n");
   EXPECT_EQ(pathSectors, b.sectors);
+  // A sector without its exit edge, or linking outside the path, refuses the whole path.
+  const struct
+  {
+    const char* what;
+    void (*damage)(Built&);
+  } broken[] = {
+      {"null edge", [](Built& c) { c.sectors[2].exit = nullptr; }},
+      {"link outside", [](Built& c) { c.sectors[1].next = AddrOf(&c.edges[0]); }},
+      {"empty list", [](Built& c) {
+         c.sectors[1].flags |= PATH_NEXT_LIST;
+         c.sectors[1].next = AddrOf(BranchList({}, {}));
+       }},
+  };
+  for (const auto& d : broken)
+  {
+    SCOPED_TRACE(d.what);
+    Start();
+    Built c = LoopCourse();
+    d.damage(c);
+    testing::internal::CaptureStdout();
+    path_RepairLinks(c.sectors, c.count);
+    path_FindTrackEnd(c.sectors, c.count, nullptr);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("has an edge or a link outside the path; no path."), std::string::npos) << out;
+    EXPECT_EQ(pathSectors, nullptr);
+    PathSector* found = nullptr;
+    EXPECT_EQ(path_FindSector(&found, 0, 50, nullptr), 0);
+  }
 }
 
 TEST(BoatPath, SectorsFractionsAndBranches)

@@ -413,6 +413,10 @@ TEST(BoatWater, HeightsWavesAndCurrents)
     else
       EXPECT_NE(water_GetHeight(Sec(sector), x, z), h);
   }
+  // Long after the start and far out, phase and offset add past 2^31: the angles wrap.
+  gameloop_FrameCounter = 1073741;
+  EXPECT_TRUE(std::isfinite(water_GetHeight(Sec(9), 100000.0f, 950.0f)));
+  EXPECT_TRUE(std::isfinite(water_GetHeight(Sec(4), 100000.0f, 450.0f)));
   // Currents: strength from the halves, the flow (1, 0) laid on the flat water.
   float dir[3];
   EXPECT_EQ(water_GetCurrent(dir, Sec(7), 0, Mid(7)), 0.5f);
