@@ -169,8 +169,9 @@ Vec Normalise(Vec v)
   return v;
 }
 
-// Builds one mesh object a part at a time: vertices carry their own colour record, normal and
-// texture pair, so a triangle names one index per corner.
+// Builds one mesh object a part at a time. Each group gets its own copies of the vertices it
+// uses, each with its own colour record, normal and texture pair, so that a group's material
+// names exactly its own pairs (the set-up scales a material's pairs once).
 class MeshMaker
 {
 public:
@@ -178,14 +179,8 @@ public:
 
   uint16_t Vertex(const Vec& p, const Vec& n, float u, float v)
   {
-    const auto i = static_cast<uint16_t>(mesh_.positions.size());
-    mesh_.positions.push_back(p);
-    mesh_.normals.push_back(Normalise(n));
-    mesh_.colorNormals.push_back(i);
-    mesh_.colorWeights.push_back({0, 0, 0, 0});
-    mesh_.pairs.push_back({u, v});
-    partPoints_.push_back(p);
-    return i;
+    pending_.push_back({p, Normalise(n), {u, v}});
+    return static_cast<uint16_t>(pending_.size() - 1);
   }
   void Triangle(MeshGroup& g, uint16_t a, uint16_t b, uint16_t c)
   {
@@ -195,10 +190,37 @@ public:
   void EndPart(std::vector<MeshGroup> groups)
   {
     MeshPart part;
+    std::vector<Vec> points;
+    for (MeshGroup& g : groups)
+    {
+      std::vector<int> copy(pending_.size(), -1);
+      g.firstPair = static_cast<int32_t>(mesh_.pairs.size());
+      for (auto& t : g.triangles)
+        for (int k = 0; k < 3; ++k)
+        {
+          const uint16_t from = t[static_cast<size_t>(3 * k)];
+          if (copy[from] < 0)
+          {
+            copy[from] = static_cast<int>(mesh_.positions.size());
+            const Pending& v = pending_[from];
+            const auto i = static_cast<uint16_t>(mesh_.positions.size());
+            mesh_.positions.push_back(v.p);
+            mesh_.normals.push_back(v.n);
+            mesh_.colorNormals.push_back(i);
+            mesh_.colorWeights.push_back({0, 0, 0, 0});
+            mesh_.pairs.push_back(v.uv);
+            points.push_back(v.p);
+          }
+          const auto to = static_cast<uint16_t>(copy[from]);
+          for (int c = 0; c < 3; ++c)
+            t[static_cast<size_t>(3 * k + c)] = to;
+        }
+      g.pairCount = static_cast<int32_t>(mesh_.pairs.size()) - g.firstPair;
+    }
     part.groups = std::move(groups);
-    Bounds(partPoints_, part.sphere, &part.corners);
+    Bounds(points, part.sphere, &part.corners);
     mesh_.parts.push_back(part);
-    partPoints_.clear();
+    pending_.clear();
   }
   Mesh Finish()
   {
@@ -207,8 +229,13 @@ public:
   }
 
 private:
+  struct Pending
+  {
+    Vec p, n;
+    std::array<float, 2> uv;
+  };
   Mesh mesh_;
-  std::vector<Vec> partPoints_;
+  std::vector<Pending> pending_;
 };
 
 MeshGroup Group(const std::string& texture, uint16_t flags = 0)
@@ -404,62 +431,67 @@ Vec At(double a, float r, float y)
   return {r * static_cast<float>(std::cos(a)), y, r * static_cast<float>(std::sin(a))};
 }
 
-// The bank's rows: offset from the water's edge outwards, height.
-constexpr float BANK_ROWS[3][2] = {{-10, -6}, {60, 26}, {260, 34}};
+// The bank's rows: offset from the water's edge outwards, height. A rock slope from under the
+// water's edge, then a grass hill.
+constexpr int BANK_ROW_COUNT = 4;
+constexpr float BANK_ROWS[BANK_ROW_COUNT][2] = {{-10, -6}, {50, 32}, {170, 58}, {420, 130}};
 
 // The bank's height at an offset beyond the water's edge.
 float BankHeight(float offset)
 {
   if (offset <= BANK_ROWS[0][0])
     return BANK_ROWS[0][1];
-  for (int r = 0; r < 2; ++r)
+  for (int r = 0; r + 1 < BANK_ROW_COUNT; ++r)
     if (offset <= BANK_ROWS[r + 1][0])
     {
       const float f = (offset - BANK_ROWS[r][0]) / (BANK_ROWS[r + 1][0] - BANK_ROWS[r][0]);
       return BANK_ROWS[r][1] + f * (BANK_ROWS[r + 1][1] - BANK_ROWS[r][1]);
     }
-  return BANK_ROWS[2][1];
+  return BANK_ROWS[BANK_ROW_COUNT - 1][1];
 }
 
 // One bank of sector k: side -1 inner, +1 outer. Rows from under the water's edge up the slope
-// to the plateau, three columns along the sector.
+// and the hill behind it, three columns along the sector.
 void Bank(MeshMaker& mm, int k, int side)
 {
   const double a0 = EdgeAngle(k), a1 = EdgeAngle(k + 1);
   const float s = static_cast<float>(side);
-  const auto& rows = BANK_ROWS;
-  // The slope's normal leans towards the water.
-  const float slope[2] = {-s * 32.0f, 70.0f};
-  uint16_t idx[3][3];
+  constexpr float V[BANK_ROW_COUNT] = {0, 1, 2, 4};
+  uint16_t idx[3][BANK_ROW_COUNT];
   for (int c = 0; c < 3; ++c)
   {
     const double a = a0 + (a1 - a0) * c / 2.0;
     const float edge = side < 0 ? InnerRadius(a) : OuterRadius(a);
     const Vec radial{static_cast<float>(std::cos(a)), 0, static_cast<float>(std::sin(a))};
-    for (int r = 0; r < 3; ++r)
+    for (int r = 0; r < BANK_ROW_COUNT; ++r)
     {
-      const Vec p = At(a, edge + s * rows[r][0], rows[r][1]);
-      Vec n = r == 2 ? Vec{0, 1, 0}
-                     : Vec{radial[0] * slope[0], slope[1], radial[2] * slope[0]};
-      // Tiled along the track, one tile a column; a sector's pairs stay inside the ranges
-      // the bake keeps as they are.
-      idx[c][r] = mm.Vertex(p, n, static_cast<float>(c), r == 0 ? 0.0f : r == 1 ? 1.0f : 3.0f);
+      const Vec p = At(a, edge + s * BANK_ROWS[r][0], BANK_ROWS[r][1]);
+      // The normal of the stretch above the row (the last row: the one below it), leaning
+      // towards the water.
+      const int lo = r + 1 < BANK_ROW_COUNT ? r : r - 1;
+      const float run = BANK_ROWS[lo + 1][0] - BANK_ROWS[lo][0];
+      const float rise = BANK_ROWS[lo + 1][1] - BANK_ROWS[lo][1];
+      const Vec n{-s * rise * radial[0], run, -s * rise * radial[2]};
+      // Tiled along the track, one tile a column; a sector's pairs stay inside the ranges the
+      // bake keeps as they are.
+      idx[c][r] = mm.Vertex(p, n, static_cast<float>(c), V[r]);
     }
   }
   MeshGroup rock = Group("TDEMROCKA00", 0x2);
   MeshGroup grass = Group("TDEMGRASA00", 0x2);
   for (int c = 0; c < 2; ++c)
-  {
-    mm.Triangle(rock, idx[c][0], idx[c + 1][0], idx[c + 1][1]);
-    mm.Triangle(rock, idx[c][0], idx[c + 1][1], idx[c][1]);
-    mm.Triangle(grass, idx[c][1], idx[c + 1][1], idx[c + 1][2]);
-    mm.Triangle(grass, idx[c][1], idx[c + 1][2], idx[c][2]);
-  }
+    for (int r = 0; r + 1 < BANK_ROW_COUNT; ++r)
+    {
+      MeshGroup& g = r < 2 ? rock : grass;
+      mm.Triangle(g, idx[c][r], idx[c + 1][r], idx[c + 1][r + 1]);
+      mm.Triangle(g, idx[c][r], idx[c + 1][r + 1], idx[c][r + 1]);
+    }
   mm.EndPart({rock, grass});
 }
 
 // An object at the sector's middle: across -1 the inner water edge .. +1 the outer one, on the
-// water; or with bank set, that far beyond the edge of side across (-1 or 1), on the bank.
+// water; or with bank set, that far beyond the edge of side across (-1 or 1), on the bank (near
+// enough that its sphere still touches the sector, or it would be filed in none).
 r2build::TrackObject Object(int sector, float across, const char* mesh, const char* id,
                             uint16_t flags, float bank = 0)
 {
@@ -634,11 +666,11 @@ r2build::Track Track()
     t.objects.push_back(Object(k, k % 2 ? 0.3f : -0.3f, k % 3 ? "GJUNKCRATE_" : "GJUNKDRUM__",
                                k % 3 ? "JUNKTRAS" : "JUNKTIRE", 0x0008));
   for (int k : {4, 24, 44})
-    t.objects.push_back(Object(k, 1, "GLAMPPOST__", "LITEPOLM", 0, 90));
+    t.objects.push_back(Object(k, 1, "GLAMPPOST__", "LITEPOLM", 0, 15));
   for (int k : {8, 18, 38, 48})
-    t.objects.push_back(Object(k, -1, "GSIGNARROW_", "SIGNARRO", 0x0002, 80));
+    t.objects.push_back(Object(k, -1, "GSIGNARROW_", "SIGNARRO", 0x0002, 12));
   for (int k : {0, 15, 30, 45})
-    t.objects.push_back(Object(k, 1, "GBANNER____", "SIGNFINI", 0x1000, 70));
+    t.objects.push_back(Object(k, 1, "GBANNER____", "SIGNFINI", 0x1000, 12));
   // One waterfall record made, one skipped; two steam plumes.
   {
     std::array<uint32_t, 11> w{};
