@@ -10,6 +10,7 @@
 #include "boat/engine/flow.h"
 #include "boat/engine/gfx.h"
 #include "boat/engine/math.h"
+#include "boat/engine/obsys.h"
 #include "boat/engine/orient.h"
 #include "boat/engine/sector.h"
 #include "boat/engine/worldob.h"
@@ -892,6 +893,68 @@ float path_GetTurnFactor(const RacerRecord* racer, const float* point)
   float d[2] = {point[0] - ob->orient.pos[0], point[2] - ob->orient.pos[2]};
   Normalize2(d);
   return math_Clamp(f[1] * d[0] - f[0] * d[1], -1.0f, 1.0f);
+}
+
+namespace
+{
+constexpr int TRACK_PATH_WORD = 87;
+
+// The track's array at word, of count records of size bytes, inside its entry; null otherwise.
+template <typename T> T* TrackArray(uint32_t addr, uint32_t count, uint32_t size, bool* ok)
+{
+  if (addr == 0 || count == 0)
+    return nullptr;
+  const auto* header = reinterpret_cast<const LoadedObjectHeader*>(sector_Track) - 1;
+  const uint32_t base = AddrOf(sector_Track), entry = header->kindSize & 0x00FFFFFF;
+  const uint64_t end = uint64_t(addr) + uint64_t(count) * size;
+  if (addr < base || end > uint64_t(base) + entry || (addr & 3))
+  {
+    *ok = false;
+    return nullptr;
+  }
+  return HostPtr<T>(addr);
+}
+
+const uint32_t* TrackWords()
+{
+  return sector_Track ? sector_Track->w87_93 : nullptr;
+}
+} // namespace
+
+int path_SetUpTrack()
+{
+  path_Reset();
+  const uint32_t* w = TrackWords();
+  if (!w)
+    return 0;
+  bool ok = true;
+  auto* sectors = TrackArray<PathSector>(w[88 - TRACK_PATH_WORD], w[0], sizeof(PathSector), &ok);
+  auto* edges = TrackArray<PathEdge>(w[90 - TRACK_PATH_WORD], w[89 - TRACK_PATH_WORD], sizeof(PathEdge), &ok);
+  const auto* finish = TrackArray<float>(w[91 - TRACK_PATH_WORD], 5, 4, &ok);
+  if (!ok)
+  {
+    std::printf(">>> The track's path lies outside its entry; no path.\n");
+    return 0;
+  }
+  if (!sectors || !edges)
+    return 0;
+  path_ComputeHeadings(edges, w[89 - TRACK_PATH_WORD]);
+  path_RepairLinks(sectors, w[0]);
+  path_FindTrackEnd(sectors, w[0], finish);
+  return pathSectors ? 1 : 0;
+}
+
+const PathCircler* path_TrackCirclers(uint32_t* count)
+{
+  *count = 0;
+  const uint32_t* w = TrackWords();
+  if (!w)
+    return nullptr;
+  bool ok = true;
+  const auto* c = TrackArray<PathCircler>(w[93 - TRACK_PATH_WORD], w[92 - TRACK_PATH_WORD], sizeof(PathCircler), &ok);
+  if (c)
+    *count = w[92 - TRACK_PATH_WORD];
+  return c;
 }
 
 int path_FindSector(void** result, float x, float z, void* hint)

@@ -116,6 +116,14 @@ const PathCircler* path_FindNearestCircler(const PathCircler* circlers, uint32_t
                                            float z);
 float path_GetTurnFactor(const RacerRecord* racer, const float* point);
 
+// The race start's path set-up from the loaded track ('H' entry, sector_Track): the record's
+// words 87-93 give the path sectors, the path edges, the finish line (looped tracks) and the
+// circlers; arrays outside the entry are refused with a message (no path). Then headings,
+// link repairs and the measuring. 1 when a path was set up.
+int path_SetUpTrack();
+// The track's circler records and their count (0 without a track).
+const PathCircler* path_TrackCirclers(uint32_t* count);
+
 // The engine core's calls of the start placement, in its own types.
 int path_FindSector(void** result, float x, float z, void* hint);
 void path_InitTracker(void* pathSector, const float* point, void* tracker);

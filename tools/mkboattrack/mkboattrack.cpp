@@ -1,0 +1,40 @@
+// mkboattrack.cpp -- writes a world file with one of the simulation's generated courses:
+//   mkboattrack loop|sprint OUT.r2 [--svg OUT.svg]
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "tools/mkboattrack/boattrack_builder.h"
+
+int main(int argc, char** argv)
+{
+  if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--svg"))
+  {
+    std::fprintf(stderr, "usage: mkboattrack loop|sprint OUT.r2 [--svg OUT.svg]\n");
+    return 2;
+  }
+  const std::string which = argv[1];
+  if (which != "loop" && which != "sprint")
+  {
+    std::fprintf(stderr, "mkboattrack: no course named '%s'\n", argv[1]);
+    return 2;
+  }
+  const boattrack::Course course = which == "loop" ? boattrack::LoopCourse() : boattrack::SprintCourse();
+  std::string error;
+  if (!r2build::Write(argv[2], {boattrack::TrackEntry(course)}, {}, &error))
+  {
+    std::fprintf(stderr, "mkboattrack: %s\n", error.c_str());
+    return 1;
+  }
+  if (argc == 5)
+  {
+    std::ofstream svg(argv[4]);
+    svg << boattrack::Svg(course);
+    if (!svg)
+    {
+      std::fprintf(stderr, "mkboattrack: cannot write %s\n", argv[4]);
+      return 1;
+    }
+  }
+  return 0;
+}
