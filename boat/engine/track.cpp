@@ -11,6 +11,7 @@
 #include "boat/engine/gfx.h"
 #include "boat/engine/mesh3d.h"
 #include "boat/engine/obsys.h"
+#include "boat/engine/tmu.h"
 #include "boat/engine/orient.h"
 #include "boat/engine/rbody.h"
 #include "boat/engine/sector.h"
@@ -633,6 +634,17 @@ void track_ResetRaceFlags()
 void track_CacheTrackParams()
 {
   track_CheckpointFlag = 0;
+}
+
+void* track_LoadWaterTextures(int track)
+{
+  if (track < 0 || track >= TRACK_COUNT)
+  {
+    std::printf(">>> Track %d is not in the track table; no water textures.\n", track);
+    return nullptr;
+  }
+  const TrackTweak& t = track_Table[track];
+  return track_LoadWaterTextures(track, {t.waterLetters[0], t.waterLetters[1], t.waterFrameTime});
 }
 
 void track_Init()

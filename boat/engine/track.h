@@ -156,6 +156,9 @@ void track_UnloadAllAndGame();
 // Lowers the saved flag; 1.
 int track_InitMarks();
 void track_SetDefaultProjection();
+// Loads a track's water frames, wave and spray textures by the table's water letters and frame
+// time (tmu.h); a track outside 0..12 is refused with a message and loads nothing (null).
+void* track_LoadWaterTextures(int track);
 void track_Init();
 void track_ClearActive();
 void track_Update();

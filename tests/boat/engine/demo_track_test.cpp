@@ -191,10 +191,20 @@ TEST_F(BoatDemoTrack, LoadsSetsUpInstancesAndUnloadsToEveryMark)
 
   // The water frames, wave, spray and splash textures are in the world file.
   testing::internal::CaptureStdout();
-  EXPECT_NE(track_LoadWaterTextures(boatdemo::TRACK_NUMBER, {'L', '9', 1.8f}), nullptr);
+  EXPECT_EQ(track_LoadWaterTextures(13), nullptr);
+  EXPECT_EQ(track_LoadWaterTextures(-1), nullptr);
+  EXPECT_NE(track_LoadWaterTextures(boatdemo::TRACK_NUMBER), nullptr);
   EXPECT_NE(obsys_Load("T_FSPLA_B20"), nullptr);
   const std::string water = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(water.find("WARNING"), std::string::npos) << water;
+  EXPECT_EQ(water, ">>> Track 13 is not in the track table; no water textures.\n"
+                   ">>> Track -1 is not in the track table; no water textures.\n");
+  // The water got track 9's 32 frames and four wave textures, and its frame time.
+  ASSERT_FALSE(boat_fakes::WaterCalls().empty());
+  const std::vector<void*>& frames = boat_fakes::WaterCalls().back();
+  ASSERT_EQ(frames.size(), 32u + 1u + 4u);
+  for (size_t i = 0; i < frames.size(); ++i)
+    EXPECT_EQ(frames[i] == nullptr, i == 32) << i;
+  EXPECT_FLOAT_EQ(boat_fakes::WaterFrameTime(), track_Table[boatdemo::TRACK_NUMBER].waterFrameTime);
 
   // The instanced objects, printed.
   boat_fakes::SimLog().clear();
