@@ -2018,6 +2018,7 @@ struct FastTex
   const SwizzleTables* sw;
   const uint16_t (*t16)[64]; // ct16 or ct16s
   uint32_t palette[256];     // the CLUT as colours, from CSA on
+  bool layer = false;        // what follows the texture is the sprite layer rows' (LayerRow)
 };
 
 // One texture row: the part of a texel's address that depends only on y, and its swizzle row.
@@ -2839,7 +2840,7 @@ GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& shared, const Fas
 }
 
 template <int TEX, bool BIL, bool FST>
-GS_AVX2 uint64_t FastRowsAvx2(const Setup& shared, const FastTex& k, const TriGeom& g, int ya, int yb)
+GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex& k, const TriGeom& g, int ya, int yb)
 {
   const Setup s = shared;
   const SwizzleTables& sw = *k.sw;
@@ -3031,6 +3032,283 @@ GS_AVX2 uint64_t FastRowsAvx2(const Setup& shared, const FastTex& k, const TriGe
     ShadeQueue<TEX, BIL, FST>(s, k, queue);
   return pixels;
 }
+
+// Rows of a triangle that samples one texture row along each of its rows (T and Q, or V, the
+// same at every x: a picture or a layer sent as triangles), in the sprite layer rows' state (a
+// 32-bit frame, decal or modulate by 128, source-over blending or none, nothing else after the
+// texture). Each row's vertical coordinate is the general pipeline's at its first pixel, which
+// every pixel repeats (adding a zero step leaves a double as it is); the horizontal ones are the
+// general pipeline's running sums, four rows at a time, one per lane. A row's texel rows are
+// fetched once over the columns it reaches (shared by the rows of a block of four), blended
+// between them once per column, each pixel between its two columns (the filter's integer, in
+// another order), and the row goes through the sprite layer row. Rows in another state (a
+// Gouraud colour that is not the layer's, texels far apart) take the queued rows.
+constexpr int LAYER_SLOTS = 8;
+
+GS_AVX2 inline bool FiniteLanes(__m256d x)
+{
+  const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
+  return _mm256_movemask_pd(_mm256_cmp_pd(magnitude, _mm256_set1_pd(1e300), _CMP_LT_OQ)) == 15;
+}
+struct LayerTexelRow
+{
+  int ty = 0, lo = 0, n = -1; // texel row, first column (unwrapped), count; n < 0: empty
+  std::vector<uint32_t> texels;
+};
+
+template <int TEX, bool BIL, bool FST>
+GS_AVX2 uint64_t LayerRowsAvx2(const Setup& shared, const FastTex& k, const TriGeom& g, int ya, int yb)
+{
+  const Setup s = shared;
+  uint32_t* const words = s.mem->Words();
+  const SwizzleTables& sw = *k.sw;
+  const __m256d tw16 = _mm256_set1_pd(s.tw * 16.0), th16 = _mm256_set1_pd(s.th * 16.0);
+  const __m256d ds = _mm256_set1_pd(g.ps.dx);
+  const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+  const size_t stride = static_cast<size_t>(g.px1 - g.px0 + 1) + 8;
+  thread_local std::vector<int32_t> u_store;
+  thread_local std::vector<uint32_t> out_store;
+  thread_local std::vector<uint16_t> vcol_store;
+  thread_local LayerTexelRow cache[LAYER_SLOTS];
+  if (u_store.size() < 4 * stride)
+    u_store.resize(4 * stride);
+  if (out_store.size() < stride)
+    out_store.resize(stride);
+  for (LayerTexelRow& c : cache)
+    c.n = -1;
+  int next_slot = 0;
+  uint32_t* const out = out_store.data();
+  const uint32_t fba = s.fba ? 0x80000000u : 0;
+  auto wrap_u = [&](int x) { return static_cast<uint32_t>(Wrap(x, s.wms, s.tw, s.minu, s.maxu)); };
+  auto wrap_v = [&](int y) { return static_cast<uint32_t>(Wrap(y, s.wmt, s.th, s.minv, s.maxv)); };
+  // Texel row ty at unwrapped columns [lo, lo + n), from the cache or fetched over the block's
+  // columns [blo, blo + bn).
+  auto texel_row = [&](int ty, int lo, int n, int blo, int bn) -> const uint32_t* {
+    for (LayerTexelRow& c : cache)
+      if (c.n >= 0 && c.ty == ty && c.lo <= lo && lo + n <= c.lo + c.n)
+        return c.texels.data() + (lo - c.lo);
+    LayerTexelRow& c = cache[next_slot];
+    next_slot = (next_slot + 1) % LAYER_SLOTS;
+    if (c.texels.size() < static_cast<size_t>(bn) + 4)
+      c.texels.resize(static_cast<size_t>(bn) + 4);
+    const FastTexRow row = FastRow<TEX>(s, k, static_cast<uint32_t>(ty));
+    uint32_t* t = c.texels.data();
+    // Columns inside the texture are their own in the repeat and clamp modes.
+    int j0 = 0, j1 = 0;
+    if (s.wms <= 1)
+    {
+      j0 = std::clamp(-blo, 0, bn);
+      j1 = std::clamp(static_cast<int>(s.tw) - blo, j0, bn);
+    }
+    for (int j = 0; j < j0; j++)
+      t[j] = FastTexelAt<TEX>(s, k, row, wrap_u(blo + j));
+    int j = j0;
+    if constexpr (TEX == TEX_T8)
+    {
+      // Whole 16-texel block rows straight from their column, where the row's page lies
+      // inside memory.
+      const uint8_t* const bytes = s.mem->Bytes();
+      const uint8_t (*const mask)[16] = Row8ShuffleTable().mask[ty & 15];
+      for (; j < j1 && ((blo + j) & 15); j++)
+        t[j] = FastTexelAt<TEX>(s, k, row, static_cast<uint32_t>(blo + j));
+      for (; j + 16 <= j1; j += 16)
+      {
+        const uint32_t x = static_cast<uint32_t>(blo + j);
+        const uint32_t page = row.base + (x >> 7) * 8192;
+        if (page + 8192 > LOCAL_MEMORY_SIZE)
+          break;
+        BlockRow8Avx2(bytes + page + (row.table[x & 127] & ~63u), mask, k.palette, t + j);
+      }
+    }
+    for (; j < j1; j++)
+      t[j] = FastTexelAt<TEX>(s, k, row, static_cast<uint32_t>(blo + j));
+    for (; j < bn; j++)
+      t[j] = FastTexelAt<TEX>(s, k, row, wrap_u(blo + j));
+    c.ty = ty;
+    c.lo = blo;
+    c.n = bn;
+    return t + (lo - blo);
+  };
+  uint64_t pixels = 0;
+  for (int y = ya; y < yb; y += 4)
+  {
+    __m128i xl, width;
+    RowSpans(g, y, yb, xl, width);
+    alignas(16) int32_t lw[4], lx[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lw), width);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lx), xl);
+    const int steps = std::max(std::max(lw[0], lw[1]), std::max(lw[2], lw[3]));
+    if (steps == 0)
+      continue;
+    const __m128i row = _mm_add_epi32(_mm_set1_epi32(y), lane);
+    const __m256d fx = _mm256_cvtepi32_pd(xl), fy = _mm256_cvtepi32_pd(row);
+    __m256d ss = PlaneAt(g.ps, fx, fy), iq = _mm256_set1_pd(1.0);
+    __m128i v;
+    if constexpr (FST)
+      v = FloorLanes<FST>(PlaneAt(g.pt, fx, fy));
+    else
+    {
+      const __m256d qq = PlaneAt(g.pq, fx, fy);
+      const __m256d q = _mm256_blendv_pd(qq, _mm256_set1_pd(1e-30), _mm256_cmp_pd(qq, _mm256_setzero_pd(), _CMP_EQ_OQ));
+      iq = _mm256_div_pd(_mm256_set1_pd(1.0), q);
+      v = FloorLanes<FST>(_mm256_mul_pd(_mm256_mul_pd(PlaneAt(g.pt, fx, fy), iq), th16));
+    }
+    // Each row's horizontal coordinates.
+    int32_t* const u = u_store.data();
+    const __m256d ss0 = ss;
+    for (int step = 0; step < steps; step++, ss = _mm256_add_pd(ss, ds))
+    {
+      const __m128i uu = FST ? FloorLanes<FST>(ss) : FloorLanes<FST>(_mm256_mul_pd(_mm256_mul_pd(ss, iq), tw16));
+      u[step] = _mm_cvtsi128_si32(uu);
+      u[stride + step] = _mm_extract_epi32(uu, 1);
+      u[2 * stride + step] = _mm_extract_epi32(uu, 2);
+      u[3 * stride + step] = _mm_extract_epi32(uu, 3);
+    }
+    // The columns they reach: with the sums finite from the first step to the last (and the
+    // factor finite), every step moves them the same way, so the ends bound them; otherwise
+    // each pixel's.
+    const bool monotone = FiniteLanes(ss0) && FiniteLanes(ss) && FiniteLanes(ds) && FiniteLanes(iq);
+    alignas(16) int32_t llo[4], lhi[4], lv[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lv), v);
+    for (int l = 0; l < 4; l++)
+    {
+      const int w = lw[l];
+      if (w == 0)
+        continue;
+      const int32_t* const ul = u + l * stride;
+      auto col = [](int32_t x) { return (BIL ? x - 8 : x) >> 4; };
+      if (monotone)
+      {
+        llo[l] = std::min(col(ul[0]), col(ul[w - 1]));
+        lhi[l] = std::max(col(ul[0]), col(ul[w - 1]));
+      }
+      else
+      {
+        llo[l] = INT32_MAX;
+        lhi[l] = INT32_MIN;
+        for (int i = 0; i < w; i++)
+        {
+          llo[l] = std::min(llo[l], col(ul[i]));
+          lhi[l] = std::max(lhi[l], col(ul[i]));
+        }
+      }
+    }
+    // Which rows go this way, and the columns of the block.
+    bool layer[4];
+    LayerRowSetup setup[4];
+    int blo = INT32_MAX, bhi = INT32_MIN;
+    for (int l = 0; l < 4; l++)
+    {
+      layer[l] = false;
+      const int w = lw[l];
+      if (w == 0)
+        continue;
+      const int64_t ncols = static_cast<int64_t>(lhi[l]) - llo[l] + (BIL ? 2 : 1);
+      int r = g.r, gg = g.g, b = g.b, a = g.a;
+      if (g.gouraud)
+      {
+        const double x0 = lx[l], yy = y + l;
+        r = static_cast<int>(Channel(SafeFixed(g.pr.At(x0, yy) * 65536.0)));
+        gg = static_cast<int>(Channel(SafeFixed(g.pg.At(x0, yy) * 65536.0)));
+        b = static_cast<int>(Channel(SafeFixed(g.pb.At(x0, yy) * 65536.0)));
+        a = static_cast<int>(Channel(SafeFixed(g.pa.At(x0, yy) * 65536.0)));
+      }
+      const bool identity = r == 128 && gg == 128 && b == 128;
+      if (ncols > 4 * static_cast<int64_t>(w) + 64 || !(s.tfx == 1 || (identity && (!s.tcc || a == 128))))
+        continue;
+      layer[l] = true;
+      setup[l] = LayerRowSetup{0, s.tcc, s.abe, s.pabe, static_cast<uint32_t>(a), fba};
+      blo = std::min(blo, llo[l]);
+      bhi = std::max(bhi, lhi[l] + (BIL ? 1 : 0));
+    }
+    for (int l = 0; l < 4; l++)
+    {
+      const int w = lw[l];
+      if (w == 0)
+        continue;
+      if (!layer[l])
+      {
+        pixels += QueueRowsAvx2<TEX, BIL, FST>(s, k, g, y + l, y + l + 1);
+        continue;
+      }
+      pixels += static_cast<uint64_t>(w);
+      const int32_t* const ul = u + l * stride;
+      const int clo = llo[l];
+      const int ncols = lhi[l] - clo + (BIL ? 2 : 1);
+      const int bn = bhi - blo + 1;
+      const int tv = BIL ? lv[l] - 8 : lv[l];
+      const int ty0 = static_cast<int>(wrap_v(tv >> 4));
+      const uint32_t* const r0 = texel_row(ty0, clo, ncols, blo, bn);
+      if constexpr (BIL)
+      {
+        const int ty1 = static_cast<int>(wrap_v((tv >> 4) + 1));
+        const uint32_t* const r1 = texel_row(ty1, clo, ncols, blo, bn);
+        const uint32_t fv = static_cast<uint32_t>(tv & 15);
+        if (vcol_store.size() < 4 * static_cast<size_t>(ncols) + 16)
+          vcol_store.resize(4 * static_cast<size_t>(ncols) + 16);
+        uint16_t* const vcol = vcol_store.data();
+        // Each column between the two texel rows, then each pixel between its two columns.
+        const __m256i wv0 = _mm256_set1_epi16(static_cast<short>(16 - fv)), wv1 = _mm256_set1_epi16(static_cast<short>(fv));
+        int j = 0;
+        for (; j + 4 <= ncols; j += 4)
+        {
+          const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + j)));
+          const __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + j)));
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(vcol + 4 * j),
+                              _mm256_add_epi16(_mm256_mullo_epi16(a, wv0), _mm256_mullo_epi16(b, wv1)));
+        }
+        for (; j < ncols; j++)
+        {
+          const __m128i a = _mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(r0[j])));
+          const __m128i b = _mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(r1[j])));
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(vcol + 4 * j),
+                           _mm_add_epi16(_mm_mullo_epi16(a, _mm256_castsi256_si128(wv0)),
+                                         _mm_mullo_epi16(b, _mm256_castsi256_si128(wv1))));
+        }
+        const __m128i eight = _mm_set1_epi32(8), fifteen = _mm_set1_epi32(15), sixteen = _mm_set1_epi32(16);
+        const __m128i first = _mm_set1_epi32(clo), last = _mm_set1_epi32(ncols - 2);
+        for (int i = 0; i < w; i += 4)
+        {
+          // Lanes past the row's end read a column inside the row's and are not stored.
+          const __m128i uu = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ul + i)), eight);
+          const __m128i c = _mm_min_epi32(_mm_max_epi32(_mm_sub_epi32(_mm_srai_epi32(uu, 4), first), _mm_setzero_si128()), last);
+          const __m128i fu = _mm_and_si128(uu, fifteen);
+          alignas(16) int32_t at[4];
+          _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_slli_epi32(c, 2));
+          const __m256i x = _mm256_inserti128_si256(
+              _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + at[0]))),
+              _mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + at[2])), 1);
+          const __m256i z = _mm256_inserti128_si256(
+              _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + at[1]))),
+              _mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + at[3])), 1);
+          const __m256i left = _mm256_unpacklo_epi64(x, z), right = _mm256_unpackhi_epi64(x, z);
+          const __m256i t = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(left, SpreadWeight(_mm_sub_epi32(sixteen, fu))),
+                                                               _mm256_mullo_epi16(right, SpreadWeight(fu))),
+                                              8);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                           _mm_packus_epi16(_mm256_castsi256_si128(t), _mm256_extracti128_si256(t, 1)));
+        }
+      }
+      else
+        for (int i = 0; i < w; i++)
+          out[i] = r0[(ul[i] >> 4) - clo];
+      const int yy = y + l;
+      LayerRow<true>(setup[l], nullptr, out, words, s.fbp * 64 + (static_cast<uint32_t>(yy) >> 5) * s.fbw * 2048,
+                     sw.ct32[yy & 31], static_cast<uint32_t>(lx[l]), static_cast<size_t>(w));
+    }
+  }
+  return pixels;
+}
+
+template <int TEX, bool BIL, bool FST>
+GS_AVX2 uint64_t FastRowsAvx2(const Setup& s, const FastTex& k, const TriGeom& g, int ya, int yb)
+{
+  if constexpr (TEX != TEX_NONE)
+    if (k.layer && g.pt.dx == 0 && (FST || g.pq.dx == 0) &&
+        (!g.gouraud || (g.dr == 0 && g.dg == 0 && g.db == 0 && g.da == 0)) && g.px1 - g.px0 >= 7)
+      return LayerRowsAvx2<TEX, BIL, FST>(s, k, g, ya, yb);
+  return QueueRowsAvx2<TEX, BIL, FST>(s, k, g, ya, yb);
+}
 #endif
 
 using SpanFn = uint64_t (*)(const Setup&, const FastTex&, const TriGeom&, int, int);
@@ -3135,6 +3413,9 @@ void MakeTriState(TriState& t, bool fast, bool avx2, bool iip)
         t.bandable = false;
     }
   }
+  const bool source_over = s.ba == 0 && s.bb == 1 && s.bc == 0 && s.bd == 1;
+  t.tex.layer = s.tme && s.fpsm == PSMCT32 && !s.f16 && !s.f24 && s.ztst == 1 && !s.zwrite && (!s.ate || s.atst == 1) &&
+                !s.date && !s.fge && !s.dither && s.fbmsk == 0 && s.colclamp && s.tfx <= 1 && (!s.abe || source_over);
   t.span = fast && !t.fill ? ChooseSpan(s, avx2 && t.bandable) : nullptr;
 }
 

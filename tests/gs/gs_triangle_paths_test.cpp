@@ -4,6 +4,8 @@
 // mesh of adjacent triangles covers its rectangle exactly once; long batches drawn by the workers
 // while the packet goes on match too; triangles that are degenerate,
 // huge or behind the eye write nothing outside the frame and depth buffer.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -402,6 +404,194 @@ TEST(GsTrianglePaths, LongBatchesDrawnWhileThePacketGoesOnMatchThePixelPipeline)
         if (fast[i] != general[i] && differing++ == 0)
           first = i;
       EXPECT_EQ(differing, 0u) << what << ", " << path.name << ": first difference at byte 0x" << std::hex << first;
+    }
+  }
+}
+
+// Pictures and layers sent as textured quads (two triangles or a strip), where the texture row
+// is the same along each frame row when the quad is upright and Q constant: every format,
+// filter, wrap mode, ST and UV, Q exactly and nearly constant, scaled up, down, far down and
+// mirrored, tilted, flat and Gouraud colours, with and without source-over blending, clipped by
+// the scissor; the fast rows on one and four threads and the SSE2 rows against the general
+// pipeline.
+TEST(GsTrianglePaths, PicturesAsTrianglesMatchThePixelPipeline)
+{
+  enum Q { Q_ONE, Q_CONSTANT, Q_NEARLY, Q_UV };
+  enum Look { DECAL, GREY, TINTED, GOURAUD_ROWS, GOURAUD_DECAL, GOURAUD_ANY };
+  struct Case
+  {
+    uint32_t tpsm;
+    bool bilinear;
+    Q q;
+    uint32_t wrap; // both ways
+    double scale;  // texels per pixel (negative: mirrored)
+    Look look;
+    int blend; // 0 none, 1 source over, 2 another
+    bool tilted, depth_written;
+    bool aligned; // corners on whole pixels, coordinates on whole texels
+  };
+  const Case cases[] = {
+      {gs::PSMT8, true, Q_ONE, 1, 0.8, GREY, 1, false, false, false},
+      {gs::PSMT8, true, Q_CONSTANT, 0, 1.25, DECAL, 1, false, false, false},
+      {gs::PSMT8, false, Q_ONE, 0, 0.8, DECAL, 0, false, false, false},
+      {gs::PSMT8, true, Q_UV, 0, 1.0, GREY, 1, false, false, false},
+      {gs::PSMT4, true, Q_ONE, 0, 0.6, DECAL, 1, false, false, false},
+      {gs::PSMT4, false, Q_UV, 1, 1.5, GREY, 0, false, false, false},
+      {gs::PSMCT32, true, Q_CONSTANT, 1, -0.9, GREY, 1, false, false, false},
+      {gs::PSMCT32, false, Q_ONE, 2, 1.1, DECAL, 1, false, false, false},
+      {gs::PSMCT32, true, Q_ONE, 3, 0.7, DECAL, 0, false, false, false},
+      {gs::PSMCT24, true, Q_CONSTANT, 0, 0.9, DECAL, 1, false, false, false},
+      {gs::PSMCT24, false, Q_UV, 2, 1.0, GREY, 1, false, false, false},
+      {gs::PSMCT16, true, Q_ONE, 3, -1.3, GREY, 1, false, false, false},
+      {gs::PSMCT16S, true, Q_UV, 1, 0.75, DECAL, 0, false, false, false},
+      {gs::PSMCT16, false, Q_CONSTANT, 2, 2.0, DECAL, 1, false, false, false},
+      // Far down: each row's texels lie too far apart for the column blend.
+      {gs::PSMT8, true, Q_ONE, 0, 11.0, GREY, 1, false, false, false},
+      {gs::PSMCT32, true, Q_UV, 0, -9.0, DECAL, 1, false, false, false},
+      // On whole pixels and texels, sizes a multiple of five: every fifth pixel's coordinate
+      // is a whole sixteenth of a texel, where the sums' last bits decide the texel.
+      {gs::PSMCT32, true, Q_ONE, 0, 0.8, DECAL, 0, false, false, true},
+      {gs::PSMT8, false, Q_ONE, 0, 1.2, GREY, 1, false, false, true},
+      {gs::PSMT8, true, Q_UV, 1, 0.8, GREY, 1, false, false, true},
+      {gs::PSMCT16, false, Q_UV, 0, 2.4, DECAL, 0, false, false, true},
+      {gs::PSMCT32, false, Q_ONE, 0, -0.8, DECAL, 0, false, false, true},
+      // Q nearly constant, a tilted quad, other colours and states: the queued rows.
+      {gs::PSMT8, true, Q_NEARLY, 1, 0.8, GREY, 1, false, false, false},
+      {gs::PSMCT32, true, Q_NEARLY, 0, 1.0, DECAL, 0, false, false, false},
+      {gs::PSMT8, true, Q_ONE, 1, 0.8, GREY, 1, true, false, false},
+      {gs::PSMCT16, true, Q_UV, 0, 1.2, DECAL, 1, true, false, false},
+      {gs::PSMT8, true, Q_ONE, 0, 0.8, TINTED, 1, false, false, false},
+      {gs::PSMCT32, true, Q_CONSTANT, 0, 0.8, GOURAUD_ROWS, 1, false, false, false},
+      {gs::PSMT4, true, Q_UV, 1, 1.1, GOURAUD_DECAL, 1, false, false, false},
+      {gs::PSMT8, false, Q_ONE, 0, 0.9, GOURAUD_ANY, 1, false, false, false},
+      {gs::PSMCT32, true, Q_ONE, 0, 0.8, GREY, 2, false, false, false},
+      {gs::PSMT8, true, Q_ONE, 1, 0.8, DECAL, 1, false, true, false},
+  };
+  std::vector<uint8_t> image(gs::LOCAL_MEMORY_SIZE);
+  std::mt19937 rng(1357);
+  for (auto& b : image)
+    b = static_cast<uint8_t>(rng());
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+  const uint32_t ofx = (2048 - 40) * 16, ofy = (2048 - 30) * 16;
+  for (const Case& c : cases)
+  {
+    AdPacket a;
+    gs::FrameReg f;
+    f.set_FBW(FBW);
+    gs::ZbufReg z;
+    z.set_ZBP(Z_PAGE);
+    z.set_PSM(gs::PSMZ24 & 0xF);
+    z.set_ZMSK(!c.depth_written);
+    gs::ScissorReg sc;
+    const uint32_t x0 = pick(2) ? 0 : rng() % 200, y0 = pick(2) ? 0 : rng() % 150;
+    sc.set_SCAX0(x0);
+    sc.set_SCAY0(y0);
+    sc.set_SCAX1(pick(2) ? FW - 1 : std::min<uint32_t>(FW - 1, x0 + 100 + rng() % 400));
+    sc.set_SCAY1(pick(2) ? FH - 1 : std::min<uint32_t>(FH - 1, y0 + 100 + rng() % 250));
+    gs::TestReg t;
+    t.set_ZTE(1);
+    t.set_ZTST(1);
+    if (pick(3) == 0)
+    {
+      t.set_ATE(1);
+      t.set_ATST(1); // always
+    }
+    gs::Tex0Reg tex;
+    tex.set_TBP0(0x2A00);
+    tex.set_TW(6 + pick(4));
+    tex.set_TH(6 + pick(4));
+    tex.set_TBW(std::max(1u, (1u << tex.TW()) / 64));
+    tex.set_PSM(c.tpsm);
+    tex.set_TCC(pick(10) < 7);
+    tex.set_TFX(c.look == DECAL || c.look == GOURAUD_DECAL ? 1 : 0);
+    tex.set_CBP(0x3800);
+    tex.set_CPSM(pick(2) ? gs::PSMCT32 : gs::PSMCT16);
+    tex.set_CSA(pick(32));
+    tex.set_CLD(1);
+    gs::ClampReg cl;
+    cl.set_WMS(c.wrap);
+    cl.set_WMT(c.wrap);
+    const uint32_t tw = 1u << tex.TW(), th = 1u << tex.TH();
+    cl.set_MINU(c.wrap == 3 ? tw - 1 - (rng() % tw & 0x30) : rng() % (tw / 2));
+    cl.set_MAXU(c.wrap == 3 ? rng() % tw & 0x30 : tw / 2 + rng() % (tw / 2));
+    cl.set_MINV(c.wrap == 3 ? th - 1 - (rng() % th & 0x30) : rng() % (th / 2));
+    cl.set_MAXV(c.wrap == 3 ? rng() % th & 0x30 : th / 2 + rng() % (th / 2));
+    const uint64_t alpha = c.blend == 1 ? 0x44 : c.blend == 2 ? (0 | (2 << 2) | (2 << 4) | (1 << 6)) : 0;
+    a.Ad(gs::GS_FRAME_1, f.hex).Ad(gs::GS_ZBUF_1, z.hex).Ad(gs::GS_SCISSOR_1, sc.hex);
+    a.Ad(gs::GS_XYOFFSET_1, ofx | (uint64_t{ofy} << 32)).Ad(gs::GS_TEST_1, t.hex);
+    a.Ad(gs::GS_COLCLAMP, pick(10) < 8).Ad(gs::GS_PABE, pick(5) == 0).Ad(gs::GS_FBA_1, pick(5) == 0);
+    a.Ad(gs::GS_TEXA, (rng() & 0xFF) | (uint64_t{rng() & 0xFF} << 32) | (pick(2) ? 1u << 15 : 0));
+    a.Ad(gs::GS_CLAMP_1, cl.hex).Ad(gs::GS_ALPHA_1, alpha | (uint64_t{rng() & 0xFF} << 32));
+    a.Ad(gs::GS_TEX0_1, tex.hex).Ad(gs::GS_TEX1_1, c.bilinear ? 0x60 : 0);
+    gs::PrimReg p;
+    p.set_TME(1);
+    p.set_ABE(c.blend != 0);
+    p.set_FST(c.q == Q_UV);
+    p.set_IIP(c.look >= GOURAUD_ROWS);
+    for (int quad = 0; quad < 5; quad++)
+    {
+      const bool strip = quad % 2 == 1;
+
+      p.set_PRIM(strip ? gs::PRIM_TRIANGLE_STRIP : gs::PRIM_TRIANGLE);
+      a.Ad(gs::GS_PRIM, p.hex);
+      // Corners A B / C D in window pixels (sixteenths), some left of and above the frame.
+      const int w16 = c.aligned ? (8 + pick(100)) * 80 : (40 + pick(500)) * 16 + pick(16);
+      const int h16 = c.aligned ? (6 + pick(60)) * 80 : (30 + pick(300)) * 16 + pick(16);
+      const int qx = static_cast<int>(ofx) + (static_cast<int>(sc.SCAX0()) - 40 + pick(static_cast<int>(sc.SCAX1() - sc.SCAX0()))) * 16;
+      const int qy = static_cast<int>(ofy) + (static_cast<int>(sc.SCAY0()) - 30 + pick(static_cast<int>(sc.SCAY1() - sc.SCAY0()))) * 16;
+      const int xs[4] = {qx, qx + w16, qx, qx + w16}, ys[4] = {qy, qy, qy + h16, qy + h16};
+      const int lean = c.tilted ? 8 + pick(64) : 0; // sixteenths of a pixel
+      // Texel coordinates at A and their steps across and down.
+      const double u0 = static_cast<double>(pick(static_cast<int>(tw) * 2)) - tw / 2.0 + (c.aligned ? 0 : pick(16) / 16.0);
+      const double v0 = static_cast<double>(pick(static_cast<int>(th) * 2)) - th / 2.0 + (c.aligned ? 0 : pick(16) / 16.0);
+      const double du = c.scale * w16 / 16.0, dv = std::fabs(c.scale) * h16 / 16.0;
+      const float q = c.q == Q_ONE ? 1.0f : 0.3f + static_cast<float>(pick(1000)) / 400.0f;
+      const uint32_t top = 0x80808080u & (c.look == TINTED ? 0xFFFF70FFu : ~0u);
+      const uint32_t alpha_top = rng() & 0xFF, alpha_bottom = rng() & 0xFF;
+      const int list[6] = {0, 1, 2, 1, 3, 2}; // (A, B, C), (B, D, C)
+      for (int n = 0; n < (strip ? 4 : 6); n++)
+      {
+        const int i = strip ? n : list[n];
+        const bool right = i & 1, bottom = i >= 2;
+        const double u = u0 + (right ? du : 0), v = v0 + (bottom ? dv : 0);
+        float qv = q;
+        if (c.q == Q_NEARLY && i == 3)
+          qv = std::nextafter(q, 2.0f);
+        uint32_t colour = (top & 0xFFFFFF) | (alpha_top << 24);
+        if (c.look >= GOURAUD_ROWS && bottom)
+          colour = c.look == GOURAUD_ANY ? rng() : (c.look == GOURAUD_ROWS ? 0x808080u : rng() & 0xFFFFFF) | (alpha_bottom << 24);
+        a.Ad(gs::GS_RGBAQ, colour | (Bits(qv) << 32));
+        if (c.q == Q_UV)
+        {
+          const uint64_t uu = static_cast<uint64_t>(std::clamp(u + tw, 0.0, 1023.0) * 16);
+          const uint64_t vvv = static_cast<uint64_t>(std::clamp(v + th, 0.0, 1023.0) * 16);
+          a.Ad(gs::GS_UV, uu | (vvv << 16));
+        }
+        else
+          a.Ad(gs::GS_ST, Bits(static_cast<float>(u / tw) * qv) | (Bits(static_cast<float>(v / th) * qv) << 32));
+        const int x = xs[i] + (bottom ? lean : 0), y = ys[i] + (right ? lean : 0);
+        a.Ad(gs::GS_XYZ2, static_cast<uint64_t>(x & 0xFFFF) | (static_cast<uint64_t>(y & 0xFFFF) << 16) |
+                              (uint64_t{rng()} << 32));
+      }
+    }
+    const std::string what = std::string(gs::PsmName(c.tpsm)) + (c.bilinear ? " bilinear" : " point") + " q " +
+                             std::to_string(c.q) + " wrap " + std::to_string(c.wrap) + " scale " +
+                             std::to_string(c.scale) + " look " + std::to_string(c.look) + " blend " +
+                             std::to_string(c.blend) + (c.tilted ? " tilted" : "");
+    const std::vector<uint8_t> general = Draw(a, image, PATHS[0], 1);
+    size_t changed = 0;
+    for (size_t i = 0; i < image.size(); i++)
+      changed += general[i] != image[i];
+    EXPECT_GT(changed, 1000u) << what;
+    for (const auto& [path, threads] : {std::pair{PATHS[1], 1u}, std::pair{PATHS[1], 4u}, std::pair{PATHS[2], 1u}})
+    {
+      const std::vector<uint8_t> fast = Draw(a, image, path, threads);
+      size_t differing = 0, first = 0;
+      for (size_t i = 0; i < fast.size(); i++)
+        if (fast[i] != general[i] && differing++ == 0)
+          first = i;
+      EXPECT_EQ(differing, 0u) << what << ", " << path.name << ", " << threads << " threads: first difference at byte 0x"
+                               << std::hex << first;
     }
   }
 }
