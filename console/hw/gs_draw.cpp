@@ -3045,6 +3045,35 @@ GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex& k, const TriG
 // Gouraud colour that is not the layer's, texels far apart) take the queued rows.
 constexpr int LAYER_SLOTS = 8;
 
+// Lane l to at[l * stride].
+GS_AVX2 inline void PutLanes(int32_t* at, size_t stride, __m128i v)
+{
+  at[0] = _mm_cvtsi128_si32(v);
+  at[stride] = _mm_extract_epi32(v, 1);
+  at[2 * stride] = _mm_extract_epi32(v, 2);
+  at[3 * stride] = _mm_extract_epi32(v, 3);
+}
+
+// The general pipeline's texel coordinate (1/16 texels) from S (or U), 1/Q and the size.
+template <bool FST>
+GS_AVX2 inline __m128i TexelCoordinate(__m256d s, bool unit_q, __m256d iq, __m256d size16)
+{
+  if constexpr (FST)
+    return FloorLanes<FST>(s);
+  return FloorLanes<FST>(unit_q ? _mm256_mul_pd(s, size16) : _mm256_mul_pd(_mm256_mul_pd(s, iq), size16));
+}
+
+// Four steps of four lanes: lane l's to at[l * stride], four in a row.
+GS_AVX2 inline void PutRows(int32_t* at, size_t stride, __m128i a, __m128i b, __m128i c, __m128i d)
+{
+  const __m128i ab0 = _mm_unpacklo_epi32(a, b), ab1 = _mm_unpackhi_epi32(a, b);
+  const __m128i cd0 = _mm_unpacklo_epi32(c, d), cd1 = _mm_unpackhi_epi32(c, d);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_unpacklo_epi64(ab0, cd0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at + stride), _mm_unpackhi_epi64(ab0, cd0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 2 * stride), _mm_unpacklo_epi64(ab1, cd1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 3 * stride), _mm_unpackhi_epi64(ab1, cd1));
+}
+
 GS_AVX2 inline bool FiniteLanes(__m256d x)
 {
   const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
@@ -3156,14 +3185,23 @@ GS_AVX2 uint64_t LayerRowsAvx2(const Setup& shared, const FastTex& k, const TriG
     // Each row's horizontal coordinates.
     int32_t* const u = u_store.data();
     const __m256d ss0 = ss;
-    for (int step = 0; step < steps; step++, ss = _mm256_add_pd(ss, ds))
+    // A factor of exactly 1 leaves every sum as it is.
+    const bool unit = FST || _mm256_movemask_pd(_mm256_cmp_pd(iq, _mm256_set1_pd(1.0), _CMP_EQ_OQ)) == 15;
+    int step = 0;
+    for (; step + 4 <= steps; step += 4)
     {
-      const __m128i uu = FST ? FloorLanes<FST>(ss) : FloorLanes<FST>(_mm256_mul_pd(_mm256_mul_pd(ss, iq), tw16));
-      u[step] = _mm_cvtsi128_si32(uu);
-      u[stride + step] = _mm_extract_epi32(uu, 1);
-      u[2 * stride + step] = _mm_extract_epi32(uu, 2);
-      u[3 * stride + step] = _mm_extract_epi32(uu, 3);
+      const __m128i a = TexelCoordinate<FST>(ss, unit, iq, tw16);
+      ss = _mm256_add_pd(ss, ds);
+      const __m128i b = TexelCoordinate<FST>(ss, unit, iq, tw16);
+      ss = _mm256_add_pd(ss, ds);
+      const __m128i c = TexelCoordinate<FST>(ss, unit, iq, tw16);
+      ss = _mm256_add_pd(ss, ds);
+      const __m128i d = TexelCoordinate<FST>(ss, unit, iq, tw16);
+      ss = _mm256_add_pd(ss, ds);
+      PutRows(u + step, stride, a, b, c, d);
     }
+    for (; step < steps; step++, ss = _mm256_add_pd(ss, ds))
+      PutLanes(u + step, stride, TexelCoordinate<FST>(ss, unit, iq, tw16));
     // The columns they reach: with the sums finite from the first step to the last (and the
     // factor finite), every step moves them the same way, so the ends bound them; otherwise
     // each pixel's.
@@ -3265,7 +3303,7 @@ GS_AVX2 uint64_t LayerRowsAvx2(const Setup& shared, const FastTex& k, const TriG
                            _mm_add_epi16(_mm_mullo_epi16(a, _mm256_castsi256_si128(wv0)),
                                          _mm_mullo_epi16(b, _mm256_castsi256_si128(wv1))));
         }
-        const __m128i eight = _mm_set1_epi32(8), fifteen = _mm_set1_epi32(15), sixteen = _mm_set1_epi32(16);
+        const __m128i eight = _mm_set1_epi32(8), fifteen = _mm_set1_epi32(15);
         const __m128i first = _mm_set1_epi32(clo), last = _mm_set1_epi32(ncols - 2);
         for (int i = 0; i < w; i += 4)
         {
@@ -3273,7 +3311,7 @@ GS_AVX2 uint64_t LayerRowsAvx2(const Setup& shared, const FastTex& k, const TriG
           const __m128i uu = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ul + i)), eight);
           const __m128i c = _mm_min_epi32(_mm_max_epi32(_mm_sub_epi32(_mm_srai_epi32(uu, 4), first), _mm_setzero_si128()), last);
           const __m128i fu = _mm_and_si128(uu, fifteen);
-          alignas(16) int32_t at[4];
+          alignas(16) uint32_t at[4];
           _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_slli_epi32(c, 2));
           const __m256i x = _mm256_inserti128_si256(
               _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + at[0]))),
@@ -3282,9 +3320,10 @@ GS_AVX2 uint64_t LayerRowsAvx2(const Setup& shared, const FastTex& k, const TriG
               _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + at[1]))),
               _mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + at[3])), 1);
           const __m256i left = _mm256_unpacklo_epi64(x, z), right = _mm256_unpackhi_epi64(x, z);
-          const __m256i t = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(left, SpreadWeight(_mm_sub_epi32(sixteen, fu))),
-                                                               _mm256_mullo_epi16(right, SpreadWeight(fu))),
-                                              8);
+          // left (16 - fu) + right fu as 16 left + (right - left) fu: the same integer (below
+          // 2^16) in lanes that wrap.
+          const __m256i t = _mm256_srli_epi16(
+              _mm256_add_epi16(_mm256_slli_epi16(left, 4), _mm256_mullo_epi16(_mm256_sub_epi16(right, left), SpreadWeight(fu))), 8);
           _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
                            _mm_packus_epi16(_mm256_castsi256_si128(t), _mm256_extracti128_si256(t, 1)));
         }
