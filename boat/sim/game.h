@@ -29,8 +29,8 @@ struct Controls
 {
   float steerRaw;
   float throttleRaw;
-  float steer;    // dead-zoned, -1..1
-  float throttle; // dead-zoned, -1..1
+  float steer;      // dead-zoned, -1..1
+  float throttle;   // dead-zoned, -1..1
   uint32_t buttons; // 2: the booster button
 };
 static_assert(sizeof(Controls) == 20);
@@ -41,7 +41,8 @@ void controls_Clear(Controls* controls);
 // The controller's continuous vibration level, -1..1.
 void controls_SetVibration(float level);
 
-// ---- moving averages -----------------------------------------------------------------------------
+// ---- moving averages
+// -----------------------------------------------------------------------------
 
 struct MovingAverage
 {
@@ -61,7 +62,8 @@ float movavg_Get(const MovingAverage* avg);
 // A bit sample (1 or 0): the average is the share of ones.
 float movavg_AddBit(MovingAverage* avg, int bit);
 
-// ---- race state ----------------------------------------------------------------------------------
+// ---- race state
+// ----------------------------------------------------------------------------------
 
 // A value in [0, 1) from the table of 500 values drawn at start-up, by an index from the local
 // racer's position, the frame timing and a and b, so that linked machines agree.
@@ -70,8 +72,8 @@ float race_SyncRandom(int a, int b);
 // What the race start leaves for the simulation to read.
 struct RaceState
 {
-  int32_t track;         // 0..12
-  int32_t looped;        // the track is a loop
+  int32_t track;  // 0..12
+  int32_t looped; // the track is a loop
   int32_t laps;
   int32_t twoPlayer;     // split screen
   int32_t twoPlayerDraw; // the split-screen race is being drawn
@@ -89,7 +91,8 @@ extern int32_t hudRacePhase;
 // The state manager's mode word (5 while a race runs).
 extern int32_t StateMgrMode;
 
-// ---- audio, HUD and sky ---------------------------------------------------------------------------
+// ---- audio, HUD and sky
+// ---------------------------------------------------------------------------
 
 // Plays a game sound on a voice handle; 0 when nothing was played.
 int audio_Call(int id, int volume, int level, int handle, int fifth);

@@ -97,7 +97,8 @@ bool MeasureBack(PathSector* s, uint32_t* budget)
       for (uint32_t i = 0; i < list->count; ++i)
       {
         PathSector* b = Branch(list, i);
-        b->exit->distanceToEnd = CentreDistance(b->exit.get(), s->exit.get()) + s->exit->distanceToEnd;
+        b->exit->distanceToEnd =
+            CentreDistance(b->exit.get(), s->exit.get()) + s->exit->distanceToEnd;
         b->entry->distanceToEnd =
             CentreDistance(b->entry.get(), b->exit.get()) + b->exit->distanceToEnd;
         b->flags |= PATH_MEASURED;
@@ -138,8 +139,14 @@ bool Contains(const PathSector* s, float x, float z)
 {
   const PathEdge* a = s->exit.get();
   const PathEdge* b = s->entry.get();
-  const float q[8] = {a->x, a->z, a->x + a->acrossX * a->width, a->z + a->acrossZ * a->width,
-                      b->x + b->acrossX * b->width, b->z + b->acrossZ * b->width, b->x, b->z};
+  const float q[8] = {a->x,
+                      a->z,
+                      a->x + a->acrossX * a->width,
+                      a->z + a->acrossZ * a->width,
+                      b->x + b->acrossX * b->width,
+                      b->z + b->acrossZ * b->width,
+                      b->x,
+                      b->z};
   return gfx_PointInPolygon2D(4, q, x, z) != 0;
 }
 
@@ -171,11 +178,13 @@ struct PathCheck
   bool IsSector(uint32_t a) const
   {
     const uint32_t base = AddrOf(sectors);
-    return a >= base && a - base < count * sizeof(PathSector) && (a - base) % sizeof(PathSector) == 0;
+    return a >= base && a - base < count * sizeof(PathSector) &&
+           (a - base) % sizeof(PathSector) == 0;
   }
   bool IsList(uint32_t a) const
   {
-    const auto* l = static_cast<const PathBranchList*>(console::ee::Translate(a, sizeof(PathBranchList)));
+    const auto* l =
+        static_cast<const PathBranchList*>(console::ee::Translate(a, sizeof(PathBranchList)));
     if (!l || (a & 3) || l->count == 0 || l->count > count ||
         !console::ee::Translate(l->masks.addr(), l->count) ||
         !console::ee::Translate(l->sectors.addr(), 4 * l->count) || (l->sectors.addr() & 3))
@@ -185,10 +194,7 @@ struct PathCheck
         return false;
     return true;
   }
-  bool Link(uint32_t a, bool list) const
-  {
-    return a == 0 || (list ? IsList(a) : IsSector(a));
-  }
+  bool Link(uint32_t a, bool list) const { return a == 0 || (list ? IsList(a) : IsSector(a)); }
   // The index of the first broken sector, or count.
   uint32_t FirstBroken() const
   {
@@ -278,18 +284,18 @@ void PutBack(RacerRecord* racer)
 }
 
 const float kPatterns[3][20][2] = {
-    {{0, -0.5f}, {0.155f, -0.476f}, {0.294f, -0.405f}, {0.405f, -0.294f}, {0.476f, -0.155f},
-     {0.5f, 0}, {0.476f, 0.155f}, {0.405f, 0.294f}, {0.294f, 0.405f}, {0.155f, 0.476f},
-     {0, 0.5f}, {-0.155f, 0.476f}, {-0.294f, 0.405f}, {-0.405f, 0.294f}, {-0.476f, 0.155f},
+    {{0, -0.5f}, {0.155f, -0.476f},  {0.294f, -0.405f},  {0.405f, -0.294f},  {0.476f, -0.155f},
+     {0.5f, 0},  {0.476f, 0.155f},   {0.405f, 0.294f},   {0.294f, 0.405f},   {0.155f, 0.476f},
+     {0, 0.5f},  {-0.155f, 0.476f},  {-0.294f, 0.405f},  {-0.405f, 0.294f},  {-0.476f, 0.155f},
      {-0.5f, 0}, {-0.476f, -0.155f}, {-0.405f, -0.294f}, {-0.294f, -0.405f}, {-0.155f, -0.476f}},
-    {{0, -0.5f}, {0.294f, -0.476f}, {0.476f, -0.405f}, {0.476f, -0.294f}, {0.294f, -0.155f},
-     {0, 0}, {-0.294f, 0.155f}, {-0.476f, 0.294f}, {-0.476f, 0.405f}, {-0.294f, 0.476f},
-     {0, 0.5f}, {0.294f, 0.476f}, {0.476f, 0.405f}, {0.476f, 0.294f}, {0.294f, 0.155f},
-     {0, 0}, {-0.294f, -0.155f}, {-0.476f, -0.294f}, {-0.476f, -0.405f}, {-0.294f, -0.476f}},
+    {{0, -0.5f}, {0.294f, -0.476f},  {0.476f, -0.405f},  {0.476f, -0.294f},  {0.294f, -0.155f},
+     {0, 0},     {-0.294f, 0.155f},  {-0.476f, 0.294f},  {-0.476f, 0.405f},  {-0.294f, 0.476f},
+     {0, 0.5f},  {0.294f, 0.476f},   {0.476f, 0.405f},   {0.476f, 0.294f},   {0.294f, 0.155f},
+     {0, 0},     {-0.294f, -0.155f}, {-0.476f, -0.294f}, {-0.476f, -0.405f}, {-0.294f, -0.476f}},
     {{0, -0.5f}, {-0.405f, -0.476f}, {-0.476f, -0.405f}, {-0.155f, -0.294f}, {0.294f, -0.155f},
-     {0.5f, 0}, {0.294f, 0.155f}, {-0.155f, 0.294f}, {-0.476f, 0.405f}, {-0.405f, 0.476f},
-     {0, 0.5f}, {0.405f, 0.476f}, {0.476f, 0.405f}, {0.155f, 0.294f}, {-0.294f, 0.155f},
-     {-0.5f, 0}, {-0.294f, -0.155f}, {0.155f, -0.294f}, {0.476f, -0.405f}, {0.405f, -0.476f}},
+     {0.5f, 0},  {0.294f, 0.155f},   {-0.155f, 0.294f},  {-0.476f, 0.405f},  {-0.405f, 0.476f},
+     {0, 0.5f},  {0.405f, 0.476f},   {0.476f, 0.405f},   {0.155f, 0.294f},   {-0.294f, 0.155f},
+     {-0.5f, 0}, {-0.294f, -0.155f}, {0.155f, -0.294f},  {0.476f, -0.405f},  {0.405f, -0.476f}},
 };
 
 void CirclePoint(const PathCircler* c, uint32_t index, float* out)
@@ -587,7 +593,8 @@ float path_GetTurnAhead(float* narrowest, const PathSector* s, float fraction, u
       return 0.0f;
     r += SectorLength(at);
   }
-  auto headingIn = [](const PathSector* sec, float distanceBeforeExit) {
+  auto headingIn = [](const PathSector* sec, float distanceBeforeExit)
+  {
     const float len = SectorLength(sec);
     const float t = len != 0.0f ? (len - distanceBeforeExit) / len : 1.0f;
     return math_LerpAngle(sec->entry->heading, sec->exit->heading, t);
@@ -595,7 +602,8 @@ float path_GetTurnAhead(float* narrowest, const PathSector* s, float fraction, u
   int32_t heading = headingIn(at, r - ahead);
   float sum = 0.0f;
   float narrow = 1000.0f;
-  auto cover = [&narrow](const PathSector* sec) {
+  auto cover = [&narrow](const PathSector* sec)
+  {
     narrow = sec->entry->channelWidth < narrow ? sec->entry->channelWidth : narrow;
     narrow = sec->exit->channelWidth < narrow ? sec->exit->channelWidth : narrow;
   };
@@ -637,7 +645,8 @@ void path_InitTrackerAtStart(PhysBoat* boat)
   t->sector = pathSectors;
   t->fraction = 0.0f;
   t->lateral = 0.5f;
-  t->distanceToGo = t->prevDistanceToGo = Looped() ? lap * static_cast<float>(race_State.laps) : lap;
+  t->distanceToGo = t->prevDistanceToGo =
+      Looped() ? lap * static_cast<float>(race_State.laps) : lap;
   t->lapDistanceToGo = lap;
   t->recoverRequested = t->justPlaced = 0;
   t->stuckTime = 0.0f;
@@ -738,7 +747,8 @@ void path_PlaceAtPoint(PathSector* sector, const float* point, RacerRecord* race
   where.pos[0] = point[0];
   where.pos[1] = height;
   where.pos[2] = point[2];
-  const float rot[9] = {e->acrossX, 0.0f, e->acrossZ, 0.0f, 1.0f, 0.0f, -e->acrossZ, 0.0f, e->acrossX};
+  const float rot[9] = {e->acrossX, 0.0f,        e->acrossZ, 0.0f,      1.0f,
+                        0.0f,       -e->acrossZ, 0.0f,       e->acrossX};
   std::memcpy(where.rot, rot, sizeof(rot));
   if (racer->physBoat.body)
     phys_PlaceBoat(&racer->physBoat, &where);
@@ -826,7 +836,8 @@ void path_UpdateRacers()
   uint32_t place = 0;
   uint32_t humanPlace = 0;
   bool humanSeen = false;
-  auto hand = [&](RacerRecord* r) {
+  auto hand = [&](RacerRecord* r)
+  {
     placeOrder[place] = static_cast<uint8_t>(r->slot);
     r->place = ++place;
     if (r->flags & RACER_FLAG_HUMAN)
@@ -929,7 +940,8 @@ int path_SetUpTrack()
     return 0;
   bool ok = true;
   auto* sectors = TrackArray<PathSector>(w[88 - TRACK_PATH_WORD], w[0], sizeof(PathSector), &ok);
-  auto* edges = TrackArray<PathEdge>(w[90 - TRACK_PATH_WORD], w[89 - TRACK_PATH_WORD], sizeof(PathEdge), &ok);
+  auto* edges =
+      TrackArray<PathEdge>(w[90 - TRACK_PATH_WORD], w[89 - TRACK_PATH_WORD], sizeof(PathEdge), &ok);
   const auto* finish = TrackArray<float>(w[91 - TRACK_PATH_WORD], 5, 4, &ok);
   if (!ok)
   {
@@ -951,7 +963,8 @@ const PathCircler* path_TrackCirclers(uint32_t* count)
   if (!w)
     return nullptr;
   bool ok = true;
-  const auto* c = TrackArray<PathCircler>(w[93 - TRACK_PATH_WORD], w[92 - TRACK_PATH_WORD], sizeof(PathCircler), &ok);
+  const auto* c = TrackArray<PathCircler>(w[93 - TRACK_PATH_WORD], w[92 - TRACK_PATH_WORD],
+                                          sizeof(PathCircler), &ok);
   if (c)
     *count = w[92 - TRACK_PATH_WORD];
   return c;

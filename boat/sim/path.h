@@ -15,7 +15,7 @@ struct RacerRecord;
 // An edge laid across the course (48 bytes, as the track data stores it).
 struct PathEdge
 {
-  float x, z;            // one end
+  float x, z;             // one end
   float acrossX, acrossZ; // unit direction across the course
   float width;
   float distanceToEnd;
@@ -94,8 +94,8 @@ void path_GetEntryLanePoint(float* out, const PathSector* sector, uint32_t style
 void path_GetExitLanePoint(float* out, const PathSector* sector, uint32_t style, float lane);
 void path_GetLanePointAhead(float* out, const PathSector* sector, float fraction, uint32_t style,
                             float ahead, float lane);
-float path_GetTurnAhead(float* narrowest, const PathSector* sector, float fraction,
-                        uint32_t style, float ahead, float span);
+float path_GetTurnAhead(float* narrowest, const PathSector* sector, float fraction, uint32_t style,
+                        float ahead, float span);
 
 void path_InitTracker(PathSector* sector, const float* point, PathTracker* tracker);
 void path_SetStartDistance(PathTracker* tracker);

@@ -136,8 +136,7 @@ int phys_InitBoat(const char* name, PhysBoat* boat, Mesh3dObject* hullMesh, Worl
   const char* meshName = data->waterCollisionMesh.get();
   const ObjectMark objectMark = obsys_GetMark();
   const ObjectMark meshMark = obsys_GetMeshMark();
-  auto* mesh =
-      obsys_Exists(meshName) ? static_cast<Mesh3dObject*>(obsys_Load(meshName)) : nullptr;
+  auto* mesh = obsys_Exists(meshName) ? static_cast<Mesh3dObject*>(obsys_Load(meshName)) : nullptr;
   if (!mesh)
   {
     std::printf("ERROR: Phys - Water collision mesh '%s' not found.\n", meshName);
@@ -159,8 +158,7 @@ int phys_InitBoat(const char* name, PhysBoat* boat, Mesh3dObject* hullMesh, Worl
   auto* points = static_cast<float*>(level_Alloc(count * 12));
   if (!points)
   {
-    std::printf("ERROR: Phys - No level heap for the %u water test points of '%s'.\n", count,
-                name);
+    std::printf("ERROR: Phys - No level heap for the %u water test points of '%s'.\n", count, name);
     obsys_Release(objectMark);
     obsys_ReleaseMeshMem(meshMark);
     level_Release(heapMark);
@@ -238,8 +236,8 @@ int phys_InitBoat(const char* name, PhysBoat* boat, Mesh3dObject* hullMesh, Worl
   // 7. Spray.
   if (wantSpray && !waterspray_LoadEmitters(data->sprayMesh.get(), worldOb, &boat->visFlags,
                                             data->SPRAY_OFFSET_Y, data->MIST_OFFSET_Y))
-    std::printf("Waterspray emitter mesh '%s' could not be loaded for %s.\n",
-                data->sprayMesh.get(), name);
+    std::printf("Waterspray emitter mesh '%s' could not be loaded for %s.\n", data->sprayMesh.get(),
+                name);
 
   // 8. Body mass and inertia.
   float invInertia[9];

@@ -24,9 +24,9 @@ struct PathTracker
   console::ee::Ptr32<Sector> worldSector; // the world sector last found, the search hint
   uint32_t driveInfo;                     // a racer's controller kind byte (its address)
   console::ee::Ptr32<PathSector> sector;  // current path sector, 0 when none
-  float fraction;     // 0 at the entry edge, 1 at the exit edge
-  float lateral;      // across the open channel, 0..1
-  float distanceToGo; // to the finish, every lap left included
+  float fraction;                         // 0 at the entry edge, 1 at the exit edge
+  float lateral;                          // across the open channel, 0..1
+  float distanceToGo;                     // to the finish, every lap left included
   float prevDistanceToGo;
   float startDistanceToGo;
   float lapDistanceToGo;

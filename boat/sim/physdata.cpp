@@ -211,7 +211,8 @@ int phys_LoadData(int difficulty, int force)
   physdata_Difficulty = difficulty;
   for (int i = 0; i < physdata_Count; ++i)
     if (DataFileNameLength(physdata_Table[i]) == DATA_FILE_NAME_LENGTH)
-      physdata_Table[i].dataFileName[DATA_FILE_NAME_LENGTH - 1] = static_cast<char>('0' + difficulty);
+      physdata_Table[i].dataFileName[DATA_FILE_NAME_LENGTH - 1] =
+          static_cast<char>('0' + difficulty);
   std::memcpy(static_cast<void*>(physdata_Table), physdata_BuiltIn,
               physdata_Count * sizeof(PhysData));
   for (int i = 0; i < physdata_Count; ++i)
@@ -253,8 +254,7 @@ int physdata_Load(const char* name)
   return 0;
 }
 
-void physdata_ParseFile(const uint8_t* entries, uint32_t count, const char* fileName,
-                        uint32_t size)
+void physdata_ParseFile(const uint8_t* entries, uint32_t count, const char* fileName, uint32_t size)
 {
   const uint8_t* p = entries;
   const uint8_t* const end = entries + size;
@@ -362,9 +362,8 @@ const char* physdata_FindObject(const char* objectName)
   if (!objectName || !physdata_Table || util_StrLen(objectName) != DATA_FILE_NAME_LENGTH)
     return nullptr;
   for (int i = 0; i < physdata_Count; ++i)
-    if (physdata_Table[i].dataFileName &&
-        util_StrNICmp(physdata_Table[i].dataFileName.get(), objectName,
-                      DATA_FILE_NAME_LENGTH - 1) == 0)
+    if (physdata_Table[i].dataFileName && util_StrNICmp(physdata_Table[i].dataFileName.get(),
+                                                        objectName, DATA_FILE_NAME_LENGTH - 1) == 0)
       return physdata_Table[i].name.get();
   return nullptr;
 }

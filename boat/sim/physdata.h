@@ -23,9 +23,9 @@ struct PhysData
   console::ee::Ptr32<char> waterCollisionMesh; // its vertices are the hull's water test points
   console::ee::Ptr32<char> shadowTexture;      // empty: no shadow
   console::ee::Ptr32<char> sprayMesh;
-  console::ee::Ptr32<char> dataFileName;       // 11 characters, the last the difficulty digit
-  int32_t soundIds[4];  // deploy, stow, fire, end of fire; -1 for craft without them
-  int32_t changeCount;  // keyword values a data file changed since the last reset
+  console::ee::Ptr32<char> dataFileName; // 11 characters, the last the difficulty digit
+  int32_t soundIds[4]; // deploy, stow, fire, end of fire; -1 for craft without them
+  int32_t changeCount; // keyword values a data file changed since the last reset
 #define PHYSDATA_FIELD(name, value) float name;
   PHYSDATA_KEYWORDS(PHYSDATA_FIELD)
 #undef PHYSDATA_FIELD

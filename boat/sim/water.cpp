@@ -38,7 +38,8 @@ int32_t Trunc(float v)
 {
   if (!(v > -9.0e18f && v < 9.0e18f))
     return 0;
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(v))));
+  return static_cast<int32_t>(
+      static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(v))));
 }
 
 // The sine of phase + offset, the sum wrapped to 16 bits (unsigned, so no sum can overflow).
@@ -144,7 +145,8 @@ float Term(int32_t kind, float u, float v)
     return 5.0f * (8.91f * S(P[2], Trunc(126.55f * u)) * S(P[2], Trunc(126.55f * v)) +
                    1.82f * S(P[3], Trunc(579.88f * u)) * S(P[3], Trunc(579.88f * v)));
   case 1:
-    return 16.0f * (S(P[0], Trunc(233.0f * u + 333.0f * v)) + S(P[1], Trunc(333.0f * u + 233.0f * v)));
+    return 16.0f *
+           (S(P[0], Trunc(233.0f * u + 333.0f * v)) + S(P[1], Trunc(333.0f * u + 233.0f * v)));
   case 2:
     return 16.0f * (S(Trunc(233.0f * u + 333.0f * v)) + S(Trunc(333.0f * u + 233.0f * v)));
   default:
@@ -377,8 +379,7 @@ void water_ParseR2Water()
     if (!r)
       continue;
     r->endsDiffer = (s_forceDetail || r->start.kind != r->end.kind ||
-                     r->start.scale != r->end.scale ||
-                     r->start.orientation != r->end.orientation)
+                     r->start.scale != r->end.scale || r->start.orientation != r->end.orientation)
                         ? 1
                         : 0;
     r->combinedKind = r->start.kind | r->end.kind;
@@ -578,7 +579,8 @@ void water_OrderChains(uint32_t* list, int32_t count)
   std::vector<uint8_t> placed(n, 0);
   for (uint32_t i = 0; i < n; ++i)
     entries[i] = list[i] & ~MARKS;
-  auto nextOf = [](uint32_t entry) -> uint32_t {
+  auto nextOf = [](uint32_t entry) -> uint32_t
+  {
     const WaterSectorRecord* r = water_Record(HostPtr<Sector>(entry));
     return r ? r->next.addr() : 0;
   };

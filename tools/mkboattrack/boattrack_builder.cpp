@@ -141,12 +141,14 @@ r2build::Entry TrackEntry(const Course& c)
     st.x = l.x + dx * 20.0f + dz * (static_cast<float>(s) - 1.5f) * 20.0f;
     st.z = l.z + dz * 20.0f - dx * (static_cast<float>(s) - 1.5f) * 20.0f;
     st.y = l.heightOut;
-    st.heading = static_cast<uint32_t>(std::lround(std::atan2(dx, dz) / 6.2831853f * 65536.0f)) & 0xFFFF;
+    st.heading =
+        static_cast<uint32_t>(std::lround(std::atan2(dx, dz) / 6.2831853f * 65536.0f)) & 0xFFFF;
     t.starts.push_back(st);
   }
   r2build::Entry e = r2build::TrackEntry(c.name, t);
   Bytes& d = e.data;
-  auto pointer = [&](uint32_t place, uint32_t target) {
+  auto pointer = [&](uint32_t place, uint32_t target)
+  {
     PutU(d, place, target);
     e.refs.push_back({"", place});
   };
@@ -210,11 +212,11 @@ r2build::Entry TrackEntry(const Course& c)
   for (int k = 0; k < nS; ++k)
     if (!fork || k < c.forkFrom || k >= c.forkTo)
       fullIndex[static_cast<size_t>(k)] = next++;
-  auto sectorAt = [&](int index) { return pathSectors + PATH_SECTOR_BYTES * static_cast<uint32_t>(index); };
+  auto sectorAt = [&](int index)
+  { return pathSectors + PATH_SECTOR_BYTES * static_cast<uint32_t>(index); };
   auto branchIndex = [&](int side, int k) { return nFull + side * branchLen + (k - c.forkFrom); };
-  auto halfEdge = [&](int side, int line) {
-    return n + (c.loop ? 1 : 0) + side * halfLines + (line - c.forkFrom);
-  };
+  auto halfEdge = [&](int side, int line)
+  { return n + (c.loop ? 1 : 0) + side * halfLines + (line - c.forkFrom); };
   for (int k = 0; k < nS; ++k)
   {
     if (fullIndex[static_cast<size_t>(k)] < 0)
@@ -309,7 +311,8 @@ Course LoopCourse()
   Course c;
   c.name = "HLOOPCOURSE";
   c.loop = true;
-  auto add = [&c](float x, float z, float width, float in, float out, int32_t type) {
+  auto add = [&c](float x, float z, float width, float in, float out, int32_t type)
+  {
     CrossLine l;
     l.x = x;
     l.z = z;
@@ -388,10 +391,13 @@ std::string Svg(const Course& c)
     float e0x, e0z, a0x, a0z, e1x, e1z, a1x, a1z;
     CrossEnd(c, k, &e0x, &e0z, &a0x, &a0z);
     CrossEnd(c, b, &e1x, &e1z, &a1x, &a1z);
-    const float w0 = c.lines[static_cast<size_t>(k)].width, w1 = c.lines[static_cast<size_t>(b)].width;
+    const float w0 = c.lines[static_cast<size_t>(k)].width,
+                w1 = c.lines[static_cast<size_t>(b)].width;
     const CrossLine& l = c.lines[static_cast<size_t>(k)];
     const bool flume = l.heightOut != c.lines[static_cast<size_t>(b)].heightIn;
-    const char* fill = l.pathFlags & 0x20000 ? "#c66" : (l.pathFlags & 0x10000 ? "#cc6" : (flume ? "#69c" : "#9cf"));
+    const char* fill = l.pathFlags & 0x20000
+                           ? "#c66"
+                           : (l.pathFlags & 0x10000 ? "#cc6" : (flume ? "#69c" : "#9cf"));
     char poly[256];
     std::snprintf(poly, sizeof(poly),
                   "<polygon points=\"%g,%g %g,%g %g,%g %g,%g\" fill=\"%s\" stroke=\"#036\" "

@@ -21,11 +21,11 @@ namespace boattrack
 // One cross line of the course.
 struct CrossLine
 {
-  float x = 0, z = 0;  // centre
+  float x = 0, z = 0; // centre
   float width = 200;
-  float heightIn = 0;  // the water arriving at the line
-  float heightOut = 0; // the water leaving it (lower: a waterfall edge)
-  int32_t waterType = 0; // of the sector leaving the line
+  float heightIn = 0;     // the water arriving at the line
+  float heightOut = 0;    // the water leaving it (lower: a waterfall edge)
+  int32_t waterType = 0;  // of the sector leaving the line
   uint32_t pathFlags = 0; // of the path sector leaving the line (0x10000, 0x20000, 0x40000)
 };
 
@@ -33,7 +33,7 @@ struct Course
 {
   std::string name = "HCOURSE____";
   std::vector<CrossLine> lines;
-  bool loop = false; // the last line closes onto the first
+  bool loop = false;              // the last line closes onto the first
   int forkFrom = -1, forkTo = -1; // path sectors forkFrom .. forkTo - 1 split into two halves
   uint8_t forkMasks[2] = {1, 6};
   std::vector<std::array<float, 6>> circlers; // pattern, scaleX, scaleZ, centreX, centreZ, angle

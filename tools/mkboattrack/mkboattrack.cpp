@@ -19,7 +19,8 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "mkboattrack: no course named '%s'\n", argv[1]);
     return 2;
   }
-  const boattrack::Course course = which == "loop" ? boattrack::LoopCourse() : boattrack::SprintCourse();
+  const boattrack::Course course =
+      which == "loop" ? boattrack::LoopCourse() : boattrack::SprintCourse();
   std::string error;
   if (!r2build::Write(argv[2], {boattrack::TrackEntry(course)}, {}, &error))
   {

@@ -58,7 +58,8 @@ bool ParseText(const std::string& text, std::vector<File>* out, std::string* err
     const size_t space = line.find_first_of(" \t");
     const std::string keyword = line.substr(0, space);
     const std::string value = space == std::string::npos ? "" : Trim(line.substr(space));
-    const auto fail = [&](const std::string& why) {
+    const auto fail = [&](const std::string& why)
+    {
       *error = "line " + std::to_string(number) + ": " + why;
       return false;
     };

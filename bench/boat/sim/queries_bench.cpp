@@ -64,7 +64,8 @@ void SetUp()
   const float finish[5] = {g_edges[0].x, g_edges[0].z, g_edges[0].acrossX, g_edges[0].acrossZ, 400};
   path_ComputeHeadings(g_edges, PATH_SECTORS);
   path_FindTrackEnd(g_sectors, PATH_SECTORS, finish);
-  TrackRecord* track = boat_fakes::PlaceTrack(r2build::TrackEntry("HRING______", r2build::LoopTrack()));
+  TrackRecord* track =
+      boat_fakes::PlaceTrack(r2build::TrackEntry("HRING______", r2build::LoopTrack()));
   const int32_t types[6] = {0, 3, 4, 0, 2, 4};
   for (int e = 0; e < 6; ++e)
   {

@@ -108,7 +108,8 @@ TEST(BoatCourse, LoopDistancesLapsAndSectors)
     float ax, az, bx, bz;
     centre(line, &ax, &az);
     centre(line + 1, &bx, &bz);
-    expect[static_cast<size_t>(line)] = Dist(ax, az, bx, bz) + expect[static_cast<size_t>(line) + 1];
+    expect[static_cast<size_t>(line)] =
+        Dist(ax, az, bx, bz) + expect[static_cast<size_t>(line) + 1];
   }
   for (int line = c.forkTo; line < n; ++line)
     EXPECT_NEAR(e[line].distanceToEnd, expect[static_cast<size_t>(line)], 0.01f) << "line " << line;
@@ -177,6 +178,19 @@ TEST(BoatCourse, LoopDistancesLapsAndSectors)
   ASSERT_NE(fork, nullptr);
   EXPECT_EQ(path_GetNextSector(fork, 1)->entry.get(), e + n + 1);
   EXPECT_EQ(path_GetNextSector(fork, 2)->entry.get(), e + n + 1 + half);
+  // Into the hairpin: from line 9 to line 13 the course turns by about 75 degrees (13,650
+  // units), over edges no wider than the hairpin's 260; past the sprint's end it answers 0.
+  const PathSector* straight = nullptr;
+  for (uint32_t i = 0; i < pathSectorCount; ++i)
+    if (pathSectors[i].entry.get() == &e[9])
+      straight = &pathSectors[i];
+  ASSERT_NE(straight, nullptr);
+  float narrowest = 0;
+  const float span = e[9].distanceToEnd - e[13].distanceToEnd;
+  const float turn = path_GetTurnAhead(&narrowest, straight, 0.0f, 1, 0.0f, span);
+  EXPECT_GT(std::fabs(turn), 12000.0f) << turn;
+  EXPECT_LT(std::fabs(turn), 15500.0f) << turn;
+  EXPECT_EQ(narrowest, 260.0f);
   // Circlers from the track.
   uint32_t count = 0;
   const PathCircler* circlers = path_TrackCirclers(&count);
@@ -221,7 +235,8 @@ TEST(BoatCourse, SprintWaterfallFlagsAndStartPlacement)
   // back; lost past the no-recovery sector it comes back one sector on.
   race_State.phase = 3;
   RacerRecord* drone = &racer_Table[3];
-  auto place = [&](int line, float along) {
+  auto place = [&](int line, float along)
+  {
     float ax, az, bx, bz;
     boattrack::BandCentre(c, line, &ax, &az);
     boattrack::BandCentre(c, line + 1, &bx, &bz);

@@ -37,7 +37,8 @@ ToolRun Tool(const std::string& args)
 
 fs::path Folder()
 {
-  static const fs::path folder = [] {
+  static const fs::path folder = []
+  {
     fs::path f = fs::temp_directory_path() / ("boat_mkphysdata_" + std::to_string(getpid()));
     fs::create_directories(f);
     return f;
@@ -55,11 +56,12 @@ TEST(BoatMkPhysData, DumpWriteAndRefusals)
 {
   const ToolRun dump = Tool("--dump 'der izuriv'");
   ASSERT_EQ(dump.status, 0) << dump.out;
-  EXPECT_EQ(dump.out.rfind("# Der Izuriv: water collision GBBCUTTWCH0, shadow TBBCUTTSH00, "
-                           "spray GBBCUTTSEP0, data file PBBCUTTHUP0, sounds 290 291 292 293\n"
-                           "SELECT_BOAT \"Der Izuriv\"\nMASS 10000\nMASS_DISTRIBUTION 0.400000006\n",
-                           0),
-            0u)
+  EXPECT_EQ(
+      dump.out.rfind("# Der Izuriv: water collision GBBCUTTWCH0, shadow TBBCUTTSH00, "
+                     "spray GBBCUTTSEP0, data file PBBCUTTHUP0, sounds 290 291 292 293\n"
+                     "SELECT_BOAT \"Der Izuriv\"\nMASS 10000\nMASS_DISTRIBUTION 0.400000006\n",
+                     0),
+      0u)
       << dump.out;
   EXPECT_NE(dump.out.find("\nSHADOW_OFFSET_X 124\n"), std::string::npos);
   EXPECT_NE(dump.out.find("\nFORWARD_DRIVE_RECOVERY_SECS -1\n"), std::string::npos);

@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
       straight.insert(straight.end(), {0xFB, static_cast<uint8_t>(10 * e), 0, 100, 10, 80});
     fuzz_seeds::Write("straight", straight);
     std::vector<uint8_t> fork = {4, 1};
-    const uint8_t frows[5][5] = {{0, 0, 2, 0, 1}, {1, 1, 0x80, 1, 2}, {8, 2, 5, 2, 3},
-                                 {8, 2, 5, 4, 5}, {2, 0x81, 0, 3, 6}};
+    const uint8_t frows[5][5] = {
+        {0, 0, 2, 0, 1}, {1, 1, 0x80, 1, 2}, {8, 2, 5, 2, 3}, {8, 2, 5, 4, 5}, {2, 0x81, 0, 3, 6}};
     for (const auto& r : frows)
       fork.insert(fork.end(), r, r + 5);
     for (int e = 0; e < 7; ++e)
@@ -150,7 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     path_GetDirectionAt(hint, fraction, out);
     path_GetSectorDirection(hint, out);
     path_GetLanePointAhead(out, hint, fraction, style, in.Small() * 10.0f, 0.5f);
-    (void)path_GetTurnAhead(&narrowest, hint, fraction, style, in.Small() * 10.0f, in.Small() * 10.0f);
+    (void)path_GetTurnAhead(&narrowest, hint, fraction, style, in.Small() * 10.0f,
+                            in.Small() * 10.0f);
     (void)path_GetNextSector(hint, style);
     PathTracker t{};
     const float point[3] = {x, 0, z};

@@ -167,8 +167,8 @@ TEST(BoatPath, MeasuresTheForkedCourse)
   {
     int edge;
     float distance;
-  } rows[] = {{5, 0}, {4, 100}, {3, 200}, {7, merge}, {6, merge + 100}, {9, merge},
-              {8, merge + 100}, {2, merge + 100}, {1, merge + 200}, {0, merge + 300}};
+  } rows[] = {{5, 0},     {4, 100},         {3, 200},         {7, merge},       {6, merge + 100},
+              {9, merge}, {8, merge + 100}, {2, merge + 100}, {1, merge + 200}, {0, merge + 300}};
   for (const auto& r : rows)
     EXPECT_FLOAT_EQ(b.edges[r.edge].distanceToEnd, r.distance) << "edge " << r.edge;
   for (int i = 0; i < 6; ++i)
@@ -215,7 +215,9 @@ TEST(BoatPath, RepairsAndBoundedWalks)
   } broken[] = {
       {"null edge", [](Built& c) { c.sectors[2].exit = nullptr; }},
       {"link outside", [](Built& c) { c.sectors[1].next = AddrOf(&c.edges[0]); }},
-      {"empty list", [](Built& c) {
+      {"empty list",
+       [](Built& c)
+       {
          c.sectors[1].flags |= PATH_NEXT_LIST;
          c.sectors[1].next = AddrOf(BranchList({}, {}));
        }},
@@ -230,7 +232,8 @@ TEST(BoatPath, RepairsAndBoundedWalks)
     path_RepairLinks(c.sectors, c.count);
     path_FindTrackEnd(c.sectors, c.count, nullptr);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("has an edge or a link outside the path; no path."), std::string::npos) << out;
+    EXPECT_NE(out.find("has an edge or a link outside the path; no path."), std::string::npos)
+        << out;
     EXPECT_EQ(pathSectors, nullptr);
     PathSector* found = nullptr;
     EXPECT_EQ(path_FindSector(&found, 0, 50, nullptr), 0);
@@ -246,13 +249,14 @@ TEST(BoatPath, SectorsFractionsAndBranches)
   {
     float x, z;
     int sector; // -1 none
-  } cases[] = {{0, 50, 0}, {0, 150, 1}, {-30, 250, 2}, {30, 250, 3}, {0, 250, -1},
-               {20, 350, 4}, {-49, 499, 5}, {0, 600, -1}, {-60, 50, -1}};
+  } cases[] = {{0, 50, 0},   {0, 150, 1},   {-30, 250, 2}, {30, 250, 3}, {0, 250, -1},
+               {20, 350, 4}, {-49, 499, 5}, {0, 600, -1},  {-60, 50, -1}};
   for (const Case& c : cases)
     for (PathSector* hint : {static_cast<PathSector*>(nullptr), &b.sectors[1], &b.sectors[4]})
     {
       PathSector* found = nullptr;
-      EXPECT_EQ(path_FindSector(&found, c.x, c.z, hint), c.sector >= 0 ? 1 : 0) << c.x << " " << c.z;
+      EXPECT_EQ(path_FindSector(&found, c.x, c.z, hint), c.sector >= 0 ? 1 : 0)
+          << c.x << " " << c.z;
       if (c.sector >= 0)
       {
         EXPECT_EQ(found, &b.sectors[c.sector]) << c.x << " " << c.z;
@@ -278,8 +282,9 @@ TEST(BoatPath, SectorsFractionsAndBranches)
     uint8_t m0, m1;
     uint32_t style;
     int branch;
-  } choices[] = {{1, 6, 2, 1}, {1, 6, 1, 0}, {1, 6, 4, 1}, {0x9, 0x2, 0, 1}, {0x9, 0x2, 0x100, 1},
-                 {0x1, 0x8, 0x200, 1}, {0x1, 0x2, 0x8, 0}, {0x1, 0x1, 6, 0}, {0xF8, 0xF8, 0, 0}};
+  } choices[] = {{1, 6, 2, 1},       {1, 6, 1, 0},         {1, 6, 4, 1},
+                 {0x9, 0x2, 0, 1},   {0x9, 0x2, 0x100, 1}, {0x1, 0x8, 0x200, 1},
+                 {0x1, 0x2, 0x8, 0}, {0x1, 0x1, 6, 0},     {0xF8, 0xF8, 0, 0}};
   for (const Choice& c : choices)
   {
     Start();

@@ -64,9 +64,9 @@ void Start()
   boat_game::Reset();
   boat_boats::Reset();
   std::vector<std::array<float, 3>> many(2000, {1, 2, 3});
-  r2test::WriteR2("boats.r2", {PointMesh("GBBCUTTWCH0", kPoints), PointMesh("GBBRAZRWCH0", {}),
-                               PointMesh("GBBRADHWCH0", many),
-                               r2test::TextureEntry("TBBCUTTSH00", 8, 8)});
+  r2test::WriteR2("boats.r2",
+                  {PointMesh("GBBCUTTWCH0", kPoints), PointMesh("GBBRAZRWCH0", {}),
+                   PointMesh("GBBRADHWCH0", many), r2test::TextureEntry("TBBCUTTSH00", 8, 8)});
   ASSERT_EQ(r2_Open("boats.r2"), 1);
   obsys_Init();
   testing::internal::CaptureStdout();
@@ -178,8 +178,7 @@ TEST(BoatPhysBoat, FailedSetUpKeepsNothing)
     std::string out;
   } cases[] = {
       {"unknown craft", "Nobody", 0, "ERROR: Phys - Boat name 'Nobody' unknown.\n"},
-      {"no mesh", "Vuduror", 0,
-       "ERROR: Phys - Water collision mesh 'GBBBANSWCH0' not found.\n"},
+      {"no mesh", "Vuduror", 0, "ERROR: Phys - Water collision mesh 'GBBBANSWCH0' not found.\n"},
       {"no points", "Zazazevav", 0,
        "ERROR: Phys - Water collision mesh 'GBBRAZRWCH0' has no points.\n"},
       {"no level heap for the points", "Dov Erezov", 1,

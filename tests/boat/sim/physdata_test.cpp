@@ -131,19 +131,44 @@ TEST(BoatPhysData, RecordLayoutKeywordsAndBuiltInColumns)
     float cols[8];
   };
   const Row rows[] = {
-      {"Der Izuriv", "GBBCUTTWCH0", "TBBCUTTSH00", "GBBCUTTSEP0", "PBBCUTTHUP0", 290,
+      {"Der Izuriv",
+       "GBBCUTTWCH0",
+       "TBBCUTTSH00",
+       "GBBCUTTSEP0",
+       "PBBCUTTHUP0",
+       290,
        {7.5f, 7, 124, 120, 7.5f, -12.8093f, 10.7732f, -24.9948f}},
-      {"Zizav Adado", "GBBTIDAWCH0", "TBBTIDASH00", "GBBTIDASEP0", "PBBTIDAHUP0", 320,
+      {"Zizav Adado",
+       "GBBTIDAWCH0",
+       "TBBTIDASH00",
+       "GBBTIDASEP0",
+       "PBBTIDAHUP0",
+       320,
        {6, 5, 34, 135.5f, 7.8866f, -15.7732f, 12.3196f, -27.5722f}},
-      {"Vode Davar", "GBBTINYWCH0", "TBBTINYSH00", "GBBTINYSEP0", "PBBTINYHUP0", 345,
+      {"Vode Davar",
+       "GBBTINYWCH0",
+       "TBBTINYSH00",
+       "GBBTINYSEP0",
+       "PBBTINYHUP0",
+       345,
        {6.5f, 7, 63, 141, 7.1134f, -15.7732f, 11.1598f, -29.8918f}},
-      {"Chaser1", "GVXCOPBWCH0", "TBBCRVLSH00", "GVXCOPBSEH0", "PVXCOPBHUH0", -1,
+      {"Chaser1",
+       "GVXCOPBWCH0",
+       "TBBCRVLSH00",
+       "GVXCOPBSEH0",
+       "PVXCOPBHUH0",
+       -1,
        {6.5f, 7, 63, 141, 7.1134f, -15.7732f, 11.1598f, -29.8918f}},
-      {"Chaser8", "GYXRESCWCH0", "TBBCRVLSH00", "GYXRESCSEH0", "PYXRESCHUH0", -1,
+      {"Chaser8",
+       "GYXRESCWCH0",
+       "TBBCRVLSH00",
+       "GYXRESCSEH0",
+       "PYXRESCHUH0",
+       -1,
        {6.5f, 7, 63, 141, 7.1134f, -15.7732f, 11.1598f, -29.8918f}},
   };
-  const char* cols[8] = {"SHADOW_SCALE_X",     "SHADOW_SCALE_Z",     "SHADOW_OFFSET_X",
-                         "SHADOW_OFFSET_Z",    "CAMERA_LOW_COORD_Y", "CAMERA_LOW_COORD_Z",
+  const char* cols[8] = {"SHADOW_SCALE_X",      "SHADOW_SCALE_Z",     "SHADOW_OFFSET_X",
+                         "SHADOW_OFFSET_Z",     "CAMERA_LOW_COORD_Y", "CAMERA_LOW_COORD_Z",
                          "CAMERA_HIGH_COORD_Y", "CAMERA_HIGH_COORD_Z"};
   for (const Row& row : rows)
   {
@@ -219,8 +244,9 @@ TEST(BoatPhysData, FindByCraftAndByObjectName)
   {
     const char* object;
     const char* craft; // null: none
-  } cases[] = {{"PVXCOPBHUH7", "Chaser1"}, {"pvxcopbhuh0", "Chaser1"}, {"PVXCOPBHUHX", "Chaser1"},
-               {"PBBCRVLHUP9", "Corvale"}, {"PVXCOPBHUH", nullptr},    {"PVXCOPBHUH77", nullptr},
+  } cases[] = {{"PVXCOPBHUH7", "Chaser1"}, {"pvxcopbhuh0", "Chaser1"},
+               {"PVXCOPBHUHX", "Chaser1"}, {"PBBCRVLHUP9", "Corvale"},
+               {"PVXCOPBHUH", nullptr},    {"PVXCOPBHUH77", nullptr},
                {"PVXCOPBHUX7", nullptr},   {"", nullptr}};
   for (int difficulty : {-1, 4})
   {
@@ -261,15 +287,14 @@ TEST(BoatPhysData, ParserReportsAndEffects)
   const Case cases[] = {
       {"count 0", select + mass, 0, "", 10000, 0, 10000},
       {"a plain file", select + mass + FloatEntry("lift", 0.02f), 3, "", 12345, 2, 10000},
-      {"no selection first",
-       FloatEntry("MASS", 1) + FloatEntry("LIFT", 2) + select + mass, 4,
+      {"no selection first", FloatEntry("MASS", 1) + FloatEntry("LIFT", 2) + select + mass, 4,
        Report({"No boat name has been specified.", "Value skipped."}) +
            Report({"No boat name has been specified.", "Value skipped."}),
        12345, 1, 10000},
       {"count past the entries, then a zero byte", select + mass + Bytes{0, 0, 0}, 9,
        Report({"Void keyword.", "Remainder of file skipped."}), 12345, 1, 10000},
-      {"count past the end of the object", select + mass, 3,
-       Report({"Remainder of file skipped."}), 12345, 1, 10000},
+      {"count past the end of the object", select + mass, 3, Report({"Remainder of file skipped."}),
+       12345, 1, 10000},
       {"keyword too long, float value", select + FloatEntry(longKeyword, 1) + mass, 3,
        Report({"Keyword length too long [" + longKeyword + "].", "Maximum length is 50.",
                "Value skipped."}),
@@ -290,18 +315,15 @@ TEST(BoatPhysData, ParserReportsAndEffects)
        12345, 1, 10000},
       {"invalid type", select + Text("MASS") + Bytes{7, 0, 0, 0, 0} + mass, 3,
        Report({"Invalid data type [7].", "Remainder of file skipped."}), 10000, 0, 10000},
-      {"selection by a float keeps the record",
-       select + FloatEntry("SELECT_BOAT", 3) + mass, 3,
-       Report({"SELECT_BOAT parameter must be quoted string.", "Value skipped."}), 12345, 1,
-       10000},
-      {"unknown craft drops the selection",
-       select + StringEntry("SELECT_BOAT", "Nobody") + mass, 3,
+      {"selection by a float keeps the record", select + FloatEntry("SELECT_BOAT", 3) + mass, 3,
+       Report({"SELECT_BOAT parameter must be quoted string.", "Value skipped."}), 12345, 1, 10000},
+      {"unknown craft drops the selection", select + StringEntry("SELECT_BOAT", "Nobody") + mass, 3,
        Report({"Specified boat [Nobody] is unknown.", "Value skipped."}) +
            Report({"No boat name has been specified.", "Value skipped."}),
        10000, 0, 10000},
       {"another craft's record", StringEntry("SELECT_BOAT", "corvale") + mass, 2,
-       Report({"Specified boat [corvale] is incorrect for this R2P.", "Value skipped."}), 10000,
-       0, 12345},
+       Report({"Specified boat [corvale] is incorrect for this R2P.", "Value skipped."}), 10000, 0,
+       12345},
       {"unknown keyword", select + FloatEntry("MASSIVE", 1) + mass, 3,
        Report({"Keyword [MASSIVE] unrecognized.", "Value skipped."}), 12345, 1, 10000},
       {"keyword wants a float", select + StringEntry("Mass", "heavy") + mass, 3,
@@ -342,8 +364,7 @@ TEST(BoatPhysData, ChangeCountCountsChangesOnly)
   const Bytes changes = EntriesOf("SELECT_BOAT \"Der Izuriv\"\nMASS 11000\nMASS 11000\n"
                                   "MASS 12000\nMASS 10000\nLIFT 0.01\n",
                                   &count);
-  physdata_ParseFile(changes.data(), count, "PBBCUTTHUP0",
-                     static_cast<uint32_t>(changes.size()));
+  physdata_ParseFile(changes.data(), count, "PBBCUTTHUP0", static_cast<uint32_t>(changes.size()));
   EXPECT_EQ(Record("Der Izuriv").changeCount, 3);
   EXPECT_EQ(Record("Der Izuriv").MASS, 10000.0f);
 }
@@ -362,13 +383,14 @@ TEST(BoatPhysData, LoadDataByDifficultyAndForce)
   physbuild::Damage badFormat;
   badFormat.format = 2;
   std::vector<physbuild::File> zaz;
-  ASSERT_TRUE(physbuild::ParseText("DIFFICULTY 3\nSELECT_BOAT \"Zazazevav\"\nMASS 1\n", &zaz,
-                                   &error));
+  ASSERT_TRUE(
+      physbuild::ParseText("DIFFICULTY 3\nSELECT_BOAT \"Zazazevav\"\nMASS 1\n", &zaz, &error));
   objects.push_back(physbuild::Entries(zaz, badFormat)[0]);
   Start(objects);
   const void* low = levelheap_GetEnd(0);
 
-  auto expectedOutput = [](int difficulty) {
+  auto expectedOutput = [](int difficulty)
+  {
     std::string out;
     for (int i = 0; i < 21; ++i)
     {
@@ -388,9 +410,9 @@ TEST(BoatPhysData, LoadDataByDifficultyAndForce)
     bool loads;
     float mass; // Der Izuriv's afterwards
   } steps[] = {
-      {3, 0, -1, true, 12000}, {3, 0, 3, false, 12000}, {3, 1, 3, true, 12000},
+      {3, 0, -1, true, 12000},  {3, 0, 3, false, 12000},  {3, 1, 3, true, 12000},
       {10, 1, 3, false, 12000}, {-1, 1, 3, false, 12000}, {2, 0, 3, true, 8000},
-      {0, 0, 2, true, 10000},  {3, 1, 0, true, 12000},
+      {0, 0, 2, true, 10000},   {3, 1, 0, true, 12000},
   };
   for (const Step& s : steps)
   {
@@ -443,7 +465,8 @@ TEST(BoatPhysData, LoadResults)
     std::string out;
   } cases[] = {
       {"PVXCOPBHUH0", 0, ""},
-      {"PVXCOPBHUH1", 2, "ERROR: Physics data file 'PVXCOPBHUH1' has unsupported format code -7.\n"},
+      {"PVXCOPBHUH1", 2,
+       "ERROR: Physics data file 'PVXCOPBHUH1' has unsupported format code -7.\n"},
       {"PVXCOPBHUH2", 0, ""},
       {"PVXCOPBHUH9", 1, ""},
       {"PVXCOPBHUH", 3, ""},

@@ -78,10 +78,16 @@ TEST(BoatRacers, GridTables)
     uint32_t options;
     std::vector<uint32_t> grid; // in racer-list order
   } cases[] = {
-      {"one human, computer racers", 0, {4}, 0,
+      {"one human, computer racers",
+       0,
+       {4},
+       0,
        {16, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
       {"two humans, no computer racers", 1, {0, 1}, 1, {15, 16}},
-      {"three linked humans, computer racers", 0, {2, 5, 7}, 0,
+      {"three linked humans, computer racers",
+       0,
+       {2, 5, 7},
+       0,
        {14, 15, 16, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
       {"one human alone", 0, {3}, 1, {16}},
   };

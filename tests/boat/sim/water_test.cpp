@@ -36,11 +36,11 @@ struct Water
 struct Straight
 {
   std::vector<float> heights;
-  std::vector<Water> water; // per edge
+  std::vector<Water> water;              // per edge
   std::vector<float> amplitude, opacity; // per sector
   std::vector<std::pair<int, int>> links;
-  std::vector<std::vector<int>> visible; // per sector; empty: all
-  std::vector<float> edgeZ;                      // per edge; default 100 i
+  std::vector<std::vector<int>> visible;        // per sector; empty: all
+  std::vector<float> edgeZ;                     // per edge; default 100 i
   std::vector<std::pair<int, int>> sectorEdges; // per sector; default (i, i + 1)
 };
 
@@ -103,8 +103,10 @@ std::string Load(const Straight& s)
   for (int i = 0; i < n; ++i)
   {
     Sector* sec = &track->sectors.get()[i];
-    const float a = static_cast<size_t>(i) < s.amplitude.size() ? s.amplitude[static_cast<size_t>(i)] : 0.5f;
-    const float o = static_cast<size_t>(i) < s.opacity.size() ? s.opacity[static_cast<size_t>(i)] : 0.4f;
+    const float a =
+        static_cast<size_t>(i) < s.amplitude.size() ? s.amplitude[static_cast<size_t>(i)] : 0.5f;
+    const float o =
+        static_cast<size_t>(i) < s.opacity.size() ? s.opacity[static_cast<size_t>(i)] : 0.4f;
     SetWords(sec, 2, &a, 4);
     SetWords(sec, 3, &o, 4);
   }
@@ -177,12 +179,12 @@ TEST(BoatWater, RecordsFlumesAndOpacity)
     uint8_t endsDiffer;
   } rows[] = {
       {0, 0, 1, 1, 0.4f, 0.4f, 0.1f, 0.2f, 0},
-      {1, 0, 1, 4, 0.4f, 1.0f, 0.2f, 0.3f, 1},   // beyond the neighbour: the half facing it
-      {2, 0x4, 4, 2, 1.0f, 1.0f, 0.3f, 0.4f, 1}, // before the flume
+      {1, 0, 1, 4, 0.4f, 1.0f, 0.2f, 0.3f, 1},    // beyond the neighbour: the half facing it
+      {2, 0x4, 4, 2, 1.0f, 1.0f, 0.3f, 0.4f, 1},  // before the flume
       {3, 0x10, 2, 2, 1.0f, 1.0f, 0.4f, 0.5f, 0}, // the flume
-      {4, 0x8, 2, 1, 1.0f, 1.0f, 0.5f, 0.6f, 1}, // after the flume
+      {4, 0x8, 2, 1, 1.0f, 1.0f, 0.5f, 0.6f, 1},  // after the flume
       {5, 0, 1, 1, 1.0f, 0.4f, 0.6f, 0.7f, 0},
-      {6, 0, 1, 1, 0.4f, 0.4f, 0.7f, 0.7f, 0},   // no next: its own values
+      {6, 0, 1, 1, 0.4f, 0.4f, 0.7f, 0.7f, 0}, // no next: its own values
   };
   for (const Row& r : rows)
   {
@@ -235,8 +237,8 @@ TEST(BoatWater, MessagesWaterfallsAndSplits)
     s.heights = {0, 0, -10, -10};
     s.water.resize(4);
     s.links = {{0, 1}, {0, 2}};
-    cases.push_back({"split next to a flume", s,
-                     "R2H Water Error: Split edge adjacent to flume sector.\n"});
+    cases.push_back(
+        {"split next to a flume", s, "R2H Water Error: Split edge adjacent to flume sector.\n"});
   }
   {
     // Sector 1 is a flume with two ways in: split and flume.
@@ -253,8 +255,8 @@ TEST(BoatWater, MessagesWaterfallsAndSplits)
     s.water.resize(4);
     s.water[1].type = 1;
     s.links = {{0, 1}, {0, 2}};
-    cases.push_back({"split waterfall", s,
-                     "R2H Water Error: Split edge is marked as a waterfall.\n"});
+    cases.push_back(
+        {"split waterfall", s, "R2H Water Error: Split edge is marked as a waterfall.\n"});
   }
   for (Case& c : cases)
   {

@@ -76,8 +76,8 @@ void boats_AddRacer(int boat, int kind, int slot, RacerRecord* record)
     p.controlFlags = PHYS_CTRL_HELD;
     if (record->flags & RACER_FLAG_HUMAN)
     {
-      p.controlFlags |= PHYS_CTRL_HUMAN | PHYS_CTRL_GUIDE | PHYS_CTRL_RECOVER_FORWARD |
-                        PHYS_CTRL_RECOVER_REVERSE;
+      p.controlFlags |=
+          PHYS_CTRL_HUMAN | PHYS_CTRL_GUIDE | PHYS_CTRL_RECOVER_FORWARD | PHYS_CTRL_RECOVER_REVERSE;
       p.noReverseDistance = 800.0f;
     }
   }

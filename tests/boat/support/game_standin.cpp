@@ -199,7 +199,8 @@ void gameinit_SetFPUMode(int mode)
   s_fpuMode = mode;
 }
 
-// ---- controls ------------------------------------------------------------------------------------
+// ---- controls
+// ------------------------------------------------------------------------------------
 
 void controls_SetSteerThrottle(Controls* controls, float steer, float throttle)
 {
@@ -219,12 +220,12 @@ void controls_SetVibration(float level)
   Record("controls_SetVibration %g", static_cast<double>(level));
 }
 
-// ---- moving averages -----------------------------------------------------------------------------
+// ---- moving averages
+// -----------------------------------------------------------------------------
 
 void movavg_Init(MovingAverage* avg, float* buffer, int capacity)
 {
-  *avg = MovingAverage{capacity > 0 ? capacity : 1, 0, 0, 0.0f, 0.0f,
-                       console::ee::AddrOf(buffer)};
+  *avg = MovingAverage{capacity > 0 ? capacity : 1, 0, 0, 0.0f, 0.0f, console::ee::AddrOf(buffer)};
 }
 
 float movavg_Add(MovingAverage* avg, float sample)
@@ -251,7 +252,8 @@ float movavg_AddBit(MovingAverage* avg, int bit)
   return movavg_Add(avg, bit ? 1.0f : 0.0f);
 }
 
-// ---- race state ----------------------------------------------------------------------------------
+// ---- race state
+// ----------------------------------------------------------------------------------
 
 float race_SyncRandom(int a, int b)
 {
@@ -263,7 +265,8 @@ float race_SyncRandom(int a, int b)
   return s_sync[index % SYNC_VALUES];
 }
 
-// ---- audio, HUD and sky -----------------------------------------------------------------------------
+// ---- audio, HUD and sky
+// -----------------------------------------------------------------------------
 
 int audio_Call(int id, int volume, int level, int handle, int fifth)
 {
