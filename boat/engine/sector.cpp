@@ -390,6 +390,8 @@ int sector_Init()
   s_fade = 0.0f;
   fog_ClearSettings(&s_scratchFog);
   xform_MirrorY(&s_mirror);
+  // General kind: a rotation-kind product would drop the mirror's height translation.
+  s_mirror.kind = XFORM_GENERAL;
   return 1;
 }
 

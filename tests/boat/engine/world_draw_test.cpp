@@ -215,6 +215,13 @@ TEST(BoatWorldDrawing, FirstFrameBakesThenPassesInOrder)
   NextPass();
   const uint32_t mark2 = Render(&sector_Sectors[3]);
   EXPECT_EQ(TerrainDraws(worlddraw::Calls(mark2)), (std::vector<int>{300, 400, 200, -301}));
+  for (const Call& c : worlddraw::Calls(mark2))
+  {
+    if (c.yAxis[1] < 0.0f)
+    {
+      EXPECT_FLOAT_EQ(c.translation[1], 10.0f) << "mirrored about its height 5";
+    }
+  }
   EXPECT_TRUE(Matching("camera_ApplyView").empty()) << "baked once";
   EXPECT_TRUE(Matching("waterfall").empty());
   EXPECT_TRUE(Matching("waterspray").empty());
