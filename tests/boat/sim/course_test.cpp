@@ -270,3 +270,18 @@ TEST(BoatCourse, SprintWaterfallFlagsAndStartPlacement)
   path_UpdateRacer(drone);
   EXPECT_NEAR(drone->worldOb->orient.pos[2], 250.0f * 13 - 5.0f, 1.0f);
 }
+
+TEST(BoatCourse, PathOutsideTheEntryIsRefused)
+{
+  const boattrack::Course c = boattrack::SprintCourse();
+  Start(c);
+  // The path sector array moved past the entry's end.
+  const auto* header = reinterpret_cast<const LoadedObjectHeader*>(sector_Track) - 1;
+  sector_Track->w87_93[1] = console::ee::AddrOf(sector_Track) + (header->kindSize & 0x00FFFFFF) - 8;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(path_SetUpTrack(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            ">>> The track's path lies outside its entry; no path.\n");
+  EXPECT_EQ(pathSectors, nullptr);
+  EXPECT_EQ(path_GetEndDistance(), 1000000000.0f);
+}

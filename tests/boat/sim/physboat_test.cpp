@@ -64,9 +64,13 @@ void Start()
   boat_game::Reset();
   boat_boats::Reset();
   std::vector<std::array<float, 3>> many(2000, {1, 2, 3});
-  r2test::WriteR2("boats.r2",
-                  {PointMesh("GBBCUTTWCH0", kPoints), PointMesh("GBBRAZRWCH0", {}),
-                   PointMesh("GBBRADHWCH0", many), r2test::TextureEntry("TBBCUTTSH00", 8, 8)});
+  // A vertex count far past the object's data: the points stop where the data does.
+  r2build::Entry boastful = PointMesh("GBBTIDAWCH0", kPoints);
+  const uint32_t lie = 1000000;
+  std::memcpy(&boastful.data[8], &lie, 4);
+  r2test::WriteR2("boats.r2", {PointMesh("GBBCUTTWCH0", kPoints), PointMesh("GBBRAZRWCH0", {}),
+                               PointMesh("GBBRADHWCH0", many), boastful,
+                               r2test::TextureEntry("TBBCUTTSH00", 8, 8)});
   ASSERT_EQ(r2_Open("boats.r2"), 1);
   obsys_Init();
   testing::internal::CaptureStdout();
@@ -286,4 +290,16 @@ TEST(BoatPhysBoat, PlaceMarkAndCancel)
   b.recoverTime = 0.7f;
   phys_CancelRecovery(&b);
   EXPECT_EQ(b.recoverTime, 0.7f);
+}
+
+TEST(BoatPhysBoat, VertexCountBoundedByTheData)
+{
+  Start();
+  Craft c = MakeCraft();
+  ASSERT_EQ(phys_InitBoat("Zizav Adado", c.boat, boat_boats::Hull(), c.ob, 0, 0, 0), 1);
+  // The vertex array runs to the end of the data at most (32 bytes a vertex).
+  EXPECT_GE(c.boat->hullPointCount, 5u);
+  EXPECT_LT(c.boat->hullPointCount, 100u);
+  for (uint32_t k = 0; k < 3 * 5; ++k)
+    EXPECT_EQ(c.boat->hullPoints[k], kPoints[k / 3][k % 3]);
 }

@@ -10,6 +10,7 @@
 
 #include "boat/engine/flow.h"
 #include "boat/engine/math.h"
+#include "boat/engine/obsys.h"
 #include "boat/engine/sector.h"
 #include "boat/sim/water.h"
 #include "tests/boat/support/game_standin.h"
@@ -450,4 +451,25 @@ TEST(BoatWater, SetSectorOpacity)
   EXPECT_EQ(Rec(3).start.opacity, 0.75f);
   EXPECT_EQ(Rec(2).start.opacity, 0.75f);
   water_SetSectorOpacity(nullptr, 0, 0.5f);
+}
+
+TEST(BoatWater, NoLevelHeapForTheRecordsLeavesFlatWater)
+{
+  Straight s;
+  s.heights = {5, 5, 5};
+  s.water.resize(3);
+  Load(s);
+  water_Unload();
+  EXPECT_EQ(water_Record(Sec(0)), nullptr);
+  // Fill the level heap but for 64 bytes: not one 104-byte record fits.
+  ASSERT_NE(level_Alloc(levelheap_BytesFree() - 64), nullptr);
+  testing::internal::CaptureStdout();
+  water_BuildNet(0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            ">>> Not enough level heap for the water records; those sectors have flat water.\n");
+  EXPECT_EQ(water_Record(Sec(0)), nullptr);
+  gameloop_FrameCounter = 77;
+  EXPECT_EQ(water_GetHeight(Sec(0), 3, 50), 5.0f);
+  float dir[3];
+  EXPECT_EQ(water_GetCurrent(dir, Sec(1), 3, 150), 0.0f);
 }
