@@ -220,7 +220,20 @@ TEST(BoatCourse, SprintWaterfallFlagsAndStartPlacement)
 
   // The race start: the engine's start placement finds the path sector and sets the tracker.
   boat_game::SetupGame({0});
+  testing::internal::CaptureStdout();
   boat_game::StartRace();
+  testing::internal::GetCapturedStdout();
+  // The stand-in's grid lies off the course: the first update puts every boat on it, and the
+  // sixteen places are handed out once each.
+  std::vector<int> places(17, 0);
+  for (uint32_t i = 0; i < racerCount; ++i)
+  {
+    EXPECT_NE(racerList[i]->physBoat.path.sector.get(), nullptr) << i;
+    ASSERT_LE(racerList[i]->place, 16u);
+    ++places[racerList[i]->place];
+  }
+  for (int p = 1; p <= 16; ++p)
+    EXPECT_EQ(places[static_cast<size_t>(p)], 1) << p;
   RacerRecord* me = &racer_Table[0];
   me->gridPosition = 1;
   testing::internal::CaptureStdout();

@@ -8,6 +8,7 @@
 #include "boat/engine/flow.h"
 #include "boat/engine/light.h"
 #include "boat/sim/physboat.h"
+#include "boat/sim/path.h"
 #include "boat/sim/physdata.h"
 #include "boat/sim/racer.h"
 
@@ -160,6 +161,13 @@ void StartRace()
     racer_InitHeadlight(slot);
     if (racer_Table[slot].headlight && (race_State.track == 2 || race_State.track == 11))
       light_Enable(racer_Table[slot].headlight.get(), 1);
+  }
+  // With a path set up, every tracker starts at the course's start and the places are handed
+  // out once.
+  if (pathSectors)
+  {
+    path_InitRacers();
+    path_UpdateRacers();
   }
 }
 } // namespace boat_game

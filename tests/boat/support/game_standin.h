@@ -33,6 +33,7 @@ int RunStartup(int difficulty = 0);
 void SetupGame(const std::vector<int>& humanBoats, uint32_t seedOptions = 0);
 // The race start in the racers' order: boats and grid places of the computer racers (boat
 // slot % 13, places after the humans'), the grid shift, the two-player separation, the boats
-// put into the world, the headlights (switched on on tracks 2 and 11).
+// put into the world, the headlights (switched on on tracks 2 and 11), and with a path the
+// trackers' start and a first place update.
 void StartRace();
 } // namespace boat_game
