@@ -14,6 +14,7 @@
 #include "boat/engine/light.h"
 #include "boat/engine/mesh3d.h"
 #include "boat/engine/mstack.h"
+#include "boat/engine/particle.h"
 #include "boat/engine/obsys.h"
 #include "boat/engine/ps2mesh.h"
 #include "boat/engine/sim.h"

@@ -186,11 +186,3 @@ void waterfall_DrawVisible();
 // The live spray particles for the visible sectors (an array of sector addresses).
 void waterspray_Draw(const uint32_t* visible, uint32_t count);
 
-// ---- the particle system's drawing (engine core; stand-ins in tests/support/boat until it is
-// built) ---------------------------------------------------------------------------------------
-
-struct List;
-// The pool particles of one end (1 the low end, 0 the high end) filed in the sector.
-void particle_DrawPass(int lowEnd, Sector* sector);
-// The emitter groups of a sector's particle list, in passes 0 to 4.
-void particle_DrawSectorGroups(List* groups);

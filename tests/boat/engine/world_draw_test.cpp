@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "boat/engine/light.h"
 #include "boat/engine/mesh3d.h"
 #include "boat/engine/mstack.h"
+#include "boat/engine/particle.h"
 #include "boat/engine/ps2mesh.h"
 #include "boat/engine/sector.h"
 #include "boat/engine/sim.h"
@@ -141,6 +143,33 @@ WorldOb* Object(uint32_t id, float degrees, uint32_t flags = 0, float radius = 1
   return ob;
 }
 
+// Pool particles record their drawing; word 1 names the end.
+void LogPoolDraw(PoolParticle* p)
+{
+  char line[64];
+  std::snprintf(line, sizeof line, "particle_DrawPass %s sector %u", p->word1 ? "low" : "high",
+                sector_Index(p->sector.get()));
+  boat_fakes::SimLog().push_back(line);
+}
+
+// One pool particle of each end in the middle of every sector.
+void FilePoolParticles()
+{
+  particle_Reset();
+  for (uint32_t i = 0; i < sector_Count; ++i)
+    for (uint32_t low : {1u, 0u})
+    {
+      PoolParticle t{};
+      t.word1 = low;
+      t.x = sector_Caches[i].circle[0];
+      t.z = sector_Caches[i].circle[1];
+      t.draw = &LogPoolDraw;
+      PoolParticle* p = particle_Alloc(&t, static_cast<int>(low));
+      ASSERT_NE(p, nullptr);
+      ASSERT_EQ(sector_Index(p->sector.get()), i);
+    }
+}
+
 void NextPass()
 {
   gameloop_DrawCounter += 2;
@@ -180,6 +209,7 @@ TEST(BoatWorldDrawing, FirstFrameBakesThenPassesInOrder)
 
   // Camera in sector 0 (sees 0, 1, 5): terrain in list order, then sector 5's mirror image
   // about twice its surface height; the objects, water, particles, waterfalls and spray.
+  FilePoolParticles();
   boat_fakes::SimLog().clear();
   mesh3d_SetColorW(0.9f);
   water_SetFade(0.8f);

@@ -720,11 +720,3 @@ __attribute__((weak)) void waterspray_Draw(const uint32_t* visible, uint32_t cou
 {
   Log("waterspray_Draw [%s]", SectorNumbers(visible, count).c_str());
 }
-__attribute__((weak)) void particle_DrawPass(int lowEnd, Sector* sector)
-{
-  Log("particle_DrawPass %s sector %d", lowEnd ? "low" : "high", SectorNumber(sector));
-}
-__attribute__((weak)) void particle_DrawSectorGroups(List* groups)
-{
-  Log("particle_DrawSectorGroups %u", groups ? groups->count : 0u);
-}
