@@ -16,6 +16,8 @@
 #include "boat/engine/gamecoll.h"
 #include "boat/engine/mesh3d.h"
 #include "boat/engine/objectid.h"
+#include "boat/engine/particle.h"
+#include "boat/engine/steam.h"
 #include "boat/engine/obsys.h"
 #include "boat/engine/r2.h"
 #include "boat/engine/render_standins.h"
@@ -210,6 +212,8 @@ TEST_F(BoatDemoTrack, LoadsSetsUpInstancesAndUnloadsToEveryMark)
   boat_fakes::SimLog().clear();
   track_LoadObjects(objectid_Dispatch);
   track_AddWaterfalls();
+  particle_Reset();
+  steam_Reset();
   track_StartEffects();
   const std::vector<WorldOb*> obs = ActiveObjects();
   std::map<std::string, int> byName;
@@ -238,7 +242,15 @@ TEST_F(BoatDemoTrack, LoadsSetsUpInstancesAndUnloadsToEveryMark)
   EXPECT_EQ(mirroredObs, 10);
   EXPECT_EQ(CountLines("audio_AttachObjectSound"), 47);
   EXPECT_EQ(CountLines("waterfall_Add"), 1);
-  EXPECT_EQ(CountLines("steam_CreateFromTrack"), 2);
+  // Two ring plumes of type 1, groups 0 and 1, their texture from the image.
+  for (int i = 0; i < 2; ++i)
+  {
+    ASSERT_NE(steam_Slots[i].emitter, nullptr) << i;
+    EXPECT_EQ(steam_Slots[i].group, i);
+    EXPECT_EQ(steam_Slots[i].type, &steam_Types[1]);
+    EXPECT_FLOAT_EQ(steam_Slots[i].extent[0], 20.0f * std::sqrt(2.0f));
+  }
+  EXPECT_EQ(steam_Slots[2].emitter, nullptr);
   // Thirty buoy records share the coarser level: its switch distance grew fourfold per record.
   const auto* lod = static_cast<const Mesh3dObject*>(obsys_Load("GBUOYLOD1__"));
   ASSERT_NE(lod, nullptr);

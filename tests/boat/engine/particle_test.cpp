@@ -27,8 +27,10 @@ namespace
 {
 void Centre(uint32_t sector, float* x, float* z)
 {
-  *x = sector_Caches[sector].circle[0];
-  *z = sector_Caches[sector].circle[1];
+  // The mean of the outline's corners.
+  const float* c = sector_Caches[sector].c;
+  *x = (c[0] + c[2] + c[4] + c[6]) / 4.0f;
+  *z = (c[1] + c[3] + c[5] + c[7]) / 4.0f;
 }
 
 uint32_t SectorOf(const EmitterGroup* g)

@@ -23,6 +23,9 @@
 #include "boat/engine/worldlight.h"
 #include "boat/engine/worldob.h"
 #include "boat/engine/obsys.h"
+#include "boat/engine/particle.h"
+#include "boat/engine/steam.h"
+#include "boat/engine/tmu.h"
 #include "boat/engine/r2.h"
 #include "console/ee/memory.h"
 #include "tests/boat/engine/r2_fixture.h"
@@ -317,15 +320,21 @@ TEST(BoatTrackLoad, WaterfallsAndEffects)
   }
   TrackRecord* t = StartTrack(track);
   ASSERT_NE(t, nullptr);
+  // Each effect record becomes a plume of its group (the plume's texture is in the table).
+  particle_Reset();
+  steam_Reset();
+  tex_NewEntry("T_XSTEA_A01", 0, 0, 3, 0, nullptr, nullptr, 64, 64);
   track_AddWaterfalls();
   track_StartEffects();
   const std::vector<std::string> want = {
       "waterfall_Add (1 2 3) (7 8 9) kind 3 sizes 4.5 5.5",
       "waterfall_Add (1 2 3) (7 8 9) kind 2 sizes 4.5 5.5",
-      "steam_CreateFromTrack 40",
-      "steam_CreateFromTrack 41",
   };
   EXPECT_EQ(boat_fakes::SimLog(), want);
+  ASSERT_NE(steam_Slots[1].emitter, nullptr);
+  EXPECT_EQ(steam_Slots[0].group, 40u);
+  EXPECT_EQ(steam_Slots[1].group, 41u);
+  EXPECT_EQ(steam_Slots[2].emitter, nullptr);
 
   // Arrays the entry does not hold are refused whole.
   boat_fakes::SimLog().clear();

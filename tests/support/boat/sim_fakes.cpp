@@ -627,12 +627,6 @@ void waterfall_Add(const float* start, const float* end, uint32_t kind, float si
       static_cast<double>(end[1]), static_cast<double>(end[2]), kind, static_cast<double>(sizeA),
       static_cast<double>(sizeB));
 }
-void steam_CreateFromTrack(const void* record)
-{
-  uint32_t w0;
-  std::memcpy(&w0, record, 4);
-  Log("steam_CreateFromTrack %u", w0);
-}
 __attribute__((weak)) int path_FindSector(void** result, float x, float z, void* hint)
 {
   Log("path_FindSector %g %g%s", static_cast<double>(x), static_cast<double>(z),
