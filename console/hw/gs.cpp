@@ -302,13 +302,21 @@ void Gs::NoteWrite(uint32_t first, uint32_t end)
 }
 
 // A primitive writes its context's frame buffer (unless every bit is masked) and its depth
-// buffer (unless masked), at most down to the scissor's last row.
+// buffer (unless masked), at most down to the scissor's last row. The answer holds until a
+// register it reads changes (m_draw_note_gen) or the context does.
 void Gs::NoteDrawWrite()
 {
   if (m_picture_stale.load(std::memory_order_relaxed))
     return;
   const bool ac = m_prmodecont.AC();
-  const Context& c = m_ctx[ac ? m_prim.CTXT() : m_prmode.CTXT()];
+  const int ctx = static_cast<int>(ac ? m_prim.CTXT() : m_prmode.CTXT());
+  if (m_draw_note_seen == m_draw_note_gen && m_draw_note_ctx == ctx)
+  {
+    if (m_draw_note_meets)
+      m_picture_stale = true;
+    return;
+  }
+  const Context& c = m_ctx[ctx];
   const uint32_t x_end = c.scissor.SCAX1() + 1, rows = c.scissor.SCAY1() + 1;
   if (c.frame.FBMSK() != 0xFFFFFFFFu)
   {
@@ -322,6 +330,9 @@ void Gs::NoteDrawWrite()
         BufferPages(c.zbuf.ZBP(), c.frame.FBW(), c.zbuf.PSM() | 0x30, x_end, rows);
     NoteWrite(span.first, span.end);
   }
+  m_draw_note_seen = m_draw_note_gen;
+  m_draw_note_ctx = ctx;
+  m_draw_note_meets = m_picture_stale.load(std::memory_order_relaxed);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -353,6 +364,7 @@ void Gs::Reset()
   std::lock_guard lock(m_lock);
   FlushTriangles();
   m_state_gen++;
+  m_draw_note_gen++;
   for (PathState& p : m_paths)
     p = PathState{};
   for (Context& c : m_ctx)
@@ -752,9 +764,11 @@ void Gs::WriteRegLocked(uint8_t addr, uint64_t value)
     break;
   case GS_PRMODECONT:
     m_prmodecont.hex = value;
+    m_draw_note_gen++;
     break;
   case GS_PRMODE:
     m_prmode.hex = value;
+    m_draw_note_gen++;
     break;
   case GS_TEXCLUT:
     m_texclut.hex = value;
@@ -770,6 +784,7 @@ void Gs::WriteRegLocked(uint8_t addr, uint64_t value)
   case GS_SCISSOR_1:
   case GS_SCISSOR_2:
     m_ctx[addr - GS_SCISSOR_1].scissor.hex = value;
+    m_draw_note_gen++;
     break;
   case GS_ALPHA_1:
   case GS_ALPHA_2:
@@ -798,10 +813,12 @@ void Gs::WriteRegLocked(uint8_t addr, uint64_t value)
   case GS_FRAME_1:
   case GS_FRAME_2:
     m_ctx[addr - GS_FRAME_1].frame.hex = value;
+    m_draw_note_gen++;
     break;
   case GS_ZBUF_1:
   case GS_ZBUF_2:
     m_ctx[addr - GS_ZBUF_1].zbuf.hex = value;
+    m_draw_note_gen++;
     break;
   case GS_BITBLTBUF:
     m_bitbltbuf.hex = value;
@@ -1213,6 +1230,7 @@ void Gs::WritePriv(uint32_t offset, uint64_t value)
   std::lock_guard lock(m_lock);
   if (offset != GS_CSR && offset != GS_IMR && offset != GS_SIGLBLID && offset != GS_BUSDIR)
     m_picture_stale = true;
+  m_draw_note_gen++; // what the circuits show
   if (m_trace)
     TraceF("priv 0x%04x = 0x%016" PRIx64, offset, value);
   switch (offset)

@@ -245,6 +245,11 @@ private:
   uint32_t m_cbp0 = ~0u, m_cbp1 = ~0u;
   uint64_t m_pixels_drawn = 0;
   std::atomic<bool> m_picture_stale{true}; // the read circuits' picture may have changed
+  // NoteDrawWrite's last answer (whether a primitive's buffers meet a shown one), kept while
+  // no frame, depth, scissor, primitive-mode or display register moves m_draw_note_gen.
+  uint64_t m_draw_note_gen = 1, m_draw_note_seen = 0;
+  int m_draw_note_ctx = -1;
+  bool m_draw_note_meets = false;
   uint64_t m_pictures_shown = 0;
   uint64_t m_fields_presented = 0;
   bool m_fast_sprites = true;

@@ -202,3 +202,88 @@ TEST(GsFramePaths, VerticalBlanksBuildAFrameOnlyWhenTheShownPictureChanged)
   }
 }
 } // namespace
+
+namespace
+{
+// Whether a drawing kick reaches the shown picture is worked out again after every register it
+// depends on changes: each change below, made alone between two kicks of the same sprite, makes
+// the second kick's picture new. The display shows a 16-bit buffer at page 80; the sprite is
+// drawn behind it (page 70, 32 rows) until the change.
+TEST(GsFramePaths, EachRegisterMovingTheDrawnBuffersIsSeenAtTheNextKick)
+{
+  Screen s;
+  uint64_t field = 1;
+  auto blank = [&] { s.g.OnVBlank(field++); };
+  auto show = [&](uint32_t fbp) {
+    gs::DispfbReg fb;
+    fb.set_FBP(fbp);
+    fb.set_FBW(10);
+    fb.set_PSM(gs::PSMCT16);
+    s.g.WritePriv(gs::GS_DISPFB1, fb.hex);
+  };
+  auto base = [&] {
+    show(80);
+    AdPacket()
+        .Ad(gs::GS_FRAME_1, 70 | uint64_t{10} << 16)
+        .Ad(gs::GS_ZBUF_1, 300 | uint64_t{1} << 32)
+        .Ad(gs::GS_XYOFFSET_1, 0)
+        .Ad(gs::GS_SCISSOR_1, uint64_t{639} << 16 | uint64_t{31} << 48)
+        .Ad(gs::GS_TEST_1, 0)
+        .Ad(gs::GS_FRAME_2, 80 | uint64_t{10} << 16 | uint64_t{gs::PSMCT16} << 24)
+        .Ad(gs::GS_ZBUF_2, 300 | uint64_t{1} << 32)
+        .Ad(gs::GS_XYOFFSET_2, 0)
+        .Ad(gs::GS_SCISSOR_2, uint64_t{639} << 16 | uint64_t{31} << 48)
+        .Ad(gs::GS_TEST_2, 0)
+        .Ad(gs::GS_PRMODECONT, 1)
+        .Ad(gs::GS_PRIM, gs::PRIM_SPRITE)
+        .Send(s.g);
+  };
+  uint32_t colour = 0x80000010;
+  // Vertex data only: nothing here moves the buffers.
+  auto kick = [&] {
+    AdPacket()
+        .Ad(gs::GS_RGBAQ, colour++)
+        .Ad(gs::GS_XYZ2, 0)
+        .Ad(gs::GS_XYZ2, (640 << 4) | uint64_t{448 << 4} << 16)
+        .Send(s.g);
+  };
+  struct Change
+  {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Change changes[] = {
+      {"frame", [&] { AdPacket().Ad(gs::GS_FRAME_1, 80 | uint64_t{10} << 16 | uint64_t{gs::PSMCT16} << 24).Send(s.g); }},
+      {"depth buffer", [&] { AdPacket().Ad(gs::GS_ZBUF_1, 80 | uint64_t{2} << 24).Send(s.g); }},
+      {"scissor", [&] { AdPacket().Ad(gs::GS_SCISSOR_1, uint64_t{639} << 16 | uint64_t{447} << 48).Send(s.g); }},
+      {"primitive mode", [&] { AdPacket().Ad(gs::GS_PRMODECONT, 0).Ad(gs::GS_PRMODE, 1 << 9).Send(s.g); }},
+      {"context in a tag's PRIM", [&] {
+         gs::GifTag tag;
+         tag.lo.set_NLOOP(0);
+         tag.lo.set_EOP(1);
+         tag.lo.set_PRE(1);
+         tag.lo.set_PRIM(gs::PRIM_SPRITE | 1 << 9);
+         s.g.GifWrite(gs::Path::PATH3, &tag, 1);
+       }},
+      {"display", [&] {
+         show(70);
+         blank(); // the setting itself is a new picture; the kick after it is another
+       }},
+  };
+  for (const Change& c : changes)
+  {
+    base();
+    kick();
+    blank();
+    kick();
+    const uint64_t before = s.g.PicturesShown();
+    blank();
+    EXPECT_EQ(s.g.PicturesShown(), before) << c.what << ": the sprite behind the display";
+    c.make();
+    const uint64_t changed = s.g.PicturesShown();
+    kick();
+    blank();
+    EXPECT_EQ(s.g.PicturesShown(), changed + 1) << c.what;
+  }
+}
+} // namespace
