@@ -141,7 +141,29 @@ void PacketPart(Registers& r, ee::Vu1& vu)
   std::memcpy(r.scroll, vu.Floats(VU1_SCROLL), 8);
 }
 
-void Light(const Registers& r, ee::Vu1& vu, const float pos[4], const float normal[4], float color[4])
+// The light block (light colours, point lights): read once per batch, unless the batch's
+// output lands on it.
+struct Lights
+{
+  float color[4][4];
+  uint32_t points;
+  float pos[4][4], pointColor[4][4], param[4][4];
+
+  void Read(ee::Vu1& vu)
+  {
+    Load(color, vu, VU1_LIGHT_COLOR);
+    points = vu.Qword(VU1_POINT_COUNT)[0];
+    points = points > 4 ? 4 : points;
+    for (uint32_t p = 0; p < points; ++p)
+    {
+      std::memcpy(pos[p], vu.Floats(VU1_POINT_POS + p), 16);
+      std::memcpy(pointColor[p], vu.Floats(VU1_POINT_COLOR + p), 16);
+      std::memcpy(param[p], vu.Floats(VU1_POINT_PARAM + p), 16);
+    }
+  }
+};
+
+void Light(const Registers& r, const Lights& lights, const float pos[4], const float normal[4], float color[4])
 {
   if (!r.unlit && r.perVertex == 4)
   {
@@ -149,19 +171,16 @@ void Light(const Registers& r, ee::Vu1& vu, const float pos[4], const float norm
     Apply(s, r.normalLight, n);
     for (float& c : s)
       c = c > 0.0f ? c : 0.0f;
-    float lc[4][4], l[4];
-    Load(lc, vu, VU1_LIGHT_COLOR);
-    Apply(l, lc, s);
+    float l[4];
+    Apply(l, lights.color, s);
     for (int c = 0; c < 4; ++c)
       color[c] *= l[c];
   }
-  uint32_t points = vu.Qword(VU1_POINT_COUNT)[0];
-  points = points > 4 ? 4 : points;
-  for (uint32_t p = 0; p < points; ++p)
+  for (uint32_t p = 0; p < lights.points; ++p)
   {
-    const float* lp = vu.Floats(VU1_POINT_POS + p);
-    const float* lcol = vu.Floats(VU1_POINT_COLOR + p);
-    const float* par = vu.Floats(VU1_POINT_PARAM + p);
+    const float* lp = lights.pos[p];
+    const float* lcol = lights.pointColor[p];
+    const float* par = lights.param[p];
     const float dx = lp[0] - pos[0], dy = lp[1] - pos[1], dz = lp[2] - pos[2];
     const float d2 = dx * dx + dy * dy + dz * dz;
     if (d2 < par[0])
@@ -238,6 +257,12 @@ void BatchPart(Registers& r, ee::Vu1& vu)
   Load(toScreen, vu, VU1_MODEL);
   ClipVertex v[VU1_MAX_BATCH];
   uint32_t outside[VU1_MAX_BATCH];
+  // Outputs go to top + 1 .. top + 3n (wrapping); the light block is at 10-26.
+  const uint32_t outFirst = (top + 1) & (ee::VU1_MEM_QWORDS - 1);
+  const bool overwritesLights =
+      outFirst + 3 * n > ee::VU1_MEM_QWORDS || (outFirst < VU1_POINT_PARAM + 4 && outFirst + 3 * n > VU1_LIGHT_COLOR);
+  Lights lights;
+  lights.Read(vu);
   for (uint32_t i = 0; i < n; ++i)
   {
     const uint32_t in = top + 1 + r.perVertex * i;
@@ -248,7 +273,9 @@ void BatchPart(Registers& r, ee::Vu1& vu)
     if (r.perVertex == 4)
       std::memcpy(normal, vu.Floats(in + 3), 16);
     pos[3] = 1.0f;
-    Light(r, vu, pos, normal, color);
+    if (overwritesLights && i > 0)
+      lights.Read(vu);
+    Light(r, lights, pos, normal, color);
     float screen[4];
     Apply(screen, toScreen, pos);
     ClipVertex& cv = v[i];

@@ -81,6 +81,7 @@ void Dmac::Fail(int ch, const char* fmt, ...)
   va_start(ap, fmt);
   std::vsnprintf(buf, sizeof buf, fmt, ap);
   va_end(ap);
+  m_vif1.DrainPipe(); // after what the GS reports of the data before
   Log("DMA %s: %s; the channel is stopped", CHANNEL_NAMES[ch], buf);
   m_stat.set_BEIS(1);
   m_errors++;
@@ -256,6 +257,19 @@ void Dmac::Run(int ch)
   c.pending = false;
   if (!c.chcr.DIR() && ch != DMA_TO_IPU)
     WarnOnce("DMA %s: transfers towards memory are not simulated", CHANNEL_NAMES[ch]);
+  // VIF1's GIF traffic goes to the GS on the pipe's thread while the chain runs, and the GS has
+  // taken all of it before the batch is released. Not while tracing: the DMA lines and the GS's
+  // share one trace, in order.
+  struct Pipe
+  {
+    Vif1& vif1;
+    const bool open;
+    ~Pipe()
+    {
+      if (open)
+        vif1.ClosePipe();
+    }
+  } pipe{m_vif1, ch == DMA_VIF1 && !m_trace && m_vif1.OpenPipe()};
   switch (c.chcr.MOD())
   {
   case 0: // normal

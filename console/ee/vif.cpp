@@ -6,12 +6,40 @@
 
 #include "console/base/log.h"
 #include "console/ee/dma.h"
+#include "console/ee/vif_pipe.h"
 #include "console/hw/gs.h"
 
 namespace console::ee
 {
+uint32_t Vu1::PacketQwords(uint32_t addr)
+{
+  // Tags until one with EOP, each followed by its data: NLOOP times NREG quadwords packed, half
+  // as many (rounded up) as a register list, NLOOP as an image.
+  uint32_t n = 0;
+  while (n < VU1_MEM_QWORDS)
+  {
+    const uint32_t* q = Qword(addr + n);
+    hw::gs::GifTag tag;
+    std::memcpy(&tag.lo.hex, q, 8);
+    n++;
+    const uint32_t loops = tag.lo.NLOOP(), regs = tag.Nreg();
+    const uint32_t flg = tag.lo.FLG();
+    n += flg == hw::gs::GIF_PACKED ? loops * regs : flg == hw::gs::GIF_REGLIST ? (loops * regs + 1) / 2 : loops;
+    if (tag.lo.EOP())
+      break;
+  }
+  return std::min(n, VU1_MEM_QWORDS);
+}
+
 void Vu1::XgKick(uint32_t addr)
 {
+  if (m_pipe && m_pipe->IsOpen())
+  {
+    const uint32_t n = PacketQwords(addr), at = addr & (VU1_MEM_QWORDS - 1);
+    const uint32_t first = std::min(n, VU1_MEM_QWORDS - at);
+    m_pipe->Kick(Qword(at), first, Qword(0), n - first, addr);
+    return;
+  }
   // A packet runs until its EOP tag is done; a whole data memory without one is an error.
   for (uint32_t done = 0; done < VU1_MEM_QWORDS;)
   {
@@ -25,9 +53,35 @@ void Vu1::XgKick(uint32_t addr)
   m_gs->ResetPath(hw::gs::Path::PATH1);
 }
 
-Vif1::Vif1(hw::gs::Gs& gs) : m_gs(gs)
+Vif1::Vif1(hw::gs::Gs& gs) : m_gs(gs), m_pipe(std::make_unique<Vif1Pipe>(gs))
 {
   m_vu.m_gs = &gs;
+  m_vu.m_pipe = m_pipe.get();
+}
+
+Vif1::~Vif1() = default;
+
+bool Vif1::OpenPipe()
+{
+  return m_gs.PathIdle(hw::gs::Path::PATH1) && m_pipe->Open();
+}
+
+void Vif1::ClosePipe() { m_pipe->Close(); }
+
+void Vif1::DrainPipe()
+{
+  if (m_pipe->IsOpen())
+    m_pipe->Drain();
+}
+
+void Vif1::SetPipeUse(PipeUse use) { m_pipe->SetUse(use); }
+
+void Vif1::GifOut(const void* data, size_t qwc)
+{
+  if (m_pipe->IsOpen())
+    m_pipe->Write(hw::gs::Path::PATH2, data, qwc);
+  else
+    m_gs.GifWrite(hw::gs::Path::PATH2, data, qwc);
 }
 
 uint64_t Vif1::ImageHash(const void* image, size_t bytes)
@@ -128,7 +182,10 @@ void Vif1::Feed(const uint32_t* words, size_t count)
       break;
     case Stage::ALIGN:
       if (w != 0)
+      {
+        DrainPipe();
         WarnOnce("VIF1: non-zero padding before quadword-aligned data");
+      }
       if ((m_words_seen + 1) % (m_after_align == Stage::MPG ? 2 : 4) == 0)
         m_stage = m_after_align;
       break;
@@ -159,7 +216,7 @@ void Vif1::Feed(const uint32_t* words, size_t count)
       if ((m_index & 3) == 0 && count - i >= 4 && m_left >= 4)
       {
         const size_t q = std::min<size_t>((count - i) / 4, m_left / 4);
-        m_gs.GifWrite(hw::gs::Path::PATH2, words + i, q);
+        GifOut(words + i, q);
         i += q * 4 - 1;
         m_words_seen += q * 4 - 1;
         m_left -= static_cast<uint32_t>(q * 4);
@@ -170,7 +227,7 @@ void Vif1::Feed(const uint32_t* words, size_t count)
         m_index++;
         m_left--;
         if ((m_index & 3) == 0)
-          m_gs.GifWrite(hw::gs::Path::PATH2, m_qbuf, 1);
+          GifOut(m_qbuf, 1);
       }
       if (m_left == 0)
         m_stage = Stage::CODE;
@@ -188,7 +245,21 @@ void Vif1::Feed(const uint32_t* words, size_t count)
         UnpackWord(w);
         break;
       }
-      for (size_t k = 0; k < n; k++)
+      size_t k = 0;
+      if (m_mode == 0 && (m_wl ? m_wl : 1) == (m_cl ? m_cl : 1))
+      {
+        // Every vector lands after the last: runs up to where data memory wraps.
+        while (k < n)
+        {
+          const uint32_t at = (u.addr + u.done) & (VU1_MEM_QWORDS - 1);
+          const uint32_t run = static_cast<uint32_t>(std::min<size_t>(n - k, VU1_MEM_QWORDS - at));
+          std::memcpy(m_vu.Qword(at), words + i + k * 4, size_t{run} * 16);
+          k += run;
+          u.done += run;
+          u.data_done += run;
+        }
+      }
+      for (; k < n; k++)
       {
         uint32_t* q = m_vu.Qword(UnpackAddr());
         const uint32_t* src = words + i + k * 4;
@@ -235,6 +306,7 @@ void Vif1::StartProgram(uint32_t pc, bool cont)
   auto it = m_programs.find(h);
   if (it == m_programs.end())
   {
+    DrainPipe();
     if (m_unknown_reported.insert(h).second)
       Log("VIF1: no microprogram is registered for the uploaded image (%u bytes, hash "
           "0x%016llx); MSCAL/MSCNT do nothing",
@@ -262,6 +334,7 @@ void Vif1::Code(uint32_t word)
     u.num = num ? num : 256;
     if (u.vl == 3 && u.vn != 3)
     {
+      DrainPipe();
       Log("VIF1: UNPACK format 0x%02x is not defined; the transfer stops here", cmd);
       m_stalled = true;
       m_errors++;
@@ -303,6 +376,7 @@ void Vif1::Code(uint32_t word)
     m_mode = imm & 3;
     break;
   case VIF_MSKPATH3:
+    DrainPipe(); // unmasking sends the held PATH3 data
     if (m_dmac)
       m_dmac->SetPath3Masked((imm >> 15) & 1);
     break;
@@ -347,6 +421,7 @@ void Vif1::Code(uint32_t word)
     }
     break;
   default:
+    DrainPipe();
     Log("VIF1: unknown code 0x%08x; VIF1 stops until it is reset", word);
     m_stalled = true;
     m_errors++;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -22,6 +23,8 @@ class Gs;
 namespace console::ee
 {
 class Dmac;
+class Vif1Pipe;
+enum class PipeUse : uint8_t;
 
 constexpr uint32_t VU1_MEM_QWORDS = 1024;
 constexpr uint32_t VU1_MICRO_BYTES = 16384;
@@ -95,9 +98,12 @@ public:
 
 private:
   friend class Vif1;
+  // Quadwords of the GIF packet at `addr` up to its end, at most a whole data memory.
+  uint32_t PacketQwords(uint32_t addr);
   alignas(16) uint32_t m_mem[VU1_MEM_QWORDS * 4] = {};
   uint32_t m_top = 0, m_itop = 0;
   hw::gs::Gs* m_gs = nullptr;
+  Vif1Pipe* m_pipe = nullptr;
 };
 
 // A microprogram: called at MSCAL/MSCALF with the start address (in 64-bit instruction units)
@@ -108,6 +114,7 @@ class Vif1
 {
 public:
   explicit Vif1(hw::gs::Gs& gs);
+  ~Vif1();
   Vif1(const Vif1&) = delete;
   Vif1& operator=(const Vif1&) = delete;
 
@@ -128,6 +135,17 @@ public:
   // Registers fn for a microprogram image; returns the hash MSCAL matches it by.
   uint64_t RegisterMicroprogram(const void* image, size_t bytes, Microprogram fn, void* context);
   static uint64_t ImageHash(const void* image, size_t bytes);
+
+  // While open (a VIF1 transfer), XGKICK packets and DIRECT data go to the GS on a thread of
+  // its own, in order, so that it draws while VIF1 and the microprogram go on (vif_pipe.h). The
+  // DMA controller opens it for each VIF1 transfer it runs untraced, and closes it, waiting for
+  // the GS, at the transfer's end. Open is false where the host has one processor.
+  bool OpenPipe();
+  void ClosePipe();
+  // Waits until the GS has taken what the pipe holds (before a message, so it follows the GS's).
+  void DrainPipe();
+  // When the pipe opens (tests compare ALWAYS with NEVER).
+  void SetPipeUse(PipeUse use);
 
   Vu1& vu() { return m_vu; }
   uint32_t Tops() const { return m_tops; }
@@ -151,8 +169,10 @@ private:
   void UnpackWord(uint32_t word);
   void UnpackVector(const uint8_t* bytes);
   uint32_t UnpackAddr() const;
+  void GifOut(const void* data, size_t qwc);
 
   hw::gs::Gs& m_gs;
+  std::unique_ptr<Vif1Pipe> m_pipe;
   Dmac* m_dmac = nullptr;
   Vu1 m_vu;
   alignas(16) uint8_t m_micro[VU1_MICRO_BYTES] = {};
