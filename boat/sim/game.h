@@ -40,6 +40,8 @@ void controls_SetSteerThrottle(Controls* controls, float steer, float throttle);
 void controls_Clear(Controls* controls);
 // The controller's continuous vibration level, -1..1.
 void controls_SetVibration(float level);
+// A short vibration event on pad 0 or 1 (1 hull charged, 3 landing).
+void controls_PadVibrate(int pad, int event);
 
 // ---- moving averages
 // -----------------------------------------------------------------------------
@@ -98,5 +100,13 @@ extern int32_t StateMgrMode;
 int audio_Call(int id, int volume, int level, int handle, int fifth);
 int audio_IsHandlePlaying(int handle);
 void audio_StopHandle(int handle);
+// The two values of a playing sound: A the woofer level, B the volume (0..255).
+void audio_SetHandleParamA(int handle, int value);
+void audio_SetHandleParamB(int handle, int value);
+// Engine channel 0 (the player's boat) or 1 (the nearest other boat), and its reset.
+void audio_UpdateEngine(int channel, int volume, int pitch, int third);
+void audio_SetEngineMode(int channel);
+// Holds the announcer lines for a moment (100 frames).
+void audio_StartCountdownPause();
 void hud_ShowMessage(int on, uint32_t bits);
 void sky_SetViewAngles(int yaw, int pitch, int roll);

@@ -168,6 +168,11 @@ struct ShadowSlot
   console::ee::Ptr32<float> center; // the WorldOb's world centre x, z
   float fade[2];
   float scaleX, scaleZ, offsetX, offsetZ, radiusScale;
+  // What the physics step sets each frame: the hull's angles, how opaque the shadow is, and
+  // whether it is drawn (never for a frozen or hidden WorldOb).
+  int32_t yaw, pitch, roll;
+  float opacity;
+  uint32_t visible;
 };
 constexpr int PHYS_SHADOW_SLOTS = 24;
 // A free slot, cleared and marked used, or null.

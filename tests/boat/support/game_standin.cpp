@@ -228,6 +228,11 @@ void controls_SetVibration(float level)
   Record("controls_SetVibration %g", static_cast<double>(level));
 }
 
+void controls_PadVibrate(int pad, int event)
+{
+  Record("controls_PadVibrate %d %d", pad, event);
+}
+
 // ---- moving averages
 // -----------------------------------------------------------------------------
 
@@ -291,6 +296,31 @@ int audio_IsHandlePlaying(int handle)
 void audio_StopHandle(int handle)
 {
   Record("audio_StopHandle %d", handle);
+}
+
+void audio_SetHandleParamA(int handle, int value)
+{
+  Record("audio_SetHandleParamA %d %d", handle, value);
+}
+
+void audio_SetHandleParamB(int handle, int value)
+{
+  Record("audio_SetHandleParamB %d %d", handle, value);
+}
+
+void audio_UpdateEngine(int channel, int volume, int pitch, int third)
+{
+  Record("audio_UpdateEngine %d %d %d %d", channel, volume, pitch, third);
+}
+
+void audio_SetEngineMode(int channel)
+{
+  Record("audio_SetEngineMode %d", channel);
+}
+
+void audio_StartCountdownPause()
+{
+  Record("audio_StartCountdownPause");
 }
 
 void hud_ShowMessage(int on, uint32_t bits)
