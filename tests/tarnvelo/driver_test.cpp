@@ -553,7 +553,7 @@ TEST_F(RomSet, TheGeneratedGameStartsSteersSoundsAndKeepsItsBestScore)
   EXPECT_EQ(Be32(NvScoreOffset(0, 0)), best);
   EXPECT_EQ(CheckSum(NV_BOARDS, NV_BOARDS_CHECK), 12345);
 }
-// Each frame the program hands the pipeline three records and starts it, and steps the
+// Each frame the program hands the pipeline its scene and starts it, and steps the
 // simulation once after writing its input block; the road table went up at the start.
 TEST_F(RomSet, EveryFrameRunsThePipelineAndOneSimulationStep)
 {
@@ -575,11 +575,14 @@ TEST_F(RomSet, EveryFrameRunsThePipelineAndOneSimulationStep)
   EXPECT_EQ(g_sim.steps, steps + 5);
   EXPECT_NE(work16(0x900040), flag) << "five starts: the bank flag toggled an odd number of times";
   EXPECT_EQ(static_cast<uint16_t>(AdspDataRead(ADSP_STATUS_WORD)), 0xFFFF);
-  // Three stub polygons in the current bank, the first also in processor RAM.
+  // The scene's polygons in the current bank (k, the order list behind it up to e), the first
+  // record also in processor RAM.
   const uint8_t* bank = AdspCurrentBank();
-  EXPECT_EQ(bank[2] | bank[3] << 8, 2 + 3 * 12);
-  EXPECT_EQ(bank[0] | bank[1] << 8, 2 + 3 * 12 + 1 + 3);
-  EXPECT_EQ(GspRamRead16(0xFFF00000), 0x0100 | 1);
+  const int k = bank[2] | bank[3] << 8, e = bank[0] | bank[1] << 8;
+  EXPECT_GT(g_adsp.run.polygons, 20);
+  EXPECT_EQ(e, k + 1 + g_adsp.run.polygons);
+  EXPECT_FALSE(g_adsp.run.overflow);
+  EXPECT_EQ(GspRamRead16(0xFFF00000), bank[4] | bank[5] << 8);
   EXPECT_EQ(GspRamRead16(0xFFF80000), 0xFFFF);
   // The step passed the steering word on doubled; the input block kept the gear.
   EXPECT_EQ(work16(0x900118), static_cast<uint16_t>(work16(0x900106) << 1));
@@ -627,5 +630,51 @@ TEST_F(RomSet, TheGeneratedGameDrawsThroughItsDisplayList)
   Frame f;
   Render(game->m_unit, f);
   ExpectGolden("tests/tarnvelo/golden/romset_list.png", f.Picture());
+}
+} // namespace
+
+namespace
+{
+// The scene through the whole road: the program's object records, culling, transform, clipping
+// and emission, and command 7 of its display list, with the camera at its start.
+TEST_F(RomSet, TheGeneratedSceneDrawsFarToNear)
+{
+  auto game = std::make_unique<Tarnvelo_Game>();
+  game->Init();
+  g_input.menuWheel = 42; // the menu wheel centred: the car at the middle
+  Frames(*game, 12, 0, 128);
+  const auto flags = [](int n) { return static_cast<uint16_t>(AdspDataRead(ADSP_FIRST_RECORD_WORD + 25 * (n - 1) + 17)); };
+  // Records 1-8 visible (the far cube with its second model), 9 disabled, 10 behind the camera.
+  for (int n = 1; n <= 8; n++)
+    EXPECT_EQ(flags(n) & 1, 1) << n;
+  EXPECT_EQ(flags(7) & 0x2000, 0x2000) << "the far cube takes its second model";
+  EXPECT_EQ(flags(2) & 0x2000, 0) << "the near one its first";
+  EXPECT_EQ(flags(9) & 1, 0);
+  EXPECT_EQ(flags(10) & 1, 0);
+  // The nearest of the objects with flags bit 15 (|x| + |y| + |z| of the biased view position,
+  // half the world's scale): the one behind the camera, the one the near plane cuts, the one
+  // cut by the right plane, the spinning cube, then two empty records.
+  const struct
+  {
+    int distance, record;
+  } nearest[] = {{300, 9}, {385, 4}, {1250, 2}, {1475, 1}, {32767, -1}, {32767, -1}};
+  for (int k = 0; k < 6; k++)
+  {
+    EXPECT_EQ(AdspDataRead(2393 + 8 * k), nearest[k].distance) << k;
+    EXPECT_EQ(AdspDataRead(2393 + 8 * k + 1), nearest[k].record) << k;
+  }
+  EXPECT_EQ(AdspDataRead(2393 + 8 + 7), 250) << "the biased z's low word";
+  // The drawing order runs from far to near: keys within 16 of each other may swap.
+  int32_t last = 0x7FFFFFFF;
+  int listed = 0;
+  for (uint16_t at = g_adspDepth.r[1].nearLink; at != 2 && listed < 600; at = g_adspDepth.r[at].nearLink, listed++)
+  {
+    EXPECT_LE(g_adspDepth.r[at].key, int64_t{last} + 16) << listed;
+    last = std::min(last, g_adspDepth.r[at].key);
+  }
+  EXPECT_EQ(listed, g_adsp.run.polygons);
+  Frame f;
+  Render(game->m_unit, f);
+  ExpectGolden("tests/tarnvelo/golden/romset_scene.png", f.Picture());
 }
 } // namespace

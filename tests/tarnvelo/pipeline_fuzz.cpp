@@ -1,5 +1,6 @@
 // pipeline_fuzz.cpp -- the polygon driving board's coprocessors on random data: the 3D pipeline
-// started over random data RAM, data ROM and object lists (and its polygon lists drawn); the
+// started over random data RAM, data ROM (or the generated scene's models with random words laid
+// over them) and object lists, its caps checked and its polygon lists drawn; the
 // simulation DSP stepped over random RAM and work RAM; the graphics program's primitives with
 // random B-file and registers over random processor RAM. No host crash, nothing outside the
 // buffers (the sanitizers watch), every call ends.
@@ -11,6 +12,7 @@
 
 #include "tests/support/fuzz_seeds.h"
 #include "voruzid/Tarnvelo_Unit/include/Adsp.h"
+#include "voruzid/Tarnvelo_Unit/include/AdspSceneGen.h"
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
 #include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
 #include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
@@ -73,13 +75,30 @@ void Pipeline(Reader& in)
   // Repeated through the data RAM, a few records make a list with no end.
   if (flag & 2)
     Fill(BoardAdspDataRam() + 5120, BOARD_ADSP_DATA_RAM_SIZE - 5120, start, static_cast<size_t>(in.p - start));
-  Fill(BoardAdspDataRom(), BOARD_ADSP_DATA_ROM_SIZE, in.p, static_cast<size_t>(in.end - in.p) % 512);
+  if (flag & 4)
+  {
+    // The generated scene's ROM with random words laid over part of its models.
+    static const std::vector<uint16_t> scene = tarn_scene::Rom();
+    for (size_t i = 0; i < scene.size(); i++)
+    {
+      BoardAdspDataRom()[2 * i] = static_cast<uint8_t>(scene[i]);
+      BoardAdspDataRom()[2 * i + 1] = static_cast<uint8_t>(scene[i] >> 8);
+    }
+    const size_t at = 2 * (in.Take(2) % 0x1000);
+    in.Copy(BoardAdspDataRom() + at, BOARD_ADSP_DATA_ROM_SIZE - at, in.Take(1));
+  }
+  else
+    Fill(BoardAdspDataRom(), BOARD_ADSP_DATA_ROM_SIZE, in.p, static_cast<size_t>(in.end - in.p) % 512);
   // A random polygon list in the current bank first, then the start and the lists it left.
   in.Copy(AdspCurrentBank(), BOARD_ADSP_PROGRAM_RAM_SIZE, 512);
   GspHleState& s = GspHleInstance();
   g_gsp.view.flags = static_cast<uint16_t>(in.Take(1));
   GspDrawPipelinePolygons(s);
   g_boardPages[8].write16(0x80BFFE, 0);
+  // The caps hold and the output ends inside its bank.
+  if (g_adsp.run.polygons > ADSP_MAX_POLYGONS || g_adsp.orderEnd >= ADSP_BANK_WORDS ||
+      g_adsp.orderEnd - g_adsp.polygonEnd - 1 > ADSP_MAX_POLYGONS)
+    __builtin_trap();
   GspDrawPipelinePolygonsChecked(s);
   // A walk over whatever drawing order the records hold.
   g_adsp.firstRecord = static_cast<int16_t>(in.Take(2));
@@ -184,6 +203,36 @@ void WriteSeeds()
   }
   pipeline.insert(pipeline.end(), ram.begin(), ram.end());
   fuzz_seeds::Write("pipeline", pipeline);
+  // The generated scene's ROM and a few of its objects in front of the viewer, the view's matrix
+  // the identity; no words laid over the models.
+  std::vector<uint8_t> scene = {0, 0, 4, 0xFF, 0xF0, 0, 0, 0xFF, 0xF8, 0, 0, 0x3F, 0xFE};
+  std::vector<uint8_t> data(2 * ADSP_WORDS, 0);
+  const int objects[][4] = {{2, 0, -250, 0}, {0, -450, -150, 2000}, {0, 700, -150, 1300}, {1, 250, -170, 1700},
+                            {0, -120, -150, 150}, {3, 0, 180, 1800}, {4, 1400, 0, 6000}};
+  const auto put = [&](int word, int v) {
+    data[2 * word] = static_cast<uint8_t>(v);
+    data[2 * word + 1] = static_cast<uint8_t>(v >> 8);
+  };
+  int n = 0;
+  for (const auto& o : objects)
+  {
+    const int base = ADSP_FIRST_RECORD_WORD + ADSP_RECORD_WORDS * n++;
+    put(base, o[0]);
+    for (int i = 0; i < 9; i += 4)
+      put(base + 1 + i, 0x4000);
+    for (int c = 0; c < 3; c++)
+    {
+      put(base + 10 + 2 * c, o[1 + c] < 0 ? 0xFFFF : 0);
+      put(base + 11 + 2 * c, o[1 + c] & 0xFFFF);
+    }
+    put(base + 17, 0x9000);
+  }
+  put(ADSP_FIRST_RECORD_WORD + ADSP_RECORD_WORDS * n, 0xFFFF);
+  for (int i = 0; i < 9; i += 4)
+    put(8181 + i, 0x4000);
+  scene.insert(scene.end(), data.begin(), data.end());
+  scene.insert(scene.end(), {0, 0, 0});
+  fuzz_seeds::Write("scene", scene);
   // A few simulation steps of every kind.
   std::vector<uint8_t> sim = {1, 6, 0, 1, 2, 3, 0, 1};
   sim.resize(600, 0x11);

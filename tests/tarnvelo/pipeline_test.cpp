@@ -1,12 +1,16 @@
-// pipeline_test.cpp -- the 3D pipeline's memories, start trigger and bank choice, object scan
-// and walk, output layout and copy into processor RAM; the simulation DSP's RAM, step, reset,
+// pipeline_test.cpp -- the 3D pipeline's memories, start trigger and bank choice, object scan,
+// culling, far-to-near order, nearest objects and walk, output layout and copy into processor
+// RAM; the simulation DSP's RAM, step, reset,
 // exchange areas and exchange with work RAM; and a 68010 program that drives both.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include "tests/tarnvelo/board_runner.h"
 #include "voruzid/Tarnvelo_Unit/include/Adsp.h"
+#include "voruzid/Tarnvelo_Unit/include/AdspSceneGen.h"
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
 #include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
 #include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
@@ -137,26 +141,51 @@ TEST_F(Pipeline, MemoriesAsThe68010SeesThem)
   EXPECT_EQ(g_boardPages[8].read32(0x800000), 0u);
 }
 
-// Three records: 1 and 3 in the sort, 2 not; model 2's header gives r0 and both addresses.
-TEST_F(Pipeline, RecordsWalkedInOrderIntoTheDocumentedOutput)
+void LoadScene(std::array<uint32_t, tarn_scene::HEADERS>* models = nullptr)
 {
-  SetRom(18, 100);               // model 2: r0
-  SetRom(18 + 5, 0x0001);        // model address A = 0x00012000
-  SetRom(18 + 6, 0x2000);
-  SetRom(18 + 7, 0x0000);        // model address B = 0x00000402
-  SetRom(18 + 8, 0x0402);
-  for (int n = 1; n <= 3; n++)
-    AdspDataWrite(RecordWord(n, 0), 2);
+  const std::vector<uint16_t> rom = tarn_scene::Rom(models);
+  for (size_t i = 0; i < rom.size(); i++)
+    SetRom(static_cast<int>(i), rom[i]);
+}
+void SetData32(int i, int32_t v)
+{
+  AdspDataWrite(i, static_cast<int>(static_cast<uint32_t>(v) >> 16));
+  AdspDataWrite(i + 1, v & 0xFFFF);
+}
+int32_t Data32(int i)
+{
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(AdspDataRead(i))) << 16 |
+                              static_cast<uint16_t>(AdspDataRead(i + 1)));
+}
+// Record n: header index, identity rotation, world position, bias, flags.
+void PutRecord(int n, int header, int32_t x, int32_t y, int32_t z, int bias, uint16_t flags)
+{
+  AdspDataWrite(RecordWord(n, 0), header);
+  for (int i = 0; i < 9; i++)
+    AdspDataWrite(RecordWord(n, 1 + i), i % 4 == 0 ? 0x4000 : 0);
+  SetData32(RecordWord(n, 10), x);
+  SetData32(RecordWord(n, 12), y);
+  SetData32(RecordWord(n, 14), z);
+  AdspDataWrite(RecordWord(n, 16), bias);
+  AdspDataWrite(RecordWord(n, 17), flags);
+}
+void IdentityView()
+{
+  for (int i = 0; i < 9; i++)
+    AdspDataWrite(8181 + i, i % 4 == 0 ? 0x4000 : 0);
+}
+
+// The generated scene's cube three times: record 1 far away (its second, flat model), 2 not
+// enabled, 3 near with a bias of -5. View positions are half the world's scale.
+TEST_F(Pipeline, RecordsCulledOrderedAndDrawnIntoTheDocumentedOutput)
+{
+  std::array<uint32_t, tarn_scene::HEADERS> models;
+  LoadScene(&models);
+  IdentityView();
+  PutRecord(1, tarn_scene::CUBE, 0, 0, 8000, 32767, 0x1000);
+  PutRecord(2, tarn_scene::CUBE, 0, 0, 2000, 0, 0x0201);
+  PutRecord(3, tarn_scene::CUBE, 300, 0, 1000, -5, 0x1000);
   AdspDataWrite(RecordWord(4, 0), -1);
-  AdspDataWrite(RecordWord(1, 17), 0x1101);
-  AdspDataWrite(RecordWord(2, 17), 0x0201);
-  AdspDataWrite(RecordWord(3, 17), 0x3301); // bit 13: the second model address
-  AdspDataWrite(RecordWord(1, 16), 32767);  // stands for 0x1000000
-  AdspDataWrite(RecordWord(1, 22), 0x0200);
-  AdspDataWrite(RecordWord(1, 23), 0x0000);
-  AdspDataWrite(RecordWord(3, 16), -5);
-  AdspDataWrite(RecordWord(3, 22), 0);
-  AdspDataWrite(RecordWord(3, 23), 1000);
   SetWork32(0x90016A, 0xFFF00000);
   SetWork32(0x90016E, 0xFFF80000);
   g_gspPort.address = 0xFFC12340;
@@ -164,29 +193,32 @@ TEST_F(Pipeline, RecordsWalkedInOrderIntoTheDocumentedOutput)
 
   EXPECT_EQ(g_adsp.scanCount, 3);
   EXPECT_EQ(g_adsp.objectCount, 2);
-  EXPECT_EQ(AdspDataRead(RecordWord(2, 17)), 0x0200) << "bit 0 cleared outside the sort";
+  EXPECT_EQ(AdspDataRead(RecordWord(2, 17)), 0x0200) << "bit 0 cleared outside the pipeline";
+  EXPECT_EQ(AdspDataRead(RecordWord(1, 17)), 0x3001) << "visible, the second model";
+  EXPECT_EQ(AdspDataRead(RecordWord(3, 17)), 0x1001);
+  EXPECT_EQ(g_adsp.firstRecord, 1);
   EXPECT_EQ(AdspDataRead(RecordWord(1, 24)), 3);
   EXPECT_EQ(AdspDataRead(RecordWord(3, 24)), 0);
-  // z = view z - (r0 + bias): 0x2000000 - 0x1000000 - 100, and 1000 - (100 - 5).
-  EXPECT_EQ(static_cast<uint16_t>(AdspDataRead(RecordWord(1, 22))), 0x00FF);
-  EXPECT_EQ(static_cast<uint16_t>(AdspDataRead(RecordWord(1, 23))), 0xFF9C);
-  EXPECT_EQ(AdspDataRead(RecordWord(3, 22)), 0);
-  EXPECT_EQ(AdspDataRead(RecordWord(3, 23)), 905);
-  EXPECT_EQ(g_adsp.model, 0x402 / 2) << "the last object took model address B";
+  // The walk puts z back without radius and bias: 4000 and 500; x of record 3 is 150.
+  EXPECT_EQ(Data32(RecordWord(1, 22)), 4000);
+  EXPECT_EQ(Data32(RecordWord(3, 22)), 500);
+  EXPECT_EQ(Data32(RecordWord(3, 18)), 150);
+  EXPECT_EQ(g_adsp.model, static_cast<int32_t>(models[tarn_scene::CUBE])) << "the last object's first model";
 
-  // Two polygon records of 12 words, k = 26, the order 1 and 13, e = 29.
-  EXPECT_EQ(Bank(1, 1), 26);
-  EXPECT_EQ(Bank(1, 0), 29);
-  EXPECT_EQ(Bank(1, 2), 0x0101);
-  EXPECT_EQ(Bank(1, 14), 0x0303);
-  EXPECT_EQ(Bank(1, 26), 0xFFFF);
-  EXPECT_EQ(Bank(1, 27), 1);
-  EXPECT_EQ(Bank(1, 28), 13);
-  EXPECT_EQ(Bank(1, 29), 0xFFFF);
+  // The far cube shows its front face (a square: one segment, 4 + 5 + 2 words), the near one
+  // its front and left faces; then k, the order far to near, e.
+  ASSERT_EQ(g_adsp.run.polygons, 3);
+  const int k = Bank(1, 1);
+  EXPECT_EQ(Bank(1, 0), k + 4);
+  EXPECT_EQ(Bank(1, 2), 54 & 31) << "the flat cube's z face";
+  EXPECT_EQ(Bank(1, 12), 0xFFFF);
+  EXPECT_EQ(Bank(1, k), 0xFFFF);
+  EXPECT_EQ(Bank(1, k + 1), 1) << "the far cube first";
+  EXPECT_EQ(Bank(1, k + 4), 0xFFFF);
   // The polygon data went to processor RAM at the work-RAM address, which moved past it.
-  for (int i = 2; i < 26; i++)
+  for (int i = 2; i < k; i++)
     EXPECT_EQ(GspRamRead16(0xFFF00000u + 0x10u * (i - 2)), Bank(1, i)) << i;
-  EXPECT_EQ(Work32(0x90016A), 0xFFF00000u + 24 * 0x10);
+  EXPECT_EQ(Work32(0x90016A), 0xFFF00000u + (k - 2) * 0x10u);
   EXPECT_EQ(GspRamRead16(0xFFF80000), 0xFFFF);
   EXPECT_EQ(g_gspPort.address, 0xFFC12340u) << "the host address is put back";
 
@@ -194,22 +226,147 @@ TEST_F(Pipeline, RecordsWalkedInOrderIntoTheDocumentedOutput)
   GspHleState& s = GspHleInstance();
   s.polygonCount = 0;
   GspDrawPipelinePolygons(s);
-  EXPECT_EQ(s.polygonCount, 2);
+  EXPECT_EQ(s.polygonCount, 3);
+}
+
+// One record at a time against the cube's header (radius 175, detail distance 3000, far
+// distance 20000); view positions are half the world's.
+TEST_F(Pipeline, CullingByDistanceDetailAndView)
+{
+  LoadScene();
+  IdentityView();
+  const struct
+  {
+    const char* what;
+    int32_t x, y, z;
+    uint16_t flags;
+    uint16_t after; // flags afterwards
+    bool placed;    // view position written
+  } cases[] = {
+      {"just beyond the far distance", 0, 0, 20001, 0x1000, 0x1000, false},
+      {"the same, never culled by distance", 0, 0, 20001, 0x1002, 0x3003, true},
+      {"far, no level of detail", 0, 0, 20001, 0x1006, 0x1007, true},
+      {"at the far distance", 0, 0, 20000, 0x1000, 0x3001, true},
+      {"within the detail distance", 0, 0, 3000, 0x3000, 0x1001, true},
+      {"p.z 50, radius 175", 0, 0, 100, 0x1000, 0x1001, true},
+      {"behind: p.z + r = 99", 0, 0, -152, 0x1000, 0x1000, true},
+      {"p.z + r = 100", 0, 0, -150, 0x1000, 0x1001, true},
+      {"right: p.x - 9r/8 = p.z/2", 2 * 696, 0, 2000, 0x1000, 0x3001, true},
+      {"right, one more", 2 * 697, 0, 2000, 0x1000, 0x3000, true},
+      {"left, -(p.x + 9r/8) = p.z/2", -2 * 696, 0, 2000, 0x1000, 0x3001, true},
+      {"left, one more", -2 * 697, 0, 2000, 0x1000, 0x3000, true},
+      {"above", 0, 2 * 697, 2000, 0x1000, 0x3000, true},
+      {"below", 0, -2 * 696, 2000, 0x1000, 0x3001, true},
+  };
+  for (const auto& c : cases)
+  {
+    PutRecord(1, tarn_scene::CUBE, c.x, c.y, c.z, 0, c.flags);
+    AdspDataWrite(RecordWord(2, 0), -1);
+    SetData32(RecordWord(1, 18), 0x12345678);
+    AdspDataWrite(RecordWord(1, 24), 77);
+    AdspRunObjectList();
+    EXPECT_EQ(static_cast<uint16_t>(AdspDataRead(RecordWord(1, 17))), c.after) << c.what;
+    EXPECT_EQ(Data32(RecordWord(1, 18)) != 0x12345678, c.placed) << c.what;
+    EXPECT_EQ(g_adsp.firstRecord, (c.after & 1) ? 1 : 0) << c.what;
+    if (c.placed)
+    {
+      EXPECT_EQ(AdspDataRead(RecordWord(1, 24)), 0) << c.what;
+    }
+  }
+  // The viewer's position counts, and the view rotation turns the offset.
+  PutRecord(1, tarn_scene::CUBE, 1000, 0, 0, 0, 0x1000);
+  SetData32(8169, 1000);
+  SetData32(8173, -2000);
+  const int16_t quarter[9] = {0, 0, 0x4000, 0, 0x4000, 0, -0x4000, 0, 0};
+  for (int i = 0; i < 9; i++)
+    AdspDataWrite(8181 + i, quarter[i]);
+  Write16(0x80BFFE, 0);
+  EXPECT_EQ(Data32(RecordWord(1, 18)), -1000);
+  EXPECT_EQ(Data32(RecordWord(1, 22)), 175) << "z with the radius: not visible, not walked";
+  EXPECT_EQ(AdspDataRead(RecordWord(1, 17)) & 1, 0);
+}
+
+// Biased view z 500, 800 and 650 are listed 800, 650, 500; equal z keep their order.
+TEST_F(Pipeline, ObjectsListedFarToNear)
+{
+  LoadScene();
+  IdentityView();
+  PutRecord(1, tarn_scene::CUBE, 0, 0, 2 * (500 - 175), 0, 0x1000);
+  PutRecord(2, tarn_scene::CUBE, 0, 0, 2 * (800 - 175), 0, 0x1000);
+  PutRecord(3, tarn_scene::CUBE, 0, 0, 2 * (650 - 175), 0, 0x1000);
+  PutRecord(4, tarn_scene::CUBE, 0, 0, 2 * (650 - 175), 0, 0x1000);
+  AdspDataWrite(RecordWord(5, 0), -1);
+  AdspRunObjectList();
+  EXPECT_EQ(g_adsp.firstRecord, 2);
+  EXPECT_EQ(AdspDataRead(RecordWord(2, 24)), 3);
+  EXPECT_EQ(AdspDataRead(RecordWord(3, 24)), 4);
+  EXPECT_EQ(AdspDataRead(RecordWord(4, 24)), 1);
+  EXPECT_EQ(AdspDataRead(RecordWord(1, 24)), 0);
+  // Linking returns 2 for the new last element, 1 for one put before another.
+  for (int n : {5, 6})
+    PutRecord(n, tarn_scene::CUBE, 0, 0, 0, 0, 0);
+  SetData32(RecordWord(5, 22), 100);
+  SetData32(RecordWord(6, 22), 900);
+  EXPECT_EQ(AdspLinkObjectByDepth(5, 100), 2);
+  EXPECT_EQ(AdspDataRead(RecordWord(1, 24)), 5);
+  EXPECT_EQ(AdspLinkObjectByDepth(6, 900), 1);
+  EXPECT_EQ(g_adsp.firstRecord, 6);
+  EXPECT_EQ(AdspDataRead(RecordWord(6, 24)), 2);
+}
+
+TEST_F(Pipeline, NearestObjects)
+{
+  const int32_t p[3] = {-3, 0x12345, 7};
+  const auto distances = [] {
+    std::vector<int> d;
+    for (const auto& r : g_adsp.records)
+      d.push_back(static_cast<int16_t>(r[0]));
+    return d;
+  };
+  AdspResetBounds();
+  AdspRecordNearObject(100, 1, p);
+  AdspRecordNearObject(200, 2, p);
+  AdspRecordNearObject(150, 3, p);
+  EXPECT_EQ(distances(), (std::vector<int>{100, 150, 200, 32767, 32767, 32767}));
+  EXPECT_EQ(g_adsp.records[1][1], 3);
+  EXPECT_EQ(g_adsp.records[3][1], 0xFFFF);
+  EXPECT_EQ(g_adsp.records[1][4] | g_adsp.records[1][5] << 16, 0x12345) << "y low word, then high";
+  // Beyond 0xFFFF, or beyond the fifth record, nothing changes; the sixth only takes what the
+  // fifth pushes out.
+  AdspRecordNearObject(0x10000, 4, p);
+  AdspRecordNearObject(300, 5, p);
+  AdspRecordNearObject(400, 6, p);
+  EXPECT_EQ(distances(), (std::vector<int>{100, 150, 200, 300, 400, 32767}));
+  AdspRecordNearObject(500, 7, p);
+  EXPECT_EQ(distances(), (std::vector<int>{100, 150, 200, 300, 400, 32767}));
+  AdspRecordNearObject(350, 8, p);
+  EXPECT_EQ(distances(), (std::vector<int>{100, 150, 200, 300, 350, 400}));
+  AdspRecordNearObject(351, 9, p);
+  EXPECT_EQ(distances(), (std::vector<int>{100, 150, 200, 300, 350, 400}));
+  AdspRecordNearObject(50, 10, p);
+  EXPECT_EQ(distances(), (std::vector<int>{50, 100, 150, 200, 300, 350}));
+  // Written back after a run in the data-RAM order: distance, record, x high, x low, ...
+  AdspStoreResults();
+  EXPECT_EQ(AdspDataRead(2393), 50);
+  EXPECT_EQ(AdspDataRead(2393 + 1), 10);
+  EXPECT_EQ(AdspDataRead(2393 + 2), -1);
+  EXPECT_EQ(AdspDataRead(2393 + 3), -3);
+  EXPECT_EQ(AdspDataRead(2393 + 4), 1);
+  EXPECT_EQ(AdspDataRead(2393 + 5), 0x2345);
 }
 
 TEST_F(Pipeline, UnendedListsAndCyclesStayBounded)
 {
-  // No record ends the list: the scan stops at the last record that fits.
+  // No record ends the list: the scan stops at the last record that fits; all visible.
+  SetRom(9 * 1, 10);     // header 1: radius 10, far distance 0x10000
+  SetRom(9 * 1 + 3, 1);
   for (int n = 1; n <= ADSP_LAST_RECORD; n++)
-  {
-    AdspDataWrite(RecordWord(n, 0), 1);
-    AdspDataWrite(RecordWord(n, 17), 0x1000);
-  }
+    PutRecord(n, 1, 0, 0, 1000, 0, 0x1000);
   AdspRunObjectList();
   EXPECT_EQ(g_adsp.scanCount, ADSP_LAST_RECORD);
   EXPECT_EQ(g_adsp.objectCount, ADSP_LAST_RECORD);
-  EXPECT_EQ(AdspDataRead(RecordWord(ADSP_LAST_RECORD - 1, 24)), ADSP_LAST_RECORD);
-  EXPECT_EQ(Bank(1, 1), 2 + 12 * ADSP_LAST_RECORD);
+  EXPECT_EQ(AdspDataRead(RecordWord(ADSP_LAST_RECORD - 1, 24)), ADSP_LAST_RECORD) << "equal z: arrival order";
+  EXPECT_EQ(Bank(1, 1), 2) << "their model is empty";
   // A drawing order that comes back on itself is walked at most the scan's count of records;
   // one that names a record past the last is left there.
   const struct
@@ -227,7 +384,7 @@ TEST_F(Pipeline, UnendedListsAndCyclesStayBounded)
     AdspResetSortList();
     AdspWalkObjects();
     EXPECT_EQ(g_adsp.objectCount, c.walked) << c.next1 << "," << c.next2;
-    EXPECT_EQ(Bank(1, 1), 2 + 12 * c.walked);
+    EXPECT_EQ(Bank(1, 1), 2);
   }
 }
 
@@ -397,20 +554,22 @@ TEST(PipelineProgram, StartsThePipelineAndStepsTheSimulation)
   if (ProgramDir().empty())
     GTEST_SKIP() << "no 68010 assembler in this build";
   ASSERT_TRUE(BootProgram("pipeline"));
+  LoadScene();
   ASSERT_TRUE(RunToIdle());
   EXPECT_EQ(Work16(0x900200), 0xFFFF);
   EXPECT_EQ(Work16(0x900040), 0);
-  // Bank 2 holds the two stub polygons (records 1 and 3), k = 26, e = 29.
-  EXPECT_EQ(Work16(0x900202), 29);
-  EXPECT_EQ(Work16(0x900204), 26);
-  EXPECT_EQ(Bank(2, 2), 0x0101);
-  EXPECT_EQ(Bank(2, 14), 0x0303);
-  EXPECT_EQ(Bank(2, 27), 1);
-  EXPECT_EQ(Bank(2, 28), 13);
-  EXPECT_EQ(Bank(2, 29), 0xFFFF);
-  for (int i = 2; i < 26; i++)
+  // Bank 2 holds each cube's front face (one segment each, 11 words), the far one first (its
+  // flat second model, z faces colour 22), k = 24, e = 27.
+  EXPECT_EQ(Work16(0x900202), 27);
+  EXPECT_EQ(Work16(0x900204), 24);
+  EXPECT_EQ(Bank(2, 2), 0x0100 | 22);
+  EXPECT_EQ(Bank(2, 13) & 0xFF0, 0x0360) << "shade bits 3, the shaded value 5";
+  EXPECT_EQ(Bank(2, 25), 1);
+  EXPECT_EQ(Bank(2, 26), 12);
+  EXPECT_EQ(Bank(2, 27), 0xFFFF);
+  for (int i = 2; i < 24; i++)
     EXPECT_EQ(GspRamRead16(0xFFF00000u + 0x10u * (i - 2)), Bank(2, i)) << i;
-  EXPECT_EQ(Work32(0x90016A), 0xFFF00180u);
+  EXPECT_EQ(Work32(0x90016A), 0xFFF00160u);
   EXPECT_EQ(GspRamRead16(0xFFF80000), 0xFFFF);
   EXPECT_EQ(Work16(0x900178), 1);
   EXPECT_EQ(AdspDataRead(RecordWord(2, 17)), 0);

@@ -19,16 +19,22 @@ start:	move.w #0x2700,%sr
 	move.l #0xFFF00000,HOSTADDR
 	move.l #0xFFF80000,LISTEND
 	lea RECORD,%a0
-	| Record 1: model 0, in the sort, colour group 1, view z 0x00012345.
+	| Record 1: object header 0, in the pipeline, shade bits 1, 4000 ahead of the viewer.
 	clr.w (%a0)
+	move.w #0x4000,2(%a0)
+	move.w #0x4000,10(%a0)
+	move.w #0x4000,18(%a0)
+	move.l #4000,28(%a0)
 	move.w #0x1100,34(%a0)
-	move.w #0x0001,44(%a0)
-	move.w #0x2345,46(%a0)
-	| Record 2: not in the sort (its bit 0 goes).
+	| Record 2: not in the pipeline (its bit 0 goes).
 	clr.w 50(%a0)
 	move.w #0x0001,84(%a0)
-	| Record 3: in the sort, colour group 3.
+	| Record 3: object header 0, in the pipeline, shade bits 3, 2000 ahead.
 	clr.w 100(%a0)
+	move.w #0x4000,102(%a0)
+	move.w #0x4000,110(%a0)
+	move.w #0x4000,118(%a0)
+	move.l #2000,128(%a0)
 	move.w #0x1300,134(%a0)
 	| Record 4 ends the list.
 	move.w #-1,150(%a0)

@@ -2,8 +2,9 @@
 //
 //   mktarn TARN.BIN FOLDER
 //
-// writes into FOLDER the program ROM (the program padded to 1 MB), the data ROM and the DSP data
-// ROM (fixed patterns of their own), the NVRAM image with its default settings and score boards
+// writes into FOLDER the program ROM (the program padded to 1 MB, with the road table, the
+// scene's palette and the sign's image in its banked part), the data ROM (a fixed pattern),
+// the DSP data ROM (the scene's object headers, models and projection factors), the NVRAM image with its default settings and score boards
 // (check words valid, in the image's stored byte order: every 16-bit word swapped), and one tone
 // per sample file the sound table names: headerless 16-bit mono PCM at 22,050 Hz, 2 s for music
 // and 0.5 s for effects, each at a frequency of its own. Same inputs, same bytes.
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "voruzid/Tarnvelo_Unit/include/AdspSceneGen.h"
 #include "voruzid/Tarnvelo_Unit/include/SimDspRoadGen.h"
 #include "voruzid/Tarnvelo_Unit/include/TarnveloSound.h"
 
@@ -23,6 +25,10 @@ namespace
 constexpr int RATE = 22050;
 constexpr size_t TARN_ROAD_ADDRESS = 0x0E0000;  // ROAD in tarn.s
 constexpr int TARN_ROAD_RECORDS = 96;           // header included
+constexpr size_t TARN_PALETTE_ADDRESS = 0x0E4000; // SCENEPAL in tarn.s
+constexpr size_t TARN_IMAGE_ADDRESS = 0x0E5000;   // SIGNIMAGE in tarn.s
+constexpr int TARN_IMAGE_SIZE = 16;
+constexpr size_t TARN_SPIN_ADDRESS = 0x0E6000;    // SPIN in tarn.s: 16 rotations about y
 
 bool Write(const std::string& path, const std::vector<uint8_t>& bytes)
 {
@@ -83,6 +89,54 @@ std::vector<uint8_t> Nvram()
   return v;
 }
 
+// The scene's palette entries: the count, then (entry, red << 8 | green, blue) each. Flat
+// colours 20-27, and ramps of 18 shades from 32, 64 and 96 for the shaded colour values 1, 3, 5.
+std::vector<uint16_t> ScenePalette()
+{
+  std::vector<uint16_t> v = {0};
+  const auto add = [&](int entry, int r, int g, int b) {
+    v.push_back(static_cast<uint16_t>(entry));
+    v.push_back(static_cast<uint16_t>(r << 8 | g));
+    v.push_back(static_cast<uint16_t>(b));
+    v[0]++;
+  };
+  const int flat[8][3] = {{40, 170, 60},  {30, 120, 200}, {200, 200, 210}, {230, 140, 30},
+                          {180, 90, 20},  {120, 60, 10},  {90, 90, 100},   {120, 120, 130}};
+  for (int i = 0; i < 8; i++)
+    add(20 + i, flat[i][0], flat[i][1], flat[i][2]);
+  const int hue[3][3] = {{60, 200, 255}, {255, 120, 200}, {150, 255, 120}};
+  for (int h = 0; h < 3; h++)
+    for (int k = 0; k < 18; k++)
+    {
+      const double light = 0.25 + 0.75 * k / 17.0;
+      add(32 * (h + 1) + k, static_cast<int>(hue[h][0] * light), static_cast<int>(hue[h][1] * light),
+          static_cast<int>(hue[h][2] * light));
+    }
+  return v;
+}
+
+// The sign's 16 x 16 image as the graphics program reads it: height, width, four unused words,
+// then the pixels, two a word (the left one low). A checkerboard of two palette entries with a
+// frame.
+std::vector<uint16_t> SignImage()
+{
+  std::vector<uint16_t> v = {TARN_IMAGE_SIZE, TARN_IMAGE_SIZE, 0, 0, 0, 0};
+  for (int y = 0; y < TARN_IMAGE_SIZE; y++)
+    for (int x = 0; x < TARN_IMAGE_SIZE; x += 2)
+    {
+      uint16_t pair = 0;
+      for (int i = 0; i < 2; i++)
+      {
+        const int px = x + i;
+        const bool edge = px == 0 || y == 0 || px == TARN_IMAGE_SIZE - 1 || y == TARN_IMAGE_SIZE - 1;
+        const int c = edge ? 0xF1 : ((px / 4 + y / 4) & 1 ? 22 : 23);
+        pair = static_cast<uint16_t>(pair | c << (8 * i));
+      }
+      v.push_back(pair);
+    }
+  return v;
+}
+
 // A sine tone, little-endian 16-bit samples, faded in and out over 5 ms.
 std::vector<uint8_t> Tone(double hertz, int samples)
 {
@@ -132,14 +186,28 @@ int main(int argc, char** argv)
   put(static_cast<uint16_t>(road.size()));
   for (uint16_t w : road)
     put(w);
+  at = TARN_PALETTE_ADDRESS;
+  for (uint16_t w : ScenePalette())
+    put(w);
+  at = TARN_IMAGE_ADDRESS;
+  for (uint16_t w : SignImage())
+    put(w);
+  at = TARN_SPIN_ADDRESS;
+  for (int k = 0; k < 16; k++)
+  {
+    const double a = 2.0 * M_PI * k / 16.0;
+    const long c = std::lround(16384.0 * std::cos(a)), s = std::lround(16384.0 * std::sin(a));
+    for (long w : {c, 0L, s, 0L, 16384L, 0L, -s, 0L, c})
+      put(static_cast<uint16_t>(w));
+  }
   std::vector<uint8_t> dsk(0x20000), dsp(0x40000);
   for (size_t i = 0; i < dsk.size(); i++)
     dsk[i] = static_cast<uint8_t>(i * 131 + (i >> 9));
-  for (size_t i = 0; i < dsp.size(); i += 2)
+  const std::vector<uint16_t> scene = tarn_scene::Rom();
+  for (size_t i = 0; i < scene.size(); i++)
   {
-    const long s = std::lround(16384.0 * std::sin(2.0 * M_PI * double(i / 2) / 1024.0));
-    dsp[i] = static_cast<uint8_t>(s & 0xFF);
-    dsp[i + 1] = static_cast<uint8_t>((s >> 8) & 0xFF);
+    dsp[2 * i] = static_cast<uint8_t>(scene[i]);
+    dsp[2 * i + 1] = static_cast<uint8_t>(scene[i] >> 8);
   }
   bool ok = Write(dir + "/tarn.rom", rom) && Write(dir + "/tarndsk.rom", dsk) &&
             Write(dir + "/tarndsp.rom", dsp) && Write(dir + "/tarnzpr.dat", Nvram());

@@ -4,15 +4,18 @@
 | not reach), posts each frame with a display list of its own (a title, lines, a time bar and the
 | panel's message boxes), reads the start switch, steering and pedals, sends sound commands and
 | keeps the best race score with its check word in NVRAM.
-| Every frame it also hands the 3D pipeline three object records and the view and starts it,
-| and gives the simulation DSP an input block and one step; at the start it uploads the road
-| table that the ROM set's maker put at 0x0E0000.
+| Every frame it also hands the 3D pipeline its scene (a road, cubes, a wedge and a sign; one
+| cube spins) and the view, whose camera follows the car across and moves ahead with the gas,
+| starts it, and draws its polygons with display-list command 7 under the car; and it gives the
+| simulation DSP an input block and one step. At the start it uploads the road table, loads the
+| scene's palette and puts the sign's image into the graphics processor's RAM, all three made
+| by the ROM set's maker at 0x0E0000, 0x0E4000 and 0x0E5000.
 |
 | Work RAM: 0x900100 level-5 count, 0x900102 frames, 0x900104 mode (0 attract, 1 race),
 | 0x900106 car x, 0x900108 block y, 0x90010A block x, 0x90010C draw buffer (0-2),
 | 0x90010E start bit last frame, 0x900110 race frames left, 0x900114 score (long),
-| 0x900118 the simulation's steering word read back after its step, 0x90173E slow-clock word
-| (1 in a race).
+| 0x900118 the simulation's steering word read back after its step, 0x90011C and 0x900120 the
+| camera's z and x (longs), 0x90173E slow-clock word (1 in a race).
 	.text
 	.org 0
 	.long 0xFFFFF0			| supervisor stack
@@ -62,6 +65,9 @@ start:	move.w #0x2700,%sr
 	move.w #1,DRAWBUF		| the first draw buffer after creation
 	move.w #1,LASTSTART
 	bsr palette
+	bsr scene_palette
+	bsr sign_upload
+	clr.l CAMZ
 	lea DSP,%a1			| the road table (its word count, then the words) into DSP RAM
 	move.w #0x61,0x16(%a1)
 	move.w #0x4000,(%a1)
@@ -153,13 +159,7 @@ race_ended:
 	dbra %d1,1b
 	move.w %d0,(%a0)
 
-draw:	move.w CARX,%d2			| the car: 64 x 32, colour 0xF0, rows 200-231
-	move.w #200,%d3
-	moveq #4,%d4
-	moveq #32,%d5
-	move.w #0xF0,%d6
-	bsr rect
-	move.w BLOCKX,%d2		| the block: 48 x 24, colour 0xF1
+draw:	move.w BLOCKX,%d2		| the block: 48 x 24, colour 0xF1
 	move.w BLOCKY,%d3
 	moveq #3,%d4
 	moveq #24,%d5
@@ -167,6 +167,17 @@ draw:	move.w CARX,%d2			| the car: 64 x 32, colour 0xF0, rows 200-231
 	bsr rect
 	move.w #0xFFF9,(%a5)		| the frame's display list, run at the frame post
 	move.w #0xFC00,4(%a5)
+	move.w #0xE000,12(%a5)		| image slot 1: the sign
+	move.w #1,12(%a5)
+	move.w #1,12(%a5)
+	move.w #0xFFE0,12(%a5)
+	clr.w 12(%a5)
+	move.w #0x7000,12(%a5)		| the pipeline's polygons
+	move.w #0x30F0,12(%a5)		| the car over them: 64 x 32, colour 0xF0, rows 200-231
+	move.w CARX,12(%a5)
+	move.w #128+200,12(%a5)
+	move.w #64,12(%a5)
+	move.w #32,12(%a5)
 	lea frame_list,%a0
 	move.w #LIST_HEAD_WORDS-1,%d0
 13:	move.w (%a0)+,12(%a5)
@@ -272,6 +283,35 @@ palette:
 	move.w (%a0)+,12(%a5)		| blue
 	dbra %d1,9b
 	rts
+| The scene's entries, from the table the ROM set's maker put at SCENEPAL: its count, then
+| (entry, red and green, blue) each.
+scene_palette:
+	lea SCENEPAL,%a0
+	move.w (%a0)+,%d1
+	subq.w #1,%d1
+14:	move.w (%a0)+,%d0
+	lsl.w #4,%d0
+	move.w #0xF500,(%a5)
+	move.w %d0,4(%a5)
+	move.w (%a0)+,12(%a5)
+	move.w #0xF580,(%a5)
+	move.w %d0,4(%a5)
+	move.w (%a0)+,12(%a5)
+	dbra %d1,14b
+	rts
+
+| The sign's image (its height and width, four words, the pixels two a word) into processor
+| RAM at 0xFFE00000, where image slot 1 points.
+sign_upload:
+	move.w #0xFFE0,(%a5)
+	clr.w 4(%a5)
+	lea SIGNIMAGE,%a0
+	move.w #SIGN_WORDS-1,%d0
+15:	move.w (%a0)+,12(%a5)
+	dbra %d0,15b
+	rts
+	.equ SIGN_WORDS, 6 + 16 * 16 / 2
+
 pal_entries:
 	.word 0x1C, 0x3038, 0x0048	| road: dark blue-grey
 	.word 0xF0, 0xE020, 0x0020	| car: red
@@ -298,48 +338,74 @@ frame_list:
 	.equ SIMSTEER, 0x900118
 	.equ ROAD, 0x0E0000		| the road table: word count, then the DSP RAM words
 
-| Three records following the car (x) and the block (z), each in the sort with a colour group of
-| its own and the identity as its matrix, then the list's end; the view's matrix the identity.
+	.equ ADSPSCALE, 0x80BFC8	| data word 8164: the screen scales (0: none) and the fog factor
+	.equ ADSPEYE, 0x80BFD2		| data word 8169: the viewer's x, y, z (longs)
+	.equ ADSPLIGHT, 0x80BFDE	| data word 8175: two light vectors
+	.equ CAMZ, 0x90011C
+	.equ CAMX, 0x900120
+	.equ SCENEPAL, 0x0E4000		| the scene's palette entries
+	.equ SIGNIMAGE, 0x0E5000	| the sign's image
+	.equ SPIN, 0x0E6000		| 16 rotations about y, 9 words each
+
+| The scene's records from the table below (the spinning ones take rotation (frame / 4) mod 16),
+| then the list's end; the view: no rotation, the camera in a race at ((car x - 224) x 2, 0, z),
+| z moving ahead by gas / 8 a frame within 0..2047, at (0, 0, 0) otherwise; the light from
+| above, the left and the front.
 coprocessors:
+	moveq #0,%d0			| attract: the camera at the start
+	clr.l CAMZ
+	tst.w MODE
+	beq.s 20f
+	move.w %d7,%d0
+	lsr.w #3,%d0
+	add.l %d0,CAMZ
+	andi.l #0x7FF,CAMZ
+	move.w CARX,%d0
+	subi.w #224,%d0
+	ext.l %d0
+	add.l %d0,%d0
+20:	move.l %d0,CAMX
 	lea ADSPREC,%a0
-	moveq #0,%d1			| record 0..2
-10:	move.w %d1,(%a0)		| model
+	lea scene,%a1
+	moveq #SCENE_OBJECTS-1,%d1
+16:	move.w (%a1)+,(%a0)		| object header
+	lea identity,%a3
+	tst.w (%a1)+			| spinning?
+	beq.s 17f
+	move.w FRAMES,%d0
+	lsr.w #2,%d0
+	andi.w #15,%d0
+	mulu.w #18,%d0
+	lea SPIN,%a3
+	adda.w %d0,%a3
+17:	lea 2(%a0),%a2			| rotation
 	moveq #8,%d0
-	lea 2(%a0),%a1
-11:	clr.w (%a1)+
-	dbra %d0,11b
-	move.w #0x4000,2(%a0)
-	move.w #0x4000,10(%a0)
-	move.w #0x4000,18(%a0)
-	clr.w 20(%a0)			| world x = the car's x
-	move.w CARX,22(%a0)
-	clr.l 24(%a0)
-	clr.w 28(%a0)			| world z = the block's y
-	move.w BLOCKY,30(%a0)
-	clr.w 32(%a0)			| depth bias
-	move.w %d1,%d0
-	addq.w #1,%d0
-	lsl.w #8,%d0
-	ori.w #0x1000,%d0
-	move.w %d0,34(%a0)		| flags: in the sort, colour group 1 + record
-	clr.w 36(%a0)			| view position
-	move.w CARX,38(%a0)
-	clr.l 40(%a0)
-	move.w #1,44(%a0)
-	move.w BLOCKY,46(%a0)
-	clr.w 48(%a0)
+18:	move.w (%a3)+,(%a2)+
+	dbra %d0,18b
+	move.l (%a1)+,20(%a0)		| world x, y, z
+	move.l (%a1)+,24(%a0)
+	move.l (%a1)+,28(%a0)
+	move.w (%a1)+,32(%a0)		| depth bias
+	move.w (%a1)+,34(%a0)		| flags
 	lea 50(%a0),%a0
-	addq.w #1,%d1
-	cmpi.w #3,%d1
-	blt.s 10b
+	dbra %d1,16b
 	move.w #-1,(%a0)		| the end of the list
 	lea ADSPVIEW,%a0
+	lea identity,%a3
 	moveq #8,%d0
-12:	clr.w (%a0)+
-	dbra %d0,12b
-	move.w #0x4000,ADSPVIEW
-	move.w #0x4000,ADSPVIEW+8
-	move.w #0x4000,ADSPVIEW+16
+19:	move.w (%a3)+,(%a0)+
+	dbra %d0,19b
+	move.l CAMX,ADSPEYE
+	clr.l ADSPEYE+4
+	move.l CAMZ,ADSPEYE+8
+	lea ADSPLIGHT,%a0
+	move.w #-6000,(%a0)+
+	move.w #9000,(%a0)+
+	move.w #-9000,(%a0)+
+	clr.l (%a0)+
+	clr.w (%a0)+
+	clr.l ADSPSCALE
+	clr.w ADSPSCALE+4
 	move.l #0xFFF00000,0x90016A	| where the polygon data goes in processor RAM
 	move.l #0xFFF80000,0x90016E	| and the word that ends it
 	clr.w ADSPSTART
@@ -363,6 +429,47 @@ coprocessors:
 	move.w #0x3E02,(%a1)
 	move.w 4(%a1),SIMSTEER
 	rts
+
+identity:
+	.word 0x4000, 0, 0, 0, 0x4000, 0, 0, 0, 0x4000
+
+| The scene: object header, spinning (1) or not, world x, y, z, depth bias, flags (bit 12 in
+| the pipeline, bit 15 among the nearest objects). The road lies 250 below the camera and is
+| drawn behind everything (bias 32767); with the camera at (0, 0, 0) one cube is cut by the near
+| plane, one by the right one, the far cube shows its flat second model, the disabled cube and
+| the one behind the camera draw nothing.
+scene:
+	.word 2, 0
+	.long 0, -250, 0
+	.word 32767, 0x1000		| the road
+	.word 0, 1
+	.long -450, -150, 2000
+	.word 0, 0x9000			| the spinning cube
+	.word 0, 0
+	.long 700, -150, 1300
+	.word 0, 0x9000			| cut by the right plane
+	.word 1, 0
+	.long 250, -170, 1700
+	.word 0, 0x1000			| the wedge
+	.word 0, 0
+	.long -120, -150, 150
+	.word 0, 0x9000			| cut by the near plane
+	.word 3, 0
+	.long 0, 180, 1800
+	.word 0, 0x1000			| the sign
+	.word 0, 0
+	.long -900, -150, 5200
+	.word 0, 0x1000			| far: the flat cube
+	.word 4, 1
+	.long 1400, 0, 6000
+	.word 0, 0x1000			| the big cube, spinning
+	.word 0, 0
+	.long 0, -150, 800
+	.word 0, 0x0000			| disabled
+	.word 0, 0
+	.long 0, -150, -800
+	.word 0, 0x9000			| behind the camera
+	.equ SCENE_OBJECTS, (. - scene) / 20
 
 frame_irq:
 	addq.w #1,COUNT

@@ -1,8 +1,9 @@
 // Adsp.h -- the 3D-pipeline DSP: its memories as the 68010 sees them (Coprocessors.h), the start
 // trigger and bank choice, the parameter block and object records in its data RAM, the walk
 // over the objects, the output in the current program-RAM bank and its hand-over to the
-// graphics processor's RAM. The per-object work and the depth sort are the pipeline services at
-// the end of this header.
+// graphics processor's RAM. The culling, the object order and the nearest objects are the
+// pipeline services at the end of this header; the geometry they hand each object to is
+// AdspGeometry.h.
 //
 // Data RAM words (little-endian 16-bit; 32-bit values high word first): 2393 + 8 r the six
 // nearest-object records, 2560 + 25 (n - 1) object record n, 7959/7960, 8164-8166, 8169-8174
@@ -16,6 +17,8 @@
 
 #include <cstdint>
 
+#include "voruzid/Tarnvelo_Unit/include/AdspGeometry.h"
+
 constexpr int ADSP_WORDS = 8192;
 constexpr int ADSP_FIRST_RECORD_WORD = 2560;
 constexpr int ADSP_RECORD_WORDS = 25;
@@ -28,7 +31,7 @@ struct AdspPipeline
 {
   int bank; // the current program-RAM bank: 1 or 2
   uint16_t status;
-  int32_t outputIndex;
+  AdspRun run; // the output's word counter, polygons and overflow flag
   int32_t romIndex;
   int32_t objectCount;
   int32_t scanCount;
@@ -36,25 +39,26 @@ struct AdspPipeline
   int32_t currentRecord;
   int32_t polygonEnd;    // k of the last run
   int32_t orderEnd;      // e of the last run
-  int32_t abort;
   // The current object, for the per-object work.
-  int32_t r0;
-  uint16_t colourGroup;
+  int32_t r0;            // radius
+  uint16_t colourGroup;  // shade bits
   int32_t depthBias;
-  int32_t header[2];
+  int32_t header[2];     // level-of-detail and far distances
   int32_t model;
   int32_t page;
   uint16_t flags;
   int16_t objectMatrix[9];
+  int16_t combined[9];
+  int32_t groupTable;
   int32_t worldPosition[3];
   int32_t viewPosition[3];
   // The parameters, as loaded from data RAM.
-  int16_t words8164[3];
-  int32_t value7959;
-  int32_t values8169[3];
-  int16_t vectorB[3];
-  int16_t vectorA[3];
-  int16_t matrix[9];
+  int16_t words8164[3];  // screen scales, fog factor
+  int32_t value7959;     // fog start
+  int32_t values8169[3]; // the viewer's world position
+  int16_t vectorB[3];    // light 1
+  int16_t vectorA[3];    // light 2
+  int16_t matrix[9];     // view rotation
   int16_t word8190;
   // The six records in their host order: words +0, +1, +3, +2, +5, +4, +7, +6.
   uint16_t records[6][8];
@@ -88,12 +92,19 @@ void AdspOutputWrite(int i, int value);
 float AdspFixedToFloat(int v);
 
 // ---- pipeline services ---------------------------------------------------------------------
-// Until the transform and the depth sort join, the sort links the records in scan order and the
-// per-object work emits one fixed polygon a record (a 41 x 25 rectangle placed by the object's
-// place in the walk, in its colour group with the object number as its colour index).
+// The depth list of the polygon records, and the six nearest objects reset to (32767, 0xFFFF).
+extern AdspDepthList g_adspDepth;
 void AdspResetSortList();
 void AdspResetBounds();
-void AdspSortInsert(int flagsWordIndex);
+// An enabled record (its flags word's index), its header values, world position and bias loaded:
+// distance and detail, view position, the near and side tests; a visible one is linked far to
+// near through word 24, and one with flags bit 15 goes to the nearest objects.
+void AdspCullObject(int flagsWordIndex);
+// Links object n (from 1) before the first listed one of smaller z; 2 when it went last.
+int AdspLinkObjectByDepth(int objectNumber, int32_t z);
+void AdspComputeObjectDepth(int recordIndex, const int32_t position[3]);
+void AdspRecordNearObject(int64_t distance, int recordIndex, const int32_t position[3]);
+// The per-object work on the current object through AdspGeometry, with this board's memories.
 void AdspMatrixMultiply();
 void AdspTransformVertices();
 void AdspTransformAndClip();

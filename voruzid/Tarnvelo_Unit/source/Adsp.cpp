@@ -183,7 +183,7 @@ void AdspResetView()
   }
   for (int i = 0; i < 9; i++)
     AdspDataWrite(8181 + i, p.matrix[i]);
-  p.outputIndex = 0;
+  p.run = AdspRun{};
 }
 
 void AdspReset()
@@ -222,7 +222,7 @@ void AdspScanObjects()
     p.depthBias = DepthBias(AdspDataRead(base + 16));
     const uint16_t flags = static_cast<uint16_t>(AdspDataRead(base + 17));
     if (flags & 0x1000)
-      AdspSortInsert(base + 17);
+      AdspCullObject(base + 17);
     else
       AdspDataWrite(base + 17, flags & 0xFFFE);
     p.scanCount++;
@@ -236,8 +236,9 @@ void AdspScanObjects()
 void AdspRunObjectList()
 {
   AdspPipeline& p = g_adsp;
-  p.objectCount = p.abort = p.scanCount = p.currentRecord = 0;
-  p.outputIndex = p.romIndex = 0;
+  p.objectCount = p.scanCount = p.currentRecord = 0;
+  p.run = AdspRun{};
+  p.romIndex = 0;
   AdspResetSortList();
   AdspResetBounds();
   AdspScanObjects();
@@ -247,7 +248,7 @@ void AdspRunObjectList()
 void AdspWalkObjects()
 {
   AdspPipeline& p = g_adsp;
-  p.outputIndex = 2;
+  p.run.words = 2;
   p.currentRecord = p.firstRecord;
   for (int walked = 0; p.currentRecord != 0 && walked < p.scanCount; walked++)
   {
@@ -274,9 +275,9 @@ void AdspWalkObjects()
     p.objectCount++;
     p.currentRecord = next;
   }
-  AdspOutputWrite(p.outputIndex, -1);
-  p.polygonEnd = p.outputIndex;
-  p.outputIndex++;
+  AdspOutputWrite(p.run.words, -1);
+  p.polygonEnd = p.run.words;
+  p.run.words++;
   AdspEmitObjectOrder();
   AdspOutputWrite(0, p.orderEnd);
   AdspOutputWrite(1, p.polygonEnd);
@@ -290,7 +291,7 @@ int AdspProcessObject()
   AdspMatrixMultiply();
   AdspTransformVertices();
   AdspTransformAndClip();
-  return p.abort == 1 ? -1 : 0;
+  return p.run.overflow ? -1 : 0;
 }
 
 void GspHostCopy(const uint16_t* words, int count)

@@ -1,0 +1,183 @@
+// AdspSceneGen.h -- 3D content of our own for the pipeline's data ROM ("tarndsp.rom", 128K
+// little-endian words): object headers from word 0 (9 words each), models from word 256 (cubes,
+// a wedge, a road strip, an image sign), and the projection factors r(z) on page 1 from a focal
+// length of 512 (a point at x = z / 2 lands on the screen's edge, 256 from its middle). Used by
+// the ROM set's maker, the tests, the fuzz target and the benchmark; same inputs, same words.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace tarn_scene
+{
+constexpr int ROM_WORDS = 0x20000;
+constexpr int FOCAL = 512;
+constexpr uint32_t FIRST_MODEL_WORD = 256;
+
+// Object header indices (object record word 0).
+enum Header : int
+{
+  CUBE = 0,      // shaded faces; far away the flat-coloured cube
+  WEDGE = 1,
+  ROAD = 2,
+  SIGN = 3,      // an image polygon in image slot 1
+  BIG_CUBE = 4,  // shaded, 2.5 times the cube
+};
+constexpr int HEADERS = 5;
+
+// r(z): scales x z-relative: up to z = 512 by 64, beyond by 32768 (the projection's two shifts).
+inline int16_t Projection(int z)
+{
+  if (z <= 0)
+    return 32767;
+  const double r = z <= 512 ? FOCAL * 64.0 / z : FOCAL * 32768.0 / z;
+  return static_cast<int16_t>(std::min(32767L, std::lround(r)));
+}
+
+struct Vec
+{
+  int x, y, z;
+};
+struct Face
+{
+  std::vector<int> v; // vertex numbers from 0
+  int group;
+};
+struct Group
+{
+  int colour; // bits 0-5 of the header
+  int type;   // 1 image polygons
+};
+
+class Builder
+{
+public:
+  std::vector<uint16_t> rom = std::vector<uint16_t>(ROM_WORDS, 0);
+  uint32_t next = FIRST_MODEL_WORD;
+
+  Builder()
+  {
+    for (int z = 0; z < 0x10000; z++)
+      rom[0x10000 + z] = static_cast<uint16_t>(Projection(z));
+  }
+
+  // A model: vertices in world units (the view space is half their scale, as the culling's view
+  // positions are), each face's normal from
+  // its winding (clockwise seen from outside: the side the fill takes as front), the faces of a
+  // group in one stream. Returns the model's word index.
+  uint32_t Model(const std::vector<Vec>& vertices, const std::vector<Face>& faces, const std::vector<Group>& groups)
+  {
+    const uint32_t model = next;
+    const int nv = static_cast<int>(vertices.size()), nn = static_cast<int>(faces.size());
+    Put(0);
+    Put(static_cast<uint16_t>(nv));
+    Put(static_cast<uint16_t>(nn));
+    for (const Vec& v : vertices)
+    {
+      Put(static_cast<uint16_t>(v.x));
+      Put(static_cast<uint16_t>(v.y));
+      Put(static_cast<uint16_t>(v.z));
+    }
+    for (const Face& f : faces)
+    {
+      const Vec &a = vertices[f.v[0]], &b = vertices[f.v[1]], &c = vertices[f.v[2]];
+      const double e1[3] = {double(b.x - a.x), double(b.y - a.y), double(b.z - a.z)};
+      const double e2[3] = {double(c.x - b.x), double(c.y - b.y), double(c.z - b.z)};
+      double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+      const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      for (double& x : n)
+        Put(static_cast<uint16_t>(std::lround(16384.0 * x / len)));
+    }
+    const uint32_t tablePosition = next + 1;
+    Put(static_cast<uint16_t>(tablePosition));
+    const uint32_t table = next;
+    next += 2 * static_cast<uint32_t>(groups.size()) + 2;
+    for (size_t g = 0; g < groups.size(); g++)
+    {
+      int count = 0;
+      const uint32_t stream = next;
+      for (size_t f = 0; f < faces.size(); f++)
+      {
+        if (faces[f].group != static_cast<int>(g))
+          continue;
+        count++;
+        Put(static_cast<uint16_t>(nv + 1 + static_cast<int>(f)));
+        for (int v : faces[f].v)
+          Put(static_cast<uint16_t>(v + 1));
+        Put(0xFFFF);
+      }
+      rom[table + 2 * g] = static_cast<uint16_t>(stream);
+      rom[table + 2 * g + 1] = static_cast<uint16_t>(groups[g].colour | (count & 63) << 6 | groups[g].type << 12);
+    }
+    return model;
+  }
+
+  void Header(int index, int radius, int32_t detail, int32_t far, uint32_t modelA, uint32_t modelB)
+  {
+    const int at = 9 * index;
+    rom[at] = static_cast<uint16_t>(radius);
+    const uint32_t values[4] = {static_cast<uint32_t>(detail), static_cast<uint32_t>(far), 2 * modelA, 2 * modelB};
+    for (int i = 0; i < 4; i++)
+    {
+      rom[at + 1 + 2 * i] = static_cast<uint16_t>(values[i] >> 16);
+      rom[at + 2 + 2 * i] = static_cast<uint16_t>(values[i]);
+    }
+  }
+
+private:
+  void Put(uint16_t w) { rom[next++] = w; }
+};
+
+// A box of half sizes (a, b, c); faces in groups 0, 1, 2 by axis (x, y, z).
+inline std::vector<Vec> BoxVertices(int a, int b, int c)
+{
+  return {{-a, b, -c}, {a, b, -c}, {a, -b, -c}, {-a, -b, -c}, {-a, b, c}, {a, b, c}, {a, -b, c}, {-a, -b, c}};
+}
+inline std::vector<Face> BoxFaces()
+{
+  return {{{0, 1, 2, 3}, 2}, {{5, 4, 7, 6}, 2}, {{1, 5, 6, 2}, 0},
+          {{4, 0, 3, 7}, 0}, {{4, 5, 1, 0}, 1}, {{3, 2, 6, 7}, 1}};
+}
+
+// The ROM's words; `models` receives each header's first model.
+inline std::vector<uint16_t> Rom(std::array<uint32_t, HEADERS>* models = nullptr)
+{
+  Builder b;
+  // Shaded colour values 1, 3 and 5 take palette ramps 32.., 64.., 96..; flat values (31 and
+  // more) take entry value - 32: 52-59 are entries 20-27.
+  const uint32_t cube = b.Model(BoxVertices(100, 100, 100), BoxFaces(), {{1, 0}, {3, 0}, {5, 0}});
+  const uint32_t flatCube = b.Model(BoxVertices(100, 100, 100), BoxFaces(), {{52, 0}, {53, 0}, {54, 0}});
+  const uint32_t bigCube = b.Model(BoxVertices(250, 250, 250), BoxFaces(), {{5, 0}, {1, 0}, {3, 0}});
+  // A wedge along z: a triangle at each end, its slope facing -z and up.
+  const std::vector<Vec> wedge = {{-150, -80, -150}, {150, -80, -150}, {150, -80, 150}, {-150, -80, 150},
+                                  {-150, 80, 150}, {150, 80, 150}};
+  const std::vector<Face> wedgeFaces = {{{4, 5, 1, 0}, 0}, {{0, 1, 2, 3}, 1}, {{5, 4, 3, 2}, 1},
+                                        {{1, 5, 2}, 2}, {{4, 0, 3}, 2}};
+  const uint32_t wedgeModel = b.Model(wedge, wedgeFaces, {{55, 0}, {56, 0}, {57, 0}});
+  // The road: eight 1000-long stretches on y = 0 from z = -500, in two alternating colours.
+  std::vector<Vec> road;
+  for (int k = 0; k <= 8; k++)
+  {
+    road.push_back({-300, 0, -500 + 1000 * k});
+    road.push_back({300, 0, -500 + 1000 * k});
+  }
+  std::vector<Face> roadFaces;
+  for (int k = 0; k < 8; k++)
+    roadFaces.push_back({{2 * k + 2, 2 * k + 3, 2 * k + 1, 2 * k}, k & 1});
+  const uint32_t roadModel = b.Model(road, roadFaces, {{58, 0}, {59, 0}});
+  // The sign: one image polygon facing -z, top left first.
+  const uint32_t sign = b.Model({{-120, 60, 0}, {120, 60, 0}, {120, -60, 0}, {-120, -60, 0}},
+                                {{{0, 1, 2, 3}, 0}}, {{1, 1}});
+  b.Header(CUBE, 175, 3000, 20000, cube, flatCube);
+  b.Header(WEDGE, 230, 20000, 20000, wedgeModel, wedgeModel);
+  b.Header(ROAD, 7600, 0x7FFFFFFF, 0x7FFFFFFF, roadModel, roadModel);
+  b.Header(SIGN, 140, 20000, 20000, sign, sign);
+  b.Header(BIG_CUBE, 435, 20000, 30000, bigCube, bigCube);
+  if (models)
+    *models = {cube, wedgeModel, roadModel, sign, bigCube};
+  return b.rom;
+}
+} // namespace tarn_scene
