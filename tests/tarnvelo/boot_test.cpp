@@ -1,12 +1,13 @@
 // boot_test.cpp -- the polygon driving program on the console from a disc with its ROM set and
 // the front end's archives: START on the title page loads the game, START and CROSS start a
-// race, the pad steers the car left and then right (two pictures), the race's sounds reach the
-// WAV, and the pause menu's EXIT GAME leaves for the launcher.
+// race, the pad steers the car left and then right (two pictures) over the 3D scene, the race's
+// sounds reach the WAV, and the pause menu's EXIT GAME leaves for the launcher.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -68,6 +69,20 @@ double CarColumn(const fs::path& png)
   return n > 100 ? sum / n : -1;
 }
 
+// Pixels of a shot within 12 of a colour in each channel.
+int CountNear(const fs::path& png, int r, int g, int b)
+{
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  if (!gstest::ReadPng(png.string(), w, h, px))
+    return -1;
+  int n = 0;
+  for (uint32_t p : px)
+    n += std::abs(static_cast<int>(p & 0xFF) - r) <= 12 && std::abs(static_cast<int>((p >> 8) & 0xFF) - g) <= 12 &&
+         std::abs(static_cast<int>((p >> 16) & 0xFF) - b) <= 12;
+  return n;
+}
+
 // The shot of the latest field in [from, to].
 fs::path ShotBetween(const fs::path& dir, int from, int to)
 {
@@ -113,6 +128,10 @@ TEST(TarnveloBoot, FrontEndRaceSteeringSoundAndLeaving)
   const double right = CarColumn(ShotBetween(dir / "shots", 630, 650));
   EXPECT_GE(left, 0);
   EXPECT_GT(right, left + 200) << left << " " << right;
+  // The 3D scene under the car: the road's two greys and the wedge's orange.
+  const fs::path race = ShotBetween(dir / "shots", 540, 560);
+  EXPECT_GT(CountNear(race, 90, 90, 100) + CountNear(race, 120, 120, 130), 2000);
+  EXPECT_GT(CountNear(race, 230, 140, 30), 200);
   // The race's start and engine sounds: tones in the WAV once it runs, silence before the title.
   std::ifstream in(dir / "out.wav", std::ios::binary);
   const std::string wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -1,6 +1,6 @@
 // AdspSceneGen.h -- 3D content of our own for the pipeline's data ROM ("tarndsp.rom", 128K
 // little-endian words): object headers from word 0 (9 words each), models from word 256 (cubes,
-// a wedge, a road strip, an image sign), and the projection factors r(z) on page 1 from a focal
+// a wedge, a road strip of sixteen stretches, an image sign), and the projection factors r(z) on page 1 from a focal
 // length of 512 (a point at x = z / 2 lands on the screen's edge, 256 from its middle). Used by
 // the ROM set's maker, the tests, the fuzz target and the benchmark; same inputs, same words.
 #pragma once
@@ -157,15 +157,16 @@ inline std::vector<uint16_t> Rom(std::array<uint32_t, HEADERS>* models = nullptr
   const std::vector<Face> wedgeFaces = {{{4, 5, 1, 0}, 0}, {{0, 1, 2, 3}, 1}, {{5, 4, 3, 2}, 1},
                                         {{1, 5, 2}, 2}, {{4, 0, 3}, 2}};
   const uint32_t wedgeModel = b.Model(wedge, wedgeFaces, {{55, 0}, {56, 0}, {57, 0}});
-  // The road: eight 1000-long stretches on y = 0 from z = -500, in two alternating colours.
+  // The road: sixteen 500-long stretches on y = 0 from z = -500, in two alternating colours,
+  // the far ones first in their streams (each record then goes in at the depth list's near end).
   std::vector<Vec> road;
-  for (int k = 0; k <= 8; k++)
+  for (int k = 0; k <= 16; k++)
   {
-    road.push_back({-300, 0, -500 + 1000 * k});
-    road.push_back({300, 0, -500 + 1000 * k});
+    road.push_back({-300, 0, -500 + 500 * k});
+    road.push_back({300, 0, -500 + 500 * k});
   }
   std::vector<Face> roadFaces;
-  for (int k = 0; k < 8; k++)
+  for (int k = 15; k >= 0; k--)
     roadFaces.push_back({{2 * k + 2, 2 * k + 3, 2 * k + 1, 2 * k}, k & 1});
   const uint32_t roadModel = b.Model(road, roadFaces, {{58, 0}, {59, 0}});
   // The sign: one image polygon facing -z, top left first.
