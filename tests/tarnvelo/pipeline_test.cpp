@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "tests/tarnvelo/board_runner.h"
@@ -272,6 +273,20 @@ TEST_F(Pipeline, CullingByDistanceDetailAndView)
     {
       EXPECT_EQ(AdspDataRead(RecordWord(1, 24)), 0) << c.what;
     }
+  }
+  // A header of radius 60 (index 6, an empty model at word 0x8000): p.z = 50 passes the near
+  // test (110), 39 does not.
+  SetRom(9 * 6, 60);
+  SetRom(9 * 6 + 3, 0x7FFF);
+  SetRom(9 * 6 + 5, 1);
+  SetRom(9 * 6 + 7, 1);
+  SetRom(0x8003, 0x8004);
+  for (const auto& [z, visible] : {std::pair{100, 1}, std::pair{78, 0}})
+  {
+    PutRecord(1, 6, 0, 0, z, 0, 0x1000);
+    AdspRunObjectList();
+    EXPECT_EQ(AdspDataRead(RecordWord(1, 17)) & 1, visible) << z;
+    EXPECT_EQ(Data32(RecordWord(1, 22)), visible ? z / 2 : z / 2 + 60) << z;
   }
   // The viewer's position counts, and the view rotation turns the offset.
   PutRecord(1, tarn_scene::CUBE, 1000, 0, 0, 0, 0x1000);
