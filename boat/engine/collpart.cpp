@@ -144,7 +144,7 @@ void ParticlePass(Emitter* e, const CollKind& C, const UpdateShape& u)
       else if (u.number != 5)
         p->brightness *= c[13];
       if (u.number == 2 || u.number == 5)
-        p->angle += static_cast<int32_t>(c[20]);
+        p->angle = static_cast<int32_t>(static_cast<uint32_t>(p->angle) + static_cast<uint32_t>(c[20]));
       ++p->age;
     }
 }

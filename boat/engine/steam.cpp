@@ -87,7 +87,8 @@ int steam_Create(const SteamRecord* r)
   s.scaleFactor = r->scaleFactor;
   s.alphaFactor = r->alphaFactor;
   s.velocityFactor = r->velocityFactor;
-  s.spin = r->spinDegrees * 182;
+  // Only the low 16 bits of an angle count: a record's huge spin wraps instead of overflowing.
+  s.spin = static_cast<int32_t>(static_cast<uint32_t>(r->spinDegrees) * 182u);
   return slot;
 }
 

@@ -37,7 +37,7 @@ void Age(const SteamSlot& s, Particle* p)
     p->scaleX *= s.scaleFactor;
     p->scaleY *= s.scaleFactor;
   }
-  p->angle += s.spin;
+  p->angle = static_cast<int32_t>(static_cast<uint32_t>(p->angle) + static_cast<uint32_t>(s.spin));
   ++p->age;
 }
 
