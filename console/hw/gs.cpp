@@ -354,8 +354,9 @@ void Gs::SetDrawThreads(unsigned threads)
 
 RowPool& Gs::Pool()
 {
+  // A count asked for is kept (tests, benchmarks); the default adapts to how busy drawing is.
   if (!m_pool)
-    m_pool = std::make_unique<RowPool>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    m_pool = std::make_unique<RowPool>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), true);
   return *m_pool;
 }
 

@@ -8,6 +8,11 @@
 // (halved after each spin no job came in, doubled after one that caught a job); where the
 // process may use only one host processor nobody spins and the caller runs each job alone, as
 // a spin there only keeps the thread it waits for off the processor.
+//
+// Helpers cost CPU for every job (a wake-up, a spin, a sleep each), which pays only when the
+// work is a large part of the caller's time: an adaptive pool adds up the time its jobs take,
+// and over each window of about two fields goes wide when that is more than a quarter of the
+// window and back to the caller alone when it falls under an eighth.
 #include "console/hw/gs_pool.h"
 
 #include "console/base/scheduler.h"
@@ -32,6 +37,14 @@ constexpr int64_t SPIN_MIN_NS = 1000;
 // The caller's spin for pieces other threads still run, before it sleeps until they are done.
 constexpr auto CALLER_SPIN = std::chrono::microseconds(20);
 constexpr unsigned PIECES_PER_BAND = 4;
+constexpr int64_t WINDOW_NS = 32000000;
+constexpr int64_t WIDE_PER_MILLE = 250, NARROW_PER_MILLE = 125;
+
+int64_t Now()
+{
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 uint64_t Gen(uint64_t s) { return s >> 32; }
 unsigned Pieces(uint64_t s) { return static_cast<unsigned>((s >> 16) & 0xFFFF); }
@@ -45,7 +58,7 @@ void Piece(int y0, int y1, unsigned piece, unsigned pieces, int& from, int& to)
 }
 } // namespace
 
-RowPool::RowPool(unsigned threads)
+RowPool::RowPool(unsigned threads, bool adaptive) : m_adaptive(adaptive)
 {
   for (unsigned i = 1; i < threads; i++)
     m_workers.emplace_back([this, i] { Worker(i); });
@@ -64,6 +77,7 @@ bool RowPool::Help(uint64_t seen, unsigned band)
 {
   bool took = false;
   uint64_t s = m_state.load(std::memory_order_acquire);
+  const int64_t start = m_adaptive && Gen(s) == Gen(seen) && Next(s) < Pieces(s) ? Now() : 0;
   while (Gen(s) == Gen(seen) && Next(s) < Pieces(s))
   {
     if (!m_state.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel, std::memory_order_acquire))
@@ -76,10 +90,43 @@ bool RowPool::Help(uint64_t seen, unsigned band)
       m_done.notify_one();
     s = m_state.load(std::memory_order_acquire);
   }
+  if (start != 0 && took)
+    m_work_ns.fetch_add(Now() - start, std::memory_order_relaxed);
   return took;
 }
 
-bool RowPool::RunsBeside() const { return Bands() > 1 && console::sched::HostCpus() >= 2; }
+bool RowPool::RunsBeside() const { return Bands() > 1 && m_wide && console::sched::HostCpus() >= 2; }
+
+void RowPool::RunHere(int y0, int y1, const std::function<void(int, int, unsigned)>& fn)
+{
+  const int64_t start = m_adaptive ? Now() : 0;
+  for (int y = y0; y < y1; y = (y + 32) & ~31)
+    fn(y, std::min((y + 32) & ~31, y1), 0);
+  if (m_adaptive)
+  {
+    const int64_t end = Now();
+    m_work_ns.fetch_add(end - start, std::memory_order_relaxed);
+    Decide(end);
+  }
+}
+
+void RowPool::Decide(int64_t now)
+{
+  if (m_window_start == 0)
+  {
+    m_window_start = now;
+    return;
+  }
+  const int64_t span = now - m_window_start;
+  if (span < WINDOW_NS)
+    return;
+  const int64_t work = m_work_ns.exchange(0, std::memory_order_relaxed);
+  if (m_wide && work * 1000 < span * NARROW_PER_MILLE)
+    m_wide = false;
+  else if (!m_wide && work * 1000 > span * WIDE_PER_MILLE)
+    m_wide = true;
+  m_window_start = now;
+}
 
 void RowPool::Run(int y0, int y1, const std::function<void(int, int, unsigned)>& fn)
 {
@@ -92,7 +139,7 @@ void RowPool::Start(int y0, int y1, const std::function<void(int, int, unsigned)
   const unsigned bands = Bands();
   if (!RunsBeside() || y1 - y0 < static_cast<int>(bands))
   {
-    fn(y0, y1, 0);
+    RunHere(y0, y1, fn);
     return;
   }
   const unsigned pieces = std::min<unsigned>(static_cast<unsigned>(y1 - y0), std::min(bands * PIECES_PER_BAND, 0xFFFFu));
@@ -131,6 +178,8 @@ void RowPool::Finish()
   }
   m_fn = nullptr;
   m_job = 0;
+  if (m_adaptive)
+    Decide(Now());
 }
 
 void RowPool::Worker(unsigned band)

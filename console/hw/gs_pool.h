@@ -15,8 +15,11 @@ namespace console::hw::gs
 class RowPool
 {
 public:
-  // Up to `threads` bands run at once (the caller runs one of them).
-  explicit RowPool(unsigned threads);
+  // Up to `threads` bands run at once (the caller runs one of them). An adaptive pool hands
+  // jobs to its workers only while jobs keep a good part of the caller's time busy; otherwise
+  // the caller runs them alone, as waking and spinning workers would cost more CPU than they
+  // save (a menu that draws a little every field needs no helpers to keep its frame rate).
+  explicit RowPool(unsigned threads, bool adaptive = false);
   ~RowPool();
   RowPool(const RowPool&) = delete;
   RowPool& operator=(const RowPool&) = delete;
@@ -36,6 +39,11 @@ public:
 
 private:
   void Worker(unsigned band);
+  // The caller alone, a page row (32 rows) at a time so a batch's buffers stay in cache.
+  void RunHere(int y0, int y1, const std::function<void(int, int, unsigned)>& fn);
+  // Adaptive pools: looks at the share of time jobs took over the last window and decides
+  // whether the next ones go to the workers.
+  void Decide(int64_t now);
   // Runs pieces of the current job while any are left; false when none was taken.
   bool Help(uint64_t seen, unsigned band);
 
@@ -48,6 +56,11 @@ private:
   const std::function<void(int, int, unsigned)>* m_fn = nullptr;
   int m_y0 = 0, m_y1 = 0;
   uint64_t m_job = 0;     // the started job's state word, 0 when none is running
+
+  const bool m_adaptive;
+  bool m_wide = true;                  // jobs go to the workers (adaptive pools decide per window)
+  int64_t m_window_start = 0;          // steady-clock nanoseconds; 0 before the first job
+  std::atomic<int64_t> m_work_ns{0};   // time spent running pieces in this window, all threads
 
   std::vector<std::thread> m_workers;
   // Sleeping workers wait for m_wake to change; a broadcast on a condition variable can block
