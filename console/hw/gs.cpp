@@ -1440,13 +1440,18 @@ inline __m128i Rgba16(__m128i x)
 // One row of a 16-bit block (16 pixels from a multiple of 16), from the halfword of its first
 // pixel: pixels x and x + 8 share a word, and the words of pixels 0-1, 2-3, 4-5 and 6-7 are
 // pairs four words apart.
-inline void Row16Group(const uint16_t* h, uint32_t* out)
+// The row's two registers as loaded: [p0 p8 p1 p9 p2 p10 p3 p11] and [p4 p12 p5 p13 p6 p14 p7 p15].
+inline void Row16Load(const uint16_t* h, __m128i& a, __m128i& b)
 {
-  // [p0 p8 p1 p9 p2 p10 p3 p11] and [p4 p12 p5 p13 p6 p14 p7 p15].
-  __m128i a = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(h)),
-                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(h + 8)));
-  __m128i b = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(h + 16)),
-                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(h + 24)));
+  a = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(h)),
+                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(h + 8)));
+  b = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(h + 16)),
+                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(h + 24)));
+}
+
+// The 16 pixels of Row16Load's registers as RGBA.
+inline void Row16Rgba(__m128i a, __m128i b, uint32_t* out)
+{
   // To [p0 p1 p2 p3 p8 p9 p10 p11] and [p4 p5 p6 p7 p12 p13 p14 p15].
   a = _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xD8), 0xD8), 0xD8);
   b = _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(b, 0xD8), 0xD8), 0xD8);
@@ -1457,6 +1462,13 @@ inline void Row16Group(const uint16_t* h, uint32_t* out)
   _mm_storeu_si128(o + 1, Rgba16(_mm_unpackhi_epi16(left, zero)));
   _mm_storeu_si128(o + 2, Rgba16(_mm_unpacklo_epi16(right, zero)));
   _mm_storeu_si128(o + 3, Rgba16(_mm_unpackhi_epi16(right, zero)));
+}
+
+inline void Row16Group(const uint16_t* h, uint32_t* out)
+{
+  __m128i a, b;
+  Row16Load(h, a, b);
+  Row16Rgba(a, b, out);
 }
 #endif
 
@@ -1475,9 +1487,38 @@ uint32_t ToRgba(uint32_t psm, uint32_t raw)
 }
 } // namespace
 
+// Frame pixels per piece of a frame row that is kept, copied or rebuilt as a whole.
+constexpr uint32_t FRAME_PIECE = 64;
+
+struct Gs::FrameCache
+{
+  // One buffer row one or both circuits read, as last fetched.
+  struct Source
+  {
+    uint32_t circuit = 0, sy = 0; // the circuit whose layout it is read with, and its row
+    bool fresh = true;            // never fetched: every pixel counts as changed
+    std::vector<uint16_t> raw16;  // 16-bit buffers: the halfwords as loaded, at their frame x
+    std::vector<uint32_t> rgba;   // the row as RGBA at frame x
+    std::vector<uint32_t> changed; // per piece: the build that last found it changed
+  };
+  std::vector<uint64_t> key; // every setting that decides what a frame pixel shows
+  uint32_t gen = 0;          // builds made from this cache
+  uint32_t pieces = 0;       // per frame row
+  std::vector<Source> sources;
+  std::vector<int> slot[2];      // per frame row and circuit: its source, or -1 when off there
+  std::vector<uint32_t> built[2]; // per frame row and piece of m_frames[k]: its build, 0 none
+};
+
+void Gs::FrameCacheDeleter::operator()(FrameCache* c) const { delete c; }
+
 void Gs::BuildFrame(FrameImage& out)
 {
   std::lock_guard lock(m_lock);
+  BuildFrameLocked(out, -1);
+}
+
+void Gs::BuildFrameLocked(FrameImage& out, int cached)
+{
   FlushTriangles();
   const uint32_t width = 640, height = m_pal ? 512 : 448;
   const uint32_t dx0 = m_pal ? PAL_DX : NTSC_DX, dy0 = m_pal ? PAL_DY : NTSC_DY;
@@ -1558,6 +1599,221 @@ void Gs::BuildFrame(FrameImage& out)
                            c[0].dbx == c[1].dbx && c[0].magh == c[1].magh &&
                            c[0].x0 == c[1].x0 && c[0].x1 == c[1].x1;
   RowPool& pool = Pool();
+  // Circuits that read one buffer pixel per frame pixel keep what they fetched: a row's pieces
+  // whose buffer pixels are what they were come from the frame that holds them already.
+  bool keep = m_fast_frame;
+  for (int i = 0; i < 2; i++)
+    keep = keep && (!c[i].on || lo[i] >= hi[i] || step1[i]);
+  if (!keep)
+    m_frame_cache.reset();
+  else
+  {
+    std::vector<uint64_t> key = {width, height, dx0, dy0, line_div, bg, alp, fixed_alpha, below_bg};
+    for (const Circuit& k : c)
+      key.insert(key.end(), {k.on, k.psm, k.bp, k.bw, k.dbx, k.dby, k.x0, k.x1, k.y0, k.y1, k.magh, k.magv});
+    if (!m_frame_cache || m_frame_cache->key != key || m_frame_cache->gen == ~0u)
+    {
+      auto fc = std::unique_ptr<FrameCache, FrameCacheDeleter>(new FrameCache);
+      fc->key = std::move(key);
+      fc->pieces = (width + FRAME_PIECE - 1) / FRAME_PIECE;
+      std::vector<int> index[2];
+      for (int i = 0; i < 2; i++)
+      {
+        fc->slot[i].assign(height, -1);
+        // The second circuit shares the first one's rows when it reads the buffer the same way.
+        const int owner = i == 1 && same_layout && c[0].on ? 0 : i;
+        if (index[owner].empty())
+          index[owner].assign(2048, -1);
+        for (uint32_t oy = 0; oy < height && c[i].on && lo[i] < hi[i]; oy++)
+        {
+          const uint32_t line = dy0 + oy;
+          if (line < c[i].y0 || line >= c[i].y1)
+            continue;
+          const uint32_t sy = ((line - c[i].y0) / c[i].magv + c[i].dby) & 2047;
+          int& at = index[owner][sy];
+          if (at < 0)
+          {
+            at = static_cast<int>(fc->sources.size());
+            FrameCache::Source src;
+            src.circuit = static_cast<uint32_t>(owner);
+            src.sy = sy;
+            if (c[owner].psm != PSMCT32 && c[owner].psm != PSMCT24)
+              src.raw16.assign(width, 0);
+            src.rgba.assign(width, 0);
+            src.changed.assign(fc->pieces, 0);
+            fc->sources.push_back(std::move(src));
+          }
+          fc->slot[i][oy] = at;
+        }
+      }
+      for (auto& b : fc->built)
+        b.assign(static_cast<size_t>(height) * fc->pieces, 0);
+      m_frame_cache = std::move(fc);
+    }
+    FrameCache& fc = *m_frame_cache;
+    const uint32_t gen = ++fc.gen;
+    // Each source row once: the pieces whose pixels differ from the last fetch are marked.
+    pool.Run(0, static_cast<int>(fc.sources.size()), [&](int s0, int s1, unsigned) {
+      for (int si = s0; si < s1; si++)
+      {
+        FrameCache::Source& src = fc.sources[static_cast<size_t>(si)];
+        const Circuit& k = c[src.circuit];
+        const uint32_t sy = src.sy, l = lo[src.circuit], h = hi[src.circuit];
+        const uint32_t sx0 = xs[src.circuit][l] - l;
+        const bool all = src.fresh;
+        src.fresh = false;
+        uint32_t* rgba = src.rgba.data();
+        auto mark = [&](uint32_t a, uint32_t b) {
+          for (uint32_t p = a / FRAME_PIECE; p <= (b - 1) / FRAME_PIECE; p++)
+            src.changed[p] = gen;
+        };
+        uint32_t ox = l;
+        if (k.psm == PSMCT32 || k.psm == PSMCT24)
+        {
+          const uint16_t* rt = sw.ct32[sy & 31];
+          const uint32_t base = k.bp * 64 + (sy >> 5) * k.bw * 2048;
+          const uint32_t alpha_or = k.psm == PSMCT24 ? 0x80000000u : 0;
+          auto one = [&](uint32_t at) {
+            const uint32_t sx = sx0 + at;
+            const uint32_t v = words[(base + (sx >> 6) * 2048 + rt[sx & 63]) & 0xFFFFF] | alpha_or;
+            if (all || rgba[at] != v)
+            {
+              rgba[at] = v;
+              mark(at, at + 1);
+            }
+          };
+#ifdef __SSE2__
+          // As the full fetch: four pixels from two 16-byte pieces of their column.
+          for (; ox < h && ((sx0 + ox) & 3); ox++)
+            one(ox);
+          const uint32_t odd = sy & 1;
+          const __m128i or4 = _mm_set1_epi32(static_cast<int>(alpha_or));
+          for (; ox + 4 <= h; ox += 4)
+          {
+            const uint32_t sx = sx0 + ox;
+            const uint32_t* p = words + ((base + (sx >> 6) * 2048 + rt[sx & 63]) & 0xFFFFF) - 2 * odd;
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4));
+            const __m128i v = _mm_or_si128(odd ? _mm_unpackhi_epi64(a, b) : _mm_unpacklo_epi64(a, b), or4);
+            __m128i* was = reinterpret_cast<__m128i*>(rgba + ox);
+            if (all || _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_loadu_si128(was))) != 0xFFFF)
+            {
+              _mm_storeu_si128(was, v);
+              mark(ox, ox + 4);
+            }
+          }
+#endif
+          for (; ox < h; ox++)
+            one(ox);
+        }
+        else
+        {
+          const uint16_t* rt = (k.psm == PSMCT16 ? sw.ct16 : sw.ct16s)[sy & 63];
+          const uint32_t base = k.bp * 128 + (sy >> 6) * k.bw * 4096;
+          uint16_t* raw = src.raw16.data();
+          auto one = [&](uint32_t at) {
+            const uint32_t sx = sx0 + at;
+            const uint16_t v = halves[(base + (sx >> 6) * 4096 + rt[sx & 63]) & 0x1FFFFF];
+            if (all || raw[at] != v)
+            {
+              raw[at] = v;
+              rgba[at] = ToRgba(k.psm, v);
+              mark(at, at + 1);
+            }
+          };
+#ifdef __SSE2__
+          // A 16-bit block's row at a time, compared as loaded.
+          for (; ox < h && ((sx0 + ox) & 15); ox++)
+            one(ox);
+          for (; ox + 16 <= h; ox += 16)
+          {
+            const uint32_t sx = sx0 + ox;
+            __m128i a, b;
+            Row16Load(halves + ((base + (sx >> 6) * 4096 + rt[sx & 63]) & 0x1FFFFF), a, b);
+            __m128i* was = reinterpret_cast<__m128i*>(raw + ox);
+            const __m128i same = _mm_and_si128(_mm_cmpeq_epi8(a, _mm_loadu_si128(was)),
+                                               _mm_cmpeq_epi8(b, _mm_loadu_si128(was + 1)));
+            if (all || _mm_movemask_epi8(same) != 0xFFFF)
+            {
+              _mm_storeu_si128(was, a);
+              _mm_storeu_si128(was + 1, b);
+              Row16Rgba(a, b, rgba + ox);
+              mark(ox, ox + 16);
+            }
+          }
+#endif
+          for (; ox < h; ox++)
+            one(ox);
+        }
+      }
+    });
+    // Each frame row: a piece is kept when the frame holds it as of its sources' last change,
+    // copied from the other presented frame when that one does, and mixed again otherwise.
+    uint32_t* target = cached >= 0 ? fc.built[cached].data() : nullptr;
+    struct Holder
+    {
+      const uint32_t* built;
+      const FrameImage* frame;
+    } holders[2] = {{nullptr, nullptr}, {nullptr, nullptr}};
+    for (int k = 0; k < 2; k++)
+      if (k != cached && m_frames[k].pixels.size() == out.pixels.size() && &m_frames[k] != &out)
+        holders[k] = {fc.built[k].data(), &m_frames[k]};
+    pool.Run(0, static_cast<int>(height), [&](int y0, int y1, unsigned) {
+      for (uint32_t oy = static_cast<uint32_t>(y0); oy < static_cast<uint32_t>(y1); oy++)
+      {
+        uint32_t* row = &out.pixels[static_cast<size_t>(oy) * width];
+        const int s1 = fc.slot[0][oy], s2 = fc.slot[1][oy];
+        const bool active0 = s1 >= 0, use2 = !below_bg && s2 >= 0;
+        const FrameCache::Source* src1 = active0 ? &fc.sources[static_cast<size_t>(s1)] : nullptr;
+        const FrameCache::Source* src2 = use2 ? &fc.sources[static_cast<size_t>(s2)] : nullptr;
+        const uint32_t* r1 = src1 ? src1->rgba.data() : nullptr;
+        const uint32_t* r2 = src2 ? src2->rgba.data() : nullptr;
+        auto below = [&](uint32_t ox) { return ((use2 && ox >= lo[1] && ox < hi[1]) ? r2[ox] : bg) | 0xFF000000u; };
+        for (uint32_t p = 0; p < fc.pieces; p++)
+        {
+          const size_t at = static_cast<size_t>(oy) * fc.pieces + p;
+          const uint32_t need = std::max(src1 ? src1->changed[p] : 0u, src2 ? src2->changed[p] : 0u);
+          if (target && target[at] != 0 && target[at] >= need)
+            continue;
+          if (target)
+            target[at] = gen;
+          const uint32_t a = p * FRAME_PIECE, b = std::min(a + FRAME_PIECE, width);
+          bool copied = false;
+          for (const Holder& hd : holders)
+            if (!copied && hd.built && hd.built[at] != 0 && hd.built[at] >= need)
+            {
+              std::memcpy(row + a, &hd.frame->pixels[static_cast<size_t>(oy) * width + a], (b - a) * sizeof(uint32_t));
+              copied = true;
+            }
+          if (copied)
+            continue;
+          uint32_t ox = a;
+          if (active0)
+          {
+            for (; ox < std::min(b, lo[0]); ox++)
+              row[ox] = below(ox);
+            const uint32_t e = std::min(b, hi[0]);
+            if (ox < e)
+            {
+              if (use2)
+              {
+                const uint32_t b0 = std::clamp(lo[1], ox, e), b1 = std::clamp(hi[1], b0, e);
+                MixSpan(r1 + ox, nullptr, bg, fixed_alpha, a_top, row + ox, b0 - ox);
+                MixSpan(r1 + b0, r2 + b0, bg, fixed_alpha, a_top, row + b0, b1 - b0);
+                MixSpan(r1 + b1, nullptr, bg, fixed_alpha, a_top, row + b1, e - b1);
+              }
+              else
+                MixSpan(r1 + ox, nullptr, bg, fixed_alpha, a_top, row + ox, e - ox);
+              ox = e;
+            }
+          }
+          for (; ox < b; ox++)
+            row[ox] = below(ox);
+        }
+      }
+    });
+    return;
+  }
   m_frame_rows.resize(pool.Bands() * 2);
   for (auto& r : m_frame_rows)
     r.resize(width);
@@ -1710,8 +1966,8 @@ void Gs::OnVBlank(uint64_t field)
     {
       // The backend keeps the frame until the next one: alternate two buffers.
       frame = &m_frames[m_frame_index];
+      BuildFrameLocked(*frame, static_cast<int>(m_frame_index));
       m_frame_index ^= 1;
-      BuildFrame(*frame);
       m_pictures_shown++;
     }
     else

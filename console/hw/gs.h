@@ -210,6 +210,16 @@ private:
   FrameImage m_frames[2];
   std::vector<uint32_t> m_frame_xs[2];
   std::vector<std::vector<uint32_t>> m_frame_rows; // read-circuit scratch rows, two per band
+  // The buffer rows the read circuits fetched last time and which pieces of m_frames they
+  // built from, so a frame is rebuilt only where what it shows changed (gs.cpp).
+  struct FrameCache;
+  struct FrameCacheDeleter
+  {
+    void operator()(FrameCache* c) const;
+  };
+  std::unique_ptr<FrameCache, FrameCacheDeleter> m_frame_cache;
+  // cached: the index of the m_frames entry `out` is, or -1 for another frame.
+  void BuildFrameLocked(FrameImage& out, int cached);
   std::unique_ptr<RowPool> m_pool;                 // bands of large fills and of frames
   RowPool& Pool();
   unsigned m_frame_index = 0;

@@ -1,5 +1,6 @@
 // gs_frame_paths_test.cpp -- the read circuits' frame with the fast row fetch and mixing on and
-// off over the same graphics memory must be identical.
+// off over the same graphics memory must be identical, also when vertical blanks rebuild only
+// what changed since the frames they presented before.
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -27,12 +28,9 @@ struct FrameCase
   Circuit c1, c2;
 };
 
-std::vector<uint32_t> Frame(const FrameCase& f, const std::vector<uint8_t>& image, bool fast)
+void Configure(gs::Gs& g, const FrameCase& f)
 {
-  auto g = std::make_unique<gs::Gs>();
-  g->SetFastFrame(fast);
-  g->SetVideoMode(f.pal);
-  std::memcpy(g->Memory().Bytes(), image.data(), image.size());
+  g.SetVideoMode(f.pal);
   const Circuit* cs[2] = {&f.c1, &f.c2};
   for (int i = 0; i < 2; i++)
   {
@@ -50,26 +48,28 @@ std::vector<uint32_t> Frame(const FrameCase& f, const std::vector<uint8_t>& imag
     d.set_MAGV(c.magv);
     d.set_DW(c.dw);
     d.set_DH(c.dh);
-    g->WritePriv(i == 0 ? gs::GS_DISPFB1 : gs::GS_DISPFB2, fb.hex);
-    g->WritePriv(i == 0 ? gs::GS_DISPLAY1 : gs::GS_DISPLAY2, d.hex);
+    g.WritePriv(i == 0 ? gs::GS_DISPFB1 : gs::GS_DISPFB2, fb.hex);
+    g.WritePriv(i == 0 ? gs::GS_DISPLAY1 : gs::GS_DISPLAY2, d.hex);
   }
-  g->WritePriv(gs::GS_PMODE, f.pmode);
-  g->WritePriv(gs::GS_SMODE2, 1);
-  g->WritePriv(gs::GS_BGCOLOR, 0x203040);
+  g.WritePriv(gs::GS_PMODE, f.pmode);
+  g.WritePriv(gs::GS_SMODE2, 1);
+  g.WritePriv(gs::GS_BGCOLOR, 0x203040);
+}
+
+std::vector<uint32_t> Frame(const FrameCase& f, const std::vector<uint8_t>& image, bool fast)
+{
+  auto g = std::make_unique<gs::Gs>();
+  g->SetFastFrame(fast);
+  std::memcpy(g->Memory().Bytes(), image.data(), image.size());
+  Configure(*g, f);
   gs::FrameImage out;
   g->BuildFrame(out);
   return out.pixels;
 }
 
-TEST(GsFramePaths, FastFrameMatchesThePixelPath)
-{
-  std::vector<uint8_t> image(gs::LOCAL_MEMORY_SIZE);
-  std::mt19937 rng(7);
-  for (auto& b : image)
-    b = static_cast<uint8_t>(rng());
-  // PMODE: EN1 1, EN2 2, MMOD 0x20 (fixed alpha), SLBG 0x80, ALP << 8.
-  // clang-format off
-  const FrameCase cases[] = {
+// PMODE: EN1 1, EN2 2, MMOD 0x20 (fixed alpha), SLBG 0x80, ALP << 8.
+// clang-format off
+const FrameCase kCases[] = {
       {"display_layer", false, 0x7F23, {gs::PSMCT32, 0, 10, 0, 0, 636, 51, 3, 0, 2559, 447},
                                        {gs::PSMCT32, 0, 10, 0, 0, 636, 50, 3, 0, 2559, 447}},
       {"pixel_alpha_odd_dbx", false, 0x03, {gs::PSMCT32, 0, 10, 3, 1, 636, 50, 3, 0, 2559, 447},
@@ -94,9 +94,16 @@ TEST(GsFramePaths, FastFrameMatchesThePixelPath)
       // that is not a multiple of four pixels.
       {"ct24_over_ct32_block_offsets", false, 0x4023, {gs::PSMCT24, 10, 10, 6, 3, 644, 51, 3, 0, 2489, 440},
                                                       {gs::PSMCT32, 0, 10, 2, 1, 636, 50, 3, 0, 2545, 447}},
-  };
-  // clang-format on
-  for (const FrameCase& f : cases)
+};
+// clang-format on
+
+TEST(GsFramePaths, FastFrameMatchesThePixelPath)
+{
+  std::vector<uint8_t> image(gs::LOCAL_MEMORY_SIZE);
+  std::mt19937 rng(7);
+  for (auto& b : image)
+    b = static_cast<uint8_t>(rng());
+  for (const FrameCase& f : kCases)
   {
     const std::vector<uint32_t> fast = Frame(f, image, true);
     const std::vector<uint32_t> slow = Frame(f, image, false);
@@ -107,6 +114,50 @@ TEST(GsFramePaths, FastFrameMatchesThePixelPath)
         first = i;
     EXPECT_EQ(differing, 0u) << f.name << ": first at (" << first % 640 << ", " << first / 640 << ") fast 0x"
                              << std::hex << fast[first] << " general 0x" << slow[first];
+  }
+}
+
+// Vertical blanks after small changes to what the circuits show, a few pixels or a run of
+// bytes at a time, sometimes none, with the display settings switched to the next layout now
+// and then: every presented frame must be what the general path makes of that memory afresh.
+TEST(GsFramePaths, FramesRebuiltFromWhatChangedMatchTheGeneralPath)
+{
+  std::vector<uint8_t> image(gs::LOCAL_MEMORY_SIZE);
+  std::mt19937 rng(21);
+  for (auto& b : image)
+    b = static_cast<uint8_t>(rng());
+  gs::Gs g;
+  std::vector<uint32_t> presented;
+  g.SetPresenter([&](const gs::FrameImage& f, uint64_t) { presented = f.pixels; });
+  std::memcpy(g.Memory().Bytes(), image.data(), image.size());
+  const size_t n_cases = sizeof kCases / sizeof kCases[0];
+  size_t layout = 0;
+  Configure(g, kCases[layout]);
+  for (int step = 0; step < 60; step++)
+  {
+    const uint32_t kind = rng() % 8;
+    if (kind == 0 && step % 3 == 0)
+      Configure(g, kCases[layout = (layout + 1) % n_cases]);
+    else if (kind <= 4)
+      for (uint32_t i = 1 + rng() % 12; i > 0; i--)
+        image[rng() % (2u << 20)] ^= static_cast<uint8_t>(1 + rng() % 255);
+    else if (kind <= 6)
+    {
+      const size_t at = rng() % ((2u << 20) - 256);
+      for (size_t i = at; i < at + 1 + rng() % 256; i++)
+        image[i] = static_cast<uint8_t>(rng());
+    }
+    std::memcpy(g.Memory().Bytes(), image.data(), image.size());
+    g.OnVBlank(static_cast<uint64_t>(step));
+    const std::vector<uint32_t> want = Frame(kCases[layout], image, false);
+    ASSERT_EQ(presented.size(), want.size()) << "step " << step;
+    size_t differing = 0, first = 0;
+    for (size_t i = 0; i < want.size(); i++)
+      if (presented[i] != want[i] && differing++ == 0)
+        first = i;
+    ASSERT_EQ(differing, 0u) << kCases[layout].name << " step " << step << ": first at (" << first % 640 << ", "
+                             << first / 640 << ") presented 0x" << std::hex << presented[first] << " general 0x"
+                             << want[first];
   }
 }
 } // namespace
