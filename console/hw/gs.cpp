@@ -1497,10 +1497,15 @@ struct Gs::FrameCache
   {
     uint32_t circuit = 0, sy = 0; // the circuit whose layout it is read with, and its row
     bool fresh = true;            // never fetched: every pixel counts as changed
-    std::vector<uint16_t> raw16;  // 16-bit buffers: the halfwords as loaded, at their frame x
-    std::vector<uint32_t> rgba;   // the row as RGBA at frame x
     std::vector<uint32_t> changed; // per piece: the build that last found it changed
   };
+  // Per source, one after the other (a frame's fetch streams through them in order): 16-bit
+  // buffers' halfwords as loaded and every row as RGBA, both at frame x.
+  std::vector<uint16_t> raw16;
+  std::vector<uint32_t> rgba;
+  uint16_t* Raw16(size_t source) { return raw16.data() + source * width; }
+  uint32_t* Rgba(size_t source) { return rgba.data() + source * width; }
+  uint32_t width = 0;
   std::vector<uint64_t> key; // every setting that decides what a frame pixel shows
   uint32_t gen = 0;          // builds made from this cache
   uint32_t pieces = 0;       // per frame row
@@ -1637,9 +1642,6 @@ void Gs::BuildFrameLocked(FrameImage& out, int cached)
             FrameCache::Source src;
             src.circuit = static_cast<uint32_t>(owner);
             src.sy = sy;
-            if (c[owner].psm != PSMCT32 && c[owner].psm != PSMCT24)
-              src.raw16.assign(width, 0);
-            src.rgba.assign(width, 0);
             src.changed.assign(fc->pieces, 0);
             fc->sources.push_back(std::move(src));
           }
@@ -1648,6 +1650,13 @@ void Gs::BuildFrameLocked(FrameImage& out, int cached)
       }
       for (auto& b : fc->built)
         b.assign(static_cast<size_t>(height) * fc->pieces, 0);
+      fc->width = width;
+      fc->rgba.assign(fc->sources.size() * width, 0);
+      bool any16 = false;
+      for (const FrameCache::Source& src : fc->sources)
+        any16 = any16 || (c[src.circuit].psm != PSMCT32 && c[src.circuit].psm != PSMCT24);
+      if (any16)
+        fc->raw16.assign(fc->sources.size() * width, 0);
       m_frame_cache = std::move(fc);
     }
     FrameCache& fc = *m_frame_cache;
@@ -1662,7 +1671,7 @@ void Gs::BuildFrameLocked(FrameImage& out, int cached)
         const uint32_t sx0 = xs[src.circuit][l] - l;
         const bool all = src.fresh;
         src.fresh = false;
-        uint32_t* rgba = src.rgba.data();
+        uint32_t* rgba = fc.Rgba(static_cast<size_t>(si));
         auto mark = [&](uint32_t a, uint32_t b) {
           for (uint32_t p = a / FRAME_PIECE; p <= (b - 1) / FRAME_PIECE; p++)
             src.changed[p] = gen;
@@ -1710,7 +1719,13 @@ void Gs::BuildFrameLocked(FrameImage& out, int cached)
         {
           const uint16_t* rt = (k.psm == PSMCT16 ? sw.ct16 : sw.ct16s)[sy & 63];
           const uint32_t base = k.bp * 128 + (sy >> 6) * k.bw * 4096;
-          uint16_t* raw = src.raw16.data();
+          uint16_t* raw = fc.Raw16(static_cast<size_t>(si));
+#ifdef __SSE2__
+          // The next row's copy is fetched while this one is compared.
+          if (si + 1 < s1)
+            for (uint32_t off = 0; off < width; off += 32)
+              _mm_prefetch(reinterpret_cast<const char*>(raw + width + off), _MM_HINT_T0);
+#endif
           auto one = [&](uint32_t at) {
             const uint32_t sx = sx0 + at;
             const uint16_t v = halves[(base + (sx >> 6) * 4096 + rt[sx & 63]) & 0x1FFFFF];
@@ -1766,8 +1781,8 @@ void Gs::BuildFrameLocked(FrameImage& out, int cached)
         const bool active0 = s1 >= 0, use2 = !below_bg && s2 >= 0;
         const FrameCache::Source* src1 = active0 ? &fc.sources[static_cast<size_t>(s1)] : nullptr;
         const FrameCache::Source* src2 = use2 ? &fc.sources[static_cast<size_t>(s2)] : nullptr;
-        const uint32_t* r1 = src1 ? src1->rgba.data() : nullptr;
-        const uint32_t* r2 = src2 ? src2->rgba.data() : nullptr;
+        const uint32_t* r1 = src1 ? fc.Rgba(static_cast<size_t>(s1)) : nullptr;
+        const uint32_t* r2 = src2 ? fc.Rgba(static_cast<size_t>(s2)) : nullptr;
         auto below = [&](uint32_t ox) { return ((use2 && ox >= lo[1] && ox < hi[1]) ? r2[ox] : bg) | 0xFF000000u; };
         for (uint32_t p = 0; p < fc.pieces; p++)
         {
