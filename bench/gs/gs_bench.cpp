@@ -1,8 +1,8 @@
 // gs_bench.cpp -- GS fill rates for a full 640 x 448 screen (flat, and textured bilinear with
 // alpha blending), each also as a ratio to memset bandwidth measured in the same run, host-to-
 // local uploads per storage mode, the framework's 8-bit layer sprite (1:1 and scaled, and a
-// scaled 16-bit one), and the read circuits
-// building one frame.
+// scaled 16-bit one), and the read circuits building one frame, and a vertical blank's frame
+// from a 16-bit display of which some rows changed since the frames it presented before.
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
@@ -407,4 +407,43 @@ void BM_PresentFrame(benchmark::State& state)
   }
 }
 BENCHMARK(BM_PresentFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The menu's display: a 16-bit buffer both circuits show one line apart, blended. Before each
+// blank `range(0)` of its seven 64-line page rows change: a pixel of every 16-pixel group of one
+// row of each pair, so each piece of those rows and of the frame rows mixed from them is rebuilt.
+void BM_VBlankFrame16(benchmark::State& state)
+{
+  auto g = std::make_unique<gs::Gs>();
+  g->SetPresenter([](const gs::FrameImage&, uint64_t) {});
+  gs::DispfbReg fb;
+  fb.set_FBW(10);
+  fb.set_PSM(gs::PSMCT16);
+  gs::DisplayReg d;
+  d.set_DX(636);
+  d.set_DY(50);
+  d.set_MAGH(3);
+  d.set_DW(2559);
+  d.set_DH(H - 1);
+  g->WritePriv(gs::GS_DISPFB2, fb.hex);
+  g->WritePriv(gs::GS_DISPLAY2, d.hex);
+  d.set_DY(51);
+  g->WritePriv(gs::GS_DISPFB1, fb.hex);
+  g->WritePriv(gs::GS_DISPLAY1, d.hex);
+  g->WritePriv(gs::GS_PMODE, 0x7F23);
+  g->WritePriv(gs::GS_SMODE2, 1);
+  uint8_t* mem = g->Memory().Bytes();
+  for (size_t i = 0; i < 7 * 80 * 1024; i++)
+    mem[i] = static_cast<uint8_t>(i * 7);
+  const size_t changed = static_cast<size_t>(state.range(0)) * 80 * 1024; // ten 8 KB pages a row
+  uint64_t field = 0;
+  for (auto _ : state)
+  {
+    mem = g->Memory().Bytes();
+    for (size_t i = 0; i < changed; i += 64)
+      mem[i] ^= 0x55;
+    g->OnVBlank(field++);
+  }
+  state.counters["changed_rows"] = static_cast<double>(std::min<int64_t>(state.range(0) * 64, H));
+}
+BENCHMARK(BM_VBlankFrame16)->Arg(0)->Arg(1)->Arg(3)->Arg(7)->Unit(benchmark::kMicrosecond)->UseRealTime();
 } // namespace
