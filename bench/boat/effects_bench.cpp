@@ -3,7 +3,8 @@
 // sectors), 250 loose pool particles (drawn as quads like the boats' own), 300 queued glyphs
 // in two fonts. Timed on the real clock: the main processor's update (pool, emitters, refiling)
 // and drawing (every sector's pool passes and groups, the text flush), up to the frame packet's
-// end; the frame is not sent.
+// end; the frame is not sent, so the figure does not depend on the GS stand-in's field thread
+// (run it with CONSOLE_CLOCK=virtual to keep that thread idle; the timing is the host's clock).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -80,16 +81,24 @@ void Centre(uint32_t sector, float* p)
 
 Xform s_view;
 
+// Built once: the benchmark runs its function more than once, and a second start-up would reset
+// the GS under its own field thread.
 void Build()
 {
+  static bool built = false;
+  if (built)
+    return;
+  built = true;
   worlddraw::Start();
   if (!worlddraw::Load(r2build::LoopTrack(), {1, 1, 1, 1, 1, 1}))
     Fail("the track");
-  // The eye above sector 0 looking across the loop, so the particles are on screen.
+  // The eye high outside sector 0 looking across the loop: every particle in front of it.
   float eye[3], at[3];
   Centre(0, eye);
   Centre(3, at);
-  eye[1] = 60.0f;
+  eye[0] *= 2.5f;
+  eye[2] *= 2.5f;
+  eye[1] = 400.0f;
   const float up[3] = {0, 1, 0};
   view_BuildLookAt(&s_view, eye, at, up);
   view_SetXform(&s_view);
