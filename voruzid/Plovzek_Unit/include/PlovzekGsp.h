@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "voruzid/Plovzek_Unit/include/PlovzekGspList.h"
 #include "voruzid/Tarnvelo_Unit/include/Gsp.h"
 
 // The two frames by their OFFSET values (two bits a pixel, a row of 1024 bits = 512 pixels) and
@@ -85,8 +86,6 @@ void PlovzekGspResetHle();
 void PlovzekGspResetListState();
 // 1 when the list ran and the frames switched, 0 when halted or a clear is pending.
 int PlovzekGspRunList(PlovzekGspHleState& s, int which);
-// The list interpreter: for now it ends at the first command.
-void PlovzekGspRunDisplayList(uint32_t firstCommandByte);
 void PlovzekGspSetupDrawEnv();
 // 1 or 2: the frame the display shows (1 while halted).
 int PlovzekGspDisplayedFrame(const PlovzekGspHleState& s);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "voruzid/Plovzek_Unit/include/PlovzekBoard.h"
+#include "voruzid/Plovzek_Unit/include/PlovzekGspList.h"
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
 #include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
 #include "voruzid/Tarnvelo_Unit/include/GspList.h"
@@ -324,6 +325,7 @@ void PlovzekGspResetListState()
   g_plovzekGspList.globals[0] = g_plovzekGspList.globals[1] = 0;
   for (GspObjectSlot& slot : g_gsp.slots)
     slot = GspObjectSlot{};
+  PlovzekGspResetColourTables();
   GspResetFonts();
 }
 
@@ -411,22 +413,6 @@ void PlovzekGspSetupDrawEnv()
   B(GSP_WSTART) = PLOVZEK_FIRST_ROW << 16;
   B(GSP_WEND) = (PLOVZEK_FIRST_ROW + PLOVZEK_FRAME_ROWS - 1) << 16 | (PLOVZEK_FRAME_WIDTH - 1);
   g_gsp.io[GSP_CONTROL] = 0xC0;
-}
-
-void PlovzekGspRunDisplayList(uint32_t firstCommandByte)
-{
-  B(GSP_OFFSET) -= 0xA000;
-  const int32_t colour0 = B(GSP_COLOR0);
-  B(GSP_WSTART) = PLOVZEK_FIRST_ROW << 16;
-  B(GSP_WEND) = (PLOVZEK_FIRST_ROW + PLOVZEK_FRAME_ROWS - 1) << 16 | (PLOVZEK_FRAME_WIDTH - 1);
-  g_gsp.io[GSP_CONTROL] = 0xC0;
-  PlovzekGspHleInstance().paletteChanged = 0;
-  // The commands are not interpreted yet: every command word ends the list.
-  if (firstCommandByte + 1 < BOARD_GSP_RAM_SIZE)
-    (void)Le16(BoardGspRam() + firstCommandByte);
-  g_plovzekGspList.listsRun++;
-  B(GSP_COLOR0) = colour0;
-  B(GSP_OFFSET) += 0xA000;
 }
 
 int PlovzekGspRunList(PlovzekGspHleState& s, int which)

@@ -391,6 +391,16 @@ void GspListCmd1(GspCursor& c, uint16_t w)
   saved.Restore();
 }
 
+int GspRunListCommand(GspCursor& c, uint16_t w)
+{
+  switch (w >> 12)
+  {
+  case 13: Cmd13(c, w); return 0;
+  case 14: return Cmd14(c, w);
+  default: return 1;
+  }
+}
+
 int GspRunDisplayList(uint32_t address)
 {
   GspHleState& hle = GspHleInstance();

@@ -1,0 +1,49 @@
+// list_fuzz.cpp -- random tube racer display lists over GSP RAM: the input's first bytes pick the
+// frame drawn, the draw flags, the line marker and an image slot, the rest is the list (and is
+// repeated over GSP RAM, so images and polygon blocks read random data too). No host crash and
+// nothing outside the memories (the sanitizers watch).
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "voruzid/Plovzek_Unit/include/PlovzekBoard.h"
+#include "voruzid/Plovzek_Unit/include/PlovzekGsp.h"
+#include "voruzid/Tarnvelo_Unit/include/Board.h"
+#include "voruzid/Tarnvelo_Unit/include/GspList.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  if (size < 8)
+    return 0;
+  static bool ready = false;
+  if (!ready)
+  {
+    PlovzekAllocMemory();
+    ready = true;
+  }
+  PlovzekGspResetHle();
+  PlovzekGspHleState& s = PlovzekGspHleInstance();
+  s.halted = 0;
+  s.lineMarker = static_cast<uint16_t>(data[0] << 8 | data[1]);
+  int32_t* b = reinterpret_cast<int32_t*>(BoardGspBFile());
+  const uint32_t offset = (data[2] & 1) ? PLOVZEK_FRAME1 : PLOVZEK_FRAME0;
+  b[GSP_OFFSET] = static_cast<int32_t>(offset);
+  g_gsp.savedOffset = offset;
+  g_gspList.imageSlots[data[3] & 63] =
+      0xFFC00000u + (static_cast<uint32_t>(data[4] << 8 | data[5]) << 7);
+  const uint8_t* list = data + 8;
+  const size_t n = size - 8;
+  const uint32_t first = ((PLOVZEK_LIST0 + 0x400000u) >> 3) + PLOVZEK_FIRST_COMMAND_BYTES;
+  uint8_t* ram = BoardGspRam();
+  if (n > 0)
+    for (size_t at = 0; at < BOARD_GSP_RAM_SIZE; at += n)
+      std::memcpy(ram + at, list, std::min<size_t>(n, BOARD_GSP_RAM_SIZE - at));
+  std::memcpy(ram + first, list, std::min<size_t>(n, BOARD_GSP_RAM_SIZE - first));
+  PlovzekGspSetupDrawEnv();
+  g_plovzekGspList.drawFlags = static_cast<uint16_t>(data[6] << 8 | data[7]);
+  PlovzekGspRunDisplayList(first);
+  return 0;
+}

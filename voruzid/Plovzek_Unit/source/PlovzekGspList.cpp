@@ -1,0 +1,488 @@
+// PlovzekGspList.cpp -- the tube racer's display-list interpreter: its commands, the polygon
+// records of the 3D pipeline's output, spans and lines in the byte view of frame memory.
+#include "voruzid/Plovzek_Unit/include/PlovzekGspList.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "voruzid/Plovzek_Unit/include/PlovzekGsp.h"
+#include "voruzid/Tarnvelo_Unit/include/Board.h"
+#include "voruzid/Tarnvelo_Unit/include/GspDraw.h"
+#include "voruzid/Tarnvelo_Unit/include/GspList.h"
+
+PlovzekGspDrawState g_plovzekGspDraw;
+
+namespace
+{
+int32_t& B(int r)
+{
+  return reinterpret_cast<int32_t*>(BoardGspBFile())[r];
+}
+uint32_t U(int r)
+{
+  return static_cast<uint32_t>(B(r));
+}
+int16_t Lo(uint32_t xy)
+{
+  return static_cast<int16_t>(xy & 0xFFFF);
+}
+int16_t Hi(uint32_t xy)
+{
+  return static_cast<int16_t>(xy >> 16);
+}
+uint32_t Xy(int x, int y)
+{
+  return static_cast<uint32_t>(y) << 16 | (static_cast<uint32_t>(x) & 0xFFFF);
+}
+
+constexpr uint32_t WINDOW_START = static_cast<uint32_t>(PLOVZEK_FIRST_ROW) << 16;
+constexpr uint32_t WINDOW_END = static_cast<uint32_t>(PLOVZEK_FIRST_ROW + PLOVZEK_FRAME_ROWS - 1)
+                                    << 16 |
+                                (PLOVZEK_FRAME_WIDTH - 1);
+constexpr uint32_t LIST_SHIFT = 0xA000;
+
+bool InsideWindow(int x, int y)
+{
+  return x >= Lo(U(GSP_WSTART)) && x <= Lo(U(GSP_WEND)) && y >= Hi(U(GSP_WSTART)) &&
+         y <= Hi(U(GSP_WEND));
+}
+
+// The frame-memory byte of pixel (x, y) of the frame OFFSET names (two bits a pixel in the VRAM
+// view, so a byte per two bits of address), or -1 outside frame memory.
+int64_t FrameByte(int x, int y)
+{
+  const int64_t at = ((static_cast<int64_t>(U(GSP_OFFSET)) - PLOVZEK_FRAME0) >> 1) +
+                     static_cast<int64_t>(y) * (U(GSP_DPTCH) >> 1) + x;
+  return at >= 0 && at < BOARD_FRAME_MEMORY_SIZE ? at : -1;
+}
+void PutPixel(int x, int y, uint8_t value)
+{
+  if (!InsideWindow(x, y))
+    return;
+  const int64_t at = FrameByte(x, y);
+  if (at >= 0)
+    BoardFrameMemory()[at] = value;
+}
+
+// A GSP RAM word by bit address; 0 outside GSP RAM.
+uint16_t RamWord(uint64_t address)
+{
+  if (address < 0xFFC00000u || address >= 0x100000000ull)
+    return 0;
+  const uint64_t byte = ((address - 0xFFC00000u) >> 4) << 1;
+  if (byte + 1 >= BOARD_GSP_RAM_SIZE)
+    return 0;
+  const uint8_t* p = BoardGspRam() + byte;
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+void SkipToEndMark(GspCursor& c)
+{
+  while (!c.AtEnd() && c.Read32() != 0xFFFFFFFFu)
+  {
+  }
+}
+
+// The edges are 16.16 registers of 32 bits: they wrap as the registers do.
+int32_t Edge(int x, uint32_t half)
+{
+  return static_cast<int32_t>(static_cast<uint32_t>(x) * 65536u + half);
+}
+int32_t Step(int32_t edge, int64_t by)
+{
+  return static_cast<int32_t>(static_cast<uint32_t>(edge) + static_cast<uint32_t>(by));
+}
+// Pixels between two edges (right exclusive), at most a 16-bit plane's.
+int Between(int32_t left, int32_t right)
+{
+  return static_cast<int>(std::min<int64_t>((static_cast<int64_t>(right) - left) >> 16, 0x7FFF));
+}
+
+uint32_t RotateLeft(uint32_t v, uint32_t n)
+{
+  n &= 31;
+  return n == 0 ? v : (v << n | v >> (32 - n));
+}
+
+struct Span
+{
+  int x, y, width, height;
+} s_span;
+
+void FillRow(int y, int left, int width)
+{
+  B(GSP_DADDR) = static_cast<int32_t>(Xy(left, y));
+  B(GSP_DYDX) = static_cast<int32_t>(Xy(width, 1));
+  PlovzekGspSpanSetup();
+  PlovzekGspSpanFill();
+}
+
+// Line: two signed points and a colour.
+void Cmd2(GspCursor& c, uint16_t w)
+{
+  const int x0 = static_cast<int16_t>(c.Read16()), y0 = static_cast<int16_t>(c.Read16());
+  const int x1 = static_cast<int16_t>(c.Read16()), y1 = static_cast<int16_t>(c.Read16());
+  const uint16_t fill = g_gsp.fillColour;
+  g_gsp.fillColour = static_cast<uint16_t>((w & 0xFFu) * 257u);
+  if (y1 >= y0)
+    PlovzekGspDrawLine(x0, y0, x1, y1);
+  else
+    PlovzekGspDrawLine(x1, y1, x0, y0);
+  g_gsp.fillColour = fill;
+  g_gsp.io[GSP_PSIZE] = 2;
+}
+
+// Filled rectangle of colour c (solid: every pixel's field set).
+void Cmd3(GspCursor& c, uint16_t w)
+{
+  const uint32_t x = c.Read16(), y = c.Read16(), width = c.Read16(), height = c.Read16();
+  B(GSP_COLOR0) = 0;
+  g_gsp.fillColour = static_cast<uint16_t>((w & 0xFFu) * 257u);
+  B(GSP_DADDR) = static_cast<int32_t>(y << 16 | x);
+  B(GSP_DYDX) = static_cast<int32_t>(height << 16 | width);
+  B(GSP_COLOR1) = -1;
+  B(GSP_DPTCH) = 0x400;
+  if (width >= 1 && width <= 1023 && height >= 1 && height <= 1023)
+  {
+    PlovzekGspSpanSetup();
+    PlovzekGspSpanFill();
+  }
+}
+
+// Window: rows held to the frame's 40..279.
+void Cmd5(GspCursor& c)
+{
+  const uint16_t x0 = c.Read16(), y0 = c.Read16(), x1 = c.Read16(), y1 = c.Read16();
+  B(GSP_PATTRN) = -1;
+  const auto xy = [](uint16_t x, uint16_t y)
+  {
+    const uint16_t row =
+        std::clamp<uint16_t>(y, PLOVZEK_FIRST_ROW, PLOVZEK_FIRST_ROW + PLOVZEK_FRAME_ROWS - 1);
+    return static_cast<int32_t>(static_cast<uint32_t>(row) << 16 |
+                                std::min<uint16_t>(x, PLOVZEK_FRAME_WIDTH - 1));
+  };
+  B(GSP_WSTART) = xy(x0, y0);
+  B(GSP_WEND) = xy(x1, y1);
+}
+} // namespace
+
+void PlovzekGspResetColourTables()
+{
+  for (auto& table : g_plovzekGspDraw.colourTables)
+    for (int i = 0; i < 256; i++)
+      table[i] = static_cast<uint16_t>(i * 257);
+}
+
+void PlovzekGspSpanSetup()
+{
+  s_span = {Lo(U(GSP_DADDR)), Hi(U(GSP_DADDR)), Lo(U(GSP_DYDX)), Hi(U(GSP_DYDX))};
+}
+
+void PlovzekGspSpanFill()
+{
+  Span s = s_span;
+  if (((g_gsp.io[GSP_CONTROL] >> 6) & 3) == 3)
+  {
+    const int x0 = std::max(s.x, static_cast<int>(Lo(U(GSP_WSTART))));
+    const int y0 = std::max(s.y, static_cast<int>(Hi(U(GSP_WSTART))));
+    const int x1 = std::min(s.x + s.width, Lo(U(GSP_WEND)) + 1);
+    const int y1 = std::min(s.y + s.height, Hi(U(GSP_WEND)) + 1);
+    s = {x0, y0, x1 - x0, y1 - y0};
+  }
+  if (s.width <= 0 || s.height <= 0)
+    return;
+  const uint32_t mask = U(GSP_COLOR1);
+  const uint8_t colour = static_cast<uint8_t>(g_gsp.fillColour);
+  for (int y = s.y; y < s.y + s.height; y++)
+    for (int x = s.x; x < s.x + s.width; x++)
+    {
+      if (!((mask >> (2 * (x & 15))) & 1))
+        continue;
+      const int64_t at = FrameByte(x, y);
+      if (at >= 0)
+        BoardFrameMemory()[at] = colour;
+    }
+}
+
+void PlovzekGspDrawLine(int x0, int y0, int x1, int y1)
+{
+  const uint8_t colour = static_cast<uint8_t>(g_gsp.fillColour);
+  const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+  const int sx = x1 >= x0 ? 1 : -1, sy = y1 >= y0 ? 1 : -1;
+  // A line longer than the 16-bit plane would only repeat its own pixels.
+  const int steps = std::min(std::max(dx, dy), 0x10000);
+  int err = dx - dy, x = x0, y = y0;
+  for (int i = 0; i <= steps; i++)
+  {
+    PutPixel(x, y, colour);
+    const int e2 = 2 * err;
+    if (e2 > -dy)
+    {
+      err -= dy;
+      x += sx;
+    }
+    if (e2 < dx)
+    {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+
+// Scaled image of image slot (word & 63) into x0..x1 and yA..y1 from row y0: the corners are a
+// four-corner polygon's, read up to its end mark whatever is drawn. Pixels land only inside the
+// window and frame memory, and the image is read only from GSP RAM.
+void PlovzekGspImageCommand(GspCursor& c, uint16_t w)
+{
+  const uint32_t image = g_gspList.imageSlots[w & 63];
+  const uint32_t x0 = c.Read16(), y0 = c.Read16(), x1 = c.Read16(), yA = c.Read16();
+  (void)c.Read16();
+  const uint32_t y1 = c.Read16();
+  const bool limits = !(PlovzekGspHleInstance().lineMarker & 0x10);
+  const uint32_t width = x1 - x0 + 1, height = y1 - yA + 1;
+  const bool reject = image < 0xFFC00000u || x0 >= 512 || y0 >= 279 || x1 >= 512 || x1 < x0 ||
+                      y1 < 40 || y1 < yA || (limits && (width >= 350 || height >= 200));
+  if (!reject)
+  {
+    const uint16_t saved = g_gsp.io[GSP_CONTROL];
+    g_gsp.io[GSP_CONTROL] = 0xE0;
+    const uint32_t sourceHeight = RamWord(image), sourceWidth = RamWord(uint64_t{image} + 16);
+    const uint64_t sptch = uint64_t{sourceWidth} * 8;
+    const uint32_t vstep = (sourceHeight << 16) / height, hstep = (sourceWidth << 16) / width;
+    uint64_t row = uint64_t{image} + 96;
+    uint32_t vfrac = 0;
+    // Rows and columns only grow: the ones past the window's bottom and right edge draw nothing.
+    const int64_t lastRow = Hi(U(GSP_WEND)), lastColumn = Lo(U(GSP_WEND));
+    for (uint32_t r = 0; r < height && y0 + r <= lastRow; r++)
+    {
+      uint64_t src = row;
+      uint32_t hfrac = 0;
+      for (uint32_t col = 0; col < width && x0 + col <= lastColumn; col++)
+      {
+        const uint16_t word = RamWord(src & ~uint64_t{15});
+        const uint8_t pixel = static_cast<uint8_t>((src & 15) ? word >> 8 : word);
+        if (pixel != 0)
+          PutPixel(static_cast<int>(x0 + col), static_cast<int>(y0 + r), pixel);
+        hfrac += hstep & 0xFFFF;
+        src += 8u * ((hstep >> 16) + (hfrac >> 16));
+        hfrac &= 0xFFFF;
+      }
+      vfrac += vstep & 0xFFFF;
+      row += sptch * ((vstep >> 16) + (vfrac >> 16));
+      vfrac &= 0xFFFF;
+    }
+    g_gsp.io[GSP_CONTROL] = saved;
+  }
+  SkipToEndMark(c);
+  g_gsp.io[GSP_PSIZE] = 2;
+}
+
+uint16_t PlovzekGspFillPolygon(GspCursor& c, uint16_t count)
+{
+  const uint16_t h = c.Read16();
+  if (h & 0x8000)
+    return count;
+  B(GSP_COLOR1) = -1;
+  if (h & 0x1000)
+  {
+    PlovzekGspImageCommand(c, h);
+    return count;
+  }
+  const uint32_t mode = h & 0xC00;
+  g_gsp.fillColour = g_plovzekGspDraw.colourTables[(h >> 8) & 3][h & 0xFF];
+  const int xl = static_cast<int16_t>(c.Read16()), xr = static_cast<int16_t>(c.Read16());
+  int y = static_cast<int16_t>(c.Read16());
+  const int lastRow = Hi(U(GSP_WEND));
+  const bool outline = (g_plovzekGspList.drawFlags & 0x08) || mode == 0xC00;
+  if (outline)
+  {
+    int32_t left = Edge(xl, 0x8000), right = Edge(xr, 0x8000);
+    if (xr >= xl)
+      FillRow(y, xl, xr - xl + 1);
+    while (!c.AtEnd())
+    {
+      const uint32_t rs = c.Read32();
+      if (rs == 0xFFFFFFFFu)
+        break;
+      const int32_t ls = static_cast<int32_t>(c.Read32());
+      const int n = c.Read16();
+      if (n == 1)
+        continue;
+      const int32_t nl = Step(left, static_cast<int64_t>(ls) * n);
+      const int32_t nr = Step(right, static_cast<int64_t>(static_cast<int32_t>(rs)) * n);
+      PlovzekGspDrawLine(left >> 16, y, nl >> 16, y + n);
+      if (!(g_plovzekGspList.drawFlags & 0x20))
+        PlovzekGspDrawLine(right >> 16, y, nr >> 16, y + n);
+      left = nl;
+      right = nr;
+      y += n;
+      if (y > lastRow)
+        break;
+    }
+    if (right >= left)
+      FillRow(y, left >> 16, Between(left, right) + 1);
+    return static_cast<uint16_t>(count + 1);
+  }
+  uint32_t pattern = 0xFFFFFFFFu;
+  if (mode == 0x800)
+    pattern = 0x01010101u;
+  else if (mode == 0x400 || (h & 0xFF) == 4)
+    pattern = 0x15151515u;
+  pattern = RotateLeft(pattern, (4u * static_cast<uint32_t>(y)) & 31);
+  int32_t left = Edge(xl, 0x8000), right = Edge(xr, 0x18000);
+  const auto row = [&]
+  {
+    B(GSP_COLOR1) = static_cast<int32_t>(pattern);
+    if (right >= left)
+      FillRow(y, left >> 16, Between(left, right));
+    if (pattern != 0xFFFFFFFFu)
+      pattern = RotateLeft(pattern, 4);
+  };
+  row();
+  while (!c.AtEnd() && y <= lastRow)
+  {
+    const uint32_t rs = c.Read32();
+    if (rs == 0xFFFFFFFFu)
+      break;
+    const int32_t ls = static_cast<int32_t>(c.Read32());
+    const int n = c.Read16();
+    for (int i = 1; i < n && y <= lastRow; i++)
+    {
+      left = Step(left, ls);
+      right = Step(right, static_cast<int32_t>(rs));
+      y++;
+      row();
+    }
+  }
+  B(GSP_COLOR1) = -1;
+  return static_cast<uint16_t>(count + 1);
+}
+
+// The pipeline's output block: the word count to the depth-sorted offsets, then the offsets up to
+// 0xFFFF. A record offset that leaves the block is skipped.
+void PlovzekGspPolygonCommand(GspCursor& c)
+{
+  PlovzekGspHleState& s = PlovzekGspHleInstance();
+  const uint32_t p = c.pos;
+  const uint32_t n = c.Read16();
+  GspCursor offsets = c;
+  offsets.pos = p + 2 * n;
+  const uint32_t end = std::min<uint32_t>(p + PLOVZEK_POLYGON_BLOCK_BYTES, c.size);
+  while (offsets.pos < end)
+  {
+    const uint16_t offset = offsets.Read16();
+    if (offset == 0xFFFF)
+      break;
+    const uint32_t at = p + 2u * offset;
+    if (at >= end)
+      continue;
+    GspCursor record = c;
+    record.pos = at;
+    record.size = end;
+    s.polygonCount = PlovzekGspFillPolygon(record, s.polygonCount);
+  }
+  // The list goes on after the block's offsets.
+  c.pos = std::min(offsets.pos, c.size);
+}
+
+void PlovzekGspDissolveCommand(GspCursor& c)
+{
+  const uint32_t step = c.Read16();
+  const uint32_t offset = U(GSP_OFFSET);
+  // Frame 0 (with the list's shift) dissolves into frame 1, frame 1 into frame 0.
+  const uint32_t from = offset == PLOVZEK_FRAME0 - LIST_SHIFT ? 0 : PLOVZEK_FRAME_ROWS;
+  const uint32_t to = PLOVZEK_FRAME_ROWS - from;
+  uint8_t* frame = BoardFrameMemory();
+  uint32_t a = 0;
+  for (uint32_t k = 0; k < 0x1DE00; k++, a += step)
+  {
+    const uint32_t x = a & 0x1FF, y = ((a >> 9) ^ a) & 0x1FF;
+    const uint64_t src = uint64_t{y + from} * PLOVZEK_FRAME_WIDTH + x;
+    const uint64_t dst = uint64_t{y + to} * PLOVZEK_FRAME_WIDTH + x;
+    if (src < BOARD_FRAME_MEMORY_SIZE && dst < BOARD_FRAME_MEMORY_SIZE)
+      frame[dst] = frame[src];
+  }
+}
+
+void PlovzekGspWindowCommand()
+{
+  B(GSP_WSTART) = static_cast<int32_t>(WINDOW_START);
+  B(GSP_WEND) = static_cast<int32_t>(WINDOW_END);
+  g_gsp.io[GSP_CONTROL] = 0xC0;
+}
+
+int PlovzekGspColourTableCommand(GspCursor& c, uint16_t w)
+{
+  uint16_t* table = g_plovzekGspDraw.colourTables[w & 3];
+  const uint32_t first = c.Read16() & 0xFF, count = c.Read16();
+  if (count == 0)
+    return 0;
+  if (first + count > 256)
+    return -1;
+  for (uint32_t i = 0; i < count; i++)
+    table[first + i] = c.Read16();
+  return 0;
+}
+
+int PlovzekGspSubCommand(GspCursor& c, uint16_t w)
+{
+  if ((w & 3) != 0)
+    return 1;
+  return GspRunListCommand(c, 0xE000);
+}
+
+void PlovzekGspRunDisplayList(uint32_t firstCommandByte)
+{
+  B(GSP_OFFSET) = static_cast<int32_t>(U(GSP_OFFSET) - LIST_SHIFT);
+  const int32_t colour0 = B(GSP_COLOR0);
+  PlovzekGspWindowCommand();
+  PlovzekGspHleInstance().paletteChanged = 0;
+  GspCursor c = GspRamCursor(0xFFC00000u + firstCommandByte * 8u);
+  bool more = true;
+  while (more && !c.AtEnd())
+  {
+    const uint16_t w = c.Read16();
+    switch (w >> 12)
+    {
+    case 1:
+      PlovzekGspImageCommand(c, w);
+      break;
+    case 2:
+      Cmd2(c, w);
+      break;
+    case 3:
+      Cmd3(c, w);
+      break;
+    case 5:
+      Cmd5(c);
+      break;
+    case 7:
+      PlovzekGspPolygonCommand(c);
+      break;
+    case 10:
+      PlovzekGspDissolveCommand(c);
+      break;
+    case 11:
+      PlovzekGspWindowCommand();
+      break;
+    case 12:
+      more = PlovzekGspColourTableCommand(c, w) == 0;
+      break;
+    case 13:
+      GspRunListCommand(c, w);
+      break;
+    case 14:
+      more = PlovzekGspSubCommand(c, w) == 0;
+      break;
+    // 0 and 15 end the list; so do the text, point-list polygon, object and palette commands,
+    // whose operands this interpreter does not read.
+    default:
+      more = false;
+      break;
+    }
+  }
+  g_plovzekGspList.listsRun++;
+  B(GSP_COLOR0) = colour0;
+  B(GSP_OFFSET) = static_cast<int32_t>(U(GSP_OFFSET) + LIST_SHIFT);
+}
