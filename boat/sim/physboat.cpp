@@ -294,6 +294,30 @@ void phys_CancelRecovery(PhysBoat* boat)
   boat->recoverRate = 0.0f;
 }
 
+void phys_RefreshMass(PhysBoat* boat)
+{
+  const PhysData* data = boat->data.get();
+  RigidBody* body = boat->body.get();
+  body->Mass = data->MASS;
+  body->InvMass = 1.0f / data->MASS;
+  float invInertia[9];
+  rbody_CalcScaledInertiaTensor(invInertia, boat->hullMesh.get(), data->MASS_WIDTH_SCALE,
+                                data->MASS_HEIGHT_SCALE, data->MASS_LENGTH_SCALE,
+                                2.0f * data->MASS * (1.0f - data->MASS_DISTRIBUTION),
+                                2.0f * data->MASS * data->MASS_DISTRIBUTION);
+  mtx3_Copy(body->InvInertia_BS, invInertia);
+  mtx3_Invert(body->Inertia_BS, invInertia);
+  SetCollisionMass(boat);
+  if (ShadowSlot* slot = boat->shadow.get())
+  {
+    slot->scaleX = data->SHADOW_SCALE_X;
+    slot->scaleZ = data->SHADOW_SCALE_Z;
+    slot->offsetX = data->SHADOW_OFFSET_X;
+    slot->offsetZ = data->SHADOW_OFFSET_Z;
+    slot->radiusScale = data->SHADOW_RADIUS_SCALE;
+  }
+}
+
 void phys_UpdateSector(PhysBoat* boat)
 {
   FindSector(boat);

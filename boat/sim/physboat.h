@@ -212,6 +212,9 @@ void phys_RemoveAll();
 void phys_MarkFinished(PhysBoat* boat);
 void phys_CancelRecovery(PhysBoat* boat);
 void phys_UpdateSector(PhysBoat* boat);
+// After a data file changed the craft's record: mass, inertia, collision mass and the shadow's
+// five values again (the body keeps its motion).
+void phys_RefreshMass(PhysBoat* boat);
 // Puts a boat at rest at a new place and orientation (12 floats).
 void phys_PlaceBoat(PhysBoat* boat, const Orient* where);
 // Ends a launch spin (motion state 2): the body turns on at the rate of the last spin frame; with

@@ -28,6 +28,27 @@ struct PhysStepValues
   int32_t propWet; // the propeller-sound point is under water
 };
 
+// ---- the step -------------------------------------------------------------------------------
+
+// Every boat on the physics list, head to tail, one step each; the collided-this-frame bit is
+// cleared after each step.
+void phys_UpdateAll();
+// One frame of one craft.
+void phys_StepBoat(PhysBoat* boat);
+// Advances a running recovery by a frame; the direction the boat should face on the course.
+void phys_StepRecovery(PhysBoat* boat);
+void phys_GetPathHeading(PhysBoat* boat, float out[2]);
+
+// The step's parts that stand on their own (in step order).
+void physstep_Controls(PhysBoat* boat, PhysStepValues& v);
+void physstep_Derived(PhysBoat* boat, PhysStepValues& v);
+void physstep_HullPoints(PhysBoat* boat, PhysStepValues& v);
+void physstep_Contact(PhysBoat* boat, const PhysStepValues& v);
+void physstep_Hop(PhysBoat* boat, const PhysStepValues& v);
+void physstep_SpinEndAndStuck(PhysBoat* boat, const PhysStepValues& v);
+void physstep_TravelHeading(PhysBoat* boat, const PhysStepValues& v);
+void physstep_CollisionHistory(PhysBoat* boat);
+
 // ---- race start ------------------------------------------------------------------------------
 
 // The countdown begins: start distances, classes and the rhythm check reset on every boat.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -526,4 +527,205 @@ TEST(BoatSounds, NearestBoatEngineAndBoosterCalls)
   EXPECT_EQ(phys_SoundLevel(-1.0f), 0);
   EXPECT_EQ(phys_SoundLevel(std::nanf("")), 0);
   EXPECT_EQ(phys_SoundLevel(0.5f), 127);
+}
+
+// ---- the step's parts
+// ----------------------------------------------------------------------------
+
+TEST(BoatStepParts, CapsizeOnTheTimersLastFrame)
+{
+  Start();
+  PhysBoat* boat = AddBoat(PHYS_CTRL_COMPUTER);
+  boat->hullPointCount = 8;
+  phys_State.capsizeDelay = 60;
+  boat->capsizeTimer = 60;
+  orient_SetRotationZ(&boat->worldOb->orient, 16384); // on its side: up axis height 0
+  PhysStepValues v = Values();
+  v.wetCount = 3;
+  for (int frame = 1; frame <= 60; ++frame)
+  {
+    boat->status = 0;
+    physstep_Contact(boat, v);
+    EXPECT_EQ((boat->status & PHYS_STATUS_CAPSIZED) != 0, frame == 60) << frame;
+  }
+  // Upright again: the delay starts over. Contact bits: 3 of 8 wet is only 0x4; 4 of 8 also
+  // 0x8; all of them 0x10; none 0x2.
+  orient_Identity(&boat->worldOb->orient);
+  struct Case
+  {
+    int wet;
+    uint32_t bits;
+  };
+  const Case cases[] = {{0, 0x2}, {3, 0x4}, {4, 0xc}, {8, 0x1c}};
+  for (const Case& c : cases)
+  {
+    boat->status = PHYS_STATUS_COLLIDED;
+    v.wetCount = c.wet;
+    physstep_Contact(boat, v);
+    EXPECT_EQ(boat->status & 0x11eu, c.bits | (c.wet ? 0u : PHYS_STATUS_COLLIDED)) << c.wet;
+    EXPECT_EQ(boat->capsizeTimer, 60);
+  }
+}
+
+TEST(BoatStepParts, HopForceByTheReverseDelay)
+{
+  struct Case
+  {
+    int delay; // frames between releasing full throttle and reversing
+    int state;
+    float factor;
+  };
+  const Case cases[] = {{0, 2, 1.0f}, {1, 2, 0.95f}, {10, 2, 0.5f}, {11, 0, 0.0f}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.delay);
+    Start();
+    PhysBoat* boat = AddBoat(PHYS_CTRL_HUMAN, 0);
+    PhysStepValues v = Values();
+    v.t = 1.0f;
+    physstep_Hop(boat, v);
+    ASSERT_EQ(boat->hopState, 1);
+    gameloop_FrameCounter += 1;
+    v.t = 0.5f;
+    physstep_Hop(boat, v);
+    gameloop_FrameCounter += static_cast<uint32_t>(c.delay);
+    v.t = -1.0f;
+    physstep_Hop(boat, v);
+    EXPECT_EQ(boat->hopState, c.state);
+    EXPECT_FLOAT_EQ(boat->hopForce, c.factor * s_data->MASS * s_data->HOVER_FORCE * 5e-5f);
+    if (c.state != 2)
+      continue;
+    // Booster in time, then the hop: four frames of lift with the vertical speed cut.
+    boat->status = 0x4;
+    boat->body->LinearVelocity_WS[1] = -3.0f;
+    v.b = 1;
+    v.fwdRatio = 0.5f;
+    physstep_Hop(boat, v);
+    EXPECT_EQ(boat->hopState, 3);
+    physstep_Hop(boat, v);
+    EXPECT_EQ(boat->hopState, 4);
+    EXPECT_EQ(boat->hopFrames, 4);
+    EXPECT_EQ(boat->body->LinearVelocity_WS[1], 0.0f);
+    for (int i = 0; i < 4; ++i)
+      physstep_Hop(boat, v);
+    EXPECT_EQ(boat->hopFrames, 0);
+    EXPECT_EQ(boat->hopState, 4);
+    v.b = 0;
+    physstep_Hop(boat, v);
+    EXPECT_EQ(boat->hopState, 0);
+  }
+}
+
+TEST(BoatStepParts, CollisionRateOverThirtyTwoFrames)
+{
+  Start();
+  PhysBoat* boat = AddBoat(PHYS_CTRL_COMPUTER);
+  boat->status = PHYS_STATUS_COLLIDED_NOW;
+  for (int i = 0; i < 40; ++i)
+    physstep_CollisionHistory(boat);
+  EXPECT_EQ(boat->collisionRate, 1.0f);
+  EXPECT_EQ(boat->collisionCount, 32u);
+  boat->status = 0;
+  for (int i = 1; i <= 32; ++i)
+  {
+    physstep_CollisionHistory(boat);
+    EXPECT_FLOAT_EQ(boat->collisionRate, 1.0f - static_cast<float>(i) / 32.0f) << i;
+  }
+}
+
+TEST(BoatStepParts, TravelHeadingContinuous)
+{
+  Start();
+  PhysBoat* boat = AddBoat(PHYS_CTRL_COMPUTER);
+  PhysStepValues v = Values();
+  v.heading[1] = 1.0f; // facing +z, sliding along +x
+  v.travel[0] = 1.0f;
+  auto blendAt = [&](float speed)
+  {
+    v.horizSpeed = speed;
+    physstep_TravelHeading(boat, v);
+    // The blend f from the stored direction (f, 1 - f) normalised.
+    return boat->viewState.forwardX / (boat->viewState.forwardX + boat->viewState.forwardZ);
+  };
+  const float m = s_data->CAMERA_HEADING_TO_VEL_MIX;
+  EXPECT_EQ(blendAt(14.9f), 0.0f);
+  EXPECT_NEAR(blendAt(37.5f), m / 2, 1e-6);
+  EXPECT_NEAR(blendAt(37.4999f), blendAt(37.5001f), 1e-5);
+  EXPECT_NEAR(blendAt(60.0f), m, 1e-6);
+  EXPECT_NEAR(blendAt(200.0f), m, 1e-6);
+  // A zero direction stores (0, 1).
+  v.heading[1] = 0.0f;
+  v.horizSpeed = 0.0f;
+  physstep_TravelHeading(boat, v);
+  EXPECT_EQ(boat->viewState.forwardX, 0.0f);
+  EXPECT_EQ(boat->viewState.forwardZ, 1.0f);
+}
+
+TEST(BoatStepParts, StuckTimersStartRecoveries)
+{
+  struct Case
+  {
+    uint32_t flags;
+    float trackDot, mph;
+    bool collide;
+    int frameOfRecovery; // 0: none within 120 frames
+  };
+  // Reverse: turned round once facing backwards for more than 2 s, whatever the speed.
+  // Forward: at the first collision after 2 s, not at 100 mph.
+  const Case cases[] = {
+      {PHYS_CTRL_RECOVER_REVERSE, -0.5f, 150.0f, false, 61},
+      {PHYS_CTRL_RECOVER_REVERSE, 0.5f, 0.0f, false, 0},
+      {PHYS_CTRL_RECOVER_FORWARD, 0.5f, 20.0f, true, 61},
+      {PHYS_CTRL_RECOVER_FORWARD, 0.5f, 20.0f, false, 0},
+      {PHYS_CTRL_RECOVER_FORWARD, 0.5f, 100.0f, true, 0},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.flags + static_cast<uint32_t>(c.mph));
+    Start();
+    PhysBoat* boat = AddBoat(PHYS_CTRL_COMPUTER | c.flags);
+    s_data->REVERSE_DRIVE_RECOVERY_SECS = 2.0f;
+    s_data->FORWARD_DRIVE_RECOVERY_SECS = 2.0f;
+    boat->path.sector = static_cast<PathSector*>(level_AllocClear(256));
+    boat->speedMph = c.mph;
+    boat->body->LinearVelocity_WS[2] = 9.0f;
+    PhysStepValues v = Values();
+    v.trackDot = c.trackDot;
+    int at = 0;
+    for (int frame = 1; frame <= 120 && !at; ++frame)
+    {
+      boat->status = c.collide ? PHYS_STATUS_COLLIDED_NOW : 0;
+      physstep_SpinEndAndStuck(boat, v);
+      if (boat->recoverState)
+        at = frame;
+    }
+    EXPECT_EQ(at, c.frameOfRecovery);
+    if (at)
+    {
+      const float seconds = (c.flags == PHYS_CTRL_RECOVER_REVERSE) ? 1.5f : 1.0f;
+      EXPECT_FLOAT_EQ(boat->recoverRate, 1.0f / (30.0f * seconds));
+      EXPECT_EQ(boat->recoverSpeed, 9.0f);
+    }
+  }
+}
+
+TEST(BoatStepParts, RecoveryWithoutAPathOnlyCountsTime)
+{
+  Start();
+  PhysBoat* boat = AddBoat(PHYS_CTRL_COMPUTER);
+  boat->recoverState = 1;
+  boat->recoverRate = 1.0f / 30.0f;
+  boat->body->LinearVelocity_WS[0] = 4.0f;
+  orient_SetRotationY(&boat->worldOb->orient, 1000);
+  const Orient before = boat->worldOb->orient;
+  int frames = 0;
+  while (boat->recoverState != 0 && frames < 100)
+  {
+    phys_StepRecovery(boat);
+    ++frames;
+  }
+  EXPECT_NEAR(frames, 30, 1); // settling past 0.67, ended once the time passes 1
+  EXPECT_NE(boat->status & 0x8000u, 0u);
+  EXPECT_EQ(boat->body->LinearVelocity_WS[0], 4.0f);
+  EXPECT_EQ(std::memcmp(before.rot, boat->worldOb->orient.rot, sizeof before.rot), 0);
 }

@@ -1,0 +1,286 @@
+// physstep_water_test.cpp -- the whole physics step of a boat on a generated course's water:
+// reduced test points, a straight run under full throttle, the far/near switch, limits of 0 in
+// the data, and the same state from the same inputs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "boat/engine/flow.h"
+#include "boat/engine/list.h"
+#include "boat/engine/math.h"
+#include "boat/engine/obsys.h"
+#include "boat/engine/orient.h"
+#include "boat/engine/rbody.h"
+#include "boat/engine/sector.h"
+#include "boat/engine/track.h"
+#include "boat/engine/worldob.h"
+#include "boat/sim/path.h"
+#include "boat/sim/physboat.h"
+#include "boat/sim/physdata.h"
+#include "boat/sim/physstep.h"
+#include "boat/sim/racer.h"
+#include "boat/sim/water.h"
+#include "tests/boat/support/boats_standin.h"
+#include "tests/boat/support/game_standin.h"
+#include "tests/support/boat/flow_fakes.h"
+#include "tools/mkboattrack/boattrack_builder.h"
+
+namespace
+{
+TrackRecord* Place(const r2build::Entry& entry)
+{
+  const auto size = static_cast<uint32_t>(entry.data.size());
+  auto* header = static_cast<LoadedObjectHeader*>(levelheap_Alloc(32 + size, 0));
+  std::memset(static_cast<void*>(header), 0, sizeof(*header));
+  header->kind = 'H';
+  header->kindSize = (uint32_t('H') << 24) | size;
+  auto* data = reinterpret_cast<uint8_t*>(header + 1);
+  std::memcpy(data, entry.data.data(), size);
+  const uint32_t base = console::ee::AddrOf(data);
+  for (const r2build::Reference& r : entry.refs)
+  {
+    uint32_t w;
+    std::memcpy(&w, data + r.place, 4);
+    w += base;
+    std::memcpy(data + r.place, &w, 4);
+  }
+  return reinterpret_cast<TrackRecord*>(data);
+}
+
+PhysData* s_data = nullptr;
+boattrack::Course s_course;
+
+void Start(float waves = 0.5f)
+{
+  boat_fakes::Init(8u << 20);
+  boat_game::Reset();
+  boat_boats::Reset();
+  sector_Init();
+  testing::internal::CaptureStdout();
+  boat_game::RunStartup();
+  water_Init();
+  path_Startup();
+  s_course = boattrack::LoopCourse();
+  s_course.amplitude = waves;
+  race_State.looped = 1;
+  race_State.laps = 3;
+  race_State.phase = 4;
+  TrackRecord* track = Place(boattrack::TrackEntry(s_course));
+  ASSERT_EQ(sector_LoadCache(track, 0), 1);
+  ASSERT_EQ(path_SetUpTrack(), 1);
+  testing::internal::GetCapturedStdout();
+  s_data = static_cast<PhysData*>(level_AllocClear(sizeof(PhysData)));
+  physdata_MakeDefaultRecord(s_data, 0);
+}
+
+// A 16 x 6 ft hull of eight test points 1 ft under its origin, on the course's line 2 facing
+// along the course, its body set up as the physics set-up does.
+PhysBoat* AddBoat(int useKind, uint32_t controlFlags, int grid = 0)
+{
+  auto* ob = static_cast<WorldOb*>(level_AllocClear(sizeof(WorldOb)));
+  auto* rb = static_cast<RigidBody*>(level_AllocClear(sizeof(RigidBody)));
+  auto* boat = static_cast<PhysBoat*>(level_AllocClear(sizeof(PhysBoat)));
+  const uint32_t count = grid ? static_cast<uint32_t>(grid * grid) : 8u;
+  auto* pts = static_cast<float*>(level_AllocClear(count * 3 * sizeof(float)));
+  const float p[8][3] = {{3, -1, 8},  {-3, -1, 8},  {3, -1, 3},  {-3, -1, 3},
+                         {3, -1, -3}, {-3, -1, -3}, {3, -1, -8}, {-3, -1, -8}};
+  if (!grid)
+    std::memcpy(pts, p, sizeof p);
+  for (int i = 0; i < grid * grid; ++i)
+  {
+    pts[3 * i] = -3.0f + 6.0f * static_cast<float>(i % grid) / static_cast<float>(grid - 1);
+    pts[3 * i + 1] = -1.0f;
+    pts[3 * i + 2] = -8.0f + 16.0f * static_cast<float>(i / grid) / static_cast<float>(grid - 1);
+  }
+  worldob_Init(ob);
+  ob->scale = 1.0f;
+  float x0, z0, x1, z1;
+  boattrack::BandCentre(s_course, 2, &x0, &z0);
+  boattrack::BandCentre(s_course, 3, &x1, &z1);
+  orient_SetRotationY(&ob->orient, math_Atan2(x1 - x0, z1 - z0));
+  ob->orient.pos[0] = x0;
+  ob->orient.pos[1] = 0.0f;
+  ob->orient.pos[2] = z0;
+  ob->body = rb;
+  const float lo[3] = {-3, -1, -8}, hi[3] = {3, 1, 8};
+  float inv[9];
+  rbody_CalcInertiaTensor(inv, lo, hi, 2 * s_data->MASS * 0.6f, 2 * s_data->MASS * 0.4f);
+  rbody_Init(rb, &ob->orient, inv, 0, s_data->MASS, 0.0f);
+  boat->body = rb;
+  boat->worldOb = ob;
+  boat->data = s_data;
+  boat->dataChangeCount = s_data->changeCount;
+  boat->hullPoints = pts;
+  boat->hullPointCount = count;
+  boat->hullPointWeight = 1.0f / static_cast<float>(count);
+  boat->useKind = useKind;
+  boat->controlFlags = controlFlags;
+  boat->motorVolume = boat->forwardLevel = boat->gravityScale = 1.0f;
+  boat->capsizeTimer = 60;
+  phys_UpdateSector(boat);
+  PathSector* ps = nullptr;
+  if (path_FindSector(&ps, x0, z0, nullptr))
+    path_InitTracker(ps, ob->orient.pos, &boat->path);
+  list_AddTail(&phys_State.list, boat);
+  return boat;
+}
+
+uint32_t Hash(const PhysBoat* boat)
+{
+  uint32_t h = 2166136261u;
+  auto mix = [&](const void* p, size_t n)
+  {
+    const auto* b = static_cast<const uint8_t*>(p);
+    for (size_t i = 0; i < n; ++i)
+      h = (h ^ b[i]) * 16777619u;
+  };
+  mix(&boat->worldOb->orient, sizeof(Orient));
+  mix(boat->body->LinearVelocity_WS, 12);
+  mix(&boat->status, 4);
+  return h;
+}
+
+bool Finite(const PhysBoat* boat)
+{
+  for (int i = 0; i < 3; ++i)
+    if (!std::isfinite(boat->body->LinearVelocity_WS[i]) ||
+        !std::isfinite(boat->body->AngularVelocity_WS[i]) ||
+        !std::isfinite(boat->worldOb->orient.pos[i]))
+      return false;
+  return true;
+}
+} // namespace
+
+TEST(BoatStepOnWater, ReducedTestPoints)
+{
+  struct Case
+  {
+    int reduced, useKind;
+    float wetFraction;
+    uint32_t half, all;
+  };
+  const Case cases[] = {{1, 0, 0.5f, 0x8, 0}, {1, 1, 0.25f, 0, 0}, {0, 0, 1.0f, 0x8, 0x10}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.reduced * 10 + c.useKind);
+    Start();
+    phys_State.reducedPoints = c.reduced;
+    PhysBoat* boat = AddBoat(c.useKind, c.useKind ? PHYS_CTRL_COMPUTER : PHYS_CTRL_HUMAN);
+    ASSERT_TRUE(boat->path.worldSector);
+    PhysStepValues v{};
+    physstep_Controls(boat, v);
+    physstep_Derived(boat, v);
+    physstep_HullPoints(boat, v);
+    physstep_Contact(boat, v);
+    EXPECT_EQ(v.wetFraction, c.wetFraction);
+    EXPECT_GT(v.avgDepth, 0.0f);
+    EXPECT_EQ(boat->status & 0x1cu, 0x4u | c.half | c.all);
+  }
+}
+
+TEST(BoatStepOnWater, FullThrottleOnFlatWater)
+{
+  // A flat 144-point hull on calm water floats, planes and drives off along its heading.
+  Start(0.0f);
+  PhysBoat* boat = AddBoat(1, PHYS_CTRL_COMPUTER, 12);
+  const float x0 = boat->worldOb->orient.pos[0], z0 = boat->worldOb->orient.pos[2];
+  boat->throttle = 1.0f;
+  float lowest = 0.0f;
+  for (int frame = 0; frame < 45; ++frame)
+  {
+    phys_UpdateAll();
+    gameloop_FrameCounter++;
+    ASSERT_TRUE(Finite(boat)) << frame;
+    lowest = std::fmin(lowest, boat->worldOb->orient.pos[1]);
+  }
+  const float dx = boat->worldOb->orient.pos[0] - x0, dz = boat->worldOb->orient.pos[2] - z0;
+  EXPECT_GT(std::sqrt(dx * dx + dz * dz), 50.0f);
+  EXPECT_GT(boat->speedMph, 60.0f);
+  EXPECT_GT(boat->worldOb->orient.rot[4], 0.95f); // upright
+  EXPECT_GT(lowest, -1.0f);                       // afloat
+  EXPECT_NE(boat->status & 0x4u, 0u);
+  EXPECT_EQ(boat->status & PHYS_STATUS_CAPSIZED, 0u);
+  EXPECT_GT(boat->engineLoad, 0.0f);
+}
+
+TEST(BoatStepOnWater, FarAndNearChangeTheUnits)
+{
+  Start();
+  PhysBoat* boat = AddBoat(1, PHYS_CTRL_COMPUTER | 0x800 | 0x2000);
+  boat->body->LinearVelocity_WS[2] = 30.0f;
+  boat->status = 0x84;
+  boat->motionState = 1;
+  phys_StepBoat(boat);
+  EXPECT_EQ(boat->controlFlags & 0x2000u, 0u);
+  EXPECT_EQ(boat->status, 0u);
+  EXPECT_EQ(boat->motionState, 0);
+  // Feet per frame now (30 ft/s is 1 ft a frame), then one simple frame of damping.
+  EXPECT_NEAR(boat->body->LinearVelocity_WS[2], 1.0f * 0.94f, 0.05f);
+  boat->controlFlags = PHYS_CTRL_COMPUTER | 0x2000;
+  const float perFrame = boat->body->LinearVelocity_WS[2];
+  boat->body->AngularMomentum_WS[1] = 5.0f;
+  boat->body->AngularVelocity_WS[1] = 1.0f;
+  phys_StepBoat(boat);
+  EXPECT_EQ(boat->controlFlags & 0x2000u, 0u);
+  // Back in feet per second, one full frame of forces on top.
+  EXPECT_NEAR(boat->body->LinearVelocity_WS[2], perFrame * 30.0f, 3.0f);
+  EXPECT_LT(std::fabs(boat->body->AngularVelocity_WS[1]), 0.5f);
+}
+
+TEST(BoatStepOnWater, LimitsOfZeroInTheData)
+{
+  // A boat at rest with full throttle and booster, colliding (air yaw runs) and not turning:
+  // limits of 0 must not divide by zero; the state stays finite and the boat still moves.
+  struct Case
+  {
+    float motorForward, motorBackward, booster, flyYaw, throttle;
+  };
+  const Case cases[] = {{0, 0, 0, 0, 1.0f}, {0, 0, 0, 0, -1.0f}, {10, 10, 10, 1, 1.0f}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.throttle + c.motorForward);
+    Start();
+    s_data->POWER_MOTOR_LIMIT_FORWARD = c.motorForward;
+    s_data->POWER_MOTOR_LIMIT_BACKWARD = c.motorBackward;
+    s_data->POWER_BOOSTER_LIMIT = c.booster;
+    s_data->FLY_YAW_LIMITER = c.flyYaw;
+    PhysBoat* boat = AddBoat(0, PHYS_CTRL_HUMAN);
+    boat->throttle = c.throttle;
+    boat->boostRequest = 1;
+    boat->boosterState = 2;
+    for (int frame = 0; frame < 10; ++frame)
+    {
+      boat->status |= PHYS_STATUS_COLLIDED_NOW;
+      phys_StepBoat(boat);
+      gameloop_FrameCounter++;
+      ASSERT_TRUE(Finite(boat)) << frame;
+    }
+  }
+}
+
+TEST(BoatStepOnWater, SameInputsSameStates)
+{
+  std::vector<uint32_t> runs[2];
+  for (auto& hashes : runs)
+  {
+    Start();
+    PhysBoat* a = AddBoat(0, PHYS_CTRL_HUMAN);
+    PhysBoat* b = AddBoat(1, PHYS_CTRL_COMPUTER);
+    b->worldOb->orient.pos[0] += 20.0f;
+    phys_UpdateSector(b);
+    for (int frame = 0; frame < 90; ++frame)
+    {
+      a->throttle = 1.0f;
+      a->steer = frame < 45 ? 0.5f : -0.5f;
+      b->throttle = 0.8f;
+      phys_UpdateAll();
+      phys_UpdateEngineSound();
+      gameloop_FrameCounter++;
+      hashes.push_back(Hash(a) ^ (Hash(b) * 3u));
+    }
+  }
+  EXPECT_EQ(runs[0], runs[1]);
+}
