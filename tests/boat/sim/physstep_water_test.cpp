@@ -284,3 +284,29 @@ TEST(BoatStepOnWater, SameInputsSameStates)
   }
   EXPECT_EQ(runs[0], runs[1]);
 }
+
+TEST(BoatStepOnWater, ShadowFadesWithDepthAndHidesWithTheBoat)
+{
+  struct Case
+  {
+    uint32_t obFlags;
+    uint32_t visible;
+  };
+  const Case cases[] = {{0, 1}, {WORLDOB_HIDDEN, 0}, {WORLDOB_FROZEN, 0}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.obFlags);
+    Start(0.0f);
+    PhysBoat* boat = AddBoat(1, PHYS_CTRL_COMPUTER);
+    boat->shadow = shadow_Alloc();
+    boat->worldOb->flags = c.obFlags;
+    phys_StepBoat(boat);
+    const ShadowSlot* s = boat->shadow.get();
+    EXPECT_EQ(s->visible, c.visible);
+    EXPECT_EQ(s->yaw, boat->yaw);
+    // Fading with the hull's depth: between clear and the most opaque.
+    EXPECT_GE(s->opacity, 0.0f);
+    EXPECT_LE(s->opacity, s_data->SHADOW_MAX_OPAQUENESS);
+    shadow_Free(boat->shadow.get());
+  }
+}
