@@ -285,7 +285,7 @@ TEST(BoatStepOnWater, SameInputsSameStates)
   EXPECT_EQ(runs[0], runs[1]);
 }
 
-TEST(BoatStepOnWater, ShadowFadesWithDepthAndHidesWithTheBoat)
+TEST(BoatStepOnWater, ShadowHiddenWithTheBoat)
 {
   struct Case
   {
