@@ -223,6 +223,9 @@ struct SimDspModelState
   float impulseCrash, eventThreshold, steerForceConstant;
   float sound[3], sound4Base;
   float engineSpeed, nextShift, clutchTorque;
+  // the drivetrain: engine torque, rear axle and driveline speeds, gear x final drive, the rear
+  // wheels' drive spin factor and the drive torque
+  float engineTorque, axleSpeed, drivelineSpeed, totalRatio, driveSpin, driveTorque;
   // from the car record
   float mass, weight, invMass, inertia[3], invInertia[3], aero, rolling, wheelbase;
   float antiRoll, steerLock, steerForceFactor, steerGain, steerForceScale;
@@ -271,8 +274,40 @@ void SimDspResetCar(int16_t* startPolygon, const int32_t startOffset[3], int car
 void SimDspLoadCarParams(const SimDspCarParams* car);
 void SimDspSteeringSetup();
 void SimDspInitWheel(const float src[24], SimDspWheel* dst, float otherAxleDistance, float wheelbase);
+// ---- wheels ------------------------------------------------------------------------------------
+// S, a, b and e from the current stiffness, friction and static load; the deflection to 0. A
+// zero or negative stiffness, friction or load gives a curve that is all saturation (all 0).
 void SimDspTyreConstants(SimDspWheel* w);
+// The wheel frame (steering about z, the road's slope in the body's x-z plane) and the velocity
+// of the attachment point in it.
+void SimDspWheelFrame(float steer, const float v[3], const float omega[3], const float attach[3],
+                      const SimDspMatrix* body, const SimDspMatrix* contact, SimDspMatrix* wheelFrame,
+                      float pointVelocity[3]);
+// Lateral slip of a point velocity (x along the wheel, y across it).
+float SimDspSlip(const float u[3]);
+// Lateral and longitudinal tyre force under load N and wheel torque T; integrates the spin over
+// the model's step.
+void SimDspTyreForce(float N, float T, const float u[3], SimDspWheel* w, float* Fy, float* Fx);
+// The wheel's force in the body frame from its compression and that of its axle partner.
+void SimDspSuspension(float torque, float x, float xPartner, float k, float kRoll, float cBump, float cRebound,
+                      const float pointVelocity[3], const float partnerVelocity[3], const SimDspMatrix* wheelFrame,
+                      SimDspWheel* w, float forceOut[3], int roadFlag);
 
+// ---- drivetrain --------------------------------------------------------------------------------
+// Torque maps A..D: rows by throttle (14/128 apart), columns by rpm in the car's rpm step.
+constexpr int SIM_MAP_ROWS = 10, SIM_MAP_COLUMNS = 12, SIM_MAP_WORDS = SIM_MAP_ROWS * SIM_MAP_COLUMNS;
+extern const int16_t g_simDspTorqueMaps[4][SIM_MAP_WORDS];
+int32_t SimDspLerp(int32_t a, int32_t b, int32_t t, int32_t n);  // a + (b - a) t / n toward zero
+// The engine's torque at rpm and throttle (0..128), also setting the engine sound values.
+int16_t SimDspTorqueMap(int16_t rpm, int16_t throttle128, int16_t running, int16_t starter, const int16_t* map);
+void SimDspEngineTorque();
+void SimDspPickGear(float upSpeed);
+void SimDspShiftUp();  // both at most once a second
+void SimDspShiftDown();
+void SimDspAutoShift();
+void SimDspGearRatio();
+// The clutch between the engine and the rear axle: capacity, slip or lock-up, engine speed.
+void SimDspEngineClutch();
 void SimDspSplitInit3(const float p[3]);
 void SimDspSplitAdd3(const float d[3]);
 void SimDspPosition(float p[3]);

@@ -106,14 +106,6 @@ void SimDspInitWheel(const float src[24], SimDspWheel* dst, float otherAxleDista
   dst->staticLoad = (g_simModel.s.weight * otherAxleDistance / wheelbase) * 0.5f;
 }
 
-void SimDspTyreConstants(SimDspWheel* w)
-{
-  w->saturation = 3.0f * w->friction * w->staticLoad / w->cornering;
-  w->stiffnessA = w->cornering / w->staticLoad;
-  w->b = w->stiffnessA * w->stiffnessA / (3.0f * w->friction);
-  w->e = w->stiffnessA * w->stiffnessA * w->stiffnessA / (27.0f * w->friction * w->friction);
-}
-
 void SimDspSteeringSetup()
 {
   SimDspModelState& s = g_simModel.s;
