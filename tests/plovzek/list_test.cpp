@@ -333,3 +333,58 @@ TEST_F(PlovzekList, DissolveStepZeroCopiesOnePixel)
   EXPECT_EQ(Pixel(1, 0), 0x30);
 }
 } // namespace
+
+namespace
+{
+// Text words: the characters two a word, low byte first, a NUL after them.
+std::vector<uint16_t> Text(const char* s)
+{
+  std::vector<uint16_t> words;
+  const size_t n = std::strlen(s) + 1;
+  for (size_t i = 0; i < n; i += 2)
+    words.push_back(static_cast<uint16_t>(static_cast<uint8_t>(s[i]) |
+                                          (i + 1 < n ? static_cast<uint8_t>(s[i + 1]) << 8 : 0)));
+  return words;
+}
+
+// Text of odd and even length: drawn in the command's colour, and the list goes on behind it.
+TEST_F(PlovzekList, TextThenTheNextCommand)
+{
+  for (const char* s : {"AB", "ABC"})
+  {
+    SetUp();
+    Run(Cat({{0x4044, 0, 20, 60}, Text(s), Rect(0x5A, 200), {0}}));
+    EXPECT_GT(CountFrame(0x44), 0) << s;
+    EXPECT_EQ(CountFrame(0x5A), 20) << s;
+    // Every text pixel lies in the glyph cells from (20, GSP row 60).
+    for (int r = 0; r < PLOVZEK_FRAME_ROWS; r++)
+      for (int x = 0; x < 512; x++)
+        if (Pixel(x, r) == 0x44)
+        {
+          EXPECT_GE(x, 20);
+          EXPECT_LT(x, 20 + 8 * static_cast<int>(std::strlen(s)));
+          EXPECT_GE(r, 20);
+          EXPECT_LT(r, 28);
+        }
+  }
+}
+
+TEST_F(PlovzekList, PaletteLoad)
+{
+  PlovzekGspHleState& s = PlovzekGspHleInstance();
+  // Three entries from 254: a pair in three words, the odd one in two; 256 is dropped.
+  Run({0x9000 | 254, 3, 0x1122, 0x3344, 0x5566, 0x7788, 0x9900, 0});
+  EXPECT_EQ(s.palette[254], 0x1122);
+  EXPECT_EQ(s.palette[256 + 254], 0x3333);
+  EXPECT_EQ(s.palette[255], 0x4455);
+  EXPECT_EQ(s.palette[256 + 255], 0x6666);
+  EXPECT_EQ(s.paletteChanged, 1);
+  // One entry alone takes two words; the list goes on behind them.
+  SetUp();
+  Run(Cat({{0x9000 | 10, 1, 0xABCD, 0xEF00}, Rect(0x5A, 200), {0}}));
+  PlovzekGspHleState& t = PlovzekGspHleInstance();
+  EXPECT_EQ(t.palette[10], 0xABCD);
+  EXPECT_EQ(t.palette[256 + 10], 0xEFEF);
+  EXPECT_EQ(CountFrame(0x5A), 20);
+}
+} // namespace

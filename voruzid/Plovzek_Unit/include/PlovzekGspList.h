@@ -2,8 +2,8 @@
 // pixel in the VRAM view, one byte a pixel in frame memory, the 240 rows of a frame starting at
 // GSP row 40 (OFFSET is lowered by 40 rows while a list runs).
 //
-// Commands 13 and 14.0 are the polygon board's (GspRunListCommand); 0 and 15 end a list; 1, 2,
-// 3, 5, 7, 10, 11, 12 and 14.1-14.3 are this board's. Every write stays inside the drawing window
+// Commands 13 and 14.0 are the polygon board's (GspRunListCommand); 0 and 15 end a list; 1-5,
+// 7, 9-12 and 14.1-14.3 are this board's. Every write stays inside the drawing window
 // and frame memory, every read inside GSP RAM.
 #pragma once
 

@@ -150,6 +150,72 @@ void Cmd3(GspCursor& c, uint16_t w)
   }
 }
 
+// Text in colour c: font (0xFFFF keeps it), x (0xFFFF goes on where the last text ended), y, the
+// characters up to a NUL, the list then even again. At most 255 characters are drawn.
+void Cmd4(GspCursor& c, uint16_t w)
+{
+  const uint32_t start = c.pos;
+  const uint16_t font = c.Read16(), xWord = c.Read16();
+  const int16_t yWord = static_cast<int16_t>(c.Read16());
+  if (font != 0xFFFF)
+    g_gspList.font = font & 15;
+  int x = static_cast<int16_t>(xWord), y = yWord;
+  if (xWord == 0xFFFF)
+  {
+    x = g_gspList.textX;
+    y = g_gspList.textY;
+  }
+  char text[256];
+  size_t n = 0;
+  while (!c.AtEnd())
+  {
+    const char ch = static_cast<char>(c.Read8());
+    if (ch == 0)
+      break;
+    if (n + 1 < sizeof text)
+      text[n++] = ch;
+  }
+  text[n] = 0;
+  const int32_t colour1 = B(GSP_COLOR1);
+  B(GSP_COLOR1) = static_cast<int32_t>((w & 0xFFu) * 0x01010101u);
+  PlovzekGspDrawTextFont(text, x, y, static_cast<uint16_t>(w & 0xFF), g_gspList.font);
+  B(GSP_COLOR1) = colour1;
+  g_gspList.textX = static_cast<int16_t>(x);
+  g_gspList.textY = static_cast<int16_t>(y);
+  if ((c.pos - start) & 1)
+    c.pos++;
+}
+
+// Palette load from entry c: n entries, pairs in three words (b0..b5: colour b0 | b1 << 8 and
+// b2 << 8 | b5, blue b3 and b4 doubled), an odd last one in two. Entries past 255 are dropped.
+void Cmd9(GspCursor& c, uint16_t w)
+{
+  PlovzekGspHleState& s = PlovzekGspHleInstance();
+  const uint32_t n = c.Read16();
+  uint32_t k = w & 0xFF;
+  const auto put = [&](uint32_t i, uint16_t colour, uint16_t blue)
+  {
+    if (i < 256)
+    {
+      s.palette[i] = colour;
+      s.palette[256 + i] = blue;
+    }
+  };
+  for (uint32_t p = 0; p < n / 2 && !c.AtEnd(); p++, k += 2)
+  {
+    const uint16_t w0 = c.Read16(), w1 = c.Read16(), w2 = c.Read16();
+    put(k, w0, static_cast<uint16_t>((w1 >> 8) * 257));
+    put(k + 1, static_cast<uint16_t>((w1 & 0xFF) << 8 | w2 >> 8),
+        static_cast<uint16_t>((w2 & 0xFF) * 257));
+  }
+  if (n & 1)
+  {
+    const uint16_t w0 = c.Read16(), w1 = c.Read16();
+    put(k, w0, static_cast<uint16_t>((w1 >> 8) * 257));
+  }
+  s.paletteChanged = 1;
+}
+
 // Window: rows held to the frame's 40..279.
 void Cmd5(GspCursor& c)
 {
@@ -454,11 +520,17 @@ void PlovzekGspRunDisplayList(uint32_t firstCommandByte)
     case 3:
       Cmd3(c, w);
       break;
+    case 4:
+      Cmd4(c, w);
+      break;
     case 5:
       Cmd5(c);
       break;
     case 7:
       PlovzekGspPolygonCommand(c);
+      break;
+    case 9:
+      Cmd9(c, w);
       break;
     case 10:
       PlovzekGspDissolveCommand(c);
@@ -475,8 +547,8 @@ void PlovzekGspRunDisplayList(uint32_t firstCommandByte)
     case 14:
       more = PlovzekGspSubCommand(c, w) == 0;
       break;
-    // 0 and 15 end the list; so do the text, point-list polygon, object and palette commands,
-    // whose operands this interpreter does not read.
+    // 0 and 15 end the list; so do the point-list polygon and object commands, whose operands
+    // this interpreter does not read.
     default:
       more = false;
       break;
