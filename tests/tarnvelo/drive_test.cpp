@@ -266,3 +266,72 @@ TEST_F(Drive, ClutchCapacityAndLockUp)
   EXPECT_TRUE(std::isfinite(s.driveSpin));
   EXPECT_TRUE(std::isfinite(s.engineSpeed));
 }
+
+TEST_F(Drive, OutputsAndDriveSplit)
+{
+  SimDspModelState& s = S();
+  g_simModel.out = SimDspOutput{};
+  g_simModel.out.gearRpm[1] = 0x1234;
+  s.clutchTorque = -123.9f;
+  s.axleSpeed = 10;
+  s.drivelineSpeed = 90;
+  SimDspDrivetrainOutputs();
+  EXPECT_EQ(g_simModel.out.clutchTorque, -123);
+  const auto A = static_cast<float>(static_cast<double>(3.0f * 10.0f) * 9.549304651466295);
+  const int32_t B = static_cast<int32_t>(90 * 9.549304651466295);
+  const int expect[6] = {static_cast<int>(-3 * A) - B, 0x1234, static_cast<int>(3 * A) - B,
+                         static_cast<int>(2 * A) - B, static_cast<int>(1.5f * A) - B, static_cast<int>(A) - B};
+  for (int i = 0; i < 6; i++)
+    EXPECT_EQ(g_simModel.out.gearRpm[i], static_cast<int16_t>(expect[i])) << i;
+  EXPECT_EQ(g_simModel.out.gearRpm[2], 0) << "the current gear turns with the driveline";
+
+  struct Case
+  {
+    uint8_t loadSplit;
+    float f2, f3, t2, t3, want2, want3;
+  } cases[] = {
+      {0, -1000, -100, 5, 7, 5 + 50, 7 + 50},   // halves added to the brake torques
+      {1, -300, -100, 5, 7, 5 + 50, 7 + 50},    // little load: halves
+      {1, 10, -900, 5, 7, 0, 100},              // wheel 2 unloaded: all to wheel 3
+      {1, -900, 0, 5, 7, 100, 0},
+      {1, -750, -250, 5, 7, 75, 25},            // by load, the brake torques replaced
+  };
+  for (const Case& c : cases)
+  {
+    s.loadSplit = c.loadSplit;
+    s.driveTorque = 100;
+    s.wheelForce[2][2] = c.f2;
+    s.wheelForce[3][2] = c.f3;
+    s.torque[2] = c.t2;
+    s.torque[3] = c.t3;
+    SimDspDriveSplit();
+    EXPECT_FLOAT_EQ(s.torque[2], c.want2) << c.f2 << " " << c.f3;
+    EXPECT_FLOAT_EQ(s.torque[3], c.want3) << c.f2 << " " << c.f3;
+  }
+}
+
+TEST_F(Drive, DrivetrainFromRest)
+{
+  // Full throttle in automatic from rest: the gearbox picks gear 1, the clutch closes as the
+  // engine speeds up, and the rear wheels get the coupled inertia.
+  SimDspModelState& s = S();
+  s.dt = 0.01f;
+  s.invEngineInertia = 0.5f;
+  s.driveInertia = 0.25f;
+  s.clutchCapacity = 400;
+  s.automatic = true;
+  s.requestedGear = 1;
+  s.throttle = 1;
+  s.engineSpeed = 100;
+  for (int step = 0; step < 300; step++)
+  {
+    s.time = step * 0.01f;
+    SimDspDrivetrain();
+    ASSERT_TRUE(std::isfinite(s.engineSpeed) && std::isfinite(s.driveTorque)) << step;
+  }
+  EXPECT_EQ(s.gear, 1);
+  EXPECT_GT(s.engineSpeed, 157.0795f);
+  EXPECT_GT(s.driveTorque, 0);
+  EXPECT_FLOAT_EQ(s.torque[2], s.torque[3]);
+  EXPECT_FLOAT_EQ(s.wheel[2].spinFactor, 2 * s.driveSpin);
+}

@@ -308,6 +308,13 @@ void SimDspAutoShift();
 void SimDspGearRatio();
 // The clutch between the engine and the rear axle: capacity, slip or lock-up, engine speed.
 void SimDspEngineClutch();
+// The clutch torque word and the rpm words of gears -1 and 1..4 (+62, +66..+72).
+void SimDspDrivetrainOutputs();
+// The drive torque onto the rear wheels: halves, or by their loads when the car splits by load.
+void SimDspDriveSplit();
+// Once a step before the body step: gearbox, engine torque, clutch, outputs, split, the rear
+// wheels' spin factors.
+void SimDspDrivetrain();
 void SimDspSplitInit3(const float p[3]);
 void SimDspSplitAdd3(const float d[3]);
 void SimDspPosition(float p[3]);

@@ -280,3 +280,56 @@ void SimDspEngineClutch()
   }
   s.driveTorque = s.clutchTorque * R;
 }
+
+void SimDspDrivetrainOutputs()
+{
+  const SimDspModelState& s = g_simModel.s;
+  SimDspOutput& out = g_simModel.out;
+  out.clutchTorque = static_cast<int16_t>(SimDspTrunc32(s.clutchTorque));
+  const float axle = s.finalDrive * s.axleSpeed;
+  const auto A = static_cast<float>(static_cast<double>(axle) * 9.549304651466295);
+  const int32_t B = SimDspTrunc32(static_cast<double>(s.drivelineSpeed) * 9.549304651466295);
+  for (int i : {0, 2, 3, 4, 5})  // the word of gear 0 is never written
+    out.gearRpm[i] = static_cast<int16_t>(SimDspTrunc32(s.gearRatio[i] * A) - B);
+}
+
+void SimDspDriveSplit()
+{
+  SimDspModelState& s = g_simModel.s;
+  const float Tw = s.driveTorque;
+  const float f2 = s.wheelForce[2][2], f3 = s.wheelForce[3][2], z = f2 + f3;
+  if (!s.loadSplit || !(z <= -500.0f))
+  {
+    s.torque[2] += Tw * 0.5f;
+    s.torque[3] += Tw * 0.5f;
+  }
+  else if (f2 >= 0.0f)
+  {
+    s.torque[3] = Tw;
+    s.torque[2] = 0.0f;
+  }
+  else if (f3 >= 0.0f)
+  {
+    s.torque[2] = Tw;
+    s.torque[3] = 0.0f;
+  }
+  else
+  {
+    s.torque[3] = Tw * f3 / z;
+    s.torque[2] = Tw * f2 / z;
+  }
+}
+
+void SimDspDrivetrain()
+{
+  SimDspModelState& s = g_simModel.s;
+  if (s.automatic)
+    SimDspAutoShift();
+  SimDspEngineTorque();
+  SimDspGearRatio();
+  s.axleSpeed = (s.wheel[2].spin + s.wheel[3].spin) * 0.5f;
+  SimDspEngineClutch();
+  SimDspDrivetrainOutputs();
+  SimDspDriveSplit();
+  s.wheel[2].spinFactor = s.wheel[3].spinFactor = 2.0f * s.driveSpin;
+}
