@@ -315,6 +315,13 @@ void SimDspDriveSplit();
 // Once a step before the body step: gearbox, engine torque, clutch, outputs, split, the rear
 // wheels' spin factors.
 void SimDspDrivetrain();
+// ---- body sub-steps ----------------------------------------------------------------------------
+void SimDspWheelForces();  // wheel frames and suspensions, drag (hold: 1500 lb against v)
+void SimDspSumForces();    // wheels, gravity in the body frame, drag
+void SimDspSumTorques();
+void SimDspAccelerations();
+void SimDspLinearUpdate();  // speed held to 1000 ft/s along its direction
+void SimDspCheckLimits();   // crash and event checks once settled; then the wall of the first wheel on one
 void SimDspSplitInit3(const float p[3]);
 void SimDspSplitAdd3(const float d[3]);
 void SimDspPosition(float p[3]);
