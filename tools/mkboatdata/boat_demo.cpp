@@ -5,7 +5,10 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <cstdio>
 #include <functional>
+
+#include "tools/mkboatdata/boat_content.h"
 
 namespace boatdemo
 {
@@ -731,6 +734,13 @@ std::vector<Entry> Entries()
     v.push_back(std::move(e));
   for (Entry& e : Textures())
     v.push_back(std::move(e));
+  for (Entry& e : EffectTextures())
+    v.push_back(std::move(e));
+  std::string error;
+  for (Entry& e : FontTextures(BOAT_DEMO_FONT_REGULAR, BOAT_DEMO_FONT_BOLD, &error))
+    v.push_back(std::move(e));
+  if (!error.empty())
+    std::fprintf(stderr, "boat demo: no font textures: %s\n", error.c_str());
   return v;
 }
 } // namespace boatdemo

@@ -1,0 +1,36 @@
+// boat_content.h -- the engine's effect and font textures for the demo image, computed (the
+// effects) or rendered from a TrueType font on this machine (the fonts), the same bytes on every
+// build.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/mkr2/r2_builder.h"
+
+namespace boatdemo
+{
+// Steam, smoke, fire, collision, ice and spark particles: 32 x 32 pictures, alpha in the shape.
+std::vector<r2build::Entry> EffectTextures();
+
+// A glyph's place in a font texture: pixel columns [x, x + w) and rows [y, y + h), counted from
+// the image's first row.
+struct GlyphCell
+{
+  int texture; // index in the font's texture list
+  int x, y, w, h;
+};
+constexpr int FONT_TEXTURE_FORMAT = 13; // intensity with alpha
+constexpr int FONT_TEXTURE_WIDTH = 256;
+// Image rows of the font's textures, and its line height.
+int FontTextureRows(int font);
+int FontLineHeight(int font);
+// The cell of glyph index g (0..50) of font f, as the text drawing samples it: row r of the
+// table lies r line heights below the top of the t range, which the drawing maps upside down,
+// so each glyph is stored turned over in its cell.
+GlyphCell FontCell(int font, int glyph);
+// The five fonts' textures: white, coverage in alpha, in FONT_TEXTURE_FORMAT. Empty when the
+// font file cannot be read.
+std::vector<r2build::Entry> FontTextures(const std::string& ttfRegular, const std::string& ttfBold,
+                                         std::string* error);
+} // namespace boatdemo
