@@ -3063,6 +3063,13 @@ GS_AVX2 inline __m128i TexelCoordinate(__m256d s, bool unit_q, __m256d iq, __m25
   return FloorLanes<FST>(unit_q ? _mm256_mul_pd(s, size16) : _mm256_mul_pd(_mm256_mul_pd(s, iq), size16));
 }
 
+// The blended columns at lanes a and a + 1 (low half) and b and b + 1 (high half).
+GS_AVX2 inline __m256i TwoColumns(const uint16_t* vcol, uint32_t a, uint32_t b)
+{
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + a))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + b)), 1);
+}
+
 // Four steps of four lanes: lane l's to at[l * stride], four in a row.
 GS_AVX2 inline void PutRows(int32_t* at, size_t stride, __m128i a, __m128i b, __m128i c, __m128i d)
 {
@@ -3106,6 +3113,10 @@ GS_AVX2 uint64_t LayerRowsAvx2(const Setup& shared, const FastTex& k, const TriG
   for (LayerTexelRow& c : cache)
     c.n = -1;
   int next_slot = 0;
+  thread_local std::vector<int32_t> shared_store;
+  int shared_n = 0;
+  uint64_t shared_s = 0, shared_q = 0;
+  bool shared_monotone = false;
   uint32_t* const out = out_store.data();
   const uint32_t fba = s.fba ? 0x80000000u : 0;
   auto wrap_u = [&](int x) { return static_cast<uint32_t>(Wrap(x, s.wms, s.tw, s.minu, s.maxu)); };
@@ -3182,9 +3193,25 @@ GS_AVX2 uint64_t LayerRowsAvx2(const Setup& shared, const FastTex& k, const TriG
       iq = _mm256_div_pd(_mm256_set1_pd(1.0), q);
       v = FloorLanes<FST>(_mm256_mul_pd(_mm256_mul_pd(PlaneAt(g.pt, fx, fy), iq), th16));
     }
-    // Each row's horizontal coordinates.
+    // Each row's horizontal coordinates. Rows that start from the same sum with the same 1/Q
+    // (an upright left edge) have the same ones: those of the last such block serve again.
     int32_t* const u = u_store.data();
+    const int32_t* lanes[4] = {u, u + stride, u + 2 * stride, u + 3 * stride};
     const __m256d ss0 = ss;
+    const __m256i sbits = _mm256_castpd_si256(ss0), qbits = _mm256_castpd_si256(iq);
+    const bool alike = _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi64(sbits, _mm256_permute4x64_epi64(sbits, 0)),
+                                                             _mm256_cmpeq_epi64(qbits, _mm256_permute4x64_epi64(qbits, 0)))) == -1;
+    const uint64_t s_first = static_cast<uint64_t>(_mm256_extract_epi64(sbits, 0));
+    const uint64_t q_first = static_cast<uint64_t>(_mm256_extract_epi64(qbits, 0));
+    bool monotone;
+    if (alike && shared_n >= steps && shared_s == s_first && shared_q == q_first)
+    {
+      for (const int32_t*& p : lanes)
+        p = shared_store.data();
+      monotone = shared_monotone;
+    }
+    else
+    {
     // A factor of exactly 1 leaves every sum as it is.
     const bool unit = FST || _mm256_movemask_pd(_mm256_cmp_pd(iq, _mm256_set1_pd(1.0), _CMP_EQ_OQ)) == 15;
     int step = 0;
@@ -3205,7 +3232,18 @@ GS_AVX2 uint64_t LayerRowsAvx2(const Setup& shared, const FastTex& k, const TriG
     // The columns they reach: with the sums finite from the first step to the last (and the
     // factor finite), every step moves them the same way, so the ends bound them; otherwise
     // each pixel's.
-    const bool monotone = FiniteLanes(ss0) && FiniteLanes(ss) && FiniteLanes(ds) && FiniteLanes(iq);
+    monotone = FiniteLanes(ss0) && FiniteLanes(ss) && FiniteLanes(ds) && FiniteLanes(iq);
+    if (alike)
+    {
+      if (shared_store.size() < stride)
+        shared_store.resize(stride);
+      std::copy(u, u + steps, shared_store.data());
+      shared_n = steps;
+      shared_s = s_first;
+      shared_q = q_first;
+      shared_monotone = monotone;
+    }
+    }
     alignas(16) int32_t llo[4], lhi[4], lv[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(lv), v);
     for (int l = 0; l < 4; l++)
@@ -3213,7 +3251,7 @@ GS_AVX2 uint64_t LayerRowsAvx2(const Setup& shared, const FastTex& k, const TriG
       const int w = lw[l];
       if (w == 0)
         continue;
-      const int32_t* const ul = u + l * stride;
+      const int32_t* const ul = lanes[l];
       auto col = [](int32_t x) { return (BIL ? x - 8 : x) >> 4; };
       if (monotone)
       {
@@ -3270,7 +3308,7 @@ GS_AVX2 uint64_t LayerRowsAvx2(const Setup& shared, const FastTex& k, const TriG
         continue;
       }
       pixels += static_cast<uint64_t>(w);
-      const int32_t* const ul = u + l * stride;
+      const int32_t* const ul = lanes[l];
       const int clo = llo[l];
       const int ncols = lhi[l] - clo + (BIL ? 2 : 1);
       const int bn = bhi - blo + 1;
@@ -3303,29 +3341,36 @@ GS_AVX2 uint64_t LayerRowsAvx2(const Setup& shared, const FastTex& k, const TriG
                            _mm_add_epi16(_mm_mullo_epi16(a, _mm256_castsi256_si128(wv0)),
                                          _mm_mullo_epi16(b, _mm256_castsi256_si128(wv1))));
         }
-        const __m128i eight = _mm_set1_epi32(8), fifteen = _mm_set1_epi32(15);
-        const __m128i first = _mm_set1_epi32(clo), last = _mm_set1_epi32(ncols - 2);
-        for (int i = 0; i < w; i += 4)
+        const __m256i eight = _mm256_set1_epi32(8), fifteen = _mm256_set1_epi32(15);
+        const __m256i first = _mm256_set1_epi32(clo), last = _mm256_set1_epi32(ncols - 2);
+        // Eight pixels a step; lanes past the row's end read a column inside the row's and are
+        // not written to the frame.
+        for (int i = 0; i < w; i += 8)
         {
-          // Lanes past the row's end read a column inside the row's and are not stored.
-          const __m128i uu = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ul + i)), eight);
-          const __m128i c = _mm_min_epi32(_mm_max_epi32(_mm_sub_epi32(_mm_srai_epi32(uu, 4), first), _mm_setzero_si128()), last);
-          const __m128i fu = _mm_and_si128(uu, fifteen);
-          alignas(16) uint32_t at[4];
-          _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_slli_epi32(c, 2));
-          const __m256i x = _mm256_inserti128_si256(
-              _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + at[0]))),
-              _mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + at[2])), 1);
-          const __m256i z = _mm256_inserti128_si256(
-              _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + at[1]))),
-              _mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + at[3])), 1);
-          const __m256i left = _mm256_unpacklo_epi64(x, z), right = _mm256_unpackhi_epi64(x, z);
+          const __m256i uu = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ul + i)), eight);
+          const __m256i c =
+              _mm256_min_epi32(_mm256_max_epi32(_mm256_sub_epi32(_mm256_srai_epi32(uu, 4), first), _mm256_setzero_si256()), last);
+          const __m256i fu = _mm256_and_si256(uu, fifteen);
+          alignas(32) uint32_t at[8];
+          _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_slli_epi32(c, 2));
+          // Columns k and k + 1 of pixels i, i + 2 (x) and i + 1, i + 3 (z), then of i + 4 ...
+          const __m256i x0 = TwoColumns(vcol, at[0], at[2]), z0 = TwoColumns(vcol, at[1], at[3]);
+          const __m256i x1 = TwoColumns(vcol, at[4], at[6]), z1 = TwoColumns(vcol, at[5], at[7]);
+          const __m256i left0 = _mm256_unpacklo_epi64(x0, z0), right0 = _mm256_unpackhi_epi64(x0, z0);
+          const __m256i left1 = _mm256_unpacklo_epi64(x1, z1), right1 = _mm256_unpackhi_epi64(x1, z1);
           // left (16 - fu) + right fu as 16 left + (right - left) fu: the same integer (below
           // 2^16) in lanes that wrap.
-          const __m256i t = _mm256_srli_epi16(
-              _mm256_add_epi16(_mm256_slli_epi16(left, 4), _mm256_mullo_epi16(_mm256_sub_epi16(right, left), SpreadWeight(fu))), 8);
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                           _mm_packus_epi16(_mm256_castsi256_si128(t), _mm256_extracti128_si256(t, 1)));
+          const __m256i t0 = _mm256_srli_epi16(
+              _mm256_add_epi16(_mm256_slli_epi16(left0, 4),
+                               _mm256_mullo_epi16(_mm256_sub_epi16(right0, left0), SpreadWeight(_mm256_castsi256_si128(fu)))),
+              8);
+          const __m256i t1 = _mm256_srli_epi16(
+              _mm256_add_epi16(_mm256_slli_epi16(left1, 4),
+                               _mm256_mullo_epi16(_mm256_sub_epi16(right1, left1), SpreadWeight(_mm256_extracti128_si256(fu, 1)))),
+              8);
+          // Pack gives pixels i, i + 1, i + 4, i + 5 | i + 2, i + 3, i + 6, i + 7.
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                              _mm256_permute4x64_epi64(_mm256_packus_epi16(t0, t1), 0xD8));
         }
       }
       else

@@ -535,8 +535,9 @@ TEST(GsTrianglePaths, PicturesAsTrianglesMatchThePixelPipeline)
       p.set_PRIM(strip ? gs::PRIM_TRIANGLE_STRIP : gs::PRIM_TRIANGLE);
       a.Ad(gs::GS_PRIM, p.hex);
       // Corners A B / C D in window pixels (sixteenths), some left of and above the frame.
-      const int w16 = c.aligned ? (8 + pick(100)) * 80 : (40 + pick(500)) * 16 + pick(16);
-      const int h16 = c.aligned ? (6 + pick(60)) * 80 : (30 + pick(300)) * 16 + pick(16);
+      // The last quad tall and narrow, so its rows' left ends stay put for several rows.
+      const int w16 = c.aligned ? (8 + pick(100)) * 80 : (quad == 4 ? 12 + pick(30) : 40 + pick(500)) * 16 + pick(16);
+      const int h16 = c.aligned ? (6 + pick(60)) * 80 : (quad == 4 ? 200 + pick(200) : 30 + pick(300)) * 16 + pick(16);
       const int qx = static_cast<int>(ofx) + (static_cast<int>(sc.SCAX0()) - 40 + pick(static_cast<int>(sc.SCAX1() - sc.SCAX0()))) * 16;
       const int qy = static_cast<int>(ofy) + (static_cast<int>(sc.SCAY0()) - 30 + pick(static_cast<int>(sc.SCAY1() - sc.SCAY0()))) * 16;
       const int xs[4] = {qx, qx + w16, qx, qx + w16}, ys[4] = {qy, qy, qy + h16, qy + h16};
@@ -548,7 +549,10 @@ TEST(GsTrianglePaths, PicturesAsTrianglesMatchThePixelPipeline)
       const float q = c.q == Q_ONE ? 1.0f : 0.3f + static_cast<float>(pick(1000)) / 400.0f;
       const uint32_t top = 0x80808080u & (c.look == TINTED ? 0xFFFF70FFu : ~0u);
       const uint32_t alpha_top = rng() & 0xFF, alpha_bottom = rng() & 0xFF;
-      const int list[6] = {0, 1, 2, 1, 3, 2}; // (A, B, C), (B, D, C)
+      // (A, B, C), (B, D, C), or split the other way, (A, B, D), (A, D, C): a left edge that
+      // moves right down the triangle.
+      const int lists[2][6] = {{0, 1, 2, 1, 3, 2}, {0, 1, 3, 0, 3, 2}};
+      const int* const list = lists[quad == 4];
       for (int n = 0; n < (strip ? 4 : 6); n++)
       {
         const int i = strip ? n : list[n];
