@@ -295,6 +295,7 @@ TEST_F(Drive, OutputsAndDriveSplit)
       {1, 10, -900, 5, 7, 0, 100},              // wheel 2 unloaded: all to wheel 3
       {1, -900, 0, 5, 7, 100, 0},
       {1, -750, -250, 5, 7, 75, 25},            // by load, the brake torques replaced
+      {1, -3e38f, -1e38f, 5, 7, 75, 25},        // loads whose products overflow
   };
   for (const Case& c : cases)
   {

@@ -315,8 +315,16 @@ void SimDspDriveSplit()
   }
   else
   {
+    // Both loaded: each share is at most Tw. Loads near the float range overflow the products or
+    // their sum; the shares are then formed in double.
     s.torque[3] = Tw * f3 / z;
     s.torque[2] = Tw * f2 / z;
+    if (!std::isfinite(s.torque[3]) || !std::isfinite(s.torque[2]))
+    {
+      const double zd = static_cast<double>(f2) + f3;
+      s.torque[3] = static_cast<float>(Tw * (f3 / zd));
+      s.torque[2] = static_cast<float>(Tw * (f2 / zd));
+    }
   }
 }
 
