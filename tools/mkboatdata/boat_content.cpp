@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "tools/mktps/picture_writer.h"
+
 namespace boatdemo
 {
 namespace
@@ -294,8 +296,8 @@ std::vector<Entry> FontTextures(const std::string& ttfRegular, const std::string
       {
         const GlyphCell cell = FontCell(f, g);
         const uint32_t code = CodeOf(f, g);
-        // Glyphs sharing a cell show the first of them.
-        bool seen = cell.texture != t;
+        // Glyphs sharing a cell show the first of them; those sharing the blank's stay blank.
+        bool seen = cell.texture != t || g == 50 || code == kTables[std::min(f, 3)][50].code;
         for (int i = 0; i < n && !seen; ++i)
           seen = drawn[i] == code;
         if (seen)
@@ -316,6 +318,42 @@ std::vector<Entry> FontTextures(const std::string& ttfRegular, const std::string
   FT_Done_FreeType(lib);
   if (!error->empty())
     out.clear();
+  return out;
+}
+
+std::vector<std::pair<std::string, r2build::Bytes>> TranslucentTps(
+    const std::vector<Entry>& entries, std::string* error)
+{
+  std::vector<std::string> names;
+  for (const Entry& e : EffectTextures())
+    names.push_back(e.name);
+  for (const auto& pair : kNames)
+    for (const char* n : pair)
+      if (n)
+        names.push_back(n);
+  std::vector<std::pair<std::string, r2build::Bytes>> out;
+  for (const Entry& e : entries)
+  {
+    if (std::find(names.begin(), names.end(), e.name) == names.end() || e.data.size() < 36)
+      continue;
+    auto get = [&](size_t at)
+    { return e.data[at] | e.data[at + 1] << 8 | e.data[at + 2] << 16 | static_cast<uint32_t>(e.data[at + 3]) << 24; };
+    pictools::Picture pic;
+    pic.width = get(16);
+    pic.height = get(20);
+    const size_t first = 36 + 4 * static_cast<size_t>(get(4));
+    if (get(8) != 4 || first + size_t{4} * pic.width * pic.height > e.data.size())
+    {
+      *error = e.name + ": not a 32-bit picture";
+      return {};
+    }
+    for (size_t i = 0; i < size_t{pic.width} * pic.height; ++i)
+      pic.pixels.push_back(get(first + 4 * i));
+    r2build::Bytes tps;
+    if (!pictools::MakeTps(pic, false, false, true, &tps, error))
+      return {};
+    out.emplace_back(e.name + ".tps", std::move(tps));
+  }
   return out;
 }
 } // namespace boatdemo

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/mkr2/r2_builder.h"
@@ -33,4 +34,9 @@ GlyphCell FontCell(int font, int glyph);
 // font file cannot be read.
 std::vector<r2build::Entry> FontTextures(const std::string& ttfRegular, const std::string& ttfBold,
                                          std::string* error);
+
+// The ".tps" files of the effect and font textures among entries, keeping their alpha and marked
+// translucent (the world file's own ".tps" are opaque), by file name.
+std::vector<std::pair<std::string, r2build::Bytes>> TranslucentTps(
+    const std::vector<r2build::Entry>& entries, std::string* error);
 } // namespace boatdemo

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "tools/mkboatdata/boat_content.h"
 #include "tools/mkboatdata/boat_demo.h"
+#include "tools/mktps/picture_writer.h"
 
 int main(int argc, char** argv)
 {
@@ -27,11 +29,24 @@ int main(int argc, char** argv)
     return 1;
   }
   std::string error;
-  if (!r2build::Write((folder / "zq.r2").string(), boatdemo::Entries(), {}, &error,
-                      textures.string()))
+  const std::vector<r2build::Entry> entries = boatdemo::Entries();
+  if (!r2build::Write((folder / "zq.r2").string(), entries, {}, &error, textures.string()))
   {
     std::fprintf(stderr, "mkboatdata: %s\n", error.c_str());
     return 1;
   }
+  // The particles' and fonts' pictures are drawn through their alpha.
+  const auto translucent = boatdemo::TranslucentTps(entries, &error);
+  if (!error.empty())
+  {
+    std::fprintf(stderr, "mkboatdata: %s\n", error.c_str());
+    return 1;
+  }
+  for (const auto& [name, bytes] : translucent)
+    if (!pictools::WriteFile((textures / name).string(), bytes))
+    {
+      std::fprintf(stderr, "mkboatdata: cannot write %s\n", name.c_str());
+      return 1;
+    }
   return 0;
 }
