@@ -14,6 +14,7 @@
 #include "boat/engine/orient.h"
 #include "boat/engine/sector.h"
 #include "boat/engine/worldob.h"
+#include "boat/sim/chasecam.h"
 #include "boat/sim/game.h"
 #include "boat/sim/physboat.h"
 #include "boat/sim/racer.h"
@@ -751,7 +752,11 @@ void path_PlaceAtPoint(PathSector* sector, const float* point, RacerRecord* race
                         0.0f,       -e->acrossZ, 0.0f,       e->acrossX};
   std::memcpy(where.rot, rot, sizeof(rot));
   if (racer->physBoat.body)
+  {
     phys_PlaceBoat(&racer->physBoat, &where);
+    if (chasecam_GetBoat() == &racer->physBoat)
+      chasecam_SnapToBoat();
+  }
   else
     ob->orient = where;
 }

@@ -8,6 +8,7 @@
 #include "boat/engine/rbody.h"
 #include "boat/engine/sector.h"
 #include "boat/engine/worldob.h"
+#include "boat/sim/chasecam.h"
 #include "boat/sim/game.h"
 #include "boat/sim/path.h"
 #include "boat/sim/physboat.h"
@@ -104,6 +105,7 @@ void phys_StepSimple(PhysBoat* boat, float steer, float throttle)
     shadow->visible = (ob->flags & (WORLDOB_FROZEN | WORLDOB_HIDDEN)) ? 0u : 1u;
   }
 
+  chasecam_UpdateBoatState(boat);
   phys_UpdateSector(boat);
   PathSector* found = nullptr;
   float centre[3];

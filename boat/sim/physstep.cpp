@@ -15,6 +15,7 @@
 #include "boat/engine/rbody.h"
 #include "boat/engine/sector.h"
 #include "boat/engine/worldob.h"
+#include "boat/sim/chasecam.h"
 #include "boat/sim/game.h"
 #include "boat/sim/path.h"
 #include "boat/sim/physboat.h"
@@ -1055,6 +1056,7 @@ void phys_StepBoat(PhysBoat* boat)
   physstep_SpinEndAndStuck(boat, v);
   physstep_ForceFeedback(boat, v);
   physstep_TravelHeading(boat, v);
+  chasecam_UpdateBoatState(boat);
   physstep_CollisionHistory(boat);
   Integrate(boat);
   phys_UpdateSector(boat);

@@ -397,12 +397,12 @@ void hud_OnRadarClearZone(WorldOb* ob, int argument, int forward)
   Log("hud_OnRadarClearZone ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void chasecam_SwayTripwireIn(WorldOb* ob, int argument, int forward)
+__attribute__((weak)) void chasecam_SwayTripwireIn(WorldOb* ob, int argument, int forward)
 {
   Log("chasecam_SwayTripwireIn ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void chasecam_SwayTripwireOut(WorldOb* ob, int argument, int forward)
+__attribute__((weak)) void chasecam_SwayTripwireOut(WorldOb* ob, int argument, int forward)
 {
   Log("chasecam_SwayTripwireOut ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
