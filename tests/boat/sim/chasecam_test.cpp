@@ -434,10 +434,34 @@ TEST(BoatChaseCamera, LagsBehindUntilSnappedAfterAPlacement)
 TEST(BoatChaseCamera, BothStepsRunTheBoatsCameraUpdate)
 {
   Start();
+  PhysBoat* far = AddBoat();
+  chasecam_PostShake(&far->viewState, 1.0f, 1.0f);
+  phys_StepSimple(far, 0.0f, 0.0f);
+  EXPECT_FLOAT_EQ(far->viewState.shakeLeft, 1.0f - 1.0f / 30.0f);
+
+  // The full step: a body and eight hull points 1 ft under the origin.
   PhysBoat* boat = AddBoat();
+  WorldOb* ob = boat->worldOb.get();
+  auto* pts = static_cast<float*>(level_AllocClear(8 * 3 * sizeof(float)));
+  const float p[8][3] = {{3, -1, 8},  {-3, -1, 8},  {3, -1, 3},  {-3, -1, 3},
+                         {3, -1, -3}, {-3, -1, -3}, {3, -1, -8}, {-3, -1, -8}};
+  std::memcpy(pts, p, sizeof p);
+  const float lo[3] = {-3, -1, -8}, hi[3] = {3, 1, 8};
+  float inv[9];
+  rbody_CalcInertiaTensor(inv, lo, hi, 2 * s_data->MASS * 0.6f, 2 * s_data->MASS * 0.4f);
+  rbody_Init(boat->body.get(), &ob->orient, inv, 0, s_data->MASS, 0.0f);
+  boat->dataChangeCount = s_data->changeCount;
+  boat->hullPoints = pts;
+  boat->hullPointCount = 8;
+  boat->hullPointWeight = 0.125f;
+  boat->useKind = 1;
+  boat->motorVolume = boat->forwardLevel = boat->gravityScale = 1.0f;
+  boat->capsizeTimer = 60;
+  boat->viewState.flags = CHASECAM_FLAG_SWAY;
   chasecam_PostShake(&boat->viewState, 1.0f, 1.0f);
-  phys_StepSimple(boat, 0.0f, 0.0f);
+  phys_StepBoat(boat);
   EXPECT_FLOAT_EQ(boat->viewState.shakeLeft, 1.0f - 1.0f / 30.0f);
+  EXPECT_FLOAT_EQ(boat->viewState.swayBlend, 1.0f / 150.0f);
 }
 
 TEST(BoatChaseCamera, SwayZonesByCrossingDirection)
