@@ -510,3 +510,24 @@ TEST(BoatChaseCamera, SwayZonesByCrossingDirection)
   EXPECT_EQ(boat->viewState.swayBlend, 1.0f);
   chasecam_SwayTripwireIn(nullptr, 2, 1); // no crosser: nothing to switch
 }
+
+TEST(BoatChaseCamera, InBoatAndLowDistancesEqualStayFinite)
+{
+  Start();
+  s_data->CAMERA_LOW_COORD_Z = NOBOAT_Z;
+  PhysBoat* boat = AddBoat();
+  chasecam_SetMode(1);
+  chasecam_Follow(boat);
+  float* p = boat->worldOb.get()->orient.pos;
+  p[0] += 30.0f;
+  chasecam_Update();
+  // At exactly the in-boat distance the camera rides in the boat: no lag.
+  EXPECT_FLOAT_EQ(chasecam_State.follow[0], p[0]);
+  EXPECT_TRUE(std::isfinite(chasecam_State.pos[1]));
+  chasecam_SetMode(2);
+  chasecam_SnapToBoat();
+  p[0] += 30.0f;
+  chasecam_Update();
+  EXPECT_LT(chasecam_State.follow[0], p[0] - 1.0f);
+  EXPECT_TRUE(std::isfinite(chasecam_State.pos[0]));
+}
