@@ -312,8 +312,15 @@ void SimDspStepModel()
   if (s.time > 1.0f)
     s.settled = true;
   SimDspReadInputs();
+  SimDspCheckLimits();
+  SimDspDrivetrain();
   SimDspWheelContacts();
+  SimDspWheelForces();
+  SimDspSumForces();
+  SimDspSumTorques();
+  SimDspAccelerations();
   SimDspIntegratePose();
+  SimDspLinearUpdate();
   SteeringOutputs();
   SimDspWriteOutputs();
   PutBlocks();
