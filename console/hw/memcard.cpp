@@ -225,7 +225,10 @@ int64_t Now()
 
 uint64_t NewCardId()
 {
-  std::random_device rd;
+  // One device for the process: opening it is a few system calls per card mounted.
+  static std::mutex s_mutex;
+  static std::random_device& rd = *new std::random_device;
+  std::lock_guard lock(s_mutex);
   const uint64_t id = (static_cast<uint64_t>(rd()) << 32) ^ rd() ^ static_cast<uint64_t>(Now());
   return id ? id : 1;
 }
@@ -270,6 +273,12 @@ int64_t UsedClusters(const fs::path& dir, size_t path_length)
       used += Clusters(e.size);
   }
   return used;
+}
+
+// Whether the walk above counts the entries of the directory at card_path.
+bool Counted(const std::string& card_path)
+{
+  return card_path == "/" || card_path.size() <= CARD_PATH_MAX;
 }
 
 bool ParseNumber(std::string_view s, uint64_t& out)
@@ -383,6 +392,7 @@ void MemoryCards::Mount(Card& card, int port, int slot, bool create)
   card.created.clear();
   card.unclosed.clear();
   card.extra_used = 0;
+  card.used = -1;
   std::error_code ec;
   const HostEntry at = Inspect(folder);
   if (at.kind == Kind::DAMAGED || at.kind == Kind::FILE)
@@ -488,6 +498,7 @@ void MemoryCards::PullLocked(int port, int slot)
   Card& card = CardAt(port, slot);
   card.inserted = false;
   card.generation++;
+  card.used = -1; // the folder may change on the host while the card is out
 }
 
 void MemoryCards::InsertLocked(int port, int slot, bool swap)
@@ -561,9 +572,17 @@ int64_t MemoryCards::FreeLocked(Card& card)
 {
   if (!card.inserted || !card.formatted || card.faults.unformatted)
     return 0;
-  const int64_t free = static_cast<int64_t>(CARD_CLUSTERS - CARD_SYSTEM_CLUSTERS) -
-                       UsedClusters(card.folder, 0) - card.extra_used;
+  if (card.used < 0)
+    card.used = UsedClusters(card.folder, 0);
+  const int64_t free =
+      static_cast<int64_t>(CARD_CLUSTERS - CARD_SYSTEM_CLUSTERS) - card.used - card.extra_used;
   return std::max<int64_t>(0, free);
+}
+
+void MemoryCards::AddUsed(Card& card, int64_t clusters)
+{
+  if (card.used >= 0)
+    card.used += clusters;
 }
 
 // Whether operations other than get-info and format can use the card: 0, or why not.
@@ -676,6 +695,7 @@ void MemoryCards::EraseCard(Card& card)
   card.created.clear();
   card.unclosed.clear();
   card.extra_used = 0;
+  card.used = -1;
   card.cwd = "/";
   card.dir_cursor = 0;
 }
@@ -852,6 +872,8 @@ int MemoryCards::DoOpen(int port, int slot, const std::string& path, int mode)
       return MC_RES_DENIED;
     }
     ::close(fd);
+    if (Counted(ParentPath(path)))
+      AddUsed(card, DirClusters(n + 1) - DirClusters(n));
     card.created[path] = Now();
     SaveMetadata(card);
   }
@@ -911,6 +933,8 @@ int MemoryCards::DoMkdir(int port, int slot, const std::string& path)
     Log("memory card %d.%d: cannot make \"%s\" on the host", port, slot, host.c_str());
     return MC_RES_DENIED;
   }
+  if (Counted(ParentPath(path)))
+    AddUsed(card, DirClusters(n + 1) - DirClusters(n) + (Counted(path) ? DirClusters(0) : 0));
   card.created[path] = Now();
   SaveMetadata(card);
   return MC_RES_OK;
@@ -1029,6 +1053,11 @@ int MemoryCards::DoWrite(OpenFile& f, Card& card, const uint8_t* data, int size,
   }
   if (fd >= 0)
     ::close(fd);
+  const HostEntry now = Inspect(host);
+  if (now.kind != Kind::FILE)
+    card.used = -1;
+  else if (Counted(ParentPath(f.path)))
+    AddUsed(card, Clusters(now.size) - Clusters(old_size));
   if (put < n)
   {
     Log("memory card: the host refused a write to \"%s\"", host.c_str());
@@ -1188,11 +1217,19 @@ int MemoryCards::DoDelete(int port, int slot, const std::string& path)
       return MC_RES_DENIED;
   if (at.kind == Kind::DIR && !Children(host).empty())
     return MC_RES_NOT_EMPTY;
+  fs::path parent;
+  Lookup(card.folder, ParentPath(path), parent);
+  const int64_t n = static_cast<int64_t>(Children(parent).size());
   if (!fs::remove(host, ec))
   {
     Log("memory card %d.%d: cannot remove \"%s\" on the host", port, slot, host.c_str());
     return MC_RES_DENIED;
   }
+  if (Counted(ParentPath(path)))
+    AddUsed(card, DirClusters(n - 1) - DirClusters(n) -
+                      (at.kind == Kind::FILE ? Clusters(at.size)
+                       : Counted(path)       ? DirClusters(0)
+                                             : 0));
   card.created.erase(path);
   card.unclosed.erase(path);
   if (card.cwd == path || card.cwd.rfind(path + "/", 0) == 0)

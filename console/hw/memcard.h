@@ -4,6 +4,9 @@
 //
 // The card library (console/ee/mc.h) drives it. A card's files are the folder's files; its
 // format flag, identity and bookkeeping live in a small metadata file inside the folder.
+// The card counts its used clusters from the folder when it is mounted (inserted, swapped,
+// after a format) and keeps the count as its own operations change the folder: a folder
+// changed on the host behind an inserted card counts from the card's next insertion.
 #pragma once
 
 #include <cstddef>
@@ -220,6 +223,7 @@ private:
     std::map<std::string, int64_t> created; // card path -> creation time (seconds)
     std::set<std::string> unclosed;         // files written and not closed since
     int64_t extra_used = 0;                 // clusters held back by a "full" fault
+    int64_t used = -1; // clusters the card's entries take, kept as they change; -1: count again
     uint64_t generation = 0;                // changes with every pull, insert and swap
     uint64_t seen_generation = ~0ull;       // generation of the last get-info
     uint64_t seen_id = 0;                   // identity of the card the last get-info saw
@@ -260,6 +264,7 @@ private:
   int BeginFd(int fd, int cmd, std::function<int(OpenFile&, Card&)> run);
   int CardError(int port, int slot);
   int64_t FreeLocked(Card& card);
+  void AddUsed(Card& card, int64_t clusters);
   int ResolvePath(int port, int slot, const char* name, bool allow_wildcard,
                   std::string& card_path);
   McDirEntry MakeEntry(Card& card, const std::string& card_path, const std::string& name);

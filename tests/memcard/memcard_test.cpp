@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,84 @@ TEST_F(Card, FreeSpaceFollowsClusterArithmetic)
   EXPECT_EQ(Done(mc->Delete(0, 0, "/D/a"), MC_FUNC_DELETE), 0);
   EXPECT_EQ(Done(mc->Delete(0, 0, "/D/b")), 0);
   EXPECT_EQ(Done(mc->Delete(0, 0, "/D")), 0);
+  EXPECT_EQ(FreeNow(), 8000);
+}
+
+TEST_F(Card, FreeSpaceKeptByTheCardMatchesAWalkOfItsFolder)
+{
+  // The card keeps its count as its operations change the folder; a new console over the same
+  // folders counts it again from the files. After each step of a random sequence of folders,
+  // files written anywhere in them, deletes, formats and a card pulled in the middle of a write
+  // (and put back, with a file the host added meanwhile), both counts must agree.
+  auto walked = [this] { return MemoryCards(root).FreeClusters(0, 0); };
+  const char* const dirs[] = {"/A", "/A/B", "/C", "/A/B/D"};
+  const char* const files[] = {"/A/f1", "/A/f2", "/A/f3", "/A/B/g", "/C/h", "/k", "/A/B/D/m"};
+  std::mt19937 rng(54);
+  const auto data = Pattern(6000, 3);
+  int pulls = 0;
+  for (int step = 0; step < 300; step++)
+  {
+    SCOPED_TRACE(step);
+    const unsigned what = rng() % 10;
+    if (what < 2)
+      Done(mc->Mkdir(0, 0, dirs[rng() % 4]));
+    else if (what < 6)
+    {
+      const int fd = Open(files[rng() % 7], MC_OPEN_RDWR | MC_OPEN_CREATE);
+      if (fd >= 0)
+      {
+        const int end = Done(mc->Seek(fd, 0, 2));
+        Done(mc->Seek(fd, end > 0 ? static_cast<int>(rng() % (end + 1)) : 0, 0));
+        if (rng() % 6 == 0)
+        {
+          CardFaults f;
+          f.pull_at = 1; // this write: half of it reaches the card
+          cards->SetFaults(0, 0, f);
+          pulls++;
+        }
+        Done(mc->Write(fd, data.data(), static_cast<int>(rng() % data.size())));
+        Close(fd);
+      }
+    }
+    else if (what < 9)
+      Done(mc->Delete(0, 0, rng() % 2 ? files[rng() % 7] : dirs[rng() % 4]));
+    else if (rng() % 8 == 0)
+      Done(mc->Format(0, 0));
+    else
+      cards->Pull(0, 0);
+    if (!cards->IsInserted(0, 0))
+    {
+      EXPECT_EQ(cards->FreeClusters(0, 0), 0);
+      // While it is out, the host puts a file on it.
+      std::ofstream(cards->SlotFolder(0, 0) / ("out" + std::to_string(pulls))) << std::string(1500, 'h');
+      cards->SetFaults(0, 0, CardFaults{});
+      cards->Insert(0, 0);
+    }
+    ASSERT_EQ(cards->FreeClusters(0, 0), walked());
+  }
+  EXPECT_GT(pulls, 5);
+  EXPECT_LT(FreeNow(), 8000);
+
+  // Folders deeper than a card path reaches: their entry counts in the folder above, nothing
+  // in them does.
+  const std::string name31(31, 'd');
+  ASSERT_EQ(Done(mc->Format(0, 0)), 0);
+  for (int depth = 1; depth <= 33; depth++) // "/" + 31 characters a level: 1,024 at level 32
+  {
+    SCOPED_TRACE(depth);
+    ASSERT_EQ(Done(mc->Mkdir(0, 0, name31.c_str())), 0);
+    ASSERT_EQ(Done(mc->Chdir(0, 0, name31.c_str(), nullptr)), 0);
+    ASSERT_EQ(WriteFile("f", Pattern(1500, 4)), 0);
+    ASSERT_EQ(cards->FreeClusters(0, 0), walked());
+  }
+  for (int depth = 33; depth >= 1; depth--)
+  {
+    SCOPED_TRACE(depth);
+    ASSERT_EQ(Done(mc->Delete(0, 0, "f")), 0);
+    ASSERT_EQ(Done(mc->Chdir(0, 0, "..", nullptr)), 0);
+    ASSERT_EQ(Done(mc->Delete(0, 0, name31.c_str())), 0);
+    ASSERT_EQ(cards->FreeClusters(0, 0), walked());
+  }
   EXPECT_EQ(FreeNow(), 8000);
 }
 

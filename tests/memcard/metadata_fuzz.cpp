@@ -87,16 +87,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   }
   s_root = fs::temp_directory_path() / ("metadata_fuzz_" + std::to_string(getpid()));
   std::atexit([] { fs::remove_all(s_root); });
+  fs::create_directories(s_root / "slot1/SAVE");
+  std::ofstream(s_root / "slot1/SAVE/data") << "data";
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+  // What the card can have changed: the file it makes and its metadata (written below).
   std::error_code ec;
-  fs::remove_all(s_root, ec);
-  fs::create_directories(s_root / "slot1/SAVE", ec);
-  std::ofstream(s_root / "slot1/SAVE/data") << "data";
+  fs::remove(s_root / "slot1/SAVE/new", ec);
   std::ofstream(s_root / "slot1/console-memory-card-metadata.txt", std::ios::binary)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   {
