@@ -109,15 +109,25 @@ void RunHandlers(int cause)
     h.handler(cause);
 }
 
+// Hooks are only ever added, so the ones there when the edge came are the first n: each is
+// read under the lock (a hook may add another, which may move the list) and run outside it.
+// No copy of the list: an edge allocates nothing.
 void RunHooks(std::vector<FieldHookEntry>& hooks, uint64_t field)
 {
-  std::vector<FieldHookEntry> list;
+  size_t n;
   {
     std::lock_guard lock(s_hook_mutex);
-    list = hooks;
+    n = hooks.size();
   }
-  for (const FieldHookEntry& h : list)
+  for (size_t i = 0; i < n; i++)
+  {
+    FieldHookEntry h;
+    {
+      std::lock_guard lock(s_hook_mutex);
+      h = hooks[i];
+    }
     h.hook(field, h.context);
+  }
 }
 
 void ScheduleField(uint64_t n);
