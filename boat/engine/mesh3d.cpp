@@ -2,9 +2,11 @@
 // and mesh objects drawn as screen sprites.
 #include "boat/engine/mesh3d.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "boat/engine/flow.h"
 #include "boat/engine/gfx.h"
@@ -376,6 +378,84 @@ bool CheckSceneMesh(const Mesh3dObject* o, SceneMeshRecord* m, const DataSpan& d
   return true;
 }
 
+// Records of a world-layout object that its set-up and drawing write (mesh records, entry
+// arrays, materials, the texture pairs they scale) overlap nothing else of the object: a write
+// there would change a word or index already checked. Read-only records may share bytes.
+bool WrittenRecordsApart(const Mesh3dObject* o)
+{
+  struct Span
+  {
+    uint64_t begin, end;
+    bool written;
+  };
+  std::vector<Span> spans;
+  auto add = [&](uint32_t at, uint64_t bytes, bool written) {
+    if (bytes)
+      spans.push_back({at, at + bytes, written});
+  };
+  const uint64_t materialsEnd = uint64_t(o->materials) + uint64_t(o->materialCount) * sizeof(MaterialDesc);
+  add(o->meshes, uint64_t(o->meshCount) * sizeof(MeshRecord), true);
+  add(o->materials, materialsEnd - o->materials, true);
+  add(o->templates, uint64_t(o->templateCount) * 64, false);
+  if (o->pointTable)
+  {
+    add(o->pointTable, 8, false);
+    add(At<PointTable>(o->pointTable)->records, uint64_t(At<PointTable>(o->pointTable)->count) * 16, false);
+  }
+  uint64_t vertices = 0, colors = 0, normals = 0, pairs = 0;
+  std::vector<uint32_t> materials;
+  for (uint32_t i = 0; i < o->meshCount; ++i)
+  {
+    const MeshRecord* m = At<MeshRecord>(o->meshes) + i;
+    if (!m->entryCount)
+      continue;
+    add(m->entries, uint64_t(m->entryCount) * sizeof(MeshMaterialEntry), true);
+    for (uint32_t e = 0; e < m->entryCount; ++e)
+    {
+      const MeshMaterialEntry& me = At<MeshMaterialEntry>(m->entries)[e];
+      if (!IsDefaultMaterial(me.material))
+      {
+        materials.push_back(me.material);
+        const MaterialDesc* md = At<MaterialDesc>(me.material);
+        if ((md->flags & MAT_TEXTURED) && md->texture && o->texCoords)
+          pairs = std::max<uint64_t>(pairs, uint64_t(md->firstPair) + md->pairCount);
+      }
+      add(me.triangles, uint64_t(me.triangleCount) * sizeof(MeshTriangle), false);
+      const auto* tris = At<MeshTriangle>(me.triangles);
+      for (uint32_t t = 0; t < me.triangleCount; ++t)
+        for (const auto& c : tris[t].corners)
+        {
+          vertices = std::max<uint64_t>(vertices, c[0] + 1u);
+          colors = std::max<uint64_t>(colors, c[1] + 1u);
+          pairs = std::max<uint64_t>(pairs, o->texCoords ? c[2] + 1u : 0u);
+          normals = std::max<uint64_t>(normals, At<VertexColorRecord>(o->colorRecords)[c[1]].normal + 1u);
+        }
+    }
+  }
+  std::sort(materials.begin(), materials.end());
+  materials.erase(std::unique(materials.begin(), materials.end()), materials.end());
+  for (uint32_t at : materials)
+    if (!(at >= o->materials && at < materialsEnd && (at - o->materials) % sizeof(MaterialDesc) == 0))
+      add(at, sizeof(MaterialDesc), true);
+  add(o->vertices, vertices * sizeof(MeshVertex), false);
+  add(o->colorRecords, colors * sizeof(VertexColorRecord), false);
+  add(o->normals, normals * sizeof(MeshNormal), false);
+  add(o->texCoords, pairs * 8, true);
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+  // Sorted by start: a span overlaps an earlier one when it starts before the furthest end so
+  // far; it matters when either of the two is written.
+  uint64_t end = 0, writtenEnd = 0;
+  for (const Span& sp : spans)
+  {
+    if (sp.begin < writtenEnd || (sp.written && sp.begin < end))
+      return false;
+    end = std::max(end, sp.end);
+    if (sp.written)
+      writtenEnd = std::max(writtenEnd, sp.end);
+  }
+  return true;
+}
+
 // Every count and array of the object against its data; what breaks is refused with a message
 // so that nothing reads past the object. false when the header itself does not fit. The arrays
 // must lie past the header, which holds every array word and count: a refusal writes zeros into
@@ -466,6 +546,11 @@ bool CheckObject(Mesh3dObject* o, const char* name, uint32_t size, bool scene)
     }
     if (!wrote)
       break;
+  }
+  if (!scene && !WrittenRecordsApart(o))
+  {
+    std::printf(">>> Mesh object %s: records it writes overlap others; not drawn.\n", name);
+    o->meshCount = 0, o->materialCount = 0, o->templateCount = 0, o->pointTable = 0;
   }
   return true;
 }

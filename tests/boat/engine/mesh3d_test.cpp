@@ -216,6 +216,28 @@ TEST(BoatMeshSetup, RecordsOverTheHeaderOrEachOtherCannotUndoTheChecks)
   EXPECT_EQ(ps2mesh_ObjectCount(), 0u);
 }
 
+TEST(BoatMeshSetup, RecordsItWritesMayNotLieOnOthers)
+{
+  // Every record passes its own checks, but the material array lies over mesh 0's entries: the
+  // set-up's scroll reset would clear the entry's triangle and material words after the checks.
+  Start();
+  Mesh3dObject* o = Place(r2build::MeshEntry("GSCROLLED__", Quad()), {});
+  o->materials = Mesh(o, 0)->entries + offsetof(MeshMaterialEntry, triangles) -
+                 offsetof(MaterialDesc, scroll);
+  o->materialCount = 1;
+  testing::internal::CaptureStdout();
+  mesh3d_SetupLODs(o, "GSCROLLED__", Size(o));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find(">>> Mesh object GSCROLLED__: records it writes overlap others; not drawn."),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(o->meshCount, 0u);
+  EXPECT_EQ(o->materialCount, 0u);
+  FrontView();
+  EXPECT_GE(mesh3d_DrawObject(o, 15, 0), -1);
+  EXPECT_EQ(ps2mesh_ObjectCount(), 0u);
+}
+
 TEST(BoatMeshSetup, LinksIntoOtherObjectsAreCut)
 {
   Start();
