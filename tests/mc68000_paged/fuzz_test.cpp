@@ -30,16 +30,19 @@ uint32_t Take32(const uint8_t*& p, const uint8_t* end)
   return v;
 }
 
+// The rest repeated over the block: one copy, then doubling what is there (a copy per repeat
+// of a short rest was most of an input's time).
 void Fill(uint8_t* block, size_t size, const uint8_t* p, const uint8_t* end)
 {
-  const size_t n = static_cast<size_t>(end - p);
+  const size_t n = static_cast<size_t>(end - p) < size ? static_cast<size_t>(end - p) : size;
   if (n == 0)
   {
     std::memset(block, 0x4E, size);
     return;
   }
-  for (size_t at = 0; at < size; at += n)
-    std::memcpy(block + at, p, n < size - at ? n : size - at);
+  std::memcpy(block, p, n);
+  for (size_t have = n; have < size; have *= 2)
+    std::memcpy(block + have, block, have < size - have ? have : size - have);
 }
 }  // namespace
 

@@ -43,10 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (!built)
   {
     M68kBuildOpcodeTable(&g_cpu);
+    // The map names the board's fixed buffers and nothing the program does changes it: made
+    // once (walking the whole address space each input took most of the time).
+    BoardConnectCpu();
     built = true;
   }
   BoardAllocate();
-  BoardConnectCpu();
   const uint8_t* p = data;
   const uint8_t* end = data + size;
   for (uint32_t& r : g_m68k.regs)
