@@ -937,6 +937,10 @@ void StartGeneration()
 
 float Snap(float v)
 {
+  // From 2^26 up a float has no sixteenths left to snap, and a value of junk data (out of any
+  // integer's range, or not a number) stays as it is rather than being converted.
+  if (!(std::fabs(v) < 67108864.0f))
+    return v;
   return 0.0625f * static_cast<float>(static_cast<int32_t>(0.5f + 16.0f * v));
 }
 
