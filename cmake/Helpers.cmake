@@ -19,16 +19,17 @@ function(console_add_bench name)
   target_link_libraries(${name} PRIVATE console_flags ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
-# console_add_fuzz(NAME SOURCES ... [LIBS ...] [CORPUS dir ...] [DICT file])
+# console_add_fuzz(NAME SOURCES ... [LIBS ...] [CORPUS dir ...] [DICT file] [CAMPAIGN flag ...])
 #   A fuzz target defining LLVMFuzzerTestOneInput. CORPUS folders (relative to the project root)
 #   hold kept inputs: hand-made seeds and the reproducers of faults found. Seeds made at build
 #   time (console_fuzz_seeds) go to ${CMAKE_BINARY_DIR}/fuzz/NAME/seeds. DICT is a libFuzzer
 #   dictionary for formats with magic words (used by scripts/fuzz.sh). With the gcc presets the
 #   target links the project's bounded driver and ctest replays every corpus, then runs random
 #   and mutated inputs for CONSOLE_FUZZ_SECONDS; with CONSOLE_LIBFUZZER (preset fuzz) it links
-#   libFuzzer and ctest replays the corpora only (-runs=0).
+#   libFuzzer and ctest replays the corpora only (-runs=0). CAMPAIGN flags are libFuzzer flags
+#   scripts/fuzz.sh adds for this target (docs/fuzzing.md says when a target needs them).
 function(console_add_fuzz name)
-  cmake_parse_arguments(F "" "DICT" "SOURCES;LIBS;CORPUS" ${ARGN})
+  cmake_parse_arguments(F "" "DICT" "SOURCES;LIBS;CORPUS;CAMPAIGN" ${ARGN})
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE console_flags ${F_LIBS} fuzz_quiet)
   if(CONSOLE_LIBFUZZER)
@@ -48,9 +49,10 @@ function(console_add_fuzz name)
   if(F_DICT)
     set(dict ${PROJECT_SOURCE_DIR}/${F_DICT})
   endif()
-  # Read by scripts/fuzz.sh: one line per target (name, binary, dictionary, corpora).
+  # Read by scripts/fuzz.sh: one line per target (name, binary, dictionary, corpora, flags).
+  list(JOIN F_CAMPAIGN " " flags)
   file(APPEND ${CMAKE_BINARY_DIR}/fuzz/targets.txt.in
-    "${name}\t$<TARGET_FILE:${name}>\t${dict}\t${corpora}\n")
+    "${name}\t$<TARGET_FILE:${name}>\t${dict}\t${corpora}\t${flags}\n")
   add_test(NAME ${name} COMMAND ${name} ${budget} ${corpora}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS fuzz

@@ -3,9 +3,10 @@
 # prints a table of executions a second and coverage (after the seeds, at the end).
 #   scripts/fuzz.sh [-m minutes | -s seconds] [-j parallel] [-t timeout] [-b build-dir]
 #                   [--no-build] [regex]
-# Every target runs for the given minutes (default 10) with its seeds, its kept corpus and its
-# dictionary. An input that runs longer than the timeout (default 30 s: the server targets take
-# their calls through host threads, which a loaded machine slows a lot) counts as a hang.
+# Every target runs for the given minutes (default 10) with its seeds, its kept corpus, its
+# dictionary and the libFuzzer flags its console_add_fuzz gives (CAMPAIGN). An input that runs
+# longer than the timeout (default 30 s: the server targets take their calls through host
+# threads, which a loaded machine slows a lot) counts as a hang.
 # Inputs a target finds go to <build>/campaign/<target>/corpus; crashes, leaks and timeouts to
 # <build>/campaign/<target>/artifacts/ (docs/fuzzing.md: turning one into a regression input).
 # Exits non-zero when any target left an artifact or did not run.
@@ -26,7 +27,7 @@ while [ $# -gt 0 ]; do
     -j) jobs=$2; shift 2 ;;
     -b) build=$2; shift 2 ;;
     --no-build) do_build=0; shift ;;
-    -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
     *) filter=$1; shift ;;
   esac
 done
@@ -45,13 +46,16 @@ mkdir -p "$campaign"
 seconds=${seconds:-$(( minutes * 60 ))}
 
 run_one() {
-  local name=$1 binary=$2 dict=$3 corpora=$4
+  local name=$1 binary=$2 dict=$3 corpora=$4 flags=$5
   local dir=$campaign/$name
   mkdir -p "$dir/corpus" "$dir/artifacts"
   rm -f "$dir/artifacts"/*
   local args=(-max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -print_final_stats=1
               -artifact_prefix="$dir/artifacts/")
   [ -n "$dict" ] && args+=(-dict="$dict")
+  local extra=()
+  read -r -a extra <<<"$flags"
+  args+=("${extra[@]}")
   local dirs=()
   IFS=';' read -r -a dirs <<<"$corpora"
   local existing=()
@@ -73,12 +77,12 @@ selected=$(awk -F'\t' -v f="$filter" '$1 ~ f' "$list")
 count=$(printf '%s\n' "$selected" | wc -l)
 echo "fuzz: $count targets, $seconds s each, $jobs at a time; logs in $campaign/<target>/log"
 printf '%s\n' "$selected" | tr '\t' '\034' |
-  xargs -P "$jobs" -I{} bash -c 'IFS=$'"'"'\034'"'"' read -r n b d c <<<"$1"; run_one "$n" "$b" "$d" "$c"' _ {}
+  xargs -P "$jobs" -I{} bash -c 'IFS=$'"'"'\034'"'"' read -r n b d c o <<<"$1"; run_one "$n" "$b" "$d" "$c" "$o"' _ {}
 
 status=0
 printf '| target | exec/s | runs | cov seeds | cov end | ft seeds | ft end | corpus | result |\n'
 printf '| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- |\n'
-while IFS=$'\t' read -r name _ _ _; do
+while IFS=$'\t' read -r name _ _ _ _; do
   log=$campaign/$name/log
   result=ok
   if [ ! -f "$log" ] || ! grep -q 'INITED' "$log"; then

@@ -2,7 +2,12 @@
 //
 // Runs the corpus files given on the command line, then random and mutated inputs until
 // -max_total_time=SECONDS passes. Deterministic for a given -seed=N. Used by ctest where the
-// compiler has no libFuzzer; a crash or sanitizer report fails the test as libFuzzer would.
+// compiler has no libFuzzer; a crash or sanitizer report fails the test as libFuzzer would, and
+// leaves the input that did it as crash-seedN-inputM in the working directory.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +21,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+extern "C" __attribute__((weak)) void __sanitizer_set_death_callback(void (*callback)());
 
 namespace
 {
@@ -35,6 +41,59 @@ void LoadCorpus(const std::filesystem::path& path, std::vector<Bytes>& corpus)
   if (!in)
     return;
   corpus.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The input running now, for the crash handlers (which may only make system calls).
+const Bytes* g_input = nullptr;
+char g_crash_name[64];
+
+void WriteCrashInput()
+{
+  const Bytes* input = g_input;
+  g_input = nullptr;
+  if (!input)
+    return;
+  const int fd = ::open(g_crash_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0)
+    return;
+  const ssize_t put = ::write(fd, input->data(), input->size());
+  ::close(fd);
+  static const char said[] = "fuzz: the input that crashed: ";
+  if (put == static_cast<ssize_t>(input->size()) && ::write(2, said, sizeof said - 1) > 0 &&
+      ::write(2, g_crash_name, std::strlen(g_crash_name)) > 0)
+    (void)!::write(2, "\n", 1);
+}
+
+void OnCrashSignal(int sig)
+{
+  WriteCrashInput();
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+} // namespace
+
+// Undefined-behaviour reports: gcc's runtime has a death callback of its own, but calls this
+// for every report, fatal or not.
+extern "C" void __ubsan_on_report();
+extern "C" void __ubsan_on_report()
+{
+  WriteCrashInput();
+}
+
+namespace
+{
+// Sanitizer reports come through their death callback; aborts and traps (the targets' own
+// checks) through signals, and faults too where no sanitizer reports them.
+void CatchCrashes()
+{
+  if (__sanitizer_set_death_callback)
+    __sanitizer_set_death_callback(WriteCrashInput);
+  for (int sig : {SIGABRT, SIGILL, SIGTRAP})
+    ::signal(sig, OnCrashSignal);
+  if (!__sanitizer_set_death_callback)
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE})
+      ::signal(sig, OnCrashSignal);
 }
 
 void Mutate(Bytes& b, std::mt19937& rng)
@@ -102,8 +161,13 @@ int main(int argc, char** argv)
     else if (argv[i][0] != '-')
       LoadCorpus(argv[i], corpus);
   }
+  CatchCrashes();
+  std::snprintf(g_crash_name, sizeof g_crash_name, "crash-seed%u-corpus", seed);
   for (const Bytes& b : corpus)
+  {
+    g_input = &b;
     LLVMFuzzerTestOneInput(b.data(), b.size());
+  }
 
   std::mt19937 rng(seed);
   const auto start = std::chrono::steady_clock::now();
@@ -129,8 +193,11 @@ int main(int argc, char** argv)
       for (auto& byte : input)
         byte = static_cast<uint8_t>(rng());
     }
+    std::snprintf(g_crash_name, sizeof g_crash_name, "crash-seed%u-input%ld", seed, n);
+    g_input = &input;
     LLVMFuzzerTestOneInput(input.data(), input.size());
   }
+  g_input = nullptr;
   std::fprintf(stderr, "fuzz: %ld inputs in %.1f s, %zu corpus files, no crash\n", n,
               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
               corpus.size());
