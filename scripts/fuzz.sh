@@ -9,6 +9,8 @@
 # threads, which a loaded machine slows a lot) counts as a hang.
 # Inputs a target finds go to <build>/campaign/<target>/corpus; crashes, leaks and timeouts to
 # <build>/campaign/<target>/artifacts/ (docs/fuzzing.md: turning one into a regression input).
+# exec/s is wall-clock; exec/cpu-s divides the runs by the processor time the target's process
+# took (all its threads), which a machine shared with other work changes far less.
 # Exits non-zero when any target left an artifact or did not run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -62,10 +64,11 @@ run_one() {
   for d in "${dirs[@]}"; do [ -d "$d" ] && existing+=("$d"); done
   # New inputs go to the first folder: the campaign's own, never the kept corpora.
   # Card folders, host roots and images the targets write per input go to memory, not disk.
-  TMPDIR=$fuzz_tmp CONSOLE_VIDEO=headless CONSOLE_AUDIO=headless CONSOLE_CLOCK=virtual \
-  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1} \
-  UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
-    "$binary" "${args[@]}" "$dir/corpus" "${existing[@]}" >"$dir/log" 2>&1 || true
+  local TIMEFORMAT='%U %S'
+  { time TMPDIR=$fuzz_tmp CONSOLE_VIDEO=headless CONSOLE_AUDIO=headless CONSOLE_CLOCK=virtual \
+    ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1} \
+    UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+      "$binary" "${args[@]}" "$dir/corpus" "${existing[@]}" >"$dir/log" 2>&1 || true; } 2>"$dir/cpu"
 }
 export -f run_one
 fuzz_tmp=${TMPDIR:-/tmp}
@@ -80,8 +83,8 @@ printf '%s\n' "$selected" | tr '\t' '\034' |
   xargs -P "$jobs" -I{} bash -c 'IFS=$'"'"'\034'"'"' read -r n b d c o <<<"$1"; run_one "$n" "$b" "$d" "$c" "$o"' _ {}
 
 status=0
-printf '| target | exec/s | runs | cov seeds | cov end | ft seeds | ft end | corpus | result |\n'
-printf '| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- |\n'
+printf '| target | exec/s | exec/cpu-s | runs | cov seeds | cov end | ft seeds | ft end | corpus | result |\n'
+printf '| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- |\n'
 while IFS=$'\t' read -r name _ _ _ _; do
   log=$campaign/$name/log
   result=ok
@@ -98,8 +101,10 @@ while IFS=$'\t' read -r name _ _ _ _; do
   field() { sed -n "s/.* $1: *\([0-9]*\).*/\1/p" <<<"$2" | head -1; }
   execs=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" 2>/dev/null | head -1)
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" 2>/dev/null | head -1)
-  printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$name" "${execs:--}" "${runs:--}" \
-    "$(field cov "$inited")" "$(field cov "$last")" "$(field ft "$inited")" "$(field ft "$last")" \
+  cpu=$(awk -v r="${runs:-0}" 'NF == 2 && $1 + $2 > 0 { printf "%d", r / ($1 + $2) }' \
+    "$campaign/$name/cpu" 2>/dev/null || true)
+  printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$name" "${execs:--}" "${cpu:--}" \
+    "${runs:--}" "$(field cov "$inited")" "$(field cov "$last")" "$(field ft "$inited")" "$(field ft "$last")" \
     "$(field corp "$last")" "$result"
 done <<<"$selected"
 exit $status
