@@ -28,6 +28,14 @@ namespace
 // A chain that has not ended after this many tags is taken to loop.
 constexpr uint32_t MAX_CHAIN_TAGS = 1u << 20;
 
+// What decides a chain's next tag: memory does not change while a chain runs (its data goes to
+// devices), so a chain that comes back to the same state goes round for ever.
+struct ChainState
+{
+  uint32_t tadr, asp, asr0, asr1;
+  bool operator==(const ChainState&) const = default;
+};
+
 // The controller reads memory as the bus does, across object bounds the program's compiler
 // knows nothing of (a static buffer's neighbours are memory like any other): copied without
 // the address sanitizer's object checks. Translate has already checked the range.
@@ -306,6 +314,14 @@ bool Dmac::RunChain(int ch)
       return false;
     c.qwc = 0;
   }
+  // A loop is found within a few rounds of it (Brent's method: the state is kept at each power
+  // of two steps and compared with the ones after), not after a million tags of its data.
+  auto state = [&c] {
+    const uint32_t asp = c.chcr.ASP();
+    return ChainState{c.tadr, asp, asp >= 1 ? c.asr[0] : 0, asp >= 2 ? c.asr[1] : 0};
+  };
+  ChainState kept = state();
+  uint32_t power = 1, since = 0;
   for (uint32_t tags = 0;; tags++)
   {
     if (tags >= MAX_CHAIN_TAGS)
@@ -389,6 +405,14 @@ bool Dmac::RunChain(int ch)
     c.madr = data_addr + qwc * 16;
     if (end || (tag.IRQ() && c.chcr.TIE()))
       return true;
+    const ChainState now = state();
+    if (now == kept)
+    {
+      Fail(ch, "chain loops: the tag at 0x%08x comes round again every %u tags", c.tadr, since + 1);
+      return false;
+    }
+    if (++since == power)
+      kept = now, power *= 2, since = 0;
   }
 }
 

@@ -136,6 +136,11 @@ TEST(DmaChain, MalformedChainsStopWithAnError)
                     HostPtr<uint64_t>(RAM_BASE + RamSize() - 16)[0] = Tag(TAG_CNT, 100);
                     HostPtr<uint64_t>(RAM_BASE + RamSize() - 16)[1] = 0; }},
       {"chain loop", [](Rig& r) { r.Q(0, Tag(TAG_NEXT, 0, r.At(1)), 0); r.Q(1, Tag(TAG_NEXT, 0, r.At(0)), 0); }},
+      {"loop of data after a few tags",
+       [](Rig& r) { r.Q(0, Tag(TAG_CNT, 1), 0); r.Q(2, Tag(TAG_CNT, 2), 0); r.Q(5, Tag(TAG_NEXT, 3, r.At(2)), 0); }},
+      {"loop through a call and its return",
+       [](Rig& r) { r.Q(0, Tag(TAG_CALL, 0, r.At(10)), 0); r.Q(1, Tag(TAG_NEXT, 0, r.At(0)), 0);
+                    r.Q(10, Tag(TAG_CNT, 1), 0); r.Q(12, Tag(TAG_RET, 0), 0); }},
       {"call nesting", [](Rig& r) { r.Q(0, Tag(TAG_CALL, 0, r.At(0)), 0); }},
       {"misaligned tag", [](Rig& r) { r.Q(0, Tag(TAG_NEXT, 0, r.At(1) + 4), 0); }},
   };
@@ -143,7 +148,11 @@ TEST(DmaChain, MalformedChainsStopWithAnError)
   {
     Rig r;
     b.build(r);
+    uint32_t tags = 0;
+    r.dmac->SetTrace([&tags](const std::string&) { tags++; });
     r.Kick(DMA_VIF1, r.At(0));
+    r.dmac->SetTrace(nullptr);
+    EXPECT_LT(tags, 64u) << b.what; // a loop is stopped within a few rounds
     EXPECT_EQ(r.dmac->Errors(), 1u) << b.what;
     EXPECT_FALSE(r.dmac->Busy(DMA_VIF1)) << b.what;
     EXPECT_TRUE(r.dmac->ReadReg(D_STAT) & (1u << 15)) << b.what; // bus error flag
