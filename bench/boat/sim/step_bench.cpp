@@ -23,6 +23,7 @@
 #include "tests/boat/support/boats_standin.h"
 #include "tests/boat/support/game_standin.h"
 #include "tests/support/boat/flow_fakes.h"
+#include "tests/support/boat/place_track.h"
 #include "tools/mkboattrack/boattrack_builder.h"
 
 namespace
@@ -32,26 +33,6 @@ constexpr int GRID = 12;
 PhysBoat* g_boats[BOATS];
 Orient g_start[BOATS];
 bool g_ready = false;
-
-TrackRecord* Place(const r2build::Entry& entry)
-{
-  const auto size = static_cast<uint32_t>(entry.data.size());
-  auto* header = static_cast<LoadedObjectHeader*>(levelheap_Alloc(32 + size, 0));
-  std::memset(static_cast<void*>(header), 0, sizeof(*header));
-  header->kind = 'H';
-  header->kindSize = (uint32_t('H') << 24) | size;
-  auto* data = reinterpret_cast<uint8_t*>(header + 1);
-  std::memcpy(data, entry.data.data(), size);
-  const uint32_t base = console::ee::AddrOf(data);
-  for (const r2build::Reference& r : entry.refs)
-  {
-    uint32_t w;
-    std::memcpy(&w, data + r.place, 4);
-    w += base;
-    std::memcpy(data + r.place, &w, 4);
-  }
-  return reinterpret_cast<TrackRecord*>(data);
-}
 
 void SetUp()
 {
@@ -69,7 +50,7 @@ void SetUp()
   race_State.looped = 1;
   race_State.laps = 3;
   race_State.phase = 4;
-  sector_LoadCache(Place(boattrack::TrackEntry(course)), 0);
+  sector_LoadCache(boat_fakes::PlaceTrack(boattrack::TrackEntry(course)), 0);
   path_SetUpTrack();
   auto* data = static_cast<PhysData*>(level_AllocClear(sizeof(PhysData)));
   physdata_MakeDefaultRecord(data, 0);

@@ -26,6 +26,7 @@
 #include "tests/boat/support/boats_standin.h"
 #include "tests/boat/support/game_standin.h"
 #include "tests/support/boat/flow_fakes.h"
+#include "tests/support/boat/place_track.h"
 #include "tools/mkboattrack/boattrack_builder.h"
 
 namespace
@@ -47,26 +48,6 @@ namespace
 {
 constexpr float NOBOAT_Z = 3.75f, LOW_Y = 8.0f, LOW_Z = -20.0f, HIGH_Y = 12.0f, HIGH_Z = -30.0f;
 
-TrackRecord* Place(const r2build::Entry& entry)
-{
-  const auto size = static_cast<uint32_t>(entry.data.size());
-  auto* header = static_cast<LoadedObjectHeader*>(levelheap_Alloc(32 + size, 0));
-  std::memset(static_cast<void*>(header), 0, sizeof(*header));
-  header->kind = 'H';
-  header->kindSize = (uint32_t('H') << 24) | size;
-  auto* data = reinterpret_cast<uint8_t*>(header + 1);
-  std::memcpy(data, entry.data.data(), size);
-  const uint32_t base = console::ee::AddrOf(data);
-  for (const r2build::Reference& r : entry.refs)
-  {
-    uint32_t w;
-    std::memcpy(&w, data + r.place, 4);
-    w += base;
-    std::memcpy(data + r.place, &w, 4);
-  }
-  return reinterpret_cast<TrackRecord*>(data);
-}
-
 PhysData* s_data = nullptr;
 boattrack::Course s_course;
 
@@ -86,7 +67,7 @@ void Start()
   race_State.laps = 3;
   race_State.phase = 4;
   race_State.twoPlayer = 0;
-  TrackRecord* track = Place(boattrack::TrackEntry(s_course));
+  TrackRecord* track = boat_fakes::PlaceTrack(boattrack::TrackEntry(s_course));
   ASSERT_EQ(sector_LoadCache(track, 0), 1);
   ASSERT_EQ(path_SetUpTrack(), 1);
   testing::internal::GetCapturedStdout();

@@ -21,6 +21,7 @@
 #include "tests/boat/support/boats_standin.h"
 #include "tests/boat/support/game_standin.h"
 #include "tests/support/boat/flow_fakes.h"
+#include "tests/support/boat/place_track.h"
 #include "tools/mkboattrack/boattrack_builder.h"
 
 // The engine's recording stand-ins (sim_fakes.h would bring the engine's view of the racer
@@ -34,26 +35,6 @@ std::vector<std::string>& SimLog();
 namespace
 {
 // The track entry placed as the loader would (header, data, internal references filled).
-TrackRecord* Place(const r2build::Entry& entry)
-{
-  const auto size = static_cast<uint32_t>(entry.data.size());
-  auto* header = static_cast<LoadedObjectHeader*>(levelheap_Alloc(32 + size, 0));
-  std::memset(static_cast<void*>(header), 0, sizeof(*header));
-  header->kind = 'H';
-  header->kindSize = (uint32_t('H') << 24) | size;
-  auto* data = reinterpret_cast<uint8_t*>(header + 1);
-  std::memcpy(data, entry.data.data(), size);
-  const uint32_t base = console::ee::AddrOf(data);
-  for (const r2build::Reference& r : entry.refs)
-  {
-    uint32_t w;
-    std::memcpy(&w, data + r.place, 4);
-    w += base;
-    std::memcpy(data + r.place, &w, 4);
-  }
-  return reinterpret_cast<TrackRecord*>(data);
-}
-
 void Start(const boattrack::Course& course)
 {
   boat_fakes::Init(8u << 20);
@@ -66,7 +47,7 @@ void Start(const boattrack::Course& course)
   path_Startup();
   race_State.looped = course.loop ? 1 : 0;
   race_State.laps = course.loop ? 3 : 1;
-  TrackRecord* track = Place(boattrack::TrackEntry(course));
+  TrackRecord* track = boat_fakes::PlaceTrack(boattrack::TrackEntry(course));
   const int loaded = sector_LoadCache(track, 0);
   const int path = path_SetUpTrack();
   const std::string out = testing::internal::GetCapturedStdout();

@@ -20,35 +20,12 @@
 #include "boat/engine/worldlight.h"
 #include "console/ee/memory.h"
 #include "tests/support/boat/flow_fakes.h"
+#include "tests/support/boat/place_track.h"
 #include "tests/support/boat/sim_fakes.h"
 #include "tools/mkr2/r2_builder.h"
 
 namespace boat_fakes
 {
-// The track record in the level heap's low end, or null when the heap cannot hold it.
-inline TrackRecord* PlaceTrack(const r2build::Entry& entry)
-{
-  const uint32_t size = static_cast<uint32_t>(entry.data.size());
-  if (levelheap_BytesFree() < size + 64)
-    return nullptr;
-  auto* header = static_cast<LoadedObjectHeader*>(levelheap_Alloc(32 + size, 0));
-  std::memset(static_cast<void*>(header), 0, sizeof(*header));
-  header->kind = 'H';
-  header->kindSize = (uint32_t('H') << 24) | (size & 0x00FFFFFF);
-  auto* data = reinterpret_cast<uint8_t*>(header + 1);
-  std::memcpy(data, entry.data.data(), size);
-  const uint32_t base = console::ee::AddrOf(data);
-  for (const r2build::Reference& r : entry.refs)
-    if (r.name.empty() && r.place + 4 <= size)
-    {
-      uint32_t w;
-      std::memcpy(&w, data + r.place, 4);
-      w += base;
-      std::memcpy(data + r.place, &w, 4);
-    }
-  return reinterpret_cast<TrackRecord*>(data);
-}
-
 // Places the mesh entries ('G') and then the track entry ('H', the first one) of a world's
 // entries in the level heap's low end as the loader would, with references by name between them
 // filled (textures, which this does not load, read as none) and every mesh set up (coarser
