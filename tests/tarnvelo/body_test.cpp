@@ -1,6 +1,6 @@
 // body_test.cpp -- the vehicle model's body sub-steps: drag and hold, the first step's zero
-// forces, gravity and the force sums, the torque arms, the speed cap and the crash and event
-// checks.
+// forces, gravity and the force sums, the torque arms, the speed cap, the crash and event
+// checks, the steering outputs and the collision impulse.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -140,6 +140,11 @@ TEST_F(Body, SumsAndAccelerations)
   EXPECT_FLOAT_EQ(s.linAcc[0], 2);
   EXPECT_FLOAT_EQ(s.linAcc[1], -10) << "minus w x v";
   EXPECT_FLOAT_EQ(s.angAcc[2], -200.0f / 50);
+  // Arms and forces past the float range: no infinite torque.
+  s.compression[2] = s.compression[3] = 3e7f;
+  s.wheelForce[2][0] = s.wheelForce[3][0] = 7e34f;
+  SimDspSumTorques();
+  EXPECT_TRUE(std::isfinite(s.netTorque[1])) << s.netTorque[1];
   s.mass = 0;
   s.inertia[2] = 0;
   SimDspAccelerations();
@@ -217,4 +222,104 @@ TEST_F(Body, CrashAndEventChecks)
   EXPECT_TRUE(s.event);
   EXPECT_FALSE(s.crash);
   EXPECT_FLOAT_EQ(s.slowForceMeasure, 50000 * 0.125f);
+}
+
+TEST_F(Body, SteeringOutputs)
+{
+  SimDspModelState& s = S();
+  const SimDspOutput& out = g_simModel.out;
+  struct Case
+  {
+    const char* what;
+    float time;
+    bool crash;
+    float fy, fx, angle, k;
+    int16_t force;
+  } cases[] = {
+      {"20000 in the first half second", 0.2f, false, 10000, 0, 0, 1, 1228},
+      {"and -20000", 0.2f, false, -10000, 0, 0, 1, -1228},
+      {"1000 is only scaled", 0.2f, false, 500, 0, 0, 1, 300},
+      {"settled half second: as computed", 0.6f, false, 10000, 0, 0, 1, 20000},
+      {"crashed: limited again", 2.0f, true, 10000, 0, 0, 1, 1228},
+      {"longitudinal share by the steering angle", 0.6f, false, 100, 500, 0.5f, 2, 400 - 1000},
+  };
+  for (const Case& c : cases)
+  {
+    SetUp();
+    s.time = c.time;
+    s.crash = c.crash;
+    s.steerAngle = c.angle;
+    s.steerForceScale = c.k;
+    for (int i = 0; i < 2; i++)
+    {
+      s.wheelForce[i][0] = c.fx;
+      s.wheelForce[i][1] = c.fy;
+      s.wheelForce[i][2] = -800;
+    }
+    SimDspSteeringOutputs();
+    EXPECT_EQ(out.steerForce, c.force) << c.what;
+  }
+  // Speed-scaled and blend words: |trunc(vx)| against 88, |trunc(2.5 (w0 + w1))| against 100.
+  struct Words
+  {
+    float vx, spin;
+    int16_t scaled, blend;
+  } words[] = {{44.9f, 0, 88, 256}, {-44.9f, 10, 88, 144}, {88, -10, 176, 144}, {300, 20, 176, 32}, {0, 40, 0, 32}};
+  for (const Words& w : words)
+  {
+    SetUp();
+    s.speedConstant = 176;
+    s.blendHigh = 256;
+    s.blendLow = 32;
+    s.v[0] = w.vx;
+    s.wheel[0].spin = s.wheel[1].spin = w.spin;
+    s.wheelForce[0][2] = -800;
+    SimDspSteeringOutputs();
+    EXPECT_EQ(out.speedScaled, w.scaled) << w.vx;
+    EXPECT_EQ(out.blend, w.blend) << w.spin;
+  }
+  // Both front wheels unloaded: 0 and 32 whatever the speed and the rear wheels do.
+  SetUp();
+  s.speedConstant = 176;
+  s.blendLow = 200;
+  s.v[0] = 120;
+  s.wheel[0].spin = 50;
+  s.wheelForce[0][1] = 3000;
+  s.wheelForce[2][2] = -900;
+  SimDspSteeringOutputs();
+  EXPECT_EQ(out.steerForce, 0);
+  EXPECT_EQ(out.blend, 32);
+  EXPECT_EQ(out.speedScaled, 0);
+}
+
+TEST_F(Body, ImpulseOfEqualMass)
+{
+  SimDspModelState& s = S();
+  const float u[3] = {0, 0, 0};
+  struct Case
+  {
+    float vx, vy, vz;
+    float wantX;
+  } cases[] = {
+      {50, 3, -2, 0},    // r = -v: the car stops
+      {10, 3, -2, -20},  // r.x = -10 is held to -30
+      {-40, 0, 0, -70},  // moving back: r.x = 40 becomes -30
+  };
+  for (const Case& c : cases)
+  {
+    SetUp();
+    s.v[0] = c.vx, s.v[1] = c.vy, s.v[2] = c.vz;
+    const float want = std::sqrt(c.vx * c.vx + c.vy * c.vy + c.vz * c.vz);
+    EXPECT_FLOAT_EQ(SimDspCollisionImpulse(u, s.mass), want) << "the closing speed before the limit";
+    EXPECT_FLOAT_EQ(s.v[0], c.wantX) << c.vx;
+    EXPECT_FLOAT_EQ(s.v[1], 0);
+    EXPECT_FLOAT_EQ(s.v[2], 0);
+  }
+  // The other body's world velocity is taken into the car's frame (turned a quarter about z).
+  SetUp();
+  s.body.f[0] = 0, s.body.f[1] = -1, s.body.f[3] = 1, s.body.f[4] = 0;
+  const float head_on[3] = {0, -60, 0};  // world -y = the car's -x
+  SimDspCollisionImpulse(head_on, s.mass);
+  EXPECT_FLOAT_EQ(s.v[0], -60);
+  EXPECT_FLOAT_EQ(s.v[1], 0);
 }

@@ -1,13 +1,16 @@
 // model_fuzz.cpp -- the vehicle model on random DSP RAM: a random road table (count, records and
 // links from the input, optionally over the generated road) and random input blocks through the
 // initialisation and steps, and wall bounces from random records. No host crash, every record
-// reached inside the native table, every state value behind the outputs finite.
+// reached inside the native table, every state value behind the outputs finite, and after each
+// step the speed within its cap, the gear in range and the flag and constant words as they must be.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <source_location>
 #include <vector>
 
 #include "tests/support/fuzz_seeds.h"
@@ -34,15 +37,18 @@ struct Reader
   size_t Left() const { return static_cast<size_t>(end - p); }
 };
 
-void Check(bool ok)
+void Check(bool ok, std::source_location where = std::source_location::current())
 {
   if (!ok)
+  {
+    std::fprintf(stderr, "model_fuzz: check at line %u failed\n", static_cast<unsigned>(where.line()));
     std::abort();
+  }
 }
-void Finite(const float* v, int n)
+void Finite(const float* v, int n, std::source_location where = std::source_location::current())
 {
   for (int i = 0; i < n; i++)
-    Check(std::isfinite(v[i]));
+    Check(std::isfinite(v[i]), where);
 }
 
 void CheckState()
@@ -66,6 +72,43 @@ void CheckState()
   Finite(&s.dt, 1);
   Finite(&s.steerAngle, 1);
   Finite(&s.time, 1);
+  // The running model: body rates and sums, the wheels, the drivetrain.
+  Finite(s.omega, 3);
+  for (int i = 0; i < 4; i++)
+  {
+    Finite(s.wheelForce[i], 3);
+    Finite(&s.wheel[i].deflection, 1);
+    Finite(&s.wheel[i].spin, 1);
+    Finite(&s.wheel[i].frictionTorque, 1);
+    Finite(&s.wheel[i].grip, 1);
+    Finite(&s.wheel[i].spinFactor, 1);
+  }
+  Finite(s.drag, 3);
+  Finite(s.netForce, 3);
+  Finite(s.netTorque, 3);
+  Finite(s.linAcc, 3);
+  Finite(s.angAcc, 3);
+  Finite(&s.forceMeasure, 1);
+  Finite(&s.slowForceMeasure, 1);
+  Finite(&s.engineSpeed, 1);
+  Finite(&s.engineTorque, 1);
+  Finite(&s.clutchTorque, 1);
+  Finite(&s.driveTorque, 1);
+  Finite(s.sound, 3);
+}
+
+// After a whole step: the speed within its cap, the gear in range, the flag and constant words.
+void CheckStepOutputs()
+{
+  const SimDspModelState& s = g_simModel.s;
+  const SimDspOutput& out = g_simModel.out;
+  Check(std::sqrt(static_cast<double>(s.v[0]) * s.v[0] + static_cast<double>(s.v[1]) * s.v[1] +
+                  static_cast<double>(s.v[2]) * s.v[2]) <= 1000.001);
+  Check(s.gear >= -1 && s.gear <= 4);
+  Check(out.crash == 0 || out.crash == 1);
+  Check(out.settled == 0 || out.settled == 1);
+  Check(out.sound4 == 32);
+  Check(out.zero10 == 0 && out.zero12 == 0);
 }
 
 // Writes up to n bytes of the input to DSP RAM.
@@ -122,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   g_simModel = SimDspModel{};
   Reader in{data, data + size};
   const uint32_t mode = in.Take(1);
-  const int steps = static_cast<int>(in.Take(1) % 16);
+  const int steps = static_cast<int>(in.Take(1) % 64);
   if (mode & 1)
     WriteRoad(tarn_road::Words(3 + static_cast<int>(in.Take(1)) % 200));
   else
@@ -149,6 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SimRamWrite16(0x613E00 + 2 * ((field >> 10) % 38), static_cast<uint16_t>(in.Take(2)));
     SimRamWrite16(SIM_STEP_WORD, 1);
     CheckState();
+    CheckStepOutputs();
     if (mode & 4)
     {
       g_simModel.s.worldVelocity[0] = static_cast<int16_t>(field) * 0.1f;

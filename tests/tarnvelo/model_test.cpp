@@ -159,6 +159,26 @@ TEST(ModelMath, ReorthonormalisedOnceIn251Rotations)
   EXPECT_EQ(std::abs(init.w[5]), 16384);
 }
 
+// Spins far past any car's (a runaway model on a foreign road) turn the body by huge angles: the
+// matrix stays a rotation instead of growing to infinity before its rows are mended.
+TEST(ModelMath, HugeAnglesKeepTheBodyARotation)
+{
+  SimDspMatrix m = g_simDspIdentity;
+  const float angles[3] = {7.9e29f, -2.6e20f, 3.3e12f};
+  for (int i = 0; i < 200; i++)
+    SimDspRotateBody(angles, &m);
+  for (int r = 0; r < 3; r++)
+    EXPECT_NEAR(std::hypot(m.f[3 * r], m.f[3 * r + 1], m.f[3 * r + 2]), 1.0, 1e-3) << "row " << r;
+  // Smaller angles are taken as they are: the reduction only takes what no step can reach.
+  SimDspMatrix a = g_simDspIdentity, b = g_simDspIdentity;
+  const float small[3] = {0.02f, -9.5f, 60000.0f};
+  SimDspRotateBody(small, &a);
+  SimDspRotateZ(SimDspSin(60000.0f), SimDspCos(60000.0f), &b);
+  SimDspRotateY(SimDspSin(-9.5f), SimDspCos(-9.5f), &b);
+  SimDspRotateX(SimDspSin(0.02f), SimDspCos(0.02f), &b);
+  EXPECT_EQ(0, std::memcmp(a.f, b.f, sizeof a.f));
+}
+
 TEST(ModelRam, WordOrderExportAndPositionRange)
 {
   EXPECT_EQ(SimDspSwapHalves(0x12345678u), 0x56781234u);
@@ -259,6 +279,33 @@ TEST_F(Model, ImpulsesHalfASecondApart)
   }
   EXPECT_EQ(S().lastImpulse, 1.6f);
   EXPECT_FALSE(S().crash) << "closing speed 30 is below the threshold";
+}
+
+TEST_F(Model, ImpulseOfEqualMassThroughTheInputBlock)
+{
+  SimDspInput& in = g_simModel.in;
+  struct Case
+  {
+    float time, vx;
+    bool crash;
+  } cases[] = {{1.0f, 40, false}, {2.0f, 60, true}};  // closing speed 40.2, then 60 past 50
+  S().lastImpulse = 0.0f;
+  S().mass = 100;
+  for (const Case& c : cases)
+  {
+    S().time = c.time;
+    S().v[0] = c.vx, S().v[1] = 3, S().v[2] = -2;
+    in.newInput = 1;
+    in.startPolygon = -1;
+    in.impulse[0] = in.impulse[1] = in.impulse[2] = 0;
+    in.impulseMass = 100;
+    SimDspReadInputs();
+    EXPECT_EQ(S().v[0], 0.0f) << c.vx;
+    EXPECT_EQ(S().v[1], 0.0f);
+    EXPECT_EQ(S().v[2], 0.0f);
+    EXPECT_TRUE(S().event);
+    EXPECT_EQ(S().crash, c.crash) << c.vx;
+  }
 }
 
 TEST_F(Model, ResetRequestBeforeSettlingOnlyReplaces)
@@ -542,9 +589,37 @@ TEST_F(Model, OutputsThroughTheStepEntry)
   // NaN in the state reaches no output word.
   S().engineSpeed = std::numeric_limits<float>::quiet_NaN();
   S().coarse[0] = std::numeric_limits<float>::quiet_NaN();
+  S().coarse[2] = 3e38f;  // B's truncation saturates before its sign changes
   SimRamWrite16(SIM_STEP_WORD, 1);
   EXPECT_EQ(SimRamRead16(0x613C00 + 60), 0);
   EXPECT_EQ(SimRamRead16(0x613C00 + 40), 0);
+}
+
+// A car placed 100 feet above the road: no front load, so the steering words are 0 and 32 while
+// it falls, moving or not.
+TEST_F(Model, UnloadedFrontWheelsThroughTheStep)
+{
+  const std::vector<uint16_t> road = tarn_road::Words(96);
+  for (size_t i = 0; i < road.size(); i++)
+    SimRamWrite16(0x614000 + 2 * static_cast<uint32_t>(i), road[i]);
+  SimRamWrite16(0x613E0E, 12);
+  SimRamWrite16(0x613E18, static_cast<uint16_t>(-4000));
+  SimRamWrite16(0x613E1A, 0xFFFF);
+  g_simResetPending = 1;
+  for (int step = 0; step < 60; step++)
+  {
+    Feed(320, 300, 0);
+    SimRamWrite16(SIM_STEP_WORD, 1);
+    if (step == 30)
+    {
+      S().v[0] = 90;
+      S().wheel[0].spin = S().wheel[1].spin = 40;
+    }
+    ASSERT_EQ(static_cast<int16_t>(SimRamRead16(0x613C00)), 0) << step;
+    ASSERT_EQ(SimRamRead16(0x613C02), 0) << step;
+    ASSERT_EQ(SimRamRead16(0x613C04), 32) << step;
+  }
+  EXPECT_GT(S().worldVelocity[2], 15.0f) << "falling";
 }
 
 // Outputs of a reset and placement on the generated road, then steps on it, one CSV row a step.

@@ -327,6 +327,9 @@ void SimDspSplitAdd3(const float d[3]);
 void SimDspPosition(float p[3]);
 void SimDspIntegratePose();
 float SimDspCollisionImpulse(const float u[3], float massOther);
+// The steering force, speed-scaled and blend words from the front wheels' forces (limited to
+// 0.3 x 4096 while crashed or in the first half second).
+void SimDspSteeringOutputs();
 
 void SimDspEarlyExchange();
 void SimDspReadInputs();

@@ -1,7 +1,6 @@
 // SimDspModel.cpp -- the model's side of the shared RAM: the input stage, the output stage, the
-// initialisation and the step. The body dynamics (forces, drivetrain, limits) do not run yet: a
-// step reads the inputs, finds the wheel contacts, integrates the pose with the velocities held
-// and writes the outputs, so the 68010 sees the placed car.
+// initialisation, the pose integration, the collision impulse, the steering outputs and the step
+// in its order (limits, drivetrain, contacts, wheel forces, sums, pose, velocities, outputs).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -32,10 +31,7 @@ int32_t SimDspRangeAB(int64_t v)
 }
 int32_t SimDspRangeC(int64_t v) { return v < -0x63FF9C || v > 0x63FF9C ? 0 : static_cast<int32_t>(v); }
 
-namespace
-{
-// The steering outputs from the front wheels' forces.
-void SteeringOutputs()
+void SimDspSteeringOutputs()
 {
   SimDspModelState& s = g_simModel.s;
   SimDspOutput& out = g_simModel.out;
@@ -58,7 +54,6 @@ void SteeringOutputs()
   const int32_t b = std::abs(SimDspTrunc32((s.wheel[0].spin + s.wheel[1].spin) * 2.5f));
   out.blend = static_cast<int16_t>(b < 100 ? s.blendHigh - ((s.blendHigh - s.blendLow) * b) / 100 : s.blendLow);
 }
-} // namespace
 
 uint32_t SimDspSwapHalves(uint32_t v) { return v << 16 | v >> 16; }
 
@@ -234,7 +229,7 @@ void SimDspWriteOutputs()
   for (int i = 0; i < 3; i++)
     r[i] = static_cast<double>(s.body.f[3 * i + 2]) * h;
   const int32_t a = SimDspRangeAB(SimDspTrunc64(r[1] + 40.0 * p[1]));
-  const int32_t b = SimDspRangeAB(-SimDspTrunc64(r[2] + 40.0 * p[2]));
+  const int32_t b = SimDspRangeAB(SimDspTrunc64(-(r[2] + 40.0 * p[2])));  // -trunc(x), saturating
   const int32_t c = SimDspRangeC(SimDspTrunc64(r[0] + 40.0 * p[0]));
   out.position[0] = static_cast<int32_t>(SimDspSwapHalves(static_cast<uint32_t>(a)));
   out.position[1] = static_cast<int32_t>(SimDspSwapHalves(static_cast<uint32_t>(b)));
@@ -321,7 +316,7 @@ void SimDspStepModel()
   SimDspAccelerations();
   SimDspIntegratePose();
   SimDspLinearUpdate();
-  SteeringOutputs();
+  SimDspSteeringOutputs();
   SimDspWriteOutputs();
   PutBlocks();
 }

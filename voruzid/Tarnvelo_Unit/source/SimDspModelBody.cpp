@@ -82,7 +82,9 @@ void SimDspSumTorques()
     SimDspCross(arm, s.wheelForce[i], t);
     SimDspAdd(sum, t, sum);
   }
-  SimDspCopy(sum, s.netTorque);
+  // A foreign road can give compressions and forces whose products pass the float range.
+  for (int i = 0; i < 3; i++)
+    s.netTorque[i] = Finite(sum[i]);
 }
 
 void SimDspAccelerations()

@@ -246,14 +246,28 @@ void SimDspRotateX(float s, float c, SimDspMatrix* m) { SimDspRotatePair(s, c, m
 void SimDspRotateY(float s, float c, SimDspMatrix* m) { SimDspRotatePair(-s, c, m->f + 0, m->f + 2); }
 void SimDspRotateZ(float s, float c, SimDspMatrix* m) { SimDspRotatePair(s, c, m->f + 0, m->f + 1); }
 
+namespace
+{
+// Far past a turn a float angle's sine (the cosine of 1.5707963 - a) and cosine are no longer of
+// the same angle, and a rotation by the pair grows the matrix a little each time: such an angle
+// (a spin no car reaches) is reduced to one turn first.
+float Turn(float a)
+{
+  if (a > 65536.0f || a < -65536.0f)
+    return static_cast<float>(std::fmod(static_cast<double>(a), 6.283185307179586));
+  return a;
+}
+} // namespace
+
 void SimDspRotateBody(const float angles[3], SimDspMatrix* m)
 {
+  const float z = Turn(angles[2]), y = Turn(angles[1]), x = Turn(angles[0]);
   if (angles[2] != 0.0f)
-    SimDspRotateZ(SimDspSin(angles[2]), SimDspCos(angles[2]), m);
+    SimDspRotateZ(SimDspSin(z), SimDspCos(z), m);
   if (angles[1] != 0.0f)
-    SimDspRotateY(SimDspSin(angles[1]), SimDspCos(angles[1]), m);
+    SimDspRotateY(SimDspSin(y), SimDspCos(y), m);
   if (angles[0] != 0.0f)
-    SimDspRotateX(SimDspSin(angles[0]), SimDspCos(angles[0]), m);
+    SimDspRotateX(SimDspSin(x), SimDspCos(x), m);
   SimDspMatrixToFixed(m);
   if (m->countdown <= 0)
   {
