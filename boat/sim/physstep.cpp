@@ -564,7 +564,10 @@ void Rudder(PhysBoat* boat, const PhysStepValues& v)
       v.speedRatio * d->RUDDER_FORCE_HIGH + (1.0f - v.speedRatio) * d->RUDDER_FORCE_LOW;
   const float k = 3.5e-6f * v.horizSpeed * s * mix;
   const float* up = Rot(boat) + 3;
-  const float* ii = rb->InvInertia_BS + 3;
+  // The yaw inertia about the up axis: the target k is an angular velocity, so q x k is the
+  // angular momentum the torque steers toward. (The body's tensor is handed over as its
+  // inverse at set-up; the inertia itself is the body's Inertia_BS.)
+  const float* ii = rb->Inertia_BS + 3;
   const float q = ii[0] * up[0] + ii[1] * up[1] + ii[2] * up[2];
   float tau = q * k - rb->AngularMomentum_WS[1];
   const float g = d->TRACK_GUIDE_AMOUNT;

@@ -187,6 +187,39 @@ TEST(BoatStepOnWater, FullThrottleOnFlatWater)
   EXPECT_GT(boat->engineLoad, 0.0f);
 }
 
+TEST(BoatStepOnWater, TheRudderTurnsTheBoatTheWayItSteers)
+{
+  // Under way at full throttle, two thirds of a second of full steering to one side turns the
+  // heading that way, well past what the boat turns by with the rudder straight.
+  int turned[3];
+  const float steer[3] = {-1.0f, 0.0f, 1.0f};
+  for (int c = 0; c < 3; ++c)
+  {
+    Start(0.0f);
+    PhysBoat* boat = AddBoat(1, PHYS_CTRL_COMPUTER, 12);
+    boat->throttle = 1.0f;
+    for (int frame = 0; frame < 20; ++frame)
+    {
+      phys_UpdateAll();
+      gameloop_FrameCounter++;
+    }
+    const int32_t before = boat->yaw;
+    boat->steer = steer[c];
+    for (int frame = 0; frame < 20; ++frame)
+    {
+      phys_UpdateAll();
+      gameloop_FrameCounter++;
+      ASSERT_TRUE(Finite(boat)) << frame;
+    }
+    turned[c] = static_cast<int16_t>(static_cast<uint16_t>(boat->yaw - before));
+    EXPECT_GT(boat->worldOb->orient.rot[4], 0.9f) << steer[c];
+    EXPECT_NE(boat->path.sector.get(), nullptr) << steer[c];
+  }
+  // 2000 units: 11 degrees.
+  EXPECT_GT(turned[2] - turned[1], 2000) << turned[2] << " " << turned[1];
+  EXPECT_GT(turned[1] - turned[0], 2000) << turned[1] << " " << turned[0];
+}
+
 TEST(BoatStepOnWater, FarAndNearChangeTheUnits)
 {
   Start();
