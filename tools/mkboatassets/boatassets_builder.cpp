@@ -1,0 +1,201 @@
+// boatassets_builder.cpp -- the craft's generated hull and water-collision meshes.
+#include "tools/mkboatassets/boatassets_builder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace boatassets
+{
+namespace
+{
+// The physics table's craft: asset letters, drone hull letters, then length, beam and colour.
+struct Row
+{
+  const char* prefix; // letters 1-7 of the asset names ("BBCUTT")
+  const char* drone;  // letters 1-7 of the drone hull ("BBDCUT"), empty: no hull mesh
+  float length, beam, keelY;
+  float color[3];
+};
+
+const Row kRows[] = {
+    {"BBCUTT", "BBDCUT", 19.0f, 7.0f, -1.35f, {0.15f, 0.2f, 0.75f}},
+    {"BBRAZR", "BBDRAZ", 18.5f, 6.5f, -1.3f, {0.2f, 0.7f, 0.8f}},
+    {"BBBANS", "BBDBAN", 18.0f, 6.5f, -1.3f, {0.7f, 0.25f, 0.2f}},
+    {"BBRADH", "BBDRAD", 20.0f, 7.5f, -1.4f, {0.2f, 0.75f, 0.3f}},
+    {"BBTIDA", "BBDTID", 16.5f, 6.0f, -1.2f, {0.8f, 0.6f, 0.2f}},
+    {"BBMISS", "BBDMIS", 17.5f, 6.5f, -1.3f, {0.7f, 0.3f, 0.75f}},
+    {"BBDAMN", "BBDDAM", 18.0f, 6.5f, -1.3f, {0.3f, 0.3f, 0.3f}},
+    {"BBTHRE", "BBDTHR", 18.0f, 6.5f, -1.3f, {0.6f, 0.6f, 0.6f}},
+    {"BBCRVL", "BBDCRV", 18.0f, 6.5f, -1.3f, {0.2f, 0.45f, 0.8f}},
+    {"BBSEAD", "BBDSEA", 18.0f, 6.5f, -1.3f, {0.45f, 0.35f, 0.2f}},
+    {"BBCOPB", "BBDCOP", 18.0f, 6.5f, -1.3f, {0.75f, 0.75f, 0.75f}},
+    {"BBHOVR", "BBDHOV", 18.0f, 7.0f, -1.0f, {0.3f, 0.8f, 0.8f}},
+    {"BBTINY", "BBDTIN", 18.0f, 6.5f, -1.3f, {0.85f, 0.85f, 0.85f}},
+    {"VXCOPB", "", 18.0f, 6.5f, -1.3f, {0.2f, 0.2f, 0.2f}},
+    {"PXCOPB", "", 18.0f, 6.5f, -1.3f, {0.2f, 0.2f, 0.2f}},
+    {"GXCOPB", "", 18.0f, 6.5f, -1.3f, {0.2f, 0.2f, 0.2f}},
+    {"AXCHAS", "", 18.0f, 6.5f, -1.3f, {0.2f, 0.2f, 0.2f}},
+    {"JXJUCR", "", 18.0f, 6.5f, -1.3f, {0.2f, 0.2f, 0.2f}},
+    {"CXCOPB", "", 18.0f, 6.5f, -1.3f, {0.2f, 0.2f, 0.2f}},
+    {"RXCOPB", "", 18.0f, 6.5f, -1.3f, {0.2f, 0.2f, 0.2f}},
+    {"YXRESC", "", 18.0f, 6.5f, -1.3f, {0.2f, 0.2f, 0.2f}},
+};
+
+std::vector<HullShape> MakeShapes()
+{
+  std::vector<HullShape> out;
+  for (const Row& r : kRows)
+  {
+    HullShape s;
+    const std::string p = r.prefix;
+    s.waterCollisionMesh = "G" + p + "WCH0";
+    if (r.drone[0])
+    {
+      s.hullMesh = "G" + p + "HUP0";
+      s.droneHullMesh = "G" + std::string(r.drone) + "HUH0";
+    }
+    s.length = r.length;
+    s.beam = r.beam;
+    s.keelY = r.keelY;
+    std::memcpy(s.color, r.color, sizeof(s.color));
+    out.push_back(s);
+  }
+  return out;
+}
+
+// Station i's z, half beam and keel height: full beam over the after two thirds, narrowing to a
+// quarter at the bow, and a keel that rises towards the bow (the bow rides up).
+struct Station
+{
+  float z, halfBeam, keelY, chineY;
+};
+
+Station StationAt(const HullShape& s, int i)
+{
+  const float u = static_cast<float>(i) / static_cast<float>(STATIONS - 1); // 0 stern, 1 bow
+  Station st;
+  st.z = -0.45f * s.length + u * 0.9f * s.length;
+  const float taper = u <= 0.6f ? 1.0f : 1.0f - 0.75f * (u - 0.6f) / 0.4f;
+  st.halfBeam = 0.5f * s.beam * taper;
+  st.keelY = s.keelY + (u <= 0.6f ? 0.0f : (s.chineY - s.keelY) * 0.6f * (u - 0.6f) / 0.4f);
+  st.chineY = s.chineY + (u <= 0.6f ? 0.0f : 0.3f * (u - 0.6f) / 0.4f);
+  return st;
+}
+} // namespace
+
+const std::vector<HullShape>& Shapes()
+{
+  static const std::vector<HullShape> shapes = MakeShapes();
+  return shapes;
+}
+
+std::vector<std::array<float, 3>> TestPoints(const HullShape& shape)
+{
+  std::vector<std::array<float, 3>> pts;
+  for (int i = 0; i < STATIONS; ++i)
+  {
+    const Station st = StationAt(shape, i);
+    for (int j = 0; j < ACROSS; ++j)
+    {
+      const float a = -1.0f + 2.0f * static_cast<float>(j) / (ACROSS - 1); // -1 .. 1 across
+      const float y = st.keelY + (st.chineY - st.keelY) * std::fabs(a);
+      pts.push_back({a * st.halfBeam, y, st.z});
+    }
+  }
+  return pts;
+}
+
+r2build::Mesh HullMesh(const HullShape& shape)
+{
+  r2build::Mesh m;
+  // Per station: deck left, chine left, keel, chine right, deck right; then the bow point.
+  for (int i = 0; i < STATIONS; ++i)
+  {
+    const Station st = StationAt(shape, i);
+    m.positions.push_back({-st.halfBeam, shape.deckY, st.z});
+    m.positions.push_back({-st.halfBeam, st.chineY, st.z});
+    m.positions.push_back({0.0f, st.keelY, st.z});
+    m.positions.push_back({st.halfBeam, st.chineY, st.z});
+    m.positions.push_back({st.halfBeam, shape.deckY, st.z});
+  }
+  const auto bow = static_cast<uint16_t>(m.positions.size());
+  m.positions.push_back({0.0f, shape.deckY, 0.5f * shape.length});
+  m.colorNormals = {0};
+  m.normals = {{0.0f, 1.0f, 0.0f}};
+  m.colorWeights = {{1, 1, 1, 1}};
+  r2build::MeshGroup g;
+  std::memcpy(g.color, shape.color, sizeof(shape.color));
+  g.color[3] = 1.0f;
+  g.flags = 0x2; // two-sided: the winding need not face out
+  auto tri = [&](uint16_t a, uint16_t b, uint16_t c) {
+    g.triangles.push_back({a, 0, 0, b, 0, 0, c, 0, 0});
+  };
+  for (int i = 0; i + 1 < STATIONS; ++i)
+    for (int k = 0; k < 4; ++k)
+    {
+      const auto a = static_cast<uint16_t>(5 * i + k), b = static_cast<uint16_t>(a + 1);
+      tri(a, b, static_cast<uint16_t>(a + 5));
+      tri(b, static_cast<uint16_t>(b + 5), static_cast<uint16_t>(a + 5));
+    }
+  // Transom, bow and deck.
+  for (int k = 0; k < 4; ++k)
+    tri(0, static_cast<uint16_t>(k), static_cast<uint16_t>(k + 1));
+  const int last = 5 * (STATIONS - 1);
+  for (int k = 0; k < 4; ++k)
+    tri(static_cast<uint16_t>(last + k), static_cast<uint16_t>(last + k + 1), bow);
+  for (int i = 0; i + 1 < STATIONS; ++i)
+  {
+    const auto l = static_cast<uint16_t>(5 * i), r = static_cast<uint16_t>(5 * i + 4);
+    tri(l, r, static_cast<uint16_t>(l + 5));
+    tri(r, static_cast<uint16_t>(r + 5), static_cast<uint16_t>(l + 5));
+  }
+  tri(static_cast<uint16_t>(last), static_cast<uint16_t>(last + 4), bow);
+  r2build::MeshPart part;
+  part.groups.push_back(g);
+  // Box corners and sphere from the vertices.
+  float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+  for (const auto& p : m.positions)
+    for (int k = 0; k < 3; ++k)
+    {
+      lo[k] = std::min(lo[k], p[k]);
+      hi[k] = std::max(hi[k], p[k]);
+    }
+  float r2 = 0.0f;
+  for (const auto& p : m.positions)
+    r2 = std::max(r2, p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+  const float radius = std::sqrt(r2);
+  for (int c = 0; c < 8; ++c)
+    m.corners.push_back({(c & 1) ? hi[0] : lo[0], (c & 2) ? hi[1] : lo[1], (c & 4) ? hi[2] : lo[2]});
+  part.corners = m.corners;
+  m.sphere[3] = part.sphere[3] = radius;
+  m.parts.push_back(part);
+  return m;
+}
+
+r2build::Entry WaterCollisionEntry(const HullShape& shape)
+{
+  r2build::Mesh mesh;
+  mesh.positions = TestPoints(shape);
+  r2build::Entry e = r2build::MeshEntry(shape.waterCollisionMesh, mesh);
+  const auto n = static_cast<uint32_t>(mesh.positions.size());
+  std::memcpy(&e.data[8], &n, 4);
+  return e;
+}
+
+std::vector<r2build::Entry> Entries()
+{
+  std::vector<r2build::Entry> out;
+  for (const HullShape& s : Shapes())
+  {
+    if (!s.hullMesh.empty())
+    {
+      const r2build::Mesh hull = HullMesh(s);
+      out.push_back(r2build::MeshEntry(s.hullMesh, hull));
+      out.push_back(r2build::MeshEntry(s.droneHullMesh, hull));
+    }
+    out.push_back(WaterCollisionEntry(s));
+  }
+  return out;
+}
+} // namespace boatassets

@@ -1,0 +1,47 @@
+// boatassets_builder.h -- the craft's generated meshes: for each of the 13 racing boats a hull
+// mesh (player hull P0 and the drone hull, a closed V hull with its box corners as the hull
+// bounds) and for every craft, the chasers included, the water-collision mesh whose vertices are
+// the physics test points (the vertex count in header word 2, which the engine's mesh entries
+// leave free). Every figure comes from a fixed table: two runs build the same bytes.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "tools/mkr2/r2_builder.h"
+
+namespace boatassets
+{
+// One craft's hull: the origin is the centre of mass, z forward, y up (feet).
+struct HullShape
+{
+  std::string waterCollisionMesh; // "GBBCUTTWCH0"
+  std::string hullMesh;           // player hull, "GBBCUTTHUP0"; empty for the chasers
+  std::string droneHullMesh;      // "GBBDCUTHUH0"; empty for the chasers
+  float length = 18;              // stern to bow
+  float beam = 6.5f;              // at the widest station
+  float keelY = -1.3f;            // keel at mid-length
+  float chineY = -0.4f;           // the bottom's outer edge
+  float deckY = 1.0f;
+  float color[3] = {0.8f, 0.3f, 0.2f}; // blue, green, red of the hull mesh
+};
+
+// Stations along the hull and test points across the bottom at each.
+constexpr int STATIONS = 8;
+constexpr int ACROSS = 5;
+constexpr int TEST_POINTS = STATIONS * ACROSS;
+
+// The 21 craft in the physics table's order (13 racing boats, then 8 chasers).
+const std::vector<HullShape>& Shapes();
+// The body-space test points of a hull: across the bottom (chine, half way, keel, half way,
+// chine) at every station from stern to bow.
+std::vector<std::array<float, 3>> TestPoints(const HullShape& shape);
+// The hull's closed surface (deck edge, chine and keel lines, transom) with its box corners and
+// bounding sphere.
+r2build::Mesh HullMesh(const HullShape& shape);
+// The water-collision mesh entry (vertices only, count in header word 2).
+r2build::Entry WaterCollisionEntry(const HullShape& shape);
+// Every craft's entries: hull and drone hull of the racing boats, the water-collision meshes.
+std::vector<r2build::Entry> Entries();
+} // namespace boatassets

@@ -1,0 +1,61 @@
+// mkboatassets.cpp -- writes a world file with every craft's hull and water-collision meshes,
+// and with --course the generated course's track entry beside them:
+//   mkboatassets OUT.r2 [--course loop|sprint] [--amplitude A]
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tools/mkboatassets/boatassets_builder.h"
+#include "tools/mkboattrack/boattrack_builder.h"
+
+int main(int argc, char** argv)
+{
+  if (argc < 2)
+  {
+    std::fprintf(stderr, "usage: mkboatassets OUT.r2 [--course loop|sprint] [--amplitude A]\n");
+    return 2;
+  }
+  std::vector<r2build::Entry> entries = boatassets::Entries();
+  std::string course;
+  float amplitude = -1.0f;
+  for (int i = 2; i < argc; ++i)
+  {
+    const std::string a = argv[i];
+    if (a == "--course" && i + 1 < argc)
+      course = argv[++i];
+    else if (a == "--amplitude" && i + 1 < argc)
+    {
+      char* end = nullptr;
+      amplitude = std::strtof(argv[++i], &end);
+      if (!end || *end || !(amplitude >= 0.0f && amplitude <= 1.0f))
+      {
+        std::fprintf(stderr, "mkboatassets: amplitude '%s' is not between 0 and 1\n", argv[i]);
+        return 2;
+      }
+    }
+    else
+    {
+      std::fprintf(stderr, "mkboatassets: unknown argument '%s'\n", argv[i]);
+      return 2;
+    }
+  }
+  if (!course.empty())
+  {
+    if (course != "loop" && course != "sprint")
+    {
+      std::fprintf(stderr, "mkboatassets: no course named '%s'\n", course.c_str());
+      return 2;
+    }
+    boattrack::Course c = course == "loop" ? boattrack::LoopCourse() : boattrack::SprintCourse();
+    if (amplitude >= 0.0f)
+      c.amplitude = amplitude;
+    entries.push_back(boattrack::TrackEntry(c));
+  }
+  std::string error;
+  if (!r2build::Write(argv[1], entries, {}, &error))
+  {
+    std::fprintf(stderr, "mkboatassets: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
