@@ -132,14 +132,17 @@ r2build::Entry TrackEntry(const Course& c)
   }
   if (c.loop)
     t.links.push_back({nS - 1, 0, {}});
-  for (int s = 0; s < 4; ++s)
+  // Sixteen starts in four rows of four past the first line, start 1 in the front row.
+  for (int s = 0; s < 16; ++s)
   {
     float dx, dz;
     Direction(c, 0, &dx, &dz);
     const CrossLine& l = c.lines[0];
     r2build::TrackStartRecord st;
-    st.x = l.x + dx * 20.0f + dz * (static_cast<float>(s) - 1.5f) * 20.0f;
-    st.z = l.z + dz * 20.0f - dx * (static_cast<float>(s) - 1.5f) * 20.0f;
+    const float ahead = 20.0f + 40.0f * static_cast<float>(3 - s / 4);
+    const float across = (static_cast<float>(s % 4) - 1.5f) * 20.0f;
+    st.x = l.x + dx * ahead + dz * across;
+    st.z = l.z + dz * ahead - dx * across;
     st.y = l.heightOut;
     st.heading =
         static_cast<uint32_t>(std::lround(std::atan2(dx, dz) / 6.2831853f * 65536.0f)) & 0xFFFF;
@@ -325,6 +328,8 @@ Course LoopCourse()
   // Back straight along +z at x 0 (lines 0-9, the fork round an island at 3-7).
   for (int i = 0; i < 10; ++i)
     add(0, 200.0f * static_cast<float>(i), 300, 0, 0, i < 5 ? 0 : 3);
+  // A boat put back in the sector before the fork starts at its entry, not at the island's nose.
+  c.lines[2].pathFlags = 0x40000u;
   // Hairpin to x 1200 (lines 10-17).
   for (int i = 0; i < 8; ++i)
   {

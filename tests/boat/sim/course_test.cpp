@@ -204,8 +204,8 @@ TEST(BoatCourse, SprintWaterfallFlagsAndStartPlacement)
   testing::internal::CaptureStdout();
   boat_game::StartRace();
   testing::internal::GetCapturedStdout();
-  // The stand-in's grid lies off the course: the first update puts every boat on it, and the
-  // sixteen places are handed out once each.
+  // Every boat on a start of the course after the first update, and the sixteen places handed
+  // out once each.
   std::vector<int> places(17, 0);
   for (uint32_t i = 0; i < racerCount; ++i)
   {
