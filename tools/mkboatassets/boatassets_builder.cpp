@@ -106,7 +106,7 @@ std::vector<std::array<float, 3>> TestPoints(const HullShape& shape)
   return pts;
 }
 
-r2build::Mesh HullMesh(const HullShape& shape)
+r2build::Mesh HullMesh(const HullShape& shape, bool drone)
 {
   r2build::Mesh m;
   // Per station: deck left, chine left, keel, chine right, deck right; then the bow point.
@@ -144,13 +144,14 @@ r2build::Mesh HullMesh(const HullShape& shape)
   const int last = 5 * (STATIONS - 1);
   for (int k = 0; k < 4; ++k)
     tri(static_cast<uint16_t>(last + k), static_cast<uint16_t>(last + k + 1), bow);
-  for (int i = 0; i + 1 < STATIONS; ++i)
+  for (int i = 0; i + 1 < STATIONS && !drone; ++i)
   {
     const auto l = static_cast<uint16_t>(5 * i), r = static_cast<uint16_t>(5 * i + 4);
     tri(l, r, static_cast<uint16_t>(l + 5));
     tri(r, static_cast<uint16_t>(r + 5), static_cast<uint16_t>(l + 5));
   }
-  tri(static_cast<uint16_t>(last), static_cast<uint16_t>(last + 4), bow);
+  if (!drone)
+    tri(static_cast<uint16_t>(last), static_cast<uint16_t>(last + 4), bow);
   r2build::MeshPart part;
   part.groups.push_back(g);
   // Box corners and sphere from the vertices.
@@ -183,6 +184,25 @@ r2build::Entry WaterCollisionEntry(const HullShape& shape)
   return e;
 }
 
+r2build::Entry ShadowEntry(const std::string& name)
+{
+  r2build::Texture t;
+  t.bytesPerPixel = 4;
+  t.width = t.height = 16;
+  for (uint32_t y = 0; y < 16; ++y)
+    for (uint32_t x = 0; x < 16; ++x)
+    {
+      const float dx = (static_cast<float>(x) - 7.5f) / 7.5f, dy = (static_cast<float>(y) - 7.5f) / 7.5f;
+      const float r = std::sqrt(dx * dx + dy * dy);
+      const auto a = static_cast<uint8_t>(r >= 1.0f ? 0.0f : 128.0f * (1.0f - r * r));
+      t.pixels.insert(t.pixels.end(), {0, 0, 0, a});
+    }
+  r2build::Entry e;
+  e.name = name;
+  e.data = r2build::TextureData(t);
+  return e;
+}
+
 std::vector<r2build::Entry> Entries()
 {
   std::vector<r2build::Entry> out;
@@ -190,9 +210,10 @@ std::vector<r2build::Entry> Entries()
   {
     if (!s.hullMesh.empty())
     {
-      const r2build::Mesh hull = HullMesh(s);
-      out.push_back(r2build::MeshEntry(s.hullMesh, hull));
-      out.push_back(r2build::MeshEntry(s.droneHullMesh, hull));
+      out.push_back(r2build::MeshEntry(s.hullMesh, HullMesh(s, false)));
+      out.push_back(r2build::MeshEntry(s.droneHullMesh, HullMesh(s, true)));
+      // The shadow texture of the physics table's row ("TBB" + asset letters + "SH00").
+      out.push_back(ShadowEntry("T" + s.hullMesh.substr(1, 6) + "SH00"));
     }
     out.push_back(WaterCollisionEntry(s));
   }

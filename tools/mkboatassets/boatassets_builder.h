@@ -2,7 +2,7 @@
 // mesh (player hull P0 and the drone hull, a closed V hull with its box corners as the hull
 // bounds) and for every craft, the chasers included, the water-collision mesh whose vertices are
 // the physics test points (the vertex count in header word 2, which the engine's mesh entries
-// leave free). Every figure comes from a fixed table: two runs build the same bytes.
+// leave free), and each racing boat's shadow texture. Every figure comes from a fixed table: two runs build the same bytes.
 #pragma once
 
 #include <array>
@@ -38,10 +38,13 @@ const std::vector<HullShape>& Shapes();
 // chine) at every station from stern to bow.
 std::vector<std::array<float, 3>> TestPoints(const HullShape& shape);
 // The hull's closed surface (deck edge, chine and keel lines, transom) with its box corners and
-// bounding sphere.
-r2build::Mesh HullMesh(const HullShape& shape);
+// bounding sphere; the drone hull leaves the deck out.
+r2build::Mesh HullMesh(const HullShape& shape, bool drone = false);
+// A 16 x 16 soft round shadow.
+r2build::Entry ShadowEntry(const std::string& name);
 // The water-collision mesh entry (vertices only, count in header word 2).
 r2build::Entry WaterCollisionEntry(const HullShape& shape);
-// Every craft's entries: hull and drone hull of the racing boats, the water-collision meshes.
+// Every craft's entries: hull, drone hull and shadow texture of the racing boats, the
+// water-collision meshes.
 std::vector<r2build::Entry> Entries();
 } // namespace boatassets

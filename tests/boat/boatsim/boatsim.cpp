@@ -1,0 +1,152 @@
+// boatsim.cpp -- the simulation harness as a console program: a race of generated craft on the
+// generated course of the disc's world file, run frame by frame, with a state hash per frame,
+// the race's hash, the results and the harness's checks printed.
+//   BOATSIM.ELF [--racers N] [--humans 0|1] [--laps N] [--camera 0-2] [--frames N]
+//               [--script PATH] [--pad] [--hash-every N] [--host] [--twice]
+// --frames ends the race after N frames (default: when every racer has finished, at most
+// 9000); --script reads the human's controls ("FRAME STEER THROTTLE [BUTTONS]" lines) from a
+// console path; --pad reads them from pad 0 instead, one frame a field; --host opens the world
+// file under host0: rather than the disc; --twice runs the race again in the same process and
+// says whether every frame's hash agreed.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/ee/fileio.h"
+#include "console/ee/kernel.h"
+#include "port/ps2Helper.h"
+#include "tests/boat/boatsim/race.h"
+
+namespace
+{
+bool ReadConsoleFile(const std::string& path, std::string* out)
+{
+  const int fd = console::ee::FioOpen(path.c_str(), console::ee::FIO_RDONLY);
+  if (fd < 0)
+    return false;
+  char buf[4096];
+  int n;
+  while ((n = console::ee::FioRead(fd, buf, sizeof(buf))) > 0)
+    out->append(buf, static_cast<size_t>(n));
+  console::ee::FioClose(fd);
+  return n == 0;
+}
+
+bool Number(const char* text, int lo, int hi, int* out)
+{
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (!end || *end || v < lo || v > hi)
+    return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+// One race; the frame hashes in hashes. Returns the race's hash (of every frame's), 0 when it
+// could not start.
+uint32_t Run(const boatsim::Options& options, int frames, int hashEvery, bool print,
+             std::vector<uint32_t>* hashes)
+{
+  std::string error;
+  if (!boatsim::Start(options, &error))
+  {
+    std::printf("boatsim: %s\n", error.c_str());
+    return 0;
+  }
+  uint32_t race = 2166136261u;
+  const int limit = frames > 0 ? frames : 9000;
+  for (int f = 0; f < limit; ++f)
+  {
+    if (options.pad)
+      console::ee::WaitVBlankStart();
+    const uint32_t h = boatsim::Frame();
+    hashes->push_back(h);
+    for (int k = 0; k < 4; ++k)
+    {
+      race ^= (h >> (8 * k)) & 0xFF;
+      race *= 16777619u;
+    }
+    if (print && hashEvery > 0 && (boatsim::FrameCount() % static_cast<uint32_t>(hashEvery)) == 0)
+      std::printf("frame %u hash %08x\n", boatsim::FrameCount(), h);
+    if (frames == 0 && boatsim::AllFinished())
+      break;
+  }
+  return race;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+  console::ee::InitKernel();
+  boatsim::Options options;
+  int frames = 0, hashEvery = 1;
+  bool host = false, twice = false;
+  std::string scriptPath;
+  for (int i = 1; i < argc; ++i)
+  {
+    const std::string a = argv[i];
+    const bool more = i + 1 < argc;
+    bool ok = true;
+    if (a == "--racers" && more)
+      ok = Number(argv[++i], 1, 16, &options.racers);
+    else if (a == "--humans" && more)
+      ok = Number(argv[++i], 0, 1, &options.humans);
+    else if (a == "--laps" && more)
+      ok = Number(argv[++i], 1, 99, &options.laps);
+    else if (a == "--camera" && more)
+      ok = Number(argv[++i], 0, 2, &options.camera);
+    else if (a == "--frames" && more)
+      ok = Number(argv[++i], 1, 1000000, &frames);
+    else if (a == "--hash-every" && more)
+      ok = Number(argv[++i], 0, 1000000, &hashEvery);
+    else if (a == "--script" && more)
+      scriptPath = argv[++i];
+    else if (a == "--pad")
+      options.pad = true;
+    else if (a == "--host")
+      host = true;
+    else if (a == "--twice")
+      twice = true;
+    else
+      ok = false;
+    if (!ok)
+    {
+      std::printf("boatsim: bad argument '%s'\n", argv[i]);
+      return 2;
+    }
+  }
+  GSettings.bCd = host ? 0 : 1;
+  options.world = "BOATSIM.R2";
+  if (!scriptPath.empty() && !ReadConsoleFile(scriptPath, &options.script))
+  {
+    std::printf("boatsim: cannot read the controls script %s\n", scriptPath.c_str());
+    return 1;
+  }
+  std::printf("boatsim: racers %d humans %d laps %d camera %d\n", options.racers, options.humans,
+              options.laps, options.camera);
+  std::vector<uint32_t> hashes;
+  const uint32_t race = Run(options, frames, hashEvery, true, &hashes);
+  if (race == 0)
+    return 1;
+  for (const boatsim::RacerResult& r : boatsim::Results())
+    std::printf("result place %u slot %u boat %u %s time %.2f\n", r.place, r.slot, r.boat,
+                r.human ? "human" : "drone", static_cast<double>(r.finishTime));
+  const boatsim::Checks& c = boatsim::GetChecks();
+  std::printf("boatsim: checks putbacks %u nosector %u capsized %u sunk %u fullsteps %u "
+              "farsteps %u maxfull %u speedadjust %u\n",
+              c.putBacks, c.noSectorFrames, c.capsizedFrames, c.sunkFrames, c.fullSteps,
+              c.farSteps, c.maxFullDrones, c.speedAdjustFrames);
+  std::printf("boatsim: race hash %08x frames %u finished %s\n", race, boatsim::FrameCount(),
+              boatsim::AllFinished() ? "all" : "not all");
+  if (twice)
+  {
+    std::vector<uint32_t> again;
+    const uint32_t second = Run(options, frames, hashEvery, false, &again);
+    std::printf("boatsim: second run %s\n",
+                second == race && again == hashes ? "agrees" : "differs");
+  }
+  std::fflush(stdout);
+  return 0;
+}

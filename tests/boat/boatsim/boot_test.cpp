@@ -1,0 +1,155 @@
+// boot_test.cpp -- the simulation harness's disc booted on the console: eight computer racers
+// of the attract roster over three laps, and fifteen with a scripted human; every frame's state
+// hash the same in two boots and in a second race of the same process, and the race's hash the
+// checked-in one, which every build preset reproduces.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/boot_run.h"
+
+namespace
+{
+// The eight-racer race's hash of every frame's state hash.
+constexpr const char* kEightRacerRaceHash = "1c9a2d56";
+
+struct Outcome
+{
+  std::vector<std::string> frames; // "frame N hash H" lines
+  struct Line
+  {
+    unsigned place, slot, boat;
+    std::string kind;
+    double time;
+  };
+  std::vector<Line> results;
+  unsigned putBacks = 0, noSector = 0, capsized = 0, sunk = 0, fullSteps = 0, farSteps = 0,
+           maxFull = 0, speedAdjust = 0;
+  std::string raceHash, finished, second;
+};
+
+Outcome Parse(const std::string& out)
+{
+  Outcome o;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line))
+  {
+    Outcome::Line r;
+    char kind[16] = {};
+    char hash[16] = {}, fin[16] = {}, agree[16] = {};
+    unsigned frames = 0;
+    if (line.rfind("frame ", 0) == 0)
+      o.frames.push_back(line);
+    else if (std::sscanf(line.c_str(), "result place %u slot %u boat %u %15s time %lf", &r.place,
+                         &r.slot, &r.boat, kind, &r.time) == 5)
+    {
+      r.kind = kind;
+      o.results.push_back(r);
+    }
+    else if (std::sscanf(line.c_str(),
+                         "boatsim: checks putbacks %u nosector %u capsized %u sunk %u fullsteps "
+                         "%u farsteps %u maxfull %u speedadjust %u",
+                         &o.putBacks, &o.noSector, &o.capsized, &o.sunk, &o.fullSteps,
+                         &o.farSteps, &o.maxFull, &o.speedAdjust) == 8)
+      continue;
+    else if (std::sscanf(line.c_str(), "boatsim: race hash %15s frames %u finished %15s", hash,
+                         &frames, fin) == 3)
+    {
+      o.raceHash = hash;
+      o.finished = fin;
+    }
+    else if (std::sscanf(line.c_str(), "boatsim: second run %15s", agree) == 1)
+      o.second = agree;
+  }
+  return o;
+}
+
+bootrun::Result Boot(const std::string& args, const std::string& env = "")
+{
+  bootrun::Boot b;
+  b.disc = "boatsim";
+  b.args = args;
+  b.frames = 1000000;
+  b.env = env;
+  return bootrun::Run(b);
+}
+} // namespace
+
+TEST(BoatSimBoot, EightDronesOfTheAttractRosterRaceThreeLaps)
+{
+  const bootrun::Result first = Boot("--twice");
+  ASSERT_EQ(first.status, 0) << first.out;
+  const Outcome o = Parse(first.out);
+  // Everyone finishes, in places that follow the finish times; every tracker has a path sector
+  // every frame; no boat capsizes or sinks.
+  ASSERT_EQ(o.results.size(), 8u) << first.out;
+  EXPECT_EQ(o.finished, "all");
+  for (size_t i = 0; i < o.results.size(); ++i)
+  {
+    EXPECT_EQ(o.results[i].place, i + 1);
+    EXPECT_EQ(o.results[i].kind, "drone");
+    EXPECT_GT(o.results[i].time, 0.0);
+    if (i > 0)
+    {
+      EXPECT_GE(o.results[i].time, o.results[i - 1].time) << i;
+    }
+  }
+  // The attract roster's boats on the grid.
+  std::vector<unsigned> boats(8);
+  for (const Outcome::Line& r : o.results)
+    boats[r.slot] = r.boat;
+  EXPECT_EQ(boats, (std::vector<unsigned>{0, 4, 6, 3, 8, 5, 7, 1}));
+  EXPECT_EQ(o.noSector, 0u);
+  EXPECT_EQ(o.capsized, 0u);
+  EXPECT_EQ(o.sunk, 0u);
+  // Determinism: the same race again in the process, in a second boot, and the checked-in hash.
+  EXPECT_EQ(o.second, "agrees");
+  const bootrun::Result again = Boot("");
+  ASSERT_EQ(again.status, 0) << again.out;
+  const Outcome p = Parse(again.out);
+  EXPECT_GT(o.frames.size(), 1000u);
+  EXPECT_EQ(p.frames, o.frames);
+  EXPECT_EQ(o.raceHash, kEightRacerRaceHash);
+}
+
+TEST(BoatSimBoot, FifteenDronesAndAScriptedHuman)
+{
+  // The human holds full throttle and steers a little right for a second; read from the host.
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("boatsim-" + std::to_string(getpid()));
+  std::filesystem::create_directories(root);
+  {
+    std::ofstream script(root / "human.txt");
+    script << "# frame steer throttle buttons\n0 0 1\n60 0.3 1 0\n90 0 1\n";
+  }
+  const bootrun::Result r = Boot("--racers 16 --humans 1 --script host0:human.txt "
+                                 "--frames 900 --hash-every 0 --twice",
+                                 "CONSOLE_HOST_ROOT=" + root.string());
+  std::filesystem::remove_all(root);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const Outcome o = Parse(r.out);
+  ASSERT_EQ(o.results.size(), 16u) << r.out;
+  unsigned humans = 0;
+  for (const Outcome::Line& l : o.results)
+    humans += l.kind == "human" ? 1u : 0u;
+  EXPECT_EQ(humans, 1u);
+  EXPECT_EQ(o.noSector, 0u);
+  EXPECT_EQ(o.capsized, 0u);
+  EXPECT_EQ(o.fullSteps + o.farSteps, 15u * 900u);
+  EXPECT_EQ(o.second, "agrees");
+}
+
+TEST(BoatSimBoot, BadArgumentsAndAMissingScript)
+{
+  const bootrun::Result bad = Boot("--racers 17");
+  EXPECT_NE(bad.out.find("boatsim: bad argument '17'"), std::string::npos) << bad.out;
+  const bootrun::Result missing = Boot("--humans 1 --script host0:no-such-script.txt");
+  EXPECT_NE(missing.out.find("boatsim: cannot read the controls script"), std::string::npos)
+      << missing.out;
+}

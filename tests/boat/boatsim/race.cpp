@@ -1,0 +1,479 @@
+// race.cpp -- the simulation harness's race.
+#include "tests/boat/boatsim/race.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#include "boat/engine/file.h"
+#include "boat/engine/flow.h"
+#include "boat/engine/math.h"
+#include "boat/engine/obsys.h"
+#include "boat/engine/r2.h"
+#include "boat/engine/rbody.h"
+#include "boat/engine/render_standins.h"
+#include "boat/engine/sector.h"
+#include "boat/engine/worldob.h"
+#include "boat/sim/chasecam.h"
+#include "boat/sim/game.h"
+#include "boat/sim/path.h"
+#include "boat/sim/physboat.h"
+#include "boat/sim/physstep.h"
+#include "boat/sim/racer.h"
+#include "boat/sim/water.h"
+#include "console/ee/pad.h"
+#include "tests/boat/support/boats_standin.h"
+#include "tests/boat/support/game_standin.h"
+#include "tests/support/boat/flow_fakes.h"
+
+namespace boatsim
+{
+namespace
+{
+struct ScriptLine
+{
+  uint32_t frame;
+  float steer, throttle;
+  uint32_t buttons;
+};
+
+Options s_options;
+Checks s_checks;
+uint32_t s_frame = 0;
+std::vector<ScriptLine> s_script;
+size_t s_scriptAt = 0;
+uint32_t s_placed[RACER_COUNT];
+alignas(64) uint8_t s_padArea[256];
+bool s_padOpen = false;
+
+// The computer racers' boats in grid order, as the attract mode's roster gives them.
+constexpr uint16_t kRoster[8] = {0, 4, 6, 3, 8, 5, 7, 1};
+constexpr uint16_t kHumanBoat = 8;
+
+bool ParseScript(const std::string& text, std::string* error)
+{
+  s_script.clear();
+  std::istringstream in(text);
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line))
+  {
+    ++n;
+    const size_t hash = line.find('#');
+    if (hash != std::string::npos)
+      line.resize(hash);
+    std::istringstream words(line);
+    ScriptLine l{};
+    if (!(words >> l.frame))
+      continue;
+    if (!(words >> l.steer >> l.throttle) || !(l.steer >= -1.0f && l.steer <= 1.0f) ||
+        !(l.throttle >= -1.0f && l.throttle <= 1.0f))
+    {
+      *error = "controls script line " + std::to_string(n) + ": FRAME STEER THROTTLE [BUTTONS]";
+      return false;
+    }
+    words >> l.buttons;
+    if (!s_script.empty() && l.frame < s_script.back().frame)
+    {
+      *error = "controls script line " + std::to_string(n) + ": frames go back";
+      return false;
+    }
+    s_script.push_back(l);
+  }
+  return true;
+}
+
+// The stand-in driver: look ahead at least 150 ft or a second's travel, coast when the point
+// lies more than 0.4 of a right angle off the bow above 120 ft/s.
+constexpr float LOOK_AHEAD = 150.0f, LOOK_AHEAD_SECONDS = 1.0f, SLOW_TURN = 0.4f,
+                SLOW_SPEED = 120.0f, SLOW_THROTTLE = 0.0f, STEER_GAIN = 3.0f;
+
+// Race control until the race control module drives the computer racers: the lane point ahead
+// on the racer's route, steering towards it.
+void DriveDrones()
+{
+  for (uint32_t i = 0; i < racerCount; ++i)
+  {
+    RacerRecord* r = racerList[i];
+    if (r->flags & RACER_FLAG_HUMAN)
+      continue;
+    const PathTracker& t = r->physBoat.path;
+    if (!t.sector)
+      continue;
+    const float fts = r->physBoat.speedMph * 1.4666667f;
+    float lane[2];
+    path_GetLanePointAhead(lane, t.sector.get(), t.fraction, r->droneControl.routeStyle,
+                           std::fmax(LOOK_AHEAD, LOOK_AHEAD_SECONDS * fts),
+                           r->droneControl.preferredLane);
+    const float point[3] = {lane[0], 0.0f, lane[1]};
+    const float turn = path_GetTurnFactor(r, point);
+    float throttle = std::fabs(turn) > SLOW_TURN && fts > SLOW_SPEED ? SLOW_THROTTLE : 1.0f;
+    if (r->finishTime != 0.0f)
+      throttle = 0.3f;
+    controls_SetSteerThrottle(&r->controls, math_Clamp(STEER_GAIN * turn, -1.0f, 1.0f), throttle);
+  }
+}
+
+void HumanControls()
+{
+  if (humanCount == 0)
+    return;
+  RacerRecord* r = &racer_Table[0];
+  if (!s_script.empty())
+  {
+    while (s_scriptAt + 1 < s_script.size() && s_script[s_scriptAt + 1].frame <= s_frame)
+      ++s_scriptAt;
+    const ScriptLine& l = s_script[s_scriptAt];
+    if (l.frame <= s_frame)
+    {
+      controls_SetSteerThrottle(&r->controls, l.steer, l.throttle);
+      r->controls.buttons = l.buttons;
+    }
+    return;
+  }
+  if (!s_padOpen)
+    return;
+  uint8_t data[32] = {};
+  if (console::ee::PadRead(0, 0, data) == 0)
+    return;
+  // Held buttons read inverted; left stick x at byte 6; cross full throttle, square reverse,
+  // R1 the booster.
+  const uint16_t held = static_cast<uint16_t>(~(data[2] | (data[3] << 8)));
+  const float steer = (static_cast<float>(data[6]) - 128.0f) / 127.0f;
+  const float throttle = (held & 0x40) ? 1.0f : (held & 0x80) ? -1.0f : 0.0f;
+  controls_SetSteerThrottle(&r->controls, math_Clamp(steer, -1.0f, 1.0f), throttle);
+  r->controls.buttons = (held & 0x8) ? 2u : 0u;
+}
+
+// The looped finish line: a racer whose distance to go along the lap jumps from its last
+// quarter to its first (forward) has crossed it; the other way it owes the crossing. The
+// crossing that completes the last lap finishes the racer.
+void FinishLine()
+{
+  const float lap = path_GetEndDistance();
+  if (!(lap > 0.0f))
+    return;
+  for (uint32_t i = 0; i < racerCount; ++i)
+  {
+    RacerRecord* r = racerList[i];
+    PathTracker& t = r->physBoat.path;
+    const WorldOb* ob = r->worldOb.get();
+    if (!t.sector || !ob || r->finishTime != 0.0f)
+      continue;
+    PathSector* s = nullptr;
+    if (!path_FindSector(&s, ob->orient.pos[0], ob->orient.pos[2], t.sector.get()) || !s)
+      continue;
+    const float f = pathsector_GetFraction(s, ob->orient.pos[0], ob->orient.pos[2]);
+    const float len = s->entry->distanceToEnd - s->exit->distanceToEnd;
+    const float now = s->exit->distanceToEnd + len * (1.0f - f);
+    const float before = t.lapDistanceToGo;
+    if (before < 0.25f * lap && now > 0.75f * lap)
+    {
+      if (r->flags & RACER_FLAG_OWES_CROSSING)
+        r->flags &= ~RACER_FLAG_OWES_CROSSING;
+      else if (++t.lapsDone >= race_State.laps)
+      {
+        r->finishTime = std::round(race_State.clock * 100.0f) / 100.0f;
+        r->finishDistance = t.distanceToGo;
+        phys_MarkFinished(&r->physBoat);
+      }
+    }
+    else if (before > 0.75f * lap && now < 0.25f * lap)
+      r->flags |= RACER_FLAG_OWES_CROSSING;
+  }
+}
+
+void Mix(uint32_t* h, uint32_t v)
+{
+  for (int k = 0; k < 4; ++k)
+  {
+    *h ^= (v >> (8 * k)) & 0xFF;
+    *h *= 16777619u;
+  }
+}
+
+void MixFloats(uint32_t* h, const float* f, int n)
+{
+  for (int i = 0; i < n; ++i)
+  {
+    uint32_t v;
+    std::memcpy(&v, &f[i], 4);
+    Mix(h, v);
+  }
+}
+
+void Check()
+{
+  uint32_t full = 0;
+  for (uint32_t i = 0; i < racerCount; ++i)
+  {
+    const RacerRecord* r = racerList[i];
+    const PhysBoat& b = r->physBoat;
+    const WorldOb* ob = r->worldOb.get();
+    if (!b.path.sector)
+      ++s_checks.noSectorFrames;
+    if (b.status & PHYS_STATUS_CAPSIZED)
+      ++s_checks.capsizedFrames;
+    if (b.speedAdjust != 0.0f)
+      ++s_checks.speedAdjustFrames;
+    if (b.path.justPlaced && !s_placed[i])
+      ++s_checks.putBacks;
+    s_placed[i] = b.path.justPlaced;
+    // A boat just put back falls onto the water from above and dives through it once.
+    if (ob && b.path.worldSector && !b.path.justPlaced)
+    {
+      const float h = water_GetHeight(b.path.worldSector.get(), ob->orient.pos[0], ob->orient.pos[2]);
+      if (ob->orient.pos[1] < h - 3.0f)
+        ++s_checks.sunkFrames;
+    }
+    if (!(r->flags & RACER_FLAG_HUMAN))
+    {
+      if (b.controlFlags & 0x800u)
+        ++s_checks.farSteps;
+      else
+      {
+        ++s_checks.fullSteps;
+        ++full;
+      }
+    }
+  }
+  s_checks.maxFullDrones = std::max(s_checks.maxFullDrones, full);
+}
+} // namespace
+
+bool Start(const Options& options, std::string* error)
+{
+  s_options = options;
+  s_checks = Checks{};
+  s_frame = 0;
+  s_scriptAt = 0;
+  std::memset(s_placed, 0, sizeof(s_placed));
+  if (options.racers < 1 || options.racers > 16 || options.humans < 0 || options.humans > 1 ||
+      options.humans > options.racers || options.laps < 1 || options.camera < 0 ||
+      options.camera > 2)
+  {
+    *error = "racers 1-16, humans 0-1, laps from 1, camera 0-2";
+    return false;
+  }
+  if (!ParseScript(options.script, error))
+    return false;
+
+  // Engine, game-flow stand-in and the simulation's start-up entries.
+  boat_fakes::Init(24u << 20);
+  standins_Reset();
+  boat_game::Reset();
+  boat_boats::Reset();
+  sector_Init();
+  file_Init();
+  r2_Init();
+  if (r2_Open(options.world.c_str()) != 1)
+  {
+    *error = "no world file " + options.world;
+    return false;
+  }
+  obsys_Init();
+  boat_game::RunStartup();
+  chasecam_Startup();
+  water_Init();
+  auto* track = static_cast<TrackRecord*>(obsys_Load(options.course.c_str()));
+  if (!track)
+  {
+    *error = "no course " + options.course + " in " + options.world;
+    return false;
+  }
+  race_State.looped = 1;
+  race_State.laps = options.laps;
+  race_State.phase = 2;
+  hudRacePhase = 2;
+  StateMgrMode = 5;
+  sector_LoadCache(track, 0);
+  if (!path_SetUpTrack())
+  {
+    *error = "the course has no path";
+    return false;
+  }
+  phys_State.sectorReuse = 1;
+  phys_State.reducedPoints = 1;
+
+  // The racer table: humans first, then the computer racers.
+  racer_InitAll();
+  humanCount = static_cast<uint32_t>(options.humans);
+  droneCount = static_cast<uint32_t>(options.racers - options.humans);
+  racerCount = static_cast<uint32_t>(options.racers);
+  for (uint32_t i = 0; i < RACER_COUNT; ++i)
+  {
+    racer_Table[i].flags = i < humanCount ? (RACER_FLAG_HUMAN | RACER_FLAG_LOCAL) : 0;
+    racerList[i] = i < racerCount ? &racer_Table[i] : nullptr;
+  }
+  humanSlots[0] = 0;
+
+  // The race start in the racers' order: boats (the roster's, wrapping after 8) and grid
+  // places, the grid shift, the boats in the world, race control's start, the headlight, the
+  // trackers and a first place update.
+  uint32_t k = 0;
+  for (uint32_t i = 0; i < racerCount; ++i)
+  {
+    RacerRecord* r = racerList[i];
+    if (r->flags & RACER_FLAG_HUMAN)
+    {
+      r->boat = kHumanBoat;
+      continue;
+    }
+    r->boat = kRoster[k % 8];
+    r->gridPosition = humanCount + 1 + k;
+    ++k;
+  }
+  racer_ShiftGrid();
+  racer_AddAll();
+  k = 0;
+  for (uint32_t i = 0; i < racerCount; ++i)
+  {
+    RacerRecord* r = racerList[i];
+    if (r->flags & RACER_FLAG_HUMAN)
+      continue;
+    r->physBoat.controlFlags |= PHYS_CTRL_COMPUTER;
+    r->droneControl.routeStyle = (k % 3) == 0 ? 1u : (k % 3) == 1 ? 2u : 4u;
+    r->droneControl.preferredLane = 0.5f;
+    r->droneOrder = static_cast<uint8_t>(k++);
+  }
+  for (uint32_t i = 0; i < racerCount; ++i)
+    if (!racerList[i]->physBoat.body)
+    {
+      *error = "racer " + std::to_string(i) + " has no physics (a craft missing from the world file)";
+      return false;
+    }
+  racer_InitHeadlight(0);
+  path_InitRacers();
+  path_UpdateRacers();
+
+  // Feedback, sounds and the chase camera on the first racer.
+  PhysBoat* viewed = &racer_Table[0].physBoat;
+  phys_SetFeedbackBoat(viewed);
+  phys_SetSoundState(viewed, 0);
+  chasecam_Follow(viewed);
+  chasecam_SetMode(options.camera);
+  chasecam_SetKeepAboveWater(1);
+  chasecam_SnapToBoat();
+
+  s_padOpen = false;
+  if (humanCount && s_script.empty() && options.pad)
+  {
+    console::ee::PadInit(0);
+    s_padOpen = console::ee::PadPortOpen(0, 0, s_padArea) == 1;
+  }
+  return true;
+}
+
+uint32_t Frame()
+{
+  // The start: the boats held on the grid are let go.
+  if (s_frame == static_cast<uint32_t>(s_options.countdown))
+  {
+    race_State.phase = 3;
+    hudRacePhase = 3;
+    for (uint32_t i = 0; i < racerCount; ++i)
+      racerList[i]->physBoat.controlFlags &= ~PHYS_CTRL_HELD;
+  }
+  else if (s_frame == static_cast<uint32_t>(s_options.countdown) + 1)
+  {
+    race_State.phase = 4;
+    hudRacePhase = 4;
+  }
+  // Race control, then every racer's controls into its PhysBoat.
+  DriveDrones();
+  HumanControls();
+  for (uint32_t i = 0; i < racerCount; ++i)
+  {
+    RacerRecord* r = racerList[i];
+    PhysBoat& b = r->physBoat;
+    b.steer = r->controls.steer;
+    b.steerRaw = r->controls.steerRaw;
+    b.throttle = r->controls.throttle;
+    b.boostRequest = (r->controls.buttons & 2u) ? 1 : 0;
+  }
+  // Physics (the collision pass has no boat responses yet), the finish line, the path.
+  phys_UpdateAll();
+  phys_UpdateEngineSound();
+  FinishLine();
+  path_UpdateRacers();
+  for (uint32_t i = 0; i < racerCount; ++i)
+  {
+    RacerRecord* r = racerList[i];
+    r->speedometer = r->physBoat.speedMph;
+    r->tachometer = r->physBoat.engineLoad * 10000.0f;
+  }
+  // Cameras.
+  chasecam_Update();
+  Check();
+  if (race_State.phase >= 3)
+    race_State.clock += gameloop_FrameTime;
+  gameloop_AdvanceFrame();
+  ++s_frame;
+  return StateHash();
+}
+
+uint32_t StateHash()
+{
+  uint32_t h = 2166136261u;
+  Mix(&h, s_frame);
+  for (uint32_t i = 0; i < racerCount; ++i)
+  {
+    const RacerRecord* r = racerList[i];
+    const PhysBoat& b = r->physBoat;
+    if (const WorldOb* ob = r->worldOb.get())
+    {
+      MixFloats(&h, ob->orient.pos, 3);
+      MixFloats(&h, ob->orient.rot, 9);
+    }
+    if (const RigidBody* rb = b.body.get())
+    {
+      MixFloats(&h, rb->LinearVelocity_WS, 3);
+      MixFloats(&h, rb->AngularMomentum_WS, 3);
+    }
+    MixFloats(&h, &b.path.distanceToGo, 1);
+    MixFloats(&h, &r->controls.steer, 2);
+    Mix(&h, b.status);
+    Mix(&h, r->place);
+    Mix(&h, static_cast<uint32_t>(b.path.lapsDone));
+  }
+  return h;
+}
+
+uint32_t FrameCount()
+{
+  return s_frame;
+}
+
+bool AllFinished()
+{
+  for (uint32_t i = 0; i < racerCount; ++i)
+    if (racerList[i]->finishTime == 0.0f)
+      return false;
+  return true;
+}
+
+std::vector<RacerResult> Results()
+{
+  std::vector<RacerResult> out;
+  for (uint32_t i = 0; i < racerCount; ++i)
+  {
+    const RacerRecord* r = racerList[i];
+    out.push_back({r->slot, r->boat, r->place, r->finishTime, (r->flags & RACER_FLAG_HUMAN) != 0});
+  }
+  std::sort(out.begin(), out.end(),
+            [](const RacerResult& a, const RacerResult& b) { return a.place < b.place; });
+  return out;
+}
+
+const Checks& GetChecks()
+{
+  return s_checks;
+}
+
+uint32_t Racers()
+{
+  return racerCount;
+}
+} // namespace boatsim

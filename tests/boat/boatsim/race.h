@@ -1,0 +1,65 @@
+// race.h -- the simulation harness's race: the engine, the simulation and the game-flow
+// stand-in started, a world file of generated craft and a generated course opened, the race
+// started in the racers' order and run frame by frame in the race flow's order (race control,
+// controls into each PhysBoat, physics, collision pass, path, object updates, cameras). Each
+// frame gives a hash of the race state; the results, the checks the harness keeps (boats put
+// back, trackers without a sector, capsized or sunk boats) and the step counts come after.
+// The program `boatsim`, its boot tests and the benchmark drive it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace boatsim
+{
+struct Options
+{
+  int racers = 8;          // 1..16, humans included
+  int humans = 0;          // 0 or 1: the local player in slot 0
+  int laps = 3;
+  int camera = 0;          // chase-camera mode 0..2
+  int countdown = 30;      // frames held on the grid before the start
+  std::string world = "boatsim.r2"; // the world file with the craft and the course
+  std::string course = "HLOOPCOURSE";
+  // The human's controls by frame: "FRAME STEER THROTTLE [BUTTONS]" lines, each holding until
+  // the next; empty: from the console pad (port 0), when `pad` is set, else none.
+  std::string script;
+  bool pad = false;
+};
+
+struct RacerResult
+{
+  uint32_t slot, boat, place;
+  float finishTime; // 0: not finished
+  bool human;
+};
+
+struct Checks
+{
+  uint32_t putBacks = 0;          // racers placed back on the course by the path progress
+  uint32_t noSectorFrames = 0;    // racer-frames whose tracker had no path sector
+  uint32_t capsizedFrames = 0;    // racer-frames with the capsize status
+  uint32_t sunkFrames = 0;        // racer-frames with the hull's centre 3 ft under the water,
+                                  // but for a boat just put back
+  uint32_t fullSteps = 0;         // drone-frames of the full physics step
+  uint32_t farSteps = 0;          // drone-frames of the far step
+  uint32_t maxFullDrones = 0;     // most drones on the full step in one frame
+  uint32_t speedAdjustFrames = 0; // racer-frames with a non-zero speed adjustment
+};
+
+// Starts a race; false with the reason when the world file, a craft or the course is missing.
+bool Start(const Options& options, std::string* error);
+// One race frame; returns the state hash after it.
+uint32_t Frame();
+// Race frames so far (the countdown included).
+uint32_t FrameCount();
+// Every racer has finished.
+bool AllFinished();
+// The hash of the race state as it is now.
+uint32_t StateHash();
+std::vector<RacerResult> Results();
+const Checks& GetChecks();
+// Racers of the race.
+uint32_t Racers();
+} // namespace boatsim
