@@ -110,3 +110,5 @@ void audio_SetEngineMode(int channel);
 void audio_StartCountdownPause();
 void hud_ShowMessage(int on, uint32_t bits);
 void sky_SetViewAngles(int yaw, int pitch, int roll);
+// The sky's heights of the current track.
+void sky_SetTrackHeight();

@@ -332,3 +332,8 @@ void sky_SetViewAngles(int yaw, int pitch, int roll)
 {
   Record("sky_SetViewAngles %d %d %d", yaw, pitch, roll);
 }
+
+void sky_SetTrackHeight()
+{
+  Record("sky_SetTrackHeight");
+}

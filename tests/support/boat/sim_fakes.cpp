@@ -323,7 +323,7 @@ int circlecraft_OnObject(WorldOb* ob, int instance)
 }
 
 
-int campoint_OnObject(WorldOb* ob, int instance)
+__attribute__((weak)) int campoint_OnObject(WorldOb* ob, int instance)
 {
   Log("campoint_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
   return s_objectIdResult;
