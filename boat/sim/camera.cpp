@@ -196,6 +196,8 @@ void TakeChaseView()
 {
   CameraState& s = camera_State;
   ShowBoat(s.carrySlot, chasecam_ShowsBoat());
+  if (!chasecam_GetBoat())
+    return; // released under the player view (race end): the eye stays
   chasecam_GetPosition(&s.eye[0], &s.eye[1], &s.eye[2]);
   const ChaseCamState& c = chasecam_State;
   view_SetAngles(&s.cameraView, c.yaw, c.pitch, c.roll, s.eye[0], s.eye[1], s.eye[2]);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "boat/engine/flow.h"
 #include "boat/engine/gfx.h"
@@ -649,4 +650,29 @@ TEST(BoatCamera, ScriptPlayerConversionsAndTiming)
   boat_attract::RunScript(&script, 2.5f);
   EXPECT_EQ(camera_State.cameraMode, CAMERA_CHASE_HIGH);
   EXPECT_EQ(script.next, 3);
+}
+
+TEST(BoatCamera, DemoScriptRunsEveryShotWithMovingBoats)
+{
+  Start();
+  for (uint32_t r = 0; r < 5; ++r)
+    AddRacer(r);
+  int count = 0;
+  const boat_attract::ScriptLine* lines = boat_attract::DemoScript(&count);
+  boat_attract::Script script{lines, count, 0};
+  std::vector<int> modes;
+  for (int frame = 0; frame < 23 * 30; ++frame)
+  {
+    gameloop_FrameCounter += 1;
+    for (uint32_t r = 0; r < 5; ++r)
+      MoveRacer(r, 0.0f, 0.3f);
+    boat_attract::RunScript(&script, static_cast<float>(frame) / 30.0f);
+    camera_ApplyView();
+    for (float v : camera_State.eye)
+      ASSERT_TRUE(std::isfinite(v)) << frame;
+    if (modes.empty() || modes.back() != camera_State.cameraMode)
+      modes.push_back(camera_State.cameraMode);
+  }
+  EXPECT_EQ(script.next, count);
+  EXPECT_EQ(modes, (std::vector<int>{3, 10, 6, 8, 4, 5, 1, 2}));
 }

@@ -120,6 +120,22 @@ int RunCommand(int command, const float* n)
   }
 }
 
+const ScriptLine* DemoScript(int* count)
+{
+  static const ScriptLine LINES[] = {
+      {0.0f, 3, {0}},
+      {3.0f, 10, {1, 0, 25, 8, 2, 1, 90}},
+      {6.0f, 6, {2, 180, 12, 5, 0, 0, 0, 90}},
+      {9.0f, 8, {3, 90, 10, 4, 0, 70}},
+      {12.0f, 24, {0, 60}},
+      {15.0f, 25, {90}},
+      {17.0f, 1, {4}},
+      {20.0f, 2, {0}},
+  };
+  *count = static_cast<int>(sizeof(LINES) / sizeof(LINES[0]));
+  return LINES;
+}
+
 void RunScript(Script* script, float time)
 {
   int shot = 0;

@@ -31,6 +31,11 @@ struct Script
 // Runs the lines due by time, then camera_Update unless one of them started a shot.
 void RunScript(Script* script, float time);
 
+// A camera script for the demo over racers 0..4 of a race (no camera points needed): the high
+// chase, an orbit, rides behind and beside boats, a stop that watches a boat, a still, the
+// in-boat view and the low chase, a few seconds each.
+const ScriptLine* DemoScript(int* count);
+
 // The conversions, for tests: truncation to unsigned (negative and NaN give 0), a 1-based slot
 // to the operations' slot, and degrees to a 16-bit angle by the given factor.
 uint32_t ToUnsigned(float v);
