@@ -147,8 +147,8 @@ void FixedAngles(int32_t yawAdd)
 {
   CameraState& s = camera_State;
   const int32_t yaw = static_cast<int32_t>(s.yaw) + yawAdd;
-  view_SetAngles(&s.cameraView, yaw, static_cast<int32_t>(s.pitch),
-                 static_cast<int32_t>(s.roll), s.eye[0], s.eye[1], s.eye[2]);
+  view_SetAngles(&s.cameraView, yaw, static_cast<int32_t>(s.pitch), static_cast<int32_t>(s.roll),
+                 s.eye[0], s.eye[1], s.eye[2]);
   sky_SetViewAngles(yaw, static_cast<int32_t>(s.pitch), static_cast<int32_t>(s.roll));
 }
 
@@ -274,8 +274,8 @@ void StepMode()
     s.orbitAngle += s.orbitRate;
     if (look)
     {
-      const int32_t a = static_cast<int32_t>(s.orbitAngle) +
-                        (s.orbitRelative ? Heading(s.lookSlot) : 0);
+      const int32_t a =
+          static_cast<int32_t>(s.orbitAngle) + (s.orbitRelative ? Heading(s.lookSlot) : 0);
       OrbitEye(look, a);
       TargetCentre(look);
     }
@@ -539,14 +539,12 @@ void camera_ScriptCmd7(uint32_t racer, const float* offset, uint32_t yaw, uint32
   RideFixed(CAMERA_RIDE, racer, offset, yaw, pitch, roll, fieldOfView);
 }
 
-void camera_ScriptCmd8(uint32_t racer, const float* offset, uint32_t lookRacer,
-                       int32_t fieldOfView)
+void camera_ScriptCmd8(uint32_t racer, const float* offset, uint32_t lookRacer, int32_t fieldOfView)
 {
   RideLooking(CAMERA_RIDE_TURNED_LOOK, racer, offset, lookRacer, fieldOfView);
 }
 
-void camera_ScriptCmd9(uint32_t racer, const float* offset, uint32_t lookRacer,
-                       int32_t fieldOfView)
+void camera_ScriptCmd9(uint32_t racer, const float* offset, uint32_t lookRacer, int32_t fieldOfView)
 {
   RideLooking(CAMERA_RIDE_LOOK, racer, offset, lookRacer, fieldOfView);
 }

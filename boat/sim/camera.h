@@ -35,10 +35,10 @@ enum : uint16_t
   CAMERA_CHASE_IN_BOAT = 1, // 1, 2, 3: the chase camera in its distance mode 0, 1, 2
   CAMERA_CHASE_LOW = 2,
   CAMERA_CHASE_HIGH = 3,
-  CAMERA_FIXED_LOOK = 4,   // fixed eye looking at the look racer
-  CAMERA_FIXED = 5,        // fixed eye and angles
-  CAMERA_RIDE_TURNED = 6,  // eye and yaw follow the carrying racer's heading
-  CAMERA_RIDE = 7,         // eye rides at a fixed offset, fixed angles
+  CAMERA_FIXED_LOOK = 4,  // fixed eye looking at the look racer
+  CAMERA_FIXED = 5,       // fixed eye and angles
+  CAMERA_RIDE_TURNED = 6, // eye and yaw follow the carrying racer's heading
+  CAMERA_RIDE = 7,        // eye rides at a fixed offset, fixed angles
   CAMERA_RIDE_TURNED_LOOK = 8,
   CAMERA_RIDE_LOOK = 9,
   CAMERA_ORBIT = 10,
@@ -54,7 +54,7 @@ struct CameraState
   uint16_t cameraMode;
   float eye[3];
   float target[3];
-  float offset[3]; // from the carrying or orbited racer's boat
+  float offset[3];   // from the carrying or orbited racer's boat
   uint8_t lookSlot;  // racer looked at or orbited
   uint8_t carrySlot; // racer carrying the eye, or whose player view is shown
   uint32_t yaw, pitch, roll;

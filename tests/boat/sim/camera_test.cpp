@@ -493,15 +493,15 @@ TEST(BoatCamera, EyesUnderTheWaterAreLiftedToTwoAbove)
   const float* p = Pos(0);
   Command(7, {0, 0, 0, -20, 0, 0, 0, 90}); // 20 under the boat
   ASSERT_NE(camera_State.cameraSector, nullptr);
-  const float surface = water_GetHeight(camera_State.cameraSector, camera_State.eye[0],
-                                        camera_State.eye[2]);
+  const float surface =
+      water_GetHeight(camera_State.cameraSector, camera_State.eye[0], camera_State.eye[2]);
   EXPECT_FLOAT_EQ(camera_State.eye[1], surface + 2.0f);
   for (int i = 0; i < 30; ++i)
   {
     gameloop_FrameCounter += 1;
     camera_Update();
-    const float s = water_GetHeight(camera_State.cameraSector, camera_State.eye[0],
-                                    camera_State.eye[2]);
+    const float s =
+        water_GetHeight(camera_State.cameraSector, camera_State.eye[0], camera_State.eye[2]);
     EXPECT_FLOAT_EQ(camera_State.eye[1], s + 2.0f);
   }
   // A little above the water stays where it is.
@@ -572,7 +572,8 @@ TEST(BoatCamera, ScriptSlotsAreLimitedAndCommandTwentyFiveSavesSlotTwentyOne)
   Command(25, {90});
   EXPECT_EQ(camera_State.cameraMode, CAMERA_FIXED);
   EXPECT_EQ(camera_State.shotSlots[21].x, first[0]);
-  EXPECT_EQ(camera_State.shotSlots[21].yaw, static_cast<uint32_t>(camera_State.cameraView.angles[0]));
+  EXPECT_EQ(camera_State.shotSlots[21].yaw,
+            static_cast<uint32_t>(camera_State.cameraView.angles[0]));
   EXPECT_EQ(camera_State.eye[0], first[0]);
   Command(10, {0, 90, 30, 10, 3, 0, 90});
   for (int i = 0; i < 10; ++i)
@@ -675,4 +676,45 @@ TEST(BoatCamera, DemoScriptRunsEveryShotWithMovingBoats)
   }
   EXPECT_EQ(script.next, count);
   EXPECT_EQ(modes, (std::vector<int>{3, 10, 6, 8, 4, 5, 1, 2}));
+}
+
+// The in-boat weight w = 1 - min(1, (NOBOAT_Z - Z) / (NOBOAT_Z - LOW_Z)) pulls the follow point
+// onto the boat: moved by D across, the follow point goes D (0.5 + 0.5 w) with the default lag.
+// With both distances equal there is no span to divide by: w is 1 at that distance, else 0.
+TEST(BoatCamera, InBoatWeightByDistanceWithEqualDistancesToo)
+{
+  struct Case
+  {
+    float noboatZ, lowZ, z, w;
+  };
+  const Case cases[] = {
+      {NOBOAT_Z, LOW_Z, NOBOAT_Z, 1.0f},
+      {NOBOAT_Z, LOW_Z, (NOBOAT_Z + LOW_Z) / 2, 0.5f},
+      {NOBOAT_Z, LOW_Z, LOW_Z, 0.0f},
+      {NOBOAT_Z, LOW_Z, HIGH_Z, 0.0f},
+      {NOBOAT_Z, NOBOAT_Z, NOBOAT_Z, 1.0f},
+      {NOBOAT_Z, NOBOAT_Z, (NOBOAT_Z + LOW_Z) / 2, 0.0f},
+      {NOBOAT_Z, NOBOAT_Z, NOBOAT_Z + 5.0f, 0.0f},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.lowZ);
+    SCOPED_TRACE(c.z);
+    Start();
+    s_data->CAMERA_NOBOAT_COORD_Z = c.noboatZ;
+    s_data->CAMERA_LOW_COORD_Z = c.lowZ;
+    AddRacer(0);
+    Command(2, {0}); // the low view
+    ASSERT_EQ(chasecam_GetMode(), 1);
+    // The offset that this update's 40 % step brings to z.
+    chasecam_State.offsetZ = c.z == c.lowZ ? c.lowZ : (c.z - 0.4f * c.lowZ) / 0.6f;
+    const float start = Pos(0)[0];
+    chasecam_State.follow[0] = start;
+    const float D = 10.0f;
+    MoveRacer(0, D, 0.0f);
+    camera_Update();
+    EXPECT_NEAR((chasecam_State.follow[0] - start) / D, 0.5f + 0.5f * c.w, 1e-4f);
+    for (float v : camera_State.eye)
+      EXPECT_TRUE(std::isfinite(v));
+  }
 }

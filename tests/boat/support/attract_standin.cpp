@@ -86,8 +86,8 @@ int RunCommand(int command, const float* n)
     return 1;
   case 10:
     Polar(n + 1, offset);
-    camera_ScriptCmd10(ToUnsigned(n[0]), offset, ToAngle(n[4], VIEW_UNITS_PER_DEGREE),
-                       n[5] != 0.0f, Fov(n[6]));
+    camera_ScriptCmd10(ToUnsigned(n[0]), offset, ToAngle(n[4], VIEW_UNITS_PER_DEGREE), n[5] != 0.0f,
+                       Fov(n[6]));
     return 1;
   case 11:
     camera_ScriptCmd11(ToSlot(n[0]), ToUnsigned(n[1]), Fov(n[5]), n[2], n[3], n[4]);
@@ -99,8 +99,7 @@ int RunCommand(int command, const float* n)
     camera_ScriptCmd13(ToSlot(n[0]), ToSlot(n[1]), ToUnsigned(n[2]), Fov(n[3]));
     return 1;
   case 14:
-    camera_ScriptCmd14(ToSlot(n[0]), ToSlot(n[1]), ToUnsigned(n[2]), ToUnsigned(n[3]),
-                       Fov(n[4]));
+    camera_ScriptCmd14(ToSlot(n[0]), ToSlot(n[1]), ToUnsigned(n[2]), ToUnsigned(n[3]), Fov(n[4]));
     return 1;
   case 23:
     camera_ScriptCmdOther(n, ToUnsigned(n[3]), Fov(n[4]));

@@ -41,6 +41,6 @@ const ScriptLine* DemoScript(int* count);
 uint32_t ToUnsigned(float v);
 uint32_t ToSlot(float v);
 uint32_t ToAngle(float degrees, float unitsPerDegree);
-constexpr float UNITS_PER_DEGREE = 182.04445f;       // 65536 / 360
-constexpr float VIEW_UNITS_PER_DEGREE = 182.04167f;  // 65535 / 360: commands 6, 7 and 10
+constexpr float UNITS_PER_DEGREE = 182.04445f;      // 65536 / 360
+constexpr float VIEW_UNITS_PER_DEGREE = 182.04167f; // 65535 / 360: commands 6, 7 and 10
 } // namespace boat_attract
