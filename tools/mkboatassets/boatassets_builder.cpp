@@ -121,6 +121,7 @@ r2build::Mesh HullMesh(const HullShape& shape, bool drone)
   }
   const auto bow = static_cast<uint16_t>(m.positions.size());
   m.positions.push_back({0.0f, shape.deckY, 0.5f * shape.length});
+  m.pairs = {{0.0f, 0.0f}}; // corners name pair 0
   m.colorNormals = {0};
   m.normals = {{0.0f, 1.0f, 0.0f}};
   m.colorWeights = {{1, 1, 1, 1}};

@@ -3,11 +3,13 @@
 // the race's hash, the results and the harness's checks printed.
 //   BOATSIM.ELF [--racers N] [--humans 0|1] [--laps N] [--camera 0-2] [--frames N]
 //               [--script PATH] [--pad] [--hash-every N] [--host] [--twice]
+//               [--png FOLDER] [--png-every N] [--png-from N]
 // --frames ends the race after N frames (default: when every racer has finished, at most
 // 9000); --script reads the human's controls ("FRAME STEER THROTTLE [BUTTONS]" lines) from a
 // console path; --pad reads them from pad 0 instead, one frame a field; --host opens the world
 // file under host0: rather than the disc; --twice runs the race again in the same process and
-// says whether every frame's hash agreed.
+// says whether every frame's hash agreed; --png writes a picture from the chase camera every
+// Nth frame (default 30) from frame --png-from on, as FOLDER/boatsim-FFFFFF.png on the host.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include "console/ee/fileio.h"
 #include "console/ee/kernel.h"
 #include "port/ps2Helper.h"
+#include "tests/boat/boatsim/picture.h"
 #include "tests/boat/boatsim/race.h"
 
 namespace
@@ -46,6 +49,9 @@ bool Number(const char* text, int lo, int hi, int* out)
 
 // One race; the frame hashes in hashes. Returns the race's hash (of every frame's), 0 when it
 // could not start.
+std::string g_png;
+int g_pngEvery = 30, g_pngFrom = 0;
+
 uint32_t Run(const boatsim::Options& options, int frames, int hashEvery, bool print,
              std::vector<uint32_t>* hashes)
 {
@@ -70,6 +76,14 @@ uint32_t Run(const boatsim::Options& options, int frames, int hashEvery, bool pr
     }
     if (print && hashEvery > 0 && (boatsim::FrameCount() % static_cast<uint32_t>(hashEvery)) == 0)
       std::printf("frame %u hash %08x\n", boatsim::FrameCount(), h);
+    const int n = static_cast<int>(boatsim::FrameCount());
+    if (print && !g_png.empty() && n >= g_pngFrom && (n - g_pngFrom) % g_pngEvery == 0)
+    {
+      char name[32];
+      std::snprintf(name, sizeof(name), "/boatsim-%06d.png", n);
+      if (!boatsim::WritePicture(g_png + name))
+        std::printf("boatsim: cannot write %s%s\n", g_png.c_str(), name);
+    }
     if (frames == 0 && boatsim::AllFinished())
       break;
   }
@@ -103,6 +117,12 @@ int main(int argc, char** argv)
       ok = Number(argv[++i], 0, 1000000, &hashEvery);
     else if (a == "--script" && more)
       scriptPath = argv[++i];
+    else if (a == "--png" && more)
+      g_png = argv[++i];
+    else if (a == "--png-every" && more)
+      ok = Number(argv[++i], 1, 1000000, &g_pngEvery);
+    else if (a == "--png-from" && more)
+      ok = Number(argv[++i], 0, 1000000, &g_pngFrom);
     else if (a == "--pad")
       options.pad = true;
     else if (a == "--host")

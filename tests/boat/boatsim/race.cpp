@@ -404,8 +404,9 @@ uint32_t Frame()
     r->speedometer = r->physBoat.speedMph;
     r->tachometer = r->physBoat.engineLoad * 10000.0f;
   }
-  // Cameras.
+  // Cameras; the followed boat is hidden while the view is inside it.
   chasecam_Update();
+  racer_SetHidden(&racer_Table[0], chasecam_ShowsBoat() ? 0 : 1);
   Check();
   if (race_State.phase >= 3)
     race_State.clock += gameloop_FrameTime;

@@ -18,7 +18,7 @@ struct Options
   int racers = 8;          // 1..16, humans included
   int humans = 0;          // 0 or 1: the local player in slot 0
   int laps = 3;
-  int camera = 0;          // chase-camera mode 0..2
+  int camera = 1;          // chase-camera mode: 0 in the boat, 1 low, 2 high
   int countdown = 30;      // frames held on the grid before the start
   std::string world = "boatsim.r2"; // the world file with the craft and the course
   std::string course = "HLOOPCOURSE";
