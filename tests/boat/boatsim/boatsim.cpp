@@ -4,6 +4,8 @@
 //   BOATSIM.ELF [--racers N] [--humans 0|1] [--laps N] [--camera 0-2] [--frames N]
 //               [--script PATH] [--pad] [--hash-every N] [--host] [--twice]
 //               [--png FOLDER] [--png-every N] [--png-from N]
+// --camera 0-2 is the chase camera's mode (in the boat, low, high), 3 the low chase until the
+// winner's finish and then the victory orbit round it, 4 the attract demo's camera script;
 // --frames ends the race after N frames (default: when every racer has finished, at most
 // 9000); --script reads the human's controls ("FRAME STEER THROTTLE [BUTTONS]" lines) from a
 // console path; --pad reads them from pad 0 instead, one frame a field; --host opens the world
@@ -110,7 +112,7 @@ int main(int argc, char** argv)
     else if (a == "--laps" && more)
       ok = Number(argv[++i], 1, 99, &options.laps);
     else if (a == "--camera" && more)
-      ok = Number(argv[++i], 0, 2, &options.camera);
+      ok = Number(argv[++i], 0, boatsim::CAMERA_ATTRACT_SCRIPT, &options.camera);
     else if (a == "--frames" && more)
       ok = Number(argv[++i], 1, 1000000, &frames);
     else if (a == "--hash-every" && more)

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -152,4 +153,40 @@ TEST(BoatSimBoot, BadArgumentsAndAMissingScript)
   const bootrun::Result missing = Boot("--humans 1 --script host0:no-such-script.txt");
   EXPECT_NE(missing.out.find("boatsim: cannot read the controls script"), std::string::npos)
       << missing.out;
+}
+
+TEST(BoatSimBoot, PicturesFromEveryCamera)
+{
+  // A picture at frame 150 from inside the boat, the low and the high chase camera and the
+  // attract demo's camera script, and one of the victory orbit after the winner's finish (at
+  // 107 s): five PNG files, each different.
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("boatsim-png-" + std::to_string(getpid()));
+  struct Shot
+  {
+    int camera, frame;
+  };
+  std::vector<std::string> pictures;
+  for (const Shot shot : {Shot{0, 150}, Shot{1, 150}, Shot{2, 150}, Shot{4, 150}, Shot{3, 3450}})
+  {
+    const std::filesystem::path dir = root / std::to_string(shot.camera);
+    std::filesystem::create_directories(dir);
+    const std::string frame = std::to_string(shot.frame);
+    const bootrun::Result r =
+        Boot("--frames " + frame + " --hash-every 0 --camera " + std::to_string(shot.camera) +
+             " --png " + dir.string() + " --png-from " + frame);
+    ASSERT_EQ(r.status, 0) << r.out;
+    char name[32];
+    std::snprintf(name, sizeof(name), "boatsim-%06d.png", shot.frame);
+    std::ifstream in(dir / name, std::ios::binary);
+    ASSERT_TRUE(in) << shot.camera << "\n" << r.out;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 500u);
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+    pictures.push_back(bytes);
+  }
+  std::filesystem::remove_all(root);
+  for (size_t i = 0; i < pictures.size(); ++i)
+    for (size_t j = i + 1; j < pictures.size(); ++j)
+      EXPECT_NE(pictures[i], pictures[j]) << i << " " << j;
 }

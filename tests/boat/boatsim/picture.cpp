@@ -9,6 +9,7 @@
 
 #include "boat/engine/sector.h"
 #include "boat/engine/worldob.h"
+#include "boat/sim/camera.h"
 #include "boat/sim/chasecam.h"
 #include "boat/sim/physboat.h"
 #include "boat/sim/physdata.h"
@@ -208,10 +209,25 @@ void DrawBoats(Canvas& cv, const Camera& cam)
 
 bool WritePicture(const std::string& path)
 {
+  // The eye and view direction of the camera's mode: the chase camera's in a player view.
   Camera cam;
-  chasecam_ApplyView();
-  chasecam_GetPosition(&cam.pos[0], &cam.pos[1], &cam.pos[2]);
-  chasecam_GetViewDirection(cam.fwd);
+  const uint16_t mode = camera_State.cameraMode;
+  if (mode == CAMERA_OFF || (mode >= CAMERA_CHASE_IN_BOAT && mode <= CAMERA_CHASE_HIGH))
+  {
+    chasecam_ApplyView();
+    chasecam_GetPosition(&cam.pos[0], &cam.pos[1], &cam.pos[2]);
+    chasecam_GetViewDirection(cam.fwd);
+  }
+  else
+  {
+    camera_ApplyView();
+    camera_GetPosition(cam.pos);
+    // The camera's own view keeps the camera-to-world rotation by rows: row 2 is forward.
+    const float* m = camera_State.cameraView.xform.invMtx;
+    cam.fwd[0] = m[6];
+    cam.fwd[1] = m[7];
+    cam.fwd[2] = m[8];
+  }
   float len = std::sqrt(cam.fwd[0] * cam.fwd[0] + cam.fwd[1] * cam.fwd[1] + cam.fwd[2] * cam.fwd[2]);
   if (!(len > 0.0f))
   {

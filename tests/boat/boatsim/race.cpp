@@ -16,6 +16,7 @@
 #include "boat/engine/render_standins.h"
 #include "boat/engine/sector.h"
 #include "boat/engine/worldob.h"
+#include "boat/sim/camera.h"
 #include "boat/sim/chasecam.h"
 #include "boat/sim/game.h"
 #include "boat/sim/path.h"
@@ -24,6 +25,7 @@
 #include "boat/sim/racer.h"
 #include "boat/sim/water.h"
 #include "console/ee/pad.h"
+#include "tests/boat/support/attract_standin.h"
 #include "tests/boat/support/boats_standin.h"
 #include "tests/boat/support/game_standin.h"
 #include "tests/support/boat/flow_fakes.h"
@@ -47,6 +49,8 @@ size_t s_scriptAt = 0;
 uint32_t s_placed[RACER_COUNT];
 alignas(64) uint8_t s_padArea[256];
 bool s_padOpen = false;
+boat_attract::Script s_cameraScript{};
+bool s_victory = false;
 
 // The computer racers' boats in grid order, as the attract mode's roster gives them.
 constexpr uint16_t kRoster[8] = {0, 4, 6, 3, 8, 5, 7, 1};
@@ -252,9 +256,9 @@ bool Start(const Options& options, std::string* error)
   std::memset(s_placed, 0, sizeof(s_placed));
   if (options.racers < 1 || options.racers > 16 || options.humans < 0 || options.humans > 1 ||
       options.humans > options.racers || options.laps < 1 || options.camera < 0 ||
-      options.camera > 2)
+      options.camera > CAMERA_ATTRACT_SCRIPT)
   {
-    *error = "racers 1-16, humans 0-1, laps from 1, camera 0-2";
+    *error = "racers 1-16, humans 0-1, laps from 1, camera 0-4";
     return false;
   }
   if (!ParseScript(options.script, error))
@@ -348,14 +352,23 @@ bool Start(const Options& options, std::string* error)
   path_InitRacers();
   path_UpdateRacers();
 
-  // Feedback, sounds and the chase camera on the first racer.
+  // Feedback, sounds and the cameras on the first racer: its player view in the chase
+  // camera's mode (the low one for the victory orbit until the first finish), or the attract
+  // demo's camera script.
   PhysBoat* viewed = &racer_Table[0].physBoat;
   phys_SetFeedbackBoat(viewed);
   phys_SetSoundState(viewed, 0);
+  camera_Reset();
   chasecam_Follow(viewed);
-  chasecam_SetMode(options.camera);
+  const int mode = options.camera <= 2 ? options.camera : 1;
+  chasecam_SetMode(mode);
   chasecam_SetKeepAboveWater(1);
+  camera_ScriptFollowBoat(0, static_cast<uint32_t>(mode));
   chasecam_SnapToBoat();
+  s_victory = false;
+  s_cameraScript = {};
+  if (options.camera == CAMERA_ATTRACT_SCRIPT)
+    s_cameraScript.lines = boat_attract::DemoScript(&s_cameraScript.count);
 
   s_padOpen = false;
   if (humanCount && s_script.empty() && options.pad)
@@ -404,9 +417,21 @@ uint32_t Frame()
     r->speedometer = r->physBoat.speedMph;
     r->tachometer = r->physBoat.engineLoad * 10000.0f;
   }
-  // Cameras; the followed boat is hidden while the view is inside it.
-  chasecam_Update();
-  racer_SetHidden(&racer_Table[0], chasecam_ShowsBoat() ? 0 : 1);
+  // Cameras (the camera runs the chase camera in a player view); the followed boat is hidden
+  // while a player view is inside it. The victory orbit starts on the winner's finish.
+  if (s_options.camera == CAMERA_VICTORY_ORBIT && !s_victory && placeOrder[0] < RACER_COUNT &&
+      racer_Table[placeOrder[0]].finishTime != 0.0f)
+  {
+    camera_StartVictoryOrbit(placeOrder[0], CAMERA_FOV_90);
+    s_victory = true;
+  }
+  if (s_cameraScript.lines)
+    boat_attract::RunScript(&s_cameraScript, static_cast<float>(s_frame) / 30.0f);
+  else
+    camera_Update();
+  const uint16_t view = camera_State.cameraMode;
+  const bool playerView = view >= CAMERA_CHASE_IN_BOAT && view <= CAMERA_CHASE_HIGH;
+  racer_SetHidden(&racer_Table[0], playerView && !chasecam_ShowsBoat() ? 1 : 0);
   Check();
   if (race_State.phase >= 3)
     race_State.clock += gameloop_FrameTime;

@@ -13,12 +13,16 @@
 
 namespace boatsim
 {
+// Cameras beside the chase camera's three distance modes (0 in the boat, 1 low, 2 high).
+constexpr int CAMERA_VICTORY_ORBIT = 3; // the low chase, then the orbit round the winner
+constexpr int CAMERA_ATTRACT_SCRIPT = 4; // the attract demo's camera script
+
 struct Options
 {
   int racers = 8;          // 1..16, humans included
   int humans = 0;          // 0 or 1: the local player in slot 0
   int laps = 3;
-  int camera = 1;          // chase-camera mode: 0 in the boat, 1 low, 2 high
+  int camera = 1;          // 0-2 the chase camera's modes, or one of the cameras above
   int countdown = 30;      // frames held on the grid before the start
   std::string world = "boatsim.r2"; // the world file with the craft and the course
   std::string course = "HLOOPCOURSE";
