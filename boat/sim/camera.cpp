@@ -53,6 +53,12 @@ uint32_t LimitSlot(uint32_t slot)
   return slot < CAMERA_LAST_SLOT ? slot : CAMERA_LAST_SLOT;
 }
 
+// Angles add round the turn: the orbit angle grows without bound.
+int32_t AddAngles(uint32_t a, int32_t b)
+{
+  return static_cast<int32_t>(a + static_cast<uint32_t>(b));
+}
+
 int Paused()
 {
   return gameloop_PauseFlags[0] || gameloop_PauseFlags[1];
@@ -146,7 +152,7 @@ void BuildLookAt()
 void FixedAngles(int32_t yawAdd)
 {
   CameraState& s = camera_State;
-  const int32_t yaw = static_cast<int32_t>(s.yaw) + yawAdd;
+  const int32_t yaw = AddAngles(s.yaw, yawAdd);
   view_SetAngles(&s.cameraView, yaw, static_cast<int32_t>(s.pitch), static_cast<int32_t>(s.roll),
                  s.eye[0], s.eye[1], s.eye[2]);
   sky_SetViewAngles(yaw, static_cast<int32_t>(s.pitch), static_cast<int32_t>(s.roll));
@@ -274,8 +280,7 @@ void StepMode()
     s.orbitAngle += s.orbitRate;
     if (look)
     {
-      const int32_t a =
-          static_cast<int32_t>(s.orbitAngle) + (s.orbitRelative ? Heading(s.lookSlot) : 0);
+      const int32_t a = AddAngles(s.orbitAngle, s.orbitRelative ? Heading(s.lookSlot) : 0);
       OrbitEye(look, a);
       TargetCentre(look);
     }
@@ -366,8 +371,7 @@ void camera_ApplyView()
     view_SetXform(&s.cameraView.xform);
     return;
   }
-  const int32_t yaw =
-      static_cast<int32_t>(s.yaw) + (mode == CAMERA_RIDE_TURNED ? Heading(s.carrySlot) : 0);
+  const int32_t yaw = AddAngles(s.yaw, mode == CAMERA_RIDE_TURNED ? Heading(s.carrySlot) : 0);
   view_SetAngles(&s.cameraView, yaw, static_cast<int32_t>(s.pitch), static_cast<int32_t>(s.roll),
                  s.eye[0], s.eye[1], s.eye[2]);
   view_Set(&s.cameraView);

@@ -476,6 +476,12 @@ TEST(BoatCamera, RidesOrbitsAndTheLaggingChase)
   }
   EXPECT_FLOAT_EQ(camera_State.eye[1], Pos(3)[1] + 8.0f);
   EXPECT_EQ(camera_State.target[1], Pos(3)[1]);
+  // Relative to the heading, and round the turn once the angle has grown past the int range.
+  Command(10, {0, 0, 20, 8, 2, 1, 90});
+  EXPECT_NEAR(camera_State.eye[0], p[0] + 20.0f, 1e-3f); // ahead of a boat facing +x
+  camera_State.orbitAngle = 0x7fffff00u - 364u;          // then + the rate, + the heading
+  camera_Update();
+  EXPECT_NEAR(Horizontal(camera_State.eye, p[0], p[2]), 20.0f, 1e-3f);
 
   // Command 11: from slot 1 the eye closes on the racer's point 15 up by the lag.
   SetSlot(0, Pos(3)[0], Pos(3)[1] + 15.0f, Pos(3)[2] - 100.0f);
