@@ -61,8 +61,19 @@ void movavg_Init(MovingAverage* avg, float* buffer, int capacity);
 // Adds a sample and returns the new average.
 float movavg_Add(MovingAverage* avg, float sample);
 float movavg_Get(const MovingAverage* avg);
-// A bit sample (1 or 0): the average is the share of ones.
+// A bit sample (1 or 0) into a buffer of bits: the average is the share of ones.
 float movavg_AddBit(MovingAverage* avg, int bit);
+// The saved state (20 bytes: capacity, count, next index, sum, average), and binding a record
+// to a saved state and its buffer.
+void movavg_SaveState(const MovingAverage* avg, void* state);
+void movavg_BindState(MovingAverage* avg, const void* state, void* buffer);
+
+// ---- operator data
+// -------------------------------------------------------------------------------
+
+// The operator data's block of saved win histories (728 bytes), kept across power-offs by the
+// game flow; race control copies it in at start-up and writes its histories back after a race.
+uint8_t* opdata_WinHistoryBlock();
 
 // ---- race state
 // ----------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "boat/sim/chasecam.h"
 #include "boat/sim/game.h"
 #include "boat/sim/physboat.h"
+#include "boat/sim/racectl.h"
 #include "boat/sim/racer.h"
 #include "boat/sim/water.h"
 
@@ -766,7 +767,9 @@ int path_IsRecoveryOn()
   return 1;
 }
 
-void path_UpdateRacer(RacerRecord* racer)
+namespace
+{
+void UpdateProgress(RacerRecord* racer)
 {
   PhysBoat& boat = racer->physBoat;
   PathTracker* t = &boat.path;
@@ -807,6 +810,14 @@ void path_UpdateRacer(RacerRecord* racer)
   }
   if (t->recoverRequested || !(racer->flags & RACER_FLAG_HUMAN))
     PutBack(racer);
+}
+} // namespace
+
+void path_UpdateRacer(RacerRecord* racer)
+{
+  UpdateProgress(racer);
+  if (racer->flags & RACER_FLAG_HUMAN)
+    racer->physBoat.slowPaceFactor = racectl_GetSlowPaceFactor(racer);
 }
 
 void path_UpdateRacers()
@@ -864,6 +875,12 @@ void path_UpdateRacers()
     leaderSlot = finished[0]->slot;
   else if (nRacing)
     leaderSlot = racing[0]->slot;
+  if (humanCount > 0)
+  {
+    racectl_UpdateFarFlags();
+    racectl_LimitDroneDetail();
+    racectl_UpdatePacing();
+  }
 }
 
 void path_GetCirclePoint(float* out, uint32_t* outIndex, uint32_t index, const PathCircler* c)

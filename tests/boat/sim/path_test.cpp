@@ -419,7 +419,9 @@ TEST(BoatPath, StuckAndLostBoatsPutBack)
   EXPECT_EQ(drone->worldOb->orient.pos[2], 195.0f); // sector 1's exit lane point, 5 back
   EXPECT_EQ(drone->worldOb->orient.pos[1], 30.0f);
   EXPECT_EQ(drone->physBoat.path.sector.get(), &b.sectors[1]);
-  // A sector that is no recovery sector passes the recovery on.
+  // A sector that is no recovery sector passes the recovery on (along the racer's route style,
+  // which race control chose at the start).
+  drone->droneControl.routeStyle = 1;
   b.sectors[1].flags |= PATH_NO_RECOVERY;
   Put(drone, 500, 120);
   drone->physBoat.path.sector = &b.sectors[1];

@@ -273,7 +273,11 @@ TEST(BoatFarStep, BeforeTheStartOnlyTheHeadingAndShadow)
     uint32_t obFlags;
     uint32_t visible;
   };
-  const Case cases[] = {{0, 1}, {WORLDOB_HIDDEN, 0}, {WORLDOB_FROZEN, 0}, {WORLDOB_FLOATS, 1}};
+  const Case cases[] = {{0, 1},
+                        {WORLDOB_HIDDEN, 0},
+                        {WORLDOB_FROZEN, 0},
+                        {WORLDOB_FROZEN | WORLDOB_HIDDEN, 0},
+                        {WORLDOB_FLOATS, 1}};
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.obFlags);

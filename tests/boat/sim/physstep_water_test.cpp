@@ -306,7 +306,8 @@ TEST(BoatStepOnWater, ShadowHiddenWithTheBoat)
     uint32_t obFlags;
     uint32_t visible;
   };
-  const Case cases[] = {{0, 1}, {WORLDOB_HIDDEN, 0}, {WORLDOB_FROZEN, 0}};
+  const Case cases[] = {
+      {0, 1}, {WORLDOB_HIDDEN, 0}, {WORLDOB_FROZEN, 0}, {WORLDOB_FROZEN | WORLDOB_HIDDEN, 0}};
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.obFlags);

@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "boat/engine/flow.h"
@@ -10,6 +11,7 @@
 #include "boat/sim/physboat.h"
 #include "boat/sim/path.h"
 #include "boat/sim/physdata.h"
+#include "boat/sim/racectl.h"
 #include "boat/sim/racer.h"
 
 float gameloop_FrameCounterF = 1.0f;
@@ -28,9 +30,11 @@ constexpr float DEAD_THROTTLE = 0.175f;
 int s_fpuMode = 0;
 int s_ticksPerSecond = 60;
 int s_audioResult = 1;
+boat_game::SeedDifficulty s_difficulty;
 float s_localX = 0.0f, s_localZ = 0.0f;
 float s_sync[SYNC_VALUES];
 std::vector<std::string> s_log;
+uint8_t s_winBlock[728]; // the operator data's win histories: kept across resets, as on a machine
 
 __attribute__((format(printf, 1, 2))) void Record(const char* format, ...)
 {
@@ -71,6 +75,7 @@ void Reset()
   gameloop_PauseFlags[0] = gameloop_PauseFlags[1] = 0;
   s_fpuMode = 0;
   s_audioResult = 1;
+  s_difficulty = SeedDifficulty{};
   s_localX = s_localZ = 0.0f;
   race_State = RaceState{};
   hudRacePhase = 0;
@@ -109,7 +114,8 @@ void SetAudioResult(int result)
 int RunStartup(int difficulty)
 {
   // The simulation's entries of the start-up table, in its order, as far as they are built.
-  int (*const entries[])() = {physdata_Init, phys_Startup, racer_Startup};
+  int (*const entries[])() = {physdata_Init,   phys_Startup,          racer_Startup,
+                              racectl_Startup, racectl_StartupPacing, racectl_StartupCraftList};
   int ok = 1;
   for (auto entry : entries)
     ok &= entry() == 1;
@@ -138,24 +144,25 @@ void SetupGame(const std::vector<int>& humanBoats, uint32_t seedOptions)
     racerList[i] = static_cast<uint32_t>(i) < racerCount ? &racer_Table[i] : nullptr;
   racer_SetCatchUp(!(seedOptions & 2));
   racer_SetFreeRaceOffer(seedOptions, n);
+  const SeedDifficulty& d = s_difficulty;
+  racectl_SetupDifficulty(d.percent, d.extraChallenge, d.autoDifficulty, d.targetWinPercent,
+                          d.trackWinRate, d.overallWinRate);
+}
+
+void SetSeedDifficulty(const SeedDifficulty& difficulty)
+{
+  s_difficulty = difficulty;
 }
 
 void StartRace()
 {
-  uint32_t order = 0;
-  for (uint32_t i = 0; i < racerCount; ++i)
-  {
-    RacerRecord* r = racerList[i];
-    if (r->flags & RACER_FLAG_HUMAN)
-      continue;
-    r->boat = static_cast<uint16_t>(r->slot % 13);
-    r->droneOrder = static_cast<uint8_t>(order);
-    r->gridPosition = humanCount + ++order;
-  }
+  racectl_ClearCraftList();
+  racectl_AssignBoats(1, 0);
   racer_ShiftGrid();
   if (race_State.twoPlayer)
     racer_SeparateGrid();
   racer_AddAll();
+  racectl_StartRace();
   for (int slot = 0; slot < (race_State.twoPlayer ? 2 : 1); ++slot)
   {
     racer_InitHeadlight(slot);
@@ -262,7 +269,38 @@ float movavg_Get(const MovingAverage* avg)
 
 float movavg_AddBit(MovingAverage* avg, int bit)
 {
-  return movavg_Add(avg, bit ? 1.0f : 0.0f);
+  // The buffer holds one bit a sample.
+  auto* bits = console::ee::HostPtr<uint8_t>(avg->buffer);
+  const int at = avg->next;
+  const uint8_t mask = static_cast<uint8_t>(1u << (at & 7));
+  if (avg->count == avg->capacity)
+    avg->sum -= (bits[at >> 3] & mask) ? 1.0f : 0.0f;
+  else
+    ++avg->count;
+  bits[at >> 3] = static_cast<uint8_t>(bit ? (bits[at >> 3] | mask) : (bits[at >> 3] & ~mask));
+  avg->sum += bit ? 1.0f : 0.0f;
+  avg->next = (avg->next + 1) % avg->capacity;
+  avg->average = avg->sum / static_cast<float>(avg->count);
+  return avg->average;
+}
+
+void movavg_SaveState(const MovingAverage* avg, void* state)
+{
+  std::memcpy(state, avg, 20);
+}
+
+void movavg_BindState(MovingAverage* avg, const void* state, void* buffer)
+{
+  std::memcpy(avg, state, 20);
+  avg->buffer = console::ee::AddrOf(buffer);
+}
+
+// ---- operator data
+// -------------------------------------------------------------------------------
+
+uint8_t* opdata_WinHistoryBlock()
+{
+  return s_winBlock;
 }
 
 // ---- race state

@@ -28,12 +28,24 @@ void SetAudioResult(int result);
 // entry answered 1.
 int RunStartup(int difficulty = 0);
 
+// What the game seed hands race control's difficulty set-up (Reset: these defaults).
+struct SeedDifficulty
+{
+  int percent = 50;
+  int extraChallenge = 0;
+  int autoDifficulty = 0;
+  int targetWinPercent = 20;
+  float trackWinRate = 0.0f;
+  float overallWinRate = 0.0f;
+};
+void SetSeedDifficulty(const SeedDifficulty& difficulty);
 // The game seed: humans in slots 0.. with these boats (the first local, both local with two
-// players), computer racers unless option bit 0, catch-up unless bit 1, the free-race offer.
+// players), computer racers unless option bit 0, catch-up unless bit 1, the free-race offer,
+// then race control's difficulty set-up.
 void SetupGame(const std::vector<int>& humanBoats, uint32_t seedOptions = 0);
-// The race start in the racers' order: boats and grid places of the computer racers (boat
-// slot % 13, places after the humans'), the grid shift, the two-player separation, the boats
-// put into the world, the headlights (switched on on tracks 2 and 11), and with a path the
-// trackers' start and a first place update.
+// The race start in the racers' order: race control's radar list emptied and the computer
+// racers' boats and grid places (racectl_AssignBoats), the grid shift, the two-player
+// separation, the boats put into the world, racectl_StartRace, the headlights (switched on on
+// tracks 2 and 11), and with a path the trackers' start and a first place update.
 void StartRace();
 } // namespace boat_game
