@@ -119,10 +119,13 @@ std::vector<Entry> EffectTextures()
     const float a = std::max(Rays(u, w, 6, 0.12f, 0.95f, 0.3f), Rays(u, w, 6, 0.05f, 0.55f, 0.82f));
     return Rgba{0.75f + 0.25f * a, 0.9f + 0.1f * a, 1, a};
   }));
-  // A spark: a hot point with four long and four short rays.
+  // A spark: a hot point with four long and four short rays, on a soft streak down its middle
+  // (the sparks stretch it into thin quads along their flight).
   v.push_back(Picture("T_FSPAR_A00", [](float u, float w, float, float) {
     const float r = std::sqrt(u * u + w * w);
-    const float a = std::max({std::clamp(1.0f - 5.0f * r, 0.0f, 1.0f),
+    const float streak = std::clamp(1.0f - std::fabs(u) / 0.35f, 0.0f, 1.0f) *
+                         std::sqrt(std::clamp(1.0f - std::fabs(w), 0.0f, 1.0f));
+    const float a = std::max({std::clamp(1.0f - 5.0f * r, 0.0f, 1.0f), streak,
                               Rays(u, w, 4, 0.07f, 1.0f, 0.0f), Rays(u, w, 4, 0.05f, 0.5f, 0.785f)});
     return Rgba{1, 0.9f, 0.5f + 0.5f * a, a};
   }));
@@ -331,6 +334,9 @@ std::vector<std::pair<std::string, r2build::Bytes>> TranslucentTps(
     for (const char* n : pair)
       if (n)
         names.push_back(n);
+  // The splash and steam discs of the world file, soft-edged like the effects.
+  for (const char* n : {"T_XSTEA_A01", "T_FSPLA_A20", "T_FSPLA_B20"})
+    names.push_back(n);
   std::vector<std::pair<std::string, r2build::Bytes>> out;
   for (const Entry& e : entries)
   {

@@ -674,7 +674,7 @@ r2build::Track Track()
     t.objects.push_back(Object(k, -1, "GSIGNARROW_", "SIGNARRO", 0x0002, 12));
   for (int k : {0, 15, 30, 45})
     t.objects.push_back(Object(k, 1, "GBANNER____", "SIGNFINI", 0x1000, 12));
-  // One waterfall record made, one skipped; two steam plumes.
+  // One waterfall record made, one skipped; two steam plumes and a line of smoke.
   {
     std::array<uint32_t, 11> w{};
     const double a = EdgeAngle(40);
@@ -688,12 +688,12 @@ r2build::Track Track()
     t.waterfalls.push_back(w);
     w[0] = 1;
     t.waterfalls.push_back(w);
-    for (int k : {33, 47})
+    for (int k : {5, 47})
     {
       const double b = 0.5 * (EdgeAngle(k) + EdgeAngle(k + 1));
       const Vec p = At(b, InnerRadius(b) - 40, 5);
       std::array<uint32_t, 19> r{};
-      r[0] = static_cast<uint32_t>(k == 33 ? 0 : 1) | (1u << 8) | (2u << 16); // group, type 1, ring
+      r[0] = static_cast<uint32_t>(k == 5 ? 0 : 1) | (1u << 8) | (2u << 16); // group, type 1, ring
       r[1] = f(p[0]);
       r[2] = f(p[1]);
       r[3] = f(p[2]);
@@ -714,6 +714,30 @@ r2build::Track Track()
       r[18] = 3;
       t.effects.push_back(r);
     }
+    // A line of smoke rising off the water ahead of the starts.
+    const double b = 0.5 * (EdgeAngle(3) + EdgeAngle(4));
+    const Vec p = At(b, CentreRadius(b) - 60, 0);
+    std::array<uint32_t, 19> r{};
+    r[0] = 2u | (7u << 8) | (1u << 16); // group 2, type 7, line
+    r[1] = f(p[0]);
+    r[2] = f(p[1]);
+    r[3] = f(p[2]);
+    r[4] = f(static_cast<float>(std::cos(b)) * 40.0f); // across the water
+    r[5] = f(0);
+    r[6] = f(static_cast<float>(std::sin(b)) * 40.0f);
+    r[7] = f(0);
+    r[8] = f(1);
+    r[9] = f(0);
+    r[10] = f(10);
+    r[11] = f(10);
+    r[12] = f(0.6f);
+    r[13] = f(0.4f);
+    r[14] = f(0.7f);
+    r[15] = f(1.01f);
+    r[16] = f(0.96f);
+    r[17] = f(0.99f);
+    r[18] = 2;
+    t.effects.push_back(r);
   }
   // The terrain: two banks a sector, in sector order.
   MeshMaker mm(1);

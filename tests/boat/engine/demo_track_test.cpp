@@ -250,7 +250,12 @@ TEST_F(BoatDemoTrack, LoadsSetsUpInstancesAndUnloadsToEveryMark)
     EXPECT_EQ(steam_Slots[i].type, &steam_Types[1]);
     EXPECT_FLOAT_EQ(steam_Slots[i].extent[0], 20.0f * std::sqrt(2.0f));
   }
-  EXPECT_EQ(steam_Slots[2].emitter, nullptr);
+  // And a line of smoke (type 7) in group 2.
+  ASSERT_NE(steam_Slots[2].emitter, nullptr);
+  EXPECT_EQ(steam_Slots[2].group, 2);
+  EXPECT_EQ(steam_Slots[2].type, &steam_Types[7]);
+  EXPECT_EQ(steam_Slots[2].flags & (STEAM_LINE | STEAM_RING), STEAM_LINE);
+  EXPECT_EQ(steam_Slots[3].emitter, nullptr);
   // Thirty buoy records share the coarser level: its switch distance grew fourfold per record.
   const auto* lod = static_cast<const Mesh3dObject*>(obsys_Load("GBUOYLOD1__"));
   ASSERT_NE(lod, nullptr);
