@@ -860,3 +860,39 @@ TEST(BoatRaceControl, FormationAroundThePlayer)
   EXPECT_EQ(e->worldOb->orient.pos[0], before[0]);
   EXPECT_EQ(e->worldOb->orient.pos[2], before[1]);
 }
+
+TEST(BoatRaceControl, PlaceUpdateRunsTheDetailLimitAndPacingWithHumans)
+{
+  // The race start's first place update already limits the detail: at most 3 drones next to
+  // the one human run the full step.
+  StartOnLoop();
+  const std::vector<RacerRecord*> d = Drones();
+  auto full = [&]
+  {
+    int n = 0;
+    for (const RacerRecord* r : d)
+      n += (r->physBoat.controlFlags & RACECTL_CTRL_REDUCED) ? 0 : 1;
+    return n;
+  };
+  EXPECT_LE(full(), 3);
+  EXPECT_EQ(racectl_State.paceStarted, 1);
+  // Ten seconds on with nobody moved: every drone is behind its schedule and is pushed on; the
+  // human leads the humans and gets no catch-up.
+  leadingHumanSlot = 0;
+  race_State.clock = 10.0f;
+  for (int frame = 0; frame < 30; ++frame)
+    path_UpdateRacers();
+  for (const RacerRecord* r : d)
+    EXPECT_GT(r->physBoat.speedAdjust, 0.0f) << r->slot;
+  EXPECT_EQ(racer_Table[0].physBoat.speedAdjust, 0.0f);
+  EXPECT_LE(full(), 3);
+  // The attract demo has no humans: none of the passes runs.
+  StartOnLoop();
+  for (RacerRecord* r : Drones())
+    r->physBoat.controlFlags &= ~(RACECTL_CTRL_REDUCED | RACECTL_CTRL_REDUCED_NEW);
+  humanCount = 0;
+  racectl_State.paceStarted = 0;
+  path_UpdateRacers();
+  EXPECT_EQ(full(), 15);
+  EXPECT_EQ(racectl_State.paceStarted, 0);
+}
