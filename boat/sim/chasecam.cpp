@@ -451,10 +451,10 @@ void chasecam_GetViewDirection(float* out)
 {
   if (!out)
     return;
-  // Row 2 of the camera-to-world rotation (held column by column).
+  // Row 2 of the camera-to-world rotation, whose rows are the camera's axes in the world.
   const float* m = chasecam_State.view.xform.invMtx;
-  out[0] = m[2];
-  out[1] = m[5];
+  out[0] = m[6];
+  out[1] = m[7];
   out[2] = m[8];
 }
 

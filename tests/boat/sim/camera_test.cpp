@@ -326,6 +326,40 @@ TEST(BoatCamera, PlayerViewsRideTheChaseCameraAndHideTheBoatInside)
   EXPECT_FALSE(Hidden(2));
 }
 
+// The listener's direction is the way the applied view looks, whatever the boat's heading.
+TEST(BoatCamera, ViewDirectionsAreWhereTheViewsLook)
+{
+  Start();
+  struct Case
+  {
+    int32_t heading;
+    float x, z;
+  };
+  const Case cases[] = {
+      {0, 0, 1}, {16384, 1, 0}, {-16384, -1, 0}, {32768, 0, -1}, {8192, 0.7071f, 0.7071f}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.heading);
+    PhysBoat* boat = AddRacer(0, c.heading);
+    boat->viewState.forwardX = c.x; // the heading the physics step keeps for the camera
+    boat->viewState.forwardZ = c.z;
+    chasecam_State.sway = 0;
+    Command(3, {0});
+    chasecam_ApplyView();
+    float d[3];
+    chasecam_GetViewDirection(d);
+    EXPECT_NEAR(d[0], c.x, 1e-3f);
+    EXPECT_NEAR(d[2], c.z, 1e-3f);
+    // A fixed shot looking along the same heading (command 7's yaw) has the same forward row.
+    Command(7, {0, 180, 10, 6, static_cast<float>(c.heading) / 182.04167f, 0, 0, 90});
+    camera_ApplyView();
+    const float* m = camera_State.cameraView.xform.invMtx;
+    EXPECT_NEAR(m[6], c.x, 2e-3f);
+    EXPECT_NEAR(m[8], c.z, 2e-3f);
+    camera_Reset();
+  }
+}
+
 TEST(BoatCamera, FollowingTheFollowedRacerAgainDoesNotRestartIt)
 {
   Start();
