@@ -662,8 +662,9 @@ void StartOnLoop()
 }
 
 // Puts a racer on line i's band centre facing line i + 1, moving along at speed (per second),
-// its tracker in the path sector there.
-void PutOnLine(RacerRecord* r, int line, float speed)
+// its tracker in the path sector there; false when no path sector holds that point (the fork
+// round the island).
+bool TryPutOnLine(RacerRecord* r, int line, float speed)
 {
   float x0, z0, x1, z1;
   boattrack::BandCentre(s_course, line, &x0, &z0);
@@ -682,7 +683,8 @@ void PutOnLine(RacerRecord* r, int line, float speed)
   ob->orient.pos[1] = 0.0f;
   ob->orient.pos[2] = p[2];
   PathSector* s = nullptr;
-  ASSERT_TRUE(path_FindSector(&s, p[0], p[2], nullptr));
+  if (!path_FindSector(&s, p[0], p[2], nullptr) || !s)
+    return false;
   path_InitTracker(s, p, &r->physBoat.path);
   float dir[2];
   path_GetDirectionAt(s, r->physBoat.path.fraction, dir);
@@ -690,6 +692,12 @@ void PutOnLine(RacerRecord* r, int line, float speed)
   r->physBoat.body = body;
   body->LinearVelocity_WS[0] = speed * dir[0];
   body->LinearVelocity_WS[2] = speed * dir[1];
+  return true;
+}
+
+void PutOnLine(RacerRecord* r, int line, float speed)
+{
+  ASSERT_TRUE(TryPutOnLine(r, line, speed)) << line;
 }
 } // namespace
 
@@ -768,6 +776,67 @@ TEST(BoatRaceControl, DriverOnTheLoop)
   d->physBoat.path.sector = nullptr;
   racectl_UpdateAll();
   EXPECT_EQ(d->controls.steerRaw, 0.5f);
+}
+
+TEST(BoatRaceControl, DriverSlowsForSharpTurnsInNarrowWater)
+{
+  StartOnLoop();
+  RacerRecord* d = Drones()[0];
+  // Every line's turn ahead as the driver measures it; the course has gentle and sharp ones.
+  int tested = 0;
+  for (int line = 0; line + 1 < static_cast<int>(s_course.lines.size()); ++line)
+  {
+    SCOPED_TRACE(line);
+    racectl_InitDroneControl(&d->droneControl);
+    d->controllerKind = RACECTL_FOLLOW_PATH;
+    d->physBoat.speedAdjust = 0.0f;
+    d->physBoat.controlFlags = PHYS_CTRL_COMPUTER;
+    if (!TryPutOnLine(d, line, 0.0f))
+      continue;
+    const PathTracker& t = d->physBoat.path;
+    float narrowest = 0.0f;
+    const DroneControl& dc = d->droneControl;
+    const float turn =
+        std::fabs(path_GetTurnAhead(&narrowest, t.sector.get(), t.fraction, dc.routeStyle,
+                                    dc.turnCheckAhead, dc.turnCheckSpan));
+    float factor = 1.0f;
+    if (narrowest < dc.narrowChannel && turn > dc.gentleTurn)
+      factor = turn >= dc.sharpTurn ? dc.sharpTurnSpeed
+                                    : 1.0f - (1.0f - dc.sharpTurnSpeed) * (turn - dc.gentleTurn) /
+                                                 (dc.sharpTurn - dc.gentleTurn);
+    tested += factor < 1.0f ? 1 : 0;
+    // 100 ft/s over the slowed target speed: throttle 1 - 2 x 100 / forward.
+    const float forward = 400.0f * factor + 100.0f;
+    PutOnLine(d, line, forward);
+    for (int frame = 0; frame < 12; ++frame)
+      racectl_UpdateAll();
+    EXPECT_NEAR(d->droneControl.throttle, 1.0f - 200.0f / forward, 2e-3f)
+        << "turn " << turn << " narrowest " << narrowest;
+  }
+  EXPECT_GT(tested, 0);
+}
+
+TEST(BoatRaceControl, FinishedOnALoopedTrackDrivesOnAtHalfThrottle)
+{
+  StartOnLoop();
+  race_State.track = 10;
+  RacerRecord* d = Drones()[0];
+  PutOnLine(d, 2, 100.0f);
+  d->physBoat.speedAdjust = -1.0f;
+  d->finishTime = 1.0f;
+  race_State.clock = 100.0f; // long past any fade
+  racectl_SetFinished(&d->controllerKind);
+  for (int frame = 0; frame < 3; ++frame)
+    racectl_UpdateAll();
+  EXPECT_EQ(d->controls.throttleRaw, 0.5f);
+  EXPECT_EQ(d->physBoat.speedAdjust, 0.0f);
+  EXPECT_NE(d->controls.steerRaw, 0.0f);
+  EXPECT_EQ(d->controls.steerRaw, d->droneControl.steer);
+  // Without a sector it gets nothing new.
+  controls_SetSteerThrottle(&d->controls, 0.25f, 0.75f);
+  d->physBoat.path.sector = nullptr;
+  racectl_UpdateAll();
+  EXPECT_EQ(d->controls.throttleRaw, 0.75f);
 }
 
 TEST(BoatRaceControl, LoopedFarGapTakesTheShorterWayRound)
