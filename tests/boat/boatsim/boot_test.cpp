@@ -17,7 +17,7 @@
 namespace
 {
 // The eight-racer race's hash of every frame's state hash.
-constexpr const char* kEightRacerRaceHash = "1c9a2d56";
+constexpr const char* kEightRacerRaceHash = "5dbf92bf";
 
 struct Outcome
 {

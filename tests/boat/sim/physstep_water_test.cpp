@@ -27,6 +27,7 @@
 #include "tests/boat/support/game_standin.h"
 #include "tests/support/boat/flow_fakes.h"
 #include "tests/support/boat/place_track.h"
+#include "tools/mkboatassets/boatassets_builder.h"
 #include "tools/mkboattrack/boattrack_builder.h"
 
 namespace
@@ -218,6 +219,69 @@ TEST(BoatStepOnWater, TheRudderTurnsTheBoatTheWayItSteers)
   // 2000 units: 11 degrees.
   EXPECT_GT(turned[2] - turned[1], 2000) << turned[2] << " " << turned[1];
   EXPECT_GT(turned[1] - turned[0], 2000) << turned[1] << " " << turned[0];
+}
+
+TEST(BoatStepOnWater, GeneratedHullsRideTheSwells)
+{
+  // The course's waves of amplitude a rise and fall by up to 32 a feet (the ripple term is 16
+  // times two sines): a is 1/64 for half-foot swells, 0.5 for sixteen-foot ones. A generated
+  // hull (40 test points across a V bottom) stays upright on both, at rest and under full
+  // throttle, for four seconds, and afloat on the small ones; the stand-in's eight flat points cannot carry the boat's weight
+  // at any depth and sink even on calm water.
+  struct Case
+  {
+    float waves, throttle;
+    bool generated;
+  };
+  for (const Case c : {Case{1.0f / 64, 0, true}, Case{1.0f / 64, 1, true}, Case{0.5f, 0, true},
+                       Case{0.5f, 1, true}, Case{0.0f, 0, false}})
+  {
+    Start(c.waves);
+    PhysBoat* boat = AddBoat(1, PHYS_CTRL_COMPUTER);
+    if (c.generated)
+    {
+      const boatassets::HullShape& shape = boatassets::Shapes()[0];
+      const auto pts = boatassets::TestPoints(shape);
+      auto* p = static_cast<float*>(level_AllocClear(pts.size() * 3 * sizeof(float)));
+      for (size_t i = 0; i < pts.size(); ++i)
+        std::memcpy(p + 3 * i, pts[i].data(), 3 * sizeof(float));
+      boat->hullPoints = p;
+      boat->hullPointCount = static_cast<uint32_t>(pts.size());
+      boat->hullPointWeight = 1.0f / static_cast<float>(pts.size());
+      const r2build::Mesh hull = boatassets::HullMesh(shape);
+      float inv[9];
+      rbody_CalcInertiaTensor(inv, hull.corners[0].data(), hull.corners[7].data(),
+                              2 * s_data->MASS * 0.6f, 2 * s_data->MASS * 0.4f);
+      rbody_Init(boat->body.get(), &boat->worldOb->orient, inv, 0, s_data->MASS, 0.0f);
+    }
+    Orient& o = boat->worldOb->orient;
+    o.pos[1] = water_GetHeight(boat->path.worldSector.get(), o.pos[0], o.pos[2]);
+    boat->throttle = c.throttle;
+    float lowestUp = 1.0f, deepest = 0.0f;
+    for (int frame = 0; frame < 120; ++frame)
+    {
+      phys_UpdateAll();
+      gameloop_FrameCounter++;
+      ASSERT_TRUE(Finite(boat)) << frame;
+      if (!boat->path.worldSector)
+        break; // off the course's water
+      lowestUp = std::fmin(lowestUp, o.rot[4]);
+      const float h = water_GetHeight(boat->path.worldSector.get(), o.pos[0], o.pos[2]);
+      deepest = std::fmax(deepest, h - o.pos[1]);
+    }
+    if (c.generated)
+    {
+      EXPECT_GT(lowestUp, 0.9f) << c.waves << " " << c.throttle;
+      // Over the big swells a fast boat flies off a crest and dives in.
+      if (c.waves < 0.1f)
+      {
+        EXPECT_LT(deepest, 3.0f) << c.waves << " " << c.throttle;
+      }
+      EXPECT_EQ(boat->status & PHYS_STATUS_CAPSIZED, 0u) << c.waves << " " << c.throttle;
+    }
+    else
+      EXPECT_GT(deepest, 5.0f);
+  }
 }
 
 TEST(BoatStepOnWater, FarAndNearChangeTheUnits)

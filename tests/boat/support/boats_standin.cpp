@@ -16,6 +16,11 @@
 
 namespace
 {
+// The boat-type table's names by boat number, which select the physics records.
+const char* const kBoatNames[13] = {"Vuduror",   "Zizav Adado", "Dov Erezov", "Rizi Dovuzu",
+                                    "Rivivuzoz", "Der Izuriv",  "Zazazevav",  "Vavizira",
+                                    "Corvale",   "Dor Eze",     "RE Ravi",    "Hovercraft",
+                                    "Vode Davar"};
 Mesh3dObject s_hull;
 std::vector<std::string> s_log;
 
@@ -61,7 +66,7 @@ void boats_AddRacer(int boat, int kind, int slot, RacerRecord* record)
   int physics = 0;
   if (ob && body)
   {
-    const char* craft = boat >= 0 && boat < 13 ? physdata_Defaults[boat].name : "";
+    const char* craft = boat >= 0 && boat < 13 ? kBoatNames[boat] : "";
     const PhysData* data = physdata_FindBoat(craft);
     // The craft's hull mesh when the world file has it (the player hull, or the drone hull for
     // a computer boat), the box otherwise.

@@ -2,7 +2,7 @@
 // gets a WorldOb and rigid body from the level heap, placed at the track start of its grid
 // position and heading along it when a track with starts is set up (otherwise on a line of grid
 // places 20 units apart along -z, 10 across), the racer set-up's control flags, and the physics
-// set-up of its boat number's craft when the world file holds that craft's water-collision mesh,
+// set-up of its boat number's craft (by the boat-type table's names) when the world file holds that craft's water-collision mesh,
 // with the craft's hull mesh (the player hull, or the drone hull for a computer boat) when the
 // world file holds it and a box hull otherwise.
 #pragma once
