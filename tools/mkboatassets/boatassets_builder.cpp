@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
+
+#include "boat/sim/physdata.h"
+#include "tools/mkphysdata/physdata_builder.h"
 
 namespace boatassets
 {
@@ -204,9 +208,27 @@ r2build::Entry ShadowEntry(const std::string& name)
   return e;
 }
 
+std::string PhysicsText()
+{
+  std::string text;
+  for (int d = 0; d < PHYSICS_DIFFICULTIES; ++d)
+  {
+    text += "DIFFICULTY " + std::to_string(d) + "\n";
+    for (int i = 0; i < PHYSDATA_RECORDS; ++i)
+      text += std::string("SELECT_BOAT \"") + physdata_Defaults[i].name +
+              "\"\nAPPLY_POINT_LIFT_MULTIPLIER 1\n";
+  }
+  return text;
+}
+
 std::vector<r2build::Entry> Entries()
 {
   std::vector<r2build::Entry> out;
+  std::vector<physbuild::File> files;
+  std::string error;
+  if (!physbuild::ParseText(PhysicsText(), &files, &error))
+    std::abort(); // the text is the builder's own
+  out = physbuild::Entries(files);
   for (const HullShape& s : Shapes())
   {
     if (!s.hullMesh.empty())

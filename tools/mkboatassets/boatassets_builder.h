@@ -2,7 +2,8 @@
 // mesh (player hull P0 and the drone hull, a closed V hull with its box corners as the hull
 // bounds) and for every craft, the chasers included, the water-collision mesh whose vertices are
 // the physics test points (the vertex count in header word 2, which the engine's mesh entries
-// leave free), and each racing boat's shadow texture. Every figure comes from a fixed table: two runs build the same bytes.
+// leave free), each racing boat's shadow texture and every craft's physics data files. Every
+// figure comes from a fixed table: two runs build the same bytes.
 #pragma once
 
 #include <array>
@@ -44,7 +45,12 @@ r2build::Mesh HullMesh(const HullShape& shape, bool drone = false);
 r2build::Entry ShadowEntry(const std::string& name);
 // The water-collision mesh entry (vertices only, count in header word 2).
 r2build::Entry WaterCollisionEntry(const HullShape& shape);
-// Every craft's entries: hull, drone hull and shadow texture of the racing boats, the
-// water-collision meshes.
+// The craft's physics data files, for every difficulty: a nose-up hull lowers its propeller,
+// rudder and keel apply points in proportion (APPLY_POINT_LIFT_MULTIPLIER 1), so that the thrust
+// under the centre of mass cannot stand a boat on its tail once its bow leaves the water.
+constexpr int PHYSICS_DIFFICULTIES = 4;
+std::string PhysicsText();
+// Every craft's entries: the physics data files, hull, drone hull and shadow texture of the
+// racing boats, the water-collision meshes.
 std::vector<r2build::Entry> Entries();
 } // namespace boatassets

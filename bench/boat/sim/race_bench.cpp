@@ -1,8 +1,9 @@
 // race_bench.cpp -- the simulation as a race runs it, over the generated craft (40 test points
 // each) on the generated loop course with half-foot swells: the physics step of eight racing
-// boats with every test point tested, and a whole race frame of a full field of sixteen (race
-// control, controls, physics with the race's settings, finish line, path and places, chase
-// camera). The race is started again when it ends.
+// boats with every test point tested, and a whole race frame of a full field of a human and
+// fifteen drones (race control, controls, physics with the race's settings and the detail
+// limit, finish line, path and places with far flags and pacing, cameras). The race is started
+// again when it ends.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,11 +16,13 @@
 
 namespace
 {
-void StartRace(int racers, int reduced)
+void StartRace(int racers, int reduced, int humans = 0)
 {
   console::SetSetting("CONSOLE_HOST_ROOT", BOATSIM_WORLD_DIR);
   boatsim::Options o;
   o.racers = racers;
+  o.humans = humans;
+  o.script = "0 0.1 1\n"; // the human: full throttle, a little right
   o.laps = 99;
   std::string error;
   if (!boatsim::Start(o, &error))
@@ -56,14 +59,14 @@ void BM_PhysUpdateAll8BoatsEveryPoint(benchmark::State& state)
 
 void BM_RaceFrame16Racers(benchmark::State& state)
 {
-  StartRace(16, 1);
+  StartRace(16, 1, 1);
   for (auto _ : state)
   {
     boatsim::Frame();
     if (boatsim::FrameCount() > 6000)
     {
       state.PauseTiming();
-      StartRace(16, 1);
+      StartRace(16, 1, 1);
       state.ResumeTiming();
     }
   }

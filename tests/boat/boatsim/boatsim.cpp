@@ -156,9 +156,10 @@ int main(int argc, char** argv)
     std::printf("result place %u slot %u boat %u %s time %.2f\n", r.place, r.slot, r.boat,
                 r.human ? "human" : "drone", static_cast<double>(r.finishTime));
   const boatsim::Checks& c = boatsim::GetChecks();
-  std::printf("boatsim: checks putbacks %u nosector %u capsized %u sunk %u fullsteps %u "
-              "farsteps %u maxfull %u speedadjust %u\n",
-              c.putBacks, c.noSectorFrames, c.capsizedFrames, c.sunkFrames, c.fullSteps,
+  std::printf("boatsim: checks putbacks %u nosector %u capsized %u upsidedown %u sunk %u "
+              "fullsteps %u farsteps %u maxfull %u speedadjust %u\n",
+              c.putBacks, c.noSectorFrames, c.capsizedFrames, c.upsideDownFrames, c.sunkFrames,
+              c.fullSteps,
               c.farSteps, c.maxFullDrones, c.speedAdjustFrames);
   std::printf("boatsim: race hash %08x frames %u finished %s\n", race, boatsim::FrameCount(),
               boatsim::AllFinished() ? "all" : "not all");

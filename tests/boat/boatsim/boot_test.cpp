@@ -17,7 +17,7 @@
 namespace
 {
 // The eight-racer race's hash of every frame's state hash.
-constexpr const char* kEightRacerRaceHash = "5dbf92bf";
+constexpr const char* kEightRacerRaceHash = "92c3100d";
 
 struct Outcome
 {
@@ -29,8 +29,8 @@ struct Outcome
     double time;
   };
   std::vector<Line> results;
-  unsigned putBacks = 0, noSector = 0, capsized = 0, sunk = 0, fullSteps = 0, farSteps = 0,
-           maxFull = 0, speedAdjust = 0;
+  unsigned putBacks = 0, noSector = 0, capsized = 0, upsideDown = 0, sunk = 0, fullSteps = 0,
+           farSteps = 0, maxFull = 0, speedAdjust = 0;
   std::string raceHash, finished, second;
 };
 
@@ -54,10 +54,10 @@ Outcome Parse(const std::string& out)
       o.results.push_back(r);
     }
     else if (std::sscanf(line.c_str(),
-                         "boatsim: checks putbacks %u nosector %u capsized %u sunk %u fullsteps "
-                         "%u farsteps %u maxfull %u speedadjust %u",
-                         &o.putBacks, &o.noSector, &o.capsized, &o.sunk, &o.fullSteps,
-                         &o.farSteps, &o.maxFull, &o.speedAdjust) == 8)
+                         "boatsim: checks putbacks %u nosector %u capsized %u upsidedown %u "
+                         "sunk %u fullsteps %u farsteps %u maxfull %u speedadjust %u",
+                         &o.putBacks, &o.noSector, &o.capsized, &o.upsideDown, &o.sunk,
+                         &o.fullSteps, &o.farSteps, &o.maxFull, &o.speedAdjust) == 9)
       continue;
     else if (std::sscanf(line.c_str(), "boatsim: race hash %15s frames %u finished %15s", hash,
                          &frames, fin) == 3)
@@ -105,9 +105,10 @@ TEST(BoatSimBoot, EightDronesOfTheAttractRosterRaceThreeLaps)
   std::vector<unsigned> boats(8);
   for (const Outcome::Line& r : o.results)
     boats[r.slot] = r.boat;
-  EXPECT_EQ(boats, (std::vector<unsigned>{0, 4, 6, 3, 8, 5, 7, 1}));
+  EXPECT_EQ(boats, (std::vector<unsigned>{6, 5, 1, 0, 5, 6, 3, 4}));
   EXPECT_EQ(o.noSector, 0u);
   EXPECT_EQ(o.capsized, 0u);
+  EXPECT_EQ(o.upsideDown, 0u);
   EXPECT_EQ(o.sunk, 0u);
   // Determinism: the same race again in the process, in a second boot, and the checked-in hash.
   EXPECT_EQ(o.second, "agrees");
@@ -142,7 +143,14 @@ TEST(BoatSimBoot, FifteenDronesAndAScriptedHuman)
   EXPECT_EQ(humans, 1u);
   EXPECT_EQ(o.noSector, 0u);
   EXPECT_EQ(o.capsized, 0u);
+  EXPECT_EQ(o.upsideDown, 0u);
+  EXPECT_EQ(o.sunk, 0u);
+  // At most three drones run the full step in any frame, the rest the far step; pacing and
+  // catch-up write the speed adjustment.
   EXPECT_EQ(o.fullSteps + o.farSteps, 15u * 900u);
+  EXPECT_LE(o.maxFull, 3u);
+  EXPECT_GT(o.farSteps, o.fullSteps);
+  EXPECT_GT(o.speedAdjust, 0u);
   EXPECT_EQ(o.second, "agrees");
 }
 
@@ -159,7 +167,7 @@ TEST(BoatSimBoot, PicturesFromEveryCamera)
 {
   // A picture at frame 150 from inside the boat, the low and the high chase camera and the
   // attract demo's camera script, and one of the victory orbit after the winner's finish (at
-  // 107 s): five PNG files, each different.
+  // 115 s): five PNG files, each different.
   const std::filesystem::path root =
       std::filesystem::temp_directory_path() / ("boatsim-png-" + std::to_string(getpid()));
   struct Shot
@@ -167,7 +175,7 @@ TEST(BoatSimBoot, PicturesFromEveryCamera)
     int camera, frame;
   };
   std::vector<std::string> pictures;
-  for (const Shot shot : {Shot{0, 150}, Shot{1, 150}, Shot{2, 150}, Shot{4, 150}, Shot{3, 3450}})
+  for (const Shot shot : {Shot{0, 150}, Shot{1, 150}, Shot{2, 150}, Shot{4, 150}, Shot{3, 3600}})
   {
     const std::filesystem::path dir = root / std::to_string(shot.camera);
     std::filesystem::create_directories(dir);

@@ -22,6 +22,7 @@
 #include "boat/sim/path.h"
 #include "boat/sim/physboat.h"
 #include "boat/sim/physstep.h"
+#include "boat/sim/racectl.h"
 #include "boat/sim/racer.h"
 #include "boat/sim/water.h"
 #include "console/ee/pad.h"
@@ -52,8 +53,6 @@ bool s_padOpen = false;
 boat_attract::Script s_cameraScript{};
 bool s_victory = false;
 
-// The computer racers' boats in grid order, as the attract mode's roster gives them.
-constexpr uint16_t kRoster[8] = {0, 4, 6, 3, 8, 5, 7, 1};
 constexpr uint16_t kHumanBoat = 8;
 
 bool ParseScript(const std::string& text, std::string* error)
@@ -87,37 +86,6 @@ bool ParseScript(const std::string& text, std::string* error)
     s_script.push_back(l);
   }
   return true;
-}
-
-// The stand-in driver: look ahead at least 150 ft or a second's travel, coast when the point
-// lies more than 0.4 of a right angle off the bow above 120 ft/s.
-constexpr float LOOK_AHEAD = 150.0f, LOOK_AHEAD_SECONDS = 1.0f, SLOW_TURN = 0.4f,
-                SLOW_SPEED = 120.0f, SLOW_THROTTLE = 0.0f, STEER_GAIN = 3.0f;
-
-// Race control until the race control module drives the computer racers: the lane point ahead
-// on the racer's route, steering towards it.
-void DriveDrones()
-{
-  for (uint32_t i = 0; i < racerCount; ++i)
-  {
-    RacerRecord* r = racerList[i];
-    if (r->flags & RACER_FLAG_HUMAN)
-      continue;
-    const PathTracker& t = r->physBoat.path;
-    if (!t.sector)
-      continue;
-    const float fts = r->physBoat.speedMph * 1.4666667f;
-    float lane[2];
-    path_GetLanePointAhead(lane, t.sector.get(), t.fraction, r->droneControl.routeStyle,
-                           std::fmax(LOOK_AHEAD, LOOK_AHEAD_SECONDS * fts),
-                           r->droneControl.preferredLane);
-    const float point[3] = {lane[0], 0.0f, lane[1]};
-    const float turn = path_GetTurnFactor(r, point);
-    float throttle = std::fabs(turn) > SLOW_TURN && fts > SLOW_SPEED ? SLOW_THROTTLE : 1.0f;
-    if (r->finishTime != 0.0f)
-      throttle = 0.3f;
-    controls_SetSteerThrottle(&r->controls, math_Clamp(STEER_GAIN * turn, -1.0f, 1.0f), throttle);
-  }
 }
 
 void HumanControls()
@@ -182,6 +150,8 @@ void FinishLine()
         r->finishTime = std::round(race_State.clock * 100.0f) / 100.0f;
         r->finishDistance = t.distanceToGo;
         phys_MarkFinished(&r->physBoat);
+        if (!(r->flags & RACER_FLAG_HUMAN))
+          racectl_SetFinished(&r->controllerKind);
       }
     }
     else if (before > 0.75f * lap && now < 0.25f * lap)
@@ -220,13 +190,16 @@ void Check()
       ++s_checks.noSectorFrames;
     if (b.status & PHYS_STATUS_CAPSIZED)
       ++s_checks.capsizedFrames;
+    if (ob && ob->orient.rot[4] < 0.0f)
+      ++s_checks.upsideDownFrames;
     if (b.speedAdjust != 0.0f)
       ++s_checks.speedAdjustFrames;
     if (b.path.justPlaced && !s_placed[i])
       ++s_checks.putBacks;
     s_placed[i] = b.path.justPlaced;
-    // A boat just put back falls onto the water from above and dives through it once.
-    if (ob && b.path.worldSector && !b.path.justPlaced)
+    // A boat just put back falls onto the water from above and dives through it once; the far
+    // step may hold a boat up to 10 ft under the water.
+    if (ob && b.path.worldSector && !b.path.justPlaced && !(b.controlFlags & 0x800u))
     {
       const float h = water_GetHeight(b.path.worldSector.get(), ob->orient.pos[0], ob->orient.pos[2]);
       if (ob->orient.pos[1] < h - 3.0f)
@@ -313,35 +286,21 @@ bool Start(const Options& options, std::string* error)
   }
   humanSlots[0] = 0;
 
-  // The race start in the racers' order: boats (the roster's, wrapping after 8) and grid
-  // places, the grid shift, the boats in the world, race control's start, the headlight, the
-  // trackers and a first place update.
-  uint32_t k = 0;
-  for (uint32_t i = 0; i < racerCount; ++i)
-  {
-    RacerRecord* r = racerList[i];
-    if (r->flags & RACER_FLAG_HUMAN)
-    {
-      r->boat = kHumanBoat;
-      continue;
-    }
-    r->boat = kRoster[k % 8];
-    r->gridPosition = humanCount + 1 + k;
-    ++k;
-  }
+  // The race start in the racers' order: race control's difficulty (a race with a human) or
+  // attract set-up, its radar list emptied, the drones' boats from the race or the attract
+  // roster with their grid places, the grid shift, the boats in the world, race control's
+  // start, the headlight, the trackers and a first place update.
+  for (uint32_t i = 0; i < humanCount; ++i)
+    racerList[i]->boat = kHumanBoat;
+  if (humanCount)
+    racectl_SetupDifficulty(50, 0, 0, 20, 0.0f, 0.0f);
+  else
+    racectl_SetupAttract();
+  racectl_ClearCraftList();
+  racectl_AssignBoats(humanCount ? 1 : 0, 0);
   racer_ShiftGrid();
   racer_AddAll();
-  k = 0;
-  for (uint32_t i = 0; i < racerCount; ++i)
-  {
-    RacerRecord* r = racerList[i];
-    if (r->flags & RACER_FLAG_HUMAN)
-      continue;
-    r->physBoat.controlFlags |= PHYS_CTRL_COMPUTER;
-    r->droneControl.routeStyle = (k % 3) == 0 ? 1u : (k % 3) == 1 ? 2u : 4u;
-    r->droneControl.preferredLane = 0.5f;
-    r->droneOrder = static_cast<uint8_t>(k++);
-  }
+  racectl_StartRace();
   for (uint32_t i = 0; i < racerCount; ++i)
     if (!racerList[i]->physBoat.body)
     {
@@ -395,7 +354,7 @@ uint32_t Frame()
     hudRacePhase = 4;
   }
   // Race control, then every racer's controls into its PhysBoat.
-  DriveDrones();
+  racectl_UpdateAll();
   HumanControls();
   for (uint32_t i = 0; i < racerCount; ++i)
   {

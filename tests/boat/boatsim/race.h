@@ -44,6 +44,7 @@ struct Checks
   uint32_t putBacks = 0;          // racers placed back on the course by the path progress
   uint32_t noSectorFrames = 0;    // racer-frames whose tracker had no path sector
   uint32_t capsizedFrames = 0;    // racer-frames with the capsize status
+  uint32_t upsideDownFrames = 0;  // racer-frames with the hull's up axis pointing down
   uint32_t sunkFrames = 0;        // racer-frames with the hull's centre 3 ft under the water,
                                   // but for a boat just put back
   uint32_t fullSteps = 0;         // drone-frames of the full physics step
