@@ -198,3 +198,26 @@ TEST(BoatSimBoot, PicturesFromEveryCamera)
     for (size_t j = i + 1; j < pictures.size(); ++j)
       EXPECT_NE(pictures[i], pictures[j]) << i << " " << j;
 }
+
+TEST(BoatSimBoot, AHumanOnThePadOfTheInputScript)
+{
+  // With --pad the human's controls come from pad 0, a field a frame: cross drives, the
+  // direction buttons steer; a button the harness does not read changes nothing.
+  auto race = [](const std::string& input) {
+    bootrun::Boot b;
+    b.disc = "boatsim";
+    b.args = "--racers 2 --humans 1 --pad --frames 300 --hash-every 0";
+    b.frames = 100000;
+    b.script = input;
+    const bootrun::Result r = bootrun::Run(b);
+    EXPECT_EQ(r.status, 0) << r.out;
+    return Parse(r.out).raceHash;
+  };
+  const std::string idle = race("0 0 press L1\n");
+  const std::string drive = race("5 0 press CROSS\n");
+  const std::string turn = race("5 0 press CROSS RIGHT\n");
+  ASSERT_FALSE(idle.empty());
+  EXPECT_NE(drive, idle);
+  EXPECT_NE(turn, drive);
+  EXPECT_EQ(race(""), idle);
+}

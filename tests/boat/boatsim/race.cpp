@@ -110,10 +110,13 @@ void HumanControls()
   uint8_t data[32] = {};
   if (console::ee::PadRead(0, 0, data) == 0)
     return;
-  // Held buttons read inverted; left stick x at byte 6; cross full throttle, square reverse,
-  // R1 the booster.
-  const uint16_t held = static_cast<uint16_t>(~(data[2] | (data[3] << 8)));
-  const float steer = (static_cast<float>(data[6]) - 128.0f) / 127.0f;
+  // The held buttons read inverted, high byte first (up, right, down, left in 0xF000; cross
+  // 0x40, square 0x80, R1 0x8); the left stick's x at byte 6 in analog mode (id 0x73), the
+  // direction buttons steer otherwise. Cross full throttle, square reverse, R1 the booster.
+  const auto held = static_cast<uint16_t>(~((data[2] << 8) | data[3]));
+  float steer = (held & 0x8000) ? -1.0f : (held & 0x2000) ? 1.0f : 0.0f;
+  if (data[1] == 0x73)
+    steer = (static_cast<float>(data[6]) - 128.0f) / 127.0f;
   const float throttle = (held & 0x40) ? 1.0f : (held & 0x80) ? -1.0f : 0.0f;
   controls_SetSteerThrottle(&r->controls, math_Clamp(steer, -1.0f, 1.0f), throttle);
   r->controls.buttons = (held & 0x8) ? 2u : 0u;
