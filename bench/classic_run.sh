@@ -59,6 +59,8 @@ for game in ${games:-$name}; do
   wall=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.2f", e - s }')
   pictures=$(sed -n 's/.*gs: \([0-9]*\) new pictures in .*/\1/p' "$tmp/log" | tail -1)
   echo "== $game: $fields fields ($emu emulated s), wall ${wall} s, ${pictures:-0} new pictures ($(awk -v p="${pictures:-0}" -v e="$emu" 'BEGIN { printf "%.2f", p / e }')/emulated s)"
+  # The program's own lines the caller asks for (RUN_SHOW, a grep pattern), the last of them.
+  [ -n "${RUN_SHOW:-}" ] && { grep -e "$RUN_SHOW" "$tmp/log" | tail -1 | sed 's/^/  /' || true; }
   awk -v tk="$ticks" -v e="$emu" -v main="$pid" '
     { by[$2] += $3; all += $3; if ($1 == main) m += $3 }
     END {

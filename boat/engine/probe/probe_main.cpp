@@ -448,6 +448,9 @@ int main(int argc, char** argv)
     }
     while (ps2GetFrameCount() < due)
       ee::WaitVBlankStart();
+    if (n.frames % 100 == 0)
+      std::printf("zelvo: %u frames in %llu fields, %u late\n", n.frames,
+                  static_cast<unsigned long long>(ps2GetFrameCount() - first), n.late);
   }
   const uint64_t fields = ps2GetFrameCount() - first;
   std::printf("zelvo: %u frames in %llu fields, %u late; %u splashes, %u hull flashes, %u sparks\n",
