@@ -691,7 +691,7 @@ r2build::Track Track()
     for (int k : {5, 47})
     {
       const double b = 0.5 * (EdgeAngle(k) + EdgeAngle(k + 1));
-      const Vec p = At(b, InnerRadius(b) - 40, 5);
+      const Vec p = At(b, InnerRadius(b) + 50, 2); // over the water by the inner bank
       std::array<uint32_t, 19> r{};
       r[0] = static_cast<uint32_t>(k == 5 ? 0 : 1) | (1u << 8) | (2u << 16); // group, type 1, ring
       r[1] = f(p[0]);
@@ -703,9 +703,9 @@ r2build::Track Track()
       r[7] = f(0);
       r[8] = f(1);
       r[9] = f(0);
-      r[10] = f(6);
-      r[11] = f(6);
-      r[12] = f(0.5f);
+      r[10] = f(12);
+      r[11] = f(12);
+      r[12] = f(0.8f);
       r[13] = f(0.6f);
       r[14] = f(0.9f);
       r[15] = f(1.01f);
