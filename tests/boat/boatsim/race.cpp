@@ -48,6 +48,9 @@ uint32_t s_frame = 0;
 std::vector<ScriptLine> s_script;
 size_t s_scriptAt = 0;
 uint32_t s_placed[RACER_COUNT];
+// Each racer's lap distance to go at the last finish-line check: the far step re-anchors a
+// boat's tracker during the physics, so the tracker alone no longer shows the crossing.
+float s_lapToGo[RACER_COUNT];
 alignas(64) uint8_t s_padArea[256];
 bool s_padOpen = false;
 boat_attract::Script s_cameraScript{};
@@ -143,7 +146,8 @@ void FinishLine()
     const float f = pathsector_GetFraction(s, ob->orient.pos[0], ob->orient.pos[2]);
     const float len = s->entry->distanceToEnd - s->exit->distanceToEnd;
     const float now = s->exit->distanceToEnd + len * (1.0f - f);
-    const float before = t.lapDistanceToGo;
+    const float before = s_lapToGo[i];
+    s_lapToGo[i] = now;
     if (before < 0.25f * lap && now > 0.75f * lap)
     {
       if (r->flags & RACER_FLAG_OWES_CROSSING)
@@ -313,6 +317,8 @@ bool Start(const Options& options, std::string* error)
   racer_InitHeadlight(0);
   path_InitRacers();
   path_UpdateRacers();
+  for (uint32_t i = 0; i < racerCount; ++i)
+    s_lapToGo[i] = racerList[i]->physBoat.path.lapDistanceToGo;
 
   // Feedback, sounds and the cameras on the first racer: its player view in the chase
   // camera's mode (the low one for the victory orbit until the first finish), or the attract
