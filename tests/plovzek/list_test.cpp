@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
 #include "voruzid/Tarnvelo_Unit/include/GspDraw.h"
 #include "voruzid/Tarnvelo_Unit/include/GspList.h"
+#include "voruzid/Tarnvelo_Unit/include/GspView.h"
 
 using namespace plovzek_test;
 
@@ -386,5 +389,88 @@ TEST_F(PlovzekList, PaletteLoad)
   EXPECT_EQ(t.palette[10], 0xABCD);
   EXPECT_EQ(t.palette[256 + 10], 0xEFEF);
   EXPECT_EQ(CountFrame(0x5A), 20);
+}
+
+// The polygon board's line and vertex-list polygon commands draw into this board's frames: the
+// byte view x 4, rows from GSP row 40, the record through this board's fill and colour tables.
+TEST_F(PlovzekList, SharedLineAndPolygonCommandsDrawInThisFrame)
+{
+  // A flat line of 11 pixels and a diagonal one of 6, one pixel a row.
+  Run({0x2044, 10, 50, 20, 50, 0x2045, 30, 60, 35, 65, 0});
+  EXPECT_EQ(CountRow(10, 0x44), 11);
+  EXPECT_EQ(Pixel(10, 10), 0x44);
+  EXPECT_EQ(Pixel(20, 10), 0x44);
+  EXPECT_EQ(CountFrame(0x44), 11);
+  for (int i = 0; i <= 5; i++)
+    EXPECT_EQ(Pixel(30 + i, 20 + i), 0x45) << i;
+  EXPECT_EQ(CountFrame(0x45), 6);
+  EXPECT_EQ(g_gsp.io[GSP_PSIZE], 2);
+
+  // A clockwise 20 x 10 rectangle of points in colour 5, which table 0 turns into 0x66.
+  SetUp();
+  const uint16_t before = PlovzekGspHleInstance().polygonCount;
+  Run({0xC000, 5, 1, 0x6666, 0x6005, 100, 100, 120, 100, 120, 110, 100, 110, 0xFFFF, 0});
+  EXPECT_EQ(PlovzekGspHleInstance().polygonCount - before, 1);
+  EXPECT_EQ(CountFrame(0x05), 0);
+  EXPECT_EQ(CountRow(59, 0x66), 0);
+  EXPECT_GE(CountRow(60, 0x66), 20);
+  EXPECT_GE(CountRow(69, 0x66), 20);
+  EXPECT_EQ(CountRow(71, 0x66), 0);
+  EXPECT_EQ(Pixel(99, 65), 0);
+  EXPECT_EQ(Pixel(110, 65), 0x66);
+
+  // After the list the polygon board's geometry is in force again.
+  EXPECT_EQ(GspGeometry().viewScale, 8u);
+}
+
+// The object command: an 8-bit bitmap at (x, y), and an object of two-bit frames whose set
+// fields take the frame's colour (rows one frame row apart).
+TEST_F(PlovzekList, ObjectsDrawInThisFrame)
+{
+  const auto word = [](uint32_t bit, uint16_t v) { Put16(IMAGE_BYTE + bit / 8, v); };
+  // 4 x 3 bitmap: pixel (c, r) = 0x10 + 4r + c.
+  word(0, 3);
+  word(16, 4);
+  word(32, 0);
+  word(48, 0);
+  word(64, 0);
+  for (int r = 0; r < 3; r++)
+    for (int c = 0; c < 4; c += 2)
+      word(96 + 32 * r + 8 * c, static_cast<uint16_t>((0x10 + 4 * r + c) | (0x11 + 4 * r + c) << 8));
+  Run({0x8000, 200, 60, 0, static_cast<uint16_t>(IMAGE_ADDRESS >> 16),
+       static_cast<uint16_t>(IMAGE_ADDRESS), 0});
+  for (int r = 0; r < 3; r++)
+    for (int c = 0; c < 4; c++)
+      EXPECT_EQ(Pixel(200 + c, 20 + r), 0x10 + 4 * r + c) << r << "," << c;
+  EXPECT_EQ(Pixel(204, 20), 0);
+
+  // 4 x 2, one frame in colour 0x77: row 0 sets pixels 0 and 3, row 1 pixel 1.
+  SetUp();
+  word(0, 2);
+  word(16, 4);
+  word(32, 0);
+  word(48, 0);
+  word(64, 1);
+  word(96 + 48, 0x77);
+  word(96 + 64, 0b11000001 | 0b00000100 << 8);
+  Run({0x8000, 300, 80, 0, static_cast<uint16_t>(IMAGE_ADDRESS >> 16),
+       static_cast<uint16_t>(IMAGE_ADDRESS), 0});
+  EXPECT_EQ(Pixel(300, 40), 0x77);
+  EXPECT_EQ(Pixel(301, 40), 0);
+  EXPECT_EQ(Pixel(303, 40), 0x77);
+  EXPECT_EQ(Pixel(301, 41), 0x77);
+  EXPECT_EQ(CountFrame(0x77), 3);
+}
+
+TEST_F(PlovzekList, ObjectGlobalsAndCosine)
+{
+  std::fill(std::begin(g_plovzekGspList.objectGlobals), std::end(g_plovzekGspList.objectGlobals),
+            int16_t{7});
+  PlovzekGspResetObjectGlobals();
+  EXPECT_EQ(g_plovzekGspList.objectGlobals[0], 0);
+  EXPECT_EQ(g_plovzekGspList.objectGlobals[4], 0);
+  EXPECT_EQ(g_plovzekGspList.objectGlobals[5], -1);
+  EXPECT_EQ(PlovzekCos(0), GspSin(0x4000));
+  EXPECT_EQ(PlovzekCos(0xC000), GspSin(0));
 }
 } // namespace

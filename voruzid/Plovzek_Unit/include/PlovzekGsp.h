@@ -58,6 +58,7 @@ struct PlovzekGspListState
   uint16_t headerWord;
   uint16_t clearColour;
   int16_t globals[2];
+  int16_t objectGlobals[6];
   uint32_t listsRun;
 };
 extern PlovzekGspListState g_plovzekGspList;

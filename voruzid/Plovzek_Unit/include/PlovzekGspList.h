@@ -2,14 +2,16 @@
 // pixel in the VRAM view, one byte a pixel in frame memory, the 240 rows of a frame starting at
 // GSP row 40 (OFFSET is lowered by 40 rows while a list runs).
 //
-// Commands 13 and 14.0 are the polygon board's (GspRunListCommand); 0 and 15 end a list; 1-5,
-// 7, 9-12 and 14.1-14.3 are this board's. Every write stays inside the drawing window
-// and frame memory, every read inside GSP RAM.
+// Commands 2-6, 8, 9, 13 and 14.0 are the polygon board's (GspRunListCommand), drawn in this
+// board's geometry (PlovzekGspGeometry); 0 and 15 end a list; 1, 7, 10-12 and 14.1-14.3 are this
+// board's. Every write stays inside the drawing window and frame memory, every read inside GSP
+// RAM.
 #pragma once
 
 #include <cstdint>
 
 struct GspCursor;
+struct GspBoardGeometry;
 
 // The four colour-translation tables (1024 fill words, a polygon's colour indexes them with 10
 // bits); the identity is i x 257.
@@ -39,9 +41,23 @@ int PlovzekGspColourTableCommand(GspCursor& c, uint16_t word);
 // 0, or nonzero to end the list.
 int PlovzekGspSubCommand(GspCursor& c, uint16_t word);
 
-// The span DADDR / DYDX name, prepared and filled: pixels whose two-bit COLOR1 field has its low
-// bit set take the fill colour's low byte; clipped to the window when CONTROL's window mode is 3.
+// The shared drawing code's view of this board: the byte view x 4, the two-bit span mask, the
+// 40..279 window, and the record, object and palette hooks of its list commands.
+const GspBoardGeometry& PlovzekGspGeometry();
+
+// The shared primitives in this board's geometry. The span DADDR / DYDX name, prepared and
+// filled: pixels whose two-bit COLOR1 field has its low bit set take the fill colour's low byte;
+// clipped to the window when CONTROL's window mode is 3.
 void PlovzekGspSpanSetup();
 void PlovzekGspSpanFill();
-// A line of the fill colour's low byte between two points (GSP rows), clipped to the window.
-void PlovzekGspDrawLine(int x0, int y0, int x1, int y1);
+// LINE from DADDR in COLOR1 (GspLine's modes).
+void PlovzekGspLine(int mode);
+// Pixel-block transfer: 8-bit source pixels (mode 0) or two-bit ones drawn in the fill colour
+// (mode 1).
+void PlovzekGspPixBlt(int mode);
+// An object (height, width, frame stride and count, then its frames or one 8-bit bitmap) at
+// (x, y); `colours` serves the frames whose colour is 0xFFFF.
+void PlovzekGspDrawObject(uint32_t object, int x, int y, int transparent, const uint16_t* colours);
+// Five drawing globals to 0, the sixth to -1.
+void PlovzekGspResetObjectGlobals();
+int16_t PlovzekCos(uint32_t angle);

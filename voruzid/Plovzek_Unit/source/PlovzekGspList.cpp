@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "voruzid/Plovzek_Unit/include/PlovzekGsp.h"
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
 #include "voruzid/Tarnvelo_Unit/include/GspDraw.h"
 #include "voruzid/Tarnvelo_Unit/include/GspList.h"
+#include "voruzid/Tarnvelo_Unit/include/GspView.h"
 
 PlovzekGspDrawState g_plovzekGspDraw;
+
+const GspBoardGeometry& PlovzekGspGeometry();
 
 namespace
 {
@@ -41,6 +45,31 @@ constexpr uint32_t WINDOW_END = static_cast<uint32_t>(PLOVZEK_FIRST_ROW + PLOVZE
                                     << 16 |
                                 (PLOVZEK_FRAME_WIDTH - 1);
 constexpr uint32_t LIST_SHIFT = 0xA000;
+
+// Two bits a pixel in the VRAM view: frame memory (4 Mbit in the byte view) is 1 Mbit of VRAM
+// view from frame 0, and OFFSET goes 40 rows below it while a list runs.
+const GspBoardGeometry TUBE_BOARD = {
+    4,
+    PLOVZEK_FRAME0 - LIST_SHIFT,
+    PLOVZEK_FRAME0 + BOARD_FRAME_MEMORY_SIZE * 2 - 1,
+    8,
+    2,
+    false,
+    true,
+    2,
+    2,
+    0x400,
+    PLOVZEK_FIRST_ROW,
+    PLOVZEK_FIRST_ROW + PLOVZEK_FRAME_ROWS - 1,
+    [](GspCursor& record)
+    {
+      PlovzekGspHleState& s = PlovzekGspHleInstance();
+      s.polygonCount = PlovzekGspFillPolygon(record, s.polygonCount);
+    },
+    [] { return PlovzekGspHleInstance().palette; },
+    [] { PlovzekGspHleInstance().paletteChanged = 1; },
+    [] { return static_cast<const uint16_t*>(PlovzekGspHleInstance().palette); },
+};
 
 bool InsideWindow(int x, int y)
 {
@@ -105,133 +134,20 @@ uint32_t RotateLeft(uint32_t v, uint32_t n)
   return n == 0 ? v : (v << n | v >> (32 - n));
 }
 
-struct Span
-{
-  int x, y, width, height;
-} s_span;
-
 void FillRow(int y, int left, int width)
 {
   B(GSP_DADDR) = static_cast<int32_t>(Xy(left, y));
   B(GSP_DYDX) = static_cast<int32_t>(Xy(width, 1));
-  PlovzekGspSpanSetup();
-  PlovzekGspSpanFill();
+  GspSpanSetup();
+  GspSpanFill();
 }
 
-// Line: two signed points and a colour.
-void Cmd2(GspCursor& c, uint16_t w)
-{
-  const int x0 = static_cast<int16_t>(c.Read16()), y0 = static_cast<int16_t>(c.Read16());
-  const int x1 = static_cast<int16_t>(c.Read16()), y1 = static_cast<int16_t>(c.Read16());
-  const uint16_t fill = g_gsp.fillColour;
-  g_gsp.fillColour = static_cast<uint16_t>((w & 0xFFu) * 257u);
-  if (y1 >= y0)
-    PlovzekGspDrawLine(x0, y0, x1, y1);
-  else
-    PlovzekGspDrawLine(x1, y1, x0, y0);
-  g_gsp.fillColour = fill;
-  g_gsp.io[GSP_PSIZE] = 2;
-}
-
-// Filled rectangle of colour c (solid: every pixel's field set).
-void Cmd3(GspCursor& c, uint16_t w)
-{
-  const uint32_t x = c.Read16(), y = c.Read16(), width = c.Read16(), height = c.Read16();
-  B(GSP_COLOR0) = 0;
-  g_gsp.fillColour = static_cast<uint16_t>((w & 0xFFu) * 257u);
-  B(GSP_DADDR) = static_cast<int32_t>(y << 16 | x);
-  B(GSP_DYDX) = static_cast<int32_t>(height << 16 | width);
-  B(GSP_COLOR1) = -1;
-  B(GSP_DPTCH) = 0x400;
-  if (width >= 1 && width <= 1023 && height >= 1 && height <= 1023)
-  {
-    PlovzekGspSpanSetup();
-    PlovzekGspSpanFill();
-  }
-}
-
-// Text in colour c: font (0xFFFF keeps it), x (0xFFFF goes on where the last text ended), y, the
-// characters up to a NUL, the list then even again. At most 255 characters are drawn.
-void Cmd4(GspCursor& c, uint16_t w)
-{
-  const uint32_t start = c.pos;
-  const uint16_t font = c.Read16(), xWord = c.Read16();
-  const int16_t yWord = static_cast<int16_t>(c.Read16());
-  if (font != 0xFFFF)
-    g_gspList.font = font & 15;
-  int x = static_cast<int16_t>(xWord), y = yWord;
-  if (xWord == 0xFFFF)
-  {
-    x = g_gspList.textX;
-    y = g_gspList.textY;
-  }
-  char text[256];
-  size_t n = 0;
-  while (!c.AtEnd())
-  {
-    const char ch = static_cast<char>(c.Read8());
-    if (ch == 0)
-      break;
-    if (n + 1 < sizeof text)
-      text[n++] = ch;
-  }
-  text[n] = 0;
-  const int32_t colour1 = B(GSP_COLOR1);
-  B(GSP_COLOR1) = static_cast<int32_t>((w & 0xFFu) * 0x01010101u);
-  PlovzekGspDrawTextFont(text, x, y, static_cast<uint16_t>(w & 0xFF), g_gspList.font);
-  B(GSP_COLOR1) = colour1;
-  g_gspList.textX = static_cast<int16_t>(x);
-  g_gspList.textY = static_cast<int16_t>(y);
-  if ((c.pos - start) & 1)
-    c.pos++;
-}
-
-// Palette load from entry c: n entries, pairs in three words (b0..b5: colour b0 | b1 << 8 and
-// b2 << 8 | b5, blue b3 and b4 doubled), an odd last one in two. Entries past 255 are dropped.
-void Cmd9(GspCursor& c, uint16_t w)
-{
-  PlovzekGspHleState& s = PlovzekGspHleInstance();
-  const uint32_t n = c.Read16();
-  uint32_t k = w & 0xFF;
-  const auto put = [&](uint32_t i, uint16_t colour, uint16_t blue)
-  {
-    if (i < 256)
-    {
-      s.palette[i] = colour;
-      s.palette[256 + i] = blue;
-    }
-  };
-  for (uint32_t p = 0; p < n / 2 && !c.AtEnd(); p++, k += 2)
-  {
-    const uint16_t w0 = c.Read16(), w1 = c.Read16(), w2 = c.Read16();
-    put(k, w0, static_cast<uint16_t>((w1 >> 8) * 257));
-    put(k + 1, static_cast<uint16_t>((w1 & 0xFF) << 8 | w2 >> 8),
-        static_cast<uint16_t>((w2 & 0xFF) * 257));
-  }
-  if (n & 1)
-  {
-    const uint16_t w0 = c.Read16(), w1 = c.Read16();
-    put(k, w0, static_cast<uint16_t>((w1 >> 8) * 257));
-  }
-  s.paletteChanged = 1;
-}
-
-// Window: rows held to the frame's 40..279.
-void Cmd5(GspCursor& c)
-{
-  const uint16_t x0 = c.Read16(), y0 = c.Read16(), x1 = c.Read16(), y1 = c.Read16();
-  B(GSP_PATTRN) = -1;
-  const auto xy = [](uint16_t x, uint16_t y)
-  {
-    const uint16_t row =
-        std::clamp<uint16_t>(y, PLOVZEK_FIRST_ROW, PLOVZEK_FIRST_ROW + PLOVZEK_FRAME_ROWS - 1);
-    return static_cast<int32_t>(static_cast<uint32_t>(row) << 16 |
-                                std::min<uint16_t>(x, PLOVZEK_FRAME_WIDTH - 1));
-  };
-  B(GSP_WSTART) = xy(x0, y0);
-  B(GSP_WEND) = xy(x1, y1);
-}
 } // namespace
+
+const GspBoardGeometry& PlovzekGspGeometry()
+{
+  return TUBE_BOARD;
+}
 
 void PlovzekGspResetColourTables()
 {
@@ -242,58 +158,44 @@ void PlovzekGspResetColourTables()
 
 void PlovzekGspSpanSetup()
 {
-  s_span = {Lo(U(GSP_DADDR)), Hi(U(GSP_DADDR)), Lo(U(GSP_DYDX)), Hi(U(GSP_DYDX))};
+  const GspGeometryScope tube(&PlovzekGspGeometry());
+  GspSpanSetup();
 }
 
 void PlovzekGspSpanFill()
 {
-  Span s = s_span;
-  if (((g_gsp.io[GSP_CONTROL] >> 6) & 3) == 3)
-  {
-    const int x0 = std::max(s.x, static_cast<int>(Lo(U(GSP_WSTART))));
-    const int y0 = std::max(s.y, static_cast<int>(Hi(U(GSP_WSTART))));
-    const int x1 = std::min(s.x + s.width, Lo(U(GSP_WEND)) + 1);
-    const int y1 = std::min(s.y + s.height, Hi(U(GSP_WEND)) + 1);
-    s = {x0, y0, x1 - x0, y1 - y0};
-  }
-  if (s.width <= 0 || s.height <= 0)
-    return;
-  const uint32_t mask = U(GSP_COLOR1);
-  const uint8_t colour = static_cast<uint8_t>(g_gsp.fillColour);
-  for (int y = s.y; y < s.y + s.height; y++)
-    for (int x = s.x; x < s.x + s.width; x++)
-    {
-      if (!((mask >> (2 * (x & 15))) & 1))
-        continue;
-      const int64_t at = FrameByte(x, y);
-      if (at >= 0)
-        BoardFrameMemory()[at] = colour;
-    }
+  const GspGeometryScope tube(&PlovzekGspGeometry());
+  GspSpanFill();
 }
 
-void PlovzekGspDrawLine(int x0, int y0, int x1, int y1)
+void PlovzekGspLine(int mode)
 {
-  const uint8_t colour = static_cast<uint8_t>(g_gsp.fillColour);
-  const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
-  const int sx = x1 >= x0 ? 1 : -1, sy = y1 >= y0 ? 1 : -1;
-  // A line longer than the 16-bit plane would only repeat its own pixels.
-  const int steps = std::min(std::max(dx, dy), 0x10000);
-  int err = dx - dy, x = x0, y = y0;
-  for (int i = 0; i <= steps; i++)
-  {
-    PutPixel(x, y, colour);
-    const int e2 = 2 * err;
-    if (e2 > -dy)
-    {
-      err -= dy;
-      x += sx;
-    }
-    if (e2 < dx)
-    {
-      err += dx;
-      y += sy;
-    }
-  }
+  const GspGeometryScope tube(&PlovzekGspGeometry());
+  GspLine(mode);
+}
+
+void PlovzekGspPixBlt(int mode)
+{
+  const GspGeometryScope tube(&PlovzekGspGeometry());
+  GspPixBlt(mode);
+}
+
+void PlovzekGspDrawObject(uint32_t object, int x, int y, int transparent, const uint16_t* colours)
+{
+  const GspGeometryScope tube(&PlovzekGspGeometry());
+  GspDrawImage(object, x, y, transparent, colours);
+}
+
+void PlovzekGspResetObjectGlobals()
+{
+  std::fill(std::begin(g_plovzekGspList.objectGlobals), std::end(g_plovzekGspList.objectGlobals),
+            int16_t{0});
+  g_plovzekGspList.objectGlobals[5] = -1;
+}
+
+int16_t PlovzekCos(uint32_t angle)
+{
+  return GspSin(angle + 0x4000);
 }
 
 // Scaled image of image slot (word & 63) into x0..x1 and yA..y1 from row y0: the corners are a
@@ -377,9 +279,9 @@ uint16_t PlovzekGspFillPolygon(GspCursor& c, uint16_t count)
         continue;
       const int32_t nl = Step(left, static_cast<int64_t>(ls) * n);
       const int32_t nr = Step(right, static_cast<int64_t>(static_cast<int32_t>(rs)) * n);
-      PlovzekGspDrawLine(left >> 16, y, nl >> 16, y + n);
+      GspDrawLine(left >> 16, y, nl >> 16, y + n);
       if (!(g_plovzekGspList.drawFlags & 0x20))
-        PlovzekGspDrawLine(right >> 16, y, nr >> 16, y + n);
+        GspDrawLine(right >> 16, y, nr >> 16, y + n);
       left = nl;
       right = nr;
       y += n;
@@ -500,6 +402,7 @@ int PlovzekGspSubCommand(GspCursor& c, uint16_t w)
 
 void PlovzekGspRunDisplayList(uint32_t firstCommandByte)
 {
+  const GspGeometryScope tube(&PlovzekGspGeometry());
   B(GSP_OFFSET) = static_cast<int32_t>(U(GSP_OFFSET) - LIST_SHIFT);
   const int32_t colour0 = B(GSP_COLOR0);
   PlovzekGspWindowCommand();
@@ -511,26 +414,15 @@ void PlovzekGspRunDisplayList(uint32_t firstCommandByte)
     const uint16_t w = c.Read16();
     switch (w >> 12)
     {
+    case 0:
+    case 15:
+      more = false;
+      break;
     case 1:
       PlovzekGspImageCommand(c, w);
       break;
-    case 2:
-      Cmd2(c, w);
-      break;
-    case 3:
-      Cmd3(c, w);
-      break;
-    case 4:
-      Cmd4(c, w);
-      break;
-    case 5:
-      Cmd5(c);
-      break;
     case 7:
       PlovzekGspPolygonCommand(c);
-      break;
-    case 9:
-      Cmd9(c, w);
       break;
     case 10:
       PlovzekGspDissolveCommand(c);
@@ -541,16 +433,13 @@ void PlovzekGspRunDisplayList(uint32_t firstCommandByte)
     case 12:
       more = PlovzekGspColourTableCommand(c, w) == 0;
       break;
-    case 13:
-      GspRunListCommand(c, w);
-      break;
     case 14:
       more = PlovzekGspSubCommand(c, w) == 0;
       break;
-    // 0 and 15 end the list; so do the point-list polygon and object commands, whose operands
-    // this interpreter does not read.
+    // Lines, rectangles, text, windows, vertex-list polygons, objects, palettes and row-copy
+    // entries are the shared commands, drawn in this board's geometry.
     default:
-      more = false;
+      GspRunListCommand(c, w);
       break;
     }
   }

@@ -29,6 +29,47 @@ struct GspCursor
 // A cursor at a processor-RAM address (0xFFC00000 and up; below that it reads only 0s).
 GspCursor GspRamCursor(uint32_t address);
 
+// How a board's frames sit in frame memory, for the shared drawing code: the VRAM-view OFFSETs
+// that name them, how such a bit address becomes a byte-view one (one bit a pixel in the view:
+// x 8; two bits: x 4), the span mask's layout in COLOR1, and the list constants that follow from
+// the frame's place. The polygon board's is in force unless a board installs its own while it
+// draws (GspGeometryScope); the hooks are where the two boards' list commands differ in what they
+// hand a record, an object or a palette to.
+struct GspBoardGeometry
+{
+  uint32_t viewScale;               // byte-view bits per VRAM-view bit
+  uint32_t bufferFirst, bufferLast; // OFFSETs converted to the byte view
+  uint32_t maskFields;              // pixels a span's COLOR1 mask repeats over (4 or 8)
+  uint32_t maskFieldBits;           // COLOR1 bits a pixel (its lowest one counts)
+  bool zeroKeeps;                   // a byte-view span of colour 0 keeps the destination
+  bool lineFillColour;              // byte-view lines draw the fill colour (else COLOR1)
+  uint32_t expandBits;              // source bits a pixel of an expanding pixel-block transfer
+  uint16_t linePsize;               // PSIZE the line command leaves
+  uint32_t rectanglePitch;          // DPTCH of the rectangle command
+  int16_t windowTop, windowBottom;  // rows the window command holds its corners to
+  // The record a vertex-list polygon builds, drawn.
+  void (*fillPolygon)(GspCursor& record);
+  // The palette image (256 colour words, 256 blue words) the palette command loads, and the mark
+  // it leaves; the colour look-up of the object command's planes.
+  uint16_t* (*listPalette)();
+  void (*paletteLoaded)();
+  const uint16_t* (*objectPalette)();
+};
+const GspBoardGeometry& GspPolygonBoardGeometry();
+const GspBoardGeometry& GspGeometry();
+// Installs `geometry` (null: the polygon board's) until the scope ends.
+class GspGeometryScope
+{
+public:
+  explicit GspGeometryScope(const GspBoardGeometry* geometry);
+  ~GspGeometryScope();
+  GspGeometryScope(const GspGeometryScope&) = delete;
+  GspGeometryScope& operator=(const GspGeometryScope&) = delete;
+
+private:
+  const GspBoardGeometry* m_previous;
+};
+
 // The constant pattern-group table of the polygon fill.
 struct GspPatternGroup
 {

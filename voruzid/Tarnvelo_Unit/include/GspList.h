@@ -116,6 +116,8 @@ int GspGaugeValue(int slot);
 // (command 0, a bad command 15 or 14 word, a range error of 14.0, the end of processor RAM).
 // GspResetDrawState (Gsp.h) resets the list state.
 int GspRunDisplayList(uint32_t address);
-// One command of a list another board's interpreter shares (the row-copy entries of 13 and the
-// sub-commands of 14); any other command word returns 1 without reading operands.
+// One command of a list another board's interpreter shares, drawn under the geometry in force
+// (GspGeometryScope): line 2, rectangle 3, text 4, window 5, vertex-list polygon 6, object 8,
+// palette 9, the row-copy entries of 13 and the sub-commands of 14 (whose result it returns);
+// any other command word returns 1 without reading operands.
 int GspRunListCommand(GspCursor& cursor, uint16_t word);

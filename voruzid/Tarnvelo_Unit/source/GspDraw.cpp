@@ -13,6 +13,7 @@
 #include "voruzid/Tarnvelo_Unit/include/Adsp.h"
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
 #include "voruzid/Tarnvelo_Unit/include/Gsp.h"
+#include "voruzid/Tarnvelo_Unit/include/GspList.h"
 
 static_assert(std::endian::native == std::endian::little, "frame words are read as host words");
 
@@ -97,8 +98,18 @@ uint32_t Replicate(uint32_t value, uint32_t psize)
   return r;
 }
 
-bool IsBufferOffset(uint32_t offset) { return offset >= 0x1FF0000u && offset <= 0x207FFFFu; }
-uint32_t BufferBitAddress(uint32_t offset) { return (offset - GSP_BUFFER0) * 8u - 0x800000u; }
+const GspBoardGeometry POLYGON_BOARD = {
+    8, 0x1FF0000u, 0x207FFFFu, 4, 1, true, false, 1, 1, 512, 128, 383,
+    [](GspCursor& record) { GspDrawPolygon(record); },
+    [] { return GspHleInstance().palette; },
+    [] { GspHleInstance().pendingPalette = 1; },
+    [] { return GspBuiltinPalette(); },
+};
+const GspBoardGeometry* s_geometry = &POLYGON_BOARD;
+
+bool IsBufferOffset(uint32_t offset) { return offset >= s_geometry->bufferFirst && offset <= s_geometry->bufferLast; }
+// The byte view's frame memory starts at bit address 0xFF800000.
+uint32_t BufferBitAddress(uint32_t offset) { return (offset - GSP_BUFFER0) * s_geometry->viewScale + 0xFF800000u; }
 
 // Where a primitive draws: OFFSET, DPTCH and PSIZE, after the buffer conversion.
 struct Target
@@ -112,7 +123,8 @@ Target DrawTarget()
 {
   const uint32_t offset = U(GSP_OFFSET);
   if (IsBufferOffset(offset))
-    return {BufferBitAddress(offset), U(GSP_DPTCH) * 8u, g_gsp.io[GSP_PSIZE] * 8u, true};
+    return {BufferBitAddress(offset), U(GSP_DPTCH) * s_geometry->viewScale,
+            g_gsp.io[GSP_PSIZE] * s_geometry->viewScale, true};
   return {offset, U(GSP_DPTCH), g_gsp.io[GSP_PSIZE], false};
 }
 uint32_t PixelAddress(const Target& t, int x, int y)
@@ -245,6 +257,14 @@ void FillSpan(int x, int y, int width, int height)
 char s_debugText[96];
 uint32_t s_debugCount = 0;
 } // namespace
+
+const GspBoardGeometry& GspPolygonBoardGeometry() { return POLYGON_BOARD; }
+const GspBoardGeometry& GspGeometry() { return *s_geometry; }
+GspGeometryScope::GspGeometryScope(const GspBoardGeometry* geometry) : m_previous(s_geometry)
+{
+  s_geometry = geometry ? geometry : &POLYGON_BOARD;
+}
+GspGeometryScope::~GspGeometryScope() { s_geometry = m_previous; }
 
 void GspDebugPrint(const char* text)
 {
@@ -471,7 +491,9 @@ void GspLine(int mode)
 {
   const Target t = DrawTarget();
   const bool clip = WindowMode();
-  const uint32_t colour = U(GSP_COLOR1), inc1 = U(GSP_INC1), inc2 = U(GSP_INC2);
+  const uint32_t colour = t.buffer && s_geometry->lineFillColour ? (g_gsp.fillColour & 0xFFu) * 0x01010101u
+                                                                 : U(GSP_COLOR1);
+  const uint32_t inc1 = U(GSP_INC1), inc2 = U(GSP_INC2);
   const int64_t a = U(GSP_DYDX) & 0xFFFF, b = U(GSP_DYDX) >> 16;
   // x and y are 16-bit: a longer line would only go over its own pixels again.
   const int32_t count = std::clamp<int32_t>(B(GSP_COUNT), 0, 0x10000);
@@ -510,15 +532,16 @@ void GspSpanSetup()
   uint32_t mask = 0xFFFFFFFFu, colour = U(GSP_COLOR1);
   if (s.target.buffer)
   {
-    transparent = true;
+    transparent = transparent || s_geometry->zeroKeeps;
     mask = U(GSP_COLOR1);
     colour = (g_gsp.fillColour & 0xFFu) * 0x01010101u;
   }
   s.fill = colour | static_cast<uint64_t>(colour) << 32;
   s.keep = 0;
-  for (int b = 0; b < 4; b++)
-    if (!((mask >> b) & 1))
-      s.keep |= 0x000000FF000000FFull << (8 * b);
+  // Byte b of each 64-bit word is pixel b: its field in COLOR1 repeats every maskFields pixels.
+  for (uint32_t b = 0; b < 8; b++)
+    if (!((mask >> ((b % s_geometry->maskFields) * s_geometry->maskFieldBits)) & 1))
+      s.keep |= 0xFFull << (8 * b);
   // Transparency: pixels whose value is 0 keep the destination.
   const uint32_t psize = s.target.psize;
   const bool noZeroByte = ((s.fill - 0x0101010101010101ull) & ~s.fill & 0x8080808080808080ull) == 0;
@@ -569,8 +592,10 @@ void GspDrawBitPattern(const uint8_t* source, uint32_t bits)
   if (x1 - x0 < 1 || x1 - x0 > 1023 || y1 - y0 < 1 || y1 - y0 > 1023)
     return;
   const int64_t stride = (width + 7) / 8 * 8; // bits a row of the whole pattern
-  const int64_t base = static_cast<int64_t>(U(GSP_OFFSET)) - GSP_BUFFER0;
-  const int64_t pitch = B(GSP_DPTCH);
+  // VRAM-view bits to frame-memory bytes.
+  const int64_t scale = s_geometry->viewScale;
+  const int64_t base = (static_cast<int64_t>(U(GSP_OFFSET)) - GSP_BUFFER0) * scale / 8;
+  const int64_t pitch = static_cast<int64_t>(B(GSP_DPTCH)) * scale / 8;
   const uint8_t colour = static_cast<uint8_t>(U(GSP_COLOR1));
   for (int r = y0; r < y1; r++)
     for (int c = x0; c < x1; c++)
@@ -617,7 +642,7 @@ void GspPixBlt(int binary)
   const uint32_t daddr = U(GSP_DADDR);
   int x = Lo(daddr);
   int y = static_cast<int16_t>((daddr >> 16) + ((daddr >> 15) & 1));
-  const uint32_t s = binary ? 1 : 8;
+  const uint32_t s = binary ? s_geometry->expandBits : 8;
   int width = Lo(U(GSP_DYDX)), height = Hi(U(GSP_DYDX));
   uint32_t saddr = U(GSP_SADDR);
   const uint32_t sptch = U(GSP_SPTCH);
@@ -649,7 +674,7 @@ void GspPixBlt(int binary)
     dsize = 8;
     if (binary)
     {
-      dptch *= 8;
+      dptch *= s_geometry->viewScale;
       transparent = true;
     }
   }
@@ -679,9 +704,9 @@ void GspPixBlt(int binary)
       const int64_t drow = static_cast<int64_t>((dest + static_cast<uint32_t>(r) * dptch + 0x800000u) >> 3);
       for (int c = 0; c < width; c++)
       {
-        const uint32_t bit = srow + static_cast<uint32_t>(c);
+        const uint32_t bit = srow + static_cast<uint32_t>(c) * s;
         const uint32_t byte = (bit + 0x400000u) >> 3;
-        if (byte >= BOARD_GSP_RAM_SIZE || !((BoardGspRam()[byte] >> (bit & 7)) & 1))
+        if (byte >= BOARD_GSP_RAM_SIZE || !((BoardGspRam()[byte] >> (bit & 7)) & ((1u << s) - 1)))
           continue;
         const int64_t at = drow + c;
         if (at < BOARD_FRAME_MEMORY_SIZE)

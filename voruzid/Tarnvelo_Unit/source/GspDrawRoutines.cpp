@@ -172,7 +172,7 @@ void GspPixBltSetup(uint32_t source, uint16_t colour, int width, int height, int
   B(GSP_COLOR1) = static_cast<int32_t>((colour & 0xFFu) * 257u);
   B(GSP_SADDR) = static_cast<int32_t>(source);
   B(GSP_DADDR) = static_cast<int32_t>((static_cast<uint32_t>(y) << 16) + static_cast<uint32_t>(x));
-  B(GSP_SPTCH) = width;
+  B(GSP_SPTCH) = width * static_cast<int>(GspGeometry().expandBits);
   B(GSP_DYDX) = static_cast<int32_t>((static_cast<uint32_t>(height) << 16) + static_cast<uint32_t>(width));
   GspPixBltBinary();
 }
@@ -190,13 +190,14 @@ void GspDrawImage(uint32_t image, int x, int y, int mode, const uint16_t* palett
   {
     if (mode == 1)
       g_gsp.io[GSP_CONTROL] |= 0x20;
-    B(GSP_DPTCH) = static_cast<int32_t>(U(GSP_DPTCH) * 8);
+    const uint32_t scale = GspGeometry().viewScale;
+    B(GSP_DPTCH) = static_cast<int32_t>(U(GSP_DPTCH) * scale);
     B(GSP_SADDR) = static_cast<int32_t>(image + 96);
     B(GSP_DADDR) = static_cast<int32_t>(static_cast<uint32_t>(x) + (static_cast<uint32_t>(y) << 16));
     B(GSP_SPTCH) = (w & 0x7FF) * 8;
     B(GSP_DYDX) = ((h & 0x7FF) << 16) + (w & 0x7FF);
     GspPixBlt(0);
-    B(GSP_DPTCH) = static_cast<int32_t>(U(GSP_DPTCH) >> 3);
+    B(GSP_DPTCH) = static_cast<int32_t>(U(GSP_DPTCH) / scale);
     return;
   }
   // Plane k's header follows plane k - 1's header by `stride` bits; the bits follow the header.
@@ -280,7 +281,7 @@ void GspFillPolygonFromList(const int16_t* v, int n, uint16_t colour)
   put(0xFFFF);
   s_recordWords = words;
   GspCursor cursor{reinterpret_cast<const uint8_t*>(s_record), static_cast<uint32_t>(2 * words), 0};
-  GspDrawPolygon(cursor);
+  GspGeometry().fillPolygon(cursor);
 }
 
 const uint16_t* GspPolygonRecord(int* words)

@@ -32,12 +32,14 @@ struct SavedBFile
   void Restore() const { std::memcpy(BoardGspBFile(), words, sizeof words); }
 };
 
-// Bit view to byte view: OFFSET in frame-memory bit addresses, DPTCH times 8.
+// VRAM view to byte view: OFFSET in frame-memory bit addresses (frame memory at 0xFF800000),
+// DPTCH times the board's scale.
 void ByteView()
 {
+  const uint32_t scale = GspGeometry().viewScale;
   g_gsp.io[GSP_PSIZE] = 8;
-  B(GSP_OFFSET) = static_cast<int32_t>((U(GSP_OFFSET) - 0x02000000u) * 8u - 0x00800000u);
-  B(GSP_DPTCH) = static_cast<int32_t>(U(GSP_DPTCH) * 8u);
+  B(GSP_OFFSET) = static_cast<int32_t>((U(GSP_OFFSET) - 0x02000000u) * scale + 0xFF800000u);
+  B(GSP_DPTCH) = static_cast<int32_t>(U(GSP_DPTCH) * scale);
 }
 
 // The pixel a processor-RAM bit address holds (the high byte of its word at bit 3); 0 outside.
@@ -107,7 +109,7 @@ void Cmd2(GspCursor& c, uint16_t w)
     }
     GspLine(1);
   }
-  g_gsp.io[GSP_PSIZE] = 1;
+  g_gsp.io[GSP_PSIZE] = GspGeometry().linePsize;
   saved.Restore();
 }
 
@@ -119,7 +121,7 @@ void Cmd3(GspCursor& c, uint16_t w)
   B(GSP_DADDR) = static_cast<int32_t>(y << 16 | x);
   B(GSP_DYDX) = static_cast<int32_t>(height << 16 | width);
   B(GSP_COLOR1) = 0xFFFF;
-  B(GSP_DPTCH) = 512;
+  B(GSP_DPTCH) = static_cast<int32_t>(GspGeometry().rectanglePitch);
   GspDrawSpan();
 }
 
@@ -151,9 +153,10 @@ void Cmd5(GspCursor& c)
 {
   const uint16_t x0 = c.Read16(), y0 = c.Read16(), x1 = c.Read16(), y1 = c.Read16();
   B(GSP_PATTRN) = -1;
-  const auto xy = [](uint16_t x, uint16_t y) {
-    return static_cast<int32_t>(static_cast<uint32_t>(std::clamp<uint16_t>(y, 128, 383)) << 16 |
-                                std::min<uint16_t>(x, 511));
+  const GspBoardGeometry& g = GspGeometry();
+  const auto xy = [&g](uint16_t x, uint16_t y) {
+    const uint16_t row = std::clamp<uint16_t>(y, static_cast<uint16_t>(g.windowTop), static_cast<uint16_t>(g.windowBottom));
+    return static_cast<int32_t>(static_cast<uint32_t>(row) << 16 | std::min<uint16_t>(x, 511));
   };
   B(GSP_WSTART) = xy(x0, y0);
   B(GSP_WEND) = xy(x1, y1);
@@ -189,20 +192,20 @@ void Cmd8(GspCursor& c)
   const uint32_t hi = c.Read16(), lo = c.Read16();
   B(GSP_PATTRN) = -1;
   g_gsp.io[GSP_CONTROL] = static_cast<uint16_t>((control & 0x7C20) | 0xC0);
-  GspDrawImage(hi << 16 | lo, x, y, 0, GspBuiltinPalette());
+  GspDrawImage(hi << 16 | lo, x, y, 0, GspGeometry().objectPalette());
 }
 
 // Entries at 256 and above are read and dropped.
 void Cmd9(GspCursor& c, uint16_t w)
 {
-  GspHleState& s = GspHleInstance();
+  uint16_t* palette = GspGeometry().listPalette();
   const uint32_t n = c.Read16();
   uint32_t k = w & 0xFF;
   const auto put = [&](uint32_t i, uint16_t colour, uint16_t blue) {
     if (i < 256)
     {
-      s.palette[i] = colour;
-      s.palette[256 + i] = blue;
+      palette[i] = colour;
+      palette[256 + i] = blue;
     }
   };
   for (uint32_t p = 0; p < n / 2 && !c.AtEnd(); p++, k += 2)
@@ -217,7 +220,7 @@ void Cmd9(GspCursor& c, uint16_t w)
     const uint16_t w0 = c.Read16(), w1 = c.Read16();
     put(k, w0, static_cast<uint16_t>((w1 >> 8) * 257));
   }
-  s.pendingPalette = 1;
+  GspGeometry().paletteLoaded();
 }
 
 void Cmd10(GspCursor& c)
@@ -395,6 +398,13 @@ int GspRunListCommand(GspCursor& c, uint16_t w)
 {
   switch (w >> 12)
   {
+  case 2: Cmd2(c, w); return 0;
+  case 3: Cmd3(c, w); return 0;
+  case 4: Cmd4(c, w); return 0;
+  case 5: Cmd5(c); return 0;
+  case 6: Cmd6(c, w); return 0;
+  case 8: Cmd8(c); return 0;
+  case 9: Cmd9(c, w); return 0;
   case 13: Cmd13(c, w); return 0;
   case 14: return Cmd14(c, w);
   default: return 1;
