@@ -266,17 +266,20 @@ TEST_F(PlovzekBoard, OnlyAZeroWordAt0x80BFFEStarts)
       M68kWrite32(c.address, c.value);
     EXPECT_EQ(g_plovzek.adspStarts - starts, c.starts ? 1u : 0u) << c.what;
     EXPECT_EQ(g_m68k.cycles, c.starts ? 100000 - PLOVZEK_COPROCESSOR_CYCLES : 100000) << c.what;
+    // Stored; a run then leaves -1 there.
     if (c.address == 0x80BFFE || c.address == 0x80FFFE)
     {
-      EXPECT_EQ(M68kRead16(0x80BFFE), c.value) << c.what << ": stored";
+      EXPECT_EQ(M68kRead16(0x80BFFE), c.starts ? 0xFFFF : c.value) << c.what << ": stored";
     }
   }
 }
 
 TEST_F(PlovzekBoard, StartsAlternateTheBanksAndRunTheCompletion)
 {
-  PutLe16(BoardAdspProgramRam(0), 0xB001);
-  PutLe16(BoardAdspProgramRam(1), 0xB002);
+  // Marks above the words a run with no objects writes.
+  PutLe16(BoardAdspProgramRam(0) + 0x2000, 0xB001);
+  PutLe16(BoardAdspProgramRam(1) + 0x2000, 0xB002);
+  PutLe16(BoardAdspDataRam() + 2 * 0xA00, 0xFFFF);
   struct Step
   {
     int runBank, shownAfter, flagAfter;
@@ -289,10 +292,12 @@ TEST_F(PlovzekBoard, StartsAlternateTheBanksAndRunTheCompletion)
     EXPECT_EQ(g_plovzek.adspRunBank, s.runBank);
     EXPECT_EQ(g_plovzek.adspRunBusy, 1);
     EXPECT_EQ(g_plovzek.adspBusy, 0);
-    EXPECT_EQ(M68kRead16(0x810000), s.shownAfter == 1 ? 0xB001 : 0xB002);
+    EXPECT_EQ(M68kRead16(0x812000), s.shownAfter == 1 ? 0xB001 : 0xB002);
     EXPECT_EQ(g_plovzek.adspBankFlag, s.flagAfter);
   }
-  // The completion service: a set status word is cleared, otherwise two main-RAM words.
+  // The completion service: a set status word is cleared, otherwise two main-RAM words (the
+  // pipeline held, since a run clears that word before each object).
+  AdspPortWrite16(0x818000 + 2 * 6, 0);
   M68kWrite16(0xFF9BB4, 0);
   M68kWrite16(0xFF9C72, 0x55);
   M68kWrite16(0x80BFC6, 3);
@@ -656,12 +661,15 @@ TEST(PlovzekPrograms, SoundPortPipelineAndListTrigger)
     GTEST_SKIP() << "no assembled programs in this build";
   PutLe16(BoardAdspProgramRam(0), 0xB001);
   PutLe16(BoardAdspProgramRam(1), 0xB002);
+  PutLe16(BoardAdspDataRam() + 2 * 0xA00, 0xFFFF);
   ASSERT_TRUE(RunUntil(0xFF82FE));
   EXPECT_EQ(g_plovzekSound[0].pending, 1);
   EXPECT_EQ(g_plovzekSound[20].pending, 0x11);
   EXPECT_EQ(M68kRead8(0xFF8200), 0x21 | 0x18);
+  // The window shows the bank the run before wrote: bank 1 untouched, then the first run's
+  // empty result in bank 2 (its order's -1 at word 3).
   EXPECT_EQ(M68kRead16(0xFF8202), 0xB001);
-  EXPECT_EQ(M68kRead16(0xFF8204), 0xB002);
+  EXPECT_EQ(M68kRead16(0xFF8204), 3);
   EXPECT_EQ(g_plovzek.adspStarts, 2u);
   EXPECT_EQ(g_plovzekGspList.listsRun, 1u);
   EXPECT_EQ(g_plovzekGspList.clearColour, 67 - 0x13) << "the header's word at +0x26";

@@ -432,14 +432,6 @@ uint16_t PlovzekInputRead16(int channel)
 }
 
 // ---- the 3D pipeline ---------------------------------------------------------------------------
-// The native pipeline is not in yet: a start counts and notes the bank and busy word it saw.
-void PlovzekAdspStart()
-{
-  g_plovzek.adspStarts++;
-  g_plovzek.adspRunBank = g_adsp.bank;
-  g_plovzek.adspRunBusy = g_plovzek.adspBusy;
-}
-
 // Through the page table: the data-RAM status word and the program's two main-RAM words.
 void PlovzekAdspCompletion()
 {
