@@ -63,7 +63,7 @@ inline std::vector<uint16_t> Rom()
     std::vector<tarn_scene::Vec> v;
     std::vector<tarn_scene::Face> f;
     Ring(12, TUBE_RADIUS, SEGMENT_LENGTH, v, f);
-    // Shaded values 1 and 3: colour words 32-47 and 64-79.
+    // Shaded values 1 and 3: colour words 32 and 64 on, plus the shade.
     at[SEGMENT] = model(v, f, {{1, 0}, {3, 0}});
   }
   {
@@ -73,7 +73,7 @@ inline std::vector<uint16_t> Rom()
     // Flat values 37 and 38: colour words 5 and 6.
     at[FAR_SEGMENT] = model(v, f, {{37, 0}, {38, 0}});
   }
-  at[BLOCK] = model(tarn_scene::BoxVertices(120, 120, 120), tarn_scene::BoxFaces(), {{5, 0}, {6, 0}, {7, 0}});
+  at[BLOCK] = model(tarn_scene::BoxVertices(120, 120, 120), tarn_scene::BoxFaces(), {{5, 0}, {7, 0}, {9, 0}});
   at[FAR_BLOCK] = model(tarn_scene::BoxVertices(120, 120, 120), tarn_scene::BoxFaces(), {{40, 0}, {41, 0}, {42, 0}});
   for (int m = 0; m < MODELS; m++)
     b.rom[static_cast<size_t>(m)] = static_cast<uint16_t>(at[m] / 4);

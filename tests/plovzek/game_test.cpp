@@ -1,0 +1,349 @@
+// game_test.cpp -- the tube racer's game object: the pad's channel mapping and steps, the
+// frame's slices, the sound-command hand-over, the layer's keep-on-screen shift; and the
+// generated ROM set as the framework runs it: the tube drawn by pipeline and list (golden), the
+// start, steering by stick (a golden pair), the race's tones and a new best score kept through
+// the next start with valid 0xBAD0 sums.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/base/settings.h"
+#include "console/ee/kernel.h"
+#include "framework/source/platfile.h"
+#include "framework/source/ps2/CrossLaunchBlock.h"
+#include "framework/source/resfile.h"
+#include "tests/gs/gs_test_util.h"
+#include "tests/kelvrin/kelvrin_fake_framework.h"
+#include "voruzid/Plovzek_Unit/include/PlovzekAdsp.h"
+#include "voruzid/Plovzek_Unit/include/PlovzekBoard.h"
+#include "voruzid/Plovzek_Unit/include/PlovzekGame.h"
+#include "voruzid/Plovzek_Unit/include/PlovzekGsp.h"
+#include "voruzid/Plovzek_Unit/include/PlovzekM68k.h"
+#include "voruzid/Plovzek_Unit/include/PlovzekScores.h"
+#include "voruzid/Plovzek_Unit/include/PlovzekSound.h"
+#include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
+#include "voruzid/mc68000/m68k.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+using kelvrintest::FakeFramework;
+
+class SoundSpy : public MC::Sound65
+{
+public:
+  std::vector<int> calls;
+  void LoadSoundTable() override {}
+  void DoSoundCall(int n, const MC::SoundCallRecord*, int) override { calls.push_back(n); }
+};
+
+class PlovzekInput : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    PlovzekAllocMemory();
+    PlovzekConnectCpu();
+    g_plovzek.level = 14;
+    unit = Plovzek_Unit{};
+  }
+  Plovzek_Unit unit;
+};
+
+TEST_F(PlovzekInput, StickLevelAndCurve)
+{
+  struct Case
+  {
+    int v, curve;
+  } curves[] = {{0, 0}, {128, 128}, {255, 254}, {64, 96}, {192, 160}, {129, 128}};
+  for (const Case& c : curves)
+    EXPECT_EQ(PlovzekCurve(c.v), c.curve) << c.v;
+  // X = 200 raises the level one a frame up to 85; X = 40 lowers it to 0; steering follows.
+  for (int i = 0; i < 100; i++)
+    PlovzekMapPad(unit, 0, {200, 128, 1});
+  EXPECT_EQ(g_plovzek.level, 85);
+  EXPECT_EQ(g_input.channels[2], PlovzekCurve(200));
+  for (int i = 0; i < 100; i++)
+    PlovzekMapPad(unit, 0, {40, 128, 1});
+  EXPECT_EQ(g_plovzek.level, 0);
+  EXPECT_EQ(g_input.channels[2], PlovzekCurve(40));
+  // Between 48 and 192 the level stays.
+  PlovzekMapPad(unit, 0, {48, 128, 1});
+  PlovzekMapPad(unit, 0, {192, 128, 1});
+  EXPECT_EQ(g_plovzek.level, 0);
+}
+
+// A still stick leaves channels 2 and 4 alone, so button steps persist; with the mode flag a
+// step is 9, clamped at 255.
+TEST_F(PlovzekInput, ButtonStepsUnderAStillStick)
+{
+  PlovzekMapPad(unit, 0, {128, 128, 1});
+  EXPECT_EQ(g_input.channels[2], 128);
+  PlovzekMapPad(unit, 0x200, {128, 128, 1});
+  PlovzekMapPad(unit, 0x200, {128, 128, 1});
+  EXPECT_EQ(g_input.channels[2], 134);
+  EXPECT_EQ(g_plovzek.level, 16);
+  PlovzekMapPad(unit, 0x40, {128, 128, 1});
+  EXPECT_EQ(g_input.channels[4], 131) << "0x40 steps channel 4 up without the mode flag";
+  PlovzekMapPad(unit, 0, {128, 128, 1});
+  EXPECT_EQ(g_input.channels[2], 134);
+  EXPECT_EQ(g_input.channels[4], 131);
+  g_plovzek.modeFlag = 1;
+  g_input.channels[2] = 250;
+  PlovzekMapPad(unit, 0x200, {128, 128, 1});
+  EXPECT_EQ(g_input.channels[2], 255);
+  g_input.channels[2] = 100;
+  PlovzekMapPad(unit, 0x100, {128, 128, 1});
+  EXPECT_EQ(g_input.channels[2], 91);
+  PlovzekMapPad(unit, 0x40, {128, 128, 1});
+  EXPECT_EQ(g_input.channels[4], 122) << "with the mode flag 0x40 steps it down by 9";
+}
+
+TEST_F(PlovzekInput, ChannelOneButtonsAndChannelZeroBits)
+{
+  struct Case
+  {
+    uint32_t buttons;
+    int8_t mode;
+    uint16_t low3; // channel 1 bits 0-2
+  } cases[] = {
+      {0, 0, 7},        {0x10, 0, 3},     {0x40000, 0, 6}, {0x80000, 0, 5},
+      {0x80000, 1, 1},  {0, 1, 7},        {0x10, 1, 3},
+  };
+  for (const Case& c : cases)
+  {
+    g_plovzek.modeFlag = c.mode;
+    g_input.channels[1] = 0xFFFF;
+    PlovzekMapPad(unit, c.buttons, {128, 128, 0});
+    EXPECT_EQ(g_input.channels[1] & 7, c.low3) << c.buttons << " " << int(c.mode);
+    EXPECT_EQ(g_ioPorts.p1, g_input.channels[1]);
+  }
+  // Channel 0: bit 2 cleared each frame; bits 3 and 4 always both set; bit 5 drives the access flag.
+  g_input.channels[0] = 0x04;
+  PlovzekStepInput(0, 2, 0);
+  EXPECT_EQ(g_input.channels[0], 0);
+  PlovzekStepInput(0, 3, 0);
+  EXPECT_EQ(g_input.channels[0], 0x18);
+  PlovzekStepInput(0, 5, 1);
+  EXPECT_EQ(g_input.testSwitch, 1);
+  PlovzekStepInput(0, 1, 1);
+  PlovzekStepInput(0, 9, 1);
+  EXPECT_EQ(g_input.channels[0], 0x38);
+  EXPECT_EQ(g_ioPorts.p0, 0x38);
+  PlovzekStepInput(14, 0, 1);
+}
+
+// Command 0 (or 1) and then 20 in one frame: stop-all, then call 20 (kept as 0x11 behind a 0);
+// behind a 1 it is dropped. Commands 2-9 never play.
+TEST_F(PlovzekInput, SoundCommandsOfAFrame)
+{
+  struct Case
+  {
+    int first;
+    std::vector<int> played;
+  } cases[] = {{0, {20}}, {1, {}}};
+  for (const Case& c : cases)
+  {
+    SetUp();
+    SoundSpy spy;
+    spy.SetSoundTable(g_plovzekSoundTable);
+    M68kWrite8(0x600000, static_cast<uint8_t>(c.first));
+    M68kWrite8(0x600000, 20);
+    M68kWrite8(0x600000, 5);
+    PlovzekForwardSoundCommands(unit, spy);
+    EXPECT_EQ(spy.calls, c.played) << c.first;
+    for (int n = 0; n < PLOVZEK_SOUND_COMMANDS; n++)
+      EXPECT_EQ(g_plovzekSound[n].pending & ~0x10, 0) << n;
+  }
+}
+
+TEST(PlovzekLayer, KeepOnScreenShifts)
+{
+  struct Case
+  {
+    LayerDesc in;
+    int left, top;
+  } cases[] = {
+      {MakeDesc(0, 0, 512, 240), 0, 0},
+      {MakeDesc(600, 0, 1112, 240), 520, 0},
+      {MakeDesc(-500, 0, 12, 240), -392, 0},
+      {MakeDesc(0, 400, 512, 640), 0, 300},
+      {MakeDesc(0, -200, 512, 40), 0, -60},
+      {MakeDesc(-3000, 0, -2488, 240), -392, 0},
+  };
+  for (const Case& c : cases)
+  {
+    LayerDesc r = c.in;
+    PlovzekKeepOnScreen(r);
+    EXPECT_EQ(r.left, c.left) << c.in.left;
+    EXPECT_EQ(r.top, c.top) << c.in.top;
+    EXPECT_EQ(r.right - r.left, c.in.right - c.in.left);
+    EXPECT_EQ(r.bottom - r.top, c.in.bottom - c.in.top);
+  }
+}
+
+// ---- the generated ROM set ------------------------------------------------------------------
+uint32_t Zpr32(int at)
+{
+  const uint8_t* p = PlovzekZpr() + at;
+  return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+}
+uint16_t ZprSum(int first, int end)
+{
+  uint32_t sum = 0;
+  for (int i = first; i <= end; i += 2)
+    sum += static_cast<uint32_t>(PlovzekZpr()[i] << 8 | PlovzekZpr()[i + 1]);
+  return static_cast<uint16_t>(sum);
+}
+
+void ExpectGolden(const std::string& path, const std::vector<uint32_t>& px)
+{
+  if (std::getenv("FW_UPDATE_GOLDEN"))
+  {
+    ASSERT_TRUE(gstest::WritePng(path, 512, 240, px));
+    return;
+  }
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> golden;
+  ASSERT_TRUE(gstest::ReadPng(path, w, h, golden)) << path << " missing (FW_UPDATE_GOLDEN=1)";
+  ASSERT_EQ(w, 512u);
+  ASSERT_EQ(h, 240u);
+  int bad = 0;
+  for (size_t i = 0; i < px.size(); i++)
+    bad += (golden[i] | 0xFF000000u) != px[i];
+  EXPECT_EQ(bad, 0) << path;
+}
+
+class PlovzekRomSet : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    if (!fs::exists(PLOVZEK_ARCHIVE))
+      GTEST_SKIP() << "no generated ROM set at " << PLOVZEK_ARCHIVE;
+    static bool kernel = false;
+    if (!kernel)
+      console::ee::InitKernel();
+    kernel = true;
+    m_root = fs::temp_directory_path() / ("plovzek-test-" + std::to_string(::getpid()));
+    fs::remove_all(m_root);
+    fs::create_directories(m_root / "host/classic");
+    fs::copy_file(PLOVZEK_ARCHIVE, m_root / "host/classic/plov.sr");
+    console::SetSetting("CONSOLE_HOST_ROOT", (m_root / "host").string());
+    SetMediaMode(MEDIA_HOST);
+    m_fw = std::make_unique<FakeFramework>();
+    gFramework = m_fw.get();
+    m_fw->LoadGameInfoFromStorage(m_clb.GetPayload());
+  }
+  void TearDown() override
+  {
+    UnloadResFile();
+    gFramework = nullptr;
+    m_fw.reset();
+    if (!m_root.empty())
+      fs::remove_all(m_root);
+  }
+  void Frames(Plovzek_Game& game, int n, uint32_t buttons, int stickX)
+  {
+    m_fw->SetPad(0, buttons, stickX);
+    for (int i = 0; i < n; i++)
+    {
+      game.RunFrame();
+      game.Render();
+    }
+  }
+  static std::vector<uint32_t> Picture(Plovzek_Game& game)
+  {
+    const Layer* l = game.m_layer;
+    std::vector<uint32_t> px(512 * 240);
+    for (int y = 0; y < 240; y++)
+      for (int x = 0; x < 512; x++)
+      {
+        const uint8_t* p = l->m_pPalette + 4 * l->m_pBuffer[y * l->m_nPitch + x];
+        px[y * 512 + x] = 0xFF000000u | p[2] << 16 | p[1] << 8 | p[0];
+      }
+    return px;
+  }
+  // Mean column of the pixels in colours 5 and 6 (the far tube) on the layer.
+  static double FarTubeColumn(Plovzek_Game& game)
+  {
+    const Layer* l = game.m_layer;
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < 240; y++)
+      for (int x = 0; x < 512; x++)
+      {
+        const uint8_t i = l->m_pBuffer[y * l->m_nPitch + x];
+        if (i == 5 || i == 6)
+        {
+          sum += x;
+          n++;
+        }
+      }
+    return n > 50 ? sum / n : -1;
+  }
+  fs::path m_root;
+  CrossLaunchBlock m_clb{PD_BLOCK_SIZE};
+  std::unique_ptr<FakeFramework> m_fw;
+};
+
+TEST_F(PlovzekRomSet, TubeStartSteeringSoundAndBestScore)
+{
+  auto game = std::make_unique<Plovzek_Game>();
+  game->Init();
+  EXPECT_EQ(game->m_nScreenWidth, 512);
+  EXPECT_EQ(game->m_nScreenHeight, 240);
+  EXPECT_EQ(game->IsGameRunning(), 1);
+  // The image in the 68010's order: the default best score, the patched words.
+  EXPECT_EQ(Zpr32(PLOVZEK_BOARD0), 5000u);
+  EXPECT_EQ(ZprSum(PLOVZEK_BOARD0, PLOVZEK_BOARD0_SUM), 0xBAD0);
+  EXPECT_EQ(M68kRead16(0x28E32), 60);
+  EXPECT_EQ(M68kRead16(0x244A0), 24);
+  // The attract tube, drawn by the pipeline and the list every frame.
+  const uint32_t lists = g_plovzekGspList.listsRun;
+  Frames(*game, 10, 0, 128);
+  EXPECT_GE(g_plovzekGspList.listsRun - lists, 9u) << "one list a frame";
+  EXPECT_GT(g_plovzekAdsp.run.polygons, 40);
+  EXPECT_FALSE(g_plovzekAdsp.run.overflow);
+  ExpectGolden("tests/plovzek/golden/tube.png", Picture(*game));
+  EXPECT_EQ(game->GetPlayersInGame(), 0u);
+  // START: the race, its music call.
+  Frames(*game, 3, 0x40000, 128);
+  Frames(*game, 2, 0, 128);
+  EXPECT_EQ(game->GetPlayersInGame(), 1u);
+  // Steering: the far tube moves to the other side as the camera moves across.
+  Frames(*game, 40, 0, 0);
+  const double left = FarTubeColumn(*game);
+  ExpectGolden("tests/plovzek/golden/steer_left.png", Picture(*game));
+  Frames(*game, 60, 0, 255);
+  const double right = FarTubeColumn(*game);
+  ExpectGolden("tests/plovzek/golden/steer_right.png", Picture(*game));
+  EXPECT_GT(left, 0);
+  EXPECT_GT(left, right + 30) << left << " " << right;
+  // To the race's end (60 s) with the stick right: faster, then the new best score.
+  Frames(*game, 3700, 0, 255);
+  EXPECT_EQ(game->GetPlayersInGame(), 0u);
+  const uint32_t best = Zpr32(PLOVZEK_BOARD0);
+  EXPECT_GT(best, 5000u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(PlovzekZpr() + PLOVZEK_BOARD0 + 4), "YOU");
+  EXPECT_EQ(Zpr32(PLOVZEK_BOARD0 + 24), 5000u) << "the old best moved down";
+  EXPECT_EQ(ZprSum(PLOVZEK_BOARD0, PLOVZEK_BOARD0_SUM), 0xBAD0);
+  game->SaveScores();
+  char* name = nullptr;
+  uint32_t score = 0;
+  ASSERT_TRUE(m_fw->GetScoreEntry(PLOVZEK_GAME_ID, 0, &name, 0, &score, 0, nullptr));
+  EXPECT_EQ(score, best);
+  // The next start puts it back into the image.
+  auto again = std::make_unique<Plovzek_Game>();
+  PlovzekLoadMachine(again->m_unit, m_fw.get(), PlovzekSoundInstance());
+  EXPECT_EQ(Zpr32(PLOVZEK_BOARD0), best);
+  EXPECT_EQ(ZprSum(PLOVZEK_BOARD0, PLOVZEK_BOARD0_SUM), 0xBAD0);
+}
+} // namespace

@@ -1,0 +1,477 @@
+| plov.s -- the tube racer's program (our own, for the generated ROM set "plov.sr").
+|
+| One game frame every fourth level-5 interrupt: read the stick and buttons, move the camera
+| through the tube (attract: slowly, race: at the patched base speed plus the level's share),
+| write the object records and the view into the 3D pipeline's data RAM and start it, then build
+| display list 0 through host interface A (header, the palette in the first frames, the
+| pipeline's output through the list-copy hook, text) and trigger it. Between frames it waits in
+| the idle shift at 0x1A712, which ends the slice.
+|
+| Blocks stand in every fourth segment; passing one within 250 units costs 100 points. A race
+| lasts the seconds of the patched word at 0x28E32; at its end the score goes into board 0 of
+| the zero-power RAM (its 0xBAD0 sum redone) when it beats a record there.
+|
+| Hooks it reaches: the list copy (JSR to 0x2F018, continuing at 0x2F060), the player start and
+| end call sites 0x24F20 and 0x24C96, the level hand-over call site 0x3E46C.
+
+	.set HOSTHI,0xC00000
+	.set HOSTLO,0xC00004
+	.set HOSTCTL,0xC00008
+	.set HOSTDATA,0xC0000C
+	.set TICKS,0xFF8100
+	.set LAST,0xFF8102
+	.set STATE,0xFF8104
+	.set CAMZ,0xFF8108
+	.set CAMX,0xFF810C
+	.set SPEED,0xFF8110
+	.set TIMER,0xFF8112
+	.set SCORE,0xFF8114
+	.set ZERO,0xFF8118
+	.set OVER,0xFF811A
+	.set HITS,0xFF811C
+	.set COOL,0xFF811E
+	.set BUTTONS,0xFF8120
+	.set STEER,0xFF8122
+	.set FRAMES,0xFF8124
+	.set DIGITS,0xFF8140
+	.set FIRE,0xFF8150
+	.set REC0,0x809400
+	.set VIEW,0x80BFC8
+	.set START,0x80BFFE
+	.set LEVELQ,0xFFDE58
+	.set PALETTE,0xB0000
+	.set ZPRB0,0xFF440E
+	.set ZPRB0SUM,0xFF4526
+	.set SEGLEN,500
+
+	.text
+	.org 0
+	.long 0xFFFFF0
+	.long start
+	.org 0x74
+	.long irq5
+
+	.org 0x400
+start:	move.w #0x2700,%sr
+	lea 0xFF8100,%a0
+	move.w #63,%d0
+1:	clr.l (%a0)+
+	dbra %d0,1b
+	move.w #0x0800,HOSTCTL
+	| "FIRE2" as the ROM patch left it, for the attract text.
+	lea 0x4EE96,%a0
+	lea FIRE,%a1
+	moveq #4,%d0
+2:	move.b (%a0)+,(%a1)+
+	dbra %d0,2b
+	clr.b (%a1)
+	move.w #0x2000,%sr
+main:	move.w TICKS,%d0
+	sub.w LAST,%d0
+	cmp.w #4,%d0
+	bcc.s 3f
+	lea ZERO,%a0
+	jmp 0x1A712
+3:	cmp.w #8,%d0
+	bcs.s 4f
+	move.w TICKS,LAST
+	bra.s 5f
+4:	addq.w #4,LAST
+5:	bsr frame
+	bra.s main
+
+irq5:	addq.w #1,TICKS
+	rte
+
+| ---- one frame -------------------------------------------------------------------------------
+frame:	addq.w #1,FRAMES
+	| inputs: buttons (active low) and the steering converter
+	moveq #0,%d0
+	move.b 0xA80001,%d0
+	move.w %d0,BUTTONS
+	move.b #0x08,0xB80001
+	moveq #0,%d0
+	move.b 0xB00001,%d0
+	move.w %d0,STEER
+	tst.w COOL
+	beq.s 1f
+	subq.w #1,COOL
+1:	move.w STATE,%d0
+	beq attract
+	cmp.w #1,%d0
+	beq race
+	| game over: the text for a while, then attract
+	subq.w #1,OVER
+	bne.s 2f
+	clr.w STATE
+	jsr playerend
+2:	bra draw
+
+attract:
+	addq.l #6,CAMZ
+	clr.l CAMX
+	move.w BUTTONS,%d0
+	btst #0,%d0
+	beq.s 3f
+	btst #1,%d0
+	bne draw
+3:	move.w #1,STATE
+	move.w 0x28E32,%d0
+	mulu #60,%d0
+	move.w %d0,TIMER
+	clr.w HITS
+	clr.w COOL
+	move.l CAMZ,%d0
+	move.l %d0,SCORE
+	move.b #20,0x600000
+	jsr playerstart
+	bra draw
+
+race:	| speed: the patched base word plus a third of the level (the hand-over hook)
+	clr.l -(%sp)
+	jmp 0x3E46C
+handback:
+	addq.l #4,%sp
+	move.w 0x244A0,%d0
+	add.w LEVELQ,%d0
+	move.w %d0,SPEED
+	ext.l %d0
+	add.l %d0,CAMZ
+	| steering: the converter's distance from 128, a quarter a frame, held inside the tube
+	move.w STEER,%d0
+	sub.w #128,%d0
+	asr.w #2,%d0
+	ext.l %d0
+	add.l CAMX,%d0
+	cmp.l #380,%d0
+	ble.s 4f
+	move.l #380,%d0
+4:	cmp.l #-380,%d0
+	bge.s 5f
+	move.l #-380,%d0
+5:	move.l %d0,CAMX
+	bsr collide
+	subq.w #1,TIMER
+	bne draw
+	| the race is over
+	move.w #2,STATE
+	move.w #180,OVER
+	move.b #21,0x600000
+	bsr points
+	bsr savescore
+	bra draw
+
+| points = (CAMZ - the start's) / 16 - 100 x hits, at least 0, into d0 (and SCORE+4)
+points:	move.l CAMZ,%d0
+	sub.l SCORE,%d0
+	lsr.l #4,%d0
+	move.w HITS,%d1
+	mulu #100,%d1
+	sub.l %d1,%d0
+	bpl.s 1f
+	moveq #0,%d0
+1:	cmp.l #65000,%d0
+	bls.s 2f
+	move.l #65000,%d0
+2:	rts
+
+| a block in segments 2, 6, 10, ... at its x from the table, 250 units into the segment
+collide:
+	move.l CAMZ,%d0
+	divu #SEGLEN,%d0
+	move.w %d0,%d1
+	and.w #3,%d1
+	cmp.w #2,%d1
+	bne.s 9f
+	swap %d0
+	cmp.w #150,%d0
+	bcs.s 9f
+	cmp.w #350,%d0
+	bhi.s 9f
+	swap %d0
+	and.w #7,%d0
+	add.w %d0,%d0
+	lea blockx,%a0
+	move.w (%a0,%d0.w),%d1
+	ext.l %d1
+	sub.l CAMX,%d1
+	bpl.s 1f
+	neg.l %d1
+1:	cmp.l #250,%d1
+	bcc.s 9f
+	tst.w COOL
+	bne.s 9f
+	addq.w #1,HITS
+	move.w #40,COOL
+	move.b #23,0x600000
+9:	rts
+
+blockx:	.word -300,0,300,150,-150,300,-300,0
+
+| ---- the pipeline: sixteen segments far to near, the blocks, the view -------------------------
+draw:	move.l CAMZ,%d7
+	divu #SEGLEN,%d7
+	and.l #0xFFFF,%d7
+	lea REC0,%a0
+	moveq #15,%d6
+1:	move.w %d7,%d1
+	add.w %d6,%d1
+	mulu #SEGLEN,%d1
+	clr.w (%a0)+
+	move.w #1,(%a0)+
+	bsr identity
+	clr.l (%a0)+
+	clr.l (%a0)+
+	move.l %d1,(%a0)+
+	move.l #200000,(%a0)+
+	move.l #4000,(%a0)+
+	move.w #900,(%a0)+
+	clr.w (%a0)+
+	clr.w (%a0)+
+	dbra %d6,1b
+	moveq #15,%d6
+2:	move.w %d7,%d1
+	add.w %d6,%d1
+	move.w %d1,%d2
+	and.w #3,%d2
+	cmp.w #2,%d2
+	bne.s 3f
+	move.w %d1,%d2
+	and.w #7,%d2
+	add.w %d2,%d2
+	lea blockx,%a1
+	move.w (%a1,%d2.w),%d2
+	ext.l %d2
+	mulu #SEGLEN,%d1
+	add.l #250,%d1
+	move.w #2,(%a0)+
+	move.w #3,(%a0)+
+	bsr identity
+	move.l %d2,(%a0)+
+	move.l #-300,(%a0)+
+	move.l %d1,(%a0)+
+	move.l #200000,(%a0)+
+	move.l #3000,(%a0)+
+	move.w #220,(%a0)+
+	clr.w (%a0)+
+	clr.w (%a0)+
+3:	dbra %d6,2b
+	move.w #0xFFFF,(%a0)
+	lea VIEW,%a0
+	move.w #512,(%a0)+
+	move.w #320,(%a0)+
+	clr.w (%a0)+
+	addq.l #4,%a0
+	move.l CAMX,(%a0)+
+	clr.l (%a0)+
+	move.l CAMZ,(%a0)+
+	clr.w (%a0)+
+	clr.w (%a0)+
+	move.w #-16383,(%a0)+
+	clr.w (%a0)+
+	move.w #-8000,(%a0)+
+	move.w #-8000,(%a0)+
+	bsr identity
+	move.w #0,START
+	bra list
+
+identity:
+	move.w #0x4000,(%a0)+
+	clr.l (%a0)+
+	clr.w (%a0)+
+	move.w #0x4000,(%a0)+
+	clr.l (%a0)+
+	clr.w (%a0)+
+	move.w #0x4000,(%a0)+
+	rts
+
+| ---- display list 0 ----------------------------------------------------------------------------
+list:	lea HOSTDATA,%a6
+	move.w #0xFFF9,HOSTHI
+	move.w #0xFC10,HOSTLO
+	moveq #67,%d0
+1:	clr.w (%a6)
+	dbra %d0,1b
+	| the palette in the first frames
+	cmp.w #8,FRAMES
+	bhi.s 3f
+	move.w #0x9000,(%a6)
+	move.w #256,(%a6)
+	lea PALETTE,%a0
+	move.w #383,%d0
+2:	move.w (%a0)+,(%a6)
+	dbra %d0,2b
+3:	jsr 0x2F018
+	move.w STATE,%d0
+	beq.s title
+	cmp.w #1,%d0
+	beq.s hud
+	| game over
+	moveq #3,%d0
+	moveq #1,%d3
+	move.w #184,%d1
+	move.w #130,%d2
+	lea t_over,%a0
+	bsr text
+	bsr points
+	bsr number
+	moveq #1,%d0
+	moveq #1,%d3
+	move.w #216,%d1
+	move.w #170,%d2
+	bsr text
+	bra done
+title:	moveq #1,%d0
+	moveq #1,%d3
+	move.w #192,%d1
+	move.w #120,%d2
+	lea t_title,%a0
+	bsr text
+	moveq #2,%d0
+	moveq #0,%d3
+	move.w #168,%d1
+	move.w #190,%d2
+	lea t_start,%a0
+	bsr text
+	moveq #2,%d0
+	moveq #0,%d3
+	move.w #0xFFFF,%d1
+	lea FIRE,%a0
+	bsr text
+	bra done
+hud:	moveq #1,%d0
+	moveq #0,%d3
+	move.w #16,%d1
+	move.w #48,%d2
+	lea t_score,%a0
+	bsr text
+	bsr points
+	bsr number
+	moveq #1,%d0
+	moveq #0,%d3
+	move.w #0xFFFF,%d1
+	bsr text
+	moveq #2,%d0
+	moveq #0,%d3
+	move.w #400,%d1
+	move.w #48,%d2
+	lea t_time,%a0
+	bsr text
+	moveq #0,%d0
+	move.w TIMER,%d0
+	divu #60,%d0
+	bsr number
+	moveq #2,%d0
+	moveq #0,%d3
+	move.w #0xFFFF,%d1
+	bsr text
+done:	clr.w (%a6)
+	move.w #0xFFF9,HOSTHI
+	move.w #0xFC00,HOSTLO
+	move.w #0xFFFF,(%a6)
+	rts
+
+| text command: colour d0, font d3, x d1 (0xFFFF: where the last ended), y d2, the string at a0
+text:	move.w %d0,%d4
+	or.w #0x4000,%d4
+	move.w %d4,(%a6)
+	move.w %d3,(%a6)
+	move.w %d1,(%a6)
+	move.w %d2,(%a6)
+1:	moveq #0,%d4
+	move.b (%a0)+,%d4
+	beq.s 2f
+	moveq #0,%d5
+	move.b (%a0)+,%d5
+	lsl.w #8,%d5
+	or.w %d5,%d4
+	move.w %d4,(%a6)
+	tst.w %d5
+	bne.s 1b
+	rts
+2:	clr.w (%a6)
+	rts
+
+| d0's low word as five digits at DIGITS, a0 pointing there
+number:	lea DIGITS+5,%a0
+	clr.b (%a0)
+	and.l #0xFFFF,%d0
+	moveq #4,%d6
+1:	divu #10,%d0
+	swap %d0
+	add.b #48,%d0
+	move.b %d0,-(%a0)
+	clr.w %d0
+	swap %d0
+	dbra %d6,1b
+	rts
+
+| the score d0 into board 0 (ten records of 24 bytes) when it beats one, then its sum
+savescore:
+	lea ZPRB0,%a0
+	moveq #9,%d1
+1:	cmp.l (%a0),%d0
+	bhi.s 2f
+	lea 24(%a0),%a0
+	dbra %d1,1b
+	rts
+2:	lea ZPRB0+9*24,%a1
+3:	cmpa.l %a0,%a1
+	beq.s 5f
+	lea -24(%a1),%a2
+	moveq #5,%d2
+4:	move.l (%a2)+,(%a1)+
+	dbra %d2,4b
+	lea -48(%a1),%a1
+	bra.s 3b
+5:	move.l %d0,(%a0)+
+	move.l #0x594F5500,(%a0)+
+	moveq #3,%d2
+6:	clr.l (%a0)+
+	dbra %d2,6b
+	lea ZPRB0,%a0
+	moveq #0,%d1
+	move.w #139,%d2
+7:	add.w (%a0)+,%d1
+	dbra %d2,7b
+	move.w #0xBAD0,%d3
+	sub.w %d1,%d3
+	move.w %d3,ZPRB0SUM
+	rts
+
+t_title: .asciz "TUBE RUN"
+t_start: .asciz "PRESS START OR "
+t_score: .asciz "SCORE "
+t_time:	.asciz "TIME "
+t_over:	.asciz "GAME OVER"
+	.even
+
+| ---- the call sites and targets the hooks name, and the words the machine load patches: the
+| base speed (x 3), the race's seconds (28 -> 60), the text "FIRE2" ---------------------------
+	.org 0x1A712
+	asr.w (%a0)
+	jmp main
+
+	.org 0x244A0
+	.word 8
+	.org 0x24C96
+playerend:
+	jsr ret
+	rts
+	.org 0x24F20
+playerstart:
+	jsr ret
+	rts
+	.org 0x28E32
+	.word 28
+	.org 0x2F018
+	rts
+	.org 0x2F060
+	rts
+	.org 0x3E46C
+	jsr ret
+	jmp handback
+ret:	rts
+	.org 0x4EE96
+	.ascii "-----"
+	.org 0x4EEA0
