@@ -1,0 +1,129 @@
+// boot_test.cpp -- the tube racer from the demo disc through the launcher's tube racer entry:
+// the front end's START loads the game, CROSS starts a race, the pad's LEFT and RIGHT steer
+// through the tube (two pictures, the far tube on the other side), the race's start call
+// reaches the WAV, and the pause menu's EXIT GAME leaves for the launcher.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/gs/gs_test_util.h"
+#include "tests/support/boot_run.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+std::string Press(int field, const char* button, int held = 4)
+{
+  return std::to_string(field) + " 0 press " + button + "\n" + std::to_string(field + held) +
+         " 0 release " + button + "\n";
+}
+
+// The loudest left sample between two times (seconds) of a 48 kHz stereo 16-bit WAV file.
+int Loudest(const std::string& wav, double from, double to)
+{
+  const size_t data = wav.find("data");
+  if (data == std::string::npos)
+    return -1;
+  int loudest = 0;
+  for (size_t i = static_cast<size_t>(from * 48000); i < static_cast<size_t>(to * 48000); i++)
+  {
+    const size_t at = data + 8 + 4 * i;
+    if (at + 2 > wav.size())
+      break;
+    const auto s = static_cast<int16_t>(static_cast<uint8_t>(wav[at]) |
+                                        (static_cast<uint8_t>(wav[at + 1]) << 8));
+    loudest = std::max(loudest, std::abs(static_cast<int>(s)));
+  }
+  return loudest;
+}
+
+// Mean column of the far tube's dark blue (20, 30, 100) in a shot, or -1 without it.
+double FarTubeColumn(const fs::path& png)
+{
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  if (!gstest::ReadPng(png.string(), w, h, px))
+    return -1;
+  double sum = 0;
+  int n = 0;
+  for (uint32_t y = 0; y < h; y++)
+    for (uint32_t x = 0; x < w; x++)
+    {
+      const uint32_t p = px[y * w + x];
+      const int r = p & 0xFF, g = (p >> 8) & 0xFF, b = (p >> 16) & 0xFF;
+      if (std::abs(r - 20) <= 8 && std::abs(g - 30) <= 8 && std::abs(b - 100) <= 8)
+      {
+        sum += x;
+        n++;
+      }
+    }
+  return n > 200 ? sum / n : -1;
+}
+
+// The shot of the game's latest field in [from, to].
+fs::path ShotBetween(const fs::path& dir, int from, int to)
+{
+  fs::path best;
+  int bestField = -1;
+  for (const auto& e : fs::directory_iterator(dir))
+  {
+    const std::string name = e.path().stem().string();
+    const size_t dash = name.rfind('-');
+    if (dash == std::string::npos || name.find("plovzek") == std::string::npos)
+      continue;
+    const int field = std::atoi(name.c_str() + dash + 1);
+    if (field >= from && field <= to && field > bestField)
+    {
+      bestField = field;
+      best = e.path();
+    }
+  }
+  return best;
+}
+
+TEST(PlovzekBoot, LauncherEntryFrontEndRaceSteeringSoundAndLeaving)
+{
+  const fs::path dir = fs::temp_directory_path() / ("plovzek-boot-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  // The launcher: down to item 4, the tube racer.
+  std::string script = "[hub]\n";
+  for (int j = 0, f = 40; j < 4; j++, f += 20)
+    script += Press(f, "DOWN", 8);
+  script += Press(130, "CROSS", 8);
+  script += "[plovzek]\n" + Press(300, "START") + Press(420, "START") + Press(460, "CROSS");
+  script += Press(480, "LEFT", 80) + Press(570, "RIGHT", 120);
+  script += Press(700, "START") + Press(730, "DOWN") + Press(740, "DOWN") + Press(750, "DOWN") +
+            Press(760, "CROSS") + Press(790, "DOWN") + Press(800, "CROSS");
+  const bootrun::Result r = bootrun::Run(
+      {.disc = "demo",
+       .script = script,
+       .frames = 1150,
+       .env = "CONSOLE_SCREENSHOT_EVERY=20 CONSOLE_SCREENSHOTS=" + (dir / "shots").string(),
+       .wav = (dir / "out.wav").string(),
+       .unset = {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  EXPECT_EQ(r.out.find("ASSERTION FAILED"), std::string::npos) << r.out;
+  bootrun::ExpectInOrder(r.out, {"launch: cdrom0:\\PLOVZEK.ELF\n", "Loaded resfile:plov.sr\n",
+                                 "Launching cdrom0:\\HUB.ELF;1"});
+  // Left, then right: the far tube moves across.
+  const double left = FarTubeColumn(ShotBetween(dir / "shots", 540, 560));
+  const double right = FarTubeColumn(ShotBetween(dir / "shots", 670, 690));
+  EXPECT_GT(left, 0) << r.out;
+  EXPECT_GT(right, 0);
+  EXPECT_GT(left, right + 30) << left << " " << right;
+  // The race's start call: its tone in the WAV once the race runs.
+  std::ifstream in(dir / "out.wav", std::ios::binary);
+  const std::string wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_GT(Loudest(wav, 0.0, 1150 / 60.0), 1000);
+  fs::remove_all(dir);
+}
+} // namespace
