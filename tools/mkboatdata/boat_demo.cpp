@@ -688,56 +688,28 @@ r2build::Track Track()
     t.waterfalls.push_back(w);
     w[0] = 1;
     t.waterfalls.push_back(w);
+    // An effect record: group, type and flags, then position, extent, direction (up), the
+    // particle size, rate, brightness range, scale, alpha and velocity factors and the spin.
+    auto effect = [&](uint32_t group, uint32_t type, uint32_t flags, const Vec& p,
+                      const Vec& extent, float size, float rate, float low, float high,
+                      float alpha, uint32_t spin) {
+      t.effects.push_back({group | type << 8 | flags << 16, f(p[0]), f(p[1]), f(p[2]),
+                           f(extent[0]), f(extent[1]), f(extent[2]), f(0), f(1), f(0), f(size),
+                           f(size), f(rate), f(low), f(high), f(1.01f), f(alpha), f(0.99f),
+                           spin});
+    };
+    // Two rings of steam (type 1) over the water by the inner bank.
     for (int k : {5, 47})
     {
       const double b = 0.5 * (EdgeAngle(k) + EdgeAngle(k + 1));
-      const Vec p = At(b, InnerRadius(b) + 50, 2); // over the water by the inner bank
-      std::array<uint32_t, 19> r{};
-      r[0] = static_cast<uint32_t>(k == 5 ? 0 : 1) | (1u << 8) | (2u << 16); // group, type 1, ring
-      r[1] = f(p[0]);
-      r[2] = f(p[1]);
-      r[3] = f(p[2]);
-      r[4] = f(20);
-      r[5] = f(0);
-      r[6] = f(20);
-      r[7] = f(0);
-      r[8] = f(1);
-      r[9] = f(0);
-      r[10] = f(12);
-      r[11] = f(12);
-      r[12] = f(0.8f);
-      r[13] = f(0.6f);
-      r[14] = f(0.9f);
-      r[15] = f(1.01f);
-      r[16] = f(0.97f);
-      r[17] = f(0.99f);
-      r[18] = 3;
-      t.effects.push_back(r);
+      effect(k == 5 ? 0 : 1, 1, 2, At(b, InnerRadius(b) + 50, 2), {20, 0, 20}, 12, 0.8f, 0.6f,
+             0.9f, 0.97f, 3);
     }
-    // A line of smoke rising off the water ahead of the starts.
+    // A line of smoke (type 7) rising off the water ahead of the starts, across the water.
     const double b = 0.5 * (EdgeAngle(3) + EdgeAngle(4));
-    const Vec p = At(b, CentreRadius(b) - 60, 0);
-    std::array<uint32_t, 19> r{};
-    r[0] = 2u | (7u << 8) | (1u << 16); // group 2, type 7, line
-    r[1] = f(p[0]);
-    r[2] = f(p[1]);
-    r[3] = f(p[2]);
-    r[4] = f(static_cast<float>(std::cos(b)) * 40.0f); // across the water
-    r[5] = f(0);
-    r[6] = f(static_cast<float>(std::sin(b)) * 40.0f);
-    r[7] = f(0);
-    r[8] = f(1);
-    r[9] = f(0);
-    r[10] = f(10);
-    r[11] = f(10);
-    r[12] = f(0.6f);
-    r[13] = f(0.4f);
-    r[14] = f(0.7f);
-    r[15] = f(1.01f);
-    r[16] = f(0.96f);
-    r[17] = f(0.99f);
-    r[18] = 2;
-    t.effects.push_back(r);
+    effect(2, 7, 1, At(b, CentreRadius(b) - 60, 0),
+           {static_cast<float>(std::cos(b)) * 40.0f, 0, static_cast<float>(std::sin(b)) * 40.0f},
+           10, 0.6f, 0.4f, 0.7f, 0.96f, 2);
   }
   // The terrain: two banks a sector, in sector order.
   MeshMaker mm(1);
