@@ -1,12 +1,15 @@
 // boot_test.cpp -- the polygon driving program on the console from a disc with its ROM set and
 // the front end's archives: START on the title page loads the game, START and CROSS start a
-// race, the pad steers the car left and then right (two pictures) over the 3D scene, the race's
-// sounds reach the WAV, and the pause menu's EXIT GAME leaves for the launcher.
+// race, the pad steers the car left and then right (two pictures) in the view from the car on
+// the road loop, the race's sounds reach the WAV with the engine's pitch rising with the gas,
+// and the pause menu's EXIT GAME leaves for the launcher. (A whole lap and its best time, which
+// needs a driver who looks at the road, is the driver test's.)
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +47,25 @@ int Loudest(const std::string& wav, double from, double to)
     loudest = std::max(loudest, std::abs(static_cast<int>(s)));
   }
   return loudest;
+}
+
+// Upward zero crossings a second of the left channel between two times: the pitch of a tone.
+double CrossingsPerSecond(const std::string& wav, double from, double to)
+{
+  const size_t data = wav.find("data");
+  if (data == std::string::npos)
+    return -1;
+  int crossings = 0, last = 0;
+  for (size_t i = static_cast<size_t>(from * 48000); i < static_cast<size_t>(to * 48000); i++)
+  {
+    const size_t at = data + 8 + 4 * i;
+    if (at + 2 > wav.size())
+      return -1;
+    const int v = static_cast<int16_t>(static_cast<uint8_t>(wav[at]) | (static_cast<uint8_t>(wav[at + 1]) << 8));
+    crossings += last < 0 && v >= 0;
+    last = v;
+  }
+  return crossings / (to - from);
 }
 
 // Mean column of the car's red in a shot, or -1 without any.
@@ -128,14 +150,17 @@ TEST(TarnveloBoot, FrontEndRaceSteeringSoundAndLeaving)
   const double right = CarColumn(ShotBetween(dir / "shots", 630, 650));
   EXPECT_GE(left, 0);
   EXPECT_GT(right, left + 200) << left << " " << right;
-  // The 3D scene under the car: the road's two greys and the wedge's orange.
+  // The view from the car: the road loop's two greys under the horizon.
   const fs::path race = ShotBetween(dir / "shots", 540, 560);
   EXPECT_GT(CountNear(race, 90, 90, 100) + CountNear(race, 120, 120, 130), 2000);
-  EXPECT_GT(CountNear(race, 230, 140, 30), 200);
-  // The race's start and engine sounds: tones in the WAV once it runs, silence before the title.
+  // The race's start and engine sounds: tones in the WAV once it runs; the engine's pitch rises
+  // with its rpm while the gas is held.
   std::ifstream in(dir / "out.wav", std::ios::binary);
   const std::string wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_GT(Loudest(wav, 7.5, 13.0), 1000);
+  const double early = CrossingsPerSecond(wav, 8.6, 9.0), late = CrossingsPerSecond(wav, 10.6, 11.0);
+  std::printf("engine pitch %.0f then %.0f crossings a second\n", early, late);
+  EXPECT_GT(late, early * 1.1) << early << " " << late;
   fs::remove_all(dir);
 }
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -508,12 +509,41 @@ protected:
       game.Render();
     }
   }
+  static uint16_t Work16(uint32_t a)
+  {
+    const uint8_t* p = BoardWorkRam() + (a - 0x900000);
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+  }
+  // The engine sample's rate the last frame asked for: (300 + rpm / 16) x 12 Hz, as the program
+  // sends it (the frequency command is forwarded within the frame, so recomputed from its rpm).
+  static int PitchOfEngine()
+  {
+    const int rpm = std::max(0, static_cast<int>(static_cast<int16_t>(Work16(0x90012C))));
+    return std::min(1023, 300 + rpm / 16) * 12;
+  }
+  // One frame of a driver who keeps to the middle of the loop at about 40 miles an hour: the
+  // stick into the bend, against the lateral offset from the record's middle and the heading
+  // across it; the gas below the speed.
+  void Drive(Tarnvelo_Game* game)
+  {
+    const SimDspModelState& s = g_simModel.s;
+    const SimDspRoadRecord& r = g_simModel.road[std::clamp(s.road[0], 1, SIM_ROAD_RECORDS - 1)];
+    float p[3];
+    SimDspPosition(p);
+    const double nx = r.m[1] / 16384.0, ny = r.m[4] / 16384.0;  // toward the loop's middle
+    const double inward = (p[0] - r.origin[0] / 40.0) * nx + (p[1] - r.origin[1] / 40.0) * ny;
+    const double heading = s.body.f[0] * nx + s.body.f[3] * ny;  // forward's share inward
+    const double turn = 0.6 - 0.1 * inward - 2.0 * heading;
+    const int stick = std::clamp(128 + static_cast<int>(127 * std::clamp(turn, -1.0, 1.0)), 0, 255);
+    const uint32_t pedals = static_cast<int16_t>(Work16(0x90012A)) < 160 ? 0x2000000 : 0;
+    Frames(*game, 1, pedals, stick);
+  }
   fs::path m_root;
   CrossLaunchBlock m_clb{PD_BLOCK_SIZE};
   std::unique_ptr<FakeFramework> m_fw;
 };
 
-TEST_F(RomSet, TheGeneratedGameStartsSteersSoundsAndKeepsItsBestScore)
+TEST_F(RomSet, TheGeneratedGameDrivesALapAndKeepsTheBestTime)
 {
   auto game = std::make_unique<Tarnvelo_Game>();
   game->Init();
@@ -521,25 +551,65 @@ TEST_F(RomSet, TheGeneratedGameStartsSteersSoundsAndKeepsItsBestScore)
   EXPECT_EQ(game->m_upperLayer->m_virtualRect.bottom, 384);
   EXPECT_EQ(game->m_lowerLayer->m_destRect.top, 256);
   EXPECT_EQ(game->m_lowerLayer->m_destRect.bottom, 384);
-  // The NVRAM image loaded and swapped into the 68010's order: the default best score.
+  // The NVRAM image loaded and swapped into the 68010's order: the default best lap, 50.00 s.
   EXPECT_EQ(Be32(NvScoreOffset(0, 0)), 5000u);
   EXPECT_EQ(game->IsGameRunning(), 0);
   Frames(*game, 4, 0, 128);
   Frames(*game, 4, 0x10, 128); // START
-  Frames(*game, 4, 0x2000000, 128);
   EXPECT_EQ(game->IsGameRunning(), 1);
-  Frames(*game, 20, 0x2000000, 0);
+  EXPECT_LT(g_simModel.s.time, 0.2f) << "the race restarted the simulation";
+  EXPECT_EQ(g_simModel.s.road[0], 13) << "on the start record's neighbour";
+  // The bonnet follows the stick while the car rolls off.
+  Frames(*game, 10, 0x2000000, 0);
   const int left = CarX();
-  Frames(*game, 20, 0x2000000, 255);
+  Frames(*game, 10, 0x2000000, 255);
   const int right = CarX();
   EXPECT_GE(left, 0);
   EXPECT_LT(left, 64);
   EXPECT_GT(right, 400);
-  Frames(*game, 300, 0x2000000, 255);
-  EXPECT_EQ(game->IsGameRunning(), 0);
-  // The race's score replaced the best one, with a valid check word.
+  // Driven round the loop: the engine turns and the pitch follows it, the gearbox shifts up, the
+  // car passes the far side and comes back to the start.
+  int frames = 0, topGear = 0, lowPitch = 100000, highPitch = 0, farthest = 0, onRoad = 0, roadShown = 0;
+  while (game->IsGameRunning() && frames < 4000)
+  {
+    Drive(game.get());
+    frames++;
+    onRoad += g_simModel.s.surface[0] == 2;
+    if (frames % 100 == 0)
+    {
+      // The camera in the car: the loop's two greys fill the lower part of the view.
+      Frame f;
+      Render(game->m_unit, f);
+      const std::vector<uint32_t> px = f.Picture();
+      int grey = 0;
+      for (size_t i = 128 * 512; i < 256 * 512; i++)
+      {
+        const uint32_t r = px[i] & 0xFF, g = (px[i] >> 8) & 0xFF, b = (px[i] >> 16) & 0xFF;
+        grey += (r == 90 && g == 90 && b == 100) || (r == 120 && g == 120 && b == 130);
+      }
+      roadShown += grey > 8000;
+    }
+    topGear = std::max(topGear, g_simModel.s.gear);
+    const int rpm = static_cast<int16_t>(Work16(0x90012C));
+    const int pitch = PitchOfEngine();
+    if (rpm > 1500 && rpm < 2500)
+      lowPitch = std::min(lowPitch, pitch);
+    if (rpm > 4000)
+      highPitch = std::max(highPitch, pitch);
+    farthest = std::max(farthest, g_simModel.s.road[0] <= 91 ? g_simModel.s.road[0] : 0);
+  }
+  EXPECT_EQ(game->IsGameRunning(), 0) << "the race is over after " << frames << " frames";
+  EXPECT_EQ(Work16(0x900128), 1) << "by a lap, not the time (record " << farthest << ")";
+  EXPECT_GT(onRoad, frames * 9 / 10) << "the driver kept to the road";
+  EXPECT_GE(roadShown, frames / 100 - 1) << "the road ahead in the view";
+  EXPECT_GE(topGear, 2);
+  EXPECT_GT(highPitch, lowPitch) << "the engine sample's rate follows the rpm";
+  EXPECT_GE(lowPitch, (300 + 1500 / 16) * 12);
+  // The lap's time (hundredths of the race's frames) is the best one now, with a valid check word.
   const uint32_t best = Be32(NvScoreOffset(0, 0));
-  EXPECT_GT(best, 5000u);
+  EXPECT_LT(best, 5000u);
+  EXPECT_EQ(best, Work16(0x900124) * 5u / 3) << "the race's frames x 100 / 60";
+  EXPECT_NEAR(Work16(0x900124), frames + 20, 4);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(BoardNvram() + NvScoreOffset(0, 0) + 4)), "RACER");
   EXPECT_EQ(CheckSum(NV_BOARDS, NV_BOARDS_CHECK), 12345);
   game->SaveScores();
@@ -590,7 +660,8 @@ TEST_F(RomSet, EveryFrameRunsThePipelineAndOneSimulationStep)
 }
 
 // The program's own display list each frame: its title and lines over the shown buffer, the time
-// bar shrinking through the race, and the panel's message boxes drawn by the next refresh.
+// bar shrinking through the race, and the panel's message boxes with their text drawn by the next
+// refresh; the race's view from the car on the road loop.
 TEST_F(RomSet, TheGeneratedGameDrawsThroughItsDisplayList)
 {
   auto game = std::make_unique<Tarnvelo_Game>();
@@ -625,8 +696,10 @@ TEST_F(RomSet, TheGeneratedGameDrawsThroughItsDisplayList)
   const int later = barWidth();
   EXPECT_GT(early, 8);
   EXPECT_LT(later, early);
-  EXPECT_EQ(count(BoardFrameMemory() + 0x60000 + 100 * 1024, 21, 1024, 512, 0x0D), 3 * 105 * 21)
-      << "the three message boxes in the panel area";
+  const uint8_t* boxes = BoardFrameMemory() + 0x60000 + 100 * 1024;
+  const int text = count(boxes, 21, 1024, 512, 0xFF);
+  EXPECT_EQ(count(boxes, 21, 1024, 512, 0x0D) + text, 3 * 105 * 21) << "the three message boxes in the panel area";
+  EXPECT_GT(text, 300) << "with the race's speed, rpm, gear, time, best and last lap in them";
   Frame f;
   Render(game->m_unit, f);
   ExpectGolden("tests/tarnvelo/golden/romset_list.png", f.Picture());
@@ -678,3 +751,4 @@ TEST_F(RomSet, TheGeneratedSceneDrawsFarToNear)
   ExpectGolden("tests/tarnvelo/golden/romset_scene.png", f.Picture());
 }
 } // namespace
+

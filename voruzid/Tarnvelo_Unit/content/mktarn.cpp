@@ -29,6 +29,7 @@ constexpr size_t TARN_PALETTE_ADDRESS = 0x0E4000; // SCENEPAL in tarn.s
 constexpr size_t TARN_IMAGE_ADDRESS = 0x0E5000;   // SIGNIMAGE in tarn.s
 constexpr int TARN_IMAGE_SIZE = 16;
 constexpr size_t TARN_SPIN_ADDRESS = 0x0E6000;    // SPIN in tarn.s: 16 rotations about y
+constexpr size_t TARN_LOOP_ADDRESS = 0x0E7000;    // LOOP in tarn.s: the road loop's objects
 
 bool Write(const std::string& path, const std::vector<uint8_t>& bytes)
 {
@@ -199,6 +200,26 @@ int main(int argc, char** argv)
     const long c = std::lround(16384.0 * std::cos(a)), s = std::lround(16384.0 * std::sin(a));
     for (long w : {c, 0L, s, 0L, 16384L, 0L, -s, 0L, c})
       put(static_cast<uint16_t>(w));
+  }
+  // The simulation's road as pipeline objects for the race's camera: their count, then per record
+  // its header, its rotation and its position (longs) in the pipeline's axes (x the model's y,
+  // y up = minus its z, z its x), the same 1/40-foot units.
+  at = TARN_LOOP_ADDRESS;
+  const std::vector<SimDspRoadRecord> records = tarn_road::Records(TARN_ROAD_RECORDS);
+  put(static_cast<uint16_t>(records.size() - 1));
+  for (size_t i = 1; i < records.size(); i++)
+  {
+    const SimDspRoadRecord& r = records[i];
+    const bool wall = SimDspInsideCode(r) == 5;
+    put(static_cast<uint16_t>(wall ? tarn_scene::WALL : i % 2 ? tarn_scene::LOOP_A : tarn_scene::LOOP_B));
+    const int16_t* m = r.m;
+    for (int w : {int{m[4]}, -m[5], int{m[3]}, -m[7], int{m[8]}, -m[6], int{m[1]}, -m[2], int{m[0]}})
+      put(static_cast<uint16_t>(w));
+    for (int32_t v : {r.origin[1], -r.origin[2], r.origin[0]})
+    {
+      put(static_cast<uint16_t>(static_cast<uint32_t>(v) >> 16));
+      put(static_cast<uint16_t>(v));
+    }
   }
   std::vector<uint8_t> dsk(0x20000), dsp(0x40000);
   for (size_t i = 0; i < dsk.size(); i++)

@@ -1,21 +1,34 @@
 | tarn.s -- the program ROM of the generated ROM set: a small driving game of its own for the
-| polygon driving board. It draws a car and an oncoming block into the graphics processor's draw
-| buffer (through the VRAM expansion, or the frame-memory view for the buffer the expansion does
-| not reach), posts each frame with a display list of its own (a title, lines, a time bar and the
-| panel's message boxes), reads the start switch, steering and pedals, sends sound commands and
-| keeps the best race score with its check word in NVRAM.
+| polygon driving board. It draws the car's bonnet (and in attract an oncoming block) into the
+| graphics processor's draw buffer (through the VRAM expansion, or the frame-memory view for the
+| buffer the expansion does not reach), posts each frame with a display list of its own (a
+| title, lines, a time bar and the panel's message boxes), reads the start switch, steering,
+| pedals and shifter, sends sound commands and keeps the best lap time with its check word in
+| NVRAM.
 | Every frame it also hands the 3D pipeline its scene (a road, cubes, a wedge and a sign; one
-| cube spins) and the view, whose camera follows the car across and moves ahead with the gas,
-| starts it, and draws its polygons with display-list command 7 under the car; and it gives the
-| simulation DSP an input block and one step. At the start it uploads the road table, loads the
-| scene's palette and puts the sign's image into the graphics processor's RAM, all three made
-| by the ROM set's maker at 0x0E0000, 0x0E4000 and 0x0E5000.
+| cube spins; in a race also the simulation's road loop and walls) and the view, starts it, and
+| draws its polygons with display-list command 7 under the car; and it gives the simulation DSP
+| an input block and one step. In attract the camera stands at the start; in a race the pad
+| drives the car through the simulation (gas, brake, steering, the shifter's reverse and drive,
+| an automatic gearbox, the starter until the engine turns), the camera sits in the car at the
+| position and orientation the step reports, the panel's boxes show speed, rpm, gear, the time,
+| the best and the last lap, the engine sample's pitch follows the rpm and a wall or bump plays
+| a sound. A race is one lap of the loop (past its far side and back to the start record) within
+| a minute; its time becomes the best lap when it is lower. At the start the program uploads the
+| road table, loads the scene's palette and puts the sign's image into the graphics processor's
+| RAM, all made by the ROM set's maker at 0x0E0000, 0x0E4000 and 0x0E5000 (the loop's objects
+| at 0x0E7000).
 |
-| Work RAM: 0x900100 level-5 count, 0x900102 frames, 0x900104 mode (0 attract, 1 race),
-| 0x900106 car x, 0x900108 block y, 0x90010A block x, 0x90010C draw buffer (0-2),
-| 0x90010E start bit last frame, 0x900110 race frames left, 0x900114 score (long),
-| 0x900118 the simulation's steering word read back after its step, 0x90011C and 0x900120 the
-| camera's z and x (longs), 0x90173E slow-clock word (1 in a race).
+| Work RAM: 0x900014 the 250 Hz clock the simulation's step length comes from (one tick a
+| level-5 interrupt), 0x900100 level-5 count, 0x900102 frames, 0x900104 mode (0 attract,
+| 1 race), 0x900106 car x, 0x900108 block y, 0x90010A block x, 0x90010C draw buffer (0-2),
+| 0x90010E start bit last frame, 0x900110 race frames left, 0x900114 the lap's time in
+| hundredths (long), 0x900118 the simulation's steering word read back after its step,
+| 0x90011C and 0x900120 the camera's z and x (longs), 0x900124 race frames, 0x900126 past the
+| far side, 0x900128 lap done, 0x90012A speedometer, 0x90012C rpm, 0x90012E record under wheel
+| 0, 0x900130 gear character, 0x900132 the last lap (hundredths), 0x900134 first race frame,
+| 0x900200 the panel's 196-byte parameter block as display-list words, 0x90173E slow-clock word
+| (1 in a race).
 	.text
 	.org 0
 	.long 0xFFFFF0			| supervisor stack
@@ -49,7 +62,22 @@
 	.equ SOUND, 0x840000
 	.equ NVBEST, 0xFF4448		| board 0, entry 0: score, then the name
 	.equ NVCHECK, 0xFF471A
-	.equ RACE_FRAMES, 300
+	.equ RACE_FRAMES, 3600		| a minute
+	.equ CLOCK, 0x900014
+	.equ TIMEF, 0x900124
+	.equ HALF, 0x900126
+	.equ LAPDONE, 0x900128
+	.equ SPEEDW, 0x90012A
+	.equ RPMW, 0x90012C
+	.equ ROAD0, 0x90012E
+	.equ GEARC, 0x900130
+	.equ LASTLAP, 0x900132
+	.equ FIRSTF, 0x900134
+	.equ VBLK, 0x900200
+	.equ START_RECORD, 12
+	.equ FAR_FIRST, 45		| records of the loop's far side
+	.equ FAR_LAST, 55
+	.equ EYE_UP, 60			| the eye above the car's reference point, 1/40 foot
 
 	.org 0x400
 start:	move.w #0x2700,%sr
@@ -64,6 +92,15 @@ start:	move.w #0x2700,%sr
 	move.w #64,BLOCKX
 	move.w #1,DRAWBUF		| the first draw buffer after creation
 	move.w #1,LASTSTART
+	clr.l CLOCK
+	clr.w LASTLAP
+	move.w #1,0x900D2E		| the shifter is live and offers reverse: the gear comes to 0x900D30
+	move.w #1,0x900F76
+	lea vblk_template,%a0		| the panel's parameter block
+	lea VBLK,%a1
+	moveq #97,%d0
+10:	move.w (%a0)+,(%a1)+
+	dbra %d0,10b
 	bsr palette
 	bsr scene_palette
 	bsr sign_upload
@@ -115,11 +152,17 @@ race_started:
 	move.w #1,SLOW
 	move.w #RACE_FRAMES,LEFT
 	clr.l SCORE
+	clr.w TIMEF
+	clr.w HALF
+	clr.w LAPDONE
+	move.w #1,FIRSTF
+	jsr sim_reset_site		| the simulation starts again at the next step
+	bsr loop_objects
 	move.w #0x9030,SOUND		| start sound
 	move.w #0x9066,SOUND		| engine loop
 	bra draw
 
-	| Race: the steering places the car, the gas drives the block and the score.
+	| Race: the steering places the bonnet; the simulation drives; one lap or a minute.
 race:	move.b #0x0D,0xB80001		| converter W: channel 2 + 5, the steering
 	moveq #0,%d0
 	move.b 0xB00001,%d0
@@ -127,15 +170,28 @@ race:	move.b #0x0D,0xB80001		| converter W: channel 2 + 5, the steering
 	divu.w #255,%d0
 	andi.w #0x1F0,%d0
 	move.w %d0,CARX
-	move.w %d7,%d6
-	lsr.w #5,%d6
-	addq.w #1,%d6
-	bsr move_block
-	moveq #0,%d0
-	move.w %d6,%d0
-	lsl.w #2,%d0
-	add.l %d0,SCORE
-	subq.w #1,LEFT
+	addq.w #1,TIMEF
+	moveq #0,%d0			| the time in hundredths: frames x 5 / 3
+	move.w TIMEF,%d0
+	mulu.w #5,%d0
+	divu.w #3,%d0
+	andi.l #0xFFFF,%d0
+	move.l %d0,SCORE
+	move.w ROAD0,%d0		| the lap: the far side, then the start record again
+	cmpi.w #FAR_FIRST,%d0
+	blt.s 30f
+	cmpi.w #FAR_LAST,%d0
+	bgt.s 30f
+	move.w #1,HALF
+30:	tst.w HALF
+	beq.s 31f
+	cmpi.w #START_RECORD,%d0
+	blt.s 31f
+	cmpi.w #START_RECORD+3,%d0
+	bgt.s 31f
+	move.w #1,LAPDONE
+	jmp race_end_site
+31:	subq.w #1,LEFT
 	bne draw
 	jmp race_end_site
 race_ended:
@@ -143,9 +199,12 @@ race_ended:
 	clr.w SLOW
 	move.w #0x8066,SOUND		| engine off
 	move.w #0x9064,SOUND		| finish sound
+	tst.w LAPDONE
+	beq draw
 	move.l SCORE,%d0
-	cmp.l NVBEST,%d0
-	bls draw
+	move.w %d0,LASTLAP
+	cmp.l NVBEST,%d0		| a lower time is the better one
+	bcc draw
 	move.l %d0,NVBEST
 	move.l #0x52414345,NVBEST+4	| "RACER"
 	move.l #0x52000000,NVBEST+8
@@ -159,19 +218,30 @@ race_ended:
 	dbra %d1,1b
 	move.w %d0,(%a0)
 
-draw:	move.w BLOCKX,%d2		| the block: 48 x 24, colour 0xF1
+draw:	tst.w MODE
+	bne.s 32f
+	move.w BLOCKX,%d2		| attract's block: 48 x 24, colour 0xF1
 	move.w BLOCKY,%d3
 	moveq #3,%d4
 	moveq #24,%d5
 	move.w #0xF1,%d6
 	bsr rect
-	move.w #0xFFF9,(%a5)		| the frame's display list, run at the frame post
+32:	move.w #0xFFF9,(%a5)		| the frame's display list, run at the frame post
 	move.w #0xFC00,4(%a5)
 	move.w #0xE000,12(%a5)		| image slot 1: the sign
 	move.w #1,12(%a5)
 	move.w #1,12(%a5)
 	move.w #0xFFE0,12(%a5)
 	clr.w 12(%a5)
+	tst.w MODE
+	beq.s 34f
+	bsr panel_block			| a race: the panel's parameter block
+	move.w #0xE001,12(%a5)
+	lea VBLK,%a0
+	moveq #97,%d0
+33:	move.w (%a0)+,12(%a5)
+	dbra %d0,33b
+34:
 	move.w #0x7000,12(%a5)		| the pipeline's polygons
 	move.w #0x30F0,12(%a5)		| the car over them: 64 x 32, colour 0xF0, rows 200-231
 	move.w CARX,12(%a5)
@@ -182,7 +252,8 @@ draw:	move.w BLOCKX,%d2		| the block: 48 x 24, colour 0xF1
 	move.w #LIST_HEAD_WORDS-1,%d0
 13:	move.w (%a0)+,12(%a5)
 	dbra %d0,13b
-	move.w LEFT,%d0			| the time bar: 8 + the race's frames left, 4 rows
+	move.w LEFT,%d0			| the time bar: 8 + an eighth of the race's frames left, 4 rows
+	lsr.w #3,%d0
 	addq.w #8,%d0
 	move.w %d0,12(%a5)
 	move.w #4,12(%a5)
@@ -330,6 +401,25 @@ frame_list:
 	.word 0x30F2, 16, 128+28	| the time bar (width and height follow)
 	.equ LIST_HEAD_WORDS, (. - frame_list) / 2
 
+| The panel's parameter block as its 98 list words (two bytes a word, the first low): flags 1
+| at 0x28 (the lower screen's bank and the panel's refresh), the background words at 0x2C and
+| 0x2E, and the boxes' lines from 0x30: "LAST 00.00" (the box left of the shown panel) /
+| "SPEED 000", "RPM 00000" / "G1 00.00" (gear and time), "BEST 00.00".
+vblk_template:
+	.word 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000
+	.word 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000
+	.word 0x0000, 0x0000, 0x0000, 0x0000, 0x0001, 0x0000, 0x1C1C, 0x1C1C
+	.word 0x414C, 0x5453, 0x3020, 0x2E30, 0x3030, 0x0000, 0x0000, 0x0000
+	.word 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000
+	.word 0x0000, 0x0000, 0x0000, 0x0000, 0x5053, 0x4545, 0x2044, 0x3030
+	.word 0x0030, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x5052, 0x204D
+	.word 0x3030, 0x3030, 0x0030, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000
+	.word 0x3147, 0x3020, 0x2E30, 0x3030, 0x0000, 0x0000, 0x0000, 0x0000
+	.word 0x0000, 0x0000, 0x4542, 0x5453, 0x3020, 0x2E30, 0x3030, 0x0000
+	.word 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000
+	.word 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000
+	.word 0x0000, 0x0000
+
 | ---- the coprocessors, every frame ----------------------------------------------------------
 	.equ ADSPREC, 0x809400		| data word 2560: object record 1, 25 words (50 bytes) each
 	.equ ADSPVIEW, 0x80BFEA		| data word 8181: the view matrix
@@ -346,6 +436,7 @@ frame_list:
 	.equ SCENEPAL, 0x0E4000		| the scene's palette entries
 	.equ SIGNIMAGE, 0x0E5000	| the sign's image
 	.equ SPIN, 0x0E6000		| 16 rotations about y, 9 words each
+	.equ LOOP, 0x0E7000		| the road loop's objects: count, then 16 words each
 
 | The scene's records from the table below (the spinning ones take rotation (frame / 4) mod 16),
 | then the list's end; the view: no rotation, the camera in a race at ((car x - 224) x 2, 0, z),
@@ -389,7 +480,9 @@ coprocessors:
 	move.w (%a1)+,34(%a0)		| flags
 	lea 50(%a0),%a0
 	dbra %d1,16b
-	move.w #-1,(%a0)		| the end of the list
+	tst.w MODE
+	bne.s 24f
+	move.w #-1,(%a0)		| attract: the list ends after the scene (a race keeps the loop)
 	lea ADSPVIEW,%a0
 	lea identity,%a3
 	moveq #8,%d0
@@ -398,6 +491,9 @@ coprocessors:
 	move.l CAMX,ADSPEYE
 	clr.l ADSPEYE+4
 	move.l CAMZ,ADSPEYE+8
+	bra.s 25f
+24:	bsr race_view
+25:
 	lea ADSPLIGHT,%a0
 	move.w #-6000,(%a0)+
 	move.w #9000,(%a0)+
@@ -410,6 +506,8 @@ coprocessors:
 	move.l #0xFFF80000,0x90016E	| and the word that ends it
 	clr.w ADSPSTART
 
+	tst.w MODE
+	bne race_sim
 	| The simulation: the pedals and gear of its input block, the steering in work RAM, a step,
 	| and the steering the step passed on read back.
 	lea DSP,%a1
@@ -428,6 +526,221 @@ coprocessors:
 	move.w #0x61,0x16(%a1)
 	move.w #0x3E02,(%a1)
 	move.w 4(%a1),SIMSTEER
+	rts
+
+| The race's camera: the car's orientation (the view), its position A, B, C with the eye a little
+| above it, from the simulation's output block.
+race_view:
+	lea DSP,%a1
+	move.w #0x61,0x16(%a1)
+	move.w #0x3C0E,(%a1)		| +14: nine orientation words, then +32 the position
+	lea ADSPVIEW,%a0
+	moveq #8,%d0
+26:	move.w 4(%a1),(%a0)+
+	dbra %d0,26b
+	lea ADSPEYE,%a0
+	move.w 4(%a1),(%a0)+		| A, high word first
+	move.w 4(%a1),(%a0)+
+	move.w 4(%a1),%d0		| B, up
+	swap %d0
+	move.w 4(%a1),%d0
+	addi.l #EYE_UP,%d0
+	move.l %d0,(%a0)+
+	move.w 4(%a1),(%a0)+		| C
+	move.w 4(%a1),(%a0)+
+	rts
+
+| The race's input block and step: start record and offset (on the first frame, with the
+| simulation reset), pedals, the shifter's gear (0 reads as drive), automatic, engine running,
+| the starter below 700 rpm, the overload limit, car 0; the steering; then the outputs the game
+| shows and hears.
+race_sim:
+	lea DSP,%a1
+	move.w #0x61,0x16(%a1)
+	move.w #0x3E0A,(%a1)
+	clr.w 4(%a1)			| +10 reset request
+	clr.w 4(%a1)			| +12 relink
+	moveq #-1,%d0
+	tst.w FIRSTF
+	beq.s 40f
+	moveq #START_RECORD,%d0
+40:	move.w %d0,4(%a1)		| +14 start record, or none
+	clr.w 4(%a1)			| +16 offset x, y, z (longs, low word first): 2 feet up
+	clr.w 4(%a1)
+	clr.w 4(%a1)
+	clr.w 4(%a1)
+	move.w #-80,4(%a1)
+	move.w #-1,4(%a1)
+	clr.w 4(%a1)			| +28 clutch: the automatic gearbox works its own
+	move.b #0x09,0xB80001		| converter W: channel 2 + 1, the brake
+	moveq #0,%d0
+	move.b 0xB00001,%d0
+	lsl.w #4,%d0
+	move.w %d0,4(%a1)		| +30 brake
+	move.w %d7,%d0
+	lsl.w #4,%d0
+	move.w %d0,4(%a1)		| +32 throttle
+	move.w 0x900D30,%d0
+	bne.s 41f
+	moveq #1,%d0
+41:	move.w %d0,4(%a1)		| +34 requested gear
+	move.w #1,4(%a1)		| +36 automatic
+	move.w #1,4(%a1)		| +38 engine running
+	moveq #0,%d0
+	cmpi.w #700,RPMW
+	bge.s 42f
+	moveq #1,%d0
+42:	move.w %d0,4(%a1)		| +40 starter
+	move.w #3000,4(%a1)		| +42 overload limit
+	move.w #0x61,0x16(%a1)
+	move.w #0x3E48,(%a1)
+	clr.w 4(%a1)			| +72 car 0
+	move.b #0x0D,0xB80001		| the steering, centred, six times
+	moveq #0,%d0
+	move.b 0xB00001,%d0
+	subi.w #128,%d0
+	muls.w #6,%d0
+	move.w %d0,0x900D46
+	move.w #0x61,0x16(%a1)
+	move.w #0x3E08,(%a1)
+	move.w #1,4(%a1)		| one step
+	clr.w FIRSTF
+	move.w #0x61,0x16(%a1)
+	move.w #0x3C3A,(%a1)		| +58 speedometer, +60 rpm, +62 the per-gear rpm words
+	move.w 4(%a1),SPEEDW
+	move.w 4(%a1),RPMW
+	move.w 4(%a1),%d3		| reverse's
+	move.w 4(%a1),%d0		| (not written)
+	moveq #0x31,%d2			| the gear whose word is 0 (within 2): '1'..'4', 'R', else 'N'
+	moveq #3,%d1
+43:	move.w 4(%a1),%d0
+	bpl.s 44f
+	neg.w %d0
+44:	cmpi.w #2,%d0
+	ble.s 46f
+	addq.w #1,%d2
+	dbra %d1,43b
+	moveq #0x4E,%d2
+	tst.w %d3
+	bpl.s 45f
+	neg.w %d3
+45:	cmpi.w #2,%d3
+	bgt.s 46f
+	moveq #0x52,%d2
+46:	move.w %d2,GEARC
+	move.w #0x61,0x16(%a1)
+	move.w #0x3C58,(%a1)		| +88 the record under wheel 0
+	move.w 4(%a1),ROAD0
+	move.w #0x61,0x16(%a1)
+	move.w #0x3C60,(%a1)		| +96 the event word: a wall or a bump, then cleared
+	tst.w 4(%a1)
+	beq.s 47f
+	move.w #0x61,0x16(%a1)
+	move.w #0x3C60,(%a1)
+	clr.w 4(%a1)
+	move.w #0x9050,SOUND
+47:	move.w RPMW,%d0			| the engine's pitch: (300 + rpm / 16) x 12 Hz
+	bpl.s 48f
+	moveq #0,%d0
+48:	lsr.w #4,%d0
+	addi.w #300,%d0
+	cmpi.w #1023,%d0
+	bls.s 49f
+	move.w #1023,%d0
+49:	ori.w #0x400,%d0
+	move.w #0xA066,SOUND
+	move.w %d0,SOUND
+	rts
+
+| The race's objects after the scene's: the road loop's records and walls from the table the
+| ROM set's maker put at LOOP, then the list's end.
+loop_objects:
+	lea ADSPREC+50*SCENE_OBJECTS,%a0
+	lea LOOP,%a1
+	move.w (%a1)+,%d1
+	subq.w #1,%d1
+50:	move.w (%a1)+,(%a0)		| header
+	lea 2(%a0),%a2
+	moveq #8,%d0
+51:	move.w (%a1)+,(%a2)+		| rotation
+	dbra %d0,51b
+	move.l (%a1)+,20(%a0)		| x, y, z
+	move.l (%a1)+,24(%a0)
+	move.l (%a1)+,28(%a0)
+	clr.w 32(%a0)
+	move.w #0x1000,34(%a0)
+	lea 50(%a0),%a0
+	dbra %d1,50b
+	move.w #-1,(%a0)
+	rts
+
+| The panel's parameter block for this frame: speed (mph), rpm and gear words for the gauges and
+| lamps, and the boxes' text: speed, rpm, gear, the time, the best lap, the last lap.
+panel_block:
+	move.w SPEEDW,%d0		| speedometer / 4 = mph
+	bpl.s 52f
+	neg.w %d0
+52:	lsr.w #2,%d0
+	move.w %d0,VBLK+0x12
+	move.w RPMW,VBLK+0x14
+	move.w GEARC,VBLK+0x22
+	moveq #0,%d0
+	move.w VBLK+0x12,%d0
+	moveq #2,%d1
+	move.w #TEXT+40+8,%d2		| "SPEED nnn"
+	bsr put_digits
+	moveq #0,%d0
+	move.w RPMW,%d0
+	bpl.s 53f
+	moveq #0,%d0
+53:	moveq #4,%d1
+	move.w #TEXT+60+8,%d2		| "RPM nnnnn"
+	bsr put_digits
+	move.w #TEXT+80+1,%d2		| "Gc ss.cc"
+	eori.w #1,%d2
+	lea VBLK,%a2
+	move.b GEARC+1,0(%a2,%d2.w)
+	move.l SCORE,%d0
+	move.w #TEXT+80+7,%d2
+	bsr put_time
+	move.l NVBEST,%d0
+	cmpi.l #9999,%d0
+	bls.s 54f
+	move.l #9999,%d0
+54:	move.w #TEXT+100+9,%d2		| "BEST ss.cc"
+	bsr put_time
+	moveq #0,%d0
+	move.w LASTLAP,%d0
+	move.w #TEXT+0+9,%d2		| "LAST ss.cc"
+	bra put_time
+	.equ TEXT, 0x30			| the boxes' text in the block: 3 boxes of 2 lines of 20
+
+| Hundredths d0 (below 10000) as ss.cc ending at text offset d2.
+put_time:
+	divu.w #100,%d0
+	move.l %d0,-(%sp)
+	swap %d0
+	andi.l #0xFFFF,%d0
+	moveq #1,%d1
+	bsr put_digits
+	subq.w #1,%d2			| past the point
+	move.l (%sp)+,%d0
+	andi.l #0xFFFF,%d0
+	moveq #1,%d1
+| d1 + 1 decimal digits of d0 (below 655360), the last at text offset d2, right to left; the
+| block's bytes go two to a list word, the first in the low byte.
+put_digits:
+	lea VBLK,%a2
+55:	divu.w #10,%d0
+	swap %d0
+	addi.b #0x30,%d0
+	move.w %d2,%d3
+	eori.w #1,%d3
+	move.b %d0,0(%a2,%d3.w)
+	clr.w %d0
+	swap %d0
+	subq.w #1,%d2
+	dbra %d1,55b
 	rts
 
 identity:
@@ -473,10 +786,15 @@ scene:
 
 frame_irq:
 	addq.w #1,COUNT
+	addq.l #1,CLOCK
 idle_irq:
 	rte
 
 | ---- call sites the board watches ------------------------------------------------------
+	.org 0x023BCC			| the simulation starts again at its next step
+sim_reset_site:
+	jsr leaf
+	rts
 	.org 0x026F24			| the frame post
 flip_site:
 	jsr 0x027C08

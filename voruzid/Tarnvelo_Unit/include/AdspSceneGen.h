@@ -1,6 +1,7 @@
 // AdspSceneGen.h -- 3D content of our own for the pipeline's data ROM ("tarndsp.rom", 128K
 // little-endian words): object headers from word 0 (9 words each), models from word 256 (cubes,
-// a wedge, a road strip of sixteen stretches, an image sign), and the projection factors r(z) on page 1 from a focal
+// a wedge, a road strip of sixteen stretches, an image sign, the simulation road's record and
+// wall blocks), and the projection factors r(z) on page 1 from a focal
 // length of 512 (a point at x = z / 2 lands on the screen's edge, 256 from its middle). Used by
 // the ROM set's maker, the tests, the fuzz target and the benchmark; same inputs, same words.
 #pragma once
@@ -25,8 +26,11 @@ enum Header : int
   ROAD = 2,
   SIGN = 3,      // an image polygon in image slot 1
   BIG_CUBE = 4,  // shaded, 2.5 times the cube
+  LOOP_A = 5,    // one record of the simulation's road loop (320 along z, 1600 across x), light
+  LOOP_B = 6,    // and dark, alternating
+  WALL = 7,      // a wall record: a block 200 across, 150 high
 };
-constexpr int HEADERS = 5;
+constexpr int HEADERS = 8;
 
 // r(z): scales x z-relative: up to z = 512 by 64, beyond by 32768 (the projection's two shifts).
 inline int16_t Projection(int z)
@@ -172,13 +176,24 @@ inline std::vector<uint16_t> Rom(std::array<uint32_t, HEADERS>* models = nullptr
   // The sign: one image polygon facing -z, top left first.
   const uint32_t sign = b.Model({{-120, 60, 0}, {120, 60, 0}, {120, -60, 0}, {-120, -60, 0}},
                                 {{{0, 1, 2, 3}, 0}}, {{1, 1}});
+  // A record of the road loop the simulation drives on, facing up; and a wall block on y 0..150.
+  const std::vector<Vec> record = {{-800, 0, -162}, {800, 0, -162}, {-800, 0, 162}, {800, 0, 162}};
+  const uint32_t loopA = b.Model(record, {{{2, 3, 1, 0}, 0}}, {{58, 0}});
+  const uint32_t loopB = b.Model(record, {{{2, 3, 1, 0}, 0}}, {{59, 0}});
+  std::vector<Vec> wall = BoxVertices(100, 75, 162);
+  for (Vec& v : wall)
+    v.y += 75;
+  const uint32_t wallModel = b.Model(wall, BoxFaces(), {{55, 0}, {56, 0}, {57, 0}});
   b.Header(CUBE, 175, 3000, 20000, cube, flatCube);
   b.Header(WEDGE, 230, 20000, 20000, wedgeModel, wedgeModel);
   b.Header(ROAD, 7600, 0x7FFFFFFF, 0x7FFFFFFF, roadModel, roadModel);
   b.Header(SIGN, 140, 20000, 20000, sign, sign);
   b.Header(BIG_CUBE, 435, 20000, 30000, bigCube, bigCube);
+  b.Header(LOOP_A, 820, 0x7FFFFFFF, 30000, loopA, loopA);
+  b.Header(LOOP_B, 820, 0x7FFFFFFF, 30000, loopB, loopB);
+  b.Header(WALL, 270, 0x7FFFFFFF, 30000, wallModel, wallModel);
   if (models)
-    *models = {cube, wedgeModel, roadModel, sign, bigCube};
+    *models = {cube, wedgeModel, roadModel, sign, bigCube, loopA, loopB, wallModel};
   return b.rom;
 }
 } // namespace tarn_scene

@@ -498,6 +498,7 @@ GspHleState& GspHleInstance()
   // Display state.
   g_gsp.io[GSP_DPYINT] = 2;
   g_gsp.view = GspViewOutputs{};
+  std::memset(g_gsp.viewBlock, 0, sizeof g_gsp.viewBlock);  // no boxes' text from the last program
   g_gsp.view.background = 0x1C1C;
   g_gsp.view.panelOffsetSource = 0;
   s.panelOffset = 114;
