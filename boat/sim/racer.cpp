@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "boat/engine/light.h"
+#include "boat/sim/boats.h"
 #include "boat/engine/worldlight.h"
 #include "boat/engine/worldob.h"
 
@@ -103,7 +104,7 @@ void racer_AddAll()
       kind = BOAT_KIND_PLAYER;
     else if (r->flags & RACER_FLAG_HUMAN)
       kind = BOAT_KIND_LINKED;
-    boats_AddRacer(r->boat, kind, r->slot, r);
+    boats_AddRacer(r->boat, kind, r->slot, r, 0);
     if (kind == BOAT_KIND_PLAYER)
       r->physBoat.visFlags |= 0x2;
   }

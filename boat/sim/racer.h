@@ -120,11 +120,7 @@ void racer_SetCatchUp(int on);
 void racer_SetFreeRaceOffer(uint32_t seedOptions, uint32_t humans);
 int racer_CheckFreeRace(uint32_t place, uint32_t humanPlace);
 
-// Boat kinds of boats_AddRacer.
+// Boat kinds of boats_AddRacer (boats.h).
 constexpr int BOAT_KIND_PLAYER = 0;
 constexpr int BOAT_KIND_LINKED = 1;
 constexpr int BOAT_KIND_COMPUTER = 2;
-// The racers' boat objects: the boat's WorldOb, physics and collision at its grid position,
-// and their removal.
-void boats_AddRacer(int boat, int kind, int slot, RacerRecord* record);
-void boats_RemoveRacer(RacerRecord* record);

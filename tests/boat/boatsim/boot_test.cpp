@@ -17,7 +17,7 @@
 namespace
 {
 // The eight-racer race's hash of every frame's state hash.
-constexpr const char* kEightRacerRaceHash = "92c3100d";
+constexpr const char* kEightRacerRaceHash = "9812474d";
 
 struct Outcome
 {

@@ -417,7 +417,8 @@ TEST(BoatPath, StuckAndLostBoatsPutBack)
   drone->physBoat.path.sector = &b.sectors[1];
   path_UpdateRacer(drone);
   EXPECT_EQ(drone->worldOb->orient.pos[2], 195.0f); // sector 1's exit lane point, 5 back
-  EXPECT_EQ(drone->worldOb->orient.pos[1], 30.0f);
+  // 30 above the water for the hull's bottom, 2 under the stand-in box's origin.
+  EXPECT_EQ(drone->worldOb->orient.pos[1], 32.0f);
   EXPECT_EQ(drone->physBoat.path.sector.get(), &b.sectors[1]);
   // A sector that is no recovery sector passes the recovery on (along the racer's route style,
   // which race control chose at the start).

@@ -7,6 +7,7 @@
 
 #include "boat/engine/light.h"
 #include "boat/engine/worldob.h"
+#include "boat/sim/boats.h"
 #include "boat/sim/racer.h"
 #include "tests/boat/support/boats_standin.h"
 #include "tests/boat/support/game_standin.h"
@@ -104,11 +105,11 @@ TEST(BoatRacers, GridTables)
     {
       const RacerRecord* r = racerList[i];
       const int kind = (r->flags & RACER_FLAG_LOCAL) ? 0 : (r->flags & RACER_FLAG_HUMAN) ? 1 : 2;
-      EXPECT_EQ(boat_boats::Log()[i], "boats_AddRacer " + std::to_string(r->boat) + " " +
+      EXPECT_EQ(boat_boats::Log()[i], "boat_Load " + std::to_string(r->boat) + " " +
                                           std::to_string(kind) + " " + std::to_string(r->slot) +
-                                          " " + std::to_string(r->gridPosition) + " 0");
+                                          " " + std::to_string(kind == 2 ? 0 : 1));
       EXPECT_EQ((r->physBoat.visFlags & 2) != 0, kind == 0);
-      ASSERT_NE(r->worldOb.get(), nullptr);
+      ASSERT_EQ(r->worldOb.get(), &boats_Slots[r->slot]);
       EXPECT_EQ(r->worldOb->racer.get(), r);
     }
   }
@@ -178,7 +179,7 @@ TEST(BoatRacers, HiddenOutOfTimeAndHeadlights)
   EXPECT_EQ(racer_Table[1].headlight.get(), nullptr);
 
   racer_RemoveAll();
-  EXPECT_EQ(boat_boats::Log().back(), "boats_RemoveRacer 15");
+  EXPECT_EQ(phys_State.list.count, 0u);
 }
 
 TEST(BoatRacers, FreeRaceOfferAndAward)

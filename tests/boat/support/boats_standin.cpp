@@ -1,4 +1,4 @@
-// boats_standin.cpp -- the racers' boat objects' stand-in.
+// boats_standin.cpp -- the boat types' stand-in.
 #include "tests/boat/support/boats_standin.h"
 
 #include <cstdio>
@@ -6,23 +6,16 @@
 
 #include "boat/engine/mesh3d.h"
 #include "boat/engine/obsys.h"
-#include "boat/engine/orient.h"
-#include "boat/engine/rbody.h"
-#include "boat/engine/sector.h"
 #include "boat/engine/worldob.h"
-#include "boat/sim/path.h"
+#include "boat/sim/boattypes.h"
 #include "boat/sim/physdata.h"
 #include "boat/sim/racer.h"
 
 namespace
 {
-// The boat-type table's names by boat number, which select the physics records.
-const char* const kBoatNames[13] = {"Vuduror",   "Zizav Adado", "Dov Erezov", "Rizi Dovuzu",
-                                    "Rivivuzoz", "Der Izuriv",  "Zazazevav",  "Vavizira",
-                                    "Corvale",   "Dor Eze",     "RE Ravi",    "Hovercraft",
-                                    "Vode Davar"};
 Mesh3dObject s_hull;
 std::vector<std::string> s_log;
+bool s_failLoads;
 
 void MakeHull()
 {
@@ -36,6 +29,49 @@ void MakeHull()
     s_hull.bounds.corners[c][2] = (c & 4) ? 10.0f : -10.0f;
   }
 }
+
+template <int Boat>
+void Load(int kind, int slot, RacerRecord* racer, int wantLight)
+{
+  if (s_hull.bounds.cornerCount == 0)
+    MakeHull();
+  char line[64];
+  std::snprintf(line, sizeof(line), "boat_Load %d %d %d %d", Boat, kind, slot, wantLight);
+  s_log.emplace_back(line);
+  racer->lodKind = static_cast<int16_t>(kind);
+  racer->boatObject = nullptr;
+  racer->loadStatus = 0;
+  if (s_failLoads)
+    return;
+  // The craft's hull mesh when the world file has it, the box otherwise.
+  Mesh3dObject* hull = &s_hull;
+  if (const PhysData* data = physdata_FindBoat(boatNames[Boat]))
+  {
+    char name[16] = {};
+    std::snprintf(name, sizeof(name), "%s", data->waterCollisionMesh.get());
+    if (std::strlen(name) == 11)
+    {
+      if (kind == BOAT_LOD_DRONE)
+        std::snprintf(name, sizeof(name), "GBBD%.3sHUH0", data->waterCollisionMesh.get() + 3);
+      else
+        std::memcpy(name + 7, "HUP0", 4);
+      if (obsys_Exists(name))
+        if (auto* m = static_cast<Mesh3dObject*>(obsys_Load(name)))
+          hull = m;
+    }
+  }
+  racer->boatObject = hull;
+  racer->loadStatus = 3;
+}
+
+void Frame(WorldOb*) {}
+
+void Draw(WorldOb* ob)
+{
+  const RacerRecord* r = ob->racer.get();
+  if (r && r->boatObject && r->boatObject.get() != &s_hull)
+    mesh3d_DrawObjectLODs(static_cast<Mesh3dObject*>(r->boatObject.get()), 15, 1);
+}
 } // namespace
 
 namespace boat_boats
@@ -43,6 +79,7 @@ namespace boat_boats
 void Reset()
 {
   s_log.clear();
+  s_failLoads = false;
   MakeHull();
 }
 
@@ -55,88 +92,20 @@ Mesh3dObject* Hull()
 {
   return &s_hull;
 }
+
+void SetFailLoads(bool fail)
+{
+  s_failLoads = fail;
+}
 } // namespace boat_boats
 
-void boats_AddRacer(int boat, int kind, int slot, RacerRecord* record)
-{
-  if (s_hull.bounds.cornerCount == 0)
-    MakeHull();
-  auto* ob = static_cast<WorldOb*>(level_AllocClear(sizeof(WorldOb)));
-  auto* body = static_cast<RigidBody*>(level_AllocClear(sizeof(RigidBody)));
-  int physics = 0;
-  if (ob && body)
-  {
-    const char* craft = boat >= 0 && boat < 13 ? kBoatNames[boat] : "";
-    const PhysData* data = physdata_FindBoat(craft);
-    // The craft's hull mesh when the world file has it (the player hull, or the drone hull for
-    // a computer boat), the box otherwise.
-    Mesh3dObject* hull = &s_hull;
-    if (data)
-    {
-      char name[16] = {};
-      std::snprintf(name, sizeof(name), "%s", data->waterCollisionMesh.get());
-      if (std::strlen(name) == 11)
-      {
-        if (kind == BOAT_KIND_COMPUTER)
-          std::snprintf(name, sizeof(name), "GBBD%.3sHUH0", data->waterCollisionMesh.get() + 3);
-        else
-          std::memcpy(name + 7, "HUP0", 4);
-        if (obsys_Exists(name))
-          if (auto* m = static_cast<Mesh3dObject*>(obsys_Load(name)))
-            hull = m;
-      }
-    }
-    worldob_InitWithMesh(ob, hull);
-    ob->flags = 0x4 | 0x400 | 0x800;
-    ob->racer = record;
-    ob->body = body;
-    record->worldOb = ob;
-    PhysBoat& p = record->physBoat;
-    if (sector_Track && sector_Track->startCount > 0 &&
-        sector_Track->startCount <= TRACK_STARTS_MAX)
-    {
-      // On a track: the start of the grid position (the first when there are too few), heading
-      // alone, and the tracker on the path sector under it, as the engine's start placement
-      // does (which this stand-in does not link).
-      const uint32_t n = record->gridPosition;
-      const TrackStart& st = sector_Track->starts[n >= 1 && n <= sector_Track->startCount ? n - 1 : 0];
-      std::memcpy(ob->orient.pos, st.position, sizeof(ob->orient.pos));
-      orient_SetEuler(&ob->orient, static_cast<int32_t>(st.heading & 0xffff), 0, 0);
-      PathSector* ps = nullptr;
-      if (path_FindSector(&ps, st.position[0], st.position[2], nullptr) && ps)
-      {
-        path_InitTracker(ps, st.position, &p.path);
-        path_SetStartDistance(&p.path);
-      }
-    }
-    else
-    {
-      const auto grid = static_cast<float>(record->gridPosition);
-      ob->orient.pos[0] = (record->gridPosition & 1) ? -10.0f : 10.0f;
-      ob->orient.pos[2] = -20.0f * grid;
-    }
-    record->boatXform = &ob->orient.rot[6];
-    if (data && obsys_Exists(data->waterCollisionMesh.get()))
-      physics = phys_InitBoat(craft, &p, hull, ob, 1, 1, kind == BOAT_KIND_COMPUTER ? 1 : 0);
-    // The racer set-up's flags, after the physics set-up cleared the record.
-    p.controlFlags = PHYS_CTRL_HELD;
-    if (record->flags & RACER_FLAG_HUMAN)
-    {
-      p.controlFlags |=
-          PHYS_CTRL_HUMAN | PHYS_CTRL_GUIDE | PHYS_CTRL_RECOVER_FORWARD | PHYS_CTRL_RECOVER_REVERSE;
-      p.noReverseDistance = 800.0f;
-    }
-  }
-  char line[96];
-  std::snprintf(line, sizeof(line), "boats_AddRacer %d %d %d %u %d", boat, kind, slot,
-                record->gridPosition, physics);
-  s_log.emplace_back(line);
-}
-
-void boats_RemoveRacer(RacerRecord* record)
-{
-  phys_RemoveBoat(&record->physBoat);
-  char line[64];
-  std::snprintf(line, sizeof(line), "boats_RemoveRacer %u", record->slot);
-  s_log.emplace_back(line);
-}
+const char* const boatNames[BOAT_TYPES] = {
+    "Vuduror",   "Zizav Adado", "Dov Erezov", "Rizi Dovuzu", "Rivivuzoz", "Der Izuriv", "Zazazevav",
+    "Vavizira",  "Corvale",     "Dor Eze",    "RE Ravi",     "Hovercraft", "Vode Davar"};
+const BoatLoadFn boatLoadFns[BOAT_TYPES] = {Load<0>, Load<1>, Load<2>,  Load<3>, Load<4>,
+                                            Load<5>, Load<6>, Load<7>,  Load<8>, Load<9>,
+                                            Load<10>, Load<11>, Load<12>};
+const BoatFrameFn boatFrameFns[BOAT_TYPES] = {Frame, Frame, Frame, Frame, Frame, Frame, Frame,
+                                              Frame, Frame, Frame, Frame, Frame, Frame};
+const BoatDrawFn boatDrawFns[BOAT_TYPES] = {Draw, Draw, Draw, Draw, Draw, Draw, Draw,
+                                            Draw, Draw, Draw, Draw, Draw, Draw};

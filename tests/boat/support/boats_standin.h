@@ -1,10 +1,7 @@
-// boats_standin.h -- a stand-in for the racers' boat objects until they are built: each racer
-// gets a WorldOb and rigid body from the level heap, placed at the track start of its grid
-// position and heading along it when a track with starts is set up (otherwise on a line of grid
-// places 20 units apart along -z, 10 across), the racer set-up's control flags, and the physics
-// set-up of its boat number's craft (by the boat-type table's names) when the world file holds that craft's water-collision mesh,
-// with the craft's hull mesh (the player hull, or the drone hull for a computer boat) when the
-// world file holds it and a box hull otherwise.
+// boats_standin.h -- a stand-in for the boat types until they are built: every boat number's
+// set-up loads the craft's hull mesh when the world file holds it (the player hull "..HUP0", or
+// the drone hull "GBBD...HUH0" for the drone kind) and a box hull otherwise, and marks the boat
+// loaded; the per-frame function does nothing and the draw draws the hull.
 #pragma once
 
 #include <string>
@@ -14,10 +11,12 @@ struct Mesh3dObject;
 
 namespace boat_boats
 {
-// Forgets the boats added so far and their log.
+// Forgets the set-ups so far and their log; the hull loads again.
 void Reset();
-// "boats_AddRacer boat kind slot grid physics" and "boats_RemoveRacer slot" lines.
+// "boat_Load boat kind slot wantLight" lines, one per set-up.
 std::vector<std::string>& Log();
 // The box hull every stand-in boat uses (half sizes 4, 2, 10; z from -10 to 10).
 Mesh3dObject* Hull();
+// While set, every set-up leaves the boat without a hull (not loaded).
+void SetFailLoads(bool fail);
 } // namespace boat_boats

@@ -8,6 +8,7 @@
 
 #include "boat/engine/flow.h"
 #include "boat/engine/light.h"
+#include "boat/engine/worldob.h"
 #include "boat/sim/physboat.h"
 #include "boat/sim/path.h"
 #include "boat/sim/physdata.h"
@@ -81,6 +82,8 @@ void Reset()
   hudRacePhase = 0;
   StateMgrMode = 0;
   s_log.clear();
+  // The world objects' list as a track load leaves it (the race start puts the boats on it).
+  worldob_InitList();
   // The table drawn at start-up, from a fixed seed so that every run (and machine) agrees.
   uint32_t state = 12345;
   for (float& v : s_sync)

@@ -12,8 +12,9 @@
 
 namespace boat_game
 {
-// Frame 1, 60 ticks a second and two a frame (1/30 s), mode 0, no pause, a cleared race state
-// and log, the synchronised table drawn anew from its fixed seed. Call after boat_fakes::Init.
+// Frame 1, 60 ticks a second and two a frame (1/30 s), mode 0, no pause, an empty world-object
+// list, a cleared race state and log, the synchronised table drawn anew from its fixed seed.
+// Call after boat_fakes::Init.
 void Reset();
 // The calls so far, one line each ("audio_Call 17 200 127 8 0", "gameinit_SetFPUMode 2").
 std::vector<std::string>& Log();

@@ -226,7 +226,7 @@ void objclass11_Reset()
   Log("objclass11_Reset");
 }
 
-int pickup_OnObject(WorldOb* ob, int instance)
+__attribute__((weak)) int pickup_OnObject(WorldOb* ob, int instance)
 {
   Log("pickup_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
   return s_objectIdResult;
@@ -377,7 +377,7 @@ void sky_OnBrighten(WorldOb* ob, int argument, int forward)
   Log("sky_OnBrighten ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void boats_HeadlightTripwire(WorldOb* ob, int argument, int forward)
+__attribute__((weak)) void boats_HeadlightTripwire(WorldOb* ob, int argument, int forward)
 {
   Log("boats_HeadlightTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
@@ -553,7 +553,7 @@ int phys_CollideBoats(WorldColl* racer, WorldColl* other, const float* towards, 
       point[0], point[1], point[2], halfPush[0], halfPush[1], halfPush[2]);
   return s_physBoats;
 }
-void powerup_OnCollect(WorldOb* pickup, WorldOb* other)
+__attribute__((weak)) void powerup_OnCollect(WorldOb* pickup, WorldOb* other)
 {
   Log("powerup_OnCollect ob %d by ob %d", Number(pickup), Number(other));
 }
@@ -561,7 +561,7 @@ void sensor_OnEnter(RacerRecord* racer, WorldOb* sensor)
 {
   Log("sensor_OnEnter racer %d ob %d", racer ? static_cast<int>(racer->number) : 0, Number(sensor));
 }
-int pickup_HeightTest(float pickupHeight, float racerHeight)
+__attribute__((weak)) int pickup_HeightTest(float pickupHeight, float racerHeight)
 {
   return racerHeight > pickupHeight - 30.0f ? 1 : 0;
 }
