@@ -524,7 +524,7 @@ protected:
   // One frame of a driver who keeps to the middle of the loop at about 40 miles an hour: the
   // stick into the bend, against the lateral offset from the record's middle and the heading
   // across it; the gas below the speed.
-  void Drive(Tarnvelo_Game* game)
+  void Drive(Tarnvelo_Game* game, double aim = 0)
   {
     const SimDspModelState& s = g_simModel.s;
     const SimDspRoadRecord& r = g_simModel.road[std::clamp(s.road[0], 1, SIM_ROAD_RECORDS - 1)];
@@ -533,7 +533,7 @@ protected:
     const double nx = r.m[1] / 16384.0, ny = r.m[4] / 16384.0;  // toward the loop's middle
     const double inward = (p[0] - r.origin[0] / 40.0) * nx + (p[1] - r.origin[1] / 40.0) * ny;
     const double heading = s.body.f[0] * nx + s.body.f[3] * ny;  // forward's share inward
-    const double turn = 0.6 - 0.1 * inward - 2.0 * heading;
+    const double turn = 0.6 - 0.1 * (inward - aim) - 2.0 * heading;
     const int stick = std::clamp(128 + static_cast<int>(127 * std::clamp(turn, -1.0, 1.0)), 0, 255);
     const uint32_t pedals = static_cast<int16_t>(Work16(0x90012A)) < 160 ? 0x2000000 : 0;
     Frames(*game, 1, pedals, stick);
@@ -623,6 +623,39 @@ TEST_F(RomSet, TheGeneratedGameDrivesALapAndKeepsTheBestTime)
   EXPECT_EQ(Be32(NvScoreOffset(0, 0)), best);
   EXPECT_EQ(CheckSum(NV_BOARDS, NV_BOARDS_CHECK), 12345);
 }
+// Driven along the loop's inner edge to its wall (beside record 25) and turned into it: the wall bounces
+// the car back (its velocity toward the loop's middle changes sign) and the race goes on.
+TEST_F(RomSet, TheGeneratedGameBouncesTheCarOffAWall)
+{
+  auto game = std::make_unique<Tarnvelo_Game>();
+  game->Init();
+  Frames(*game, 4, 0, 128);
+  Frames(*game, 4, 0x10, 128); // START
+  ASSERT_EQ(game->IsGameRunning(), 1);
+  int frames = 0;
+  while (g_simModel.s.road[0] < 24 && frames++ < 1000)
+    Drive(game.get(), g_simModel.s.road[0] < 16 ? 0 : 16);  // along the inner edge from record 16
+  ASSERT_GE(g_simModel.s.road[0], 24);
+  const SimDspRoadRecord& wallSide = g_simModel.road[25];
+  const double nx = wallSide.m[1] / 16384.0, ny = wallSide.m[4] / 16384.0;
+  const auto inward = [&] { return g_simModel.s.worldVelocity[0] * nx + g_simModel.s.worldVelocity[1] * ny; };
+  double before = 0, after = 0;
+  bool onWall = false, bounced = false;
+  for (int i = 0; i < 240 && !bounced; i++)
+  {
+    before = inward();
+    Frames(*game, 1, 0x2000000, 255);
+    after = inward();
+    for (int w = 0; w < 4; w++)
+      onWall = onWall || g_simModel.s.surface[w] == 5;
+    // Within one frame: a turn cannot do that, a bounce (half the speed back, at least 1 ft/s) does.
+    bounced = onWall && before > 3 && after < -0.5;
+  }
+  EXPECT_TRUE(onWall) << "the car reached the wall";
+  EXPECT_TRUE(bounced) << "toward the middle at " << before << " ft/s, then " << after;
+  EXPECT_EQ(game->IsGameRunning(), 1);
+}
+
 // Each frame the program hands the pipeline its scene and starts it, and steps the
 // simulation once after writing its input block; the road table went up at the start.
 TEST_F(RomSet, EveryFrameRunsThePipelineAndOneSimulationStep)
