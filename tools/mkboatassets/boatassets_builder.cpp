@@ -240,6 +240,77 @@ std::vector<r2build::Entry> Entries()
     }
     out.push_back(WaterCollisionEntry(s));
   }
+  const std::vector<r2build::Entry> types = BoatTypeEntries();
+  out.insert(out.end(), types.begin(), types.end());
+  return out;
+}
+
+std::vector<r2build::Entry> BoatTypeEntries()
+{
+  std::vector<r2build::Entry> out;
+  for (const HullShape& s : Shapes())
+  {
+    if (s.hullMesh.empty())
+      continue;
+    const std::string stem = s.hullMesh.substr(0, 7); // "GBBMISS"
+    out.push_back(r2build::MeshEntry(stem + "HUP1", HullMesh(s, false)));
+    out.push_back(r2build::MeshEntry(stem + "HUP2", HullMesh(s, false)));
+    out.push_back(r2build::MeshEntry(stem + "HUH0", HullMesh(s, false)));
+    out.push_back(r2build::MeshEntry(stem + "HUH1", HullMesh(s, false)));
+  }
+  // Small closed parts, coloured by what they are.
+  auto part = [](float length, float beam, float b, float g, float r) {
+    HullShape p;
+    p.length = length;
+    p.beam = beam;
+    p.keelY = -0.25f * beam;
+    p.chineY = -0.1f * beam;
+    p.deckY = 0.25f * beam;
+    p.color[0] = b;
+    p.color[1] = g;
+    p.color[2] = r;
+    return HullMesh(p, false);
+  };
+  auto texture = [](const std::string& name, uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
+    r2build::Texture t;
+    t.bytesPerPixel = 4;
+    t.width = t.height = 8;
+    for (uint32_t y = 0; y < 8; ++y)
+      for (uint32_t x = 0; x < 8; ++x)
+      {
+        const auto shade = static_cast<uint8_t>(((x + y) & 1) ? 255 : 192);
+        t.pixels.insert(t.pixels.end(), {static_cast<uint8_t>(b * shade / 255),
+                                         static_cast<uint8_t>(g * shade / 255),
+                                         static_cast<uint8_t>(r * shade / 255), a});
+      }
+    r2build::Entry e;
+    e.name = name;
+    e.data = r2build::TextureData(t);
+    return e;
+  };
+  out.push_back(r2build::MeshEntry("GBBMISSFIP0", part(1.6f, 0.3f, 0.3f, 0.3f, 0.3f)));
+  out.push_back(r2build::MeshEntry("GBBMISSCWP0", part(0.6f, 0.6f, 0.5f, 0.5f, 0.5f)));
+  out.push_back(r2build::MeshEntry("GBBMISSENP0", part(0.4f, 3.0f, 0.2f, 0.2f, 0.2f)));
+  out.push_back(r2build::MeshEntry("GBBMISSENP1", part(0.4f, 3.2f, 0.6f, 0.6f, 0.6f)));
+  out.push_back(texture("TBFMISSBO11", 200, 200, 200, 128));
+  out.push_back(texture("TBFMISSBO12", 220, 220, 220, 96));
+  out.push_back(r2build::MeshEntry("GBBBOATPRP0", part(0.3f, 1.4f, 0.7f, 0.7f, 0.2f)));
+  out.push_back(texture("TBBBOATPR10", 80, 200, 220, 255));
+  out.push_back(texture("TBBBOATPR11", 120, 200, 220, 128));
+  const char* const flames[] = {"GBFMISS_AH1", "GBFMISS_AH2", "GBFMISS_AH3", "GBFMISS_AH4",
+                                "GBFMISS_BH1", "GBFMISS_BH2", "GBFMISS_BH3", "GBFMISS_BH4",
+                                "GBFMISSFLP1", "GBFMISS_AH0", "GBFMISSFLPA", "GBFMISS_CH1"};
+  for (int i = 0; i < 12; ++i)
+    out.push_back(r2build::MeshEntry(
+        flames[i], part(1.2f + 0.2f * static_cast<float>(i % 4), 0.6f, 0.2f, 0.6f, 1.0f)));
+  // Fire textures: seven ignition frames brightening, ten fire frames.
+  for (int i = 0; i < 7; ++i)
+    out.push_back(texture("TBFEXHABO2" + std::to_string(i), static_cast<uint8_t>(30 + 20 * i),
+                          static_cast<uint8_t>(120 + 15 * i), 255, 160));
+  for (int i = 0; i < 10; ++i)
+    out.push_back(texture(std::string("TBFFIREBO2") + static_cast<char>('A' + i),
+                          static_cast<uint8_t>(20 + 10 * (i % 3)),
+                          static_cast<uint8_t>(140 + 10 * (i % 5)), 255, 200));
   return out;
 }
 } // namespace boatassets

@@ -50,7 +50,11 @@ r2build::Entry WaterCollisionEntry(const HullShape& shape);
 // under the centre of mass cannot stand a boat on its tail once its bow leaves the water.
 constexpr int PHYSICS_DIFFICULTIES = 4;
 std::string PhysicsText();
+// The boat types' entries: every racing boat's further hulls (player "HUP1" and "HUP2", high
+// "HUH0" and "HUH1"), and the Rizi Dovuzu's parts, effect meshes, fan and propeller textures
+// and the 17 fire textures, with the shared propeller mesh.
+std::vector<r2build::Entry> BoatTypeEntries();
 // Every craft's entries: the physics data files, hull, drone hull and shadow texture of the
-// racing boats, the water-collision meshes.
+// racing boats, the water-collision meshes, then the boat types' entries.
 std::vector<r2build::Entry> Entries();
 } // namespace boatassets

@@ -1,0 +1,236 @@
+// boattypes.cpp -- the boat-type tables and the path every boat takes until its machinery is
+// built: its own hulls loaded at the kind and drawn, with the hull-charged flash.
+#include "boat/sim/boattypes.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "boat/engine/flow.h"
+#include "boat/engine/math.h"
+#include "boat/engine/mesh3d.h"
+#include "boat/engine/obsys.h"
+#include "boat/engine/worldob.h"
+#include "boat/sim/boats.h"
+#include "boat/sim/missbehave.h"
+#include "boat/sim/racer.h"
+#include "console/ee/memory.h"
+
+namespace ee = console::ee;
+
+const char* const boatLodNames[6] = {"Player Lod", "High Lod", "Drone Lod", nullptr, nullptr,
+                                     nullptr};
+const char* const boatAssetCodes[BOAT_TYPES] = {"BANS", "TIDA", "RADH", "MISS", "DAMN",
+                                                "CUTT", "RAZR", "THRE", "CRVL", "SEAD",
+                                                "COPB", "HOVR", "TINY"};
+
+namespace
+{
+// The slot-number factor of each boat's flash phase; 0 where the flash uses the frame alone.
+constexpr int kFlashFactor[BOAT_TYPES] = {7, 0, 9, 13, 5, 11, 0, 7, 4, 15, 8, 3, 6};
+
+// A boat's name in capitals, as its memory message names it.
+void Upper(const char* in, char* out, size_t n)
+{
+  size_t i = 0;
+  for (; in[i] && i + 1 < n; ++i)
+    out[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(in[i])));
+  out[i] = 0;
+}
+
+template <int Boat>
+void LoadCommon(int kind, int slot, RacerRecord* racer, int)
+{
+  boattypes_LoadCommon(Boat, kind, slot, racer);
+}
+
+void FrameCommon(WorldOb*) {}
+} // namespace
+
+const char* const boatNames[BOAT_TYPES] = {
+    "Vuduror",  "Zizav Adado", "Dov Erezov", "Rizi Dovuzu", "Rivivuzoz",  "Der Izuriv", "Zazazevav",
+    "Vavizira", "Corvale",     "Dor Eze",    "RE Ravi",     "Hovercraft", "Vode Davar"};
+const BoatLoadFn boatLoadFns[BOAT_TYPES] = {
+    LoadCommon<0>, LoadCommon<1>, LoadCommon<2>,  missbehave_Load, LoadCommon<4>,
+    LoadCommon<5>, LoadCommon<6>, LoadCommon<7>,  LoadCommon<8>,   LoadCommon<9>,
+    LoadCommon<10>, LoadCommon<11>, LoadCommon<12>};
+const BoatFrameFn boatFrameFns[BOAT_TYPES] = {
+    FrameCommon, FrameCommon, FrameCommon, missbehave_Update, FrameCommon, FrameCommon, FrameCommon,
+    FrameCommon, FrameCommon, FrameCommon, FrameCommon,       FrameCommon, FrameCommon};
+const BoatDrawFn boatDrawFns[BOAT_TYPES] = {
+    boattypes_DrawCommon, boattypes_DrawCommon, boattypes_DrawCommon, missbehave_Draw,
+    boattypes_DrawCommon, boattypes_DrawCommon, boattypes_DrawCommon, boattypes_DrawCommon,
+    boattypes_DrawCommon, boattypes_DrawCommon, boattypes_DrawCommon, boattypes_DrawCommon,
+    boattypes_DrawCommon};
+
+int boattypes_TakesDrone(int boat)
+{
+  return boat == 9 || boat == 10 || boat == 11 || boat == 12 ? 0 : 1;
+}
+
+int boattypes_FlashFactor(int boat)
+{
+  return boat >= 0 && boat < BOAT_TYPES ? kFlashFactor[boat] : 0;
+}
+
+int boattypes_HullNames(int boat, int kind, char names[3][12])
+{
+  if (boat < 0 || boat >= BOAT_TYPES)
+    return 0;
+  const char* code = boatAssetCodes[boat];
+  switch (kind)
+  {
+  case BOAT_LOD_PLAYER:
+    for (int i = 0; i < 3; ++i)
+      std::snprintf(names[i], 12, "GBB%.4sHUP%d", code, i);
+    return 3;
+  case BOAT_LOD_HIGH:
+    for (int i = 0; i < 2; ++i)
+      std::snprintf(names[i], 12, "GBB%.4sHUH%d", code, i);
+    return 2;
+  case BOAT_LOD_DRONE:
+    if (!boattypes_TakesDrone(boat))
+      return 0;
+    std::snprintf(names[0], 12, "GBBD%.3sHUH0", code);
+    return 1;
+  default:
+    return 0;
+  }
+}
+
+float boattypes_FlashGrey(uint32_t frame, int32_t phase)
+{
+  const auto a = static_cast<int32_t>((frame + static_cast<uint32_t>(phase)) * 10000u);
+  const float v = 0.75f * (0.25f + math_Sin(a));
+  return v > 0.0f ? v : 0.0f;
+}
+
+int boattypes_BorrowPlayerHull(int boat, BoatHullBounds* bounds, void** collision)
+{
+  *collision = nullptr;
+  std::memset(bounds, 0, sizeof(*bounds));
+  char names[3][12];
+  if (boattypes_HullNames(boat, BOAT_LOD_PLAYER, names) == 0)
+    return 0;
+  const ObjectMark mark = obsys_GetMark();
+  const ObjectMark meshMark = obsys_GetMeshMark();
+  obsys_SetLoadFilter(1, 1);
+  auto* hull = static_cast<Mesh3dObject*>(obsys_LoadFresh(names[0]));
+  obsys_SetLoadFilter(0, 0);
+  if (!hull)
+  {
+    obsys_ReleaseMeshMem(meshMark);
+    obsys_Release(mark);
+    return 0;
+  }
+  boats_SaveHullBounds(bounds, &hull->bounds);
+  // The collision table goes to a block of the heap's high end, which the release of the low
+  // end's mark keeps.
+  if (hull->pointTable)
+  {
+    const auto* src = ee::HostPtr<const PointTable>(hull->pointTable);
+    const uint64_t bytes = sizeof(PointTable) + uint64_t(src->count) * 16;
+    if (bytes <= level_BytesFree())
+      if (auto* copy = static_cast<PointTable*>(level_Alloc(static_cast<uint32_t>(bytes))))
+      {
+        copy->count = src->count;
+        copy->records = src->count ? ee::AddrOf(copy + 1) : 0;
+        if (src->count)
+          std::memcpy(copy + 1, ee::HostPtr<const void>(src->records), src->count * 16u);
+        *collision = copy;
+      }
+  }
+  obsys_ReleaseMeshMem(meshMark);
+  obsys_Release(mark);
+  return 1;
+}
+
+void boattypes_GiveHullData(void* hull, const BoatHullBounds* bounds, void* collision)
+{
+  auto* m = static_cast<Mesh3dObject*>(hull);
+  if (!m)
+    return;
+  boats_RestoreHullBounds(&m->bounds, bounds);
+  m->pointTable = collision ? ee::AddrOf(collision) : 0;
+}
+
+void boattypes_LoadCommon(int boat, int kind, int slot, RacerRecord* racer)
+{
+  if (!racer || boat < 0 || boat >= BOAT_TYPES)
+    return;
+  char upper[32];
+  Upper(boatNames[boat], upper, sizeof(upper));
+  if (kind == BOAT_LOD_DRONE && !boattypes_TakesDrone(boat))
+  {
+    std::printf("ERROR: WHY IS THE %s BEING LOADED AS A DRONE?\n", upper);
+    return;
+  }
+  auto* state = static_cast<BoatCommonState*>(
+      boats_AllocState(racer, sizeof(BoatCommonState), upper));
+  if (!state)
+    return;
+  racer->lodKind = static_cast<int16_t>(kind);
+  racer->boatObject = nullptr;
+  racer->loadStatus = 0;
+  state->phase = slot * kFlashFactor[boat];
+  BoatHullBounds bounds{};
+  void* collision = nullptr;
+  if (kind != BOAT_LOD_PLAYER && !boattypes_BorrowPlayerHull(boat, &bounds, &collision))
+    return;
+  char names[3][12];
+  const int n = boattypes_HullNames(boat, kind, names);
+  for (int i = 0; i < n; ++i)
+  {
+    void* hull = obsys_Load(names[i]);
+    if (!hull)
+    {
+      racer->boatObject = nullptr;
+      std::printf("NOT ENOUGH MEMORY FOR ALL OF %s!\n", upper);
+      return;
+    }
+    state->hulls[i] = ee::AddrOf(hull);
+  }
+  racer->boatObject = ee::HostPtr<void>(state->hulls[0]);
+  if (kind != BOAT_LOD_PLAYER)
+    boattypes_GiveHullData(racer->boatObject.get(), &bounds, collision);
+  racer->loadStatus = 3;
+}
+
+void boattypes_DrawCommon(WorldOb* ob)
+{
+  RacerRecord* racer = ob ? ob->racer.get() : nullptr;
+  if (!racer)
+    return;
+  uint32_t saved[9];
+  mesh3d_SaveColorState(saved);
+  float r, g, b, intensity;
+  mesh3d_GetColor(&r, &g, &b, &intensity);
+  mesh3d_SetColor(2.0f * r, 2.0f * g, 2.0f * b, 1.0f);
+  const auto* state = static_cast<const BoatCommonState*>(racer->boatState.get());
+  if (racer->loadStatus != 0 && state && state->hulls[0])
+  {
+    const bool flash = (racer->physBoat.status & BOAT_HULL_CHARGED) != 0;
+    const float w = mesh3d_GetColorW();
+    if (flash)
+    {
+      const float v = boattypes_FlashGrey(gameloop_FrameCounter, state->phase);
+      mesh3d_SetColor(v, v, v, 1.0f);
+      mesh3d_SetColorW(w);
+    }
+    auto* hull = ee::HostPtr<Mesh3dObject>(state->hulls[0]);
+    if (racer->lodKind == BOAT_LOD_PLAYER)
+      mesh3d_DrawObject(hull, 15, 1);
+    else
+      mesh3d_DrawObjectLODs(hull, 15, 1);
+    if (flash)
+      mesh3d_SetColorW(w);
+  }
+  mesh3d_RestoreColorState(saved);
+}
+
+void boattypes_ActivateBooster(RacerRecord* racer, int local)
+{
+  (void)local;
+  racer->pickupFlags |= 1u;
+}
