@@ -7,7 +7,7 @@
 | pipeline's output through the list-copy hook, text) and trigger it. Between frames it waits in
 | the idle shift at 0x1A712, which ends the slice.
 |
-| Blocks stand in every fourth segment; passing one within 250 units costs 100 points. A race
+| The attract shows board 0's best score. Blocks stand in every fourth segment; passing one within 250 units costs 100 points. A race
 | lasts the seconds of the patched word at 0x28E32; at its end the score goes into board 0 of
 | the zero-power RAM (its 0xBAD0 sum redone) when it beats a record there.
 |
@@ -303,9 +303,9 @@ list:	lea HOSTDATA,%a6
 	dbra %d0,2b
 3:	jsr 0x2F018
 	move.w STATE,%d0
-	beq.s title
+	beq title
 	cmp.w #1,%d0
-	beq.s hud
+	beq hud
 	| game over
 	moveq #3,%d0
 	moveq #1,%d3
@@ -337,6 +337,19 @@ title:	moveq #1,%d0
 	moveq #0,%d3
 	move.w #0xFFFF,%d1
 	lea FIRE,%a0
+	bsr text
+	| the best score of board 0
+	moveq #1,%d0
+	moveq #0,%d3
+	move.w #200,%d1
+	move.w #240,%d2
+	lea t_best,%a0
+	bsr text
+	move.l ZPRB0,%d0
+	bsr number
+	moveq #1,%d0
+	moveq #0,%d3
+	move.w #0xFFFF,%d1
 	bsr text
 	bra done
 hud:	moveq #1,%d0
@@ -444,6 +457,7 @@ t_start: .asciz "PRESS START OR "
 t_score: .asciz "SCORE "
 t_time:	.asciz "TIME "
 t_over:	.asciz "GAME OVER"
+t_best:	.asciz "BEST "
 	.even
 
 | ---- the call sites and targets the hooks name, and the words the machine load patches: the
