@@ -157,10 +157,10 @@ int main(int argc, char** argv)
                 r.human ? "human" : "drone", static_cast<double>(r.finishTime));
   const boatsim::Checks& c = boatsim::GetChecks();
   std::printf("boatsim: checks putbacks %u nosector %u capsized %u upsidedown %u sunk %u "
-              "fullsteps %u farsteps %u maxfull %u speedadjust %u\n",
+              "fullsteps %u farsteps %u maxfull %u speedadjust %u farsunk %u\n",
               c.putBacks, c.noSectorFrames, c.capsizedFrames, c.upsideDownFrames, c.sunkFrames,
               c.fullSteps,
-              c.farSteps, c.maxFullDrones, c.speedAdjustFrames);
+              c.farSteps, c.maxFullDrones, c.speedAdjustFrames, c.farSunkFrames);
   std::printf("boatsim: race hash %08x frames %u finished %s\n", race, boatsim::FrameCount(),
               boatsim::AllFinished() ? "all" : "not all");
   if (twice)

@@ -205,13 +205,15 @@ void Check()
       ++s_checks.putBacks;
     s_placed[i] = b.path.justPlaced;
     // A boat just put back falls onto the water from above and dives through it once, as does
-    // one landing fast from a flume; the far step may hold a boat up to 10 ft under the water.
+    // one landing fast from a flume; the far step may hold a boat up to 10 ft under the water,
+    // counted apart.
     const bool diving = ob && ob->body && ob->body->LinearVelocity_WS[1] < -15.0f;
-    if (ob && b.path.worldSector && !b.path.justPlaced && !diving && !(b.controlFlags & 0x800u))
+    if (ob && b.path.worldSector && !b.path.justPlaced && !diving)
     {
-      const float h = water_GetHeight(b.path.worldSector.get(), ob->orient.pos[0], ob->orient.pos[2]);
+      const float h =
+          water_GetHeight(b.path.worldSector.get(), ob->orient.pos[0], ob->orient.pos[2]);
       if (ob->orient.pos[1] < h - 3.0f)
-        ++s_checks.sunkFrames;
+        ++((b.controlFlags & 0x800u) ? s_checks.farSunkFrames : s_checks.sunkFrames);
     }
     if (!(r->flags & RACER_FLAG_HUMAN))
     {

@@ -46,7 +46,8 @@ struct Checks
   uint32_t capsizedFrames = 0;    // racer-frames with the capsize status
   uint32_t upsideDownFrames = 0;  // racer-frames with the hull's up axis pointing down
   uint32_t sunkFrames = 0;        // racer-frames with the hull's centre 3 ft under the water,
-                                  // but for a boat just put back
+                                  // but for a boat just put back, on the full step
+  uint32_t farSunkFrames = 0;     // the same on the far step
   uint32_t fullSteps = 0;         // drone-frames of the full physics step
   uint32_t farSteps = 0;          // drone-frames of the far step
   uint32_t maxFullDrones = 0;     // most drones on the full step in one frame
