@@ -119,6 +119,13 @@ void audio_UpdateEngine(int channel, int volume, int pitch, int third);
 void audio_SetEngineMode(int channel);
 // Holds the announcer lines for a moment (100 frames).
 void audio_StartCountdownPause();
+// The collision responses' hit sounds, given the game collision records: the hull hit (sound
+// 27, 28 or 29 by intensity; -1.0 the knock-off), a boat hitting a boat or object (-1.0 the
+// knock-off) and a boat hitting a static object of a collision class.
+struct GameColl;
+void audio_HullHit(const GameColl* a, const GameColl* b, float intensity);
+void audio_BoatHitBoat(const GameColl* a, const GameColl* b, float intensity);
+void audio_BoatHitObject(const GameColl* boat, int collisionClass, int softHit, float volume);
 void hud_ShowMessage(int on, uint32_t bits);
 void sky_SetViewAngles(int yaw, int pitch, int roll);
 // The sky's heights of the current track.

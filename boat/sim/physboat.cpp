@@ -2,6 +2,7 @@
 // hull meshes, the physics list, placing, re-sectoring, marking and removing craft, and the
 // shadow slots.
 #include "boat/sim/physboat.h"
+#include "boat/sim/physcoll.h"
 
 #include <cmath>
 #include <cstddef>
@@ -26,7 +27,6 @@ namespace
 ShadowSlot s_shadows[PHYS_SHADOW_SLOTS];
 
 constexpr uint32_t MESH_VERTEX_COUNT_WORD = 2;
-constexpr uint32_t BODY_ROTATION_FROZEN = 0x8;
 
 int FramesPerSecond()
 {
@@ -321,26 +321,6 @@ void phys_RefreshMass(PhysBoat* boat)
 void phys_UpdateSector(PhysBoat* boat)
 {
   FindSector(boat);
-}
-
-void physcoll_EndSpin(PhysBoat* boat, int reorient)
-{
-  if (boat->motionState != 2)
-    return;
-  RigidBody* body = boat->body.get();
-  boat->motionState = 0;
-  boat->spinEndFrame = 0;
-  boat->spinCause = 0;
-  body->Flags &= ~BODY_ROTATION_FROZEN;
-  float m[9];
-  mtx3_TransposedMul(m, boat->spinDelta, body->OrientRef->rot);
-  const float half = 0.5f * gameloop_FrameRate;
-  body->AngularVelocity_WS[0] = half * m[5];
-  body->AngularVelocity_WS[1] = half * m[6];
-  body->AngularVelocity_WS[2] = half * m[1];
-  rbody_UpdateAngularMomentum(body);
-  if (reorient)
-    boat->status |= 0x2000;
 }
 
 void phys_PlaceBoat(PhysBoat* boat, const Orient* where)

@@ -217,9 +217,6 @@ void phys_UpdateSector(PhysBoat* boat);
 void phys_RefreshMass(PhysBoat* boat);
 // Puts a boat at rest at a new place and orientation (12 floats).
 void phys_PlaceBoat(PhysBoat* boat, const Orient* where);
-// Ends a launch spin (motion state 2): the body turns on at the rate of the last spin frame; with
-// reorient set the boat re-orients when it next touches water.
-void physcoll_EndSpin(PhysBoat* boat, int reorient);
 
 // The spray emitters of a craft's spray mesh; 0 when they cannot be loaded. The spray is built
 // later: until then nothing is loaded and the answer is 1.

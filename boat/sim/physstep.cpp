@@ -19,6 +19,7 @@
 #include "boat/sim/game.h"
 #include "boat/sim/path.h"
 #include "boat/sim/physboat.h"
+#include "boat/sim/physcoll.h"
 #include "boat/sim/physdata.h"
 #include "boat/sim/water.h"
 

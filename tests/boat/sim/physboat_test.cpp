@@ -15,6 +15,7 @@
 #include "boat/engine/render_standins.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/physboat.h"
+#include "boat/sim/physcoll.h"
 #include "boat/sim/physdata.h"
 #include "tests/boat/engine/r2_fixture.h"
 #include "tests/boat/support/boats_standin.h"

@@ -364,6 +364,21 @@ void audio_StartCountdownPause()
   Record("audio_StartCountdownPause");
 }
 
+void audio_HullHit(const GameColl*, const GameColl*, float intensity)
+{
+  Record("audio_HullHit %.2f", static_cast<double>(intensity));
+}
+
+void audio_BoatHitBoat(const GameColl*, const GameColl*, float intensity)
+{
+  Record("audio_BoatHitBoat %.2f", static_cast<double>(intensity));
+}
+
+void audio_BoatHitObject(const GameColl*, int collisionClass, int softHit, float volume)
+{
+  Record("audio_BoatHitObject %d %d %.3f", collisionClass, softHit, static_cast<double>(volume));
+}
+
 void hud_ShowMessage(int on, uint32_t bits)
 {
   Record("hud_ShowMessage %d 0x%x", on, bits);

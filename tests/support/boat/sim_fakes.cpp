@@ -537,13 +537,13 @@ void nile_OnFlickerTripwire(WorldOb* ob, int argument, int forward)
   Log("nile_OnFlickerTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-int phys_CollideWorldObject(WorldColl* racer, const float* n, const CollHit* hit)
+__attribute__((weak)) int phys_CollideWorldObject(WorldColl* racer, const float* n, const CollHit* hit)
 {
   Log("phys_CollideWorldObject ob %d normal (%.3f %.3f %.3f) depth %.3f surface %d",
       Number(racer->owner.get()), n[0], n[1], n[2], hit->depth, hit->surface);
   return s_physWorld;
 }
-int phys_CollideBoats(WorldColl* racer, WorldColl* other, const float* towards, const float* away,
+__attribute__((weak)) int phys_CollideBoats(WorldColl* racer, WorldColl* other, const float* towards, const float* away,
                       const float* point, const float* halfPush)
 {
   (void)away;
