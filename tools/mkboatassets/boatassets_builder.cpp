@@ -176,6 +176,10 @@ r2build::Mesh HullMesh(const HullShape& shape, bool drone)
   part.corners = m.corners;
   m.sphere[3] = part.sphere[3] = radius;
   m.parts.push_back(part);
+  // Collision spheres {radius, x, y, z}: three along the keel line, as wide as the hull.
+  const float r = 0.5f * shape.beam;
+  for (float z : {-shape.length / 3.0f, 0.0f, shape.length / 3.0f})
+    m.points.push_back({r, 0.0f, 0.0f, z});
   return m;
 }
 

@@ -154,6 +154,34 @@ TEST(BoatSimBoot, FifteenDronesAndAScriptedHuman)
   EXPECT_EQ(o.second, "agrees");
 }
 
+TEST(BoatSimBoot, SixteenBoatsBumpInTheCollisionPass)
+{
+  // The scripted human and fifteen drones with the collision pass after the physics: the pack
+  // bumps, every tracker keeps a path sector, and the same race again agrees frame by frame;
+  // without the pass the race differs.
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("boatsim-coll-" + std::to_string(getpid()));
+  std::filesystem::create_directories(root);
+  std::ofstream(root / "human.txt") << "0 0 1\n60 0.3 1 0\n90 0 1\n";
+  const std::string args = "--racers 16 --humans 1 --script host0:human.txt --frames 1800 "
+                           "--hash-every 0";
+  const std::string env = "CONSOLE_HOST_ROOT=" + root.string();
+  const bootrun::Result r = Boot(args + " --collisions --twice", env);
+  const bootrun::Result plain = Boot(args, env);
+  std::filesystem::remove_all(root);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const Outcome o = Parse(r.out);
+  ASSERT_EQ(o.results.size(), 16u) << r.out;
+  unsigned contacts = 0;
+  const size_t at = r.out.find(" contacts ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  ASSERT_EQ(std::sscanf(r.out.c_str() + at, " contacts %u", &contacts), 1);
+  EXPECT_GT(contacts, 50u);
+  EXPECT_EQ(o.noSector, 0u);
+  EXPECT_EQ(o.second, "agrees");
+  EXPECT_NE(o.raceHash, Parse(plain.out).raceHash);
+}
+
 TEST(BoatSimBoot, BadArgumentsAndAMissingScript)
 {
   const bootrun::Result bad = Boot("--racers 17");

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <sstream>
 
+#include "boat/engine/coll.h"
 #include "boat/engine/file.h"
+#include "boat/engine/gamecoll.h"
 #include "boat/engine/flow.h"
 #include "boat/engine/math.h"
 #include "boat/engine/obsys.h"
@@ -15,12 +17,14 @@
 #include "boat/engine/rbody.h"
 #include "boat/engine/render_standins.h"
 #include "boat/engine/sector.h"
+#include "boat/engine/worldcoll.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/camera.h"
 #include "boat/sim/chasecam.h"
 #include "boat/sim/game.h"
 #include "boat/sim/path.h"
 #include "boat/sim/physboat.h"
+#include "boat/sim/physcoll.h"
 #include "boat/sim/physstep.h"
 #include "boat/sim/racectl.h"
 #include "boat/sim/racer.h"
@@ -261,6 +265,14 @@ bool Start(const Options& options, std::string* error)
     return false;
   }
   obsys_Init();
+  // The collision pass with the game's pair filter and responses (surfaces 1-9 are water).
+  static uint8_t surfaces[256];
+  for (int i = 0; i < 256; ++i)
+    surfaces[i] = i >= 1 && i <= 9 ? 1 : 0;
+  coll_Init();
+  worldcoll_InitList();
+  worldcoll_Init(gamecoll_PairFilter, gamecoll_CollideObjects, gamecoll_CollideWorld, surfaces,
+                 256);
   boat_game::RunStartup();
   chasecam_Startup();
   water_Init();
@@ -318,6 +330,8 @@ bool Start(const Options& options, std::string* error)
       return false;
     }
   racer_InitHeadlight(0);
+  physcoll_Load();
+  physcoll_Reset();
   path_InitRacers();
   path_UpdateRacers();
   for (uint32_t i = 0; i < racerCount; ++i)
@@ -377,9 +391,21 @@ uint32_t Frame()
     b.throttle = r->controls.throttle;
     b.boostRequest = (r->controls.buttons & 2u) ? 1 : 0;
   }
-  // Physics (the collision pass has no boat responses yet), the finish line, the path.
+  // Physics, the collision pass with the boats' responses, the finish line, the path.
   phys_UpdateAll();
   phys_UpdateEngineSound();
+  if (s_options.collisions)
+    worldcoll_Update();
+  uint32_t pairs = 0;
+  const WorldCollPair* pair = worldcoll_Pairs(&pairs);
+  for (uint32_t i = 0; i < pairs; ++i)
+  {
+    const WorldColl* a = pair[i].a ? pair[i].a->coll.get() : nullptr;
+    const WorldColl* b = pair[i].b ? pair[i].b->coll.get() : nullptr;
+    if (a && b && a->game && b->game && a->game->ident.type == COLL_RACER &&
+        b->game->ident.type == COLL_RACER)
+      ++s_checks.boatContacts;
+  }
   FinishLine();
   path_UpdateRacers();
   for (uint32_t i = 0; i < racerCount; ++i)

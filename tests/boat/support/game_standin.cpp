@@ -10,6 +10,7 @@
 #include "boat/engine/light.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/physboat.h"
+#include "boat/sim/physcoll.h"
 #include "boat/sim/path.h"
 #include "boat/sim/physdata.h"
 #include "boat/sim/racectl.h"
@@ -117,8 +118,9 @@ void SetAudioResult(int result)
 int RunStartup(int difficulty)
 {
   // The simulation's entries of the start-up table, in its order, as far as they are built.
-  int (*const entries[])() = {physdata_Init,   phys_Startup,          racer_Startup,
-                              racectl_Startup, racectl_StartupPacing, racectl_StartupCraftList};
+  int (*const entries[])() = {physdata_Init,   phys_Startup,          physcoll_Startup,
+                              racer_Startup,   racectl_Startup,       racectl_StartupPacing,
+                              racectl_StartupCraftList};
   int ok = 1;
   for (auto entry : entries)
     ok &= entry() == 1;
