@@ -294,19 +294,29 @@ std::vector<r2build::Entry> BoatTypeEntries()
   };
   out.push_back(r2build::MeshEntry("GBBMISSFIP0", part(1.6f, 0.3f, 0.3f, 0.3f, 0.3f)));
   out.push_back(r2build::MeshEntry("GBBMISSCWP0", part(0.6f, 0.6f, 0.5f, 0.5f, 0.5f)));
+  auto textured = [](r2build::Mesh m, const char* name) {
+    m.parts[0].groups[0].texture = name;
+    return m;
+  };
   out.push_back(r2build::MeshEntry("GBBMISSENP0", part(0.4f, 3.0f, 0.2f, 0.2f, 0.2f)));
-  out.push_back(r2build::MeshEntry("GBBMISSENP1", part(0.4f, 3.2f, 0.6f, 0.6f, 0.6f)));
+  out.push_back(
+      r2build::MeshEntry("GBBMISSENP1", textured(part(0.4f, 3.2f, 0.6f, 0.6f, 0.6f), "TBFMISSBO11")));
   out.push_back(texture("TBFMISSBO11", 200, 200, 200, 128));
   out.push_back(texture("TBFMISSBO12", 220, 220, 220, 96));
-  out.push_back(r2build::MeshEntry("GBBBOATPRP0", part(0.3f, 1.4f, 0.7f, 0.7f, 0.2f)));
+  out.push_back(
+      r2build::MeshEntry("GBBBOATPRP0", textured(part(0.3f, 1.4f, 0.7f, 0.7f, 0.2f), "TBBBOATPR10")));
   out.push_back(texture("TBBBOATPR10", 80, 200, 220, 255));
   out.push_back(texture("TBBBOATPR11", 120, 200, 220, 128));
   const char* const flames[] = {"GBFMISS_AH1", "GBFMISS_AH2", "GBFMISS_AH3", "GBFMISS_AH4",
                                 "GBFMISS_BH1", "GBFMISS_BH2", "GBFMISS_BH3", "GBFMISS_BH4",
                                 "GBFMISSFLP1", "GBFMISS_AH0", "GBFMISSFLPA", "GBFMISS_CH1"};
+  // Textured, so that the boat's fire frames (bound to their first material) show on them.
   for (int i = 0; i < 12; ++i)
-    out.push_back(r2build::MeshEntry(
-        flames[i], part(1.2f + 0.2f * static_cast<float>(i % 4), 0.6f, 0.2f, 0.6f, 1.0f)));
+  {
+    const r2build::Mesh m = part(1.2f + 0.2f * static_cast<float>(i % 4), 0.6f, 0.2f, 0.6f, 1.0f);
+    out.push_back(r2build::MeshEntry(flames[i], textured(m, i == 8 ? "TBFEXHABO20" : "TBFFIREBO2A")));
+  }
+
   // Fire textures: seven ignition frames brightening, ten fire frames.
   for (int i = 0; i < 7; ++i)
     out.push_back(texture("TBFEXHABO2" + std::to_string(i), static_cast<uint8_t>(30 + 20 * i),
