@@ -10,7 +10,9 @@
 #include "boat/engine/mesh3d.h"
 #include "boat/engine/mstack.h"
 #include "boat/engine/obsys.h"
+#include "boat/engine/particle.h"
 #include "boat/engine/render_standins.h"
+#include "boat/engine/sector.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/boats.h"
 #include "boat/sim/boattypes.h"
@@ -18,7 +20,10 @@
 #include "boat/sim/racer.h"
 #include "tests/boat/engine/r2_fixture.h"
 #include "tests/boat/support/game_standin.h"
+#include "tests/support/boat/flow_fakes.h"
+#include "tests/support/boat/place_track.h"
 #include "tools/mkboatassets/boatassets_builder.h"
+#include "tools/mkboattrack/boattrack_builder.h"
 
 namespace
 {
@@ -484,5 +489,50 @@ TEST(BoatTypes, FlashGrey)
     EXPECT_GE(v, 0.0f);
     EXPECT_LE(v, 0.9375f);
     EXPECT_EQ(boattypes_FlashGrey(f, 13), boattypes_FlashGrey(f + 13, 0));
+  }
+}
+
+TEST(RiziDovuzu, OneFrameFireParticle)
+{
+  // On the loop course, so that the particle has a sector.
+  StartWorld();
+  sector_Init();
+  const boattrack::Course course = boattrack::LoopCourse();
+  ASSERT_EQ(sector_LoadCache(boat_fakes::PlaceTrack(boattrack::TrackEntry(course)), 0), 1);
+  particle_Reset();
+  for (const bool hidden : {false, true})
+  {
+    SCOPED_TRACE(hidden ? "hidden" : "shown");
+    RacerRecord& r = racer_Table[4];
+    r = RacerRecord{};
+    Load(3, BOAT_LOD_PLAYER, 4, &r);
+    ASSERT_EQ(r.loadStatus, 3);
+    WorldOb* ob = r.worldOb.get();
+    boattrack::BandCentre(course, 2, &ob->orient.pos[0], &ob->orient.pos[2]);
+    r.flags = hidden ? RACER_FLAG_HIDDEN : 0;
+    auto* s = static_cast<MissBehaveState*>(r.boatState.get());
+    s->fireOn = 1;
+    s->fireState = 7;
+    s->fireCount = 9;
+    r.controls.buttons = 2;
+    const int32_t before = particle_FreeCount;
+    missbehave_Update(ob);
+    if (hidden)
+    {
+      EXPECT_EQ(particle_FreeCount, before);
+      continue;
+    }
+    ASSERT_EQ(particle_FreeCount, before - 1);
+    const PoolParticle& p = particle_Pool[particle_HighTop + 1];
+    EXPECT_EQ(p.draw.get(), missbehave_DrawEffects);
+    EXPECT_EQ((&p.flags)[MISSBEHAVE_OWNER_WORD], console::ee::AddrOf(&r));
+    EXPECT_EQ(p.x, ob->orient.pos[0]);
+    EXPECT_EQ(p.z, ob->orient.pos[2]);
+    EXPECT_EQ(p.f[4], 1.0f);
+    // Its first update is skipped, the second ends it.
+    particle_UpdateAll();
+    EXPECT_EQ(particle_FreeCount, before - 1);
+    particle_UpdateAll();
+    EXPECT_EQ(particle_FreeCount, before);
   }
 }
