@@ -153,7 +153,7 @@ const char* missbehave_FireTextureName(int entry)
 
 int missbehave_FireButton(const RacerRecord* racer)
 {
-  return racer->controls.buttons == 2 && racer->finishTime == 0.0f ? 1 : 0;
+  return (racer->controls.buttons & 2u) && racer->finishTime == 0.0f ? 1 : 0;
 }
 
 int missbehave_Init()
