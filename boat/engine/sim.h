@@ -155,7 +155,9 @@ void float_UpdateRig(WorldOb* ob);
 // Sets up the four-corner buoyancy rig (96 bytes) of a floating track object, bound to its body.
 void float_InitRig(void* rig, const void* meshBounds, void* orient, int mode, void* body,
                    float parameter);
-void waterfall_Add(const float* start, const float* end, uint32_t kind, float sizeA, float sizeB);
+struct Waterfall;
+Waterfall* waterfall_Add(const float* start, const float* end, uint32_t kind, float sizeA,
+                         float sizeB);
 // Starts the effect of a 76-byte track effect record (the engine's steam plumes).
 void steam_CreateFromTrack(const void* record);
 // Non-zero and the path sector stored when a path sector holds (x, z).

@@ -14,7 +14,9 @@
 #include "boat/engine/sector.h"
 
 // The waterfall table's entry for an edge (built with the waterfalls).
-void waterfall_Add(const float* start, const float* end, uint32_t kind, float sizeA, float sizeB);
+struct Waterfall;
+Waterfall* waterfall_Add(const float* start, const float* end, uint32_t kind, float sizeA,
+                         float sizeB);
 
 namespace
 {

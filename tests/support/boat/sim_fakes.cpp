@@ -597,35 +597,36 @@ __attribute__((weak)) void water_Unload()
 {
   Log("water_Unload");
 }
-void waterfall_UnloadAll()
+__attribute__((weak)) void waterfall_UnloadAll()
 {
   Log("waterfall_UnloadAll");
 }
-void waterspray_Reset()
+__attribute__((weak)) void waterspray_Reset()
 {
   Log("waterspray_Reset");
 }
-void waterspray_RemoveForObject(WorldOb* ob)
+__attribute__((weak)) void waterspray_RemoveForObject(WorldOb* ob)
 {
   (void)ob;
 }
-void float_UpdateRig(WorldOb* ob)
+__attribute__((weak)) void float_UpdateRig(WorldOb* ob)
 {
   Log("float_UpdateRig ob %d", Number(ob));
 }
-void float_InitRig(void* rig, const void* meshBounds, void* orient, int mode, void* body,
+__attribute__((weak)) void float_InitRig(void* rig, const void* meshBounds, void* orient, int mode, void* body,
                    float parameter)
 {
   Log("float_InitRig mode %d param %g bounds %s orient %s body %s", mode,
       static_cast<double>(parameter), meshBounds ? "yes" : "no", orient ? "yes" : "no",
       body && rig ? "yes" : "no");
 }
-void waterfall_Add(const float* start, const float* end, uint32_t kind, float sizeA, float sizeB)
+__attribute__((weak)) Waterfall* waterfall_Add(const float* start, const float* end, uint32_t kind, float sizeA, float sizeB)
 {
   Log("waterfall_Add (%g %g %g) (%g %g %g) kind %u sizes %g %g", static_cast<double>(start[0]),
       static_cast<double>(start[1]), static_cast<double>(start[2]), static_cast<double>(end[0]),
       static_cast<double>(end[1]), static_cast<double>(end[2]), kind, static_cast<double>(sizeA),
       static_cast<double>(sizeB));
+  return nullptr;
 }
 __attribute__((weak)) int path_FindSector(void** result, float x, float z, void* hint)
 {
