@@ -127,6 +127,9 @@ void audio_HullHit(const GameColl* a, const GameColl* b, float intensity);
 void audio_BoatHitBoat(const GameColl* a, const GameColl* b, float intensity);
 void audio_BoatHitObject(const GameColl* boat, int collisionClass, int softHit, float volume);
 void hud_ShowMessage(int on, uint32_t bits);
+// An announcer line (18: the booster's), and the line for a pickup the local player collected.
+void audio_Announce(int line);
+void audio_PickupSound();
 void sky_SetViewAngles(int yaw, int pitch, int roll);
 // The sky's heights of the current track.
 void sky_SetTrackHeight();

@@ -9,10 +9,14 @@
 #include "boat/engine/flow.h"
 #include "boat/engine/light.h"
 #include "boat/engine/worldob.h"
+#include "boat/sim/anim.h"
+#include "boat/sim/boats.h"
+#include "boat/sim/collflash.h"
+#include "boat/sim/path.h"
 #include "boat/sim/physboat.h"
 #include "boat/sim/physcoll.h"
-#include "boat/sim/path.h"
 #include "boat/sim/physdata.h"
+#include "boat/sim/pickup.h"
 #include "boat/sim/racectl.h"
 #include "boat/sim/racer.h"
 
@@ -120,7 +124,8 @@ int RunStartup(int difficulty)
   // The simulation's entries of the start-up table, in its order, as far as they are built.
   int (*const entries[])() = {physdata_Init,   phys_Startup,          physcoll_Startup,
                               racer_Startup,   racectl_Startup,       racectl_StartupPacing,
-                              racectl_StartupCraftList};
+                              racectl_StartupCraftList, boats_Init,   anim_Init,
+                              powerup_Startup};
   int ok = 1;
   for (auto entry : entries)
     ok &= entry() == 1;
@@ -384,6 +389,16 @@ void audio_BoatHitObject(const GameColl*, int collisionClass, int softHit, float
 void hud_ShowMessage(int on, uint32_t bits)
 {
   Record("hud_ShowMessage %d 0x%x", on, bits);
+}
+
+void audio_Announce(int line)
+{
+  Record("audio_Announce %d", line);
+}
+
+void audio_PickupSound()
+{
+  Record("audio_PickupSound");
 }
 
 void sky_SetViewAngles(int yaw, int pitch, int roll)
