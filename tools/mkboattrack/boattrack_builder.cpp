@@ -16,6 +16,8 @@ using r2build::Bytes;
 
 constexpr uint32_t PATH_EDGE_BYTES = 48;
 constexpr uint32_t PATH_SECTOR_BYTES = 20;
+// Half the island's width between the fork's branches, as a fraction of the course's width.
+constexpr float ISLAND_HALF_WIDTH = 0.05f;
 
 void PutU(Bytes& d, uint32_t at, uint32_t v)
 {
@@ -204,10 +206,14 @@ r2build::Entry TrackEntry(const Course& c)
     PathEdgeOf(d, edgeAt(i), c, i, 0, 1);
   if (c.loop)
     PathEdgeOf(d, edgeAt(n), c, 0, 0, 1);
+  // The branches meet at the fork's and the merge's lines, so a boat crossing either line
+  // anywhere is in a branch; the island opens between them.
   for (int h = 0; h < halfLines; ++h)
   {
-    PathEdgeOf(d, edgeAt(n + (c.loop ? 1 : 0) + h), c, c.forkFrom + h, 0, 0.45f);
-    PathEdgeOf(d, edgeAt(n + (c.loop ? 1 : 0) + halfLines + h), c, c.forkFrom + h, 0.55f, 1);
+    const float gap = h == 0 || h == halfLines - 1 ? 0.0f : ISLAND_HALF_WIDTH;
+    PathEdgeOf(d, edgeAt(n + (c.loop ? 1 : 0) + h), c, c.forkFrom + h, 0, 0.5f - gap);
+    PathEdgeOf(d, edgeAt(n + (c.loop ? 1 : 0) + halfLines + h), c, c.forkFrom + h, 0.5f + gap,
+               1);
   }
   // Sector indices: the full sectors in course order, then the two branches.
   std::vector<int> fullIndex(static_cast<size_t>(nS), -1);
@@ -417,13 +423,14 @@ std::string Svg(const Course& c)
           << "\" y2=\"" << -(e1z + a1z * w1) << "\" stroke=\"#fff\" stroke-width=\"8\"/>\n";
   }
   if (c.forkFrom >= 0)
-    for (int i = c.forkFrom; i <= c.forkTo; ++i)
+    for (int i = c.forkFrom + 1; i < c.forkTo; ++i)
     {
       float ex, ez, ax, az;
       CrossEnd(c, i, &ex, &ez, &ax, &az);
       const float w = c.lines[static_cast<size_t>(i)].width;
-      out << "<line x1=\"" << ex + ax * 0.45f * w << "\" y1=\"" << -(ez + az * 0.45f * w)
-          << "\" x2=\"" << ex + ax * 0.55f * w << "\" y2=\"" << -(ez + az * 0.55f * w)
+      const float a = 0.5f - ISLAND_HALF_WIDTH, b = 0.5f + ISLAND_HALF_WIDTH;
+      out << "<line x1=\"" << ex + ax * a * w << "\" y1=\"" << -(ez + az * a * w)
+          << "\" x2=\"" << ex + ax * b * w << "\" y2=\"" << -(ez + az * b * w)
           << "\" stroke=\"#3a3\" stroke-width=\"12\"/>\n";
     }
   for (int i = 0; i < n; ++i)

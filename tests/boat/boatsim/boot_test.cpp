@@ -17,7 +17,7 @@
 namespace
 {
 // The eight-racer race's hash of every frame's state hash.
-constexpr const char* kEightRacerRaceHash = "9812474d";
+constexpr const char* kEightRacerRaceHash = "2ec71224";
 
 struct Outcome
 {
