@@ -2415,6 +2415,87 @@ GS_AVX2 inline V TexelLanes(const Setup& s, const FastTex& k, V x, V y)
     return Fetch(k.palette, And(Srlv(Fetch(m.Bytes(), Shr<1>(addr)), Shl<2>(And(addr, Splat(x, 1)))), Splat(x, 0xF)));
 }
 
+// A 32-bit texture's words by arithmetic instead of the swizzle table: a page's table entry is
+// the x part of the coordinate's bits xor the y part (disjoint bits, so also their sum), each
+// its bits spread in order; the low four bits of each go through a byte shuffle, the fifth and
+// up by a shift (the x bits from the sixth on with the page column above them). The table's
+// low sixteen entries along each axis hold the shuffles.
+struct Spread32
+{
+  __m256i x, y;
+};
+const Spread32& Spreads32()
+{
+  static const Spread32 spread = []
+  {
+    const SwizzleTables& sw = Swizzle();
+    alignas(32) uint8_t x[32], y[32];
+    for (int i = 0; i < 32; i++)
+    {
+      x[i] = static_cast<uint8_t>(sw.ct32[0][i & 15]);
+      y[i] = static_cast<uint8_t>(sw.ct32[i & 15][0]);
+    }
+    Spread32 s;
+    std::memcpy(&s.x, x, 32);
+    std::memcpy(&s.y, y, 32);
+    return s;
+  }();
+  return spread;
+}
+
+// The x part of a 32-bit texel's word in its page row: the table entry's with the page column
+// from bit 11 up (x bit 4 is word bit 8, x bits 5 and up are word bits 10 and up).
+GS_AVX2 inline __m256i Columns32Lanes(const Spread32& sp, __m256i x)
+{
+  const __m256i low = _mm256_shuffle_epi8(sp.x, _mm256_and_si256(x, _mm256_set1_epi32(15)));
+  return _mm256_or_si256(_mm256_or_si256(low, _mm256_slli_epi32(_mm256_and_si256(x, _mm256_set1_epi32(16)), 4)),
+                         _mm256_slli_epi32(_mm256_and_si256(x, _mm256_set1_epi32(~31)), 5));
+}
+
+// The y part with the texture's start and its page row (y bit 4 is word bit 9).
+GS_AVX2 inline __m256i Rows32Lanes(const Setup& s, const Spread32& sp, __m256i y)
+{
+  const __m256i low = _mm256_shuffle_epi8(sp.y, _mm256_and_si256(y, _mm256_set1_epi32(15)));
+  const __m256i part = _mm256_or_si256(low, _mm256_slli_epi32(_mm256_and_si256(y, _mm256_set1_epi32(16)), 5));
+  const __m256i page = _mm256_mullo_epi32(_mm256_srli_epi32(y, 5), _mm256_set1_epi32(static_cast<int>(s.tbw << 11)));
+  return _mm256_add_epi32(_mm256_add_epi32(part, page), _mm256_set1_epi32(static_cast<int>(s.tbp << 6)));
+}
+
+// Loads of the elements at eight indices held in memory (see Fetch).
+template <typename T>
+GS_AVX2 inline __m256i FetchAt(const T* base, const uint32_t* i)
+{
+  __m128i lo = _mm_cvtsi32_si128(static_cast<int>(base[i[0]]));
+  __m128i hi = _mm_cvtsi32_si128(static_cast<int>(base[i[4]]));
+  lo = _mm_insert_epi32(lo, static_cast<int>(base[i[1]]), 1);
+  hi = _mm_insert_epi32(hi, static_cast<int>(base[i[5]]), 1);
+  lo = _mm_insert_epi32(lo, static_cast<int>(base[i[2]]), 2);
+  hi = _mm_insert_epi32(hi, static_cast<int>(base[i[6]]), 2);
+  lo = _mm_insert_epi32(lo, static_cast<int>(base[i[3]]), 3);
+  hi = _mm_insert_epi32(hi, static_cast<int>(base[i[7]]), 3);
+  return _mm256_set_m128i(hi, lo);
+}
+
+GS_AVX2 inline __m128i FetchAt4(const uint32_t* base, const uint32_t* i)
+{
+  __m128i r = _mm_cvtsi32_si128(static_cast<int>(base[i[0]]));
+  r = _mm_insert_epi32(r, static_cast<int>(base[i[1]]), 1);
+  r = _mm_insert_epi32(r, static_cast<int>(base[i[2]]), 2);
+  return _mm_insert_epi32(r, static_cast<int>(base[i[3]]), 3);
+}
+
+// The texels at the words of a 32-bit texture (as TexelLanes reads them).
+template <int TEX>
+GS_AVX2 inline __m256i Words32At(const Setup& s, const uint32_t* addr)
+{
+  const __m256i w = FetchAt(s.mem->Words(), addr);
+  if constexpr (TEX == TEX_CT32)
+    return w;
+  const __m256i rgb = _mm256_and_si256(w, _mm256_set1_epi32(0xFFFFFF));
+  const __m256i aem = _mm256_set1_epi32(s.aem ? -1 : 0), ta0 = _mm256_set1_epi32(static_cast<int>(s.ta0 << 24));
+  return _mm256_or_si256(rgb, _mm256_andnot_si256(_mm256_and_si256(_mm256_cmpeq_epi32(rgb, _mm256_setzero_si256()), aem), ta0));
+}
+
 template <bool FST>
 GS_AVX2 inline __m128i FloorLanes(__m256d v)
 {
@@ -2485,8 +2566,8 @@ GS_AVX2 inline __m256d InsideLanes(__m256d a16, __m256d rowc, __m256d bias, __m2
 }
 
 // RowSpan for rows y .. y + 3 (one per lane, those from yb on empty): each row's first pixel
-// and width (0 for none). Each edge's bound is the exact integer one, found from a quotient and
-// corrected by the same integer test, so the spans are RowSpan's.
+// and width (0 for none). Each edge's bound is the exact integer one, guessed from the
+// reciprocal and corrected by the same integer test, so the spans are RowSpan's.
 GS_AVX2 inline void RowSpans(const TriGeom& g, int y, int yb, __m128i& first, __m128i& width)
 {
   const __m128i rows = _mm_add_epi32(_mm_set1_epi32(y), _mm_setr_epi32(0, 1, 2, 3));
@@ -2499,11 +2580,13 @@ GS_AVX2 inline void RowSpans(const TriGeom& g, int y, int yb, __m128i& first, __
     const __m256d rowc = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(static_cast<double>(e.b)), fy),
                                        _mm256_set1_pd(static_cast<double>(e.c)));
     const __m256d a16 = _mm256_set1_pd(16.0 * static_cast<double>(e.a)), bias = _mm256_set1_pd(static_cast<double>(e.bias));
+    // The first guess from the reciprocal; the exact test below moves it by the odd pixel.
+    const __m256d inv = _mm256_set1_pd(e.inv16a);
     if (e.a > 0)
     {
       // The first x inside, within [xl, xr + 1].
       const __m256d hi = _mm256_add_pd(xr, one);
-      __m256d x = _mm256_ceil_pd(_mm256_div_pd(_mm256_sub_pd(bias, rowc), a16));
+      __m256d x = _mm256_ceil_pd(_mm256_mul_pd(_mm256_sub_pd(bias, rowc), inv));
       x = _mm256_min_pd(_mm256_max_pd(x, xl), hi);
       for (;;)
       {
@@ -2519,7 +2602,7 @@ GS_AVX2 inline void RowSpans(const TriGeom& g, int y, int yb, __m128i& first, __
     {
       // The last x inside, within [xl - 1, xr].
       const __m256d lo = _mm256_sub_pd(xl, one);
-      __m256d x = _mm256_floor_pd(_mm256_div_pd(_mm256_sub_pd(bias, rowc), a16));
+      __m256d x = _mm256_floor_pd(_mm256_mul_pd(_mm256_sub_pd(bias, rowc), inv));
       x = _mm256_min_pd(_mm256_max_pd(x, lo), xr);
       for (;;)
       {
@@ -2635,6 +2718,61 @@ GS_AVX2 inline __m256d PackLanes(__m256d v, __m256i order)
   return _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(v), order));
 }
 
+// The unwrapped texel coordinates (sixteenths) of queued pixels i .. i + 3.
+template <bool FST>
+GS_AVX2 inline void TexelCoords(const PixelQueue& queue, int i, __m256d tw16, __m256d th16, __m128i& u, __m128i& v)
+{
+  const __m256d ss = _mm256_load_pd(queue.s + i), tt = _mm256_load_pd(queue.t + i);
+  if constexpr (FST)
+  {
+    u = FloorLanes<FST>(ss);
+    v = FloorLanes<FST>(tt);
+  }
+  else
+  {
+    const __m256d qq = _mm256_load_pd(queue.q + i);
+    const __m256d q = _mm256_blendv_pd(qq, _mm256_set1_pd(1e-30), _mm256_cmp_pd(qq, _mm256_setzero_pd(), _CMP_EQ_OQ));
+    const __m256d iq = _mm256_div_pd(_mm256_set1_pd(1.0), q);
+    u = FloorLanes<FST>(_mm256_mul_pd(_mm256_mul_pd(ss, iq), tw16));
+    v = FloorLanes<FST>(_mm256_mul_pd(_mm256_mul_pd(tt, iq), th16));
+  }
+}
+
+// Four pixels' bilinear texel columns and rows, wrapped, and their weights: wu as each pixel's
+// (16 - fu, fu) byte pair, wv0 and wv1 as 16 - fv and fv, spread over the channel lanes.
+struct BilinearTexels
+{
+  __m128i x0, x1, y0, y1;
+  __m256i wu, wv0, wv1;
+};
+GS_AVX2 inline BilinearTexels BilinearLanes(__m128i u, __m128i v, const WrapMode& wrap_u, const WrapMode& wrap_v)
+{
+  const __m128i uu = _mm_sub_epi32(u, _mm_set1_epi32(8)), vv = _mm_sub_epi32(v, _mm_set1_epi32(8));
+  const __m128i u0 = _mm_srai_epi32(uu, 4), v0 = _mm_srai_epi32(vv, 4), one = _mm_set1_epi32(1);
+  BilinearTexels b;
+  b.x0 = WrapLanes(u0, wrap_u);
+  b.x1 = WrapLanes(_mm_add_epi32(u0, one), wrap_u);
+  b.y0 = WrapLanes(v0, wrap_v);
+  b.y1 = WrapLanes(_mm_add_epi32(v0, one), wrap_v);
+  const __m128i fifteen = _mm_set1_epi32(15), sixteen = _mm_set1_epi32(16);
+  const __m128i fu = _mm_and_si128(uu, fifteen), fv = _mm_and_si128(vv, fifteen);
+  const __m128i gu = _mm_sub_epi32(sixteen, fu), gv = _mm_sub_epi32(sixteen, fv);
+  b.wu = SpreadWeight(_mm_or_si128(gu, _mm_slli_epi32(fu, 8)));
+  b.wv0 = SpreadWeight(gv);
+  b.wv1 = SpreadWeight(fv);
+  return b;
+}
+
+// Sample()'s integer sum c00 (16 - fu)(16 - fv) + c10 fu (16 - fv) + c01 (16 - fu) fv + c11 fu fv
+// for four pixels (top: c00 c10, bottom: c01 c11), as (16 - fv)(c00 (16 - fu) + c10 fu) +
+// fv (c01 (16 - fu) + c11 fu): the same integer, every step below 2^16.
+GS_AVX2 inline __m256i FilterLanes(__m256i top, __m256i bottom, __m256i wu, __m256i wv0, __m256i wv1)
+{
+  const __m256i across_top = _mm256_maddubs_epi16(PairBytes(top), wu);
+  const __m256i across_bottom = _mm256_maddubs_epi16(PairBytes(bottom), wu);
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(across_top, wv0), _mm256_mullo_epi16(across_bottom, wv1)), 8);
+}
+
 // The queue's pixels from texture fetch to the frame, four at a time.
 template <int TEX, bool BIL, bool FST>
 GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& shared, const FastTex& k, PixelQueue& queue)
@@ -2655,6 +2793,7 @@ GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& shared, const Fas
   const __m128i fba = _mm_set1_epi32(s.fba ? static_cast<int>(0x80000000u) : 0);
   const __m128i bits = _mm_setr_epi32(1, 2, 4, 8);
   const WrapMode wrap_u = MakeWrap(s.wms, s.tw, s.minu, s.maxu), wrap_v = MakeWrap(s.wmt, s.th, s.minv, s.maxv);
+  [[maybe_unused]] const Spread32& spread = Spreads32();
   const int n = queue.n;
   // The last group's unused lanes address memory that exists.
   for (int i = n; i < n + 4; i++)
@@ -2663,52 +2802,61 @@ GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& shared, const Fas
     queue.q[i] = 1;
     queue.colour[i] = queue.fa[i] = queue.za[i] = queue.znew[i] = 0;
   }
+  // 32-bit bilinear texels: every group's addresses and weights first, so a group's loads do
+  // not wait behind the division and address arithmetic they depend on, and the loads of
+  // several groups are in flight at once.
+  constexpr bool STAGED = BIL && (TEX == TEX_CT32 || TEX == TEX_CT24);
+  struct Staged
+  {
+    alignas(32) uint32_t top[8], bottom[8];
+    __m256i wu, wv0, wv1;
+  };
+  Staged staged[STAGED ? QUEUE / 4 + 2 : 1];
+  if constexpr (STAGED)
+    for (int i = 0; i < n; i += 4)
+    {
+      __m128i u, v;
+      TexelCoords<FST>(queue, i, tw16, th16, u, v);
+      const BilinearTexels b = BilinearLanes(u, v, wrap_u, wrap_v);
+      const __m256i cols = Columns32Lanes(spread, _mm256_set_m128i(b.x1, b.x0));
+      const __m256i rows = Rows32Lanes(s, spread, _mm256_set_m128i(b.y1, b.y0));
+      const __m256i wrap = _mm256_set1_epi32(0xFFFFF);
+      Staged& f = staged[i / 4];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(f.top),
+                         _mm256_and_si256(_mm256_add_epi32(cols, _mm256_permute2x128_si256(rows, rows, 0x00)), wrap));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(f.bottom),
+                         _mm256_and_si256(_mm256_add_epi32(cols, _mm256_permute2x128_si256(rows, rows, 0x11)), wrap));
+      f.wu = b.wu;
+      f.wv0 = b.wv0;
+      f.wv1 = b.wv1;
+    }
   for (int i = 0; i < n; i += 4)
   {
     const unsigned pass = n - i >= 4 ? 15u : (1u << (n - i)) - 1;
     __m256i c = _mm256_cvtepu8_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(queue.colour + i)));
-    [[maybe_unused]] const __m256d ss = _mm256_load_pd(queue.s + i), tt = _mm256_load_pd(queue.t + i), qq = _mm256_load_pd(queue.q + i);
       if constexpr (TEX != TEX_NONE)
       {
-        __m128i u, v;
-        if constexpr (FST)
-        {
-          u = FloorLanes<FST>(ss);
-          v = FloorLanes<FST>(tt);
-        }
-        else
-        {
-          const __m256d q = _mm256_blendv_pd(qq, _mm256_set1_pd(1e-30), _mm256_cmp_pd(qq, _mm256_setzero_pd(), _CMP_EQ_OQ));
-          const __m256d iq = _mm256_div_pd(_mm256_set1_pd(1.0), q);
-          u = FloorLanes<FST>(_mm256_mul_pd(_mm256_mul_pd(ss, iq), tw16));
-          v = FloorLanes<FST>(_mm256_mul_pd(_mm256_mul_pd(tt, iq), th16));
-        }
         __m256i t;
-        if constexpr (BIL)
+        if constexpr (STAGED)
         {
-          const __m128i uu = _mm_sub_epi32(u, _mm_set1_epi32(8)), vv = _mm_sub_epi32(v, _mm_set1_epi32(8));
-          const __m128i u0 = _mm_srai_epi32(uu, 4), v0 = _mm_srai_epi32(vv, 4), one = _mm_set1_epi32(1);
-          const __m128i x0 = WrapLanes(u0, wrap_u), x1 = WrapLanes(_mm_add_epi32(u0, one), wrap_u);
-          const __m128i y0 = WrapLanes(v0, wrap_v), y1 = WrapLanes(_mm_add_epi32(v0, one), wrap_v);
-          const __m256i xs = _mm256_set_m128i(x1, x0);
+          const Staged& f = staged[i / 4];
+          t = FilterLanes(Words32At<TEX>(s, f.top), Words32At<TEX>(s, f.bottom), f.wu, f.wv0, f.wv1);
+        }
+        else if constexpr (BIL)
+        {
+          __m128i u, v;
+          TexelCoords<FST>(queue, i, tw16, th16, u, v);
+          const BilinearTexels b = BilinearLanes(u, v, wrap_u, wrap_v);
+          const __m256i xs = _mm256_set_m128i(b.x1, b.x0);
           // c00 c10 for the four pixels, then c01 c11.
-          const __m256i top = TexelLanes<TEX>(s, k, xs, _mm256_set_m128i(y0, y0));
-          const __m256i bottom = TexelLanes<TEX>(s, k, xs, _mm256_set_m128i(y1, y1));
-          const __m128i fifteen = _mm_set1_epi32(15), sixteen = _mm_set1_epi32(16);
-          const __m128i fu = _mm_and_si128(uu, fifteen), fv = _mm_and_si128(vv, fifteen);
-          const __m128i gu = _mm_sub_epi32(sixteen, fu), gv = _mm_sub_epi32(sixteen, fv);
-          // Sample()'s integer sum c00 (16 - fu)(16 - fv) + c10 fu (16 - fv) + c01 (16 - fu) fv +
-          // c11 fu fv, as (16 - fv)(c00 (16 - fu) + c10 fu) + fv (c01 (16 - fu) + c11 fu): the
-          // same integer, every step below 2^16.
-          const __m256i wu = SpreadWeight(_mm_or_si128(gu, _mm_slli_epi32(fu, 8)));
-          const __m256i across_top = _mm256_maddubs_epi16(PairBytes(top), wu);
-          const __m256i across_bottom = _mm256_maddubs_epi16(PairBytes(bottom), wu);
-          const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(across_top, SpreadWeight(gv)),
-                                               _mm256_mullo_epi16(across_bottom, SpreadWeight(fv)));
-          t = _mm256_srli_epi16(sum, 8);
+          const __m256i top = TexelLanes<TEX>(s, k, xs, _mm256_set_m128i(b.y0, b.y0));
+          const __m256i bottom = TexelLanes<TEX>(s, k, xs, _mm256_set_m128i(b.y1, b.y1));
+          t = FilterLanes(top, bottom, b.wu, b.wv0, b.wv1);
         }
         else
         {
+          __m128i u, v;
+          TexelCoords<FST>(queue, i, tw16, th16, u, v);
           const __m128i x0 = WrapLanes(_mm_srai_epi32(u, 4), wrap_u);
           const __m128i y0 = WrapLanes(_mm_srai_epi32(v, 4), wrap_v);
           t = _mm256_cvtepu8_epi16(TexelLanes<TEX>(s, k, x0, y0));
@@ -2796,7 +2944,7 @@ GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& shared, const Fas
       }
       if (!fbits)
         continue;
-      const __m128i dest = need_dest ? Fetch(words, _mm_load_si128(reinterpret_cast<const __m128i*>(lfa))) : _mm_setzero_si128();
+      const __m128i dest = need_dest ? FetchAt4(words, lfa) : _mm_setzero_si128();
       const __m128i own = PackPixels(c);
       __m128i rgba = own;
       if (s.abe)
@@ -2964,7 +3112,9 @@ GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex& k, const TriG
         __m128i old;
         if (z32)
         {
-          const __m128i word = Fetch(words, za);
+          alignas(16) uint32_t at[4];
+          _mm_store_si128(reinterpret_cast<__m128i*>(at), za);
+          const __m128i word = FetchAt4(words, at);
           old = _mm_and_si128(word, zlow);
           if (!znew_known)
           {
