@@ -2452,6 +2452,13 @@ GS_AVX2 inline __m256i Columns32Lanes(const Spread32& sp, __m256i x)
                          _mm256_slli_epi32(_mm256_and_si256(x, _mm256_set1_epi32(~31)), 5));
 }
 
+GS_AVX2 inline __m128i Columns32Lanes(const Spread32& sp, __m128i x)
+{
+  const __m128i low = _mm_shuffle_epi8(_mm256_castsi256_si128(sp.x), _mm_and_si128(x, _mm_set1_epi32(15)));
+  return _mm_or_si128(_mm_or_si128(low, _mm_slli_epi32(_mm_and_si128(x, _mm_set1_epi32(16)), 4)),
+                      _mm_slli_epi32(_mm_and_si128(x, _mm_set1_epi32(~31)), 5));
+}
+
 // The y part with the texture's start and its page row (y bit 4 is word bit 9).
 GS_AVX2 inline __m256i Rows32Lanes(const Setup& s, const Spread32& sp, __m256i y)
 {
@@ -2923,7 +2930,10 @@ GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& shared, const Fas
       alignas(16) uint32_t lout[4];
       uint32_t scratch[2];
       uint16_t scratch16;
-      if (zbits)
+      if (zbits == 15 && z32 && znew_known)
+        for (int l = 0; l < 4; l++)
+          words[lza[l]] = lz[l];
+      else if (zbits)
       {
         for (int l = 0; l < 4; l++)
         {
@@ -2982,8 +2992,12 @@ GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& shared, const Fas
       }
       const __m128i out = _mm_or_si128(_mm_and_si128(dest, mask), _mm_andnot_si128(mask, rgba));
       _mm_store_si128(reinterpret_cast<__m128i*>(lout), out);
-      for (int l = 0; l < 4; l++)
-        *((fbits >> l) & 1 ? &words[lfa[l]] : &scratch[1]) = lout[l];
+      if (fbits == 15)
+        for (int l = 0; l < 4; l++)
+          words[lfa[l]] = lout[l];
+      else
+        for (int l = 0; l < 4; l++)
+          *((fbits >> l) & 1 ? &words[lfa[l]] : &scratch[1]) = lout[l];
   }
 }
 
@@ -3008,6 +3022,7 @@ GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex& k, const TriG
   const __m256i zero = _mm256_setzero_si256();
   const __m128i flat = _mm_set1_epi32(static_cast<int>(g.r | (g.g << 8) | (g.b << 16) | (static_cast<uint32_t>(g.a) << 24)));
   const PackOrders& packs = Packs();
+  const Spread32& spread = Spreads32();
   PixelQueue queue;
   uint64_t pixels = 0;
   // Four rows at a time, one per lane: lane l takes the pixels of row y + l from its left end,
@@ -3030,7 +3045,7 @@ GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex& k, const TriG
     // (gs_memory.cpp), and the x part, with the page's column above it, counts up by one pixel
     // as a carry through its own bits: `across` holds it for each lane's pixel; the frame's and
     // a 32-bit depth buffer's row parts come from the tables' first column.
-    __m128i across = _mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(xl, 6), 11), Fetch(sw.ct32[0], _mm_and_si128(xl, low6)));
+    __m128i across = Columns32Lanes(spread, xl);
     const __m128i frow_y = Fetch(sw.ct32[0], _mm_slli_epi32(_mm_and_si128(row, _mm_set1_epi32(31)), 6));
     const __m128i fline = _mm_add_epi32(fbase, frow_y);
     const __m128i zline32 = _mm_xor_si128(Fetch(sw.z32[0], _mm_slli_epi32(_mm_and_si128(row, _mm_set1_epi32(31)), 6)), zflip);
@@ -3040,6 +3055,26 @@ GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex& k, const TriG
             : _mm_add_epi32(_mm_set1_epi32(static_cast<int>(s.zbp * 128)),
                             _mm_mullo_epi32(_mm_srli_epi32(row, 6), _mm_set1_epi32(static_cast<int>(s.zbw * 4096))));
     const __m128i zrow = _mm_slli_epi32(_mm_and_si128(row, _mm_set1_epi32(z32 ? 31 : 63)), 6);
+    {
+      // The lines of each row's first and last pixel, frame and 32-bit depth, asked for before
+      // the steps need them: a row of a small triangle rarely reaches a third.
+      const __m128i end = Columns32Lanes(spread, _mm_add_epi32(xl, _mm_max_epi32(_mm_sub_epi32(width, one32), _mm_setzero_si128())));
+      const __m128i words20 = _mm_set1_epi32(0xFFFFF);
+      alignas(16) uint32_t at[4][4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), _mm_and_si128(_mm_add_epi32(fline, across), words20));
+      _mm_store_si128(reinterpret_cast<__m128i*>(at[1]), _mm_and_si128(_mm_add_epi32(fline, end), words20));
+      int lists = 2;
+      if (z32 && (s.ztst >= 2 || s.zwrite))
+      {
+        const __m128i zl = _mm_add_epi32(zbase, zline32);
+        _mm_store_si128(reinterpret_cast<__m128i*>(at[2]), _mm_and_si128(_mm_add_epi32(zl, _mm_xor_si128(across, zflip)), zwrap));
+        _mm_store_si128(reinterpret_cast<__m128i*>(at[3]), _mm_and_si128(_mm_add_epi32(zl, _mm_xor_si128(end, zflip)), zwrap));
+        lists = 4;
+      }
+      for (int list = 0; list < lists; list++)
+        for (int l = 0; l < 4; l++)
+          _mm_prefetch(reinterpret_cast<const char*>(words + at[list][l]), _MM_HINT_T0);
+    }
     const __m256d fx = _mm256_cvtepi32_pd(xl), fy = _mm256_cvtepi32_pd(row);
     __m256d z = PlaneAt(g.pz, fx, fy), ss = _mm256_setzero_pd(), tt = _mm256_setzero_pd(), qq = _mm256_set1_pd(1.0);
     if constexpr (TEX != TEX_NONE)
@@ -3714,13 +3749,34 @@ struct Gs::TriangleBatch
   // The buffers every state of the batch draws into.
   uint32_t fbp = 0, fbw = 0, fpsm = 0, zbp = 0, zpsm = 0;
 
+  bool depth = false; // whether a state of the batch reads or writes the depth buffer
+
+  // Graphics memory brought into the cache a few lines at a time: the frame and depth rows the
+  // next band draws, while this band's triangles draw.
+  struct Ahead
+  {
+    const uint8_t* at[2] = {nullptr, nullptr};
+    const uint8_t* end[2] = {nullptr, nullptr};
+    void Step()
+    {
+      for (int b = 0; b < 2; b++)
+        for (int i = 0; i < 4 && at[b] < end[b]; i++, at[b] += 64)
+          __builtin_prefetch(at[b], 0, 2);
+    }
+  };
+
   // The triangles of rows [ya, yb), in order.
-  static uint64_t Rows(const std::vector<TriState>& states, const std::vector<Tri>& tris, int ya, int yb)
+  static uint64_t Rows(const std::vector<TriState>& states, const std::vector<Tri>& tris, int ya, int yb,
+                       Ahead* ahead = nullptr)
   {
     uint64_t pixels = 0;
     for (const Tri& t : tris)
       if (t.py1 >= ya && t.py0 < yb)
+      {
+        if (ahead)
+          ahead->Step();
         pixels += TriangleRows(states[t.state], t.v, ya, yb);
+      }
     return pixels;
   }
 
@@ -3751,6 +3807,7 @@ struct Gs::TriangleBatch
     tris.clear();
     states.clear();
     state_gen = ~0ull;
+    depth = false;
     area = 0;
     y0 = 0;
     y1 = -1;
@@ -3803,14 +3860,32 @@ void Gs::FlushTriangles()
   else
   {
     // One page row of frame and depth at a time stays in cache, where the triangles in their
-    // order would sweep both buffers over and over.
+    // order would sweep both buffers over and over; the next one is fetched meanwhile.
+    const uint8_t* const memory = m_mem.Bytes();
     for (int y = b.y0; y <= b.y1; y = (y + 32) & ~31)
-      rows(y, std::min((y + 32) & ~31, b.y1 + 1), 0);
+    {
+      const int yb = std::min((y + 32) & ~31, b.y1 + 1);
+      TriangleBatch::Ahead ahead;
+      if (yb <= b.y1)
+      {
+        const int next = std::min(yb + 31, b.y1);
+        const Range ranges[2] = {RowsRange(b.fbp, b.fbw, b.fpsm, yb, next),
+                                 b.depth ? RowsRange(b.zbp, b.fbw, b.zpsm, yb, next) : Range{0, 0}};
+        for (int i = 0; i < 2; i++)
+        {
+          const uint64_t hi = std::min<uint64_t>(ranges[i].hi, LOCAL_MEMORY_SIZE);
+          ahead.at[i] = memory + std::min(ranges[i].lo, hi);
+          ahead.end[i] = memory + hi;
+        }
+      }
+      drawn += TriangleBatch::Rows(b.states, b.tris, y, yb, &ahead);
+    }
   }
   m_pixels_drawn += drawn;
   b.tris.clear();
   b.states.clear();
   b.state_gen = ~0ull;
+  b.depth = false;
   b.area = 0;
   b.y0 = 0;
   b.y1 = -1;
@@ -3865,6 +3940,7 @@ void Gs::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
         batch.reads = batch.reads.hi == 0 ? t.reads
                                           : Range{std::min(batch.reads.lo, t.reads.lo), std::max(batch.reads.hi, t.reads.hi)};
     }
+    batch.depth |= s.ztst >= 2 || s.zwrite;
     batch.states.push_back(t);
     batch.state_gen = m_state_gen;
     batch.attr_bits = attr_bits;
