@@ -3,8 +3,8 @@
 // 180 pixels, a 256 x 256 texture, bilinear, random depth), on the worker pool and on one
 // thread; the same scene through Mesa's llvmpipe with as many threads, where the library is
 // installed; the clear alone against memset of the same bytes; and a full-screen picture as two
-// ST triangles against the same picture as a UV sprite. Each reports milliseconds per frame and
-// the ratio to a 16.7 ms field.
+// ST triangles against the same picture as a UV sprite, on the pool and on one thread. Each
+// reports milliseconds per frame and the ratio to a 16.7 ms field.
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
@@ -358,10 +358,11 @@ BENCHMARK(BM_ClearMemset)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The launcher's picture: an 8-bit 512 x 512 picture with a 32-bit CLUT stretched over the
 // screen, bilinear, modulated by grey 128, texture alpha, source-over blending, no depth (as
-// the port layer sets it up). Argument: 1 for two ST triangles, 0 for a UV sprite.
+// the port layer sets it up). Arguments: 1 for two ST triangles, 0 for a UV sprite; draw
+// threads (0 for the default pool).
 void BM_Picture(benchmark::State& state)
 {
-  auto g = SceneGs(0);
+  auto g = SceneGs(static_cast<unsigned>(state.range(1)));
   constexpr uint32_t PIC_BP = 0x2C00, CLUT_BP = 0x3800;
   for (uint32_t y = 0; y < 512; y++)
     for (uint32_t x = 0; x < 512; x++)
@@ -430,7 +431,13 @@ void BM_Picture(benchmark::State& state)
   for (auto _ : state)
     p.Send(*g);
   timer.Report(state);
-  state.SetLabel(triangles ? "two ST triangles" : "UV sprite");
+  state.SetLabel(std::string(triangles ? "two ST triangles" : "UV sprite") + (state.range(1) == 1 ? ", one thread" : ", pool"));
 }
-BENCHMARK(BM_Picture)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Picture)
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 } // namespace

@@ -2331,6 +2331,21 @@ uint64_t FastRows(const Setup& shared, const FastTex& k, const TriGeom& g, int y
 // it writes.
 #define GS_AVX2 __attribute__((target("avx2")))
 
+// A function's own copy of the state (so stores to graphics memory do not make it reload the
+// fields), in vector moves: the string copy the compiler picks for a block this size costs as
+// much as the rows of a small triangle's band.
+GS_AVX2 inline Setup LocalSetup(const Setup& from)
+{
+  Setup to;
+  constexpr size_t WHOLE = sizeof(Setup) / 32 * 32;
+  const char* const src = reinterpret_cast<const char*>(&from);
+  char* const dst = reinterpret_cast<char*>(&to);
+  for (size_t i = 0; i < WHOLE; i += 32)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)));
+  std::memcpy(dst + WHOLE, src + WHOLE, sizeof(Setup) - WHOLE);
+  return to;
+}
+
 // Lanes of 32 bits, four or eight, for the texel fetch both widths share.
 GS_AVX2 inline __m128i Splat(__m128i, int v) { return _mm_set1_epi32(v); }
 GS_AVX2 inline __m256i Splat(__m256i, int v) { return _mm256_set1_epi32(v); }
@@ -2784,7 +2799,7 @@ GS_AVX2 inline __m256i FilterLanes(__m256i top, __m256i bottom, __m256i wu, __m2
 template <int TEX, bool BIL, bool FST>
 GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& shared, const FastTex& k, PixelQueue& queue)
 {
-  const Setup s = shared;
+  const Setup s = LocalSetup(shared);
   uint32_t* const words = s.mem->Words();
   uint16_t* const halves = s.mem->Halves();
   const bool z32 = s.zpsm == PSMZ32 || s.zpsm == PSMZ24;
@@ -3004,7 +3019,7 @@ GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& shared, const Fas
 template <int TEX, bool BIL, bool FST>
 GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex& k, const TriGeom& g, int ya, int yb)
 {
-  const Setup s = shared;
+  const Setup s = LocalSetup(shared);
   const SwizzleTables& sw = *k.sw;
   uint32_t* const words = s.mem->Words();
   uint16_t* const halves = s.mem->Halves();
@@ -3280,7 +3295,7 @@ struct LayerTexelRow
 template <int TEX, bool BIL, bool FST>
 GS_AVX2 uint64_t LayerRowsAvx2(const Setup& shared, const FastTex& k, const TriGeom& g, int ya, int yb)
 {
-  const Setup s = shared;
+  const Setup s = LocalSetup(shared);
   uint32_t* const words = s.mem->Words();
   const SwizzleTables& sw = *k.sw;
   const __m256d tw16 = _mm256_set1_pd(s.tw * 16.0), th16 = _mm256_set1_pd(s.th * 16.0);
