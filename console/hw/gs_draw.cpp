@@ -2851,6 +2851,12 @@ GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& shared, const Fas
       f.wu = b.wu;
       f.wv0 = b.wv0;
       f.wv1 = b.wv1;
+      // The lines of each footprint's corners are asked for now, the loads come a few groups on.
+      for (int l = 0; l < 4; l++)
+      {
+        _mm_prefetch(reinterpret_cast<const char*>(words + f.top[l]), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(words + f.bottom[l + 4]), _MM_HINT_T0);
+      }
     }
   for (int i = 0; i < n; i += 4)
   {
