@@ -2808,6 +2808,7 @@ GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& shared, const Fas
   const __m256d tw16 = _mm256_set1_pd(s.tw * 16.0), th16 = _mm256_set1_pd(s.th * 16.0);
   const uint32_t fmask = s.fbmsk | (s.f24 ? 0xFF000000u : 0);
   const bool need_dest = s.abe || fmask != 0 || (s.ate && s.afail == 3);
+  const bool source_over = s.ba == 0 && s.bb == 1 && s.bc == 0 && s.bd == 1;
   const __m256i zero = _mm256_setzero_si256();
   const __m256i alpha_lanes = _mm256_set1_epi64x(static_cast<int64_t>(0xFFFF000000000000ull));
   const __m256i max255 = _mm256_set1_epi16(255), low7 = _mm256_set1_epi16(127);
@@ -2985,12 +2986,21 @@ GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& shared, const Fas
         const __m256i d = _mm256_cvtepu8_epi16(
             s.f24 ? _mm_or_si128(_mm_and_si128(dest, _mm_set1_epi32(0xFFFFFF)), _mm_set1_epi32(static_cast<int>(0x80000000u)))
                   : dest);
-        const __m256i av = s.ba == 0 ? c : s.ba == 1 ? d : zero;
-        const __m256i bv = s.bb == 0 ? c : s.bb == 1 ? d : zero;
-        const __m256i dv = s.bd == 0 ? c : s.bd == 1 ? d : zero;
-        const __m256i cf = s.bc == 0 ? AlphaEverywhere(c) : s.bc == 1 ? AlphaEverywhere(d)
-                                                                        : _mm256_set1_epi16(static_cast<short>(s.fix));
-        const __m256i diff = _mm256_sub_epi16(av, bv);
+        __m256i diff, cf, dv;
+        if (source_over)
+        {
+          diff = _mm256_sub_epi16(c, d);
+          cf = AlphaEverywhere(c);
+          dv = d;
+        }
+        else
+        {
+          const __m256i av = s.ba == 0 ? c : s.ba == 1 ? d : zero;
+          const __m256i bv = s.bb == 0 ? c : s.bb == 1 ? d : zero;
+          dv = s.bd == 0 ? c : s.bd == 1 ? d : zero;
+          cf = s.bc == 0 ? AlphaEverywhere(c) : s.bc == 1 ? AlphaEverywhere(d) : _mm256_set1_epi16(static_cast<short>(s.fix));
+          diff = _mm256_sub_epi16(av, bv);
+        }
         const __m256i whole = _mm256_and_si256(_mm256_cmpgt_epi16(cf, low7), diff);
         const __m256i part = _mm256_srai_epi16(_mm256_mullo_epi16(diff, _mm256_and_si256(cf, low7)), 7);
         __m256i mixed = _mm256_add_epi16(_mm256_add_epi16(whole, part), dv);
