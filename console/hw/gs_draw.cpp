@@ -3190,9 +3190,11 @@ GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex& k, const TriG
         }
         else
           old = Fetch(halves, za);
-        const __m128i a = _mm_xor_si128(fz, sign), b = _mm_xor_si128(old, sign);
-        const __m128i ok = s.ztst == 2 ? _mm_xor_si128(_mm_cmpgt_epi32(b, a), _mm_set1_epi32(-1)) : _mm_cmpgt_epi32(a, b);
-        pass &= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(ok)));
+        // GEQUAL: the new depth is the larger (unsigned); GREATER: the old one is not.
+        if (s.ztst == 2)
+          pass &= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_max_epu32(fz, old), fz))));
+        else
+          pass &= ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_max_epu32(old, fz), old))));
       }
       if (!pass)
         continue;
@@ -3202,12 +3204,12 @@ GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex& k, const TriG
       {
         if (lanes32)
         {
-          const __m256i lo = _mm256_setzero_si256(), hi = _mm256_set1_epi32(255);
-          const __m256i crg = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(rg, 16), lo), hi);
-          const __m256i cba = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(ba, 16), lo), hi);
-          const __m256i both = _mm256_or_si256(_mm256_sllv_epi32(crg, _mm256_setr_epi32(0, 0, 0, 0, 8, 8, 8, 8)),
-                                               _mm256_sllv_epi32(cba, _mm256_setr_epi32(16, 16, 16, 16, 24, 24, 24, 24)));
-          c = _mm_or_si128(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1));
+          // Each channel's integer part clamped to 0-255 by two saturating packs (the 16-bit
+          // saturation keeps the sign and order, so the byte one clamps as Channel does):
+          // R0-3 B0-3 in the low half, G0-3 A0-3 in the high one, then interleaved.
+          const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(_mm256_srai_epi32(rg, 16), _mm256_srai_epi32(ba, 16)), zero);
+          const __m128i pairs = _mm_unpacklo_epi8(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1));
+          c = _mm_unpacklo_epi16(pairs, _mm_srli_si128(pairs, 8));
         }
         else
         {
