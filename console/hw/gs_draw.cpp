@@ -1780,8 +1780,9 @@ struct TriGeom
   uint8_t r, g, b, a, fog; // the last vertex's, for flat shading
 };
 
-// Clipped bounds and edges; false when the triangle covers no pixel of the scissor.
-bool TriBounds(const Setup& s, const Vertex* v, TriGeom& g)
+// Clipped bounds and edges; false when the triangle covers no pixel of the scissor. The edges'
+// reciprocals are left to the caller when `reciprocals` is false.
+bool TriBounds(const Setup& s, const Vertex* v, TriGeom& g, bool reciprocals = true)
 {
   // Edge functions in 12.4 fixed point, oriented so the inside is positive.
   const int64_t area = static_cast<int64_t>(v[1].x - v[0].x) * (v[2].y - v[0].y) -
@@ -1808,7 +1809,8 @@ bool TriBounds(const Setup& s, const Vertex* v, TriGeom& g)
     // Top-left rule: pixels exactly on a top or left edge are inside, on others outside.
     const bool top_left = e.a > 0 || (e.a == 0 && e.b > 0);
     e.bias = top_left ? 0 : 1;
-    e.inv16a = e.a != 0 ? 1.0 / (16.0 * static_cast<double>(e.a)) : 0;
+    if (reciprocals)
+      e.inv16a = e.a != 0 ? 1.0 / (16.0 * static_cast<double>(e.a)) : 0;
   }
   return true;
 }
@@ -3602,6 +3604,82 @@ GS_AVX2 uint64_t LayerRowsAvx2(const Setup& shared, const FastTex& k, const TriG
   return pixels;
 }
 
+// TriPlanes (and TriBounds' edge reciprocals) four planes to an instruction: the same operations
+// in the same order on each, so the same doubles, and four divisions where there were sixteen.
+GS_AVX2 void TriPlanesAvx2(const Setup& s, const Vertex* v, bool iip, TriGeom& g)
+{
+  const PlaneBasis b = MakeBasis(v);
+  const __m256d a16 = _mm256_setr_pd(16.0 * static_cast<double>(g.e[0].a), 16.0 * static_cast<double>(g.e[1].a),
+                                     16.0 * static_cast<double>(g.e[2].a), 1.0);
+  alignas(32) double inv[4];
+  _mm256_store_pd(inv, _mm256_div_pd(_mm256_set1_pd(1.0), a16));
+  for (int i = 0; i < 3; i++)
+    g.e[i].inv16a = g.e[i].a != 0 ? inv[i] : 0;
+  // Lanes: z, s (or u), t (or v), q; r, g, b, a.
+  auto values = [&](const Vertex& x, double (&out)[8])
+  {
+    out[0] = static_cast<double>(x.z);
+    out[1] = s.fst ? static_cast<double>(x.u) : static_cast<double>(x.s);
+    out[2] = s.fst ? static_cast<double>(x.v) : static_cast<double>(x.t);
+    out[3] = static_cast<double>(x.q);
+    out[4] = static_cast<double>(x.r);
+    out[5] = static_cast<double>(x.g);
+    out[6] = static_cast<double>(x.b);
+    out[7] = static_cast<double>(x.a);
+  };
+  alignas(32) double w[3][8];
+  for (int i = 0; i < 3; i++)
+    values(v[i], w[i]);
+  alignas(32) double c[8], dx[8] = {}, dy[8] = {};
+  if (b.det == 0)
+    std::memcpy(c, w[0], sizeof c);
+  else
+  {
+    const __m256d det = _mm256_set1_pd(b.det), x1 = _mm256_set1_pd(b.x1), y1 = _mm256_set1_pd(b.y1);
+    const __m256d x2 = _mm256_set1_pd(b.x2), y2 = _mm256_set1_pd(b.y2), x0 = _mm256_set1_pd(b.x0), y0 = _mm256_set1_pd(b.y0);
+    for (int h = 0; h < 8; h += 4)
+    {
+      const __m256d v0 = _mm256_load_pd(w[0] + h);
+      const __m256d d1 = _mm256_sub_pd(_mm256_load_pd(w[1] + h), v0), d2 = _mm256_sub_pd(_mm256_load_pd(w[2] + h), v0);
+      const __m256d px = _mm256_div_pd(_mm256_sub_pd(_mm256_mul_pd(d1, y2), _mm256_mul_pd(d2, y1)), det);
+      const __m256d py = _mm256_div_pd(_mm256_sub_pd(_mm256_mul_pd(x1, d2), _mm256_mul_pd(x2, d1)), det);
+      _mm256_store_pd(dx + h, px);
+      _mm256_store_pd(dy + h, py);
+      _mm256_store_pd(c + h, _mm256_sub_pd(_mm256_sub_pd(v0, _mm256_mul_pd(px, x0)), _mm256_mul_pd(py, y0)));
+    }
+  }
+  auto plane = [&](int i) { return Plane{c[i], dx[i], dy[i]}; };
+  g.gouraud = iip;
+  g.pz = plane(0);
+  g.pr = g.pg = g.pb = g.pa = g.pf = g.ps = g.pt = g.pq = Plane{};
+  if (iip)
+  {
+    g.pr = plane(4);
+    g.pg = plane(5);
+    g.pb = plane(6);
+    g.pa = plane(7);
+  }
+  if (s.fge)
+    g.pf = MakePlane(b, static_cast<double>(v[0].fog), static_cast<double>(v[1].fog), static_cast<double>(v[2].fog));
+  if (s.tme)
+  {
+    g.ps = plane(1);
+    g.pt = plane(2);
+    if (!s.fst)
+      g.pq = plane(3);
+  }
+  g.dr = SafeFixed(g.pr.dx * 65536.0);
+  g.dg = SafeFixed(g.pg.dx * 65536.0);
+  g.db = SafeFixed(g.pb.dx * 65536.0);
+  g.da = SafeFixed(g.pa.dx * 65536.0);
+  g.dfg = SafeFixed(g.pf.dx * 65536.0);
+  g.r = v[2].r;
+  g.g = v[2].g;
+  g.b = v[2].b;
+  g.a = v[2].a;
+  g.fog = v[2].fog;
+}
+
 template <int TEX, bool BIL, bool FST>
 GS_AVX2 uint64_t FastRowsAvx2(const Setup& s, const FastTex& k, const TriGeom& g, int ya, int yb)
 {
@@ -3725,9 +3803,22 @@ void MakeTriState(TriState& t, bool fast, bool avx2, bool iip)
 uint64_t TriangleRows(const TriState& t, const Vertex* v, int ya, int yb)
 {
   TriGeom g;
-  if (!TriBounds(t.s, v, g))
-    return 0;
-  TriPlanes(t.s, v, t.iip, g);
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+  // The fast rows only: the general pipeline keeps the planes' scalar set-up, which the
+  // comparison tests hold the fast rows to.
+  if (t.span && HaveAvx2())
+  {
+    if (!TriBounds(t.s, v, g, false))
+      return 0;
+    TriPlanesAvx2(t.s, v, t.iip, g);
+  }
+  else
+#endif
+  {
+    if (!TriBounds(t.s, v, g))
+      return 0;
+    TriPlanes(t.s, v, t.iip, g);
+  }
   ya = std::max(ya, g.py0);
   yb = std::min(yb, g.py1 + 1);
   if (t.span)
