@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "console/base/log.h"
@@ -2336,14 +2337,19 @@ uint64_t FastRows(const Setup& shared, const FastTex& k, const TriGeom& g, int y
 // A function's own copy of the state (so stores to graphics memory do not make it reload the
 // fields), in vector moves: the string copy the compiler picks for a block this size costs as
 // much as the rows of a small triangle's band.
+// (Spelled out, as the compiler turns a loop of them back into the string copy.)
+template <size_t... I>
+GS_AVX2 inline void CopyBlocks(char* dst, const char* src, std::index_sequence<I...>)
+{
+  ((_mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32 * I), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32 * I)))), ...);
+}
 GS_AVX2 inline Setup LocalSetup(const Setup& from)
 {
   Setup to;
-  constexpr size_t WHOLE = sizeof(Setup) / 32 * 32;
+  constexpr size_t BLOCKS = sizeof(Setup) / 32, WHOLE = BLOCKS * 32;
   const char* const src = reinterpret_cast<const char*>(&from);
   char* const dst = reinterpret_cast<char*>(&to);
-  for (size_t i = 0; i < WHOLE; i += 32)
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)));
+  CopyBlocks(dst, src, std::make_index_sequence<BLOCKS>());
   std::memcpy(dst + WHOLE, src + WHOLE, sizeof(Setup) - WHOLE);
   return to;
 }
