@@ -3895,18 +3895,41 @@ struct Gs::TriangleBatch
     }
   };
 
+  // Each triangle's first and last row (low and high 16 bits), beside `tris`: a band finds its
+  // triangles in this short array without a branch per triangle, and asks for the records of
+  // the next few it draws while it draws one.
+  std::vector<uint32_t> spans;
+
   // The triangles of rows [ya, yb), in order.
-  static uint64_t Rows(const std::vector<TriState>& states, const std::vector<Tri>& tris, int ya, int yb,
-                       Ahead* ahead = nullptr)
+  static uint64_t Rows(const std::vector<TriState>& states, const std::vector<Tri>& tris,
+                       const std::vector<uint32_t>& spans, int ya, int yb, Ahead* ahead = nullptr)
   {
+    constexpr size_t CHUNK = 256, LEAD = 4;
+    uint32_t hits[CHUNK + LEAD];
     uint64_t pixels = 0;
-    for (const Tri& t : tris)
-      if (t.py1 >= ya && t.py0 < yb)
+    const size_t n = spans.size();
+    for (size_t i = 0; i < n;)
+    {
+      size_t found = 0;
+      for (; i < n && found < CHUNK; i++)
       {
+        const uint32_t span = spans[i];
+        hits[found] = static_cast<uint32_t>(i);
+        found += static_cast<int>(span >> 16) >= ya && static_cast<int>(span & 0xFFFF) < yb;
+      }
+      for (size_t k = found; k < found + LEAD; k++)
+        hits[k] = hits[found > 0 ? found - 1 : 0];
+      for (size_t k = 0; k < found; k++)
+      {
+        const char* const next = reinterpret_cast<const char*>(&tris[hits[k + LEAD]]);
+        __builtin_prefetch(next);
+        __builtin_prefetch(next + 64);
         if (ahead)
           ahead->Step();
+        const Tri& t = tris[hits[k]];
         pixels += TriangleRows(states[t.state], t.v, ya, yb);
       }
+    }
     return pixels;
   }
 
@@ -3918,6 +3941,7 @@ struct Gs::TriangleBatch
   {
     std::vector<TriState> states;
     std::vector<Tri> tris;
+    std::vector<uint32_t> spans;
     int y0 = 0, y1 = -1;
     std::atomic<uint64_t> drawn{0};
     std::function<void(int, int, unsigned)> job;
@@ -3927,14 +3951,16 @@ struct Gs::TriangleBatch
   void StartPart(RowPool& pool)
   {
     std::swap(part.tris, tris);
+    std::swap(part.spans, spans);
     std::swap(part.states, states);
     part.y0 = y0;
     part.y1 = y1;
     part.drawn = 0;
     part.running = true;
     if (!part.job)
-      part.job = [this](int ya, int yb, unsigned) { part.drawn += Rows(part.states, part.tris, ya, yb); };
+      part.job = [this](int ya, int yb, unsigned) { part.drawn += Rows(part.states, part.tris, part.spans, ya, yb); };
     tris.clear();
+    spans.clear();
     states.clear();
     state_gen = ~0ull;
     depth = false;
@@ -3982,7 +4008,7 @@ void Gs::FlushTriangles()
   if (b.tris.empty())
     return;
   std::atomic<uint64_t> drawn{0};
-  auto rows = [&](int ya, int yb, unsigned) { drawn += TriangleBatch::Rows(b.states, b.tris, ya, yb); };
+  auto rows = [&](int ya, int yb, unsigned) { drawn += TriangleBatch::Rows(b.states, b.tris, b.spans, ya, yb); };
   // Each row belongs to one piece, and a piece draws the batch's triangles in order, so every
   // pixel sees the primitives in the order they came.
   if (b.area >= 16384 && b.y1 > b.y0 && Pool().Bands() > 1)
@@ -4008,11 +4034,12 @@ void Gs::FlushTriangles()
           ahead.end[i] = memory + hi;
         }
       }
-      drawn += TriangleBatch::Rows(b.states, b.tris, y, yb, &ahead);
+      drawn += TriangleBatch::Rows(b.states, b.tris, b.spans, y, yb, &ahead);
     }
   }
   m_pixels_drawn += drawn;
   b.tris.clear();
+  b.spans.clear();
   b.states.clear();
   b.state_gen = ~0ull;
   b.depth = false;
@@ -4086,6 +4113,7 @@ void Gs::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
   if (py0 > py1 || px0 > px1)
     return;
   batch.tris.push_back({{a, b, c}, state, static_cast<int16_t>(py0), static_cast<int16_t>(py1)});
+  batch.spans.push_back(static_cast<uint32_t>(py0) | (static_cast<uint32_t>(py1) << 16));
   batch.y0 = batch.y1 < batch.y0 ? py0 : std::min(batch.y0, py0);
   batch.y1 = std::max(batch.y1, py1);
   batch.area += static_cast<uint64_t>(px1 - px0 + 1) * static_cast<uint64_t>(py1 - py0 + 1);
