@@ -2482,6 +2482,13 @@ GS_AVX2 inline __m128i Columns32Lanes(const Spread32& sp, __m128i x)
                       _mm_slli_epi32(_mm_and_si128(x, _mm_set1_epi32(~31)), 5));
 }
 
+// The y part of a 32-bit word in its page (the table's first column; y bit 4 is word bit 9).
+GS_AVX2 inline __m128i Rows32Part(const Spread32& sp, __m128i y)
+{
+  const __m128i low = _mm_shuffle_epi8(_mm256_castsi256_si128(sp.y), _mm_and_si128(y, _mm_set1_epi32(15)));
+  return _mm_or_si128(low, _mm_slli_epi32(_mm_and_si128(y, _mm_set1_epi32(16)), 5));
+}
+
 // The y part with the texture's start and its page row (y bit 4 is word bit 9).
 GS_AVX2 inline __m256i Rows32Lanes(const Setup& s, const Spread32& sp, __m256i y)
 {
@@ -2672,9 +2679,12 @@ GS_AVX2 inline __m256d FixedLanes(__m256d v)
 
 // The x bits of a 32-bit page's word (with the page column's from bit 11 up), and the part
 // of the depth layout's block flip that falls on them.
+// Also whether a 32-bit depth page's first column is the frame's xor one word (`zrows`, the
+// block flip with its part on the x bits taken out), so a row's depth part needs no table.
 struct ColumnCount
 {
-  uint32_t bits, zflip;
+  uint32_t bits, zflip, zrows;
+  bool zrows_known;
 };
 const ColumnCount& Columns32()
 {
@@ -2684,7 +2694,11 @@ const ColumnCount& Columns32()
     uint32_t bits = 0;
     for (int x = 0; x < 64; x++)
       bits |= sw.ct32[0][x];
-    return ColumnCount{bits | ~0x7FFu, static_cast<uint32_t>(sw.z32[0][0]) & bits};
+    const uint32_t zflip = static_cast<uint32_t>(sw.z32[0][0]) & bits;
+    bool known = true;
+    for (int y = 0; y < 32; y++)
+      known = known && (sw.z32[y][0] ^ sw.ct32[y][0]) == sw.z32[0][0];
+    return ColumnCount{bits | ~0x7FFu, zflip, static_cast<uint32_t>(sw.z32[0][0]) ^ zflip, known};
   }();
   return count;
 }
@@ -3052,6 +3066,7 @@ GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex& k, const TriG
   const ColumnCount& count = Columns32();
   const __m128i across_bits = _mm_set1_epi32(static_cast<int>(count.bits)), not_across = _mm_set1_epi32(static_cast<int>(~count.bits));
   const __m128i zflip = _mm_set1_epi32(static_cast<int>(count.zflip)), one32 = _mm_set1_epi32(1);
+  const __m128i zrows = _mm_set1_epi32(static_cast<int>(count.zrows));
   const __m128i zlow = _mm_set1_epi32(s.zpsm == PSMZ24 ? 0xFFFFFF : -1);
   const __m128i zmax = _mm_set1_epi32(static_cast<int>(s.zmax));
   const __m128i sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
@@ -3085,9 +3100,11 @@ GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex& k, const TriG
     // as a carry through its own bits: `across` holds it for each lane's pixel; the frame's and
     // a 32-bit depth buffer's row parts come from the tables' first column.
     __m128i across = Columns32Lanes(spread, xl);
-    const __m128i frow_y = Fetch(sw.ct32[0], _mm_slli_epi32(_mm_and_si128(row, _mm_set1_epi32(31)), 6));
+    const __m128i frow_y = Rows32Part(spread, row);
     const __m128i fline = _mm_add_epi32(fbase, frow_y);
-    const __m128i zline32 = _mm_xor_si128(Fetch(sw.z32[0], _mm_slli_epi32(_mm_and_si128(row, _mm_set1_epi32(31)), 6)), zflip);
+    const __m128i zline32 =
+        count.zrows_known ? _mm_xor_si128(frow_y, zrows)
+                          : _mm_xor_si128(Fetch(sw.z32[0], _mm_slli_epi32(_mm_and_si128(row, _mm_set1_epi32(31)), 6)), zflip);
     const __m128i zbase =
         z32 ? _mm_add_epi32(_mm_set1_epi32(static_cast<int>(s.zbp * 64)),
                             _mm_mullo_epi32(_mm_srli_epi32(row, 5), _mm_set1_epi32(static_cast<int>(s.zbw * 2048))))
