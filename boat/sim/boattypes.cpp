@@ -228,9 +228,3 @@ void boattypes_DrawCommon(WorldOb* ob)
   }
   mesh3d_RestoreColorState(saved);
 }
-
-void boattypes_ActivateBooster(RacerRecord* racer, int local)
-{
-  (void)local;
-  racer->pickupFlags |= 1u;
-}

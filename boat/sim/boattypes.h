@@ -61,7 +61,3 @@ int boattypes_FlashFactor(int boat);
 
 // The PhysBoat status bit of a charged hull, which makes the boat flash.
 constexpr uint32_t BOAT_HULL_CHARGED = 0x1000;
-
-// The booster timer's activation when a boat's booster has deployed: the burning bit, and the
-// announcement for a racer driven on this machine.
-void boattypes_ActivateBooster(RacerRecord* racer, int local);

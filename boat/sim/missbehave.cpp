@@ -23,6 +23,7 @@
 #include "boat/sim/boats.h"
 #include "boat/sim/boattypes.h"
 #include "boat/sim/physstep.h"
+#include "boat/sim/pickup.h"
 #include "boat/sim/racer.h"
 #include "console/ee/memory.h"
 
@@ -301,7 +302,7 @@ void missbehave_BoosterStep(RacerRecord* racer, MissBehaveState* s)
       s->raiseHeight = kMastHeight;
       s->fanSpeed = -130.0f;
       s->boosterState = 2;
-      boattypes_ActivateBooster(racer, (racer->flags & RACER_FLAG_LOCAL) ? 1 : 0);
+      powerup_Activate(powerup_Timer(racer), (racer->flags & RACER_FLAG_LOCAL) ? 1 : 0);
       phys_SetBoosterState(&racer->physBoat, 2);
       s->fireState = 2;
     }

@@ -4,6 +4,7 @@
 // common path that the other twelve boats take.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -108,6 +109,9 @@ TEST(RiziDovuzu, BoosterDeploysOver40FramesAndStowsOver25)
   EXPECT_FLOAT_EQ(b.s.fanSpeed, -130.0f);
   EXPECT_EQ(b.racer.pickupFlags & 1u, 1u);
   EXPECT_EQ(b.racer.physBoat.boosterState, 2);
+  // Not driven on this machine: no announcement.
+  for (const std::string& line : boat_game::Log())
+    EXPECT_EQ(line.find("audio_Announce"), std::string::npos) << line;
 
   // Deployed: the fire button spins the fan up to its limit, and it runs down to -130 after.
   b.Button(true);
@@ -139,6 +143,16 @@ TEST(RiziDovuzu, BoosterDeploysOver40FramesAndStowsOver25)
   // A new sequence starts from state 0 at the next frame with seconds.
   b.Frame();
   EXPECT_EQ(b.s.boosterState, 1);
+}
+
+TEST(RiziDovuzu, DeployedLocalBoatAnnouncesTheBooster)
+{
+  StartGame();
+  Boat b;
+  b.racer.flags = RACER_FLAG_HUMAN | RACER_FLAG_LOCAL;
+  boat_game::Log().clear();
+  b.Deploy();
+  EXPECT_EQ(std::count(boat_game::Log().begin(), boat_game::Log().end(), "audio_Announce 18"), 1);
 }
 
 TEST(RiziDovuzu, DeployingWaitsWhileTheSecondsAreGone)
