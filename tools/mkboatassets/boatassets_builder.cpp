@@ -246,6 +246,64 @@ std::vector<r2build::Entry> Entries()
   }
   const std::vector<r2build::Entry> types = BoatTypeEntries();
   out.insert(out.end(), types.begin(), types.end());
+  const std::vector<r2build::Entry> race = RaceEffectEntries();
+  out.insert(out.end(), race.begin(), race.end());
+  return out;
+}
+
+std::vector<r2build::Entry> RaceEffectEntries()
+{
+  // An upright two-sided plate of half sizes w, h in the x-y plane.
+  auto plate = [](float w, float h, float b, float g, float r) {
+    r2build::Mesh m;
+    m.positions = {{-w, -h, 0.0f}, {w, -h, 0.0f}, {w, h, 0.0f}, {-w, h, 0.0f}};
+    m.pairs = {{0.0f, 0.0f}};
+    m.colorNormals = {0};
+    m.normals = {{0.0f, 0.0f, 1.0f}};
+    m.colorWeights = {{1, 1, 1, 1}};
+    r2build::MeshGroup grp;
+    grp.color[0] = b;
+    grp.color[1] = g;
+    grp.color[2] = r;
+    grp.color[3] = 1.0f;
+    grp.flags = 0x2 | 0x8; // two-sided, full bright
+    grp.triangles.push_back({0, 0, 0, 1, 0, 0, 2, 0, 0});
+    grp.triangles.push_back({0, 0, 0, 2, 0, 0, 3, 0, 0});
+    r2build::MeshPart part;
+    part.groups.push_back(grp);
+    for (int c = 0; c < 8; ++c)
+      m.corners.push_back({(c & 1) ? w : -w, (c & 2) ? h : -h, 0.0f});
+    part.corners = m.corners;
+    m.sphere[3] = part.sphere[3] = std::sqrt(w * w + h * h);
+    m.parts.push_back(part);
+    return m;
+  };
+  std::vector<r2build::Entry> out;
+  // Player 1 red, 2 blue, 3 green, 4 yellow; computer racers grey; the radar's craft orange.
+  const float colors[6][3] = {{0.2f, 0.2f, 1.0f}, {1.0f, 0.3f, 0.2f}, {0.2f, 1.0f, 0.2f},
+                              {0.1f, 0.9f, 1.0f}, {0.7f, 0.7f, 0.7f}, {0.1f, 0.5f, 1.0f}};
+  const char* const markers[6] = {"GHWPLAYIDH1", "GHWPLAYIDH2", "GHWPLAYIDH3",
+                                  "GHWPLAYIDH4", "GHWCPU_IDH1", "GHWCHASIDH0"};
+  for (int i = 0; i < 6; ++i)
+    out.push_back(r2build::MeshEntry(markers[i], plate(4.0f, 4.0f, colors[i][0], colors[i][1],
+                                                       colors[i][2])));
+  out.push_back(r2build::MeshEntry("GBFCOLLFLH0", plate(1.0f, 1.0f, 0.8f, 1.0f, 1.0f)));
+  // Pickups: short fat closed shapes, the large one larger and brighter.
+  for (int large = 0; large < 2; ++large)
+  {
+    HullShape p;
+    p.length = large ? 8.0f : 5.0f;
+    p.beam = p.length;
+    p.keelY = -0.4f * p.beam;
+    p.chineY = -0.2f * p.beam;
+    p.deckY = 0.4f * p.beam;
+    p.color[0] = 0.1f;
+    p.color[1] = large ? 0.9f : 0.6f;
+    p.color[2] = 1.0f;
+    r2build::Mesh m = HullMesh(p, false);
+    m.points = {{0.5f * p.beam, 0.0f, 0.0f, 0.0f}};
+    out.push_back(r2build::MeshEntry(large ? "GHWPICKLGH0" : "GHWPICKSMH0", m));
+  }
   return out;
 }
 

@@ -54,7 +54,12 @@ std::string PhysicsText();
 // "HUH0" and "HUH1"), and the Rizi Dovuzu's parts, effect meshes, fan and propeller textures
 // and the 17 fire textures, with the shared propeller mesh.
 std::vector<r2build::Entry> BoatTypeEntries();
+// The race's small meshes: the six player-number markers ("GHWPLAYIDH1".."GHWPLAYIDH4",
+// "GHWCPU_IDH1", "GHWCHASIDH0", upright plates in the players' colours), the collision flash
+// "GBFCOLLFLH0" (a unit plate) and the booster pickups, small "GHWPICKSMH0" and large
+// "GHWPICKLGH0" (closed shapes with a collision sphere).
+std::vector<r2build::Entry> RaceEffectEntries();
 // Every craft's entries: the physics data files, hull, drone hull and shadow texture of the
-// racing boats, the water-collision meshes, then the boat types' entries.
+// racing boats, the water-collision meshes, then the boat types' and the race's entries.
 std::vector<r2build::Entry> Entries();
 } // namespace boatassets

@@ -11,11 +11,16 @@
 #include "boat/engine/mesh3d.h"
 #include "boat/engine/obsys.h"
 #include "boat/engine/worldob.h"
+#include "boat/engine/view.h"
+#include "boat/engine/xform.h"
 #include "boat/sim/boats.h"
+#include "boat/sim/physcoll.h"
 #include "boat/sim/racer.h"
+#include "tests/boat/engine/r2_fixture.h"
 #include "tests/boat/support/boats_standin.h"
 #include "tests/boat/support/game_standin.h"
 #include "tests/support/boat/flow_fakes.h"
+#include "tools/mkboatassets/boatassets_builder.h"
 
 namespace
 {
@@ -242,4 +247,71 @@ TEST(BoatObjects, PrivateRecordAndHullBounds)
     for (uint32_t c = 0; c < dst.cornerCount; ++c)
       EXPECT_EQ(dst.corners[c][1], static_cast<float>(c));
   }
+}
+
+TEST(BoatObjects, MarkersFromTheGeneratedAssets)
+{
+  r2test::Reset();
+  boat_game::Reset();
+  boat_boats::Reset();
+  r2test::WriteR2("markers.r2", boatassets::RaceEffectEntries());
+  ASSERT_EQ(r2_Open("markers.r2"), 1);
+  obsys_Init();
+  testing::internal::CaptureStdout();
+  boat_game::RunStartup();
+  boats_LoadTrackingNumbers();
+  physcoll_Load();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.find("could not load"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Could not load"), std::string::npos) << out;
+  ASSERT_EQ(boats_Markers.loaded, 1u);
+  EXPECT_NE(physcoll_FlashMesh, nullptr);
+  for (const char* pickup : {"GHWPICKSMH0", "GHWPICKLGH0"})
+  {
+    auto* m = static_cast<Mesh3dObject*>(obsys_Load(pickup));
+    ASSERT_NE(m, nullptr) << pickup;
+    EXPECT_NE(m->pointTable, 0u) << pickup; // its collision sphere
+  }
+
+  // The viewer at the origin looking along +z from the local player's boat; a human in slot 2
+  // and one in slot 5 ahead, a computer racer behind.
+  static Xform view;
+  xform_Identity(&view);
+  view_SetXform(&view);
+  gameloop_FrameCounter = 40;
+  racerCount = 4;
+  const struct
+  {
+    int slot;
+    uint32_t flags;
+    float z;
+  } racers[] = {{0, RACER_FLAG_HUMAN | RACER_FLAG_LOCAL, 0.0f},
+                {2, RACER_FLAG_HUMAN, 100.0f},
+                {5, RACER_FLAG_HUMAN, 60.0f},
+                {9, 0, -100.0f}};
+  for (uint32_t i = 0; i < racerCount; ++i)
+  {
+    RacerRecord& r = racer_Table[racers[i].slot];
+    r.slot = static_cast<uint16_t>(racers[i].slot);
+    r.flags = racers[i].flags;
+    WorldOb* ob = &boats_Slots[r.slot];
+    worldob_Init(ob);
+    ob->orient.pos[2] = racers[i].z;
+    ob->drawStamp = worldob_CurrentPass();
+    r.worldOb = ob;
+    racerList[i] = &r;
+  }
+  race_State.viewedHuman = 0;
+  auto stamped = [](int marker) {
+    return console::ee::HostPtr<MeshRecord>(boats_Markers.markers[marker]->meshes)[0].drawFrame;
+  };
+  boats_DrawTrackingNumbers(); // not shown yet
+  EXPECT_NE(stamped(2), 40u);
+  boats_ShowTrackingNumbers(1);
+  boats_DrawTrackingNumbers();
+  // Player 3's marker over slot 2; slot 5 has none of its own and gets the computer marker;
+  // nothing over the local player (player 1's marker stays undrawn).
+  EXPECT_EQ(stamped(2), 40u);
+  EXPECT_EQ(stamped(BOATS_MARKER_CPU), 40u);
+  EXPECT_NE(stamped(0), 40u);
 }
