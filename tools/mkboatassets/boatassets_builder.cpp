@@ -214,13 +214,17 @@ r2build::Entry ShadowEntry(const std::string& name)
 
 std::string PhysicsText()
 {
+  // The lift multiplier keeps the propeller from standing a boat on its tail over a crest. The
+  // defaults hold a generated hull on the plane too little sideways: boats slid through bends
+  // pointing well inside their travel and left the water on the outside. A lateral plane drag
+  // holds them (it turns nothing into forward drive, unlike a stronger keel).
   std::string text;
   for (int d = 0; d < PHYSICS_DIFFICULTIES; ++d)
   {
     text += "DIFFICULTY " + std::to_string(d) + "\n";
     for (int i = 0; i < PHYSDATA_RECORDS; ++i)
       text += std::string("SELECT_BOAT \"") + physdata_Defaults[i].name +
-              "\"\nAPPLY_POINT_LIFT_MULTIPLIER 1\n";
+              "\"\nAPPLY_POINT_LIFT_MULTIPLIER 1\nDRAG_ONPLANE_LATERAL 15000\n";
   }
   return text;
 }

@@ -17,7 +17,7 @@
 namespace
 {
 // The eight-racer race's hash of every frame's state hash.
-constexpr const char* kEightRacerRaceHash = "2ec71224";
+constexpr const char* kEightRacerRaceHash = "f6846e5d";
 
 struct Outcome
 {
@@ -88,7 +88,7 @@ TEST(BoatSimBoot, EightDronesOfTheAttractRosterRaceThreeLaps)
   ASSERT_EQ(first.status, 0) << first.out;
   const Outcome o = Parse(first.out);
   // Everyone finishes, in places that follow the finish times; every tracker has a path sector
-  // every frame; no boat capsizes or sinks.
+  // every frame; no boat is put back, capsizes or sinks.
   ASSERT_EQ(o.results.size(), 8u) << first.out;
   EXPECT_EQ(o.finished, "all");
   for (size_t i = 0; i < o.results.size(); ++i)
@@ -106,6 +106,7 @@ TEST(BoatSimBoot, EightDronesOfTheAttractRosterRaceThreeLaps)
   for (const Outcome::Line& r : o.results)
     boats[r.slot] = r.boat;
   EXPECT_EQ(boats, (std::vector<unsigned>{6, 5, 1, 0, 5, 6, 3, 4}));
+  EXPECT_EQ(o.putBacks, 0u);
   EXPECT_EQ(o.noSector, 0u);
   EXPECT_EQ(o.capsized, 0u);
   EXPECT_EQ(o.upsideDown, 0u);
@@ -118,6 +119,22 @@ TEST(BoatSimBoot, EightDronesOfTheAttractRosterRaceThreeLaps)
   EXPECT_GT(o.frames.size(), 1000u);
   EXPECT_EQ(p.frames, o.frames);
   EXPECT_EQ(o.raceHash, kEightRacerRaceHash);
+}
+
+TEST(BoatSimBoot, FifteenDronesRaceThreeLapsWithoutAPutBack)
+{
+  const bootrun::Result r = Boot("--racers 15 --hash-every 0");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const Outcome o = Parse(r.out);
+  ASSERT_EQ(o.results.size(), 15u) << r.out;
+  EXPECT_EQ(o.finished, "all");
+  for (size_t i = 1; i < o.results.size(); ++i)
+    EXPECT_GE(o.results[i].time, o.results[i - 1].time) << i;
+  EXPECT_EQ(o.putBacks, 0u);
+  EXPECT_EQ(o.noSector, 0u);
+  EXPECT_EQ(o.capsized, 0u);
+  EXPECT_EQ(o.upsideDown, 0u);
+  EXPECT_EQ(o.sunk, 0u);
 }
 
 TEST(BoatSimBoot, FifteenDronesAndAScriptedHuman)
