@@ -244,9 +244,6 @@ void Snap()
 }
 } // namespace
 
-__attribute__((weak)) void waterfall_UpdateSound(float, float, float) {}
-__attribute__((weak)) void waterfall_StopSound() {}
-
 int chasecam_Startup()
 {
   ChaseCamState& s = chasecam_State;

@@ -22,7 +22,10 @@ void ToWorld(float* out, const Orient& o, const float* local)
     out[i] = o.pos[i] + o.rot[i] * local[0] + o.rot[3 + i] * local[1] + o.rot[6 + i] * local[2];
 }
 
-float Depth(float d) { return d < 1.0f ? d * 1.25f : d; }
+float Depth(float d)
+{
+  return d < 1.0f ? d * 1.25f : d;
+}
 } // namespace
 
 void float_InitRig(void* rigMemory, const void* meshBounds, void* orientMemory, int mode,
@@ -146,10 +149,9 @@ void float_UpdateRig(WorldOb* ob)
     float at[3];
     ToWorld(at, o, local);
     rbody_AddForceAtPoint(b, at, f);
-    const float t[3] = {0.0f,
-                        11111.111f * b->Mass *
-                            (r[6] * rig->placedHeading[0] + r[8] * rig->placedHeading[1]),
-                        0.0f};
+    const float t[3] = {
+        0.0f, 11111.111f * b->Mass * (r[6] * rig->placedHeading[0] + r[8] * rig->placedHeading[1]),
+        0.0f};
     rbody_AddTorqueLocal(b, t);
     b->AngularFriction_BS[1] = 0.05f;
   }

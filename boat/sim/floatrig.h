@@ -20,12 +20,12 @@ constexpr uint32_t FLOAT_TETHERED = 0x4;
 struct FloatRig
 {
   uint32_t flags;
-  float buoyancy;  // force per unit of depth
+  float buoyancy;     // force per unit of depth
   float points[4][3]; // local: (0, 0.3, zMin), (xMin, 0.3, 0), (0, 0.3, zMax), (xMax, 0.3, 0)
   console::ee::Ptr32<Sector> pointSectors[4]; // last sector under each point (search hints)
-  float anchor[3];       // tethered: placed position, 50 lower
-  float bottomY;         // tethered: the mesh's lowest local y
-  float placedHeading[2]; // tethered: (-r22, r20) of the placed rotation
+  float anchor[3];                            // tethered: placed position, 50 lower
+  float bottomY;                              // tethered: the mesh's lowest local y
+  float placedHeading[2];                     // tethered: (-r22, r20) of the placed rotation
 };
 static_assert(sizeof(FloatRig) == 96);
 

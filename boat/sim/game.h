@@ -114,6 +114,10 @@ void audio_StopHandle(int handle);
 // The two values of a playing sound: A the woofer level, B the volume (0..255).
 void audio_SetHandleParamA(int handle, int value);
 void audio_SetHandleParamB(int handle, int value);
+// The same for every playing voice of a game sound, and stopping them.
+void audio_SetIdParamA(int id, int value);
+void audio_SetIdParamB(int id, int value);
+void audio_StopId(int id);
 // Engine channel 0 (the player's boat) or 1 (the nearest other boat), and its reset.
 void audio_UpdateEngine(int channel, int volume, int pitch, int third);
 void audio_SetEngineMode(int channel);

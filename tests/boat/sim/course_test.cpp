@@ -17,6 +17,7 @@
 #include "boat/sim/path.h"
 #include "boat/sim/physboat.h"
 #include "boat/sim/racer.h"
+#include "boat/sim/waterfall.h"
 #include "boat/sim/water.h"
 #include "tests/boat/support/boats_standin.h"
 #include "tests/boat/support/game_standin.h"
@@ -44,6 +45,7 @@ void Start(const boattrack::Course& course)
   testing::internal::CaptureStdout();
   boat_game::RunStartup();
   water_Init();
+  waterfall_Startup();
   path_Startup();
   race_State.looped = course.loop ? 1 : 0;
   race_State.laps = course.loop ? 3 : 1;
@@ -191,8 +193,12 @@ TEST(BoatCourse, SprintWaterfallFlagsAndStartPlacement)
   EXPECT_EQ(r->flags & WATER_END_FALLS, WATER_END_FALLS);
   EXPECT_EQ(water_Record(&sector_Sectors[8])->flags & WATER_END_FALLS, 0u);
   bool added = false;
-  for (const std::string& line : boat_fakes::SimLog())
-    added |= line.rfind("waterfall_Add", 0) == 0 && line.find("sizes 176 40") != std::string::npos;
+  for (int i = 0; i < WATERFALL_MAX; ++i)
+  {
+    const Waterfall* w = waterfall_Record(i);
+    added |= w->inUse && std::fabs(w->width - 176.0f) < 0.01f &&
+             std::fabs(w->height - 40.0f) < 0.01f;
+  }
   EXPECT_TRUE(added);
   EXPECT_EQ(pathSectors[4].flags & PATH_NO_STUCK_TEST, PATH_NO_STUCK_TEST);
   EXPECT_EQ(pathSectors[11].flags & PATH_NO_RECOVERY, PATH_NO_RECOVERY);

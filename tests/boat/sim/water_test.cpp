@@ -13,6 +13,7 @@
 #include "boat/engine/obsys.h"
 #include "boat/engine/sector.h"
 #include "boat/sim/water.h"
+#include "boat/sim/waterfall.h"
 #include "tests/boat/support/game_standin.h"
 #include "tests/support/boat/track_fixture.h"
 #include "tools/mkr2/r2_track.h"
@@ -57,6 +58,7 @@ std::string Load(const Straight& s)
   boat_game::Reset();
   sector_Init();
   water_Init();
+  waterfall_Startup();
   r2build::Track t;
   const int n = s.sectorEdges.empty() ? static_cast<int>(s.heights.size()) - 1
                                       : static_cast<int>(s.sectorEdges.size());
@@ -288,14 +290,18 @@ TEST(BoatWater, WaterfallOnAWaterfallEdge)
   EXPECT_EQ(Load(s), "");
   EXPECT_EQ(Rec(0).flags & 1, 1u);
   EXPECT_EQ(Rec(2).flags & 1, 1u);
-  std::vector<std::string> adds;
-  for (const std::string& line : boat_fakes::SimLog())
-    if (line.rfind("waterfall_Add", 0) == 0)
-      adds.push_back(line);
-  ASSERT_EQ(adds.size(), 1u) << (adds.empty() ? "" : adds[0]);
+  std::vector<const Waterfall*> adds;
+  for (int i = 0; i < WATERFALL_MAX; ++i)
+    if (waterfall_Record(i)->inUse)
+      adds.push_back(waterfall_Record(i));
+  ASSERT_EQ(adds.size(), 1u);
   // Span from corner 2 (x 100) toward corner 1 (x -100): x 50 to -50 at z 100, width 100,
   // drop 10; the direction points downstream (+z).
-  EXPECT_NE(adds[0].find("kind 2 sizes 100 10"), std::string::npos) << adds[0];
+  EXPECT_EQ(adds[0]->flags, 2u);
+  EXPECT_EQ(adds[0]->width, 100.0f);
+  EXPECT_EQ(adds[0]->height, 10.0f);
+  EXPECT_NEAR(adds[0]->lip[2], 100.0f, 0.05f);
+  EXPECT_GT(adds[0]->direction[2], 0.0f);
 }
 
 TEST(BoatWater, ChainOrder)

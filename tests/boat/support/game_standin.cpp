@@ -356,6 +356,21 @@ void audio_SetHandleParamB(int handle, int value)
   Record("audio_SetHandleParamB %d %d", handle, value);
 }
 
+void audio_SetIdParamA(int id, int value)
+{
+  Record("audio_SetIdParamA %d %d", id, value);
+}
+
+void audio_SetIdParamB(int id, int value)
+{
+  Record("audio_SetIdParamB %d %d", id, value);
+}
+
+void audio_StopId(int id)
+{
+  Record("audio_StopId %d", id);
+}
+
 void audio_UpdateEngine(int channel, int volume, int pitch, int third)
 {
   Record("audio_UpdateEngine %d %d %d %d", channel, volume, pitch, third);

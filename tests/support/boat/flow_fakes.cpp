@@ -396,9 +396,9 @@ void water_SetTextures(void** frames, int frameCount, void** waves, int waveCoun
   s_waterTime = frameTime;
 }
 
-void waterfall_SetTextures(void**, int) {}
+__attribute__((weak)) void waterfall_SetTextures(void**, int) {}
 
-void waterspray_SetTexture(void*) {}
+__attribute__((weak)) void waterspray_SetTexture(void*) {}
 
 namespace
 {
