@@ -181,12 +181,12 @@ void objclass5_Reset()
   Log("objclass5_Reset");
 }
 
-void displaygroup_Reset()
+__attribute__((weak)) void displaygroup_Reset()
 {
   Log("displaygroup_Reset");
 }
 
-void slidemesh_Reset()
+__attribute__((weak)) void slidemesh_Reset()
 {
   Log("slidemesh_Reset");
 }
@@ -268,7 +268,7 @@ int flare_OnObject(WorldOb* ob, int instance)
   return s_objectIdResult;
 }
 
-int lighthouse_OnObject(WorldOb* ob, int instance)
+__attribute__((weak)) int lighthouse_OnObject(WorldOb* ob, int instance)
 {
   Log("lighthouse_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
   return s_objectIdResult;
@@ -286,19 +286,19 @@ int floater_OnObject(WorldOb* ob, int instance)
   return s_objectIdResult;
 }
 
-int spinner_OnObject(WorldOb* ob, int instance)
+__attribute__((weak)) int spinner_OnObject(WorldOb* ob, int instance)
 {
   Log("spinner_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
   return s_objectIdResult;
 }
 
-int dispgroup_OnObject(WorldOb* ob, int instance)
+__attribute__((weak)) int dispgroup_OnObject(WorldOb* ob, int instance)
 {
   Log("dispgroup_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
   return s_objectIdResult;
 }
 
-int slidemesh_OnObject(WorldOb* ob, int instance)
+__attribute__((weak)) int slidemesh_OnObject(WorldOb* ob, int instance)
 {
   Log("slidemesh_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
   return s_objectIdResult;
@@ -310,7 +310,7 @@ int flyer_OnObject(WorldOb* ob, int instance)
   return s_objectIdResult;
 }
 
-int animob_OnObject(WorldOb* ob, int instance)
+__attribute__((weak)) int animob_OnObject(WorldOb* ob, int instance)
 {
   Log("animob_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
   return s_objectIdResult;
@@ -452,17 +452,17 @@ void audio_OnZoneTripwireB(WorldOb* ob, int argument, int forward)
   Log("audio_OnZoneTripwireB ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void lighthouse_OnTripwire(WorldOb* ob, int argument, int forward)
+__attribute__((weak)) void lighthouse_OnTripwire(WorldOb* ob, int argument, int forward)
 {
   Log("lighthouse_OnTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void dispgroup_OnTripwire(WorldOb* ob, int argument, int forward)
+__attribute__((weak)) void dispgroup_OnTripwire(WorldOb* ob, int argument, int forward)
 {
   Log("dispgroup_OnTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void sparkle_OnTripwire(WorldOb* ob, int argument, int forward)
+__attribute__((weak)) void sparkle_OnTripwire(WorldOb* ob, int argument, int forward)
 {
   Log("sparkle_OnTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
