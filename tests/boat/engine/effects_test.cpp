@@ -415,7 +415,11 @@ TEST_F(Effects, SplashGrowsShrinksAndGoes)
     particle_UpdateEmitters();
     frames.push_back(splash_Slots[0].frames);
     if (splash_Slots[0].frames == 15)
+    {
       alpha15 = p->alpha;
+      splash_Draw(static_cast<EmitterGroup*>(list_First(&splash_Emitter->groups)));
+      EXPECT_FLOAT_EQ(splash_Emitter->templ[0].x, 0.6f * 2.0f) << "the larger phase";
+    }
     if (splash_Slots[0].frames == 16)
     {
       EXPECT_EQ(p->alpha, 1.0f);

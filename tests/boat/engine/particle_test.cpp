@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,11 +16,14 @@
 #include "boat/engine/glide.h"
 #include "boat/engine/mesh3d.h"
 #include "boat/engine/mstack.h"
+#include "boat/engine/ps2mesh.h"
 #include "boat/engine/particle.h"
 #include "boat/engine/rstate.h"
 #include "boat/engine/sector.h"
 #include "boat/engine/tmu.h"
 #include "boat/engine/view.h"
+#include "tests/boat/engine/backend_fixture.h"
+#include "tests/gs/gs_test_util.h"
 #include "tests/boat/engine/mesh3d_fixture.h"
 #include "tests/boat/engine/world_draw_fixture.h"
 #include "tools/mkr2/r2_track.h"
@@ -339,6 +344,76 @@ TEST_F(Particles, OrientationModes)
     EXPECT_NEAR(xf.invMtx[r] * back[0] + xf.invMtx[3 + r] * back[1] + xf.invMtx[6 + r] * back[2] +
                     xf.invTrans[r],
                 0.0f, 1e-4);
+}
+
+TEST_F(Particles, EachOrientationModeDrawnAsASequence)
+{
+  // One checkered particle per mode sweeps across in front of the eye, rolling and turning its
+  // velocity; every frame shows it, moving the same way, and goes to FRAMES_DIR/<mode>/.
+  const char* names[] = {"0-fixed", "1-turn-x", "2-upright", "3-facing", "4-streak"};
+  constexpr int FRAMES = 8;
+  for (uint32_t mode = 0; mode < 5; ++mode)
+  {
+    SCOPED_TRACE(names[mode]);
+    const std::filesystem::path dir = std::filesystem::path(FRAMES_DIR) / names[mode];
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    Emitter* e = Make(1, mode);
+    ASSERT_NE(e, nullptr);
+    EmitterGroup g{};
+    g.emitter = e;
+    float lastX = -1.0f;
+    int direction = 0;
+    for (int f = 0; f < FRAMES; ++f)
+    {
+      Particle p{};
+      p.x = -9.0f + 18.0f * f / (FRAMES - 1);
+      p.y = 2.0f;
+      p.z = 30.0f;
+      p.scaleX = p.scaleY = 2.5f;
+      p.angle = 8192 * f;
+      const float turn = 0.785398f * f;
+      p.vx = std::cos(turn);
+      p.vy = std::sin(turn);
+      p.vz = 0.5f;
+      p.brightness = p.alpha = 1.0f;
+      ps2mesh_ResetBuffers();
+      rstate_Push();
+      rstate_Reset();
+      rstate_SetColorCombine(3, 1, 1, 1, 0);
+      rstate_SetAlphaCombine(3, 1, 1, 1, 0);
+      tex_Bind(e->texture.get());
+      particle_PushMatrix(&p, &g);
+      particle_DrawQuad(e, &p, 1);
+      mstack_Pop();
+      rstate_Pop(1);
+      grBufferSwap(1);
+      uint32_t w = 0, h = 0;
+      const std::vector<uint32_t> px = backtest::Frame(&w, &h);
+      ASSERT_EQ(px.size(), size_t{w} * h);
+      char name[32];
+      std::snprintf(name, sizeof name, "frame_%02d.png", f);
+      EXPECT_TRUE(gstest::WritePng((dir / name).string(), w, h, px));
+      size_t lit = 0;
+      double sumX = 0.0;
+      for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+          if (px[size_t{y} * w + x] & 0xFFFFFF)
+            ++lit, sumX += x;
+      ASSERT_GT(lit, 500u) << "frame " << f;
+      const float meanX = static_cast<float>(sumX / lit);
+      if (f > 0)
+      {
+        const int d = meanX > lastX ? 1 : meanX < lastX ? -1 : 0;
+        EXPECT_NE(d, 0) << "frame " << f;
+        if (f == 1)
+          direction = d;
+        EXPECT_EQ(d, direction) << "frame " << f;
+      }
+      lastX = meanX;
+    }
+    particle_FreeEmitter(e);
+  }
 }
 
 TEST_F(Particles, QuadColourFromTheParticle)
