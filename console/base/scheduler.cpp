@@ -16,7 +16,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <deque>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -29,6 +28,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "console/base/fifo.h"
 #include "console/base/log.h"
 #include "console/base/settings.h"
 
@@ -120,7 +120,7 @@ struct Sema
 {
   int count = 0;
   int max = 1;
-  std::deque<Thread*> waiters;
+  Fifo<Thread*> waiters;
 };
 
 thread_local Thread* tl_thread = nullptr;
@@ -186,7 +186,7 @@ struct Cpu::Impl
   int min_priority = 0, max_priority = 127;
   std::map<int, Thread*> threads;
   std::vector<Thread*> retired; // deleted threads' records: a host thread may still unwind them
-  std::vector<std::deque<Thread*>> ready;
+  std::vector<Fifo<Thread*>> ready;
   std::map<int, Sema> semas;
   std::atomic<Thread*> current{nullptr}; // read without the mutex only by a parking thread's spin
   std::atomic<int> ready_count{0};        // threads in the ready queues, read without the mutex
@@ -216,9 +216,7 @@ struct Cpu::Impl
   void RemoveReady(Thread* t)
   {
     auto& q = ready[static_cast<size_t>(t->priority - min_priority)];
-    const auto end = std::remove(q.begin(), q.end(), t);
-    ready_count -= static_cast<int>(q.end() - end);
-    q.erase(end, q.end());
+    ready_count -= static_cast<int>(q.remove(t));
   }
 
   Thread* BestReady()
@@ -380,8 +378,7 @@ struct Cpu::Impl
       auto it = semas.find(t->wait_sema);
       if (it != semas.end())
       {
-        auto& w = it->second.waiters;
-        w.erase(std::remove(w.begin(), w.end(), t), w.end());
+        it->second.waiters.remove(t);
       }
     }
     if (t->state == State::Waiting && t->wait == WaitKind::Delay && t->delay_event)
@@ -1154,8 +1151,10 @@ int Cpu::DeleteSema(int id)
   auto it = p.semas.find(id);
   if (it == p.semas.end())
     return ERR_UNKNOWN_SEMA;
-  for (Thread* t : it->second.waiters)
+  Fifo<Thread*>& waiters = it->second.waiters;
+  for (size_t i = 0; i < waiters.size(); i++)
   {
+    Thread* t = waiters[i];
     t->wait_result = ERR_WAIT_DELETED;
     p.MakeReady(t);
   }

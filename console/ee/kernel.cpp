@@ -95,18 +95,36 @@ uint64_t VBlankLengthNanos()
   return s_pal ? 1600000ull : 1430000ull;
 }
 
+// The handlers there when the interrupt came run outside the lock (one may add or remove
+// handlers), from a copy: on the stack while they are few, as they always are, so a dispatch
+// allocates nothing.
 void RunHandlers(int cause)
 {
   IntcState& st = Intc();
-  std::vector<HandlerEntry> list;
+  constexpr size_t kOnStack = 16;
+  IntcHandler local[kOnStack];
+  std::vector<IntcHandler> many;
+  const IntcHandler* list = local;
+  size_t n;
   {
     std::lock_guard lock(st.mutex);
     if (!st.enabled[cause])
       return;
-    list = st.handlers[cause];
+    const std::vector<HandlerEntry>& handlers = st.handlers[cause];
+    n = handlers.size();
+    if (n > kOnStack)
+    {
+      many.reserve(n);
+      for (const HandlerEntry& h : handlers)
+        many.push_back(h.handler);
+      list = many.data();
+    }
+    else
+      for (size_t i = 0; i < n; i++)
+        local[i] = handlers[i].handler;
   }
-  for (const HandlerEntry& h : list)
-    h.handler(cause);
+  for (size_t i = 0; i < n; i++)
+    list[i](cause);
 }
 
 // Hooks are only ever added, so the ones there when the edge came are the first n: each is

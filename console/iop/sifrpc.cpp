@@ -2,11 +2,11 @@
 #include "console/iop/sifrpc.h"
 
 #include <cstring>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <vector>
 
+#include "console/base/fifo.h"
 #include "console/base/log.h"
 #include "console/base/scheduler.h"
 #include "console/ee/memory.h"
@@ -28,8 +28,10 @@ struct Rpc
 {
   std::mutex mutex;
   std::map<uint32_t, Service> services;
-  std::map<SifRpcDataQueue*, std::deque<uint64_t>> queues; // request ids in arrival order
-  std::map<uint64_t, RpcRequest*> in_flight;               // submitted and not yet finished
+  std::map<SifRpcDataQueue*, Fifo<uint64_t>> queues; // request ids in arrival order
+  // Submitted and not yet finished, by id (ids rise, so in order). A handful at a time: a list
+  // whose room stays allocates nothing per call, as a map's nodes did.
+  std::vector<std::pair<uint64_t, RpcRequest*>> in_flight;
   // Clients waiting for a service to register: token -> (service, notify).
   std::map<uint64_t, std::pair<uint32_t, std::function<void()>>> watchers;
   uint64_t next_watcher = 1;
@@ -67,10 +69,18 @@ void Finish(RpcRequest* r, int status)
   }
 }
 
+std::vector<std::pair<uint64_t, RpcRequest*>>::iterator FindInFlight(Rpc& s, uint64_t id)
+{
+  auto it = s.in_flight.begin();
+  while (it != s.in_flight.end() && it->first != id)
+    ++it;
+  return it;
+}
+
 RpcRequest* TakeInFlight(Rpc& s, uint64_t id)
 {
   std::lock_guard lock(s.mutex);
-  const auto it = s.in_flight.find(id);
+  const auto it = FindInFlight(s, id);
   if (it == s.in_flight.end())
     return nullptr;
   RpcRequest* r = it->second;
@@ -229,7 +239,7 @@ SifRpcServerData* sceSifServeNextRequest(SifRpcDataQueue* queue)
         continue;
       w.id = q.front();
       q.pop_front();
-      const auto req = s.in_flight.find(w.id);
+      const auto req = FindInFlight(s, w.id);
       if (req == s.in_flight.end())
         continue;
       RpcRequest& r = *req->second;
@@ -312,7 +322,7 @@ bool SubmitRpc(RpcRequest* request)
     SifRpcDataQueue* queue = it->second.server->queue;
     const uint64_t id = s.next_request++;
     s.queues[queue].push_back(id);
-    s.in_flight[id] = request;
+    s.in_flight.emplace_back(id, request);
     sema = queue->sema;
   }
   sched::Iop().SignalSema(sema);
@@ -329,7 +339,7 @@ uint64_t IopGeneration()
 void ResetRpc()
 {
   Rpc& s = State();
-  std::map<uint64_t, RpcRequest*> dropped;
+  std::vector<std::pair<uint64_t, RpcRequest*>> dropped;
   {
     std::lock_guard lock(s.mutex);
     dropped.swap(s.in_flight);
