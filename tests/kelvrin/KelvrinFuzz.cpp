@@ -2,9 +2,11 @@
 // entries, then random port and device writes and reads from both processors between scan
 // lines and renders. Any crash or sanitizer report fails; the video registers and the dirty
 // counters must stay in range.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -51,6 +53,7 @@ const char* const kNames[] = {"cpu1.rom",        "cpu2.rom",   "kelvrinplayfield
                               "kelvrinprom.rom", "kelvrin.nv", "kelvrin_track.nv"};
 const uint32_t kScale[] = {0x48000, 0x84000, 0x1A000, 0x12000, 0x5000, 0x5000};
 const uint32_t kNominal[] = {0x18000, 0xA000, 0x18000, 0x10000, 0x4000, 0x4000};
+constexpr int kHeavyCalls = 3;
 
 // Seeds: both games with every entry of its own size, then traffic and frames; an oversize
 // master image; a cut track-pack NV file; saved scores, EEPROM commands, saves and restores.
@@ -112,7 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   // The entries: missing, random of a length the input gives (the CPU images up to past their
   // spaces), of the board's own size, or of that size with the last entry claiming more than
   // the archive holds; their bytes repeat the input.
+  // The entries' buffers are kept from input to input: fresh ones cost page faults.
+  static std::vector<uint8_t> store[6];
   std::vector<std::pair<std::string, std::vector<uint8_t>>> entries;
+  int slots[6];
   uint32_t shortBy = 0;
   for (int i = 0; i < 6; ++i)
   {
@@ -122,16 +128,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t length = kind % 4 == 1
                                 ? static_cast<uint32_t>((uint64_t(in.Word()) * kScale[i]) >> 16)
                                 : kNominal[i];
-    std::vector<uint8_t> bytes(length);
-    for (uint32_t k = 0; k < length; ++k)
-      bytes[k] = size ? data[(k * 131 + i) % size] : 0;
+    std::vector<uint8_t> bytes = std::move(store[i]);
+    bytes.resize(length);
+    test_support::RepeatInput(bytes.data(), length, data, size, 131, i);
+    slots[entries.size()] = i;
     entries.emplace_back(kNames[i], std::move(bytes));
     if (kind % 4 == 3)
       shortBy = in.Word();
   }
   WriteArchive(Root() / "classic" / (variant ? "kelvrint.sr" : "kelvrin.sr"), entries, shortBy);
+  for (size_t e = 0; e < entries.size(); ++e)
+    store[slots[e]] = std::move(entries[e].second);
 
   kelvrintest::FakeFramework fw;
+  fw.keepPrinted = false;
   gFramework = &fw;
   // Persistent data with score boards the input may fill, read by the load's restore.
   std::vector<uint8_t> block(PD_BLOCK_SIZE, 0);
@@ -148,11 +158,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     board->Load(variant);
     Kelvrin_Unit& u = *board;
     int budget = 64;
+    // The whole-board calls (a picture, a frame, a save or restore of the scores) cost as much
+    // as all the port traffic of an input each: a few of each kind per input, the rest skipped.
+    int heavy[13] = {};
     while (!in.Done() && budget-- > 0)
     {
       const uint8_t op = in.Byte();
       const uint8_t a = in.Byte(), b = in.Byte();
-      switch (op % 13)
+      const int kind = op % 13;
+      if ((kind == 6 || (kind == 9 && a == 0) || kind == 11 || kind == 12) && ++heavy[kind] > kHeavyCalls)
+        continue;
+      switch (kind)
       {
       case 10:
         // EEPROM lines through the control port (slave controls held inactive), or straight.
@@ -168,15 +184,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       case 11:
       {
         // A battery RAM image from the input, then the scores saved from it.
+        // One image is worked out, then copied page by page.
         AddressSpace& space = u.m_Master.m_AddressSpace;
         if (space.PageTable() != nullptr)
-          for (uint32_t k = 0; k < Kelvrin_Unit::kBatteryRamSize; ++k)
+        {
+          static uint8_t image[Kelvrin_Unit::kBatteryRamSize];
+          test_support::RepeatInput(image, sizeof image, data, size, 97, a);
+          if (b & 1)
+            for (uint32_t k = (46 + 14) % 99; k < sizeof image; k += 99)
+              image[k] = 0;
+          const uint32_t page = space.OffsetMask() + 1;
+          for (uint32_t k = 0; k < sizeof image; k += page)
           {
             const uint32_t at = Kelvrin_Unit::kBatteryRam + k;
-            const uint8_t v = size ? data[(k * 97 + a) % size] : 0;
-            space.PageTable()[space.PageIndex(at)][at & space.OffsetMask()] =
-                (b & 1) && (k % 99) == (46 + 14) % 99 ? 0 : v;
+            std::memcpy(space.PageTable()[space.PageIndex(at)] + (at & space.OffsetMask()), image + k,
+                        std::min<uint32_t>(page, sizeof image - k));
           }
+        }
         u.SaveScores();
         break;
       }

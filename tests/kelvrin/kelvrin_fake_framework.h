@@ -17,6 +17,7 @@ class FakeFramework : public Framework
 public:
   std::string reports;
   std::string printed;
+  bool keepPrinted = true; // the fuzz targets neither keep nor format console lines
 
   void AfterDraw() override {}
   void SetScreenSize(int, int) override {}
@@ -43,6 +44,8 @@ public:
   }
   void ConsolePrintf(const char* format, ...) override
   {
+    if (!keepPrinted)
+      return;
     char text[512];
     va_list args;
     va_start(args, format);

@@ -2,10 +2,12 @@
 // by tests and fuzz targets from entries they choose.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -50,13 +52,43 @@ inline void WriteArchive(const std::filesystem::path& path,
     out += r + "\n";
   }
   out.resize(base, '\0');
+  // The entries go straight to the file (a fuzz target writes a megabyte per input).
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(out.data(), static_cast<std::streamsize>(out.size()));
+  static const char zeros[16] = {};
+  size_t at = 0;
   for (size_t i = 0; i < entries.size(); ++i)
   {
-    out.resize(base + offsets[i], '\0');
-    out.append(reinterpret_cast<const char*>(entries[i].second.data()), entries[i].second.size());
+    file.write(zeros, static_cast<std::streamsize>(offsets[i] - at));
+    file.write(reinterpret_cast<const char*>(entries[i].second.data()),
+               static_cast<std::streamsize>(entries[i].second.size()));
+    at = offsets[i] + entries[i].second.size();
   }
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(out.data(), static_cast<std::streamsize>(out.size()));
+}
+
+// out[k] = data[(k * step + shift) % size] for k below length (0 when size is 0). The sequence
+// comes round every `size` bytes, so one round is worked out and then doubled: a byte loop over a
+// whole ROM image per input cost more than the board's load of it.
+inline void RepeatInput(uint8_t* out, size_t length, const uint8_t* data, size_t size, size_t step,
+                        size_t shift)
+{
+  if (size == 0)
+  {
+    std::memset(out, 0, length);
+    return;
+  }
+  const size_t round = std::min(length, size);
+  size_t at = shift % size;
+  step %= size;
+  for (size_t k = 0; k < round; ++k)
+  {
+    out[k] = data[at];
+    at += step;
+    if (at >= size)
+      at -= size;
+  }
+  for (size_t have = round; have < length; have *= 2)
+    std::memcpy(out + have, out, std::min(have, length - have));
 }
 
 // The process's own host folder, made on first use with its "classic" folder and removed at exit:

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/fuzz_seeds.h"
+#include "voruzid/Tarnvelo_Unit/include/Adsp.h"
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
 #include "voruzid/Tarnvelo_Unit/include/Gsp.h"
 #include "voruzid/Tarnvelo_Unit/include/GspDraw.h"
@@ -92,9 +93,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       ram[at] = 0x03;
       ram[at + 1] = 0xE0;
     }
-  // Images below the list: the input again, read through every slot.
-  for (size_t at = 0x50000; at < LIST_BYTE; at += n + 1)
-    std::memcpy(ram + at, data + 6, std::min(n, LIST_BYTE - at));
+  // Images below the list: the input again (each copy followed by a 0), read through every
+  // slot. One copy is laid, then doubled.
+  if (n > 0)
+  {
+    uint8_t* images = ram + 0x50000;
+    const size_t area = LIST_BYTE - 0x50000, period = std::min(n + 1, area);
+    std::memcpy(images, data + 6, std::min(n, area));
+    if (period > n)
+      images[n] = 0;
+    for (size_t have = period; have < area; have *= 2)
+      std::memcpy(images + have, images, std::min(have, area - have));
+  }
+  // The pipeline's drawing order in its bank: one polygon (an empty one, whose first segment
+  // has no lines), then the end. A bank left zero is 8,191 such polygons for every list command
+  // that draws it, each formatting its error message.
+  uint8_t* bank = AdspCurrentBank();
+  bank[4] = bank[5] = 0xFF;
   reinterpret_cast<int32_t*>(BoardGspBFile())[GSP_OFFSET] = static_cast<int32_t>(GSP_BUFFER0 + 0x20000u * (data[1] % 3));
   GspSaveFrameOffset();
   GspSetupDrawEnv();

@@ -78,19 +78,29 @@ void Pipeline(Reader& in)
   if (flag & 4)
   {
     // The generated scene's ROM with random words laid over part of its models.
-    static const std::vector<uint16_t> scene = tarn_scene::Rom();
-    for (size_t i = 0; i < scene.size(); i++)
-    {
-      BoardAdspDataRom()[2 * i] = static_cast<uint8_t>(scene[i]);
-      BoardAdspDataRom()[2 * i + 1] = static_cast<uint8_t>(scene[i] >> 8);
-    }
+    static const std::vector<uint8_t> scene = [] {
+      const std::vector<uint16_t> words = tarn_scene::Rom();
+      std::vector<uint8_t> bytes(2 * words.size());
+      for (size_t i = 0; i < words.size(); i++)
+      {
+        bytes[2 * i] = static_cast<uint8_t>(words[i]);
+        bytes[2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
+      }
+      return bytes;
+    }();
+    std::memcpy(BoardAdspDataRom(), scene.data(), std::min<size_t>(scene.size(), BOARD_ADSP_DATA_ROM_SIZE));
     const size_t at = 2 * (in.Take(2) % 0x1000);
     in.Copy(BoardAdspDataRom() + at, BOARD_ADSP_DATA_ROM_SIZE - at, in.Take(1));
   }
   else
     Fill(BoardAdspDataRom(), BOARD_ADSP_DATA_ROM_SIZE, in.p, static_cast<size_t>(in.end - in.p) % 512);
-  // A random polygon list in the current bank first, then the start and the lists it left.
+  // A random polygon list in the current bank first, then the start and the lists it left. The
+  // rest of the bank is end marks: left zero, it is thousands of empty polygons after the
+  // input's, each formatting its error message, for every input.
+  const uint8_t* list = in.p;
   in.Copy(AdspCurrentBank(), BOARD_ADSP_PROGRAM_RAM_SIZE, 512);
+  const size_t listBytes = static_cast<size_t>(in.p - list);
+  std::memset(AdspCurrentBank() + listBytes, 0xFF, BOARD_ADSP_PROGRAM_RAM_SIZE - listBytes);
   GspHleState& s = GspHleInstance();
   g_gsp.view.flags = static_cast<uint16_t>(in.Take(1));
   GspDrawPipelinePolygons(s);

@@ -1,6 +1,7 @@
 // blit_fuzz.cpp -- fuzz target over the picture blit: the input gives the screen (NTSC or PAL),
 // the screen mode, the picture's flags, size and place, and its pixels (repeated to fill). The
 // staging frame lives in the level heap, whose guarded neighbours must stay untouched.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +64,7 @@ int LLVMFuzzerInitialize(int*, char***)
     }
     std::exit(0);
   }
+  boat_fakes::SetFrameClear(false);
   return 0;
 }
 
@@ -90,8 +92,15 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   uint16_t* px = Pixels();
   const size_t words = static_cast<size_t>(w < 0 ? 0 : w) * static_cast<size_t>(h < 0 ? 0 : h) *
                        ((flags & PICTURE_32BIT) ? 2 : 1);
-  for (size_t i = 0; i < words; ++i)
-    px[i] = n ? static_cast<uint16_t>(data[11 + (2 * i) % n] | data[11 + (2 * i + 1) % n] << 8) : 0;
+  // The pixels repeat the input's bytes: one round (n words: 2n bytes, two rounds of the input)
+  // is worked out, then doubled.
+  if (n == 0)
+    std::memset(px, 0, words * sizeof *px);
+  const size_t round = std::min(words, n);
+  for (size_t i = 0; i < round; ++i)
+    px[i] = static_cast<uint16_t>(data[11 + (2 * i) % n] | data[11 + (2 * i + 1) % n] << 8);
+  for (size_t have = round; have > 0 && have < words; have *= 2)
+    std::memcpy(px + have, px, std::min(have, words - have) * sizeof *px);
   gfx_BlitImage(px, flags, w, h, x, y);
   if (!boat_fakes::GuardsIntact())
   {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "boat/engine/r2.h"
 #include "boat/engine/view.h"
 #include "boat/engine/xform.h"
+#include "console/base/settings.h"
 #include "tests/boat/engine/backend_fixture.h"
 #include "tests/boat/engine/mesh3d_fixture.h"
 #include "tests/support/boat/flow_fakes.h"
@@ -105,6 +107,28 @@ void Mutate(r2build::Entry& e, const uint8_t* p, size_t n)
   }
 }
 
+// The world file as the builder lays it out, written the way it writes it (the directory 2 MB in,
+// the gap a hole). The bytes are built into one buffer kept from input to input: a fresh 2 MB
+// each time cost a third of the target's time in page faults.
+bool WriteWorld(const std::vector<r2build::Entry>& entries, std::string* error)
+{
+  static r2build::Bytes bytes;
+  if (!r2build::Build(entries, {}, &bytes, error))
+    return false;
+  constexpr size_t kHeader = 136, kDirectory = 0x200000;
+  if (bytes.size() < kDirectory)
+    return false;
+  std::ofstream out(console::GetSetting("CONSOLE_HOST_ROOT") + "/" + g_path,
+                    std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), kHeader);
+  out.seekp(kDirectory);
+  out.write(reinterpret_cast<const char*>(bytes.data()) + kDirectory,
+            static_cast<std::streamsize>(bytes.size() - kDirectory));
+  if (!out)
+    *error = "cannot write " + g_path;
+  return static_cast<bool>(out);
+}
+
 void Check(const char* where)
 {
   if (!boat_fakes::GuardsIntact())
@@ -117,6 +141,7 @@ void Check(const char* where)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+  boat_fakes::SetFrameClear(false);
   backtest::Reset(); // sets the host root the file layer reads from
   g_path = "fzmesh.r2";
   return 0;
@@ -145,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   t.name = "TFZ_TEX____";
   t.data = r2build::TextureData(r2build::PatternTexture(16, 16, 4, 0, 7));
   std::string error;
-  if (!meshtest::WriteWorld(g_path, {a, b, c, d, t}, &error))
+  if (!WriteWorld({a, b, c, d, t}, &error))
   {
     std::fprintf(stderr, "mesh_fuzz: %s\n", error.c_str());
     std::abort();

@@ -88,10 +88,10 @@ void Init(uint32_t levelHeapSize)
 
 bool GuardsIntact()
 {
-  for (uint32_t i = 0; i < GUARD; ++i)
-    if (s_block[i] != GUARD_BYTE || s_block[GUARD + s_size + i] != GUARD_BYTE)
-      return false;
-  return true;
+  static uint8_t guard[GUARD];
+  if (guard[0] != GUARD_BYTE)
+    std::memset(guard, GUARD_BYTE, GUARD);
+  return std::memcmp(s_block, guard, GUARD) == 0 && std::memcmp(s_block + GUARD + s_size, guard, GUARD) == 0;
 }
 
 uint8_t* LevelBase()
@@ -274,6 +274,8 @@ void PutPicture()
   s_picturePending = false;
 }
 
+bool s_clearFrames = true;
+
 void FrameContext(bool keepPicture)
 {
   if (s_picturePending)
@@ -294,10 +296,13 @@ void FrameContext(bool keepPicture)
   ad(gsr::GS_PRMODECONT, 1);
   ad(gsr::GS_ZBUF_1, static_cast<uint64_t>(gsPktDepthPage()) | uint64_t{gsr::PSMZ24} << 24);
   ad(gsr::GS_TEST_1, 0x30000);
-  ad(gsr::GS_PRIM, 6);
-  ad(gsr::GS_RGBAQ, 0);
-  ad(gsr::GS_XYZ2, ((2048 - w / 2) << 4) | ((2048 - h / 2) << 4) << 16);
-  ad(gsr::GS_XYZ2, ((2048 + w / 2) << 4) | ((2048 + h / 2) << 4) << 16);
+  if (s_clearFrames)
+  {
+    ad(gsr::GS_PRIM, 6);
+    ad(gsr::GS_RGBAQ, 0);
+    ad(gsr::GS_XYZ2, ((2048 - w / 2) << 4) | ((2048 - h / 2) << 4) << 16);
+    ad(gsr::GS_XYZ2, ((2048 + w / 2) << 4) | ((2048 + h / 2) << 4) << 16);
+  }
   ad(gsr::GS_TEST_1, 0x50000);
   ad(gsr::GS_ALPHA_1, 0x44 | 0x7Full << 32);
   gsPktCloseGifTag();
@@ -310,6 +315,10 @@ namespace boat_fakes
 uint32_t Flips()
 {
   return s_flips;
+}
+void SetFrameClear(bool on)
+{
+  s_clearFrames = on;
 }
 uint32_t PictureUploads()
 {

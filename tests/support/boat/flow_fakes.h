@@ -31,6 +31,9 @@ void SetCredits(int credits, int needed);
 // Display calls so far: flips, picture uploads, frames begun keeping the picture, and the
 // drawing layer's state resets.
 uint32_t Flips();
+// Whether each frame begun clears the frame and its depth (on by default). The fuzz targets turn
+// it off: they never look at the picture, and a full-screen clear cost more than their input.
+void SetFrameClear(bool on);
 uint32_t PictureUploads();
 uint32_t KeptFrames();
 uint32_t GrResets();

@@ -52,8 +52,10 @@ public:
   Scorvale_Unit(const Scorvale_Unit&) = delete;
   Scorvale_Unit& operator=(const Scorvale_Unit&) = delete;
 
-  // Archive, address space, ROMs and graphics, sound, reset, 255 warm-up frames, high scores.
-  void Init();
+  static constexpr int kWarmupFrames = 255;
+  // Archive, address space, ROMs and graphics, sound, reset, warm-up frames, high scores. The
+  // fuzz target asks for fewer warm-up frames: each costs it as much as the rest of an input.
+  void Init(int warmupFrames = kWarmupFrames);
   // One video frame: inputs, 240 display slices, vertical blank (level 1), 24 slices, then the
   // sound board's reset reply (level 2) when one was asked for.
   void RunFrame();

@@ -78,7 +78,7 @@ uint8_t& Scorvale_Unit::IoByte(uint32_t address)
 // Start
 // ---------------------------------------------------------------------------------------------
 
-void Scorvale_Unit::Init()
+void Scorvale_Unit::Init(int warmupFrames)
 {
   m_bRaceLatch = false;
   if (LoadResFile("scorvale.sr") < 0)
@@ -134,7 +134,7 @@ void Scorvale_Unit::Init()
 
   s_nPedal[0] = s_nPedal[1] = 128;
   Mc68000Reset();
-  for (int frame = 0; frame < 255; ++frame)
+  for (int frame = 0; frame < warmupFrames; ++frame)
     RunFrame();
   RestoreScores();
 }
