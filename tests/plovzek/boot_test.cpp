@@ -126,4 +126,57 @@ TEST(PlovzekBoot, LauncherEntryFrontEndRaceSteeringSoundAndLeaving)
   EXPECT_GT(Loudest(wav, 0.0, 1150 / 60.0), 1000);
   fs::remove_all(dir);
 }
+
+// A race run to its end beats board 0's best; EXIT GAME while the result shows saves the scores
+// to the card (autosave on), and the tube racer started again from the launcher shows the new
+// best in its attract. The card holds a classic save from the start: only then does the launcher
+// pass the classic programs its block (with the options' autosave); the blank one is taken as
+// damaged, so the exit answers the overwrite question with YES.
+TEST(PlovzekBoot, NewBestSurvivesTheLauncherAndTheNextStart)
+{
+  const fs::path dir = fs::temp_directory_path() / ("plovzek-best-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "mc" / "slot1" / "BASLUS-37580");
+  {
+    std::ofstream save(dir / "mc" / "slot1" / "BASLUS-37580" / "qtgames.sav", std::ios::binary);
+    save << std::string(23564, '\0');
+  }
+  std::string launch = "[hub]\n";
+  for (int j = 0, f = 40; j < 4; j++, f += 20)
+    launch += Press(f, "DOWN", 8);
+  launch += Press(130, "CROSS", 8);
+  std::string script =
+      launch + "[plovzek]\n" + Press(300, "START") + Press(420, "START") + Press(460, "CROSS");
+  script += Press(4100, "START") + Press(4130, "DOWN") + Press(4140, "DOWN") + Press(4150, "DOWN") +
+            Press(4160, "CROSS") + Press(4190, "DOWN") + Press(4200, "CROSS") +
+            Press(4260, "DOWN") + Press(4280, "CROSS");
+  script += launch + "[plovzek]\n" + Press(300, "START");
+  const bootrun::Result r = bootrun::Run(
+      {.disc = "demo",
+       .script = script,
+       .frames = 5300,
+       .env = "CONSOLE_SCREENSHOT_EVERY=50 CONSOLE_MEMCARD_DIR=" + (dir / "mc").string() +
+              " CONSOLE_SCREENSHOTS=" + (dir / "shots").string(),
+       .unset = {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS", "CONSOLE_WAV"}});
+  EXPECT_EQ(r.out.find("ASSERTION FAILED"), std::string::npos) << r.out;
+  bootrun::ExpectInOrder(r.out,
+                         {"launch: cdrom0:\\PLOVZEK.ELF\n", "save before launch: autosave:1\n",
+                          "Launching cdrom0:\\HUB.ELF;1", "launch: cdrom0:\\PLOVZEK.ELF\n",
+                          "Arg3:-clb\n", "LoadAfterLaunch() = 0x"});
+  // The same attract field of both starts: the pictures differ in the best score's line only.
+  uint32_t w0 = 0, h0 = 0, w1 = 0, h1 = 0;
+  std::vector<uint32_t> first, second;
+  ASSERT_TRUE(gstest::ReadPng((dir / "shots" / "02-plovzek-000401.png").string(), w0, h0, first));
+  ASSERT_TRUE(gstest::ReadPng((dir / "shots" / "04-plovzek-000401.png").string(), w1, h1, second));
+  ASSERT_EQ(w0, w1);
+  ASSERT_EQ(h0, h1);
+  int inLine = 0, elsewhere = 0;
+  for (uint32_t y = 0; y < h0; y++)
+    for (uint32_t x = 0; x < w0; x++)
+      if (first[y * w0 + x] != second[y * w0 + x])
+        (y >= 355 && y < 390 ? inLine : elsewhere)++;
+  EXPECT_GT(inLine, 20);
+  EXPECT_EQ(elsewhere, 0);
+  fs::remove_all(dir);
+}
 } // namespace
