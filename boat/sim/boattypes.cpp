@@ -178,6 +178,16 @@ void boattypes_LoadCommon(int boat, int kind, int slot, RacerRecord* racer)
   void* collision = nullptr;
   if (kind != BOAT_LOD_PLAYER && !boattypes_BorrowPlayerHull(boat, &bounds, &collision))
     return;
+  char message[64];
+  std::snprintf(message, sizeof(message), "NOT ENOUGH MEMORY FOR ALL OF %s!\n", upper);
+  if (!boattypes_LoadHulls(boat, kind, state->hulls, racer, &bounds, collision, message))
+    return;
+  racer->loadStatus = 3;
+}
+
+int boattypes_LoadHulls(int boat, int kind, uint32_t hulls[3], RacerRecord* racer,
+                        const BoatHullBounds* bounds, void* collision, const char* memoryMessage)
+{
   char names[3][12];
   const int n = boattypes_HullNames(boat, kind, names);
   for (int i = 0; i < n; ++i)
@@ -186,15 +196,15 @@ void boattypes_LoadCommon(int boat, int kind, int slot, RacerRecord* racer)
     if (!hull)
     {
       racer->boatObject = nullptr;
-      std::printf("NOT ENOUGH MEMORY FOR ALL OF %s!\n", upper);
-      return;
+      std::printf("%s", memoryMessage);
+      return 0;
     }
-    state->hulls[i] = ee::AddrOf(hull);
+    hulls[i] = ee::AddrOf(hull);
   }
-  racer->boatObject = ee::HostPtr<void>(state->hulls[0]);
+  racer->boatObject = ee::HostPtr<void>(hulls[0]);
   if (kind != BOAT_LOD_PLAYER)
-    boattypes_GiveHullData(racer->boatObject.get(), &bounds, collision);
-  racer->loadStatus = 3;
+    boattypes_GiveHullData(racer->boatObject.get(), bounds, collision);
+  return 1;
 }
 
 void boattypes_DrawCommon(WorldOb* ob)

@@ -54,6 +54,12 @@ struct BoatCommonState
 int boattypes_BorrowPlayerHull(int boat, struct BoatHullBounds* bounds, void** collision);
 // The kept bounds and collision table given to the kind's first hull.
 void boattypes_GiveHullData(void* hull, const struct BoatHullBounds* bounds, void* collision);
+// Loads the kind's hulls into hulls[] and the first as the racer's boatObject (a high or drone
+// kind with the borrowed bounds and collision table). When one does not load, the racer keeps
+// no boat object, `memoryMessage` is printed and the result is 0.
+int boattypes_LoadHulls(int boat, int kind, uint32_t hulls[3], RacerRecord* racer,
+                        const struct BoatHullBounds* bounds, void* collision,
+                        const char* memoryMessage);
 // The hull-charged flash colour: the grey of the frame counter plus phase.
 float boattypes_FlashGrey(uint32_t frame, int32_t phase);
 // The boat's flash phase factor (0: the flash uses the frame counter alone).

@@ -207,22 +207,8 @@ void missbehave_Load(int kind, int slot, RacerRecord* racer, int wantLight)
   }
   // 6-7. The kind's hulls.
   const size_t textureBefore = FreeTexture();
-  char names[3][12];
-  const int n = boattypes_HullNames(kBoat, kind, names);
-  for (int i = 0; i < n; ++i)
-  {
-    void* hull = obsys_Load(names[i]);
-    if (!hull)
-    {
-      racer->boatObject = nullptr;
-      std::printf("%s", kMemoryMessage);
-      return;
-    }
-    s->hulls[i] = ee::AddrOf(hull);
-  }
-  racer->boatObject = ee::HostPtr<void>(s->hulls[0]);
-  if (kind != BOAT_LOD_PLAYER)
-    boattypes_GiveHullData(racer->boatObject.get(), &bounds, collision);
+  if (!boattypes_LoadHulls(kBoat, kind, s->hulls, racer, &bounds, collision, kMemoryMessage))
+    return;
   racer->loadStatus = 1;
   // 8. The player kind's parts.
   if (kind == BOAT_LOD_PLAYER)
