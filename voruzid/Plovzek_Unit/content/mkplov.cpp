@@ -18,32 +18,20 @@
 #include <string>
 #include <vector>
 
+#include "voruzid/Tarnvelo_Unit/content/content_util.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekSceneGen.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekSound.h"
 
 namespace
 {
-constexpr int RATE = 22050;
+constexpr int RATE = classic_content::TONE_RATE;
 constexpr size_t ROM_BYTES = 0xC0000;
 constexpr size_t PALETTE_ADDRESS = 0xB0000; // PALETTE in plov.s
 
-bool Write(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
-
-void PutBe16(std::vector<uint8_t>& v, size_t at, uint32_t x)
-{
-  v[at] = static_cast<uint8_t>(x >> 8);
-  v[at + 1] = static_cast<uint8_t>(x);
-}
-void PutBe32(std::vector<uint8_t>& v, size_t at, uint32_t x)
-{
-  PutBe16(v, at, x >> 16);
-  PutBe16(v, at + 2, x & 0xFFFF);
-}
+using classic_content::PutBe16;
+using classic_content::PutBe32;
+using classic_content::Tone;
+using classic_content::Write;
 
 struct Rgb
 {
@@ -145,23 +133,6 @@ std::vector<uint8_t> Zpr()
   return v;
 }
 
-std::vector<uint8_t> Tone(double hertz, int samples)
-{
-  std::vector<uint8_t> v(2 * static_cast<size_t>(samples));
-  const int fade = RATE / 200;
-  for (int i = 0; i < samples; i++)
-  {
-    double gain = 1.0;
-    if (i < fade)
-      gain = double(i) / fade;
-    else if (samples - i < fade)
-      gain = double(samples - i) / fade;
-    const long s = std::lround(8000.0 * gain * std::sin(2.0 * M_PI * hertz * i / RATE));
-    v[2 * i] = static_cast<uint8_t>(s & 0xFF);
-    v[2 * i + 1] = static_cast<uint8_t>((s >> 8) & 0xFF);
-  }
-  return v;
-}
 } // namespace
 
 int main(int argc, char** argv)

@@ -16,13 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "voruzid/Tarnvelo_Unit/content/content_util.h"
 #include "voruzid/Tarnvelo_Unit/include/AdspSceneGen.h"
 #include "voruzid/Tarnvelo_Unit/include/SimDspRoadGen.h"
 #include "voruzid/Tarnvelo_Unit/include/TarnveloSound.h"
 
 namespace
 {
-constexpr int RATE = 22050;
+constexpr int RATE = classic_content::TONE_RATE;
 constexpr size_t TARN_ROAD_ADDRESS = 0x0E0000;  // ROAD in tarn.s
 constexpr int TARN_ROAD_RECORDS = 96;           // header included
 constexpr size_t TARN_PALETTE_ADDRESS = 0x0E4000; // SCENEPAL in tarn.s
@@ -31,23 +32,10 @@ constexpr int TARN_IMAGE_SIZE = 16;
 constexpr size_t TARN_SPIN_ADDRESS = 0x0E6000;    // SPIN in tarn.s: 16 rotations about y
 constexpr size_t TARN_LOOP_ADDRESS = 0x0E7000;    // LOOP in tarn.s: the road loop's objects
 
-bool Write(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
-
-void PutBe16(std::vector<uint8_t>& v, int at, uint32_t x)
-{
-  v[at] = static_cast<uint8_t>(x >> 8);
-  v[at + 1] = static_cast<uint8_t>(x);
-}
-void PutBe32(std::vector<uint8_t>& v, int at, uint32_t x)
-{
-  PutBe16(v, at, x >> 16);
-  PutBe16(v, at + 2, x & 0xFFFF);
-}
+using classic_content::PutBe16;
+using classic_content::PutBe32;
+using classic_content::Tone;
+using classic_content::Write;
 void CheckWord(std::vector<uint8_t>& v, int start, int end)
 {
   uint32_t sum = 0;
@@ -138,24 +126,6 @@ std::vector<uint16_t> SignImage()
   return v;
 }
 
-// A sine tone, little-endian 16-bit samples, faded in and out over 5 ms.
-std::vector<uint8_t> Tone(double hertz, int samples)
-{
-  std::vector<uint8_t> v(2 * static_cast<size_t>(samples));
-  const int fade = RATE / 200;
-  for (int i = 0; i < samples; i++)
-  {
-    double gain = 1.0;
-    if (i < fade)
-      gain = double(i) / fade;
-    else if (samples - i < fade)
-      gain = double(samples - i) / fade;
-    const long s = std::lround(8000.0 * gain * std::sin(2.0 * M_PI * hertz * i / RATE));
-    v[2 * i] = static_cast<uint8_t>(s & 0xFF);
-    v[2 * i + 1] = static_cast<uint8_t>((s >> 8) & 0xFF);
-  }
-  return v;
-}
 } // namespace
 
 int main(int argc, char** argv)
