@@ -20,11 +20,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-std::string Press(int field, const char* button, int held = 4)
-{
-  return std::to_string(field) + " 0 press " + button + "\n" + std::to_string(field + held) +
-         " 0 release " + button + "\n";
-}
+using bootrun::Press;
 
 // The launcher's menu: down to item `item`, CROSS; then the section of the off-road program.
 std::string ToItem(int item)

@@ -21,30 +21,8 @@ namespace
 {
 namespace fs = std::filesystem;
 
-std::string Press(int field, const char* button, int held = 4)
-{
-  return std::to_string(field) + " 0 press " + button + "\n" + std::to_string(field + held) +
-         " 0 release " + button + "\n";
-}
+using bootrun::Press;
 
-// The loudest left sample between two times (seconds) of a 48 kHz stereo 16-bit WAV file.
-int Loudest(const std::string& wav, double from, double to)
-{
-  const size_t data = wav.find("data");
-  if (data == std::string::npos)
-    return -1;
-  int loudest = 0;
-  for (size_t i = static_cast<size_t>(from * 48000); i < static_cast<size_t>(to * 48000); i++)
-  {
-    const size_t at = data + 8 + 4 * i;
-    if (at + 2 > wav.size())
-      break;
-    const auto s = static_cast<int16_t>(static_cast<uint8_t>(wav[at]) |
-                                        (static_cast<uint8_t>(wav[at + 1]) << 8));
-    loudest = std::max(loudest, std::abs(static_cast<int>(s)));
-  }
-  return loudest;
-}
 
 // Mean column of the far tube's dark blue (20, 30, 100) in a shot, or -1 without it.
 double FarTubeColumn(const fs::path& png)
@@ -123,7 +101,7 @@ TEST(PlovzekBoot, LauncherEntryFrontEndRaceSteeringSoundAndLeaving)
   // The race's start call: its tone in the WAV once the race runs.
   std::ifstream in(dir / "out.wav", std::ios::binary);
   const std::string wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_GT(Loudest(wav, 0.0, 1150 / 60.0), 1000);
+  EXPECT_GT(bootrun::LoudestLeft(wav, 0.0, 1150 / 60.0), 1000);
   fs::remove_all(dir);
 }
 

@@ -8,7 +8,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdlib>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -127,5 +130,31 @@ inline void ExpectInOrder(const std::string& out, const std::vector<std::string>
     ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << "\n" << out;
     at = found + line.size();
   }
+}
+// An input-script press of `button` on pad 0 at `field`, released `held` fields later.
+inline std::string Press(int field, const char* button, int held = 4)
+{
+  return std::to_string(field) + " 0 press " + button + "\n" + std::to_string(field + held) +
+         " 0 release " + button + "\n";
+}
+
+// The loudest left sample between two times (seconds) of a 48 kHz stereo 16-bit WAV file's
+// bytes; -1 without a data chunk.
+inline int LoudestLeft(const std::string& wav, double from, double to)
+{
+  const size_t data = wav.find("data");
+  if (data == std::string::npos)
+    return -1;
+  int loudest = 0;
+  for (size_t i = static_cast<size_t>(from * 48000); i < static_cast<size_t>(to * 48000); i++)
+  {
+    const size_t at = data + 8 + 4 * i;
+    if (at + 2 > wav.size())
+      break;
+    const auto s = static_cast<int16_t>(static_cast<uint8_t>(wav[at]) |
+                                        (static_cast<uint8_t>(wav[at + 1]) << 8));
+    loudest = std::max(loudest, std::abs(static_cast<int>(s)));
+  }
+  return loudest;
 }
 } // namespace bootrun

@@ -24,30 +24,8 @@ namespace
 {
 namespace fs = std::filesystem;
 
-std::string Press(int field, const char* button, int held = 4)
-{
-  return std::to_string(field) + " 0 press " + button + "\n" + std::to_string(field + held) +
-         " 0 release " + button + "\n";
-}
+using bootrun::Press;
 
-// The loudest left sample between two times (seconds) of a 48 kHz stereo 16-bit WAV file.
-int Loudest(const std::string& wav, double from, double to)
-{
-  const size_t data = wav.find("data");
-  if (data == std::string::npos)
-    return -1;
-  int loudest = 0;
-  for (size_t i = static_cast<size_t>(from * 48000); i < static_cast<size_t>(to * 48000); i++)
-  {
-    const size_t at = data + 8 + 4 * i;
-    if (at + 2 > wav.size())
-      break;
-    const auto s = static_cast<int16_t>(static_cast<uint8_t>(wav[at]) |
-                                        (static_cast<uint8_t>(wav[at + 1]) << 8));
-    loudest = std::max(loudest, std::abs(static_cast<int>(s)));
-  }
-  return loudest;
-}
 
 // Upward zero crossings a second of the left channel between two times: the pitch of a tone.
 double CrossingsPerSecond(const std::string& wav, double from, double to)
@@ -157,7 +135,7 @@ TEST(TarnveloBoot, FrontEndRaceSteeringSoundAndLeaving)
   // with its rpm while the gas is held.
   std::ifstream in(dir / "out.wav", std::ios::binary);
   const std::string wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_GT(Loudest(wav, 7.5, 13.0), 1000);
+  EXPECT_GT(bootrun::LoudestLeft(wav, 7.5, 13.0), 1000);
   const double early = CrossingsPerSecond(wav, 8.6, 9.0), late = CrossingsPerSecond(wav, 10.6, 11.0);
   std::printf("engine pitch %.0f then %.0f crossings a second\n", early, late);
   EXPECT_GT(late, early * 1.1) << early << " " << late;

@@ -16,11 +16,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-std::string Press(int field, const char* button, int held = 4)
-{
-  return std::to_string(field) + " 0 press " + button + "\n" + std::to_string(field + held) +
-         " 0 release " + button + "\n";
-}
+using bootrun::Press;
 
 // A fresh folder for one test's frames under the build tree.
 fs::path FrameFolder(const std::string& name)
