@@ -557,6 +557,7 @@ TEST_F(RomSet, TheGeneratedGameDrivesALapAndKeepsTheBestTime)
   Frames(*game, 4, 0, 128);
   Frames(*game, 4, 0x10, 128); // START
   EXPECT_EQ(game->IsGameRunning(), 1);
+  EXPECT_EQ(SimRamRead16(0x613E24), 1) << "the shifter in neutral: the automatic gearbox";
   EXPECT_LT(g_simModel.s.time, 0.2f) << "the race restarted the simulation";
   EXPECT_EQ(g_simModel.s.road[0], 13) << "on the start record's neighbour";
   // The bonnet follows the stick while the car rolls off.
@@ -653,6 +654,68 @@ TEST_F(RomSet, TheGeneratedGameBouncesTheCarOffAWall)
   }
   EXPECT_TRUE(onWall) << "the car reached the wall";
   EXPECT_TRUE(bounced) << "toward the middle at " << before << " ft/s, then " << after;
+  EXPECT_EQ(game->IsGameRunning(), 1);
+}
+
+// Shifted into first before START, the race has the manual gearbox: the clutch pedal (Cross)
+// frees the engine, which revs with the gas while the car stands; let up, the engine drives the
+// car in first whatever its rpm; the shifter's gears, neutral and reverse go to the model at
+// once, and the panel's box shows "M" and the shifter's gear.
+TEST_F(RomSet, TheManualGearboxTakesTheShifterAndTheClutchPedal)
+{
+  constexpr uint32_t GAS = 0x2000000, CLUTCH = 0x40000, UP = 0x100000, DOWN = 0x200000;
+  auto game = std::make_unique<Tarnvelo_Game>();
+  game->Init();
+  Frames(*game, 4, 0, 128);
+  Frames(*game, 2, UP, 128);
+  Frames(*game, 2, 0, 128);
+  EXPECT_EQ(Work16(0x900D30), 1) << "first on the shifter";
+  Frames(*game, 4, 0x10, 128); // START
+  ASSERT_EQ(game->IsGameRunning(), 1);
+  const auto in = [](int offset) { return static_cast<int16_t>(SimRamRead16(0x613E00 + offset)); };
+  const auto speed = [] { return static_cast<int16_t>(Work16(0x90012A)); };
+  const auto rpm = [] { return static_cast<int16_t>(Work16(0x90012C)); };
+  const auto gearBox = [] { return Work16(0x900280); }; // "Mc": the first character low
+  EXPECT_EQ(in(36), 0) << "not automatic";
+  EXPECT_EQ(in(34), 1);
+  EXPECT_EQ(in(28), 0) << "the pedal up";
+  EXPECT_EQ(g_simModel.s.gear, 1);
+  // Pedal down (channel 11 at its bottom): the clutch holds nothing and the engine revs alone.
+  Frames(*game, 60, CLUTCH | GAS, 128);
+  EXPECT_EQ(in(28), 4080 - 16);
+  EXPECT_EQ(g_simModel.s.clutchTorque, 0.0f);
+  EXPECT_GT(rpm(), 2000);
+  EXPECT_LT(speed(), 20);
+  EXPECT_EQ(gearBox(), '1' << 8 | 'M');
+  // Let up: the engine drives the car, and first stays in, far past the automatic's up-shift.
+  Frames(*game, 270, GAS, 128);
+  EXPECT_EQ(in(28), 0);
+  EXPECT_NE(g_simModel.s.clutchTorque, 0.0f);
+  EXPECT_GT(speed(), 100);
+  EXPECT_EQ(g_simModel.s.gear, 1);
+  EXPECT_GT(g_simModel.s.engineSpeed, g_simModel.s.upShift);
+  // Clutch, second, let up: second at once.
+  Frames(*game, 20, CLUTCH, 128);
+  Frames(*game, 1, CLUTCH | UP, 128);
+  EXPECT_EQ(in(34), 2);
+  EXPECT_EQ(g_simModel.s.gear, 2);
+  Frames(*game, 40, GAS, 128);
+  EXPECT_EQ(g_simModel.s.gear, 2);
+  EXPECT_EQ(gearBox(), '2' << 8 | 'M');
+  // Down through first to neutral and reverse.
+  const struct
+  {
+    int gear;
+    char shown;
+  } downs[] = {{1, '1'}, {0, 'N'}, {-1, 'R'}};
+  for (const auto& d : downs)
+  {
+    Frames(*game, 1, CLUTCH | DOWN, 128);
+    Frames(*game, 1, CLUTCH, 128);
+    EXPECT_EQ(in(34), d.gear);
+    EXPECT_EQ(g_simModel.s.gear, d.gear);
+    EXPECT_EQ(gearBox(), d.shown << 8 | 'M') << d.gear;
+  }
   EXPECT_EQ(game->IsGameRunning(), 1);
 }
 

@@ -9,8 +9,10 @@
 | cube spins; in a race also the simulation's road loop and walls) and the view, starts it, and
 | draws its polygons with display-list command 7 under the car; and it gives the simulation DSP
 | an input block and one step. In attract the camera stands at the start; in a race the pad
-| drives the car through the simulation (gas, brake, steering, the shifter's reverse and drive,
-| an automatic gearbox, the starter until the engine turns), the camera sits in the car at the
+| drives the car through the simulation (gas, brake, steering, the starter until the engine
+| turns; with the shifter left in neutral at START an automatic gearbox, the shifter's reverse
+| and drive; with a gear chosen before START the manual gearbox, the shifter's gears and the
+| clutch pedal), the camera sits in the car at the
 | position and orientation the step reports, the panel's boxes show speed, rpm, gear, the time,
 | the best and the last lap, the engine sample's pitch follows the rpm and a wall or bump plays
 | a sound. A race is one lap of the loop (past its far side and back to the start record) within
@@ -27,7 +29,7 @@
 | 0x90011C and 0x900120 the camera's z and x (longs), 0x900124 race frames, 0x900126 past the
 | far side, 0x900128 lap done, 0x90012A speedometer, 0x90012C rpm, 0x90012E record under wheel
 | 0, 0x900130 gear character, 0x900132 the last lap (hundredths), 0x900134 first race frame,
-| 0x900200 the panel's 196-byte parameter block as display-list words, 0x90173E slow-clock word
+| 0x900136 the race's gearbox (0 automatic, 1 manual; also at 0x900D44 for the shifter), 0x900200 the panel's 196-byte parameter block as display-list words, 0x90173E slow-clock word
 | (1 in a race).
 	.text
 	.org 0
@@ -73,6 +75,8 @@
 	.equ GEARC, 0x900130
 	.equ LASTLAP, 0x900132
 	.equ FIRSTF, 0x900134
+	.equ MANUAL, 0x900136
+	.equ GEAR, 0x900D30		| the shifter's gear, -1..4
 	.equ VBLK, 0x900200
 	.equ START_RECORD, 12
 	.equ FAR_FIRST, 45		| records of the loop's far side
@@ -94,6 +98,8 @@ start:	move.w #0x2700,%sr
 	move.w #1,LASTSTART
 	clr.l CLOCK
 	clr.w LASTLAP
+	clr.w MANUAL
+	clr.w 0x900D44
 	move.w #1,0x900D2E		| the shifter is live and offers reverse: the gear comes to 0x900D30
 	move.w #1,0x900F76
 	lea vblk_template,%a0		| the panel's parameter block
@@ -156,6 +162,12 @@ race_started:
 	clr.w HALF
 	clr.w LAPDONE
 	move.w #1,FIRSTF
+	moveq #0,%d0			| a gear on the shifter: the manual gearbox
+	tst.w GEAR
+	beq.s 35f
+	moveq #1,%d0
+35:	move.w %d0,MANUAL
+	move.w %d0,0x900D44
 	jsr sim_reset_site		| the simulation starts again at the next step
 	bsr loop_objects
 	move.w #0x9030,SOUND		| start sound
@@ -571,7 +583,15 @@ race_sim:
 	clr.w 4(%a1)
 	move.w #-80,4(%a1)
 	move.w #-1,4(%a1)
-	clr.w 4(%a1)			| +28 clutch: the automatic gearbox works its own
+	moveq #0,%d0			| +28 clutch: the automatic gearbox works its own;
+	tst.w MANUAL			| the pedal (channel 11, released at its top) otherwise
+	beq.s 39f
+	move.b #0x50,0xB80001		| converter X: channel 10 + 1
+	move.w #4080,%d0
+	sub.w 0xB80000,%d0
+	bpl.s 39f
+	moveq #0,%d0
+39:	move.w %d0,4(%a1)
 	move.b #0x09,0xB80001		| converter W: channel 2 + 1, the brake
 	moveq #0,%d0
 	move.b 0xB00001,%d0
@@ -580,11 +600,16 @@ race_sim:
 	move.w %d7,%d0
 	lsl.w #4,%d0
 	move.w %d0,4(%a1)		| +32 throttle
-	move.w 0x900D30,%d0
+	move.w GEAR,%d0
+	tst.w MANUAL
+	bne.s 41f
+	tst.w %d0
 	bne.s 41f
 	moveq #1,%d0
 41:	move.w %d0,4(%a1)		| +34 requested gear
-	move.w #1,4(%a1)		| +36 automatic
+	moveq #1,%d0
+	sub.w MANUAL,%d0
+	move.w %d0,4(%a1)		| +36 automatic
 	move.w #1,4(%a1)		| +38 engine running
 	moveq #0,%d0
 	cmpi.w #700,RPMW
@@ -627,7 +652,17 @@ race_sim:
 45:	cmpi.w #2,%d3
 	bgt.s 46f
 	moveq #0x52,%d2
-46:	move.w %d2,GEARC
+46:	tst.w MANUAL			| the manual gearbox shows the shifter's gear
+	beq.s 38f
+	moveq #0x4E,%d2
+	move.w GEAR,%d0
+	beq.s 38f
+	moveq #0x52,%d2
+	tst.w %d0
+	bmi.s 38f
+	moveq #0x30,%d2
+	add.w %d0,%d2
+38:	move.w %d2,GEARC
 	move.w #0x61,0x16(%a1)
 	move.w #0x3C58,(%a1)		| +88 the record under wheel 0
 	move.w 4(%a1),ROAD0
@@ -696,10 +731,15 @@ panel_block:
 53:	moveq #4,%d1
 	move.w #TEXT+60+8,%d2		| "RPM nnnnn"
 	bsr put_digits
-	move.w #TEXT+80+1,%d2		| "Gc ss.cc"
+	move.w #TEXT+80+1,%d2		| "Gc ss.cc", "Mc ss.cc" with the manual gearbox
 	eori.w #1,%d2
 	lea VBLK,%a2
 	move.b GEARC+1,0(%a2,%d2.w)
+	moveq #0x47,%d0
+	tst.w MANUAL
+	beq.s 37f
+	moveq #0x4D,%d0
+37:	move.b %d0,TEXT+80+1(%a2)	| the line's first character: its word's low byte
 	move.l SCORE,%d0
 	move.w #TEXT+80+7,%d2
 	bsr put_time
