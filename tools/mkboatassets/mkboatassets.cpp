@@ -1,28 +1,30 @@
 // mkboatassets.cpp -- writes a world file with every craft's hull and water-collision meshes,
-// and with --course the generated course's track entry beside them:
-//   mkboatassets OUT.r2 [--course loop|sprint] [--amplitude A]
+// and with --course the generated course's track entry beside them (the collision course with its
+// objects' meshes; --course may be given more than once):
+//   mkboatassets OUT.r2 [--course loop|sprint|collision]... [--amplitude A]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "tools/mkboatassets/boatassets_builder.h"
+#include "tools/mkboatassets/collcourse.h"
 #include "tools/mkboattrack/boattrack_builder.h"
 
 int main(int argc, char** argv)
 {
   if (argc < 2)
   {
-    std::fprintf(stderr, "usage: mkboatassets OUT.r2 [--course loop|sprint] [--amplitude A]\n");
+    std::fprintf(stderr, "usage: mkboatassets OUT.r2 [--course loop|sprint|collision]... [--amplitude A]\n");
     return 2;
   }
   std::vector<r2build::Entry> entries = boatassets::Entries();
-  std::string course;
+  std::vector<std::string> courses;
   float amplitude = -1.0f;
   for (int i = 2; i < argc; ++i)
   {
     const std::string a = argv[i];
     if (a == "--course" && i + 1 < argc)
-      course = argv[++i];
+      courses.push_back(argv[++i]);
     else if (a == "--amplitude" && i + 1 < argc)
     {
       char* end = nullptr;
@@ -39,8 +41,14 @@ int main(int argc, char** argv)
       return 2;
     }
   }
-  if (!course.empty())
+  for (const std::string& course : courses)
   {
+    if (course == "collision")
+    {
+      const std::vector<r2build::Entry> c = boatassets::CollisionCourseEntries();
+      entries.insert(entries.end(), c.begin(), c.end());
+      continue;
+    }
     if (course != "loop" && course != "sprint")
     {
       std::fprintf(stderr, "mkboatassets: no course named '%s'\n", course.c_str());

@@ -150,6 +150,12 @@ r2build::Entry TrackEntry(const Course& c)
         static_cast<uint32_t>(std::lround(std::atan2(dx, dz) / 6.2831853f * 65536.0f)) & 0xFFFF;
     t.starts.push_back(st);
   }
+  t.vertices = c.vertices;
+  t.polys = c.polys;
+  for (size_t i = 0; i < c.polys.size() && i < c.polySector.size(); ++i)
+    if (c.polySector[i] >= 0 && c.polySector[i] < nS)
+      t.sectors[static_cast<size_t>(c.polySector[i])].polys.push_back(static_cast<uint16_t>(i));
+  t.objects = c.objects;
   r2build::Entry e = r2build::TrackEntry(c.name, t);
   Bytes& d = e.data;
   auto pointer = [&](uint32_t place, uint32_t target)

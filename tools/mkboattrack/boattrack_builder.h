@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tools/mkr2/r2_builder.h"
+#include "tools/mkr2/r2_track.h"
 
 namespace boattrack
 {
@@ -38,6 +39,11 @@ struct Course
   uint8_t forkMasks[2] = {1, 6};
   std::vector<std::array<float, 6>> circlers; // pattern, scaleX, scaleZ, centreX, centreZ, angle
   float amplitude = 0.5f;
+  // Collision polygons (each listed in sector polySector[i]) and track objects.
+  std::vector<std::array<float, 3>> vertices;
+  std::vector<r2build::TrackPoly> polys;
+  std::vector<int> polySector;
+  std::vector<r2build::TrackObject> objects;
 };
 
 // The 'H' entry of a course.
