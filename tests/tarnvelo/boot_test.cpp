@@ -2,8 +2,9 @@
 // the front end's archives: START on the title page loads the game, START and CROSS start a
 // race, the pad steers the car left and then right (two pictures) in the view from the car on
 // the road loop, the race's sounds reach the WAV with the engine's pitch rising with the gas,
-// and the pause menu's EXIT GAME leaves for the launcher. (A whole lap and its best time, which
-// needs a driver who looks at the road, is the driver test's.)
+// and the pause menu's EXIT GAME leaves for the launcher. And from the launcher's polygon-game
+// entry: a lap driven by a fixed script becomes the best lap, kept on the card and shown at the
+// next start.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -139,6 +140,77 @@ TEST(TarnveloBoot, FrontEndRaceSteeringSoundAndLeaving)
   const double early = CrossingsPerSecond(wav, 8.6, 9.0), late = CrossingsPerSecond(wav, 10.6, 11.0);
   std::printf("engine pitch %.0f then %.0f crossings a second\n", early, late);
   EXPECT_GT(late, early * 1.1) << early << " " << late;
+  fs::remove_all(dir);
+}
+
+// The launcher's polygon-game entry, then START on the title page and START again: a race from
+// field 423 of the program's run.
+std::string LaunchAndStart()
+{
+  std::string s = "[hub]\n";
+  for (int j = 0, f = 40; j < 6; j++, f += 20)
+    s += Press(f, "DOWN", 8);
+  s += Press(160, "CROSS", 8);
+  return s + "[tarnvelo]\n" + Press(300, "START") + Press(420, "START");
+}
+
+// The race from field `from` as a script: the gas every other field (about a quarter of its
+// travel: the car rolls at about 15 mph) and the stick a little to the right (208 past the pad's
+// dead zone), which at that speed holds the car on the loop's bend.
+std::string Drive(int from, int to)
+{
+  std::string s = std::to_string(from) + " 0 stick left 222 128\n";
+  for (int f = from; f < to; f += 2)
+    s += std::to_string(f) + " 0 press R1\n" + std::to_string(f + 1) + " 0 release R1\n";
+  return s;
+}
+
+// A lap driven by the script beats the default best (50.00 s); leaving through the pause menu
+// saves the scores to the card (autosave on), and the game started again from the launcher shows
+// the new best in its race's panel. The card holds a classic save from the start: only then
+// does the launcher pass the classic programs its block; the blank save is taken as damaged, so
+// the exit answers the overwrite question with YES.
+TEST(TarnveloBoot, ALapFromTheLauncherIsTheBestAtTheNextStart)
+{
+  const fs::path dir = fs::temp_directory_path() / ("tarnvelo-best-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "mc" / "slot1" / "BASLUS-37580");
+  {
+    std::ofstream save(dir / "mc" / "slot1" / "BASLUS-37580" / "qtgames.sav", std::ios::binary);
+    save << std::string(23564, '\0');
+  }
+  // The lap ends near field 2795; then START begins another race, whose pause menu leaves.
+  std::string script = LaunchAndStart() + Drive(470, 2840) + "2840 0 stick left 128 128\n";
+  script += Press(2860, "START") + Press(2900, "START") + Press(2930, "DOWN") + Press(2940, "DOWN") +
+            Press(2950, "DOWN") + Press(2960, "CROSS") + Press(2990, "DOWN") + Press(3000, "CROSS") +
+            Press(3060, "DOWN") + Press(3080, "CROSS");
+  script += LaunchAndStart() + Drive(470, 560);
+  const bootrun::Result r = bootrun::Run(
+      {.disc = "demo",
+       .script = script,
+       .frames = 4050,
+       .env = "CONSOLE_SCREENSHOT_EVERY=20 CONSOLE_MEMCARD_DIR=" + (dir / "mc").string() +
+              " CONSOLE_SCREENSHOTS=" + (dir / "shots").string(),
+       .unset = {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS", "CONSOLE_WAV"}});
+  EXPECT_EQ(r.out.find("ASSERTION FAILED"), std::string::npos) << r.out;
+  bootrun::ExpectInOrder(r.out,
+                         {"launch: cdrom0:\\TARNVELO.ELF\n", "save before launch: autosave:1\n",
+                          "Launching cdrom0:\\HUB.ELF;1", "launch: cdrom0:\\TARNVELO.ELF\n",
+                          "Arg3:-clb\n", "LoadAfterLaunch() = 0x"});
+  uint32_t w0 = 0, h0 = 0, w1 = 0, h1 = 0;
+  std::vector<uint32_t> first, second;
+  ASSERT_TRUE(gstest::ReadPng((dir / "shots" / "02-tarnvelo-000541.png").string(), w0, h0, first));
+  ASSERT_TRUE(gstest::ReadPng((dir / "shots" / "04-tarnvelo-000541.png").string(), w1, h1, second));
+  ASSERT_EQ(w0, w1);
+  ASSERT_EQ(h0, h1);
+  // The same field of both starts' races: the pictures differ in the best lap's line only.
+  int inLine = 0, elsewhere = 0;
+  for (uint32_t y = 0; y < h0; y++)
+    for (uint32_t x = 0; x < w0; x++)
+      if (first[y * w0 + x] != second[y * w0 + x])
+        (y >= 414 && y < 432 ? inLine : elsewhere)++;
+  EXPECT_GT(inLine, 20);
+  EXPECT_EQ(elsewhere, 0);
   fs::remove_all(dir);
 }
 } // namespace
