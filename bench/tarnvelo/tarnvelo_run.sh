@@ -5,7 +5,9 @@
 # emulated second for the whole process and split into its main thread (the game: framework,
 # board, 68010) and its other threads (the GS stand-in's workers, sound, I/O), sampled from
 # /proc while it runs; and the pictures per emulated second the GS counted (a picture is a
-# vertical blank whose shown buffer was drawn into: 59.94 when every game frame is drawn).
+# vertical blank whose shown buffer was drawn into: 59.94 when every game frame is drawn), over
+# the whole run and over the race alone (from field 480 on: the start-up and the game's loading,
+# where the front end cannot draw every field on the real clock, stay out of that figure).
 # A third argument names another disc under BUILD_DIR/discs to run with the same script: fwfront
 # gives the framework's probe alone (one picture layer and a text layer, no emulation), the
 # framework's own share of the figures.
@@ -23,6 +25,7 @@ fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 rate=$(awk 'BEGIN { printf "%.6f", 60000 / 1001 }')
+from=480
 {
   echo "300 0 press START"; echo "304 0 release START"
   echo "420 0 press START"; echo "424 0 release START"
@@ -50,13 +53,13 @@ sample() { # time's pid -> "main other" ticks
   echo "$main $other"
 }
 
-run() { # clock -> "cpu_s wall_s pictures main_s other_s"
+run() { # clock -> "cpu_s wall_s pictures main_s other_s race_pictures race_fields"
   local clock=$1 log=$tmp/run.log
   rm -rf "$tmp/memcards"
   /usr/bin/time -f "TIME %U %S %e" -o "$tmp/time" env CONSOLE_CLOCK="$clock" \
     CONSOLE_VIDEO=headless CONSOLE_AUDIO=headless CONSOLE_FRAME_LIMIT="$fields" \
     CONSOLE_SCREENSHOTS= CONSOLE_WAV= CONSOLE_MEMCARD_DIR="$tmp/memcards" \
-    CONSOLE_INPUT_SCRIPT="$tmp/script" \
+    CONSOLE_INPUT_SCRIPT="$tmp/script" CONSOLE_PICTURES_FROM="$from" \
     "$console" boot "$disc" > "$log" 2>&1 &
   local pid=$! last="0 0" now
   while kill -0 "$pid" 2>/dev/null; do
@@ -65,21 +68,22 @@ run() { # clock -> "cpu_s wall_s pictures main_s other_s"
     sleep 0.2
   done
   wait "$pid" || true
-  local hz pictures
+  local hz pictures window
   hz=$(getconf CLK_TCK)
-  pictures=$(sed -n 's/.*gs: \([0-9]*\) new pictures in .*/\1/p' "$log" | tail -1)
+  pictures=$(sed -n 's/.*gs: \([0-9]*\) new pictures in .*/\1/p' "$log" | head -1)
+  window=$(sed -n 's/.*gs: from field [0-9]*: \([0-9]*\) new pictures in \([0-9]*\) fields.*/\1 \2/p' "$log" | tail -1)
   read -r m o <<< "$last"
-  awk -v p="${pictures:-0}" -v m="$m" -v o="$o" -v hz="$hz" \
-    '/^TIME/ { printf "%.3f %.3f %s %.3f %.3f\n", $2 + $3, $4, p, m / hz, o / hz }' "$tmp/time"
+  awk -v p="${pictures:-0}" -v m="$m" -v o="$o" -v hz="$hz" -v w="${window:-0 0}" \
+    '/^TIME/ { printf "%.3f %.3f %s %.3f %.3f %s\n", $2 + $3, $4, p, m / hz, o / hz, w }' "$tmp/time"
 }
 
 emu=$(awk -v n="$fields" -v r="$rate" 'BEGIN { printf "%.4f", n / r }')
 echo "load before: $(uptime)"
-printf "%-8s %7s %8s %8s %10s %10s %11s %10s\n" clock fields cpu_s wall_s cpu/emu_s main/emu_s others/emu_s pict/emu_s
+printf "%-8s %7s %8s %8s %10s %10s %11s %10s %16s\n" clock fields cpu_s wall_s cpu/emu_s main/emu_s others/emu_s pict/emu_s "race: pict/emu_s"
 for clock in real virtual; do
-  read -r cpu wall pictures main other < <(run "$clock")
+  read -r cpu wall pictures main other rp rf < <(run "$clock")
   awk -v c="$clock" -v n="$fields" -v cpu="$cpu" -v wall="$wall" -v p="$pictures" -v e="$emu" \
-    -v m="$main" -v o="$other" \
-    'BEGIN { printf "%-8s %7d %8.2f %8.2f %9.1f%% %9.1f%% %10.1f%% %10.2f\n", c, n, cpu, wall, 100 * cpu / e, 100 * m / e, 100 * o / e, p / e }'
+    -v m="$main" -v o="$other" -v rp="$rp" -v rf="$rf" -v r="$rate" \
+    'BEGIN { printf "%-8s %7d %8.2f %8.2f %9.1f%% %9.1f%% %10.1f%% %10.2f %9.2f (%d of %d)\n", c, n, cpu, wall, 100 * cpu / e, 100 * m / e, 100 * o / e, p / e, (rf > 0 ? rp * r / rf : 0), rp, rf }'
 done
 echo "load after:  $(uptime)"

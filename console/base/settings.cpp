@@ -50,6 +50,9 @@ const std::vector<SettingInfo>& AllSettings()
       {"CONSOLE_RUN_PROGRAMS", "0", "set by the console: programs of the run that showed frames",
        "int:0:9223372036854775807"},
       {"CONSOLE_SCRIPT_NEXT", "", "set by the console: the input script's next section"},
+      {"CONSOLE_PICTURES_FROM", "0",
+       "benchmarks: the frame-limit report also counts new pictures from this field on",
+       "int:0:9223372036854775807"},
       {"CONSOLE_STOP_AT_FIELD", "0", "window tests: SIGSTOP once this field's frame is shown",
        "int:0:9223372036854775807"},
   };

@@ -22,9 +22,26 @@ namespace gs = console::hw::gs;
 
 namespace
 {
+// The counts when the field CONSOLE_PICTURES_FROM came (a program's loading before it draws a
+// frame each field stays out of a benchmark's window).
+struct PictureWindow
+{
+  uint64_t from = 0;
+  bool reached = false;
+  uint64_t pictures = 0, fields = 0;
+};
+PictureWindow g_window;
+
 void OnField(uint64_t field, void* context)
 {
-  static_cast<gs::Gs*>(context)->OnVBlank(field);
+  auto* g = static_cast<gs::Gs*>(context);
+  if (g_window.from > 0 && field == g_window.from)
+  {
+    g_window.reached = true;
+    g_window.pictures = g->PicturesShown();
+    g_window.fields = g->FieldsPresented();
+  }
+  g->OnVBlank(field);
 }
 
 gs::Gs* g_device = nullptr;
@@ -38,6 +55,11 @@ void ReportPictures()
   Log("gs: %llu new pictures in %llu fields presented",
       static_cast<unsigned long long>(g_device->PicturesShown()),
       static_cast<unsigned long long>(g_device->FieldsPresented()));
+  if (g_window.reached)
+    Log("gs: from field %llu: %llu new pictures in %llu fields presented",
+        static_cast<unsigned long long>(g_window.from),
+        static_cast<unsigned long long>(g_device->PicturesShown() - g_window.pictures),
+        static_cast<unsigned long long>(g_device->FieldsPresented() - g_window.fields));
 }
 
 void Present(const gs::FrameImage& image, uint64_t field)
@@ -113,6 +135,8 @@ gs::Gs& GsDevice()
     const std::string trace = GetSetting("CONSOLE_GS_TRACE");
     if (!trace.empty())
       StartTrace(*g, nullptr, trace);
+    const int64_t from = GetSettingInt("CONSOLE_PICTURES_FROM");
+    g_window.from = from > 0 ? static_cast<uint64_t>(from) : 0;
     AddFieldHook(OnField, g);
     g_device = g;
     AddShutdownHook(ReportPictures);

@@ -61,7 +61,7 @@ TEST(KelvrinBoot, EachGameNameRunsItsGameAndStartBeginsARaceThatIsHeard)
          .script = "[kelvrin]\n30 0 press START\n34 0 release START\n",
          .frames = 150,
          .env = "CONSOLE_SCREENSHOTS=" + (dir / "shots").string() +
-                " CONSOLE_SCREENSHOT_EVERY=1000",
+                " CONSOLE_SCREENSHOT_EVERY=1000 CONSOLE_PICTURES_FROM=100",
          .wav = (dir / "out.wav").string()});
     EXPECT_EQ(r.status, 0) << r.out;
     bootrun::ExpectInOrder(r.out, {std::string("Requested GameName:") + game + "\n",
@@ -69,6 +69,9 @@ TEST(KelvrinBoot, EachGameNameRunsItsGameAndStartBeginsARaceThatIsHeard)
     EXPECT_EQ(r.out.find("ASSERTION FAILED"), std::string::npos) << r.out;
     // Every field drawn.
     EXPECT_NE(r.out.find("gs: 150 new pictures in 150 fields presented"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("gs: from field 100: 51 new pictures in 51 fields presented"),
+              std::string::npos)
         << r.out;
     // Silence until START (field 30, half a second), then the start tone over the engine's
     // loop (call 0x15: 510 Hz, two zero crossings a period), which goes on.
