@@ -19,6 +19,7 @@
 #include "boat/engine/sector.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/physdata.h"
+#include "boat/sim/waterspray.h"
 
 PhysState phys_State;
 
@@ -234,8 +235,8 @@ int phys_InitBoat(const char* name, PhysBoat* boat, Mesh3dObject* hullMesh, Worl
     }
   }
   // 7. Spray.
-  if (wantSpray && !waterspray_LoadEmitters(data->sprayMesh.get(), worldOb, &boat->visFlags,
-                                            data->SPRAY_OFFSET_Y, data->MIST_OFFSET_Y))
+  if (wantSpray && !waterspray_LoadMesh(data->sprayMesh.get(), &boat->visFlags, worldOb,
+                                        &data->SPRAY_OFFSET_Y, &data->MIST_OFFSET_Y))
     std::printf("Waterspray emitter mesh '%s' could not be loaded for %s.\n", data->sprayMesh.get(),
                 name);
 
@@ -339,9 +340,4 @@ void phys_PlaceBoat(PhysBoat* boat, const Orient* where)
   boat->viewState.uprightCountdown = 0;
   boat->viewState.launchBlend = 0.0f;
   boat->viewState.flags &= ~2u;
-}
-
-int waterspray_LoadEmitters(const char*, WorldOb*, uint32_t*, float, float)
-{
-  return 1;
 }

@@ -218,11 +218,6 @@ void phys_RefreshMass(PhysBoat* boat);
 // Puts a boat at rest at a new place and orientation (12 floats).
 void phys_PlaceBoat(PhysBoat* boat, const Orient* where);
 
-// The spray emitters of a craft's spray mesh; 0 when they cannot be loaded. The spray is built
-// later: until then nothing is loaded and the answer is 1.
-int waterspray_LoadEmitters(const char* meshName, WorldOb* ob, uint32_t* visFlags, float sprayY,
-                            float mistY);
-
 // The vertex count of a mesh object (header word 2), bounded by the vertex records its data
 // (dataSize bytes) holds after the vertex array's start.
 uint32_t phys_MeshVertexCount(const Mesh3dObject* mesh, uint32_t dataSize);

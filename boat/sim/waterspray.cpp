@@ -6,8 +6,11 @@
 #include <cstring>
 
 #include "boat/engine/flow.h"
+#include "boat/engine/math.h"
+#include "boat/engine/mtx3.h"
 #include "boat/engine/sector.h"
 #include "boat/engine/worldob.h"
+#include "boat/sim/camera.h"
 #include "boat/sim/water.h"
 
 namespace
@@ -27,6 +30,8 @@ uint32_t s_capacity;
 uint32_t s_live;
 int s_farthest = -1;
 void* s_texture;
+float s_eye[3];
+bool s_haveEye = false;
 
 void Perp(float* out, const float* a, const float* b)
 {
@@ -57,6 +62,7 @@ int waterspray_Startup()
   s_capacity = s_live = 0;
   s_farthest = -1;
   s_texture = nullptr;
+  s_haveEye = false;
   return 1;
 }
 
@@ -269,6 +275,232 @@ void waterspray_UpdateParticles()
     ++i;
   }
   RecomputeFarthest();
+}
+
+namespace
+{
+// The emitter's local point i as it is placed: kind 0 scaled across and lifted by its height
+// offset, kind 1 as stored.
+void LocalPoint(const SprayEmitter& e, int i, float* out)
+{
+  const float* p = e.points[i];
+  if (e.kind == 0)
+  {
+    const float s = *e.scale;
+    out[0] = p[0] * s;
+    out[1] = p[1] + *e.heightOffset;
+    out[2] = p[2] * s;
+  }
+  else
+  {
+    out[0] = p[0];
+    out[1] = p[1];
+    out[2] = p[2];
+  }
+}
+
+// Local to world through an Orient (its rotation's rows are the local axes).
+void ToWorld(const Orient& o, const float* p, float* out)
+{
+  const float* R = o.rot;
+  for (int k = 0; k < 3; ++k)
+    out[k] = R[k] * p[0] + R[3 + k] * p[1] + R[6 + k] * p[2] + o.pos[k];
+}
+
+bool InList(const Sector* list, const Sector* s)
+{
+  const uint32_t* v = list->visible.get();
+  if (!v)
+    return false;
+  for (uint32_t i = 0; i < list->visibleCount; ++i)
+    if (sector_ListEntry(v[i]) == s)
+      return true;
+  return false;
+}
+
+bool Active(const SprayEmitter& e, const WorldOb* o)
+{
+  if (!o || (*e.visFlags & 1) || (o->flags & 3))
+    return false;
+  const Sector* s = o->tws.sector.get();
+  if (!s)
+    return false;
+  const float h = water_GetHeight(s, o->orient.pos[0], o->orient.pos[2]);
+  // Unknown radius comparisons (NaN) count as out of the water.
+  if (!(o->orient.pos[1] - h <= o->sphere[3] * o->scale))
+    return false;
+  // The camera's sector lists the sectors whose spray is worth making.
+  const Sector* camera = camera_State.cameraSector;
+  return !camera || InList(camera, s);
+}
+
+// The rotation (rows the tilted axes) whose up axis is the surface normal n, by the shortest
+// turn from the vertical.
+bool Tilt(const float* n, float* t)
+{
+  const float c = n[1];
+  if (!(1.0f + c > 1e-6f))
+    return false;
+  const float f = 1.0f / (1.0f + c);
+  // R = I + [v]x + [v]x^2 / (1 + c) with v = up x n = (nz, 0, -nx); t holds its transpose.
+  const float nx = n[0], nz = n[2];
+  // clang-format off
+  const float R[9] = {1.0f - nx * nx * f, nx,  -nx * nz * f,
+                      -nx,                c,   -nz,
+                      -nx * nz * f,       nz,  1.0f - nz * nz * f};
+  // clang-format on
+  for (int r = 0; r < 3; ++r)
+    for (int col = 0; col < 3; ++col)
+      t[3 * r + col] = R[3 * col + r];
+  return true;
+}
+
+void Release(const SprayEmitter& e, WorldOb* o, int i, const float* w, float h, int phase)
+{
+  if (!s_haveEye)
+    return;
+  const float* R = o->orient.rot;
+  const float* ln = e.points[i] + 3;
+  float nx = R[0] * ln[0] + R[3] * ln[1] + R[6] * ln[2];
+  float nz = R[2] * ln[0] + R[5] * ln[1] + R[8] * ln[2];
+  const float nl = std::sqrt(nx * nx + nz * nz);
+  if (nl > 0.0f)
+  {
+    nx /= nl;
+    nz /= nl;
+  }
+  else
+  {
+    nx = 1.0f;
+    nz = 0.0f;
+  }
+  const float dx = e.positions[phase][i][0] - e.positions[phase ^ 1][i][0];
+  const float dz = e.positions[phase][i][1] - e.positions[phase ^ 1][i][1];
+  const float s = dx * nx + dz * nz;
+  const float depth = h - w[1] < 10.0f ? h - w[1] : 10.0f;
+  float k, alpha = 0.0f, lift, rise;
+  if (e.kind == 0)
+  {
+    if (!(s > 0.2f))
+      return;
+    k = math_Clamp(0.5f * s, 0.0f, 1.0f);
+    alpha = 0.1f * (1.0f - k / 6.0f) + 0.75f * (k / 6.0f);
+    lift = 2.0f;
+    rise = 0.075f;
+  }
+  else
+  {
+    if (!(s < -0.5f))
+      return;
+    k = math_Clamp(-0.1342775f * s, 0.0f, 6.0f);
+    lift = 1.0f;
+    rise = 0.15f;
+  }
+  const float ex = w[0] - s_eye[0], ez = w[2] - s_eye[2];
+  SprayParticle* p = waterspray_TakeParticle(ex * ex + ez * ez, *e.visFlags);
+  if (!p)
+    return;
+  p->kind = e.kind;
+  p->alpha = alpha;
+  p->q[0] = w[0];
+  p->q[1] = h + lift;
+  p->q[2] = w[2];
+  p->vq[0] = nx * k + dx;
+  p->vq[1] = rise * depth * k;
+  p->vq[2] = nz * k + dz;
+  for (int c = 0; c < 3; ++c)
+  {
+    p->p[c] = p->q[c] + p->vq[c];
+    p->vp[c] = 1.2f * p->vq[c];
+  }
+  p->vp[1] += 0.5f * k * kGravity[e.kind & 1];
+  p->width = 3.0f;
+  p->growth = 0.1f;
+  if (e.group && e.group->tilted)
+  {
+    float v[3];
+    mtx3_MulVecTransposed(v, e.group->tilt, p->vp);
+    std::memcpy(p->vp, v, sizeof(v));
+    mtx3_MulVecTransposed(v, e.group->tilt, p->vq);
+    std::memcpy(p->vq, v, sizeof(v));
+  }
+  p->sector = sector_Find(o->tws.sector.get(), p->p[0], p->p[2]);
+  p->owner = o;
+}
+} // namespace
+
+void waterspray_RunEmitter(SprayEmitter* emitter)
+{
+  SprayEmitter& e = *emitter;
+  WorldOb* o = e.owner;
+  if (!Active(e, o))
+  {
+    e.phase = 2;
+    return;
+  }
+  const int phase = e.phase == 2 ? 0 : e.phase;
+  for (int i = 0; i < e.pointCount; ++i)
+  {
+    float l[3], w[3];
+    LocalPoint(e, i, l);
+    ToWorld(o->orient, l, w);
+    e.positions[phase][i][0] = w[0];
+    e.positions[phase][i][1] = w[2];
+  }
+  if (e.phase == 2)
+  {
+    e.phase = 1;
+    return;
+  }
+  if (--e.countdown != 0)
+  {
+    e.phase ^= 1;
+    return;
+  }
+  e.countdown = 2;
+  Sector* s = o->tws.sector.get();
+  if (SprayGroup* g = e.group; g && g->tiltFrame != gameloop_FrameCounter)
+  {
+    g->tiltFrame = gameloop_FrameCounter;
+    float n[3];
+    sector_GetSurfaceNormal(n, s, o->orient.pos[0], o->orient.pos[2]);
+    g->tilted = (n[0] != 0.0f || n[1] != 1.0f || n[2] != 0.0f) && Tilt(n, g->tilt) ? 1 : 0;
+  }
+  for (int i = 0; i < e.pointCount; ++i)
+  {
+    float l[3], w[3];
+    LocalPoint(e, i, l);
+    ToWorld(o->orient, l, w);
+    const float h = water_GetHeight(s, w[0], w[2]);
+    if (w[1] < h)
+      Release(e, o, i, w, h, phase);
+  }
+  e.phase ^= 1;
+}
+
+void waterspray_Update()
+{
+  waterspray_UpdateParticles();
+  for (SprayEmitter& e : s_emitters)
+    if (e.inUse)
+      waterspray_RunEmitter(&e);
+}
+
+const float* waterspray_Eye()
+{
+  return s_haveEye ? s_eye : nullptr;
+}
+
+void waterspray_SetEye(const float* eye)
+{
+  s_haveEye = eye != nullptr;
+  if (eye)
+    std::memcpy(s_eye, eye, sizeof(s_eye));
+}
+
+void* waterspray_Texture()
+{
+  return s_texture;
 }
 
 SprayEmitter* waterspray_Emitter(int index)

@@ -1,6 +1,7 @@
 // waterspray.h -- water spray: emitters (rows of emission points fixed to a world object, from
 // the outlines of its spray mesh) release streak particles where the hull cuts the water; the
-// particles fly under gravity and damping in a pool in the level heap.
+// particles fly under gravity and damping in a pool in the level heap and are drawn as
+// camera-facing quads lit by their sector.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,8 @@ struct WorldOb;
 constexpr int WATERSPRAY_EMITTERS = 100;
 constexpr int WATERSPRAY_POINTS = 30;
 constexpr uint32_t WATERSPRAY_DEFAULT_POOL = 200;
+// Triangles one material of a spray mesh may hold.
+constexpr int WATERSPRAY_MESH_TRIANGLES = 32;
 
 struct SprayGroup
 {
@@ -57,6 +60,20 @@ void waterspray_SetTexture(void* texture);
 SprayEmitter* waterspray_AddEmitter(int kind, const uint32_t* visFlags, WorldOb* owner, int count,
                                     const float* points, const float* heightOffset,
                                     const float* scale);
+// The emitters of an owner from its spray mesh: in material 0 and 1 triangles that each have
+// one corner at the origin, whose other two corners are segments joined into outlines round
+// it. 1, or 0 with a message (emitters of outlines already added stay). The mesh's vertex
+// count is header word 2. Everything the loading took goes back.
+int waterspray_LoadMesh(const char* name, const uint32_t* visFlags, WorldOb* owner,
+                        const float* heightOffset, const float* scale);
+// The same over a mesh object already in memory (dataSize bytes from the object).
+int waterspray_AddMeshEmitters(const void* mesh, uint32_t dataSize, const char* name,
+                               const uint32_t* visFlags, WorldOb* owner, const float* heightOffset,
+                               const float* scale);
+// Once per frame: the particles move, then every emitter runs.
+void waterspray_Update();
+// The live particles in the listed sectors (sector addresses) through the current view.
+void waterspray_Draw(const uint32_t* visible, uint32_t count);
 void waterspray_RemoveForObject(WorldOb* owner);
 void waterspray_Reset();
 // A cleared slot for a release at squared camera distance d with the owner's visibility flags
@@ -64,6 +81,9 @@ void waterspray_Reset();
 SprayParticle* waterspray_TakeParticle(float d, uint32_t visFlags);
 // Moves the particles (a particle dies out of the sectors, or under the water falling).
 void waterspray_UpdateParticles();
+// One emitter's frame: the activity test, the position buffer, and every second frame the
+// releases of its points under the water.
+void waterspray_RunEmitter(SprayEmitter* emitter);
 
 // Inspection.
 SprayEmitter* waterspray_Emitter(int index);
@@ -71,3 +91,7 @@ SprayParticle* waterspray_Particle(int index);
 uint32_t waterspray_Capacity();
 uint32_t waterspray_Live();
 int waterspray_Farthest();
+// The eye the last draw used (releases measure their distance from it); null: none yet.
+const float* waterspray_Eye();
+void* waterspray_Texture();
+void waterspray_SetEye(const float* eye);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "boat/sim/physdata.h"
+#include "tools/mkboatassets/spray_builder.h"
 #include "tools/mkphysdata/physdata_builder.h"
 
 namespace boatassets
@@ -224,7 +225,7 @@ std::string PhysicsText()
     text += "DIFFICULTY " + std::to_string(d) + "\n";
     for (int i = 0; i < PHYSDATA_RECORDS; ++i)
       text += std::string("SELECT_BOAT \"") + physdata_Defaults[i].name +
-              "\"\nAPPLY_POINT_LIFT_MULTIPLIER 1\nDRAG_ONPLANE_LATERAL 15000\n";
+              "\"\nAPPLY_POINT_LIFT_MULTIPLIER 1\nDRAG_ONPLANE_LATERAL 15000\nMIST_OFFSET_Y 1\n";
   }
   return text;
 }
@@ -252,6 +253,8 @@ std::vector<r2build::Entry> Entries()
   out.insert(out.end(), types.begin(), types.end());
   const std::vector<r2build::Entry> race = RaceEffectEntries();
   out.insert(out.end(), race.begin(), race.end());
+  const std::vector<r2build::Entry> spray = SprayEntries();
+  out.insert(out.end(), spray.begin(), spray.end());
   return out;
 }
 

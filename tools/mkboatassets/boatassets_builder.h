@@ -47,7 +47,8 @@ r2build::Entry ShadowEntry(const std::string& name);
 r2build::Entry WaterCollisionEntry(const HullShape& shape);
 // The craft's physics data files, for every difficulty: a nose-up hull lowers its propeller,
 // rudder and keel apply points in proportion (APPLY_POINT_LIFT_MULTIPLIER 1), so that the thrust
-// under the centre of mass cannot stand a boat on its tail once its bow leaves the water.
+// under the centre of mass cannot stand a boat on its tail once its bow leaves the water; the
+// bow spray's outline keeps its size (MIST_OFFSET_Y, its scale across, 1).
 constexpr int PHYSICS_DIFFICULTIES = 4;
 std::string PhysicsText();
 // The boat types' entries: every racing boat's further hulls (player "HUP1" and "HUP2", high
@@ -60,6 +61,7 @@ std::vector<r2build::Entry> BoatTypeEntries();
 // "GHWPICKLGH0" (closed shapes with a collision sphere).
 std::vector<r2build::Entry> RaceEffectEntries();
 // Every craft's entries: the physics data files, hull, drone hull and shadow texture of the
-// racing boats, the water-collision meshes, then the boat types' and the race's entries.
+// racing boats, the water-collision meshes, then the boat types', the race's and the spray's
+// entries (spray_builder.h).
 std::vector<r2build::Entry> Entries();
 } // namespace boatassets

@@ -19,6 +19,7 @@
 #include "boat/sim/pickup.h"
 #include "boat/sim/racectl.h"
 #include "boat/sim/racer.h"
+#include "boat/sim/waterspray.h"
 
 float gameloop_FrameCounterF = 1.0f;
 uint32_t gameloop_FrameTicks = 2;
@@ -122,10 +123,10 @@ void SetAudioResult(int result)
 int RunStartup(int difficulty)
 {
   // The simulation's entries of the start-up table, in its order, as far as they are built.
-  int (*const entries[])() = {physdata_Init,   phys_Startup,          physcoll_Startup,
-                              racer_Startup,   racectl_Startup,       racectl_StartupPacing,
-                              racectl_StartupCraftList, boats_Init,   anim_Init,
-                              powerup_Startup};
+  int (*const entries[])() = {
+      physdata_Init, phys_Startup,    physcoll_Startup,      waterspray_Startup,
+      racer_Startup, racectl_Startup, racectl_StartupPacing, racectl_StartupCraftList,
+      boats_Init,    anim_Init,       powerup_Startup};
   int ok = 1;
   for (auto entry : entries)
     ok &= entry() == 1;
