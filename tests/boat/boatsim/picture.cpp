@@ -15,6 +15,7 @@
 #include "boat/sim/physdata.h"
 #include "boat/sim/racer.h"
 #include "boat/sim/water.h"
+#include "boat/sim/waterspray.h"
 #include "console/host/backend.h"
 #include "tools/mkboatassets/boatassets_builder.h"
 
@@ -39,6 +40,7 @@ struct Canvas
 struct Point
 {
   float x, y, z; // screen x, y and view depth
+  float u = 0, v = 0; // the spray texture's coordinates (texels, 128 x 256)
 };
 
 uint32_t Rgb(float r, float g, float b)
@@ -47,7 +49,9 @@ uint32_t Rgb(float r, float g, float b)
   return byte(r) | (byte(g) << 8) | (byte(b) << 16);
 }
 
-void Triangle(Canvas& cv, const Point& a, const Point& b, const Point& c, uint32_t color)
+// alpha below 0: opaque, depth written; else blended over what is there, depth tested only.
+void Triangle(Canvas& cv, const Point& a, const Point& b, const Point& c, uint32_t color,
+              float alpha = -1.0f)
 {
   const float minX = std::floor(std::min({a.x, b.x, c.x})), maxX = std::ceil(std::max({a.x, b.x, c.x}));
   const float minY = std::floor(std::min({a.y, b.y, c.y})), maxY = std::ceil(std::max({a.y, b.y, c.y}));
@@ -69,10 +73,29 @@ void Triangle(Canvas& cv, const Point& a, const Point& b, const Point& c, uint32
         continue;
       const float z = w0 * a.z + w1 * b.z + w2 * c.z;
       float& d = cv.depth[static_cast<size_t>(y) * W + static_cast<size_t>(x)];
-      if (z < d)
+      if (z < d && alpha < 0.0f)
       {
         d = z;
         cv.rgb[static_cast<size_t>(y) * W + static_cast<size_t>(x)] = color;
+      }
+      else if (z < d)
+      {
+        // The spray texture: densest along the streak's middle, thinning to its edges.
+        const float u = (w0 * a.u + w1 * b.u + w2 * c.u) / 64.0f - 1.0f;
+        const float v = (w0 * a.v + w1 * b.v + w2 * c.v) / 128.0f - 1.0f;
+        const float f = 1.0f - u * u - v * v;
+        if (f <= 0.0f)
+          continue;
+        const float blend = alpha * f;
+        uint32_t& to = cv.rgb[static_cast<size_t>(y) * W + static_cast<size_t>(x)];
+        uint32_t mixed = 0;
+        for (int k = 0; k < 24; k += 8)
+        {
+          const float was = static_cast<float>((to >> k) & 0xFF);
+          const float add = static_cast<float>((color >> k) & 0xFF);
+          mixed |= static_cast<uint32_t>(was + (add - was) * blend) << k;
+        }
+        to = mixed;
       }
     }
 }
@@ -90,14 +113,16 @@ float Light(const float* a, const float* b, const float* c)
   return 0.35f + 0.65f * std::fabs(n[0] * l[0] + n[1] * l[1] + n[2] * l[2]) / len;
 }
 
-// The triangle in view space, clipped to the near plane, lit and drawn.
+// The triangle in view space, clipped to the near plane, lit and drawn (alpha 0..1: unlit and
+// blended).
 void Shade(Canvas& cv, const Camera& cam, const float* a, const float* b, const float* c,
-           const float* rgb)
+           const float* rgb, float alpha = -1.0f, const float (*uv)[2] = nullptr)
 {
   constexpr float NEAR = 0.5f;
   struct V
   {
     float x, y, z;
+    float u = 0, v = 0;
   };
   auto view = [&](const float* p) {
     const float d[3] = {p[0] - cam.pos[0], p[1] - cam.pos[1], p[2] - cam.pos[2]};
@@ -105,7 +130,12 @@ void Shade(Canvas& cv, const Camera& cam, const float* a, const float* b, const 
              d[0] * cam.up[0] + d[1] * cam.up[1] + d[2] * cam.up[2],
              d[0] * cam.fwd[0] + d[1] * cam.fwd[1] + d[2] * cam.fwd[2]};
   };
-  const V in[3] = {view(a), view(b), view(c)};
+  V in[3] = {view(a), view(b), view(c)};
+  for (int i = 0; uv && i < 3; ++i)
+  {
+    in[i].u = uv[i][0];
+    in[i].v = uv[i][1];
+  }
   V out[4];
   int n = 0;
   for (int i = 0; i < 3; ++i)
@@ -117,19 +147,20 @@ void Shade(Canvas& cv, const Camera& cam, const float* a, const float* b, const 
     if ((p.z >= NEAR) != (q.z >= NEAR))
     {
       const float t = (NEAR - p.z) / (q.z - p.z);
-      out[n++] = {p.x + t * (q.x - p.x), p.y + t * (q.y - p.y), NEAR};
+      out[n++] = {p.x + t * (q.x - p.x), p.y + t * (q.y - p.y), NEAR, p.u + t * (q.u - p.u),
+                  p.v + t * (q.v - p.v)};
     }
   }
   if (n < 3)
     return;
-  const float k = Light(a, b, c);
+  const float k = alpha < 0.0f ? Light(a, b, c) : 1.0f;
   const uint32_t color = Rgb(rgb[0] * k, rgb[1] * k, rgb[2] * k);
   Point s[4];
   for (int i = 0; i < n; ++i)
     s[i] = {0.5f * W + cam.focal * out[i].x / out[i].z, 0.5f * H - cam.focal * out[i].y / out[i].z,
-            out[i].z};
+            out[i].z, out[i].u, out[i].v};
   for (int i = 1; i + 1 < n; ++i)
-    Triangle(cv, s[0], s[i], s[i + 1], color);
+    Triangle(cv, s[0], s[i], s[i + 1], color, alpha);
 }
 
 void Corner(const Sector& s, int i, float* out)
@@ -205,6 +236,41 @@ void DrawBoats(Canvas& cv, const Camera& cam)
         Shade(cv, cam, world[t[0]].data(), world[t[3]].data(), world[t[6]].data(), rgb);
   }
 }
+// The live spray particles as the spray's drawing lays them out: a quad along each streak,
+// turned to the eye, as wide as the particle, white, as translucent as its kind draws and
+// thinned towards its edges as the spray texture is.
+void DrawSpray(Canvas& cv, const Camera& cam)
+{
+  static const float white[3] = {0.95f, 0.97f, 1.0f};
+  for (uint32_t i = 0; i < waterspray_Live(); ++i)
+  {
+    const SprayParticle& s = *waterspray_Particle(static_cast<int>(i));
+    float m[3], a[3], e[3], side[3];
+    for (int k = 0; k < 3; ++k)
+    {
+      m[k] = 0.5f * (s.p[k] + s.q[k]);
+      a[k] = s.p[k] - s.q[k];
+      e[k] = cam.pos[k] - s.q[k];
+    }
+    side[0] = a[1] * e[2] - a[2] * e[1];
+    side[1] = a[2] * e[0] - a[0] * e[2];
+    side[2] = a[0] * e[1] - a[1] * e[0];
+    const float len = std::sqrt(side[0] * side[0] + side[1] * side[1] + side[2] * side[2]);
+    for (int k = 0; k < 3; ++k)
+      side[k] = len > 0.0f ? side[k] / len * s.width : (k == 0 ? s.width : 0.0f);
+    float c[4][3];
+    const float ab[4][2] = {{1, -1}, {1, 1}, {-1, -1}, {-1, 1}};
+    for (int q = 0; q < 4; ++q)
+      for (int k = 0; k < 3; ++k)
+        c[q][k] = m[k] + ab[q][0] * side[k] + ab[q][1] * a[k];
+    const float alpha = s.kind == 1 ? 0.1f : s.alpha;
+    static const float uv[4][2] = {{128, 0}, {128, 256}, {0, 0}, {0, 256}};
+    const float first[3][2] = {{uv[0][0], uv[0][1]}, {uv[1][0], uv[1][1]}, {uv[2][0], uv[2][1]}};
+    const float second[3][2] = {{uv[1][0], uv[1][1]}, {uv[2][0], uv[2][1]}, {uv[3][0], uv[3][1]}};
+    Shade(cv, cam, c[0], c[1], c[2], white, alpha, first);
+    Shade(cv, cam, c[1], c[2], c[3], white, alpha, second);
+  }
+}
 } // namespace
 
 bool WritePicture(const std::string& path)
@@ -264,6 +330,7 @@ bool WritePicture(const std::string& path)
   }
   DrawWater(cv, cam);
   DrawBoats(cv, cam);
+  DrawSpray(cv, cam);
   console::host::Frame frame;
   frame.width = W;
   frame.height = H;

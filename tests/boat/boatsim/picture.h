@@ -1,6 +1,7 @@
 // picture.h -- the harness's pictures of the race: the course's water (its sectors' surfaces,
 // waves included, lit from above) and every racer's hull from the chase camera's position and
-// view direction, drawn with a depth buffer into a 320 x 224 image and written as a PNG.
+// view direction, and the live spray over them, drawn with a depth buffer into a 320 x 224
+// image and written as a PNG.
 #pragma once
 
 #include <string>

@@ -29,6 +29,7 @@
 #include "boat/sim/racectl.h"
 #include "boat/sim/racer.h"
 #include "boat/sim/water.h"
+#include "boat/sim/waterspray.h"
 #include "console/ee/pad.h"
 #include "tests/boat/support/attract_standin.h"
 #include "tests/boat/support/boats_standin.h"
@@ -350,6 +351,7 @@ bool Start(const Options& options, std::string* error)
   chasecam_SetKeepAboveWater(1);
   camera_ScriptFollowBoat(0, static_cast<uint32_t>(mode));
   chasecam_SnapToBoat();
+  waterspray_Init(0);
   s_victory = false;
   s_cameraScript = {};
   if (options.camera == CAMERA_ATTRACT_SCRIPT)
@@ -394,6 +396,7 @@ uint32_t Frame()
   // Physics, the collision pass with the boats' responses, the finish line, the path.
   phys_UpdateAll();
   phys_UpdateEngineSound();
+  waterspray_Update();
   if (s_options.collisions)
     worldcoll_Update();
   uint32_t pairs = 0;
@@ -429,6 +432,14 @@ uint32_t Frame()
   const uint16_t view = camera_State.cameraMode;
   const bool playerView = view >= CAMERA_CHASE_IN_BOAT && view <= CAMERA_CHASE_HIGH;
   racer_SetHidden(&racer_Table[0], playerView && !chasecam_ShowsBoat() ? 1 : 0);
+  // The spray measures its releases from the eye of the view drawn last; the harness draws none
+  // of its own, so the frame's camera stands in for it.
+  float eye[3];
+  if (playerView || view == CAMERA_OFF)
+    chasecam_GetPosition(&eye[0], &eye[1], &eye[2]);
+  else
+    camera_GetPosition(eye);
+  waterspray_SetEye(eye);
   Check();
   if (race_State.phase >= 3)
     race_State.clock += gameloop_FrameTime;
