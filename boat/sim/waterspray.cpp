@@ -30,6 +30,14 @@ uint32_t s_capacity;
 uint32_t s_live;
 int s_farthest = -1;
 void* s_texture;
+// The search for a slot in a full pool runs for every release: a copy of each live particle's
+// distance and keep flag side by side (pools up to kKeyed), and the first index that may hold a
+// not-drawn particle. Both are rebuilt after anyone was handed a particle to change.
+constexpr uint32_t kKeyed = 1024;
+float s_keys[kKeyed];
+uint8_t s_kept[kKeyed];
+uint32_t s_notDrawnFrom = 0;
+bool s_stale = true;
 float s_eye[3];
 bool s_haveEye = false;
 
@@ -42,13 +50,40 @@ void Perp(float* out, const float* a, const float* b)
   out[2] = l > 0.0f ? -dx / l : 0.0f;
 }
 
+void SetKey(uint32_t i)
+{
+  if (s_capacity <= kKeyed)
+  {
+    s_keys[i] = s_pool[i].distance;
+    s_kept[i] = (s_pool[i].visFlags & 2) ? 1 : 0;
+  }
+}
+
+void Refresh()
+{
+  if (!s_stale)
+    return;
+  s_stale = false;
+  s_notDrawnFrom = 0;
+  for (uint32_t i = 0; i < s_live; ++i)
+    SetKey(i);
+}
+
 void RecomputeFarthest()
 {
-  s_farthest = -1;
-  for (uint32_t i = 0; i < s_live; ++i)
-    if (!(s_pool[i].visFlags & 2) &&
-        (s_farthest < 0 || s_pool[i].distance > s_pool[s_farthest].distance))
-      s_farthest = static_cast<int>(i);
+  Refresh();
+  int f = -1;
+  if (s_capacity <= kKeyed)
+  {
+    for (uint32_t i = 0; i < s_live; ++i)
+      if (!s_kept[i] && (f < 0 || s_keys[i] > s_keys[f]))
+        f = static_cast<int>(i);
+  }
+  else
+    for (uint32_t i = 0; i < s_live; ++i)
+      if (!(s_pool[i].visFlags & 2) && (f < 0 || s_pool[i].distance > s_pool[f].distance))
+        f = static_cast<int>(i);
+  s_farthest = f;
 }
 } // namespace
 
@@ -61,6 +96,7 @@ int waterspray_Startup()
   s_pool = nullptr;
   s_capacity = s_live = 0;
   s_farthest = -1;
+  s_stale = true;
   s_texture = nullptr;
   s_haveEye = false;
   return 1;
@@ -72,6 +108,7 @@ uint32_t waterspray_Init(uint32_t count)
   const uint64_t bytes = static_cast<uint64_t>(n) * sizeof(SprayParticle);
   s_live = 0;
   s_farthest = -1;
+  s_stale = true;
   // Without the memory the capacity goes to 0 with the pool, so no release writes anywhere.
   if (bytes > levelheap_BytesFree())
   {
@@ -212,27 +249,35 @@ void waterspray_Reset()
   s_pool = nullptr;
   s_capacity = s_live = 0;
   s_farthest = -1;
+  s_stale = true;
 }
 
 SprayParticle* waterspray_TakeParticle(float d, uint32_t visFlags)
 {
   if (!s_pool || s_capacity == 0)
     return nullptr;
+  Refresh();
   if (s_live < s_capacity)
   {
     SprayParticle* p = &s_pool[s_live];
     *p = SprayParticle{};
     p->distance = d;
     p->visFlags = visFlags;
+    SetKey(s_live);
     if (!(visFlags & 2) && (s_farthest < 0 || d > s_pool[s_farthest].distance))
       s_farthest = static_cast<int>(s_live);
     ++s_live;
     return p;
   }
   SprayParticle* reuse = nullptr;
-  for (uint32_t i = 0; i < s_live && !reuse; ++i)
+  uint32_t i = s_notDrawnFrom;
+  for (; i < s_live; ++i)
     if (!(s_pool[i].visFlags & 2) && s_pool[i].notDrawn)
+    {
       reuse = &s_pool[i];
+      break;
+    }
+  s_notDrawnFrom = i;
   if (!reuse && s_farthest >= 0 && s_pool[s_farthest].distance > d)
     reuse = &s_pool[s_farthest];
   if (!reuse)
@@ -240,6 +285,7 @@ SprayParticle* waterspray_TakeParticle(float d, uint32_t visFlags)
   *reuse = SprayParticle{};
   reuse->distance = d;
   reuse->visFlags = visFlags;
+  SetKey(static_cast<uint32_t>(reuse - s_pool));
   RecomputeFarthest();
   return reuse;
 }
@@ -269,7 +315,11 @@ void waterspray_UpdateParticles()
     {
       --s_live;
       if (i != s_live)
+      {
         s_pool[i] = s_pool[s_live];
+        SetKey(i);
+        s_notDrawnFrom = i < s_notDrawnFrom ? i : s_notDrawnFrom;
+      }
       continue;
     }
     ++i;
@@ -509,6 +559,8 @@ SprayEmitter* waterspray_Emitter(int index)
 }
 SprayParticle* waterspray_Particle(int index)
 {
+  // The caller may change it.
+  s_stale = true;
   return index >= 0 && static_cast<uint32_t>(index) < s_live ? &s_pool[index] : nullptr;
 }
 uint32_t waterspray_Capacity()
