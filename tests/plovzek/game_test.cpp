@@ -5,22 +5,14 @@
 // the next start with valid 0xBAD0 sums.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "console/base/settings.h"
-#include "console/ee/kernel.h"
-#include "framework/source/platfile.h"
-#include "framework/source/ps2/CrossLaunchBlock.h"
-#include "framework/source/resfile.h"
 #include "tests/gs/gs_test_util.h"
-#include "tests/kelvrin/kelvrin_fake_framework.h"
+#include "tests/support/classic_romset.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekAdsp.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekBoard.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekGame.h"
@@ -33,8 +25,6 @@
 
 namespace
 {
-namespace fs = std::filesystem;
-using kelvrintest::FakeFramework;
 
 class SoundSpy : public MC::Sound65
 {
@@ -221,44 +211,10 @@ void ExpectGolden(const std::string& path, const std::vector<uint32_t>& px)
   EXPECT_EQ(bad, 0) << path;
 }
 
-class PlovzekRomSet : public ::testing::Test
+class PlovzekRomSet : public test_support::ClassicRomSet
 {
 protected:
-  void SetUp() override
-  {
-    if (!fs::exists(PLOVZEK_ARCHIVE))
-      GTEST_SKIP() << "no generated ROM set at " << PLOVZEK_ARCHIVE;
-    static bool kernel = false;
-    if (!kernel)
-      console::ee::InitKernel();
-    kernel = true;
-    m_root = fs::temp_directory_path() / ("plovzek-test-" + std::to_string(::getpid()));
-    fs::remove_all(m_root);
-    fs::create_directories(m_root / "host/classic");
-    fs::copy_file(PLOVZEK_ARCHIVE, m_root / "host/classic/plov.sr");
-    console::SetSetting("CONSOLE_HOST_ROOT", (m_root / "host").string());
-    SetMediaMode(MEDIA_HOST);
-    m_fw = std::make_unique<FakeFramework>();
-    gFramework = m_fw.get();
-    m_fw->LoadGameInfoFromStorage(m_clb.GetPayload());
-  }
-  void TearDown() override
-  {
-    UnloadResFile();
-    gFramework = nullptr;
-    m_fw.reset();
-    if (!m_root.empty())
-      fs::remove_all(m_root);
-  }
-  void Frames(Plovzek_Game& game, int n, uint32_t buttons, int stickX)
-  {
-    m_fw->SetPad(0, buttons, stickX);
-    for (int i = 0; i < n; i++)
-    {
-      game.RunFrame();
-      game.Render();
-    }
-  }
+  PlovzekRomSet() : ClassicRomSet(PLOVZEK_ARCHIVE, "plov.sr", "plovzek-test-") {}
   static std::vector<uint32_t> Picture(Plovzek_Game& game)
   {
     const Layer* l = game.m_layer;
@@ -289,9 +245,6 @@ protected:
       }
     return n > 50 ? sum / n : -1;
   }
-  fs::path m_root;
-  CrossLaunchBlock m_clb{PD_BLOCK_SIZE};
-  std::unique_ptr<FakeFramework> m_fw;
 };
 
 TEST_F(PlovzekRomSet, TubeStartSteeringSoundAndBestScore)

@@ -6,22 +6,15 @@
 // the pictures before committing them.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "console/base/settings.h"
-#include "console/ee/kernel.h"
-#include "framework/source/platfile.h"
 #include "framework/source/ps2/CrossLaunchBlock.h"
-#include "framework/source/resfile.h"
 #include "tests/gs/gs_test_util.h"
-#include "tests/kelvrin/kelvrin_fake_framework.h"
+#include "tests/support/classic_romset.h"
 #include "voruzid/Tarnvelo_Unit/include/Adsp.h"
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
 #include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
@@ -34,8 +27,6 @@
 
 namespace
 {
-namespace fs = std::filesystem;
-using kelvrintest::FakeFramework;
 
 // The calls the driver makes, without playing anything.
 class RecordingSound : public TarnveloSound
@@ -460,35 +451,10 @@ TEST_F(Driver, RenderGoldenShowsBothLayersWithTheBankSwitchedAtTheLine)
 }
 
 // ---- the generated ROM set, as the framework runs it ----------------------------------------
-class RomSet : public ::testing::Test
+class RomSet : public test_support::ClassicRomSet
 {
 protected:
-  void SetUp() override
-  {
-    if (!fs::exists(TARNVELO_ARCHIVE))
-      GTEST_SKIP() << "no generated ROM set at " << TARNVELO_ARCHIVE;
-    static bool kernel = false;
-    if (!kernel)
-      console::ee::InitKernel();
-    kernel = true;
-    m_root = fs::temp_directory_path() / ("tarnvelo-test-" + std::to_string(::getpid()));
-    fs::remove_all(m_root);
-    fs::create_directories(m_root / "host/classic");
-    fs::copy_file(TARNVELO_ARCHIVE, m_root / "host/classic/tarn.sr");
-    console::SetSetting("CONSOLE_HOST_ROOT", (m_root / "host").string());
-    SetMediaMode(MEDIA_HOST);
-    m_fw = std::make_unique<FakeFramework>();
-    gFramework = m_fw.get();
-    m_fw->LoadGameInfoFromStorage(m_clb.GetPayload());
-  }
-  void TearDown() override
-  {
-    UnloadResFile();
-    gFramework = nullptr;
-    m_fw.reset();
-    if (!m_root.empty())
-      fs::remove_all(m_root);
-  }
+  RomSet() : ClassicRomSet(TARNVELO_ARCHIVE, "tarn.sr", "tarnvelo-test-") {}
   // The car's left edge in the shown buffer's row 210, or -1.
   static int CarX()
   {
@@ -499,15 +465,6 @@ protected:
       if (row[x] == 0xF0)
         return x;
     return -1;
-  }
-  void Frames(Tarnvelo_Game& game, int n, uint32_t buttons, int stickX)
-  {
-    m_fw->SetPad(0, buttons, stickX);
-    for (int i = 0; i < n; i++)
-    {
-      game.RunFrame();
-      game.Render();
-    }
   }
   static uint16_t Work16(uint32_t a)
   {
@@ -538,9 +495,6 @@ protected:
     const uint32_t pedals = static_cast<int16_t>(Work16(0x90012A)) < 160 ? 0x2000000 : 0;
     Frames(*game, 1, pedals, stick);
   }
-  fs::path m_root;
-  CrossLaunchBlock m_clb{PD_BLOCK_SIZE};
-  std::unique_ptr<FakeFramework> m_fw;
 };
 
 TEST_F(RomSet, TheGeneratedGameDrivesALapAndKeepsTheBestTime)
