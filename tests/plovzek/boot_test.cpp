@@ -22,6 +22,7 @@ namespace
 namespace fs = std::filesystem;
 
 using bootrun::Press;
+using bootrun::ShotBetween;
 
 
 // Mean column of the far tube's dark blue (20, 30, 100) in a shot, or -1 without it.
@@ -45,27 +46,6 @@ double FarTubeColumn(const fs::path& png)
       }
     }
   return n > 200 ? sum / n : -1;
-}
-
-// The shot of the game's latest field in [from, to].
-fs::path ShotBetween(const fs::path& dir, int from, int to)
-{
-  fs::path best;
-  int bestField = -1;
-  for (const auto& e : fs::directory_iterator(dir))
-  {
-    const std::string name = e.path().stem().string();
-    const size_t dash = name.rfind('-');
-    if (dash == std::string::npos || name.find("plovzek") == std::string::npos)
-      continue;
-    const int field = std::atoi(name.c_str() + dash + 1);
-    if (field >= from && field <= to && field > bestField)
-    {
-      bestField = field;
-      best = e.path();
-    }
-  }
-  return best;
 }
 
 TEST(PlovzekBoot, LauncherEntryFrontEndRaceSteeringSoundAndLeaving)
@@ -93,8 +73,8 @@ TEST(PlovzekBoot, LauncherEntryFrontEndRaceSteeringSoundAndLeaving)
   bootrun::ExpectInOrder(r.out, {"launch: cdrom0:\\PLOVZEK.ELF\n", "Loaded resfile:plov.sr\n",
                                  "Launching cdrom0:\\HUB.ELF;1"});
   // Left, then right: the far tube moves across.
-  const double left = FarTubeColumn(ShotBetween(dir / "shots", 540, 560));
-  const double right = FarTubeColumn(ShotBetween(dir / "shots", 670, 690));
+  const double left = FarTubeColumn(ShotBetween(dir / "shots", "plovzek", 540, 560));
+  const double right = FarTubeColumn(ShotBetween(dir / "shots", "plovzek", 670, 690));
   EXPECT_GT(left, 0) << r.out;
   EXPECT_GT(right, 0);
   EXPECT_GT(left, right + 30) << left << " " << right;

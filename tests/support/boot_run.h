@@ -138,6 +138,29 @@ inline std::string Press(int field, const char* button, int held = 4)
          " 0 release " + button + "\n";
 }
 
+// The screenshot of `program`'s latest field in [from, to] among a run's PNG frames
+// ("NN-program-FIELD.png"); an empty path when there is none.
+inline std::filesystem::path ShotBetween(const std::filesystem::path& dir, const std::string& program,
+                                         int from, int to)
+{
+  std::filesystem::path best;
+  int bestField = -1;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+  {
+    const std::string name = e.path().stem().string();
+    const size_t dash = name.rfind('-');
+    if (dash == std::string::npos || name.find(program) == std::string::npos)
+      continue;
+    const int field = std::atoi(name.c_str() + dash + 1);
+    if (field >= from && field <= to && field > bestField)
+    {
+      bestField = field;
+      best = e.path();
+    }
+  }
+  return best;
+}
+
 // The loudest left sample between two times (seconds) of a 48 kHz stereo 16-bit WAV file's
 // bytes; -1 without a data chunk.
 inline int LoudestLeft(const std::string& wav, double from, double to)

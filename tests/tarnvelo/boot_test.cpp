@@ -26,6 +26,7 @@ namespace
 namespace fs = std::filesystem;
 
 using bootrun::Press;
+using bootrun::ShotBetween;
 
 
 // Upward zero crossings a second of the left channel between two times: the pitch of a tone.
@@ -84,27 +85,6 @@ int CountNear(const fs::path& png, int r, int g, int b)
   return n;
 }
 
-// The shot of the latest field in [from, to].
-fs::path ShotBetween(const fs::path& dir, int from, int to)
-{
-  fs::path best;
-  int bestField = -1;
-  for (const auto& e : fs::directory_iterator(dir))
-  {
-    const std::string name = e.path().stem().string();
-    const size_t dash = name.rfind('-');
-    if (dash == std::string::npos || name.find("tarnvelo") == std::string::npos)
-      continue;
-    const int field = std::atoi(name.c_str() + dash + 1);
-    if (field >= from && field <= to && field > bestField)
-    {
-      bestField = field;
-      best = e.path();
-    }
-  }
-  return best;
-}
-
 TEST(TarnveloBoot, FrontEndRaceSteeringSoundAndLeaving)
 {
   const fs::path dir = fs::temp_directory_path() / ("tarnvelo-boot-" + std::to_string(getpid()));
@@ -125,12 +105,12 @@ TEST(TarnveloBoot, FrontEndRaceSteeringSoundAndLeaving)
   EXPECT_EQ(r.out.find("ASSERTION FAILED"), std::string::npos) << r.out;
   bootrun::ExpectInOrder(r.out, {"Loaded resfile:tarn.sr\n", "Launching cdrom0:\\HUB.ELF;1"});
   // Left, then right: the car follows.
-  const double left = CarColumn(ShotBetween(dir / "shots", 540, 560));
-  const double right = CarColumn(ShotBetween(dir / "shots", 630, 650));
+  const double left = CarColumn(ShotBetween(dir / "shots", "tarnvelo", 540, 560));
+  const double right = CarColumn(ShotBetween(dir / "shots", "tarnvelo", 630, 650));
   EXPECT_GE(left, 0);
   EXPECT_GT(right, left + 200) << left << " " << right;
   // The view from the car: the road loop's two greys under the horizon.
-  const fs::path race = ShotBetween(dir / "shots", 540, 560);
+  const fs::path race = ShotBetween(dir / "shots", "tarnvelo", 540, 560);
   EXPECT_GT(CountNear(race, 90, 90, 100) + CountNear(race, 120, 120, 130), 2000);
   // The race's start and engine sounds: tones in the WAV once it runs; the engine's pitch rises
   // with its rpm while the gas is held.
