@@ -373,6 +373,27 @@ void* ps2mesh_BuildLitPackets(uint32_t n, const Ps2SourceVertex* vertices, void*
   return p;
 }
 
+void* ps2mesh_BuildStripPackets(uint32_t n, const Ps2SourceVertex* vertices, void* buffer, int mode)
+{
+  if (vertices && n % 3)
+  {
+    std::printf("ERROR: %u vertices are no whole number of triangles; no packet built.\n", n);
+    return nullptr;
+  }
+  const int alloc = ps2mesh_AllocMode;
+  if (buffer)
+    ps2mesh_AllocMode = 3;
+  void* p = Build(n, vertices, mode == PS2MESH_LIST_UNTEXTURED ? mode : PS2MESH_LIST, false, buffer,
+                  false);
+  ps2mesh_AllocMode = alloc;
+  return p;
+}
+
+uint32_t ps2mesh_UnlitWord(const void* packet)
+{
+  return packet ? ee::AddrOf(packet) | PS2MESH_UNLIT : 0;
+}
+
 void ps2mesh_BuildPackets(const Ps2MeshGeometry& g, MeshMaterialEntry* entries, uint32_t count,
                           float averageColor[4])
 {

@@ -50,6 +50,15 @@ void* ps2mesh_BuildSectorPackets(uint32_t n, const Ps2SourceVertex* vertices, ui
 void* ps2mesh_BuildLitPackets(uint32_t n, const Ps2SourceVertex* vertices, void* bufferOrSize,
                               int mode);
 
+// Triangle lists (three vertices a triangle) of the water and the waterfall sheets: an unlit
+// packet of textured, blended triangles (mode 1, or 2 untextured). Without vertices only the space for n vertices
+// is taken, by ps2mesh_AllocMode; with a buffer (one that held n or more vertices' packet) the
+// packet is built in place there. Null when refused (no space, or n not a whole number of
+// triangles). The packet word of what it answers: ps2mesh_UnlitWord.
+void* ps2mesh_BuildStripPackets(uint32_t n, const Ps2SourceVertex* vertices, void* buffer,
+                                int mode = PS2MESH_LIST);
+uint32_t ps2mesh_UnlitWord(const void* packet);
+
 // A loaded mesh's arrays and one sub-mesh (material entry) list, as the mesh objects hold them.
 struct Ps2MeshGeometry
 {

@@ -12,11 +12,9 @@
 #include "boat/engine/math.h"
 #include "boat/engine/obsys.h"
 #include "boat/engine/sector.h"
+#include "boat/sim/waterdraw.h"
+#include "boat/sim/waterfall.h"
 
-// The waterfall table's entry for an edge (built with the waterfalls).
-struct Waterfall;
-Waterfall* waterfall_Add(const float* start, const float* end, uint32_t kind, float sizeA,
-                         float sizeB);
 
 namespace
 {
@@ -214,8 +212,9 @@ void AddWaterfall(Sector* s, WaterSectorRecord* r)
   Normalize(d);
   const float position[3] = {m[0] - 0.01f * d[0], m[1] - 0.01f * d[1], m[2] - 0.01f * d[2]};
   const float drop = height - r->next->nearEdge->height;
-  // The waterfall table keeps the waterfall; the record's field stays null until it answers one.
-  waterfall_Add(position, d, (w.waterfallFlags >> 1) & 3, width, drop);
+  Waterfall* fall = waterfall_Add(position, d, (w.waterfallFlags >> 1) & 3, width, drop);
+  r->waterfall = fall;
+  waterfall_SetOwnTextures(fall, water_WaterfallTextures(), 4);
 }
 } // namespace
 
@@ -255,6 +254,7 @@ int water_Init()
   s_phaseFrame = 0;
   std::memset(s_phase, 0, sizeof(s_phase));
   SetCurrent(nullptr);
+  water_InitDraw();
   return 1;
 }
 
@@ -418,6 +418,16 @@ const int32_t* water_Phases()
   return s_phase;
 }
 
+void water_UpdatePhases()
+{
+  UpdatePhases();
+}
+
+void water_SetCurrentSector(const Sector* sector)
+{
+  SetCurrent(sector);
+}
+
 float water_GetWaveHeight(float x, float z, float t)
 {
   const WaterSectorRecord* r = s_record;
@@ -564,11 +574,19 @@ void sector_ComputeBounds()
 
 void water_Unload()
 {
-  // The waterfalls go with the waterfall table's own unload; the records with the level heap.
+  // The records go with the level heap.
   for (uint32_t i = 0; i < sector_Count && sector_Sectors; ++i)
     if (SectorCache* c = sector_Sectors[i].cache.get())
+    {
+      if (WaterSectorRecord* r = water_Record(&sector_Sectors[i]))
+      {
+        waterfall_Remove(static_cast<Waterfall*>(r->waterfall.get()));
+        r->waterfall = nullptr;
+      }
       c->w92 = 0;
+    }
   SetCurrent(nullptr);
+  water_UnloadDraw();
 }
 
 void water_OrderChains(uint32_t* list, int32_t count)

@@ -95,3 +95,7 @@ void water_Unload();
 void water_OrderChains(uint32_t* list, int32_t count);
 // The six wave phases of the current frame (for the drawing and tests).
 const int32_t* water_Phases();
+// Recomputes the wave phases when the frame counter moved since the last time.
+void water_UpdatePhases();
+// Makes a sector (null: none) the current water sector of the wave height.
+void water_SetCurrentSector(const Sector* sector);

@@ -8,6 +8,8 @@
 
 #include "boat/engine/tws.h"
 
+struct Xform;
+
 constexpr int WATERFALL_MAX = 25;
 constexpr int WATERFALL_MAX_PACKETS = 100;
 constexpr int WATERFALL_MIST_QUEUE = 24;
@@ -51,6 +53,8 @@ struct Waterfall
   uint32_t sheetStamp;
   uint32_t sheetDrawn;
   uint32_t scrollStamp;
+  // Set once the first pass built (or tried to build) the sheet's packets.
+  uint32_t sheetBuilt;
 };
 
 // The record made, or null for a width or height <= 0 or with every record taken.
@@ -64,12 +68,23 @@ void waterfall_Remove(Waterfall* w);
 void waterfall_UnloadAll();
 void waterfall_SetFade(float fade);
 float waterfall_GetFade();
-// First water pass: the draw stamp (unless not drawn).
+// Triangles of one sheet packet: a run of columns with one texture is cut into packets of this
+// many (the water's packet size); a sheet of more than 100 packets is cut short with a warning.
+constexpr int WATERFALL_PACKET_TRIANGLES = 500;
+
+// First water pass (unless not drawn): the draw stamp, and the sheet's packets the first time,
+// lit by the lights near it and its central sector's colour and light.
 void waterfall_BuildSheet(Waterfall* w);
-// Second water pass, once per draw stamp: queues the waterfall for mist (at most 24 a frame).
+// Second water pass, once per draw stamp: when its bounds are in view, the scroll, the packets
+// with their textures and the queue for mist (at most 24 a frame).
 void waterfall_DrawSheet(Waterfall* w);
-// Empties the mist queue.
+// Draws the mist of the queued waterfalls and empties the queue.
 void waterfall_DrawVisible();
+void waterfall_DrawMist(Waterfall* w);
+// The local frame as a transform (local to world).
+void waterfall_Xform(const Waterfall* w, Xform* out);
+// The mist quads drawn since the start-up (triangles handed to the back end), for the tests.
+uint32_t waterfall_MistTriangles();
 void waterfall_UpdateSound(float x, float y, float z);
 void waterfall_StopSound();
 int waterfall_Startup();

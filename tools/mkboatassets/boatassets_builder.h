@@ -64,4 +64,15 @@ std::vector<r2build::Entry> RaceEffectEntries();
 // racing boats, the water-collision meshes, then the boat types', the race's and the spray's
 // entries (spray_builder.h).
 std::vector<r2build::Entry> Entries();
+
+// The water's textures (water_assets.cpp): 32 frames of 32 x 32 moving ripples for the water
+// surface, named "T<first>TWAT1<kk><second>0", and the four waterfall textures (sheet, first
+// edge, last edge, mist) "T<first>TWATR_W20", "..W21", "..W22", "..W03".
+constexpr int WATER_FRAMES = 32;
+constexpr int WATER_TEXTURE_SIZE = 32;
+r2build::Texture WaterFrameTexture(int frame);
+r2build::Texture WaterfallTexture(int kind);
+std::string WaterFrameName(char first, char second, int frame);
+std::string WaterfallTextureName(char first, int kind);
+std::vector<r2build::Entry> WaterEntries(char first, char second);
 } // namespace boatassets

@@ -1,10 +1,12 @@
 // mkboatassets.cpp -- writes a world file with every craft's hull and water-collision meshes,
 // and with --course the generated course's track entry beside them (the collision course with its
-// objects' meshes; --course may be given more than once):
+// objects' meshes, and with loop or sprint the water frames and waterfall textures of the track
+// letters A and B; --course may be given more than once):
 //   mkboatassets OUT.r2 [--course loop|sprint|collision]... [--amplitude A]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "tools/mkboatassets/boatassets_builder.h"
 #include "tools/mkboatassets/collcourse.h"
@@ -41,6 +43,7 @@ int main(int argc, char** argv)
       return 2;
     }
   }
+  bool water = false;
   for (const std::string& course : courses)
   {
     if (course == "collision")
@@ -58,6 +61,10 @@ int main(int argc, char** argv)
     if (amplitude >= 0.0f)
       c.amplitude = amplitude;
     entries.push_back(boattrack::TrackEntry(c));
+    if (!water)
+      for (r2build::Entry& e : boatassets::WaterEntries('A', 'B'))
+        entries.push_back(std::move(e));
+    water = true;
   }
   std::string error;
   if (!r2build::Write(argv[1], entries, {}, &error))

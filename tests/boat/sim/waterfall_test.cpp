@@ -8,17 +8,30 @@
 #include <vector>
 
 #include "boat/engine/flow.h"
+#include "boat/engine/gfx.h"
+#include "boat/engine/mesh3d.h"
+#include "boat/engine/ps2mesh.h"
 #include "boat/engine/sector.h"
+#include "console/ee/heap.h"
 #include "boat/sim/waterfall.h"
 #include "tests/boat/support/game_standin.h"
 #include "tests/support/boat/flow_fakes.h"
 
 namespace
 {
+uint8_t* s_meshBlock;
+constexpr uint32_t MESH_BYTES = 10u << 20;
+
 void Start()
 {
   boat_fakes::Init(1u << 20);
   boat_game::Reset();
+  if (!s_meshBlock)
+    s_meshBlock = static_cast<uint8_t*>(console::ee::HeapAllocAligned(64, MESH_BYTES));
+  meshmem_Init(s_meshBlock, MESH_BYTES);
+  mesh3d_ResetLightRange();
+  // Everything in front of the view is within its reach.
+  gfx_Projection.farZ = 1.0e9f;
   sector_Init();
   waterfall_Startup();
   gameloop_DrawCounter = 100;
@@ -165,15 +178,17 @@ TEST(BoatWaterfall, SecondPassOncePerStampScrollAndMist)
     waterfall_DrawVisible();
     EXPECT_EQ(waterfall_MistQueued(), 0);
   }
-  // Two frames advanced (created at the counter - 2, drawn at +2 and +4: 3 frames' steps).
-  EXPECT_FLOAT_EQ(w->scrollU, 3 * 12.91f);
+  // Two frames advanced (created at the counter - 2, drawn at +2 and +4: 3 frames' steps) and
+  // the build's own step.
+  EXPECT_FLOAT_EQ(w->scrollU, 4 * 12.91f);
+  EXPECT_FLOAT_EQ(w->scrollV, 4 * 20.55f);
   EXPECT_FLOAT_EQ(hidden->scrollU, 0.0f);
   // Paused: drawn once per paused stamp without scrolling.
   gameloop_PauseFlags[0] = 1;
   ++gameloop_PauseCounter;
   waterfall_DrawSheet(w);
   EXPECT_EQ(waterfall_MistQueued(), 1);
-  EXPECT_FLOAT_EQ(w->scrollU, 3 * 12.91f);
+  EXPECT_FLOAT_EQ(w->scrollU, 4 * 12.91f);
   waterfall_DrawVisible();
   gameloop_PauseFlags[0] = 0;
   // Split screen: the queue is emptied instead.
@@ -181,6 +196,71 @@ TEST(BoatWaterfall, SecondPassOncePerStampScrollAndMist)
   gameloop_DrawCounter += 2;
   waterfall_DrawSheet(w);
   EXPECT_EQ(waterfall_MistQueued(), 0);
+}
+
+TEST(BoatWaterfall, SheetPacketsPerTextureRun)
+{
+  int textures[4];
+  void* list[4] = {&textures[0], &textures[1], &textures[2], &textures[3]};
+  const struct
+  {
+    float width;
+    uint32_t flags;
+    int packets;
+  } cases[] = {{60, 0, 2}, {200, 0, 3}, {1199, WATERFALL_WIDE, 3}, {100, WATERFALL_NOT_DRAWN, 0}};
+  for (const auto& c : cases)
+  {
+    Start();
+    waterfall_SetTextures(list, 4);
+    Waterfall* w = waterfall_Add(kLip, kForward, c.flags, c.width, 40);
+    ASSERT_NE(w, nullptr);
+    waterfall_BuildSheet(w);
+    waterfall_BuildSheet(w); // built once
+    ASSERT_EQ(w->packetCount, c.packets) << c.width;
+    if (c.packets == 0)
+    {
+      EXPECT_EQ(w->sheetBuilt, 0u) << "never built";
+      continue;
+    }
+    // The first column with the first-edge texture, the inner ones with the sheet's, the last
+    // with the last-edge texture.
+    EXPECT_EQ(w->packetTextures[0], list[1]);
+    EXPECT_EQ(w->packetTextures[w->packetCount - 1], list[2]);
+    if (c.packets == 3)
+    {
+      EXPECT_EQ(w->packetTextures[1], list[0]);
+    }
+    // The lip row, then rows falling ever faster; the mist stands at the last row.
+    EXPECT_LT(w->bottomZ, -30.0f);
+  }
+  // A null first texture: untextured packets, the mist texture still taken.
+  Start();
+  void* none[4] = {nullptr, &textures[1], &textures[2], &textures[3]};
+  waterfall_SetTextures(none, 4);
+  Waterfall* w = waterfall_Add(kLip, kForward, 0, 200, 40);
+  waterfall_BuildSheet(w);
+  ASSERT_EQ(w->packetCount, 3);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(w->packetTextures[i], nullptr);
+  EXPECT_EQ(w->textures[3], list[3]);
+}
+
+TEST(BoatWaterfall, SheetStopsAtAHundredPacketsWarningOnce)
+{
+  Start();
+  // About 50000 rows: each edge column alone needs 200 packets.
+  Waterfall* w = waterfall_Add(kLip, kForward, 0, 60, 5.6e9f);
+  ASSERT_NE(w, nullptr);
+  ASSERT_GT(w->rows, 40000);
+  testing::internal::CaptureStdout();
+  waterfall_BuildSheet(w);
+  meshmem_Init(s_meshBlock, MESH_BYTES);
+  Waterfall* again = waterfall_Add(kLip, kForward, 0, 60, 5.6e9f);
+  waterfall_BuildSheet(again);
+  EXPECT_EQ(again->packetCount, WATERFALL_MAX_PACKETS);
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(w->packetCount, WATERFALL_MAX_PACKETS);
+  EXPECT_EQ(said, "WARNING: Waterfall sheet needs more than 100 packets. Truncated.\n");
 }
 
 TEST(BoatWaterfall, MistQueueStopsAtItsLimitWarningOnce)

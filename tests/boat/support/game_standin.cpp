@@ -20,6 +20,7 @@
 #include "boat/sim/racectl.h"
 #include "boat/sim/racer.h"
 #include "boat/sim/waterspray.h"
+#include "boat/sim/waterfall.h"
 
 float gameloop_FrameCounterF = 1.0f;
 uint32_t gameloop_FrameTicks = 2;
@@ -126,7 +127,7 @@ int RunStartup(int difficulty)
   int (*const entries[])() = {
       physdata_Init, phys_Startup,    physcoll_Startup,      waterspray_Startup,
       racer_Startup, racectl_Startup, racectl_StartupPacing, racectl_StartupCraftList,
-      boats_Init,    anim_Init,       powerup_Startup};
+      boats_Init,    anim_Init,       powerup_Startup,       waterfall_Startup};
   int ok = 1;
   for (auto entry : entries)
     ok &= entry() == 1;

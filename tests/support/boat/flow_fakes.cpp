@@ -393,7 +393,8 @@ void gfx_FullScreenClip()
   grClipWindow(0, 0, static_cast<uint32_t>(gfx_ClipRight), static_cast<uint32_t>(gfx_ClipBottom));
 }
 
-void water_SetTextures(void** frames, int frameCount, void** waves, int waveCount, float frameTime)
+__attribute__((weak)) void water_SetTextures(void** frames, int frameCount, void** waves, int waveCount,
+                                              float frameTime)
 {
   std::vector<void*> call;
   for (int i = 0; i < frameCount; ++i)

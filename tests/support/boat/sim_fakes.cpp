@@ -647,11 +647,11 @@ __attribute__((weak)) void path_ResetTrackerDistance(void* tracker)
 {
   Log("path_ResetTrackerDistance %X", static_cast<uint32_t*>(tracker)[0]);
 }
-void water_AllowReflections(int on)
+__attribute__((weak)) void water_AllowReflections(int on)
 {
   Log("water_AllowReflections %d", on);
 }
-void water_SetReflections(int on)
+__attribute__((weak)) void water_SetReflections(int on)
 {
   Log("water_SetReflections %d", on);
 }
