@@ -13,7 +13,13 @@
 #include "boat/engine/obsys.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/boats.h"
+#include "boat/sim/corvale.h"
+#include "boat/sim/hovercraft.h"
 #include "boat/sim/missbehave.h"
+#include "boat/sim/mpboat.h"
+#include "boat/sim/radhazard.h"
+#include "boat/sim/razorback.h"
+#include "boat/sim/seadog.h"
 #include "boat/sim/racer.h"
 #include "console/ee/memory.h"
 
@@ -52,16 +58,17 @@ const char* const boatNames[BOAT_TYPES] = {
     "Vuduror",  "Zizav Adado", "Dov Erezov", "Rizi Dovuzu", "Rivivuzoz",  "Der Izuriv", "Zazazevav",
     "Vavizira", "Corvale",     "Dor Eze",    "RE Ravi",     "Hovercraft", "Vode Davar"};
 const BoatLoadFn boatLoadFns[BOAT_TYPES] = {
-    LoadCommon<0>, LoadCommon<1>, LoadCommon<2>,  missbehave_Load, LoadCommon<4>,
-    LoadCommon<5>, LoadCommon<6>, LoadCommon<7>,  LoadCommon<8>,   LoadCommon<9>,
-    LoadCommon<10>, LoadCommon<11>, LoadCommon<12>};
+    LoadCommon<0>,   LoadCommon<1>, radhazard_Load, missbehave_Load, LoadCommon<4>,
+    LoadCommon<5>,   razorback_Load, LoadCommon<7>, corvale_Load,    seadog_Load,
+    mpboat_Load,     hovercraft_Load, LoadCommon<12>};
 const BoatFrameFn boatFrameFns[BOAT_TYPES] = {
-    FrameCommon, FrameCommon, FrameCommon, missbehave_Update, FrameCommon, FrameCommon, FrameCommon,
-    FrameCommon, FrameCommon, FrameCommon, FrameCommon,       FrameCommon, FrameCommon};
+    FrameCommon,    FrameCommon,      radhazard_Update, missbehave_Update, FrameCommon,
+    FrameCommon,    razorback_Update, FrameCommon,      corvale_Update,    seadog_Update,
+    mpboat_Update,  hovercraft_Update, FrameCommon};
 const BoatDrawFn boatDrawFns[BOAT_TYPES] = {
-    boattypes_DrawCommon, boattypes_DrawCommon, boattypes_DrawCommon, missbehave_Draw,
-    boattypes_DrawCommon, boattypes_DrawCommon, boattypes_DrawCommon, boattypes_DrawCommon,
-    boattypes_DrawCommon, boattypes_DrawCommon, boattypes_DrawCommon, boattypes_DrawCommon,
+    boattypes_DrawCommon, boattypes_DrawCommon, radhazard_Draw,  missbehave_Draw,
+    boattypes_DrawCommon, boattypes_DrawCommon, razorback_Draw,  boattypes_DrawCommon,
+    corvale_Draw,         seadog_Draw,          mpboat_Draw,     hovercraft_Draw,
     boattypes_DrawCommon};
 
 int boattypes_TakesDrone(int boat)

@@ -137,3 +137,8 @@ void audio_PickupSound();
 void sky_SetViewAngles(int yaw, int pitch, int roll);
 // The sky's heights of the current track.
 void sky_SetTrackHeight();
+
+// ---- linear loading
+// Reads between these two are neither recorded into nor replayed from the linear-load file.
+void llSuspend();
+void llResume();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
+#include <set>
 
 #include "boat/sim/physdata.h"
 #include "tools/mkboatassets/spray_builder.h"
@@ -255,7 +256,15 @@ std::vector<r2build::Entry> Entries()
   out.insert(out.end(), race.begin(), race.end());
   const std::vector<r2build::Entry> spray = SprayEntries();
   out.insert(out.end(), spray.begin(), spray.end());
-  return out;
+  const std::vector<r2build::Entry> machinery = MachineryEntries();
+  out.insert(out.end(), machinery.begin(), machinery.end());
+  // Boats share some effects: each name once.
+  std::vector<r2build::Entry> unique;
+  std::set<std::string> names;
+  for (r2build::Entry& e : out)
+    if (names.insert(e.name).second)
+      unique.push_back(std::move(e));
+  return unique;
 }
 
 std::vector<r2build::Entry> RaceEffectEntries()

@@ -55,14 +55,18 @@ std::string PhysicsText();
 // "HUH0" and "HUH1"), and the Rizi Dovuzu's parts, effect meshes, fan and propeller textures
 // and the 17 fire textures, with the shared propeller mesh.
 std::vector<r2build::Entry> BoatTypeEntries();
+// The moving parts, effect meshes, animations and textures of the boats with machinery of their
+// own (the Hovercraft, Corvale, Dov Erezov, Zazazevav, Dor Eze and RE Ravi).
+std::vector<r2build::Entry> MachineryEntries();
 // The race's small meshes: the six player-number markers ("GHWPLAYIDH1".."GHWPLAYIDH4",
 // "GHWCPU_IDH1", "GHWCHASIDH0", upright plates in the players' colours), the collision flash
 // "GBFCOLLFLH0" (a unit plate) and the booster pickups, small "GHWPICKSMH0" and large
 // "GHWPICKLGH0" (closed shapes with a collision sphere).
 std::vector<r2build::Entry> RaceEffectEntries();
 // Every craft's entries: the physics data files, hull, drone hull and shadow texture of the
-// racing boats, the water-collision meshes, then the boat types', the race's and the spray's
-// entries (spray_builder.h).
+// racing boats, the water-collision meshes, then the boat types', the race's, the spray's
+// (spray_builder.h) and the boats' machinery entries; a name two builders both give is written
+// once (the first).
 std::vector<r2build::Entry> Entries();
 
 // The water's textures (water_assets.cpp): 32 frames of 32 x 32 moving ripples for the water

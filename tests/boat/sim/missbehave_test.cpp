@@ -453,10 +453,9 @@ TEST(BoatTypes, TablesAndTheCommonPath)
   EXPECT_EQ(boatLoadFns[3], missbehave_Load);
   EXPECT_EQ(boatFrameFns[3], missbehave_Update);
   EXPECT_EQ(boatDrawFns[3], missbehave_Draw);
-  for (int boat = 0; boat < BOAT_TYPES; ++boat)
+  // The boats that still take the common path (the others have their own tests).
+  for (int boat : {0, 1, 4, 5, 7, 12})
   {
-    if (boat == 3)
-      continue;
     for (int kind = 0; kind < 3; ++kind)
     {
       SCOPED_TRACE(std::string(boatNames[boat]) + " kind " + std::to_string(kind));

@@ -39,6 +39,7 @@ uint8_t* s_base;
 uint8_t* s_top;
 uint8_t* s_low;
 uint8_t* s_high;
+std::vector<std::pair<uint32_t, uint32_t>>* s_allocLog;
 uint32_t s_frames;
 uint32_t s_operator[NVRAM_ADJUSTMENTS];
 uint32_t s_waits;
@@ -125,6 +126,10 @@ void SetCredits(int credits, int needed)
   s_needed = needed;
   s_abortRaised = false;
 }
+void LogAllocations(std::vector<std::pair<uint32_t, uint32_t>>* log)
+{
+  s_allocLog = log;
+}
 } // namespace boat_fakes
 
 void levelheap_Init(void* base, uint32_t size)
@@ -139,6 +144,8 @@ void levelheap_Init(void* base, uint32_t size)
 void* levelheap_Alloc(uint32_t size, int end)
 {
   size = (size + 31) & ~31u;
+  if (s_allocLog)
+    s_allocLog->push_back({static_cast<uint32_t>(s_high - s_low), size});
   if (end == 0)
   {
     uint8_t* p = s_low;

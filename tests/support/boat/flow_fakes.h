@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "boat/engine/flow.h"
@@ -42,6 +43,8 @@ const std::vector<std::vector<void*>>& WaterCalls();
 float WaterFrameTime();
 // The operator record's 13 x 10 high-score entries (initials word, time word each).
 uint32_t* OperatorHiscores();
+// While set, every level-heap allocation appends {bytes free before it, its rounded size}.
+void LogAllocations(std::vector<std::pair<uint32_t, uint32_t>>* log);
 } // namespace boat_fakes
 
 // The game flow's linear-load phase control over the port layer's s_ll.

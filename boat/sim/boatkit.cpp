@@ -1,0 +1,221 @@
+// boatkit.cpp -- the boat modules' shared drawing, light, particle and flash pieces.
+#include "boat/sim/boatkit.h"
+
+#include <cstdio>
+
+#include "boat/engine/flow.h"
+#include "boat/engine/mesh3d.h"
+#include "boat/engine/mstack.h"
+#include "boat/engine/obsys.h"
+#include "boat/engine/tmu.h"
+#include "boat/engine/worldob.h"
+#include "boat/sim/boats.h"
+#include "boat/sim/boattypes.h"
+#include "boat/sim/racer.h"
+#include "console/ee/memory.h"
+
+namespace ee = console::ee;
+
+namespace boatkit
+{
+namespace
+{
+// The particle's update: it is finished at its first update.
+int ParticleDone(PoolParticle*)
+{
+  return 1;
+}
+// The particle record's word that holds the owning racer's address.
+constexpr int kOwnerWord = 15;
+} // namespace
+
+void SetTexture(void* mesh, void* texture)
+{
+  auto* m = static_cast<Mesh3dObject*>(mesh);
+  if (!m || !m->materials || m->materialCount == 0)
+    return;
+  ee::HostPtr<MaterialDesc>(m->materials)->texture = texture ? ee::AddrOf(texture) : 0;
+}
+
+void Draw(void* mesh)
+{
+  if (mesh)
+    mesh3d_DrawObject(static_cast<Mesh3dObject*>(mesh), 15, 1);
+}
+
+void DrawAt(void* mesh, const Xform* xf)
+{
+  mstack_Push(xf);
+  Draw(mesh);
+  mstack_Pop();
+}
+
+void PushBillboardZ()
+{
+  Xform xf;
+  xform_Identity(&xf);
+  xform_BillboardZ(&xf);
+  mstack_Push(&xf);
+}
+
+void PushBillboardY()
+{
+  Xform xf;
+  xform_Identity(&xf);
+  xform_BillboardY(&xf);
+  mstack_Push(&xf);
+}
+
+size_t FreeTexture()
+{
+  return static_cast<size_t>(tmu_BytesFree(0)) + tmu_BytesFree(1);
+}
+
+int LoadList(const ObsysLoadPair* list, const char* message)
+{
+  if (obsys_LoadList(list) == -1)
+    return 1;
+  std::printf("%s", message);
+  return 0;
+}
+
+void InitTemplate(PoolParticle* t, PoolDraw draw)
+{
+  t->flags = POOL_SKIP_UPDATE;
+  t->word1 = 3;
+  t->f[3] = 1.0f;
+  t->f[4] = 1.0f;
+  t->update = ParticleDone;
+  t->draw = draw;
+}
+
+void Spawn(PoolParticle* t, RacerRecord* racer)
+{
+  WorldOb* ob = racer->worldOb.get();
+  if (!ob)
+    return;
+  t->x = ob->orient.pos[0];
+  t->y = ob->orient.pos[1];
+  t->z = ob->orient.pos[2];
+  (&t->flags)[kOwnerWord] = ee::AddrOf(racer);
+  particle_Alloc(t, 0);
+}
+
+RacerRecord* OwnerOf(const PoolParticle* particle)
+{
+  return particle ? ee::HostPtr<RacerRecord>((&particle->flags)[kOwnerWord]) : nullptr;
+}
+
+void InitEngineLight(WorldLight* wl, WorldOb* ob, int colorMode, float x, float y, float z,
+                     float range)
+{
+  if (!ob)
+    return;
+  worldlight_Attach(wl, ob);
+  light_InitPoint(&wl->light, 0.0f, 0.0f, 0.0f, range, 0.0f);
+  light_SetIntensity(&wl->light, 1.0f);
+  light_SetColorMode(&wl->light, colorMode);
+  wl->local[0] = x;
+  wl->local[1] = y;
+  wl->local[2] = z;
+  worldob_AddLight(ob, wl);
+  light_Enable(&wl->light, 0);
+}
+
+void DrawFrame::Open(const RacerRecord* racer, int32_t phase, bool usePhase)
+{
+  mesh3d_SaveColorState(saved);
+  float r, g, b, intensity;
+  mesh3d_GetColor(&r, &g, &b, &intensity);
+  mesh3d_SetColor(2.0f * r, 2.0f * g, 2.0f * b, 1.0f);
+  flash = racer && racer->loadStatus != 0 && (racer->physBoat.status & BOAT_HULL_CHARGED) != 0;
+  w = mesh3d_GetColorW();
+  if (flash)
+  {
+    const float v = boattypes_FlashGrey(gameloop_FrameCounter, usePhase ? phase : 0);
+    mesh3d_SetColor(v, v, v, 1.0f);
+    mesh3d_SetColorW(w);
+  }
+}
+
+void DrawFrame::Close()
+{
+  if (flash)
+    mesh3d_SetColorW(w);
+  mesh3d_RestoreColorState(saved);
+}
+
+void DrawPropeller(const RacerRecord* racer, int32_t* angle, void* prop, void* texture,
+                   void* blurTexture, float x, float y, float z)
+{
+  const int32_t step = boats_PropellerStep(racer->tachometer);
+  *angle += step;
+  SetTexture(prop, step == -32768 ? blurTexture : texture);
+  Xform xf;
+  xform_RotZTrans(&xf, *angle, x, y, z);
+  DrawAt(prop, &xf);
+}
+
+int FireButton(const RacerRecord* racer)
+{
+  return (racer->controls.buttons & 2u) && racer->finishTime == 0.0f ? 1 : 0;
+}
+
+void SetFireLight(const RacerRecord* racer, WorldLight* wl, float intensity, int on)
+{
+  if (racer->lodKind != BOAT_LOD_PLAYER)
+    return;
+  light_SetIntensity(&wl->light, on ? intensity : 0.0f);
+  light_Enable(&wl->light, on ? 1 : 0);
+}
+} // namespace boatkit
+
+namespace boatkit
+{
+int LoadHulls(const char* const names[3], int kind, uint32_t hulls[3], RacerRecord* racer,
+              const BoatHullBounds* bounds, void* collision, const char* message)
+{
+  for (int i = 0; i < 3 && names[i]; ++i)
+  {
+    void* hull = obsys_Load(names[i]);
+    if (!hull)
+    {
+      racer->boatObject = nullptr;
+      std::printf("%s", message);
+      return 0;
+    }
+    hulls[i] = ee::AddrOf(hull);
+  }
+  racer->boatObject = ee::HostPtr<void>(hulls[0]);
+  if (kind != BOAT_LOD_PLAYER)
+    boattypes_GiveHullData(racer->boatObject.get(), bounds, collision);
+  return 1;
+}
+
+int DrawHighHull(const uint32_t hulls[3], int boosterState)
+{
+  const uint32_t h = boosterState == 0 || !hulls[1] ? hulls[0] : hulls[1];
+  if (!h)
+    return -1;
+  int level = 0;
+  Mesh3dObject* pick = mesh3d_SelectLOD(ee::HostPtr<Mesh3dObject>(h), &level);
+  if (!pick)
+    return -1;
+  mesh3d_DrawObject(pick, 15, 1);
+  return level;
+}
+
+void DrawPlayerHull(const uint32_t hulls[3], int boosterState)
+{
+  const int i = boosterState == 0 ? 0 : boosterState == 2 ? 1 : 2;
+  const uint32_t h = hulls[i] ? hulls[i] : hulls[0];
+  if (h)
+    Draw(ee::HostPtr<void>(h));
+}
+
+void SetGlow17(float factor)
+{
+  for (int c = 0; c < 3; ++c)
+    light_ColorSlots[17][c] = light_ColorSlots[2][c] * factor;
+}
+} // namespace boatkit

@@ -1,0 +1,85 @@
+// boatkit.h -- pieces every boat module with machinery of its own shares: a mesh's texture,
+// drawing at a transform, billboards, the engine light, the one-frame effect particle, the
+// hull-charged flash with the doubled colour, the standard propeller and the nine-state
+// booster fire over any boat record that has its members.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "boat/engine/light.h"
+#include "boat/engine/particle.h"
+#include "boat/engine/worldlight.h"
+#include "boat/engine/xform.h"
+
+struct ObsysLoadPair;
+struct RacerRecord;
+struct WorldOb;
+
+namespace boatkit
+{
+// The texture of a mesh's first material (null texture: untextured).
+void SetTexture(void* mesh, void* texture);
+void Draw(void* mesh);
+void DrawAt(void* mesh, const Xform* xf);
+// A billboard turned about Z (or Y) toward the viewer, pushed on the current top.
+void PushBillboardZ();
+void PushBillboardY();
+// Free texture memory of both units.
+size_t FreeTexture();
+// Loads a null-terminated list: 1 when every object loaded, else the message and 0.
+int LoadList(const ObsysLoadPair* list, const char* message);
+// The fire template's fixed fields with the boat's effects draw.
+void InitTemplate(PoolParticle* t, PoolDraw draw);
+// Spawns the template at the boat's position with the racer as owner.
+void Spawn(PoolParticle* t, RacerRecord* racer);
+// The particle's racer (0 for none).
+RacerRecord* OwnerOf(const PoolParticle* particle);
+// A point light at the boat: range, intensity 1, the colour mode and the offset, switched off.
+// The attachment word is left as the cleared record holds it (0).
+void InitEngineLight(WorldLight* wl, WorldOb* ob, int colorMode, float x, float y, float z,
+                     float range = 50.0f);
+
+// The draw's opening: colour state saved, colour doubled, the flash grey while the hull is
+// charged (keeping the fourth component). Close puts both back.
+struct DrawFrame
+{
+  uint32_t saved[9];
+  bool flash = false;
+  float w = 0.0f;
+  void Open(const RacerRecord* racer, int32_t phase, bool usePhase = true);
+  void Close();
+};
+
+// The standard propeller: steps `angle` by the tachometer, binds the blurred texture at the
+// fastest step and draws at the rotation about Z then the offset.
+void DrawPropeller(const RacerRecord* racer, int32_t* angle, void* prop, void* texture,
+                   void* blurTexture, float x, float y, float z);
+
+// The booster-fire button counts: held, and the racer still racing.
+int FireButton(const RacerRecord* racer);
+
+// The nine-state booster fire over a record with fireOn, fireState, fireCount, flicker,
+// flickerDown, fireIntensity and engineLight; the light follows only for the player kind.
+void SetFireLight(const RacerRecord* racer, WorldLight* wl, float intensity, int on);
+template <typename S> void FireStep(const RacerRecord* racer, S* s);
+} // namespace boatkit
+
+#include "boat/sim/boatkit_fire.h"
+
+struct BoatHullBounds;
+namespace boatkit
+{
+// Loads the named hulls (null names end the list) into hulls[]; the first becomes the racer's
+// boatObject and, for the high and drone kinds, takes the borrowed bounds and collision table.
+// A hull that does not load: no boat object, the message, 0.
+int LoadHulls(const char* const names[3], int kind, uint32_t hulls[3], RacerRecord* racer,
+              const BoatHullBounds* bounds, void* collision, const char* message);
+// The kind's hull for a drawing: H0 in booster state 0, else H1, at the level the distance
+// picks; the level drawn (0 the first), -1 when nothing was.
+int DrawHighHull(const uint32_t hulls[3], int boosterState);
+// Player hull slot 0 in booster state 0, 1 in state 2, 2 in states 1 and 3.
+void DrawPlayerHull(const uint32_t hulls[3], int boosterState);
+// Animated colour 17 for a fire: colour 2 x factor.
+void SetGlow17(float factor);
+} // namespace boatkit
