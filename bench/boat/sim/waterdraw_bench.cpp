@@ -2,7 +2,8 @@
 // range, each 1200 long over the same ground (15 rows each, so the rows stop at 255 and the
 // triangles at 499), waves of swell and chop on every row of 8 or more vertices, 8 spot lights
 // over the water filed in every sector, the packet built into its buffer and drawn. A second case
-// adds a waterfall to every tenth sector, its sheet drawn in the second pass.
+// adds ten waterfalls, their sheets drawn in the second pass (the mist needs a loaded texture,
+// which this back end stand-in has none of). The view is a chase camera's along the course.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "boat/engine/obsys.h"
 #include "boat/engine/ps2mesh.h"
 #include "boat/engine/sector.h"
+#include "boat/engine/view.h"
 #include "boat/engine/worldlight.h"
 #include "boat/sim/water.h"
 #include "boat/sim/waterdraw.h"
@@ -106,6 +108,13 @@ void Load(bool waterfalls)
   water_AllowReflections(1);
   water_SetReflections(1);
   gameloop_FrameCounter = 1;
+  // The view of a chase camera 20 above the water at the near edge, looking along the course.
+  gfx_SetProjection(16384, 2000.0f);
+  static View view;
+  const float eye[3] = {0, 20, 10}, target[3] = {0, 0, 200};
+  view_SetLookAt(&view, eye, target);
+  view_Build(&view);
+  view_Set(&view);
 }
 
 void Run(benchmark::State& state, bool waterfalls)
@@ -118,6 +127,7 @@ void Run(benchmark::State& state, bool waterfalls)
     ++gameloop_FrameCounter;
     gameloop_DrawCounter += 2;
     water_DrawVisible(0, 0, &sector_Sectors[0]);
+    waterfall_DrawVisible();
     benchmark::DoNotOptimize(water_DrawnFrame().packet);
   }
   const WaterFrame& f = water_DrawnFrame();
