@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "boat/engine/flow.h"
+#include "boat/engine/gfx.h"
+#include "boat/engine/view.h"
 #include "boat/engine/light.h"
 #include "boat/engine/worldlight.h"
 #include "boat/engine/mesh3d.h"
@@ -193,6 +195,37 @@ TEST(WaterRows, ThinnedFarFromTheCameraSector)
   // sector 0 is 2200 long (1100 + 400 = 1500).
   ASSERT_NE(Load({{0, 2200, 3000}}), nullptr);
   EXPECT_EQ(RowsPerSector(Draw(0))[1], 7 + 1);
+}
+
+TEST(WaterRange, SectorsBehindTheViewAreLeftOutAtBothEnds)
+{
+  // Ten sectors of 100 along +z; the eye at z 550 looks along +z, so sectors 0-3 (their
+  // bounding points reach z 470) lie behind it. The list is searched from both ends only: the
+  // range is 4 to 9.
+  Course c;
+  for (int i = 0; i <= 10; ++i)
+    c.edgeZ.push_back(100.0f * static_cast<float>(i));
+  ASSERT_NE(Load(c), nullptr);
+  gfx_InitScreenState();
+  gfx_OpenScreen(2);
+  gfx_SetProjection(16384, 2000.0f);
+  static View view;
+  const float eye[3] = {0, 20, 550}, target[3] = {0, 0, 1000};
+  view_SetLookAt(&view, eye, target);
+  view_Build(&view);
+  view_Set(&view);
+  const WaterFrame& f = Draw(5);
+  EXPECT_EQ(f.rangeCount, 6);
+  ASSERT_GT(f.rowCount, 0);
+  EXPECT_EQ(sector_Index(f.rows[0].sector), 4u);
+  // Turned round, the eye sees sectors 0-6 (sector 6's points reach back to z 530).
+  const float back[3] = {0, 0, 0};
+  view_SetLookAt(&view, eye, back);
+  view_Build(&view);
+  view_Set(&view);
+  EXPECT_EQ(Draw(5).rangeCount, 7);
+  EXPECT_EQ(sector_Index(water_DrawnFrame().rows[0].sector), 0u);
+  view_Current = nullptr;
 }
 
 TEST(WaterVertices, CountsFallByTwoAwayFromTheNearestRow)
