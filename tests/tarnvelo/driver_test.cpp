@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
 #include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
 #include "voruzid/Tarnvelo_Unit/include/Gsp.h"
+#include "voruzid/Tarnvelo_Unit/include/GspList.h"
 #include "voruzid/Tarnvelo_Unit/include/SimDsp.h"
 #include "voruzid/Tarnvelo_Unit/include/SimDspModel.h"
 #include "voruzid/Tarnvelo_Unit/include/TarnveloGame.h"
@@ -466,6 +468,25 @@ protected:
         return x;
     return -1;
   }
+  // The direction of a dial's needle in the panel area, in degrees counter-clockwise from +x:
+  // the mean of its white pixels between 6 and 20 pixels from the pivot (the ticks lie further out).
+  static double NeedleDegrees(int px, int py)
+  {
+    const uint8_t* panel = BoardFrameMemory() + 0x60000;
+    double sx = 0, sy = 0;
+    for (int y = py - 20; y <= py + 20; y++)
+      for (int x = px - 20; x <= px + 20; x++)
+      {
+        const double dx = x - px, dy = py - y, r = std::hypot(dx, dy);
+        if (r >= 6 && r <= 20 && panel[y * 1024 + x] == 0xFF)
+        {
+          sx += dx / r;
+          sy += dy / r;
+        }
+      }
+    const double deg = std::atan2(sy, sx) * 180 / M_PI;
+    return deg < -90 ? deg + 360 : deg;
+  }
   static uint16_t Work16(uint32_t a)
   {
     const uint8_t* p = BoardWorkRam() + (a - 0x900000);
@@ -648,6 +669,10 @@ TEST_F(RomSet, TheManualGearboxTakesTheShifterAndTheClutchPedal)
   EXPECT_GT(speed(), 100);
   EXPECT_EQ(g_simModel.s.gear, 1);
   EXPECT_GT(g_simModel.s.engineSpeed, g_simModel.s.upShift);
+  // The panel's speed dial: its needle from lower left (225 degrees) clockwise, 270 degrees
+  // for 160 mph.
+  const double mph = Work16(0x900212);
+  EXPECT_NEAR(NeedleDegrees(402, 62), 225 - mph * 270 / 160, 6) << mph << " mph";
   // Clutch, second, let up: second at once.
   Frames(*game, 20, CLUTCH, 128);
   Frames(*game, 1, CLUTCH | UP, 128);

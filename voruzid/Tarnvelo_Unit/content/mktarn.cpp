@@ -3,7 +3,8 @@
 //   mktarn TARN.BIN FOLDER
 //
 // writes into FOLDER the program ROM (the program padded to 1 MB, with the road table, the
-// scene's palette and the sign's image in its banked part), the data ROM (a fixed pattern),
+// scene's palette, the sign's image and the panel's dial face in its banked part), the data ROM
+// (a fixed pattern),
 // the DSP data ROM (the scene's object headers, models and projection factors), the NVRAM image with its default settings and score boards
 // (check words valid, in the image's stored byte order: every 16-bit word swapped), and one tone
 // per sample file the sound table names: headerless 16-bit mono PCM at 22,050 Hz, 2 s for music
@@ -31,6 +32,8 @@ constexpr size_t TARN_IMAGE_ADDRESS = 0x0E5000;   // SIGNIMAGE in tarn.s
 constexpr int TARN_IMAGE_SIZE = 16;
 constexpr size_t TARN_SPIN_ADDRESS = 0x0E6000;    // SPIN in tarn.s: 16 rotations about y
 constexpr size_t TARN_LOOP_ADDRESS = 0x0E7000;    // LOOP in tarn.s: the road loop's objects
+constexpr size_t TARN_GAUGE_ADDRESS = 0x0E2000;   // GAUGEIMAGE in tarn.s: the dials' face
+constexpr int TARN_GAUGE_SIZE = 64;
 
 using classic_content::PutBe16;
 using classic_content::PutBe32;
@@ -126,6 +129,40 @@ std::vector<uint16_t> SignImage()
   return v;
 }
 
+// The panel's dial face, 64 x 64 in the sign's format: a disc of the boxes' grey (0x0D) on the
+// panel area's black (0), its rim and nine ticks from lower left round to lower right in
+// white (0xFF), where the needles sweep.
+std::vector<uint16_t> GaugeImage()
+{
+  constexpr int N = TARN_GAUGE_SIZE;
+  std::vector<uint16_t> v = {N, N, 0, 0, 0, 0};
+  const double mid = (N - 1) / 2.0;
+  for (int y = 0; y < N; y++)
+    for (int x = 0; x < N; x += 2)
+    {
+      uint16_t pair = 0;
+      for (int i = 0; i < 2; i++)
+      {
+        const double dx = x + i - mid, dy = mid - y;
+        const double r = std::sqrt(dx * dx + dy * dy);
+        int c = r > 31.5 ? 0x00 : r > 29.5 ? 0xFF : 0x0D;
+        if (c == 0x0D && r > 23.5)
+        {
+          // 225 degrees (lower left) down to -45 (lower right) in eight steps.
+          double deg = std::atan2(dy, dx) * 180.0 / M_PI;
+          if (deg < -90)
+            deg += 360;
+          const double step = (225.0 - deg) / 33.75;
+          if (step > -0.1 && step < 8.1 && std::abs(step - std::lround(step)) < 0.1)
+            c = 0xFF;
+        }
+        pair = static_cast<uint16_t>(pair | c << (8 * i));
+      }
+      v.push_back(pair);
+    }
+  return v;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -162,6 +199,9 @@ int main(int argc, char** argv)
     put(w);
   at = TARN_IMAGE_ADDRESS;
   for (uint16_t w : SignImage())
+    put(w);
+  at = TARN_GAUGE_ADDRESS;
+  for (uint16_t w : GaugeImage())
     put(w);
   at = TARN_SPIN_ADDRESS;
   for (int k = 0; k < 16; k++)

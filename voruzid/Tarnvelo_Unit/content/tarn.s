@@ -14,7 +14,7 @@
 | and drive; with a gear chosen before START the manual gearbox, the shifter's gears and the
 | clutch pedal), the camera sits in the car at the
 | position and orientation the step reports, the panel's boxes show speed, rpm, gear, the time,
-| the best and the last lap, the engine sample's pitch follows the rpm and a wall or bump plays
+| the best and the last lap and two dials the speed and the rpm, the engine sample's pitch follows the rpm and a wall or bump plays
 | a sound. A race is one lap of the loop (past its far side and back to the start record) within
 | a minute; its time becomes the best lap when it is lower. At the start the program uploads the
 | road table, loads the scene's palette and puts the sign's image into the graphics processor's
@@ -76,6 +76,7 @@
 	.equ LASTLAP, 0x900132
 	.equ FIRSTF, 0x900134
 	.equ MANUAL, 0x900136
+	.equ PANELNEW, 0x900138		| the panel's descriptor goes with the race's first list
 	.equ GEAR, 0x900D30		| the shifter's gear, -1..4
 	.equ VBLK, 0x900200
 	.equ START_RECORD, 12
@@ -110,6 +111,7 @@ start:	move.w #0x2700,%sr
 	bsr palette
 	bsr scene_palette
 	bsr sign_upload
+	bsr gauge_upload
 	clr.l CAMZ
 	lea DSP,%a1			| the road table (its word count, then the words) into DSP RAM
 	move.w #0x61,0x16(%a1)
@@ -162,6 +164,7 @@ race_started:
 	clr.w HALF
 	clr.w LAPDONE
 	move.w #1,FIRSTF
+	move.w #1,PANELNEW
 	moveq #0,%d0			| a gear on the shifter: the manual gearbox
 	tst.w GEAR
 	beq.s 35f
@@ -253,6 +256,14 @@ draw:	tst.w MODE
 	moveq #97,%d0
 33:	move.w (%a0)+,12(%a5)
 	dbra %d0,33b
+	tst.w PANELNEW
+	beq.s 34f
+	clr.w PANELNEW
+	move.w #0xE004,12(%a5)		| the panel: its two dials, the boxes where they were
+	lea panel_descriptor,%a0
+	move.w #PANEL_WORDS-1,%d0
+36:	move.w (%a0)+,12(%a5)
+	dbra %d0,36b
 34:
 	move.w #0x7000,12(%a5)		| the pipeline's polygons
 	move.w #0x30F0,12(%a5)		| the car over them: 64 x 32, colour 0xF0, rows 200-231
@@ -395,6 +406,36 @@ sign_upload:
 	rts
 	.equ SIGN_WORDS, 6 + 16 * 16 / 2
 
+| The dials' face (the ROM set's maker put it at GAUGEIMAGE) into processor RAM at 0xFFE10000.
+gauge_upload:
+	move.w #0xFFE1,(%a5)
+	clr.w 4(%a5)
+	lea GAUGEIMAGE,%a0
+	move.w #GAUGE_WORDS-1,%d0
+17:	move.w (%a0)+,12(%a5)
+	dbra %d0,17b
+	rts
+	.equ GAUGE_WORDS, 6 + 64 * 64 / 2
+
+| The panel's descriptor (display-list command 14.4; longs low word first): no overlay images
+| (the first record ends them), gauge slot 0 the rpm and slot 1 the speed on the dial face, each
+| needle from lower left (angle 320 of 512) clockwise through 384 steps for 8000 rpm and 160
+| mph; no other gauges, bezel, lamps or mode images; the message boxes where the built-in panel
+| has them.
+panel_descriptor:
+	.word 0, 0
+	.word 0xFFFF, 0xFFFF, 0, 0
+	.rept 4
+	.word 0, 0, 0, 0
+	.endr
+	.word 0x0000, 0xFFE1, 460, 30, 492, 62, 26, 4, 0, 320, -24, 500, 0x00FF	| rpm
+	.word 0x0000, 0xFFE1, 370, 30, 402, 62, 26, 4, 0, 320, -12, 5, 0x00FF	| speed
+	.rept 4 * 13 + 4 + 32 + 8 + 8 + 32 + 8
+	.word 0
+	.endr
+	.word 8, 100, 120, 100, 232, 100
+	.equ PANEL_WORDS, (. - panel_descriptor) / 2
+
 pal_entries:
 	.word 0x1C, 0x3038, 0x0048	| road: dark blue-grey
 	.word 0xF0, 0xE020, 0x0020	| car: red
@@ -449,6 +490,7 @@ vblk_template:
 	.equ SIGNIMAGE, 0x0E5000	| the sign's image
 	.equ SPIN, 0x0E6000		| 16 rotations about y, 9 words each
 	.equ LOOP, 0x0E7000		| the road loop's objects: count, then 16 words each
+	.equ GAUGEIMAGE, 0x0E2000	| the panel's dial face (in the window's first bank, after the road table)
 
 | The scene's records from the table below (the spinning ones take rotation (frame / 4) mod 16),
 | then the list's end; the view: no rotation, the camera in a race at ((car x - 224) x 2, 0, z),
