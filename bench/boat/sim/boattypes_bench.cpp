@@ -12,6 +12,8 @@
 
 #include "boat/engine/file.h"
 #include "boat/engine/flow.h"
+#include "boat/engine/gfx.h"
+#include "boat/engine/mesh3d.h"
 #include "boat/engine/mstack.h"
 #include "boat/engine/obsys.h"
 #include "boat/engine/orient.h"
@@ -19,6 +21,7 @@
 #include "boat/engine/ps2mesh.h"
 #include "boat/engine/r2.h"
 #include "boat/engine/render_standins.h"
+#include "boat/engine/view.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/boats.h"
 #include "boat/sim/boattypes.h"
@@ -103,11 +106,11 @@ void SetUp()
     r.worldOb = ob;
     r.boatXform = &ob->orient.rot[6];
     racerList[b] = &r;
-    // In a row in front of the view, so that nothing is culled.
+    // Side by side in front of the view, so that nothing is culled.
     orient_SetEuler(&ob->orient, 0x1800, 0x0600, 0);
-    ob->orient.pos[0] = -36.0f + 6.0f * static_cast<float>(b);
+    ob->orient.pos[0] = -1.0f + 0.2f * static_cast<float>(b);
     ob->orient.pos[1] = -4.0f;
-    ob->orient.pos[2] = 90.0f;
+    ob->orient.pos[2] = 26.0f;
     ob->tws.x = ob->orient.pos[0];
     ob->tws.z = ob->orient.pos[2];
     ob->tws.radius = 10.0f;
@@ -118,9 +121,18 @@ void SetUp()
   }
   hudRacePhase = 4;
   StateMgrMode = 5;
+  gfx_FullScreenClip();
+  gfx_SetProjection(16384, 2000.0f);
+  view_InitCounters();
+  mesh3d_Init();
+  Xform eye;
+  xform_Identity(&eye);
+  view_SetXform(&eye);
+  ps2view_SetCamera(&eye);
+  ps2view_Load();
 }
 
-void Frame()
+void Frame(bool reset = true)
 {
   for (int b = 0; b < BOAT_TYPES; ++b)
   {
@@ -145,7 +157,8 @@ void Frame()
       g_effects[b].draw(&p);
     }
   }
-  ps2mesh_ResetBuffers();
+  if (reset)
+    ps2mesh_ResetBuffers();
   ++gameloop_FrameCounter;
 }
 
@@ -155,6 +168,15 @@ void BM_BoatTypesFrame(benchmark::State& state)
   SetUp();
   for (int i = 0; i < 300; ++i) // deployed, the fires burning
     Frame();
+  // The object blocks one frame hands to the renderer (what was not culled).
+  ps2mesh_ResetBuffers();
+  ps2mesh_BeginObject(0);
+  const Ps2ObjectBlock* first = ps2mesh_CurrentBlock();
+  ps2mesh_ResetBuffers();
+  Frame(false);
+  const Ps2ObjectBlock* last = ps2mesh_CurrentBlock();
+  state.counters["objects"] = last ? static_cast<double>(last - first + 1) : 0.0;
+  ps2mesh_ResetBuffers();
   for (auto _ : state)
     Frame();
   state.SetItemsProcessed(state.iterations() * BOAT_TYPES);
