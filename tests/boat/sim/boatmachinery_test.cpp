@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "boat/engine/collpart.h"
 #include "boat/engine/flow.h"
 #include "boat/engine/light.h"
 #include "boat/engine/mesh3d.h"
@@ -443,6 +445,23 @@ TEST(Hovercraft, BoosterFansAndHousings)
   EXPECT_EQ(s->leftHousing.kind, XFORM_TRANSLATION);
 }
 
+namespace
+{
+// The boat-spray sources (pool 5) started since the last call, their positions; the pool
+// emptied.
+std::vector<std::array<float, 3>> TakeSprays()
+{
+  std::vector<std::array<float, 3>> out;
+  for (CollSource& src : collpart_Pools[5].sources)
+    if (src.flags & COLLSOURCE_ACTIVE)
+    {
+      out.push_back({src.position[0], src.position[1], src.position[2]});
+      src.flags = 0;
+    }
+  return out;
+}
+} // namespace
+
 TEST(Corvale, ExhaustDiesBelowPointTwo)
 {
   RacerRecord& r = racer_Table[0];
@@ -493,6 +512,34 @@ TEST(Corvale, StacksInTurnAndNoPuffFromStackZeroAfterTheDarkPhase)
   EXPECT_EQ(stacks, want);
   // Puffs where the stack changes: into 1, into 2, and into the dark phase; none at frame 0.
   EXPECT_EQ(puffs, (std::vector<int>{3, 6, 9, 3, 6, 9}));
+
+  // Through the per-frame function: one spray source per change, at the new stack's place on
+  // the boat; none for the high kind.
+  for (int kind : {0, 1})
+  {
+    SCOPED_TRACE(kind);
+    s = Set<CorvaleState>(8, kind, &r);
+    r.physBoat.boostRequest = 1;
+    r.pickupFlags = 1;
+    r.pickupSeconds = 0.0f;
+    TakeSprays();
+    const Orient& o = r.worldOb->orient;
+    std::vector<int> at;
+    for (int f = 0; f < 24; ++f)
+    {
+      gameloop_FrameCounter = static_cast<uint32_t>(f);
+      boatFrameFns[8](r.worldOb.get());
+      for (const auto& p : TakeSprays())
+      {
+        float local[3];
+        orient_WorldToLocal(local, p.data(), &o);
+        at.push_back(f % 12);
+        EXPECT_NEAR(local[2], corvale_StackPos[s->stack][2], 1e-3f) << f;
+        EXPECT_NEAR(local[1], corvale_StackPos[s->stack][1], 1e-3f) << f;
+      }
+    }
+    EXPECT_EQ(at, kind == 0 ? (std::vector<int>{3, 6, 9, 3, 6, 9}) : std::vector<int>{});
+  }
 }
 
 TEST(Corvale, EnginesSwingBackTheShorterWayBeforeFolding)
@@ -624,12 +671,14 @@ TEST(Zazazevav, TwoSprayFramesThenExhaustsBurnTwoFrames)
   auto* s = Set<RazorbackState>(6, 0, &r);
   r.pickupFlags = 1;
   r.physBoat.boostRequest = 1;
+  TakeSprays();
   for (int i = 0; i < 2; ++i)
   {
     const int32_t free0 = particle_FreeCount;
     razorback_UpdateExhaust(&r, s);
     EXPECT_EQ(s->glow, 0.0f) << i;
     EXPECT_EQ(particle_FreeCount, free0) << i; // no flame
+    EXPECT_EQ(TakeSprays().size(), 3u) << i;  // spray from all three
     for (int e = 0; e < 3; ++e)
       EXPECT_EQ(s->exhaustPos[e][1], 2.5f) << i;
   }
@@ -640,6 +689,7 @@ TEST(Zazazevav, TwoSprayFramesThenExhaustsBurnTwoFrames)
     razorback_UpdateExhaust(&r, s);
     for (int e = 0; e < 3; ++e)
       sizes[e].push_back(s->exhaustSize[e]);
+    EXPECT_TRUE(TakeSprays().empty()) << i;
   }
   int lit = 0;
   for (int e = 0; e < 3; ++e)
