@@ -66,7 +66,6 @@ void chasecam_RestoreSlot(int n);
 void chasecam_SwayTripwireIn(WorldOb* crosser, int argument, int forward);
 void chasecam_SwayTripwireOut(WorldOb* crosser, int argument, int forward);
 
-// The waterfall sound at the camera. The waterfalls define them; until they land these are
-// weak and do nothing.
+// The waterfall sound at the camera (defined with the waterfalls, waterfall_sound.cpp).
 void waterfall_UpdateSound(float x, float y, float z);
 void waterfall_StopSound();
