@@ -232,7 +232,29 @@ TEST(BoatMachinery, SetUpAtEveryKind)
         EXPECT_EQ(wl->templateFlags, 0u);
         EXPECT_EQ(wl->light.flags & LIGHT_ENABLED, 0);
       }
-      // The whole booster runs and draws at this kind.
+      // The whole booster runs and draws at this kind; every draw puts animated colours 17
+      // and 18 back as it found them, the fire's glow included.
+      const float before[2][3] = {{0.1f, 0.2f, 0.3f}, {0.4f, 0.5f, 0.6f}};
+      for (int c = 0; c < 3; ++c)
+      {
+        light_ColorSlots[17][c] = before[0][c];
+        light_ColorSlots[18][c] = before[1][c];
+      }
+      r.pickupSeconds = 5.0f;
+      r.controls.buttons = 2;
+      r.physBoat.boostRequest = 1;
+      r.pickupFlags = 1;
+      for (int f = 0; f < 200; ++f)
+      {
+        if (f == 150)
+          r.pickupSeconds = 0.0f;
+        Frame(&r);
+        for (int c = 0; c < 3; ++c)
+        {
+          ASSERT_EQ(light_ColorSlots[17][c], before[0][c]) << f;
+          ASSERT_EQ(light_ColorSlots[18][c], before[1][c]) << f;
+        }
+      }
       RunThrough(&r);
       EXPECT_EQ(r.physBoat.boosterState, kind == BOAT_LOD_DRONE ? 0 : 0);
     }
