@@ -213,6 +213,9 @@ boattrack::Course Build(std::vector<CourseSpot>* spots)
                s % 2 == 0 ? "GHWPICKLGH0" : "GHWPICKSMH0", floats ? "ZELVOREG" : "ZELVOHOV");
     o.obClass = 1;
     o.obSubtype = static_cast<uint16_t>(s);
+    // Weight 2 over the identifier's 1, so that computer racers (weight 4) touch them too and
+    // take them in the attract demo.
+    o.weight = 2;
     c.objects.push_back(o);
   }
   // Buoys: a plain one, one that launches a fast human (instance flag 2), one that launches a

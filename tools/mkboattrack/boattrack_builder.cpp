@@ -97,6 +97,72 @@ void PathEdgeOf(Bytes& d, uint32_t at, const Course& c, int i, float from, float
 }
 } // namespace
 
+void AddBanks(Course* c, uint8_t surface)
+{
+  const int n = static_cast<int>(c->lines.size());
+  const int nS = SectorCount(*c);
+  const bool fork = c->forkFrom >= 0 && c->forkTo > c->forkFrom;
+  // The point at fraction f across line i, and the across direction.
+  auto at = [&](int i, float f, float y) -> std::array<float, 3>
+  {
+    float ex, ez, ax, az;
+    CrossEnd(*c, i, &ex, &ez, &ax, &az);
+    const float w = c->lines[static_cast<size_t>(i)].width;
+    return {ex + ax * w * f, y, ez + az * w * f};
+  };
+  auto low = [&](int i)
+  {
+    const CrossLine& l = c->lines[static_cast<size_t>(i)];
+    return std::fmin(l.heightIn, l.heightOut) - 20.0f;
+  };
+  auto high = [&](int i)
+  {
+    const CrossLine& l = c->lines[static_cast<size_t>(i)];
+    return std::fmax(l.heightIn, l.heightOut) + 40.0f;
+  };
+  // A bank from line k at fraction fk to line j at fj, facing towards fraction `towards`.
+  auto bank = [&](int k, float fk, int j, float fj, float towards)
+  {
+    const std::array<float, 3> p[4] = {at(k, fk, low(k)), at(j, fj, low(j)), at(j, fj, high(j)),
+                                       at(k, fk, high(k))};
+    const auto base = static_cast<uint16_t>(c->vertices.size());
+    for (const auto& v : p)
+      c->vertices.push_back(v);
+    const float u[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+    const float v[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+    const float nx = u[1] * v[2] - u[2] * v[1], nz = u[0] * v[1] - u[1] * v[0];
+    const std::array<float, 3> inside = at(k, towards, 0);
+    const bool flip = nx * (inside[0] - p[0][0]) + nz * (inside[2] - p[0][2]) < 0;
+    const auto q = [&](int i) { return static_cast<uint16_t>(base + i); };
+    if (!flip)
+    {
+      c->polys.push_back({{q(0), q(1), q(2)}, surface});
+      c->polys.push_back({{q(0), q(2), q(3)}, surface});
+    }
+    else
+    {
+      c->polys.push_back({{q(0), q(2), q(1)}, surface});
+      c->polys.push_back({{q(0), q(3), q(2)}, surface});
+    }
+    c->polySector.push_back(k);
+    c->polySector.push_back(k);
+  };
+  for (int k = 0; k < nS; ++k)
+  {
+    const int j = (k + 1) % n;
+    bank(k, 0.0f, j, 0.0f, 0.5f);
+    bank(k, 1.0f, j, 1.0f, 0.5f);
+    if (fork && k >= c->forkFrom && k < c->forkTo)
+    {
+      // The island between the branches, closed at the fork's and the merge's lines.
+      auto gap = [&](int line)
+      { return line == c->forkFrom || line == c->forkTo ? 0.0f : ISLAND_HALF_WIDTH; };
+      bank(k, 0.5f - gap(k), j, 0.5f - gap(j), 0.0f);
+      bank(k, 0.5f + gap(k), j, 0.5f + gap(j), 1.0f);
+    }
+  }
+}
+
 void BandCentre(const Course& course, int i, float* x, float* z)
 {
   *x = course.lines[static_cast<size_t>(i)].x;
@@ -365,6 +431,7 @@ Course LoopCourse()
   c.forkFrom = 3;
   c.forkTo = 7;
   c.circlers = {{0, 120, 120, -400, 600, 0}, {1, 200, 100, 1600, 900, 8192}};
+  AddBanks(&c, 12);
   return c;
 }
 

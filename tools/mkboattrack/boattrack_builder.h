@@ -48,8 +48,12 @@ struct Course
 
 // The 'H' entry of a course.
 r2build::Entry TrackEntry(const Course& course);
+// Banks of collision class `surface` along both rims and, with a fork, round its island (from
+// 20 under the lower water height of each line to 40 over the higher), their fronts towards the
+// water, each in its sector.
+void AddBanks(Course* course, uint8_t surface);
 // The looped course: straights, a hairpin, an S-bend, a fork round an island and a flume down
-// with a flume back up (38 lines).
+// with a flume back up (38 lines), banked (class 12) along its rims and round the island.
 Course LoopCourse();
 // The point-to-point course: a straight with a waterfall edge, a sector without the stuck test
 // and one that is no recovery sector (16 lines).

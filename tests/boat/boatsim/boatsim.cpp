@@ -2,16 +2,18 @@
 // generated course of the disc's world file, run frame by frame, with a state hash per frame,
 // the race's hash, the results and the harness's checks printed.
 //   BOATSIM.ELF [--racers N] [--humans 0|1] [--laps N] [--camera 0-2] [--frames N]
-//               [--script PATH] [--pad] [--hash-every N] [--host] [--twice] [--collisions]
-//               [--png FOLDER] [--png-every N] [--png-from N]
+//               [--script PATH] [--pad] [--hash-every N] [--host] [--twice] [--no-collisions]
+//               [--course NAME] [--png FOLDER] [--png-every N] [--png-from N]
 // --camera 0-2 is the chase camera's mode (in the boat, low, high), 3 the low chase until the
 // winner's finish and then the victory orbit round it, 4 the attract demo's camera script;
 // --frames ends the race after N frames (default: when every racer has finished, at most
 // 9000); --script reads the human's controls ("FRAME STEER THROTTLE [BUTTONS]" lines) from a
 // console path; --pad reads them from pad 0 instead, one frame a field; --host opens the world
 // file under host0: rather than the disc; --twice runs the race again in the same process and
-// says whether every frame's hash agreed; --collisions runs the collision pass with the boats'
-// responses after the physics; --png writes a picture from the chase camera every
+// says whether every frame's hash agreed; --no-collisions leaves out the collision pass with the
+// boats' responses after the physics (it runs in every race otherwise); --course races the
+// world file's course of that name (default the loop course, HLOOPCOURSE; the collision
+// course HCOLLCOURSE has the pickups and objects); --png writes a picture from the chase camera every
 // Nth frame (default 30) from frame --png-from on, as FOLDER/boatsim-FFFFFF.png on the host.
 #include <cstdio>
 #include <cstdlib>
@@ -132,8 +134,12 @@ int main(int argc, char** argv)
       host = true;
     else if (a == "--twice")
       twice = true;
+    else if (a == "--course" && more)
+      options.course = argv[++i];
     else if (a == "--collisions")
       options.collisions = true;
+    else if (a == "--no-collisions")
+      options.collisions = false;
     else
       ok = false;
     if (!ok)
@@ -160,10 +166,12 @@ int main(int argc, char** argv)
                 r.human ? "human" : "drone", static_cast<double>(r.finishTime));
   const boatsim::Checks& c = boatsim::GetChecks();
   std::printf("boatsim: checks putbacks %u nosector %u capsized %u upsidedown %u sunk %u "
-              "fullsteps %u farsteps %u maxfull %u speedadjust %u farsunk %u contacts %u\n",
+              "fullsteps %u farsteps %u maxfull %u speedadjust %u farsunk %u contacts %u "
+              "pickups %u\n",
               c.putBacks, c.noSectorFrames, c.capsizedFrames, c.upsideDownFrames, c.sunkFrames,
               c.fullSteps,
-              c.farSteps, c.maxFullDrones, c.speedAdjustFrames, c.farSunkFrames, c.boatContacts);
+              c.farSteps, c.maxFullDrones, c.speedAdjustFrames, c.farSunkFrames, c.boatContacts,
+              c.pickupsTaken);
   std::printf("boatsim: race hash %08x frames %u finished %s\n", race, boatsim::FrameCount(),
               boatsim::AllFinished() ? "all" : "not all");
   if (twice)

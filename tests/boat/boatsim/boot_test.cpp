@@ -1,7 +1,8 @@
 // boot_test.cpp -- the simulation harness's disc booted on the console: eight computer racers
-// of the attract roster over three laps, and fifteen with a scripted human; every frame's state
-// hash the same in two boots and in a second race of the same process, and the race's hash the
-// checked-in one, which every build preset reproduces.
+// of the attract roster over three laps, and fifteen with a scripted human, with the collision
+// pass; every frame's state hash the same in two boots and in a second race of the same process,
+// and the race's hash the checked-in one, which every build preset reproduces; the physics step
+// alone without the pass; the attract demo's pack on the collision course.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,7 +18,7 @@
 namespace
 {
 // The eight-racer race's hash of every frame's state hash.
-constexpr const char* kEightRacerRaceHash = "f6846e5d";
+constexpr const char* kEightRacerRaceHash = "bdba0793";
 
 struct Outcome
 {
@@ -30,7 +31,7 @@ struct Outcome
   };
   std::vector<Line> results;
   unsigned putBacks = 0, noSector = 0, capsized = 0, upsideDown = 0, sunk = 0, fullSteps = 0,
-           farSteps = 0, maxFull = 0, speedAdjust = 0;
+           farSteps = 0, maxFull = 0, speedAdjust = 0, contacts = 0, pickups = 0;
   std::string raceHash, finished, second;
 };
 
@@ -58,7 +59,11 @@ Outcome Parse(const std::string& out)
                          "sunk %u fullsteps %u farsteps %u maxfull %u speedadjust %u",
                          &o.putBacks, &o.noSector, &o.capsized, &o.upsideDown, &o.sunk,
                          &o.fullSteps, &o.farSteps, &o.maxFull, &o.speedAdjust) == 9)
-      continue;
+    {
+      const size_t at = line.find(" contacts ");
+      if (at != std::string::npos)
+        std::sscanf(line.c_str() + at, " contacts %u pickups %u", &o.contacts, &o.pickups);
+    }
     else if (std::sscanf(line.c_str(), "boatsim: race hash %15s frames %u finished %15s", hash,
                          &frames, fin) == 3)
     {
@@ -88,7 +93,10 @@ TEST(BoatSimBoot, EightDronesOfTheAttractRosterRaceThreeLaps)
   ASSERT_EQ(first.status, 0) << first.out;
   const Outcome o = Parse(first.out);
   // Everyone finishes, in places that follow the finish times; every tracker has a path sector
-  // every frame; no boat is put back, capsizes or sinks.
+  // every frame; no boat capsizes or turns over. The pack bumps; banked, the course keeps every
+  // boat on it. One drone, carried wide at the hairpin's entry, sticks at 25 mph against its
+  // bank and is put back by the stuck rule; one is pressed under for a frame by a boat riding
+  // over it.
   ASSERT_EQ(o.results.size(), 8u) << first.out;
   EXPECT_EQ(o.finished, "all");
   for (size_t i = 0; i < o.results.size(); ++i)
@@ -106,11 +114,12 @@ TEST(BoatSimBoot, EightDronesOfTheAttractRosterRaceThreeLaps)
   for (const Outcome::Line& r : o.results)
     boats[r.slot] = r.boat;
   EXPECT_EQ(boats, (std::vector<unsigned>{6, 5, 1, 0, 5, 6, 3, 4}));
-  EXPECT_EQ(o.putBacks, 0u);
+  EXPECT_GT(o.contacts, 200u);
+  EXPECT_LE(o.putBacks, 1u);
   EXPECT_EQ(o.noSector, 0u);
   EXPECT_EQ(o.capsized, 0u);
   EXPECT_EQ(o.upsideDown, 0u);
-  EXPECT_EQ(o.sunk, 0u);
+  EXPECT_LE(o.sunk, 1u);
   // Determinism: the same race again in the process, in a second boot, and the checked-in hash.
   EXPECT_EQ(o.second, "agrees");
   const bootrun::Result again = Boot("");
@@ -123,18 +132,27 @@ TEST(BoatSimBoot, EightDronesOfTheAttractRosterRaceThreeLaps)
 
 TEST(BoatSimBoot, FifteenDronesRaceThreeLapsWithoutAPutBack)
 {
-  const bootrun::Result r = Boot("--racers 15 --hash-every 0");
-  ASSERT_EQ(r.status, 0) << r.out;
-  const Outcome o = Parse(r.out);
-  ASSERT_EQ(o.results.size(), 15u) << r.out;
-  EXPECT_EQ(o.finished, "all");
-  for (size_t i = 1; i < o.results.size(); ++i)
-    EXPECT_GE(o.results[i].time, o.results[i - 1].time) << i;
-  EXPECT_EQ(o.putBacks, 0u);
-  EXPECT_EQ(o.noSector, 0u);
-  EXPECT_EQ(o.capsized, 0u);
-  EXPECT_EQ(o.upsideDown, 0u);
-  EXPECT_EQ(o.sunk, 0u);
+  // The physics step alone (no collision pass): no boat is put back, capsizes, turns over or
+  // sinks. With the pass every boat still finishes on the path, none capsizes.
+  for (const char* pass : {"--no-collisions", ""})
+  {
+    SCOPED_TRACE(pass);
+    const bootrun::Result r = Boot(std::string("--racers 15 --hash-every 0 ") + pass);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const Outcome o = Parse(r.out);
+    ASSERT_EQ(o.results.size(), 15u) << r.out;
+    EXPECT_EQ(o.finished, "all");
+    for (size_t i = 1; i < o.results.size(); ++i)
+      EXPECT_GE(o.results[i].time, o.results[i - 1].time) << i;
+    EXPECT_EQ(o.noSector, 0u);
+    EXPECT_EQ(o.capsized, 0u);
+    if (*pass)
+    {
+      EXPECT_EQ(o.putBacks, 0u);
+      EXPECT_EQ(o.upsideDown, 0u);
+      EXPECT_EQ(o.sunk, 0u);
+    }
+  }
 }
 
 TEST(BoatSimBoot, FifteenDronesAndAScriptedHuman)
@@ -147,8 +165,10 @@ TEST(BoatSimBoot, FifteenDronesAndAScriptedHuman)
     std::ofstream script(root / "human.txt");
     script << "# frame steer throttle buttons\n0 0 1\n60 0.3 1 0\n90 0 1\n";
   }
+  // The physics step alone: the far step's share and the pacing (the pass's own checks are the
+  // next test's).
   const bootrun::Result r = Boot("--racers 16 --humans 1 --script host0:human.txt "
-                                 "--frames 900 --hash-every 0 --twice",
+                                 "--frames 900 --hash-every 0 --twice --no-collisions",
                                  "CONSOLE_HOST_ROOT=" + root.string());
   std::filesystem::remove_all(root);
   ASSERT_EQ(r.status, 0) << r.out;
@@ -173,9 +193,9 @@ TEST(BoatSimBoot, FifteenDronesAndAScriptedHuman)
 
 TEST(BoatSimBoot, SixteenBoatsBumpInTheCollisionPass)
 {
-  // The scripted human and fifteen drones with the collision pass after the physics: the pack
-  // bumps, every tracker keeps a path sector, and the same race again agrees frame by frame;
-  // without the pass the race differs.
+  // The scripted human and fifteen drones with the collision pass after the physics (every
+  // race's): the pack bumps, every tracker keeps a path sector, none capsizes, and the same race
+  // again agrees frame by frame; without the pass the race differs.
   const std::filesystem::path root =
       std::filesystem::temp_directory_path() / ("boatsim-coll-" + std::to_string(getpid()));
   std::filesystem::create_directories(root);
@@ -183,20 +203,34 @@ TEST(BoatSimBoot, SixteenBoatsBumpInTheCollisionPass)
   const std::string args = "--racers 16 --humans 1 --script host0:human.txt --frames 1800 "
                            "--hash-every 0";
   const std::string env = "CONSOLE_HOST_ROOT=" + root.string();
-  const bootrun::Result r = Boot(args + " --collisions --twice", env);
-  const bootrun::Result plain = Boot(args, env);
+  const bootrun::Result r = Boot(args + " --twice", env);
+  const bootrun::Result plain = Boot(args + " --no-collisions", env);
   std::filesystem::remove_all(root);
   ASSERT_EQ(r.status, 0) << r.out;
   const Outcome o = Parse(r.out);
   ASSERT_EQ(o.results.size(), 16u) << r.out;
-  unsigned contacts = 0;
-  const size_t at = r.out.find(" contacts ");
-  ASSERT_NE(at, std::string::npos) << r.out;
-  ASSERT_EQ(std::sscanf(r.out.c_str() + at, " contacts %u", &contacts), 1);
-  EXPECT_GT(contacts, 50u);
+  EXPECT_GT(o.contacts, 50u);
   EXPECT_EQ(o.noSector, 0u);
+  EXPECT_EQ(o.capsized, 0u);
   EXPECT_EQ(o.second, "agrees");
   EXPECT_NE(o.raceHash, Parse(plain.out).raceHash);
+}
+
+TEST(BoatSimBoot, TheAttractPackOnTheCollisionCourse)
+{
+  // Sixteen drones of the attract demo round the collision course: through the pickups (which
+  // computer racers take in the demo), the buoys, rafts and piling and past the ramps and the
+  // graded and silent walls. Everyone finishes on the path, and the race repeats exactly.
+  const bootrun::Result r = Boot("--racers 16 --course HCOLLCOURSE --hash-every 0 --twice");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const Outcome o = Parse(r.out);
+  ASSERT_EQ(o.results.size(), 16u) << r.out;
+  EXPECT_EQ(o.finished, "all");
+  EXPECT_EQ(o.noSector, 0u);
+  EXPECT_EQ(o.capsized, 0u);
+  EXPECT_GT(o.contacts, 500u);
+  EXPECT_GT(o.pickups, 16u);
+  EXPECT_EQ(o.second, "agrees");
 }
 
 TEST(BoatSimBoot, BadArgumentsAndAMissingScript)

@@ -19,18 +19,22 @@
 #include "boat/engine/sector.h"
 #include "boat/engine/worldcoll.h"
 #include "boat/engine/worldob.h"
+#include "boat/sim/boats.h"
 #include "boat/sim/camera.h"
 #include "boat/sim/chasecam.h"
+#include "boat/sim/collflash.h"
 #include "boat/sim/game.h"
 #include "boat/sim/path.h"
 #include "boat/sim/physboat.h"
 #include "boat/sim/physcoll.h"
 #include "boat/sim/physstep.h"
+#include "boat/sim/pickup.h"
 #include "boat/sim/racectl.h"
 #include "boat/sim/racer.h"
 #include "boat/sim/water.h"
 #include "boat/sim/waterspray.h"
 #include "console/ee/pad.h"
+#include "tests/boat/boatsim/objects.h"
 #include "tests/boat/support/attract_standin.h"
 #include "tests/boat/support/boats_standin.h"
 #include "tests/boat/support/game_standin.h"
@@ -53,6 +57,7 @@ uint32_t s_frame = 0;
 std::vector<ScriptLine> s_script;
 size_t s_scriptAt = 0;
 uint32_t s_placed[RACER_COUNT];
+float s_pickupSeconds[RACER_COUNT];
 // Each racer's lap distance to go at the last finish-line check: the far step re-anchors a
 // boat's tracker during the physics, so the tracker alone no longer shows the crossing.
 float s_lapToGo[RACER_COUNT];
@@ -209,6 +214,9 @@ void Check()
     if (b.path.justPlaced && !s_placed[i])
       ++s_checks.putBacks;
     s_placed[i] = b.path.justPlaced;
+    if (r->pickupSeconds > s_pickupSeconds[i])
+      ++s_checks.pickupsTaken;
+    s_pickupSeconds[i] = r->pickupSeconds;
     // A boat just put back falls onto the water from above and dives through it once, as does
     // one landing fast from a flume; the far step may hold a boat up to 10 ft under the water,
     // counted apart.
@@ -242,6 +250,7 @@ bool Start(const Options& options, std::string* error)
   s_frame = 0;
   s_scriptAt = 0;
   std::memset(s_placed, 0, sizeof(s_placed));
+  std::memset(s_pickupSeconds, 0, sizeof(s_pickupSeconds));
   if (options.racers < 1 || options.racers > 16 || options.humans < 0 || options.humans > 1 ||
       options.humans > options.racers || options.laps < 1 || options.camera < 0 ||
       options.camera > CAMERA_ATTRACT_SCRIPT)
@@ -296,6 +305,9 @@ bool Start(const Options& options, std::string* error)
   }
   phys_State.sectorReuse = 1;
   phys_State.reducedPoints = 1;
+  // A race with pickups; the course's objects (none on the loop course) into the world.
+  race_Type = 3;
+  LoadTrackObjects();
 
   // The racer table: humans first, then the computer racers.
   racer_InitAll();
@@ -319,6 +331,8 @@ bool Start(const Options& options, std::string* error)
     racectl_SetupDifficulty(50, 0, 0, 20, 0.0f, 0.0f);
   else
     racectl_SetupAttract();
+  // Computer racers take pickups only in the attract demo, a race without humans.
+  powerup_SetDronesCollect(humanCount == 0);
   racectl_ClearCraftList();
   racectl_AssignBoats(humanCount ? 1 : 0, 0);
   racer_ShiftGrid();
@@ -331,6 +345,8 @@ bool Start(const Options& options, std::string* error)
       return false;
     }
   racer_InitHeadlight(0);
+  boats_LoadTrackingNumbers();
+  boats_ShowTrackingNumbers(1);
   physcoll_Load();
   physcoll_Reset();
   path_InitRacers();
@@ -399,6 +415,8 @@ uint32_t Frame()
   waterspray_Update();
   if (s_options.collisions)
     worldcoll_Update();
+  // The world's objects: the boats' frame callbacks, pickups, floating and flying objects.
+  worldob_UpdateAll(1);
   uint32_t pairs = 0;
   const WorldCollPair* pair = worldcoll_Pairs(&pairs);
   for (uint32_t i = 0; i < pairs; ++i)
@@ -440,6 +458,9 @@ uint32_t Frame()
   else
     camera_GetPosition(eye);
   waterspray_SetEye(eye);
+  // The player view's collision flashes (drawn and aged), then the racers' markers.
+  physcoll_Update();
+  boats_DrawTrackingNumbers();
   Check();
   if (race_State.phase >= 3)
     race_State.clock += gameloop_FrameTime;

@@ -30,7 +30,7 @@ struct Options
   // the next; empty: from the console pad (port 0), when `pad` is set, else none.
   std::string script;
   bool pad = false;
-  bool collisions = false; // the collision pass with the boats' responses after the physics
+  bool collisions = true;  // the collision pass with the boats' responses after the physics
 };
 
 struct RacerResult
@@ -54,6 +54,7 @@ struct Checks
   uint32_t maxFullDrones = 0;     // most drones on the full step in one frame
   uint32_t speedAdjustFrames = 0; // racer-frames with a non-zero speed adjustment
   uint32_t boatContacts = 0;      // boat-against-boat contacts of the collision pass
+  uint32_t pickupsTaken = 0;      // pickups collected (a racer's stored booster time grew)
 };
 
 // Starts a race; false with the reason when the world file, a craft or the course is missing.

@@ -391,12 +391,20 @@ TEST(BoatCollisionCourse, GuideAlongAGradedWallNeverCrossesItsNormal)
 
 TEST(BoatCollisionCourse, PickupsBuoysAndThePiling)
 {
-  // A human through the stationary small pickup takes it once; a drone outside the attract
-  // demo takes nothing.
-  for (bool human : {true, false})
+  // A human through the stationary small pickup takes it once; a drone takes it only in the
+  // attract demo.
+  struct Taker
   {
-    SCOPED_TRACE(human);
+    bool human, attract;
+    float seconds;
+  };
+  for (const Taker& t : {Taker{true, false, 4.5f}, Taker{false, false, 0.0f},
+                         Taker{false, true, 4.5f}})
+  {
+    SCOPED_TRACE(testing::Message() << t.human << " " << t.attract);
+    const bool human = t.human;
     LoadCourse();
+    powerup_SetDronesCollect(t.attract ? 1 : 0);
     WorldOb* pickup = nullptr;
     for (WorldOb* ob : Objects())
       if (ob->obClass == 1 && ob->obSubtype == 3)
@@ -411,7 +419,7 @@ TEST(BoatCollisionCourse, PickupsBuoysAndThePiling)
       Hold(b, pos, velocity);
       worldcoll_Update();
     }
-    EXPECT_FLOAT_EQ(racer_Table[0].pickupSeconds, human ? 4.5f : 0.0f);
+    EXPECT_FLOAT_EQ(racer_Table[0].pickupSeconds, t.seconds);
     EXPECT_EQ(Logged("audio_PickupSound"), human ? 1 : 0);
   }
   // The buoy flagged for computer boats throws one at 175 mph, not at 174, and takes the

@@ -1,0 +1,10 @@
+// objects.h -- the course's track objects instanced for the race, apart from race.cpp because
+// the engine's object-id registry sees racer records only through the engine's own view of them.
+#pragma once
+
+namespace boatsim
+{
+// The object-id counts reset, then every track object record of the set-up course instanced
+// through the object-id dispatch (pickups, buoys, floating and breakaway objects).
+void LoadTrackObjects();
+} // namespace boatsim
