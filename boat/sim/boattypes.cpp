@@ -12,8 +12,10 @@
 #include "boat/engine/mesh3d.h"
 #include "boat/engine/obsys.h"
 #include "boat/engine/worldob.h"
+#include "boat/sim/banshee.h"
 #include "boat/sim/boats.h"
 #include "boat/sim/corvale.h"
+#include "boat/sim/cutthroat.h"
 #include "boat/sim/hovercraft.h"
 #include "boat/sim/missbehave.h"
 #include "boat/sim/mpboat.h"
@@ -21,6 +23,10 @@
 #include "boat/sim/razorback.h"
 #include "boat/sim/seadog.h"
 #include "boat/sim/racer.h"
+#include "boat/sim/thresher.h"
+#include "boat/sim/tidalblade.h"
+#include "boat/sim/tinytanic.h"
+#include "boat/sim/torpedoes.h"
 #include "console/ee/memory.h"
 
 namespace ee = console::ee;
@@ -51,25 +57,35 @@ void LoadCommon(int kind, int slot, RacerRecord* racer, int)
   boattypes_LoadCommon(Boat, kind, slot, racer);
 }
 
-void FrameCommon(WorldOb*) {}
 } // namespace
 
 const char* const boatNames[BOAT_TYPES] = {
     "Vuduror",  "Zizav Adado", "Dov Erezov", "Rizi Dovuzu", "Rivivuzoz",  "Der Izuriv", "Zazazevav",
     "Vavizira", "Corvale",     "Dor Eze",    "RE Ravi",     "Hovercraft", "Vode Davar"};
 const BoatLoadFn boatLoadFns[BOAT_TYPES] = {
-    LoadCommon<0>,   LoadCommon<1>, radhazard_Load, missbehave_Load, LoadCommon<4>,
-    LoadCommon<5>,   razorback_Load, LoadCommon<7>, corvale_Load,    seadog_Load,
-    mpboat_Load,     hovercraft_Load, LoadCommon<12>};
+    banshee_Load,   tidalblade_Load, radhazard_Load, missbehave_Load, torpedoes_Load,
+    cutthroat_Load, razorback_Load,  thresher_Load,  corvale_Load,    seadog_Load,
+    mpboat_Load,    hovercraft_Load, tinytanic_Load};
 const BoatFrameFn boatFrameFns[BOAT_TYPES] = {
-    FrameCommon,    FrameCommon,      radhazard_Update, missbehave_Update, FrameCommon,
-    FrameCommon,    razorback_Update, FrameCommon,      corvale_Update,    seadog_Update,
-    mpboat_Update,  hovercraft_Update, FrameCommon};
+    banshee_Update,   tidalblade_Update, radhazard_Update, missbehave_Update, torpedoes_Update,
+    cutthroat_Update, razorback_Update,  thresher_Update,  corvale_Update,    seadog_Update,
+    mpboat_Update,    hovercraft_Update, tinytanic_Update};
 const BoatDrawFn boatDrawFns[BOAT_TYPES] = {
-    boattypes_DrawCommon, boattypes_DrawCommon, radhazard_Draw,  missbehave_Draw,
-    boattypes_DrawCommon, boattypes_DrawCommon, razorback_Draw,  boattypes_DrawCommon,
-    corvale_Draw,         seadog_Draw,          mpboat_Draw,     hovercraft_Draw,
-    boattypes_DrawCommon};
+    banshee_Draw,   tidalblade_Draw, radhazard_Draw, missbehave_Draw, torpedoes_Draw,
+    cutthroat_Draw, razorback_Draw,  thresher_Draw,  corvale_Draw,    seadog_Draw,
+    mpboat_Draw,    hovercraft_Draw, tinytanic_Draw};
+
+int boattypes_InitAll()
+{
+  int (*const entries[])() = {banshee_Init,    tidalblade_Init, radhazard_Init, missbehave_Init,
+                              torpedoes_Init,  cutthroat_Init,  razorback_Init, thresher_Init,
+                              corvale_Init,    seadog_Init,     mpboat_Init,    hovercraft_Init,
+                              tinytanic_Init};
+  int ok = 1;
+  for (auto entry : entries)
+    ok &= entry();
+  return ok;
+}
 
 int boattypes_TakesDrone(int boat)
 {

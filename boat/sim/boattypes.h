@@ -30,6 +30,9 @@ extern const char* const boatLodNames[6];
 // Letters 4 to 7 of each boat's asset names ("MISS"); the drone hull takes the first three.
 extern const char* const boatAssetCodes[BOAT_TYPES];
 
+// Every boat type's start-up entry (its fixed transforms), as the start-up table runs them.
+int boattypes_InitAll();
+
 // 0 for the boats whose set-up refuses the drone kind (9, 10, 11 and 12).
 int boattypes_TakesDrone(int boat);
 // The hull names of a boat at a kind ("GBB" + code + "HUP0".."HUP2"; "HUH0", "HUH1"; "GBBD" +

@@ -20,6 +20,7 @@
 #include "boat/engine/tmu.h"
 #include "boat/engine/worldob.h"
 #include "boat/engine/xform.h"
+#include "boat/sim/boatfire.h"
 #include "boat/sim/boats.h"
 #include "boat/sim/boattypes.h"
 #include "boat/sim/physstep.h"
@@ -72,33 +73,6 @@ MissBehaveState* StateOf(const RacerRecord* racer)
 int FireParticleDone(PoolParticle*)
 {
   return 1;
-}
-
-// The engine light follows the fire for the player kind only.
-void SetLight(const RacerRecord* racer, MissBehaveState* s, int on)
-{
-  if (racer->lodKind != BOAT_LOD_PLAYER)
-    return;
-  Light* l = &s->engineLight.light;
-  if (on)
-  {
-    light_SetIntensity(l, s->fireIntensity);
-    light_Enable(l, 1);
-  }
-  else
-  {
-    light_SetIntensity(l, 0.0f);
-    light_Enable(l, 0);
-  }
-}
-
-void FireOut(const RacerRecord* racer, MissBehaveState* s, int state)
-{
-  s->fireOn = 0;
-  s->fireCount = 0;
-  s->fireState = static_cast<uint8_t>(state);
-  s->fireIntensity = 0.0f;
-  SetLight(racer, s, 0);
 }
 
 void SetTexture(void* mesh, void* texture)
@@ -341,112 +315,10 @@ void missbehave_BoosterStep(RacerRecord* racer, MissBehaveState* s)
 
 void missbehave_FireStep(RacerRecord* racer, MissBehaveState* s)
 {
-  const bool button = missbehave_FireButton(racer) != 0;
-  switch (s->fireState)
-  {
-  case 0:
-    s->fireState = 1;
-    s->fireOn = 0;
-    s->fireCount = 0;
-    s->flicker = 0;
-    s->flickerDown = 0;
-    s->fireIntensity = 0.0f;
-    SetLight(racer, s, 0);
-    return;
-  case 1:
-    return;
-  case 2:
-    FireOut(racer, s, 4);
-    return;
-  case 3:
-    if (s->fireOn)
-    {
-      if (s->fireCount >= 7)
-        s->fireCount = 0;
-      s->fireState = 8;
-    }
-    else
-      s->fireState = 0;
-    return;
-  case 4:
-    if (!button)
-      return;
-    s->fireOn = 1;
-    s->fireCount = 0;
-    s->fireState = 5;
-    s->fireIntensity = 0.25f;
-    SetLight(racer, s, 1);
-    return;
-  case 5:
-    ++s->fireCount;
-    if (button)
-    {
-      if (s->fireCount >= 7)
-      {
-        s->fireState = 7;
-        s->flickerDown = 0;
-        s->fireIntensity = 0.75f;
-      }
-      s->fireIntensity *= 1.25f;
-      if (s->fireIntensity > 0.75f)
-        s->fireIntensity = 0.75f;
-      SetLight(racer, s, 1);
-      return;
-    }
-    s->fireIntensity *= 0.75f;
-    if (s->fireCount < 7)
-    {
-      s->fireState = 6;
-      SetLight(racer, s, 1);
-    }
-    else
-      FireOut(racer, s, 4);
-    return;
-  case 6:
-    s->fireIntensity *= 0.75f;
-    ++s->fireCount;
-    if (button)
-    {
-      s->fireState = 5;
-      if (s->fireIntensity < 0.25f)
-        s->fireIntensity = 0.25f;
-      SetLight(racer, s, 1);
-    }
-    else if (s->fireCount >= 7)
-      FireOut(racer, s, 4);
-    return;
-  case 7:
-    if (!s->flickerDown)
-    {
-      if (++s->flicker >= 3)
-        s->flickerDown = 1;
-    }
-    else if (--s->flicker <= 0)
-      s->flickerDown = 0;
-    if (++s->fireCount > 16)
-      s->fireCount = 7;
-    if (!button)
-    {
-      s->fireCount = 0;
-      s->fireState = 6;
-    }
-    return;
-  case 8:
-    s->fireIntensity *= 0.75f;
-    if (!(s->fireIntensity > 0.0f))
-      s->fireIntensity = 0.0f;
-    SetLight(racer, s, 1);
-    if (s->fireCount < 6)
-      ++s->fireCount;
-    else
-    {
-      s->fireOn = 0;
-      s->fireState = 0;
-    }
-    return;
-  default:
-    return;
-  }
+  BoatFire f = boatfire_Get(*s);
+  boatfire_NineStateStep(racer, &f,
+                         racer->lodKind == BOAT_LOD_PLAYER ? &s->engineLight.light : nullptr);
+  boatfire_Put(*s, f);
 }
 
 void missbehave_Update(WorldOb* ob)

@@ -258,6 +258,8 @@ std::vector<r2build::Entry> Entries()
   out.insert(out.end(), spray.begin(), spray.end());
   const std::vector<r2build::Entry> machinery = MachineryEntries();
   out.insert(out.end(), machinery.begin(), machinery.end());
+  const std::vector<r2build::Entry> pilot = PilotFireBoatEntries();
+  out.insert(out.end(), pilot.begin(), pilot.end());
   // Boats share some effects: each name once.
   std::vector<r2build::Entry> unique;
   std::set<std::string> names;

@@ -58,6 +58,9 @@ std::vector<r2build::Entry> BoatTypeEntries();
 // The moving parts, effect meshes, animations and textures of the boats with machinery of their
 // own (the Hovercraft, Corvale, Dov Erezov, Zazazevav, Dor Eze and RE Ravi).
 std::vector<r2build::Entry> MachineryEntries();
+// The parts, effect meshes, booster animations and textures of the Vuduror, Zizav Adado,
+// Rivivuzoz, Der Izuriv, Vavizira and Vode Davar, and the pilot and engine-flame textures.
+std::vector<r2build::Entry> PilotFireBoatEntries();
 // The race's small meshes: the six player-number markers ("GHWPLAYIDH1".."GHWPLAYIDH4",
 // "GHWCPU_IDH1", "GHWCHASIDH0", upright plates in the players' colours), the collision flash
 // "GBFCOLLFLH0" (a unit plate) and the booster pickups, small "GHWPICKSMH0" and large
@@ -65,8 +68,8 @@ std::vector<r2build::Entry> MachineryEntries();
 std::vector<r2build::Entry> RaceEffectEntries();
 // Every craft's entries: the physics data files, hull, drone hull and shadow texture of the
 // racing boats, the water-collision meshes, then the boat types', the race's, the spray's
-// (spray_builder.h) and the boats' machinery entries; a name two builders both give is written
-// once (the first).
+// (spray_builder.h), the boats' machinery and the pilot-fire boats' entries; a name two builders
+// both give is written once (the first).
 std::vector<r2build::Entry> Entries();
 
 // The water's textures (water_assets.cpp): 32 frames of 32 x 32 moving ripples for the water

@@ -1,8 +1,10 @@
 // mkboatassets.cpp -- writes a world file with every craft's hull and water-collision meshes,
 // and with --course the generated course's track entry beside them (the collision course with its
 // objects' meshes, and with loop or sprint the water frames and waterfall textures of the track
-// letters A and B; --course may be given more than once):
-//   mkboatassets OUT.r2 [--course loop|sprint|collision]... [--amplitude A]
+// letters A and B; --course may be given more than once); --leave-out writes every entry but the
+// named one (to see a boat load without it):
+//   mkboatassets OUT.r2 [--course loop|sprint|collision]... [--amplitude A] [--leave-out NAME]
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,17 +18,21 @@ int main(int argc, char** argv)
 {
   if (argc < 2)
   {
-    std::fprintf(stderr, "usage: mkboatassets OUT.r2 [--course loop|sprint|collision]... [--amplitude A]\n");
+    std::fprintf(stderr, "usage: mkboatassets OUT.r2 [--course loop|sprint|collision]... [--amplitude A] "
+                         "[--leave-out NAME]\n");
     return 2;
   }
   std::vector<r2build::Entry> entries = boatassets::Entries();
   std::vector<std::string> courses;
+  std::string leaveOut;
   float amplitude = -1.0f;
   for (int i = 2; i < argc; ++i)
   {
     const std::string a = argv[i];
     if (a == "--course" && i + 1 < argc)
       courses.push_back(argv[++i]);
+    else if (a == "--leave-out" && i + 1 < argc)
+      leaveOut = argv[++i];
     else if (a == "--amplitude" && i + 1 < argc)
     {
       char* end = nullptr;
@@ -66,6 +72,10 @@ int main(int argc, char** argv)
         entries.push_back(std::move(e));
     water = true;
   }
+  if (!leaveOut.empty())
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const r2build::Entry& e) { return e.name == leaveOut; }),
+                  entries.end());
   std::string error;
   if (!r2build::Write(argv[1], entries, {}, &error))
   {

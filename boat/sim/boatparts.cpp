@@ -1,0 +1,271 @@
+// boatparts.cpp -- the shared pieces of the boat types' set-up, frame and draw.
+#include "boat/sim/boatparts.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "boat/engine/flow.h"
+#include "boat/engine/light.h"
+#include "boat/engine/math.h"
+#include "boat/engine/mesh3d.h"
+#include "boat/engine/mstack.h"
+#include "boat/engine/particle.h"
+#include "boat/engine/tmu.h"
+#include "boat/engine/worldlight.h"
+#include "boat/engine/worldob.h"
+#include "boat/sim/boattypes.h"
+#include "boat/sim/missbehave.h"
+#include "boat/sim/physstep.h"
+#include "boat/sim/pickup.h"
+#include "boat/sim/racer.h"
+#include "console/ee/memory.h"
+
+namespace ee = console::ee;
+
+namespace
+{
+int FireParticleDone(PoolParticle*)
+{
+  return 1;
+}
+} // namespace
+
+void* boatparts_Begin(int boat, int kind, RacerRecord* racer, uint32_t bytes, const char* upperName,
+                    BoatHullBounds* bounds, void** collision)
+{
+  *collision = nullptr;
+  void* state = boats_AllocState(racer, bytes, upperName);
+  if (!state)
+    return nullptr;
+  racer->lodKind = static_cast<int16_t>(kind);
+  racer->boatObject = nullptr;
+  racer->loadStatus = 0;
+  if (kind != BOAT_LOD_PLAYER && !boattypes_BorrowPlayerHull(boat, bounds, collision))
+    return nullptr;
+  return state;
+}
+
+void boatparts_WriteTemplate(PoolParticle* t, BoatEffectsFn draw)
+{
+  t->flags = POOL_SKIP_UPDATE;
+  t->word1 = 3;
+  t->f[3] = 1.0f;
+  t->f[4] = 1.0f;
+  t->update = FireParticleDone;
+  t->draw = draw;
+}
+
+void boatparts_AttachLight(WorldLight* wl, WorldOb* ob, int mode, const float offset[3], float range,
+                         uint32_t word)
+{
+  worldlight_Attach(wl, ob);
+  light_InitPoint(&wl->light, 0.0f, 0.0f, 0.0f, range, 0.0f);
+  light_SetIntensity(&wl->light, 1.0f);
+  light_SetColorMode(&wl->light, mode);
+  wl->templateFlags = word;
+  for (int i = 0; i < 3; ++i)
+    wl->local[i] = offset[i];
+  worldob_AddLight(ob, wl);
+  light_Enable(&wl->light, 0);
+}
+
+uint32_t boatparts_FreeTexture()
+{
+  return static_cast<uint32_t>(tmu_BytesFree(0)) + static_cast<uint32_t>(tmu_BytesFree(1));
+}
+
+int boatparts_LoadList(const ObsysLoadPair* list, const char* message)
+{
+  if (obsys_LoadList(list) == -1)
+    return 1;
+  std::printf("%s", message);
+  return 0;
+}
+
+void boatparts_Finish(RacerRecord* racer, int kind, uint32_t before, const char* name)
+{
+  const uint32_t after = boatparts_FreeTexture();
+  if (after != before)
+    std::printf("%s's %s used %d bytes of texture space\n", name, boatLodNames[kind],
+                static_cast<int>(before - after));
+  racer->loadStatus = 3;
+}
+
+void boatparts_Spawn(PoolParticle* t, RacerRecord* racer, const WorldOb* ob)
+{
+  t->x = ob->orient.pos[0];
+  t->y = ob->orient.pos[1];
+  t->z = ob->orient.pos[2];
+  (&t->flags)[MISSBEHAVE_OWNER_WORD] = ee::AddrOf(racer);
+  particle_Alloc(t, 0);
+}
+
+RacerRecord* boatparts_Owner(const PoolParticle* particle)
+{
+  const uint32_t a = (&particle->flags)[MISSBEHAVE_OWNER_WORD];
+  return a ? ee::HostPtr<RacerRecord>(a) : nullptr;
+}
+
+void boatparts_BeginDraw(BoatDrawScope* d, const RacerRecord* racer, int32_t phase)
+{
+  mesh3d_SaveColorState(d->saved);
+  float r, g, b, intensity;
+  mesh3d_GetColor(&r, &g, &b, &intensity);
+  mesh3d_SetColor(2.0f * r, 2.0f * g, 2.0f * b, 1.0f);
+  d->w = mesh3d_GetColorW();
+  d->flash = racer->loadStatus != 0 && (racer->physBoat.status & BOAT_HULL_CHARGED) != 0;
+  if (d->flash)
+  {
+    const float v = boattypes_FlashGrey(gameloop_FrameCounter, phase);
+    mesh3d_SetColor(v, v, v, 1.0f);
+    mesh3d_SetColorW(d->w);
+  }
+}
+
+void boatparts_EndDraw(BoatDrawScope* d)
+{
+  if (d->flash)
+    mesh3d_SetColorW(d->w);
+  mesh3d_RestoreColorState(d->saved);
+}
+
+void boatparts_SetGlow(int slot, float factor)
+{
+  for (int c = 0; c < 3; ++c)
+    light_ColorSlots[17][c] = light_ColorSlots[slot][c] * factor;
+}
+
+void boatparts_SetTexture(void* mesh, void* texture)
+{
+  auto* m = static_cast<Mesh3dObject*>(mesh);
+  if (!m || !m->materials || m->materialCount == 0)
+    return;
+  ee::HostPtr<MaterialDesc>(m->materials)->texture = texture ? ee::AddrOf(texture) : 0;
+}
+
+void boatparts_Draw(void* mesh)
+{
+  if (mesh)
+    mesh3d_DrawObject(static_cast<Mesh3dObject*>(mesh), 15, 1);
+}
+
+void boatparts_DrawAt(void* mesh, const Xform* xf)
+{
+  mstack_Push(xf);
+  boatparts_Draw(mesh);
+  mstack_Pop();
+}
+
+void boatparts_PushBillboardZ()
+{
+  Xform xf;
+  xform_Identity(&xf);
+  xform_BillboardZ(&xf);
+  mstack_Push(&xf);
+}
+
+void boatparts_DrawPropellers(const BoatPropeller* p, const RacerRecord* racer, int32_t* angle,
+                            const float (*offsets)[3], int count)
+{
+  const int32_t step = boats_PropellerStep(racer->tachometer);
+  *angle += step;
+  boatparts_SetTexture(p->mesh, step == -32768 ? p->blurTexture : p->texture);
+  for (int i = 0; i < count; ++i)
+  {
+    Xform xf;
+    xform_RotZTrans(&xf, i == 0 ? *angle : -*angle, offsets[i][0], offsets[i][1], offsets[i][2]);
+    boatparts_DrawAt(p->mesh, &xf);
+  }
+}
+
+int boatparts_DrawHighHull(const uint32_t hulls[3], int deployed, const RacerRecord*)
+{
+  const uint32_t h = deployed && hulls[1] ? hulls[1] : hulls[0];
+  if (!h)
+    return -1;
+  int level = 0;
+  Mesh3dObject* pick = mesh3d_SelectLOD(ee::HostPtr<Mesh3dObject>(h), &level);
+  if (!pick)
+    return -1;
+  mesh3d_DrawObject(pick, 15, 1);
+  return level;
+}
+
+void boatparts_RecordedBoosterStep(RacerRecord* racer, const RecordedBooster& b, int n, int pilotLead)
+{
+  const bool seconds = racer->pickupSeconds > 0.0f;
+  switch (*b.state)
+  {
+  case 0:
+    if (!seconds)
+      return;
+    *b.state = 1;
+    *b.count = 1;
+    *b.fireState = 0;
+    if (b.thruster)
+      *b.thruster = 0;
+    phys_SetBoosterState(&racer->physBoat, 1);
+    return;
+  case 1:
+    if (!seconds)
+      return; // waits where it is
+    *b.count = static_cast<int16_t>(*b.count + 1);
+    if (*b.count >= n)
+    {
+      *b.state = 2;
+      powerup_Activate(powerup_Timer(racer), (racer->flags & RACER_FLAG_LOCAL) ? 1 : 0);
+      phys_SetBoosterState(&racer->physBoat, 2);
+      *b.fireState = pilotLead ? 5 : 2;
+    }
+    else if (pilotLead && *b.count == n - pilotLead)
+      *b.fireState = 2;
+    return;
+  case 2:
+    if (seconds)
+    {
+      if (b.thruster)
+      {
+        const auto goal = static_cast<int32_t>(-3640.8335f * racer->controls.steer);
+        *b.thruster = math_LerpAngle(*b.thruster, goal, 0.2f) & 0xFFFF;
+      }
+      return;
+    }
+    *b.state = 3;
+    *b.count = static_cast<int16_t>(n - 1);
+    phys_SetBoosterState(&racer->physBoat, 3);
+    *b.fireState = 3;
+    return;
+  case 3:
+    if (b.thruster && *b.thruster >= 81)
+    {
+      // Back to centre before the animation plays backward; a value near 65535 (left of
+      // centre) eases the shorter way, through 0.
+      const int32_t eased = math_LerpAngle(*b.thruster, 0, 0.2f) & 0xFFFF;
+      *b.thruster = eased < 81 ? 0 : eased;
+      return;
+    }
+    *b.count = static_cast<int16_t>(*b.count - 1);
+    if (*b.count <= 0)
+    {
+      *b.state = 0;
+      phys_SetBoosterState(&racer->physBoat, 0);
+    }
+    return;
+  default:
+    return;
+  }
+}
+
+MeshVertex* boatparts_Vertices(void* mesh, uint32_t count)
+{
+  auto* m = static_cast<Mesh3dObject*>(mesh);
+  if (!m || !m->vertices)
+    return nullptr;
+  const auto* header = static_cast<const LoadedObjectHeader*>(mesh) - 1;
+  const uint64_t size = header->kindSize & 0x00FFFFFF;
+  const uint64_t start = ee::AddrOf(mesh);
+  const uint64_t first = m->vertices;
+  if (first < start || first + uint64_t(count) * sizeof(MeshVertex) > start + size)
+    return nullptr;
+  return ee::HostPtr<MeshVertex>(m->vertices);
+}

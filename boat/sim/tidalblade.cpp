@@ -1,0 +1,466 @@
+// tidalblade.cpp -- the Zizav Adado: set-up, the deploy and stow scripts, engine shake, exhaust,
+// the pilot-flame fire, and the drawing of the hull, rails, side parts, engine, propeller,
+// fire and exhaust flames.
+#include "boat/sim/tidalblade.h"
+
+#include <cmath>
+#include <cstdio>
+#include <initializer_list>
+
+#include "boat/engine/flow.h"
+#include "boat/engine/light.h"
+#include "boat/engine/math.h"
+#include "boat/engine/mesh3d.h"
+#include "boat/engine/mstack.h"
+#include "boat/engine/obsys.h"
+#include "boat/engine/orient.h"
+#include "boat/engine/particle.h"
+#include "boat/engine/rand.h"
+#include "boat/engine/worldob.h"
+#include "boat/sim/boatfire.h"
+#include "boat/sim/boatparts.h"
+#include "boat/sim/boattypes.h"
+#include "boat/sim/physstep.h"
+#include "boat/sim/pickup.h"
+#include "boat/sim/racer.h"
+#include "console/ee/memory.h"
+
+namespace ee = console::ee;
+
+namespace
+{
+constexpr int kBoat = 1;
+constexpr const char* kMemoryMessage = "NOT ENOUGH MEMORY FOR ALL OF ZIZAV ADADO!\n";
+constexpr float kRail = 1.757f;
+constexpr int kRailVertices[9] = {1, 3, 4, 7, 9, 10, 13, 15, 16};
+constexpr uint32_t kRailVertexCount = 17;
+constexpr uint32_t kFlameVertexCount = 6;
+
+void* s_cowl[2];  // "GBBTIDACWP1", "GBBTIDACWP2"
+void* s_flaps[2]; // "GBBTIDABOP1", "GBBTIDABOP2"
+void* s_engine;
+void* s_engineFlames[7];
+float s_railBase[2][9];
+float s_flameBase[6];
+PilotFireSet s_fire;
+BoatPropeller s_prop;
+Xform s_pipes[8];
+PoolParticle s_template;
+
+const char* const kEngineFlameNames[7] = {"TBFENGIFL20", "TBFENGIFL21", "TBFENGIFL22", "TBFENGIFL23",
+                                          "TBFENGIFL24", "TBFENGIFL25", "TBFENGIFL26"};
+
+TidalbladeState* StateOf(const RacerRecord* racer)
+{
+  return racer ? static_cast<TidalbladeState*>(racer->boatState.get()) : nullptr;
+}
+
+// A fresh private copy of a mesh with at least `count` vertices, or null.
+void* LoadCopy(const char* name, uint32_t count)
+{
+  if (!obsys_Exists(name))
+    return nullptr;
+  void* m = obsys_LoadFresh(name);
+  return boatparts_Vertices(m, count) ? m : nullptr;
+}
+
+void WriteRails(TidalbladeState* s)
+{
+  MeshVertex* a = boatparts_Vertices(ee::HostPtr<void>(s->railA), kRailVertexCount);
+  MeshVertex* b = boatparts_Vertices(ee::HostPtr<void>(s->railB), kRailVertexCount);
+  if (!a || !b)
+    return;
+  for (int i = 0; i < 9; ++i)
+  {
+    a[kRailVertices[i]].position[1] = s_railBase[0][i] + s->railShift;
+    b[kRailVertices[i]].position[1] = s_railBase[1][i] - s->railShift;
+  }
+}
+
+float Ease(float p)
+{
+  return p + (p * (1.0f - p) * 0.180728f + 0.01f);
+}
+
+// The deploy script's step at the current count; 1 once it has run its 53 frames.
+int DeployScript(TidalbladeState* s)
+{
+  const int c = s->boosterCount;
+  if (c >= TIDALBLADE_DEPLOY_FRAMES)
+    return 1;
+  float& p = s->scriptProgress;
+  if (c <= 28)
+  {
+    p = Ease(p);
+    s->railShift = -kRail * p;
+  }
+  else if (c == 29)
+  {
+    s->railShift = -1.8069999f;
+    p = 0.0f;
+  }
+  else if (c <= 33)
+  {
+    const float settle[4] = {-1.717f, -1.787f, -1.742f, -1.757f};
+    s->railShift = settle[c - 30];
+  }
+  else if (c <= 48)
+  {
+    p += 0.06666667f;
+    s->flapShift = -3.0f * p;
+  }
+  else
+  {
+    const float settle[4] = {-3.05f, -2.965f, -3.015f, -3.0f};
+    s->flapShift = settle[c - 49];
+  }
+  ++s->boosterCount;
+  return 0;
+}
+
+int StowScript(TidalbladeState* s)
+{
+  const int c = s->boosterCount;
+  if (c >= TIDALBLADE_STOW_FRAMES)
+    return 1;
+  float& p = s->scriptProgress;
+  if (c <= 19)
+  {
+    p += 0.05f;
+    s->flapShift = -3.0f + 3.0f * p;
+  }
+  else
+  {
+    if (c == 20)
+      p = 0.0f;
+    p = Ease(p);
+    s->railShift = -kRail + kRail * p;
+  }
+  ++s->boosterCount;
+  return 0;
+}
+
+void ClearScript(TidalbladeState* s)
+{
+  s->boosterCount = 0;
+  s->railShift = 0.0f;
+  s->flapShift = 0.0f;
+  s->scriptProgress = 0.0f;
+}
+} // namespace
+
+float tidalblade_RailBase(int rail, int i)
+{
+  return rail >= 0 && rail < 2 && i >= 0 && i < 9 ? s_railBase[rail][i] : 0.0f;
+}
+
+float tidalblade_RailHeight(uint32_t rail, int i)
+{
+  MeshVertex* v = boatparts_Vertices(ee::HostPtr<void>(rail), kRailVertexCount);
+  return v && i >= 0 && i < 9 ? v[kRailVertices[i]].position[1] : 0.0f;
+}
+
+int tidalblade_Init()
+{
+  xform_Translation(&s_fire.nozzles[0], -4.169f, 3.109f, -9.44f);
+  xform_Translation(&s_fire.nozzles[1], 4.169f, 3.109f, -9.44f);
+  s_fire.variant = BOATFIRE_BOAT_GLOW;
+  const float z[4] = {-9.8f, -10.4f, -11.3f, -12.0f};
+  const float y[4] = {3.1f, 3.0f, 2.9f, 2.8f};
+  for (int i = 0; i < 4; ++i)
+  {
+    xform_RotZTrans(&s_pipes[i], 9472, -2.0f, y[i], z[i]);
+    xform_RotZTrans(&s_pipes[4 + i], 55552, 2.0f, y[i], z[i]);
+  }
+  return 1;
+}
+
+void tidalblade_Load(int kind, int, RacerRecord* racer, int wantLight)
+{
+  if (!racer)
+    return;
+  BoatHullBounds bounds{};
+  void* collision = nullptr;
+  auto* s = static_cast<TidalbladeState*>(boatparts_Begin(kBoat, kind, racer, sizeof(TidalbladeState),
+                                                        "ZIZAV ADADO", &bounds, &collision));
+  if (!s)
+    return;
+  const uint8_t frames[8] = {0, 6, 2, 4, 1, 3, 5, 0};
+  for (int i = 0; i < 8; ++i)
+    s->pipeFrame[i] = frames[i];
+  boatparts_WriteTemplate(&s_template, tidalblade_DrawEffects);
+  WorldOb* ob = racer->worldOb.get();
+  if (wantLight && ob)
+  {
+    const float offset[3] = {0.0f, 5.0f, -15.0f};
+    boatparts_AttachLight(&s->engineLight, ob, 15, offset, 50.0f, 0);
+  }
+  const uint32_t texture = boatparts_FreeTexture();
+  if (!boattypes_LoadHulls(kBoat, kind, s->hulls, racer, &bounds, collision, kMemoryMessage))
+    return;
+  racer->loadStatus = 1;
+  if (kind == BOAT_LOD_PLAYER)
+  {
+    const ObsysLoadPair parts[] = {{&s_cowl[0], "GBBTIDACWP1"}, {&s_cowl[1], "GBBTIDACWP2"},
+                                   {&s_engine, "GBBTIDAENP0"},  {&s_flaps[0], "GBBTIDABOP1"},
+                                   {&s_flaps[1], "GBBTIDABOP2"}, {nullptr, nullptr}};
+    if (!boatparts_LoadList(parts, kMemoryMessage))
+      return;
+    void* a = LoadCopy("GBBTIDASRP1", kRailVertexCount);
+    void* b = a ? LoadCopy("GBBTIDASRP2", kRailVertexCount) : nullptr;
+    if (!a || !b)
+    {
+      std::printf("%s", kMemoryMessage);
+      return;
+    }
+    s->railA = ee::AddrOf(a);
+    s->railB = ee::AddrOf(b);
+    const MeshVertex* va = boatparts_Vertices(a, kRailVertexCount);
+    const MeshVertex* vb = boatparts_Vertices(b, kRailVertexCount);
+    for (int i = 0; i < 9; ++i)
+    {
+      s_railBase[0][i] = va[kRailVertices[i]].position[1];
+      s_railBase[1][i] = vb[kRailVertices[i]].position[1];
+    }
+  }
+  if (kind == BOAT_LOD_DRONE)
+  {
+    boatparts_Finish(racer, kind, texture, "Zizav Adado");
+    return;
+  }
+  void* flame = LoadCopy("GBBTIDAFLP0", kFlameVertexCount);
+  if (!flame)
+  {
+    std::printf("%s", kMemoryMessage);
+    return;
+  }
+  s->flameMesh = ee::AddrOf(flame);
+  const MeshVertex* vf = boatparts_Vertices(flame, kFlameVertexCount);
+  for (uint32_t i = 0; i < kFlameVertexCount; ++i)
+    s_flameBase[i] = vf[i].position[2];
+  ObsysLoadPair effects[56] = {};
+  int k = 0;
+  effects[k++] = {&s_prop.mesh, "GBBBOATPRP0"};
+  const PilotFireNames names = {{"GBFTIDA_AH1", "GBFTIDA_AH2", "GBFTIDA_AH3", "GBFTIDA_AH4"},
+                                {"GBFTIDA_BH1", "GBFTIDA_BH2", "GBFTIDA_BH3", "GBFTIDA_BH4"},
+                                "GBBTIDAFLP3",
+                                "GBBTIDAFLP4",
+                                "GBBTIDABUP1",
+                                "GBBTIDAFLP5",
+                                "GBBTIDAFLPA",
+                                "GBFTIDA_AH0",
+                                "GBFTIDA_CH1"};
+  boatfire_AddLoads(&s_fire, names, effects, &k);
+  effects[k++] = {&s_prop.texture, "TBBBOATPR10"};
+  effects[k++] = {&s_prop.blurTexture, "TBBBOATPR11"};
+  for (int i = 0; i < 7; ++i)
+    effects[k++] = {&s_engineFlames[i], kEngineFlameNames[i]};
+  if (!boatparts_LoadList(effects, kMemoryMessage))
+    return;
+  boatparts_Finish(racer, kind, texture, "Zizav Adado");
+}
+
+void tidalblade_UpdateBooster(RacerRecord* racer, TidalbladeState* s)
+{
+  const bool seconds = racer->pickupSeconds > 0.0f;
+  switch (s->boosterState)
+  {
+  case 0:
+    if (!seconds)
+      return;
+    s->boosterState = 1;
+    ClearScript(s);
+    s->fireState = 0;
+    phys_SetBoosterState(&racer->physBoat, 1);
+    return;
+  case 1:
+    if (!seconds)
+      return;
+    if (DeployScript(s))
+    {
+      s->fireState = 5;
+      s->boosterState = 2;
+      s->scriptProgress = 0.0f;
+      powerup_Activate(powerup_Timer(racer), (racer->flags & RACER_FLAG_LOCAL) ? 1 : 0);
+      phys_SetBoosterState(&racer->physBoat, 2);
+    }
+    else if (s->boosterCount == 46)
+      s->fireState = 2; // the pilot lights after the 46th script frame
+    break;
+  case 2:
+    if (seconds)
+      return;
+    s->boosterState = 3;
+    s->boosterCount = 0;
+    s->railShift = -kRail;
+    s->flapShift = -3.0f;
+    s->scriptProgress = 0.0f;
+    phys_SetBoosterState(&racer->physBoat, 3);
+    s->fireState = 3;
+    return;
+  case 3:
+    if (StowScript(s))
+    {
+      s->boosterState = 0;
+      ClearScript(s);
+      phys_SetBoosterState(&racer->physBoat, 0);
+    }
+    break;
+  default:
+    return;
+  }
+  if (racer->lodKind == BOAT_LOD_PLAYER)
+    WriteRails(s);
+}
+
+void tidalblade_UpdateExhaust(const RacerRecord* racer, TidalbladeState* s)
+{
+  s->exhaustLevel += (std::fabs(racer->controls.throttle) - s->exhaustLevel) * 0.15f;
+  if (s->exhaustLevel < 0.025f)
+    s->exhaustLevel = 0.0f;
+  if (!(s->exhaustLevel > 0.0f))
+  {
+    s->exhaustOn = 0;
+    return;
+  }
+  s->exhaustOn = 1;
+  if (MeshVertex* v = boatparts_Vertices(ee::HostPtr<void>(s->flameMesh), kFlameVertexCount))
+    for (uint32_t i = 0; i < kFlameVertexCount; ++i)
+      v[i].position[2] = s->exhaustLevel * s_flameBase[i];
+  for (uint8_t& f : s->pipeFrame)
+    f = f >= 6 ? 0 : static_cast<uint8_t>(f + 1);
+}
+
+void tidalblade_Update(WorldOb* ob)
+{
+  RacerRecord* racer = ob ? ob->racer.get() : nullptr;
+  TidalbladeState* s = StateOf(racer);
+  if (!s || racer->loadStatus < 2 ||
+      (racer->lodKind != BOAT_LOD_PLAYER && racer->lodKind != BOAT_LOD_HIGH))
+    return;
+  if (racer->lodKind == BOAT_LOD_PLAYER)
+  {
+    const float v = (std::fabs(racer->controls.throttle) + 0.25f) * math_FrameCycle4();
+    s->shakeOffset = v * rand_Float() * 0.05f;
+    s->shakeAngle = static_cast<int32_t>(v * rand_Float() * 100.0f);
+  }
+  tidalblade_UpdateBooster(racer, s);
+  BoatFire f = boatfire_Get(*s);
+  boatfire_PilotStep(racer, &f, racer->lodKind == BOAT_LOD_PLAYER ? &s->engineLight.light : nullptr, 5);
+  boatfire_Put(*s, f);
+  tidalblade_UpdateExhaust(racer, s);
+  if (racer->loadStatus == 3 && !(racer->flags & RACER_FLAG_HIDDEN) &&
+      (s->exhaustOn || s->fireOn || s->pilotOn))
+    boatparts_Spawn(&s_template, racer, ob);
+}
+
+void tidalblade_Draw(WorldOb* ob)
+{
+  RacerRecord* racer = ob ? ob->racer.get() : nullptr;
+  if (!racer)
+    return;
+  TidalbladeState* s = StateOf(racer);
+  BoatDrawScope scope;
+  boatparts_BeginDraw(&scope, racer, 0);
+  if (racer->loadStatus == 0 || !s || !s->hulls[0])
+  {
+    boatparts_EndDraw(&scope);
+    return;
+  }
+  if (racer->lodKind == BOAT_LOD_DRONE)
+  {
+    mesh3d_DrawObjectLODs(ee::HostPtr<Mesh3dObject>(s->hulls[0]), 15, 1);
+    boatparts_EndDraw(&scope);
+    return;
+  }
+  static const float kProp[1][3] = {{0.0f, -1.211f, -12.62f}};
+  boats_ExchangeLightColors(0);
+  if (s->fireOn)
+    boatparts_SetGlow(2, s->fireIntensity + 0.25f);
+  else if (s->pilotOn)
+    boatparts_SetGlow(15, s->fireIntensity + 0.65f);
+  for (int c = 0; c < 3; ++c)
+    light_ColorSlots[18][c] = light_ColorSlots[5][c] * s->exhaustLevel;
+  if (racer->lodKind == BOAT_LOD_HIGH)
+  {
+    const int level = boatparts_DrawHighHull(s->hulls, s->boosterState != 0, racer);
+    if (level == 0 && racer->loadStatus == 3)
+      boatparts_DrawPropellers(&s_prop, racer, &s->propAngle, kProp, 1);
+  }
+  else
+  {
+    const int h = s->boosterState == 0 ? 0 : s->boosterState == 2 ? 1 : 2;
+    boatparts_Draw(ee::HostPtr<void>(s->hulls[h] ? s->hulls[h] : s->hulls[0]));
+    if (racer->loadStatus >= 2)
+    {
+      Xform xf;
+      if (s->boosterState == 1 || s->boosterState == 3)
+      {
+        boatparts_Draw(ee::HostPtr<void>(s->railA));
+        boatparts_Draw(ee::HostPtr<void>(s->railB));
+        for (int side = 0; side < 2; ++side)
+        {
+          xform_Translation(&xf, side == 0 ? s->railShift : -s->railShift, 0.0f, 0.0f);
+          mstack_Push(&xf);
+          boatparts_Draw(s_cowl[side]);
+          Xform flap;
+          xform_Translation(&flap, 0.0f, 0.0f, s->flapShift);
+          boatparts_DrawAt(s_flaps[side], &flap);
+          mstack_Pop();
+        }
+      }
+      xform_RotZTrans(&xf, s->shakeAngle, 0.0f, s->shakeOffset, 0.0f);
+      boatparts_DrawAt(s_engine, &xf);
+    }
+    if (racer->loadStatus == 3)
+      boatparts_DrawPropellers(&s_prop, racer, &s->propAngle, kProp, 1);
+  }
+  boats_ExchangeLightColors(1);
+  boatparts_EndDraw(&scope);
+}
+
+void tidalblade_DrawEffects(PoolParticle* particle)
+{
+  RacerRecord* racer = boatparts_Owner(particle);
+  TidalbladeState* s = StateOf(racer);
+  WorldOb* ob = racer ? racer->worldOb.get() : nullptr;
+  if (!s || !ob)
+    return;
+  Xform boat;
+  orient_ToXform(&boat, &ob->orient);
+  mstack_Push(&boat);
+  uint32_t saved[9];
+  mesh3d_SaveColorState(saved);
+  const uint32_t range = mesh3d_GetLightRange();
+  mesh3d_NextLightRange();
+  boatfire_DrawPilotFire(&s_fire, boatfire_Get(*s), racer->lodKind, particle->f[4]);
+  void* flame = ee::HostPtr<void>(s->flameMesh);
+  if (s->exhaustOn && flame)
+  {
+    Xform billboard;
+    xform_Identity(&billboard);
+    xform_BillboardY(&billboard);
+    const int larger = static_cast<int>(gameloop_FrameCounter % 4u);
+    for (int i = 0; i < 4; ++i)
+      for (int pipe : {i, 4 + i})
+      {
+        mstack_Push(&s_pipes[pipe]);
+        mstack_Push(&billboard);
+        int pushed = 2;
+        if (i == larger)
+        {
+          Xform grow;
+          xform_UniformScale(&grow, 1.25f);
+          mstack_Push(&grow);
+          ++pushed;
+        }
+        const int frame = s->pipeFrame[pipe] < 7 ? s->pipeFrame[pipe] : 0;
+        boatparts_SetTexture(flame, s_engineFlames[frame]);
+        boatparts_Draw(flame);
+        mstack_PopN(pushed);
+      }
+  }
+  mesh3d_SetLightRange(range);
+  mesh3d_RestoreColorState(saved);
+  mstack_Pop();
+}
