@@ -4,7 +4,10 @@
 // effect draw, through the real mesh renderer into the back end's packet buffers (the main
 // processor's side; the buffers are reset each frame, the GS does not draw them).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,7 +31,9 @@
 #include "boat/sim/tidalblade.h"
 #include "boat/sim/tinytanic.h"
 #include "boat/sim/torpedoes.h"
+#include "console/base/settings.h"
 #include "console/ee/memory.h"
+#include "tests/boat/engine/backend_fixture.h"
 #include "tests/boat/engine/mesh3d_fixture.h"
 #include "tools/mkboatassets/boatassets_builder.h"
 
@@ -47,19 +52,37 @@ const Boat kBoats[] = {{0, banshee_DrawEffects},   {1, tidalblade_DrawEffects},
 constexpr int kCount = sizeof(kBoats) / sizeof(kBoats[0]);
 PoolParticle g_particles[kCount];
 bool g_ready = false;
+std::filesystem::path g_root;
+
+uint32_t Texel(uint32_t x, uint32_t y)
+{
+  return ((x + y) & 1) ? 0xC0B0B0B0u : 0xA0808080u;
+}
 
 bool SetUp()
 {
   if (g_ready)
     return true;
   meshtest::Start();
+  const std::vector<r2build::Entry> entries = boatassets::Entries();
+  // The pictures the back end reads for every texture the boats bind.
+  for (const r2build::Entry& e : entries)
+    if (!e.name.empty() && e.name[0] == 'T')
+      backtest::WriteTexture(e.name, 8, 8, Texel, true);
   std::string error;
-  if (!meshtest::WriteWorld("pilotfire_bench.r2", boatassets::Entries(), &error))
+  if (!meshtest::WriteWorld("pfbench.r2", entries, &error))
+  {
+    std::fprintf(stderr, "%s\n", error.c_str());
     return false;
+  }
   file_Init();
   r2_Init();
-  if (r2_Open("pilotfire_bench.r2") != 1)
+  if (r2_Open("pfbench.r2") != 1)
+  {
+    std::fprintf(stderr, "pfbench.r2 does not open in %s\n",
+                 console::GetSetting("CONSOLE_HOST_ROOT").c_str());
     return false;
+  }
   obsys_Init();
   boats_Init();
   boattypes_InitAll();
@@ -79,7 +102,10 @@ bool SetUp()
     ob->orient.pos[2] = 60.0f;
     boatLoadFns[kBoats[i].number](BOAT_LOD_PLAYER, i, r, 1);
     if (r->loadStatus != 3)
+    {
+      std::fprintf(stderr, "boat %d: load status %d\n", kBoats[i].number, r->loadStatus);
       return false;
+    }
     // Deployed, with the fire burning.
     r->pickupSeconds = 1e6f;
     r->controls.buttons = 2;
@@ -93,7 +119,7 @@ bool SetUp()
   return true;
 }
 
-void BM_BoatTypesFrame(benchmark::State& state)
+void BM_PilotFireBoatsFrame(benchmark::State& state)
 {
   if (!SetUp())
   {
@@ -118,6 +144,8 @@ void BM_BoatTypesFrame(benchmark::State& state)
     }
   }
   state.counters["boats"] = kCount;
+  std::error_code ec;
+  std::filesystem::remove_all(g_root, ec);
 }
-BENCHMARK(BM_BoatTypesFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PilotFireBoatsFrame)->Unit(benchmark::kMicrosecond);
 } // namespace
