@@ -2,11 +2,13 @@
 // the Zizav Adado (deploy and stow scripts moving its rail vertices, pilot timing, exhaust) and
 // the Der Izuriv (six-state booster, steering fins, pulse), by frame from the generated assets,
 // with their set-up at each kind, every load-list object missing in turn and a level heap too
-// small for their records.
+// small for their records; and every pilot-flame boat's and the Vode Davar's set-up with the
+// level heap running out at each of its allocations.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -474,4 +476,66 @@ TEST(ScriptedBoats, EachObjectMissingInTurnAndAHeapTooSmall)
       EXPECT_EQ(MeshesDrawn(boatDrawFns[boat], r.worldOb.get()), 0u);
     }
   }
+}
+
+TEST(ScriptedBoats, LevelHeapRunningOutAtEachAllocation)
+{
+  // The pilot-flame boats and the Vode Davar, at each kind they take.
+  const struct
+  {
+    int boat;
+    const char* memory;
+  } boats[] = {{0, "VUDUROR"}, {1, "ZIZAV ADADO"}, {4, "DAMN"},
+               {5, "DER IZURIV"}, {7, "VAVIZIRA"}, {12, "VODE DAVAR"}};
+  for (const auto& b : boats)
+    for (int kind = 0; kind < 3; ++kind)
+    {
+      if (kind == BOAT_LOD_DRONE && !boattypes_TakesDrone(b.boat))
+        continue;
+      SCOPED_TRACE(std::string(boatNames[b.boat]) + " kind " + std::to_string(kind));
+      const std::string message = std::string("NOT ENOUGH MEMORY FOR ALL OF ") + b.memory + "!\n";
+      StartWorld();
+      RacerRecord& r = racer_Table[2];
+      std::vector<std::pair<uint32_t, uint32_t>> log;
+      const uint32_t free0 = levelheap_BytesFree();
+      boat_fakes::LogAllocations(&log);
+      Load(b.boat, kind, 1, &r);
+      boat_fakes::LogAllocations(nullptr);
+      ASSERT_EQ(r.loadStatus, 3);
+      ASSERT_FALSE(log.empty());
+      std::set<int> statuses;
+      for (const auto& [freeBefore, size] : log)
+      {
+        // Just too little left for this allocation.
+        const uint32_t limit = free0 - freeBefore + size - 32;
+        StartWorld();
+        const uint32_t now = levelheap_BytesFree();
+        if (now > limit)
+          levelheap_Alloc((now - limit) & ~31u, 1);
+        const std::string said = Load(b.boat, kind, 1, &r);
+        statuses.insert(r.loadStatus);
+        EXPECT_TRUE(r.loadStatus == 0 || r.loadStatus == 1 || r.loadStatus == 3) << r.loadStatus;
+        if (r.loadStatus == 0)
+        {
+          EXPECT_EQ(r.boatObject.get(), nullptr);
+        }
+        if (!r.boatState)
+        {
+          EXPECT_EQ(r.loadStatus, 0);
+          EXPECT_NE(said.find(message), std::string::npos) << said;
+        }
+        // Frames and draws go on whatever loaded.
+        r.pickupSeconds = 5.0f;
+        r.controls.buttons = 2;
+        testing::internal::CaptureStdout();
+        for (int f = 0; f < 40; ++f)
+        {
+          boatFrameFns[b.boat](r.worldOb.get());
+          MeshesDrawn(boatDrawFns[b.boat], r.worldOb.get());
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(boat_fakes::GuardsIntact());
+      }
+      EXPECT_TRUE(statuses.count(0));
+    }
 }
