@@ -283,8 +283,8 @@ AnimTrack* anim_LoadTrack(const char* name, AnimTrack* track, int wantPositions,
   track->angles = nullptr;
   if (!name)
     return nullptr;
-  // The object is only needed for the copy.
-  void* const low = level_GetMark();
+  // The object is only needed for the copy: it goes back with the object marks, while the
+  // tables stay at the level heap's high end.
   const ObjectMark objects = obsys_GetMark();
   const ObjectMark meshMem = obsys_GetMeshMark();
   const void* anim = LoadByName(name);
@@ -292,7 +292,6 @@ AnimTrack* anim_LoadTrack(const char* name, AnimTrack* track, int wantPositions,
                            : nullptr;
   obsys_Release(objects);
   obsys_ReleaseMeshMem(meshMem);
-  level_Release(low);
   return result;
 }
 
