@@ -5,8 +5,11 @@
 
 #include <cstring>
 
+#include "boat/engine/flow.h"
+#include "boat/engine/math.h"
 #include "boat/engine/obsys.h"
 #include "boat/engine/orient.h"
+#include "boat/engine/rand.h"
 
 namespace
 {
@@ -172,10 +175,204 @@ void flipbook_Draw(WorldOb* ob)
     fb->counter = 0;
 }
 
-// Class 12: the flip-books; the animated kinds stay still objects until their playback lands.
+bool animob_KindSetup(int kind, uint32_t* flags, float* pauseMin, float* pauseRange, float* pause)
+{
+  struct Kind
+  {
+    uint32_t flags;
+    float pauseMin, pauseRange, pause;
+  };
+  static constexpr Kind KINDS[16] = {
+      {0, 0, 0, 0},
+      {ANIMOB_HAS_ANIM | ANIMOB_ANIMATING, 0, 0, 0},
+      {ANIMOB_TWO_MESHES | ANIMOB_HAS_ANIM | ANIMOB_ANIMATING, 1, 1, 1},
+      {ANIMOB_TWO_MESHES | ANIMOB_HAS_ANIM | ANIMOB_ANIMATING, 2, 2, 2},
+      {ANIMOB_TWO_MESHES | ANIMOB_HAS_ANIM | ANIMOB_ANIMATING, 4, 4, 4},
+      {ANIMOB_TWO_MESHES | ANIMOB_HAS_ANIM | ANIMOB_ANIMATING, 5, 5, 5},
+      {ANIMOB_TWO_MESHES | ANIMOB_HAS_ANIM | ANIMOB_ANIMATING, 10, 5, 10},
+      {0, 0, 0, 0},
+      {0, 0, 0, 0},
+      {0, 0, 0, 0},
+      {ANIMOB_HAS_ANIM | ANIMOB_ANIMATING | ANIMOB_MOVES, 0, 0, 0},
+      {ANIMOB_HAS_ANIM | ANIMOB_ANIMATING | ANIMOB_TURNS, 0, 0, 0},
+      {ANIMOB_HAS_ANIM | ANIMOB_ANIMATING | ANIMOB_MOVES | ANIMOB_TURNS, 0, 0, 0},
+      {ANIMOB_MOVES, 0, 0, 0},
+      {ANIMOB_TURNS, 0, 0, 0},
+      {ANIMOB_MOVES | ANIMOB_TURNS, 0, 0, 0},
+  };
+  if (kind < 0 || kind >= 16 || KINDS[kind].flags == 0)
+    return false;
+  *flags = KINDS[kind].flags;
+  *pauseMin = KINDS[kind].pauseMin;
+  *pauseRange = KINDS[kind].pauseRange;
+  *pause = KINDS[kind].pause;
+  return true;
+}
+
+int animob_LoadMeshes(Mesh3dObject* mesh, AnimatedOb* rec)
+{
+  char name[64] = {};
+  if (!mesh || !rec || !obsys_GetName(mesh, name) || std::strlen(name) < 11)
+    return 0;
+  name[11] = 0;
+  if (rec->flags & ANIMOB_TWO_MESHES)
+  {
+    name[10] = '0';
+    rec->stillMesh = static_cast<Mesh3dObject*>(obsys_Load(name));
+    name[10] = '1';
+    rec->animMesh = static_cast<Mesh3dObject*>(obsys_Load(name));
+    if (!rec->stillMesh || !rec->animMesh)
+      return 0;
+  }
+  else if (rec->flags & ANIMOB_HAS_ANIM)
+    rec->animMesh = mesh;
+  else
+    rec->stillMesh = mesh;
+  char anim[64];
+  std::memcpy(anim, name, sizeof(anim));
+  anim[0] = 'A';
+  if (rec->flags & ANIMOB_HAS_ANIM)
+  {
+    anim[10] = '0';
+    if (!anim_Load(anim, &rec->anim))
+      return 0;
+  }
+  if (rec->flags & (ANIMOB_MOVES | ANIMOB_TURNS))
+  {
+    anim[10] = '1';
+    if (!anim_LoadTrack(anim, &rec->track, (rec->flags & ANIMOB_MOVES) ? 1 : 0,
+                        (rec->flags & ANIMOB_TURNS) ? 1 : 0))
+      return 0;
+  }
+  return 1;
+}
+
+int animob_Init(AnimatedOb* rec, Mesh3dObject* mesh, int kind, int instance, uint32_t yaw,
+                const float* position)
+{
+  uint32_t flags = 0;
+  float pauseMin = 0, pauseRange = 0, pause = 0;
+  if (!animob_KindSetup(kind, &flags, &pauseMin, &pauseRange, &pause))
+    return 1;
+  if (!rec || !mesh)
+    return 0;
+  rec->flags = flags;
+  rec->pauseMin = pauseMin;
+  rec->pauseRange = pauseRange;
+  rec->pause = pause;
+  rec->pauseTime = 0;
+  if (!animob_LoadMeshes(mesh, rec))
+    return 0;
+  if (kind == 1)
+  {
+    const AnimObject* a = rec->anim.anim.get();
+    rec->anim.frame = animob_StartFrame(instance, a ? a->frameCount : 0);
+  }
+  if (kind == 1 || kind >= 10)
+  {
+    rec->yaw = yaw;
+    if (position)
+      std::memcpy(rec->base, position, sizeof(rec->base));
+  }
+  return 1;
+}
+
+void animob_Update(AnimatedOb* rec, WorldOb* ob)
+{
+  if (!rec)
+    return;
+  if (rec->flags & ANIMOB_HAS_ANIM)
+  {
+    if (rec->flags & ANIMOB_ANIMATING)
+    {
+      if (!anim_NextFrame(&rec->anim) && rec->pauseMin > 0)
+      {
+        rec->pause = rec->pauseMin + rec->pauseRange * rand_Float();
+        rec->flags &= ~ANIMOB_ANIMATING;
+        rec->pauseTime = 0;
+      }
+    }
+    else
+    {
+      rec->pauseTime += gameloop_FrameTime;
+      if (!(rec->pauseTime < rec->pause))
+      {
+        rec->flags |= ANIMOB_ANIMATING;
+        rec->pauseTime = 0;
+      }
+    }
+  }
+  if (!(rec->flags & (ANIMOB_MOVES | ANIMOB_TURNS)))
+    return;
+  anim_TrackStep(&rec->track);
+  if (!ob)
+    return;
+  bool moved = false;
+  const float* p = anim_TrackPosition(&rec->track);
+  if ((rec->flags & ANIMOB_MOVES) && p)
+  {
+    float s, c;
+    math_SinCos(static_cast<int32_t>(rec->yaw & 0xFFFF), &s, &c);
+    ob->orient.pos[0] = rec->base[0] + p[0] * c + p[2] * s;
+    ob->orient.pos[1] = rec->base[1] + p[1];
+    ob->orient.pos[2] = rec->base[2] + p[2] * c - p[0] * s;
+    moved = true;
+  }
+  const int32_t* a = anim_TrackAngles(&rec->track);
+  if ((rec->flags & ANIMOB_TURNS) && a)
+  {
+    orient_SetEuler(&ob->orient, static_cast<int32_t>(rec->yaw) + a[0], a[1], a[2]);
+    moved = true;
+  }
+  if (moved)
+    worldob_UpdateBounds(ob, 0);
+}
+
+void animob_UpdateCallback(WorldOb* ob)
+{
+  animob_Update(reinterpret_cast<AnimatedOb*>(ob->racer.get()), ob);
+}
+
+void anim_DrawObject(AnimatedOb* rec)
+{
+  if (!rec)
+    return;
+  if (rec->flags & ANIMOB_ANIMATING)
+  {
+    if (rec->animMesh)
+      anim_DrawFrame(rec->animMesh, &rec->anim, rec->anim.frame);
+  }
+  else if (rec->stillMesh)
+    mesh3d_DrawObjectLODs(rec->stillMesh, 15, 1);
+}
+
+void animob_DrawCallback(WorldOb* ob)
+{
+  anim_DrawObject(reinterpret_cast<AnimatedOb*>(ob->racer.get()));
+}
+
+int animob_Create(WorldOb* ob, int instance)
+{
+  uint32_t flags;
+  float a, b, c;
+  if (!animob_KindSetup(ob->obSubtype, &flags, &a, &b, &c))
+    return 0;
+  auto* rec = static_cast<AnimatedOb*>(level_AllocClear(sizeof(AnimatedOb)));
+  if (!rec)
+    return 0;
+  if (!animob_Init(rec, static_cast<Mesh3dObject*>(ob->mesh.get()), ob->obSubtype, instance,
+                   static_cast<uint32_t>(orient_GetYaw(&ob->orient)), ob->orient.pos))
+    return 0;
+  ob->racer = reinterpret_cast<RacerRecord*>(rec);
+  ob->update = animob_UpdateCallback;
+  ob->draw = animob_DrawCallback;
+  return 0;
+}
+
+// Class 12: the animated kinds and the flip-books.
 int animob_OnObject(WorldOb* ob, int instance)
 {
   if (ob->obSubtype >= 20 && ob->obSubtype <= 22)
     return flipbook_Create(ob, instance);
-  return 0;
+  return animob_Create(ob, instance);
 }

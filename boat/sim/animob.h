@@ -7,6 +7,7 @@
 
 #include "boat/engine/mesh3d.h"
 #include "boat/engine/worldob.h"
+#include "boat/sim/anim.h"
 
 // The object's behaviour record of a spinner (level heap).
 struct Spinner
@@ -35,6 +36,53 @@ void spinner_Update(WorldOb* ob);
 bool spinner_AxisRotation(float* rot, uint32_t code, int32_t angle);
 // The class-8 handler: the subtype picks the flags and the speed variant; always 0.
 int spinner_OnObject(WorldOb* ob, int instance);
+
+// An object that plays an animation of its mesh, in a loop or with random pauses, and may move
+// and turn along a motion track (class 12, subtypes 1-6 and 10-15, and other behaviours' own
+// objects). Taken cleared from the level heap.
+struct AnimatedOb
+{
+  uint32_t flags;
+  float pauseMin;   // seconds; 0: no pauses
+  float pauseRange; // seconds
+  float pause;      // the current pause
+  float pauseTime;  // paused so far
+  AnimState anim;
+  Mesh3dObject* stillMesh;
+  Mesh3dObject* animMesh;
+  uint32_t yaw;     // the heading at creation (low 16 bits)
+  float base[3];    // the position at creation
+  AnimTrack track;
+};
+
+enum : uint32_t
+{
+  ANIMOB_TWO_MESHES = 0x1,
+  ANIMOB_HAS_ANIM = 0x2,
+  ANIMOB_ANIMATING = 0x4,
+  ANIMOB_MOVES = 0x8,
+  ANIMOB_TURNS = 0x10,
+};
+
+// The flags and pauses of a kind; false for a kind that sets nothing up (0, 7, 8, 9, 16 and
+// more, negative ones).
+bool animob_KindSetup(int kind, uint32_t* flags, float* pauseMin, float* pauseRange, float* pause);
+// Sets the record up for the kind: 1 on success and for kinds that set nothing up; 0 when the
+// record or the mesh is null or an object the kind needs is missing.
+int animob_Init(AnimatedOb* rec, Mesh3dObject* mesh, int kind, int instance, uint32_t yaw,
+                const float* position);
+// Loads the still and animated meshes (two-mesh kinds), the frame animation and the motion
+// track the flags ask for, named from the mesh's name; 1 when all were there.
+int animob_LoadMeshes(Mesh3dObject* mesh, AnimatedOb* rec);
+// The per-frame step: the animation with its pauses, then the track's position and angles.
+void animob_Update(AnimatedOb* rec, WorldOb* ob);
+void animob_UpdateCallback(WorldOb* ob);
+// The animated mesh posed at the current frame while animating, else the still mesh.
+void anim_DrawObject(AnimatedOb* rec);
+void animob_DrawCallback(WorldOb* ob);
+// The class-12 handler of the animated kinds: always 0 (without a record or after a failed
+// set-up the object stays still).
+int animob_Create(WorldOb* ob, int instance);
 
 // The first frame of an object animating without pause: staggered by the instance number and
 // brought back into frames 1 .. frameCount - 1. An animation of fewer than two frames starts at

@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "boat/engine/sim.h"
+#include "boat/sim/objframe.h"
 #include "boat/sim/animob.h"
+#include "boat/sim/catalogue.h"
 
 WorldFxState worldfx_State;
 
@@ -135,6 +137,13 @@ int latedraw_Init()
   return 1;
 }
 
+int worldfx_Init()
+{
+  storm_Reset();
+  worldfx_Reset();
+  return 1;
+}
+
 void worldfx_Reset()
 {
   for (DisplayGroup& g : worldfx_State.groups)
@@ -147,6 +156,8 @@ int dispgroup_OnObject(WorldOb* ob, int instance)
 {
   if (ob->obSubtype >= 1 && ob->obSubtype <= DISPGROUP_GROUPS)
     return dispgroup_Add(ob, instance);
+  if (ob->obSubtype == 15)
+    return overlay_Create(ob, instance);
   return 0;
 }
 

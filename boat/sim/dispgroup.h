@@ -53,3 +53,5 @@ void latedraw_Reset();
 int latedraw_Init();
 // The object-id reset of the groups and the lighthouse.
 void worldfx_Reset();
+// Start-up: the storm's reset, then worldfx_Reset. Returns 1.
+int worldfx_Init();

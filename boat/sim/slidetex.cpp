@@ -81,14 +81,3 @@ void slidetex_Reset()
   slidetex_State = {};
   slidetex_State.lastFrame = NO_FRAME;
 }
-
-// The engine's registry and reset call these names.
-int slidemesh_OnObject(WorldOb* ob, int instance)
-{
-  return slidetex_Create(ob, instance);
-}
-
-void slidemesh_Reset()
-{
-  slidetex_Reset();
-}

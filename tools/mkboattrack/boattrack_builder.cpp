@@ -196,10 +196,10 @@ r2build::Entry TrackEntry(const Course& c)
       s.visible.push_back(v);
     t.sectors.push_back(s);
     if (k + 1 < nS)
-      t.links.push_back({k, k + 1, {}});
+      t.links.push_back({k, k + 1, c.lines[static_cast<size_t>(k + 1)].tripwires});
   }
   if (c.loop)
-    t.links.push_back({nS - 1, 0, {}});
+    t.links.push_back({nS - 1, 0, c.lines[0].tripwires});
   // Sixteen starts in four rows of four past the first line, start 1 in the front row.
   for (int s = 0; s < 16; ++s)
   {

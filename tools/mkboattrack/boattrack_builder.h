@@ -28,6 +28,7 @@ struct CrossLine
   float heightOut = 0;    // the water leaving it (lower: a waterfall edge)
   int32_t waterType = 0;  // of the sector leaving the line
   uint32_t pathFlags = 0; // of the path sector leaving the line (0x10000, 0x20000, 0x40000)
+  std::array<uint32_t, 4> tripwires{}; // ids of the link that crosses this line
 };
 
 struct Course

@@ -1,28 +1,35 @@
 // mkboattrack.cpp -- writes a world file with one of the simulation's generated courses:
-//   mkboattrack loop|sprint OUT.r2 [--svg OUT.svg]
+//   mkboattrack loop|sprint|showcase OUT.r2 [--svg OUT.svg]
+// The showcase also carries every mesh, animation and texture of its world objects.
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tools/mkboattrack/boattrack_builder.h"
+#include "tools/mkboattrack/showcase_track.h"
 
 int main(int argc, char** argv)
 {
   if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--svg"))
   {
-    std::fprintf(stderr, "usage: mkboattrack loop|sprint OUT.r2 [--svg OUT.svg]\n");
+    std::fprintf(stderr, "usage: mkboattrack loop|sprint|showcase OUT.r2 [--svg OUT.svg]\n");
     return 2;
   }
   const std::string which = argv[1];
-  if (which != "loop" && which != "sprint")
+  if (which != "loop" && which != "sprint" && which != "showcase")
   {
     std::fprintf(stderr, "mkboattrack: no course named '%s'\n", argv[1]);
     return 2;
   }
-  const boattrack::Course course =
-      which == "loop" ? boattrack::LoopCourse() : boattrack::SprintCourse();
+  const boattrack::Course course = which == "loop"     ? boattrack::LoopCourse()
+                                   : which == "sprint" ? boattrack::SprintCourse()
+                                                       : showcase::Course();
+  const std::vector<r2build::Entry> entries =
+      which == "showcase" ? showcase::Entries()
+                          : std::vector<r2build::Entry>{boattrack::TrackEntry(course)};
   std::string error;
-  if (!r2build::Write(argv[2], {boattrack::TrackEntry(course)}, {}, &error))
+  if (!r2build::Write(argv[2], entries, {}, &error))
   {
     std::fprintf(stderr, "mkboattrack: %s\n", error.c_str());
     return 1;

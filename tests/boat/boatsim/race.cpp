@@ -23,6 +23,7 @@
 #include "boat/sim/camera.h"
 #include "boat/sim/chasecam.h"
 #include "boat/sim/collflash.h"
+#include "boat/sim/objframe.h"
 #include "boat/sim/game.h"
 #include "boat/sim/path.h"
 #include "boat/sim/physboat.h"
@@ -349,6 +350,9 @@ bool Start(const Options& options, std::string* error)
   boats_ShowTrackingNumbers(1);
   physcoll_Load();
   physcoll_Reset();
+  // The scenery scroller on the track's terrain mesh.
+  objframe_RaceStart(race_State.track,
+                     reinterpret_cast<Mesh3dObject*>(reinterpret_cast<uint8_t*>(track) + TRACK_MESH_OFFSET));
   path_InitRacers();
   path_UpdateRacers();
   for (uint32_t i = 0; i < racerCount; ++i)
@@ -429,6 +433,7 @@ uint32_t Frame()
   }
   FinishLine();
   path_UpdateRacers();
+  objframe_RaceUpdate(race_State.track);
   for (uint32_t i = 0; i < racerCount; ++i)
   {
     RacerRecord* r = racerList[i];

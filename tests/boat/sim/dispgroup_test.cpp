@@ -10,6 +10,7 @@
 #include "boat/engine/tripwire.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/animob.h"
+#include "boat/sim/catalogue.h"
 #include "boat/sim/dispgroup.h"
 #include "tests/support/boat/flow_fakes.h"
 #include "tests/support/boat/sim_fakes.h"
@@ -167,24 +168,24 @@ TEST_F(BoatDisplayGroups, SparkleSwitchesAndLateDrawList)
 
 TEST_F(BoatDisplayGroups, TakeOffTripwiresPassOnlyTheFirstLocalForwardCrossing)
 {
+  // The handler raises the take-off flag of its argument; cleared here after each crossing so
+  // that a second one that got through would show.
+  std::vector<int> raised;
   for (uint32_t id = 130; id <= 134; ++id)
   {
+    const int flag = static_cast<int>(id - 130);
     tripwire_Dispatch(drone_, id, 1);
     tripwire_Dispatch(local_, id, 0);
+    raised.push_back(takeoff_Flags[flag]);
     tripwire_Dispatch(local_, id, 1);
+    raised.push_back(takeoff_Flags[flag]);
+    takeoff_Flags[flag] = 0;
     tripwire_Dispatch(local_, id, 1);
+    raised.push_back(takeoff_Flags[flag]);
   }
-  std::vector<std::string> calls;
-  for (const std::string& line : boat_fakes::SimLog())
-    if (line.rfind("takeoff_OnTripwire", 0) == 0)
-      calls.push_back(line.substr(line.find("arg")));
-  EXPECT_EQ(calls, (std::vector<std::string>{"arg 0 forwards", "arg 1 forwards", "arg 2 forwards",
-                                             "arg 3 forwards", "arg 4 forwards"}));
+  EXPECT_EQ(raised, (std::vector<int>{0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0}));
   tripwire_ResetAll(); // a new race: once more
-  boat_fakes::SimLog().clear();
+  EXPECT_EQ(takeoff_Flags[2], 0);
   tripwire_Dispatch(local_, 132, 1);
-  int again = 0;
-  for (const std::string& line : boat_fakes::SimLog())
-    again += line.rfind("takeoff_OnTripwire", 0) == 0;
-  EXPECT_EQ(again, 1);
+  EXPECT_EQ(takeoff_Flags[2], 1);
 }

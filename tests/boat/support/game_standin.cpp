@@ -19,8 +19,7 @@
 #include "boat/sim/pickup.h"
 #include "boat/sim/racectl.h"
 #include "boat/sim/racer.h"
-#include "boat/sim/waterspray.h"
-#include "boat/sim/waterfall.h"
+#include "boat/sim/startup.h"
 
 float gameloop_FrameCounterF = 1.0f;
 uint32_t gameloop_FrameTicks = 2;
@@ -123,14 +122,8 @@ void SetAudioResult(int result)
 
 int RunStartup(int difficulty)
 {
-  // The simulation's entries of the start-up table, in its order, as far as they are built.
-  int (*const entries[])() = {
-      physdata_Init, phys_Startup,    physcoll_Startup,      waterspray_Startup,
-      racer_Startup, racectl_Startup, racectl_StartupPacing, racectl_StartupCraftList,
-      boats_Init,    anim_Init,       powerup_Startup,       waterfall_Startup};
-  int ok = 1;
-  for (auto entry : entries)
-    ok &= entry() == 1;
+  // The simulation's entries of the start-up table, in its order.
+  const int ok = sim_RunStartup();
   phys_LoadData(difficulty, 1);
   return ok;
 }

@@ -171,12 +171,12 @@ void SetCameraSectors(const std::vector<uint32_t>& sectors)
 }
 } // namespace boat_fakes
 
-void objclass7_Reset()
+__attribute__((weak)) void objclass7_Reset()
 {
   Log("objclass7_Reset");
 }
 
-void objclass5_Reset()
+__attribute__((weak)) void objclass5_Reset()
 {
   Log("objclass5_Reset");
 }
@@ -206,22 +206,22 @@ void objclass16_ResetC()
   Log("objclass16_ResetC");
 }
 
-void objclass17_Reset()
+__attribute__((weak)) void objclass17_Reset()
 {
   Log("objclass17_Reset");
 }
 
-void objclass5_ResetTrip()
+__attribute__((weak)) void objclass5_ResetTrip()
 {
   Log("objclass5_ResetTrip");
 }
 
-void objclass5_ResetTripB()
+__attribute__((weak)) void objclass5_ResetTripB()
 {
   Log("objclass5_ResetTripB");
 }
 
-void objclass11_Reset()
+__attribute__((weak)) void objclass11_Reset()
 {
   Log("objclass11_Reset");
 }
@@ -232,31 +232,31 @@ __attribute__((weak)) int pickup_OnObject(WorldOb* ob, int instance)
   return s_objectIdResult;
 }
 
-int shuttle_OnObject(WorldOb* ob, int instance)
+__attribute__((weak)) int shuttle_OnObject(WorldOb* ob, int instance)
 {
   Log("shuttle_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
   return s_objectIdResult;
 }
 
-int dockship_OnObject(WorldOb* ob, int instance)
+__attribute__((weak)) int dockship_OnObject(WorldOb* ob, int instance)
 {
   Log("dockship_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
   return s_objectIdResult;
 }
 
-int circler_OnObject(WorldOb* ob, int instance)
+__attribute__((weak)) int circler_OnObject(WorldOb* ob, int instance)
 {
   Log("circler_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
   return s_objectIdResult;
 }
 
-int tilter_OnObject(WorldOb* ob, int instance)
+__attribute__((weak)) int tilter_OnObject(WorldOb* ob, int instance)
 {
   Log("tilter_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
   return s_objectIdResult;
 }
 
-int scenery_OnObject(WorldOb* ob, int instance)
+__attribute__((weak)) int scenery_OnObject(WorldOb* ob, int instance)
 {
   Log("scenery_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
   return s_objectIdResult;
@@ -274,13 +274,13 @@ __attribute__((weak)) int lighthouse_OnObject(WorldOb* ob, int instance)
   return s_objectIdResult;
 }
 
-int cycler_OnObject(WorldOb* ob, int instance)
+__attribute__((weak)) int cycler_OnObject(WorldOb* ob, int instance)
 {
   Log("cycler_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
   return s_objectIdResult;
 }
 
-int floater_OnObject(WorldOb* ob, int instance)
+__attribute__((weak)) int floater_OnObject(WorldOb* ob, int instance)
 {
   Log("floater_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
   return s_objectIdResult;
@@ -304,7 +304,7 @@ __attribute__((weak)) int slidemesh_OnObject(WorldOb* ob, int instance)
   return s_objectIdResult;
 }
 
-int flyer_OnObject(WorldOb* ob, int instance)
+__attribute__((weak)) int flyer_OnObject(WorldOb* ob, int instance)
 {
   Log("flyer_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
   return s_objectIdResult;
@@ -341,7 +341,7 @@ int finale_OnObject(WorldOb* ob, int instance)
   return s_objectIdResult;
 }
 
-int latedraw_OnObject(WorldOb* ob, int instance)
+__attribute__((weak)) int latedraw_OnObject(WorldOb* ob, int instance)
 {
   Log("latedraw_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
   return s_objectIdResult;
@@ -417,17 +417,17 @@ void sky_OnTunnel(WorldOb* ob, int argument, int forward)
   Log("sky_OnTunnel ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void arcjets_OnTripwireOn(WorldOb* ob, int argument, int forward)
+__attribute__((weak)) void arcjets_OnTripwireOn(WorldOb* ob, int argument, int forward)
 {
   Log("arcjets_OnTripwireOn ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void arcjets_OnTripwireOff(WorldOb* ob, int argument, int forward)
+__attribute__((weak)) void arcjets_OnTripwireOff(WorldOb* ob, int argument, int forward)
 {
   Log("arcjets_OnTripwireOff ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void switchscroll_OnTripwire(WorldOb* ob, int argument, int forward)
+__attribute__((weak)) void switchscroll_OnTripwire(WorldOb* ob, int argument, int forward)
 {
   Log("switchscroll_OnTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
@@ -467,12 +467,12 @@ __attribute__((weak)) void sparkle_OnTripwire(WorldOb* ob, int argument, int for
   Log("sparkle_OnTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void dockship_OnTripwire(WorldOb* ob, int argument, int forward)
+__attribute__((weak)) void dockship_OnTripwire(WorldOb* ob, int argument, int forward)
 {
   Log("dockship_OnTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void takeoff_OnTripwire(WorldOb* ob, int argument, int forward)
+__attribute__((weak)) void takeoff_OnTripwire(WorldOb* ob, int argument, int forward)
 {
   Log("takeoff_OnTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }

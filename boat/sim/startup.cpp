@@ -1,0 +1,51 @@
+// startup.cpp -- the simulation's start-up table. One line per module entry, in the order the
+// game runs them: physics data and records, collision, racers and race control, the boat
+// types, animation, pickups, then the world-object frame (glow offsets, display groups and
+// storm, the late-draw list, the object-id registry and the tripwire registry).
+#include "boat/sim/startup.h"
+
+#include "boat/sim/anim.h"
+#include "boat/sim/boats.h"
+#include "boat/sim/catalogue.h"
+#include "boat/sim/dispgroup.h"
+#include "boat/sim/physboat.h"
+#include "boat/sim/physcoll.h"
+#include "boat/sim/physdata.h"
+#include "boat/sim/pickup.h"
+#include "boat/sim/racectl.h"
+#include "boat/sim/racer.h"
+#include "boat/sim/waterfall.h"
+#include "boat/sim/waterspray.h"
+
+// The engine's registries (their headers carry the engine's view of the racer record).
+int objectid_Init();
+int tripwire_Init();
+
+const SimStartupEntry sim_StartupTable[] = {
+    {"physdata_Init", physdata_Init},
+    {"phys_Startup", phys_Startup},
+    {"physcoll_Startup", physcoll_Startup},
+    {"waterspray_Startup", waterspray_Startup},
+    {"racer_Startup", racer_Startup},
+    {"racectl_Startup", racectl_Startup},
+    {"racectl_StartupPacing", racectl_StartupPacing},
+    {"racectl_StartupCraftList", racectl_StartupCraftList},
+    {"boats_Init", boats_Init},
+    {"anim_Init", anim_Init},
+    {"powerup_Startup", powerup_Startup},
+    {"waterfall_Startup", waterfall_Startup},
+    {"scenery_InitGlowOffsets", scenery_InitGlowOffsets},
+    {"worldfx_Init", worldfx_Init},
+    {"latedraw_Init", latedraw_Init},
+    {"objectid_Init", objectid_Init},
+    {"tripwire_Init", tripwire_Init},
+    {nullptr, nullptr},
+};
+
+int sim_RunStartup()
+{
+  int ok = 1;
+  for (const SimStartupEntry* e = sim_StartupTable; e->entry; ++e)
+    ok &= e->entry() == 1;
+  return ok;
+}
