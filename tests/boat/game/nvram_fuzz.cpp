@@ -1,0 +1,63 @@
+// Restore of random stores: the input's words are a stored bookkeeping image from word 4 on
+// (sealed with the magic and checksum unless the first byte's low bit is set). Whatever the
+// counts, the restore reads inside the store, and the image keeps its header, its own counts and
+// a right checksum.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "boat/game/nvram.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace
+{
+std::vector<uint32_t> s_words;
+
+uint32_t Read(void*, int index)
+{
+  if (index < 0 || index >= NVRAM_WORDS)
+    std::abort();
+  return s_words[static_cast<size_t>(index)];
+}
+void Commit(void*, uint32_t, int index)
+{
+  if (index < 0 || index >= NVRAM_WORDS)
+    std::abort();
+}
+int End(void*)
+{
+  return 1;
+}
+const NvramStore STORE{Read, Commit, End, nullptr};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  if (size < 1)
+    return 0;
+  s_words.assign(NVRAM_WORDS, 0);
+  const size_t words = std::min<size_t>((size - 1) / 4, NVRAM_WORDS - 4);
+  std::memcpy(&s_words[4], data + 1, words * 4);
+  s_words[0] = 1;
+  s_words[1] = NVRAM_MAGIC;
+  s_words[2] = 1;
+  s_words[3] = nvram_ImageChecksum(s_words.data()) ^ (data[0] & 1u);
+  nvram_UseStore(&STORE);
+  nvram_Boot();
+  nvram_UseStore(nullptr);
+  const uint32_t* image = nvram_Image();
+  const int counts[][2] = {{4, 86}, {91, 260}, {352, 65}, {418, 1}, {420, 716}, {1137, 182}};
+  for (const auto& c : counts)
+    if (image[c[0]] != static_cast<uint32_t>(c[1]))
+      std::abort();
+  if (image[1] != NVRAM_MAGIC || image[3] != nvram_ImageChecksum(image))
+    std::abort();
+  for (int i = 1320; i < NVRAM_WORDS; ++i)
+    if (image[i] != 0)
+      std::abort();
+  return 0;
+}
