@@ -1,7 +1,8 @@
-// Restore of random stores: the input's words are a stored bookkeeping image from word 4 on
-// (sealed with the magic and checksum unless the first byte's low bit is set). Whatever the
-// counts, the restore reads inside the store, and the image keeps its header, its own counts and
-// a right checksum.
+// Restore of random stores: the input lays out a stored bookkeeping image block by block. Byte 0:
+// bit 0 damages the checksum; then six 16-bit stored counts (which may be short, long or run past
+// the image), then the words that fill the store from word 4 on, count words included. Whatever
+// the counts, the restore reads inside the store, and the image keeps its header, its own counts
+// and a right checksum.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -40,8 +41,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (size < 1)
     return 0;
   s_words.assign(NVRAM_WORDS, 0);
-  const size_t words = std::min<size_t>((size - 1) / 4, NVRAM_WORDS - 4);
-  std::memcpy(&s_words[4], data + 1, words * 4);
+  size_t at = 1;
+  uint16_t stored[6] = {};
+  const size_t countBytes = std::min<size_t>(size - at, sizeof(stored));
+  std::memcpy(stored, data + at, countBytes);
+  at += countBytes;
+  // The rest fills the words after the count words, which are placed by the stored counts.
+  const size_t fill = std::min<size_t>((size - at) / 4, NVRAM_WORDS - 4);
+  std::memcpy(&s_words[4], data + at, fill * 4);
+  size_t pos = 4;
+  for (uint16_t c : stored)
+  {
+    if (pos >= NVRAM_WORDS)
+      break;
+    s_words[pos] = c;
+    pos += 1 + c;
+  }
   s_words[0] = 1;
   s_words[1] = NVRAM_MAGIC;
   s_words[2] = 1;

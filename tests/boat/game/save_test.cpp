@@ -32,6 +32,20 @@ TEST(SaveImage, StoreSealsAndFetchChecks)
   EXPECT_EQ(out[0], 0x11);
 }
 
+TEST(SaveImage, FetchWithoutValidDataTriesTheCardFirst)
+{
+  const uint8_t data[3] = {1, 2, 3};
+  ASSERT_EQ(save_Store(data, 3), 1);
+  // No card: the load leaves the block as it is, and its image still checks.
+  save_DataValid = 0;
+  uint8_t out[3] = {};
+  EXPECT_EQ(save_Fetch(out, 3), 1);
+  EXPECT_EQ(out[2], 3);
+  handoff_ClearSave();
+  EXPECT_EQ(save_Fetch(out, 3), 1); // an all-zero image sums to its zero checksum
+  EXPECT_EQ(out[2], 0);
+}
+
 TEST(SaveImage, OversizedStoreStoresNothing)
 {
   std::vector<uint8_t> big(4096, 0x5A);
