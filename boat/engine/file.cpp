@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "boat/engine/flow.h"
 #include "boat/engine/mem.h"
 #include "boat/engine/util.h"
 #include "boat/engine/watchdog.h"
@@ -168,6 +169,8 @@ int32_t file_Read(void* destination, int32_t, int32_t count, FileRecord* file)
   if (llIsPlaying())
   {
     delivered = llTransfer(destination, count);
+    if (delivered < count)
+      llEndShortReplay(delivered, count);
   }
   else
   {

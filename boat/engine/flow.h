@@ -20,6 +20,11 @@ void levelheap_SetEnd(void* address, int end);
 // Bytes between the two ends.
 uint32_t levelheap_BytesFree();
 
+// ---- linear load --------------------------------------------------------------------------------
+
+// A replay read delivered fewer bytes than asked: ends the replay; later reads go to the files.
+void llEndShortReplay(int32_t delivered, int32_t count);
+
 // ---- frame and time ---------------------------------------------------------------------------
 
 // Low 32 bits of the port layer's vertical-blank count (the engine timers' clock).
