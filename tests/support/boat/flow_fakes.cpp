@@ -191,6 +191,56 @@ int ps2disp_WaitDrawing()
   return sceGsSyncPath(0, 0);
 }
 
+// The phase control is weak: a test that links the game's own ahead of these takes that one.
+[[gnu::weak]] void llSetMode(int mode)
+{
+  s_ll.mode = static_cast<uint8_t>(mode);
+}
+
+[[gnu::weak]] void llOpen(const char* name)
+{
+  if (s_ll.mode == 1)
+  {
+    const std::string path = std::string("host0:") + name;
+    s_ll._fd = console::ee::FioOpen(path.c_str(),
+                                    console::ee::FIO_WRONLY | console::ee::FIO_CREAT |
+                                        console::ee::FIO_TRUNC);
+  }
+  else if (s_ll.mode == 2)
+  {
+    const std::string path = std::string("lins\\") + name;
+    s_ll._fd = ps2FileOpen(path.c_str(), 1);
+  }
+  if ((s_ll.mode == 1 || s_ll.mode == 2) && s_ll._fd < 0)
+    std::printf("failed to open lin: %s\n", name);
+  s_ll.suspended = 0;
+}
+
+[[gnu::weak]] void llClose()
+{
+  if (s_ll._fd < 0)
+    return;
+  // The pending textures' reads fall inside the phase.
+  tex_ResolvePending();
+  if (s_ll.mode == 1)
+    console::ee::FioClose(s_ll._fd);
+  else if (s_ll.mode == 2)
+    ps2FileClose(s_ll._fd);
+  s_ll._fd = -1;
+}
+
+[[gnu::weak]] void llSuspend()
+{
+  s_ll.suspended = 1;
+}
+
+[[gnu::weak]] void llResume()
+{
+  s_ll.suspended = 0;
+}
+
+[[gnu::weak]] void llEndShortReplay(int32_t, int32_t) {}
+
 void attract_CheckAbortLoad()
 {
   if (s_credits >= s_needed && !s_abortRaised)
