@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <source_location>
 #include <vector>
 
 #include "tests/support/fuzz_seeds.h"
@@ -37,18 +36,19 @@ struct Reader
   size_t Left() const { return static_cast<size_t>(end - p); }
 };
 
-void Check(bool ok, std::source_location where = std::source_location::current())
+// The caller's line (the builtin also serves compilers whose library lacks source_location).
+void Check(bool ok, unsigned line = __builtin_LINE())
 {
   if (!ok)
   {
-    std::fprintf(stderr, "model_fuzz: check at line %u failed\n", static_cast<unsigned>(where.line()));
+    std::fprintf(stderr, "model_fuzz: check at line %u failed\n", line);
     std::abort();
   }
 }
-void Finite(const float* v, int n, std::source_location where = std::source_location::current())
+void Finite(const float* v, int n, unsigned line = __builtin_LINE())
 {
   for (int i = 0; i < n; i++)
-    Check(std::isfinite(v[i]), where);
+    Check(std::isfinite(v[i]), line);
 }
 
 void CheckState()
