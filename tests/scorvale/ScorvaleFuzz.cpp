@@ -1,6 +1,6 @@
 // Fuzz target: the top-down racer board loaded from archives with short, missing, oversize or
-// random entries (a random ROM runs its warm-up), then random tile maps, motion objects,
-// palettes, tile banks and score-table pointers through Render, SaveScores and RestoreScores.
+// random entries (the scores restored into whatever RAM the load left), then a picture of what
+// the load left (scorvale_traffic_fuzz runs the board's traffic over one board loaded once).
 // Any crash or sanitizer report fails.
 #include <algorithm>
 #include <cstddef>
@@ -44,9 +44,11 @@ struct Reader
 };
 
 const char* const kNames[] = {"scorvale.rom", "scorvaleplayfield.rom", "scorvalesprite.rom"};
-const uint32_t kScale[] = {0x90000, 0x90000, 0x90000};
+// A random ROM reaches past the 256 KB the board maps. Graphics (the board takes any size) are
+// of the board's size for kind 2 with the length word odd, else random below 64 KB (kind 3: short
+// as well): half a megabyte per input cost more than the rest of the load.
+const uint32_t kScale[] = {0x90000, 0x10000, 0x10000};
 const uint32_t kNominal[] = {0x1000, 0x80000, 0x80000};
-constexpr int kWarmupFrames = 1;
 
 void WriteSeeds()
 {
@@ -88,22 +90,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t kind = in.Byte();
     if (kind % 4 == 0)
       continue;
-    const uint32_t length = kind % 4 == 1
-                                ? static_cast<uint32_t>((uint64_t(in.Word()) * kScale[i]) >> 16)
-                                : kNominal[i];
+    uint32_t length = kNominal[i];
+    if (kind % 4 == 1 || i > 0)
+    {
+      const uint32_t word = in.Word();
+      if (kind % 4 != 2 || i == 0 || (word & 1) == 0)
+        length = static_cast<uint32_t>((uint64_t(word) * kScale[i]) >> 16);
+    }
     std::vector<uint8_t> bytes = std::move(store[i]);
     bytes.resize(length);
     test_support::RepeatInput(bytes.data(), length, data, size, 131, i);
-    // A ROM long enough boots into a loop of a long instruction (a division, 112 cycles, and a
-    // branch back), so inputs mostly reach the picture; a branch to itself took six times the
-    // interpreter's steps for the same frames.
-    if (i == 0 && length >= 0x408)
-    {
-      const uint8_t boot[] = {0x00, 0xFF, 0xFE, 0x00, 0x00, 0x00, 0x04, 0x00};
-      std::memcpy(bytes.data(), boot, sizeof boot);
-      const uint8_t loop[] = {0x80, 0xFC, 0x00, 0x01, 0x60, 0xFA}; // divu.w #1,d0; bra.s loop
-      std::memcpy(bytes.data() + 0x400, loop, sizeof loop);
-    }
     slots[entries.size()] = i;
     entries.emplace_back(kNames[i], std::move(bytes));
     if (kind % 4 == 3)
@@ -113,38 +109,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   for (size_t e = 0; e < entries.size(); ++e)
     store[slots[e]] = std::move(entries[e].second);
 
-  kelvrintest::FakeFramework fw;
-  std::vector<uint8_t> block(PD_BLOCK_SIZE, 0);
-  fw.LoadGameInfoFromStorage(block.data());
+  // One framework and its two layers for the process; the persistent block starts each input
+  // as the first one found it.
+  static kelvrintest::FakeFramework fw;
+  static std::vector<uint8_t> block(PD_BLOCK_SIZE, 0), pristine;
+  static Layer *pf = nullptr, *mo = nullptr;
+  if (pf == nullptr)
+  {
+    fw.keepPrinted = false;
+    fw.LoadGameInfoFromStorage(block.data());
+    pristine = block;
+    const LayerDesc desc = MakeDesc(0, 0, 336, 240);
+    pf = fw.CreateLayer(5, desc, 1, 1);
+    mo = fw.CreateLayer(5, desc, 2, 1);
+  }
+  std::memcpy(block.data(), pristine.data(), block.size());
   gFramework = &fw;
   {
     auto unit = std::make_unique<Scorvale_Unit>();
-    // One warm-up frame runs the program's start, the display slices, the blank's interrupt and
-    // the sound reply; the board's 255 repeat them at 255 times the cost.
-    unit->Init(kWarmupFrames);
-    const LayerDesc desc = MakeDesc(0, 0, 336, 240);
-    Layer* pf = fw.CreateLayer(5, desc, 1, 1);
-    Layer* mo = fw.CreateLayer(5, desc, 2, 1);
-    // Two rounds: the second saves over the scores the first left in the framework.
-    for (int round = 0; round < 2; ++round)
+    // No warm-up frame: the program's frames are scorvale_traffic_fuzz's.
+    unit->Init(0);
+    // RAM as the load left it, mixed with the input's unread bytes.
+    if (unit->m_pRam != nullptr)
     {
-      // RAM repeats the input, each byte mixed with the next unread one while there are any.
-      if (unit->m_pRam != nullptr)
-      {
-        uint8_t* ram = unit->m_pRam;
-        test_support::RepeatInput(ram, 0x4000, data, size, 7, static_cast<size_t>(round) * 13);
-        const size_t mixed = std::min<size_t>(0x4000, in.size - std::min(in.at, in.size));
-        for (size_t k = 0; k < mixed; ++k)
-          ram[k] ^= data[in.at + k];
-        in.at += mixed;
-      }
-      Scorvale_Unit::s_nTileBank = in.Byte() & 1;
-      unit->Render(pf, mo);
-      unit->SaveScores();
-      unit->RestoreScores();
-      unit->GetPlayersInGame();
+      const size_t mixed = std::min<size_t>(0x4000, in.size - std::min(in.at, in.size));
+      for (size_t k = 0; k < mixed; ++k)
+        unit->m_pRam[k] ^= data[in.at + k];
     }
-    fw.DestroyLayers();
+    Scorvale_Unit::s_nTileBank = in.Byte() & 1;
+    unit->Render(pf, mo);
   }
   UnloadResFile();
   gFramework = nullptr;

@@ -52,8 +52,12 @@ inline void WriteArchive(const std::filesystem::path& path,
     out += r + "\n";
   }
   out.resize(base, '\0');
-  // The entries go straight to the file (a fuzz target writes a megabyte per input).
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  // The entries go straight to the file (a fuzz target writes a megabyte per input), over the
+  // bytes of the last archive there and then cut to length: a truncated file on a memory file
+  // system gives up its pages and takes fresh ones at every write.
+  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+  if (!file.is_open())
+    file.open(path, std::ios::binary | std::ios::out | std::ios::trunc);
   file.write(out.data(), static_cast<std::streamsize>(out.size()));
   static const char zeros[16] = {};
   size_t at = 0;
@@ -64,6 +68,8 @@ inline void WriteArchive(const std::filesystem::path& path,
                static_cast<std::streamsize>(entries[i].second.size()));
     at = offsets[i] + entries[i].second.size();
   }
+  file.close();
+  std::filesystem::resize_file(path, base + at);
 }
 
 // out[k] = data[(k * step + shift) % size] for k below length (0 when size is 0). The sequence

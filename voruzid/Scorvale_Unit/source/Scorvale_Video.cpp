@@ -25,6 +25,46 @@ void ConvertPalette(const Scorvale_Unit& unit, uint32_t base, uint8_t* out, bool
     out[4 * i + 3] = objects && (i & 15) == 0 ? 0 : 0xFF;
   }
 }
+
+// The per-pixel work of a tile and of an object's row, kept out of line: the fuzz build leaves
+// these loops without coverage hooks (cmake/fuzz_coverage_ignore.txt names functions), since
+// their branches follow pixels, not the picture's structure.
+// A tile row is eight pixels at once: each byte's low nibble inverted, the colour above it.
+[[gnu::noinline]] void ScorvaleTilePixels(uint8_t* dst, int pitch, const uint8_t* src,
+                                          uint8_t colour)
+{
+  constexpr uint64_t kLow = 0x0F0F0F0F0F0F0F0Full;
+  const uint64_t high = colour * 0x0101010101010101ull;
+  for (int y = 0; y < 8; ++y, dst += pitch)
+  {
+    uint64_t row = 0;
+    if (src != nullptr)
+    {
+      std::memcpy(&row, src + y * 8, 8);
+      row = ((row ^ kLow) & kLow) | high;
+    }
+    std::memcpy(dst, &row, 8);
+  }
+}
+
+// One 16-pixel row of an object at x: clipped to the screen, colour 0 transparent, and without
+// priority behind a playfield pixel with bit 3 set or an object pixel at least as high.
+[[gnu::noinline]] void ScorvaleObjectPixels(uint8_t* dst, const uint8_t* under, const uint8_t* src,
+                                            int x, uint8_t colour, bool priority)
+{
+  for (int tx = 0; tx < 16; ++tx)
+  {
+    const int sx = x + tx;
+    if (sx < 0 || sx >= Scorvale_Unit::kScreenWidth)
+      continue;
+    const uint8_t p = static_cast<uint8_t>((src[tx] ^ 15) & 15);
+    if (p == 0)
+      continue;
+    if (!priority && ((under[sx] & 8) != 0 || (dst[sx] & 15) >= p))
+      continue;
+    dst[sx] = static_cast<uint8_t>(p | colour);
+  }
+}
 } // namespace
 
 void Scorvale_Unit::Render(Layer* playfield, Layer* objects)
@@ -50,15 +90,7 @@ void Scorvale_Unit::Render(Layer* playfield, Layer* objects)
       // A tile past the loaded graphics draws nothing: its cell is cleared.
       const bool present = (tile + 1) * 64 <= m_nPlayfieldGfxSize;
       const uint8_t* src = present ? m_pPlayfieldGfx + tile * 64 : nullptr;
-      for (int y = 0; y < 8; ++y)
-      {
-        uint8_t* dst = pf + (row * 8 + y) * pfPitch + col * 8;
-        if (src == nullptr)
-          std::memset(dst, 0, 8);
-        else
-          for (int x = 0; x < 8; ++x)
-            dst[x] = static_cast<uint8_t>(((src[y * 8 + x] ^ 15) & 15) | colour);
-      }
+      ScorvaleTilePixels(pf + row * 8 * pfPitch + col * 8, pfPitch, src, colour);
     }
 
   if (objects->m_pPalette != nullptr)
@@ -96,20 +128,8 @@ void Scorvale_Unit::Render(Layer* playfield, Layer* objects)
         const int sy = top + 8 * t + ty;
         if (sy < 0 || sy >= kScreenHeight)
           continue;
-        uint8_t* dst = mo + sy * moPitch;
-        const uint8_t* under = pf + sy * pfPitch;
-        for (int tx = 0; tx < 16; ++tx)
-        {
-          const int sx = x + tx;
-          if (sx < 0 || sx >= kScreenWidth)
-            continue;
-          const uint8_t p = static_cast<uint8_t>((src[ty * 16 + tx] ^ 15) & 15);
-          if (p == 0)
-            continue;
-          if (!priority && ((under[sx] & 8) != 0 || (dst[sx] & 15) >= p))
-            continue;
-          dst[sx] = static_cast<uint8_t>(p | colour);
-        }
+        ScorvaleObjectPixels(mo + sy * moPitch, pf + sy * pfPitch, src + ty * 16, x, colour,
+                             priority);
       }
     }
   }
