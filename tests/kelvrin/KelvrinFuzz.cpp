@@ -1,6 +1,7 @@
 // Fuzz target: the off-road board loaded from archives with short, missing, oversize or random
-// entries, then random port and device writes and reads from both processors between scan
-// lines and renders. Any crash or sanitizer report fails; the video registers and the dirty
+// entries, then a few port and device writes and reads from both processors, the scores saved
+// and restored once and a picture (kelvrin_traffic_fuzz runs the traffic at length over one
+// board loaded once). Any crash or sanitizer report fails; the video registers and the dirty
 // counters must stay in range.
 #include <algorithm>
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -53,7 +55,8 @@ const char* const kNames[] = {"cpu1.rom",        "cpu2.rom",   "kelvrinplayfield
                               "kelvrinprom.rom", "kelvrin.nv", "kelvrin_track.nv"};
 const uint32_t kScale[] = {0x48000, 0x84000, 0x1A000, 0x12000, 0x5000, 0x5000};
 const uint32_t kNominal[] = {0x18000, 0xA000, 0x18000, 0x10000, 0x4000, 0x4000};
-constexpr int kHeavyCalls = 3;
+// Port traffic after the load: the load's results in use, the rest is the traffic target's.
+constexpr int kOperations = 16;
 
 // Seeds: both games with every entry of its own size, then traffic and frames; an oversize
 // master image; a cut track-pack NV file; saved scores, EEPROM commands, saves and restores.
@@ -154,19 +157,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fw.SetScoreEntry(variant + 1, 0, name, in.Byte() % 60, points, 0);
   }
   {
-    auto board = std::make_unique<Kelvrin_Unit>();
-    board->Load(variant);
-    Kelvrin_Unit& u = *board;
-    int budget = 64;
-    // The whole-board calls (a picture, a frame, a save or restore of the scores) cost as much
-    // as all the port traffic of an input each: a few of each kind per input, the rest skipped.
+    // A fresh board each input, made in the same storage: a new half-megabyte object costs
+    // page faults.
+    alignas(Kelvrin_Unit) static unsigned char storage[sizeof(Kelvrin_Unit)];
+    Kelvrin_Unit& u = *new (storage) Kelvrin_Unit;
+    struct Destroy
+    {
+      Kelvrin_Unit& u;
+      ~Destroy() { u.~Kelvrin_Unit(); }
+    } destroy{u};
+    u.Load(variant);
+    int budget = kOperations;
+    // The whole-board calls cost as much as the load each: one save and one restore of the
+    // scores; pictures and frames are left to the end's picture and the traffic target.
     int heavy[13] = {};
+    const int limit[13] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1};
     while (!in.Done() && budget-- > 0)
     {
       const uint8_t op = in.Byte();
       const uint8_t a = in.Byte(), b = in.Byte();
       const int kind = op % 13;
-      if ((kind == 6 || (kind == 9 && a == 0) || kind == 11 || kind == 12) && ++heavy[kind] > kHeavyCalls)
+      if ((kind == 6 || (kind == 9 && a == 0) || kind == 11 || kind == 12) && ++heavy[kind] > limit[kind])
         continue;
       switch (kind)
       {

@@ -191,8 +191,20 @@ void Kelvrin_Unit::LoadBatteryRAM()
   uint8_t* nv = nullptr;
   const uint32_t size = ReadSRFile(m_nVariant == 1 ? "kelvrin_track.nv" : "kelvrin.nv", nv);
   const uint32_t count = std::min(size, kBatteryRamSize);
-  for (uint32_t i = 0; i < count; ++i)
-    WriteThroughHandler(m_Master.m_AddressSpace, kBatteryRam + i, nv[i]);
+  // Page by page: plain RAM pages take their bytes at once, any other page byte by byte
+  // through its handler.
+  AddressSpace& space = m_Master.m_AddressSpace;
+  for (uint32_t i = 0; i < count;)
+  {
+    const uint32_t address = kBatteryRam + i;
+    const uint32_t run = std::min(space.PageSize() - (address & space.OffsetMask()), count - i);
+    if (space.WriteHandlers()[space.PageIndex(address)] == &AddressSpace::StoreHandler)
+      std::memcpy(space.GetPointer(address), nv + i, run);
+    else
+      for (uint32_t k = 0; k < run; ++k)
+        WriteThroughHandler(space, address + k, nv[i + k]);
+    i += run;
+  }
   delete[] nv;
 }
 
@@ -384,8 +396,15 @@ void Kelvrin_Unit::ReadScoresFromBatteryRAM()
     MACHINE_REPORT("Could not allocate buffer for battery RAM!", "BatteryRAM != 0");
     return;
   }
-  for (uint32_t i = 0; i < kBatteryRamSize; ++i)
-    BatteryRAM[i] = space.ReadByte(kBatteryRam + i);
+  // Page by page, as the master reads them.
+  for (uint32_t i = 0; i < kBatteryRamSize;)
+  {
+    const uint32_t address = kBatteryRam + i;
+    const uint32_t run =
+        std::min(space.PageSize() - (address & space.OffsetMask()), kBatteryRamSize - i);
+    std::memcpy(BatteryRAM + i, space.GetPointer(address), run);
+    i += run;
+  }
   int count = 0;
   static_assert(kScoreRecordBase + kScoreRecords * kScoreRecordSize <= kBatteryRamSize);
   for (uint32_t i = 0; i < kScoreRecords && count < kScores; ++i)

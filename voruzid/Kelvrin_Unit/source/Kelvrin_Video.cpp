@@ -1,5 +1,6 @@
 // Kelvrin_Video.cpp -- the off-road board's video: the overlay's ports, the palette, the tile
 // cache and the renderer that lays the tiles under the overlay into the layer.
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -18,6 +19,32 @@ uint8_t Transparent(uint8_t old, uint8_t value)
   if (value & 0x0F)
     out = static_cast<uint8_t>((out & 0xF0) | (value & 0x0F));
   return out;
+}
+
+// One tile's 8 x 8 pixels under the overlay's nibbles (a row of the overlay is 256 bytes, two
+// pixels a byte), each through the palette row of its overlay colour and the tile's group.
+// Kept out of line: the fuzz build leaves this per-pixel loop without coverage hooks
+// (cmake/fuzz_coverage_ignore.txt names functions).
+[[gnu::noinline]] void KelvrinTilePixels(uint8_t* out, uint32_t pitch, const uint8_t* overlay,
+                                         const uint16_t* palette, uint32_t group,
+                                         const uint8_t* pixels)
+{
+  const uint16_t* groupPalette = palette + group * 8;
+  for (uint32_t r = 0; r < 8; ++r, out += pitch, overlay += 256)
+  {
+    // A row's bytes in and out at once.
+    uint8_t pairs[4], tile[8];
+    uint16_t row[8];
+    std::memcpy(pairs, overlay, sizeof pairs);
+    std::memcpy(tile, pixels + r * 8, sizeof tile);
+    for (uint32_t c = 0; c < 8; ++c)
+    {
+      const uint8_t pair = pairs[c / 2];
+      const uint32_t nibble = (c & 1) ? (pair & 0x0F) : (pair >> 4);
+      row[c] = groupPalette[nibble * 64 + tile[c]];
+    }
+    std::memcpy(out, row, sizeof row);
+  }
 }
 } // namespace
 
@@ -140,18 +167,28 @@ void Kelvrin_Unit::BuildTileCache()
   // Planes the image does not hold read 0.
   auto plane = [this](uint32_t offset) -> uint8_t
   { return offset < m_nPlayfieldSize && m_pPlayfieldROM ? m_pPlayfieldROM[offset] : 0; };
+  // A plane byte spread to one bit per pixel byte, leftmost pixel (bit 7) first; a row is
+  // then the three planes' spreads weighted 4, 2, 1 (no byte carries).
+  static const auto spread = []
+  {
+    std::array<uint64_t, 256> table{};
+    for (uint32_t v = 0; v < 256; ++v)
+    {
+      uint8_t bytes[8];
+      for (uint32_t c = 0; c < 8; ++c)
+        bytes[c] = static_cast<uint8_t>((v >> (7 - c)) & 1);
+      std::memcpy(&table[v], bytes, 8);
+    }
+    return table;
+  }();
   for (uint32_t t = 0; t < kTiles; ++t)
     for (uint32_t r = 0; r < 8; ++r)
     {
       const uint8_t p0 = plane(t * 8 + r);
       const uint8_t p1 = plane(0x8000 + t * 8 + r);
       const uint8_t p2 = plane(0x10000 + t * 8 + r);
-      for (uint32_t c = 0; c < 8; ++c)
-      {
-        const uint32_t b = 7 - c;
-        m_TileCache[t][r * 8 + c] =
-            static_cast<uint8_t>(((p0 >> b) & 1) * 4 + ((p1 >> b) & 1) * 2 + ((p2 >> b) & 1));
-      }
+      const uint64_t row = spread[p0] * 4 + spread[p1] * 2 + spread[p2];
+      std::memcpy(&m_TileCache[t][r * 8], &row, 8);
     }
 }
 
@@ -195,20 +232,9 @@ void Kelvrin_Unit::Render()
           mapAddress < kScreenRomSize && m_pScreenROM ? m_pScreenROM[mapAddress] : 0;
       const uint32_t tile = mapByte | ((my >> 6) & 3) << 8 | controlHigh << 10;
       const uint32_t group = (tile >> 5) & 7;
-      const uint8_t* pixels = m_TileCache[tile];
-      for (uint32_t r = 0; r < 8; ++r)
-      {
-        const uint32_t y = ty * 8 + r;
-        const uint8_t* overlayRow = m_DisplayCopy + y * 256 + tx * 4;
-        uint16_t* out =
-            reinterpret_cast<uint16_t*>(buffer + y * static_cast<uint32_t>(pitch)) + tx * 8;
-        for (uint32_t c = 0; c < 8; ++c)
-        {
-          const uint8_t pair = overlayRow[c / 2];
-          const uint32_t overlay = (c & 1) ? (pair & 0x0F) : (pair >> 4);
-          out[c] = m_Palette[overlay * 64 + group * 8 + pixels[r * 8 + c]];
-        }
-      }
+      KelvrinTilePixels(buffer + ty * 8 * static_cast<uint32_t>(pitch) + tx * 16,
+                        static_cast<uint32_t>(pitch), m_DisplayCopy + ty * 8 * 256 + tx * 4,
+                        m_Palette, group, m_TileCache[tile]);
     }
   }
   m_bFullRedraw = 0;
