@@ -476,14 +476,32 @@ TEST_F(DisplayList, ImagesAndPlanes)
   GspDrawImage(IMAGES + 0x2000, 120, 150, 0, nullptr);
   const uint16_t* builtin = GspBuiltinPalette();
   EXPECT_EQ(Px(124, 150), GspNearestColour(rgb, builtin));
-  // Nothing for a null image, a zero or oversized dimension or a negative plane count.
+  // Nothing for a null image, a zero or oversized dimension, a negative plane count, more
+  // planes than the frame has colours, a mask running into the next plane's header or past the
+  // end of processor RAM.
   std::memset(Buffer(), 0, GSP_BUFFER_BYTES);
   PutWords(IMAGES + 0x3000, {2, 8, 16, 0, 0xFFFF, 0, 1, 2});
   PutWords(IMAGES + 0x3100, {1025, 8, 0, 0, 0, 0, 0x0101});
+  std::vector<uint16_t> many = {1, 16, 16, 0, GSP_IMAGE_MAX_PLANES + 1, 0};
+  for (int k = 0; k <= GSP_IMAGE_MAX_PLANES; k++)
+    many.insert(many.end(), {0, 0, 0, 0x33, 0xFFFF});
+  PutWords(IMAGES + 0x4000, many);
+  PutWords(IMAGES + 0x3200, {2, 8, 8, 0, 1, 0, 0, 0, 0, 0x33, 0xFFFF});
+  // Header, one plane's header and its 16-bit mask end at the end of RAM from `fits` on.
+  const uint32_t fits = 0xFFFFFF50u, over = fits + 16;
+  PutWords(over, {2, 8, 16, 0, 1, 0, 0, 0, 0, 0x33});
   GspDrawImage(0, 0, 130, 0, nullptr);
-  GspDrawImage(IMAGES + 0x3000, 0, 130, 0, nullptr);
-  GspDrawImage(IMAGES + 0x3100, 0, 130, 0, nullptr);
+  for (uint32_t bad : {IMAGES + 0x3000, IMAGES + 0x3100, IMAGES + 0x4000, IMAGES + 0x3200, over})
+    GspDrawImage(bad, 0, 130, 0, nullptr);
   EXPECT_EQ(Count(Buffer(), GSP_BUFFER_BYTES, 0), static_cast<int>(GSP_BUFFER_BYTES));
+  // The same planes in range draw: 256 planes, and a mask that ends where RAM does.
+  many[4] = GSP_IMAGE_MAX_PLANES;
+  PutWords(IMAGES + 0x4000, many);
+  GspDrawImage(IMAGES + 0x4000, 0, 130, 0, nullptr);
+  EXPECT_EQ(Px(0, 130), 0x33);
+  PutWords(fits, {2, 8, 16, 0, 1, 0, 0, 0, 0, 0x33, 0xFFFF});
+  GspDrawImage(fits, 20, 130, 0, nullptr);
+  EXPECT_EQ(Px(20, 130), 0x33);
 }
 
 TEST_F(DisplayList, VertexListPolygons)

@@ -13,6 +13,8 @@ struct GspCursor;
 
 // ---- list state -------------------------------------------------------------------------------
 constexpr int GSP_IMAGE_SLOTS = 64;
+// An image's planes: one per colour of the 8-bit frame at most.
+constexpr int GSP_IMAGE_MAX_PLANES = 256;
 constexpr int GSP_FONTS = 16;
 constexpr int GSP_MAX_LIST_VERTICES = 100;
 

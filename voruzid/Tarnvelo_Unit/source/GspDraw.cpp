@@ -487,16 +487,15 @@ void GspDrawLine(int x0, int y0, int x1, int y1)
   GspLine(0);
 }
 
-void GspLine(int mode)
+namespace
 {
-  const Target t = DrawTarget();
-  const bool clip = WindowMode();
-  const uint32_t colour = t.buffer && s_geometry->lineFillColour ? (g_gsp.fillColour & 0xFFu) * 0x01010101u
-                                                                 : U(GSP_COLOR1);
+// A line's pixels, one step of the decision variable each. Kept out of line: the fuzz build
+// leaves this per-pixel loop without coverage hooks (cmake/fuzz_coverage_ignore.txt names
+// functions); a line may be 65,536 pixels.
+[[gnu::noinline]] void GspLinePixels(const Target& t, bool clip, uint32_t colour, int mode, int32_t count)
+{
   const uint32_t inc1 = U(GSP_INC1), inc2 = U(GSP_INC2);
   const int64_t a = U(GSP_DYDX) & 0xFFFF, b = U(GSP_DYDX) >> 16;
-  // x and y are 16-bit: a longer line would only go over its own pixels again.
-  const int32_t count = std::clamp<int32_t>(B(GSP_COUNT), 0, 0x10000);
   int64_t d = B(GSP_SADDR);
   uint32_t xy = U(GSP_DADDR);
   for (int32_t i = 0; i < count; i++)
@@ -515,6 +514,18 @@ void GspLine(int mode)
       d += 2 * b;
     }
   }
+}
+} // namespace
+
+void GspLine(int mode)
+{
+  const Target t = DrawTarget();
+  const bool clip = WindowMode();
+  const uint32_t colour = t.buffer && s_geometry->lineFillColour ? (g_gsp.fillColour & 0xFFu) * 0x01010101u
+                                                                 : U(GSP_COLOR1);
+  // x and y are 16-bit: a longer line would only go over its own pixels again.
+  const int32_t count = std::clamp<int32_t>(B(GSP_COUNT), 0, 0x10000);
+  GspLinePixels(t, clip, colour, mode, count);
 }
 
 // ---- spans ---------------------------------------------------------------------------------

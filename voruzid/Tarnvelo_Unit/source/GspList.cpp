@@ -223,6 +223,24 @@ void Cmd9(GspCursor& c, uint16_t w)
   GspGeometry().paletteLoaded();
 }
 
+// The dissolve's pixels. With the registers Cmd10 sets, a pixel at (x, y) is byte y * 512 + x
+// of frame memory, read and written whole (no transparency), and the two 256-line bands never
+// overlap: the pixels are copied straight, as the pixel reads and writes would (130,560 of each
+// per dissolve). Kept out of line: the fuzz build leaves this loop without coverage hooks
+// (cmake/fuzz_coverage_ignore.txt names functions).
+[[gnu::noinline]] void GspDissolvePixels(int from, int to, uint32_t step)
+{
+  uint8_t* frame = BoardFrameMemory();
+  const uint8_t* source = frame + 256u * 512u * static_cast<uint32_t>(from);
+  uint8_t* target = frame + 256u * 512u * static_cast<uint32_t>(to);
+  uint32_t p = 0;
+  for (int i = 0; i < 0x1FE00; i++, p += step)
+  {
+    const uint32_t x = p & 0x1FF, y = ((p >> 9) ^ p) & 0xFF;
+    target[y * 512u + x] = source[y * 512u + x];
+  }
+}
+
 void Cmd10(GspCursor& c)
 {
   const uint32_t step = c.Read16();
@@ -237,13 +255,7 @@ void Cmd10(GspCursor& c)
     from = 0, to = 2;
   else if (offset == 0x02010000u)
     from = 1, to = 0;
-  uint32_t p = 0;
-  for (int i = 0; i < 0x1FE00; i++, p += step)
-  {
-    const uint32_t x = p & 0x1FF, y = ((p >> 9) ^ p) & 0xFF;
-    GspPixelWriteXY(Xy(static_cast<int>(x), static_cast<int>(y + 256u * to)),
-                    GspPixelReadXY(Xy(static_cast<int>(x), static_cast<int>(y + 256u * from))));
-  }
+  GspDissolvePixels(from, to, step);
   B(GSP_SPTCH) = B(GSP_DPTCH) = 512;
   g_gsp.io[GSP_CONTROL] = control;
   g_gsp.io[GSP_PSIZE] = psize;
