@@ -1,6 +1,7 @@
 // ps2draw.cpp -- the picture blit and the 2D primitive writers.
 #include "boat/engine/ps2draw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -424,6 +425,26 @@ void ps2draw_TextGlyphs(const TmuTexture* texture, int count, const ScreenVertex
   Close();
 }
 
+namespace
+{
+// One row of a picture into the staging frame: column c of `src` to x + c where that lies in
+// [0, limit). Kept out of line: the fuzz build leaves these per-pixel loops without coverage
+// hooks (cmake/fuzz_coverage_ignore.txt names functions).
+[[gnu::noinline]] void BlitRow32(uint32_t* dst, const uint32_t* src, int32_t x, int32_t w, int32_t limit)
+{
+  for (int32_t c = 0; c < w; ++c)
+    if (x + c >= 0 && x + c < limit)
+      dst[x + c] = src[c];
+}
+
+[[gnu::noinline]] void BlitRow1555(uint32_t* dst, const uint16_t* src, int32_t x, int32_t w, int32_t limit)
+{
+  for (int32_t c = 0; c < w; ++c)
+    if (x + c >= 0 && x + c < limit)
+      dst[x + c] = Pixel1555(src[c]);
+}
+} // namespace
+
 void gfx_BlitImage(const void* pixels, uint32_t flags, int32_t w, int32_t h, int32_t x, int32_t y)
 {
   const int32_t left = gfx_ClipLeft, right = gfx_ClipRight, top = gfx_ClipTop,
@@ -465,9 +486,8 @@ void gfx_BlitImage(const void* pixels, uint32_t flags, int32_t w, int32_t h, int
         const int32_t dy = y + r;
         if (dy < 0 || dy >= frameH)
           continue;
-        for (int32_t c = 0; c < w; ++c)
-          if (x + c >= 0 && x + c < rowLen)
-            dst[static_cast<int64_t>(dy) * rowLen + x + c] = src[static_cast<int64_t>(r) * stride + c];
+        BlitRow32(dst + static_cast<int64_t>(dy) * rowLen, src + static_cast<int64_t>(r) * stride, x, w,
+                  rowLen);
       }
     }
   }
@@ -487,12 +507,8 @@ void gfx_BlitImage(const void* pixels, uint32_t flags, int32_t w, int32_t h, int
         const int32_t dy = y + voff + h - 1 - r;
         if (dy < 0 || dy >= frameH)
           continue;
-        for (int32_t c = 0; c < w; ++c)
-        {
-          const int32_t dx = x + hoff + c;
-          if (dx >= 0 && dx < rowLen && dx < frameW)
-            dst[static_cast<int64_t>(dy) * rowLen + dx] = Pixel1555(src[static_cast<int64_t>(r) * stride + c]);
-        }
+        BlitRow1555(dst + static_cast<int64_t>(dy) * rowLen, src + static_cast<int64_t>(r) * stride,
+                    x + hoff, w, std::min(rowLen, frameW));
       }
     }
   }

@@ -11,7 +11,9 @@
 #include "boat/engine/gfx.h"
 #include "boat/engine/glide.h"
 #include "boat/engine/ps2draw.h"
+#include "console/ee/gs_lib.h"
 #include "console/ee/heap.h"
+#include "console/hw/gs.h"
 #include "port/ps2Helper.h"
 #include "tests/boat/engine/backend_fixture.h"
 #include "tests/support/boat/flow_fakes.h"
@@ -64,6 +66,11 @@ int LLVMFuzzerInitialize(int*, char***)
     }
     std::exit(0);
   }
+  // The console draws on the input's own thread and composes no frame at the blanks: nothing
+  // looks at the display, and helper threads spinning for rows cost more processor time than
+  // they save on a machine that has none to spare.
+  console::ee::GsDevice().SetDrawThreads(1);
+  console::ee::GsDevice().SetPresenter(nullptr);
   boat_fakes::SetFrameClear(false);
   return 0;
 }

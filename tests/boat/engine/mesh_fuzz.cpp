@@ -23,6 +23,8 @@
 #include "boat/engine/view.h"
 #include "boat/engine/xform.h"
 #include "console/base/settings.h"
+#include "console/ee/gs_lib.h"
+#include "console/hw/gs.h"
 #include "tests/boat/engine/backend_fixture.h"
 #include "tests/boat/engine/mesh3d_fixture.h"
 #include "tests/support/boat/flow_fakes.h"
@@ -141,6 +143,11 @@ void Check(const char* where)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+  // The console draws on the input's own thread and composes no frame at the blanks: nothing
+  // looks at the display, and helper threads spinning for rows cost more processor time than
+  // they save on a machine that has none to spare.
+  console::ee::GsDevice().SetDrawThreads(1);
+  console::ee::GsDevice().SetPresenter(nullptr);
   boat_fakes::SetFrameClear(false);
   backtest::Reset(); // sets the host root the file layer reads from
   g_path = "fzmesh.r2";
@@ -178,7 +185,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   backtest::Reset();
   gfx_InitScreenState();
   gfx_OpenScreen(2);
-  gfx_SetProjection(16384, 2000.0f);
+  // A wide view (165 degrees): the objects cover a fiftieth of the screen they would at 90,
+  // and the console's filling of their pixels was most of an input's time.
+  gfx_SetProjection(30000, 2000.0f);
   view_InitCounters();
   mesh3d_Init();
   light_Init();
