@@ -498,10 +498,12 @@ namespace
   const int64_t a = U(GSP_DYDX) & 0xFFFF, b = U(GSP_DYDX) >> 16;
   int64_t d = B(GSP_SADDR);
   uint32_t xy = U(GSP_DADDR);
+  // The window, as InsideWindow reads it, once: most of a long line may lie outside it.
+  const int wx0 = Lo(U(GSP_WSTART)), wx1 = Lo(U(GSP_WEND)), wy0 = Hi(U(GSP_WSTART)), wy1 = Hi(U(GSP_WEND));
   for (int32_t i = 0; i < count; i++)
   {
     const int x = Lo(xy), y = Hi(xy);
-    if (!clip || InsideWindow(x, y))
+    if (!clip || (x >= wx0 && x <= wx1 && y >= wy0 && y <= wy1))
       MergeFramePixel(PixelAddress(t, x, y), t.psize, colour);
     if (mode == 0 ? d >= 0 : d > 0)
     {
