@@ -176,7 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   // The input's first bytes are also the program.
   uint8_t* rom = unit.m_pRom;
   const size_t code = std::min<size_t>(size, kProgramSize);
-  std::memcpy(rom + kProgram, data, code);
+  if (code > 0)
+    std::memcpy(rom + kProgram, data, code);
   std::memset(rom + kProgram + code, 0, kProgramSize - code);
   // RAM repeats the input, each byte mixed with the input from its middle on.
   test_support::RepeatInput(unit.m_pRam, 0x4000, data, size, 7, 0);

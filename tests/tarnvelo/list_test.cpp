@@ -486,7 +486,7 @@ TEST_F(DisplayList, ImagesAndPlanes)
   for (int k = 0; k <= GSP_IMAGE_MAX_PLANES; k++)
     many.insert(many.end(), {0, 0, 0, 0x33, 0xFFFF});
   PutWords(IMAGES + 0x4000, many);
-  PutWords(IMAGES + 0x3200, {2, 8, 8, 0, 1, 0, 0, 0, 0, 0x33, 0xFFFF});
+  PutWords(IMAGES + 0x3200, {2, 8, 8, 0, 2, 0, 0, 0, 0, 0x33, 0xFFFF, 0, 0, 0, 0x33, 0xFFFF});
   // Header, one plane's header and its 16-bit mask end at the end of RAM from `fits` on.
   const uint32_t fits = 0xFFFFFF50u, over = fits + 16;
   PutWords(over, {2, 8, 16, 0, 1, 0, 0, 0, 0, 0x33});
@@ -494,7 +494,8 @@ TEST_F(DisplayList, ImagesAndPlanes)
   for (uint32_t bad : {IMAGES + 0x3000, IMAGES + 0x3100, IMAGES + 0x4000, IMAGES + 0x3200, over})
     GspDrawImage(bad, 0, 130, 0, nullptr);
   EXPECT_EQ(Count(Buffer(), GSP_BUFFER_BYTES, 0), static_cast<int>(GSP_BUFFER_BYTES));
-  // The same planes in range draw: 256 planes, and a mask that ends where RAM does.
+  // The same planes in range draw: 256 planes, a mask that ends where RAM does, and one plane
+  // whose stride is shorter than its mask (no plane follows it).
   many[4] = GSP_IMAGE_MAX_PLANES;
   PutWords(IMAGES + 0x4000, many);
   GspDrawImage(IMAGES + 0x4000, 0, 130, 0, nullptr);
@@ -502,6 +503,9 @@ TEST_F(DisplayList, ImagesAndPlanes)
   PutWords(fits, {2, 8, 16, 0, 1, 0, 0, 0, 0, 0x33, 0xFFFF});
   GspDrawImage(fits, 20, 130, 0, nullptr);
   EXPECT_EQ(Px(20, 130), 0x33);
+  PutWords(IMAGES + 0x3200, {2, 8, 0, 0, 1, 0, 0, 0, 0, 0x33, 0xFFFF});
+  GspDrawImage(IMAGES + 0x3200, 40, 130, 0, nullptr);
+  EXPECT_EQ(Px(40, 130), 0x33);
 }
 
 TEST_F(DisplayList, VertexListPolygons)

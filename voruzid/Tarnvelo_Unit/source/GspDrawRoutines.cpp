@@ -202,12 +202,13 @@ void GspDrawImage(uint32_t image, int x, int y, int mode, const uint16_t* palett
   }
   // Plane k's header follows plane k - 1's header by `stride` bits; the bits follow the header.
   // A plane is one colour of the 8-bit frame, and its mask (h rows of w pixels) lies between
-  // its header and the next, inside processor memory: a header that says otherwise is damaged
-  // (its plane count alone could ask for 32,767 full-size transfers), and nothing is drawn.
+  // its header and the next one's (the last plane's stride is never used), inside processor
+  // memory: a header that says otherwise is damaged (its plane count alone could ask for 32,767
+  // full-size transfers), and nothing is drawn.
   const uint64_t mask = static_cast<uint64_t>(h) * static_cast<uint64_t>(w & 0x7FF) * GspGeometry().expandBits;
   const uint64_t end = static_cast<uint64_t>(image) + 96 +
                        static_cast<uint64_t>(planes - 1) * (64 + static_cast<uint64_t>(stride)) + 64 + mask;
-  if (planes > GSP_IMAGE_MAX_PLANES || stride < mask || end > 0x100000000ull)
+  if (planes > GSP_IMAGE_MAX_PLANES || (planes > 1 && stride < mask) || end > 0x100000000ull)
     return;
   uint64_t header = static_cast<uint64_t>(image) + 96;
   for (int k = 0; k < planes && header < 0x100000000ull; k++)
