@@ -138,6 +138,9 @@ void PlaceBoats(Reader& r)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   SetUp();
+  // The game stand-in logs every projection a camera reset sets: each input starts with the
+  // log empty (kept from input to input it filled 2 GB in a ten-minute campaign).
+  boat_game::Log().clear();
   Reader r{data, size};
   camera_Reset();
   gameloop_PauseFlags[0] = 0;
