@@ -537,14 +537,25 @@ void particle_ClipAndDrawTriangle(const QuadVertex* a, const QuadVertex* b, cons
     DrawTriangle(buf[cur][0], buf[cur][i], buf[cur][i + 1]);
 }
 
+namespace
+{
+// A colour scale times 255 to its byte: the conversion's low 8 bits, as before; a value no
+// unsigned 32-bit conversion can take (a damaged effect's huge or negative alpha or
+// brightness, NaN) gives 0.
+uint32_t ColourByte(float scaled)
+{
+  return scaled > -1.0f && scaled < 4294967296.0f ? static_cast<uint32_t>(scaled) & 0xFF : 0;
+}
+} // namespace
+
 void particle_DrawQuad(Emitter* e, const Particle* p, int colourFromParticle)
 {
   if (colourFromParticle)
   {
-    const uint32_t a = static_cast<uint32_t>(255.0f * p->alpha) & 0xFF;
+    const uint32_t a = ColourByte(255.0f * p->alpha);
     uint32_t r, g, b;
     if (!e->lit)
-      r = g = b = static_cast<uint32_t>(255.0f * p->brightness) & 0xFF;
+      r = g = b = ColourByte(255.0f * p->brightness);
     else
     {
       const float origin[3] = {0.0f, 0.0f, 0.0f};
@@ -552,7 +563,7 @@ void particle_DrawQuad(Emitter* e, const Particle* p, int colourFromParticle)
       float l[4];
       mesh3d_LightPoint(origin, normal, l, 0);
       auto byte = [&](float v)
-      { return static_cast<uint32_t>(255.0f * p->brightness * ((v + 1.0f) / 2.0f)) & 0xFF; };
+      { return ColourByte(255.0f * p->brightness * ((v + 1.0f) / 2.0f)); };
       r = byte(l[2]);
       g = byte(l[1]);
       b = byte(l[0]);
