@@ -111,6 +111,16 @@ extern int32_t StateMgrMode;
 int audio_Call(int id, int volume, int level, int handle, int fifth);
 int audio_IsHandlePlaying(int handle);
 void audio_StopHandle(int handle);
+// True while any voice plays that game sound.
+int audio_IsIdPlaying(int id);
+// A positioned sound that follows position (mode bit 0: copied once); a speaker handle, or 0
+// when no speaker is free. Freeing handle 0 does nothing.
+uint32_t audio_AddSpeaker(const float* position, int id, int mode, float volume, float range,
+                          int level);
+void audio_FreeSpeaker(uint32_t handle);
+// The hit sound of a kind (0..7) at a world object.
+struct WorldOb;
+void audio_PlayObjectHit(WorldOb* ob, int hitKind);
 // The two values of a playing sound: A the woofer level, B the volume (0..255).
 void audio_SetHandleParamA(int handle, int value);
 void audio_SetHandleParamB(int handle, int value);

@@ -1,12 +1,13 @@
 // startup.cpp -- the simulation's start-up table. One line per module entry, in the order the
 // game runs them: physics data and records, collision, racers and race control, the boat
-// types, animation, pickups, then the world-object frame (glow offsets, display groups and
+// types, animation, pickups, the ambient craft kinds' light transforms, then the world-object frame (glow offsets, display groups and
 // storm, the late-draw list, the object-id registry and the tripwire registry).
 #include "boat/sim/startup.h"
 
 #include "boat/sim/anim.h"
 #include "boat/sim/boats.h"
 #include "boat/sim/catalogue.h"
+#include "boat/sim/craftkind.h"
 #include "boat/sim/dispgroup.h"
 #include "boat/sim/physboat.h"
 #include "boat/sim/physcoll.h"
@@ -34,6 +35,14 @@ const SimStartupEntry sim_StartupTable[] = {
     {"anim_Init", anim_Init},
     {"powerup_Startup", powerup_Startup},
     {"waterfall_Startup", waterfall_Startup},
+    {"craftkind_StartupP", craftkind_StartupP},
+    {"craftkind_StartupV", craftkind_StartupV},
+    {"craftkind_StartupG", craftkind_StartupG},
+    {"craftkind_StartupR", craftkind_StartupR},
+    {"craftkind_StartupC", craftkind_StartupC},
+    {"craftkind_StartupY", craftkind_StartupY},
+    {"craftkind_StartupA", craftkind_StartupA},
+    {"craftkind_StartupJ", craftkind_StartupJ},
     {"scenery_InitGlowOffsets", scenery_InitGlowOffsets},
     {"worldfx_Init", worldfx_Init},
     {"latedraw_Init", latedraw_Init},

@@ -1,6 +1,8 @@
 // boatassets_builder.cpp -- the craft's generated hull and water-collision meshes.
 #include "tools/mkboatassets/boatassets_builder.h"
 
+#include "tools/mkboatassets/ambient_builder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -260,6 +262,8 @@ std::vector<r2build::Entry> Entries()
   out.insert(out.end(), machinery.begin(), machinery.end());
   const std::vector<r2build::Entry> pilot = PilotFireBoatEntries();
   out.insert(out.end(), pilot.begin(), pilot.end());
+  const std::vector<r2build::Entry> ambient = AmbientEntries();
+  out.insert(out.end(), ambient.begin(), ambient.end());
   // Boats share some effects: each name once.
   std::vector<r2build::Entry> unique;
   std::set<std::string> names;

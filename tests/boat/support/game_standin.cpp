@@ -37,6 +37,10 @@ constexpr float DEAD_THROTTLE = 0.175f;
 int s_fpuMode = 0;
 int s_ticksPerSecond = 60;
 int s_audioResult = 1;
+// Speakers: the handles given out so far and how many more may be had.
+uint32_t s_speakersGiven = 0;
+int s_speakersFree = 1000;
+int s_playingId = -1;
 boat_game::SeedDifficulty s_difficulty;
 float s_localX = 0.0f, s_localZ = 0.0f;
 float s_sync[SYNC_VALUES];
@@ -82,6 +86,9 @@ void Reset()
   gameloop_PauseFlags[0] = gameloop_PauseFlags[1] = 0;
   s_fpuMode = 0;
   s_audioResult = 1;
+  s_speakersGiven = 0;
+  s_speakersFree = 1000;
+  s_playingId = -1;
   s_difficulty = SeedDifficulty{};
   s_localX = s_localZ = 0.0f;
   race_State = RaceState{};
@@ -113,6 +120,16 @@ void SetLocalPosition(float x, float z)
 const float* SyncTable()
 {
   return s_sync;
+}
+
+void SetFreeSpeakers(int count)
+{
+  s_speakersFree = count;
+}
+
+void SetPlayingId(int id)
+{
+  s_playingId = id;
 }
 
 void SetAudioResult(int result)
@@ -328,6 +345,38 @@ int audio_Call(int id, int volume, int level, int handle, int fifth)
 {
   Record("audio_Call %d %d %d %d %d", id, volume, level, handle, fifth);
   return s_audioResult;
+}
+
+int audio_IsIdPlaying(int id)
+{
+  return id == s_playingId;
+}
+
+uint32_t audio_AddSpeaker(const float*, int id, int mode, float volume, float range, int level)
+{
+  if (s_speakersFree <= 0)
+  {
+    Record("audio_AddSpeaker %d refused", id);
+    return 0;
+  }
+  --s_speakersFree;
+  ++s_speakersGiven;
+  Record("audio_AddSpeaker %d %d %.1f %.0f %d = %u", id, mode, static_cast<double>(volume),
+         static_cast<double>(range), level, s_speakersGiven);
+  return s_speakersGiven;
+}
+
+void audio_FreeSpeaker(uint32_t handle)
+{
+  if (!handle)
+    return;
+  ++s_speakersFree;
+  Record("audio_FreeSpeaker %u", handle);
+}
+
+void audio_PlayObjectHit(WorldOb*, int hitKind)
+{
+  Record("audio_PlayObjectHit %d", hitKind);
 }
 
 int audio_IsHandlePlaying(int handle)

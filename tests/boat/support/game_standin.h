@@ -24,6 +24,10 @@ void SetLocalPosition(float x, float z);
 const float* SyncTable();
 // What audio_Call answers (default 1: played).
 void SetAudioResult(int result);
+// How many more speakers audio_AddSpeaker gives out (Reset: 1000), and the one game sound
+// audio_IsIdPlaying reports as playing (Reset: none).
+void SetFreeSpeakers(int count);
+void SetPlayingId(int id);
 // Runs the simulation's start-up entries in the start-up table's order, then loads the physics
 // data of the given difficulty with force set, as the game's main start-up does. 1 when every
 // entry answered 1.

@@ -316,7 +316,7 @@ __attribute__((weak)) int animob_OnObject(WorldOb* ob, int instance)
   return s_objectIdResult;
 }
 
-int circlecraft_OnObject(WorldOb* ob, int instance)
+__attribute__((weak)) int circlecraft_OnObject(WorldOb* ob, int instance)
 {
   Log("circlecraft_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
   return s_objectIdResult;

@@ -87,7 +87,7 @@ uint32_t MenuUnlocks()
 // The ambient craft are made only while the race reset's switch is on; off, the handler keeps
 // the object out of the world, as the simulation's does. (Kept beside the track's stand-ins:
 // it reads the track module's switch.)
-int physcraft_OnObject(WorldOb* ob, int instance)
+__attribute__((weak)) int physcraft_OnObject(WorldOb* ob, int instance)
 {
   const std::string call = "physcraft_OnObject " + std::to_string(ob->obClass) + "/" +
                            std::to_string(ob->obSubtype) + " " + std::to_string(instance);

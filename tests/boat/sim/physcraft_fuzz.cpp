@@ -1,0 +1,194 @@
+// physcraft_fuzz.cpp -- fuzz target over object records of the ambient and circling craft
+// classes through the object-id dispatch: the input gives up to 16 objects (class 14 or 13,
+// any subtype, one of the eight kind hulls or a mesh of no kind, a place and an instance
+// order), then frames with the two humans' distances, hits and knock-offs on the craft, updates
+// and draws, and a few frames of the circling model with raw steering and throttle. Nothing
+// may crash; the radar list keeps to ten, every craft's chase state and light phases to their
+// ranges.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "boat/engine/file.h"
+#include "boat/engine/flow.h"
+#include "boat/engine/mesh3d.h"
+#include "boat/engine/obsys.h"
+#include "boat/engine/r2.h"
+#include "boat/engine/render_standins.h"
+#include "boat/engine/track.h"
+#include "boat/engine/worldob.h"
+#include "boat/sim/circling.h"
+#include "boat/sim/craftkind.h"
+#include "boat/sim/physcraft.h"
+#include "boat/sim/racectl.h"
+#include "boat/sim/racer.h"
+#include "console/base/settings.h"
+#include "tests/boat/support/boats_standin.h"
+#include "tests/boat/support/game_standin.h"
+#include "tests/support/boat/flow_fakes.h"
+#include "tests/support/fuzz_seeds.h"
+#include "tools/mkboatassets/boatassets_builder.h"
+
+// The registry (objectid.h carries the engine's own view of the racer record).
+int objectid_Dispatch(WorldOb* ob);
+void objectid_ResetAll();
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace
+{
+struct Reader
+{
+  const uint8_t* data;
+  size_t size, at = 0;
+  uint8_t Byte() { return at < size ? data[at++] : 0; }
+};
+
+const char* const kMeshes[] = {"GPXCOPBHUH0", "GVXCOPBHUH0", "GGXCOPBHUH0",
+                               "GRXCOPBHUH0", "GCXCOPBHUH0", "GYXRESCHUH0",
+                               "GAXCHASHUH0", "GJXJUCRHUH0", "G_FGLOWRDHA"};
+constexpr int MESHES = 9;
+constexpr int MAX_OBJECTS = 16;
+constexpr int MAX_FRAMES = 24;
+
+std::filesystem::path s_folder;
+
+// Input layout: object count, then per object class (bit 0: 13, else 14), subtype, mesh, x, z
+// (signed, tens of feet); then frame count and per frame the two humans' gaps behind the
+// craft (signed, tens of feet), a hit byte (object index in bits 0-3, bit 4 a knock-off, bit 5
+// none) and a steering and a throttle byte for the circling model.
+std::vector<uint8_t> Seed(int objects, int subtype)
+{
+  std::vector<uint8_t> out = {static_cast<uint8_t>(objects)};
+  for (int i = 0; i < objects; ++i)
+    out.insert(out.end(),
+               {static_cast<uint8_t>(i == objects - 1 ? 1 : 0), static_cast<uint8_t>(subtype),
+                static_cast<uint8_t>(i % MESHES), static_cast<uint8_t>(i * 3), 0});
+  out.push_back(MAX_FRAMES);
+  for (int f = 0; f < MAX_FRAMES; ++f)
+    out.insert(out.end(), {static_cast<uint8_t>(80 - 4 * f), 120,
+                           static_cast<uint8_t>(f % 5 == 0 ? (f & 15) | 0x10 : 0x20),
+                           static_cast<uint8_t>(f * 9), 60});
+  return out;
+}
+
+void Check(WorldOb* ob)
+{
+  Physicscraft* c = physcraft_Get(ob);
+  if (!c)
+    return;
+  if (c->chaseState > PHYSCRAFT_FINISHED || c->kind < -1 || c->kind >= CRAFT_KINDS)
+    std::abort();
+  if (const auto* s = static_cast<const CraftKindState*>(c->kindState.get()))
+    if (c->chaseState == PHYSCRAFT_ESCORTING && (s->flagFrame > 15))
+      std::abort();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+  if (fuzz_seeds::Folder())
+  {
+    fuzz_seeds::Write("escorts", Seed(10, 3));
+    fuzz_seeds::Write("eleven", Seed(11, 1));
+    fuzz_seeds::Write("idle", Seed(4, 0));
+    std::exit(0);
+  }
+  s_folder = std::filesystem::temp_directory_path() /
+             ("boat_craft_fuzz_" + std::to_string(static_cast<long>(getpid())));
+  std::filesystem::create_directories(s_folder);
+  console::SetSetting("CONSOLE_HOST_ROOT", s_folder.string());
+  std::string error;
+  if (!r2build::Write((s_folder / "craft.r2").string(), boatassets::Entries(), {}, &error))
+    std::abort();
+  std::atexit(
+      []
+      {
+        std::error_code ec;
+        std::filesystem::remove_all(s_folder, ec);
+      });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  Reader in{data, size};
+  boat_fakes::Init(8u << 20);
+  standins_Reset();
+  standins_Log().recordOnly = true;
+  file_Init();
+  r2_Init();
+  boat_game::Reset();
+  boat_boats::Reset();
+  if (r2_Open("craft.r2") != 1)
+    std::abort();
+  obsys_Init();
+  boat_game::RunStartup();
+  objectid_ResetAll();
+  racectl_ClearCraftList();
+  track_AmbientCraftSwitch = 1;
+  track_Current = in.Byte() % 13;
+  racerCount = placeCount = 2;
+  for (uint32_t i = 0; i < 2; ++i)
+  {
+    racer_Table[i].flags = RACER_FLAG_HUMAN | (i == 0 ? RACER_FLAG_LOCAL : 0);
+    racerList[i] = &racer_Table[i];
+    placeOrder[i] = static_cast<uint8_t>(i);
+  }
+  localSlot = leadingHumanSlot = 0;
+
+  std::vector<WorldOb*> obs;
+  const int count = in.Byte() % (MAX_OBJECTS + 1);
+  for (int i = 0; i < count; ++i)
+  {
+    auto* ob = static_cast<WorldOb*>(level_AllocClear(sizeof(WorldOb)));
+    if (!ob)
+      return 0;
+    worldob_InitWithMesh(ob, obsys_Load(kMeshes[in.Byte() % MESHES]));
+    ob->obClass = (in.Byte() & 1) ? 13 : 14;
+    ob->obSubtype = in.Byte();
+    ob->scale = 1.0f;
+    ob->orient.pos[0] = 10.0f * static_cast<float>(static_cast<int8_t>(in.Byte()));
+    ob->orient.pos[2] = 10.0f * static_cast<float>(static_cast<int8_t>(in.Byte()));
+    if (objectid_Dispatch(ob) == 0)
+      worldob_Add(ob);
+    if (Physicscraft* c = physcraft_Get(ob))
+      c->physBoat.path.distanceToGo = 5000.0f;
+    obs.push_back(ob);
+  }
+  if (racectl_State.craftCount > RACECTL_CRAFT_MAX)
+    std::abort();
+  const int frames = in.Byte() % (MAX_FRAMES + 1);
+  float v[3] = {0, 0, 0};
+  for (int f = 0; f < frames; ++f)
+  {
+    for (uint32_t i = 0; i < 2; ++i)
+      racer_Table[i].physBoat.path.distanceToGo =
+          5000.0f + 10.0f * static_cast<float>(static_cast<int8_t>(in.Byte()));
+    const uint8_t hit = in.Byte();
+    if (!(hit & 0x20) && !obs.empty())
+      physcraft_OnHit(obs[(hit & 15) % obs.size()], (hit >> 4) & 1, &racer_Table[hit >> 7]);
+    for (WorldOb* ob : obs)
+    {
+      if (ob->update)
+        ob->update.get()(ob);
+      if (ob->draw)
+        ob->draw.get()(ob);
+      Check(ob);
+    }
+    const float steer = static_cast<float>(static_cast<int8_t>(in.Byte())) / 64.0f;
+    const float throttle = static_cast<float>(in.Byte()) / 255.0f;
+    if (!obs.empty())
+      circling_Move(obs[0], v, steer, throttle);
+    if (!std::isfinite(v[0]) || !std::isfinite(v[2]))
+      std::abort();
+    ++gameloop_FrameCounter;
+  }
+  return 0;
+}
