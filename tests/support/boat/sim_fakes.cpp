@@ -191,17 +191,17 @@ __attribute__((weak)) void slidemesh_Reset()
   Log("slidemesh_Reset");
 }
 
-void objclass16_ResetA()
+__attribute__((weak)) void objclass16_ResetA()
 {
   Log("objclass16_ResetA");
 }
 
-void objclass16_ResetB()
+__attribute__((weak)) void objclass16_ResetB()
 {
   Log("objclass16_ResetB");
 }
 
-void objclass16_ResetC()
+__attribute__((weak)) void objclass16_ResetC()
 {
   Log("objclass16_ResetC");
 }
@@ -329,13 +329,13 @@ __attribute__((weak)) int campoint_OnObject(WorldOb* ob, int instance)
   return s_objectIdResult;
 }
 
-int nile_OnObject(WorldOb* ob, int instance)
+__attribute__((weak)) int nile_OnObject(WorldOb* ob, int instance)
 {
   Log("nile_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
   return s_objectIdResult;
 }
 
-int finale_OnObject(WorldOb* ob, int instance)
+__attribute__((weak)) int finale_OnObject(WorldOb* ob, int instance)
 {
   Log("finale_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
   return s_objectIdResult;
@@ -487,52 +487,52 @@ void audio_OnSoundTripwire(WorldOb* ob, int argument, int forward)
   Log("audio_OnSoundTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void nile_OnStamperTripwire(WorldOb* ob, int argument, int forward)
+__attribute__((weak)) void nile_OnStamperTripwire(WorldOb* ob, int argument, int forward)
 {
   Log("nile_OnStamperTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void sarcophagus_OnTripwire(WorldOb* ob, int argument, int forward)
+__attribute__((weak)) void sarcophagus_OnTripwire(WorldOb* ob, int argument, int forward)
 {
   Log("sarcophagus_OnTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void nile_OnSlabTripwire(WorldOb* ob, int argument, int forward)
+__attribute__((weak)) void nile_OnSlabTripwire(WorldOb* ob, int argument, int forward)
 {
   Log("nile_OnSlabTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void nile_OnLightTripwire(WorldOb* ob, int argument, int forward)
+__attribute__((weak)) void nile_OnLightTripwire(WorldOb* ob, int argument, int forward)
 {
   Log("nile_OnLightTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void finale_OnStartTripwire(WorldOb* ob, int argument, int forward)
+__attribute__((weak)) void finale_OnStartTripwire(WorldOb* ob, int argument, int forward)
 {
   Log("finale_OnStartTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void nile_OnFollowerTripwire(WorldOb* ob, int argument, int forward)
+__attribute__((weak)) void nile_OnFollowerTripwire(WorldOb* ob, int argument, int forward)
 {
   Log("nile_OnFollowerTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void finale_OnResetTripwire(WorldOb* ob, int argument, int forward)
+__attribute__((weak)) void finale_OnResetTripwire(WorldOb* ob, int argument, int forward)
 {
   Log("finale_OnResetTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void finale_OnStormTripwire(WorldOb* ob, int argument, int forward)
+__attribute__((weak)) void finale_OnStormTripwire(WorldOb* ob, int argument, int forward)
 {
   Log("finale_OnStormTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void finale_OnStrikeTripwire(WorldOb* ob, int argument, int forward)
+__attribute__((weak)) void finale_OnStrikeTripwire(WorldOb* ob, int argument, int forward)
 {
   Log("finale_OnStrikeTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void nile_OnFlickerTripwire(WorldOb* ob, int argument, int forward)
+__attribute__((weak)) void nile_OnFlickerTripwire(WorldOb* ob, int argument, int forward)
 {
   Log("nile_OnFlickerTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }

@@ -1,0 +1,332 @@
+// nileslab.cpp -- the slab, the circling light, the camera follower and the flicker.
+#include "boat/sim/nileslab.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "boat/engine/flow.h"
+#include "boat/engine/light.h"
+#include "boat/engine/math.h"
+#include "boat/engine/obsys.h"
+#include "boat/engine/orient.h"
+#include "boat/engine/rand.h"
+#include "boat/engine/steam.h"
+#include "boat/engine/worldob.h"
+#include "boat/sim/chasecam.h"
+#include "boat/sim/niletraps.h"
+#include "boat/sim/racer.h"
+
+NileSlab* nile_Slab;
+NileLight* nile_Light;
+WorldOb* nile_Follower;
+int32_t nile_Flicker;
+
+namespace
+{
+constexpr int32_t SLAB_SHUT = -4004;
+constexpr int32_t SLAB_OPEN = 546;
+float s_targetA[3], s_targetB[3];
+
+float Horizontal(const WorldOb* ob)
+{
+  const WorldOb* boat = nile_ViewedBoat();
+  if (!boat)
+    return 1e30f;
+  const float dx = boat->orient.pos[0] - ob->orient.pos[0];
+  const float dz = boat->orient.pos[2] - ob->orient.pos[2];
+  return std::sqrt(dx * dx + dz * dz);
+}
+
+void Toward(float* c, const float* to, float share)
+{
+  for (int i = 0; i < 3; ++i)
+    c[i] += share * (to[i] - c[i]);
+}
+
+void Steam(NileSlab* s, bool on)
+{
+  if ((s->steamOn != 0) == on)
+    return;
+  s->steamOn = on;
+  steam_EnableGroup(on, 159);
+  steam_EnableGroup(on, 160);
+}
+
+void PlaceSlab(NileSlab* s)
+{
+  Steam(s, s->angle2 > -3003);
+  orient_SetEuler(&s->ob->orient, s->angle1, s->angle2, 0);
+  worldob_UpdateBounds(s->ob, 1);
+}
+
+float Pulse(float base)
+{
+  const float sn = math_Sin(static_cast<int32_t>(gameloop_FrameCounter * 1024u));
+  return std::fmin(1.0f, base + 0.3f * sn * sn * sn);
+}
+
+void ColorSlots(const float* a, const float* b)
+{
+  std::memcpy(light_ColorSlots[17], a, 3 * sizeof(float));
+  std::memcpy(light_ColorSlots[18], b, 3 * sizeof(float));
+}
+} // namespace
+
+int nile_CreateSlab(WorldOb* ob, int)
+{
+  auto* s = static_cast<NileSlab*>(level_AllocClear(sizeof(NileSlab)));
+  if (!s)
+    return 0;
+  s->angle2 = SLAB_SHUT;
+  s->steamOn = 1;
+  s->step = 64;
+  s->ob = ob;
+  ob->racer = reinterpret_cast<RacerRecord*>(s);
+  ob->update = nile_UpdateSlab;
+  orient_SetEuler(&ob->orient, 0, SLAB_SHUT, 0);
+  nile_Slab = s;
+  return 0;
+}
+
+void nile_UpdateSlab(WorldOb* ob)
+{
+  auto* s = reinterpret_cast<NileSlab*>(ob->racer.get());
+  const float dt = gameloop_FrameTime;
+  switch (s->state)
+  {
+  case 0:
+    if (s->steamOn)
+    {
+      steam_EnableGroup(0, 159);
+      steam_EnableGroup(0, 160);
+      s->steamOn = 0;
+    }
+    return;
+  case 1:
+    if (Horizontal(ob) <= 2000.0f)
+    {
+      s->state = 2;
+      s->brightness = 1.0f;
+    }
+    return;
+  case 2:
+    if (s->angle2 == SLAB_SHUT && Horizontal(ob) > 2400.0f)
+      return;
+    s->angle2 += static_cast<int32_t>(151.66667f);
+    Toward(s->c1, s_targetA, 0.15f);
+    Toward(s->c2, s_targetB, 0.15f);
+    if (s->angle2 >= SLAB_OPEN)
+    {
+      s->angle2 = SLAB_OPEN;
+      s->pause = 1.0f;
+      s->state = 3;
+      s->timer = 0.0f;
+      s->step = 64;
+      s->brightness = std::fmin(1.0f, 0.5f * (1.8f + 0.3f * std::pow(math_Sin(static_cast<int32_t>(gameloop_FrameCounter * 1024u)), 3.0f)));
+      std::memcpy(s->c1, s_targetA, sizeof(s->c1));
+      std::memcpy(s->c2, s_targetB, sizeof(s->c2));
+      nile_AddSpeaker(ob->orient.pos, 241, 7, 1.0f, 4000.0f, 0.1f);
+    }
+    break;
+  case 3:
+  {
+    s->brightness = Pulse(0.8f);
+    ++s->step;
+    s->angle1 = static_cast<int32_t>(546.0f * math_Sin(s->step * 256 + 16384));
+    if (s->pause > 0.0f)
+      s->pause = std::fmax(0.0f, s->pause - dt);
+    else
+    {
+      s->timer += dt;
+      if (s->timer < 1.7f)
+      {
+        float k = 0.7f * (1.6f - s->timer);
+        k = std::fmin(1.0f, std::fmax(0.0f, k * k * k));
+        s->angle2 = SLAB_SHUT + static_cast<int32_t>(4550.0f * k);
+        if (s->angle2 <= SLAB_SHUT)
+        {
+          s->pause = 0.55f + 0.95f * rand_Float();
+          s->timer = 1.7f;
+        }
+      }
+      else
+      {
+        const float q = 0.5f * (s->timer - 1.7f);
+        s->angle2 = SLAB_OPEN - static_cast<int32_t>(4550.0f * (1.0f - q * q));
+        if (s->angle2 >= SLAB_OPEN)
+        {
+          s->angle2 = SLAB_OPEN;
+          s->pause = 0.15f + 0.475f * rand_Float();
+          s->timer = 0.0f;
+        }
+      }
+    }
+    const bool odd = gameloop_FrameCounter & 1u;
+    Toward(s->c1, light_ColorSlots[odd ? 3 : 13], 0.25f);
+    Toward(s->c2, light_ColorSlots[odd ? 13 : 3], 0.25f);
+    break;
+  }
+  default: return;
+  }
+  PlaceSlab(s);
+}
+
+void nile_OnSlabTripwire(WorldOb*, int, int)
+{
+  NileSlab* s = nile_Slab;
+  if (!s)
+    return;
+  const bool arm = s->state == 0;
+  s->brightness = s->timer = s->pause = 0.0f;
+  s->angle1 = 0;
+  s->angle2 = SLAB_SHUT;
+  s->step = 64;
+  std::memset(s->c1, 0, sizeof(s->c1));
+  std::memset(s->c2, 0, sizeof(s->c2));
+  Steam(s, false);
+  s->state = arm ? 1 : 0;
+  if (arm)
+  {
+    std::memcpy(s->c1, light_ColorSlots[8], sizeof(s->c1));
+    std::memcpy(s->c2, light_ColorSlots[6], sizeof(s->c2));
+  }
+  orient_SetEuler(&s->ob->orient, s->angle1, s->angle2, 0);
+  worldob_UpdateBounds(s->ob, 1);
+}
+
+int nile_CreateLight(WorldOb* ob, int)
+{
+  auto* l = static_cast<NileLight*>(level_AllocClear(sizeof(NileLight)));
+  if (!l)
+    return 1;
+  l->ob = ob;
+  ob->racer = reinterpret_cast<RacerRecord*>(l);
+  ob->update = nile_UpdateLight;
+  ob->flags &= ~WORLDOB_HIDDEN;
+  nile_Light = l;
+  return 0;
+}
+
+void nile_UpdateLight(WorldOb* ob)
+{
+  auto* l = reinterpret_cast<NileLight*>(ob->racer.get());
+  switch (l->state)
+  {
+  case 0: return;
+  case 1:
+    if (Horizontal(ob) <= 1700.0f)
+    {
+      l->state = 2;
+      l->level = 1.0f;
+      std::memcpy(l->cA, light_ColorSlots[7], sizeof(l->cA));
+      l->drawBrightness = 0.0f;
+    }
+    break;
+  case 2:
+    if (l->level > 0.0f)
+    {
+      l->level = std::fmax(0.0f, l->level - 1.0f / 22.0f);
+      for (int i = 0; i < 3; ++i)
+        l->cA[i] = light_ColorSlots[7][i] * l->level;
+    }
+    if (l->level <= 0.0f)
+    {
+      l->state = 3;
+      std::memset(l->cA, 0, sizeof(l->cA));
+      std::memset(l->cB, 0, sizeof(l->cB));
+      l->step = 0;
+    }
+    break;
+  case 3:
+    l->level = std::fmin(1.0f, l->level + 1.0f / 22.0f);
+    l->drawBrightness = 1.0f;
+    l->cB[0] = l->cB[1] = l->cB[2] = l->level;
+    if (l->level >= 1.0f)
+    {
+      l->state = 4;
+      l->step = 0;
+    }
+    break;
+  case 4:
+  {
+    ++l->step;
+    const float g = 0.75f + 0.25f * math_Sin(static_cast<int32_t>(gameloop_FrameCounter * 1024u) + 16384);
+    l->level = g;
+    l->cB[0] = l->cB[1] = l->cB[2] = g;
+    break;
+  }
+  default: return;
+  }
+  ColorSlots(l->cA, l->cB);
+}
+
+void nile_OnLightTripwire(WorldOb*, int, int)
+{
+  NileLight* l = nile_Light;
+  if (!l)
+    return;
+  const bool arm = l->state == 0;
+  l->state = arm ? 1 : 0;
+  l->step = 0;
+  std::memset(l->cA, 0, sizeof(l->cA));
+  std::memset(l->cB, 0, sizeof(l->cB));
+  if (arm)
+    std::memcpy(l->cA, light_ColorSlots[7], sizeof(l->cA));
+}
+
+int nile_CreateFollower(WorldOb* ob, int)
+{
+  nile_Follower = ob;
+  ob->flags |= WORLDOB_FROZEN;
+  ob->update = nile_UpdateFollower;
+  return 0;
+}
+
+void nile_UpdateFollower(WorldOb* ob)
+{
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+  chasecam_GetPosition(&x, &y, &z);
+  ob->orient.pos[0] = x;
+  ob->orient.pos[2] = z;
+  orient_SetEuler(&ob->orient, static_cast<int32_t>(gameloop_FrameCounter * 128u), 0, 0);
+  worldob_UpdateBounds(ob, 1);
+}
+
+void nile_OnFollowerTripwire(WorldOb* crosser, int argument, int forward)
+{
+  const RacerRecord* r = crosser ? reinterpret_cast<const RacerRecord*>(crosser->racer.get()) : nullptr;
+  if (!nile_Follower || !r || !(r->flags & RACER_FLAG_LOCAL))
+    return;
+  const bool on = (argument == 0) == (forward != 0);
+  if (on)
+    nile_Follower->flags &= ~WORLDOB_FROZEN;
+  else
+    nile_Follower->flags |= WORLDOB_FROZEN;
+}
+
+void nile_OnFlickerTripwire(WorldOb*, int, int)
+{
+  nile_Flicker = !nile_Flicker;
+  std::memset(light_ColorSlots[17], 0, 3 * sizeof(float));
+  std::memset(light_ColorSlots[18], 0, 3 * sizeof(float));
+}
+
+void nile_UpdateFlicker()
+{
+  if (!nile_Flicker)
+    return;
+  const float v = gameloop_FrameCounter % 7u == 0 ? 0.5f : 0.0f;
+  for (int i = 0; i < 3; ++i)
+    light_ColorSlots[17][i] = light_ColorSlots[18][i] = v;
+}
+
+void nileslab_Reset()
+{
+  nile_Slab = nullptr;
+  nile_Light = nullptr;
+  nile_Follower = nullptr;
+  nile_Flicker = 0;
+  const float a[3] = {0.0f, 0.007843f, 0.4f}, b[3] = {0.007843f, 0.019608f, 0.470588f};
+  std::memcpy(s_targetA, a, sizeof(a));
+  std::memcpy(s_targetB, b, sizeof(b));
+}
