@@ -5,6 +5,8 @@
 #include "boat/engine/sim.h"
 #include "boat/sim/catalogue.h"
 #include "boat/sim/dispgroup.h"
+#include "boat/sim/finale.h"
+#include "boat/sim/nileslab.h"
 #include "boat/sim/slidetex.h"
 
 // ---- the registry's names for the sliding textures ---------------------------------------------
@@ -69,19 +71,26 @@ void objclass11_Reset()
 
 void objframe_RaceStart(int track, Mesh3dObject* sceneryMesh)
 {
-  (void)track;
   scenery_InitScroller(sceneryMesh);
+  if (track == 5)
+    finale_Start();
 }
 
 void objframe_RaceUpdate(int track)
 {
-  (void)track;
   scenery_UpdateScrollers();
   strip_UpdateAll();
+  if (track == 5)
+  {
+    nile_UpdateFlicker();
+    finale_Update();
+  }
 }
 
 void objframe_RaceDraw(int track)
 {
   if (track == 11)
     latedraw_DrawAll();
+  if (track == 5)
+    finale_Draw();
 }

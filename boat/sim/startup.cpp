@@ -9,6 +9,8 @@
 #include "boat/sim/catalogue.h"
 #include "boat/sim/craftkind.h"
 #include "boat/sim/dispgroup.h"
+#include "boat/sim/finale.h"
+#include "boat/sim/niletraps.h"
 #include "boat/sim/physboat.h"
 #include "boat/sim/physcoll.h"
 #include "boat/sim/physdata.h"
@@ -45,6 +47,9 @@ const SimStartupEntry sim_StartupTable[] = {
     {"craftkind_StartupJ", craftkind_StartupJ},
     {"scenery_InitGlowOffsets", scenery_InitGlowOffsets},
     {"worldfx_Init", worldfx_Init},
+    {"nile_Init", nile_Init},
+    {"sarcophagus_Init", sarcophagus_Init},
+    {"finale_Init", finale_Init},
     {"latedraw_Init", latedraw_Init},
     {"objectid_Init", objectid_Init},
     {"tripwire_Init", tripwire_Init},

@@ -162,7 +162,7 @@ TEST_F(BoatNile, OnlyTheFirstImpactShakesTheCameraAndOnlyWithin750)
     EXPECT_TRUE(rose);
     EXPECT_EQ(impacts, 1) << c.distance;
     EXPECT_EQ(posts, c.shakes ? 1 : 0) << c.distance;
-    EXPECT_FLOAT_EQ(s->orient.pos[1], 300.0f) << "back at the top";
+    EXPECT_FLOAT_EQ(s->orient.pos[1], 40.0f) << "rests 260 below its top";
   }
 }
 
