@@ -5,10 +5,10 @@
 struct SimStartupEntry
 {
   const char* name;
-  int (*entry)(); // 1 when the module is ready
+  int (*entry)(); // 1 when the module is ready; null for a boat type not linked in
 };
 
-// In the start-up order; ended by an entry without a function.
+// In the start-up order; ended by an entry without a name.
 extern const SimStartupEntry sim_StartupTable[];
 
 // Runs every entry in order; 1 when each answered 1 (a failed entry does not stop the rest).

@@ -28,9 +28,9 @@ void SetAudioResult(int result);
 // audio_IsIdPlaying reports as playing (Reset: none).
 void SetFreeSpeakers(int count);
 void SetPlayingId(int id);
-// Runs the simulation's start-up entries in the start-up table's order, then loads the physics
-// data of the given difficulty with force set, as the game's main start-up does. 1 when every
-// entry answered 1.
+// Runs the simulation's start-up entries in the start-up table's order (the boat types' where
+// the real boat types are linked), then loads the physics data of the given difficulty with
+// force set, as the game's main start-up does. 1 when every entry answered 1.
 int RunStartup(int difficulty = 0);
 
 // What the game seed hands race control's difficulty set-up (Reset: these defaults).
