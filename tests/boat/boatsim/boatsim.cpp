@@ -3,7 +3,7 @@
 // the race's hash, the results and the harness's checks printed.
 //   BOATSIM.ELF [--racers N] [--humans 0|1] [--laps N] [--camera 0-2] [--frames N]
 //               [--script PATH] [--pad] [--hash-every N] [--host] [--twice] [--no-collisions]
-//               [--course NAME] [--png FOLDER] [--png-every N] [--png-from N]
+//               [--course NAME] [--png FOLDER] [--png-every N] [--png-from N] [--all-types]
 // --camera 0-2 is the chase camera's mode (in the boat, low, high), 3 the low chase until the
 // winner's finish and then the victory orbit round it, 4 the attract demo's camera script;
 // --frames ends the race after N frames (default: when every racer has finished, at most
@@ -13,7 +13,9 @@
 // says whether every frame's hash agreed; --no-collisions leaves out the collision pass with the
 // boats' responses after the physics (it runs in every race otherwise); --course races the
 // world file's course of that name (default the loop course, HLOOPCOURSE; the collision
-// course HCOLLCOURSE has the pickups and objects); --png writes a picture from the chase camera every
+// course HCOLLCOURSE has the pickups and objects); --all-types races one boat of each of the 13
+// types at the high kind (as the attract demo sets its boats up), each deploying, firing and
+// stowing its booster from frame 60 to 390; --png writes a picture from the chase camera every
 // Nth frame (default 30) from frame --png-from on, as FOLDER/boatsim-FFFFFF.png on the host.
 #include <cstdio>
 #include <cstdlib>
@@ -140,6 +142,8 @@ int main(int argc, char** argv)
       options.collisions = true;
     else if (a == "--no-collisions")
       options.collisions = false;
+    else if (a == "--all-types")
+      options.allTypes = true;
     else
       ok = false;
     if (!ok)
@@ -147,6 +151,11 @@ int main(int argc, char** argv)
       std::printf("boatsim: bad argument '%s'\n", argv[i]);
       return 2;
     }
+  }
+  if (options.allTypes)
+  {
+    options.racers = 13;
+    options.humans = 0;
   }
   GSettings.bCd = host ? 0 : 1;
   options.world = "BOATSIM.R2";

@@ -35,6 +35,7 @@
 #include "boat/sim/water.h"
 #include "boat/sim/waterspray.h"
 #include "console/ee/pad.h"
+#include "tests/boat/boatsim/alltypes.h"
 #include "tests/boat/boatsim/objects.h"
 #include "tests/boat/support/attract_standin.h"
 #include "tests/boat/support/boats_standin.h"
@@ -259,6 +260,11 @@ bool Start(const Options& options, std::string* error)
     *error = "racers 1-16, humans 0-1, laps from 1, camera 0-4";
     return false;
   }
+  if (options.allTypes && (options.racers != 13 || options.humans != 0))
+  {
+    *error = "every boat type: 13 racers, no humans";
+    return false;
+  }
   if (!ParseScript(options.script, error))
     return false;
 
@@ -336,8 +342,13 @@ bool Start(const Options& options, std::string* error)
   powerup_SetDronesCollect(humanCount == 0);
   racectl_ClearCraftList();
   racectl_AssignBoats(humanCount ? 1 : 0, 0);
+  if (options.allTypes)
+    AllTypesAssign();
   racer_ShiftGrid();
-  racer_AddAll();
+  if (options.allTypes)
+    AllTypesAdd();
+  else
+    racer_AddAll();
   racectl_StartRace();
   for (uint32_t i = 0; i < racerCount; ++i)
     if (!racerList[i]->physBoat.body)
@@ -404,6 +415,8 @@ uint32_t Frame()
   // Race control, then every racer's controls into its PhysBoat.
   racectl_UpdateAll();
   HumanControls();
+  if (s_options.allTypes)
+    AllTypesControls(s_frame);
   for (uint32_t i = 0; i < racerCount; ++i)
   {
     RacerRecord* r = racerList[i];

@@ -31,6 +31,9 @@ struct Options
   std::string script;
   bool pad = false;
   bool collisions = true;  // the collision pass with the boats' responses after the physics
+  // One racer of each boat type at the high kind, each with a booster run (alltypes.h); needs
+  // 13 racers, no humans.
+  bool allTypes = false;
 };
 
 struct RacerResult
