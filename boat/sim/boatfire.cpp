@@ -385,12 +385,12 @@ void boatfire_DrawPilotFire(const PilotFireSet* set, const BoatFire& f, int lodK
   if (f.pilotOn)
   {
     const int t = f.fireCount >= 0 && f.fireCount < BOATFIRE_PILOT_TEXTURES ? f.fireCount : 0;
-    boatparts_SetTexture(set->pilot, set->pilotTextures[t]);
+    boatkit::SetTexture(set->pilot, set->pilotTextures[t]);
     mesh3d_SetColor(0.0f, 0.0f, 1.0f, f.fireIntensity == 0.35f ? 1.0f : 0.75f - f.fireIntensity);
     if (boatGlow)
     {
-      boatparts_Draw(set->glow[0]);
-      boatparts_Draw(set->glow[1]);
+      boatkit::Draw(set->glow[0]);
+      boatkit::Draw(set->glow[1]);
     }
     for (int i = 0; i < 2; ++i)
     {
@@ -400,17 +400,17 @@ void boatfire_DrawPilotFire(const PilotFireSet* set, const BoatFire& f, int lodK
       {
         if (!(thruster && i == 1))
           mesh3d_SetAlpha(alpha);
-        boatparts_Draw(set->glow[0]);
+        boatkit::Draw(set->glow[0]);
       }
       mesh3d_SetAlpha(0.35f + 0.6f * rand_Float());
       if (thruster)
       {
-        boatparts_PushBillboardZ();
-        boatparts_Draw(set->pilot);
+        boatkit::PushBillboardZ();
+        boatkit::Draw(set->pilot);
         mstack_Pop();
       }
       else
-        boatparts_Draw(set->pilot);
+        boatkit::Draw(set->pilot);
       popNozzle();
     }
     return;
@@ -420,25 +420,25 @@ void boatfire_DrawPilotFire(const PilotFireSet* set, const BoatFire& f, int lodK
   const bool igniting = f.fireCount < 7;
   void* texture = set->fireTextures[f.fireCount >= 0 && f.fireCount < BOATFIRE_TEXTURES ? f.fireCount : 0];
   if (igniting)
-    boatparts_SetTexture(set->ignition, texture);
+    boatkit::SetTexture(set->ignition, texture);
   else
   {
-    boatparts_SetTexture(set->high, texture);
-    boatparts_SetTexture(set->flameA[flick], texture);
-    boatparts_SetTexture(set->flameB[flick], texture);
+    boatkit::SetTexture(set->high, texture);
+    boatkit::SetTexture(set->flameA[flick], texture);
+    boatkit::SetTexture(set->flameB[flick], texture);
   }
   const float k = f.fireIntensity == 0.75f ? 1.0f : 1.3333334f * f.fireIntensity;
   mesh3d_SetColor(1.0f, 0.94509804f, 0.54509807f, k);
   if (boatGlow)
   {
-    boatparts_Draw(set->glow[0]);
-    boatparts_Draw(set->glow[1]);
+    boatkit::Draw(set->glow[0]);
+    boatkit::Draw(set->glow[1]);
   }
   else
     for (int i = 0; i < 2; ++i)
     {
       mstack_Push(&set->nozzles[i]);
-      boatparts_Draw(set->glow[0]);
+      boatkit::Draw(set->glow[0]);
       mstack_Pop();
     }
   mesh3d_SetColor(1.0f, 1.0f, 1.0f, 1.0f);
@@ -452,15 +452,15 @@ void boatfire_DrawPilotFire(const PilotFireSet* set, const BoatFire& f, int lodK
       if (set->variant != BOATFIRE_PLAIN)
       {
         mesh3d_SetAlpha(k);
-        boatparts_Draw(set->burningGlow);
+        boatkit::Draw(set->burningGlow);
       }
       mesh3d_SetAlpha(alpha);
       if (boatGlow)
-        boatparts_Draw(set->ignition);
+        boatkit::Draw(set->ignition);
       else
       {
-        boatparts_PushBillboardZ();
-        boatparts_Draw(set->ignition);
+        boatkit::PushBillboardZ();
+        boatkit::Draw(set->ignition);
         mstack_Pop();
       }
     }
@@ -468,24 +468,24 @@ void boatfire_DrawPilotFire(const PilotFireSet* set, const BoatFire& f, int lodK
     {
       mesh3d_SetAlpha(set->variant == BOATFIRE_PLAIN && i == 1 ? 0.7f + 0.3f * rand_Float()
                                                                : shared);
-      boatparts_Draw(set->burningGlow);
+      boatkit::Draw(set->burningGlow);
       mesh3d_SetAlpha(alpha);
       if (thruster)
       {
-        boatparts_PushBillboardZ();
-        boatparts_Draw(set->flameB[flick]);
-        boatparts_Draw(set->core);
-        boatparts_Draw(set->flameA[flick]);
+        boatkit::PushBillboardZ();
+        boatkit::Draw(set->flameB[flick]);
+        boatkit::Draw(set->core);
+        boatkit::Draw(set->flameA[flick]);
         mstack_Pop();
       }
       else if (lodKind == 0)
       {
-        boatparts_Draw(set->flameB[flick]);
-        boatparts_Draw(set->core);
-        boatparts_Draw(set->flameA[flick]);
+        boatkit::Draw(set->flameB[flick]);
+        boatkit::Draw(set->core);
+        boatkit::Draw(set->flameA[flick]);
       }
       else
-        boatparts_Draw(set->high);
+        boatkit::Draw(set->high);
     }
     popNozzle();
   }
@@ -499,37 +499,37 @@ void boatfire_DrawNineStateFire(const PilotFireSet* set, const BoatFire& f, int 
   const int flick = f.flicker >= 0 && f.flicker < 4 ? f.flicker : 0;
   void* texture = set->fireTextures[f.fireCount >= 0 && f.fireCount < BOATFIRE_TEXTURES ? f.fireCount : 0];
   if (igniting)
-    boatparts_SetTexture(set->ignition, texture);
+    boatkit::SetTexture(set->ignition, texture);
   else
   {
-    boatparts_SetTexture(set->high, texture);
-    boatparts_SetTexture(set->flameA[flick], texture);
-    boatparts_SetTexture(set->flameB[flick], texture);
+    boatkit::SetTexture(set->high, texture);
+    boatkit::SetTexture(set->flameA[flick], texture);
+    boatkit::SetTexture(set->flameB[flick], texture);
   }
   mesh3d_SetColor(1.0f, 1.0f, 1.0f, 1.0f);
   mstack_Push(&set->nozzles[0]);
   if (igniting)
   {
-    boatparts_PushBillboardZ();
+    boatkit::PushBillboardZ();
     mesh3d_SetAlpha(alpha);
-    boatparts_Draw(set->ignition);
+    boatkit::Draw(set->ignition);
     mstack_Pop();
   }
   else
   {
     mesh3d_SetAlpha(0.7f + 0.3f * rand_Float());
-    boatparts_Draw(set->burningGlow);
+    boatkit::Draw(set->burningGlow);
     mesh3d_SetAlpha(alpha);
     if (lodKind == 0)
     {
-      boatparts_Draw(set->flameB[flick]);
-      boatparts_Draw(set->core);
-      boatparts_Draw(set->flameA[flick]);
+      boatkit::Draw(set->flameB[flick]);
+      boatkit::Draw(set->core);
+      boatkit::Draw(set->flameA[flick]);
     }
     else
     {
-      boatparts_PushBillboardZ();
-      boatparts_Draw(set->high);
+      boatkit::PushBillboardZ();
+      boatkit::Draw(set->high);
       mstack_Pop();
     }
   }

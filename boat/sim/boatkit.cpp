@@ -213,9 +213,9 @@ void DrawPlayerHull(const uint32_t hulls[3], int boosterState)
     Draw(ee::HostPtr<void>(h));
 }
 
-void SetGlow17(float factor)
+void SetGlow(int slot, float factor)
 {
   for (int c = 0; c < 3; ++c)
-    light_ColorSlots[17][c] = light_ColorSlots[2][c] * factor;
+    light_ColorSlots[17][c] = light_ColorSlots[slot][c] * factor;
 }
 } // namespace boatkit

@@ -80,6 +80,10 @@ int LoadHulls(const char* const names[3], int kind, uint32_t hulls[3], RacerReco
 int DrawHighHull(const uint32_t hulls[3], int boosterState);
 // Player hull slot 0 in booster state 0, 1 in state 2, 2 in states 1 and 3.
 void DrawPlayerHull(const uint32_t hulls[3], int boosterState);
-// Animated colour 17 for a fire: colour 2 x factor.
-void SetGlow17(float factor);
+// Animated colour 17 for a fire: colour `slot` x factor. Colours 17 and 18 are saved by the caller.
+void SetGlow(int slot, float factor);
+inline void SetGlow17(float factor)
+{
+  SetGlow(2, factor);
+}
 } // namespace boatkit

@@ -22,14 +22,6 @@
 
 namespace ee = console::ee;
 
-namespace
-{
-int FireParticleDone(PoolParticle*)
-{
-  return 1;
-}
-} // namespace
-
 void* boatparts_Begin(int boat, int kind, RacerRecord* racer, uint32_t bytes, const char* upperName,
                     BoatHullBounds* bounds, void** collision)
 {
@@ -43,16 +35,6 @@ void* boatparts_Begin(int boat, int kind, RacerRecord* racer, uint32_t bytes, co
   if (kind != BOAT_LOD_PLAYER && !boattypes_BorrowPlayerHull(boat, bounds, collision))
     return nullptr;
   return state;
-}
-
-void boatparts_WriteTemplate(PoolParticle* t, BoatEffectsFn draw)
-{
-  t->flags = POOL_SKIP_UPDATE;
-  t->word1 = 3;
-  t->f[3] = 1.0f;
-  t->f[4] = 1.0f;
-  t->update = FireParticleDone;
-  t->draw = draw;
 }
 
 void boatparts_AttachLight(WorldLight* wl, WorldOb* ob, int mode, const float offset[3], float range,
@@ -71,15 +53,7 @@ void boatparts_AttachLight(WorldLight* wl, WorldOb* ob, int mode, const float of
 
 uint32_t boatparts_FreeTexture()
 {
-  return static_cast<uint32_t>(tmu_BytesFree(0)) + static_cast<uint32_t>(tmu_BytesFree(1));
-}
-
-int boatparts_LoadList(const ObsysLoadPair* list, const char* message)
-{
-  if (obsys_LoadList(list) == -1)
-    return 1;
-  std::printf("%s", message);
-  return 0;
+  return static_cast<uint32_t>(boatkit::FreeTexture());
 }
 
 void boatparts_Finish(RacerRecord* racer, int kind, uint32_t before, const char* name)
@@ -100,95 +74,18 @@ void boatparts_Spawn(PoolParticle* t, RacerRecord* racer, const WorldOb* ob)
   particle_Alloc(t, 0);
 }
 
-RacerRecord* boatparts_Owner(const PoolParticle* particle)
-{
-  const uint32_t a = (&particle->flags)[MISSBEHAVE_OWNER_WORD];
-  return a ? ee::HostPtr<RacerRecord>(a) : nullptr;
-}
-
-void boatparts_BeginDraw(BoatDrawScope* d, const RacerRecord* racer, int32_t phase)
-{
-  mesh3d_SaveColorState(d->saved);
-  float r, g, b, intensity;
-  mesh3d_GetColor(&r, &g, &b, &intensity);
-  mesh3d_SetColor(2.0f * r, 2.0f * g, 2.0f * b, 1.0f);
-  d->w = mesh3d_GetColorW();
-  d->flash = racer->loadStatus != 0 && (racer->physBoat.status & BOAT_HULL_CHARGED) != 0;
-  if (d->flash)
-  {
-    const float v = boattypes_FlashGrey(gameloop_FrameCounter, phase);
-    mesh3d_SetColor(v, v, v, 1.0f);
-    mesh3d_SetColorW(d->w);
-  }
-}
-
-void boatparts_EndDraw(BoatDrawScope* d)
-{
-  if (d->flash)
-    mesh3d_SetColorW(d->w);
-  mesh3d_RestoreColorState(d->saved);
-}
-
-void boatparts_SetGlow(int slot, float factor)
-{
-  for (int c = 0; c < 3; ++c)
-    light_ColorSlots[17][c] = light_ColorSlots[slot][c] * factor;
-}
-
-void boatparts_SetTexture(void* mesh, void* texture)
-{
-  auto* m = static_cast<Mesh3dObject*>(mesh);
-  if (!m || !m->materials || m->materialCount == 0)
-    return;
-  ee::HostPtr<MaterialDesc>(m->materials)->texture = texture ? ee::AddrOf(texture) : 0;
-}
-
-void boatparts_Draw(void* mesh)
-{
-  if (mesh)
-    mesh3d_DrawObject(static_cast<Mesh3dObject*>(mesh), 15, 1);
-}
-
-void boatparts_DrawAt(void* mesh, const Xform* xf)
-{
-  mstack_Push(xf);
-  boatparts_Draw(mesh);
-  mstack_Pop();
-}
-
-void boatparts_PushBillboardZ()
-{
-  Xform xf;
-  xform_Identity(&xf);
-  xform_BillboardZ(&xf);
-  mstack_Push(&xf);
-}
-
 void boatparts_DrawPropellers(const BoatPropeller* p, const RacerRecord* racer, int32_t* angle,
                             const float (*offsets)[3], int count)
 {
   const int32_t step = boats_PropellerStep(racer->tachometer);
   *angle += step;
-  boatparts_SetTexture(p->mesh, step == -32768 ? p->blurTexture : p->texture);
+  boatkit::SetTexture(p->mesh, step == -32768 ? p->blurTexture : p->texture);
   for (int i = 0; i < count; ++i)
   {
     Xform xf;
     xform_RotZTrans(&xf, i == 0 ? *angle : -*angle, offsets[i][0], offsets[i][1], offsets[i][2]);
-    boatparts_DrawAt(p->mesh, &xf);
+    boatkit::DrawAt(p->mesh, &xf);
   }
-}
-
-int boatparts_DrawHighHull(const uint32_t hulls[3], int deployed, const RacerRecord*)
-{
-  const uint32_t h = deployed && hulls[1] ? hulls[1] : hulls[0];
-  if (!h)
-    return -1;
-  int level = 0;
-  Mesh3dObject* pick = mesh3d_SelectLOD(ee::HostPtr<Mesh3dObject>(h), &level);
-  if (!pick)
-    return -1;
-  mesh3d_DrawObject(pick, 15, 1);
-  return level;
 }
 
 void boatparts_RecordedBoosterStep(RacerRecord* racer, const RecordedBooster& b, int n, int pilotLead)

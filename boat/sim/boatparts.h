@@ -1,14 +1,14 @@
-// boatparts.h -- the pieces every boat type's five functions are made of: the set-up's private
-// record and borrowed player hull, the fire template, the engine light, load lists with the
-// boat's memory message, the texture-space report, the one-frame fire particle, the draw's
-// colour doubling and hull-charged flash, the propeller, and the booster sequence of the boats
-// that play a recorded booster animation.
+// boatparts.h -- the pieces the boat types' five functions add to boatkit's: the set-up's private
+// record and borrowed player hull, the engine light with its attachment word, the texture-space
+// report, the one-frame fire particle at a given object, the propeller pairs, and the booster
+// sequence of the boats that play a recorded booster animation.
 #pragma once
 
 #include <cstdint>
 
 #include "boat/engine/obsys.h"
 #include "boat/engine/xform.h"
+#include "boat/sim/boatkit.h"
 #include "boat/sim/boats.h"
 
 struct PoolParticle;
@@ -25,45 +25,18 @@ using BoatEffectsFn = void (*)(PoolParticle* particle);
 // message).
 void* boatparts_Begin(int boat, int kind, RacerRecord* racer, uint32_t bytes, const char* upperName,
                     BoatHullBounds* bounds, void** collision);
-// Step 4: the template's fixed fields (skips its first update, ends at the second, drawn by
-// `draw`, alpha 1).
-void boatparts_WriteTemplate(PoolParticle* t, BoatEffectsFn draw);
 // Step 5: a point light at the origin of range `range`, intensity 1, colour mode `mode`, at
 // `offset` from the object, attachment word `word`, on the object's lights and switched off.
 void boatparts_AttachLight(WorldLight* wl, WorldOb* ob, int mode, const float offset[3], float range,
                          uint32_t word);
 // The free texture memory of both units.
 uint32_t boatparts_FreeTexture();
-// Loads a list; 1 when everything loaded, else prints `message` and gives 0.
-int boatparts_LoadList(const ObsysLoadPair* list, const char* message);
 // Step 10: "<name>'s <kind name> used <n> bytes of texture space" when the free texture memory
 // changed since `before`; status 3.
 void boatparts_Finish(RacerRecord* racer, int kind, uint32_t before, const char* name);
 // The one-frame particle from the template, at the boat with the racer as its owner.
 void boatparts_Spawn(PoolParticle* t, RacerRecord* racer, const WorldOb* ob);
-// The racer that owns a fire particle.
-RacerRecord* boatparts_Owner(const PoolParticle* particle);
 
-// The draw's frame: the colour state saved, the colour doubled; when the hull is charged the
-// flash grey of the frame counter plus phase (usePhase 0: the counter alone). Its end puts the
-// fourth colour component and the colour state back.
-struct BoatDrawScope
-{
-  uint32_t saved[9];
-  float w;
-  bool flash;
-};
-void boatparts_BeginDraw(BoatDrawScope* d, const RacerRecord* racer, int32_t phase);
-void boatparts_EndDraw(BoatDrawScope* d);
-
-// Animated colour 17 = colour `slot` x factor (colour 17 and 18 saved by the caller).
-void boatparts_SetGlow(int slot, float factor);
-
-void boatparts_SetTexture(void* mesh, void* texture);
-void boatparts_Draw(void* mesh);
-void boatparts_DrawAt(void* mesh, const Xform* xf);
-// A billboard turned about Z toward the viewer, pushed around the current top.
-void boatparts_PushBillboardZ();
 // The propeller's texture by this frame's step s (blurred at -32768): s is added to *angle;
 // then `count` propellers drawn at their offsets, the second turning the other way.
 struct BoatPropeller
@@ -74,9 +47,6 @@ struct BoatPropeller
 };
 void boatparts_DrawPropellers(const BoatPropeller* p, const RacerRecord* racer, int32_t* angle,
                             const float (*offsets)[3], int count);
-// The high kind's hull (H0 in booster state 0, else H1) at the level of detail picked; the
-// propellers when the first level was drawn and the status is 3. Returns the level (-1: none).
-int boatparts_DrawHighHull(const uint32_t hulls[3], int deployed, const RacerRecord* racer);
 
 // The booster sequence of a boat with a recorded booster animation of n frames (the frame
 // shown is *count). pilotLead: frames before n at which the pilot flame is armed (0: a

@@ -83,7 +83,7 @@ void DrawMovingParts(const CutthroatState* s)
   {
     if (s->irisAngle == 0)
     {
-      boatparts_Draw(s_petals[i]);
+      boatkit::Draw(s_petals[i]);
       continue;
     }
     const Petal& p = kPetals[i];
@@ -94,14 +94,14 @@ void DrawMovingParts(const CutthroatState* s)
     else
       xform_RotationY(&turn, p.sign * s->irisAngle);
     Compose(&xf, &at, &turn, &s_petalBack[i]);
-    boatparts_DrawAt(s_petals[i], &xf);
+    boatkit::DrawAt(s_petals[i], &xf);
   }
   if (s->enginesOut)
     for (int i = 0; i < 2; ++i)
     {
       if (!(s->engineSlide > 0.0f))
       {
-        boatparts_Draw(s_engines[i]);
+        boatkit::Draw(s_engines[i]);
         continue;
       }
       Xform at, scale, xf;
@@ -109,15 +109,15 @@ void DrawMovingParts(const CutthroatState* s)
                         kEnginePoints[i][2] + s->engineSlide);
       xform_UniformScale(&scale, s->engineScale);
       Compose(&xf, &at, &scale, &s_engineBack[i]);
-      boatparts_DrawAt(s_engines[i], &xf);
+      boatkit::DrawAt(s_engines[i], &xf);
     }
   if (s->topFinAngle != 0)
   {
     Xform xf;
     xform_RotYTrans(&xf, s->topFinAngle, 0.633f, 3.407f, -7.688f);
-    boatparts_DrawAt(s_topFins[1], &xf);
+    boatkit::DrawAt(s_topFins[1], &xf);
     xform_RotYTrans(&xf, -s->topFinAngle, -0.633f, 3.407f, -7.688f);
-    boatparts_DrawAt(s_topFins[0], &xf);
+    boatkit::DrawAt(s_topFins[0], &xf);
   }
 }
 
@@ -125,13 +125,13 @@ void DrawSteeringFin(int side, int32_t angle)
 {
   if (angle == 0)
   {
-    boatparts_Draw(s_steerFins[side]);
+    boatkit::Draw(s_steerFins[side]);
     return;
   }
   Xform turn, xf;
   xform_RotationX(&turn, angle);
   Compose(&xf, &s_hinges[side], &turn, &s_hingesInverse[side]);
-  boatparts_DrawAt(s_steerFins[side], &xf);
+  boatkit::DrawAt(s_steerFins[side], &xf);
 }
 } // namespace
 
@@ -167,7 +167,7 @@ void cutthroat_Load(int kind, int slot, RacerRecord* racer, int wantLight)
   s->pulse = 0.75f;
   s->engineSlide = kSlide;
   s->engineScale = kSmall;
-  boatparts_WriteTemplate(&s_template, cutthroat_DrawEffects);
+  boatkit::InitTemplate(&s_template, cutthroat_DrawEffects);
   WorldOb* ob = racer->worldOb.get();
   if (wantLight && ob)
   {
@@ -189,7 +189,7 @@ void cutthroat_Load(int kind, int slot, RacerRecord* racer, int wantLight)
                                                "GBBCUTTDRP7", "GBBCUTTDRP8"};
     for (int i = 0; i < 8; ++i)
       parts[6 + i] = {&s_petals[i], kPetalNames[i]};
-    if (!boatparts_LoadList(parts, kMemoryMessage))
+    if (!boatkit::LoadList(parts, kMemoryMessage))
       return;
   }
   if (kind == BOAT_LOD_DRONE)
@@ -212,7 +212,7 @@ void cutthroat_Load(int kind, int slot, RacerRecord* racer, int wantLight)
   boatfire_AddLoads(&s_fire, names, effects, &k);
   effects[k++] = {&s_prop.texture, "TBBBOATPR10"};
   effects[k++] = {&s_prop.blurTexture, "TBBBOATPR11"};
-  if (!boatparts_LoadList(effects, kMemoryMessage))
+  if (!boatkit::LoadList(effects, kMemoryMessage))
     return;
   boatparts_Finish(racer, kind, texture, "Der Izuriv");
 }
@@ -358,29 +358,29 @@ void cutthroat_Draw(WorldOb* ob)
   if (!racer)
     return;
   CutthroatState* s = StateOf(racer);
-  BoatDrawScope scope;
-  boatparts_BeginDraw(&scope, racer, s ? s->phase : 0);
+  boatkit::DrawFrame scope;
+  scope.Open(racer, s ? s->phase : 0);
   if (racer->loadStatus == 0 || !s || !s->hulls[0])
   {
-    boatparts_EndDraw(&scope);
+    scope.Close();
     return;
   }
   if (racer->lodKind == BOAT_LOD_DRONE)
   {
     mesh3d_DrawObjectLODs(ee::HostPtr<Mesh3dObject>(s->hulls[0]), 15, 1);
-    boatparts_EndDraw(&scope);
+    scope.Close();
     return;
   }
   static const float kProp[1][3] = {{0.0f, -1.12f, -6.827f}};
   const uint32_t second = mesh3d_SetSecondColor(s->pulse, s->pulse, s->pulse, 1.0f);
   boats_ExchangeLightColors(0);
   if (s->fireOn)
-    boatparts_SetGlow(2, 0.25f + s->fireIntensity);
+    boatkit::SetGlow(2, 0.25f + s->fireIntensity);
   else if (s->pilotOn)
-    boatparts_SetGlow(15, 0.65f + s->fireIntensity);
+    boatkit::SetGlow(15, 0.65f + s->fireIntensity);
   if (racer->lodKind == BOAT_LOD_HIGH)
   {
-    const int level = boatparts_DrawHighHull(s->hulls, s->boosterState != 0, racer);
+    const int level = boatkit::DrawHighHull(s->hulls, s->boosterState != 0);
     mesh3d_SetSecondColorPacked(second);
     if (level == 0 && racer->loadStatus == 3)
       boatparts_DrawPropellers(&s_prop, racer, &s->propAngle, kProp, 1);
@@ -388,7 +388,7 @@ void cutthroat_Draw(WorldOb* ob)
   else
   {
     const int h = s->boosterState == 3 ? 1 : s->boosterState == 0 ? 0 : 2;
-    boatparts_Draw(ee::HostPtr<void>(s->hulls[h] ? s->hulls[h] : s->hulls[0]));
+    boatkit::Draw(ee::HostPtr<void>(s->hulls[h] ? s->hulls[h] : s->hulls[0]));
     mesh3d_SetSecondColorPacked(second);
     if (racer->loadStatus >= 2)
     {
@@ -401,12 +401,12 @@ void cutthroat_Draw(WorldOb* ob)
       boatparts_DrawPropellers(&s_prop, racer, &s->propAngle, kProp, 1);
   }
   boats_ExchangeLightColors(1);
-  boatparts_EndDraw(&scope);
+  scope.Close();
 }
 
 void cutthroat_DrawEffects(PoolParticle* particle)
 {
-  RacerRecord* racer = boatparts_Owner(particle);
+  RacerRecord* racer = boatkit::OwnerOf(particle);
   CutthroatState* s = StateOf(racer);
   WorldOb* ob = racer ? racer->worldOb.get() : nullptr;
   if (!s || !ob)

@@ -90,7 +90,7 @@ void recordedboat_Load(const RecordedBoatDesc& d, RecordedBoatAssets& a, int kin
   s->phase = slot * d.phaseFactor;
   if constexpr (recordedboat_HasHorn<S>)
     s->hornTimer = 330;
-  boatparts_WriteTemplate(&a.fireTemplate, d.effects);
+  boatkit::InitTemplate(&a.fireTemplate, d.effects);
   WorldOb* ob = racer->worldOb.get();
   if (wantLight && ob)
     boatparts_AttachLight(&s->engineLight, ob, d.lightMode, d.lightOffset, 50.0f, d.lightWord);
@@ -101,7 +101,7 @@ void recordedboat_Load(const RecordedBoatDesc& d, RecordedBoatAssets& a, int kin
   if (kind == BOAT_LOD_PLAYER && d.partName)
   {
     const ObsysLoadPair parts[] = {{&a.part, d.partName}, {nullptr, nullptr}};
-    if (!boatparts_LoadList(parts, d.memoryMessage))
+    if (!boatkit::LoadList(parts, d.memoryMessage))
       return;
   }
   if (kind == BOAT_LOD_DRONE)
@@ -115,7 +115,7 @@ void recordedboat_Load(const RecordedBoatDesc& d, RecordedBoatAssets& a, int kin
   effects[k++] = {&a.prop.texture, "TBBBOATPR10"};
   effects[k++] = {&a.prop.blurTexture, "TBBBOATPR11"};
   boatfire_AddLoads(&a.fire, d.fire, effects, &k, d.pilotLead != 0);
-  if (!boatparts_LoadList(effects, d.memoryMessage))
+  if (!boatkit::LoadList(effects, d.memoryMessage))
     return;
   if (!anim_Load(d.animName, &s->deployAnim))
   {
@@ -173,28 +173,28 @@ template <typename S> void recordedboat_Draw(const RecordedBoatDesc& d, Recorded
   if (!racer)
     return;
   S* s = recordedboat_State<S>(racer);
-  BoatDrawScope scope;
-  boatparts_BeginDraw(&scope, racer, s ? s->phase : 0);
+  boatkit::DrawFrame scope;
+  scope.Open(racer, s ? s->phase : 0);
   if (racer->loadStatus == 0 || !s || !s->hulls[0])
   {
-    boatparts_EndDraw(&scope);
+    scope.Close();
     return;
   }
   if (racer->lodKind == BOAT_LOD_DRONE)
   {
     mesh3d_DrawObjectLODs(console::ee::HostPtr<Mesh3dObject>(s->hulls[0]), 15, 1);
-    boatparts_EndDraw(&scope);
+    scope.Close();
     return;
   }
   boats_ExchangeLightColors(0);
   if (s->fireOn)
-    boatparts_SetGlow(2, 0.25f + s->fireIntensity);
+    boatkit::SetGlow(2, 0.25f + s->fireIntensity);
   else if constexpr (recordedboat_HasPilot<S>)
     if (s->pilotOn)
-      boatparts_SetGlow(15, 0.65f + s->fireIntensity);
+      boatkit::SetGlow(15, 0.65f + s->fireIntensity);
   if (racer->lodKind == BOAT_LOD_HIGH)
   {
-    const int level = boatparts_DrawHighHull(s->hulls, s->boosterState != 0, racer);
+    const int level = boatkit::DrawHighHull(s->hulls, s->boosterState != 0);
     if (level == 0 && racer->loadStatus == 3)
       boatparts_DrawPropellers(&a.prop, racer, &s->propAngle, d.propOffsets, d.propellers);
   }
@@ -210,17 +210,17 @@ template <typename S> void recordedboat_Draw(const RecordedBoatDesc& d, Recorded
       animFrame = s->boosterState == 1 || (s->boosterState == 3 && s->thrusterAngle == 0);
     }
     if (s->boosterState == 0)
-      boatparts_Draw(hull(0));
+      boatkit::Draw(hull(0));
     else if (animFrame)
       anim_DrawFrame(hull(2), &s->deployAnim, s->boosterCount);
     else
-      boatparts_Draw(hull(1));
+      boatkit::Draw(hull(1));
     if constexpr (recordedboat_HasThruster<S>)
       if (withPart && racer->loadStatus >= 2)
       {
         Xform xf;
         xform_RotYTrans(&xf, s->thrusterAngle, 0.0f, 0.0f, RECORDEDBOAT_THRUSTER_Z);
-        boatparts_DrawAt(a.part, &xf);
+        boatkit::DrawAt(a.part, &xf);
       }
     if (racer->loadStatus == 3)
     {
@@ -231,18 +231,18 @@ template <typename S> void recordedboat_Draw(const RecordedBoatDesc& d, Recorded
           Xform turn, xf;
           xform_RotationY(&turn, s->finAngle);
           xform_Mul(&xf, &hinge, &turn);
-          boatparts_DrawAt(a.part, &xf);
+          boatkit::DrawAt(a.part, &xf);
         }
     }
   }
   boats_ExchangeLightColors(1);
-  boatparts_EndDraw(&scope);
+  scope.Close();
 }
 
 template <typename S>
 void recordedboat_DrawEffects(const RecordedBoatDesc&, RecordedBoatAssets& a, PoolParticle* particle)
 {
-  RacerRecord* racer = boatparts_Owner(particle);
+  RacerRecord* racer = boatkit::OwnerOf(particle);
   S* s = recordedboat_State<S>(racer);
   WorldOb* ob = racer ? racer->worldOb.get() : nullptr;
   if (!s || !ob)

@@ -188,7 +188,7 @@ void tidalblade_Load(int kind, int, RacerRecord* racer, int wantLight)
   const uint8_t frames[8] = {0, 6, 2, 4, 1, 3, 5, 0};
   for (int i = 0; i < 8; ++i)
     s->pipeFrame[i] = frames[i];
-  boatparts_WriteTemplate(&s_template, tidalblade_DrawEffects);
+  boatkit::InitTemplate(&s_template, tidalblade_DrawEffects);
   WorldOb* ob = racer->worldOb.get();
   if (wantLight && ob)
   {
@@ -204,7 +204,7 @@ void tidalblade_Load(int kind, int, RacerRecord* racer, int wantLight)
     const ObsysLoadPair parts[] = {{&s_cowl[0], "GBBTIDACWP1"}, {&s_cowl[1], "GBBTIDACWP2"},
                                    {&s_engine, "GBBTIDAENP0"},  {&s_flaps[0], "GBBTIDABOP1"},
                                    {&s_flaps[1], "GBBTIDABOP2"}, {nullptr, nullptr}};
-    if (!boatparts_LoadList(parts, kMemoryMessage))
+    if (!boatkit::LoadList(parts, kMemoryMessage))
       return;
     void* a = LoadCopy("GBBTIDASRP1", kRailVertexCount);
     void* b = a ? LoadCopy("GBBTIDASRP2", kRailVertexCount) : nullptr;
@@ -255,7 +255,7 @@ void tidalblade_Load(int kind, int, RacerRecord* racer, int wantLight)
   effects[k++] = {&s_prop.blurTexture, "TBBBOATPR11"};
   for (int i = 0; i < 7; ++i)
     effects[k++] = {&s_engineFlames[i], kEngineFlameNames[i]};
-  if (!boatparts_LoadList(effects, kMemoryMessage))
+  if (!boatkit::LoadList(effects, kMemoryMessage))
     return;
   boatparts_Finish(racer, kind, texture, "Zizav Adado");
 }
@@ -360,68 +360,68 @@ void tidalblade_Draw(WorldOb* ob)
   if (!racer)
     return;
   TidalbladeState* s = StateOf(racer);
-  BoatDrawScope scope;
-  boatparts_BeginDraw(&scope, racer, 0);
+  boatkit::DrawFrame scope;
+  scope.Open(racer, 0);
   if (racer->loadStatus == 0 || !s || !s->hulls[0])
   {
-    boatparts_EndDraw(&scope);
+    scope.Close();
     return;
   }
   if (racer->lodKind == BOAT_LOD_DRONE)
   {
     mesh3d_DrawObjectLODs(ee::HostPtr<Mesh3dObject>(s->hulls[0]), 15, 1);
-    boatparts_EndDraw(&scope);
+    scope.Close();
     return;
   }
   static const float kProp[1][3] = {{0.0f, -1.211f, -12.62f}};
   boats_ExchangeLightColors(0);
   if (s->fireOn)
-    boatparts_SetGlow(2, s->fireIntensity + 0.25f);
+    boatkit::SetGlow(2, s->fireIntensity + 0.25f);
   else if (s->pilotOn)
-    boatparts_SetGlow(15, s->fireIntensity + 0.65f);
+    boatkit::SetGlow(15, s->fireIntensity + 0.65f);
   for (int c = 0; c < 3; ++c)
     light_ColorSlots[18][c] = light_ColorSlots[5][c] * s->exhaustLevel;
   if (racer->lodKind == BOAT_LOD_HIGH)
   {
-    const int level = boatparts_DrawHighHull(s->hulls, s->boosterState != 0, racer);
+    const int level = boatkit::DrawHighHull(s->hulls, s->boosterState != 0);
     if (level == 0 && racer->loadStatus == 3)
       boatparts_DrawPropellers(&s_prop, racer, &s->propAngle, kProp, 1);
   }
   else
   {
     const int h = s->boosterState == 0 ? 0 : s->boosterState == 2 ? 1 : 2;
-    boatparts_Draw(ee::HostPtr<void>(s->hulls[h] ? s->hulls[h] : s->hulls[0]));
+    boatkit::Draw(ee::HostPtr<void>(s->hulls[h] ? s->hulls[h] : s->hulls[0]));
     if (racer->loadStatus >= 2)
     {
       Xform xf;
       if (s->boosterState == 1 || s->boosterState == 3)
       {
-        boatparts_Draw(ee::HostPtr<void>(s->railA));
-        boatparts_Draw(ee::HostPtr<void>(s->railB));
+        boatkit::Draw(ee::HostPtr<void>(s->railA));
+        boatkit::Draw(ee::HostPtr<void>(s->railB));
         for (int side = 0; side < 2; ++side)
         {
           xform_Translation(&xf, side == 0 ? s->railShift : -s->railShift, 0.0f, 0.0f);
           mstack_Push(&xf);
-          boatparts_Draw(s_cowl[side]);
+          boatkit::Draw(s_cowl[side]);
           Xform flap;
           xform_Translation(&flap, 0.0f, 0.0f, s->flapShift);
-          boatparts_DrawAt(s_flaps[side], &flap);
+          boatkit::DrawAt(s_flaps[side], &flap);
           mstack_Pop();
         }
       }
       xform_RotZTrans(&xf, s->shakeAngle, 0.0f, s->shakeOffset, 0.0f);
-      boatparts_DrawAt(s_engine, &xf);
+      boatkit::DrawAt(s_engine, &xf);
     }
     if (racer->loadStatus == 3)
       boatparts_DrawPropellers(&s_prop, racer, &s->propAngle, kProp, 1);
   }
   boats_ExchangeLightColors(1);
-  boatparts_EndDraw(&scope);
+  scope.Close();
 }
 
 void tidalblade_DrawEffects(PoolParticle* particle)
 {
-  RacerRecord* racer = boatparts_Owner(particle);
+  RacerRecord* racer = boatkit::OwnerOf(particle);
   TidalbladeState* s = StateOf(racer);
   WorldOb* ob = racer ? racer->worldOb.get() : nullptr;
   if (!s || !ob)
@@ -455,8 +455,8 @@ void tidalblade_DrawEffects(PoolParticle* particle)
           ++pushed;
         }
         const int frame = s->pipeFrame[pipe] < 7 ? s->pipeFrame[pipe] : 0;
-        boatparts_SetTexture(flame, s_engineFlames[frame]);
-        boatparts_Draw(flame);
+        boatkit::SetTexture(flame, s_engineFlames[frame]);
+        boatkit::Draw(flame);
         mstack_PopN(pushed);
       }
   }
