@@ -21,6 +21,7 @@
 #include "boat/engine/worldob.h"
 #include "boat/engine/xform.h"
 #include "boat/sim/boatfire.h"
+#include "boat/sim/boatkit.h"
 #include "boat/sim/boats.h"
 #include "boat/sim/boattypes.h"
 #include "boat/sim/physstep.h"
@@ -69,55 +70,15 @@ MissBehaveState* StateOf(const RacerRecord* racer)
   return racer ? static_cast<MissBehaveState*>(racer->boatState.get()) : nullptr;
 }
 
-// The particle's update: it is finished at its first update.
-int FireParticleDone(PoolParticle*)
-{
-  return 1;
-}
-
-void SetTexture(void* mesh, void* texture)
-{
-  auto* m = static_cast<Mesh3dObject*>(mesh);
-  if (!m || !m->materials || m->materialCount == 0)
-    return;
-  ee::HostPtr<MaterialDesc>(m->materials)->texture = texture ? ee::AddrOf(texture) : 0;
-}
-
-void Draw(void* mesh)
-{
-  if (mesh)
-    mesh3d_DrawObject(static_cast<Mesh3dObject*>(mesh), 15, 1);
-}
-
-void DrawAt(void* mesh, const Xform* xf)
-{
-  mstack_Push(xf);
-  Draw(mesh);
-  mstack_Pop();
-}
+using boatkit::Draw;
+using boatkit::DrawAt;
+using boatkit::FreeTexture;
+using boatkit::SetTexture;
 
 void DrawPropeller(RacerRecord* racer, MissBehaveState* s)
 {
-  const int32_t step = boats_PropellerStep(racer->tachometer);
-  s->propAngle += step;
-  SetTexture(s_prop, step == -32768 ? s_propBlurTexture : s_propTexture);
-  Xform xf;
-  xform_RotZTrans(&xf, s->propAngle, 0.0f, -1.48f, -7.74f);
-  DrawAt(s_prop, &xf);
-}
-
-// A billboard turned about Z toward the viewer, around the current top.
-void PushBillboard()
-{
-  Xform xf;
-  xform_Identity(&xf);
-  xform_BillboardZ(&xf);
-  mstack_Push(&xf);
-}
-
-size_t FreeTexture()
-{
-  return static_cast<size_t>(tmu_BytesFree(0)) + tmu_BytesFree(1);
+  boatkit::DrawPropeller(racer, &s->propAngle, s_prop, s_propTexture, s_propBlurTexture, 0.0f, -1.48f,
+                         -7.74f);
 }
 } // namespace
 
@@ -128,7 +89,7 @@ const char* missbehave_FireTextureName(int entry)
 
 int missbehave_FireButton(const RacerRecord* racer)
 {
-  return (racer->controls.buttons & 2u) && racer->finishTime == 0.0f ? 1 : 0;
+  return boatkit::FireButton(racer);
 }
 
 int missbehave_Init()
@@ -157,28 +118,10 @@ void missbehave_Load(int kind, int slot, RacerRecord* racer, int wantLight)
   if (kind != BOAT_LOD_PLAYER && !boattypes_BorrowPlayerHull(kBoat, &bounds, &collision))
     return;
   // 4. The template's fixed fields.
-  PoolParticle& t = missbehave_FireTemplate;
-  t.flags = POOL_SKIP_UPDATE;
-  t.word1 = 3;
-  t.f[3] = 1.0f;
-  t.f[4] = 1.0f;
-  t.update = FireParticleDone;
-  t.draw = missbehave_DrawEffects;
+  boatkit::InitTemplate(&missbehave_FireTemplate, missbehave_DrawEffects);
   // 5. The engine light, off until the fire burns.
-  WorldOb* ob = racer->worldOb.get();
-  if (wantLight && ob)
-  {
-    WorldLight& wl = s->engineLight;
-    worldlight_Attach(&wl, ob);
-    light_InitPoint(&wl.light, 0.0f, 0.0f, 0.0f, 50.0f, 0.0f);
-    light_SetIntensity(&wl.light, 1.0f);
-    light_SetColorMode(&wl.light, 3);
-    wl.local[0] = 0.0f;
-    wl.local[1] = 5.0f;
-    wl.local[2] = -7.0f;
-    worldob_AddLight(ob, &wl);
-    light_Enable(&wl.light, 0);
-  }
+  if (wantLight)
+    boatkit::InitEngineLight(&s->engineLight, racer->worldOb.get(), 3, 0.0f, 5.0f, -7.0f);
   // 6-7. The kind's hulls.
   const size_t textureBefore = FreeTexture();
   if (!boattypes_LoadHulls(kBoat, kind, s->hulls, racer, &bounds, collision, kMemoryMessage))
@@ -477,7 +420,7 @@ void missbehave_DrawEffects(PoolParticle* particle)
       mstack_Push(&nozzle);
       if (igniting)
       {
-        PushBillboard();
+        boatkit::PushBillboardZ();
         mesh3d_SetAlpha(alpha);
         Draw(s_ignition);
         mstack_Pop();
@@ -496,7 +439,7 @@ void missbehave_DrawEffects(PoolParticle* particle)
         }
         else
         {
-          PushBillboard();
+          boatkit::PushBillboardZ();
           Draw(s_flameHigh);
           mstack_Pop();
         }
