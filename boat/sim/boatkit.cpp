@@ -79,6 +79,15 @@ int LoadList(const ObsysLoadPair* list, const char* message)
   return 0;
 }
 
+void Finish(RacerRecord* racer, int kind, size_t before, const char* name)
+{
+  const size_t after = FreeTexture();
+  if (after != before)
+    std::printf("%s's %s used %d bytes of texture space\n", name, boatLodNames[kind],
+                static_cast<int>(before - after));
+  racer->loadStatus = 3;
+}
+
 void InitTemplate(PoolParticle* t, PoolDraw draw)
 {
   t->flags = POOL_SKIP_UPDATE;

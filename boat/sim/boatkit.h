@@ -29,6 +29,9 @@ void PushBillboardY();
 size_t FreeTexture();
 // Loads a null-terminated list: 1 when every object loaded, else the message and 0.
 int LoadList(const ObsysLoadPair* list, const char* message);
+// The set-up's close: "<name>'s <kind name> used <n> bytes of texture space" when the free
+// texture memory changed since `before`; status 3.
+void Finish(RacerRecord* racer, int kind, size_t before, const char* name);
 // The fire template's fixed fields with the boat's effects draw.
 void InitTemplate(PoolParticle* t, PoolDraw draw);
 // Spawns the template at the boat's position with the racer as owner.

@@ -56,15 +56,6 @@ uint32_t boatparts_FreeTexture()
   return static_cast<uint32_t>(boatkit::FreeTexture());
 }
 
-void boatparts_Finish(RacerRecord* racer, int kind, uint32_t before, const char* name)
-{
-  const uint32_t after = boatparts_FreeTexture();
-  if (after != before)
-    std::printf("%s's %s used %d bytes of texture space\n", name, boatLodNames[kind],
-                static_cast<int>(before - after));
-  racer->loadStatus = 3;
-}
-
 void boatparts_Spawn(PoolParticle* t, RacerRecord* racer, const WorldOb* ob)
 {
   t->x = ob->orient.pos[0];

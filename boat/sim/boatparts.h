@@ -31,9 +31,6 @@ void boatparts_AttachLight(WorldLight* wl, WorldOb* ob, int mode, const float of
                          uint32_t word);
 // The free texture memory of both units.
 uint32_t boatparts_FreeTexture();
-// Step 10: "<name>'s <kind name> used <n> bytes of texture space" when the free texture memory
-// changed since `before`; status 3.
-void boatparts_Finish(RacerRecord* racer, int kind, uint32_t before, const char* name);
 // The one-frame particle from the template, at the boat with the racer as its owner.
 void boatparts_Spawn(PoolParticle* t, RacerRecord* racer, const WorldOb* ob);
 

@@ -138,11 +138,7 @@ void corvale_Load(int kind, int slot, RacerRecord* racer, int)
     if (!LoadList(effects, kMessage))
       return;
   }
-  const size_t textureAfter = FreeTexture();
-  if (textureAfter != textureBefore)
-    std::printf("Corvale's %s used %d bytes of texture space\n", boatLodNames[kind],
-                static_cast<int>(textureBefore - textureAfter));
-  racer->loadStatus = 3;
+  boatkit::Finish(racer, kind, textureBefore, "Corvale");
 }
 
 void corvale_UpdateBooster(RacerRecord* racer, CorvaleState* s)

@@ -194,7 +194,7 @@ void cutthroat_Load(int kind, int slot, RacerRecord* racer, int wantLight)
   }
   if (kind == BOAT_LOD_DRONE)
   {
-    boatparts_Finish(racer, kind, texture, "Der Izuriv");
+    boatkit::Finish(racer, kind, texture, "Der Izuriv");
     return;
   }
   ObsysLoadPair effects[48] = {};
@@ -214,7 +214,7 @@ void cutthroat_Load(int kind, int slot, RacerRecord* racer, int wantLight)
   effects[k++] = {&s_prop.blurTexture, "TBBBOATPR11"};
   if (!boatkit::LoadList(effects, kMemoryMessage))
     return;
-  boatparts_Finish(racer, kind, texture, "Der Izuriv");
+  boatkit::Finish(racer, kind, texture, "Der Izuriv");
 }
 
 void cutthroat_UpdateBooster(RacerRecord* racer, CutthroatState* s)

@@ -142,11 +142,7 @@ void hovercraft_Load(int kind, int slot, RacerRecord* racer, int wantLight)
     effects[k++] = {&s_exhaust[i], kExhaust[i]};
   if (!LoadList(effects, kEffectsMessage))
     return;
-  const size_t textureAfter = FreeTexture();
-  if (textureAfter != textureBefore)
-    std::printf("Hovercraft's %s used %d bytes of texture space\n", boatLodNames[kind],
-                static_cast<int>(textureBefore - textureAfter));
-  racer->loadStatus = 3;
+  boatkit::Finish(racer, kind, textureBefore, "Hovercraft");
 }
 
 void hovercraft_UpdateBooster(RacerRecord* racer, HovercraftState* s)

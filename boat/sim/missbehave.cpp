@@ -167,11 +167,7 @@ void missbehave_Load(int kind, int slot, RacerRecord* racer, int wantLight)
     }
   }
   // 10.
-  const size_t textureAfter = FreeTexture();
-  if (textureAfter != textureBefore)
-    std::printf("Rizi Dovuzu's %s used %d bytes of texture space\n", boatLodNames[kind],
-                static_cast<int>(textureBefore - textureAfter));
-  racer->loadStatus = 3;
+  boatkit::Finish(racer, kind, textureBefore, "Rizi Dovuzu");
 }
 
 void missbehave_BoosterStep(RacerRecord* racer, MissBehaveState* s)

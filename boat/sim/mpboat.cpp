@@ -207,11 +207,7 @@ void mpboat_Load(int kind, int slot, RacerRecord* racer, int wantLight)
     effects[k++] = {&s_fireTextures[i], missbehave_FireTextureName(i)};
   if (!LoadList(effects, kMessage))
     return;
-  const size_t textureAfter = FreeTexture();
-  if (textureAfter != textureBefore)
-    std::printf("The RE Ravi's %s used %d bytes of texture space\n", boatLodNames[kind],
-                static_cast<int>(textureBefore - textureAfter));
-  racer->loadStatus = 3;
+  boatkit::Finish(racer, kind, textureBefore, "The RE Ravi");
 }
 
 void mpboat_UpdateBooster(RacerRecord* racer, MpBoatState* s)

@@ -165,11 +165,7 @@ void radhazard_Load(int kind, int slot, RacerRecord* racer, int)
     if (!LoadList(effects, kMessage))
       return;
   }
-  const size_t textureAfter = FreeTexture();
-  if (textureAfter != textureBefore)
-    std::printf("Dov Erezov's %s used %d bytes of texture space\n", boatLodNames[kind],
-                static_cast<int>(textureBefore - textureAfter));
-  racer->loadStatus = 3;
+  boatkit::Finish(racer, kind, textureBefore, "Dov Erezov");
 }
 
 void radhazard_UpdateBooster(RacerRecord* racer, RadHazardState* s)

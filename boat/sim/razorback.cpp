@@ -198,11 +198,7 @@ void razorback_Load(int kind, int, RacerRecord* racer, int)
     if (!LoadList(effects, kMessage))
       return;
   }
-  const size_t textureAfter = FreeTexture();
-  if (textureAfter != textureBefore)
-    std::printf("Zazazevav's %s used %d bytes of texture space\n", boatLodNames[kind],
-                static_cast<int>(textureBefore - textureAfter));
-  racer->loadStatus = 3;
+  boatkit::Finish(racer, kind, textureBefore, "Zazazevav");
 }
 
 void razorback_UpdateBooster(RacerRecord* racer, RazorbackState* s)

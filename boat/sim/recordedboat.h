@@ -106,7 +106,7 @@ void recordedboat_Load(const RecordedBoatDesc& d, RecordedBoatAssets& a, int kin
   }
   if (kind == BOAT_LOD_DRONE)
   {
-    boatparts_Finish(racer, kind, texture, d.textureName);
+    boatkit::Finish(racer, kind, texture, d.textureName);
     return;
   }
   ObsysLoadPair effects[48] = {};
@@ -122,7 +122,7 @@ void recordedboat_Load(const RecordedBoatDesc& d, RecordedBoatAssets& a, int kin
     std::printf("%s", d.memoryMessage);
     return;
   }
-  boatparts_Finish(racer, kind, texture, d.textureName);
+  boatkit::Finish(racer, kind, texture, d.textureName);
 }
 
 template <typename S> void recordedboat_Update(const RecordedBoatDesc& d, RecordedBoatAssets& a, WorldOb* ob)

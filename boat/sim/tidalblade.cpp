@@ -225,7 +225,7 @@ void tidalblade_Load(int kind, int, RacerRecord* racer, int wantLight)
   }
   if (kind == BOAT_LOD_DRONE)
   {
-    boatparts_Finish(racer, kind, texture, "Zizav Adado");
+    boatkit::Finish(racer, kind, texture, "Zizav Adado");
     return;
   }
   void* flame = LoadCopy("GBBTIDAFLP0", kFlameVertexCount);
@@ -257,7 +257,7 @@ void tidalblade_Load(int kind, int, RacerRecord* racer, int wantLight)
     effects[k++] = {&s_engineFlames[i], kEngineFlameNames[i]};
   if (!boatkit::LoadList(effects, kMemoryMessage))
     return;
-  boatparts_Finish(racer, kind, texture, "Zizav Adado");
+  boatkit::Finish(racer, kind, texture, "Zizav Adado");
 }
 
 void tidalblade_UpdateBooster(RacerRecord* racer, TidalbladeState* s)
