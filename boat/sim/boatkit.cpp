@@ -29,6 +29,17 @@ int ParticleDone(PoolParticle*)
 constexpr int kOwnerWord = 15;
 } // namespace
 
+void* Begin(RacerRecord* racer, int kind, uint32_t bytes, const char* upperName)
+{
+  void* state = boats_AllocState(racer, bytes, upperName);
+  if (!state)
+    return nullptr;
+  racer->lodKind = static_cast<int16_t>(kind);
+  racer->boatObject = nullptr;
+  racer->loadStatus = 0;
+  return state;
+}
+
 void SetTexture(void* mesh, void* texture)
 {
   auto* m = static_cast<Mesh3dObject*>(mesh);

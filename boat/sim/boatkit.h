@@ -18,6 +18,10 @@ struct WorldOb;
 
 namespace boatkit
 {
+// The set-up's opening: the cleared private record of `bytes` as the racer's boatState, the kind
+// written, no boat object, status 0. Null when the record does not fit (the message from
+// boats_AllocState, nothing written).
+void* Begin(RacerRecord* racer, int kind, uint32_t bytes, const char* upperName);
 // The texture of a mesh's first material (null texture: untextured).
 void SetTexture(void* mesh, void* texture);
 void Draw(void* mesh);

@@ -26,12 +26,9 @@ void* boatparts_Begin(int boat, int kind, RacerRecord* racer, uint32_t bytes, co
                     BoatHullBounds* bounds, void** collision)
 {
   *collision = nullptr;
-  void* state = boats_AllocState(racer, bytes, upperName);
+  void* state = boatkit::Begin(racer, kind, bytes, upperName);
   if (!state)
     return nullptr;
-  racer->lodKind = static_cast<int16_t>(kind);
-  racer->boatObject = nullptr;
-  racer->loadStatus = 0;
   if (kind != BOAT_LOD_PLAYER && !boattypes_BorrowPlayerHull(boat, bounds, collision))
     return nullptr;
   return state;

@@ -86,12 +86,10 @@ void corvale_Load(int kind, int slot, RacerRecord* racer, int)
 {
   if (!racer || kind < BOAT_LOD_PLAYER || kind > BOAT_LOD_DRONE)
     return;
-  auto* s = static_cast<CorvaleState*>(boats_AllocState(racer, sizeof(CorvaleState), "CORVALE"));
+  auto* s = static_cast<CorvaleState*>(
+      boatkit::Begin(racer, kind, sizeof(CorvaleState), "CORVALE"));
   if (!s)
     return;
-  racer->lodKind = static_cast<int16_t>(kind);
-  racer->boatObject = nullptr;
-  racer->loadStatus = 0;
   s->phase = slot * 4;
   s->enginePropAngle = 12345;
   s->stackFrame[0] = 0;

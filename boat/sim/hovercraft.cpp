@@ -82,12 +82,9 @@ void hovercraft_Load(int kind, int slot, RacerRecord* racer, int wantLight)
   if (kind != BOAT_LOD_PLAYER && kind != BOAT_LOD_HIGH)
     return;
   auto* s = static_cast<HovercraftState*>(
-      boats_AllocState(racer, sizeof(HovercraftState), "THE HOVERCRAFT"));
+      boatkit::Begin(racer, kind, sizeof(HovercraftState), "THE HOVERCRAFT"));
   if (!s)
     return;
-  racer->lodKind = static_cast<int16_t>(kind);
-  racer->boatObject = nullptr;
-  racer->loadStatus = 0;
   s->phase = slot * 3;
   xform_Identity(&s->leftHousing);
   xform_Identity(&s->rightHousing);

@@ -104,13 +104,10 @@ void missbehave_Load(int kind, int slot, RacerRecord* racer, int wantLight)
   if (!racer)
     return;
   // 2. The private record, cleared (the light's attachment word included).
-  auto* s = static_cast<MissBehaveState*>(boats_AllocState(racer, sizeof(MissBehaveState),
-                                                           "RIZI DOVUZU"));
+  auto* s = static_cast<MissBehaveState*>(
+      boatkit::Begin(racer, kind, sizeof(MissBehaveState), "RIZI DOVUZU"));
   if (!s)
     return;
-  racer->lodKind = static_cast<int16_t>(kind);
-  racer->boatObject = nullptr;
-  racer->loadStatus = 0;
   s->phase = slot * 13;
   // 3. The high and drone hulls get the player hull's physics and collision data.
   BoatHullBounds bounds{};

@@ -145,12 +145,9 @@ void mpboat_Load(int kind, int slot, RacerRecord* racer, int wantLight)
   if (kind != BOAT_LOD_PLAYER && kind != BOAT_LOD_HIGH)
     return;
   auto* s = static_cast<MpBoatState*>(
-      boats_AllocState(racer, sizeof(MpBoatState), "THE SECRET COP BOAT"));
+      boatkit::Begin(racer, kind, sizeof(MpBoatState), "THE SECRET COP BOAT"));
   if (!s)
     return;
-  racer->lodKind = static_cast<int16_t>(kind);
-  racer->boatObject = nullptr;
-  racer->loadStatus = 0;
   s->phase = slot * 8;
   s->roofPhase[0] = 4;
   s->roofPhase[1] = 8;

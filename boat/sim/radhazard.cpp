@@ -104,12 +104,9 @@ void radhazard_Load(int kind, int slot, RacerRecord* racer, int)
   if (!racer || kind < BOAT_LOD_PLAYER || kind > BOAT_LOD_DRONE)
     return;
   auto* s = static_cast<RadHazardState*>(
-      boats_AllocState(racer, sizeof(RadHazardState), "DOV EREZOV"));
+      boatkit::Begin(racer, kind, sizeof(RadHazardState), "DOV EREZOV"));
   if (!s)
     return;
-  racer->lodKind = static_cast<int16_t>(kind);
-  racer->boatObject = nullptr;
-  racer->loadStatus = 0;
   s->phase = slot * 9;
   BoatHullBounds bounds{};
   void* collision = nullptr;

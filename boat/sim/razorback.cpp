@@ -150,12 +150,9 @@ void razorback_Load(int kind, int, RacerRecord* racer, int)
   if (!racer || kind < BOAT_LOD_PLAYER || kind > BOAT_LOD_DRONE)
     return;
   auto* s = static_cast<RazorbackState*>(
-      boats_AllocState(racer, sizeof(RazorbackState), "RAZORBACK"));
+      boatkit::Begin(racer, kind, sizeof(RazorbackState), "RAZORBACK"));
   if (!s)
     return;
-  racer->lodKind = static_cast<int16_t>(kind);
-  racer->boatObject = nullptr;
-  racer->loadStatus = 0;
   s->exhaustFrame[0] = 0;
   s->exhaustFrame[1] = 4;
   s->exhaustFrame[2] = 2;

@@ -168,12 +168,10 @@ void seadog_Load(int kind, int slot, RacerRecord* racer, int wantLight)
   }
   if (kind != BOAT_LOD_PLAYER && kind != BOAT_LOD_HIGH)
     return;
-  auto* s = static_cast<SeadogState*>(boats_AllocState(racer, sizeof(SeadogState), "THE SEADOG"));
+  auto* s = static_cast<SeadogState*>(
+      boatkit::Begin(racer, kind, sizeof(SeadogState), "THE SEADOG"));
   if (!s)
     return;
-  racer->lodKind = static_cast<int16_t>(kind);
-  racer->boatObject = nullptr;
-  racer->loadStatus = 0;
   s->phase = slot * 15;
   WorldOb* ob = racer->worldOb.get();
   s->ownCircle = ob ? &ob->tws : nullptr;
