@@ -16,6 +16,7 @@
 #include "boat/sim/dispgroup.h"
 #include "boat/sim/game.h"
 #include "boat/sim/racer.h"
+#include "boat/sim/storm.h"
 #include "boat/sim/water.h"
 
 using catalogue::DrawLods;
@@ -333,7 +334,11 @@ int scenery_OnObject(WorldOb* ob, int instance)
   case 51:
   case 52:
   case 53: return sparkle_Create(ob, instance);
-  default: return 0; // lightning arcs and lanterns go with the storm
+  case 41:
+  case 42:
+  case 43:
+  case 44: return arc_Create(ob, instance);
+  default: return ob->obSubtype >= 60 && ob->obSubtype <= 74 ? lantern_Create(ob, instance) : 0;
   }
 }
 
@@ -434,7 +439,11 @@ int cycler_OnObject(WorldOb* ob, int instance)
   case 1: return firecycler_Create(ob, instance);
   case 10: ob->draw = scroller6_Draw; return 0;
   case 12: return switchscroll_Create(ob, instance);
-  default: return 0; // the lava vent and the light-synchronised glows have their own modules
+  case 20:
+  case 21:
+  case 22:
+  case 23: return syncglow_Create(ob, instance);
+  default: return 0; // the lava vent has its own module
   }
 }
 

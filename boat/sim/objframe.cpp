@@ -8,6 +8,7 @@
 #include "boat/sim/finale.h"
 #include "boat/sim/nileslab.h"
 #include "boat/sim/slidetex.h"
+#include "boat/sim/storm.h"
 
 // ---- the registry's names for the sliding textures ---------------------------------------------
 
@@ -43,11 +44,6 @@ void objclass17_Reset()
 }
 
 // ---- the tripwire reset's hooks (called in this order) ---------------------------------------
-
-void storm_Reset()
-{
-  sparkle_ClearList();
-}
 
 void objclass5_ResetTrip()
 {

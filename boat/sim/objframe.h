@@ -13,5 +13,5 @@ void objframe_RaceUpdate(int track);
 // Every race view's draw, after the world: the late-drawn objects on track 11.
 void objframe_RaceDraw(int track);
 
-// The storm's reset as the tripwire reset runs it: the sparkle list emptied.
-void storm_Reset();
+// The storm's reset, which the tripwire reset runs first (it also empties the sparkle list).
+#include "boat/sim/storm.h"

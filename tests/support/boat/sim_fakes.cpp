@@ -262,7 +262,7 @@ __attribute__((weak)) int scenery_OnObject(WorldOb* ob, int instance)
   return s_objectIdResult;
 }
 
-int flare_OnObject(WorldOb* ob, int instance)
+__attribute__((weak)) int flare_OnObject(WorldOb* ob, int instance)
 {
   Log("flare_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
   return s_objectIdResult;
@@ -407,7 +407,7 @@ __attribute__((weak)) void chasecam_SwayTripwireOut(WorldOb* ob, int argument, i
   Log("chasecam_SwayTripwireOut ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void storm_OnTripwire(WorldOb* ob, int argument, int forward)
+__attribute__((weak)) void storm_OnTripwire(WorldOb* ob, int argument, int forward)
 {
   Log("storm_OnTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
@@ -432,12 +432,12 @@ __attribute__((weak)) void switchscroll_OnTripwire(WorldOb* ob, int argument, in
   Log("switchscroll_OnTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void flare_OnTripwireOff(WorldOb* ob, int argument, int forward)
+__attribute__((weak)) void flare_OnTripwireOff(WorldOb* ob, int argument, int forward)
 {
   Log("flare_OnTripwireOff ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void flare_OnTripwireOn(WorldOb* ob, int argument, int forward)
+__attribute__((weak)) void flare_OnTripwireOn(WorldOb* ob, int argument, int forward)
 {
   Log("flare_OnTripwireOn ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
