@@ -15,6 +15,7 @@
 #include "boat/sim/catalogue_common.h"
 #include "boat/sim/dispgroup.h"
 #include "boat/sim/game.h"
+#include "boat/sim/lava.h"
 #include "boat/sim/racer.h"
 #include "boat/sim/storm.h"
 #include "boat/sim/water.h"
@@ -438,12 +439,13 @@ int cycler_OnObject(WorldOb* ob, int instance)
   {
   case 1: return firecycler_Create(ob, instance);
   case 10: ob->draw = scroller6_Draw; return 0;
+  case 11: return lava_Create(ob, instance);
   case 12: return switchscroll_Create(ob, instance);
   case 20:
   case 21:
   case 22:
   case 23: return syncglow_Create(ob, instance);
-  default: return 0; // the lava vent has its own module
+  default: return 0;
   }
 }
 
