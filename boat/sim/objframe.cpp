@@ -7,6 +7,7 @@
 #include "boat/sim/dispgroup.h"
 #include "boat/sim/finale.h"
 #include "boat/sim/nileslab.h"
+#include "boat/sim/fish.h"
 #include "boat/sim/slidetex.h"
 #include "boat/sim/storm.h"
 
@@ -67,6 +68,7 @@ void objclass11_Reset()
 
 void objframe_RaceStart(int track, Mesh3dObject* sceneryMesh)
 {
+  fish_SpawnForTrack(track);
   scenery_InitScroller(sceneryMesh);
   if (track == 5)
     finale_Start();

@@ -4,8 +4,8 @@
 
 #include "boat/engine/mesh3d.h"
 
-// Race start (after the track's objects are loaded): the scenery scroller on the track's
-// scenery mesh (null: none).
+// Race start (after the track's objects are loaded): the track's fish schools, the scenery
+// scroller on the track's scenery mesh (null: none).
 void objframe_RaceStart(int track, Mesh3dObject* sceneryMesh);
 // Every race update, after the world-object update: the scenery, material, chain and strip
 // scrollers.

@@ -1,4 +1,5 @@
-// mkboatassets.cpp -- writes a world file with every craft's hull and water-collision meshes,
+// mkboatassets.cpp -- writes a world file with every craft's hull and water-collision meshes and
+// the environment's (sun markers, flare sprites, lantern glow, fish, the vent's stone),
 // and with --course the generated course's track entry beside them (the collision course with its
 // objects' meshes, and with loop or sprint the water frames and waterfall textures of the track
 // letters A and B; --course may be given more than once); --leave-out writes every entry but the
@@ -12,6 +13,7 @@
 
 #include "tools/mkboatassets/boatassets_builder.h"
 #include "tools/mkboatassets/collcourse.h"
+#include "tools/mkboatassets/env_assets.h"
 #include "tools/mkboattrack/boattrack_builder.h"
 
 int main(int argc, char** argv)
@@ -23,6 +25,8 @@ int main(int argc, char** argv)
     return 2;
   }
   std::vector<r2build::Entry> entries = boatassets::Entries();
+  for (r2build::Entry& e : boatassets::EnvironmentEntries())
+    entries.push_back(std::move(e));
   std::vector<std::string> courses;
   std::string leaveOut;
   float amplitude = -1.0f;

@@ -1,0 +1,23 @@
+// env_assets.h -- the generated meshes of the storm, lens flare, fish and lava vent behaviours:
+// the two sun markers, the four flare sprites, the lantern glow, the two fish, the vent's stone.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/mkr2/r2_builder.h"
+
+namespace boatassets
+{
+// Sun markers "GSUNMARKH00" (slot subtype 30) and "GSUNMARKH01" (31): small bright plates.
+extern const char* const kSunMarkers[2];
+// The flare sprites "G_FLENFCAHA".."G_FLENFCAHD": flat discs drawn as screen sprites, A a small
+// ring, B a soft disc, C a wide faint halo, D the sun's star.
+r2build::Mesh FlareSprite(int kind);
+// A fish of the given length and colour (blue, green, red): a closed lozenge along z.
+r2build::Mesh FishMesh(float length, const float* color);
+// The vent's stone "GJXROCK_1H0": a rough closed rock of radius 1.
+r2build::Mesh RockMesh();
+// Every entry above, and the lantern glow "GGFGLOWCAH0".
+std::vector<r2build::Entry> EnvironmentEntries();
+} // namespace boatassets
