@@ -7,6 +7,7 @@
 #include "boat/sim/objframe.h"
 #include "boat/sim/animob.h"
 #include "boat/sim/catalogue.h"
+#include "boat/sim/flare.h"
 
 WorldFxState worldfx_State;
 
@@ -146,6 +147,7 @@ int worldfx_Init()
 
 void worldfx_Reset()
 {
+  flare_Reset();
   for (DisplayGroup& g : worldfx_State.groups)
     g = {};
   worldfx_State.lighthouse = nullptr;

@@ -51,7 +51,7 @@ void latedraw_Add(WorldOb* ob);
 void latedraw_DrawAll();
 void latedraw_Reset();
 int latedraw_Init();
-// The object-id reset of the groups and the lighthouse.
+// The object-id reset of the lens flare, the groups and the lighthouse.
 void worldfx_Reset();
 // Start-up: the storm's reset, then worldfx_Reset. Returns 1.
 int worldfx_Init();
