@@ -9,8 +9,10 @@
 #include "port/ps2Helper.h"
 #include "port/ps2pad.h"
 
-// The linear-load mode the argument parser sets belongs to the stream layer, not linked here.
+// The linear-load mode the argument parser sets and the file reader's short-replay report belong
+// to the stream layer, not linked here.
 void llSetMode(int) {}
+void llEndShortReplay(int32_t, int32_t) {}
 
 namespace
 {
