@@ -11,7 +11,8 @@
 
 namespace
 {
-constexpr uint32_t MESH_SIZE = 1u << 20;
+// Room for a whole field of thirteen player-kind boats with their effects.
+constexpr uint32_t MESH_SIZE = 4u << 20;
 alignas(64) uint8_t s_mesh[MESH_SIZE];
 StandinLog s_log;
 
