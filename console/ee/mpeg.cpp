@@ -244,6 +244,21 @@ extern "C" int sceMpegGetPicture(sceMpeg* mp, void* rgb32, int mbcount)
       }
       break;
     }
+    case STATE_PICTURE:
+    case STATE_PICTURE_2ND:
+    {
+      // A field's macroblocks span 32 lines of the frame. The decoder rounds a progressive
+      // sequence's height to 16 lines only and would write such a field past its frame buffers,
+      // so a field picture is decoded only where the frame holds whole field macroblocks.
+      const mpeg2_picture_t* picture =
+          state == STATE_PICTURE ? info->current_picture : info->current_picture_2nd;
+      if (picture && picture->nb_fields == 1 && info->sequence && info->sequence->height % 32)
+      {
+        Fail(mp, "field picture in a frame not a whole number of field macroblocks high");
+        return -1;
+      }
+      break;
+    }
     case STATE_SLICE:
     case STATE_END:
     case STATE_INVALID_END:
