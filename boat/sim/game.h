@@ -9,18 +9,10 @@
 
 // ---- frame clock and floating-point mode -----------------------------------------------------
 
-// Advances the frame counter (not while paused) and its float copy by the frame's ticks, and
-// keeps the ticks, the odd-frame flag and the frame time (ticks / 60).
-void gameloop_AdvanceFrame();
-// Ticks per second of the frame clock (60 in races, two ticks a frame).
-void gameloop_SetTickRate(int ticksPerSecond);
-extern float gameloop_FrameCounterF;
-extern uint32_t gameloop_FrameTicks;
-extern uint32_t gameloop_OddFrame;
-
-// The floating-point rounding mode 0..3, and setting it (0, 1 or 2).
-int gameinit_GetFPUMode();
-void gameinit_SetFPUMode(int mode);
+// The game clock (gameloop_AdvanceFrame, gameloop_FrameCounterF, gameloop_FrameTicks,
+// gameloop_OddFrame ...) and the floating-point mode (gameinit_GetFPUMode, gameinit_SetFPUMode).
+#include "boat/game/gameinit.h"
+#include "boat/game/gameloop.h"
 
 // ---- controls ----------------------------------------------------------------------------------
 

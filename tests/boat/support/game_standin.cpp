@@ -35,7 +35,6 @@ constexpr float DEAD_STEER = 0.075f;
 constexpr float DEAD_THROTTLE = 0.175f;
 
 int s_fpuMode = 0;
-int s_ticksPerSecond = 60;
 int s_audioResult = 1;
 // Speakers: the handles given out so far and how many more may be had.
 uint32_t s_speakersGiven = 0;
@@ -78,7 +77,6 @@ void Reset()
 {
   gameloop_FrameCounter = 1;
   gameloop_FrameCounterF = 1.0f;
-  s_ticksPerSecond = 60;
   gameloop_FrameTicks = 2;
   gameloop_OddFrame = 1;
   gameloop_FrameTime = 2.0f / 60.0f;
@@ -214,10 +212,9 @@ void gameloop_AdvanceFrame()
   gameloop_FrameRate = 1.0f / gameloop_FrameTime;
 }
 
-void gameloop_SetTickRate(int ticksPerSecond)
+void gameloop_SetTickRate(int32_t ticksPerFrame)
 {
-  s_ticksPerSecond = ticksPerSecond > 0 ? ticksPerSecond : 60;
-  gameloop_FrameTicks = static_cast<uint32_t>(s_ticksPerSecond / 30);
+  gameloop_FrameTicks = static_cast<uint32_t>(ticksPerFrame > 0 ? ticksPerFrame : 2);
 }
 
 int gameinit_GetFPUMode()
@@ -225,15 +222,17 @@ int gameinit_GetFPUMode()
   return s_fpuMode;
 }
 
-void gameinit_SetFPUMode(int mode)
+int gameinit_SetFPUMode(int mode)
 {
   Record("gameinit_SetFPUMode %d", mode);
+  const int previous = s_fpuMode;
   if (mode < 0 || mode > 2)
   {
     std::printf("##### FPU Mode Change DID NOT STICK !!!!!\n");
-    return;
+    return previous;
   }
   s_fpuMode = mode;
+  return previous;
 }
 
 // ---- controls
