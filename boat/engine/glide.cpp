@@ -156,6 +156,10 @@ void grDepthBufferMode(int mode)
 void grDepthMask(int flag)
 {
   Log("grDepthMask", {double(flag)});
+  // The sprite writers keep the depth buffer as it is while writes are off, so a screen sprite
+  // drawn over the scene (the lens flare's) does not hide what lies under it from a later depth
+  // test.
+  ps2draw_DepthWrites = flag ? 1 : 0;
 }
 
 void grDitherMode(int mode)

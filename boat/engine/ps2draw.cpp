@@ -19,6 +19,7 @@ uint32_t ps2draw_ConstantColor = 0;
 uint32_t ps2draw_DepthCounter = 65035;
 float ps2draw_ScaleX = 1.25f, ps2draw_ScaleY = 1.12f;
 uint32_t ps2draw_SpriteColor = 0;
+int ps2draw_DepthWrites = 1;
 
 namespace
 {
@@ -205,7 +206,11 @@ void SpriteKind(const ScreenVertex* v, bool scaled, uint32_t colour, bool consta
   }
   Open();
   Setting(gs::GS_TEST_1, 0x30000);
+  if (!ps2draw_DepthWrites)
+    Setting(gs::GS_ZBUF_1, DepthBuffer(true));
   Primitive(0x53, o, 3);
+  if (!ps2draw_DepthWrites)
+    Setting(gs::GS_ZBUF_1, DepthBuffer(false));
   Setting(gs::GS_TEST_1, 0x50000);
   Close();
   ++ps2draw_DepthCounter;

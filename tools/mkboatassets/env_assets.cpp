@@ -102,6 +102,9 @@ r2build::Mesh Solid(const std::vector<std::array<float, 3>>& stations, int n, fl
 }
 } // namespace
 
+const char* const kFlareSprites[4] = {"G_FLENFCAHA", "G_FLENFCAHB", "G_FLENFCAHC", "G_FLENFCAHD"};
+const char* const kFlareTextures[4] = {"T_FLENFCAHA", "T_FLENFCAHB", "T_FLENFCAHC", "T_FLENFCAHD"};
+
 r2build::Mesh FlareSprite(int kind)
 {
   // Blue, green, red, alpha; the flare sets each sprite's own colour on top.
@@ -109,7 +112,65 @@ r2build::Mesh FlareSprite(int kind)
       {1.0f, 0.8f, 0.7f, 0.6f}, {1.0f, 1.0f, 1.0f, 0.5f}, {0.9f, 0.95f, 1.0f, 0.2f}, {0.8f, 1.0f, 1.0f, 1.0f}};
   static const float kRadius[4] = {18.0f, 24.0f, 60.0f, 40.0f};
   static const int kRim[4] = {16, 12, 20, 8};
-  return Disc(kRadius[kind], kRim[kind], kColors[kind]);
+  r2build::Mesh m = Disc(kRadius[kind], kRim[kind], kColors[kind]);
+  // The texture spread over the disc: its centre at the disc's, its rim on the texture's edge.
+  m.pairs = {{0.5f, 0.5f}};
+  for (int i = 0; i < kRim[kind]; ++i)
+  {
+    const float a = 2.0f * kPi * float(i) / float(kRim[kind]);
+    m.pairs.push_back({0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
+  }
+  r2build::MeshGroup& g = m.parts[0].groups[0];
+  g.texture = kFlareTextures[kind];
+  for (auto& t : g.triangles)
+  {
+    t[2] = t[0];
+    t[5] = t[3];
+    t[8] = t[6];
+  }
+  return m;
+}
+
+r2build::Texture FlareTexture(int kind)
+{
+  // White light whose alpha draws the shape: A a ring, B a soft disc, C a faint wide halo, D a
+  // bright core with four rays. Integer arithmetic only.
+  constexpr int N = 32, R2 = 31 * 31;
+  r2build::Texture t;
+  t.width = t.height = N;
+  t.bytesPerPixel = 4;
+  for (int y = 0; y < N; ++y)
+    for (int x = 0; x < N; ++x)
+    {
+      const int dx = 2 * x - 31, dy = 2 * y - 31, d2 = dx * dx + dy * dy;
+      int a = 0;
+      if (d2 < R2)
+        switch (kind)
+        {
+        case 0:
+        {
+          const int off = d2 - R2 * 9 / 16; // the ring at three quarters of the radius
+          a = 255 - off * off / 600;
+          break;
+        }
+        case 1:
+          a = 255 * (R2 - d2) / R2;
+          break;
+        case 2:
+          a = 160 * (R2 - d2) / R2 * (R2 - d2) / R2;
+          break;
+        default:
+        {
+          const int core = 255 * (R2 - 4 * d2) / R2;
+          const int ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
+          const int ray = 220 - 40 * (ax < ay ? ax : ay) - 6 * (ax < ay ? ay : ax);
+          a = core > ray ? core : ray;
+        }
+        }
+      a = a < 0 ? 0 : (a > 255 ? 255 : a);
+      t.pixels.insert(t.pixels.end(), {255, 255, 255, static_cast<uint8_t>(a)});
+    }
+  return t;
 }
 
 r2build::Mesh FishMesh(float length, const float* color)
@@ -131,9 +192,14 @@ std::vector<r2build::Entry> EnvironmentEntries()
   static const float kSun[4] = {0.6f, 1.0f, 1.0f, 1.0f};
   for (const char* name : kSunMarkers)
     out.push_back(r2build::MeshEntry(name, Disc(6.0f, 8, kSun)));
-  const char* const flares[4] = {"G_FLENFCAHA", "G_FLENFCAHB", "G_FLENFCAHC", "G_FLENFCAHD"};
   for (int k = 0; k < 4; ++k)
-    out.push_back(r2build::MeshEntry(flares[k], FlareSprite(k)));
+  {
+    out.push_back(r2build::MeshEntry(kFlareSprites[k], FlareSprite(k)));
+    r2build::Entry texture;
+    texture.name = kFlareTextures[k];
+    texture.data = r2build::TextureData(FlareTexture(k));
+    out.push_back(texture);
+  }
   static const float kGlow[4] = {0.5f, 0.85f, 1.0f, 0.8f};
   out.push_back(r2build::MeshEntry("GGFGLOWCAH0", Disc(3.0f, 10, kGlow)));
   static const float kSilver[3] = {0.75f, 0.7f, 0.6f}, kGold[3] = {0.1f, 0.55f, 0.95f};

@@ -133,7 +133,8 @@ MeshTriangle* Triangle(const Mesh3dObject* o, uint32_t mesh, uint32_t tri)
 
 void FrontView()
 {
-  Xform eye;
+  // The engine keeps the view's address (view_Current) for the draws after this call.
+  static Xform eye;
   xform_Identity(&eye);
   view_SetXform(&eye);
   ps2view_SetCamera(&eye);
