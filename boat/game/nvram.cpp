@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+
 uint32_t game_Adjustments[NVRAM_ADJUSTMENTS];
 uint8_t nvram_LiveHiscores[NVRAM_HISCORE_BYTES];
 float nvram_LiveBestTimes[NVRAM_BEST_TIMES];
@@ -73,6 +74,7 @@ void SetDefaultImage()
                  static_cast<uint32_t>(in[2]) << 24;
       entry[1] = F(place == 9 ? last : first + (last - first) * static_cast<float>(place) / 9.0f);
     }
+  coin_DefaultPricing(&s_image[NVRAM_ADJUST_AT + 1 + COIN_PRICING_AT]);
   for (int i = 0; i < NVRAM_BEST_TIMES; ++i)
     s_image[NVRAM_BEST_AT + 1 + i] = BEST_TIME_DEFAULT;
   for (int r = 0; r < 14; ++r)
@@ -149,6 +151,16 @@ void CountRace(int record, int localFinished, int leaderNotFinished, int humans)
     ++r[6 + humans];
 }
 } // namespace
+
+void coin_DefaultPricing(uint32_t* pricing)
+{
+  // Not custom; region 0, list 0, record 0; words 1-19 the first 19 words of that record:
+  // units per coin of slots 1-5, units per credit, bonus, minimum, credits to start and to
+  // continue, maximum, spare, show fractions, meter ticks of slots 1-5, country.
+  constexpr uint32_t USA_1[COIN_PRICING_WORDS] = {0, 1, 1, 0, 0, 4, 1, 0, 0, 2, 2, 32, 0,
+                                                  1, 1, 1, 0, 0, 4, 0, 0, 0, 0};
+  std::memcpy(pricing, USA_1, sizeof(USA_1));
+}
 
 void nvram_UseStore(const NvramStore* store)
 {
@@ -263,6 +275,7 @@ void nvram_Save()
 void nvram_RecordRaceStats(int, int track, int boat, int localFinished, int leaderNotFinished,
                            int humans)
 {
+  nvram_AddRaceTime();
   CountRace(0, localFinished, leaderNotFinished, humans);
   if (track >= 0 && track <= 12 && track != 9)
     CountRace(40 + (track < 9 ? track : track - 1) * 27, localFinished, leaderNotFinished, humans);
@@ -290,3 +303,16 @@ void nvram_CountCoin(int slot)
   if (slot >= 1 && slot <= 5)
     Count(34 + slot);
 }
+
+int nvram_GameKind()
+{
+  return s_gameKind;
+}
+
+void nvram_ClearGameKind()
+{
+  s_gameKind = 0;
+}
+
+// Without the play-time module (nvram_time.cpp) races add no race time.
+[[gnu::weak]] void nvram_AddRaceTime() {}

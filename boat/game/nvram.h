@@ -74,3 +74,44 @@ void nvram_SetGameKind1();
 void nvram_CountSyncReport();
 void nvram_CountModeSwitch();
 void nvram_CountCoin(int slot); // slot 1..5
+
+// ---- play time and start-up ---------------------------------------------------------------------
+
+// Statistics words of the play time and counts.
+enum : int
+{
+  NVRAM_STAT_PLAY_TOTAL = 27,
+  NVRAM_STAT_RACE_TOTAL = 28,
+  NVRAM_STAT_PLAY_SINCE_START = 29,
+  NVRAM_STAT_RACE_SINCE_START = 30,
+  NVRAM_STAT_LINKED_GAMES = 31,
+};
+// Start-up table entry: the statistics from the image, the times since start-up cleared, the
+// stored totals remembered, the play and race timers allocated, the game kind and the
+// linked-game mark cleared. 1.
+int nvram_Init();
+// The totals brought up to date and both timers freed.
+void nvram_Shutdown();
+// The totals brought up to date, then nvram_Save.
+void nvram_UpdatePlayTimeAndSave();
+// At a game's set-up: race timer 0, linked-game mark cleared.
+void nvram_StartRaceTimer();
+// One linked game per game: the first call after a set-up counts.
+void nvram_CountLinkedGame();
+// The game kind (1: started from attract mode) the next race records.
+int nvram_GameKind();
+void nvram_ClearGameKind();
+// At a race end: the race timer's value added to the race time, the totals brought up to date
+// (nvram_RecordRaceStats does it; a program without the play-time module adds nothing).
+void nvram_AddRaceTime();
+
+// The pricing adjustment's 23 words (adjustments 61-83): the default is the table's first
+// record ("USA 1"), not custom.
+constexpr int COIN_PRICING_WORDS = 23;
+constexpr int COIN_PRICING_AT = 61;
+void coin_DefaultPricing(uint32_t* pricingAdjustment);
+
+// The engine timers' clock: the low word of the platform's vertical-blank count; its start-up
+// hook does nothing.
+uint32_t timer_PlatformTicks();
+void timer_PlatformInit();

@@ -102,7 +102,7 @@ extern int32_t StateMgrMode;
 // Plays a game sound on a voice handle; 0 when nothing was played.
 int audio_Call(int id, int volume, int level, int handle, int fifth);
 int audio_IsHandlePlaying(int handle);
-void audio_StopHandle(int handle);
+int audio_StopHandle(int handle);
 // True while any voice plays that game sound.
 int audio_IsIdPlaying(int id);
 // A positioned sound that follows position (mode bit 0: copied once); a speaker handle, or 0
@@ -114,12 +114,12 @@ void audio_FreeSpeaker(uint32_t handle);
 struct WorldOb;
 void audio_PlayObjectHit(WorldOb* ob, int hitKind);
 // The two values of a playing sound: A the woofer level, B the volume (0..255).
-void audio_SetHandleParamA(int handle, int value);
-void audio_SetHandleParamB(int handle, int value);
+int audio_SetHandleParamA(int handle, int value);
+int audio_SetHandleParamB(int handle, int value);
 // The same for every playing voice of a game sound, and stopping them.
-void audio_SetIdParamA(int id, int value);
-void audio_SetIdParamB(int id, int value);
-void audio_StopId(int id);
+int audio_SetIdParamA(int id, int value);
+int audio_SetIdParamB(int id, int value);
+int audio_StopId(int id);
 // Engine channel 0 (the player's boat) or 1 (the nearest other boat), and its reset.
 void audio_UpdateEngine(int channel, int volume, int pitch, int third);
 void audio_SetEngineMode(int channel);

@@ -384,34 +384,40 @@ int audio_IsHandlePlaying(int handle)
   return 0;
 }
 
-void audio_StopHandle(int handle)
+int audio_StopHandle(int handle)
 {
   Record("audio_StopHandle %d", handle);
+  return 0;
 }
 
-void audio_SetHandleParamA(int handle, int value)
+int audio_SetHandleParamA(int handle, int value)
 {
   Record("audio_SetHandleParamA %d %d", handle, value);
+  return 0;
 }
 
-void audio_SetHandleParamB(int handle, int value)
+int audio_SetHandleParamB(int handle, int value)
 {
   Record("audio_SetHandleParamB %d %d", handle, value);
+  return 0;
 }
 
-void audio_SetIdParamA(int id, int value)
+int audio_SetIdParamA(int id, int value)
 {
   Record("audio_SetIdParamA %d %d", id, value);
+  return 0;
 }
 
-void audio_SetIdParamB(int id, int value)
+int audio_SetIdParamB(int id, int value)
 {
   Record("audio_SetIdParamB %d %d", id, value);
+  return 0;
 }
 
-void audio_StopId(int id)
+int audio_StopId(int id)
 {
   Record("audio_StopId %d", id);
+  return 0;
 }
 
 void audio_UpdateEngine(int channel, int volume, int pitch, int third)

@@ -1,0 +1,201 @@
+// standins_race.cpp -- STAND-INS of the game seed, the race and the results stage.
+#include "boat/game/standins_race.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "boat/engine/rand.h"
+#include "boat/engine/timer.h"
+#include "boat/game/controls.h"
+#include "boat/game/gameloop.h"
+#include "boat/game/llstream.h"
+#include "boat/game/nvram.h"
+#include "boat/game/pending_z36main.h"
+#include "boat/game/standins_audio.h"
+#include "boat/game/standins_screens.h"
+#include "boat/game/statemgr.h"
+
+namespace
+{
+constexpr int RANDOM_VALUES = 500;
+constexpr uint32_t START_BUTTONS = 0x12;
+
+std::vector<std::string> s_log;
+int s_raceFrames = 90;
+int s_qualified = 0;
+int s_races = 0;
+int s_frame = 0;
+int s_racing = 0;
+int s_seedPhase = 0;
+int s_hiscorePhase = 0;
+float s_randomTable[RANDOM_VALUES];
+
+__attribute__((format(printf, 1, 2))) void Record(const char* format, ...)
+{
+  char line[96];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof(line), format, args);
+  va_end(args);
+  s_log.emplace_back(line);
+}
+} // namespace
+
+namespace standin_race
+{
+void Reset()
+{
+  s_log.clear();
+  s_raceFrames = 90;
+  s_qualified = 0;
+  s_races = 0;
+  s_frame = 0;
+  s_racing = 0;
+  s_seedPhase = 0;
+  s_hiscorePhase = 0;
+}
+
+std::vector<std::string>& Log()
+{
+  return s_log;
+}
+
+void SetRaceFrames(int frames)
+{
+  s_raceFrames = frames;
+}
+
+void SetQualified(int qualified)
+{
+  s_qualified = qualified;
+}
+
+int Races()
+{
+  return s_races;
+}
+} // namespace standin_race
+
+int race_InitRandomTable()
+{
+  // Every eighth value of the generator.
+  for (float& v : s_randomTable)
+  {
+    v = rand_Float();
+    for (int i = 1; i < 8; ++i)
+      rand_Float();
+  }
+  return 1;
+}
+
+void statemgr_Select(int first)
+{
+  if (first)
+  {
+    s_seedPhase = 0;
+    return;
+  }
+  // Alone there is nobody to wait for: set up and start at once.
+  Record("statemgr_Select");
+  statemgr_SetupGame();
+  race_Start(1);
+  llClose();
+  statemgr_SwitchMode(STATEMGR_RACE);
+}
+
+void statemgr_SetupGame()
+{
+  Record("statemgr_SetupGame %d %d", statemgr_Vars.chosenTrack, statemgr_Vars.chosenBoat[0]);
+  nvram_StartRaceTimer();
+}
+
+void race_Start(int)
+{
+  Record("race_Start");
+  ++s_races;
+  s_frame = 0;
+  s_racing = 1;
+  gameloop_SetUpdateMode(race_Update, 0);
+  gameloop_SetDrawMode(race_Draw, 0);
+}
+
+void race_Update(int32_t)
+{
+  if (s_racing && ++s_frame >= s_raceFrames)
+    race_End();
+}
+
+void race_Draw(int32_t) {}
+
+void race_End()
+{
+  if (!s_racing)
+    return;
+  s_racing = 0;
+  Record("race_End");
+  statemgr_RaceOver(s_qualified);
+}
+
+void statemgr_RaceOver(int qualified)
+{
+  StateMgrVars& v = statemgr_Vars;
+  Record("statemgr_RaceOver %d", qualified);
+  audio_driver_StopStreamVoice();
+  nvram_RecordRaceStats(1, v.chosenTrack, v.chosenBoat[0], 1, 0, menu_TwoPlayer ? 2 : 1);
+  if (!v.extraFlag)
+    v.extraFlag = 1;
+  statemgr_ReloadFrontEnd();
+  llClose();
+  if (qualified)
+  {
+    v.hiscoreFromRace = 1;
+    llOpen("end_race_hiscore.lin");
+    statemgr_SwitchMode(STATEMGR_HISCORE);
+  }
+  else
+  {
+    llOpen("end_race2.lin");
+    statemgr_SwitchMode(STATEMGR_ATTRACT);
+  }
+  gameloop_SetUpdateMode(statemgr_Update, 0);
+  gameloop_SetDrawMode(statemgr_Draw, 0);
+}
+
+void statemgr_HiscoreStage(int first)
+{
+  StateMgrVars& v = statemgr_Vars;
+  if (first)
+  {
+    s_hiscorePhase = 0;
+    return;
+  }
+  if (s_hiscorePhase == 0)
+  {
+    hiscore_Enter(v.hiscoreFromRace, v.chosenTrack < 0 ? 0 : v.chosenTrack, v.chosenBoat[0], 0.0f);
+    timer_Set(v.timer, 0);
+    // The stand-in asks for no initials: straight to the table.
+    v.creditsShown = 1;
+    credits_ResetPrompt();
+    controls_ClearPressed();
+    nvram_Save();
+    v.shownSeconds = v.hiscoreSeconds;
+    s_hiscorePhase = 3;
+    return;
+  }
+  float left = v.hiscoreSeconds - static_cast<float>(timer_GetElapsed(v.timer)) / 60.0f;
+  if (left < 0.0f)
+    left = 0.0f;
+  v.shownSeconds = left;
+  if (controls_GetPressed(START_BUTTONS, 0) || left <= 0.0f)
+  {
+    const int fromRace = v.hiscoreFromRace;
+    audio_Call(0x168, 0xff, 0x7f, 14, 0x68);
+    if (fromRace)
+      audio_Call(0x161, 0xe1, 0, 5, 0x6e);
+    hiscore_UnloadScene();
+    v.cameFromAttract = fromRace ? 0 : 1;
+    v.hiscoreFromRace = 0;
+    statemgr_SwitchMode(STATEMGR_FRONTEND);
+    audio_FadeOutId(0x161, 0.5f);
+  }
+}

@@ -1,0 +1,39 @@
+// standins_race.h -- STAND-INS of the game seed, the race and the results stage until they are
+// built: the seed sets up a race of the chosen track and boats at once (the machine runs
+// alone), the race installs its own frame pair, counts its frames and ends after a set number
+// of them, and the results go back to attract mode (or to the high-score stage when the race
+// says the player qualified). Calls are recorded.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Start-up table entry (row 33): the race's random table. 1.
+int race_InitRandomTable();
+
+// One step of the game-seed sequence (first = 1 resets it).
+void statemgr_Select(int first);
+void statemgr_SetupGame();
+// From the race's end: non-zero when the player made the high-score table.
+void statemgr_RaceOver(int qualified);
+// One step of the high-score stage (first = 1 resets it).
+void statemgr_HiscoreStage(int first);
+
+// The race: its start installs race_Update and race_Draw in the frame loop.
+void race_Start(int first);
+void race_Update(int32_t arg);
+void race_Draw(int32_t arg);
+void race_End();
+
+namespace standin_race
+{
+// Clears the log; races of 90 frames, not qualified.
+void Reset();
+std::vector<std::string>& Log();
+// Frames a race runs before it ends, and whether it reports a high score.
+void SetRaceFrames(int frames);
+void SetQualified(int qualified);
+// Races started so far.
+int Races();
+} // namespace standin_race

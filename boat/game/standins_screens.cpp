@@ -1,0 +1,413 @@
+// standins_screens.cpp -- STAND-INS of attract mode, the credits prompt, the lamp show, the
+// front-end menus and the high-score scene: they keep the numbers the state manager reads and
+// record their calls.
+#include "boat/game/standins_screens.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "boat/engine/flow.h"
+#include "boat/game/controls.h"
+
+int32_t menu_TwoPlayer;
+
+namespace
+{
+constexpr int ATTRACT_STAGES = 3;
+constexpr uint32_t CONFIRM_BUTTONS = 0x12;
+
+std::vector<std::string> s_log;
+uint16_t s_stageTicks = 600;
+uint32_t s_stageType = 0;
+int s_stage = 0;
+int s_choice[8];
+
+// Front end: whether a scene is loaded, the screen, input, the current entry of each kind.
+struct Menus
+{
+  int active;
+  int screen;
+  int input;
+  int context;
+  int track, boat, option;
+  int confirming;
+};
+Menus s_menu;
+
+int s_hiscoreState;
+
+__attribute__((format(printf, 1, 2))) void Record(const char* format, ...)
+{
+  char line[96];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof(line), format, args);
+  va_end(args);
+  s_log.emplace_back(line);
+}
+
+bool InputLocked()
+{
+  return gameloop_PauseFlags[0] != 0 || gameloop_PauseFlags[1] != 0;
+}
+
+void DefaultChoices()
+{
+  for (int& c : s_choice)
+    c = -1;
+  s_choice[0] = 4; // a track
+  s_choice[2] = 4; // a boat
+  s_choice[4] = 1; // race (one player)
+  s_choice[6] = 2; // done
+}
+} // namespace
+
+namespace standin_screens
+{
+void Reset()
+{
+  s_log.clear();
+  s_stageTicks = 600;
+  s_stageType = 0;
+  s_stage = 0;
+  DefaultChoices();
+  s_menu = Menus{};
+  s_hiscoreState = 0;
+  menu_TwoPlayer = 0;
+}
+
+std::vector<std::string>& Log()
+{
+  return s_log;
+}
+
+void SetAttractStage(uint16_t ticks, uint32_t type)
+{
+  s_stageTicks = ticks;
+  s_stageType = type;
+}
+
+void SetChoice(int screen, int value)
+{
+  if (screen >= 0 && screen < 8)
+    s_choice[screen & ~1] = value;
+}
+} // namespace standin_screens
+
+// ---- attract mode ---------------------------------------------------------------------------
+
+int attract_ModuleInit()
+{
+  s_stage = 0;
+  DefaultChoices();
+  return 1;
+}
+
+void attract_Init()
+{
+  Record("attract_Init");
+}
+
+int attract_Begin()
+{
+  Record("attract_Begin");
+  s_stage = 0;
+  return 1;
+}
+
+int attract_StartStage(int stage)
+{
+  Record("attract_StartStage %d", stage);
+  return 1;
+}
+
+void attract_SetStage(int stage)
+{
+  s_stage = stage % ATTRACT_STAGES;
+}
+
+uint8_t attract_GetNextStage()
+{
+  return static_cast<uint8_t>((s_stage + 1) % ATTRACT_STAGES);
+}
+
+uint16_t attract_GetStageFrames()
+{
+  return s_stageTicks;
+}
+
+uint32_t attract_GetStageType()
+{
+  return s_stageType;
+}
+
+int attract_GetStageMusic(int stage)
+{
+  return stage == 9 ? 351 : 350;
+}
+
+void attract_Update() {}
+void attract_Draw(float) {}
+
+void attract_Reset()
+{
+  Record("attract_Reset");
+}
+
+void attract_RequestLoadRefresh() {}
+
+// ---- credits prompt and coins ----------------------------------------------------------------
+
+int coin_ModuleInit()
+{
+  return 1;
+}
+
+int credits_Init()
+{
+  return 1;
+}
+
+int credits_Update(int, int checkStart)
+{
+  // Free start: a start button newly pressed on pad 0 starts a game.
+  return checkStart && !InputLocked() && controls_GetPressed(CONFIRM_BUTTONS, 0) != 0;
+}
+
+void attract_DrawCredits(int) {}
+void credits_DrawOtherModes() {}
+void credits_DrawCount() {}
+
+void credits_ResetPrompt()
+{
+  Record("credits_ResetPrompt");
+}
+
+int credits_IsPromptVisible()
+{
+  return 1;
+}
+
+int credits_OnStartButton()
+{
+  return 0;
+}
+
+int coin_GetCredits()
+{
+  return 0;
+}
+
+// ---- lamps ------------------------------------------------------------------------------------
+
+void lamp_StartShow(uint32_t, int, int) {}
+void lamp_UpdateShow() {}
+
+// ---- front-end menus --------------------------------------------------------------------------
+
+int menu_Init()
+{
+  s_menu = Menus{};
+  return 1;
+}
+
+void menu_EnterOptionSelect()
+{
+  Record("menu_EnterOptionSelect");
+  s_menu.active = 1;
+  s_menu.option = 1;
+}
+
+void menu_EnterVolumeSelect()
+{
+  Record("menu_EnterVolumeSelect");
+  s_menu.active = 1;
+}
+
+void menu_LeaveVolumeSelect()
+{
+  Record("menu_LeaveVolumeSelect");
+}
+
+void menu_RestoreVolumes()
+{
+  Record("menu_RestoreVolumes");
+}
+
+void menu_EnterTrackSelect(int, int, int context)
+{
+  Record("menu_EnterTrackSelect %d", context);
+  s_menu.active = 1;
+  s_menu.screen = 0;
+  s_menu.input = 1;
+  s_menu.context = context;
+}
+
+void menu_EnterBoatSelect(int, int, int context, int withScene)
+{
+  Record("menu_EnterBoatSelect %d %d", context, withScene);
+  s_menu.active = 1;
+  s_menu.screen = 0;
+  s_menu.input = 1;
+  s_menu.context = context;
+}
+
+void menu_ReenterBoatSelect()
+{
+  Record("menu_ReenterBoatSelect");
+}
+
+void menu_SetScreen(int screen)
+{
+  Record("menu_SetScreen %d", screen);
+  if (s_menu.active)
+    s_menu.screen = screen;
+}
+
+int menu_GetScreen()
+{
+  return s_menu.active ? s_menu.screen : 0;
+}
+
+void menu_SetInputEnabled(int on)
+{
+  s_menu.input = on;
+}
+
+int menu_SelectDefault(int)
+{
+  return s_menu.active ? 1 : 0;
+}
+
+int menu_GetSelection()
+{
+  if (!s_menu.active)
+    return -1;
+  switch (s_menu.screen)
+  {
+  case 0:
+  case 1:
+    return s_menu.track;
+  case 2:
+  case 3:
+    return s_menu.boat;
+  case 4:
+  case 5:
+    return s_menu.option;
+  default:
+    return -1;
+  }
+}
+
+int menu_CheckConfirm(int player)
+{
+  if (InputLocked() || !s_menu.active || !controls_GetPressed(CONFIRM_BUTTONS, player))
+    return -1;
+  s_menu.confirming = player;
+  switch (s_menu.screen)
+  {
+  case 0:
+  case 2:
+  case 4:
+  case 6:
+    return s_choice[s_menu.screen];
+  default:
+    return -1;
+  }
+}
+
+int menu_GetConfirmingPlayer()
+{
+  return s_menu.confirming;
+}
+
+void menu_Confirm(int value)
+{
+  Record("menu_Confirm %d", value);
+  if (!s_menu.active)
+    return;
+  switch (s_menu.screen)
+  {
+  case 0:
+  case 1:
+    s_menu.track = value;
+    break;
+  case 2:
+  case 3:
+    s_menu.boat = value;
+    break;
+  case 4:
+    s_menu.option = value;
+    if (value == 1)
+      menu_TwoPlayer = 0;
+    else if (value == 2)
+      menu_TwoPlayer = 1;
+    break;
+  default:
+    break;
+  }
+}
+
+int menu_GetContext()
+{
+  return s_menu.context;
+}
+
+void menu_Update(float) {}
+void menu_Draw(float) {}
+
+void menu_ExitScene()
+{
+  Record("menu_ExitScene");
+  s_menu.active = 0;
+}
+
+// ---- high scores and letters ------------------------------------------------------------------
+
+int hiscore_Init()
+{
+  s_hiscoreState = 0;
+  return 1;
+}
+
+int letter_ResetAll()
+{
+  return 1;
+}
+
+void hiscore_Enter(int afterRace, int track, int boat, float)
+{
+  Record("hiscore_Enter %d %d %d", afterRace, track, boat);
+  // No initials to enter: the table is shown at once.
+  s_hiscoreState = 2;
+}
+
+void hiscore_Update() {}
+void hiscore_Draw(float) {}
+
+void hiscore_FinishEntry()
+{
+  s_hiscoreState = 2;
+}
+
+void hiscore_ForceFinish()
+{
+  if (s_hiscoreState == 1)
+    hiscore_FinishEntry();
+}
+
+int hiscore_IsEntryOver()
+{
+  return s_hiscoreState != 1;
+}
+
+int hiscore_IsTableShown()
+{
+  return s_hiscoreState == 2;
+}
+
+void hiscore_UnloadScene()
+{
+  Record("hiscore_UnloadScene");
+  s_hiscoreState = 0;
+}

@@ -1,0 +1,105 @@
+// standins_screens.h -- STAND-INS of the screens the state manager sequences, until they are
+// built: attract mode, the credits prompt and the coin bookkeeping, the lamp show, the front
+// end's menus, the high-score scene and its floating letters. They load and draw nothing; they
+// keep the numbers the state manager reads (stages, choices, lengths) and record their calls.
+// START (or CROSS) newly pressed on pad 0 counts as a started game and confirms a choice.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// ---- attract mode ---------------------------------------------------------------------------
+
+// Start-up table entry. 1.
+int attract_ModuleInit();
+// Entering attract mode; starting stage 0 (made current, a pass counted).
+void attract_Init();
+int attract_Begin();
+// Loads a stage's data without making it current (true: not aborted); makes it current.
+int attract_StartStage(int stage);
+void attract_SetStage(int stage);
+uint8_t attract_GetNextStage();
+// The current stage's length in ticks and its type bits (bit 0: it must be synchronised with
+// the linked group before it starts).
+uint16_t attract_GetStageFrames();
+uint32_t attract_GetStageType();
+int attract_GetStageMusic(int stage);
+void attract_Update();
+void attract_Draw(float seconds);
+void attract_Reset();
+void attract_RequestLoadRefresh();
+
+// ---- credits prompt and coins ----------------------------------------------------------------
+
+// Start-up table entries: coin bookkeeping (row 26) and the credits prompt (row 84). 1.
+int coin_ModuleInit();
+int credits_Init();
+// Per frame: true when a start (or continue) is accepted.
+int credits_Update(int continueMode, int checkStart);
+void attract_DrawCredits(int continueMode);
+void credits_DrawOtherModes();
+void credits_DrawCount();
+void credits_ResetPrompt();
+int credits_IsPromptVisible();
+int credits_OnStartButton();
+int coin_GetCredits();
+
+// ---- lamps ------------------------------------------------------------------------------------
+
+void lamp_StartShow(uint32_t onlineMask, int unit, int enable);
+void lamp_UpdateShow();
+
+// ---- front-end menus --------------------------------------------------------------------------
+
+// Start-up table entry. 1.
+int menu_Init();
+void menu_EnterOptionSelect();
+void menu_EnterVolumeSelect();
+void menu_LeaveVolumeSelect();
+void menu_RestoreVolumes();
+void menu_EnterTrackSelect(int a, int b, int context);
+void menu_EnterBoatSelect(int a, int b, int context, int withScene);
+void menu_ReenterBoatSelect();
+void menu_SetScreen(int screen);
+int menu_GetScreen();
+void menu_SetInputEnabled(int on);
+int menu_SelectDefault(int which);
+int menu_GetSelection();
+// The player's confirmation on the current screen: its choice, or -1.
+int menu_CheckConfirm(int player);
+int menu_GetConfirmingPlayer();
+void menu_Confirm(int value);
+int menu_GetContext();
+void menu_Update(float progress);
+void menu_Draw(float timeLeft);
+void menu_ExitScene();
+// The front end's two-player flag.
+extern int32_t menu_TwoPlayer;
+
+// ---- high scores and letters ------------------------------------------------------------------
+
+// Start-up table entries (rows 86 and 87). 1.
+int hiscore_Init();
+int letter_ResetAll();
+void hiscore_Enter(int afterRace, int track, int boat, float time);
+void hiscore_Update();
+void hiscore_Draw(float seconds);
+void hiscore_FinishEntry();
+void hiscore_ForceFinish();
+int hiscore_IsEntryOver();
+int hiscore_IsTableShown();
+void hiscore_UnloadScene();
+
+namespace standin_screens
+{
+// Clears the log and the knobs: stage length 600 ticks, the choices below at their defaults.
+void Reset();
+// The calls so far, one line each ("menu_EnterTrackSelect 0", "attract_Begin").
+std::vector<std::string>& Log();
+// Length (ticks) and type bits of every attract stage.
+void SetAttractStage(uint16_t ticks, uint32_t type);
+// The entry a confirmation on each screen gives (track 4, boat 4, option 1, volume 2 by
+// default) and whether the high-score stand-in wants initials.
+void SetChoice(int screen, int value);
+} // namespace standin_screens
