@@ -5,20 +5,36 @@
 #include <cstring>
 
 #include "boat/engine/flow.h"
+#include "boat/engine/gfx.h"
+#include "boat/engine/glide.h"
 #include "boat/engine/light.h"
+#include "boat/engine/list.h"
 #include "boat/engine/math.h"
+#include "boat/engine/mesh3d.h"
 #include "boat/engine/mtx3.h"
 #include "boat/engine/orient.h"
+#include "boat/engine/ps2draw.h"
 #include "boat/engine/rand.h"
+#include "boat/engine/rstate.h"
 #include "boat/engine/sector.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/game.h"
 #include "boat/sim/niletraps.h"
 #include "boat/sim/racer.h"
+#include "boat/sim/storm.h"
 #include "boat/sim/water.h"
+#include "boat/sim/waterspray.h"
 
 FinaleState finale_State;
-void (*finale_Storm)(int forward);
+WorldOb finale_Marker;
+namespace
+{
+void SwitchStorm(int forward)
+{
+  storm_OnTripwire(nullptr, 0, forward);
+}
+} // namespace
+void (*finale_Storm)(int forward) = SwitchStorm;
 const float FINALE_EYES[2][3] = {{20374.6f, -4308.0f, 46141.4f}, {20487.3f, -4308.0f, 46155.5f}};
 
 namespace
@@ -78,7 +94,61 @@ void SetSlots()
 void EndBeam()
 {
   F.beam = 0;
+  finale_Marker.flags |= WORLDOB_FROZEN;
   audio_StopId(238);
+}
+
+bool InWorld(const WorldOb* ob)
+{
+  for (auto* o = static_cast<WorldOb*>(list_First(&worldob_Active)); o;
+       o = static_cast<WorldOb*>(list_Next(&worldob_Active, o)))
+    if (o == ob)
+      return true;
+  return false;
+}
+
+// The marker put into the world at the first eye, inactive, throwing spray from a square of
+// ten units round it.
+void SetUpMarker()
+{
+  WorldOb* m = &finale_Marker;
+  // A second race start without the world emptied in between must not add it twice.
+  if (InWorld(m))
+    worldob_Remove(m);
+  worldob_Init(m);
+  m->sphere[0] = m->sphere[1] = m->sphere[2] = 0.0f;
+  m->sphere[3] = 250.0f;
+  std::memcpy(m->orient.pos, FINALE_EYES[0], sizeof(m->orient.pos));
+  worldob_Add(m);
+  m->flags |= WORLDOB_FROZEN;
+  static const float kOutline[5 * 3] = {-5, 0, -5, -5, 0, 5, 5, 0, 5, 5, 0, -5, -5, 0, -5};
+  waterspray_AddEmitter(1, nullptr, m, 5, kOutline, nullptr, nullptr);
+}
+
+// One eye's beam as a screen line, clipped to the view.
+void BeamLine(const float* eye, const float (*planes)[3])
+{
+  float p0[3], p1[3];
+  std::memcpy(p0, eye, sizeof(p0));
+  std::memcpy(p1, F.target, sizeof(p1));
+  if (!gfx_ClipWorldSegment(p0, p1, planes))
+    return;
+  ScreenVertex v[2];
+  std::memset(v, 0, sizeof(v));
+  const float* ends[2] = {p0, p1};
+  for (int i = 0; i < 2; ++i)
+  {
+    float view[3], screen[2];
+    gfx_WorldToView(view, ends[i]);
+    if (view[2] < 1.0f)
+      view[2] = 1.0f; // on the near plane: projected there, at the far depth value
+    gfx_WorldToScreen(screen, view);
+    v[i].x = screen[0];
+    v[i].y = screen[1];
+    v[i].z = view[2] <= 1.0f ? FINALE_BEAM_DEPTH : FINALE_BEAM_DEPTH / view[2];
+    v[i].oow = 1.0f;
+  }
+  ps2draw_Line(&v[0], &v[1]);
 }
 } // namespace
 
@@ -129,6 +199,7 @@ int finale_OnObject(WorldOb* ob, int)
 
 void finale_Reset()
 {
+  finale_Marker.flags |= WORLDOB_FROZEN;
   F.waterLevel = 1.0f;
   SetOpacity(1.0f);
   F.lights = F.running = F.step = 0;
@@ -154,6 +225,7 @@ void finale_Reset()
 void finale_Start()
 {
   F.stretchCount = finale_FindStretch(sector_Track, F.stretch);
+  SetUpMarker();
   finale_Reset();
   bool whole = F.body && F.head;
   for (WorldOb* l : F.limbs)
@@ -185,6 +257,7 @@ void finale_Start()
   for (int k = 0; k < 6; ++k)
   {
     F.limbs[k]->racer = reinterpret_cast<RacerRecord*>(&F.limbAnim[k]);
+    F.limbs[k]->draw = finale_DrawLimb;
     F.limbAnim[k].frame = 1;
     F.swing[k] = F.go[k] = 0;
   }
@@ -266,6 +339,7 @@ void finale_Update()
       F.beamT = 0.0f;
       F.beam = 1;
       F.beamSpeed = 1.0f / (45.0f * f);
+      finale_Marker.flags &= ~WORLDOB_FROZEN;
       audio_StopId(238);
       audio_Call(238, 155, 155, 5, 110);
     }
@@ -332,7 +406,29 @@ void finale_Draw()
   const float az = p[2] + 50.0f * uz - o * ux, bz = p[2] + 50.0f * uz + o * ux;
   F.target[0] = ax + (bx - ax) * t;
   F.target[2] = az + (bz - az) * t;
-  F.target[1] = water_GetHeight(nullptr, F.target[0], F.target[2]) - 5.0f;
+  Sector* at = sector_Find(boat->tws.sector.get(), F.target[0], F.target[2]);
+  F.target[1] = water_GetHeight(at, F.target[0], F.target[2]) - 5.0f;
+
+  rstate_Push();
+  rstate_SetColorCombine(1, 0, 1, 2, 0);
+  rstate_SetAlphaCombine(1, 0, 1, 2, 0);
+  rstate_SetConstantColor(127u << 24 | 0xFF0000u);
+  float planes[4][3];
+  gfx_RotatePlanesByView(planes, gfx_Projection.frustumNormals);
+  for (const float* eye : FINALE_EYES)
+    BeamLine(eye, planes);
+  rstate_Pop(1);
+
+  std::memcpy(finale_Marker.orient.pos, F.target, sizeof(F.target));
+  worldob_UpdateBounds(&finale_Marker, 1);
+}
+
+void finale_DrawLimb(WorldOb* limb)
+{
+  auto* state = reinterpret_cast<AnimState*>(limb->racer.get());
+  auto* mesh = static_cast<Mesh3dObject*>(limb->mesh.get());
+  if (state && mesh)
+    anim_DrawFrame(mesh, state, state->frame);
 }
 
 void finale_OnStartTripwire(WorldOb*, int, int forward)

@@ -48,7 +48,13 @@ struct FinaleState
 };
 extern FinaleState finale_State;
 
-// The storm's switch (forward 1 on, 0 off); null leaves the finale without a storm.
+// The beam's end: a module-owned object (sphere of 250 at its origin) carrying a water-spray
+// emitter, active only while a beam is on.
+extern WorldOb finale_Marker;
+constexpr float FINALE_BEAM_DEPTH = 16777000.0f;
+
+// The storm's switch (forward 1 on, 0 off): the storm's tripwire with argument 0; a test may
+// put a recorder in, null leaves the finale without a storm.
 extern void (*finale_Storm)(int forward);
 
 constexpr int32_t FINALE_LIMB_STEPS[6] = {60, 85, 95, 100, 105, 115};
@@ -64,7 +70,9 @@ int finale_OnObject(WorldOb* ob, int instance);
 void finale_UpdateFigure(WorldOb* body);
 void finale_Start();
 void finale_Update();
+// The beams (while one is on) in the current view: target, two red screen lines, the marker.
 void finale_Draw();
+void finale_DrawLimb(WorldOb* limb);
 void finale_Reset();
 void finale_ResetAll();
 int finale_Init();

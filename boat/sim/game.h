@@ -108,7 +108,7 @@ int audio_IsIdPlaying(int id);
 // A positioned sound that follows position (mode bit 0: copied once); a speaker handle, or 0
 // when no speaker is free. Freeing handle 0 does nothing.
 uint32_t audio_AddSpeaker(const float* position, int id, int mode, float volume, float range,
-                          int level);
+                          float level);
 void audio_FreeSpeaker(uint32_t handle);
 // The hit sound of a kind (0..7) at a world object.
 struct WorldOb;

@@ -19,7 +19,7 @@
 #include "boat/sim/path.h"
 #include "boat/sim/racer.h"
 
-NileAudio nile_Audio{};
+NileAudio nile_Audio{audio_AddSpeaker, audio_FreeSpeaker};
 Stamper* nile_Stampers[6];
 DropBlockSet nile_DropBlocks[3];
 NileGate nile_Gates[2];
@@ -223,19 +223,18 @@ void nile_PoseMul(float* pose, const float* m, const float* t)
   std::memcpy(pose + 9, p.pos, sizeof(p.pos));
 }
 
-void* nile_AddSpeaker(const float* pos, int sound, int mode, float volume, float range,
-                      float level)
+uint32_t nile_AddSpeaker(const float* pos, int sound, int mode, float volume, float range,
+                         float level)
 {
-  return nile_Audio.addSpeaker ? nile_Audio.addSpeaker(pos, sound, mode, volume, range, level)
-                               : nullptr;
+  return nile_Audio.addSpeaker ? nile_Audio.addSpeaker(pos, sound, mode, volume, range, level) : 0;
 }
 
-void nile_FreeSpeaker(void** speaker)
+void nile_FreeSpeaker(uint32_t* speaker)
 {
   // The speakers may not have been had: freeing nothing is allowed.
   if (*speaker && nile_Audio.freeSpeaker)
     nile_Audio.freeSpeaker(*speaker);
-  *speaker = nullptr;
+  *speaker = 0;
 }
 
 WorldOb* nile_ViewedBoat()
@@ -357,7 +356,7 @@ int nile_CreateGatePart(WorldOb* ob, int)
     ob->racer = reinterpret_cast<RacerRecord*>(&d);
     if (st <= 42)
     {
-      void* sound = d.sound;
+      const uint32_t sound = d.sound;
       WorldOb* trigger = d.trigger;
       WorldOb* landing = d.landing;
       d = DropBlockSet{};

@@ -9,24 +9,26 @@
 struct WorldOb;
 struct RacerRecord;
 
-// A positioned sound: the game flow's speakers. Until its speakers land the module calls them
-// through these two entries (null entries play nothing); tests install recorders.
+// Positioned sounds go to the game flow's speakers (audio_AddSpeaker / audio_FreeSpeaker)
+// through these two entries; a test may put recorders in, a null entry plays nothing.
 struct NileAudio
 {
-  void* (*addSpeaker)(const float* pos, int sound, int mode, float volume, float range,
-                      float level);
-  void (*freeSpeaker)(void* speaker);
+  uint32_t (*addSpeaker)(const float* pos, int sound, int mode, float volume, float range,
+                         float level);
+  void (*freeSpeaker)(uint32_t speaker);
 };
 extern NileAudio nile_Audio;
-void* nile_AddSpeaker(const float* pos, int sound, int mode, float volume, float range,
-                      float level);
-void nile_FreeSpeaker(void** speaker);
+// A speaker handle, 0 when none could be had.
+uint32_t nile_AddSpeaker(const float* pos, int sound, int mode, float volume, float range,
+                         float level);
+// Frees *speaker when it was had and clears it.
+void nile_FreeSpeaker(uint32_t* speaker);
 
 struct Stamper
 {
   float speed, top, bottom, y;
   int32_t landed, state, counter, delay;
-  void* sound;
+  uint32_t sound;
   WorldOb* ob;
 };
 
@@ -34,7 +36,7 @@ struct DropBlockSet
 {
   float speed, bottom, top, y;
   int32_t landed, state, counter, delay;
-  void* sound;
+  uint32_t sound;
   WorldOb *block, *trigger, *landing;
 };
 
@@ -43,7 +45,7 @@ struct NileGate
   int32_t trigger;
   float speed, angle;
   int32_t state, counter;
-  void* sound;
+  uint32_t sound;
   WorldOb* gate;
   WorldOb* partner; // gate 61: its trigger (62); gate 60: its blocker (63)
 };

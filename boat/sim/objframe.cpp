@@ -71,7 +71,10 @@ void objframe_RaceStart(int track, Mesh3dObject* sceneryMesh)
   fish_SpawnForTrack(track);
   scenery_InitScroller(sceneryMesh);
   if (track == 5)
+  {
+    nile_InitFlow(sceneryMesh);
     finale_Start();
+  }
 }
 
 void objframe_RaceUpdate(int track)
@@ -80,6 +83,7 @@ void objframe_RaceUpdate(int track)
   strip_UpdateAll();
   if (track == 5)
   {
+    nile_UpdateFlow();
     nile_UpdateFlicker();
     finale_Update();
   }

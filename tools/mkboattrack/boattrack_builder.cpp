@@ -222,6 +222,7 @@ r2build::Entry TrackEntry(const Course& c)
     if (c.polySector[i] >= 0 && c.polySector[i] < nS)
       t.sectors[static_cast<size_t>(c.polySector[i])].polys.push_back(static_cast<uint16_t>(i));
   t.objects = c.objects;
+  t.terrain = c.terrain;
   r2build::Entry e = r2build::TrackEntry(c.name, t);
   Bytes& d = e.data;
   auto pointer = [&](uint32_t place, uint32_t target)

@@ -45,6 +45,7 @@ struct Course
   std::vector<r2build::TrackPoly> polys;
   std::vector<int> polySector;
   std::vector<r2build::TrackObject> objects;
+  r2build::Mesh terrain; // the scenery mesh (none without parts)
 };
 
 // The 'H' entry of a course.

@@ -27,12 +27,15 @@ void objectid_ResetAll();
 namespace
 {
 std::vector<int> g_sounds;
-void* RecordSpeaker(const float*, int sound, int, float, float, float)
+uint32_t RecordSpeaker(const float*, int sound, int, float, float, float)
 {
   g_sounds.push_back(sound);
-  return &g_sounds;
+  return static_cast<uint32_t>(g_sounds.size());
 }
-void FreeSpeaker(void*) {}
+void FreeSpeaker(uint32_t) {}
+// The wiring the module starts with, put back after each test.
+const NileAudio kGameSpeakers = nile_Audio;
+void (*const kStormSwitch)(int) = finale_Storm;
 std::vector<int> g_storm;
 void Storm(int forward)
 {
@@ -68,8 +71,8 @@ protected:
   }
   void TearDown() override
   {
-    nile_Audio = {};
-    finale_Storm = nullptr;
+    nile_Audio = kGameSpeakers;
+    finale_Storm = kStormSwitch;
   }
   static WorldOb* NewOb(uint16_t cls, uint16_t sub, float x = 0, float y = 0, float z = 0)
   {

@@ -351,7 +351,7 @@ int audio_IsIdPlaying(int id)
   return id == s_playingId;
 }
 
-uint32_t audio_AddSpeaker(const float*, int id, int mode, float volume, float range, int level)
+uint32_t audio_AddSpeaker(const float*, int id, int mode, float volume, float range, float level)
 {
   if (s_speakersFree <= 0)
   {
@@ -360,8 +360,8 @@ uint32_t audio_AddSpeaker(const float*, int id, int mode, float volume, float ra
   }
   --s_speakersFree;
   ++s_speakersGiven;
-  Record("audio_AddSpeaker %d %d %.1f %.0f %d = %u", id, mode, static_cast<double>(volume),
-         static_cast<double>(range), level, s_speakersGiven);
+  Record("audio_AddSpeaker %d %d %.1f %.0f %.2f = %u", id, mode, static_cast<double>(volume),
+         static_cast<double>(range), static_cast<double>(level), s_speakersGiven);
   return s_speakersGiven;
 }
 
