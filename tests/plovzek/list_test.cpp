@@ -335,6 +335,20 @@ TEST_F(PlovzekList, DissolveStepZeroCopiesOnePixel)
   EXPECT_EQ(Pixel(0, 0), 0x31);
   EXPECT_EQ(Pixel(1, 0), 0x30);
 }
+
+TEST_F(PlovzekList, AListDissolvesAtMostItsLimitAndGoesOnBehindTheRest)
+{
+  // A column of frame 0 in a new colour, then a dissolve with step 0, which carries frame 0's
+  // pixel (0, 0) to frame 1's: the last dissolve that ran leaves its colour there.
+  std::vector<uint16_t> list = {0x5000, 0, 0, 511, 1000};
+  for (int i = 0; i < PLOVZEK_LIST_MAX_DISSOLVES + 2; i++)
+    list.insert(list.end(), {static_cast<uint16_t>(0x3040 + i), 0, 0, 1, 300, 0xA000, 0});
+  list.insert(list.end(), {0x3077, 0, 0, 1, 300, 0});
+  Run(list);
+  EXPECT_EQ(BoardFrameMemory()[PLOVZEK_FRAME1_BYTE], 0x40 + PLOVZEK_LIST_MAX_DISSOLVES - 1);
+  // The commands behind the skipped dissolves still ran.
+  EXPECT_EQ(Pixel(0, 0), 0x77);
+}
 } // namespace
 
 namespace

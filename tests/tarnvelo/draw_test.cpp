@@ -257,6 +257,83 @@ TEST_F(Draw, LinesInEveryOctant)
   ExpectGolden("lines");
 }
 
+// Lines far longer than the window, some wrapping their 16-bit coordinates back into it, in
+// both decision modes, from GspDrawLine and from raw registers: exactly the stepped pixels that
+// lie inside the window are drawn, and nothing else.
+TEST_F(Draw, LongLinesDrawOnlyTheirSteppedPixelsInsideTheWindow)
+{
+  struct Line
+  {
+    const char* what;
+    uint32_t daddr, dydx, inc1, inc2;
+    int32_t saddr, count;
+    int mode;
+  };
+  const auto drawn = [](int x0, int y0, int x1, int y1)
+  {
+    const int dx = std::abs(x1 - x0), dy = y1 - y0;
+    const int a = std::max(dx, dy), b = std::min(dx, dy);
+    const uint32_t inc1 = x1 >= x0 ? 0x00010001u : 0x0001FFFFu;
+    const uint32_t inc2 = dx < dy ? 0x00010000u : (x1 >= x0 ? 1u : 0xFFFFu);
+    return Line{"GspDrawLine", Xy(x0, y0), Xy(a, b), inc1, inc2, 2 * b - a, a + 1, 0};
+  };
+  const Line lines[] = {
+      drawn(-30000, 10, 30000, 200),    // x-major, through the window
+      drawn(150, 100, 160, 100 + 65535), // y-major: y wraps and comes back into the window
+      drawn(300, 50, 300 + 65535, 70),   // x-major rightwards, x wraps
+      drawn(250, 60, 250 - 65535, 180),  // x-major leftwards, x wraps
+      drawn(180, -20000, 230, 30000),    // y-major, steep
+      drawn(120, 120, 120, 120),         // a single pixel
+      {"mode 1, decision at the top of its range", Xy(20, 30), Xy(60000, 7000), 0x00010001u, 1u, 2 * 7000, 60001, 1},
+      {"mode 0, decision at the bottom, leftwards", Xy(400, 100), Xy(50000, 300), 0x0001FFFFu, 0xFFFFu,
+       2 * 300 - 2 * 50000, 50001, 0},
+      {"decision outside its range", Xy(0, 60), Xy(40000, 200), 0x00010001u, 1u, -300000, 40001, 0},
+      {"two-pixel steps", Xy(0, 50), Xy(30000, 90), 0x00010002u, 2u, 2 * 90 - 30000, 30001, 0},
+  };
+  for (const Line& l : lines)
+  {
+    std::memset(Buffer(), 0, GSP_BUFFER_BYTES);
+    Window(100, 40, 300, 200);
+    B(GSP_COLOR1) = -1;
+    B(GSP_DADDR) = static_cast<int32_t>(l.daddr);
+    B(GSP_DYDX) = static_cast<int32_t>(l.dydx);
+    B(GSP_INC1) = static_cast<int32_t>(l.inc1);
+    B(GSP_INC2) = static_cast<int32_t>(l.inc2);
+    B(GSP_SADDR) = l.saddr;
+    B(GSP_COUNT) = l.count;
+    GspLine(l.mode);
+    // The steps, one by one, as the registers describe them.
+    std::vector<uint8_t> expected(GSP_BUFFER_BYTES, 0);
+    const int64_t a = l.dydx & 0xFFFF, b = l.dydx >> 16;
+    int64_t d = l.saddr;
+    int x = static_cast<int16_t>(l.daddr), y = static_cast<int16_t>(l.daddr >> 16);
+    for (int32_t i = 0; i < l.count; i++)
+    {
+      if (x >= 100 && x <= 300 && y >= 40 && y <= 200)
+        expected[static_cast<size_t>(y) * 512 + static_cast<size_t>(x)] = 0xFF;
+      const bool first = l.mode == 0 ? d >= 0 : d > 0;
+      const uint32_t inc = first ? l.inc1 : l.inc2;
+      d += first ? 2 * (b - a) : 2 * b;
+      x = static_cast<int16_t>(x + static_cast<int16_t>(inc));
+      y = static_cast<int16_t>(y + static_cast<int16_t>(inc >> 16));
+    }
+    int inside = 0, wrong = 0;
+    for (uint32_t i = 0; i < GSP_BUFFER_BYTES; i++)
+    {
+      inside += expected[i] != 0;
+      wrong += Buffer()[i] != expected[i];
+    }
+    EXPECT_EQ(wrong, 0) << l.what << " from " << static_cast<int16_t>(l.daddr) << ","
+                        << static_cast<int16_t>(l.daddr >> 16) << ": " << inside << " pixels inside";
+    EXPECT_GT(inside, 0) << l.what;
+  }
+  // An empty window holds no pixel of any line.
+  std::memset(Buffer(), 0, GSP_BUFFER_BYTES);
+  Window(300, 40, 100, 200);
+  GspDrawLine(0, 0, 500, 250);
+  EXPECT_EQ(CountAll(0xFF), 0);
+}
+
 // ---- spans and points --------------------------------------------------------------------------
 TEST_F(Draw, SpansClipAtTheWindow)
 {

@@ -23,6 +23,9 @@ extern PlovzekGspDrawState g_plovzekGspDraw;
 
 // Bytes of the pipeline's output block that command 7 walks: its record offsets stay inside it.
 constexpr uint32_t PLOVZEK_POLYGON_BLOCK_BYTES = 0x4000;
+// Dissolves a list runs; later ones take their step word and copy nothing. Each copies 122,368
+// pixels, more than a frame of the graphics processor's time, and the game's lists hold one.
+constexpr int PLOVZEK_LIST_MAX_DISSOLVES = 4;
 
 // Runs the list whose first command word is GSP RAM byte `firstCommandByte`.
 void PlovzekGspRunDisplayList(uint32_t firstCommandByte);

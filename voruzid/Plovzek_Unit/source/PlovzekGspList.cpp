@@ -354,13 +354,12 @@ void PlovzekGspPolygonCommand(GspCursor& c)
   c.pos = std::min(offsets.pos, c.size);
 }
 
-void PlovzekGspDissolveCommand(GspCursor& c)
+namespace
 {
-  const uint32_t step = c.Read16();
-  const uint32_t offset = U(GSP_OFFSET);
-  // Frame 0 (with the list's shift) dissolves into frame 1, frame 1 into frame 0.
-  const uint32_t from = offset == PLOVZEK_FRAME0 - LIST_SHIFT ? 0 : PLOVZEK_FRAME_ROWS;
-  const uint32_t to = PLOVZEK_FRAME_ROWS - from;
+// The dissolve's pixels. Kept out of line: the fuzz build leaves this loop without coverage
+// hooks (cmake/fuzz_coverage_ignore.txt names functions).
+[[gnu::noinline]] void PlovzekGspDissolvePixels(uint32_t from, uint32_t to, uint32_t step)
+{
   uint8_t* frame = BoardFrameMemory();
   uint32_t a = 0;
   for (uint32_t k = 0; k < 0x1DE00; k++, a += step)
@@ -371,6 +370,17 @@ void PlovzekGspDissolveCommand(GspCursor& c)
     if (src < BOARD_FRAME_MEMORY_SIZE && dst < BOARD_FRAME_MEMORY_SIZE)
       frame[dst] = frame[src];
   }
+}
+} // namespace
+
+void PlovzekGspDissolveCommand(GspCursor& c)
+{
+  const uint32_t step = c.Read16();
+  const uint32_t offset = U(GSP_OFFSET);
+  // Frame 0 (with the list's shift) dissolves into frame 1, frame 1 into frame 0.
+  const uint32_t from = offset == PLOVZEK_FRAME0 - LIST_SHIFT ? 0 : PLOVZEK_FRAME_ROWS;
+  const uint32_t to = PLOVZEK_FRAME_ROWS - from;
+  PlovzekGspDissolvePixels(from, to, step);
 }
 
 void PlovzekGspWindowCommand()
@@ -409,6 +419,7 @@ void PlovzekGspRunDisplayList(uint32_t firstCommandByte)
   PlovzekGspHleInstance().paletteChanged = 0;
   GspCursor c = GspRamCursor(0xFFC00000u + firstCommandByte * 8u);
   bool more = true;
+  int dissolves = 0;
   while (more && !c.AtEnd())
   {
     const uint16_t w = c.Read16();
@@ -425,7 +436,10 @@ void PlovzekGspRunDisplayList(uint32_t firstCommandByte)
       PlovzekGspPolygonCommand(c);
       break;
     case 10:
-      PlovzekGspDissolveCommand(c);
+      if (dissolves++ < PLOVZEK_LIST_MAX_DISSOLVES)
+        PlovzekGspDissolveCommand(c);
+      else
+        c.Read16();
       break;
     case 11:
       PlovzekGspWindowCommand();

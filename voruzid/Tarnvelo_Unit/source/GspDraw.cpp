@@ -489,33 +489,82 @@ void GspDrawLine(int x0, int y0, int x1, int y1)
 
 namespace
 {
-// A line's pixels, one step of the decision variable each. Kept out of line: the fuzz build
-// leaves this per-pixel loop without coverage hooks (cmake/fuzz_coverage_ignore.txt names
-// functions); a line may be 65,536 pixels.
-[[gnu::noinline]] void GspLinePixels(const Target& t, bool clip, uint32_t colour, int mode, int32_t count)
+// A line in the registers' terms: DYDX's a and b, the increments of the two kinds of step and
+// the decision mode (0: step by INC1 when the decision is >= 0, 1: when it is > 0).
+struct LineSteps
 {
-  const uint32_t inc1 = U(GSP_INC1), inc2 = U(GSP_INC2);
-  const int64_t a = U(GSP_DYDX) & 0xFFFF, b = U(GSP_DYDX) >> 16;
-  int64_t d = B(GSP_SADDR);
-  uint32_t xy = U(GSP_DADDR);
-  // The window, as InsideWindow reads it, once: most of a long line may lie outside it.
+  uint32_t inc1, inc2;
+  int64_t a, b;
+  int mode;
+};
+
+// A run of a line's pixels, one step of the decision variable each. Kept out of line: the fuzz
+// build leaves this per-pixel loop without coverage hooks (cmake/fuzz_coverage_ignore.txt names
+// functions).
+[[gnu::noinline]] void GspLinePixels(const Target& t, bool clip, uint32_t colour, const LineSteps& l,
+                                     uint32_t xy, int64_t d, int32_t count)
+{
+  // The window, as InsideWindow reads it, once.
   const int wx0 = Lo(U(GSP_WSTART)), wx1 = Lo(U(GSP_WEND)), wy0 = Hi(U(GSP_WSTART)), wy1 = Hi(U(GSP_WEND));
   for (int32_t i = 0; i < count; i++)
   {
     const int x = Lo(xy), y = Hi(xy);
     if (!clip || (x >= wx0 && x <= wx1 && y >= wy0 && y <= wy1))
       MergeFramePixel(PixelAddress(t, x, y), t.psize, colour);
-    if (mode == 0 ? d >= 0 : d > 0)
+    if (l.mode == 0 ? d >= 0 : d > 0)
     {
-      xy = AddXy(xy, inc1);
-      d += 2 * (b - a);
+      xy = AddXy(xy, l.inc1);
+      d += 2 * (l.b - l.a);
     }
     else
     {
-      xy = AddXy(xy, inc2);
-      d += 2 * b;
+      xy = AddXy(xy, l.inc2);
+      d += 2 * l.b;
     }
   }
+}
+
+// Draws only the steps whose coordinate along the line's major axis lies in the window: a line
+// may be 65,536 pixels, nearly all outside it. The steps are those of a line whose both kinds of
+// step move one pixel along one axis and whose decision starts in the range it then stays in
+// (every line GspDrawLine sets up); there the decision after k steps has a closed form: with
+// e = d - (2b - 2a) (less one in mode 1) in [0, 2a), k steps take floor((e + 2bk) / 2a) INC1
+// steps. Other lines step every pixel. Returns false when the line is not of that kind.
+bool GspLineClipped(const Target& t, uint32_t colour, const LineSteps& l, uint32_t xy0, int64_t d0, int32_t count)
+{
+  const int x1 = Lo(l.inc1), y1 = Hi(l.inc1), x2 = Lo(l.inc2), y2 = Hi(l.inc2);
+  const bool xMajor = x1 == x2 && (x1 == 1 || x1 == -1);
+  const bool yMajor = y1 == y2 && (y1 == 1 || y1 == -1);
+  const int64_t e0 = d0 - (2 * l.b - 2 * l.a) - (l.mode == 0 ? 0 : 1);
+  if ((!xMajor && !yMajor) || l.a <= 0 || l.b < 0 || l.b > l.a || e0 < 0 || e0 >= 2 * l.a)
+    return false;
+  const int sign = xMajor ? x1 : y1;
+  const int major = xMajor ? Lo(xy0) : Hi(xy0);
+  const int w0 = xMajor ? Lo(U(GSP_WSTART)) : Hi(U(GSP_WSTART));
+  const int w1 = xMajor ? Lo(U(GSP_WEND)) : Hi(U(GSP_WEND));
+  if (w0 > w1)
+    return true; // an empty window: no pixel is inside it
+  // The major coordinate takes each 16-bit value at most once (at most 65,536 steps): the steps
+  // inside the window's span are one run of w1 - w0 + 1 steps modulo 65,536, so at most two
+  // runs of the line, drawn in step order.
+  const int64_t first = (sign > 0 ? w0 - major : major - w1) & 0xFFFF;
+  const int64_t last = first + (w1 - w0);
+  const auto run = [&](int64_t from, int64_t to)
+  {
+    to = std::min<int64_t>(to, count - 1);
+    if (from > to)
+      return;
+    const int64_t diagonal = (e0 + 2 * l.b * from) / (2 * l.a);
+    const int64_t axial = from - diagonal;
+    const uint32_t xy = Xy(Lo(xy0) + static_cast<int>((diagonal * x1 + axial * x2) & 0xFFFF),
+                           Hi(xy0) + static_cast<int>((diagonal * y1 + axial * y2) & 0xFFFF));
+    const int64_t d = d0 + 2 * l.b * from - 2 * l.a * diagonal;
+    GspLinePixels(t, true, colour, l, xy, d, static_cast<int32_t>(to - from + 1));
+  };
+  if (last > 0xFFFF)
+    run(0, last - 0x10000);
+  run(first, std::min<int64_t>(last, 0xFFFF));
+  return true;
 }
 } // namespace
 
@@ -527,7 +576,12 @@ void GspLine(int mode)
                                                                  : U(GSP_COLOR1);
   // x and y are 16-bit: a longer line would only go over its own pixels again.
   const int32_t count = std::clamp<int32_t>(B(GSP_COUNT), 0, 0x10000);
-  GspLinePixels(t, clip, colour, mode, count);
+  const LineSteps l{U(GSP_INC1), U(GSP_INC2), U(GSP_DYDX) & 0xFFFF, U(GSP_DYDX) >> 16, mode};
+  const uint32_t xy = U(GSP_DADDR);
+  const int64_t d = B(GSP_SADDR);
+  if (clip && GspLineClipped(t, colour, l, xy, d, count))
+    return;
+  GspLinePixels(t, clip, colour, l, xy, d, count);
 }
 
 // ---- spans ---------------------------------------------------------------------------------
