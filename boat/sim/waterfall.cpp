@@ -171,7 +171,10 @@ void waterfall_Create(Waterfall* w, const float* p, const float* d, uint32_t fla
   sector_UpdateWaterMembership(&w->tws);
 
   w->rowTime = -kRowSpacing / vz;
-  int columns = static_cast<int>(width / 60.0f) + 1;
+  // Decided in floating point: a damaged record's width can be past any int (or infinite).
+  const float across = width / 60.0f;
+  int columns = across < static_cast<float>(WATERFALL_MAX_COLUMNS) ? static_cast<int>(across) + 1
+                                                                    : WATERFALL_MAX_COLUMNS + 1;
   if (columns < 2)
     columns = 2;
   if (columns > WATERFALL_MAX_COLUMNS)

@@ -60,7 +60,8 @@ TEST(BoatWaterfall, ColumnsAndTheTooWideWarning)
     int columns;
     bool warned;
   } cases[] = {{60, 2, false},    {30, 2, false},   {130, 3, false},
-               {1199, 20, false}, {1200, 20, true}, {5000, 20, true}};
+               {1199, 20, false}, {1200, 20, true}, {5000, 20, true},
+               {2.4e11f, 20, true}, {INFINITY, 20, true}};
   for (const Case& c : cases)
   {
     Start();
