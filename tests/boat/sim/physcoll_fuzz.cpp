@@ -13,6 +13,7 @@
 #include "boat/engine/worldcoll.h"
 #include "boat/sim/chasecam.h"
 #include "boat/sim/physcoll.h"
+#include "tests/boat/support/game_standin.h"
 #include "tests/boat/support/loop_race.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -114,6 +115,9 @@ void Unit3(Reader& r, float* out)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   SetUp();
+  // The game stand-in logs every hit's sound call: each input starts with the log empty (kept
+  // from input to input it grew by a few hundred bytes an input, 1.3 GB in ten minutes).
+  boat_game::Log().clear();
   Reader r{data, size};
   physcoll_Startup();
   physcoll_FlashMesh = (r.U8() & 1) ? g_flash : nullptr;
