@@ -186,7 +186,7 @@ void statemgr_HiscoreStage(int first)
   if (left < 0.0f)
     left = 0.0f;
   v.shownSeconds = left;
-  if (controls_GetPressed(START_BUTTONS, 0) || left <= 0.0f)
+  if ((controls_GetPressed(START_BUTTONS, 0) & START_BUTTONS) || left <= 0.0f)
   {
     const int fromRace = v.hiscoreFromRace;
     audio_Call(0x168, 0xff, 0x7f, 14, 0x68);

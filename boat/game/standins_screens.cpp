@@ -171,7 +171,7 @@ int credits_Init()
 int credits_Update(int, int checkStart)
 {
   // Free start: a start button newly pressed on pad 0 starts a game.
-  return checkStart && !InputLocked() && controls_GetPressed(CONFIRM_BUTTONS, 0) != 0;
+  return checkStart && !InputLocked() && (controls_GetPressed(CONFIRM_BUTTONS, 0) & CONFIRM_BUTTONS) != 0;
 }
 
 void attract_DrawCredits(int) {}
@@ -301,7 +301,7 @@ int menu_GetSelection()
 
 int menu_CheckConfirm(int player)
 {
-  if (InputLocked() || !s_menu.active || !controls_GetPressed(CONFIRM_BUTTONS, player))
+  if (InputLocked() || !s_menu.active || !(controls_GetPressed(CONFIRM_BUTTONS, player) & CONFIRM_BUTTONS))
     return -1;
   s_menu.confirming = player;
   switch (s_menu.screen)

@@ -667,7 +667,7 @@ void statemgr_Draw(int32_t)
 
 int statemgr_HandleBackButton()
 {
-  if (Paused() || !controls_GetPressed(CONTROLS_BACK, 0))
+  if (Paused() || !(controls_GetPressed(CONTROLS_BACK, 0) & CONTROLS_BACK))
     return 0;
   const int32_t mode = statemgr_GameState;
   if (!(mode == STATEMGR_HISCORE && V.hiscoreFromRace))

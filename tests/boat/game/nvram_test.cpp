@@ -56,6 +56,11 @@ TEST(Nvram, DefaultsOnTheConsole)
   EXPECT_EQ(std::bit_cast<float>(adjust[7]), 20.0f);
   EXPECT_EQ(std::bit_cast<float>(adjust[59]), 0.8f);
   EXPECT_EQ(adjust[48], 128u);
+  // The pricing: not custom, the first record of region 0's first list ("USA 1": 1 credit a
+  // coin in slots 1 and 2, 4 in slot 5, 2 to start and continue, at most 32, fractions shown).
+  const uint32_t usa1[23] = {0, 1, 1, 0, 0, 4, 1, 0, 0, 2, 2, 32, 0, 1, 1, 1, 0, 0, 4, 0, 0, 0, 0};
+  for (int i = 0; i < 23; ++i)
+    EXPECT_EQ(adjust[61 + i], usa1[i]) << "adjustment " << 61 + i;
 
   uint8_t tables[NVRAM_HISCORE_BYTES];
   nvram_LoadHiscores(tables);

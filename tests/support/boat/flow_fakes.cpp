@@ -21,10 +21,12 @@
 #include "port/ps2File.h"
 #include "port/ps2LinearLoad.h"
 
-uint32_t gameloop_FrameCounter;
+[[gnu::weak]] uint32_t gameloop_FrameCounter;
 int32_t game_TrackNumber;
-uint32_t game_Adjustments[NVRAM_ADJUSTMENTS];
-uint32_t nvram_StoredWord()
+[[gnu::weak]] uint32_t game_Adjustments[NVRAM_ADJUSTMENTS];
+// Weak, as everything here that the game flow's own modules define: a test that links those
+// takes theirs.
+[[gnu::weak]] uint32_t nvram_StoredWord()
 {
   return *boat_fakes::StoredWord();
 }
@@ -132,7 +134,7 @@ void LogAllocations(std::vector<std::pair<uint32_t, uint32_t>>* log)
 }
 } // namespace boat_fakes
 
-void levelheap_Init(void* base, uint32_t size)
+[[gnu::weak]] void levelheap_Init(void* base, uint32_t size)
 {
   auto* b = static_cast<uint8_t*>(base);
   s_base = RoundUp(b);
@@ -141,7 +143,7 @@ void levelheap_Init(void* base, uint32_t size)
   s_high = s_top;
 }
 
-void* levelheap_Alloc(uint32_t size, int end)
+[[gnu::weak]] void* levelheap_Alloc(uint32_t size, int end)
 {
   size = (size + 31) & ~31u;
   if (s_allocLog)
@@ -156,29 +158,29 @@ void* levelheap_Alloc(uint32_t size, int end)
   return s_high;
 }
 
-void* levelheap_GetEnd(int end)
+[[gnu::weak]] void* levelheap_GetEnd(int end)
 {
   return end == 0 ? s_low : s_high;
 }
 
-void levelheap_SetEnd(void* address, int end)
+[[gnu::weak]] void levelheap_SetEnd(void* address, int end)
 {
   (end == 0 ? s_low : s_high) = static_cast<uint8_t*>(address);
 }
 
-uint32_t levelheap_BytesFree()
+[[gnu::weak]] uint32_t levelheap_BytesFree()
 {
   return s_high > s_low ? static_cast<uint32_t>(s_high - s_low) : 0;
 }
 
-uint32_t sys_GetFrameCount()
+[[gnu::weak]] uint32_t sys_GetFrameCount()
 {
   return s_frames;
 }
 
-void sys_ResetTickBase() {}
+[[gnu::weak]] void sys_ResetTickBase() {}
 
-void nvram_GetAdjustments(uint32_t* buffer)
+[[gnu::weak]] void nvram_GetAdjustments(uint32_t* buffer)
 {
   std::memcpy(buffer, s_operator, sizeof(s_operator));
 }
@@ -434,7 +436,7 @@ uint32_t* OperatorHiscores()
 }
 } // namespace boat_fakes
 
-void nvram_StoreHiscores(void* tables)
+[[gnu::weak]] void nvram_StoreHiscores(void* tables)
 {
   std::memcpy(tables, s_hiscores, sizeof(s_hiscores));
 }

@@ -11,19 +11,20 @@
 #include "boat/engine/worldcoll.h"
 #include "boat/engine/worldob.h"
 
-int32_t statemgr_GameState;
+// Weak where the game flow's own modules define them.
+[[gnu::weak]] int32_t statemgr_GameState;
 int32_t race_Type;
 int32_t race_ActiveAreaMode;
 int32_t attract_Instancing;
 // Weak, as the game flow's and the simulation's own will replace them.
 __attribute__((weak)) int32_t race_Running;
 __attribute__((weak)) int32_t hiscore_TerrainOff;
-float gameloop_FrameTime = 1.0f / 60.0f;
-float gameloop_FrameRate = 60.0f;
-uint32_t gameloop_DrawCounter;
-uint32_t gameloop_PauseCounter;
-uint32_t gameloop_PauseFlags[2];
-int32_t controls_CurrentPlayer;
+[[gnu::weak]] float gameloop_FrameTime = 1.0f / 60.0f;
+[[gnu::weak]] float gameloop_FrameRate = 60.0f;
+[[gnu::weak]] uint32_t gameloop_DrawCounter;
+[[gnu::weak]] uint32_t gameloop_PauseCounter;
+[[gnu::weak]] uint32_t gameloop_PauseFlags[2];
+[[gnu::weak]] int32_t controls_CurrentPlayer;
 // Weak: the simulation's racer table defines it where it is linked.
 __attribute__((weak)) RacerRecord* racer_Records[2];
 uint32_t* camera_Current;
@@ -667,7 +668,7 @@ void audio_AttachObjectSound(WorldOb* ob, int argument)
 {
   Log("audio_AttachObjectSound ob %d %d", Number(ob), argument);
 }
-int controls_ReadPadUnlock()
+[[gnu::weak]] int controls_ReadPadUnlock()
 {
   Log("controls_ReadPadUnlock");
   return 1;
