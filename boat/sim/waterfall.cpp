@@ -492,8 +492,10 @@ void waterfall_DrawSheet(Waterfall* w)
   {
     if (!(gameloop_PauseFlags[0] || gameloop_PauseFlags[1]))
     {
-      // The draw counter moves by 2 a frame.
-      for (uint32_t f = (gameloop_DrawCounter - w->scrollStamp) / 2u; f > 0; --f)
+      // The draw counter moves by 2 a frame; one set back (the view counters' reset at a race
+      // start) advances nothing rather than wrapping round to billions of frames.
+      const int32_t advanced = static_cast<int32_t>(gameloop_DrawCounter - w->scrollStamp);
+      for (int32_t f = advanced / 2; f > 0; --f)
       {
         w->scrollU += 12.91f;
         w->scrollV += 20.55f;

@@ -199,6 +199,23 @@ TEST(BoatWaterfall, SecondPassOncePerStampScrollAndMist)
   EXPECT_EQ(waterfall_MistQueued(), 0);
 }
 
+TEST(BoatWaterfall, ADrawCounterSetBackScrollsNothing)
+{
+  Start();
+  gameloop_DrawCounter = 1000;
+  Waterfall* w = waterfall_Add(kLip, kForward, 0, 100, 40);
+  // The view counters reset at a race start: no frames advanced (not billions wrapped round).
+  gameloop_DrawCounter = 10;
+  waterfall_DrawSheet(w);
+  EXPECT_FLOAT_EQ(w->scrollU, 0.0f);
+  EXPECT_FLOAT_EQ(w->scrollV, 0.0f);
+  // From there on it scrolls as before.
+  gameloop_DrawCounter += 4;
+  waterfall_DrawSheet(w);
+  EXPECT_FLOAT_EQ(w->scrollU, 2 * 12.91f);
+  EXPECT_FLOAT_EQ(w->scrollV, 2 * 20.55f);
+}
+
 TEST(BoatWaterfall, SheetPacketsPerTextureRun)
 {
   int textures[4];
