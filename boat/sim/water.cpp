@@ -212,7 +212,9 @@ void AddWaterfall(Sector* s, WaterSectorRecord* r)
   Normalize(d);
   const float position[3] = {m[0] - 0.01f * d[0], m[1] - 0.01f * d[1], m[2] - 0.01f * d[2]};
   const float drop = height - r->next->nearEdge->height;
-  Waterfall* fall = waterfall_Add(position, d, (w.waterfallFlags >> 1) & 3, width, drop);
+  // The edge's kind bits sit where the waterfall keeps them (no mist, wide).
+  const uint32_t kind = w.waterfallFlags & (WATERFALL_NO_MIST | WATERFALL_WIDE);
+  Waterfall* fall = waterfall_Add(position, d, kind, width, drop);
   r->waterfall = fall;
   waterfall_SetOwnTextures(fall, water_WaterfallTextures(), 4);
 }

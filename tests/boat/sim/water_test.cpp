@@ -283,7 +283,7 @@ TEST(BoatWater, WaterfallOnAWaterfallEdge)
   s.water[1].type = 1;
   s.water[1].span[0] = 0.25f;
   s.water[1].span[1] = 0.75f;
-  s.water[1].fallFlags = 0x4; // kind bit 2
+  s.water[1].fallFlags = 0x4; // kind bit 2: wide
   s.water[5].type = 1;
   s.water[5].fallFlags = 0x1;
   s.links = {{0, 1}, {1, 2}, {2, 3}};
@@ -296,8 +296,9 @@ TEST(BoatWater, WaterfallOnAWaterfallEdge)
       adds.push_back(waterfall_Record(i));
   ASSERT_EQ(adds.size(), 1u);
   // Span from corner 2 (x 100) toward corner 1 (x -100): x 50 to -50 at z 100, width 100,
-  // drop 10; the direction points downstream (+z).
-  EXPECT_EQ(adds[0]->flags, 2u);
+  // drop 10; the direction points downstream (+z). The kind bit stays where the waterfall keeps
+  // it.
+  EXPECT_EQ(adds[0]->flags, WATERFALL_WIDE);
   EXPECT_EQ(adds[0]->width, 100.0f);
   EXPECT_EQ(adds[0]->height, 10.0f);
   EXPECT_NEAR(adds[0]->lip[2], 100.0f, 0.05f);
