@@ -223,6 +223,19 @@ r2build::Entry TrackEntry(const Course& c)
       t.sectors[static_cast<size_t>(c.polySector[i])].polys.push_back(static_cast<uint16_t>(i));
   t.objects = c.objects;
   t.terrain = c.terrain;
+  for (const Course::WaterfallRecord& w : c.waterfalls)
+  {
+    // Word 0 is 0 (made), word 1 unused; lip, width, height, direction, flags.
+    auto word = [](float x)
+    {
+      uint32_t u;
+      std::memcpy(&u, &x, 4);
+      return u;
+    };
+    t.waterfalls.push_back({0, 0, word(w.lip[0]), word(w.lip[1]), word(w.lip[2]), word(w.width),
+                            word(w.height), word(w.direction[0]), word(w.direction[1]),
+                            word(w.direction[2]), w.flags});
+  }
   r2build::Entry e = r2build::TrackEntry(c.name, t);
   Bytes& d = e.data;
   auto pointer = [&](uint32_t place, uint32_t target)
@@ -250,7 +263,7 @@ r2build::Entry TrackEntry(const Course& c)
       PutU(d, at + 44, 0);
       PutF(d, at + 48, 0.1f);
       PutF(d, at + 52, 0.9f);
-      PutU(d, at + 56, 0);
+      PutU(d, at + 56, side == 1 ? to.waterfallFlags : 0u);
     }
     PutF(d, sectors + 212 * static_cast<uint32_t>(k) + 8, c.amplitude);
     PutF(d, sectors + 212 * static_cast<uint32_t>(k) + 12, 0.6f);

@@ -28,6 +28,9 @@ struct CrossLine
   float heightOut = 0;    // the water leaving it (lower: a waterfall edge)
   int32_t waterType = 0;  // of the sector leaving the line
   uint32_t pathFlags = 0; // of the path sector leaving the line (0x10000, 0x20000, 0x40000)
+  // Of the edge arriving at the line (the end edge of the sector before): bit 0 no waterfall
+  // object, bits 1-2 the waterfall's kind (no mist, wide).
+  uint32_t waterfallFlags = 0;
   std::array<uint32_t, 4> tripwires{}; // ids of the link that crosses this line
 };
 
@@ -46,6 +49,15 @@ struct Course
   std::vector<int> polySector;
   std::vector<r2build::TrackObject> objects;
   r2build::Mesh terrain; // the scenery mesh (none without parts)
+  // Waterfalls standing free of the water's edges (the track's 44-byte waterfall records).
+  struct WaterfallRecord
+  {
+    float lip[3];
+    float direction[3];
+    float width, height;
+    uint32_t flags;
+  };
+  std::vector<WaterfallRecord> waterfalls;
 };
 
 // The 'H' entry of a course.

@@ -4,7 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <iterator>
 #include <set>
+
+#include "tools/mkboatassets/boatassets_builder.h"
+#include "tools/mkboatassets/spray_builder.h"
 
 namespace showcase
 {
@@ -299,20 +303,75 @@ std::vector<uint8_t> Animation(uint16_t frames)
   return d;
 }
 
+namespace
+{
+// Past the objects the course holds its water: a sector of every water type, one whose edges
+// are both waterfall edges, a staircase of waterfall edges of every kind (plain, no mist, wide,
+// wide without mist; then one with no waterfall object, at the foot of a flume), flumes down and
+// up, and two waterfalls of the track's own records (one not drawn, one silent).
+void AddWater(boattrack::Course* c)
+{
+  // From line WATER_SECTOR on, 200 apart: the water type of the sector
+  // leaving the line, the heights arriving and leaving it (a fall where they differ) and the
+  // waterfall flags of the edge arriving at it.
+  const struct
+  {
+    int32_t type;
+    float in, out;
+    uint32_t fall;
+  } water[] = {
+      {2, 0, 0, 0},       // standing ripples
+      {3, 0, 0, 0},       // swell
+      {4, 0, 0, 0},       // chop
+      {1, 0, 0, 0},       // both edges waterfall edges, no drop
+      {0, 0, 0, 0},
+      {0, 0, -20, 0},     // a plain fall
+      {3, -20, -40, 2},   // no mist
+      {4, -40, -60, 4},   // wide
+      {0, -60, -80, 6},   // wide without mist
+      {0, -80, -80, 0},   // a flume down 10 ...
+      {0, -90, -100, 1},  // ... ending in a fall with no waterfall object
+      {0, -100, -100, 0}, // a flume down 20
+      {0, -120, -120, 0},
+      {0, -120, -120, 0}, // a flume up 10
+      {0, -110, -110, 0},
+      {0, -110, -110, 0},
+  };
+  const boattrack::CrossLine base = c->lines.back();
+  for (size_t k = 0; k < std::size(water); ++k)
+  {
+    boattrack::CrossLine l = base;
+    l.z = 200.0f * static_cast<float>(WATER_SECTOR + static_cast<int>(k));
+    l.waterType = water[k].type;
+    l.heightIn = water[k].in;
+    l.heightOut = water[k].out;
+    l.waterfallFlags = water[k].fall;
+    c->lines.push_back(l);
+  }
+  // The track's own waterfalls (flags: bit 0 not drawn, bit 3 silent) falling 30 into the flat
+  // sector between the flumes from either bank, facing across the course.
+  const boattrack::CrossLine& flat = c->lines[static_cast<size_t>(WATER_SECTOR + 12)];
+  const float h = flat.heightOut;
+  c->waterfalls.push_back({{-250.0f, h + 30.0f, flat.z + 60.0f}, {1, 0, 0}, 80, 30, 0x1});
+  c->waterfalls.push_back({{250.0f, h + 30.0f, flat.z + 140.0f}, {-1, 0, 0}, 80, 30, 0x8});
+}
+} // namespace
+
 boattrack::Course Course()
 {
   boattrack::Course c;
   c.name = TRACK_NAME;
   const std::vector<Placed>& obs = Objects();
   const std::vector<uint32_t>& wires = Tripwires();
-  const int lines = 40;
-  for (int i = 0; i < lines; ++i)
+  // The objects' straight, then the water from line WATER_SECTOR on.
+  for (int i = 0; i < WATER_SECTOR; ++i)
   {
     boattrack::CrossLine l;
     l.z = 200.0f * static_cast<float>(i);
     l.width = 600;
     c.lines.push_back(l);
   }
+  AddWater(&c);
   // Four ids a line from line 2 on.
   for (size_t k = 0; k < wires.size(); ++k)
     c.lines[2 + k / 4].tripwires[k % 4] = wires[k];
@@ -339,6 +398,10 @@ std::vector<r2build::Entry> Entries()
   for (const auto* group : {&b.meshes, &b.anims, &b.textures})
     for (const auto& [name, e] : *group)
       out.push_back(e);
+  // The water's frames and waterfall textures under the showcase's letters, and the spray's.
+  for (r2build::Entry& e : boatassets::WaterEntries(WATER_LETTERS[0], WATER_LETTERS[1]))
+    out.push_back(std::move(e));
+  out.push_back(boatassets::SprayTextureEntry());
   return out;
 }
 } // namespace showcase
