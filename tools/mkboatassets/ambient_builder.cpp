@@ -55,6 +55,7 @@ r2build::Mesh Plate(float w, float h, float y0, float b, float g, float r)
   m.normals = {{0, 0, 1}};
   m.colorNormals = {0};
   m.colorWeights = {{1, 1, 1, 1}};
+  m.pairs = {{0.0f, 0.0f}};
   r2build::MeshGroup grp;
   grp.color[0] = b;
   grp.color[1] = g;

@@ -1,10 +1,12 @@
 // boatassets_test.cpp -- the craft's generated meshes: the same bytes from every build, a
 // water-collision mesh for every craft of the physics table with its test points, and the
-// physics set-up of each racing boat from its own hull and points.
+// physics set-up of each racing boat from its own hull and points, and every mesh set up for
+// drawing without a fault.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "boat/engine/mesh3d.h"
 #include "boat/engine/obsys.h"
@@ -17,6 +19,7 @@
 #include "tests/boat/support/boats_standin.h"
 #include "tests/boat/support/game_standin.h"
 #include "tools/mkboatassets/boatassets_builder.h"
+#include "tools/mkboatassets/env_assets.h"
 
 TEST(BoatAssets, SameBytesEveryBuild)
 {
@@ -104,4 +107,32 @@ TEST(BoatAssets, RacingBoatsSetUpFromTheirMeshes)
     EXPECT_GT(body->InvInertia_BS[8], body->InvInertia_BS[4]);
     phys_RemoveBoat(boat);
   }
+}
+
+// Every generated mesh passes the mesh set-up's checks when loaded for drawing: none is left
+// undrawn for records that overlap (a mesh without texture pairs once put its colour records
+// over its pair records).
+TEST(BoatAssets, EveryMeshSetsUpForDrawing)
+{
+  r2test::Reset();
+  boat_game::Reset();
+  std::vector<r2build::Entry> entries = boatassets::Entries();
+  for (r2build::Entry& e : boatassets::EnvironmentEntries())
+    entries.push_back(std::move(e));
+  r2test::WriteR2("meshes.r2", entries);
+  ASSERT_EQ(r2_Open("meshes.r2"), 1);
+  obsys_Init();
+  int meshes = 0;
+  for (const r2build::Entry& e : entries)
+  {
+    if (e.name[0] != 'G')
+      continue;
+    SCOPED_TRACE(e.name);
+    testing::internal::CaptureStdout();
+    EXPECT_NE(obsys_Load(e.name.c_str()), nullptr);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said.find(">>> Mesh object"), std::string::npos) << said;
+    ++meshes;
+  }
+  EXPECT_GT(meshes, 100);
 }
