@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "tools/mktps/picture_writer.h"
+
 namespace boatassets
 {
 const char* const kSunMarkers[2] = {"GSUNMARKH00", "GSUNMARKH01"};
@@ -171,6 +173,19 @@ r2build::Texture FlareTexture(int kind)
       t.pixels.insert(t.pixels.end(), {255, 255, 255, static_cast<uint8_t>(a)});
     }
   return t;
+}
+
+bool FlareTps(int kind, std::vector<uint8_t>* out)
+{
+  const r2build::Texture t = FlareTexture(kind);
+  pictools::Picture pic;
+  pic.width = t.width;
+  pic.height = t.height;
+  for (size_t i = 0; i + 3 < t.pixels.size(); i += 4)
+    pic.pixels.push_back(uint32_t{t.pixels[i + 3]} << 24 | uint32_t{t.pixels[i + 2]} << 16 |
+                         uint32_t{t.pixels[i + 1]} << 8 | t.pixels[i]);
+  std::string error;
+  return pictools::MakeTps(pic, false, false, true, out, &error);
 }
 
 r2build::Mesh FishMesh(float length, const float* color)

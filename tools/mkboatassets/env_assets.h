@@ -2,6 +2,7 @@
 // the two sun markers, the four flare sprites, the lantern glow, the two fish, the vent's stone.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ extern const char* const kFlareSprites[4];
 extern const char* const kFlareTextures[4];
 r2build::Mesh FlareSprite(int kind);
 r2build::Texture FlareTexture(int kind);
+// The flare texture's ".tps" picture, translucent (its alpha draws the shape); false on failure.
+bool FlareTps(int kind, std::vector<uint8_t>* out);
 // A fish of the given length and colour (blue, green, red): a closed lozenge along z.
 r2build::Mesh FishMesh(float length, const float* color);
 // The vent's stone "GJXROCK_1H0": a rough closed rock of radius 1.

@@ -4,6 +4,7 @@
 //   BOATSIM.ELF [--racers N] [--humans 0|1] [--laps N] [--camera 0-2] [--frames N]
 //               [--script PATH] [--pad] [--hash-every N] [--host] [--twice] [--no-collisions]
 //               [--course NAME] [--png FOLDER] [--png-every N] [--png-from N] [--all-types]
+//               [--track N] [--view] [--craft-every N]
 // --camera 0-2 is the chase camera's mode (in the boat, low, high), 3 the low chase until the
 // winner's finish and then the victory orbit round it, 4 the attract demo's camera script;
 // --frames ends the race after N frames (default: when every racer has finished, at most
@@ -16,7 +17,13 @@
 // course HCOLLCOURSE has the pickups and objects); --all-types races one boat of each of the 13
 // types at the high kind (as the attract demo sets its boats up), each deploying, firing and
 // stowing its booster from frame 60 to 390; --png writes a picture from the chase camera every
-// Nth frame (default 30) from frame --png-from on, as FOLDER/boatsim-FFFFFF.png on the host.
+// Nth frame (default 30) from frame --png-from on, as FOLDER/boatsim-FFFFFF.png on the host;
+// --track runs the race as that track number (HTRACK_1___ and HTRACK_3___ are tracks 1 and 3:
+// the fish schools, the storm and the sun of track 1, the ambient and circling craft of track
+// 3); --view draws the race view through the render back end every frame (the storm, the
+// objects, the lens flare with the display's depth test) and prints its figures at the end
+// (--png then writes the view's frames as the GS shows them);
+// --craft-every prints the ambient craft every Nth frame (kind, subtype, escorting, where).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,8 +33,10 @@
 #include "console/ee/fileio.h"
 #include "console/ee/kernel.h"
 #include "port/ps2Helper.h"
+#include "tests/boat/boatsim/census.h"
 #include "tests/boat/boatsim/picture.h"
 #include "tests/boat/boatsim/race.h"
+#include "tests/boat/boatsim/view.h"
 
 namespace
 {
@@ -57,7 +66,7 @@ bool Number(const char* text, int lo, int hi, int* out)
 // One race; the frame hashes in hashes. Returns the race's hash (of every frame's), 0 when it
 // could not start.
 std::string g_png;
-int g_pngEvery = 30, g_pngFrom = 0;
+int g_pngEvery = 30, g_pngFrom = 0, g_craftEvery = 0;
 
 uint32_t Run(const boatsim::Options& options, int frames, int hashEvery, bool print,
              std::vector<uint32_t>* hashes)
@@ -88,9 +97,12 @@ uint32_t Run(const boatsim::Options& options, int frames, int hashEvery, bool pr
     {
       char name[32];
       std::snprintf(name, sizeof(name), "/boatsim-%06d.png", n);
-      if (!boatsim::WritePicture(g_png + name))
+      if (!(options.view ? boatsim::WriteViewPicture(g_png + name) : boatsim::WritePicture(g_png + name)))
         std::printf("boatsim: cannot write %s%s\n", g_png.c_str(), name);
     }
+    if (print && g_craftEvery > 0 && n % g_craftEvery == 0)
+      for (const std::string& line : boatsim::CraftLines())
+        std::printf("frame %d %s\n", n, line.c_str());
     if (frames == 0 && boatsim::AllFinished())
       break;
   }
@@ -144,6 +156,12 @@ int main(int argc, char** argv)
       options.collisions = false;
     else if (a == "--all-types")
       options.allTypes = true;
+    else if (a == "--track" && more)
+      ok = Number(argv[++i], 0, 99, &options.track);
+    else if (a == "--view")
+      options.view = true;
+    else if (a == "--craft-every" && more)
+      ok = Number(argv[++i], 1, 1000000, &g_craftEvery);
     else
       ok = false;
     if (!ok)
@@ -183,6 +201,14 @@ int main(int argc, char** argv)
               c.pickupsTaken);
   std::printf("boatsim: race hash %08x frames %u finished %s\n", race, boatsim::FrameCount(),
               boatsim::AllFinished() ? "all" : "not all");
+  if (options.view)
+  {
+    const boatsim::ViewStats& v = boatsim::GetViewStats();
+    std::printf("boatsim: view frames %u flare visible %u glare frames %u max glare %.3f "
+                "storm frames %u\n",
+                v.frames, v.flareVisible, v.glareFrames, static_cast<double>(v.maxGlare),
+                v.stormFrames);
+  }
   if (twice)
   {
     std::vector<uint32_t> again;

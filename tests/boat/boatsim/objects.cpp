@@ -3,11 +3,17 @@
 
 #include "boat/engine/objectid.h"
 #include "boat/engine/track.h"
+#include "boat/engine/tripwire.h"
 
 namespace boatsim
 {
-void LoadTrackObjects()
+void LoadTrackObjects(int track)
 {
+  // The track the objects' handlers read, the ambient craft allowed, the tripwire reset of the
+  // race start (the storm's lights set up for the track).
+  track_Current = track;
+  track_AmbientCraftSwitch = 1;
+  tripwire_ResetAll();
   objectid_ResetAll();
   track_LoadObjects(objectid_Dispatch);
 }

@@ -4,7 +4,8 @@
 
 namespace boatsim
 {
-// The object-id counts reset, then every track object record of the set-up course instanced
-// through the object-id dispatch (pickups, buoys, floating and breakaway objects).
-void LoadTrackObjects();
+// The track number set for the objects' handlers, the ambient craft allowed, the tripwire reset,
+// the object-id counts reset, then every track object record of the set-up course instanced
+// through the object-id dispatch (pickups, buoys, floating and breakaway objects, craft).
+void LoadTrackObjects(int track);
 } // namespace boatsim

@@ -37,6 +37,7 @@
 #include "console/ee/pad.h"
 #include "tests/boat/boatsim/alltypes.h"
 #include "tests/boat/boatsim/objects.h"
+#include "tests/boat/boatsim/view.h"
 #include "tests/boat/support/attract_standin.h"
 #include "tests/boat/support/boats_standin.h"
 #include "tests/boat/support/game_standin.h"
@@ -270,6 +271,8 @@ bool Start(const Options& options, std::string* error)
 
   // Engine, game-flow stand-in and the simulation's start-up entries.
   boat_fakes::Init(24u << 20);
+  if (options.view)
+    ViewStart();
   standins_Reset();
   boat_game::Reset();
   boat_boats::Reset();
@@ -300,6 +303,7 @@ bool Start(const Options& options, std::string* error)
     return false;
   }
   race_State.looped = 1;
+  race_State.track = options.track;
   race_State.laps = options.laps;
   race_State.phase = 2;
   hudRacePhase = 2;
@@ -310,11 +314,15 @@ bool Start(const Options& options, std::string* error)
     *error = "the course has no path";
     return false;
   }
+  if (options.view)
+    ViewTrackLoaded();
   phys_State.sectorReuse = 1;
   phys_State.reducedPoints = 1;
   // A race with pickups; the course's objects (none on the loop course) into the world.
   race_Type = 3;
-  LoadTrackObjects();
+  // The radar list emptied before the track's ambient craft join it.
+  racectl_ClearCraftList();
+  LoadTrackObjects(options.track);
 
   // The racer table: humans first, then the computer racers.
   racer_InitAll();
@@ -329,7 +337,7 @@ bool Start(const Options& options, std::string* error)
   humanSlots[0] = 0;
 
   // The race start in the racers' order: race control's difficulty (a race with a human) or
-  // attract set-up, its radar list emptied, the drones' boats from the race or the attract
+  // attract set-up, the drones' boats from the race or the attract
   // roster with their grid places, the grid shift, the boats in the world, race control's
   // start, the headlight, the trackers and a first place update.
   for (uint32_t i = 0; i < humanCount; ++i)
@@ -340,7 +348,6 @@ bool Start(const Options& options, std::string* error)
     racectl_SetupAttract();
   // Computer racers take pickups only in the attract demo, a race without humans.
   powerup_SetDronesCollect(humanCount == 0);
-  racectl_ClearCraftList();
   racectl_AssignBoats(humanCount ? 1 : 0, 0);
   if (options.allTypes)
     AllTypesAssign();
@@ -482,6 +489,8 @@ uint32_t Frame()
   Check();
   if (race_State.phase >= 3)
     race_State.clock += gameloop_FrameTime;
+  if (s_options.view)
+    DrawView();
   gameloop_AdvanceFrame();
   ++s_frame;
   return StateHash();

@@ -34,6 +34,11 @@ struct Options
   // One racer of each boat type at the high kind, each with a booster run (alltypes.h); needs
   // 13 racers, no humans.
   bool allTypes = false;
+  // The track number the race runs as (the behaviours' tables key on it: fish, storm lights,
+  // escort rules); 0 for the generated courses without one.
+  int track = 0;
+  // The race view through the render back end after each frame (view.h).
+  bool view = false;
 };
 
 struct RacerResult

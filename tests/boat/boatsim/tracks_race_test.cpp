@@ -1,0 +1,155 @@
+// tracks_race_test.cpp -- races on the generated tracks 1 and 3 through the harness: on track 1
+// the five fish schools swim their loops, the storm comes on at its tripwire and rumbles after
+// the light animation's flashes, and the race view draws the low sun's flare once the display's
+// depth test finds it clear, with glare as it nears the screen centre; on track 3 the two
+// schools swim, the ambient craft wait beside the straight and start escorting the human as it
+// comes by, and the circling craft goes round its circler.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "boat/sim/fish.h"
+#include "boat/sim/flare.h"
+#include "boat/sim/racectl.h"
+#include "boat/sim/storm.h"
+#include "console/base/settings.h"
+#include "tests/boat/boatsim/census.h"
+#include "tests/boat/boatsim/race.h"
+#include "tests/boat/boatsim/view.h"
+#include "tests/boat/support/game_standin.h"
+
+namespace
+{
+boatsim::Options Track(int number, bool view)
+{
+  console::SetSetting("CONSOLE_HOST_ROOT", BOATSIM_WORLD_DIR);
+  boatsim::Options o;
+  o.racers = 2;
+  o.humans = 1;
+  o.camera = 1;
+  o.script = "0 0 1\n";
+  o.track = number;
+  o.course = number == 1 ? "HTRACK_1___" : "HTRACK_3___";
+  o.view = view;
+  return o;
+}
+
+struct School
+{
+  const FishSchoolRecord* record;
+  float x, z;
+};
+
+std::vector<School> Schools()
+{
+  std::vector<School> out;
+  for (WorldOb* ob : boatsim::ObjectsUpdatedBy(fish_UpdateSchool))
+  {
+    const auto* s = reinterpret_cast<const FishSchool*>(ob->racer.get());
+    out.push_back({s ? s->record : nullptr, ob->orient.pos[0], ob->orient.pos[2]});
+  }
+  return out;
+}
+
+constexpr uint32_t kFrames = 900;
+
+int Count(const std::string& line)
+{
+  int n = 0;
+  for (const std::string& l : boat_game::Log())
+    n += l == line;
+  return n;
+}
+} // namespace
+
+TEST(BoatsimTracks, TrackOneFishStormAndTheSunsFlare)
+{
+  std::string error;
+  ASSERT_TRUE(boatsim::Start(Track(1, true), &error)) << error;
+  const std::vector<School> start = Schools();
+  ASSERT_EQ(start.size(), 5u);
+  std::set<int> numbers;
+  for (const School& s : start)
+  {
+    ASSERT_NE(s.record, nullptr);
+    EXPECT_EQ(s.record->number, 1);
+    numbers.insert(static_cast<int>(s.record - fish_Schools));
+  }
+  EXPECT_EQ(numbers, (std::set<int>{0, 1, 2, 7, 8}));
+  EXPECT_EQ(storm_State.active, 0) << "off until its tripwire";
+  bool stormBefore = true;
+  while (boatsim::FrameCount() < 600)
+  {
+    boatsim::Frame();
+    if (boatsim::FrameCount() == 40)
+      stormBefore = storm_State.active != 0;
+  }
+  EXPECT_FALSE(stormBefore);
+  // The schools have swum on their loops.
+  const std::vector<School> now = Schools();
+  ASSERT_EQ(now.size(), 5u);
+  for (size_t i = 0; i < now.size(); ++i)
+    EXPECT_GT(std::hypot(now[i].x - start[i].x, now[i].z - start[i].z), 50.0f) << i;
+  // The human crossed the storm's tripwire: on, and the flashes brought rumbles.
+  EXPECT_EQ(storm_State.active, 1);
+  const boatsim::ViewStats& v = boatsim::GetViewStats();
+  EXPECT_EQ(v.frames, 600u);
+  EXPECT_GT(v.stormFrames, 300u);
+  EXPECT_GE(Count("audio_Call 43 255 127 17 112"), 1);
+  // The sun ahead over open water: seen clear, its glare near the centre.
+  EXPECT_GT(v.flareVisible, 500u);
+  EXPECT_GT(v.glareFrames, 0u);
+  EXPECT_LE(v.maxGlare, 0.12f);
+  EXPECT_GT(v.maxGlare, 0.0f);
+}
+
+TEST(BoatsimTracks, TrackThreeFishAndTheAmbientCraft)
+{
+  std::string error;
+  ASSERT_TRUE(boatsim::Start(Track(3, false), &error)) << error;
+  const std::vector<School> schools = Schools();
+  ASSERT_EQ(schools.size(), 2u);
+  for (const School& s : schools)
+    EXPECT_EQ(s.record->number, 3);
+  const std::vector<std::string> first = boatsim::CraftLines();
+  ASSERT_EQ(first.size(), 9u) << "eight ambient craft and the circler: "
+                              << testing::PrintToString(first);
+  for (size_t i = 0; i < 8; ++i)
+    EXPECT_NE(first[i].find(" waiting at "), std::string::npos) << first[i];
+  EXPECT_EQ(first[8].rfind("circler 0 subtype 3", 0), 0u) << first[8];
+  EXPECT_EQ(boatsim::CraftEscorting(), 0u);
+  std::vector<WorldOb*> craft;
+  std::vector<std::array<float, 3>> placed;
+  for (uint32_t i = 0; i < racectl_State.craftCount; ++i)
+  {
+    craft.push_back(racectl_State.craft[i].get());
+    placed.push_back({craft.back()->orient.pos[0], 0.0f, craft.back()->orient.pos[2]});
+  }
+  std::vector<uint32_t> hashes;
+  uint32_t most = 0;
+  while (boatsim::FrameCount() < kFrames)
+  {
+    hashes.push_back(boatsim::Frame());
+    most = std::max(most, boatsim::CraftEscorting());
+  }
+  EXPECT_GE(most, 3u) << "the craft take up the human as it passes";
+  uint32_t moved = 0;
+  for (size_t i = 0; i < craft.size(); ++i)
+    moved += std::hypot(craft[i]->orient.pos[0] - placed[i][0], craft[i]->orient.pos[2] - placed[i][2]) > 200.0f;
+  EXPECT_GE(moved, 3u) << "awake when their escort starts, they run with the human";
+  const std::vector<std::string> last = boatsim::CraftLines();
+  ASSERT_EQ(last.size(), 9u);
+  EXPECT_NE(last[8], first[8]) << "the circler has moved on";
+  // The same race again.
+  ASSERT_TRUE(boatsim::Start(Track(3, false), &error)) << error;
+  std::vector<uint32_t> again;
+  while (boatsim::FrameCount() < kFrames)
+    again.push_back(boatsim::Frame());
+  EXPECT_EQ(again, hashes);
+  EXPECT_EQ(boatsim::CraftLines(), last);
+}
