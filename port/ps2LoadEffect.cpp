@@ -15,6 +15,9 @@
 #include "port/d2d_main.h"
 #include "port/d2d_mem.h"
 #include "port/ps2File.h"
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+#include "port/ps2pad.h"
+#endif
 
 namespace
 {
@@ -25,6 +28,9 @@ constexpr uint32_t PIC_ZOOM = 2;
 constexpr uint32_t PIC_MOVE = 4;
 
 
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+using Picture = LoadEffectPicture;
+#else
 struct Picture
 {
   uint32_t flags;
@@ -39,6 +45,7 @@ struct Picture
   int32_t moveLength, moveStartFrame;
   float alpha, x, y, w, h; // the results
 };
+#endif
 
 struct State
 {
@@ -67,6 +74,10 @@ struct State
   int32_t text;
   D2dSurface mainPicture, textPicture[2], padPicture, choosePicture, startPicture;
   int padPresent;
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+  std::atomic<int> command;
+  void (*content)(int command);
+#endif
 };
 State s;
 
@@ -174,6 +185,20 @@ void DrawPicture()
                         p.x, p.y, p.w, p.h, p.alpha);
 }
 
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+// The boat racer's frame: the game's content for the command, the animated picture, and a
+// present once per blank.
+void Step()
+{
+  FlushCache(ee::WRITEBACK_DCACHE);
+  const int command = s.command;
+  if (command != 0 && s.content)
+    s.content(command);
+  if (s.picture.surface)
+    DrawPicture();
+  loadEffectPresent(0);
+}
+#else
 void Step()
 {
   FlushCache(ee::WRITEBACK_DCACHE);
@@ -194,6 +219,7 @@ void Step()
   if (mode == 2 || mode == 3 || mode == 4 || mode == 7)
     loadEffectPresent(0);
 }
+#endif
 
 void ThreadMain(void*)
 {
@@ -271,6 +297,10 @@ void loadEffectStart()
   s.stopRequest = 0;
   s.mode = LOADEFFECT_NONE;
   s.subState = 0;
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+  s.command = 0;
+  padq_SetPortCheck(0);
+#endif
   ee::ThreadParam param;
   param.entry = ThreadMain;
   param.priority = s.priority;
@@ -302,6 +332,9 @@ void loadEffectStop()
   s.subState = 0;
   sceGsSyncV(0);
   sceGsSyncPath(0, 0);
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+  padq_SetPortCheck(1);
+#endif
 }
 
 void loadEffectSetMode(int mode, const void* parameter)
@@ -447,3 +480,35 @@ int loadEffectThreadId()
 {
   return s.threadId;
 }
+
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+LoadEffectPicture* loadEffectPicture()
+{
+  return &s.picture;
+}
+
+int loadEffectGetCommand()
+{
+  return s.command;
+}
+
+void loadEffectSetCommand(int command)
+{
+  s.command = command;
+}
+
+void loadEffectSetContentHook(void (*draw)(int command))
+{
+  s.content = draw;
+}
+
+int loadEffectIsIdle()
+{
+  return s.threadId < 0 ? 1 : 0;
+}
+
+uint32_t loadEffectFrame()
+{
+  return s.frame;
+}
+#endif

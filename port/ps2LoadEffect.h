@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "port/port_program.h"
+
 struct D2dSurface;
 
 // Modes of loadEffectSetMode.
@@ -57,3 +59,38 @@ void loadEffectVBlank();
 // State for callers and tests.
 int loadEffectGetMode();
 int loadEffectThreadId(); // -1 without a thread
+
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+// ---------------------------------------------------------------------------------------------
+// The boat racer's build: the thread draws the game's loading-screen content for the command
+// word, then the animated picture, and presents when a blank has passed; the start clears the
+// command word and switches the pad manager's missing-pad check off until the stop.
+// ---------------------------------------------------------------------------------------------
+// The animated picture (flags: 1 fade, 2 zoom, 4 move); the thread steps and draws it after
+// the content while surface is set.
+struct LoadEffectPicture
+{
+  uint32_t flags;
+  D2dSurface* surface;
+  float srcCx, srcCy, srcW, srcH;
+  float dstCx, dstCy, dstW, dstH;
+  float alphaStart, alphaEnd;
+  int32_t fadeLength, fadeStart;
+  float zoomStart, zoomEnd;
+  int32_t zoomLength, zoomStartFrame;
+  float moveStartX, moveStartY, moveEndX, moveEndY;
+  int32_t moveLength, moveStartFrame;
+  float alpha, x, y, w, h; // the results of the last step
+};
+// The record the content sets up (under the lock); surface nullptr draws none.
+LoadEffectPicture* loadEffectPicture();
+// The loading-screen command word (0: nothing to draw).
+int loadEffectGetCommand();
+void loadEffectSetCommand(int command);
+// The game's drawing of one frame of the command (called on the thread under the lock).
+void loadEffectSetContentHook(void (*draw)(int command));
+// True when no loading-screen thread exists.
+int loadEffectIsIdle();
+// The vertical-blank count the hook copied.
+uint32_t loadEffectFrame();
+#endif

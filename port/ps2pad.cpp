@@ -36,6 +36,44 @@ int s_vibrationEnabled = 1;
 
 #if PORT_PROGRAM != PORT_PROGRAM_HUB
 float s_lastSeconds = 0.0f;
+
+// Per record: the buttons of the last read, those let go at this one, and the sticks.
+struct PadEdges
+{
+  uint32_t lastButtons;
+  uint32_t released;
+  uint32_t pressed;
+  uint8_t leftX, leftY, prevLeftX, prevLeftY, rightY;
+};
+PadEdges s_edges[PAD_RECORDS];
+int s_portCheck = 1;
+
+void ClearEdges(PadEdges& e)
+{
+  e = {};
+  e.leftX = e.leftY = e.prevLeftX = e.prevLeftY = e.rightY = 128;
+}
+
+// After the record's read: the release mask and the stick bytes, or a cleared record while it
+// has no controller.
+void TrackEdges(int index)
+{
+  const PadPort& pad = g_padPorts[index];
+  PadEdges& e = s_edges[index];
+  if (pad.removed)
+  {
+    ClearEdges(e);
+    return;
+  }
+  e.released = e.lastButtons & ~pad.buttons;
+  e.pressed = pad.buttons & ~e.lastButtons;
+  e.lastButtons = pad.buttons;
+  e.prevLeftX = e.leftX;
+  e.prevLeftY = e.leftY;
+  e.leftX = pad.readBuffer[6];
+  e.leftY = pad.readBuffer[7];
+  e.rightY = pad.readBuffer[5];
+}
 #endif
 
 void RestartIdle()
@@ -130,6 +168,10 @@ void padInit()
   ee::PadInit(0);
   ee::MtapInit();
   s_ready[0] = s_ready[1] = 0;
+#if PORT_PROGRAM != PORT_PROGRAM_HUB
+  for (PadEdges& e : s_edges)
+    ClearEdges(e);
+#endif
 }
 
 void padUpdatePorts()
@@ -182,6 +224,10 @@ void padUpdatePorts()
     s_ready[index] = 1;
   }
   g_padMultitapConnected = sceMtapGetConnection(0);
+#if PORT_PROGRAM != PORT_PROGRAM_HUB
+  for (int index = 0; index < 2; index++)
+    TrackEdges(index);
+#endif
 }
 
 void padRead()
@@ -304,3 +350,46 @@ void padq_StopVibration(int port)
   g_padPorts[port].vibrationTime = 0.0f;
   g_padPorts[port].vibrationLevel = 0;
 }
+
+#if PORT_PROGRAM != PORT_PROGRAM_HUB
+uint32_t padGetReleaseMask(int index)
+{
+  return index >= 0 && index < PAD_RECORDS ? s_edges[index].released : 0;
+}
+
+uint32_t padGetPressMask(int index)
+{
+  return index >= 0 && index < PAD_RECORDS ? s_edges[index].pressed : 0;
+}
+
+uint32_t padGetHeld(int index)
+{
+  return index >= 0 && index < PAD_RECORDS ? s_edges[index].lastButtons : 0;
+}
+
+void padGetSticks(int index, uint8_t* leftX, uint8_t* leftY, uint8_t* prevLeftX,
+                  uint8_t* prevLeftY, uint8_t* rightY)
+{
+  static PadEdges centred = [] {
+    PadEdges e;
+    ClearEdges(e);
+    return e;
+  }();
+  const PadEdges& e = index >= 0 && index < PAD_RECORDS ? s_edges[index] : centred;
+  *leftX = e.leftX;
+  *leftY = e.leftY;
+  *prevLeftX = e.prevLeftX;
+  *prevLeftY = e.prevLeftY;
+  *rightY = e.rightY;
+}
+
+void padq_SetPortCheck(int on)
+{
+  s_portCheck = on ? 1 : 0;
+}
+
+int padq_PortCheck()
+{
+  return s_portCheck;
+}
+#endif

@@ -81,3 +81,22 @@ void padq_SetVibrationEnabled(int enabled);
 void padq_Vibrate(int port, int strength);
 // Stops the port's vibration when vibration is enabled.
 void padq_StopVibration(int port);
+
+#if PORT_PROGRAM != PORT_PROGRAM_HUB
+// ---------------------------------------------------------------------------------------------
+// The port programs' per-record edges for the port screens' queries (records 0 and 1; 2 and 3
+// are never ready without a multitap), and the missing-pad check.
+// ---------------------------------------------------------------------------------------------
+// Buttons held at the previous read and not at this one (0 while no controller).
+uint32_t padGetReleaseMask(int index);
+// Buttons held at this read and not at the previous one, and those held at this read.
+uint32_t padGetPressMask(int index);
+uint32_t padGetHeld(int index);
+// The left stick's X and Y bytes of this read and the last one, the right stick's Y (0-255,
+// centre 128; 128 while no controller).
+void padGetSticks(int index, uint8_t* leftX, uint8_t* leftY, uint8_t* prevLeftX,
+                  uint8_t* prevLeftY, uint8_t* rightY);
+// The missing-pad check: on at start; the loading-screen thread switches it off while it runs.
+void padq_SetPortCheck(int on);
+int padq_PortCheck();
+#endif

@@ -7,6 +7,7 @@
 
 #include "boat/engine/flow.h"
 #include "boat/engine/padio.h"
+#include "car/profiles/mcsave.h"
 #include "port/ps2pad.h"
 
 int32_t controls_CurrentPlayer;
@@ -73,8 +74,64 @@ uint32_t controls_PadWordFromButtons(uint32_t b, int config)
   return word;
 }
 
+namespace
+{
+// The start-button interrupt: enabled pad-word bits and the handler (nullptr: none).
+uint32_t s_interruptMask = 0;
+void (*s_interruptHandler)(uint32_t padWord) = nullptr;
+
+void StartButtonHandler(uint32_t padWord)
+{
+  const uint32_t game = controls_MapButtons(padWord, 0);
+  if (game & 0x12)
+    credits_OnStartButton();
+  if (game & CONTROLS_START)
+    std::printf("CONTROLS, THE START BUTTON IS NOT MAPPED TO A FUNCTION!\n");
+}
+
+// Newly pressed enabled bits fire the handler with the pad's word, as the cabinet's switch
+// interrupts did.
+void FireInterrupts()
+{
+  for (const ControlsPad& pad : controls_Pads)
+    if (s_interruptHandler && (pad.word & ~pad.lastWord & s_interruptMask))
+      s_interruptHandler(pad.word);
+}
+} // namespace
+
+void controls_SetButtonInterrupt(int enable, uint32_t gameButtons)
+{
+  uint32_t bits = 0;
+  const std::pair<uint32_t, uint32_t> map[] = {{0x2, 0x2}, {0x1, 0x1}, {0x10, 0x10}, {0x20, 0x8}};
+  for (auto [game, bit] : map)
+    if (gameButtons & game)
+      bits |= bit;
+  if (enable)
+  {
+    if (!s_interruptHandler)
+    {
+      s_interruptHandler = StartButtonHandler;
+      s_interruptMask = bits;
+    }
+    else
+    {
+      s_interruptMask |= bits;
+    }
+    return;
+  }
+  s_interruptMask &= ~bits;
+  if (!s_interruptMask)
+    s_interruptHandler = nullptr;
+}
+
+uint32_t controls_InterruptMask()
+{
+  return s_interruptHandler ? s_interruptMask : 0;
+}
+
 int controls_ReadPadUnlock()
 {
+  mcRefreshStatus();
   padUpdatePorts();
   for (int p = 0; p < 2; ++p)
   {
@@ -103,6 +160,7 @@ int controls_ReadPadUnlock()
     padio_Pads[p].steering = pad.leftX;
     padio_Pads[p].throttle = pad.leftY;
   }
+  FireInterrupts();
   return 1;
 }
 

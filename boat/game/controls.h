@@ -60,6 +60,9 @@ extern ControlsPad controls_Pads[2];
 // whose active configuration is config.
 uint32_t controls_PadWordFromButtons(uint32_t buttons, int config);
 
+// The per-frame pad read: the card status, the pad ports, the pad words and released bits, and
+// the start-button interrupt of newly pressed enabled bits.
+int controls_ReadPadUnlock();
 void controls_ReadPads();
 void controls_LatchPrevious();
 void controls_SetSteer(Controls* controls, float steering);
@@ -80,5 +83,13 @@ int controls_StartReleased();
 void lamp_On(uint32_t mask);
 void lamp_Off(uint32_t mask);
 void lamp_ResetOff();
+// Start-button interrupt: game bits 0x2, 0x1, 0x10 and 0x20 enable (or disable) the interrupt
+// bits 0x2, 0x1, 0x10 and 0x8; the handler is installed with the first bit and removed with
+// the last. The handler maps the pad word and passes a start button to credits_OnStartButton.
+void controls_SetButtonInterrupt(int enable, uint32_t gameButtons);
+// The enabled interrupt bits (pad-word bits), 0 while no handler is installed.
+uint32_t controls_InterruptMask();
+// The credits module's start-button handler (its Part is not in this build: a stand-in).
+void credits_OnStartButton();
 int controls_Init();
 void controls_Shutdown();

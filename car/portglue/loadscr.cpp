@@ -1,0 +1,37 @@
+// loadscr.cpp -- the starters of the loading screens.
+#include "car/portglue/loadscr.h"
+
+#include "console/ee/gs_lib.h"
+#include "port/ps2LoadEffect.h"
+
+namespace
+{
+void Begin(int command)
+{
+  while (loadEffectGetCommand() != 0)
+    sceGsSyncV(0);
+  loadEffectLock();
+  loadscr_Content(command, nullptr);
+  loadEffectUnlock();
+}
+} // namespace
+
+void loadscr_Begin()
+{
+  Begin(LOADSCR_BOOT);
+}
+
+void loadscr_BeginGame()
+{
+  Begin(LOADSCR_GAME);
+}
+
+int loadscr_IsActive()
+{
+  return loadEffectGetCommand() == LOADSCR_GAME ? 1 : 0;
+}
+
+int loadscr_IsIdle()
+{
+  return loadEffectIsIdle();
+}
