@@ -123,7 +123,7 @@ void UsePicture(D2dSurface* surface, float a, float b, int32_t length)
   p.fadeStart = static_cast<int32_t>(s.frame.load());
 }
 
-void FadeStep()
+[[maybe_unused]] void FadeStep()
 {
   if (s.subState == 0 && Elapsed(s.modeStart) >= s.fadeIn)
   {
@@ -144,7 +144,7 @@ void FadeStep()
   loadEffectFill(0, 0, 0, 1.0f);
 }
 
-void ProgressStep()
+[[maybe_unused]] void ProgressStep()
 {
   const float progress =
       Lerp(s.progressStart, s.progressEnd, Elapsed(s.progressStartFrame), s.progressLength);

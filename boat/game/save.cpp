@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "car/profiles/mcsave.h"
 #include "port/handoff.h"
-#include "port/ps2memcard.h"
 
 int32_t save_DataValid;
 
@@ -78,52 +76,4 @@ void handoff_ClearSave()
   std::memset(start, 0, HANDOFF_BLOCK_SIZE - HANDOFF_OPTION_AREA);
   // An empty, sealed save: the launcher keeps the options beside it.
   handoffSetChecksum(0);
-}
-
-int mcSaveSizeKB()
-{
-  return 196;
-}
-
-namespace
-{
-const McSlotRecord* Slot(int slot)
-{
-  return slot >= 0 && slot < MC_SLOT_RECORDS ? &g_mcSlots[slot] : nullptr;
-}
-} // namespace
-
-int mcIsPresent(int slot)
-{
-  const McSlotRecord* r = Slot(slot);
-  return r && r->present ? 1 : 0;
-}
-
-int mcIsFormatted(int slot)
-{
-  const McSlotRecord* r = Slot(slot);
-  return r && r->formatted ? 1 : 0;
-}
-
-int mcHasGameSave(int slot)
-{
-  const McSlotRecord* r = Slot(slot);
-  return r && r->hasSave ? 1 : 0;
-}
-
-int mcGetChangedFlag(int slot)
-{
-  return mcCardChanged(slot);
-}
-
-int mcIsFull(int slot)
-{
-  const McSlotRecord* r = Slot(slot);
-  return r && r->freeSpace == 0 ? 1 : 0;
-}
-
-int mcLacksRoom(int slot)
-{
-  const McSlotRecord* r = Slot(slot);
-  return r && r->freeSpace <= mcSaveSizeKB() ? 1 : 0;
 }

@@ -14,6 +14,13 @@
 void llSetMode(int) {}
 void llEndShortReplay(int32_t, int32_t) {}
 
+// The credits module's start-button handler: counts its calls.
+int g_startButtonCalls = 0;
+void credits_OnStartButton()
+{
+  g_startButtonCalls++;
+}
+
 namespace
 {
 TEST(Controls, DeadZones)
