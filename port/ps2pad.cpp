@@ -383,6 +383,13 @@ void padGetSticks(int index, uint8_t* leftX, uint8_t* leftY, uint8_t* prevLeftX,
   *rightY = e.rightY;
 }
 
+int padIsMissing(int index)
+{
+  if (index < 0 || index >= PAD_RECORDS)
+    return 1;
+  return !g_padPorts[index].opened || g_padPorts[index].removed ? 1 : 0;
+}
+
 void padq_SetPortCheck(int on)
 {
   s_portCheck = on ? 1 : 0;

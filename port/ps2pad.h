@@ -96,6 +96,9 @@ uint32_t padGetHeld(int index);
 // centre 128; 128 while no controller).
 void padGetSticks(int index, uint8_t* leftX, uint8_t* leftY, uint8_t* prevLeftX,
                   uint8_t* prevLeftY, uint8_t* rightY);
+// Non-zero while record index has no controller the manager has opened and read (records 2 and
+// 3 without a multitap are never opened).
+int padIsMissing(int index);
 // The missing-pad check: on at start; the loading-screen thread switches it off while it runs.
 void padq_SetPortCheck(int on);
 int padq_PortCheck();

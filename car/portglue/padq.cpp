@@ -202,7 +202,7 @@ uint32_t padq_PortsMask(int count)
     return 0;
   uint32_t mask = 0;
   for (int port = 0; port < count && port < PADQ_PORTS; ++port)
-    if (padIsRemoved(port))
+    if (padIsMissing(port))
       mask |= PORT_BITS[port + 1];
   return mask;
 }
@@ -225,7 +225,7 @@ int ctrl_RemovedScreen(int count)
     // The first frame only chooses the port to ask for. This program asks for port 1 or 2.
     uint32_t missing = 0;
     for (int port = 0; port < PADQ_PORTS; ++port)
-      if (padIsRemoved(port))
+      if (padIsMissing(port))
         missing |= PORT_BITS[port + 1];
     s_removedPort = (missing & PORT_BITS[2]) && count >= 2 ? 2 : 1;
   }
@@ -234,7 +234,7 @@ int ctrl_RemovedScreen(int count)
     DrawRemovedScreen(s_removedPort);
   }
   const int index = s_removedPort - 1;
-  if (card_busy || padIsRemoved(index) || !(padGetReleaseMask(index) & PADQ_CROSS))
+  if (card_busy || padIsMissing(index) || !(padGetReleaseMask(index) & PADQ_CROSS))
     return 0;
   s_removedPort = 0;
   ctrl_removed = 0;
