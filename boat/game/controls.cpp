@@ -7,6 +7,7 @@
 
 #include "boat/engine/flow.h"
 #include "boat/engine/padio.h"
+#include "boat/game/standins_screens.h"
 #include "car/profiles/mcsave.h"
 #include "port/ps2pad.h"
 

@@ -89,7 +89,5 @@ void lamp_ResetOff();
 void controls_SetButtonInterrupt(int enable, uint32_t gameButtons);
 // The enabled interrupt bits (pad-word bits), 0 while no handler is installed.
 uint32_t controls_InterruptMask();
-// The credits module's start-button handler (its Part is not in this build: a stand-in).
-void credits_OnStartButton();
 int controls_Init();
 void controls_Shutdown();

@@ -98,11 +98,12 @@ const char* PortLine(int port, bool pal)
   return pal ? PAL_LINES[row][multitap] : NTSC_LINES[row][multitap];
 }
 
-void DrawRemovedScreen(int port)
+} // namespace
+
+void ctrl_DrawRemovedScreen(int port)
 {
   const bool pal = GSettings.bPal != 0;
   const char trademark[] = {'\x7f', 0};
-  const char both[] = {'\x7f', '\x80', 0};
   const char cross[] = {'\x80', 0};
   fontSetColour(255, 255, 255, 255);
   fontSetScale(0.85f, 0.85f);
@@ -120,10 +121,9 @@ void DrawRemovedScreen(int port)
     DrawLine(125, 150, "not detected. Please insert the", trademark);
     DrawLine(125, 180, "DUALSHOCK~2 analog controller to", trademark);
     DrawLine(125, 210, PortLine(port, pal), cross);
-    DrawLine(125, 240, "continue.", both);
+    DrawLine(125, 240, "continue.", trademark);
   }
 }
-} // namespace
 
 void padq_Enable()
 {
@@ -231,7 +231,7 @@ int ctrl_RemovedScreen(int count)
   }
   else
   {
-    DrawRemovedScreen(s_removedPort);
+    ctrl_DrawRemovedScreen(s_removedPort);
   }
   const int index = s_removedPort - 1;
   if (card_busy || padIsMissing(index) || !(padGetReleaseMask(index) & PADQ_CROSS))

@@ -58,5 +58,7 @@ uint32_t padq_PortsMask(int count);
 // One frame of the "CONTROLLER REMOVED" screen for count needed controllers: 1 on the frame it
 // ends (the asked-for controller is back and CROSS was let go on it), else 0.
 int ctrl_RemovedScreen(int count);
+// The screen's texts asking for port (1 or 2) in the wording of the video standard.
+void ctrl_DrawRemovedScreen(int port);
 // The port the showing asks for (1-4), 0 before it chose one; for tests.
 int ctrl_RemovedPort();

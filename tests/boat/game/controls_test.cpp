@@ -6,6 +6,7 @@
 #include "boat/engine/flow.h"
 #include "boat/engine/padio.h"
 #include "boat/game/controls.h"
+#include "boat/game/standins_screens.h"
 #include "port/ps2Helper.h"
 #include "port/ps2pad.h"
 
@@ -16,9 +17,10 @@ void llEndShortReplay(int32_t, int32_t) {}
 
 // The credits module's start-button handler: counts its calls.
 int g_startButtonCalls = 0;
-void credits_OnStartButton()
+int credits_OnStartButton()
 {
   g_startButtonCalls++;
+  return 0;
 }
 
 namespace
@@ -147,5 +149,27 @@ TEST(Controls, LatchedEdges)
   controls_LatchPrevious();
   EXPECT_EQ(controls_GetPressed(0, 0), 0u);
   EXPECT_EQ(controls_GetPressed(0, 2), 0u);
+}
+} // namespace
+
+namespace
+{
+TEST(Controls, ButtonInterruptMasks)
+{
+  struct Step
+  {
+    int enable;
+    uint32_t game, mask;
+  };
+  // Game bits 0x2, 0x1, 0x10 and 0x20 select interrupt bits 0x2, 0x1, 0x10 and 0x8; the last
+  // bit removed takes the handler with it.
+  const Step steps[] = {{1, 0x1, 0x1},  {1, 0x20, 0x9},  {1, 0x2 | 0x10, 0x1b},
+                        {0, 0x1, 0x1a}, {0, 0x12, 0x8},  {0, 0x20, 0},
+                        {1, 0x4, 0},    {1, 0x10, 0x10}, {0, 0x10, 0}};
+  for (const Step& s : steps)
+  {
+    controls_SetButtonInterrupt(s.enable, s.game);
+    EXPECT_EQ(controls_InterruptMask(), s.mask) << s.enable << " " << s.game;
+  }
 }
 } // namespace
