@@ -19,6 +19,7 @@
 #include "boat/engine/sector.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/game.h"
+#include "boat/sim/nileslab.h"
 #include "boat/sim/niletraps.h"
 #include "boat/sim/racer.h"
 #include "boat/sim/storm.h"
@@ -87,8 +88,8 @@ void SetSlots()
 {
   if (!F.lights)
     return;
-  std::memcpy(light_ColorSlots[17], F.c1, sizeof(F.c1));
-  std::memcpy(light_ColorSlots[18], F.c2, sizeof(F.c2));
+  nile_SetSlotRgb(17, F.c1);
+  nile_SetSlotRgb(18, F.c2);
 }
 
 void EndBeam()

@@ -75,10 +75,22 @@ float Pulse(float base)
 
 void ColorSlots(const float* a, const float* b)
 {
-  std::memcpy(light_ColorSlots[17], a, 3 * sizeof(float));
-  std::memcpy(light_ColorSlots[18], b, 3 * sizeof(float));
+  nile_SetSlotRgb(17, a);
+  nile_SetSlotRgb(18, b);
 }
 } // namespace
+
+void nile_SlotRgb(float* rgb, int slot)
+{
+  for (int i = 0; i < 3; ++i)
+    rgb[i] = light_ColorSlots[slot][2 - i];
+}
+
+void nile_SetSlotRgb(int slot, const float* rgb)
+{
+  for (int i = 0; i < 3; ++i)
+    light_ColorSlots[slot][2 - i] = rgb[i];
+}
 
 int nile_CreateSlab(WorldOb* ob, int)
 {
@@ -184,8 +196,11 @@ void nile_UpdateSlab(WorldOb* ob)
       }
     }
     const bool odd = gameloop_FrameCounter & 1u;
-    Toward(s->c1, light_ColorSlots[odd ? 3 : 13], 0.25f);
-    Toward(s->c2, light_ColorSlots[odd ? 13 : 3], 0.25f);
+    float c3[3], c13[3];
+    nile_SlotRgb(c3, 3);
+    nile_SlotRgb(c13, 13);
+    Toward(s->c1, odd ? c3 : c13, 0.25f);
+    Toward(s->c2, odd ? c13 : c3, 0.25f);
     static const float kFall[3] = {17950.0f, 0.0f, 13645.0f};
     brick_Spawn(kFall, odd ? 2 : 1, ob->tws.sector.get(), 500.0f, -2065.0f, odd ? 9.0f : 11.0f,
                 odd ? 1.08f : 1.15f);
@@ -212,8 +227,8 @@ void nile_OnSlabTripwire(WorldOb*, int, int)
   s->state = arm ? 1 : 0;
   if (arm)
   {
-    std::memcpy(s->c1, light_ColorSlots[8], sizeof(s->c1));
-    std::memcpy(s->c2, light_ColorSlots[6], sizeof(s->c2));
+    nile_SlotRgb(s->c1, 8);
+    nile_SlotRgb(s->c2, 6);
   }
   orient_SetEuler(&s->ob->orient, s->angle1, s->angle2, 0);
   worldob_UpdateBounds(s->ob, 1);
@@ -275,7 +290,7 @@ void nile_UpdateLight(WorldOb* ob)
     {
       l->state = 2;
       l->level = 1.0f;
-      std::memcpy(l->cA, light_ColorSlots[7], sizeof(l->cA));
+      nile_SlotRgb(l->cA, 7);
       l->drawBrightness = 0.0f;
     }
     break;
@@ -283,8 +298,9 @@ void nile_UpdateLight(WorldOb* ob)
     if (l->level > 0.0f)
     {
       l->level = std::fmax(0.0f, l->level - 1.0f / 22.0f);
-      for (int i = 0; i < 3; ++i)
-        l->cA[i] = light_ColorSlots[7][i] * l->level;
+      nile_SlotRgb(l->cA, 7);
+      for (float& c : l->cA)
+        c *= l->level;
     }
     if (l->level <= 0.0f)
     {
@@ -354,7 +370,7 @@ void nile_OnLightTripwire(WorldOb*, int, int)
   std::memset(l->cA, 0, sizeof(l->cA));
   std::memset(l->cB, 0, sizeof(l->cB));
   if (arm)
-    std::memcpy(l->cA, light_ColorSlots[7], sizeof(l->cA));
+    nile_SlotRgb(l->cA, 7);
   else if (l->light)
     light_Enable(&l->light->light, 0);
 }

@@ -70,6 +70,10 @@ extern NileLight* nile_Light;
 extern WorldOb* nile_Follower;
 extern int32_t nile_Flicker;
 
+// The module's colours are red, green, blue; the animated colour slots hold blue, green, red.
+void nile_SlotRgb(float* rgb, int slot);
+void nile_SetSlotRgb(int slot, const float* rgb);
+
 int nile_CreateSlab(WorldOb* ob, int instance);
 int nile_CreateLight(WorldOb* ob, int instance);
 int nile_CreateFollower(WorldOb* ob, int instance);
