@@ -7,6 +7,7 @@
 
 #include "console/ee/heap.h"
 #include "port/di_rpc_ee.h"
+#include "port/ps2Helper.h"
 #include "port/rpc_ee.h"
 #include "port/unzip.h"
 
@@ -195,6 +196,18 @@ void diStreamOpenChannel(DiStreamChannel* c, uint8_t* buffer, int32_t size)
   diStreamSetup(&c->reader, readerBuffer, readerSize, c->handle, c->storedSize);
 }
 
+// A channel's working buffer: the boat racer's build takes it from the game's allocator (which
+// aligns to 64 bytes and stops the program when it is out of memory), the others from the
+// system heap.
+uint8_t* AllocBuffer()
+{
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+  return static_cast<uint8_t*>(ps2Malloc(DI_STREAM_BUFFER + 63, "di_stream_ee"));
+#else
+  return static_cast<uint8_t*>(console::ee::HeapAlloc(DI_STREAM_BUFFER + 63));
+#endif
+}
+
 bool ValidChannel(int channel)
 {
   PORT_RPC_CHECK(MODULE, channel >= 0 && channel < DI_STREAM_CHANNELS);
@@ -251,7 +264,7 @@ void diStreamInit()
     std::memset(&c, 0, sizeof(c));
     c.handle = -1;
     c.tag = DI_STREAM_TAG;
-    c.buffer = static_cast<uint8_t*>(console::ee::HeapAlloc(DI_STREAM_BUFFER + 63));
+    c.buffer = AllocBuffer();
   }
 }
 
@@ -269,7 +282,7 @@ int diStreamOpen(const char* name)
   if (handle < 0)
     return -1;
   if (!c.buffer)
-    c.buffer = static_cast<uint8_t*>(console::ee::HeapAlloc(DI_STREAM_BUFFER + 63));
+    c.buffer = AllocBuffer();
   PORT_RPC_CHECK(MODULE, c.buffer != nullptr);
   if (!c.buffer)
     return -1;

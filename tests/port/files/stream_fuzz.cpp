@@ -16,11 +16,12 @@
 #include "tests/support/fuzz_seeds.h"
 #include "tools/mkimg/img_builder.h"
 
-// The game's side of the release build's helpers; streams never call them.
+// The game's side of the boat racer's helpers: the streams' working buffers come from its
+// allocator.
 void llSetMode(int) {}
-void* mem_Alloc(uint32_t)
+void* mem_Alloc(uint32_t size)
 {
-  return nullptr;
+  return console::ee::HeapAllocAligned(64, size);
 }
 
 namespace
