@@ -6,6 +6,7 @@
 #include "boat/engine/mstack.h"
 #include "boat/engine/obsys.h"
 #include "boat/engine/rand.h"
+#include "boat/sim/boatkit.h"
 #include "boat/sim/boatparts.h"
 #include "boat/sim/racer.h"
 
@@ -339,6 +340,24 @@ void boatfire_PilotStep(const RacerRecord* racer, BoatFire* f, Light* l, int ign
   default:
     return;
   }
+}
+
+PilotFireNames boatfire_Names(const boatkit::FlameNames& f, const char* glow, const char* glow2)
+{
+  PilotFireNames n{};
+  for (int i = 0; i < 4; ++i)
+  {
+    n.flameA[i] = f.flameA[i];
+    n.flameB[i] = f.flameB[i];
+  }
+  n.glow = glow;
+  n.glow2 = glow2;
+  n.pilot = f.booster;
+  n.ignition = f.ignition;
+  n.burningGlow = f.glow;
+  n.core = f.core;
+  n.high = f.high;
+  return n;
 }
 
 void boatfire_AddLoads(PilotFireSet* set, const PilotFireNames& n, ObsysLoadPair* list, int* k,

@@ -105,6 +105,15 @@ struct PilotFireNames
   const char* high;
 };
 struct ObsysLoadPair;
+namespace boatkit
+{
+struct FlameNames;
+}
+// The names of a boat's kit flames (flames, booster as the pilot, ignition, glow as the burning
+// glow, core, high flame) with glows of its own (null where it has none); they point into
+// `names`.
+PilotFireNames boatfire_Names(const boatkit::FlameNames& names, const char* glow,
+                              const char* glow2);
 void boatfire_AddLoads(PilotFireSet* set, const PilotFireNames& names, ObsysLoadPair* list, int* k,
                        bool pilotTextures = true);
 

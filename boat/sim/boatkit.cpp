@@ -90,6 +90,56 @@ int LoadList(const ObsysLoadPair* list, const char* message)
   return 0;
 }
 
+FlameNames::FlameNames(const char* flames, const char* parts)
+{
+  for (int i = 0; i < 4; ++i)
+  {
+    std::snprintf(flameA[i], sizeof(flameA[i]), "%s_AH%d", flames, i + 1);
+    std::snprintf(flameB[i], sizeof(flameB[i]), "%s_BH%d", flames, i + 1);
+  }
+  std::snprintf(core, sizeof(core), "%s_AH0", flames);
+  std::snprintf(high, sizeof(high), "%s_CH1", flames);
+  std::snprintf(booster, sizeof(booster), "%sBUP1", parts);
+  std::snprintf(ignition, sizeof(ignition), "%sFLP5", parts);
+  std::snprintf(glow, sizeof(glow), "%sFLPA", parts);
+}
+
+FlameSlots SlotsOf(FlameMeshes* m, void** textures, int textureCount,
+                   const char* (*textureName)(int))
+{
+  FlameSlots s;
+  s.booster = &m->booster;
+  s.flameA = m->flameA;
+  s.flameB = m->flameB;
+  s.ignition = &m->ignition;
+  s.core = &m->core;
+  s.glow = &m->glow;
+  s.high = &m->high;
+  s.textures = textures;
+  s.textureCount = textureCount;
+  s.textureName = textureName;
+  return s;
+}
+
+void AddFlameLoads(const FlameNames& n, const FlameSlots& slots, ObsysLoadPair* list, int* k)
+{
+  auto add = [&](void** slot, const char* name) {
+    if (slot)
+      list[(*k)++] = {slot, name};
+  };
+  add(slots.booster, n.booster);
+  for (int i = 0; slots.flameA && i < 4; ++i)
+    add(&slots.flameA[i], n.flameA[i]);
+  for (int i = 0; slots.flameB && i < 4; ++i)
+    add(&slots.flameB[i], n.flameB[i]);
+  add(slots.ignition, n.ignition);
+  add(slots.core, n.core);
+  add(slots.glow, n.glow);
+  add(slots.high, n.high);
+  for (int i = 0; slots.textures && i < slots.textureCount; ++i)
+    add(&slots.textures[i], slots.textureName(i));
+}
+
 void Finish(RacerRecord* racer, int kind, size_t before, const char* name)
 {
   const size_t after = FreeTexture();

@@ -33,6 +33,53 @@ void PushBillboardY();
 size_t FreeTexture();
 // Loads a null-terminated list: 1 when every object loaded, else the message and 0.
 int LoadList(const ObsysLoadPair* list, const char* message);
+
+// A boat's flame effects named by prefix: from the flames' prefix (e.g. "GBFCOPB") the flames
+// "_AH1".."_AH4" and "_BH1".."_BH4", the core "_AH0" and the high flame "_CH1"; from the parts'
+// prefix (the same, or the boat's "GBB" family) the booster "BUP1", the ignition "FLP5" and the
+// glow "FLPA".
+struct FlameNames
+{
+  char flameA[4][12];
+  char flameB[4][12];
+  char core[12];
+  char high[12];
+  char booster[12];
+  char ignition[12];
+  char glow[12];
+  FlameNames(const char* flames, const char* parts);
+  explicit FlameNames(const char* prefix) : FlameNames(prefix, prefix) {}
+};
+// Where a boat keeps them (a null slot is not loaded), and its fire textures by entry.
+struct FlameSlots
+{
+  void** booster = nullptr;
+  void** flameA = nullptr; // four
+  void** flameB = nullptr; // four
+  void** ignition = nullptr;
+  void** core = nullptr;
+  void** glow = nullptr;
+  void** high = nullptr;
+  void** textures = nullptr;
+  int textureCount = 0;
+  const char* (*textureName)(int) = nullptr;
+};
+// A nine-state fire boat's flame meshes, and their slots with its fire textures.
+struct FlameMeshes
+{
+  void* booster;
+  void* flameA[4];
+  void* flameB[4];
+  void* ignition;
+  void* core;
+  void* glow;
+  void* high;
+};
+FlameSlots SlotsOf(FlameMeshes* meshes, void** textures, int textureCount,
+                   const char* (*textureName)(int));
+// Appends to a load list from index *k: the booster, flames A then B, ignition, core, glow and
+// high flame, then the fire textures. The names stay `names`' own: it outlives the load.
+void AddFlameLoads(const FlameNames& names, const FlameSlots& slots, ObsysLoadPair* list, int* k);
 // The set-up's close: "<name>'s <kind name> used <n> bytes of texture space" when the free
 // texture memory changed since `before`; status 3.
 void Finish(RacerRecord* racer, int kind, size_t before, const char* name);

@@ -200,16 +200,8 @@ void cutthroat_Load(int kind, int slot, RacerRecord* racer, int wantLight)
   ObsysLoadPair effects[48] = {};
   int k = 0;
   effects[k++] = {&s_prop.mesh, "GBBBOATPRP0"};
-  const PilotFireNames names = {{"GBFCUTT_AH1", "GBFCUTT_AH2", "GBFCUTT_AH3", "GBFCUTT_AH4"},
-                                {"GBFCUTT_BH1", "GBFCUTT_BH2", "GBFCUTT_BH3", "GBFCUTT_BH4"},
-                                "GBBCUTTFLP3",
-                                "GBBCUTTFLP4",
-                                "GBBCUTTBUP1",
-                                "GBBCUTTFLP5",
-                                "GBBCUTTFLPA",
-                                "GBFCUTT_AH0",
-                                "GBFCUTT_CH1"};
-  boatfire_AddLoads(&s_fire, names, effects, &k);
+  const boatkit::FlameNames flames("GBFCUTT", "GBBCUTT");
+  boatfire_AddLoads(&s_fire, boatfire_Names(flames, "GBBCUTTFLP3", "GBBCUTTFLP4"), effects, &k);
   effects[k++] = {&s_prop.texture, "TBBBOATPR10"};
   effects[k++] = {&s_prop.blurTexture, "TBBBOATPR11"};
   if (!boatkit::LoadList(effects, kMemoryMessage))

@@ -38,14 +38,8 @@ void* s_housing[3]; // stowed, deployed, unfolding
 void* s_liftFan;
 void* s_blades;
 void* s_bladesBlur;
-void* s_booster;
-void* s_flameA[4];
-void* s_flameB[4];
-void* s_ignition;
-void* s_flameCore;
+FlameMeshes s_flames;
 void* s_unusedIgnition;
-void* s_glow;
-void* s_flameHigh;
 void* s_fireTextures[MISSBEHAVE_FIRE_TEXTURES];
 void* s_exhaust[5];
 Xform s_nozzle;
@@ -119,20 +113,12 @@ void hovercraft_Load(int kind, int slot, RacerRecord* racer, int wantLight)
   s->boosterFrames = s->housingAnim.anim->frameCount;
   ObsysLoadPair effects[14 + MISSBEHAVE_FIRE_TEXTURES + 5 + 1] = {};
   int k = 0;
-  effects[k++] = {&s_booster, "GBFHOVRBUP1"};
-  static const char* const kA[4] = {"GBFHOVR_AH1", "GBFHOVR_AH2", "GBFHOVR_AH3", "GBFHOVR_AH4"};
-  static const char* const kB[4] = {"GBFHOVR_BH1", "GBFHOVR_BH2", "GBFHOVR_BH3", "GBFHOVR_BH4"};
-  for (int i = 0; i < 4; ++i)
-    effects[k++] = {&s_flameA[i], kA[i]};
-  for (int i = 0; i < 4; ++i)
-    effects[k++] = {&s_flameB[i], kB[i]};
-  effects[k++] = {&s_ignition, "GBFHOVRFLP5"};
-  effects[k++] = {&s_flameCore, "GBFHOVR_AH0"};
+  const FlameNames flames("GBFHOVR");
+  AddFlameLoads(flames,
+                SlotsOf(&s_flames, s_fireTextures, MISSBEHAVE_FIRE_TEXTURES,
+                        missbehave_FireTextureName),
+                effects, &k);
   effects[k++] = {&s_unusedIgnition, "GBFHOVRFLP1"};
-  effects[k++] = {&s_glow, "GBFHOVRFLPA"};
-  effects[k++] = {&s_flameHigh, "GBFHOVR_CH1"};
-  for (int i = 0; i < MISSBEHAVE_FIRE_TEXTURES; ++i)
-    effects[k++] = {&s_fireTextures[i], missbehave_FireTextureName(i)};
   static const char* const kExhaust[5] = {"TBBEXHABU50", "TBBEXHABU51", "TBBEXHABU52",
                                           "TBBEXHABU53", "TBBEXHABU54"};
   for (int i = 0; i < 5; ++i)
@@ -309,12 +295,12 @@ void hovercraft_DrawEffects(PoolParticle* particle)
     void* texture = s_fireTextures[s->fireCount < MISSBEHAVE_FIRE_TEXTURES ? s->fireCount : 0];
     const int f = s->flicker < 4 ? s->flicker : 0;
     if (igniting)
-      SetTexture(s_ignition, texture);
+      SetTexture(s_flames.ignition, texture);
     else
     {
-      SetTexture(s_flameHigh, texture);
-      SetTexture(s_flameA[f], texture);
-      SetTexture(s_flameB[f], texture);
+      SetTexture(s_flames.high, texture);
+      SetTexture(s_flames.flameA[f], texture);
+      SetTexture(s_flames.flameB[f], texture);
     }
     mesh3d_SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     for (const Xform* h : housings)
@@ -325,21 +311,21 @@ void hovercraft_DrawEffects(PoolParticle* particle)
       if (igniting)
       {
         mesh3d_SetAlpha(alpha);
-        Draw(s_ignition);
+        Draw(s_flames.ignition);
       }
       else
       {
         mesh3d_SetAlpha(0.7f + 0.3f * rand_Float());
-        Draw(s_glow);
+        Draw(s_flames.glow);
         mesh3d_SetAlpha(alpha);
         if (racer->lodKind == BOAT_LOD_PLAYER)
         {
-          Draw(s_flameB[f]);
-          Draw(s_flameCore);
-          Draw(s_flameA[f]);
+          Draw(s_flames.flameB[f]);
+          Draw(s_flames.core);
+          Draw(s_flames.flameA[f]);
         }
         else
-          Draw(s_flameHigh);
+          Draw(s_flames.high);
       }
       mstack_PopN(3);
     }

@@ -47,13 +47,7 @@ void* s_beacon[3];
 void* s_prop;
 void* s_propTexture;
 void* s_propBlurTexture;
-void* s_booster;
-void* s_flameA[4];
-void* s_flameB[4];
-void* s_ignition;
-void* s_flameCore;
-void* s_glow;
-void* s_flameHigh;
+FlameMeshes s_flames;
 void* s_fireTextures[MISSBEHAVE_FIRE_TEXTURES];
 Xform s_roofLights[4]; // red left, white left, red right, white right
 Xform s_beaconOffset;
@@ -189,19 +183,11 @@ void mpboat_Load(int kind, int slot, RacerRecord* racer, int wantLight)
   effects[k++] = {&s_prop, "GBBBOATPRP0"};
   effects[k++] = {&s_propTexture, "TBBBOATPR10"};
   effects[k++] = {&s_propBlurTexture, "TBBBOATPR11"};
-  effects[k++] = {&s_booster, "GBFCOPBBUP1"};
-  static const char* const kA[4] = {"GBFCOPB_AH1", "GBFCOPB_AH2", "GBFCOPB_AH3", "GBFCOPB_AH4"};
-  static const char* const kB[4] = {"GBFCOPB_BH1", "GBFCOPB_BH2", "GBFCOPB_BH3", "GBFCOPB_BH4"};
-  for (int i = 0; i < 4; ++i)
-    effects[k++] = {&s_flameA[i], kA[i]};
-  for (int i = 0; i < 4; ++i)
-    effects[k++] = {&s_flameB[i], kB[i]};
-  effects[k++] = {&s_ignition, "GBFCOPBFLP5"};
-  effects[k++] = {&s_flameCore, "GBFCOPB_AH0"};
-  effects[k++] = {&s_glow, "GBFCOPBFLPA"};
-  effects[k++] = {&s_flameHigh, "GBFCOPB_CH1"};
-  for (int i = 0; i < MISSBEHAVE_FIRE_TEXTURES; ++i)
-    effects[k++] = {&s_fireTextures[i], missbehave_FireTextureName(i)};
+  const FlameNames flames("GBFCOPB");
+  AddFlameLoads(flames,
+                SlotsOf(&s_flames, s_fireTextures, MISSBEHAVE_FIRE_TEXTURES,
+                        missbehave_FireTextureName),
+                effects, &k);
   if (!LoadList(effects, kMessage))
     return;
   boatkit::Finish(racer, kind, textureBefore, "The RE Ravi");
@@ -468,12 +454,12 @@ void mpboat_DrawEffects(PoolParticle* particle)
     void* texture = s_fireTextures[s->fireCount < MISSBEHAVE_FIRE_TEXTURES ? s->fireCount : 0];
     const int f = s->flicker < 4 ? s->flicker : 0;
     if (igniting)
-      SetTexture(s_ignition, texture);
+      SetTexture(s_flames.ignition, texture);
     else
     {
-      SetTexture(s_flameHigh, texture);
-      SetTexture(s_flameA[f], texture);
-      SetTexture(s_flameB[f], texture);
+      SetTexture(s_flames.high, texture);
+      SetTexture(s_flames.flameA[f], texture);
+      SetTexture(s_flames.flameB[f], texture);
     }
     mesh3d_SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     mstack_Push(&s_nozzle);
@@ -481,24 +467,24 @@ void mpboat_DrawEffects(PoolParticle* particle)
     {
       PushBillboardZ();
       mesh3d_SetAlpha(alpha);
-      Draw(s_ignition);
+      Draw(s_flames.ignition);
       mstack_Pop();
     }
     else
     {
       mesh3d_SetAlpha(0.7f + 0.3f * rand_Float());
-      Draw(s_glow);
+      Draw(s_flames.glow);
       mesh3d_SetAlpha(alpha);
       if (racer->lodKind == BOAT_LOD_PLAYER)
       {
-        Draw(s_flameB[f]);
-        Draw(s_flameCore);
-        Draw(s_flameA[f]);
+        Draw(s_flames.flameB[f]);
+        Draw(s_flames.core);
+        Draw(s_flames.flameA[f]);
       }
       else
       {
         PushBillboardZ();
-        Draw(s_flameHigh);
+        Draw(s_flames.high);
         mstack_Pop();
       }
     }

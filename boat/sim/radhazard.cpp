@@ -145,12 +145,12 @@ void radhazard_Load(int kind, int slot, RacerRecord* racer, int)
     ObsysLoadPair effects[14 + RADHAZARD_FIRE_TEXTURES + 2 + 1] = {};
     int k = 0;
     effects[k++] = {&s_ignition, "GBFRADHFLP1"};
-    static const char* const kA[4] = {"GBFRADH_AH1", "GBFRADH_AH2", "GBFRADH_AH3", "GBFRADH_AH4"};
-    static const char* const kB[4] = {"GBFRADH_BH1", "GBFRADH_BH2", "GBFRADH_BH3", "GBFRADH_BH4"};
-    for (int i = 0; i < 4; ++i)
-      effects[k++] = {&s_flameA[i], kA[i]};
-    for (int i = 0; i < 4; ++i)
-      effects[k++] = {&s_flameB[i], kB[i]};
+    // The flames by the kit's names; the rest of its fire is named its own way.
+    const FlameNames flames("GBFRADH");
+    FlameSlots slots;
+    slots.flameA = s_flameA;
+    slots.flameB = s_flameB;
+    AddFlameLoads(flames, slots, effects, &k);
     effects[k++] = {&s_flameCore, "GBFRADH_CH1"};
     effects[k++] = {&s_glowBright, "GBFRADHOGHB"};
     effects[k++] = {&s_glowDim, "GBFRADHOGHA"};

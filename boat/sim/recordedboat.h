@@ -41,7 +41,16 @@ struct RecordedBoatDesc
   int propellers;
   float propOffsets[2][3];
   const char* partName;  // the player kind's own part (fin, thruster), or null
-  PilotFireNames fire;   // the effect meshes (pilot-flame names, or the nine-state's)
+  // The effect meshes by the kit's flame names (pilot-flame names, or the nine-state's), with
+  // the boat's own glows and whether it has the high flame.
+  struct
+  {
+    const char* flames;
+    const char* parts;
+    const char* glow;
+    const char* glow2;
+    bool high;
+  } fire;
   float nozzles[2][3];   // one nozzle only for the nine-state fire
   int nozzleCount;
   BoatEffectsFn effects; // the boat's effect draw, the fire template's draw
@@ -114,7 +123,11 @@ void recordedboat_Load(const RecordedBoatDesc& d, RecordedBoatAssets& a, int kin
   effects[k++] = {&a.prop.mesh, "GBBBOATPRP0"};
   effects[k++] = {&a.prop.texture, "TBBBOATPR10"};
   effects[k++] = {&a.prop.blurTexture, "TBBBOATPR11"};
-  boatfire_AddLoads(&a.fire, d.fire, effects, &k, d.pilotLead != 0);
+  const boatkit::FlameNames flames(d.fire.flames, d.fire.parts);
+  PilotFireNames names = boatfire_Names(flames, d.fire.glow, d.fire.glow2);
+  if (!d.fire.high)
+    names.high = nullptr;
+  boatfire_AddLoads(&a.fire, names, effects, &k, d.pilotLead != 0);
   if (!boatkit::LoadList(effects, d.memoryMessage))
     return;
   if (!anim_Load(d.animName, &s->deployAnim))

@@ -45,13 +45,7 @@ void* s_topper;
 void* s_prop;
 void* s_propTexture;
 void* s_propBlurTexture;
-void* s_booster;
-void* s_flameA[4];
-void* s_flameB[4];
-void* s_ignition;
-void* s_flameCore;
-void* s_glow;
-void* s_flameHigh;
+FlameMeshes s_flames;
 void* s_fireTextures[MISSBEHAVE_FIRE_TEXTURES];
 Xform s_nozzle;
 
@@ -228,19 +222,11 @@ void seadog_Load(int kind, int slot, RacerRecord* racer, int wantLight)
   effects[k++] = {&s_prop, "GBBBOATPRP0"};
   effects[k++] = {&s_propTexture, "TBBBOATPR10"};
   effects[k++] = {&s_propBlurTexture, "TBBBOATPR11"};
-  effects[k++] = {&s_booster, "GBFSEADBUP1"};
-  static const char* const kA[4] = {"GBFSEAD_AH1", "GBFSEAD_AH2", "GBFSEAD_AH3", "GBFSEAD_AH4"};
-  static const char* const kB[4] = {"GBFSEAD_BH1", "GBFSEAD_BH2", "GBFSEAD_BH3", "GBFSEAD_BH4"};
-  for (int i = 0; i < 4; ++i)
-    effects[k++] = {&s_flameA[i], kA[i]};
-  for (int i = 0; i < 4; ++i)
-    effects[k++] = {&s_flameB[i], kB[i]};
-  effects[k++] = {&s_ignition, "GBFSEADFLP5"};
-  effects[k++] = {&s_flameCore, "GBFSEAD_AH0"};
-  effects[k++] = {&s_glow, "GBFSEADFLPA"};
-  effects[k++] = {&s_flameHigh, "GBFSEAD_CH1"};
-  for (int i = 0; i < MISSBEHAVE_FIRE_TEXTURES; ++i)
-    effects[k++] = {&s_fireTextures[i], missbehave_FireTextureName(i)};
+  const FlameNames flames("GBFSEAD");
+  AddFlameLoads(flames,
+                SlotsOf(&s_flames, s_fireTextures, MISSBEHAVE_FIRE_TEXTURES,
+                        missbehave_FireTextureName),
+                effects, &k);
   if (!LoadList(effects, kMessage))
     return;
   boatkit::Finish(racer, kind, textureBefore, "Seadog");
@@ -472,12 +458,12 @@ void seadog_DrawEffects(PoolParticle* particle)
   void* texture = s_fireTextures[s->fireCount < MISSBEHAVE_FIRE_TEXTURES ? s->fireCount : 0];
   const int f = s->flicker < 4 ? s->flicker : 0;
   if (igniting)
-    SetTexture(s_ignition, texture);
+    SetTexture(s_flames.ignition, texture);
   else
   {
-    SetTexture(s_flameHigh, texture);
-    SetTexture(s_flameA[f], texture);
-    SetTexture(s_flameB[f], texture);
+    SetTexture(s_flames.high, texture);
+    SetTexture(s_flames.flameA[f], texture);
+    SetTexture(s_flames.flameB[f], texture);
   }
   mesh3d_SetColor(1.0f, 1.0f, 1.0f, 1.0f);
   mstack_Push(&s->engineXform);
@@ -486,24 +472,24 @@ void seadog_DrawEffects(PoolParticle* particle)
   {
     PushBillboardZ();
     mesh3d_SetAlpha(alpha);
-    Draw(s_ignition);
+    Draw(s_flames.ignition);
     mstack_Pop();
   }
   else
   {
     mesh3d_SetAlpha(0.7f + 0.3f * rand_Float());
-    Draw(s_glow);
+    Draw(s_flames.glow);
     mesh3d_SetAlpha(alpha);
     if (racer->lodKind == BOAT_LOD_PLAYER)
     {
-      Draw(s_flameB[f]);
-      Draw(s_flameCore);
-      Draw(s_flameA[f]);
+      Draw(s_flames.flameB[f]);
+      Draw(s_flames.core);
+      Draw(s_flames.flameA[f]);
     }
     else
     {
       PushBillboardZ();
-      Draw(s_flameHigh);
+      Draw(s_flames.high);
       mstack_Pop();
     }
   }

@@ -241,16 +241,8 @@ void tidalblade_Load(int kind, int, RacerRecord* racer, int wantLight)
   ObsysLoadPair effects[56] = {};
   int k = 0;
   effects[k++] = {&s_prop.mesh, "GBBBOATPRP0"};
-  const PilotFireNames names = {{"GBFTIDA_AH1", "GBFTIDA_AH2", "GBFTIDA_AH3", "GBFTIDA_AH4"},
-                                {"GBFTIDA_BH1", "GBFTIDA_BH2", "GBFTIDA_BH3", "GBFTIDA_BH4"},
-                                "GBBTIDAFLP3",
-                                "GBBTIDAFLP4",
-                                "GBBTIDABUP1",
-                                "GBBTIDAFLP5",
-                                "GBBTIDAFLPA",
-                                "GBFTIDA_AH0",
-                                "GBFTIDA_CH1"};
-  boatfire_AddLoads(&s_fire, names, effects, &k);
+  const boatkit::FlameNames flames("GBFTIDA", "GBBTIDA");
+  boatfire_AddLoads(&s_fire, boatfire_Names(flames, "GBBTIDAFLP3", "GBBTIDAFLP4"), effects, &k);
   effects[k++] = {&s_prop.texture, "TBBBOATPR10"};
   effects[k++] = {&s_prop.blurTexture, "TBBBOATPR11"};
   for (int i = 0; i < 7; ++i)
