@@ -8,6 +8,7 @@
 #include "boat/engine/flow.h"
 #include "boat/engine/padio.h"
 #include "boat/game/standins_screens.h"
+#include "car/portglue/padq.h"
 #include "car/profiles/mcsave.h"
 #include "port/ps2pad.h"
 
@@ -330,7 +331,7 @@ float controls_GetVibration()
 int controls_StickStep(int pad)
 {
   // A pad that is not there has its sticks cleared, which would read as held down.
-  if ((pad != 0 && pad != 1) || !controls_Pads[pad].connected)
+  if (!padq_enabled || (pad != 0 && pad != 1) || !controls_Pads[pad].connected)
     return 0;
   const float y = controls_Pads[pad].rightY;
   return y < 0.2f ? -1 : y > 0.8f ? 1 : 0;
@@ -338,6 +339,8 @@ int controls_StickStep(int pad)
 
 int controls_StartReleased()
 {
+  if (!padq_enabled)
+    return 0;
   constexpr uint32_t mask = PADWORD_START | PADWORD_CROSS;
   return ((controls_Pads[0].released | controls_Pads[1].released) & mask) != 0;
 }

@@ -11,11 +11,6 @@
 #include "car/frontend/pause.h"
 #endif
 
-int32_t padq_enabled = 1;
-int32_t card_busy = 0;
-int32_t ctrl_removed = 0;
-int32_t ctrl_pausedByRemoval = 0;
-
 namespace
 {
 // Port bits of ports 1-4 (numbered from 1); index 0 holds 0.

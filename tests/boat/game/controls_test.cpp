@@ -7,6 +7,7 @@
 #include "boat/engine/padio.h"
 #include "boat/game/controls.h"
 #include "boat/game/standins_screens.h"
+#include "car/portglue/padq.h"
 #include "port/ps2Helper.h"
 #include "port/ps2pad.h"
 
@@ -171,5 +172,23 @@ TEST(Controls, ButtonInterruptMasks)
     controls_SetButtonInterrupt(s.enable, s.game);
     EXPECT_EQ(controls_InterruptMask(), s.mask) << s.enable << " " << s.game;
   }
+}
+} // namespace
+
+namespace
+{
+TEST(Controls, NothingWhilePadQueriesAreOff)
+{
+  controls_Init();
+  controls_Pads[0].connected = 1;
+  controls_Pads[0].released = PADWORD_START;
+  controls_Pads[0].rightY = 0.1f;
+  EXPECT_EQ(controls_StartReleased(), 1);
+  EXPECT_EQ(controls_StickStep(0), -1);
+  padq_enabled = 0; // the controller-removed screen is up
+  EXPECT_EQ(controls_StartReleased(), 0);
+  EXPECT_EQ(controls_StickStep(0), 0);
+  padq_enabled = 1;
+  controls_Pads[0] = {};
 }
 } // namespace
