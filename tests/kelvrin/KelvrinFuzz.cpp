@@ -22,6 +22,7 @@
 #include "framework/source/platfile.h"
 #include "framework/source/resfile.h"
 #include "tests/kelvrin/kelvrin_fake_framework.h"
+#include "tests/kelvrin/kelvrin_fuzz_traffic.h"
 #include "tests/support/classic_archive.h"
 #include "tests/support/fuzz_seeds.h"
 #include "voruzid/Kelvrin_Unit/include/Kelvrin_Unit.h"
@@ -32,29 +33,12 @@ namespace
 namespace fs = std::filesystem;
 using test_support::WriteArchive;
 
-void Check(bool ok)
-{
-  if (!ok)
-    std::abort();
-}
+using kelvrin_fuzz::Check;
+using kelvrin_fuzz::kNames;
+using kelvrin_fuzz::kNominal;
+using kelvrin_fuzz::Reader;
 
-void IgnoreReport(const char*, const char*, bool*, const char*, int) {}
-
-// Reads the input from the front; past its end every byte is 0.
-struct Reader
-{
-  const uint8_t* data;
-  size_t size, at = 0;
-  uint8_t Byte() { return at < size ? data[at++] : 0; }
-  uint32_t Word() { return Byte() | Byte() << 8; }
-  bool Done() const { return at >= size; }
-};
-
-
-const char* const kNames[] = {"cpu1.rom",        "cpu2.rom",   "kelvrinplayfield.rom",
-                              "kelvrinprom.rom", "kelvrin.nv", "kelvrin_track.nv"};
 const uint32_t kScale[] = {0x48000, 0x84000, 0x1A000, 0x12000, 0x5000, 0x5000};
-const uint32_t kNominal[] = {0x18000, 0xA000, 0x18000, 0x10000, 0x4000, 0x4000};
 // Port traffic after the load: the load's results in use, the rest is the traffic target's.
 constexpr int kOperations = 16;
 
@@ -62,35 +46,16 @@ constexpr int kOperations = 16;
 // master image; a cut track-pack NV file; saved scores, EEPROM commands, saves and restores.
 void WriteSeeds()
 {
-  std::vector<uint8_t> traffic;
-  for (int k = 0; k < 60; ++k)
-    traffic.insert(traffic.end(), {static_cast<uint8_t>(k), static_cast<uint8_t>(k * 37),
-                                   static_cast<uint8_t>(k * 11)});
-  traffic.insert(traffic.end(), {9, 0, 0, 9, 0, 0, 6, 0, 0});
+  const std::vector<uint8_t> traffic = kelvrin_fuzz::SeedTraffic();
   for (uint8_t variant : {0, 1})
     fuzz_seeds::Write(std::string("whole") + char('0' + variant),
                       {variant, 2, 2, 2, 2, 2, 2, 0}, traffic.data(), traffic.size());
   fuzz_seeds::Write("oversize", {0, 1, 0xFF, 0xFF, 2, 2, 2, 2, 2, 0, 9, 0, 0});
   fuzz_seeds::Write("short-nv", {1, 2, 2, 2, 2, 0, 3, 0x00, 0x40, 0, 9, 0, 0});
-  // Three saved scores, then a read of word 5 and a write of word 3 clocked bit by bit
-  // (chip select, clock low, clock high), a save from a random battery RAM and a restore.
-  std::vector<uint8_t> eeprom = {1, 2, 2, 2, 2, 2, 2, 3, 'A', 'B', 'C', 0x30, 0x75, 0, 0,
-                                 'D', 'E', 'F', 0x10, 0x27, 4, 1, 'G', 'H', 'I', 0xFF, 0xFF,
-                                 15, 53};
-  auto clock = [&](int bit)
-  {
-    eeprom.push_back(static_cast<uint8_t>(0x40 | bit << 4));
-    eeprom.push_back(static_cast<uint8_t>(0x60 | bit << 4));
-  };
-  for (uint32_t command : {0x185u << 16, 0x1431234u})
-  {
-    eeprom.insert(eeprom.end(), {10, 50, 0});
-    for (int b = 24; b >= 0; --b)
-      clock(static_cast<int>((command >> b) & 1));
-    eeprom.push_back(0);
-  }
-  eeprom.insert(eeprom.end(), {11, 7, 0, 11, 8, 1, 12, 0, 0, 9, 0, 0});
-  fuzz_seeds::Write("scores", eeprom);
+  // Three saved scores, then the EEPROM's commands, saves and a restore.
+  fuzz_seeds::Write("scores", kelvrin_fuzz::SeedEeprom({1, 2, 2, 2, 2, 2, 2, 3, 'A', 'B', 'C', 0x30, 0x75,
+                                                        0, 0, 'D', 'E', 'F', 0x10, 0x27, 4, 1, 'G', 'H',
+                                                        'I', 0xFF, 0xFF, 15, 53}));
 }
 
 const fs::path& Root()
@@ -111,7 +76,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   Root();
-  SetMachineAssertHandler(&IgnoreReport);
+  SetMachineAssertHandler(&kelvrin_fuzz::IgnoreReport);
   Reader in{data, size};
   const uint32_t variant = in.Byte() & 1;
 
@@ -167,94 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       ~Destroy() { u.~Kelvrin_Unit(); }
     } destroy{u};
     u.Load(variant);
-    int budget = kOperations;
     // The whole-board calls cost as much as the load each: one save and one restore of the
     // scores; pictures and frames are left to the end's picture and the traffic target.
-    int heavy[13] = {};
-    const int limit[13] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1};
-    while (!in.Done() && budget-- > 0)
-    {
-      const uint8_t op = in.Byte();
-      const uint8_t a = in.Byte(), b = in.Byte();
-      const int kind = op % 13;
-      if ((kind == 6 || (kind == 9 && a == 0) || kind == 11 || kind == 12) && ++heavy[kind] > limit[kind])
-        continue;
-      switch (kind)
-      {
-      case 10:
-        // EEPROM lines through the control port (slave controls held inactive), or straight.
-        for (int k = 0; k <= (a & 63); ++k)
-        {
-          const uint8_t lines = in.Byte();
-          if (b & 1)
-            u.m_EEPROM.WritePort(lines);
-          else
-            u.MasterPortWrite(0xC9, static_cast<uint8_t>(0x0F | (lines & 0x70)), 0);
-        }
-        break;
-      case 11:
-      {
-        // A battery RAM image from the input, then the scores saved from it.
-        // One image is worked out, then copied page by page.
-        AddressSpace& space = u.m_Master.m_AddressSpace;
-        if (space.PageTable() != nullptr)
-        {
-          static uint8_t image[Kelvrin_Unit::kBatteryRamSize];
-          test_support::RepeatInput(image, sizeof image, data, size, 97, a);
-          if (b & 1)
-            for (uint32_t k = (46 + 14) % 99; k < sizeof image; k += 99)
-              image[k] = 0;
-          const uint32_t page = space.OffsetMask() + 1;
-          for (uint32_t k = 0; k < sizeof image; k += page)
-          {
-            const uint32_t at = Kelvrin_Unit::kBatteryRam + k;
-            std::memcpy(space.PageTable()[space.PageIndex(at)] + (at & space.OffsetMask()), image + k,
-                        std::min<uint32_t>(page, sizeof image - k));
-          }
-        }
-        u.SaveScores();
-        break;
-      }
-      case 12:
-        u.RestoreScores();
-        break;
-      case 0:
-        u.MasterPortWrite(a, b, 0);
-        break;
-      case 1:
-        u.SlavePortWrite(a, b, 0);
-        break;
-      case 2:
-        u.MasterPortRead(a, 0);
-        u.SlavePortRead(b, 0);
-        break;
-      case 3:
-        u.MasterMemoryWrite(0xF000 | (a & 0x0F) << 8 | b, in.Byte());
-        break;
-      case 4:
-        u.SlaveMemoryWrite((a & 1 ? 0xC000 : 0xF000) | (a & 0x0E) << 7 | b, in.Byte());
-        break;
-      case 5:
-        u.RunLine(a, b * 4);
-        break;
-      case 6:
-        u.Render();
-        break;
-      case 7:
-        u.VideoPortWrite(a & 31, b, a >> 7);
-        break;
-      case 8:
-        u.VideoPortRead(a & 15, b & 1);
-        break;
-      default:
-        if (a == 0)
-          u.RunFrame();
-        break;
-      }
-      for (const KelvrinVideoRegs& r : u.m_VideoRegs)
-        Check(r.address <= 0x7FFF && r.toggle <= 1);
-      Check(u.m_EEPROM.m_nBitCount <= 25 && u.m_EEPROM.m_nDataOut <= 1);
-    }
+    const int limit[kelvrin_fuzz::kKinds] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1};
+    kelvrin_fuzz::RunTraffic(u, in, kOperations, limit);
     u.Render();
     for (uint32_t counter : u.m_DirtyCounters)
       Check(counter <= 2);

@@ -17,6 +17,7 @@
 #include "framework/source/PersistentData.h"
 #include "framework/source/resfile.h"
 #include "tests/kelvrin/kelvrin_fake_framework.h"
+#include "tests/kelvrin/kelvrin_fuzz_traffic.h"
 #include "tests/support/classic_archive.h"
 #include "tests/support/fuzz_seeds.h"
 #include "voruzid/Kelvrin_Unit/include/Kelvrin_Unit.h"
@@ -24,26 +25,10 @@
 
 namespace
 {
-void Check(bool ok)
-{
-  if (!ok)
-    std::abort();
-}
+using kelvrin_fuzz::kNames;
+using kelvrin_fuzz::kNominal;
+using kelvrin_fuzz::Reader;
 
-void IgnoreReport(const char*, const char*, bool*, const char*, int) {}
-
-struct Reader
-{
-  const uint8_t* data;
-  size_t size, at = 0;
-  uint8_t Byte() { return at < size ? data[at++] : 0; }
-  uint32_t Word() { return Byte() | Byte() << 8; }
-  bool Done() const { return at >= size; }
-};
-
-const char* const kNames[] = {"cpu1.rom",        "cpu2.rom",   "kelvrinplayfield.rom",
-                              "kelvrinprom.rom", "kelvrin.nv", "kelvrin_track.nv"};
-const uint32_t kNominal[] = {0x18000, 0xA000, 0x18000, 0x10000, 0x4000, 0x4000};
 // The program bytes each input gives both processors (their unbanked ROM at 0).
 constexpr uint32_t kProgramSize = 0x2000;
 
@@ -145,7 +130,7 @@ struct Board
   Board()
   {
     test_support::ClassicHostRoot("kelvrin-traffic-fuzz-");
-    SetMachineAssertHandler(&IgnoreReport);
+    SetMachineAssertHandler(&kelvrin_fuzz::IgnoreReport);
     std::vector<std::pair<std::string, std::vector<uint8_t>>> entries;
     for (int i = 0; i < 5; ++i)
     {
@@ -237,33 +222,12 @@ Board& TheBoard()
   return board;
 }
 
-// Seeds: traffic and frames; saved scores, EEPROM commands clocked bit by bit, a save from a
-// random battery RAM and a restore.
+// Seeds: traffic and frames; the EEPROM's commands clocked bit by bit, saves from random
+// battery RAMs and a restore.
 void WriteSeeds()
 {
-  std::vector<uint8_t> traffic;
-  for (int k = 0; k < 60; ++k)
-    traffic.insert(traffic.end(), {static_cast<uint8_t>(k), static_cast<uint8_t>(k * 37),
-                                   static_cast<uint8_t>(k * 11)});
-  traffic.insert(traffic.end(), {9, 0, 0, 9, 0, 0, 6, 0, 0});
-  fuzz_seeds::Write("traffic", traffic);
-  // A read of word 5 and a write of word 3 clocked bit by bit (chip select, clock low, clock
-  // high), a save from a random battery RAM and a restore.
-  std::vector<uint8_t> eeprom;
-  auto clock = [&](int bit)
-  {
-    eeprom.push_back(static_cast<uint8_t>(0x40 | bit << 4));
-    eeprom.push_back(static_cast<uint8_t>(0x60 | bit << 4));
-  };
-  for (uint32_t command : {0x185u << 16, 0x1431234u})
-  {
-    eeprom.insert(eeprom.end(), {10, 50, 0});
-    for (int b = 24; b >= 0; --b)
-      clock(static_cast<int>((command >> b) & 1));
-    eeprom.push_back(0);
-  }
-  eeprom.insert(eeprom.end(), {11, 7, 0, 11, 8, 1, 12, 0, 0, 9, 0, 0});
-  fuzz_seeds::Write("eeprom", eeprom);
+  fuzz_seeds::Write("traffic", kelvrin_fuzz::SeedTraffic());
+  fuzz_seeds::Write("eeprom", kelvrin_fuzz::SeedEeprom({}));
 }
 } // namespace
 
@@ -295,94 +259,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       std::memcpy(space.PageTable()[space.PageIndex(at)], program + at, page);
   }
 
-  int budget = 32;
   // The whole-board calls cost as much as all the port traffic of an input each: at most one
   // each of a picture, a frame, a save and a restore of the scores per input.
-  int heavy[13] = {};
-  const int limit[13] = {0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1, 1};
-  while (!in.Done() && budget-- > 0)
-  {
-    const uint8_t op = in.Byte();
-    const uint8_t a = in.Byte(), b = in.Byte();
-    const int kind = op % 13;
-    if ((kind == 6 || (kind == 9 && a == 0) || kind == 11 || kind == 12) && ++heavy[kind] > limit[kind])
-      continue;
-    switch (kind)
-    {
-    case 10:
-      // EEPROM lines through the control port (slave controls held inactive), or straight.
-      for (int k = 0; k <= (a & 63); ++k)
-      {
-        const uint8_t lines = in.Byte();
-        if (b & 1)
-          u.m_EEPROM.WritePort(lines);
-        else
-          u.MasterPortWrite(0xC9, static_cast<uint8_t>(0x0F | (lines & 0x70)), 0);
-      }
-      break;
-    case 11:
-    {
-      // A battery RAM image from the input, then the scores saved from it.
-      AddressSpace& space = u.m_Master.m_AddressSpace;
-      static uint8_t image[Kelvrin_Unit::kBatteryRamSize];
-      test_support::RepeatInput(image, sizeof image, data, size, 97, a);
-      if (b & 1)
-        for (uint32_t k = (46 + 14) % 99; k < sizeof image; k += 99)
-          image[k] = 0;
-      const uint32_t page = space.PageSize();
-      for (uint32_t k = 0; k < sizeof image; k += page)
-      {
-        const uint32_t at = Kelvrin_Unit::kBatteryRam + k;
-        std::memcpy(space.PageTable()[space.PageIndex(at)] + (at & space.OffsetMask()), image + k,
-                    std::min<uint32_t>(page, sizeof image - k));
-      }
-      u.SaveScores();
-      break;
-    }
-    case 12:
-      u.RestoreScores();
-      break;
-    case 0:
-      u.MasterPortWrite(a, b, 0);
-      break;
-    case 1:
-      u.SlavePortWrite(a, b, 0);
-      break;
-    case 2:
-      u.MasterPortRead(a, 0);
-      u.SlavePortRead(b, 0);
-      break;
-    case 3:
-      u.MasterMemoryWrite(0xF000 | (a & 0x0F) << 8 | b, in.Byte());
-      break;
-    case 4:
-      u.SlaveMemoryWrite((a & 1 ? 0xC000 : 0xF000) | (a & 0x0E) << 7 | b, in.Byte());
-      break;
-    case 5:
-      u.RunLine(a, b * 4);
-      break;
-    case 6:
-      u.Render();
-      break;
-    case 7:
-      u.VideoPortWrite(a & 31, b, a >> 7);
-      break;
-    case 8:
-      u.VideoPortRead(a & 15, b & 1);
-      break;
-    default:
-      if (a == 0)
-        u.RunFrame();
-      break;
-    }
-    for (const KelvrinVideoRegs& r : u.m_VideoRegs)
-      Check(r.address <= 0x7FFF && r.toggle <= 1);
-    Check(u.m_EEPROM.m_nBitCount <= 25 && u.m_EEPROM.m_nDataOut <= 1);
-  }
+  const int limit[kelvrin_fuzz::kKinds] = {0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1, 1};
+  const kelvrin_fuzz::Heavy heavy = kelvrin_fuzz::RunTraffic(u, in, 32, limit);
   // One picture an input: the end's when the traffic drew none.
-  if (heavy[6] == 0)
+  if (heavy.count[kelvrin_fuzz::kRender] == 0)
     u.Render();
   for (uint32_t counter : u.m_DirtyCounters)
-    Check(counter <= 2);
+    kelvrin_fuzz::Check(counter <= 2);
   return 0;
 }

@@ -102,13 +102,16 @@ uint32_t Kelvrin_Unit::ReadSRFile(const char* name, uint8_t*& rpUnallocatedBuffe
     return 0;
   }
   const int size = std::max(ResFileSize(filehandle), 0);
-  rpUnallocatedBuffer = new uint8_t[static_cast<size_t>(size) + 1]();
+  rpUnallocatedBuffer = new uint8_t[static_cast<size_t>(size) + 1];
   const int size_read = ResFileRead(filehandle, rpUnallocatedBuffer, size);
   ResFileClose(filehandle);
   if (size_read != size)
     MACHINE_REPORT("ReadSRFile -- Did not read correct amount!", "size_read == size");
-  // What a short read delivered is all the image holds.
-  return static_cast<uint32_t>(std::clamp(size_read, 0, size));
+  // What a short read delivered is all the image holds; the rest of the buffer reads 0 (only
+  // that is cleared: the images are up to half a megabyte).
+  const int delivered = std::clamp(size_read, 0, size);
+  std::memset(rpUnallocatedBuffer + delivered, 0, static_cast<size_t>(size - delivered) + 1);
+  return static_cast<uint32_t>(delivered);
 }
 
 void Kelvrin_Unit::LoadCPUROMSet(Z80Processor& cpu, const char* name, uint32_t memSpaceSize,
