@@ -13,6 +13,8 @@ namespace r2build
 namespace
 {
 constexpr uint32_t DIRECTORY = 0x200000;
+// The file header; nothing else is written before the directory.
+constexpr uint32_t HEADER_BYTES = 136;
 constexpr uint32_t DIR_ENTRY = 76;
 constexpr char SIGNATURE[] = "Tobiq Ferneld Rules";
 
@@ -216,7 +218,13 @@ bool Build(const std::vector<Entry>& entries, const Options& options, Bytes* out
   if (!Check(entries, error))
     return false;
   Bytes& f = *out;
-  f.assign(DIRECTORY, 0);
+  if (options.reuseGap && f.size() >= DIRECTORY)
+  {
+    f.resize(DIRECTORY);
+    std::memset(f.data(), 0, HEADER_BYTES);
+  }
+  else
+    f.assign(DIRECTORY, 0);
   std::memcpy(f.data(), SIGNATURE, sizeof(SIGNATURE));
   Put32(f, 20, 136);
   Put32(f, 24, 0);

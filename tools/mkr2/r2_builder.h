@@ -44,6 +44,9 @@ struct Options
 {
   bool scene = false;     // references before the kind/size word and the data
   uint32_t headerWord = 0; // the header word at 32
+  // `out` holds the bytes of an earlier Build: its header is cleared and the zeros of the gap
+  // before the directory are left as they are (2 MB a build, for callers that build often).
+  bool reuseGap = false;
 };
 
 // The data of a texture entry: the 40-byte texture header minus its first word (the record's

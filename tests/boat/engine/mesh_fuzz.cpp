@@ -24,6 +24,8 @@
 #include "boat/engine/xform.h"
 #include "console/base/settings.h"
 #include "console/ee/gs_lib.h"
+#include "console/ee/vif.h"
+#include "console/ee/vif_pipe.h"
 #include "console/hw/gs.h"
 #include "tests/boat/engine/backend_fixture.h"
 #include "tests/boat/engine/mesh3d_fixture.h"
@@ -111,11 +113,13 @@ void Mutate(r2build::Entry& e, const uint8_t* p, size_t n)
 
 // The world file as the builder lays it out, written the way it writes it (the directory 2 MB in,
 // the gap a hole). The bytes are built into one buffer kept from input to input: a fresh 2 MB
-// each time cost a third of the target's time in page faults.
+// each time cost a third of the target's time in page faults, and zeroing its gap again a tenth.
 bool WriteWorld(const std::vector<r2build::Entry>& entries, std::string* error)
 {
   static r2build::Bytes bytes;
-  if (!r2build::Build(entries, {}, &bytes, error))
+  r2build::Options options;
+  options.reuseGap = true;
+  if (!r2build::Build(entries, options, &bytes, error))
     return false;
   constexpr size_t kHeader = 136, kDirectory = 0x200000;
   if (bytes.size() < kDirectory)
@@ -143,11 +147,13 @@ void Check(const char* where)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  // The console draws on the input's own thread and composes no frame at the blanks: nothing
-  // looks at the display, and helper threads spinning for rows cost more processor time than
-  // they save on a machine that has none to spare.
+  // The console draws on the input's own thread (no helper threads for rows, no thread taking
+  // VIF1's GIF traffic) and composes no frame at the blanks: nothing looks at the display, and
+  // threads spinning for work cost more processor time than they save on a machine that has
+  // none to spare.
   console::ee::GsDevice().SetDrawThreads(1);
   console::ee::GsDevice().SetPresenter(nullptr);
+  console::ee::Vif1Unit().SetPipeUse(console::ee::PipeUse::NEVER);
   boat_fakes::SetFrameClear(false);
   backtest::Reset(); // sets the host root the file layer reads from
   g_path = "fzmesh.r2";
