@@ -57,13 +57,23 @@ function(console_add_fuzz name)
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS fuzz
     ENVIRONMENT "CONSOLE_VIDEO=headless;CONSOLE_AUDIO=headless;CONSOLE_CLOCK=virtual")
+  console_fuzz_group()
+  add_dependencies(fuzz_targets ${name})
+endfunction()
+
+# The target fuzz_targets builds every fuzz target and its seeds, and nothing else: what
+# scripts/fuzz.sh runs.
+function(console_fuzz_group)
+  if(NOT TARGET fuzz_targets)
+    add_custom_target(fuzz_targets)
+  endif()
 endfunction()
 
 # console_fuzz_seeds(NAME (SELF | COMMAND ...) [DEPENDS ...])
 #   Makes the seed corpus of fuzz target NAME at build time with the project's own tools: the
 #   command runs in the seed folder (${CMAKE_BINARY_DIR}/fuzz/NAME/seeds) whenever a dependency
 #   changes. SELF runs the target itself with FUZZ_WRITE_SEEDS set (tests/support/fuzz_seeds.h).
-#   The target NAME_seeds is part of the default build.
+#   The target NAME_seeds is part of the default build and of fuzz_targets.
 function(console_fuzz_seeds name)
   cmake_parse_arguments(S "SELF" "" "COMMAND;DEPENDS" ${ARGN})
   set(seeds ${CMAKE_BINARY_DIR}/fuzz/${name}/seeds)
@@ -79,4 +89,6 @@ function(console_fuzz_seeds name)
     WORKING_DIRECTORY ${seeds} DEPENDS ${S_DEPENDS} VERBATIM
     COMMENT "Seeds of ${name}")
   add_custom_target(${name}_seeds ALL DEPENDS ${stamp})
+  console_fuzz_group()
+  add_dependencies(fuzz_targets ${name}_seeds)
 endfunction()

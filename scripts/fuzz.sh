@@ -39,7 +39,8 @@ if [ "$do_build" = 1 ]; then
     exit 1
   fi
   cmake --preset fuzz >/dev/null
-  cmake --build --preset fuzz -j "$(( jobs > 8 ? 8 : jobs ))"
+  # The fuzz targets and their seeds only: the rest of the tree is the gcc presets' to test.
+  cmake --build --preset fuzz -j "$(( jobs > 6 ? 6 : jobs ))" --target fuzz_targets
 fi
 list=$build/fuzz/targets.txt
 [ -f "$list" ] || { echo "fuzz: $list is missing: configure with cmake --preset fuzz" >&2; exit 1; }
