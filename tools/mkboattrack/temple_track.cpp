@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "tools/mkboatassets/env_assets.h"
 #include "tools/mkboattrack/showcase_track.h"
 
 namespace temple
@@ -178,6 +179,10 @@ std::vector<r2build::Entry> Entries()
   anim.name = "ANXZARSAMH0";
   anim.data = showcase::Animation(24);
   out.push_back(anim);
+  // The lantern's glow.
+  for (const r2build::Entry& e : boatassets::EnvironmentEntries())
+    if (e.name == "GGFGLOWCAH0")
+      out.push_back(e);
   return out;
 }
 

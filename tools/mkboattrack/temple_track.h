@@ -30,7 +30,8 @@ float WaterHeight(float z);
 boattrack::Course Course();
 // The tripwire ids of line i (up to four, 0 for none).
 std::array<uint32_t, 4> LineTripwires(int line);
-// The world file's entries: the track, then the meshes and the limbs' animation.
+// The world file's entries: the track, then the meshes, the limbs' animation and the
+// lantern's glow.
 std::vector<r2build::Entry> Entries();
 // The finale's portal data as the fuzz target reads it: a sector count n (1..60), then for
 // each link i (the link into sector i) four 16-bit little-endian tripwire ids, sector i's

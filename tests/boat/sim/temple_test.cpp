@@ -193,6 +193,8 @@ TEST_F(TempleCourse, EveryClass16ObjectReachesItsHandler)
     ASSERT_NE(ob, nullptr);
     EXPECT_NE(ob->racer.get(), nullptr) << cls << "/" << sub;
   }
+  EXPECT_NE(reinterpret_cast<LanternRecord*>(Find(5, 60)->racer.get())->glow, nullptr)
+      << "the lantern has its glow";
   // Both brick meshes are there: the pool holds 25 free sinking bricks.
   ASSERT_NE(nile_Bricks.bricks, nullptr);
   for (int k = 0; k < NILE_BRICKS; ++k)
