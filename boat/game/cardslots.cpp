@@ -37,7 +37,7 @@ int mcHasGameSave(int slot)
 
 int mcGetChangedFlag(int slot)
 {
-  return mcCardChanged(slot);
+  return mcSlotChanged(slot);
 }
 
 int mcIsFull(int slot)

@@ -1,6 +1,11 @@
-// mcsave.cpp -- the card status refresh over the port layer's card records.
+// mcsave.cpp -- the card status refresh over the port layer's card records, and the title
+// directory's kept entry.
 #include "car/profiles/mcsave.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "console/ee/mc.h"
 #include "console/ee/mtap.h"
 #include "port/ps2memcard.h"
 
@@ -16,6 +21,23 @@ struct Seen
   int32_t changed;
 };
 Seen s_seen[MC_SLOT_RECORDS];
+
+console::hw::McDirEntry s_kept;
+int32_t s_keptRead = 0;
+
+// Waits for the operation in flight; the synchronisation's result.
+int SyncResult()
+{
+  int cmd = 0, result = 0;
+  if (sceMcSync(0, &cmd, &result) != 1)
+    return -1;
+  return result;
+}
+
+void TitlePath(char* path, size_t size)
+{
+  std::snprintf(path, size, "/%s", mcGetTitle());
+}
 } // namespace
 
 void mcRefreshStatus()
@@ -36,9 +58,42 @@ void mcRefreshStatus()
     seen.checked = 1;
     seen.present = r.present;
   }
+  if (!s_keptRead)
+  {
+    std::memset(&s_kept, 0, sizeof s_kept);
+    mcSync(1);
+    char path[32];
+    TitlePath(path, sizeof path);
+    int cmd = 0, result = 0;
+    if (sceMcGetDir(0, 0, path, 0, 1, &s_kept) == 0)
+      while (sceMcSync(0, &cmd, &result) != -1)
+      {
+      }
+    s_keptRead = 1;
+  }
 }
 
-int mcCardChanged(int slot)
+int mcSlotChanged(int slot)
 {
   return slot >= 0 && slot < MC_SLOT_RECORDS ? s_seen[slot].changed : 0;
+}
+
+int mcCardChanged(int card)
+{
+  mcSync(1);
+  console::hw::McDirEntry entry;
+  std::memset(&entry, 0, sizeof entry);
+  char path[32];
+  TitlePath(path, sizeof path);
+  const int listed = sceMcGetDir(card, card, path, 0, 1, &entry);
+  const int synced = listed == 0 ? SyncResult() : listed;
+  std::printf("sceMcGetDir RET : %d %d\n", listed, synced);
+  if (listed < 0 || synced < 0)
+    return 1;
+  return std::memcmp(&entry, &s_kept, sizeof entry) != 0 ? 1 : 0;
+}
+
+int mcTitleEntryKept()
+{
+  return s_keptRead;
 }
