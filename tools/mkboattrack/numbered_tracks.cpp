@@ -73,30 +73,31 @@ boattrack::Course TrackOne()
   c.name = TRACK1_NAME;
   c.loop = true;
   c.amplitude = 0.25f;
-  // North up the basin (the two shallow schools), the long reach, three falls to the channel
-  // (the third school), west across the lake (the last two), south up the long rise and east
-  // home.
+  // North up the basin (the two shallow schools), down the long reach (a flume with one small
+  // fall) to the channel 235 below (the third school), west across the lake (the last two),
+  // south up the long rise and east home.
   Lay(&c,
-      {{0, -1300, 400, 0, 0},        {0, 500, 400, 0, 0},           {300, 1200, 320, 0, 0},
-       {1330, 5800, 320, 0, -80},    {1330, 6200, 340, -80, -160},  {1330, 6600, 360, -160, -230},
-       {1330, 7600, 450, -230, -230}, {1330, 8100, 450, -230, -230}, {1000, 8450, 650, -240, -240},
-       {-2000, 8450, 700, -250, -250}, {-2900, 8450, 700, -250, -250}, {-3400, 7800, 420, -250, -250},
-       {-3400, 5800, 420, -250, -250}, {-3400, -700, 420, 0, 0},     {-2900, -1500, 400, 0, 0},
-       {-600, -1600, 400, 0, 0}},
+      {{0, -1300, 400, 0, 0},          {0, 500, 400, 0, 0},             {300, 1200, 320, 0, 0},
+       {900, 3800, 320, -120, -120},   {1330, 5800, 320, -230, -230},   {1330, 7600, 450, -235, -235},
+       {1330, 8100, 450, -235, -235},  {1000, 8450, 650, -235, -235},   {-2000, 8450, 700, -235, -235},
+       {-2900, 8450, 700, -235, -235}, {-3400, 7800, 420, -235, -235},  {-3400, 5800, 420, -235, -235},
+       {-3400, -700, 420, 0, 0},       {-2900, -1500, 400, 0, 0},       {-600, -1600, 400, 0, 0}},
       330.0f);
   // The storm comes on past the start and goes off again at the last bend.
-  c.lines[2].tripwires[0] = 60;
+  c.lines[1].tripwires[0] = 60;
   c.lines[NearestLine(c, -2900, -1500)].tripwires[0] = 61;
   // A low sun straight ahead of the start.
   c.objects.push_back(Object(5, 30, "GSUNMARKH00", 200, 2200, 30000));
-  // Lightning over both banks of the basin, lanterns along them.
-  const uint16_t arcs[4] = {41, 42, 43, 44};
-  for (int k = 0; k < 4; ++k)
-    c.objects.push_back(Object(5, arcs[k], "GSTORMBOLH0", (k & 1) ? 260.0f : -260.0f, 0.0f,
+  // Lightning along both sides of the basin (two arcs on the flashes' own slot, 19), lanterns
+  // hung along them: inside the water's sectors, as an object outside every sector leaves the
+  // world.
+  const uint16_t arcs[5] = {42, 41, 43, 41, 44};
+  for (int k = 0; k < 5; ++k)
+    c.objects.push_back(Object(5, arcs[k], "GSTORMBOLH0", (k & 1) ? 180.0f : -180.0f, 0.0f,
                                -400.0f + 300.0f * static_cast<float>(k)));
   const uint16_t lanterns[6] = {60, 63, 66, 69, 72, 64};
   for (int k = 0; k < 6; ++k)
-    c.objects.push_back(Object(5, lanterns[k], "GLANTERNH00", (k & 1) ? 215.0f : -215.0f, 22.0f,
+    c.objects.push_back(Object(5, lanterns[k], "GLANTERNH00", (k & 1) ? 190.0f : -190.0f, 22.0f,
                                -900.0f + 250.0f * static_cast<float>(k)));
   AddBanks(&c, 12);
   return c;
@@ -231,7 +232,7 @@ std::vector<r2build::Entry> Entries(int number)
   {
     static const float kIron[3] = {0.2f, 0.22f, 0.25f};
     out.push_back(r2build::MeshEntry("GSTORMBOLH0", Bolt()));
-    out.push_back(r2build::MeshEntry("GLANTERNH00", Box(4.0f, 7.0f, 4.0f, kIron)));
+    out.push_back(r2build::MeshEntry("GLANTERNH00", Box(6.0f, 10.0f, 6.0f, kIron)));
   }
   return out;
 }

@@ -1,7 +1,8 @@
 // tracks_race_test.cpp -- races on the generated tracks 1 and 3 through the harness: on track 1
 // the five fish schools swim their loops, the storm comes on at its tripwire and rumbles after
 // the light animation's flashes, and the race view draws the low sun's flare once the display's
-// depth test finds it clear, with glare as it nears the screen centre; on track 3 the two
+// depth test finds it clear, with glare as it nears the screen centre, and lightning over the
+// basin at the second flash against a golden picture; on track 3 the two
 // schools swim, the ambient craft wait beside the straight and start escorting the human as it
 // comes by, and the circling craft goes round its circler.
 #include <gtest/gtest.h>
@@ -9,8 +10,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "boat/sim/fish.h"
@@ -22,6 +26,7 @@
 #include "tests/boat/boatsim/race.h"
 #include "tests/boat/boatsim/view.h"
 #include "tests/boat/support/game_standin.h"
+#include "tests/gs/gs_test_util.h"
 
 namespace
 {
@@ -58,6 +63,36 @@ std::vector<School> Schools()
 
 constexpr uint32_t kFrames = 900;
 
+// The race view's frame as the GS shows it against tests/boat/boatsim/golden/NAME.png
+// (GS_UPDATE_GOLDEN=1 rewrites it); "" when they agree.
+std::string MatchGolden(const std::string& name)
+{
+  const std::string shot =
+      (std::filesystem::temp_directory_path() / ("boatsim_" + name + std::to_string(getpid()) + ".png"))
+          .string();
+  if (!boatsim::WriteViewPicture(shot))
+    return "cannot write " + shot;
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> got;
+  const bool read = gstest::ReadPng(shot, w, h, got);
+  std::filesystem::remove(shot);
+  if (!read)
+    return "cannot read " + shot;
+  const std::string golden = "tests/boat/boatsim/golden/" + name + ".png";
+  if (std::getenv("GS_UPDATE_GOLDEN"))
+    return gstest::WritePng(golden, w, h, got) ? "" : "cannot write " + golden;
+  uint32_t gw = 0, gh = 0;
+  std::vector<uint32_t> want;
+  if (!gstest::ReadPng(golden, gw, gh, want))
+    return "no " + golden + " (GS_UPDATE_GOLDEN=1 makes it)";
+  if (gw != w || gh != h)
+    return golden + " has another size";
+  size_t differ = 0;
+  for (size_t i = 0; i < got.size(); ++i)
+    differ += got[i] != want[i];
+  return differ ? std::to_string(differ) + " pixels differ from " + golden : "";
+}
+
 int Count(const std::string& line)
 {
   int n = 0;
@@ -83,11 +118,19 @@ TEST(BoatsimTracks, TrackOneFishStormAndTheSunsFlare)
   EXPECT_EQ(numbers, (std::set<int>{0, 1, 2, 7, 8}));
   EXPECT_EQ(storm_State.active, 0) << "off until its tripwire";
   bool stormBefore = true;
-  while (boatsim::FrameCount() < 600)
+  std::vector<uint32_t> rumbles; // the frames that sounded one
+  while (boatsim::FrameCount() < 450)
   {
+    const int before = Count("audio_Call 43 255 127 17 112");
     boatsim::Frame();
     if (boatsim::FrameCount() == 40)
       stormBefore = storm_State.active != 0;
+    if (Count("audio_Call 43 255 127 17 112") > before)
+      rumbles.push_back(boatsim::FrameCount());
+    if (boatsim::FrameCount() == 150)
+    {
+      EXPECT_EQ(MatchGolden("track1_storm_view"), "");
+    }
   }
   EXPECT_FALSE(stormBefore);
   // The schools have swum on their loops.
@@ -98,11 +141,13 @@ TEST(BoatsimTracks, TrackOneFishStormAndTheSunsFlare)
   // The human crossed the storm's tripwire: on, and the flashes brought rumbles.
   EXPECT_EQ(storm_State.active, 1);
   const boatsim::ViewStats& v = boatsim::GetViewStats();
-  EXPECT_EQ(v.frames, 600u);
+  EXPECT_EQ(v.frames, 450u);
   EXPECT_GT(v.stormFrames, 300u);
-  EXPECT_GE(Count("audio_Call 43 255 127 17 112"), 1);
+  ASSERT_GE(rumbles.size(), 1u);
+  for (size_t i = 1; i < rumbles.size(); ++i)
+    EXPECT_GT(rumbles[i] - rumbles[i - 1], 31u) << "never within 31 frames of the last";
   // The sun ahead over open water: seen clear, its glare near the centre.
-  EXPECT_GT(v.flareVisible, 500u);
+  EXPECT_GT(v.flareVisible, 400u);
   EXPECT_GT(v.glareFrames, 0u);
   EXPECT_LE(v.maxGlare, 0.12f);
   EXPECT_GT(v.maxGlare, 0.0f);

@@ -8,6 +8,7 @@
 #include "boat/engine/mesh3d.h"
 #include "boat/engine/obsys.h"
 #include "boat/engine/ps2mesh.h"
+#include "boat/engine/rand.h"
 #include "boat/engine/sector.h"
 #include "boat/engine/tmu.h"
 #include "boat/engine/view.h"
@@ -43,6 +44,9 @@ bool s_packets = false;
 void ViewStart()
 {
   s_stats = ViewStats{};
+  // The cosmetic randoms (lightning, flicker, sparks) from the same seed in every race, so that
+  // the view's frames repeat.
+  rand_Seed();
   GSettings.width = 640;
   GSettings.height = 448;
   GSettings.bPal = 0;
