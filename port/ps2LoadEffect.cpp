@@ -16,6 +16,10 @@
 #include "port/d2d_mem.h"
 #include "port/ps2File.h"
 #if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+#include "port/di_rpc_ee.h"
+#include "port/di_stream_ee.h"
+#endif
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
 #include "port/ps2pad.h"
 #endif
 
@@ -443,6 +447,49 @@ void loadEffectFill(int red, int green, int blue, float alpha)
   d2dFillDrawRect(0, 0, DrawWidth(), DrawHeight(), red, green, blue, alpha);
 }
 
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+namespace
+{
+// The picture's header and pixels streamed from the disk image; nullptr when the file is not
+// there, is shorter than its header says, or the pixels cannot be had.
+uint16_t* StreamPicture(const char* name, X16Header* header)
+{
+  const int channel = diStreamOpen(name);
+  if (channel < 0)
+    return nullptr;
+  uint8_t head[X16_HEADER_SIZE];
+  const int32_t size = diStreamGetSize(channel);
+  uint16_t* pixels = nullptr;
+  if (size >= static_cast<int32_t>(X16_HEADER_SIZE) &&
+      diStreamRead(channel, head, X16_HEADER_SIZE) == static_cast<int32_t>(X16_HEADER_SIZE))
+  {
+    std::memcpy(header, head, sizeof(*header));
+    // The header's byte count must be in the file: a longer promise would read past it.
+    if (header->bytes <= static_cast<uint32_t>(size) - X16_HEADER_SIZE)
+    {
+      pixels = static_cast<uint16_t*>(d2dMalloc(header->bytes ? header->bytes : 2));
+      const auto want = static_cast<int32_t>(header->bytes);
+      if (pixels && diStreamRead(channel, pixels, want) != want)
+      {
+        d2dFree(pixels);
+        pixels = nullptr;
+      }
+    }
+  }
+  diStreamClose(channel);
+  return pixels;
+}
+} // namespace
+
+int loadEffectLoadPicture(const char* name, D2dSurface* surface, int markOpaque, int fromImage)
+{
+  X16Header header;
+  auto* pixels = fromImage && diIsImageOpen()
+                     ? StreamPicture(name, &header)
+                     : static_cast<uint16_t*>(d2dLoadFile(name, &header));
+  if (!pixels)
+    return 0;
+#else
 int loadEffectLoadPicture(const char* name, D2dSurface* surface, int markOpaque)
 {
   // Every picture comes through the whole-file load, from the disc or the host.
@@ -450,6 +497,7 @@ int loadEffectLoadPicture(const char* name, D2dSurface* surface, int markOpaque)
   auto* pixels = static_cast<uint16_t*>(d2dLoadFile(name, &header));
   if (!pixels)
     return 0;
+#endif
   // A header that promises more pixels than the file holds would upload past the block.
   if (header.bytes < static_cast<uint32_t>(header.width) * header.height * 2)
   {

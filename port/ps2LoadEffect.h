@@ -49,7 +49,12 @@ void loadEffectPresent(int force);
 void loadEffectFill(int red, int green, int blue, float alpha);
 // Loads an ".x16" picture into a new 16-bit surface: 1 loaded, 0 not. markOpaque makes every
 // non-zero pixel opaque and every zero pixel transparent.
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+// fromImage: streamed from the disk image when one is open, else the whole-file load.
+int loadEffectLoadPicture(const char* name, D2dSurface* surface, int markOpaque, int fromImage = 0);
+#else
 int loadEffectLoadPicture(const char* name, D2dSurface* surface, int markOpaque);
+#endif
 // The recursive lock around the module and the draw surface.
 void loadEffectLock();
 void loadEffectUnlock();
