@@ -32,162 +32,122 @@ struct LightSpec
   uint8_t offset;
 };
 
-struct KindSpec
+// A light bar: the phases it uses, each light's place, colour and phase offset, the bar's
+// origin and the glow's scale.
+struct LightBar
 {
-  int lights; // used phases
-  bool drawsLights;
+  int lights;
   LightSpec light[4];
   float origin[3];
   float glowScale;
-  int siren;
+};
+
+// The sounds of being hit and of being knocked off (kind and sound of each).
+struct HitSounds
+{
   int hitKind, hitSound;
   int knockKind, knockSound;
+};
+
+struct KindSpec
+{
+  LightBar bar;
+  bool drawsLights;
+  int siren;
+  HitSounds hits;
   int calls[4];
   const char* flagStem; // 10 characters, the frame suffix appended; null without flags
   const char* flagMessage;
 };
 
-#define RGB_RED                                                                                    \
-  {                                                                                                \
-    1, 0, 0                                                                                        \
-  }
-#define RGB_BLUE                                                                                   \
-  {                                                                                                \
-    0, 0, 1                                                                                        \
-  }
-#define RGB_WHITE                                                                                  \
-  {                                                                                                \
-    1, 1, 1                                                                                        \
-  }
+constexpr float RGB_RED[3] = {1, 0, 0};
+constexpr float RGB_BLUE[3] = {0, 0, 1};
+constexpr float RGB_WHITE[3] = {1, 1, 1};
+
+constexpr LightSpec Light(float x, float y, float z, const float* rgb, uint8_t offset)
+{
+  return {{x, y, z}, {rgb[0], rgb[1], rgb[2]}, offset};
+}
+
+// Two red and two blue lights across the roof (the J kind's too).
+constexpr LightBar kRoofBar = {4,
+                               {Light(-5, 22.7f, -2.5f, RGB_RED, 0),
+                                Light(-1.6f, 22.7f, -2.5f, RGB_RED, 4),
+                                Light(1.6f, 22.7f, -2.5f, RGB_BLUE, 15),
+                                Light(5, 22.7f, -2.5f, RGB_BLUE, 12)},
+                               {0, 22.7f, -2.5f},
+                               0.3f};
+// What every kind with a light bar hears when hit or knocked off.
+constexpr HitSounds kBarHits = {2, 416, 3, 417};
 
 const KindSpec kSpecs[CRAFT_KINDS] = {
     // P
-    {4,
-     true,
-     {{{-5, 22.7f, -2.5f}, RGB_RED, 0},
-      {{-1.6f, 22.7f, -2.5f}, RGB_RED, 4},
-      {{1.6f, 22.7f, -2.5f}, RGB_BLUE, 15},
-      {{5, 22.7f, -2.5f}, RGB_BLUE, 12}},
-     {0, 22.7f, -2.5f},
-     0.3f,
-     50,
-     2,
-     416,
-     3,
-     417,
-     {408, 51, 52, 407},
-     nullptr,
-     nullptr},
+    {kRoofBar, true, 50, kBarHits, {408, 51, 52, 407}, nullptr, nullptr},
     // V
-    {2,
+    {{2,
+      {Light(-3.8f, 23.3f, -2.4f, RGB_BLUE, 0), Light(3.8f, 23.3f, -2.4f, RGB_BLUE, 12)},
+      {0, 23.3f, -2.4f},
+      0.3f},
      true,
-     {{{-3.8f, 23.3f, -2.4f}, RGB_BLUE, 0}, {{3.8f, 23.3f, -2.4f}, RGB_BLUE, 12}},
-     {0, 23.3f, -2.4f},
-     0.3f,
      54,
-     2,
-     416,
-     3,
-     417,
+     kBarHits,
      {55, 56, 409, 410},
      nullptr,
      nullptr},
     // G
-    {4,
+    {{4,
+      {Light(-12.8f, 27.9f, 4.3f, RGB_BLUE, 0), Light(-7.9f, 27.9f, 6.3f, RGB_WHITE, 4),
+       Light(7.9f, 27.9f, 6.3f, RGB_WHITE, 15), Light(12.8f, 27.9f, 4.3f, RGB_BLUE, 12)},
+      {0, 27.9f, 5.3f},
+      0.4f},
      true,
-     {{{-12.8f, 27.9f, 4.3f}, RGB_BLUE, 0},
-      {{-7.9f, 27.9f, 6.3f}, RGB_WHITE, 4},
-      {{7.9f, 27.9f, 6.3f}, RGB_WHITE, 15},
-      {{12.8f, 27.9f, 4.3f}, RGB_BLUE, 12}},
-     {0, 27.9f, 5.3f},
-     0.4f,
      50,
-     2,
-     416,
-     3,
-     417,
+     kBarHits,
      {429, 430, 432, 0},
      nullptr,
      nullptr},
     // R
-    {2,
+    {{2,
+      {Light(-6.7f, 28.5f, -16.4f, RGB_BLUE, 0), Light(6.7f, 28.5f, -16.4f, RGB_BLUE, 12)},
+      {0, 28.5f, -16.4f},
+      0.3f},
      true,
-     {{{-6.7f, 28.5f, -16.4f}, RGB_BLUE, 0}, {{6.7f, 28.5f, -16.4f}, RGB_BLUE, 12}},
-     {0, 28.5f, -16.4f},
-     0.3f,
      54,
-     2,
-     416,
-     3,
-     417,
+     kBarHits,
      {434, 435, 436, 0},
      "GRXCOPBFGH",
      "NOT ENOUGH MEMORY FOR ALL OF GREEK FLAGS!\n"},
     // C
-    {3,
+    {{3,
+      {Light(-6.8f, 24.2f, 10.3f, RGB_WHITE, 0), Light(0, 24.8f, 18, RGB_BLUE, 6),
+       Light(6.8f, 24.2f, 10.3f, RGB_WHITE, 12)},
+      {0, 24.2f, 10.3f},
+      0.4f},
      true,
-     {{{-6.8f, 24.2f, 10.3f}, RGB_WHITE, 0},
-      {{0, 24.8f, 18}, RGB_BLUE, 6},
-      {{6.8f, 24.2f, 10.3f}, RGB_WHITE, 12}},
-     {0, 24.2f, 10.3f},
-     0.4f,
      54,
-     2,
-     416,
-     3,
-     417,
+     kBarHits,
      {425, 426, 427, 428},
      nullptr,
      nullptr},
     // Y
-    {1,
+    {{1, {Light(0, 55, 7, RGB_BLUE, 0)}, {0, 55, 7}, 0.4f},
      true,
-     {{{0, 55, 7}, RGB_BLUE, 0}},
-     {0, 55, 7},
-     0.4f,
      448,
-     2,
-     416,
-     3,
-     417,
+     kBarHits,
      {444, 445, 446, 447},
      "GYXRESCFGH",
      "NOT ENOUGH MEMORY FOR ALL OF COAST GUARD FLAGS!\n"},
     // A
-    {0,
+    {{0, {}, {0, 0, 0}, 0.0f},
      false,
-     {},
-     {0, 0, 0},
-     0.0f,
      420,
-     4,
-     421,
-     5,
-     422,
+     {4, 421, 5, 422},
      {423, 424, 423, 424},
      "GAXCHASFGH",
      "NOT ENOUGH MEMORY FOR ALL OF PIRATE FLAGS!\n"},
-    // J: four lights like P's, built and stepped but never drawn.
-    {4,
-     false,
-     {{{-5, 22.7f, -2.5f}, RGB_RED, 0},
-      {{-1.6f, 22.7f, -2.5f}, RGB_RED, 4},
-      {{1.6f, 22.7f, -2.5f}, RGB_BLUE, 15},
-      {{5, 22.7f, -2.5f}, RGB_BLUE, 12}},
-     {0, 22.7f, -2.5f},
-     0.3f,
-     441,
-     6,
-     442,
-     7,
-     443,
-     {438, 439, 440, 0},
-     nullptr,
-     nullptr},
+    // J: the roof bar, built and stepped but never drawn.
+    {kRoofBar, false, 441, {6, 442, 7, 443}, {438, 439, 440, 0}, nullptr, nullptr},
 };
-#undef RGB_RED
-#undef RGB_BLUE
-#undef RGB_WHITE
 
 // Module state per kind: the light bar's origin and each light's transform (its position and
 // the glow scale, which shrinks the glow but not its offset).
@@ -202,12 +162,12 @@ int BuildXforms(int kind)
 {
   const KindSpec& k = kSpecs[kind];
   KindXforms& x = s_xforms[kind];
-  xform_TranslationVec(&x.origin, k.origin);
-  for (int i = 0; i < k.lights; ++i)
+  xform_TranslationVec(&x.origin, k.bar.origin);
+  for (int i = 0; i < k.bar.lights; ++i)
   {
     Xform t, s;
-    xform_TranslationVec(&t, k.light[i].pos);
-    xform_UniformScale(&s, k.glowScale);
+    xform_TranslationVec(&t, k.bar.light[i].pos);
+    xform_UniformScale(&s, k.bar.glowScale);
     xform_Mul(&x.light[i], &t, &s);
   }
   return 1;
@@ -229,8 +189,8 @@ void Setup(Physicscraft* c, int instance, int kind)
   const KindSpec& k = kSpecs[kind];
   if (kind != CRAFT_A)
     s->glow = static_cast<Mesh3dObject*>(obsys_Load("G_FGLOWRDHA"));
-  for (int i = 0; i < k.lights; ++i)
-    s->phase[i] = static_cast<uint8_t>(instance + k.light[i].offset);
+  for (int i = 0; i < k.bar.lights; ++i)
+    s->phase[i] = static_cast<uint8_t>(instance + k.bar.light[i].offset);
   if (kind == CRAFT_G)
   {
     s->flash = static_cast<Mesh3dObject*>(obsys_Load("GGFCOPBFLH0"));
@@ -376,7 +336,7 @@ void Update(Physicscraft* c)
   if (c->chaseState == PHYSCRAFT_ESCORTING)
   {
     ob->flags |= WORLDOB_SORTED_PASS;
-    for (int i = 0; i < k.lights; ++i)
+    for (int i = 0; i < k.bar.lights; ++i)
       s->phase[i] = s->phase[i] >= 23 ? 0 : static_cast<uint8_t>(s->phase[i] + 1);
     if (!s->sirenOn && !s->sirenHold)
     {
@@ -389,12 +349,12 @@ void Update(Physicscraft* c)
       StopSiren(s);
       if (kind == CRAFT_A)
         s->voiceEnabled = 1;
-      HitSound(c, s, k.knockKind, k.knockSound);
+      HitSound(c, s, k.hits.knockKind, k.hits.knockSound);
       c->hitFlags &= ~PHYSCRAFT_KNOCKED_OFF;
     }
     if (c->hitFlags & PHYSCRAFT_HIT)
     {
-      HitSound(c, s, k.hitKind, k.hitSound);
+      HitSound(c, s, k.hits.hitKind, k.hits.hitSound);
       c->hitFlags &= ~PHYSCRAFT_HIT;
       if (kind == CRAFT_A)
       {
@@ -427,12 +387,12 @@ void Update(Physicscraft* c)
   }
   if (c->hitFlags & PHYSCRAFT_KNOCKED_OFF)
   {
-    HitSound(c, s, k.knockKind, k.knockSound);
+    HitSound(c, s, k.hits.knockKind, k.hits.knockSound);
     c->hitFlags &= ~PHYSCRAFT_KNOCKED_OFF;
   }
   if (c->hitFlags & PHYSCRAFT_HIT)
   {
-    HitSound(c, s, k.hitKind, k.hitSound);
+    HitSound(c, s, k.hits.hitKind, k.hits.hitSound);
     c->hitFlags &= ~PHYSCRAFT_HIT;
   }
 }
@@ -452,8 +412,8 @@ void DrawLights(Physicscraft* c, CraftKindState* s, const KindSpec& k)
   const uint32_t lightRange = mesh3d_GetLightRange();
   mesh3d_NextLightRange();
   int order[4] = {0, 1, 2, 3};
-  const int n = k.lights;
-  if (n > 1 && ViewDepth(k.light[0].pos) < ViewDepth(k.light[n - 1].pos))
+  const int n = k.bar.lights;
+  if (n > 1 && ViewDepth(k.bar.light[0].pos) < ViewDepth(k.bar.light[n - 1].pos))
     for (int i = 0; i < n; ++i)
       order[i] = n - 1 - i;
   const int depthMode = gfx_SetDepthMode(2);
@@ -472,7 +432,7 @@ void DrawLights(Physicscraft* c, CraftKindState* s, const KindSpec& k)
     if (!(alpha > 0.0f))
       continue;
     mesh3d_SetAlpha(alpha);
-    mesh3d_SetColor(k.light[l].rgb[0], k.light[l].rgb[1], k.light[l].rgb[2], 1.0f);
+    mesh3d_SetColor(k.bar.light[l].rgb[0], k.bar.light[l].rgb[1], k.bar.light[l].rgb[2], 1.0f);
     mstack_Push(&s_xforms[kind].light[l]);
     mstack_Push(&billboard);
     mesh3d_DrawObject(s->glow.get(), 15, 1);
