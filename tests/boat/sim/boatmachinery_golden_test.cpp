@@ -4,24 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
-#include "boat/engine/file.h"
 #include "boat/engine/flow.h"
-#include "boat/engine/gfx.h"
-#include "boat/engine/glide.h"
-#include "boat/engine/mesh3d.h"
-#include "boat/engine/mstack.h"
-#include "boat/engine/obsys.h"
-#include "boat/engine/orient.h"
 #include "boat/engine/particle.h"
-#include "boat/engine/ps2mesh.h"
-#include "boat/engine/r2.h"
 #include "boat/engine/rand.h"
-#include "boat/engine/render_standins.h"
-#include "boat/engine/worldob.h"
-#include "boat/engine/xform.h"
-#include "boat/sim/boats.h"
 #include "boat/sim/boattypes.h"
 #include "boat/sim/corvale.h"
 #include "boat/sim/hovercraft.h"
@@ -32,30 +18,13 @@
 #include "boat/sim/razorback.h"
 #include "boat/sim/seadog.h"
 #include "console/ee/memory.h"
-#include "tests/boat/engine/backend_fixture.h"
-#include "tests/boat/engine/mesh3d_fixture.h"
-#include "tools/mkboatassets/boatassets_builder.h"
+#include "tests/boat/sim/boat_golden_fixture.h"
 
 namespace ee = console::ee;
 
 namespace
 {
-uint32_t Grey(uint32_t x, uint32_t y)
-{
-  return ((x + y) & 1) ? 0xFFB0B0B0u : 0xFF808080u;
-}
-uint32_t Ignition(uint32_t x, uint32_t y)
-{
-  return ((x ^ y) & 2) ? 0xC040E0FFu : 0xA020A0FFu;
-}
-uint32_t Fire(uint32_t x, uint32_t y)
-{
-  return ((x + 2 * y) & 3) ? 0xC02080FFu : 0x901040E0u;
-}
-uint32_t Glow(uint32_t x, uint32_t y)
-{
-  return ((x + y) & 2) ? 0xC0FF9040u : 0x80FF6020u;
-}
+using namespace boatgolden;
 
 void WriteTextures()
 {
@@ -98,54 +67,22 @@ const Kind kBoats[] = {
 // The boat at the player kind, brought to a booster state by its own frames.
 RacerRecord* Boat(const Kind& k, int boosterState)
 {
-  meshtest::Start();
-  WriteTextures();
-  std::string error;
-  static const std::vector<r2build::Entry> entries = boatassets::Entries();
-  if (!meshtest::WriteWorld("mgolden.r2", entries, &error))
-  {
-    ADD_FAILURE() << error;
+  if (!OpenWorld("mgolden.r2", WriteTextures))
     return nullptr;
-  }
-  file_Init();
-  r2_Init();
-  if (r2_Open("mgolden.r2") != 1)
-  {
-    ADD_FAILURE() << "the world does not open";
-    return nullptr;
-  }
-  obsys_Init();
-  boats_Init();
   rand_Seed();
   gameloop_FrameCounter = 100;
-  RacerRecord* r = &racer_Table[0];
-  *r = RacerRecord{};
+  RacerRecord* r = PlaceRacer(26.0f);
   r->boat = static_cast<uint16_t>(k.boat);
-  WorldOb* ob = &boats_Slots[0];
-  worldob_Init(ob);
-  ob->racer = r;
-  r->worldOb = ob;
+  WorldOb* ob = r->worldOb.get();
   r->boatXform = &ob->orient.rot[6];
-  r->tachometer = 3000.0f;
-  // Seen from behind and to the left, a little above.
-  orient_SetEuler(&ob->orient, 0x1800, 0x0600, 0);
-  ob->orient.pos[0] = 0.0f;
-  ob->orient.pos[1] = -4.0f;
-  ob->orient.pos[2] = 26.0f;
   hovercraft_Init();
   corvale_Init();
   radhazard_Init();
   razorback_Init();
   seadog_Init();
   mpboat_Init();
-  testing::internal::CaptureStdout();
-  boatLoadFns[k.boat](BOAT_LOD_PLAYER, 0, r, 0);
-  const std::string said = testing::internal::GetCapturedStdout();
-  if (r->loadStatus != 3)
-  {
-    ADD_FAILURE() << "load status " << r->loadStatus << ": " << said;
+  if (!Load(r, [&] { boatLoadFns[k.boat](BOAT_LOD_PLAYER, 0, r, 0); }))
     return nullptr;
-  }
   auto step = [&](int frames) {
     for (int i = 0; i < frames; ++i)
     {
@@ -175,28 +112,14 @@ RacerRecord* Boat(const Kind& k, int boosterState)
 
 std::string Picture(const Kind& k, RacerRecord* r, const std::string& golden)
 {
-  vu1_LoadMicrocode();
-  meshtest::FrontView();
-  mesh3d_ResetLightRange();
-  WorldOb* ob = r->worldOb.get();
-  Xform boat;
-  orient_ToXform(&boat, &ob->orient);
-  mstack_Push(&boat);
-  boatDrawFns[k.boat](ob);
-  mstack_Pop();
-  if (k.restingEffects || r->physBoat.boosterState != 0)
-  {
-    PoolParticle p = *k.templ;
-    (&p.flags)[MISSBEHAVE_OWNER_WORD] = ee::AddrOf(r);
-    k.effects(&p);
-  }
-  ps2mesh_FlushStaging();
-  ps2mesh_FlushOpaque();
-  ps2mesh_FlushTranslucent();
-  grBufferSwap(1);
-  uint32_t w, h;
-  const std::vector<uint32_t> frame = backtest::Frame(&w, &h);
-  return backtest::MatchGolden(golden, w, h, frame);
+  return boatgolden::Picture(r, boatDrawFns[k.boat], [&] {
+    if (k.restingEffects || r->physBoat.boosterState != 0)
+    {
+      PoolParticle p = *k.templ;
+      (&p.flags)[MISSBEHAVE_OWNER_WORD] = ee::AddrOf(r);
+      k.effects(&p);
+    }
+  }, golden);
 }
 } // namespace
 

@@ -4,51 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
-#include "boat/engine/file.h"
-#include "boat/engine/flow.h"
-#include "boat/engine/gfx.h"
-#include "boat/engine/glide.h"
-#include "boat/engine/light.h"
-#include "boat/engine/mesh3d.h"
-#include "boat/engine/mstack.h"
-#include "boat/engine/obsys.h"
-#include "boat/engine/orient.h"
 #include "boat/engine/particle.h"
-#include "boat/engine/ps2mesh.h"
-#include "boat/engine/r2.h"
-#include "boat/engine/render_standins.h"
-#include "boat/engine/worldob.h"
-#include "boat/engine/xform.h"
-#include "boat/sim/boats.h"
 #include "boat/sim/boattypes.h"
 #include "boat/sim/missbehave.h"
 #include "boat/sim/racer.h"
 #include "console/ee/memory.h"
-#include "tests/boat/engine/backend_fixture.h"
-#include "tests/boat/engine/mesh3d_fixture.h"
-#include "tools/mkboatassets/boatassets_builder.h"
+#include "tests/boat/sim/boat_golden_fixture.h"
 
 namespace ee = console::ee;
 
 namespace
 {
-PoolParticle s_particle;
+using namespace boatgolden;
 
-// The pictures of the textures the boat binds (the back end reads them from the host root).
-uint32_t Grey(uint32_t x, uint32_t y)
-{
-  return ((x + y) & 1) ? 0xFFB0B0B0u : 0xFF808080u;
-}
-uint32_t Ignition(uint32_t x, uint32_t y)
-{
-  return ((x ^ y) & 2) ? 0xC040E0FFu : 0xA020A0FFu;
-}
-uint32_t Fire(uint32_t x, uint32_t y)
-{
-  return ((x + 2 * y) & 3) ? 0xC02080FFu : 0x901040E0u;
-}
+PoolParticle s_particle;
 
 void WriteTextures()
 {
@@ -61,44 +31,14 @@ void WriteTextures()
 // The boat loaded at the player kind and brought to a booster state by its own frames.
 RacerRecord* Boat(int boosterState)
 {
-  meshtest::Start();
-  WriteTextures();
-  std::string error;
-  if (!meshtest::WriteWorld("golden.r2", boatassets::Entries(), &error))
-  {
-    ADD_FAILURE() << error;
+  if (!OpenWorld("golden.r2", WriteTextures))
     return nullptr;
-  }
-  file_Init();
-  r2_Init();
-  if (r2_Open("golden.r2") != 1)
-  {
-    ADD_FAILURE() << "golden.r2 does not open";
+  RacerRecord* r = PlaceRacer(22.0f);
+  if (!Load(r, [&] {
+        missbehave_Init();
+        missbehave_Load(BOAT_LOD_PLAYER, 0, r, 1);
+      }))
     return nullptr;
-  }
-  obsys_Init();
-  boats_Init();
-  RacerRecord* r = &racer_Table[0];
-  *r = RacerRecord{};
-  WorldOb* ob = &boats_Slots[0];
-  worldob_Init(ob);
-  ob->racer = r;
-  r->worldOb = ob;
-  r->tachometer = 3000.0f;
-  // Seen from behind and to the left, a little above.
-  orient_SetEuler(&ob->orient, 0x1800, 0x0600, 0);
-  ob->orient.pos[0] = 0.0f;
-  ob->orient.pos[1] = -4.0f;
-  ob->orient.pos[2] = 22.0f;
-  testing::internal::CaptureStdout();
-  missbehave_Init();
-  missbehave_Load(BOAT_LOD_PLAYER, 0, r, 1);
-  const std::string said = testing::internal::GetCapturedStdout();
-  if (r->loadStatus != 3)
-  {
-    ADD_FAILURE() << "load status " << r->loadStatus << ": " << said;
-    return nullptr;
-  }
   auto* s = static_cast<MissBehaveState*>(r->boatState.get());
   // State 1 half way up; 2 deployed and burning; 3 stowing half way with the fire burning out.
   r->pickupSeconds = 5.0f;
@@ -122,25 +62,11 @@ RacerRecord* Boat(int boosterState)
 
 std::string Picture(RacerRecord* r, const std::string& golden)
 {
-  vu1_LoadMicrocode();
-  meshtest::FrontView();
-  mesh3d_ResetLightRange();
-  WorldOb* ob = r->worldOb.get();
-  Xform boat;
-  orient_ToXform(&boat, &ob->orient);
-  mstack_Push(&boat);
-  missbehave_Draw(ob);
-  mstack_Pop();
-  s_particle = missbehave_FireTemplate;
-  (&s_particle.flags)[MISSBEHAVE_OWNER_WORD] = ee::AddrOf(r);
-  missbehave_DrawEffects(&s_particle);
-  ps2mesh_FlushStaging();
-  ps2mesh_FlushOpaque();
-  ps2mesh_FlushTranslucent();
-  grBufferSwap(1);
-  uint32_t w, h;
-  const std::vector<uint32_t> frame = backtest::Frame(&w, &h);
-  return backtest::MatchGolden(golden, w, h, frame);
+  return boatgolden::Picture(r, missbehave_Draw, [&] {
+    s_particle = missbehave_FireTemplate;
+    (&s_particle.flags)[MISSBEHAVE_OWNER_WORD] = ee::AddrOf(r);
+    missbehave_DrawEffects(&s_particle);
+  }, golden);
 }
 } // namespace
 
