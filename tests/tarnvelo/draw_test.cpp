@@ -205,6 +205,33 @@ TEST_F(Draw, PolygonEndsAndLineCountErrors)
   EXPECT_EQ(GspFillPolygon(c, 0), GSP_POLYGON_ERROR);
 }
 
+// ---- cursors -----------------------------------------------------------------------------------
+// Skipping to the end mark leaves the cursor where reading word after word would: marks at the
+// cursor, a word on, not on a word boundary, cut by the end, none at all, and no memory.
+TEST(GspCursorSkip, EndsWhereReadingWordsWould)
+{
+  std::vector<uint8_t> bytes(64);
+  uint32_t seed = 7;
+  for (int round = 0; round < 400; round++)
+  {
+    for (uint8_t& b : bytes)
+    {
+      seed = seed * 1103515245u + 12345u;
+      b = (seed >> 16) % 3 == 0 ? 0xFF : static_cast<uint8_t>(seed >> 24);
+    }
+    if (round % 4 == 1)
+      std::memset(bytes.data() + 4 * (round % 13) + round % 3, 0xFF, 4); // a mark, maybe unaligned
+    const uint32_t size = 32 + round % 33, start = 2 * (round % 20);
+    GspCursor fast{round % 50 == 7 ? nullptr : bytes.data(), size, start};
+    GspCursor slow = fast;
+    fast.SkipPastEndMark();
+    while (!slow.AtEnd() && slow.Read32() != 0xFFFFFFFFu)
+    {
+    }
+    ASSERT_EQ(fast.pos, slow.pos) << "round " << round << ", size " << size << ", from " << start;
+  }
+}
+
 // ---- lines -------------------------------------------------------------------------------------
 TEST_F(Draw, LinesInEveryOctant)
 {

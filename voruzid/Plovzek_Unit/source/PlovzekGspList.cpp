@@ -106,13 +106,6 @@ uint16_t RamWord(uint64_t address)
   return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
-void SkipToEndMark(GspCursor& c)
-{
-  while (!c.AtEnd() && c.Read32() != 0xFFFFFFFFu)
-  {
-  }
-}
-
 // The edges are 16.16 registers of 32 bits: they wrap as the registers do.
 int32_t Edge(int x, uint32_t half)
 {
@@ -242,7 +235,7 @@ void PlovzekGspImageCommand(GspCursor& c, uint16_t w)
     }
     g_gsp.io[GSP_CONTROL] = saved;
   }
-  SkipToEndMark(c);
+  c.SkipPastEndMark();
   g_gsp.io[GSP_PSIZE] = 2;
 }
 

@@ -25,6 +25,9 @@ struct GspCursor
   uint16_t Read16();
   bool AtEnd() const { return pos >= size; }
   uint32_t Read32(); // low word first
+  // Reads 32-bit words up to and including 0xFFFFFFFF, or until the end (a damaged list may
+  // hold no mark in the rest of its memory): where Read32 would leave the cursor.
+  void SkipPastEndMark();
 };
 // A cursor at a processor-RAM address (0xFFC00000 and up; below that it reads only 0s).
 GspCursor GspRamCursor(uint32_t address);

@@ -292,6 +292,31 @@ uint32_t GspCursor::Read32()
   return lo | static_cast<uint32_t>(Read16()) << 16;
 }
 
+void GspCursor::SkipPastEndMark()
+{
+  // The mark is four 0xFF bytes in a word at pos + 4k: the search goes from one 0xFF byte to the
+  // next instead of reading every word.
+  if (base != nullptr)
+    for (uint32_t at = pos; at < size && size - at >= 4;)
+    {
+      const void* ff = std::memchr(base + at, 0xFF, size - at);
+      if (ff == nullptr)
+        break;
+      const uint32_t word = at + ((static_cast<uint32_t>(static_cast<const uint8_t*>(ff) - base) - at) & ~3u);
+      if (size - word < 4)
+        break;
+      if (std::memcmp(base + word, "\xFF\xFF\xFF\xFF", 4) == 0)
+      {
+        pos = word + 4;
+        return;
+      }
+      at = word + 4;
+    }
+  // No mark: the words run out at the first one that starts at or past the end.
+  if (pos < size)
+    pos += (size - pos + 3) & ~3u;
+}
+
 GspCursor GspRamCursor(uint32_t address)
 {
   if (address < 0xFFC00000u)

@@ -50,14 +50,6 @@ uint8_t ImageByte(uint64_t address)
   return BoardGspRam()[(address - 0xFFC00000u) >> 3];
 }
 
-// Operand words of a 32-bit value list, up to and including 0xFFFFFFFF (or the memory's end).
-void SkipToEndMark(GspCursor& c)
-{
-  while (!c.AtEnd() && c.Read32() != 0xFFFFFFFFu)
-  {
-  }
-}
-
 void Cmd2(GspCursor& c, uint16_t w)
 {
   const int x0 = static_cast<int16_t>(c.Read16()), y0 = static_cast<int16_t>(c.Read16());
@@ -401,7 +393,7 @@ void GspListCmd1(GspCursor& c, uint16_t w)
       row += static_cast<uint64_t>(sourceWidth) * 8u * ((vstep >> 16) + (vfrac < before ? 1u : 0u));
     }
   }
-  SkipToEndMark(c);
+  c.SkipPastEndMark();
   g_gsp.io[GSP_PSIZE] = 1;
   saved.Restore();
 }
