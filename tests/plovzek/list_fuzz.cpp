@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "tests/support/classic_archive.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekBoard.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekGsp.h"
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
@@ -38,9 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const size_t n = size - 8;
   const uint32_t first = ((PLOVZEK_LIST0 + 0x400000u) >> 3) + PLOVZEK_FIRST_COMMAND_BYTES;
   uint8_t* ram = BoardGspRam();
+  // One round of the list, then doubled: a copy per round cost a fifth of an input's time.
   if (n > 0)
-    for (size_t at = 0; at < BOARD_GSP_RAM_SIZE; at += n)
-      std::memcpy(ram + at, list, std::min<size_t>(n, BOARD_GSP_RAM_SIZE - at));
+    test_support::RepeatInput(ram, BOARD_GSP_RAM_SIZE, list, n, 1, 0);
   std::memcpy(ram + first, list, std::min<size_t>(n, BOARD_GSP_RAM_SIZE - first));
   PlovzekGspSetupDrawEnv();
   g_plovzekGspList.drawFlags = static_cast<uint16_t>(data[6] << 8 | data[7]);

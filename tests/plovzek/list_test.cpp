@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/plovzek/plovzek_runner.h"
+#include "voruzid/Plovzek_Unit/include/PlovzekAdsp.h"
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
 #include "voruzid/Tarnvelo_Unit/include/GspDraw.h"
 #include "voruzid/Tarnvelo_Unit/include/GspList.h"
@@ -289,6 +290,16 @@ TEST_F(PlovzekList, PolygonColoursGoThroughTheTables)
   Run(Cat({{0xC002, 0x44, 1, 0x7777}, {0x7000}, PolygonBlock({Record(0x0244)}), {0}}));
   EXPECT_EQ(CountRow(20, 0x77), 10);
   EXPECT_EQ(CountRow(20, 0x44), 0);
+}
+
+// A block orders at most the pipeline's records: offsets past that many draw nothing, and the
+// list goes on behind them.
+TEST_F(PlovzekList, PolygonOffsetsPastThePipelinesRecordsDrawNothing)
+{
+  std::vector<uint16_t> extra(PLOVZEK_ADSP_MAX_RECORDS + 5, 1); // all the first record
+  Run(Cat({{0x7000}, PolygonBlock({Record(0x0033)}, extra), Rect(0x5A, 200), {0}}));
+  EXPECT_EQ(PlovzekGspHleInstance().polygonCount, PLOVZEK_ADSP_MAX_RECORDS);
+  EXPECT_EQ(CountFrame(0x5A), 20);
 }
 
 // Offsets that leave the pipeline's block are skipped; the list goes on behind the offsets.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "voruzid/Plovzek_Unit/include/PlovzekAdsp.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekGsp.h"
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
 #include "voruzid/Tarnvelo_Unit/include/GspDraw.h"
@@ -330,13 +331,17 @@ void PlovzekGspPolygonCommand(GspCursor& c)
   GspCursor offsets = c;
   offsets.pos = p + 2 * n;
   const uint32_t end = std::min<uint32_t>(p + PLOVZEK_POLYGON_BLOCK_BYTES, c.size);
+  // The pipeline orders at most PLOVZEK_ADSP_MAX_RECORDS records: a damaged block's offsets past
+  // that many draw nothing (thousands of them, each a polygon of the window's height, took
+  // seconds), though the list still goes on behind the last.
+  int ordered = 0;
   while (offsets.pos < end)
   {
     const uint16_t offset = offsets.Read16();
     if (offset == 0xFFFF)
       break;
     const uint32_t at = p + 2u * offset;
-    if (at >= end)
+    if (at >= end || ordered++ >= PLOVZEK_ADSP_MAX_RECORDS)
       continue;
     GspCursor record = c;
     record.pos = at;
