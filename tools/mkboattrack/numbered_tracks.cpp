@@ -117,8 +117,8 @@ boattrack::Course TrackThree()
        {-1200, 7000, 500, -180, -180}, {-1000, 6400, 500, -180, -180}, {-1000, 4400, 500, -180, -180},
        {-1200, 3700, 500, -180, -180}, {-1700, 3300, 500, -180, -180}, {-2300, 3300, 600, -180, -180}},
       250.0f);
-  // The ambient craft of every kind beside the racing line round the top bend, the escorting
-  // subtypes in turn: more than 4000 along the course from the start, so that they wake (their
+  // The ambient craft of every kind beside the racing line round the top bend, heading down the
+  // course, the escorting subtypes in turn: more than 4000 along the course from the start, so that they wake (their
   // physics runs) while the racers are still far behind, before their escort starts.
   static const char* const kHulls[8] = {"GPXCOPBHUH0", "GVXCOPBHUH0", "GGXCOPBHUH0", "GRXCOPBHUH0",
                                         "GCXCOPBHUH0", "GYXRESCHUH0", "GAXCHASHUH0", "GJXJUCRHUH0"};
@@ -128,14 +128,21 @@ boattrack::Course TrackThree()
                                               c.lines[i].z - c.lines[i - 1].z));
   for (int k = 0; k < 8; ++k)
   {
+    // The point that far along the centreline, and beside it.
+    const float d = 5450.0f + 150.0f * static_cast<float>(k);
     size_t i = 1;
-    while (i + 1 < c.lines.size() && along[i] < 4150.0f + 130.0f * static_cast<float>(k))
+    while (i + 1 < c.lines.size() && along[i] < d)
       ++i;
-    const float dx = c.lines[i + 1].x - c.lines[i - 1].x, dz = c.lines[i + 1].z - c.lines[i - 1].z;
-    const float len = std::hypot(dx, dz), side = (k & 1) ? 150.0f : -150.0f;
+    const boattrack::CrossLine& a = c.lines[i - 1];
+    const boattrack::CrossLine& b = c.lines[i];
+    const float t = (d - along[i - 1]) / (along[i] - along[i - 1]);
+    const float dx = b.x - a.x, dz = b.z - a.z;
+    const float len = std::hypot(dx, dz), side = (k & 1) ? 80.0f : -80.0f;
+    // Heading down the course, as the starts are turned.
+    const auto yaw = static_cast<uint16_t>(std::lround(std::atan2(dx, dz) / 6.2831853f * 65536.0f) & 0xFFFF);
     c.objects.push_back(Object(14, static_cast<uint16_t>(2 + k % 5), kHulls[k],
-                               c.lines[i].x + side * dz / len, -180.0f,
-                               c.lines[i].z - side * dx / len));
+                               a.x + t * dx + side * dz / len, -180.0f,
+                               a.z + t * dz - side * dx / len, yaw));
   }
   // A circling craft on the far side's two circler loops.
   c.circlers = {{0, 150, 150, -1000, 5600, 0}, {1, 120, 200, -1000, 4900, 16384}};

@@ -3,8 +3,8 @@
 // the light animation's flashes, and the race view draws the low sun's flare once the display's
 // depth test finds it clear, with glare as it nears the screen centre, and lightning over the
 // basin at the second flash against a golden picture; on track 3 the two
-// schools swim, the ambient craft wait beside the straight and start escorting the human as it
-// comes by, and the circling craft goes round its circler.
+// schools swim, the ambient craft wait beside the far straight and all start escorting the human
+// as it comes by and run with it down the course, and the circling craft goes round its circler.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +19,9 @@
 
 #include "boat/sim/fish.h"
 #include "boat/sim/flare.h"
+#include "boat/sim/physcraft.h"
 #include "boat/sim/racectl.h"
+#include "boat/sim/water.h"
 #include "boat/sim/storm.h"
 #include "console/base/settings.h"
 #include "tests/boat/boatsim/census.h"
@@ -61,7 +63,7 @@ std::vector<School> Schools()
   return out;
 }
 
-constexpr uint32_t kFrames = 900;
+constexpr uint32_t kFrames = 1000;
 
 // The race view's frame as the GS shows it against tests/boat/boatsim/golden/NAME.png
 // (GS_UPDATE_GOLDEN=1 rewrites it); "" when they agree.
@@ -175,6 +177,10 @@ TEST(BoatsimTracks, TrackThreeFishAndTheAmbientCraft)
     craft.push_back(racectl_State.craft[i].get());
     placed.push_back({craft.back()->orient.pos[0], 0.0f, craft.back()->orient.pos[2]});
   }
+  for (size_t i = 0; i < placed.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      EXPECT_GT(std::hypot(placed[i][0] - placed[j][0], placed[i][2] - placed[j][2]), 50.0f)
+          << "craft " << j << " and " << i << " placed apart";
   std::vector<uint32_t> hashes;
   uint32_t most = 0;
   while (boatsim::FrameCount() < kFrames)
@@ -182,11 +188,20 @@ TEST(BoatsimTracks, TrackThreeFishAndTheAmbientCraft)
     hashes.push_back(boatsim::Frame());
     most = std::max(most, boatsim::CraftEscorting());
   }
-  EXPECT_GE(most, 3u) << "the craft take up the human as it passes";
-  uint32_t moved = 0;
+  EXPECT_EQ(most, 8u) << "the craft take up the human as it passes";
+  // Awake when their escort starts, they ran with the human down the course and are on its
+  // water still.
   for (size_t i = 0; i < craft.size(); ++i)
-    moved += std::hypot(craft[i]->orient.pos[0] - placed[i][0], craft[i]->orient.pos[2] - placed[i][2]) > 200.0f;
-  EXPECT_GE(moved, 3u) << "awake when their escort starts, they run with the human";
+  {
+    SCOPED_TRACE(i);
+    EXPECT_GT(std::hypot(craft[i]->orient.pos[0] - placed[i][0], craft[i]->orient.pos[2] - placed[i][2]),
+              1000.0f);
+    const Physicscraft* c = physcraft_Get(craft[i]);
+    ASSERT_NE(c, nullptr);
+    Sector* s = c->physBoat.path.worldSector.get();
+    ASSERT_NE(s, nullptr);
+    EXPECT_GT(craft[i]->orient.pos[1], water_GetHeight(s, craft[i]->orient.pos[0], craft[i]->orient.pos[2]) - 10.0f);
+  }
   const std::vector<std::string> last = boatsim::CraftLines();
   ASSERT_EQ(last.size(), 9u);
   EXPECT_NE(last[8], first[8]) << "the circler has moved on";
