@@ -25,7 +25,8 @@ float gameloop_FrameCounterF = 1.0f;
 uint32_t gameloop_FrameTicks = 2;
 uint32_t gameloop_OddFrame = 1;
 RaceState race_State;
-int32_t hudRacePhase = 0;
+// Weak where the HUD (boat_game_hud) defines the same: a test linking it takes the HUD's.
+[[gnu::weak]] int32_t hudRacePhase = 0;
 int32_t StateMgrMode = 0;
 
 namespace
@@ -450,7 +451,7 @@ void audio_BoatHitObject(const GameColl*, int collisionClass, int softHit, float
   Record("audio_BoatHitObject %d %d %.3f", collisionClass, softHit, static_cast<double>(volume));
 }
 
-void hud_ShowMessage(int on, uint32_t bits)
+[[gnu::weak]] void hud_ShowMessage(int on, uint32_t bits)
 {
   Record("hud_ShowMessage %d 0x%x", on, bits);
 }

@@ -348,12 +348,12 @@ __attribute__((weak)) int latedraw_OnObject(WorldOb* ob, int instance)
   return s_objectIdResult;
 }
 
-void hud_OnCheckpoint(WorldOb* ob, int argument, int forward)
+[[gnu::weak]] void hud_OnCheckpoint(WorldOb* ob, int argument, int forward)
 {
   Log("hud_OnCheckpoint ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void hud_OnFinishLine(WorldOb* ob, int argument, int forward)
+[[gnu::weak]] void hud_OnFinishLine(WorldOb* ob, int argument, int forward)
 {
   Log("hud_OnFinishLine ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
@@ -363,7 +363,7 @@ void sky_OnSwitch(WorldOb* ob, int argument, int forward)
   Log("sky_OnSwitch ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void hud_OnLapLine(WorldOb* ob, int argument, int forward)
+[[gnu::weak]] void hud_OnLapLine(WorldOb* ob, int argument, int forward)
 {
   Log("hud_OnLapLine ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }

@@ -10,8 +10,8 @@
 #include "tests/support/boat/sim_fakes.h"
 
 int32_t game_TwoPlayer;
-float hud_TimeLeft;
-float hud_TimeElapsed;
+[[gnu::weak]] float hud_TimeLeft;
+[[gnu::weak]] float hud_TimeElapsed;
 
 namespace
 {

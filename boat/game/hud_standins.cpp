@@ -1,0 +1,94 @@
+// hud_standins.cpp -- STAND-INS (weak) of the HUD's calls into modules not built yet; each
+// records its call.
+#include "boat/game/hud_standins.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#define WEAK __attribute__((weak))
+
+namespace
+{
+__attribute__((format(printf, 1, 2))) void Record(const char* format, ...)
+{
+  char line[160];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof(line), format, args);
+  va_end(args);
+  hud_standin::Log().emplace_back(line);
+}
+} // namespace
+
+std::vector<std::string>& hud_standin::Log()
+{
+  static std::vector<std::string> log;
+  return log;
+}
+
+WEAK void audio_RestartZoneSoundA(int on)
+{
+  Record("audio_RestartZoneSoundA %d", on);
+}
+
+WEAK void audio_RestartZoneSoundB(int on)
+{
+  Record("audio_RestartZoneSoundB %d", on);
+}
+
+WEAK void audio_AnnounceRaceEvent(int place)
+{
+  Record("audio_AnnounceRaceEvent %d", place);
+}
+
+WEAK void audio_PlayResultMusic(int won)
+{
+  Record("audio_PlayResultMusic %d", won);
+}
+
+WEAK void audio_ResetZones(int backward)
+{
+  Record("audio_ResetZones %d", backward);
+}
+
+WEAK void audio_CallLap(int lapsLeft)
+{
+  Record("audio_CallLap %d", lapsLeft);
+}
+
+WEAK void audio_OnCheckpointSound()
+{
+  Record("audio_OnCheckpointSound");
+}
+
+WEAK void audio_AnnounceFinish(int place, int beatBest)
+{
+  Record("audio_AnnounceFinish %d %d", place, beatBest);
+}
+
+WEAK int audio_CallEx(int id, int volume, int pan, int channel, int priority, float fadeInSeconds)
+{
+  Record("audio_CallEx %d %d %d %d %d %.2f", id, volume, pan, channel, priority,
+         static_cast<double>(fadeInSeconds));
+  return 1;
+}
+
+WEAK int audio_FadeOutId(int id, float seconds)
+{
+  Record("audio_FadeOutId %d %.1f", id, static_cast<double>(seconds));
+  return 1;
+}
+
+WEAK void race_ClearPathTracking()
+{
+  Record("race_ClearPathTracking");
+}
+
+WEAK void race_SetCameraView(int player)
+{
+  Record("race_SetCameraView %d", player);
+}
+
+WEAK void glare_DrawOverlay() {}
+
+WEAK void gfx_DrawScreenFade(int, float) {}
