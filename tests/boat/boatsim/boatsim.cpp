@@ -4,7 +4,7 @@
 //   BOATSIM.ELF [--racers N] [--humans 0|1] [--laps N] [--camera 0-2] [--frames N]
 //               [--script PATH] [--pad] [--hash-every N] [--host] [--twice] [--no-collisions]
 //               [--course NAME] [--png FOLDER] [--png-every N] [--png-from N] [--all-types]
-//               [--track N] [--view] [--craft-every N]
+//               [--track N] [--view] [--view-from N] [--craft-every N]
 // --camera 0-2 is the chase camera's mode (in the boat, low, high), 3 the low chase until the
 // winner's finish and then the victory orbit round it, 4 the attract demo's camera script;
 // --frames ends the race after N frames (default: when every racer has finished, at most
@@ -22,7 +22,8 @@
 // the fish schools, the storm and the sun of track 1, the ambient and circling craft of track
 // 3); --view draws the race view through the render back end every frame (the storm, the
 // objects, the lens flare with the display's depth test) and prints its figures at the end
-// (--png then writes the view's frames as the GS shows them);
+// (--png then writes the view's frames as the GS shows them; --view-from N draws it from frame N
+// on);
 // --craft-every prints the ambient craft every Nth frame (kind, subtype, escorting, where).
 #include <cstdio>
 #include <cstdlib>
@@ -160,6 +161,11 @@ int main(int argc, char** argv)
       ok = Number(argv[++i], 0, 99, &options.track);
     else if (a == "--view")
       options.view = true;
+    else if (a == "--view-from" && more)
+    {
+      options.view = true;
+      ok = Number(argv[++i], 0, 1000000, &options.viewFrom);
+    }
     else if (a == "--craft-every" && more)
       ok = Number(argv[++i], 1, 1000000, &g_craftEvery);
     else

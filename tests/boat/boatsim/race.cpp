@@ -489,7 +489,7 @@ uint32_t Frame()
   Check();
   if (race_State.phase >= 3)
     race_State.clock += gameloop_FrameTime;
-  if (s_options.view)
+  if (s_options.view && s_frame >= static_cast<uint32_t>(s_options.viewFrom))
     DrawView();
   gameloop_AdvanceFrame();
   ++s_frame;

@@ -37,8 +37,9 @@ struct Options
   // The track number the race runs as (the behaviours' tables key on it: fish, storm lights,
   // escort rules); 0 for the generated courses without one.
   int track = 0;
-  // The race view through the render back end after each frame (view.h).
+  // The race view through the render back end after each frame (view.h), from frame viewFrom on.
   bool view = false;
+  int viewFrom = 0;
 };
 
 struct RacerResult

@@ -158,7 +158,10 @@ TEST(BoatsimTracks, TrackOneFishStormAndTheSunsFlare)
 TEST(BoatsimTracks, TrackThreeFishAndTheAmbientCraft)
 {
   std::string error;
-  ASSERT_TRUE(boatsim::Start(Track(3, false), &error)) << error;
+  // The race view drawn over the last hundred frames: it changes nothing in the race (below).
+  boatsim::Options o = Track(3, true);
+  o.viewFrom = kFrames - 100;
+  ASSERT_TRUE(boatsim::Start(o, &error)) << error;
   const std::vector<School> schools = Schools();
   ASSERT_EQ(schools.size(), 2u);
   for (const School& s : schools)
@@ -205,7 +208,8 @@ TEST(BoatsimTracks, TrackThreeFishAndTheAmbientCraft)
   const std::vector<std::string> last = boatsim::CraftLines();
   ASSERT_EQ(last.size(), 9u);
   EXPECT_NE(last[8], first[8]) << "the circler has moved on";
-  // The same race again.
+  EXPECT_EQ(boatsim::GetViewStats().frames, 100u);
+  // The same race again, without the view.
   ASSERT_TRUE(boatsim::Start(Track(3, false), &error)) << error;
   std::vector<uint32_t> again;
   while (boatsim::FrameCount() < kFrames)
