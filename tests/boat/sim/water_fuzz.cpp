@@ -11,6 +11,7 @@
 #include "boat/engine/flow.h"
 #include "boat/engine/sector.h"
 #include "boat/sim/water.h"
+#include "tests/boat/sim/water_fuzz_setup.h"
 #include "tests/boat/support/game_standin.h"
 #include "tests/support/boat/track_fixture.h"
 #include "tests/support/fuzz_seeds.h"
@@ -19,23 +20,7 @@
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
-namespace
-{
-struct Reader
-{
-  const uint8_t* data;
-  size_t size, at = 0;
-  uint8_t Byte() { return at < size ? data[at++] : 0; }
-  uint32_t Word()
-  {
-    uint32_t v = 0;
-    for (int k = 0; k < 4; ++k)
-      v |= static_cast<uint32_t>(Byte()) << (8 * k);
-    return v;
-  }
-  float Small() { return static_cast<float>(static_cast<int8_t>(Byte())) * 4.0f; }
-};
-} // namespace
+using waterfuzz::Reader;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -61,47 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   water_Init();
   const int n = 1 + in.Byte() % 8;
   const uint8_t options = in.Byte();
-  r2build::Track t;
-  for (int i = 0; i <= n; ++i)
-  {
-    r2build::TrackEdge e;
-    e.x = -100;
-    e.z = 100.0f * static_cast<float>(i);
-    e.dx = 200;
-    e.dz = 0;
-    e.height = in.Small();
-    e.flat = in.Byte() & 1;
-    t.edges.push_back(e);
-  }
-  for (int i = 0; i < n; ++i)
-  {
-    r2build::TrackSector s;
-    s.nearEdge = i;
-    s.farEdge = i + 1;
-    const int visible = in.Byte() % (n + 3);
-    for (int k = 0; k < visible; ++k)
-      s.visible.push_back(in.Byte() % n);
-    t.sectors.push_back(s);
-  }
-  const int links = in.Byte() % (2 * n + 1);
-  for (int l = 0; l < links; ++l)
-    t.links.push_back({in.Byte() % n, in.Byte() % n, {}});
+  const r2build::Track t = waterfuzz::Row(in, n, [](Reader& r, int, r2build::TrackEdge& e) {
+    e.height = r.Small();
+    e.flat = r.Byte() & 1;
+  });
   TrackRecord* track = boat_fakes::PlaceTrack(r2build::TrackEntry("HFUZZ______", t));
   if (!track)
     return 0;
-  for (int e = 0; e <= n; ++e)
-  {
-    auto* w = reinterpret_cast<uint32_t*>(&track->edges.get()[e]);
-    w[4] = in.Word();
-    for (int k = 7; k <= 14; ++k)
-      w[k] = in.Word();
-  }
-  for (int i = 0; i < n; ++i)
-  {
-    auto* w = reinterpret_cast<uint32_t*>(&track->sectors.get()[i]);
-    w[2] = in.Word();
-    w[3] = in.Word();
-  }
+  waterfuzz::WriteWater(
+      track, n, in, [](Reader& r, int) { return r.Word(); }, [](Reader& r) { return r.Word(); });
   if (!sector_LoadCache(track, options & 1))
     return 0;
   if (options & 2)

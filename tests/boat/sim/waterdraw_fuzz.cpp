@@ -23,6 +23,7 @@
 #include "boat/sim/waterdraw.h"
 #include "boat/sim/waterfall.h"
 #include "console/ee/heap.h"
+#include "tests/boat/sim/water_fuzz_setup.h"
 #include "tests/boat/support/game_standin.h"
 #include "tests/support/boat/track_fixture.h"
 #include "tests/support/fuzz_seeds.h"
@@ -33,33 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace
 {
-struct Reader
-{
-  const uint8_t* data;
-  size_t size, at = 0;
-  uint8_t Byte() { return at < size ? data[at++] : 0; }
-  uint32_t Word()
-  {
-    uint32_t v = 0;
-    for (int k = 0; k < 4; ++k)
-      v |= static_cast<uint32_t>(Byte()) << (8 * k);
-    return v;
-  }
-  float Small() { return static_cast<float>(static_cast<int8_t>(Byte())) * 4.0f; }
-  // Mostly modest values, now and then any bit pattern.
-  uint32_t FloatBits()
-  {
-    const uint8_t kind = Byte();
-    if (kind < 200)
-    {
-      const float f = static_cast<float>(static_cast<int8_t>(Byte())) * static_cast<float>(kind % 17);
-      uint32_t w;
-      std::memcpy(&w, &f, 4);
-      return w;
-    }
-    return Word();
-  }
-};
+using waterfuzz::Reader;
 
 constexpr uint32_t MESH_BYTES = 4u << 20;
 uint8_t* s_mesh;
@@ -99,31 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   waterfall_Startup();
   const int n = 1 + in.Byte() % 8;
   const uint8_t options = in.Byte();
-  r2build::Track t;
-  for (int i = 0; i <= n; ++i)
-  {
-    r2build::TrackEdge e;
-    e.x = -100;
-    e.z = 100.0f * static_cast<float>(i) + in.Small();
-    e.dx = 200;
-    e.dz = in.Small();
-    e.height = in.Small() * 10.0f;
-    e.flat = in.Byte() & 1;
-    t.edges.push_back(e);
-  }
-  for (int i = 0; i < n; ++i)
-  {
-    r2build::TrackSector s;
-    s.nearEdge = i;
-    s.farEdge = i + 1;
-    const int visible = in.Byte() % (n + 3);
-    for (int k = 0; k < visible; ++k)
-      s.visible.push_back(in.Byte() % n);
-    t.sectors.push_back(s);
-  }
-  const int links = in.Byte() % (2 * n + 1);
-  for (int l = 0; l < links; ++l)
-    t.links.push_back({in.Byte() % n, in.Byte() % n, {}});
+  r2build::Track t = waterfuzz::Row(in, n, [](Reader& r, int, r2build::TrackEdge& e) {
+    e.z += r.Small();
+    e.dz = r.Small();
+    e.height = r.Small() * 10.0f;
+    e.flat = r.Byte() & 1;
+  });
   const int falls = in.Byte() % 5;
   for (int f = 0; f < falls; ++f)
   {
@@ -137,19 +93,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   TrackRecord* track = boat_fakes::PlaceTrack(r2build::TrackEntry("HFUZZ______", t));
   if (!track)
     return 0;
-  for (int e = 0; e <= n; ++e)
-  {
-    auto* w = reinterpret_cast<uint32_t*>(&track->edges.get()[e]);
-    w[4] = in.Byte() % 6;
-    for (int k = 7; k <= 14; ++k)
-      w[k] = k == 14 ? in.Word() : in.FloatBits();
-  }
-  for (int i = 0; i < n; ++i)
-  {
-    auto* w = reinterpret_cast<uint32_t*>(&track->sectors.get()[i]);
-    w[2] = in.FloatBits();
-    w[3] = in.FloatBits();
-  }
+  waterfuzz::WriteWater(
+      track, n, in,
+      [](Reader& r, int word) -> uint32_t {
+        return word == 4 ? r.Byte() % 6 : word == 14 ? r.Word() : r.FloatBits();
+      },
+      [](Reader& r) { return r.FloatBits(); });
   if (!sector_LoadCache(track, 0))
     return 0;
   track_AddWaterfalls();

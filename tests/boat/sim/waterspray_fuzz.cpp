@@ -15,6 +15,7 @@
 #include "boat/engine/worldob.h"
 #include "boat/sim/water.h"
 #include "boat/sim/waterspray.h"
+#include "tests/boat/sim/water_fuzz_setup.h"
 #include "tests/support/boat/track_fixture.h"
 #include "tests/support/fuzz_seeds.h"
 #include "tools/mkboatassets/spray_builder.h"
@@ -25,19 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace
 {
-struct Reader
-{
-  const uint8_t* data;
-  size_t size, at = 0;
-  uint8_t Byte() { return at < size ? data[at++] : 0; }
-  uint32_t Word()
-  {
-    uint32_t v = 0;
-    for (int k = 0; k < 4; ++k)
-      v |= static_cast<uint32_t>(Byte()) << (8 * k);
-    return v;
-  }
-};
+using waterfuzz::Reader;
 
 r2build::Entry Track()
 {
