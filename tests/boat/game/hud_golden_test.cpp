@@ -1,0 +1,136 @@
+// hud_golden_test.cpp -- the HUD's messages and gauges drawn headless through the render back
+// end with the generated HUD art and font 4, against golden pictures: the time left at 99.0,
+// 98.99 and 0.5 s, the time-expired summary of 11th place, a booster notice, the checkpoint
+// split, the time extension, the countdown and a racing frame with both gauges.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "boat/engine/file.h"
+#include "boat/engine/flow.h"
+#include "boat/engine/glide.h"
+#include "boat/engine/obsys.h"
+#include "boat/engine/r2.h"
+#include "boat/engine/text.h"
+#include "boat/engine/tmu.h"
+#include "boat/engine/worldob.h"
+#include "boat/game/hud.h"
+#include "boat/sim/racer.h"
+#include "console/base/settings.h"
+#include "tests/boat/engine/backend_fixture.h"
+#include "tests/boat/engine/mesh3d_fixture.h"
+#include "tests/boat/support/game_standin.h"
+#include "tools/mkhudart/hud_art.h"
+#include "tools/mktps/picture_writer.h"
+
+void lamp_On(uint32_t mask);
+void lamp_Off(uint32_t mask);
+void pause_Allow(int flag);
+void lamp_On(uint32_t) {}
+void lamp_Off(uint32_t) {}
+void pause_Allow(int) {}
+
+namespace
+{
+WorldOb s_boat;
+
+void Load()
+{
+  meshtest::Start();
+  boat_game::Reset();
+  std::string error;
+  std::vector<r2build::Entry> entries = hudart::HudEntries();
+  for (r2build::Entry& e : hudart::Font4(HUD_FONT_REGULAR, HUD_FONT_BOLD, &error))
+    entries.push_back(std::move(e));
+  ASSERT_EQ(error, "");
+  ASSERT_TRUE(meshtest::WriteWorld("hudgolden.r2", entries, &error)) << error;
+  const std::string root = console::GetSetting("CONSOLE_HOST_ROOT");
+  for (const auto& [file, bytes] : hudart::Tps(entries, &error))
+    pictools::WriteFile(root + "/ps2data/textures/" + file, bytes);
+  ASSERT_EQ(error, "");
+  file_Init();
+  r2_Init();
+  ASSERT_EQ(r2_Open("hudgolden.r2"), 1);
+  obsys_Init();
+  text_Init();
+  race_State = RaceState{};
+  racer_InitAll();
+  worldob_Init(&s_boat);
+  racer_Table[0].worldOb = &s_boat;
+  s_boat.racer = &racer_Table[0];
+  hud_Init();
+  hud_Load();
+  tex_ResolvePending();
+  ASSERT_EQ(hud_State.hudOn, 1);
+  ASSERT_EQ(hud_Messages.digitsLoaded, 1);
+  hud_Reset();
+}
+
+std::string Picture(const std::string& name)
+{
+  grBufferSwap(1);
+  uint32_t w = 0, h = 0;
+  const std::vector<uint32_t> pixels = backtest::Frame(&w, &h);
+  return backtest::MatchGolden(name, w, h, pixels);
+}
+
+// The message layer alone with the given bits, at a frame counter and message clock.
+std::string Messages(const std::string& name, uint32_t bits, uint32_t frame, float t = 0.0f)
+{
+  hud_Messages.flags = bits;
+  gameloop_FrameCounter = frame;
+  hud_DrawMessages(0, 0, t);
+  return Picture(name);
+}
+
+TEST(HudPicture, MessagesAndGauges)
+{
+  Load();
+  testing::internal::CaptureStdout();
+  // The time left: 99 at 99.0, 98 at 98.99, and a steady red 00 under a second.
+  hud_TimeLeft = 99.0f;
+  EXPECT_EQ(Messages("hud_time_left_99_0", HUD_MSG_TIME_LEFT, 101), "");
+  hud_TimeLeft = 98.99f;
+  EXPECT_EQ(Messages("hud_time_left_98_99", HUD_MSG_TIME_LEFT, 101), "");
+  hud_TimeLeft = 0.5f;
+  EXPECT_EQ(Messages("hud_time_left_0_5", HUD_MSG_TIME_LEFT, 101), "");
+  // Time expired in 11th place.
+  racer_Table[0].place = 11;
+  EXPECT_EQ(Messages("hud_time_expired_11th", HUD_MSG_TIME_EXPIRED, 101), "");
+  racer_Table[0].place = 3;
+  // A booster notice on a visible frame (counter bit 1 set), and the time extension.
+  hud_Messages.boosterCount = 0;
+  EXPECT_EQ(Messages("hud_booster", HUD_MSG_BOOSTER, 102), "");
+  hud_Messages.extendedCount = 0;
+  EXPECT_EQ(Messages("hud_time_extended", HUD_MSG_TIME_EXTENDED, 102), "");
+  // The split, slid in and holding: the old best and this time, a new record.
+  hud_ShowCheckpointSplit(1, 45.67f, 44.12f);
+  for (float& x : hud_Messages.splitX)
+    x = 445.0f;
+  hud_Messages.slideMode = 0;
+  hud_Messages.splitFrames = 60;
+  EXPECT_EQ(Messages("hud_split", HUD_MSG_SPLIT, 96), "");
+  // The countdown's "3" half a second in.
+  EXPECT_EQ(Messages("hud_countdown_3", HUD_MSG_THREE, 100, 0.5f), "");
+  // A racing frame: the speedometer at speed, the boost gauge with 10 s, clock, place, time.
+  RacerRecord& r = racer_Table[0];
+  r.speedometer = 150.0f;
+  r.tachometer = 5000.0f;
+  r.pickupSeconds = 10.0f;
+  for (uint32_t f = 0; f < 60; ++f)
+  {
+    hud_State.speedNeedle[0] = hud_StepSpeedNeedle(hud_State.speedNeedle[0], r.speedometer, 0);
+    hud_State.engineNeedle = hud_StepEngineNeedle(hud_State.engineNeedle, r.tachometer, 0);
+    hud_State.boostNeedle[0] = hud_StepBoostNeedle(hud_State.boostNeedle[0], r.pickupSeconds);
+  }
+  hudRacePhase = HUD_RACING;
+  hud_TimeLeft = 45.3f;
+  hud_TimeElapsed = 12.34f;
+  hud_Messages.flags = HUD_MSG_CLOCK | HUD_MSG_TIME_LEFT | HUD_MSG_PLACE;
+  gameloop_FrameCounter = 0;
+  hud_Draw();
+  EXPECT_EQ(Picture("hud_racing"), "");
+  testing::internal::GetCapturedStdout();
+}
+} // namespace
