@@ -4,17 +4,20 @@
 // split, the time extension, the countdown and a racing frame with both gauges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "boat/engine/file.h"
 #include "boat/engine/flow.h"
 #include "boat/engine/glide.h"
+#include "boat/engine/mstack.h"
 #include "boat/engine/obsys.h"
 #include "boat/engine/r2.h"
 #include "boat/engine/text.h"
 #include "boat/engine/tmu.h"
 #include "boat/engine/worldob.h"
+#include "boat/engine/xform.h"
 #include "boat/game/hud.h"
 #include "boat/sim/racer.h"
 #include "console/base/settings.h"
@@ -132,5 +135,61 @@ TEST(HudPicture, MessagesAndGauges)
   hud_Draw();
   EXPECT_EQ(Picture("hud_racing"), "");
   testing::internal::GetCapturedStdout();
+}
+} // namespace
+
+namespace
+{
+TEST(HudFlashes, AtMostThreeStartAFrameAndTheLevelLagsAFrameCapped)
+{
+  Load();
+  ASSERT_EQ(hud_FlashState.initialised, 1);
+  s_boat.orient.pos[0] = 10.0f;
+  s_boat.orient.pos[2] = 20.0f;
+  hud_StartFlashes(&racer_Table[0]);
+  // In view 100 in front of the camera, wherever the ring puts them.
+  Xform ahead;
+  xform_Translation(&ahead, 0.0f, 0.0f, 100.0f);
+  float previousSum = 0.0f, brightest = 0.0f;
+  int maxStarted = 0, shownFrames = 0;
+  for (uint32_t frame = 1; frame <= 300; ++frame)
+  {
+    gameloop_FrameCounter = 1000 + frame;
+    int dark = 0;
+    for (WorldOb& ob : hud_FlashObs)
+      dark += (ob.flags & WORLDOB_HIDDEN) ? 1 : 0;
+    for (WorldOb& ob : hud_FlashObs)
+      hud_UpdateFlash(&ob);
+    maxStarted = std::max(maxStarted, hud_FlashState.startedThisFrame);
+    EXPECT_LE(hud_FlashState.startedThisFrame, std::min(3, dark)) << frame;
+    EXPECT_FLOAT_EQ(hud_GetFlashLevel(), previousSum) << frame;
+    for (WorldOb& ob : hud_FlashObs)
+      if (!(ob.flags & WORLDOB_HIDDEN))
+      {
+        ++shownFrames;
+        const int depth = mstack_Depth;
+        mstack_Push(&ahead);
+        hud_DrawFlash(&ob);
+        mstack_PopN(mstack_Depth - depth);
+      }
+    previousSum = hud_FlashState.accumulator;
+    brightest = std::max(brightest, previousSum);
+    EXPECT_LE(previousSum, 0.7f) << frame;
+  }
+  EXPECT_GT(shownFrames, 50);
+  EXPECT_GE(maxStarted, 1);
+  EXPECT_GT(brightest, 0.2f);
+  grBufferSwap(1);
+  // Stopped: each goes dark and drops out, and the level falls to 0.
+  hud_StopFlashes();
+  for (uint32_t frame = 1; frame <= 10; ++frame)
+  {
+    gameloop_FrameCounter = 2000 + frame;
+    for (WorldOb& ob : hud_FlashObs)
+      hud_UpdateFlash(&ob);
+  }
+  for (const WorldOb& ob : hud_FlashObs)
+    EXPECT_TRUE(ob.flags & WORLDOB_FROZEN);
+  EXPECT_EQ(hud_GetFlashLevel(), 0.0f);
 }
 } // namespace

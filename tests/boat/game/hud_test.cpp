@@ -442,6 +442,25 @@ TEST(HudTiming, TheLocalFinishShowsTheSummaryAndWins)
   EXPECT_EQ(Frame(), HUD_HUMAN_FINISHED);
 }
 
+TEST(HudTiming, ATwoPlayerWinHasNoVictoryView)
+{
+  race_State.twoPlayer = 1;
+  StartRace(2);
+  race_State.twoPlayer = 1;
+  game_TwoPlayer = 1;
+  FramesUntil(HUD_RACING);
+  racer_Table[1].flags |= RACER_FLAG_LOCAL;
+  racer_Table[1].place = 1;
+  racer_Table[0].place = 2;
+  hud_TimeElapsed = 40.0f;
+  hud_OnFinishLine(&s_boats[1], 0, 1);
+  EXPECT_TRUE(hud_Messages.flags & HUD_MSG_WINNER);
+  EXPECT_EQ(hud_SecondPlayerWon, 1);
+  EXPECT_FALSE(Has(hud_standin::Log(), "race_SetCameraView 0"));
+  game_TwoPlayer = 0;
+  race_State.twoPlayer = 0;
+}
+
 TEST(HudMessages, TimeLeftBeepsAndTheNineSecondLine)
 {
   StartRace(1);
