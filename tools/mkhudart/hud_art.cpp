@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "tools/mkboatdata/boat_content.h"
 #include "tools/mktps/picture_writer.h"
@@ -174,17 +175,23 @@ std::vector<r2build::Entry> HudEntries(const std::vector<std::string>& leaveOut)
 {
   std::vector<r2build::Entry> all;
   // The speedometer's backdrop: a shaded disc in texels 172..254 x 171..255 of a 256 x 256
-  // picture (the quad's texture coordinates), dark blue-grey, the rest clear.
-  all.push_back(Texture("THWHUD_BL20", 256, 256,
-                        [](float x, float y) -> Rgba
-                        {
-                          const float dx = x - 213.0f, dy = y - 213.0f;
-                          const float d = std::sqrt(dx * dx + dy * dy);
-                          const float a = Smooth(40.5f, d);
-                          const float shade = 0.55f + 0.45f * (1.0f - d / 41.0f);
-                          return {Clamp255(60 * shade), Clamp255(80 * shade), Clamp255(110 * shade),
-                                  Clamp255(230.0f * a)};
-                        }));
+  // picture (the quad's texture coordinates), dark blue-grey, the rest clear; "THWHUD_BL21" is
+  // the lighter picture the operator's setting puts in its place.
+  for (const auto& [name, light] : {std::pair<const char*, float>{"THWHUD_BL20", 1.0f},
+                                    std::pair<const char*, float>{"THWHUD_BL21", 1.8f}})
+  {
+    const float l = light;
+    all.push_back(Texture(name, 256, 256,
+                          [l](float x, float y) -> Rgba
+                          {
+                            const float dx = x - 213.0f, dy = y - 213.0f;
+                            const float d = std::sqrt(dx * dx + dy * dy);
+                            const float a = Smooth(40.5f, d);
+                            const float shade = l * (0.55f + 0.45f * (1.0f - d / 41.0f));
+                            return {Clamp255(60 * shade), Clamp255(80 * shade), Clamp255(110 * shade),
+                                    Clamp255(230.0f * a)};
+                          }));
+  }
   // The speedometer face: 270 degrees of scale from the lower left clockwise, a white rim.
   all.push_back(Texture("THWSPDMFRT0", 64, 64,
                         [](float x, float y) { return GaugeFace(x, y, 64, 225, 270, 9, {235, 240, 255, 255}); }));

@@ -1,6 +1,6 @@
 // hud_art.h -- the boat racer's HUD content, computed: the seven gauge sprites (speedometer face
 // and needles, boost gauge face, dial, needle and lamp), the speedometer backdrop "THWHUD_BL20",
-// the twelve digit sprites ("GHWTIME__H0".."GHWTIME__H9", colon, full stop), the victory
+// its lighter picture "THWHUD_BL21", the twelve digit sprites ("GHWTIME__H0".."GHWTIME__H9", colon, full stop), the victory
 // flash glow "G_FGLOWSLHA" with their textures, and font 4 ("THWHUDTLA51", "THWHUDTLA52").
 #pragma once
 

@@ -38,23 +38,26 @@ namespace
 {
 WorldOb s_boat;
 
-void Load()
+// The HUD loaded from a world file of the generated art (less the names left out); false when
+// the HUD stayed off.
+bool LoadArt(const std::vector<std::string>& leaveOut, uint32_t lighterBackdrop = 0)
 {
   meshtest::Start();
   boat_game::Reset();
+  game_Adjustments[2] = lighterBackdrop;
   std::string error;
-  std::vector<r2build::Entry> entries = hudart::HudEntries();
+  std::vector<r2build::Entry> entries = hudart::HudEntries(leaveOut);
   for (r2build::Entry& e : hudart::Font4(HUD_FONT_REGULAR, HUD_FONT_BOLD, &error))
     entries.push_back(std::move(e));
-  ASSERT_EQ(error, "");
-  ASSERT_TRUE(meshtest::WriteWorld("hudgolden.r2", entries, &error)) << error;
+  EXPECT_EQ(error, "");
+  EXPECT_TRUE(meshtest::WriteWorld("hudgolden.r2", entries, &error)) << error;
   const std::string root = console::GetSetting("CONSOLE_HOST_ROOT");
   for (const auto& [file, bytes] : hudart::Tps(entries, &error))
     pictools::WriteFile(root + "/ps2data/textures/" + file, bytes);
-  ASSERT_EQ(error, "");
+  EXPECT_EQ(error, "");
   file_Init();
   r2_Init();
-  ASSERT_EQ(r2_Open("hudgolden.r2"), 1);
+  EXPECT_EQ(r2_Open("hudgolden.r2"), 1);
   obsys_Init();
   text_Init();
   race_State = RaceState{};
@@ -65,9 +68,14 @@ void Load()
   hud_Init();
   hud_Load();
   tex_ResolvePending();
-  ASSERT_EQ(hud_State.hudOn, 1);
-  ASSERT_EQ(hud_Messages.digitsLoaded, 1);
   hud_Reset();
+  return hud_State.hudOn == 1;
+}
+
+void Load()
+{
+  ASSERT_TRUE(LoadArt({}));
+  ASSERT_EQ(hud_Messages.digitsLoaded, 1);
 }
 
 std::string Picture(const std::string& name)
@@ -191,5 +199,37 @@ TEST(HudFlashes, AtMostThreeStartAFrameAndTheLevelLagsAFrameCapped)
   for (const WorldOb& ob : hud_FlashObs)
     EXPECT_TRUE(ob.flags & WORLDOB_FROZEN);
   EXPECT_EQ(hud_GetFlashLevel(), 0.0f);
+}
+} // namespace
+
+namespace
+{
+TEST(HudLoad, AnyMissingPictureTurnsTheHudOffButMissingDigitsDoNot)
+{
+  struct Case
+  {
+    const char* leftOut;
+    uint32_t lighterBackdrop; // operator adjustment 2
+    bool on;
+    int digits;
+  };
+  const Case cases[] = {{"", 1, true, 1},           {"THWHUD_BL21", 1, false, 0},
+                        {"THWHUD_BL21", 0, true, 1}, {"THWHUD_BL20", 0, false, 0},
+                        {"GHWBOOSLTH0", 0, false, 0}, {"GHWPERD__H0", 0, true, 0}};
+  for (const Case& c : cases)
+  {
+    testing::internal::CaptureStdout();
+    const bool on = LoadArt({c.leftOut}, c.lighterBackdrop);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(on, c.on) << c.leftOut;
+    EXPECT_EQ(said.find("HUD: textures could not load, turning the hud off!") != std::string::npos, !c.on)
+        << c.leftOut << said;
+    if (c.on)
+    {
+      EXPECT_EQ(hud_Messages.digitsLoaded, c.digits) << c.leftOut;
+      EXPECT_EQ(hud_Art.backdropPixels != nullptr, c.lighterBackdrop != 0) << c.leftOut;
+    }
+  }
+  game_Adjustments[2] = 0;
 }
 } // namespace

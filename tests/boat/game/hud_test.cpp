@@ -424,8 +424,12 @@ TEST(HudTiming, TheLocalFinishShowsTheSummaryAndWins)
   FramesUntil(HUD_RACING);
   hiscore_Tables[0][0] = HiscoreEntry{{'A', 'B', 'C', 0}, 50.0f};
   hiscore_Tables[0][9].time = 200.0f;
+  freeRaceOffered = 1;
+  race_State.freeRaceForFirst = 1;
   hud_TimeElapsed = 48.5f;
   hud_OnFinishLine(&s_boats[0], 0, 1);
+  EXPECT_EQ(freeRaceWon, 1u);
+  EXPECT_TRUE(hud_Messages.flags & HUD_MSG_FREE_WON);
   EXPECT_TRUE(hud_Messages.flags & HUD_MSG_FINISH);
   EXPECT_TRUE(hud_Messages.flags & HUD_MSG_WINNER);
   EXPECT_EQ(hud_Messages.flags & 0x1fc70, 0u);
@@ -459,6 +463,49 @@ TEST(HudTiming, ATwoPlayerWinHasNoVictoryView)
   EXPECT_FALSE(Has(hud_standin::Log(), "race_SetCameraView 0"));
   game_TwoPlayer = 0;
   race_State.twoPlayer = 0;
+}
+
+TEST(HudSequence, TheBoostLampBlinksWhileBoostIsStoredButNotBurning)
+{
+  StartRace(1);
+  RacerRecord& r = racer_Table[0];
+  r.pickupSeconds = 5.0f;
+  for (int i = 0; i < 16; ++i)
+    Frame();
+  EXPECT_EQ(Count(s_calls, "lamp_On 8"), 6) << "three frames in eight";
+  // Burning with the button held: the lamp stays off.
+  s_calls.clear();
+  r.pickupFlags = 1;
+  r.controls.buttons = 0x2;
+  for (int i = 0; i < 16; ++i)
+    Frame();
+  EXPECT_EQ(Count(s_calls, "lamp_On 8"), 0);
+  EXPECT_LT(r.pickupSeconds, 5.0f);
+}
+
+TEST(HudMessages, TheSplitSlidesInHoldsAndSlidesOut)
+{
+  StartRace(1);
+  hud_ShowCheckpointSplit(0, 50.0f, 49.5f);
+  int settled = -1, cleared = -1;
+  for (int frame = 0; frame < 300 && cleared < 0; ++frame)
+  {
+    ++gameloop_FrameCounter;
+    const float x1 = hud_Messages.splitX[1];
+    hud_DrawMessages(0, 0, 0);
+    if (frame <= 5)
+    {
+      EXPECT_EQ(x1, 570.0f) << "the second line waits five frames";
+    }
+    if (settled < 0 && hud_Messages.slideMode == 0)
+      settled = frame;
+    if (!(hud_Messages.flags & HUD_MSG_SPLIT))
+      cleared = frame;
+  }
+  EXPECT_GT(settled, 15);
+  EXPECT_LT(settled, 40);
+  EXPECT_GT(cleared, 145);
+  EXPECT_LT(cleared, 175);
 }
 
 TEST(HudMessages, TimeLeftBeepsAndTheNineSecondLine)
