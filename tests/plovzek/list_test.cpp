@@ -292,6 +292,49 @@ TEST_F(PlovzekList, PolygonColoursGoThroughTheTables)
   EXPECT_EQ(CountRow(20, 0x44), 0);
 }
 
+// A record that starts 30,000 rows above the window: the rows inside it are the spans its edges
+// reach after stepping every row (16.16, wrapping), and a record wholly above the window leaves
+// the registers of its last row with a span.
+TEST_F(PlovzekList, PolygonRowsFromFarAboveTheWindow)
+{
+  const int y0 = -30000;
+  const int32_t ls = -0x100, rs = 0x100; // the edges part: the span widens a pixel in 128 rows
+  for (const int n : {30101, 20000})
+  {
+    SetUp();
+    std::vector<uint16_t> r = {0x0033, 300, 310, static_cast<uint16_t>(y0)};
+    Put32(r, static_cast<uint32_t>(rs));
+    Put32(r, static_cast<uint32_t>(ls));
+    r.push_back(static_cast<uint16_t>(n));
+    Put32(r, 0xFFFFFFFFu);
+    Run(Cat({{0x7000}, PolygonBlock({r}), {0}}));
+    const auto edge = [](int x, uint32_t half, int32_t slope, int rows)
+    { return static_cast<int32_t>(static_cast<uint32_t>(x) * 65536u + half + static_cast<uint32_t>(slope) * static_cast<uint32_t>(rows)); };
+    int drawnRows = 0;
+    for (int y = 40; y < 40 + 240; y++)
+    {
+      const int j = y - y0;
+      const int32_t l = edge(300, 0x8000, ls, j), rr = edge(310, 0x18000, rs, j);
+      const int width = j < n && rr >= l ? static_cast<int>((static_cast<int64_t>(rr) - l) >> 16) : 0;
+      ASSERT_EQ(CountRow(y - 40, 0x33), width) << "row " << y << ", n " << n;
+      if (width > 0)
+      {
+        EXPECT_EQ(Pixel(l >> 16, y - 40), 0x33) << "row " << y;
+        drawnRows++;
+      }
+    }
+    EXPECT_EQ(drawnRows, n == 30101 ? 61 : 0);
+    if (n == 20000)
+    {
+      const int j = n - 1;
+      const int32_t l = edge(300, 0x8000, ls, j), rr = edge(310, 0x18000, rs, j);
+      EXPECT_EQ(static_cast<uint32_t>(B(GSP_DADDR)),
+                static_cast<uint32_t>(y0 + j) << 16 | (static_cast<uint32_t>(l >> 16) & 0xFFFF));
+      EXPECT_EQ(static_cast<uint32_t>(B(GSP_DYDX)), 1u << 16 | static_cast<uint32_t>((static_cast<int64_t>(rr) - l) >> 16));
+    }
+  }
+}
+
 // A block orders at most the pipeline's records: offsets past that many draw nothing, and the
 // list goes on behind them.
 TEST_F(PlovzekList, PolygonOffsetsPastThePipelinesRecordsDrawNothing)

@@ -293,11 +293,31 @@ uint16_t PlovzekGspFillPolygon(GspCursor& c, uint16_t count)
     pattern = 0x15151515u;
   pattern = RotateLeft(pattern, (4u * static_cast<uint32_t>(y)) & 31);
   int32_t left = Edge(xl, 0x8000), right = Edge(xr, 0x18000);
+  // Rows above the window draw nothing (a damaged record may start 32,768 rows above it): they
+  // only set the registers a row sets, and the span's set-up of the last of them is made when
+  // no row below it makes its own.
+  const bool clipped = (g_gsp.io[GSP_CONTROL] & 0xC0) == 0xC0;
+  const int firstRow = Hi(U(GSP_WSTART));
+  bool setupPending = false;
+  int32_t pendingColour = 0;
   const auto row = [&]
   {
     B(GSP_COLOR1) = static_cast<int32_t>(pattern);
     if (right >= left)
-      FillRow(y, left >> 16, Between(left, right));
+    {
+      if (clipped && y < firstRow)
+      {
+        B(GSP_DADDR) = static_cast<int32_t>(Xy(left >> 16, y));
+        B(GSP_DYDX) = static_cast<int32_t>(Xy(Between(left, right), 1));
+        setupPending = true;
+        pendingColour = B(GSP_COLOR1);
+      }
+      else
+      {
+        FillRow(y, left >> 16, Between(left, right));
+        setupPending = false;
+      }
+    }
     if (pattern != 0xFFFFFFFFu)
       pattern = RotateLeft(pattern, 4);
   };
@@ -311,11 +331,43 @@ uint16_t PlovzekGspFillPolygon(GspCursor& c, uint16_t count)
     const int n = c.Read16();
     for (int i = 1; i < n && y <= lastRow; i++)
     {
+      if (clipped && y + 1 < firstRow)
+      {
+        // The next rows are above the window: k of them at once, as row() would leave them
+        // (the edges and the pattern stepped k times, the registers of the last of them that
+        // has a span).
+        const int64_t k = std::min({int64_t{n} - i, int64_t{firstRow} - 1 - y, int64_t{lastRow} - y + 1});
+        const int32_t left0 = left, right0 = right;
+        const uint32_t pattern0 = pattern;
+        for (int64_t j = k; j >= 1; j--)
+        {
+          const int32_t l = Step(left0, int64_t{ls} * j), r = Step(right0, static_cast<int64_t>(static_cast<int32_t>(rs)) * j);
+          if (r < l)
+            continue;
+          B(GSP_DADDR) = static_cast<int32_t>(Xy(l >> 16, static_cast<int>(y + j)));
+          B(GSP_DYDX) = static_cast<int32_t>(Xy(Between(l, r), 1));
+          setupPending = true;
+          pendingColour = static_cast<int32_t>(RotateLeft(pattern0, static_cast<uint32_t>(4 * (j - 1))));
+          break;
+        }
+        left = Step(left0, int64_t{ls} * k);
+        right = Step(right0, static_cast<int64_t>(static_cast<int32_t>(rs)) * k);
+        y += static_cast<int>(k);
+        B(GSP_COLOR1) = static_cast<int32_t>(RotateLeft(pattern0, static_cast<uint32_t>(4 * (k - 1))));
+        pattern = RotateLeft(pattern0, static_cast<uint32_t>(4 * k));
+        i += static_cast<int>(k) - 1;
+        continue;
+      }
       left = Step(left, ls);
       right = Step(right, static_cast<int32_t>(rs));
       y++;
       row();
     }
+  }
+  if (setupPending)
+  {
+    B(GSP_COLOR1) = pendingColour;
+    GspSpanSetup();
   }
   B(GSP_COLOR1) = -1;
   return static_cast<uint16_t>(count + 1);
