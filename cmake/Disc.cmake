@@ -18,6 +18,10 @@
 #   Puts the boat racer's data image ZELVO.IMG on the disc: the world file "zq.r2" with the demo
 #   track, and its textures as ".tps" under "ps2data\\textures\\", made by tools/mkboatdata
 #   (target boat_data). The image alone is ${CONSOLE_BOAT_DATA_IMAGE}.
+# console_zelvo_data(DISC name)
+#   Puts the boat racer's game image ZELVO.IMG on the disc: "zq.r2" with fonts 0 and 1 and
+#   "twwopti_z20", and the title and pause pictures, made by tools/mkzelvodata (target
+#   zelvo_data). The image alone is ${CONSOLE_ZELVO_DATA_IMAGE}.
 #
 # For every disc, the target disc_<name> (part of the default build) writes the manifest
 # ${CMAKE_BINARY_DIR}/discs/<name>.manifest at generate time and lays out the folder
@@ -101,6 +105,18 @@ function(console_boat_data)
   endif()
   console_disc_file(DISC ${B_DISC} DISCPATH ZELVO.IMG SOURCE ${CONSOLE_BOAT_DATA_IMAGE}
     DEPENDS boat_data)
+endfunction()
+
+set(CONSOLE_ZELVO_DATA_DIR ${CMAKE_BINARY_DIR}/zelvodata)
+set(CONSOLE_ZELVO_DATA_IMAGE ${CONSOLE_ZELVO_DATA_DIR}/ZELVO.IMG)
+
+function(console_zelvo_data)
+  cmake_parse_arguments(PARSE_ARGV 0 Z "" "DISC" "")
+  if(NOT Z_DISC)
+    message(FATAL_ERROR "console_zelvo_data: DISC is required")
+  endif()
+  console_disc_file(DISC ${Z_DISC} DISCPATH ZELVO.IMG SOURCE ${CONSOLE_ZELVO_DATA_IMAGE}
+    DEPENDS zelvo_data)
 endfunction()
 
 # Runs once the whole project is read, when every area has added its files.

@@ -369,3 +369,8 @@ void controls_Shutdown()
 {
   s_exitRequest = 0;
 }
+
+int controls_ExitRequested()
+{
+  return s_exitRequest;
+}

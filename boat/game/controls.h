@@ -89,5 +89,7 @@ void lamp_ResetOff();
 void controls_SetButtonInterrupt(int enable, uint32_t gameButtons);
 // The enabled interrupt bits (pad-word bits), 0 while no handler is installed.
 uint32_t controls_InterruptMask();
+// The host-only exit request of the pad read; never raised on the console.
+int controls_ExitRequested();
 int controls_Init();
 void controls_Shutdown();

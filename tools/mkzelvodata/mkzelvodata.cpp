@@ -1,0 +1,187 @@
+// mkzelvodata.cpp -- writes the boat racer's data image ZELVO.IMG: the world file "zq.r2" with
+// the text fonts 0 and 1 and the front end's "twwopti_z20" texture, each texture's ".tps" under
+// "ps2data\textures\", the title stage's and pause overlay's pictures ("pgtex", "padzelvo1",
+// "pressstart", "opbar", "padzelvo2"), the platform font's "defaultfont" (the launcher's, as
+// given) and, when a folder of recorded streams is given, the
+// loading phases' "lins\booting.lin" and "lins\pausmen.lin". Everything is computed (the
+// lettering from the given TrueType fonts), so the same fonts give the same bytes on every run.
+//
+//   mkzelvodata REGULAR.ttf BOLD.ttf DEFAULTFONT.tps OUT.IMG [LINS]
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tools/mkboatdata/boat_content.h"
+#include "tools/mkimg/img_builder.h"
+#include "tools/mkloaderdata/canvas.h"
+#include "tools/mkr2/r2_builder.h"
+#include "tools/mktps/picture_writer.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+using loaderdata::Canvas;
+using loaderdata::Fonts;
+using loaderdata::Rgba;
+
+const Rgba WHITE{1, 1, 1, 1};
+const Rgba NAVY{0.05f, 0.10f, 0.30f, 0.85f};
+const Rgba SEA{0.10f, 0.45f, 0.75f, 1.0f};
+
+// The front end's backdrop texture of the world file: a sea-blue gradient with a light band.
+r2build::Entry FrontEndTexture()
+{
+  r2build::Texture t;
+  t.bytesPerPixel = 4;
+  t.width = 64;
+  t.height = 64;
+  t.pixels.resize(64 * 64 * 4);
+  for (uint32_t y = 0; y < 64; ++y)
+    for (uint32_t x = 0; x < 64; ++x)
+    {
+      uint8_t* p = &t.pixels[(y * 64 + x) * 4];
+      const float band = std::exp(-((static_cast<float>(y) - 40.0f) * (static_cast<float>(y) - 40.0f)) / 60.0f);
+      p[0] = static_cast<uint8_t>(30 + 60 * band);
+      p[1] = static_cast<uint8_t>(70 + 3 * y / 2 + 80 * band);
+      p[2] = static_cast<uint8_t>(140 + y + 60 * band);
+      p[3] = 255;
+    }
+  r2build::Entry e;
+  e.name = "TWWOPTI_Z20";
+  e.data = r2build::TextureData(t);
+  return e;
+}
+
+// The panel behind the title prompt, the pause overlay and the controller-removed screen.
+Canvas Panel()
+{
+  Canvas c(256, 256);
+  c.RoundBox(2, 2, 254, 254, 18, NAVY);
+  c.RoundBox(8, 8, 248, 248, 14, Rgba{0.10f, 0.20f, 0.45f, 0.6f});
+  return c;
+}
+
+// A controller drawn in outline, with the button a layout puts the booster on highlighted.
+Canvas PadPicture(Fonts& fonts, int layout)
+{
+  Canvas c(256, 128);
+  const Rgba body{0.75f, 0.78f, 0.85f, 1.0f};
+  c.RoundBox(40, 30, 216, 100, 30, body);
+  c.Disc(70, 64, 16, Rgba{0.35f, 0.37f, 0.45f, 1});
+  c.Disc(186, 64, 16, Rgba{0.35f, 0.37f, 0.45f, 1});
+  c.Disc(186, 50, 5, layout == 1 ? SEA : WHITE);
+  c.Disc(172, 64, 5, layout == 2 ? SEA : WHITE);
+  fonts.Text(c, layout == 1 ? "LAYOUT 1" : "LAYOUT 2", true, 14, 96, 122, WHITE);
+  return c;
+}
+
+Canvas PressStart(Fonts& fonts)
+{
+  Canvas c(256, 32);
+  const int w = fonts.Measure("PRESS START", true, 22);
+  fonts.Text(c, "PRESS START", true, 22, static_cast<float>((256 - w) / 2), 25, WHITE);
+  return c;
+}
+
+Canvas Bar()
+{
+  Canvas c(256, 32);
+  c.VerticalGradient(0, 4, 256, 28, Rgba{0.3f, 0.7f, 1.0f, 0.9f}, Rgba{0.05f, 0.3f, 0.7f, 0.9f});
+  return c;
+}
+
+bool Tps(const Canvas& canvas, std::vector<uint8_t>* out, std::string* error)
+{
+  pictools::Picture pic;
+  pic.width = static_cast<uint32_t>(canvas.Width());
+  pic.height = static_cast<uint32_t>(canvas.Height());
+  pic.pixels = canvas.Pixels(false);
+  return pictools::MakeTps(pic, false, false, true, out, error);
+}
+
+bool ReadFile(const fs::path& path, std::vector<uint8_t>* bytes)
+{
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), {});
+  return true;
+}
+
+int Fail(const std::string& what)
+{
+  std::fprintf(stderr, "mkzelvodata: %s\n", what.c_str());
+  return 1;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc != 5 && argc != 6)
+  {
+    std::fprintf(stderr, "usage: mkzelvodata REGULAR.ttf BOLD.ttf DEFAULTFONT.tps OUT.IMG [LINS]\n");
+    return 2;
+  }
+  std::string error;
+  std::vector<r2build::Entry> entries;
+  for (r2build::Entry& e : boatdemo::FontTextures(argv[1], argv[2], &error))
+    if (e.name == "T_TFONTLG90" || e.name == "T_TFONTSM10") // fonts 0 and 1
+      entries.push_back(std::move(e));
+  if (!error.empty())
+    return Fail(error);
+  entries.push_back(FrontEndTexture());
+
+  std::vector<mkimg::Input> inputs;
+  r2build::Bytes world;
+  if (!r2build::Build(entries, {}, &world, &error))
+    return Fail(error);
+  inputs.push_back({"zq.r2", false, "", world});
+  std::map<std::string, r2build::Bytes> tps = r2build::TpsFiles(entries, &error);
+  if (!error.empty())
+    return Fail(error);
+  for (auto& [name, bytes] : boatdemo::TranslucentTps(entries, &error))
+    tps[name] = bytes; // the fonts are drawn through their alpha
+  if (!error.empty())
+    return Fail(error);
+
+  Fonts fonts;
+  if (!fonts.Open(argv[1], argv[2], &error))
+    return Fail(error);
+  const std::pair<const char*, Canvas> pictures[] = {
+      {"pgtex", Panel()},           {"padzelvo1", PadPicture(fonts, 1)},
+      {"pressstart", PressStart(fonts)}, {"opbar", Bar()},
+      {"padzelvo2", PadPicture(fonts, 2)},
+  };
+  for (const auto& [name, canvas] : pictures)
+  {
+    std::vector<uint8_t> bytes;
+    if (!Tps(canvas, &bytes, &error))
+      return Fail(std::string(name) + ": " + error);
+    tps[std::string(name) + ".tps"] = bytes;
+  }
+  std::vector<uint8_t> defaultFont;
+  if (!ReadFile(argv[3], &defaultFont))
+    return Fail(std::string("cannot read ") + argv[3]);
+  tps["defaultfont.tps"] = defaultFont;
+  for (const auto& [name, bytes] : tps)
+    inputs.push_back({"ps2data/textures/" + name, false, "", bytes});
+
+  if (argc == 6)
+    for (const char* lin : {"booting.lin", "pausmen.lin"})
+    {
+      std::vector<uint8_t> bytes;
+      if (!ReadFile(fs::path(argv[5]) / lin, &bytes))
+        return Fail(std::string("no recorded ") + lin + " in " + argv[5]);
+      inputs.push_back({std::string("lins/") + lin, false, "", bytes});
+    }
+
+  std::ofstream out(argv[4], std::ios::binary | std::ios::trunc);
+  if (!out)
+    return Fail(std::string("cannot write ") + argv[4]);
+  if (!mkimg::BuildImage(inputs, {}, out, &error))
+    return Fail(error);
+  return 0;
+}
