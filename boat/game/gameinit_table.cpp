@@ -31,6 +31,7 @@
 #include "boat/game/gameinit.h"
 #include "boat/game/gameinit_state.h"
 #include "boat/game/gameloop.h"
+#include "boat/game/hud.h"
 #include "boat/game/nvram.h"
 #include "boat/game/standins_audio.h"
 #include "boat/game/standins_link.h"
@@ -121,7 +122,7 @@ InitTableEntry gameinit_Table[GAMEINIT_ROWS + 1] = {
     /* 21 display gamma            */ {gfx_ApplyGammaAdjustment, nullptr, 0},
     /* 22 high-score tables        */ {hiscore_LoadTables, nullptr, 0},
     /* 23 debug-draw queue         */ {nullptr, nullptr, 0},
-    /* 24 HUD                      */ {nullptr, nullptr, 0},
+    /* 24 HUD                      */ {hud_Init, nullptr, 0},
     /* 25 NVRAM statistics         */ {nvram_Init, nvram_Shutdown, 0},
     /* 26 coins and credits        */ {coin_ModuleInit, nullptr, 0},
     /* 27 arrow indicator          */ {nullptr, nullptr, 0},

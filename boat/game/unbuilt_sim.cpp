@@ -102,6 +102,7 @@ WEAK void audio_HullHit(const GameColl*, const GameColl*, float) {}
 WEAK void audio_BoatHitBoat(const GameColl*, const GameColl*, float) {}
 WEAK void audio_BoatHitObject(const GameColl*, int, int, float) {}
 WEAK void audio_Announce(int) {}
+WEAK void audio_StartCountdownPause() {}
 WEAK void audio_PickupSound() {}
 WEAK void hud_ShowMessage(int, uint32_t) {}
 WEAK void sky_SetViewAngles(int, int, int) {}
