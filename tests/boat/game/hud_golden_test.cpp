@@ -1,7 +1,8 @@
 // hud_golden_test.cpp -- the HUD's messages and gauges drawn headless through the render back
 // end with the generated HUD art and font 4, against golden pictures: the time left at 99.0,
-// 98.99 and 0.5 s, the time-expired summary of 11th place, a booster notice, the checkpoint
-// split, the time extension, the countdown and a racing frame with both gauges.
+// 98.99 and 0.5 s, the time-expired summary of 11th place, the finish summary, "did not
+// finish", a booster notice, the checkpoint split, the time extension, the countdown and a
+// racing frame with both gauges; the art's load failures; the victory flashes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -124,6 +125,19 @@ TEST(HudPicture, MessagesAndGauges)
   EXPECT_EQ(Messages("hud_split", HUD_MSG_SPLIT, 96), "");
   // The countdown's "3" half a second in.
   EXPECT_EQ(Messages("hud_countdown_3", HUD_MSG_THREE, 100, 0.5f), "");
+  // The finish summary of a win with a new high score (the finish time blinks on frame bit 2),
+  // and a linked race's "did not finish" with the rank and the lost-by estimate.
+  racer_Table[0].place = 1;
+  racer_Table[0].finishTime = 48.5f;
+  hud_ShowFinishTimes('A', 'B', 'C', 1, 50.0f);
+  EXPECT_EQ(Messages("hud_finish_summary", HUD_MSG_FINISH | HUD_MSG_WINNER, 4), "");
+  racer_Table[0].place = 2;
+  racer_Table[0].finishTime = 0.0f;
+  humanCount = 2;
+  hud_Messages.lostBy = 3.21f;
+  EXPECT_EQ(Messages("hud_did_not_finish", HUD_MSG_NOT_FINISHED, 4), "");
+  humanCount = 1;
+  racer_Table[0].place = 3;
   // A racing frame: the speedometer at speed, the boost gauge with 10 s, clock, place, time.
   RacerRecord& r = racer_Table[0];
   r.speedometer = 150.0f;
