@@ -27,6 +27,11 @@
 void lamp_On(uint32_t mask);
 void lamp_Off(uint32_t mask);
 void pause_Allow(int flag);
+// The engine's tripwire table (boat/engine/tripwire.h carries the engine's own view of the
+// racer record, which this file cannot include beside the simulation's).
+void tripwire_Dispatch(WorldOb* ob, uint32_t id, int forward);
+void tripwire_ResetAll();
+void tripwire_ClearTriggered();
 namespace
 {
 std::vector<std::string> s_calls;
@@ -365,6 +370,31 @@ TEST(HudTiming, TheLoopCountsLapsAndBackwardCrossingsGainNone)
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "THIS TRACK IS NOT LOOPED, USE THE REGULAR CHECKPT/FINISHLINE TRIPWIRES!\n");
   EXPECT_EQ(laps, 3);
+}
+
+TEST(HudTiming, TheTripwireTableReachesTheHandlers)
+{
+  StartRace(1, true, 2);
+  FramesUntil(HUD_RACING);
+  tripwire_ResetAll();
+  RacerRecord& r = racer_Table[0];
+  tripwire_Dispatch(&s_boats[0], 2, 1); // checkpoint 2 forward
+  EXPECT_EQ(hud_State.checkpointMask[1], 1u);
+  tripwire_Dispatch(&s_boats[0], 3, 0); // checkpoints fire forward only
+  EXPECT_EQ(hud_State.checkpointMask[2], 0u);
+  tripwire_Dispatch(&s_boats[0], 9, 0); // the lap line both ways
+  EXPECT_EQ(r.physBoat.path.lapsDone, -1);
+  tripwire_Dispatch(&s_boats[0], 9, 1);
+  tripwire_Dispatch(&s_boats[0], 9, 1);
+  EXPECT_EQ(r.physBoat.path.lapsDone, 1);
+  // Disarmed, only the finish line still fires.
+  tripwire_ClearTriggered();
+  tripwire_Dispatch(&s_boats[0], 9, 1);
+  EXPECT_EQ(r.physBoat.path.lapsDone, 1);
+  hud_TimeElapsed = 33.339f;
+  tripwire_Dispatch(&s_boats[0], 6, 1);
+  EXPECT_FLOAT_EQ(r.finishTime, 33.33f);
+  tripwire_ResetAll();
 }
 
 TEST(HudTiming, TiedHumansFinishAHundredthApartInPlaceOrder)
