@@ -67,3 +67,29 @@ TEST(ZelvoBoot, TitlePromptStartPauseOverlayAndControllerRemoved)
   EXPECT_GT(CountLit(shots / "01-zelvo-000281.png", 120, 120, 510, 270), 3000u);
 }
 } // namespace
+
+namespace
+{
+// From the launcher's boat entry (its first item) into the program, START past the title, the
+// pause overlay's EXIT GAME (down to it, YES) and back to the launcher's menu, whose options
+// came back whole.
+TEST(ZelvoBoot, TheLaunchersBoatEntryAndExitGameBack)
+{
+  const std::string script = "[hub]\n" + bootrun::Press(30, "CROSS", 6) + "[zelvo]\n" +
+                             bootrun::Press(60, "START") + bootrun::Press(120, "START") +
+                             bootrun::Press(150, "DOWN") + bootrun::Press(170, "DOWN") +
+                             bootrun::Press(190, "DOWN") + bootrun::Press(210, "CROSS") +
+                             bootrun::Press(230, "UP") + bootrun::Press(250, "CROSS") + "[hub]\n";
+  const bootrun::Result r = bootrun::Run(
+      {.disc = "zelvo_hub",
+       .script = script,
+       .frames = 520,
+       .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  bootrun::ExpectInOrder(r.out, {"hub: menu ready", "launch: cdrom0:\\ZELVO.ELF\n",
+                                 "Gameloop started.\n", "**QT**:bdatavalid:",
+                                 "g_stGameOptionInfo.autosave : 1\n", "launch: cdrom0:\\HUB.ELF",
+                                 "hub: menu ready"});
+  EXPECT_EQ(r.out.find("hand-off block damaged"), std::string::npos) << r.out;
+}
+} // namespace
