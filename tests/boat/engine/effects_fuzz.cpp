@@ -20,8 +20,11 @@
 #include "boat/engine/steam.h"
 #include "boat/engine/view.h"
 #include "boat/engine/worldob.h"
+#include "console/ee/gs_lib.h"
+#include "console/hw/gs.h"
 #include "tests/boat/engine/mesh3d_fixture.h"
 #include "tests/boat/engine/world_draw_fixture.h"
+#include "tests/support/boat/flow_fakes.h"
 #include "tests/support/fuzz_seeds.h"
 #include "tools/mkr2/r2_track.h"
 
@@ -52,6 +55,12 @@ void Start()
   for (const char* t : {"T_XSTEA_A01", "T_XSTEA_A02", "T_FSMOKPA20", "T_FFIREPA20", "TBFCOLLPA20",
                         "T_FICE_PA00", "T_FSPAR_A00", "T_FSPLA_B20"})
     meshtest::Texture(t, 64, 64);
+  // Nothing looks at the display: the console draws on the input's own thread (helper threads
+  // spinning for rows cost more processor time than they save on a busy machine), composes no
+  // frame at the blanks and the stand-in clears no frame it begins.
+  console::ee::GsDevice().SetDrawThreads(1);
+  console::ee::GsDevice().SetPresenter(nullptr);
+  boat_fakes::SetFrameClear(false);
   ready = true;
 }
 
