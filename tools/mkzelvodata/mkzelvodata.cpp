@@ -1,10 +1,11 @@
 // mkzelvodata.cpp -- writes the boat racer's data image ZELVO.IMG: the world file "zq.r2" with
-// the text fonts 0 and 1 and the front end's "twwopti_z20" texture, each texture's ".tps" under
-// "ps2data\textures\", the title stage's and pause overlay's pictures ("pgtex", "padzelvo1",
-// "pressstart", "opbar", "padzelvo2"), the platform font's "defaultfont" (the launcher's, as
-// given) and, when a folder of recorded streams is given, the
-// loading phases' "lins\booting.lin" and "lins\pausmen.lin". Everything is computed (the
-// lettering from the given TrueType fonts), so the same fonts give the same bytes on every run.
+// the text fonts 0 and 1, the HUD's art and font 4 (tools/mkhudart) and the front end's
+// "twwopti_z20" texture, each texture's ".tps" under "ps2data\textures\", the title stage's and
+// pause overlay's pictures ("pgtex", "padzelvo1", "pressstart", "opbar", "padzelvo2"), the
+// platform font's "defaultfont" (the launcher's, as given) and, when a folder of recorded
+// streams is given, the loading phases' "lins\booting.lin" and "lins\pausmen.lin". Everything
+// is computed (the lettering from the given TrueType fonts), so the same fonts give the same
+// bytes on every run.
 //
 //   mkzelvodata REGULAR.ttf BOLD.ttf DEFAULTFONT.tps OUT.IMG [LINS]
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "tools/mkboatdata/boat_content.h"
+#include "tools/mkhudart/hud_art.h"
 #include "tools/mkimg/img_builder.h"
 #include "tools/mkloaderdata/canvas.h"
 #include "tools/mkr2/r2_builder.h"
@@ -133,6 +135,13 @@ int main(int argc, char** argv)
   if (!error.empty())
     return Fail(error);
   entries.push_back(FrontEndTexture());
+  // The HUD's sprites, digits, backdrops and flash glow, and its font 4 (tools/mkhudart).
+  const std::vector<r2build::Entry> hud = hudart::HudEntries();
+  entries.insert(entries.end(), hud.begin(), hud.end());
+  for (r2build::Entry& e : hudart::Font4(argv[1], argv[2], &error))
+    entries.push_back(std::move(e));
+  if (!error.empty())
+    return Fail(error);
 
   std::vector<mkimg::Input> inputs;
   r2build::Bytes world;
@@ -144,6 +153,10 @@ int main(int argc, char** argv)
     return Fail(error);
   for (auto& [name, bytes] : boatdemo::TranslucentTps(entries, &error))
     tps[name] = bytes; // the fonts are drawn through their alpha
+  if (!error.empty())
+    return Fail(error);
+  for (auto& [name, bytes] : hudart::Tps(hud, &error))
+    tps[name] = bytes; // so are the HUD's sprites
   if (!error.empty())
     return Fail(error);
 
