@@ -4,7 +4,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "boat/engine/rand.h"
 #include "boat/engine/timer.h"
 #include "boat/game/controls.h"
 #include "boat/game/gameloop.h"
@@ -17,7 +16,6 @@
 
 namespace
 {
-constexpr int RANDOM_VALUES = 500;
 constexpr uint32_t START_BUTTONS = 0x12;
 
 std::vector<std::string> s_log;
@@ -28,7 +26,6 @@ int s_frame = 0;
 int s_racing = 0;
 int s_seedPhase = 0;
 int s_hiscorePhase = 0;
-float s_randomTable[RANDOM_VALUES];
 
 __attribute__((format(printf, 1, 2))) void Record(const char* format, ...)
 {
@@ -75,18 +72,6 @@ int Races()
   return s_races;
 }
 } // namespace standin_race
-
-int race_InitRandomTable()
-{
-  // Every eighth value of the generator.
-  for (float& v : s_randomTable)
-  {
-    v = rand_Float();
-    for (int i = 1; i < 8; ++i)
-      rand_Float();
-  }
-  return 1;
-}
 
 void statemgr_Select(int first)
 {

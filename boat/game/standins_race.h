@@ -9,9 +9,6 @@
 #include <string>
 #include <vector>
 
-// Start-up table entry (row 33): the race's random table. 1.
-int race_InitRandomTable();
-
 // One step of the game-seed sequence (first = 1 resets it).
 void statemgr_Select(int first);
 void statemgr_SetupGame();
