@@ -33,6 +33,7 @@
 #include "boat/game/gameloop.h"
 #include "boat/game/hud.h"
 #include "boat/game/nvram.h"
+#include "boat/game/race.h"
 #include "boat/game/standins_audio.h"
 #include "boat/game/standins_link.h"
 #include "boat/game/standins_race.h"
