@@ -1,6 +1,7 @@
 // zelvo_boot_test.cpp -- the boat racer (ZELVO.ELF) booted first from its own disc, headless on
 // the virtual clock: its start-up lines, the title prompt, START into the frame loop under the
-// state manager, the pause overlay opened there, and the controller-removed screen when pad 0 is
+// state manager (both loading phases replayed from the image's recorded streams), the pause
+// overlay opened there, and the controller-removed screen when pad 0 is
 // pulled. The frames go to PNG_DIR (in the build tree) for a person to look at.
 #include <gtest/gtest.h>
 
@@ -58,6 +59,9 @@ TEST(ZelvoBoot, TitlePromptStartPauseOverlayAndControllerRemoved)
               "console: frame limit of 300 fields reached"});
   EXPECT_EQ(r.out.find("Gameloop exited."), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("outside the table"), std::string::npos) << r.out;
+  // Both start-up phases replay from the image's recorded streams, read for read.
+  EXPECT_EQ(r.out.find("failed to open lin"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("ran short"), std::string::npos) << r.out;
 
   // The prompt's title line (top left), the open pause menu's entries (y 110-265) and the
   // removed screen's message (y 120-270) are lit; the menu is gone once closed.
