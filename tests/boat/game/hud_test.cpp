@@ -594,6 +594,24 @@ TEST(HudMessages, BoostersReplaceEachOtherAndPlaceLines)
     EXPECT_STREQ(hud_PlaceLine(p.place, line, sizeof(line)), p.text);
 }
 
+TEST(HudMessages, TheFreeRaceOfferScrollsAcrossAndEnds)
+{
+  StartRace(1);
+  hud_ShowMessage(1, HUD_MSG_FREE_OFFER);
+  int frames = 0;
+  while ((hud_Messages.flags & HUD_MSG_FREE_OFFER) && frames < 400)
+  {
+    ++gameloop_FrameCounter;
+    hud_DrawMessages(0, 0, 0);
+    ++frames;
+  }
+  // In from the right for 60 frames, held for 20, out to the left: gone once past x = -200.
+  EXPECT_EQ(frames, 146);
+  // Shown again, it starts over.
+  hud_ShowMessage(1, HUD_MSG_FREE_OFFER);
+  EXPECT_EQ(hud_Messages.scrollCount, 0);
+}
+
 TEST(HudMessages, LostByIsGuardedAgainstAnEmptyCourseAndClock)
 {
   StartRace(2);
