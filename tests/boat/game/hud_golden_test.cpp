@@ -242,7 +242,19 @@ TEST(HudLoad, AnyMissingPictureTurnsTheHudOffButMissingDigitsDoNot)
     {
       EXPECT_EQ(hud_Messages.digitsLoaded, c.digits) << c.leftOut;
       EXPECT_EQ(hud_Art.backdropPixels != nullptr, c.lighterBackdrop != 0) << c.leftOut;
+      continue;
     }
+    // Off, a racing frame with its messages on draws nothing at all.
+    hudRacePhase = HUD_RACING;
+    hud_Messages.flags = HUD_MSG_CLOCK | HUD_MSG_TIME_LEFT | HUD_MSG_PLACE | HUD_MSG_GO;
+    hud_TimeLeft = 20.0f;
+    hud_Draw();
+    grBufferSwap(1);
+    uint32_t w = 0, h = 0;
+    size_t lit = 0;
+    for (uint32_t p : backtest::Frame(&w, &h))
+      lit += (p & 0xFFFFFF) != 0;
+    EXPECT_EQ(lit, 0u) << c.leftOut;
   }
   game_Adjustments[2] = 0;
 }
