@@ -14,6 +14,7 @@
 #include "boat/engine/obsys.h"
 #include "boat/engine/ps2draw.h"
 #include "boat/engine/rstate.h"
+#include "boat/engine/text.h"
 #include "boat/engine/tmu.h"
 #include "boat/engine/worldob.h"
 #include "boat/game/controls.h"
@@ -549,6 +550,10 @@ void hud_Load()
     std::printf("HUD: textures could not load, turning the hud off!\n");
     obsys_Release(mark);
     art = HudArt{};
+    // The release took the message art loaded before the failure with it: font 4 and the
+    // digits must not be drawn from the freed memory.
+    text_MarkFontUnloaded(4);
+    hud_Messages.digitsLoaded = 0;
   }
   hud_State.hudOn = ok ? 1 : 0;
 }

@@ -244,7 +244,10 @@ TEST(HudLoad, AnyMissingPictureTurnsTheHudOffButMissingDigitsDoNot)
       EXPECT_EQ(hud_Art.backdropPixels != nullptr, c.lighterBackdrop != 0) << c.leftOut;
       continue;
     }
-    // Off, a racing frame with its messages on draws nothing at all.
+    // Off, what was loaded before the failure went with the release: font 4 and the digits too.
+    EXPECT_EQ(text_Fonts[4].loaded, 0u) << c.leftOut;
+    EXPECT_EQ(hud_Messages.digitsLoaded, 0) << c.leftOut;
+    // A racing frame with its messages on draws nothing at all.
     hudRacePhase = HUD_RACING;
     hud_Messages.flags = HUD_MSG_CLOCK | HUD_MSG_TIME_LEFT | HUD_MSG_PLACE | HUD_MSG_GO;
     hud_TimeLeft = 20.0f;
