@@ -6,16 +6,14 @@
 
 #include <cstdint>
 
+#include "boat/engine/gfx.h"
+
 constexpr int SEED_UNITS = 4;
 constexpr int SEED_HISCORES = 10;
 constexpr int SEED_TRACKS = 13;
 
-// One high-score entry: four initials characters and a time.
-struct SeedHiscore
-{
-  char initials[4];
-  float time;
-};
+// One high-score entry: four initials characters and a time (the engine's table entry).
+using SeedHiscore = HiscoreEntry;
 static_assert(sizeof(SeedHiscore) == 8);
 
 // One unit's game seed, the fields of the link's seed message.
@@ -76,12 +74,15 @@ extern MergedSetup statemgr_Merged;
 
 // The tracks' priority values (the lowest wins a merge); 1000 for a number outside the table.
 int gameseed_TrackPriority(int32_t track);
-// Equal initials and time.
-int hiscore_EntriesEqual(const SeedHiscore& a, const SeedHiscore& b);
 // The most times any unit of the table's mask holds the entry in its table.
 int gameseed_MostHeld(const SeedTable& table, const SeedHiscore& entry);
 // The merge rules over the units of the mask, 0 to 3.
 void gameseed_Merge(const SeedTable& table, MergedSetup* out);
+
+// The standalone link's part of the seed exchange: we are the master, and our seed goes into our
+// unit's place of the table.
+void netlink_ElectMaster();
+void netlink_SendGameSeed();
 
 // One step of the game-seed sequence (first = 1 resets it to phase 0).
 void statemgr_Select(int first);

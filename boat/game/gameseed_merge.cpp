@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+
 SeedTable netlink_Seeds;
 MergedSetup statemgr_Merged;
 
@@ -11,11 +12,18 @@ namespace
 constexpr int32_t NONE = 12345;
 constexpr int TRACK_PRIORITY[SEED_TRACKS] = {7, 2, 12, 6, 3, 11, 10, 4, 5, 99, 1, 8, 9};
 
+// As the engine's hiscore_EntriesEqual: the same initials and time. Kept here so that the
+// merge links without the engine's high-score tables and their store.
+bool Equal(const SeedHiscore& a, const SeedHiscore& b)
+{
+  return a.time == b.time && std::memcmp(a.initials, b.initials, 4) == 0;
+}
+
 int Held(const GameSeed& seed, const SeedHiscore& entry)
 {
   int n = 0;
   for (const SeedHiscore& e : seed.hiscores)
-    n += hiscore_EntriesEqual(e, entry);
+    n += Equal(e, entry);
   return n;
 }
 
@@ -23,7 +31,7 @@ int HeldMerged(const MergedSetup& m, const SeedHiscore& entry)
 {
   int n = 0;
   for (int i = 0; i < m.hiscoreCount; ++i)
-    n += hiscore_EntriesEqual(m.hiscores[i], entry);
+    n += Equal(m.hiscores[i], entry);
   return n;
 }
 
@@ -36,11 +44,6 @@ template <typename T> T Max(T a, T b)
 int gameseed_TrackPriority(int32_t track)
 {
   return track >= 0 && track < SEED_TRACKS ? TRACK_PRIORITY[track] : 1000;
-}
-
-int hiscore_EntriesEqual(const SeedHiscore& a, const SeedHiscore& b)
-{
-  return std::memcmp(a.initials, b.initials, 4) == 0 && a.time == b.time;
 }
 
 int gameseed_MostHeld(const SeedTable& table, const SeedHiscore& entry)

@@ -73,7 +73,7 @@ int Races()
 }
 } // namespace standin_race
 
-void statemgr_Select(int first)
+__attribute__((weak)) void statemgr_Select(int first)
 {
   if (first)
   {
@@ -88,7 +88,7 @@ void statemgr_Select(int first)
   statemgr_SwitchMode(STATEMGR_RACE);
 }
 
-void statemgr_SetupGame()
+__attribute__((weak)) void statemgr_SetupGame()
 {
   Record("statemgr_SetupGame %d %d", statemgr_Vars.chosenTrack, statemgr_Vars.chosenBoat[0]);
   nvram_StartRaceTimer();
@@ -121,7 +121,7 @@ void race_End()
   statemgr_RaceOver(s_qualified);
 }
 
-void statemgr_RaceOver(int qualified)
+__attribute__((weak)) void statemgr_RaceOver(int qualified)
 {
   StateMgrVars& v = statemgr_Vars;
   Record("statemgr_RaceOver %d", qualified);
@@ -146,7 +146,7 @@ void statemgr_RaceOver(int qualified)
   gameloop_SetDrawMode(statemgr_Draw, 0);
 }
 
-void statemgr_HiscoreStage(int first)
+__attribute__((weak)) void statemgr_HiscoreStage(int first)
 {
   StateMgrVars& v = statemgr_Vars;
   if (first)

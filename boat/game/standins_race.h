@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+// The seed and results functions are weak: the program links the real ones (gameseed.cpp);
+// the state manager's own tests keep these.
 // One step of the game-seed sequence (first = 1 resets it).
 void statemgr_Select(int first);
 void statemgr_SetupGame();

@@ -108,7 +108,7 @@ TEST(SeedMerge, HighScoresKeepEachEntryAsOftenAsItsMostFrequentHolder)
   auto count = [&](const SeedHiscore& e) {
     int n = 0;
     for (int i = 0; i < m.hiscoreCount; ++i)
-      n += hiscore_EntriesEqual(m.hiscores[i], e);
+      n += m.hiscores[i].time == e.time && std::memcmp(m.hiscores[i].initials, e.initials, 4) == 0;
     return n;
   };
   EXPECT_EQ(count(Entry("AAA", 130.0f)), 3);

@@ -1,0 +1,433 @@
+// gameseed.cpp -- the game-seed sequence, the race set-up from the merged seeds, the race-over
+// hand-back and the high-score stage; with the standalone link's part of the seed exchange (our
+// seed into our unit's place of the table).
+#include "boat/game/gameseed.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "boat/engine/flow.h"
+#include "boat/engine/timer.h"
+#include "boat/engine/track.h"
+#include "boat/engine/watchdog.h"
+#include "boat/game/controls.h"
+#include "boat/game/gameloop.h"
+#include "boat/game/hud.h"
+#include "boat/game/llstream.h"
+#include "boat/game/nvram.h"
+#include "boat/game/race.h"
+#include "boat/game/standins_audio.h"
+#include "boat/game/standins_link.h"
+#include "boat/game/standins_screens.h"
+#include "boat/game/statemgr.h"
+#include "boat/sim/game.h"
+#include "boat/sim/racectl.h"
+#include "boat/sim/racer.h"
+#include "car/portglue/loadscr.h"
+
+namespace
+{
+constexpr int NETLINK_GO = 14;
+constexpr int SOUND_SELECT_MUSIC = 0x164;
+constexpr int SOUND_SEED_WAIT = 0x17e;
+constexpr int SOUND_STARTER_BOAT = 0x17d;
+constexpr int SOUND_OTHER_BOAT = 0x17c;
+constexpr uint32_t START_BUTTONS = 0x12;
+constexpr uint32_t FAST_BUTTON = 0x10;
+// The go wait: at most this many passes (one a tick) before the silent units are left behind.
+constexpr int GO_WAIT_PASSES = 600;
+
+struct SeedSequence
+{
+  int phase;
+  uint32_t calls;
+  uint16_t groupSizeMask;
+  int groupSizeCount;
+  uint16_t goMask;
+  int goCount;
+  int announcement;
+};
+SeedSequence s_seq;
+int s_hiscorePhase = 0;
+int s_consecutiveWins = 0;
+
+StateMgrVars& V = statemgr_Vars;
+
+// The four boats a new player is offered first.
+bool StarterBoat(int boat)
+{
+  return boat >= 0 && boat < 4;
+}
+
+int OurUnit()
+{
+  return netlink_State.unit & 3;
+}
+
+float ShownSeconds()
+{
+  return static_cast<float>(timer_GetElapsed(V.timer)) / 60.0f;
+}
+
+// Our seed: the chosen track's table, track and boat, the best times and the operator's
+// settings.
+GameSeed OurSeed()
+{
+  GameSeed s{};
+  const int track = V.chosenTrack >= 0 && V.chosenTrack < HISCORE_TRACKS ? V.chosenTrack : 0;
+  std::memcpy(s.hiscores, hiscore_Tables[track], sizeof(s.hiscores));
+  s.track = V.chosenTrack;
+  s.boat = V.chosenBoat[0];
+  s.twoBit = 0;
+  s.flagsA = 0;
+  s.random = race_GetDroneLevel();
+  s.tuningB = track_GetTweakValueB(track, 0);
+  for (int i = 0; i < 5; ++i)
+    s.tuningA[i] = track_GetTweakValueA(track, 0, i);
+  s.opB = static_cast<uint8_t>(game_Adjustments[13]);
+  s.opC = static_cast<uint8_t>(game_Adjustments[46]);
+  s.opE = static_cast<uint8_t>(game_Adjustments[9]);
+  s.opF = static_cast<uint8_t>(game_Adjustments[33 + track]);
+  return s;
+}
+
+void SendMessage(int type)
+{
+  netlink_Send(type, 2, 0);
+}
+
+// The loading screen's hint by the progress groups.
+const char* ProgressMessage()
+{
+  const uint32_t* g = track_GetGroupFlags();
+  if (!g[0])
+    return "finish_easy";
+  if (!g[1])
+    return "finish_mid";
+  if (g[2] && g[3] && g[4])
+    return "all_tracks_unlocked";
+  if (g[2] || g[3] || g[4])
+    return "finish_next";
+  return "finish_hard";
+}
+
+void Phase0()
+{
+  watchdog_SetTimeout(10000);
+  netlink_ResetGroup(0);
+  std::memset(&netlink_Seeds, 0, sizeof(netlink_Seeds));
+  SendMessage(NETLINK_SELECT_EXIT);
+  // Alone: the loading thread (the blinking pictures are for a linked group).
+  loadscr_Begin();
+  SendMessage(NETLINK_SELECT_EXIT);
+  s_seq = SeedSequence{};
+  s_seq.phase = 1;
+}
+
+void Phase1()
+{
+  if (ShownSeconds() < 0.5f)
+    return;
+  SendMessage(NETLINK_GROUP_SIZE);
+  s_seq.groupSizeMask = static_cast<uint16_t>(s_seq.groupSizeMask | (1u << OurUnit()));
+  ++s_seq.groupSizeCount;
+  audio_FadeOutId(SOUND_SELECT_MUSIC, 1.25f);
+  audio_Call(SOUND_SEED_WAIT, 0xff, 0, 5, 0x6e);
+  timer_Set(V.timer, 0);
+  s_seq.phase = 2;
+}
+
+void Phase2()
+{
+  if (netlink_GetGroupCount() != s_seq.groupSizeCount)
+  {
+    if (s_seq.calls % 25 == 24)
+      SendMessage(NETLINK_GROUP_SIZE);
+    return;
+  }
+  if (StarterBoat(V.chosenBoat[0]))
+  {
+    s_seq.announcement = SOUND_STARTER_BOAT;
+    audio_Call(SOUND_STARTER_BOAT, 0xb9, 0xaf, 5, 0x6e);
+  }
+  else
+  {
+    s_seq.announcement = SOUND_OTHER_BOAT;
+    audio_Call(SOUND_OTHER_BOAT, 0xb9, 0x96, 5, 0x6e);
+  }
+  netlink_ElectMaster();
+  netlink_SendGameSeed();
+  s_seq.phase = 3;
+  s_seq.calls = 0;
+  hiscore_UnloadScene();
+  attract_Reset();
+  statemgr_ReleaseToMarks();
+  watchdog_SetTimeout(30000);
+}
+
+int SeedCount()
+{
+  int n = 0;
+  for (int u = 0; u < SEED_UNITS; ++u)
+    n += (netlink_Seeds.mask & (1u << u)) && netlink_Seeds.arrived[u];
+  return n;
+}
+
+void Phase3()
+{
+  ++s_seq.calls;
+  if (netlink_GetGroupCount() != SeedCount() || s_seq.calls < 6)
+  {
+    if (s_seq.calls == 4 || s_seq.calls % 75 == 74)
+      netlink_SendGameSeed();
+    return;
+  }
+  watchdog_SetTimeout(30000);
+  statemgr_SetupGame();
+  std::printf("STATEMGR: race loading screen: track %d, boat %d, %s\n", statemgr_Merged.track,
+              V.chosenBoat[0], ProgressMessage());
+  race_Start(1);
+  llClose();
+  netlink_ElectMaster();
+  s_seq.goMask = static_cast<uint16_t>(s_seq.goMask | (1u << OurUnit()));
+  ++s_seq.goCount;
+  netlink_Send(NETLINK_GO, 2, 2);
+  s_seq.phase = 4;
+  // The wait for the go count: bounded, and alone it is met at once.
+  int passes = 0;
+  while (netlink_GetGroupCount() > s_seq.goCount && passes < GO_WAIT_PASSES)
+  {
+    netcomm_ProcessReceived();
+    if (++passes % 301 == 0)
+      netlink_Send(NETLINK_GO, 2, 2);
+  }
+  if (netlink_GetGroupCount() > s_seq.goCount)
+    std::printf("STATEMGR: %d of %d units gave no go, racing without them\n",
+                netlink_GetGroupCount() - s_seq.goCount, netlink_GetGroupCount());
+  audio_FadeOutId(SOUND_SEED_WAIT, 1.75f);
+  audio_FadeOutId(s_seq.announcement, 1.75f);
+  statemgr_SwitchMode(STATEMGR_RACE);
+  watchdog_SetTimeout(10000);
+}
+
+void ToTable()
+{
+  V.creditsShown = 1;
+  credits_ResetPrompt();
+  controls_ClearPressed();
+  nvram_Save();
+  V.shownSeconds = V.hiscoreSeconds;
+  timer_Set(V.timer, 0);
+  s_hiscorePhase = 2;
+}
+} // namespace
+
+// ---- the standalone link's seed exchange --------------------------------------------------------
+
+void netlink_ElectMaster() {}
+
+void netlink_SendGameSeed()
+{
+  const int u = OurUnit();
+  netlink_Seeds.seeds[u] = OurSeed();
+  netlink_Seeds.arrived[u] = 1;
+  netlink_Seeds.mask = static_cast<uint16_t>(netlink_Seeds.mask | (1u << u));
+  netlink_Seeds.units = static_cast<uint16_t>(SeedCount());
+  netlink_Send(13, 2, 0);
+}
+
+// ---- the game seed ------------------------------------------------------------------------------
+
+void statemgr_Select(int first)
+{
+  if (first)
+  {
+    s_seq = SeedSequence{};
+    return;
+  }
+  switch (s_seq.phase)
+  {
+  case 0:
+    Phase0();
+    break;
+  case 1:
+    Phase1();
+    break;
+  case 2:
+    ++s_seq.calls;
+    Phase2();
+    break;
+  default:
+    Phase3();
+    break;
+  }
+}
+
+void statemgr_SetupGame()
+{
+  MergedSetup& m = statemgr_Merged;
+  // 1-2. The merged set-up and its track.
+  gameseed_Merge(netlink_Seeds, &m);
+  track_Select(m.track);
+  // 3. Humans and the racer table.
+  const uint32_t humans = menu_TwoPlayer ? 2u : static_cast<uint32_t>(std::max(m.racerCount, 1));
+  racer_InitAll();
+  controls_Clear(&racer_Table[0].controls);
+  // 4. Boats and drones.
+  humanCount = humans;
+  if (menu_TwoPlayer)
+  {
+    racer_Table[0].boat = static_cast<uint16_t>(V.chosenBoat[0]);
+    racer_Table[1].boat = static_cast<uint16_t>(V.chosenBoat[1]);
+    droneCount = 0;
+  }
+  else
+  {
+    racer_Table[0].boat = static_cast<uint16_t>(V.chosenBoat[0]);
+    droneCount = (m.twoBit & 1u) ? 0u : RACER_COUNT - humans;
+  }
+  racerCount = humanCount + droneCount;
+  for (uint32_t i = 0; i < RACER_COUNT; ++i)
+  {
+    racer_Table[i].flags = i < humanCount ? (RACER_FLAG_HUMAN | (i == 0 || menu_TwoPlayer ? RACER_FLAG_LOCAL : 0u)) : 0u;
+    racerList[i] = i < racerCount ? &racer_Table[i] : nullptr;
+  }
+  race_State.twoPlayer = menu_TwoPlayer ? 1 : 0;
+  nvram_StartRaceTimer();
+  // 5. The untimed flag (the race start sets it again) and the world-object set-up.
+  hud_Untimed = m.flagsA;
+  racectl_SetupDifficulty(m.opF, m.byteD, m.opC, m.opE, m.sim[0], m.sim[1]);
+  // 6. Grid positions by sort key.
+  SeedRacer sorted[SEED_UNITS];
+  const int n = std::min(m.racerCount, SEED_UNITS);
+  for (int i = 0; i < n; ++i)
+  {
+    int at = i;
+    for (; at > 0 && sorted[at - 1].key > m.racers[i].key; --at)
+      sorted[at] = sorted[at - 1];
+    sorted[at] = m.racers[i];
+  }
+  for (int i = 0; i < n; ++i)
+    if (sorted[i].unit >= 0 && sorted[i].unit < RACER_COUNT)
+      racer_Table[sorted[i].unit].gridPosition = static_cast<uint32_t>(i + 1);
+  // 7. A linked group's merged table.
+  if (m.racerCount >= 2 && m.track >= 0 && m.track < HISCORE_TRACKS)
+  {
+    std::sort(m.hiscores, m.hiscores + m.hiscoreCount,
+              [](const SeedHiscore& a, const SeedHiscore& b) { return a.time < b.time; });
+    for (int i = 0; i < HISCORE_ENTRIES && i < m.hiscoreCount; ++i)
+      hiscore_Tables[m.track][i] = m.hiscores[i];
+  }
+  // 8. Drone level and the racers' options.
+  race_SetDroneLevel(m.random);
+  if (m.twoBit & 2u)
+    racer_SetCatchUp(1);
+  racer_SetFreeRaceOffer(m.twoBit, humans);
+}
+
+// ---- race over and the high-score stage -----------------------------------------------------------
+
+void statemgr_RaceOver(int qualified)
+{
+  // 1. Results.
+  audio_driver_StopStreamVoice();
+  const RacerRecord& local = racer_Table[localSlot < RACER_COUNT ? localSlot : 0];
+  const int finished = local.finishTime != 0.0f;
+  const int secondFinished = racerCount > 1 && racer_Table[1].finishTime != 0.0f;
+  nvram_RecordRaceStats(static_cast<int>(local.place), V.chosenTrack, V.chosenBoat[0], finished,
+                        secondFinished, static_cast<int>(humanCount));
+  std::printf("STATEMGR: race over: place %u, finish %.2f, best %.2f\n", local.place,
+              static_cast<double>(local.finishTime),
+              static_cast<double>(hiscore_GetBestTime(V.chosenTrack)));
+  // 2. The extra flag after a finished race.
+  if (!V.extraFlag && finished)
+    V.extraFlag = 1;
+  // 3. Fresh marks and the front end's data.
+  statemgr_ReloadFrontEnd();
+  netlink_ResetGroup(0);
+  llClose();
+  // 4. The next mode with its stream.
+  if (qualified)
+  {
+    V.hiscoreFromRace = 1;
+    llOpen("end_race_hiscore.lin");
+    statemgr_SwitchMode(STATEMGR_HISCORE);
+  }
+  else
+  {
+    llOpen("end_race2.lin");
+    statemgr_SwitchMode(STATEMGR_ATTRACT);
+  }
+  // 5. The state manager's pair again.
+  gameloop_SetUpdateMode(statemgr_Update, 0);
+  gameloop_SetDrawMode(statemgr_Draw, 0);
+}
+
+void statemgr_HiscoreStage(int first)
+{
+  if (first)
+  {
+    s_hiscorePhase = 0;
+    return;
+  }
+  switch (s_hiscorePhase)
+  {
+  case 0: {
+    const RacerRecord& local = racer_Table[localSlot < RACER_COUNT ? localSlot : 0];
+    hiscore_Enter(V.hiscoreFromRace, V.chosenTrack < 0 ? 0 : V.chosenTrack, local.boat,
+                  local.finishTime);
+    timer_Set(V.timer, 0);
+    s_consecutiveWins = local.place == 1 ? s_consecutiveWins + 1 : 0;
+    if (hiscore_IsEntryOver())
+      ToTable();
+    else
+    {
+      V.shownSeconds = V.initialsSeconds;
+      V.creditsShown = 0;
+      s_hiscorePhase = 1;
+    }
+    break;
+  }
+  case 1: {
+    hiscore_Update();
+    const float left = std::max(0.0f, V.initialsSeconds - ShownSeconds());
+    V.shownSeconds = left;
+    const bool timeUp = !(left > 0.0f);
+    if (timeUp && netlink_GetGroupCount() <= 1)
+      hiscore_ForceFinish();
+    if (hiscore_IsEntryOver())
+      hiscore_FinishEntry();
+    if (timeUp || hiscore_IsEntryOver())
+      ToTable();
+    break;
+  }
+  case 2:
+    if (hiscore_IsTableShown())
+    {
+      timer_Set(V.timer, 0);
+      s_hiscorePhase = 3;
+    }
+    break;
+  default: {
+    if ((gameloop_FrameCounter & 3u) == 3u && (controls_Players[0].buttons & FAST_BUTTON))
+    {
+      timer_Set(V.timer, timer_GetElapsed(V.timer) + 45);
+    }
+    V.shownSeconds = std::max(0.0f, V.hiscoreSeconds - ShownSeconds());
+    if (controls_GetPressed(START_BUTTONS, 0) & START_BUTTONS)
+    {
+      const int fromRace = V.hiscoreFromRace;
+      audio_Call(0x168, 0xff, 0x7f, 14, 0x68);
+      if (fromRace)
+        audio_Call(0x161, 0xe1, 0, 5, 0x6e);
+      hiscore_UnloadScene();
+      V.cameFromAttract = fromRace ? 0 : 1;
+      V.hiscoreFromRace = 0;
+      statemgr_SwitchMode(STATEMGR_FRONTEND);
+      audio_FadeOutId(0x161, 0.5f);
+    }
+    break;
+  }
+  }
+}
