@@ -110,7 +110,7 @@ int32_t StepToward(int32_t stored, int32_t target, int32_t limit)
   return target;
 }
 
-void StoppedFor(float& timeLeft)
+void FloorAtZero(float& timeLeft)
 {
   if (timeLeft < 0.0f)
     timeLeft = 0.0f;
@@ -122,7 +122,7 @@ void TickClock(bool countDown)
   if (countDown && !hud_Untimed)
   {
     hud_TimeLeft -= gameloop_FrameTime;
-    StoppedFor(hud_TimeLeft);
+    FloorAtZero(hud_TimeLeft);
   }
 }
 
