@@ -1,15 +1,7 @@
-// pending_z36state.cpp -- TEMPORARY definition until the front end's stand-ins give it.
+// pending_z36state.cpp -- TEMPORARY definition until the credits prompt's stand-in gives it.
 #include "boat/game/pending_z36state.h"
 
-#include "boat/game/standins_race.h"
 #include "car/portglue/launch.h"
-
-void menu_ApplySavedSettings() {}
-
-void race_End(int, int)
-{
-  race_End();
-}
 
 void attract_ExitToLauncher()
 {

@@ -8,9 +8,15 @@
 
 namespace
 {
-std::vector<std::string> s_log;
+std::vector<std::string> s_ownLog;
+std::vector<std::string>* s_log = &s_ownLog;
 int s_callResult = 1;
 std::map<int, int> s_bankResults;
+// Speakers: the handles given out so far and how many more may be had; the one game sound
+// reported as playing.
+uint32_t s_speakersGiven = 0;
+int s_speakersFree = 1000;
+int s_playingId = -1;
 
 __attribute__((format(printf, 1, 2))) void Record(const char* format, ...)
 {
@@ -19,7 +25,7 @@ __attribute__((format(printf, 1, 2))) void Record(const char* format, ...)
   va_start(args, format);
   std::vsnprintf(line, sizeof(line), format, args);
   va_end(args);
-  s_log.emplace_back(line);
+  s_log->emplace_back(line);
 }
 } // namespace
 
@@ -27,14 +33,32 @@ namespace standin_audio
 {
 void Reset()
 {
-  s_log.clear();
+  s_log->clear();
   s_callResult = 1;
   s_bankResults.clear();
+  s_speakersGiven = 0;
+  s_speakersFree = 1000;
+  s_playingId = -1;
 }
 
 std::vector<std::string>& Log()
 {
-  return s_log;
+  return *s_log;
+}
+
+void SetLog(std::vector<std::string>* log)
+{
+  s_log = log ? log : &s_ownLog;
+}
+
+void SetFreeSpeakers(int count)
+{
+  s_speakersFree = count;
+}
+
+void SetPlayingId(int id)
+{
+  s_playingId = id;
 }
 
 void SetCallResult(int result)
@@ -94,13 +118,14 @@ int audio_CallEx(int id, int volume, int pan, int channel, int priority, float f
   return s_callResult;
 }
 
-int audio_IsIdPlaying(int)
+int audio_IsIdPlaying(int id)
 {
-  return 0;
+  return id == s_playingId;
 }
 
-int audio_IsHandlePlaying(int)
+int audio_IsHandlePlaying(int channel)
 {
+  Record("audio_IsHandlePlaying %d", channel);
   return 0;
 }
 
@@ -187,6 +212,77 @@ int audio_SetOutputLevels(float, float)
 {
   return 1;
 }
+
+// ---- the simulation's sounds: speakers, hits, engines, announcer ------------------------------
+
+uint32_t audio_AddSpeaker(const float*, int id, int mode, float volume, float range, float level)
+{
+  if (s_speakersFree <= 0)
+  {
+    Record("audio_AddSpeaker %d refused", id);
+    return 0;
+  }
+  --s_speakersFree;
+  ++s_speakersGiven;
+  Record("audio_AddSpeaker %d %d %.1f %.0f %.2f = %u", id, mode, static_cast<double>(volume),
+         static_cast<double>(range), static_cast<double>(level), s_speakersGiven);
+  return s_speakersGiven;
+}
+
+void audio_FreeSpeaker(uint32_t handle)
+{
+  if (!handle)
+    return;
+  ++s_speakersFree;
+  Record("audio_FreeSpeaker %u", handle);
+}
+
+void audio_PlayObjectHit(WorldOb*, int hitKind)
+{
+  Record("audio_PlayObjectHit %d", hitKind);
+}
+
+void audio_UpdateEngine(int channel, int volume, int pitch, int third)
+{
+  Record("audio_UpdateEngine %d %d %d %d", channel, volume, pitch, third);
+}
+
+void audio_SetEngineMode(int channel)
+{
+  Record("audio_SetEngineMode %d", channel);
+}
+
+void audio_StartCountdownPause()
+{
+  Record("audio_StartCountdownPause");
+}
+
+void audio_HullHit(const GameColl*, const GameColl*, float intensity)
+{
+  Record("audio_HullHit %.2f", static_cast<double>(intensity));
+}
+
+void audio_BoatHitBoat(const GameColl*, const GameColl*, float intensity)
+{
+  Record("audio_BoatHitBoat %.2f", static_cast<double>(intensity));
+}
+
+void audio_BoatHitObject(const GameColl*, int collisionClass, int softHit, float volume)
+{
+  Record("audio_BoatHitObject %d %d %.3f", collisionClass, softHit, static_cast<double>(volume));
+}
+
+void audio_Announce(int line)
+{
+  Record("audio_Announce %d", line);
+}
+
+void audio_PickupSound()
+{
+  Record("audio_PickupSound");
+}
+
+// ---- sound driver ----------------------------------------------------------------------------
 
 void audio_driver_Update() {}
 

@@ -34,6 +34,9 @@ int audio_LoadBank(int bankIndex);
 int audio_SetMasterVolume(int level);
 int audio_SetOutputLevels(float a, float b);
 
+// The simulation's sounds (speakers, object hits, engines, collision sounds, announcer) are
+// declared in boat/sim/game.h; recorded like the rest.
+
 // The sound driver: the per-frame update (also the state manager's flush around a mode change)
 // and the music stream's voice released.
 void audio_driver_Update();
@@ -45,7 +48,14 @@ namespace standin_audio
 void Reset();
 // The calls so far, one line each ("audio_Call 353 225 0 5 110", "audio_LoadBank 22").
 std::vector<std::string>& Log();
+// Records into another log from now on (null: its own again), so that a test harness keeps one
+// log of every game-flow call.
+void SetLog(std::vector<std::string>* log);
 // What audio_Call answers (default 1) and what audio_LoadBank of a bank answers (default 1).
 void SetCallResult(int result);
 void SetBankResult(int bankIndex, int result);
+// How many more speakers audio_AddSpeaker gives out (Reset: 1000), and the one game sound
+// audio_IsIdPlaying reports as playing (Reset: none).
+void SetFreeSpeakers(int count);
+void SetPlayingId(int id);
 } // namespace standin_audio

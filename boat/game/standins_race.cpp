@@ -107,18 +107,19 @@ void race_Start(int)
 void race_Update(int32_t)
 {
   if (s_racing && ++s_frame >= s_raceFrames)
-    race_End();
+    race_End(1, s_qualified);
 }
 
 void race_Draw(int32_t) {}
 
-void race_End()
+void race_End(int toStateManager, int qualified)
 {
   if (!s_racing)
     return;
   s_racing = 0;
-  Record("race_End");
-  statemgr_RaceOver(s_qualified);
+  Record("race_End %d %d", toStateManager, qualified);
+  if (toStateManager)
+    statemgr_RaceOver(qualified);
 }
 
 __attribute__((weak)) void statemgr_RaceOver(int qualified)

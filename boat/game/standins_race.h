@@ -23,7 +23,8 @@ void statemgr_HiscoreStage(int first);
 void race_Start(int first);
 void race_Update(int32_t arg);
 void race_Draw(int32_t arg);
-void race_End();
+// Ends an active race; to the state manager with whether the player made the high-score table.
+void race_End(int toStateManager, int qualified);
 
 namespace standin_race
 {

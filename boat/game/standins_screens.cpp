@@ -353,6 +353,8 @@ int menu_GetContext()
   return s_menu.context;
 }
 
+void menu_ApplySavedSettings() {}
+
 void menu_Update(float) {}
 void menu_Draw(float) {}
 

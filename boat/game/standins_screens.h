@@ -74,6 +74,9 @@ int menu_GetContext();
 void menu_Update(float progress);
 void menu_Draw(float timeLeft);
 void menu_ExitScene();
+// The saved settings applied from the save image (the title stage, while its save data is
+// valid).
+void menu_ApplySavedSettings();
 // The front end's two-player flag.
 extern int32_t menu_TwoPlayer;
 

@@ -9,6 +9,7 @@
 #include "boat/engine/flow.h"
 #include "boat/engine/light.h"
 #include "boat/engine/worldob.h"
+#include "boat/game/standins_audio.h"
 #include "boat/sim/anim.h"
 #include "boat/sim/boats.h"
 #include "boat/sim/collflash.h"
@@ -36,11 +37,6 @@ constexpr float DEAD_STEER = 0.075f;
 constexpr float DEAD_THROTTLE = 0.175f;
 
 int s_fpuMode = 0;
-int s_audioResult = 1;
-// Speakers: the handles given out so far and how many more may be had.
-uint32_t s_speakersGiven = 0;
-int s_speakersFree = 1000;
-int s_playingId = -1;
 boat_game::SeedDifficulty s_difficulty;
 float s_localX = 0.0f, s_localZ = 0.0f;
 float s_sync[SYNC_VALUES];
@@ -84,10 +80,9 @@ void Reset()
   gameloop_FrameRate = 30.0f;
   gameloop_PauseFlags[0] = gameloop_PauseFlags[1] = 0;
   s_fpuMode = 0;
-  s_audioResult = 1;
-  s_speakersGiven = 0;
-  s_speakersFree = 1000;
-  s_playingId = -1;
+  // The game's audio stand-in records into this log.
+  standin_audio::SetLog(&s_log);
+  standin_audio::Reset();
   s_difficulty = SeedDifficulty{};
   s_localX = s_localZ = 0.0f;
   race_State = RaceState{};
@@ -123,17 +118,17 @@ const float* SyncTable()
 
 void SetFreeSpeakers(int count)
 {
-  s_speakersFree = count;
+  standin_audio::SetFreeSpeakers(count);
 }
 
 void SetPlayingId(int id)
 {
-  s_playingId = id;
+  standin_audio::SetPlayingId(id);
 }
 
 void SetAudioResult(int result)
 {
-  s_audioResult = result;
+  standin_audio::SetCallResult(result);
 }
 
 int RunStartup(int difficulty)
@@ -338,132 +333,13 @@ float race_SyncRandom(int a, int b)
   return s_sync[index % SYNC_VALUES];
 }
 
-// ---- audio, HUD and sky
+// ---- HUD and sky (the audio is the game's stand-in, boat/game/standins_audio)
 // -----------------------------------------------------------------------------
 
-int audio_Call(int id, int volume, int level, int handle, int fifth)
-{
-  Record("audio_Call %d %d %d %d %d", id, volume, level, handle, fifth);
-  return s_audioResult;
-}
-
-int audio_IsIdPlaying(int id)
-{
-  return id == s_playingId;
-}
-
-uint32_t audio_AddSpeaker(const float*, int id, int mode, float volume, float range, float level)
-{
-  if (s_speakersFree <= 0)
-  {
-    Record("audio_AddSpeaker %d refused", id);
-    return 0;
-  }
-  --s_speakersFree;
-  ++s_speakersGiven;
-  Record("audio_AddSpeaker %d %d %.1f %.0f %.2f = %u", id, mode, static_cast<double>(volume),
-         static_cast<double>(range), static_cast<double>(level), s_speakersGiven);
-  return s_speakersGiven;
-}
-
-void audio_FreeSpeaker(uint32_t handle)
-{
-  if (!handle)
-    return;
-  ++s_speakersFree;
-  Record("audio_FreeSpeaker %u", handle);
-}
-
-void audio_PlayObjectHit(WorldOb*, int hitKind)
-{
-  Record("audio_PlayObjectHit %d", hitKind);
-}
-
-int audio_IsHandlePlaying(int handle)
-{
-  Record("audio_IsHandlePlaying %d", handle);
-  return 0;
-}
-
-int audio_StopHandle(int handle)
-{
-  Record("audio_StopHandle %d", handle);
-  return 0;
-}
-
-int audio_SetHandleParamA(int handle, int value)
-{
-  Record("audio_SetHandleParamA %d %d", handle, value);
-  return 0;
-}
-
-int audio_SetHandleParamB(int handle, int value)
-{
-  Record("audio_SetHandleParamB %d %d", handle, value);
-  return 0;
-}
-
-int audio_SetIdParamA(int id, int value)
-{
-  Record("audio_SetIdParamA %d %d", id, value);
-  return 0;
-}
-
-int audio_SetIdParamB(int id, int value)
-{
-  Record("audio_SetIdParamB %d %d", id, value);
-  return 0;
-}
-
-int audio_StopId(int id)
-{
-  Record("audio_StopId %d", id);
-  return 0;
-}
-
-void audio_UpdateEngine(int channel, int volume, int pitch, int third)
-{
-  Record("audio_UpdateEngine %d %d %d %d", channel, volume, pitch, third);
-}
-
-void audio_SetEngineMode(int channel)
-{
-  Record("audio_SetEngineMode %d", channel);
-}
-
-void audio_StartCountdownPause()
-{
-  Record("audio_StartCountdownPause");
-}
-
-void audio_HullHit(const GameColl*, const GameColl*, float intensity)
-{
-  Record("audio_HullHit %.2f", static_cast<double>(intensity));
-}
-
-void audio_BoatHitBoat(const GameColl*, const GameColl*, float intensity)
-{
-  Record("audio_BoatHitBoat %.2f", static_cast<double>(intensity));
-}
-
-void audio_BoatHitObject(const GameColl*, int collisionClass, int softHit, float volume)
-{
-  Record("audio_BoatHitObject %d %d %.3f", collisionClass, softHit, static_cast<double>(volume));
-}
-
+// Weak where the HUD (boat_game_hud) defines the same: a test linking it takes the HUD's.
 [[gnu::weak]] void hud_ShowMessage(int on, uint32_t bits)
 {
   Record("hud_ShowMessage %d 0x%x", on, bits);
-}
-
-void audio_Announce(int line)
-{
-  Record("audio_Announce %d", line);
-}
-
-void audio_PickupSound()
-{
-  Record("audio_PickupSound");
 }
 
 void sky_SetViewAngles(int yaw, int pitch, int roll)
