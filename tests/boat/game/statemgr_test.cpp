@@ -380,3 +380,55 @@ TEST_F(StateMgr, AGameRoundTrip)
   EXPECT_EQ(nvram_LiveStatistics[3], 1u) << "started from attract mode";
 }
 } // namespace
+
+namespace
+{
+TEST_F(StateMgr, LinkWaitUntilTheUnitIsBack)
+{
+  Start();
+  Frame();
+  standin_link::Log().clear();
+  netlink_State.status |= NETLINK_UNIT_DROPPED;
+  Frame();
+  ASSERT_EQ(statemgr_GameState, STATEMGR_LINKWAIT);
+  EXPECT_EQ(gameloop_FrameCounter, 71u) << "set to 70, then the frame advanced";
+  EXPECT_EQ(nvram_LiveStatistics[34], 1u) << "the mode's entries counted";
+  // A wait message on every frame whose counter is a multiple of 75, and no game starts.
+  for (int i = 0; i < 79; ++i) // counters 71 to 149
+    Frame(START);
+  EXPECT_EQ(statemgr_GameState, STATEMGR_LINKWAIT);
+  EXPECT_EQ(standin_link::Log(), (std::vector<std::string>{"send 16 0 0"}));
+  netlink_State.status &= ~NETLINK_UNIT_DROPPED;
+  Frame();
+  EXPECT_EQ(statemgr_GameState, STATEMGR_ATTRACT);
+  EXPECT_TRUE(Has(standin_link::Log(), "send 17 0 0"));
+  EXPECT_EQ(statemgr_Vars.chosenTrack, -1);
+}
+
+TEST_F(StateMgr, HighScoresFromTheMenuGoBackToTheOptions)
+{
+  // Entered from the option choice (not from a race); the menu's own loading phase runs the
+  // loading-screen thread, which this test does not start, so the mode is entered directly.
+  Start();
+  Frame(START);
+  statemgr_Vars.hiscoreFromRace = 0;
+  testing::internal::CaptureStdout();
+  statemgr_SwitchMode(STATEMGR_HISCORE);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "STATEMGR: Switching to STATEMGR_HISCORE mode!\n");
+  Frame();
+  EXPECT_TRUE(Has(standin_screens::Log(), "hiscore_Enter 0 0 0"));
+  // Paused, the stage stands still and the back button does nothing.
+  gameloop_PauseFlags[GAMELOOP_PAUSED] = 1;
+  Frame(BACK);
+  EXPECT_EQ(statemgr_GameState, STATEMGR_HISCORE);
+  gameloop_PauseFlags[GAMELOOP_PAUSED] = 0;
+  standin_screens::Log().clear();
+  standin_audio::Log().clear();
+  Frame(BACK);
+  EXPECT_EQ(statemgr_GameState, STATEMGR_FRONTEND);
+  EXPECT_EQ(menu_GetScreen(), FRONTEND_CHOOSE_OPTION);
+  EXPECT_TRUE(Has(standin_screens::Log(), "hiscore_UnloadScene"));
+  EXPECT_TRUE(Has(standin_audio::Log(), "audio_StopAllVoices")) << "not from a race: all stop";
+}
+} // namespace
