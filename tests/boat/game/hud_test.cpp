@@ -219,7 +219,9 @@ TEST(HudSequence, WithoutTexturesTheRaceCountsDownAndTimesOut)
   EXPECT_EQ(hud_Messages.flags & 0x1f830, 0u);
   EXPECT_TRUE(Has(hud_standin::Log(), "race_ClearPathTracking"));
   EXPECT_NEAR(FramesUntil(HUD_RESULTS), 25, 1);
-  EXPECT_TRUE(Has(hud_standin::Log(), "audio_FadeOutId 470 3.0"));
+  // The audio manager's fade goes to the game's audio stand-in, which records into the harness's
+  // log.
+  EXPECT_TRUE(Has(boat_game::Log(), "audio_FadeOutId 470 3.00"));
   for (int i = 0; i < 100; ++i)
     EXPECT_EQ(Frame(), HUD_TIME_EXPIRED);
   EXPECT_EQ(hud_Messages.steady, 1);
