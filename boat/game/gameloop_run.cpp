@@ -19,7 +19,6 @@
 #include "boat/game/llstream.h"
 #include "boat/game/nvram.h"
 #include "boat/game/pausehooks.h"
-#include "boat/game/pending_z36state.h"
 #include "boat/game/save.h"
 #include "boat/game/standins_audio.h"
 #include "boat/game/standins_link.h"

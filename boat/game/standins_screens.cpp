@@ -8,6 +8,7 @@
 
 #include "boat/engine/flow.h"
 #include "boat/game/controls.h"
+#include "car/portglue/launch.h"
 
 int32_t menu_TwoPlayer;
 
@@ -191,6 +192,11 @@ int credits_IsPromptVisible()
 int credits_OnStartButton()
 {
   return 0;
+}
+
+void attract_ExitToLauncher()
+{
+  launch_Program("HUB.ELF");
 }
 
 int coin_GetCredits()

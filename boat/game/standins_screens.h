@@ -43,6 +43,8 @@ void credits_DrawCount();
 void credits_ResetPrompt();
 int credits_IsPromptVisible();
 int credits_OnStartButton();
+// Leaves the game for the launcher (the pause overlay's EXIT GAME).
+void attract_ExitToLauncher();
 int coin_GetCredits();
 
 // ---- lamps ------------------------------------------------------------------------------------
