@@ -94,7 +94,7 @@ __attribute__((weak)) void statemgr_SetupGame()
   nvram_StartRaceTimer();
 }
 
-void race_Start(int)
+__attribute__((weak)) void race_Start(int)
 {
   Record("race_Start");
   ++s_races;
@@ -104,7 +104,7 @@ void race_Start(int)
   gameloop_SetDrawMode(race_Draw, 0);
 }
 
-void race_Update(int32_t)
+__attribute__((weak)) void race_Update(int32_t)
 {
   if (s_racing && ++s_frame >= s_raceFrames)
     race_End(1, s_qualified);
@@ -112,7 +112,7 @@ void race_Update(int32_t)
 
 void race_Draw(int32_t) {}
 
-void race_End(int toStateManager, int qualified)
+__attribute__((weak)) void race_End(int toStateManager, int qualified)
 {
   if (!s_racing)
     return;

@@ -1,0 +1,326 @@
+// race.cpp -- one race: its start, the frame functions and its end; the synchronised draw from
+// the first-placed racer.
+#include "boat/game/race.h"
+
+#include <cstdio>
+
+#include "boat/engine/file.h"
+#include "boat/engine/obsys.h"
+#include "boat/engine/sector.h"
+#include "boat/engine/track.h"
+#include "boat/engine/watchdog.h"
+#include "boat/engine/worldcoll.h"
+#include "boat/engine/worldob.h"
+#include "boat/game/controls.h"
+#include "boat/game/gameloop.h"
+#include "boat/game/gameseed.h"
+#include "boat/game/hud.h"
+#include "boat/game/llstream.h"
+#include "boat/sim/boats.h"
+#include "boat/sim/camera.h"
+#include "boat/sim/chasecam.h"
+#include "boat/sim/collflash.h"
+#include "boat/sim/game.h"
+#include "boat/sim/objframe.h"
+#include "boat/sim/path.h"
+#include "boat/sim/physboat.h"
+#include "boat/sim/physcoll.h"
+#include "boat/sim/physstep.h"
+#include "boat/sim/racectl.h"
+#include "boat/sim/racer.h"
+#include "boat/sim/waterspray.h"
+
+RaceFlow race_Flow;
+const int32_t race_ViewTable[3] = {1, 2, 0};
+
+namespace
+{
+struct RaceMarks
+{
+  void* level;
+  ObjectMark objects;
+  ObjectMark meshes;
+};
+RaceMarks s_marks;
+TrackRecord* s_track = nullptr;
+
+RacerRecord* PlayerRacer(int player)
+{
+  return &racer_Table[humanSlots[player & 1] % RACER_COUNT];
+}
+
+// Every racer's controls into its physics inputs, the physics step, and the speed and engine
+// rate back into the racer record.
+void PhysicsStep()
+{
+  for (uint32_t i = 0; i < racerCount; ++i)
+  {
+    RacerRecord* r = racerList[i];
+    if (!r)
+      continue;
+    PhysBoat& b = r->physBoat;
+    b.steer = r->controls.steer;
+    b.steerRaw = r->controls.steerRaw;
+    b.throttle = r->controls.throttle;
+    b.boostRequest = (r->controls.buttons & 2u) ? 1 : 0;
+  }
+  phys_UpdateAll();
+  for (uint32_t i = 0; i < racerCount; ++i)
+  {
+    RacerRecord* r = racerList[i];
+    if (!r)
+      continue;
+    r->speedometer = r->physBoat.speedMph;
+    r->tachometer = r->physBoat.engineLoad * 10000.0f;
+  }
+}
+
+// The view button steps the player's view choice; the chase camera takes the table's mode.
+void ViewButton(int player)
+{
+  if (!(PlayerRacer(player)->controls.buttons & 0x10u))
+    return;
+  int32_t& choice = race_Flow.viewChoice[player & 1];
+  choice = (choice + 1) % 3;
+  chasecam_SetMode(race_ViewTable[choice]);
+}
+
+void PlayerCamera(int player)
+{
+  if (race_Flow.fallsView && PlayerRacer(player)->physBoat.data)
+  {
+    chasecam_Follow(&PlayerRacer(player)->physBoat);
+    camera_Update();
+  }
+}
+} // namespace
+
+float race_SyncRandom(int a, int b)
+{
+  const uint32_t leader = placeCount ? placeOrder[0] % RACER_COUNT : 0;
+  const RacerRecord& r = racer_Table[leader];
+  RaceSyncInputs in{};
+  if (const WorldOb* ob = r.worldOb.get())
+    for (int k = 0; k < 3; ++k)
+      in.pos[k] = ob->orient.pos[k];
+  if (const float* h = r.boatXform.get())
+    for (int k = 0; k < 3; ++k)
+      in.hull[k] = h[k];
+  in.steer = r.controls.steerRaw;
+  in.throttle = r.controls.throttleRaw;
+  in.droneLevel = race_GetDroneLevel();
+  in.frameCount = gameloop_FrameCounterF;
+  in.frameSeconds = gameloop_FrameTime;
+  return race_RandomTable()[race_SyncRandomIndex(in, a, static_cast<uint32_t>(b))];
+}
+
+void race_SetCameraView(int player)
+{
+  chasecam_Follow(&PlayerRacer(player)->physBoat);
+  camera_ScriptFollowBoat(humanSlots[player & 1], static_cast<uint32_t>(chasecam_GetMode()));
+  (void)CAMERA_FOV_90;
+  race_Flow.fallsView = 0;
+}
+
+void race_ClearPathTracking()
+{
+  race_Flow.pathTracking = 0;
+}
+
+void race_Start(int)
+{
+  // 1. The access log, the race's frame pair.
+  file_SetAccessLog(1);
+  race_Flow.twoPlayer = race_State.twoPlayer ? 1 : 0;
+  gameloop_SetUpdateMode(race_Update, 0);
+  if (race_Flow.twoPlayer)
+    gameloop_SetDrawMode(race_UpdateDraw, 0);
+  else
+    gameloop_SetDrawMode(race_DrawView, 0);
+  // 3. Marks and resets.
+  s_marks = {level_GetMark(), obsys_GetMark(), obsys_GetMeshMark()};
+  controls_ClearPressed();
+  gameloop_ResetFrameTiming();
+  camera_Reset();
+  waterspray_Init(200);
+  // 4. The track, its sectors and path, the HUD.
+  const int track = track_Current >= 0 && track_Current < TRACK_COUNT ? track_Current : 0;
+  race_State.track = track;
+  race_State.looped = track_Loop ? 1 : 0;
+  s_track = static_cast<TrackRecord*>(obsys_Load(track_Table[track].trackObject));
+  if (s_track)
+  {
+    sector_LoadCache(s_track, 0);
+    if (race_State.looped && !sector_FindTripwireEdge(9))
+      std::printf("THE LOOPED FINISHLINE TRIPWIRE MUST BE PRESENT ON ALL LOOPED TRACKS\n");
+    path_SetUpTrack();
+  }
+  else
+    std::printf("RACE: no track object %s\n", track_Table[track].trackObject);
+  hud_Load();
+  // 5. Collision particles.
+  physcoll_Load();
+  physcoll_Reset();
+  // 6. Boats: two players on one boat race as consecutive numbers.
+  llClose();
+  char name[32];
+  if (!race_Flow.twoPlayer)
+  {
+    std::snprintf(name, sizeof(name), "boat_%02d.lin", racer_Table[0].boat);
+    llOpen(name);
+  }
+  racectl_AssignBoats(1, 0);
+  if (race_Flow.twoPlayer)
+  {
+    uint16_t boats[RACER_COUNT];
+    for (int i = 0; i < RACER_COUNT; ++i)
+      boats[i] = racer_Table[i].boat;
+    race_SeparateBoats(boats, RACER_COUNT);
+    for (int i = 0; i < RACER_COUNT; ++i)
+      racer_Table[i].boat = boats[i];
+  }
+  racer_AddAll();
+  // 7. The post-track stream, race control, HUD reset, markers, lights, the path progress.
+  std::snprintf(name, sizeof(name), "track_%02d_post.lin", track);
+  if (!race_Flow.twoPlayer)
+    llClose();
+  llOpen(name);
+  racectl_StartRace();
+  hud_Reset();
+  boats_LoadTrackingNumbers();
+  racer_InitHeadlight(static_cast<int>(humanSlots[0]));
+  if (race_Flow.twoPlayer)
+    racer_InitHeadlight(static_cast<int>(humanSlots[1]));
+  if (s_track)
+    objframe_RaceStart(track, reinterpret_cast<Mesh3dObject*>(
+                                  reinterpret_cast<uint8_t*>(s_track) + TRACK_MESH_OFFSET));
+  path_InitRacers();
+  path_UpdateRacers();
+  race_Flow.pathTracking = 1;
+  // 9. The HUD's first phase, the cameras and sounds on the local racer; the untimed flag from
+  // the two players on this machine (over what the seed merged: kept in this order).
+  hud_SetPhase(HUD_INTRO);
+  PhysBoat* viewed = &PlayerRacer(0)->physBoat;
+  race_Flow.fallsView = 1;
+  if (viewed->data)
+  {
+    phys_SetFeedbackBoat(viewed);
+    phys_SetSoundState(viewed, 0);
+    chasecam_Follow(viewed);
+    chasecam_SetMode(race_ViewTable[race_Flow.viewChoice[0] % 3]);
+    chasecam_SetKeepAboveWater(1);
+    camera_ScriptFollowBoat(humanSlots[0], static_cast<uint32_t>(chasecam_GetMode()));
+    chasecam_SnapToBoat();
+  }
+  else
+  {
+    // A boat whose craft did not load has nothing to follow.
+    std::printf("RACE: the local racer's boat %u has no physics\n", PlayerRacer(0)->boat);
+    race_Flow.fallsView = 0;
+  }
+  race_State.viewedHuman = static_cast<int32_t>(humanSlots[0]);
+  hud_Untimed = race_Flow.twoPlayer ? 1 : 0;
+  // 10.
+  file_SetAccessLog(0);
+  race_Flow.active = 1;
+}
+
+void race_Update(int32_t)
+{
+  if (!race_Flow.active)
+    return;
+  // 1. Paused: only the one player's camera.
+  if (gameloop_PauseFlags[GAMELOOP_PAUSED])
+  {
+    if (!race_Flow.twoPlayer)
+      PlayerCamera(0);
+    return;
+  }
+  // 2. Race control, physics, collisions, world objects and the player's view.
+  watchdog_SetTimeout(10000);
+  racectl_UpdateAll();
+  PhysicsStep();
+  worldcoll_Update();
+  if (!race_Flow.twoPlayer)
+  {
+    worldob_UpdateAll(1);
+    ViewButton(0);
+    PlayerCamera(0);
+  }
+  // 3. Spray, the path progress.
+  if (!race_Flow.twoPlayer)
+    waterspray_Update();
+  physcoll_Update();
+  if (race_Flow.pathTracking)
+    path_UpdateRacers();
+  // 4. The HUD decides the end.
+  const int32_t result = hud_Update(0.0f, 0.0f, 1.0f);
+  if (result == HUD_HUMAN_FINISHED)
+  {
+    race_End(1, 1);
+    return;
+  }
+  if (result == HUD_TIME_EXPIRED)
+  {
+    race_End(1, 0);
+    return;
+  }
+  // 5. Engine sounds and the track's objects.
+  phys_UpdateEngineSound();
+  objframe_RaceUpdate(race_State.track);
+}
+
+void race_DrawView(int32_t player)
+{
+  if (!race_Flow.active)
+    return;
+  race_Flow.currentPlayer = player & 1;
+  race_State.viewedHuman = static_cast<int32_t>(humanSlots[player & 1]);
+  boats_DrawTrackingNumbers();
+  hud_Draw();
+}
+
+void race_UpdateDraw(int32_t)
+{
+  if (!race_Flow.active)
+    return;
+  race_State.twoPlayerDraw = 1;
+  for (int player = 0; player < 2; ++player)
+  {
+    chasecam_RestoreSlot(player);
+    ViewButton(player);
+    PlayerCamera(player);
+    if (!gameloop_PauseFlags[GAMELOOP_PAUSED])
+      worldob_UpdateAll(player == 0 ? 1 : 0);
+    race_DrawView(player);
+    chasecam_SaveSlot(player);
+  }
+  race_State.twoPlayerDraw = 0;
+  race_Flow.currentPlayer = 0;
+}
+
+void race_End(int toStateManager, int qualified)
+{
+  if (!race_Flow.active)
+    return;
+  race_Flow.active = 0;
+  // 1. Streams and the loading screen.
+  llClose();
+  llOpen("end_race.lin");
+  // 2. Racers, sectors, memory back to the race's marks.
+  racer_RemoveAll();
+  level_Release(s_marks.level);
+  obsys_Release(s_marks.objects);
+  obsys_ReleaseMeshMem(s_marks.meshes);
+  s_track = nullptr;
+  race_Flow.fallsView = 0;
+  race_Flow.pathTracking = 0;
+  // 3. Back to the state manager.
+  if (toStateManager)
+  {
+    statemgr_RaceOver(qualified);
+    race_Flow.twoPlayer = 0;
+  }
+  // 4.
+  llClose();
+}
