@@ -19,7 +19,8 @@ void statemgr_RaceOver(int qualified);
 // One step of the high-score stage (first = 1 resets it).
 void statemgr_HiscoreStage(int first);
 
-// The race: its start installs race_Update and race_Draw in the frame loop.
+// The race: its start installs race_Update and race_Draw in the frame loop. race_Start,
+// race_Update and race_End are weak: the race flow (race.cpp) replaces them where it is linked.
 void race_Start(int first);
 void race_Update(int32_t arg);
 void race_Draw(int32_t arg);
