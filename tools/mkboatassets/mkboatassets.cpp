@@ -1,12 +1,13 @@
 // mkboatassets.cpp -- writes a world file with every craft's hull and water-collision meshes and
 // the environment's (sun markers, flare sprites, lantern glow, fish, the vent's stone),
 // and with --course the generated course's track entry beside them (the collision course with its
-// objects' meshes, track1 and track3 the numbered tracks with their objects' own meshes, and with
-// loop, sprint or a numbered track the water frames and waterfall textures of the track letters A
+// objects' meshes, track1 and track3 the numbered tracks with their objects' own meshes, temple
+// the temple course (track 5) with its objects' meshes and animation, and with
+// loop, sprint, a numbered track or the temple the water frames and waterfall textures of the track letters A
 // and B; --course may be given more than once); --leave-out writes every entry but the named one
 // (to see a boat load without it); --tps writes every texture's picture into FOLDER as NAME.tps
 // (where the texture loader reads them; the flare's translucent):
-//   mkboatassets OUT.r2 [--course loop|sprint|collision|track1|track3]... [--amplitude A]
+//   mkboatassets OUT.r2 [--course loop|sprint|collision|track1|track3|temple]... [--amplitude A]
 //                [--leave-out NAME] [--tps FOLDER]
 #include <algorithm>
 #include <cstdio>
@@ -19,13 +20,14 @@
 #include "tools/mkboatassets/env_assets.h"
 #include "tools/mkboattrack/boattrack_builder.h"
 #include "tools/mkboattrack/numbered_tracks.h"
+#include "tools/mkboattrack/temple_track.h"
 #include "tools/mktps/picture_writer.h"
 
 int main(int argc, char** argv)
 {
   if (argc < 2)
   {
-    std::fprintf(stderr, "usage: mkboatassets OUT.r2 [--course loop|sprint|collision|track1|track3]... "
+    std::fprintf(stderr, "usage: mkboatassets OUT.r2 [--course loop|sprint|collision|track1|track3|temple]... "
                          "[--amplitude A] "
                          "[--leave-out NAME] [--tps FOLDER]\n");
     return 2;
@@ -70,10 +72,14 @@ int main(int argc, char** argv)
       entries.insert(entries.end(), c.begin(), c.end());
       continue;
     }
-    if (course == "track1" || course == "track3")
+    if (course == "track1" || course == "track3" || course == "temple")
     {
-      for (r2build::Entry& e : numbered::Entries(course == "track1" ? 1 : 3))
-        entries.push_back(std::move(e));
+      // The temple's entries repeat the lantern glow the environment's already hold.
+      for (r2build::Entry& e : course == "temple" ? temple::Entries()
+                                                 : numbered::Entries(course == "track1" ? 1 : 3))
+        if (std::none_of(entries.begin(), entries.end(),
+                         [&](const r2build::Entry& have) { return have.name == e.name; }))
+          entries.push_back(std::move(e));
       if (!water)
         for (r2build::Entry& e : boatassets::WaterEntries('A', 'B'))
           entries.push_back(std::move(e));

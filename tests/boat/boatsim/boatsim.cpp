@@ -4,7 +4,7 @@
 //   BOATSIM.ELF [--racers N] [--humans 0|1] [--laps N] [--camera 0-2] [--frames N]
 //               [--script PATH] [--pad] [--hash-every N] [--host] [--twice] [--no-collisions]
 //               [--course NAME] [--png FOLDER] [--png-every N] [--png-from N] [--all-types]
-//               [--track N] [--view] [--view-from N] [--craft-every N]
+//               [--track N] [--view] [--view-from N] [--craft-every N] [--pilot]
 // --camera 0-2 is the chase camera's mode (in the boat, low, high), 3 the low chase until the
 // winner's finish and then the victory orbit round it, 4 the attract demo's camera script;
 // --frames ends the race after N frames (default: when every racer has finished, at most
@@ -18,9 +18,12 @@
 // types at the high kind (as the attract demo sets its boats up), each deploying, firing and
 // stowing its booster from frame 60 to 390; --png writes a picture from the chase camera every
 // Nth frame (default 30) from frame --png-from on, as FOLDER/boatsim-FFFFFF.png on the host;
-// --track runs the race as that track number (HTRACK_1___ and HTRACK_3___ are tracks 1 and 3:
-// the fish schools, the storm and the sun of track 1, the ambient and circling craft of track
-// 3); --view draws the race view through the render back end every frame (the storm, the
+// --track runs the race as that track number, on its course when --course is not given
+// (HTRACK_1___ and HTRACK_3___ are tracks 1 and 3: the fish schools, the storm and the sun of
+// track 1, the ambient and circling craft of track 3; HTEMPLE5___ is track 5, the temple course
+// with its traps, gates, sarcophagi, slab, light, storm and the finale, raced point to point);
+// --pilot steers the human toward the middle of the course ahead (throttle and buttons from the
+// script or the pad); --view draws the race view through the render back end every frame (the storm, the
 // objects, the lens flare with the display's depth test) and prints its figures at the end
 // (--png then writes the view's frames as the GS shows them; --view-from N draws it from frame N
 // on);
@@ -116,7 +119,7 @@ int main(int argc, char** argv)
   console::ee::InitKernel();
   boatsim::Options options;
   int frames = 0, hashEvery = 1;
-  bool host = false, twice = false;
+  bool host = false, twice = false, course = false;
   std::string scriptPath;
   for (int i = 1; i < argc; ++i)
   {
@@ -150,7 +153,10 @@ int main(int argc, char** argv)
     else if (a == "--twice")
       twice = true;
     else if (a == "--course" && more)
+    {
       options.course = argv[++i];
+      course = true;
+    }
     else if (a == "--collisions")
       options.collisions = true;
     else if (a == "--no-collisions")
@@ -159,6 +165,8 @@ int main(int argc, char** argv)
       options.allTypes = true;
     else if (a == "--track" && more)
       ok = Number(argv[++i], 0, 99, &options.track);
+    else if (a == "--pilot")
+      options.pilot = true;
     else if (a == "--view")
       options.view = true;
     else if (a == "--view-from" && more)
@@ -176,6 +184,9 @@ int main(int argc, char** argv)
       return 2;
     }
   }
+  // The numbered tracks' own courses.
+  if (!course && (options.track == 1 || options.track == 3 || options.track == 5))
+    options.course = options.track == 1 ? "HTRACK_1___" : options.track == 3 ? "HTRACK_3___" : "HTEMPLE5___";
   if (options.allTypes)
   {
     options.racers = 13;

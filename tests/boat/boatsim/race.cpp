@@ -23,6 +23,7 @@
 #include "boat/sim/camera.h"
 #include "boat/sim/chasecam.h"
 #include "boat/sim/collflash.h"
+#include "boat/sim/niletraps.h"
 #include "boat/sim/objframe.h"
 #include "boat/sim/game.h"
 #include "boat/sim/path.h"
@@ -70,6 +71,7 @@ boat_attract::Script s_cameraScript{};
 bool s_victory = false;
 
 constexpr uint16_t kHumanBoat = 8;
+constexpr float kTriggerRadius = 60.0f;
 
 bool ParseScript(const std::string& text, std::string* error)
 {
@@ -104,6 +106,25 @@ bool ParseScript(const std::string& text, std::string* error)
   return true;
 }
 
+// The human's steering toward the middle of the course ahead, as a computer racer turns
+// toward its lane point.
+void Pilot(RacerRecord* r)
+{
+  const PathTracker& t = r->physBoat.path;
+  const WorldOb* ob = r->worldOb.get();
+  if (!s_options.pilot || !t.sector || !ob)
+    return;
+  // Near a point-to-point course's end the point ahead is the last sector's exit.
+  float target[2];
+  if (!race_State.looped && t.distanceToGo < 600.0f)
+    path_GetExitLanePoint(target, t.sector.get(), 0, 0.5f);
+  else
+    path_GetLanePointAhead(target, t.sector.get(), t.fraction, 0, 600.0f, 0.5f);
+  const float point[3] = {target[0], 0.0f, target[1]};
+  const float steer = math_Clamp(4.0f * racectl_GetTurnTowards(ob, point), -1.0f, 1.0f);
+  controls_SetSteerThrottle(&r->controls, steer, r->controls.throttle);
+}
+
 void HumanControls()
 {
   if (humanCount == 0)
@@ -119,6 +140,7 @@ void HumanControls()
       controls_SetSteerThrottle(&r->controls, l.steer, l.throttle);
       r->controls.buttons = l.buttons;
     }
+    Pilot(r);
     return;
   }
   if (!s_padOpen)
@@ -136,6 +158,7 @@ void HumanControls()
   const float throttle = (held & 0x40) ? 1.0f : (held & 0x80) ? -1.0f : 0.0f;
   controls_SetSteerThrottle(&r->controls, math_Clamp(steer, -1.0f, 1.0f), throttle);
   r->controls.buttons = (held & 0x8) ? 2u : 0u;
+  Pilot(r);
 }
 
 // The looped finish line: a racer whose distance to go along the lap jumps from its last
@@ -143,6 +166,23 @@ void HumanControls()
 // crossing that completes the last lap finishes the racer.
 void FinishLine()
 {
+  if (!race_State.looped)
+  {
+    // A point-to-point course: a racer within 20 ft of its end has finished.
+    for (uint32_t i = 0; i < racerCount; ++i)
+    {
+      RacerRecord* r = racerList[i];
+      if (r->physBoat.path.sector && r->finishTime == 0.0f && r->physBoat.path.distanceToGo <= 20.0f)
+      {
+        r->finishTime = std::round(race_State.clock * 100.0f) / 100.0f;
+        r->finishDistance = 0.0f;
+        phys_MarkFinished(&r->physBoat);
+        if (!(r->flags & RACER_FLAG_HUMAN))
+          racectl_SetFinished(&r->controllerKind);
+      }
+    }
+    return;
+  }
   const float lap = path_GetEndDistance();
   if (!(lap > 0.0f))
     return;
@@ -195,6 +235,32 @@ void MixFloats(uint32_t* h, const float* f, int n)
     uint32_t v;
     std::memcpy(&v, &f[i], 4);
     Mix(h, v);
+  }
+}
+
+// Stand-in for the sensors of the temple's triggers (their generated plates carry no collision
+// record): a racer within a trigger's radius on track 5 has hit it.
+void TempleTriggers()
+{
+  if (race_State.track != 5)
+    return;
+  for (ListLink* l = worldob_Active.head.get(); l; l = l->next.get())
+  {
+    auto* ob = reinterpret_cast<WorldOb*>(reinterpret_cast<uint8_t*>(l) - worldob_Active.offset);
+    const bool trigger = ob->obClass == 16 && ((ob->obSubtype >= 43 && ob->obSubtype <= 45) ||
+                                               ob->obSubtype == 62 || ob->obSubtype == 63);
+    if (!trigger || (ob->flags & WORLDOB_FROZEN))
+      continue;
+    for (uint32_t i = 0; i < racerCount; ++i)
+    {
+      const WorldOb* boat = racerList[i]->worldOb.get();
+      if (boat && std::hypot(boat->orient.pos[0] - ob->orient.pos[0],
+                             boat->orient.pos[2] - ob->orient.pos[2]) < kTriggerRadius)
+      {
+        nile_OnTriggerCollision(racerList[i], ob);
+        break;
+      }
+    }
   }
 }
 
@@ -302,13 +368,14 @@ bool Start(const Options& options, std::string* error)
     *error = "no course " + options.course + " in " + options.world;
     return false;
   }
-  race_State.looped = 1;
   race_State.track = options.track;
   race_State.laps = options.laps;
   race_State.phase = 2;
   hudRacePhase = 2;
   StateMgrMode = 5;
   sector_LoadCache(track, 0);
+  // Looped when the course has a finish line (word 91); the temple course runs point to point.
+  race_State.looped = sector_Track && sector_Track->w87_93[91 - 87] != 0 ? 1 : 0;
   if (!path_SetUpTrack())
   {
     *error = "the course has no path";
@@ -451,6 +518,7 @@ uint32_t Frame()
         b->game->ident.type == COLL_RACER)
       ++s_checks.boatContacts;
   }
+  TempleTriggers();
   FinishLine();
   path_UpdateRacers();
   objframe_RaceUpdate(race_State.track);

@@ -30,6 +30,9 @@ struct Options
   // the next; empty: from the console pad (port 0), when `pad` is set, else none.
   std::string script;
   bool pad = false;
+  // The human steers itself toward the middle of the course 600 ahead (the throttle and the
+  // buttons still from the script or the pad): a course with bends raced by a script.
+  bool pilot = false;
   bool collisions = true;  // the collision pass with the boats' responses after the physics
   // One racer of each boat type at the high kind, each with a booster run (alltypes.h); needs
   // 13 racers, no humans.

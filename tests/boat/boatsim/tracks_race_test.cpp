@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -17,10 +18,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "boat/sim/finale.h"
 #include "boat/sim/fish.h"
 #include "boat/sim/flare.h"
+#include "boat/sim/nileslab.h"
+#include "boat/sim/niletraps.h"
 #include "boat/sim/physcraft.h"
 #include "boat/sim/racectl.h"
+#include "boat/sim/racer.h"
 #include "boat/sim/water.h"
 #include "boat/sim/storm.h"
 #include "console/base/settings.h"
@@ -216,4 +221,96 @@ TEST(BoatsimTracks, TrackThreeFishAndTheAmbientCraft)
     again.push_back(boatsim::Frame());
   EXPECT_EQ(again, hashes);
   EXPECT_EQ(boatsim::CraftLines(), last);
+}
+
+// The temple course (track 5) raced point to point by a human steering itself down the middle at
+// full throttle, with a computer racer behind: the stampers drop at their tripwire, the middle
+// drop block falls at its trigger, the gates' trigger swings both gates open and shut, the slab
+// swings, the light circles, both sarcophagi that can fall fall in front of the human, the storm
+// comes on and off at its tripwires, and the finale runs over its stretch with the beams; the
+// human finishes at the course's end, and the race repeats frame for frame.
+TEST(BoatsimTracks, TempleCourseRunsItsTrapsAndTheFinale)
+{
+  boatsim::Options o = Track(5, false);
+  o.course = "HTEMPLE5___";
+  o.pilot = true;
+  o.laps = 1;
+  struct Seen
+  {
+    int stampers[6] = {};
+    int blocks[3] = {}, gates[2] = {};
+    uint32_t gatesOpened[2] = {};
+    int slab = 0, light = 0, sarcophagi[2] = {};
+    uint32_t stormFrames = 0, stormSwitches = 0, beamFrames = 0, finaleFrom = 0;
+    int finaleStep = 0;
+    bool landingShown = false; // the landing piece active on the first impact
+  };
+  auto race = [&](std::vector<uint32_t>* hashes) {
+    Seen seen;
+    std::string error;
+    EXPECT_TRUE(boatsim::Start(o, &error)) << error;
+    EXPECT_EQ(race_State.looped, 0) << "the temple course runs point to point";
+    EXPECT_EQ(sarcophagus_Table.count, 2);
+    EXPECT_EQ(finale_State.stretchCount, 5);
+    int storm = storm_State.active;
+    while (boatsim::FrameCount() < 2600 && racer_Table[0].finishTime == 0.0f)
+    {
+      hashes->push_back(boatsim::Frame());
+      const uint32_t f = boatsim::FrameCount();
+      for (int k = 0; k < 6; ++k)
+        if (nile_Stampers[k])
+          seen.stampers[k] = std::max(seen.stampers[k], nile_Stampers[k]->state);
+      for (int k = 0; k < 3; ++k)
+        seen.blocks[k] = std::max(seen.blocks[k], nile_DropBlocks[k].state);
+      seen.landingShown |= nile_DropBlocks[1].landing && !(nile_DropBlocks[1].landing->flags & WORLDOB_FROZEN);
+      for (int k = 0; k < 2; ++k)
+      {
+        if (nile_Gates[k].state > 0 && seen.gates[k] == 0)
+          seen.gatesOpened[k] = f;
+        seen.gates[k] = std::max(seen.gates[k], nile_Gates[k].state);
+      }
+      seen.slab = std::max(seen.slab, nile_Slab ? nile_Slab->state : 0);
+      seen.light = std::max(seen.light, nile_Light ? nile_Light->state : 0);
+      for (int k = 0; k < 2; ++k)
+        seen.sarcophagi[k] = std::max(seen.sarcophagi[k], sarcophagus_Table.entries[k].record->state);
+      seen.stormFrames += storm_State.active != 0;
+      seen.stormSwitches += storm_State.active != storm;
+      storm = storm_State.active;
+      if (finale_State.running && !seen.finaleFrom)
+        seen.finaleFrom = f;
+      seen.finaleStep = std::max(seen.finaleStep, finale_State.step);
+      seen.beamFrames += finale_State.beam != 0;
+    }
+    return seen;
+  };
+  std::vector<uint32_t> hashes;
+  const Seen seen = race(&hashes);
+  for (int k = 0; k < 6; ++k)
+    EXPECT_GE(seen.stampers[k], 2) << "stamper " << k << " dropped";
+  EXPECT_EQ(seen.blocks[0], 0) << "its trigger lies off the human's line";
+  EXPECT_GE(seen.blocks[1], 2) << "the middle block fell";
+  EXPECT_TRUE(seen.landingShown);
+  EXPECT_GE(seen.gates[0], 5) << "gate 61 opened and shut";
+  EXPECT_GE(seen.gates[1], 5) << "gate 60 opened and shut";
+  EXPECT_EQ(seen.gatesOpened[0], seen.gatesOpened[1]) << "one trigger starts both";
+  EXPECT_EQ(seen.slab, 3) << "the slab swings";
+  EXPECT_EQ(seen.light, 4) << "the light circles";
+  EXPECT_EQ(seen.sarcophagi[0], 2);
+  EXPECT_EQ(seen.sarcophagi[1], 2);
+  // On at 60, off at 61, on by the finale's storm step, off at 204.
+  EXPECT_EQ(seen.stormSwitches, 4u);
+  EXPECT_GT(seen.stormFrames, 100u);
+  EXPECT_GT(seen.finaleFrom, 0u);
+  EXPECT_GT(seen.finaleStep, 115) << "past the last limb";
+  EXPECT_GT(seen.beamFrames, 30u);
+  EXPECT_GT(racer_Table[0].finishTime, 0.0f) << "the human reached the course's end";
+  const boatsim::Checks& c = boatsim::GetChecks();
+  EXPECT_EQ(c.capsizedFrames, 0u);
+  EXPECT_EQ(c.noSectorFrames, 0u);
+  // The same race again: the sarcophagi's shuffle and every trap the same.
+  std::vector<uint32_t> again;
+  const Seen second = race(&again);
+  EXPECT_EQ(again, hashes);
+  EXPECT_EQ(second.gatesOpened[0], seen.gatesOpened[0]);
+  EXPECT_EQ(second.finaleFrom, seen.finaleFrom);
 }
