@@ -238,6 +238,9 @@ void race_Update(int32_t)
   }
   // 2. Race control, physics, collisions, world objects and the player's view.
   watchdog_SetTimeout(10000);
+  // The simulation reads the race's phase and clock from the race state; the HUD keeps both.
+  race_State.phase = hudRacePhase;
+  race_State.clock = hud_TimeElapsed;
   racectl_UpdateAll();
   PhysicsStep();
   worldcoll_Update();

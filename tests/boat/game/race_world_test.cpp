@@ -1,0 +1,145 @@
+// race_world_test.cpp -- a race through the race flow on the simulation harness's generated
+// loop course: one human and fifteen computer racers set up by the game seed's set-up, the
+// HUD's countdown releasing the grid, the boats under way, and the time running out ending the
+// race to attract mode through race over.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "boat/engine/coll.h"
+#include "boat/engine/file.h"
+#include "boat/engine/flow.h"
+#include "boat/engine/gamecoll.h"
+#include "boat/engine/obsys.h"
+#include "boat/engine/r2.h"
+#include "boat/engine/sector.h"
+#include "boat/engine/track.h"
+#include "boat/engine/worldcoll.h"
+#include "boat/engine/worldob.h"
+#include "boat/game/gameloop.h"
+#include "boat/game/gameseed.h"
+#include "boat/game/hud.h"
+#include "boat/game/race.h"
+#include "boat/game/statemgr.h"
+#include "boat/sim/chasecam.h"
+#include "boat/sim/physdata.h"
+#include "boat/sim/racer.h"
+#include "boat/sim/startup.h"
+#include "boat/sim/water.h"
+#include "console/base/settings.h"
+#include "console/ee/heap.h"
+#include "console/ee/memory.h"
+
+// The program's display stand-in, named here so that the link takes it before the libraries that
+// call it.
+extern void (*volatile raceWorldTestDisplay[])();
+void (*volatile raceWorldTestDisplay[])() = {gfx_FullScreenClip, ps2disp_Flip,
+                                                gameloop_ResetGrStates};
+
+namespace
+{
+constexpr int LOOP_TRACK = 10;
+
+bool OpenWorld()
+{
+  console::SetSetting("CONSOLE_HOST_ROOT", BOATSIM_WORLD_DIR);
+  console::ee::InitMemory();
+  console::ee::InitHeap();
+  static void* heap = console::ee::HeapAllocAligned(64, 24u << 20);
+  levelheap_Init(heap, 24u << 20);
+  sector_Init();
+  file_Init();
+  r2_Init();
+  if (r2_Open("boatsim.r2") != 1)
+    return false;
+  obsys_Init();
+  static uint8_t surfaces[256];
+  for (int i = 0; i < 256; ++i)
+    surfaces[i] = i >= 1 && i <= 9 ? 1 : 0;
+  coll_Init();
+  worldcoll_InitList();
+  worldcoll_Init(gamecoll_PairFilter, gamecoll_CollideObjects, gamecoll_CollideWorld, surfaces,
+                 256);
+  sim_RunStartup();
+  phys_LoadData(50, 1);
+  chasecam_Startup();
+  water_Init();
+  hud_Init();
+  track_InitTweaks();
+  return true;
+}
+} // namespace
+
+TEST(RaceWorld, TheCountdownReleasesTheGridAndTheTimeRunningOutEndsTheRace)
+{
+  ASSERT_TRUE(OpenWorld()) << "no boatsim.r2 in " << BOATSIM_WORLD_DIR;
+  // The loop course stands for the track table's loop (its name in the table's place).
+  track_Table[LOOP_TRACK].trackObject = "HLOOPCOURSE";
+  // No tuning file in this world: the track's built-in race-time block.
+  track_ApplyTweakBlock(LOOP_TRACK, nullptr, 0);
+  statemgr_Vars.chosenTrack = LOOP_TRACK;
+  statemgr_Vars.chosenBoat[0] = 8;
+  std::memset(&netlink_Seeds, 0, sizeof(netlink_Seeds));
+  netlink_SendGameSeed();
+  statemgr_SetupGame();
+  ASSERT_EQ(racerCount, 16u);
+  ASSERT_EQ(humanCount, 1u);
+  testing::internal::CaptureStdout();
+  race_Start(1);
+  const std::string startOut = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(race_Flow.active, 1) << startOut;
+  EXPECT_EQ(hud_TimeLeft, 55.0f) << "the track's start time";
+  EXPECT_EQ(startOut.find("no track object"), std::string::npos) << startOut;
+  EXPECT_EQ(hud_Untimed, 0);
+  for (uint32_t i = 0; i < racerCount; ++i)
+    ASSERT_TRUE(racerList[i]->physBoat.body) << "racer " << i << "\n" << startOut;
+
+  // The countdown, then racing: the grid let go, the human at full throttle.
+  float startX[RACER_COUNT], startZ[RACER_COUNT];
+  for (uint32_t i = 0; i < racerCount; ++i)
+  {
+    startX[i] = racerList[i]->worldOb->orient.pos[0];
+    startZ[i] = racerList[i]->worldOb->orient.pos[2];
+  }
+  int frames = 0;
+  for (; frames < 600 && hudRacePhase != HUD_RACING; ++frames)
+  {
+    racer_Table[0].controls.throttle = racer_Table[0].controls.throttleRaw = 1.0f;
+    race_Update(0);
+    race_DrawView(0);
+    gameloop_AdvanceFrame();
+  }
+  ASSERT_EQ(hudRacePhase, HUD_RACING) << frames;
+  EXPECT_GT(hud_TimeLeft, 50.0f) << "the clock runs from the track's start time";
+  for (int i = 0; i < 120 && race_Flow.active; ++i)
+  {
+    racer_Table[0].controls.throttle = racer_Table[0].controls.throttleRaw = 1.0f;
+    race_Update(0);
+    race_DrawView(0);
+    gameloop_AdvanceFrame();
+  }
+  int moved = 0;
+  for (uint32_t i = 0; i < racerCount; ++i)
+  {
+    const float* p = racerList[i]->worldOb->orient.pos;
+    const float dx = p[0] - startX[i], dz = p[2] - startZ[i];
+    moved += dx * dx + dz * dz > 100.0f; // more than 10 ft from the grid
+  }
+  EXPECT_GE(moved, 12);
+
+  // Out of time: the HUD reports it and the race ends to attract mode.
+  hud_TimeLeft = 0.05f;
+  testing::internal::CaptureStdout();
+  for (frames = 0; frames < 1200 && race_Flow.active; ++frames)
+  {
+    race_Update(0);
+    if (race_Flow.active)
+      race_DrawView(0);
+    gameloop_AdvanceFrame();
+  }
+  const std::string endOut = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(race_Flow.active, 0) << frames;
+  EXPECT_EQ(statemgr_GameState, STATEMGR_ATTRACT) << endOut;
+  EXPECT_NE(endOut.find("STATEMGR: race over"), std::string::npos) << endOut;
+}
