@@ -69,9 +69,9 @@ bool OpenWorld()
   track_InitTweaks();
   return true;
 }
-} // namespace
 
-TEST(RaceWorld, TheCountdownReleasesTheGridAndTheTimeRunningOutEndsTheRace)
+// Sets up the race on the loop course and runs it until two seconds into racing.
+void RaceUnderWay(float* startX, float* startZ)
 {
   ASSERT_TRUE(OpenWorld()) << "no boatsim.r2 in " << BOATSIM_WORLD_DIR;
   // The loop course stands for the track table's loop (its name in the table's place).
@@ -96,7 +96,6 @@ TEST(RaceWorld, TheCountdownReleasesTheGridAndTheTimeRunningOutEndsTheRace)
     ASSERT_TRUE(racerList[i]->physBoat.body) << "racer " << i << "\n" << startOut;
 
   // The countdown, then racing: the grid let go, the human at full throttle.
-  float startX[RACER_COUNT], startZ[RACER_COUNT];
   for (uint32_t i = 0; i < racerCount; ++i)
   {
     startX[i] = racerList[i]->worldOb->orient.pos[0];
@@ -119,6 +118,15 @@ TEST(RaceWorld, TheCountdownReleasesTheGridAndTheTimeRunningOutEndsTheRace)
     race_DrawView(0);
     gameloop_AdvanceFrame();
   }
+}
+} // namespace
+
+TEST(RaceWorld, TheCountdownReleasesTheGridAndTheTimeRunningOutEndsTheRace)
+{
+  float startX[RACER_COUNT], startZ[RACER_COUNT];
+  RaceUnderWay(startX, startZ);
+  if (HasFatalFailure())
+    return;
   int moved = 0;
   for (uint32_t i = 0; i < racerCount; ++i)
   {
@@ -131,7 +139,8 @@ TEST(RaceWorld, TheCountdownReleasesTheGridAndTheTimeRunningOutEndsTheRace)
   // Out of time: the HUD reports it and the race ends to attract mode.
   hud_TimeLeft = 0.05f;
   testing::internal::CaptureStdout();
-  for (frames = 0; frames < 1200 && race_Flow.active; ++frames)
+  int frames = 0;
+  for (; frames < 1200 && race_Flow.active; ++frames)
   {
     race_Update(0);
     if (race_Flow.active)
@@ -142,4 +151,29 @@ TEST(RaceWorld, TheCountdownReleasesTheGridAndTheTimeRunningOutEndsTheRace)
   EXPECT_EQ(race_Flow.active, 0) << frames;
   EXPECT_EQ(statemgr_GameState, STATEMGR_ATTRACT) << endOut;
   EXPECT_NE(endOut.find("STATEMGR: race over"), std::string::npos) << endOut;
+}
+
+TEST(RaceWorld, TheHumanFinishingEndsTheRaceToTheHighScores)
+{
+  float startX[RACER_COUNT], startZ[RACER_COUNT];
+  RaceUnderWay(startX, startZ);
+  if (HasFatalFailure())
+    return;
+  // Every lap's finish-line crossing forward, as the course's tripwire reports it.
+  testing::internal::CaptureStdout();
+  for (int lap = 0; lap < 3 && racer_Table[0].finishTime == 0.0f; ++lap)
+    hud_OnFinishLine(racer_Table[0].worldOb.get(), 0, 1);
+  int frames = 0;
+  for (; frames < 1200 && race_Flow.active; ++frames)
+  {
+    race_Update(0);
+    if (race_Flow.active)
+      race_DrawView(0);
+    gameloop_AdvanceFrame();
+  }
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(racer_Table[0].finishTime, 0.0f);
+  EXPECT_EQ(race_Flow.active, 0) << frames;
+  EXPECT_EQ(statemgr_GameState, STATEMGR_HISCORE) << out;
+  EXPECT_EQ(statemgr_Vars.hiscoreFromRace, 1);
 }
