@@ -118,7 +118,6 @@ void race_SetCameraView(int player)
 {
   chasecam_Follow(&PlayerRacer(player)->physBoat);
   camera_ScriptFollowBoat(humanSlots[player & 1], static_cast<uint32_t>(chasecam_GetMode()));
-  (void)CAMERA_FOV_90;
   race_Flow.fallsView = 0;
 }
 

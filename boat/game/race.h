@@ -58,7 +58,7 @@ void race_UpdateDraw(int32_t arg);
 // Tears the race down; with toStateManager the state manager takes over (qualified: the player
 // made the high-score table). Nothing without an active race.
 void race_End(int toStateManager, int qualified);
-// The race camera with a 90-degree field of view for the player; the falls view off.
+// The race camera (the chase camera's player view on the player's boat); the falls view off.
 void race_SetCameraView(int player);
 // The HUD stops the racers' path progress.
 void race_ClearPathTracking();
