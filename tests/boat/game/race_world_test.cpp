@@ -21,6 +21,7 @@
 #include "boat/game/gameseed.h"
 #include "boat/game/hud.h"
 #include "boat/game/race.h"
+#include "boat/game/standins_screens.h"
 #include "boat/game/statemgr.h"
 #include "boat/sim/chasecam.h"
 #include "boat/sim/physdata.h"
@@ -176,4 +177,45 @@ TEST(RaceWorld, TheHumanFinishingEndsTheRaceToTheHighScores)
   EXPECT_EQ(race_Flow.active, 0) << frames;
   EXPECT_EQ(statemgr_GameState, STATEMGR_HISCORE) << out;
   EXPECT_EQ(statemgr_Vars.hiscoreFromRace, 1);
+}
+
+TEST(RaceWorld, TwoPlayersOnOneBoatRaceConsecutiveNumbersInTwoViews)
+{
+  ASSERT_TRUE(OpenWorld());
+  track_Table[LOOP_TRACK].trackObject = "HLOOPCOURSE";
+  track_ApplyTweakBlock(LOOP_TRACK, nullptr, 0);
+  statemgr_Vars.chosenTrack = LOOP_TRACK;
+  statemgr_Vars.chosenBoat[0] = statemgr_Vars.chosenBoat[1] = 8;
+  menu_TwoPlayer = 1;
+  std::memset(&netlink_Seeds, 0, sizeof(netlink_Seeds));
+  netlink_SendGameSeed();
+  statemgr_SetupGame();
+  ASSERT_EQ(humanCount, 2u);
+  ASSERT_EQ(racerCount, 2u) << "no drones with two players";
+  humanSlots[0] = 0;
+  humanSlots[1] = 1;
+  testing::internal::CaptureStdout();
+  race_Start(1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  menu_TwoPlayer = 0;
+  ASSERT_EQ(race_Flow.active, 1) << out;
+  EXPECT_EQ(race_Flow.twoPlayer, 1);
+  EXPECT_EQ(hud_Untimed, 1) << "the time left stands still";
+  EXPECT_EQ(racer_Table[0].boat, 8);
+  EXPECT_EQ(racer_Table[1].boat, 9);
+  EXPECT_TRUE(racer_Table[1].physBoat.body) << out;
+  // Frames of both views, one above the other.
+  for (int i = 0; i < 300 && race_Flow.active; ++i)
+  {
+    racer_Table[0].controls.throttle = racer_Table[1].controls.throttle = 1.0f;
+    race_Update(0);
+    race_UpdateDraw(0);
+    gameloop_AdvanceFrame();
+  }
+  EXPECT_EQ(race_Flow.active, 1);
+  EXPECT_EQ(race_Flow.currentPlayer, 0);
+  EXPECT_GE(hudRacePhase, HUD_START);
+  race_End(0, 0);
+  EXPECT_EQ(race_Flow.active, 0);
+  race_State.twoPlayer = 0;
 }
