@@ -23,8 +23,7 @@
 
 namespace
 {
-// Row 0 (start time, level curve) and the five checkpoint bonuses of each track; the carried
-// cells of rows 1..5 are 0.
+// Row 0 (start time, level curve) and the five checkpoint bonuses of each track.
 struct DefaultRow
 {
   float row0[TRACK_TWEAK_COLUMNS];
@@ -46,6 +45,13 @@ constexpr DefaultRow DEFAULTS[TRACK_COUNT] = {
     {{43, 59, 56, 53, 50, 47, 44, 41, 38, 35}, {42, 42, 0, 0, 0}},
 };
 
+// Track 0's carried cells of rows 1..5, levels 1..9.
+constexpr float CARRIED_TRACK0[TRACK_CHECKPOINTS][TRACK_TWEAK_COLUMNS - 1] = {
+    {40, 38, 36, 34, 32, 30, 28, 26, 24}, {24, 23, 22, 21, 20, 19, 18, 17, 16},
+    {22, 21, 20, 19, 18, 17, 16, 15, 14}, {20, 19, 18, 17, 16, 15, 14, 13, 12},
+    {19, 17, 16, 15, 14, 13, 12, 11, 10},
+};
+
 float s_defaults[TRACK_COUNT][TRACK_TWEAK_FLOATS];
 
 const float* Defaults(int track)
@@ -57,7 +63,16 @@ const float* Defaults(int track)
       for (int c = 0; c < TRACK_TWEAK_COLUMNS; ++c)
         b[c] = DEFAULTS[t].row0[c];
       for (int r = 1; r < TRACK_TWEAK_ROWS; ++r)
-        b[r * TRACK_TWEAK_COLUMNS] = DEFAULTS[t].bonus[r - 1];
+      {
+        const float bonus = DEFAULTS[t].bonus[r - 1];
+        b[r * TRACK_TWEAK_COLUMNS] = bonus;
+        // The carried cells follow track 0's by level, scaled by the track's level curve; a
+        // checkpoint the track does not have carries nothing.
+        const float scale = DEFAULTS[t].row0[1] / DEFAULTS[0].row0[1];
+        for (int c = 1; c < TRACK_TWEAK_COLUMNS; ++c)
+          b[r * TRACK_TWEAK_COLUMNS + c] =
+              bonus == 0 ? 0.0f : std::round(CARRIED_TRACK0[r - 1][c - 1] * (t == 0 ? 1.0f : scale));
+      }
     }
     return true;
   }();

@@ -30,7 +30,8 @@ void menu_UnlockAllEntries()
   ++s_menuUnlocks;
 }
 
-void tweak_LoadFile()
+// Weak: a test that links the game's own loader takes that one.
+[[gnu::weak]] void tweak_LoadFile()
 {
   char path[256];
   std::snprintf(path, sizeof(path), "%s\\%s", s_dataDirectory.c_str(), TRACK_TWEAK_FILE);
