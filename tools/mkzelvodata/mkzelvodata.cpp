@@ -1,5 +1,6 @@
 // mkzelvodata.cpp -- writes the boat racer's data image ZELVO.IMG: the world file "zq.r2" with
-// the text fonts 0 and 1, the HUD's art and font 4 (tools/mkhudart) and the front end's
+// the text fonts 0 and 1, the HUD's art and font 4 (tools/mkhudart), the craft and every track
+// of the track table with its timing lines (race_content.h) and the front end's
 // "twwopti_z20" texture, each texture's ".tps" under "ps2data\textures\", the title stage's and
 // pause overlay's pictures ("pgtex", "padzelvo1", "pressstart", "opbar", "padzelvo2"), the
 // platform font's "defaultfont" (the launcher's, as given) and, when a folder of recorded
@@ -21,6 +22,7 @@
 #include "tools/mkloaderdata/canvas.h"
 #include "tools/mkr2/r2_builder.h"
 #include "tools/mktps/picture_writer.h"
+#include "tools/mkzelvodata/race_content.h"
 
 namespace
 {
@@ -142,6 +144,9 @@ int main(int argc, char** argv)
     entries.push_back(std::move(e));
   if (!error.empty())
     return Fail(error);
+  // The craft and every track of the track table (race_content.h).
+  for (r2build::Entry& e : zelvodata::RaceEntries())
+    entries.push_back(std::move(e));
 
   std::vector<mkimg::Input> inputs;
   r2build::Bytes world;

@@ -31,6 +31,9 @@
 #include "console/base/settings.h"
 #include "console/ee/heap.h"
 #include "console/ee/memory.h"
+#include "tools/mkzelvodata/race_content.h"
+
+#include <fstream>
 
 // The program's display stand-in, named here so that the link takes it before the libraries that
 // call it.
@@ -41,10 +44,12 @@ void (*volatile raceWorldTestDisplay[])() = {gfx_FullScreenClip, ps2disp_Flip,
 namespace
 {
 constexpr int LOOP_TRACK = 10;
+// The table's own object of that track (the loop-course races put the harness's in its place).
+const char* const kLoopObject = track_Table[LOOP_TRACK].trackObject;
 
-bool OpenWorld()
+bool OpenWorld(const char* world = "boatsim.r2", const char* root = BOATSIM_WORLD_DIR)
 {
-  console::SetSetting("CONSOLE_HOST_ROOT", BOATSIM_WORLD_DIR);
+  console::SetSetting("CONSOLE_HOST_ROOT", root);
   console::ee::InitMemory();
   console::ee::InitHeap();
   static void* heap = console::ee::HeapAllocAligned(64, 24u << 20);
@@ -52,7 +57,7 @@ bool OpenWorld()
   sector_Init();
   file_Init();
   r2_Init();
-  if (r2_Open("boatsim.r2") != 1)
+  if (r2_Open(world) != 1)
     return false;
   obsys_Init();
   static uint8_t surfaces[256];
@@ -218,4 +223,38 @@ TEST(RaceWorld, TwoPlayersOnOneBoatRaceConsecutiveNumbersInTwoViews)
   race_End(0, 0);
   EXPECT_EQ(race_Flow.active, 0);
   race_State.twoPlayer = 0;
+}
+
+TEST(RaceWorld, EveryTrackOfTheTableLoadsWithItsTimingLines)
+{
+  // The race content's names are the track table's, loops where the table has mode 3.
+  track_Table[LOOP_TRACK].trackObject = kLoopObject;
+  const auto& tracks = zelvodata::RaceTracks();
+  ASSERT_EQ(tracks.size(), static_cast<size_t>(TRACK_COUNT));
+  for (int t = 0; t < TRACK_COUNT; ++t)
+  {
+    EXPECT_STREQ(tracks[static_cast<size_t>(t)].objectName, track_Table[t].trackObject) << t;
+    EXPECT_EQ(tracks[static_cast<size_t>(t)].loop, track_Table[t].mode == 3) << t;
+  }
+  // A world of the race content, written where the test's host root is.
+  r2build::Bytes bytes;
+  std::string error;
+  ASSERT_TRUE(r2build::Build(zelvodata::RaceEntries(), {}, &bytes, &error)) << error;
+  {
+    std::ofstream out(std::string(RACE_WORLD_DIR) + "/zelvorace.r2", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  ASSERT_TRUE(OpenWorld("zelvorace.r2", RACE_WORLD_DIR));
+  for (int t = 0; t < TRACK_COUNT; ++t)
+  {
+    SCOPED_TRACE(t);
+    auto* track = static_cast<TrackRecord*>(obsys_Load(track_Table[t].trackObject));
+    ASSERT_TRUE(track);
+    sector_LoadCache(track, 0);
+    const bool loop = track_Table[t].mode == 3;
+    for (uint32_t id = 1; id <= 5; ++id)
+      EXPECT_TRUE(sector_FindTripwireEdge(id)) << "checkpoint " << id;
+    EXPECT_EQ(sector_FindTripwireEdge(6) != nullptr, !loop) << "finish line";
+    EXPECT_EQ(sector_FindTripwireEdge(9) != nullptr, loop) << "lap line";
+  }
 }
