@@ -1,0 +1,32 @@
+// zelvo_race_boot_test.cpp -- the boat racer booted from its own disc, headless on the virtual
+// clock, through a whole race by input script: START at the title prompt, CROSS through the
+// option, track and boat choices (the front end's stand-in gives track 4, boat 4), the game seed
+// alone, the race on the data image's generated point-to-point track with one human and fifteen
+// computer boats, race over and the high-score stage.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/boot_run.h"
+
+TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
+{
+  std::string script = bootrun::Press(60, "START");
+  for (int field : {200, 300, 600, 900, 1200, 1500})
+    script += bootrun::Press(field, "CROSS");
+  const bootrun::Result r = bootrun::Run(
+      {.disc = "zelvo_game",
+       .script = script,
+       .frames = 6000,
+       .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  bootrun::ExpectInOrder(
+      r.out, {"STATEMGR: Switching to STATEMGR_GAMESEED mode!\n",
+              "STATEMGR: race loading screen: track 4, boat 4, finish_easy\n",
+              "STATEMGR: Switching to STATEMGR_RACE mode!\n", "STATEMGR: race over: place ",
+              "STATEMGR: Switching to STATEMGR_HISCORE mode!\n",
+              "console: frame limit of 6000 fields reached"});
+  EXPECT_EQ(r.out.find("no track object"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("has no physics"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("runtime error"), std::string::npos) << r.out;
+}
