@@ -8,6 +8,7 @@
 
 #include "boat/engine/flow.h"
 #include "boat/game/controls.h"
+#include "boat/game/statemgr.h"
 #include "car/portglue/launch.h"
 
 int32_t menu_TwoPlayer;
@@ -361,7 +362,20 @@ int menu_GetContext()
 
 void menu_ApplySavedSettings() {}
 
-void menu_Update(float) {}
+// On the track and boat screens RIGHT and LEFT newly pressed by the choosing player step the
+// choice through the 13 tracks or boats, so that an input script picks them.
+void menu_Update(float)
+{
+  if (InputLocked() || !s_menu.active || (s_menu.screen != 0 && s_menu.screen != 2))
+    return;
+  const int player = statemgr_Vars.choosingPlayer & 1;
+  const uint32_t pressed = controls_GetPressed(CONTROLS_LEFT | CONTROLS_RIGHT, player);
+  int& choice = s_choice[s_menu.screen];
+  if (pressed & CONTROLS_RIGHT)
+    choice = (choice + 1) % 13;
+  if (pressed & CONTROLS_LEFT)
+    choice = (choice + 12) % 13;
+}
 void menu_Draw(float) {}
 
 void menu_ExitScene()

@@ -2,7 +2,8 @@
 // clock, through a whole race by input script: START at the title prompt, CROSS through the
 // option, track and boat choices (the front end's stand-in gives track 4, boat 4), the game seed
 // alone, the race on the data image's generated point-to-point track with one human and fifteen
-// computer boats, race over and the high-score stage.
+// computer boats, race over and the high-score stage; and the script's RIGHT and LEFT picking
+// another track and boat.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,4 +30,28 @@ TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
   EXPECT_EQ(r.out.find("no track object"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("has no physics"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("runtime error"), std::string::npos) << r.out;
+}
+
+TEST(ZelvoRace, TheScriptPicksTheTrackAndTheBoat)
+{
+  // On the track screen RIGHT six times (track 4 -> 10, a loop), on the boat screen LEFT once
+  // (boat 4 -> 3); a short run: the seed's set-up is enough.
+  std::string script = bootrun::Press(60, "START") + bootrun::Press(200, "CROSS") +
+                       bootrun::Press(300, "CROSS");
+  for (int i = 0; i < 6; ++i)
+    script += bootrun::Press(500 + 10 * i, "RIGHT");
+  script += bootrun::Press(600, "CROSS") + bootrun::Press(850, "LEFT") +
+            bootrun::Press(900, "CROSS") + bootrun::Press(1200, "CROSS") +
+            bootrun::Press(1500, "CROSS");
+  const bootrun::Result r = bootrun::Run(
+      {.disc = "zelvo_game",
+       .script = script,
+       .frames = 1800,
+       .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  bootrun::ExpectInOrder(r.out, {"STATEMGR: Switching to STATEMGR_GAMESEED mode!\n",
+                                 "STATEMGR: race loading screen: track 10, boat 3, ",
+                                 "STATEMGR: Switching to STATEMGR_RACE mode!\n"});
+  EXPECT_EQ(r.out.find("no track object"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("THE LOOPED FINISHLINE"), std::string::npos) << r.out;
 }
