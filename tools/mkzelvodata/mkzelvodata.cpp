@@ -23,6 +23,7 @@
 #include "tools/mkr2/r2_builder.h"
 #include "tools/mktps/picture_writer.h"
 #include "tools/mkzelvodata/race_content.h"
+#include "tools/mkzelvodata/soundcontent.h"
 
 namespace
 {
@@ -147,6 +148,10 @@ int main(int argc, char** argv)
   // The craft and every track of the track table (race_content.h).
   for (r2build::Entry& e : zelvodata::RaceEntries())
     entries.push_back(std::move(e));
+  r2build::Entry soundIndex; // the sound index (soundcontent.cpp)
+  soundIndex.name = "I_SGAME_AA0";
+  soundIndex.data = zelvosound::SoundIndex();
+  entries.push_back(std::move(soundIndex));
 
   std::vector<mkimg::Input> inputs;
   r2build::Bytes world;
@@ -186,6 +191,9 @@ int main(int argc, char** argv)
   tps["defaultfont.tps"] = defaultFont;
   for (const auto& [name, bytes] : tps)
     inputs.push_back({"ps2data/textures/" + name, false, "", bytes});
+
+  for (auto& [name, bytes] : zelvosound::CallFiles())
+    inputs.push_back({name, false, "", bytes});
 
   if (argc == 6)
     for (const char* lin : {"booting.lin", "pausmen.lin"})
