@@ -24,3 +24,29 @@ void audio_driver_StopDroneEngines();
 // The boat build's sound-client lookup: bank and sound of a port sound id, its length in
 // seconds (the parts' sum for a multi-part sound) and whether it loops. 0 when not loaded.
 int sndLookupSound(uint32_t soundId, int* bank, int* sound, float* seconds, int* loops);
+
+// ---- The driver's rules (audiodrv_rules.cpp)
+
+constexpr uint32_t AUDIO_STREAM_PITCH = 3763;
+constexpr uint32_t AUDIO_PAUSE_BANK = 41;
+// The sound-processor pitch of a sample rate: ((rate x 4096) / 44100) x 3763 / 4096, in
+// integers truncating toward zero.
+int32_t audio_driver_BasePitch(uint32_t rate);
+// The key-on and change volumes of a voice at volume 0-1 with effects volume e: the voice at
+// (e - 1)/255 of itself (never below 0), mixed centred, 16383 x v x 0.5 per side, truncated.
+void audio_driver_OutputVolumes(float volume, uint32_t effects, uint32_t* left, uint32_t* right);
+// The id a start plays: while paused only sounds 5, 16, 19 and 21 of the pause bank play, as
+// 22, 25, 24 and 23; otherwise its sounds from 22 on move up by 4. False: the start is dropped.
+bool audio_driver_PauseSubstitute(uint32_t soundId, bool paused, uint32_t* played);
+// One smoothing step of current toward target, by at most step.
+float audio_driver_Smooth(float current, float target, float step);
+
+// The main engine's crossfade of three voices by rpm (0-255) at volume V (0-1): each voice's
+// target volume and pitch factor, and whether it sounds (takes the pan).
+struct EngineVoiceMix
+{
+  float volume;
+  float pitch;
+  bool sounds;
+};
+void audio_driver_EngineMix(int rpm, float volume, EngineVoiceMix out[3]);
