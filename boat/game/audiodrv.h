@@ -50,3 +50,20 @@ struct EngineVoiceMix
   bool sounds;
 };
 void audio_driver_EngineMix(int rpm, float volume, EngineVoiceMix out[3]);
+
+// ---- The boat build's bank-entry lookups (audiodrv_lookup.cpp)
+
+struct SoundEntry;
+// A bank entry's kind word: multi-part and alias; any other value is a sample. Multi-part
+// entries list five part ids in words 4-8 (-1 none), an alias its target id in word 4; a
+// sample has its flags (0x20000 loops), rate, length in ms and its sample offset in word 6.
+constexpr uint32_t SOUND_MULTIPART = 2, SOUND_ALIAS = 4, SOUND_LOOPS = 0x20000;
+constexpr int SOUND_PARTS = 5;
+// Where entries come from: the sound client's loaded banks (sndGetSound) or a test's table.
+using SoundEntryFinder = const SoundEntry* (*)(uint32_t soundId);
+void audio_driver_SetEntryFinder(SoundEntryFinder finder); // null: the sound client's
+// The sum of the lengths (seconds) of the parts that are not -1 and exist.
+float sndGetPartsLength(const uint32_t* parts);
+// The first part index above after (up to 4) whose id is not -1 and exists, with its entry;
+// -1 when none.
+int sndNextPart(const uint32_t* parts, int after, const SoundEntry** entry);

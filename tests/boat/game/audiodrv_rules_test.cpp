@@ -2,10 +2,12 @@
 // the effects volume, the pause bank's substitutions, smoothing and the engine crossfade.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 #include "boat/game/audiodrv.h"
 #include "boat/game/llstream.h"
+#include "port/sound_rpc_ee.h"
 
 // The port layer linked with the driver's library reads through the engine's file reader;
 // its linear-load calls are not taken here.
@@ -133,5 +135,62 @@ TEST(AudioDriverRules, EngineCrossfadeByRpm)
   EXPECT_TRUE(m[0].sounds);
   EXPECT_FALSE(m[1].sounds);
   EXPECT_FALSE(m[2].sounds);
+}
+// Bank 20: 1 a looping 1.5 s sample, 2 a 0.25 s sample, 3 parts {1, -1, 2, -1, -1}, 4 an
+// alias of 2, 5 an alias of a sound not loaded, 6 parts naming only absent sounds.
+std::map<uint32_t, SoundEntry> s_bank;
+
+const SoundEntry* FromTable(uint32_t id)
+{
+  auto it = s_bank.find(id);
+  return it == s_bank.end() ? nullptr : &it->second;
+}
+
+TEST(AudioDriverLookup, SamplesPartsAndAliases)
+{
+  const uint32_t b = 20u << 16, none = 0xFFFFFFFFu;
+  s_bank.clear();
+  s_bank[b | 1] = SoundEntry{{0, SOUND_LOOPS, 22050, 1500, 0, 0, 64, 0, 0, 0}};
+  s_bank[b | 2] = SoundEntry{{0, 0, 44100, 250, 0, 0, 128, 0, 0, 0}};
+  s_bank[b | 3] = SoundEntry{{SOUND_MULTIPART, SOUND_LOOPS, 0, 0, b | 1, none, b | 2, none, none, 0}};
+  s_bank[b | 4] = SoundEntry{{SOUND_ALIAS, 0, 0, 0, b | 2, 0, 0, 0, 0, 0}};
+  s_bank[b | 5] = SoundEntry{{SOUND_ALIAS, 0, 0, 0, b | 99, 0, 0, 0, 0, 0}};
+  s_bank[b | 6] = SoundEntry{{SOUND_MULTIPART, 0, 0, 0, b | 98, none, none, none, b | 97, 0}};
+  audio_driver_SetEntryFinder(FromTable);
+  struct Case
+  {
+    uint32_t id;
+    int found;
+    float seconds;
+    int loops;
+  };
+  const Case cases[] = {
+      {b | 1, 1, 1.5f, 1},  {b | 2, 1, 0.25f, 0}, {b | 3, 1, 1.75f, 0}, // parts never loop
+      {b | 4, 1, 0.25f, 0}, {b | 5, 0, 0, 0},     {b | 6, 1, 0.0f, 0},
+      {b | 7, 0, 0, 0},     {21u << 16 | 1, 0, 0, 0},
+  };
+  for (const Case& c : cases)
+  {
+    int bank = -1, sound = -1, loops = -1;
+    float seconds = -1;
+    ASSERT_EQ(sndLookupSound(c.id, &bank, &sound, &seconds, &loops), c.found) << (c.id & 0xFFFF);
+    if (c.found)
+    {
+      EXPECT_EQ(bank, static_cast<int>(c.id >> 16));
+      EXPECT_EQ(sound, static_cast<int>(c.id & 0xFFFF));
+      EXPECT_FLOAT_EQ(seconds, c.seconds) << (c.id & 0xFFFF);
+      EXPECT_EQ(loops, c.loops) << (c.id & 0xFFFF);
+    }
+  }
+  // The parts in turn: 1, then 2, then none.
+  const uint32_t* parts = &s_bank[b | 3].word[4];
+  const SoundEntry* e = nullptr;
+  EXPECT_EQ(sndNextPart(parts, -1, &e), 0);
+  EXPECT_EQ(e, &s_bank[b | 1]);
+  EXPECT_EQ(sndNextPart(parts, 0, &e), 2);
+  EXPECT_EQ(e, &s_bank[b | 2]);
+  EXPECT_EQ(sndNextPart(parts, 2, &e), -1);
+  EXPECT_EQ(sndNextPart(&s_bank[b | 6].word[4], -1, &e), -1);
+  audio_driver_SetEntryFinder(nullptr);
 }
 } // namespace
