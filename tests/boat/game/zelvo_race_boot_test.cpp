@@ -32,10 +32,11 @@ TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
   EXPECT_EQ(r.out.find("runtime error"), std::string::npos) << r.out;
 }
 
-TEST(ZelvoRace, TheScriptPicksTheTrackAndTheBoat)
+TEST(ZelvoRace, TheScriptPicksTheTrackAndTheBoatAndTheTimeRunsOut)
 {
   // On the track screen RIGHT six times (track 4 -> 10, a loop), on the boat screen LEFT once
-  // (boat 4 -> 3); a short run: the seed's set-up is enough.
+  // (boat 4 -> 3); the human never opens the throttle, so the time runs out: race over without
+  // a finish, and the stream of the way back to attract mode.
   std::string script = bootrun::Press(60, "START") + bootrun::Press(200, "CROSS") +
                        bootrun::Press(300, "CROSS");
   for (int i = 0; i < 6; ++i)
@@ -46,12 +47,15 @@ TEST(ZelvoRace, TheScriptPicksTheTrackAndTheBoat)
   const bootrun::Result r = bootrun::Run(
       {.disc = "zelvo_game",
        .script = script,
-       .frames = 1800,
+       .frames = 12000,
        .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(r.out, {"STATEMGR: Switching to STATEMGR_GAMESEED mode!\n",
                                  "STATEMGR: race loading screen: track 10, boat 3, ",
-                                 "STATEMGR: Switching to STATEMGR_RACE mode!\n"});
+                                 "STATEMGR: Switching to STATEMGR_RACE mode!\n",
+                                 "STATEMGR: race over: place 16, finish 0.00, best ",
+                                 "end_race2.lin"});
+  EXPECT_EQ(r.out.find("STATEMGR_HISCORE"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("no track object"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("THE LOOPED FINISHLINE"), std::string::npos) << r.out;
 }
