@@ -67,3 +67,12 @@ float sndGetPartsLength(const uint32_t* parts);
 // The first part index above after (up to 4) whose id is not -1 and exists, with its entry;
 // -1 when none.
 int sndNextPart(const uint32_t* parts, int after, const SoundEntry** entry);
+
+// ---- The boat build's sound-client helpers over the port server (audiodrv_client.cpp)
+
+// The disk image's file id of name, negative when the image does not hold it (or the server
+// could not be reached).
+int32_t diGetFileId(const char* name);
+// The voice stream held and continued (the pause hooks).
+void sndPauseVoiceStream();
+void sndResumeVoiceStream();

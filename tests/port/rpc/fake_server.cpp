@@ -130,6 +130,10 @@ int32_t Process(uint32_t word, const uint8_t* a, int32_t available, bool batched
     used = static_cast<int32_t>(str(0).size() + 1);
     Reply(0, 0);
     break;
+  case 0x80010004:
+    used = static_cast<int32_t>(str(0).size() + 1);
+    Reply(0, static_cast<uint32_t>(FindFile(str(0))));
+    break;
   case 0x80010005:
   {
     used = static_cast<int32_t>(str(0).size() + 1);
