@@ -223,6 +223,9 @@ TEST(WaterPicture, AWaterfallWithMistScrollingOverTwoFrames)
   const float* p = boat->worldOb.get()->orient.pos;
   // A lip 120 ahead of the boat and 40 above the water, falling towards the boat.
   const float lip[3] = {p[0], p[1] + 40.0f, p[2] + 120.0f}, dir[3] = {0, -0.2f, -1};
+  // Added at draw count 0, so that the scroll below runs from a known stamp (the race's frames
+  // before it advanced the game clock's draw count).
+  gameloop_DrawCounter = 0;
   Waterfall* w = waterfall_Add(lip, dir, WATERFALL_WIDE, 90, 40);
   ASSERT_NE(w, nullptr);
   gameloop_FrameCounter = 240;

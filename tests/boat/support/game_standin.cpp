@@ -22,9 +22,6 @@
 #include "boat/sim/racer.h"
 #include "boat/sim/startup.h"
 
-float gameloop_FrameCounterF = 1.0f;
-uint32_t gameloop_FrameTicks = 2;
-uint32_t gameloop_OddFrame = 1;
 RaceState race_State;
 // Weak where the HUD (boat_game_hud) defines the same: a test linking it takes the HUD's.
 [[gnu::weak]] int32_t hudRacePhase = 0;
@@ -76,8 +73,8 @@ void Reset()
   gameloop_FrameCounterF = 1.0f;
   gameloop_FrameTicks = 2;
   gameloop_OddFrame = 1;
-  gameloop_FrameTime = 2.0f / 60.0f;
-  gameloop_FrameRate = 30.0f;
+  // The game's clock (boat_game_loop) at two ticks a frame: 1/30 s.
+  gameloop_SetTickRate(2);
   gameloop_PauseFlags[0] = gameloop_PauseFlags[1] = 0;
   s_fpuMode = 0;
   // The game's audio stand-in records into this log.
@@ -195,23 +192,7 @@ void StartRace()
 }
 } // namespace boat_game
 
-// ---- frame clock and floating-point mode -----------------------------------------------------
-
-void gameloop_AdvanceFrame()
-{
-  if (gameloop_PauseFlags[0] || gameloop_PauseFlags[1])
-    return;
-  ++gameloop_FrameCounter;
-  gameloop_FrameCounterF = static_cast<float>(gameloop_FrameCounter);
-  gameloop_OddFrame = gameloop_FrameCounter & 1;
-  gameloop_FrameTime = static_cast<float>(gameloop_FrameTicks) / 60.0f;
-  gameloop_FrameRate = 1.0f / gameloop_FrameTime;
-}
-
-void gameloop_SetTickRate(int32_t ticksPerFrame)
-{
-  gameloop_FrameTicks = static_cast<uint32_t>(ticksPerFrame > 0 ? ticksPerFrame : 2);
-}
+// ---- floating-point mode (the frame clock is the game's own, boat_game_loop) -------------------
 
 int gameinit_GetFPUMode()
 {

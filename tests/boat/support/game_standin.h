@@ -1,7 +1,9 @@
-// game_standin.h -- a stand-in for the boat racer's game flow as the simulation sees it
-// (boat/sim/game.h): the frame clock from frame 1 at 1/30 s, the floating-point mode, dead-zoned
-// controls, moving averages, the synchronised random table of 500 values, the race state, the
-// start-up entries in the game flow's order and a log of the audio, HUD and sky calls.
+// game_standin.h -- a stand-in for what the simulation sees of the boat racer's game flow
+// (boat/sim/game.h) that is not the game's own yet: the floating-point mode, dead-zoned controls,
+// moving averages, the synchronised random table of 500 values, the race state, the start-up
+// entries in the game flow's order and one log of the HUD, sky and pad calls, into which the
+// game's audio stand-in records too. The frame clock is the game's (boat_game_loop), reset here
+// to frame 1 at 1/30 s.
 #pragma once
 
 #include <cstdint>
