@@ -250,6 +250,17 @@ void sndInit()
   sndMute();
 }
 
+int sndAllocVoice(int preferCore1)
+{
+  return AllocVoice(preferCore1 != 0);
+}
+
+void sndVoiceSetState(int voice, int state)
+{
+  if (voice >= RESERVED_VOICES && voice < SND_VOICES && state >= 0 && state <= VOICE_RELEASED)
+    s_snd.voice[voice] = static_cast<uint8_t>(state);
+}
+
 void sndMute()
 {
   eeRpcSendCommand(SND_CMD_MUTE);

@@ -129,6 +129,11 @@ void sndStreamStart(int volume);
 void sndStreamStop();
 void sndStreamSetVolume(int volume);
 
+// A free voice taken (0-47, the search starting on core 1 when preferCore1), or -1; and a
+// voice's state set (0 free, 1 playing, 2 released: free again at the next frame).
+int sndAllocVoice(int preferCore1);
+void sndVoiceSetState(int voice, int state);
+
 // Inspection for tests: slot table, voice states (0 free, 1 playing, 2 released), the
 // SPU2 allocation pointer.
 const SoundBankSlot* sndGetSlots();

@@ -76,3 +76,18 @@ int32_t diGetFileId(const char* name);
 // The voice stream held and continued (the pause hooks).
 void sndPauseVoiceStream();
 void sndResumeVoiceStream();
+
+// ---- The driver's voices (audiodrv.cpp)
+
+constexpr int AUDIO_DRIVER_VOICES = 48;
+// While set, starts follow the pause bank's substitutions (the pause hooks set it).
+void audio_driver_SetPaused(bool paused);
+// The per-frame update cycle: the manager's bookkeeping with the elapsed seconds, every voice's
+// end check and smoothing, then the sound client's frame (the batch flushed).
+void audio_driver_Update();
+// Every voice released, with update cycles before and after.
+void audio_driver_StopAll();
+void audio_driver_SetEffectsVolume(int volume);
+int audio_driver_GetEffectsVolume();
+// The port voice a driver voice holds (-1 none), for inspection.
+int audio_driver_GetPortVoice(int index);

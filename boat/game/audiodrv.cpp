@@ -1,0 +1,305 @@
+// audiodrv.cpp -- the boat sound driver's voices: sounds of loaded banks started on the port
+// server's voices with batched key-on, change and key-off commands, ended when their length has
+// run out, multi-part sounds chained on one port voice, volume and pitch smoothed.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "boat/engine/mem.h"
+#include "boat/game/audiodrv.h"
+#include "port/ps2Helper.h"
+#include "port/rpc_ee.h"
+#include "port/sound_rpc_ee.h"
+
+namespace
+{
+constexpr uint32_t MUSIC_BANK = 66;
+
+struct DriverVoice
+{
+  int32_t portVoice; // -1 free
+  uint32_t soundId;
+  int32_t basePitch;
+  float pitch, pitchTarget;
+  float volume, volumeTarget;
+  float pan;
+  uint32_t endless;
+  uint32_t stream;
+  float start;
+  float length;
+  int32_t part;
+  uint32_t parts[SOUND_PARTS];
+  uint32_t address;
+};
+
+struct DriverState
+{
+  AudioUpdateCallback callback;
+  float previous;
+  uint32_t master;
+  uint32_t effects, effectsChanged;
+  DriverVoice voices[AUDIO_DRIVER_VOICES];
+};
+
+DriverState s_drv;
+bool s_paused = false;
+char* s_names = nullptr;
+uint32_t s_nameCount = 0;
+
+void Clear(DriverVoice& v)
+{
+  v = DriverVoice{};
+  v.portVoice = -1;
+  v.part = -1;
+}
+
+void Send(const DriverVoice& v, bool keyOn)
+{
+  uint32_t left = 0, right = 0;
+  audio_driver_OutputVolumes(v.volume, s_drv.effects, &left, &right);
+  const auto core = static_cast<uint32_t>(v.portVoice / 24);
+  const auto voice = static_cast<uint32_t>(v.portVoice % 24);
+  const auto pitch = static_cast<uint32_t>(static_cast<float>(v.basePitch) * v.pitch);
+  if (keyOn)
+  {
+    const SndVoicePlay r{core, voice, v.address, pitch, left, right, 0};
+    eeRpcSendCommand(SND_CMD_PLAY | RPC_CMD_BATCH, &r);
+  }
+  else
+  {
+    const SndVoiceChange r{core, voice, pitch, left, right};
+    eeRpcSendCommand(SND_CMD_CHANGE | RPC_CMD_BATCH, &r);
+  }
+}
+
+void Release(DriverVoice& v)
+{
+  if (v.portVoice >= 0 && v.portVoice < AUDIO_DRIVER_VOICES)
+  {
+    const SndVoiceKeyOff r{static_cast<uint32_t>(v.portVoice / 24),
+                           static_cast<uint32_t>(v.portVoice % 24)};
+    eeRpcSendCommand(SND_CMD_KEY_OFF | RPC_CMD_BATCH, &r);
+    sndVoiceSetState(v.portVoice, 2);
+  }
+  Clear(v);
+}
+
+// Takes a sample entry's pitch, length, loop flag and address.
+void TakeSample(DriverVoice& v, const SoundEntry* e, const SoundBankSlot* slot)
+{
+  v.basePitch = audio_driver_BasePitch(e->word[2]);
+  v.length = static_cast<float>(e->word[3]) / 1000.0f;
+  v.endless = (e->word[1] & SOUND_LOOPS) != 0;
+  v.address = slot->spuAddress + e->word[6];
+  v.start = ps2GetSeconds();
+}
+
+void StartVoice(DriverVoice& v, uint32_t soundId, float volume, float pan, float pitch)
+{
+  uint32_t id = 0;
+  if (!audio_driver_PauseSubstitute(soundId, s_paused, &id))
+    return;
+  Clear(v);
+  v.soundId = id;
+  v.stream = (id >> 16) == MUSIC_BANK;
+  if (v.stream)
+    return; // no music stream voice in this build yet: nothing plays
+  SoundBankSlot* slot = nullptr;
+  const SoundEntry* e = sndGetSound(id, &slot);
+  if (!e)
+    return;
+  if (e->word[0] == SOUND_ALIAS)
+    e = sndGetSound(e->word[4], &slot);
+  if (e && e->word[0] == SOUND_MULTIPART)
+  {
+    std::memcpy(v.parts, &e->word[4], sizeof(v.parts));
+    v.part = -1;
+    e = nullptr;
+    for (int k = 0; k < SOUND_PARTS && !e; ++k)
+      if (v.parts[k] != 0xFFFFFFFFu && (e = sndGetSound(v.parts[k], &slot)) != nullptr)
+        v.part = k;
+  }
+  if (!e)
+  {
+    Clear(v);
+    return;
+  }
+  TakeSample(v, e, slot);
+  v.volume = v.volumeTarget = volume;
+  v.pan = pan;
+  v.pitch = v.pitchTarget = pitch;
+  v.portVoice = sndAllocVoice(0);
+  if (v.portVoice < 0)
+  {
+    Clear(v);
+    return;
+  }
+  Send(v, true);
+}
+
+void NextPart(DriverVoice& v)
+{
+  SoundBankSlot* slot = nullptr;
+  for (int k = v.part + 1; k < SOUND_PARTS; ++k)
+    if (v.parts[k] != 0xFFFFFFFFu)
+      if (const SoundEntry* e = sndGetSound(v.parts[k], &slot))
+      {
+        v.part = k;
+        TakeSample(v, e, slot);
+        Send(v, true);
+        return;
+      }
+  v.part = -1;
+}
+
+void UpdateVoice(DriverVoice& v, float now)
+{
+  if (v.portVoice < 0)
+    return;
+  if (!v.endless && now - v.start > v.length + 0.01f)
+  {
+    if (v.part >= 0)
+      NextPart(v);
+    else
+    {
+      Release(v);
+      return;
+    }
+  }
+  bool refresh = s_drv.effectsChanged != 0;
+  const float volume = audio_driver_Smooth(v.volume, v.volumeTarget, 0.3f);
+  const float pitch = audio_driver_Smooth(v.pitch, v.pitchTarget, 0.1f);
+  if (volume != v.volume || pitch != v.pitch)
+    refresh = true;
+  v.volume = volume;
+  v.pitch = pitch;
+  if (refresh)
+    Send(v, false);
+}
+
+DriverVoice* At(int index)
+{
+  return index >= 0 && index < AUDIO_DRIVER_VOICES ? &s_drv.voices[index] : nullptr;
+}
+} // namespace
+
+int audio_driver_Init(AudioUpdateCallback callback)
+{
+  s_drv = DriverState{};
+  s_drv.callback = callback;
+  s_drv.previous = ps2GetSeconds();
+  for (DriverVoice& v : s_drv.voices)
+    Clear(v);
+  s_drv.effects = 255;
+  s_drv.master = 255;
+  return 1;
+}
+
+void audio_driver_SetPaused(bool paused)
+{
+  s_paused = paused;
+}
+
+void audio_driver_PlayVoice(int index, int bank, int sound, int volume, int pan)
+{
+  DriverVoice* v = At(index);
+  if (!v)
+    return;
+  Release(*v);
+  StartVoice(*v, (static_cast<uint32_t>(bank) << 16) | (static_cast<uint32_t>(sound) & 0xFFFF),
+             static_cast<float>(volume) / 255.0f, static_cast<float>(pan) / 255.0f, 1.0f);
+}
+
+void audio_driver_StopVoice(int index)
+{
+  if (DriverVoice* v = At(index))
+    Release(*v);
+}
+
+int audio_driver_IsVoiceActive(int index)
+{
+  const DriverVoice* v = At(index);
+  return v && v->portVoice >= 0;
+}
+
+int audio_driver_GetPortVoice(int index)
+{
+  const DriverVoice* v = At(index);
+  return v ? v->portVoice : -1;
+}
+
+void audio_driver_SetVoiceVolume(int index, int volume)
+{
+  if (DriverVoice* v = At(index))
+    v->volumeTarget = static_cast<float>(volume) / 255.0f;
+}
+
+void audio_driver_SetVoicePan(int index, int pan)
+{
+  if (DriverVoice* v = At(index))
+    v->pan = static_cast<float>(pan) / 255.0f;
+}
+
+int audio_driver_SetMasterVolume(int volume)
+{
+  s_drv.master = static_cast<uint32_t>(volume);
+  return volume;
+}
+
+void audio_driver_SetEffectsVolume(int volume)
+{
+  if (static_cast<uint32_t>(volume) != s_drv.effects)
+    s_drv.effectsChanged = 1;
+  s_drv.effects = static_cast<uint32_t>(volume);
+}
+
+int audio_driver_GetEffectsVolume()
+{
+  return static_cast<int>(s_drv.effects);
+}
+
+void audio_driver_LoadNames(const void* names, uint32_t count)
+{
+  audio_driver_FreeNames();
+  if (!names || count == 0)
+    return;
+  s_names = static_cast<char*>(mem_Alloc(count * 32));
+  if (!s_names)
+    return;
+  std::memcpy(s_names, names, size_t{count} * 32);
+  s_nameCount = count;
+}
+
+const char* audio_driver_GetName(uint32_t id)
+{
+  return s_names && id < s_nameCount ? s_names + size_t{id} * 32 : nullptr;
+}
+
+void audio_driver_FreeNames()
+{
+  if (s_names)
+    mem_Free(s_names);
+  s_names = nullptr;
+  s_nameCount = 0;
+}
+
+void audio_driver_Update()
+{
+  const float now = ps2GetSeconds();
+  if (s_drv.callback)
+    s_drv.callback(now - s_drv.previous);
+  s_drv.previous = now;
+  for (DriverVoice& v : s_drv.voices)
+    UpdateVoice(v, now);
+  sndFrame();
+  s_drv.effectsChanged = 0;
+}
+
+void audio_driver_StopAll()
+{
+  audio_driver_Update();
+  audio_driver_Update();
+  for (DriverVoice& v : s_drv.voices)
+    Release(v);
+  audio_driver_Update();
+}

@@ -1,0 +1,170 @@
+// audiodrv_test.cpp -- the sound driver's voices against the stand-in port server: key-on
+// pitch and volumes, smoothing of a volume jump, the end of a sound's length, the pause bank's
+// dropped starts and the driver's own voice numbers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "boat/game/audiodrv.h"
+#include "boat/game/llstream.h"
+#include "console/ee/kernel.h"
+#include "console/hw/spu2.h"
+#include "console/iop/libsd.h"
+#include "port/di_rpc_ee.h"
+#include "port/ps2File.h"
+#include "port/ps2Helper.h"
+#include "port/rpc_ee.h"
+#include "port/sound_rpc_ee.h"
+#include "tests/iop/iop_fixture.h"
+#include "tests/port/rpc/fake_server.h"
+#include "tools/mksndbank/sndbank_builder.h"
+
+// The port layer's argument parser is linked with the client; its linear-load calls are not
+// taken here.
+void llSetMode(int) {}
+void llEndShortReplay(int32_t, int32_t) {}
+
+namespace
+{
+namespace sd = console::iop::sd;
+constexpr int BANK = 20;
+
+mksndbank::Pcm Tone(uint32_t rate, double seconds)
+{
+  mksndbank::Pcm p;
+  p.rate = rate;
+  p.channels = 1;
+  const auto frames = static_cast<size_t>(rate * seconds);
+  for (size_t i = 0; i < frames; ++i)
+    p.samples.push_back(static_cast<int16_t>(std::lround(8000 * std::sin(0.05 * double(i)))));
+  return p;
+}
+
+uint32_t Word(const fake_server::Bytes& b, size_t i)
+{
+  uint32_t v;
+  std::memcpy(&v, b.data() + 4 * i, 4);
+  return v;
+}
+
+int s_callbacks = 0;
+void Bookkeeping(float)
+{
+  ++s_callbacks;
+}
+
+class SoundDriver : public ::testing::Test
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    fake_server::Start();
+    static auto* spu = new console::hw::spu2::Spu2;
+    sd::Attach(spu);
+    iop_test::RunOnIop([] { sd::Init(0); });
+    fake_server::Get().spu = spu;
+    eeRpcInit(0);
+    diInit();
+    ASSERT_GE(diOpenImage("host0:ZELVO.IMG"), 0);
+    ps2FileInit();
+    sndInit();
+    console::ee::AddIntcHandler(console::ee::INTC_VBLANK_START, ps2VBlankHandler, -1);
+    console::ee::EnableIntc(console::ee::INTC_VBLANK_START);
+    // Sound 0: 22,050 Hz for 0.2 s; 1: 44,100 Hz for 0.1 s.
+    const mksndbank::Bank bank =
+        mksndbank::BuildBank(BANK, {{Tone(22050, 0.2), 0}, {Tone(44100, 0.1), 0}}, Tone(48000, 0.05));
+    fake_server::AddFile("ps2data\\sound\\bnk_20.sh", bank.sh, true);
+    fake_server::AddFile("ps2data\\sound\\bnk_20.sb", bank.sb, false);
+    fake_server::AddFile("ps2data\\sound\\bnk_20.ss", bank.ss, false);
+    ASSERT_EQ(sndLoadBank(BANK, -1, 0), 1);
+  }
+  void SetUp() override
+  {
+    audio_driver_Init(Bookkeeping);
+    audio_driver_SetPaused(false);
+    sndFrame();
+    fake_server::ClearLog();
+  }
+  void TearDown() override { audio_driver_StopAll(); }
+  // One field of time, then an update cycle.
+  static void Field()
+  {
+    console::ee::WaitVBlankStart();
+    audio_driver_Update();
+  }
+};
+
+TEST_F(SoundDriver, KeyOnAtTheRatePitchAndCentredVolumes)
+{
+  audio_driver_PlayVoice(3, BANK, 0, 255, 0); // pan 0: still mixed centred
+  audio_driver_PlayVoice(4, BANK, 1, 255, 255);
+  audio_driver_Update();
+  const auto plays = fake_server::Commands(SND_CMD_PLAY);
+  ASSERT_EQ(plays.size(), 2u);
+  EXPECT_TRUE(plays[0].batched);
+  EXPECT_EQ(Word(plays[0].args, 3), 1881u);
+  EXPECT_EQ(Word(plays[1].args, 3), 3763u);
+  for (const auto& p : plays)
+  {
+    EXPECT_EQ(Word(p.args, 4), 8159u);
+    EXPECT_EQ(Word(p.args, 5), 8159u);
+  }
+  EXPECT_GE(audio_driver_GetPortVoice(3), 0);
+  EXPECT_NE(audio_driver_GetPortVoice(3), audio_driver_GetPortVoice(4));
+  EXPECT_EQ(s_callbacks > 0, true);
+}
+
+TEST_F(SoundDriver, VolumeJumpTakesFourUpdates)
+{
+  audio_driver_PlayVoice(0, BANK, 0, 0, 128);
+  audio_driver_Update();
+  fake_server::ClearLog();
+  audio_driver_SetVoiceVolume(0, 255);
+  for (int i = 0; i < 6; ++i)
+    audio_driver_Update(); // no time passes: the sound stays within its length
+  const auto changes = fake_server::Commands(SND_CMD_CHANGE);
+  ASSERT_EQ(changes.size(), 4u);
+  const uint32_t expect[] = {static_cast<uint32_t>(16383.0f * (0.3f * 254 / 255) * 0.5f),
+                             static_cast<uint32_t>(16383.0f * (0.6f * 254 / 255) * 0.5f),
+                             static_cast<uint32_t>(16383.0f * (0.90000004f * 254 / 255) * 0.5f),
+                             8159u};
+  EXPECT_EQ(Word(changes[3].args, 3), expect[3]);
+  EXPECT_LT(Word(changes[0].args, 3), Word(changes[1].args, 3));
+  EXPECT_LT(Word(changes[1].args, 3), Word(changes[2].args, 3));
+  EXPECT_LT(Word(changes[2].args, 3), Word(changes[3].args, 3));
+  EXPECT_NEAR(Word(changes[0].args, 3), expect[0], 2u);
+}
+
+TEST_F(SoundDriver, LengthRunsOutThenKeyOff)
+{
+  audio_driver_PlayVoice(5, BANK, 0, 255, 128); // 0.2 s
+  audio_driver_Update();
+  int fields = 0;
+  while (audio_driver_IsVoiceActive(5) && fields < 60)
+  {
+    Field();
+    ++fields;
+  }
+  EXPECT_FALSE(audio_driver_IsVoiceActive(5));
+  EXPECT_GE(fields, 12); // 0.2 s + 0.01 of 1/60 s fields
+  EXPECT_LE(fields, 14);
+  EXPECT_EQ(fake_server::Commands(SND_CMD_KEY_OFF).size(), 1u);
+}
+
+TEST_F(SoundDriver, PausedStartsOutsideThePauseBankAreDropped)
+{
+  audio_driver_SetPaused(true);
+  audio_driver_PlayVoice(0, BANK, 0, 255, 128);
+  audio_driver_Update();
+  EXPECT_FALSE(audio_driver_IsVoiceActive(0));
+  EXPECT_TRUE(fake_server::Commands(SND_CMD_PLAY).empty());
+  // A sound of a bank not loaded, and a driver voice out of range, play nothing.
+  audio_driver_SetPaused(false);
+  audio_driver_PlayVoice(1, 21, 0, 255, 128);
+  audio_driver_PlayVoice(48, BANK, 0, 255, 128);
+  audio_driver_PlayVoice(2, BANK, 7, 255, 128);
+  audio_driver_Update();
+  EXPECT_TRUE(fake_server::Commands(SND_CMD_PLAY).empty());
+}
+} // namespace
