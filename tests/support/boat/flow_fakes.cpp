@@ -185,7 +185,7 @@ void LogAllocations(std::vector<std::pair<uint32_t, uint32_t>>* log)
   std::memcpy(buffer, s_operator, sizeof(s_operator));
 }
 
-int ps2disp_WaitDrawing()
+[[gnu::weak]] int ps2disp_WaitDrawing()
 {
   ++s_waits;
   // Every transfer started (also a deferred one) runs to its end.
@@ -354,7 +354,7 @@ float WaterFrameTime()
 }
 } // namespace boat_fakes
 
-void ps2disp_Flip()
+[[gnu::weak]] void ps2disp_Flip()
 {
   if (sceGsSyncPath(0, 0) != 0)
     std::printf("gs sync path error!\n");
@@ -368,7 +368,7 @@ void ps2disp_Flip()
 // The fake has one frame buffer and runs each packet when it is sent: an uploaded picture is
 // put in when the next frame context (the one that keeps it) is begun, after the packet sent
 // meanwhile has drawn.
-void ps2disp_UploadPicture(int, const uint32_t* pixels)
+[[gnu::weak]] void ps2disp_UploadPicture(int, const uint32_t* pixels)
 {
   ++s_uploads;
   const size_t n = static_cast<size_t>(GSettings.width) * GSettings.height;
@@ -378,12 +378,12 @@ void ps2disp_UploadPicture(int, const uint32_t* pixels)
   s_picturePending = true;
 }
 
-void ps2disp_BeginFrame()
+[[gnu::weak]] void ps2disp_BeginFrame()
 {
   FrameContext(false);
 }
 
-void ps2disp_BeginFrameKeepPicture()
+[[gnu::weak]] void ps2disp_BeginFrameKeepPicture()
 {
   ++s_keepFrames;
   FrameContext(true);
