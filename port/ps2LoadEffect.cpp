@@ -2,12 +2,14 @@
 #include "port/ps2LoadEffect.h"
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "console/ee/fileio.h"
 #include "console/ee/gs_lib.h"
 #include "console/ee/heap.h"
 #include "console/ee/kernel.h"
@@ -239,7 +241,7 @@ void ThreadMain(void*)
   ee::ExitThread();
 }
 
-void PictureFailed(int line)
+[[maybe_unused]] void PictureFailed(int line)
 {
   std::printf("d2dAssert Failed: %s[%d]", "ps2LoadEffect", line);
   ps2Stop("the loading screen's picture is damaged");
@@ -451,7 +453,8 @@ void loadEffectFill(int red, int green, int blue, float alpha)
 namespace
 {
 // The picture's header and pixels streamed from the disk image; nullptr when the file is not
-// there, is shorter than its header says, or the pixels cannot be had.
+// there, or its header disagrees with its size (width x height x 2 against the byte count and
+// the file), or the pixels cannot be had.
 uint16_t* StreamPicture(const char* name, X16Header* header)
 {
   const int channel = diStreamOpen(name);
@@ -464,10 +467,9 @@ uint16_t* StreamPicture(const char* name, X16Header* header)
       diStreamRead(channel, head, X16_HEADER_SIZE) == static_cast<int32_t>(X16_HEADER_SIZE))
   {
     std::memcpy(header, head, sizeof(*header));
-    // The header's byte count must be in the file: a longer promise would read past it.
-    if (header->bytes <= static_cast<uint32_t>(size) - X16_HEADER_SIZE)
+    if (d2dX16Valid(*header, static_cast<uint32_t>(size)))
     {
-      pixels = static_cast<uint16_t*>(d2dMalloc(header->bytes ? header->bytes : 2));
+      pixels = static_cast<uint16_t*>(d2dMalloc(header->bytes));
       const auto want = static_cast<int32_t>(header->bytes);
       if (pixels && diStreamRead(channel, pixels, want) != want)
       {
@@ -479,14 +481,53 @@ uint16_t* StreamPicture(const char* name, X16Header* header)
   diStreamClose(channel);
   return pixels;
 }
+
+// The same from a plain file (the disc or the host, as the whole-file loader names it).
+uint16_t* FilePicture(const char* name, X16Header* header)
+{
+  ps2SetDataFile(name);
+  char path[300];
+  if (GSettings.bCd)
+  {
+    char upper[256];
+    std::snprintf(upper, sizeof(upper), "%s", name);
+    for (char* p = upper; *p; ++p)
+      *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    std::snprintf(path, sizeof(path), "cdrom0:\\%s;1", upper);
+  }
+  else
+    std::snprintf(path, sizeof(path), "host0:%s", name);
+  const int fd = ee::FioOpen(path, ee::FIO_RDONLY);
+  if (fd < 0)
+    return nullptr;
+  uint16_t* pixels = nullptr;
+  uint8_t head[X16_HEADER_SIZE];
+  const int size = ee::FioLseek(fd, 0, ee::FIO_SEEK_END);
+  if (size >= static_cast<int>(X16_HEADER_SIZE) && ee::FioLseek(fd, 0, ee::FIO_SEEK_SET) == 0 &&
+      ee::FioRead(fd, head, X16_HEADER_SIZE) == static_cast<int>(X16_HEADER_SIZE))
+  {
+    std::memcpy(header, head, sizeof(*header));
+    if (d2dX16Valid(*header, static_cast<uint32_t>(size)))
+    {
+      pixels = static_cast<uint16_t*>(d2dMalloc(header->bytes));
+      const auto want = static_cast<int>(header->bytes);
+      if (pixels && ee::FioRead(fd, pixels, want) != want)
+      {
+        d2dFree(pixels);
+        pixels = nullptr;
+      }
+    }
+  }
+  ee::FioClose(fd);
+  return pixels;
+}
 } // namespace
 
 int loadEffectLoadPicture(const char* name, D2dSurface* surface, int markOpaque, int fromImage)
 {
   X16Header header;
-  auto* pixels = fromImage && diIsImageOpen()
-                     ? StreamPicture(name, &header)
-                     : static_cast<uint16_t*>(d2dLoadFile(name, &header));
+  auto* pixels =
+      fromImage && diIsImageOpen() ? StreamPicture(name, &header) : FilePicture(name, &header);
   if (!pixels)
     return 0;
 #else
@@ -513,7 +554,15 @@ int loadEffectLoadPicture(const char* name, D2dSurface* surface, int markOpaque)
     header.flags |= 1;
   }
   if (!d2dAllocSurface(surface, header.width, header.height, 16, header.flags & 1))
+  {
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+    // A picture graphics memory has no room for is refused, not a stop.
+    d2dFree(pixels);
+    return 0;
+#else
     PictureFailed(365);
+#endif
+  }
   d2dUploadImage(surface, pixels, 2);
   d2dFree(pixels);
   return 1;

@@ -6,12 +6,12 @@
 
 namespace
 {
-void Begin(int command)
+void Begin(int command, const void* parameters = nullptr)
 {
   while (loadEffectGetCommand() != 0)
     sceGsSyncV(0);
   loadEffectLock();
-  loadscr_Content(command, nullptr);
+  loadscr_Content(command, parameters);
   loadEffectUnlock();
 }
 } // namespace
@@ -24,6 +24,12 @@ void loadscr_Begin()
 void loadscr_BeginGame()
 {
   Begin(LOADSCR_GAME);
+}
+
+void loadscr_BeginRace(int track, int boat, const char* hint)
+{
+  const LoadscrRaceParams parameters{track, boat, hint};
+  Begin(LOADSCR_RACE, &parameters);
 }
 
 int loadscr_IsActive()

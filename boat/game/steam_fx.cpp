@@ -1,5 +1,6 @@
-// steam_standins.cpp -- the game flow's plume callbacks: a slot's particles fade, move, grow and
-// spin; new ones come from its line or ring at its rate; both draws blend per particle.
+// steam_fx.cpp -- the plume callbacks the steam emitters install: a slot's particles fade, move,
+// grow and spin; new ones come from its line or ring at its rate; the two draws differ only in
+// how the colour is combined.
 #include <cmath>
 #include <cstdint>
 
@@ -54,6 +55,7 @@ void Draw(EmitterGroup* g, int colour)
   else
     rstate_SetColorCombine(1, 0, 1, 2, 0);
   rstate_SetAlphaCombine(3, 1, 1, 1, 0);
+  // Bound repeating in both directions (not clamped).
   tex_Bind(e->texture.get());
   tex_SetClamp(e->texture.get(), 1, 1);
   for (auto* p = static_cast<Particle*>(list_First(&g->particles)); p;
@@ -69,7 +71,7 @@ void Draw(EmitterGroup* g, int colour)
 }
 } // namespace
 
-__attribute__((weak)) void steam_Update(Emitter* e)
+void steam_Update(Emitter* e)
 {
   auto* s = static_cast<SteamSlot*>(e->owner.get());
   for (auto* g = static_cast<EmitterGroup*>(list_First(&e->groups)); g;
@@ -123,12 +125,12 @@ __attribute__((weak)) void steam_Update(Emitter* e)
   }
 }
 
-__attribute__((weak)) void steam_Draw(EmitterGroup* g)
+void steam_Draw(EmitterGroup* g)
 {
   Draw(g, 1);
 }
 
-__attribute__((weak)) void steam_DrawAlt(EmitterGroup* g)
+void steam_DrawAlt(EmitterGroup* g)
 {
   Draw(g, 0);
 }
