@@ -7,6 +7,8 @@
 
 #include "boat/engine/mem.h"
 #include "boat/game/audiodrv.h"
+#include "console/ee/kernel.h"
+#include "port/audio_music.h"
 #include "port/ps2Helper.h"
 #include "port/rpc_ee.h"
 #include "port/sound_rpc_ee.h"
@@ -192,6 +194,7 @@ int audio_driver_Init(AudioUpdateCallback callback)
     Clear(v);
   s_drv.effects = 255;
   s_drv.master = 255;
+  musicInit();
   return 1;
 }
 
@@ -291,6 +294,7 @@ void audio_driver_Update()
   s_drv.previous = now;
   for (DriverVoice& v : s_drv.voices)
     UpdateVoice(v, now);
+  musicUpdate();
   sndFrame();
   s_drv.effectsChanged = 0;
 }
@@ -301,5 +305,21 @@ void audio_driver_StopAll()
   audio_driver_Update();
   for (DriverVoice& v : s_drv.voices)
     Release(v);
+  if (!musicIsIdle())
+    musicRequestStop();
+  audio_driver_Update();
+  // A stream that never becomes ready or never ends would hold the caller for ever.
+  int fields = 0;
+  while (!musicIsIdle())
+  {
+    if (fields++ == AUDIO_STOP_WAIT_FIELDS)
+    {
+      std::printf(">>>audio_driver_StopAll: music not idle after %d fields, going on\n",
+                  AUDIO_STOP_WAIT_FIELDS);
+      break;
+    }
+    console::ee::WaitVBlankStart();
+    audio_driver_Update();
+  }
   audio_driver_Update();
 }

@@ -85,7 +85,9 @@ void audio_driver_SetPaused(bool paused);
 // The per-frame update cycle: the manager's bookkeeping with the elapsed seconds, every voice's
 // end check and smoothing, then the sound client's frame (the batch flushed).
 void audio_driver_Update();
-// Every voice released, with update cycles before and after.
+// Every voice released and the music stopped, with update cycles before and after; waits for
+// the music player to go idle, a field at a time, for at most AUDIO_STOP_WAIT_FIELDS fields.
+constexpr int AUDIO_STOP_WAIT_FIELDS = 240;
 void audio_driver_StopAll();
 void audio_driver_SetEffectsVolume(int volume);
 int audio_driver_GetEffectsVolume();

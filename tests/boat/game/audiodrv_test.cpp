@@ -11,6 +11,7 @@
 #include "console/ee/kernel.h"
 #include "console/hw/spu2.h"
 #include "console/iop/libsd.h"
+#include "port/audio_music.h"
 #include "port/di_rpc_ee.h"
 #include "port/ps2File.h"
 #include "port/ps2Helper.h"
@@ -166,5 +167,31 @@ TEST_F(SoundDriver, PausedStartsOutsideThePauseBankAreDropped)
   audio_driver_PlayVoice(2, BANK, 7, 255, 128);
   audio_driver_Update();
   EXPECT_TRUE(fake_server::Commands(SND_CMD_PLAY).empty());
+}
+TEST_F(SoundDriver, StopAllWaitsForTheMusicButNotForEver)
+{
+  // A track that opens and plays: the stop fades it out and the wait ends once idle.
+  fake_server::Server& server = fake_server::Get();
+  server.statusPollsUntilReady = 3;
+  server.atEnd = 0;
+  musicPlay(22, 1);
+  for (int i = 0; i < 20; ++i)
+    Field();
+  ASSERT_FALSE(musicIsIdle());
+  testing::internal::CaptureStdout();
+  audio_driver_StopAll();
+  EXPECT_TRUE(musicIsIdle());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  // A stream that never becomes ready: the wait gives up after 240 fields, with a message.
+  server.statusPollsUntilReady = -1;
+  musicPlay(23, 1);
+  Field();
+  testing::internal::CaptureStdout();
+  audio_driver_StopAll();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(musicIsIdle());
+  EXPECT_EQ(out, ">>>audio_driver_StopAll: music not idle after 240 fields, going on\n");
+  server.statusPollsUntilReady = 3;
+  musicStopAndWait();
 }
 } // namespace
