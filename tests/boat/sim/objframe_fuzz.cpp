@@ -29,6 +29,7 @@
 #include "boat/sim/dispgroup.h"
 #include "boat/sim/objframe.h"
 #include "tests/boat/engine/r2_fixture.h"
+#include "tests/boat/sim/objframe_fixture.h"
 #include "tests/boat/support/boats_standin.h"
 #include "tests/boat/support/game_standin.h"
 #include "tests/support/fuzz_seeds.h"
@@ -70,15 +71,6 @@ WorldOb* Crosser(uint32_t flags)
   ob->racer = racer;
   return ob;
 }
-
-std::vector<WorldOb*> s_objects;
-int Collect(WorldOb* ob)
-{
-  const int r = objectid_Dispatch(ob);
-  if (r == 0)
-    s_objects.push_back(ob);
-  return r;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -98,21 +90,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  r2test::Reset(24u << 20);
-  standins_Log().recordOnly = false;
-  boat_game::Reset();
-  boat_boats::Reset();
-  sector_Init();
-  coll_Init();
-  worldcoll_InitList();
-  worldlight_InitHook();
-  worldob_InitList();
-  particle_Init();
-  steam_Init();
-  anim_Init();
-  scenery_InitGlowOffsets();
-  worldfx_Init();
-  latedraw_Init();
+  objframe_fixture::ResetWorld();
   if (r2_Open("showcase.r2") != 1)
     return 0;
   obsys_Init();
@@ -139,8 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   race_State.track = size > 0 ? data[0] % 13 : 0;
   tripwire_ResetAll();
   objectid_ResetAll();
-  s_objects.clear();
-  track_LoadObjects(Collect);
+  std::vector<WorldOb*>& objects = objframe_fixture::Collected();
+  objects.clear();
+  track_LoadObjects(objframe_fixture::Collect);
   objframe_RaceStart(race_State.track, nullptr);
   WorldOb* local = Crosser(RACER_HUMAN | RACER_LOCAL);
   WorldOb* drone = Crosser(0);
@@ -154,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       if (b & 1)
         tripwire_Dispatch((b & 2) ? local : drone, wires[k], (b & 4) ? 1 : 0);
     }
-    for (WorldOb* ob : s_objects)
+    for (WorldOb* ob : objects)
     {
       if (!(ob->flags & WORLDOB_FROZEN) && ob->update.get())
         ob->update.get()(ob);

@@ -29,6 +29,7 @@
 #include "boat/sim/dispgroup.h"
 #include "boat/sim/objframe.h"
 #include "tests/boat/engine/r2_fixture.h"
+#include "tests/boat/sim/objframe_fixture.h"
 #include "tests/boat/support/boats_standin.h"
 #include "tests/boat/support/game_standin.h"
 #include "tools/mkboattrack/showcase_track.h"
@@ -60,21 +61,7 @@ int LoggedDispatch(WorldOb* ob)
 // through the registry; the loader's output in *printed.
 void LoadShowcase(std::string* printed)
 {
-  r2test::Reset(24u << 20);
-  standins_Log().recordOnly = false;
-  boat_game::Reset();
-  boat_boats::Reset();
-  sector_Init();
-  coll_Init();
-  worldcoll_InitList();
-  worldlight_InitHook();
-  worldob_InitList();
-  particle_Init();
-  steam_Init();
-  anim_Init();
-  scenery_InitGlowOffsets();
-  worldfx_Init();
-  latedraw_Init();
+  objframe_fixture::ResetWorld();
   r2test::WriteR2("showcase.r2", showcase::Entries());
   ASSERT_EQ(r2_Open("showcase.r2"), 1);
   obsys_Init();

@@ -30,6 +30,7 @@
 #include "boat/sim/objframe.h"
 #include "boat/sim/racer.h"
 #include "tests/boat/engine/r2_fixture.h"
+#include "tests/boat/sim/objframe_fixture.h"
 #include "tests/boat/support/boats_standin.h"
 #include "tests/boat/support/game_standin.h"
 #include "tests/support/fuzz_seeds.h"
@@ -94,15 +95,6 @@ WorldOb* Crosser(RacerRecord* racer, uint32_t flags)
   racer->worldOb = ob;
   return ob;
 }
-
-std::vector<WorldOb*> s_objects;
-int Collect(WorldOb* ob)
-{
-  const int r = objectid_Dispatch(ob);
-  if (r == 0)
-    s_objects.push_back(ob);
-  return r;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -122,21 +114,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  r2test::Reset(24u << 20);
-  standins_Log().recordOnly = false;
-  boat_game::Reset();
-  boat_boats::Reset();
-  sector_Init();
-  coll_Init();
-  worldcoll_InitList();
-  worldlight_InitHook();
-  worldob_InitList();
-  particle_Init();
-  steam_Init();
-  anim_Init();
-  scenery_InitGlowOffsets();
-  worldfx_Init();
-  latedraw_Init();
+  objframe_fixture::ResetWorld();
   if (r2_Open("temple.r2") != 1)
     return 0;
   obsys_Init();
@@ -185,8 +163,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return 0;
   tripwire_ResetAll();
   objectid_ResetAll();
-  s_objects.clear();
-  track_LoadObjects(Collect);
+  std::vector<WorldOb*>& objects = objframe_fixture::Collected();
+  objects.clear();
+  track_LoadObjects(objframe_fixture::Collect);
   objframe_RaceStart(temple::TRACK_NUMBER, static_cast<Mesh3dObject*>(sector_TerrainMesh));
   mesh3d_SetBuildOnly(1);
   float z = 0.0f;
@@ -204,11 +183,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       if ((b & 0x19) == 0x19)
         tripwire_Dispatch((b & 2) ? local : drone, WIRES[k], (b & 4) ? 1 : 0);
     }
-    for (size_t k = 0; k < s_objects.size(); ++k)
+    for (size_t k = 0; k < objects.size(); ++k)
       if ((byte(k * 3 + static_cast<size_t>(frame) * 5) & 0x61) == 0x61)
-        nile_OnTriggerCollision(&racer_Table[(byte(k) & 1) ? 0 : 1], s_objects[k]);
+        nile_OnTriggerCollision(&racer_Table[(byte(k) & 1) ? 0 : 1], objects[k]);
     worldob_UpdateAll(1);
-    for (WorldOb* ob : s_objects)
+    for (WorldOb* ob : objects)
       if (ob->draw.get() && !(ob->flags & (WORLDOB_FROZEN | WORLDOB_HIDDEN)))
         ob->draw.get()(ob);
     objframe_RaceUpdate(temple::TRACK_NUMBER);

@@ -37,6 +37,7 @@
 #include "boat/sim/storm.h"
 #include "boat/sim/water.h"
 #include "tests/boat/engine/r2_fixture.h"
+#include "tests/boat/sim/objframe_fixture.h"
 #include "tests/boat/support/boats_standin.h"
 #include "tests/boat/support/game_standin.h"
 #include "tools/mkboattrack/temple_track.h"
@@ -79,21 +80,7 @@ protected:
 
   void SetUp() override
   {
-    r2test::Reset(24u << 20);
-    standins_Log().recordOnly = false;
-    boat_game::Reset();
-    boat_boats::Reset();
-    sector_Init();
-    coll_Init();
-    worldcoll_InitList();
-    worldlight_InitHook();
-    worldob_InitList();
-    particle_Init();
-    steam_Init();
-    anim_Init();
-    scenery_InitGlowOffsets();
-    worldfx_Init();
-    latedraw_Init();
+    objframe_fixture::ResetWorld();
     ASSERT_EQ(r2_Open("temple.r2"), 1);
     obsys_Init();
     track_InitMarks();
