@@ -7,6 +7,7 @@
 
 #include "boat/engine/mem.h"
 #include "boat/game/audiodrv.h"
+#include "boat/sim/game.h"
 #include "console/ee/kernel.h"
 #include "port/audio_music.h"
 #include "port/ps2Helper.h"
@@ -41,6 +42,9 @@ struct DriverState
   uint32_t master;
   uint32_t effects, effectsChanged;
   DriverVoice voices[AUDIO_DRIVER_VOICES];
+  uint8_t mainLoaded, droneLoaded;
+  DriverVoice drone[2];
+  DriverVoice main[3];
 };
 
 DriverState s_drv;
@@ -192,6 +196,10 @@ int audio_driver_Init(AudioUpdateCallback callback)
   s_drv.previous = ps2GetSeconds();
   for (DriverVoice& v : s_drv.voices)
     Clear(v);
+  for (DriverVoice& v : s_drv.drone)
+    Clear(v);
+  for (DriverVoice& v : s_drv.main)
+    Clear(v);
   s_drv.effects = 255;
   s_drv.master = 255;
   musicInit();
@@ -299,8 +307,95 @@ void audio_driver_Update()
   s_drv.effectsChanged = 0;
 }
 
+void audio_driver_StartMainEngines(uint32_t id0, uint32_t id1, uint32_t id2)
+{
+  if (race_State.twoPlayer || s_drv.mainLoaded)
+    return;
+  const uint32_t ids[3] = {id0, id1, id2};
+  for (int k = 0; k < 3; ++k)
+    if (sndGetSound(ids[k], nullptr))
+    {
+      Release(s_drv.main[k]);
+      StartVoice(s_drv.main[k], ids[k], 0.0f, 0.5f, 1.0f);
+    }
+  s_drv.mainLoaded = 1;
+}
+
+void audio_driver_StartDroneEngines(uint32_t id)
+{
+  if (s_drv.droneLoaded)
+    return;
+  if (sndGetSound(id, nullptr))
+    for (DriverVoice& v : s_drv.drone)
+    {
+      Release(v);
+      StartVoice(v, id, 0.0f, 0.5f, 1.0f);
+    }
+  s_drv.droneLoaded = 1;
+}
+
+void audio_driver_StopMainEngines()
+{
+  for (DriverVoice& v : s_drv.main)
+    Release(v);
+  s_drv.mainLoaded = 0;
+}
+
+void audio_driver_StopDroneEngines()
+{
+  for (DriverVoice& v : s_drv.drone)
+    Release(v);
+  s_drv.droneLoaded = 0;
+}
+
+void audio_driver_SetEngine(int engine, int volume, int rpm, int pan)
+{
+  const float V = static_cast<float>(volume) / 255.0f, P = static_cast<float>(pan) / 255.0f;
+  const float now = ps2GetSeconds();
+  if (engine == 0)
+  {
+    if (!s_drv.mainLoaded)
+      return;
+    EngineVoiceMix mix[3];
+    audio_driver_EngineMix(rpm, V, mix);
+    for (int k = 0; k < 3; ++k)
+    {
+      DriverVoice& v = s_drv.main[k];
+      v.volumeTarget = mix[k].volume;
+      if (mix[k].sounds)
+      {
+        v.pitchTarget = mix[k].pitch;
+        v.pan = P;
+      }
+    }
+    for (DriverVoice& v : s_drv.main)
+      UpdateVoice(v, now);
+  }
+  else if (engine == 1 || engine == 2)
+  {
+    if (!s_drv.droneLoaded)
+      return;
+    DriverVoice& v = s_drv.drone[engine - 1];
+    v.volumeTarget = V;
+    v.pan = P;
+    v.pitchTarget = static_cast<float>(rpm) / 128.0f;
+    UpdateVoice(v, now);
+  }
+}
+
+void audio_driver_SetEngineTwoPlayer(int engine, int volume, int rpm, int pan, int player)
+{
+  if (engine == 0 && (player == 0 || player == 1))
+    audio_driver_SetEngine(1 + player, volume, rpm, pan);
+}
+
 void audio_driver_StopAll()
 {
+  // The engine voices go; their loaded marks stay.
+  for (DriverVoice& v : s_drv.drone)
+    Release(v);
+  for (DriverVoice& v : s_drv.main)
+    Release(v);
   audio_driver_Update();
   audio_driver_Update();
   for (DriverVoice& v : s_drv.voices)

@@ -91,5 +91,12 @@ constexpr int AUDIO_STOP_WAIT_FIELDS = 240;
 void audio_driver_StopAll();
 void audio_driver_SetEffectsVolume(int volume);
 int audio_driver_GetEffectsVolume();
+// Engines: three main voices (not in a two-player race) and two drone voices, each started
+// once at volume 0 until stopped. Engine 0 is the main crossfade, 1 and 2 the drone voices;
+// in a two-player race player 0's and 1's engine 0 drive drone voices 1 and 2.
+void audio_driver_StartMainEngines(uint32_t id0, uint32_t id1, uint32_t id2);
+void audio_driver_StartDroneEngines(uint32_t id);
+void audio_driver_SetEngine(int engine, int volume, int rpm, int pan);
+void audio_driver_SetEngineTwoPlayer(int engine, int volume, int rpm, int pan, int player);
 // The port voice a driver voice holds (-1 none), for inspection.
 int audio_driver_GetPortVoice(int index);

@@ -8,6 +8,7 @@
 
 #include "boat/game/audiodrv.h"
 #include "boat/game/llstream.h"
+#include "boat/sim/game.h"
 #include "console/ee/kernel.h"
 #include "console/hw/spu2.h"
 #include "console/iop/libsd.h"
@@ -25,6 +26,8 @@
 // taken here.
 void llSetMode(int) {}
 void llEndShortReplay(int32_t, int32_t) {}
+// The race flow's state, read for the two-player rule.
+RaceState race_State{};
 
 namespace
 {
@@ -193,5 +196,47 @@ TEST_F(SoundDriver, StopAllWaitsForTheMusicButNotForEver)
   EXPECT_EQ(out, ">>>audio_driver_StopAll: music not idle after 240 fields, going on\n");
   server.statusPollsUntilReady = 3;
   musicStopAndWait();
+}
+TEST_F(SoundDriver, EnginesStartSilentAndFollowTheCrossfade)
+{
+  const uint32_t low = BANK << 16 | 0, high = BANK << 16 | 1;
+  race_State.twoPlayer = 1;
+  audio_driver_StartMainEngines(low, high, low); // not in a two-player race
+  audio_driver_Update();
+  EXPECT_TRUE(fake_server::Commands(SND_CMD_PLAY).empty());
+  race_State.twoPlayer = 0;
+  audio_driver_StartMainEngines(low, high, BANK << 16 | 9); // the third does not exist
+  audio_driver_StartMainEngines(low, low, low);            // once until stopped
+  audio_driver_Update();
+  auto plays = fake_server::Commands(SND_CMD_PLAY);
+  ASSERT_EQ(plays.size(), 2u);
+  EXPECT_EQ(Word(plays[0].args, 4), 0u); // volume 0
+  EXPECT_EQ(Word(plays[1].args, 3), 3763u);
+  fake_server::ClearLog();
+  // Full rpm: voice 0 alone at the full volume, pitch factor (128 + 127)/128 on 1881. The
+  // engine voices move when set (once a frame), by the smoothing steps: the first set moves
+  // the volume by 0.3 and the pitch by 0.1, ten reach the target.
+  audio_driver_SetEngine(0, 255, 255, 128);
+  audio_driver_Update(); // the batch goes out
+  auto changes = fake_server::Commands(SND_CMD_CHANGE);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(Word(changes[0].args, 3), static_cast<uint32_t>(16383.0f * 0.3f * 254 / 255 * 0.5f));
+  EXPECT_EQ(Word(changes[0].args, 2), static_cast<uint32_t>(1881 * 1.1f));
+  for (int i = 0; i < 9; ++i)
+    audio_driver_SetEngine(0, 255, 255, 128);
+  audio_driver_Update();
+  changes = fake_server::Commands(SND_CMD_CHANGE);
+  EXPECT_EQ(Word(changes.back().args, 3), 8159u);
+  EXPECT_EQ(Word(changes.back().args, 2), static_cast<uint32_t>(1881 * (255 / 128.0f)));
+  audio_driver_StopMainEngines();
+  audio_driver_Update();
+  EXPECT_EQ(fake_server::Commands(SND_CMD_KEY_OFF).size(), 2u);
+  // Drones: one id on both voices; engine 2 is the second.
+  fake_server::ClearLog();
+  audio_driver_StartDroneEngines(high);
+  audio_driver_SetEngine(2, 255, 64, 0);
+  audio_driver_Update();
+  EXPECT_EQ(fake_server::Commands(SND_CMD_PLAY).size(), 2u);
+  audio_driver_StopDroneEngines();
 }
 } // namespace
