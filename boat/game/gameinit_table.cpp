@@ -34,6 +34,7 @@
 #include "boat/game/hud.h"
 #include "boat/game/nvram.h"
 #include "boat/game/race.h"
+#include "boat/game/sky.h"
 #include "boat/game/standins_audio.h"
 #include "boat/game/standins_link.h"
 #include "boat/game/standins_race.h"
@@ -128,7 +129,7 @@ InitTableEntry gameinit_Table[GAMEINIT_ROWS + 1] = {
     /* 26 coins and credits        */ {coin_ModuleInit, nullptr, 0},
     /* 27 arrow indicator          */ {nullptr, nullptr, 0},
     /* 28 racers                   */ {racer_Startup, nullptr, 0},
-    /* 29 sky                      */ {nullptr, nullptr, 0},
+    /* 29 sky                      */ {sky_Init, nullptr, 0},
     /* 30 controls                 */ {controls_Init, controls_Shutdown, 0},
     /* 31 track tuning             */ {track_InitTweaks, nullptr, 0},
     /* 32 mesh animations          */ {anim_Init, nullptr, 0},

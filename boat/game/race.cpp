@@ -16,6 +16,7 @@
 #include "boat/game/gameseed.h"
 #include "boat/game/hud.h"
 #include "boat/game/llstream.h"
+#include "boat/game/sky.h"
 #include "boat/sim/boats.h"
 #include "boat/sim/camera.h"
 #include "boat/sim/chasecam.h"
@@ -157,6 +158,8 @@ void race_Start(int)
   else
     std::printf("RACE: no track object %s\n", track_Table[track].trackObject);
   hud_Load();
+  sky_SetFade(0.0f);
+  sky_Load(0);
   // 5. Collision particles.
   physcoll_Load();
   physcoll_Reset();
@@ -278,6 +281,9 @@ void race_DrawView(int32_t player)
     return;
   race_Flow.currentPlayer = player & 1;
   race_State.viewedHuman = static_cast<int32_t>(humanSlots[player & 1]);
+  // Full until the sector fade is built.
+  sky_SetFade(1.0f);
+  sky_DrawBackdrop();
   boats_DrawTrackingNumbers();
   hud_Draw();
 }

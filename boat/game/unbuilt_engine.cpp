@@ -5,6 +5,7 @@
 // screens run until those modules land and replace them.
 #include "boat/engine/flow.h"
 #include "boat/engine/sim.h"
+#include "boat/game/sky.h"
 #include "car/portglue/loadscr.h"
 
 #define WEAK __attribute__((weak))
@@ -28,6 +29,13 @@ WEAK uint32_t race_LocalPlace()
 }
 WEAK void menu_UnlockAllEntries() {}
 WEAK void tweak_LoadFile() {}
+WEAK int sky_Init()
+{
+  return 1;
+}
+WEAK void sky_Load(int) {}
+WEAK void sky_SetFade(float) {}
+WEAK void sky_DrawBackdrop() {}
 WEAK void audio_ClearBanks(int) {}
 WEAK void hiscore_ResetState() {}
 WEAK void audio_RemoveObjectSounds(void*) {}

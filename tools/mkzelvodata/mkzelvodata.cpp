@@ -18,6 +18,7 @@
 
 #include "tools/mkboatdata/boat_content.h"
 #include "tools/mkhudart/hud_art.h"
+#include "tools/mkskyart/sky_art.h"
 #include "tools/mkimg/img_builder.h"
 #include "tools/mkloaderdata/canvas.h"
 #include "tools/mkr2/r2_builder.h"
@@ -152,6 +153,9 @@ int main(int argc, char** argv)
   soundIndex.name = "I_SGAME_AA0";
   soundIndex.data = zelvosound::SoundIndex();
   entries.push_back(std::move(soundIndex));
+  // Every track's sky tiles (tools/mkskyart).
+  for (r2build::Entry& e : skyart::AllEntries())
+    entries.push_back(std::move(e));
 
   std::vector<mkimg::Input> inputs;
   r2build::Bytes world;

@@ -323,12 +323,13 @@ float race_SyncRandom(int a, int b)
   Record("hud_ShowMessage %d 0x%x", on, bits);
 }
 
-void sky_SetViewAngles(int yaw, int pitch, int roll)
+// Weak where the sky (boat_game_sky) defines the same.
+[[gnu::weak]] void sky_SetViewAngles(int yaw, int pitch, int roll)
 {
   Record("sky_SetViewAngles %d %d %d", yaw, pitch, roll);
 }
 
-void sky_SetTrackHeight()
+[[gnu::weak]] void sky_SetTrackHeight()
 {
   Record("sky_SetTrackHeight");
 }

@@ -358,7 +358,8 @@ __attribute__((weak)) int latedraw_OnObject(WorldOb* ob, int instance)
   Log("hud_OnFinishLine ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void sky_OnSwitch(WorldOb* ob, int argument, int forward)
+// Weak, like the radar handlers below: a test linking the sky or the radar takes theirs.
+[[gnu::weak]] void sky_OnSwitch(WorldOb* ob, int argument, int forward)
 {
   Log("sky_OnSwitch ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
@@ -368,12 +369,12 @@ void sky_OnSwitch(WorldOb* ob, int argument, int forward)
   Log("hud_OnLapLine ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void sky_OnDarken(WorldOb* ob, int argument, int forward)
+[[gnu::weak]] void sky_OnDarken(WorldOb* ob, int argument, int forward)
 {
   Log("sky_OnDarken ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void sky_OnBrighten(WorldOb* ob, int argument, int forward)
+[[gnu::weak]] void sky_OnBrighten(WorldOb* ob, int argument, int forward)
 {
   Log("sky_OnBrighten ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
@@ -383,17 +384,17 @@ __attribute__((weak)) void boats_HeadlightTripwire(WorldOb* ob, int argument, in
   Log("boats_HeadlightTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void hud_OnRadarBurst(WorldOb* ob, int argument, int forward)
+[[gnu::weak]] void hud_OnRadarBurst(WorldOb* ob, int argument, int forward)
 {
   Log("hud_OnRadarBurst ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void hud_OnRadarStaticZone(WorldOb* ob, int argument, int forward)
+[[gnu::weak]] void hud_OnRadarStaticZone(WorldOb* ob, int argument, int forward)
 {
   Log("hud_OnRadarStaticZone ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void hud_OnRadarClearZone(WorldOb* ob, int argument, int forward)
+[[gnu::weak]] void hud_OnRadarClearZone(WorldOb* ob, int argument, int forward)
 {
   Log("hud_OnRadarClearZone ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
@@ -413,7 +414,7 @@ __attribute__((weak)) void storm_OnTripwire(WorldOb* ob, int argument, int forwa
   Log("storm_OnTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void sky_OnTunnel(WorldOb* ob, int argument, int forward)
+[[gnu::weak]] void sky_OnTunnel(WorldOb* ob, int argument, int forward)
 {
   Log("sky_OnTunnel ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }

@@ -1,0 +1,152 @@
+// sky_art.cpp -- sky panoramas from integer hashes and float gradients only: a sky gradient
+// tinted per letter, clouds in the upper row, a mountain skyline in the lower row, and a small
+// corner mark per tile so a picture shows which tile is where.
+#include "tools/mkskyart/sky_art.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace skyart
+{
+namespace
+{
+constexpr uint32_t kTile = 64;                  // texels a side
+constexpr float kTexel = 256.0f / kTile;       // panorama texels per tile texel
+
+uint32_t Hash(uint32_t x)
+{
+  x ^= x >> 16;
+  x *= 0x7feb352dU;
+  x ^= x >> 15;
+  x *= 0x846ca68bU;
+  x ^= x >> 16;
+  return x;
+}
+
+// Smooth value noise over the panorama, wrapping at 768 texels.
+float Noise(float x, float y, uint32_t seed, float cell)
+{
+  const int cells = static_cast<int>(768.0f / cell);
+  const float fx = x / cell, fy = y / cell;
+  const int ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
+  const float tx = fx - static_cast<float>(ix), ty = fy - static_cast<float>(iy);
+  auto at = [&](int cx, int cy) {
+    const uint32_t wx = static_cast<uint32_t>(((cx % cells) + cells) % cells);
+    return static_cast<float>(Hash(wx * 7919U + static_cast<uint32_t>(cy) * 104729U + seed) & 0xFFFF) /
+           65535.0f;
+  };
+  const float sx = tx * tx * (3 - 2 * tx), sy = ty * ty * (3 - 2 * ty);
+  const float a = at(ix, iy) + (at(ix + 1, iy) - at(ix, iy)) * sx;
+  const float b = at(ix, iy + 1) + (at(ix + 1, iy + 1) - at(ix, iy + 1)) * sx;
+  return a + (b - a) * sy;
+}
+
+uint8_t Byte(float v)
+{
+  return static_cast<uint8_t>(std::clamp(static_cast<int>(v + 0.5f), 0, 255));
+}
+
+// The panorama's colour at texel (x, y), y down, 0..512.
+void Colour(char letter, int set, float x, float y, uint8_t out[4])
+{
+  const uint32_t seed = Hash(static_cast<uint32_t>(letter) * 31U + static_cast<uint32_t>(set));
+  const float hue = static_cast<float>(seed % 360U) * 0.017453292f;
+  // Zenith to horizon: deep to pale, tinted by the letter; set B is the evening.
+  const float t = std::clamp(y / 440.0f, 0.0f, 1.0f);
+  float r = 40 + 150 * t + 30 * std::cos(hue);
+  float g = 70 + 130 * t + 30 * std::cos(hue + 2.1f);
+  float b = 170 + 70 * t + 20 * std::cos(hue + 4.2f);
+  if (set == 1)
+  {
+    r = r * 0.9f + 60 * t;
+    g *= 0.6f;
+    b *= 0.7f;
+  }
+  const float cloud = Noise(x, y, seed, 48.0f) * 0.6f + Noise(x, y, seed + 1, 16.0f) * 0.4f;
+  const float cover = std::clamp((cloud - 0.55f) * 4.0f, 0.0f, 1.0f) * (1.0f - t * 0.6f);
+  r += (245 - r) * cover;
+  g += (245 - g) * cover;
+  b += (250 - b) * cover;
+  // The skyline: ridges above the horizon at y = 440 or so, low in the lower row, so a
+  // mirrored upper row shows sky.
+  const float ridge = 445.0f - 50.0f * Noise(x, 0.0f, seed + 2, 96.0f) - 20.0f * Noise(x, 0.0f, seed + 3, 24.0f);
+  if (y > ridge)
+  {
+    const float d = std::clamp((y - ridge) / 120.0f, 0.0f, 1.0f);
+    r = 50 + 40 * (1 - d) + 20 * std::cos(hue + 1.0f);
+    g = 70 + 40 * (1 - d);
+    b = 60 + 30 * (1 - d);
+  }
+  // A corner mark per tile: its number in dots along the top-left edge.
+  const int tileX = static_cast<int>(x) / 256, tileY = static_cast<int>(y) / 256;
+  const int tile = tileY == 0 ? 3 + tileX : tileX;
+  const float lx = std::fmod(x, 256.0f), ly = std::fmod(y, 256.0f);
+  if (ly >= 8 && ly < 24 && lx >= 8 && lx < 8 + 24.0f * static_cast<float>(tile + 1) &&
+      std::fmod(lx - 8.0f, 24.0f) < 16.0f)
+  {
+    r = 255;
+    g = 230;
+    b = 40;
+  }
+  out[0] = Byte(r);
+  out[1] = Byte(g);
+  out[2] = Byte(b);
+  out[3] = 255;
+}
+
+r2build::Entry Tile(char letter, int set, int tile, const std::string& name)
+{
+  r2build::Texture t;
+  t.bytesPerPixel = 4;
+  t.width = kTile;
+  t.height = kTile;
+  const float x0 = static_cast<float>(tile % 3) * 256.0f;
+  const float y0 = tile >= 3 ? 0.0f : 256.0f;
+  for (uint32_t y = 0; y < kTile; ++y)
+    for (uint32_t x = 0; x < kTile; ++x)
+    {
+      uint8_t c[4];
+      Colour(letter, set, x0 + (static_cast<float>(x) + 0.5f) * kTexel,
+             y0 + (static_cast<float>(y) + 0.5f) * kTexel, c);
+      t.pixels.insert(t.pixels.end(), c, c + 4);
+    }
+  r2build::Entry e;
+  e.name = name;
+  e.data = r2build::TextureData(t);
+  return e;
+}
+} // namespace
+
+std::vector<r2build::Entry> SetEntries(char letter, int set, bool reuse)
+{
+  std::vector<r2build::Entry> out;
+  for (int tile = 0; tile < (reuse ? 3 : 6); ++tile)
+  {
+    std::string name = "T.TSKY__.1.";
+    name[1] = letter;
+    name[8] = set == 0 ? 'A' : 'B';
+    name[10] = static_cast<char>('1' + tile);
+    out.push_back(Tile(letter, set, tile, name));
+  }
+  return out;
+}
+
+std::vector<r2build::Entry> AllEntries()
+{
+  // Track letters 0..12 with the game's sky records: two sets on tracks 0, 3 and 5 (both reused),
+  // set A reused on every track but 9.
+  const char letters[] = "GJVPANYRCLXZM";
+  std::vector<r2build::Entry> out;
+  for (int t = 0; t < 13; ++t)
+  {
+    for (r2build::Entry& e : SetEntries(letters[t], 0, t != 9))
+      out.push_back(std::move(e));
+    if (t == 0 || t == 3 || t == 5)
+      for (r2build::Entry& e : SetEntries(letters[t], 1, true))
+        out.push_back(std::move(e));
+  }
+  return out;
+}
+} // namespace skyart
