@@ -18,6 +18,7 @@
 
 #include "tools/mkboatdata/boat_content.h"
 #include "tools/mkhudart/hud_art.h"
+#include "tools/mkloadpics/loading_pictures.h"
 #include "tools/mkskyart/sky_art.h"
 #include "tools/mkimg/img_builder.h"
 #include "tools/mkloaderdata/canvas.h"
@@ -195,6 +196,9 @@ int main(int argc, char** argv)
   tps["defaultfont.tps"] = defaultFont;
   for (const auto& [name, bytes] : tps)
     inputs.push_back({"ps2data/textures/" + name, false, "", bytes});
+  // The loading screens' pictures (tools/mkloadpics).
+  for (const loadpics::Picture& p : loadpics::LoadingPictures())
+    inputs.push_back({"ps2data/loading/" + p.name + ".x16", false, "", p.bytes});
 
   for (auto& [name, bytes] : zelvosound::CallFiles())
     inputs.push_back({name, false, "", bytes});
