@@ -1,6 +1,7 @@
 // Paged address space: geometry, blank pages, mapping and folding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "tests/z80/ReportRecorder.h"
@@ -184,5 +185,36 @@ TEST(AddressSpace, ReleaseTwiceAndDestroyAfterReleaseFreeNothingTwice)
   EXPECT_EQ(space.PageTable(), nullptr);
   space.Create(0x4FFFF, 0x1000);
   EXPECT_EQ(space.ReadWord(0x7FFFE), 0xFFFF);
+}
+TEST(AddressSpace, BlocksOfAReleasedSpaceComeBackBlankAndNeverShared)
+{
+  // A released space's written blocks, of the very sizes mapped next, in another space and in
+  // the same one created again; two spaces alive at once never share memory.
+  AddressSpace first;
+  first.Create(0x7FFFF, 0x400);
+  for (uint32_t start : {0x0000u, 0x8000u, 0x30000u})
+  {
+    uint8_t* block = first.MapMemory(start, start + 0x7FFF, 0);
+    std::fill(block, block + 0x8000, 0x00);
+  }
+  first.Release();
+  AddressSpace second;
+  second.Create(0x7FFFF, 0x400);
+  first.Create(0x7FFFF, 0x400);
+  std::vector<uint8_t*> blocks;
+  for (AddressSpace* space : {&second, &first})
+    for (uint32_t start : {0x0000u, 0x8000u, 0x30000u})
+    {
+      uint8_t* block = space->MapMemory(start, start + 0x7FFF, 0);
+      ASSERT_NE(block, nullptr);
+      for (uint32_t i = 0; i < 0x8000; ++i)
+        ASSERT_EQ(block[i], 0xFF) << std::hex << start << " + " << i;
+      for (uint8_t* other : blocks)
+        EXPECT_NE(block, other);
+      blocks.push_back(block);
+      block[0x7FFF] = 0x11;
+    }
+  EXPECT_EQ(second.ReadByte(0x37FFF), 0x11);
+  EXPECT_EQ(first.ReadByte(0x0FFFF), 0x11);
 }
 } // namespace

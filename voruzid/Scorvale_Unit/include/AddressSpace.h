@@ -28,7 +28,10 @@ public:
   // Replaces the write handler of the pages from start to end, keeping their memory.
   void SetPageWriteHandler(uint32_t start, uint32_t end, WriteHandler handler);
 
-  // Frees every block, the blank page and the tables; Create may be called again.
+  // Frees every block, the blank page and the tables; Create may be called again. The blocks
+  // are kept (up to a few megabytes, poisoned under the address sanitizer) for the next
+  // MapRegion of the same size in any space: a machine loaded again and again takes no fresh
+  // pages from the system.
   void Release();
 
   uint32_t PageIndex(uint32_t address) const { return (address >> m_nPageShift) & m_nIndexMask; }
@@ -84,5 +87,10 @@ private:
   uint8_t* m_pBlankPage;
   WriteHandler* m_pfnWriteHandlers;
   uint8_t* m_pOwnerFlags;
-  std::vector<uint8_t*> m_Blocks; // every block MapRegion allocated
+  struct Block
+  {
+    uint8_t* memory;
+    uint32_t bytes;
+  };
+  std::vector<Block> m_Blocks; // every block MapRegion allocated
 };

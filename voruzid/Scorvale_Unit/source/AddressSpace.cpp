@@ -1,9 +1,78 @@
 // Paged emulated address space.
 #include "voruzid/Scorvale_Unit/include/AddressSpace.h"
 
+#include <cstddef>
 #include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "voruzid/Scorvale_Unit/include/MachineAssert.h"
+
+#if defined(__has_include)
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
+
+namespace
+{
+// Blocks of released spaces, shared by every space (and thread) of the program.
+struct SpareBlocks
+{
+  static constexpr size_t kLimit = size_t{4} << 20;
+  std::mutex lock;
+  std::vector<std::pair<uint8_t*, uint32_t>> blocks;
+  size_t bytes = 0;
+};
+
+SpareBlocks& Spares()
+{
+  // Never destroyed: spaces may be released by other statics' destructors at exit.
+  static SpareBlocks* spares = new SpareBlocks;
+  return *spares;
+}
+
+uint8_t* TakeBlock(uint32_t bytes)
+{
+  SpareBlocks& s = Spares();
+  {
+    std::lock_guard<std::mutex> hold(s.lock);
+    for (size_t i = 0; i < s.blocks.size(); ++i)
+      if (s.blocks[i].second == bytes)
+      {
+        uint8_t* block = s.blocks[i].first;
+        s.blocks[i] = s.blocks.back();
+        s.blocks.pop_back();
+        s.bytes -= bytes;
+        ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+        return block;
+      }
+  }
+  return new uint8_t[bytes];
+}
+
+void GiveBlock(uint8_t* block, uint32_t bytes)
+{
+  SpareBlocks& s = Spares();
+  {
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.bytes + bytes <= SpareBlocks::kLimit)
+    {
+      // A stale pointer into a released space still faults under the address sanitizer.
+      ASAN_POISON_MEMORY_REGION(block, bytes);
+      s.blocks.emplace_back(block, bytes);
+      s.bytes += bytes;
+      return;
+    }
+  }
+  delete[] block;
+}
+} // namespace
 
 AddressSpace::AddressSpace()
     : m_ppPageTable(nullptr), m_nPageShift(0), m_nIndexMask(0), m_nPageSize(0), m_nOffsetMask(0),
@@ -87,9 +156,9 @@ uint8_t* AddressSpace::MapRegion(uint32_t start, uint32_t end, WriteHandler hand
     return nullptr; // the folded range is empty
 
   const uint32_t bytes = (endPage - startPage + 1) * m_nPageSize;
-  uint8_t* block = new uint8_t[bytes];
+  uint8_t* block = TakeBlock(bytes);
   std::memset(block, 0xFF, bytes);
-  m_Blocks.push_back(block);
+  m_Blocks.push_back({block, bytes});
   for (uint32_t page = startPage; page <= endPage; ++page)
   {
     m_ppPageTable[page] = block + (page - startPage) * m_nPageSize;
@@ -148,8 +217,8 @@ void AddressSpace::Release()
 {
   // Blocks are freed from the list of allocations rather than from the owner flags alone, so a
   // page mapped twice can neither leak its first block nor free it twice.
-  for (uint8_t* block : m_Blocks)
-    delete[] block;
+  for (const Block& block : m_Blocks)
+    GiveBlock(block.memory, block.bytes);
   m_Blocks.clear();
   delete[] m_pOwnerFlags;
   delete[] m_pBlankPage;
