@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "framework/source/layer.h"
 #include "voruzid/Kelvrin_Unit/include/Kelvrin_Unit.h"
@@ -43,7 +44,9 @@ uint8_t Transparent(uint8_t old, uint8_t value)
       const uint32_t nibble = (c & 1) ? (pair & 0x0F) : (pair >> 4);
       row[c] = groupPalette[nibble * 64 + tile[c]];
     }
-    std::memcpy(out, row, sizeof row);
+    // Two 8-byte stores: a 16-byte copy is a library call under the sanitizers.
+    std::memcpy(out, row, 8);
+    std::memcpy(out + 8, row + 4, 8);
   }
 }
 } // namespace
@@ -164,9 +167,17 @@ void Kelvrin_Unit::PaletteWrite(uint32_t index, uint8_t value)
 
 void Kelvrin_Unit::BuildTileCache()
 {
-  // Planes the image does not hold read 0.
-  auto plane = [this](uint32_t offset) -> uint8_t
-  { return offset < m_nPlayfieldSize && m_pPlayfieldROM ? m_pPlayfieldROM[offset] : 0; };
+  // Planes the image does not hold read 0: a short image is read through a zero-filled copy, so
+  // the loop reads the three planes unchecked.
+  const uint8_t* planes = m_pPlayfieldROM;
+  std::vector<uint8_t> padded;
+  if (planes == nullptr || m_nPlayfieldSize < kPlayfieldSize)
+  {
+    padded.assign(kPlayfieldSize, 0);
+    if (planes != nullptr)
+      std::memcpy(padded.data(), planes, m_nPlayfieldSize);
+    planes = padded.data();
+  }
   // A plane byte spread to one bit per pixel byte, leftmost pixel (bit 7) first; a row is
   // then the three planes' spreads weighted 4, 2, 1 (no byte carries).
   static const auto spread = []
@@ -181,15 +192,23 @@ void Kelvrin_Unit::BuildTileCache()
     }
     return table;
   }();
-  for (uint32_t t = 0; t < kTiles; ++t)
+  // Row r of tile t is plane byte t * 8 + r and the cache's bytes from (t * 8 + r) * 8.
+  constexpr uint32_t kPlane = kPlayfieldSize / 3;
+  static_assert(kPlane == kTiles * 8);
+  uint8_t* out = reinterpret_cast<uint8_t*>(m_TileCache);
+  for (uint32_t at = 0; at < kPlane; at += 8)
+  {
+    // A tile's eight bytes of each plane at once.
+    uint8_t p0[8], p1[8], p2[8];
+    std::memcpy(p0, planes + at, 8);
+    std::memcpy(p1, planes + kPlane + at, 8);
+    std::memcpy(p2, planes + 2 * kPlane + at, 8);
     for (uint32_t r = 0; r < 8; ++r)
     {
-      const uint8_t p0 = plane(t * 8 + r);
-      const uint8_t p1 = plane(0x8000 + t * 8 + r);
-      const uint8_t p2 = plane(0x10000 + t * 8 + r);
-      const uint64_t row = spread[p0] * 4 + spread[p1] * 2 + spread[p2];
-      std::memcpy(&m_TileCache[t][r * 8], &row, 8);
+      const uint64_t row = spread[p0[r]] * 4 + spread[p1[r]] * 2 + spread[p2[r]];
+      std::memcpy(out + (at + r) * 8, &row, 8);
     }
+  }
 }
 
 void Kelvrin_Unit::Render()
