@@ -1,0 +1,48 @@
+// Radar map objects: the input is the object. A map the checks accept gives windows whose
+// pieces' pixel rows all lie inside the object, for positions and headings from the input.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "boat/game/radar.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  // The object as the loader places it: word-aligned.
+  std::vector<uint32_t> words((size + 3) / 4 + 1);
+  std::memcpy(words.data(), data, size);
+  RadarMap map{};
+  if (!radar_ParseMap(words.data(), size, &map))
+    return 0;
+  const auto* base = reinterpret_cast<const uint8_t*>(words.data());
+  const size_t area = size - static_cast<size_t>(map.pixels - base);
+  for (int k = 0; k < 8; ++k)
+  {
+    int32_t raw[3] = {0, 0, 0};
+    const size_t at = size > 12 ? (static_cast<size_t>(k) * 12) % (size - 12) : 0;
+    std::memcpy(raw, data + at, size >= at + 12 ? 12 : 0);
+    const float x = static_cast<float>(raw[0] % 200000), z = static_cast<float>(raw[1] % 200000);
+    RadarWindow w{};
+    float centre[2];
+    hud_ComputeRadarTiles(map, x, z, raw[2], 300.0f, 1000.0f, &w, centre);
+    if (w.empty)
+      continue;
+    if (w.columns < 1 || w.columns > 5 || w.rows < 1 || w.rows > 5)
+      std::abort();
+    for (int r = 0; r < w.rows; ++r)
+      for (int c = 0; c < w.columns; ++c)
+      {
+        const RadarPiece& p = w.pieces[r][c];
+        if (p.offset < 0)
+          continue;
+        // The lowest row starts at offset; the piece's upper rows follow 32 bytes apart.
+        const int64_t last = int64_t{p.offset} + int64_t{p.height - 1} * RADAR_TILE + p.width - 1;
+        if (p.offset < 0 || last >= static_cast<int64_t>(area) || p.width < 1 || p.height < 1)
+          std::abort();
+      }
+  }
+  return 0;
+}
