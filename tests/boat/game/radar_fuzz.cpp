@@ -6,11 +6,47 @@
 #include <vector>
 
 #include "boat/game/radar.h"
+#include "tests/support/fuzz_seeds.h"
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace
+{
+// A tw x th map whose tiles follow one another, tile `hole` empty (-1 for none).
+std::vector<uint8_t> Map(int32_t tw, int32_t th, int32_t hole)
+{
+  const int32_t n = tw * th;
+  std::vector<int32_t> words(3 + 256 + static_cast<size_t>(n) * 257, 0);
+  words[0] = n;
+  words[1] = tw;
+  words[2] = th;
+  for (int32_t k = 0; k < n; ++k)
+    words[259 + static_cast<size_t>(k)] = k == hole ? -1 : k * 1024;
+  std::vector<uint8_t> bytes(words.size() * 4);
+  std::memcpy(bytes.data(), words.data(), bytes.size());
+  for (size_t i = (259 + static_cast<size_t>(n)) * 4; i < bytes.size(); ++i)
+    bytes[i] = static_cast<uint8_t>(i * 7);
+  return bytes;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+  if (fuzz_seeds::Folder())
+  {
+    fuzz_seeds::Write("map_16x40", Map(16, 40, -1));
+    fuzz_seeds::Write("map_3x2_hole", Map(3, 2, 4));
+    fuzz_seeds::Write("map_1x1", Map(1, 1, -1));
+    std::exit(0);
+  }
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+  if (size == 0)
+    return 0;
   // The object as the loader places it: word-aligned.
   std::vector<uint32_t> words((size + 3) / 4 + 1);
   std::memcpy(words.data(), data, size);
