@@ -151,6 +151,11 @@ boattrack::Course Course()
     o.obClass = p.obClass;
     o.obSubtype = p.obSubtype;
     o.mesh = p.mesh;
+    // The drop blocks' and gates' triggers are sensors: a boat passing through reports its
+    // contact and is not pushed.
+    if (p.obClass == 16 && ((p.obSubtype >= 43 && p.obSubtype <= 45) || p.obSubtype == 62 ||
+                            p.obSubtype == 63))
+      o.identifier = "TURBDSEN";
     c.objects.push_back(o);
   }
   // The scenery: one wide plate over the course's start carrying the two flowing materials.
@@ -173,8 +178,14 @@ std::vector<r2build::Entry> Entries()
   meshes.emplace("GNXBRIC_AH0", 0.1f);
   meshes.emplace("GNXBRIC_AH1", 0.6f);
   for (const auto& [name, shade] : meshes)
-    out.push_back(r2build::MeshEntry(name, Plate(name.rfind("GNXBRIC", 0) == 0 ? 8.0f : 40.0f,
-                                                 {0}, shade)));
+  {
+    r2build::Mesh m = Plate(name.rfind("GNXBRIC", 0) == 0 ? 8.0f : 40.0f, {0}, shade);
+    // The trigger's sensor volume {radius, x, y, z}: the plate's foot at the water, across the
+    // channel far enough that a boat passing the plate meets it.
+    if (name == "GNXTRIGR_H0")
+      m.points.push_back({60.0f, 0.0f, 20.0f, 0.0f});
+    out.push_back(r2build::MeshEntry(name, m));
+  }
   r2build::Entry anim;
   anim.name = "ANXZARSAMH0";
   anim.data = showcase::Animation(24);

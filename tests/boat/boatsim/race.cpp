@@ -71,7 +71,6 @@ boat_attract::Script s_cameraScript{};
 bool s_victory = false;
 
 constexpr uint16_t kHumanBoat = 8;
-constexpr float kTriggerRadius = 60.0f;
 
 bool ParseScript(const std::string& text, std::string* error)
 {
@@ -238,32 +237,6 @@ void MixFloats(uint32_t* h, const float* f, int n)
   }
 }
 
-// Stand-in for the sensors of the temple's triggers (their generated plates carry no collision
-// record): a racer within a trigger's radius on track 5 has hit it.
-void TempleTriggers()
-{
-  if (race_State.track != 5)
-    return;
-  for (ListLink* l = worldob_Active.head.get(); l; l = l->next.get())
-  {
-    auto* ob = reinterpret_cast<WorldOb*>(reinterpret_cast<uint8_t*>(l) - worldob_Active.offset);
-    const bool trigger = ob->obClass == 16 && ((ob->obSubtype >= 43 && ob->obSubtype <= 45) ||
-                                               ob->obSubtype == 62 || ob->obSubtype == 63);
-    if (!trigger || (ob->flags & WORLDOB_FROZEN))
-      continue;
-    for (uint32_t i = 0; i < racerCount; ++i)
-    {
-      const WorldOb* boat = racerList[i]->worldOb.get();
-      if (boat && std::hypot(boat->orient.pos[0] - ob->orient.pos[0],
-                             boat->orient.pos[2] - ob->orient.pos[2]) < kTriggerRadius)
-      {
-        nile_OnTriggerCollision(racerList[i], ob);
-        break;
-      }
-    }
-  }
-}
-
 void Check()
 {
   uint32_t full = 0;
@@ -342,6 +315,8 @@ bool Start(const Options& options, std::string* error)
   standins_Reset();
   boat_game::Reset();
   boat_boats::Reset();
+  // The race is running: the collision sensors report only in this game state.
+  statemgr_GameState = 5;
   sector_Init();
   file_Init();
   r2_Init();
@@ -518,7 +493,6 @@ uint32_t Frame()
         b->game->ident.type == COLL_RACER)
       ++s_checks.boatContacts;
   }
-  TempleTriggers();
   FinishLine();
   path_UpdateRacers();
   objframe_RaceUpdate(race_State.track);

@@ -559,7 +559,7 @@ __attribute__((weak)) void powerup_OnCollect(WorldOb* pickup, WorldOb* other)
 {
   Log("powerup_OnCollect ob %d by ob %d", Number(pickup), Number(other));
 }
-void sensor_OnEnter(RacerRecord* racer, WorldOb* sensor)
+__attribute__((weak)) void sensor_OnEnter(RacerRecord* racer, WorldOb* sensor)
 {
   Log("sensor_OnEnter racer %d ob %d", racer ? static_cast<int>(racer->number) : 0, Number(sensor));
 }
