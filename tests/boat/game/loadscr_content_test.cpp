@@ -26,6 +26,7 @@
 #include "port/ps2LoadEffect.h"
 #include "port/ps2pad.h"
 #include "tools/mkloadpics/loading_pictures.h"
+#include "tests/support/shown_pixel.h"
 
 // Services of the boat racer that its build of the port layer calls; unused here.
 void llSetMode(int) {}
@@ -48,27 +49,8 @@ namespace fs = std::filesystem;
 
 fs::path g_root;
 
-struct Rgb
-{
-  int r, g, b;
-  int Sum() const { return r + g + b; }
-};
-
-Rgb Shown(int x, int y)
-{
-  static uint32_t* pixel = static_cast<uint32_t*>(ee::HeapAllocAligned(64, 64));
-  const D2dSurface* display = d2dGetDisplaySurface();
-  ee::GsImageTransfer transfer;
-  *pixel = 0;
-  ee::GsSetDefStoreImage(&transfer, display->base * 32, display->bufferWidth, display->format, x,
-                         y, 1, 1);
-  sceGsExecStoreImage(&transfer, pixel);
-  if (display->depth == 16)
-    return {static_cast<int>((*pixel & 0x1F) << 3), static_cast<int>((*pixel >> 5 & 0x1F) << 3),
-            static_cast<int>((*pixel >> 10 & 0x1F) << 3)};
-  return {static_cast<int>(*pixel & 0xFF), static_cast<int>(*pixel >> 8 & 0xFF),
-          static_cast<int>(*pixel >> 16 & 0xFF)};
-}
+using shown_pixel::Rgb;
+using shown_pixel::Shown;
 
 void Write(const fs::path& path, const std::vector<uint8_t>& bytes)
 {

@@ -26,6 +26,7 @@
 #include "port/ps2Helper.h"
 #include "port/ps2LoadEffect.h"
 #include "port/texture.h"
+#include "tests/support/shown_pixel.h"
 
 namespace
 {
@@ -65,26 +66,9 @@ void* mem_Alloc(uint32_t size)
 
 namespace
 {
-struct Rgb
-{
-  int r, g, b;
-};
+using shown_pixel::Rgb;
+using shown_pixel::Shown;
 
-Rgb Shown(int x, int y)
-{
-  static uint32_t* pixel = static_cast<uint32_t*>(ee::HeapAllocAligned(64, 64));
-  const D2dSurface* display = d2dGetDisplaySurface();
-  ee::GsImageTransfer transfer;
-  *pixel = 0;
-  ee::GsSetDefStoreImage(&transfer, display->base * 32, display->bufferWidth, display->format, x,
-                         y, 1, 1);
-  sceGsExecStoreImage(&transfer, pixel);
-  if (display->depth == 16)
-    return {static_cast<int>((*pixel & 0x1F) << 3), static_cast<int>((*pixel >> 5 & 0x1F) << 3),
-            static_cast<int>((*pixel >> 10 & 0x1F) << 3)};
-  return {static_cast<int>(*pixel & 0xFF), static_cast<int>(*pixel >> 8 & 0xFF),
-          static_cast<int>(*pixel >> 16 & 0xFF)};
-}
 
 bool Light(const Rgb& c)
 {

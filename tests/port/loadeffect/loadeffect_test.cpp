@@ -21,16 +21,15 @@
 #include "port/ps2Helper.h"
 #include "port/d2d_main.h"
 #include "port/d2d_mem.h"
+#include "tests/support/shown_pixel.h"
 
 namespace
 {
 namespace ee = console::ee;
 namespace fs = std::filesystem;
 
-struct Rgb
-{
-  int r, g, b;
-};
+using shown_pixel::Rgb;
+using shown_pixel::Shown;
 
 // A w x h ".x16" picture: a horizontal ramp of grey with bit 15 set, and a transparent (zero)
 // square in its top-left quarter; plus one dark pixel without bit 15 at (w/2, 0).
@@ -61,22 +60,6 @@ void WritePicture(const fs::path& path, int w, int h)
   out.write(reinterpret_cast<const char*>(pixels.data()), bytes);
 }
 
-// The displayed pixel at (x, y) of the display surface (16 or 32 bits), as 8-bit components.
-Rgb Shown(int x, int y)
-{
-  static uint32_t* pixel = static_cast<uint32_t*>(ee::HeapAllocAligned(64, 64));
-  const D2dSurface* display = d2dGetDisplaySurface();
-  ee::GsImageTransfer transfer;
-  *pixel = 0;
-  ee::GsSetDefStoreImage(&transfer, display->base * 32, display->bufferWidth, display->format, x,
-                         y, 1, 1);
-  sceGsExecStoreImage(&transfer, pixel);
-  if (display->depth == 16)
-    return {static_cast<int>((*pixel & 0x1F) << 3), static_cast<int>((*pixel >> 5 & 0x1F) << 3),
-            static_cast<int>((*pixel >> 10 & 0x1F) << 3)};
-  return {static_cast<int>(*pixel & 0xFF), static_cast<int>(*pixel >> 8 & 0xFF),
-          static_cast<int>(*pixel >> 16 & 0xFF)};
-}
 
 void Frames(int n)
 {
