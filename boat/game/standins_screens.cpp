@@ -360,7 +360,10 @@ int menu_GetContext()
   return s_menu.context;
 }
 
-void menu_ApplySavedSettings() {}
+int menu_ApplySavedSettings()
+{
+  return 0;
+}
 
 // On the track and boat screens RIGHT and LEFT newly pressed by the choosing player step the
 // choice through the 13 tracks or boats, so that an input script picks them.

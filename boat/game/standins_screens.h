@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "boat/game/menu.h"
+#include "boat/game/settings.h"
+
 // ---- attract mode ---------------------------------------------------------------------------
 
 // Start-up table entry. 1.
@@ -54,33 +57,7 @@ void lamp_UpdateShow();
 
 // ---- front-end menus --------------------------------------------------------------------------
 
-// Start-up table entry. 1.
-int menu_Init();
-void menu_EnterOptionSelect();
-void menu_EnterVolumeSelect();
-void menu_LeaveVolumeSelect();
-void menu_RestoreVolumes();
-void menu_EnterTrackSelect(int a, int b, int context);
-void menu_EnterBoatSelect(int a, int b, int context, int withScene);
-void menu_ReenterBoatSelect();
-void menu_SetScreen(int screen);
-int menu_GetScreen();
-void menu_SetInputEnabled(int on);
-int menu_SelectDefault(int which);
-int menu_GetSelection();
-// The player's confirmation on the current screen: its choice, or -1.
-int menu_CheckConfirm(int player);
-int menu_GetConfirmingPlayer();
-void menu_Confirm(int value);
-int menu_GetContext();
-void menu_Update(float progress);
-void menu_Draw(float timeLeft);
-void menu_ExitScene();
-// The saved settings applied from the save image (the title stage, while its save data is
-// valid).
-void menu_ApplySavedSettings();
-// The front end's two-player flag.
-extern int32_t menu_TwoPlayer;
+// Declared in menu.h and settings.h; the stand-in keeps the numbers the state manager reads.
 
 // ---- high scores and letters ------------------------------------------------------------------
 
