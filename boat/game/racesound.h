@@ -61,7 +61,8 @@ struct AnnouncerLine
   uint8_t volume;
   uint8_t pan;
 };
-extern const AnnouncerLine audio_AnnouncerLines[ANNOUNCER_LINES];
+// ANNOUNCER_LINES lines.
+extern const AnnouncerLine* const audio_AnnouncerLines;
 
 // The race sounds' and announcer's state, for inspection.
 struct RaceSoundState
@@ -97,11 +98,12 @@ struct RaceSoundState
   float turboLast;
   uint32_t turboFrames;
   uint32_t turboReminded;
-  int32_t lastRandomLine;
-  uint32_t lastEventFrame;
-  uint32_t engines[3]; // the main engines' sound id indexes
+  int32_t lastRandomChoice; // of the eight lines of announcer tripwire 2
+  uint32_t lastEventFrame;  // RACE_EVENT_NEVER before the first
+  uint32_t engines[3];      // the main engines' sound id indexes
 };
 extern RaceSoundState audio_RaceSounds;
+constexpr uint32_t RACE_EVENT_NEVER = 0xFFFFFFFFu;
 
 // Race start, before the track loads: the track's call table and banks, the boat's bank, the
 // main engines by the boat and the drone engines.
@@ -110,6 +112,9 @@ void audio_LoadRaceSounds(int track, int boat);
 void audio_StartRace(int track);
 // Every race frame.
 void audio_UpdateRace();
+// The listener's sources (set by audio_StartRace) take the camera's eye and look direction;
+// the race update does this every frame.
+void audio_CopyListenerFromCamera();
 // Engines, voices and banks stopped, the front end's banks back, all race state cleared, every
 // speaker freed, collision sounds off.
 void audio_EndRace();
@@ -144,6 +149,11 @@ void audio_OnResults();
 void audio_ResetZones(int reverse);
 void audio_RestartZoneSoundA(int flag);
 void audio_RestartZoneSoundB(int flag);
+
+// The announcer's random numbers in [0, 1): its own generator, not the simulation's, so that the
+// sounds never move a race (null: back to it).
+using RaceSoundRandom = float (*)();
+void audio_SetRaceSoundRandom(RaceSoundRandom source);
 
 // Tripwire handlers (crossing object, argument byte, forward flag).
 void audio_OnZoneTripwireA(WorldOb* ob, int argument, int forward);

@@ -19,7 +19,7 @@ struct GameColl;
 
 constexpr int SPEAKER_COUNT = 100;
 constexpr int SPEAKER_SLOTS = 3;
-constexpr int SPEAKER_FIRST_CHANNEL = 11;  // slot k sounds on channel 11 + k
+constexpr int SPEAKER_FIRST_CHANNEL = 11;   // slot k sounds on channel 11 + k
 constexpr int SPEAKER_FIRST_PRIORITY = 104; // with priority 104 + k
 constexpr float SPEAKER_FAR_DISTANCE2 = 838102080.0f;
 
@@ -35,6 +35,7 @@ using SpeakerRelease = void (*)(Speaker* speaker);
 struct Speaker
 {
   ListLink link; // on the free list or the used list
+  uint32_t inUse;
   uint32_t flags;
   const float* followed; // none for a fixed speaker
   float position[3];     // the copy made at creation
@@ -53,7 +54,8 @@ struct Speaker
   float vertical2;
 };
 
-// The speaker pool's state, for inspection.
+// The speaker pool's state, for inspection. The pool lies in the program's image, so that list
+// links and handles are 32-bit addresses.
 struct SpeakerState
 {
   Speaker pool[SPEAKER_COUNT];
@@ -70,8 +72,8 @@ extern SpeakerState audio_Speakers;
 // clamped); its handle (the speaker's 32-bit address), or 0 when the position is none, the id
 // is not in the sound index or no speaker is free ("AUDIO_SPKR: NO FREE SPEAKERS, INCREASE THE
 // AMOUNT AVAILABLE!").
-uint32_t audio_AddSpeaker(const float* position, int gameId, int flags, float volume,
-                          float range, float pan);
+uint32_t audio_AddSpeaker(const float* position, int gameId, int flags, float volume, float range,
+                          float pan);
 Speaker* audio_SpeakerFromHandle(uint32_t handle);
 uint32_t audio_SpeakerHandle(const Speaker* speaker);
 // Stops its channel when it holds a slot and frees it; its release callback is not run. Handle
@@ -137,6 +139,8 @@ void audio_RemoveObjectSounds(void* record);
 void audio_OnObjectSpeakerFreed(Speaker* speaker);
 // The hit sound of kind 0..7 at an object (kind 0 turns through three sounds).
 void audio_PlayObjectHit(WorldOb* ob, int kind);
+// The object-sound pool rebuilt: 100 free records, the hit turn back at its start.
+void audio_InitObjectSounds();
 // Free object-sound records, for inspection.
 uint32_t audio_FreeObjectSoundCount();
 
