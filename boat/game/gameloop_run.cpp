@@ -13,7 +13,7 @@
 #include "boat/engine/tmu.h"
 #include "boat/engine/watchdog.h"
 #include "boat/game/controls.h"
-#include "boat/game/display.h"
+#include "boat/game/ps2disp.h"
 #include "boat/game/gameinit.h"
 #include "boat/game/gameloop.h"
 #include "boat/game/llstream.h"

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "boat/engine/flow.h"
+#include "boat/engine/gfx.h"
+#include "boat/engine/glide.h"
 #include "boat/engine/mem.h"
 #include "boat/sim/flare.h"
 #include "car/portglue/screensize.h"
@@ -45,6 +47,9 @@ struct State
   // meanwhile has drawn (the stand-in GS runs each packet as it is sent).
   uint32_t* picture = nullptr;
   bool picturePending = false;
+  // The library's double-buffer environment (half-height buffers, depth greater, clear on).
+  ee::GsDBuff dbuff{};
+  float refreshRate = 60.0f;
 };
 State s;
 
@@ -137,25 +142,44 @@ Ps2DispLayout ps2disp_ComputeLayout(int width, int height)
 
 int ps2disp_Init()
 {
+  // 1-2. Output off, the path reset, graphics memory cleared; the GS for the region.
   d2dSetOutput(0);
   ee::GsResetPath();
   sceGsSyncV(0);
   d2dClearVram();
   sceGsSyncV(0);
   ee::GsResetGraph(ee::GS_INTERLACE, GSettings.bPal ? ee::GS_PAL : ee::GS_NTSC, ee::GS_FIELD);
+  // 3. The double-buffer environment; the clears' Q is 1.0.
+  ee::GsSetDefDBuff(&s.dbuff, gsr::PSMCT32, GSettings.width, GSettings.height / 2,
+                    ee::GS_ZGREATER, gsr::PSMZ24, true);
+  constexpr uint64_t Q_ONE = uint64_t{0x3F800000} << 32;
+  s.dbuff.clear0.rgbaq.value = (s.dbuff.clear0.rgbaq.value & 0xFFFFFFFFull) | Q_ONE;
+  s.dbuff.clear1.rgbaq.value = (s.dbuff.clear1.rgbaq.value & 0xFFFFFFFFull) | Q_ONE;
+  // 4-5. Buffers and display circuits, the loading effect, the 2D surfaces, output on.
   ps2disp_SetupBuffers(GSettings.width, GSettings.height);
   loadEffectInit(GSettings.bCd, 1, 4096, GSettings.bPal);
   d2dInitBuffers16();
   d2dClearVram();
   d2dSetOutput(1);
+  // 6. The packet buffers, and the first frame's packet opened with the clear (the colour is
+  // written too, as nothing is on the screen yet). The buffers are set up here, before the
+  // first packet, so that nothing is queued into a buffer that does not exist yet.
+  dmaPktInit();
   ee::WriteHwReg(ee::VIF1_ERR, 6);
-  // The first frame: its packet with a depth clear (the colour is written too, as nothing
-  // is on the screen yet).
-  dmaPktBegin();
-  gsPktBeginFrame(0);
-  QueueClear(false);
+  BeginFrame(false);
+  // 7. The screenshot key combination.
   ps2CheatRegister("ud", ps2disp_RequestScreenshot);
   return 1;
+}
+
+void disp_SetRefreshRate(float hertz)
+{
+  s.refreshRate = hertz;
+}
+
+float disp_RefreshRate()
+{
+  return s.refreshRate;
 }
 
 void ps2disp_SetupBuffers(int width, int height)
@@ -353,6 +377,19 @@ const Ps2DispLayout& ps2disp_Layout()
 }
 
 // ---- what the engine's frame present calls (boat/engine/flow.h) ------------------------------
+
+int32_t gfx_ClipLeft, gfx_ClipRight, gfx_ClipTop, gfx_ClipBottom;
+
+void gfx_FullScreenClip()
+{
+  int32_t w, h;
+  gfx_GetScreenSize(&w, &h);
+  gfx_ClipLeft = 0;
+  gfx_ClipTop = 0;
+  gfx_ClipRight = w - 1;
+  gfx_ClipBottom = h - 1;
+  grClipWindow(0, 0, static_cast<uint32_t>(gfx_ClipRight), static_cast<uint32_t>(gfx_ClipBottom));
+}
 
 int ps2disp_WaitDrawing()
 {

@@ -18,9 +18,14 @@ struct Ps2DispLayout
 };
 Ps2DispLayout ps2disp_ComputeLayout(int width, int height);
 
-// Start-up: output off, GS reset, graphics memory cleared, layout, loading thread, 2D
-// surfaces, the first packet with a depth clear, the screenshot key combination.
+// Start-up (the console start-up, between the serial driver and the pad modules): output off,
+// GS reset for GSettings' region, graphics memory cleared, layout, loading effect, 2D surfaces,
+// the packet buffers and the first frame's packet with its clear, the screenshot key
+// combination. Returns 1.
 int ps2disp_Init();
+// The refresh rate the loading-screen content times its pictures by (50 or 60; 60 at first).
+void disp_SetRefreshRate(float hertz);
+float disp_RefreshRate();
 // Stores the layout and register images for W x H and programs both display circuits.
 void ps2disp_SetupBuffers(int width, int height);
 // Once per frame after the frame's packet is closed: path sync, depth probe, frame counter and

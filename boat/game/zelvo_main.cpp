@@ -9,7 +9,6 @@
 #include "boat/game/gameloop.h"
 #include "boat/game/zelvo_start.h"
 #include "console/ee/kernel.h"
-#include "port/dmaPkt.h"
 
 namespace
 {
@@ -26,8 +25,6 @@ int main(int argc, char** argv)
   gfx_InitScreenState();
   gfx_OpenScreen(SCREEN_MODE);
   gfx_FullScreenClip();
-  dmaPktBegin();
-  ps2disp_BeginFrame();
   void* levelBlock = mem_Alloc(LEVEL_HEAP_BYTES);
   void* meshBlock = mem_Alloc(MESH_MEMORY_BYTES);
   if (gameinit_Init(levelBlock, LEVEL_HEAP_BYTES, meshBlock, MESH_MEMORY_BYTES, 0, nullptr, 1,

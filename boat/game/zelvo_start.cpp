@@ -3,7 +3,7 @@
 
 #include "boat/engine/ps2draw.h"
 #include "boat/engine/ps2mesh.h"
-#include "boat/game/display.h"
+#include "boat/game/ps2disp.h"
 #include "boat/game/zelvo_start.h"
 #include "car/portglue/loadscr.h"
 #include "console/ee/cdvd.h"
@@ -14,9 +14,7 @@
 #include "console/ee/sif.h"
 #include "console/ee/vu0.h"
 #include "port/audio_music.h"
-#include "port/d2d_main.h"
 #include "port/di_rpc_ee.h"
-#include "port/dmaPkt.h"
 #include "port/handoff.h"
 #include "port/ps2File.h"
 #include "port/ps2Helper.h"
@@ -31,7 +29,6 @@
 namespace
 {
 namespace ee = console::ee;
-namespace gs = console::hw::gs;
 
 constexpr unsigned IOP_RESERVE_THRESHOLD = 2097152;
 constexpr unsigned IOP_RESERVE_SIZE = 6291456;
@@ -39,23 +36,6 @@ constexpr int32_t DI_PROFILE_SIZE = 0x19000;
 constexpr uint32_t CMD_STARTUP_DONE = 0x80000003;
 
 int s_readBack;
-ee::GsDBuff s_dbuff;
-
-// The display: GS paths and memory, field mode by region, the double buffer, output on.
-void StartDisplay()
-{
-  ee::GsResetPath();
-  sceGsSyncV(0);
-  d2dClearVram();
-  ee::GsResetGraph(ee::GS_INTERLACE, GSettings.bPal ? ee::GS_PAL : ee::GS_NTSC, ee::GS_FIELD);
-  ee::GsSetDefDBuff(&s_dbuff, gs::PSMCT32, GSettings.width, GSettings.height, ee::GS_ZGEQUAL,
-                    gs::PSMZ24, true);
-  s_dbuff.disp[0].smode2 = 1;
-  s_dbuff.disp[1].smode2 = 1;
-  ee::GsPrivWrite(gs::GS_PRIV_BASE + gs::GS_SMODE2, 1);
-  sceGsSyncV(0);
-  d2dSetOutput(1);
-}
 } // namespace
 
 int zelvo_HandoffReadBack()
@@ -85,11 +65,10 @@ void zelvo_ConsoleStartup(int argc, char** argv)
   ps2RebootIop("ioprp280.img", fromDisc);
   ee::ChangeThreadPriority(ee::GetThreadId(), 3);
 
-  // 7. Modules; the display and the vertical-blank handler after the serial driver.
+  // 7. Modules; the display (with the loading effect and the packet buffers) and the
+  // vertical-blank handler after the serial driver.
   ps2LoadIrx("sio2man.irx", fromDisc);
-  StartDisplay();
-  ps2disp_Init(GSettings.bPal);
-  loadEffectInit(fromDisc, 1, 4096, GSettings.bPal);
+  ps2disp_Init();
   ee::AddIntcHandler(ee::INTC_VBLANK_START, ps2VBlankHandler, 0);
   ee::EnableIntc(ee::INTC_VBLANK_START);
   sceSifInitRpc(0);
@@ -124,12 +103,11 @@ void zelvo_ConsoleStartup(int argc, char** argv)
     ps2CheatRegister("rr", ps2DumpDiProfile);
   }
 
-  // 10. Loading screen, files, packets, VU1 microcode and mesh path, textures, sound on.
+  // 10. Loading screen, files, VU1 microcode and mesh path, textures, sound on.
   loadEffectStart();
   loadscr_Begin();
   ps2FileInit();
   musicInit();
-  dmaPktInit();
   const int open = ps2IsDiImageOpen();
   if (!open)
     std::printf("zelvo: no disk image open\n");

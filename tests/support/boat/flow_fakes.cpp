@@ -254,7 +254,7 @@ void attract_CheckAbortLoad()
 
 // ---- display -----------------------------------------------------------------------------------
 
-int32_t gfx_ClipLeft, gfx_ClipRight, gfx_ClipTop, gfx_ClipBottom;
+[[gnu::weak]] int32_t gfx_ClipLeft, gfx_ClipRight, gfx_ClipTop, gfx_ClipBottom;
 
 namespace
 {
@@ -394,7 +394,7 @@ void gameloop_ResetGrStates()
   ++s_resets;
 }
 
-void gfx_FullScreenClip()
+[[gnu::weak]] void gfx_FullScreenClip()
 {
   int32_t w, h;
   gfx_GetScreenSize(&w, &h);
