@@ -25,6 +25,7 @@
 #include "boat/sim/racectl.h"
 #include "boat/sim/racer.h"
 #include "car/portglue/loadscr.h"
+#include "port/ps2LoadEffect.h"
 
 namespace
 {
@@ -118,8 +119,9 @@ void Phase0()
   netlink_ResetGroup(0);
   std::memset(&netlink_Seeds, 0, sizeof(netlink_Seeds));
   SendMessage(NETLINK_SELECT_EXIT);
-  // Alone: the loading thread (the blinking pictures are for a linked group).
-  loadscr_Begin();
+  // Alone: the loading thread (the blinking pictures are for a linked group); its race screen
+  // is set up once the seed has picked the track.
+  loadEffectStart();
   SendMessage(NETLINK_SELECT_EXIT);
   s_seq = SeedSequence{};
   s_seq.phase = 1;
@@ -185,8 +187,10 @@ void Phase3()
   }
   watchdog_SetTimeout(30000);
   statemgr_SetupGame();
+  const char* hint = ProgressMessage();
   std::printf("STATEMGR: race loading screen: track %d, boat %d, %s\n", statemgr_Merged.track,
-              V.chosenBoat[0], ProgressMessage());
+              V.chosenBoat[0], hint);
+  loadscr_BeginRace(statemgr_Merged.track, V.chosenBoat[0], hint);
   race_Start(1);
   llClose();
   netlink_ElectMaster();

@@ -21,7 +21,12 @@
 #include "boat/game/standins_screens.h"
 #include "boat/game/statemgr.h"
 #include "boat/sim/racer.h"
+#include "car/portglue/loadscr.h"
+#include "console/base/settings.h"
+#include "console/ee/gs_lib.h"
+#include "console/ee/kernel.h"
 #include "port/ps2Helper.h"
+#include "port/ps2LoadEffect.h"
 #include "tests/boat/engine/r2_fixture.h"
 #include "tests/boat/game/statemgr_fixture.h"
 
@@ -30,9 +35,55 @@ namespace
 using statemgr_fixture::BACK;
 using statemgr_fixture::START;
 
+// The loading screens the seed set up: command, track, boat and hint.
+struct ScreenSetUp
+{
+  int command;
+  int track = -1, boat = -1;
+  std::string hint;
+};
+std::vector<ScreenSetUp> g_screens;
+} // namespace
+
+void loadscr_Content(int command, const void* parameters)
+{
+  ScreenSetUp s{command};
+  if (command == LOADSCR_RACE && parameters)
+  {
+    const auto* p = static_cast<const LoadscrRaceParams*>(parameters);
+    s.track = p->track;
+    s.boat = p->boat;
+    s.hint = p->hint ? p->hint : "";
+  }
+  g_screens.push_back(s);
+}
+
+namespace
+{
 class GameSeedFlow : public statemgr_fixture::Flow
 {
 protected:
+  // The loading thread the seed starts, as the program's start-up sets it up.
+  static void SetUpTestSuite()
+  {
+    console::SetSetting("CONSOLE_CLOCK", "virtual");
+    console::SetSetting("CONSOLE_VIDEO", "headless");
+    console::ee::InitKernel();
+    console::ee::GsResetGraph(console::ee::GS_INTERLACE, console::ee::GS_NTSC,
+                              console::ee::GS_FIELD);
+    console::ee::ChangeThreadPriority(0, 3);
+    loadEffectInit(0, 1, 4096, 0);
+  }
+  void ResetMore() override
+  {
+    g_screens.clear();
+  }
+  void TearDown() override
+  {
+    Flow::TearDown();
+    loadEffectStop();
+  }
+
   // From the boat choice into the seed, until the race runs.
   std::string ToRace()
   {
@@ -65,6 +116,14 @@ TEST_F(GameSeedFlow, AloneTheSeedIsOursAndTheRaceStarts)
   EXPECT_EQ(droneCount, 15u);
   EXPECT_EQ(racerCount, 16u);
   EXPECT_EQ(racer_Table[0].boat, 4);
+  // Alone the loading thread shows the race screen of the merged track, our boat and the hint
+  // of the progress groups (none finished yet); the race switch stops the thread.
+  ASSERT_EQ(g_screens.size(), 1u);
+  EXPECT_EQ(g_screens[0].command, LOADSCR_RACE);
+  EXPECT_EQ(g_screens[0].track, 4);
+  EXPECT_EQ(g_screens[0].boat, 4);
+  EXPECT_EQ(g_screens[0].hint, "finish_easy");
+  EXPECT_EQ(loadscr_IsIdle(), 1);
   // The group-size message, then our seed; no go wait alone.
   const auto& sent = standin_link::Log();
   EXPECT_NE(std::find(sent.begin(), sent.end(), "send 12 2 0"), sent.end());
