@@ -62,7 +62,7 @@ Bank BuildBank(int bank, const std::vector<SoundInput>& sounds, const Pcm& strea
     for (int c = 0; c < s.pcm.channels && c < 2; ++c)
     {
       const std::vector<int16_t> mono = Channel(s.pcm, c);
-      const Bytes adpcm = tools::adpcm::Encode(mono.data(), mono.size(), false);
+      const Bytes adpcm = tools::adpcm::Encode(mono.data(), mono.size(), (s.flags & kLoops) != 0);
       Entry(entries, s.flags, s.pcm.rate, frames, static_cast<uint32_t>(b.sb.size()));
       b.sb.insert(b.sb.end(), adpcm.begin(), adpcm.end());
       ++count;

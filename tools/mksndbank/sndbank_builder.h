@@ -20,10 +20,13 @@ struct Pcm
 
 // A sound of the bank: mono gives one entry, stereo a left and a right entry followed by the
 // pair entry that names them.
+// An entry flag of the boat build: the sound loops; its samples are encoded as a loop.
+constexpr uint32_t kLoops = 0x20000;
+
 struct SoundInput
 {
   Pcm pcm;
-  uint32_t flags = 0; // 0x100: effect (prefer core 1, send to the effect)
+  uint32_t flags = 0; // 0x100: effect (prefer core 1, send to the effect); kLoops: loops
 };
 
 struct Bank

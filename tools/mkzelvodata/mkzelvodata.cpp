@@ -25,6 +25,7 @@
 #include "tools/mkr2/r2_builder.h"
 #include "tools/mktps/picture_writer.h"
 #include "tools/mkzelvodata/race_content.h"
+#include "tools/mkzelvodata/racesound_content.h"
 #include "tools/mkzelvodata/soundcontent.h"
 
 namespace
@@ -201,6 +202,8 @@ int main(int argc, char** argv)
     inputs.push_back({"ps2data/loading/" + p.name + ".x16", false, "", p.bytes});
 
   for (auto& [name, bytes] : zelvosound::CallFiles())
+    inputs.push_back({name, false, "", bytes});
+  for (auto& [name, bytes] : zelvoracesound::DroneBankFiles())
     inputs.push_back({name, false, "", bytes});
 
   if (argc == 6)
