@@ -110,5 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     phys_UpdateEngineSound();
     gameloop_FrameCounter++;
   }
+  // The stand-ins' call log (sounds, force feedback) is freed within the input: an input that
+  // ends with more blocks than it began with costs libFuzzer a second run and a heap scan.
+  boat_game::Log().clear();
   return 0;
 }
