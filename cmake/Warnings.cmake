@@ -22,8 +22,15 @@ if(CONSOLE_LIBFUZZER)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "CONSOLE_LIBFUZZER needs clang (cmake --preset fuzz)")
   endif()
+  # The compilers read a copy named by the list's checksum: editing the list changes every
+  # compile line, so the build tool rebuilds and the compiler cache misses (neither reads the
+  # list itself).
+  set(ignore_list ${PROJECT_SOURCE_DIR}/cmake/fuzz_coverage_ignore.txt)
+  file(MD5 ${ignore_list} ignore_list_md5)
+  set(ignore_copy ${CMAKE_BINARY_DIR}/fuzz_coverage_ignore-${ignore_list_md5}.txt)
+  configure_file(${ignore_list} ${ignore_copy} COPYONLY)
   target_compile_options(console_flags INTERFACE -fsanitize=fuzzer-no-link
-    -fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/cmake/fuzz_coverage_ignore.txt)
+    -fsanitize-coverage-ignorelist=${ignore_copy})
 endif()
 target_link_options(console_flags INTERFACE -no-pie)
 target_include_directories(console_flags INTERFACE ${PROJECT_SOURCE_DIR})

@@ -2,6 +2,8 @@
 // a header, a directory at 2 MB and records; the reader opens it and the loader loads every
 // entry (or the whole scene), then every raw picture. Nothing may be written outside the
 // level heap, whose neighbours are guarded.
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -97,9 +99,32 @@ void Check(const char* where)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  g_folder = std::filesystem::temp_directory_path() / ("boat_r2_fuzz_" + std::to_string(getpid()));
+  const std::filesystem::path temp = std::filesystem::temp_directory_path();
+  // Folders of earlier runs that ended without their exit handlers (a crash, a kill): removed
+  // when the process that made one is gone.
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(temp, ec))
+  {
+    const std::string name = entry.path().filename().string();
+    const std::string prefix = "boat_r2_fuzz_";
+    if (name.rfind(prefix, 0) != 0 || name.size() == prefix.size() ||
+        name.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+      continue;
+    const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+    if (pid > 0 && pid != static_cast<long>(getpid()) && ::kill(static_cast<pid_t>(pid), 0) != 0 &&
+        errno == ESRCH)
+      std::filesystem::remove_all(entry.path(), ec);
+  }
+  g_folder = temp / ("boat_r2_fuzz_" + std::to_string(getpid()));
   std::filesystem::create_directories(g_folder);
   console::SetSetting("CONSOLE_HOST_ROOT", g_folder.string());
+  // A run that ends on its time or run limit leaves nothing behind.
+  std::atexit(
+      []
+      {
+        std::error_code e;
+        std::filesystem::remove_all(g_folder, e);
+      });
   return 0;
 }
 

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   FileRecord* f = file_Open("data.bin");
   if (!f)
     __builtin_trap();
-  std::vector<uint8_t> buffer(70000);
+  static std::vector<uint8_t> buffer(70000);
   bool ended = false;
   for (int i = 0; i < 6; ++i)
   {

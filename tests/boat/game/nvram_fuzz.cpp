@@ -18,15 +18,17 @@ namespace
 {
 std::vector<uint32_t> s_words;
 
+// The store's accessors run for every word of the image, twice an input: one unsigned test
+// each.
 uint32_t Read(void*, int index)
 {
-  if (index < 0 || index >= NVRAM_WORDS)
+  if (static_cast<unsigned>(index) >= NVRAM_WORDS)
     std::abort();
   return s_words[static_cast<size_t>(index)];
 }
 void Commit(void*, uint32_t, int index)
 {
-  if (index < 0 || index >= NVRAM_WORDS)
+  if (static_cast<unsigned>(index) >= NVRAM_WORDS)
     std::abort();
 }
 int End(void*)
@@ -71,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       std::abort();
   if (image[1] != NVRAM_MAGIC || image[3] != nvram_ImageChecksum(image))
     std::abort();
-  for (int i = 1320; i < NVRAM_WORDS; ++i)
-    if (image[i] != 0)
-      std::abort();
+  static const std::vector<uint32_t> zeros(NVRAM_WORDS - 1320, 0);
+  if (std::memcmp(image + 1320, zeros.data(), zeros.size() * 4) != 0)
+    std::abort();
   return 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "boat/engine/coll.h"
@@ -24,6 +25,13 @@
 // Declared here rather than through its header, which carries the engine's own view of the
 // racer record that the sim's racer header also defines.
 int objectid_Dispatch(WorldOb* ob);
+
+namespace boat_fakes
+{
+// The engine stand-ins' call log (tests/support/boat/sim_fakes.h, whose racer record this
+// header cannot take beside the simulation's).
+std::vector<std::string>& SimLog();
+} // namespace boat_fakes
 
 namespace objframe_fixture
 {
@@ -47,6 +55,19 @@ inline void ResetWorld()
   worldfx_Init();
   latedraw_Init();
 }
+
+// Empties the stand-ins' call logs when it goes out of scope. A fuzz input holds one, so that
+// its log lines are freed within it: an input that ends with more heap blocks than it began
+// with costs libFuzzer a second run and a heap scan.
+struct LogsFreedAtEnd
+{
+  ~LogsFreedAtEnd()
+  {
+    standins_Log().calls.clear();
+    boat_fakes::SimLog().clear();
+    boat_game::Log().clear();
+  }
+};
 
 // The objects the registry accepted (dispatch result 0), in load order; cleared by the caller.
 inline std::vector<WorldOb*>& Collected()

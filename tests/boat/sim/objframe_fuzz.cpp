@@ -90,6 +90,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+  const objframe_fixture::LogsFreedAtEnd logs;
   objframe_fixture::ResetWorld();
   if (r2_Open("showcase.r2") != 1)
     return 0;

@@ -32,6 +32,7 @@
 #include "tests/boat/support/game_standin.h"
 #include "tests/support/boat/flow_fakes.h"
 #include "tests/support/fuzz_seeds.h"
+#include "tests/boat/sim/objframe_fixture.h"
 #include "tools/mkboatassets/boatassets_builder.h"
 
 // The registry (objectid.h carries the engine's own view of the racer record).
@@ -118,6 +119,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+  const objframe_fixture::LogsFreedAtEnd logs;
   Reader in{data, size};
   boat_fakes::Init(8u << 20);
   standins_Reset();

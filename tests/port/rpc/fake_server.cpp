@@ -82,8 +82,17 @@ void Land(const Read& r)
   const int32_t stored = static_cast<int32_t>(f.stored.size());
   const int32_t end = std::min(r.offset + r.size, (stored + 15) & ~15);
   auto* dst = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(r.eeDst));
-  for (int32_t at = r.offset; at < end; ++at)
-    dst[at - r.offset] = at < stored ? f.stored[static_cast<size_t>(at)] : 0;
+  if (r.offset < 0 || end <= r.offset)
+  {
+    for (int32_t at = r.offset; at < end; ++at)
+      dst[at - r.offset] = at < stored ? f.stored[static_cast<size_t>(at)] : 0;
+    return;
+  }
+  // Whole spans, not byte by byte: replays land tens of kilobytes a read.
+  const int32_t copied = std::max(0, std::min(end, stored) - r.offset);
+  if (copied > 0)
+    std::memcpy(dst, f.stored.data() + r.offset, static_cast<size_t>(copied));
+  std::memset(dst + copied, 0, static_cast<size_t>(end - r.offset - copied));
 }
 
 void SetVoice(uint32_t core, uint32_t voice, uint16_t reg, uint32_t value)
