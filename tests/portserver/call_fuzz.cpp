@@ -287,7 +287,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return 0;
   }
   Reader in{data + 1, size - 1};
-  for (int i = 0; i < 16 && Command(in); i++)
+  // At most eight calls an input: each goes through the server's threads and back (most of an
+  // input's time), and eight open an image, look a file up, read, poll and release it.
+  for (int i = 0; i < 8 && Command(in); i++)
   {
   }
   // Leave no read in flight and no music playing for the next input.

@@ -14,6 +14,7 @@
 #include "console/ee/dma.h"
 #include "console/ee/gs_lib.h"
 #include "console/hw/gs.h"
+#include "console/hw/gs_regs.h"
 #include "port/dmaPkt.h"
 #include "port/ps2Helper.h"
 #include "port/texture.h"
@@ -70,6 +71,19 @@ void Reset(bool pal)
   ee::DmaWait(ee::DMA_VIF1);
   dmaPktBegin();
   ps2disp_BeginFrame();
+}
+
+void NarrowWindow(uint32_t size)
+{
+  const uint64_t x = static_cast<uint64_t>(GSettings.width - size) / 2;
+  const uint64_t y = static_cast<uint64_t>(GSettings.height - size) / 2;
+  gsPktOpen();
+  gsPktOpenGifTag();
+  gsPktWriteAD(g_gsPktPtr, console::hw::gs::GS_SCISSOR_1,
+               x | (x + size - 1) << 16 | y << 32 | (y + size - 1) << 48);
+  g_gsPktPtr += 16;
+  gsPktCloseGifTag();
+  gsPktClose();
 }
 
 std::vector<std::pair<uint64_t, uint64_t>> Quads(uint32_t from)

@@ -12,6 +12,10 @@ namespace backtest
 {
 // Engine state, level heap, screen and packet buffers, as the boat racer starts them.
 void Reset(bool pal = false);
+// Narrows the building frame's scissor to a size x size window round the screen's centre (the
+// fuzz targets: what they draw is projected to the whole screen as before, the console fills
+// only that window's pixels).
+void NarrowWindow(uint32_t size);
 // The A+D register writes (register, value) in the building frame packet from quadword `from`.
 std::vector<std::pair<uint32_t, uint64_t>> AdWrites(uint32_t from = 0);
 // The building packet's quadwords from `from` as 64-bit halves (lo, hi).

@@ -1,9 +1,9 @@
 // effects_fuzz.cpp -- fuzz target over track effect records: the input's first byte gives the
-// frames to run (1-16), then come 76-byte records (at most eight) handed to
+// frames to run (1-32), then come 76-byte records (at most eight) handed to
 // steam_CreateFromTrack as the track loader hands them, positions taken as given (the seeds
-// place them in the loop fixture's sectors). Each frame updates and draws every sector's
-// particles, throws a splash and a contact, and checks that every particle and group is either
-// in use or free.
+// place them in the loop fixture's sectors). Each frame updates every sector's particles,
+// throws a splash and a contact every eighth frame, and checks that every particle and group
+// is either in use or free; every fourth frame and the last also draw them.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -22,8 +22,10 @@
 #include "boat/engine/view.h"
 #include "boat/engine/worldob.h"
 #include "console/ee/gs_lib.h"
+#include "console/ee/vif.h"
+#include "console/ee/vif_pipe.h"
 #include "console/hw/gs.h"
-#include "port/ps2Helper.h"
+#include "tests/boat/engine/backend_fixture.h"
 #include "tests/boat/engine/mesh3d_fixture.h"
 #include "tests/boat/engine/world_draw_fixture.h"
 #include "tests/support/boat/flow_fakes.h"
@@ -58,17 +60,17 @@ void Start()
                         "T_FICE_PA00", "T_FSPAR_A00", "T_FSPLA_B20"})
     meshtest::Texture(t, 64, 64);
   // Nothing looks at the display: the console draws on the input's own thread (helper threads
-  // spinning for rows cost more processor time than they save on a busy machine), composes no
-  // frame at the blanks and the stand-in clears no frame it begins.
+  // spinning for rows or for VIF1's GIF traffic cost more processor time than they save on a
+  // busy machine), composes no frame at the blanks and the stand-in clears no frame it begins.
   console::ee::GsDevice().SetDrawThreads(1);
   console::ee::GsDevice().SetPresenter(nullptr);
+  console::ee::Vif1Unit().SetPipeUse(console::ee::PipeUse::NEVER);
   boat_fakes::SetFrameClear(false);
-  // The frames are 64 x 64 pixels round the screen's centre (the frame set-up's scissor), while
-  // the particles are projected to the full screen as before: a damaged record's pool of 500
-  // screen-filling particles costs 4,096 pixels each, not 286,720 (a minute and a half an
-  // input). What is drawn is the console's business, not the effects'.
-  GSettings.width = 64;
-  GSettings.height = 64;
+  // Each frame's pixels are a 16 x 16 window round the screen's centre, while the particles
+  // are projected to the whole screen as before: a damaged record's pool of 500 screen-filling
+  // particles costs 256 pixels each, not 286,720 (a minute and a half an input). What is
+  // filled is the console's business, not the effects'.
+  backtest::NarrowWindow(16);
   ready = true;
 }
 
@@ -128,16 +130,16 @@ int LLVMFuzzerInitialize(int*, char***)
       r.spinDegrees = 3;
       return r;
     };
-    fuzz_seeds::Write("line_and_ring", Seed(15, {plume(0, 3, STEAM_LINE, 0.5f),
+    fuzz_seeds::Write("line_and_ring", Seed(31, {plume(0, 3, STEAM_LINE, 0.5f),
                                                  plume(1, 1, STEAM_RING, 0.75f)}));
-    fuzz_seeds::Write("fire_lit", Seed(14, {plume(2, 9, STEAM_LINE | STEAM_LIT, 1.5f)}));
+    fuzz_seeds::Write("fire_lit", Seed(29, {plume(2, 9, STEAM_LINE | STEAM_LIT, 1.5f)}));
     fuzz_seeds::Write("huge_rate", Seed(5, {plume(3, 7, STEAM_LINE, 1e30f)}));
     fuzz_seeds::Write("nan_rate", Seed(5, {plume(4, 0, STEAM_RING, std::nanf(""))}));
     fuzz_seeds::Write("neither", Seed(5, {plume(5, 2, 0, 3.0f)}));
     SteamRecord wide = plume(0, 4, STEAM_LINE, 2.0f);
     wide.extent[0] = 1e30f;
     wide.alphaFactor = 1.0f;
-    fuzz_seeds::Write("wide_forever", Seed(15, {wide, plume(1, 10, STEAM_DISABLED | STEAM_LINE, 1.0f)}));
+    fuzz_seeds::Write("wide_forever", Seed(31, {wide, plume(1, 10, STEAM_DISABLED | STEAM_LINE, 1.0f)}));
     std::exit(0);
   }
   return 0;
@@ -154,7 +156,7 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   splash_Reset();
   collpart_Load();
   splash_Load();
-  const uint32_t frames = 1 + data[0] % 16;
+  const uint32_t frames = 1 + data[0] % 32;
   size_t records = (size - 1) / TRACK_EFFECT_RECORD_BYTES;
   if (records > 8)
     records = 8;
@@ -178,10 +180,17 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     particle_UpdateAll();
     particle_UpdateEmitters();
+    Check();
+    // Drawing a full pool (1,000 triangles through the packet builder and the console) costs
+    // more than ten times its update: the particles age every frame, their pictures are
+    // sampled.
+    if (f % 4 != 3 && f + 1 != frames)
+      continue;
     for (uint32_t i = 0; i < sector_Count; ++i)
       particle_DrawSectorGroups(&sector_Caches[i].particles);
     Check();
     grBufferSwap(1);
+    backtest::NarrowWindow(16);
     glide_PictureThisFrame = 0;
   }
   return 0;

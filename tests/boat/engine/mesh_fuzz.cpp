@@ -27,9 +27,6 @@
 #include "console/ee/vif.h"
 #include "console/ee/vif_pipe.h"
 #include "console/hw/gs.h"
-#include "console/hw/gs_regs.h"
-#include "port/dmaPkt.h"
-#include "port/ps2Helper.h"
 #include "tests/boat/engine/backend_fixture.h"
 #include "tests/boat/engine/mesh3d_fixture.h"
 #include "tests/support/boat/flow_fakes.h"
@@ -163,25 +160,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   return 0;
 }
 
-namespace
-{
-// The frame's pixels are a 64 x 64 window round the screen's centre (the frame set-up's
-// scissor narrowed), while the objects are projected to the whole screen as before: the
-// console's filling of the frame, drawn at the next input's reset, is not what the target
-// tests.
-void NarrowWindow()
-{
-  namespace gsr = console::hw::gs;
-  const uint64_t x = GSettings.width / 2 - 32, y = GSettings.height / 2 - 32;
-  gsPktOpen();
-  gsPktOpenGifTag();
-  gsPktWriteAD(g_gsPktPtr, gsr::GS_SCISSOR_1, x | (x + 63) << 16 | y << 32 | (y + 63) << 48);
-  g_gsPktPtr += 16;
-  gsPktCloseGifTag();
-  gsPktClose();
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (g_path.empty())
@@ -211,7 +189,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::abort();
   }
   backtest::Reset();
-  NarrowWindow();
+  // The objects are projected to the whole screen; the console fills a 16 x 16 window of the
+  // frame (drawn at the next input's reset): its pixels are not what the target tests.
+  backtest::NarrowWindow(16);
   gfx_InitScreenState();
   gfx_OpenScreen(2);
   // A wide view (165 degrees): the objects cover a fiftieth of the screen they would at 90,
