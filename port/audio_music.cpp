@@ -17,6 +17,15 @@ constexpr int MUSIC_RATE = 44100;
 constexpr int STOP_WAIT_FIELDS = 240;
 
 MusicState s_music;
+MusicVolumeReader s_volumeReader = nullptr;
+
+// The boat racer's build: tracks by number, volume from the game's driver, no fade.
+constexpr bool TRACKS = PORT_PROGRAM == PORT_PROGRAM_ZELVO;
+
+MusicVolumeSource ReadVolume()
+{
+  return s_volumeReader ? s_volumeReader() : MusicVolumeSource{255, 0};
+}
 
 [[noreturn]] void AssertFailed(const char* expression, int line)
 {
@@ -37,14 +46,21 @@ void musicClearSlot(MusicRequest& r)
   r.loop = 0;
 }
 
-const char* musicFileName()
+const char* musicFileName(const MusicRequest& r)
 {
+  if constexpr (TRACKS)
+  {
+    static char s_name[40];
+    std::snprintf(s_name, sizeof(s_name), "ps2data\\music\\cdda%03d.mtt", r.id);
+    return s_name;
+  }
+  (void)r;
   return "loader\\noon.mtt";
 }
 
 int32_t musicOpen(const MusicRequest& r)
 {
-  sndStreamOpen(musicFileName(), MUSIC_RATE, r.loop, 0);
+  sndStreamOpen(musicFileName(r), MUSIC_RATE, r.loop, 0);
   return MUSIC_STREAM_ID;
 }
 
@@ -56,7 +72,7 @@ int32_t musicStatus(int32_t streamId)
 
 void musicStart()
 {
-  sndStreamStart(musicVolume(1.0f));
+  sndStreamStart(TRACKS ? musicTrackVolume(ReadVolume().volume) : musicVolume(1.0f));
 }
 
 bool musicIsPlaying(const MusicRequest& current)
@@ -66,7 +82,7 @@ bool musicIsPlaying(const MusicRequest& current)
 
 void musicFadeStart()
 {
-  if (s_music.fading)
+  if (TRACKS || s_music.fading)
     return;
   s_music.fading = 1;
   s_music.fadeStart = ps2GetSeconds();
@@ -167,8 +183,31 @@ void musicUpdate()
 {
   Pass();
   Pass();
-  if (!s_music.fading)
+  if constexpr (TRACKS)
+  {
+    // Only a changed volume is sent: the server's build reports every volume it is given.
+    const MusicVolumeSource v = ReadVolume();
+    if (v.changed && s_music.state == MUSIC_PLAYING)
+      sndStreamSetVolume(musicTrackVolume(v.volume));
+  }
+  else if (!s_music.fading)
     sndStreamSetVolume(musicVolume(1.0f));
+}
+
+int musicTrackVolume(uint32_t volume)
+{
+  return static_cast<int>(16383u * (volume > 255 ? 255 : volume) / 255u);
+}
+
+void musicSetVolumeSource(MusicVolumeReader reader)
+{
+  s_volumeReader = reader;
+}
+
+bool musicIsPlaying(int32_t track)
+{
+  return s_music.request.id == track ||
+         (s_music.state != MUSIC_IDLE && s_music.current.id == track);
 }
 
 void musicRequestStop()

@@ -46,8 +46,25 @@ void musicRequestStop();
 // does not move) and closes the stream itself, so the caller never hangs.
 void musicStopAndWait();
 bool musicIsIdle();
-// Leaves a request to play track (the launcher's build always plays its one file).
+// Leaves a request to play track and steps once (the launcher's build always plays its one
+// file; the boat racer's opens "ps2data\\music\\cdda%03d.mtt" for the track).
 void musicPlay(int32_t track, int loop);
+// 1 when the request is track, or the player is not idle and its current track is track.
+bool musicIsPlaying(int32_t track);
+
+// The boat racer's build plays at 16383 x music volume / 255, the volume (0-255) and its
+// changed mark read from the game's sound driver through this source each step (set again
+// while playing whenever the mark is set); without a source the volume is 255. It never stops
+// a stream with a fade: a request while playing stops the stream at once.
+struct MusicVolumeSource
+{
+  uint32_t volume;
+  uint32_t changed;
+};
+using MusicVolumeReader = MusicVolumeSource (*)();
+void musicSetVolumeSource(MusicVolumeReader reader);
+// The stream volume of a music volume 0-255 in the boat racer's build.
+int musicTrackVolume(uint32_t volume);
 // The SPU2 volume of a level 0-1: (int)(16383 * 0.8 * 0.8 * level).
 int musicVolume(float level);
 const MusicState& musicGetState();

@@ -338,6 +338,18 @@ int sndLoadBank(int bank, int subBank, int streamArea)
   return 1;
 }
 
+void sndResetBanks()
+{
+  for (SoundBankSlot& s : s_snd.slot)
+  {
+    if (s.header)
+      console::ee::HeapFree(s.header);
+    s = {-1, 0, 0, 0, nullptr, nullptr, nullptr, 0, -1};
+  }
+  s_snd.loadedCount = 0;
+  s_snd.spuNext = SND_SPU_BASE;
+}
+
 const SoundEntry* sndGetSound(uint32_t id, SoundBankSlot** slot)
 {
   SoundBankSlot* s = FindBank(static_cast<int>(id >> 16));

@@ -110,6 +110,9 @@ void sndUnmute();
 void sndFrame();
 // 1 when the bank is loaded (or was already), 0 when its header cannot be read.
 int sndLoadBank(int bank, int subBank, int streamArea);
+// Every bank forgotten: headers freed, all slots free, sound memory handed out from the base
+// again (the boat racer, before it loads the next set of banks).
+void sndResetBanks();
 // The entry of sound id (bank * 65,536 + index) and its slot, or null.
 const SoundEntry* sndGetSound(uint32_t id, SoundBankSlot** slot);
 // Plays sound id at volume 0-1 (stopping the current effect first when stopCurrent).

@@ -1,15 +1,19 @@
 // audiodrv.cpp -- the boat sound driver's voices: sounds of loaded banks started on the port
 // server's voices with batched key-on, change and key-off commands, ended when their length has
-// run out, multi-part sounds chained on one port voice, volume and pitch smoothed.
+// run out, multi-part sounds chained on one port voice, volume and pitch smoothed; music tracks
+// (bank 66) played as the music player's stream on a voice of their own.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "boat/engine/mem.h"
 #include "boat/game/audiodrv.h"
+#include "boat/game/audiomgr.h"
+#include "boat/game/gameloop.h"
 #include "boat/sim/game.h"
 #include "console/ee/kernel.h"
 #include "port/audio_music.h"
+#include "port/di_rpc_ee.h"
 #include "port/ps2Helper.h"
 #include "port/rpc_ee.h"
 #include "port/sound_rpc_ee.h"
@@ -17,6 +21,11 @@
 namespace
 {
 constexpr uint32_t MUSIC_BANK = 66;
+// The port voice number of the voice that plays the music stream.
+constexpr int32_t STREAM_PORT_VOICE = 999;
+// A stream voice outlives its length by this much before it asks the player whether its
+// track still plays.
+constexpr float STREAM_GRACE = 0.5f;
 
 struct DriverVoice
 {
@@ -41,14 +50,16 @@ struct DriverState
   float previous;
   uint32_t master;
   uint32_t effects, effectsChanged;
+  uint32_t music, musicChanged;
   DriverVoice voices[AUDIO_DRIVER_VOICES];
   uint8_t mainLoaded, droneLoaded;
   DriverVoice drone[2];
   DriverVoice main[3];
+  DriverVoice* streamVoice;
 };
 
 DriverState s_drv;
-bool s_paused = false;
+AudioDriverState s_public;
 char* s_names = nullptr;
 uint32_t s_nameCount = 0;
 
@@ -80,7 +91,15 @@ void Send(const DriverVoice& v, bool keyOn)
 
 void Release(DriverVoice& v)
 {
-  if (v.portVoice >= 0 && v.portVoice < AUDIO_DRIVER_VOICES)
+  if (v.portVoice == STREAM_PORT_VOICE)
+  {
+    if (s_drv.streamVoice == &v)
+    {
+      s_drv.streamVoice = nullptr;
+      musicRequestStop();
+    }
+  }
+  else if (v.portVoice >= 0 && v.portVoice < AUDIO_DRIVER_VOICES)
   {
     const SndVoiceKeyOff r{static_cast<uint32_t>(v.portVoice / 24),
                            static_cast<uint32_t>(v.portVoice % 24)};
@@ -100,16 +119,42 @@ void TakeSample(DriverVoice& v, const SoundEntry* e, const SoundBankSlot* slot)
   v.start = ps2GetSeconds();
 }
 
+// A music track: the player's stream, when streams are on and the image holds the track.
+void StartStream(DriverVoice& v, float volume, float pan, float pitch)
+{
+  if (GSettings.bNoStream)
+    return;
+  v.basePitch = static_cast<int32_t>(AUDIO_STREAM_PITCH);
+  v.length = audio_GetMusicLength();
+  v.endless = audio_GetMusicLoop() != 0;
+  v.start = -1.0f;
+  v.volume = v.volumeTarget = volume;
+  v.pan = pan;
+  v.pitch = v.pitchTarget = pitch;
+  if (diIsImageOpen() && musicPlayTrack(static_cast<int>(v.soundId & 0xFFFF), v.endless))
+  {
+    // The length runs from the start of the stream.
+    v.start = ps2GetSeconds();
+    if (s_drv.streamVoice && s_drv.streamVoice != &v)
+      Clear(*s_drv.streamVoice);
+    s_drv.streamVoice = &v;
+    v.portVoice = STREAM_PORT_VOICE;
+  }
+}
+
 void StartVoice(DriverVoice& v, uint32_t soundId, float volume, float pan, float pitch)
 {
   uint32_t id = 0;
-  if (!audio_driver_PauseSubstitute(soundId, s_paused, &id))
+  if (!audio_driver_PauseSubstitute(soundId, gameloop_PauseFlags[GAMELOOP_PAUSED] != 0, &id))
     return;
   Clear(v);
   v.soundId = id;
   v.stream = (id >> 16) == MUSIC_BANK;
   if (v.stream)
-    return; // no music stream voice in this build yet: nothing plays
+  {
+    StartStream(v, volume, pan, pitch);
+    return;
+  }
   SoundBankSlot* slot = nullptr;
   const SoundEntry* e = sndGetSound(id, &slot);
   if (!e)
@@ -162,6 +207,14 @@ void UpdateVoice(DriverVoice& v, float now)
 {
   if (v.portVoice < 0)
     return;
+  if (v.stream)
+  {
+    // The player ends the track; the voice goes once the track is neither asked for nor playing.
+    if (!v.endless && now - v.start > v.length + STREAM_GRACE &&
+        !musicIsPlaying(static_cast<int32_t>(v.soundId & 0xFFFF)))
+      Release(v);
+    return;
+  }
   if (!v.endless && now - v.start > v.length + 0.01f)
   {
     if (v.part >= 0)
@@ -201,14 +254,11 @@ int audio_driver_Init(AudioUpdateCallback callback)
   for (DriverVoice& v : s_drv.main)
     Clear(v);
   s_drv.effects = 255;
+  s_drv.music = 255;
   s_drv.master = 255;
   musicInit();
+  musicSetVolumeSource([] { return MusicVolumeSource{s_drv.music, s_drv.musicChanged}; });
   return 1;
-}
-
-void audio_driver_SetPaused(bool paused)
-{
-  s_paused = paused;
 }
 
 void audio_driver_PlayVoice(int index, int bank, int sound, int volume, int pan)
@@ -269,6 +319,40 @@ int audio_driver_GetEffectsVolume()
   return static_cast<int>(s_drv.effects);
 }
 
+void audio_driver_SetMusicVolume(int volume)
+{
+  if (static_cast<uint32_t>(volume) != s_drv.music)
+    s_drv.musicChanged = 1;
+  s_drv.music = static_cast<uint32_t>(volume);
+}
+
+int audio_driver_GetMusicVolume()
+{
+  return static_cast<int>(s_drv.music);
+}
+
+const AudioDriverState* audio_driver_GetState()
+{
+  s_public = AudioDriverState{s_drv.master, s_drv.effects,      s_drv.effectsChanged,
+                              s_drv.music,  s_drv.musicChanged, s_drv.streamVoice != nullptr};
+  return &s_public;
+}
+
+void audio_driver_StopStreamVoice()
+{
+  if (s_drv.streamVoice)
+    Release(*s_drv.streamVoice);
+}
+
+void audio_driver_ResetBanks()
+{
+  sndResetBanks();
+}
+
+void audio_driver_Lock() {}
+
+void audio_driver_Unlock() {}
+
 void audio_driver_LoadNames(const void* names, uint32_t count)
 {
   audio_driver_FreeNames();
@@ -305,6 +389,7 @@ void audio_driver_Update()
   musicUpdate();
   sndFrame();
   s_drv.effectsChanged = 0;
+  s_drv.musicChanged = 0;
 }
 
 void audio_driver_StartMainEngines(uint32_t id0, uint32_t id1, uint32_t id2)

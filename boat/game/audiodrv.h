@@ -1,7 +1,10 @@
-// audiodrv.h -- the boat sound driver's entries that the audio manager calls.
+// audiodrv.h -- the boat sound driver: the entries the audio manager, the race sounds, the
+// volume menus and the pause hooks call, its rules, lookups and sound-client helpers.
 #pragma once
 
 #include <cstdint>
+
+#include "boat/game/audio.h"
 
 // The manager's voice bookkeeping, called from the driver's update with the seconds elapsed.
 using AudioUpdateCallback = void (*)(float seconds);
@@ -17,7 +20,11 @@ int audio_driver_SetMasterVolume(int volume);
 void audio_driver_LoadNames(const void* names, uint32_t count);
 const char* audio_driver_GetName(uint32_t id);
 void audio_driver_FreeNames();
+// Every bank forgotten (sndResetBanks).
 void audio_driver_ResetBanks();
+// Around voice-table changes; nothing to guard on one thread.
+void audio_driver_Lock();
+void audio_driver_Unlock();
 void audio_driver_StopMainEngines();
 void audio_driver_StopDroneEngines();
 
@@ -76,21 +83,41 @@ int32_t diGetFileId(const char* name);
 // The voice stream held and continued (the pause hooks).
 void sndPauseVoiceStream();
 void sndResumeVoiceStream();
+// Music track n requested from the music player (looping when loop): unless streams are off
+// and when the image holds "ps2data\\music\\cdda%03d.mtt" for n; otherwise a stop is requested.
+// Either way the player is stepped. 1 when the track was requested.
+int musicPlayTrack(int track, int loop);
 
 // ---- The driver's voices (audiodrv.cpp)
 
 constexpr int AUDIO_DRIVER_VOICES = 48;
-// While set, starts follow the pause bank's substitutions (the pause hooks set it).
-void audio_driver_SetPaused(bool paused);
-// The per-frame update cycle: the manager's bookkeeping with the elapsed seconds, every voice's
-// end check and smoothing, then the sound client's frame (the batch flushed).
-void audio_driver_Update();
+// Starts while the game's paused flag (gameloop_PauseFlags) is up follow the pause bank's
+// substitutions. A start of a bank-66 sound plays music track n (its sound number) as the
+// music player's stream, for the manager's music length and loop flag; the voice holds port
+// voice AUDIO_STREAM_VOICE then, and releasing it asks the player to stop.
+constexpr int AUDIO_STREAM_VOICE = 999;
+// audio_driver_Update (boat/game/audio.h) is the per-frame update cycle: the manager's
+// bookkeeping with the elapsed seconds, every voice's end check and smoothing, the music
+// player's step, then the sound client's frame (the batch flushed); the changed marks clear.
 // Every voice released and the music stopped, with update cycles before and after; waits for
 // the music player to go idle, a field at a time, for at most AUDIO_STOP_WAIT_FIELDS fields.
 constexpr int AUDIO_STOP_WAIT_FIELDS = 240;
 void audio_driver_StopAll();
+// The effects and music volumes (0-255, both 255 at start); a change sets its changed mark
+// until the end of the next update cycle: changed effects refresh every voice, a changed music
+// volume reaches the stream at 16383 x volume / 255.
 void audio_driver_SetEffectsVolume(int volume);
 int audio_driver_GetEffectsVolume();
+void audio_driver_SetMusicVolume(int volume);
+int audio_driver_GetMusicVolume();
+struct AudioDriverState
+{
+  uint32_t master;
+  uint32_t effects, effectsChanged;
+  uint32_t music, musicChanged;
+  uint32_t streaming; // a voice plays the music stream
+};
+const AudioDriverState* audio_driver_GetState();
 // Engines: three main voices (not in a two-player race) and two drone voices, each started
 // once at volume 0 until stopped. Engine 0 is the main crossfade, 1 and 2 the drone voices;
 // in a two-player race player 0's and 1's engine 0 drive drone voices 1 and 2.

@@ -4,10 +4,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "boat/engine/obsys.h"
 #include "boat/game/audiodrv.h"
-#include "boat/game/standins_audio.h"
+#include "boat/game/audio.h"
 #include "port/ps2File.h"
 #include "port/ps2Helper.h"
 #include "port/sound_rpc_ee.h"

@@ -1,8 +1,10 @@
 // audiomgr.h -- the audio manager's entries beyond those the game flow and the simulation
-// share (boat/game/standins_audio.h, boat/sim/game.h), its tables and its inspection.
+// call (boat/game/audio.h, boat/sim/game.h), its tables and its inspection.
 #pragma once
 
 #include <cstdint>
+
+#include "boat/game/audio.h"
 
 constexpr const char* AUDIO_INDEX_NAME = "I_SGAME_AA0";
 constexpr uint32_t AUDIO_INDEX_VERSION = 264;

@@ -35,7 +35,7 @@
 #include "boat/game/nvram.h"
 #include "boat/game/race.h"
 #include "boat/game/sky.h"
-#include "boat/game/standins_audio.h"
+#include "boat/game/audio.h"
 #include "boat/game/standins_link.h"
 #include "boat/game/standins_race.h"
 #include "boat/game/standins_screens.h"

@@ -20,7 +20,7 @@
 #include "boat/game/nvram.h"
 #include "boat/game/pausehooks.h"
 #include "boat/game/save.h"
-#include "boat/game/standins_audio.h"
+#include "boat/game/audio.h"
 #include "boat/game/standins_link.h"
 #include "boat/game/standins_screens.h"
 #include "boat/game/statemgr.h"

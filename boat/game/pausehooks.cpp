@@ -3,18 +3,14 @@
 
 #include "boat/engine/flow.h"
 #include "boat/engine/padio.h"
+#include "boat/game/audiodrv.h"
 #include "boat/game/gameloop.h"
-#include "car/portglue/sndstream.h"
 #include "boat/game/statemgr.h"
-#include "port/rpc_ee.h"
+#include "car/portglue/sndstream.h"
 #include "port/sound_rpc_ee.h"
 
 namespace
 {
-// The port server's voice-stream pause and resume.
-constexpr uint32_t CMD_VOICE_STREAM_PAUSE = 0x80030024;
-constexpr uint32_t CMD_VOICE_STREAM_RESUME = 0x80030025;
-
 int32_t s_allowed;
 int32_t s_allowedBefore;
 
@@ -68,7 +64,7 @@ void pause_OnPause(int pausing)
     return;
   if (pausing)
   {
-    eeRpcSendCommand(CMD_VOICE_STREAM_PAUSE);
+    sndPauseVoiceStream();
     sndStreamPause();
     StopBothVibrations();
     padio_UseMenuConfig();
@@ -77,7 +73,7 @@ void pause_OnPause(int pausing)
   if (pause_IsFrozen())
     return;
   sndStreamResume();
-  eeRpcSendCommand(CMD_VOICE_STREAM_RESUME);
+  sndResumeVoiceStream();
   if (statemgr_GameState == STATEMGR_RACE)
     padio_UseRaceConfig();
 }

@@ -1,46 +1,16 @@
-// standins_audio.h -- STAND-IN of the audio manager and the sound driver until they are built:
-// every call is recorded as a line and plays nothing; the answers come from knobs.
+// standins_audio.h -- STAND-IN of the audio manager and the sound driver for the tests of the
+// state manager and the simulation: every call is recorded as a line and plays nothing; the
+// answers come from knobs. The program links the real modules.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "boat/sim/game.h"
+#include "boat/game/audio.h"
 
-// Start-up table entries: the manager's bookkeeping, the race sounds and the 3D speakers. 1.
-int audio_ModuleInit();
-void audio_ModuleShutdown();
-int audio_RaceModuleInit();
-int audio_SpeakerModuleInit();
-// The manager's start (1: the audio system is on) and end.
-int audio_Init();
-int audio_Shutdown();
-// The frame loop's hook.
-int audio_Update();
-// Plays a game id on a channel; 1 when a voice was given to it.
-int audio_Call(int id, int volume, int pan, int channel, int priority);
-int audio_CallEx(int id, int volume, int pan, int channel, int priority, float fadeInSeconds);
-// audio_IsIdPlaying, audio_IsHandlePlaying, audio_StopId, audio_StopHandle and the two
-// parameter setters of each: boat/sim/game.h.
-int audio_FadeOutId(int id, float seconds);
-int audio_FadeOutHandle(int channel, float seconds);
-int audio_FadeId(int id, int target, float seconds);
-// Every voice stopped and every bank forgotten / every voice stopped, banks kept.
-int audio_StopAll();
-int audio_StopAllVoices();
-// Loads a sound bank by index (1 always, as the manager answers).
-int audio_LoadBank(int bankIndex);
-int audio_SetMasterVolume(int level);
-int audio_SetOutputLevels(float a, float b);
-
-// The simulation's sounds (speakers, object hits, engines, collision sounds, announcer) are
-// declared in boat/sim/game.h; recorded like the rest.
-
-// The sound driver: the per-frame update (also the state manager's flush around a mode change)
-// and the music stream's voice released.
-void audio_driver_Update();
-void audio_driver_StopStreamVoice();
+// Every entry of boat/game/audio.h, recorded; the simulation's sounds (speakers, object hits,
+// engines, collision sounds, announcer) of boat/sim/game.h likewise.
 
 namespace standin_audio
 {

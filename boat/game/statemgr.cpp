@@ -14,7 +14,7 @@
 #include "boat/game/llstream.h"
 #include "boat/game/nvram.h"
 #include "boat/game/pausehooks.h"
-#include "boat/game/standins_audio.h"
+#include "boat/game/audio.h"
 #include "boat/game/standins_link.h"
 #include "boat/game/standins_race.h"
 #include "boat/game/standins_screens.h"

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "boat/game/audiodrv.h"
+#include "boat/game/gameloop.h"
 #include "boat/game/llstream.h"
 #include "boat/sim/game.h"
 #include "console/ee/kernel.h"
@@ -86,7 +87,7 @@ protected:
   void SetUp() override
   {
     audio_driver_Init(Bookkeeping);
-    audio_driver_SetPaused(false);
+    gameloop_PauseFlags[GAMELOOP_PAUSED] = 0;
     sndFrame();
     fake_server::ClearLog();
   }
@@ -158,13 +159,13 @@ TEST_F(SoundDriver, LengthRunsOutThenKeyOff)
 
 TEST_F(SoundDriver, PausedStartsOutsideThePauseBankAreDropped)
 {
-  audio_driver_SetPaused(true);
+  gameloop_PauseFlags[GAMELOOP_PAUSED] = 1;
   audio_driver_PlayVoice(0, BANK, 0, 255, 128);
   audio_driver_Update();
   EXPECT_FALSE(audio_driver_IsVoiceActive(0));
   EXPECT_TRUE(fake_server::Commands(SND_CMD_PLAY).empty());
   // A sound of a bank not loaded, and a driver voice out of range, play nothing.
-  audio_driver_SetPaused(false);
+  gameloop_PauseFlags[GAMELOOP_PAUSED] = 0;
   audio_driver_PlayVoice(1, 21, 0, 255, 128);
   audio_driver_PlayVoice(48, BANK, 0, 255, 128);
   audio_driver_PlayVoice(2, BANK, 7, 255, 128);

@@ -10,7 +10,6 @@
 #include "boat/engine/flow.h"
 #include "boat/game/audiodrv.h"
 #include "boat/game/audiomgr.h"
-#include "boat/game/standins_audio.h"
 #include "boat/sim/game.h"
 #include "console/ee/heap.h"
 
