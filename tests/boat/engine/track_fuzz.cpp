@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "boat/engine/coll.h"
@@ -148,7 +149,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (demo && world.empty())
     world = g_demo;
   r2build::Entry& e = demo ? world[0] : g_base;
-  const r2build::Entry original = e;
+  // The entry is put back after the placement: the patched words one by one (copying the
+  // whole entry twice was a tenth of an input), the whole entry only when it is cut.
+  static r2build::Entry original;
+  if (data[1])
+    original = e;
+  std::vector<std::pair<uint32_t, uint32_t>> undo; // place, word before
   const uint32_t patches = data[0] % 32;
   size_t at = 2;
   const uint32_t full = static_cast<uint32_t>(e.data.size());
@@ -156,9 +162,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   {
     const uint32_t where = Get32(data + at);
     const uint32_t place = ((where & 0x00FFFFFF) % full) & ~3u;
+    const uint32_t before = Get32(&e.data[place]);
     uint32_t w = Get32(data + at + 4);
     if (where & 0x01000000)
-      w += Get32(&e.data[place]);
+      w += before;
+    undo.emplace_back(place, before);
     std::memcpy(&e.data[place], &w, 4);
   }
   if (data[1])
@@ -171,7 +179,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     e.refs = kept;
   }
   TrackRecord* track = demo ? boat_fakes::PlaceWorld(world) : boat_fakes::PlaceTrack(e);
-  e = original;
+  if (data[1])
+    e = original;
+  else
+    for (auto it = undo.rbegin(); it != undo.rend(); ++it)
+      std::memcpy(&e.data[it->first], &it->second, 4);
   if (!track)
     return 0;
   if (sector_LoadCache(track, 0))

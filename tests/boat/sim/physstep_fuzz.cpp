@@ -1,6 +1,6 @@
 // physstep_fuzz.cpp -- the physics step from any state a race can leave a boat in: controls,
 // control and status bits, motion, hop, recovery and booster states, velocities and a turned
-// placement, all from the input, then four steps of two boats on the loop course's waves. The
+// placement, all from the input, then two steps of two boats on the loop course's waves. The
 // step must stay free of undefined behaviour (the sanitizers abort on any).
 #include <cmath>
 #include <cstdint>
@@ -96,9 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     boat->spinAxisB[2] = 1.0f;
     boat->capsizeTimer = static_cast<int32_t>(r.U8() % 70);
   }
-  // Four steps: the states above are set directly, so their transitions show in the first
-  // steps; each step of a boat costs its hull points' water and sector tests.
-  for (int frame = 0; frame < 4; ++frame)
+  // Two steps: the states above are set directly, so their transitions show in the first
+  // steps, and each step of a boat costs its hull points' water and sector tests (a 40-s run
+  // reached more coverage with two steps than with four).
+  for (int frame = 0; frame < 2; ++frame)
   {
     for (int b = 0; b < BOATS; ++b)
     {
