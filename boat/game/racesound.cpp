@@ -5,7 +5,7 @@
 #include "boat/game/audiodrv.h"
 #include "boat/game/audiomgr.h"
 #include "boat/game/speakers.h"
-#include "boat/game/standins_audio.h"
+#include "boat/game/audio.h"
 #include "boat/engine/flow.h"
 #include "boat/sim/camera.h"
 #include "boat/sim/game.h"

@@ -5,7 +5,7 @@
 
 #include "boat/game/racesound.h"
 #include "boat/game/speakers.h"
-#include "boat/game/standins_audio.h"
+#include "boat/game/audio.h"
 #include "boat/sim/game.h"
 #include "boat/sim/racer.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "boat/game/audiomgr.h"
-#include "boat/game/standins_audio.h"
+#include "boat/game/audio.h"
 #include "boat/sim/game.h"
 
 SpeakerState audio_Speakers;

@@ -10,7 +10,7 @@
 
 #include "boat/engine/flow.h"
 #include "boat/game/audiodrv.h"
-#include "boat/game/standins_audio.h"
+#include "boat/game/audio.h"
 #include "boat/sim/camera.h"
 #include "boat/sim/game.h"
 #include "console/ee/heap.h"

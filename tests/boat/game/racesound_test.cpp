@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "boat/engine/flow.h"
-#include "boat/game/standins_audio.h"
+#include "boat/game/audio.h"
 #include "boat/sim/camera.h"
 #include "boat/sim/game.h"
 #include "tests/boat/game/racesound_fixture.h"

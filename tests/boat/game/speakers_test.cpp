@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "boat/game/standins_audio.h"
+#include "boat/game/audio.h"
 #include "boat/sim/game.h"
 #include "tests/boat/game/racesound_fixture.h"
 
