@@ -1,6 +1,6 @@
 // racesound_bench.cpp -- the race sound update of one race frame at the pools' limits: 100
 // speakers round a moving camera (looping, some directional, some with vertical attenuation;
-// about a fifth within hearing at a time), the sound driver's 48 voices sounding, the three
+// about a fifth, or all, within hearing), the sound driver's 48 voices sounding, the three
 // main and two drone engines running, the announcer's queues busy. Over the real audio manager
 // and sound driver, whose commands go to the stand-in port server in process; real clock.
 // Timed: audio_UpdateRace, what the race flow calls each frame (the driver's update cycle is the
@@ -78,6 +78,27 @@ void AddBank(int bank, int sounds)
 
 float s_positions[SPEAKERS][3];
 
+// Speakers on a 10 x 10 grid 600 apart (every fifth directional, every seventh attenuated by
+// height and 200 below), ranges 400-1300 (about a fifth heard at a time), or 10,000 (all heard).
+void PlaceSpeakers(bool allHeard)
+{
+  audio_FreeAllSpeakers();
+  audio_StartRace(9); // the listener on the camera again
+  for (int i = 0; i < SPEAKERS; ++i)
+  {
+    s_positions[i][0] = 600.0f * static_cast<float>(i % 10) - 2700.0f;
+    s_positions[i][1] = (i % 7 == 0) ? -200.0f : 0.0f;
+    s_positions[i][2] = 600.0f * static_cast<float>(i / 10) - 2700.0f;
+    int flags = 0; // following its position
+    if (i % 5 == 0)
+      flags |= SPEAKER_DIRECTIONAL;
+    if (i % 7 == 0)
+      flags |= SPEAKER_VERTICAL;
+    const float range = allHeard ? 10000.0f : 400.0f + 100.0f * static_cast<float>(i % 10);
+    audio_AddSpeaker(s_positions[i], 160 + i, flags, 1.0f, range, 0.2f);
+  }
+}
+
 // The port server stand-in, the sound client, the manager over a generated index (every id
 // loops, so voices stay), the engines, 100 speakers and every voice sounding.
 void StartOnce()
@@ -128,20 +149,7 @@ void StartOnce()
   // Boat 0's main engines (20:2, 20:4, 20:3) and the drone engine (33:0).
   audio_LoadMainEngines(0, 1, 2);
   audio_LoadDroneEngines(ENGINE_DRONE_SOUND);
-  audio_StartRace(9);
-  // Speakers on a 10 x 10 grid 600 apart, ranges 400-1300: a fifth or so heard at a time.
-  for (int i = 0; i < SPEAKERS; ++i)
-  {
-    s_positions[i][0] = 600.0f * static_cast<float>(i % 10) - 2700.0f;
-    s_positions[i][1] = (i % 7 == 0) ? -200.0f : 0.0f;
-    s_positions[i][2] = 600.0f * static_cast<float>(i / 10) - 2700.0f;
-    int flags = 0; // following its position
-    if (i % 5 == 0)
-      flags |= SPEAKER_DIRECTIONAL;
-    if (i % 7 == 0)
-      flags |= SPEAKER_VERTICAL;
-    audio_AddSpeaker(s_positions[i], 160 + i, flags, 1.0f, 400.0f + 100.0f * (i % 10), 0.2f);
-  }
+  PlaceSpeakers(false);
   // The manager's voices on the unlimited channels up to its 30, then the driver's own voices
   // to 48.
   for (int i = 0; audio_GetActiveVoices() < AUDIO_VOICES - 3 && i < 100; ++i)
@@ -188,14 +196,22 @@ void Counters(benchmark::State& state)
   state.counters["drv_voices"] = SoundingDriverVoices();
 }
 
+// Argument 0: a fifth of the speakers within hearing; 1: all of them (every speaker a candidate
+// and compared with the three nearest).
 void RaceUpdate(benchmark::State& state)
 {
   StartOnce();
+  PlaceSpeakers(state.range(0) != 0);
   uint32_t n = 0;
   for (auto _ : state)
     Frame(++n);
   Counters(state);
+  int heard = 0;
+  for (auto* sp = static_cast<Speaker*>(list_First(&audio_Speakers.usedList)); sp;
+       sp = static_cast<Speaker*>(list_Next(&audio_Speakers.usedList, sp)))
+    heard += audio_IsSpeakerAudible(sp);
+  state.counters["heard"] = heard;
 }
-BENCHMARK(RaceUpdate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RaceUpdate)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
