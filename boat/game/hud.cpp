@@ -548,6 +548,7 @@ void hud_Load()
   if (!ok)
   {
     std::printf("HUD: textures could not load, turning the hud off!\n");
+    hud_UnloadRadar(); // its map and textures go with the release
     obsys_Release(mark);
     art = HudArt{};
     // The release took the message art loaded before the failure with it: font 4 and the
@@ -710,7 +711,9 @@ void hud_Draw()
   mesh3d_SetSpriteColor(1, 1, 1, 1, 0);
 }
 
-// The radar map comes with the radar; until then it stays off, as a failed radar load leaves it.
-void hud_LoadRadar() {}
-void hud_UpdateRadar(float, float) {}
-void hud_DrawRadarPanel(const float*) {}
+// A program without the radar module (boat_game_radar) has the radar off, as a failed radar
+// load leaves it.
+[[gnu::weak]] void hud_LoadRadar() {}
+[[gnu::weak]] void hud_UnloadRadar() {}
+[[gnu::weak]] void hud_UpdateRadar(float, float) {}
+[[gnu::weak]] void hud_DrawRadarPanel(const float*) {}

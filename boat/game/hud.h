@@ -177,9 +177,11 @@ void hud_PlayerFinished(RacerRecord* racer, int32_t noVictoryView);
 // Clears the masks and tie data (from hud_Reset).
 void hud_ResetTiming();
 
-// ---- the radar (not built: off) ----------------------------------------------------------------
+// ---- the radar (boat/game/radar.h) ---------------------------------------------------------
 
 void hud_LoadRadar();
+// The radar off and its pointers forgotten (a failed HUD load releases what it loaded).
+void hud_UnloadRadar();
 void hud_UpdateRadar(float dx, float dy);
 void hud_DrawRadarPanel(const float* tint);
 

@@ -1,5 +1,6 @@
-// radar.h -- the radar's map object, its 128 x 128 window cut along the map's tile grid, the
-// blip radius and the interference (static) level the radar tripwires drive.
+// radar.h -- the HUD's radar: the map object, its 128 x 128 window cut along the map's tile grid
+// and composed into two alternating radar textures, the blips, the player's dot, the
+// interference (static) level the radar tripwires drive, and the frame.
 #pragma once
 
 #include <cstddef>
@@ -75,3 +76,50 @@ void radar_StepStatic();
 void hud_OnRadarBurst(WorldOb* ob, int arg, int forward);
 void hud_OnRadarStaticZone(WorldOb* ob, int arg, int forward);
 void hud_OnRadarClearZone(WorldOb* ob, int arg, int forward);
+
+// ---- the loaded radar: map, mask, textures, sprites, window, panel --------------------------
+
+struct Mesh3dObject;
+struct RacerRecord;
+struct TmuTexture;
+
+constexpr int RADAR_TRACKS = 13;
+// Per track: the map pixel of the world origin (x, y).
+extern const float radar_Origins[RADAR_TRACKS][2];
+constexpr float RADAR_PANEL_X = 193.0f, RADAR_PANEL_Y = 135.0f;
+constexpr int32_t RADAR_NO_TEXTURE = -1;
+
+struct RadarState
+{
+  const void* object; // the map object in the level heap
+  RadarMap map;
+  const uint8_t* mask;             // "THWHUD_MP60": 128 x 128 x 2 bytes, the mask value second
+  TmuTexture* texture;             // the radar texture, pointed at a composition texture
+  int32_t composition[2];          // port texture slots of the two 128 x 128 32-bit textures
+  int32_t buffer;                  // the one the next frame composes into
+  TmuTexture* staticTexture;       // "THWHUD_SA50"
+  Mesh3dObject* blip;              // "GHWRADAPLH0"
+  Mesh3dObject* frame;             // "GHWRADAFRH0"
+  float origin[2];                 // of the current track
+  float centre[2];                 // map centre, map pixels
+  float panel[2];                  // sprite coordinates
+  RadarWindow window;
+};
+extern RadarState radar_State;
+
+// The map object's name of a track (0..12; others take track 0's): "R" + letter + "WRADA_A90".
+void radar_MapName(int track, char out[12]);
+// Copies the window's map pixels into 128 x 128 texels (4 bytes each: red, green, blue written,
+// alpha kept) in the order the texture shows them: its first row at the bottom of the panel.
+// An empty window or an empty tile gives black; texels outside the map keep what they held.
+void radar_ComposeWindow(const RadarMap& map, const RadarWindow& window, uint8_t* texels);
+// A blip's colour for a racer's boat (frame: the frame counter); false for a boat of this
+// machine, which gets none.
+bool radar_BlipColour(const RacerRecord& racer, uint32_t frame, float rgb[3]);
+// The grey level (0..255) of map-quad corner i (0..3) at the quad's angle h.
+float radar_CornerGrey(uint16_t h, int corner);
+
+// From hud_Load, hud_Update and hud_Draw (declared in hud.h): hud_LoadRadar, hud_UpdateRadar,
+// hud_DrawRadarPanel. Composes the window into the next composition texture (mode 0 only).
+void hud_DrawRadar(int32_t mode);
+void hud_DrawRadarStatic(float x, float y, float intensity);

@@ -26,6 +26,7 @@
 #include "tools/mktps/picture_writer.h"
 #include "tools/mkzelvodata/race_content.h"
 #include "tools/mkzelvodata/racesound_content.h"
+#include "tools/mkzelvodata/radar_content.h"
 #include "tools/mkzelvodata/soundcontent.h"
 
 namespace
@@ -158,6 +159,9 @@ int main(int argc, char** argv)
   // Every track's sky tiles (tools/mkskyart).
   for (r2build::Entry& e : skyart::AllEntries())
     entries.push_back(std::move(e));
+  // The radar's maps, mask, static and sprites (radar_content.h).
+  for (r2build::Entry& e : zelvoradar::Entries())
+    entries.push_back(std::move(e));
 
   std::vector<mkimg::Input> inputs;
   r2build::Bytes world;
@@ -173,6 +177,10 @@ int main(int argc, char** argv)
     return Fail(error);
   for (auto& [name, bytes] : hudart::Tps(hud, &error))
     tps[name] = bytes; // so are the HUD's sprites
+  if (!error.empty())
+    return Fail(error);
+  for (auto& [name, bytes] : zelvoradar::Tps(&error))
+    tps[name] = bytes; // and the radar's
   if (!error.empty())
     return Fail(error);
 

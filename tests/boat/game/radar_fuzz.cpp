@@ -1,5 +1,7 @@
 // Radar map objects: the input is the object. A map the checks accept gives windows whose
-// pieces' pixel rows all lie inside the object, for positions and headings from the input.
+// pieces' pixel rows all lie inside the object, for positions and headings from the input, and
+// composing those windows into a radar texture reads and writes nothing outside (the sanitizers
+// watch the object's copy and the texels).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (p.offset < 0 || last >= static_cast<int64_t>(area) || p.width < 1 || p.height < 1)
           std::abort();
       }
+    std::vector<uint8_t> texels(RADAR_WINDOW * RADAR_WINDOW * 4);
+    radar_ComposeWindow(map, w, texels.data());
   }
   return 0;
 }
