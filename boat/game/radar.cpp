@@ -549,7 +549,10 @@ void hud_DrawRadarPanel(const float* tint)
   rstate_SetConstantColor(Byte(255.0f * fifth) << 24 | 0xFFFFFFu);
   tex_SetClamp(s.texture, 1, 1);
   tex_Bind(s.texture);
-  for (int i = 0; i < 4; ++i)
+  // Until a window was composed (a player without a boat object has none) the radar texture
+  // names no picture and the map quad would be drawn untextured.
+  const bool composed = s.texture->portIndex != RADAR_NO_TEXTURE;
+  for (int i = 0; i < 4 && composed; ++i)
   {
     float x, y;
     Turn(CORNERS[i][0], CORNERS[i][1], h, &x, &y);
@@ -561,7 +564,8 @@ void hud_DrawRadarPanel(const float* tint)
   }
   // The back end colours sprite triangles with the sprite colour alone: the quad's alpha.
   mesh3d_SetSpriteColor(1, 1, 1, alpha, 0);
-  Triangles(s_mapQuad, ps2draw_Sprite);
+  if (composed)
+    Triangles(s_mapQuad, ps2draw_Sprite);
 
   const int depth = gfx_SetDepthMode(0);
   for (uint32_t i = 0; i < racerCount; ++i)

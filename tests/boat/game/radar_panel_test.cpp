@@ -14,6 +14,7 @@
 #include "boat/engine/glide.h"
 #include "boat/engine/obsys.h"
 #include "boat/engine/r2.h"
+#include "boat/engine/rand.h"
 #include "boat/engine/tmu.h"
 #include "boat/engine/track.h"
 #include "boat/engine/worldob.h"
@@ -259,6 +260,33 @@ TEST(BoatRadarLoad, TheHudLoadsUpdatesAndDropsTheRadar)
   hud_Update(0, 0, 1.0f);
 }
 
+TEST(BoatRadarPicture, NoMapIsDrawnBeforeAWindowWasComposed)
+{
+  // The player's racer has no boat object yet: nothing is composed, and the panel shows no map
+  // (the quad would show whatever texture was bound before: here the static's, drawn off the
+  // screen first).
+  World();
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(Load(0));
+  testing::internal::GetCapturedStdout();
+  racer_Table[0].worldOb = nullptr;
+  hud_UpdateRadar(0, 0);
+  EXPECT_EQ(radar_State.texture->portIndex, RADAR_NO_TEXTURE);
+  const float tint[5] = {1, 1, 1, 1, 0};
+  gameloop_FrameCounter = 0; // the dot off
+  hud_DrawRadarStatic(-2000.0f, -2000.0f, 1.0f);
+  hud_DrawRadarPanel(tint);
+  grBufferSwap(1);
+  uint32_t w = 0, h = 0;
+  const std::vector<uint32_t> pixels = backtest::Frame(&w, &h);
+  // The panel's centre: (193, 135) from the screen's centre at the HUD's scales.
+  int lit = 0;
+  for (uint32_t y = 40; y < 110; ++y)
+    for (uint32_t x = 520; x < 600; ++x)
+      lit += (pixels[y * w + x] & 0xFFFFFFu) != 0 ? 1 : 0;
+  EXPECT_EQ(lit, 0);
+}
+
 TEST(BoatRadarCompose, WindowsCutAtTheMapEdgesFillOnlyWhatLiesInside)
 {
   std::vector<int32_t> words = Map(8, 8, {9});
@@ -391,6 +419,7 @@ TEST(BoatRadarPicture, PanelWithBlipsStaticAndFrame)
     list_AddTail(&phys_State.list, &s_craft);
     radar_Static.level = c.level;
     gameloop_FrameCounter = c.frame;
+    rand_Seed(); // the static's jitter and flicker draw from the game's generator
     hud_UpdateRadar(0, 0);
     const float tint[5] = {0.9f, 0.95f, 1.0f, 1.0f, 0.0f};
     hud_DrawRadarPanel(tint);
