@@ -237,6 +237,8 @@ void menu_InitBoatEntries();
 // Steps the boat scene (with the camera and engine sound on the boat screens); nothing when no
 // scene is loaded.
 void menu_UpdateBoatScene(int withCamera);
+// Freezes (1) or releases (0) an entry's scene racer; nothing without a scene.
+void menu_FreezeBoat(BoatSelectEntry* entry, int frozen);
 void menu_DrawTrackSelect(int live, int timeLeft);
 void menu_DrawBoatSelect(int live, int timeLeft);
 // menu_Init's part: the 13 scene racers, world objects, bodies and circle paths cleared.

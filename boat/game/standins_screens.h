@@ -1,8 +1,8 @@
 // standins_screens.h -- STAND-INS of the screens the state manager sequences, until they are
-// built: attract mode, the credits prompt and the coin bookkeeping, the lamp show, the front
-// end's menus, the high-score scene and its floating letters. They load and draw nothing; they
-// keep the numbers the state manager reads (stages, choices, lengths) and record their calls.
-// START (or CROSS) newly pressed on pad 0 counts as a started game and confirms a choice.
+// built: attract mode, the credits prompt and the coin bookkeeping, the lamp show, the
+// high-score scene and its floating letters. They load and draw nothing; they keep the numbers
+// the state manager reads (stages, lengths) and record their calls. START (or CROSS) newly
+// pressed on pad 0 counts as a started game.
 #pragma once
 
 #include <cstdint>
@@ -55,9 +55,7 @@ int coin_GetCredits();
 void lamp_StartShow(uint32_t onlineMask, int unit, int enable);
 void lamp_UpdateShow();
 
-// ---- front-end menus --------------------------------------------------------------------------
-
-// Declared in menu.h and settings.h; the stand-in keeps the numbers the state manager reads.
+// ---- front-end menus: menu.h and settings.h ---------------------------------------------------
 
 // ---- high scores and letters ------------------------------------------------------------------
 
@@ -75,13 +73,11 @@ void hiscore_UnloadScene();
 
 namespace standin_screens
 {
-// Clears the log and the knobs: stage length 600 ticks, the choices below at their defaults.
+// Clears the log and the knobs: stage length 600 ticks.
 void Reset();
-// The calls so far, one line each ("menu_EnterTrackSelect 0", "attract_Begin").
+// The calls so far, one line each ("attract_Begin"; the menus' stand-in of the state manager's
+// tests records its lines here too).
 std::vector<std::string>& Log();
 // Length (ticks) and type bits of every attract stage.
 void SetAttractStage(uint16_t ticks, uint32_t type);
-// The entry a confirmation on each screen gives (track 4, boat 4, option 1, volume 2 by
-// default) and whether the high-score stand-in wants initials.
-void SetChoice(int screen, int value);
 } // namespace standin_screens

@@ -13,7 +13,6 @@
 // ---- race and front-end values the engine reads -----------------------------------------------
 
 WEAK int32_t game_TrackNumber;
-WEAK int32_t game_TwoPlayer;
 WEAK int32_t race_Type;
 WEAK int32_t race_ActiveAreaMode;
 WEAK int32_t attract_Instancing;

@@ -4,7 +4,9 @@
 // "twwopti_z20" texture, each texture's ".tps" under "ps2data\textures\", the title stage's and
 // pause overlay's pictures ("pgtex", "padzelvo1", "pressstart", "opbar", "padzelvo2"), the
 // platform font's "defaultfont" (the launcher's, as given) and, when a folder of recorded
-// streams is given, the loading phases' "lins\booting.lin" and "lins\pausmen.lin". Everything
+// streams is given, the loading phases' "lins\booting.lin", "lins\pausmen.lin",
+// "lins\wkj_opti.lin" and "lins\wkj_vol.lin"; the main
+// menu's and the volume screen's scenes "optisel.r2" and "volsel.r2" (menu_content.h). Everything
 // is computed (the lettering from the given TrueType fonts), so the same fonts give the same
 // bytes on every run.
 //
@@ -24,6 +26,7 @@
 #include "tools/mkloaderdata/canvas.h"
 #include "tools/mkr2/r2_builder.h"
 #include "tools/mktps/picture_writer.h"
+#include "tools/mkzelvodata/menu_content.h"
 #include "tools/mkzelvodata/race_content.h"
 #include "tools/mkzelvodata/racesound_content.h"
 #include "tools/mkzelvodata/radar_content.h"
@@ -199,6 +202,23 @@ int main(int argc, char** argv)
       return Fail(std::string(name) + ": " + error);
     tps[std::string(name) + ".tps"] = bytes;
   }
+  // The main menu's and the volume screen's scenes (menu_content.h).
+  for (const auto& [file, names] : {std::pair{"optisel.r2", &zelvomenu::MainMenuNames()},
+                                    std::pair{"volsel.r2", &zelvomenu::VolumeNames()}})
+  {
+    std::vector<r2build::Entry> scene = zelvomenu::SceneEntries(fonts, *names);
+    if (std::string(file) == "optisel.r2") // the main menu loads font 4 from its own scene
+      for (r2build::Entry& e : hudart::Font4(argv[1], argv[2], &error))
+        scene.push_back(std::move(e));
+    const r2build::Bytes bytes = zelvomenu::SceneFile(scene, &error);
+    if (bytes.empty())
+      return Fail(std::string(file) + ": " + error);
+    inputs.push_back({file, false, "", bytes});
+    for (auto& [name, tpsBytes] : zelvomenu::Tps(scene, &error))
+      tps[name] = tpsBytes;
+    if (!error.empty())
+      return Fail(error);
+  }
   std::vector<uint8_t> defaultFont;
   if (!ReadFile(argv[3], &defaultFont))
     return Fail(std::string("cannot read ") + argv[3]);
@@ -215,7 +235,7 @@ int main(int argc, char** argv)
     inputs.push_back({name, false, "", bytes});
 
   if (argc == 6)
-    for (const char* lin : {"booting.lin", "pausmen.lin"})
+    for (const char* lin : {"booting.lin", "pausmen.lin", "wkj_opti.lin", "wkj_vol.lin"})
     {
       std::vector<uint8_t> bytes;
       if (!ReadFile(fs::path(argv[5]) / lin, &bytes))

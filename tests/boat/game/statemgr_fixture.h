@@ -18,6 +18,7 @@
 #include "boat/game/standins_screens.h"
 #include "boat/game/statemgr.h"
 #include "port/ps2Helper.h"
+#include "tests/boat/game/menu_standin.h"
 #include "tests/boat/engine/r2_fixture.h"
 
 namespace statemgr_fixture
@@ -47,6 +48,7 @@ protected:
     netlink_ModuleInit();
     standin_audio::Reset();
     standin_screens::Reset();
+    standin_menu::Reset();
     standin_race::Reset();
     controls_Latched[0] = ControlsLatched{};
     controls_Players[0] = Controls{};

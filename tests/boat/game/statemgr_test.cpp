@@ -200,7 +200,7 @@ TEST_F(StateMgr, TransitionsWaitForTheTicksAndTheCounterBit)
   EXPECT_TRUE(waited && atOnce);
 
   // The volume screen left: 120 ticks and counter bit 1 set.
-  standin_screens::SetChoice(FRONTEND_CHOOSE_OPTION, 3);
+  standin_menu::SetChoice(FRONTEND_CHOOSE_OPTION, 3);
   Frame(START);
   Wait(120);
   while (menu_GetScreen() == FRONTEND_OPTION_CHOSEN)

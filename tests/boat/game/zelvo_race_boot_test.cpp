@@ -1,6 +1,6 @@
 // zelvo_race_boot_test.cpp -- the boat racer booted from its own disc, headless on the virtual
 // clock, through a whole race by input script: START at the title prompt, CROSS through the
-// option, track and boat choices (the front end's stand-in gives track 4, boat 4), the game seed
+// option, track and boat choices (RIGHT twice for track 4, LEFT once for boat 4), the game seed
 // alone, the race on the data image's generated point-to-point track with one human and fifteen
 // computer boats, race over and the high-score stage; and the script's RIGHT and LEFT picking
 // another track and boat.
@@ -12,7 +12,8 @@
 
 TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
 {
-  std::string script = bootrun::Press(60, "START");
+  std::string script = bootrun::Press(60, "START") + bootrun::Press(500, "RIGHT") +
+                       bootrun::Press(510, "RIGHT") + bootrun::Press(850, "LEFT");
   for (int field : {200, 300, 600, 900, 1200, 1500})
     script += bootrun::Press(field, "CROSS");
   const bootrun::Result r = bootrun::Run(
@@ -34,14 +35,16 @@ TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
 
 TEST(ZelvoRace, TheScriptPicksTheTrackAndTheBoatAndTheTimeRunsOut)
 {
-  // On the track screen RIGHT six times (track 4 -> 10, a loop), on the boat screen LEFT once
-  // (boat 4 -> 3); the human never opens the throttle, so the time runs out: race over without
-  // a finish, and the stream of the way back to attract mode.
+  // On the track screen RIGHT six times (no group flags: the highlight stops at track 4) and
+  // LEFT twice back to track 10 (a loop), on the boat screen RIGHT once (boat 8 -> 3); the human
+  // never opens the throttle, so the time runs out: race over without a finish, and the stream
+  // of the way back to attract mode.
   std::string script = bootrun::Press(60, "START") + bootrun::Press(200, "CROSS") +
                        bootrun::Press(300, "CROSS");
   for (int i = 0; i < 6; ++i)
-    script += bootrun::Press(500 + 10 * i, "RIGHT");
-  script += bootrun::Press(600, "CROSS") + bootrun::Press(850, "LEFT") +
+    script += bootrun::Press(480 + 10 * i, "RIGHT");
+  script += bootrun::Press(540, "LEFT") + bootrun::Press(550, "LEFT");
+  script += bootrun::Press(600, "CROSS") + bootrun::Press(850, "RIGHT") +
             bootrun::Press(900, "CROSS") + bootrun::Press(1200, "CROSS") +
             bootrun::Press(1500, "CROSS");
   const bootrun::Result r = bootrun::Run(
