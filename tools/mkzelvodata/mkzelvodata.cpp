@@ -231,6 +231,11 @@ int main(int argc, char** argv)
 
   for (auto& [name, bytes] : zelvosound::CallFiles())
     inputs.push_back({name, false, "", bytes});
+  // Bank samples and music are streamed by the server from the image: stored plain.
+  for (auto& [name, bytes] : zelvosound::BankFiles())
+    inputs.push_back({name, false, "", bytes});
+  for (auto& [name, bytes] : zelvosound::MusicFiles())
+    inputs.push_back({name, false, "", bytes});
   for (auto& [name, bytes] : zelvoracesound::DroneBankFiles())
     inputs.push_back({name, false, "", bytes});
 

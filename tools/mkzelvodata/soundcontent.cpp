@@ -1,35 +1,140 @@
-// soundcontent.cpp -- the generated sound index and call tables. Every game id is in a bank
-// (sound number 1 + id % 64 of the front-end bank 40) with a length of 1 to 2.5 seconds, named
-// by its number; a track's call table sends id i to sound 1 + i % 64 of the track's own bank,
-// so that a recording tells the tracks and the ids apart.
+// soundcontent.cpp -- the generated sound index, call tables, banks and music. Deterministic:
+// every sample is a function of its bank, sound or track number.
 #include "tools/mkzelvodata/soundcontent.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "tools/mkmtt/mtt_builder.h"
+#include "tools/mksndbank/sndbank_builder.h"
 
 namespace zelvosound
 {
 namespace
 {
+constexpr double kPi = 3.14159265358979323846;
 // The manager's bank table, by bank index.
 constexpr int32_t kBankTable[28] = {1,  4,  3,  6,  5,  8,  0,  2,  7,  20, 25, 24, 28, 23,
                                     22, 26, 21, 27, 29, 30, 31, 32, 40, -1, 41, -1, 10, 11};
+constexpr int kFrontEndBank = 40, kPauseBank = 41;
+// The boats' banks hold their engine notes as sounds 0-5, which loop.
+constexpr int kFirstBoatBank = 20, kLastBoatBank = 32, kEngineSounds = 6;
+constexpr int kResultsWon = 22, kResultsLost = 23;
+// Music blocks per side of a stream record.
+constexpr uint32_t kMusicBlock = 2048;
 
 void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
 {
   std::memcpy(b.data() + at, &v, 4);
 }
+
+// The bank's place in Banks(): the tones of two banks never meet.
+int BankOrder(int bank)
+{
+  const std::vector<int>& banks = Banks();
+  for (size_t k = 0; k < banks.size(); ++k)
+    if (banks[k] == bank)
+      return static_cast<int>(k);
+  return 0;
+}
+
+// A whole number of periods in `frames` at `rate` nearest to hz.
+double WholePeriods(double hz, uint32_t frames, uint32_t rate)
+{
+  return std::round(hz * frames / rate) * rate / frames;
+}
+
+mksndbank::Pcm Tone(int bank, int sound)
+{
+  mksndbank::Pcm p;
+  p.rate = kToneRate;
+  p.channels = 1;
+  const double hz = ToneHz(bank, sound);
+  const bool loops = bank >= kFirstBoatBank && bank <= kLastBoatBank && sound < kEngineSounds;
+  for (uint32_t i = 0; i < kToneFrames; ++i)
+  {
+    // A one-shot fades in and out over 5 ms so that its ends do not click; a loop is whole.
+    const uint32_t edge = std::min(i, kToneFrames - 1 - i);
+    const double ramp = loops ? 1.0 : std::min(1.0, edge / (0.005 * kToneRate));
+    p.samples.push_back(static_cast<int16_t>(
+        std::lround(kToneAmplitude * ramp * std::sin(2 * kPi * hz * i / kToneRate))));
+  }
+  return p;
+}
 } // namespace
+
+const std::vector<int>& Banks()
+{
+  static const std::vector<int> banks = []
+  {
+    std::vector<int> b;
+    for (int32_t n : kBankTable)
+      if (n >= 0)
+        b.push_back(n);
+    return b;
+  }();
+  return banks;
+}
+
+double ToneHz(int bank, int sound)
+{
+  // 23 x order + 41 x sound never repeats for 26 banks and 65 sounds.
+  return WholePeriods(150.0 + 23.0 * BankOrder(bank) + 41.0 * sound, kToneFrames, kToneRate);
+}
+
+const std::vector<int>& MusicTracks()
+{
+  static const std::vector<int> tracks = []
+  {
+    std::vector<int> t = {kResultsWon, kResultsLost};
+    for (int n = 251; n <= 292; ++n)
+      t.push_back(n);
+    t.push_back(350);
+    t.push_back(351);
+    return t;
+  }();
+  return tracks;
+}
+
+double MusicHz(int track)
+{
+  // Whole hertz: a two-second track holds whole periods and loops without a seam.
+  return 100.0 + 7.0 * track;
+}
+
+uint32_t CallWord(int bankNumber, uint32_t id)
+{
+  auto word = [](int bank, uint32_t sound) { return (static_cast<uint32_t>(bank) << 16) | sound; };
+  if (id < 30)
+    return word(kPauseBank, id);
+  if (id == 72)
+    return word(kPauseBank, 16);
+  if (id >= 300 && id < 450)
+    return word(kFrontEndBank, 1 + id % 64);
+  return word(bankNumber, 1 + id % 64);
+}
 
 std::vector<uint8_t> SoundIndex()
 {
   std::vector<uint8_t> b(12 + 40 * kIds, 0);
   Put32(b, 4, 264);
   Put32(b, 8, kIds);
+  const std::vector<int>& music = MusicTracks();
   for (uint32_t id = 0; id < kIds; ++id)
   {
-    const uint16_t bank = 40, sound = static_cast<uint16_t>(1 + id % 64);
-    const float seconds = 1.0f + 0.5f * static_cast<float>(id % 4);
+    // The index names the id's home bank (tracks' own sounds under bank 1's); a music id's
+    // entry gives the music channel its length: the loop, or the results' two seconds.
+    const uint32_t word = CallWord(1, id);
+    const auto bank = static_cast<uint16_t>(word >> 16);
+    const auto sound = static_cast<uint16_t>(word & 0xFFFF);
+    float seconds = static_cast<float>(kToneFrames) / kToneRate;
+    for (int track : music)
+      if (static_cast<uint32_t>(track) == id)
+        seconds = (track == kResultsWon || track == kResultsLost)
+                      ? static_cast<float>(kMusicFrames) / kMusicRate
+                      : -1.0f;
     std::memcpy(b.data() + 12 + 8 * id, &bank, 2);
     std::memcpy(b.data() + 14 + 8 * id, &sound, 2);
     std::memcpy(b.data() + 16 + 8 * id, &seconds, 4);
@@ -44,20 +149,56 @@ std::vector<uint8_t> CallTable(int bankNumber)
 {
   std::vector<uint8_t> b(2048, 0);
   for (uint32_t id = 0; id < 512; ++id)
-    Put32(b, 4 * id, (static_cast<uint32_t>(bankNumber) << 16) | (1 + id % 64));
+    Put32(b, 4 * id, CallWord(bankNumber, id));
   return b;
 }
 
-std::vector<std::pair<std::string, std::vector<uint8_t>>> CallFiles()
+Files CallFiles()
 {
-  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
-  for (int32_t bank : kBankTable)
+  Files files;
+  for (int bank : Banks())
   {
-    if (bank < 0)
-      continue;
     char name[48];
     std::snprintf(name, sizeof(name), "ps2data/sound/track_%02d.scall", bank);
     files.emplace_back(name, CallTable(bank));
+  }
+  return files;
+}
+
+Files BankFiles(const std::vector<int>& banks)
+{
+  Files files;
+  for (int bank : banks)
+  {
+    std::vector<mksndbank::SoundInput> sounds;
+    for (int s = 0; s < kBankSounds; ++s)
+    {
+      const bool loops = bank >= kFirstBoatBank && bank <= kLastBoatBank && s < kEngineSounds;
+      sounds.push_back({Tone(bank, s), loops ? mksndbank::kLoops : 0u});
+    }
+    const mksndbank::Bank built = mksndbank::BuildBank(bank, sounds, {});
+    char base[40];
+    std::snprintf(base, sizeof(base), "ps2data/sound/bnk_%02d", bank);
+    files.emplace_back(std::string(base) + ".sh", built.sh);
+    files.emplace_back(std::string(base) + ".sb", built.sb);
+    files.emplace_back(std::string(base) + ".ss", built.ss);
+  }
+  return files;
+}
+
+Files MusicFiles(const std::vector<int>& tracks)
+{
+  Files files;
+  std::vector<int16_t> pcm(2 * size_t{kMusicFrames});
+  for (int track : tracks)
+  {
+    const double hz = MusicHz(track);
+    for (uint32_t i = 0; i < kMusicFrames; ++i)
+      pcm[2 * i] = pcm[2 * i + 1] = static_cast<int16_t>(
+          std::lround(kMusicAmplitude * std::sin(2 * kPi * hz * i / kMusicRate)));
+    char name[48];
+    std::snprintf(name, sizeof(name), "ps2data/music/cdda%03d.mtt", track);
+    files.emplace_back(name, mkmtt::BuildMttFromPcm(pcm.data(), kMusicFrames, kMusicBlock));
   }
   return files;
 }

@@ -1,5 +1,7 @@
-// soundcontent.h -- the boat racer's generated sound tables: the sound index "I_SGAME_AA0"
-// (entries and 32-byte names) and the call table of each bank number the bank table names.
+// soundcontent.h -- the boat racer's generated sound content: the sound index "I_SGAME_AA0"
+// (entries and 32-byte names), the call table of each bank number the bank table names, the
+// banks themselves (a tone of its own for every sound, so that a recording tells them apart)
+// and the music tracks (a tone of its own for every track).
 #pragma once
 
 #include <cstdint>
@@ -9,12 +11,42 @@
 
 namespace zelvosound
 {
+using Files = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+
 constexpr uint32_t kIds = 512;
+// Every bank's sounds: 0..64, mono at 22,050 Hz, kToneFrames long (a whole number of ADPCM
+// blocks, and of the tone's periods).
+constexpr int kBankSounds = 65;
+constexpr uint32_t kToneRate = 22050;
+constexpr uint32_t kToneFrames = 5544;
+constexpr int16_t kToneAmplitude = 12000;
+// Music tracks: stereo at 44,100 Hz, kMusicFrames long, the same tone on both sides.
+constexpr uint32_t kMusicRate = 44100;
+constexpr uint32_t kMusicFrames = 88200;
+constexpr int16_t kMusicAmplitude = 12000;
+
+// The bank numbers that have generated banks (the bank table's).
+const std::vector<int>& Banks();
+// The tone of sound s of bank b (Hz): every (bank, sound) pair its own.
+double ToneHz(int bank, int sound);
+// The music tracks (game ids played on the music channel): the zone lists' 251-292, the
+// results' 22 and 23, attract's 350 and 351. All loop but the results'.
+const std::vector<int>& MusicTracks();
+double MusicHz(int track);
+// Where game id i sounds: ids 0-29 are sound i of the pause bank 41, 72 (the options screen's)
+// is its sound 16, 300-449 are sound 1 + i % 64 of the front end's bank 40; any other id is
+// sound 1 + i % 64 of the bank whose call table it is.
+uint32_t CallWord(int bankNumber, uint32_t id);
 
 // The index object's bytes: {0, 264, N}, N entries {bank, sound, seconds}, N names.
 std::vector<uint8_t> SoundIndex();
 // The 2048-byte call table of a bank number: word i the port sound id game id i plays.
 std::vector<uint8_t> CallTable(int bankNumber);
 // {"ps2data/sound/track_NN.scall", bytes} for every bank number of the bank table.
-std::vector<std::pair<std::string, std::vector<uint8_t>>> CallFiles();
+Files CallFiles();
+// {"ps2data/sound/bnk_NN.sh" | ".sb" | ".ss", bytes} for these bank numbers (all of the bank
+// table's by default).
+Files BankFiles(const std::vector<int>& banks = Banks());
+// {"ps2data/music/cdda%03d.mtt", bytes} for these music tracks (all by default).
+Files MusicFiles(const std::vector<int>& tracks = MusicTracks());
 } // namespace zelvosound
