@@ -599,11 +599,13 @@ void CheckEntryMaterial(const Mesh3dObject* o, uint32_t* materialWord, bool scal
     m->flags |= MAT_REPEAT_V;
 }
 
-// A next-level word that can name an object: inside memory and word-aligned (a link out of
-// junk data may be odd; following it would be an address error).
+// A next-level word that can name an object: inside main memory, where loaded objects live,
+// and word-aligned (a link out of junk data may be odd; following it would be an address
+// error). A link into the program's own image is no object either: following it would read,
+// and for a looping chain clear, the program's own data.
 bool LinkUsable(uint32_t next)
 {
-  return next && (next & 3u) == 0 && ee::Translate(next, sizeof(Mesh3dObject));
+  return next && (next & 3u) == 0 && ee::IsRamRange(next, sizeof(Mesh3dObject));
 }
 
 // Follows next-level words while they lead into memory (at most limit steps); the count.

@@ -255,6 +255,18 @@ TEST(BoatMeshSetup, LinksIntoOtherObjectsAreCut)
   mesh3d_SetupLODs(head, "GHEAD______", sizeof(Mesh3dObject));
   EXPECT_NE(testing::internal::GetCapturedStdout().find("no checked mesh object"), std::string::npos);
   EXPECT_EQ(head->next, 0u) << "a link that is not word-aligned is cut";
+  // Junk words that name the program's own image, here a record whose link names itself: not
+  // followed (no endless chain cleared there), cut as naming no object.
+  static Mesh3dObject inImage{};
+  inImage.next = ee::AddrOf(&inImage);
+  head->next = ee::AddrOf(&inImage);
+  testing::internal::CaptureStdout();
+  mesh3d_SetupLODs(head, "GHEAD______", sizeof(Mesh3dObject));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("no checked mesh object"), std::string::npos) << out;
+  EXPECT_EQ(out.find("infinite LOD list"), std::string::npos) << out;
+  EXPECT_EQ(head->next, 0u);
+  EXPECT_EQ(inImage.next, ee::AddrOf(&inImage)) << "nothing written into the image";
   head->next = ee::AddrOf(fine);
   mesh3d_SetupLODs(head, "GHEAD______", sizeof(Mesh3dObject));
   EXPECT_EQ(head->next, ee::AddrOf(fine)) << "a set-up level stays linked";
