@@ -1,7 +1,8 @@
 // zelvo_audio_boot_test.cpp -- the boat racer booted from its own disc with its sound to a WAV
 // file, headless on the virtual clock: the title prompt is silent, and SQUARE there (the clock
 // paused) plays the options screen's sound as the pause bank's version of it, at the driver's
-// level of 8159 a side, through the program's own manager, driver and port server.
+// level of 8159 a side; a game started in attract mode plays the front end's start sound at
+// its volume 225. All through the program's own manager, driver and port server.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -89,5 +90,30 @@ TEST(ZelvoAudioBoot, TheOptionsSoundAtTheTitlePlaysAsItsPauseVersion)
   EXPECT_NEAR(options.peak, zelvosound::kToneAmplitude * 8159.0 / 16384.0, 600.0);
   // A quarter of a second, then silence again.
   EXPECT_LT(Listen(left, 100, 190).peak, 50);
+}
+
+TEST(ZelvoAudioBoot, AGameStartedInAttractModePlaysTheFrontEndsStartSound)
+{
+  const fs::path wav =
+      fs::temp_directory_path() / ("zelvo-audio-start-" + std::to_string(getpid()) + ".wav");
+  const bootrun::Result r =
+      bootrun::Run({.disc = "zelvo_game",
+                    .script = bootrun::Press(60, "START") + bootrun::Press(200, "CROSS"),
+                    .frames = 240,
+                    .wav = wav.string(),
+                    .unset = {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::vector<int16_t> left = LeftChannel(wav);
+  fs::remove(wav);
+  ASSERT_GE(left.size(), 230 * FIELD);
+  EXPECT_LT(Listen(left, 0, 200).peak, 50) << "the title's START makes no sound";
+  // Game id 0x161 is sound 1 + 353 % 64 of bank 40, played at 225 of 255: the voice at
+  // 225/255 x 254/255 of 16383 x 0.5 a side.
+  const Heard start = Listen(left, 205, 210);
+  const double played = 1881 / 4096.0 * 48000.0 / zelvosound::kToneRate;
+  EXPECT_NEAR(start.hz, zelvosound::ToneHz(40, 1 + 0x161 % 64) * played, 8.0);
+  EXPECT_NEAR(start.peak,
+              zelvosound::kToneAmplitude * (225.0 / 255.0) * (254.0 / 255.0) * 8191.5 / 16384.0,
+              600.0);
 }
 } // namespace
