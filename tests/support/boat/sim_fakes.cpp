@@ -444,12 +444,12 @@ __attribute__((weak)) void flare_OnTripwireOn(WorldOb* ob, int argument, int for
   Log("flare_OnTripwireOn ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void audio_OnZoneTripwireA(WorldOb* ob, int argument, int forward)
+__attribute__((weak)) void audio_OnZoneTripwireA(WorldOb* ob, int argument, int forward)
 {
   Log("audio_OnZoneTripwireA ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void audio_OnZoneTripwireB(WorldOb* ob, int argument, int forward)
+__attribute__((weak)) void audio_OnZoneTripwireB(WorldOb* ob, int argument, int forward)
 {
   Log("audio_OnZoneTripwireB ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
@@ -479,12 +479,12 @@ __attribute__((weak)) void takeoff_OnTripwire(WorldOb* ob, int argument, int for
   Log("takeoff_OnTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void audio_OnAnnouncerTripwire(WorldOb* ob, int argument, int forward)
+__attribute__((weak)) void audio_OnAnnouncerTripwire(WorldOb* ob, int argument, int forward)
 {
   Log("audio_OnAnnouncerTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
 
-void audio_OnSoundTripwire(WorldOb* ob, int argument, int forward)
+__attribute__((weak)) void audio_OnSoundTripwire(WorldOb* ob, int argument, int forward)
 {
   Log("audio_OnSoundTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
 }
@@ -665,7 +665,7 @@ void hiscore_ResetState()
 {
   Log("hiscore_ResetState");
 }
-void audio_AttachObjectSound(WorldOb* ob, int argument)
+__attribute__((weak)) void audio_AttachObjectSound(WorldOb* ob, int argument)
 {
   Log("audio_AttachObjectSound ob %d %d", Number(ob), argument);
 }
@@ -674,7 +674,7 @@ void audio_AttachObjectSound(WorldOb* ob, int argument)
   Log("controls_ReadPadUnlock");
   return 1;
 }
-void audio_RemoveObjectSounds(void* sounds)
+__attribute__((weak)) void audio_RemoveObjectSounds(void* sounds)
 {
   (void)sounds;
   Log("audio_RemoveObjectSounds");
