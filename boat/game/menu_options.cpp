@@ -275,6 +275,8 @@ void menu_EnterOptionSelect()
   S.pendingNameSound = 0;
   S.mainGroup = 1;
   S.blink = 1;
+  // Entered from the volume screen's done, whose confirmation turned input off, as from attract.
+  S.inputEnabled = 1;
   r2_Close();
   llClose();
   r2_Open("zq.r2");
@@ -293,6 +295,9 @@ void menu_EnterVolumeSelect()
   }
   menu_InitVolumeItems();
   S.active = 1;
+  // Entered from the main menu's confirmation, which turned input off: without it the sliders and
+  // the items would never move.
+  S.inputEnabled = 1;
   s_legendA = s_volume.buttonA;
   s_legendB = s_volume.buttonB;
   s_legendSheet = s_volume.select;

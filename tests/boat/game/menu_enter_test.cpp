@@ -116,8 +116,10 @@ protected:
 TEST_F(MenuEnter, MainMenuFromItsScene)
 {
   WriteScene("optisel.r2", zelvomenu::MainMenuNames());
+  menu_SetInputEnabled(0); // as the volume screen's done leaves it
   menu_EnterOptionSelect();
   menu_SetScreen(MENU_SCREEN_MAIN);
+  EXPECT_EQ(menu_State.inputEnabled, 1);
   ASSERT_EQ(menu_GetScreen(), MENU_SCREEN_MAIN);
   EXPECT_EQ(menu_GetSelection(), 1) << "one player highlighted";
   for (const MainMenuItem& item : menu_MainItems)
@@ -145,8 +147,10 @@ TEST_F(MenuEnter, FailedMainMenuTakesTheLoadingScreenStreamAndScreenSizeDown)
 TEST_F(MenuEnter, VolumeScreenStartsTheTestStreamAndKeepsTheEntryVolumes)
 {
   WriteScene("volsel.r2", zelvomenu::VolumeNames());
+  menu_SetInputEnabled(0); // as the main menu's confirmation leaves it
   menu_EnterVolumeSelect();
   menu_SetScreen(MENU_SCREEN_VOLUME);
+  EXPECT_EQ(menu_State.inputEnabled, 1) << "the sliders must move";
   ASSERT_EQ(menu_GetScreen(), MENU_SCREEN_VOLUME);
   EXPECT_EQ(menu_State.currentVolumeItem->index, static_cast<uint32_t>(MENU_VOLUME_MUSIC));
   const auto& log = standin_audio::Log();

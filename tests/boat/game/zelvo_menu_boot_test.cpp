@@ -1,0 +1,114 @@
+// zelvo_menu_boot_test.cpp -- the boat racer's main menu and volume screen booted from its disc,
+// headless on the virtual clock, by input script: the main menu with one pad (the two-player
+// icon greyed), options into the volume screen, the music slider moved and the back button,
+// and the volume screen entered again with the music volume as it was before. The frames go to
+// PNG_DIR (in the build tree) for a person to look at.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/gs/gs_test_util.h"
+#include "tests/support/boot_run.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+struct Picture
+{
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  uint32_t R(uint32_t x, uint32_t y) const { return px[size_t{y} * w + x] & 0xFF; }
+  uint32_t G(uint32_t x, uint32_t y) const { return (px[size_t{y} * w + x] >> 8) & 0xFF; }
+  uint32_t B(uint32_t x, uint32_t y) const { return (px[size_t{y} * w + x] >> 16) & 0xFF; }
+};
+
+Picture Read(const fs::path& png)
+{
+  Picture p;
+  EXPECT_TRUE(gstest::ReadPng(png.string(), p.w, p.h, p.px)) << png;
+  return p;
+}
+
+// Near-white pixels of [x0, x1) x [y0, y1): the icons' rings and labels.
+size_t White(const Picture& p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1)
+{
+  size_t n = 0;
+  for (uint32_t y = y0; y < y1 && y < p.h; ++y)
+    for (uint32_t x = x0; x < x1 && x < p.w; ++x)
+      n += p.R(x, y) > 200 && p.G(x, y) > 200 && p.B(x, y) > 200;
+  return n;
+}
+
+// The mean column of the gold slider knob in the rows [y0, y1), -1 when none is drawn.
+int KnobX(const Picture& p, uint32_t y0, uint32_t y1)
+{
+  long sum = 0, n = 0;
+  for (uint32_t y = y0; y < y1 && y < p.h; ++y)
+    for (uint32_t x = 0; x < p.w; ++x)
+      if (p.R(x, y) > 200 && p.G(x, y) > 140 && p.G(x, y) < 220 && p.B(x, y) < 110)
+      {
+        sum += x;
+        ++n;
+      }
+  return n ? static_cast<int>(sum / n) : -1;
+}
+
+bootrun::Result Boot(const std::string& script, int frames, const fs::path& shots)
+{
+  fs::remove_all(shots);
+  fs::create_directories(shots);
+  return bootrun::Run({.disc = "zelvo_game",
+                       .script = script,
+                       .frames = frames,
+                       .env = "CONSOLE_SCREENSHOT_EVERY=20 CONSOLE_SCREENSHOTS=" + shots.string(),
+                       .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+}
+} // namespace
+
+TEST(ZelvoMenu, MainMenuGreysTheTwoPlayerIconWithOnePad)
+{
+  const fs::path shots = fs::path(PNG_DIR) / "menu_main";
+  const bootrun::Result r = Boot(bootrun::Press(60, "START") + bootrun::Press(200, "CROSS"), 300, shots);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("failed to open lin: wkj_opti.lin"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("doesn't exist in R2"), std::string::npos) << r.out;
+  const fs::path shot = bootrun::ShotBetween(shots, "zelvo", 260, 300);
+  ASSERT_FALSE(shot.empty());
+  const Picture p = Read(shot);
+  // The high scores at (-191, -14) from the centre, enabled and not highlighted; two players at
+  // (110, 112), disabled: y up, 640 x 448. The white of an icon is its ring and its label.
+  const size_t scores = White(p, 30, 195, 130, 285);
+  const size_t two = White(p, 405, 55, 505, 145);
+  EXPECT_GT(scores, 300u) << shot;
+  EXPECT_LT(two, 20u) << shot;
+}
+
+TEST(ZelvoMenu, BackOnTheVolumeScreenPutsTheMusicVolumeBack)
+{
+  // Main menu; RIGHT twice to the options (over the greyed item); the volume screen; LEFT five
+  // times on the music slider; back (TRIANGLE); the options again.
+  std::string script = bootrun::Press(60, "START") + bootrun::Press(200, "CROSS") +
+                       bootrun::Press(260, "RIGHT") + bootrun::Press(270, "RIGHT") +
+                       bootrun::Press(300, "CROSS");
+  for (int i = 0; i < 5; ++i)
+    script += bootrun::Press(470 + 10 * i, "LEFT");
+  script += bootrun::Press(560, "TRIANGLE") + bootrun::Press(640, "RIGHT") +
+            bootrun::Press(650, "RIGHT") + bootrun::Press(680, "CROSS");
+  const fs::path shots = fs::path(PNG_DIR) / "menu_volume";
+  const bootrun::Result r = Boot(script, 880, shots);
+  EXPECT_EQ(r.status, 0) << r.out;
+  const fs::path entered = bootrun::ShotBetween(shots, "zelvo", 440, 465);
+  const fs::path moved = bootrun::ShotBetween(shots, "zelvo", 525, 555);
+  const fs::path again = bootrun::ShotBetween(shots, "zelvo", 840, 880);
+  ASSERT_FALSE(entered.empty() || moved.empty() || again.empty());
+  // The music slider's row: y 25 up from the centre (224).
+  const int atEntry = KnobX(Read(entered), 190, 210);
+  const int afterMove = KnobX(Read(moved), 190, 210);
+  const int afterBack = KnobX(Read(again), 190, 210);
+  ASSERT_GT(atEntry, 0) << entered;
+  EXPECT_LT(afterMove, atEntry - 15) << moved; // five steps of 0.02 x 195 pixels
+  EXPECT_NEAR(afterBack, atEntry, 1) << again;
+}
