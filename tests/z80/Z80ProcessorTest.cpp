@@ -2,7 +2,9 @@
 // departures from the chip.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "tests/z80/ReportRecorder.h"
@@ -480,6 +482,23 @@ TEST_F(Z80Test, MemoryOfCostFreeOperationsStillEndsTheSlice)
   }
 }
 
+TEST_F(Z80Test, ALoopMadeMostlyOfCostFreeOperationsEndsItsSliceEarly)
+{
+  // INC A, 2,000 undefined ED pairs, JP 0: 14 cycles a round, so a 70-cycle slice would run
+  // six rounds (12,000 free pairs) if only its cycles ended it.
+  ram[0] = 0x3C;
+  for (size_t i = 1; i < 4001; i += 2)
+    ram[i] = 0xED, ram[i + 1] = 0x77;
+  Load(4001, {0xC3, 0x00, 0x00});
+  cpu.m_A = 0;
+  cpu.m_PC = 0;
+  cpu.m_nCycles = 0;
+  cpu.Execute(70, false, 0x38, 0, false);
+  EXPECT_LT(cpu.m_nCycles, 0);
+  EXPECT_EQ(cpu.m_A, 1); // the slice ended inside the first round
+  EXPECT_LT(cpu.m_PC, 4001);
+}
+
 TEST_F(Z80Test, IndexCbFormsActOnIndexHalvesAndPlainRegisters)
 {
   cpu.m_IX = 0x8100;
@@ -577,6 +596,60 @@ TEST_F(Z80Test, LddrFinishesInOneInstructionForSixteenCycles)
   EXPECT_EQ(ram[0x5000], 1);
   EXPECT_EQ(ram[0x5063], 100);
   EXPECT_EQ(cpu.m_HL, 0x3FFF);
+}
+
+int OddWritesDropped(uint32_t address, uint32_t) { return (address & 1) == 0; }
+
+TEST_F(Z80Test, LddrCopiesAsByteAfterByteStepsWouldOverAnyOverlap)
+{
+  // Destinations just above and just below the source (bytes written are read again), far from
+  // it, across page ends and the top of memory, BC = 0 among them; in a flat window, then with
+  // a page whose handler drops odd bytes and a read-only page (the paged run).
+  std::mt19937 rng(54);
+  const int deltas[] = {-1, -2, -3, 1, 2, 3, 0, 0x400, -0x400, 0x3FF, 0x8000};
+  for (bool handled : {false, true})
+  {
+    if (handled)
+    {
+      cpu.m_AddressSpace.SetPageWriteHandler(0x7000, 0x73FF, &OddWritesDropped);
+      cpu.m_AddressSpace.SetPageWriteHandler(0x9000, 0x97FF, &AddressSpace::ReadOnlyHandler);
+    }
+    for (int n = 0; n < 120; ++n)
+    {
+      std::vector<uint8_t> model(0x10000);
+      for (uint8_t& b : model)
+        b = static_cast<uint8_t>(rng());
+      const uint32_t pc = 0xFFFE;
+      model[pc] = 0xED;
+      model[pc + 1] = 0xB8;
+      const uint32_t hl = n % 5 == 0 ? 0x73F0 + n % 32 : n % 5 == 1 ? 0x97F8 + n % 16 : rng() & 0xFFFF;
+      const int delta = n % 2 ? deltas[n / 2 % (sizeof deltas / sizeof deltas[0])] : static_cast<int>(rng() & 0xFFFF);
+      const uint32_t de = (hl + static_cast<uint32_t>(delta)) & 0xFFFF;
+      const uint32_t bc = n % 7 == 0 ? 0 : n % 3 == 0 ? rng() & 0xFFFF : rng() & 0x7FF;
+      std::memcpy(ram, model.data(), model.size());
+      for (uint32_t k = 0, h = hl, d = de; k < (bc ? bc : 0x10000u); ++k)
+      {
+        if (!handled || ((d < 0x7000 || d > 0x73FF || (d & 1) == 0) && (d < 0x9000 || d > 0x97FF)))
+          model[d] = model[h];
+        h = (h - 1) & 0xFFFF;
+        d = (d - 1) & 0xFFFF;
+      }
+      cpu.m_PC = static_cast<uint16_t>(pc);
+      cpu.m_HL = static_cast<uint16_t>(hl);
+      cpu.m_D = static_cast<uint8_t>(de >> 8);
+      cpu.m_E = static_cast<uint8_t>(de);
+      cpu.m_B = static_cast<uint8_t>(bc >> 8);
+      cpu.m_C = static_cast<uint8_t>(bc);
+      ASSERT_EQ(Step(), 16);
+      const uint32_t count = bc ? bc : 0x10000u;
+      EXPECT_EQ(cpu.m_HL, (hl - count) & 0xFFFF);
+      EXPECT_EQ(cpu.m_D << 8 | cpu.m_E, static_cast<int>((de - count) & 0xFFFF));
+      EXPECT_EQ(cpu.m_B | cpu.m_C, 0);
+      EXPECT_EQ(cpu.m_F & 0x16, 0);
+      ASSERT_EQ(std::memcmp(ram, model.data(), model.size()), 0)
+          << "HL 0x" << std::hex << hl << " DE 0x" << de << " BC 0x" << bc << (handled ? " handled" : "");
+    }
+  }
 }
 
 TEST_F(Z80Test, CpirEndsOnAMatch)

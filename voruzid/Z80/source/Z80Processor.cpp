@@ -2,6 +2,9 @@
 // as the values they derive from and folded into F only where F is read.
 #include "voruzid/Z80/include/Z80Processor.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <utility>
 
 #include "voruzid/Scorvale_Unit/include/MachineAssert.h"
@@ -516,10 +519,12 @@ bool Z80Processor::Run()
   uint32_t cbop = 0, cbextra = 0, edop = 0, edlen = 0;
   uint32_t* lent = nullptr;  // index register lent to HL, H and L for one CB or ED operation
   // Undefined ED operations and dropped prefixes cost nothing, so memory made of nothing else
-  // would hold the slice for ever: after as many of them as the address space has bytes, the
-  // slice ends as if its time was spent.
+  // would hold the slice for ever, and a loop made mostly of them (a few costly instructions
+  // between thousands) would run a whole address space of them in every short slice: after
+  // 1,024 of them the slice ends as if its time was spent. No working program comes near that
+  // many within one slice.
   uint32_t free_ops = 0;
-  constexpr uint32_t kMaxFreeOps = 0x10000;
+  constexpr uint32_t kMaxFreeOps = 0x400;
 
   if (m_nPendingOpcode >= 0 && cyc >= 0)
   {
@@ -1188,12 +1193,64 @@ bool Z80Processor::Run()
     case 0xA8: LD_STEP(-1); cyc -= 16; break;
     case 0xB0: REPEAT(LD_STEP(1), bc == 0, (void)0) break;
     case 0xB8:
-      // LDDR copies everything at once for a fixed cost, whatever the budget.
-      do
-        LD_STEP(-1);
-      while (bc != 0);
+    {
+      // LDDR copies everything at once for a fixed cost, whatever the budget: up to 65,536
+      // bytes for 16 cycles, so a loop of them would run billions of steps a frame one byte at
+      // a time. Stretches within one source and one destination page that only stores are
+      // copied as a block and those of a page that never stores are passed over; the rest go
+      // step by step through their handler (which may switch banks: each step looks the pages
+      // up again).
+      uint32_t left = bc ? bc : 0x10000;
+      while (left > 0)
+      {
+        uint32_t run;
+        const uint8_t* src;
+        uint8_t* dst;
+        if (kFlat)
+        {
+          run = std::min(left, std::min(hl, de) + 1);
+          src = flat + hl;
+          dst = flat + de;
+        }
+        else
+        {
+          const uint32_t dp = (de >> shift) & imask;
+          const AddressSpace::WriteHandler handler = handlers[dp];
+          run = std::min(left, std::min(hl & omask, de & omask) + 1);
+          if (handler != &AddressSpace::StoreHandler && handler != &AddressSpace::ReadOnlyHandler &&
+              handler != &AddressSpace::NoWriteHandler)
+          {
+            left -= run;
+            for (; run > 0; --run)
+              LD_STEP(-1);
+            continue;
+          }
+          src = pages[(hl >> shift) & imask] + (hl & omask);
+          dst = handler == &AddressSpace::StoreHandler ? pages[dp] + (de & omask) : nullptr;
+        }
+        // Backwards a byte at a time is a move, unless the destination starts just below the
+        // source, where bytes already written are read again.
+        if (dst == nullptr)
+          tmp = src[-static_cast<ptrdiff_t>(run - 1)];
+        else
+        {
+          if (dst >= src || dst + run <= src)
+            std::memmove(dst - (run - 1), src - (run - 1), run);
+          else
+            for (uint32_t k = 0; k < run; ++k)
+              dst[-static_cast<ptrdiff_t>(k)] = src[-static_cast<ptrdiff_t>(k)];
+          tmp = dst[-static_cast<ptrdiff_t>(run - 1)];
+        }
+        hl = (hl - run) & 0xFFFF;
+        de = (de - run) & 0xFFFF;
+        left -= run;
+      }
+      bc = 0;
+      fHN = 0;
+      fV = 0;
       cyc -= 16;
       break;
+    }
     case 0xA1: CP_STEP(1); cyc -= 16; break;
     case 0xA9: CP_STEP(-1); cyc -= 16; break;
     case 0xB1: REPEAT(CP_STEP(1), bc == 0 || fZ == 0, (void)0) break;
