@@ -2,6 +2,7 @@
 #include "voruzid/mc68000/m68k.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "voruzid/mc68000/m68k_bus.h"
 #include "voruzid/mc68000/m68k_ops.h"
@@ -89,15 +90,15 @@ void M68kMapFlat(uint32_t start, uint32_t end, uint8_t* host, bool writable)
   constexpr uint32_t MAP_BLOCKS = 1u << (24 - FLAT_BLOCK_BITS);
   start &= 0xFFFFFF;
   end &= 0xFFFFFF;
-  for (uint32_t block = start >> FLAT_BLOCK_BITS; block <= end >> FLAT_BLOCK_BITS; block++)
-  {
-    uint8_t* p = host + ((block - (start >> FLAT_BLOCK_BITS)) << FLAT_BLOCK_BITS);
-    for (uint32_t mirror = block; mirror < m68k::FLAT_BLOCKS; mirror += MAP_BLOCKS)
+  const uint32_t first = start >> FLAT_BLOCK_BITS, last = end >> FLAT_BLOCK_BITS;
+  // Row by row of the 24-bit map's mirrors, each row's blocks one run.
+  for (uint32_t row = 0; row < m68k::FLAT_BLOCKS; row += MAP_BLOCKS)
+    for (uint32_t block = first; block <= last; block++)
     {
-      m68k::g_fastRead[mirror] = p;
-      m68k::g_fastWrite[mirror] = writable ? p : nullptr;
+      uint8_t* p = host + ((block - first) << FLAT_BLOCK_BITS);
+      m68k::g_fastRead[row + block] = p;
+      m68k::g_fastWrite[row + block] = writable ? p : nullptr;
     }
-  }
 }
 
 void M68kUnmapFlat(uint32_t start, uint32_t end)
@@ -106,13 +107,16 @@ void M68kUnmapFlat(uint32_t start, uint32_t end)
   constexpr uint32_t MAP_BLOCKS = 1u << (24 - FLAT_BLOCK_BITS);
   start &= 0xFFFFFF;
   end &= 0xFFFFFF;
-  for (uint32_t block = start >> FLAT_BLOCK_BITS; block <= end >> FLAT_BLOCK_BITS; block++)
+  const uint32_t first = start >> FLAT_BLOCK_BITS, last = end >> FLAT_BLOCK_BITS;
+  if (first > last)
+    return;
+  const uint32_t count = last - first + 1;
+  // A board connects with the whole map cleared: 2 x 131,072 entries, so one clear per mirror
+  // row (null pointers are zero bytes).
+  for (uint32_t row = 0; row < m68k::FLAT_BLOCKS; row += MAP_BLOCKS)
   {
-    for (uint32_t mirror = block; mirror < m68k::FLAT_BLOCKS; mirror += MAP_BLOCKS)
-    {
-      m68k::g_fastRead[mirror] = nullptr;
-      m68k::g_fastWrite[mirror] = nullptr;
-    }
+    std::memset(static_cast<void*>(m68k::g_fastRead + row + first), 0, count * sizeof m68k::g_fastRead[0]);
+    std::memset(static_cast<void*>(m68k::g_fastWrite + row + first), 0, count * sizeof m68k::g_fastWrite[0]);
   }
 }
 
