@@ -391,6 +391,7 @@ void Gs::Reset()
   m_trxdir.hex = 3;
   m_xfer = Transfer{};
   m_queue_count = 0;
+  m_primitives_left = m_primitive_limit;
   m_cbp0 = m_cbp1 = ~0u;
   m_pmode = {};
   m_smode2 = {};
@@ -905,6 +906,13 @@ void Gs::VertexKick(uint32_t xyz_x, uint32_t xyz_y, uint32_t z, bool draw, bool 
   }
   if (m_queue_count < needed)
     return;
+  if (draw && m_primitive_limit != 0)
+  {
+    if (m_primitives_left == 0)
+      draw = false;
+    else
+      m_primitives_left--;
+  }
   if (draw)
   {
     NoteDrawWrite();

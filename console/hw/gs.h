@@ -147,6 +147,15 @@ public:
   // compare both with the general pipeline).
   void SetAvx2Triangles(bool on);
 
+  // At most n primitives drawn after each Reset (and after this call); the vertex kicks after
+  // them still move the queue but draw nothing. 0, the default, draws every one. A damaged
+  // stream can kick tens of thousands of screen-sized primitives: fuzzing bounds its work so.
+  void SetPrimitiveLimit(uint64_t n)
+  {
+    m_primitive_limit = n;
+    m_primitives_left = n;
+  }
+
   // --- Trace --------------------------------------------------------------------------------
   // Every GIF tag, register write, primitive and transfer as one text line; nullptr stops.
   void SetTrace(std::function<void(const std::string&)> sink);
@@ -254,6 +263,7 @@ private:
   uint32_t m_clut[512] = {}; // raw CLUT entries (16-bit ones in the low half)
   uint32_t m_cbp0 = ~0u, m_cbp1 = ~0u;
   uint64_t m_pixels_drawn = 0;
+  uint64_t m_primitive_limit = 0, m_primitives_left = 0; // SetPrimitiveLimit
   std::atomic<bool> m_picture_stale{true}; // the read circuits' picture may have changed
   // NoteDrawWrite's last answer (whether a primitive's buffers meet a shown one), kept while
   // no frame, depth, scissor, primitive-mode or display register moves m_draw_note_gen.

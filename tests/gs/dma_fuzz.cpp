@@ -20,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   {
     InitMemory();
     g = new gs::Gs();
+    // A chain of a few hundred bytes can kick tens of thousands of screen-sized primitives
+    // (through its loops and long GIF tags): seconds an input. Far more than any path needs.
+    g->SetPrimitiveLimit(1000);
     vif = new Vif1(*g);
     dmac = new Dmac(*g, *vif);
   }

@@ -69,6 +69,36 @@ TEST(GifMalformed, NloopPastTheDataLeavesThePathBusyUntilReset)
   EXPECT_TRUE(g.PathIdle(gs::Path::PATH3));
 }
 
+TEST(GifMalformed, PrimitivesPastTheLimitDrawNothingUntilReset)
+{
+  // Three 40-pixel sprites a packet (the scissor 10 x 10, each sprite 10 x 4 inside it).
+  const auto send = [](gs::Gs& g)
+  {
+    AdPacket p;
+    gs::ScissorReg sc;
+    sc.set_SCAX1(9);
+    sc.set_SCAY1(9);
+    p.Ad(gs::GS_SCISSOR_1, sc.hex).Ad(gs::GS_FRAME_1, uint64_t{1} << 16).Ad(gs::GS_PRIM, gs::PRIM_SPRITE);
+    for (int i = 0; i < 3; i++)
+      p.Ad(gs::GS_XYZ2, 0).Ad(gs::GS_XYZ2, (100 * 16) | (4 * 16 << 16));
+    p.Send(g);
+  };
+  gs::Gs g;
+  send(g);
+  EXPECT_EQ(g.PixelsDrawn(), 120u);
+  g.SetPrimitiveLimit(2);
+  send(g);
+  EXPECT_EQ(g.PixelsDrawn(), 200u);
+  send(g); // the limit is spent until the next reset
+  EXPECT_EQ(g.PixelsDrawn(), 200u);
+  g.Reset();
+  send(g);
+  EXPECT_EQ(g.PixelsDrawn(), 280u);
+  g.SetPrimitiveLimit(0);
+  send(g);
+  EXPECT_EQ(g.PixelsDrawn(), 400u);
+}
+
 TEST(GifMalformed, UnusedDescriptorsAndRegistersAreIgnored)
 {
   gs::Gs g;
