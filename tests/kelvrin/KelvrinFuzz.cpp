@@ -99,6 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> bytes = std::move(store[i]);
     bytes.resize(length);
     test_support::RepeatInput(bytes.data(), length, data, size, 131, i);
+    if (i < 2)
+      kelvrin_fuzz::LddrToLdd(bytes.data(), bytes.size());
     slots[entries.size()] = i;
     entries.emplace_back(kNames[i], std::move(bytes));
     if (kind % 4 == 3)

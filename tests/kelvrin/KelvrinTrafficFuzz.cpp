@@ -255,6 +255,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t page = space.PageSize();
     static uint8_t program[kProgramSize];
     test_support::RepeatInput(program, sizeof program, data, size, 131, z == &u.m_Slave);
+    kelvrin_fuzz::LddrToLdd(program, sizeof program);
     for (uint32_t at = 0; at < kProgramSize; at += page)
       std::memcpy(space.PageTable()[space.PageIndex(at)], program + at, page);
   }

@@ -42,6 +42,17 @@ inline constexpr uint32_t kNominal[] = {0x18000, 0xA000, 0x18000, 0x10000, 0x400
 constexpr int kKinds = 13;
 constexpr int kRender = 6, kFrame = 9, kSave = 11, kRestore = 12;
 
+// LDDR copies all its bytes at once for 16 cycles, as the board's processors do; a program that
+// loops on it over the write-handled windows makes a frame seconds of handler calls (a quarter
+// of a billion). In the programs the targets give the processors it becomes LDD, so a frame's
+// work stays what its cycles pay for; the Z80's own tests and fuzz target cover LDDR.
+inline void LddrToLdd(uint8_t* program, size_t size)
+{
+  for (size_t k = 0; k + 1 < size; ++k)
+    if (program[k] == 0xED && program[k + 1] == 0xB8)
+      program[k + 1] = 0xA8;
+}
+
 // Seeds' traffic: 60 operations of every kind, then two frames and a picture.
 inline std::vector<uint8_t> SeedTraffic()
 {

@@ -81,7 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   PlovzekGspResetHle();
   PlovzekAllocMemory();
-  PlovzekConnectCpu();
+  // The processor's map and hooks point at the board's fixed memories and nothing an input runs
+  // changes them: connected once (clearing the flat map is 2 MB of tables).
+  static const bool connected = (PlovzekConnectCpu(), true);
+  (void)connected;
   const uint8_t* p = data;
   const uint8_t* end = data + size;
   for (uint32_t& r : g_m68k.regs)

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/support/classic_archive.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekAdsp.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekBoard.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekSceneGen.h"
@@ -20,14 +21,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  static bool ready = false;
-  static std::vector<uint16_t> scene;
-  if (!ready)
+  // The generated scene as ROM bytes, worked out once: a word-by-word copy per input was most
+  // of an input's time.
+  static const std::vector<uint8_t> scene = []
   {
     PlovzekAllocMemory();
-    scene = plov_scene::Rom();
-    ready = true;
-  }
+    const std::vector<uint16_t> words = plov_scene::Rom();
+    std::vector<uint8_t> bytes(2 * words.size());
+    for (size_t i = 0; i < words.size(); i++)
+    {
+      bytes[2 * i] = static_cast<uint8_t>(words[i]);
+      bytes[2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
+    }
+    return bytes;
+  }();
   if (size < 2)
     return 0;
   const uint8_t mode = data[0], romKind = data[1];
@@ -35,10 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   size -= 2;
   // Data RAM: the input repeated; the run word 0 unless the mode byte says otherwise.
   uint8_t* ram = BoardAdspDataRam();
-  std::memset(ram, 0, BOARD_ADSP_DATA_RAM_SIZE);
   const size_t ramBytes = std::min<size_t>(size, BOARD_ADSP_DATA_RAM_SIZE);
-  for (size_t at = 0; ramBytes > 0 && at < BOARD_ADSP_DATA_RAM_SIZE; at += ramBytes)
-    std::memcpy(ram + at, data, std::min(ramBytes, BOARD_ADSP_DATA_RAM_SIZE - at));
+  test_support::RepeatInput(ram, BOARD_ADSP_DATA_RAM_SIZE, data, ramBytes, 1, 0);
   if (!(mode & 0x80))
     ram[2 * PLOVZEK_ADSP_RUN_WORD] = ram[2 * PLOVZEK_ADSP_RUN_WORD + 1] = 0;
   // ROM: the generated scene with the rest of the input over its models, or the rest alone.
@@ -47,19 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const size_t restBytes = size - ramBytes;
   if (romKind & 1)
   {
-    for (size_t i = 0; i < scene.size(); i++)
-    {
-      rom[2 * i] = static_cast<uint8_t>(scene[i]);
-      rom[2 * i + 1] = static_cast<uint8_t>(scene[i] >> 8);
-    }
+    std::memcpy(rom, scene.data(), std::min<size_t>(scene.size(), PLOVZEK_ADSP_DATA_ROM_SIZE));
     std::memcpy(rom + 512, rest, std::min<size_t>(restBytes, PLOVZEK_ADSP_DATA_ROM_SIZE - 512));
   }
   else
-  {
-    std::memset(rom, 0, PLOVZEK_ADSP_DATA_ROM_SIZE);
-    for (size_t at = 0; restBytes > 0 && at < PLOVZEK_ADSP_DATA_ROM_SIZE; at += restBytes)
-      std::memcpy(rom + at, rest, std::min(restBytes, PLOVZEK_ADSP_DATA_ROM_SIZE - at));
-  }
+    test_support::RepeatInput(rom, PLOVZEK_ADSP_DATA_ROM_SIZE, rest, restBytes, 1, 0);
   g_adspPort.h = static_cast<uint16_t>(((mode & 1) ? 0x01 : 0) | ((mode & 2) ? 0x10 : 0));
   g_adsp.bank = (mode & 4) ? 2 : 1;
   PlovzekAdspStart();

@@ -14,6 +14,7 @@
 #include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
 #include "voruzid/Tarnvelo_Unit/include/Gsp.h"
 #include "voruzid/Tarnvelo_Unit/include/TarnveloGame.h"
+#include "voruzid/mc68000/m68k.h"
 
 namespace
 {
@@ -33,6 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   BoardAllocate();
+  // The board's reset leaves the processor and the graphics module's own blocks alone, and this
+  // target never runs the processor (which would give each slice its cycles back): every input
+  // starts from the first one's.
+  static const M68kState cpu = g_m68k;
+  static const GspModule gsp = g_gsp;
+  g_m68k = cpu;
+  g_gsp = gsp;
   Tarnvelo_Unit unit;
   const uint8_t* p = data;
   const uint8_t* end = data + size;

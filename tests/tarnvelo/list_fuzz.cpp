@@ -84,15 +84,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   for (int i = 0; i < 4; i++)
     g_gsp.viewBlock[0x12 + 2 * i] = data[2 + i];
   const size_t n = std::min(size - 6, MAX_LIST);
+  // The board's reset left processor RAM zero.
   uint8_t* ram = BoardGspRam();
-  std::memset(ram + LIST_BYTE, 0, BOARD_GSP_RAM_SIZE - LIST_BYTE);
   std::memcpy(ram + LIST_BYTE, data + 6, n);
   if (flags & 1)
-    for (size_t at = LIST_BYTE + ((n + 1) & ~size_t{1}); at + 1 < BOARD_GSP_RAM_SIZE; at += 2)
+  {
+    // The rest of RAM words 0xE003: one pair laid, then doubled.
+    uint8_t* rest = ram + LIST_BYTE + ((n + 1) & ~size_t{1});
+    const size_t bytes = (BOARD_GSP_RAM_SIZE - static_cast<size_t>(rest - ram)) & ~size_t{1};
+    if (bytes > 0)
     {
-      ram[at] = 0x03;
-      ram[at + 1] = 0xE0;
+      rest[0] = 0x03;
+      rest[1] = 0xE0;
+      for (size_t have = 2; have < bytes; have *= 2)
+        std::memcpy(rest + have, rest, std::min(have, bytes - have));
     }
+  }
   // Images below the list: the input again (each copy followed by a 0), read through every
   // slot. One copy is laid, then doubled.
   if (n > 0)
