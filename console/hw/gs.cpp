@@ -392,6 +392,7 @@ void Gs::Reset()
   m_xfer = Transfer{};
   m_queue_count = 0;
   m_primitives_left = m_primitive_limit;
+  m_copy_left = m_copy_limit;
   m_cbp0 = m_cbp1 = ~0u;
   m_pmode = {};
   m_smode2 = {};
@@ -1136,6 +1137,16 @@ size_t Gs::ImageSpans(const TransferRect& rect, const uint8_t* data, size_t byte
 
 void Gs::LocalToLocal()
 {
+  if (m_copy_limit != 0)
+  {
+    const uint64_t pixels = uint64_t{m_xfer.w} * m_xfer.h;
+    if (pixels > m_copy_left)
+    {
+      m_copy_left = 0;
+      return;
+    }
+    m_copy_left -= pixels;
+  }
   const uint32_t spsm = m_bitbltbuf.SPSM(), dpsm = m_bitbltbuf.DPSM();
   {
     const PageSpan span = BlockAreaPages(m_bitbltbuf.DBP(), m_bitbltbuf.DBW(), dpsm,

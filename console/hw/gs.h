@@ -147,13 +147,15 @@ public:
   // compare both with the general pipeline).
   void SetAvx2Triangles(bool on);
 
-  // At most n primitives drawn after each Reset (and after this call); the vertex kicks after
-  // them still move the queue but draw nothing. 0, the default, draws every one. A damaged
-  // stream can kick tens of thousands of screen-sized primitives: fuzzing bounds its work so.
-  void SetPrimitiveLimit(uint64_t n)
+  // Bounds the work after each Reset (and after this call): at most `primitives` primitives
+  // drawn (later vertex kicks still move the queue but draw nothing) and `pixels` pixels moved
+  // by local-to-local transfers (a transfer that does not fit what is left moves nothing). 0:
+  // no limit, the default for both. A damaged stream can kick tens of thousands of
+  // screen-sized primitives or copy 4095 x 4095 rectangles: fuzzing bounds its work so.
+  void SetWorkLimit(uint64_t primitives, uint64_t pixels)
   {
-    m_primitive_limit = n;
-    m_primitives_left = n;
+    m_primitive_limit = m_primitives_left = primitives;
+    m_copy_limit = m_copy_left = pixels;
   }
 
   // --- Trace --------------------------------------------------------------------------------
@@ -263,7 +265,8 @@ private:
   uint32_t m_clut[512] = {}; // raw CLUT entries (16-bit ones in the low half)
   uint32_t m_cbp0 = ~0u, m_cbp1 = ~0u;
   uint64_t m_pixels_drawn = 0;
-  uint64_t m_primitive_limit = 0, m_primitives_left = 0; // SetPrimitiveLimit
+  uint64_t m_primitive_limit = 0, m_primitives_left = 0; // SetWorkLimit
+  uint64_t m_copy_limit = 0, m_copy_left = 0;
   std::atomic<bool> m_picture_stale{true}; // the read circuits' picture may have changed
   // NoteDrawWrite's last answer (whether a primitive's buffers meet a shown one), kept while
   // no frame, depth, scissor, primitive-mode or display register moves m_draw_note_gen.

@@ -69,10 +69,10 @@ TEST(GifMalformed, NloopPastTheDataLeavesThePathBusyUntilReset)
   EXPECT_TRUE(g.PathIdle(gs::Path::PATH3));
 }
 
-TEST(GifMalformed, PrimitivesPastTheLimitDrawNothingUntilReset)
+TEST(GifMalformed, WorkPastTheLimitIsDroppedUntilReset)
 {
   // Three 40-pixel sprites a packet (the scissor 10 x 10, each sprite 10 x 4 inside it).
-  const auto send = [](gs::Gs& g)
+  const auto sprites = [](gs::Gs& g)
   {
     AdPacket p;
     gs::ScissorReg sc;
@@ -84,19 +84,46 @@ TEST(GifMalformed, PrimitivesPastTheLimitDrawNothingUntilReset)
     p.Send(g);
   };
   gs::Gs g;
-  send(g);
+  sprites(g);
   EXPECT_EQ(g.PixelsDrawn(), 120u);
-  g.SetPrimitiveLimit(2);
-  send(g);
+  g.SetWorkLimit(2, 0);
+  sprites(g);
   EXPECT_EQ(g.PixelsDrawn(), 200u);
-  send(g); // the limit is spent until the next reset
+  sprites(g); // the limit is spent until the next reset
   EXPECT_EQ(g.PixelsDrawn(), 200u);
   g.Reset();
-  send(g);
+  sprites(g);
   EXPECT_EQ(g.PixelsDrawn(), 280u);
-  g.SetPrimitiveLimit(0);
-  send(g);
+  g.SetWorkLimit(0, 0);
+  sprites(g);
   EXPECT_EQ(g.PixelsDrawn(), 400u);
+
+  // A 4 x 4 local copy of the pixel at (0, 0) to (x, 0), with 20 pixels to move: the second
+  // copy does not fit and moves nothing.
+  const auto copy = [](gs::Gs& dev, uint32_t x)
+  {
+    AdPacket p;
+    gs::BitbltbufReg b;
+    b.set_SBW(1);
+    b.set_DBW(1);
+    gs::TrxposReg pos;
+    pos.set_DSAX(x);
+    gs::TrxregReg r;
+    r.set_RRW(4);
+    r.set_RRH(4);
+    p.Ad(gs::GS_BITBLTBUF, b.hex).Ad(gs::GS_TRXPOS, pos.hex).Ad(gs::GS_TRXREG, r.hex).Ad(gs::GS_TRXDIR, 2);
+    p.Send(dev);
+  };
+  gs::Gs c;
+  c.Memory().WritePixel(gs::PSMCT32, 0, 0, 0, 1, 0x11223344);
+  c.SetWorkLimit(0, 20);
+  copy(c, 16);
+  copy(c, 32);
+  EXPECT_EQ(c.Memory().ReadPixel(gs::PSMCT32, 16, 0, 0, 1), 0x11223344u);
+  EXPECT_EQ(c.Memory().ReadPixel(gs::PSMCT32, 32, 0, 0, 1), 0u);
+  c.Reset();
+  copy(c, 48);
+  EXPECT_EQ(c.Memory().ReadPixel(gs::PSMCT32, 48, 0, 0, 1), 0x11223344u);
 }
 
 TEST(GifMalformed, UnusedDescriptorsAndRegistersAreIgnored)
