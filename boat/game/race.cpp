@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "boat/engine/file.h"
+#include "boat/engine/fog.h"
 #include "boat/engine/obsys.h"
 #include "boat/engine/sector.h"
 #include "boat/engine/track.h"
@@ -15,7 +16,11 @@
 #include "boat/game/gameloop.h"
 #include "boat/game/gameseed.h"
 #include "boat/game/hud.h"
+#include "boat/game/lamps.h"
 #include "boat/game/llstream.h"
+#include "boat/game/ps2disp.h"
+#include "boat/game/racesound.h"
+#include "boat/game/speakers.h"
 #include "boat/game/sky.h"
 #include "boat/sim/boats.h"
 #include "boat/sim/camera.h"
@@ -30,12 +35,18 @@
 #include "boat/sim/racectl.h"
 #include "boat/sim/racer.h"
 #include "boat/sim/waterspray.h"
+#include "port/ps2Helper.h"
 
 RaceFlow race_Flow;
 const int32_t race_ViewTable[3] = {1, 2, 0};
 
 namespace
 {
+// Lamp masks: the pilot, low and high view lamps, the start lamp.
+constexpr uint32_t LAMP_VIEW_PILOT = 1;
+constexpr uint32_t LAMP_VIEW_OTHERS = 6;
+constexpr uint32_t LAMP_START = 8;
+
 struct RaceMarks
 {
   void* level;
@@ -84,6 +95,8 @@ void ViewButton(int player)
   int32_t& choice = race_Flow.viewChoice[player & 1];
   choice = (choice + 1) % 3;
   chasecam_SetMode(race_ViewTable[choice]);
+  lamp_Off(LAMP_VIEW_OTHERS);
+  lamp_On(LAMP_VIEW_PILOT);
 }
 
 void PlayerCamera(int player)
@@ -129,8 +142,9 @@ void race_ClearPathTracking()
 
 void race_Start(int)
 {
-  // 1. The access log, the race's frame pair.
+  // 1. The access log, fog off, the race's frame pair.
   file_SetAccessLog(1);
+  fog_Enable(0);
   race_Flow.twoPlayer = race_State.twoPlayer ? 1 : 0;
   gameloop_SetUpdateMode(race_Update, 0);
   if (race_Flow.twoPlayer)
@@ -141,6 +155,8 @@ void race_Start(int)
   s_marks = {level_GetMark(), obsys_GetMark(), obsys_GetMeshMark()};
   controls_ClearPressed();
   gameloop_ResetFrameTiming();
+  audio_ResetRace();
+  lamp_Off(LAMP_START);
   camera_Reset();
   waterspray_Init(200);
   // 4. The track, its sectors and path, the HUD.
@@ -160,7 +176,8 @@ void race_Start(int)
   hud_Load();
   sky_SetFade(0.0f);
   sky_Load(0);
-  // 5. Collision particles.
+  // 5. The race sounds of the track and the local racer's boat, collision particles.
+  audio_LoadRaceSounds(track, PlayerRacer(0)->boat);
   physcoll_Load();
   physcoll_Reset();
   // 6. Boats: two players on one boat race as consecutive numbers.
@@ -190,9 +207,11 @@ void race_Start(int)
   racectl_StartRace();
   hud_Reset();
   boats_LoadTrackingNumbers();
+  lamp_StartRace();
   racer_InitHeadlight(static_cast<int>(humanSlots[0]));
   if (race_Flow.twoPlayer)
     racer_InitHeadlight(static_cast<int>(humanSlots[1]));
+  audio_StartRace(track);
   if (s_track)
     objframe_RaceStart(track, reinterpret_cast<Mesh3dObject*>(
                                   reinterpret_cast<uint8_t*>(s_track) + TRACK_MESH_OFFSET));
@@ -270,8 +289,10 @@ void race_Update(int32_t)
     race_End(1, 0);
     return;
   }
-  // 5. Engine sounds and the track's objects.
+  // 5. Lamps, engine sounds, the race sounds and the track's objects.
+  lamp_Update();
   phys_UpdateEngineSound();
+  audio_UpdateRace();
   objframe_RaceUpdate(race_State.track);
 }
 
@@ -281,10 +302,24 @@ void race_DrawView(int32_t player)
     return;
   race_Flow.currentPlayer = player & 1;
   race_State.viewedHuman = static_cast<int32_t>(humanSlots[player & 1]);
-  // Full until the sector fade is built.
+  fog_Enable(0);
+  // The eye's sector decides the fog: its edges' fog blended for the eye, or none.
+  float eye[3];
+  camera_GetPosition(eye);
+  Sector* sector = camera_State.cameraSector;
+  if (!sector)
+    sector = sector_Find(nullptr, eye[0], eye[2]);
+  sector_ApplyFog(sector, eye[0], eye[2]);
+  const uint32_t fogged = fog_Enable(0);
+  camera_ApplyView();
+  // The sky full until the sector fade is built.
   sky_SetFade(1.0f);
   sky_DrawBackdrop();
+  // The world as the eye sees it, fogged as decided, with the tracking numbers.
+  fog_Enable(fogged);
+  sector_RenderWorld(sector);
   boats_DrawTrackingNumbers();
+  fog_Enable(0);
   hud_Draw();
 }
 
@@ -292,6 +327,8 @@ void race_UpdateDraw(int32_t)
 {
   if (!race_Flow.active)
     return;
+  // Player 0 in the upper half of the screen, player 1 in the lower, then the whole screen.
+  const int h = GSettings.height;
   race_State.twoPlayerDraw = 1;
   for (int player = 0; player < 2; ++player)
   {
@@ -300,9 +337,11 @@ void race_UpdateDraw(int32_t)
     PlayerCamera(player);
     if (!gameloop_PauseFlags[GAMELOOP_PAUSED])
       worldob_UpdateAll(player == 0 ? 1 : 0);
+    ps2disp_SetViewStrip(h / 2, player == 0 ? 0 : h / 2);
     race_DrawView(player);
     chasecam_SaveSlot(player);
   }
+  ps2disp_SetViewStrip(h, 0);
   race_State.twoPlayerDraw = 0;
   race_Flow.currentPlayer = 0;
 }
@@ -317,12 +356,16 @@ void race_End(int toStateManager, int qualified)
   llOpen("end_race.lin");
   // 2. Racers, sectors, memory back to the race's marks.
   racer_RemoveAll();
+  sector_UnloadCache();
   level_Release(s_marks.level);
   obsys_Release(s_marks.objects);
   obsys_ReleaseMeshMem(s_marks.meshes);
   s_track = nullptr;
+  lamp_Off(LAMP_START);
   race_Flow.fallsView = 0;
+  audio_EndRace();
   race_Flow.pathTracking = 0;
+  fog_Enable(0);
   // 3. Back to the state manager.
   if (toStateManager)
   {

@@ -1,5 +1,6 @@
-// race_test.cpp -- the race flow's synchronised draw from the first-placed racer and its end
-// without an active race, over the program's own modules.
+// race_test.cpp -- the race flow's synchronised draw from the first-placed racer, its end
+// without an active race, the race sounds' and lamps' calls in the race's order, fog off around
+// the view, and the two players' view strips, over the program's own modules.
 #include <gtest/gtest.h>
 
 #include "boat/engine/flow.h"
@@ -12,14 +13,42 @@
 #include "boat/engine/rand.h"
 #include "boat/engine/track.h"
 #include "boat/game/hud.h"
+#include "boat/engine/fog.h"
+#include "boat/game/lamps.h"
+#include "boat/game/racesound.h"
+#include "boat/game/speakers.h"
+#include "console/hw/gs_regs.h"
+#include "port/dmaPkt.h"
+#include "port/ps2Helper.h"
 
 #include <string>
+#include <vector>
 
 // The program's display stand-in, named here so that the link takes it before the libraries that
 // call it.
 extern void (*volatile raceTestDisplay[])();
 void (*volatile raceTestDisplay[])() = {gfx_FullScreenClip, ps2disp_Flip,
                                             gameloop_ResetGrStates};
+
+namespace
+{
+// The lamps' hook calls, in order.
+std::vector<std::string> g_calls;
+
+void Record(const std::string& line)
+{
+  g_calls.push_back(line);
+}
+} // namespace
+
+void lamp_StartRace()
+{
+  Record("lamps");
+}
+void lamp_Update()
+{
+  Record("lamp update");
+}
 
 namespace
 {
@@ -79,9 +108,12 @@ TEST(RaceFlow, EndWithoutARaceDoesNothing)
   EXPECT_EQ(race_Flow.active, 0);
 }
 
-TEST(RaceFlow, TwoPlayersOnOneBoatRaceConsecutiveNumbersAndTheEndUnloads)
+namespace
 {
-  // No world is open: the track object is missing (reported) and the race still sets up.
+// Two local players on track 10 with no world open (the track object is missing, reported, and
+// the race still sets up).
+void StartTwoPlayers(uint16_t boat0, uint16_t boat1)
+{
   obsys_Init();
   racer_InitAll();
   humanCount = 2;
@@ -94,14 +126,20 @@ TEST(RaceFlow, TwoPlayersOnOneBoatRaceConsecutiveNumbersAndTheEndUnloads)
   }
   humanSlots[0] = 0;
   humanSlots[1] = 1;
-  racer_Table[0].boat = 12;
-  racer_Table[1].boat = 12;
+  racer_Table[0].boat = boat0;
+  racer_Table[1].boat = boat1;
   race_State.twoPlayer = 1;
   track_Current = 10;
   testing::internal::CaptureStdout();
   race_Start(1);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("RACE: no track object"), std::string::npos) << out;
+}
+} // namespace
+
+TEST(RaceFlow, TwoPlayersOnOneBoatRaceConsecutiveNumbersAndTheEndUnloads)
+{
+  StartTwoPlayers(12, 12);
   EXPECT_EQ(race_Flow.active, 1);
   EXPECT_EQ(race_Flow.twoPlayer, 1);
   EXPECT_EQ(hud_Untimed, 1) << "two players on this machine";
@@ -109,5 +147,70 @@ TEST(RaceFlow, TwoPlayersOnOneBoatRaceConsecutiveNumbersAndTheEndUnloads)
   EXPECT_EQ(racer_Table[1].boat, 0) << "past the last boat to the first, never 13";
   race_End(0, 0);
   EXPECT_EQ(race_Flow.active, 0);
+  race_State.twoPlayer = 0;
+}
+
+TEST(RaceFlow, RaceSoundsAndLampsInTheRacesOrderAndNoFogOutsideTheView)
+{
+  g_calls.clear();
+  fog_Enable(1);
+  audio_RaceSounds.pendingLine = 30;
+  StartTwoPlayers(5, 7);
+  // The race sounds of track 10 and the local racer's boat (boat 5's engine triple), started
+  // (collision sounds on); the lamps set up.
+  EXPECT_EQ(audio_RaceSounds.track, 10);
+  EXPECT_EQ(audio_RaceSounds.pendingLine, -1);
+  const uint32_t e = static_cast<uint32_t>(audio_BoatSounds[5].engineSound);
+  EXPECT_EQ(audio_RaceSounds.engines[0], e);
+  EXPECT_EQ(audio_RaceSounds.engines[2], e + 2);
+  EXPECT_EQ(audio_CollisionSounds.on, 1u);
+  EXPECT_EQ(g_calls, std::vector<std::string>{"lamps"});
+  EXPECT_EQ(fog_IsEnabled(), 0u);
+  g_calls.clear();
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 3; ++i)
+    race_Update(0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(g_calls,
+            (std::vector<std::string>{"lamp update", "lamp update", "lamp update"}));
+  fog_Enable(1);
+  race_DrawView(0);
+  EXPECT_EQ(fog_IsEnabled(), 0u) << "the HUD and what follows draw without fog";
+  // The end: the race sounds ended (collision sounds off), fog off; an ended race ends once.
+  fog_Enable(1);
+  race_End(0, 0);
+  EXPECT_EQ(audio_CollisionSounds.on, 0u);
+  EXPECT_EQ(fog_IsEnabled(), 0u);
+  audio_CollisionSounds.on = 1;
+  race_End(0, 0);
+  EXPECT_EQ(audio_CollisionSounds.on, 1u);
+  audio_CollisionSounds.on = 0;
+  race_State.twoPlayer = 0;
+}
+
+TEST(RaceFlow, TwoPlayersDrawInTheUpperAndLowerStripThenTheWholeScreen)
+{
+  GSettings.width = 640;
+  GSettings.height = 448;
+  dmaPktInit();
+  StartTwoPlayers(2, 3);
+  const uint32_t from = dmaPktCount();
+  testing::internal::CaptureStdout();
+  race_UpdateDraw(0);
+  testing::internal::GetCapturedStdout();
+  // The scissor rectangles queued (A+D quadwords: value, then the register).
+  std::vector<uint64_t> scissors;
+  const auto* q = static_cast<const uint64_t*>(dmaPktBuffer(dmaPktBuilding()));
+  for (uint32_t i = from; i < dmaPktCount(); ++i)
+    if (q[2 * i + 1] == console::hw::gs::GS_SCISSOR_1)
+      scissors.push_back(q[2 * i]);
+  const auto rows = [](uint64_t top, uint64_t bottom) { return 639ull << 16 | top << 32 | bottom << 48; };
+  const std::vector<uint64_t> expected = {rows(0, 223), rows(224, 447), rows(0, 447)};
+  size_t at = 0;
+  for (uint64_t v : scissors)
+    at += at < expected.size() && v == expected[at];
+  EXPECT_EQ(at, expected.size()) << scissors.size() << " scissor settings";
+  EXPECT_EQ(race_Flow.currentPlayer, 0);
+  race_End(0, 0);
   race_State.twoPlayer = 0;
 }

@@ -19,7 +19,8 @@ TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
   const bootrun::Result r = bootrun::Run(
       {.disc = "zelvo_game",
        .script = script,
-       .frames = 6000,
+       // The race is over near field 4,450; the high-score stage follows at once.
+       .frames = 5400,
        .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(
@@ -27,7 +28,7 @@ TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
               "STATEMGR: race loading screen: track 4, boat 4, finish_easy\n",
               "STATEMGR: Switching to STATEMGR_RACE mode!\n", "STATEMGR: race over: place ",
               "STATEMGR: Switching to STATEMGR_HISCORE mode!\n",
-              "console: frame limit of 6000 fields reached"});
+              "console: frame limit of 5400 fields reached"});
   EXPECT_EQ(r.out.find("no track object"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("has no physics"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("runtime error"), std::string::npos) << r.out;
@@ -50,7 +51,8 @@ TEST(ZelvoRace, TheScriptPicksTheTrackAndTheBoatAndTheTimeRunsOut)
   const bootrun::Result r = bootrun::Run(
       {.disc = "zelvo_game",
        .script = script,
-       .frames = 12000,
+       // The time runs out near field 7,150; the stream of the way back follows at once.
+       .frames = 8400,
        .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(r.out, {"STATEMGR: Switching to STATEMGR_GAMESEED mode!\n",
