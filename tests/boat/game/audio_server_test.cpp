@@ -2,7 +2,8 @@
 // port server build (zelvo_r) run in process over the sound processor, with the generated sound
 // content in a disk image: file ids from the image, effects keyed on with their pitch and
 // volumes and heard at their tone, the pause bank's substitutions heard, the voice stream's hold
-// and continue, a music track streamed at the music volume and stopped, and the bank reset.
+// and continue, a music track streamed at the music volume and stopped, the main engine's
+// crossfade heard by rpm, and the bank reset.
 // Everything heard is written to WAV_PATH for a person to listen to.
 #include <gtest/gtest.h>
 
@@ -131,12 +132,12 @@ protected:
     iop_test::RunOnIop([] { ASSERT_EQ(rpcIopStart(0, nullptr), 0); }, 8);
     sceSifInitRpc(0);
 
-    // The front end's, the pause bank's and the first track's banks, their call tables and
+    // The front end's, the pause bank's, the first track's and a boat's banks, the call tables and
     // three music tracks, as the data image holds them.
     std::vector<mkimg::Input> inputs;
     for (auto& [name, bytes] : zelvosound::CallFiles())
       inputs.push_back({name, false, "", bytes});
-    for (auto& [name, bytes] : zelvosound::BankFiles({1, 40, 41}))
+    for (auto& [name, bytes] : zelvosound::BankFiles({1, 20, 40, 41}))
       inputs.push_back({name, false, "", bytes});
     for (auto& [name, bytes] : zelvosound::MusicFiles({ID_RESULTS_WON, ID_ATTRACT, 351}))
       inputs.push_back({name, false, "", bytes});
@@ -292,6 +293,44 @@ TEST_F(AudioServer, TheResultsMusicEndsByItselfAndFreesItsVoice)
   EXPECT_FALSE(audio_IsHandlePlaying(0));
   EXPECT_FALSE(audio_driver_GetState()->streaming);
   EXPECT_TRUE(musicIsIdle());
+}
+
+TEST_F(AudioServer, TheMainEngineCrossfadesItsThreeNotesByRpm)
+{
+  // Boat bank 20 (bank index 9): its engine notes 2, 4 and 3 loop on the three main voices.
+  constexpr int BOAT_BANK_INDEX = 9;
+  constexpr uint32_t BANK = 20;
+  audio_LoadBank(BOAT_BANK_INDEX);
+  audio_driver_StartMainEngines(BANK << 16 | 2, BANK << 16 | 4, BANK << 16 | 3);
+  EXPECT_LT(Peak(Fields(4)), 50.0) << "started silent";
+  auto run = [](int rpm)
+  {
+    for (int i = 0; i < 16; ++i)
+    {
+      audio_driver_SetEngine(0, 255, rpm, 128);
+      Field();
+    }
+    std::vector<int16_t> heard;
+    for (int i = 0; i < 10; ++i)
+    {
+      audio_driver_SetEngine(0, 255, rpm, 128);
+      const std::vector<int16_t> f = Field();
+      heard.insert(heard.end(), f.begin(), f.end());
+    }
+    return heard;
+  };
+  const double played = AtPitch(1.0, 1881, zelvosound::kToneRate);
+  // Full rpm: only the first note, an octave up less a step ((64 x 2 + 127) / 128).
+  const std::vector<int16_t> high = run(255);
+  EXPECT_NEAR(Heard(high), zelvosound::ToneHz(20, 2) * 255.0 / 128.0 * played, 4.0);
+  EXPECT_NEAR(Peak(high), zelvosound::kToneAmplitude * 8159.0 / 16384.0, 600.0);
+  // Low rpm: only the third note, at 62/128.
+  const std::vector<int16_t> low = run(31);
+  EXPECT_NEAR(Heard(low), zelvosound::ToneHz(20, 3) * 62.0 / 128.0 * played, 4.0);
+  EXPECT_NEAR(Peak(low), zelvosound::kToneAmplitude * 8159.0 / 16384.0, 600.0);
+  audio_driver_StopMainEngines();
+  Field();
+  EXPECT_LT(Peak(Fields(4)), 50.0) << "stopped";
 }
 
 TEST_F(AudioServer, ResetBanksForgetsEveryBankAndStartsSoundMemoryAgain)
