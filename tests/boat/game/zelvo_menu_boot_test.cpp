@@ -1,11 +1,19 @@
 // zelvo_menu_boot_test.cpp -- the boat racer's main menu and volume screen booted from its disc,
 // headless on the virtual clock, by input script: the main menu with one pad (the two-player
 // icon greyed), options into the volume screen, the music slider moved and the back button,
-// and the volume screen entered again with the music volume as it was before. The frames go to
-// PNG_DIR (in the build tree) for a person to look at.
+// and the volume screen entered again with the music volume as it was before; and in a WAV, the
+// music test stream, the effects slider's level and the level put back by the back button. The
+// frames go to PNG_DIR (in the build tree) for a person to look at.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -54,6 +62,24 @@ int KnobX(const Picture& p, uint32_t y0, uint32_t y1)
         ++n;
       }
   return n ? static_cast<int>(sum / n) : -1;
+}
+
+constexpr size_t FIELD = 800; // WAV frames a field (48,000 Hz, 60 fields a second)
+
+// The loudest sample of the WAV's left channel in fields [from, to) (the headless back end's
+// 44-byte header).
+int Peak(const fs::path& wav, size_t from, size_t to)
+{
+  std::ifstream in(wav, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  int peak = 0;
+  for (size_t i = from * FIELD; i < to * FIELD && 44 + 4 * i + 2 <= bytes.size(); ++i)
+  {
+    int16_t v;
+    std::memcpy(&v, bytes.data() + 44 + 4 * i, 2);
+    peak = std::max(peak, std::abs(static_cast<int>(v)));
+  }
+  return peak;
 }
 
 bootrun::Result Boot(const std::string& script, int frames, const fs::path& shots)
@@ -111,4 +137,37 @@ TEST(ZelvoMenu, BackOnTheVolumeScreenPutsTheMusicVolumeBack)
   ASSERT_GT(atEntry, 0) << entered;
   EXPECT_LT(afterMove, atEntry - 15) << moved; // five steps of 0.02 x 195 pixels
   EXPECT_NEAR(afterBack, atEntry, 1) << again;
+}
+
+TEST(ZelvoMenu, TheEffectsSliderSetsTheLevelAndBackPutsItBack)
+{
+  // The volume screen with its music test stream; DOWN to the effects (the stream stopped, the
+  // move sound at effects 255); LEFT 25 times (the
+  // move sound of each step at the lowered level, half way down at the end); back (TRIANGLE);
+  // on the main menu RIGHT, its move sound at the level of the screen's entry again.
+  std::string script = bootrun::Press(60, "START") + bootrun::Press(200, "CROSS") +
+                       bootrun::Press(260, "RIGHT") + bootrun::Press(270, "RIGHT") +
+                       bootrun::Press(300, "CROSS") + bootrun::Press(480, "DOWN");
+  for (int i = 0; i < 25; ++i)
+    script += bootrun::Press(520 + 10 * i, "LEFT");
+  script += bootrun::Press(800, "TRIANGLE") + bootrun::Press(880, "RIGHT");
+  const fs::path wav = fs::temp_directory_path() / ("zelvo-menu-" + std::to_string(getpid()) + ".wav");
+  const bootrun::Result r = bootrun::Run({.disc = "zelvo_game",
+                                          .script = script,
+                                          .frames = 920,
+                                          .wav = wav.string(),
+                                          .unset = {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  const int stream = Peak(wav, 440, 478);
+  const int atEntry = Peak(wav, 486, 498);
+  const int stopped = Peak(wav, 500, 518);
+  const int lowered = Peak(wav, 771, 778); // the last step's sound alone
+  const int back = Peak(wav, 882, 895);
+  fs::remove(wav);
+  EXPECT_GT(stream, 2 * atEntry) << "the music test stream plays on the music item";
+  EXPECT_EQ(stopped, 0) << "and stops on the effects item";
+  ASSERT_GT(atEntry, 1000) << "the move sound is heard";
+  // Effects 1 + 254 x 0.5 = 128: a voice at (128 - 1) / 255 against (255 - 1) / 255.
+  EXPECT_NEAR(static_cast<double>(lowered) / atEntry, 127.0 / 254.0, 0.1);
+  EXPECT_NEAR(static_cast<double>(back) / atEntry, 1.0, 0.1);
 }
