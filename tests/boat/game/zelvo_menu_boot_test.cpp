@@ -1,8 +1,9 @@
 // zelvo_menu_boot_test.cpp -- the boat racer's main menu and volume screen booted from its disc,
 // headless on the virtual clock, by input script: the main menu with one pad (the two-player
 // icon greyed), options into the volume screen, the music slider moved and the back button,
-// and the volume screen entered again with the music volume as it was before; and in a WAV, the
-// music test stream, the effects slider's level and the level put back by the back button. The
+// and the volume screen entered again with the music volume as it was before, heard in a WAV as
+// the test stream's level, its stop on back and its level again; the effects slider's level and
+// the level put back by the back button. The
 // frames go to PNG_DIR (in the build tree) for a person to look at.
 #include <gtest/gtest.h>
 
@@ -124,8 +125,28 @@ TEST(ZelvoMenu, BackOnTheVolumeScreenPutsTheMusicVolumeBack)
   script += bootrun::Press(560, "TRIANGLE") + bootrun::Press(640, "RIGHT") +
             bootrun::Press(650, "RIGHT") + bootrun::Press(680, "CROSS");
   const fs::path shots = fs::path(PNG_DIR) / "menu_volume";
-  const bootrun::Result r = Boot(script, 880, shots);
+  const fs::path wav = fs::temp_directory_path() / ("zelvo-volume-" + std::to_string(getpid()) + ".wav");
+  fs::remove_all(shots);
+  fs::create_directories(shots);
+  const bootrun::Result r =
+      bootrun::Run({.disc = "zelvo_game",
+                    .script = script,
+                    .frames = 880,
+                    .env = "CONSOLE_SCREENSHOT_EVERY=20 CONSOLE_SCREENSHOTS=" + shots.string(),
+                    .wav = wav.string(),
+                    .unset = {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
+  // Heard: the music test stream at full music volume, then at 1 + 254 x 0.9 = 229 of 255 after
+  // the five steps, nothing once back has stopped it (after the back sound), and full again.
+  const int full = Peak(wav, 445, 468);
+  const int lowered = Peak(wav, 530, 555);
+  const int silent = Peak(wav, 600, 640);
+  const int reentered = Peak(wav, 845, 878);
+  fs::remove(wav);
+  ASSERT_GT(full, 1000) << "the test stream plays";
+  EXPECT_NEAR(static_cast<double>(lowered) / full, 229.0 / 255.0, 0.03);
+  EXPECT_EQ(silent, 0) << "back stops the test stream";
+  EXPECT_NEAR(static_cast<double>(reentered) / full, 1.0, 0.03);
   const fs::path entered = bootrun::ShotBetween(shots, "zelvo", 440, 465);
   const fs::path moved = bootrun::ShotBetween(shots, "zelvo", 525, 555);
   const fs::path again = bootrun::ShotBetween(shots, "zelvo", 840, 880);
