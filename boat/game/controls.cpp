@@ -345,8 +345,6 @@ int controls_StartReleased()
   return ((controls_Pads[0].released | controls_Pads[1].released) & mask) != 0;
 }
 
-void lamp_On(uint32_t) {}
-void lamp_Off(uint32_t) {}
 void lamp_ResetOff()
 {
   lamp_Off(0x3f);

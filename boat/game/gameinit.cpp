@@ -62,6 +62,16 @@ int32_t gameinit_EngineStarted()
 
 // ---- floating-point mode -----------------------------------------------------------------------
 
+namespace
+{
+void (*s_fpuModeWatch)(int mode) = nullptr;
+} // namespace
+
+void gameinit_SetFPUModeWatch(void (*watch)(int mode))
+{
+  s_fpuModeWatch = watch;
+}
+
 int gameinit_GetFPUMode()
 {
   switch ((gameinit_FPUModeWord & 0x300u) >> 8)
@@ -94,5 +104,7 @@ int gameinit_SetFPUMode(int mode)
     std::printf("##### FPU Mode Change DID NOT STICK !!!!!\n");
     std::printf("%s", BANNER);
   }
+  if (s_fpuModeWatch)
+    s_fpuModeWatch(gameinit_GetFPUMode());
   return previous;
 }

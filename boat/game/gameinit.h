@@ -49,6 +49,9 @@ int32_t gameinit_EngineStarted();
 int gameinit_GetFPUMode();
 int gameinit_SetFPUMode(int mode);
 extern uint32_t gameinit_FPUModeWord;
+// Called at the end of every gameinit_SetFPUMode with the mode then in effect (nullptr: none),
+// so that a caller's mode changes can be followed from outside (the simulation's tests).
+void gameinit_SetFPUModeWatch(void (*watch)(int mode));
 
 // The world collision's surface types: entries 1 to 9 collide. Table row 90; 1.
 constexpr int GAMEINIT_COLLISION_TYPES = 256;

@@ -1,5 +1,4 @@
-// race.cpp -- one race: its start, the frame functions and its end; the synchronised draw from
-// the first-placed racer.
+// race.cpp -- one race: its start, the frame functions and its end.
 #include "boat/game/race.h"
 
 #include <cstdio>
@@ -108,25 +107,6 @@ void PlayerCamera(int player)
   }
 }
 } // namespace
-
-float race_SyncRandom(int a, int b)
-{
-  const uint32_t leader = placeCount ? placeOrder[0] % RACER_COUNT : 0;
-  const RacerRecord& r = racer_Table[leader];
-  RaceSyncInputs in{};
-  if (const WorldOb* ob = r.worldOb.get())
-    for (int k = 0; k < 3; ++k)
-      in.pos[k] = ob->orient.pos[k];
-  if (const float* h = r.boatXform.get())
-    for (int k = 0; k < 3; ++k)
-      in.hull[k] = h[k];
-  in.steer = r.controls.steerRaw;
-  in.throttle = r.controls.throttleRaw;
-  in.droneLevel = race_GetDroneLevel();
-  in.frameCount = gameloop_FrameCounterF;
-  in.frameSeconds = gameloop_FrameTime;
-  return race_RandomTable()[race_SyncRandomIndex(in, a, static_cast<uint32_t>(b))];
-}
 
 void race_SetCameraView(int player)
 {

@@ -1,6 +1,6 @@
 // unbuilt_sim.cpp -- STAND-INS, all weak, of what the simulation calls of game-flow modules not
-// built yet (the race state and its synchronised random values, moving averages, the operator
-// data's win histories, pad vibration events, the race sounds, HUD messages and the sky):
+// built yet (moving averages, the operator data's win histories, the race sounds, HUD messages
+// and the sky):
 // inert or minimal, so that the program links and its screens run until those modules land and
 // replace them.
 #include <cstring>
@@ -10,7 +10,6 @@
 
 #define WEAK __attribute__((weak))
 
-WEAK RaceState race_State;
 WEAK int32_t hudRacePhase;
 
 namespace
@@ -24,20 +23,10 @@ float* Buffer(const MovingAverage* avg)
 }
 } // namespace
 
-WEAK float race_SyncRandom(int a, int b)
-{
-  // A fixed hash of the arguments and the frame: the same on every machine of a link.
-  const uint32_t h = (static_cast<uint32_t>(a) * 31u + static_cast<uint32_t>(b) * 17u +
-                      gameloop_FrameCounter * 11u) * 2654435761u;
-  return static_cast<float>(h >> 8) / 16777216.0f;
-}
-
 WEAK uint8_t* opdata_WinHistoryBlock()
 {
   return s_winHistories;
 }
-
-WEAK void controls_PadVibrate(int, int) {}
 
 WEAK void movavg_Init(MovingAverage* avg, float* buffer, int capacity)
 {

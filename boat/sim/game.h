@@ -1,7 +1,7 @@
 // game.h -- what the boat racer's simulation calls and reads of the game flow: the frame clock,
 // the floating-point mode, controls, the moving averages, the synchronised random values, the
-// race state and the audio, HUD and sky calls. The game flow defines them; until it lands,
-// tests/boat/support (boat_game_standin) holds a stand-in that behaves as the game flow will.
+// race state and the audio, HUD and sky calls. The game flow defines them (the simulation's
+// tests link its modules through tests/boat/support, which records the audio, HUD and sky calls).
 // The frame counter, frame time and level heap are the engine's (boat/engine/flow.h).
 #pragma once
 
@@ -30,10 +30,9 @@ static_assert(sizeof(Controls) == 20);
 // Stores steering and throttle and their dead-zoned copies.
 void controls_SetSteerThrottle(Controls* controls, float steer, float throttle);
 void controls_Clear(Controls* controls);
-// The controller's continuous vibration level, -1..1.
+// The controller's continuous vibration level, -1..1. (A short vibration event on a pad is the
+// engine's padio_Vibrate.)
 void controls_SetVibration(float level);
-// A short vibration event on pad 0 or 1 (1 hull charged, 3 landing).
-void controls_PadVibrate(int pad, int event);
 
 // ---- moving averages
 // -----------------------------------------------------------------------------

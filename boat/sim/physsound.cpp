@@ -5,6 +5,7 @@
 
 #include "boat/engine/flow.h"
 #include "boat/engine/math.h"
+#include "boat/engine/padio.h"
 #include "boat/engine/rand.h"
 #include "boat/engine/rbody.h"
 #include "boat/engine/worldob.h"
@@ -271,12 +272,12 @@ void physstep_VibrationAndLandings(PhysBoat* boat, const PhysStepValues& v)
   const bool human = boat->useKind == 0;
   const int pad = phys_SoundSlot(boat);
   if (human && (boat->status & STATUS_HULL_CHARGED))
-    controls_PadVibrate(pad, 1);
+    padio_Vibrate(1, pad);
   if (!(boat->status & STATUS_IN_WATER) || (boat->prevStatus & STATUS_IN_WATER))
     return;
   const float vy = v.v[1];
   if (human && vy < 0.0f)
-    controls_PadVibrate(pad, 3);
+    padio_Vibrate(3, pad);
   if (boat == phys_State.feedbackBoat.get() && vy < -75.0f)
   {
     const float a = std::fmin(1.0f, -vy * 0.002f);

@@ -34,8 +34,8 @@
 #include "tests/port/rpc/fake_server.h"
 #include "tools/mksndbank/sndbank_builder.h"
 
-// What the race flow and the state manager define for the modules linked here.
-RaceState race_State{};
+// What the state manager defines for the modules linked here (the race state is the game's,
+// boat_game_racestate).
 int32_t statemgr_GameState = 5;
 int32_t StateMgrMode = 5;
 int credits_OnStartButton();

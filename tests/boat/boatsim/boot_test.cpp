@@ -18,7 +18,7 @@
 namespace
 {
 // The eight-racer race's hash of every frame's state hash.
-constexpr const char* kEightRacerRaceHash = "bdba0793";
+constexpr const char* kEightRacerRaceHash = "1f880001";
 
 struct Outcome
 {

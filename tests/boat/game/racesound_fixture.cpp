@@ -16,9 +16,8 @@
 #include "console/ee/heap.h"
 #include "port/sound_rpc_ee.h"
 
-// What the race flow and the state manager define: the race state (two-player rule, laps), the
-// mode word (a race) and the start button's handler the controls call.
-RaceState race_State{};
+// What the state manager defines: the mode word (a race) and the start button's handler the
+// controls call. The race state (two-player rule, laps) is the game's (boat_game_racestate).
 int32_t statemgr_GameState = 5;
 int32_t StateMgrMode = 5;
 int credits_OnStartButton();

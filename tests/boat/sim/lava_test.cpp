@@ -12,6 +12,7 @@
 #include "boat/engine/r2.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/lava.h"
+#include "boat/sim/racer.h"
 #include "tests/boat/engine/r2_fixture.h"
 #include "tests/boat/support/game_standin.h"
 
@@ -82,13 +83,17 @@ TEST_F(BoatLava, StartSlotIsNeverNineteen)
   ASSERT_EQ(lava_Create(vent_, 0), 0);
   for (uint32_t frame = 0; frame < 1500; ++frame)
   {
+    // The synchronised draw's inputs move: the frame and the first-placed racer's controls.
     gameloop_FrameCounter = frame;
-    boat_game::SetLocalPosition(float(frame % 37), float(frame % 53));
+    gameloop_FrameCounterF = static_cast<float>(frame);
+    racer_Table[0].controls.steerRaw = static_cast<float>(frame % 37) / 37.0f;
+    racer_Table[0].controls.throttleRaw = static_cast<float>(frame % 53) / 53.0f;
     for (WorldOb& s : Vent()->stones)
       s.flags |= WORLDOB_FROZEN;
     ASSERT_EQ(lava_LaunchStones(vent_, Vent(), 1), 1);
     ASSERT_TRUE(Vent()->stones[19].flags & WORLDOB_FROZEN) << frame;
   }
+  controls_Clear(&racer_Table[0].controls);
   // Every other slot busy: the visit wraps round to 19.
   for (int k = 0; k < LAVA_STONES; ++k)
     Vent()->stones[k].flags = k == 19 ? (Vent()->stones[k].flags | WORLDOB_FROZEN)

@@ -37,6 +37,15 @@ PhysData& Record(const char* craft)
   return r ? *r : physdata_Table[0];
 }
 
+// The modes the game's floating-point mode mirror was left in, one per change asked for.
+std::vector<int> s_modes;
+
+void WatchModes()
+{
+  s_modes.clear();
+  gameinit_SetFPUModeWatch([](int mode) { s_modes.push_back(mode); });
+}
+
 // A fresh engine and game flow with the tables set up; a world file of these objects open.
 void Start(const std::vector<r2build::Entry>& objects = {})
 {
@@ -201,6 +210,7 @@ TEST(BoatPhysData, StartUpCopiesNamesAndKeepsTheTableOutOfTheLevelHeap)
   r2test::Reset();
   boat_game::Reset();
   obsys_Init();
+  WatchModes();
   testing::internal::CaptureStdout();
   EXPECT_EQ(physdata_Init(), 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -229,8 +239,8 @@ TEST(BoatPhysData, StartUpCopiesNamesAndKeepsTheTableOutOfTheLevelHeap)
   EXPECT_TRUE(table + 21 * sizeof(PhysData) <= boat_fakes::LevelBase() ||
               table >= boat_fakes::LevelTop());
   // Mode 2 for the start-up, the caller's mode back after.
-  EXPECT_EQ(boat_game::Log(),
-            (std::vector<std::string>{"gameinit_SetFPUMode 2", "gameinit_SetFPUMode 0"}));
+  EXPECT_EQ(s_modes, (std::vector<int>{2, 0}));
+  EXPECT_EQ(gameinit_GetFPUMode(), 0);
 }
 
 TEST(BoatPhysData, FindByCraftAndByObjectName)
@@ -420,7 +430,7 @@ TEST(BoatPhysData, LoadDataByDifficultyAndForce)
     const int before = physdata_Difficulty;
     // A mark a reset would wipe: only a real load puts the table back to its defaults.
     physdata_Table[5].LIFT = 99.0f;
-    boat_game::Log().clear();
+    WatchModes();
     testing::internal::CaptureStdout();
     EXPECT_EQ(phys_LoadData(s.difficulty, s.force), s.returns);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), s.loads ? expectedOutput(s.difficulty) : "");
@@ -437,8 +447,8 @@ TEST(BoatPhysData, LoadDataByDifficultyAndForce)
     }
     // The file data never outlive the call.
     EXPECT_EQ(levelheap_GetEnd(0), low);
-    EXPECT_EQ(boat_game::Log(),
-              (std::vector<std::string>{"gameinit_SetFPUMode 2", "gameinit_SetFPUMode 0"}));
+    EXPECT_EQ(s_modes, (std::vector<int>{2, 0}));
+    EXPECT_EQ(gameinit_GetFPUMode(), 0);
   }
 }
 

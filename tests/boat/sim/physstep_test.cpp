@@ -12,6 +12,7 @@
 #include "boat/engine/math.h"
 #include "boat/engine/obsys.h"
 #include "boat/engine/orient.h"
+#include "boat/engine/padio.h"
 #include "boat/engine/rbody.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/game.h"
@@ -23,6 +24,7 @@
 #include "tests/boat/support/boats_standin.h"
 #include "tests/boat/support/game_standin.h"
 #include "tests/support/boat/flow_fakes.h"
+#include "port/ps2pad.h"
 
 namespace
 {
@@ -65,6 +67,12 @@ PhysBoat* AddBoat(uint32_t controlFlags, int useKind = 1)
   boat->idleDelay = 30;
   list_AddTail(&phys_State.list, boat);
   return boat;
+}
+
+// A vibration pulse running on the pad manager's record of the pad, at this strength.
+bool Pulsing(int pad, uint32_t strength)
+{
+  return g_padPorts[pad].vibrationTime > 0.0f && g_padPorts[pad].vibrationLevel == strength;
 }
 
 bool Logged(const std::string& line)
@@ -320,19 +328,24 @@ TEST(BoatSounds, LandingSplashesAndRumble)
     phys_SetSoundState(boat, 1);
     phys_SetFeedbackBoat(boat);
     boat_game::Log().clear();
+    // The landing event's level on this boat's pad: strength 100, no other event's.
+    padio_SetVibrationLevel(3, 5, 1);
     boat->status = 0x4;
     PhysStepValues v = Values();
     v.v[1] = c.vy;
     physstep_VibrationAndLandings(boat, v);
     const std::string splash = "audio_Call " + std::to_string(c.call) + " 255 51 3 0";
     EXPECT_EQ(Logged(splash), c.call != -1);
-    EXPECT_EQ(Logged("controls_PadVibrate 1 3"), c.vy < 0);
+    EXPECT_EQ(Pulsing(1, 100), c.vy < 0);
+    EXPECT_FALSE(Pulsing(0, 100));
     EXPECT_EQ(phys_State.landingLevel, c.rumble ? 1.0f : 0.0f);
     // Already in the water last frame: no landing.
     boat_game::Log().clear();
+    g_padPorts[1].vibrationTime = 0.0f;
     boat->prevStatus = 0x4;
     physstep_VibrationAndLandings(boat, v);
     EXPECT_TRUE(boat_game::Log().empty());
+    EXPECT_EQ(g_padPorts[1].vibrationTime, 0.0f);
   }
   // The landing amplitude: 0.8 a + 0.25 (1 - a) with a = -vy / 500, 1 from 500 ft/s.
   Start();

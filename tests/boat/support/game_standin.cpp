@@ -1,4 +1,5 @@
-// game_standin.cpp -- the game-flow stand-in of the simulation's tests.
+// game_standin.cpp -- the simulation's tests over the game flow: its reset and start-up, the game
+// seed's and race start's steps, and the stand-ins of what has no module of its own yet.
 #include "tests/boat/support/game_standin.h"
 
 #include <cstdarg>
@@ -8,8 +9,13 @@
 
 #include "boat/engine/flow.h"
 #include "boat/engine/light.h"
+#include "boat/engine/padio.h"
+#include "boat/engine/rand.h"
 #include "boat/engine/worldob.h"
+#include "boat/game/controls.h"
+#include "boat/game/race.h"
 #include "boat/game/standins_audio.h"
+#include "boat/game/standins_screens.h"
 #include "boat/sim/anim.h"
 #include "boat/sim/boats.h"
 #include "boat/sim/collflash.h"
@@ -21,22 +27,15 @@
 #include "boat/sim/racectl.h"
 #include "boat/sim/racer.h"
 #include "boat/sim/startup.h"
+#include "port/ps2pad.h"
 
-RaceState race_State;
 // Weak where the HUD (boat_game_hud) defines the same: a test linking it takes the HUD's.
 [[gnu::weak]] int32_t hudRacePhase = 0;
 int32_t StateMgrMode = 0;
 
 namespace
 {
-constexpr int SYNC_VALUES = 500;
-constexpr float DEAD_STEER = 0.075f;
-constexpr float DEAD_THROTTLE = 0.175f;
-
-int s_fpuMode = 0;
 boat_game::SeedDifficulty s_difficulty;
-float s_localX = 0.0f, s_localZ = 0.0f;
-float s_sync[SYNC_VALUES];
 std::vector<std::string> s_log;
 uint8_t s_winBlock[728]; // the operator data's win histories: kept across resets, as on a machine
 
@@ -48,20 +47,6 @@ __attribute__((format(printf, 1, 2))) void Record(const char* format, ...)
   std::vsnprintf(line, sizeof(line), format, args);
   va_end(args);
   s_log.emplace_back(line);
-}
-
-float DeadZone(float v, float zone, float scale)
-{
-  if (v > zone)
-    return (v - zone) * scale;
-  if (v < -zone)
-    return (v + zone) * scale;
-  return 0.0f;
-}
-
-float* Buffer(const MovingAverage* avg)
-{
-  return console::ee::HostPtr<float>(avg->buffer);
 }
 } // namespace
 
@@ -76,41 +61,34 @@ void Reset()
   // The game's clock (boat_game_loop) at two ticks a frame: 1/30 s.
   gameloop_SetTickRate(2);
   gameloop_PauseFlags[0] = gameloop_PauseFlags[1] = 0;
-  s_fpuMode = 0;
+  gameinit_SetFPUModeWatch(nullptr);
+  gameinit_SetFPUMode(0);
+  controls_Init();
+  padio_Reset();
+  for (PadPort& pad : g_padPorts)
+    pad.vibrationTime = 0.0f, pad.vibrationLevel = 0;
   // The game's audio stand-in records into this log.
   standin_audio::SetLog(&s_log);
   standin_audio::Reset();
   s_difficulty = SeedDifficulty{};
-  s_localX = s_localZ = 0.0f;
   race_State = RaceState{};
+  race_SetDroneLevel(1.0f);
   hudRacePhase = 0;
   StateMgrMode = 0;
   s_log.clear();
   // The world objects' list as a track load leaves it (the race start puts the boats on it).
   worldob_InitList();
-  // The table drawn at start-up, from a fixed seed so that every run (and machine) agrees.
-  uint32_t state = 12345;
-  for (float& v : s_sync)
-  {
-    state = state * 1103515245u + 12345u;
-    v = static_cast<float>(state >> 8) / 16777216.0f;
-  }
+  // The race's random table as start-up draws it from the seeded generator; the generator's
+  // state is left as it was.
+  const uint32_t state = rand_State;
+  rand_Seed();
+  race_InitRandomTable();
+  rand_State = state;
 }
 
 std::vector<std::string>& Log()
 {
   return s_log;
-}
-
-void SetLocalPosition(float x, float z)
-{
-  s_localX = x;
-  s_localZ = z;
-}
-
-const float* SyncTable()
-{
-  return s_sync;
 }
 
 void SetFreeSpeakers(int count)
@@ -192,107 +170,6 @@ void StartRace()
 }
 } // namespace boat_game
 
-// ---- floating-point mode (the frame clock is the game's own, boat_game_loop) -------------------
-
-int gameinit_GetFPUMode()
-{
-  return s_fpuMode;
-}
-
-int gameinit_SetFPUMode(int mode)
-{
-  Record("gameinit_SetFPUMode %d", mode);
-  const int previous = s_fpuMode;
-  if (mode < 0 || mode > 2)
-  {
-    std::printf("##### FPU Mode Change DID NOT STICK !!!!!\n");
-    return previous;
-  }
-  s_fpuMode = mode;
-  return previous;
-}
-
-// ---- controls
-// ------------------------------------------------------------------------------------
-
-void controls_SetSteerThrottle(Controls* controls, float steer, float throttle)
-{
-  controls->steerRaw = steer;
-  controls->throttleRaw = throttle;
-  controls->steer = DeadZone(steer, DEAD_STEER, 1.081081f);
-  controls->throttle = DeadZone(throttle, DEAD_THROTTLE, 1.2121212f);
-}
-
-void controls_Clear(Controls* controls)
-{
-  *controls = Controls{};
-}
-
-void controls_SetVibration(float level)
-{
-  Record("controls_SetVibration %g", static_cast<double>(level));
-}
-
-void controls_PadVibrate(int pad, int event)
-{
-  Record("controls_PadVibrate %d %d", pad, event);
-}
-
-// ---- moving averages
-// -----------------------------------------------------------------------------
-
-void movavg_Init(MovingAverage* avg, float* buffer, int capacity)
-{
-  *avg = MovingAverage{capacity > 0 ? capacity : 1, 0, 0, 0.0f, 0.0f, console::ee::AddrOf(buffer)};
-}
-
-float movavg_Add(MovingAverage* avg, float sample)
-{
-  float* buffer = Buffer(avg);
-  if (avg->count == avg->capacity)
-    avg->sum -= buffer[avg->next];
-  else
-    ++avg->count;
-  buffer[avg->next] = sample;
-  avg->sum += sample;
-  avg->next = (avg->next + 1) % avg->capacity;
-  avg->average = avg->sum / static_cast<float>(avg->count);
-  return avg->average;
-}
-
-float movavg_Get(const MovingAverage* avg)
-{
-  return avg->average;
-}
-
-float movavg_AddBit(MovingAverage* avg, int bit)
-{
-  // The buffer holds one bit a sample.
-  auto* bits = console::ee::HostPtr<uint8_t>(avg->buffer);
-  const int at = avg->next;
-  const uint8_t mask = static_cast<uint8_t>(1u << (at & 7));
-  if (avg->count == avg->capacity)
-    avg->sum -= (bits[at >> 3] & mask) ? 1.0f : 0.0f;
-  else
-    ++avg->count;
-  bits[at >> 3] = static_cast<uint8_t>(bit ? (bits[at >> 3] | mask) : (bits[at >> 3] & ~mask));
-  avg->sum += bit ? 1.0f : 0.0f;
-  avg->next = (avg->next + 1) % avg->capacity;
-  avg->average = avg->sum / static_cast<float>(avg->count);
-  return avg->average;
-}
-
-void movavg_SaveState(const MovingAverage* avg, void* state)
-{
-  std::memcpy(state, avg, 20);
-}
-
-void movavg_BindState(MovingAverage* avg, const void* state, void* buffer)
-{
-  std::memcpy(avg, state, 20);
-  avg->buffer = console::ee::AddrOf(buffer);
-}
-
 // ---- operator data
 // -------------------------------------------------------------------------------
 
@@ -301,20 +178,16 @@ uint8_t* opdata_WinHistoryBlock()
   return s_winBlock;
 }
 
-// ---- race state
-// ----------------------------------------------------------------------------------
+// ---- credits, HUD and sky (the audio is the game's stand-in, boat/game/standins_audio)
+// -----------------------------------------------------------------------------
 
-float race_SyncRandom(int a, int b)
+// The controls' start-button interrupt hands START to the credits, which no simulation test
+// shows: weak, so that a test linking the front end's stand-ins takes theirs.
+[[gnu::weak]] int credits_OnStartButton()
 {
-  // Position truncated to whole feet, so both machines of a link land on the same entry.
-  const auto px = static_cast<uint32_t>(static_cast<int32_t>(s_localX));
-  const auto pz = static_cast<uint32_t>(static_cast<int32_t>(s_localZ));
-  const uint32_t index = px * 3u + pz * 7u + gameloop_FrameCounter * 11u +
-                         static_cast<uint32_t>(a) * 31u + static_cast<uint32_t>(b) * 17u;
-  return s_sync[index % SYNC_VALUES];
+  return 0;
 }
 
-// ---- HUD and sky (the audio is the game's stand-in, boat/game/standins_audio)
 // -----------------------------------------------------------------------------
 
 // Weak where the HUD (boat_game_hud) defines the same: a test linking it takes the HUD's.

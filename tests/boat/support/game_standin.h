@@ -1,9 +1,11 @@
-// game_standin.h -- a stand-in for what the simulation sees of the boat racer's game flow
-// (boat/sim/game.h) that is not the game's own yet: the floating-point mode, dead-zoned controls,
-// moving averages, the synchronised random table of 500 values, the race state, the start-up
-// entries in the game flow's order and one log of the HUD, sky and pad calls, into which the
-// game's audio stand-in records too. The frame clock is the game's (boat_game_loop), reset here
-// to frame 1 at 1/30 s.
+// game_standin.h -- the simulation's tests over the game flow (boat/sim/game.h). The game's own
+// modules answer: the frame clock and floating-point mode (boat_game_loop), the controls
+// (boat_game_controls, over the pad manager and the console's pads), the moving averages, the
+// race's random table, its synchronised draw and the race state (boat_game_racerand); pad
+// vibration is the engine's pad helpers'. Here: the reset and start-up the tests run, the game
+// seed's and race start's steps over the simulation, one log of the HUD, sky and audio calls
+// (the game's audio stand-in records into it), and the operator data's win-history block, which
+// has no module of its own yet.
 #pragma once
 
 #include <cstdint>
@@ -14,16 +16,13 @@
 
 namespace boat_game
 {
-// Frame 1, 60 ticks a second and two a frame (1/30 s), mode 0, no pause, an empty world-object
-// list, a cleared race state and log, the synchronised table drawn anew from its fixed seed.
-// Call after boat_fakes::Init.
+// Frame 1, 60 ticks a second and two a frame (1/30 s), floating-point mode 0 with no mode watch,
+// no pause, the controls and pad helpers at their start-up values with no pad vibrating, drone
+// level 1, an empty world-object list, a cleared race state and log, and the race's random
+// table drawn as start-up draws it (the generator's state kept). Call after boat_fakes::Init.
 void Reset();
-// The calls so far, one line each ("audio_Call 17 200 127 8 0", "gameinit_SetFPUMode 2").
+// The calls so far, one line each ("audio_Call 17 200 127 8 0", "sky_SetTrackHeight").
 std::vector<std::string>& Log();
-// The local racer's position the synchronised index is taken from.
-void SetLocalPosition(float x, float z);
-// The 500 values of the synchronised table.
-const float* SyncTable();
 // What audio_Call answers (default 1: played).
 void SetAudioResult(int result);
 // How many more speakers audio_AddSpeaker gives out (Reset: 1000), and the one game sound

@@ -1,12 +1,19 @@
-// game_standin_test.cpp -- the game-flow stand-in the simulation's tests run on: frame clock,
-// floating-point mode, dead zones, moving averages and the synchronised random values.
+// game_flow_test.cpp -- the game flow as the simulation's tests link and reset it: frame clock,
+// floating-point mode, dead zones, moving averages, the synchronised random values and the pads'
+// vibration.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "boat/engine/flow.h"
 #include "boat/engine/obsys.h"
+#include "boat/engine/padio.h"
+#include "boat/engine/worldob.h"
+#include "boat/game/race.h"
+#include "boat/sim/racer.h"
+#include "port/ps2pad.h"
 #include "tests/boat/support/game_standin.h"
 #include "tests/support/boat/flow_fakes.h"
 
@@ -19,7 +26,7 @@ void Start()
 }
 } // namespace
 
-TEST(BoatGameStandIn, FrameClockStartsAtOneAndHoldsWhilePaused)
+TEST(BoatGameFlow, FrameClockStartsAtOneAndHoldsWhilePaused)
 {
   Start();
   EXPECT_EQ(gameloop_FrameCounter, 1u);
@@ -37,18 +44,29 @@ TEST(BoatGameStandIn, FrameClockStartsAtOneAndHoldsWhilePaused)
   EXPECT_EQ(gameloop_OddFrame, 0u);
 }
 
-TEST(BoatGameStandIn, FpuModeThatDoesNotStickSaysSo)
+TEST(BoatGameFlow, FpuModeThatDoesNotStickSaysSo)
 {
   Start();
+  std::vector<int> modes;
+  static std::vector<int>* s_modes;
+  s_modes = &modes;
+  gameinit_SetFPUModeWatch([](int mode) { s_modes->push_back(mode); });
   gameinit_SetFPUMode(2);
   EXPECT_EQ(gameinit_GetFPUMode(), 2);
   testing::internal::CaptureStdout();
   gameinit_SetFPUMode(3);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "##### FPU Mode Change DID NOT STICK !!!!!\n");
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("##### FPU Mode Change DID NOT STICK !!!!!\n"), std::string::npos);
   EXPECT_EQ(gameinit_GetFPUMode(), 2);
+  // The watch sees the mode each call left, the refused one too; a reset takes the watch off.
+  EXPECT_EQ(modes, (std::vector<int>{2, 2}));
+  Start();
+  gameinit_SetFPUMode(1);
+  EXPECT_EQ(modes, (std::vector<int>{2, 2}));
+  EXPECT_EQ(gameinit_GetFPUMode(), 1);
 }
 
-TEST(BoatGameStandIn, DeadZones)
+TEST(BoatGameFlow, DeadZones)
 {
   struct Case
   {
@@ -56,9 +74,9 @@ TEST(BoatGameStandIn, DeadZones)
   } cases[] = {
       {0.075f, 0.175f, 0, 0},
       {-0.075f, -0.175f, 0, 0},
-      {1, 1, (1 - 0.075f) * 1.081081f, (1 - 0.175f) * 1.2121212f},
-      {-1, -1, (-1 + 0.075f) * 1.081081f, (-1 + 0.175f) * 1.2121212f},
-      {0.5f, 0.2f, (0.5f - 0.075f) * 1.081081f, (0.2f - 0.175f) * 1.2121212f},
+      {1, 1, (1 - 0.075f) * 1.081081f, (1 - 0.175f) * 1.212121f},
+      {-1, -1, (-1 + 0.075f) * 1.081081f, (-1 + 0.175f) * 1.212121f},
+      {0.5f, 0.2f, (0.5f - 0.075f) * 1.081081f, (0.2f - 0.175f) * 1.212121f},
   };
   for (const Case& c : cases)
   {
@@ -74,7 +92,7 @@ TEST(BoatGameStandIn, DeadZones)
   EXPECT_NEAR((1 - 0.075f) * 1.081081f, 1.0f, 1e-6f);
 }
 
-TEST(BoatGameStandIn, MovingAverageOverItsCapacity)
+TEST(BoatGameFlow, MovingAverageOverItsCapacity)
 {
   Start();
   static float buffer[3];
@@ -92,24 +110,50 @@ TEST(BoatGameStandIn, MovingAverageOverItsCapacity)
   EXPECT_EQ(movavg_Get(&avg), 2.0f / 3.0f);
 }
 
-TEST(BoatGameStandIn, SyncRandomIsFromItsTableAndRepeats)
+TEST(BoatGameFlow, SyncRandomIsFromItsTableAndRepeats)
 {
   Start();
-  const float* table = boat_game::SyncTable();
+  const float* table = race_RandomTable();
   for (int i = 0; i < 500; ++i)
     ASSERT_TRUE(table[i] >= 0.0f && table[i] < 1.0f) << i;
-  boat_game::SetLocalPosition(120.7f, -33.2f);
+  // The draw follows the first-placed racer: racer 1 ahead of racer 0.
+  auto* leader = static_cast<WorldOb*>(level_AllocClear(sizeof(WorldOb)));
+  worldob_Init(leader);
+  leader->orient.pos[0] = 120.7f;
+  leader->orient.pos[2] = -33.2f;
+  racer_Table[1].worldOb = leader;
+  placeOrder[0] = 1;
+  placeCount = 2;
   const float a = race_SyncRandom(5, 1), b = race_SyncRandom(5, 2);
   bool found = false;
   for (int i = 0; i < 500; ++i)
     found |= table[i] == a;
   EXPECT_TRUE(found);
   EXPECT_NE(a, b);
-  // A second machine with the same position, frame and table answers the same.
-  Start();
-  boat_game::SetLocalPosition(120.2f, -33.9f);
+  // A second machine with the same leader, frame and table answers the same; the leader moved,
+  // another entry.
+  boat_game::Reset();
   EXPECT_EQ(race_SyncRandom(5, 1), a);
   EXPECT_EQ(race_SyncRandom(5, 2), b);
+  leader->orient.pos[0] = 121.7f;
+  EXPECT_NE(race_SyncRandom(5, 1), a);
+  racer_Table[1].worldOb = nullptr;
+  placeCount = 0;
+}
+
+// Pad vibration events go to the pad manager's record of the pad, at the strength of the level
+// the pad helpers keep for the event; a reset stops them.
+TEST(BoatGameFlow, PadEventsVibrateThePadsRecord)
+{
+  Start();
+  padio_SetVibrationLevel(3, 5, 1); // strength 100
+  padio_Vibrate(3, 1);
+  EXPECT_EQ(g_padPorts[1].vibrationLevel, 100u);
+  EXPECT_EQ(g_padPorts[1].vibrationTime, 0.5f);
+  EXPECT_EQ(g_padPorts[0].vibrationTime, 0.0f);
+  Start();
+  EXPECT_EQ(g_padPorts[1].vibrationTime, 0.0f);
+  EXPECT_EQ(padio_GetVibrationLevel(3, 1), 6u);
 }
 
 // The simulation's allocations treat a null block as an exhausted level heap.
