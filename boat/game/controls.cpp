@@ -43,7 +43,6 @@ constexpr float THROTTLE_SCALE = 1.212121f;
 int32_t s_viewLatch[CONTROLS_PLAYERS];
 int32_t s_viewState[CONTROLS_PLAYERS];
 int32_t s_exitRequest;
-float s_vibration[8];
 
 float DeadZone(float input, float dead, float scale)
 {
@@ -318,14 +317,15 @@ void controls_CopyPlayer0(Controls* destination)
   controls_Copy(destination, &controls_Players[0]);
 }
 
+// The game's entry (0) of the pad helpers' vibration table.
 void controls_SetVibration(float level)
 {
-  s_vibration[0] = level;
+  padio_SetVibrationValue(0, level);
 }
 
 float controls_GetVibration()
 {
-  return s_vibration[0];
+  return padio_GetVibrationValue(0);
 }
 
 int controls_StickStep(int pad)

@@ -467,6 +467,8 @@ TEST(BoatSounds, FeedbackStaysBetweenMinusOneAndOne)
       const float f = phys_State.feedbackValue;
       EXPECT_GE(f, -1.0f);
       EXPECT_LE(f, 1.0f);
+      // The controller's level is the game's entry of the pad helpers' vibration table.
+      EXPECT_EQ(padio_GetVibrationValue(0), f);
       if (c.master == 0)
       {
         EXPECT_EQ(f, 0.0f);
