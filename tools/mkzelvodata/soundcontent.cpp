@@ -129,12 +129,13 @@ std::vector<uint8_t> SoundIndex()
     const uint32_t word = CallWord(1, id);
     const auto bank = static_cast<uint16_t>(word >> 16);
     const auto sound = static_cast<uint16_t>(word & 0xFFFF);
+    // (A search rather than a loop keeping the last match: GCC 12's -O3 vectorises that loop
+    // wrongly and loses the zone tracks' loop marks.)
     float seconds = static_cast<float>(kToneFrames) / kToneRate;
-    for (int track : music)
-      if (static_cast<uint32_t>(track) == id)
-        seconds = (track == kResultsWon || track == kResultsLost)
-                      ? static_cast<float>(kMusicFrames) / kMusicRate
-                      : -1.0f;
+    if (std::find(music.begin(), music.end(), static_cast<int>(id)) != music.end())
+      seconds = (id == kResultsWon || id == kResultsLost)
+                    ? static_cast<float>(kMusicFrames) / kMusicRate
+                    : -1.0f;
     std::memcpy(b.data() + 12 + 8 * id, &bank, 2);
     std::memcpy(b.data() + 14 + 8 * id, &sound, 2);
     std::memcpy(b.data() + 16 + 8 * id, &seconds, 4);
