@@ -278,6 +278,39 @@ template <typename Count> bool NoticeGoesOn(Count& count, int limit, bool* visib
 }
 } // namespace
 
+namespace
+{
+// One line per message a race shows, as it comes on, with the frame: the race's text sequence
+// can be followed in a headless run's log.
+void LogShown(uint32_t bits)
+{
+  static const struct
+  {
+    uint32_t bit;
+    const char* name;
+  } names[] = {
+      {HUD_MSG_THREE, "3"},
+      {HUD_MSG_TWO, "2"},
+      {HUD_MSG_ONE, "1"},
+      {HUD_MSG_GO, "GO!"},
+      {HUD_MSG_TIME_EXPIRED, "TIME EXPIRED!"},
+      {HUD_MSG_WINNER, "WINNER!"},
+      {HUD_MSG_FINISH, "finish summary"},
+      {HUD_MSG_NOT_FINISHED, "DID NOT FINISH"},
+      {HUD_MSG_TIME_EXTENDED, "TIME EXTENDED!"},
+      {HUD_MSG_BOOSTER, "BOOSTER +4 SECS!"},
+      {HUD_MSG_BIG_BOOSTER, "BOOSTER +9 SECS!"},
+      {HUD_MSG_SPLIT, "checkpoint split"},
+      {HUD_MSG_FREE_OFFER, "free race offer"},
+      {HUD_MSG_FREE_WON, "YOU HAVE WON A FREE GAME!"},
+      {HUD_MSG_OUT_OF_SYNC, "OUT OF SYNC"},
+  };
+  for (const auto& n : names)
+    if (bits & n.bit)
+      std::printf("HUD: %s at frame %u\n", n.name, gameloop_FrameCounter);
+}
+} // namespace
+
 const char* hud_PlaceLine(uint32_t place, char* buffer, int size)
 {
   const char* suffix = place == 1 ? "st" : place == 2 ? "nd" : place == 3 ? "rd" : "th";
@@ -293,6 +326,8 @@ void hud_ShowMessage(int on, uint32_t bits)
     m.flags &= ~bits;
     return;
   }
+  // The notices that restart their count are logged at each showing.
+  LogShown(bits & (~m.flags | HUD_MSG_TIME_EXTENDED | HUD_MSG_BOOSTER | HUD_MSG_BIG_BOOSTER));
   if (bits & (HUD_MSG_BOOSTER | HUD_MSG_BIG_BOOSTER))
   {
     m.flags &= ~(HUD_MSG_BOOSTER | HUD_MSG_BIG_BOOSTER);
@@ -329,6 +364,7 @@ void hud_ShowFinishTimes(uint8_t initial1, uint8_t initial2, uint8_t initial3, i
   m.initials[3] = 0;
   m.newHighScore = newHighScore;
   m.bestTime = bestTime;
+  LogShown(HUD_MSG_FINISH & ~m.flags);
   m.flags |= HUD_MSG_FINISH;
 }
 
@@ -342,6 +378,7 @@ void hud_ShowCheckpointSplit(int32_t newRecord, float previousBest, float thisTi
   m.splitRecord = newRecord;
   m.splitBest = previousBest;
   m.splitTime = thisTime;
+  LogShown(HUD_MSG_SPLIT);
   m.flags |= HUD_MSG_SPLIT;
 }
 
@@ -350,6 +387,7 @@ void hud_ShowOutOfSync(int unit)
   if (unit < 0 || unit > 3)
     return;
   hud_Messages.linkUnits |= 1u << unit;
+  LogShown(HUD_MSG_OUT_OF_SYNC & ~hud_Messages.flags);
   hud_Messages.flags |= HUD_MSG_OUT_OF_SYNC;
 }
 

@@ -2,13 +2,72 @@
 // clock, through a whole race by input script: START at the title prompt, CROSS through the
 // option, track and boat choices (RIGHT twice for track 4, LEFT once for boat 4), the game seed
 // alone, the race on the data image's generated point-to-point track with one human and fifteen
-// computer boats, race over and the high-score stage; and the script's RIGHT and LEFT picking
+// computer boats, its countdown, checkpoint and finish texts in the log and on screen (PNG frames
+// in PNG_DIR), race over and the high-score stage; and the script's RIGHT and LEFT picking
 // another track and boat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "tests/gs/gs_test_util.h"
 #include "tests/support/boot_run.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// The HUD's messages as they came on, with the game's frame counter.
+std::vector<std::pair<std::string, int>> HudMessages(const std::string& out)
+{
+  std::vector<std::pair<std::string, int>> shown;
+  for (size_t at = out.find("HUD: "); at != std::string::npos; at = out.find("HUD: ", at + 1))
+  {
+    const size_t end = out.find('\n', at);
+    const std::string line = out.substr(at + 5, end - at - 5);
+    const size_t mark = line.rfind(" at frame ");
+    if (mark != std::string::npos)
+      shown.emplace_back(line.substr(0, mark), std::stoi(line.substr(mark + 10)));
+  }
+  return shown;
+}
+
+// Pixels of the countdown's box (the screen's centre band) near a colour: the countdown's
+// orange (255, 128, 0), the "GO!" red (255, 0, 0) and the "TIME EXTENDED!" green (0, 255, 0).
+struct Colours
+{
+  size_t orange = 0, red = 0, green = 0;
+};
+Colours CountColours(const fs::path& png)
+{
+  Colours c;
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  if (png.empty() || !gstest::ReadPng(png.string(), w, h, px))
+    return c;
+  for (uint32_t y = 60; y < 220 && y < h; ++y)
+    for (uint32_t x = 200; x < 440 && x < w; ++x)
+    {
+      const uint32_t p = px[size_t{y} * w + x];
+      const uint32_t r = p & 0xFF, g = (p >> 8) & 0xFF, b = (p >> 16) & 0xFF;
+      c.orange += r > 200 && g > 80 && g < 180 && b < 60;
+      c.red += r > 200 && g < 60 && b < 60;
+      c.green += g > 200 && r < 60 && b < 60;
+    }
+  return c;
+}
+
+fs::path Shot(const fs::path& dir, int field)
+{
+  char name[32];
+  std::snprintf(name, sizeof name, "01-zelvo-%06d.png", field);
+  return fs::exists(dir / name) ? dir / name : fs::path();
+}
+} // namespace
 
 TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
 {
@@ -16,11 +75,15 @@ TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
                        bootrun::Press(510, "RIGHT") + bootrun::Press(850, "LEFT");
   for (int field : {200, 300, 600, 900, 1200, 1500})
     script += bootrun::Press(field, "CROSS");
+  const fs::path shots = fs::path(PNG_DIR) / "race";
+  fs::remove_all(shots);
+  fs::create_directories(shots);
   const bootrun::Result r = bootrun::Run(
       {.disc = "zelvo_game",
        .script = script,
        // The race is over near field 4,450; the high-score stage follows at once.
        .frames = 5400,
+       .env = "CONSOLE_SCREENSHOT_EVERY=10 CONSOLE_SCREENSHOTS=" + shots.string(),
        .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(
@@ -32,6 +95,48 @@ TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
   EXPECT_EQ(r.out.find("no track object"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("has no physics"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("runtime error"), std::string::npos) << r.out;
+
+  // The race's text in order: the countdown a second (30 frames) apart, each of the course's
+  // five checkpoints extending the time with the split beside it, then the finish summary
+  // (16th: no "WINNER!").
+  const auto shown = HudMessages(r.out);
+  std::vector<std::string> names;
+  for (const auto& m : shown)
+    names.push_back(m.first);
+  std::vector<std::string> expected = {"3", "2", "1", "GO!"};
+  for (int checkpoint = 0; checkpoint < 5; ++checkpoint)
+    expected.insert(expected.end(), {"TIME EXTENDED!", "checkpoint split"});
+  expected.push_back("finish summary");
+  ASSERT_EQ(names, expected) << r.out;
+  for (size_t i = 1; i < 4; ++i)
+    EXPECT_NEAR(shown[i].second - shown[i - 1].second, 30, 1) << shown[i].first;
+  for (size_t i = 5; i < shown.size(); ++i)
+    EXPECT_GE(shown[i].second, shown[i - 1].second) << shown[i].first;
+
+  // The same through the frames on screen (one picture every 10 fields, two fields a frame):
+  // "3" in orange, gone before "2" a second later, then "1", then "GO!" in red.
+  int three = -1;
+  for (int field = 1; field < 5400 && three < 0; field += 10)
+    if (CountColours(Shot(shots, field)).orange > 800)
+      three = field;
+  ASSERT_GT(three, 0) << "no countdown on screen";
+  EXPECT_GT(CountColours(Shot(shots, three + 60)).orange, 800u);
+  EXPECT_GT(CountColours(Shot(shots, three + 120)).orange, 600u);
+  for (int gap : {50, 110, 170})
+    EXPECT_EQ(CountColours(Shot(shots, three + gap)).orange, 0u) << gap;
+  const Colours go = CountColours(Shot(shots, three + 180));
+  EXPECT_GT(go.red, 2000u);
+  EXPECT_EQ(go.orange, 0u);
+  // The first checkpoint's notice, in green and blinking (two frames on, two off), where its
+  // frame puts it after "GO!", and not before.
+  const int extended = three + 180 + 2 * (shown[4].second - shown[3].second);
+  size_t before = 0, after = 0;
+  for (int field = extended - 100; field < extended - 10; field += 10)
+    before = std::max(before, CountColours(bootrun::ShotBetween(shots, "zelvo", field, field + 9)).green);
+  for (int field = extended - 10; field < extended + 30; field += 10)
+    after = std::max(after, CountColours(bootrun::ShotBetween(shots, "zelvo", field, field + 9)).green);
+  EXPECT_EQ(before, 0u) << extended;
+  EXPECT_GT(after, 1500u) << extended;
 }
 
 TEST(ZelvoRace, TheScriptPicksTheTrackAndTheBoatAndTheTimeRunsOut)
