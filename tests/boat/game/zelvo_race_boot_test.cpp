@@ -3,8 +3,8 @@
 // option, track and boat choices (RIGHT twice for track 4, LEFT once for boat 4), the game seed
 // alone, the race on the data image's generated point-to-point track with one human and fifteen
 // computer boats, its countdown, checkpoint and finish texts in the log and on screen (PNG frames
-// in PNG_DIR), race over and the high-score stage; and the script's RIGHT and LEFT picking
-// another track and boat.
+// in PNG_DIR), race over and the high-score stage; the script's RIGHT and LEFT picking
+// another track and boat; and two players on one machine, each with half the screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,25 +38,32 @@ std::vector<std::pair<std::string, int>> HudMessages(const std::string& out)
 
 // Pixels of the countdown's box (the screen's centre band) near a colour: the countdown's
 // orange (255, 128, 0), the "GO!" red (255, 0, 0) and the "TIME EXTENDED!" green (0, 255, 0).
+// Also the place's cyan (0, 255, 255).
 struct Colours
 {
-  size_t orange = 0, red = 0, green = 0;
+  size_t orange = 0, red = 0, green = 0, cyan = 0;
 };
-Colours CountColours(const fs::path& png)
+struct Box
+{
+  uint32_t x0, y0, x1, y1;
+};
+constexpr Box CENTRE{200, 60, 440, 220};
+Colours CountColours(const fs::path& png, Box box = CENTRE)
 {
   Colours c;
   uint32_t w = 0, h = 0;
   std::vector<uint32_t> px;
   if (png.empty() || !gstest::ReadPng(png.string(), w, h, px))
     return c;
-  for (uint32_t y = 60; y < 220 && y < h; ++y)
-    for (uint32_t x = 200; x < 440 && x < w; ++x)
+  for (uint32_t y = box.y0; y < box.y1 && y < h; ++y)
+    for (uint32_t x = box.x0; x < box.x1 && x < w; ++x)
     {
       const uint32_t p = px[size_t{y} * w + x];
       const uint32_t r = p & 0xFF, g = (p >> 8) & 0xFF, b = (p >> 16) & 0xFF;
       c.orange += r > 200 && g > 80 && g < 180 && b < 60;
       c.red += r > 200 && g < 60 && b < 60;
       c.green += g > 200 && r < 60 && b < 60;
+      c.cyan += r < 60 && g > 200 && b > 200;
     }
   return c;
 }
@@ -168,4 +175,51 @@ TEST(ZelvoRace, TheScriptPicksTheTrackAndTheBoatAndTheTimeRunsOut)
   EXPECT_EQ(r.out.find("STATEMGR_HISCORE"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("no track object"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("THE LOOPED FINISHLINE"), std::string::npos) << r.out;
+}
+
+TEST(ZelvoRace, TwoPlayersOnOneMachineRaceOnASplitScreen)
+{
+  // Pad 1 plugged in enables the main menu's two-player entry (RIGHT from one player); both
+  // players keep the highlighted boat (track 10, boat 8), player 2 confirming on pad 1. The run
+  // stops once the countdown has said "GO!".
+  std::string script = "10 1 plug\n" + bootrun::Press(60, "START") + bootrun::Press(200, "CROSS") +
+                       bootrun::Press(280, "RIGHT") + bootrun::Press(300, "CROSS") +
+                       bootrun::Press(600, "CROSS") + bootrun::Press(900, "CROSS");
+  for (int field : {1000, 1100})
+    script += std::to_string(field) + " 1 press CROSS\n" + std::to_string(field + 4) +
+              " 1 release CROSS\n";
+  const fs::path shots = fs::path(PNG_DIR) / "race_two";
+  fs::remove_all(shots);
+  fs::create_directories(shots);
+  const bootrun::Result r = bootrun::Run(
+      {.disc = "zelvo_game",
+       .script = script,
+       .frames = 1420,
+       .env = "CONSOLE_SCREENSHOT_EVERY=10 CONSOLE_SCREENSHOTS=" + shots.string(),
+       .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  bootrun::ExpectInOrder(r.out, {"STATEMGR: race loading screen: track 10, boat 8, ",
+                                 "STATEMGR: Switching to STATEMGR_RACE mode!\n", "HUD: 3 at frame ",
+                                 "HUD: GO! at frame "});
+  EXPECT_EQ(r.out.find("runtime error"), std::string::npos) << r.out;
+
+  // Each half (rows 0-223 and 224-447) shows its player's view with a HUD of its own: the
+  // countdown in its centre band, the place of two ("1 OF 2") at its right.
+  const Box top{200, 90, 440, 200}, bottom{200, 314, 440, 424};
+  const Box topPlace{480, 160, 630, 215}, bottomPlace{480, 384, 630, 439};
+  int three = -1;
+  for (int field = 1; field < 1420 && three < 0; field += 10)
+    if (CountColours(Shot(shots, field), top).orange > 600)
+      three = field;
+  ASSERT_GT(three, 0) << "no countdown on screen";
+  const fs::path split = Shot(shots, three + 10);
+  EXPECT_GT(CountColours(split, top).orange, 600u);
+  EXPECT_GT(CountColours(split, bottom).orange, 600u);
+  EXPECT_GT(CountColours(split, topPlace).cyan, 150u);
+  EXPECT_GT(CountColours(split, bottomPlace).cyan, 150u);
+  // Nothing of the countdown between the halves' bands.
+  EXPECT_EQ(CountColours(split, {200, 200, 440, 314}).orange, 0u);
+  const fs::path go = Shot(shots, three + 180);
+  EXPECT_GT(CountColours(go, top).red, 2000u);
+  EXPECT_GT(CountColours(go, bottom).red, 2000u);
 }
