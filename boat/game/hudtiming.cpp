@@ -205,8 +205,9 @@ void hud_PlayerFinished(RacerRecord* racer, int32_t noVictoryView)
   const float best = hiscore_GetBestTime(track);
   const int32_t newHighScore = hiscore_RankOfTime(track, racer->finishTime) >= 0 ? 1 : 0;
   const HiscoreEntry& first = hiscore_Tables[track][0];
-  hud_ShowFinishTimes(static_cast<uint8_t>(first.initials[0]), static_cast<uint8_t>(first.initials[1]),
-                      static_cast<uint8_t>(first.initials[2]), newHighScore, best);
+  // Byte 0 of an entry is its boat; the initials are bytes 1-3.
+  hud_ShowFinishTimes(static_cast<uint8_t>(first.initials[1]), static_cast<uint8_t>(first.initials[2]),
+                      static_cast<uint8_t>(first.initials[3]), newHighScore, best);
   hud_ShowMessage(0, 0x1fc70);
   hud_State.messageTimer = 0.0f;
   const uint32_t place = racer->place;

@@ -654,7 +654,8 @@ void menu_FormatTime(float seconds, char (&text)[MENU_TIME_TEXT_BYTES])
     std::snprintf(text, sizeof(text), "DID NOT FINISH");
     return;
   }
-  const double s = seconds;
+  // An infinite time (a tampered table) shows as the largest clock, never as NaN fields.
+  const double s = std::isfinite(seconds) ? static_cast<double>(seconds) : 5999.999;
   const double minutes = std::floor(s / 60.0);
   const double whole = std::floor(s - 60.0 * minutes);
   const double hundredths = std::floor((s - 60.0 * minutes - whole) * 100.0);

@@ -22,8 +22,6 @@ uint16_t s_stageTicks = 600;
 uint32_t s_stageType = 0;
 int s_stage = 0;
 
-int s_hiscoreState;
-
 __attribute__((format(printf, 1, 2))) void Record(const char* format, ...)
 {
   char line[96];
@@ -48,7 +46,6 @@ void Reset()
   s_stageTicks = 600;
   s_stageType = 0;
   s_stage = 0;
-  s_hiscoreState = 0;
 }
 
 std::vector<std::string>& Log()
@@ -175,53 +172,3 @@ int coin_GetCredits()
 
 void lamp_StartShow(uint32_t, int, int) {}
 void lamp_UpdateShow() {}
-
-// ---- high scores and letters ------------------------------------------------------------------
-
-int hiscore_Init()
-{
-  s_hiscoreState = 0;
-  return 1;
-}
-
-int letter_ResetAll()
-{
-  return 1;
-}
-
-void hiscore_Enter(int afterRace, int track, int boat, float)
-{
-  Record("hiscore_Enter %d %d %d", afterRace, track, boat);
-  // No initials to enter: the table is shown at once.
-  s_hiscoreState = 2;
-}
-
-void hiscore_Update() {}
-void hiscore_Draw(float) {}
-
-void hiscore_FinishEntry()
-{
-  s_hiscoreState = 2;
-}
-
-void hiscore_ForceFinish()
-{
-  if (s_hiscoreState == 1)
-    hiscore_FinishEntry();
-}
-
-int hiscore_IsEntryOver()
-{
-  return s_hiscoreState != 1;
-}
-
-int hiscore_IsTableShown()
-{
-  return s_hiscoreState == 2;
-}
-
-void hiscore_UnloadScene()
-{
-  Record("hiscore_UnloadScene");
-  s_hiscoreState = 0;
-}

@@ -1,7 +1,7 @@
 // standins_screens.h -- STAND-INS of the screens the state manager sequences, until they are
-// built: attract mode, the credits prompt and the coin bookkeeping, the lamp show, the
-// high-score scene and its floating letters. They load and draw nothing; they keep the numbers
-// the state manager reads (stages, lengths) and record their calls. START (or CROSS) newly
+// built: attract mode, the credits prompt and the coin bookkeeping, the lamp show. They load
+// and draw nothing; they keep the numbers the state manager reads (stages, lengths) and record
+// their calls. START (or CROSS) newly
 // pressed on pad 0 counts as a started game.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "boat/game/hiscore.h"
 #include "boat/game/menu.h"
 #include "boat/game/settings.h"
 
@@ -57,19 +58,7 @@ void lamp_UpdateShow();
 
 // ---- front-end menus: menu.h and settings.h ---------------------------------------------------
 
-// ---- high scores and letters ------------------------------------------------------------------
-
-// Start-up table entries (rows 86 and 87). 1.
-int hiscore_Init();
-int letter_ResetAll();
-void hiscore_Enter(int afterRace, int track, int boat, float time);
-void hiscore_Update();
-void hiscore_Draw(float seconds);
-void hiscore_FinishEntry();
-void hiscore_ForceFinish();
-int hiscore_IsEntryOver();
-int hiscore_IsTableShown();
-void hiscore_UnloadScene();
+// ---- high scores and letters: hiscore.h ----------------------------------------------------
 
 namespace standin_screens
 {

@@ -454,7 +454,7 @@ TEST(HudTiming, TheLocalFinishShowsTheSummaryAndWins)
 {
   StartRace(1);
   FramesUntil(HUD_RACING);
-  hiscore_Tables[0][0] = HiscoreEntry{{'A', 'B', 'C', 0}, 50.0f};
+  hiscore_Tables[0][0] = HiscoreEntry{{7, 'A', 'B', 'C'}, 50.0f}; // boat 7
   hiscore_Tables[0][9].time = 200.0f;
   freeRaceOffered = 1;
   race_State.freeRaceForFirst = 1;

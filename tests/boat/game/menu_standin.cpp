@@ -249,3 +249,56 @@ void menu_ExitScene()
   s_menu.active = 0;
 }
 
+// The high-score mode as the state manager's tests see it: no initials, the table shown at once.
+namespace
+{
+int s_hiscoreState;
+} // namespace
+
+int hiscore_Init()
+{
+  s_hiscoreState = 0;
+  return 1;
+}
+
+int letter_ResetAll()
+{
+  return 1;
+}
+
+void hiscore_Enter(int afterRace, int track, int boat, float)
+{
+  Record("hiscore_Enter %d %d %d", afterRace, track, boat);
+  // No initials to enter: the table is shown at once.
+  s_hiscoreState = 2;
+}
+
+void hiscore_Update() {}
+void hiscore_Draw(float) {}
+
+void hiscore_FinishEntry()
+{
+  s_hiscoreState = 2;
+}
+
+void hiscore_ForceFinish()
+{
+  if (s_hiscoreState == 1)
+    hiscore_FinishEntry();
+}
+
+int hiscore_IsEntryOver()
+{
+  return s_hiscoreState != 1;
+}
+
+int hiscore_IsTableShown()
+{
+  return s_hiscoreState == 2;
+}
+
+void hiscore_UnloadScene()
+{
+  Record("hiscore_UnloadScene");
+  s_hiscoreState = 0;
+}

@@ -2,7 +2,9 @@
 // save image with a valid checksum and applied. Whatever it holds, the applied state is one a
 // store can have written: volumes 1..255 (or untouched), pad 1's configuration known, progress
 // flags 0 or 1, vibration levels up to 7, high-score boats up to 12; and every high-score row
-// prints into its fixed lines with the initials at most three characters.
+// prints into its fixed lines with the initials at most three characters. Then the record's raw
+// rows (boats unclamped, any time) go through the high-score mode's text screen and floating
+// row text, browsing and after a race.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +13,10 @@
 
 #include "boat/engine/gfx.h"
 #include "boat/engine/padio.h"
+#include "boat/engine/text.h"
 #include "boat/engine/track.h"
 #include "boat/game/audiodrv.h"
+#include "boat/game/hiscore.h"
 #include "boat/game/menu.h"
 #include "boat/game/save.h"
 #include "boat/game/settings.h"
@@ -60,6 +64,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     fuzz_seeds::Done();
   }
   save_DataValid = 1;
+  // The text screen's fonts as the program's start-up leaves them (no textures needed here).
+  text_Reset();
+  text_Fonts[0].loaded = text_Fonts[1].loaded = 1;
+  text_SetFont(1);
   return 0;
 }
 
@@ -97,5 +105,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       const int n = std::snprintf(row, sizeof(row), "%.3s %s", h.initials + 1, time);
       Check(n >= 0 && n < static_cast<int>(sizeof(row)), "row longer than its line");
     }
+  std::memcpy(hiscore_Tables, r.hiscores, sizeof(hiscore_Tables));
+  for (int track = 0; track < HISCORE_TRACKS; ++track)
+  {
+    for (int i = 0; i < HISCORE_ENTRIES; ++i)
+    {
+      const HiscoreEntry& h = hiscore_Tables[track][i];
+      Check(hiscore_EntryBoat(h) >= 0 && hiscore_EntryBoat(h) <= HISCORE_MAX_BOAT, "boat index");
+      char text[18];
+      hiscore_RowText(h, i, text);
+      Check(std::strlen(text) == 17, "floating row not 17 characters");
+      char line[64];
+      hiscore_FormatRow(h, i, line);
+    }
+    hiscore_Init();
+    hiscore_Enter(0, track, 0, 0.0f);
+    hiscore_Draw(0.0f);
+  }
+  // After a race: the player's time from the input, entered and finished on the text screen.
+  float time = 0.0f;
+  if (size >= 4)
+    std::memcpy(&time, data, sizeof(time));
+  hiscore_Init();
+  hiscore_Enter(1, static_cast<int>(r.hiscores[1] % HISCORE_TRACKS), r.hiscores[2], time);
+  Check(std::strlen(hiscore_State.timeText) < sizeof(hiscore_State.timeText), "time text");
+  hiscore_Draw(0.0f);
+  hiscore_ForceFinish();
+  hiscore_Update();
+  hiscore_Draw(0.0f);
+  hiscore_UnloadScene();
   return 0;
 }

@@ -1,0 +1,640 @@
+// hiscore.cpp -- the high-score mode's states, initials entry, camera steps, browsing and
+// drawing (floating scene or text screen).
+#include "boat/game/hiscore.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "boat/engine/gfx.h"
+#include "boat/engine/obsys.h"
+#include "boat/engine/padio.h"
+#include "boat/engine/text.h"
+#include "boat/engine/track.h"
+#include "boat/engine/worldob.h"
+#include "boat/game/audio.h"
+#include "boat/game/controls.h"
+#include "boat/game/gameloop.h"
+#include "boat/game/menu.h"
+#include "boat/sim/boattypes.h"
+#include "boat/sim/game.h"
+
+HiscoreState hiscore_State;
+
+namespace
+{
+HiscoreState& S = hiscore_State;
+
+constexpr uint32_t SELECT_BUTTONS = 0x12;
+constexpr float ALPHABET_X = -755.0f;
+constexpr float ALPHABET_ADVANCE = 40.0f;
+constexpr float TABLE_X = 845.0f;
+constexpr float TABLE_Y = 180.0f;
+constexpr float LOWER_HALF_Z = 450.0f;
+constexpr float UPPER_HALF_Z = 675.0f;
+constexpr float START_Z = 160.0f;
+
+// The three reserved codes and the track groups each unlocks.
+struct ReservedCode
+{
+  char initials[3];
+  int groups;
+};
+constexpr ReservedCode RESERVED[3] = {{{'?', 'Z', 'L'}, 1}, {{'?', 'Z', 'V'}, 2}, {{'?', 'Q', 'X'}, 6}};
+
+// The sprites of the mode (drawn only with the scene).
+struct HiscoreArt
+{
+  void* title;
+  void* digits[10];
+  void* select;
+  void* accept;
+  void* wheel;
+  void* throttle;
+  void* arrow;
+  void* slot;
+  void* slotCursor;
+  void* headings[2];
+  void* timePlate;
+  void* playerText;
+  void* freeGame;
+};
+HiscoreArt s_art;
+
+char Printable(char c)
+{
+  return c == '\0' ? ' ' : c;
+}
+
+void** Slot(void*& p)
+{
+  return &p;
+}
+
+bool LoadSprites()
+{
+  HiscoreArt& a = s_art;
+  const ObsysLoadPair list[] = {
+      {Slot(a.title), "GWWENTR__H0"},      {Slot(a.digits[0]), "GWWTIME__H0"},
+      {Slot(a.digits[1]), "GWWTIME__H1"},  {Slot(a.digits[2]), "GWWTIME__H2"},
+      {Slot(a.digits[3]), "GWWTIME__H3"},  {Slot(a.digits[4]), "GWWTIME__H4"},
+      {Slot(a.digits[5]), "GWWTIME__H5"},  {Slot(a.digits[6]), "GWWTIME__H6"},
+      {Slot(a.digits[7]), "GWWTIME__H7"},  {Slot(a.digits[8]), "GWWTIME__H8"},
+      {Slot(a.digits[9]), "GWWTIME__H9"},  {Slot(a.select), "GWWSELE__H1"},
+      {Slot(a.accept), "GWWACCE__H1"},     {Slot(a.wheel), "GWWWHEEICH1"},
+      {Slot(a.throttle), "GWWTHOTICH0"},   {Slot(a.arrow), "GWWARRO__H1"},
+      {Slot(a.slot), "GWWPLATHSH0"},       {Slot(a.slotCursor), "GWWBRAK__H0"},
+      {Slot(a.headings[0]), "GWWPLATHCH0"}, {Slot(a.headings[1]), "GWWPLATHCH1"},
+      {Slot(a.timePlate), "GWWTIMEPLH0"},  {Slot(a.playerText), "GWWPLAYTXH0"},
+      {Slot(a.freeGame), "GWWFREEGMH1"},   {nullptr, nullptr}};
+  return obsys_LoadList(list) == -1;
+}
+
+bool LoadScene()
+{
+  if (!LoadSprites())
+    return false;
+  if (!obsys_Load("HWTHISCTRH0"))
+    return false;
+  return letter_LoadFont(HISCORE_LETTER_CAPACITY);
+}
+
+void StopVibration()
+{
+  padio_StopVibration(0);
+}
+
+void ResetBlink()
+{
+  S.blinkCounter = 0;
+  S.cursorBlink = 1;
+}
+
+void HighlightCursor()
+{
+  if (S.sceneLoaded)
+    letter_SetHighlight(S.cursor, 1, 0.6f, 1.0f, 1.0f, 0.05f);
+}
+
+void CopyToTable()
+{
+  if (S.place >= 0 && S.place < HISCORE_ENTRIES)
+    hiscore_Tables[S.track][S.place] = S.entry;
+}
+
+int NonBlank(const HiscoreEntry& e)
+{
+  int n = 0;
+  for (int i = 1; i < 4; ++i)
+    n += e.initials[i] != ' ' && e.initials[i] != '\0';
+  return n;
+}
+
+void PlaceRows(int browsing)
+{
+  letter_SetNormalColour(0.0f, 0.4f, 0.8f, 0.05f);
+  letter_ClearHighlight();
+  letter_PlaceTable(browsing);
+}
+
+void StartTableCamera()
+{
+  S.camera[0] = TABLE_X;
+  S.camera[1] = TABLE_Y;
+  S.camera[2] = START_Z;
+  S.yaw = 90.0f;
+  S.pitch = S.roll = 0.0f;
+}
+
+// One frame of a camera move towards (845, 180, z); true when it arrived.
+bool MoveCamera(float z, float rate)
+{
+  const float target[3] = {TABLE_X, TABLE_Y, z};
+  float d2 = 0.0f;
+  for (int i = 0; i < 3; ++i)
+  {
+    S.camera[i] += (target[i] - S.camera[i]) * rate;
+    d2 += (target[i] - S.camera[i]) * (target[i] - S.camera[i]);
+  }
+  S.yaw += (90.0f - S.yaw) * rate;
+  if (std::sqrt(d2) >= 0.75f)
+    return false;
+  for (int i = 0; i < 3; ++i)
+    S.camera[i] = target[i];
+  S.yaw = 90.0f;
+  S.pitch = S.roll = 0.0f;
+  return true;
+}
+
+// Disables (flag bit 0) letters [first, first + count) and, with rows, the boats of rows 5-9.
+void DisableLetters(int first, int count)
+{
+  for (int i = first; i < first + count && i < letter_Pool.used; ++i)
+    if (WorldOb* ob = letter_Get(i))
+      ob->flags |= WORLDOB_FROZEN;
+}
+
+// The alphabet's 41 letters and, with lowerRows, the letters of rows 5-9.
+void DisableAfter(int lowerRows)
+{
+  const int alphabet = S.afterRace && S.place >= 0 && S.state == HISCORE_ENTRY_FINISHED
+                           ? HISCORE_ALPHABET_SIZE
+                           : 0;
+  DisableLetters(0, alphabet);
+  if (!lowerRows)
+    return;
+  int first = alphabet;
+  for (int row = 0; row < 5; ++row)
+    first += 9 + NonBlank(hiscore_Tables[S.track][row]);
+  DisableLetters(first, letter_Pool.used - first);
+}
+
+void UpdateCameraSteps()
+{
+  if (S.state == HISCORE_ENTRY_FINISHED)
+  {
+    switch (S.cameraStep)
+    {
+    case 0:
+      if (!S.sceneLoaded || MoveCamera(LOWER_HALF_Z, 0.085f))
+      {
+        if (S.sceneLoaded)
+          DisableAfter(0);
+        S.cameraStep = 1;
+        S.stepCounter = 0;
+      }
+      break;
+    case 1:
+      if (++S.stepCounter >= 75)
+        S.cameraStep = 2;
+      break;
+    case 2:
+      if (!S.sceneLoaded || MoveCamera(UPPER_HALF_Z, 0.085f))
+      {
+        if (S.sceneLoaded)
+          DisableAfter(1);
+        S.cameraStep = 3;
+      }
+      break;
+    case 3:
+      S.cameraStep = 4;
+      break;
+    default:
+      break;
+    }
+    return;
+  }
+  switch (S.cameraStep)
+  {
+  case 0:
+    if (++S.stepCounter >= 3)
+    {
+      S.cameraStep = 1;
+      S.stepCounter = 0;
+    }
+    break;
+  case 1:
+    if (!S.sceneLoaded || MoveCamera(LOWER_HALF_Z, 0.07f))
+    {
+      S.cameraStep = 2;
+      S.stepCounter = 0;
+    }
+    break;
+  case 2:
+    if (++S.stepCounter >= 75)
+      S.cameraStep = 3;
+    break;
+  case 3:
+    if (!S.sceneLoaded || MoveCamera(UPPER_HALF_Z, 0.07f))
+    {
+      if (S.sceneLoaded)
+        DisableAfter(1);
+      S.cameraStep = 4;
+    }
+    break;
+  default:
+    break;
+  }
+}
+
+void UnlockReservedCode()
+{
+  uint32_t* groups = track_GetGroupFlags();
+  for (const ReservedCode& code : RESERVED)
+    if (std::memcmp(S.entry.initials + 1, code.initials, 3) == 0)
+      for (int g = 0; g < code.groups; ++g)
+        groups[g] = 1;
+}
+
+void Select()
+{
+  if (S.cursor == HISCORE_CURSOR_END)
+  {
+    hiscore_FinishEntry();
+    UnlockReservedCode();
+    controls_ClearPressed();
+    return;
+  }
+  bool changed = false;
+  if (S.cursor == HISCORE_CURSOR_DELETE)
+  {
+    if (S.entered > 0)
+    {
+      S.entered -= 1;
+      S.entry.initials[1 + S.entered] = ' ';
+      changed = true;
+    }
+  }
+  else if (S.entered < 3)
+  {
+    S.entry.initials[1 + S.entered] =
+        S.cursor == HISCORE_CURSOR_BLANK ? ' ' : HISCORE_ALPHABET[S.cursor];
+    S.entered += 1;
+    changed = true;
+    if (S.entered == 3)
+    {
+      S.cursor = HISCORE_CURSOR_END;
+      HighlightCursor();
+    }
+  }
+  if (!changed)
+    return;
+  CopyToTable();
+  ResetBlink();
+  if (S.sceneLoaded)
+  {
+    audio_Call(373, 150, 127, 5, 110);
+  }
+}
+
+bool Pressed(int dir)
+{
+  return menu_StickPressed(0, dir) || menu_ButtonPressed(0, dir);
+}
+
+void UpdateEntry()
+{
+  if (controls_GetPressed(SELECT_BUTTONS, 0) & SELECT_BUTTONS)
+  {
+    controls_ConsumePressed(SELECT_BUTTONS, 0);
+    Select();
+  }
+  else
+  {
+    if (Pressed(MENU_LEFT) && S.cursor > 0)
+    {
+      S.cursor -= 1;
+      audio_Call(372, 150, 127, 5, 110);
+      HighlightCursor();
+    }
+    if (Pressed(MENU_RIGHT) && S.cursor < HISCORE_CURSOR_END)
+    {
+      S.cursor += 1;
+      audio_Call(372, 150, 127, 5, 110);
+      HighlightCursor();
+    }
+  }
+  if (S.sceneLoaded && S.state == HISCORE_ENTRY)
+    S.camera[0] += (ALPHABET_X + ALPHABET_ADVANCE * static_cast<float>(S.cursor) - S.camera[0]) * 0.35f;
+}
+
+void UpdateBrowsing()
+{
+  int next = S.track;
+  if (Pressed(MENU_LEFT))
+    next = hiscore_BrowseStep(S.track, MENU_LEFT);
+  else if (Pressed(MENU_RIGHT))
+    next = hiscore_BrowseStep(S.track, MENU_RIGHT);
+  if (next == S.track)
+    return;
+  audio_Call(359, 150, 200, 15, 103);
+  hiscore_ShowTrack(next);
+}
+
+void DrawTextRow(const HiscoreEntry& e, int row, float scale)
+{
+  const float y = 65.0f + 20.0f * static_cast<float>(row);
+  text_Scale = scale;
+  text_Printf(15.0f, y, "%d.\n", row + 1);
+  text_Printf(50.0f, y, "%.3s\n", e.initials + 1);
+  text_Printf(115.0f, y, "%s\n", boatNames[hiscore_EntryBoat(e)]);
+  char time[9];
+  hiscore_FormatClock(e.time, time);
+  text_Printf(360.0f, y, "%s\n", time);
+}
+
+void DrawTextScreen(float seconds)
+{
+  gfx_ClearScreen(136, 153, 74);
+  if (S.state == HISCORE_ENTRY)
+  {
+    text_SetFont(0);
+    text_Scale = 1.1f;
+    text_Print("ENTER INITIALS\n", 150.0f, 25.0f);
+    text_Scale = 1.0f;
+    for (int i = 0; i < 3; ++i)
+      text_PrintChar(Printable(S.entry.initials[1 + i]), 225.0f + 25.0f * static_cast<float>(i), 180.0f);
+    text_SetFont(1);
+    for (int i = 0; i < HISCORE_ALPHABET_SIZE; ++i)
+    {
+      const int column = i < 22 ? i : i - 22;
+      text_Scale = i == S.cursor ? 1.25f : 1.0f;
+      text_PrintChar(HISCORE_ALPHABET[i], 25.0f + 18.0f * static_cast<float>(column),
+                     i < 22 ? 225.0f : 245.0f);
+    }
+    text_Scale = 1.0f;
+    text_Print("Turn wheel to switch letters, hit throttle to select\n", 10.0f, 333.0f);
+    text_Printf(250.0f, 355.0f, "%f\n", static_cast<double>(seconds));
+    return;
+  }
+  text_SetFont(0);
+  text_Scale = 1.1f;
+  text_Printf(15.0f, 15.0f, "HIGH SCORES: %s\n", S.trackName ? S.trackName : "");
+  text_SetFont(1);
+  for (int row = 0; row < HISCORE_ENTRIES; ++row)
+  {
+    const bool isNew = S.state == HISCORE_ENTRY_FINISHED && row == S.place;
+    if (isNew && gameloop_FrameCounter % 20 >= 12)
+      continue;
+    DrawTextRow(hiscore_Tables[S.track][row], row, isNew ? 1.05f : 0.8f);
+  }
+  text_Scale = 1.0f;
+  text_Printf(250.0f, 355.0f, "%f\n", static_cast<double>(seconds));
+}
+} // namespace
+
+int hiscore_Init()
+{
+  std::memset(&S, 0, sizeof(S));
+  S.cursor = HISCORE_CURSOR_START;
+  S.entry.initials[1] = S.entry.initials[2] = S.entry.initials[3] = ' ';
+  S.cursorBlink = 1;
+  S.place = -1;
+  return 1;
+}
+
+int hiscore_EntryBoat(const HiscoreEntry& e)
+{
+  const int boat = static_cast<uint8_t>(e.initials[0]);
+  return boat > HISCORE_MAX_BOAT ? HISCORE_MAX_BOAT : boat;
+}
+
+int hiscore_BrowseStep(int track, int dir)
+{
+  if (dir == MENU_LEFT)
+  {
+    if (track <= 0)
+      return track;
+    return track == 10 ? 8 : track - 1;
+  }
+  if (track >= HISCORE_TRACKS - 1)
+    return track;
+  return track == 8 ? 10 : track + 1;
+}
+
+void hiscore_FormatClock(float seconds, char (&out)[9])
+{
+  // Negative, huge and not-a-number times (a tampered table) clamp like any other.
+  // An infinite time shows as the largest clock.
+  double t = seconds > 0.0f ? static_cast<double>(seconds) : 0.0;
+  if (!std::isfinite(t))
+    t = 5999.999;
+  const double minutes = std::floor(t / 60.0);
+  const int mm = minutes > 99.0 ? 99 : static_cast<int>(minutes);
+  double rest = t - minutes * 60.0;
+  const int ss = rest >= 59.0 ? 59 : static_cast<int>(rest);
+  rest = (rest - std::floor(rest)) * 100.0;
+  const int hh = rest >= 99.0 ? 99 : static_cast<int>(rest);
+  std::snprintf(out, sizeof(out), "%02d:%02d.%02d", mm, ss, hh);
+}
+
+void hiscore_RowText(const HiscoreEntry& e, int row, char (&out)[18])
+{
+  char time[9];
+  hiscore_FormatClock(e.time, time);
+  std::snprintf(out, sizeof(out), "%2d %c%c%c   %s", row + 1, Printable(e.initials[1]),
+                Printable(e.initials[2]), Printable(e.initials[3]), time);
+}
+
+void hiscore_FormatRow(const HiscoreEntry& e, int row, char (&out)[64])
+{
+  char time[9];
+  hiscore_FormatClock(e.time, time);
+  std::snprintf(out, sizeof(out), "%d. %.3s %s %s", row + 1, e.initials + 1,
+                boatNames[hiscore_EntryBoat(e)], time);
+}
+
+void hiscore_Enter(int afterRace, int track, int boat, float time)
+{
+  if (track < 0 || track >= HISCORE_TRACKS)
+    track = 0;
+  if (boat < 0 || boat > HISCORE_MAX_BOAT)
+    boat = boat < 0 ? 0 : HISCORE_MAX_BOAT;
+  S.afterRace = afterRace ? 1 : 0;
+  if (S.afterRace)
+  {
+    audio_CallEx(379, 65, 127, 1, 126, 1.0f);
+    lamp_ResetOff();
+    menu_FormatTime(time, S.timeText);
+  }
+  S.sceneLoaded = LoadScene() ? 1 : 0;
+  if (!S.sceneLoaded)
+  {
+    // The text screen's two fonts (kept when they are loaded already).
+    text_LoadFont(0);
+    text_LoadFont(1);
+  }
+  S.track = track;
+  S.trackName = track_Table[track].name;
+  ResetBlink();
+  controls_ClearPressed();
+  S.cameraStep = 0;
+  S.stepCounter = 0;
+  S.place = -1;
+  S.state = S.afterRace && time > 0.0f && hiscore_IsHighScore(track, time) ? HISCORE_ENTRY
+                                                                           : HISCORE_TABLE;
+  if (S.state == HISCORE_ENTRY)
+  {
+    S.cursor = HISCORE_CURSOR_START;
+    S.entered = 0;
+    S.place = hiscore_RankOfTime(track, time);
+    S.entry.initials[0] = static_cast<char>(boat);
+    S.entry.initials[1] = S.entry.initials[2] = S.entry.initials[3] = ' ';
+    S.entry.time = time;
+    hiscore_InsertEntry(&S.entry, S.place, track);
+    if (S.sceneLoaded)
+    {
+      letter_SetNormalColour(0.0f, 0.4f, 0.8f, 0.05f);
+      letter_PlaceString(HISCORE_ALPHABET, HISCORE_ALPHABET_SIZE, ALPHABET_X, 0.0f,
+                         ALPHABET_ADVANCE, 1.0f);
+      HighlightCursor();
+      S.camera[0] = ALPHABET_X + ALPHABET_ADVANCE * static_cast<float>(S.cursor);
+      S.camera[1] = 60.0f;
+      S.camera[2] = -50.0f;
+      S.yaw = 60.0f;
+    }
+  }
+  else if (S.sceneLoaded)
+  {
+    StartTableCamera();
+    PlaceRows(0);
+  }
+  StopVibration();
+}
+
+void hiscore_FinishEntry()
+{
+  S.state = HISCORE_ENTRY_FINISHED;
+  S.entered = 3;
+  S.stepCounter = 0;
+  S.cameraStep = S.place < 5 ? 2 : 0;
+  S.highlightFirst = HISCORE_ALPHABET_SIZE;
+  for (int row = 0; row < S.place && row < HISCORE_ENTRIES; ++row)
+    S.highlightFirst += 9 + NonBlank(hiscore_Tables[S.track][row]);
+  S.highlightCount = 9 + NonBlank(S.entry) + (S.place == HISCORE_ENTRIES - 1 ? 1 : 0);
+  if (S.sceneLoaded)
+  {
+    S.camera[0] = TABLE_X;
+    PlaceRows(0);
+    letter_SetHighlight(S.highlightFirst, S.highlightCount, 0.6f, 1.0f, 1.0f, 0.05f);
+  }
+  StopVibration();
+  audio_Call(374, 150, 80, 0, 127);
+}
+
+void hiscore_ForceFinish()
+{
+  if (S.state == HISCORE_ENTRY)
+    hiscore_FinishEntry();
+}
+
+int hiscore_IsEntryOver()
+{
+  return S.state != HISCORE_ENTRY;
+}
+
+int hiscore_IsTableShown()
+{
+  return S.cameraStep >= 4;
+}
+
+void hiscore_GetInitials(char out[3])
+{
+  std::memcpy(out, S.entry.initials + 1, 3);
+}
+
+void hiscore_ShowTrack(int track)
+{
+  if (track < 0 || track >= HISCORE_TRACKS)
+    return;
+  S.track = track;
+  S.trackName = track_Table[track].name;
+  if (S.sceneLoaded)
+  {
+    letter_RemoveAll();
+    StartTableCamera();
+    PlaceRows(1);
+  }
+  S.cameraStep = 0;
+  S.stepCounter = 0;
+}
+
+void hiscore_Update()
+{
+  switch (S.state)
+  {
+  case HISCORE_ENTRY:
+    UpdateEntry();
+    break;
+  case HISCORE_ENTRY_FINISHED:
+  case HISCORE_TABLE:
+    if (S.sceneLoaded && S.afterRace && S.state == HISCORE_ENTRY_FINISHED)
+    {
+      if ((gameloop_FrameCounter & 8) == 0)
+        letter_SetHighlight(S.highlightFirst, S.highlightCount, 0.6f, 1.0f, 1.0f, 0.05f);
+      else
+        letter_ClearHighlight();
+    }
+    if (S.state == HISCORE_TABLE && !S.afterRace)
+      UpdateBrowsing();
+    UpdateCameraSteps();
+    break;
+  default:
+    break;
+  }
+  if (S.sceneLoaded)
+    worldob_UpdateAll(1);
+  S.blinkCounter = static_cast<int32_t>(static_cast<uint32_t>(S.blinkCounter) + 1u) & 0x7fffffff;
+  if (S.blinkCounter % 4 == 3)
+    S.cursorBlink ^= 1;
+}
+
+void hiscore_Draw(float seconds)
+{
+  if (!S.sceneLoaded)
+  {
+    DrawTextScreen(seconds);
+    return;
+  }
+  gfx_ClearScreen(255, 0, 0);
+  if (S.state == HISCORE_ENTRY)
+  {
+    if ((gameloop_FrameCounter & 7) < 4)
+      lamp_On(8);
+    else
+      lamp_Off(8);
+  }
+}
+
+void hiscore_UnloadScene()
+{
+  if (S.sceneLoaded)
+    letter_RemoveAll();
+  S.sceneLoaded = 0;
+  S.state = HISCORE_IDLE;
+  audio_StopId(372);
+  audio_StopId(373);
+  audio_StopId(374);
+  audio_FadeOutId(379, 1.0f);
+  StopVibration();
+}

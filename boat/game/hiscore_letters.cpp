@@ -1,0 +1,257 @@
+// hiscore_letters.cpp -- the floating letters of the high-score scene: a pool of world objects
+// with rigid bodies and buoyancy rigs placed as strings, two lights with a highlighted range,
+// and the table's rows.
+#include <cstdio>
+#include <cstring>
+
+#include "boat/engine/flow.h"
+#include "boat/engine/mesh3d.h"
+#include "boat/engine/obsys.h"
+#include "boat/engine/rbody.h"
+#include "boat/engine/worldob.h"
+#include "boat/game/hiscore.h"
+#include "boat/sim/floatrig.h"
+#include "boat/sim/water.h"
+
+LetterPool letter_Pool;
+LetterLight letter_Lights[2];
+void* letter_Meshes[LETTER_MESHES];
+int32_t letter_HighlightOn, letter_HighlightFirst, letter_HighlightCount;
+
+namespace
+{
+constexpr float LETTER_MASS = 300.0f;
+constexpr float LETTER_GRAVITY = -32.0f;
+constexpr float LETTER_BUOYANCY = 2500.0f;
+constexpr float FACING_TORQUE = 1.0e7f;
+constexpr uint32_t RIG_BYTES = 96;
+static_assert(sizeof(FloatRig) == RIG_BYTES);
+
+constexpr const char* MESH_NAMES[LETTER_MESHES] = {
+    "GWWHISC__H_", "GWWHISCSYH1", "GWWHISCSYH2", "GWWHISCSYH3", "GWWHISCSYH4", "GWWHISC__H0",
+    "GWWHISC__H1", "GWWHISC__H2", "GWWHISC__H3", "GWWHISC__H4", "GWWHISC__H5", "GWWHISC__H6",
+    "GWWHISC__H7", "GWWHISC__H8", "GWWHISC__H9", "GWWARROHSHL", "GWWHISCENH0", "GWWARROHSHR",
+    "GWWHISCSYH0", "GWWHISC__HA", "GWWHISC__HB", "GWWHISC__HC", "GWWHISC__HD", "GWWHISC__HE",
+    "GWWHISC__HF", "GWWHISC__HG", "GWWHISC__HH", "GWWHISC__HI", "GWWHISC__HJ", "GWWHISC__HK",
+    "GWWHISC__HL", "GWWHISC__HM", "GWWHISC__HN", "GWWHISC__HO", "GWWHISC__HP", "GWWHISC__HQ",
+    "GWWHISC__HR", "GWWHISC__HS", "GWWHISC__HT", "GWWHISC__HU", "GWWHISC__HV", "GWWHISC__HW",
+    "GWWHISC__HX", "GWWHISC__HY", "GWWHISC__HZ", "GWWHISCSYH6", "GWWHISCSYH7"};
+
+void ResetLights()
+{
+  letter_Lights[0] = LetterLight{{-0.5f, 1.0f, 0.1f}, 0.5f, {1.0f, 1.0f, 1.0f, 1.0f}};
+  letter_Lights[1] = LetterLight{{-0.25f, 1.0f, 0.25f}, 0.5f, {1.0f, 1.0f, 1.0f, 1.0f}};
+}
+
+RigidBody* Body(int i)
+{
+  return static_cast<RigidBody*>(letter_Pool.bodies) + i;
+}
+
+void* Rig(int i)
+{
+  return static_cast<uint8_t*>(letter_Pool.rigs) + static_cast<size_t>(i) * RIG_BYTES;
+}
+
+// Turns a letter back to face forward: a torque about its local vertical axis.
+void FaceForward(WorldOb* ob)
+{
+  if (!ob->body)
+    return;
+  const float torque[3] = {0.0f, FACING_TORQUE * ob->orient.rot[2], 0.0f};
+  rbody_AddTorqueLocal(ob->body.get(), torque);
+}
+
+bool Narrow(char c)
+{
+  return c == '.' || c == ':';
+}
+} // namespace
+
+int letter_ResetAll()
+{
+  hiscore_ResetState();
+  return 1;
+}
+
+void hiscore_ResetState()
+{
+  std::memset(&letter_Pool, 0, sizeof(letter_Pool));
+  letter_HighlightOn = letter_HighlightFirst = letter_HighlightCount = 0;
+  ResetLights();
+}
+
+int letter_IndexOf(char c)
+{
+  switch (c)
+  {
+  case '!':
+    return 1;
+  case '#':
+    return 2;
+  case '$':
+    return 3;
+  case '&':
+    return 4;
+  case '<':
+    return 15;
+  case '=':
+    return 16;
+  case '>':
+    return 17;
+  case '?':
+    return 18;
+  case ':':
+    return 45;
+  case '.':
+    return 46;
+  default:
+    break;
+  }
+  if (c >= '0' && c <= '9')
+    return 5 + (c - '0');
+  if (c >= 'A' && c <= 'Z')
+    return 19 + (c - 'A');
+  return 0;
+}
+
+bool letter_LoadFont(int capacity)
+{
+  ObsysLoadPair list[LETTER_MESHES + 1];
+  for (int i = 0; i < LETTER_MESHES; ++i)
+    list[i] = ObsysLoadPair{&letter_Meshes[i], MESH_NAMES[i]};
+  list[LETTER_MESHES] = ObsysLoadPair{nullptr, nullptr};
+  if (obsys_LoadList(list) != -1)
+  {
+    std::printf("The 3d Floating Font could not be loaded!\n");
+    return false;
+  }
+  const uint32_t n = static_cast<uint32_t>(capacity < 0 ? 0 : capacity);
+  letter_Pool.obs = static_cast<WorldOb*>(levelheap_Alloc(n * sizeof(WorldOb), 1));
+  letter_Pool.bodies = levelheap_Alloc(n * sizeof(RigidBody), 1);
+  letter_Pool.rigs = levelheap_Alloc(n * RIG_BYTES, 1);
+  letter_Pool.index = static_cast<int32_t*>(levelheap_Alloc(n * sizeof(int32_t), 1));
+  if (!letter_Pool.obs || !letter_Pool.bodies || !letter_Pool.rigs || !letter_Pool.index)
+  {
+    std::memset(&letter_Pool, 0, sizeof(letter_Pool));
+    return false;
+  }
+  letter_Pool.capacity = capacity;
+  letter_Pool.used = 0;
+  ResetLights();
+  return true;
+}
+
+void letter_Create(void* mesh, int index, float x, float z, float scale)
+{
+  if (index < 0 || index >= letter_Pool.capacity || !letter_Pool.obs)
+    return;
+  WorldOb* ob = &letter_Pool.obs[index];
+  worldob_InitWithMesh(ob, mesh);
+  ob->flags = WORLDOB_FLOATS;
+  letter_Pool.index[index] = index;
+  ob->orient.pos[0] = x;
+  ob->orient.pos[2] = z;
+  ob->orient.pos[1] = water_GetHeight(nullptr, x, z) + 1.0f;
+  ob->scale = scale;
+  RigidBody* body = Body(index);
+  *body = RigidBody{};
+  float tensor[9];
+  rbody_CalcMeshInertiaTensor(tensor, mesh, LETTER_MASS, LETTER_MASS);
+  rbody_Init(body, &ob->orient, tensor, 0, LETTER_MASS, LETTER_GRAVITY);
+  body->AngularFriction_BS[0] = 0.0f;
+  body->AngularFriction_BS[1] = 0.5f;
+  body->AngularFriction_BS[2] = 0.0f;
+  ob->body = body;
+  void* rig = Rig(index);
+  std::memset(rig, 0, RIG_BYTES);
+  if (mesh)
+    float_InitRig(rig, &static_cast<const Mesh3dObject*>(mesh)->bounds, &ob->orient, 0, body,
+                  LETTER_BUOYANCY);
+  ob->rig = rig;
+  ob->update = FaceForward;
+  worldob_Add(ob);
+}
+
+int letter_Layout(const char* text, int length, float x, float advance, float* outX, int max)
+{
+  int n = 0;
+  for (int i = 0; i < length && text[i] && n < max; ++i)
+  {
+    const char c = text[i];
+    const bool narrow = Narrow(c) || (i + 1 < length && Narrow(text[i + 1]));
+    if (c != ' ')
+      outX[n++] = x;
+    x += narrow ? 0.7f * advance : advance;
+  }
+  return n;
+}
+
+void letter_PlaceString(const char* text, int length, float x, float z, float advance, float scale)
+{
+  for (int i = 0; i < length && text[i] && letter_Pool.used < letter_Pool.capacity; ++i)
+  {
+    const char c = text[i];
+    const bool narrow = Narrow(c) || (i + 1 < length && Narrow(text[i + 1]));
+    if (c != ' ')
+    {
+      const int index = letter_Pool.used++;
+      letter_Create(letter_Meshes[letter_IndexOf(c)], index, x, z, scale);
+    }
+    x += narrow ? 0.7f * advance : advance;
+  }
+}
+
+WorldOb* letter_Get(int index)
+{
+  if (index < 0 || index >= letter_Pool.used || !letter_Pool.obs)
+    return nullptr;
+  return &letter_Pool.obs[index];
+}
+
+void letter_SetNormalColour(float r, float g, float b, float value)
+{
+  float* c = letter_Lights[0].colour;
+  c[0] = r, c[1] = g, c[2] = b, c[3] = value;
+}
+
+void letter_SetHighlight(int first, int count, float r, float g, float b, float value)
+{
+  letter_HighlightOn = 1;
+  letter_HighlightFirst = first;
+  letter_HighlightCount = count;
+  float* c = letter_Lights[1].colour;
+  c[0] = r, c[1] = g, c[2] = b, c[3] = value;
+}
+
+void letter_ClearHighlight()
+{
+  letter_HighlightOn = 0;
+}
+
+void letter_RemoveAll()
+{
+  for (int i = 0; i < letter_Pool.used; ++i)
+    worldob_Remove(&letter_Pool.obs[i]);
+  letter_Pool.used = 0;
+  letter_HighlightOn = letter_HighlightFirst = letter_HighlightCount = 0;
+  ResetLights();
+}
+
+float letter_RowZ(int row, int browsing)
+{
+  if (browsing)
+    return 735.0f - 40.0f * static_cast<float>(row) - (row >= 5 ? 17.0f : 0.0f);
+  return 747.0f - 30.0f * static_cast<float>(row) - (row >= 5 ? 73.0f : 0.0f);
+}
+
+void letter_PlaceTable(int browsing)
+{
+  const int track = hiscore_State.track;
+  for (int row = 0; row < HISCORE_ENTRIES; ++row)
+  {
+    char text[18];
+    hiscore_RowText(hiscore_Tables[track][row], row, text);
+    letter_PlaceString(text, 17, 685.0f, letter_RowZ(row, browsing), 20.25f, 0.77f);
+  }
+}
