@@ -40,7 +40,8 @@ struct ReservedCode
   char initials[3];
   int groups;
 };
-constexpr ReservedCode RESERVED[3] = {{{'?', 'Z', 'L'}, 1}, {{'?', 'Z', 'V'}, 2}, {{'?', 'Q', 'X'}, 6}};
+constexpr ReservedCode RESERVED[3] = {
+    {{'?', 'Z', 'L'}, 1}, {{'?', 'Z', 'V'}, 2}, {{'?', 'Q', 'X'}, 6}};
 
 // The sprites of the mode (drawn only with the scene).
 struct HiscoreArt
@@ -75,18 +76,18 @@ bool LoadSprites()
 {
   HiscoreArt& a = s_art;
   const ObsysLoadPair list[] = {
-      {Slot(a.title), "GWWENTR__H0"},      {Slot(a.digits[0]), "GWWTIME__H0"},
-      {Slot(a.digits[1]), "GWWTIME__H1"},  {Slot(a.digits[2]), "GWWTIME__H2"},
-      {Slot(a.digits[3]), "GWWTIME__H3"},  {Slot(a.digits[4]), "GWWTIME__H4"},
-      {Slot(a.digits[5]), "GWWTIME__H5"},  {Slot(a.digits[6]), "GWWTIME__H6"},
-      {Slot(a.digits[7]), "GWWTIME__H7"},  {Slot(a.digits[8]), "GWWTIME__H8"},
-      {Slot(a.digits[9]), "GWWTIME__H9"},  {Slot(a.select), "GWWSELE__H1"},
-      {Slot(a.accept), "GWWACCE__H1"},     {Slot(a.wheel), "GWWWHEEICH1"},
-      {Slot(a.throttle), "GWWTHOTICH0"},   {Slot(a.arrow), "GWWARRO__H1"},
-      {Slot(a.slot), "GWWPLATHSH0"},       {Slot(a.slotCursor), "GWWBRAK__H0"},
+      {Slot(a.title), "GWWENTR__H0"},       {Slot(a.digits[0]), "GWWTIME__H0"},
+      {Slot(a.digits[1]), "GWWTIME__H1"},   {Slot(a.digits[2]), "GWWTIME__H2"},
+      {Slot(a.digits[3]), "GWWTIME__H3"},   {Slot(a.digits[4]), "GWWTIME__H4"},
+      {Slot(a.digits[5]), "GWWTIME__H5"},   {Slot(a.digits[6]), "GWWTIME__H6"},
+      {Slot(a.digits[7]), "GWWTIME__H7"},   {Slot(a.digits[8]), "GWWTIME__H8"},
+      {Slot(a.digits[9]), "GWWTIME__H9"},   {Slot(a.select), "GWWSELE__H1"},
+      {Slot(a.accept), "GWWACCE__H1"},      {Slot(a.wheel), "GWWWHEEICH1"},
+      {Slot(a.throttle), "GWWTHOTICH0"},    {Slot(a.arrow), "GWWARRO__H1"},
+      {Slot(a.slot), "GWWPLATHSH0"},        {Slot(a.slotCursor), "GWWBRAK__H0"},
       {Slot(a.headings[0]), "GWWPLATHCH0"}, {Slot(a.headings[1]), "GWWPLATHCH1"},
-      {Slot(a.timePlate), "GWWTIMEPLH0"},  {Slot(a.playerText), "GWWPLAYTXH0"},
-      {Slot(a.freeGame), "GWWFREEGMH1"},   {nullptr, nullptr}};
+      {Slot(a.timePlate), "GWWTIMEPLH0"},   {Slot(a.playerText), "GWWPLAYTXH0"},
+      {Slot(a.freeGame), "GWWFREEGMH1"},    {nullptr, nullptr}};
   return obsys_LoadList(list) == -1;
 }
 
@@ -177,9 +178,8 @@ void DisableLetters(int first, int count)
 // The alphabet's 41 letters and, with lowerRows, the letters of rows 5-9.
 void DisableAfter(int lowerRows)
 {
-  const int alphabet = S.afterRace && S.place >= 0 && S.state == HISCORE_ENTRY_FINISHED
-                           ? HISCORE_ALPHABET_SIZE
-                           : 0;
+  const int alphabet =
+      S.afterRace && S.place >= 0 && S.state == HISCORE_ENTRY_FINISHED ? HISCORE_ALPHABET_SIZE : 0;
   DisableLetters(0, alphabet);
   if (!lowerRows)
     return;
@@ -335,7 +335,8 @@ void UpdateEntry()
     }
   }
   if (S.sceneLoaded && S.state == HISCORE_ENTRY)
-    S.camera[0] += (ALPHABET_X + ALPHABET_ADVANCE * static_cast<float>(S.cursor) - S.camera[0]) * 0.35f;
+    S.camera[0] +=
+        (ALPHABET_X + ALPHABET_ADVANCE * static_cast<float>(S.cursor) - S.camera[0]) * 0.35f;
 }
 
 void UpdateBrowsing()
@@ -373,7 +374,8 @@ void DrawTextScreen(float seconds)
     text_Print("ENTER INITIALS\n", 150.0f, 25.0f);
     text_Scale = 1.0f;
     for (int i = 0; i < 3; ++i)
-      text_PrintChar(Printable(S.entry.initials[1 + i]), 225.0f + 25.0f * static_cast<float>(i), 180.0f);
+      text_PrintChar(Printable(S.entry.initials[1 + i]), 225.0f + 25.0f * static_cast<float>(i),
+                     180.0f);
     text_SetFont(1);
     for (int i = 0; i < HISCORE_ALPHABET_SIZE; ++i)
     {

@@ -35,7 +35,7 @@ struct HiscoreState
   int32_t afterRace;
   int32_t track;
   const char* trackName;
-  int32_t state; // HISCORE_*
+  int32_t state;      // HISCORE_*
   HiscoreEntry entry; // initials[0] is the boat, initials[1..3] the three letters
   int32_t place;
   int32_t entered; // initials entered 0..3
@@ -44,7 +44,7 @@ struct HiscoreState
   int32_t sceneLoaded;
   float camera[3];
   float yaw, pitch, roll; // degrees
-  int32_t cameraStep; // 0..4
+  int32_t cameraStep;     // 0..4
   int32_t stepCounter;
   int32_t blinkCounter;
   int32_t cursorBlink;

@@ -63,10 +63,7 @@ protected:
     hiscore_Update();
     controls_Latched[0].pressed = 0;
   }
-  static void Select()
-  {
-    Update(0x2);
-  }
+  static void Select() { Update(0x2); }
   static void MoveTo(int cursor)
   {
     for (int i = 0; i < 50 && hiscore_State.cursor < cursor; ++i)
@@ -91,8 +88,8 @@ TEST_F(Hiscore, RankAndInsertPutATieBelowTheOlderEntryAndDropTheTenth)
   {
     float time;
     int place; // -1: not a high score
-  } cases[] = {{50.0f, 0}, {100.0f, 1}, {105.0f, 1}, {180.0f, 9}, {189.99f, 9}, {190.0f, -1},
-               {500.0f, -1}};
+  } cases[] = {{50.0f, 0},   {100.0f, 1},  {105.0f, 1}, {180.0f, 9},
+               {189.99f, 9}, {190.0f, -1}, {500.0f, -1}};
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.time);
@@ -245,8 +242,8 @@ TEST_F(Hiscore, BrowsingNeverShowsTrackNine)
   struct Case
   {
     int from, dir, to;
-  } cases[] = {{0, MENU_LEFT, 0},   {0, MENU_RIGHT, 1},   {8, MENU_RIGHT, 10},
-               {10, MENU_LEFT, 8},  {12, MENU_RIGHT, 12}, {12, MENU_LEFT, 11}};
+  } cases[] = {{0, MENU_LEFT, 0},  {0, MENU_RIGHT, 1},   {8, MENU_RIGHT, 10},
+               {10, MENU_LEFT, 8}, {12, MENU_RIGHT, 12}, {12, MENU_LEFT, 11}};
   for (const Case& c : cases)
     EXPECT_EQ(hiscore_BrowseStep(c.from, c.dir), c.to) << c.from << " " << c.dir;
   hiscore_Enter(0, 8, 0, 0.0f);
