@@ -49,6 +49,9 @@ protected:
     padio_Pads[0].connected = 1;
     padio_Pads[0].steering = 0.5f;
     menu_Init();
+    // The text screen's fonts as the start-up leaves them (no textures needed here).
+    text_Reset();
+    text_Fonts[0].loaded = text_Fonts[1].loaded = 1;
     hiscore_Init();
     letter_ResetAll();
     // Ten rows of 100 s, 110 s, ... 190 s.
