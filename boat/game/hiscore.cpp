@@ -526,6 +526,10 @@ void hiscore_Enter(int afterRace, int track, int boat, float time)
 
 void hiscore_FinishEntry()
 {
+  // The state manager finishes an entry the player has ended already: once is enough (a second
+  // pass would place the table's rows again behind the first).
+  if (S.state != HISCORE_ENTRY)
+    return;
   S.state = HISCORE_ENTRY_FINISHED;
   S.entered = 3;
   S.stepCounter = 0;

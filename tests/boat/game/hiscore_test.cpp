@@ -171,9 +171,19 @@ TEST_F(Hiscore, BlankDeleteAndThreeLettersMoveTheCursorToTheEndSign)
   char out[3];
   hiscore_GetInitials(out);
   EXPECT_EQ(std::string(out, 3), "AB9");
+  standin_audio::Log().clear();
   Select(); // the end sign
   EXPECT_EQ(hiscore_State.state, HISCORE_ENTRY_FINISHED);
   EXPECT_EQ(hiscore_State.cameraStep, 2); // place 0-4 starts at the upper half
+  Update();
+  // The state manager's own finish after the player's changes nothing.
+  const HiscoreState before = hiscore_State;
+  hiscore_FinishEntry();
+  EXPECT_EQ(std::memcmp(&before, &hiscore_State, sizeof(before)), 0);
+  int finishSounds = 0;
+  for (const std::string& line : standin_audio::Log())
+    finishSounds += line.rfind("audio_Call 374 ", 0) == 0;
+  EXPECT_EQ(finishSounds, 1);
   EXPECT_FALSE(hiscore_IsTableShown());
   for (int i = 0; i < 3 && !hiscore_IsTableShown(); ++i)
     Update();
