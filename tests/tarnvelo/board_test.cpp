@@ -3,6 +3,7 @@
 // driver and through the page table otherwise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -160,6 +161,92 @@ TEST_F(Board, WindowBanksAndFlatBlocksAgreeWithTheHandlers)
   EXPECT_EQ(M68kRead32(0xFF4FFE), g_boardPages[15].read32(0xFF4FFE));
   EXPECT_EQ(M68kRead32(0xFFFFFE), g_boardPages[15].read32(0xFFFFFE));
   EXPECT_EQ(M68kRead32(0x0DFFFE), g_boardPages[0].read32(0x0DFFFE));
+}
+
+// Every memory of the board, with the guard bytes a long at a flat block's last word reaches.
+struct BoardMemory
+{
+  const char* name;
+  uint8_t* bytes;
+  size_t size;
+  uint8_t fill;
+};
+std::vector<BoardMemory> AllMemories()
+{
+  return {{"program ROM", BoardProgramRom(), BOARD_PROGRAM_ROM_SIZE + 4, 0},
+          {"main RAM", BoardMainRam(), BOARD_MAIN_RAM_SIZE + 4, 0},
+          {"NVRAM", BoardNvram(), BOARD_NVRAM_SIZE, 0xFF},
+          {"work RAM", BoardWorkRam(), BOARD_WORK_RAM_SIZE + 4, 0},
+          {"data ROM", BoardDataRom(), BOARD_DATA_ROM_SIZE + 4, 0},
+          {"DSP bank 0", BoardDspBank0(), BOARD_DSP_BANK0_SIZE, 0},
+          {"sim RAM", BoardSimRam(), BOARD_SIM_RAM_SIZE, 0},
+          {"ADSP data RAM", BoardAdspDataRam(), BOARD_ADSP_DATA_RAM_SIZE, 0},
+          {"ADSP program RAM 0", BoardAdspProgramRam(0), BOARD_ADSP_PROGRAM_RAM_SIZE, 0},
+          {"ADSP program RAM 1", BoardAdspProgramRam(1), BOARD_ADSP_PROGRAM_RAM_SIZE, 0},
+          {"ADSP data ROM", BoardAdspDataRom(), BOARD_ADSP_DATA_ROM_SIZE, 0},
+          {"GSP RAM", BoardGspRam(), BOARD_GSP_RAM_SIZE, 0},
+          {"frame memory", BoardFrameMemory(), BOARD_FRAME_MEMORY_SIZE, 0},
+          {"palette RAM 1", BoardPaletteRam1(), BOARD_PALETTE_RAM_SIZE, 0},
+          {"palette RAM 2", BoardPaletteRam2(), BOARD_PALETTE_RAM_SIZE, 0},
+          {"GSP B file", reinterpret_cast<uint8_t*>(BoardGspBFile()), BOARD_GSP_BFILE_WORDS * 4, 0},
+          {"second host store", BoardSecondHostStore(), 4, 0}};
+}
+
+std::vector<std::vector<uint8_t>> Snapshot()
+{
+  std::vector<std::vector<uint8_t>> copy;
+  for (const BoardMemory& m : AllMemories())
+    copy.emplace_back(m.bytes, m.bytes + m.size);
+  return copy;
+}
+
+size_t FirstNotFill(const BoardMemory& m)
+{
+  return static_cast<size_t>(
+      std::find_if(m.bytes, m.bytes + m.size, [&](uint8_t b) { return b != m.fill; }) - m.bytes);
+}
+
+// The same run on any board: stores through the page table, the last long into main RAM's guard.
+void StoreThroughThePageTable()
+{
+  for (uint32_t i = 0; i < 64; i++)
+  {
+    M68kWrite32(0xFF8000 + i * 0x1F4, 0xA5000000u | i);
+    M68kWrite16(0x900000 + i * 0x402, static_cast<uint16_t>(0x1234 + i));
+    M68kWrite8(0xFF4000 + i * 61, static_cast<uint8_t>(i));
+  }
+  M68kWrite32(0xFFFFFE, 0xCAFEF00D);
+}
+
+TEST_F(Board, ResetGivesBackEveryByteAsAFreshBoardHasIt)
+{
+  // The memories as the fixture's reset left them: their fills, and the words the devices'
+  // resets store (the ADSP's data RAM).
+  for (const BoardMemory& m : AllMemories())
+  {
+    if (m.bytes != BoardAdspDataRam())
+    {
+      EXPECT_EQ(FirstNotFill(m), m.size) << m.name;
+    }
+  }
+  const auto reset = Snapshot();
+  StoreThroughThePageTable();
+  const auto fresh = Snapshot();
+  // Twice: the second time every page was written and dropped once already.
+  for (int round = 0; round < 2; round++)
+  {
+    const std::vector<BoardMemory> memories = AllMemories();
+    for (size_t k = 0; k < memories.size(); k++)
+      for (size_t i = 0; i < memories[k].size; i++)
+        memories[k].bytes[i] = static_cast<uint8_t>(i * 7 + k + round + 1);
+    BoardAllocate();
+    BoardConnectCpu();
+    const auto again = Snapshot();
+    for (size_t k = 0; k < memories.size(); k++)
+      ASSERT_TRUE(again[k] == reset[k]) << memories[k].name << " round " << round;
+    StoreThroughThePageTable();
+    EXPECT_TRUE(Snapshot() == fresh) << "round " << round;
+  }
 }
 
 // ---- devices and inputs ------------------------------------------------------------------------

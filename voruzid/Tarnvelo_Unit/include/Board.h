@@ -44,7 +44,8 @@ uint8_t* BoardSecondHostStore(); // 4 bytes
 // The page table, indexed by address bits 20-23; handlers take 24-bit addresses.
 extern const PageHandlers g_boardPages[16];
 
-// Clears every memory to its fill value and resets the devices, the input channels, the sound
+// Clears every memory to its fill value (the zero-filled ones by giving their pages back to the
+// host: the cost is the pages written since the last clear) and resets the devices, the input channels, the sound
 // records, the ROM hook table and the banked ROM window. Run once, before the images load.
 void BoardAllocate();
 

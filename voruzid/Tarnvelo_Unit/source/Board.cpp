@@ -8,6 +8,7 @@
 #include "voruzid/Tarnvelo_Unit/include/SimDsp.h"
 #include "voruzid/Tarnvelo_Unit/include/MathDevice.h"
 #include "voruzid/Tarnvelo_Unit/include/RomHooks.h"
+#include "console/base/zero_pages.h"
 
 namespace
 {
@@ -15,18 +16,55 @@ namespace
 // served whole from the buffer (a long written at main RAM's last word keeps its low half there).
 constexpr uint32_t GUARD = 4;
 
-uint8_t s_programRom[BOARD_PROGRAM_ROM_SIZE + GUARD];
-uint8_t s_workRam[BOARD_WORK_RAM_SIZE + GUARD];
-uint8_t s_dataRom[BOARD_DATA_ROM_SIZE + GUARD];
-uint8_t s_mainRam[BOARD_MAIN_RAM_SIZE + GUARD];
+// The zero-filled memories (about 3 MB) are blocks whose clear drops the pages written since
+// the last one: a reset costs what the run wrote, not every byte.
+uint8_t* s_programRom = nullptr;
+uint8_t* s_workRam = nullptr;
+uint8_t* s_dataRom = nullptr;
+uint8_t* s_mainRam = nullptr;
+uint8_t* s_dspBank0 = nullptr;
+uint8_t* s_simRam = nullptr;
+uint8_t* s_adspDataRam = nullptr;
+uint8_t* s_adspProgramRam = nullptr; // both banks, one after the other
+uint8_t* s_adspDataRom = nullptr;
+uint8_t* s_gspRam = nullptr;
+uint8_t* s_frameMemory = nullptr;
+
+struct ZeroMemory
+{
+  uint8_t** block;
+  size_t bytes;
+};
+constexpr ZeroMemory ZERO_MEMORIES[] = {
+    {&s_programRom, BOARD_PROGRAM_ROM_SIZE + GUARD},
+    {&s_workRam, BOARD_WORK_RAM_SIZE + GUARD},
+    {&s_dataRom, BOARD_DATA_ROM_SIZE + GUARD},
+    {&s_mainRam, BOARD_MAIN_RAM_SIZE + GUARD},
+    {&s_dspBank0, BOARD_DSP_BANK0_SIZE},
+    {&s_simRam, BOARD_SIM_RAM_SIZE},
+    {&s_adspDataRam, BOARD_ADSP_DATA_RAM_SIZE},
+    {&s_adspProgramRam, 2 * BOARD_ADSP_PROGRAM_RAM_SIZE},
+    {&s_adspDataRom, BOARD_ADSP_DATA_ROM_SIZE},
+    {&s_gspRam, BOARD_GSP_RAM_SIZE},
+    {&s_frameMemory, BOARD_FRAME_MEMORY_SIZE},
+};
+
+// Maps them at start-up, or at the first accessor or reset that runs before that.
+bool MapZeroMemories()
+{
+  if (s_programRom == nullptr)
+    for (const ZeroMemory& m : ZERO_MEMORIES)
+      *m.block = console::MapZeroPages(m.bytes);
+  return true;
+}
+[[maybe_unused]] const bool s_zeroMemoriesMapped = MapZeroMemories();
+uint8_t* Mapped(uint8_t** block)
+{
+  MapZeroMemories();
+  return *block;
+}
+
 uint8_t s_nvram[BOARD_NVRAM_SIZE];
-uint8_t s_dspBank0[BOARD_DSP_BANK0_SIZE];
-uint8_t s_simRam[BOARD_SIM_RAM_SIZE];
-uint8_t s_adspDataRam[BOARD_ADSP_DATA_RAM_SIZE];
-uint8_t s_adspProgramRam[2][BOARD_ADSP_PROGRAM_RAM_SIZE];
-uint8_t s_adspDataRom[BOARD_ADSP_DATA_ROM_SIZE];
-uint8_t s_gspRam[BOARD_GSP_RAM_SIZE];
-uint8_t s_frameMemory[BOARD_FRAME_MEMORY_SIZE];
 uint8_t s_paletteRam1[BOARD_PALETTE_RAM_SIZE];
 uint8_t s_paletteRam2[BOARD_PALETTE_RAM_SIZE];
 uint32_t s_gspBFile[BOARD_GSP_BFILE_WORDS];
@@ -328,18 +366,21 @@ const PageHandlers g_boardPages[16] = {PAGE0,    UNMAPPED, UNMAPPED, UNMAPPED, U
                                        PAGE6,    UNMAPPED, PAGE8,    PAGE9,    PAGEA,    PAGEB,
                                        PAGEC,    UNMAPPED, UNMAPPED, PAGEF};
 
-uint8_t* BoardProgramRom() { return s_programRom; }
-uint8_t* BoardMainRam() { return s_mainRam; }
+uint8_t* BoardProgramRom() { return Mapped(&s_programRom); }
+uint8_t* BoardMainRam() { return Mapped(&s_mainRam); }
 uint8_t* BoardNvram() { return s_nvram; }
-uint8_t* BoardWorkRam() { return s_workRam; }
-uint8_t* BoardDataRom() { return s_dataRom; }
-uint8_t* BoardDspBank0() { return s_dspBank0; }
-uint8_t* BoardSimRam() { return s_simRam; }
-uint8_t* BoardAdspDataRam() { return s_adspDataRam; }
-uint8_t* BoardAdspProgramRam(int bank) { return s_adspProgramRam[bank & 1]; }
-uint8_t* BoardAdspDataRom() { return s_adspDataRom; }
-uint8_t* BoardGspRam() { return s_gspRam; }
-uint8_t* BoardFrameMemory() { return s_frameMemory; }
+uint8_t* BoardWorkRam() { return Mapped(&s_workRam); }
+uint8_t* BoardDataRom() { return Mapped(&s_dataRom); }
+uint8_t* BoardDspBank0() { return Mapped(&s_dspBank0); }
+uint8_t* BoardSimRam() { return Mapped(&s_simRam); }
+uint8_t* BoardAdspDataRam() { return Mapped(&s_adspDataRam); }
+uint8_t* BoardAdspProgramRam(int bank)
+{
+  return Mapped(&s_adspProgramRam) + (bank & 1) * BOARD_ADSP_PROGRAM_RAM_SIZE;
+}
+uint8_t* BoardAdspDataRom() { return Mapped(&s_adspDataRom); }
+uint8_t* BoardGspRam() { return Mapped(&s_gspRam); }
+uint8_t* BoardFrameMemory() { return Mapped(&s_frameMemory); }
 uint8_t* BoardPaletteRam1() { return s_paletteRam1; }
 uint8_t* BoardPaletteRam2() { return s_paletteRam2; }
 uint32_t* BoardGspBFile() { return s_gspBFile; }
@@ -347,18 +388,10 @@ uint8_t* BoardSecondHostStore() { return s_secondHostStore; }
 
 void BoardAllocate()
 {
-  std::memset(s_programRom, 0, sizeof s_programRom);
-  std::memset(s_mainRam, 0, sizeof s_mainRam);
+  MapZeroMemories();
+  for (const ZeroMemory& m : ZERO_MEMORIES)
+    console::ClearZeroPages(*m.block, m.bytes);
   std::memset(s_nvram, 0xFF, sizeof s_nvram);
-  std::memset(s_workRam, 0, sizeof s_workRam);
-  std::memset(s_dataRom, 0, sizeof s_dataRom);
-  std::memset(s_dspBank0, 0, sizeof s_dspBank0);
-  std::memset(s_simRam, 0, sizeof s_simRam);
-  std::memset(s_adspDataRam, 0, sizeof s_adspDataRam);
-  std::memset(s_adspProgramRam, 0, sizeof s_adspProgramRam);
-  std::memset(s_adspDataRom, 0, sizeof s_adspDataRom);
-  std::memset(s_gspRam, 0, sizeof s_gspRam);
-  std::memset(s_frameMemory, 0, sizeof s_frameMemory);
   std::memset(s_paletteRam1, 0, sizeof s_paletteRam1);
   std::memset(s_paletteRam2, 0, sizeof s_paletteRam2);
   std::memset(s_gspBFile, 0, sizeof s_gspBFile);
