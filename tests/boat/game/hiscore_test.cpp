@@ -1,6 +1,7 @@
 // hiscore_test.cpp -- the high-score mode without its scene (the text screen): rank and insert
 // with ties, the initials entry on the alphabet (blank, delete, end, the reserved codes), the
-// table's camera steps, browsing, and the floating letters' row layout.
+// table's camera steps, browsing, the floating letters' row layout, and the text screen's
+// entry and table with the new row blinking.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -341,5 +342,37 @@ TEST_F(Hiscore, HostileRowsPrintClampedAndBounded)
   char line[64];
   hiscore_FormatRow(full, 0, line);
   EXPECT_EQ(std::string(line).substr(0, 7), "1. ABC ");
+}
+} // namespace
+
+namespace
+{
+// Glyphs one draw of the mode queues on the text screen.
+int Glyphs(float seconds = 1.0f)
+{
+  text_Flush();
+  text_QueueCount = 0;
+  hiscore_Draw(seconds);
+  return text_QueueCount;
+}
+
+TEST_F(Hiscore, TheTextScreenServesTheEntryAndTheTableWithTheNewRowBlinking)
+{
+  hiscore_Enter(1, TRACK, 2, 95.0f);
+  ASSERT_EQ(hiscore_State.sceneLoaded, 0);
+  // "ENTER INITIALS", the three slots, the 41 letters, the instruction line and the seconds.
+  EXPECT_GE(Glyphs(), 14 + 41 + 40);
+  Enter("OK");
+  MoveTo(HISCORE_CURSOR_END);
+  Select();
+  ASSERT_EQ(hiscore_State.state, HISCORE_ENTRY_FINISHED);
+  gameloop_FrameCounter = 40; // 40 % 20 < 12: the new row shows
+  const int shown = Glyphs();
+  gameloop_FrameCounter = 55; // 15: hidden
+  const int hidden = Glyphs();
+  // The row: "1.", "OK" and its blank, the boat's name and "01:35.00" (newlines queue nothing).
+  EXPECT_GE(shown - hidden, 2 + 2 + 8);
+  EXPECT_GT(hidden, 9 * 12);
+  text_Flush();
 }
 } // namespace
