@@ -43,10 +43,6 @@ struct SeedSequence
 {
   int phase;
   uint32_t calls;
-  uint16_t groupSizeMask;
-  int groupSizeCount;
-  uint16_t goMask;
-  int goCount;
   int announcement;
 };
 SeedSequence s_seq;
@@ -132,8 +128,8 @@ void Phase1()
   if (ShownSeconds() < 0.5f)
     return;
   SendMessage(NETLINK_GROUP_SIZE);
-  s_seq.groupSizeMask = static_cast<uint16_t>(s_seq.groupSizeMask | (1u << OurUnit()));
-  ++s_seq.groupSizeCount;
+  netlink_Seeds.groupSizeMask = static_cast<uint16_t>(netlink_Seeds.groupSizeMask | (1u << OurUnit()));
+  ++netlink_Seeds.groupSizeCount;
   audio_FadeOutId(SOUND_SELECT_MUSIC, 1.25f);
   audio_Call(SOUND_SEED_WAIT, 0xff, 0, 5, 0x6e);
   timer_Set(V.timer, 0);
@@ -142,7 +138,7 @@ void Phase1()
 
 void Phase2()
 {
-  if (netlink_GetGroupCount() != s_seq.groupSizeCount)
+  if (netlink_GetGroupCount() != netlink_Seeds.groupSizeCount)
   {
     if (s_seq.calls % 25 == 24)
       SendMessage(NETLINK_GROUP_SIZE);
@@ -194,21 +190,21 @@ void Phase3()
   race_Start(1);
   llClose();
   netlink_ElectMaster();
-  s_seq.goMask = static_cast<uint16_t>(s_seq.goMask | (1u << OurUnit()));
-  ++s_seq.goCount;
+  netlink_Seeds.goMask = static_cast<uint16_t>(netlink_Seeds.goMask | (1u << OurUnit()));
+  ++netlink_Seeds.goCount;
   netlink_Send(NETLINK_GO, 2, 2);
   s_seq.phase = 4;
   // The wait for the go count: bounded, and alone it is met at once.
   int passes = 0;
-  while (netlink_GetGroupCount() > s_seq.goCount && passes < GO_WAIT_PASSES)
+  while (netlink_GetGroupCount() > netlink_Seeds.goCount && passes < GO_WAIT_PASSES)
   {
     netcomm_ProcessReceived();
     if (++passes % 301 == 0)
       netlink_Send(NETLINK_GO, 2, 2);
   }
-  if (netlink_GetGroupCount() > s_seq.goCount)
+  if (netlink_GetGroupCount() > netlink_Seeds.goCount)
     std::printf("STATEMGR: %d of %d units gave no go, racing without them\n",
-                netlink_GetGroupCount() - s_seq.goCount, netlink_GetGroupCount());
+                netlink_GetGroupCount() - netlink_Seeds.goCount, netlink_GetGroupCount());
   audio_FadeOutId(SOUND_SEED_WAIT, 1.75f);
   audio_FadeOutId(s_seq.announcement, 1.75f);
   statemgr_SwitchMode(STATEMGR_RACE);

@@ -45,6 +45,12 @@ struct SeedTable
   uint16_t units;
   uint8_t arrived[SEED_UNITS];
   GameSeed seeds[SEED_UNITS];
+  // The exchange's counts: units that sent their group size, and their go. Each unit adds
+  // itself; the link adds the others as their messages arrive.
+  uint16_t groupSizeMask;
+  uint16_t goMask;
+  int32_t groupSizeCount;
+  int32_t goCount;
 };
 extern SeedTable netlink_Seeds;
 

@@ -11,6 +11,8 @@ NetlinkState netlink_State;
 namespace
 {
 std::vector<std::string> s_log;
+int s_groupUnits = 1;
+void (*s_receive)() = nullptr;
 
 __attribute__((format(printf, 1, 2))) void Record(const char* format, ...)
 {
@@ -28,6 +30,12 @@ namespace standin_link
 std::vector<std::string>& Log()
 {
   return s_log;
+}
+
+void SetGroup(int units, void (*receive)())
+{
+  s_groupUnits = units;
+  s_receive = receive;
 }
 } // namespace standin_link
 
@@ -93,7 +101,7 @@ int netlink_GetLinkCount()
 
 int netlink_GetGroupCount()
 {
-  return 1;
+  return s_groupUnits;
 }
 
 uint32_t netlink_GetOnlineMask()
@@ -110,5 +118,7 @@ void netlink_ResetGroup(int) {}
 
 int netcomm_ProcessReceived()
 {
+  if (s_receive)
+    s_receive();
   return 0;
 }

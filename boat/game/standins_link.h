@@ -1,7 +1,8 @@
 // standins_link.h -- STAND-IN of the machine link and its transport until they are built: a
 // machine that always runs alone. The link's status word says so (bit 0, switched off, with
 // the operator's link-off adjustment; else bits 1 and 2, the transport could not open, as the
-// console has no transport). Every send is recorded and nothing goes out.
+// console has no transport). Every send is recorded and nothing goes out. A test may give it
+// a group and deliver the other units' messages (SetGroup).
 #pragma once
 
 #include <cstdint>
@@ -82,4 +83,7 @@ namespace standin_link
 {
 // The sends so far, one line each ("send 4 0 0", "error 1 0").
 std::vector<std::string>& Log();
+// A test's transport: the units in our group (1 by default) and what delivers the other
+// units' messages, called by every netcomm_ProcessReceived (none by default).
+void SetGroup(int units, void (*receive)());
 } // namespace standin_link

@@ -80,6 +80,7 @@ protected:
   }
   void TearDown() override
   {
+    standin_link::SetGroup(1, nullptr);
     Flow::TearDown();
     loadEffectStop();
   }
@@ -129,6 +130,78 @@ TEST_F(GameSeedFlow, AloneTheSeedIsOursAndTheRaceStarts)
   EXPECT_NE(std::find(sent.begin(), sent.end(), "send 12 2 0"), sent.end());
   EXPECT_NE(std::find(sent.begin(), sent.end(), "send 13 2 0"), sent.end());
   EXPECT_EQ(out.find("gave no go"), std::string::npos);
+}
+
+// A group of three over a test transport: units 1 and 2 join us (unit 0); unit 1 gives its go,
+// unit 2 never does.
+void UnitOneGoes()
+{
+  if (!(netlink_Seeds.goMask & 0x2))
+  {
+    netlink_Seeds.goMask |= 0x2;
+    ++netlink_Seeds.goCount;
+  }
+}
+
+GameSeed OtherSeed(int32_t track, int32_t boat)
+{
+  GameSeed s = netlink_Seeds.seeds[0];
+  s.track = track;
+  s.boat = boat;
+  return s;
+}
+
+TEST_F(GameSeedFlow, ThreeUnitsWaitForEachOtherAndRaceTheMergedSetUp)
+{
+  ASSERT_EQ(netlink_State.unit & 3, 0);
+  standin_link::SetGroup(3, UnitOneGoes);
+  ToBoatChoice();
+  Frame(START);
+  testing::internal::CaptureStdout();
+  Wait(85);
+  auto sent = [](const char* line) {
+    const auto& log = standin_link::Log();
+    return std::count(log.begin(), log.end(), line);
+  };
+  // Our group size is out, but no seed until the others' sizes arrive. (Each frame here costs
+  // the loading thread's screen: the waits are kept short.)
+  for (int i = 0; i < 20; ++i)
+    Frame();
+  EXPECT_EQ(statemgr_GameState, STATEMGR_GAMESEED);
+  EXPECT_GE(sent("send 12 2 0"), 1);
+  EXPECT_EQ(sent("send 13 2 0"), 0);
+  EXPECT_EQ(netlink_Seeds.groupSizeMask, 0x1);
+  netlink_Seeds.groupSizeMask |= 0x6;
+  netlink_Seeds.groupSizeCount += 2;
+  // Our seed goes out; the race waits for theirs (resent at call 4).
+  for (int i = 0; i < 6; ++i)
+    Frame();
+  EXPECT_EQ(statemgr_GameState, STATEMGR_GAMESEED);
+  EXPECT_EQ(sent("send 13 2 0"), 2);
+  EXPECT_EQ(netlink_Seeds.mask, 0x1);
+  // Their seeds: unit 1 chose track 10 (before every other track), unit 2 track 1.
+  for (int u : {1, 2})
+  {
+    netlink_Seeds.seeds[u] = OtherSeed(u == 1 ? 10 : 1, u == 1 ? 6 : 7);
+    netlink_Seeds.arrived[u] = 1;
+    netlink_Seeds.mask = static_cast<uint16_t>(netlink_Seeds.mask | (1u << u));
+  }
+  for (int i = 0; i < 10 && statemgr_GameState != STATEMGR_RACE; ++i)
+    Frame();
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(statemgr_GameState, STATEMGR_RACE) << out;
+  EXPECT_EQ(statemgr_Merged.track, 10);
+  ASSERT_EQ(statemgr_Merged.racerCount, 3);
+  EXPECT_EQ(statemgr_Merged.racers[1].key, 1 + 4 * 6);
+  EXPECT_EQ(statemgr_Merged.racers[2].key, 2 + 4 * 7);
+  ASSERT_EQ(g_screens.size(), 1u);
+  EXPECT_EQ(g_screens[0].track, 10);
+  EXPECT_EQ(g_screens[0].boat, 4);
+  // The go wait is bounded: unit 2 stayed silent, the race goes on with the rest.
+  EXPECT_EQ(netlink_Seeds.goMask, 0x3);
+  EXPECT_NE(out.find("STATEMGR: 1 of 3 units gave no go, racing without them\n"), std::string::npos)
+      << out;
+  EXPECT_GE(sent("send 14 2 2"), 2);
 }
 
 TEST_F(GameSeedFlow, ResultOneGoesToTheHighScoresAndTwoToAttract)
