@@ -18,9 +18,66 @@ namespace
 {
 FileRecord s_records[FILE_RECORDS];
 FileRecord* s_current;
-uint8_t* s_window;
-int32_t s_windowHandle = -1;
-int32_t s_windowStart = -1;
+// The disk image's read windows. A load that takes turns between a few places of one file
+// (a shared record and the records that refer to it) would read the same 64 KB again at every
+// turn with a single window; the least recently used window is the one retagged. The first
+// window comes from the game heap; the others are fixed, so the heap's layout is unchanged.
+constexpr int FILE_WINDOWS = 4;
+struct Window
+{
+  uint8_t* bytes;
+  int32_t handle;
+  int32_t start;
+  uint32_t used; // the use count at its last use
+};
+Window s_windows[FILE_WINDOWS] = {
+    {nullptr, -1, -1, 0}, {nullptr, -1, -1, 0}, {nullptr, -1, -1, 0}, {nullptr, -1, -1, 0}};
+alignas(64) uint8_t s_spareWindows[FILE_WINDOWS - 1][FILE_WINDOW_SIZE];
+uint32_t s_windowUses;
+uint8_t* s_window; // the heap's window, kept over a second set-up
+
+void ForgetWindows(int32_t handle, bool all)
+{
+  for (Window& w : s_windows)
+    if (all || w.handle == handle)
+    {
+      w.handle = -1;
+      w.start = -1;
+      w.used = 0;
+    }
+}
+
+// The window holding the byte at `at` of the file, read there when none does; nullptr when
+// the read fails.
+Window* WindowFor(const FileRecord* file, uint32_t at)
+{
+  Window* oldest = &s_windows[0];
+  for (Window& w : s_windows)
+  {
+    if (w.handle == file->handle && w.start >= 0 && at >= static_cast<uint32_t>(w.start) &&
+        at < static_cast<uint32_t>(w.start) + FILE_WINDOW_SIZE)
+    {
+      w.used = ++s_windowUses;
+      return &w;
+    }
+    if (w.used < oldest->used)
+      oldest = &w;
+  }
+  const uint32_t start = at & ~(FILE_WINDOW_SIZE - 1);
+  // The last window of a file stops at its end.
+  const auto want = static_cast<int32_t>(std::min<uint32_t>(FILE_WINDOW_SIZE, file->size - start));
+  if (diReadSync(file->handle, oldest->bytes, static_cast<int32_t>(start), want) != want)
+  {
+    oldest->handle = -1;
+    oldest->start = -1;
+    oldest->used = 0;
+    return nullptr;
+  }
+  oldest->handle = file->handle;
+  oldest->start = static_cast<int32_t>(start);
+  oldest->used = ++s_windowUses;
+  return oldest;
+}
 int s_accessLog;
 const char* const ACCESS_LOG_NAME = "r2access.txt";
 
@@ -49,34 +106,20 @@ std::string PathOf(const char* name)
   return std::string("host0:") + name;
 }
 
-// Fills the destination from the disk image through the 64 KB window.
+// Fills the destination from the disk image through the 64 KB windows.
 int32_t ReadThroughWindow(uint8_t* out, int32_t count, FileRecord* file)
 {
   int32_t done = 0;
   while (done < count)
   {
     const uint32_t at = file->position + static_cast<uint32_t>(done);
-    if (s_windowHandle != file->handle || s_windowStart < 0 ||
-        at < static_cast<uint32_t>(s_windowStart) ||
-        at >= static_cast<uint32_t>(s_windowStart) + FILE_WINDOW_SIZE)
-    {
-      const uint32_t start = at & ~(FILE_WINDOW_SIZE - 1);
-      // The last window of a file stops at its end.
-      const auto want =
-          static_cast<int32_t>(std::min<uint32_t>(FILE_WINDOW_SIZE, file->size - start));
-      if (diReadSync(file->handle, s_window, static_cast<int32_t>(start), want) != want)
-      {
-        s_windowHandle = -1;
-        s_windowStart = -1;
-        break;
-      }
-      s_windowHandle = file->handle;
-      s_windowStart = static_cast<int32_t>(start);
-    }
-    const uint32_t inWindow = at - static_cast<uint32_t>(s_windowStart);
+    const Window* w = WindowFor(file, at);
+    if (!w)
+      break;
+    const uint32_t inWindow = at - static_cast<uint32_t>(w->start);
     const auto piece = static_cast<int32_t>(
         std::min<uint32_t>(FILE_WINDOW_SIZE - inWindow, static_cast<uint32_t>(count - done)));
-    std::memcpy(out + done, s_window + inWindow, static_cast<size_t>(piece));
+    std::memcpy(out + done, w->bytes + inWindow, static_cast<size_t>(piece));
     done += piece;
   }
   return done;
@@ -97,8 +140,11 @@ int file_Init()
   s_current = nullptr;
   if (!s_window)
     s_window = static_cast<uint8_t*>(mem_Alloc(FILE_WINDOW_SIZE));
-  s_windowHandle = -1;
-  s_windowStart = -1;
+  s_windows[0].bytes = s_window;
+  for (int i = 1; i < FILE_WINDOWS; ++i)
+    s_windows[i].bytes = s_spareWindows[i - 1];
+  ForgetWindows(-1, true);
+  s_windowUses = 0;
   s_accessLog = 0;
   (void)ACCESS_LOG_NAME;
   return 1;
@@ -232,11 +278,7 @@ int file_Close(FileRecord* file)
   watchdog_PushTimeout(OPEN_TIMEOUT);
   if (!diIsImageOpen())
     console::ee::FioClose(file->handle);
-  if (s_windowHandle == file->handle)
-  {
-    s_windowHandle = -1;
-    s_windowStart = -1;
-  }
+  ForgetWindows(file->handle, false);
   Free(file);
   if (s_current == file)
     s_current = nullptr;

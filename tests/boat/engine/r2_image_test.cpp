@@ -109,6 +109,65 @@ TEST_F(BoatR2Image, OneSynchronousReadPerWindow)
   r2_Shutdown();
 }
 
+// Turns between a few places of the file (a shared record and the records that refer to it)
+// read each of their windows once; a fifth place retags the least recently used window only.
+TEST_F(BoatR2Image, TurnsBetweenPlacesReadEachWindowOnce)
+{
+  Reset();
+  const std::vector<Entry> world = World(3);
+  Bytes bytes;
+  std::string error;
+  ASSERT_TRUE(r2build::Build(world, {}, &bytes, &error));
+  fake_server::AddFile("turns.r2", bytes, false);
+  ASSERT_EQ(r2_Open("turns.r2"), 1);
+  fake_server::Get().reads.clear();
+  // Five entries, each inside one window of its own.
+  std::vector<uint32_t> picks;
+  std::set<uint32_t> seen;
+  for (uint32_t i = 0; i < 40 && picks.size() < 5; ++i)
+  {
+    R2EntryInfo info;
+    r2_GetEntryInfo(r2_EntryAt(i), &info);
+    const uint32_t window = info.offset / 0x10000;
+    const uint32_t last = (info.offset + r2_EntrySize(&info) - 1) / 0x10000;
+    if (window == last && seen.insert(window).second)
+      picks.push_back(i);
+  }
+  ASSERT_EQ(picks.size(), 5u);
+  auto read = [&](uint32_t i)
+  {
+    R2EntryInfo info;
+    r2_GetEntryInfo(r2_EntryAt(i), &info);
+    Bytes b(r2_EntrySize(&info));
+    EXPECT_EQ(r2_ReadAt(b.data(), static_cast<uint32_t>(b.size()), static_cast<int32_t>(info.offset)),
+              1);
+    EXPECT_EQ(std::memcmp(b.data() + 4, world[i].data.data(), world[i].data.size()), 0) << i;
+  };
+  // The first touches fill the windows with the four places (whatever the open read before).
+  for (size_t k = 0; k < 4; ++k)
+    read(picks[k]);
+  const size_t first = fake_server::Get().reads.size();
+  EXPECT_LE(first, 4u);
+  for (int turn = 0; turn < 3; ++turn)
+    for (size_t k = 1; k < 4; ++k)
+    {
+      read(picks[0]);
+      read(picks[k]);
+    }
+  EXPECT_EQ(fake_server::Get().reads.size(), first) << "the turns read no window again";
+  // A fifth place takes the least recently used window (the second place's, last used in the
+  // last turn but two); the others stay.
+  read(picks[4]);
+  EXPECT_EQ(fake_server::Get().reads.size(), first + 1);
+  read(picks[0]);
+  read(picks[2]);
+  read(picks[3]);
+  EXPECT_EQ(fake_server::Get().reads.size(), first + 1);
+  read(picks[1]);
+  EXPECT_EQ(fake_server::Get().reads.size(), first + 2);
+  r2_Shutdown();
+}
+
 TEST_F(BoatR2Image, RecordedPhaseReplaysTheSameBytes)
 {
   Reset();
