@@ -175,6 +175,15 @@ TEST(ZelvoRace, TheScriptPicksTheTrackAndTheBoatAndTheTimeRunsOut)
   EXPECT_EQ(r.out.find("STATEMGR_HISCORE"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("no track object"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("THE LOOPED FINISHLINE"), std::string::npos) << r.out;
+  // The countdown, then the race ends on "TIME EXPIRED!" with no finish summary.
+  const auto shown = HudMessages(r.out);
+  ASSERT_GE(shown.size(), 5u) << r.out;
+  const char* countdown[] = {"3", "2", "1", "GO!"};
+  for (size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(shown[i].first, countdown[i]);
+  EXPECT_EQ(shown.back().first, "TIME EXPIRED!");
+  for (const auto& m : shown)
+    EXPECT_TRUE(m.first != "finish summary" && m.first != "WINNER!") << m.first;
 }
 
 TEST(ZelvoRace, TwoPlayersOnOneMachineRaceOnASplitScreen)
