@@ -200,6 +200,35 @@ int handoffLoadSave(int index)
     std::printf("Loaded the GameOptionInfo data form MC\n");
     return 1;
   }
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+  // This program seals every save it writes. The file is read aside and taken only when its
+  // seal holds: a file cut short by a pulled card (a short file reads what it has) or damaged
+  // since is no save, and it must not mix with what the block held. The block is then left as
+  // an empty, sealed save.
+  if (index == SAVE_ZELVO)
+  {
+    static HandoffBlock scratch;
+    constexpr int HEAD = HANDOFF_PAYLOAD_OFFSET - HANDOFF_OPTION_AREA;
+    const int n = static_cast<int>(file.size) - HANDOFF_OPTION_AREA;
+    auto* bytes = reinterpret_cast<uint8_t*>(&scratch);
+    std::memset(bytes, 0, sizeof scratch);
+    const bool read = CardRead(file.name, bytes + HANDOFF_OPTION_AREA, n);
+    uint32_t sum = 0;
+    const bool fits = scratch.size <= static_cast<uint32_t>(n - HEAD);
+    for (uint32_t i = 0; fits && i < scratch.size; i++)
+      sum += scratch.payload[i];
+    std::memset(BlockBytes() + HANDOFF_OPTION_AREA, 0, HANDOFF_BLOCK_SIZE - HANDOFF_OPTION_AREA);
+    if (!read || !fits || scratch.checksum != ~sum)
+    {
+      handoffSetChecksum(0);
+      return -1;
+    }
+    std::memcpy(BlockBytes() + HANDOFF_OPTION_AREA, bytes + HANDOFF_OPTION_AREA,
+                static_cast<size_t>(n));
+    std::printf("Loaded the Savedata from MC\n");
+    return 1;
+  }
+#endif
   if (!CardRead(file.name, BlockBytes() + HANDOFF_OPTION_AREA,
                 static_cast<int>(file.size) - HANDOFF_OPTION_AREA))
     return -1;

@@ -154,6 +154,8 @@ void handoffBindCard(HandoffCardReady ready, HandoffCardRead read);
 // 1..4 read the table's file, less 256 bytes, to offset 256, so that its first two words become
 // the size and checksum ("Loaded the Savedata from MC\n"). 1 on success; -1 when no card is
 // ready in slot 1 (the card is not touched), the file cannot be read or the index is not 0..4.
+// The boat racer's build takes its own save only when its size and checksum words hold for
+// it; otherwise (or when it cannot be read) the block is left as an empty, sealed save.
 int handoffLoadSave(int index);
 // Reads the table's size of "qtgames.sav" to offset 260 (over the checksum word). 1 on
 // success; -1 after "Read the Quintar's game MC data Failed!\n".

@@ -81,6 +81,9 @@ void TakeSaveData()
 {
   std::printf("**QT**:RET = %d\n", zelvo_HandoffReadBack());
   save_DataValid = GSettings.bVrv ? 1 : 0;
+  // The launcher passes on the save it read from the card; one cut short is no save.
+  if (save_DataValid && !handoffIsValid())
+    handoff_ClearSave();
   std::printf("**QT**:bdatavalid:%d\n", static_cast<int>(save_DataValid));
   if (!save_DataValid)
   {

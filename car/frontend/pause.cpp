@@ -2,14 +2,17 @@
 // their drawing.
 #include "car/frontend/pause.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "car/portglue/padq.h"
+#include "car/profiles/mcsave.h"
 #include "car/portglue/screensize.h"
 #include "car/portglue/titleprompt.h"
 #include "port/font.h"
 #include "port/handoff.h"
+#include "port/ps2memcard.h"
 #include "port/ps2pad.h"
 #include "port/sprite.h"
 #include "port/texture.h"
@@ -202,6 +205,16 @@ void ExitRacePage()
   }
 }
 
+// The card in slot 1 as the port layer's last query found it.
+const McSlotRecord& Card()
+{
+  return g_mcSlots[0];
+}
+
+// The card space the program's saving needs, in kilobytes.
+constexpr int SAVE_ROOM_KB = 196;
+constexpr int SAVE_COUNTDOWN = 10;
+
 void ExitGamePage()
 {
   if (Released(PADQ_TRIANGLE))
@@ -219,6 +232,8 @@ void ExitGamePage()
     o.exitInProgress = 1;
     o.startBlocked = 1;
     o.selection = 0;
+    o.autosaveStep = Card().present ? AUTOSAVE_SAVING : AUTOSAVE_NO_CARD;
+    o.countdown = SAVE_COUNTDOWN;
   }
   else
   {
@@ -243,11 +258,179 @@ void PackOptions()
   o.optionsPacked = 1;
 }
 
-// The card save comes with the memory-card pages; the game is left without it.
-void LeavingPage()
+void Leave()
 {
   PackOptions();
+  // The block parked for the launcher carries the settings the card save stored.
+  handoffSaveToVram();
   attract_ExitToLauncher();
+}
+
+// The option file, then this program's save, each after the settings went into the save image.
+bool SaveToCard()
+{
+  PackOptions();
+  menu_StoreSettings();
+  if (handoffSaveToCard(SAVE_OPTION) != 1)
+    return false;
+  menu_StoreSettings();
+  return handoffSaveToCard(SAVE_ZELVO) == 1;
+}
+
+void AutosaveOff()
+{
+  pause_Autosave = 0;
+  o.autosaveStep = AUTOSAVE_NONE;
+}
+
+// The two answers of a question page: rows 3 and 4.
+void MoveAnswers(int move)
+{
+  o.selection = std::clamp(o.selection + move, 3, 4);
+}
+
+void LeavingPage()
+{
+  const bool confirm = (Pressed() & PADQ_CROSS) != 0;
+  const int move = (Pressed() & PADQ_DOWN) ? 1 : (Pressed() & PADQ_UP) ? -1 : 0;
+  int& step = o.autosaveStep;
+  if (step == AUTOSAVE_SAVING && o.countdown > 0 && !Card().present)
+    step = AUTOSAVE_SAVE_FAILED;
+  switch (step)
+  {
+  case AUTOSAVE_NO_CARD:
+    if (Card().present)
+      step = AUTOSAVE_SAVING;
+    else if (confirm)
+      AutosaveOff();
+    break;
+  case AUTOSAVE_UNFORMATTED:
+    if (o.selection == 0)
+      o.selection = 3;
+    else
+      MoveAnswers(move);
+    if (confirm)
+    {
+      step = o.selection == 3 ? AUTOSAVE_WILL_BE_DISABLED : AUTOSAVE_FORMATTING;
+      o.selection = 0;
+    }
+    break;
+  case AUTOSAVE_FORMATTING:
+    if (o.countdown > 0)
+    {
+      --o.countdown;
+      if (!Card().present)
+        step = AUTOSAVE_FORMAT_FAILED;
+    }
+    else
+    {
+      o.countdown = SAVE_COUNTDOWN;
+      step = mcFormatCard(0) ? AUTOSAVE_SAVING : AUTOSAVE_FORMAT_FAILED;
+    }
+    break;
+  case AUTOSAVE_FORMAT_FAILED:
+  case AUTOSAVE_SAVE_FAILED:
+    if (confirm)
+    {
+      step = AUTOSAVE_SAVING;
+      o.countdown = SAVE_COUNTDOWN;
+    }
+    break;
+  case AUTOSAVE_NO_ROOM:
+  case AUTOSAVE_WRONG_CARD:
+  case AUTOSAVE_WILL_BE_DISABLED:
+    if (confirm)
+      AutosaveOff();
+    break;
+  case AUTOSAVE_OVERWRITE:
+  case AUTOSAVE_CARD_CHANGED:
+    if (o.selection == 0)
+      o.selection = step == AUTOSAVE_OVERWRITE ? 4 : 3;
+    else
+      MoveAnswers(move);
+    if (confirm)
+    {
+      if (o.selection == 3)
+        AutosaveOff();
+      else
+      {
+        o.overwriteConfirmed = 1;
+        step = AUTOSAVE_SAVING;
+      }
+      o.selection = 0;
+    }
+    break;
+  default:
+    break;
+  }
+
+  if (!pause_Autosave)
+  {
+    Leave();
+    return;
+  }
+  if (!o.cardResynced)
+  {
+    for (int i = 0; i < 200; ++i)
+    {
+      mcRefreshStatus();
+      mcSync(1);
+    }
+    o.cardResynced = 1;
+  }
+  else
+  {
+    mcRefreshStatus();
+  }
+  if (step == AUTOSAVE_SAVE_FAILED || step == AUTOSAVE_FORMAT_FAILED)
+    return;
+  if (!Card().present)
+  {
+    o.selection = 0;
+    step = AUTOSAVE_NO_CARD;
+    return;
+  }
+  if (!Card().formatted)
+  {
+    if (step != AUTOSAVE_WILL_BE_DISABLED && step != AUTOSAVE_FORMATTING)
+      step = AUTOSAVE_UNFORMATTED;
+    return;
+  }
+  if (!o.overwriteConfirmed)
+  {
+    const bool changed = mcCardChanged(0) != 0;
+    if (changed)
+      step = Card().hasSave ? AUTOSAVE_OVERWRITE : AUTOSAVE_CARD_CHANGED;
+    else
+    {
+      o.overwriteConfirmed = 1;
+      step = AUTOSAVE_SAVING;
+    }
+    return;
+  }
+  if (Card().wrongType)
+  {
+    step = AUTOSAVE_WRONG_CARD;
+    return;
+  }
+  if (!Card().hasIcon && Card().freeSpace <= SAVE_ROOM_KB)
+  {
+    step = AUTOSAVE_NO_ROOM;
+    return;
+  }
+  if (step != AUTOSAVE_SAVING)
+    return;
+  if (o.countdown > 0)
+  {
+    --o.countdown;
+    return;
+  }
+  if (!SaveToCard())
+  {
+    step = AUTOSAVE_SAVE_FAILED;
+    return;
+  }
+  Leave();
 }
 
 void Text(float x, float y, const char* text)
@@ -321,16 +504,101 @@ void DrawQuestion()
   Text(294, 200, "NO");
 }
 
+// Each step's lines: x, line height, text (a "%s" takes the slot name "1-A" or "1"), and the
+// scale from that line on.
+struct LeavingLine
+{
+  int step;
+  float scale;
+  float x, y;
+  const char* text;
+};
+constexpr float L0 = 100, L1 = 130, L2 = 160, L3 = 190, L4 = 230, L5 = 262;
+const LeavingLine LEAVING_LINES[] = {
+    {AUTOSAVE_NO_CARD, 0.8f, 120, L1, "No memory card"},
+    {AUTOSAVE_NO_CARD, 0.8f, 120, L2, "(8MB)(for PlayStation~2) in"},
+    {AUTOSAVE_NO_CARD, 0.8f, 120, L3, "MEMORY CARD slot %s. If you"},
+    {AUTOSAVE_NO_CARD, 0.8f, 120, L4 - 10, "continue, auto-save will be disabled."},
+    {AUTOSAVE_NO_CARD, 0.8f, 360, 340, "X CONTINUE"},
+    {AUTOSAVE_SAVING, 0.8f, 120, L1, "Autosaving data. Do not remove"},
+    {AUTOSAVE_SAVING, 0.8f, 120, L2, "memory card (8MB)(for PlayStation~2),"},
+    {AUTOSAVE_SAVING, 0.8f, 120, L3, "controller, or reset/switch off the"},
+    {AUTOSAVE_SAVING, 0.8f, 120, L4 - 10, "console."},
+    {AUTOSAVE_UNFORMATTED, 0.82f, 110, L0, "Memory card (8MB)(for PlayStation~2) in"},
+    {AUTOSAVE_UNFORMATTED, 0.82f, 110, L1, "MEMORY CARD slot %s is unformatted,"},
+    {AUTOSAVE_UNFORMATTED, 0.82f, 110, L2, "Format memory card"},
+    {AUTOSAVE_UNFORMATTED, 0.82f, 110, L3, "(8MB)(for PlayStation~2)?"},
+    {AUTOSAVE_UNFORMATTED, 1.0f, 310, L4, "No"},
+    {AUTOSAVE_UNFORMATTED, 1.0f, 300, L5, "Yes"},
+    {AUTOSAVE_UNFORMATTED, 1.0f, 400, 340, "X SELECT"},
+    {AUTOSAVE_FORMATTING, 0.8f, 120, L1, "Formatting memory card"},
+    {AUTOSAVE_FORMATTING, 0.8f, 120, L2, "(8MB)(for PlayStation~2)"},
+    {AUTOSAVE_FORMATTING, 0.8f, 120, L3, "in MEMORY CARD slot %s"},
+    {AUTOSAVE_FORMATTING, 0.8f, 120, L4, "Please wait..."},
+    {AUTOSAVE_FORMAT_FAILED, 0.8f, 120, L1, "Format failed! Check memory card"},
+    {AUTOSAVE_FORMAT_FAILED, 0.8f, 120, L2, "(8MB)(for PlayStation~2) in MEMORY CARD"},
+    {AUTOSAVE_FORMAT_FAILED, 0.8f, 120, L3, "slot %s and please try again."},
+    {AUTOSAVE_FORMAT_FAILED, 0.8f, 400, 340, "X CONTINUE"},
+    {AUTOSAVE_NO_ROOM, 0.8f, 120, L0, "Insufficient free space on memory card"},
+    {AUTOSAVE_NO_ROOM, 0.8f, 120, L1, "(8MB)(for PlayStation~2) in MEMORY CARD"},
+    {AUTOSAVE_NO_ROOM, 0.8f, 120, L2, "slot %s. Corvale Arcade "},
+    {AUTOSAVE_NO_ROOM, 0.8f, 120, L3, "Trovelle3 requires (196)KB of free "},
+    {AUTOSAVE_NO_ROOM, 0.8f, 120, L4 - 10, "space to save all game data. If you"},
+    {AUTOSAVE_NO_ROOM, 0.8f, 120, L4 + 20, "continue, auto-save will be disabled."},
+    {AUTOSAVE_NO_ROOM, 0.8f, 400, 340, "X CONTINUE"},
+    {AUTOSAVE_WRONG_CARD, 1.0f, 120, L1, "Your memory card is not the type of"},
+    {AUTOSAVE_WRONG_CARD, 1.0f, 120, L2, "(8MB)(for PlayStation~2),if you "},
+    {AUTOSAVE_WRONG_CARD, 1.0f, 120, L3, "continue,auto-save will be disabled."},
+    {AUTOSAVE_WRONG_CARD, 1.0f, 400, 340, "X CONTINUE"},
+    {AUTOSAVE_OVERWRITE, 1.0f, 108, L1, "Scores and settings have changed, "},
+    {AUTOSAVE_OVERWRITE, 1.0f, 108, L2, "Overwrite previous scores and "},
+    {AUTOSAVE_OVERWRITE, 1.0f, 108, L3, "settings?"},
+    {AUTOSAVE_OVERWRITE, 1.0f, 200, L4, "No,disable auto-save"},
+    {AUTOSAVE_OVERWRITE, 1.0f, 200, L5, "Yes"},
+    {AUTOSAVE_CARD_CHANGED, 0.8f, 108, L1, "The memory card (8MB)(for PlayStation?2)"},
+    {AUTOSAVE_CARD_CHANGED, 0.8f, 108, L2, "in MEMORY CARD slot %s has changed."},
+    {AUTOSAVE_CARD_CHANGED, 0.8f, 108, L3, "Do you still wish to save?"},
+    {AUTOSAVE_CARD_CHANGED, 0.8f, 200, L4 + 3, "No,disable auto-save"},
+    {AUTOSAVE_CARD_CHANGED, 0.8f, 200, L5, "Yes"},
+    {AUTOSAVE_WILL_BE_DISABLED, 0.82f, 110, L1, "If you continue, auto-save will be"},
+    {AUTOSAVE_WILL_BE_DISABLED, 0.82f, 110, L2, "disabled."},
+    {AUTOSAVE_WILL_BE_DISABLED, 1.0f, 380, 340, "X CONTINUE"},
+    {AUTOSAVE_SAVE_FAILED, 0.8f, 120, L1, "Save failed! Check memory card"},
+    {AUTOSAVE_SAVE_FAILED, 0.8f, 120, L2, "(8MB)(for PlayStation~2) in MEMORY CARD"},
+    {AUTOSAVE_SAVE_FAILED, 0.8f, 120, L3, "slot %s and please try again."},
+    {AUTOSAVE_SAVE_FAILED, 0.8f, 400, 340, "X CONTINUE"},
+};
+
 void DrawLeaving()
 {
+  if (o.autosaveStep == AUTOSAVE_NONE)
+    return;
   fontSetScale(0.8f, 0.8f);
   Text(106, 45, "AUTO SAVE");
-  Text(120, 130, "Autosaving data. Do not remove");
-  char line[64];
-  std::snprintf(line, sizeof line, "memory card (8MB)(for PlayStation%c2),", '\x7f');
-  Text(120, 160, line);
-  Text(120, 190, "controller, or reset/switch off the");
-  Text(120, 220, "console.");
+  if (o.selection != 0)
+    Bar(o.selection, 270, 1);
+  const char* slot = mcMultitap ? "1-A" : "1";
+  for (const LeavingLine& line : LEAVING_LINES)
+  {
+    if (line.step != o.autosaveStep)
+      continue;
+    fontSetScale(line.scale, line.scale);
+    // "%s" stands for the slot name.
+    char text[64];
+    const char* mark = std::strstr(line.text, "%s");
+    if (mark)
+      std::snprintf(text, sizeof text, "%.*s%s%s", static_cast<int>(mark - line.text), line.text,
+                    slot, mark + 2);
+    else
+      std::snprintf(text, sizeof text, "%s", line.text);
+    // '~' stands for the font's small-superscript glyph; the hints' X is the CROSS glyph.
+    for (char* c = text; *c; ++c)
+      if (*c == '~')
+        *c = '\x7f';
+    if (std::strncmp(text, "X ", 2) == 0)
+      text[0] = '\x80';
+    Text(line.x, line.y, text);
+  }
 }
 } // namespace
 

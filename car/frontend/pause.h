@@ -32,6 +32,23 @@ enum PauseRow : int32_t
   PAUSE_ROW_NO = 3,
 };
 
+// Steps of the leaving page: the autosave's card checks, questions and failures.
+enum AutosaveStep : int32_t
+{
+  AUTOSAVE_NONE = 0, // nothing but the background
+  AUTOSAVE_NO_CARD = 1,
+  AUTOSAVE_SAVING = 2,
+  AUTOSAVE_UNFORMATTED = 3,
+  AUTOSAVE_FORMATTING = 4,
+  AUTOSAVE_FORMAT_FAILED = 6,
+  AUTOSAVE_NO_ROOM = 7,
+  AUTOSAVE_WRONG_CARD = 8,
+  AUTOSAVE_OVERWRITE = 9,
+  AUTOSAVE_CARD_CHANGED = 10,
+  AUTOSAVE_WILL_BE_DISABLED = 13,
+  AUTOSAVE_SAVE_FAILED = 14,
+};
+
 struct PauseOverlay
 {
   int32_t active;          // 1 while the overlay is open
@@ -46,6 +63,10 @@ struct PauseOverlay
   int32_t exitInProgress;  // set on entering the leaving page
   int32_t startBlocked;    // set on entering the leaving page: START no longer closes
   int32_t texturesLoaded;
+  int32_t autosaveStep;       // AutosaveStep on the leaving page
+  int32_t countdown;          // frames the saving (or formatting) page stays before the card work
+  int32_t overwriteConfirmed; // the card checks passed, or the player answered Yes
+  int32_t cardResynced;       // the first autosave frame refreshed the card state
 };
 extern PauseOverlay pause_Overlay;
 // The option words the start-up keeps for the overlay after the title stage (the overlay packs
@@ -94,4 +115,6 @@ int pause_PadsNeeded();
 void race_End(int reason, int arg);
 // Leaves for the launcher (packs nothing itself).
 void attract_ExitToLauncher();
+// Puts the game's settings record into the save image; called before each card write.
+void menu_StoreSettings();
 #endif

@@ -93,6 +93,21 @@ int mcCardChanged(int card)
   return std::memcmp(&entry, &s_kept, sizeof entry) != 0 ? 1 : 0;
 }
 
+int mcRememberTitleEntry()
+{
+  mcSync(1);
+  console::hw::McDirEntry entry;
+  std::memset(&entry, 0, sizeof entry);
+  char path[32];
+  TitlePath(path, sizeof path);
+  const int listed = sceMcGetDir(0, 0, path, 0, 1, &entry);
+  if (listed != 0 || SyncResult() < 0)
+    return 0;
+  s_kept = entry;
+  s_keptRead = 1;
+  return 1;
+}
+
 int mcTitleEntryKept()
 {
   return s_keptRead;

@@ -225,6 +225,14 @@ int main(int argc, char** argv)
   tps["defaultfont.tps"] = defaultFont;
   for (const auto& [name, bytes] : tps)
     inputs.push_back({"ps2data/textures/" + name, false, "", bytes});
+  // The memory card's save icon, copied unchanged onto the card when the title directory is
+  // made: 5,566 bytes of our own (a header word and a deterministic pattern).
+  {
+    r2build::Bytes icon(5566);
+    for (size_t i = 0; i < icon.size(); i++)
+      icon[i] = static_cast<uint8_t>(i < 4 ? "ZICO"[i] : (i * 37 + 11) & 0xFF);
+    inputs.push_back({"ps2data/zor3.ico", false, "", icon});
+  }
   // The loading screens' pictures (tools/mkloadpics).
   for (const loadpics::Picture& p : loadpics::LoadingPictures())
     inputs.push_back({"ps2data/loading/" + p.name + ".x16", false, "", p.bytes});

@@ -12,10 +12,12 @@
 #include "car/portglue/loadscr.h"
 #include "car/portglue/padq.h"
 #include "car/portglue/screensize.h"
+#include "car/profiles/mcsave.h"
 #include "console/ee/kernel.h"
 #include "port/font.h"
 #include "port/handoff.h"
 #include "port/ps2Helper.h"
+#include "port/ps2memcard.h"
 #include "port/ps2pad.h"
 #include "port/sprite.h"
 
@@ -112,6 +114,40 @@ void attract_ExitToLauncher()
 {
   g_calls.push_back("ExitToLauncher");
 }
+void menu_StoreSettings()
+{
+  g_calls.push_back("StoreSettings");
+}
+
+// The card side: slot 1's record as the test sets it, and a log of the card work.
+McSlotRecord g_mcSlots[MC_SLOT_RECORDS];
+int32_t mcMultitap = 0;
+namespace
+{
+int g_cardChanged = 0, g_formatOk = 1, g_saveFailsLeft = 0;
+}
+void mcRefreshStatus() {}
+void mcSync(int) {}
+int mcCardChanged(int)
+{
+  return g_cardChanged;
+}
+int mcFormatCard(int)
+{
+  g_calls.push_back("Format");
+  g_mcSlots[0].formatted = g_formatOk;
+  return g_formatOk;
+}
+int handoffSaveToCard(int file)
+{
+  g_calls.push_back("Save" + std::to_string(file));
+  if (g_saveFailsLeft > 0)
+  {
+    --g_saveFailsLeft;
+    return -1;
+  }
+  return 1;
+}
 void loadscr_Content(int, const void*) {}
 
 void fontSetColour(int r, int, int, int)
@@ -162,6 +198,39 @@ protected:
     ctrl_pausedByRemoval = 0;
     fade_SetLevel(0);
     g_calls.clear();
+    std::memset(g_mcSlots, 0, sizeof g_mcSlots);
+    g_cardChanged = 0;
+    g_formatOk = 1;
+    g_saveFailsLeft = 0;
+  }
+  // From the menu to the leaving page: EXIT GAME, then YES.
+  void ExitGame()
+  {
+    Open();
+    pause_Overlay.selection = PAUSE_ROW_EXIT_GAME;
+    Frame(0, 0, PADQ_CROSS);
+    Frame(PADQ_UP);
+    Frame(0, 0, PADQ_CROSS);
+    ASSERT_EQ(pause_Overlay.page, PAUSE_PAGE_LEAVING);
+    g_calls.clear();
+  }
+  // Frames with nothing pressed until the program leaves (at most limit); how many it took.
+  int FramesUntilLeft(int limit)
+  {
+    for (int i = 1; i <= limit; ++i)
+    {
+      Frame();
+      if (!g_calls.empty() && g_calls.back() == "ExitToLauncher")
+        return i;
+    }
+    return -1;
+  }
+  bool Shows(const std::string& text)
+  {
+    for (const Line& l : Drawn())
+      if (l.text == text)
+        return true;
+    return false;
   }
   // Opens the overlay from port 0 and forgets the calls it made.
   void Open()
@@ -386,3 +455,130 @@ TEST_F(Pause, AMissingControllerFreezesTheGameBehindTheRemovedScreen)
   EXPECT_EQ(g_calls, (std::vector<std::string>{"OnPause 0", "RestoreAllow"}));
 }
 } // namespace
+
+namespace
+{
+void GoodCard()
+{
+  g_mcSlots[0].present = 1;
+  g_mcSlots[0].formatted = 1;
+  g_mcSlots[0].hasIcon = 1;
+  g_mcSlots[0].freeSpace = 8000;
+}
+} // namespace
+
+TEST_F(Pause, LeavingWithAutosaveStoresTheSettingsBeforeEachCardWrite)
+{
+  console::ee::InitKernel();
+  GoodCard();
+  ExitGame();
+  EXPECT_EQ(pause_Overlay.autosaveStep, AUTOSAVE_SAVING);
+  EXPECT_TRUE(Shows("Autosaving data. Do not remove"));
+  // The saving page stays ten frames, then the option file and this program's save are
+  // written, each after the settings went into the save image, and the program leaves.
+  EXPECT_EQ(FramesUntilLeft(20), 12);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"StoreSettings", "Save0", "StoreSettings", "Save1",
+                                               "ExitToLauncher"}));
+  GameOptionInfo back[HANDOFF_OPTION_RECORDS];
+  GetGameOptionInfo(back, sizeof back);
+  for (const GameOptionInfo& r : back)
+    EXPECT_EQ(r.autosave, 1u);
+}
+
+TEST_F(Pause, AFailedSaveAsksAgainAndRetries)
+{
+  console::ee::InitKernel();
+  GoodCard();
+  g_saveFailsLeft = 1;
+  ExitGame();
+  EXPECT_EQ(FramesUntilLeft(20), -1);
+  EXPECT_EQ(pause_Overlay.autosaveStep, AUTOSAVE_SAVE_FAILED);
+  EXPECT_TRUE(Shows("Save failed! Check memory card"));
+  g_calls.clear();
+  Frame(PADQ_CROSS);
+  EXPECT_EQ(pause_Overlay.autosaveStep, AUTOSAVE_SAVING);
+  EXPECT_EQ(FramesUntilLeft(20), 10); // the CROSS frame counts the first of the ten
+  EXPECT_EQ(g_calls.front(), "StoreSettings");
+
+  // The card pulled while the saving page counts down: the same failure, nothing written.
+  SetUp();
+  GoodCard();
+  ExitGame();
+  Frame();
+  g_mcSlots[0].present = 0;
+  Frame();
+  EXPECT_EQ(pause_Overlay.autosaveStep, AUTOSAVE_SAVE_FAILED);
+  EXPECT_TRUE(g_calls.empty());
+  // Its CONTINUE then finds no card; that page's CONTINUE leaves without autosave.
+  Frame(PADQ_CROSS);
+  EXPECT_EQ(pause_Overlay.autosaveStep, AUTOSAVE_NO_CARD);
+  EXPECT_TRUE(Shows("MEMORY CARD slot 1. If you"));
+  Frame(PADQ_CROSS);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"ExitToLauncher"}));
+  EXPECT_EQ(pause_Autosave, 0);
+  pause_Autosave = 1;
+}
+
+// The card checks: which page each card gives, and where CROSS on its first answer goes.
+TEST_F(Pause, CardChecksAskBeforeSaving)
+{
+  struct Case
+  {
+    const char* name;
+    void (*card)();
+    int step;
+    int afterCross; // -1: left without autosave
+  };
+  const Case cases[] = {
+      {"unformatted", [] { g_mcSlots[0].formatted = 0; }, AUTOSAVE_UNFORMATTED,
+       AUTOSAVE_WILL_BE_DISABLED},
+      {"changed, with a save", [] { g_cardChanged = 1, g_mcSlots[0].hasSave = 1; },
+       AUTOSAVE_OVERWRITE, AUTOSAVE_SAVING},
+      {"changed, no save", [] { g_cardChanged = 1; }, AUTOSAVE_CARD_CHANGED, -1},
+      {"wrong type", [] { g_mcSlots[0].wrongType = 1; }, AUTOSAVE_WRONG_CARD, -1},
+      {"no room", [] { g_mcSlots[0].hasIcon = 0, g_mcSlots[0].freeSpace = 196; },
+       AUTOSAVE_NO_ROOM, -1},
+  };
+  console::ee::InitKernel();
+  for (const Case& c : cases)
+  {
+    SetUp();
+    pause_Autosave = 1;
+    GoodCard();
+    c.card();
+    ExitGame();
+    Frame();
+    Frame();
+    EXPECT_EQ(pause_Overlay.autosaveStep, c.step) << c.name;
+    EXPECT_TRUE(g_calls.empty()) << c.name;
+    Frame(PADQ_CROSS);
+    if (c.afterCross < 0)
+    {
+      EXPECT_EQ(g_calls, (std::vector<std::string>{"ExitToLauncher"})) << c.name;
+      EXPECT_EQ(pause_Autosave, 0) << c.name;
+    }
+    else
+    {
+      EXPECT_EQ(pause_Overlay.autosaveStep, c.afterCross) << c.name;
+    }
+  }
+  // The unformatted card's Yes formats it; a failed format asks for a retry.
+  SetUp();
+  pause_Autosave = 1;
+  GoodCard();
+  g_mcSlots[0].formatted = 0;
+  g_formatOk = 0;
+  ExitGame();
+  Frame();
+  Frame(); // the question's cursor is placed on No
+  Frame(PADQ_DOWN);
+  EXPECT_EQ(pause_Overlay.selection, 4);
+  Frame(PADQ_CROSS);
+  EXPECT_EQ(pause_Overlay.autosaveStep, AUTOSAVE_FORMATTING);
+  for (int i = 0; i < 11; ++i)
+    Frame();
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"Format"}));
+  EXPECT_EQ(pause_Overlay.autosaveStep, AUTOSAVE_FORMAT_FAILED);
+  EXPECT_TRUE(Shows("slot 1 and please try again."));
+  pause_Autosave = 1;
+}

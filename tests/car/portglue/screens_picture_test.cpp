@@ -57,6 +57,7 @@ int pause_PadsNeeded()
 }
 void race_End(int, int) {}
 void attract_ExitToLauncher() {}
+void menu_StoreSettings() {}
 void loadscr_Content(int, const void*) {}
 void llSetMode(int) {}
 void* mem_Alloc(uint32_t size)
