@@ -1,6 +1,7 @@
 // zero_pages.cpp -- anonymous private mappings cleared by dropping their pages.
 #include "console/base/zero_pages.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -57,8 +58,32 @@ uint8_t* MapZeroPages(size_t bytes)
 
 void ClearZeroPages(uint8_t* block, size_t bytes)
 {
+  // Either way of clearing is exact; the pages in memory only choose the cheaper. A dropped page
+  // costs a fault and the kernel's zeroing at its next access, several times a memset of it, so
+  // a block whose pages are mostly in memory is cleared in place. Pages cleared in place stay in
+  // memory, so every sixteenth clear drops them to learn again what the runs touch.
+  static unsigned s_clears = 0;
+  const size_t span = PageSpan(bytes), pages = span / PageSize();
+  if (++s_clears % 16 != 0)
+  {
+    size_t resident = 0;
+    unsigned char in[512];
+    for (size_t first = 0; first < pages; first += sizeof in)
+    {
+      const size_t n = std::min(pages - first, sizeof in);
+      if (mincore(block + first * PageSize(), n * PageSize(), in) != 0)
+        break;
+      for (size_t i = 0; i < n; i++)
+        resident += in[i] & 1;
+    }
+    if (resident * 4 >= pages)
+    {
+      std::memset(block, 0, bytes);
+      return;
+    }
+  }
   // A private anonymous mapping's dropped pages come back as zero-fill-on-demand pages.
-  if (madvise(block, PageSpan(bytes), MADV_DONTNEED) != 0)
+  if (madvise(block, span, MADV_DONTNEED) != 0)
     std::memset(block, 0, bytes);
 }
 } // namespace console
