@@ -48,9 +48,17 @@ constexpr int kRender = 6, kFrame = 9, kSave = 11, kRestore = 12;
 // work stays what its cycles pay for; the Z80's own tests and fuzz target cover LDDR.
 inline void LddrToLdd(uint8_t* program, size_t size)
 {
-  for (size_t k = 0; k + 1 < size; ++k)
-    if (program[k] == 0xED && program[k + 1] == 0xB8)
-      program[k + 1] = 0xA8;
+  // memchr, not a byte loop: the loop's compares would each call a coverage hook, over images of
+  // up to 64 KB every input.
+  uint8_t* const end = program + size;
+  for (uint8_t* p = program; size > 1; ++p)
+  {
+    p = static_cast<uint8_t*>(std::memchr(p, 0xED, static_cast<size_t>(end - 1 - p)));
+    if (p == nullptr)
+      break;
+    if (p[1] == 0xB8)
+      p[1] = 0xA8;
+  }
 }
 
 // Seeds' traffic: 60 operations of every kind, then two frames and a picture.
