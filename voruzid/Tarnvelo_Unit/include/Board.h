@@ -45,8 +45,9 @@ uint8_t* BoardSecondHostStore(); // 4 bytes
 extern const PageHandlers g_boardPages[16];
 
 // Clears every memory to its fill value (the zero-filled ones by giving their pages back to the
-// host: the cost is the pages written since the last clear) and resets the devices, the input channels, the sound
-// records, the ROM hook table and the banked ROM window. Run once, before the images load.
+// host, or in place when a quarter or more of their pages were touched) and resets the devices,
+// the input channels, the sound records, the ROM hook table and the banked ROM window. Run once,
+// before the images load.
 void BoardAllocate();
 
 // Installs the page table, the flat blocks of the plain memories and the JSR hook in the 68010
