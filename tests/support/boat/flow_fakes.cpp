@@ -389,7 +389,7 @@ float WaterFrameTime()
   FrameContext(true);
 }
 
-void gameloop_ResetGrStates()
+[[gnu::weak]] void gameloop_ResetGrStates()
 {
   ++s_resets;
 }

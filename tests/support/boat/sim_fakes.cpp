@@ -661,7 +661,7 @@ void audio_ClearBanks(int kind)
 {
   Log("audio_ClearBanks %d", kind);
 }
-void hiscore_ResetState()
+__attribute__((weak)) void hiscore_ResetState()
 {
   Log("hiscore_ResetState");
 }

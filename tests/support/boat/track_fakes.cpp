@@ -25,7 +25,7 @@ uint32_t race_LocalPlace()
   return s_place;
 }
 
-void menu_UnlockAllEntries()
+[[gnu::weak]] void menu_UnlockAllEntries()
 {
   ++s_menuUnlocks;
 }
