@@ -30,6 +30,7 @@
 #include "tools/mkzelvodata/race_content.h"
 #include "tools/mkzelvodata/racesound_content.h"
 #include "tools/mkzelvodata/radar_content.h"
+#include "tools/mkzelvodata/attract_content.h"
 #include "tools/mkzelvodata/soundcontent.h"
 
 namespace
@@ -164,6 +165,9 @@ int main(int argc, char** argv)
     entries.push_back(std::move(e));
   // The radar's maps, mask, static and sprites (radar_content.h).
   for (r2build::Entry& e : zelvoradar::Entries())
+    entries.push_back(std::move(e));
+  // The attract scripts (attract_content.h).
+  for (r2build::Entry& e : zelvoattract::Entries())
     entries.push_back(std::move(e));
 
   std::vector<mkimg::Input> inputs;

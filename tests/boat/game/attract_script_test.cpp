@@ -11,6 +11,7 @@
 #include "boat/game/attract_script.h"
 #include "boat/sim/camera.h"
 #include "tests/boat/game/attract_script_fixture.h"
+#include "tools/mkzelvodata/attract_content.h"
 
 using attract_fixture::Aligned;
 using attract_fixture::Line;
@@ -162,6 +163,22 @@ TEST(AttractScript, BadScriptsAreRefusedWithTheirMessage)
     }
   }
   EXPECT_EQ(Prepare(good).error, ATTRACT_OK);
+}
+
+TEST(AttractScript, DataImageScriptsPrepareUnderTheirNames)
+{
+  const std::vector<r2build::Entry> entries = zelvoattract::Entries();
+  ASSERT_EQ(entries.size(), static_cast<size_t>(ATTRACT_SCRIPT_COUNT));
+  for (int i = 0; i < ATTRACT_SCRIPT_COUNT; ++i)
+  {
+    EXPECT_EQ(entries[i].name, attract_ScriptNames[i]);
+    const Prepared p = Prepare(entries[i].data);
+    ASSERT_EQ(p.error, ATTRACT_OK) << i;
+    bool credits = false;
+    for (uint32_t k = 0; k + 1 < p.commands.size(); ++k)
+      credits = credits || p.commands[k].code == 26;
+    EXPECT_EQ(credits, i == 6) << i; // only the credits roll's script starts the roll
+  }
 }
 
 TEST(AttractScript, MissingScriptLeavesNoCommands)
