@@ -6,7 +6,8 @@
 // platform font's "defaultfont" (the launcher's, as given) and, when a folder of recorded
 // streams is given, the loading phases' "lins\booting.lin", "lins\pausmen.lin",
 // "lins\wkj_opti.lin" and "lins\wkj_vol.lin"; the main
-// menu's and the volume screen's scenes "optisel.r2" and "volsel.r2" (menu_content.h). Everything
+// menu's and the volume screen's scenes "optisel.r2" and "volsel.r2" (menu_content.h); the
+// selection screens' sprites and boat scene track in "zq.r2" (select_content.h). Everything
 // is computed (the lettering from the given TrueType fonts), so the same fonts give the same
 // bytes on every run.
 //
@@ -31,6 +32,7 @@
 #include "tools/mkzelvodata/racesound_content.h"
 #include "tools/mkzelvodata/radar_content.h"
 #include "tools/mkzelvodata/attract_content.h"
+#include "tools/mkzelvodata/select_content.h"
 #include "tools/mkzelvodata/soundcontent.h"
 
 namespace
@@ -169,6 +171,12 @@ int main(int argc, char** argv)
   // The attract scripts (attract_content.h).
   for (r2build::Entry& e : zelvoattract::Entries())
     entries.push_back(std::move(e));
+  // The track and boat selection screens' sprites, flames and scene track (select_content.h).
+  Fonts selectFonts;
+  if (!selectFonts.Open(argv[1], argv[2], &error))
+    return Fail(error);
+  const std::vector<r2build::Entry> select = zelvoselect::Entries(selectFonts);
+  entries.insert(entries.end(), select.begin(), select.end());
 
   std::vector<mkimg::Input> inputs;
   r2build::Bytes world;
@@ -188,6 +196,10 @@ int main(int argc, char** argv)
     return Fail(error);
   for (auto& [name, bytes] : zelvoradar::Tps(&error))
     tps[name] = bytes; // and the radar's
+  if (!error.empty())
+    return Fail(error);
+  for (auto& [name, bytes] : zelvoselect::Tps(selectFonts, select, &error))
+    tps[name] = bytes; // and the selection screens', with their lock and plate pictures
   if (!error.empty())
     return Fail(error);
 

@@ -76,15 +76,23 @@ protected:
     controls_Latched[player].pressed = 0;
   }
 
+  // The selection screens' tables without their scenes (entering them is menu_select_test's).
   static void Tracks()
   {
-    menu_EnterTrackSelect(0, 0, 7);
+    menu_InitTrackEntries();
+    menu_State.active = 1;
+    menu_State.context = 7;
+    menu_ResetScreenState();
     menu_SelectDefault(0);
     menu_SetScreen(MENU_SCREEN_TRACKS);
   }
   static void Boats()
   {
-    menu_EnterBoatSelect(0, 0, 7, 1);
+    statemgr_Vars.choosingPlayer = 0;
+    menu_InitBoatEntries();
+    menu_State.active = 1;
+    menu_State.context = 7;
+    menu_ResetScreenState();
     menu_SelectDefault(2);
     menu_SetScreen(MENU_SCREEN_BOATS);
   }
