@@ -681,10 +681,8 @@ void menu_InitBoatEntries()
   S.currentBoat = &menu_BoatEntries[4];
 }
 
-void menu_EnterTrackSelect(int, int, int context)
+bool menu_LoadTrackSelection(int context)
 {
-  menu_BeginLoading();
-  llOpen(MENU_TRACK_STREAM);
   track_UnloadAll();
   r2_Close();
   r2_Open("zq.r2");
@@ -692,7 +690,10 @@ void menu_EnterTrackSelect(int, int, int context)
   lamp_Off(0x3); // the two start buttons' lamps
   s_art = SelectArt{};
   if (!LoadList(menu_TrackListNames, TrackSlots))
-    return menu_EnterFailed();
+  {
+    S.active = 0;
+    return false;
+  }
   S.active = 1;
   gameloop_ResetFrameTiming();
   S.context = context;
@@ -701,16 +702,22 @@ void menu_EnterTrackSelect(int, int, int context)
   Crop(s_art.bonusLeft, 0.0f, 0.5f);
   Crop(s_art.bonusRight, 0.5f, 1.0f);
   menu_InitTrackEntries();
+  return true;
+}
+
+void menu_EnterTrackSelect(int, int, int context)
+{
+  menu_BeginLoading();
+  llOpen(MENU_TRACK_STREAM);
+  if (!menu_LoadTrackSelection(context))
+    return menu_EnterFailed();
   llClose();
   LoadLockTextures();
   menu_EndLoading();
 }
 
-void menu_EnterBoatSelect(int, int, int context, int withScene)
+bool menu_LoadBoatSelection(int context, int withScene)
 {
-  menu_BeginLoading();
-  statemgr_Vars.choosingPlayer = 0;
-  llOpen(MENU_BOAT_STREAM);
   mesh3d_SetRenderMode(3);
   track_UnloadAll();
   r2_Close();
@@ -721,17 +728,33 @@ void menu_EnterBoatSelect(int, int, int context, int withScene)
   controls_SetVibration(0.0f);
   lamp_Off(0x3);
   s_art = SelectArt{};
+  S.active = 0;
   if (!LoadList(menu_BoatListNames, BoatSlots))
-    return menu_EnterFailed();
+    return false;
   if (withScene && !menu_SetUpScene())
-    return menu_EnterFailed();
+    return false;
   S.active = 1;
   S.context = context;
   menu_ResetScreenState();
   menu_InitBoatEntries();
   s_class1Port = texLoad(MENU_CLASS1_TEXTURE);
+  return true;
+}
+
+void menu_EnterBoatSelect(int, int, int context, int withScene)
+{
+  menu_BeginLoading();
+  statemgr_Vars.choosingPlayer = 0;
+  llOpen(MENU_BOAT_STREAM);
+  if (!menu_LoadBoatSelection(context, withScene))
+    return menu_EnterFailed();
   llClose();
   menu_EndLoading();
+}
+
+void menu_LoadLockTextures()
+{
+  LoadLockTextures();
 }
 
 void menu_ReenterBoatSelect()

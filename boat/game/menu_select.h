@@ -52,6 +52,13 @@ extern const int8_t menu_ClassUnlockFlags[4];
 constexpr const char* MENU_TRACK_STREAM = "menu_tracks.lin";
 constexpr const char* MENU_BOAT_STREAM = "menu_boats.lin";
 
+// The enter operations' work between their loading screen and load stream: false (inactive)
+// when the list or the scene track did not load.
+bool menu_LoadTrackSelection(int context);
+bool menu_LoadBoatSelection(int context, int withScene);
+// The three lock pictures of the track icons (texLoad), as entering the track screen loads them.
+void menu_LoadLockTextures();
+
 // The flame effect's level after one draw with the hardest group highlighted (hot) or not;
 // random is the game's 0..1 draw.
 float menu_FireStep(float level, bool hot, float random);

@@ -31,6 +31,7 @@ const Rgba SHADOW{0, 0, 0, 0.6f};
 enum class Shape
 {
   Backdrop,
+  Window,
   Icon,
   Band,
   Text,
@@ -90,8 +91,10 @@ Look LookOf(const std::string& name)
 {
   const auto it = Labels().find(name);
   std::string label = it != Labels().end() ? it->second : name.substr(3, 4);
-  if (name == "GWWTRASBGH1" || name == "GWWBOASBGH0")
+  if (name == "GWWTRASBGH1")
     return {640, 480, 64, 64, Shape::Backdrop, "", BLUE};
+  if (name == "GWWBOASBGH0")
+    return {640, 480, 64, 64, Shape::Window, "", BLUE};
   if (Has(name, "GWWICO_"))
     return {36, 36, 64, 64, Shape::Icon, label.substr(0, 3), IconColour(name)};
   if (Has(name, "GWWTRS_"))
@@ -123,7 +126,15 @@ Canvas Picture(Fonts& fonts, const Look& look)
   switch (look.shape)
   {
   case Shape::Backdrop:
-    c.VerticalGradient(0, 0, look.tw, look.th, Rgba{0.30f, 0.60f, 0.85f, 0.35f}, Rgba{0.02f, 0.12f, 0.35f, 0.35f});
+    c.VerticalGradient(0, 0, look.tw, look.th, Rgba{0.30f, 0.60f, 0.85f, 1}, Rgba{0.02f, 0.12f, 0.35f, 1});
+    break;
+  case Shape::Window:
+    // A frame round the boat scene: bands at the top (the heading) and the edges, clear within.
+    c.VerticalGradient(0, 0, look.tw, 10, Rgba{0.05f, 0.15f, 0.40f, 0.9f}, Rgba{0.05f, 0.15f, 0.40f, 0.6f});
+    c.VerticalGradient(0, look.th - 4, look.tw, look.th, Rgba{0.05f, 0.15f, 0.40f, 0.6f}, Rgba{0.05f, 0.15f, 0.40f, 0.9f});
+    c.VerticalGradient(0, 10, 3, look.th - 4, Rgba{0.05f, 0.15f, 0.40f, 0.8f}, Rgba{0.05f, 0.15f, 0.40f, 0.8f});
+    c.VerticalGradient(look.tw - 3, 10, look.tw, look.th - 4, Rgba{0.05f, 0.15f, 0.40f, 0.8f},
+                       Rgba{0.05f, 0.15f, 0.40f, 0.8f});
     break;
   case Shape::Icon:
     c.Disc(w / 2, h / 2, w / 2 - 1, look.colour);
