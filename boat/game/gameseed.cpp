@@ -2,6 +2,7 @@
 // hand-back and the high-score stage; with the standalone link's part of the seed exchange (our
 // seed into our unit's place of the table).
 #include "boat/game/gameseed.h"
+#include "boat/game/menu.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -158,6 +159,8 @@ void Phase2()
   netlink_SendGameSeed();
   s_seq.phase = 3;
   s_seq.calls = 0;
+  // The boat selection's scene boats leave the physics list before its memory is released.
+  menu_ExitScene();
   hiscore_UnloadScene();
   attract_Reset();
   statemgr_ReleaseToMarks();

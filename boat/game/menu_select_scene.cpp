@@ -272,6 +272,8 @@ void menu_ReleaseScene()
       continue;
     d->POWER_TOP_MPH = b.savedTopSpeed;
     phys_RemoveBoat(&p);
+    // Off the active list with its spray emitters: nothing of the scene outlives its memory.
+    worldob_Remove(&b.worldOb);
   }
   menu_SceneLoaded = 0;
 }
