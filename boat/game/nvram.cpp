@@ -152,16 +152,6 @@ void CountRace(int record, int localFinished, int leaderNotFinished, int humans)
 }
 } // namespace
 
-void coin_DefaultPricing(uint32_t* pricing)
-{
-  // Not custom; region 0, list 0, record 0; words 1-19 the first 19 words of that record:
-  // units per coin of slots 1-5, units per credit, bonus, minimum, credits to start and to
-  // continue, maximum, spare, show fractions, meter ticks of slots 1-5, country.
-  constexpr uint32_t USA_1[COIN_PRICING_WORDS] = {0, 1, 1, 0, 0, 4, 1, 0, 0, 2, 2, 32, 0,
-                                                  1, 1, 1, 0, 0, 4, 0, 0, 0, 0};
-  std::memcpy(pricing, USA_1, sizeof(USA_1));
-}
-
 void nvram_UseStore(const NvramStore* store)
 {
   s_store = store;

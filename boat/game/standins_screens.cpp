@@ -123,11 +123,6 @@ void attract_RequestLoadRefresh() {}
 
 // ---- credits prompt and coins ----------------------------------------------------------------
 
-int coin_ModuleInit()
-{
-  return 1;
-}
-
 int credits_Init()
 {
   return 1;
@@ -161,11 +156,6 @@ int credits_OnStartButton()
 void attract_ExitToLauncher()
 {
   launch_Program("HUB.ELF");
-}
-
-int coin_GetCredits()
-{
-  return 0;
 }
 
 // ---- lamps ------------------------------------------------------------------------------------

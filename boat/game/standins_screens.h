@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "boat/game/coins.h"
 #include "boat/game/hiscore.h"
 #include "boat/game/menu.h"
 #include "boat/game/settings.h"
@@ -37,7 +38,6 @@ void attract_RequestLoadRefresh();
 // ---- credits prompt and coins ----------------------------------------------------------------
 
 // Start-up table entries: coin bookkeeping (row 26) and the credits prompt (row 84). 1.
-int coin_ModuleInit();
 int credits_Init();
 // Per frame: true when a start (or continue) is accepted.
 int credits_Update(int continueMode, int checkStart);
@@ -49,7 +49,6 @@ int credits_IsPromptVisible();
 int credits_OnStartButton();
 // Leaves the game for the launcher (the pause overlay's EXIT GAME).
 void attract_ExitToLauncher();
-int coin_GetCredits();
 
 // ---- lamps ------------------------------------------------------------------------------------
 
