@@ -1,14 +1,26 @@
-# console_add_test(NAME SOURCES ... [LIBS ...] [ARGS ...] [TIMEOUT s])
-#   A GoogleTest executable registered with ctest; runs headless on the virtual clock.
+# console_add_test(NAME SOURCES ... [LIBS ...] [ARGS ...] [TIMEOUT s] [CASES Suite.Case ...])
+#   A GoogleTest executable registered with ctest; runs headless on the virtual clock. CASES
+#   registers one ctest entry per named case (NAME.Suite.Case), so a program's long boots run
+#   in parallel instead of one after another.
 function(console_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ARGS;CASES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE console_flags ${T_LIBS} GTest::gtest GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name} ${T_ARGS} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  set(tests)
+  if(T_CASES)
+    foreach(case ${T_CASES})
+      add_test(NAME ${name}.${case} COMMAND ${name} --gtest_filter=${case} ${T_ARGS}
+        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+      list(APPEND tests ${name}.${case})
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${name} ${T_ARGS} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+    set(tests ${name})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
+  set_tests_properties(${tests} PROPERTIES TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "CONSOLE_VIDEO=headless;CONSOLE_AUDIO=headless;CONSOLE_CLOCK=virtual;CONSOLE_BUILD_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
 
