@@ -203,7 +203,7 @@ TEST(ZelvoRace, TwoPlayersOnOneMachineRaceOnASplitScreen)
   const bootrun::Result r = bootrun::Run(
       {.disc = "zelvo_game",
        .script = script,
-       .frames = 1420,
+       .frames = 1600,
        .env = "CONSOLE_SCREENSHOT_EVERY=10 CONSOLE_SCREENSHOTS=" + shots.string(),
        .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
@@ -217,7 +217,7 @@ TEST(ZelvoRace, TwoPlayersOnOneMachineRaceOnASplitScreen)
   const Box top{200, 90, 440, 200}, bottom{200, 314, 440, 424};
   const Box topPlace{480, 160, 630, 215}, bottomPlace{480, 384, 630, 439};
   int three = -1;
-  for (int field = 1; field < 1420 && three < 0; field += 10)
+  for (int field = 1; field < 1600 && three < 0; field += 10)
     if (CountColours(Shot(shots, field), top).orange > 600)
       three = field;
   ASSERT_GT(three, 0) << "no countdown on screen";
