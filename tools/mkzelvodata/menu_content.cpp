@@ -94,11 +94,6 @@ Look LookOf(const std::string& name)
   return {160, 32, 256, 32, Shape::Text, nullptr, WHITE};
 }
 
-void Label(Canvas& c, Fonts& fonts, const std::string& text, float y, int pixels, const Rgba& colour)
-{
-  const int w = std::min(fonts.Measure(text, true, pixels), c.Width() - 4);
-  fonts.Text(c, text, true, pixels, static_cast<float>((c.Width() - w) / 2), y, colour, c.Width() - 4);
-}
 
 Canvas Picture(Fonts& fonts, const std::string& name, const Look& look)
 {
@@ -139,24 +134,15 @@ Canvas Picture(Fonts& fonts, const std::string& name, const Look& look)
   return c;
 }
 
-r2build::Entry TextureEntry(const std::string& name, const Canvas& canvas)
-{
-  r2build::Texture t;
-  t.bytesPerPixel = 4;
-  t.width = static_cast<uint32_t>(canvas.Width());
-  t.height = static_cast<uint32_t>(canvas.Height());
-  for (uint32_t pixel : canvas.Pixels(false))
-    t.pixels.insert(t.pixels.end(), {static_cast<uint8_t>(pixel), static_cast<uint8_t>(pixel >> 8),
-                                     static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 24)});
-  r2build::Entry e;
-  e.name = name;
-  e.data = r2build::TextureData(t);
-  return e;
-}
-
-// A flat scene-layout sprite: a quad of w x h pixels centred on the origin showing the whole
-// texture, its first row at the top.
 r2build::Entry Quad(const std::string& name, const std::string& texture, float w, float h)
+{
+  return r2build::SceneMeshEntry(name, QuadMesh(texture, w, h));
+}
+} // namespace
+
+// A flat sprite's mesh: a quad of w x h pixels centred on the origin showing the whole
+// texture, its first row at the top.
+r2build::Mesh QuadMesh(const std::string& texture, float w, float h)
 {
   const float x0 = -w / 2, x1 = w / 2, y0 = -h / 2, y1 = h / 2;
   r2build::Mesh m;
@@ -178,9 +164,29 @@ r2build::Entry Quad(const std::string& name, const std::string& texture, float w
   part.corners = m.corners;
   m.sphere[3] = part.sphere[3] = std::max(w, h) * 0.7072f;
   m.parts.push_back(part);
-  return r2build::SceneMeshEntry(name, m);
+  return m;
 }
-} // namespace
+
+r2build::Entry TextureEntry(const std::string& name, const Canvas& canvas)
+{
+  r2build::Texture t;
+  t.bytesPerPixel = 4;
+  t.width = static_cast<uint32_t>(canvas.Width());
+  t.height = static_cast<uint32_t>(canvas.Height());
+  for (uint32_t pixel : canvas.Pixels(false))
+    t.pixels.insert(t.pixels.end(), {static_cast<uint8_t>(pixel), static_cast<uint8_t>(pixel >> 8),
+                                     static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 24)});
+  r2build::Entry e;
+  e.name = name;
+  e.data = r2build::TextureData(t);
+  return e;
+}
+
+void Label(Canvas& c, Fonts& fonts, const std::string& text, float y, int pixels, const Rgba& colour)
+{
+  const int w = std::min(fonts.Measure(text, true, pixels), c.Width() - 4);
+  fonts.Text(c, text, true, pixels, static_cast<float>((c.Width() - w) / 2), y, colour, c.Width() - 4);
+}
 
 const std::vector<std::string>& MainMenuNames()
 {

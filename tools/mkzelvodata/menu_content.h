@@ -23,4 +23,12 @@ r2build::Bytes SceneFile(const std::vector<r2build::Entry>& entries, std::string
 // The ".tps" files of a scene's textures, by file name.
 std::vector<std::pair<std::string, r2build::Bytes>> Tps(const std::vector<r2build::Entry>& entries,
                                                         std::string* error);
+
+// Shared with the selection screens' content: a flat sprite's quad of w x h pixels centred on the
+// origin (the texture's first row at the top), a canvas as a 32-bit texture entry, and a label
+// centred across a canvas.
+r2build::Mesh QuadMesh(const std::string& texture, float w, float h);
+r2build::Entry TextureEntry(const std::string& name, const loaderdata::Canvas& canvas);
+void Label(loaderdata::Canvas& c, loaderdata::Fonts& fonts, const std::string& text, float y, int pixels,
+           const loaderdata::Rgba& colour);
 } // namespace zelvomenu

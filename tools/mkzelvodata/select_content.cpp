@@ -10,6 +10,7 @@
 
 #include "boat/game/menu_select_names.h"
 #include "tools/mkboattrack/boattrack_builder.h"
+#include "tools/mkzelvodata/menu_content.h"
 #include "tools/mktps/picture_writer.h"
 
 namespace zelvoselect
@@ -18,6 +19,8 @@ namespace
 {
 using loaderdata::Canvas;
 using loaderdata::Fonts;
+using zelvomenu::Label;
+using zelvomenu::TextureEntry;
 using loaderdata::Rgba;
 
 const Rgba WHITE{1, 1, 1, 1};
@@ -113,11 +116,6 @@ Look LookOf(const std::string& name)
   return {100, 22, 128, 32, Shape::Text, label, WHITE};
 }
 
-void Label(Canvas& c, Fonts& fonts, const std::string& text, float y, int pixels, const Rgba& colour)
-{
-  const int w = std::min(fonts.Measure(text, true, pixels), c.Width() - 4);
-  fonts.Text(c, text, true, pixels, static_cast<float>((c.Width() - w) / 2), y, colour, c.Width() - 4);
-}
 
 Canvas Picture(Fonts& fonts, const Look& look)
 {
@@ -162,46 +160,9 @@ Canvas Picture(Fonts& fonts, const Look& look)
   return c;
 }
 
-r2build::Entry TextureEntry(const std::string& name, const Canvas& canvas)
-{
-  r2build::Texture t;
-  t.bytesPerPixel = 4;
-  t.width = static_cast<uint32_t>(canvas.Width());
-  t.height = static_cast<uint32_t>(canvas.Height());
-  for (uint32_t pixel : canvas.Pixels(false))
-    t.pixels.insert(t.pixels.end(), {static_cast<uint8_t>(pixel), static_cast<uint8_t>(pixel >> 8),
-                                     static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 24)});
-  r2build::Entry e;
-  e.name = name;
-  e.data = r2build::TextureData(t);
-  return e;
-}
-
-// A flat world-layout sprite: a quad of w x h pixels centred on the origin showing the whole
-// texture, its first row at the top.
 r2build::Entry Quad(const std::string& name, const std::string& texture, float w, float h)
 {
-  const float x0 = -w / 2, x1 = w / 2, y0 = -h / 2, y1 = h / 2;
-  r2build::Mesh m;
-  m.positions = {{x0, y0, 0.0f}, {x1, y0, 0.0f}, {x1, y1, 0.0f}, {x0, y1, 0.0f}};
-  m.pairs = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
-  m.colorNormals = {0};
-  m.normals = {{0.0f, 0.0f, 1.0f}};
-  m.colorWeights = {{1, 1, 1, 1}};
-  r2build::MeshGroup g;
-  g.texture = texture;
-  g.color[0] = g.color[1] = g.color[2] = g.color[3] = 1.0f;
-  g.flags = 0x2 | 0x8;
-  g.triangles.push_back({0, 0, 0, 1, 0, 1, 2, 0, 2});
-  g.triangles.push_back({0, 0, 0, 2, 0, 2, 3, 0, 3});
-  r2build::MeshPart part;
-  part.groups.push_back(g);
-  for (int c = 0; c < 8; ++c)
-    m.corners.push_back({(c & 1) ? x1 : x0, (c & 2) ? y1 : y0, 0.0f});
-  part.corners = m.corners;
-  m.sphere[3] = part.sphere[3] = std::max(w, h) * 0.7072f;
-  m.parts.push_back(part);
-  return r2build::MeshEntry(name, m);
+  return r2build::MeshEntry(name, zelvomenu::QuadMesh(texture, w, h));
 }
 
 // Flame frame k: a tongue of fire whose tip sways with k.
