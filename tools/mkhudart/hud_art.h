@@ -23,4 +23,8 @@ std::vector<r2build::Entry> Font4(const std::string& ttfRegular, const std::stri
 // name ("THWHUD_BL20.tps").
 std::vector<std::pair<std::string, r2build::Bytes>> Tps(const std::vector<r2build::Entry>& entries,
                                                         std::string* error);
+// A flat sprite: a quad over [x0, x1] x [y0, y1] (pixels, y up) showing the whole texture, its
+// first row at the top.
+r2build::Entry Quad(const std::string& name, const std::string& texture, float x0, float x1, float y0,
+                    float y1);
 } // namespace hudart

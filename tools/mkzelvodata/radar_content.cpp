@@ -250,30 +250,10 @@ r2build::Entry Picture(const std::string& name, uint32_t w, uint32_t h, uint32_t
   return e;
 }
 
-// A flat sprite over [-half, half] squared (pixels, y up) showing the whole texture, its first
-// row at the top.
+// A flat sprite over [-half, half] squared (pixels, y up), the HUD's own quad.
 r2build::Entry Sprite(const std::string& name, const std::string& texture, float half)
 {
-  r2build::Mesh m;
-  m.positions = {{-half, -half, 0.0f}, {half, -half, 0.0f}, {half, half, 0.0f}, {-half, half, 0.0f}};
-  m.pairs = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
-  m.colorNormals = {0};
-  m.normals = {{0.0f, 0.0f, 1.0f}};
-  m.colorWeights = {{1, 1, 1, 1}};
-  r2build::MeshGroup g;
-  g.texture = texture;
-  g.color[0] = g.color[1] = g.color[2] = g.color[3] = 1.0f;
-  g.flags = 0x2 | 0x8;
-  g.triangles.push_back({0, 0, 0, 1, 0, 1, 2, 0, 2});
-  g.triangles.push_back({0, 0, 0, 2, 0, 2, 3, 0, 3});
-  r2build::MeshPart part;
-  part.groups.push_back(g);
-  for (int c = 0; c < 8; ++c)
-    m.corners.push_back({(c & 1) ? half : -half, (c & 2) ? half : -half, 0.0f});
-  part.corners = m.corners;
-  m.sphere[3] = part.sphere[3] = half * 1.4143f;
-  m.parts.push_back(part);
-  return r2build::MeshEntry(name, m);
+  return hudart::Quad(name, texture, -half, half, -half, half);
 }
 
 std::vector<r2build::Entry> Textures()
