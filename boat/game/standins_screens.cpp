@@ -1,6 +1,5 @@
-// standins_screens.cpp -- STAND-INS of attract mode, the credits prompt, the lamp show, the
-// front-end menus and the high-score scene: they keep the numbers the state manager reads and
-// record their calls. The front-end menus are built (menu.h); the state manager's own tests
+// standins_screens.cpp -- STAND-INS of attract mode: it keeps the numbers the state manager
+// reads and records its calls. The front-end menus are built (menu.h); the state manager's own tests
 // link their stand-in (tests/boat/game/menu_standin.cpp).
 #include "boat/game/standins_screens.h"
 
@@ -8,14 +7,11 @@
 #include <cstdio>
 
 #include "boat/engine/flow.h"
-#include "boat/game/controls.h"
 #include "boat/game/statemgr.h"
-#include "car/portglue/launch.h"
 
 namespace
 {
 constexpr int ATTRACT_STAGES = 3;
-constexpr uint32_t CONFIRM_BUTTONS = 0x12;
 
 std::vector<std::string> s_log;
 uint16_t s_stageTicks = 600;
@@ -30,11 +26,6 @@ __attribute__((format(printf, 1, 2))) void Record(const char* format, ...)
   std::vsnprintf(line, sizeof(line), format, args);
   va_end(args);
   s_log.emplace_back(line);
-}
-
-bool InputLocked()
-{
-  return gameloop_PauseFlags[0] != 0 || gameloop_PauseFlags[1] != 0;
 }
 } // namespace
 
@@ -120,45 +111,3 @@ void attract_Reset()
 }
 
 void attract_RequestLoadRefresh() {}
-
-// ---- credits prompt and coins ----------------------------------------------------------------
-
-int credits_Init()
-{
-  return 1;
-}
-
-int credits_Update(int, int checkStart)
-{
-  // Free start: a start button newly pressed on pad 0 starts a game.
-  return checkStart && !InputLocked() && (controls_GetPressed(CONFIRM_BUTTONS, 0) & CONFIRM_BUTTONS) != 0;
-}
-
-void attract_DrawCredits(int) {}
-void credits_DrawOtherModes() {}
-void credits_DrawCount() {}
-
-void credits_ResetPrompt()
-{
-  Record("credits_ResetPrompt");
-}
-
-int credits_IsPromptVisible()
-{
-  return 1;
-}
-
-int credits_OnStartButton()
-{
-  return 0;
-}
-
-void attract_ExitToLauncher()
-{
-  launch_Program("HUB.ELF");
-}
-
-// ---- lamps ------------------------------------------------------------------------------------
-
-void lamp_StartShow(uint32_t, int, int) {}
-void lamp_UpdateShow() {}

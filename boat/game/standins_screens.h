@@ -1,8 +1,6 @@
 // standins_screens.h -- STAND-INS of the screens the state manager sequences, until they are
-// built: attract mode, the credits prompt and the coin bookkeeping, the lamp show. They load
-// and draw nothing; they keep the numbers the state manager reads (stages, lengths) and record
-// their calls. START (or CROSS) newly
-// pressed on pad 0 counts as a started game.
+// built: attract mode. It loads and draws nothing; it keeps the numbers the state manager reads
+// (stages, lengths) and records its calls.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +8,9 @@
 #include <vector>
 
 #include "boat/game/coins.h"
+#include "boat/game/credits.h"
 #include "boat/game/hiscore.h"
+#include "boat/game/lamps.h"
 #include "boat/game/menu.h"
 #include "boat/game/settings.h"
 
@@ -35,25 +35,7 @@ void attract_Draw(float seconds);
 void attract_Reset();
 void attract_RequestLoadRefresh();
 
-// ---- credits prompt and coins ----------------------------------------------------------------
-
-// Start-up table entries: coin bookkeeping (row 26) and the credits prompt (row 84). 1.
-int credits_Init();
-// Per frame: true when a start (or continue) is accepted.
-int credits_Update(int continueMode, int checkStart);
-void attract_DrawCredits(int continueMode);
-void credits_DrawOtherModes();
-void credits_DrawCount();
-void credits_ResetPrompt();
-int credits_IsPromptVisible();
-int credits_OnStartButton();
-// Leaves the game for the launcher (the pause overlay's EXIT GAME).
-void attract_ExitToLauncher();
-
-// ---- lamps ------------------------------------------------------------------------------------
-
-void lamp_StartShow(uint32_t onlineMask, int unit, int enable);
-void lamp_UpdateShow();
+// ---- credits prompt, coins and lamps: credits.h, coins.h and lamps.h ---------------------------
 
 // ---- front-end menus: menu.h and settings.h ---------------------------------------------------
 

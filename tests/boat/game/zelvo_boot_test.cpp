@@ -38,7 +38,7 @@ TEST(ZelvoBoot, TitlePromptStartPauseOverlayAndControllerRemoved)
   fs::remove_all(shots);
   fs::create_directories(shots);
   // START leaves the title prompt; START in attract mode opens the pause overlay and closes it
-  // again; pad 0 pulled brings up the controller-removed screen.
+  // again (and so starts a game); pad 0 pulled brings up the controller-removed screen.
   const std::string script = bootrun::Press(60, "START") + bootrun::Press(150, "START") +
                              bootrun::Press(200, "START") + "240 0 unplug\n";
   const bootrun::Result r = bootrun::Run(
@@ -64,10 +64,16 @@ TEST(ZelvoBoot, TitlePromptStartPauseOverlayAndControllerRemoved)
   EXPECT_EQ(r.out.find("ran short"), std::string::npos) << r.out;
 
   // The prompt's title line (top left), the open pause menu's entries (y 110-265) and the
-  // removed screen's message (y 120-270) are lit; the menu is gone once closed.
+  // removed screen's message (y 120-270) are lit. The START that closes the menu is a start
+  // too (free start takes any START in attract mode): the main menu's bright screen follows.
   EXPECT_GT(CountLit(shots / "01-zelvo-000041.png", 80, 20, 260, 60), 300u);
   EXPECT_GT(CountLit(shots / "01-zelvo-000181.png", 230, 110, 400, 265), 2000u);
-  EXPECT_LT(CountLit(shots / "01-zelvo-000221.png", 230, 110, 400, 265), 100u);
+  EXPECT_LT(CountLit(shots / "01-zelvo-000181.png", 230, 110, 400, 265), 20000u);
+  EXPECT_GT(CountLit(shots / "01-zelvo-000221.png", 230, 110, 400, 265), 24000u);
+  // Under the menu, attract mode's prompt with free start: "Press START button" and no credit
+  // count in the corner.
+  EXPECT_GT(CountLit(shots / "01-zelvo-000181.png", 210, 400, 450, 425), 300u);
+  EXPECT_LT(CountLit(shots / "01-zelvo-000181.png", 560, 400, 640, 448), 20u);
   EXPECT_GT(CountLit(shots / "01-zelvo-000281.png", 120, 120, 510, 270), 3000u);
 }
 } // namespace
