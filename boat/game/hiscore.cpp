@@ -352,16 +352,33 @@ void UpdateBrowsing()
   hiscore_ShowTrack(next);
 }
 
+// The text screen is laid out on the arcade's 512-wide screen; the glyph writer centres x 320
+// on the console's screen and widens by 1.25, so that layout's x 0 lands at x 64 here.
+constexpr float TEXT_LEFT = 64.0f;
+
+void Print(const char* text, float x, float y)
+{
+  text_Print(text, TEXT_LEFT + x, y);
+}
+
+void PrintChar(char c, float x, float y)
+{
+  text_PrintChar(c, TEXT_LEFT + x, y);
+}
+
 void DrawTextRow(const HiscoreEntry& e, int row, float scale)
 {
   const float y = 65.0f + 20.0f * static_cast<float>(row);
   text_Scale = scale;
-  text_Printf(15.0f, y, "%d.\n", row + 1);
-  text_Printf(50.0f, y, "%.3s\n", e.initials + 1);
-  text_Printf(115.0f, y, "%s\n", boatNames[hiscore_EntryBoat(e)]);
+  text_Printf(TEXT_LEFT + 15.0f, y, "%d.\n", row + 1);
+  // The text printer's formats have no precision: the three bytes go through a terminated copy.
+  const char initials[4] = {Printable(e.initials[1]), Printable(e.initials[2]),
+                            Printable(e.initials[3]), '\0'};
+  Print(initials, 50.0f, y);
+  text_Printf(TEXT_LEFT + 115.0f, y, "%s\n", boatNames[hiscore_EntryBoat(e)]);
   char time[9];
   hiscore_FormatClock(e.time, time);
-  text_Printf(360.0f, y, "%s\n", time);
+  text_Printf(TEXT_LEFT + 360.0f, y, "%s\n", time);
 }
 
 void DrawTextScreen(float seconds)
@@ -371,27 +388,27 @@ void DrawTextScreen(float seconds)
   {
     text_SetFont(0);
     text_Scale = 1.1f;
-    text_Print("ENTER INITIALS\n", 150.0f, 25.0f);
+    Print("ENTER INITIALS\n", 150.0f, 25.0f);
     text_Scale = 1.0f;
     for (int i = 0; i < 3; ++i)
-      text_PrintChar(Printable(S.entry.initials[1 + i]), 225.0f + 25.0f * static_cast<float>(i),
+      PrintChar(Printable(S.entry.initials[1 + i]), 225.0f + 25.0f * static_cast<float>(i),
                      180.0f);
     text_SetFont(1);
     for (int i = 0; i < HISCORE_ALPHABET_SIZE; ++i)
     {
       const int column = i < 22 ? i : i - 22;
       text_Scale = i == S.cursor ? 1.25f : 1.0f;
-      text_PrintChar(HISCORE_ALPHABET[i], 25.0f + 18.0f * static_cast<float>(column),
+      PrintChar(HISCORE_ALPHABET[i], 25.0f + 18.0f * static_cast<float>(column),
                      i < 22 ? 225.0f : 245.0f);
     }
     text_Scale = 1.0f;
-    text_Print("Turn wheel to switch letters, hit throttle to select\n", 10.0f, 333.0f);
-    text_Printf(250.0f, 355.0f, "%f\n", static_cast<double>(seconds));
+    Print("Turn wheel to switch letters, hit throttle to select\n", 10.0f, 333.0f);
+    text_Printf(TEXT_LEFT + 250.0f, 355.0f, "%f\n", static_cast<double>(seconds));
     return;
   }
   text_SetFont(0);
   text_Scale = 1.1f;
-  text_Printf(15.0f, 15.0f, "HIGH SCORES: %s\n", S.trackName ? S.trackName : "");
+  text_Printf(TEXT_LEFT + 15.0f, 15.0f, "HIGH SCORES: %s\n", S.trackName ? S.trackName : "");
   text_SetFont(1);
   for (int row = 0; row < HISCORE_ENTRIES; ++row)
   {
@@ -401,7 +418,7 @@ void DrawTextScreen(float seconds)
     DrawTextRow(hiscore_Tables[S.track][row], row, isNew ? 1.05f : 0.8f);
   }
   text_Scale = 1.0f;
-  text_Printf(250.0f, 355.0f, "%f\n", static_cast<double>(seconds));
+  text_Printf(TEXT_LEFT + 250.0f, 355.0f, "%f\n", static_cast<double>(seconds));
 }
 } // namespace
 

@@ -12,6 +12,7 @@
 // bytes on every run.
 //
 //   mkzelvodata REGULAR.ttf BOLD.ttf DEFAULTFONT.tps OUT.IMG [LINS]
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -45,6 +46,16 @@ using loaderdata::Rgba;
 const Rgba WHITE{1, 1, 1, 1};
 const Rgba NAVY{0.05f, 0.10f, 0.30f, 0.85f};
 const Rgba SEA{0.10f, 0.45f, 0.75f, 1.0f};
+
+// Appends the entries whose names the world file does not hold yet (the scenes' water textures
+// may also come with the race content).
+void AddNew(std::vector<r2build::Entry>* entries, const std::vector<r2build::Entry>& more)
+{
+  for (const r2build::Entry& e : more)
+    if (std::none_of(entries->begin(), entries->end(),
+                     [&](const r2build::Entry& have) { return have.name == e.name; }))
+      entries->push_back(e);
+}
 
 // The front end's backdrop texture of the world file: a sea-blue gradient with a light band.
 r2build::Entry FrontEndTexture()
@@ -176,7 +187,7 @@ int main(int argc, char** argv)
   if (!selectFonts.Open(argv[1], argv[2], &error))
     return Fail(error);
   const std::vector<r2build::Entry> select = zelvoselect::Entries(selectFonts);
-  entries.insert(entries.end(), select.begin(), select.end());
+  AddNew(&entries, select);
 
   std::vector<mkimg::Input> inputs;
   r2build::Bytes world;

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "boat/game/menu_select_names.h"
+#include "tools/mkboatassets/boatassets_builder.h"
 #include "tools/mkboattrack/boattrack_builder.h"
 #include "tools/mkzelvodata/menu_content.h"
 #include "tools/mktps/picture_writer.h"
@@ -266,6 +267,10 @@ std::vector<r2build::Entry> Entries(Fonts& fonts, const std::vector<std::string>
   }
   if (std::find(leaveOut.begin(), leaveOut.end(), MENU_SCENE_TRACK) == leaveOut.end())
     out.push_back(boattrack::TrackEntry(SceneCourse()));
+  // The scene draws the water of track slot 0 (its texture letters 'G', '9').
+  for (r2build::Entry& e : boatassets::WaterEntries('G', '9'))
+    if (std::find(leaveOut.begin(), leaveOut.end(), e.name) == leaveOut.end())
+      out.push_back(std::move(e));
   return out;
 }
 

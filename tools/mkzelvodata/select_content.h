@@ -1,7 +1,8 @@
 // select_content.h -- the track and boat selection screens' content for the world file "zq.r2":
 // a flat sprite per name of the two screens' load lists over a picture that carries its label,
-// the ten flame frames, the boat scene's track (open water round the boats' circle), and the
-// pictures the screens load by file: the three lock pictures and the class-1 plate's.
+// the ten flame frames, the boat scene's track (open water round the boats' circle) and its
+// water textures, and the pictures the screens load by file: the three lock pictures and the
+// class-1 plate's.
 #pragma once
 
 #include <string>

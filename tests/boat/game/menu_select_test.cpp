@@ -18,13 +18,13 @@
 #include "boat/engine/glide.h"
 #include "boat/engine/mesh3d.h"
 #include "boat/engine/obsys.h"
+#include "boat/engine/ps2mesh.h"
 #include "boat/engine/r2.h"
 #include "boat/engine/rand.h"
 #include "boat/engine/sector.h"
 #include "boat/engine/tmu.h"
 #include "boat/engine/track.h"
 #include "boat/engine/worldcoll.h"
-#include "boat/engine/vu1prog.h"
 #include "boat/engine/worldob.h"
 #include "boat/game/audiodrv.h"
 #include "boat/game/gameloop.h"
@@ -83,7 +83,6 @@ loaderdata::Fonts& Fonts()
 void World(const std::vector<std::string>& leaveOut = {})
 {
   meshtest::Start();
-  vu1prog_Register(); // the world's meshes go through the mesh microprogram
   standin_audio::Reset();
   static const std::vector<r2build::Entry> select = zelvoselect::Entries(Fonts());
   static const std::vector<r2build::Entry> craft = boatassets::Entries();
@@ -331,6 +330,7 @@ TEST(MenuSelect, BoatSelectionPicture)
     gameloop_FrameCounter++;
   }
   rand_Seed();
+  vu1_LoadMicrocode(); // the world's meshes go through the mesh microprogram
   menu_DrawBoatSelect(1, 0);
   grBufferSwap(1);
   uint32_t w = 0, h = 0;
