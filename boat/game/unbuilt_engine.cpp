@@ -1,11 +1,10 @@
 // unbuilt_engine.cpp -- STAND-INS, all weak, of what the engine core calls of modules not built
 // yet (the HUD's timing points and radar zones, the sky's switches, the race sounds' tripwires,
 // the object sounds, the simulation's unbuilt world-object classes, the race values the engine
-// reads, the tuning file, the loading-screen content) and the race flow's lamp hooks: inert, so
-// that the program links and its screens run until those modules land and replace them.
+// reads, the tuning file, the loading-screen content): inert, so that the program links and its
+// screens run until those modules land and replace them.
 #include "boat/engine/flow.h"
 #include "boat/engine/sim.h"
-#include "boat/game/lamps.h"
 #include "boat/game/sky.h"
 #include "car/portglue/loadscr.h"
 
@@ -39,11 +38,6 @@ WEAK void sky_DrawBackdrop() {}
 WEAK void audio_ClearBanks(int) {}
 WEAK void hiscore_ResetState() {}
 WEAK void audio_RemoveObjectSounds(void*) {}
-
-// ---- the race's hooks into the lamps -------------------------------------------------------------
-
-WEAK void lamp_StartRace() {}
-WEAK void lamp_Update() {}
 
 // ---- tripwire handlers ---------------------------------------------------------------------------
 
