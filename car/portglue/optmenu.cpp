@@ -1,37 +1,391 @@
-// optmenu.cpp -- the options menu as far as this build has it: titles, reset, and a run that
-// is over at once.
+// optmenu.cpp -- the options menu's frame: the page list and its navigation, entering and
+// leaving the pages, the background animation, the pictures, the drawing conventions and the
+// menu sounds.
 #include "car/portglue/optmenu.h"
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "car/portglue/bonus.h"
+#include "car/portglue/optmenu_local.h"
+#include "car/portglue/padq.h"
+#include "port/font.h"
+#include "port/handoff.h"
+#include "port/ps2Helper.h"
+#include "port/sprite.h"
+#include "port/texture.h"
+
+OptionsMenu optmenu_State = {OPTIONS_PAGE_NONE, 0, 0, 0, 0, 0, 0.0f, 0,
+                             OPTIONS_CARD_UNCHECKED, 0, 0, OPTIONS_CARD_UNCHECKED, 0, 0};
+int optmenu_Panel = -1;
+int optmenu_Bar = -1;
+int optmenu_Arrow = -1;
+int optmenu_PadPictures[2] = {-1, -1};
+int optmenu_Background[OPTIONS_BACKGROUND_FRAMES];
+
+namespace optmenu
+{
+GameOptionInfo* g_record = nullptr;
 
 namespace
 {
-int s_open = 0;
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+// The boat racer's pad word.
+constexpr uint32_t WORD_CROSS = 0x2, WORD_TRIANGLE = 0x4, WORD_LEFT = 0x20, WORD_RIGHT = 0x40,
+                   WORD_UP = 0x80, WORD_DOWN = 0x100, WORD_R1 = 0x1000, WORD_L1 = 0x2000;
+// Its menu sounds, all played with the same volume, pan, channel and priority.
+constexpr int SOUND_CURSOR = 0x45, SOUND_BACK = 0x47, SOUND_SELECT = 0x43;
+constexpr int SOUND_VOLUME = 255, SOUND_PAN = 155, SOUND_CHANNEL = 5, SOUND_PRIORITY = 110;
+constexpr const char* PAD_PICTURES[2] = {"padzelvo1", "padzelvo2"};
+#else
+constexpr uint32_t PADQ_L1 = 0x0004, PADQ_R1 = 0x0008;
+constexpr const char* PAD_PICTURES[2] = {"padkesh1", "padkesh2"};
+#endif
+
+// A footer's text ("~" the button) and its glyph: the CROSS symbol or the TRIANGLE symbol.
+struct FooterText
+{
+  const char* text;
+  char glyph;
+};
+constexpr char GLYPH_CROSS = '\x80', GLYPH_TRIANGLE = '\x82';
+constexpr FooterText FOOTERS[] = {{"~ SELECT", GLYPH_CROSS},
+                                  {"~ BACK", GLYPH_TRIANGLE},
+                                  {"~ ACCEPT", GLYPH_CROSS},
+                                  {"~ CANCEL", GLYPH_TRIANGLE},
+                                  {"~ CONTINUE", GLYPH_CROSS}};
+
+const char* const ROWS[] = {"Game Settings", "Controller Setup", "Save",         "Load",
+                            "Reset Scores",  "Autosave",         "Bonus Content"};
+constexpr int ROW_AUTOSAVE = 5;
+
+void BackgroundName(char* out, size_t size, int frame)
+{
+  std::snprintf(out, size, "op\\back00%02d", frame);
+}
 } // namespace
 
-const char* optmenu_Title(int game)
+uint32_t Released()
 {
-  static const char* const TITLES[] = {
-    "Zelvo Quillon", "Kesh 7316",  "KelVrin Quillon", "Kesh the Quarn",         "Plov Zekker",
-    "ScorVale",      "Tarn Velomar", "Super KelVrin", "Super KelVrin Track Pak"};
-  constexpr int COUNT = sizeof TITLES / sizeof TITLES[0];
-  return game >= 0 && game < COUNT ? TITLES[game] : "";
+  uint32_t roles = 0;
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+  const uint32_t word = optmenu_GamePadReleased();
+  const int step = controls_StickStep(0);
+  const struct
+  {
+    uint32_t bit;
+    Button role;
+  } MAP[] = {{WORD_UP, UP},       {WORD_DOWN, DOWN},         {WORD_LEFT, LEFT}, {WORD_RIGHT, RIGHT},
+             {WORD_CROSS, CROSS}, {WORD_TRIANGLE, TRIANGLE}, {WORD_L1, L1},     {WORD_R1, R1}};
+  for (const auto& m : MAP)
+    if (word & m.bit)
+      roles |= m.role;
+#else
+  const uint32_t word = padq_Released(0, 0xFFFFFFFFu);
+  const int step = padq_StickStepY(0);
+  const struct
+  {
+    uint32_t bit;
+    Button role;
+  } MAP[] = {{PADQ_UP, UP},       {PADQ_DOWN, DOWN},         {PADQ_LEFT, LEFT}, {PADQ_RIGHT, RIGHT},
+             {PADQ_CROSS, CROSS}, {PADQ_TRIANGLE, TRIANGLE}, {PADQ_L1, L1},     {PADQ_R1, R1}};
+  for (const auto& m : MAP)
+    if (word & m.bit)
+      roles |= m.role;
+#endif
+  if (step == 1)
+    roles |= UP;
+  else if (step == -1)
+    roles |= DOWN;
+  return roles;
 }
+
+uint32_t ReleasedWithStickX()
+{
+  uint32_t roles = Released();
+  const int step = padq_StickStepX(0);
+  if (step == -1)
+    roles |= LEFT;
+  else if (step == 1)
+    roles |= RIGHT;
+  return roles;
+}
+
+void Text(float x, float y, const char* text, float scaleX, float scaleY)
+{
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, "%s", text);
+  for (char* p = std::strstr(buffer, "PlayStation"); p; p = std::strstr(p + 1, "PlayStation"))
+    if (p[11] != 0)
+      p[11] = '\x7f';
+  fontSetColour(240, 240, 240, 255);
+  fontSetLineWidth(640);
+  fontSetScale(scaleX, scaleY);
+  fontDrawText(x, y, buffer);
+}
+
+void DrawFooter(Footer footer, float x)
+{
+  char buffer[24];
+  std::snprintf(buffer, sizeof buffer, "%s", FOOTERS[footer].text);
+  buffer[0] = FOOTERS[footer].glyph;
+  fontSetColour(240, 240, 240, 255);
+  fontSetLineWidth(640);
+  fontSetScale(0.8f, 0.8f);
+  fontDrawText(x, FOOTER_Y, buffer);
+}
+
+void Picture(int picture, float x0, float y0, float x1, float y1, float s0, float t0, float s1,
+             float t1)
+{
+  if (picture < 0)
+    return;
+  // Full white: the sprite layer halves textured colours, so 255 modulates as 1.0.
+  const SprVertex from{x0, y0, 0, 255, 255, 255, 255, s0, t0};
+  const SprVertex to{x1, y1, 0, 255, 255, 255, 255, s1, t1};
+  sprDrawTexSprite(picture, &from, &to);
+}
+
+void Bar(float x0, float y0, float x1, float y1)
+{
+  Picture(optmenu_Bar, x0, y0, x1, y1);
+}
+
+void Arrow(float x, float y, bool right)
+{
+  if (right)
+    Picture(optmenu_Arrow, x, y, x + 16, y + 16, 1, 0, 0, 1);
+  else
+    Picture(optmenu_Arrow, x, y, x + 16, y + 16);
+}
+} // namespace optmenu
+
+using namespace optmenu;
 
 void optmenu_Reset()
 {
-  s_open = 0;
+  optmenu_State.page = OPTIONS_PAGE_LIST;
+  optmenu_State.cursor = 0;
+  optmenu_State.bgTime = ps2GetSeconds();
+  optmenu_State.bgFrame = 0;
+  bonus_ResetTimer();
 }
 
-void optmenu_LoadTextures() {}
-
-int optmenu_Run(int, GameOptionInfo*)
+void optmenu_LoadTextures()
 {
-  s_open = 0;
-  return 1;
+  optmenu_Panel = texLoad("opback");
+  optmenu_Bar = texLoad("opbar");
+  optmenu_Arrow = texLoad("oparrow");
+  // The boat racer's title prompt has its own start picture; the menu loads none.
+  for (int i = 0; i < 2; ++i)
+    optmenu_PadPictures[i] = texLoad(PAD_PICTURES[i]);
+  for (int i = 0; i < OPTIONS_BACKGROUND_FRAMES; ++i)
+  {
+    char name[16];
+    BackgroundName(name, sizeof name, i);
+    optmenu_Background[i] = texLoad(name);
+  }
+  bonus_LoadTextures();
 }
 
-void optmenu_FreeTextures() {}
+void optmenu_FreeTextures()
+{
+  for (int* picture : {&optmenu_Panel, &optmenu_Bar, &optmenu_Arrow, &optmenu_PadPictures[0],
+                       &optmenu_PadPictures[1]})
+  {
+    if (*picture >= 0)
+      texFree(*picture);
+    *picture = -1;
+  }
+  for (int& picture : optmenu_Background)
+  {
+    if (picture >= 0)
+      texFree(picture);
+    picture = -1;
+  }
+  bonus_FreeTextures();
+}
 
 int optmenu_IsOpen()
 {
-  return s_open;
+  return card_busy;
+}
+
+void optmenu_SetAllAutosave(int value)
+{
+  for (GameOptionInfo& record : g_handoffBlock.options)
+    record.autosave = static_cast<uint32_t>(value);
+  if (g_record)
+    g_record->autosave = static_cast<uint32_t>(value);
+}
+
+void optmenu_PlayMenuSound(int kind)
+{
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+  const int sound = kind == 1 ? SOUND_CURSOR : kind == 2 ? SOUND_SELECT : kind == 4 ? SOUND_BACK : -1;
+  if (sound >= 0)
+    audio_Call(sound, SOUND_VOLUME, SOUND_PAN, SOUND_CHANNEL, SOUND_PRIORITY);
+#else
+  (void)kind; // the car racer's build plays its cues through its own sound layer
+#endif
+}
+
+void optmenu_DrawBackground()
+{
+  OptionsMenu& m = optmenu_State;
+  const float now = ps2GetSeconds();
+  if (now - m.bgTime > 0.05f)
+  {
+    m.bgFrame = m.bgFrame + 1 >= OPTIONS_BACKGROUND_FRAMES ? 0 : m.bgFrame + 1;
+    m.bgTime = now;
+  }
+  // This build's pictures are stored top row first: t runs 0 at the top.
+  if (m.bgFrame >= 0 && m.bgFrame < OPTIONS_BACKGROUND_FRAMES)
+    Picture(optmenu_Background[m.bgFrame], 0, 0, 640, 448);
+  Picture(optmenu_Panel, 40, 40, 600, 408);
+}
+
+void optmenu_DrawList(int highlight, int firstRow, const GameOptionInfo* options)
+{
+  if (highlight >= 0 && highlight < 7)
+    Bar(83, 82 + 30.0f * highlight, 238, 112 + 30.0f * highlight);
+  float y = 80;
+  for (int row = firstRow; row < 7; ++row, y += 30)
+  {
+    if (row == ROW_AUTOSAVE)
+    {
+      char text[32];
+      std::snprintf(text, sizeof text, options && options->autosave ? "%s: On" : "%s: Off",
+                    ROWS[row]);
+      Text(88, y, text, 0.84f);
+    }
+    else
+      Text(88, y, ROWS[row], 0.84f);
+  }
+}
+
+void optmenu_DrawSelectBack()
+{
+  DrawFooter(FOOTER_SELECT, 354);
+  DrawFooter(FOOTER_BACK, 450);
+}
+
+void optmenu_DrawAcceptCancel()
+{
+  DrawFooter(FOOTER_ACCEPT, 354);
+  DrawFooter(FOOTER_CANCEL, 450);
+}
+
+void optmenu_EnterPage(int row, GameOptionInfo* options)
+{
+  OptionsMenu& m = optmenu_State;
+  card_busy = 0;
+  switch (row)
+  {
+  case 0:
+    m.page = OPTIONS_PAGE_GAME_SETTINGS;
+    m.step = 0;
+    m.value1 = static_cast<int32_t>(options->reserved0); // difficulty
+    m.value2 = static_cast<int32_t>(options->reserved1); // the game's own setting
+    break;
+  case 1:
+    m.page = OPTIONS_PAGE_CONTROLLER;
+    m.step = 0;
+    m.value1 = static_cast<int32_t>(options->vibration);
+    m.value2 = 0;
+    // A stored value the page has no name for (above 1) shows as "On"; it is written back as
+    // the player leaves it.
+    if (m.value1 < 0)
+      m.value1 = 0;
+    if (m.value1 > 1)
+      m.value1 = 1;
+    break;
+  case 2:
+    m.page = OPTIONS_PAGE_SAVE;
+    card_busy = 1;
+    m.step = 0;
+    break;
+  case 3:
+    m.page = OPTIONS_PAGE_LOAD;
+    card_busy = 1;
+    m.step = 0;
+    break;
+  case 4:
+    m.page = OPTIONS_PAGE_RESET_SCORES;
+    m.step = 0;
+    break;
+  case 5:
+    m.page = OPTIONS_PAGE_AUTOSAVE;
+    m.step = -1;
+    break;
+  case 6:
+    m.page = OPTIONS_PAGE_BONUS;
+    m.step = 0;
+    break;
+  default:
+    break;
+  }
+}
+
+int optmenu_Run(int game, GameOptionInfo* options)
+{
+  OptionsMenu& m = optmenu_State;
+  g_record = options;
+  // 1. The bonus viewer draws the whole screen itself.
+  if (m.page == OPTIONS_PAGE_BONUS)
+  {
+    if (bonus_Run(game, options))
+      m.page = OPTIONS_PAGE_LIST;
+    return 0;
+  }
+  // 2-5. Background, title, list and heading.
+  optmenu_DrawBackground();
+  const float titleScale = game == 8 ? 0.9f : 1.0f;
+  Text(90, 40, optmenu_Title(game), titleScale, titleScale);
+  const int firstRow = game < 4 ? 1 : 0;
+  const int rows = game < 4 ? 6 : 7;
+  optmenu_DrawList(m.cursor, firstRow, options);
+  Text(400, 75, "OPTIONS", 0.8f, 1.0f);
+  // 6. The list, or the open page.
+  using Page = int (*)(int, GameOptionInfo*);
+  static constexpr Page PAGES[] = {nullptr,
+                                   optmenu_GameSettingsPage,
+                                   optmenu_VibrationPage,
+                                   optmenu_SavePage,
+                                   optmenu_LoadPage,
+                                   optmenu_ResetScoresPage,
+                                   optmenu_AutosavePage};
+  if (m.page == OPTIONS_PAGE_LIST)
+  {
+    card_busy = 0;
+    optmenu_DrawSelectBack();
+    const uint32_t roles = Released();
+    if (roles & UP)
+    {
+      m.cursor = m.cursor - 1 < 0 ? rows - 1 : m.cursor - 1;
+      optmenu_PlayMenuSound(1);
+    }
+    else if (roles & DOWN)
+    {
+      m.cursor = m.cursor + 1 >= rows ? 0 : m.cursor + 1;
+      optmenu_PlayMenuSound(1);
+    }
+    else if (roles & TRIANGLE)
+    {
+      optmenu_PlayMenuSound(4);
+      return 1;
+    }
+    else if (roles & CROSS)
+    {
+      optmenu_PlayMenuSound(2);
+      optmenu_EnterPage(m.cursor + firstRow, options);
+    }
+  }
+  else if (m.page >= OPTIONS_PAGE_GAME_SETTINGS && m.page <= OPTIONS_PAGE_AUTOSAVE)
+  {
+    if (PAGES[m.page](game, options))
+      m.page = OPTIONS_PAGE_LIST;
+  }
+  return 0;
 }

@@ -7,7 +7,8 @@
 // streams is given, the loading phases' "lins\booting.lin", "lins\pausmen.lin",
 // "lins\wkj_opti.lin" and "lins\wkj_vol.lin"; the main
 // menu's and the volume screen's scenes "optisel.r2" and "volsel.r2" (menu_content.h); the
-// selection screens' sprites and boat scene track in "zq.r2" (select_content.h). Everything
+// selection screens' sprites and boat scene track in "zq.r2" (select_content.h); the options
+// menu's and bonus viewer's pictures (options_content.h). Everything
 // is computed (the lettering from the given TrueType fonts), so the same fonts give the same
 // bytes on every run.
 //
@@ -29,6 +30,7 @@
 #include "tools/mkr2/r2_builder.h"
 #include "tools/mktps/picture_writer.h"
 #include "tools/mkzelvodata/menu_content.h"
+#include "tools/mkzelvodata/options_content.h"
 #include "tools/mkzelvodata/race_content.h"
 #include "tools/mkzelvodata/racesound_content.h"
 #include "tools/mkzelvodata/radar_content.h"
@@ -228,6 +230,16 @@ int main(int argc, char** argv)
     if (!Tps(canvas, &bytes, &error))
       return Fail(std::string(name) + ": " + error);
     tps[std::string(name) + ".tps"] = bytes;
+  }
+  // The options menu's and the bonus viewer's pictures (options_content.h).
+  for (auto& [name, canvas] : zelvooptions::Pictures(fonts))
+  {
+    std::vector<uint8_t> bytes;
+    if (!Tps(canvas, &bytes, &error))
+      return Fail(name + ": " + error);
+    std::string file = name;
+    std::replace(file.begin(), file.end(), '\\', '/');
+    tps[file + ".tps"] = bytes;
   }
   // The main menu's and the volume screen's scenes (menu_content.h).
   for (const auto& [file, names] : {std::pair{"optisel.r2", &zelvomenu::MainMenuNames()},

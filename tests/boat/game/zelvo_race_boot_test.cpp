@@ -228,7 +228,12 @@ TEST(ZelvoRace, TwoPlayersOnOneMachineRaceOnASplitScreen)
   EXPECT_GT(CountColours(split, bottomPlace).cyan, 150u);
   // Nothing of the countdown between the halves' bands.
   EXPECT_EQ(CountColours(split, {200, 200, 440, 314}).orange, 0u);
-  const fs::path go = Shot(shots, three + 180);
-  EXPECT_GT(CountColours(go, top).red, 2000u);
+  // "GO!" comes some 182 fields after the "3": the first shot showing it in the top half
+  // (the shots are 10 fields apart, so where it falls among them moves with the start-up).
+  fs::path go;
+  for (int field = three + 170; field <= three + 260 && go.empty(); field += 10)
+    if (CountColours(Shot(shots, field), top).red > 2000)
+      go = Shot(shots, field);
+  ASSERT_FALSE(go.empty()) << "no GO! in the top half";
   EXPECT_GT(CountColours(go, bottom).red, 2000u);
 }

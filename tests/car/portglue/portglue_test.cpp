@@ -407,6 +407,5 @@ TEST(TitlePrompt, InvitationsBlinkByFortiesOnTheBackgroundsSwitches)
   EXPECT_FLOAT_EQ(g_lines[2].y, 20);
   EXPECT_EQ(g_lines[2].alpha, 255);
   EXPECT_EQ(g_shapes.back(), "tex 7 120,108-520,308");
-  EXPECT_EQ(optmenu_Run(0, nullptr), 1); // the menu reports done at once in this build
 }
 } // namespace
