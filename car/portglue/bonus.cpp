@@ -212,9 +212,14 @@ void bonus_LoadTextures()
     {
       char name[24];
       std::snprintf(name, sizeof name, "%s%c", THUMB_NAMES[i], 'a' + t);
-      // The car racer's picture loader marks tiles with a flag of its own; this build's bit
-      // of that value means reverse blending, which the tiles do not want.
+      // Tiles meet edge to edge: clamped, so that no tile's filtering reaches round to its
+      // far edge at a seam. (The car racer's loader marks them with a flag of its own; this
+      // build's bit of that value means reverse blending.)
       s_tiles[i][t] = texLoad(name);
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+      if (s_tiles[i][t] >= 0)
+        texGetEntry(s_tiles[i][t])->flags |= TEX_CLAMPED;
+#endif
     }
   s_loaded = true;
 }
