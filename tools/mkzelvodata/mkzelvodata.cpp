@@ -4,8 +4,7 @@
 // "twwopti_z20" texture, each texture's ".tps" under "ps2data\textures\", the title stage's and
 // pause overlay's pictures ("pgtex", "padzelvo1", "pressstart", "opbar", "padzelvo2"), the
 // platform font's "defaultfont" (the launcher's, as given) and, when a folder of recorded
-// streams is given, the loading phases' "lins\booting.lin", "lins\pausmen.lin",
-// "lins\wkj_opti.lin" and "lins\wkj_vol.lin"; the main
+// streams is given, every stream its "recorded.txt" names as "lins\NAME.lin"; the main
 // menu's and the volume screen's scenes "optisel.r2" and "volsel.r2" (menu_content.h); the
 // selection screens' sprites and boat scene track in "zq.r2" (select_content.h); the options
 // menu's and bonus viewer's pictures (options_content.h). Everything
@@ -287,13 +286,25 @@ int main(int argc, char** argv)
     inputs.push_back({name, false, "", bytes});
 
   if (argc == 6)
-    for (const char* lin : {"booting.lin", "pausmen.lin", "wkj_opti.lin", "wkj_vol.lin"})
+  {
+    // The streams the recording run wrote, named one a line in its listing.
+    std::ifstream listing(fs::path(argv[5]) / "recorded.txt");
+    if (!listing)
+      return Fail(std::string("no recorded.txt in ") + argv[5]);
+    std::string lin;
+    while (std::getline(listing, lin))
     {
+      if (lin.empty())
+        continue;
+      if (lin.find_first_of("/\\") != std::string::npos || lin.size() < 5 ||
+          lin.compare(lin.size() - 4, 4, ".lin") != 0)
+        return Fail("not a stream name in recorded.txt: " + lin);
       std::vector<uint8_t> bytes;
       if (!ReadFile(fs::path(argv[5]) / lin, &bytes))
-        return Fail(std::string("no recorded ") + lin + " in " + argv[5]);
-      inputs.push_back({std::string("lins/") + lin, false, "", bytes});
+        return Fail("no recorded " + lin + " in " + argv[5]);
+      inputs.push_back({"lins/" + lin, false, "", bytes});
     }
+  }
 
   std::ofstream out(argv[4], std::ios::binary | std::ios::trunc);
   if (!out)

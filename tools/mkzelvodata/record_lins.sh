@@ -1,31 +1,57 @@
 #!/bin/sh
-# record_lins.sh -- records the boat racer's two start-up loading phases as a host run does:
-# ZELVO.ELF booted with "-hdd -sle" from the recording disc (the program alone), headless on the
-# virtual clock, its modules and its data image taken from a host folder, START pressed at the
-# title prompt so that the pause overlay's phase runs too, then CROSS into the main menu, RIGHT
-# twice to the options (the two-player item is skipped with one pad) and CROSS into the volume
-# screen. The phases write "booting.lin", "pausmen.lin", "wkj_opti.lin" and "wkj_vol.lin" into
-# the host folder; they are copied to OUTDIR. The menus' streams may be empty (their scenes load
-# before the stream opens).
+# record_lins.sh -- records the boat racer's loading phases as a host run does: ZELVO.ELF booted
+# with "-hdd -sle" from the recording disc (the program alone), headless on the virtual clock,
+# its modules and its data image taken from a host folder, through one play-through by input
+# script:
+#   - START at the title prompt (the pause overlay's phase runs then) and CROSS into the main menu
+#   - LEFT to the high scores and CROSS; TRIANGLE back to the main menu
+#   - RIGHT to the options (the two-player item is skipped with one pad), CROSS into the volume
+#     screen, TRIANGLE back
+#   - LEFT twice and RIGHT (one player, from wherever the highlight was) and CROSS
+#   - RIGHT twice to track 4 and CROSS, LEFT to boat 4 and CROSS
+#   - the race to its finish, race over, and the high-score stage
+# Every phase bracketed by its stream writes "NAME.lin" into the host folder; each one written is
+# copied to OUTDIR, and their names, one a line in name order, to OUTDIR/recorded.txt. The two
+# start-up phases must have been recorded; a phase the run did not reach is reported and left
+# out, so that the program reads its files there. Streams may be empty (the menus' scenes load
+# before their streams open).
 #  record_lins.sh CONSOLE DISC ZELVO_R.IRX BASE.IMG OUTDIR
 set -eu
 console=$1 disc=$2 server=$3 image=$4 out=$5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/root/modules2" "$work/cards" "$out"
+rm -f "$out"/*.lin "$out/recorded.txt"
 cp "$image" "$work/root/zelvo.img"
 cp "$server" "$work/root/modules2/zelvo_r.irx"
 for f in ioprp280.img sio2man.irx mtapman.irx padman.irx libsd.irx sdrdrv.irx mcman.irx mcserv.irx; do
   printf 'CONSOLE STAND-IN MODULE\n' > "$work/root/modules2/$f"
 done
-printf '60 0 press START\n64 0 release START\n200 0 press CROSS\n204 0 release CROSS\n260 0 press RIGHT\n264 0 release RIGHT\n270 0 press RIGHT\n274 0 release RIGHT\n300 0 press CROSS\n304 0 release CROSS\n' > "$work/script.txt"
+# press FIELD BUTTON: pressed for four fields.
+press() { printf '%d 0 press %s\n%d 0 release %s\n' "$1" "$2" $(($1 + 4)) "$2"; }
+{
+  press 60 START; press 200 CROSS
+  press 260 LEFT; press 280 CROSS; press 500 TRIANGLE
+  press 620 RIGHT; press 700 CROSS; press 900 TRIANGLE
+  press 1000 LEFT; press 1020 LEFT; press 1040 RIGHT; press 1100 CROSS
+  press 1400 RIGHT; press 1410 RIGHT; press 1500 CROSS
+  press 1800 LEFT; press 1900 CROSS
+} > "$work/script.txt"
+# The race is over near field 5,450; the high-score stage's stream opens at once.
 env -u CONSOLE_GS_FILE -u CONSOLE_RUN_FIELDS -u CONSOLE_RUN_PROGRAMS -u CONSOLE_WAV \
   -u CONSOLE_SCREENSHOTS CONSOLE_CLOCK=virtual CONSOLE_VIDEO=headless CONSOLE_AUDIO=headless \
-  CONSOLE_FRAME_LIMIT=560 CONSOLE_INPUT_SCRIPT="$work/script.txt" \
+  CONSOLE_FRAME_LIMIT=5800 CONSOLE_INPUT_SCRIPT="$work/script.txt" \
   CONSOLE_MEMCARD_DIR="$work/cards" CONSOLE_HOST_ROOT="$work/root" \
   "$console" boot "$disc" -hdd -sle > "$work/out.txt" 2>&1 || { cat "$work/out.txt" >&2; exit 1; }
-for lin in booting.lin pausmen.lin wkj_opti.lin wkj_vol.lin; do
-  case $lin in wkj_*) test=-f ;; *) test=-s ;; esac
-  [ $test "$work/root/$lin" ] || { cat "$work/out.txt" >&2; echo "record_lins: no $lin" >&2; exit 1; }
-  cp "$work/root/$lin" "$out/$lin"
+for lin in booting.lin pausmen.lin; do
+  [ -s "$work/root/$lin" ] || { cat "$work/out.txt" >&2; echo "record_lins: no $lin" >&2; exit 1; }
 done
+for lin in wkj_opti.lin menu_hiscore.lin wkj_vol.lin menu_tracks.lin menu_boats.lin track_04.lin \
+    boat_04.lin track_04_post.lin end_race.lin end_race_hiscore.lin; do
+  [ -f "$work/root/$lin" ] || echo "record_lins: $lin not recorded: that phase reads its files" >&2
+done
+(cd "$work/root" && ls -1 | grep '\.lin$' | LC_ALL=C sort) > "$work/recorded.txt"
+while read -r lin; do
+  cp "$work/root/$lin" "$out/$lin"
+done < "$work/recorded.txt"
+cp "$work/recorded.txt" "$out/recorded.txt"

@@ -1,6 +1,6 @@
 // probe_boot_test.cpp -- the engine probe (ZELVO.ELF) booted on the console, headless on the
-// virtual clock: from the demo disc's launcher (the boat entry starts it, START brings the menu
-// back with the options it was given), and booted first from its own disc, flying round the
+// virtual clock: from the launcher of its hub disc (the boat entry starts it, START brings the
+// menu back with the options it was given), and booted first from its own disc, flying round the
 // demo loop. The frames go to PNG_DIR (in the build tree) for a person to look at.
 #include <gtest/gtest.h>
 
@@ -100,7 +100,7 @@ TEST(BoatProbeBoot, TheLaunchersBoatEntryStartsTheProbeAndStartComesBack)
   // The menu's first item is the boat racer.
   const std::string s = "[hub]\n" + Press(30, "CROSS", 6) + "[zelvo]\n" + FLIGHT + "[hub]\n";
   const bootrun::Result r = bootrun::Run(
-      {.disc = "demo",
+      {.disc = "probe_hub",
        .script = s,
        .frames = 330,
        .env = "CONSOLE_SCREENSHOT_EVERY=4 CONSOLE_SCREENSHOTS=" + shots.string(),

@@ -121,22 +121,48 @@ TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
     EXPECT_GE(shown[i].second, shown[i - 1].second) << shown[i].first;
 
   // The same through the frames on screen (one picture every 10 fields, two fields a frame):
-  // "3" in orange, gone before "2" a second later, then "1", then "GO!" in red.
-  int three = -1;
-  for (int field = 1; field < 5400 && three < 0; field += 10)
-    if (CountColours(Shot(shots, field)).orange > 800)
-      three = field;
-  ASSERT_GT(three, 0) << "no countdown on screen";
-  EXPECT_GT(CountColours(Shot(shots, three + 60)).orange, 800u);
-  EXPECT_GT(CountColours(Shot(shots, three + 120)).orange, 600u);
-  for (int gap : {50, 110, 170})
-    EXPECT_EQ(CountColours(Shot(shots, three + gap)).orange, 0u) << gap;
-  const Colours go = CountColours(Shot(shots, three + 180));
-  EXPECT_GT(go.red, 2000u);
-  EXPECT_EQ(go.orange, 0u);
+  // "3" in orange, then "2" and "1" a second apart, each fading before the next comes on (a new
+  // digit is a jump of the orange count), then "GO!" in red. Where the pictures fall within a
+  // digit's second depends on the field the race's load ended at.
+  std::vector<std::pair<int, Colours>> seen;
+  for (int field = 1; field < 5400; field += 10)
+    seen.emplace_back(field, CountColours(Shot(shots, field)));
+  size_t at = 0;
+  while (at < seen.size() && seen[at].second.orange <= 800)
+    ++at;
+  ASSERT_LT(at, seen.size()) << "no countdown on screen";
+  std::vector<int> onsets = {seen[at].first};
+  size_t first = seen[at].second.orange;
+  int go = -1;
+  for (++at; at < seen.size() && go < 0; ++at)
+  {
+    const Colours& c = seen[at].second;
+    if (c.red > 2000)
+    {
+      EXPECT_EQ(c.orange, 0u);
+      go = seen[at].first;
+    }
+    else if (c.orange > seen[at - 1].second.orange + 300)
+    {
+      // The digit before had faded: fewer than 60% of its first picture's pixels were left.
+      EXPECT_LT(10 * seen[at - 1].second.orange, 6 * first) << seen[at].first;
+      onsets.push_back(seen[at].first);
+      first = c.orange;
+    }
+  }
+  ASSERT_EQ(onsets.size(), 3u) << "3, 2, 1";
+  ASSERT_GT(go, 0) << "no GO! on screen";
+  onsets.push_back(go);
+  for (size_t i = 1; i < onsets.size(); ++i)
+  {
+    EXPECT_GE(onsets[i] - onsets[i - 1], 50) << i;
+    EXPECT_LE(onsets[i] - onsets[i - 1], 70) << i;
+  }
+  EXPECT_GT(CountColours(Shot(shots, onsets[1])).orange, 800u) << "2";
+  EXPECT_GT(CountColours(Shot(shots, onsets[2])).orange, 600u) << "1";
   // The first checkpoint's notice, in green and blinking (two frames on, two off), where its
   // frame puts it after "GO!", and not before.
-  const int extended = three + 180 + 2 * (shown[4].second - shown[3].second);
+  const int extended = go + 2 * (shown[4].second - shown[3].second);
   size_t before = 0, after = 0;
   for (int field = extended - 100; field < extended - 10; field += 10)
     before = std::max(before, CountColours(bootrun::ShotBetween(shots, "zelvo", field, field + 9)).green);
