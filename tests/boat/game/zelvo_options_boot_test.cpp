@@ -278,6 +278,18 @@ TEST(ZelvoOptions, LoadWithoutDataAndSaveWithoutRoom)
   EXPECT_FALSE(fs::exists(cards.File("zelvo.sav")));
 }
 
+TEST(ZelvoOptions, ACardPulledDuringTheSaveShowsSaveFailed)
+{
+  // Save, Yes; the card goes during the card work (its 60th operation falls among the title
+  // directory's files): the message waits for CROSS, and nothing was saved.
+  const std::string script = P(60, "SQUARE") + P(90, "DOWN") + P(110, "CROSS") + P(130, "DOWN") +
+                             P(150, "CROSS");
+  const Cards cards("pulled");
+  const Booted run = Boot("zelvo_game", "options_pulled", script, 300, cards.Root(), "card0=pull:60");
+  ExpectGolden(run.shots, 280, 290, "options_save_failed");
+  EXPECT_FALSE(fs::exists(cards.File("zelvo.sav")));
+}
+
 TEST(ZelvoOptions, TheSettingsRoundTripThroughTheCardAndTheLauncher)
 {
   const Cards cards("roundtrip");
