@@ -186,26 +186,29 @@ void Confirmation(const char* title, const MessageLine* lines, size_t count, flo
 }
 
 // The load's card work: the option file, then the game's save; the option records come from
-// the block only when both were read. A failed read leaves the option records as they were.
+// the block only when both were read. A failed read leaves the block as it was: the option
+// records, and the save the program started with (a failed read of this program's file would
+// leave it an empty save).
 void LoadFromCard(GameOptionInfo* options)
 {
-  uint8_t keptOptions[HANDOFF_OPTION_AREA];
-  std::memcpy(keptOptions, &g_handoffBlock, sizeof keptOptions);
+  static HandoffBlock kept;
+  kept = g_handoffBlock;
   if (handoffLoadSave(SAVE_OPTION) != 1)
   {
-    std::memcpy(&g_handoffBlock, keptOptions, sizeof keptOptions);
+    g_handoffBlock = kept;
     m.loadStatus = OPTIONS_CARD_FAILED;
     return;
   }
   if (handoffLoadSave(GAME_SAVE) != 1)
   {
-    std::memcpy(&g_handoffBlock, keptOptions, sizeof keptOptions);
+    g_handoffBlock = kept;
     m.loadStatus = OPTIONS_CARD_NO_DATA;
     m.loadReadFailed = 1;
     return;
   }
-  GetGameOptionInfo(g_handoffBlock.options, HANDOFF_OPTION_RECORDS * sizeof(GameOptionInfo));
-  *options = g_handoffBlock.options[OWN_RECORD];
+  GameOptionInfo records[HANDOFF_OPTION_RECORDS];
+  GetGameOptionInfo(records, sizeof records);
+  *options = records[OWN_RECORD];
   m.step = OPTIONS_STEP_SUCCESS;
 }
 
@@ -213,8 +216,10 @@ void LoadFromCard(GameOptionInfo* options)
 // game's save, each after the game's settings went into its save image.
 bool SaveToCard(const GameOptionInfo* options)
 {
-  g_handoffBlock.options[OWN_RECORD] = *options;
-  SetGameOptionInfo(g_handoffBlock.options, HANDOFF_OPTION_RECORDS * sizeof(GameOptionInfo));
+  GameOptionInfo records[HANDOFF_OPTION_RECORDS];
+  std::memcpy(records, g_handoffBlock.options, sizeof records);
+  records[OWN_RECORD] = *options;
+  SetGameOptionInfo(records, sizeof records);
   menu_StoreSettings();
   if (handoffSaveToCard(SAVE_OPTION) != 1)
     return false;

@@ -665,7 +665,10 @@ TEST_F(CardPagesTest, LoadMessagesByCard)
 
 TEST_F(CardPagesTest, LoadingTakesTheOptionsOnlyWithAGoodSave)
 {
-  // The option file reads, the game's save does not: no valid data, the options unchanged.
+  // The option file reads, the game's save does not: no valid data, the options and the save
+  // the block held unchanged.
+  g_handoffBlock.payload[0] = 42;
+  handoffSetChecksum(1);
   Card(true, true, 8000, true);
   g_optionFile = g_gameSaveFile = true;
   g_saveSealed = false;
@@ -677,6 +680,8 @@ TEST_F(CardPagesTest, LoadingTakesTheOptionsOnlyWithAGoodSave)
   EXPECT_EQ(record.vibration, 1u);
   EXPECT_TRUE(AllAutosave(1));
   EXPECT_EQ(g_handoffBlock.options[0].vibration, 1u);
+  EXPECT_EQ(g_handoffBlock.payload[0], 42);
+  EXPECT_EQ(handoffIsValid(), 1);
   Run(CROSS);
   EXPECT_EQ(optmenu_State.page, OPTIONS_PAGE_LIST);
 
