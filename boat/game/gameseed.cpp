@@ -296,6 +296,9 @@ void statemgr_SetupGame()
     racer_Table[i].flags = i < humanCount ? (RACER_FLAG_HUMAN | (i == 0 || menu_TwoPlayer ? RACER_FLAG_LOCAL : 0u)) : 0u;
     racerList[i] = i < racerCount ? &racer_Table[i] : nullptr;
   }
+  // The humans lead the list: each player's view, camera and HUD follow their own record.
+  for (uint32_t i = 0; i < 4; ++i)
+    humanSlots[i] = i < humanCount ? i : 0;
   race_State.twoPlayer = menu_TwoPlayer ? 1 : 0;
   nvram_StartRaceTimer();
   // 5. The untimed flag (the race start sets it again) and the world-object set-up.

@@ -177,6 +177,8 @@ void race_Start(int)
     race_SeparateBoats(boats, RACER_COUNT);
     for (int i = 0; i < RACER_COUNT; ++i)
       racer_Table[i].boat = boats[i];
+    // Both players' seeds came from this machine's one unit: their grid places are equal.
+    racer_SeparateGrid();
   }
   racer_AddAll();
   // 7. The post-track stream, race control, HUD reset, markers, lights, the path progress.
@@ -201,23 +203,31 @@ void race_Start(int)
   // 9. The HUD's first phase, the cameras and sounds on the local racer; the untimed flag from
   // the two players on this machine (over what the seed merged: kept in this order).
   hud_SetPhase(HUD_INTRO);
-  PhysBoat* viewed = &PlayerRacer(0)->physBoat;
   race_Flow.fallsView = 1;
-  if (viewed->data)
+  // Two players: each view's chase camera is set up on its own boat and kept in its slot (the
+  // split-screen draw swaps them in); player 0's stays current.
+  for (int player = race_Flow.twoPlayer ? 1 : 0; player >= 0; --player)
   {
-    phys_SetFeedbackBoat(viewed);
-    phys_SetSoundState(viewed, 0);
+    PhysBoat* viewed = &PlayerRacer(player)->physBoat;
+    if (!viewed->data)
+    {
+      // A boat whose craft did not load has nothing to follow.
+      std::printf("RACE: the local racer's boat %u has no physics\n", PlayerRacer(player)->boat);
+      race_Flow.fallsView = 0;
+      continue;
+    }
+    if (player == 0)
+    {
+      phys_SetFeedbackBoat(viewed);
+      phys_SetSoundState(viewed, 0);
+    }
     chasecam_Follow(viewed);
-    chasecam_SetMode(race_ViewTable[race_Flow.viewChoice[0] % 3]);
+    chasecam_SetMode(race_ViewTable[race_Flow.viewChoice[player] % 3]);
     chasecam_SetKeepAboveWater(1);
-    camera_ScriptFollowBoat(humanSlots[0], static_cast<uint32_t>(chasecam_GetMode()));
+    camera_ScriptFollowBoat(humanSlots[player], static_cast<uint32_t>(chasecam_GetMode()));
     chasecam_SnapToBoat();
-  }
-  else
-  {
-    // A boat whose craft did not load has nothing to follow.
-    std::printf("RACE: the local racer's boat %u has no physics\n", PlayerRacer(0)->boat);
-    race_Flow.fallsView = 0;
+    if (race_Flow.twoPlayer)
+      chasecam_SaveSlot(player);
   }
   race_State.viewedHuman = static_cast<int32_t>(humanSlots[0]);
   hud_Untimed = race_Flow.twoPlayer ? 1 : 0;
@@ -320,6 +330,9 @@ void race_UpdateDraw(int32_t)
     ps2disp_SetViewStrip(h / 2, player == 0 ? 0 : h / 2);
     race_DrawView(player);
     chasecam_SaveSlot(player);
+    // A world object is drawn once per pass stamp: each view gets a stamp of its own.
+    ++gameloop_DrawCounter;
+    ++gameloop_PauseCounter;
   }
   ps2disp_SetViewStrip(h, 0);
   race_State.twoPlayerDraw = 0;

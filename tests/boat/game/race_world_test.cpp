@@ -197,8 +197,8 @@ TEST(RaceWorld, TwoPlayersOnOneBoatRaceConsecutiveNumbersInTwoViews)
   statemgr_SetupGame();
   ASSERT_EQ(humanCount, 2u);
   ASSERT_EQ(racerCount, 2u) << "no drones with two players";
-  humanSlots[0] = 0;
-  humanSlots[1] = 1;
+  EXPECT_EQ(humanSlots[0], 0u);
+  EXPECT_EQ(humanSlots[1], 1u) << "each player's view follows a racer of its own";
   testing::internal::CaptureStdout();
   race_Start(1);
   const std::string out = testing::internal::GetCapturedStdout();
@@ -209,12 +209,27 @@ TEST(RaceWorld, TwoPlayersOnOneBoatRaceConsecutiveNumbersInTwoViews)
   EXPECT_EQ(racer_Table[0].boat, 8);
   EXPECT_EQ(racer_Table[1].boat, 9);
   EXPECT_TRUE(racer_Table[1].physBoat.body) << out;
+  EXPECT_NE(racer_Table[0].gridPosition, racer_Table[1].gridPosition) << "one boat on the other";
+  // Each view's chase camera follows its own boat; player 0's is the current one.
+  EXPECT_EQ(chasecam_GetBoat(), &racer_Table[0].physBoat);
+  chasecam_RestoreSlot(1);
+  EXPECT_EQ(chasecam_GetBoat(), &racer_Table[1].physBoat);
+  EXPECT_EQ(chasecam_GetMode(), race_ViewTable[0]) << "the view choice's mode, not a blank slot";
+  chasecam_RestoreSlot(0);
+  EXPECT_EQ(chasecam_GetBoat(), &racer_Table[0].physBoat);
   // Frames of both views, one above the other.
   for (int i = 0; i < 300 && race_Flow.active; ++i)
   {
     racer_Table[0].controls.throttle = racer_Table[1].controls.throttle = 1.0f;
     race_Update(0);
+    const uint32_t pass = gameloop_DrawCounter;
     race_UpdateDraw(0);
+    // The second view draws on a pass of its own: its boat was not already drawn by the first.
+    EXPECT_EQ(gameloop_DrawCounter, pass + 2);
+    if (i == 0 && race_Flow.active)
+    {
+      EXPECT_EQ(racer_Table[1].worldOb.get()->drawStamp, pass + 1);
+    }
     gameloop_AdvanceFrame();
   }
   EXPECT_EQ(race_Flow.active, 1);
