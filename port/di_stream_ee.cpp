@@ -16,6 +16,11 @@ namespace
 constexpr const char* MODULE = "di_stream_ee";
 constexpr uint32_t PACKED_FLAG = 1;
 constexpr int32_t HALF_BYTES = 2 * DI_STREAM_CHUNK;
+// The boat racer's reader takes halves of whatever buffer it is given (the whole 64 KB working
+// buffer of an unpacked file, so 32 KB chunks), and reads a file that fits that buffer with one
+// request at open: each request is a round trip to the I/O processor, and its texture, bank
+// and stream files are read front to back and whole.
+constexpr bool WIDE_READS = PORT_PROGRAM == PORT_PROGRAM_ZELVO;
 
 DiStreamChannel s_channel[DI_STREAM_CHANNELS];
 
@@ -37,9 +42,10 @@ void ReaderFail(DiStreamReader* r)
   diStreamRingSet(&r->ring, r->ring.end, 0);
 }
 
-void diStreamStartChunk(DiStreamReader* r, int h)
+// Starts a read of up to want bytes from nextOffset into half h (rounded up to 64 bytes).
+void StartRead(DiStreamReader* r, int h, int32_t want)
 {
-  const int32_t n = std::min(r->chunk, r->fileSize - r->nextOffset);
+  const int32_t n = std::min(want, r->fileSize - r->nextOffset);
   if (n <= 0 || r->failed)
     return;
   const int channel = diOpenAsyncRead(r->file);
@@ -53,6 +59,11 @@ void diStreamStartChunk(DiStreamReader* r, int h)
   }
   r->request[h] = channel;
   r->nextOffset += rounded;
+}
+
+void diStreamStartChunk(DiStreamReader* r, int h)
+{
+  StartRead(r, h, r->chunk);
 }
 
 void diStreamFinishChunk(DiStreamReader* r, int h)
@@ -72,11 +83,23 @@ void diStreamFinishAll(DiStreamReader* r)
 
 void diStreamPrime(DiStreamReader* r)
 {
+  if (WIDE_READS && ((r->fileSize + 63) & ~63) <= 2 * r->chunk)
+  {
+    // The whole file in one request, one window over it; nothing is left for a refill.
+    StartRead(r, 0, r->fileSize);
+    diStreamFinishChunk(r, 0);
+    r->current = 0;
+    r->consumed = r->fileSize;
+    diStreamRingSet(&r->ring, r->half[0], r->failed ? 0 : r->fileSize);
+    if (r->failed)
+      ReaderFail(r);
+    return;
+  }
   diStreamStartChunk(r, 0);
   diStreamFinishChunk(r, 0);
   diStreamStartChunk(r, 1);
   r->current = 0;
-  diStreamRingSet(&r->ring, r->half[0], DI_STREAM_CHUNK);
+  diStreamRingSet(&r->ring, r->half[0], r->chunk);
   if (r->failed)
     ReaderFail(r);
 }
@@ -92,7 +115,7 @@ void diStreamRefill(void* arg)
   diStreamStartChunk(r, r->current);
   r->current ^= 1;
   diStreamFinishChunk(r, r->current);
-  diStreamRingSet(&r->ring, r->half[r->current], DI_STREAM_CHUNK);
+  diStreamRingSet(&r->ring, r->half[r->current], r->chunk);
   r->consumed += n;
   if (r->failed)
     ReaderFail(r);
@@ -102,11 +125,12 @@ void diStreamSetup(DiStreamReader* r, uint8_t* buffer, int32_t bufferSize, int32
                    int32_t fileSize)
 {
   PORT_RPC_CHECK(MODULE, Aligned64(buffer) && bufferSize >= HALF_BYTES);
+  const int32_t chunk = WIDE_READS ? (bufferSize / 2) & ~63 : DI_STREAM_CHUNK;
   r->half[0] = buffer;
-  r->half[1] = buffer + DI_STREAM_CHUNK;
+  r->half[1] = buffer + chunk;
   r->request[0] = r->request[1] = -1;
   r->current = 0;
-  r->chunk = DI_STREAM_CHUNK;
+  r->chunk = chunk;
   r->nextOffset = 0;
   r->consumed = 0;
   r->file = file;

@@ -28,7 +28,7 @@ struct DiStreamReader
   int32_t request[2]; // asynchronous channel of the read pending into each half, -1 none
   int32_t current;    // the half the ring is on
   int32_t nextOffset; // file offset of the next chunk to request
-  int32_t chunk;      // 16,384
+  int32_t chunk;      // 16,384 (the boat racer: half the buffer the reader was given)
   int32_t file;
   int32_t fileSize; // stored bytes of the file
   int32_t consumed; // stored bytes handed to the ring by refills

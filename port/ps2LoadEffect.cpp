@@ -32,7 +32,9 @@ namespace ee = console::ee;
 constexpr uint32_t PIC_FADE = 1;
 constexpr uint32_t PIC_ZOOM = 2;
 constexpr uint32_t PIC_MOVE = 4;
-
+// The boat racer's stop waits for no field: its loading thread runs above the main thread, and
+// its frame present paces every frame the program draws after the stop.
+constexpr bool FAST_STOP = PORT_PROGRAM == PORT_PROGRAM_ZELVO;
 
 #if PORT_PROGRAM == PORT_PROGRAM_ZELVO
 using Picture = LoadEffectPicture;
@@ -328,6 +330,10 @@ void loadEffectStop()
   while (s.stopRequest != 2)
   {
     ee::SignalSema(s.wakeSema);
+    // Woken while it waits, the thread (above the main thread) has seen the request and ended
+    // before the signal returns.
+    if (FAST_STOP && s.stopRequest == 2)
+      break;
     sceGsSyncV(0);
   }
   ee::DeleteThread(s.threadId);
@@ -336,7 +342,10 @@ void loadEffectStop()
   s.stack = nullptr;
   s.mode = LOADEFFECT_NONE;
   s.subState = 0;
-  sceGsSyncV(0);
+  // The thread's last frame is presented; only its drawing has to be over before the program
+  // draws again.
+  if (!FAST_STOP)
+    sceGsSyncV(0);
   sceGsSyncPath(0, 0);
 #if PORT_PROGRAM == PORT_PROGRAM_ZELVO
   padq_SetPortCheck(1);

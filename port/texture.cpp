@@ -9,6 +9,7 @@
 #include "console/ee/heap.h"
 #include "console/ee/memory.h"
 #include "console/hw/gs_regs.h"
+#include "port/di_rpc_ee.h"
 #include "port/dmaPkt.h"
 #include "port/ps2File.h"
 #include "port/ps2LinearLoad.h"
@@ -182,6 +183,51 @@ void texCloseFile(int fd)
     ps2FileClose(fd);
 }
 
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+namespace
+{
+// The boat racer reads a texture that the open image stores unpacked with one request for the
+// whole file, into the block that then keeps its palette and image (moved down over the header):
+// streamed, a large texture is a round trip to the I/O processor for every chunk. The same bytes
+// are read. 1: header and file read into *whole (*size bytes, the allocation rounded up to 64);
+// 0: not in the image, or nothing could be read; -1: read it through the file layer (no image,
+// a replayed phase, a packed file).
+int ReadWhole(const char* path, TpsHeader* header, uint8_t** whole, int* size)
+{
+  if (llIsPlaying() || !diIsImageOpen())
+    return -1;
+  int32_t unpacked = 0, stored = 0;
+  uint32_t flags = 0;
+  const int32_t file = diSearchFile(path, &unpacked, nullptr, &stored, &flags);
+  if (file < 0)
+    return 0;
+  if ((flags & 1u) || stored != unpacked || unpacked < static_cast<int32_t>(sizeof(TpsHeader)))
+    return -1;
+  const auto rounded = static_cast<uint32_t>((unpacked + 63) & ~63);
+  auto* block = static_cast<uint8_t*>(ee::HeapAllocAligned(64, rounded));
+  if (!block)
+  {
+    std::printf("texture %s: no memory for %u bytes\n", path, rounded);
+    return 0;
+  }
+  const int channel = diOpenAsyncRead(file);
+  const bool read = channel >= 0 &&
+                    diStartAsyncRead(channel, block, 0, static_cast<int32_t>(rounded), 0) != 0;
+  const bool landed = channel >= 0 && diCloseAsyncRead(channel, 1) != 0;
+  if (!read || !landed)
+  {
+    std::printf("texture %s: the read failed\n", path);
+    ee::HeapFree(block);
+    return 0;
+  }
+  std::memcpy(header, block, sizeof(TpsHeader));
+  *whole = block;
+  *size = unpacked;
+  return 1;
+}
+} // namespace
+#endif
+
 void texLoadTps(TextureEntry* entry)
 {
   // 1. In use from here on, whatever the file holds.
@@ -189,18 +235,35 @@ void texLoadTps(TextureEntry* entry)
   entry->image = entry->palette = nullptr;
   char path[96];
   std::snprintf(path, sizeof(path), "ps2data\\textures\\%s.tps", entry->name);
-  const int fd = texOpenFile(path);
-  if (fd < 0)
-    return;
-  // 2. Header.
   TpsHeader header;
-  // A replayed phase has no size of its own: the blocks then are as long as the reads give.
-  const int file_size = llIsPlaying() ? -1 : ps2FileGetSize(fd);
-  if (texReadFile(fd, &header, sizeof(header)) != static_cast<int>(sizeof(header)))
-  {
-    texCloseFile(fd);
+  uint8_t* whole = nullptr;
+  int file_size = -1;
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+  if (ReadWhole(path, &header, &whole, &file_size) == 0)
     return;
+#endif
+  const int fd = whole ? -1 : texOpenFile(path);
+  if (!whole && fd < 0)
+    return;
+  auto close = [&] {
+    if (whole)
+      ee::HeapFree(whole);
+    else
+      texCloseFile(fd);
+  };
+  // 2. Header.
+  if (!whole)
+  {
+    // A replayed phase has no size of its own: the blocks then are as long as the reads give.
+    file_size = llIsPlaying() ? -1 : ps2FileGetSize(fd);
+    if (texReadFile(fd, &header, sizeof(header)) != static_cast<int>(sizeof(header)))
+    {
+      texCloseFile(fd);
+      return;
+    }
   }
+  else if (llIsRecording())
+    llTransfer(&header, sizeof(header));
   entry->flags = 0;
   entry->width = static_cast<uint16_t>(header.width);
   entry->height = static_cast<uint16_t>(header.height);
@@ -236,19 +299,33 @@ void texLoadTps(TextureEntry* entry)
   {
     std::printf("texture %s: blocks of %llu bytes in a file of %d\n", entry->name,
                 static_cast<unsigned long long>(total), file_size);
-    texCloseFile(fd);
+    close();
     return;
   }
-  auto* block = static_cast<uint8_t*>(ee::HeapAllocAligned(64, total ? total : 16));
-  if (!block)
+  bool read_ok;
+  uint8_t* block;
+  if (whole)
   {
-    std::printf("texture %s: no memory for %llu bytes\n", entry->name,
-                static_cast<unsigned long long>(total));
-    texCloseFile(fd);
-    return;
+    // The blocks follow the header in the file.
+    block = whole;
+    std::memmove(block, block + sizeof(header), static_cast<size_t>(total));
+    if (llIsRecording())
+      llTransfer(block, static_cast<int32_t>(total));
+    read_ok = true;
   }
-  const bool read_ok = texReadFile(fd, block, static_cast<int>(total)) == static_cast<int>(total);
-  texCloseFile(fd);
+  else
+  {
+    block = static_cast<uint8_t*>(ee::HeapAllocAligned(64, total ? total : 16));
+    if (!block)
+    {
+      std::printf("texture %s: no memory for %llu bytes\n", entry->name,
+                  static_cast<unsigned long long>(total));
+      texCloseFile(fd);
+      return;
+    }
+    read_ok = texReadFile(fd, block, static_cast<int>(total)) == static_cast<int>(total);
+    texCloseFile(fd);
+  }
   if (!read_ok || !texCheckBlocks(header, block, static_cast<uint32_t>(total)))
   {
     std::printf("texture %s: damaged blocks\n", entry->name);

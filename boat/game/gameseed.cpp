@@ -191,6 +191,7 @@ void Phase3()
               V.chosenBoat[0], hint);
   loadscr_BeginRace(statemgr_Merged.track, V.chosenBoat[0], hint);
   race_Start(1);
+  std::printf("STATEMGR: race set up\n");
   llClose();
   netlink_ElectMaster();
   netlink_Seeds.goMask = static_cast<uint16_t>(netlink_Seeds.goMask | (1u << OurUnit()));

@@ -7,7 +7,9 @@
 # script (host folder, "-hdd -sle": each phase writes the bytes it read into its stream). The
 # port server's reader is measured on the same machine at the file reader's request size (64 KB,
 # the port server benchmark's asynchronous loader on a folder disc), and the race load is set
-# against the time that reader needs for the same bytes: the goal is at most twice that.
+# against the time that reader needs for the same bytes: the goal is at most twice that. The race
+# start alone (to the seed's "race set up" line, before the switch's wait for a vertical blank) is
+# given beside it.
 #  bench/boat/game/race_load.sh [BUILD_DIR] [RUNS]    (default: build/release, 5)
 set -euo pipefail
 build=${1:-build/release}
@@ -58,31 +60,39 @@ echo "race load of track $track, boat $boat: $bytes bytes in three phases"
 stamp() {
   python3 -c '
 import subprocess, sys, time
-start = end = None
+start = setup = end = None
 p = subprocess.Popen(sys.argv[1:], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 for raw in p.stdout:
     now = time.monotonic()
     line = raw.decode("latin-1")
     if start is None and "STATEMGR: race loading screen: " in line:
         start = now
+    elif start is not None and setup is None and "STATEMGR: race set up" in line:
+        setup = now
     elif start is not None and end is None and "STATEMGR: Switching to STATEMGR_RACE mode!" in line:
         end = now
 p.wait()
-if start is None or end is None:
+if start is None or setup is None or end is None:
     sys.exit("no race load seen")
-print("%.4f" % (end - start))
+print("%.4f %.4f" % (end - start, setup - start))
 ' "$@"
 }
-times=()
+times=() starts=()
 for ((i = 0; i < runs; i++)); do
-  times+=("$(stamp stdbuf -oL "${base[@]}" CONSOLE_CLOCK=real \
-    CONSOLE_MEMCARD_DIR="$work/cards-$i" "$console" boot "$disc")")
+  read -r total setup < <(stamp stdbuf -oL "${base[@]}" CONSOLE_CLOCK=real \
+    CONSOLE_MEMCARD_DIR="$work/cards-$i" "$console" boot "$disc")
+  times+=("$total") starts+=("$setup")
 done
 printf 'race load from the disc on the real clock, seconds:'
 printf ' %s' "${times[@]}"
 echo
+printf 'of which the race start, seconds:'
+printf ' %s' "${starts[@]}"
+echo
 best=$(printf '%s\n' "${times[@]}" | sort -n | head -1)
 median=$(printf '%s\n' "${times[@]}" | sort -n | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}')
+sbest=$(printf '%s\n' "${starts[@]}" | sort -n | head -1)
+smedian=$(printf '%s\n' "${starts[@]}" | sort -n | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}')
 
 # 3. The port server's reader at 64 KB requests, and the goal.
 "$reader" --benchmark_filter='BM_ReadThroughLoader/bytes:65536/latency_us:0' \
@@ -92,10 +102,13 @@ import json, sys
 runs = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if "bytes_per_second" in b]
 print(runs[0]["bytes_per_second"] if runs else "")' "$work/reader.json")
 [[ -n $rate ]] || { echo "the reader benchmark gave no rate" >&2; exit 1; }
-awk -v b="$bytes" -v r="$rate" -v best="$best" -v med="$median" 'BEGIN {
+awk -v b="$bytes" -v r="$rate" -v best="$best" -v med="$median" -v sbest="$sbest" \
+    -v smed="$smedian" 'BEGIN {
   t = b / r
   printf "port server reader at 64 KB: %.1f MB/s, %.4f s for the same bytes\n", r / 1048576, t
   printf "race load best %.4f s, median %.4f s: %.2fx / %.2fx the reader (goal: at most 2x)\n",
          best, med, best / t, med / t
+  printf "race start best %.4f s, median %.4f s: %.2fx / %.2fx the reader\n", sbest, smed,
+         sbest / t, smed / t
 }'
 echo "load: $(uptime | sed 's/.*load average/load average/')"

@@ -132,6 +132,17 @@ TEST_F(GameSeedFlow, AloneTheSeedIsOursAndTheRaceStarts)
   EXPECT_EQ(out.find("gave no go"), std::string::npos);
 }
 
+// The loading thread runs above the main thread: the stop needs no vertical blank to pass.
+TEST_F(GameSeedFlow, TheLoadingThreadStopsWithinTheField)
+{
+  loadEffectStart();
+  Wait(2);
+  const uint64_t field = console::ee::VBlankCount();
+  loadEffectStop();
+  EXPECT_EQ(console::ee::VBlankCount(), field);
+  EXPECT_EQ(loadscr_IsIdle(), 1);
+}
+
 // A group of three over a test transport: units 1 and 2 join us (unit 0); unit 1 gives its go,
 // unit 2 never does.
 void UnitOneGoes()
