@@ -22,6 +22,11 @@ constexpr int kFrontEndBank = 40, kPauseBank = 41;
 // The boats' banks hold their engine notes as sounds 0-5, which loop.
 constexpr int kFirstBoatBank = 20, kLastBoatBank = 32, kEngineSounds = 6;
 constexpr int kResultsWon = 22, kResultsLost = 23;
+// The announcer's track and boat names (the selection screens' name calls): sounds 65 on of the
+// front-end bank, one each, in every call table, so that a recording tells each name apart.
+constexpr uint32_t kNameIds[] = {361, 362, 363, 364, 365, 366, 367, 368, 369, 383, 384, 385, 386,
+                                 387, 388, 389, 390, 391, 490, 491, 498, 499, 500, 501, 507};
+constexpr int kNameCount = static_cast<int>(sizeof(kNameIds) / sizeof(kNameIds[0]));
 // Music blocks per side of a stream record.
 constexpr uint32_t kMusicBlock = 2048;
 
@@ -80,7 +85,7 @@ const std::vector<int>& Banks()
 
 double ToneHz(int bank, int sound)
 {
-  // 23 x order + 41 x sound never repeats for 26 banks and 65 sounds.
+  // 23 x order + 41 x sound never repeats for fewer than 41 banks.
   return WholePeriods(150.0 + 23.0 * BankOrder(bank) + 41.0 * sound, kToneFrames, kToneRate);
 }
 
@@ -104,9 +109,24 @@ double MusicHz(int track)
   return 100.0 + 7.0 * track;
 }
 
+int NameSound(uint32_t id)
+{
+  for (int k = 0; k < kNameCount; ++k)
+    if (kNameIds[k] == id)
+      return kBankSounds + k;
+  return -1;
+}
+
+int BankSounds(int bank)
+{
+  return bank == kFrontEndBank ? kBankSounds + kNameCount : kBankSounds;
+}
+
 uint32_t CallWord(int bankNumber, uint32_t id)
 {
   auto word = [](int bank, uint32_t sound) { return (static_cast<uint32_t>(bank) << 16) | sound; };
+  if (const int name = NameSound(id); name >= 0)
+    return word(kFrontEndBank, static_cast<uint32_t>(name));
   if (id < 30)
     return word(kPauseBank, id);
   if (id == 72)
@@ -172,7 +192,7 @@ Files BankFiles(const std::vector<int>& banks)
   for (int bank : banks)
   {
     std::vector<mksndbank::SoundInput> sounds;
-    for (int s = 0; s < kBankSounds; ++s)
+    for (int s = 0; s < BankSounds(bank); ++s)
     {
       const bool loops = bank >= kFirstBoatBank && bank <= kLastBoatBank && s < kEngineSounds;
       sounds.push_back({Tone(bank, s), loops ? mksndbank::kLoops : 0u});

@@ -14,7 +14,7 @@ namespace zelvosound
 using Files = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
 
 constexpr uint32_t kIds = 512;
-// Every bank's sounds: 0..64, mono at 22,050 Hz, kToneFrames long (a whole number of ADPCM
+// Every bank's sounds: 0..64 (the front-end bank's also the names, BankSounds), mono at 22,050 Hz, kToneFrames long (a whole number of ADPCM
 // blocks, and of the tone's periods).
 constexpr int kBankSounds = 65;
 constexpr uint32_t kToneRate = 22050;
@@ -33,10 +33,16 @@ double ToneHz(int bank, int sound);
 // results' 22 and 23, attract's 350 and 351. All loop but the results'.
 const std::vector<int>& MusicTracks();
 double MusicHz(int track);
-// Where game id i sounds: ids 0-29 are sound i of the pause bank 41, 72 (the options screen's)
-// is its sound 16, 300-449 are sound 1 + i % 64 of the front end's bank 40; any other id is
-// sound 1 + i % 64 of the bank whose call table it is.
+// Where game id i sounds: the announcer's names (NameSound) are their own sounds of the front
+// end's bank 40; ids 0-29 are sound i of the pause bank 41, 72 (the options screen's) is its
+// sound 16, 300-449 are sound 1 + i % 64 of bank 40; any other id is sound 1 + i % 64 of the
+// bank whose call table it is.
 uint32_t CallWord(int bankNumber, uint32_t id);
+// The front-end bank's sound of an announcer's track or boat name (ids 361-369, 383-391, 490,
+// 491, 498-501, 507): 65 on, one each; -1 for any other id.
+int NameSound(uint32_t id);
+// How many sounds bank b holds (the front-end bank also the names).
+int BankSounds(int bank);
 
 // The index object's bytes: {0, 264, N}, N entries {bank, sound, seconds}, N names.
 std::vector<uint8_t> SoundIndex();

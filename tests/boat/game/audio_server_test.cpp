@@ -1,7 +1,7 @@
 // audio_server_test.cpp -- the audio manager and the sound driver against the boat racer's own
 // port server build (zelvo_r) run in process over the sound processor, with the generated sound
 // content in a disk image: file ids from the image, effects keyed on with their pitch and
-// volumes and heard at their tone, the pause bank's substitutions heard, the voice stream's hold
+// volumes and heard at their tone, the announcer's names at their own tones, the pause bank's substitutions heard, the voice stream's hold
 // and continue, a music track streamed at the music volume and stopped, the main engine's
 // crossfade heard by rpm, and the bank reset.
 // Everything heard is written to WAV_PATH for a person to listen to.
@@ -224,6 +224,26 @@ TEST_F(AudioServer, AnEffectIsKeyedOnAtItsPitchAndVolumesAndHeardAtItsTone)
   // Keyed off once its quarter second is over.
   Fields(10);
   EXPECT_LT(Peak(Fields(4)), 50.0);
+}
+
+TEST_F(AudioServer, EachAnnouncedNameSoundsFromTheFrontEndBankAtItsOwnTone)
+{
+  // The selection screens' name calls with only the front end's and the pause bank loaded (the
+  // call table is the first track's): names past id 449 and names that share 1 + id % 64 with
+  // another front-end sound each play a sound of their own.
+  for (const int id : {361, 384, 490, 507})
+  {
+    const int sound = zelvosound::NameSound(static_cast<uint32_t>(id));
+    ASSERT_GE(sound, zelvosound::kBankSounds) << id;
+    ASSERT_EQ(audio_Call(id, 255, 128, 14, 104), 1) << id;
+    const std::vector<int16_t> heard = Fields(10);
+    EXPECT_NEAR(Heard(heard), AtPitch(zelvosound::ToneHz(40, sound), 1881, zelvosound::kToneRate),
+                3.0)
+        << id;
+    EXPECT_GT(Peak(heard), 2000.0) << id;
+    audio_StopAllVoices();
+    Fields(4);
+  }
 }
 
 TEST_F(AudioServer, WhilePausedThePauseBankPlaysItsPauseVersions)
