@@ -7,17 +7,27 @@
 #include <cstring>
 
 #include "boat/engine/gfx.h"
+#include "boat/engine/mesh3d.h"
+#include "boat/engine/mstack.h"
 #include "boat/engine/obsys.h"
+#include "boat/engine/orient.h"
 #include "boat/engine/padio.h"
 #include "boat/engine/text.h"
+#include "boat/engine/sector.h"
+#include "boat/engine/tmu.h"
 #include "boat/engine/track.h"
+#include "boat/engine/view.h"
 #include "boat/engine/worldob.h"
+#include "boat/engine/xform.h"
 #include "boat/game/audio.h"
 #include "boat/game/controls.h"
 #include "boat/game/gameloop.h"
+#include "boat/game/hiscore_names.h"
 #include "boat/game/menu.h"
+#include "boat/game/sky.h"
 #include "boat/sim/boattypes.h"
 #include "boat/sim/game.h"
+#include "boat/sim/waterdraw.h"
 
 HiscoreState hiscore_State;
 
@@ -43,7 +53,7 @@ struct ReservedCode
 constexpr ReservedCode RESERVED[3] = {
     {{'?', 'Z', 'L'}, 1}, {{'?', 'Z', 'V'}, 2}, {{'?', 'Q', 'X'}, 6}};
 
-// The sprites of the mode (drawn only with the scene).
+// The sprites of the mode (drawn only with the scene), in the list's order.
 struct HiscoreArt
 {
   void* title;
@@ -56,48 +66,63 @@ struct HiscoreArt
   void* slot;
   void* slotCursor;
   void* headings[2];
+  void* plates[HISCORE_TRACKS];
+  void* boats[HISCORE_MAX_BOAT + 1];
   void* timePlate;
   void* playerText;
   void* freeGame;
 };
 HiscoreArt s_art;
+constexpr int SPRITE_LIST = 20 + HISCORE_TRACKS + HISCORE_MAX_BOAT + 1 + 3;
+static_assert(sizeof(HISCORE_SPRITE_NAMES) / sizeof(HISCORE_SPRITE_NAMES[0]) == 20);
+TrackRecord* s_sceneTrack;
 
 char Printable(char c)
 {
   return c == '\0' ? ' ' : c;
 }
 
-void** Slot(void*& p)
-{
-  return &p;
-}
-
 bool LoadSprites()
 {
   HiscoreArt& a = s_art;
-  const ObsysLoadPair list[] = {
-      {Slot(a.title), "GWWENTR__H0"},       {Slot(a.digits[0]), "GWWTIME__H0"},
-      {Slot(a.digits[1]), "GWWTIME__H1"},   {Slot(a.digits[2]), "GWWTIME__H2"},
-      {Slot(a.digits[3]), "GWWTIME__H3"},   {Slot(a.digits[4]), "GWWTIME__H4"},
-      {Slot(a.digits[5]), "GWWTIME__H5"},   {Slot(a.digits[6]), "GWWTIME__H6"},
-      {Slot(a.digits[7]), "GWWTIME__H7"},   {Slot(a.digits[8]), "GWWTIME__H8"},
-      {Slot(a.digits[9]), "GWWTIME__H9"},   {Slot(a.select), "GWWSELE__H1"},
-      {Slot(a.accept), "GWWACCE__H1"},      {Slot(a.wheel), "GWWWHEEICH1"},
-      {Slot(a.throttle), "GWWTHOTICH0"},    {Slot(a.arrow), "GWWARRO__H1"},
-      {Slot(a.slot), "GWWPLATHSH0"},        {Slot(a.slotCursor), "GWWBRAK__H0"},
-      {Slot(a.headings[0]), "GWWPLATHCH0"}, {Slot(a.headings[1]), "GWWPLATHCH1"},
-      {Slot(a.timePlate), "GWWTIMEPLH0"},   {Slot(a.playerText), "GWWPLAYTXH0"},
-      {Slot(a.freeGame), "GWWFREEGMH1"},    {nullptr, nullptr}};
+  void** firstSlots[20] = {&a.title,      &a.digits[0], &a.digits[1], &a.digits[2], &a.digits[3],
+                           &a.digits[4],  &a.digits[5], &a.digits[6], &a.digits[7], &a.digits[8],
+                           &a.digits[9],  &a.select,    &a.accept,    &a.wheel,     &a.throttle,
+                           &a.arrow,      &a.slot,      &a.slotCursor, &a.headings[0],
+                           &a.headings[1]};
+  ObsysLoadPair list[SPRITE_LIST + 1];
+  int n = 0;
+  for (int i = 0; i < 20; ++i)
+    list[n++] = ObsysLoadPair{firstSlots[i], HISCORE_SPRITE_NAMES[i]};
+  for (int t = 0; t < HISCORE_TRACKS; ++t)
+    list[n++] = ObsysLoadPair{&a.plates[t], HISCORE_TITLE_PLATES[t]};
+  for (int b = 0; b <= HISCORE_MAX_BOAT; ++b)
+    list[n++] = ObsysLoadPair{&a.boats[b], HISCORE_BOAT_MODELS[b]};
+  void** lastSlots[3] = {&a.timePlate, &a.playerText, &a.freeGame};
+  for (int i = 0; i < 3; ++i)
+    list[n++] = ObsysLoadPair{lastSlots[i], HISCORE_LAST_SPRITE_NAMES[i]};
+  list[n] = ObsysLoadPair{nullptr, nullptr};
   return obsys_LoadList(list) == -1;
 }
 
+// The scene: sprites, fades, water, the lake with its sectors and the floating font.
 bool LoadScene()
 {
   if (!LoadSprites())
     return false;
-  if (!obsys_Load("HWTHISCTRH0"))
+  sector_SetFade(0.0f);
+  sky_SetFade(0.0f);
+  water_AllowReflections(1);
+  water_SetReflections(1);
+  gameloop_ResetFrameTiming();
+  track_LoadWaterTextures(3);
+  s_sceneTrack = static_cast<TrackRecord*>(obsys_Load(HISCORE_SCENE_TRACK));
+  if (!s_sceneTrack || !sector_LoadCache(s_sceneTrack, 0))
     return false;
-  return letter_LoadFont(HISCORE_LETTER_CAPACITY);
+  if (!letter_LoadFont(HISCORE_LETTER_CAPACITY))
+    return false;
+  mesh3d_SetCaching(0);
+  return true;
 }
 
 void StopVibration()
@@ -420,6 +445,117 @@ void DrawTextScreen(float seconds)
   text_Scale = 1.0f;
   text_Printf(TEXT_LEFT + 250.0f, 355.0f, "%f\n", static_cast<double>(seconds));
 }
+// ---- the scene's drawing ----
+
+void Sprite(void* object, float x, float y, float depth, float scale = 1.0f)
+{
+  if (object)
+    mesh3d_DrawSprite(static_cast<Mesh3dObject*>(object), 0, x, y, depth, scale);
+}
+
+// The camera looks towards +z, tilted down by the mode's angle (60 degrees on the alphabet, 90
+// straight down on the table).
+void SceneView()
+{
+  const float tilt = S.yaw * 3.14159265f / 180.0f;
+  const float forward[3] = {0.0f, -std::sin(tilt), std::cos(tilt)};
+  static View view;
+  float target[3];
+  for (int i = 0; i < 3; ++i)
+    target[i] = S.camera[i] + 100.0f * forward[i];
+  view_SetLookAt(&view, S.camera, target);
+  view.up[0] = 0.0f;
+  view.up[1] = std::cos(tilt);
+  view.up[2] = std::sin(tilt);
+  view_Set(&view);
+}
+
+void DrawWorld()
+{
+  SceneView();
+  mesh3d_ResetLightRange();
+  gfx_ClearScreen(255, 0, 0);
+  sector_RenderWorld(sector_Find(nullptr, S.camera[0], S.camera[2]));
+}
+
+// The three initials as floating letters, upright in a view of their own over their slots
+// (320 in front of the eye, where a unit is a screen pixel).
+void DrawInitials()
+{
+  static View view;
+  const float eye[3] = {0.0f, 0.0f, 0.0f}, ahead[3] = {0.0f, 0.0f, 100.0f};
+  view_SetLookAt(&view, eye, ahead);
+  view_Set(&view);
+  mesh3d_ResetLightRange();
+  for (int i = 0; i < 3; ++i)
+  {
+    const char c = S.entry.initials[1 + i];
+    if (c == ' ' || c == '\0')
+      continue;
+    void* mesh = letter_Meshes[letter_IndexOf(c)];
+    if (!mesh)
+      continue;
+    Orient o;
+    orient_SetEuler(&o, 0, 0x4000, 0); // the top towards the eye, the head up
+    o.pos[0] = -108.0f + 108.0f * static_cast<float>(i);
+    o.pos[1] = -70.0f;
+    o.pos[2] = 320.0f;
+    Xform xf, scale;
+    mstack_Push(orient_ToXform(&xf, &o));
+    mstack_Push(xform_UniformScale(&scale, 3.0f));
+    letter_Draw(mesh, 1);
+    mstack_PopN(2);
+  }
+}
+
+// The player's time on its plate: the digit sprites, a gap for each ':' and '.'.
+void DrawPlayerTime()
+{
+  Sprite(s_art.timePlate, 0, -150, 8000, 0.9f);
+  Sprite(s_art.playerText, -70, -150, 4000, 0.9f);
+  float x = 10.0f;
+  for (const char* p = S.timeText; *p && p < S.timeText + HISCORE_TIME_TEXT_BYTES; ++p)
+  {
+    if (*p >= '0' && *p <= '9')
+      Sprite(s_art.digits[*p - '0'], x, -150, 2000, 0.8f);
+    x += *p >= '0' && *p <= '9' ? 16.0f : 8.0f;
+  }
+}
+
+void DrawSceneScreen()
+{
+  DrawWorld();
+  const int saved = gfx_SetDepthMode(3);
+  mesh3d_SetSpriteColor(1, 1, 1, 1, 0);
+  if (S.state == HISCORE_ENTRY)
+  {
+    Sprite(s_art.title, -5, 165, 16000, 0.95f);
+    for (int i = 0; i < 3; ++i)
+      Sprite(s_art.slot, -108.0f + 108.0f * static_cast<float>(i), -70, 16000, 1.5f);
+    if (S.cursorBlink)
+    {
+      const int next = S.entered < 3 ? S.entered : 2;
+      Sprite(s_art.slotCursor, -108.0f + 108.0f * static_cast<float>(next), -70, 32000, 1.5f);
+    }
+    Sprite(s_art.wheel, -200, 167, 8000);
+    Sprite(s_art.select, -190, 140, 4000);
+    Sprite(s_art.arrow, 182, 160, 16000);
+    Sprite(s_art.accept, 192, 141, 8000);
+    if ((gameloop_FrameCounter & 7) < 4)
+      lamp_On(8);
+    else
+      lamp_Off(8);
+    gfx_SetDepthMode(saved);
+    DrawInitials();
+    return;
+  }
+  Sprite(s_art.headings[0], 0, 185, 32000);
+  Sprite(s_art.headings[1], 0, 120, 16000);
+  Sprite(s_art.plates[S.track], 0, 152, 8000);
+  if (S.afterRace)
+    DrawPlayerTime();
+  gfx_SetDepthMode(saved);
+}
 } // namespace
 
 int hiscore_Init()
@@ -538,6 +674,13 @@ void hiscore_Enter(int afterRace, int track, int boat, float time)
     StartTableCamera();
     PlaceRows(0);
   }
+  if (S.sceneLoaded)
+  {
+    // Baked now rather than in the first drawing: the bake marks every object drawn in its pass
+    // and sets the race camera's view, so that frame would show the water alone.
+    sector_BakeAll();
+    sector_Baked = 1;
+  }
   StopVibration();
 }
 
@@ -639,20 +782,18 @@ void hiscore_Draw(float seconds)
     DrawTextScreen(seconds);
     return;
   }
-  gfx_ClearScreen(255, 0, 0);
-  if (S.state == HISCORE_ENTRY)
-  {
-    if ((gameloop_FrameCounter & 7) < 4)
-      lamp_On(8);
-    else
-      lamp_Off(8);
-  }
+  DrawSceneScreen();
 }
 
 void hiscore_UnloadScene()
 {
   if (S.sceneLoaded)
+  {
     letter_RemoveAll();
+    mesh3d_SetCaching(1);
+    water_AllowReflections(0);
+    s_sceneTrack = nullptr;
+  }
   S.sceneLoaded = 0;
   S.state = HISCORE_IDLE;
   audio_StopId(372);

@@ -113,6 +113,9 @@ void letter_Create(void* mesh, int index, float x, float z, float scale);
 int letter_Layout(const char* text, int length, float x, float advance, float* outX, int max);
 void letter_PlaceString(const char* text, int length, float x, float z, float advance, float scale);
 WorldOb* letter_Get(int index);
+// Draws a letter mesh in the current transform with the normal or the highlight light and
+// colour (the letters' draw callback; also the initials' own view).
+void letter_Draw(void* mesh, int highlighted);
 void letter_SetNormalColour(float r, float g, float b, float value);
 void letter_SetHighlight(int first, int count, float r, float g, float b, float value);
 void letter_ClearHighlight();

@@ -5,11 +5,13 @@
 #include <cstring>
 
 #include "boat/engine/flow.h"
+#include "boat/engine/light.h"
 #include "boat/engine/mesh3d.h"
 #include "boat/engine/obsys.h"
 #include "boat/engine/rbody.h"
 #include "boat/engine/worldob.h"
 #include "boat/game/hiscore.h"
+#include "boat/game/hiscore_names.h"
 #include "boat/sim/floatrig.h"
 #include "boat/sim/water.h"
 
@@ -27,15 +29,8 @@ constexpr float FACING_TORQUE = 1.0e7f;
 constexpr uint32_t RIG_BYTES = 96;
 static_assert(sizeof(FloatRig) == RIG_BYTES);
 
-constexpr const char* MESH_NAMES[LETTER_MESHES] = {
-    "GWWHISC__H_", "GWWHISCSYH1", "GWWHISCSYH2", "GWWHISCSYH3", "GWWHISCSYH4", "GWWHISC__H0",
-    "GWWHISC__H1", "GWWHISC__H2", "GWWHISC__H3", "GWWHISC__H4", "GWWHISC__H5", "GWWHISC__H6",
-    "GWWHISC__H7", "GWWHISC__H8", "GWWHISC__H9", "GWWARROHSHL", "GWWHISCENH0", "GWWARROHSHR",
-    "GWWHISCSYH0", "GWWHISC__HA", "GWWHISC__HB", "GWWHISC__HC", "GWWHISC__HD", "GWWHISC__HE",
-    "GWWHISC__HF", "GWWHISC__HG", "GWWHISC__HH", "GWWHISC__HI", "GWWHISC__HJ", "GWWHISC__HK",
-    "GWWHISC__HL", "GWWHISC__HM", "GWWHISC__HN", "GWWHISC__HO", "GWWHISC__HP", "GWWHISC__HQ",
-    "GWWHISC__HR", "GWWHISC__HS", "GWWHISC__HT", "GWWHISC__HU", "GWWHISC__HV", "GWWHISC__HW",
-    "GWWHISC__HX", "GWWHISC__HY", "GWWHISC__HZ", "GWWHISCSYH6", "GWWHISCSYH7"};
+static_assert(HISCORE_LETTER_MESH_COUNT == LETTER_MESHES);
+const char* const* const MESH_NAMES = HISCORE_LETTER_MESHES;
 
 void ResetLights()
 {
@@ -60,6 +55,17 @@ void FaceForward(WorldOb* ob)
     return;
   const float torque[3] = {0.0f, FACING_TORQUE * ob->orient.rot[2], 0.0f};
   rbody_AddTorqueLocal(ob->body.get(), torque);
+}
+
+// The two lights the letters are drawn with (normal, highlight), set from letter_Lights.
+Light s_lights[2];
+
+void DrawLetterOb(WorldOb* ob)
+{
+  const int i = letter_Pool.obs ? static_cast<int>(ob - letter_Pool.obs) : -1;
+  const bool lit = letter_HighlightOn && i >= letter_HighlightFirst &&
+                   i < letter_HighlightFirst + letter_HighlightCount;
+  letter_Draw(ob->mesh.get(), lit ? 1 : 0);
 }
 
 bool Narrow(char c)
@@ -170,6 +176,7 @@ void letter_Create(void* mesh, int index, float x, float z, float scale)
                   LETTER_BUOYANCY);
   ob->rig = rig;
   ob->update = FaceForward;
+  ob->draw = DrawLetterOb;
   worldob_Add(ob);
 }
 
@@ -200,6 +207,25 @@ void letter_PlaceString(const char* text, int length, float x, float z, float ad
     }
     x += narrow ? 0.7f * advance : advance;
   }
+}
+
+void letter_Draw(void* mesh, int highlighted)
+{
+  if (!mesh)
+    return;
+  const LetterLight& l = letter_Lights[highlighted ? 1 : 0];
+  Light& light = s_lights[highlighted ? 1 : 0];
+  light_InitDirectional(&light, l.direction[0], l.direction[1], l.direction[2]);
+  light_SetIntensityColor(&light, l.intensity, l.colour[0], l.colour[1], l.colour[2]);
+  uint32_t colour[9];
+  mesh3d_SaveColorState(colour);
+  const uint32_t range = mesh3d_GetLightRange();
+  mesh3d_NextLightRange();
+  mesh3d_AddLight(&light);
+  mesh3d_SetColor(l.colour[0], l.colour[1], l.colour[2], l.colour[3]);
+  mesh3d_DrawObject(static_cast<Mesh3dObject*>(mesh), 15, 1);
+  mesh3d_RestoreColorState(colour);
+  mesh3d_SetLightRange(range);
 }
 
 WorldOb* letter_Get(int index)

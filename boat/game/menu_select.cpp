@@ -785,13 +785,6 @@ void menu_DrawBoatSelect(int live, int)
 {
   if (menu_SceneLoaded)
   {
-    // The first world drawing after a load bakes the sectors under the race camera's view;
-    // baking first keeps that frame in the scene camera's view.
-    if (!sector_Baked && sector_Track)
-    {
-      sector_BakeAll();
-      sector_Baked = 1;
-    }
     static View view;
     view_SetLookAt(&view, menu_SceneCamera.eye, menu_SceneCamera.target);
     view_Set(&view);

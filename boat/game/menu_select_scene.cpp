@@ -172,6 +172,10 @@ bool menu_SetUpScene()
   menu_UpdateSceneCamera(&menu_SceneBoats[0].racer, 0);
   for (MenuSceneBoat& b : menu_SceneBoats)
     StartCircle(b);
+  // Bake now rather than in the first drawing: the bake marks every object drawn in its pass and
+  // sets the race camera's view, so that frame would show the water without the boats.
+  sector_BakeAll();
+  sector_Baked = 1;
   return true;
 }
 

@@ -6,8 +6,9 @@
 // platform font's "defaultfont" (the launcher's, as given) and, when a folder of recorded
 // streams is given, every stream its "recorded.txt" names as "lins\NAME.lin"; the main
 // menu's and the volume screen's scenes "optisel.r2" and "volsel.r2" (menu_content.h); the
-// selection screens' sprites and boat scene track in "zq.r2" (select_content.h); the options
-// menu's and bonus viewer's pictures (options_content.h). Everything
+// selection screens' sprites and boat scene track in "zq.r2" (select_content.h), the
+// high-score scene's (hiscore_content.h); the options menu's and bonus viewer's pictures
+// (options_content.h). Everything
 // is computed (the lettering from the given TrueType fonts), so the same fonts give the same
 // bytes on every run.
 //
@@ -34,6 +35,7 @@
 #include "tools/mkzelvodata/racesound_content.h"
 #include "tools/mkzelvodata/radar_content.h"
 #include "tools/mkzelvodata/attract_content.h"
+#include "tools/mkzelvodata/hiscore_content.h"
 #include "tools/mkzelvodata/select_content.h"
 #include "tools/mkzelvodata/soundcontent.h"
 
@@ -189,6 +191,10 @@ int main(int argc, char** argv)
     return Fail(error);
   const std::vector<r2build::Entry> select = zelvoselect::Entries(selectFonts);
   AddNew(&entries, select);
+  // The high-score scene's sprites, plates, boat models, letters and lake (hiscore_content.h).
+  const std::vector<r2build::Entry> hiscore =
+      zelvohiscore::Entries(selectFonts, zelvodata::RaceEntries());
+  AddNew(&entries, hiscore);
 
   std::vector<mkimg::Input> inputs;
   r2build::Bytes world;
@@ -212,6 +218,10 @@ int main(int argc, char** argv)
     return Fail(error);
   for (auto& [name, bytes] : zelvoselect::Tps(selectFonts, select, &error))
     tps[name] = bytes; // and the selection screens', with their lock and plate pictures
+  if (!error.empty())
+    return Fail(error);
+  for (auto& [name, bytes] : zelvoselect::TextureTps(hiscore, &error))
+    tps[name] = bytes; // and the high-score scene's sprites and letters
   if (!error.empty())
     return Fail(error);
 

@@ -69,6 +69,10 @@ const std::map<std::string, std::string>& Labels()
       {"GWWCUTT__H1", "CUTTHROAT"},   {"GWWRADH__H1", "DOV EREZOV"},  {"GWWRAZO__H1", "RAZORBACK"},
       {"GWWSEAD__H1", "CHUMDINGER"},  {"GWWHOVR__H1", "BLOWFISH"},    {"GWWCOPB__H1", "ARMED RESPONSE"},
       {"GWWTINY__H1", "TINYTANIC"},
+      // The digits the high-score scene writes the player's time with.
+      {"GWWTIME__H0", "0"}, {"GWWTIME__H1", "1"}, {"GWWTIME__H2", "2"}, {"GWWTIME__H3", "3"},
+      {"GWWTIME__H4", "4"}, {"GWWTIME__H5", "5"}, {"GWWTIME__H6", "6"}, {"GWWTIME__H7", "7"},
+      {"GWWTIME__H8", "8"}, {"GWWTIME__H9", "9"},
   };
   return labels;
 }
@@ -214,6 +218,7 @@ boattrack::Course SceneCourse()
     l.width = 1600.0f;
     c.lines.push_back(l);
   }
+  c.amplitude = 0.0f; // a calm sea: the boats float on the drawn surface
   return c;
 }
 
@@ -274,13 +279,14 @@ std::vector<r2build::Entry> Entries(Fonts& fonts, const std::vector<std::string>
   return out;
 }
 
-std::vector<std::pair<std::string, r2build::Bytes>> Tps(Fonts& fonts, const std::vector<r2build::Entry>& entries,
-                                                        std::string* error)
+std::vector<std::pair<std::string, r2build::Bytes>> TextureTps(const std::vector<r2build::Entry>& entries,
+                                                               std::string* error)
 {
   std::vector<std::pair<std::string, r2build::Bytes>> out;
   for (const r2build::Entry& e : entries)
   {
-    if (e.name.empty() || e.name[0] != 'T' || e.data.size() < 36)
+    // The water's frames and falls ("T?TWAT...") keep the pictures every texture gets.
+    if (e.name.empty() || e.name[0] != 'T' || e.data.size() < 36 || e.name.compare(2, 4, "TWAT") == 0)
       continue;
     auto get = [&](size_t at) {
       return e.data[at] | e.data[at + 1] << 8 | e.data[at + 2] << 16 | static_cast<uint32_t>(e.data[at + 3]) << 24;
@@ -298,6 +304,15 @@ std::vector<std::pair<std::string, r2build::Bytes>> Tps(Fonts& fonts, const std:
       return {};
     out.emplace_back(e.name + ".tps", std::move(tps));
   }
+  return out;
+}
+
+std::vector<std::pair<std::string, r2build::Bytes>> Tps(Fonts& fonts, const std::vector<r2build::Entry>& entries,
+                                                        std::string* error)
+{
+  std::vector<std::pair<std::string, r2build::Bytes>> out = TextureTps(entries, error);
+  if (!error->empty())
+    return {};
   for (int i = 0; i < 3; ++i)
   {
     r2build::Bytes tps = MakeTps(Lock(fonts, i), error);

@@ -94,10 +94,12 @@ void World(const std::vector<std::string>& leaveOut = {})
   std::string error;
   ASSERT_TRUE(meshtest::WriteWorld("zq.r2", entries, &error)) << error;
   const std::string root = console::GetSetting("CONSOLE_HOST_ROOT");
+  // Every texture's picture, then the selection's own (drawn through their alpha) over them.
+  for (const auto* list : {&select, &craft})
+    for (const auto& [file, bytes] : r2build::TpsFiles(*list, &error))
+      pictools::WriteFile(root + "/ps2data/textures/" + file, bytes);
   static const auto selectTps = zelvoselect::Tps(Fonts(), select, &error);
   for (const auto& [file, bytes] : selectTps)
-    pictools::WriteFile(root + "/ps2data/textures/" + file, bytes);
-  for (const auto& [file, bytes] : r2build::TpsFiles(craft, &error))
     pictools::WriteFile(root + "/ps2data/textures/" + file, bytes);
   ASSERT_EQ(error, "");
   sector_Init();
@@ -330,6 +332,7 @@ TEST(MenuSelect, BoatSelectionPicture)
     gameloop_FrameCounter++;
   }
   rand_Seed();
+  gameloop_DrawCounter += 2; // a frame later than the scene's load (and its bake)
   vu1_LoadMicrocode(); // the world's meshes go through the mesh microprogram
   menu_DrawBoatSelect(1, 0);
   grBufferSwap(1);
