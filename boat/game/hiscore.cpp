@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "boat/engine/flow.h"
 #include "boat/engine/gfx.h"
 #include "boat/engine/mesh3d.h"
 #include "boat/engine/mstack.h"
@@ -121,6 +122,10 @@ bool LoadScene()
     return false;
   if (!letter_LoadFont(HISCORE_LETTER_CAPACITY))
     return false;
+  letter_Boats = static_cast<WorldOb*>(levelheap_Alloc(LETTER_TABLE_BOATS * sizeof(WorldOb), 1));
+  letter_BoatCount = 0;
+  for (int b = 0; b <= HISCORE_MAX_BOAT; ++b)
+    letter_BoatModels[b] = s_art.boats[b];
   mesh3d_SetCaching(0);
   return true;
 }
@@ -212,6 +217,8 @@ void DisableAfter(int lowerRows)
   for (int row = 0; row < 5; ++row)
     first += 9 + NonBlank(hiscore_Tables[S.track][row]);
   DisableLetters(first, letter_Pool.used - first);
+  for (int row = 5; row < letter_BoatCount && letter_Boats; ++row)
+    letter_Boats[row].flags |= WORLDOB_FROZEN;
 }
 
 void UpdateCameraSteps()
@@ -478,8 +485,9 @@ void DrawWorld()
   sector_RenderWorld(sector_Find(nullptr, S.camera[0], S.camera[2]));
 }
 
-// The three initials as floating letters, upright in a view of their own over their slots
-// (320 in front of the eye, where a unit is a screen pixel).
+// The three initials as floating letters, upright in a view of their own over their slots: close
+// to the eye (16 in front, where 1/20 of a unit is a screen pixel), so that they lie nearer than
+// the depth the slot sprites leave.
 void DrawInitials()
 {
   static View view;
@@ -496,13 +504,14 @@ void DrawInitials()
     if (!mesh)
       continue;
     Orient o;
-    orient_SetEuler(&o, 0, 0x4000, 0); // the top towards the eye, the head up
-    o.pos[0] = -108.0f + 108.0f * static_cast<float>(i);
-    o.pos[1] = -70.0f;
-    o.pos[2] = 320.0f;
+    orient_SetEuler(&o, 0, -0x4000, 0); // the top towards the eye, the head up
+    constexpr float NEAR = 16.0f, PIXEL = NEAR / 320.0f;
+    o.pos[0] = PIXEL * (-108.0f + 108.0f * static_cast<float>(i));
+    o.pos[1] = PIXEL * -70.0f;
+    o.pos[2] = NEAR;
     Xform xf, scale;
     mstack_Push(orient_ToXform(&xf, &o));
-    mstack_Push(xform_UniformScale(&scale, 3.0f));
+    mstack_Push(xform_UniformScale(&scale, 3.0f * PIXEL));
     letter_Draw(mesh, 1);
     mstack_PopN(2);
   }
@@ -549,9 +558,9 @@ void DrawSceneScreen()
     DrawInitials();
     return;
   }
-  Sprite(s_art.headings[0], 0, 185, 32000);
-  Sprite(s_art.headings[1], 0, 120, 16000);
-  Sprite(s_art.plates[S.track], 0, 152, 8000);
+  Sprite(s_art.headings[0], 0, 205, 32000);
+  Sprite(s_art.plates[S.track], 0, 172, 8000);
+  Sprite(s_art.headings[1], 0, 143, 16000, 0.8f);
   if (S.afterRace)
     DrawPlayerTime();
   gfx_SetDepthMode(saved);

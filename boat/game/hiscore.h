@@ -99,6 +99,12 @@ struct LetterLight
 };
 
 extern LetterPool letter_Pool;
+// The table's boats beside their rows: world objects from the level heap (none without the
+// scene), the boat models by boat (the mode's sprite list loads them) and how many are placed.
+constexpr int LETTER_TABLE_BOATS = 10;
+extern WorldOb* letter_Boats;
+extern void* letter_BoatModels[HISCORE_MAX_BOAT + 1];
+extern int32_t letter_BoatCount;
 extern LetterLight letter_Lights[2]; // normal, highlight
 extern void* letter_Meshes[LETTER_MESHES];
 extern int32_t letter_HighlightOn, letter_HighlightFirst, letter_HighlightCount;
@@ -119,7 +125,10 @@ void letter_Draw(void* mesh, int highlighted);
 void letter_SetNormalColour(float r, float g, float b, float value);
 void letter_SetHighlight(int first, int count, float r, float g, float b, float value);
 void letter_ClearHighlight();
+// Removes the letters and the table's boats from the world.
 void letter_RemoveAll();
+// The boat model scale of each boat 0..12.
+float letter_BoatScale(int boat);
 // The shown track's ten rows and their boats (browsing or after-race layout).
 void letter_PlaceTable(int browsing);
 // The z of a table row in either layout.

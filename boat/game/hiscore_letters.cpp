@@ -8,6 +8,7 @@
 #include "boat/engine/light.h"
 #include "boat/engine/mesh3d.h"
 #include "boat/engine/obsys.h"
+#include "boat/engine/orient.h"
 #include "boat/engine/rbody.h"
 #include "boat/engine/worldob.h"
 #include "boat/game/hiscore.h"
@@ -19,6 +20,9 @@ LetterPool letter_Pool;
 LetterLight letter_Lights[2];
 void* letter_Meshes[LETTER_MESHES];
 int32_t letter_HighlightOn, letter_HighlightFirst, letter_HighlightCount;
+WorldOb* letter_Boats;
+void* letter_BoatModels[HISCORE_MAX_BOAT + 1];
+int32_t letter_BoatCount;
 
 namespace
 {
@@ -83,6 +87,10 @@ int letter_ResetAll()
 void hiscore_ResetState()
 {
   std::memset(&letter_Pool, 0, sizeof(letter_Pool));
+  letter_Boats = nullptr;
+  letter_BoatCount = 0;
+  for (void*& m : letter_BoatModels)
+    m = nullptr;
   letter_HighlightOn = letter_HighlightFirst = letter_HighlightCount = 0;
   ResetLights();
 }
@@ -260,6 +268,9 @@ void letter_RemoveAll()
   for (int i = 0; i < letter_Pool.used; ++i)
     worldob_Remove(&letter_Pool.obs[i]);
   letter_Pool.used = 0;
+  for (int i = 0; i < letter_BoatCount && letter_Boats; ++i)
+    worldob_Remove(&letter_Boats[i]);
+  letter_BoatCount = 0;
   letter_HighlightOn = letter_HighlightFirst = letter_HighlightCount = 0;
   ResetLights();
 }
@@ -271,13 +282,45 @@ float letter_RowZ(int row, int browsing)
   return 747.0f - 30.0f * static_cast<float>(row) - (row >= 5 ? 73.0f : 0.0f);
 }
 
+float letter_BoatScale(int boat)
+{
+  constexpr float SCALES[HISCORE_MAX_BOAT + 1] = {1.0f, 0.95f, 1.0f, 1.0f, 1.0f, 1.0f, 1.05f,
+                                                   1.0f, 1.0f, 1.3f,  0.9f, 1.0f, 0.7f};
+  return SCALES[boat < 0 ? 0 : (boat > HISCORE_MAX_BOAT ? HISCORE_MAX_BOAT : boat)];
+}
+
+namespace
+{
+// The row's boat beside it, turned to face the rows' start, on the water.
+void PlaceBoat(const HiscoreEntry& e, int row, float z)
+{
+  const int boat = hiscore_EntryBoat(e);
+  void* model = letter_BoatModels[boat];
+  if (!letter_Boats || !model || letter_BoatCount >= LETTER_TABLE_BOATS)
+    return;
+  WorldOb* ob = &letter_Boats[letter_BoatCount++];
+  worldob_InitWithMesh(ob, model);
+  ob->flags |= 0xc00;
+  orient_SetEuler(&ob->orient, 49152, 0, 0);
+  ob->orient.pos[0] = 830.0f;
+  ob->orient.pos[2] = z;
+  ob->orient.pos[1] = water_GetHeight(nullptr, 830.0f, z);
+  ob->scale = letter_BoatScale(boat);
+  (void)row;
+  worldob_Add(ob);
+}
+} // namespace
+
 void letter_PlaceTable(int browsing)
 {
   const int track = hiscore_State.track;
   for (int row = 0; row < HISCORE_ENTRIES; ++row)
   {
     char text[18];
-    hiscore_RowText(hiscore_Tables[track][row], row, text);
-    letter_PlaceString(text, 17, 685.0f, letter_RowZ(row, browsing), 20.25f, 0.77f);
+    const HiscoreEntry& e = hiscore_Tables[track][row];
+    hiscore_RowText(e, row, text);
+    const float z = letter_RowZ(row, browsing);
+    letter_PlaceString(text, 17, 685.0f, z, 20.25f, 0.77f);
+    PlaceBoat(e, row, z);
   }
 }

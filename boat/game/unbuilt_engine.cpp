@@ -80,8 +80,6 @@ WEAK void objclass5_ResetTripB() {}
 WEAK void objclass7_Reset() {}
 WEAK void objclass11_Reset() {}
 WEAK void objclass17_Reset() {}
-WEAK void float_InitRig(void*, const void*, void*, int, void*, float) {}
-WEAK void float_UpdateRig(WorldOb*) {}
 WEAK void waterspray_Draw(const uint32_t*, uint32_t) {}
 
 // ---- loading-screen content ------------------------------------------------------------------

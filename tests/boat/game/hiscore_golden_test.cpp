@@ -103,13 +103,18 @@ void OldRows(int track)
   }
 }
 
-void Enter(const char* initials)
+void EnterLetters(const char* initials)
 {
   for (const char* c = initials; *c; ++c)
   {
     MoveTo(static_cast<int>(std::strchr(HISCORE_ALPHABET, *c) - HISCORE_ALPHABET));
     Update(0x2);
   }
+}
+
+void Enter(const char* initials)
+{
+  EnterLetters(initials);
   MoveTo(HISCORE_CURSOR_END);
   Update(0x2);
 }
@@ -206,11 +211,14 @@ TEST(HiscorePicture, TheSceneFloatsTheAlphabetThenTheTableWithTheNewRow)
   ASSERT_EQ(hiscore_State.sceneLoaded, 1) << loading;
   testing::internal::CaptureStdout();
   EXPECT_EQ(letter_Pool.used, HISCORE_ALPHABET_SIZE);
+  EnterLetters("OK");
   for (int i = 0; i < 20; ++i)
     Update(0);
-  // The alphabet from the cursor's letter ('J'), the cursor's letter lit.
+  // The alphabet round the cursor's letter ('K', lit), the two initials upright in their slots
+  // and the slot cursor on the third.
   EXPECT_EQ(Picture("hiscore_scene_entry", 200), "");
-  Enter("OK");
+  MoveTo(HISCORE_CURSOR_END);
+  Update(0x2);
   ASSERT_EQ(hiscore_State.state, HISCORE_ENTRY_FINISHED);
   // The alphabet and the ten rows: 9 letters and the non-blank initials each, the tenth one more.
   EXPECT_EQ(letter_Pool.used, HISCORE_ALPHABET_SIZE + 8 * (9 + 3) + (9 + 2) + (10 + 3));
