@@ -8,6 +8,7 @@
 #include "boat/engine/flow.h"
 #include "boat/engine/padio.h"
 #include "boat/game/standins_screens.h"
+#include "car/portglue/optmenu.h"
 #include "car/portglue/padq.h"
 #include "car/profiles/mcsave.h"
 #include "port/ps2pad.h"
@@ -335,6 +336,12 @@ int controls_StickStep(int pad)
     return 0;
   const float y = controls_Pads[pad].rightY;
   return y < 0.2f ? -1 : y > 0.8f ? 1 : 0;
+}
+
+// The port options menu reads pad 0's pad word.
+uint32_t optmenu_GamePadReleased()
+{
+  return controls_Pads[0].released;
 }
 
 int controls_StartReleased()
