@@ -22,7 +22,6 @@ int optmenu_Panel = -1;
 int optmenu_Bar = -1;
 int optmenu_Arrow = -1;
 int optmenu_PadPictures[2] = {-1, -1};
-int optmenu_Background[OPTIONS_BACKGROUND_FRAMES];
 
 namespace optmenu
 {

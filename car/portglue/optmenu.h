@@ -68,7 +68,8 @@ struct OptionsMenu
 extern OptionsMenu optmenu_State;
 
 // The menu's pictures as texture-table indices (-1 until loaded): panel "opback", bar "opbar",
-// arrow "oparrow", the controller pictures (kept consecutive) and the 31 background frames.
+// arrow "oparrow", the controller pictures (kept consecutive) and the 31 background frames
+// (which the title prompt draws too).
 extern int optmenu_Panel;
 extern int optmenu_Bar;
 extern int optmenu_Arrow;

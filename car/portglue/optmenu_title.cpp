@@ -1,5 +1,10 @@
-// optmenu_title.cpp -- the options menu's title table, which the title prompt shows too.
+// optmenu_title.cpp -- what the title prompt shares with the options menu: the title table and
+// the menu's background frames, which the prompt animates behind its panel.
 #include "car/portglue/optmenu.h"
+
+int optmenu_Background[OPTIONS_BACKGROUND_FRAMES] = {
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
 const char* optmenu_Title(int game)
 {

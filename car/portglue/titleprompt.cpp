@@ -80,7 +80,15 @@ void titleprompt_Text()
       }
     }
   }
-  // The options menu's 31 background pictures come with the menu; until then the panel alone.
+  // The options menu's background frame behind the panel, full white (the sprite layer halves
+  // textured colours).
+  const int background = optmenu_Background[s_frame];
+  if (background >= 0)
+  {
+    SprVertex from{0, 0, 0, 255, 255, 255, 255, 0, 0};
+    SprVertex to{640, 448, 0, 255, 255, 255, 255, 1, 1};
+    sprDrawTexSprite(background, &from, &to);
+  }
   Picture(titleprompt_Panel, 57, 24, 583, 424);
   fontSetColour(255, 255, 255, s_alpha);
   fontSetLineWidth(640);
