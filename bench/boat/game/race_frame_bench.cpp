@@ -1,0 +1,176 @@
+// race_frame_bench.cpp -- one race frame of the boat racer as a player runs it, one player against
+// fifteen computer boats on the generated loop course, through the race flow of the program's
+// own modules: the update (race control, physics, collisions, world objects, the camera, spray,
+// path progress, the HUD, lamps, engine and race sounds) and the draw of the view (sky, world,
+// boats, tracking numbers, HUD) into the frame packet, on the main processor. The frame's trip
+// through the console's stand-ins (the packet's DMA, VIF1 and the mesh microprogram, and the GS
+// stand-in drawing it) is timed apart and reported beside it: swap_main_ms on the main thread,
+// gs_threads_ms on the GS stand-in's threads. On the real console clock (CONSOLE_CLOCK=real) the
+// swap waits for the vertical blank as the program does, outside the timing: 600 frames (twenty
+// seconds of the race) take about that long.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "boat/engine/coll.h"
+#include "boat/engine/file.h"
+#include "boat/engine/flow.h"
+#include "boat/engine/gamecoll.h"
+#include "boat/engine/gfx.h"
+#include "boat/engine/glide.h"
+#include "boat/engine/obsys.h"
+#include "boat/engine/ps2mesh.h"
+#include "boat/engine/r2.h"
+#include "boat/engine/sector.h"
+#include "boat/engine/tmu.h"
+#include "boat/engine/track.h"
+#include "boat/engine/vu1prog.h"
+#include "boat/engine/worldcoll.h"
+#include "boat/game/gameloop.h"
+#include "boat/game/gameseed.h"
+#include "boat/game/hud.h"
+#include "boat/game/ps2disp.h"
+#include "boat/game/race.h"
+#include "boat/game/statemgr.h"
+#include "boat/sim/chasecam.h"
+#include "boat/sim/physdata.h"
+#include "boat/sim/racer.h"
+#include "boat/sim/startup.h"
+#include "boat/sim/water.h"
+#include "console/base/settings.h"
+#include "console/ee/heap.h"
+#include "console/ee/kernel.h"
+#include "console/ee/memory.h"
+#include "port/dmaPkt.h"
+#include "port/ps2Helper.h"
+#include "port/texture.h"
+
+// The program's display entries, named here so that the link takes them before the libraries
+// that call them.
+extern void (*volatile raceFrameBenchDisplay[])();
+void (*volatile raceFrameBenchDisplay[])() = {gfx_FullScreenClip, ps2disp_Flip,
+                                                  gameloop_ResetGrStates};
+
+namespace
+{
+constexpr int LOOP_TRACK = 10;
+
+double CpuSeconds(clockid_t clock)
+{
+  timespec t{};
+  clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+bool RaceUnderWay()
+{
+  console::SetSetting("CONSOLE_HOST_ROOT", BOATSIM_WORLD_DIR);
+  console::ee::InitMemory();
+  console::ee::InitHeap();
+  // The display, and the port layer's count of vertical blanks that its present waits on.
+  ps2disp_Init();
+  console::ee::AddIntcHandler(console::ee::INTC_VBLANK_START, ps2VBlankHandler, 0);
+  console::ee::EnableIntc(console::ee::INTC_VBLANK_START);
+  gfx_InitScreenState();
+  gfx_OpenScreen(2);
+  gfx_FullScreenClip();
+  // The program's level heap and mesh memory blocks, and its two fields a frame.
+  gameloop_SetTickRate(2);
+  static void* heap = console::ee::HeapAllocAligned(64, 10485760);
+  levelheap_Init(heap, 10485760);
+  static void* meshes = console::ee::HeapAllocAligned(64, 9699328);
+  meshmem_Init(meshes, 9699328);
+  sector_Init();
+  file_Init();
+  r2_Init();
+  if (r2_Open("boatsim.r2") != 1)
+    return false;
+  obsys_Init();
+  static uint8_t surfaces[256];
+  for (int i = 0; i < 256; ++i)
+    surfaces[i] = i >= 1 && i <= 9 ? 1 : 0;
+  coll_Init();
+  worldcoll_InitList();
+  worldcoll_Init(gamecoll_PairFilter, gamecoll_CollideObjects, gamecoll_CollideWorld, surfaces,
+                 256);
+  gfx_Init();
+  vu1_LoadMicrocode();
+  ps2mesh_Init();
+  texInit();
+  sim_RunStartup();
+  phys_LoadData(50, 1);
+  chasecam_Startup();
+  water_Init();
+  hud_Init();
+  track_InitTweaks();
+  // The harness's loop course in the track table's place of the loop track.
+  track_Table[LOOP_TRACK].trackObject = "HLOOPCOURSE";
+  track_ApplyTweakBlock(LOOP_TRACK, nullptr, 0);
+  statemgr_Vars.chosenTrack = LOOP_TRACK;
+  statemgr_Vars.chosenBoat[0] = 8;
+  std::memset(&netlink_Seeds, 0, sizeof(netlink_Seeds));
+  netlink_SendGameSeed();
+  statemgr_SetupGame();
+  if (racerCount != 16 || humanCount != 1)
+    return false;
+  race_Start(1);
+  if (!race_Flow.active)
+    return false;
+  // Through the countdown and a few seconds of racing before the clock runs.
+  for (int f = 0; f < 200 && race_Flow.active; ++f)
+  {
+    racer_Table[0].controls.throttle = racer_Table[0].controls.throttleRaw = 1.0f;
+    race_Update(0);
+    race_DrawView(0);
+    grBufferSwap(1);
+    gameloop_AdvanceFrame();
+  }
+  return race_Flow.active && hudRacePhase == HUD_RACING;
+}
+
+void BM_RaceFrameOnePlayerFifteenComputerBoats(benchmark::State& state)
+{
+  if (!RaceUnderWay())
+  {
+    state.SkipWithError("the race did not get under way");
+    return;
+  }
+  // The stand-ins' share: the main thread's CPU time inside the swap (the packet's DMA, VIF1
+  // and the microprogram, and what the GS does on this thread) and the other threads' CPU time
+  // over the whole loop (the GS stand-in's pipe and row workers).
+  double swapMain = 0.0;
+  const double processBefore = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  const double threadBefore = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+  int frames = 0;
+  for (auto _ : state)
+  {
+    // The human at full throttle, steering a slow weave; the time never runs out.
+    hud_TimeLeft = 50.0f;
+    racer_Table[0].controls.throttle = racer_Table[0].controls.throttleRaw = 1.0f;
+    racer_Table[0].controls.steer = (frames / 90) % 2 ? 0.3f : -0.3f;
+    race_Update(0);
+    race_DrawView(0);
+    state.PauseTiming();
+    const double t0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    grBufferSwap(1);
+    swapMain += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - t0;
+    gameloop_AdvanceFrame();
+    ++frames;
+    if (!race_Flow.active)
+    {
+      state.SkipWithError("the race ended");
+      break;
+    }
+    state.ResumeTiming();
+  }
+  const double others = (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore) -
+                        (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadBefore);
+  const double n = frames > 0 ? frames : 1;
+  state.counters["swap_main_ms"] = 1000.0 * swapMain / n;
+  state.counters["gs_threads_ms"] = 1000.0 * others / n;
+  state.counters["racers"] = static_cast<double>(racerCount);
+}
+BENCHMARK(BM_RaceFrameOnePlayerFifteenComputerBoats)->Unit(benchmark::kMillisecond)->Iterations(600);
+} // namespace
