@@ -65,9 +65,10 @@ bool BoatSelection()
   if (!meshtest::WriteWorld("zq.r2", entries, &error))
     return false;
   const std::string root = console::GetSetting("CONSOLE_HOST_ROOT");
-  for (const auto& [file, bytes] : selectTps)
+  // Every texture's picture (the scene's water among them), then the selection's own over them.
+  for (const auto& [file, bytes] : r2build::TpsFiles(entries, &error))
     pictools::WriteFile(root + "/ps2data/textures/" + file, bytes);
-  for (const auto& [file, bytes] : r2build::TpsFiles(craft, &error))
+  for (const auto& [file, bytes] : selectTps)
     pictools::WriteFile(root + "/ps2data/textures/" + file, bytes);
   sector_Init();
   file_Init();
@@ -104,6 +105,7 @@ void BM_BoatSelectionFrame(benchmark::State& state)
     menu_Update(0.5f);
     menu_Draw(10.0f);
     gameloop_FrameCounter++;
+    gameloop_DrawCounter += 2; // the frame loop's draw pass: each frame draws its objects anew
     state.PauseTiming();
     grBufferSwap(1);
     state.ResumeTiming();
