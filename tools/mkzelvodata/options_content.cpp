@@ -25,7 +25,9 @@ void Centred(Canvas& c, Fonts& fonts, const std::string& text, float baseline, i
              c.Width() - 4);
 }
 
-// A frame of the background: deep water with bands of light moving across it.
+// A frame of the background: deep water with faint bands of light moving across it. The
+// bands stay faint (a few levels) so that a picture of the menu hardly depends on which frame
+// is up behind it.
 Canvas Background(int frame)
 {
   Canvas c(64, 64);
@@ -35,9 +37,11 @@ Canvas Background(int frame)
     {
       const float wave = 0.5f + 0.5f * std::sin(static_cast<float>(x) * 0.2f +
                                                static_cast<float>(y) * 0.1f + phase);
+      const float band = 0.08f * std::exp(-(static_cast<float>(y) - 32.0f) *
+                                          (static_cast<float>(y) - 32.0f) / 300.0f);
       Rgba& p = c.At(x, y);
-      p = {0.02f + 0.06f * wave, 0.12f + 0.12f * wave + static_cast<float>(y) / 400.0f,
-           0.30f + 0.20f * wave, 1.0f};
+      p = {0.04f + 0.02f * wave, 0.16f + band + 0.02f * wave + static_cast<float>(y) / 400.0f,
+           0.36f + band + 0.025f * wave, 1.0f};
     }
   return c;
 }
