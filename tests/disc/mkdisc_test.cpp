@@ -1,8 +1,10 @@
 // mkdisc_test.cpp -- the disc-layout tool: manifests to folder and image discs, and the build's
 // own test disc laid out through cmake/Disc.cmake.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -103,6 +105,24 @@ TEST_F(MkdiscTest, ManifestBecomesTheSameFolderAndImage)
     ASSERT_EQ(image->ReadSectors(g->lsn, sectors, b.data()), DISC_OK);
     EXPECT_EQ(a, b);
   }
+}
+
+// Made again later from the same files with other dates, the image has the same bytes.
+TEST_F(MkdiscTest, TheSameFilesGiveTheSameImage)
+{
+  if (!HaveXorriso())
+    GTEST_SKIP() << "xorriso is not installed: no image is made";
+  ASSERT_EQ(Make(MANIFEST, true).status, 0);
+  const std::vector<uint8_t> first = ReadFile(m_dir.path() / "out.iso");
+  fs::remove_all(m_dir.path() / "out");
+  fs::remove(m_dir.path() / "out.iso");
+  for (const char* name : {"probe", "hub_d.so"})
+    fs::last_write_time(m_dir.path() / "src" / name,
+                        fs::file_time_type::clock::now() - std::chrono::hours(30));
+  const RunResult run = Make(MANIFEST, true);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_FALSE(first.empty());
+  EXPECT_TRUE(first == ReadFile(m_dir.path() / "out.iso"));
 }
 
 TEST_F(MkdiscTest, RerunBringsTheFolderUpToDate)

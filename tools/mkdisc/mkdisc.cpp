@@ -7,7 +7,7 @@
 // blank lines are skipped. The folder is brought up to date in place: files whose source did
 // not change are left alone, files the manifest no longer lists are removed. A stamp beside
 // the folder (DIR.mkdisc) marks it as made here; mkdisc refuses to touch a non-empty folder
-// without one. The image is made from the folder with xorriso.
+// without one. The image is made from the folder with xorriso, every date in it one fixed time.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -291,9 +292,17 @@ bool MakeImage(const fs::path& folder, const fs::path& image, const std::string&
   if (!image.parent_path().empty())
     fs::create_directories(image.parent_path(), ec);
   const std::string part = image.string() + ".mkdisc-part";
+  // Every date in the image is one fixed time (SOURCE_DATE_EPOCH when it is a number, else
+  // 2000-01-01), not the build's or the files' times: the same files give the same bytes.
+  std::string epoch = "946684800";
+  if (const char* given = std::getenv("SOURCE_DATE_EPOCH");
+      given && *given && std::strspn(given, "0123456789") == std::strlen(given) &&
+      std::strlen(given) <= 11)
+    epoch = given;
   const std::vector<std::string> args = {"xorriso",    "-as", "mkisofs",      "-quiet", "--norock",
                                          "-iso-level", "3",   "-l",           "-V",     volume,
-                                         "-o",         part,  folder.string()};
+                                         "-o",         part,  folder.string(), "--",
+                                         "-volume_date", "all_file_dates", "=" + epoch};
   std::vector<char*> argv;
   for (const std::string& a : args)
     argv.push_back(const_cast<char*>(a.c_str()));
@@ -309,6 +318,7 @@ bool MakeImage(const fs::path& folder, const fs::path& image, const std::string&
       dup2(fd, 1);
       dup2(fd, 2);
     }
+    setenv("SOURCE_DATE_EPOCH", epoch.c_str(), 1);
     execvp(argv[0], argv.data());
     std::fprintf(stderr, "mkdisc: cannot run xorriso: %s\n", std::strerror(errno));
     _exit(127);
