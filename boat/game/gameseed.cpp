@@ -410,6 +410,8 @@ void statemgr_HiscoreStage(int first)
     break;
   }
   case 2:
+    // The mode's update runs the table's display (its camera steps) until it reports done.
+    hiscore_Update();
     if (hiscore_IsTableShown())
     {
       timer_Set(V.timer, 0);
@@ -417,6 +419,7 @@ void statemgr_HiscoreStage(int first)
     }
     break;
   default: {
+    hiscore_Update();
     if ((gameloop_FrameCounter & 3u) == 3u && (controls_Players[0].buttons & FAST_BUTTON))
     {
       timer_Set(V.timer, timer_GetElapsed(V.timer) + 45);

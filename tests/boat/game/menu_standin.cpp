@@ -249,10 +249,12 @@ void menu_ExitScene()
   s_menu.active = 0;
 }
 
-// The high-score mode as the state manager's tests see it: no initials, the table shown at once.
+// The high-score mode as the state manager's tests see it: no initials; the table counts as
+// shown after three of the mode's updates, as the real one's display runs on its updates.
 namespace
 {
 int s_hiscoreState;
+int s_tableUpdates;
 } // namespace
 
 int hiscore_Init()
@@ -269,16 +271,22 @@ int letter_ResetAll()
 void hiscore_Enter(int afterRace, int track, int boat, float)
 {
   Record("hiscore_Enter %d %d %d", afterRace, track, boat);
-  // No initials to enter: the table is shown at once.
+  // No initials to enter: the table's display starts at once.
   s_hiscoreState = 2;
+  s_tableUpdates = 0;
 }
 
-void hiscore_Update() {}
+void hiscore_Update()
+{
+  if (s_hiscoreState == 2)
+    ++s_tableUpdates;
+}
 void hiscore_Draw(float) {}
 
 void hiscore_FinishEntry()
 {
   s_hiscoreState = 2;
+  s_tableUpdates = 0;
 }
 
 void hiscore_ForceFinish()
@@ -294,7 +302,7 @@ int hiscore_IsEntryOver()
 
 int hiscore_IsTableShown()
 {
-  return s_hiscoreState == 2;
+  return s_hiscoreState == 2 && s_tableUpdates >= 3;
 }
 
 void hiscore_UnloadScene()
