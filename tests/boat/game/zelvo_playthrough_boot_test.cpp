@@ -1,0 +1,193 @@
+// zelvo_playthrough_boot_test.cpp -- the demo disc played through by one input script, headless
+// on the virtual clock, as a player would from the launcher's menu: the boat racer's entry, the
+// title prompt, the main menu, one player, track 4 and boat 4, a race against fifteen computer
+// boats to the finish, initials, the high-score table, back to attract mode, the pause overlay's
+// EXIT GAME with autosave and the launcher's menu; then the entry again (the launcher now hands
+// over the save with "-vrv"), where the menu's high scores show the new entry, and out again.
+// The race's loading phases replay from the disc's recorded streams. PNG frames and a WAV of the
+// whole session stay in the build tree (PNG_DIR/playthrough/, PNG_DIR/playthrough.wav).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/gs/gs_test_util.h"
+#include "tests/support/boot_run.h"
+#include "tools/mkzelvodata/soundcontent.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+using bootrun::Press;
+
+// Pixels of the rectangle [x0, x1) x [y0, y1) brighter than a dark grey.
+size_t CountLit(const fs::path& png, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1)
+{
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  if (png.empty() || !gstest::ReadPng(png.string(), w, h, px))
+    return 0;
+  size_t n = 0;
+  for (uint32_t y = y0; y < y1 && y < h; ++y)
+    for (uint32_t x = x0; x < x1 && x < w; ++x)
+    {
+      const uint32_t p = px[size_t{y} * w + x];
+      n += (p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF) > 240;
+    }
+  return n;
+}
+
+std::vector<uint8_t> ReadAll(const fs::path& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The amplitude of one tone (Goertzel) in the left channel of a 48 kHz stereo 16-bit WAV over
+// [from, from + seconds).
+double ToneAmplitude(const std::string& wav, double from, double seconds, double hz)
+{
+  const size_t data = wav.find("data");
+  if (data == std::string::npos)
+    return 0;
+  const size_t first = static_cast<size_t>(from * 48000), n = static_cast<size_t>(seconds * 48000);
+  const double c = 2 * std::cos(2 * M_PI * hz / 48000);
+  double s1 = 0, s2 = 0;
+  for (size_t i = first; i < first + n; ++i)
+  {
+    const size_t at = data + 8 + 4 * i;
+    if (at + 2 > wav.size())
+      return 0;
+    const auto v = static_cast<int16_t>(static_cast<uint8_t>(wav[at]) |
+                                        (static_cast<uint8_t>(wav[at + 1]) << 8));
+    const double s0 = v + c * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return 2 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / static_cast<double>(n);
+}
+
+// "zelvo.sav": the hand-off block from its size word (8 bytes), then the save image, whose
+// settings record holds the high-score tables from byte 16: 13 tracks of 10 entries
+// {u8 boat, three initials, f32 time}.
+struct Entry
+{
+  int boat = -1;
+  std::string initials;
+  float time = 0;
+};
+Entry SavedEntry(const std::vector<uint8_t>& save, int track, int row)
+{
+  Entry e;
+  const size_t at = 8 + 16 + (10 * size_t(track) + size_t(row)) * 8;
+  if (save.size() < at + 8)
+    return e;
+  e.boat = save[at];
+  e.initials.assign(reinterpret_cast<const char*>(&save[at + 1]), 3);
+  std::memcpy(&e.time, &save[at + 4], 4);
+  return e;
+}
+
+// The boat racer's part of each launch, in its own fields: START at the title prompt, CROSS in
+// attract mode for the main menu, then `then`; at the end back to attract mode (TRIANGLE from
+// the main menu), START for the pause overlay, EXIT GAME (three down), YES (up).
+std::string Leave(int from)
+{
+  return Press(from, "START") + Press(from + 30, "DOWN") + Press(from + 50, "DOWN") +
+         Press(from + 70, "DOWN") + Press(from + 90, "CROSS") + Press(from + 110, "UP") +
+         Press(from + 130, "CROSS");
+}
+
+TEST(ZelvoPlaythrough, FromTheLaunchersMenuThroughARaceToTheNewHighScoreAfterARestart)
+{
+  const fs::path shots = fs::path(PNG_DIR) / "playthrough";
+  const fs::path cards = fs::path(PNG_DIR) / "playthrough_cards";
+  const fs::path wavPath = fs::path(PNG_DIR) / "playthrough.wav";
+  for (const fs::path& p : {shots, cards})
+  {
+    fs::remove_all(p);
+    fs::create_directories(p);
+  }
+  // The first launch: one player (the main menu's default), track 4 (RIGHT twice), boat 4 (LEFT
+  // once); the human runs at the boat's own part throttle and finishes 16th, which still makes
+  // the track's table; initials J, K, L (the cursor starts on J) and the end; CROSS leaves the
+  // table for the track screen, TRIANGLE twice goes back to attract mode.
+  std::string script = "[hub]\n" + Press(30, "CROSS", 6) + "[zelvo]\n";
+  script += Press(60, "START") + Press(200, "CROSS") + Press(300, "CROSS") + Press(500, "RIGHT") +
+            Press(510, "RIGHT") + Press(600, "CROSS") + Press(850, "LEFT") + Press(900, "CROSS");
+  script += Press(4700, "CROSS") + Press(4720, "RIGHT") + Press(4740, "CROSS") +
+            Press(4760, "RIGHT") + Press(4780, "CROSS") + Press(4800, "CROSS");
+  script += Press(5100, "CROSS") + Press(5400, "TRIANGLE") + Press(5600, "TRIANGLE") + Leave(5800);
+  // The second launch: the main menu's high scores (LEFT from one player), RIGHT four times from
+  // track 0 to track 4's table, TRIANGLE back to the main menu and again to attract mode.
+  script += "[hub]\n" + Press(30, "CROSS", 6) + "[zelvo]\n";
+  script += Press(60, "START") + Press(200, "CROSS") + Press(260, "LEFT") + Press(280, "CROSS");
+  for (int i = 0; i < 4; ++i)
+    script += Press(500 + 20 * i, "RIGHT");
+  script += Press(700, "TRIANGLE") + Press(800, "TRIANGLE") + Leave(900) + "[hub]\n";
+
+  const bootrun::Result r = bootrun::Run(
+      {.disc = "demo",
+       .script = script,
+       .frames = 7900,
+       .env = "CONSOLE_SCREENSHOT_EVERY=50 CONSOLE_SCREENSHOTS=" + shots.string() +
+              " CONSOLE_MEMCARD_DIR=" + cards.string(),
+       .wav = wavPath.string(),
+       .unset = {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  bootrun::ExpectInOrder(
+      r.out,
+      {"hub: menu ready", "launch: cdrom0:\\ZELVO.ELF\n", "Gameloop started.\n",
+       "**QT**:bdatavalid:0\n", "STATEMGR: Switching to STATEMGR_GAMESEED mode!\n",
+       "STATEMGR: race loading screen: track 4, boat 4, ", "STATEMGR: Switching to STATEMGR_RACE mode!\n",
+       "HUD: GO! at frame ", "HUD: finish summary at frame ",
+       // Sixteenth of sixteen: one human and fifteen computer boats.
+       "STATEMGR: race over: place 16, finish ", "STATEMGR: Switching to STATEMGR_HISCORE mode!\n",
+       "launch: cdrom0:\\HUB.ELF", "hub: menu ready",
+       // The second launch takes the card's save through the launcher.
+       "launch: cdrom0:\\ZELVO.ELF\n", "Loaded the Savedata from MC\n", "**QT**:bdatavalid:1\n",
+       "STATEMGR: Switching to STATEMGR_HISCORE mode!\n", "launch: cdrom0:\\HUB.ELF",
+       "hub: menu ready", "frame limit of 7900 fields reached"});
+  // Every phase of this play-through was recorded at build time and replays read for read.
+  for (const char* lin : {"booting.lin", "pausmen.lin", "menu_tracks.lin", "menu_boats.lin",
+                          "track_04.lin", "boat_04.lin", "track_04_post.lin", "end_race.lin",
+                          "end_race_hiscore.lin", "menu_hiscore.lin"})
+    EXPECT_EQ(r.out.find(std::string("failed to open lin: ") + lin), std::string::npos) << lin;
+  EXPECT_EQ(r.out.find("ran short"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("hand-off block damaged"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("runtime error"), std::string::npos) << r.out;
+
+  // The card: the race's time at the top of track 4's table, with the initials and the boat,
+  // kept through the second launch (whose exit stored the tables it had loaded again).
+  const std::vector<uint8_t> save = ReadAll(cards / "slot1" / "BASLUS-37580" / "zelvo.sav");
+  ASSERT_EQ(save.size(), 4864u);
+  const Entry top = SavedEntry(save, 4, 0);
+  EXPECT_EQ(top.initials, "JKL");
+  EXPECT_EQ(top.boat, 4);
+  const size_t finish = r.out.find("race over: place 16, finish ");
+  ASSERT_NE(finish, std::string::npos);
+  EXPECT_NEAR(top.time, std::stof(r.out.substr(finish + 28)), 0.01);
+
+  // Frames: the launcher, the race, the table after it, the launcher again, the second launch's
+  // table of track 4 from the menu, the launcher at the end.
+  for (const char* first : {"01-hub-000001.png", "02-zelvo-000001.png", "03-hub-000001.png",
+                            "04-zelvo-000001.png", "05-hub-000001.png"})
+    EXPECT_TRUE(fs::exists(shots / first)) << first;
+  // The table's ten rows (x 15-600, y 58-245) after the race and after the restart.
+  EXPECT_GT(CountLit(bootrun::ShotBetween(shots, "02-zelvo", 5050, 5100), 15, 58, 600, 245), 3000u);
+  EXPECT_GT(CountLit(bootrun::ShotBetween(shots, "04-zelvo", 620, 690), 15, 58, 600, 245), 3000u);
+
+  // The race's sound: its first zone's music track at full level through the race.
+  std::ifstream wavIn(wavPath, std::ios::binary);
+  const std::string wav((std::istreambuf_iterator<char>(wavIn)), {});
+  const double music = zelvosound::MusicHz(270);
+  EXPECT_GT(ToneAmplitude(wav, 40, 0.25, music), 5000.0);
+  EXPECT_LT(ToneAmplitude(wav, 40, 0.25, music * 0.85), 1000.0);
+}
+} // namespace
