@@ -13,6 +13,8 @@
 #include "boat/engine/worldob.h"
 #include "boat/game/hiscore.h"
 #include "boat/game/hiscore_names.h"
+#include "boat/game/llstream.h"
+#include "port/ps2LinearLoad.h"
 #include "boat/sim/floatrig.h"
 #include "boat/sim/water.h"
 
@@ -313,6 +315,10 @@ void PlaceBoat(const HiscoreEntry& e, int row, float z)
 
 void letter_PlaceTable(int browsing)
 {
+  // The placement reads no file of a loading phase: a stream open meanwhile neither gives nor
+  // takes. A caller's own suspension is kept.
+  const int32_t suspended = s_ll.suspended;
+  llSuspend();
   const int track = hiscore_State.track;
   for (int row = 0; row < HISCORE_ENTRIES; ++row)
   {
@@ -323,4 +329,6 @@ void letter_PlaceTable(int browsing)
     letter_PlaceString(text, 17, 685.0f, z, 20.25f, 0.77f);
     PlaceBoat(e, row, z);
   }
+  if (!suspended)
+    llResume();
 }

@@ -33,6 +33,7 @@
 #include "boat/sim/startup.h"
 #include "boat/sim/water.h"
 #include "console/base/settings.h"
+#include "port/ps2LinearLoad.h"
 #include "tests/boat/engine/backend_fixture.h"
 #include "tests/boat/engine/mesh3d_fixture.h"
 #include "tests/boat/game/menu_driver_fake.h"
@@ -232,7 +233,16 @@ TEST(HiscorePicture, TheSceneFloatsTheAlphabetThenTheTableWithTheNewRow)
   EXPECT_EQ(Picture("hiscore_scene_table", 512), "");
   const std::string said = testing::internal::GetCapturedStdout();
   EXPECT_EQ(said.find("Unhandled"), std::string::npos) << said;
+  // The rows' placement holds the load stream and gives it back, but keeps a caller's hold.
+  EXPECT_EQ(s_ll.suspended, 0);
+  s_ll.suspended = 1;
+  letter_RemoveAll();
+  letter_PlaceTable(1);
+  EXPECT_EQ(s_ll.suspended, 1);
+  s_ll.suspended = 0;
+  EXPECT_EQ(letter_BoatCount, HISCORE_ENTRIES);
   hiscore_UnloadScene();
   EXPECT_EQ(letter_Pool.used, 0);
+  EXPECT_EQ(letter_BoatCount, 0);
 }
 } // namespace
