@@ -247,6 +247,11 @@ void audio_UpdateEngine(int channel, int volume, int pitch, int third)
   Record("audio_UpdateEngine %d %d %d %d", channel, volume, pitch, third);
 }
 
+void audio_UpdateEngine(int channel, int volume, int pitch, int third, int player)
+{
+  Record("audio_UpdateEngine %d %d %d %d player %d", channel, volume, pitch, third, player);
+}
+
 void audio_SetEngineMode(int channel)
 {
   Record("audio_SetEngineMode %d", channel);

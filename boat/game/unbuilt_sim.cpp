@@ -86,6 +86,7 @@ WEAK uint32_t audio_AddSpeaker(const float*, int, int, float, float, float)
 WEAK void audio_FreeSpeaker(uint32_t) {}
 WEAK void audio_PlayObjectHit(WorldOb*, int) {}
 WEAK void audio_UpdateEngine(int, int, int, int) {}
+WEAK void audio_UpdateEngine(int, int, int, int, int) {}
 WEAK void audio_SetEngineMode(int) {}
 WEAK void audio_HullHit(const GameColl*, const GameColl*, float) {}
 WEAK void audio_BoatHitBoat(const GameColl*, const GameColl*, float) {}

@@ -119,8 +119,11 @@ int audio_SetHandleParamB(int handle, int value);
 int audio_SetIdParamA(int id, int value);
 int audio_SetIdParamB(int id, int value);
 int audio_StopId(int id);
-// Engine channel 0 (the player's boat) or 1 (the nearest other boat), and its reset.
+// Engine channel 0 (the player's boat) or 1 (the nearest other boat), and its reset. The
+// player's boat names its player (0, or 1 for the second player on this machine), whose engine
+// it is in a two-player race.
 void audio_UpdateEngine(int channel, int volume, int pitch, int third);
+void audio_UpdateEngine(int channel, int volume, int pitch, int third, int player);
 void audio_SetEngineMode(int channel);
 // Holds the announcer lines for a moment (100 frames).
 void audio_StartCountdownPause();

@@ -240,7 +240,7 @@ void physstep_EngineSound(PhysBoat* boat, const PhysStepValues& v)
   const float load = boat->engineLoad > 0.0f ? boat->engineLoad : 0.0f;
   audio_UpdateEngine(0, phys_SoundLevel(d->SOUND_MOTOR_VOLUME * boat->motorVolume),
                      phys_SoundLevel(d->SOUND_MOTOR_PITCH * std::sqrt(load)),
-                     phys_SoundLevel(d->SOUND_MOTOR_WOOFER));
+                     phys_SoundLevel(d->SOUND_MOTOR_WOOFER), phys_SoundSlot(boat));
   const int state = phys_State.boosterSoundState[phys_SoundSlot(boat)];
   if (!v.b && state == 2)
     phys_PlayBoosterSound(boat, 3);

@@ -239,5 +239,32 @@ TEST_F(SoundDriver, EnginesStartSilentAndFollowTheCrossfade)
   audio_driver_Update();
   EXPECT_EQ(fake_server::Commands(SND_CMD_PLAY).size(), 2u);
   audio_driver_StopDroneEngines();
+  audio_driver_Update();
+  // Two players on this machine: each player's engine is a drone voice of its own, each at its
+  // own level; only engine 0 is a player's.
+  fake_server::ClearLog();
+  audio_driver_StartDroneEngines(high);
+  audio_driver_Update();
+  const auto drones = fake_server::Commands(SND_CMD_PLAY);
+  ASSERT_EQ(drones.size(), 2u);
+  fake_server::ClearLog();
+  race_State.twoPlayer = 1;
+  for (int i = 0; i < 5; ++i)
+  {
+    audio_driver_SetEngineTwoPlayer(0, 255, 128, 0, 0);
+    audio_driver_SetEngineTwoPlayer(0, 85, 128, 0, 1);
+    audio_driver_SetEngineTwoPlayer(1, 255, 255, 0, 1);
+  }
+  audio_driver_SetEngineTwoPlayer(0, 255, 255, 0, 2); // no third player
+  audio_driver_Update();
+  race_State.twoPlayer = 0;
+  uint32_t level[2] = {0, 0};
+  for (const auto& c : fake_server::Commands(SND_CMD_CHANGE))
+    for (size_t d = 0; d < 2; ++d)
+      if (Word(c.args, 0) == Word(drones[d].args, 0) && Word(c.args, 1) == Word(drones[d].args, 1))
+        level[d] = Word(c.args, 3);
+  EXPECT_EQ(level[0], 8159u);
+  EXPECT_NEAR(static_cast<double>(level[1]), 16383.0 * (85.0 / 255) * (254.0 / 255) * 0.5, 1.0);
+  audio_driver_StopDroneEngines();
 }
 } // namespace

@@ -525,10 +525,10 @@ TEST(BoatSounds, NearestBoatEngineAndBoosterCalls)
   phys_SetBoosterState(player, 3);
   phys_PlayBoosterSound(player, 0);
   const std::vector<std::string> want = {"audio_Call 40 127 204 2 0",
-                                         "audio_UpdateEngine 0 255 0 198",
+                                         "audio_UpdateEngine 0 255 0 198 player 0",
                                          "audio_StopHandle 2",
                                          "audio_Call 42 204 204 2 0",
-                                         "audio_UpdateEngine 0 255 0 198",
+                                         "audio_UpdateEngine 0 255 0 198 player 0",
                                          "audio_StopHandle 2",
                                          "audio_Call 43 127 204 2 0",
                                          "audio_StopHandle 2",
@@ -546,6 +546,27 @@ TEST(BoatSounds, NearestBoatEngineAndBoosterCalls)
   EXPECT_EQ(phys_SoundLevel(-1.0f), 0);
   EXPECT_EQ(phys_SoundLevel(std::nanf("")), 0);
   EXPECT_EQ(phys_SoundLevel(0.5f), 127);
+}
+
+TEST(BoatSounds, EachHumansEngineNamesItsPlayer)
+{
+  // Two players on this machine: the first player's boat is its racer 0's, the second's another
+  // racer's. Each step's engine call names the player whose engine it is; a computer boat's step
+  // makes none.
+  Start();
+  PhysBoat* first = AddBoat(PHYS_CTRL_HUMAN, 0);
+  PhysBoat* second = AddBoat(PHYS_CTRL_HUMAN, 0);
+  PhysBoat* computer = AddBoat(PHYS_CTRL_COMPUTER);
+  first->worldOb->racer = racer_Records[0];
+  second->worldOb->racer = racer_Records[0] == &racer_Table[1] ? &racer_Table[2] : &racer_Table[1];
+  second->motorVolume = 0.5f;
+  boat_game::Log().clear();
+  physstep_EngineSound(second, Values());
+  physstep_EngineSound(computer, Values());
+  physstep_EngineSound(first, Values());
+  const std::vector<std::string> want = {"audio_UpdateEngine 0 127 0 198 player 1",
+                                         "audio_UpdateEngine 0 255 0 198 player 0"};
+  EXPECT_EQ(boat_game::Log(), want);
 }
 
 // ---- the step's parts
