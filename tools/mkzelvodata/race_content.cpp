@@ -18,6 +18,19 @@ constexpr int SPRINT_CHECKPOINTS[5] = {3, 5, 7, 9, 11};
 constexpr int SPRINT_FINISH = 13;
 constexpr int LOOP_CHECKPOINTS[5] = {10, 16, 22, 28, 34};
 constexpr int LOOP_LAP = 0;
+// The music and radar lines, on lines of their own. The sprint's music moves on once, soon
+// after the start; its interference rises after the first checkpoint, clears after the second,
+// and bursts at the waterfall. The loop's music moves on after the start and back halfway
+// round, so that every lap plays both.
+struct Line
+{
+  int line;
+  uint32_t id;
+};
+constexpr Line SPRINT_LINES[] = {
+    {2, kZoneMusicOn}, {4, kRadarStaticZone}, {6, kRadarClearZone}, {8, kRadarBurst}};
+constexpr Line LOOP_LINES[] = {{2, kZoneMusicOn},     {12, kRadarStaticZone}, {14, kRadarClearZone},
+                               {20, kZoneMusicBack}, {26, kRadarBurst}};
 } // namespace
 
 const std::vector<RaceTrack>& RaceTracks()
@@ -26,16 +39,17 @@ const std::vector<RaceTrack>& RaceTracks()
       {"HGTGRAVTRH0", false}, {"HJTAMAZTRH0", false}, {"HVTVENITRH0", false},
       {"HPTPWELTRH0", false}, {"HATARCTTRH0", false}, {"HNTNILETRH0", false},
       {"HYTNEWYTRH0", false}, {"HRTGREETRH0", false}, {"HCTCHINTRH0", false},
-      {"HLTLOSATRH0", false}, {"HXTLOO1TRH0", true},  {"HZTLOO2TRH0", true},
+      {"HLTLOSATRH0", false, 400.0f, -4000.0f}, {"HXTLOO1TRH0", true},  {"HZTLOO2TRH0", true},
       {"HMTLOO3TRH0", true},
   };
   return tracks;
 }
 
-boattrack::Course RaceCourse(bool loop, const std::string& name)
+boattrack::Course RaceCourse(const RaceTrack& track)
 {
+  const bool loop = track.loop;
   boattrack::Course c = loop ? boattrack::LoopCourse() : boattrack::SprintCourse();
-  c.name = name;
+  c.name = track.objectName;
   const int* checkpoints = loop ? LOOP_CHECKPOINTS : SPRINT_CHECKPOINTS;
   for (int i = 0; i < 5; ++i)
     c.lines[static_cast<size_t>(checkpoints[i])].tripwires[0] =
@@ -44,6 +58,27 @@ boattrack::Course RaceCourse(bool loop, const std::string& name)
     c.lines[LOOP_LAP].tripwires[0] = LAP_LINE;
   else
     c.lines[SPRINT_FINISH].tripwires[0] = FINISH_LINE;
+  if (loop)
+    for (const Line& l : LOOP_LINES)
+      c.lines[static_cast<size_t>(l.line)].tripwires[0] = l.id;
+  else
+    for (const Line& l : SPRINT_LINES)
+      c.lines[static_cast<size_t>(l.line)].tripwires[0] = l.id;
+  // Moved whole: its lines and its circlers' centres (the point-to-point course has no banks,
+  // objects or free waterfalls to move).
+  if (track.originX != 0 || track.originZ != 0)
+  {
+    for (boattrack::CrossLine& l : c.lines)
+    {
+      l.x += track.originX;
+      l.z += track.originZ;
+    }
+    for (auto& circler : c.circlers)
+    {
+      circler[3] += track.originX;
+      circler[4] += track.originZ;
+    }
+  }
   return c;
 }
 
@@ -51,7 +86,7 @@ std::vector<r2build::Entry> RaceEntries()
 {
   std::vector<r2build::Entry> entries = boatassets::Entries();
   for (const RaceTrack& t : RaceTracks())
-    entries.push_back(boattrack::TrackEntry(RaceCourse(t.loop, t.objectName)));
+    entries.push_back(boattrack::TrackEntry(RaceCourse(t)));
   return entries;
 }
 } // namespace zelvodata

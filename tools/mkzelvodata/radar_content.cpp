@@ -96,7 +96,7 @@ struct Geometry
 Geometry CourseGeometry(int track)
 {
   const zelvodata::RaceTrack& t = zelvodata::RaceTracks()[static_cast<size_t>(track)];
-  const boattrack::Course c = zelvodata::RaceCourse(t.loop, t.objectName);
+  const boattrack::Course c = zelvodata::RaceCourse(t);
   const int n = static_cast<int>(c.lines.size());
   const float ox = ORIGINS[track][0], oy = ORIGINS[track][1];
   // Both ends of each cross line, in map pixels.
@@ -139,8 +139,9 @@ Geometry CourseGeometry(int track)
   }
   for (int i = 0; i < n; ++i)
   {
+    // The timing lines only: checkpoints 1-5, the finish 6 and the lap line 9.
     const uint32_t id = c.lines[static_cast<size_t>(i)].tripwires[0];
-    if (id == 0)
+    if (id == 0 || (id > 6 && id != 9))
       continue;
     const auto& e = ends[static_cast<size_t>(i)];
     g.lines.push_back({e[0], e[1], e[2], e[3], id >= 1 && id <= 5 ? CHECKPOINT : FINISH});

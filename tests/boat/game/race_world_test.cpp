@@ -271,5 +271,10 @@ TEST(RaceWorld, EveryTrackOfTheTableLoadsWithItsTimingLines)
       EXPECT_TRUE(sector_FindTripwireEdge(id)) << "checkpoint " << id;
     EXPECT_EQ(sector_FindTripwireEdge(6) != nullptr, !loop) << "finish line";
     EXPECT_EQ(sector_FindTripwireEdge(9) != nullptr, loop) << "lap line";
+    // The music zone's lines and the radar's interference lines.
+    for (uint32_t id : {zelvodata::kZoneMusicOn, zelvodata::kRadarStaticZone,
+                        zelvodata::kRadarClearZone, zelvodata::kRadarBurst})
+      EXPECT_TRUE(sector_FindTripwireEdge(id)) << "line " << id;
+    EXPECT_EQ(sector_FindTripwireEdge(zelvodata::kZoneMusicBack) != nullptr, loop) << "music back";
   }
 }

@@ -29,6 +29,7 @@
 #include "tests/boat/engine/mesh3d_fixture.h"
 #include "tests/boat/support/game_standin.h"
 #include "tools/mkhudart/hud_art.h"
+#include "tools/mkzelvodata/race_content.h"
 #include "tools/mkzelvodata/radar_content.h"
 #include "tools/mktps/picture_writer.h"
 
@@ -158,7 +159,9 @@ TEST(BoatRadarLoad, EveryTrackMapLoadsFromTheGeneratedContent)
     EXPECT_EQ(zelvoradar::ORIGINS[t][1], radar_Origins[t][1]) << t;
     const ObjectMark mark = obsys_GetMark();
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(Load(t)) << t;
+    // This machine's boat on the course's first line.
+    const boattrack::Course course = zelvodata::RaceCourse(zelvodata::RaceTracks()[static_cast<size_t>(t)]);
+    ASSERT_TRUE(Load(t, course.lines[0].x, course.lines[0].z)) << t;
     const std::string out = testing::internal::GetCapturedStdout();
     char name[12];
     radar_MapName(t, name);
@@ -174,14 +177,12 @@ TEST(BoatRadarLoad, EveryTrackMapLoadsFromTheGeneratedContent)
       EXPECT_EQ(Texels(b)[4 * (64 * 128 + 64) + 3], 127) << t;
       EXPECT_EQ(Texels(b)[3], 0) << t;
     }
-    // The start line (world origin) lies on water in the track's map frame, where the map holds
-    // it: the origins of the game and the content agree.
+    // The start line lies on water in the track's map frame, where the map holds it: the
+    // origins of the game and the content agree (track 9's origin frame holds its course only
+    // because the content moves that course into it).
     hud_UpdateRadar(0, 0);
-    if (t != 9) // the test track's course lies above its map's top edge
-    {
-      const uint8_t* centre = Texels(0) + 4 * (64 * 128 + 64);
-      EXPECT_GT(centre[2], centre[0]) << "water is blue, track " << t;
-    }
+    const uint8_t* centre = Texels(0) + 4 * (64 * 128 + 64);
+    EXPECT_GT(centre[2], centre[0]) << "water is blue, track " << t;
     EXPECT_EQ(radar_State.texture->portIndex, radar_State.composition[0]);
     hud_UpdateRadar(0, 0);
     EXPECT_EQ(radar_State.texture->portIndex, radar_State.composition[1]) << "the buffers alternate";
