@@ -3,8 +3,10 @@
 // paused) plays the options screen's sound as the pause bank's version of it, at the driver's
 // level of 8159 a side; a game started in attract mode plays the front end's start sound at
 // its volume 225; a race counts down with the announcer's four lines a second apart and
-// starts its first zone's music on the stream at full volume. All through the program's own
-// manager, driver and port server.
+// starts its first zone's music on the stream at full volume; a whole race paused in its
+// countdown holds the countdown, its first music line moves the music on to the zone list's next
+// track, its radar's interference lines raise and clear the static, and the finish plays the
+// results music once. All through the program's own manager, driver and port server.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,12 +16,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/gs/gs_test_util.h"
 #include "tests/support/boot_run.h"
 #include "tools/mkzelvodata/soundcontent.h"
 
@@ -82,6 +86,41 @@ double ToneAmplitude(const std::vector<int16_t>& s, size_t from, size_t to, doub
   }
   const double power = std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2);
   return 2 * std::sqrt(power) / static_cast<double>((to - from) * FIELD);
+}
+
+// The first field in [from, to) from which the tone hz is heard above `level` over `window`
+// fields; 0 when it is not.
+size_t FirstHeard(const std::vector<int16_t>& s, size_t from, size_t to, double hz, double level,
+                  size_t window = 5)
+{
+  for (size_t f = from; f + window <= to; ++f)
+    if (ToneAmplitude(s, f, f + window, hz) > level)
+      return f;
+  return 0;
+}
+
+// The radar panel's mean saturation (max - min of a pixel's channels) inside a disc of the map:
+// the map's fields and water are strongly coloured, its interference grey. -1 without a picture.
+double RadarSaturation(const fs::path& png)
+{
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  if (!gstest::ReadPng(png.string(), w, h, px) || w < 640 || h < 130)
+    return -1;
+  constexpr int CX = 560, CY = 75, R = 45;
+  double sum = 0;
+  int n = 0;
+  for (int y = CY - R; y < CY + R; ++y)
+    for (int x = CX - R; x < CX + R; ++x)
+      if ((x - CX) * (x - CX) + (y - CY) * (y - CY) <= R * R)
+      {
+        const uint32_t p = px[static_cast<size_t>(y) * w + static_cast<size_t>(x)];
+        const int c[3] = {static_cast<int>(p & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+                          static_cast<int>((p >> 16) & 0xFF)};
+        sum += std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]});
+        ++n;
+      }
+  return sum / n;
 }
 
 TEST(ZelvoAudioBoot, TheOptionsSoundAtTheTitlePlaysAsItsPauseVersion)
@@ -181,5 +220,116 @@ TEST(ZelvoAudioBoot, ARaceCountsDownAndStartsItsZoneMusic)
   ASSERT_LT(from + 10, 1480u);
   for (size_t f = from; f + 10 <= 1480; f += 10)
     EXPECT_NEAR(ToneAmplitude(left, f, f + 10, music), zelvosound::kMusicAmplitude, 1000.0) << f;
+}
+
+TEST(ZelvoAudioBoot, AWholeRacePausedInItsCountdownMovesItsMusicOnAndEndsOnTheResultsMusic)
+{
+  // The race of the test above, paused with START in the middle of its countdown (the pause is
+  // allowed until "GO!") for two seconds, then run to the results.
+  std::string script = bootrun::Press(60, "START") + bootrun::Press(500, "RIGHT") +
+                       bootrun::Press(510, "RIGHT") + bootrun::Press(850, "LEFT");
+  for (int field : {200, 300, 600, 900})
+    script += bootrun::Press(field, "CROSS");
+  constexpr size_t PAUSED = 1150, RESUMED = 1270, FIELDS = 4500;
+  script += bootrun::Press(PAUSED, "START") + bootrun::Press(RESUMED, "START");
+  const fs::path wav =
+      fs::temp_directory_path() / ("zelvo-audio-whole-" + std::to_string(getpid()) + ".wav");
+  const fs::path shots =
+      fs::temp_directory_path() / ("zelvo-audio-whole-" + std::to_string(getpid()) + "-shots");
+  fs::create_directories(shots);
+  const bootrun::Result r = bootrun::Run(
+      {.disc = "zelvo_game",
+       .script = script,
+       .frames = static_cast<int>(FIELDS),
+       .env = "CONSOLE_SCREENSHOT_EVERY=30 CONSOLE_SCREENSHOTS=" + shots.string(),
+       .wav = wav.string(),
+       .unset = {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  bootrun::ExpectInOrder(r.out, {"STATEMGR: Switching to STATEMGR_RACE mode!\n", "HUD: GO! at frame ",
+                                 "HUD: finish summary at frame "});
+  const std::vector<int16_t> left = LeftChannel(wav);
+  fs::remove(wav);
+  // Every 30 fields from field 1: shot k is field 30 k + 1.
+  std::vector<double> radar;
+  for (size_t field = 1; field < FIELDS; field += 30)
+  {
+    char name[32];
+    std::snprintf(name, sizeof name, "01-zelvo-%06zu.png", field);
+    radar.push_back(RadarSaturation(shots / name));
+  }
+  fs::remove_all(shots);
+  ASSERT_GE(left.size(), (FIELDS - 10) * FIELD);
+
+  // The countdown: its four lines, one gap of them holding the two seconds paused, the other two
+  // a second each; nothing of it while paused.
+  const double played = 1881 / 4096.0 * 48000.0 / zelvosound::kToneRate;
+  std::vector<size_t> line;
+  for (int id : {61, 60, 59, 62})
+  {
+    const size_t at = FirstHeard(left, 900, 1700, zelvosound::ToneHz(4, 1 + id % 64) * played, 5000);
+    ASSERT_NE(at, 0u) << "countdown line " << id << " not heard";
+    line.push_back(at);
+  }
+  int held = 0;
+  for (size_t k = 1; k < line.size(); ++k)
+  {
+    const double gap = static_cast<double>(line[k] - line[k - 1]);
+    if (gap > 120)
+    {
+      ++held;
+      EXPECT_NEAR(gap, 60.0 + static_cast<double>(RESUMED - PAUSED), 6.0) << k;
+      EXPECT_LT(line[k - 1], PAUSED + 4);
+      EXPECT_GT(line[k], RESUMED);
+    }
+    else
+      EXPECT_NEAR(gap, 60.0, 4.0) << k;
+  }
+  EXPECT_EQ(held, 1) << "the pause holds the countdown once";
+
+  // The zone music: track 4's list starts with track 270; its first music line moves it on to
+  // 271, each at the full music level and alone on the stream. Then the results music (track 22
+  // when won, 23 when not; two seconds, not looping) takes the stream's place.
+  const double k = 3763 / 4096.0 * 48000.0 / zelvosound::kMusicRate;
+  const double first = zelvosound::MusicHz(270) * k, second = zelvosound::MusicHz(271) * k;
+  const bool won = r.out.find("HUD: WINNER! at frame ") != std::string::npos;
+  const double results = zelvosound::MusicHz(won ? 22 : 23) * k;
+  const size_t go = line[3];
+  // (Windows of 30 fields: the two tracks' tones lie only 7 Hz apart.)
+  const size_t moved = FirstHeard(left, go, FIELDS, second, 6000, 30);
+  ASSERT_GT(moved, go + 30) << "the music never moved on";
+  const size_t end = FirstHeard(left, moved, FIELDS, results, 6000, 30);
+  ASSERT_GT(end, moved + 300) << "no results music";
+  ASSERT_LT(end + 180, FIELDS);
+  auto level = [&](size_t from, double hz) { return ToneAmplitude(left, from, from + 30, hz); };
+  for (size_t f = go + 30; f + 40 < moved; f += 30)
+  {
+    EXPECT_NEAR(level(f, first), zelvosound::kMusicAmplitude, 1000.0) << f;
+    EXPECT_LT(level(f, second), 2500.0) << f;
+  }
+  for (size_t f = moved + 60; f + 40 < end; f += 150)
+  {
+    EXPECT_NEAR(level(f, second), zelvosound::kMusicAmplitude, 1000.0) << f;
+    EXPECT_LT(level(f, first), 2500.0) << f;
+  }
+  EXPECT_NEAR(level(end + 30, results), zelvosound::kMusicAmplitude, 1000.0);
+  EXPECT_LT(level(end + 30, second), 2500.0) << "the results replace the zone music";
+  EXPECT_LT(level(end + 150, results), 1000.0) << "the results music plays once";
+
+  // The radar: clear from "GO!" until the music line; grey with interference after the static
+  // zone's line for a while; clear again some time before the finish (the clear zone's line).
+  auto shot = [&](size_t field) { return radar[(field - 1) / 30]; };
+  for (size_t f = go + 30; f < moved; f += 30)
+    EXPECT_GT(shot(f), 45.0) << f;
+  double greyest = 100;
+  size_t greyAt = 0;
+  for (size_t f = moved; f < end; f += 30)
+    if (shot(f) >= 0 && shot(f) < greyest)
+    {
+      greyest = shot(f);
+      greyAt = f;
+    }
+  EXPECT_LT(greyest, 40.0) << "no interference";
+  for (size_t f = end - 240; f < end; f += 30)
+    EXPECT_GT(shot(f), 45.0) << f << " (the interference at " << greyAt << " stayed)";
 }
 } // namespace
