@@ -44,11 +44,40 @@ std::vector<int16_t> Channel(const Pcm& pcm, int c)
 void Entry(Bytes& sh, uint32_t flags, uint32_t rate, size_t frames, uint32_t offset)
 {
   const uint32_t words[10] = {
-      0, flags, rate, static_cast<uint32_t>(frames * 1000 / rate), 0, 0, offset, 0, 0, 0};
+      kSample, flags, rate, static_cast<uint32_t>(frames * 1000 / rate), 0, 0, offset, 0, 0, 0};
   for (uint32_t w : words)
     Put32(sh, w);
 }
+
+// A multi-part entry {2, flags, -, -, five part ids, -} or an alias {4, flags, -, -, target, ...}:
+// their lengths are their sounds'.
+void NamingEntry(Bytes& sh, const SoundInput& s)
+{
+  Put32(sh, s.kind);
+  Put32(sh, s.flags);
+  Put32(sh, 0);
+  Put32(sh, 0);
+  for (int k = 0; k < kParts; ++k)
+    Put32(sh, s.kind == kMultiPart || k == 0 ? s.parts[static_cast<size_t>(k)] : 0);
+  Put32(sh, 0);
+}
 } // namespace
+
+SoundInput MultiPart(const Parts& parts)
+{
+  SoundInput s;
+  s.kind = kMultiPart;
+  s.parts = parts;
+  return s;
+}
+
+SoundInput Alias(uint32_t target)
+{
+  SoundInput s;
+  s.kind = kAlias;
+  s.parts[0] = target;
+  return s;
+}
 
 Bank BuildBank(int bank, const std::vector<SoundInput>& sounds, const Pcm& stream)
 {
@@ -57,6 +86,12 @@ Bank BuildBank(int bank, const std::vector<SoundInput>& sounds, const Pcm& strea
   uint32_t count = 0;
   for (const SoundInput& s : sounds)
   {
+    if (s.kind == kMultiPart || s.kind == kAlias)
+    {
+      NamingEntry(entries, s);
+      ++count;
+      continue;
+    }
     const size_t frames = s.pcm.samples.size() / static_cast<size_t>(s.pcm.channels);
     const uint32_t first = count;
     for (int c = 0; c < s.pcm.channels && c < 2; ++c)
@@ -70,7 +105,7 @@ Bank BuildBank(int bank, const std::vector<SoundInput>& sounds, const Pcm& strea
     if (s.pcm.channels == 2)
     {
       const uint32_t base = static_cast<uint32_t>(bank) << 16;
-      const uint32_t words[10] = {1, 0, base | first, base | (first + 1), 0, 0, 0, 0, 0, 0};
+      const uint32_t words[10] = {kPair, 0, base | first, base | (first + 1), 0, 0, 0, 0, 0, 0};
       for (uint32_t w : words)
         Put32(entries, w);
       ++count;

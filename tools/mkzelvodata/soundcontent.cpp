@@ -122,6 +122,16 @@ int BankSounds(int bank)
   return bank == kFrontEndBank ? kBankSounds + kNameCount : kBankSounds;
 }
 
+int MultiPartSound(int bank)
+{
+  return BankSounds(bank);
+}
+
+int AliasSound(int bank)
+{
+  return BankSounds(bank) + 1;
+}
+
 uint32_t CallWord(int bankNumber, uint32_t id)
 {
   auto word = [](int bank, uint32_t sound) { return (static_cast<uint32_t>(bank) << 16) | sound; };
@@ -133,6 +143,10 @@ uint32_t CallWord(int bankNumber, uint32_t id)
     return word(kPauseBank, 16);
   if (id >= 300 && id < 450)
     return word(kFrontEndBank, 1 + id % 64);
+  if (id == kMultiPartId)
+    return word(bankNumber, static_cast<uint32_t>(MultiPartSound(bankNumber)));
+  if (id == kAliasId)
+    return word(bankNumber, static_cast<uint32_t>(AliasSound(bankNumber)));
   return word(bankNumber, 1 + id % 64);
 }
 
@@ -152,6 +166,8 @@ std::vector<uint8_t> SoundIndex()
     // (A search rather than a loop keeping the last match: GCC 12's -O3 vectorises that loop
     // wrongly and loses the zone tracks' loop marks.)
     float seconds = static_cast<float>(kToneFrames) / kToneRate;
+    if (id == kMultiPartId)
+      seconds *= 2;
     if (std::find(music.begin(), music.end(), static_cast<int>(id)) != music.end())
       seconds = (id == kResultsWon || id == kResultsLost)
                     ? static_cast<float>(kMusicFrames) / kMusicRate
@@ -197,6 +213,11 @@ Files BankFiles(const std::vector<int>& banks)
       const bool loops = bank >= kFirstBoatBank && bank <= kLastBoatBank && s < kEngineSounds;
       sounds.push_back({Tone(bank, s), loops ? mksndbank::kLoops : 0u});
     }
+    const uint32_t id = static_cast<uint32_t>(bank) << 16;
+    sounds.push_back(
+        mksndbank::MultiPart({id | kMultiPartFirst, mksndbank::kNoPart, id | kMultiPartSecond,
+                              mksndbank::kNoPart, mksndbank::kNoPart}));
+    sounds.push_back(mksndbank::Alias(id | kAliasTarget));
     const mksndbank::Bank built = mksndbank::BuildBank(bank, sounds, {});
     char base[40];
     std::snprintf(base, sizeof(base), "ps2data/sound/bnk_%02d", bank);

@@ -20,6 +20,11 @@ constexpr int kBankSounds = 65;
 constexpr uint32_t kToneRate = 22050;
 constexpr uint32_t kToneFrames = 5544;
 constexpr int16_t kToneAmplitude = 12000;
+// After its samples (BankSounds) every bank holds a multi-part sound (its sounds 2, then 3) and
+// an alias (of its sound 4), which game ids kMultiPartId and kAliasId play from the bank's call
+// table (MultiPartSound, AliasSound).
+constexpr int kMultiPartFirst = 2, kMultiPartSecond = 3, kAliasTarget = 4;
+constexpr uint32_t kMultiPartId = 510, kAliasId = 511;
 // Music tracks: stereo at 44,100 Hz, kMusicFrames long, the same tone on both sides.
 constexpr uint32_t kMusicRate = 44100;
 constexpr uint32_t kMusicFrames = 88200;
@@ -35,14 +40,18 @@ const std::vector<int>& MusicTracks();
 double MusicHz(int track);
 // Where game id i sounds: the announcer's names (NameSound) are their own sounds of the front
 // end's bank 40; ids 0-29 are sound i of the pause bank 41, 72 (the options screen's) is its
-// sound 16, 300-449 are sound 1 + i % 64 of bank 40; any other id is sound 1 + i % 64 of the
-// bank whose call table it is.
+// sound 16, 300-449 are sound 1 + i % 64 of bank 40, kMultiPartId and kAliasId the multi-part
+// and alias sounds of the bank whose call table it is; any other id is sound 1 + i % 64 of that
+// bank.
 uint32_t CallWord(int bankNumber, uint32_t id);
 // The front-end bank's sound of an announcer's track or boat name (ids 361-369, 383-391, 490,
 // 491, 498-501, 507): 65 on, one each; -1 for any other id.
 int NameSound(uint32_t id);
-// How many sounds bank b holds (the front-end bank also the names).
+// How many samples bank b holds (the front-end bank also the names).
 int BankSounds(int bank);
+// The numbers of bank b's multi-part and alias sounds.
+int MultiPartSound(int bank);
+int AliasSound(int bank);
 
 // The index object's bytes: {0, 264, N}, N entries {bank, sound, seconds}, N names.
 std::vector<uint8_t> SoundIndex();

@@ -246,6 +246,28 @@ TEST_F(AudioServer, EachAnnouncedNameSoundsFromTheFrontEndBankAtItsOwnTone)
   }
 }
 
+TEST_F(AudioServer, ABanksMultiPartAndAliasSoundsPlayThroughTheirGameIds)
+{
+  // The first track's bank (bank 1), whose call table the manager loaded first: the multi-part
+  // sound's two parts in turn on one voice, the manager's voice lasting both, then silence; the
+  // alias heard as its target.
+  audio_LoadBank(0);
+  const auto tone = [](int sound)
+  { return AtPitch(zelvosound::ToneHz(1, sound), 1881, zelvosound::kToneRate); };
+  ASSERT_EQ(audio_Call(static_cast<int>(zelvosound::kMultiPartId), 255, 128, 5, 110), 1);
+  Fields(2);
+  EXPECT_NEAR(Heard(Fields(10)), tone(zelvosound::kMultiPartFirst), 3.0);
+  Fields(6);
+  EXPECT_NEAR(Heard(Fields(10)), tone(zelvosound::kMultiPartSecond), 3.0);
+  EXPECT_EQ(audio_GetActiveVoices(), 1) << "the manager's voice lasts both parts";
+  Fields(6);
+  EXPECT_LT(Peak(Fields(4)), 50.0);
+  EXPECT_EQ(audio_GetActiveVoices(), 0);
+  ASSERT_EQ(audio_Call(static_cast<int>(zelvosound::kAliasId), 255, 128, 5, 110), 1);
+  Fields(2);
+  EXPECT_NEAR(Heard(Fields(10)), tone(zelvosound::kAliasTarget), 3.0);
+}
+
 TEST_F(AudioServer, WhilePausedThePauseBankPlaysItsPauseVersions)
 {
   gameloop_PauseFlags[GAMELOOP_PAUSED] = 1;

@@ -76,9 +76,14 @@ protected:
     sndInit();
     console::ee::AddIntcHandler(console::ee::INTC_VBLANK_START, ps2VBlankHandler, -1);
     console::ee::EnableIntc(console::ee::INTC_VBLANK_START);
-    // Sound 0: 22,050 Hz for 0.2 s; 1: 44,100 Hz for 0.1 s.
-    const mksndbank::Bank bank =
-        mksndbank::BuildBank(BANK, {{Tone(22050, 0.2), 0}, {Tone(44100, 0.1), 0}}, Tone(48000, 0.05));
+    // Sound 0: 22,050 Hz for 0.2 s; 1: 44,100 Hz for 0.1 s; 2 the parts {0, -1, 1}; 3 an alias
+    // of 1.
+    const uint32_t b = BANK << 16, none = mksndbank::kNoPart;
+    const mksndbank::Bank bank = mksndbank::BuildBank(
+        BANK,
+        {{Tone(22050, 0.2), 0}, {Tone(44100, 0.1), 0},
+         mksndbank::MultiPart({b | 0, none, b | 1, none, none}), mksndbank::Alias(b | 1)},
+        Tone(48000, 0.05));
     fake_server::AddFile("ps2data\\sound\\bnk_20.sh", bank.sh, true);
     fake_server::AddFile("ps2data\\sound\\bnk_20.sb", bank.sb, false);
     fake_server::AddFile("ps2data\\sound\\bnk_20.ss", bank.ss, false);
@@ -155,6 +160,62 @@ TEST_F(SoundDriver, LengthRunsOutThenKeyOff)
   EXPECT_GE(fields, 12); // 0.2 s + 0.01 of 1/60 s fields
   EXPECT_LE(fields, 14);
   EXPECT_EQ(fake_server::Commands(SND_CMD_KEY_OFF).size(), 1u);
+}
+
+TEST_F(SoundDriver, ABuiltMultiPartSoundPlaysItsPartsInTurnOnOneVoiceAndAnAliasItsTarget)
+{
+  // The lookups: the parts' lengths summed, never looping; the alias its target's.
+  int bank = 0, sound = 0, loops = 1;
+  float seconds = 0;
+  ASSERT_EQ(sndLookupSound(BANK << 16 | 2, &bank, &sound, &seconds, &loops), 1);
+  EXPECT_EQ(bank, BANK);
+  EXPECT_EQ(sound, 2);
+  EXPECT_NEAR(seconds, 0.3f, 0.002f);
+  EXPECT_EQ(loops, 0);
+  ASSERT_EQ(sndLookupSound(BANK << 16 | 3, &bank, &sound, &seconds, &loops), 1);
+  EXPECT_NEAR(seconds, 0.1f, 0.002f);
+
+  // Part 0 (22,050 Hz), after its 0.2 s part 2 (44,100 Hz) on the same port voice, after its
+  // 0.1 s the key off.
+  audio_driver_PlayVoice(5, BANK, 2, 255, 128);
+  audio_driver_Update();
+  auto plays = fake_server::Commands(SND_CMD_PLAY);
+  ASSERT_EQ(plays.size(), 1u);
+  EXPECT_EQ(Word(plays[0].args, 3), 1881u);
+  int fields = 0;
+  while (fake_server::Commands(SND_CMD_PLAY).size() < 2 && fields < 60)
+  {
+    Field();
+    ++fields;
+  }
+  EXPECT_GE(fields, 12);
+  EXPECT_LE(fields, 14);
+  plays = fake_server::Commands(SND_CMD_PLAY);
+  ASSERT_EQ(plays.size(), 2u);
+  EXPECT_EQ(Word(plays[1].args, 0), Word(plays[0].args, 0));
+  EXPECT_EQ(Word(plays[1].args, 1), Word(plays[0].args, 1));
+  EXPECT_NE(Word(plays[1].args, 2), Word(plays[0].args, 2)) << "the second part's sample";
+  EXPECT_EQ(Word(plays[1].args, 3), 3763u);
+  EXPECT_TRUE(fake_server::Commands(SND_CMD_KEY_OFF).empty());
+  fields = 0;
+  while (audio_driver_IsVoiceActive(5) && fields < 60)
+  {
+    Field();
+    ++fields;
+  }
+  EXPECT_GE(fields, 6);
+  EXPECT_LE(fields, 8);
+  EXPECT_EQ(fake_server::Commands(SND_CMD_KEY_OFF).size(), 1u);
+  const uint32_t secondSample = Word(plays[1].args, 2);
+
+  // The alias plays sound 1's sample at its rate.
+  fake_server::ClearLog();
+  audio_driver_PlayVoice(6, BANK, 3, 255, 128);
+  audio_driver_Update();
+  plays = fake_server::Commands(SND_CMD_PLAY);
+  ASSERT_EQ(plays.size(), 1u);
+  EXPECT_EQ(Word(plays[0].args, 2), secondSample);
+  EXPECT_EQ(Word(plays[0].args, 3), 3763u);
 }
 
 TEST_F(SoundDriver, PausedStartsOutsideThePauseBankAreDropped)
