@@ -143,6 +143,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size < 2)
     return 0;
+  // The stand-ins' log is emptied at the input's end, not at the next one's start: an input
+  // that ends with more heap blocks than it began with costs libFuzzer a second run and a scan
+  // of the whole heap.
+  struct LogFreedAtEnd
+  {
+    ~LogFreedAtEnd() { boat_fakes::SimLog().clear(); }
+  } const log;
   const bool demo = data[0] & DEMO_BASE;
   boat_fakes::StartCollisionEngine(demo ? 4u << 20 : 1u << 20);
   static std::vector<r2build::Entry> world;
