@@ -36,7 +36,7 @@
 #include "boat/game/race.h"
 #include "boat/game/sky.h"
 #include "boat/game/audio.h"
-#include "boat/game/standins_link.h"
+#include "boat/game/link.h"
 #include "boat/game/standins_race.h"
 #include "boat/game/standins_screens.h"
 #include "boat/game/statemgr.h"

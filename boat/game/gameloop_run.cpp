@@ -21,7 +21,7 @@
 #include "boat/game/pausehooks.h"
 #include "boat/game/save.h"
 #include "boat/game/audio.h"
-#include "boat/game/standins_link.h"
+#include "boat/game/link.h"
 #include "boat/game/standins_screens.h"
 #include "boat/game/statemgr.h"
 #include "boat/game/zelvo_start.h"

@@ -1,6 +1,5 @@
 // gameseed.cpp -- the game-seed sequence, the race set-up from the merged seeds, the race-over
-// hand-back and the high-score stage; with the standalone link's part of the seed exchange (our
-// seed into our unit's place of the table).
+// hand-back and the high-score stage.
 #include "boat/game/gameseed.h"
 #include "boat/game/menu.h"
 
@@ -19,7 +18,7 @@
 #include "boat/game/nvram.h"
 #include "boat/game/race.h"
 #include "boat/game/audio.h"
-#include "boat/game/standins_link.h"
+#include "boat/game/link.h"
 #include "boat/game/standins_screens.h"
 #include "boat/game/statemgr.h"
 #include "boat/sim/game.h"
@@ -30,15 +29,16 @@
 
 namespace
 {
-constexpr int NETLINK_GO = 14;
 constexpr int SOUND_SELECT_MUSIC = 0x164;
 constexpr int SOUND_SEED_WAIT = 0x17e;
 constexpr int SOUND_STARTER_BOAT = 0x17d;
 constexpr int SOUND_OTHER_BOAT = 0x17c;
 constexpr uint32_t START_BUTTONS = 0x12;
 constexpr uint32_t FAST_BUTTON = 0x10;
-// The go wait: at most this many passes (one a tick) before the silent units are left behind.
-constexpr int GO_WAIT_PASSES = 600;
+// The go wait: at most this many ticks before the silent units are left behind; the go is
+// resent every 301.
+constexpr uint32_t GO_WAIT_TICKS = 600;
+constexpr uint32_t GO_RESEND_TICKS = 301;
 
 struct SeedSequence
 {
@@ -60,7 +60,7 @@ bool StarterBoat(int boat)
 
 int OurUnit()
 {
-  return netlink_State.unit & 3;
+  return netlink_Module().unit & 3;
 }
 
 float ShownSeconds()
@@ -68,31 +68,9 @@ float ShownSeconds()
   return static_cast<float>(timer_GetElapsed(V.timer)) / 60.0f;
 }
 
-// Our seed: the chosen track's table, track and boat, the best times and the operator's
-// settings.
-GameSeed OurSeed()
-{
-  GameSeed s{};
-  const int track = V.chosenTrack >= 0 && V.chosenTrack < HISCORE_TRACKS ? V.chosenTrack : 0;
-  std::memcpy(s.hiscores, hiscore_Tables[track], sizeof(s.hiscores));
-  s.track = V.chosenTrack;
-  s.boat = V.chosenBoat[0];
-  s.twoBit = 0;
-  s.flagsA = 0;
-  s.random = race_GetDroneLevel();
-  s.tuningB = track_GetTweakValueB(track, 0);
-  for (int i = 0; i < 5; ++i)
-    s.tuningA[i] = track_GetTweakValueA(track, 0, i);
-  s.opB = static_cast<uint8_t>(game_Adjustments[13]);
-  s.opC = static_cast<uint8_t>(game_Adjustments[46]);
-  s.opE = static_cast<uint8_t>(game_Adjustments[9]);
-  s.opF = static_cast<uint8_t>(game_Adjustments[33 + track]);
-  return s;
-}
-
 void SendMessage(int type)
 {
-  netlink_Send(type, 2, 0);
+  netlink_Send(type, 0, 0);
 }
 
 // The loading screen's hint by the progress groups.
@@ -114,12 +92,14 @@ void Phase0()
 {
   watchdog_SetTimeout(10000);
   netlink_ResetGroup(0);
-  std::memset(&netlink_Seeds, 0, sizeof(netlink_Seeds));
-  SendMessage(NETLINK_SELECT_EXIT);
-  // Alone: the loading thread (the blinking pictures are for a linked group); its race screen
-  // is set up once the seed has picked the track.
+  netlink_PrepareGameSeed();
+  netlink_LockGroup(0);
+  SendMessage(NETLINK_SELECT_BOAT);
+  // The loading thread (the blinking pictures of a linked group are not built); its race
+  // screen is set up once the seed has picked the track.
   loadEffectStart();
-  SendMessage(NETLINK_SELECT_EXIT);
+  SendMessage(NETLINK_SELECT_BOAT);
+  netlink_UpdateSelectMask(1, netlink_GetOurMask());
   s_seq = SeedSequence{};
   s_seq.phase = 1;
 }
@@ -128,12 +108,13 @@ void Phase1()
 {
   if (ShownSeconds() < 0.5f)
     return;
-  SendMessage(NETLINK_GROUP_SIZE);
+  SendMessage(NETLINK_GAMESEED_GROUPSIZE);
   netlink_Seeds.groupSizeMask = static_cast<uint16_t>(netlink_Seeds.groupSizeMask | (1u << OurUnit()));
   ++netlink_Seeds.groupSizeCount;
   audio_FadeOutId(SOUND_SELECT_MUSIC, 1.25f);
   audio_Call(SOUND_SEED_WAIT, 0xff, 0, 5, 0x6e);
   timer_Set(V.timer, 0);
+  netlink_LockGroup(1);
   s_seq.phase = 2;
 }
 
@@ -142,7 +123,7 @@ void Phase2()
   if (netlink_GetGroupCount() != netlink_Seeds.groupSizeCount)
   {
     if (s_seq.calls % 25 == 24)
-      SendMessage(NETLINK_GROUP_SIZE);
+      SendMessage(NETLINK_GAMESEED_GROUPSIZE);
     return;
   }
   if (StarterBoat(V.chosenBoat[0]))
@@ -196,15 +177,22 @@ void Phase3()
   netlink_ElectMaster();
   netlink_Seeds.goMask = static_cast<uint16_t>(netlink_Seeds.goMask | (1u << OurUnit()));
   ++netlink_Seeds.goCount;
-  netlink_Send(NETLINK_GO, 2, 2);
+  netlink_Send(NETLINK_GAMESEED_GO, 2, 2);
   s_seq.phase = 4;
-  // The wait for the go count: bounded, and alone it is met at once.
-  int passes = 0;
-  while (netlink_GetGroupCount() > netlink_Seeds.goCount && passes < GO_WAIT_PASSES)
+  // The wait for the go count, on the clock: bounded, and alone it is met at once.
+  const uint32_t begin = netlink_Ticks();
+  uint32_t waited = 0;
+  uint32_t resent = 0;
+  while (netlink_GetGroupCount() > netlink_Seeds.goCount && waited < GO_WAIT_TICKS)
   {
+    netlink_Idle();
     netcomm_ProcessReceived();
-    if (++passes % 301 == 0)
-      netlink_Send(NETLINK_GO, 2, 2);
+    waited = netlink_Ticks() - begin;
+    if (waited - resent >= GO_RESEND_TICKS)
+    {
+      netlink_Send(NETLINK_GAMESEED_GO, 2, 2);
+      resent = waited;
+    }
   }
   if (netlink_GetGroupCount() > netlink_Seeds.goCount)
     std::printf("STATEMGR: %d of %d units gave no go, racing without them\n",
@@ -226,20 +214,6 @@ void ToTable()
   s_hiscorePhase = 2;
 }
 } // namespace
-
-// ---- the standalone link's seed exchange --------------------------------------------------------
-
-void netlink_ElectMaster() {}
-
-void netlink_SendGameSeed()
-{
-  const int u = OurUnit();
-  netlink_Seeds.seeds[u] = OurSeed();
-  netlink_Seeds.arrived[u] = 1;
-  netlink_Seeds.mask = static_cast<uint16_t>(netlink_Seeds.mask | (1u << u));
-  netlink_Seeds.units = static_cast<uint16_t>(SeedCount());
-  netlink_Send(13, 2, 0);
-}
 
 // ---- the game seed ------------------------------------------------------------------------------
 
@@ -289,6 +263,11 @@ void statemgr_SetupGame()
   else
   {
     racer_Table[0].boat = static_cast<uint16_t>(V.chosenBoat[0]);
+    // A linked group: each unit's racer takes the boat its seed chose.
+    if (m.racerCount >= 2)
+      for (int i = 0; i < m.racerCount && i < SEED_UNITS; ++i)
+        if (m.racers[i].unit >= 0 && m.racers[i].unit < SEED_UNITS)
+          racer_Table[m.racers[i].unit].boat = static_cast<uint16_t>(m.racers[i].boat);
     droneCount = (m.twoBit & 1u) ? 0u : RACER_COUNT - humans;
   }
   racerCount = humanCount + droneCount;

@@ -85,11 +85,6 @@ int gameseed_MostHeld(const SeedTable& table, const SeedHiscore& entry);
 // The merge rules over the units of the mask, 0 to 3.
 void gameseed_Merge(const SeedTable& table, MergedSetup* out);
 
-// The standalone link's part of the seed exchange: we are the master, and our seed goes into our
-// unit's place of the table.
-void netlink_ElectMaster();
-void netlink_SendGameSeed();
-
 // One step of the game-seed sequence (first = 1 resets it to phase 0).
 void statemgr_Select(int first);
 // Merges the seeds and prepares the racers.

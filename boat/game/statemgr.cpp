@@ -15,7 +15,7 @@
 #include "boat/game/nvram.h"
 #include "boat/game/pausehooks.h"
 #include "boat/game/audio.h"
-#include "boat/game/standins_link.h"
+#include "boat/game/link.h"
 #include "boat/game/standins_race.h"
 #include "boat/game/standins_screens.h"
 #include "console/ee/gs_lib.h"
@@ -96,7 +96,7 @@ int16_t FaultOf(uint32_t status)
 
 bool Fault()
 {
-  const int16_t fault = FaultOf(netlink_State.status);
+  const int16_t fault = FaultOf(netlink_Module().status);
   if (!fault)
     return false;
   V.fault = fault;
@@ -106,7 +106,8 @@ bool Fault()
 
 void ClearAttractRequests()
 {
-  netlink_State.attractEntered = netlink_State.attractReset = netlink_State.attractAdvance = 0;
+  netlink_Module().attractEntered = netlink_Module().attractReset =
+      netlink_Module().attractAdvance = 0;
 }
 
 void PlayBackSound()
@@ -120,7 +121,7 @@ void AttractStageBegun()
   V.stageTicks = attract_GetStageFrames();
   RestartTimer();
   V.attractSynced = 0;
-  netlink_State.attractCount = 0;
+  netlink_Module().attractCount = 0;
   // Alone (no group of two) the lamp show stays off.
   if (netlink_GetGroupCount() >= 2)
     lamp_StartShow(netlink_GetOnlineMask(), static_cast<int>(game_Adjustments[0]), 1);
@@ -141,7 +142,7 @@ void UpdateBootup()
   watchdog_SetTimeout(WATCHDOG);
   const uint32_t elapsed = Elapsed();
   netcomm_ProcessReceived();
-  if (netlink_State.status & NETLINK_CHECK_FAILED)
+  if (netlink_Module().status & NETLINK_CHECK_FAILED)
   {
     Fault();
     return;
@@ -176,7 +177,7 @@ void UpdateAttract()
     timer_Set(V.timer, V.attractSaved);
   const uint32_t elapsed = Elapsed();
   V.attractSaved = elapsed;
-  NetlinkState& link = netlink_State;
+  NetlinkModule& link = netlink_Module();
   if (link.attractEntered || link.attractReset)
   {
     RestartAttractSequence();
@@ -197,16 +198,16 @@ void UpdateAttract()
     }
     else
     {
-      // A synchronised stage: announce it once, then wait for the group to reach our count.
-      static uint16_t s_syncCount;
+      // A synchronised stage: our own sync counts once, then the wait lasts until every unit
+      // of the group has sent its own.
       if (!V.attractSynced)
       {
         attract_StartStage(next);
-        s_syncCount = static_cast<uint16_t>(link.attractCount + 1);
+        ++link.attractCount;
         netlink_Send(NETLINK_ATTRACT_SYNC, 0, 0);
         V.attractSynced = 1;
       }
-      if (link.attractCount >= s_syncCount)
+      if (link.attractCount >= netlink_GetGroupCount())
       {
         attract_SetStage(next);
         V.attractMusic = attract_GetStageMusic(next);
@@ -411,17 +412,17 @@ void UpdateFrontEnd()
 
 void UpdateLinkWait()
 {
-  if (netlink_State.status & NETLINK_UNIT_DROPPED)
+  if (netlink_Module().status & NETLINK_UNIT_DROPPED)
   {
     if (gameloop_FrameCounter % LINKWAIT_PERIOD == 0)
-      netlink_Send(NETLINK_UNIT_WAIT, 0, 0);
+      netlink_Send(NETLINK_RELINK, 0, 0);
     credits_Update(0, 0);
     return;
   }
-  netlink_Send(NETLINK_UNIT_BACK, 0, 0);
+  netlink_Send(NETLINK_END_RELINK, 0, 0);
   controls_ClearPressed();
   V.chosenTrack = -1;
-  netlink_State.gameFlag = 0;
+  netlink_Module().gameFlag = 0;
   statemgr_SwitchMode(STATEMGR_ATTRACT);
 }
 } // namespace
@@ -480,9 +481,9 @@ void statemgr_Init()
   V.creditsShown = 0;
   if (netlink_Init())
     statemgr_SwitchMode(LINK_BOOTUP);
-  else if (netlink_State.status & NETLINK_OFF)
+  else if (netlink_Module().status & NETLINK_OFF)
     statemgr_SwitchMode(STATEMGR_ATTRACT);
-  else if (netlink_State.status & NETLINK_OPEN_FAILED)
+  else if (netlink_Module().status & NETLINK_OPEN_FAILED)
   {
     V.fault = STATEMGR_FAULT_NO_LINK;
     statemgr_SwitchMode(STATEMGR_LINKERROR);
@@ -493,7 +494,7 @@ void statemgr_Shutdown()
 {
   if (!V.initialised)
     return;
-  netlink_SendError(4, netlink_State.unit);
+  netlink_SendError(4, netlink_Module().unit);
   timer_Free(V.timer);
   V.timer = -1;
   V.fault = 0;
@@ -537,7 +538,7 @@ void statemgr_SwitchMode(int32_t mode)
     pause_Allow(0);
     if (previous == STATEMGR_HISCORE || previous == STATEMGR_ATTRACT)
     {
-      netlink_State.raceFlag = 0;
+      netlink_Module().raceFlag = 0;
       netlink_Send(NETLINK_SELECT_ENTER, 0, 0);
       if (V.cameFromAttract)
         EnterOptionChoice();
@@ -568,7 +569,7 @@ void statemgr_SwitchMode(int32_t mode)
     statemgr_HiscoreStage(1);
     break;
   case STATEMGR_LINKERROR:
-    netlink_SendError(1, netlink_State.unit);
+    netlink_SendError(1, netlink_Module().unit);
     netlink_Reset();
     break;
   case STATEMGR_LINKWAIT:

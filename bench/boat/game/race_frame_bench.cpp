@@ -31,6 +31,7 @@
 #include "boat/game/gameloop.h"
 #include "boat/game/gameseed.h"
 #include "boat/game/hud.h"
+#include "boat/game/link.h"
 #include "boat/game/ps2disp.h"
 #include "boat/game/race.h"
 #include "boat/game/statemgr.h"
@@ -110,7 +111,7 @@ bool RaceUnderWay()
   track_ApplyTweakBlock(LOOP_TRACK, nullptr, 0);
   statemgr_Vars.chosenTrack = LOOP_TRACK;
   statemgr_Vars.chosenBoat[0] = 8;
-  std::memset(&netlink_Seeds, 0, sizeof(netlink_Seeds));
+  netlink_PrepareGameSeed();
   netlink_SendGameSeed();
   statemgr_SetupGame();
   if (racerCount != 16 || humanCount != 1)

@@ -22,6 +22,7 @@
 #include "boat/game/gameloop.h"
 #include "boat/game/gameseed.h"
 #include "boat/game/hud.h"
+#include "boat/game/link.h"
 #include "boat/game/race.h"
 #include "boat/game/statemgr.h"
 #include "boat/sim/chasecam.h"
@@ -120,7 +121,7 @@ TEST_F(DemoDisc, EveryTrackLoadsWithItsTimingLinesAndEveryBoatWithItsPhysics)
     SCOPED_TRACE("track " + std::to_string(t));
     statemgr_Vars.chosenTrack = t;
     statemgr_Vars.chosenBoat[0] = t; // thirteen tracks, thirteen boats
-    std::memset(&netlink_Seeds, 0, sizeof(netlink_Seeds));
+    netlink_PrepareGameSeed();
     netlink_SendGameSeed();
     statemgr_SetupGame();
     ASSERT_EQ(racerCount, 16u);

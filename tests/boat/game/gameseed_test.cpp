@@ -16,7 +16,7 @@
 #include "boat/game/nvram.h"
 #include "boat/game/race.h"
 #include "boat/game/standins_audio.h"
-#include "boat/game/standins_link.h"
+#include "boat/game/link.h"
 #include "boat/game/standins_race.h"
 #include "boat/game/standins_screens.h"
 #include "boat/game/statemgr.h"
@@ -28,6 +28,7 @@
 #include "port/ps2Helper.h"
 #include "port/ps2LoadEffect.h"
 #include "tests/boat/engine/r2_fixture.h"
+#include "tests/boat/game/link_testnet.h"
 #include "tests/boat/game/statemgr_fixture.h"
 
 namespace
@@ -80,8 +81,8 @@ protected:
   }
   void TearDown() override
   {
-    standin_link::SetGroup(1, nullptr);
     Flow::TearDown();
+    netlink_Current().host = nullptr;
     loadEffectStop();
   }
 
@@ -109,7 +110,7 @@ TEST_F(GameSeedFlow, AloneTheSeedIsOursAndTheRaceStarts)
   EXPECT_LT(seed, race);
   EXPECT_EQ(standin_race::Races(), 1);
   // A group of one: the merged set-up is our seed (track 4, boat 4), one human, 15 drones.
-  EXPECT_EQ(netlink_Seeds.mask, 1u << (netlink_State.unit & 3));
+  EXPECT_EQ(netlink_Seeds.mask, 1u << (netlink_Module().unit & 3));
   EXPECT_EQ(statemgr_Merged.track, 4);
   ASSERT_EQ(statemgr_Merged.racerCount, 1);
   EXPECT_EQ(statemgr_Merged.racers[0].boat, 4);
@@ -125,11 +126,11 @@ TEST_F(GameSeedFlow, AloneTheSeedIsOursAndTheRaceStarts)
   EXPECT_EQ(g_screens[0].boat, 4);
   EXPECT_EQ(g_screens[0].hint, "finish_easy");
   EXPECT_EQ(loadscr_IsIdle(), 1);
-  // The group-size message, then our seed; no go wait alone.
-  const auto& sent = standin_link::Log();
-  EXPECT_NE(std::find(sent.begin(), sent.end(), "send 12 2 0"), sent.end());
-  EXPECT_NE(std::find(sent.begin(), sent.end(), "send 13 2 0"), sent.end());
+  // Our own group size and go; no go wait alone, and nothing sent (the link is off).
+  EXPECT_EQ(netlink_Seeds.groupSizeCount, 1);
+  EXPECT_EQ(netlink_Seeds.goCount, 1);
   EXPECT_EQ(out.find("gave no go"), std::string::npos);
+  EXPECT_EQ(out.find("NETLINK: Sent"), std::string::npos);
 }
 
 // The loading thread runs above the main thread: the stop needs no vertical blank to pass.
@@ -143,76 +144,148 @@ TEST_F(GameSeedFlow, TheLoadingThreadStopsWithinTheField)
   EXPECT_EQ(loadscr_IsIdle(), 1);
 }
 
-// A group of three over a test transport: units 1 and 2 join us (unit 0); unit 1 gives its go,
+// The game's host on a clock of its own that each idle pass of a wait advances by a tick.
+class ProgramHost final : public NetlinkHost
+{
+public:
+  NetlinkHost& g = netlink_GameHost();
+  int32_t Mode() override { return g.Mode(); }
+  uint32_t Adjustment(int i) override { return g.Adjustment(i); }
+  SeedTable& Seeds() override { return g.Seeds(); }
+  uint32_t CheckA() override { return 0x10001; }
+  uint32_t CheckB() override { return 0xabcd; }
+  void FillSeed(GameSeed* seed) override { g.FillSeed(seed); }
+  void Player0Controls(uint8_t out[28]) override { g.Player0Controls(out); }
+  void LocalRacerControls(uint8_t out[28]) override { g.LocalRacerControls(out); }
+  void SetRacerControls(int u, const uint8_t c[28]) override { g.SetRacerControls(u, c); }
+  void ClearRacerControls(int u) override { g.ClearRacerControls(u); }
+  void CopyPlayer0ToLocal() override { g.CopyPlayer0ToLocal(); }
+  void Snapshot(int u, NetlinkSnapshot* out) override { g.Snapshot(u, out); }
+  void ShowOutOfSync(int u) override { g.ShowOutOfSync(u); }
+  void CountSyncReport() override { g.CountSyncReport(); }
+  void CountDrop() override { g.CountDrop(); }
+  void Print(const char* line) override { g.Print(line); }
+  uint32_t Ticks() override { return ticks; }
+  void Idle() override { ++ticks; }
+  uint32_t ticks = 1000;
+};
+
+// A group of three over the test network: units 1 and 2 join us (unit 0); unit 1 gives its go,
 // unit 2 never does.
-void UnitOneGoes()
-{
-  if (!(netlink_Seeds.goMask & 0x2))
-  {
-    netlink_Seeds.goMask |= 0x2;
-    ++netlink_Seeds.goCount;
-  }
-}
-
-GameSeed OtherSeed(int32_t track, int32_t boat)
-{
-  GameSeed s = netlink_Seeds.seeds[0];
-  s.track = track;
-  s.boat = boat;
-  return s;
-}
-
 TEST_F(GameSeedFlow, ThreeUnitsWaitForEachOtherAndRaceTheMergedSetUp)
 {
-  ASSERT_EQ(netlink_State.unit & 3, 0);
-  standin_link::SetGroup(3, UnitOneGoes);
+  ASSERT_EQ(game_Adjustments[0] & 3, 0u);
+  link_testnet::Hub hub;
+  ProgramHost programHost;
+  // The program's machine leaves the hub before the hub and the host go.
+  struct Detach
+  {
+    ~Detach()
+    {
+      netlink_Current().host = nullptr;
+      netcomm_SetNetwork(nullptr);
+    }
+  } detach;
   ToBoatChoice();
+  link_testnet::Unit& us = hub.AddProgram();
+  us.context.host = &programHost;
+  link_testnet::Unit& one = hub.Add(1);
+  link_testnet::Unit& two = hub.Add(2);
+  hub.Boot();
+  game_Adjustments[1] = 0;
+  testing::internal::CaptureStdout();
+  netlink_Init();
+  for (size_t i = 0; i < 3; ++i)
+    hub.With(hub[i], [] { return netlink_Send(NETLINK_HEREIAM, 0, 0); });
+  hub.Pump();
+  for (size_t i = 0; i < 3; ++i)
+    hub.With(hub[i], [] { return netlink_Send(NETLINK_ONLINE, 0, 0); });
+  hub.Pump();
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(netlink_GetLinkCount(), 3);
+  // Unit 1 chose track 10 (before every other track) and boat 6, unit 2 track 1 and boat 7.
+  for (link_testnet::Unit* u : {&one, &two})
+  {
+    u->host.mode = STATEMGR_GAMESEED;
+    u->host.ourSeed.track = u == &one ? 10 : 1;
+    u->host.ourSeed.boat = u == &one ? 6 : 7;
+    hub.With(*u,
+             []
+             {
+               netlink_ResetGroup(0);
+               netlink_PrepareGameSeed();
+               netlink_LockGroup(0);
+               return 0;
+             });
+  }
+  auto frame = [&]
+  {
+    Frame();
+    hub.Pump();
+  };
+
   Frame(START);
   testing::internal::CaptureStdout();
   Wait(85);
-  auto sent = [](const char* line) {
-    const auto& log = standin_link::Log();
-    return std::count(log.begin(), log.end(), line);
-  };
-  // Our group size is out, but no seed until the others' sizes arrive. (Each frame here costs
-  // the loading thread's screen: the waits are kept short.)
-  for (int i = 0; i < 20; ++i)
-    Frame();
-  EXPECT_EQ(statemgr_GameState, STATEMGR_GAMESEED);
-  EXPECT_GE(sent("send 12 2 0"), 1);
-  EXPECT_EQ(sent("send 13 2 0"), 0);
-  EXPECT_EQ(netlink_Seeds.groupSizeMask, 0x1);
-  netlink_Seeds.groupSizeMask |= 0x6;
-  netlink_Seeds.groupSizeCount += 2;
-  // Our seed goes out; the race waits for theirs (resent at call 4).
-  for (int i = 0; i < 6; ++i)
-    Frame();
-  EXPECT_EQ(statemgr_GameState, STATEMGR_GAMESEED);
-  EXPECT_EQ(sent("send 13 2 0"), 2);
+  for (int i = 0; i < 3 && statemgr_GameState != STATEMGR_GAMESEED; ++i)
+    frame();
+  ASSERT_EQ(statemgr_GameState, STATEMGR_GAMESEED);
+  frame();
+  // They leave their selection too: everyone takes everyone into the group, then locks it.
+  for (link_testnet::Unit* u : {&one, &two})
+    hub.With(*u, [] { return netlink_Send(NETLINK_SELECT_BOAT, 0, 0); });
+  hub.Pump();
+  EXPECT_EQ(netlink_GetGroupCount(), 3);
+  for (link_testnet::Unit* u : {&one, &two})
+    hub.With(*u,
+             []
+             {
+               SeedTable& t = netlink_Current().host->Seeds();
+               t.groupSizeMask = static_cast<uint16_t>(t.groupSizeMask | netlink_GetOurMask());
+               ++t.groupSizeCount;
+               netlink_LockGroup(1);
+               netlink_ElectMaster();
+               return 0;
+             });
+  // Our group size goes out after half a second; theirs answer it, and our seed follows.
+  for (int i = 0; i < 40 && netlink_Seeds.mask != 0x1; ++i)
+    frame();
+  EXPECT_EQ(netlink_Seeds.groupSizeMask, 0x7);
   EXPECT_EQ(netlink_Seeds.mask, 0x1);
-  // Their seeds: unit 1 chose track 10 (before every other track), unit 2 track 1.
-  for (int u : {1, 2})
-  {
-    netlink_Seeds.seeds[u] = OtherSeed(u == 1 ? 10 : 1, u == 1 ? 6 : 7);
-    netlink_Seeds.arrived[u] = 1;
-    netlink_Seeds.mask = static_cast<uint16_t>(netlink_Seeds.mask | (1u << u));
-  }
+  EXPECT_EQ(statemgr_GameState, STATEMGR_GAMESEED) << "the race waits for their seeds";
+  for (int i = 0; i < 6; ++i)
+    frame();
+  EXPECT_EQ(statemgr_GameState, STATEMGR_GAMESEED);
+  // Their seeds and unit 1's go.
+  for (link_testnet::Unit* u : {&one, &two})
+    hub.With(*u, [] { return netlink_SendGameSeed(); });
+  hub.With(one,
+           []
+           {
+             SeedTable& t = netlink_Current().host->Seeds();
+             t.goMask = static_cast<uint16_t>(t.goMask | netlink_GetOurMask());
+             ++t.goCount;
+             return netlink_Send(NETLINK_GAMESEED_GO, 2, 2);
+           });
   for (int i = 0; i < 10 && statemgr_GameState != STATEMGR_RACE; ++i)
-    Frame();
+    frame();
   const std::string out = testing::internal::GetCapturedStdout();
   ASSERT_EQ(statemgr_GameState, STATEMGR_RACE) << out;
   EXPECT_EQ(statemgr_Merged.track, 10);
   ASSERT_EQ(statemgr_Merged.racerCount, 3);
   EXPECT_EQ(statemgr_Merged.racers[1].key, 1 + 4 * 6);
   EXPECT_EQ(statemgr_Merged.racers[2].key, 2 + 4 * 7);
+  EXPECT_EQ(racer_Table[1].boat, 6);
+  EXPECT_EQ(racer_Table[2].boat, 7);
   ASSERT_EQ(g_screens.size(), 1u);
   EXPECT_EQ(g_screens[0].track, 10);
   EXPECT_EQ(g_screens[0].boat, 4);
   // The go wait is bounded: unit 2 stayed silent, the race goes on with the rest.
   EXPECT_EQ(netlink_Seeds.goMask, 0x3);
+  EXPECT_NE(out.find("NETLINK: Recd GAMESEED_GO from unit 1, count = "), std::string::npos);
   EXPECT_NE(out.find("STATEMGR: 1 of 3 units gave no go, racing without them\n"), std::string::npos)
       << out;
-  EXPECT_GE(sent("send 14 2 2"), 2);
+  EXPECT_GE(hub.Sent(NETLINK_GAMESEED_GO, 0), 2) << "resent every 301 ticks";
 }
 
 TEST_F(GameSeedFlow, ResultOneGoesToTheHighScoresAndTwoToAttract)

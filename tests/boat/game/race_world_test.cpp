@@ -20,6 +20,7 @@
 #include "boat/game/gameloop.h"
 #include "boat/game/gameseed.h"
 #include "boat/game/hud.h"
+#include "boat/game/link.h"
 #include "boat/game/race.h"
 #include "boat/game/standins_screens.h"
 #include "boat/game/statemgr.h"
@@ -86,7 +87,7 @@ void RaceUnderWay(float* startX, float* startZ)
   track_ApplyTweakBlock(LOOP_TRACK, nullptr, 0);
   statemgr_Vars.chosenTrack = LOOP_TRACK;
   statemgr_Vars.chosenBoat[0] = 8;
-  std::memset(&netlink_Seeds, 0, sizeof(netlink_Seeds));
+  netlink_PrepareGameSeed();
   netlink_SendGameSeed();
   statemgr_SetupGame();
   ASSERT_EQ(racerCount, 16u);
@@ -192,7 +193,7 @@ TEST(RaceWorld, TwoPlayersOnOneBoatRaceConsecutiveNumbersInTwoViews)
   statemgr_Vars.chosenTrack = LOOP_TRACK;
   statemgr_Vars.chosenBoat[0] = statemgr_Vars.chosenBoat[1] = 8;
   menu_TwoPlayer = 1;
-  std::memset(&netlink_Seeds, 0, sizeof(netlink_Seeds));
+  netlink_PrepareGameSeed();
   netlink_SendGameSeed();
   statemgr_SetupGame();
   ASSERT_EQ(humanCount, 2u);

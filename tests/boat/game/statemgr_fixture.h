@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "boat/engine/obsys.h"
 #include "boat/engine/timer.h"
@@ -13,7 +17,7 @@
 #include "boat/game/gameloop.h"
 #include "boat/game/nvram.h"
 #include "boat/game/standins_audio.h"
-#include "boat/game/standins_link.h"
+#include "boat/game/link.h"
 #include "boat/game/standins_race.h"
 #include "boat/game/standins_screens.h"
 #include "boat/game/statemgr.h"
@@ -25,6 +29,34 @@ namespace statemgr_fixture
 {
 constexpr uint32_t START = 0x2; // one of the two start buttons (game button mask 0x12)
 constexpr uint32_t BACK = CONTROLS_BACK;
+
+// A network under the program's link that takes every message and keeps a line per send:
+// "send <type> <mode> <destination>".
+struct WireLog : NetcommNetwork
+{
+  std::vector<std::string> lines;
+  int Open(uint32_t, uint32_t* networkId) override
+  {
+    *networkId = 0x900;
+    return 1;
+  }
+  int Register(uint32_t, uint32_t) override { return 1; }
+  int SetMulticast(int) override { return 1; }
+  void Deliver(int mode, uint32_t destination, const void* message, uint32_t) override
+  {
+    NetlinkHeader h;
+    std::memcpy(&h, message, sizeof(h));
+    char line[48];
+    std::snprintf(line, sizeof(line), "send %d %d %u", h.type, mode, destination);
+    lines.emplace_back(line);
+  }
+};
+
+inline WireLog& Wire()
+{
+  static WireLog wire;
+  return wire;
+}
 
 class Flow : public testing::Test
 {
@@ -45,6 +77,8 @@ protected:
     nvram_LoadStatistics(nvram_LiveStatistics);
     gameloop_ResetFrameTiming();
     gameloop_PauseFlags[0] = gameloop_PauseFlags[1] = 0;
+    netcomm_SetNetwork(nullptr);
+    Wire().lines.clear();
     netlink_ModuleInit();
     standin_audio::Reset();
     standin_screens::Reset();
@@ -58,6 +92,17 @@ protected:
   void TearDown() override
   {
     statemgr_Shutdown();
+    netcomm_SetNetwork(nullptr);
+  }
+
+  // The program's link over the wire log, opened now (the operator's link-off cleared).
+  void OpenLink()
+  {
+    netcomm_SetNetwork(&Wire());
+    game_Adjustments[1] = 0;
+    testing::internal::CaptureStdout();
+    netlink_Init();
+    testing::internal::GetCapturedStdout();
   }
 
   // One frame as the loop runs it: two vertical blanks, the timers sampled, the update and draw,

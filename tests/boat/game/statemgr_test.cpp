@@ -15,7 +15,7 @@
 #include "boat/game/gameloop.h"
 #include "boat/game/nvram.h"
 #include "boat/game/standins_audio.h"
-#include "boat/game/standins_link.h"
+#include "boat/game/link.h"
 #include "boat/game/standins_race.h"
 #include "boat/game/standins_screens.h"
 #include "boat/game/statemgr.h"
@@ -45,22 +45,29 @@ protected:
 
 TEST_F(StateMgr, StartFollowsTheLink)
 {
-  // Link off (the default): attract mode and not one link message. Link on: the console has no
-  // transport, so the link fault with code 1.
+  // Link off (the default): attract mode and not one link message, even over a network. Link
+  // on: the console has no transport, so the link fault with code 1; over a network the boot-up
+  // says hello.
   struct
   {
     uint32_t linkOff;
+    bool network;
     int32_t mode;
     int16_t fault;
-  } const table[] = {{1, STATEMGR_ATTRACT, 0}, {0, STATEMGR_LINKERROR, STATEMGR_FAULT_NO_LINK}};
+    std::vector<std::string> sent;
+  } const table[] = {{1, true, STATEMGR_ATTRACT, 0, {}},
+                     {0, false, STATEMGR_LINKERROR, STATEMGR_FAULT_NO_LINK, {}},
+                     {0, true, LINK_BOOTUP, 0, {"send 0 0 0"}}};
   for (const auto& row : table)
   {
     SetUp();
     game_Adjustments[1] = row.linkOff;
+    if (row.network)
+      netcomm_SetNetwork(&statemgr_fixture::Wire());
     Start();
     EXPECT_EQ(statemgr_GameState, row.mode) << row.linkOff;
     EXPECT_EQ(statemgr_Vars.fault, row.fault) << row.linkOff;
-    EXPECT_TRUE(standin_link::Log().empty()) << standin_link::Log().front();
+    EXPECT_EQ(statemgr_fixture::Wire().lines, row.sent) << row.linkOff;
     TearDown();
   }
   // The banks in their order, each failure reported and start-up going on.
@@ -99,7 +106,7 @@ TEST_F(StateMgr, BootUpFaultsAndTimeOut)
     testing::internal::GetCapturedStdout();
     Frame();
     EXPECT_EQ(statemgr_GameState, LINK_BOOTUP);
-    netlink_State.status = row.status;
+    netlink_Module().status = row.status;
     Frame();
     EXPECT_EQ(statemgr_GameState, STATEMGR_LINKERROR) << row.status;
     EXPECT_EQ(statemgr_Vars.fault, row.fault) << row.status;
@@ -109,10 +116,11 @@ TEST_F(StateMgr, BootUpFaultsAndTimeOut)
   // Without a fault: three HEREIAM (the switch's and two on odd frames), three ONLINE from
   // 241 ticks on, attract mode after 260 ticks.
   SetUp();
-  Start();
+  netcomm_SetNetwork(&statemgr_fixture::Wire());
+  game_Adjustments[1] = 0;
   testing::internal::CaptureStdout();
-  statemgr_SwitchMode(LINK_BOOTUP);
-  standin_link::Log().clear();
+  statemgr_Init();
+  ASSERT_EQ(statemgr_GameState, LINK_BOOTUP);
   int frames = 0;
   while (statemgr_GameState == LINK_BOOTUP && frames < 200)
   {
@@ -123,8 +131,8 @@ TEST_F(StateMgr, BootUpFaultsAndTimeOut)
   EXPECT_EQ(statemgr_GameState, STATEMGR_ATTRACT);
   EXPECT_NE(out.find("STATEMGR: Times up, switching to ATTRACT mode!\n"), std::string::npos);
   EXPECT_EQ(frames, 130) << "260 ticks at two a frame";
-  const auto& sent = standin_link::Log();
-  EXPECT_EQ(std::count(sent.begin(), sent.end(), "send 0 0 0"), 2);
+  const auto& sent = statemgr_fixture::Wire().lines;
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "send 0 0 0"), 3);
   EXPECT_EQ(std::count(sent.begin(), sent.end(), "send 2 0 0"), 3);
   EXPECT_TRUE(Has(sent, "send 4 0 0")) << "attract after boot-up announces itself";
 }
@@ -312,8 +320,9 @@ TEST_F(StateMgr, LinkWaitUntilTheUnitIsBack)
 {
   Start();
   Frame();
-  standin_link::Log().clear();
-  netlink_State.status |= NETLINK_UNIT_DROPPED;
+  OpenLink();
+  statemgr_fixture::Wire().lines.clear();
+  netlink_Module().status |= NETLINK_UNIT_DROPPED;
   Frame();
   ASSERT_EQ(statemgr_GameState, STATEMGR_LINKWAIT);
   EXPECT_EQ(gameloop_FrameCounter, 71u) << "set to 70, then the frame advanced";
@@ -322,11 +331,11 @@ TEST_F(StateMgr, LinkWaitUntilTheUnitIsBack)
   for (int i = 0; i < 79; ++i) // counters 71 to 149
     Frame(START);
   EXPECT_EQ(statemgr_GameState, STATEMGR_LINKWAIT);
-  EXPECT_EQ(standin_link::Log(), (std::vector<std::string>{"send 16 0 0"}));
-  netlink_State.status &= ~NETLINK_UNIT_DROPPED;
+  EXPECT_EQ(statemgr_fixture::Wire().lines, (std::vector<std::string>{"send 16 0 0"}));
+  netlink_Module().status &= ~NETLINK_UNIT_DROPPED;
   Frame();
   EXPECT_EQ(statemgr_GameState, STATEMGR_ATTRACT);
-  EXPECT_TRUE(Has(standin_link::Log(), "send 17 0 0"));
+  EXPECT_TRUE(Has(statemgr_fixture::Wire().lines, "send 17 0 0"));
   EXPECT_EQ(statemgr_Vars.chosenTrack, -1);
 }
 
