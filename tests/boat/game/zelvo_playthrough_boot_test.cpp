@@ -183,11 +183,29 @@ TEST(ZelvoPlaythrough, FromTheLaunchersMenuThroughARaceToTheNewHighScoreAfterARe
   EXPECT_GT(CountLit(bootrun::ShotBetween(shots, "02-zelvo", 5050, 5100), 15, 58, 600, 245), 3000u);
   EXPECT_GT(CountLit(bootrun::ShotBetween(shots, "04-zelvo", 620, 690), 15, 58, 600, 245), 3000u);
 
-  // The race's sound: its first zone's music track at full level through the race.
+  // The race's sound: the announcer's countdown (game ids 61, 60, 59, 62 in track 4's bank 4)
+  // a second apart, then its first zone's music track at full level through the race.
   std::ifstream wavIn(wavPath, std::ios::binary);
   const std::string wav((std::istreambuf_iterator<char>(wavIn)), {});
+  const double played = 1881 / 4096.0 * 48000.0 / zelvosound::kToneRate;
+  constexpr double FIELD = 1 / 60.0;
+  std::vector<double> heardAt;
+  double from = 10;
+  for (int id : {61, 60, 59, 62})
+  {
+    const double hz = zelvosound::ToneHz(4, 1 + id % 64) * played;
+    double at = 0;
+    for (double t = from; t < 60 && at == 0; t += FIELD)
+      if (ToneAmplitude(wav, t, 5 * FIELD, hz) > 5000)
+        at = t;
+    ASSERT_NE(at, 0.0) << "countdown line " << id << " not heard";
+    heardAt.push_back(at);
+    from = at + 0.5;
+  }
+  for (size_t k = 1; k < heardAt.size(); ++k)
+    EXPECT_NEAR(heardAt[k] - heardAt[k - 1], 1.0, 4 * FIELD) << k;
   const double music = zelvosound::MusicHz(270);
-  EXPECT_GT(ToneAmplitude(wav, 40, 0.25, music), 5000.0);
-  EXPECT_LT(ToneAmplitude(wav, 40, 0.25, music * 0.85), 1000.0);
+  EXPECT_GT(ToneAmplitude(wav, heardAt.back() + 5, 0.25, music), 5000.0);
+  EXPECT_LT(ToneAmplitude(wav, heardAt.back() + 5, 0.25, music * 0.85), 1000.0);
 }
 } // namespace
