@@ -25,8 +25,10 @@
 #include "boat/sim/circling.h"
 #include "boat/sim/craftkind.h"
 #include "boat/sim/physcraft.h"
+#include "boat/sim/physdata.h"
 #include "boat/sim/racectl.h"
 #include "boat/sim/racer.h"
+#include "boat/sim/startup.h"
 #include "console/base/settings.h"
 #include "tests/boat/support/boats_standin.h"
 #include "tests/boat/support/game_standin.h"
@@ -131,7 +133,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (r2_Open("craft.r2") != 1)
     std::abort();
   obsys_Init();
-  boat_game::RunStartup();
+  // The start-up table as boat_game::RunStartup runs it, but the physics data file (the same
+  // file every input, fuzzed by its own target) is parsed once: its parse and the release of
+  // its load were half an input. Its tables are put back as that load leaves them.
+  sim_RunStartup();
+  static PhysData loaded[PHYSDATA_RECORDS];
+  static int loadedCount = -1;
+  if (loadedCount < 0)
+  {
+    phys_LoadData(0, 1);
+    loadedCount = physdata_Count;
+    std::memcpy(static_cast<void*>(loaded), physdata_Table, loadedCount * sizeof(PhysData));
+  }
+  else
+  {
+    std::memcpy(static_cast<void*>(physdata_Table), loaded, loadedCount * sizeof(PhysData));
+    physdata_Difficulty = 0;
+    // The load also names difficulty 0 in each craft's file name (the names are shared with
+    // the built-in table, which the start-up table has just rewritten).
+    for (int i = 0; i < loadedCount; ++i)
+      if (char* name = physdata_Table[i].dataFileName.get(); name && std::strlen(name) == 11)
+        name[10] = '0';
+  }
   objectid_ResetAll();
   racectl_ClearCraftList();
   track_AmbientCraftSwitch = 1;
