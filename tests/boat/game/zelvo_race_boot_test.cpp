@@ -4,11 +4,14 @@
 // alone, the race on the data image's generated point-to-point track with one human and fifteen
 // computer boats, its countdown, checkpoint and finish texts in the log and on screen (PNG frames
 // in PNG_DIR), race over and the high-score stage; the script's RIGHT and LEFT picking
-// another track and boat; and two players on one machine, each with half the screen.
+// another track and boat; and two players on one machine, each with half the screen. The
+// countdown's digits and the split screen's HUD are held against small golden pictures of the
+// HUD's colours in tests/boat/game/golden (GS_UPDATE_GOLDEN=1 rewrites them).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -73,6 +76,55 @@ fs::path Shot(const fs::path& dir, int field)
   char name[32];
   std::snprintf(name, sizeof name, "01-zelvo-%06d.png", field);
   return fs::exists(dir / name) ? dir / name : fs::path();
+}
+
+const fs::path GOLDEN = "tests/boat/game/golden";
+
+// A box of a shot with only the HUD's text colours kept (the countdown's orange, the "GO!" red,
+// the place's cyan), everything else black: what the HUD drew, whatever world lies behind it.
+// Against GOLDEN/NAME.png: at most one pixel in 500 may differ by more than 16 in a channel.
+void ExpectHudGolden(const fs::path& shot, Box box, const std::string& name)
+{
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(!shot.empty() && gstest::ReadPng(shot.string(), w, h, px)) << name << ": no shot";
+  ASSERT_TRUE(box.x1 <= w && box.y1 <= h) << name;
+  const uint32_t bw = box.x1 - box.x0, bh = box.y1 - box.y0;
+  std::vector<uint32_t> got(size_t{bw} * bh, 0xFF000000u);
+  for (uint32_t y = 0; y < bh; ++y)
+    for (uint32_t x = 0; x < bw; ++x)
+    {
+      const uint32_t p = px[size_t{box.y0 + y} * w + box.x0 + x];
+      const uint32_t r = p & 0xFF, g = (p >> 8) & 0xFF, b = (p >> 16) & 0xFF;
+      const bool orange = r > 200 && g > 80 && g < 180 && b < 60;
+      const bool red = r > 200 && g < 60 && b < 60;
+      const bool cyan = r < 60 && g > 200 && b > 200;
+      if (orange || red || cyan)
+        got[size_t{y} * bw + x] = p | 0xFF000000u;
+    }
+  const fs::path golden = GOLDEN / (name + ".png");
+  if (std::getenv("GS_UPDATE_GOLDEN"))
+  {
+    fs::create_directories(GOLDEN);
+    ASSERT_TRUE(gstest::WritePng(golden.string(), bw, bh, got)) << golden;
+    return;
+  }
+  uint32_t gw = 0, gh = 0;
+  std::vector<uint32_t> want;
+  ASSERT_TRUE(gstest::ReadPng(golden.string(), gw, gh, want))
+      << "missing golden " << golden << " (GS_UPDATE_GOLDEN=1 makes it)";
+  ASSERT_EQ(gw, bw) << name;
+  ASSERT_EQ(gh, bh) << name;
+  size_t differing = 0;
+  for (size_t i = 0; i < got.size(); ++i)
+    for (int shift = 0; shift < 24; shift += 8)
+      if (std::abs(static_cast<int>((got[i] >> shift) & 0xFF) -
+                   static_cast<int>((want[i] >> shift) & 0xFF)) > 16)
+      {
+        ++differing;
+        break;
+      }
+  EXPECT_LE(differing, got.size() / 500) << name << ": " << shot;
 }
 } // namespace
 
@@ -160,6 +212,11 @@ TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
   }
   EXPECT_GT(CountColours(Shot(shots, onsets[1])).orange, 800u) << "2";
   EXPECT_GT(CountColours(Shot(shots, onsets[2])).orange, 600u) << "1";
+  // Each digit as it first shows, and "GO!".
+  const char* const digits[] = {"race_countdown_3", "race_countdown_2", "race_countdown_1",
+                                "race_countdown_go"};
+  for (size_t i = 0; i < 4; ++i)
+    ExpectHudGolden(Shot(shots, onsets[i]), CENTRE, digits[i]);
   // The first checkpoint's notice, in green and blinking (two frames on, two off), where its
   // frame puts it after "GO!", and not before.
   const int extended = go + 2 * (shown[4].second - shown[3].second);
@@ -248,6 +305,8 @@ TEST(ZelvoRace, TwoPlayersOnOneMachineRaceOnASplitScreen)
       three = field;
   ASSERT_GT(three, 0) << "no countdown on screen";
   const fs::path split = Shot(shots, three + 10);
+  // Both halves' countdown and places, as the split screen shows them.
+  ExpectHudGolden(split, {0, 0, 640, 448}, "race_split_countdown");
   EXPECT_GT(CountColours(split, top).orange, 600u);
   EXPECT_GT(CountColours(split, bottom).orange, 600u);
   EXPECT_GT(CountColours(split, topPlace).cyan, 150u);
