@@ -12,6 +12,8 @@
 #include "boat/engine/mstack.h"
 #include "boat/engine/obsys.h"
 #include "boat/engine/orient.h"
+#include "boat/engine/file.h"
+#include "boat/engine/r2.h"
 #include "boat/engine/padio.h"
 #include "boat/engine/text.h"
 #include "boat/engine/sector.h"
@@ -109,6 +111,12 @@ bool LoadSprites()
 // The scene: sprites, fades, water, the lake with its sectors and the floating font.
 bool LoadScene()
 {
+  // The world file's directory index is kept in level memory from its first reading; the
+  // releases to the state manager's marks since then may have left it in free memory, where the
+  // scene's own loads would overwrite it. Read it again into live memory.
+  r2_Open("zq.r2");
+  file_SetPreload(0, nullptr);
+  r2_Open("zq.r2");
   if (!LoadSprites())
     return false;
   sector_SetFade(0.0f);
