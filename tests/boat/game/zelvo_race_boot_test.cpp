@@ -154,6 +154,9 @@ TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
   EXPECT_EQ(r.out.find("no track object"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("has no physics"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("runtime error"), std::string::npos) << r.out;
+  // The high-score stage's floating scene loads whole (no text-screen fallback).
+  EXPECT_EQ(r.out.find("doesn't exist in R2"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("The 3d Floating Font could not be loaded!"), std::string::npos) << r.out;
 
   // The race's text in order: the countdown a second (30 frames) apart, each of the course's
   // five checkpoints extending the time with the split beside it, then the finish summary
