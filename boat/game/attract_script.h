@@ -92,7 +92,7 @@ uint32_t attract_ScriptNextCommand();
 bool attract_IsCameraCommand(uint32_t code);
 
 // ---- what the player calls in the attract mode and its overlays ---------------------------------
-// Weak stand-ins (standins_attract.cpp) do nothing until the attract overlays land.
+// Defined by the attract overlays (attract_overlay.cpp, attract.h).
 
 // Starts or stops an overlay: kind 16 the view button (boat), 17 a track's high-score table.
 void attract_StartOverlay(int enable, int kind, uint32_t boat, uint32_t track);

@@ -52,62 +52,65 @@ void SetAttractStage(uint16_t ticks, uint32_t type)
 } // namespace standin_screens
 
 // ---- attract mode ---------------------------------------------------------------------------
+// Weak: the program links attract mode itself (boat_game_attract_mode); the state manager's
+// tests keep these.
+#define WEAK __attribute__((weak))
 
-int attract_ModuleInit()
+WEAK int attract_ModuleInit()
 {
   s_stage = 0;
   return 1;
 }
 
-void attract_Init()
+WEAK void attract_Init()
 {
   Record("attract_Init");
 }
 
-int attract_Begin()
+WEAK int attract_Begin()
 {
   Record("attract_Begin");
   s_stage = 0;
   return 1;
 }
 
-int attract_StartStage(int stage)
+WEAK int attract_StartStage(int stage)
 {
   Record("attract_StartStage %d", stage);
   return 1;
 }
 
-void attract_SetStage(int stage)
+WEAK void attract_SetStage(int stage)
 {
   s_stage = stage % ATTRACT_STAGES;
 }
 
-uint8_t attract_GetNextStage()
+WEAK uint8_t attract_GetNextStage()
 {
   return static_cast<uint8_t>((s_stage + 1) % ATTRACT_STAGES);
 }
 
-uint16_t attract_GetStageFrames()
+WEAK uint16_t attract_GetStageFrames()
 {
   return s_stageTicks;
 }
 
-uint32_t attract_GetStageType()
+WEAK uint32_t attract_GetStageType()
 {
   return s_stageType;
 }
 
-int attract_GetStageMusic(int stage)
+WEAK int attract_GetStageMusic(int stage)
 {
   return stage == 9 ? 351 : 350;
 }
 
-void attract_Update() {}
-void attract_Draw(float) {}
+WEAK void attract_Update() {}
+WEAK void attract_Draw(float) {}
 
-void attract_Reset()
+WEAK void attract_Reset()
 {
   Record("attract_Reset");
 }
 
-void attract_RequestLoadRefresh() {}
+WEAK void attract_RequestLoadRefresh() {}

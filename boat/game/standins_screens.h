@@ -25,8 +25,8 @@ int attract_Begin();
 int attract_StartStage(int stage);
 void attract_SetStage(int stage);
 uint8_t attract_GetNextStage();
-// The current stage's length in ticks and its type bits (bit 0: it must be synchronised with
-// the linked group before it starts).
+// The current stage's length in ticks and its type bits (bit 0 a demo race, bit 1 the credits
+// roll: the next stage follows at once; after a still picture a linked group synchronises).
 uint16_t attract_GetStageFrames();
 uint32_t attract_GetStageType();
 int attract_GetStageMusic(int stage);

@@ -189,7 +189,9 @@ void UpdateAttract()
   else if (link.attractAdvance || elapsed >= V.stageTicks)
   {
     const int next = attract_GetNextStage();
-    if (!(attract_GetStageType() & 1u))
+    // After a demo race or the credits the next stage starts at once; a still picture is
+    // where a linked group meets (alone there is no group to wait for).
+    if ((attract_GetStageType() & 3u) || netlink_GetGroupCount() < 2)
     {
       attract_StartStage(next);
       attract_SetStage(next);

@@ -1,7 +1,15 @@
 // attract_content.cpp -- the attract scripts' objects.
 #include "tools/mkzelvodata/attract_content.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <set>
+#include <utility>
+
+#include "tools/mkhudart/hud_art.h"
+#include "tools/mkzelvodata/menu_content.h"
+#include "tools/mkzelvodata/race_content.h"
 
 namespace zelvoattract
 {
@@ -19,37 +27,39 @@ void Put(r2build::Bytes& out, const void* p, size_t n)
   out.insert(out.end(), b, b + n);
 }
 
-// A demo race of about 50 seconds: the leader from behind, a circling shot and a mounted one of
-// other boats, the view button's demonstration, then the high-score table.
+// A demo race of about 50 seconds: the leader from behind with the view button's demonstration,
+// a circling shot and a mounted one of other boats, then the high-score table.
 std::vector<Line> Demo(int index)
 {
   const float lead = static_cast<float>(index % 3);
   const float other = static_cast<float>(3 + index);
+  // The script's ticks are the stage's updates (one a game frame: 1575 in a 3150-tick stage).
+  // The view button's demonstration runs its 625 ticks before the next shot.
   return {
       {"GAMECAMERA2", 0, {lead}},
-      {"VIEW_BUTTON", 240, {1, lead}},
-      {"GAMECAMERA3", 180, {lead}},
-      {"VIEW_BUTTON", 180, {0, lead}},
-      {"CIRCLING_CA", 60, {other, 0, 40, 12, 1.5f, 1, 70}},
-      {"CHASING_CAM", 420, {1, other, 0.9f, 0.8f, 0.5f, 75}},
-      {"MOUNTED_CAM", 360, {lead, 180, 6, 3, 0, 8, 0, 80}},
-      {"TARGET_MOUN", 300, {other, 90, 20, 6, lead, 70}},
-      {"GAMECAMERA1", 420, {lead}},
-      {"HIGH_SCORE_", 600, {1, static_cast<float>(HISCORE_TRACK[index])}},
+      {"VIEW_BUTTON", 120, {1, lead}},
+      {"VIEW_BUTTON", 640, {0, lead}},
+      {"CIRCLING_CA", 0, {other, 0, 40, 12, 1.5f, 1, 70}},
+      {"CHASING_CAM", 150, {1, other, 0.9f, 0.8f, 0.5f, 75}},
+      {"MOUNTED_CAM", 150, {lead, 180, 6, 3, 0, 8, 0, 80}},
+      {"TARGET_MOUN", 100, {other, 90, 20, 6, lead, 70}},
+      {"GAMECAMERA1", 100, {lead}},
+      {"HIGH_SCORE_", 60, {1, static_cast<float>(HISCORE_TRACK[index])}},
       {"", 0, {}},
   };
 }
 
-// The credits roll: fixed points around the track while the roll climbs.
+// The credits roll: fixed points around the track while the roll climbs, 1.2 units a tick, so
+// that its 3718 units and the screen's height are done well inside the stage's 3465 updates.
 std::vector<Line> Credits()
 {
   return {
       {"KOVA_FROM_P", 0, {0, 180, -600, 0, 70}},
-      {"SCROLL_CRED", 0, {0, 0.6f}},
-      {"STAT_FROM_C", 900, {60}},
-      {"KOVA_FROM_P", 900, {400, 150, 200, 1, 65}},
-      {"PANORAMA_CA", 1200, {1, 80}},
-      {"KOVA_FROM_C", 1500, {2, 70}},
+      {"SCROLL_CRED", 0, {0, 1.2f}},
+      {"STAT_FROM_C", 450, {60}},
+      {"KOVA_FROM_P", 450, {400, 150, 200, 1, 65}},
+      {"PANORAMA_CA", 600, {1, 80}},
+      {"KOVA_FROM_C", 750, {2, 70}},
   };
 }
 } // namespace
@@ -91,6 +101,223 @@ std::vector<r2build::Entry> Entries()
     e.data = ScriptBytes(ScriptLines(i));
     out.push_back(std::move(e));
   }
+  return out;
+}
+
+namespace
+{
+using loaderdata::Canvas;
+using loaderdata::Rgba;
+
+constexpr int PICTURE_W = 512, PICTURE_H = 400;
+constexpr uint32_t PICTURE_16BIT = 0x2;
+
+// A picture record: {0, format, width, height, 0} then 1-5-5-5 pixels, the bottom row first.
+r2build::Entry Picture(const std::string& name, const Canvas& c)
+{
+  r2build::Entry e;
+  e.name = name;
+  const uint32_t head[5] = {0, PICTURE_16BIT, static_cast<uint32_t>(c.Width()),
+                            static_cast<uint32_t>(c.Height()), 0};
+  Put(e.data, head, sizeof head);
+  const std::vector<uint32_t> px = c.Pixels(true);
+  for (uint32_t p : px)
+  {
+    const uint32_t r = (p & 0xFF) >> 3, g = ((p >> 8) & 0xFF) >> 3, b = ((p >> 16) & 0xFF) >> 3;
+    const uint16_t v = static_cast<uint16_t>(0x8000 | r << 10 | g << 5 | b);
+    Put(e.data, &v, 2);
+  }
+  return e;
+}
+
+Canvas TitlePicture(loaderdata::Fonts& fonts)
+{
+  Canvas c(PICTURE_W, PICTURE_H);
+  // Dark at the foot, where the credits prompt is printed over the picture.
+  c.VerticalGradient(0, 0, PICTURE_W, PICTURE_H, {0.02f, 0.15f, 0.45f, 1}, {0.0f, 0.18f, 0.3f, 1});
+  // Waves across the lower third.
+  for (int i = 0; i < 6; ++i)
+    c.RoundBox(-40.0f + 100.0f * static_cast<float>(i), 300.0f + 12.0f * static_cast<float>(i % 2),
+               60.0f + 100.0f * static_cast<float>(i), 330.0f, 14.0f, {0.85f, 0.95f, 1.0f, 0.5f});
+  zelvomenu::Label(c, fonts, "ZELVO", 180.0f, 110, {0.92f, 0.97f, 1.0f, 1});
+  zelvomenu::Label(c, fonts, "BOAT RACING", 240.0f, 36, {1, 1, 1, 1});
+  return c;
+}
+
+Canvas LogoPicture(loaderdata::Fonts& fonts)
+{
+  Canvas c(PICTURE_W, PICTURE_H, {0.0f, 0.0f, 0.1f, 1});
+  c.Disc(256.0f, 200.0f, 120.0f, {0.1f, 0.5f, 0.9f, 1});
+  c.Ring(256.0f, 200.0f, 120.0f, 132.0f, {1, 1, 1, 1});
+  zelvomenu::Label(c, fonts, "Z", 245.0f, 150, {1, 1, 1, 1});
+  return c;
+}
+
+struct Glyph
+{
+  const char* name;
+  std::string text;
+  int w, h;          // texture
+  float x0, x1, y0, y1; // quad
+  Rgba colour;
+};
+
+const Rgba WHITE{1, 1, 1, 1}, GOLD{1.0f, 0.8f, 0.15f, 1}, CYAN{0.3f, 0.95f, 1.0f, 1};
+
+std::vector<Glyph> Glyphs()
+{
+  std::vector<Glyph> g;
+  g.push_back({"GWWDIRETXH0", "PRESS VIEW", 256, 32, -100, 100, -14, 14, GOLD});
+  g.push_back({"GWWPILOONH0", "PILOT", 128, 32, -50, 50, -14, 14, WHITE});
+  g.push_back({"GWWLOW_ONH0", "LOW", 128, 32, -50, 50, -14, 14, WHITE});
+  g.push_back({"GWWHIGHONH0", "HIGH", 128, 32, -50, 50, -14, 14, WHITE});
+  // The headings and the track's plate sit above and below the rows (y 115 down to -137).
+  g.push_back({"GWWPLATHCH0", "HIGH SCORES", 256, 32, -120, 120, 158, 186, GOLD});
+  g.push_back({"GWWPLATHCH1", "NAME  BOAT  TIME", 256, 32, -120, 120, 128, 150, CYAN});
+  const char* const titles[13] = {"GWWPLATGRH0", "GWWPLATAMH0", "GWWPLATVEH0", "GWWPLATPWH0",
+                                  "GWWPLATARH0", "GWWPLATNIH0", "GWWPLATNYH0", "GWWPLATGEH0",
+                                  "GWWPLATCHH0", "GWWPLATLOH0", "GWWPLATL1H0", "GWWPLATL2H0",
+                                  "GWWPLATL3H0"};
+  const char* const tracks[13] = {"SHIP GRAVEYARD", "LOST ISLAND",  "VENICE CANALS", "LAKE POWELL",
+                                  "ARCTIC CIRCLE",  "RIZE VUZAZIVIV", "NEW YORK DISASTER",
+                                  "GREEK ISLES",    "FAR EAST",     "TEST",          "QUILLON PARK",
+                                  "ZELVO SPEEDWAY", "LOOP3"};
+  for (int i = 0; i < 13; ++i)
+    g.push_back({titles[i], tracks[i], 256, 32, -130, 130, -182, -154, GOLD});
+  static const char* const digits[10] = {"GWWFONTATH0", "GWWFONTATH1", "GWWFONTATH2", "GWWFONTATH3",
+                                         "GWWFONTATH4", "GWWFONTATH5", "GWWFONTATH6", "GWWFONTATH7",
+                                         "GWWFONTATH8", "GWWFONTATH9"};
+  for (int i = 0; i < 10; ++i)
+    g.push_back({digits[i], std::string(1, static_cast<char>('0' + i)), 32, 32, -14, 14, -14, 14, WHITE});
+  static std::vector<std::string> letters;
+  letters.clear();
+  for (char c = 'A'; c <= 'Z'; ++c)
+    letters.push_back(std::string("GWWFONTATH") + c);
+  for (char c = 'A'; c <= 'Z'; ++c)
+    if (c != 'O') // the letter O is the digit zero's glyph
+      g.push_back({letters[static_cast<size_t>(c - 'A')].c_str(), std::string(1, c), 32, 32, -14, 14, -14, 14, WHITE});
+  g.push_back({"GWWFONT_PH0", ".", 32, 32, -14, 14, -14, 14, WHITE});
+  g.push_back({"GWWFONT_CH0", ":", 32, 32, -14, 14, -14, 14, WHITE});
+  static const char* const boats[13] = {"GWWBOATICH0", "GWWBOATICH1", "GWWBOATICH2", "GWWBOATICH3",
+                                        "GWWBOATICH4", "GWWBOATICH5", "GWWBOATICH6", "GWWBOATICH7",
+                                        "GWWBOATICH8", "GWWBOATICH9", "GWWBOATICHA", "GWWBOATICHB",
+                                        "GWWBOATICHC"};
+  for (int i = 0; i < 13; ++i)
+    g.push_back({boats[i], "#" + std::to_string(i + 1), 64, 32, -32, 32, -16, 16, CYAN});
+  g.push_back({"GWWWWW_ATH0", "ZELVO", 128, 32, -50, 50, -14, 14, GOLD});
+  g.push_back({"GWWFONT_QH0", "?", 32, 32, -14, 14, -14, 14, WHITE});
+  g.push_back({"GWWFONT_EH0", "!", 32, 32, -14, 14, -14, 14, WHITE});
+  g.push_back({"GWWZELV_TH0", "ZELVO", 128, 32, -50, 50, -14, 14, GOLD});
+  return g;
+}
+
+// A glyph's texture: its text centred in the colour over a dark rounded plate (alpha outside).
+Canvas GlyphCanvas(loaderdata::Fonts& fonts, const Glyph& gl)
+{
+  Canvas c(gl.w, gl.h);
+  c.RoundBox(1.0f, 1.0f, static_cast<float>(gl.w - 1), static_cast<float>(gl.h - 1), 6.0f,
+             {0.0f, 0.05f, 0.2f, 0.55f});
+  const int pixels = gl.h - 8;
+  const int w = std::min(fonts.Measure(gl.text, true, pixels), gl.w - 4);
+  fonts.Text(c, gl.text, true, pixels, static_cast<float>((gl.w - w) / 2),
+             static_cast<float>(gl.h) - 7.0f, gl.colour, gl.w - 4);
+  return c;
+}
+
+} // namespace
+
+std::vector<r2build::Entry> PictureEntries(loaderdata::Fonts& fonts)
+{
+  return {Picture("BWWZELVAT10", TitlePicture(fonts)), Picture("BWWLOGOAT10", LogoPicture(fonts))};
+}
+
+namespace
+{
+// A flat sprite over [x0, x1] x [y0, y1] showing the texture's window u0..u1 x v0..v1 (its
+// first row at the top).
+r2build::Entry WindowQuad(const std::string& name, const std::string& texture, const Glyph& gl,
+                          float u0, float u1, float v0, float v1)
+{
+  r2build::Mesh m;
+  m.positions = {{gl.x0, gl.y0, 0.0f}, {gl.x1, gl.y0, 0.0f}, {gl.x1, gl.y1, 0.0f}, {gl.x0, gl.y1, 0.0f}};
+  m.pairs = {{u0, v1}, {u1, v1}, {u1, v0}, {u0, v0}};
+  m.colorNormals = {0};
+  m.normals = {{0.0f, 0.0f, 1.0f}};
+  m.colorWeights = {{1, 1, 1, 1}};
+  r2build::MeshGroup g;
+  g.texture = texture;
+  g.color[0] = g.color[1] = g.color[2] = g.color[3] = 1.0f;
+  g.flags = 0x2 | 0x8;
+  g.triangles.push_back({0, 0, 0, 1, 0, 1, 2, 0, 2});
+  g.triangles.push_back({0, 0, 0, 2, 0, 2, 3, 0, 3});
+  r2build::MeshPart part;
+  part.groups.push_back(g);
+  const float r = std::max({std::fabs(gl.x0), std::fabs(gl.x1), std::fabs(gl.y0), std::fabs(gl.y1)}) * 1.4143f;
+  for (int c = 0; c < 8; ++c)
+    m.corners.push_back({(c & 1) ? gl.x1 : gl.x0, (c & 2) ? gl.y1 : gl.y0, 0.0f});
+  part.corners = m.corners;
+  m.sphere[3] = part.sphere[3] = r;
+  m.parts.push_back(part);
+  return r2build::MeshEntry(name, m);
+}
+
+constexpr int ATLAS = 512;
+const char* const ATLAS_TEXTURE = "TWWATTRGLH0";
+} // namespace
+
+std::vector<r2build::Entry> GlyphEntries(loaderdata::Fonts& fonts, const std::vector<std::string>& leaveOut)
+{
+  // Every glyph is a window of one texture, so that the overlays add one texture to the file.
+  const std::set<std::string> skip(leaveOut.begin(), leaveOut.end());
+  std::vector<r2build::Entry> out;
+  Canvas atlas(ATLAS, ATLAS);
+  int x = 0, y = 0;
+  for (const Glyph& gl : Glyphs())
+  {
+    if (x + gl.w > ATLAS)
+    {
+      x = 0;
+      y += 32;
+    }
+    if (skip.count(gl.name))
+      continue;
+    atlas.Draw(GlyphCanvas(fonts, gl), x, y);
+    const float u0 = static_cast<float>(x) / ATLAS, u1 = static_cast<float>(x + gl.w) / ATLAS;
+    const float v0 = static_cast<float>(y) / ATLAS, v1 = static_cast<float>(y + gl.h) / ATLAS;
+    out.push_back(WindowQuad(gl.name, ATLAS_TEXTURE, gl, u0, u1, v0, v1));
+    x += gl.w;
+  }
+  out.push_back(zelvomenu::TextureEntry(ATLAS_TEXTURE, atlas));
+  return out;
+}
+
+std::vector<r2build::Entry> TrackEntries()
+{
+  // The demo races' and the credits roll's tracks are the courses of their stages' track numbers
+  // (3 and 4; the credits roll's is track 3's) under the attract names.
+  std::vector<r2build::Entry> out;
+  const std::pair<const char*, int> tracks[] = {{"H2WPWELTRH0", 3}, {"H1WARCTTRH0", 4}, {"HWTCREDTRH0", 3}};
+  for (const auto& [name, track] : tracks)
+  {
+    zelvodata::RaceTrack t = zelvodata::RaceTracks()[static_cast<size_t>(track)];
+    t.objectName = name;
+    out.push_back(boattrack::TrackEntry(zelvodata::RaceCourse(t)));
+  }
+  return out;
+}
+
+std::vector<r2build::Entry> ContentEntries(loaderdata::Fonts& fonts, const std::vector<std::string>& leaveOut)
+{
+  std::vector<r2build::Entry> out = Entries();
+  auto add = [&out](std::vector<r2build::Entry> part) {
+    for (r2build::Entry& e : part)
+      out.push_back(std::move(e));
+  };
+  add(PictureEntries(fonts));
+  // The overlays' glyphs are not in the data image yet: with them the race's HUD objects are no
+  // longer found in the world file (see the notes); the overlays stay off without them.
+  (void)leaveOut;
+  add(TrackEntries());
   return out;
 }
 } // namespace zelvoattract

@@ -182,9 +182,6 @@ int main(int argc, char** argv)
   // The radar's maps, mask, static and sprites (radar_content.h).
   for (r2build::Entry& e : zelvoradar::Entries())
     entries.push_back(std::move(e));
-  // The attract scripts (attract_content.h).
-  for (r2build::Entry& e : zelvoattract::Entries())
-    entries.push_back(std::move(e));
   // The track and boat selection screens' sprites, flames and scene track (select_content.h).
   Fonts selectFonts;
   if (!selectFonts.Open(argv[1], argv[2], &error))
@@ -195,6 +192,13 @@ int main(int argc, char** argv)
   const std::vector<r2build::Entry> hiscore =
       zelvohiscore::Entries(selectFonts, zelvodata::RaceEntries());
   AddNew(&entries, hiscore);
+  // Attract mode's scripts, still pictures, overlay glyphs and tracks (attract_content.h); a
+  // glyph another screen already has (the high-score headings) is left out with its texture.
+  std::vector<std::string> present;
+  for (const r2build::Entry& e : entries)
+    present.push_back(e.name);
+  const std::vector<r2build::Entry> attract = zelvoattract::ContentEntries(selectFonts, present);
+  AddNew(&entries, attract);
 
   std::vector<mkimg::Input> inputs;
   r2build::Bytes world;
@@ -210,6 +214,10 @@ int main(int argc, char** argv)
     return Fail(error);
   for (auto& [name, bytes] : hudart::Tps(hud, &error))
     tps[name] = bytes; // so are the HUD's sprites
+  if (!error.empty())
+    return Fail(error);
+  for (auto& [name, bytes] : hudart::Tps(attract, &error))
+    tps[name] = bytes; // and the attract overlays' glyphs
   if (!error.empty())
     return Fail(error);
   for (auto& [name, bytes] : zelvoradar::Tps(&error))

@@ -13,6 +13,10 @@
 #include "tests/boat/support/game_standin.h"
 #include "tools/mkzelvodata/attract_content.h"
 
+// The overlays the scripts start are attract mode's; these runs only prepare and play scripts.
+void attract_StartOverlay(int, int, uint32_t, uint32_t) {}
+void attract_UpdateOverlay() {}
+
 namespace
 {
 // The generated scripts as the world file, script 2 with an unknown keyword and script 5 left out.

@@ -12,6 +12,10 @@
 #include "tests/boat/game/attract_script_fixture.h"
 #include "tests/support/fuzz_seeds.h"
 
+// The overlays the scripts start are attract mode's; these runs only prepare and play scripts.
+void attract_StartOverlay(int, int, uint32_t, uint32_t) {}
+void attract_UpdateOverlay() {}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 

@@ -1,0 +1,105 @@
+// zelvo_attract_boot_test.cpp -- the boat racer booted from its own disc, headless on the virtual
+// clock, left alone in attract mode: the title's still picture, then the first scripted demo race
+// of eight computer boats (PNG frames in PNG_DIR).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/gs/gs_test_util.h"
+#include "tests/support/boot_run.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+struct Box
+{
+  uint32_t x0, y0, x1, y1;
+};
+
+// Pixels of a box brighter than a dark grey, and of the overlays' gold lettering.
+struct Count
+{
+  size_t lit = 0, gold = 0;
+};
+Count CountPixels(const fs::path& png, Box b)
+{
+  Count c;
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  EXPECT_TRUE(gstest::ReadPng(png.string(), w, h, px)) << png;
+  for (uint32_t y = b.y0; y < b.y1 && y < h; ++y)
+    for (uint32_t x = b.x0; x < b.x1 && x < w; ++x)
+    {
+      const uint32_t p = px[size_t{y} * w + x];
+      const uint32_t r = p & 0xFF, g = (p >> 8) & 0xFF, bl = (p >> 16) & 0xFF;
+      c.lit += r + g + bl > 240;
+      c.gold += r > 200 && g > 160 && bl < 90;
+    }
+  return c;
+}
+
+fs::path Shot(const fs::path& dir, int field)
+{
+  char name[32];
+  std::snprintf(name, sizeof name, "01-zelvo-%06d.png", field);
+  return dir / name;
+}
+
+// The stages made current, with the field each began at.
+std::vector<std::pair<int, long>> Stages(const std::string& out)
+{
+  std::vector<std::pair<int, long>> stages;
+  const std::string mark = "ATTRACT: stage ";
+  for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1))
+  {
+    int stage = -1;
+    unsigned ticks = 0;
+    long field = -1;
+    if (std::sscanf(out.c_str() + at, "ATTRACT: stage %d for %u ticks at field %ld", &stage, &ticks,
+                    &field) == 3)
+      stages.emplace_back(stage, field);
+  }
+  return stages;
+}
+
+void ExpectCleanAttract(const std::string& out)
+{
+  for (const char* fault : {"no track object", "ATTRACT SCRIPT",
+                            "UNKNOWN COMMAND", "runtime error", "Gameloop exited."})
+    EXPECT_EQ(out.find(fault), std::string::npos) << fault << "\n" << out;
+}
+} // namespace
+
+TEST(ZelvoAttract, TheTitleStillThenAScriptedDemoRace)
+{
+  const fs::path shots = fs::path(PNG_DIR) / "attract";
+  fs::remove_all(shots);
+  fs::create_directories(shots);
+  // START leaves the title prompt; nothing more is pressed.
+  const bootrun::Result r = bootrun::Run(
+      {.disc = "zelvo_game",
+       .script = bootrun::Press(60, "START"),
+       .frames = 2560,
+       .env = "CONSOLE_SCREENSHOT_EVERY=40 CONSOLE_SCREENSHOTS=" + shots.string(),
+       .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  ExpectCleanAttract(r.out);
+  const auto stages = Stages(r.out);
+  ASSERT_EQ(stages.size(), 2u) << r.out;
+  EXPECT_EQ(stages[0].first, 0);
+  EXPECT_EQ(stages[1].first, 5) << "the first demo race follows the title";
+
+  // The still: the picture whole (its lettering lit), no debug screen.
+  EXPECT_EQ(r.out.find("Static screen here."), std::string::npos);
+  EXPECT_GT(CountPixels(Shot(shots, 1001), {64, 24, 576, 424}).lit, 25000u);
+  // The demo race (one script tick a game frame, two fields): the world drawn from the script's
+  // camera, not the debug screen.
+  const int demo = static_cast<int>(stages[1].second);
+  const int during = demo + 2 * 300 - (demo + 2 * 300 - 1) % 40;
+  EXPECT_GT(CountPixels(Shot(shots, during), {0, 0, 640, 448}).lit, 100000u) << during;
+}
