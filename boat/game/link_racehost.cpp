@@ -44,10 +44,13 @@ void linkhost_ClearRacerControls(int unit)
     controls_Clear(&r->controls);
 }
 
-// The local racer keeps the controls the race gives it: the race does not take player 0's
-// pad through the link yet (the booted races' sound and radar checks follow the boat as it
-// runs today).
-void linkhost_CopyPlayer0ToLocal() {}
+void linkhost_CopyPlayer0ToLocal()
+{
+  // Only a human racer takes the pad's controls: outside a race the slot may hold a demo boat.
+  RacerRecord& local = racer_Table[localSlot % RACER_COUNT];
+  if (local.flags & RACER_FLAG_HUMAN)
+    controls_CopyPlayer0(&local.controls);
+}
 
 void linkhost_Snapshot(int unit, NetlinkSnapshot* out)
 {

@@ -329,7 +329,13 @@ TEST(ZelvoAudioBoot, AWholeRacePausedInItsCountdownMovesItsMusicOnAndEndsOnTheRe
       greyAt = f;
     }
   EXPECT_LT(greyest, 40.0) << "no interference";
-  for (size_t f = end - 240; f < end; f += 30)
-    EXPECT_GT(shot(f), 45.0) << f << " (the interference at " << greyAt << " stayed)";
+  // How soon the clear zone comes depends on how the human's boat runs the course.
+  size_t clearAt = 0;
+  for (size_t f = greyAt + 30; f < end && !clearAt; f += 30)
+    if (shot(f) > 45.0)
+      clearAt = f;
+  EXPECT_NE(clearAt, 0u) << "the interference at " << greyAt << " stayed";
+  for (size_t f = clearAt; clearAt && f < end; f += 30)
+    EXPECT_GT(shot(f), 45.0) << f << " (clear from " << clearAt << ")";
 }
 } // namespace
