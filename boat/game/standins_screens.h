@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "boat/game/attract.h"
 #include "boat/game/coins.h"
 #include "boat/game/credits.h"
 #include "boat/game/hiscore.h"
@@ -14,26 +15,7 @@
 #include "boat/game/menu.h"
 #include "boat/game/settings.h"
 
-// ---- attract mode ---------------------------------------------------------------------------
-
-// Start-up table entry. 1.
-int attract_ModuleInit();
-// Entering attract mode; starting stage 0 (made current, a pass counted).
-void attract_Init();
-int attract_Begin();
-// Loads a stage's data without making it current (true: not aborted); makes it current.
-int attract_StartStage(int stage);
-void attract_SetStage(int stage);
-uint8_t attract_GetNextStage();
-// The current stage's length in ticks and its type bits (bit 0 a demo race, bit 1 the credits
-// roll: the next stage follows at once; after a still picture a linked group synchronises).
-uint16_t attract_GetStageFrames();
-uint32_t attract_GetStageType();
-int attract_GetStageMusic(int stage);
-void attract_Update();
-void attract_Draw(float seconds);
-void attract_Reset();
-void attract_RequestLoadRefresh();
+// ---- attract mode: attract.h (its do-nothing versions here for the state manager's tests) ---
 
 // ---- credits prompt, coins and lamps: credits.h, coins.h and lamps.h ---------------------------
 
