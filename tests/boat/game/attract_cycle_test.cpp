@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "boat/engine/gfx.h"
+#include "boat/engine/r2.h"
 #include "boat/game/attract.h"
 #include "boat/game/attract_script.h"
 #include "boat/game/credits.h"
@@ -123,5 +124,67 @@ TEST_F(AttractCycle, TenStagesInTheirOrderForTheirLengths)
     EXPECT_GE(lasted, log[i - 1].ticks) << "stage " << log[i - 1].stage;
     EXPECT_LE(lasted, log[i - 1].ticks + 2u) << "stage " << log[i - 1].stage;
   }
+}
+} // namespace
+
+namespace
+{
+TEST_F(AttractCycle, AStartDuringADemoLoadAbortsItAndIsTaken)
+{
+  // A world file with the splash texture alone: the first object the demo race loads after the
+  // start press, where the object system takes the abort.
+  r2test::WriteR2("attractcycle.r2", {r2test::TextureEntry("T_FSPLA_B20", 8, 8)});
+  ASSERT_EQ(r2_Open("attractcycle.r2"), 1);
+  HoldPad(0);
+  game_Adjustments[FREE_START_ADJUSTMENT] = 1;
+  Start();
+  Wait(attract_Stages[0].frames);
+  ASSERT_EQ(statemgr_GameState, STATEMGR_ATTRACT);
+  ASSERT_EQ(attract_State.stage, 0);
+  // The next frame loads the demo race of stage 5; the first action goes down as it loads.
+  HoldPad(0x0040);
+  testing::internal::CaptureStdout();
+  Frame();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("ATTRACT: stage 5's load aborted"), std::string::npos) << out;
+  EXPECT_EQ(obsys_LoadAborted(), 0); // the object system's abort ends with its load
+  EXPECT_EQ(attract_State.loaded, 0);
+  EXPECT_EQ(attract_State.loading, 0u);
+  EXPECT_EQ(statemgr_GameState, STATEMGR_FRONTEND);
+  EXPECT_EQ(statemgr_Vars.cameFromAttract, 1);
+}
+
+TEST_F(AttractCycle, TheCreditsRollComesToRestAHundredBelowTheMiddle)
+{
+  HoldPad(0);
+  Start();
+  int32_t w = 0, h = 0;
+  gfx_GetScreenSize(&w, &h);
+  const float rest = static_cast<float>(h) / 2.0f + 100.0f;
+  // end: where the roll's end starts, relative to its resting place; then where the end and
+  // the first line are after enough updates.
+  const struct
+  {
+    int active;
+    float end, speed;
+    float endAfter, moved; // moved: how far the first line went up
+  } cases[] = {
+      {1, 700.0f, 1.2f, -0.8f, 700.8f},     // the last step overshoots by less than one step
+      {1, 0.0f, 1.2f, 0.0f, 0.0f},          // at rest already
+      {1, 0.5f, 50.0f, -49.5f, 50.0f},      // one step, below the middle still
+      {1, 50.0f, 400.0f, -100.0f, 400.0f},  // a step past the middle leaves the end there
+      {0, 700.0f, 1.2f, 700.0f, 0.0f},      // not started
+  };
+  for (const auto& c : cases)
+  {
+    attract_State.loaded = 1;
+    attract_State.type = ATTRACT_CREDITS;
+    attract_CreditsRoll = {c.active, 1000.0f, c.speed, rest + c.end};
+    for (int i = 0; i < 1000; ++i)
+      attract_Update();
+    EXPECT_NEAR(attract_CreditsRoll.end, rest + c.endAfter, 0.05f) << c.end << " " << c.speed;
+    EXPECT_NEAR(attract_CreditsRoll.firstLine, 1000.0f - c.moved, 0.05f) << c.end << " " << c.speed;
+  }
+  attract_State.loaded = 0;
 }
 } // namespace
