@@ -1,5 +1,5 @@
-// attract_cycle_test.cpp -- attract mode under the state manager, frame by frame over an empty
-// world file (every stage's data missing, so each shows its debug screen): the ten stages in
+// attract_cycle_test.cpp -- attract mode under the state manager, frame by frame over a world
+// file without the stages' data (each stage shows its debug screen): the ten stages in
 // their order for the table's lengths, a start press during a demo race's load, and the credits
 // roll coming to rest.
 #include <gtest/gtest.h>
