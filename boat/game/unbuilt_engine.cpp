@@ -1,12 +1,11 @@
 // unbuilt_engine.cpp -- STAND-INS, all weak, of what the engine core calls of modules not built
 // yet (the HUD's timing points and radar zones, the sky's switches, the race sounds' tripwires,
 // the object sounds, the simulation's unbuilt world-object classes, the race values the engine
-// reads, the tuning file, the loading-screen content): inert, so that the program links and its
+// reads, the tuning file): inert, so that the program links and its
 // screens run until those modules land and replace them.
 #include "boat/engine/flow.h"
 #include "boat/engine/sim.h"
 #include "boat/game/sky.h"
-#include "car/portglue/loadscr.h"
 
 #define WEAK __attribute__((weak))
 
@@ -81,8 +80,3 @@ WEAK void objclass7_Reset() {}
 WEAK void objclass11_Reset() {}
 WEAK void objclass17_Reset() {}
 WEAK void waterspray_Draw(const uint32_t*, uint32_t) {}
-
-// ---- loading-screen content ------------------------------------------------------------------
-
-// Nothing to show yet: the command word stays as the starter left it.
-WEAK void loadscr_Content(int, const void*) {}
