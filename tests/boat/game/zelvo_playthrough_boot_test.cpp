@@ -184,7 +184,7 @@ TEST(ZelvoPlaythrough, FromTheLaunchersMenuThroughARaceToTheNewHighScoreAfterARe
   EXPECT_GT(CountLit(bootrun::ShotBetween(shots, "04-zelvo", 620, 690), 15, 58, 600, 245), 3000u);
 
   // The race's sound: the announcer's countdown (game ids 61, 60, 59, 62 in track 4's bank 4)
-  // a second apart, then its first zone's music track at full level through the race.
+  // a second apart, then its first zone's music track at full level until the next zone's.
   std::ifstream wavIn(wavPath, std::ios::binary);
   const std::string wav((std::istreambuf_iterator<char>(wavIn)), {});
   const double played = 1881 / 4096.0 * 48000.0 / zelvosound::kToneRate;
@@ -204,8 +204,24 @@ TEST(ZelvoPlaythrough, FromTheLaunchersMenuThroughARaceToTheNewHighScoreAfterARe
   }
   for (size_t k = 1; k < heardAt.size(); ++k)
     EXPECT_NEAR(heardAt[k] - heardAt[k - 1], 1.0, 4 * FIELD) << k;
-  const double music = zelvosound::MusicHz(270);
-  EXPECT_GT(ToneAmplitude(wav, heardAt.back() + 5, 0.25, music), 5000.0);
-  EXPECT_LT(ToneAmplitude(wav, heardAt.back() + 5, 0.25, music * 0.85), 1000.0);
+  // Track 4's zone list starts with music track 270; the boat's run crossing the first music
+  // line moves it on to 271. Where the run brings the boat there depends on the race, so the
+  // switch is found in the sound, not at a fixed time after "GO!". (Windows of half a second:
+  // the two tracks' tones lie only 7 Hz apart.)
+  const double first = zelvosound::MusicHz(270), second = zelvosound::MusicHz(271);
+  auto level = [&](double t, double hz) { return ToneAmplitude(wav, t, 0.5, hz); };
+  const double go = heardAt.back();
+  double moved = 0;
+  for (double t = go + 0.5; t < go + 60 && moved == 0; t += 5 * FIELD)
+    if (level(t, second) > 6000)
+      moved = t;
+  ASSERT_GT(moved, go + 1.5) << "the race's first zone music did not play, or never moved on";
+  for (double t = go + 0.5; t + 0.6 < moved; t += 0.5)
+  {
+    EXPECT_GT(level(t, first), 5000.0) << t - go << " s after GO!";
+    EXPECT_LT(level(t, first * 0.85), 1000.0) << t - go << " s after GO!";
+  }
+  EXPECT_GT(level(moved + 1, second), 5000.0);
+  EXPECT_LT(level(moved + 1, first), 2500.0) << "the next zone's music replaces the first's";
 }
 } // namespace
