@@ -286,12 +286,8 @@ void race_Update(int32_t)
   objframe_RaceUpdate(race_State.track);
 }
 
-void race_DrawView(int32_t player)
+void race_DrawEyeWorld(bool trackingNumbers)
 {
-  if (!race_Flow.active)
-    return;
-  race_Flow.currentPlayer = player & 1;
-  race_State.viewedHuman = static_cast<int32_t>(humanSlots[player & 1]);
   fog_Enable(0);
   // The eye's sector decides the fog: its edges' fog blended for the eye, or none.
   float eye[3];
@@ -305,11 +301,21 @@ void race_DrawView(int32_t player)
   // The sky full until the sector fade is built.
   sky_SetFade(1.0f);
   sky_DrawBackdrop();
-  // The world as the eye sees it, fogged as decided, with the tracking numbers.
+  // The world as the eye sees it, fogged as decided.
   fog_Enable(fogged);
   sector_RenderWorld(sector);
-  boats_DrawTrackingNumbers();
+  if (trackingNumbers)
+    boats_DrawTrackingNumbers();
   fog_Enable(0);
+}
+
+void race_DrawView(int32_t player)
+{
+  if (!race_Flow.active)
+    return;
+  race_Flow.currentPlayer = player & 1;
+  race_State.viewedHuman = static_cast<int32_t>(humanSlots[player & 1]);
+  race_DrawEyeWorld(true);
   hud_Draw();
 }
 
