@@ -286,8 +286,12 @@ void race_Update(int32_t)
   objframe_RaceUpdate(race_State.track);
 }
 
-void race_DrawEyeWorld(bool trackingNumbers)
+void race_DrawView(int32_t player)
 {
+  if (!race_Flow.active)
+    return;
+  race_Flow.currentPlayer = player & 1;
+  race_State.viewedHuman = static_cast<int32_t>(humanSlots[player & 1]);
   fog_Enable(0);
   // The eye's sector decides the fog: its edges' fog blended for the eye, or none.
   float eye[3];
@@ -301,21 +305,11 @@ void race_DrawEyeWorld(bool trackingNumbers)
   // The sky full until the sector fade is built.
   sky_SetFade(1.0f);
   sky_DrawBackdrop();
-  // The world as the eye sees it, fogged as decided.
+  // The world as the eye sees it, fogged as decided, with the tracking numbers.
   fog_Enable(fogged);
   sector_RenderWorld(sector);
-  if (trackingNumbers)
-    boats_DrawTrackingNumbers();
+  boats_DrawTrackingNumbers();
   fog_Enable(0);
-}
-
-void race_DrawView(int32_t player)
-{
-  if (!race_Flow.active)
-    return;
-  race_Flow.currentPlayer = player & 1;
-  race_State.viewedHuman = static_cast<int32_t>(humanSlots[player & 1]);
-  race_DrawEyeWorld(true);
   hud_Draw();
 }
 
