@@ -445,25 +445,6 @@ void UpdateCredits()
   }
 }
 
-// The world from the script camera, fogged as the eye's sector wants it.
-void DrawWorld()
-{
-  fog_Enable(0);
-  float eye[3];
-  camera_GetPosition(eye);
-  Sector* sector = camera_State.cameraSector;
-  if (!sector)
-    sector = sector_Find(nullptr, eye[0], eye[2]);
-  sector_ApplyFog(sector, eye[0], eye[2]);
-  const uint32_t fogged = fog_Enable(0);
-  camera_ApplyView();
-  sky_SetFade(1.0f);
-  sky_DrawBackdrop();
-  fog_Enable(fogged);
-  sector_RenderWorld(sector);
-  fog_Enable(0);
-}
-
 void FadeEnds(float seconds)
 {
   const float length = static_cast<float>(Stage(S.stage).frames) / 60.0f;
@@ -657,7 +638,7 @@ void attract_Draw(float seconds)
   }
   if (S.type & ATTRACT_DEMO)
   {
-    DrawWorld();
+    race_DrawEyeWorld(false);
     attract_DrawOverlay();
     FadeEnds(seconds);
   }
@@ -666,7 +647,7 @@ void attract_Draw(float seconds)
   else if (S.type & ATTRACT_CREDITS)
   {
     gfx_ClearScreen(S.clear[0], S.clear[1], S.clear[2]);
-    DrawWorld();
+    race_DrawEyeWorld(false);
     DrawCreditsText();
     FadeEnds(seconds);
   }

@@ -292,24 +292,7 @@ void race_DrawView(int32_t player)
     return;
   race_Flow.currentPlayer = player & 1;
   race_State.viewedHuman = static_cast<int32_t>(humanSlots[player & 1]);
-  fog_Enable(0);
-  // The eye's sector decides the fog: its edges' fog blended for the eye, or none.
-  float eye[3];
-  camera_GetPosition(eye);
-  Sector* sector = camera_State.cameraSector;
-  if (!sector)
-    sector = sector_Find(nullptr, eye[0], eye[2]);
-  sector_ApplyFog(sector, eye[0], eye[2]);
-  const uint32_t fogged = fog_Enable(0);
-  camera_ApplyView();
-  // The sky full until the sector fade is built.
-  sky_SetFade(1.0f);
-  sky_DrawBackdrop();
-  // The world as the eye sees it, fogged as decided, with the tracking numbers.
-  fog_Enable(fogged);
-  sector_RenderWorld(sector);
-  boats_DrawTrackingNumbers();
-  fog_Enable(0);
+  race_DrawEyeWorld(true);
   hud_Draw();
 }
 
