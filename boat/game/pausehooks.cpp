@@ -3,9 +3,11 @@
 
 #include "boat/engine/flow.h"
 #include "boat/engine/padio.h"
+#include "boat/game/audio.h"
 #include "boat/game/audiodrv.h"
 #include "boat/game/gameloop.h"
 #include "boat/game/statemgr.h"
+#include "car/frontend/pause.h"
 #include "car/portglue/sndstream.h"
 #include "port/sound_rpc_ee.h"
 
@@ -19,6 +21,13 @@ bool SoundModes()
   return statemgr_GameState == STATEMGR_ATTRACT || statemgr_GameState == STATEMGR_RACE ||
          statemgr_GameState == STATEMGR_HISCORE;
 }
+
+// The overlay's sounds are the pause bank's four that have versions of their own to play while
+// the game is paused (any other sound is dropped then): opening is the options sound the
+// title's SQUARE plays, the rest its sounds 5, 21 and 19 (call-table ids 0-29 are bank 41's).
+constexpr int OVERLAY_SOUNDS[] = {72, 5, 21, 19};
+constexpr int OVERLAY_VOLUME = 0xff, OVERLAY_PAN = 0x9b, OVERLAY_CHANNEL = 5,
+              OVERLAY_PRIORITY = 0x6e;
 
 void StopBothVibrations()
 {
@@ -104,4 +113,16 @@ int pause_RaceRunning()
 int pause_PadsNeeded()
 {
   return game_TwoPlayer ? 2 : 1;
+}
+
+int pause_SoundGameId(int sound)
+{
+  return sound >= PAUSE_SOUND_OPEN && sound <= PAUSE_SOUND_CURSOR ? OVERLAY_SOUNDS[sound] : -1;
+}
+
+void pause_PlaySound(int sound)
+{
+  const int id = pause_SoundGameId(sound);
+  if (id >= 0)
+    audio_Call(id, OVERLAY_VOLUME, OVERLAY_PAN, OVERLAY_CHANNEL, OVERLAY_PRIORITY);
 }

@@ -32,3 +32,8 @@ void pause_OnExitConfirm(int open, int keepMuted);
 int pause_RaceRunning();
 // Controllers the game needs now: 2 in a two-player game, else 1.
 int pause_PadsNeeded();
+
+// The overlay's sounds (PauseSound: opening, selection, back, cursor) and the game ids they play;
+// -1 for no such sound.
+void pause_PlaySound(int sound);
+int pause_SoundGameId(int sound);

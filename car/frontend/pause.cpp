@@ -72,11 +72,17 @@ void MoveMenu()
 {
   const bool racing = pause_RaceRunning() != 0;
   if (Pressed() & PADQ_UP)
+  {
+    pause_PlaySound(PAUSE_SOUND_CURSOR);
     o.selection = !racing && o.selection == PAUSE_ROW_EXIT_GAME ? PAUSE_ROW_SCREEN_SIZE
                                                                 : o.selection - 1;
+  }
   else if (Pressed() & PADQ_DOWN)
+  {
+    pause_PlaySound(PAUSE_SOUND_CURSOR);
     o.selection = !racing && o.selection == PAUSE_ROW_SCREEN_SIZE ? PAUSE_ROW_EXIT_GAME
                                                                   : o.selection + 1;
+  }
   if (o.selection < PAUSE_ROW_RESUME)
     o.selection = PAUSE_ROW_RESUME;
   if (o.selection > PAUSE_ROW_EXIT_GAME)
@@ -87,9 +93,15 @@ void MoveMenu()
 void MoveAnswer()
 {
   if (Pressed() & PADQ_UP)
+  {
+    pause_PlaySound(PAUSE_SOUND_CURSOR);
     o.selection--;
+  }
   else if (Pressed() & PADQ_DOWN)
+  {
+    pause_PlaySound(PAUSE_SOUND_CURSOR);
     o.selection++;
+  }
   if (o.selection < PAUSE_ROW_YES)
     o.selection = PAUSE_ROW_YES;
   if (o.selection > PAUSE_ROW_NO)
@@ -116,11 +128,13 @@ void MenuPage()
   {
     Close();
     Resume();
+    pause_PlaySound(PAUSE_SOUND_BACK);
     return;
   }
   MoveMenu();
   if (!Released(PADQ_CROSS))
     return;
+  pause_PlaySound(PAUSE_SOUND_SELECT);
   if (!pause_RaceRunning() && o.selection == PAUSE_ROW_EXIT_RACE)
     o.selection = PAUSE_ROW_SCREEN_SIZE;
   switch (o.selection)
@@ -148,6 +162,7 @@ void ScreenSizePage()
 {
   if (Released(PADQ_TRIANGLE))
   {
+    pause_PlaySound(PAUSE_SOUND_BACK);
     o.page = PAUSE_PAGE_MENU;
     fade_SetLevel(o.storedLevel);
     o.editLevel = o.storedLevel;
@@ -155,6 +170,7 @@ void ScreenSizePage()
   }
   if (Released(PADQ_CROSS))
   {
+    pause_PlaySound(PAUSE_SOUND_SELECT);
     o.page = PAUSE_PAGE_MENU;
     o.storedLevel = o.editLevel;
     fade_SetLevel(o.storedLevel);
@@ -186,6 +202,7 @@ void ExitRacePage()
   }
   if (Released(PADQ_TRIANGLE))
   {
+    pause_PlaySound(PAUSE_SOUND_BACK);
     BackToMenu();
     return;
   }
@@ -195,12 +212,14 @@ void ExitRacePage()
   if (o.selection == PAUSE_ROW_YES)
   {
     // The race is being left: the sound stays off.
+    pause_PlaySound(PAUSE_SOUND_SELECT);
     pause_OnExitConfirm(0, 1);
     o.exitRacePending = 2;
   }
   else
   {
     o.exitRacePending = 0;
+    pause_PlaySound(PAUSE_SOUND_SELECT);
     BackToMenu();
   }
 }
@@ -219,12 +238,14 @@ void ExitGamePage()
 {
   if (Released(PADQ_TRIANGLE))
   {
+    pause_PlaySound(PAUSE_SOUND_BACK);
     BackToMenu();
     return;
   }
   MoveAnswer();
   if (!Released(PADQ_CROSS))
     return;
+  pause_PlaySound(PAUSE_SOUND_SELECT);
   if (o.selection == PAUSE_ROW_YES)
   {
     pause_OnExitConfirm(0, 1);
@@ -286,12 +307,17 @@ void AutosaveOff()
 // The two answers of a question page: rows 3 and 4.
 void MoveAnswers(int move)
 {
+  // The cursor sounds only when the move lands on an answer.
+  if (move != 0 && o.selection + move >= 3 && o.selection + move <= 4)
+    pause_PlaySound(PAUSE_SOUND_CURSOR);
   o.selection = std::clamp(o.selection + move, 3, 4);
 }
 
 void LeavingPage()
 {
   const bool confirm = (Pressed() & PADQ_CROSS) != 0;
+  if (confirm)
+    pause_PlaySound(PAUSE_SOUND_SELECT);
   const int move = (Pressed() & PADQ_DOWN) ? 1 : (Pressed() & PADQ_UP) ? -1 : 0;
   int& step = o.autosaveStep;
   if (step == AUTOSAVE_SAVING && o.countdown > 0 && !Card().present)
@@ -661,6 +687,7 @@ int pause_Update()
     o.editLevel = o.storedLevel;
     o.controlsPicture = 0;
     Freeze();
+    pause_PlaySound(PAUSE_SOUND_OPEN);
     return 1;
   }
   if (o.page != PAUSE_PAGE_LEAVING && !o.startBlocked && (Pressed() & PADQ_START))
@@ -672,6 +699,7 @@ int pause_Update()
     fade_SetLevel(o.storedLevel);
     o.editLevel = o.storedLevel;
     o.controlsPicture = 1;
+    pause_PlaySound(PAUSE_SOUND_SELECT);
     return 1;
   }
   switch (o.page)
@@ -682,6 +710,7 @@ int pause_Update()
   case PAUSE_PAGE_CONTROLS:
     if (Released(PADQ_TRIANGLE))
     {
+      pause_PlaySound(PAUSE_SOUND_BACK);
       o.page = PAUSE_PAGE_MENU;
       o.controlsPicture = 1;
     }

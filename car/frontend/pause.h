@@ -111,6 +111,15 @@ void pause_RestoreAllow();
 int pause_RaceRunning();
 // The number of controllers the game needs now (1, or 2 in a two-player game).
 int pause_PadsNeeded();
+// The overlay's sounds: opening, a selection, going back and a cursor move.
+enum PauseSound : int32_t
+{
+  PAUSE_SOUND_OPEN = 0,
+  PAUSE_SOUND_SELECT = 1,
+  PAUSE_SOUND_BACK = 2,
+  PAUSE_SOUND_CURSOR = 3,
+};
+void pause_PlaySound(int sound);
 // Ends the race from the overlay.
 void race_End(int reason, int arg);
 // Leaves for the launcher (packs nothing itself).

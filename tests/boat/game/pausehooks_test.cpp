@@ -2,14 +2,21 @@
 // sound, the pads' configurations and the game clock; the pause-allowed flag and its memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "boat/engine/padio.h"
+#include "boat/game/audiodrv.h"
 #include "boat/game/gameloop.h"
 #include "boat/game/pausehooks.h"
+#include "boat/game/standins_audio.h"
 #include "boat/game/statemgr.h"
+#include "car/frontend/pause.h"
 #include "port/rpc_ee.h"
 #include "tests/port/rpc/fake_server.h"
+#include "tools/mkzelvodata/soundcontent.h"
 
 namespace
 {
@@ -116,3 +123,38 @@ TEST_F(PauseHooks, AllowRemembersTheValueBeforeIt)
   pause_SetPaused(0);
 }
 } // namespace
+
+// Only the pause bank's four sounds with pause versions play while the game is paused: each of
+// the overlay's sounds, through every generated call table, is one of them, and the overlay
+// plays it at the title's options-sound level.
+TEST(PauseHooksSounds, TheOverlaysSoundsAreThePauseBanksAndSoundWhilePaused)
+{
+  const int sounds[] = {PAUSE_SOUND_OPEN, PAUSE_SOUND_SELECT, PAUSE_SOUND_BACK, PAUSE_SOUND_CURSOR};
+  std::vector<uint32_t> heard;
+  for (int sound : sounds)
+  {
+    const int id = pause_SoundGameId(sound);
+    ASSERT_GE(id, 0) << sound;
+    for (int bank : zelvosound::Banks())
+    {
+      const uint32_t word = zelvosound::CallWord(bank, static_cast<uint32_t>(id));
+      uint32_t played = 0;
+      EXPECT_EQ(word >> 16, AUDIO_PAUSE_BANK) << sound << " in bank " << bank << "'s table";
+      EXPECT_TRUE(audio_driver_PauseSubstitute(word, true, &played))
+          << sound << " in bank " << bank << "'s table is dropped while paused";
+      if (bank == zelvosound::Banks().front())
+        heard.push_back(played);
+    }
+  }
+  // Four different sounds, the opening one the title's options sound (bank 41's 16, heard as 25).
+  EXPECT_EQ(heard.front(), AUDIO_PAUSE_BANK << 16 | 25u);
+  std::sort(heard.begin(), heard.end());
+  EXPECT_EQ(std::unique(heard.begin(), heard.end()), heard.end());
+  EXPECT_EQ(pause_SoundGameId(-1), -1);
+  EXPECT_EQ(pause_SoundGameId(4), -1);
+
+  standin_audio::Reset();
+  pause_PlaySound(PAUSE_SOUND_OPEN);
+  pause_PlaySound(4);
+  EXPECT_EQ(standin_audio::Log(), std::vector<std::string>{"audio_Call 72 255 155 5 110"});
+}

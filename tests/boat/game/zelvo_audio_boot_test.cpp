@@ -4,7 +4,8 @@
 // level of 8159 a side; a game started in attract mode plays the front end's start sound at
 // its volume 225; a race counts down with the announcer's four lines a second apart and
 // starts its first zone's music on the stream at full volume; a whole race paused in its
-// countdown holds the countdown, its first music line moves the music on to the zone list's next
+// countdown plays the pause overlay's sounds as the pause bank's versions and holds the
+// countdown, its first music line moves the music on to the zone list's next
 // track, its radar's interference lines raise and clear the static, and the finish plays the
 // results music once. All through the program's own manager, driver and port server.
 #include <gtest/gtest.h>
@@ -230,8 +231,9 @@ TEST(ZelvoAudioBoot, AWholeRacePausedInItsCountdownMovesItsMusicOnAndEndsOnTheRe
                        bootrun::Press(510, "RIGHT") + bootrun::Press(850, "LEFT");
   for (int field : {200, 300, 600, 900})
     script += bootrun::Press(field, "CROSS");
-  constexpr size_t PAUSED = 1150, RESUMED = 1270, FIELDS = 4500;
-  script += bootrun::Press(PAUSED, "START") + bootrun::Press(RESUMED, "START");
+  constexpr size_t PAUSED = 1150, CURSOR = 1200, RESUMED = 1270, FIELDS = 4500;
+  script += bootrun::Press(PAUSED, "START") + bootrun::Press(CURSOR, "DOWN") +
+            bootrun::Press(RESUMED, "START");
   const fs::path wav =
       fs::temp_directory_path() / ("zelvo-audio-whole-" + std::to_string(getpid()) + ".wav");
   const fs::path shots =
@@ -285,6 +287,22 @@ TEST(ZelvoAudioBoot, AWholeRacePausedInItsCountdownMovesItsMusicOnAndEndsOnTheRe
       EXPECT_NEAR(gap, 60.0, 4.0) << k;
   }
   EXPECT_EQ(held, 1) << "the pause holds the countdown once";
+
+  // The pause overlay's sounds: while paused only the pause bank's versions play, its opening
+  // (the options sound, bank 41's 16) as 25 at the driver's level and its cursor's (19) as 24;
+  // the START that closes it plays the selection sound (5) as itself, the game running again.
+  auto heard = [&](int sound, size_t from, size_t to) {
+    return FirstHeard(left, from, to, zelvosound::ToneHz(41, sound) * played, 3000);
+  };
+  const size_t opened = heard(25, PAUSED, PAUSED + 20);
+  ASSERT_NE(opened, 0u) << "the overlay's opening sound is not heard";
+  EXPECT_NEAR(ToneAmplitude(left, opened + 2, opened + 7, zelvosound::ToneHz(41, 25) * played),
+              zelvosound::kToneAmplitude * 8159.0 / 16384.0, 800.0);
+  EXPECT_EQ(heard(16, PAUSED - 20, RESUMED), 0u) << "the options sound itself while paused";
+  EXPECT_NE(heard(24, CURSOR, CURSOR + 20), 0u) << "the cursor's pause version";
+  EXPECT_EQ(heard(19, PAUSED - 20, RESUMED), 0u) << "the cursor sound itself while paused";
+  EXPECT_NE(heard(5, RESUMED, RESUMED + 20), 0u) << "the closing selection sound";
+  EXPECT_EQ(heard(22, PAUSED - 20, RESUMED + 40), 0u) << "the selection sound's pause version";
 
   // The zone music: track 4's list starts with track 270; its first music line moves it on to
   // 271, each at the full music level and alone on the stream. Then the results music (track 22

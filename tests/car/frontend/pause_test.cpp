@@ -35,6 +35,13 @@ PadFake g_pads;
 // The game side: its flags and a log of the hooks' calls.
 int g_allowed = 1, g_paused = 0, g_racing = 1, g_needed = 1;
 std::vector<std::string> g_calls;
+// The overlay's sounds, with the paused flag at the moment each was played.
+struct Sound
+{
+  int sound, paused;
+  bool operator==(const Sound&) const = default;
+};
+std::vector<Sound> g_sounds;
 
 struct Line
 {
@@ -105,6 +112,10 @@ int pause_RaceRunning()
 int pause_PadsNeeded()
 {
   return g_needed;
+}
+void pause_PlaySound(int sound)
+{
+  g_sounds.push_back({sound, g_paused});
 }
 void race_End(int reason, int arg)
 {
@@ -198,6 +209,7 @@ protected:
     ctrl_pausedByRemoval = 0;
     fade_SetLevel(0);
     g_calls.clear();
+    g_sounds.clear();
     std::memset(g_mcSlots, 0, sizeof g_mcSlots);
     g_cardChanged = 0;
     g_formatOk = 1;
@@ -580,5 +592,62 @@ TEST_F(Pause, CardChecksAskBeforeSaving)
   EXPECT_EQ(g_calls, (std::vector<std::string>{"Format"}));
   EXPECT_EQ(pause_Overlay.autosaveStep, AUTOSAVE_FORMAT_FAILED);
   EXPECT_TRUE(Shows("slot 1 and please try again."));
+  pause_Autosave = 1;
+}
+
+TEST_F(Pause, EachPressPlaysItsSoundAndClosingPlaysItOnceTheGameRuns)
+{
+  const Sound open{PAUSE_SOUND_OPEN, 1}, select{PAUSE_SOUND_SELECT, 1},
+      back{PAUSE_SOUND_BACK, 1}, cursor{PAUSE_SOUND_CURSOR, 1};
+  struct Step
+  {
+    const char* what;
+    uint32_t pressed, released;
+    std::vector<Sound> heard;
+  };
+  const Step steps[] = {
+      {"START opens", PADQ_START, 0, {open}},
+      {"nothing", 0, 0, {}},
+      {"DOWN", PADQ_DOWN, 0, {cursor}},
+      {"UP", PADQ_UP, 0, {cursor}},
+      {"UP on RESUME (no move)", PADQ_UP, 0, {cursor}},
+      {"DOWN", PADQ_DOWN, 0, {cursor}},
+      {"CROSS on CONTROLS", 0, PADQ_CROSS, {select}},
+      {"TRIANGLE back", 0, PADQ_TRIANGLE, {back}},
+      {"DOWN", PADQ_DOWN, 0, {cursor}},
+      {"CROSS on SCREEN SIZE", 0, PADQ_CROSS, {select}},
+      {"CROSS commits", 0, PADQ_CROSS, {select}},
+      {"DOWN", PADQ_DOWN, 0, {cursor}},
+      {"CROSS on EXIT RACE", 0, PADQ_CROSS, {select}},
+      {"UP to YES", PADQ_UP, 0, {cursor}},
+      {"TRIANGLE back", 0, PADQ_TRIANGLE, {back}},
+      {"START closes: the game runs again first", PADQ_START, 0, {{PAUSE_SOUND_SELECT, 0}}},
+      {"START opens", PADQ_START, 0, {open}},
+      {"TRIANGLE closes: the game runs again first", 0, PADQ_TRIANGLE, {{PAUSE_SOUND_BACK, 0}}},
+  };
+  for (const Step& s : steps)
+  {
+    g_sounds.clear();
+    Frame(s.pressed, 0, s.released);
+    EXPECT_EQ(g_sounds, s.heard) << s.what;
+  }
+  // The card questions' cursor sounds only when it lands on an answer; CROSS always sounds.
+  console::ee::InitKernel();
+  SetUp();
+  pause_Autosave = 1;
+  GoodCard();
+  g_mcSlots[0].formatted = 0;
+  ExitGame();
+  Frame();
+  Frame(); // the cursor is placed on No
+  ASSERT_EQ(pause_Overlay.autosaveStep, AUTOSAVE_UNFORMATTED);
+  for (const Step& s : {Step{"UP past No", PADQ_UP, 0, {}}, Step{"DOWN to Yes", PADQ_DOWN, 0, {cursor}},
+                        Step{"DOWN past Yes", PADQ_DOWN, 0, {}},
+                        Step{"CROSS", PADQ_CROSS, 0, {select}}})
+  {
+    g_sounds.clear();
+    Frame(s.pressed, 0, s.released);
+    EXPECT_EQ(g_sounds, s.heard) << s.what;
+  }
   pause_Autosave = 1;
 }
