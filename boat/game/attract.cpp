@@ -646,8 +646,9 @@ void attract_Draw(float seconds)
     DrawPicture(S.join[(S.tick & 31u) < 21u ? 0 : 1]);
   else if (S.type & ATTRACT_CREDITS)
   {
+    // The stage's colour is the roll's backdrop: no sky is loaded for it.
     gfx_ClearScreen(S.clear[0], S.clear[1], S.clear[2]);
-    race_DrawEyeWorld(false);
+    race_DrawEyeWorld(false, false);
     DrawCreditsText();
     FadeEnds(seconds);
   }

@@ -54,9 +54,10 @@ void race_Start(int first);
 // The frame functions.
 void race_Update(int32_t arg);
 void race_DrawView(int32_t player);
-// The world from the camera's eye: the eye sector's fog, the sky backdrop and the sectors, with
-// the boats' tracking numbers when asked; fog off afterwards.
-void race_DrawEyeWorld(bool trackingNumbers);
+// The world from the camera's eye: the eye sector's fog, the sky backdrop (unless the caller
+// drew its own background) and the sectors, with the boats' tracking numbers when asked; fog
+// off afterwards.
+void race_DrawEyeWorld(bool trackingNumbers, bool sky = true);
 void race_UpdateDraw(int32_t arg);
 // Tears the race down; with toStateManager the state manager takes over (qualified: the player
 // made the high-score table). Nothing without an active race.

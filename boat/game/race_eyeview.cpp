@@ -9,7 +9,7 @@
 #include "boat/sim/boats.h"
 #include "boat/sim/camera.h"
 
-void race_DrawEyeWorld(bool trackingNumbers)
+void race_DrawEyeWorld(bool trackingNumbers, bool sky)
 {
   fog_Enable(0);
   // The eye's sector decides the fog: its edges' fog blended for the eye, or none.
@@ -22,8 +22,11 @@ void race_DrawEyeWorld(bool trackingNumbers)
   const uint32_t fogged = fog_Enable(0);
   camera_ApplyView();
   // The sky full until the sector fade is built.
-  sky_SetFade(1.0f);
-  sky_DrawBackdrop();
+  if (sky)
+  {
+    sky_SetFade(1.0f);
+    sky_DrawBackdrop();
+  }
   // The world as the eye sees it, fogged as decided.
   fog_Enable(fogged);
   sector_RenderWorld(sector);

@@ -49,17 +49,21 @@ std::vector<Line> Demo(int index)
   };
 }
 
-// The credits roll: fixed points around the track while the roll climbs, 1.2 units a tick, so
+// The credits roll: fixed points along the course while the roll climbs, 1.2 units a tick, so
 // that its 3718 units and the screen's height are done well inside the stage's 3465 updates.
+// The roll has no boats: every shot looks at the camera's resting target, the start line's
+// centre, from eyes over the course's water (an eye outside every sector sees no world).
 std::vector<Line> Credits()
 {
   return {
-      {"KOVA_FROM_P", 0, {0, 180, -600, 0, 70}},
+      {"KOVA_FROM_P", 0, {0, 120, 500, 0, 70}},
       {"SCROLL_CRED", 0, {0, 1.2f}},
-      {"STAT_FROM_C", 450, {60}},
-      {"KOVA_FROM_P", 450, {400, 150, 200, 1, 65}},
-      {"PANORAMA_CA", 600, {1, 80}},
-      {"KOVA_FROM_C", 750, {2, 70}},
+      {"KOVA_FROM_P", 450, {50, 160, 800, 0, 65}},
+      {"STAT_FROM_C", 450, {50}},
+      {"KOVA_FROM_P", 450, {-50, 100, 350, 0, 75}},
+      {"PANORAMA_CA", 450, {1, 85}},
+      {"KOVA_FROM_P", 450, {30, 220, 1100, 0, 70}},
+      {"KOVA_FROM_C", 450, {0, 60}},
   };
 }
 } // namespace

@@ -1,6 +1,7 @@
 // zelvo_attract_boot_test.cpp -- the boat racer booted from its own disc, headless on the virtual
 // clock, left alone in attract mode: the title's still picture, then the first scripted demo race
-// of eight computer boats (PNG frames in PNG_DIR).
+// of eight computer boats; the whole cycle on to the credits roll over its fly-through of the
+// course (PNG frames in PNG_DIR).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -102,4 +103,57 @@ TEST(ZelvoAttract, TheTitleStillThenAScriptedDemoRace)
   const int demo = static_cast<int>(stages[1].second);
   const int during = demo + 2 * 300 - (demo + 2 * 300 - 1) % 40;
   EXPECT_GT(CountPixels(Shot(shots, during), {0, 0, 640, 448}).lit, 100000u) << during;
+}
+
+namespace
+{
+// Pixels of the course's water: blue over red and green, unlike the roll's green and white text.
+size_t WaterPixels(const fs::path& png, Box b)
+{
+  size_t n = 0;
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  EXPECT_TRUE(gstest::ReadPng(png.string(), w, h, px)) << png;
+  for (uint32_t y = b.y0; y < b.y1 && y < h; ++y)
+    for (uint32_t x = b.x0; x < b.x1 && x < w; ++x)
+    {
+      const uint32_t p = px[size_t{y} * w + x];
+      const int r = static_cast<int>(p & 0xFF), g = static_cast<int>((p >> 8) & 0xFF),
+                bl = static_cast<int>((p >> 16) & 0xFF);
+      n += bl > 60 && bl > r + 30 && bl >= g;
+    }
+  return n;
+}
+} // namespace
+
+TEST(ZelvoAttract, TheCreditsRollFliesOverTheCourse)
+{
+  const fs::path shots = fs::path(PNG_DIR) / "attract_credits";
+  fs::remove_all(shots);
+  fs::create_directories(shots);
+  // The whole cycle up to the credits roll (stage 9), left alone after the title's START.
+  const bootrun::Result r = bootrun::Run(
+      {.disc = "zelvo_game",
+       .script = bootrun::Press(60, "START"),
+       .frames = 25300,
+       .env = "CONSOLE_SCREENSHOT_EVERY=100 CONSOLE_SCREENSHOTS=" + shots.string(),
+       .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  ExpectCleanAttract(r.out);
+  const auto stages = Stages(r.out);
+  ASSERT_FALSE(stages.empty());
+  ASSERT_EQ(stages.back().first, 9) << r.out;
+  const int roll = static_cast<int>(stages.back().second);
+  // Each of the script's shots (a new one every 450 ticks, 900 fields) sees the course's water
+  // in the lower half of the screen, with no sky above it: the roll has none.
+  for (int at : {600, 1500, 2400, 3300, 4200, 5100})
+  {
+    const int field = roll + at - (roll + at - 1) % 100;
+    const fs::path shot = Shot(shots, field);
+    EXPECT_GT(WaterPixels(shot, {0, 224, 640, 448}), 15000u) << shot;
+    EXPECT_LT(WaterPixels(shot, {0, 0, 640, 100}), 2000u) << shot;
+  }
+  for (const auto& e : fs::directory_iterator(shots))
+    if (e.path().filename() != Shot(shots, roll + 1500 - (roll + 1500 - 1) % 100).filename())
+      fs::remove(e.path());
 }
