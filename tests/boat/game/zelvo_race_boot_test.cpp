@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -69,6 +70,23 @@ Colours CountColours(const fs::path& png, Box box = CENTRE)
       c.cyan += r < 60 && g > 200 && b > 200;
     }
   return c;
+}
+
+// Pixels of a box left black (nothing drawn over the cleared frame).
+size_t BlackPixels(const fs::path& png, Box box)
+{
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  if (png.empty() || !gstest::ReadPng(png.string(), w, h, px))
+    return SIZE_MAX;
+  size_t n = 0;
+  for (uint32_t y = box.y0; y < box.y1 && y < h; ++y)
+    for (uint32_t x = box.x0; x < box.x1 && x < w; ++x)
+    {
+      const uint32_t p = px[size_t{y} * w + x];
+      n += (p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF) < 24;
+    }
+  return n;
 }
 
 fs::path Shot(const fs::path& dir, int field)
@@ -220,6 +238,13 @@ TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
                                 "race_countdown_go"};
   for (size_t i = 0; i < 4; ++i)
     ExpectHudGolden(Shot(shots, onsets[i]), CENTRE, digits[i]);
+  // The race's view from "GO!" on: track 4's sky (its upper row its lower row's textures
+  // mirrored) reaches the top of the screen, so no band of it is left black above the horizon.
+  for (int field = go; field < go + 2400; field += 200)
+  {
+    const fs::path shot = bootrun::ShotBetween(shots, "zelvo", field, field + 9);
+    EXPECT_LT(BlackPixels(shot, {0, 0, 640, 200}), 640u * 200 / 50) << shot;
+  }
   // The first checkpoint's notice, in green and blinking (two frames on, two off), where its
   // frame puts it after "GO!", and not before.
   const int extended = go + 2 * (shown[4].second - shown[3].second);
