@@ -352,11 +352,10 @@ void statemgr_RaceOver(int qualified)
 
 void statemgr_HiscoreStage(int first)
 {
+  // The first step loads the scene at once: entering the mode is the loading phase that the
+  // caller's stream ("menu_hiscore.lin", "end_race_hiscore.lin") brackets.
   if (first)
-  {
     s_hiscorePhase = 0;
-    return;
-  }
   switch (s_hiscorePhase)
   {
   case 0: {

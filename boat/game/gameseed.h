@@ -91,5 +91,6 @@ void statemgr_Select(int first);
 void statemgr_SetupGame();
 // From the race's end: non-zero when the player made the high-score table.
 void statemgr_RaceOver(int qualified);
-// One step of the high-score stage (first = 1 resets it).
+// One step of the high-score stage; first = 1 resets it and takes its first step, which loads
+// the scene (inside the stream the mode was entered with).
 void statemgr_HiscoreStage(int first);

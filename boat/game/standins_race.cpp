@@ -151,10 +151,7 @@ __attribute__((weak)) void statemgr_HiscoreStage(int first)
 {
   StateMgrVars& v = statemgr_Vars;
   if (first)
-  {
     s_hiscorePhase = 0;
-    return;
-  }
   if (s_hiscorePhase == 0)
   {
     hiscore_Enter(v.hiscoreFromRace, v.chosenTrack < 0 ? 0 : v.chosenTrack, v.chosenBoat[0], 0.0f);

@@ -16,7 +16,7 @@ void statemgr_Select(int first);
 void statemgr_SetupGame();
 // From the race's end: non-zero when the player made the high-score table.
 void statemgr_RaceOver(int qualified);
-// One step of the high-score stage (first = 1 resets it).
+// One step of the high-score stage (first = 1 resets it and takes its first step).
 void statemgr_HiscoreStage(int first);
 
 // The race: its start installs race_Update and race_Draw in the frame loop. race_Start,

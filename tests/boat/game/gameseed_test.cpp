@@ -2,7 +2,10 @@
 // race over to the high-score stage or attract mode, and the high-score stage to the front end.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "boat/game/gameloop.h"
 #include "boat/game/gameseed.h"
 #include "boat/game/hud.h"
+#include "boat/game/llstream.h"
 #include "boat/game/nvram.h"
 #include "boat/game/race.h"
 #include "boat/game/standins_audio.h"
@@ -26,9 +30,11 @@
 #include "console/ee/gs_lib.h"
 #include "console/ee/kernel.h"
 #include "port/ps2Helper.h"
+#include "port/ps2LinearLoad.h"
 #include "port/ps2LoadEffect.h"
 #include "tests/boat/engine/r2_fixture.h"
 #include "tests/boat/game/link_testnet.h"
+#include "tests/boat/game/menu_standin.h"
 #include "tests/boat/game/statemgr_fixture.h"
 
 namespace
@@ -316,5 +322,53 @@ TEST_F(GameSeedFlow, ResultOneGoesToTheHighScoresAndTwoToAttract)
     statemgr_Shutdown();
     SetUp();
   }
+}
+// The high-score scene loads as its mode is entered, inside the stream its caller recorded for it:
+// "menu_hiscore.lin" from the option choice (opened and closed around the mode switch) and
+// "end_race_hiscore.lin" after a qualifying race.
+TEST_F(GameSeedFlow, TheHighScoreSceneLoadsInsideItsOwnStream)
+{
+  namespace fs = std::filesystem;
+  const fs::path host = fs::temp_directory_path() / ("gameseed-lins-" + std::to_string(getpid()));
+  fs::create_directories(host);
+  console::SetSetting("CONSOLE_HOST_ROOT", host.string());
+  llSetMode(1);
+  auto recordedInto = [](const char* stream) {
+    const std::string line = std::string("hiscore_Enter recorded into ") + stream;
+    const auto& log = standin_screens::Log();
+    return std::find(log.begin(), log.end(), line) != log.end();
+  };
+
+  Start();
+  Frame(START);
+  ASSERT_EQ(menu_GetScreen(), FRONTEND_CHOOSE_OPTION);
+  standin_menu::SetChoice(FRONTEND_CHOOSE_OPTION, 0);
+  Frame(START);
+  Wait(120);
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 4 && statemgr_GameState != STATEMGR_HISCORE; ++i)
+    Frame();
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(statemgr_GameState, STATEMGR_HISCORE);
+  EXPECT_TRUE(recordedInto("menu_hiscore.lin"));
+  EXPECT_FALSE(llIsRecording()) << "the stream ends with the mode switch";
+  EXPECT_TRUE(fs::exists(host / "menu_hiscore.lin"));
+  statemgr_Shutdown();
+  SetUp();
+
+  standin_race::SetQualified(1);
+  ToRace();
+  ASSERT_EQ(statemgr_GameState, STATEMGR_RACE);
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 90 && statemgr_GameState == STATEMGR_RACE; ++i)
+    race_Update(0);
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(statemgr_GameState, STATEMGR_HISCORE);
+  EXPECT_TRUE(recordedInto("end_race_hiscore.lin"));
+
+  llClose();
+  llSetMode(0);
+  console::SetSetting("CONSOLE_HOST_ROOT", ".");
+  fs::remove_all(host);
 }
 } // namespace

@@ -6,6 +6,8 @@
 
 #include "boat/engine/flow.h"
 #include "boat/game/controls.h"
+#include "boat/game/llstream.h"
+#include "port/ps2LinearLoad.h"
 #include "boat/game/standins_screens.h"
 #include "boat/game/statemgr.h"
 
@@ -271,6 +273,8 @@ int letter_ResetAll()
 void hiscore_Enter(int afterRace, int track, int boat, float)
 {
   Record("hiscore_Enter %d %d %d", afterRace, track, boat);
+  // The scene's reads would go into the stream being recorded now, if any.
+  Record("hiscore_Enter recorded into %s", llIsRecording() ? llStreamName() : "no stream");
   // No initials to enter: the table's display starts at once.
   s_hiscoreState = 2;
   s_tableUpdates = 0;
