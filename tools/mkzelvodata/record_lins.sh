@@ -3,7 +3,8 @@
 # with "-hdd -sle" from the recording disc (the program alone), headless on the virtual clock,
 # its modules and its data image taken from a host folder, through one play-through by input
 # script:
-#   - START at the title prompt (the pause overlay's phase runs then) and CROSS into the main menu
+#   - START at the title prompt (the pause overlay's phase runs then); attract mode's title still,
+#     then its first demo race loads, and CROSS in the demo race starts a game: the main menu
 #   - LEFT to the high scores and CROSS; TRIANGLE back to the main menu
 #   - RIGHT to the options (the two-player item is skipped with one pad), CROSS into the volume
 #     screen, TRIANGLE back
@@ -12,9 +13,9 @@
 #   - the race to its finish, race over, and the high-score stage
 # Every phase bracketed by its stream writes "NAME.lin" into the host folder; each one written is
 # copied to OUTDIR, and their names, one a line in name order, to OUTDIR/recorded.txt. The two
-# start-up phases must have been recorded; a phase the run did not reach is reported and left
-# out, so that the program reads its files there. Streams may be empty (the menus' scenes load
-# before their streams open).
+# start-up phases and the high-score scene's two (from the menu, after the race) must hold
+# their loads; a phase the run did not reach is reported and left out, so that the program reads
+# its files there. The options' two streams are empty (their scenes load before they open).
 #  record_lins.sh CONSOLE DISC ZELVO_R.IRX BASE.IMG OUTDIR
 set -eu
 console=$1 disc=$2 server=$3 image=$4 out=$5
@@ -29,25 +30,31 @@ for f in ioprp280.img sio2man.irx mtapman.irx padman.irx libsd.irx sdrdrv.irx mc
 done
 # press FIELD BUTTON: pressed for four fields.
 press() { printf '%d 0 press %s\n%d 0 release %s\n' "$1" "$2" $(($1 + 4)) "$2"; }
+# The title still lasts 1800 ticks and the demo race begins near field 1,870: the start comes
+# well after its load (a start during the load would abort it). The menus' presses follow the
+# start as they did the title's.
+start=2300
+at=$((start - 200))
 {
-  press 60 START; press 200 CROSS
-  press 260 LEFT; press 280 CROSS; press 500 TRIANGLE
-  press 620 RIGHT; press 700 CROSS; press 900 TRIANGLE
-  press 1000 LEFT; press 1020 LEFT; press 1040 RIGHT; press 1100 CROSS
-  press 1400 RIGHT; press 1410 RIGHT; press 1500 CROSS
-  press 1800 LEFT; press 1900 CROSS
+  press 60 START; press $start CROSS
+  press $((at + 260)) LEFT; press $((at + 280)) CROSS; press $((at + 500)) TRIANGLE
+  press $((at + 620)) RIGHT; press $((at + 700)) CROSS; press $((at + 900)) TRIANGLE
+  press $((at + 1000)) LEFT; press $((at + 1020)) LEFT; press $((at + 1040)) RIGHT
+  press $((at + 1100)) CROSS
+  press $((at + 1400)) RIGHT; press $((at + 1410)) RIGHT; press $((at + 1500)) CROSS
+  press $((at + 1800)) LEFT; press $((at + 1900)) CROSS
 } > "$work/script.txt"
-# The race is over near field 5,450; the high-score stage's stream opens at once.
+# The race is over near field 5,450 after the start's; the high-score stage's stream opens at once.
 env -u CONSOLE_GS_FILE -u CONSOLE_RUN_FIELDS -u CONSOLE_RUN_PROGRAMS -u CONSOLE_WAV \
   -u CONSOLE_SCREENSHOTS CONSOLE_CLOCK=virtual CONSOLE_VIDEO=headless CONSOLE_AUDIO=headless \
-  CONSOLE_FRAME_LIMIT=5800 CONSOLE_INPUT_SCRIPT="$work/script.txt" \
+  CONSOLE_FRAME_LIMIT=$((at + 5800)) CONSOLE_INPUT_SCRIPT="$work/script.txt" \
   CONSOLE_MEMCARD_DIR="$work/cards" CONSOLE_HOST_ROOT="$work/root" \
   "$console" boot "$disc" -hdd -sle > "$work/out.txt" 2>&1 || { cat "$work/out.txt" >&2; exit 1; }
-for lin in booting.lin pausmen.lin; do
+for lin in booting.lin pausmen.lin menu_hiscore.lin end_race_hiscore.lin; do
   [ -s "$work/root/$lin" ] || { cat "$work/out.txt" >&2; echo "record_lins: no $lin" >&2; exit 1; }
 done
-for lin in wkj_opti.lin menu_hiscore.lin wkj_vol.lin menu_tracks.lin menu_boats.lin track_04.lin \
-    boat_04.lin track_04_post.lin end_race.lin end_race_hiscore.lin; do
+for lin in begin_trackdemo_5.lin wkj_opti.lin menu_hiscore.lin wkj_vol.lin menu_tracks.lin \
+    menu_boats.lin track_04.lin boat_04.lin track_04_post.lin end_race.lin end_race_hiscore.lin; do
   [ -f "$work/root/$lin" ] || echo "record_lins: $lin not recorded: that phase reads its files" >&2
 done
 (cd "$work/root" && ls -1 | grep '\.lin$' | LC_ALL=C sort) > "$work/recorded.txt"

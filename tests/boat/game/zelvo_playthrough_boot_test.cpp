@@ -1,7 +1,8 @@
 // zelvo_playthrough_boot_test.cpp -- the demo disc played through by one input script, headless
 // on the virtual clock, as a player would from the launcher's menu: the boat racer's entry, the
-// title prompt, the main menu, one player, track 4 and boat 4, a race against fifteen computer
-// boats to the finish, initials, the high-score table, back to attract mode, the pause overlay's
+// title prompt, attract mode's title still and its first demo race, a start from the demo into
+// the main menu, one player, track 4 and boat 4, a race against fifteen computer boats to the
+// finish, initials "ABC", the high-score table, back to attract mode, the pause overlay's
 // EXIT GAME with autosave and the launcher's menu; then the entry again (the launcher now hands
 // over the save with "-vrv"), where the menu's high scores show the new entry, and out again.
 // The race's loading phases replay from the disc's recorded streams. PNG frames and a WAV of the
@@ -114,28 +115,42 @@ TEST(ZelvoPlaythrough, FromTheLaunchersMenuThroughARaceToTheNewHighScoreAfterARe
     fs::remove_all(p);
     fs::create_directories(p);
   }
-  // The first launch: one player (the main menu's default), track 4 (RIGHT twice), boat 4 (LEFT
-  // once); the human runs at the boat's own part throttle and finishes 16th, which still makes
-  // the track's table; initials J, K, L (the cursor starts on J) and the end; CROSS leaves the
-  // table for the track screen, TRIANGLE twice goes back to attract mode.
+  // The first launch: START at the title prompt; attract mode shows its title still for 1800
+  // ticks, then loads and runs its first demo race (stage 5), in which CROSS starts a game. One
+  // player (the main menu's default), track 4 (RIGHT twice), boat 4 (LEFT once); the human runs
+  // at the boat's own part throttle and finishes 16th, which still makes the track's table;
+  // initials A, B, C (the cursor starts on J: nine to the left is A) and the end, where three
+  // letters leave the cursor; CROSS leaves the table for the track screen, TRIANGLE twice goes
+  // back to attract mode.
+  constexpr int kStart = 2300; // the start from the demo race
+  constexpr int kMenu = kStart - 200; // the presses after it, on the old (attract-less) times
   std::string script = "[hub]\n" + Press(30, "CROSS", 6) + "[zelvo]\n";
-  script += Press(60, "START") + Press(200, "CROSS") + Press(300, "CROSS") + Press(500, "RIGHT") +
-            Press(510, "RIGHT") + Press(600, "CROSS") + Press(850, "LEFT") + Press(900, "CROSS");
-  script += Press(4700, "CROSS") + Press(4720, "RIGHT") + Press(4740, "CROSS") +
-            Press(4760, "RIGHT") + Press(4780, "CROSS") + Press(4800, "CROSS");
-  script += Press(5100, "CROSS") + Press(5400, "TRIANGLE") + Press(5600, "TRIANGLE") + Leave(5800);
+  script += Press(60, "START") + Press(kStart, "CROSS") + Press(kMenu + 300, "CROSS") +
+            Press(kMenu + 500, "RIGHT") + Press(kMenu + 510, "RIGHT") + Press(kMenu + 600, "CROSS") +
+            Press(kMenu + 850, "LEFT") + Press(kMenu + 900, "CROSS");
+  const int initials = kMenu + 4700;
+  for (int i = 0; i < 9; ++i)
+    script += Press(initials + 10 * i, "LEFT");
+  script += Press(initials + 100, "CROSS") + Press(initials + 120, "RIGHT") +
+            Press(initials + 140, "CROSS") + Press(initials + 160, "RIGHT") +
+            Press(initials + 180, "CROSS") + Press(initials + 200, "CROSS");
+  const int table = initials + 200;
+  script += Press(table + 300, "CROSS") + Press(table + 600, "TRIANGLE") +
+            Press(table + 800, "TRIANGLE") + Leave(table + 1000);
   // The second launch: the main menu's high scores (LEFT from one player), RIGHT four times from
-  // track 0 to track 4's table, TRIANGLE back to the main menu and again to attract mode.
+  // track 0 to track 4's table, whose camera shows the lower half, then the upper half with the
+  // new entry; TRIANGLE back to the main menu and again to attract mode.
   script += "[hub]\n" + Press(30, "CROSS", 6) + "[zelvo]\n";
   script += Press(60, "START") + Press(200, "CROSS") + Press(260, "LEFT") + Press(280, "CROSS");
   for (int i = 0; i < 4; ++i)
     script += Press(500 + 20 * i, "RIGHT");
-  script += Press(700, "TRIANGLE") + Press(800, "TRIANGLE") + Leave(900) + "[hub]\n";
+  script += Press(1100, "TRIANGLE") + Press(1200, "TRIANGLE") + Leave(1300) + "[hub]\n";
+  constexpr int kFields = 10600;
 
   const bootrun::Result r = bootrun::Run(
       {.disc = "demo",
        .script = script,
-       .frames = 7900,
+       .frames = kFields,
        .env = "CONSOLE_SCREENSHOT_EVERY=50 CONSOLE_SCREENSHOTS=" + shots.string() +
               " CONSOLE_MEMCARD_DIR=" + cards.string(),
        .wav = wavPath.string(),
@@ -144,7 +159,8 @@ TEST(ZelvoPlaythrough, FromTheLaunchersMenuThroughARaceToTheNewHighScoreAfterARe
   bootrun::ExpectInOrder(
       r.out,
       {"hub: menu ready", "launch: cdrom0:\\ZELVO.ELF\n", "Gameloop started.\n",
-       "**QT**:bdatavalid:0\n", "STATEMGR: Switching to STATEMGR_GAMESEED mode!\n",
+       "ATTRACT: stage 0 for 1800 ticks at field ", "**QT**:bdatavalid:0\n",
+       "ATTRACT: stage 5 for 3150 ticks at field ", "STATEMGR: Switching to STATEMGR_GAMESEED mode!\n",
        "STATEMGR: race loading screen: track 4, boat 4, ", "STATEMGR: Switching to STATEMGR_RACE mode!\n",
        "HUD: GO! at frame ", "HUD: finish summary at frame ",
        // Sixteenth of sixteen: one human and fifteen computer boats.
@@ -153,11 +169,11 @@ TEST(ZelvoPlaythrough, FromTheLaunchersMenuThroughARaceToTheNewHighScoreAfterARe
        // The second launch takes the card's save through the launcher.
        "launch: cdrom0:\\ZELVO.ELF\n", "Loaded the Savedata from MC\n", "**QT**:bdatavalid:1\n",
        "STATEMGR: Switching to STATEMGR_HISCORE mode!\n", "launch: cdrom0:\\HUB.ELF",
-       "hub: menu ready", "frame limit of 7900 fields reached"});
+       "hub: menu ready", "frame limit of " + std::to_string(kFields) + " fields reached"});
   // Every phase of this play-through was recorded at build time and replays read for read.
-  for (const char* lin : {"booting.lin", "pausmen.lin", "menu_tracks.lin", "menu_boats.lin",
-                          "track_04.lin", "boat_04.lin", "track_04_post.lin", "end_race.lin",
-                          "end_race_hiscore.lin", "menu_hiscore.lin"})
+  for (const char* lin : {"booting.lin", "pausmen.lin", "begin_trackdemo_5.lin", "menu_tracks.lin",
+                          "menu_boats.lin", "track_04.lin", "boat_04.lin", "track_04_post.lin",
+                          "end_race.lin", "end_race_hiscore.lin", "menu_hiscore.lin"})
     EXPECT_EQ(r.out.find(std::string("failed to open lin: ") + lin), std::string::npos) << lin;
   EXPECT_EQ(r.out.find("ran short"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("hand-off block damaged"), std::string::npos) << r.out;
@@ -168,7 +184,7 @@ TEST(ZelvoPlaythrough, FromTheLaunchersMenuThroughARaceToTheNewHighScoreAfterARe
   const std::vector<uint8_t> save = ReadAll(cards / "slot1" / "BASLUS-37580" / "zelvo.sav");
   ASSERT_EQ(save.size(), 4864u);
   const Entry top = SavedEntry(save, 4, 0);
-  EXPECT_EQ(top.initials, "JKL");
+  EXPECT_EQ(top.initials, "ABC");
   EXPECT_EQ(top.boat, 4);
   const size_t finish = r.out.find("race over: place 16, finish ");
   ASSERT_NE(finish, std::string::npos);
@@ -179,9 +195,24 @@ TEST(ZelvoPlaythrough, FromTheLaunchersMenuThroughARaceToTheNewHighScoreAfterARe
   for (const char* first : {"01-hub-000001.png", "02-zelvo-000001.png", "03-hub-000001.png",
                             "04-zelvo-000001.png", "05-hub-000001.png"})
     EXPECT_TRUE(fs::exists(shots / first)) << first;
-  // The table's ten rows (x 15-600, y 58-245) after the race and after the restart.
-  EXPECT_GT(CountLit(bootrun::ShotBetween(shots, "02-zelvo", 5050, 5100), 15, 58, 600, 245), 3000u);
+  // Attract mode before the start: the title still whole (its lettering lit, not the debug
+  // screen), then the demo race's world from its script's camera.
+  EXPECT_EQ(r.out.find("Static screen here."), std::string::npos);
+  EXPECT_GT(CountLit(bootrun::ShotBetween(shots, "02-zelvo", 950, 1050), 64, 24, 576, 424), 25000u);
+  const std::string demoMark = "ATTRACT: stage 5 for 3150 ticks at field ";
+  const size_t demoAt = r.out.find(demoMark);
+  ASSERT_NE(demoAt, std::string::npos);
+  const int demo = std::stoi(r.out.substr(demoAt + demoMark.size()));
+  ASSERT_LT(demo + 300, kStart) << "the demo race runs a while before the start";
+  EXPECT_GT(CountLit(bootrun::ShotBetween(shots, "02-zelvo", demo + 300, kStart), 0, 0, 640, 448),
+            100000u);
+  // The table's rows (x 15-600, y 58-245) after the race; after the restart its lower half, then
+  // its upper half with the new entry at the top.
+  EXPECT_GT(CountLit(bootrun::ShotBetween(shots, "02-zelvo", table + 250, table + 300), 15, 58, 600,
+                     245),
+            3000u);
   EXPECT_GT(CountLit(bootrun::ShotBetween(shots, "04-zelvo", 620, 690), 15, 58, 600, 245), 3000u);
+  EXPECT_GT(CountLit(bootrun::ShotBetween(shots, "04-zelvo", 1050, 1100), 15, 58, 600, 245), 3000u);
 
   // The race's sound: the announcer's countdown (game ids 61, 60, 59, 62 in track 4's bank 4)
   // a second apart, then its first zone's music track at full level until the next zone's.
@@ -190,12 +221,14 @@ TEST(ZelvoPlaythrough, FromTheLaunchersMenuThroughARaceToTheNewHighScoreAfterARe
   const double played = 1881 / 4096.0 * 48000.0 / zelvosound::kToneRate;
   constexpr double FIELD = 1 / 60.0;
   std::vector<double> heardAt;
-  double from = 10;
+  // From the start in the demo race on (the launcher's fields before it only move it later).
+  double from = kStart * FIELD;
+  const double until = from + 60;
   for (int id : {61, 60, 59, 62})
   {
     const double hz = zelvosound::ToneHz(4, 1 + id % 64) * played;
     double at = 0;
-    for (double t = from; t < 60 && at == 0; t += FIELD)
+    for (double t = from; t < until && at == 0; t += FIELD)
       if (ToneAmplitude(wav, t, 5 * FIELD, hz) > 5000)
         at = t;
     ASSERT_NE(at, 0.0) << "countdown line " << id << " not heard";
