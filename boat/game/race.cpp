@@ -6,6 +6,7 @@
 #include "boat/engine/file.h"
 #include "boat/engine/fog.h"
 #include "boat/engine/obsys.h"
+#include "boat/engine/padio.h"
 #include "boat/engine/sector.h"
 #include "boat/engine/track.h"
 #include "boat/engine/watchdog.h"
@@ -143,6 +144,9 @@ void race_Start(int)
   const int track = track_Current >= 0 && track_Current < TRACK_COUNT ? track_Current : 0;
   race_State.track = track;
   race_State.looped = track_Loop ? 1 : 0;
+  // The track's mode is its lap count (1 on the single tracks): the path's distances to go, the
+  // computer racers' pace and the lap line's finish all count on it.
+  race_State.laps = track_Mode;
   s_track = static_cast<TrackRecord*>(obsys_Load(track_Table[track].trackObject));
   if (s_track)
   {
@@ -231,8 +235,11 @@ void race_Start(int)
   }
   race_State.viewedHuman = static_cast<int32_t>(humanSlots[0]);
   hud_Untimed = race_Flow.twoPlayer ? 1 : 0;
-  // 10.
+  // 10. The pads drive the boats: without the race configuration the throttle reads as the
+  // menus' centred stick and the D-pad does not steer.
   file_SetAccessLog(0);
+  padio_SetVibrationOff(0);
+  padio_UseRaceConfig();
   race_Flow.active = 1;
 }
 
@@ -346,6 +353,7 @@ void race_End(int toStateManager, int qualified)
   if (toStateManager)
   {
     statemgr_RaceOver(qualified);
+    padio_UseMenuConfig();
     race_Flow.twoPlayer = 0;
   }
   // 4.

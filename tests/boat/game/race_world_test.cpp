@@ -12,6 +12,7 @@
 #include "boat/engine/flow.h"
 #include "boat/engine/gamecoll.h"
 #include "boat/engine/obsys.h"
+#include "boat/engine/padio.h"
 #include "boat/engine/r2.h"
 #include "boat/engine/sector.h"
 #include "boat/engine/track.h"
@@ -92,10 +93,16 @@ void RaceUnderWay(float* startX, float* startZ)
   statemgr_SetupGame();
   ASSERT_EQ(racerCount, 16u);
   ASSERT_EQ(humanCount, 1u);
+  padio_SetPadConfig(0, 1);
+  padio_UseMenuConfig(); // as the front end leaves the pads
   testing::internal::CaptureStdout();
   race_Start(1);
   const std::string startOut = testing::internal::GetCapturedStdout();
   ASSERT_EQ(race_Flow.active, 1) << startOut;
+  // The track's lap count, and the pads in the player's own race configuration.
+  EXPECT_EQ(race_State.looped, 1);
+  EXPECT_EQ(race_State.laps, 3);
+  EXPECT_EQ(padio_GetActiveConfig(0), 1);
   EXPECT_EQ(hud_TimeLeft, 55.0f) << "the track's start time";
   EXPECT_EQ(startOut.find("no track object"), std::string::npos) << startOut;
   EXPECT_EQ(hud_Untimed, 0);
@@ -166,10 +173,14 @@ TEST(RaceWorld, TheHumanFinishingEndsTheRaceToTheHighScores)
   RaceUnderWay(startX, startZ);
   if (HasFatalFailure())
     return;
-  // Every lap's finish-line crossing forward, as the course's tripwire reports it.
+  // The lap line crossed forward once a lap, as the course's tripwire reports it: the third
+  // crossing is the finish.
   testing::internal::CaptureStdout();
-  for (int lap = 0; lap < 3 && racer_Table[0].finishTime == 0.0f; ++lap)
-    hud_OnFinishLine(racer_Table[0].worldOb.get(), 0, 1);
+  for (int lap = 1; lap <= 3; ++lap)
+  {
+    EXPECT_EQ(racer_Table[0].finishTime, 0.0f) << "finished before lap " << lap;
+    hud_OnLapLine(racer_Table[0].worldOb.get(), 0, 1);
+  }
   int frames = 0;
   for (; frames < 1200 && race_Flow.active; ++frames)
   {
@@ -183,6 +194,7 @@ TEST(RaceWorld, TheHumanFinishingEndsTheRaceToTheHighScores)
   EXPECT_EQ(race_Flow.active, 0) << frames;
   EXPECT_EQ(statemgr_GameState, STATEMGR_HISCORE) << out;
   EXPECT_EQ(statemgr_Vars.hiscoreFromRace, 1);
+  EXPECT_EQ(padio_GetActiveConfig(0), 10) << "the pads back to the menus' configuration";
 }
 
 TEST(RaceWorld, TwoPlayersOnOneBoatRaceConsecutiveNumbersInTwoViews)

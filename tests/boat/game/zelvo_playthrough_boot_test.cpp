@@ -118,7 +118,7 @@ TEST(ZelvoPlaythrough, FromTheLaunchersMenuThroughARaceToTheNewHighScoreAfterARe
   // The first launch: START at the title prompt; attract mode shows its title still for 1800
   // ticks, then loads and runs its first demo race (stage 5), in which CROSS starts a game. One
   // player (the main menu's default), track 4 (RIGHT twice), boat 4 (LEFT once); the human runs
-  // at the boat's own part throttle and finishes 16th, which still makes the track's table;
+  // at the centred stick's part throttle and wins, which makes the track's table;
   // initials A, B, C (the cursor starts on J: nine to the left is A) and the end, where three
   // letters leave the cursor; CROSS leaves the table for the track screen, TRIANGLE twice goes
   // back to attract mode.
@@ -128,7 +128,7 @@ TEST(ZelvoPlaythrough, FromTheLaunchersMenuThroughARaceToTheNewHighScoreAfterARe
   script += Press(60, "START") + Press(kStart, "CROSS") + Press(kMenu + 300, "CROSS") +
             Press(kMenu + 500, "RIGHT") + Press(kMenu + 510, "RIGHT") + Press(kMenu + 600, "CROSS") +
             Press(kMenu + 850, "LEFT") + Press(kMenu + 900, "CROSS");
-  const int initials = kMenu + 4700;
+  const int initials = kMenu + 2900;
   for (int i = 0; i < 9; ++i)
     script += Press(initials + 10 * i, "LEFT");
   script += Press(initials + 100, "CROSS") + Press(initials + 120, "RIGHT") +
@@ -163,8 +163,8 @@ TEST(ZelvoPlaythrough, FromTheLaunchersMenuThroughARaceToTheNewHighScoreAfterARe
        "ATTRACT: stage 5 for 3150 ticks at field ", "STATEMGR: Switching to STATEMGR_GAMESEED mode!\n",
        "STATEMGR: race loading screen: track 4, boat 4, ", "STATEMGR: Switching to STATEMGR_RACE mode!\n",
        "HUD: GO! at frame ", "HUD: finish summary at frame ",
-       // Sixteenth of sixteen: one human and fifteen computer boats.
-       "STATEMGR: race over: place 16, finish ", "STATEMGR: Switching to STATEMGR_HISCORE mode!\n",
+       // First of sixteen: one human and fifteen computer boats.
+       "STATEMGR: race over: place 1, finish ", "STATEMGR: Switching to STATEMGR_HISCORE mode!\n",
        "launch: cdrom0:\\HUB.ELF", "hub: menu ready",
        // The second launch takes the card's save through the launcher.
        "launch: cdrom0:\\ZELVO.ELF\n", "Loaded the Savedata from MC\n", "**QT**:bdatavalid:1\n",
@@ -186,9 +186,9 @@ TEST(ZelvoPlaythrough, FromTheLaunchersMenuThroughARaceToTheNewHighScoreAfterARe
   const Entry top = SavedEntry(save, 4, 0);
   EXPECT_EQ(top.initials, "ABC");
   EXPECT_EQ(top.boat, 4);
-  const size_t finish = r.out.find("race over: place 16, finish ");
+  const size_t finish = r.out.find("race over: place 1, finish ");
   ASSERT_NE(finish, std::string::npos);
-  EXPECT_NEAR(top.time, std::stof(r.out.substr(finish + 28)), 0.01);
+  EXPECT_NEAR(top.time, std::stof(r.out.substr(finish + 27)), 0.01);
 
   // Frames: the launcher, the race, the table after it, the launcher again, the second launch's
   // table of track 4 from the menu, the launcher at the end.

@@ -158,7 +158,8 @@ TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
   const bootrun::Result r = bootrun::Run(
       {.disc = "zelvo_game",
        .script = script,
-       // The race is over near field 4,450; the high-score stage follows at once.
+       // The human, on the centred stick's part throttle, wins near field 2,400; the
+       // high-score stage follows at once.
        .frames = 5400,
        .env = "CONSOLE_SCREENSHOT_EVERY=10 CONSOLE_SCREENSHOTS=" + shots.string(),
        .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
@@ -177,8 +178,8 @@ TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
   EXPECT_EQ(r.out.find("The 3d Floating Font could not be loaded!"), std::string::npos) << r.out;
 
   // The race's text in order: the countdown a second (30 frames) apart, each of the course's
-  // five checkpoints extending the time with the split beside it, then the finish summary
-  // (16th: no "WINNER!").
+  // five checkpoints extending the time with the split beside it, then the finish summary and
+  // "WINNER!" (the computer boats are slower than the human's part throttle).
   const auto shown = HudMessages(r.out);
   std::vector<std::string> names;
   for (const auto& m : shown)
@@ -186,8 +187,9 @@ TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
   std::vector<std::string> expected = {"3", "2", "1", "GO!"};
   for (int checkpoint = 0; checkpoint < 5; ++checkpoint)
     expected.insert(expected.end(), {"TIME EXTENDED!", "checkpoint split"});
-  expected.push_back("finish summary");
+  expected.insert(expected.end(), {"finish summary", "WINNER!"});
   ASSERT_EQ(names, expected) << r.out;
+  EXPECT_NE(r.out.find("STATEMGR: race over: place 1, "), std::string::npos) << r.out;
   for (size_t i = 1; i < 4; ++i)
     EXPECT_NEAR(shown[i].second - shown[i - 1].second, 30, 1) << shown[i].first;
   for (size_t i = 5; i < shown.size(); ++i)
@@ -261,21 +263,22 @@ TEST(ZelvoRace, TheScriptPicksTheTrackAndTheBoatAndTheTimeRunsOut)
 {
   // On the track screen RIGHT six times (no group flags: the highlight stops at track 4) and
   // LEFT twice back to track 10 (a loop), on the boat screen RIGHT once (boat 8 -> 3); the human
-  // never opens the throttle, so the time runs out: race over without a finish, and the stream
-  // of the way back to attract mode.
+  // holds L1 (no throttle in the race's first pad configuration: the boat coasts out of the
+  // start zone and then only reverses), so the time runs out: race over without a finish, and
+  // the stream of the way back to attract mode.
   std::string script = bootrun::Press(60, "START") + bootrun::Press(200, "CROSS") +
                        bootrun::Press(300, "CROSS");
   for (int i = 0; i < 6; ++i)
     script += bootrun::Press(480 + 10 * i, "RIGHT");
   script += bootrun::Press(540, "LEFT") + bootrun::Press(550, "LEFT");
   script += bootrun::Press(600, "CROSS") + bootrun::Press(850, "RIGHT") +
-            bootrun::Press(900, "CROSS") + bootrun::Press(1200, "CROSS") +
+            bootrun::Press(900, "CROSS") + "1100 0 press L1\n" + bootrun::Press(1200, "CROSS") +
             bootrun::Press(1500, "CROSS");
   const bootrun::Result r = bootrun::Run(
       {.disc = "zelvo_game",
        .script = script,
-       // The time runs out near field 7,150; the stream of the way back follows at once.
-       .frames = 8400,
+       // The time runs out near field 4,800; the stream of the way back follows at once.
+       .frames = 5800,
        .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(r.out, {"STATEMGR: Switching to STATEMGR_GAMESEED mode!\n",
