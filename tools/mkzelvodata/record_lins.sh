@@ -44,7 +44,8 @@ at=$((start - 200))
   press $((at + 1400)) RIGHT; press $((at + 1410)) RIGHT; press $((at + 1500)) CROSS
   press $((at + 1800)) LEFT; press $((at + 1900)) CROSS
 } > "$work/script.txt"
-# The race is over near field at + 5,450; the high-score stage's stream opens at once.
+# The race is over near field at + 3,650 (the human wins on the centred stick's part throttle);
+# the high-score stage's stream opens at once.
 env -u CONSOLE_GS_FILE -u CONSOLE_RUN_FIELDS -u CONSOLE_RUN_PROGRAMS -u CONSOLE_WAV \
   -u CONSOLE_SCREENSHOTS CONSOLE_CLOCK=virtual CONSOLE_VIDEO=headless CONSOLE_AUDIO=headless \
   CONSOLE_FRAME_LIMIT=$((at + 5800)) CONSOLE_INPUT_SCRIPT="$work/script.txt" \
