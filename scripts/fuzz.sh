@@ -2,7 +2,8 @@
 # Runs libFuzzer campaigns over the fuzz targets of the fuzz preset, several at a time, and
 # prints a table of executions a second and coverage (after the seeds, at the end).
 #   scripts/fuzz.sh [-m minutes | -s seconds] [-j parallel] [-t timeout] [-b build-dir]
-#                   [--no-build] [regex]
+#                   [-x exclude-regex] [--no-build] [regex]
+# Targets whose names match regex (default all) and not exclude-regex are run.
 # Every target runs for the given minutes (default 10) with its seeds, its kept corpus, its
 # dictionary and the libFuzzer flags its console_add_fuzz gives (CAMPAIGN). An input that runs
 # longer than the timeout (default 30 s: the server targets take their calls through host
@@ -21,6 +22,7 @@ jobs=6
 build=build/fuzz
 do_build=1
 filter=.
+exclude=
 while [ $# -gt 0 ]; do
   case "$1" in
     -m) minutes=$2; shift 2 ;;
@@ -28,8 +30,9 @@ while [ $# -gt 0 ]; do
     -t) timeout=$2; shift 2 ;;
     -j) jobs=$2; shift 2 ;;
     -b) build=$2; shift 2 ;;
+    -x) exclude=$2; shift 2 ;;
     --no-build) do_build=0; shift ;;
-    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
     *) filter=$1; shift ;;
   esac
 done
@@ -76,13 +79,15 @@ fuzz_tmp=${TMPDIR:-/tmp}
 [ -d /dev/shm ] && [ -w /dev/shm ] && fuzz_tmp=/dev/shm
 export campaign seconds fuzz_tmp timeout
 
-selected=$(awk -F'\t' -v f="$filter" '$1 ~ f' "$list")
+selected=$(awk -F'\t' -v f="$filter" -v x="$exclude" '$1 ~ f && (x == "" || $1 !~ x)' "$list")
 [ -n "$selected" ] || { echo "fuzz: no target matches $filter" >&2; exit 1; }
 count=$(printf '%s\n' "$selected" | wc -l)
 echo "fuzz: $count targets, $seconds s each, $jobs at a time; logs in $campaign/<target>/log"
+echo "fuzz: start $(date -u +%H:%M:%S) UTC, load $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%s\n' "$selected" | tr '\t' '\034' |
   xargs -P "$jobs" -I{} bash -c 'IFS=$'"'"'\034'"'"' read -r n b d c o <<<"$1"; run_one "$n" "$b" "$d" "$c" "$o"' _ {}
 
+echo "fuzz: end $(date -u +%H:%M:%S) UTC, load $(cut -d' ' -f1-3 /proc/loadavg)"
 status=0
 printf '| target | exec/s | exec/cpu-s | runs | cov seeds | cov end | ft seeds | ft end | corpus | result |\n'
 printf '| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- |\n'
