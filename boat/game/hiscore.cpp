@@ -613,7 +613,7 @@ void hiscore_FormatClock(float seconds, char (&out)[9])
     t = 5999.999;
   const double minutes = std::floor(t / 60.0);
   const int mm = minutes > 99.0 ? 99 : static_cast<int>(minutes);
-  double rest = t - minutes * 60.0;
+  double rest = std::fmod(t, 60.0); // exact, where t - 60 x minutes rounds below zero for huge t
   const int ss = rest >= 59.0 ? 59 : static_cast<int>(rest);
   rest = (rest - std::floor(rest)) * 100.0;
   const int hh = rest >= 99.0 ? 99 : static_cast<int>(rest);

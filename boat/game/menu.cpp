@@ -656,9 +656,12 @@ void menu_FormatTime(float seconds, char (&text)[MENU_TIME_TEXT_BYTES])
   }
   // An infinite time (a tampered table) shows as the largest clock, never as NaN fields.
   const double s = std::isfinite(seconds) ? static_cast<double>(seconds) : 5999.999;
+  // The seconds past the minute from fmod, which is exact: s - 60 x minutes loses the
+  // remainder to rounding for a huge time and can go far below zero.
   const double minutes = std::floor(s / 60.0);
-  const double whole = std::floor(s - 60.0 * minutes);
-  const double hundredths = std::floor((s - 60.0 * minutes - whole) * 100.0);
+  const double rest = std::fmod(s, 60.0);
+  const double whole = std::floor(rest);
+  const double hundredths = std::floor((rest - whole) * 100.0);
   const int mm = minutes > 99.0 ? 99 : static_cast<int>(minutes);
   const int ss = whole > 59.0 ? 59 : static_cast<int>(whole);
   const int hh = hundredths > 99.0 ? 99 : static_cast<int>(hundredths);

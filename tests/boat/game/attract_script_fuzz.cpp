@@ -10,6 +10,7 @@
 #include "boat/game/attract_script.h"
 #include "boat/sim/camera.h"
 #include "tests/boat/game/attract_script_fixture.h"
+#include "tests/boat/support/game_standin.h"
 #include "tests/support/fuzz_seeds.h"
 
 // The overlays the scripts start are attract mode's; these runs only prepare and play scripts.
@@ -56,6 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size == 0 || size > 0xFFFFFF)
     return 0;
+  // The game stand-in's log of the camera shots' calls is emptied within the input: an input
+  // that ends with more heap blocks than it began with costs libFuzzer a second run and a scan
+  // of the heap, and the log grew without end.
+  struct LogFreedAtEnd
+  {
+    ~LogFreedAtEnd() { boat_game::Log().clear(); }
+  } const log;
   // The object as the loader places it: word-aligned.
   std::vector<uint32_t> words(size / 4 + 1);
   std::memcpy(words.data(), data, size);

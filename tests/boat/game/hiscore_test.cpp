@@ -318,6 +318,7 @@ TEST_F(Hiscore, HostileRowsPrintClampedAndBounded)
   } cases[] = {
       {Row(255, "ABC", 1.0e9f), "10 ABC   99:40.00", nullptr}, // each field clamped
       {Row(13, "ABC", std::numeric_limits<float>::infinity()), "10 ABC   99:59.99", "99:59.99"},
+      {Row(13, "ABC", 3.78352037e25f), "10 ABC   99:48.00", "99:48.00"}, // seconds exact
       {Row(12, "XY\0", -5.0f), "10 XY    00:00.00", nullptr},
       {Row(200, "QQQ", nan), "10 QQQ   00:00.00", nullptr},
   };

@@ -477,7 +477,9 @@ TEST_F(Menu, TimeTextHoldsDidNotFinish)
     const char* text;
   };
   const Case cases[] = {{0.0f, "DID NOT FINISH"},  {-1.0f, "DID NOT FINISH"}, {61.25f, "01:01.25"},
-                        {5999.99f, "99:59.99"},    {6000.0f, "99:00.00"},        {59.999f, "00:59.99"}};
+                        {5999.99f, "99:59.99"},    {6000.0f, "99:00.00"},        {59.999f, "00:59.99"},
+                        // Huge: its minutes' product rounds 2^32 past it; the seconds are exact.
+                        {3.78352037e25f, "99:48.00"}};
   for (const Case& c : cases)
   {
     char text[MENU_TIME_TEXT_BYTES];

@@ -20,6 +20,7 @@
 #include "boat/game/menu.h"
 #include "boat/game/save.h"
 #include "boat/game/settings.h"
+#include "boat/game/standins_audio.h"
 #include "tests/boat/game/menu_driver_fake.h"
 #include "tests/support/fuzz_seeds.h"
 
@@ -73,6 +74,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+  // The sound stand-in's log of the high-score screens' calls is emptied within the input: an
+  // input that ends with more heap blocks than it began with costs libFuzzer a second run and a
+  // scan of the heap, and the log grew without end (a campaign ran one input a second).
+  struct LogFreedAtEnd
+  {
+    ~LogFreedAtEnd() { standin_audio::Log().clear(); }
+  } const log;
   padio_Reset();
   menu_driver_fake::Reset();
   std::memset(hiscore_Tables, 0, sizeof(hiscore_Tables));
