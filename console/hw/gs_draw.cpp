@@ -614,12 +614,20 @@ static bool CanBand(const Setup& s, int y0, int y1, bool palette_copied = false)
 }
 
 // A fill is "flat" when every pixel gets the same value whatever is in the frame buffer.
-static bool IsFlatFill(const Setup& s)
+static bool IsFlatFill(const Setup& s, bool blend_gives_source = false)
 {
   const bool no_alpha_effect = !s.ate || s.atst == 1;
   const bool no_depth = (s.ztst == 1 && !s.zwrite);
-  return !s.tme && !s.abe && !s.fge && no_alpha_effect && no_depth && !s.date && !s.dither &&
-         !s.f16 && s.colclamp;
+  return !s.tme && (!s.abe || blend_gives_source) && !s.fge && no_alpha_effect && no_depth && !s.date &&
+         !s.dither && !s.f16 && s.colclamp;
+}
+
+// (Cs - Cd) x 128 >> 7 + Cd is Cs whatever the frame holds, and so is a pixel PABE leaves
+// unblended: a fill drawn through it writes its own colour (the loading screens' black ground).
+static bool BlendGivesSource(const Setup& s, uint32_t source_alpha)
+{
+  const uint32_t k = s.bc == 0 ? source_alpha : s.bc == 2 ? s.fix : 0;
+  return s.ba == 0 && s.bb == 1 && s.bd == 1 && s.bc != 1 && k == 128;
 }
 
 // Fills [x0, x1] x [y0, y1] (window pixels, already scissored) of a 32/24-bit frame.
@@ -1694,7 +1702,8 @@ void Gs::DrawSprite(const Vertex& a, const Vertex& b)
     return;
   m_pixels_drawn += static_cast<uint64_t>(cx1 - cx0 + 1) * (cy1 - cy0 + 1);
   const Vertex& c = b; // sprites take colour, depth and fog from the second vertex
-  if (IsFlatFill(s) && (s.fpsm == PSMCT32 || s.f24))
+  if ((IsFlatFill(s) || (m_fast_sprites && IsFlatFill(s, BlendGivesSource(s, c.a)))) &&
+      (s.fpsm == PSMCT32 || s.f24))
   {
     const uint32_t rgba = c.r | (c.g << 8) | (c.b << 16) | (static_cast<uint32_t>(c.a | (s.fba ? 0x80 : 0)) << 24);
     FlatFillRect(s, cx0, cy0, cx1, cy1, rgba);

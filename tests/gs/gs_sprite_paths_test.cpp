@@ -331,3 +331,98 @@ TEST(GsSpritePaths, SixteenBitFramesMatchThePixelPipeline)
   }
 }
 } // namespace
+
+namespace
+{
+// An untextured sprite drawn through the blender: where the blend gives the source colour back
+// whatever the frame holds, the fast path fills; elsewhere it must leave the pipeline to blend.
+struct FillCase
+{
+  const char* name;
+  uint32_t fpsm, fbmsk;
+  uint64_t alpha; // ALPHA register
+  uint32_t a;     // vertex alpha
+  bool pabe, fba;
+};
+
+constexpr uint64_t SOURCE_OVER = 0x44; // (Cs - Cd) x As + Cd
+constexpr uint64_t FIX_OVER = 0x64;    // (Cs - Cd) x FIX + Cd
+// clang-format off
+const FillCase FILLS[] = {
+    {"opaque_source_over", gs::PSMCT32, 0, SOURCE_OVER, 128, false, false},
+    {"fix_128_any_vertex_alpha", gs::PSMCT32, 0, FIX_OVER | (uint64_t{128} << 32), 30, false, false},
+    {"pabe_with_the_top_bit", gs::PSMCT32, 0, SOURCE_OVER, 128, true, false},
+    {"pabe_fix_without_the_top_bit", gs::PSMCT32, 0, FIX_OVER | (uint64_t{128} << 32), 5, true, false},
+    {"fba_and_a_write_mask", gs::PSMCT32, 0xF0F00F0Fu, SOURCE_OVER, 128, false, true},
+    {"rgb_frame", gs::PSMCT24, 0, SOURCE_OVER, 128, false, false},
+    // These blend: the pixels depend on the frame.
+    {"source_over_127", gs::PSMCT32, 0, SOURCE_OVER, 127, false, false},
+    {"source_over_129", gs::PSMCT32, 0, SOURCE_OVER, 129, false, false},
+    {"fix_127", gs::PSMCT32, 0, FIX_OVER | (uint64_t{127} << 32), 128, false, false},
+    {"dest_alpha_factor", gs::PSMCT32, 0, 0x54, 128, false, false},
+    {"additive", gs::PSMCT32, 0, 0x48, 128, false, false},
+};
+// clang-format on
+
+std::vector<uint32_t> DrawFill(const FillCase& c, const std::vector<uint8_t>& image, bool fast)
+{
+  auto g = std::make_unique<gs::Gs>();
+  g->SetFastSprites(fast);
+  std::memcpy(g->Memory().Bytes(), image.data(), image.size());
+  gs::FrameReg f;
+  f.set_FBW(FBW);
+  f.set_PSM(c.fpsm);
+  f.set_FBMSK(c.fbmsk);
+  gs::ScissorReg s;
+  s.set_SCAX1(FW - 1);
+  s.set_SCAY1(FH - 1);
+  gs::ZbufReg z;
+  z.set_ZBP(200);
+  z.set_PSM(gs::PSMZ24 & 0xF);
+  z.set_ZMSK(1);
+  gs::PrimReg p;
+  p.set_PRIM(gs::PRIM_SPRITE);
+  p.set_ABE(1);
+  AdPacket a;
+  a.Ad(gs::GS_FRAME_1, f.hex).Ad(gs::GS_SCISSOR_1, s.hex).Ad(gs::GS_ZBUF_1, z.hex);
+  a.Ad(gs::GS_TEST_1, 0x30000).Ad(gs::GS_COLCLAMP, 1).Ad(gs::GS_PABE, c.pabe).Ad(gs::GS_FBA_1, c.fba);
+  a.Ad(gs::GS_ALPHA_1, c.alpha);
+  a.Ad(gs::GS_PRIM, p.hex).Ad(gs::GS_RGBAQ, 0x20u | (0xD0u << 8) | (0x70u << 16) | (uint64_t{c.a} << 24));
+  a.Ad(gs::GS_XYZ2, static_cast<uint64_t>(16 * 3 + 5) | (static_cast<uint64_t>(16 * 2 + 9) << 16));
+  a.Ad(gs::GS_XYZ2, static_cast<uint64_t>(16 * 631 + 3) | (static_cast<uint64_t>(16 * 250) << 16));
+  a.Send(*g);
+  std::vector<uint32_t> out(FW * FH);
+  for (uint32_t y = 0; y < FH; y++)
+    for (uint32_t x = 0; x < FW; x++)
+      out[y * FW + x] = g->Memory().ReadPixel(gs::PSMCT32, x, y, 0, FBW);
+  return out;
+}
+
+TEST(GsSpritePaths, BlendedFillsMatchThePixelPipeline)
+{
+  std::vector<uint8_t> image(gs::LOCAL_MEMORY_SIZE);
+  std::mt19937 rng(2468);
+  for (auto& b : image)
+    b = static_cast<uint8_t>(rng());
+  for (const FillCase& c : FILLS)
+  {
+    const std::vector<uint32_t> fast = DrawFill(c, image, true);
+    const std::vector<uint32_t> slow = DrawFill(c, image, false);
+    size_t differing = 0, first = 0, changed = 0;
+    for (size_t i = 0; i < fast.size(); i++)
+      if (fast[i] != slow[i] && differing++ == 0)
+        first = i;
+    EXPECT_EQ(differing, 0u) << c.name << ": first at (" << first % FW << ", " << first / FW
+                             << ") fast 0x" << std::hex << fast[first] << " general 0x"
+                             << slow[first];
+    for (uint32_t y = 0; y < FH; y++)
+      for (uint32_t x = 0; x < FW; x++)
+      {
+        uint32_t before = 0;
+        std::memcpy(&before, image.data() + 4 * gs::GsMemory::Addr32(x, y, 0, FBW), 4);
+        changed += slow[y * FW + x] != before;
+      }
+    EXPECT_GT(changed, 100000u) << c.name;
+  }
+}
+} // namespace
