@@ -1490,11 +1490,13 @@ static bool FastTexturedSprite(const Setup& s, const Vertex& c, int cx0, int cy0
 // texels (point sampled, or bilinear on texel centres, where every neighbour's weight is zero),
 // decal, with no blending, tests, depth, fog or mask: the copy of a 32-bit draw buffer into a
 // 16-bit display, dithered or not. The texels must lie inside the texture, so no wrapping.
+// 16-bit textures go the same way a pixel at a time: 2D layers' copies between 16-bit pictures.
 static bool FastSprite16(const Setup& s, const Vertex& c, int cx0, int cy0, int cx1, int cy1,
                          int64_t u0, int64_t du, int64_t v0, int64_t dv, bool bilinear,
                          RowPool& pool)
 {
-  const bool eligible = s.tme && s.f16 && s.tpsm == PSMCT32 && s.tfx == 1 && !s.abe &&
+  const bool tex16 = s.tpsm == PSMCT16 || s.tpsm == PSMCT16S;
+  const bool eligible = s.tme && s.f16 && (s.tpsm == PSMCT32 || tex16) && s.tfx == 1 && !s.abe &&
                         !s.zwrite && (!s.zread || s.ztst == 1) && (!s.ate || s.atst == 1) &&
                         !s.date && !s.fge && s.fbmsk == 0 && s.wms <= 1 && s.wmt <= 1 &&
                         cx1 < 2048 && cy1 < 2048 && du == (int64_t{16} << 16) &&
@@ -1519,15 +1521,16 @@ static bool FastSprite16(const Setup& s, const Vertex& c, int cx0, int cy0, int 
     for (int y = ya; y < yb; y++)
     {
       const uint32_t ty = static_cast<uint32_t>(ty0 + (y - cy0));
-      const uint16_t* trow = sw.ct32[ty & 31];
-      const uint32_t tbase = s.tbp * 64 + (ty >> 5) * s.tbw * 2048;
+      const uint16_t* trow = !tex16 ? sw.ct32[ty & 31] : s.tpsm == PSMCT16 ? sw.ct16[ty & 63] : sw.ct16s[ty & 63];
+      const uint32_t tbase = !tex16 ? s.tbp * 64 + (ty >> 5) * s.tbw * 2048 : s.tbp * 128 + (ty >> 6) * s.tbw * 4096;
       const uint16_t* frow = s.ftable16[y & 63];
       const uint32_t fbase = s.fbp * 128 + (static_cast<uint32_t>(y) >> 6) * s.fbw * 4096;
       const int* dm = s.dm[y & 3];
       int x = cx0;
       auto pixel = [&](int px) {
         const uint32_t tx = static_cast<uint32_t>(tx0 + (px - cx0));
-        const uint32_t t = words[(tbase + (tx >> 6) * 2048 + trow[tx & 63]) & 0xFFFFF];
+        const uint32_t t = tex16 ? Expand16(halves[(tbase + (tx >> 6) * 4096 + trow[tx & 63]) & 0x1FFFFF], s)
+                                 : words[(tbase + (tx >> 6) * 2048 + trow[tx & 63]) & 0xFFFFF];
         int r = t & 0xFF, g = (t >> 8) & 0xFF, b = (t >> 16) & 0xFF;
         const uint32_t a = ((s.tcc ? t >> 24 : static_cast<uint32_t>(c.a)) & 0xFF) | fba;
         if (s.dither)
@@ -1554,87 +1557,90 @@ static bool FastSprite16(const Setup& s, const Vertex& c, int cx0, int cy0, int 
             (r >> 3) | ((g >> 3) << 5) | ((b >> 3) << 10) | ((a >> 7) << 15));
       };
 #ifdef __SSE2__
-      // Four pixels from a multiple of four: the dither pattern's period, so its offsets sit in
-      // fixed lanes; saturating byte adds clamp as the pixel does.
-      for (; x <= cx1 && (x & 3); x++)
-        pixel(x);
-      alignas(16) uint8_t plus[16] = {}, minus[16] = {};
-      for (int k = 0; k < 4; k++)
-        for (int ch = 0; ch < 3; ch++)
-        {
-          const int d = s.dither ? dm[k] : 0;
-          plus[k * 4 + ch] = static_cast<uint8_t>(d > 0 ? d : 0);
-          minus[k * 4 + ch] = static_cast<uint8_t>(d < 0 ? -d : 0);
-        }
-      const __m128i d_plus = _mm_load_si128(reinterpret_cast<const __m128i*>(plus));
-      const __m128i d_minus = _mm_load_si128(reinterpret_cast<const __m128i*>(minus));
-      const __m128i keep = _mm_set1_epi32(s.tcc ? -1 : 0x00FFFFFF);
-      const __m128i alpha = _mm_set1_epi32(static_cast<int>(
-          ((s.tcc ? 0u : static_cast<uint32_t>(c.a) & 0xFF) | fba) << 24));
-      // Four texels to four 16-bit pixels, one per 32-bit lane.
-      auto convert = [&](__m128i t) {
-        __m128i v = _mm_or_si128(_mm_and_si128(t, keep), alpha);
-        if (s.colclamp)
-          v = _mm_subs_epu8(_mm_adds_epu8(v, d_plus), d_minus);
-        else
-          v = _mm_sub_epi8(_mm_add_epi8(v, d_plus), d_minus);
-        return _mm_or_si128(
-            _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 3), _mm_set1_epi32(0x1F)),
-                         _mm_and_si128(_mm_srli_epi32(v, 6), _mm_set1_epi32(0x3E0))),
-            _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 9), _mm_set1_epi32(0x7C00)),
-                         _mm_and_si128(_mm_srli_epi32(v, 16), _mm_set1_epi32(0x8000))));
-      };
-      auto quad = [&](int at) {
-        alignas(16) uint32_t t[4];
-        for (int k = 0; k < 4; k++)
-        {
-          const uint32_t tx = static_cast<uint32_t>(tx0 + (at + k - cx0));
-          t[k] = words[(tbase + (tx >> 6) * 2048 + trow[tx & 63]) & 0xFFFFF];
-        }
-        _mm_store_si128(reinterpret_cast<__m128i*>(t), convert(_mm_load_si128(reinterpret_cast<const __m128i*>(t))));
-        for (int k = 0; k < 4; k++)
-        {
-          const uint32_t x_u = static_cast<uint32_t>(at + k);
-          halves[(fbase + (x_u >> 6) * 4096 + frow[x_u & 63]) & 0x1FFFFF] = static_cast<uint16_t>(t[k]);
-        }
-      };
-      if (whole_blocks)
+      if (!tex16)
       {
-        // A 16-bit block's row at a time (16 pixels from a multiple of 16) from two 32-bit
-        // blocks' rows. In a 32-bit block's row the texels pair up in words 0-1, 4-5, 8-9 and
-        // 12-13; in a 16-bit block's row pixels x and x + 8 share a word, and the words of
-        // pixels 0-1, 2-3, 4-5 and 6-7 are pairs four words apart.
-        for (; x + 3 <= cx1 && (x & 15); x += 4)
-          quad(x);
-        const __m128i lo16 = _mm_set1_epi32(0xFFFF);
-        for (; x + 15 <= cx1; x += 16)
-        {
-          __m128i o[4];
-          for (int half = 0; half < 2; half++)
+        // Four pixels from a multiple of four: the dither pattern's period, so its offsets sit in
+        // fixed lanes; saturating byte adds clamp as the pixel does.
+        for (; x <= cx1 && (x & 3); x++)
+          pixel(x);
+        alignas(16) uint8_t plus[16] = {}, minus[16] = {};
+        for (int k = 0; k < 4; k++)
+          for (int ch = 0; ch < 3; ch++)
           {
-            const uint32_t tx = static_cast<uint32_t>(tx0 + (x + 8 * half - cx0));
-            const uint32_t* w = words + ((tbase + (tx >> 6) * 2048 + trow[tx & 63]) & 0xFFFFF);
-            auto pair = [&](int at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + at)); };
-            o[half * 2] = convert(_mm_unpacklo_epi64(pair(0), pair(4)));
-            o[half * 2 + 1] = convert(_mm_unpacklo_epi64(pair(8), pair(12)));
+            const int d = s.dither ? dm[k] : 0;
+            plus[k * 4 + ch] = static_cast<uint8_t>(d > 0 ? d : 0);
+            minus[k * 4 + ch] = static_cast<uint8_t>(d < 0 ? -d : 0);
           }
-          // Pixels 0-7 and 8-15 as halfwords (each lane is below 2^16), then interleaved.
-          auto narrow = [&](__m128i a, __m128i b) {
-            return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(_mm_and_si128(a, lo16), 16), 16),
-                                   _mm_srai_epi32(_mm_slli_epi32(_mm_and_si128(b, lo16), 16), 16));
-          };
-          const __m128i left = narrow(o[0], o[1]), right = narrow(o[2], o[3]);
-          const __m128i first = _mm_unpacklo_epi16(left, right), second = _mm_unpackhi_epi16(left, right);
-          const uint32_t x_u = static_cast<uint32_t>(x);
-          uint16_t* h = halves + ((fbase + (x_u >> 6) * 4096 + frow[x_u & 63]) & 0x1FFFFF);
-          _mm_storel_epi64(reinterpret_cast<__m128i*>(h), first);
-          _mm_storel_epi64(reinterpret_cast<__m128i*>(h + 8), _mm_srli_si128(first, 8));
-          _mm_storel_epi64(reinterpret_cast<__m128i*>(h + 16), second);
-          _mm_storel_epi64(reinterpret_cast<__m128i*>(h + 24), _mm_srli_si128(second, 8));
+        const __m128i d_plus = _mm_load_si128(reinterpret_cast<const __m128i*>(plus));
+        const __m128i d_minus = _mm_load_si128(reinterpret_cast<const __m128i*>(minus));
+        const __m128i keep = _mm_set1_epi32(s.tcc ? -1 : 0x00FFFFFF);
+        const __m128i alpha = _mm_set1_epi32(static_cast<int>(
+            ((s.tcc ? 0u : static_cast<uint32_t>(c.a) & 0xFF) | fba) << 24));
+        // Four texels to four 16-bit pixels, one per 32-bit lane.
+        auto convert = [&](__m128i t) {
+          __m128i v = _mm_or_si128(_mm_and_si128(t, keep), alpha);
+          if (s.colclamp)
+            v = _mm_subs_epu8(_mm_adds_epu8(v, d_plus), d_minus);
+          else
+            v = _mm_sub_epi8(_mm_add_epi8(v, d_plus), d_minus);
+          return _mm_or_si128(
+              _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 3), _mm_set1_epi32(0x1F)),
+                           _mm_and_si128(_mm_srli_epi32(v, 6), _mm_set1_epi32(0x3E0))),
+              _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 9), _mm_set1_epi32(0x7C00)),
+                           _mm_and_si128(_mm_srli_epi32(v, 16), _mm_set1_epi32(0x8000))));
+        };
+        auto quad = [&](int at) {
+          alignas(16) uint32_t t[4];
+          for (int k = 0; k < 4; k++)
+          {
+            const uint32_t tx = static_cast<uint32_t>(tx0 + (at + k - cx0));
+            t[k] = words[(tbase + (tx >> 6) * 2048 + trow[tx & 63]) & 0xFFFFF];
+          }
+          _mm_store_si128(reinterpret_cast<__m128i*>(t), convert(_mm_load_si128(reinterpret_cast<const __m128i*>(t))));
+          for (int k = 0; k < 4; k++)
+          {
+            const uint32_t x_u = static_cast<uint32_t>(at + k);
+            halves[(fbase + (x_u >> 6) * 4096 + frow[x_u & 63]) & 0x1FFFFF] = static_cast<uint16_t>(t[k]);
+          }
+        };
+        if (whole_blocks)
+        {
+          // A 16-bit block's row at a time (16 pixels from a multiple of 16) from two 32-bit
+          // blocks' rows. In a 32-bit block's row the texels pair up in words 0-1, 4-5, 8-9 and
+          // 12-13; in a 16-bit block's row pixels x and x + 8 share a word, and the words of
+          // pixels 0-1, 2-3, 4-5 and 6-7 are pairs four words apart.
+          for (; x + 3 <= cx1 && (x & 15); x += 4)
+            quad(x);
+          const __m128i lo16 = _mm_set1_epi32(0xFFFF);
+          for (; x + 15 <= cx1; x += 16)
+          {
+            __m128i o[4];
+            for (int half = 0; half < 2; half++)
+            {
+              const uint32_t tx = static_cast<uint32_t>(tx0 + (x + 8 * half - cx0));
+              const uint32_t* w = words + ((tbase + (tx >> 6) * 2048 + trow[tx & 63]) & 0xFFFFF);
+              auto pair = [&](int at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + at)); };
+              o[half * 2] = convert(_mm_unpacklo_epi64(pair(0), pair(4)));
+              o[half * 2 + 1] = convert(_mm_unpacklo_epi64(pair(8), pair(12)));
+            }
+            // Pixels 0-7 and 8-15 as halfwords (each lane is below 2^16), then interleaved.
+            auto narrow = [&](__m128i a, __m128i b) {
+              return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(_mm_and_si128(a, lo16), 16), 16),
+                                     _mm_srai_epi32(_mm_slli_epi32(_mm_and_si128(b, lo16), 16), 16));
+            };
+            const __m128i left = narrow(o[0], o[1]), right = narrow(o[2], o[3]);
+            const __m128i first = _mm_unpacklo_epi16(left, right), second = _mm_unpackhi_epi16(left, right);
+            const uint32_t x_u = static_cast<uint32_t>(x);
+            uint16_t* h = halves + ((fbase + (x_u >> 6) * 4096 + frow[x_u & 63]) & 0x1FFFFF);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(h), first);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(h + 8), _mm_srli_si128(first, 8));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(h + 16), second);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(h + 24), _mm_srli_si128(second, 8));
+          }
         }
+        for (; x + 3 <= cx1; x += 4)
+          quad(x);
       }
-      for (; x + 3 <= cx1; x += 4)
-        quad(x);
 #endif
       for (; x <= cx1; x++)
         pixel(x);

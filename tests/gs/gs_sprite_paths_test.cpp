@@ -234,6 +234,7 @@ struct Case16
   uint32_t a;
   int x0, y0, x1, y1; // 12.4
   int u0, v0, u1, v1; // 10.4
+  uint32_t tpsm = gs::PSMCT32; // 16-bit pictures copied between one another too
 };
 
 // clang-format off
@@ -255,6 +256,15 @@ const Case16 CASES16[] = {
      0, 0, 640 * 16, 256 * 16, 0, 0, 320 * 16, 200 * 16},
     {"ct16s_past_texture_edge", gs::PSMCT16S, true, true, false, false, false, 128,
      0, 0, 640 * 16, 256 * 16, 16 * 600, 0, 16 * 1240, 256 * 16},
+    // 16-bit pictures: the alpha bit through TEXA (black may be clear), the vertex's or FBA.
+    {"t16s_to_16s_centres_texture_alpha", gs::PSMCT16S, false, true, true, false, true, 128,
+     0, 0, 640 * 16, 256 * 16, 8, 8, 640 * 16 + 8, 256 * 16 + 8, gs::PSMCT16S},
+    {"t16_to_16_nearest_offset_dither", gs::PSMCT16, true, true, false, false, false, 200,
+     16 * 3, 16 * 5, 16 * 403, 16 * 205, 16 * 7 + 5, 16 * 2 + 9, 16 * 407 + 5, 16 * 202 + 9, gs::PSMCT16},
+    {"t16_to_16s_fba_unclamped", gs::PSMCT16S, true, false, true, true, true, 60,
+     16 * 32, 16 * 9, 16 * 640, 16 * 200, 16 * 8 + 8, 16 * 4 + 8, 16 * 616 + 8, 16 * 195 + 8, gs::PSMCT16},
+    {"t16s_scaled", gs::PSMCT16S, false, true, true, false, true, 128,
+     0, 0, 640 * 16, 256 * 16, 0, 0, 512 * 16, 200 * 16, gs::PSMCT16S},
 };
 // clang-format on
 
@@ -280,7 +290,7 @@ std::vector<uint32_t> Draw16(const Case16& c, const std::vector<uint8_t>& image,
   gs::Tex0Reg t;
   t.set_TBP0(TEX_BP);
   t.set_TBW(16);
-  t.set_PSM(gs::PSMCT32);
+  t.set_PSM(c.tpsm);
   t.set_TW(10);
   t.set_TH(9);
   t.set_TFX(1);
@@ -290,6 +300,7 @@ std::vector<uint32_t> Draw16(const Case16& c, const std::vector<uint8_t>& image,
   a.Ad(gs::GS_TEST_1, 0x20002).Ad(gs::GS_COLCLAMP, c.colclamp).Ad(gs::GS_FBA_1, c.fba);
   a.Ad(gs::GS_DTHE, c.dither).Ad(gs::GS_DIMX, 0x7340241751620635ull);
   a.Ad(gs::GS_CLAMP_1, 5).Ad(gs::GS_TEX0_1, t.hex).Ad(gs::GS_TEX1_1, c.bilinear ? 0x60 : 0);
+  a.Ad(gs::GS_TEXA, 0x30 | (1u << 15) | (uint64_t{0xA0} << 32));
   a.Ad(gs::GS_PRIM, p.hex).Ad(gs::GS_RGBAQ, 0x80808080u | (uint64_t{c.a} << 24));
   a.Ad(gs::GS_UV, static_cast<uint64_t>(c.u0) | (static_cast<uint64_t>(c.v0) << 16));
   a.Ad(gs::GS_XYZ2, static_cast<uint64_t>(c.x0) | (static_cast<uint64_t>(c.y0) << 16));
