@@ -78,7 +78,7 @@ void BM_ReadThroughLoader(benchmark::State& state)
       benchmark::Counter(static_cast<double>(polls), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ReadThroughLoader)
-    ->ArgsProduct({{16384, 65536, 262144}, {0, 200}})
+    ->ArgsProduct({{16384, 32768, 65536, 262144}, {0, 200}})
     ->ArgNames({"bytes", "latency_us"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

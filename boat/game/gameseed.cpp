@@ -171,6 +171,7 @@ void Phase3()
   std::printf("STATEMGR: race loading screen: track %d, boat %d, %s\n", statemgr_Merged.track,
               V.chosenBoat[0], hint);
   loadscr_BeginRace(statemgr_Merged.track, V.chosenBoat[0], hint);
+  std::printf("STATEMGR: race loading screen shown\n");
   race_Start(1);
   std::printf("STATEMGR: race set up\n");
   llClose();
