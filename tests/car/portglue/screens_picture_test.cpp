@@ -55,6 +55,7 @@ int pause_PadsNeeded()
 {
   return 1;
 }
+void pause_PlaySound(int) {}
 void race_End(int, int) {}
 void attract_ExitToLauncher() {}
 void menu_StoreSettings() {}
