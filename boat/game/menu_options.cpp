@@ -252,10 +252,11 @@ void menu_EnterOptionSelect()
 {
   menu_BeginLoading();
   track_UnloadAll();
-  llClose();
+  // The stream opens before the scene so that the scene's and its textures' reads are the
+  // phase's: opened after them it would hold nothing to replay.
+  llOpen("wkj_opti.lin");
   obsys_LoadScene("optisel.r2");
   tex_ResolvePending();
-  llOpen("wkj_opti.lin");
   if (!LoadMainList())
   {
     // Back on the game's world file, as a successful entry leaves it.
@@ -286,7 +287,9 @@ void menu_EnterOptionSelect()
 void menu_EnterVolumeSelect()
 {
   track_UnloadAll();
-  llClose();
+  // As the main menu's: the scene loads inside its stream, which closes (its pending textures
+  // loaded) once the screen is built, so that the screen draws with its textures.
+  llOpen("wkj_vol.lin");
   obsys_LoadScene("volsel.r2");
   if (!LoadVolumeList())
   {
@@ -303,7 +306,7 @@ void menu_EnterVolumeSelect()
   s_legendSheet = s_volume.select;
   audio_Call(SOUND_TEST_STREAM, 255, 255, 0, 127);
   r2_Close();
-  llOpen("wkj_vol.lin");
+  llClose();
   S.volumeAtEntry[0] = menu_Sliders[0].value;
   S.volumeAtEntry[1] = menu_Sliders[1].value;
 }

@@ -13,9 +13,9 @@
 #   - the race to its finish, race over, and the high-score stage
 # Every phase bracketed by its stream writes "NAME.lin" into the host folder; each one written is
 # copied to OUTDIR, and their names, one a line in name order, to OUTDIR/recorded.txt. The two
-# start-up phases and the high-score scene's two (from the menu, after the race) must hold
-# their loads; a phase the run did not reach is reported and left out, so that the program reads
-# its files there. The options' two streams are empty (their scenes load before they open).
+# start-up phases, the main menu's and the volume screen's, and the high-score scene's two (from
+# the menu, after the race) must hold their loads; a phase the run did not reach is reported and
+# left out, so that the program reads its files there.
 #  record_lins.sh CONSOLE DISC ZELVO_R.IRX BASE.IMG OUTDIR
 set -eu
 console=$1 disc=$2 server=$3 image=$4 out=$5
@@ -51,7 +51,7 @@ env -u CONSOLE_GS_FILE -u CONSOLE_RUN_FIELDS -u CONSOLE_RUN_PROGRAMS -u CONSOLE_
   CONSOLE_FRAME_LIMIT=$((at + 5800)) CONSOLE_INPUT_SCRIPT="$work/script.txt" \
   CONSOLE_MEMCARD_DIR="$work/cards" CONSOLE_HOST_ROOT="$work/root" \
   "$console" boot "$disc" -hdd -sle > "$work/out.txt" 2>&1 || { cat "$work/out.txt" >&2; exit 1; }
-for lin in booting.lin pausmen.lin menu_hiscore.lin end_race_hiscore.lin; do
+for lin in booting.lin pausmen.lin wkj_opti.lin wkj_vol.lin menu_hiscore.lin end_race_hiscore.lin; do
   [ -s "$work/root/$lin" ] || { cat "$work/out.txt" >&2; echo "record_lins: no $lin" >&2; exit 1; }
 done
 for lin in begin_trackdemo_5.lin wkj_opti.lin menu_hiscore.lin wkj_vol.lin menu_tracks.lin \

@@ -156,7 +156,8 @@ TEST_F(DemoDisc, TheRecordedLoadingPhasesAreUnderLins)
 {
   for (const char* lin : {"booting.lin", "pausmen.lin", "begin_trackdemo_5.lin", "menu_hiscore.lin",
                           "menu_tracks.lin", "menu_boats.lin", "track_04.lin", "boat_04.lin",
-                          "track_04_post.lin", "end_race.lin", "end_race_hiscore.lin"})
+                          "track_04_post.lin", "end_race.lin", "end_race_hiscore.lin", "wkj_opti.lin",
+                          "wkj_vol.lin"})
   {
     const int f = ps2FileOpen((std::string("lins\\") + lin).c_str(), 1);
     EXPECT_GE(f, 0) << lin;

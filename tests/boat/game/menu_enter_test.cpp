@@ -159,12 +159,56 @@ TEST_F(MenuEnter, VolumeScreenStartsTheTestStreamAndKeepsTheEntryVolumes)
   EXPECT_EQ(menu_State.volumeAtEntry[1], menu_Sliders[1].value);
   EXPECT_NE(menu_Sliders[0].knob, nullptr);
   EXPECT_EQ(fade_GetLevel(), 20);
-  // Its stream stays open for the screen (the next phase's open closes it).
-  EXPECT_GE(s_ll._fd, 0);
-  llClose();
+  EXPECT_EQ(s_ll._fd, -1) << "the stream closes once the screen is built";
   fs::remove(Folder() / "volsel.r2");
   menu_EnterVolumeSelect();
   EXPECT_EQ(menu_State.active, 0);
   ExpectLoadingUndone();
+}
+
+// Each screen's scene loads inside its stream: the recording holds the scene's reads, and a replay
+// of it builds the screen with the scene file on disc spoilt (same size, every byte 0xFF), its
+// bytes coming from the stream alone.
+TEST_F(MenuEnter, EachScreenLoadsInsideItsStreamAndReplaysFromIt)
+{
+  struct Screen
+  {
+    const char* scene;
+    const std::vector<std::string>& names;
+    const char* stream;
+    void (*enter)();
+  };
+  const Screen screens[] = {{"optisel.r2", zelvomenu::MainMenuNames(), "wkj_opti.lin", menu_EnterOptionSelect},
+                            {"volsel.r2", zelvomenu::VolumeNames(), "wkj_vol.lin", menu_EnterVolumeSelect}};
+  for (const Screen& screen : screens)
+  {
+    SCOPED_TRACE(screen.scene);
+    SetUp();
+    WriteScene(screen.scene, screen.names);
+    const auto sceneSize = fs::file_size(Folder() / screen.scene);
+    screen.enter();
+    ASSERT_EQ(menu_State.active, 1);
+    ASSERT_EQ(s_ll._fd, -1) << "the stream is closed when the entry returns";
+    ASSERT_TRUE(fs::exists(Folder() / screen.stream));
+    EXPECT_GT(fs::file_size(Folder() / screen.stream), 0u) << "the scene's reads are the stream's";
+
+    // Replayed from "lins\" as a disc run opens it.
+    fs::create_directories(Folder() / "lins");
+    fs::copy_file(Folder() / screen.stream, Folder() / "lins" / screen.stream,
+                  fs::copy_options::overwrite_existing);
+    std::ofstream(Folder() / screen.scene, std::ios::binary | std::ios::trunc)
+        << std::string(sceneSize, '\xff');
+    menu_Init();
+    llSetMode(2);
+    testing::internal::CaptureStdout();
+    screen.enter();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("failed to open lin"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ran short"), std::string::npos) << out;
+    EXPECT_EQ(menu_State.active, 1) << out;
+    EXPECT_EQ(s_ll._fd, -1);
+    TearDown();
+    fs::remove_all(Folder() / "lins");
+  }
 }
 } // namespace

@@ -136,6 +136,10 @@ TEST(ZelvoMenu, BackOnTheVolumeScreenPutsTheMusicVolumeBack)
                     .wav = wav.string(),
                     .unset = {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
+  // Both screens replay their recorded streams read for read (the main menu twice).
+  for (const char* lin : {"wkj_opti.lin", "wkj_vol.lin"})
+    EXPECT_EQ(r.out.find(std::string("failed to open lin: ") + lin), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("ran short"), std::string::npos) << r.out;
   // Heard: the music test stream at full music volume, then at 1 + 254 x 0.9 = 229 of 255 after
   // the five steps, nothing once back has stopped it (after the back sound), and full again.
   const int full = Peak(wav, 445, 468);

@@ -173,7 +173,7 @@ TEST(ZelvoPlaythrough, FromTheLaunchersMenuThroughARaceToTheNewHighScoreAfterARe
   // Every phase of this play-through was recorded at build time and replays read for read.
   for (const char* lin : {"booting.lin", "pausmen.lin", "begin_trackdemo_5.lin", "menu_tracks.lin",
                           "menu_boats.lin", "track_04.lin", "boat_04.lin", "track_04_post.lin",
-                          "end_race.lin", "end_race_hiscore.lin", "menu_hiscore.lin"})
+                          "end_race.lin", "end_race_hiscore.lin", "menu_hiscore.lin", "wkj_opti.lin"})
     EXPECT_EQ(r.out.find(std::string("failed to open lin: ") + lin), std::string::npos) << lin;
   EXPECT_EQ(r.out.find("ran short"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("hand-off block damaged"), std::string::npos) << r.out;
