@@ -2,7 +2,8 @@
 // transport under it. The link finds the other units, agrees on attract stages, merges track
 // choices, forms a group, exchanges game seeds and runs the race in lockstep with one game
 // message per frame. The console's transport has no network: it never opens, so the game runs
-// alone or shows its link fault. A network (netcomm_SetNetwork) is what tests plug in.
+// alone or shows its link fault. A network (netcomm_SetNetwork) is what tests plug in: one in
+// the process, or local sockets between unit processes (netcomm_LocalNetwork).
 //
 // All link and transport state of one machine lives in a NetlinkContext; the functions below
 // work on the current one (the program's own unless a test switches with netlink_Use). What
@@ -192,6 +193,8 @@ struct NetcommNetwork
   virtual int SetMulticast(int join) = 0;
   // Mode 0 everyone, 1 one unit, 2 the multicast group, 3 one network id.
   virtual void Deliver(int mode, uint32_t destination, const void* message, uint32_t size) = 0;
+  // Queues what has arrived since (networks that deliver straight into the queues have none).
+  virtual void Poll() {}
 };
 
 // ---- state
@@ -295,6 +298,9 @@ int netcomm_ModuleInit();
 void netcomm_Reset();
 // The machine's network (nullptr: none, the console's).
 void netcomm_SetNetwork(NetcommNetwork* network);
+// The network of test runs between unit processes over local sockets (CONSOLE_LINK), or nullptr
+// when the setting is unset. The program's machine takes it at netcomm_ModuleInit.
+NetcommNetwork* netcomm_LocalNetwork();
 // Non-zero when open; config.networkId is this machine's then.
 int netcomm_Open(NetcommConfig* config, NetcommReceive callback);
 int netcomm_RegisterUnit(uint32_t networkId, uint32_t unit);

@@ -55,6 +55,9 @@ const std::vector<SettingInfo>& AllSettings()
        "int:0:9223372036854775807"},
       {"CONSOLE_STOP_AT_FIELD", "0", "window tests: SIGSTOP once this field's frame is shown",
        "int:0:9223372036854775807"},
+      {"CONSOLE_LINK", "",
+       "tests: socket paths of the linked units, unit 0 first, comma-separated (console/base/"
+       "local_link.h); unset, the link has no network"},
   };
   return settings;
 }
