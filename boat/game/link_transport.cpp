@@ -57,9 +57,9 @@ public:
     std::memcpy(bytes + FRAME_BYTES, message, size);
     for (size_t peer = 0; peer < m_link->Peers(); ++peer)
     {
-      const bool addressed = peer != m_unit && (mode == 0 || mode == 2 ||
-                                                (mode == 1 && peer == destination) ||
-                                                (mode == 3 && IdOf(peer) == destination));
+      const bool addressed =
+          peer != m_unit && (mode == 0 || mode == 2 || (mode == 1 && peer == destination) ||
+                             (mode == 3 && IdOf(peer) == destination));
       if (addressed)
         m_link->Send(peer, bytes, FRAME_BYTES + size);
     }

@@ -32,9 +32,9 @@ public:
 
   struct Received
   {
-    int peer = -1;       // index into the paths; -1 from elsewhere
-    std::string from;    // the sender's path ("" unnamed)
-    size_t size = 0;     // the datagram's whole size, also when it was larger than the buffer
+    int peer = -1;    // index into the paths; -1 from elsewhere
+    std::string from; // the sender's path ("" unnamed)
+    size_t size = 0;  // the datagram's whole size, also when it was larger than the buffer
   };
   // Takes one waiting datagram into the buffer (at most capacity bytes); false when none waits.
   bool Receive(void* buffer, size_t capacity, Received* out);

@@ -33,8 +33,8 @@ public:
   uint32_t Ticks() override
   {
     const auto t = std::chrono::steady_clock::now() - start;
-    return static_cast<uint32_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(t).count() * 60 / 1000000);
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(t).count() *
+                                 60 / 1000000);
   }
   // A pass of a wait gives the processor up for a moment, as the console's field wait does.
   void Idle() override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }

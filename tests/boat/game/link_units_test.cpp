@@ -1,4 +1,6 @@
-// The machine link between unit processes over local sockets, on the real clock: three units
+// The machine link between unit processes over local sockets. In this process: the program's
+// machine on the socket network, fed datagrams by hand (addressing, senders, sizes). Between
+// processes, on the real clock: three units
 // (boat_game_link_unit) boot, agree on attract stages, merge their track choices and seeds and
 // race in lockstep; a unit killed in a race is dropped by the others, who race on. Each step
 // waits for every unit's answer, with generous time for a loaded machine.
@@ -21,6 +23,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "boat/game/link.h"
+#include "tests/boat/game/link_testnet.h"
 
 namespace
 {
@@ -248,8 +253,7 @@ TEST_F(LinkedUnits, ThreeUnitsBootAgreeMergeAndRaceInLockstep)
     to.sun_family = AF_UNIX;
     std::strncpy(to.sun_path, Path(0).c_str(), sizeof(to.sun_path) - 1);
     const uint8_t message[32] = {};
-    ASSERT_EQ(sendto(fd, message, sizeof(message), 0, reinterpret_cast<sockaddr*>(&to),
-                     sizeof(to)),
+    ASSERT_EQ(sendto(fd, message, sizeof(message), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)),
               32);
     close(fd);
   }
@@ -302,5 +306,146 @@ TEST_F(LinkedUnits, AKilledUnitIsDroppedAfter94TicksAndAtMostSevenResends)
       EXPECT_LE(std::stoi(a.at("resends")), 7);
   }
   EXPECT_GE(kicked, 1);
+}
+
+// A socket bound at a path (or none: unnamed), to play a unit or a stranger.
+struct RawSocket
+{
+  int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+  explicit RawSocket(const std::string& path = "")
+  {
+    if (path.empty())
+      return;
+    const sockaddr_un a = Address(path);
+    bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof(a));
+  }
+  ~RawSocket() { close(fd); }
+  static sockaddr_un Address(const std::string& path)
+  {
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof(a.sun_path) - 1);
+    return a;
+  }
+  void SendTo(const std::string& path, const std::vector<uint8_t>& bytes) const
+  {
+    const sockaddr_un a = Address(path);
+    ASSERT_EQ(
+        sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&a), sizeof(a)),
+        static_cast<ssize_t>(bytes.size()));
+  }
+  // The next datagram waiting, or none.
+  std::vector<uint8_t> Take() const
+  {
+    uint8_t bytes[1024];
+    const ssize_t got = recv(fd, bytes, sizeof(bytes), 0);
+    return got < 0 ? std::vector<uint8_t>{} : std::vector<uint8_t>(bytes, bytes + got);
+  }
+};
+
+// A datagram as the network frames it: mode, destination, then the message.
+std::vector<uint8_t> Framed(uint32_t mode, uint32_t destination, std::vector<uint8_t> message)
+{
+  std::vector<uint8_t> bytes(8);
+  std::memcpy(bytes.data(), &mode, 4);
+  std::memcpy(bytes.data() + 4, &destination, 4);
+  bytes.insert(bytes.end(), message.begin(), message.end());
+  return bytes;
+}
+
+std::vector<uint8_t> Ping(uint16_t unit)
+{
+  NetlinkControlMsg m{};
+  m.header = {unit, NETLINK_PING, 0x4c00u + unit};
+  const auto* b = reinterpret_cast<const uint8_t*>(&m);
+  return std::vector<uint8_t>(b, b + sizeof(m));
+}
+
+TEST_F(LinkedUnits, TheProgramsMachineOnTheSocketNetwork)
+{
+  link_testnet::Host host;
+  uint32_t clock = 100;
+  host.clock = &clock;
+  NetlinkContext* previous = netlink_Use(nullptr);
+  NetlinkContext& program = netlink_Current();
+  program.host = &host;
+  struct Restore
+  {
+    NetlinkContext* previous;
+    ~Restore()
+    {
+      netlink_Reset();
+      netcomm_SetNetwork(nullptr);
+      netlink_Current().host = nullptr;
+      netlink_Use(previous);
+    }
+  } restore{previous};
+
+  // Without the setting the program's machine has no network: the open fails (status 6).
+  unsetenv("CONSOLE_LINK");
+  netlink_ModuleInit();
+  netcomm_ModuleInit();
+  EXPECT_EQ(program.network, nullptr);
+  EXPECT_EQ(netlink_Init(), 0);
+  EXPECT_EQ(netlink_Module().status, NETLINK_OPEN_FAILED | NETLINK_CHECK_FAILED);
+
+  setenv("CONSOLE_LINK", (Path(0) + "," + Path(1)).c_str(), 1);
+  netlink_ModuleInit();
+  netcomm_ModuleInit();
+  ASSERT_NE(program.network, nullptr);
+  const int opened = netlink_Init();
+  unsetenv("CONSOLE_LINK");
+  ASSERT_EQ(opened, 1);
+  EXPECT_EQ(netlink_Module().link.networkIds[0], 0x4c00u);
+  EXPECT_EQ(netcomm_RegisterUnit(0x4c01, 1), 1);
+  EXPECT_EQ(netcomm_RegisterUnit(0x9999, 1), 0) << "not unit 1's id";
+
+  RawSocket unit1(Path(1)), stranger(dir + "/stray"), unnamed;
+  // Sends: framed with their addressing, to unit 1 (the only other unit).
+  const std::vector<uint8_t> ping = Ping(0);
+  EXPECT_EQ(netcomm_Send(1, 1, ping.data(), 24), 0);
+  EXPECT_EQ(unit1.Take(), Framed(1, 1, ping));
+  EXPECT_EQ(netcomm_Send(3, 0x4c01, ping.data(), 24), 0);
+  EXPECT_EQ(unit1.Take(), Framed(3, 0x4c01, ping));
+  EXPECT_EQ(netcomm_Send(3, 0x4c07, ping.data(), 24), 0);
+  EXPECT_EQ(unit1.Take(), std::vector<uint8_t>{}) << "no unit has that id";
+
+  // Receives: what is addressed to us is queued (and taken by the link), the rest is not.
+  const std::vector<uint8_t> from1 = Ping(1);
+  std::vector<uint8_t> big(600, 0);
+  const std::string stray =
+      "NETLINK: Dropped a datagram from \"" + dir + "/stray\", not a unit's socket\n";
+  struct
+  {
+    const RawSocket* from;
+    std::vector<uint8_t> bytes;
+    bool join; // the multicast group first
+    int queued;
+    std::string line; // "" none
+  } const rows[] = {
+      {&unit1, Framed(0, 0, from1), false, 1, ""},
+      {&unit1, Framed(1, 0, from1), false, 1, ""},
+      {&unit1, Framed(1, 1, from1), false, 0, ""},
+      {&unit1, Framed(3, 0x4c00, from1), false, 1, ""},
+      {&unit1, Framed(3, 0x4c01, from1), false, 0, ""},
+      {&unit1, Framed(2, 0, from1), false, 0, ""},
+      {&unit1, Framed(2, 0, from1), true, 1, ""},
+      {&unit1, {1, 2, 3, 4}, false, 0, "NETLINK: Dropped a datagram of 4 bytes from unit 1\n"},
+      {&unit1, Framed(0, 0, {}), false, 0, "NETLINK: Dropped a datagram of 8 bytes from unit 1\n"},
+      {&unit1, Framed(0, 0, big), false, 0, "NETCOMM: Dropped a received msg of 600 bytes\n"},
+      {&stranger, Framed(0, 0, from1), false, 0, stray},
+      {&unnamed, Framed(0, 0, from1), false, 0,
+       "NETLINK: Dropped a datagram from \"\", not a unit's socket\n"},
+  };
+  for (const auto& row : rows)
+  {
+    if (row.join)
+      netcomm_SetMulticast(1);
+    host.lines.clear();
+    row.from->SendTo(Path(0), row.bytes);
+    EXPECT_EQ(netcomm_ProcessReceived(), row.queued) << row.bytes.size() << " " << row.line;
+    EXPECT_EQ(host.lines,
+              row.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.line});
+  }
 }
 } // namespace
