@@ -8,6 +8,7 @@
 
 #include "boat/game/hiscore_names.h"
 #include "tools/mkboatassets/boatassets_builder.h"
+#include "tools/mkboatassets/env_assets.h"
 #include "tools/mkboattrack/boattrack_builder.h"
 #include "tools/mkzelvodata/menu_content.h"
 
@@ -212,6 +213,10 @@ std::vector<r2build::Entry> Entries(Fonts& fonts, const std::vector<r2build::Ent
       out.push_back(r2build::MeshEntry(HISCORE_LETTER_MESHES[i], LetterMesh(i)));
   if (Wanted(leaveOut, HISCORE_SCENE_TRACK))
     out.push_back(boattrack::TrackEntry(Lake()));
+  // The scene's two fish schools' meshes.
+  for (r2build::Entry& e : boatassets::EnvironmentEntries())
+    if ((e.name == "GJXFISH_AH0" || e.name == "GPXFISH_AH0") && Wanted(leaveOut, e.name))
+      out.push_back(std::move(e));
   // The scene's water is track 3's ('P', '9' frames).
   for (r2build::Entry& e : boatassets::WaterEntries('P', '9'))
     if (Wanted(leaveOut, e.name))
