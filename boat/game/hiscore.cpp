@@ -14,12 +14,15 @@
 #include "boat/engine/orient.h"
 #include "boat/engine/file.h"
 #include "boat/engine/r2.h"
+#include "boat/engine/rbody.h"
 #include "boat/engine/padio.h"
 #include "boat/engine/text.h"
 #include "boat/engine/sector.h"
 #include "boat/engine/tmu.h"
 #include "boat/engine/track.h"
 #include "boat/engine/view.h"
+#include "boat/engine/light.h"
+#include "boat/engine/worldlight.h"
 #include "boat/engine/worldob.h"
 #include "boat/engine/xform.h"
 #include "boat/game/audio.h"
@@ -29,10 +32,14 @@
 #include "boat/game/menu.h"
 #include "boat/game/sky.h"
 #include "boat/sim/boattypes.h"
+#include "boat/sim/fish.h"
 #include "boat/sim/game.h"
+#include "boat/sim/physboat.h"
+#include "boat/sim/physstep.h"
 #include "boat/sim/waterdraw.h"
 
 HiscoreState hiscore_State;
+HiscoreLights hiscore_Lights;
 
 namespace
 {
@@ -108,6 +115,70 @@ bool LoadSprites()
   return obsys_LoadList(list) == -1;
 }
 
+// Where the camera looks: +z, tilted down by the mode's angle (60 degrees on the alphabet, 90
+// straight down on the table).
+void CameraForward(float (&forward)[3])
+{
+  const float tilt = S.yaw * 3.14159265f / 180.0f;
+  forward[0] = 0.0f;
+  forward[1] = -std::sin(tilt);
+  forward[2] = std::cos(tilt);
+}
+
+// The light over the whole lake, from the sun's side: it lights the boats and the fish (the
+// letters add their own).
+void SetUpWorldLight(WorldLight* l)
+{
+  worldlight_Attach(l, &hiscore_Lights);
+  const float* d = HISCORE_WORLD_LIGHT_DIRECTION;
+  light_InitDirectional(&l->light, d[0], d[1], d[2]);
+  light_SetIntensityColor(&l->light, HISCORE_WORLD_LIGHT_INTENSITY, 1.0f, 1.0f, 1.0f);
+  light_Enable(&l->light, 1);
+  l->light.range = HISCORE_WORLD_LIGHT_RANGE;
+  // Filed from the scene's middle, between the alphabet and the table.
+  l->light.position[0] = 45.0f;
+  l->light.position[1] = 200.0f;
+  l->light.position[2] = 350.0f;
+  worldlight_UpdateSectors(l);
+}
+
+// The spot light sits at the camera and shines where it looks.
+void PlaceSpot()
+{
+  WorldLight* l = hiscore_Lights.spot;
+  if (!l)
+    return;
+  float forward[3];
+  CameraForward(forward);
+  light_SetPosition(&l->light, S.camera[0], S.camera[1], S.camera[2]);
+  light_SetDirection(&l->light, -forward[0], -forward[1], -forward[2]);
+  worldlight_UpdateSectors(l);
+}
+
+void AttachSpot()
+{
+  WorldLight* l = worldlight_Alloc();
+  if (!l)
+    return;
+  worldlight_Attach(l, &hiscore_State);
+  float forward[3];
+  CameraForward(forward);
+  light_InitSpot(&l->light, S.camera[0], S.camera[1], S.camera[2], -forward[0], -forward[1],
+                 -forward[2], HISCORE_SPOT_RANGE, HISCORE_SPOT_FALLOFF);
+  const float* c = HISCORE_SPOT_COLOUR;
+  light_SetIntensityColor(&l->light, HISCORE_SPOT_INTENSITY, c[0], c[1], c[2]);
+  light_Enable(&l->light, 1);
+  hiscore_Lights.spot = l;
+  PlaceSpot();
+}
+
+void RemoveSpot()
+{
+  if (hiscore_Lights.spot)
+    worldlight_Free(hiscore_Lights.spot);
+  hiscore_Lights.spot = nullptr;
+}
+
 // The scene: sprites, fades, water, the lake with its sectors and the floating font.
 bool LoadScene()
 {
@@ -130,7 +201,18 @@ bool LoadScene()
     return false;
   if (!letter_LoadFont(HISCORE_LETTER_CAPACITY))
     return false;
+  fish_SpawnForTrack(FISH_HISCORE_SCENE);
+  hiscore_Lights = HiscoreLights{};
+  if (WorldLight* l = worldlight_Alloc())
+  {
+    SetUpWorldLight(l);
+    hiscore_Lights.world = l;
+  }
   letter_Boats = static_cast<WorldOb*>(levelheap_Alloc(LETTER_TABLE_BOATS * sizeof(WorldOb), 1));
+  letter_BoatBodies =
+      static_cast<RigidBody*>(levelheap_Alloc(LETTER_TABLE_BOATS * sizeof(RigidBody), 1));
+  letter_BoatPhysics =
+      static_cast<PhysBoat*>(levelheap_Alloc(LETTER_TABLE_BOATS * sizeof(PhysBoat), 1));
   letter_BoatCount = 0;
   for (int b = 0; b <= HISCORE_MAX_BOAT; ++b)
     letter_BoatModels[b] = s_art.boats[b];
@@ -306,8 +388,17 @@ void UnlockReservedCode()
         groups[g] = 1;
 }
 
+// The alphabet's letter at that place jumps up (the alphabet is the pool's first 41).
+void JumpLetter(int cursor)
+{
+  WorldOb* ob = cursor < HISCORE_ALPHABET_SIZE ? letter_Get(cursor) : nullptr;
+  if (ob && ob->body)
+    ob->body.get()->LinearVelocity_WS[1] += HISCORE_LETTER_JUMP;
+}
+
 void Select()
 {
+  const int selected = S.cursor; // the third letter moves the cursor on to the end sign
   if (S.cursor == HISCORE_CURSOR_END)
   {
     hiscore_FinishEntry();
@@ -343,6 +434,7 @@ void Select()
   ResetBlink();
   if (S.sceneLoaded)
   {
+    JumpLetter(selected);
     audio_Call(373, 150, 127, 5, 110);
   }
 }
@@ -473,7 +565,8 @@ void Sprite(void* object, float x, float y, float depth, float scale = 1.0f)
 void SceneView()
 {
   const float tilt = S.yaw * 3.14159265f / 180.0f;
-  const float forward[3] = {0.0f, -std::sin(tilt), std::cos(tilt)};
+  float forward[3];
+  CameraForward(forward);
   static View view;
   float target[3];
   for (int i = 0; i < 3; ++i)
@@ -643,8 +736,11 @@ void hiscore_Enter(int afterRace, int track, int boat, float time)
   if (boat < 0 || boat > HISCORE_MAX_BOAT)
     boat = boat < 0 ? 0 : HISCORE_MAX_BOAT;
   S.afterRace = afterRace ? 1 : 0;
+  mesh3d_SetRenderMode(3);
   if (S.afterRace)
   {
+    // The race's track data goes first: the scene loads into what it held.
+    track_UnloadAll();
     audio_CallEx(379, 65, 127, 1, 126, 1.0f);
     lamp_ResetOff();
     menu_FormatTime(time, S.timeText);
@@ -684,6 +780,7 @@ void hiscore_Enter(int afterRace, int track, int boat, float time)
       S.camera[1] = 60.0f;
       S.camera[2] = -50.0f;
       S.yaw = 60.0f;
+      AttachSpot();
     }
   }
   else if (S.sceneLoaded)
@@ -786,7 +883,13 @@ void hiscore_Update()
     break;
   }
   if (S.sceneLoaded)
+  {
+    // The spot stays at the camera through the entry and the move to the table.
+    PlaceSpot();
+    phys_UpdateAll();
     worldob_UpdateAll(1);
+    worldob_UpdateAttachedLights();
+  }
   S.blinkCounter = static_cast<int32_t>(static_cast<uint32_t>(S.blinkCounter) + 1u) & 0x7fffffff;
   if (S.blinkCounter % 4 == 3)
     S.cursorBlink ^= 1;
@@ -807,6 +910,7 @@ void hiscore_UnloadScene()
   if (S.sceneLoaded)
   {
     letter_RemoveAll();
+    RemoveSpot();
     mesh3d_SetCaching(1);
     water_AllowReflections(0);
     s_sceneTrack = nullptr;

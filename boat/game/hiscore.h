@@ -9,6 +9,9 @@
 
 #include "boat/engine/gfx.h"
 
+struct PhysBoat;
+struct RigidBody;
+struct WorldLight;
 struct WorldOb;
 
 // The entry alphabet: positions 0-37 enter their character, then blank, delete and end.
@@ -52,6 +55,25 @@ struct HiscoreState
 };
 
 extern HiscoreState hiscore_State;
+
+// The scene's two world lights: the light over the whole lake, taken at the load, and the spot
+// light at the camera from the initials entry to the unload (null outside states 1 and 2).
+struct HiscoreLights
+{
+  WorldLight* world;
+  WorldLight* spot;
+};
+extern HiscoreLights hiscore_Lights;
+// The values the two lights are set up with.
+constexpr float HISCORE_WORLD_LIGHT_DIRECTION[3] = {-0.5f, 1.0f, 0.1f}; // towards the light
+constexpr float HISCORE_WORLD_LIGHT_INTENSITY = 0.6f;
+constexpr float HISCORE_WORLD_LIGHT_RANGE = 2000.0f; // files it in every sector of the lake
+constexpr float HISCORE_SPOT_RANGE = 300.0f;
+constexpr float HISCORE_SPOT_FALLOFF = 1.0f;
+constexpr float HISCORE_SPOT_INTENSITY = 1.0f;
+constexpr float HISCORE_SPOT_COLOUR[3] = {1.0f, 0.95f, 0.8f}; // red, green, blue
+// The upward speed a selected letter jumps with.
+constexpr float HISCORE_LETTER_JUMP = 30.0f;
 
 // Start-up table entry (row 86): everything cleared, cursor 19, blank initials, blink on. 1.
 int hiscore_Init();
@@ -103,6 +125,8 @@ extern LetterPool letter_Pool;
 // scene), the boat models by boat (the mode's sprite list loads them) and how many are placed.
 constexpr int LETTER_TABLE_BOATS = 10;
 extern WorldOb* letter_Boats;
+extern RigidBody* letter_BoatBodies;
+extern PhysBoat* letter_BoatPhysics;
 extern void* letter_BoatModels[HISCORE_MAX_BOAT + 1];
 extern int32_t letter_BoatCount;
 extern LetterLight letter_Lights[2]; // normal, highlight
@@ -125,7 +149,7 @@ void letter_Draw(void* mesh, int highlighted);
 void letter_SetNormalColour(float r, float g, float b, float value);
 void letter_SetHighlight(int first, int count, float r, float g, float b, float value);
 void letter_ClearHighlight();
-// Removes the letters and the table's boats from the world.
+// Removes the letters and the table's boats (their physics and world objects) from the world.
 void letter_RemoveAll();
 // The boat model scale of each boat 0..12.
 float letter_BoatScale(int boat);

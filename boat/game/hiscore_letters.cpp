@@ -15,7 +15,9 @@
 #include "boat/game/hiscore_names.h"
 #include "boat/game/llstream.h"
 #include "port/ps2LinearLoad.h"
+#include "boat/sim/boattypes.h"
 #include "boat/sim/floatrig.h"
+#include "boat/sim/physboat.h"
 #include "boat/sim/water.h"
 
 LetterPool letter_Pool;
@@ -23,6 +25,8 @@ LetterLight letter_Lights[2];
 void* letter_Meshes[LETTER_MESHES];
 int32_t letter_HighlightOn, letter_HighlightFirst, letter_HighlightCount;
 WorldOb* letter_Boats;
+RigidBody* letter_BoatBodies;
+PhysBoat* letter_BoatPhysics;
 void* letter_BoatModels[HISCORE_MAX_BOAT + 1];
 int32_t letter_BoatCount;
 
@@ -78,6 +82,24 @@ bool Narrow(char c)
 {
   return c == '.' || c == ':';
 }
+
+// The level heap's low end before the first row's boat: each boat's physics takes its hull's
+// test points from there, given back when the boats go (browsing rebuilds the rows many times).
+void* s_boatHeapMark;
+
+void RemoveBoats()
+{
+  for (int i = 0; i < letter_BoatCount && letter_Boats; ++i)
+  {
+    if (letter_BoatPhysics)
+      phys_RemoveBoat(&letter_BoatPhysics[i]);
+    worldob_Remove(&letter_Boats[i]);
+  }
+  letter_BoatCount = 0;
+  if (s_boatHeapMark)
+    level_Release(s_boatHeapMark);
+  s_boatHeapMark = nullptr;
+}
 } // namespace
 
 int letter_ResetAll()
@@ -89,8 +111,15 @@ int letter_ResetAll()
 void hiscore_ResetState()
 {
   std::memset(&letter_Pool, 0, sizeof(letter_Pool));
+  // The boats' memory goes with the track's: none of them may stay on the physics list.
+  for (int i = 0; i < letter_BoatCount && letter_BoatPhysics; ++i)
+    phys_RemoveBoat(&letter_BoatPhysics[i]);
   letter_Boats = nullptr;
+  letter_BoatBodies = nullptr;
+  letter_BoatPhysics = nullptr;
   letter_BoatCount = 0;
+  s_boatHeapMark = nullptr;
+  hiscore_Lights = HiscoreLights{}; // the world-light pool goes with the track too
   for (void*& m : letter_BoatModels)
     m = nullptr;
   letter_HighlightOn = letter_HighlightFirst = letter_HighlightCount = 0;
@@ -229,8 +258,8 @@ void letter_Draw(void* mesh, int highlighted)
   light_SetIntensityColor(&light, l.intensity, l.colour[0], l.colour[1], l.colour[2]);
   uint32_t colour[9];
   mesh3d_SaveColorState(colour);
+  // The lights of the letter's place (the scene's and the entry's spot) stay on with its own.
   const uint32_t range = mesh3d_GetLightRange();
-  mesh3d_NextLightRange();
   mesh3d_AddLight(&light);
   mesh3d_SetColor(l.colour[0], l.colour[1], l.colour[2], l.colour[3]);
   mesh3d_DrawObject(static_cast<Mesh3dObject*>(mesh), 15, 1);
@@ -270,9 +299,7 @@ void letter_RemoveAll()
   for (int i = 0; i < letter_Pool.used; ++i)
     worldob_Remove(&letter_Pool.obs[i]);
   letter_Pool.used = 0;
-  for (int i = 0; i < letter_BoatCount && letter_Boats; ++i)
-    worldob_Remove(&letter_Boats[i]);
-  letter_BoatCount = 0;
+  RemoveBoats();
   letter_HighlightOn = letter_HighlightFirst = letter_HighlightCount = 0;
   ResetLights();
 }
@@ -293,23 +320,47 @@ float letter_BoatScale(int boat)
 
 namespace
 {
-// The row's boat beside it, turned to face the rows' start, on the water.
-void PlaceBoat(const HiscoreEntry& e, int row, float z)
+// The boats float in place: the physics holds them across the water and lets them ride it.
+constexpr uint32_t BOAT_CONTROL_FLAGS = 0x21f; // no boost, no hop, held, quiet
+constexpr int BOAT_FLOATING = 2;
+
+// The row's boat beside it, turned to face the rows' start, on the water, with its physics.
+void PlaceBoat(const HiscoreEntry& e, float z)
 {
   const int boat = hiscore_EntryBoat(e);
-  void* model = letter_BoatModels[boat];
-  if (!letter_Boats || !model || letter_BoatCount >= LETTER_TABLE_BOATS)
+  auto* model = static_cast<Mesh3dObject*>(letter_BoatModels[boat]);
+  if (!letter_Boats || !letter_BoatBodies || !letter_BoatPhysics || !model ||
+      letter_BoatCount >= LETTER_TABLE_BOATS)
     return;
-  WorldOb* ob = &letter_Boats[letter_BoatCount++];
+  if (letter_BoatCount == 0)
+    s_boatHeapMark = level_GetMark();
+  const int i = letter_BoatCount;
+  WorldOb* ob = &letter_Boats[i];
   worldob_InitWithMesh(ob, model);
-  ob->flags |= 0xc00;
+  ob->flags |= WORLDOB_KEEP_OFF_TRACK | WORLDOB_NO_PHYSICS;
   orient_SetEuler(&ob->orient, 49152, 0, 0);
   ob->orient.pos[0] = 830.0f;
   ob->orient.pos[2] = z;
   ob->orient.pos[1] = water_GetHeight(nullptr, 830.0f, z);
   ob->scale = letter_BoatScale(boat);
-  (void)row;
+  RigidBody* body = &letter_BoatBodies[i];
+  *body = RigidBody{};
+  ob->body = body;
   worldob_Add(ob);
+  PhysBoat* p = &letter_BoatPhysics[i];
+  std::memset(static_cast<void*>(p), 0, sizeof(PhysBoat));
+  if (!phys_InitBoat(boatNames[boat], p, model, ob, 1, 0, BOAT_FLOATING))
+  {
+    // Without its physics the boat still shows, still on the water.
+    ob->body = nullptr;
+    letter_BoatCount = i + 1;
+    return;
+  }
+  p->controlFlags |= BOAT_CONTROL_FLAGS;
+  p->steer = p->steerRaw = p->throttle = 0.0f;
+  p->boostRequest = 0;
+  rbody_StopMotion(body);
+  letter_BoatCount = i + 1;
 }
 } // namespace
 
@@ -327,7 +378,7 @@ void letter_PlaceTable(int browsing)
     hiscore_RowText(e, row, text);
     const float z = letter_RowZ(row, browsing);
     letter_PlaceString(text, 17, 685.0f, z, 20.25f, 0.77f);
-    PlaceBoat(e, row, z);
+    PlaceBoat(e, z);
   }
   if (!suspended)
     llResume();

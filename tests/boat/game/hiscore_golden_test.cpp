@@ -1,10 +1,14 @@
 // hiscore_golden_test.cpp -- the high-score table on the text screen (no scene) after an entry,
 // drawn headless through the render back end with the demo image's fonts 0 and 1, against
 // golden pictures: the new row shown, then hidden in its blink; then the floating scene over
-// the data image's generated high-score content: the alphabet with the cursor's letter lit and
-// the table seen from above with the new row.
+// the data image's generated high-score content: the alphabet with the cursor's letter lit, the
+// table seen from above with the new row, and a fish school under the entry's spot light. Over
+// the same content: the scene's two lights, its fish, the table boats' physics, the selected
+// letter's jump and the unload of a race's track data at an enter after it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -23,12 +27,17 @@
 #include "boat/engine/worldob.h"
 #include "boat/engine/padio.h"
 #include "boat/engine/r2.h"
+#include "boat/engine/rbody.h"
 #include "boat/engine/text.h"
 #include "boat/game/controls.h"
 #include "boat/game/gameloop.h"
 #include "boat/game/hiscore.h"
+#include "boat/game/hiscore_names.h"
 #include "boat/game/menu.h"
 #include "boat/game/standins_audio.h"
+#include "boat/engine/worldlight.h"
+#include "boat/sim/fish.h"
+#include "boat/sim/physboat.h"
 #include "boat/sim/physdata.h"
 #include "boat/sim/startup.h"
 #include "boat/sim/water.h"
@@ -164,11 +173,11 @@ loaderdata::Fonts& Fonts()
   return fonts;
 }
 
-TEST(HiscorePicture, TheSceneFloatsTheAlphabetThenTheTableWithTheNewRow)
+// The high-score content and the craft as the world file "zq.r2", every texture's picture
+// beside it (the scene's own drawn through their alpha), and the engine started over it.
+void OpenSceneWorld()
 {
   meshtest::Start();
-  // The high-score content and the craft as the world file "zq.r2", every texture's picture
-  // beside it (the scene's own drawn through their alpha).
   const std::vector<r2build::Entry> craft = boatassets::Entries();
   const std::vector<r2build::Entry> scene = zelvohiscore::Entries(Fonts(), craft);
   std::vector<r2build::Entry> entries = scene;
@@ -201,6 +210,11 @@ TEST(HiscorePicture, TheSceneFloatsTheAlphabetThenTheTableWithTheNewRow)
   water_Init();
   track_InitTweaks();
   ASSERT_EQ(r2_Open("zq.r2"), 1);
+}
+
+TEST(HiscorePicture, TheSceneFloatsTheAlphabetThenTheTableWithTheNewRow)
+{
+  ASSERT_NO_FATAL_FAILURE(OpenSceneWorld());
   Reset();
   constexpr int TRACK = 3;
   OldRows(TRACK);
@@ -244,5 +258,258 @@ TEST(HiscorePicture, TheSceneFloatsTheAlphabetThenTheTableWithTheNewRow)
   hiscore_UnloadScene();
   EXPECT_EQ(letter_Pool.used, 0);
   EXPECT_EQ(letter_BoatCount, 0);
+}
+} // namespace
+
+namespace
+{
+// The scene after a race on track 3 with ten old rows, 105 s in boat 2 (the second place).
+class HiscoreScene : public testing::Test
+{
+protected:
+  static constexpr int TRACK = 3;
+
+  void SetUp() override
+  {
+    ASSERT_NO_FATAL_FAILURE(OpenSceneWorld());
+    Reset();
+    OldRows(TRACK);
+    gameloop_FrameCounter = 1;
+  }
+
+  void TearDown() override { hiscore_UnloadScene(); }
+
+  void EnterAfterRace(int afterRace = 1)
+  {
+    testing::internal::CaptureStdout();
+    hiscore_Enter(afterRace, TRACK, 2, 105.0f);
+    tex_ResolvePending();
+    said = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(hiscore_State.sceneLoaded, 1) << said;
+  }
+
+  void FinishEntry()
+  {
+    testing::internal::CaptureStdout();
+    Enter("AB");
+    said += testing::internal::GetCapturedStdout();
+    ASSERT_EQ(hiscore_State.state, HISCORE_ENTRY_FINISHED) << said;
+  }
+
+  std::string said;
+};
+
+std::vector<WorldOb*> FishSchools()
+{
+  std::vector<WorldOb*> out;
+  for (auto* ob = static_cast<WorldOb*>(list_First(&worldob_Active)); ob;
+       ob = static_cast<WorldOb*>(list_Next(&worldob_Active, ob)))
+    if (ob->update.get() == &fish_UpdateSchool)
+      out.push_back(ob);
+  return out;
+}
+
+void ExpectNear3(const float* got, float x, float y, float z, const char* what)
+{
+  EXPECT_NEAR(got[0], x, 1e-4f) << what;
+  EXPECT_NEAR(got[1], y, 1e-4f) << what;
+  EXPECT_NEAR(got[2], z, 1e-4f) << what;
+}
+
+TEST_F(HiscoreScene, TheWorldLightCoversTheLakeAndTheSpotFollowsTheCameraUntilTheUnload)
+{
+  ASSERT_NO_FATAL_FAILURE(EnterAfterRace());
+  // The world light: directional from the sun's side, filed in every sector of the lake.
+  WorldLight* world = hiscore_Lights.world;
+  ASSERT_NE(world, nullptr);
+  EXPECT_EQ(world->light.type, LIGHT_DIRECTIONAL);
+  EXPECT_TRUE(world->light.flags & LIGHT_ENABLED);
+  const float* d = HISCORE_WORLD_LIGHT_DIRECTION;
+  ExpectNear3(world->light.direction, d[0], d[1], d[2], "world direction");
+  EXPECT_FLOAT_EQ(world->light.intensity, HISCORE_WORLD_LIGHT_INTENSITY);
+  ExpectNear3(world->light.color, 1.0f, 1.0f, 1.0f, "world colour");
+  ASSERT_GT(sector_Count, 0u);
+  EXPECT_EQ(world->tws.links.count, sector_Count);
+
+  // The spot: at the camera over the cursor's letter, shining 60 degrees down along +z (its
+  // direction points back towards the light).
+  WorldLight* spot = hiscore_Lights.spot;
+  ASSERT_NE(spot, nullptr);
+  EXPECT_EQ(spot->light.type, LIGHT_SPOT);
+  EXPECT_TRUE(spot->light.flags & LIGHT_ENABLED);
+  EXPECT_FLOAT_EQ(spot->light.range, HISCORE_SPOT_RANGE);
+  EXPECT_FLOAT_EQ(spot->light.falloff, HISCORE_SPOT_FALLOFF);
+  EXPECT_FLOAT_EQ(spot->light.intensity, HISCORE_SPOT_INTENSITY);
+  // Colours are kept blue first.
+  const float* c = HISCORE_SPOT_COLOUR;
+  ExpectNear3(spot->light.color, c[2], c[1], c[0], "spot colour");
+  const float cursorX = -755.0f + 40.0f * HISCORE_CURSOR_START;
+  ExpectNear3(spot->light.position, cursorX, 60.0f, -50.0f, "spot at the camera");
+  ExpectNear3(spot->light.direction, 0.0f, std::sin(60.0f * 3.14159265f / 180.0f),
+              -std::cos(60.0f * 3.14159265f / 180.0f), "spot direction");
+  EXPECT_GT(spot->tws.links.count, 0u);
+
+  // The camera runs after the cursor; the spot stays on it.
+  MoveTo(HISCORE_CURSOR_START + 5);
+  for (int i = 0; i < 30; ++i)
+    Update(0);
+  EXPECT_NEAR(hiscore_State.camera[0], cursorX + 200.0f, 0.5f);
+  ExpectNear3(spot->light.position, hiscore_State.camera[0], hiscore_State.camera[1],
+              hiscore_State.camera[2], "spot after a move");
+
+  // Through the move to the table (state 2) it stays with the camera, straight down at the end.
+  ASSERT_NO_FATAL_FAILURE(FinishEntry());
+  for (int i = 0; i < 400 && !hiscore_IsTableShown(); ++i)
+    Update(0);
+  ASSERT_TRUE(hiscore_IsTableShown());
+  ASSERT_EQ(hiscore_Lights.spot, spot);
+  ExpectNear3(spot->light.position, 845.0f, 180.0f, 675.0f, "spot over the table");
+  ExpectNear3(spot->light.direction, 0.0f, 1.0f, 0.0f, "spot straight down");
+
+  // The unload gives the spot back to the pool; the world light stays with the lake.
+  hiscore_UnloadScene();
+  EXPECT_EQ(hiscore_Lights.spot, nullptr);
+  EXPECT_EQ(spot->tws.links.count, 0u);
+  bool pooled = false;
+  for (uint32_t i = 0; i < WORLDLIGHT_POOL && !pooled; ++i)
+    pooled = worldlight_Alloc() == spot;
+  EXPECT_TRUE(pooled);
+  EXPECT_EQ(hiscore_Lights.world, world);
+}
+
+TEST_F(HiscoreScene, BrowsingHasNoSpotLight)
+{
+  ASSERT_NO_FATAL_FAILURE(EnterAfterRace(0));
+  EXPECT_EQ(hiscore_State.state, HISCORE_TABLE);
+  EXPECT_NE(hiscore_Lights.world, nullptr);
+  EXPECT_EQ(hiscore_Lights.spot, nullptr);
+}
+
+TEST_F(HiscoreScene, TheSceneHasItsTwoFishSchoolsSwimming)
+{
+  ASSERT_NO_FATAL_FAILURE(EnterAfterRace());
+  const std::vector<WorldOb*> fish = FishSchools();
+  ASSERT_EQ(fish.size(), 2u) << said;
+  const float start[2][2] = {{-400.0f, 100.0f}, {450.0f, 0.0f}};
+  for (size_t i = 0; i < fish.size(); ++i)
+  {
+    EXPECT_FLOAT_EQ(fish[i]->orient.pos[0], start[i][0]);
+    EXPECT_FLOAT_EQ(fish[i]->orient.pos[2], start[i][1]);
+  }
+  for (int i = 0; i < 10; ++i)
+    Update(0);
+  for (size_t i = 0; i < fish.size(); ++i)
+    EXPECT_GT(std::hypot(fish[i]->orient.pos[0] - start[i][0], fish[i]->orient.pos[2] - start[i][1]),
+              10.0f)
+        << i;
+  // Seen from low over the silver school, the entry's spot light on it, through the water: the
+  // cursor on the letter above the school, the camera brought down and back over it.
+  const float* at = fish[0]->orient.pos;
+  hiscore_State.cursor = static_cast<int>(std::lround((at[0] + 755.0f) / 40.0f));
+  hiscore_State.camera[0] = -755.0f + 40.0f * static_cast<float>(hiscore_State.cursor);
+  hiscore_State.camera[1] = 12.0f;
+  hiscore_State.camera[2] = at[2] - 25.0f / std::tan(60.0f * 3.14159265f / 180.0f);
+  Update(0);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Picture("hiscore_scene_fish", 300), "");
+  said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(said.find("Unhandled"), std::string::npos) << said;
+  // Browsing another track rebuilds the rows, not the fish.
+  ASSERT_NO_FATAL_FAILURE(FinishEntry());
+  hiscore_ShowTrack(4);
+  EXPECT_EQ(FishSchools().size(), 2u);
+}
+
+TEST_F(HiscoreScene, TheTableBoatsFloatUnderTheirPhysicsAndLeaveItAtTheUnload)
+{
+  ASSERT_NO_FATAL_FAILURE(EnterAfterRace());
+  EXPECT_EQ(phys_State.list.count, 0u); // none during the entry
+  ASSERT_NO_FATAL_FAILURE(FinishEntry());
+  ASSERT_EQ(letter_BoatCount, HISCORE_ENTRIES);
+  ASSERT_EQ(phys_State.list.count, static_cast<uint32_t>(HISCORE_ENTRIES)) << said;
+  float placed[HISCORE_ENTRIES][3];
+  for (int i = 0; i < HISCORE_ENTRIES; ++i)
+  {
+    const PhysBoat& p = letter_BoatPhysics[i];
+    EXPECT_EQ(p.useKind, 2) << i;
+    EXPECT_EQ(p.controlFlags & 0x21fu, 0x21fu) << i;
+    EXPECT_EQ(p.throttle, 0.0f);
+    EXPECT_EQ(p.worldOb.get(), &letter_Boats[i]);
+    EXPECT_EQ(letter_Boats[i].body.get(), &letter_BoatBodies[i]);
+    EXPECT_EQ(letter_Boats[i].flags & 0xc00u, 0xc00u);
+    std::memcpy(placed[i], letter_Boats[i].orient.pos, sizeof(placed[i]));
+    EXPECT_FLOAT_EQ(placed[i][0], 830.0f);
+    EXPECT_FLOAT_EQ(placed[i][2], letter_RowZ(i, 0));
+  }
+  for (int f = 0; f < 60; ++f)
+    Update(0);
+  // Held across the water, riding it up and down.
+  for (int i = 0; i < HISCORE_ENTRIES; ++i)
+  {
+    const float* pos = letter_Boats[i].orient.pos;
+    EXPECT_NEAR(pos[0], placed[i][0], 0.01f) << i;
+    EXPECT_NEAR(pos[2], placed[i][2], 0.01f) << i;
+    EXPECT_GT(std::fabs(pos[1] - placed[i][1]), 0.01f) << i;
+    EXPECT_LT(std::fabs(pos[1] - placed[i][1]), 20.0f) << i;
+  }
+  // Browsing puts the next track's boats on the list in their place, with the memory of the
+  // first ones' test points given back.
+  void* before = level_GetMark();
+  hiscore_ShowTrack(4);
+  EXPECT_EQ(phys_State.list.count, static_cast<uint32_t>(HISCORE_ENTRIES));
+  EXPECT_EQ(level_GetMark(), before);
+  hiscore_UnloadScene();
+  EXPECT_EQ(phys_State.list.count, 0u);
+  EXPECT_EQ(letter_BoatCount, 0);
+}
+
+TEST_F(HiscoreScene, AnEnterAfterARaceUnloadsTheRacesTrackData)
+{
+  // A "race" left a hull and some level memory above the marks its end saved.
+  track_SaveMarks();
+  const std::string hull = std::string(HISCORE_BOAT_MODELS[0]).substr(0, 7) + "HUP0";
+  ASSERT_NE(obsys_Load(hull.c_str()), nullptr);
+  auto* raceLevel = static_cast<uint8_t*>(level_Alloc(64 * 1024));
+  ASSERT_NE(raceLevel, nullptr);
+  // Browsing from the front end leaves them (its caller unloads): the scene loads above them.
+  ASSERT_NO_FATAL_FAILURE(EnterAfterRace(0));
+  EXPECT_NE(obsys_FindLoaded(hull.c_str()), nullptr);
+  ASSERT_FALSE(FishSchools().empty());
+  const auto* browsed = reinterpret_cast<uint8_t*>(FishSchools()[0]);
+  hiscore_UnloadScene();
+  // After a race they go first (with the browsed scene above them), and the scene loads into
+  // the memory they held: the same load, the race's 64 KiB higher up.
+  ASSERT_NO_FATAL_FAILURE(EnterAfterRace(1));
+  EXPECT_EQ(obsys_FindLoaded(hull.c_str()), nullptr);
+  ASSERT_FALSE(FishSchools().empty());
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(FishSchools()[0]) - browsed, 64 * 1024);
+  EXPECT_EQ(hiscore_State.state, HISCORE_ENTRY);
+}
+TEST_F(HiscoreScene, TheSelectedLetterJumps)
+{
+  ASSERT_NO_FATAL_FAILURE(EnterAfterRace());
+  for (int i = 0; i < 30; ++i)
+    Update(0);
+  // Two letters entered, then a third: that one jumps, not the end sign the cursor moves to.
+  EnterLetters("AB");
+  const int c = static_cast<int>(std::strchr(HISCORE_ALPHABET, 'C') - HISCORE_ALPHABET);
+  MoveTo(c);
+  for (int i = 0; i < 30; ++i)
+    Update(0);
+  float rest[HISCORE_ALPHABET_SIZE];
+  for (int i = 0; i < HISCORE_ALPHABET_SIZE; ++i)
+    rest[i] = letter_Get(i)->orient.pos[1];
+  Update(0x2);
+  ASSERT_EQ(hiscore_State.cursor, HISCORE_CURSOR_END);
+  float highest[HISCORE_ALPHABET_SIZE] = {};
+  for (int f = 0; f < 10; ++f)
+  {
+    Update(0);
+    for (int i = 0; i < HISCORE_ALPHABET_SIZE; ++i)
+      highest[i] = std::max(highest[i], letter_Get(i)->orient.pos[1] - rest[i]);
+  }
+  EXPECT_GT(highest[c], 3.0f);
+  EXPECT_LT(highest[HISCORE_CURSOR_END], 0.5f);
+  EXPECT_LT(highest[c + 1], 0.5f);
 }
 } // namespace
