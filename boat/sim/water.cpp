@@ -3,6 +3,7 @@
 // the current at a point.
 #include "boat/sim/water.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -597,14 +598,65 @@ void water_OrderChains(uint32_t* list, int32_t count)
     return;
   constexpr uint32_t MARKS = WATER_CHAIN_START | WATER_CHAIN_END;
   const auto n = static_cast<uint32_t>(count);
-  std::vector<uint32_t> entries(n);
-  std::vector<uint8_t> placed(n, 0);
+  std::vector<uint32_t> entries(n), nexts(n);
   for (uint32_t i = 0; i < n; ++i)
-    entries[i] = list[i] & ~MARKS;
-  auto nextOf = [](uint32_t entry) -> uint32_t
   {
-    const WaterSectorRecord* r = water_Record(HostPtr<Sector>(entry));
-    return r ? r->next.addr() : 0;
+    entries[i] = list[i] & ~MARKS;
+    const WaterSectorRecord* r = water_Record(HostPtr<Sector>(entries[i]));
+    nexts[i] = r ? r->next.addr() : 0;
+  }
+  // A chain grows by the lowest-placed entry left that links to its front or that its back
+  // links to (the front first). Scanning the list for it at every join made the order
+  // quadratic in the list's length. The entries left are a linked list in list order, and the
+  // first of them is tried first (a list in course order mostly joins there); otherwise the
+  // entries are looked up by address and by next address, each group in list order.
+  std::vector<uint32_t> after(n), before(n);
+  for (uint32_t i = 0; i < n; ++i)
+  {
+    after[i] = i + 1;
+    before[i] = i ? i - 1 : n;
+  }
+  uint32_t head = 0;
+  std::vector<uint8_t> placed(n, 0);
+  auto place = [&](uint32_t i)
+  {
+    placed[i] = 1;
+    if (before[i] != n)
+      after[before[i]] = after[i];
+    else
+      head = after[i];
+    if (after[i] != n)
+      before[after[i]] = before[i];
+  };
+  // Keys in the high word, list places in the low one: sorted, each group is in list order;
+  // cursor[g] is the first of the group that starts at g not yet placed.
+  struct Index
+  {
+    std::vector<uint64_t> keyed;
+    std::vector<uint32_t> cursor;
+  };
+  Index byEntry, byNext;
+  bool indexed = false;
+  auto build = [n](Index& x, const std::vector<uint32_t>& key)
+  {
+    x.keyed.resize(n);
+    x.cursor.resize(n);
+    for (uint32_t i = 0; i < n; ++i)
+    {
+      x.keyed[i] = uint64_t(key[i]) << 32 | i;
+      x.cursor[i] = i;
+    }
+    std::sort(x.keyed.begin(), x.keyed.end());
+  };
+  // The lowest-placed entry left whose key is want; n when there is none.
+  auto lowest = [&placed, n](Index& x, uint32_t want)
+  {
+    const auto g = static_cast<uint32_t>(
+        std::lower_bound(x.keyed.begin(), x.keyed.end(), uint64_t(want) << 32) - x.keyed.begin());
+    uint32_t& c = x.cursor[g < n ? g : 0];
+    while (g < n && c < n && uint32_t(x.keyed[c] >> 32) == want && placed[uint32_t(x.keyed[c])])
+      ++c;
+    return g < n && c < n && uint32_t(x.keyed[c] >> 32) == want ? uint32_t(x.keyed[c]) : n;
   };
   // Chains as lists of entry indices.
   std::vector<std::vector<uint32_t>> built;
@@ -612,10 +664,8 @@ void water_OrderChains(uint32_t* list, int32_t count)
   uint32_t left = n;
   while (left)
   {
-    uint32_t first = 0;
-    while (placed[first])
-      ++first;
-    placed[first] = 1;
+    const uint32_t first = head;
+    place(first);
     --left;
     built.push_back({first});
     // Past either limit every entry left stands alone.
@@ -625,31 +675,36 @@ void water_OrderChains(uint32_t* list, int32_t count)
       continue;
     }
     std::vector<uint32_t>& chain = built.back();
-    bool joined = true;
-    while (joined && left)
+    while (left)
     {
-      joined = false;
-      for (uint32_t i = 0; i < n && !joined; ++i)
+      const uint32_t front = entries[chain.front()], back = nexts[chain.back()];
+      uint32_t i = head;
+      bool toFront = nexts[i] == front;
+      if (!toFront && entries[i] != back)
       {
-        if (placed[i])
-          continue;
-        const bool front = nextOf(entries[i]) == entries[chain.front()];
-        const bool back = nextOf(entries[chain.back()]) == entries[i];
-        if (!front && !back)
-          continue;
-        if (chain.size() >= WATER_MAX_CHAIN)
+        if (!indexed)
         {
-          overflow = true;
-          break;
+          build(byEntry, entries);
+          build(byNext, nexts);
+          indexed = true;
         }
-        if (front)
-          chain.insert(chain.begin(), i);
-        else
-          chain.push_back(i);
-        placed[i] = 1;
-        --left;
-        joined = true;
+        const uint32_t linking = lowest(byNext, front);
+        i = std::min(linking, lowest(byEntry, back));
+        if (i == n)
+          break;
+        toFront = i == linking;
       }
+      if (chain.size() >= WATER_MAX_CHAIN)
+      {
+        overflow = true;
+        break;
+      }
+      if (toFront)
+        chain.insert(chain.begin(), i);
+      else
+        chain.push_back(i);
+      place(i);
+      --left;
     }
   }
   if (overflow)

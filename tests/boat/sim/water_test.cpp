@@ -356,6 +356,86 @@ TEST(BoatWater, ChainLimits)
   EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end());
 }
 
+TEST(BoatWater, ChainOrderOfTangledLists)
+{
+  // Branching and looping links, visible lists with repeats, long enough to pass both limits:
+  // each list comes out as a plain scan orders it (a chain grows by the first entry left, in
+  // list order, that links to its front or that its back links to; front first).
+  auto scan = [](const std::vector<uint32_t>& list)
+  {
+    auto nextOf = [](uint32_t e)
+    {
+      const WaterSectorRecord* r = water_Record(console::ee::HostPtr<Sector>(e));
+      return r ? r->next.addr() : 0u;
+    };
+    const size_t n = list.size();
+    std::vector<bool> placed(n);
+    std::vector<std::vector<uint32_t>> chains;
+    bool overflow = false;
+    for (size_t first = 0; first < n; ++first)
+    {
+      if (placed[first])
+        continue;
+      placed[first] = true;
+      chains.push_back({list[first]});
+      overflow = overflow || chains.size() > WATER_MAX_CHAINS;
+      std::vector<uint32_t>& c = chains.back();
+      for (size_t i = 0; !overflow && i < n; ++i)
+      {
+        if (placed[i] || (nextOf(list[i]) != c.front() && nextOf(c.back()) != list[i]))
+          continue;
+        if (c.size() >= WATER_MAX_CHAIN)
+          overflow = true;
+        else if (nextOf(list[i]) == c.front())
+          c.insert(c.begin(), list[i]);
+        else
+          c.push_back(list[i]);
+        placed[i] = true;
+        i = static_cast<size_t>(-1);
+      }
+    }
+    std::vector<uint32_t> out;
+    for (const auto& c : chains)
+      for (size_t k = 0; k < c.size(); ++k)
+        out.push_back(c[k] | (k == 0 && c.size() > 1 ? WATER_CHAIN_START : 0) |
+                      (k + 1 == c.size() ? WATER_CHAIN_END : 0));
+    return out;
+  };
+  uint32_t seed = 12345;
+  auto draw = [&seed](uint32_t below)
+  {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % below);
+  };
+  for (int round = 0; round < 4; ++round)
+  {
+    constexpr int N = 150;
+    Straight s;
+    s.heights.assign(N + 1, 0.0f);
+    s.water.resize(N + 1);
+    // Mostly runs along the course, with branches, joins and loops between them.
+    for (int i = 0; i + 1 < N; ++i)
+      if (draw(8) != 0)
+        s.links.push_back({i, draw(6) == 0 ? draw(N) : i + 1});
+    s.visible.resize(N);
+    for (int i = 0; i < N; ++i)
+    {
+      const int length = 1 + draw(round == 3 ? 400 : 60);
+      for (int k = 0; k < length; ++k)
+        s.visible[static_cast<size_t>(i)].push_back(draw(4) == 0 ? draw(N) : (i + k) % N);
+    }
+    Load(s);
+    for (int i = 0; i < N; ++i)
+    {
+      std::vector<uint32_t> list;
+      for (int k : s.visible[static_cast<size_t>(i)])
+        list.push_back(A(k));
+      const std::vector<uint32_t> ordered = scan(list);
+      ASSERT_EQ(Visible(i), ordered) << "round " << round << ", sector " << i;
+    }
+  }
+}
+
 TEST(BoatWater, HeightsWavesAndCurrents)
 {
   // Pure sectors (both edges of one kind): 0 moving ripples, 2 standing ripples, 4 chop (wave
