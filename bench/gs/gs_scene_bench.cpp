@@ -1,8 +1,8 @@
 // gs_scene_bench.cpp -- what a racer's frame costs the GS: a colour-and-depth clear followed by
 // 5,000 textured, depth-tested, perspective-correct, blended triangles at 640 x 448 (mean 70 or
-// 180 pixels, a 256 x 256 texture, bilinear, random depth), on the worker pool and on one
-// thread; the same scene through Mesa's llvmpipe with as many threads, where the library is
-// installed; the clear alone against memset of the same bytes; and a full-screen picture as two
+// 180 pixels, a 256 x 256 texture, bilinear, random depth) or the race view's kind (150 of
+// 3,000 pixels, depth ALWAYS with writes), on the worker pool and on one thread; the same scene
+// through Mesa's llvmpipe with as many threads, where the library is installed; the clear alone against memset of the same bytes; and a full-screen picture as two
 // ST triangles against the same picture as a UV sprite, on the pool and on one thread. Each
 // reports milliseconds per frame and the ratio to a 16.7 ms field.
 #include <benchmark/benchmark.h>
@@ -169,8 +169,9 @@ std::unique_ptr<gs::Gs> SceneGs(unsigned threads)
 }
 
 // Clear (colour and depth, depth test ALWAYS), then the triangles: Gouraud, textured with ST and
-// Q, bilinear, modulate with texture alpha, source-over blending, depth GEQUAL with writes.
-Packet ScenePacket(const std::vector<SceneVertex>& scene)
+// Q, bilinear, modulate with texture alpha, source-over blending, depth GEQUAL with writes, or
+// with `always` depth ALWAYS with writes (a racer's sky and water layers, drawn in order).
+Packet ScenePacket(const std::vector<SceneVertex>& scene, bool always = false)
 {
   Packet p;
   p.Open(scene.empty());
@@ -203,7 +204,7 @@ Packet ScenePacket(const std::vector<SceneVertex>& scene)
   p.Ad(gs::GS_TEX0_1, t.hex);
   p.Ad(gs::GS_TEX1_1, 0x60); // bilinear both ways
   p.Ad(gs::GS_ALPHA_1, 0x44);
-  p.Ad(gs::GS_TEST_1, 0x50000); // ZTE, GEQUAL
+  p.Ad(gs::GS_TEST_1, always ? 0x30000 : 0x50000); // ZTE, ALWAYS or GEQUAL
   p.Close();
   if (scene.empty())
     return p;
@@ -221,12 +222,14 @@ Packet ScenePacket(const std::vector<SceneVertex>& scene)
   return p;
 }
 
-// Arguments: triangles, mean pixels, draw threads (0 for the default pool).
+// Arguments: triangles, mean pixels, draw threads (0 for the default pool), depth ALWAYS (1) or
+// GEQUAL (0). 150 triangles of 3,000 pixels with depth ALWAYS is near what a race view sends
+// each frame: some 140 triangles of about 3,000 pixels, mostly depth ALWAYS with writes.
 void BM_Scene(benchmark::State& state)
 {
   const auto scene = MakeScene(static_cast<int>(state.range(0)), static_cast<double>(state.range(1)));
   auto g = SceneGs(static_cast<unsigned>(state.range(2)));
-  const Packet p = ScenePacket(scene);
+  const Packet p = ScenePacket(scene, state.range(3) != 0);
   const uint64_t before = g->PixelsDrawn();
   const FrameTimer timer;
   for (auto _ : state)
@@ -236,10 +239,12 @@ void BM_Scene(benchmark::State& state)
   state.SetLabel(state.range(2) == 1 ? "one thread" : "pool");
 }
 BENCHMARK(BM_Scene)
-    ->Args({5000, 70, 0})
-    ->Args({5000, 70, 1})
-    ->Args({5000, 180, 0})
-    ->Args({5000, 180, 1})
+    ->Args({5000, 70, 0, 0})
+    ->Args({5000, 70, 1, 0})
+    ->Args({5000, 180, 0, 0})
+    ->Args({5000, 180, 1, 0})
+    ->Args({150, 3000, 0, 1})
+    ->Args({150, 3000, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -3069,6 +3069,9 @@ GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& shared, const Fas
   }
 }
 
+// How far ahead along a row (pixels) the queued rows ask for frame and depth lines.
+constexpr int AHEAD = 24;
+
 template <int TEX, bool BIL, bool FST>
 GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex& k, const TriGeom& g, int ya, int yb)
 {
@@ -3193,6 +3196,26 @@ GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex& k, const TriG
              qq = _mm256_add_pd(qq, dq), rg = _mm256_add_epi32(rg, drg), ba = _mm256_add_epi32(ba, dba),
              across = _mm_and_si128(_mm_add_epi32(_mm_or_si128(across, not_across), one32), across_bits))
     {
+      // A frame or 32-bit depth line holds eight pixels of a row: at each line's start the
+      // lines AHEAD pixels on are asked for, which the row's steps reach a few lines later.
+      if ((step & 7) == 0 && step + AHEAD < steps)
+      {
+        const __m128i ahead = Columns32Lanes(spread, _mm_add_epi32(xl, _mm_set1_epi32(step + AHEAD)));
+        alignas(16) uint32_t at[2][4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), _mm_and_si128(_mm_add_epi32(fline, ahead), _mm_set1_epi32(0xFFFFF)));
+        int lists = 1;
+        if (z32 && (s.ztst >= 2 || s.zwrite))
+        {
+          _mm_store_si128(reinterpret_cast<__m128i*>(at[1]),
+                          _mm_and_si128(_mm_add_epi32(_mm_add_epi32(zbase, zline32), _mm_xor_si128(ahead, zflip)), zwrap));
+          lists = 2;
+        }
+        // Rows y and y + 1 (y even) lie in the same lines and their steps run close together:
+        // one of the two asks for both.
+        for (int list = 0; list < lists; list++)
+          for (int l = 0; l < 4; l += (y & 1) ? 1 : 2)
+            _mm_prefetch(reinterpret_cast<const char*>(words + at[list][l]), _MM_HINT_T0);
+      }
       unsigned pass = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(width, _mm_set1_epi32(step)))));
       // z <= 0 gives 0, z >= 2^32 - 1 gives 2^32 - 1, else its integer part (floor, as z > 0).
       const __m256d zd =
