@@ -8,6 +8,7 @@
 #include "boat/engine/flow.h"
 #include "boat/engine/mem.h"
 #include "boat/engine/util.h"
+#include "console/ee/heap.h"
 
 namespace
 {
@@ -24,6 +25,24 @@ R2State s_r2;
 // Bumped whenever the current index changes, so that the look-up table follows it.
 uint32_t s_generation = 1;
 
+// Directories read once and kept under their file's name, in system-heap blocks of their own:
+// level memory is released to marks taken before a file was (re)opened, and a close forgets the
+// file record, so an index kept in either would be lost to the next load. A reopen of a kept
+// name whose file has the same size takes the kept index back without reading anything.
+struct KeptIndex
+{
+  char name[FILE_NAME_MAX + 1];
+  uint32_t fileSize;
+  uint32_t entryCount;
+  uint32_t headerWord;
+  uint32_t check;
+  uint32_t used;
+  R2IndexRecord* index; // null when the slot is free
+  uint32_t opened;      // the open count at its last use
+};
+KeptIndex s_kept[R2_KEPT_INDICES];
+uint32_t s_opens;
+
 // Name look-up table over the current index: open addressing on the packed 6-bit name codes,
 // each name holding the index of its first entry. Rebuilt when the index changes; a hit is
 // checked against the index itself.
@@ -35,6 +54,54 @@ struct Lookup
 };
 Lookup s_lookup;
 constexpr uint32_t EMPTY_SLOT = 0xFFFFFFFF;
+
+void FreeKept(KeptIndex& k)
+{
+  if (k.index)
+    console::ee::HeapFree(k.index);
+  k = KeptIndex{};
+}
+
+KeptIndex* FindKept(const char* name)
+{
+  for (KeptIndex& k : s_kept)
+    if (k.index && util_StrCmp(k.name, name) == 0)
+      return &k;
+  return nullptr;
+}
+
+// The slot for a directory about to be read: the name's own, else a free one, else the least
+// recently used (its index is not the current one: the current file is the one being read).
+KeptIndex& SlotFor(const char* name)
+{
+  if (KeptIndex* k = FindKept(name))
+  {
+    FreeKept(*k);
+    return *k;
+  }
+  KeptIndex* oldest = &s_kept[0];
+  for (KeptIndex& k : s_kept)
+  {
+    if (!k.index)
+      return k;
+    if (k.opened < oldest->opened)
+      oldest = &k;
+  }
+  FreeKept(*oldest);
+  return *oldest;
+}
+
+void MakeCurrent(FileRecord* file, const KeptIndex& k)
+{
+  s_r2.file = file;
+  s_r2.index = k.index;
+  s_r2.used = k.used;
+  s_r2.entryCount = k.entryCount;
+  s_r2.headerWord = k.headerWord;
+  s_r2.check = k.check;
+  ++s_generation;
+  file_SetPreload(k.used, k.index);
+}
 
 void Clear()
 {
@@ -92,38 +159,40 @@ void BuildLookup()
   s_lookup.generation = s_generation;
 }
 
-void ReadDirectory()
+// Reads the current file's directory into the kept slot k: the used entries that keep to the
+// rules, packed. A directory that cannot be read leaves the file without entries.
+void ReadDirectory(KeptIndex& k)
 {
-  s_r2.check = 0;
-  const uint32_t count = s_r2.entryCount;
+  k.check = 0;
+  k.used = 0;
+  const uint32_t count = k.entryCount;
   if (count == 0)
     return;
   const uint32_t fileSize = s_r2.file->size;
   // The header's count is not trusted: the directory must lie inside the file and its
-  // scratch copy and index must fit the free level heap.
+  // scratch copy must fit the free level heap.
   const uint64_t bytes = static_cast<uint64_t>(count) * R2_DIR_ENTRY_SIZE;
-  const uint64_t need = bytes + static_cast<uint64_t>(count) * sizeof(R2IndexRecord);
-  if (R2_DIRECTORY_OFFSET + bytes > fileSize || need > levelheap_BytesFree())
+  if (R2_DIRECTORY_OFFSET + bytes > fileSize || bytes > levelheap_BytesFree())
   {
     std::printf(">>> R2 directory of %u entries does not fit the file or the level heap.\n",
                 count);
     std::printf(">>> Error reading R2 directory.\n");
-    file_SetPreload(0, nullptr);
     return;
   }
   void* lowMark = levelheap_GetEnd(0);
   auto* entries =
       static_cast<R2DirEntry*>(levelheap_Alloc(static_cast<uint32_t>(bytes), 0));
-  uint32_t used = 0;
-  R2IndexRecord* index = nullptr;
   if (r2_ReadAt(entries, static_cast<uint32_t>(bytes), static_cast<int32_t>(R2_DIRECTORY_OFFSET)))
   {
     uint32_t inUse = 0;
     for (uint32_t i = 0; i < count; ++i)
       if (entries[i].size != 0)
         ++inUse;
-    index = static_cast<R2IndexRecord*>(levelheap_Alloc(count * 16, 1));
-    for (uint32_t i = 0; i < count; ++i)
+    auto* index = static_cast<R2IndexRecord*>(
+        console::ee::HeapAllocAligned(16, sizeof(R2IndexRecord) * (inUse ? inUse : 1)));
+    if (!index)
+      std::printf(">>> No memory for the R2 index of %u entries.\n", inUse);
+    for (uint32_t i = 0; index && i < count; ++i)
     {
       const R2DirEntry& e = entries[i];
       if (e.size == 0)
@@ -131,27 +200,23 @@ void ReadDirectory()
       if (!r2_IsValidDirEntry(&e, fileSize))
       {
         char name[12] = {};
-        for (int k = 0; k < R2_NAME_LENGTH; ++k)
-          name[k] = (e.name[k] >= 32 && e.name[k] <= 126) ? e.name[k] : '?';
+        for (int c = 0; c < R2_NAME_LENGTH; ++c)
+          name[c] = (e.name[c] >= 32 && e.name[c] <= 126) ? e.name[c] : '?';
         std::printf(">>> R2 entry %u '%s' is broken (offset %u, size %u, %u references); "
                     "left out.\n",
                     i, name, e.offset, e.size, e.refCount);
         continue;
       }
-      s_r2.check ^= e.check + e.size;
-      r2_PackIndexEntry(&index[used++], e.name, e.offset, e.size, e.refCount);
+      k.check ^= e.check + e.size;
+      r2_PackIndexEntry(&index[k.used++], e.name, e.offset, e.size, e.refCount);
     }
-    (void)inUse;
+    k.index = index;
   }
   else
   {
     std::printf(">>> Error reading R2 directory.\n");
   }
   levelheap_SetEnd(lowMark, 0);
-  s_r2.index = index;
-  s_r2.used = used;
-  ++s_generation;
-  file_SetPreload(used, index);
 }
 
 uint32_t Bits(uint32_t v, int from, int count)
@@ -164,66 +229,83 @@ int r2_Init()
 {
   if (s_r2.file)
     file_Close(s_r2.file);
+  for (KeptIndex& k : s_kept)
+    FreeKept(k);
   Clear();
   return 1;
 }
 
 void r2_Shutdown()
 {
-  if (s_r2.file)
-    file_Close(s_r2.file);
-  Clear();
+  r2_Init();
 }
 
 int r2_Open(const char* name)
 {
-  s_r2.check = 0;
   FileRecord* file = file_Open(name);
   if (!file)
     return 0;
-  uint32_t cachedCount = 0;
-  void* cached = nullptr;
-  if (file_GetPreload(&cachedCount, &cached))
+  ++s_opens;
+  if (KeptIndex* k = FindKept(name); k && k->fileSize == file->size)
   {
-    s_r2.file = file;
-    s_r2.index = static_cast<R2IndexRecord*>(cached);
-    s_r2.used = cachedCount;
-    ++s_generation;
-    return 0;
+    k->opened = s_opens;
+    MakeCurrent(file, *k);
+    return 1;
   }
+  s_r2 = R2State{};
   s_r2.file = file;
+  KeptIndex read{};
+  read.fileSize = file->size;
   void* highMark = levelheap_GetEnd(1);
   auto* header = static_cast<R2Header*>(levelheap_Alloc(R2_HEADER_SIZE, 1));
-  std::memset(header, 0, R2_HEADER_SIZE);
   bool ok = false;
-  if (r2_ReadAt(header, R2_HEADER_SIZE, 0))
+  if (header)
   {
-    if (std::strncmp(header->signature, R2_SIGNATURE, sizeof(R2_SIGNATURE)) != 0)
+    std::memset(header, 0, R2_HEADER_SIZE);
+    if (r2_ReadAt(header, R2_HEADER_SIZE, 0))
     {
-      char cut[22];
-      std::memcpy(cut, header->signature, 21);
-      cut[21] = 0;
-      std::printf(">>> Invalid R2 header signature: '%s'\n", cut);
-    }
-    else if (header->headerSize != R2_HEADER_SIZE)
-      std::printf(">>> Unsupported R2 header size: %i\n", static_cast<int>(header->headerSize));
-    else if (header->version != 0)
-      std::printf(">>> Unsupported R2 version: %i\n", static_cast<int>(header->version));
-    else
-    {
-      s_r2.headerWord = header->word32;
-      s_r2.entryCount = header->entryCount;
-      ok = true;
+      if (std::strncmp(header->signature, R2_SIGNATURE, sizeof(R2_SIGNATURE)) != 0)
+      {
+        char cut[22];
+        std::memcpy(cut, header->signature, 21);
+        cut[21] = 0;
+        std::printf(">>> Invalid R2 header signature: '%s'\n", cut);
+      }
+      else if (header->headerSize != R2_HEADER_SIZE)
+        std::printf(">>> Unsupported R2 header size: %i\n", static_cast<int>(header->headerSize));
+      else if (header->version != 0)
+        std::printf(">>> Unsupported R2 version: %i\n", static_cast<int>(header->version));
+      else
+      {
+        read.headerWord = header->word32;
+        read.entryCount = header->entryCount;
+        ok = true;
+      }
     }
   }
   levelheap_SetEnd(highMark, 1);
   if (!ok)
   {
+    if (KeptIndex* stale = FindKept(name))
+      FreeKept(*stale);
     file_Close(file);
     Clear();
     return 0;
   }
-  ReadDirectory();
+  ReadDirectory(read);
+  if (!read.index)
+  {
+    // Nothing kept: the file stays open without entries, and a reopen tries again.
+    if (KeptIndex* stale = FindKept(name))
+      FreeKept(*stale);
+    MakeCurrent(file, read);
+    return 1;
+  }
+  KeptIndex& slot = SlotFor(name);
+  slot = read;
+  util_StrCpy(slot.name, name);
+  slot.opened = s_opens;
+  MakeCurrent(file, slot);
   return 1;
 }
 

@@ -1,6 +1,8 @@
 // r2.h -- the world data file reader: header check, the on-disc directory reduced to a packed
-// 16-byte index at the level heap's high end, look-ups by name, entry reads and the check
-// value. One current file; the index of a file still open is taken over by a reopen.
+// 16-byte index, look-ups by name, entry reads and the check value. One current file. Each
+// file's index is kept in a system-heap block of its own under the file's name (up to
+// R2_KEPT_INDICES names, the least recently opened given up first), so that no release of level
+// memory and no close loses it: a reopen of the name takes it back without reading the file.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@ constexpr uint32_t R2_DIRECTORY_OFFSET = 0x200000;
 constexpr uint32_t R2_DIR_ENTRY_SIZE = 76;
 constexpr int R2_NAME_LENGTH = 11;
 constexpr char R2_SIGNATURE[] = "Tobiq Ferneld Rules";
+constexpr int R2_KEPT_INDICES = 4;
 
 // On-disc layouts.
 struct R2Header
@@ -62,13 +65,16 @@ struct R2EntryInfo
 };
 static_assert(sizeof(R2EntryInfo) == 24);
 
-// Forgets any current file; start-up, returns 1.
+// Closes any current file and gives up every kept index; start-up, returns 1.
 int r2_Init();
-// Closes the current file and clears the state.
+// The same at shut-down.
 void r2_Shutdown();
-// 1 when the header was read and accepted; 0 otherwise, and also when the file was still open
-// and its cached index was taken over.
+// Makes the file current: 1 when its index was kept (same name, same file size) or its header
+// was read and accepted; 0 when the file cannot be opened (the current file stays) or its
+// header is refused (no file is current then). A directory that cannot be read or held leaves
+// the file current without entries.
 int r2_Open(const char* name);
+// Closes the current file; its kept index stays for a reopen.
 int r2_Close();
 
 uint32_t r2_EntryCount();

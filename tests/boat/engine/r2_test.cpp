@@ -1,6 +1,7 @@
 // r2_test.cpp -- the world data file reader and its file layer over host files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "boat/engine/flow.h"
@@ -36,9 +37,8 @@ TEST(BoatR2, OpenListsFindsAndReadsEntries)
   void* low = levelheap_GetEnd(0);
   ASSERT_EQ(r2_Open("sample.r2"), 1);
   EXPECT_EQ(levelheap_GetEnd(0), low) << "the directory's scratch copy is given back";
-  EXPECT_EQ(static_cast<uint8_t*>(high) - static_cast<uint8_t*>(levelheap_GetEnd(1)),
-            (5 * 16 + 31) & ~31) << "the index has room for every directory entry";
-  EXPECT_EQ(r2_GetIndex(), levelheap_GetEnd(1));
+  EXPECT_EQ(levelheap_GetEnd(1), high) << "the index is not kept in level memory";
+  ASSERT_NE(r2_GetIndex(), nullptr);
   EXPECT_EQ(r2_EntryCount(), 4u) << "the unused entry is left out; later indices close up";
   EXPECT_EQ(r2_GetCheckValue(), r2build::CheckValue(entries));
   EXPECT_EQ(r2_GetHeaderWord(), 0xC0FFEEu);
@@ -77,14 +77,15 @@ TEST(BoatR2, OpenListsFindsAndReadsEntries)
   EXPECT_EQ(r2_ReadAt(tail, 64, static_cast<int32_t>(last.offset + r2_EntrySize(&last) - 8)), 0)
       << "a read past the end delivers short and fails";
 
-  // The same still-open file again: its record and cached index, nothing read.
+  // The same still-open file again: its record and kept index.
   const FileRecord* file = r2_GetFile();
-  void* highAfter = levelheap_GetEnd(1);
-  EXPECT_EQ(r2_Open("sample.r2"), 0);
+  const R2IndexRecord* index = r2_GetIndex();
+  EXPECT_EQ(r2_Open("sample.r2"), 1);
   EXPECT_EQ(r2_GetFile(), file);
-  EXPECT_EQ(r2_GetIndex(), highAfter);
+  EXPECT_EQ(r2_GetIndex(), index);
   EXPECT_EQ(r2_EntryCount(), 4u);
-  EXPECT_EQ(levelheap_GetEnd(1), highAfter);
+  EXPECT_EQ(r2_GetCheckValue(), r2build::CheckValue(entries));
+  EXPECT_EQ(r2_GetHeaderWord(), 0xC0FFEEu);
   EXPECT_EQ(r2_Close(), 1);
   EXPECT_EQ(file->handle, -1);
   EXPECT_EQ(r2_Close(), 1) << "closing with no file open";
@@ -232,6 +233,86 @@ TEST(BoatR2, EmptyAndUntrustedDirectories)
   EXPECT_NE(testing::internal::GetCapturedStdout().find("'A_SETTINGS_' is broken"),
             std::string::npos);
   EXPECT_EQ(r2_EntryCount(), 3u);
+  r2_Close();
+}
+
+// The program reads the world file's directory at start-up; the menus close it and open it
+// again (and open their scene files between), the state manager releases level memory to marks
+// taken before those reopens, and the next loads fill that memory. Every entry must still be
+// found after all of it, with the first reading's check value, and a reopen reads nothing.
+TEST(BoatR2, KeptIndexOutlivesReopensReleasesAndLaterLoads)
+{
+  Reset();
+  std::vector<Entry> world;
+  for (int i = 0; i < 1300; ++i)
+  {
+    char name[12];
+    std::snprintf(name, sizeof name, "GWORLD%05d", i);
+    world.push_back(Data(name, 4 + 4 * static_cast<size_t>(i % 5)));
+  }
+  WriteR2("zq.r2", world);
+  WriteR2("scene_a.r2", {Data("GSCENE_A_01", 16), Data("GSCENE_A_02", 16)});
+  WriteR2("scene_b.r2", {Data("GSCENE_B_01", 16)});
+  for (const char* n : {"scene_c.r2", "scene_d.r2", "scene_e.r2"})
+    WriteR2(n, {Data("GSCENE_X_01", 8)});
+  auto findsEveryEntry = [&world](const char* when) {
+    for (size_t i = 0; i < world.size(); i += 13)
+      ASSERT_EQ(r2_FindEntryIndex(world[i].name.c_str()), static_cast<int32_t>(i))
+          << world[i].name << " " << when;
+    ASSERT_EQ(r2_EntryCount(), world.size()) << when;
+    EXPECT_EQ(r2_GetCheckValue(), r2build::CheckValue(world)) << when;
+  };
+
+  void* const topMark = levelheap_GetEnd(1);
+  ASSERT_EQ(r2_Open("zq.r2"), 1);
+  findsEveryEntry("at start-up");
+  const R2IndexRecord* const index = r2_GetIndex();
+  for (int round = 0; round < 3; ++round)
+  {
+    // A front-end scene: a mark, the scene's file, then back on the world file by close and
+    // reopen, as the selection screens do.
+    void* const mark = levelheap_GetEnd(1);
+    ASSERT_NE(levelheap_Alloc(64 * 1024, 1), nullptr);
+    r2_Close();
+    ASSERT_EQ(r2_Open("scene_a.r2"), 1);
+    EXPECT_EQ(r2_EntryCount(), 2u);
+    r2_Close();
+    void* const beforeReopen = levelheap_GetEnd(1);
+    EXPECT_EQ(r2_Open("zq.r2"), 1);
+    EXPECT_EQ(levelheap_GetEnd(1), beforeReopen) << "a reopen takes nothing";
+    EXPECT_EQ(r2_GetIndex(), index) << "a reopen reads nothing; round " << round;
+    // Back to the mark and beyond (a track unload to marks of the start), then a race's loads
+    // over all the released memory.
+    levelheap_SetEnd(round == 2 ? topMark : mark, 1);
+    const uint32_t free = levelheap_BytesFree();
+    auto* fill = static_cast<uint8_t*>(levelheap_Alloc(free, 1));
+    ASSERT_NE(fill, nullptr);
+    std::memset(fill, 0xA5, free);
+    findsEveryEntry(round == 2 ? "after the release to the first mark" : "after a scene");
+    levelheap_SetEnd(mark, 1);
+  }
+  // A second open file between: the world file's record stays open, its index kept.
+  ASSERT_EQ(r2_Open("scene_b.r2"), 1);
+  ASSERT_EQ(r2_Open("zq.r2"), 1);
+  findsEveryEntry("back from a second open file");
+  r2_Close();
+  r2_Close();
+
+  // More names than are kept: the least recently opened index is given up and read again.
+  for (const char* n : {"scene_a.r2", "scene_b.r2", "scene_c.r2", "scene_d.r2", "scene_e.r2"})
+  {
+    ASSERT_EQ(r2_Open(n), 1) << n;
+    r2_Close();
+  }
+  ASSERT_EQ(r2_Open("zq.r2"), 1);
+  findsEveryEntry("read again after it was given up");
+  r2_Close();
+
+  // A file of the same name that changed size is read again, not taken for the kept one.
+  WriteR2("scene_a.r2", {Data("GSCENE_A_01", 16), Data("GSCENE_A_02", 16), Data("GSCENE_A_03", 8)});
+  ASSERT_EQ(r2_Open("scene_a.r2"), 1);
+  EXPECT_EQ(r2_EntryCount(), 3u);
+  EXPECT_EQ(r2_FindEntryIndex("GSCENE_A_03"), 2);
   r2_Close();
 }
 
