@@ -207,7 +207,7 @@ std::vector<Glyph> Glyphs()
                                         "GWWBOATICH8", "GWWBOATICH9", "GWWBOATICHA", "GWWBOATICHB",
                                         "GWWBOATICHC"};
   for (int i = 0; i < 13; ++i)
-    g.push_back({boats[i], "#" + std::to_string(i + 1), 64, 32, -32, 32, -16, 16, CYAN});
+    g.push_back({boats[i], "#" + std::to_string(i + 1), 48, 32, -24, 24, -16, 16, CYAN});
   g.push_back({"GWWWWW_ATH0", "ZELVO", 128, 32, -50, 50, -14, 14, GOLD});
   g.push_back({"GWWFONT_QH0", "?", 32, 32, -14, 14, -14, 14, WHITE});
   g.push_back({"GWWFONT_EH0", "!", 32, 32, -14, 14, -14, 14, WHITE});
@@ -265,33 +265,57 @@ r2build::Entry WindowQuad(const std::string& name, const std::string& texture, c
   return r2build::MeshEntry(name, m);
 }
 
-constexpr int ATLAS = 512;
-const char* const ATLAS_TEXTURE = "TWWATTRGLH0";
+// The glyphs share a few pages of one size: a picture is sent to the display in one transfer of
+// at most 32767 quadwords, so a 32-bit page holds 512 x 128 pixels at most.
+constexpr int PAGE_W = 512;
+constexpr int PAGE_H = 128;
+std::string PageTexture(int page)
+{
+  return "TWWATTRGLH" + std::to_string(page);
+}
 } // namespace
 
 std::vector<r2build::Entry> GlyphEntries(loaderdata::Fonts& fonts, const std::vector<std::string>& leaveOut)
 {
-  // Every glyph is a window of one texture, so that the overlays add one texture to the file.
+  // The table's cells (digits, letters, marks and boat icons, all narrow) come first, so that they
+  // share the first page and a table draws from few pages.
   const std::set<std::string> skip(leaveOut.begin(), leaveOut.end());
+  const std::vector<Glyph> glyphs = Glyphs();
+  std::vector<const Glyph*> order;
+  for (const Glyph& gl : glyphs)
+    if (gl.w <= 48)
+      order.push_back(&gl);
+  for (const Glyph& gl : glyphs)
+    if (gl.w > 48)
+      order.push_back(&gl);
   std::vector<r2build::Entry> out;
-  Canvas atlas(ATLAS, ATLAS);
-  int x = 0, y = 0;
-  for (const Glyph& gl : Glyphs())
+  std::vector<Canvas> pages;
+  int x = PAGE_W, y = PAGE_H;
+  for (const Glyph* gl : order)
   {
-    if (x + gl.w > ATLAS)
+    if (x + gl->w > PAGE_W)
     {
       x = 0;
       y += 32;
     }
-    if (skip.count(gl.name))
+    if (y + gl->h > PAGE_H)
+    {
+      pages.emplace_back(PAGE_W, PAGE_H);
+      x = y = 0;
+    }
+    if (skip.count(gl->name))
       continue;
-    atlas.Draw(GlyphCanvas(fonts, gl), x, y);
-    const float u0 = static_cast<float>(x) / ATLAS, u1 = static_cast<float>(x + gl.w) / ATLAS;
-    const float v0 = static_cast<float>(y) / ATLAS, v1 = static_cast<float>(y + gl.h) / ATLAS;
-    out.push_back(WindowQuad(gl.name, ATLAS_TEXTURE, gl, u0, u1, v0, v1));
-    x += gl.w;
+    pages.back().Draw(GlyphCanvas(fonts, *gl), x, y);
+    // Texture coordinates count in the page's longer side (its width), as the mesh pairs of a
+    // wide texture do.
+    const float u0 = static_cast<float>(x) / PAGE_W, u1 = static_cast<float>(x + gl->w) / PAGE_W;
+    const float v0 = static_cast<float>(y) / PAGE_W, v1 = static_cast<float>(y + gl->h) / PAGE_W;
+    out.push_back(WindowQuad(gl->name, PageTexture(static_cast<int>(pages.size()) - 1), *gl, u0, u1,
+                             v0, v1));
+    x += gl->w;
   }
-  out.push_back(zelvomenu::TextureEntry(ATLAS_TEXTURE, atlas));
+  for (size_t p = 0; p < pages.size(); ++p)
+    out.push_back(zelvomenu::TextureEntry(PageTexture(static_cast<int>(p)), pages[p]));
   return out;
 }
 
@@ -318,9 +342,7 @@ std::vector<r2build::Entry> ContentEntries(loaderdata::Fonts& fonts, const std::
       out.push_back(std::move(e));
   };
   add(PictureEntries(fonts));
-  // The overlays' glyphs are not in the data image yet: with them the race's HUD objects are no
-  // longer found in the world file (see the notes); the overlays stay off without them.
-  (void)leaveOut;
+  add(GlyphEntries(fonts, leaveOut));
   add(TrackEntries());
   return out;
 }

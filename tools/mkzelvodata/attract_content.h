@@ -3,7 +3,7 @@
 // shots, show the view button and end on the stage track's high-score table, and the credits
 // roll's fly-through ("DWWCREDSRH0") that starts the roll; the two still pictures
 // ("BWWZELVAT10", "BWWLOGOAT10": 512 x 400 picture records of 1-5-5-5 pixels), the overlays' 74
-// sprite glyphs over one texture (not yet in ContentEntries), and the demo races' and the
+// sprite glyphs over four 512 x 128 texture pages, and the demo races' and the
 // credits roll's tracks.
 #pragma once
 
@@ -37,6 +37,6 @@ std::vector<r2build::Entry> PictureEntries(loaderdata::Fonts& fonts);
 std::vector<r2build::Entry> GlyphEntries(loaderdata::Fonts& fonts, const std::vector<std::string>& leaveOut = {});
 // "H2WPWELTRH0", "H1WARCTTRH0" and "HWTCREDTRH0".
 std::vector<r2build::Entry> TrackEntries();
-// Scripts, pictures and tracks (the glyphs are left out for now).
+// Scripts, pictures, glyphs and tracks.
 std::vector<r2build::Entry> ContentEntries(loaderdata::Fonts& fonts, const std::vector<std::string>& leaveOut = {});
 } // namespace zelvoattract
