@@ -702,13 +702,21 @@ void texFree(int index)
   if (s_bound == e)
     s_bound = nullptr;
   e->loaded = 0;
+  e->resident = 0;
   e->image = e->palette = nullptr;
 }
 
 void texFreeFrom(int index)
 {
   for (int i = index < 0 ? 0 : index; i < TEX_ENTRIES; i++)
-    texFree(i);
+    if (!s_table[i].resident)
+      texFree(i);
+}
+
+void texKeep(int index)
+{
+  if (index >= 0 && index < TEX_ENTRIES && s_table[index].loaded)
+    s_table[index].resident = 1;
 }
 
 void texFreePixels(TextureEntry* entry)

@@ -44,6 +44,7 @@ struct TextureEntry
   uint8_t* image;   // image upload block, or nullptr
   uint8_t* palette; // palette upload block, or nullptr
   uint8_t loaded;   // set before the file is read, so it stays set when the file is missing
+  uint8_t resident; // left alone by texFreeFrom (the program's own pictures); texFree clears it
 };
 
 // The first 28 bytes of a ".tps" file.
@@ -120,7 +121,10 @@ uint16_t texNameFlags(const char* name);
 int texCreateEmpty(int width, int height);
 // Frees the entry's block and marks it free (indices outside 0-511 are refused).
 void texFree(int index);
+// Frees every entry from the index on that is not resident.
 void texFreeFrom(int index);
+// Makes a loaded entry resident: kept by texFreeFrom until texFree frees it.
+void texKeep(int index);
 // Frees an entry's block without touching the entry (entries kept outside the table).
 void texFreePixels(TextureEntry* entry);
 // The next loaded entry in the step's direction from the viewer's cursor, or nullptr.

@@ -478,6 +478,18 @@ void tex_ReleaseTo(uint32_t count, void* heapAddress)
     s_palette = 0;
 }
 
+void tex_KeepPortTextures()
+{
+  for (int i = 0; i < TEX_ENTRIES; ++i)
+  {
+    bool owned = false;
+    for (uint32_t r = 0; r < s_count && !owned; ++r)
+      owned = s_table[r].portIndex == i;
+    if (!owned)
+      texKeep(i);
+  }
+}
+
 uint32_t tex_Count()
 {
   return s_count;

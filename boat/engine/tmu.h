@@ -76,6 +76,10 @@ void tex_GetClamp(const TmuTexture* texture, int* sRepeats, int* tRepeats);
 void tex_SetSource(TmuTexture* texture, void* data);
 TmuTexture* tex_Find(const char* name);
 void tex_ReleaseTo(uint32_t count, void* heapAddress);
+// Makes every port texture loaded now that no record of the table owns (the program's own
+// pictures, such as the platform font and the pause overlay's) resident, so that no release of
+// the table's records frees it.
+void tex_KeepPortTextures();
 uint32_t tex_Count();
 TmuTexture* tex_GetBound();
 TmuTexture* tex_GetCurrent();

@@ -308,6 +308,10 @@ int gameloop_Run()
 
   TitleStage();
   AfterTitleStage();
+  // The platform font and the pause overlay's pictures serve the whole run: a release of the
+  // engine's textures (a race load releases to marks taken before any was loaded) would free
+  // them, and the next loads take their entries.
+  tex_KeepPortTextures();
 
   for (;;)
   {

@@ -341,10 +341,10 @@ TEST(BoatObsys, SceneFilesLoadEveryEntry)
   for (const std::string& c : standins_Log().calls)
     checked |= c == "mesh3d_CheckSceneMaterials GSCENE_MESH";
   EXPECT_TRUE(checked);
-  // The page goes back to the main file: released, closed and reopened from the cache.
+  // The page goes back to the main file: released, closed and reopened with its kept index.
   obsys_Release(mark);
   r2_Close();
-  EXPECT_EQ(r2_Open("main.r2"), 0);
+  EXPECT_EQ(r2_Open("main.r2"), 1);
   EXPECT_EQ(r2_EntryCount(), 5u);
   EXPECT_NE(obsys_Load("GBOAT_MAST1"), nullptr);
 }

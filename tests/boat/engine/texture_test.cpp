@@ -128,6 +128,48 @@ TEST(BoatTmu, ReleaseFreesPortSlotsAboveTheLastRealIndex)
   EXPECT_FALSE(texGetEntry(0)->loaded) << "releasing to 0 frees every slot";
 }
 
+// The program's own pictures (the platform font, the pause overlay's) are port entries no record
+// owns. Kept resident, no release of the records frees them, neither to a mark of pending
+// records nor of none (as a race load releases), so the next loads cannot take their entries.
+TEST(BoatTmu, ResidentPortTexturesOutliveReleasesOfTheRecords)
+{
+  backtest::Reset();
+  static char data[16] = {};
+  TmuTexture* early = tex_DownloadKind2("TEARLY", 8, 8, 0, data, nullptr, 0);
+  ASSERT_NE(early, nullptr);
+  const int font = texLoad("defaultfont");
+  const int pause = texLoad("pausemenu");
+  ASSERT_EQ(font, 1);
+  ASSERT_EQ(pause, 2);
+  tex_KeepPortTextures();
+  EXPECT_FALSE(texGetEntry(0)->resident) << "a record's own entry stays the table's";
+  EXPECT_TRUE(texGetEntry(font)->resident);
+  TmuTexture* pending = tex_DownloadKind2("TPEND", 8, 8, 0, data, nullptr, 0);
+  ASSERT_NE(pending, nullptr);
+  pending->portIndex = TEX_PENDING;
+  ASSERT_NE(tex_DownloadKind2("TRACE", 8, 8, 0, data, nullptr, 0), nullptr);
+  EXPECT_EQ(texGetEntry(3)->loaded, 1) << "the race's picture in the next free entry";
+  const struct
+  {
+    uint32_t keep;
+    bool earlyKept;
+  } releases[] = {{2, true}, {0, false}};
+  for (const auto& r : releases)
+  {
+    tex_ReleaseTo(r.keep, nullptr);
+    EXPECT_EQ(texGetEntry(0)->loaded != 0, r.earlyKept) << r.keep;
+    EXPECT_TRUE(texGetEntry(font)->loaded) << r.keep;
+    EXPECT_TRUE(texGetEntry(pause)->loaded) << r.keep;
+    EXPECT_FALSE(texGetEntry(3)->loaded) << r.keep;
+  }
+  EXPECT_EQ(texLoad("TNEXT"), 0) << "the next load takes a freed entry, not the font's";
+  texFree(font);
+  EXPECT_FALSE(texGetEntry(font)->resident) << "freed by name, it is an ordinary entry again";
+  texFreeFrom(0);
+  EXPECT_TRUE(texGetEntry(pause)->loaded) << "the sweep leaves a resident entry alone";
+  texFree(pause);
+}
+
 TEST(BoatTmu, PendingWhileLinearLoadRecordsThenResolved)
 {
   backtest::Reset();
