@@ -25,10 +25,9 @@ R2State s_r2;
 // Bumped whenever the current index changes, so that the look-up table follows it.
 uint32_t s_generation = 1;
 
-// Directories read once and kept under their file's name, in system-heap blocks of their own:
-// level memory is released to marks taken before a file was (re)opened, and a close forgets the
-// file record, so an index kept in either would be lost to the next load. A reopen of a kept
-// name whose file has the same size takes the kept index back without reading anything.
+// Directories kept under their file's name, in system-heap blocks of their own: level memory is
+// released to marks taken before a file was (re)opened, so an index kept there would be lost to
+// the next load. A file opened again while still open takes its kept index back.
 struct KeptIndex
 {
   char name[FILE_NAME_MAX + 1];
@@ -242,11 +241,18 @@ void r2_Shutdown()
 
 int r2_Open(const char* name)
 {
+  // Only a file still open takes its kept index without reading: a reopen after a close reads
+  // the header and the directory again, so that a loading phase's reads, which a load stream
+  // records and replays, do not depend on what ran before it.
+  bool stillOpen = false;
+  const FileRecord* records = file_GetRecords();
+  for (int i = 0; i < FILE_RECORDS; ++i)
+    stillOpen |= records[i].handle >= 0 && util_StrCmp(records[i].name, name) == 0;
   FileRecord* file = file_Open(name);
   if (!file)
     return 0;
   ++s_opens;
-  if (KeptIndex* k = FindKept(name); k && k->fileSize == file->size)
+  if (KeptIndex* k = FindKept(name); stillOpen && k && k->fileSize == file->size)
   {
     k->opened = s_opens;
     MakeCurrent(file, *k);

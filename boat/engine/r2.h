@@ -2,7 +2,8 @@
 // 16-byte index, look-ups by name, entry reads and the check value. One current file. Each
 // file's index is kept in a system-heap block of its own under the file's name (up to
 // R2_KEPT_INDICES names, the least recently opened given up first), so that no release of level
-// memory and no close loses it: a reopen of the name takes it back without reading the file.
+// memory loses it: a file opened again while still open takes it back without reading; one
+// closed since is read again (a loading phase's reads stay the same whatever ran before).
 #pragma once
 
 #include <cstdint>
@@ -69,12 +70,12 @@ static_assert(sizeof(R2EntryInfo) == 24);
 int r2_Init();
 // The same at shut-down.
 void r2_Shutdown();
-// Makes the file current: 1 when its index was kept (same name, same file size) or its header
-// was read and accepted; 0 when the file cannot be opened (the current file stays) or its
+// Makes the file current: 1 when it was still open with its index kept (same file size) or its
+// header was read and accepted; 0 when the file cannot be opened (the current file stays) or its
 // header is refused (no file is current then). A directory that cannot be read or held leaves
 // the file current without entries.
 int r2_Open(const char* name);
-// Closes the current file; its kept index stays for a reopen.
+// Closes the current file (its index is read again when it is reopened).
 int r2_Close();
 
 uint32_t r2_EntryCount();

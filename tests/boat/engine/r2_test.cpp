@@ -239,7 +239,7 @@ TEST(BoatR2, EmptyAndUntrustedDirectories)
 // The program reads the world file's directory at start-up; the menus close it and open it
 // again (and open their scene files between), the state manager releases level memory to marks
 // taken before those reopens, and the next loads fill that memory. Every entry must still be
-// found after all of it, with the first reading's check value, and a reopen reads nothing.
+// found after all of it, with the first reading's check value.
 TEST(BoatR2, KeptIndexOutlivesReopensReleasesAndLaterLoads)
 {
   Reset();
@@ -266,7 +266,6 @@ TEST(BoatR2, KeptIndexOutlivesReopensReleasesAndLaterLoads)
   void* const topMark = levelheap_GetEnd(1);
   ASSERT_EQ(r2_Open("zq.r2"), 1);
   findsEveryEntry("at start-up");
-  const R2IndexRecord* const index = r2_GetIndex();
   for (int round = 0; round < 3; ++round)
   {
     // A front-end scene: a mark, the scene's file, then back on the world file by close and
@@ -279,8 +278,7 @@ TEST(BoatR2, KeptIndexOutlivesReopensReleasesAndLaterLoads)
     r2_Close();
     void* const beforeReopen = levelheap_GetEnd(1);
     EXPECT_EQ(r2_Open("zq.r2"), 1);
-    EXPECT_EQ(levelheap_GetEnd(1), beforeReopen) << "a reopen takes nothing";
-    EXPECT_EQ(r2_GetIndex(), index) << "a reopen reads nothing; round " << round;
+    EXPECT_EQ(levelheap_GetEnd(1), beforeReopen) << "a reopen takes no level memory";
     // Back to the mark and beyond (a track unload to marks of the start), then a race's loads
     // over all the released memory.
     levelheap_SetEnd(round == 2 ? topMark : mark, 1);
@@ -291,9 +289,12 @@ TEST(BoatR2, KeptIndexOutlivesReopensReleasesAndLaterLoads)
     findsEveryEntry(round == 2 ? "after the release to the first mark" : "after a scene");
     levelheap_SetEnd(mark, 1);
   }
-  // A second open file between: the world file's record stays open, its index kept.
+  // A second open file between: the world file's record stays open and takes its kept index
+  // back without reading.
+  const R2IndexRecord* const kept = r2_GetIndex();
   ASSERT_EQ(r2_Open("scene_b.r2"), 1);
   ASSERT_EQ(r2_Open("zq.r2"), 1);
+  EXPECT_EQ(r2_GetIndex(), kept);
   findsEveryEntry("back from a second open file");
   r2_Close();
   r2_Close();
