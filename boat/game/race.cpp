@@ -5,6 +5,7 @@
 
 #include "boat/engine/file.h"
 #include "boat/engine/fog.h"
+#include "boat/engine/mesh3d.h"
 #include "boat/engine/obsys.h"
 #include "boat/engine/padio.h"
 #include "boat/engine/sector.h"
@@ -34,6 +35,8 @@
 #include "boat/sim/physstep.h"
 #include "boat/sim/racectl.h"
 #include "boat/sim/racer.h"
+#include "boat/sim/waterdraw.h"
+#include "boat/sim/waterfall.h"
 #include "boat/sim/waterspray.h"
 #include "port/ps2Helper.h"
 
@@ -132,6 +135,9 @@ void race_Start(int)
     gameloop_SetDrawMode(race_UpdateDraw, 0);
   else
     gameloop_SetDrawMode(race_DrawView, 0);
+  // 2. The water is drawn only while its reflections are on: the menus switched them off.
+  water_AllowReflections(1);
+  water_SetReflections(1);
   // 3. Marks and resets.
   s_marks = {level_GetMark(), obsys_GetMark(), obsys_GetMeshMark()};
   controls_ClearPressed();
@@ -142,6 +148,12 @@ void race_Start(int)
   waterspray_Init(200);
   // 4. The track, its sectors and path, the HUD.
   const int track = track_Current >= 0 && track_Current < TRACK_COUNT ? track_Current : 0;
+  // The last scene's water and waterfall textures went with its memory. The data image holds
+  // water textures for no race track but the scenes' two, so the race's water is drawn in its
+  // colour alone for now.
+  void* noWaterfalls[4] = {};
+  water_SetTextures(nullptr, 0, noWaterfalls, 4, 0.0f);
+  waterfall_SetTextures(noWaterfalls, 4);
   race_State.track = track;
   race_State.looped = track_Loop ? 1 : 0;
   // The track's mode is its lap count (1 on the single tracks): the path's distances to go, the
@@ -235,6 +247,8 @@ void race_Start(int)
   }
   race_State.viewedHuman = static_cast<int32_t>(humanSlots[0]);
   hud_Untimed = race_Flow.twoPlayer ? 1 : 0;
+  // The track's render mode, over whatever the boat scene left (its headlights set 3).
+  mesh3d_SetRenderMode(static_cast<uint32_t>(track_Table[track].renderMode));
   // 10. The pads drive the boats: without the race configuration the throttle reads as the
   // menus' centred stick and the D-pad does not steer.
   file_SetAccessLog(0);
@@ -348,6 +362,8 @@ void race_End(int toStateManager, int qualified)
   race_Flow.fallsView = 0;
   audio_EndRace();
   race_Flow.pathTracking = 0;
+  // The water frames went back with the race's memory.
+  water_AllowReflections(0);
   fog_Enable(0);
   // 3. Back to the state manager.
   if (toStateManager)

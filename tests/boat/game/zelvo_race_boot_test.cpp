@@ -89,6 +89,31 @@ size_t BlackPixels(const fs::path& png, Box box)
   return n;
 }
 
+// Pixels of a box in the sky's own colours (blue over green over red, bright blue) and pixels
+// left near black: below the horizon the course's water and banks cover both.
+struct Ground
+{
+  size_t sky = 0, dark = 0, total = 0;
+};
+Ground GroundPixels(const fs::path& png, Box box)
+{
+  Ground c;
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  if (png.empty() || !gstest::ReadPng(png.string(), w, h, px))
+    return c;
+  for (uint32_t y = box.y0; y < box.y1 && y < h; ++y)
+    for (uint32_t x = box.x0; x < box.x1 && x < w; ++x)
+    {
+      const uint32_t p = px[size_t{y} * w + x];
+      const uint32_t r = p & 0xFF, g = (p >> 8) & 0xFF, b = (p >> 16) & 0xFF;
+      c.sky += b >= g && g >= r && b > 150;
+      c.dark += r + g + b < 60;
+      ++c.total;
+    }
+  return c;
+}
+
 fs::path Shot(const fs::path& dir, int field)
 {
   char name[32];
@@ -246,6 +271,12 @@ TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
   {
     const fs::path shot = bootrun::ShotBetween(shots, "zelvo", field, field + 9);
     EXPECT_LT(BlackPixels(shot, {0, 0, 640, 200}), 640u * 200 / 50) << shot;
+    // Below the horizon the world: track 4's grey-green water and its banks, not the sky's
+    // panorama showing through (over half the band when the water is not drawn) nor black.
+    const Ground ground = GroundPixels(shot, {0, 260, 640, 440});
+    ASSERT_GT(ground.total, 0u) << shot;
+    EXPECT_LT(4 * ground.sky, ground.total) << shot;
+    EXPECT_LT(4 * ground.dark, ground.total) << shot;
   }
   // The first checkpoint's notice, in green and blinking (two frames on, two off), where its
   // frame puts it after "GO!", and not before.
