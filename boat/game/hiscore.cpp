@@ -16,6 +16,7 @@
 #include "boat/engine/r2.h"
 #include "boat/engine/rbody.h"
 #include "boat/engine/padio.h"
+#include "boat/engine/ps2mesh.h"
 #include "boat/engine/text.h"
 #include "boat/engine/sector.h"
 #include "boat/engine/tmu.h"
@@ -606,16 +607,27 @@ void DrawInitials()
       continue;
     Orient o;
     orient_SetEuler(&o, 0, -0x4000, 0); // the top towards the eye, the head up
+    o.pos[0] = o.pos[1] = o.pos[2] = 0.0f;
+    // The highlight light turned with the letter: it falls on the top as it does on a lying
+    // letter's in the scene. Left as it is, it grazes the top from behind and the letter is black.
+    float towards[3];
+    orient_LocalToWorld(towards, letter_Lights[1].direction, &o);
     constexpr float NEAR = 16.0f, PIXEL = NEAR / 320.0f;
     o.pos[0] = PIXEL * (-108.0f + 108.0f * static_cast<float>(i));
     o.pos[1] = PIXEL * -70.0f;
     o.pos[2] = NEAR;
+    constexpr float SIZE = 3.0f * PIXEL;
     Xform xf, scale;
     mstack_Push(orient_ToXform(&xf, &o));
-    mstack_Push(xform_UniformScale(&scale, 3.0f * PIXEL));
-    letter_Draw(mesh, 1);
+    mstack_Push(xform_UniformScale(&scale, SIZE));
+    letter_Draw(mesh, 1, towards, SIZE);
     mstack_PopN(2);
   }
+  // The world's pass went out with the world; this one must go out under this view too, or the
+  // letters wait for the next frame's pass and are drawn from the scene's camera after its clear.
+  ps2mesh_FlushStaging();
+  ps2mesh_FlushOpaque();
+  ps2mesh_FlushTranslucent();
 }
 
 // The player's time on its plate: the digit sprites, a gap for each ':' and '.'.

@@ -145,7 +145,10 @@ void letter_PlaceString(const char* text, int length, float x, float z, float ad
 WorldOb* letter_Get(int index);
 // Draws a letter mesh in the current transform with the normal or the highlight light and
 // colour (the letters' draw callback; also the initials' own view).
-void letter_Draw(void* mesh, int highlighted);
+// direction: the light's direction in the drawing's own space (null: the light's own); scale: the
+// uniform scale on the matrix stack the letter is drawn at, which the lighting would otherwise
+// take into its normals (the floating letters' scales stay near 1 and draw at 1).
+void letter_Draw(void* mesh, int highlighted, const float* direction = nullptr, float scale = 1.0f);
 void letter_SetNormalColour(float r, float g, float b, float value);
 void letter_SetHighlight(int first, int count, float r, float g, float b, float value);
 void letter_ClearHighlight();

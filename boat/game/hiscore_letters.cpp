@@ -248,14 +248,17 @@ void letter_PlaceString(const char* text, int length, float x, float z, float ad
   }
 }
 
-void letter_Draw(void* mesh, int highlighted)
+void letter_Draw(void* mesh, int highlighted, const float* direction, float scale)
 {
   if (!mesh)
     return;
   const LetterLight& l = letter_Lights[highlighted ? 1 : 0];
   Light& light = s_lights[highlighted ? 1 : 0];
-  light_InitDirectional(&light, l.direction[0], l.direction[1], l.direction[2]);
-  light_SetIntensityColor(&light, l.intensity, l.colour[0], l.colour[1], l.colour[2]);
+  const float* d = direction ? direction : l.direction;
+  light_InitDirectional(&light, d[0], d[1], d[2]);
+  // The drawing's scale reaches the normals the light falls on: the light's intensity takes it out.
+  const float intensity = scale > 0.0f ? l.intensity / scale : l.intensity;
+  light_SetIntensityColor(&light, intensity, l.colour[0], l.colour[1], l.colour[2]);
   uint32_t colour[9];
   mesh3d_SaveColorState(colour);
   // The lights of the letter's place (the scene's and the entry's spot) stay on with its own.

@@ -76,10 +76,8 @@ std::string Picture(const std::string& name, uint32_t frame)
   gameloop_FrameCounter = frame;
   gameloop_DrawCounter += 2; // a frame later than the scene's load (and its bake)
   vu1_LoadMicrocode(); // the scene's meshes go through the mesh microprogram
+  // Only what the drawing flushes itself, as in the game: nothing flushes the meshes after it.
   hiscore_Draw(1.0f);
-  ps2mesh_FlushStaging();
-  ps2mesh_FlushOpaque();
-  ps2mesh_FlushTranslucent();
   text_Flush();
   grBufferSwap(1);
   uint32_t w = 0, h = 0;
@@ -219,6 +217,7 @@ TEST(HiscorePicture, TheSceneFloatsTheAlphabetThenTheTableWithTheNewRow)
   constexpr int TRACK = 3;
   OldRows(TRACK);
 
+  track_SetDefaultProjection(); // the game's, as the state manager leaves it
   testing::internal::CaptureStdout();
   hiscore_Enter(1, TRACK, 2, 105.0f);
   tex_ResolvePending();
