@@ -206,6 +206,13 @@ TEST(ZelvoPlaythrough, FromTheLaunchersMenuThroughARaceToTheNewHighScoreAfterARe
   ASSERT_LT(demo + 300, kStart) << "the demo race runs a while before the start";
   EXPECT_GT(CountLit(bootrun::ShotBetween(shots, "02-zelvo", demo + 300, kStart), 0, 0, 640, 448),
             100000u);
+  // The first initials slot (x 175-235, y 262-328): empty before A is entered, its letter after.
+  EXPECT_LT(CountLit(bootrun::ShotBetween(shots, "02-zelvo", initials + 40, initials + 100), 175,
+                     262, 235, 328),
+            20u);
+  EXPECT_GT(CountLit(bootrun::ShotBetween(shots, "02-zelvo", initials + 110, initials + 160), 175,
+                     262, 235, 328),
+            150u);
   // The table's rows (x 15-600, y 58-245) after the race; after the restart its lower half, then
   // its upper half with the new entry at the top.
   EXPECT_GT(CountLit(bootrun::ShotBetween(shots, "02-zelvo", table + 250, table + 300), 15, 58, 600,
