@@ -40,6 +40,14 @@ unsigned long QuietLogCount()
   return s_quiet_count.load();
 }
 
+bool CountIfQuiet()
+{
+  if (!s_quiet.load(std::memory_order_relaxed))
+    return false;
+  s_quiet_count.fetch_add(1, std::memory_order_relaxed);
+  return true;
+}
+
 void Log(const char* fmt, ...)
 {
   va_list args;

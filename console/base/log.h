@@ -19,6 +19,8 @@ void WarnOnce(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // whose millions of rejected inputs would each be reported). Fatal always prints.
 void SetLogQuiet(bool quiet);
 unsigned long QuietLogCount();
+// While quiet, counts one message and answers true: for reporters that print their own.
+bool CountIfQuiet();
 
 // Prints "console: fatal: <message>" and ends the process with status 70: the console itself
 // cannot go on (its memory cannot be mapped, say).

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/base/log.h"
 #include "framework/source/fw.h"
 #include "framework/source/fwassert.h"
 #include "voruzid/Scorvale_Unit/include/MachineAssert.h"
@@ -19,7 +20,10 @@ void FwAssert(const char* report, int fatal, int* ignore, const char* file, int 
     gFramework->Assert(report, fatal, ignore, file, line);
     return;
   }
-  // Before the framework exists (tools, tests) reports go to the error stream.
+  // Before the framework exists (tools, tests) reports go to the error stream; a fuzz target
+  // counts the reports of the input it rejects instead.
+  if (!fatal && console::CountIfQuiet())
+    return;
   if (line != -1)
     std::fprintf(stderr, "%s(%d) : ", file, line);
   std::fprintf(stderr, "%s\n", report);
