@@ -26,27 +26,15 @@
 
 #include "tests/gs/gs_test_util.h"
 #include "tests/support/boot_run.h"
+#include "tests/support/boat/wav_tones.h"
 #include "tools/mkzelvodata/soundcontent.h"
 
 namespace
 {
 namespace fs = std::filesystem;
-constexpr size_t FIELD = 800; // WAV frames a field (48,000 Hz, 60 fields a second)
-
-// The WAV's left channel (the headless back end's canonical 44-byte header).
-std::vector<int16_t> LeftChannel(const fs::path& wav)
-{
-  std::ifstream in(wav, std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-  std::vector<int16_t> left;
-  for (size_t at = 44; at + 4 <= bytes.size(); at += 4)
-  {
-    int16_t v;
-    std::memcpy(&v, bytes.data() + at, 2);
-    left.push_back(v);
-  }
-  return left;
-}
+using wavtones::FIELD;
+using wavtones::LeftChannel;
+using wavtones::ToneAmplitude;
 
 struct Heard
 {
@@ -72,21 +60,6 @@ Heard Listen(const std::vector<int16_t>& s, size_t from, size_t to)
   if (rising > 20)
     h.hz = 48000.0 * static_cast<double>(rising - 1) / static_cast<double>(last - first);
   return h;
-}
-
-// The amplitude of the tone hz in fields [from, to) (Goertzel's filter).
-double ToneAmplitude(const std::vector<int16_t>& s, size_t from, size_t to, double hz)
-{
-  const double c = 2 * std::cos(2 * 3.14159265358979323846 * hz / 48000.0);
-  double s1 = 0, s2 = 0;
-  for (size_t i = from * FIELD; i < to * FIELD && i < s.size(); ++i)
-  {
-    const double s0 = s[i] + c * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  const double power = std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2);
-  return 2 * std::sqrt(power) / static_cast<double>((to - from) * FIELD);
 }
 
 // The first field in [from, to) from which the tone hz is heard above `level` over `window`
