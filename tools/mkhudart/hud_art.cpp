@@ -259,28 +259,7 @@ std::vector<std::pair<std::string, r2build::Bytes>> Tps(const std::vector<r2buil
 r2build::Entry Quad(const std::string& name, const std::string& texture, float x0, float x1, float y0,
                     float y1)
 {
-  r2build::Mesh m;
-  m.positions = {{x0, y0, 0.0f}, {x1, y0, 0.0f}, {x1, y1, 0.0f}, {x0, y1, 0.0f}};
-  // The texture's first row at the top of the sprite.
-  m.pairs = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
-  m.colorNormals = {0};
-  m.normals = {{0.0f, 0.0f, 1.0f}};
-  m.colorWeights = {{1, 1, 1, 1}};
-  r2build::MeshGroup g;
-  g.texture = texture;
-  g.color[0] = g.color[1] = g.color[2] = g.color[3] = 1.0f;
-  g.flags = 0x2 | 0x8;
-  g.triangles.push_back({0, 0, 0, 1, 0, 1, 2, 0, 2});
-  g.triangles.push_back({0, 0, 0, 2, 0, 2, 3, 0, 3});
-  r2build::MeshPart part;
-  part.groups.push_back(g);
-  const float r = std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)}) * 1.4143f;
-  for (int c = 0; c < 8; ++c)
-    m.corners.push_back({(c & 1) ? x1 : x0, (c & 2) ? y1 : y0, 0.0f});
-  part.corners = m.corners;
-  m.sphere[3] = part.sphere[3] = r;
-  m.parts.push_back(part);
-  return r2build::MeshEntry(name, m);
+  return r2build::MeshEntry(name, r2build::FlatQuad(texture, x0, x1, y0, y1));
 }
 
 } // namespace hudart

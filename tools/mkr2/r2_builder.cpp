@@ -1,6 +1,8 @@
 // r2_builder.cpp -- world data file builder.
 #include "tools/mkr2/r2_builder.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -504,6 +506,32 @@ uint32_t Groups(const Mesh& m, uint32_t* triangles)
   return groups;
 }
 } // namespace
+
+Mesh FlatQuad(const std::string& texture, float x0, float x1, float y0, float y1, float u0, float u1,
+              float v0, float v1)
+{
+  Mesh m;
+  m.positions = {{x0, y0, 0.0f}, {x1, y0, 0.0f}, {x1, y1, 0.0f}, {x0, y1, 0.0f}};
+  m.pairs = {{u0, v1}, {u1, v1}, {u1, v0}, {u0, v0}};
+  m.colorNormals = {0};
+  m.normals = {{0.0f, 0.0f, 1.0f}};
+  m.colorWeights = {{1, 1, 1, 1}};
+  MeshGroup g;
+  g.texture = texture;
+  g.color[0] = g.color[1] = g.color[2] = g.color[3] = 1.0f;
+  g.flags = 0x2 | 0x8;
+  g.triangles.push_back({0, 0, 0, 1, 0, 1, 2, 0, 2});
+  g.triangles.push_back({0, 0, 0, 2, 0, 2, 3, 0, 3});
+  MeshPart part;
+  part.groups.push_back(g);
+  for (int c = 0; c < 8; ++c)
+    m.corners.push_back({(c & 1) ? x1 : x0, (c & 2) ? y1 : y0, 0.0f});
+  part.corners = m.corners;
+  m.sphere[3] = part.sphere[3] =
+      std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)}) * 1.4143f;
+  m.parts.push_back(part);
+  return m;
+}
 
 Entry MeshEntry(const std::string& name, const Mesh& m)
 {

@@ -128,6 +128,11 @@ struct Mesh
 };
 // The entry (data and references) of a mesh object.
 Entry MeshEntry(const std::string& name, const Mesh& mesh);
+// A flat sprite over [x0, x1] x [y0, y1] at z 0 facing +z, showing the texture's window
+// u0..u1 x v0..v1 with its first row at the top: two triangles in one group, lit white, its box
+// and a bounding radius of 1.4143 times its farthest coordinate.
+Mesh FlatQuad(const std::string& texture, float x0, float x1, float y0, float y1, float u0 = 0.0f,
+              float u1 = 1.0f, float v0 = 0.0f, float v1 = 1.0f);
 // Byte offsets inside MeshEntry's data: header 204, then meshes (224 each), material entries
 // (16), triangles (64), materials (64), vertices (32), pairs (8), colour records (32), normals
 // (16), light templates (64), the point table (8, then 16 per record).

@@ -242,27 +242,7 @@ namespace
 r2build::Entry WindowQuad(const std::string& name, const std::string& texture, const Glyph& gl,
                           float u0, float u1, float v0, float v1)
 {
-  r2build::Mesh m;
-  m.positions = {{gl.x0, gl.y0, 0.0f}, {gl.x1, gl.y0, 0.0f}, {gl.x1, gl.y1, 0.0f}, {gl.x0, gl.y1, 0.0f}};
-  m.pairs = {{u0, v1}, {u1, v1}, {u1, v0}, {u0, v0}};
-  m.colorNormals = {0};
-  m.normals = {{0.0f, 0.0f, 1.0f}};
-  m.colorWeights = {{1, 1, 1, 1}};
-  r2build::MeshGroup g;
-  g.texture = texture;
-  g.color[0] = g.color[1] = g.color[2] = g.color[3] = 1.0f;
-  g.flags = 0x2 | 0x8;
-  g.triangles.push_back({0, 0, 0, 1, 0, 1, 2, 0, 2});
-  g.triangles.push_back({0, 0, 0, 2, 0, 2, 3, 0, 3});
-  r2build::MeshPart part;
-  part.groups.push_back(g);
-  const float r = std::max({std::fabs(gl.x0), std::fabs(gl.x1), std::fabs(gl.y0), std::fabs(gl.y1)}) * 1.4143f;
-  for (int c = 0; c < 8; ++c)
-    m.corners.push_back({(c & 1) ? gl.x1 : gl.x0, (c & 2) ? gl.y1 : gl.y0, 0.0f});
-  part.corners = m.corners;
-  m.sphere[3] = part.sphere[3] = r;
-  m.parts.push_back(part);
-  return r2build::MeshEntry(name, m);
+  return r2build::MeshEntry(name, r2build::FlatQuad(texture, gl.x0, gl.x1, gl.y0, gl.y1, u0, u1, v0, v1));
 }
 
 // The glyphs share a few pages of one size: a picture is sent to the display in one transfer of

@@ -144,26 +144,9 @@ r2build::Entry Quad(const std::string& name, const std::string& texture, float w
 // texture, its first row at the top.
 r2build::Mesh QuadMesh(const std::string& texture, float w, float h)
 {
-  const float x0 = -w / 2, x1 = w / 2, y0 = -h / 2, y1 = h / 2;
-  r2build::Mesh m;
-  m.positions = {{x0, y0, 0.0f}, {x1, y0, 0.0f}, {x1, y1, 0.0f}, {x0, y1, 0.0f}};
-  m.pairs = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
-  m.colorNormals = {0};
-  m.normals = {{0.0f, 0.0f, 1.0f}};
-  m.colorWeights = {{1, 1, 1, 1}};
-  r2build::MeshGroup g;
-  g.texture = texture;
-  g.color[0] = g.color[1] = g.color[2] = g.color[3] = 1.0f;
-  g.flags = 0x2 | 0x8;
-  g.triangles.push_back({0, 0, 0, 1, 0, 1, 2, 0, 2});
-  g.triangles.push_back({0, 0, 0, 2, 0, 2, 3, 0, 3});
-  r2build::MeshPart part;
-  part.groups.push_back(g);
-  for (int c = 0; c < 8; ++c)
-    m.corners.push_back({(c & 1) ? x1 : x0, (c & 2) ? y1 : y0, 0.0f});
-  part.corners = m.corners;
-  m.sphere[3] = part.sphere[3] = std::max(w, h) * 0.7072f;
-  m.parts.push_back(part);
+  r2build::Mesh m = r2build::FlatQuad(texture, -w / 2, w / 2, -h / 2, h / 2);
+  // The menu scenes' radius, kept as their files have it.
+  m.sphere[3] = m.parts[0].sphere[3] = std::max(w, h) * 0.7072f;
   return m;
 }
 
