@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/support/boot_run.h"
+#include "tests/support/boat/hud_log.h"
 #include "tests/support/boat/wav_tones.h"
 #include "tools/mkzelvodata/soundcontent.h"
 
@@ -51,20 +52,7 @@ std::string Let(int field, const char* button)
   return std::to_string(field) + " 0 release " + button + "\n";
 }
 
-// The HUD's messages as they came on, with the race's frame counter.
-std::vector<std::pair<std::string, int>> HudMessages(const std::string& out)
-{
-  std::vector<std::pair<std::string, int>> shown;
-  for (size_t at = out.find("HUD: "); at != std::string::npos; at = out.find("HUD: ", at + 1))
-  {
-    const size_t end = out.find('\n', at);
-    const std::string line = out.substr(at + 5, end - at - 5);
-    const size_t mark = line.rfind(" at frame ");
-    if (mark != std::string::npos)
-      shown.emplace_back(line.substr(0, mark), std::stoi(line.substr(mark + 10)));
-  }
-  return shown;
-}
+using hudlog::HudMessages;
 
 int FrameOf(const std::vector<std::pair<std::string, int>>& shown, const std::string& name,
             size_t nth = 0)

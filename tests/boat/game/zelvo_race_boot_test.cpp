@@ -20,25 +20,13 @@
 
 #include "tests/gs/gs_test_util.h"
 #include "tests/support/boot_run.h"
+#include "tests/support/boat/hud_log.h"
 
 namespace
 {
 namespace fs = std::filesystem;
 
-// The HUD's messages as they came on, with the game's frame counter.
-std::vector<std::pair<std::string, int>> HudMessages(const std::string& out)
-{
-  std::vector<std::pair<std::string, int>> shown;
-  for (size_t at = out.find("HUD: "); at != std::string::npos; at = out.find("HUD: ", at + 1))
-  {
-    const size_t end = out.find('\n', at);
-    const std::string line = out.substr(at + 5, end - at - 5);
-    const size_t mark = line.rfind(" at frame ");
-    if (mark != std::string::npos)
-      shown.emplace_back(line.substr(0, mark), std::stoi(line.substr(mark + 10)));
-  }
-  return shown;
-}
+using hudlog::HudMessages;
 
 // Pixels of the countdown's box (the screen's centre band) near a colour: the countdown's
 // orange (255, 128, 0), the "GO!" red (255, 0, 0) and the "TIME EXTENDED!" green (0, 255, 0).
