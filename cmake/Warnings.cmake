@@ -29,8 +29,14 @@ if(CONSOLE_LIBFUZZER)
   file(MD5 ${ignore_list} ignore_list_md5)
   set(ignore_copy ${CMAKE_BINARY_DIR}/fuzz_coverage_ignore-${ignore_list_md5}.txt)
   configure_file(${ignore_list} ${ignore_copy} COPYONLY)
+  # Named relative to the build tree, where Ninja runs every compile, so the compile line is the
+  # same in every tree and the compiler cache shares fuzz objects between them.
+  if(NOT CMAKE_GENERATOR MATCHES "Ninja")
+    message(FATAL_ERROR "CONSOLE_LIBFUZZER builds with Ninja (cmake --preset fuzz)")
+  endif()
+  file(RELATIVE_PATH ignore_copy_rel ${CMAKE_BINARY_DIR} ${ignore_copy})
   target_compile_options(console_flags INTERFACE -fsanitize=fuzzer-no-link
-    -fsanitize-coverage-ignorelist=${ignore_copy})
+    -fsanitize-coverage-ignorelist=${ignore_copy_rel})
 endif()
 target_link_options(console_flags INTERFACE -no-pie)
 target_include_directories(console_flags INTERFACE ${PROJECT_SOURCE_DIR})
