@@ -1,7 +1,11 @@
 // list_fuzz.cpp -- random tube racer display lists over GSP RAM: the input's first bytes pick the
 // frame drawn, the draw flags, the line marker and an image slot, the rest is the list (and is
-// repeated over GSP RAM, so images and polygon blocks read random data too). No host crash and
-// nothing outside the memories (the sanitizers watch).
+// repeated over GSP RAM, so images read random data too). The list ends after the input's bytes:
+// 0xFF words from there to the end of GSP RAM end the command stream and every record, offset
+// table and end-mark search that reads past it (run on through the repeats, a short list was
+// drawn a few thousand times an input). With bit 7 of the slot byte the list is laid at the end
+// of GSP RAM instead, so its last command is cut where RAM ends. No host crash and nothing
+// outside the memories (the sanitizers watch).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -42,9 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   // One round of the list, then doubled: a copy per round cost a fifth of an input's time.
   if (n > 0)
     test_support::RepeatInput(ram, BOARD_GSP_RAM_SIZE, list, n, 1, 0);
-  std::memcpy(ram + first, list, std::min<size_t>(n, BOARD_GSP_RAM_SIZE - first));
+  const bool atRamEnd = (data[3] & 0x80) != 0;
+  const uint32_t start =
+      atRamEnd ? BOARD_GSP_RAM_SIZE - static_cast<uint32_t>(std::min<size_t>(n, BOARD_GSP_RAM_SIZE)) : first;
+  const size_t length = std::min<size_t>(n, BOARD_GSP_RAM_SIZE - start);
+  std::memcpy(ram + start, list, length);
+  std::memset(ram + start + length, 0xFF, BOARD_GSP_RAM_SIZE - start - length);
   PlovzekGspSetupDrawEnv();
   g_plovzekGspList.drawFlags = static_cast<uint16_t>(data[6] << 8 | data[7]);
-  PlovzekGspRunDisplayList(first);
+  PlovzekGspRunDisplayList(start);
   return 0;
 }

@@ -36,8 +36,16 @@ struct Reader
   size_t Left() const { return static_cast<size_t>(end - p); }
 };
 
+// The checks run over every state value after every step: their loops are the target's, not
+// the model's, so the fuzz build gives them no coverage hooks (which cost a fifth of an input).
+#if defined(__clang__)
+#define CHECK_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define CHECK_NO_COVERAGE
+#endif
+
 // The caller's line (the builtin also serves compilers whose library lacks source_location).
-void Check(bool ok, unsigned line = __builtin_LINE())
+CHECK_NO_COVERAGE void Check(bool ok, unsigned line = __builtin_LINE())
 {
   if (!ok)
   {
@@ -45,13 +53,13 @@ void Check(bool ok, unsigned line = __builtin_LINE())
     std::abort();
   }
 }
-void Finite(const float* v, int n, unsigned line = __builtin_LINE())
+CHECK_NO_COVERAGE void Finite(const float* v, int n, unsigned line = __builtin_LINE())
 {
   for (int i = 0; i < n; i++)
     Check(std::isfinite(v[i]), line);
 }
 
-void CheckState()
+CHECK_NO_COVERAGE void CheckState()
 {
   const SimDspModelState& s = g_simModel.s;
   Check(g_simModel.roadCount >= 0 && g_simModel.roadCount < SIM_ROAD_RECORDS);
@@ -98,7 +106,7 @@ void CheckState()
 }
 
 // After a whole step: the speed within its cap, the gear in range, the flag and constant words.
-void CheckStepOutputs()
+CHECK_NO_COVERAGE void CheckStepOutputs()
 {
   const SimDspModelState& s = g_simModel.s;
   const SimDspOutput& out = g_simModel.out;
@@ -122,10 +130,22 @@ void Fill(Reader& in, uint32_t offset, size_t n)
   in.p += k;
 }
 
-void WriteRoad(const std::vector<uint16_t>& words)
+// The generated road of `records` records as DSP RAM holds it (big-endian words from 0x614000,
+// past the step word), made once per count: generating and storing it word by word cost more
+// than a short input's steps.
+void WriteRoad(int records)
 {
-  for (size_t i = 0; i < words.size(); i++)
-    SimRamWrite16(0x614000 + 2 * static_cast<uint32_t>(i), words[i]);
+  constexpr uint32_t kRoad = 0x614000 - 0x600000;
+  static std::vector<uint8_t> images[203];
+  std::vector<uint8_t>& image = images[records];
+  if (image.empty())
+  {
+    const std::vector<uint16_t> words = tarn_road::Words(records);
+    for (uint16_t w : words)
+      image.insert(image.end(), {static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w)});
+    image.resize(std::min<size_t>(image.size(), BOARD_SIM_RAM_SIZE - kRoad) & ~size_t{1});
+  }
+  std::memcpy(BoardSimRam() + kRoad, image.data(), image.size());
 }
 
 void WriteSeeds()
@@ -167,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const uint32_t mode = in.Take(1);
   const int steps = static_cast<int>(in.Take(1) % 64);
   if (mode & 1)
-    WriteRoad(tarn_road::Words(3 + static_cast<int>(in.Take(1)) % 200));
+    WriteRoad(3 + static_cast<int>(in.Take(1)) % 200);
   else
     in.Take(1);
   Fill(in, SIM_BLOCK_A, SIM_BLOCK_A_BYTES);

@@ -128,6 +128,35 @@ uint32_t RotateLeft(uint32_t v, uint32_t n)
   return n == 0 ? v : (v << n | v >> (32 - n));
 }
 
+// The scaled image's pixels from source row `row` on, width x height at (x0, y0). Kept out of
+// line: the fuzz build leaves this loop without coverage hooks (cmake/fuzz_coverage_ignore.txt
+// names functions).
+[[gnu::noinline]] void ImagePixels(uint64_t row, uint64_t sptch, uint32_t x0, uint32_t y0, uint32_t width,
+                                   uint32_t height, uint32_t hstep, uint32_t vstep)
+{
+  uint32_t vfrac = 0;
+  // Rows and columns only grow: the ones past the window's bottom and right edge draw nothing.
+  const int64_t lastRow = Hi(U(GSP_WEND)), lastColumn = Lo(U(GSP_WEND));
+  for (uint32_t r = 0; r < height && y0 + r <= lastRow; r++)
+  {
+    uint64_t src = row;
+    uint32_t hfrac = 0;
+    for (uint32_t col = 0; col < width && x0 + col <= lastColumn; col++)
+    {
+      const uint16_t word = RamWord(src & ~uint64_t{15});
+      const uint8_t pixel = static_cast<uint8_t>((src & 15) ? word >> 8 : word);
+      if (pixel != 0)
+        PutPixel(static_cast<int>(x0 + col), static_cast<int>(y0 + r), pixel);
+      hfrac += hstep & 0xFFFF;
+      src += 8u * ((hstep >> 16) + (hfrac >> 16));
+      hfrac &= 0xFFFF;
+    }
+    vfrac += vstep & 0xFFFF;
+    row += sptch * ((vstep >> 16) + (vfrac >> 16));
+    vfrac &= 0xFFFF;
+  }
+}
+
 void FillRow(int y, int left, int width)
 {
   B(GSP_DADDR) = static_cast<int32_t>(Xy(left, y));
@@ -212,28 +241,7 @@ void PlovzekGspImageCommand(GspCursor& c, uint16_t w)
     const uint32_t sourceHeight = RamWord(image), sourceWidth = RamWord(uint64_t{image} + 16);
     const uint64_t sptch = uint64_t{sourceWidth} * 8;
     const uint32_t vstep = (sourceHeight << 16) / height, hstep = (sourceWidth << 16) / width;
-    uint64_t row = uint64_t{image} + 96;
-    uint32_t vfrac = 0;
-    // Rows and columns only grow: the ones past the window's bottom and right edge draw nothing.
-    const int64_t lastRow = Hi(U(GSP_WEND)), lastColumn = Lo(U(GSP_WEND));
-    for (uint32_t r = 0; r < height && y0 + r <= lastRow; r++)
-    {
-      uint64_t src = row;
-      uint32_t hfrac = 0;
-      for (uint32_t col = 0; col < width && x0 + col <= lastColumn; col++)
-      {
-        const uint16_t word = RamWord(src & ~uint64_t{15});
-        const uint8_t pixel = static_cast<uint8_t>((src & 15) ? word >> 8 : word);
-        if (pixel != 0)
-          PutPixel(static_cast<int>(x0 + col), static_cast<int>(y0 + r), pixel);
-        hfrac += hstep & 0xFFFF;
-        src += 8u * ((hstep >> 16) + (hfrac >> 16));
-        hfrac &= 0xFFFF;
-      }
-      vfrac += vstep & 0xFFFF;
-      row += sptch * ((vstep >> 16) + (vfrac >> 16));
-      vfrac &= 0xFFFF;
-    }
+    ImagePixels(uint64_t{image} + 96, sptch, x0, y0, width, height, hstep, vstep);
     g_gsp.io[GSP_CONTROL] = saved;
   }
   c.SkipPastEndMark();

@@ -386,6 +386,30 @@ void AdspSink::Image(AdspRun& run, uint16_t word, const AdspPoint* points, int n
 }
 
 // ---- the polygon walk ----------------------------------------------------------------------
+namespace
+{
+// A polygon's indices from ROM word `stream` of the page up to its 0xFFFF, kept while they fit;
+// false when the stream leaves the page or the walk's budget runs out first. Kept out of line:
+// a run reads up to a million words here, and the fuzz build leaves this per-word loop without
+// coverage hooks (cmake/fuzz_coverage_ignore.txt names functions).
+[[gnu::noinline]] bool ReadPolygonIndices(AdspSink& sink, AdspRun& run, uint32_t page, uint32_t budget,
+                                          uint32_t& stream, uint16_t* index, int& count, bool& fits)
+{
+  while (stream <= 0xFFFFu && run.walked < budget)
+  {
+    run.walked++;
+    const auto w = static_cast<uint16_t>(sink.Rom(page | stream++));
+    if (w == 0xFFFF)
+      return true;
+    if (count <= ADSP_MAX_POLYGON_VERTICES)
+      index[count++] = w;
+    else
+      fits = false;
+  }
+  return false;
+}
+} // namespace
+
 void AdspTransformAndClip(AdspSink& sink, AdspRun& run, const AdspView& view, const AdspObject& object,
                           const AdspTable& table, int32_t groupTable)
 {
@@ -412,22 +436,9 @@ void AdspTransformAndClip(AdspSink& sink, AdspRun& run, const AdspView& view, co
     const bool image = (header >> 12) == 1;
     for (int k = 0; k < polygons; k++)
     {
-      // The polygon's indices up to its 0xFFFF, kept while they fit.
       int count = 0;
-      bool ended = false, fits = true;
-      while (stream <= 0xFFFFu && run.walked < budget)
-      {
-        const uint16_t w = word(stream++);
-        if (w == 0xFFFF)
-        {
-          ended = true;
-          break;
-        }
-        if (count <= ADSP_MAX_POLYGON_VERTICES)
-          index[count++] = w;
-        else
-          fits = false;
-      }
+      bool fits = true;
+      const bool ended = ReadPolygonIndices(sink, run, page, budget, stream, index, count, fits);
       if (!ended)
         break; // the stream ran off its page
       bool ok = fits && count >= 2;

@@ -60,7 +60,10 @@ bool MapZeroMemories()
 [[maybe_unused]] const bool s_zeroMemoriesMapped = MapZeroMemories();
 uint8_t* Mapped(uint8_t** block)
 {
-  MapZeroMemories();
+  // They are mapped all at once: a mapped block needs no look at the others (the pipeline reads
+  // its ROM through here word by word).
+  if (*block == nullptr)
+    MapZeroMemories();
   return *block;
 }
 

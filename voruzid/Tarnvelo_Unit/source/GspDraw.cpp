@@ -160,10 +160,33 @@ uint64_t Load64(const uint8_t* p)
 }
 void Store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
 
+// The bits of a span's 64-bit fill word that keep the destination: pixels COLOR1's mask leaves
+// alone and, when transparent, pixels whose value is 0. Kept out of line: every row of a
+// polygon sets up its span, and the fuzz build leaves these fixed loops without coverage hooks
+// (cmake/fuzz_coverage_ignore.txt names functions).
+[[gnu::noinline]] uint64_t SpanKeepMask(uint32_t mask, uint64_t fill, bool transparent, uint32_t psize)
+{
+  uint64_t keep = 0;
+  // Byte b of each 64-bit word is pixel b: its field in COLOR1 repeats every maskFields pixels.
+  for (uint32_t b = 0; b < 8; b++)
+    if (!((mask >> ((b % s_geometry->maskFields) * s_geometry->maskFieldBits)) & 1))
+      keep |= 0xFFull << (8 * b);
+  const bool noZeroByte = ((fill - 0x0101010101010101ull) & ~fill & 0x8080808080808080ull) == 0;
+  if (transparent && psize > 0 && psize <= 32 && (psize & (psize - 1)) == 0 && !(psize == 8 && noZeroByte))
+  {
+    const uint64_t field = psize == 32 ? 0xFFFFFFFFull : (1ull << psize) - 1;
+    for (uint32_t at = 0; at < 64; at += psize)
+      if (((fill >> at) & field) == 0)
+        keep |= field << at;
+  }
+  return keep;
+}
+
 // One row of `bits` bits from frame bit `bit`, as whole 64-bit words of frame memory: in the
 // partial words at both ends only the row's bits change; a changed word becomes
-// (word AND keep) OR fill. The row is cut where frame memory ends.
-void FillRow(uint32_t bit, uint32_t bits, uint64_t fill, uint64_t keep)
+// (word AND keep) OR fill. The row is cut where frame memory ends. Out of line and without
+// coverage hooks in the fuzz build, like the other per-pixel loops.
+[[gnu::noinline]] void FillRow(uint32_t bit, uint32_t bits, uint64_t fill, uint64_t keep)
 {
   if (bit >= FRAME_BITS || bits == 0)
     return;
@@ -305,7 +328,10 @@ void GspCursor::SkipPastEndMark()
       const uint32_t word = at + ((static_cast<uint32_t>(static_cast<const uint8_t*>(ff) - base) - at) & ~3u);
       if (size - word < 4)
         break;
-      if (std::memcmp(base + word, "\xFF\xFF\xFF\xFF", 4) == 0)
+      // A word compare, not memcmp: the fuzz build's memcmp hook costs more than the search.
+      uint32_t mark;
+      std::memcpy(&mark, base + word, 4);
+      if (mark == 0xFFFFFFFFu)
       {
         pos = word + 4;
         return;
@@ -629,21 +655,7 @@ void GspSpanSetup()
     colour = (g_gsp.fillColour & 0xFFu) * 0x01010101u;
   }
   s.fill = colour | static_cast<uint64_t>(colour) << 32;
-  s.keep = 0;
-  // Byte b of each 64-bit word is pixel b: its field in COLOR1 repeats every maskFields pixels.
-  for (uint32_t b = 0; b < 8; b++)
-    if (!((mask >> ((b % s_geometry->maskFields) * s_geometry->maskFieldBits)) & 1))
-      s.keep |= 0xFFull << (8 * b);
-  // Transparency: pixels whose value is 0 keep the destination.
-  const uint32_t psize = s.target.psize;
-  const bool noZeroByte = ((s.fill - 0x0101010101010101ull) & ~s.fill & 0x8080808080808080ull) == 0;
-  if (transparent && psize > 0 && psize <= 32 && (psize & (psize - 1)) == 0 && !(psize == 8 && noZeroByte))
-  {
-    const uint64_t field = psize == 32 ? 0xFFFFFFFFull : (1ull << psize) - 1;
-    for (uint32_t at = 0; at < 64; at += psize)
-      if (((s.fill >> at) & field) == 0)
-        s.keep |= field << at;
-  }
+  s.keep = SpanKeepMask(mask, s.fill, transparent, s.target.psize);
   s.fill &= ~s.keep;
   s.xmin = Lo(U(GSP_WSTART));
   s.ymin = Hi(U(GSP_WSTART));
