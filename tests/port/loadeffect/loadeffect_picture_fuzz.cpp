@@ -3,6 +3,7 @@
 // paths agree, and a picture is taken only when its header's width x height x 2 is its byte
 // count and the file holds them, at the header's size. The first byte picks packing and the
 // opaque marking; the rest is the file.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -37,12 +38,25 @@ namespace fs = std::filesystem;
 constexpr const char* NAME = "ps2data\\loading\\fuzz.x16";
 fs::path g_file;
 
+// The first rows of a generated picture, at most about `bytes` of pixels: a whole picture with its
+// header saying so.
+std::vector<uint8_t> TopRows(const std::vector<uint8_t>& x16, uint32_t bytes)
+{
+  X16Header header{};
+  std::memcpy(&header, x16.data(), sizeof(header));
+  const int rows = std::max(1, std::min<int>(header.height, static_cast<int>(bytes / (2u * header.width))));
+  std::vector<uint16_t> pixels(static_cast<size_t>(header.width) * rows);
+  std::memcpy(pixels.data(), x16.data() + X16_HEADER_SIZE, pixels.size() * 2);
+  return loadpics::X16(header.width, rows, header.flags, pixels);
+}
+
 void WriteSeeds()
 {
-  // The generated pictures (small ones whole, the large ones cut: a short file is refused).
+  // The generated pictures, the large ones cut to their top rows (two or three packed blocks:
+  // the work of an input follows its bytes, and a whole strip was a tenth of a second).
   for (const char* name : {"vxlogo00", "pressstart", "track_3", "boat_12", "finish_easy"})
   {
-    const std::vector<uint8_t> bytes = loadpics::LoadingPicture(name).bytes;
+    const std::vector<uint8_t> bytes = TopRows(loadpics::LoadingPicture(name).bytes, 40000);
     fuzz_seeds::Write(std::string(name) + "_stored", {0x00}, bytes.data(), bytes.size());
     fuzz_seeds::Write(std::string(name) + "_packed_opaque", {0x03}, bytes.data(), bytes.size());
   }
