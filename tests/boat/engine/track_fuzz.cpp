@@ -3,10 +3,12 @@
 // set up; when accepted, its object, waterfall and effect records are instanced, a boat is put
 // on a start, and objects move through it (membership, crossings, tripwires) and one
 // collision pass runs. Nothing may be written outside the level heap, whose neighbours are
-// guarded.
+// guarded. Built twice: over the loop fixture, and (TRACK_FUZZ_DEMO) over the demo track,
+// placed with the object meshes it names so that its records instance real meshes; the demo
+// track is ten times the loop's bytes and objects, and its inputs took ten times as long.
 //
-// Input: byte 0 the number of patches (mod 32; bit 7: the entry patched is the demo track's,
-// placed with the object meshes it names, so its records instance real meshes), byte 1 the size cut (0: none, else the entry
+// Input: byte 0 the number of patches (mod 32; bit 7, demo track: patches may land in its terrain
+// mesh, else they keep to the rest of the entry), byte 1 the size cut (0: none, else the entry
 // keeps size x n / 256 bytes), then 8 bytes per patch {u32 place, u32 value} (place mod size,
 // 4-byte aligned; bit 0 of the place's top byte: the value is added to the word instead of
 // replacing it), then 12 bytes per moving object step {f32 x, f32 z, f32 radius}.
@@ -40,10 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace
 {
+#ifndef TRACK_FUZZ_DEMO
+#define TRACK_FUZZ_DEMO 0
+#endif
+constexpr bool DEMO = TRACK_FUZZ_DEMO != 0;
 r2build::Entry g_base;
 // The demo world without its textures: the track first, then the meshes.
 std::vector<r2build::Entry> g_demo;
-constexpr uint8_t DEMO_BASE = 0x80;
+boat_fakes::PlacedMeshes g_meshes;
 
 uint32_t Get32(const uint8_t* p)
 {
@@ -84,16 +90,20 @@ void AppendF(std::vector<uint8_t>& v, float f)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  g_base = r2build::TrackEntry("HLOOP______", r2build::LoopTrack());
-  for (r2build::Entry& e : boatdemo::Entries())
-    if (e.name[0] != 'T')
-      g_demo.push_back(std::move(e));
-  if (fuzz_seeds::Folder())
+  if (!DEMO)
+    g_base = r2build::TrackEntry("HLOOP______", r2build::LoopTrack());
+  else
+    for (r2build::Entry& e : boatdemo::Entries())
+      if (e.name[0] != 'T')
+        g_demo.push_back(std::move(e));
+  if (DEMO)
+    g_meshes.terrainEnd = Get32(&g_demo[0].data[94 * 4]); // the sectors follow the terrain mesh
+  if (fuzz_seeds::Folder() && DEMO)
   {
     // The demo loop: a lap at the water's middle, and one with its object, waterfall and effect
     // records patched (record 0 floating, with physics and of class 14; more waterfalls and
     // effects than it has).
-    std::vector<uint8_t> demo = {DEMO_BASE, 0};
+    std::vector<uint8_t> demo = {0, 0};
     for (int a = 0; a <= 380; a += 10)
     {
       const double r = a * 3.14159265358979 / 180;
@@ -104,7 +114,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     fuzz_seeds::Write("demo-lap", demo);
     const std::vector<uint8_t>& track = g_demo[0].data;
     const uint32_t objects = Get32(&track[97 * 4]);
-    std::vector<uint8_t> records = {DEMO_BASE | 4, 0};
+    std::vector<uint8_t> records = {4, 0};
     Append32(records, objects + 16);
     Append32(records, 0x00180000);
     Append32(records, objects + 20);
@@ -115,6 +125,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     Append32(records, 3);
     records.insert(records.end(), demo.begin() + 2, demo.end());
     fuzz_seeds::Write("demo-records", records);
+    // Two words of the terrain mesh: its mesh count cut to one, its material count raised.
+    std::vector<uint8_t> terrain = {0x80 | 2, 0};
+    Append32(terrain, TRACK_MESH_OFFSET + 1 * 4);
+    Append32(terrain, 1);
+    Append32(terrain, 0x01000000 + TRACK_MESH_OFFSET + 4 * 4);
+    Append32(terrain, 3);
+    terrain.insert(terrain.end(), demo.begin() + 2, demo.end());
+    fuzz_seeds::Write("demo-terrain", terrain);
+    std::exit(0);
+  }
+  if (fuzz_seeds::Folder())
+  {
     // A lap in 20-degree steps, untouched and with a few patches.
     std::vector<uint8_t> lap = {0, 0};
     for (int a = 0; a <= 400; a += 20)
@@ -150,12 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   {
     ~LogFreedAtEnd() { boat_fakes::SimLog().clear(); }
   } const log;
-  const bool demo = data[0] & DEMO_BASE;
-  boat_fakes::StartCollisionEngine(demo ? 4u << 20 : 1u << 20);
-  static std::vector<r2build::Entry> world;
-  if (demo && world.empty())
-    world = g_demo;
-  r2build::Entry& e = demo ? world[0] : g_base;
+  boat_fakes::StartCollisionEngine(DEMO ? 4u << 20 : 1u << 20);
+  r2build::Entry& e = DEMO ? g_demo[0] : g_base;
   // The entry is put back after the placement: the patched words one by one (copying the
   // whole entry twice was a tenth of an input), the whole entry only when it is cut.
   static r2build::Entry original;
@@ -165,10 +183,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const uint32_t patches = data[0] % 32;
   size_t at = 2;
   const uint32_t full = static_cast<uint32_t>(e.data.size());
+  // The demo's patches land in its terrain mesh only when byte 0 asks (bit 7).
+  const uint32_t terrain = DEMO && !(data[0] & 0x80) ? g_meshes.terrainEnd - TRACK_MESH_OFFSET : 0;
   for (uint32_t i = 0; i < patches && at + 8 <= size; ++i, at += 8)
   {
     const uint32_t where = Get32(data + at);
-    const uint32_t place = ((where & 0x00FFFFFF) % full) & ~3u;
+    uint32_t place = ((where & 0x00FFFFFF) % (full - terrain)) & ~3u;
+    if (place >= TRACK_MESH_OFFSET)
+      place += terrain;
     const uint32_t before = Get32(&e.data[place]);
     uint32_t w = Get32(data + at + 4);
     if (where & 0x01000000)
@@ -185,7 +207,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         kept.push_back(r);
     e.refs = kept;
   }
-  TrackRecord* track = demo ? boat_fakes::PlaceWorld(world) : boat_fakes::PlaceTrack(e);
+  // The demo's meshes are set up once and later inputs get their bytes back (only the track is
+  // patched); so does the track's terrain mesh when no patch lands in it or cuts it (its set-up
+  // checks were a quarter of an input).
+  g_meshes.sameTerrain = e.data.size() >= g_meshes.terrainEnd;
+  for (const auto& [place, before] : undo)
+    g_meshes.sameTerrain &= place < TRACK_MESH_OFFSET || place >= g_meshes.terrainEnd;
+  TrackRecord* track = DEMO ? boat_fakes::PlaceWorld(g_demo, &g_meshes) : boat_fakes::PlaceTrack(e);
   if (data[1])
     e = original;
   else
@@ -230,7 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                           ob == obs[0] ? racer : nullptr, list);
       }
       // The track's records as a race start instances them.
-      track_LoadObjects(demo ? objectid_Dispatch : nullptr);
+      track_LoadObjects(DEMO ? objectid_Dispatch : nullptr);
       track_AddWaterfalls();
       track_StartEffects();
       racer->number = data[0];

@@ -26,11 +26,30 @@
 
 namespace boat_fakes
 {
+// The meshes of a world as PlaceWorld left them, set up, for calls that change only the track.
+struct PlacedMeshes
+{
+  uint8_t* start = nullptr; // the level heap's low end before them
+  std::vector<uint8_t> bytes;
+  std::map<std::string, uint32_t> offsets, sizes;
+  // The track's terrain mesh, bytes TRACK_MESH_OFFSET to terrainEnd of the track (0: set it up
+  // at every call), as set up. The caller sets sameTerrain for a call whose track holds those
+  // bytes as the first such call had them: its terrain then gets the set-up bytes back.
+  uint32_t terrainEnd = 0;
+  bool sameTerrain = false;
+  uint8_t* terrainAt = nullptr;
+  std::vector<uint8_t> terrain;
+  uint32_t reuses = 0;
+};
+
 // Places the mesh entries ('G') and then the track entry ('H', the first one) of a world's
 // entries in the level heap's low end as the loader would, with references by name between them
 // filled (textures, which this does not load, read as none) and every mesh set up (coarser
 // levels first, packets deferred), the track's terrain mesh too. The track, or null when the heap is short.
-inline TrackRecord* PlaceWorld(const std::vector<r2build::Entry>& entries)
+// With `kept`, the meshes are placed and set up once: later calls whose level heap starts at the
+// same place copy their bytes back (the set-up record of each still holds) and place, link and
+// set up only the track. Every mesh of the entries must be the same from call to call.
+inline TrackRecord* PlaceWorld(const std::vector<r2build::Entry>& entries, PlacedMeshes* kept = nullptr)
 {
   std::map<std::string, uint8_t*> placed;
   std::map<std::string, uint32_t> sizes;
@@ -73,18 +92,32 @@ inline TrackRecord* PlaceWorld(const std::vector<r2build::Entry>& entries)
       meshes.push_back(&e);
     else if (e.name[0] == 'H' && !trackEntry)
       trackEntry = &e;
-  for (const r2build::Entry* e : meshes)
-    if (!place(*e))
-      return nullptr;
+  auto* start = static_cast<uint8_t*>(levelheap_GetEnd(0));
+  const bool reuse = kept && kept->start == start && !kept->bytes.empty() &&
+                     levelheap_BytesFree() >= kept->bytes.size() + 64;
+  if (reuse)
+  {
+    std::memcpy(start, kept->bytes.data(), kept->bytes.size());
+    levelheap_SetEnd(start + kept->bytes.size(), 0);
+    for (const auto& [name, offset] : kept->offsets)
+      placed[name] = start + offset;
+    sizes = kept->sizes;
+  }
+  else
+    for (const r2build::Entry* e : meshes)
+      if (!place(*e))
+        return nullptr;
+  auto* meshesEnd = static_cast<uint8_t*>(levelheap_GetEnd(0));
   if (!trackEntry || !place(*trackEntry))
     return nullptr;
-  for (const r2build::Entry* e : meshes)
-    link(*e);
+  if (!reuse)
+    for (const r2build::Entry* e : meshes)
+      link(*e);
   link(*trackEntry);
   // As the track loader does: no packets while setting up (the fixture gives no mesh memory back).
   const int deferred = mesh3d_SetPacketDeferral(1);
   std::map<std::string, bool> ready;
-  for (size_t pass = 0; pass < meshes.size(); ++pass)
+  for (size_t pass = 0; pass < meshes.size() && !reuse; ++pass)
     for (const r2build::Entry* e : meshes)
     {
       if (ready[e->name])
@@ -99,10 +132,51 @@ inline TrackRecord* PlaceWorld(const std::vector<r2build::Entry>& entries)
       mesh3d_SetupLODs(placed[e->name], e->name.c_str(), sizes[e->name]);
       ready[e->name] = true;
     }
+  if (kept && !reuse)
+  {
+    kept->start = start;
+    kept->bytes.assign(start, meshesEnd);
+    kept->offsets.clear();
+    kept->sizes.clear();
+    for (const r2build::Entry* e : meshes)
+    {
+      kept->offsets[e->name] = static_cast<uint32_t>(placed[e->name] - start);
+      kept->sizes[e->name] = sizes[e->name];
+    }
+  }
   uint8_t* track = placed[trackEntry->name];
-  if (sizes[trackEntry->name] > TRACK_MESH_OFFSET)
-    mesh3d_SetupLODs(track + TRACK_MESH_OFFSET, trackEntry->name.c_str(),
-                     sizes[trackEntry->name] - TRACK_MESH_OFFSET);
+  const uint32_t trackSize = sizes[trackEntry->name];
+  if (trackSize > TRACK_MESH_OFFSET)
+  {
+    uint8_t* mesh = track + TRACK_MESH_OFFSET;
+    const bool keepTerrain = kept && kept->sameTerrain && kept->terrainEnd > TRACK_MESH_OFFSET &&
+                             kept->terrainEnd <= trackSize;
+    const uint32_t terrainBytes = keepTerrain ? kept->terrainEnd - TRACK_MESH_OFFSET : 0;
+    if (keepTerrain && kept->terrainAt == mesh && kept->terrain.size() == terrainBytes)
+    {
+      if (kept->reuses++ < 16 || kept->reuses % 1024 == 0)
+      {
+        // The first few times and now and then, set it up all the same and compare: the bytes
+        // kept must be what the set-up makes of them, whatever follows the mesh.
+        mesh3d_SetupLODs(mesh, trackEntry->name.c_str(), trackSize - TRACK_MESH_OFFSET);
+        if (std::memcmp(mesh, kept->terrain.data(), terrainBytes) != 0)
+          __builtin_trap();
+      }
+      else
+        std::memcpy(mesh, kept->terrain.data(), terrainBytes);
+      if (!mesh3d_IsSetUp(mesh))
+        mesh3d_SetupLODs(mesh, trackEntry->name.c_str(), trackSize - TRACK_MESH_OFFSET);
+    }
+    else
+    {
+      mesh3d_SetupLODs(mesh, trackEntry->name.c_str(), trackSize - TRACK_MESH_OFFSET);
+      if (keepTerrain)
+      {
+        kept->terrainAt = mesh;
+        kept->terrain.assign(mesh, mesh + terrainBytes);
+      }
+    }
+  }
   mesh3d_SetPacketDeferral(deferred);
   return reinterpret_cast<TrackRecord*>(track);
 }
