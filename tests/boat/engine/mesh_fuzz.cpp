@@ -168,22 +168,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                  "TFZ_TEX____", "GFZ_MISSING"};
   const uint8_t link = size > 0 ? data[0] : 0;
   const size_t half = size > 1 ? (size - 1) / 2 : 0;
-  r2build::Entry a = r2build::MeshEntry("GFZ_A______", Base("GFZ_B______"));
-  r2build::Entry b = r2build::MeshEntry("GFZ_B______", Base(kLinks[link % 6]));
-  r2build::Entry c = r2build::MeshEntry("GFZ_C______", Base(""));
+  // The entries as built, once: the input changes copies of them.
+  static const std::vector<r2build::Entry> built = [] {
+    std::vector<r2build::Entry> v = {r2build::MeshEntry("GFZ_A______", Base("GFZ_B______")),
+                                     r2build::MeshEntry("GFZ_C______", Base(""))};
+    r2build::Entry d;
+    d.name = "_FZ_DATA___";
+    d.data.assign(64, 0xA5);
+    v.push_back(d);
+    r2build::Entry t;
+    t.name = "TFZ_TEX____";
+    t.data = r2build::TextureData(r2build::PatternTexture(16, 16, 4, 0, 7));
+    v.push_back(t);
+    for (const char* next : kLinks)
+      v.push_back(r2build::MeshEntry("GFZ_B______", Base(next)));
+    return v;
+  }();
+  static std::vector<r2build::Entry> world(5);
+  world[0] = built[0];
+  world[1] = built[4 + link % 6];
+  world[2] = built[1];
+  world[3] = built[2];
+  world[4] = built[3];
+  r2build::Entry& a = world[0];
+  r2build::Entry& b = world[1];
   if (size > 1)
   {
     Mutate(a, data + 1, half);
     Mutate(b, data + 1 + half, size - 1 - half);
   }
-  r2build::Entry d;
-  d.name = "_FZ_DATA___";
-  d.data.assign(64, 0xA5);
-  r2build::Entry t;
-  t.name = "TFZ_TEX____";
-  t.data = r2build::TextureData(r2build::PatternTexture(16, 16, 4, 0, 7));
   std::string error;
-  if (!WriteWorld({a, b, c, d, t}, &error))
+  if (!WriteWorld(world, &error))
   {
     std::fprintf(stderr, "mesh_fuzz: %s\n", error.c_str());
     std::abort();
