@@ -746,6 +746,36 @@ void Clock::Poll()
   }
 }
 
+bool Clock::RunAsInterrupt(const std::function<void()>& fn)
+{
+  ClockState& c = CS();
+  if (c.is_virtual)
+    return false;
+  if (tl_in_interrupt)
+  {
+    fn(); // already inside an event, which holds the firing lock
+    return true;
+  }
+  Dropped();
+  {
+    std::lock_guard lock(g_mutex);
+    if (c.mask || s_exiting.load())
+      return false;
+    g_firing++;
+  }
+  {
+    std::lock_guard fire(c.fire_mutex);
+    tl_in_interrupt = true;
+    fn();
+    tl_in_interrupt = false;
+  }
+  std::unique_lock lock(g_mutex);
+  g_firing--;
+  if (tl_cpu && tl_thread && tl_cpu->current == tl_thread)
+    tl_cpu->Reschedule(lock, tl_thread);
+  return true;
+}
+
 bool Clock::InInterrupt()
 {
   return tl_in_interrupt;

@@ -105,6 +105,13 @@ public:
   // Runs fn on the interrupt thread at console time `at_ns` (or at once if past). Returns an id.
   uint64_t Schedule(uint64_t at_ns, std::function<void()> fn);
   void Cancel(uint64_t event_id);
+  // Runs fn at once on the calling host thread as an event due now would run (interrupt
+  // context, one event at a time), then lets a thread it readied take the caller's processor.
+  // For a device whose work is already done when it is started: on the real clock an event
+  // would only add the wake-ups of the interrupt thread and of the waiter. False, with nothing
+  // run, on the virtual clock (its events keep their order, so runs stay the same) and while
+  // interrupts are masked: the caller schedules the event then.
+  bool RunAsInterrupt(const std::function<void()>& fn);
   // A poll of device status: on the virtual clock it moves time by a small step.
   void Poll();
   // True on the interrupt thread (handlers may not block).

@@ -194,6 +194,14 @@ void RaiseIntr(int line)
     DeliverOnInterruptThread(line);
 }
 
+void RaiseIntrAtOnce(int line)
+{
+  if (!ValidLine(line))
+    return;
+  if (!sched::Clock::Get().RunAsInterrupt([line] { Deliver(line); }))
+    DeliverOnInterruptThread(line);
+}
+
 void ResetIntr()
 {
   Intr& s = State();

@@ -35,4 +35,8 @@ int QueryIntrContext();
 
 // Devices: raises a line. The handler runs on the interrupt thread (at once when called there).
 void RaiseIntr(int line);
+// For a device whose work is finished when the caller starts it (a transfer the host copies at
+// once): on the real clock the handler runs on the caller's thread in interrupt context before
+// this returns, as an interrupt taken at once would; otherwise as RaiseIntr.
+void RaiseIntrAtOnce(int line);
 } // namespace console::iop

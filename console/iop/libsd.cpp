@@ -449,7 +449,8 @@ int VoiceTrans(int channel, uint16_t mode, const void* src, uint32_t spu_addr, u
   if (status != spu2::OK)
     return FromStatus(status);
   dev->WriteCoreAddr(channel, spu2::CoreAddr::TSA, spu_addr);
-  RaiseTransEnd(channel);
+  // The host copied the transfer whole above: its end is raised at once.
+  RaiseIntrAtOnce(TRANS_LINE[channel]);
   return static_cast<int>(size);
 }
 

@@ -200,6 +200,79 @@ TEST(IopKernel, SemaphoresInterruptsAndTheSystemClock)
       });
 }
 
+// ---- a device whose work is done when it starts ----
+
+std::atomic<int> g_at_once_hits{0};
+std::atomic<int> g_at_once_context{-1};
+std::atomic<int> g_at_once_wait{0};
+std::atomic<bool> g_at_once_woken{false};
+int g_at_once_sema = 0;
+
+int AtOnceHandler(void*)
+{
+  g_at_once_context = iop::QueryIntrContext();
+  g_at_once_wait = iop::WaitSema(g_at_once_sema); // a handler may not block
+  iop::iSignalSema(g_at_once_sema);
+  g_at_once_hits++;
+  return 1;
+}
+
+TEST(IopIntr, ALineRaisedAtOnceRunsItsHandlerBeforeTheRaiseReturnsOnlyOnTheRealClock)
+{
+  InitConsole();
+  MakeDisc("atonce");
+  RebootWithImage();
+  const bool real = !console::sched::Clock::Get().IsVirtual();
+  RunOnIop(
+      [real]
+      {
+        g_at_once_hits = 0;
+        g_at_once_woken = false;
+        iop::SemaParam sp;
+        sp.initial = 0;
+        sp.max = 1;
+        g_at_once_sema = iop::CreateSema(sp);
+        ASSERT_GT(g_at_once_sema, 0);
+        ASSERT_EQ(iop::RegisterIntrHandler(iop::IRQ_DMA_SPU2_CORE1, 1, AtOnceHandler, nullptr), 0);
+        ASSERT_EQ(iop::EnableIntr(iop::IRQ_DMA_SPU2_CORE1), 0);
+        // A thread above this one waits for what the handler signals.
+        iop::ThreadParam high;
+        high.priority = 17;
+        high.entry = [](void*)
+        {
+          iop::WaitSema(g_at_once_sema);
+          g_at_once_woken = true;
+        };
+        const int h = iop::CreateThread(high);
+        ASSERT_EQ(iop::StartThread(h, nullptr), 0); // runs at once and waits
+
+        iop::RaiseIntrAtOnce(iop::IRQ_DMA_SPU2_CORE1);
+        // On the real clock the handler ran in interrupt context, and the thread it woke took
+        // the processor as the raise returned; the virtual clock keeps the event for later.
+        EXPECT_EQ(g_at_once_hits.load(), real ? 1 : 0);
+        EXPECT_EQ(g_at_once_woken.load(), real);
+        iop::DelayThread(1000);
+        EXPECT_EQ(g_at_once_hits.load(), 1);
+        EXPECT_TRUE(g_at_once_woken.load());
+        EXPECT_EQ(g_at_once_context.load(), 1);
+        EXPECT_EQ(g_at_once_wait.load(), iop::KE_ILLEGAL_CONTEXT);
+
+        // Suspended interrupts hold the line on either clock until they resume.
+        int state = 0;
+        ASSERT_EQ(iop::CpuSuspendIntr(&state), 0);
+        iop::RaiseIntrAtOnce(iop::IRQ_DMA_SPU2_CORE1);
+        iop::DelayThread(1000);
+        EXPECT_EQ(g_at_once_hits.load(), 1);
+        iop::CpuResumeIntr(state);
+        iop::DelayThread(1000);
+        EXPECT_EQ(g_at_once_hits.load(), 2);
+        EXPECT_EQ(iop::PollSema(g_at_once_sema), 0); // nobody waited this time
+
+        EXPECT_EQ(iop::ReleaseIntrHandler(iop::IRQ_DMA_SPU2_CORE1), 0);
+        iop::DeleteSema(g_at_once_sema);
+      });
+}
+
 // ---- modules and reboot ----
 
 TEST(IopModules, DeletedModuleFileMakesLoadingRetryWithItsMessage)
