@@ -5,7 +5,10 @@
 function(console_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ARGS;CASES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE console_flags ${T_LIBS} GTest::gtest GTest::gtest_main)
+  # The C++ library straight after the framework: the framework's string calls resolve there,
+  # not against a copy a project archive happens to carry (clang emits some), which would drag
+  # that archive's whole program into a test that never calls it.
+  target_link_libraries(${name} PRIVATE console_flags ${T_LIBS} GTest::gtest GTest::gtest_main stdc++)
   set(tests)
   if(T_CASES)
     foreach(case ${T_CASES})
