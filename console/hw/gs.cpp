@@ -942,7 +942,6 @@ void Gs::VertexKick(uint32_t xyz_x, uint32_t xyz_y, uint32_t z, bool draw, bool 
 
 void Gs::LoadClut(const Tex0Reg& t)
 {
-  FlushTriangles();
   const uint32_t psm = t.PSM();
   const bool indexed = psm == PSMT8 || psm == PSMT4 || psm == PSMT8H || psm == PSMT4HL || psm == PSMT4HH;
   if (!indexed)
@@ -968,6 +967,9 @@ void Gs::LoadClut(const Tex0Reg& t)
     WarnOnce("GS: CLUT load control %u is undefined; no CLUT is loaded", t.CLD());
     return;
   }
+  // The load reads memory waiting triangles may draw, and the general pipeline reads the CLUT
+  // as it draws; a TEX0 write that loads nothing leaves the batch waiting.
+  FlushTriangles();
   const uint32_t cpsm = t.CPSM();
   if (cpsm != PSMCT32 && cpsm != PSMCT16 && cpsm != PSMCT16S)
   {
@@ -1024,9 +1026,25 @@ void Gs::LoadClut(const Tex0Reg& t)
 // ---------------------------------------------------------------------------------------------
 // Transfers
 // ---------------------------------------------------------------------------------------------
+// Whether waiting triangles may stay in their batch while host-to-local data lands: only when
+// it misses their frame and depth and the textures it overwrites can be kept for them.
+bool Gs::UploadKeepsBatch(uint32_t w, uint32_t h)
+{
+  const uint32_t psm = m_bitbltbuf.DPSM();
+  if (!GetPsmInfo(psm).valid)
+    return false;
+  const PageSpan span =
+      BlockAreaPages(m_bitbltbuf.DBP(), m_bitbltbuf.DBW(), psm, m_trxpos.DSAX() + w, m_trxpos.DSAY() + h);
+  // Areas that wrap at 2048 pixels or past the end of memory could land anywhere.
+  if (span.end > LOCAL_MEMORY_SIZE / PAGE_BYTES)
+    return false;
+  return KeepBatchTextures(uint64_t{span.first} * PAGE_BYTES, uint64_t{span.end} * PAGE_BYTES);
+}
+
 void Gs::StartTransfer()
 {
-  FlushTriangles();
+  if (m_trxdir.XDIR() != 0 || !UploadKeepsBatch(m_trxreg.RRW(), m_trxreg.RRH()))
+    FlushTriangles();
   m_xfer = Transfer{};
   m_xfer.dir = m_trxdir.XDIR();
   m_xfer.w = m_trxreg.RRW();
@@ -1056,7 +1074,9 @@ void Gs::StartTransfer()
 
 void Gs::ImageWrite(const uint8_t* data, size_t bytes)
 {
-  FlushTriangles();
+  // Triangles may have joined the batch since the transfer started.
+  if (!m_xfer.active || m_xfer.dir != 0 || !UploadKeepsBatch(m_xfer.w, m_xfer.h))
+    FlushTriangles();
   if (!m_xfer.active || m_xfer.dir != 0)
   {
     WarnOnce("GS: image data arrived with no host-to-local transfer set up; it is dropped");

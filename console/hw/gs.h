@@ -194,6 +194,7 @@ private:
 
   // Transfers.
   void StartTransfer();
+  bool UploadKeepsBatch(uint32_t w, uint32_t h);
   void ImageWrite(const uint8_t* data, size_t bytes);
   size_t ImageSpans(const TransferRect& rect, const uint8_t* data, size_t bytes);
   void LocalToLocal();
@@ -213,6 +214,10 @@ private:
   // Draws the triangles waiting in the batch; called before anything else reads or writes
   // graphics memory and before every public call returns.
   void FlushTriangles();
+  // Host-to-local data is about to write bytes [lo, hi) of local memory: the waiting triangles
+  // that read any of it keep reading what is there now. False when the batch must be drawn
+  // first (the data lands in its frame or depth buffer, or it keeps too much already).
+  bool KeepBatchTextures(uint64_t lo, uint64_t hi);
 
   GsMemory m_mem;
   std::recursive_mutex m_lock;

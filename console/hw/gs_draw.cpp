@@ -29,6 +29,9 @@ namespace
 struct Setup
 {
   GsMemory* mem;
+  // Where texels are read: `mem`, or for a waiting triangle a copy of the texture that a
+  // transfer overwrote after it came (see KeepBatchTextures).
+  const GsMemory* tmem;
   const uint32_t* clut;
   // Frame buffer.
   uint32_t fpsm, fbp, fbw, fbmsk;
@@ -106,7 +109,7 @@ inline uint32_t Expand16(uint32_t raw, const Setup& s)
 // One texel as RGBA (alpha already the texture's, before TCC).
 inline uint32_t Texel(const Setup& s, uint32_t x, uint32_t y)
 {
-  const GsMemory& m = *s.mem;
+  const GsMemory& m = *s.tmem;
   switch (s.tpsm)
   {
   case PSMCT32:
@@ -465,6 +468,7 @@ static void BuildSetup(Setup& s, GsMemory& mem, const uint32_t* clut, const Cont
                        const DimxReg& dimx, bool dthe, bool colclamp, bool pabe)
 {
   s.mem = &mem;
+  s.tmem = &mem;
   s.clut = clut;
   s.fpsm = c.frame.PSM();
   s.fbp = c.frame.FBP() * 32;
@@ -2064,7 +2068,7 @@ template <int TEX>
 inline __attribute__((always_inline)) uint32_t FastTexelAt(const Setup& s, const FastTex& k, const FastTexRow& row,
                                                              uint32_t x)
 {
-  const GsMemory& m = *s.mem;
+  const GsMemory& m = *s.tmem;
   if constexpr (TEX == TEX_CT32 || TEX == TEX_CT24)
   {
     const uint32_t w = m.Words()[(row.base + (x >> 6) * 2048 + row.table[x & 63]) & 0xFFFFF];
@@ -2421,7 +2425,7 @@ GS_AVX2 inline V TexelLanes(const Setup& s, const FastTex& k, V x, V y)
   constexpr int PAGE_SHIFT = TEX == TEX_T4 ? 14 : TEX == TEX_T8 ? 13 : TEX == TEX_CT16 ? 12 : 11;
   constexpr int UNIT_SHIFT = TEX == TEX_T4 ? 9 : TEX == TEX_T8 ? 8 : TEX == TEX_CT16 ? 7 : 6;
   constexpr uint32_t ADDR_MASK = (1u << (14 + UNIT_SHIFT)) - 1;
-  const GsMemory& m = *s.mem;
+  const GsMemory& m = *s.tmem;
   const uint32_t across = INDEXED ? (s.tbw + 1) >> 1 : s.tbw;
   const uint16_t* table = TEX == TEX_T4 ? k.sw->t4[0] : TEX == TEX_T8 ? k.sw->t8[0] : TEX == TEX_CT16 ? k.t16[0] : k.sw->ct32[0];
   const V index = Or(Shl<COL_SHIFT>(And(y, Splat(y, (1 << ROW_SHIFT) - 1))), And(x, Splat(x, (1 << COL_SHIFT) - 1)));
@@ -2540,7 +2544,7 @@ GS_AVX2 inline __m128i FetchAt4(const uint32_t* base, const uint32_t* i)
 template <int TEX>
 GS_AVX2 inline __m256i Words32At(const Setup& s, const uint32_t* addr)
 {
-  const __m256i w = FetchAt(s.mem->Words(), addr);
+  const __m256i w = FetchAt(s.tmem->Words(), addr);
   if constexpr (TEX == TEX_CT32)
     return w;
   const __m256i rgb = _mm256_and_si256(w, _mm256_set1_epi32(0xFFFFFF));
@@ -2892,8 +2896,8 @@ GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& shared, const Fas
       // The lines of each footprint's corners are asked for now, the loads come a few groups on.
       for (int l = 0; l < 4; l++)
       {
-        _mm_prefetch(reinterpret_cast<const char*>(words + f.top[l]), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(words + f.bottom[l + 4]), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(s.tmem->Words() + f.top[l]), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(s.tmem->Words() + f.bottom[l + 4]), _MM_HINT_T0);
       }
     }
   for (int i = 0; i < n; i += 4)
@@ -3428,7 +3432,7 @@ GS_AVX2 uint64_t LayerRowsAvx2(const Setup& shared, const FastTex& k, const TriG
     {
       // Whole 16-texel block rows straight from their column, where the row's page lies
       // inside memory.
-      const uint8_t* const bytes = s.mem->Bytes();
+      const uint8_t* const bytes = s.tmem->Bytes();
       const uint8_t (*const mask)[16] = Row8ShuffleTable().mask[ty & 15];
       for (; j < j1 && ((blo + j) & 15); j++)
         t[j] = FastTexelAt<TEX>(s, k, row, static_cast<uint32_t>(blo + j));
@@ -3913,6 +3917,9 @@ bool QUsable(const Setup& s, const Vertex& a, const Vertex& b, const Vertex& c)
 namespace
 {
 constexpr size_t PART_TRIANGLES = 1024;
+// Bounds on the texture copies one batch keeps (KeepBatchTextures); past them it is drawn.
+constexpr size_t MAX_COPIES = 64;
+constexpr uint64_t MAX_COPY_BYTES = uint64_t{1} << 20, MAX_COPIES_BYTES = uint64_t{16} << 20;
 } // namespace
 
 struct Gs::TriangleBatch
@@ -3935,6 +3942,18 @@ struct Gs::TriangleBatch
   uint32_t fbp = 0, fbw = 0, fpsm = 0, zbp = 0, zpsm = 0;
 
   bool depth = false; // whether a state of the batch reads or writes the depth buffer
+
+  // What transfers overwrote of textures that states of the batch (or of its running part) read:
+  // bytes [lo, hi) of graphics memory as they were. Kept across batches for their buffers.
+  struct TextureCopy
+  {
+    std::vector<uint8_t> bytes;
+    uint64_t lo = 0, hi = 0;
+    std::unique_ptr<GsMemory> view;
+  };
+  std::vector<std::unique_ptr<TextureCopy>> copies;
+  size_t copies_used = 0;
+  uint64_t copied_bytes = 0;
 
   // Graphics memory brought into the cache a few lines at a time: the frame and depth rows the
   // next band draws, while this band's triangles draw.
@@ -4061,7 +4080,11 @@ void Gs::FlushTriangles()
   TriangleBatch& b = *m_batch;
   m_pixels_drawn += b.FinishPart(Pool());
   if (b.tris.empty())
+  {
+    b.copies_used = 0;
+    b.copied_bytes = 0;
     return;
+  }
   std::atomic<uint64_t> drawn{0};
   auto rows = [&](int ya, int yb, unsigned) { drawn += TriangleBatch::Rows(b.states, b.tris, b.spans, ya, yb); };
   // Each row belongs to one piece, and a piece draws the batch's triangles in order, so every
@@ -4101,6 +4124,64 @@ void Gs::FlushTriangles()
   b.area = 0;
   b.y0 = 0;
   b.y1 = -1;
+  b.copies_used = 0;
+  b.copied_bytes = 0;
+}
+
+bool Gs::KeepBatchTextures(uint64_t lo, uint64_t hi)
+{
+  if (!m_batch)
+    return true;
+  TriangleBatch& b = *m_batch;
+  // A running part reads memory and shares the pool with the transfer: it finishes first.
+  m_pixels_drawn += b.FinishPart(Pool());
+  if (b.tris.empty())
+    return true;
+  const Range dest{lo, hi};
+  if (Overlap(dest, b.writes))
+    return false;
+  if (!Overlap(dest, b.reads))
+    return true;
+  // Programs reuse a texture's place for the next one while triangles of the first still wait:
+  // those states read a copy of what was there, and the batch goes on growing. Every copy made
+  // here is of memory as it is now, so a state whose texels one of them holds may share it.
+  const size_t first_new = b.copies_used;
+  Range reads{0, 0};
+  for (TriState& t : b.states)
+  {
+    if (!t.s.tme || t.s.tmem != &m_mem)
+      continue;
+    if (!Overlap(t.reads, dest))
+    {
+      reads = reads.hi == 0 ? t.reads : Range{std::min(reads.lo, t.reads.lo), std::max(reads.hi, t.reads.hi)};
+      continue;
+    }
+    const GsMemory* view = nullptr;
+    for (size_t i = first_new; i < b.copies_used && !view; i++)
+      if (b.copies[i]->lo <= t.reads.lo && t.reads.hi <= b.copies[i]->hi)
+        view = b.copies[i]->view.get();
+    if (!view)
+    {
+      const uint64_t size = t.reads.hi - t.reads.lo;
+      // States already pointed at copies read the same bytes there as here: drawing now is right.
+      if (b.copies_used == MAX_COPIES || size > MAX_COPY_BYTES || b.copied_bytes + size > MAX_COPIES_BYTES)
+        return false;
+      if (b.copies_used == b.copies.size())
+        b.copies.push_back(std::make_unique<TriangleBatch::TextureCopy>());
+      TriangleBatch::TextureCopy& c = *b.copies[b.copies_used++];
+      c.bytes.assign(m_mem.Bytes() + t.reads.lo, m_mem.Bytes() + t.reads.hi);
+      c.lo = t.reads.lo;
+      c.hi = t.reads.hi;
+      c.view = std::make_unique<GsMemory>(c.bytes.data(), c.lo);
+      b.copied_bytes += size;
+      view = c.view.get();
+    }
+    t.s.tmem = view;
+  }
+  b.reads = reads;
+  // The next triangle gets a state of its own, which reads memory as the transfer leaves it.
+  b.state_gen = ~0ull;
+  return true;
 }
 
 void Gs::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c)

@@ -132,8 +132,15 @@ GsMemory::GsMemory(const std::string& path)
   m_bytes = static_cast<uint8_t*>(p);
 }
 
+GsMemory::GsMemory(const uint8_t* copy, uint64_t lo)
+    : m_bytes(reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(copy) - lo)), m_view(true)
+{
+}
+
 GsMemory::~GsMemory()
 {
+  if (m_view)
+    return;
   munmap(m_bytes, LOCAL_MEMORY_SIZE);
   if (m_fd >= 0)
     close(m_fd);

@@ -79,6 +79,9 @@ public:
   // is empty, an anonymous shared mapping. An unusable path is fatal: the console has no
   // graphics memory without it.
   explicit GsMemory(const std::string& path = "");
+  // A view for reading a copy: addresses [lo, lo + n) read copy[0, n). Nothing else may be read
+  // through it, and nothing written.
+  GsMemory(const uint8_t* copy, uint64_t lo);
   ~GsMemory();
   GsMemory(const GsMemory&) = delete;
   GsMemory& operator=(const GsMemory&) = delete;
@@ -129,5 +132,6 @@ public:
 private:
   uint8_t* m_bytes = nullptr;
   int m_fd = -1;
+  bool m_view = false;
 };
 } // namespace console::hw::gs

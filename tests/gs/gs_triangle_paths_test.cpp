@@ -2,7 +2,8 @@
 // paths and the row workers on, and through the general pixel pipeline one at a time, over the
 // same random graphics memory and random drawing state, must leave all of memory identical; a
 // mesh of adjacent triangles covers its rectangle exactly once; long batches drawn by the workers
-// while the packet goes on match too; triangles that are degenerate,
+// while the packet goes on match too, and so do triangles whose texture is replaced while they
+// wait; triangles that are degenerate,
 // huge or behind the eye write nothing outside the frame and depth buffer.
 #include <algorithm>
 #include <cmath>
@@ -404,6 +405,172 @@ TEST(GsTrianglePaths, LongBatchesDrawnWhileThePacketGoesOnMatchThePixelPipeline)
         if (fast[i] != general[i] && differing++ == 0)
           first = i;
       EXPECT_EQ(differing, 0u) << what << ", " << path.name << ": first difference at byte 0x" << std::hex << first;
+    }
+  }
+}
+
+// Programs put the next texture where the last one lay while triangles that read the last one
+// still wait in the batch: each triangle keeps the texels it came with. Rounds of an upload into
+// the texture's place (all of it, its lower half, or in two pieces with triangles between them)
+// and blended triangles reading it, held as a DMA transfer holds them; now and then an upload
+// into the frame itself, more uploads than one batch keeps copies of, or a round long enough to
+// go to the workers while the packet goes on. The fast rows on one and four threads against the
+// general pipeline, which draws each triangle as it comes.
+TEST(GsTrianglePaths, TexturesReplacedUnderWaitingTrianglesKeepTheirTexels)
+{
+  enum Replace { WHOLE, LOWER_HALF, TWO_PIECES, INTO_FRAME };
+  struct Case
+  {
+    const char* name;
+    uint32_t tpsm;
+    uint64_t filter;
+    bool fst;
+    Replace upload;
+    int rounds, tris;
+    uint64_t clamp; // CLAMP_1: the region modes reach past the texture's size
+  };
+  const uint64_t region_clamp = 2 | (2 << 2) | (uint64_t{150} << 14) | (uint64_t{100} << 34);
+  const uint64_t region_repeat = 3 | (3 << 2) | (0x3F << 4) | (uint64_t{0x40} << 14) | (uint64_t{0x1F} << 24) |
+                                 (uint64_t{0x20} << 34);
+  const Case cases[] = {
+      {"32-bit bilinear, whole, region clamp", gs::PSMCT32, 0x60, false, WHOLE, 6, 12, region_clamp},
+      {"8-bit indexed, lower half, region repeat", gs::PSMT8, 0, true, LOWER_HALF, 6, 12, region_repeat},
+      {"16-bit, in two pieces", gs::PSMCT16, 0, true, TWO_PIECES, 6, 12, 0},
+      {"24-bit bilinear, into the frame now and then", gs::PSMCT24, 0x60, false, INTO_FRAME, 6, 12, 0},
+      {"32-bit, more uploads than copies", gs::PSMCT32, 0, false, WHOLE, 80, 2, 0},
+      {"32-bit bilinear, a long round", gs::PSMCT32, 0x60, false, WHOLE, 3, 1100, 0},
+  };
+  constexpr uint32_t TBP = 0x2A00, TBW = 1, TSIZE = 64;
+  std::vector<uint8_t> image(gs::LOCAL_MEMORY_SIZE);
+  std::mt19937 fill(1357);
+  for (auto& b : image)
+    b = static_cast<uint8_t>(fill());
+  for (const Case& c : cases)
+  {
+    const uint32_t bits = c.tpsm == gs::PSMCT24 ? 24 : gs::GetPsmInfo(c.tpsm).bpp;
+    auto scene = [&](gs::Gs& g) {
+      std::mt19937 rng(2024);
+      gs::FrameReg f;
+      f.set_FBW(FBW);
+      gs::ScissorReg sc;
+      sc.set_SCAX1(FW - 1);
+      sc.set_SCAY1(FH - 1);
+      gs::ZbufReg z;
+      z.set_ZBP(Z_PAGE);
+      z.set_PSM(gs::PSMZ24 & 0xF);
+      gs::Tex0Reg tex;
+      tex.set_TBP0(TBP);
+      tex.set_TBW(TBW);
+      tex.set_PSM(c.tpsm);
+      tex.set_TW(6);
+      tex.set_TH(6);
+      tex.set_TCC(1);
+      tex.set_CBP(0x3800);
+      tex.set_CLD(1);
+      AdPacket setup;
+      setup.Ad(gs::GS_FRAME_1, f.hex).Ad(gs::GS_ZBUF_1, z.hex).Ad(gs::GS_SCISSOR_1, sc.hex);
+      // 16- and 24-bit texels take their alpha from TEXA: not 0, or blending would hide them.
+      setup.Ad(gs::GS_TEST_1, 0x30000 | (3u << 17)).Ad(gs::GS_COLCLAMP, 1).Ad(gs::GS_ALPHA_1, 0x44);
+      setup.Ad(gs::GS_TEXA, 0x80 | (uint64_t{0x40} << 32));
+      setup.Ad(gs::GS_TEX0_1, tex.hex).Ad(gs::GS_TEX1_1, c.filter).Ad(gs::GS_CLAMP_1, c.clamp);
+      setup.Send(g);
+      tex.set_CLD(0); // the palette stays; a load would draw the batch
+      // Vertices alone (`registers` false) go on with the last triangle's state.
+      auto triangles = [&](int n, bool registers = true) {
+        AdPacket a;
+        gs::PrimReg p;
+        p.set_PRIM(gs::PRIM_TRIANGLE);
+        p.set_IIP(1);
+        p.set_TME(1);
+        p.set_ABE(1);
+        p.set_FST(c.fst);
+        if (registers)
+          a.Ad(gs::GS_TEX0_1, tex.hex).Ad(gs::GS_PRIM, p.hex);
+        const int size = n > 100 ? 40 : 400;
+        for (int t = 0; t < n; t++)
+        {
+          const int cx = static_cast<int>(rng() % FW), cy = static_cast<int>(rng() % FH);
+          for (int i = 0; i < 3; i++)
+          {
+            const float q = 0.5f + static_cast<float>(rng() % 1000) / 700.0f;
+            const int x = (cx + static_cast<int>(rng() % size) - size / 2) * 16, y = (cy + static_cast<int>(rng() % size) - size / 2) * 16;
+            a.Ad(gs::GS_RGBAQ, (rng() & 0xFFFFFFFFu) | (Bits(q) << 32));
+            a.Ad(gs::GS_ST, Bits(static_cast<float>(rng() % 1000) / 1000.0f * q) |
+                                (Bits(static_cast<float>(rng() % 1000) / 1000.0f * q) << 32));
+            a.Ad(gs::GS_UV, (rng() % (TSIZE * 16)) | (uint64_t{rng() % (TSIZE * 16)} << 16));
+            a.Ad(gs::GS_XYZ2, static_cast<uint64_t>(std::clamp(x, 0, 0xFFFF)) |
+                                  (static_cast<uint64_t>(std::clamp(y, 0, 0xFFFF)) << 16) | (uint64_t{rng()} << 32));
+          }
+        }
+        a.Send(g, gs::Path::PATH1);
+      };
+      for (int round = 0; round < c.rounds; round++)
+      {
+        const uint32_t rows = c.upload == LOWER_HALF ? TSIZE / 2 : TSIZE, y0 = TSIZE - rows;
+        std::vector<uint8_t> texels(TSIZE * rows * bits / 8);
+        for (auto& b : texels)
+          b = static_cast<uint8_t>(rng());
+        if (c.upload == INTO_FRAME && round % 2 == 1)
+        {
+          // Over a corner of the frame the waiting triangles draw into.
+          std::vector<uint8_t> pixels(32 * 32 * 4);
+          for (auto& b : pixels)
+            b = static_cast<uint8_t>(rng());
+          Upload(g, 0, FBW, gs::PSMCT32, 0, 0, 32, 32, pixels.data(), pixels.size());
+        }
+        if (c.upload == TWO_PIECES)
+        {
+          // The image data in two writes, with triangles reading the half-replaced texture
+          // between them, and after them triangles with no register written since.
+          gs::BitbltbufReg b;
+          b.set_DBP(TBP);
+          b.set_DBW(TBW);
+          b.set_DPSM(c.tpsm);
+          gs::TrxregReg r;
+          r.set_RRW(TSIZE);
+          r.set_RRH(TSIZE);
+          AdPacket start;
+          start.Ad(gs::GS_BITBLTBUF, b.hex).Ad(gs::GS_TRXPOS, 0).Ad(gs::GS_TRXREG, r.hex).Ad(gs::GS_TRXDIR, 0);
+          start.Send(g);
+          const size_t qwc = texels.size() / 16;
+          std::vector<uint8_t> data(16 + texels.size());
+          gs::GifTag tag;
+          tag.lo.set_NLOOP(qwc);
+          tag.lo.set_EOP(1);
+          tag.lo.set_FLG(gs::GIF_IMAGE);
+          std::memcpy(data.data(), &tag, 16);
+          std::memcpy(data.data() + 16, texels.data(), texels.size());
+          g.GifWrite(gs::Path::PATH3, data.data(), 1 + qwc / 2);
+          triangles(c.tris / 2);
+          g.GifWrite(gs::Path::PATH3, data.data() + 16 * (1 + qwc / 2), qwc - qwc / 2);
+          triangles(c.tris, false);
+        }
+        else
+        {
+          Upload(g, TBP, TBW, c.tpsm, 0, y0, TSIZE, rows, texels.data(), texels.size());
+          triangles(c.tris);
+        }
+      }
+    };
+    auto draw = [&](const DrawPath& path, unsigned threads) {
+      auto g = MakeGs(path);
+      g->SetDrawThreads(threads);
+      std::memcpy(g->Memory().Bytes(), image.data(), image.size());
+      g->HoldTriangles();
+      scene(*g);
+      g->ReleaseTriangles();
+      return std::vector<uint8_t>(g->Memory().Bytes(), g->Memory().Bytes() + gs::LOCAL_MEMORY_SIZE);
+    };
+    const std::vector<uint8_t> general = draw(PATHS[0], 1);
+    for (const auto& [path, threads] : {std::pair{PATHS[1], 1u}, std::pair{PATHS[1], 4u}, std::pair{PATHS[2], 4u}})
+    {
+      const std::vector<uint8_t> fast = draw(path, threads);
+      size_t differing = 0, first = 0;
+      for (size_t i = 0; i < fast.size(); i++)
+        if (fast[i] != general[i] && differing++ == 0)
+          first = i;
+      EXPECT_EQ(differing, 0u) << c.name << ", " << path.name << ", " << threads
+                               << " threads: first difference at byte 0x" << std::hex << first;
     }
   }
 }
