@@ -24,8 +24,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 press() { printf '%d 0 press %s\n%d 0 release %s\n' "$1" "$2" $(($1 + 4)) "$2"; }
 # The race starts near field 1,250 on this script (about 20 s on the real clock), its first
-# checkpoint comes some 28 s after GO!; the run lasts past both.
-fields=$((3300 + 60 * window))
+# checkpoint comes some 43 s after GO! at the full frame rate (1,273 game frames); the run
+# lasts past both, with room for a slower rate.
+fields=$((4500 + 60 * window))
 {
   press 60 START
   for field in 200 300 600 900 1200 1500; do press "$field" CROSS; done
@@ -37,7 +38,9 @@ fields=$((3300 + 60 * window))
     echo "$((f + 180)) 0 stick left 128 0"
   done
 } > "$work/script.txt"
-base=(env -u CONSOLE_GS_FILE -u CONSOLE_RUN_FIELDS -u CONSOLE_RUN_PROGRAMS -u CONSOLE_WAV
+# The programs' output line by line: written to a pipe, it would come in blocks seconds apart,
+# and the HUD lines' times with it.
+base=(stdbuf -oL env -u CONSOLE_GS_FILE -u CONSOLE_RUN_FIELDS -u CONSOLE_RUN_PROGRAMS -u CONSOLE_WAV
       -u CONSOLE_SCREENSHOTS CONSOLE_CLOCK=real CONSOLE_VIDEO=headless CONSOLE_AUDIO=headless
       CONSOLE_INPUT_SCRIPT="$work/script.txt" CONSOLE_FRAME_LIMIT="$fields")
 
@@ -79,6 +82,7 @@ if race is None:
 time.sleep(max(0.0, race + lead - time.monotonic()))
 t0 = time.monotonic()
 if perf:
+    open(os.path.join(work, "pid"), "w").write(str(p.pid))
     subprocess.run(["perf", "record", "-q", "-F", "999", "-p", str(p.pid), "-o", perf, "--",
                     "sleep", str(window)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     t1 = time.monotonic()
@@ -132,11 +136,12 @@ if command -v perf > /dev/null; then
     "$console" boot "$disc" > /dev/null
   # Samples by thread and symbol. A thread most of whose samples are the GS stand-in's (its
   # pipe thread and row workers) is the GS stand-in's with all its samples, the kernel's waking
-  # and sleeping included; elsewhere only the GS stand-in's own symbols count as its share.
+  # and sleeping included; elsewhere only the GS stand-in's own symbols count as its share. The
+  # main thread, which draws the batch a transfer leaves with the workers, is never taken whole.
   perf report -i "$work/perf.data" --no-children --sort pid,sym --stdio 2> /dev/null |
     python3 -c '
 import re, sys
-cpu, window = float(sys.argv[1]), float(sys.argv[2])
+cpu, window, main = float(sys.argv[1]), float(sys.argv[2]), int(sys.argv[3])
 rows = []
 for line in sys.stdin:
     m = re.match(r"\s*([0-9.]+)%\s+(\d+):\S+\s+\[.\]\s+(.*\S)", line)
@@ -152,19 +157,20 @@ for v, t, sym in rows:
     a[2][sym] = a[2].get(sym, 0.0) + v
 total = sum(a[0] for a in threads.values()) or 1.0
 core = 100 * cpu / window
-gs = sum(a[0] if a[1] > a[0] / 2 else a[1] for a in threads.values())
+whole = lambda t, a: t != main and a[1] > a[0] / 2
+gs = sum(a[0] if whole(t, a) else a[1] for t, a in threads.items())
 print("perf samples: GS stand-in %.1f%% (its threads and its code elsewhere), the rest %.1f%%" %
       (100 * gs / total, 100 - 100 * gs / total))
 print("besides the GS stand-in: %.1f%% of one core per emulated second (GS stand-in %.1f%%);"
       " goal under 10%%" % (core * (1 - gs / total), core * gs / total))
 print("threads that are not the GS stand-in'"'"'s, with their largest symbols:")
 for t, a in sorted(threads.items(), key=lambda kv: -kv[1][0]):
-    if a[1] > a[0] / 2 or a[0] < 0.2:
+    if whole(t, a) or a[0] < 0.2:
         continue
     top = sorted(a[2].items(), key=lambda kv: -kv[1])[:6]
     print("  thread %d: %.1f%% of one core; %s" % (t, core * a[0] / total,
           ", ".join("%s %.0f%%" % (k[:48], 100 * v / a[0]) for k, v in top)))
-' "${m[cpu_s]}" "${m[window_s]}"
+' "${m[cpu_s]}" "${m[window_s]}" "$(cat "$work/pid")"
   rm -f "$work/perf.data" "$work/perf.data.old"
 fi
 echo "load after: $(uptime | sed 's/.*load average/load average/')"
