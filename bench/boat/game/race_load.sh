@@ -14,8 +14,11 @@
 # The bytes the phases read come from a recording run of the same script (host folder,
 # "-hdd -sle": each phase writes the bytes it read into its stream). The port server's reader is
 # measured on the same machine at the boat racer's stream request size, 32 KB (the asynchronous
-# loader of the port server benchmark on a folder disc), and the load is set against the time
-# that reader needs for the same bytes: the goal is at most twice that.
+# loader of the port server benchmark on a folder disc), before and after each race's runs, so
+# that a load that changes meanwhile moves both sides; the load is set against the time that
+# reader (the mean of the two rates) needs for the same bytes: the goal is at most twice that.
+# The bytes are the streams' alone: the sound banks' sample data (about 620 KB a race), which
+# the phases read from the image straight into sound memory, is not counted.
 #  bench/boat/game/race_load.sh [BUILD_DIR] [RUNS]    (default: build/release, 5)
 set -euo pipefail
 build=${1:-build/release}
@@ -75,10 +78,10 @@ print("%.4f %.4f %.4f %.4f" % (at[2] - at[1], at[1] - at[0], at[3] - at[2], at[3
 best() { printf '%s\n' "$@" | sort -n | head -1; }
 median() { printf '%s\n' "$@" | sort -n | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}'; }
 
-rate=$(rate_at 32768)
 rate64=$(rate_at 65536)
-[[ -n $rate && -n $rate64 ]] || { echo "the reader benchmark gave no rate" >&2; exit 1; }
-awk -v r="$rate" -v r64="$rate64" 'BEGIN {
+before=$(rate_at 32768)
+[[ -n $before && -n $rate64 ]] || { echo "the reader benchmark gave no rate" >&2; exit 1; }
+awk -v r="$before" -v r64="$rate64" 'BEGIN {
   printf "port server reader: %.1f MB/s at 32 KB requests (%.1f MB/s at 64 KB)\n", r / 1048576, r64 / 1048576
 }'
 
@@ -117,8 +120,15 @@ for race in streamed loose; do
       CONSOLE_MEMCARD_DIR="$work/cards-$race-$i" "$console" boot "$disc")
     phases+=("$phase") screens+=("$screen_s") switches+=("$switch") totals+=("$total")
   done
+  after=$(rate_at 32768)
+  [[ -n $after ]] || { echo "the reader benchmark gave no rate" >&2; exit 1; }
+  rate=$(awk -v a="$before" -v b="$after" 'BEGIN { printf "%.0f", (a + b) / 2 }')
   echo
   echo "$race race: track $track, boat $boat, $bytes bytes in three phases (${sizes[*]})"
+  awk -v a="$before" -v b="$after" 'BEGIN {
+    printf "reader at 32 KB before and after the runs: %.1f and %.1f MB/s\n", a / 1048576, b / 1048576
+  }'
+  before=$after
   printf 'race load (the three phases), seconds:'
   printf ' %s' "${phases[@]}"
   echo
