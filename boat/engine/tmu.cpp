@@ -528,9 +528,11 @@ void* track_LoadWaterTextures(int, const WaterTrackInfo& info)
   const ObjectMark mark = obsys_GetMark();
   const int preferred = (s_units == 2 && tmu_BytesFree(1) > tmu_BytesFree(0)) ? 1 : 0;
   constexpr int FRAMES = 32;
+  // The list is handed to the water surface, which keeps it: it lives with the caller's level
+  // memory. With no room for it the water gets no frames, as with a frame that will not load.
   auto** frames = static_cast<void**>(levelheap_Alloc(FRAMES * sizeof(uint32_t) * 2, 1));
   int loaded = 0;
-  for (int k = 0; k < FRAMES; ++k)
+  for (int k = 0; frames && k < FRAMES; ++k)
   {
     char name[12] = "T.TWAT1...0";
     name[1] = info.firstLetter;
@@ -540,7 +542,6 @@ void* track_LoadWaterTextures(int, const WaterTrackInfo& info)
     frames[k] = obsys_LoadTexture(name, preferred);
     if (!frames[k])
     {
-      std::printf("WARNING: Water textures could not be loaded.\n");
       obsys_Release(mark);
       levelheap_SetEnd(heapMark, 1);
       frames = nullptr;
@@ -549,6 +550,8 @@ void* track_LoadWaterTextures(int, const WaterTrackInfo& info)
     }
     ++loaded;
   }
+  if (!frames)
+    std::printf("WARNING: Water textures could not be loaded.\n");
   void* waves[4] = {};
   for (int j = 0; j < 4; ++j)
   {
@@ -559,7 +562,8 @@ void* track_LoadWaterTextures(int, const WaterTrackInfo& info)
     waves[j] = obsys_LoadTexture(name, s_units == 2 ? 2 : -1);
   }
   waterfall_SetTextures(waves, 4);
-  // A failed frame load leaves no frames for the water: the list lay in released memory.
+  // Without frames the water is drawn in its colour alone; a failed load's list lay in the
+  // memory given back above.
   water_SetTextures(frames, loaded, waves, 4, info.frameTime);
   void* spray = obsys_Load("T_FSPLA_A20");
   waterspray_SetTexture(spray);

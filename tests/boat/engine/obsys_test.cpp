@@ -449,6 +449,60 @@ TEST(BoatTmuWater, FramesWavesAndAFailedFrame)
   EXPECT_EQ(tex_Count(), textures + 5) << "only the waves and the spray stay";
 }
 
+size_t Occurrences(const std::string& text, const std::string& what)
+{
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++n;
+  return n;
+}
+
+// A track whose water set the file lacks, and a level heap with no room for the frame list:
+// either way the water gets no frames (drawn in its colour alone), the loader says so once,
+// both ends of the level heap stay where they were and nothing faults.
+TEST(BoatTmuWater, NoSetOrNoRoomForTheFrameListLeavesTheWaterUntextured)
+{
+  std::vector<Entry> all;
+  for (int k = 0; k < 32; ++k)
+    all.push_back(TextureEntry(WaterName(k), 8, 8));
+  all.push_back(TextureEntry("T_FSPLA_A20", 8, 8));
+  const struct
+  {
+    const char* name;
+    bool withSet;
+    uint32_t leaveFree; // bytes left free in the level heap, 0: all of it
+  } cases[] = {
+      {"no set", false, 0},
+      {"no room for the list", true, 32},
+      {"no room at all", true, 1},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    Open("water3.r2", c.withSet ? all : std::vector<Entry>{all.back()});
+    boat_fakes::RefuseOverruns(true);
+    if (c.leaveFree)
+    {
+      ASSERT_NE(levelheap_Alloc(levelheap_BytesFree() - c.leaveFree, 1), nullptr);
+    }
+    void* low = levelheap_GetEnd(0);
+    void* high = levelheap_GetEnd(1);
+    const size_t calls = boat_fakes::WaterCalls().size();
+    testing::internal::CaptureStdout();
+    track_LoadWaterTextures(3, {'A', 'B', 1.8f});
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Occurrences(out, "WARNING: Water textures could not be loaded.\n"), 1u) << out;
+    ASSERT_EQ(boat_fakes::WaterCalls().size(), calls + 1);
+    EXPECT_EQ(boat_fakes::WaterCalls().back().front(), nullptr) << "no frames";
+    EXPECT_EQ(levelheap_GetEnd(1), high);
+    if (!c.leaveFree)
+    {
+      EXPECT_EQ(levelheap_GetEnd(0), low);
+    }
+    EXPECT_EQ(tex_Find(WaterName(0).c_str()), nullptr);
+  }
+}
+
 // A world-layout mesh object from the R2 builder: loaded, its pointers filled, and converted
 // into prepared packets by the mesh pipeline.
 TEST(BoatMeshObjects, BuilderMeshLoadsAndBecomesPackets)

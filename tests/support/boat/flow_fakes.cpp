@@ -42,6 +42,7 @@ uint8_t* s_top;
 uint8_t* s_low;
 uint8_t* s_high;
 std::vector<std::pair<uint32_t, uint32_t>>* s_allocLog;
+bool s_refuseOverrun;
 uint32_t s_frames;
 uint32_t s_operator[NVRAM_ADJUSTMENTS];
 uint32_t s_waits;
@@ -85,6 +86,7 @@ void Init(uint32_t levelHeapSize)
   s_credits = 0;
   s_needed = 1;
   s_abortRaised = false;
+  s_refuseOverrun = false;
   std::memset(s_operator, 0, sizeof(s_operator));
   std::memset(game_Adjustments, 0, sizeof(game_Adjustments));
 }
@@ -132,6 +134,10 @@ void LogAllocations(std::vector<std::pair<uint32_t, uint32_t>>* log)
 {
   s_allocLog = log;
 }
+void RefuseOverruns(bool on)
+{
+  s_refuseOverrun = on;
+}
 } // namespace boat_fakes
 
 [[gnu::weak]] void levelheap_Init(void* base, uint32_t size)
@@ -148,6 +154,8 @@ void LogAllocations(std::vector<std::pair<uint32_t, uint32_t>>* log)
   size = (size + 31) & ~31u;
   if (s_allocLog)
     s_allocLog->push_back({static_cast<uint32_t>(s_high - s_low), size});
+  if (s_refuseOverrun && size > levelheap_BytesFree())
+    return nullptr;
   if (end == 0)
   {
     uint8_t* p = s_low;

@@ -45,6 +45,9 @@ float WaterFrameTime();
 uint32_t* OperatorHiscores();
 // While set, every level-heap allocation appends {bytes free before it, its rounded size}.
 void LogAllocations(std::vector<std::pair<uint32_t, uint32_t>>* log);
+// While set (until the next Init), an allocation beyond the free bytes gives null and leaves
+// both ends, as the game's level heap does.
+void RefuseOverruns(bool on);
 } // namespace boat_fakes
 
 // The game flow's linear-load phase control over the port layer's s_ll.
