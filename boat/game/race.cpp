@@ -36,7 +36,6 @@
 #include "boat/sim/racectl.h"
 #include "boat/sim/racer.h"
 #include "boat/sim/waterdraw.h"
-#include "boat/sim/waterfall.h"
 #include "boat/sim/waterspray.h"
 #include "port/ps2Helper.h"
 
@@ -146,14 +145,10 @@ void race_Start(int)
   lamp_Off(LAMP_START);
   camera_Reset();
   waterspray_Init(200);
-  // 4. The track, its sectors and path, the HUD.
+  // The track's water textures replace the last scene's, which went with its memory.
   const int track = track_Current >= 0 && track_Current < TRACK_COUNT ? track_Current : 0;
-  // The last scene's water and waterfall textures went with its memory. The data image holds
-  // water textures for no race track but the scenes' two, so the race's water is drawn in its
-  // colour alone for now.
-  void* noWaterfalls[4] = {};
-  water_SetTextures(nullptr, 0, noWaterfalls, 4, 0.0f);
-  waterfall_SetTextures(noWaterfalls, 4);
+  track_LoadWaterTextures(track);
+  // 4. The track, its sectors and path, the HUD.
   race_State.track = track;
   race_State.looped = track_Loop ? 1 : 0;
   // The track's mode is its lap count (1 on the single tracks): the path's distances to go, the

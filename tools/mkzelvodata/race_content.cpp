@@ -36,11 +36,13 @@ constexpr Line LOOP_LINES[] = {{2, kZoneMusicOn},     {12, kRadarStaticZone}, {1
 const std::vector<RaceTrack>& RaceTracks()
 {
   static const std::vector<RaceTrack> tracks = {
-      {"HGTGRAVTRH0", false}, {"HJTAMAZTRH0", false}, {"HVTVENITRH0", false},
-      {"HPTPWELTRH0", false}, {"HATARCTTRH0", false}, {"HNTNILETRH0", false},
-      {"HYTNEWYTRH0", false}, {"HRTGREETRH0", false}, {"HCTCHINTRH0", false},
-      {"HLTLOSATRH0", false, 400.0f, -4000.0f}, {"HXTLOO1TRH0", true},  {"HZTLOO2TRH0", true},
-      {"HMTLOO3TRH0", true},
+      {"HGTGRAVTRH0", "G9", false}, {"HJTAMAZTRH0", "J9", false},
+      {"HVTVENITRH0", "V9", false}, {"HPTPWELTRH0", "P9", false},
+      {"HATARCTTRH0", "A9", false}, {"HNTNILETRH0", "N9", false},
+      {"HYTNEWYTRH0", "Y9", false}, {"HRTGREETRH0", "R9", false},
+      {"HCTCHINTRH0", "C9", false}, {"HLTLOSATRH0", "L9", false, 400.0f, -4000.0f},
+      {"HXTLOO1TRH0", "X9", true},  {"HZTLOO2TRH0", "Z9", true},
+      {"HMTLOO3TRH0", "M9", true},
   };
   return tracks;
 }
@@ -87,6 +89,10 @@ std::vector<r2build::Entry> RaceEntries()
   std::vector<r2build::Entry> entries = boatassets::Entries();
   for (const RaceTrack& t : RaceTracks())
     entries.push_back(boattrack::TrackEntry(RaceCourse(t)));
+  // The track table names a water set per track; the sets hold the same generated pictures.
+  for (const RaceTrack& t : RaceTracks())
+    for (r2build::Entry& e : boatassets::WaterEntries(t.water[0], t.water[1]))
+      entries.push_back(std::move(e));
   return entries;
 }
 } // namespace zelvodata

@@ -17,6 +17,7 @@ namespace zelvodata
 struct RaceTrack
 {
   const char* objectName; // the track table's track object
+  const char* water;      // the track table's two water letters
   bool loop;              // mode 3
   // Where the course's first line lies in the world: inside the map frame that the radar's
   // origin table gives the track (a map holds no pixels left of or above its origin's frame).
@@ -30,6 +31,7 @@ boattrack::Course RaceCourse(const RaceTrack& track);
 // The tripwire ids of the music zone and radar lines.
 constexpr uint32_t kZoneMusicOn = 100, kZoneMusicBack = 101;
 constexpr uint32_t kRadarBurst = 33, kRadarStaticZone = 34, kRadarClearZone = 37;
-// The craft and the thirteen track entries.
+// The craft, the thirteen track entries and each track's water set (32 frames and the four
+// waterfall textures under its water letters).
 std::vector<r2build::Entry> RaceEntries();
 } // namespace zelvodata

@@ -16,6 +16,7 @@
 #include "boat/engine/ps2mesh.h"
 #include "boat/engine/r2.h"
 #include "boat/engine/sector.h"
+#include "boat/engine/tmu.h"
 #include "boat/engine/track.h"
 #include "boat/engine/worldcoll.h"
 #include "boat/engine/worldob.h"
@@ -132,6 +133,15 @@ TEST_F(DemoDisc, EveryTrackLoadsWithItsTimingLinesAndEveryBoatWithItsPhysics)
     EXPECT_EQ(out.find("no track object"), std::string::npos) << out;
     EXPECT_EQ(out.find("has no physics"), std::string::npos) << out;
     EXPECT_EQ(MissingObjects(out), 0) << out;
+    // The track's own water set: its first and last frames are in the texture table.
+    EXPECT_EQ(out.find("Water textures could not be loaded"), std::string::npos) << out;
+    for (const char* frame : {"T.TWAT10090", "T.TWAT13190"})
+    {
+      std::string name = frame;
+      name[1] = track_Table[t].waterLetters[0];
+      name[9] = track_Table[t].waterLetters[1];
+      EXPECT_NE(tex_Find(name.c_str()), nullptr) << name;
+    }
     EXPECT_EQ(racer_Table[0].boat, t);
     for (uint32_t i = 0; i < racerCount; ++i)
     {

@@ -263,6 +263,8 @@ TEST(RaceWorld, EveryTrackOfTheTableLoadsWithItsTimingLines)
   {
     EXPECT_STREQ(tracks[static_cast<size_t>(t)].objectName, track_Table[t].trackObject) << t;
     EXPECT_EQ(tracks[static_cast<size_t>(t)].loop, track_Table[t].mode == 3) << t;
+    EXPECT_EQ(tracks[static_cast<size_t>(t)].water[0], track_Table[t].waterLetters[0]) << t;
+    EXPECT_EQ(tracks[static_cast<size_t>(t)].water[1], track_Table[t].waterLetters[1]) << t;
   }
   // A world of the race content, written where the test's host root is.
   r2build::Bytes bytes;

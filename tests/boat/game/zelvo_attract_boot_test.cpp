@@ -70,8 +70,9 @@ std::vector<std::pair<int, long>> Stages(const std::string& out)
 
 void ExpectCleanAttract(const std::string& out)
 {
-  for (const char* fault : {"no track object", "ATTRACT SCRIPT",
-                            "UNKNOWN COMMAND", "runtime error", "Gameloop exited."})
+  for (const char* fault : {"no track object", "ATTRACT SCRIPT", "UNKNOWN COMMAND",
+                            "runtime error", "Gameloop exited.",
+                            "WARNING: Water textures could not be loaded."})
     EXPECT_EQ(out.find(fault), std::string::npos) << fault << "\n" << out;
 }
 } // namespace

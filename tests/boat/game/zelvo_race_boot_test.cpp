@@ -77,8 +77,9 @@ size_t BlackPixels(const fs::path& png, Box box)
   return n;
 }
 
-// Pixels of a box in the sky's own colours (blue over green over red, bright blue) and pixels
-// left near black: below the horizon the course's water and banks cover both.
+// Pixels of a box in the sky's own colours (pale: blue over green over red, bright blue, red
+// above 120, where the textured water's deep blue keeps red low) and pixels left near black:
+// below the horizon the course's water and banks cover both.
 struct Ground
 {
   size_t sky = 0, dark = 0, total = 0;
@@ -95,7 +96,7 @@ Ground GroundPixels(const fs::path& png, Box box)
     {
       const uint32_t p = px[size_t{y} * w + x];
       const uint32_t r = p & 0xFF, g = (p >> 8) & 0xFF, b = (p >> 16) & 0xFF;
-      c.sky += b >= g && g >= r && b > 150;
+      c.sky += b >= g && g >= r && b > 150 && r > 120;
       c.dark += r + g + b < 60;
       ++c.total;
     }
@@ -259,7 +260,7 @@ TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
   {
     const fs::path shot = bootrun::ShotBetween(shots, "zelvo", field, field + 9);
     EXPECT_LT(BlackPixels(shot, {0, 0, 640, 200}), 640u * 200 / 50) << shot;
-    // Below the horizon the world: track 4's grey-green water and its banks, not the sky's
+    // Below the horizon the world: track 4's textured water and its banks, not the sky's
     // panorama showing through (over half the band when the water is not drawn) nor black.
     const Ground ground = GroundPixels(shot, {0, 260, 640, 440});
     ASSERT_GT(ground.total, 0u) << shot;
