@@ -22,8 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g = new gs::Gs();
     // A chain of a few hundred bytes can kick tens of thousands of screen-sized primitives
     // (through its loops and long GIF tags) or copy rectangles of 16 million pixels: seconds
-    // an input. Far more than any path needs: 250 primitives and a million pixels copied.
-    g->SetWorkLimit(250, 1u << 20);
+    // an input. Every path needs a few: 32 primitives (each can still cover the screen; at 250
+    // their pixels were most of an input's time) and a million pixels copied.
+    g->SetWorkLimit(32, 1u << 20);
     vif = new Vif1(*g);
     dmac = new Dmac(*g, *vif);
   }
