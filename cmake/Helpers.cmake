@@ -89,6 +89,13 @@ endfunction()
 #   command runs in the seed folder (${CMAKE_BINARY_DIR}/fuzz/NAME/seeds) whenever a dependency
 #   changes. SELF runs the target itself with FUZZ_WRITE_SEEDS set (tests/support/fuzz_seeds.h).
 #   The target NAME_seeds is part of the default build and of fuzz_targets.
+# console_link_map(NAME): NAME links with a link map beside it, named to the program by
+#   MODULE_STATE_MAP (tests/support/module_state.h reads the modules' static data from it).
+function(console_link_map name)
+  target_link_options(${name} PRIVATE "LINKER:-Map=$<TARGET_FILE:${name}>.map")
+  target_compile_definitions(${name} PRIVATE "MODULE_STATE_MAP=\"$<TARGET_FILE:${name}>.map\"")
+endfunction()
+
 function(console_fuzz_seeds name)
   cmake_parse_arguments(S "SELF" "" "COMMAND;DEPENDS" ${ARGN})
   set(seeds ${CMAKE_BINARY_DIR}/fuzz/${name}/seeds)

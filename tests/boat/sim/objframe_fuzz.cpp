@@ -1,13 +1,14 @@
 // objframe_fuzz.cpp -- fuzz target over track object records through the object-id registry: the
-// showcase track is loaded and the input rewrites its object records (6 bytes a record, in
-// order: class (an index into the scenery classes), subtype, record flags, a nudge of the
-// position and a scale), then every object
-// is dispatched, the tripwires of the table are crossed by a local racer and a drone, and the
+// showcase track is loaded once (and put back before every input) and the input places up to a
+// dozen of its object records, rewritten (7 bytes a record: the course record copied, class (an
+// index into the scenery classes), subtype, record flags, a nudge of the position and a scale),
+// then every object is dispatched, the tripwires of the table are crossed by a local racer and a drone, and the
 // objects' updates, draws (building packets only) and the race flow's scrollers run for a few
 // frames.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "boat/engine/coll.h"
@@ -40,24 +41,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace
 {
-constexpr size_t RECORD_BYTES = 6;
+constexpr size_t RECORD_BYTES = 7;
+// Objects an input places: each costs its meshes' load and its frames, and the whole course's
+// 127 made an input take a hundredth of a second.
+constexpr uint32_t MAX_OBJECTS = 12;
 
-std::vector<uint8_t> Seed(bool shuffle)
+// The showcase's records in runs of MAX_OBJECTS, in course order or from its end.
+std::vector<std::vector<uint8_t>> Seeds(bool reversed)
 {
-  std::vector<uint8_t> out;
+  std::vector<std::vector<uint8_t>> seeds;
   const auto& obs = showcase::Objects();
   for (size_t i = 0; i < obs.size(); ++i)
   {
-    const auto& o = obs[shuffle ? obs.size() - 1 - i : i];
+    if (i % MAX_OBJECTS == 0)
+      seeds.emplace_back();
+    const size_t at = reversed ? obs.size() - 1 - i : i;
+    const auto& o = obs[at];
     static constexpr uint8_t INDEX[18] = {12, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 0, 0, 0, 11};
-    out.push_back(o.obClass < 18 ? INDEX[o.obClass] : 13);
-    out.push_back(static_cast<uint8_t>(o.obSubtype));
-    out.push_back(0);
-    out.push_back(0);
-    out.push_back(0x80);
-    out.push_back(0x40);
+    seeds.back().insert(seeds.back().end(),
+                        {static_cast<uint8_t>(at), static_cast<uint8_t>(o.obClass < 18 ? INDEX[o.obClass] : 13),
+                         static_cast<uint8_t>(o.obSubtype), 0, 0, 0x80, 0x40});
   }
-  return out;
+  return seeds;
 }
 
 WorldOb* Crosser(uint32_t flags)
@@ -71,19 +76,29 @@ WorldOb* Crosser(uint32_t flags)
   ob->racer = racer;
   return ob;
 }
+
+objframe_fixture::LoadedCourse s_course;
+TrackRecord* s_track;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   if (fuzz_seeds::Folder())
   {
-    fuzz_seeds::Write("showcase", Seed(false));
-    fuzz_seeds::Write("reversed", Seed(true));
+    for (int reversed = 0; reversed < 2; ++reversed)
+    {
+      const std::vector<std::vector<uint8_t>> seeds = Seeds(reversed != 0);
+      for (size_t i = 0; i < seeds.size(); ++i)
+        fuzz_seeds::Write((reversed ? "reversed_" : "showcase_") + std::to_string(i), seeds[i]);
+    }
     std::exit(0);
   }
   r2test::Reset(24u << 20);
   std::string error;
   if (!r2build::Write((r2test::Folder() / "showcase.r2").string(), showcase::Entries(), {}, &error))
+    std::abort();
+  s_track = s_course.Load(MODULE_STATE_MAP, "showcase.r2", showcase::TRACK_NAME);
+  if (!s_track)
     std::abort();
   return 0;
 }
@@ -91,30 +106,26 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   const objframe_fixture::LogsFreedAtEnd logs;
-  objframe_fixture::ResetWorld();
-  if (r2_Open("showcase.r2") != 1)
-    return 0;
-  obsys_Init();
-  track_InitMarks();
-  TrackRecord* track = nullptr;
-  track_Load(showcase::TRACK_NAME, &track);
-  if (!track)
-    return 0;
-  track_LoadSectors(&track);
+  TrackRecord* track = s_course.Reset();
+  // The input's records take the places of the course's first ones: each copies the course
+  // record it names (its mesh, place and the rest) and rewrites what the behaviours read.
   auto* records = console::ee::HostPtr<TrackObjectRecord>(track->objects);
-  const uint32_t count = track->objectCount;
-  for (uint32_t i = 0; i < count && (i + 1) * RECORD_BYTES <= size; ++i)
+  static std::vector<TrackObjectRecord> course(records, records + track->objectCount);
+  uint32_t placed = 0;
+  for (; placed < MAX_OBJECTS && (placed + 1) * RECORD_BYTES <= size; ++placed)
   {
-    const uint8_t* in = data + i * RECORD_BYTES;
-    TrackObjectRecord& r = records[i];
+    const uint8_t* in = data + placed * RECORD_BYTES;
+    TrackObjectRecord& r = records[placed];
+    r = course[in[0] % course.size()];
     // The classes of the scenery behaviours (2-12, 17); 0 and 99 stay plain or unknown.
     static constexpr uint16_t CLASSES[14] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 17, 0, 99};
-    r.obClass = CLASSES[in[0] % 14];
-    r.obSubtype = in[1];
-    r.flags = static_cast<uint16_t>(in[2] | (in[3] << 8));
-    r.position[0] += static_cast<float>(static_cast<int>(in[4]) - 0x80) * 50.0f;
-    r.scale = static_cast<float>(in[5]) / 64.0f;
+    r.obClass = CLASSES[in[1] % 14];
+    r.obSubtype = in[2];
+    r.flags = static_cast<uint16_t>(in[3] | (in[4] << 8));
+    r.position[0] += static_cast<float>(static_cast<int>(in[5]) - 0x80) * 50.0f;
+    r.scale = static_cast<float>(in[6]) / 64.0f;
   }
+  track->objectCount = placed;
   race_State.track = size > 0 ? data[0] % 13 : 0;
   tripwire_ResetAll();
   objectid_ResetAll();

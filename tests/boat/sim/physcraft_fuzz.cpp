@@ -35,6 +35,7 @@
 #include "tests/support/boat/flow_fakes.h"
 #include "tests/support/fuzz_seeds.h"
 #include "tests/boat/sim/objframe_fixture.h"
+#include "tests/support/module_state.h"
 #include "tools/mkboatassets/boatassets_builder.h"
 
 // The registry (objectid.h carries the engine's own view of the racer record).
@@ -58,9 +59,20 @@ const char* const kMeshes[] = {"GPXCOPBHUH0", "GVXCOPBHUH0", "GGXCOPBHUH0",
                                "GAXCHASHUH0", "GJXJUCRHUH0", "G_FGLOWRDHA"};
 constexpr int MESHES = 9;
 constexpr int MAX_OBJECTS = 16;
-constexpr int MAX_FRAMES = 24;
+// Frames an input runs: every craft is updated and drawn each frame, most of an input's time.
+constexpr int MAX_FRAMES = 16;
 
 std::filesystem::path s_folder;
+module_state::Snapshot s_opened;
+objframe_fixture::LoadedHeaps s_heaps;
+
+void ResetStandins()
+{
+  standins_Reset();
+  standins_Log().recordOnly = true;
+  boat_game::Reset();
+  boat_boats::Reset();
+}
 
 // Input layout: object count, then per object class (bit 0: 13, else 14), subtype, mesh, x, z
 // (signed, tens of feet); then frame count and per frame the two humans' gaps behind the
@@ -116,6 +128,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::error_code ec;
         std::filesystem::remove_all(s_folder, ec);
       });
+  // The world file opened once and put back before every input (its directory's read and
+  // check were a seventh of an input).
+  boat_fakes::Init(8u << 20);
+  ResetStandins();
+  file_Init();
+  r2_Init();
+  void* base = levelheap_GetEnd(0);
+  void* limit = levelheap_GetEnd(1);
+  if (r2_Open("craft.r2") != 1)
+    std::abort();
+  obsys_Init();
+  if (!s_heaps.Take(s_opened, base, limit))
+    std::abort();
+  s_opened.AddObjects(MODULE_STATE_MAP, {"file.cpp.o", "r2.cpp.o", "obsys.cpp.o", "mesh3d.cpp.o"});
   return 0;
 }
 
@@ -123,16 +149,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   const objframe_fixture::LogsFreedAtEnd logs;
   Reader in{data, size};
-  boat_fakes::Init(8u << 20);
-  standins_Reset();
-  standins_Log().recordOnly = true;
-  file_Init();
-  r2_Init();
-  boat_game::Reset();
-  boat_boats::Reset();
-  if (r2_Open("craft.r2") != 1)
-    std::abort();
-  obsys_Init();
+  boat_fakes::ResetCounters();
+  ResetStandins();
+  s_opened.Restore();
+  s_heaps.Put();
   // The start-up table as boat_game::RunStartup runs it, but the physics data file (the same
   // file every input, fuzzed by its own target) is parsed once: its parse and the release of
   // its load were half an input. Its tables are put back as that load leaves them.

@@ -1,14 +1,17 @@
 // temple_fuzz.cpp -- fuzz target over class-16 object records through the object-id registry:
-// the temple course (track 5) is loaded and the input rewrites its object records (5 bytes a
-// record, in order: a mode (0 a class-16 subtype from the list of them, 1 class 16 with the raw
-// subtype, 2 the record as the course has it), the subtype byte, the record flags and a nudge
-// along the course), then every object is dispatched, the race start runs, and for a few dozen
+// the temple course (track 5) is loaded once (and put back before every input) and the input
+// places up to a dozen of its object records, rewritten (a count, then 6 bytes a record: the
+// course record copied, a mode (0 a class-16 subtype from the list of them, 1 class 16 with the
+// raw subtype, 2 the record as the course has it), the subtype byte, the record flags and a
+// nudge along the course), then every object is dispatched, the race start runs, and for a few dozen
 // frames the course's tripwires are crossed by the local human or a computer racer either way,
 // objects are hit as triggers, the viewed boat moves down the course, and the world's update,
 // the objects' draws (building packets only) and the race flow run.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "boat/engine/coll.h"
@@ -47,8 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace
 {
-constexpr size_t RECORD_BYTES = 5;
-constexpr int FRAMES = 40;
+constexpr size_t RECORD_BYTES = 6;
+// Objects an input places: each costs its load and its bounds and sectors every frame.
+constexpr size_t MAX_OBJECTS = 12;
+// Frames an input runs: every object's bounds and sectors are updated each frame, most of an
+// input's time; 16 frames at two and a half times the step and thrice the clock of the 40 it
+// ran reach as far down the course and as late.
+constexpr int FRAMES = 16;
 // Every class-16 subtype with a handler, and a few without.
 constexpr uint8_t SUBTYPES[] = {1,  2,  3,  10, 11, 12, 20, 25, 26, 27, 30, 35, 40, 41, 42, 43, 44,
                                 45, 46, 47, 48, 50, 51, 52, 53, 54, 55, 56, 57, 60, 61, 62, 63, 0,
@@ -66,22 +74,29 @@ uint8_t IndexOf(uint16_t subtype)
   return 0;
 }
 
-// The course's own records (mirrored: each record given the subtype of its mirror's place).
-std::vector<uint8_t> Seed(bool mirrored)
+// The course's own records in runs of MAX_OBJECTS (mirrored: each record given the subtype of
+// its mirror's place).
+std::vector<std::vector<uint8_t>> Seeds(bool mirrored)
 {
-  std::vector<uint8_t> out;
+  std::vector<std::vector<uint8_t>> seeds;
   const std::vector<r2build::TrackObject> obs = temple::Course().objects;
-  for (size_t i = 0; i < obs.size(); ++i)
+  for (size_t first = 0; first < obs.size(); first += MAX_OBJECTS)
   {
-    const r2build::TrackObject& o = obs[mirrored ? obs.size() - 1 - i : i];
-    const bool nile = o.obClass == 16;
-    out.insert(out.end(), {static_cast<uint8_t>(nile ? 0 : 2), static_cast<uint8_t>(nile ? IndexOf(o.obSubtype) : 0),
-                           0, 0, 0x80});
+    const size_t n = std::min<size_t>(MAX_OBJECTS, obs.size() - first);
+    std::vector<uint8_t> out = {static_cast<uint8_t>(n)};
+    for (size_t i = first; i < first + n; ++i)
+    {
+      const r2build::TrackObject& o = obs[mirrored ? obs.size() - 1 - i : i];
+      const bool nile = o.obClass == 16;
+      out.insert(out.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(nile ? 0 : 2),
+                             static_cast<uint8_t>(nile ? IndexOf(o.obSubtype) : 0), 0, 0, 0x80});
+    }
+    // Frame bytes: crossings and hits.
+    for (int k = 0; k < 64; ++k)
+      out.push_back(static_cast<uint8_t>(0x37 * k + 5));
+    seeds.push_back(std::move(out));
   }
-  // Frame bytes: crossings and hits.
-  for (int k = 0; k < 64; ++k)
-    out.push_back(static_cast<uint8_t>(0x37 * k + 5));
-  return out;
+  return seeds;
 }
 
 WorldOb* Crosser(RacerRecord* racer, uint32_t flags)
@@ -95,19 +110,34 @@ WorldOb* Crosser(RacerRecord* racer, uint32_t flags)
   racer->worldOb = ob;
   return ob;
 }
+void SetRace()
+{
+  race_State.track = temple::TRACK_NUMBER;
+  race_State.looped = 0;
+}
+
+objframe_fixture::LoadedCourse s_course;
+TrackRecord* s_track;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   if (fuzz_seeds::Folder())
   {
-    fuzz_seeds::Write("temple", Seed(false));
-    fuzz_seeds::Write("mirrored", Seed(true));
+    for (int mirrored = 0; mirrored < 2; ++mirrored)
+    {
+      const std::vector<std::vector<uint8_t>> seeds = Seeds(mirrored != 0);
+      for (size_t i = 0; i < seeds.size(); ++i)
+        fuzz_seeds::Write((mirrored ? "mirrored_" : "temple_") + std::to_string(i), seeds[i]);
+    }
     std::exit(0);
   }
   r2test::Reset(24u << 20);
   std::string error;
   if (!r2build::Write((r2test::Folder() / "temple.r2").string(), temple::Entries(), {}, &error))
+    std::abort();
+  s_track = s_course.Load(MODULE_STATE_MAP, "temple.r2", temple::TRACK_NAME, SetRace);
+  if (!s_track)
     std::abort();
   return 0;
 }
@@ -115,40 +145,36 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   const objframe_fixture::LogsFreedAtEnd logs;
-  objframe_fixture::ResetWorld();
-  if (r2_Open("temple.r2") != 1)
-    return 0;
-  obsys_Init();
-  track_InitMarks();
-  race_State.track = temple::TRACK_NUMBER;
-  race_State.looped = 0;
-  TrackRecord* track = nullptr;
-  track_Load(temple::TRACK_NAME, &track);
-  if (!track)
-    return 0;
-  track_LoadSectors(&track);
+  TrackRecord* track = s_course.Reset();
+  SetRace();
+  // The input's records take the places of the course's first ones: each copies the course
+  // record it names and rewrites its class, subtype, flags and place.
   auto* records = console::ee::HostPtr<TrackObjectRecord>(track->objects);
-  const uint32_t count = track->objectCount;
-  size_t at = 0;
-  for (uint32_t i = 0; i < count && at + RECORD_BYTES <= size; ++i, at += RECORD_BYTES)
+  static std::vector<TrackObjectRecord> course(records, records + track->objectCount);
+  const size_t placed = size ? std::min<size_t>(data[0] % (MAX_OBJECTS + 1), (size - 1) / RECORD_BYTES) : 0;
+  size_t at = 1;
+  for (size_t i = 0; i < placed; ++i, at += RECORD_BYTES)
   {
     const uint8_t* in = data + at;
     TrackObjectRecord& r = records[i];
-    switch (in[0] % 3)
+    r = course[in[0] % course.size()];
+    switch (in[1] % 3)
     {
     case 0:
       r.obClass = 16;
-      r.obSubtype = SUBTYPES[in[1] % SUBTYPE_COUNT];
+      r.obSubtype = SUBTYPES[in[2] % SUBTYPE_COUNT];
       break;
     case 1:
       r.obClass = 16;
-      r.obSubtype = in[1];
+      r.obSubtype = in[2];
       break;
     default: break;
     }
-    r.flags = static_cast<uint16_t>(in[2] | (in[3] << 8));
-    r.position[2] += static_cast<float>(static_cast<int>(in[4]) - 0x80) * 100.0f;
+    r.flags = static_cast<uint16_t>(in[3] | (in[4] << 8));
+    r.position[2] += static_cast<float>(static_cast<int>(in[5]) - 0x80) * 100.0f;
   }
+  track->objectCount = static_cast<uint32_t>(placed);
+  at = std::min(at, size);
   // The frames' bytes follow the records.
   const uint8_t* frames = data + at;
   const size_t frameBytes = size - at;
@@ -172,8 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   float z = 0.0f;
   for (int frame = 0; frame < FRAMES; ++frame)
   {
-    // The viewed boat goes down the course at up to 2550 a frame.
-    z += static_cast<float>(byte(frame)) * 10.0f;
+    // The viewed boat goes down the course at up to 6375 a frame.
+    z += static_cast<float>(byte(frame)) * 25.0f;
     local->orient.pos[0] = temple::CentreX(z);
     local->orient.pos[1] = temple::WaterHeight(z);
     local->orient.pos[2] = z;
@@ -194,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     objframe_RaceUpdate(temple::TRACK_NUMBER);
     objframe_RaceDraw(temple::TRACK_NUMBER);
     particle_UpdateAll();
-    gameloop_FrameCounter += 1 + byte(frame + 3) % 3;
+    gameloop_FrameCounter += 1 + byte(frame + 3) % 7;
   }
   mesh3d_SetBuildOnly(0);
   worldob_RemoveAll();

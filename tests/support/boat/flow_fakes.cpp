@@ -78,6 +78,11 @@ void Init(uint32_t levelHeapSize)
   std::memset(s_block + GUARD + levelHeapSize, GUARD_BYTE, GUARD);
   s_size = levelHeapSize;
   levelheap_Init(s_block + GUARD, levelHeapSize);
+  ResetCounters();
+}
+
+void ResetCounters()
+{
   s_frames = 0;
   gameloop_FrameCounter = 0;
   gameloop_PauseFlags[0] = gameloop_PauseFlags[1] = 0;

@@ -14,6 +14,9 @@ namespace boat_fakes
 // Maps main memory and the heap once, sets up a level heap of size bytes from the system heap
 // (freed again by the next call) and resets the counters.
 void Init(uint32_t levelHeapSize = 4u << 20);
+// The counters alone (frames, waits, credits, the operator's adjustments), the level heap left
+// as it is.
+void ResetCounters();
 // The 4 KB either side of the level heap still hold their fill (nothing wrote outside it).
 bool GuardsIntact();
 // The level heap's span.
