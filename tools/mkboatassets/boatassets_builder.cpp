@@ -275,22 +275,25 @@ std::vector<r2build::Entry> Entries()
 
 std::vector<r2build::Entry> RaceEffectEntries()
 {
-  // An upright two-sided plate of half sizes w, h in the x-y plane.
-  auto plate = [](float w, float h, float b, float g, float r) {
+  // An upright two-sided plate of half sizes w, h in the x-y plane, its texture spread over it:
+  // the plates are drawn as screen sprites too, and the sprite writer always samples the bound
+  // texture, so a plate without one of its own would show whatever was bound last.
+  auto plate = [](float w, float h, float b, float g, float r, const std::string& texture) {
     r2build::Mesh m;
     m.positions = {{-w, -h, 0.0f}, {w, -h, 0.0f}, {w, h, 0.0f}, {-w, h, 0.0f}};
-    m.pairs = {{0.0f, 0.0f}};
+    m.pairs = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
     m.colorNormals = {0};
     m.normals = {{0.0f, 0.0f, 1.0f}};
     m.colorWeights = {{1, 1, 1, 1}};
     r2build::MeshGroup grp;
+    grp.texture = texture;
     grp.color[0] = b;
     grp.color[1] = g;
     grp.color[2] = r;
     grp.color[3] = 1.0f;
     grp.flags = 0x2 | 0x8; // two-sided, full bright
-    grp.triangles.push_back({0, 0, 0, 1, 0, 0, 2, 0, 0});
-    grp.triangles.push_back({0, 0, 0, 2, 0, 0, 3, 0, 0});
+    grp.triangles.push_back({0, 0, 0, 1, 0, 1, 2, 0, 2});
+    grp.triangles.push_back({0, 0, 0, 2, 0, 2, 3, 0, 3});
     r2build::MeshPart part;
     part.groups.push_back(grp);
     for (int c = 0; c < 8; ++c)
@@ -300,16 +303,69 @@ std::vector<r2build::Entry> RaceEffectEntries()
     m.parts.push_back(part);
     return m;
   };
+  // A marker's picture: its colour inside a white rim, a player's number in white on it (digit
+  // 0: none). 16 x 16, blue, green, red, alpha.
+  auto markerTexture = [](const std::string& name, float b, float g, float r, int digit) {
+    // 3 x 5 digits, a row of three bits a line, top line first.
+    static const uint8_t kDigits[5][5] = {{0, 0, 0, 0, 0},
+                                          {2, 6, 2, 2, 7},
+                                          {7, 1, 7, 4, 7},
+                                          {7, 1, 3, 1, 7},
+                                          {5, 5, 7, 1, 1}};
+    r2build::Texture t;
+    t.bytesPerPixel = 4;
+    t.width = t.height = 16;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x)
+      {
+        const bool rim = x < 2 || y < 2 || x > 13 || y > 13;
+        // The digit's cells are 2 x 2 texels, the glyph 6 x 10 in the middle.
+        const int gx = (x - 5) / 2, gy = (y - 3) / 2;
+        const bool ink = digit > 0 && x >= 5 && x < 11 && y >= 3 && y < 13 &&
+                         ((kDigits[digit][gy] >> (2 - gx)) & 1) != 0;
+        const auto byte = [&](float c) {
+          return static_cast<uint8_t>(rim || ink ? 255 : static_cast<int>(255.0f * c));
+        };
+        t.pixels.insert(t.pixels.end(), {byte(b), byte(g), byte(r), 255});
+      }
+    r2build::Entry e;
+    e.name = name;
+    e.data = r2build::TextureData(t);
+    return e;
+  };
   std::vector<r2build::Entry> out;
   // Player 1 red, 2 blue, 3 green, 4 yellow; computer racers grey; the radar's craft orange.
   const float colors[6][3] = {{0.2f, 0.2f, 1.0f}, {1.0f, 0.3f, 0.2f}, {0.2f, 1.0f, 0.2f},
                               {0.1f, 0.9f, 1.0f}, {0.7f, 0.7f, 0.7f}, {0.1f, 0.5f, 1.0f}};
   const char* const markers[6] = {"GHWPLAYIDH1", "GHWPLAYIDH2", "GHWPLAYIDH3",
                                   "GHWPLAYIDH4", "GHWCPU_IDH1", "GHWCHASIDH0"};
+  const char* const pictures[6] = {"THWPLAYIDH1", "THWPLAYIDH2", "THWPLAYIDH3",
+                                   "THWPLAYIDH4", "THWCPU_IDH1", "THWCHASIDH0"};
   for (int i = 0; i < 6; ++i)
-    out.push_back(r2build::MeshEntry(markers[i], plate(4.0f, 4.0f, colors[i][0], colors[i][1],
-                                                       colors[i][2])));
-  out.push_back(r2build::MeshEntry("GBFCOLLFLH0", plate(1.0f, 1.0f, 0.8f, 1.0f, 1.0f)));
+  {
+    out.push_back(r2build::MeshEntry(
+        markers[i], plate(4.0f, 4.0f, colors[i][0], colors[i][1], colors[i][2], pictures[i])));
+    out.push_back(markerTexture(pictures[i], colors[i][0], colors[i][1], colors[i][2],
+                                i < 4 ? i + 1 : 0));
+  }
+  // The collision flash: a white plate whose light fades to its rim.
+  out.push_back(r2build::MeshEntry("GBFCOLLFLH0", plate(1.0f, 1.0f, 0.8f, 1.0f, 1.0f, "TBFCOLLFLH0")));
+  {
+    r2build::Texture t;
+    t.bytesPerPixel = 4;
+    t.width = t.height = 16;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x)
+      {
+        const int dx = 2 * x - 15, dy = 2 * y - 15, d2 = dx * dx + dy * dy;
+        const int a = d2 >= 225 ? 0 : 255 * (225 - d2) / 225;
+        t.pixels.insert(t.pixels.end(), {204, 255, 255, static_cast<uint8_t>(a)});
+      }
+    r2build::Entry e;
+    e.name = "TBFCOLLFLH0";
+    e.data = r2build::TextureData(t);
+    out.push_back(std::move(e));
+  }
   // Pickups: short fat closed shapes, the large one larger and brighter.
   for (int large = 0; large < 2; ++large)
   {

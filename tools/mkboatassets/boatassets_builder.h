@@ -62,8 +62,9 @@ std::vector<r2build::Entry> MachineryEntries();
 // Rivivuzoz, Der Izuriv, Vavizira and Vode Davar, and the pilot and engine-flame textures.
 std::vector<r2build::Entry> PilotFireBoatEntries();
 // The race's small meshes: the six player-number markers ("GHWPLAYIDH1".."GHWPLAYIDH4",
-// "GHWCPU_IDH1", "GHWCHASIDH0", upright plates in the players' colours), the collision flash
-// "GBFCOLLFLH0" (a unit plate) and the booster pickups, small "GHWPICKSMH0" and large
+// "GHWCPU_IDH1", "GHWCHASIDH0", upright plates showing pictures "THW..." of the players'
+// colours and numbers), the collision flash "GBFCOLLFLH0" (a unit plate with a soft disc
+// "TBFCOLLFLH0") and the booster pickups, small "GHWPICKSMH0" and large
 // "GHWPICKLGH0" (closed shapes with a collision sphere).
 std::vector<r2build::Entry> RaceEffectEntries();
 // Every craft's entries: the physics data files, hull, drone hull and shadow texture of the

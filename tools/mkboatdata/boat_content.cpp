@@ -334,8 +334,9 @@ std::vector<std::pair<std::string, r2build::Bytes>> TranslucentTps(
     for (const char* n : pair)
       if (n)
         names.push_back(n);
-  // The splash and steam discs of the world file, soft-edged like the effects.
-  for (const char* n : {"T_XSTEA_A01", "T_FSPLA_A20", "T_FSPLA_B20"})
+  // The splash and steam discs and the collision flash of the world file, soft-edged like the
+  // effects.
+  for (const char* n : {"T_XSTEA_A01", "T_FSPLA_A20", "T_FSPLA_B20", "TBFCOLLFLH0"})
     names.push_back(n);
   std::vector<std::pair<std::string, r2build::Bytes>> out;
   for (const Entry& e : entries)

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "boat/engine/flow.h"
 #include "boat/engine/light.h"
@@ -265,7 +266,22 @@ TEST(BoatObjects, MarkersFromTheGeneratedAssets)
   EXPECT_EQ(out.find("could not load"), std::string::npos) << out;
   EXPECT_EQ(out.find("Could not load"), std::string::npos) << out;
   ASSERT_EQ(boats_Markers.loaded, 1u);
-  EXPECT_NE(physcoll_FlashMesh, nullptr);
+  ASSERT_NE(physcoll_FlashMesh, nullptr);
+  // The edge markers and the flash are drawn as screen sprites, whose writer always samples the
+  // bound texture: each material brings its own, or the last texture bound shows through.
+  std::vector<const Mesh3dObject*> sprites(boats_Markers.markers, boats_Markers.markers + BOATS_MARKERS);
+  sprites.push_back(static_cast<const Mesh3dObject*>(physcoll_FlashMesh));
+  for (size_t k = 0; k < sprites.size(); ++k)
+  {
+    ASSERT_NE(sprites[k], nullptr) << k;
+    ASSERT_GT(sprites[k]->materialCount, 0u) << k;
+    const auto* materials = console::ee::HostPtr<MaterialDesc>(sprites[k]->materials);
+    for (uint32_t m = 0; m < sprites[k]->materialCount; ++m)
+    {
+      EXPECT_TRUE(materials[m].flags & MAT_TEXTURED) << k << " " << m;
+      EXPECT_NE(materials[m].texture, 0u) << k << " " << m;
+    }
+  }
   for (const char* pickup : {"GHWPICKSMH0", "GHWPICKLGH0"})
   {
     auto* m = static_cast<Mesh3dObject*>(obsys_Load(pickup));
