@@ -120,10 +120,20 @@ void ObjectPart(Registers& r, ee::Vu1& vu)
     Apply(r.modelClip[i], toClip, model[i]);
     std::memcpy(vu.Floats(VU1_MODEL + static_cast<uint32_t>(i)), s, 16);
   }
+  // The normals turn with the model's rotation alone: a scaled model's axes are taken back to
+  // unit length, or a model drawn at half size would be lit at half strength. A rotation's axes
+  // are unit to rounding and are kept exactly as they are.
   for (int i = 0; i < 3; ++i)
   {
     std::memcpy(r.rotation[i], model[i], 16);
     r.rotation[i][3] = 0.0f;
+    const float len2 = model[i][0] * model[i][0] + model[i][1] * model[i][1] + model[i][2] * model[i][2];
+    if (len2 > 0.0f && std::fabs(len2 - 1.0f) > 1e-4f)
+    {
+      const float inv = 1.0f / std::sqrt(len2);
+      for (int k = 0; k < 3; ++k)
+        r.rotation[i][k] *= inv;
+    }
   }
 }
 

@@ -160,6 +160,54 @@ TEST(BoatMeshView, RotatedCubeLitByAPointAndADirectionalLight)
   EXPECT_EQ(EndFrame("mesh_view_lit_cube"), "");
 }
 
+TEST(BoatMeshView, AScaledObjectIsLitAsItsUnscaledSelf)
+{
+  // The cube at a scale s and s times the distance covers the same pixels; lit by a directional
+  // light alone (a point light's reach does not scale), its faces must keep their colours.
+  Start();
+  Mesh3dObject* cube = Place(r2build::MeshEntry("GCUBE______", Cube("")), {});
+  ASSERT_EQ(mesh3d_SetupLODs(cube, "GCUBE______", Size(cube)), 1);
+  static Light sun;
+  light_InitDirectional(&sun, -0.5f, 0.6f, -0.6f);
+  light_SetColor(&sun, 0.7f, 0.6f, 0.3f);
+  auto frame = [&](float scale, uint32_t* width) {
+    BeginFrame();
+    mesh3d_SetColor(0.2f, 0.2f, 0.25f, 1.0f);
+    mesh3d_AddLight(&sun);
+    Xform at, size;
+    xform_FromEulerPos(&at, 5000, 3000, 0, 0, 0, 6.0f * scale);
+    mstack_Push(&at);
+    mstack_Push(xform_UniformScale(&size, scale));
+    mesh3d_DrawObjectLODs(cube, 15, 0);
+    mstack_PopN(2);
+    ps2mesh_FlushStaging();
+    ps2mesh_FlushOpaque();
+    ps2mesh_FlushTranslucent();
+    grBufferSwap(1);
+    uint32_t h = 0;
+    return backtest::Frame(width, &h);
+  };
+  uint32_t w = 0;
+  const std::vector<uint32_t> unscaled = frame(1.0f, &w);
+  ASSERT_GT(w, 0u);
+  // Points inside the three faces in view (centre, left-hand face, top face).
+  const uint32_t cx = w / 2, cy = static_cast<uint32_t>(unscaled.size() / w / 2);
+  const uint32_t points[3][2] = {{cx, cy}, {cx - 40, cy + 10}, {cx + 10, cy - 45}};
+  for (const auto& p : points)
+    ASSERT_NE(unscaled[p[1] * w + p[0]] & 0xFFFFFF, 0u) << p[0] << "," << p[1] << " off the cube";
+  for (float scale : {0.25f, 0.5f, 2.0f})
+  {
+    const std::vector<uint32_t> scaled = frame(scale, &w);
+    for (const auto& p : points)
+    {
+      const uint32_t a = unscaled[p[1] * w + p[0]], b = scaled[p[1] * w + p[0]];
+      for (int shift : {0, 8, 16})
+        EXPECT_NEAR(static_cast<int>(a >> shift & 0xFF), static_cast<int>(b >> shift & 0xFF), 1)
+            << "scale " << scale << " at " << p[0] << "," << p[1] << " shift " << shift;
+    }
+  }
+}
+
 TEST(BoatMeshView, TexturedUntexturedFullBrightAndTwoSidedMaterials)
 {
   Start();
