@@ -600,6 +600,7 @@ void attract_UnloadStage()
   fog_Enable(0);
   sector_SetFade(0.0f);
   sky_SetFade(0.0f);
+  sky_Unload();
   camera_Reset();
   attract_StartOverlay(0, 0, 0, 0);
   attract_Overlay.glyphsLoaded = 0;

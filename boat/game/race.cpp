@@ -353,6 +353,7 @@ void race_End(int toStateManager, int qualified)
   obsys_Release(s_marks.objects);
   obsys_ReleaseMeshMem(s_marks.meshes);
   s_track = nullptr;
+  sky_Unload();
   lamp_Off(LAMP_START);
   race_Flow.fallsView = 0;
   audio_EndRace();

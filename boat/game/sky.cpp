@@ -125,6 +125,8 @@ void sky_LoadTexture(int track, int setAOnly)
   SkyState& s = sky_State;
   if (track < 0 || track >= TRACK_COUNT || !sky_Records[track].hasSky)
   {
+    // The last track's tiles are not this one's.
+    sky_Unload();
     s.noSky = 1;
     return;
   }
@@ -157,6 +159,15 @@ void sky_LoadTexture(int track, int setAOnly)
     return;
   }
   s.setBMissing = 0;
+}
+
+void sky_Unload()
+{
+  sky_State.loaded = 0;
+  sky_State.setBMissing = 1;
+  sky_State.pieceCount = 0;
+  ClearSet(0);
+  ClearSet(1);
 }
 
 void sky_Prepare(float baseHeight, float heightOffset)

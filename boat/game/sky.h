@@ -87,6 +87,9 @@ void sky_TileName(char letter, int set, int tile, bool reuse, char out[12]);
 int sky_Init();
 void sky_Load(int arg);
 void sky_LoadTexture(int track, int setAOnly);
+// The tiles went back with the memory they were loaded into (a race's or an attract stage's
+// end): the sky is off, tables cleared, until the next load.
+void sky_Unload();
 void sky_Prepare(float baseHeight, float heightOffset);
 void sky_SetTrackHeight();
 void sky_SetViewAngles(int yaw, int pitch, int roll);

@@ -32,6 +32,7 @@ WEAK int sky_Init()
   return 1;
 }
 WEAK void sky_Load(int) {}
+WEAK void sky_Unload() {}
 WEAK void sky_SetFade(float) {}
 WEAK void sky_DrawBackdrop() {}
 WEAK void audio_ClearBanks(int) {}

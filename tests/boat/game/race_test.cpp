@@ -1,6 +1,7 @@
 // race_test.cpp -- the race flow's synchronised draw from the first-placed racer, its end
-// without an active race, the race sounds' and lamps' calls in the race's order, fog off around
-// the view, and the two players' view strips, over the program's own modules.
+// without an active race and its end taking the sky off with the race's memory, the race
+// sounds' and lamps' calls in the race's order, fog off around the view, and the two players'
+// view strips, over the program's own modules.
 #include <gtest/gtest.h>
 
 #include "boat/engine/flow.h"
@@ -10,12 +11,14 @@
 #include "boat/sim/game.h"
 #include "boat/sim/racer.h"
 #include "boat/engine/obsys.h"
+#include "boat/engine/tmu.h"
 #include "boat/engine/rand.h"
 #include "boat/engine/track.h"
 #include "boat/game/hud.h"
 #include "boat/engine/fog.h"
 #include "boat/game/lamps.h"
 #include "boat/game/racesound.h"
+#include "boat/game/sky.h"
 #include "boat/game/speakers.h"
 #include "console/hw/gs_regs.h"
 #include "port/dmaPkt.h"
@@ -145,8 +148,15 @@ TEST(RaceFlow, TwoPlayersOnOneBoatRaceConsecutiveNumbersAndTheEndUnloads)
   EXPECT_EQ(hud_Untimed, 1) << "two players on this machine";
   EXPECT_EQ(racer_Table[0].boat, 12);
   EXPECT_EQ(racer_Table[1].boat, 0) << "past the last boat to the first, never 13";
+  // A sky as a track with its tiles leaves it (no world is open here to load one): the end
+  // releases the race's memory, the tiles with it, and the sky goes off.
+  static TmuTexture tile;
+  sky_State.loaded = 1;
+  sky_State.tiles[0][2] = &tile;
   race_End(0, 0);
   EXPECT_EQ(race_Flow.active, 0);
+  EXPECT_EQ(sky_State.loaded, 0);
+  EXPECT_EQ(sky_State.tiles[0][2], nullptr);
   race_State.twoPlayer = 0;
 }
 

@@ -353,6 +353,33 @@ TEST(BoatSky, AMissingTileInEitherSetLeavesTheSkyOff)
   EXPECT_EQ(sky_State.pieceCount, 0);
 }
 
+TEST(BoatSky, UnloadedWithItsMemoryTheSkyStaysOffUntilLoadedAgain)
+{
+  ASSERT_TRUE(LoadSky(0));
+  sky_SetViewAngles(0, 0, 0);
+  ASSERT_GT(sky_State.pieceCount, 0);
+  // The tiles' memory goes back (a race's end): nothing may bind them after.
+  sky_Unload();
+  EXPECT_EQ(sky_State.loaded, 0);
+  EXPECT_EQ(sky_State.setBMissing, 1);
+  for (const auto& set : sky_State.tiles)
+    for (const TmuTexture* t : set)
+      EXPECT_EQ(t, nullptr);
+  sky_SetViewAngles(0, 0, 0);
+  EXPECT_EQ(sky_State.pieceCount, 0);
+  // Drawn, the screen is only cleared: one colour throughout.
+  sky_SetFade(1.0f);
+  sky_DrawBackdrop();
+  grBufferSwap(1);
+  uint32_t w = 0, h = 0;
+  const std::vector<uint32_t> pixels = backtest::Frame(&w, &h);
+  ASSERT_FALSE(pixels.empty());
+  for (uint32_t p : pixels)
+    ASSERT_EQ(p, pixels[0]);
+  // The next race's load turns it on again.
+  EXPECT_TRUE(LoadSky(0));
+}
+
 TEST(BoatSkyPicture, PanoramaByYawPitchAndRoll)
 {
   struct Case
