@@ -33,6 +33,7 @@
 #include "console/base/settings.h"
 #include "console/ee/heap.h"
 #include "console/ee/memory.h"
+#include "port/dmaPkt.h"
 #include "tools/mkzelvodata/race_content.h"
 
 #include <fstream>
@@ -56,6 +57,9 @@ bool OpenWorld(const char* world = "boatsim.r2", const char* root = BOATSIM_WORL
   console::ee::InitHeap();
   static void* heap = console::ee::HeapAllocAligned(64, 24u << 20);
   levelheap_Init(heap, 24u << 20);
+  // The frame's packet, as the program has one open whenever it draws: the boats' markers bind
+  // their textures into it (what overflows the one packet of the whole run is dropped).
+  dmaPktInit();
   sector_Init();
   file_Init();
   r2_Init();
