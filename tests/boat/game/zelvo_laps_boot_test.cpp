@@ -1,10 +1,12 @@
 // zelvo_laps_boot_test.cpp -- the boat racer booted from its own disc, headless on the virtual
 // clock, racing track 10 (the generated loop, three laps) on boat 8 with the pad in the input
-// script: R1 held (full throttle in the race's first pad configuration) runs the course, the
-// boat riding its banks round the bends, and the lap line's third forward crossing is the
-// finish; L1 held (no throttle, so reverse once clear of the start) takes the boat back over the
-// lap line the wrong way, and coming forward over it again gains no lap; and the engine held in
-// the countdown, then let go, crossfades its samples with the rpm in the WAV.
+// script: a player's start (the throttle, R1 in the race's first pad configuration, idle at the
+// countdown's sample and held from its last second on, for the shove at the signal) and a
+// steady lean of the stick into the loop's right-hand turn runs the course, the boat riding its
+// banks, and the lap line's third forward crossing is the finish; L1 held (no throttle, so
+// reverse once clear of the start) takes the boat back over the lap line the wrong way, and
+// coming forward over it again gains no lap; and the engine held in the countdown, then let
+// go, crossfades its samples with the rpm in the WAV.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -51,6 +53,20 @@ std::string Let(int field, const char* button)
 {
   return std::to_string(field) + " 0 release " + button + "\n";
 }
+std::string LeftStick(int field, int x)
+{
+  return std::to_string(field) + " 0 stick left " + std::to_string(x) + " 128\n";
+}
+
+// The countdown's "3" comes near field 1,062 and "GO!" near 1,244; the start samples the
+// throttle 2.1 s in (near 1,188). A player's start: the throttle idle at the sample, pressed
+// at `press` before the signal and held. The boats are held until the signal, so any press of
+// that last second gives the same race. From just after the signal the stick leans a little
+// right (0x90 of 0xFF), into the loop's turn, for the rest of the race.
+std::string PlayersStart(int press)
+{
+  return ToTheLoop() + Hold(press, "R1") + LeftStick(1250, 0x90);
+}
 
 using hudlog::HudMessages;
 
@@ -78,11 +94,10 @@ const std::vector<std::string> kUnset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS",
 
 TEST(ZelvoLaps, TheLoopCountsThreeLapsToTheFinish)
 {
-  // R1 from some 30 frames after "GO!" to the end.
   const bootrun::Result r = bootrun::Run({.disc = "zelvo_game",
-                                          .script = ToTheLoop() + Hold(1300, "R1"),
-                                          // The finish comes near field 6,950, race over and
-                                          // the high-score stage near 7,300.
+                                          .script = PlayersStart(1215),
+                                          // The finish comes near field 6,530, race over and
+                                          // the high-score stage near 6,900.
                                           .frames = 7500,
                                           .unset = kUnset});
   EXPECT_EQ(r.status, 0) << r.out;
@@ -126,6 +141,23 @@ TEST(ZelvoLaps, TheLoopCountsThreeLapsToTheFinish)
   ASSERT_NE(at, std::string::npos);
   const double seconds = std::atof(r.out.c_str() + at + 7);
   EXPECT_NEAR(seconds, (finish - goFrame) / 30.0, 0.5) << r.out.substr(over, 80);
+}
+
+TEST(ZelvoLaps, APlayersStartIsOneRaceWhicheverFieldOfTheLastSecondTheThrottleComesIn)
+{
+  // Presses at either end of the countdown's last second: the HUD's messages, the five
+  // checkpoints of the first lap among them (the fifth near field 2,940), come at the same
+  // frames.
+  std::vector<std::vector<std::pair<std::string, int>>> runs;
+  for (int press : {1195, 1235})
+  {
+    const bootrun::Result r = bootrun::Run(
+        {.disc = "zelvo_game", .script = PlayersStart(press), .frames = 3100, .unset = kUnset});
+    EXPECT_EQ(r.status, 0) << r.out;
+    runs.push_back(HudMessages(r.out));
+    EXPECT_GT(FrameOf(runs.back(), "TIME EXTENDED!", 4), 0) << press << "\n" << r.out;
+  }
+  EXPECT_EQ(runs[0], runs[1]);
 }
 
 TEST(ZelvoLaps, ABackwardCrossingOfTheLapLineGainsNoLap)
