@@ -1,10 +1,11 @@
 // objframe_fuzz.cpp -- fuzz target over track object records through the object-id registry: the
-// showcase track is loaded once (and put back before every input) and the input places up to a
-// dozen of its object records, rewritten (7 bytes a record: the course record copied, class (an
+// showcase track is loaded once (and put back before every input) and the input places up to
+// 16 of its object records, rewritten (7 bytes a record: the course record copied, class (an
 // index into the scenery classes), subtype, record flags, a nudge of the position and a scale),
 // then every object is dispatched, the tripwires of the table are crossed by a local racer and a drone, and the
 // objects' updates, draws (building packets only) and the race flow's scrollers run for a few
 // frames.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -44,23 +45,26 @@ namespace
 constexpr size_t RECORD_BYTES = 7;
 // Objects an input places: each costs its meshes' load and its frames, and the whole course's
 // 127 made an input take a hundredth of a second.
-constexpr uint32_t MAX_OBJECTS = 12;
+constexpr uint32_t MAX_OBJECTS = 16;
 
-// The showcase's records in runs of MAX_OBJECTS, in course order or from its end.
+// The showcase's records in runs of MAX_OBJECTS, each run starting half-way along the last
+// (neighbours that work together meet in one), in course order or from its end.
 std::vector<std::vector<uint8_t>> Seeds(bool reversed)
 {
   std::vector<std::vector<uint8_t>> seeds;
   const auto& obs = showcase::Objects();
-  for (size_t i = 0; i < obs.size(); ++i)
+  for (size_t first = 0; first < obs.size(); first += MAX_OBJECTS / 2)
   {
-    if (i % MAX_OBJECTS == 0)
-      seeds.emplace_back();
-    const size_t at = reversed ? obs.size() - 1 - i : i;
-    const auto& o = obs[at];
-    static constexpr uint8_t INDEX[18] = {12, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 0, 0, 0, 11};
-    seeds.back().insert(seeds.back().end(),
-                        {static_cast<uint8_t>(at), static_cast<uint8_t>(o.obClass < 18 ? INDEX[o.obClass] : 13),
-                         static_cast<uint8_t>(o.obSubtype), 0, 0, 0x80, 0x40});
+    seeds.emplace_back();
+    for (size_t i = first; i < std::min<size_t>(first + MAX_OBJECTS, obs.size()); ++i)
+    {
+      const size_t at = reversed ? obs.size() - 1 - i : i;
+      const auto& o = obs[at];
+      static constexpr uint8_t INDEX[18] = {12, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 0, 0, 0, 11};
+      seeds.back().insert(seeds.back().end(),
+                          {static_cast<uint8_t>(at), static_cast<uint8_t>(o.obClass < 18 ? INDEX[o.obClass] : 13),
+                           static_cast<uint8_t>(o.obSubtype), 0, 0, 0x80, 0x40});
+    }
   }
   return seeds;
 }

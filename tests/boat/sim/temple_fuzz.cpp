@@ -51,12 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 namespace
 {
 constexpr size_t RECORD_BYTES = 6;
-// Objects an input places: each costs its load and its bounds and sectors every frame.
+// Objects an input places: each costs its load and its bounds and sectors every frame (the
+// whole course's 36 for 40 frames were three quarters of an input's time).
 constexpr size_t MAX_OBJECTS = 12;
-// Frames an input runs: every object's bounds and sectors are updated each frame, most of an
-// input's time; 16 frames at two and a half times the step and thrice the clock of the 40 it
-// ran reach as far down the course and as late.
-constexpr int FRAMES = 16;
+constexpr int FRAMES = 40;
 // Every class-16 subtype with a handler, and a few without.
 constexpr uint8_t SUBTYPES[] = {1,  2,  3,  10, 11, 12, 20, 25, 26, 27, 30, 35, 40, 41, 42, 43, 44,
                                 45, 46, 47, 48, 50, 51, 52, 53, 54, 55, 56, 57, 60, 61, 62, 63, 0,
@@ -74,13 +72,14 @@ uint8_t IndexOf(uint16_t subtype)
   return 0;
 }
 
-// The course's own records in runs of MAX_OBJECTS (mirrored: each record given the subtype of
-// its mirror's place).
+// The course's own records in runs of MAX_OBJECTS, each run starting half-way along the last
+// (neighbours that work together meet in one), mirrored: each record given the subtype of its
+// mirror's place.
 std::vector<std::vector<uint8_t>> Seeds(bool mirrored)
 {
   std::vector<std::vector<uint8_t>> seeds;
   const std::vector<r2build::TrackObject> obs = temple::Course().objects;
-  for (size_t first = 0; first < obs.size(); first += MAX_OBJECTS)
+  for (size_t first = 0; first < obs.size(); first += MAX_OBJECTS / 2)
   {
     const size_t n = std::min<size_t>(MAX_OBJECTS, obs.size() - first);
     std::vector<uint8_t> out = {static_cast<uint8_t>(n)};
@@ -198,8 +197,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   float z = 0.0f;
   for (int frame = 0; frame < FRAMES; ++frame)
   {
-    // The viewed boat goes down the course at up to 6375 a frame.
-    z += static_cast<float>(byte(frame)) * 25.0f;
+    // The viewed boat goes down the course at up to 2550 a frame.
+    z += static_cast<float>(byte(frame)) * 10.0f;
     local->orient.pos[0] = temple::CentreX(z);
     local->orient.pos[1] = temple::WaterHeight(z);
     local->orient.pos[2] = z;
@@ -220,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     objframe_RaceUpdate(temple::TRACK_NUMBER);
     objframe_RaceDraw(temple::TRACK_NUMBER);
     particle_UpdateAll();
-    gameloop_FrameCounter += 1 + byte(frame + 3) % 7;
+    gameloop_FrameCounter += 1 + byte(frame + 3) % 3;
   }
   mesh3d_SetBuildOnly(0);
   worldob_RemoveAll();
