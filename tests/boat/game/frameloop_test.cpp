@@ -42,7 +42,9 @@ TEST(FrameLoop, AFrameThatStagesAnUpdateDrawsNothingAndTheNextRunsTheNewUpdateFi
   console::ee::InitHeap();
   gameloop_PauseFlags[GAMELOOP_PAUSED] = gameloop_PauseFlags[GAMELOOP_FROZEN] = 0;
   // Linked as the program is: the start-up table brings in the modules the loop's frame calls.
-  ASSERT_NE(&gameinit_Init, nullptr);
+  // Through a volatile, since a compiler may fold a plain address test and drop the reference.
+  decltype(&gameinit_Init) const volatile init = gameinit_Init;
+  ASSERT_NE(init, nullptr);
   gameloop_ResetFrameTiming();
   gameloop_InstallPair(UpdateA, DrawNever);
   for (int frame = 0; frame < 3; ++frame)
