@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -83,11 +85,12 @@ struct LoadedHeaps
     high = levelheap_GetEnd(1);
     state.AddMemory(base, static_cast<uint8_t*>(low) - static_cast<uint8_t*>(base));
     state.AddMemory(high, static_cast<uint8_t*>(limit) - static_cast<uint8_t*>(high));
-    auto* heap = console::ee::HostPtr<uint8_t>(console::ee::RAM_BASE + console::ee::HEAP_START_OFFSET);
-    void* tail = console::ee::HeapAlloc(console::ee::HeapLargestFree() - 64);
+    namespace ee = console::ee;
+    auto* heap = ee::HostPtr<uint8_t>(ee::RAM_BASE + ee::HEAP_START_OFFSET);
+    void* tail = ee::HeapAlloc(ee::HeapLargestFree() - 64);
     if (!tail)
       return false;
-    console::ee::HeapFree(tail);
+    ee::HeapFree(tail);
     state.AddMemory(heap, static_cast<uint8_t*>(base) - heap);
     state.AddMemory(limit, static_cast<uint8_t*>(tail) - static_cast<uint8_t*>(limit));
     return true;
@@ -103,6 +106,31 @@ struct LoadedHeaps
   void* high = nullptr;
 };
 
+// Stops the program when a load wrote the static data of a library module that is neither in
+// `restored` nor reset or kept by design: a snapshot would leave that module as the last input
+// left it. Kept by design: the stand-ins' log and mesh memory (standins_Reset), the flow
+// fakes' level heap ends (LoadedHeaps), the system heap (its blocks are in the snapshot), the
+// open host file and the race state (set by the target).
+inline void CheckWrites(const module_state::Watch& watch, const std::vector<std::string>& restored)
+{
+  static const char* const kept[] = {"render_standins.cpp.o", "flow_fakes.cpp.o", "heap.cpp.o",
+                                     "fileio.cpp.o", "racestate.cpp.o"};
+  for (const std::string& object : watch.Changed())
+  {
+    bool known = false;
+    for (const std::string& name : restored)
+      known |= module_state::IsObject(object, name);
+    for (const char* name : kept)
+      known |= module_state::IsObject(object, name);
+    if (!known)
+    {
+      std::fprintf(stderr, "objframe_fixture: the load wrote %s, which the snapshot leaves out\n",
+                   object.c_str());
+      std::abort();
+    }
+  }
+}
+
 // A course loaded once and put back before every input instead of loaded again (its load was
 // most of an input's time). The load writes the level heap, the system heap's blocks beside it
 // and the static data of the modules named here, nothing else: the rest of the world is reset by
@@ -113,9 +141,11 @@ public:
   // The world file's course `track`, loaded through the track loader and its sectors; null when
   // either fails. `map` is the program's link map; `prepare` runs just before the track's load
   // (the race state a course reads).
-  TrackRecord* Load(const char* map, const char* file, const char* track, void (*prepare)() = nullptr)
+  TrackRecord* Load(const char* map, const char* file, const char* track,
+                    void (*prepare)() = nullptr)
   {
     ResetWorld();
+    const module_state::Watch watch(map);
     void* base = levelheap_GetEnd(0);
     void* limit = levelheap_GetEnd(1);
     if (r2_Open(file) != 1)
@@ -133,9 +163,11 @@ public:
     // The file layer and the reader keep the open file and its directory; obsys, mesh3d and the
     // track their load lists and set-up tables; the sectors, their tripwire pool and the lights
     // their caches and colour slots; the waterfalls the course's records.
-    m_state.AddObjects(map, {"file.cpp.o", "r2.cpp.o", "obsys.cpp.o", "mesh3d.cpp.o", "track.cpp.o",
-                             "sector.cpp.o", "tws.cpp.o", "worldlight.cpp.o", "light.cpp.o",
-                             "waterfall.cpp.o"});
+    const std::vector<std::string> modules = {
+        "file.cpp.o",   "r2.cpp.o",  "obsys.cpp.o",      "mesh3d.cpp.o", "track.cpp.o",
+        "sector.cpp.o", "tws.cpp.o", "worldlight.cpp.o", "light.cpp.o",  "waterfall.cpp.o"};
+    m_state.AddObjects(map, modules);
+    CheckWrites(watch, modules);
     return m_track;
   }
 

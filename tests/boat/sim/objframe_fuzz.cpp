@@ -2,9 +2,9 @@
 // showcase track is loaded once (and put back before every input) and the input places up to
 // 16 of its object records, rewritten (7 bytes a record: the course record copied, class (an
 // index into the scenery classes), subtype, record flags, a nudge of the position and a scale),
-// then every object is dispatched, the tripwires of the table are crossed by a local racer and a drone, and the
-// objects' updates, draws (building packets only) and the race flow's scrollers run for a few
-// frames.
+// then every object is dispatched, the tripwires of the table are crossed by a local racer and
+// a drone, and the objects' updates, draws (building packets only) and the race flow's scrollers
+// run for a few frames.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -60,10 +60,12 @@ std::vector<std::vector<uint8_t>> Seeds(bool reversed)
     {
       const size_t at = reversed ? obs.size() - 1 - i : i;
       const auto& o = obs[at];
-      static constexpr uint8_t INDEX[18] = {12, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 0, 0, 0, 11};
+      static constexpr uint8_t INDEX[18] = {12, 0, 0, 1, 2, 3, 4,  5, 6,
+                                            7,  8, 9, 10, 0, 0, 0, 0, 11};
+      const uint8_t index = o.obClass < 18 ? INDEX[o.obClass] : 13;
+      const uint8_t subtype = static_cast<uint8_t>(o.obSubtype);
       seeds.back().insert(seeds.back().end(),
-                          {static_cast<uint8_t>(at), static_cast<uint8_t>(o.obClass < 18 ? INDEX[o.obClass] : 13),
-                           static_cast<uint8_t>(o.obSubtype), 0, 0, 0x80, 0x40});
+                          {static_cast<uint8_t>(at), index, subtype, 0, 0, 0x80, 0x40});
     }
   }
   return seeds;

@@ -134,6 +134,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   ResetStandins();
   file_Init();
   r2_Init();
+  const module_state::Watch watch(MODULE_STATE_MAP);
   void* base = levelheap_GetEnd(0);
   void* limit = levelheap_GetEnd(1);
   if (r2_Open("craft.r2") != 1)
@@ -141,7 +142,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   obsys_Init();
   if (!s_heaps.Take(s_opened, base, limit))
     std::abort();
-  s_opened.AddObjects(MODULE_STATE_MAP, {"file.cpp.o", "r2.cpp.o", "obsys.cpp.o", "mesh3d.cpp.o"});
+  const std::vector<std::string> modules = {"file.cpp.o", "r2.cpp.o", "obsys.cpp.o",
+                                            "mesh3d.cpp.o"};
+  s_opened.AddObjects(MODULE_STATE_MAP, modules);
+  objframe_fixture::CheckWrites(watch, modules);
   return 0;
 }
 

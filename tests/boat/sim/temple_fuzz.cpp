@@ -3,10 +3,10 @@
 // places up to a dozen of its object records, rewritten (a count, then 6 bytes a record: the
 // course record copied, a mode (0 a class-16 subtype from the list of them, 1 class 16 with the
 // raw subtype, 2 the record as the course has it), the subtype byte, the record flags and a
-// nudge along the course), then every object is dispatched, the race start runs, and for a few dozen
-// frames the course's tripwires are crossed by the local human or a computer racer either way,
-// objects are hit as triggers, the viewed boat moves down the course, and the world's update,
-// the objects' draws (building packets only) and the race flow run.
+// nudge along the course), then every object is dispatched, the race start runs, and for a few
+// dozen frames the course's tripwires are crossed by the local human or a computer racer either
+// way, objects are hit as triggers, the viewed boat moves down the course, and the world's
+// update, the objects' draws (building packets only) and the race flow run.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -150,7 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   // record it names and rewrites its class, subtype, flags and place.
   auto* records = console::ee::HostPtr<TrackObjectRecord>(track->objects);
   static std::vector<TrackObjectRecord> course(records, records + track->objectCount);
-  const size_t placed = size ? std::min<size_t>(data[0] % (MAX_OBJECTS + 1), (size - 1) / RECORD_BYTES) : 0;
+  const size_t placed =
+      size ? std::min<size_t>(data[0] % (MAX_OBJECTS + 1), (size - 1) / RECORD_BYTES) : 0;
   size_t at = 1;
   for (size_t i = 0; i < placed; ++i, at += RECORD_BYTES)
   {
