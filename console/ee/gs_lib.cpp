@@ -22,11 +22,13 @@ namespace gs = console::hw::gs;
 
 namespace
 {
-// The counts when the field CONSOLE_PICTURES_FROM came (a program's loading before it draws a
-// frame each field stays out of a benchmark's window).
+// The counts when the field CONSOLE_PICTURES_FROM came, or the first after it where the real
+// clock merged that field's edge (a program's loading before it draws a frame each field stays
+// out of a benchmark's window).
 struct PictureWindow
 {
   uint64_t from = 0;
+  uint64_t at = 0; // the field the window began at
   bool reached = false;
   uint64_t pictures = 0, fields = 0;
 };
@@ -35,9 +37,10 @@ PictureWindow g_window;
 void OnField(uint64_t field, void* context)
 {
   auto* g = static_cast<gs::Gs*>(context);
-  if (g_window.from > 0 && field == g_window.from)
+  if (g_window.from > 0 && !g_window.reached && field >= g_window.from)
   {
     g_window.reached = true;
+    g_window.at = field;
     g_window.pictures = g->PicturesShown();
     g_window.fields = g->FieldsPresented();
   }
@@ -57,7 +60,7 @@ void ReportPictures()
       static_cast<unsigned long long>(g_device->FieldsPresented()));
   if (g_window.reached)
     Log("gs: from field %llu: %llu new pictures in %llu fields presented",
-        static_cast<unsigned long long>(g_window.from),
+        static_cast<unsigned long long>(g_window.at),
         static_cast<unsigned long long>(g_device->PicturesShown() - g_window.pictures),
         static_cast<unsigned long long>(g_device->FieldsPresented() - g_window.fields));
 }

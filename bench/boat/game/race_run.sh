@@ -6,7 +6,10 @@
 # takes the process's CPU time (user + system, every thread, from /proc) and the main thread's,
 # and sets them against the emulated seconds, which on the real clock are the wall's. The game's
 # frame counter, which the HUD's lines carry, gives the frames it drew per second from GO! to
-# the first checkpoint (29.97 when it holds its frame rate: one frame every second field). A
+# the first checkpoint (29.97 when it holds its frame rate: one frame every second field), and
+# the GS stand-in's count of new pictures (one a game frame: the race draws into the buffer it
+# does not show) gives the same from field 1,600 (some 6 s into the race) to the end, wherever
+# the route puts the checkpoint. A
 # second run of the same script records the window with perf and splits the samples into the GS
 # stand-in's (its pipe and row-worker threads, and its code on the other threads) and everything
 # else (the main thread's game, engine and console stand-ins, the sound processor's stand-in),
@@ -27,6 +30,7 @@ press() { printf '%d 0 press %s\n%d 0 release %s\n' "$1" "$2" $(($1 + 4)) "$2"; 
 # checkpoint comes some 43 s after GO! at the full frame rate (1,273 game frames); the run
 # lasts past both, with room for a slower rate.
 fields=$((4500 + 60 * window))
+pictures_from=1600
 {
   press 60 START
   for field in 200 300 600 900 1200 1500; do press "$field" CROSS; done
@@ -42,7 +46,8 @@ fields=$((4500 + 60 * window))
 # and the HUD lines' times with it.
 base=(stdbuf -oL env -u CONSOLE_GS_FILE -u CONSOLE_RUN_FIELDS -u CONSOLE_RUN_PROGRAMS -u CONSOLE_WAV
       -u CONSOLE_SCREENSHOTS CONSOLE_CLOCK=real CONSOLE_VIDEO=headless CONSOLE_AUDIO=headless
-      CONSOLE_INPUT_SCRIPT="$work/script.txt" CONSOLE_FRAME_LIMIT="$fields")
+      CONSOLE_INPUT_SCRIPT="$work/script.txt" CONSOLE_FRAME_LIMIT="$fields"
+      CONSOLE_PICTURES_FROM="$pictures_from")
 
 # One run: the console's output read as it arrives, each line stamped; from the race's start +
 # LEAD seconds for WINDOW seconds the process's and its main thread's CPU ticks are read from
@@ -105,6 +110,9 @@ go = next((i for i, h in enumerate(hud) if h[1] == "GO!"), None)
 if go is not None and go + 1 < len(hud) and hud[go + 1][0] > hud[go][0]:
     (ta, _, fa), (tb, what, fb) = hud[go], hud[go + 1]
     print("frames %d %.3f %s" % (fb - fa, tb - ta, what.replace(" ", "_")))
+m = re.search(r"gs: from field (\d+): (\d+) new pictures in (\d+) fields presented", text)
+if m:
+    print("pictures %s %s %s" % m.groups())
 print("race_at_s %.3f" % (race - start))
 print("window_s %.3f" % (t1 - t0))
 if not perf:
@@ -119,10 +127,11 @@ declare -A m
 while read -r k v; do m[$k]=$v; done < <(measure "${base[@]}" CONSOLE_MEMCARD_DIR="$work/cards" \
   "$console" boot "$disc")
 read -r frames seconds upto <<< "${m[frames]:-0 0 none}"
+read -r pfrom pictures presented <<< "${m[pictures]:-0 0 0}"
 echo "race ${m[race]:-?} started ${m[race_at_s]} s after boot; window ${m[window_s]} s from" \
   "6 s into the race; race over inside the run: ${m[race_over]}"
 awk -v c="${m[cpu_s]}" -v mt="${m[main_s]}" -v w="${m[window_s]}" -v n="$frames" \
-  -v s="$seconds" -v u="$upto" 'BEGIN {
+  -v s="$seconds" -v u="$upto" -v pf="$pfrom" -v p="$pictures" -v pp="$presented" -v lim="$fields" 'BEGIN {
   printf "whole process: %.1f%% of one core per emulated second (main thread %.1f%%, other threads %.1f%%)\n",
          100 * c / w, 100 * mt / w, 100 * (c - mt) / w
   if (s > 0)
@@ -130,6 +139,11 @@ awk -v c="${m[cpu_s]}" -v mt="${m[main_s]}" -v w="${m[window_s]}" -v n="$frames"
            u, n, s, n / s
   else
     print "game frames: no HUD line after GO! within the run"
+  # Fields pf to lim, both presented; the field count keeps pace with the wall, merged edges are
+  # not presented.
+  if (pf > 0)
+    printf "new pictures in fields %d to %d: %d in %.2f s, %.2f a second (%d of the %d fields presented)\n",
+           pf, lim, p, (lim - pf + 1) * 1001 / 60000, p * 60000 / 1001 / (lim - pf + 1), pp, lim - pf + 1
 }'
 if command -v perf > /dev/null; then
   PERF=$work/perf.data measure "${base[@]}" CONSOLE_MEMCARD_DIR="$work/cards-perf" \
