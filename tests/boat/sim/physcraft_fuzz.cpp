@@ -1,5 +1,5 @@
 // physcraft_fuzz.cpp -- fuzz target over object records of the ambient and circling craft
-// classes through the object-id dispatch: the input gives up to 16 objects (class 14 or 13,
+// classes through the object-id dispatch: the input gives up to 12 objects (class 14 or 13,
 // any subtype, one of the eight kind hulls or a mesh of no kind, a place and an instance
 // order), then frames with the two humans' distances, hits and knock-offs on the craft, updates
 // and draws, and a few frames of the circling model with raw steering and throttle. Nothing
@@ -58,9 +58,10 @@ const char* const kMeshes[] = {"GPXCOPBHUH0", "GVXCOPBHUH0", "GGXCOPBHUH0",
                                "GRXCOPBHUH0", "GCXCOPBHUH0", "GYXRESCHUH0",
                                "GAXCHASHUH0", "GJXJUCRHUH0", "G_FGLOWRDHA"};
 constexpr int MESHES = 9;
-constexpr int MAX_OBJECTS = 16;
-// Frames an input runs: every craft is updated and drawn each frame, most of an input's time.
-constexpr int MAX_FRAMES = 16;
+// Craft and frames an input runs: every craft's creation, update and draw is most of an input's
+// time; a dozen craft still fill the radar list past its ten.
+constexpr int MAX_OBJECTS = 12;
+constexpr int MAX_FRAMES = 12;
 
 std::filesystem::path s_folder;
 module_state::Snapshot s_opened;
