@@ -6,6 +6,8 @@
 // no image, an unknown word, a second music open, a music file that is not there or whose
 // records do not fit): there the arguments keep to the contract, as its client does; the
 // release builds get them raw.
+#include <sched.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -246,6 +248,22 @@ void Music(const uint8_t* data, size_t size)
   StopMusic();
 }
 
+// Every call hands the processor from thread to thread (the caller, the server's, the clock's),
+// one running at a time. Kept on one host CPU each hand-off is a plain switch; spread over
+// several, every one is a wake-up on another CPU, which cost two fifths of an input's time.
+void StayOnThisCpu()
+{
+#ifdef __linux__
+  const int cpu = sched_getcpu();
+  if (cpu < 0)
+    return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  sched_setaffinity(0, sizeof set, &set);
+#endif
+}
+
 void WriteSeeds()
 {
   const di_test::Bytes tone = Tone(28 * 200);
@@ -264,6 +282,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***);
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   fuzz_seeds::WriteIfAsked(WriteSeeds);
+  // Before the server starts: its threads take this thread's CPU.
+  StayOnThisCpu();
   ps_test::StartServer(false);
   ps_test::WriteHostFile(
       "FUZZ.IMG", di_test::BuildImage({di_test::File(FILES[0], Tone(28 * 100)),

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include <sanitizer/asan_interface.h>
+
 #include "boat/game/radar.h"
 #include "tests/support/fuzz_seeds.h"
 
@@ -49,13 +51,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size == 0)
     return 0;
-  // The object as the loader places it: word-aligned.
-  std::vector<uint32_t> words((size + 3) / 4 + 1);
-  std::memcpy(words.data(), data, size);
+  // The object as the loader places it: word-aligned, zero to the word after its end. The copy
+  // lives in one buffer kept from input to input (a fresh one cost its zeroing and page faults,
+  // most of an input's time), poisoned past the object so the sanitizers still see its end.
+  static std::vector<uint32_t> buffer;
+  const size_t count = (size + 3) / 4 + 1;
+  ASAN_UNPOISON_MEMORY_REGION(buffer.data(), buffer.size() * 4);
+  if (buffer.size() < count)
+    buffer.resize(count);
+  uint32_t* words = buffer.data();
+  std::memcpy(words, data, size);
+  std::memset(reinterpret_cast<uint8_t*>(words) + size, 0, count * 4 - size);
+  ASAN_POISON_MEMORY_REGION(words + count, (buffer.size() - count) * 4);
   RadarMap map{};
-  if (!radar_ParseMap(words.data(), size, &map))
+  if (!radar_ParseMap(words, size, &map))
     return 0;
-  const auto* base = reinterpret_cast<const uint8_t*>(words.data());
+  const auto* base = reinterpret_cast<const uint8_t*>(words);
   const size_t area = size - static_cast<size_t>(map.pixels - base);
   for (int k = 0; k < 8; ++k)
   {
@@ -81,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (p.offset < 0 || last >= static_cast<int64_t>(area) || p.width < 1 || p.height < 1)
           std::abort();
       }
-    std::vector<uint8_t> texels(RADAR_WINDOW * RADAR_WINDOW * 4);
+    static std::vector<uint8_t> texels(RADAR_WINDOW * RADAR_WINDOW * 4);
     radar_ComposeWindow(map, w, texels.data());
   }
   return 0;
