@@ -3,7 +3,7 @@
 // steam_CreateFromTrack as the track loader hands them, positions taken as given (the seeds
 // place them in the loop fixture's sectors). Each frame updates every sector's particles,
 // throws a splash and a contact every eighth frame, and checks that every particle and group
-// is either in use or free; every sixteenth frame and the last also draw them.
+// is either in use or free; the last frame also draws them.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -183,9 +183,9 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check();
     // Drawing a full pool (1,000 triangles through the packet builder and the console) costs
     // more than ten times its update, and the draws were three quarters of an input: the
-    // particles age every frame, their pictures are sampled every sixteenth frame and the last
-    // (the frame count is the input's, so every frame's particles can be the last's).
-    if (f % 16 != 15 && f + 1 != frames)
+    // particles age every frame and are drawn at the last (the frame count is the input's, so
+    // every frame's particles can be the last's; drawing changes nothing the updates read).
+    if (f + 1 != frames)
       continue;
     for (uint32_t i = 0; i < sector_Count; ++i)
       particle_DrawSectorGroups(&sector_Caches[i].particles);
