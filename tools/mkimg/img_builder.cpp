@@ -175,12 +175,26 @@ void PutWord(std::vector<uint8_t>& b, size_t at, uint32_t w)
   std::memcpy(b.data() + at, &w, sizeof(w));
 }
 
+// One compressor a thread, reset for each block: its 400 KB of tables set up afresh for every
+// 16 KB block cost more than the compression of the fake server's small files.
+struct Deflater
+{
+  z_stream z{};
+  bool ready = deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) == Z_OK;
+  ~Deflater()
+  {
+    if (ready)
+      deflateEnd(&z);
+  }
+};
+
 // Raw DEFLATE of one block at the best level; empty when zlib fails.
 std::vector<uint8_t> Deflate(const uint8_t* data, uint32_t size)
 {
-  z_stream z{};
-  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+  thread_local Deflater d;
+  if (!d.ready || deflateReset(&d.z) != Z_OK)
     return {};
+  z_stream& z = d.z;
   std::vector<uint8_t> out(deflateBound(&z, size));
   z.next_in = const_cast<Bytef*>(data);
   z.avail_in = size;
@@ -188,7 +202,6 @@ std::vector<uint8_t> Deflate(const uint8_t* data, uint32_t size)
   z.avail_out = static_cast<uInt>(out.size());
   const int result = deflate(&z, Z_FINISH);
   out.resize(z.total_out);
-  deflateEnd(&z);
   return result == Z_STREAM_END ? out : std::vector<uint8_t>{};
 }
 

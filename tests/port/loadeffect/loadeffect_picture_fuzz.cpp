@@ -52,14 +52,17 @@ std::vector<uint8_t> TopRows(const std::vector<uint8_t>& x16, uint32_t bytes)
 
 void WriteSeeds()
 {
-  // The generated pictures, the large ones cut to their top rows (two or three packed blocks:
-  // the work of an input follows its bytes, and a whole strip was a tenth of a second).
+  // The generated pictures, the large ones cut to their top rows (the work of an input follows
+  // its bytes, and a whole strip was a tenth of a second): two packed blocks, and one stored
+  // past the 64 KB a stored stream reads at once, so that the stream refills.
   for (const char* name : {"vxlogo00", "pressstart", "track_3", "boat_12", "finish_easy"})
   {
-    const std::vector<uint8_t> bytes = TopRows(loadpics::LoadingPicture(name).bytes, 40000);
+    const std::vector<uint8_t> bytes = TopRows(loadpics::LoadingPicture(name).bytes, 24000);
     fuzz_seeds::Write(std::string(name) + "_stored", {0x00}, bytes.data(), bytes.size());
     fuzz_seeds::Write(std::string(name) + "_packed_opaque", {0x03}, bytes.data(), bytes.size());
   }
+  const std::vector<uint8_t> tall = TopRows(loadpics::LoadingPicture("boat_12").bytes, 72000);
+  fuzz_seeds::Write("boat_12_tall_stored", {0x00}, tall.data(), tall.size());
   const std::vector<uint8_t> boot = loadpics::LoadingPicture("zelvo_default").bytes;
   fuzz_seeds::Write("zelvo_default_cut", {0x01}, boot.data(), 4096);
   std::vector<uint16_t> tiny(4 * 2, loadpics::Pixel(255, 0, 0));
