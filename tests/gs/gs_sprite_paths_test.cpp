@@ -148,15 +148,14 @@ uint64_t Tex0(const Case& c)
   return t.hex;
 }
 
-// Draws the case into a GS whose memory starts as `image`; returns the frame's words.
-std::vector<uint32_t> Draw(const Case& c, const std::vector<uint8_t>& image, bool fast)
+// The frame, scissor and depth registers every case here draws with: an FW x FH frame of the
+// given format, the depth buffer not written.
+void Target(AdPacket& a, uint32_t fpsm, uint32_t fbmsk = 0)
 {
-  auto g = std::make_unique<gs::Gs>();
-  g->SetFastSprites(fast);
-  std::memcpy(g->Memory().Bytes(), image.data(), image.size());
   gs::FrameReg f;
   f.set_FBW(FBW);
-  f.set_PSM(gs::PSMCT32);
+  f.set_PSM(fpsm);
+  f.set_FBMSK(fbmsk);
   gs::ScissorReg s;
   s.set_SCAX1(FW - 1);
   s.set_SCAY1(FH - 1);
@@ -164,6 +163,35 @@ std::vector<uint32_t> Draw(const Case& c, const std::vector<uint8_t>& image, boo
   z.set_ZBP(200);
   z.set_PSM(gs::PSMZ24 & 0xF);
   z.set_ZMSK(1);
+  a.Ad(gs::GS_FRAME_1, f.hex).Ad(gs::GS_SCISSOR_1, s.hex).Ad(gs::GS_ZBUF_1, z.hex);
+}
+
+std::vector<uint32_t> ReadFrame(gs::Gs& g, uint32_t psm)
+{
+  std::vector<uint32_t> out(FW * FH);
+  for (uint32_t y = 0; y < FH; y++)
+    for (uint32_t x = 0; x < FW; x++)
+      out[y * FW + x] = g.Memory().ReadPixel(psm, x, y, 0, FBW);
+  return out;
+}
+
+// The fast path's frame against the general pipeline's, naming the first pixel that differs.
+void ExpectSameFrames(const char* name, const std::vector<uint32_t>& fast, const std::vector<uint32_t>& slow)
+{
+  size_t differing = 0, first = 0;
+  for (size_t i = 0; i < fast.size(); i++)
+    if (fast[i] != slow[i] && differing++ == 0)
+      first = i;
+  EXPECT_EQ(differing, 0u) << name << ": first at (" << first % FW << ", " << first / FW << ") fast 0x"
+                           << std::hex << fast[first] << " general 0x" << slow[first];
+}
+
+// Draws the case into a GS whose memory starts as `image`; returns the frame's words.
+std::vector<uint32_t> Draw(const Case& c, const std::vector<uint8_t>& image, bool fast)
+{
+  auto g = std::make_unique<gs::Gs>();
+  g->SetFastSprites(fast);
+  std::memcpy(g->Memory().Bytes(), image.data(), image.size());
   gs::PrimReg p;
   p.set_PRIM(gs::PRIM_SPRITE);
   p.set_TME(1);
@@ -171,7 +199,7 @@ std::vector<uint32_t> Draw(const Case& c, const std::vector<uint8_t>& image, boo
   p.set_FST(1);
   const uint64_t texa = 0x80 | (uint64_t{0x40} << 32) | (1u << 15);
   AdPacket a;
-  a.Ad(gs::GS_FRAME_1, f.hex).Ad(gs::GS_SCISSOR_1, s.hex).Ad(gs::GS_ZBUF_1, z.hex);
+  Target(a, gs::PSMCT32);
   a.Ad(gs::GS_TEST_1, 0x30000)
       .Ad(gs::GS_COLCLAMP, 1)
       .Ad(gs::GS_PABE, c.pabe)
@@ -184,11 +212,7 @@ std::vector<uint32_t> Draw(const Case& c, const std::vector<uint8_t>& image, boo
   a.Ad(gs::GS_UV, static_cast<uint64_t>(c.u1) | (static_cast<uint64_t>(c.v1) << 16));
   a.Ad(gs::GS_XYZ2, static_cast<uint64_t>(c.x1) | (static_cast<uint64_t>(c.y1) << 16));
   a.Send(*g);
-  std::vector<uint32_t> out(FW * FH);
-  for (uint32_t y = 0; y < FH; y++)
-    for (uint32_t x = 0; x < FW; x++)
-      out[y * FW + x] = g->Memory().ReadPixel(gs::PSMCT32, x, y, 0, FBW);
-  return out;
+  return ReadFrame(*g, gs::PSMCT32);
 }
 
 TEST(GsSpritePaths, FastSpritesMatchThePixelPipeline)
@@ -202,13 +226,7 @@ TEST(GsSpritePaths, FastSpritesMatchThePixelPipeline)
   {
     const std::vector<uint32_t> fast = Draw(c, image, true);
     const std::vector<uint32_t> slow = Draw(c, image, false);
-    size_t differing = 0, first = 0;
-    for (size_t i = 0; i < fast.size(); i++)
-      if (fast[i] != slow[i] && differing++ == 0)
-        first = i;
-    EXPECT_EQ(differing, 0u) << c.name << ": first at (" << first % FW << ", " << first / FW
-                             << ") fast 0x" << std::hex << fast[first] << " general 0x"
-                             << slow[first];
+    ExpectSameFrames(c.name, fast, slow);
     // The sprite drew something (not both untouched).
     size_t changed = 0;
     for (uint32_t y = 0; y < FH; y++)
@@ -273,16 +291,6 @@ std::vector<uint32_t> Draw16(const Case16& c, const std::vector<uint8_t>& image,
   auto g = std::make_unique<gs::Gs>();
   g->SetFastSprites(fast);
   std::memcpy(g->Memory().Bytes(), image.data(), image.size());
-  gs::FrameReg f;
-  f.set_FBW(FBW);
-  f.set_PSM(c.fpsm);
-  gs::ScissorReg s;
-  s.set_SCAX1(FW - 1);
-  s.set_SCAY1(FH - 1);
-  gs::ZbufReg z;
-  z.set_ZBP(200);
-  z.set_PSM(gs::PSMZ24 & 0xF);
-  z.set_ZMSK(1);
   gs::PrimReg p;
   p.set_PRIM(gs::PRIM_SPRITE);
   p.set_TME(1);
@@ -296,7 +304,7 @@ std::vector<uint32_t> Draw16(const Case16& c, const std::vector<uint8_t>& image,
   t.set_TFX(1);
   t.set_TCC(c.tcc);
   AdPacket a;
-  a.Ad(gs::GS_FRAME_1, f.hex).Ad(gs::GS_SCISSOR_1, s.hex).Ad(gs::GS_ZBUF_1, z.hex);
+  Target(a, c.fpsm);
   a.Ad(gs::GS_TEST_1, 0x20002).Ad(gs::GS_COLCLAMP, c.colclamp).Ad(gs::GS_FBA_1, c.fba);
   a.Ad(gs::GS_DTHE, c.dither).Ad(gs::GS_DIMX, 0x7340241751620635ull);
   a.Ad(gs::GS_CLAMP_1, 5).Ad(gs::GS_TEX0_1, t.hex).Ad(gs::GS_TEX1_1, c.bilinear ? 0x60 : 0);
@@ -307,11 +315,7 @@ std::vector<uint32_t> Draw16(const Case16& c, const std::vector<uint8_t>& image,
   a.Ad(gs::GS_UV, static_cast<uint64_t>(c.u1) | (static_cast<uint64_t>(c.v1) << 16));
   a.Ad(gs::GS_XYZ2, static_cast<uint64_t>(c.x1) | (static_cast<uint64_t>(c.y1) << 16));
   a.Send(*g);
-  std::vector<uint32_t> out(FW * FH);
-  for (uint32_t y = 0; y < FH; y++)
-    for (uint32_t x = 0; x < FW; x++)
-      out[y * FW + x] = g->Memory().ReadPixel(c.fpsm, x, y, 0, FBW);
-  return out;
+  return ReadFrame(*g, c.fpsm);
 }
 
 TEST(GsSpritePaths, SixteenBitFramesMatchThePixelPipeline)
@@ -326,13 +330,7 @@ TEST(GsSpritePaths, SixteenBitFramesMatchThePixelPipeline)
   {
     const std::vector<uint32_t> fast = Draw16(c, image, true);
     const std::vector<uint32_t> slow = Draw16(c, image, false);
-    size_t differing = 0, first = 0;
-    for (size_t i = 0; i < fast.size(); i++)
-      if (fast[i] != slow[i] && differing++ == 0)
-        first = i;
-    EXPECT_EQ(differing, 0u) << c.name << ": first at (" << first % FW << ", " << first / FW
-                             << ") fast 0x" << std::hex << fast[first] << " general 0x"
-                             << slow[first];
+    ExpectSameFrames(c.name, fast, slow);
     // The sprite drew something.
     size_t changed = 0;
     for (uint32_t y = 0; y < FH; y++)
@@ -380,33 +378,18 @@ std::vector<uint32_t> DrawFill(const FillCase& c, const std::vector<uint8_t>& im
   auto g = std::make_unique<gs::Gs>();
   g->SetFastSprites(fast);
   std::memcpy(g->Memory().Bytes(), image.data(), image.size());
-  gs::FrameReg f;
-  f.set_FBW(FBW);
-  f.set_PSM(c.fpsm);
-  f.set_FBMSK(c.fbmsk);
-  gs::ScissorReg s;
-  s.set_SCAX1(FW - 1);
-  s.set_SCAY1(FH - 1);
-  gs::ZbufReg z;
-  z.set_ZBP(200);
-  z.set_PSM(gs::PSMZ24 & 0xF);
-  z.set_ZMSK(1);
   gs::PrimReg p;
   p.set_PRIM(gs::PRIM_SPRITE);
   p.set_ABE(1);
   AdPacket a;
-  a.Ad(gs::GS_FRAME_1, f.hex).Ad(gs::GS_SCISSOR_1, s.hex).Ad(gs::GS_ZBUF_1, z.hex);
+  Target(a, c.fpsm, c.fbmsk);
   a.Ad(gs::GS_TEST_1, 0x30000).Ad(gs::GS_COLCLAMP, 1).Ad(gs::GS_PABE, c.pabe).Ad(gs::GS_FBA_1, c.fba);
   a.Ad(gs::GS_ALPHA_1, c.alpha);
   a.Ad(gs::GS_PRIM, p.hex).Ad(gs::GS_RGBAQ, 0x20u | (0xD0u << 8) | (0x70u << 16) | (uint64_t{c.a} << 24));
   a.Ad(gs::GS_XYZ2, static_cast<uint64_t>(16 * 3 + 5) | (static_cast<uint64_t>(16 * 2 + 9) << 16));
   a.Ad(gs::GS_XYZ2, static_cast<uint64_t>(16 * 631 + 3) | (static_cast<uint64_t>(16 * 250) << 16));
   a.Send(*g);
-  std::vector<uint32_t> out(FW * FH);
-  for (uint32_t y = 0; y < FH; y++)
-    for (uint32_t x = 0; x < FW; x++)
-      out[y * FW + x] = g->Memory().ReadPixel(gs::PSMCT32, x, y, 0, FBW);
-  return out;
+  return ReadFrame(*g, gs::PSMCT32);
 }
 
 TEST(GsSpritePaths, BlendedFillsMatchThePixelPipeline)
@@ -419,13 +402,8 @@ TEST(GsSpritePaths, BlendedFillsMatchThePixelPipeline)
   {
     const std::vector<uint32_t> fast = DrawFill(c, image, true);
     const std::vector<uint32_t> slow = DrawFill(c, image, false);
-    size_t differing = 0, first = 0, changed = 0;
-    for (size_t i = 0; i < fast.size(); i++)
-      if (fast[i] != slow[i] && differing++ == 0)
-        first = i;
-    EXPECT_EQ(differing, 0u) << c.name << ": first at (" << first % FW << ", " << first / FW
-                             << ") fast 0x" << std::hex << fast[first] << " general 0x"
-                             << slow[first];
+    ExpectSameFrames(c.name, fast, slow);
+    size_t changed = 0;
     for (uint32_t y = 0; y < FH; y++)
       for (uint32_t x = 0; x < FW; x++)
       {

@@ -22,6 +22,7 @@
 #include "console/base/settings.h"
 #include "tests/boat/engine/backend_fixture.h"
 #include "tests/boat/engine/mesh3d_fixture.h"
+#include "tests/support/boat/zelvo_fonts.h"
 #include "tools/mkhudart/hud_art.h"
 #include "tools/mkloaderdata/canvas.h"
 #include "tools/mktps/picture_writer.h"
@@ -32,16 +33,7 @@ void gameloop_SwapBuffers() {}
 
 namespace
 {
-loaderdata::Fonts& Fonts()
-{
-  static loaderdata::Fonts fonts;
-  static const bool open = [] {
-    std::string error;
-    return fonts.Open(FONT_REGULAR, FONT_BOLD, &error);
-  }();
-  EXPECT_TRUE(open);
-  return fonts;
-}
+using zelvofonts::Fonts;
 
 // The glyphs (less the names left out) as the world file, their pictures beside it; true when
 // every glyph loaded.

@@ -46,6 +46,7 @@
 #include "tests/boat/engine/backend_fixture.h"
 #include "tests/boat/engine/mesh3d_fixture.h"
 #include "tests/boat/game/menu_driver_fake.h"
+#include "tests/support/boat/zelvo_fonts.h"
 #include "tools/mkboatassets/boatassets_builder.h"
 #include "tools/mktps/picture_writer.h"
 #include "tools/mkzelvodata/hiscore_content.h"
@@ -160,16 +161,7 @@ TEST(HiscorePicture, TheTableBlinksTheNewRow)
 
 namespace
 {
-loaderdata::Fonts& Fonts()
-{
-  static loaderdata::Fonts fonts;
-  static const bool open = [] {
-    std::string error;
-    return fonts.Open(FONT_REGULAR, FONT_BOLD, &error);
-  }();
-  EXPECT_TRUE(open);
-  return fonts;
-}
+using zelvofonts::Fonts;
 
 // The high-score content and the craft as the world file "zq.r2", every texture's picture
 // beside it (the scene's own drawn through their alpha), and the engine started over it.

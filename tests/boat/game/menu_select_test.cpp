@@ -39,6 +39,7 @@
 #include "console/base/settings.h"
 #include "tests/boat/engine/backend_fixture.h"
 #include "tests/boat/engine/mesh3d_fixture.h"
+#include "tests/support/boat/zelvo_fonts.h"
 #include "tools/mkboatassets/boatassets_builder.h"
 #include "tools/mkr2/r2_builder.h"
 #include "tools/mktps/picture_writer.h"
@@ -68,16 +69,7 @@ void TwoPlayer(int on)
   game_TwoPlayer = on;
 }
 
-loaderdata::Fonts& Fonts()
-{
-  static loaderdata::Fonts fonts;
-  static const bool open = [] {
-    std::string error;
-    return fonts.Open(FONT_REGULAR, FONT_BOLD, &error);
-  }();
-  EXPECT_TRUE(open);
-  return fonts;
-}
+using zelvofonts::Fonts;
 
 // The selection content and the craft as the world file "zq.r2", each texture's ".tps" beside.
 void World(const std::vector<std::string>& leaveOut = {})

@@ -40,40 +40,42 @@ struct Box
   uint32_t x0, y0, x1, y1;
 };
 constexpr Box CENTRE{200, 60, 440, 220};
-Colours CountColours(const fs::path& png, Box box = CENTRE)
+
+// Calls fn(r, g, b) for each pixel of a box of a screenshot; false when there is none.
+template <class Fn>
+bool ForEachPixel(const fs::path& png, Box box, Fn fn)
 {
-  Colours c;
   uint32_t w = 0, h = 0;
   std::vector<uint32_t> px;
   if (png.empty() || !gstest::ReadPng(png.string(), w, h, px))
-    return c;
+    return false;
   for (uint32_t y = box.y0; y < box.y1 && y < h; ++y)
     for (uint32_t x = box.x0; x < box.x1 && x < w; ++x)
     {
       const uint32_t p = px[size_t{y} * w + x];
-      const uint32_t r = p & 0xFF, g = (p >> 8) & 0xFF, b = (p >> 16) & 0xFF;
-      c.orange += r > 200 && g > 80 && g < 180 && b < 60;
-      c.red += r > 200 && g < 60 && b < 60;
-      c.green += g > 200 && r < 60 && b < 60;
-      c.cyan += r < 60 && g > 200 && b > 200;
+      fn(p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF);
     }
+  return true;
+}
+
+Colours CountColours(const fs::path& png, Box box = CENTRE)
+{
+  Colours c;
+  ForEachPixel(png, box, [&](uint32_t r, uint32_t g, uint32_t b) {
+    c.orange += r > 200 && g > 80 && g < 180 && b < 60;
+    c.red += r > 200 && g < 60 && b < 60;
+    c.green += g > 200 && r < 60 && b < 60;
+    c.cyan += r < 60 && g > 200 && b > 200;
+  });
   return c;
 }
 
 // Pixels of a box left black (nothing drawn over the cleared frame).
 size_t BlackPixels(const fs::path& png, Box box)
 {
-  uint32_t w = 0, h = 0;
-  std::vector<uint32_t> px;
-  if (png.empty() || !gstest::ReadPng(png.string(), w, h, px))
-    return SIZE_MAX;
   size_t n = 0;
-  for (uint32_t y = box.y0; y < box.y1 && y < h; ++y)
-    for (uint32_t x = box.x0; x < box.x1 && x < w; ++x)
-    {
-      const uint32_t p = px[size_t{y} * w + x];
-      n += (p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF) < 24;
-    }
+  if (!ForEachPixel(png, box, [&](uint32_t r, uint32_t g, uint32_t b) { n += r + g + b < 24; }))
+    return SIZE_MAX;
   return n;
 }
 
@@ -87,19 +89,11 @@ struct Ground
 Ground GroundPixels(const fs::path& png, Box box)
 {
   Ground c;
-  uint32_t w = 0, h = 0;
-  std::vector<uint32_t> px;
-  if (png.empty() || !gstest::ReadPng(png.string(), w, h, px))
-    return c;
-  for (uint32_t y = box.y0; y < box.y1 && y < h; ++y)
-    for (uint32_t x = box.x0; x < box.x1 && x < w; ++x)
-    {
-      const uint32_t p = px[size_t{y} * w + x];
-      const uint32_t r = p & 0xFF, g = (p >> 8) & 0xFF, b = (p >> 16) & 0xFF;
-      c.sky += b >= g && g >= r && b > 150 && r > 120;
-      c.dark += r + g + b < 60;
-      ++c.total;
-    }
+  ForEachPixel(png, box, [&](uint32_t r, uint32_t g, uint32_t b) {
+    c.sky += b >= g && g >= r && b > 150 && r > 120;
+    c.dark += r + g + b < 60;
+    ++c.total;
+  });
   return c;
 }
 
