@@ -288,8 +288,9 @@ int track_FindIdentifier(const char* field)
   for (; n < TRACK_IDENTIFIER_FIELD && field[n]; ++n)
     name[n] = util_ToUpper(field[n]);
   name[n] = 0;
+  // The first letters first: a track instances hundreds of objects against 127 names.
   for (int id = 0; id < TRACK_IDENTIFIER_NAMES; ++id)
-    if (std::strcmp(name, coll_IdentifierNames[id]) == 0)
+    if (coll_IdentifierNames[id][0] == name[0] && std::strcmp(name, coll_IdentifierNames[id]) == 0)
       return id;
   return 0;
 }

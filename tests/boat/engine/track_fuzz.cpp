@@ -11,7 +11,9 @@
 // mesh, else they keep to the rest of the entry), byte 1 the size cut (0: none, else the entry
 // keeps size x n / 256 bytes), then 8 bytes per patch {u32 place, u32 value} (place mod size,
 // 4-byte aligned; bit 0 of the place's top byte: the value is added to the word instead of
-// replacing it), then 12 bytes per moving object step {f32 x, f32 z, f32 radius}.
+// replacing it), then 12 bytes per moving object step {f32 x, f32 z, f32 radius} (at most 64
+// steps, 32 on the demo track).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -46,6 +48,9 @@ namespace
 #define TRACK_FUZZ_DEMO 0
 #endif
 constexpr bool DEMO = TRACK_FUZZ_DEMO != 0;
+// Steps an input may take. Every step moves the crossers anywhere and updates every object,
+// so a few dozen reach what more would; the demo track's steps cost ten times the loop's.
+constexpr int STEPS = DEMO ? 32 : 64;
 r2build::Entry g_base;
 // The demo world without its textures: the track first, then the meshes.
 std::vector<r2build::Entry> g_demo;
@@ -100,11 +105,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_meshes.terrainEnd = Get32(&g_demo[0].data[94 * 4]); // the sectors follow the terrain mesh
   if (fuzz_seeds::Folder() && DEMO)
   {
-    // The demo loop: a lap at the water's middle, and one with its object, waterfall and effect
+    // The demo loop: a lap at the water's middle in 20-degree steps (over three or four sectors
+    // each, so the crossings take the path search too), and one with its object, waterfall and effect
     // records patched (record 0 floating, with physics and of class 14; more waterfalls and
     // effects than it has).
     std::vector<uint8_t> demo = {0, 0};
-    for (int a = 0; a <= 380; a += 10)
+    for (int a = 0; a <= 380; a += 20)
     {
       const double r = a * 3.14159265358979 / 180;
       AppendF(demo, boatdemo::CentreRadius(r) * static_cast<float>(std::cos(r)));
@@ -173,12 +179,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ~LogFreedAtEnd() { boat_fakes::SimLog().clear(); }
   } const log;
   boat_fakes::StartCollisionEngine(DEMO ? 4u << 20 : 1u << 20);
+  boat_fakes::SetSimQuiet(true); // nothing reads the stand-ins' log here
   r2build::Entry& e = DEMO ? g_demo[0] : g_base;
   // The entry is put back after the placement: the patched words one by one (copying the
-  // whole entry twice was a tenth of an input), the whole entry only when it is cut.
-  static r2build::Entry original;
-  if (data[1])
-    original = e;
+  // whole entry twice was a tenth of an input). A cut entry is a copy of the patched one's
+  // first bytes, placed in its stead.
   std::vector<std::pair<uint32_t, uint32_t>> undo; // place, word before
   const uint32_t patches = data[0] % 32;
   size_t at = 2;
@@ -198,14 +203,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     undo.emplace_back(place, before);
     std::memcpy(&e.data[place], &w, 4);
   }
+  static r2build::Entry cut;
   if (data[1])
   {
-    e.data.resize(std::max<size_t>(4, (size_t(full) * data[1] / 256) & ~size_t(3)));
-    std::vector<r2build::Reference> kept;
+    const size_t bytes = std::max<size_t>(4, (size_t(full) * data[1] / 256) & ~size_t(3));
+    cut.name = e.name;
+    cut.data.assign(e.data.begin(), e.data.begin() + static_cast<std::ptrdiff_t>(bytes));
+    cut.refs.clear();
     for (const auto& r : e.refs)
-      if (r.place + 4 <= e.data.size())
-        kept.push_back(r);
-    e.refs = kept;
+      if (r.place + 4 <= bytes)
+        cut.refs.push_back(r);
+    std::swap(e, cut);
   }
   // The demo's meshes are set up once and later inputs get their bytes back (only the track is
   // patched); so does the track's terrain mesh when no patch lands in it or cuts it (its set-up
@@ -215,10 +223,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_meshes.sameTerrain &= place < TRACK_MESH_OFFSET || place >= g_meshes.terrainEnd;
   TrackRecord* track = DEMO ? boat_fakes::PlaceWorld(g_demo, &g_meshes) : boat_fakes::PlaceTrack(e);
   if (data[1])
-    e = original;
-  else
-    for (auto it = undo.rbegin(); it != undo.rend(); ++it)
-      std::memcpy(&e.data[it->first], &it->second, 4);
+    std::swap(e, cut);
+  for (auto it = undo.rbegin(); it != undo.rend(); ++it)
+    std::memcpy(&e.data[it->first], &it->second, 4);
   if (!track)
     return 0;
   if (sector_LoadCache(track, 0))
@@ -264,7 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       racer->number = data[0];
       track_PlaceAtStart(racer, static_cast<int8_t>(data[1]), data[0] & 1);
       int k = 0;
-      for (; at + 12 <= size && k < 64; at += 12, ++k)
+      for (; at + 12 <= size && k < STEPS; at += 12, ++k)
       {
         WorldOb* ob = obs[k & 1];
         const float x = GetF(data + at), z = GetF(data + at + 4), r = GetF(data + at + 8);

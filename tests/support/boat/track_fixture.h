@@ -31,7 +31,6 @@ struct PlacedMeshes
 {
   uint8_t* start = nullptr; // the level heap's low end before them
   std::vector<uint8_t> bytes;
-  std::map<std::string, uint32_t> offsets, sizes;
   // The track's terrain mesh, bytes TRACK_MESH_OFFSET to terrainEnd of the track (0: set it up
   // at every call), as set up. The caller sets sameTerrain for a call whose track holds those
   // bytes as the first such call had them: its terrain then gets the set-up bytes back.
@@ -40,6 +39,10 @@ struct PlacedMeshes
   uint8_t* terrainAt = nullptr;
   std::vector<uint8_t> terrain;
   uint32_t reuses = 0;
+  // Each placed mesh by name, and the track's references by name as resolved, by their places
+  // (a track's references name the same entries while their places are the same).
+  std::map<std::string, uint8_t*> placed;
+  std::vector<uint32_t> linkPlaces, linkWords;
 };
 
 // Places the mesh entries ('G') and then the track entry ('H', the first one) of a world's
@@ -99,9 +102,6 @@ inline TrackRecord* PlaceWorld(const std::vector<r2build::Entry>& entries, Place
   {
     std::memcpy(start, kept->bytes.data(), kept->bytes.size());
     levelheap_SetEnd(start + kept->bytes.size(), 0);
-    for (const auto& [name, offset] : kept->offsets)
-      placed[name] = start + offset;
-    sizes = kept->sizes;
   }
   else
     for (const r2build::Entry* e : meshes)
@@ -113,7 +113,34 @@ inline TrackRecord* PlaceWorld(const std::vector<r2build::Entry>& entries, Place
   if (!reuse)
     for (const r2build::Entry* e : meshes)
       link(*e);
-  link(*trackEntry);
+  if (reuse)
+  {
+    // The track's links without a lookup by name when its references are the ones resolved
+    // last time (a cut entry keeps fewer).
+    uint8_t* data = placed[trackEntry->name];
+    std::vector<uint32_t>& places = kept->linkPlaces;
+    size_t n = 0;
+    bool same = true;
+    for (const r2build::Reference& r : trackEntry->refs)
+      if (!r.name.empty() && r.place + 4 <= trackEntry->data.size())
+        same &= n < places.size() && places[n++] == r.place;
+    if (!same || n != places.size())
+    {
+      places.clear();
+      kept->linkWords.clear();
+      for (const r2build::Reference& r : trackEntry->refs)
+        if (!r.name.empty() && r.place + 4 <= trackEntry->data.size())
+        {
+          auto it = kept->placed.find(r.name);
+          places.push_back(r.place);
+          kept->linkWords.push_back(it != kept->placed.end() ? console::ee::AddrOf(it->second) : 0);
+        }
+    }
+    for (size_t k = 0; k < places.size(); ++k)
+      std::memcpy(data + places[k], &kept->linkWords[k], 4);
+  }
+  else
+    link(*trackEntry);
   // As the track loader does: no packets while setting up (the fixture gives no mesh memory back).
   const int deferred = mesh3d_SetPacketDeferral(1);
   std::map<std::string, bool> ready;
@@ -136,13 +163,11 @@ inline TrackRecord* PlaceWorld(const std::vector<r2build::Entry>& entries, Place
   {
     kept->start = start;
     kept->bytes.assign(start, meshesEnd);
-    kept->offsets.clear();
-    kept->sizes.clear();
+    kept->placed.clear();
+    kept->linkPlaces.clear();
+    kept->linkWords.clear();
     for (const r2build::Entry* e : meshes)
-    {
-      kept->offsets[e->name] = static_cast<uint32_t>(placed[e->name] - start);
-      kept->sizes[e->name] = sizes[e->name];
-    }
+      kept->placed[e->name] = placed[e->name];
   }
   uint8_t* track = placed[trackEntry->name];
   const uint32_t trackSize = sizes[trackEntry->name];
