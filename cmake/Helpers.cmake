@@ -104,8 +104,11 @@ function(console_fuzz_seeds name)
     list(APPEND S_DEPENDS ${name})
   endif()
   set(stamp ${CMAKE_BINARY_DIR}/fuzz/${name}/seeds.stamp)
+  # Emptied first (the folder itself stays: the commands run in it), or seeds a target no longer
+  # writes would stay in the folder ctest replays.
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${seeds}
+    COMMAND ${CMAKE_COMMAND} -DDIR=${seeds} -P ${PROJECT_SOURCE_DIR}/cmake/EmptyFolder.cmake
     COMMAND ${S_COMMAND}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     WORKING_DIRECTORY ${seeds} DEPENDS ${S_DEPENDS} VERBATIM
