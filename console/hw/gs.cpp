@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "console/base/log.h"
+#include "console/base/settings.h"
 #include "console/hw/gs_pool.h"
 #include "console/hw/gs_transfer.h"
 
@@ -354,9 +355,15 @@ void Gs::SetDrawThreads(unsigned threads)
 
 RowPool& Gs::Pool()
 {
-  // A count asked for is kept (tests, benchmarks); the default adapts to how busy drawing is.
+  // A count asked for is kept (tests, benchmarks, CONSOLE_GS_THREADS); the default adapts to
+  // how busy drawing is.
   if (!m_pool)
-    m_pool = std::make_unique<RowPool>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), true);
+  {
+    if (const int64_t threads = console::GetSettingInt("CONSOLE_GS_THREADS"); threads > 0)
+      m_pool = std::make_unique<RowPool>(static_cast<unsigned>(std::min<int64_t>(threads, 64)));
+    else
+      m_pool = std::make_unique<RowPool>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), true);
+  }
   return *m_pool;
 }
 

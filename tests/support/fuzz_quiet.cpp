@@ -45,6 +45,10 @@ struct Quiet
 {
   Quiet()
   {
+    // The GS stand-in draws on the calling thread: work its pool's threads do lands on whichever
+    // input runs then, so coverage and faults would follow timing, and small inputs' fills cost
+    // more in hand-offs than in pixels. A count set by hand stays.
+    setenv("CONSOLE_GS_THREADS", "1", 0);
     const char* verbose = std::getenv("FUZZ_VERBOSE");
     if (verbose && *verbose && *verbose != '0')
       return;

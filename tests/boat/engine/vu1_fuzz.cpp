@@ -29,9 +29,13 @@ struct Rig
   {
     vif.RegisterMicroprogram(vu1prog_Code(), VU1_CODE_BYTES, vu1prog_Run, nullptr);
   }
+  // Each input starts from the same machine: the GS's registers and paths, VU1's data memory.
   void Upload()
   {
+    gs.Reset();
     vif.Reset();
+    std::memset(vif.vu().Qword(0), 0, ee::VU1_MEM_QWORDS * 16);
+    vif.vu().next_pc = 0;
     const auto* chain = static_cast<const uint32_t*>(vu1prog_Chain());
     vif.FeedTag(chain + 2);
     vif.Feed(chain + 4, 968);
