@@ -706,11 +706,16 @@ void texFree(int index)
   e->image = e->palette = nullptr;
 }
 
+// A sweep of the whole table at every release: an entry that holds no block, is not loaded and
+// is not the bound one has nothing for texFree to clear, and is passed over.
 void texFreeFrom(int index)
 {
   for (int i = index < 0 ? 0 : index; i < TEX_ENTRIES; i++)
-    if (!s_table[i].resident)
+  {
+    const TextureEntry& e = s_table[i];
+    if (!e.resident && (e.loaded || e.image || e.palette || s_bound == &e))
       texFree(i);
+  }
 }
 
 void texKeep(int index)

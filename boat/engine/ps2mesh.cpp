@@ -394,6 +394,38 @@ uint32_t ps2mesh_UnlitWord(const void* packet)
   return packet ? ee::AddrOf(packet) | PS2MESH_UNLIT : 0;
 }
 
+namespace
+{
+// The n corners of a sub-mesh's triangles as source vertices, their colour weights added to
+// sums: every corner of every sub-mesh a draw builds, out of line (the fuzz preset leaves it
+// without coverage hooks: its branches are the entry's, the same for every corner).
+[[gnu::noinline]] void GatherSourceVertices(const Ps2MeshGeometry& g, const uint8_t* tri,
+                                            uint32_t n, bool turned, float su, float sv,
+                                            Ps2SourceVertex* v, double sums[4])
+{
+  for (uint32_t k = 0; k < n; ++k)
+  {
+    uint16_t idx[3];
+    std::memcpy(idx, tri + (k / 3) * 64 + 36 + (k % 3) * 6, 6);
+    Ps2SourceVertex& s = v[k];
+    std::memcpy(s.pos, g.positions + idx[0] * 32 + 4, 12);
+    const uint8_t* attr = g.attributes + idx[1] * 32;
+    uint16_t ni;
+    std::memcpy(&ni, attr + 4, 2);
+    std::memcpy(s.normal, g.normals + ni * 4, 12);
+    const float tu = g.texCoords ? g.texCoords[idx[2] * 2] : 0.0f;
+    const float tv = g.texCoords ? g.texCoords[idx[2] * 2 + 1] : 0.0f;
+    s.uv[0] = turned ? tv / sv : tu / su;
+    s.uv[1] = turned ? -tu / su : tv / sv;
+    s.rgba[0] = s.rgba[1] = s.rgba[2] = s.rgba[3] = 127;
+    float w[4];
+    std::memcpy(w, attr + 12, 16);
+    for (int c = 0; c < 4; ++c)
+      sums[c] += w[c];
+  }
+}
+} // namespace
+
 void ps2mesh_BuildPackets(const Ps2MeshGeometry& g, MeshMaterialEntry* entries, uint32_t count,
                           float averageColor[4])
 {
@@ -424,28 +456,8 @@ void ps2mesh_BuildPackets(const Ps2MeshGeometry& g, MeshMaterialEntry* entries, 
       continue;
     }
     auto* v = static_cast<Ps2SourceVertex*>(levelheap_Alloc(108 * m.triangleCount, 0));
-    const uint8_t* tri = ee::HostPtr<uint8_t>(m.triangles);
-    for (uint32_t k = 0; k < n; ++k)
-    {
-      uint16_t idx[3];
-      std::memcpy(idx, tri + (k / 3) * 64 + 36 + (k % 3) * 6, 6);
-      Ps2SourceVertex& s = v[k];
-      std::memcpy(s.pos, g.positions + idx[0] * 32 + 4, 12);
-      const uint8_t* attr = g.attributes + idx[1] * 32;
-      uint16_t ni;
-      std::memcpy(&ni, attr + 4, 2);
-      std::memcpy(s.normal, g.normals + ni * 4, 12);
-      const float tu = g.texCoords ? g.texCoords[idx[2] * 2] : 0.0f;
-      const float tv = g.texCoords ? g.texCoords[idx[2] * 2 + 1] : 0.0f;
-      s.uv[0] = turned ? tv / sv : tu / su;
-      s.uv[1] = turned ? -tu / su : tv / sv;
-      s.rgba[0] = s.rgba[1] = s.rgba[2] = s.rgba[3] = 127;
-      float w[4];
-      std::memcpy(w, attr + 12, 16);
-      for (int c = 0; c < 4; ++c)
-        sums[c] += w[c];
-      ++written;
-    }
+    GatherSourceVertices(g, ee::HostPtr<uint8_t>(m.triangles), n, turned, su, sv, v, sums);
+    written += n;
     void* p = ps2mesh_BuildLitPackets(n, v, nullptr, t ? PS2MESH_LIST : PS2MESH_LIST_UNTEXTURED);
     m.packet = p ? ee::AddrOf(p) : 0;
     levelheap_SetEnd(heapMark, 0);
