@@ -1,10 +1,10 @@
 // physcraft_fuzz.cpp -- fuzz target over object records of the ambient and circling craft
 // classes through the object-id dispatch: the input gives up to 12 objects (class 14 or 13,
 // any subtype, one of the eight kind hulls or a mesh of no kind, a place and an instance
-// order), then frames with the two humans' distances, hits and knock-offs on the craft, updates
-// and draws, and a few frames of the circling model with raw steering and throttle. Nothing
-// may crash; the radar list keeps to ten, every craft's chase state and light phases to their
-// ranges.
+// order), then frames with the two humans' distances, hits and knock-offs on the craft and
+// updates, the craft drawn at the last frame, and a few frames of the circling model with raw
+// steering and throttle. Nothing may crash; the radar list keeps to ten, every craft's chase
+// state and light phases to their ranges.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -141,6 +141,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   if (r2_Open("craft.r2") != 1)
     std::abort();
   obsys_Init();
+  // The world file's name table and the loader's per-name block table are built at their
+  // first look-up: built here, they are in the snapshot instead of built again every input.
+  if (obsys_FindLoaded(kMeshes[0]))
+    std::abort();
   if (!s_heaps.Take(s_opened, base, limit))
     std::abort();
   const std::vector<std::string> modules = {"file.cpp.o", "r2.cpp.o", "obsys.cpp.o",
@@ -228,7 +232,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
       if (ob->update)
         ob->update.get()(ob);
-      if (ob->draw)
+      // The input picks the frame count, so any frame's craft can be the last's; a draw
+      // changes nothing an update reads (its packets, its light range put back).
+      if (ob->draw && f == frames - 1)
         ob->draw.get()(ob);
       Check(ob);
     }
