@@ -42,6 +42,13 @@
 int objectid_Dispatch(WorldOb* ob);
 void objectid_ResetAll();
 
+namespace boat_fakes
+{
+// The engine stand-ins' call log off (tests/support/boat/sim_fakes.h, whose racer record this
+// file cannot take beside the simulation's).
+void SetSimQuiet(bool on);
+} // namespace boat_fakes
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -67,10 +74,17 @@ std::filesystem::path s_folder;
 module_state::Snapshot s_opened;
 objframe_fixture::LoadedHeaps s_heaps;
 
+// Mesh set-up is left out (the objects stay as loaded), as the stand-ins' recordOnly leaves
+// it, without the log of the calls, which nothing reads here.
+int SkipSetup(const char*, const char*)
+{
+  return 1;
+}
+
 void ResetStandins()
 {
   standins_Reset();
-  standins_Log().recordOnly = true;
+  mesh3d_SetupHook = SkipSetup;
   boat_game::Reset();
   boat_boats::Reset();
 }
@@ -132,6 +146,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   // The world file opened once and put back before every input (its directory's read and
   // check were a seventh of an input).
   boat_fakes::Init(8u << 20);
+  boat_fakes::SetSimQuiet(true); // nothing reads the stand-ins' log here
   ResetStandins();
   file_Init();
   r2_Init();
