@@ -13,6 +13,7 @@
 #include "console/ee/vif.h"
 #include "console/hw/gs.h"
 #include "tests/support/fuzz_seeds.h"
+#include "tests/support/module_state.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -25,13 +26,18 @@ struct Rig
 {
   console::hw::gs::Gs gs;
   ee::Vif1 vif{gs};
+  // The microprogram's registers (they last from one call to the next, as a VU's do).
+  module_state::Snapshot program;
   Rig()
   {
     vif.RegisterMicroprogram(vu1prog_Code(), VU1_CODE_BYTES, vu1prog_Run, nullptr);
+    program.AddObjects(MODULE_STATE_MAP, {"vu1prog.cpp.o"});
   }
-  // Each input starts from the same machine: the GS's registers and paths, VU1's data memory.
+  // Each input starts from the same machine: the GS's registers and paths, VU1's data memory
+  // and the microprogram's registers.
   void Upload()
   {
+    program.Restore();
     gs.Reset();
     vif.Reset();
     std::memset(vif.vu().Qword(0), 0, ee::VU1_MEM_QWORDS * 16);
