@@ -149,14 +149,25 @@ void ParticlePass(Emitter* e, const CollKind& C, const UpdateShape& u)
     }
 }
 
+// The first active source from `s` on, `end` when none: most of a pool's sources sit idle, and
+// every kind's pool is walked every frame. Out of line, so the fuzz build can leave this scan
+// without coverage hooks (the active sources' work keeps them).
+[[gnu::noinline]] CollSource* NextActiveSource(CollSource* s, CollSource* end)
+{
+  while (s != end && !(s->flags & COLLSOURCE_ACTIVE))
+    ++s;
+  return s;
+}
+
 void SourcePass(Emitter* e, CollKindPool& pool, const CollKind& C, const UpdateShape& u)
 {
   const float* c = C.c;
   const float step = u.number == 4 ? 0.9876543f : 0.999f;
-  for (CollSource& s : pool.sources)
+  CollSource* const end = pool.sources + COLLPART_SOURCES;
+  for (CollSource* at = NextActiveSource(pool.sources, end); at != end;
+       at = NextActiveSource(at + 1, end))
   {
-    if (!(s.flags & COLLSOURCE_ACTIVE))
-      continue;
+    CollSource& s = *at;
     s.accumulator += u.m * c[10] * s.strength;
     while (s.accumulator >= 1.0f)
     {

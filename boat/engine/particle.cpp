@@ -322,17 +322,7 @@ Particle* particle_Emit(Emitter* e, float x, float y, float z)
     return nullptr;
   auto* p = static_cast<Particle*>(list_RemoveTail(&s_freeParticles));
   list_AddTail(&g->particles, p);
-  p->flags = 0;
-  p->x = x;
-  p->y = y;
-  p->z = z;
-  p->vx = p->vy = p->vz = 0.0f;
-  p->scaleX = p->scaleY = 1.0f;
-  p->angle = 0;
-  p->alpha = 1.0f;
-  p->age = 0;
-  p->brightness = 1.0f;
-  p->owner = nullptr;
+  *p = Particle{0, x, y, z, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0, 1.0f, 0, 1.0f, nullptr, p->link};
   return p;
 }
 

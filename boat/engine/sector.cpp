@@ -488,12 +488,21 @@ Sector* sector_FindNear(int depth, Sector* s, float x, float z)
 
 Sector* sector_Find(Sector* hint, float x, float z)
 {
+  // Most points are still in their hint (a particle, an object between frames): the search
+  // would test it first and return it, so test it without starting one.
+  if (hint && sector_PointInside(hint, x, z))
+    return hint;
   ++s_stamp;
   if (hint)
+  {
+    CacheOf(hint)->tested = s_stamp;
     if (Sector* s = sector_FindNear(6, hint, x, z))
       return s;
+  }
+  // The search has tested the sectors it reached and found the point in none of them.
   for (uint32_t i = 0; i < sector_Count; ++i)
-    if (sector_PointInside(&sector_Sectors[i], x, z))
+    if (CacheOf(&sector_Sectors[i])->tested != s_stamp &&
+        sector_PointInside(&sector_Sectors[i], x, z))
       return &sector_Sectors[i];
   return nullptr;
 }

@@ -16,30 +16,35 @@
 
 namespace
 {
-void Age(const SteamSlot& s, Particle* p)
+// Worked on a copy and stored whole: the sanitizer builds check the particle's address once
+// instead of at every field, and every plume particle ages every frame.
+void Age(const SteamSlot& s, Particle* to)
 {
-  p->alpha *= s.alphaFactor;
-  if (!(p->alpha > 0.02f))
+  Particle p = *to;
+  p.alpha *= s.alphaFactor;
+  if (!(p.alpha > 0.02f))
   {
-    p->flags |= PARTICLE_DEAD;
+    p.flags |= PARTICLE_DEAD;
+    *to = p;
     return;
   }
-  p->x += p->vx;
-  p->y += p->vy;
-  p->z += p->vz;
+  p.x += p.vx;
+  p.y += p.vy;
+  p.z += p.vz;
   if (s.velocityFactor != 1.0f)
   {
-    p->vx *= s.velocityFactor;
-    p->vy *= s.velocityFactor;
-    p->vz *= s.velocityFactor;
+    p.vx *= s.velocityFactor;
+    p.vy *= s.velocityFactor;
+    p.vz *= s.velocityFactor;
   }
   if (s.scaleFactor != 1.0f)
   {
-    p->scaleX *= s.scaleFactor;
-    p->scaleY *= s.scaleFactor;
+    p.scaleX *= s.scaleFactor;
+    p.scaleY *= s.scaleFactor;
   }
-  p->angle = static_cast<int32_t>(static_cast<uint32_t>(p->angle) + static_cast<uint32_t>(s.spin));
-  ++p->age;
+  p.angle = static_cast<int32_t>(static_cast<uint32_t>(p.angle) + static_cast<uint32_t>(s.spin));
+  ++p.age;
+  *to = p;
 }
 
 void Draw(EmitterGroup* g, int colour)
