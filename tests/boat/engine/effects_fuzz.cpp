@@ -16,6 +16,7 @@
 #include "boat/engine/glide.h"
 #include "boat/engine/mem.h"
 #include "boat/engine/particle.h"
+#include "boat/engine/rand.h"
 #include "boat/engine/sector.h"
 #include "boat/engine/splash.h"
 #include "boat/engine/steam.h"
@@ -156,6 +157,10 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   splash_Reset();
   collpart_Load();
   splash_Load();
+  // The plumes and sources draw on the game's one generator: from the same state for every
+  // input, an input runs as it ran when it was found (the particles' count, and so the time an
+  // input takes, follows the draws).
+  rand_Seed();
   const uint32_t frames = 1 + data[0] % 32;
   size_t records = (size - 1) / TRACK_EFFECT_RECORD_BYTES;
   if (records > 8)
