@@ -128,6 +128,7 @@ TEST(BoatSectors, PointQueriesFractionsHeightsAndNormals)
   // A point on the shared edge of sectors 5 and 0 belongs to the first sector reached.
   EXPECT_EQ(sector_Find(nullptr, 600, 0), &s[0]);
   EXPECT_EQ(sector_Find(&s[5], 600, 0), &s[5]);
+  EXPECT_EQ(sector_Find(&s[2], 600, 0), &s[5]) << "the search from 2 reaches 5 before 0";
   EXPECT_EQ(sector_Find(&s[2], 600 * std::cos(Rad(30)), 600 * std::sin(Rad(30))), &s[0])
       << "two sectors away from the hint";
   EXPECT_EQ(sector_Find(nullptr, 0, 0), nullptr) << "the island";
@@ -433,6 +434,18 @@ TEST(BoatSectors, ConnectionSearchStopsAtItsPathLimit)
   Sector* s = sector_Sectors;
   ASSERT_EQ(sector_Find(nullptr, 5, 5), &s[0]);
   ASSERT_EQ(sector_Find(nullptr, 3045, 5), &s[304]);
+  // From a hint: the hint itself, a sector its search reaches (either way along the chain), one
+  // past the search's reach found by the scan after it, and a point in none.
+  const struct
+  {
+    int hint;
+    float x;
+    int found; // -1: none
+  } finds[] = {{7, 75, 7}, {7, 105, 10}, {7, 25, 2}, {0, 1005, 100}, {200, 15, 1}, {200, -5, -1},
+               {304, 3055, -1}};
+  for (const auto& f : finds)
+    EXPECT_EQ(sector_Find(&s[f.hint], f.x, 5), f.found < 0 ? nullptr : &s[f.found])
+        << f.hint << " " << f.x;
   EXPECT_TRUE(sector_IsConnected(&s[0], &s[300], 1));
   uint32_t n;
   sector_Path(&n);
