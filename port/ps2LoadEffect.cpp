@@ -248,6 +248,14 @@ void ThreadMain(void*)
   std::printf("d2dAssert Failed: %s[%d]", "ps2LoadEffect", line);
   ps2Stop("the loading screen's picture is damaged");
 }
+
+// Sets the alpha bit of every pixel but 0, which stays transparent.
+void MarkOpaquePixels(uint16_t* pixels, uint32_t count)
+{
+  for (uint32_t i = 0; i < count; i++)
+    if (pixels[i])
+      pixels[i] |= 0x8000;
+}
 } // namespace
 
 void loadEffectInit(int discFlag, int priority, int stackSize, int palFlag)
@@ -556,10 +564,7 @@ int loadEffectLoadPicture(const char* name, D2dSurface* surface, int markOpaque)
   }
   if (markOpaque)
   {
-    const uint32_t count = header.bytes / 2;
-    for (uint32_t i = 0; i < count; i++)
-      if (pixels[i])
-        pixels[i] |= 0x8000;
+    MarkOpaquePixels(pixels, header.bytes / 2);
     header.flags |= 1;
   }
   if (!d2dAllocSurface(surface, header.width, header.height, 16, header.flags & 1))

@@ -6,8 +6,6 @@
 // no image, an unknown word, a second music open, a music file that is not there or whose
 // records do not fit): there the arguments keep to the contract, as its client does; the
 // release builds get them raw.
-#include <sched.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +18,7 @@
 #include "iop/portserver/rpc_iop.h"
 #include "tests/portserver/di_support.h"
 #include "tests/portserver/server_support.h"
+#include "tests/support/fuzz_cpu.h"
 #include "tests/support/fuzz_seeds.h"
 #include "tools/mkmtt/mtt_builder.h"
 
@@ -248,22 +247,6 @@ void Music(const uint8_t* data, size_t size)
   StopMusic();
 }
 
-// Every call hands the processor from thread to thread (the caller, the server's, the clock's),
-// one running at a time. Kept on one host CPU each hand-off is a plain switch; spread over
-// several, every one is a wake-up on another CPU, which cost two fifths of an input's time.
-void StayOnThisCpu()
-{
-#ifdef __linux__
-  const int cpu = sched_getcpu();
-  if (cpu < 0)
-    return;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  CPU_SET(cpu, &set);
-  sched_setaffinity(0, sizeof set, &set);
-#endif
-}
-
 void WriteSeeds()
 {
   const di_test::Bytes tone = Tone(28 * 200);
@@ -283,7 +266,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   fuzz_seeds::WriteIfAsked(WriteSeeds);
   // Before the server starts: its threads take this thread's CPU.
-  StayOnThisCpu();
+  fuzz_cpu::StayOnThisCpu();
   ps_test::StartServer(false);
   ps_test::WriteHostFile(
       "FUZZ.IMG", di_test::BuildImage({di_test::File(FILES[0], Tone(28 * 100)),

@@ -23,6 +23,7 @@
 #include "port/ps2LoadEffect.h"
 #include "port/rpc_ee.h"
 #include "tests/port/rpc/fake_server.h"
+#include "tests/support/fuzz_cpu.h"
 #include "tests/support/fuzz_seeds.h"
 #include "tools/mkloadpics/loading_pictures.h"
 
@@ -81,6 +82,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***);
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   fuzz_seeds::WriteIfAsked(WriteSeeds);
+  // Each read is a call to the stand-in server's thread: before it starts.
+  fuzz_cpu::StayOnThisCpu();
   const fs::path root = fs::temp_directory_path() / ("x16_fuzz_" + std::to_string(getpid()));
   fs::create_directories(root / "ps2data" / "loading");
   setenv("CONSOLE_HOST_ROOT", root.c_str(), 1);
