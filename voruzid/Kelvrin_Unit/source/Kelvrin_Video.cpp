@@ -1,9 +1,9 @@
 // Kelvrin_Video.cpp -- the off-road board's video: the overlay's ports, the palette, the tile
 // cache and the renderer that lays the tiles under the overlay into the layer.
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "framework/source/layer.h"
 #include "voruzid/Kelvrin_Unit/include/Kelvrin_Unit.h"
@@ -22,31 +22,43 @@ uint8_t Transparent(uint8_t old, uint8_t value)
   return out;
 }
 
+// The shift of lane k (lane 0 at the lowest address) of a word of `lanes` lanes of `bits` bits
+// each, as loaded from memory or stored to it.
+constexpr uint32_t LaneShift(uint32_t k, uint32_t bits, uint32_t lanes)
+{
+  return bits * (std::endian::native == std::endian::little ? k : lanes - 1 - k);
+}
+
 // One tile's 8 x 8 pixels under the overlay's nibbles (a row of the overlay is 256 bytes, two
 // pixels a byte), each through the palette row of its overlay colour and the tile's group.
 // Kept out of line: the fuzz build leaves this per-pixel loop without coverage hooks
-// (cmake/fuzz_coverage_ignore.txt names functions).
+// (cmake/fuzz_coverage_ignore.txt names functions). A row's overlay and tile bytes are read as
+// one word each and its pixels stored as two: under the sanitizers every load and store is
+// checked, and byte arrays on the stack are shadowed at every call.
 [[gnu::noinline]] void KelvrinTilePixels(uint8_t* out, uint32_t pitch, const uint8_t* overlay,
                                          const uint16_t* palette, uint32_t group,
                                          const uint8_t* pixels)
 {
   const uint16_t* groupPalette = palette + group * 8;
-  for (uint32_t r = 0; r < 8; ++r, out += pitch, overlay += 256)
+  for (uint32_t r = 0; r < 8; ++r, out += pitch, overlay += 256, pixels += 8)
   {
-    // A row's bytes in and out at once.
-    uint8_t pairs[4], tile[8];
-    uint16_t row[8];
-    std::memcpy(pairs, overlay, sizeof pairs);
-    std::memcpy(tile, pixels + r * 8, sizeof tile);
-    for (uint32_t c = 0; c < 8; ++c)
+    uint32_t pairs;
+    uint64_t tile;
+    std::memcpy(&pairs, overlay, sizeof pairs);
+    std::memcpy(&tile, pixels, sizeof tile);
+    for (uint32_t half = 0; half < 2; ++half)
     {
-      const uint8_t pair = pairs[c / 2];
-      const uint32_t nibble = (c & 1) ? (pair & 0x0F) : (pair >> 4);
-      row[c] = groupPalette[nibble * 64 + tile[c]];
+      uint64_t colours = 0;
+      for (uint32_t k = 0; k < 4; ++k)
+      {
+        const uint32_t c = half * 4 + k;
+        const uint32_t pair = (pairs >> LaneShift(c / 2, 8, 4)) & 0xFF;
+        const uint32_t nibble = (c & 1) ? (pair & 0x0F) : (pair >> 4);
+        const uint32_t colour = groupPalette[nibble * 64 + ((tile >> LaneShift(c, 8, 8)) & 0xFF)];
+        colours |= uint64_t{colour} << LaneShift(k, 16, 4);
+      }
+      std::memcpy(out + half * 8, &colours, 8);
     }
-    // Two 8-byte stores: a 16-byte copy is a library call under the sanitizers.
-    std::memcpy(out, row, 8);
-    std::memcpy(out + 8, row + 4, 8);
   }
 }
 } // namespace
@@ -167,31 +179,29 @@ void Kelvrin_Unit::PaletteWrite(uint32_t index, uint8_t value)
 
 void Kelvrin_Unit::BuildTileCache()
 {
-  // Planes the image does not hold read 0: a short image is read through a zero-filled copy, so
-  // the loop reads the three planes unchecked.
-  const uint8_t* planes = m_pPlayfieldROM;
-  std::vector<uint8_t> padded;
-  if (planes == nullptr || m_nPlayfieldSize < kPlayfieldSize)
+  // Plane bytes the image does not hold read 0. Eight at a time, as one word: under the
+  // sanitizers every load is checked.
+  const uint8_t* const planes = m_pPlayfieldROM;
+  const uint32_t have = planes != nullptr ? m_nPlayfieldSize : 0;
+  auto eight = [planes, have](uint32_t at)
   {
-    padded.assign(kPlayfieldSize, 0);
-    if (planes != nullptr)
-      std::memcpy(padded.data(), planes, m_nPlayfieldSize);
-    planes = padded.data();
-  }
-  // A plane byte spread to one bit per pixel byte, leftmost pixel (bit 7) first; a row is
-  // then the three planes' spreads weighted 4, 2, 1 (no byte carries).
-  static const auto spread = []
-  {
-    std::array<uint64_t, 256> table{};
-    for (uint32_t v = 0; v < 256; ++v)
+    uint64_t bytes = 0;
+    if (at + 8 <= have)
+      std::memcpy(&bytes, planes + at, 8);
+    else if (at < have)
     {
-      uint8_t bytes[8];
-      for (uint32_t c = 0; c < 8; ++c)
-        bytes[c] = static_cast<uint8_t>((v >> (7 - c)) & 1);
-      std::memcpy(&table[v], bytes, 8);
+      uint8_t part[8] = {};
+      std::memcpy(part, planes + at, have - at);
+      std::memcpy(&bytes, part, 8);
     }
-    return table;
-  }();
+    return bytes;
+  };
+  // A plane byte spread to one bit per pixel byte, leftmost pixel (bit 7) first, by one
+  // multiply (no table look-ups to check): the byte shifted by 9c for c = 0..7 puts its bit
+  // 7 - c at bit 7 of little-endian lane c, and the shifted copies never overlap, so nothing
+  // carries. A row is the three planes' bits moved down to bits 2, 1 and 0 of each lane.
+  constexpr uint64_t kSpread = 0x8040201008040201;
+  constexpr uint64_t kLanes = 0x0101010101010101;
   // Row r of tile t is plane byte t * 8 + r and the cache's bytes from (t * 8 + r) * 8.
   constexpr uint32_t kPlane = kPlayfieldSize / 3;
   static_assert(kPlane == kTiles * 8);
@@ -199,13 +209,15 @@ void Kelvrin_Unit::BuildTileCache()
   for (uint32_t at = 0; at < kPlane; at += 8)
   {
     // A tile's eight bytes of each plane at once.
-    uint8_t p0[8], p1[8], p2[8];
-    std::memcpy(p0, planes + at, 8);
-    std::memcpy(p1, planes + kPlane + at, 8);
-    std::memcpy(p2, planes + 2 * kPlane + at, 8);
+    const uint64_t p0 = eight(at), p1 = eight(kPlane + at), p2 = eight(2 * kPlane + at);
     for (uint32_t r = 0; r < 8; ++r)
     {
-      const uint64_t row = spread[p0[r]] * 4 + spread[p1[r]] * 2 + spread[p2[r]];
+      const uint32_t shift = LaneShift(r, 8, 8);
+      uint64_t row = ((((p0 >> shift) & 0xFF) * kSpread) >> 5 & kLanes << 2) |
+                     ((((p1 >> shift) & 0xFF) * kSpread) >> 6 & kLanes << 1) |
+                     ((((p2 >> shift) & 0xFF) * kSpread) >> 7 & kLanes);
+      if constexpr (std::endian::native == std::endian::big)
+        row = __builtin_bswap64(row);
       std::memcpy(out + (at + r) * 8, &row, 8);
     }
   }
@@ -234,21 +246,25 @@ void Kelvrin_Unit::Render()
     return;
   const uint32_t controlBit3 = (m_nRenderControl >> 3) & 1;
   const uint32_t controlHigh = (m_nRenderControl >> 4) & 3;
+  // Read once: the tiles' pixels are stored through pointers the compiler cannot tell from the
+  // board's fields.
+  const bool fullRedraw = m_bFullRedraw != 0;
+  const uint8_t* const screenROM = m_pScreenROM;
   for (uint32_t ty = 0; ty < kScreenHeight / 8; ++ty)
   {
     const uint32_t my = tileY0 + ty;
     for (uint32_t tx = 0; tx < kScreenWidth / 8; ++tx)
     {
       uint32_t& counter = m_DirtyCounters[ty * 64 + tx];
-      if (!m_bFullRedraw && counter == 0)
-        continue;
-      if (counter)
+      if (counter != 0)
         --counter;
+      else if (!fullRedraw)
+        continue;
       const uint32_t mx = (tileX0 + tx) & 0xFF;
       const uint32_t mapAddress = mx | (my & 0x1F) << 8 | controlBit3 << 13 | ((my >> 5) & 7) << 14;
       // Map rows past the screen ROM (bits 5-7 of the row all set) read 0.
       const uint32_t mapByte =
-          mapAddress < kScreenRomSize && m_pScreenROM ? m_pScreenROM[mapAddress] : 0;
+          mapAddress < kScreenRomSize && screenROM ? screenROM[mapAddress] : 0;
       const uint32_t tile = mapByte | ((my >> 6) & 3) << 8 | controlHigh << 10;
       const uint32_t group = (tile >> 5) & 7;
       KelvrinTilePixels(buffer + ty * 8 * static_cast<uint32_t>(pitch) + tx * 16,

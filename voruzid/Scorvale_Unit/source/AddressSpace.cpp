@@ -72,6 +72,21 @@ void GiveBlock(uint8_t* block, uint32_t bytes)
   }
   delete[] block;
 }
+
+// Points `count` page entries at memory + k * step (step 0: all at memory) with one handler.
+// Out of line: the fuzz build leaves this loop over a space's hundreds of pages, run at every
+// machine load, without coverage hooks (cmake/fuzz_coverage_ignore.txt); it takes no branch
+// but its count.
+[[gnu::noinline]] void AddressSpacePointPages(uint8_t** table, AddressSpace::WriteHandler* handlers,
+                                              uint32_t count, uint8_t* memory, uint32_t step,
+                                              AddressSpace::WriteHandler handler)
+{
+  for (uint32_t k = 0; k < count; ++k)
+  {
+    table[k] = memory + k * step;
+    handlers[k] = handler;
+  }
+}
 } // namespace
 
 AddressSpace::AddressSpace()
@@ -138,12 +153,9 @@ void AddressSpace::Create(uint32_t size, uint32_t pageSize)
   m_pfnWriteHandlers = new WriteHandler[m_nPageCount];
   m_pBlankPage = new uint8_t[m_nPageSize];
   std::memset(m_pBlankPage, 0xFF, m_nPageSize);
-  for (uint32_t i = 0; i < m_nPageCount; ++i)
-  {
-    m_ppPageTable[i] = m_pBlankPage;
-    m_pfnWriteHandlers[i] = &NoWriteHandler;
-    m_pOwnerFlags[i] = 0;
-  }
+  AddressSpacePointPages(m_ppPageTable, m_pfnWriteHandlers, m_nPageCount, m_pBlankPage, 0,
+                         &NoWriteHandler);
+  std::memset(m_pOwnerFlags, 0, m_nPageCount);
 }
 
 uint8_t* AddressSpace::MapRegion(uint32_t start, uint32_t end, WriteHandler handler)
@@ -159,12 +171,11 @@ uint8_t* AddressSpace::MapRegion(uint32_t start, uint32_t end, WriteHandler hand
   uint8_t* block = TakeBlock(bytes);
   std::memset(block, 0xFF, bytes);
   m_Blocks.push_back({block, bytes});
-  for (uint32_t page = startPage; page <= endPage; ++page)
-  {
-    m_ppPageTable[page] = block + (page - startPage) * m_nPageSize;
-    m_pfnWriteHandlers[page] = handler;
-    m_pOwnerFlags[page] = page == startPage ? 1 : 0;
-  }
+  const uint32_t pages = endPage - startPage + 1;
+  AddressSpacePointPages(m_ppPageTable + startPage, m_pfnWriteHandlers + startPage, pages, block,
+                         m_nPageSize, handler);
+  std::memset(m_pOwnerFlags + startPage, 0, pages);
+  m_pOwnerFlags[startPage] = 1;
   return block;
 }
 

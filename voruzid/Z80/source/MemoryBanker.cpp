@@ -1,6 +1,8 @@
 // Bank switching by page-table rewrites.
 #include "voruzid/Z80/include/MemoryBanker.h"
 
+#include <cstring>
+
 #include "voruzid/Scorvale_Unit/include/AddressSpace.h"
 #include "voruzid/Scorvale_Unit/include/MachineAssert.h"
 
@@ -117,8 +119,7 @@ void MemoryBanker::CreateMemoryBanks(AddressSpace* pAddressSpace, uint32_t low, 
   m_nFirstPage = firstPage;
   m_pOriginalPages = new uint8_t*[pages];
   uint8_t** const table = pAddressSpace->PageTable();
-  for (uint32_t i = 0; i < pages; ++i)
-    m_pOriginalPages[i] = table[m_nFirstPage + i];
+  std::memcpy(m_pOriginalPages, table + m_nFirstPage, pages * sizeof *table);
   m_bInitialized = true;
 }
 
@@ -146,8 +147,7 @@ void MemoryBanker::MapBank(uint32_t nFrom, uint32_t nTo)
   }
   uint8_t** const window = m_pAddressSpace->PageTable() + m_nFirstPage + nFrom * m_nPagesPerBank;
   uint8_t* const* const source = m_pOriginalPages + nTo * m_nPagesPerBank;
-  for (uint32_t i = 0; i < m_nPagesPerBank; ++i)
-    window[i] = source[i];
+  std::memcpy(window, source, m_nPagesPerBank * sizeof *window);
 }
 
 void MemoryBanker::ResetAllBanksToIdentity()
@@ -160,8 +160,7 @@ void MemoryBanker::ResetAllBanksToIdentity()
     return;
   }
   uint8_t** const table = m_pAddressSpace->PageTable();
-  for (uint32_t i = 0; i < m_nNumOfPages; ++i)
-    table[m_nFirstPage + i] = m_pOriginalPages[i];
+  std::memcpy(table + m_nFirstPage, m_pOriginalPages, m_nNumOfPages * sizeof *table);
 }
 
 void MemoryBanker::Release()
