@@ -241,19 +241,24 @@ bool cPersistentDataManager::IsNewScoreEntry(int game, int board, const char* na
 {
   const int length = Descriptor(game, SB_INITIALS_LENGTH);
   const int positions = Descriptor(game, SB_POSITIONS);
-  // On a valid board the indices report nothing: the score index is worked out here, and only
-  // a position whose default score matches has its initials looked up (a save asks this for
-  // every position of the board).
+  // On a valid board the indices report nothing: both are worked out here as the look-ups
+  // would (a save asks this for every position of the board, and with every default score 0 a
+  // score of 0 matches every position), and only a position whose default score matches has
+  // its initials compared.
   const bool valid =
       game >= 0 && game < PD_GAMES && board >= 0 && board < Descriptor(game, SB_BOARDS);
   const int base = valid ? Descriptor(game, SB_SCORE_BASE) + 1 + board * positions : 0;
+  const int initialsBase =
+      valid ? Descriptor(game, SB_INITIALS_BASE) + 1 + board * positions * length : 0;
   for (int p = 0; p < positions; p++)
   {
     const int si = valid ? (base + p < MAX_SCORE_ARRAY_SIZE ? base + p : -1)
                          : GetScoreIndex(game, board, p);
     if (valid && (si < 0 || DEFAULT_SCORES[si] != score))
       continue;
-    const int ii = GetInitialsIndex(game, board, p);
+    const int at = initialsBase + p * length;
+    const int ii = valid ? (at + length <= MAX_INTIALS_ARRAY_SIZE ? at : -1)
+                         : GetInitialsIndex(game, board, p);
     if (si < 0 || ii < 0)
       continue;
     if (DEFAULT_SCORES[si] != score)
