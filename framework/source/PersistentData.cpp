@@ -215,6 +215,29 @@ int cPersistentDataManager::GetInitialsIndex(int game, int board, int position) 
   return index + length <= MAX_INTIALS_ARRAY_SIZE ? index : -1;
 }
 
+void cPersistentDataManager::EntryIndices(int game, int board, int position, int& si,
+                                          int& ii) const
+{
+  // A position on one of the game's boards has both worked out at once, as the look-ups would
+  // (they check the game, board and position again for each index; a load or save asks for
+  // every position of a board); any other goes to the look-ups, which report it.
+  const int boards = Descriptor(game, SB_BOARDS);
+  const int positions = Descriptor(game, SB_POSITIONS);
+  if (data != nullptr && game >= 0 && game < PD_GAMES && board >= 0 && board < boards &&
+      position >= 0 && position < positions)
+  {
+    const int score = Descriptor(game, SB_SCORE_BASE) + 1 + board * positions + position;
+    si = score < MAX_SCORE_ARRAY_SIZE ? score : -1;
+    const int length = Descriptor(game, SB_INITIALS_LENGTH);
+    const int initials =
+        Descriptor(game, SB_INITIALS_BASE) + 1 + board * positions * length + position * length;
+    ii = initials + length <= MAX_INTIALS_ARRAY_SIZE ? initials : -1;
+    return;
+  }
+  si = GetScoreIndex(game, board, position);
+  ii = GetInitialsIndex(game, board, position);
+}
+
 bool cPersistentDataManager::GetScoreEntry(int game, int board, char** name, int position,
                                            uint32_t* score, int board_type, uint32_t* flags) const
 {
@@ -222,8 +245,8 @@ bool cPersistentDataManager::GetScoreEntry(int game, int board, char** name, int
     return false;
   if (board_type < 0 || board_type >= PD_BOARD_TYPES)
     return false;
-  const int si = GetScoreIndex(game, board, position);
-  const int ii = GetInitialsIndex(game, board, position);
+  int si, ii;
+  EntryIndices(game, board, position, si, ii);
   if (si < 0 || ii < 0)
     return false;
   const uint32_t word = ScoreTable(board_type)[si];
@@ -276,8 +299,8 @@ bool cPersistentDataManager::SetScoreEntry(int game, int board, const char* name
     return false;
   if (board_type < 0 || board_type >= PD_BOARD_TYPES)
     return false;
-  const int si = GetScoreIndex(game, board, position);
-  const int ii = GetInitialsIndex(game, board, position);
+  int si, ii;
+  EntryIndices(game, board, position, si, ii);
   if (si < 0 || ii < 0)
     return false;
   uint32_t value = score & SCORE_VALUE_MASK;
@@ -306,8 +329,8 @@ bool cPersistentDataManager::SetNewScoreEntry(int game, int board, const char* n
     return false;
   if (board_type < 0 || board_type >= PD_BOARD_TYPES)
     return false;
-  const int si = GetScoreIndex(game, board, position);
-  const int ii = GetInitialsIndex(game, board, position);
+  int si, ii;
+  EntryIndices(game, board, position, si, ii);
   if (si < 0 || ii < 0)
     return false;
   ScoreTable(board_type)[si] = (score & SCORE_VALUE_MASK) | SCORE_PLAYER;

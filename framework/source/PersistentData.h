@@ -114,6 +114,8 @@ private:
   void SetDescriptor(int game, int field, int16_t v);
   void SetupScoreBoards();
   bool IsNewScoreEntry(int game, int board, const char* name, uint32_t score) const;
+  // GetScoreIndex and GetInitialsIndex of one entry.
+  void EntryIndices(int game, int board, int position, int& si, int& ii) const;
   // Zeroes one game's score words and names in board types first_type to 3.
   void ClearGameEntries(int game, int first_type);
   uint32_t* ScoreTable(int board_type) const;
