@@ -249,8 +249,9 @@ void ThreadMain(void*)
   ps2Stop("the loading screen's picture is damaged");
 }
 
-// Sets the alpha bit of every pixel but 0, which stays transparent.
-void MarkOpaquePixels(uint16_t* pixels, uint32_t count)
+// Sets the alpha bit of every pixel but 0, which stays transparent. Out of line: the fuzz build
+// leaves the pass over every pixel without coverage hooks.
+[[gnu::noinline]] void MarkOpaquePixels(uint16_t* pixels, uint32_t count)
 {
   for (uint32_t i = 0; i < count; i++)
     if (pixels[i])

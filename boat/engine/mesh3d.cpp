@@ -311,6 +311,39 @@ bool CheckMaterial(const DataSpan& d, uint32_t addr, uint64_t pairs, bool* wrote
 }
 
 // Refuses (no entries) a world-layout mesh whose arrays or indices leave the data.
+// One past the largest vertex, colour record and texture pair index the corners of a run of
+// triangles name (0 for no triangles). A set-up walks every corner of a mesh: the walks are
+// plain arithmetic, out of line so that the fuzz build can leave them without coverage hooks;
+// the checks on their results are the callers'.
+struct CornerEnds
+{
+  uint64_t vertices = 0, colors = 0, pairs = 0;
+};
+
+[[gnu::noinline]] CornerEnds CornerIndexEnds(const MeshTriangle* tris, uint32_t count)
+{
+  uint32_t vertices = 0, colors = 0, pairs = 0;
+  for (uint32_t t = 0; t < count; ++t)
+    for (const auto& c : tris[t].corners)
+    {
+      vertices = std::max<uint32_t>(vertices, c[0] + 1u);
+      colors = std::max<uint32_t>(colors, c[1] + 1u);
+      pairs = std::max<uint32_t>(pairs, c[2] + 1u);
+    }
+  return {vertices, colors, pairs};
+}
+
+// One past the largest normal index of the colour records the corners name; every corner's
+// colour index must lie inside `records`.
+[[gnu::noinline]] uint64_t CornerNormalEnd(const MeshTriangle* tris, uint32_t count, const VertexColorRecord* records)
+{
+  uint32_t normals = 0;
+  for (uint32_t t = 0; t < count; ++t)
+    for (const auto& c : tris[t].corners)
+      normals = std::max<uint32_t>(normals, records[c[1]].normal + 1u);
+  return normals;
+}
+
 bool CheckWorldMesh(const Mesh3dObject* o, MeshRecord* m, const DataSpan& d, bool* wrote)
 {
   if (m->bounds.cornerCount > 8)
@@ -336,16 +369,14 @@ bool CheckWorldMesh(const Mesh3dObject* o, MeshRecord* m, const DataSpan& d, boo
     if (!d.Holds(me.triangles, uint64_t(me.triangleCount) * sizeof(MeshTriangle)))
       return false;
     const auto* tris = At<MeshTriangle>(me.triangles);
-    for (uint32_t t = 0; t < me.triangleCount; ++t)
-      for (const auto& c : tris[t].corners)
-      {
-        if (c[0] >= vertices || c[1] >= colors)
-          return false;
-        if (o->texCoords && c[2] >= pairs)
-          return false;
-        if (At<VertexColorRecord>(o->colorRecords)[c[1]].normal >= normals)
-          return false;
-      }
+    const CornerEnds ends = CornerIndexEnds(tris, me.triangleCount);
+    if (ends.vertices > vertices || ends.colors > colors)
+      return false;
+    if (o->texCoords && ends.pairs > pairs)
+      return false;
+    // Every colour index is inside its array now.
+    if (CornerNormalEnd(tris, me.triangleCount, At<VertexColorRecord>(o->colorRecords)) > normals)
+      return false;
   }
   return true;
 }
@@ -422,14 +453,13 @@ bool WrittenRecordsApart(const Mesh3dObject* o)
       }
       add(me.triangles, uint64_t(me.triangleCount) * sizeof(MeshTriangle), false);
       const auto* tris = At<MeshTriangle>(me.triangles);
-      for (uint32_t t = 0; t < me.triangleCount; ++t)
-        for (const auto& c : tris[t].corners)
-        {
-          vertices = std::max<uint64_t>(vertices, c[0] + 1u);
-          colors = std::max<uint64_t>(colors, c[1] + 1u);
-          pairs = std::max<uint64_t>(pairs, o->texCoords ? c[2] + 1u : 0u);
-          normals = std::max<uint64_t>(normals, At<VertexColorRecord>(o->colorRecords)[c[1]].normal + 1u);
-        }
+      const CornerEnds ends = CornerIndexEnds(tris, me.triangleCount);
+      vertices = std::max<uint64_t>(vertices, ends.vertices);
+      colors = std::max<uint64_t>(colors, ends.colors);
+      if (o->texCoords)
+        pairs = std::max<uint64_t>(pairs, ends.pairs);
+      normals = std::max<uint64_t>(
+          normals, CornerNormalEnd(tris, me.triangleCount, At<VertexColorRecord>(o->colorRecords)));
     }
   }
   std::sort(materials.begin(), materials.end());
