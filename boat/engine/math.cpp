@@ -102,7 +102,15 @@ int32_t math_LerpAngle(int32_t a, int32_t b, float t)
   const auto A = static_cast<int16_t>(static_cast<uint16_t>(a));
   const auto D = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(b) -
                                                             static_cast<uint32_t>(a)));
-  return static_cast<int32_t>(static_cast<float>(A) + static_cast<float>(D) * t);
+  const float v = static_cast<float>(A) + static_cast<float>(D) * t;
+  // Only a t far outside 0..1 (a degenerate path: a sector of almost no length) goes past a
+  // turn. Such an angle is kept modulo a turn, as callers mask it, rather than converted out of
+  // the integer's range; one that is no number stays at a.
+  if (!std::isfinite(v))
+    return A;
+  if (std::fabs(v) >= 65536.0f)
+    return static_cast<int32_t>(std::fmod(v, 65536.0f));
+  return static_cast<int32_t>(v);
 }
 
 float math_Clamp(float v, float lo, float hi)

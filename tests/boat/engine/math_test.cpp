@@ -53,6 +53,12 @@ TEST(BoatMath, LerpAngleClampStepRampAndTime)
   EXPECT_EQ(math_LerpAngle(65000, 500, 0.5f), -18) << "the short way through 0, not masked";
   EXPECT_EQ(math_LerpAngle(65000, 500, 0.5f) & 0xFFFF, 65536 - 18);
   EXPECT_EQ(math_LerpAngle(0, 32768, 1.0f), -32768);
+  // A t far outside 0..1 (a path sector of almost no length) gives the angle modulo a turn.
+  EXPECT_EQ(math_LerpAngle(0, 16384, 1e6f) & 0xFFFF, 0);
+  EXPECT_EQ(math_LerpAngle(100, 16484, -5.0f), 100 - 5 * 16384 + 65536);
+  EXPECT_EQ(math_LerpAngle(0, 1000, -4.75e6f), -16384); // -4,750,000,128 as a float
+  EXPECT_EQ(math_LerpAngle(700, 900, std::numeric_limits<float>::infinity()), 700);
+  EXPECT_EQ(math_LerpAngle(700, 900, std::numeric_limits<float>::quiet_NaN()), 700);
   EXPECT_EQ(math_Clamp(std::numeric_limits<float>::quiet_NaN(), 0, 5), 5.0f);
   EXPECT_EQ(math_Clamp(-1, 0, 5), 0.0f);
   EXPECT_EQ(math_Clamp(3, 0, 5), 3.0f);
