@@ -310,7 +310,6 @@ bool CheckMaterial(const DataSpan& d, uint32_t addr, uint64_t pairs, bool* wrote
   return true;
 }
 
-// Refuses (no entries) a world-layout mesh whose arrays or indices leave the data.
 // One past the largest vertex, colour record and texture pair index the corners of a run of
 // triangles name (0 for no triangles). A set-up walks every corner of a mesh: the walks are
 // plain arithmetic, out of line so that the fuzz build can leave them without coverage hooks;
@@ -335,7 +334,8 @@ struct CornerEnds
 
 // One past the largest normal index of the colour records the corners name; every corner's
 // colour index must lie inside `records`.
-[[gnu::noinline]] uint64_t CornerNormalEnd(const MeshTriangle* tris, uint32_t count, const VertexColorRecord* records)
+[[gnu::noinline]] uint64_t CornerNormalEnd(const MeshTriangle* tris, uint32_t count,
+                                           const VertexColorRecord* records)
 {
   uint32_t normals = 0;
   for (uint32_t t = 0; t < count; ++t)
@@ -344,6 +344,7 @@ struct CornerEnds
   return normals;
 }
 
+// Refuses (no entries) a world-layout mesh whose arrays or indices leave the data.
 bool CheckWorldMesh(const Mesh3dObject* o, MeshRecord* m, const DataSpan& d, bool* wrote)
 {
   if (m->bounds.cornerCount > 8)

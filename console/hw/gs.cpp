@@ -362,7 +362,8 @@ RowPool& Gs::Pool()
     if (const int64_t threads = console::GetSettingInt("CONSOLE_GS_THREADS"); threads > 0)
       m_pool = std::make_unique<RowPool>(static_cast<unsigned>(std::min<int64_t>(threads, 64)));
     else
-      m_pool = std::make_unique<RowPool>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), true);
+      m_pool =
+          std::make_unique<RowPool>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), true);
   }
   return *m_pool;
 }

@@ -176,14 +176,16 @@ std::vector<uint32_t> ReadFrame(gs::Gs& g, uint32_t psm)
 }
 
 // The fast path's frame against the general pipeline's, naming the first pixel that differs.
-void ExpectSameFrames(const char* name, const std::vector<uint32_t>& fast, const std::vector<uint32_t>& slow)
+void ExpectSameFrames(const char* name, const std::vector<uint32_t>& fast,
+                      const std::vector<uint32_t>& slow)
 {
   size_t differing = 0, first = 0;
   for (size_t i = 0; i < fast.size(); i++)
     if (fast[i] != slow[i] && differing++ == 0)
       first = i;
-  EXPECT_EQ(differing, 0u) << name << ": first at (" << first % FW << ", " << first / FW << ") fast 0x"
-                           << std::hex << fast[first] << " general 0x" << slow[first];
+  EXPECT_EQ(differing, 0u) << name << ": first at (" << first % FW << ", " << first / FW
+                           << ") fast 0x" << std::hex << fast[first] << " general 0x"
+                           << slow[first];
 }
 
 // Draws the case into a GS whose memory starts as `image`; returns the frame's words.

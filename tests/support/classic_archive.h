@@ -76,8 +76,8 @@ inline void WriteArchive(const std::filesystem::path& path,
 // comes round every `size` bytes, so one round is worked out and then doubled: a byte loop over a
 // whole ROM image per input cost more than the board's load of it. Out of line: the fuzz build
 // leaves the round's loop without coverage hooks (cmake/fuzz_coverage_ignore.txt).
-[[gnu::noinline]] inline void RepeatInput(uint8_t* out, size_t length, const uint8_t* data, size_t size, size_t step,
-                        size_t shift)
+[[gnu::noinline]] inline void RepeatInput(uint8_t* out, size_t length, const uint8_t* data,
+                                          size_t size, size_t step, size_t shift)
 {
   if (size == 0)
   {

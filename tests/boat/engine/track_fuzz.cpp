@@ -106,9 +106,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   if (fuzz_seeds::Folder() && DEMO)
   {
     // The demo loop: a lap at the water's middle in 20-degree steps (over three or four sectors
-    // each, so the crossings take the path search too), and one with its object, waterfall and effect
-    // records patched (record 0 floating, with physics and of class 14; more waterfalls and
-    // effects than it has).
+    // each, so the crossings take the path search too), and one with its object, waterfall and
+    // effect records patched (record 0 floating, with physics and of class 14; more waterfalls
+    // and effects than it has).
     std::vector<uint8_t> demo = {0, 0};
     for (int a = 0; a <= 380; a += 20)
     {
