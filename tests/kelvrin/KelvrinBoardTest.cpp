@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tests/kelvrin/kelvrin_fuzz_traffic.h"
 #include "tests/kelvrin/kelvrin_test_support.h"
 
 namespace kelvrintest
@@ -527,6 +528,39 @@ TEST_F(KelvrinBoard, LinesOfHaltedProcessorsEndAsTheirSlicesWould)
     EXPECT_TRUE(u.m_Slave.m_bHalted);
     EXPECT_EQ(u.m_Slave.m_AddressSpace.ReadByte(0xE001), c.woken);
     Kelvrin_Unit::s_pKelvrinUnit = &u;
+  }
+}
+// The fuzz targets' LDDR-to-LDD pass, word at a time, against a byte at a time: pairs in every
+// lane and across words, runs of 0xED, a last byte that is 0xED, and lengths that end in a
+// partial word.
+TEST(KelvrinFuzzSupport, LddrBecomesLddWhereverThePairFalls)
+{
+  auto byByte = [](Bytes b)
+  {
+    for (size_t i = 0; i + 1 < b.size(); ++i)
+      if (b[i] == 0xED && b[i + 1] == 0xB8)
+        b[i + 1] = 0xA8;
+    return b;
+  };
+  std::vector<Bytes> cases = {{}, {0xED}, {0xED, 0xB8}, {0xB8, 0xED, 0xB8}, Bytes(40, 0xED)};
+  for (size_t lane = 0; lane < 17; ++lane)
+  {
+    Bytes b(25, 0);
+    b[lane] = 0xED;
+    b[lane + 1] = 0xB8;
+    cases.push_back(b);
+  }
+  Bytes mixed;
+  for (int i = 0; i < 300; ++i)
+    mixed.push_back(i % 3 == 2 ? 0xB8 : (i * 7) % 5 == 0 ? 0x12 : 0xED);
+  cases.push_back(mixed);
+  for (size_t n = 0; n < 20; ++n)
+    cases.push_back(Bytes(mixed.begin(), mixed.begin() + static_cast<long>(n)));
+  for (const Bytes& b : cases)
+  {
+    Bytes converted = b;
+    kelvrin_fuzz::LddrToLdd(converted.data(), converted.size());
+    EXPECT_EQ(converted, byByte(b)) << "length " << b.size();
   }
 }
 } // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -46,19 +47,42 @@ constexpr int kRender = 6, kFrame = 9, kSave = 11, kRestore = 12;
 // loops on it over the write-handled windows makes a frame seconds of handler calls (a quarter
 // of a billion). In the programs the targets give the processors it becomes LDD, so a frame's
 // work stays what its cycles pay for; the Z80's own tests and fuzz target cover LDDR.
-inline void LddrToLdd(uint8_t* program, size_t size)
+// Test support, not code under test: left without the sanitizers' checks and without coverage
+// hooks (cmake/fuzz_coverage_ignore.txt), eight bytes at a time. It passes over images of up to
+// 96 KB every input, and with the checks it cost as much as the load's tile decoder.
+[[gnu::noinline]] __attribute__((no_sanitize("address", "undefined"))) inline void
+LddrToLdd(uint8_t* program, size_t size)
 {
-  // memchr, not a byte loop: the loop's compares would each call a coverage hook, over images of
-  // up to 64 KB every input.
-  uint8_t* const end = program + size;
-  for (uint8_t* p = program; size > 1; ++p)
+  // Lane j of a word starts a pair when it is 0xED and the byte after it 0xB8; the pairs' second
+  // bytes become 0xA8 (one bit). No pair's second byte starts a pair, so the word's pairs are
+  // independent of each other.
+  constexpr uint64_t kOnes = 0x0101010101010101, kLow7 = kOnes * 0x7F, kHigh = kOnes * 0x80;
+  constexpr bool kLittle = std::endian::native == std::endian::little;
+  // No lambdas: a sanitized helper would not be inlined into this unsanitized loop.
+  size_t at = 0;
+  for (; at + 9 <= size; at += 8)
   {
-    p = static_cast<uint8_t*>(std::memchr(p, 0xED, static_cast<size_t>(end - 1 - p)));
-    if (p == nullptr)
-      break;
-    if (p[1] == 0xB8)
-      p[1] = 0xA8;
+    uint64_t word;
+    std::memcpy(&word, program + at, sizeof word);
+    if constexpr (!kLittle)
+      word = __builtin_bswap64(word);
+    const uint64_t next = word >> 8 | uint64_t{program[at + 8]} << 56;
+    // The high bit of each lane that is zero (exact per lane: nothing carries between them).
+    const uint64_t ed = word ^ kOnes * 0xED, b8 = next ^ kOnes * 0xB8;
+    const uint64_t starts =
+        ~(((ed & kLow7) + kLow7) | ed) & ~(((b8 & kLow7) + kLow7) | b8) & kHigh;
+    if (starts == 0)
+      continue;
+    word ^= (starts >> 7 << 8) * 0x10; // lanes 1-7: B8 ^ 10 = A8
+    if constexpr (!kLittle)
+      word = __builtin_bswap64(word);
+    std::memcpy(program + at, &word, sizeof word);
+    if (starts >> 63)
+      program[at + 8] = 0xA8;
   }
+  for (; at + 1 < size; ++at)
+    if (program[at] == 0xED && program[at + 1] == 0xB8)
+      program[at + 1] = 0xA8;
 }
 
 // Seeds' traffic: 60 operations of every kind, then two frames and a picture.
