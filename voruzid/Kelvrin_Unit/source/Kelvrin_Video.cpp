@@ -36,16 +36,15 @@ constexpr uint32_t LaneShift(uint32_t k, uint32_t bits, uint32_t lanes)
 // one word each and its pixels stored as two: under the sanitizers every load and store is
 // checked, and byte arrays on the stack are shadowed at every call.
 [[gnu::noinline]] void KelvrinTilePixels(uint8_t* out, uint32_t pitch, const uint8_t* overlay,
-                                         const uint16_t* palette, uint32_t group,
-                                         const uint8_t* pixels)
+                                         const uint16_t (&palette)[1024], uint32_t group,
+                                         const uint8_t (&pixels)[64])
 {
-  const uint16_t* groupPalette = palette + group * 8;
-  for (uint32_t r = 0; r < 8; ++r, out += pitch, overlay += 256, pixels += 8)
+  for (uint32_t r = 0; r < 8; ++r, out += pitch, overlay += 256)
   {
     uint32_t pairs;
     uint64_t tile;
     std::memcpy(&pairs, overlay, sizeof pairs);
-    std::memcpy(&tile, pixels, sizeof tile);
+    std::memcpy(&tile, &pixels[r * 8], sizeof tile);
     for (uint32_t half = 0; half < 2; ++half)
     {
       uint64_t colours = 0;
@@ -54,7 +53,8 @@ constexpr uint32_t LaneShift(uint32_t k, uint32_t bits, uint32_t lanes)
         const uint32_t c = half * 4 + k;
         const uint32_t pair = (pairs >> LaneShift(c / 2, 8, 4)) & 0xFF;
         const uint32_t nibble = (c & 1) ? (pair & 0x0F) : (pair >> 4);
-        const uint32_t colour = groupPalette[nibble * 64 + ((tile >> LaneShift(c, 8, 8)) & 0xFF)];
+        const uint32_t colour =
+            palette[nibble * 64 + group * 8 + ((tile >> LaneShift(c, 8, 8)) & 0xFF)];
         colours |= uint64_t{colour} << LaneShift(k, 16, 4);
       }
       std::memcpy(out + half * 8, &colours, 8);
