@@ -70,7 +70,7 @@ run_one() {
   # Card folders, host roots and images the targets write per input go to memory, not disk.
   local TIMEFORMAT='%U %S'
   { time TMPDIR=$fuzz_tmp CONSOLE_VIDEO=headless CONSOLE_AUDIO=headless CONSOLE_CLOCK=virtual \
-    ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1} \
+    ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1:quarantine_size_mb=64} \
     UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
       "$binary" "${args[@]}" "$dir/corpus" "${existing[@]}" >"$dir/log" 2>&1 || true; } 2>"$dir/cpu"
 }
