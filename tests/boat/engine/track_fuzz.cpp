@@ -182,8 +182,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   boat_fakes::SetSimQuiet(true); // nothing reads the stand-ins' log here
   r2build::Entry& e = DEMO ? g_demo[0] : g_base;
   // The entry is put back after the placement: the patched words one by one (copying the
-  // whole entry twice was a tenth of an input). A cut entry is a copy of the patched one's
-  // first bytes, placed in its stead.
+  // whole entry twice was a tenth of an input). A cut entry keeps the patched one's first bytes
+  // and the references inside them: the demo's placing takes the count, the loop's a copy
+  // placed in the entry's stead.
   std::vector<std::pair<uint32_t, uint32_t>> undo; // place, word before
   const uint32_t patches = data[0] % 32;
   size_t at = 2;
@@ -203,12 +204,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     undo.emplace_back(place, before);
     std::memcpy(&e.data[place], &w, 4);
   }
+  const uint32_t bytes =
+      data[1] ? static_cast<uint32_t>(std::max<size_t>(4, (size_t(full) * data[1] / 256) & ~size_t(3)))
+              : full;
   static r2build::Entry cut;
-  if (data[1])
+  if (data[1] && !DEMO)
   {
-    const size_t bytes = std::max<size_t>(4, (size_t(full) * data[1] / 256) & ~size_t(3));
     cut.name = e.name;
-    cut.data.assign(e.data.begin(), e.data.begin() + static_cast<std::ptrdiff_t>(bytes));
+    cut.data.assign(e.data.begin(), e.data.begin() + bytes);
     cut.refs.clear();
     for (const auto& r : e.refs)
       if (r.place + 4 <= bytes)
@@ -218,11 +221,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   // The demo's meshes are set up once and later inputs get their bytes back (only the track is
   // patched); so does the track's terrain mesh when no patch lands in it or cuts it (its set-up
   // checks were a quarter of an input).
-  g_meshes.sameTerrain = e.data.size() >= g_meshes.terrainEnd;
+  g_meshes.trackBytes = bytes;
+  g_meshes.sameTerrain = bytes >= g_meshes.terrainEnd;
   for (const auto& [place, before] : undo)
     g_meshes.sameTerrain &= place < TRACK_MESH_OFFSET || place >= g_meshes.terrainEnd;
   TrackRecord* track = DEMO ? boat_fakes::PlaceWorld(g_demo, &g_meshes) : boat_fakes::PlaceTrack(e);
-  if (data[1])
+  if (data[1] && !DEMO)
     std::swap(e, cut);
   for (auto it = undo.rbegin(); it != undo.rend(); ++it)
     std::memcpy(&e.data[it->first], &it->second, 4);
