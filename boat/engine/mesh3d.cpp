@@ -319,15 +319,29 @@ struct CornerEnds
   uint64_t vertices = 0, colors = 0, pairs = 0;
 };
 
+// The largest ends over every entry of an object's meshes, with the normals', as its check found
+// them: the written-records check reads the same corners after a check pass that wrote nothing.
+struct ObjectCornerEnds
+{
+  uint64_t vertices = 0, colors = 0, pairs = 0, normals = 0;
+};
+
+// The larger of two counts, by value: std::max takes references, and under the address
+// sanitizer the walks' running counts then lived in checked stack memory rather than registers.
+constexpr uint32_t Larger(uint32_t a, uint32_t b)
+{
+  return a > b ? a : b;
+}
+
 [[gnu::noinline]] CornerEnds CornerIndexEnds(const MeshTriangle* tris, uint32_t count)
 {
   uint32_t vertices = 0, colors = 0, pairs = 0;
   for (uint32_t t = 0; t < count; ++t)
     for (const auto& c : tris[t].corners)
     {
-      vertices = std::max<uint32_t>(vertices, c[0] + 1u);
-      colors = std::max<uint32_t>(colors, c[1] + 1u);
-      pairs = std::max<uint32_t>(pairs, c[2] + 1u);
+      vertices = Larger(vertices, c[0] + 1u);
+      colors = Larger(colors, c[1] + 1u);
+      pairs = Larger(pairs, c[2] + 1u);
     }
   return {vertices, colors, pairs};
 }
@@ -340,12 +354,14 @@ struct CornerEnds
   uint32_t normals = 0;
   for (uint32_t t = 0; t < count; ++t)
     for (const auto& c : tris[t].corners)
-      normals = std::max<uint32_t>(normals, records[c[1]].normal + 1u);
+      normals = Larger(normals, records[c[1]].normal + 1u);
   return normals;
 }
 
-// Refuses (no entries) a world-layout mesh whose arrays or indices leave the data.
-bool CheckWorldMesh(const Mesh3dObject* o, MeshRecord* m, const DataSpan& d, bool* wrote)
+// Refuses (no entries) a world-layout mesh whose arrays or indices leave the data; the ends its
+// corners reach go into `seen`.
+bool CheckWorldMesh(const Mesh3dObject* o, MeshRecord* m, const DataSpan& d, bool* wrote,
+                    ObjectCornerEnds* seen)
 {
   if (m->bounds.cornerCount > 8)
     return false;
@@ -376,8 +392,13 @@ bool CheckWorldMesh(const Mesh3dObject* o, MeshRecord* m, const DataSpan& d, boo
     if (o->texCoords && ends.pairs > pairs)
       return false;
     // Every colour index is inside its array now.
-    if (CornerNormalEnd(tris, me.triangleCount, At<VertexColorRecord>(o->colorRecords)) > normals)
+    const uint64_t normalEnd = CornerNormalEnd(tris, me.triangleCount, At<VertexColorRecord>(o->colorRecords));
+    if (normalEnd > normals)
       return false;
+    seen->vertices = std::max(seen->vertices, ends.vertices);
+    seen->colors = std::max(seen->colors, ends.colors);
+    seen->pairs = std::max(seen->pairs, ends.pairs);
+    seen->normals = std::max(seen->normals, normalEnd);
   }
   return true;
 }
@@ -413,13 +434,25 @@ bool CheckSceneMesh(const Mesh3dObject* o, SceneMeshRecord* m, const DataSpan& d
 // Records of a world-layout object that its set-up and drawing write (mesh records, entry
 // arrays, materials, the texture pairs they scale) overlap nothing else of the object: a write
 // there would change a word or index already checked. Read-only records may share bytes.
-bool WrittenRecordsApart(const Mesh3dObject* o)
+// `corners`: the ends the corners of the object's entries reach.
+struct WrittenSpan
 {
-  struct Span
-  {
-    uint64_t begin, end;
-    bool written;
-  };
+  uint64_t begin, end;
+  bool written;
+};
+
+// The spans by their start. Out of line so that the fuzz build can leave the sort without
+// coverage hooks: its comparisons follow only the order the records lie in, which the overlap
+// scan after it reads with its hooks.
+[[gnu::noinline]] void SortWrittenSpans(std::vector<WrittenSpan>& spans)
+{
+  std::sort(spans.begin(), spans.end(),
+            [](const WrittenSpan& a, const WrittenSpan& b) { return a.begin < b.begin; });
+}
+
+bool WrittenRecordsApart(const Mesh3dObject* o, const ObjectCornerEnds& corners)
+{
+  using Span = WrittenSpan;
   std::vector<Span> spans;
   auto add = [&](uint32_t at, uint64_t bytes, bool written) {
     if (bytes)
@@ -434,7 +467,7 @@ bool WrittenRecordsApart(const Mesh3dObject* o)
     add(o->pointTable, 8, false);
     add(At<PointTable>(o->pointTable)->records, uint64_t(At<PointTable>(o->pointTable)->count) * 16, false);
   }
-  uint64_t vertices = 0, colors = 0, normals = 0, pairs = 0;
+  uint64_t pairs = o->texCoords ? corners.pairs : 0;
   std::vector<uint32_t> materials;
   for (uint32_t i = 0; i < o->meshCount; ++i)
   {
@@ -453,14 +486,6 @@ bool WrittenRecordsApart(const Mesh3dObject* o)
           pairs = std::max<uint64_t>(pairs, uint64_t(md->firstPair) + md->pairCount);
       }
       add(me.triangles, uint64_t(me.triangleCount) * sizeof(MeshTriangle), false);
-      const auto* tris = At<MeshTriangle>(me.triangles);
-      const CornerEnds ends = CornerIndexEnds(tris, me.triangleCount);
-      vertices = std::max<uint64_t>(vertices, ends.vertices);
-      colors = std::max<uint64_t>(colors, ends.colors);
-      if (o->texCoords)
-        pairs = std::max<uint64_t>(pairs, ends.pairs);
-      normals = std::max<uint64_t>(
-          normals, CornerNormalEnd(tris, me.triangleCount, At<VertexColorRecord>(o->colorRecords)));
     }
   }
   std::sort(materials.begin(), materials.end());
@@ -468,11 +493,11 @@ bool WrittenRecordsApart(const Mesh3dObject* o)
   for (uint32_t at : materials)
     if (!(at >= o->materials && at < materialsEnd && (at - o->materials) % sizeof(MaterialDesc) == 0))
       add(at, sizeof(MaterialDesc), true);
-  add(o->vertices, vertices * sizeof(MeshVertex), false);
-  add(o->colorRecords, colors * sizeof(VertexColorRecord), false);
-  add(o->normals, normals * sizeof(MeshNormal), false);
+  add(o->vertices, corners.vertices * sizeof(MeshVertex), false);
+  add(o->colorRecords, corners.colors * sizeof(VertexColorRecord), false);
+  add(o->normals, corners.normals * sizeof(MeshNormal), false);
   add(o->texCoords, pairs * 8, true);
-  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+  SortWrittenSpans(spans);
   // Sorted by start: a span overlaps an earlier one when it starts before the furthest end so
   // far; it matters when either of the two is written.
   uint64_t end = 0, writtenEnd = 0;
@@ -542,8 +567,10 @@ bool CheckObject(Mesh3dObject* o, const char* name, uint32_t size, bool scene)
   // (or lowers a corner count), so passes are few; an object still changing after many is
   // refused whole.
   constexpr int kMaxPasses = 16;
+  ObjectCornerEnds corners; // the last pass's
   for (int pass = 0;; ++pass)
   {
+    corners = {};
     if (pass == kMaxPasses)
     {
       std::printf(">>> Mesh object %s: its meshes overlap and do not settle; not drawn.\n", name);
@@ -564,7 +591,7 @@ bool CheckObject(Mesh3dObject* o, const char* name, uint32_t size, bool scene)
       else
       {
         auto* m = At<MeshRecord>(o->meshes) + i;
-        ok = CheckWorldMesh(o, m, d, &wrote);
+        ok = CheckWorldMesh(o, m, d, &wrote, &corners);
         if (!ok)
           m->entryCount = 0, m->bounds.cornerCount = 0;
       }
@@ -578,7 +605,7 @@ bool CheckObject(Mesh3dObject* o, const char* name, uint32_t size, bool scene)
     if (!wrote)
       break;
   }
-  if (!scene && !WrittenRecordsApart(o))
+  if (!scene && !WrittenRecordsApart(o, corners))
   {
     std::printf(">>> Mesh object %s: records it writes overlap others; not drawn.\n", name);
     o->meshCount = 0, o->materialCount = 0, o->templateCount = 0, o->pointTable = 0;
