@@ -14,6 +14,7 @@
 #include "port/rpc_ee.h"
 #include "tests/boat/engine/r2_fixture.h"
 #include "tests/port/rpc/fake_server.h"
+#include "tests/support/fuzz_cpu.h"
 #include "tests/support/fuzz_seeds.h"
 
 namespace
@@ -33,6 +34,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   fuzz_seeds::WriteIfAsked(WriteSeeds);
   r2test::Folder();
+  // Every read is a call to the stand-in server's thread: before it starts.
+  fuzz_cpu::StayOnThisCpu();
   fake_server::Start();
   eeRpcInit(0);
   diInit();
