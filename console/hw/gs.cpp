@@ -1184,16 +1184,8 @@ void Gs::LocalToLocal()
   if (TransferBits(spsm) != TransferBits(dpsm))
     WarnOnce("GS: local-to-local transfer between formats of different sizes");
   const uint32_t w = m_xfer.w, h = m_xfer.h;
-  std::vector<uint32_t> tmp(static_cast<size_t>(w) * h);
-  for (uint32_t y = 0; y < h; y++)
-    for (uint32_t x = 0; x < w; x++)
-      tmp[y * w + x] = m_mem.ReadPixel(spsm, (m_trxpos.SSAX() + x) & 2047,
-                                       (m_trxpos.SSAY() + y) & 2047, m_bitbltbuf.SBP(),
-                                       m_bitbltbuf.SBW());
-  for (uint32_t y = 0; y < h; y++)
-    for (uint32_t x = 0; x < w; x++)
-      m_mem.WritePixel(dpsm, (m_trxpos.DSAX() + x) & 2047, (m_trxpos.DSAY() + y) & 2047,
-                       m_bitbltbuf.DBP(), m_bitbltbuf.DBW(), tmp[y * w + x]);
+  CopyRect(m_mem, {spsm, m_bitbltbuf.SBP(), m_bitbltbuf.SBW(), m_trxpos.SSAX(), m_trxpos.SSAY(), w, h},
+           {dpsm, m_bitbltbuf.DBP(), m_bitbltbuf.DBW(), m_trxpos.DSAX(), m_trxpos.DSAY(), w, h});
 }
 
 size_t Gs::ReadTransfer(void* dst, size_t qwc)

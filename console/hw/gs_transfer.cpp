@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "console/hw/gs_pool.h"
 
@@ -443,5 +444,17 @@ void WriteRows(GsMemory& m, const TransferRect& r, uint32_t row, uint32_t rows, 
     RowsByBlocks(m, r, r0, r1, src + (r0 - row) * pitch, pitch);
   });
   RowsByBlocks(m, r, last, row + rows, src + (last - row) * pitch, pitch);
+}
+void CopyRect(GsMemory& m, const TransferRect& from, const TransferRect& to)
+{
+  const uint32_t w = from.w, h = from.h;
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+  for (uint32_t y = 0; y < h; y++)
+    for (uint32_t x = 0; x < w; x++)
+      pixels[y * w + x] =
+          m.ReadPixel(from.psm, (from.x + x) & 2047, (from.y + y) & 2047, from.bp, from.bw);
+  for (uint32_t y = 0; y < h; y++)
+    for (uint32_t x = 0; x < w; x++)
+      m.WritePixel(to.psm, (to.x + x) & 2047, (to.y + y) & 2047, to.bp, to.bw, pixels[y * w + x]);
 }
 } // namespace console::hw::gs

@@ -40,4 +40,8 @@ void ReadSpan(const GsMemory& m, const TransferRect& r, uint32_t row, uint32_t c
 // block-aligned parts a block at a time; otherwise row by row in order.
 void WriteRows(GsMemory& m, const TransferRect& r, uint32_t row, uint32_t rows, const uint8_t* src,
                RowPool* pool);
+// Copies a rectangle of `from`'s size within local memory, pixel by pixel through the address
+// functions, coordinates wrapping at 2048: every source pixel is read before any is written, so
+// the two may overlap.
+void CopyRect(GsMemory& m, const TransferRect& from, const TransferRect& to);
 } // namespace console::hw::gs

@@ -9,7 +9,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   namespace gs = console::hw::gs;
-  static gs::Gs* g = new gs::Gs();
+  // Bounded as the DMA target's GS: a damaged stream can kick thousands of screen-sized
+  // primitives or copy 4095 x 4095 rectangles. The limit holds from each Reset on.
+  static gs::Gs* g = []
+  {
+    auto* made = new gs::Gs();
+    made->SetWorkLimit(32, 1u << 20);
+    return made;
+  }();
   g->Reset();
   if (size < 1)
     return 0;

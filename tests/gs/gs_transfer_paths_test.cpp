@@ -1,6 +1,7 @@
 // gs_transfer_paths_test.cpp -- host-to-local uploads with the fast transfer paths on and off
-// over the same graphics memory must leave every byte of it identical, and local-to-host reads
-// must return the same bytes either way, however the reads are split.
+// over the same graphics memory must leave every byte of it identical, local-to-host reads
+// must return the same bytes either way, however the reads are split, and local copies move
+// whole rectangles.
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -258,5 +259,37 @@ TEST(GsTransferPaths, FastReadsMatchThePixelPathInAnyPieces)
   }
   // The read-back leaves memory alone.
   EXPECT_EQ(std::memcmp(fast->Memory().Bytes(), image.data(), image.size()), 0);
+}
+
+// A local-to-local copy reads its whole source before it writes: here the destination overlaps
+// the source two pixels on, across the wrap at x 2048, and in another storage mode.
+TEST(GsTransferPaths, LocalCopiesReadTheWholeSourceFirstAndWrapAt2048)
+{
+  for (uint32_t dpsm : {gs::PSMCT32, gs::PSMZ32})
+  {
+    auto g = std::make_unique<gs::Gs>();
+    gs::GsMemory& m = g->Memory();
+    for (uint32_t i = 0; i < 8; ++i)
+      m.WritePixel(gs::PSMCT32, (2044 + i) & 2047, 5, 0, 32, 0x01010101u * (i + 1));
+    gs::BitbltbufReg b;
+    b.set_SPSM(gs::PSMCT32);
+    b.set_SBW(32);
+    b.set_DPSM(dpsm);
+    b.set_DBW(32);
+    gs::TrxposReg pos;
+    pos.set_SSAX(2044);
+    pos.set_SSAY(5);
+    pos.set_DSAX(2046);
+    pos.set_DSAY(5);
+    gs::TrxregReg r;
+    r.set_RRW(8);
+    r.set_RRH(1);
+    AdPacket p;
+    p.Ad(gs::GS_BITBLTBUF, b.hex).Ad(gs::GS_TRXPOS, pos.hex).Ad(gs::GS_TRXREG, r.hex).Ad(gs::GS_TRXDIR, 2);
+    p.Send(*g);
+    for (uint32_t i = 0; i < 8; ++i)
+      EXPECT_EQ(m.ReadPixel(dpsm, (2046 + i) & 2047, 5, 0, 32), 0x01010101u * (i + 1))
+          << gs::PsmName(dpsm) << " pixel " << i;
+  }
 }
 } // namespace
