@@ -82,10 +82,29 @@ void* list_RemoveTail(List* list)
 
 void list_AddBlock(List* list, void* base, uint32_t stride, uint32_t count)
 {
+  // list_AddTail's stores for each node, made on the 32-bit addresses: a pool puts thousands of
+  // links on its free list at every load, and every link stored went through AddrOf.
   uint32_t addr = base ? AddrOf(base) : 0;
   for (uint32_t i = 0; i < count; ++i, addr += stride)
-    if (addr != 0)
-      list_AddTail(list, HostPtr<void>(addr));
+  {
+    if (addr == 0)
+      continue;
+    const uint64_t at = uint64_t(addr) + list->offset;
+    if (at > 0xFFFFFFFFu)
+    {
+      list_AddTail(list, HostPtr<void>(addr)); // a link past 32 bits: AddrOf's stop
+      continue;
+    }
+    const Ptr32<ListLink> link(static_cast<uint32_t>(at));
+    link->next = nullptr;
+    link->previous = list->tail;
+    if (list->tail)
+      list->tail->next = link;
+    else
+      list->head = link;
+    list->tail = link;
+    ++list->count;
+  }
 }
 
 void* list_First(const List* list)
