@@ -64,7 +64,10 @@ uint16_t VramRead16(uint32_t)
   return 0;
 }
 
-const GspMapRecord* FindRecord(uint32_t address)
+// Out of line: the fuzz build leaves this scan without coverage hooks
+// (cmake/fuzz_coverage_ignore.txt). Every access of the graphics processor's address space
+// passes through it, and which region an address falls in shows in that region's handler.
+[[gnu::noinline]] const GspMapRecord* FindRecord(uint32_t address)
 {
   for (const GspMapRecord& r : g_plovzekGspMap)
     if (r.start <= address && address <= r.end)
@@ -489,6 +492,26 @@ void PlovzekGspBlitObjectSlots()
   }
 }
 
+namespace
+{
+// The first 256 entries of both palette RAMs (as GspPaletteEntry reads them) as RGBA. Out of
+// line: the fuzz build leaves this loop without coverage hooks (cmake/fuzz_coverage_ignore.txt);
+// it reads every entry of every frame whatever the program did.
+[[gnu::noinline]] void ReadOutPalette(uint8_t* palette)
+{
+  const uint8_t* const ram1 = BoardPaletteRam1();
+  const uint8_t* const ram2 = BoardPaletteRam2();
+  for (int i = 0; i < 256; i++)
+  {
+    const uint16_t rg = Le16(ram1 + 2 * i), b = Le16(ram2 + 2 * i);
+    palette[4 * i] = static_cast<uint8_t>(rg >> 8);
+    palette[4 * i + 1] = static_cast<uint8_t>(rg);
+    palette[4 * i + 2] = static_cast<uint8_t>(b);
+    palette[4 * i + 3] = 255;
+  }
+}
+} // namespace
+
 void PlovzekRenderFrame(uint8_t* pixels, int pitch, uint8_t* palette)
 {
   PlovzekGspHleState& s = PlovzekGspHleInstance();
@@ -502,14 +525,7 @@ void PlovzekRenderFrame(uint8_t* pixels, int pitch, uint8_t* palette)
   };
   if (line < PLOVZEK_FIRST_ROW)
     interrupt();
-  for (int i = 0; i < 256; i++)
-  {
-    const uint16_t rg = GspPaletteEntry(1, i), b = GspPaletteEntry(2, i);
-    palette[4 * i] = static_cast<uint8_t>(rg >> 8);
-    palette[4 * i + 1] = static_cast<uint8_t>(rg);
-    palette[4 * i + 2] = static_cast<uint8_t>(b);
-    palette[4 * i + 3] = 255;
-  }
+  ReadOutPalette(palette);
   for (int r = 0; r < PLOVZEK_FRAME_ROWS; r++)
   {
     if (static_cast<uint32_t>(r + PLOVZEK_FIRST_ROW) == line)

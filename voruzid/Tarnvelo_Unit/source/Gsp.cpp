@@ -209,7 +209,10 @@ void IoWrite16(uint32_t address, uint16_t value) { GspWriteIoReg(address, value)
 uint16_t FrameRead16(uint32_t address) { return GspFrameRead16(address); }
 void FrameWrite16(uint32_t address, uint16_t value) { GspFrameWrite16(address, value); }
 
-const GspMapRecord* FindRecord(uint32_t address)
+// Out of line: the fuzz build leaves this scan without coverage hooks
+// (cmake/fuzz_coverage_ignore.txt). Every access of the graphics processor's address space
+// passes through it, and which region an address falls in shows in that region's handler.
+[[gnu::noinline]] const GspMapRecord* FindRecord(uint32_t address)
 {
   for (const GspMapRecord& r : g_gspMap)
     if (r.start <= address && address <= r.end)
