@@ -18,6 +18,20 @@ void* NodeOf(const List* list, const ListLink* link)
     return nullptr;
   return HostPtr<void>(AddrOf(link) - list->offset);
 }
+
+// Puts a link at the list's tail: a host pointer, or a 32-bit one (no AddrOf per store).
+template <typename Link>
+void AppendLink(List* list, Link link)
+{
+  link->next = nullptr;
+  link->previous = list->tail;
+  if (list->tail)
+    list->tail->next = link;
+  else
+    list->head = link;
+  list->tail = link;
+  ++list->count;
+}
 } // namespace
 
 void list_Init(List* list, uint32_t offset)
@@ -32,15 +46,7 @@ void* list_AddTail(List* list, void* node)
 {
   if (!node)
     return nullptr;
-  ListLink* link = LinkOf(list, node);
-  link->next = nullptr;
-  link->previous = list->tail;
-  if (list->tail)
-    list->tail->next = link;
-  else
-    list->head = link;
-  list->tail = link;
-  ++list->count;
+  AppendLink(list, LinkOf(list, node));
   return node;
 }
 
@@ -95,15 +101,7 @@ void list_AddBlock(List* list, void* base, uint32_t stride, uint32_t count)
       list_AddTail(list, HostPtr<void>(addr)); // a link past 32 bits: AddrOf's stop
       continue;
     }
-    const Ptr32<ListLink> link(static_cast<uint32_t>(at));
-    link->next = nullptr;
-    link->previous = list->tail;
-    if (list->tail)
-      list->tail->next = link;
-    else
-      list->head = link;
-    list->tail = link;
-    ++list->count;
+    AppendLink(list, Ptr32<ListLink>(static_cast<uint32_t>(at)));
   }
 }
 
