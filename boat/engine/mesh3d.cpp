@@ -392,7 +392,8 @@ bool CheckWorldMesh(const Mesh3dObject* o, MeshRecord* m, const DataSpan& d, boo
     if (o->texCoords && ends.pairs > pairs)
       return false;
     // Every colour index is inside its array now.
-    const uint64_t normalEnd = CornerNormalEnd(tris, me.triangleCount, At<VertexColorRecord>(o->colorRecords));
+    const uint64_t normalEnd =
+        CornerNormalEnd(tris, me.triangleCount, At<VertexColorRecord>(o->colorRecords));
     if (normalEnd > normals)
       return false;
     seen->vertices = std::max(seen->vertices, ends.vertices);

@@ -1184,7 +1184,8 @@ void Gs::LocalToLocal()
   if (TransferBits(spsm) != TransferBits(dpsm))
     WarnOnce("GS: local-to-local transfer between formats of different sizes");
   const uint32_t w = m_xfer.w, h = m_xfer.h;
-  CopyRect(m_mem, {spsm, m_bitbltbuf.SBP(), m_bitbltbuf.SBW(), m_trxpos.SSAX(), m_trxpos.SSAY(), w, h},
+  CopyRect(m_mem,
+           {spsm, m_bitbltbuf.SBP(), m_bitbltbuf.SBW(), m_trxpos.SSAX(), m_trxpos.SSAY(), w, h},
            {dpsm, m_bitbltbuf.DBP(), m_bitbltbuf.DBW(), m_trxpos.DSAX(), m_trxpos.DSAY(), w, h});
 }
 

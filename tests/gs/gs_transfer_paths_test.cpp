@@ -285,7 +285,10 @@ TEST(GsTransferPaths, LocalCopiesReadTheWholeSourceFirstAndWrapAt2048)
     r.set_RRW(8);
     r.set_RRH(1);
     AdPacket p;
-    p.Ad(gs::GS_BITBLTBUF, b.hex).Ad(gs::GS_TRXPOS, pos.hex).Ad(gs::GS_TRXREG, r.hex).Ad(gs::GS_TRXDIR, 2);
+    p.Ad(gs::GS_BITBLTBUF, b.hex)
+        .Ad(gs::GS_TRXPOS, pos.hex)
+        .Ad(gs::GS_TRXREG, r.hex)
+        .Ad(gs::GS_TRXDIR, 2);
     p.Send(*g);
     for (uint32_t i = 0; i < 8; ++i)
       EXPECT_EQ(m.ReadPixel(dpsm, (2046 + i) & 2047, 5, 0, 32), 0x01010101u * (i + 1))

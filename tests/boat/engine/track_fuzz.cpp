@@ -205,8 +205,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memcpy(&e.data[place], &w, 4);
   }
   const uint32_t bytes =
-      data[1] ? static_cast<uint32_t>(std::max<size_t>(4, (size_t(full) * data[1] / 256) & ~size_t(3)))
-              : full;
+      data[1]
+          ? static_cast<uint32_t>(std::max<size_t>(4, (size_t(full) * data[1] / 256) & ~size_t(3)))
+          : full;
   static r2build::Entry cut;
   if (data[1] && !DEMO)
   {

@@ -55,7 +55,8 @@ struct PlacedMeshes
 // The kept track's references inside its first `bytes` bytes: the data's own address added to
 // the internal ones, the named ones' words stored. Plain stores over thousands of references
 // per call, out of line so that the fuzz build leaves them without coverage hooks.
-[[gnu::noinline]] inline void FillTrackReferences(uint8_t* data, uint32_t bytes, const PlacedMeshes& kept)
+[[gnu::noinline]] inline void FillTrackReferences(uint8_t* data, uint32_t bytes,
+                                                  const PlacedMeshes& kept)
 {
   const uint32_t base = console::ee::AddrOf(data);
   for (const uint32_t at : kept.innerPlaces)
@@ -73,7 +74,8 @@ struct PlacedMeshes
 
 // Resolves the track's references for FillTrackReferences: the named ones by the kept meshes'
 // names and the track's own, placed at `data`.
-inline void ResolveTrackReferences(PlacedMeshes& kept, const r2build::Entry& track, const uint8_t* data)
+inline void ResolveTrackReferences(PlacedMeshes& kept, const r2build::Entry& track,
+                                   const uint8_t* data)
 {
   kept.refsOf = track.refs.data();
   kept.refCount = track.refs.size();
@@ -86,7 +88,9 @@ inline void ResolveTrackReferences(PlacedMeshes& kept, const r2build::Entry& tra
     else
     {
       auto it = kept.placed.find(r.name);
-      const uint8_t* to = r.name == track.name ? data : it != kept.placed.end() ? it->second : nullptr;
+      const uint8_t* to = r.name == track.name      ? data
+                          : it != kept.placed.end() ? it->second
+                                                    : nullptr;
       kept.linkPlaces.push_back(r.place);
       kept.linkWords.push_back(to ? console::ee::AddrOf(to) : 0);
     }
@@ -109,7 +113,8 @@ inline uint8_t* PlaceEntryBytes(const r2build::Entry& e, uint32_t size)
 
 // Sets up the placed track's terrain mesh (its bytes from TRACK_MESH_OFFSET), or with `kept`
 // and its sameTerrain gives it the bytes its set-up made the first time.
-inline void SetUpTrackTerrain(uint8_t* track, uint32_t trackSize, const std::string& name, PlacedMeshes* kept)
+inline void SetUpTrackTerrain(uint8_t* track, uint32_t trackSize, const std::string& name,
+                              PlacedMeshes* kept)
 {
   if (trackSize <= TRACK_MESH_OFFSET)
     return;
@@ -161,8 +166,9 @@ inline TrackRecord* PlaceWorld(const std::vector<r2build::Entry>& entries, Place
     }
   const uint32_t trackSize =
       !trackEntry ? 0
-      : kept && kept->trackBytes ? std::min<uint32_t>(kept->trackBytes, static_cast<uint32_t>(trackEntry->data.size()))
-                                 : static_cast<uint32_t>(trackEntry->data.size());
+      : kept && kept->trackBytes
+          ? std::min<uint32_t>(kept->trackBytes, static_cast<uint32_t>(trackEntry->data.size()))
+          : static_cast<uint32_t>(trackEntry->data.size());
   auto* start = static_cast<uint8_t*>(levelheap_GetEnd(0));
   if (kept && kept->start == start && !kept->bytes.empty() &&
       levelheap_BytesFree() >= kept->bytes.size() + 64)
@@ -183,7 +189,8 @@ inline TrackRecord* PlaceWorld(const std::vector<r2build::Entry>& entries, Place
   }
   std::map<std::string, uint8_t*> placed;
   std::map<std::string, uint32_t> sizes;
-  auto place = [&](const r2build::Entry& e, uint32_t size) -> uint8_t* {
+  auto place = [&](const r2build::Entry& e, uint32_t size) -> uint8_t*
+  {
     uint8_t* data = PlaceEntryBytes(e, size);
     if (!data)
       return nullptr;
