@@ -2,6 +2,9 @@
 // the battery RAM, input, port decoding, slave control, scheduling and the status bits.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/kelvrin/kelvrin_fuzz_traffic.h"
 #include "tests/kelvrin/kelvrin_test_support.h"
@@ -561,6 +564,55 @@ TEST(KelvrinFuzzSupport, LddrBecomesLddWhereverThePairFalls)
     Bytes converted = b;
     kelvrin_fuzz::LddrToLdd(converted.data(), converted.size());
     EXPECT_EQ(converted, byByte(b)) << "length " << b.size();
+  }
+}
+// An archive laid in place in its mapped file reads as the same archive written to a file of
+// its own, whatever the archive before it left in the file: entries of every length down to
+// none, a short last entry, no entries.
+TEST_F(KelvrinBoard, MappedFuzzArchiveReadsAsAWrittenOne)
+{
+  using Archive = std::vector<std::pair<std::string, Bytes>>;
+  const std::vector<std::pair<Archive, uint32_t>> archives = {
+      {{{"cpu1.rom", Filled(0x18003, 1)}, {"cpu2.rom", Filled(0xA000, 2)}, {"a.nv", Filled(9, 3)}},
+       0},
+      {{{"cpu2.rom", Filled(17, 4)}}, 0},
+      {{{"x", Filled(1, 5)}, {"kelvrinprom.rom", Filled(0x20001, 6)}, {"y", {}}}, 40},
+      {{}, 0},
+      {{{"cpu1.rom", Filled(33, 7)}, {"z", Filled(0x4000, 8)}}, 0x7FFF},
+  };
+  // What the framework reads of each entry: its size and, asked for all of it, what it gives.
+  auto read = [](const char* archive, const Archive& entries)
+  {
+    std::vector<std::pair<int, Bytes>> got;
+    EXPECT_EQ(LoadResFile(archive), static_cast<int>(entries.size()));
+    for (const auto& e : entries)
+    {
+      const int h = ResFileOpen(e.first.c_str());
+      const int size = ResFileSize(h);
+      Bytes bytes(static_cast<size_t>(std::max(size, 0)) + 1, 0xAA);
+      const int n = ResFileRead(h, bytes.data(), size);
+      bytes.resize(static_cast<size_t>(std::max(n, 0)));
+      got.emplace_back(size, bytes);
+      ResFileClose(h);
+    }
+    UnloadResFile();
+    return got;
+  };
+  test_support::MappedArchive mapped(m_root / "host/classic/mapped.sr", 0x30000);
+  for (const auto& [entries, shortBy] : archives)
+  {
+    test_support::WriteArchive(m_root / "host/classic/written.sr", entries, shortBy);
+    std::vector<std::pair<std::string, size_t>> sizes;
+    for (const auto& e : entries)
+      sizes.emplace_back(e.first, e.second.size());
+    const std::vector<uint8_t*> where = mapped.Lay(sizes, shortBy);
+    ASSERT_EQ(where.size(), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+      std::copy(entries[i].second.begin(), entries[i].second.end(), where[i]);
+    const auto written = read("written.sr", entries);
+    EXPECT_EQ(read("mapped.sr", entries), written) << entries.size() << " entries";
+    for (size_t i = 0; i < written.size(); ++i)
+      EXPECT_EQ(written[i].second, entries[i].second) << entries[i].first;
   }
 }
 } // namespace

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <string>
@@ -31,14 +30,22 @@
 namespace
 {
 namespace fs = std::filesystem;
-using test_support::WriteArchive;
 
 using kelvrin_fuzz::Check;
 using kelvrin_fuzz::kNames;
 using kelvrin_fuzz::kNominal;
 using kelvrin_fuzz::Reader;
 
-const uint32_t kScale[] = {0x48000, 0x84000, 0x1A000, 0x12000, 0x5000, 0x5000};
+constexpr uint32_t kScale[] = {0x48000, 0x84000, 0x1A000, 0x12000, 0x5000, 0x5000};
+// Past the largest archive: every entry below its scale (as the board's own sizes are), 16-byte
+// aligned, after the directory.
+constexpr size_t kArchiveLength = []
+{
+  size_t length = 0x1000;
+  for (uint32_t scale : kScale)
+    length += scale;
+  return length;
+}();
 // Port traffic after the load: the load's results in use, the rest is the traffic target's.
 constexpr int kOperations = 16;
 
@@ -82,10 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
   // The entries: missing, random of a length the input gives (the CPU images up to past their
   // spaces), of the board's own size, or of that size with the last entry claiming more than
-  // the archive holds; their bytes repeat the input.
-  // The entries' buffers are kept from input to input: fresh ones cost page faults.
-  static std::vector<uint8_t> store[6];
-  std::vector<std::pair<std::string, std::vector<uint8_t>>> entries;
+  // the archive holds; their bytes repeat the input. They are made in the archive's file, kept
+  // mapped from input to input.
+  std::vector<std::pair<std::string, size_t>> entries;
   int slots[6];
   uint32_t shortBy = 0;
   for (int i = 0; i < 6; ++i)
@@ -96,19 +102,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t length = kind % 4 == 1
                                 ? static_cast<uint32_t>((uint64_t(in.Word()) * kScale[i]) >> 16)
                                 : kNominal[i];
-    std::vector<uint8_t> bytes = std::move(store[i]);
-    bytes.resize(length);
-    test_support::RepeatInput(bytes.data(), length, data, size, 131, i);
-    if (i < 2)
-      kelvrin_fuzz::LddrToLdd(bytes.data(), bytes.size());
     slots[entries.size()] = i;
-    entries.emplace_back(kNames[i], std::move(bytes));
+    entries.emplace_back(kNames[i], length);
     if (kind % 4 == 3)
       shortBy = in.Word();
   }
-  WriteArchive(Root() / "classic" / (variant ? "kelvrint.sr" : "kelvrin.sr"), entries, shortBy);
+  static test_support::MappedArchive archives[2] = {
+      test_support::MappedArchive(Root() / "classic" / "kelvrin.sr", kArchiveLength),
+      test_support::MappedArchive(Root() / "classic" / "kelvrint.sr", kArchiveLength)};
+  const std::vector<uint8_t*> where = archives[variant].Lay(entries, shortBy);
   for (size_t e = 0; e < entries.size(); ++e)
-    store[slots[e]] = std::move(entries[e].second);
+  {
+    const int i = slots[e];
+    test_support::RepeatInput(where[e], entries[e].second, data, size, 131, i);
+    if (i < 2)
+      kelvrin_fuzz::LddrToLdd(where[e], entries[e].second);
+  }
 
   kelvrintest::FakeFramework fw;
   fw.keepPrinted = false;

@@ -30,7 +30,6 @@
 namespace
 {
 namespace fs = std::filesystem;
-using test_support::WriteArchive;
 
 void IgnoreReport(const char*, const char*, bool*, const char*, int) {}
 void IgnoreCall(int) {}
@@ -47,8 +46,17 @@ const char* const kNames[] = {"scorvale.rom", "scorvaleplayfield.rom", "scorvale
 // A random ROM reaches past the 256 KB the board maps. Graphics (the board takes any size) are
 // of the board's size for kind 2 with the length word odd, else random below 64 KB (kind 3: short
 // as well): half a megabyte per input cost more than the rest of the load.
-const uint32_t kScale[] = {0x90000, 0x10000, 0x10000};
-const uint32_t kNominal[] = {0x1000, 0x80000, 0x80000};
+constexpr uint32_t kScale[] = {0x90000, 0x10000, 0x10000};
+constexpr uint32_t kNominal[] = {0x1000, 0x80000, 0x80000};
+// Past the largest archive: every entry below the larger of its scale and its own size,
+// 16-byte aligned, after the directory.
+constexpr size_t kArchiveLength = []
+{
+  size_t length = 0x1000;
+  for (int i = 0; i < 3; ++i)
+    length += std::max(kScale[i], kNominal[i]);
+  return length;
+}();
 
 void WriteSeeds()
 {
@@ -80,9 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   Scorvale_Unit::s_pfnSoundCall = &IgnoreCall;
   Reader in{data, size};
 
-  // The entries' buffers are kept from input to input: fresh megabytes cost page faults.
-  static std::vector<uint8_t> store[3];
-  std::vector<std::pair<std::string, std::vector<uint8_t>>> entries;
+  // The entries are made in the archive's file, kept mapped from input to input.
+  std::vector<std::pair<std::string, size_t>> entries;
   int slots[3];
   uint32_t shortBy = 0;
   for (int i = 0; i < 3; ++i)
@@ -97,17 +104,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       if (kind % 4 != 2 || i == 0 || (word & 1) == 0)
         length = static_cast<uint32_t>((uint64_t(word) * kScale[i]) >> 16);
     }
-    std::vector<uint8_t> bytes = std::move(store[i]);
-    bytes.resize(length);
-    test_support::RepeatInput(bytes.data(), length, data, size, 131, i);
     slots[entries.size()] = i;
-    entries.emplace_back(kNames[i], std::move(bytes));
+    entries.emplace_back(kNames[i], length);
     if (kind % 4 == 3)
       shortBy = in.Word();
   }
-  WriteArchive(Root() / "classic" / "scorvale.sr", entries, shortBy);
+  static test_support::MappedArchive archive(Root() / "classic" / "scorvale.sr", kArchiveLength);
+  const std::vector<uint8_t*> where = archive.Lay(entries, shortBy);
   for (size_t e = 0; e < entries.size(); ++e)
-    store[slots[e]] = std::move(entries[e].second);
+    test_support::RepeatInput(where[e], entries[e].second, data, size, 131, slots[e]);
 
   // One framework and its two layers for the process; the persistent block starts each input
   // as the first one found it.

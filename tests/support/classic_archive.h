@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "console/base/settings.h"
@@ -22,11 +24,20 @@
 
 namespace test_support
 {
-// An archive in the directory format the framework reads, 16-byte aligned. An entry marked
-// short claims more bytes than the file holds at its end.
-inline void WriteArchive(const std::filesystem::path& path,
-                         const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries,
-                         uint32_t shortBy)
+// Where an archive's parts go: its header and directory (padded with zeros to the entries' base),
+// each entry's offset from the base and the archive's length.
+struct ArchiveLayout
+{
+  std::string head;
+  std::vector<size_t> offsets;
+  size_t length = 0;
+};
+
+// The layout of entries of these names and sizes in the directory format the framework reads:
+// the first at `first`, each after it 16-byte aligned from there. With shortBy, the last entry
+// claims that many bytes more than the archive holds at its end.
+inline ArchiveLayout LayOutArchive(const std::vector<std::pair<std::string, size_t>>& entries,
+                                   uint32_t shortBy, size_t first = 0)
 {
   const size_t record = 64;
   std::string head = std::to_string(entries.size()) + " " + std::to_string(record) + " ";
@@ -34,43 +45,124 @@ inline void WriteArchive(const std::filesystem::path& path,
   char number[24];
   std::snprintf(number, sizeof number, "%10zu\n", base);
   head += number;
-  std::string out = head;
+  ArchiveLayout layout;
+  layout.head = head;
   size_t offset = 0;
-  std::vector<size_t> offsets;
   for (const auto& e : entries)
   {
-    offsets.push_back(offset);
-    offset = (offset + e.second.size() + 15) / 16 * 16;
+    layout.offsets.push_back(first + offset);
+    offset = (offset + e.second + 15) / 16 * 16;
   }
   for (size_t i = 0; i < entries.size(); ++i)
   {
-    const size_t claimed = entries[i].second.size() + (i + 1 == entries.size() ? shortBy : 0);
+    const size_t claimed = entries[i].second + (i + 1 == entries.size() ? shortBy : 0);
     char rec[96];
-    std::snprintf(rec, sizeof rec, "%10zu %10zu %2u %6u %2u ", offsets[i], claimed, 0u, 0u, 0u);
+    std::snprintf(rec, sizeof rec, "%10zu %10zu %2u %6u %2u ", layout.offsets[i], claimed, 0u, 0u,
+                  0u);
     std::string r = rec + entries[i].first + " ";
     r.resize(record - 1, ' ');
-    out += r + "\n";
+    layout.head += r + "\n";
   }
-  out.resize(base, '\0');
-  // The entries go straight to the file (a fuzz target writes a megabyte per input), over the
-  // bytes of the last archive there and then cut to length: a truncated file on a memory file
-  // system gives up its pages and takes fresh ones at every write.
+  layout.head.resize(base, '\0');
+  layout.length = base + (entries.empty() ? first : layout.offsets.back() + entries.back().second);
+  return layout;
+}
+
+// An archive of these entries, written to `path`.
+inline void WriteArchive(const std::filesystem::path& path,
+                         const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries,
+                         uint32_t shortBy)
+{
+  std::vector<std::pair<std::string, size_t>> sizes;
+  for (const auto& e : entries)
+    sizes.emplace_back(e.first, e.second.size());
+  const ArchiveLayout layout = LayOutArchive(sizes, shortBy);
+  // Over the bytes of the last archive there and then cut to length: a truncated file on a
+  // memory file system gives up its pages and takes fresh ones at every write.
   std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
   if (!file.is_open())
     file.open(path, std::ios::binary | std::ios::out | std::ios::trunc);
-  file.write(out.data(), static_cast<std::streamsize>(out.size()));
+  file.write(layout.head.data(), static_cast<std::streamsize>(layout.head.size()));
   static const char zeros[16] = {};
   size_t at = 0;
   for (size_t i = 0; i < entries.size(); ++i)
   {
-    file.write(zeros, static_cast<std::streamsize>(offsets[i] - at));
+    file.write(zeros, static_cast<std::streamsize>(layout.offsets[i] - at));
     file.write(reinterpret_cast<const char*>(entries[i].second.data()),
                static_cast<std::streamsize>(entries[i].second.size()));
-    at = offsets[i] + entries[i].second.size();
+    at = layout.offsets[i] + entries[i].second.size();
   }
   file.close();
-  std::filesystem::resize_file(path, base + at);
+  std::filesystem::resize_file(path, layout.length);
 }
+
+// Archives made one after another in one file of a fixed length, kept mapped, their entries
+// filled in place by the caller: a fuzz target that writes a megabyte an input through a stream
+// copies every byte once more, and a file cut to each archive's length gives up its tail's
+// pages on a memory file system and faults them back in for the next longer one. An archive's
+// entries end at the file's end (a short last entry still claims bytes past it), with the space
+// between its directory and its first entry unused: the reader takes no byte outside an entry.
+class MappedArchive
+{
+public:
+  // `length`: the file's, at least that of the largest archive it is to hold.
+  MappedArchive(std::filesystem::path path, size_t length)
+      : m_path(std::move(path)), m_length(length)
+  {
+  }
+  MappedArchive(const MappedArchive&) = delete;
+  MappedArchive& operator=(const MappedArchive&) = delete;
+  ~MappedArchive()
+  {
+    if (m_map != nullptr)
+      ::munmap(m_map, m_length);
+    if (m_fd >= 0)
+      ::close(m_fd);
+  }
+
+  // Lays out entries of these names and sizes (as LayOutArchive, their first where the last
+  // ends at the file's end) and returns where each entry's bytes go, to be filled before the
+  // archive is read.
+  std::vector<uint8_t*> Lay(const std::vector<std::pair<std::string, size_t>>& entries,
+                            uint32_t shortBy)
+  {
+    const ArchiveLayout packed = LayOutArchive(entries, shortBy);
+    if (packed.length > m_length)
+      Fail("an archive longer than the file");
+    const ArchiveLayout layout = LayOutArchive(entries, shortBy, m_length - packed.length);
+    if (m_map == nullptr)
+      Open();
+    std::memcpy(m_map, layout.head.data(), layout.head.size());
+    uint8_t* const base = m_map + layout.head.size();
+    std::vector<uint8_t*> where;
+    for (size_t offset : layout.offsets)
+      where.push_back(base + offset);
+    return where;
+  }
+
+private:
+  [[noreturn]] void Fail(const char* what)
+  {
+    std::fprintf(stderr, "MappedArchive %s: %s\n", m_path.c_str(), what);
+    std::abort();
+  }
+
+  void Open()
+  {
+    m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    if (m_fd < 0 || ::ftruncate(m_fd, static_cast<off_t>(m_length)) != 0)
+      Fail("open");
+    void* map = ::mmap(nullptr, m_length, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
+    if (map == MAP_FAILED)
+      Fail("mmap");
+    m_map = static_cast<uint8_t*>(map);
+  }
+
+  std::filesystem::path m_path;
+  size_t m_length;
+  int m_fd = -1;
+  uint8_t* m_map = nullptr;
+};
 
 // out[k] = data[(k * step + shift) % size] for k below length (0 when size is 0). The sequence
 // comes round every `size` bytes, so one round is worked out and then doubled: a byte loop over a
