@@ -148,8 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int limit[kelvrin_fuzz::kKinds] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1};
     kelvrin_fuzz::RunTraffic(u, in, kOperations, limit);
     u.Render();
-    for (uint32_t counter : u.m_DirtyCounters)
-      Check(counter <= 2);
+    Check(kelvrin_fuzz::LargestDirtyCounter(u) <= 2);
   }
   UnloadResFile();
   gFramework = nullptr;

@@ -267,7 +267,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   // One picture an input: the end's when the traffic drew none.
   if (heavy.count[kelvrin_fuzz::kRender] == 0)
     u.Render();
-  for (uint32_t counter : u.m_DirtyCounters)
-    kelvrin_fuzz::Check(counter <= 2);
+  kelvrin_fuzz::Check(kelvrin_fuzz::LargestDirtyCounter(u) <= 2);
   return 0;
 }

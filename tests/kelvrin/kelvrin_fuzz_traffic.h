@@ -85,6 +85,16 @@ LddrToLdd(uint8_t* program, size_t size)
       program[at + 1] = 0xA8;
 }
 
+// The largest of the board's dirty counters, checked after every input. Out of line and
+// without coverage hooks (cmake/fuzz_coverage_ignore.txt): a pass over 2,048 counters.
+[[gnu::noinline]] inline uint32_t LargestDirtyCounter(const Kelvrin_Unit& u)
+{
+  uint32_t largest = 0;
+  for (uint32_t counter : u.m_DirtyCounters)
+    largest = std::max(largest, counter);
+  return largest;
+}
+
 // Seeds' traffic: 60 operations of every kind, then two frames and a picture.
 inline std::vector<uint8_t> SeedTraffic()
 {

@@ -216,6 +216,8 @@ private:
   void Notice(bool& reported, const char* description, const char* expression, int line);
   uint8_t* Pixel(uint32_t pair, int second) { return &m_Bitmap[(pair & 0x7FFF) * 2 + second]; }
   void MarkDirty(uint32_t pair);
+  // Render's tiles: the dirty ones, or all of them on a full redraw.
+  [[gnu::noinline]] void DrawTiles(uint8_t* buffer, uint32_t pitch, bool fullRedraw);
 };
 
 // The variant CreateGame chose (0 base game, 1 track pack).

@@ -223,32 +223,16 @@ void Kelvrin_Unit::BuildTileCache()
   }
 }
 
-void Kelvrin_Unit::Render()
+// Out of line: the fuzz build leaves this loop over the screen's 1,200 tiles without coverage
+// hooks (cmake/fuzz_coverage_ignore.txt); its branches follow the dirty counters, not the
+// structure of an input.
+void Kelvrin_Unit::DrawTiles(uint8_t* buffer, uint32_t pitch, bool fullRedraw)
 {
-  if (m_nScrollX != m_nLastScrollX || m_nScrollY != m_nLastScrollY)
-  {
-    m_nLastScrollX = m_nScrollX;
-    m_nLastScrollY = m_nScrollY;
-    m_bFullRedraw = 1;
-  }
   const uint32_t tileX0 = m_nScrollX / 8u, tileY0 = m_nScrollY / 8u;
-  const uint32_t xfine = m_nScrollX & 7u, yfine = m_nScrollY & 7u;
-  if (!(xfine == 0 && yfine == 0))
-    // A fine scroll is drawn to whole tiles.
-    Notice(m_bReportedFineScroll, "xfine and yfine are always zero -- can optimise them away!",
-           "xfine == 0 && yfine == 0", __LINE__);
-  if (m_pLayer == nullptr)
-    return;
-  m_pLayer->m_bChanged = 1;
-  uint8_t* buffer = m_pLayer->GetBuffer();
-  const int32_t pitch = m_pLayer->m_nPitch;
-  if (buffer == nullptr)
-    return;
   const uint32_t controlBit3 = (m_nRenderControl >> 3) & 1;
   const uint32_t controlHigh = (m_nRenderControl >> 4) & 3;
   // Read once: the tiles' pixels are stored through pointers the compiler cannot tell from the
   // board's fields.
-  const bool fullRedraw = m_bFullRedraw != 0;
   const uint8_t* const screenROM = m_pScreenROM;
   for (uint32_t ty = 0; ty < kScreenHeight / 8; ++ty)
   {
@@ -267,10 +251,32 @@ void Kelvrin_Unit::Render()
           mapAddress < kScreenRomSize && screenROM ? screenROM[mapAddress] : 0;
       const uint32_t tile = mapByte | ((my >> 6) & 3) << 8 | controlHigh << 10;
       const uint32_t group = (tile >> 5) & 7;
-      KelvrinTilePixels(buffer + ty * 8 * static_cast<uint32_t>(pitch) + tx * 16,
-                        static_cast<uint32_t>(pitch), m_DisplayCopy + ty * 8 * 256 + tx * 4,
-                        m_Palette, group, m_TileCache[tile]);
+      KelvrinTilePixels(buffer + ty * 8 * pitch + tx * 16, pitch,
+                        m_DisplayCopy + ty * 8 * 256 + tx * 4, m_Palette, group, m_TileCache[tile]);
     }
   }
+}
+
+void Kelvrin_Unit::Render()
+{
+  if (m_nScrollX != m_nLastScrollX || m_nScrollY != m_nLastScrollY)
+  {
+    m_nLastScrollX = m_nScrollX;
+    m_nLastScrollY = m_nScrollY;
+    m_bFullRedraw = 1;
+  }
+  const uint32_t xfine = m_nScrollX & 7u, yfine = m_nScrollY & 7u;
+  if (!(xfine == 0 && yfine == 0))
+    // A fine scroll is drawn to whole tiles.
+    Notice(m_bReportedFineScroll, "xfine and yfine are always zero -- can optimise them away!",
+           "xfine == 0 && yfine == 0", __LINE__);
+  if (m_pLayer == nullptr)
+    return;
+  m_pLayer->m_bChanged = 1;
+  uint8_t* buffer = m_pLayer->GetBuffer();
+  const int32_t pitch = m_pLayer->m_nPitch;
+  if (buffer == nullptr)
+    return;
+  DrawTiles(buffer, static_cast<uint32_t>(pitch), m_bFullRedraw != 0);
   m_bFullRedraw = 0;
 }

@@ -3,6 +3,8 @@
 #include "voruzid/Z80/include/Z80Processor.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <utility>
@@ -39,13 +41,15 @@ void Z80Processor::Reset()
   m_nParitySource = 0;
   m_bHalted = 0;
   m_nPendingOpcode = -1;
-  for (int n = 0; n < 256; ++n)
+  // Worked out once, at compile time: a machine load resets each processor twice.
+  static constexpr auto kParity = []
   {
-    int bits = 0;
-    for (int v = n; v != 0; v >>= 1)
-      bits += v & 1;
-    m_ParityTable[n] = (bits & 1) ? 0 : 4;
-  }
+    std::array<uint8_t, 256> table{};
+    for (unsigned n = 0; n < 256; ++n)
+      table[n] = (std::popcount(n) & 1) ? 0 : 4;
+    return table;
+  }();
+  std::memcpy(m_ParityTable, kParity.data(), sizeof m_ParityTable);
 }
 
 uint8_t Z80Processor::GetAlternateF() const
