@@ -274,13 +274,15 @@ void SetSheetLights(Waterfall* w, const float* centre)
   sector_ApplyLights(c, w->lightFraction);
 }
 
-void ToWorld(const Waterfall* w, const float* local, float* out)
+// Out of line, as Rotate: the fuzz build leaves both without coverage hooks
+// (cmake/fuzz_coverage_ignore.txt).
+[[gnu::noinline]] void ToWorld(const Waterfall* w, const float* local, float* out)
 {
   for (int k = 0; k < 3; ++k)
     out[k] = w->pos[k] + w->rot[k] * local[0] + w->rot[3 + k] * local[1] + w->rot[6 + k] * local[2];
 }
 
-void Rotate(const Waterfall* w, const float* local, float* out)
+[[gnu::noinline]] void Rotate(const Waterfall* w, const float* local, float* out)
 {
   for (int k = 0; k < 3; ++k)
     out[k] = w->rot[k] * local[0] + w->rot[3 + k] * local[1] + w->rot[6 + k] * local[2];
