@@ -82,11 +82,23 @@ TripwireEntry tripwire_Table[TRIPWIRE_ENTRIES + 1] = {
 };
 #undef TW
 
-void tripwire_Dispatch(WorldOb* ob, uint32_t id, int forward)
+namespace
+{
+// The table's entry of `id`, or its end (id 0). Out of line: the fuzz build leaves this scan of
+// up to 111 entries, made at every crossing, without coverage hooks
+// (cmake/fuzz_coverage_ignore.txt); what it finds shows in the dispatch's branches.
+[[gnu::noinline]] TripwireEntry* FindTripwire(uint32_t id)
 {
   TripwireEntry* e = tripwire_Table;
   while (e->id && e->id != id)
     ++e;
+  return e;
+}
+} // namespace
+
+void tripwire_Dispatch(WorldOb* ob, uint32_t id, int forward)
+{
+  TripwireEntry* e = FindTripwire(id);
   if (!e->id)
   {
     std::printf("TRIPWIRE: Unknown tripwire id %d\n", static_cast<int>(id));
