@@ -1,7 +1,7 @@
 // Fuzz target: the off-road board loaded from archives with short, missing, oversize or random
 // entries, then a few port and device writes and reads from both processors, the scores saved
-// and restored once and a picture (kelvrin_traffic_fuzz runs the traffic at length over one
-// board loaded once). Any crash or sanitizer report fails; the video registers and the dirty
+// and restored once and, as the input asks, a picture (kelvrin_traffic_fuzz runs the traffic at
+// length over one board loaded once, and draws a picture every input). Any crash or sanitizer report fails; the video registers and the dirty
 // counters must stay in range.
 #include <algorithm>
 #include <cstddef>
@@ -85,7 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   Root();
   SetMachineAssertHandler(&kelvrin_fuzz::IgnoreReport);
   Reader in{data, size};
-  const uint32_t variant = in.Byte() & 1;
+  // The first byte: the variant (bit 0), and no picture at the end (bit 1), as half the inputs
+  // ask: a full picture costs a sixth of an input, and the traffic target draws one every input.
+  const uint8_t first = in.Byte();
+  const uint32_t variant = first & 1;
+  const bool picture = (first & 2) == 0;
 
   // The entries: missing, random of a length the input gives (the CPU images up to past their
   // spaces), of the board's own size, or of that size with the last entry claiming more than
@@ -147,7 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // scores; pictures and frames are left to the end's picture and the traffic target.
     const int limit[kelvrin_fuzz::kKinds] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1};
     kelvrin_fuzz::RunTraffic(u, in, kOperations, limit);
-    u.Render();
+    if (picture)
+      u.Render();
     Check(kelvrin_fuzz::LargestDirtyCounter(u) <= 2);
   }
   UnloadResFile();

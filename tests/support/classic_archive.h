@@ -39,14 +39,17 @@ struct ArchiveLayout
 inline ArchiveLayout LayOutArchive(const std::vector<std::pair<std::string, size_t>>& entries,
                                    uint32_t shortBy, size_t first = 0)
 {
+  // Built in one string (a fuzz target lays out an archive every input).
   const size_t record = 64;
-  std::string head = std::to_string(entries.size()) + " " + std::to_string(record) + " ";
-  const size_t base = ((head.size() + 11 + entries.size() * record) + 15) / 16 * 16;
-  char number[24];
-  std::snprintf(number, sizeof number, "%10zu\n", base);
-  head += number;
+  char text[96];
+  const int lead = std::snprintf(text, sizeof text, "%zu %zu ", entries.size(), record);
+  const size_t base = ((static_cast<size_t>(lead) + 11 + entries.size() * record) + 15) / 16 * 16;
   ArchiveLayout layout;
-  layout.head = head;
+  layout.head.reserve(base);
+  layout.head.append(text, static_cast<size_t>(lead));
+  std::snprintf(text, sizeof text, "%10zu\n", base);
+  layout.head.append(text);
+  layout.offsets.reserve(entries.size());
   size_t offset = 0;
   for (const auto& e : entries)
   {
@@ -56,12 +59,14 @@ inline ArchiveLayout LayOutArchive(const std::vector<std::pair<std::string, size
   for (size_t i = 0; i < entries.size(); ++i)
   {
     const size_t claimed = entries[i].second + (i + 1 == entries.size() ? shortBy : 0);
-    char rec[96];
-    std::snprintf(rec, sizeof rec, "%10zu %10zu %2u %6u %2u ", layout.offsets[i], claimed, 0u, 0u,
-                  0u);
-    std::string r = rec + entries[i].first + " ";
-    r.resize(record - 1, ' ');
-    layout.head += r + "\n";
+    const size_t at = layout.head.size();
+    std::snprintf(text, sizeof text, "%10zu %10zu %2u %6u %2u ", layout.offsets[i], claimed, 0u,
+                  0u, 0u);
+    layout.head.append(text);
+    layout.head.append(entries[i].first);
+    layout.head.push_back(' ');
+    layout.head.resize(at + record - 1, ' ');
+    layout.head.push_back('\n');
   }
   layout.head.resize(base, '\0');
   layout.length = base + (entries.empty() ? first : layout.offsets.back() + entries.back().second);
