@@ -1,8 +1,8 @@
 // Fuzz target: the off-road board loaded from archives with short, missing, oversize or random
 // entries, then a few port and device writes and reads from both processors, the scores saved
 // and restored once and, as the input asks, a picture (kelvrin_traffic_fuzz runs the traffic at
-// length over one board loaded once, and draws a picture every input). Any crash or sanitizer report fails; the video registers and the dirty
-// counters must stay in range.
+// length over one board loaded once, and draws a picture every input). Any crash or sanitizer
+// report fails; the video registers and the dirty counters must stay in range.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
