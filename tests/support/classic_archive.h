@@ -33,11 +33,13 @@ struct ArchiveLayout
   size_t length = 0;
 };
 
-// The layout of entries of these names and sizes in the directory format the framework reads:
-// the first at `first`, each after it 16-byte aligned from there. With shortBy, the last entry
-// claims that many bytes more than the archive holds at its end.
+// The layout of entries of these names and sizes in the directory format the framework reads,
+// each 16-byte aligned from the first. The first sits at the base, or with `end` where the last
+// ends at `end` (the space before it unused), unless they do not fit: then the layout is the
+// packed one, longer than `end`. With shortBy, the last entry claims that many bytes more than
+// the archive holds at its end.
 inline ArchiveLayout LayOutArchive(const std::vector<std::pair<std::string, size_t>>& entries,
-                                   uint32_t shortBy, size_t first = 0)
+                                   uint32_t shortBy, size_t end = 0)
 {
   // Built in one string (a fuzz target lays out an archive every input).
   const size_t record = 64;
@@ -53,9 +55,14 @@ inline ArchiveLayout LayOutArchive(const std::vector<std::pair<std::string, size
   size_t offset = 0;
   for (const auto& e : entries)
   {
-    layout.offsets.push_back(first + offset);
+    layout.offsets.push_back(offset);
     offset = (offset + e.second + 15) / 16 * 16;
   }
+  const size_t packed =
+      base + (entries.empty() ? 0 : layout.offsets.back() + entries.back().second);
+  const size_t first = end > packed ? end - packed : 0;
+  for (size_t& at : layout.offsets)
+    at += first;
   for (size_t i = 0; i < entries.size(); ++i)
   {
     const size_t claimed = entries[i].second + (i + 1 == entries.size() ? shortBy : 0);
@@ -69,7 +76,7 @@ inline ArchiveLayout LayOutArchive(const std::vector<std::pair<std::string, size
     layout.head.push_back('\n');
   }
   layout.head.resize(base, '\0');
-  layout.length = base + (entries.empty() ? first : layout.offsets.back() + entries.back().second);
+  layout.length = packed + first;
   return layout;
 }
 
@@ -125,16 +132,14 @@ public:
       ::close(m_fd);
   }
 
-  // Lays out entries of these names and sizes (as LayOutArchive, their first where the last
-  // ends at the file's end) and returns where each entry's bytes go, to be filled before the
-  // archive is read.
+  // Lays out entries of these names and sizes (as LayOutArchive, the last ending at the file's
+  // end) and returns where each entry's bytes go, to be filled before the archive is read.
   std::vector<uint8_t*> Lay(const std::vector<std::pair<std::string, size_t>>& entries,
                             uint32_t shortBy)
   {
-    const ArchiveLayout packed = LayOutArchive(entries, shortBy);
-    if (packed.length > m_length)
+    const ArchiveLayout layout = LayOutArchive(entries, shortBy, m_length);
+    if (layout.length > m_length)
       Fail("an archive longer than the file");
-    const ArchiveLayout layout = LayOutArchive(entries, shortBy, m_length - packed.length);
     if (m_map == nullptr)
       Open();
     std::memcpy(m_map, layout.head.data(), layout.head.size());
