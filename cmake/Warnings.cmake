@@ -39,4 +39,7 @@ if(CONSOLE_LIBFUZZER)
     -fsanitize-coverage-ignorelist=${ignore_copy_rel})
 endif()
 target_link_options(console_flags INTERFACE -no-pie)
+# Debug sections compressed in what is linked: the sanitized test programs carry a copy of the
+# libraries' debug information each, and uncompressed they fill a build machine's disk.
+target_link_options(console_flags INTERFACE LINKER:--compress-debug-sections=zlib)
 target_include_directories(console_flags INTERFACE ${PROJECT_SOURCE_DIR})
