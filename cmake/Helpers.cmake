@@ -1,3 +1,14 @@
+# Test, benchmark and fuzz programs of a tree without CONSOLE_TEST_DEBUG_INFO (the ci preset)
+# leave the libraries' debug information out: each program would carry its own copy, a third of
+# a sanitized test's size, and a tree of 400 of them fills a build machine's disk. A sanitizer
+# report still names the functions; a dev tree keeps the lines.
+option(CONSOLE_TEST_DEBUG_INFO "Keep debug information in test and benchmark programs" ON)
+function(console_test_debug_info name)
+  if(NOT CONSOLE_TEST_DEBUG_INFO)
+    target_link_options(${name} PRIVATE LINKER:--strip-debug)
+  endif()
+endfunction()
+
 # console_add_test(NAME SOURCES ... [LIBS ...] [ARGS ...] [TIMEOUT s] [CASES Suite.Case ...])
 #   A GoogleTest executable registered with ctest; runs headless on the virtual clock. CASES
 #   registers one ctest entry per named case (NAME.Suite.Case), so a program's long boots run
@@ -9,6 +20,7 @@ function(console_add_test name)
   # not against a copy a project archive happens to carry (clang emits some), which would drag
   # that archive's whole program into a test that never calls it.
   target_link_libraries(${name} PRIVATE console_flags ${T_LIBS} GTest::gtest GTest::gtest_main stdc++)
+  console_test_debug_info(${name})
   set(tests)
   if(T_CASES)
     foreach(case ${T_CASES})
@@ -32,6 +44,7 @@ function(console_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE console_flags ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  console_test_debug_info(${name})
 endfunction()
 
 # console_add_fuzz(NAME SOURCES ... [LIBS ...] [CORPUS dir ...] [DICT file] [CAMPAIGN flag ...])
@@ -47,6 +60,7 @@ function(console_add_fuzz name)
   cmake_parse_arguments(F "" "DICT" "SOURCES;LIBS;CORPUS;CAMPAIGN" ${ARGN})
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE console_flags ${F_LIBS} fuzz_quiet)
+  console_test_debug_info(${name})
   if(CONSOLE_LIBFUZZER)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set(budget -runs=0)
