@@ -65,15 +65,49 @@ const std::vector<SettingInfo>& AllSettings()
   return settings;
 }
 
+namespace
+{
+std::vector<SettingInfo>& Added()
+{
+  static auto* added = new std::vector<SettingInfo>;
+  return *added;
+}
+
+// The console's settings, then those programs added.
+template <typename Fn> void ForEachSetting(Fn fn)
+{
+  for (const SettingInfo& s : AllSettings())
+    fn(s);
+  for (const SettingInfo& s : Added())
+    fn(s);
+}
+} // namespace
+
+void AddSettings(const std::vector<SettingInfo>& more)
+{
+  for (const SettingInfo& s : more)
+  {
+    bool known = false;
+    ForEachSetting([&](const SettingInfo& k)
+                   { known = known || std::strcmp(k.name, s.name) == 0; });
+    if (!known)
+      Added().push_back(s);
+  }
+}
+
 std::string GetSetting(const char* name)
 {
   const char* value = std::getenv(name);
   if (value && *value)
     return value;
-  for (const SettingInfo& s : AllSettings())
-    if (std::strcmp(s.name, name) == 0)
-      return s.default_value;
-  return "";
+  std::string fallback;
+  ForEachSetting(
+      [&](const SettingInfo& s)
+      {
+        if (std::strcmp(s.name, name) == 0)
+          fallback = s.default_value;
+      });
+  return fallback;
 }
 
 namespace
@@ -205,24 +239,27 @@ int64_t GetSettingInt(const char* name)
 std::vector<std::string> CheckSettings()
 {
   std::vector<std::string> refused;
-  for (const SettingInfo& s : AllSettings())
-  {
-    const char* value = std::getenv(s.name);
-    if (!s.allowed || !value || !*value)
-      continue;
-    if (std::string why = Refusal(s, value); !why.empty())
-      refused.push_back(std::move(why));
-  }
+  ForEachSetting(
+      [&](const SettingInfo& s)
+      {
+        const char* value = std::getenv(s.name);
+        if ((!s.allowed && !s.check) || !value || !*value)
+          return;
+        std::string why = s.check ? s.check(value) : Refusal(s, value);
+        if (!why.empty())
+          refused.push_back(s.check ? std::string(s.name) + "=\"" + value + "\": " + why
+                                    : std::move(why));
+      });
   return refused;
 }
 
-void RefuseBadSettings()
+void RefuseBadSettings(const char* program)
 {
   const std::vector<std::string> refused = CheckSettings();
   if (refused.empty())
     return;
   for (const std::string& why : refused)
-    std::fprintf(stderr, "console: %s\n", why.c_str());
+    std::fprintf(stderr, "%s: %s\n", program, why.c_str());
   std::fflush(nullptr);
   std::_Exit(2);
 }
@@ -238,20 +275,23 @@ void SetSetting(const char* name, const std::string& value)
   setenv(name, value.c_str(), 1);
 }
 
-std::string SettingsHelp()
+std::string SettingsHelp(const char* prefix)
 {
   std::string text;
-  for (const SettingInfo& s : AllSettings())
-  {
-    std::string line = "  ";
-    line += s.name;
-    while (line.size() < 28)
-      line += ' ';
-    line += s.description;
-    if (*s.default_value)
-      line += std::string(" (default: ") + s.default_value + ")";
-    text += line + "\n";
-  }
+  ForEachSetting(
+      [&](const SettingInfo& s)
+      {
+        if (std::strncmp(s.name, prefix, std::strlen(prefix)) != 0)
+          return;
+        std::string line = "  ";
+        line += s.name;
+        while (line.size() < 28)
+          line += ' ';
+        line += s.description;
+        if (*s.default_value)
+          line += std::string(" (default: ") + s.default_value + ")";
+        text += line + "\n";
+      });
   return text;
 }
 } // namespace console

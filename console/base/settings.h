@@ -20,10 +20,17 @@ struct SettingInfo
   // "int:MIN:MAX" a whole number (decimal or 0x hex) in that range; "faults" a list of
   // CONSOLE_FAULTS entries.
   const char* allowed = nullptr;
+  // A check of its own instead (lists of faults or trace words): the reason a value is
+  // refused, or empty.
+  std::string (*check)(const std::string& value) = nullptr;
 };
 
 // Every setting the stand-in reads, in the order --help prints them.
 const std::vector<SettingInfo>& AllSettings();
+
+// Adds a program's own settings (the board's BOARD_*) to those the calls here know, after the
+// console's; called before any thread starts. A name already known is not added again.
+void AddSettings(const std::vector<SettingInfo>& more);
 
 // The value of a setting: the environment's when set and non-empty, else its default.
 std::string GetSetting(const char* name);
@@ -34,13 +41,14 @@ bool GetSettingBool(const char* name); // "1", "on", "yes", "true" are true
 // allowed values; empty when all are fine.
 std::vector<std::string> CheckSettings();
 
-// Prints CheckSettings' messages on stderr ("console: ...") and ends the process with status 2
+// Prints CheckSettings' messages on stderr ("PROGRAM: ...") and ends the process with status 2
 // when there are any: a run with a mistyped setting does not start.
-void RefuseBadSettings();
+void RefuseBadSettings(const char* program = "console");
 
 // Overrides a setting for this process and the programs it starts (tests, the boot program).
 void SetSetting(const char* name, const std::string& value);
 
-// The --help text: one line per setting with its default.
-std::string SettingsHelp();
+// The --help text: one line per setting with its default; with `prefix`, only the settings
+// whose names begin with it.
+std::string SettingsHelp(const char* prefix = "");
 } // namespace console

@@ -1,0 +1,148 @@
+// main.cpp -- the `board` program: makes the arcade board's memories and starts an image on
+// it.
+//
+//   board [--fullscreen] [--scale N] IMAGE [DISK]   run IMAGE, the image's host build
+//   board --help | --version
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "board/bus/ram.h"
+#include "board/host/board_settings.h"
+#include "console/base/settings.h"
+
+namespace
+{
+const char USAGE[] = "usage: board [--fullscreen] [--scale N] IMAGE [DISK]\n"
+                     "       board --help | --version\n";
+
+// The console's settings a board run uses.
+const char* const CONSOLE_SETTINGS[] = {
+    "CONSOLE_VIDEO",        "CONSOLE_AUDIO",        "CONSOLE_CLOCK",
+    "CONSOLE_FRAME_LIMIT",  "CONSOLE_SCREENSHOTS",  "CONSOLE_SCREENSHOT_EVERY",
+    "CONSOLE_WAV",          "CONSOLE_INPUT_SCRIPT", "CONSOLE_FULLSCREEN",
+    "CONSOLE_WINDOW_SCALE", "CONSOLE_KEYMAP"};
+
+void Usage()
+{
+  std::string settings;
+  for (const char* name : CONSOLE_SETTINGS)
+    settings += console::SettingsHelp(name);
+  settings += console::SettingsHelp("BOARD_");
+  std::printf("%s\n"
+              "Runs IMAGE, the arcade image's host build, on the arcade board: 8 MB of RAM, its\n"
+              "battery RAM and devices, with DISK as its hard disk. A reset starts IMAGE again on\n"
+              "the same RAM.\n\n"
+              "  --fullscreen   start the window full screen (CONSOLE_FULLSCREEN; F11 toggles)\n"
+              "  --scale N      window of N times 640x480, N from 1 to 8 (CONSOLE_WINDOW_SCALE)\n\n"
+              "Settings (environment variables):\n%s",
+              USAGE, settings.c_str());
+}
+
+int UsageError(const std::string& what)
+{
+  std::fprintf(stderr, "board: %s\n%s(board --help lists the settings)\n", what.c_str(), USAGE);
+  return 2;
+}
+
+// The board's own image (its boot ROM format: the magic at offset 8) cannot run here.
+bool IsTargetImage(const char* path)
+{
+  const int fd = open(path, O_RDONLY);
+  if (fd < 0)
+    return false;
+  uint8_t head[12] = {};
+  const bool whole = read(fd, head, sizeof head) == sizeof head;
+  close(fd);
+  const uint32_t magic = uint32_t(head[8]) | uint32_t(head[9]) << 8 | uint32_t(head[10]) << 16 |
+                         uint32_t(head[11]) << 24;
+  return whole && magic == 0xFEEDFACE;
+}
+
+int Run(const char* image, const char* disk)
+{
+  if (access(image, X_OK) != 0)
+  {
+    std::fprintf(stderr, "board: cannot run %s: %s\n", image, std::strerror(errno));
+    return 2;
+  }
+  if (IsTargetImage(image))
+  {
+    std::fprintf(stderr,
+                 "board: %s is the board's own image (0xFEEDFACE at offset 8), which runs only "
+                 "on a real board; run the image's host build\n",
+                 image);
+    return 2;
+  }
+  std::string error;
+  const int bram = board::OpenBramFd(error);
+  if (bram < 0)
+  {
+    std::fprintf(stderr, "board: %s\n", error.c_str());
+    return 2;
+  }
+  const int ram = board::CreateRamFd();
+  if (ram < 0)
+  {
+    std::fprintf(stderr, "board: cannot make the board's RAM\n");
+    return 1;
+  }
+  console::SetSetting("BOARD_RAM_FD", std::to_string(ram));
+  console::SetSetting("BOARD_BRAM_FD", std::to_string(bram));
+  // A run starts here: its images count retraces, frames and script sections from nothing.
+  for (const char* name : {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS", "CONSOLE_SCRIPT_NEXT",
+                           "CONSOLE_WAV_CONTINUE", "BOARD_ERROR_EPC"})
+    unsetenv(name);
+  char* argv[] = {const_cast<char*>(image), const_cast<char*>(disk), nullptr};
+  execv(image, argv);
+  std::fprintf(stderr, "board: cannot start %s: %s\n", image, std::strerror(errno));
+  return 1;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+  board::RegisterBoardSettings();
+  int i = 1;
+  for (; i < argc && argv[i][0] == '-'; i++)
+  {
+    const std::string option = argv[i];
+    if (option == "--help" || option == "-h")
+    {
+      Usage();
+      return 0;
+    }
+    if (option == "--version")
+    {
+      std::printf("board %s\n", BOARD_VERSION);
+      return 0;
+    }
+    if (option == "--fullscreen")
+    {
+      console::SetSetting("CONSOLE_FULLSCREEN", "1");
+      continue;
+    }
+    if (option == "--scale")
+    {
+      char* end = nullptr;
+      const long scale = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
+      if (i + 1 >= argc || *end || scale < 1 || scale > 8)
+        return UsageError("--scale needs a whole number from 1 to 8" +
+                          (i + 1 < argc ? std::string(", not \"") + argv[i + 1] + "\"" : ""));
+      console::SetSetting("CONSOLE_WINDOW_SCALE", argv[++i]);
+      continue;
+    }
+    return UsageError("unknown option \"" + option + "\"");
+  }
+  console::RefuseBadSettings("board");
+  if (i >= argc)
+    return UsageError("no IMAGE given");
+  if (argc - i > 2)
+    return UsageError("too many arguments: IMAGE [DISK]");
+  return Run(argv[i], i + 1 < argc ? argv[i + 1] : nullptr);
+}

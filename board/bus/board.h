@@ -1,0 +1,203 @@
+// board.h -- the arcade board stand-in: board time and its events, the processor's control
+// registers and interrupt levels, the bus and its device windows, tracing and the reset.
+//
+// One Board serves the calls of cab_io.h (the current one); tests make fresh ones. Everything
+// runs on the image's thread: device events run at poll points, interrupts are taken there.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "board/bus/cab_io.h"
+
+namespace board
+{
+class Device;
+class SysCtl;
+class BoardRegs;
+class Controls;
+class VideoTiming;
+
+constexpr uint32_t RAM_BASE = 0x80000000;
+constexpr uint32_t RAM_UNCACHED_BASE = 0xA0000000;
+constexpr uint32_t RAM_SIZE = 8u << 20;
+constexpr uint64_t NS_PER_COUNT = 20; // Count and the system controller's timers: 50 MHz
+constexpr uint64_t NS_PER_US = 1000;
+constexpr uint64_t NS_PER_MS = 1000000;
+constexpr uint64_t NEVER = ~uint64_t(0);
+
+// Status and Cause bits.
+constexpr uint32_t SR_IE = 0x1, SR_EXL = 0x2, SR_ERL = 0x4;
+constexpr uint32_t SR_RESET = 0x00400004; // BEV and ERL, as the processor leaves reset
+constexpr uint32_t CAUSE_BD = 0x80000000;
+constexpr uint32_t CAUSE_SOFT = 0x300; // IP0, IP1
+constexpr uint32_t EXC_INT = 0, EXC_ADEL = 4, EXC_ADES = 5, EXC_DBE = 7;
+constexpr uint32_t GENERAL_VECTOR_SLOT = 3; // the stub at 0x180
+
+// Interrupt levels the board's sources drive (IP2-IP7; IP0 and IP1 are Cause's own bits).
+enum Level : int
+{
+  LEVEL_SYSCTL = 2,
+  LEVEL_BOARD = 3,
+  LEVEL_IDE = 4,
+  LEVEL_VSYNC = 5,
+  LEVEL_NET = 6,
+  LEVEL_7 = 7,
+};
+
+// BOARD_TRACE categories.
+enum TraceKind : uint32_t
+{
+  TRACE_LAMPS = 0x1,
+  TRACE_LATCHES = 0x2,
+  TRACE_METER = 0x4,
+  TRACE_WATCHDOG = 0x8,
+  TRACE_BRAM = 0x10, // stores refused without the unlock
+  TRACE_RESET = 0x20,
+  TRACE_BUS = 0x40,  // unknown and misaligned accesses
+  TRACE_REGS = 0x80, // writes to read-only and reads of write-only registers
+};
+
+enum class ResetKind
+{
+  Requested, // the image's jump to the boot entry
+  Watchdog,
+};
+
+class Board
+{
+public:
+  // Reads its settings (clock, watchdog, trace, faults, battery, switches and map).
+  Board();
+  ~Board();
+  Board(const Board&) = delete;
+  Board& operator=(const Board&) = delete;
+
+  // ---- time ----
+  bool IsVirtual() const { return m_virtual; }
+  // Board time in nanoseconds since reset; on the real clock it follows the wall, moving at
+  // most 100 ms from one reading to the next.
+  uint64_t Now();
+  using EventId = uint64_t;
+  // Runs fn at board time `at` (at a poll point at or after it). Events of one time run in the
+  // order they were scheduled.
+  EventId Schedule(uint64_t at, std::function<void()> fn);
+  void Cancel(EventId id);
+  // A register read whose value changes at board time `at` without an event (a line counter):
+  // a poll streak sleeps no further.
+  void HintChangeAt(uint64_t at);
+  uint64_t NextEventTime() const;
+
+  // ---- processor ----
+  uint32_t Cp0Read(uint32_t reg, uint32_t pc);
+  void Cp0Write(uint32_t reg, uint32_t value, uint32_t pc);
+  // A source drives interrupt level `level` (2-7).
+  void SetLevel(int level, bool on);
+  // Enters the exception entry with Cause code `code` (BadVAddr too when `bad` is set).
+  void Raise(uint32_t code, uint32_t pc, bool bad = false, uint32_t badvaddr = 0);
+  CabExceptionEntry SetEntry(CabExceptionEntry entry);
+  void Idle(uint32_t pc);
+  void WaitCount(uint32_t count, uint32_t pc);
+  uint32_t Count();
+
+  // ---- bus ----
+  // A device answers physical addresses [base, base + size); windows added later are looked
+  // up first, so a device may sit inside a larger one.
+  void AddWindow(uint32_t base, uint32_t size, Device* device);
+  // One access of the image at `addr` (size 1, 2 or 4): a poll point.
+  uint32_t Access(uint32_t addr, int size, bool write, uint32_t value, uint32_t pc);
+  // A bus master's word access (DMA): no poll, no exception; false when not decoded.
+  bool MasterRead(uint32_t addr, uint32_t& value);
+  bool MasterWrite(uint32_t addr, uint32_t value);
+
+  // ---- reset ----
+  // Replaces the image by a fresh one (the run's counts, RAM and battery RAM go on). Tests
+  // install their own handler, which may return.
+  std::function<void(ResetKind kind, uint32_t error_epc)> reset_handler;
+  void Reset(ResetKind kind, uint32_t error_epc);
+
+  // ---- trace ----
+  bool Tracing(uint32_t kind) const { return (m_trace & kind) != 0; }
+  void Trace(uint32_t kind, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+  void SetTrace(uint32_t kinds) { m_trace = kinds; }
+
+  // ---- devices ----
+  SysCtl& sysctl() { return *m_sysctl; }
+  BoardRegs& regs() { return *m_regs; }
+  Controls& controls() { return *m_controls; }
+  VideoTiming& video() { return *m_video; }
+  // Retraces since reset; the frame limit counts them across resets.
+  uint64_t Retraces() const { return m_retraces; }
+  // The retrace handler's share of the board's work: the frame limit and input.
+  void OnRetrace();
+  // Where the image last was (its last poll point), for the watchdog's ErrorEPC.
+  uint32_t LastPc() const { return m_last_pc; }
+
+private:
+  struct Event
+  {
+    uint64_t at;
+    uint64_t seq;
+    std::function<void()> fn;
+  };
+  struct Window
+  {
+    uint32_t base, size;
+    Device* device;
+  };
+
+  void Advance();
+  void SyncReal();
+  void RunDue();
+  void CheckInterrupts(uint32_t pc);
+  void Enter(uint32_t pc);
+  void SleepUntil(uint64_t at);
+  void StreakPoll();
+  void ScheduleCompare();
+  Device* Decode(uint32_t phys);
+  uint32_t IpBits() const { return uint32_t(m_levels) << 8; }
+
+  // Time. m_now is board time at the last reading; on the real clock m_wall is the wall then.
+  bool m_virtual = true;
+  uint64_t m_now = 0;
+  uint64_t m_wall = 0;
+  int m_poll_countdown = 1;
+  int m_streak = 0;
+  uint64_t m_hint = NEVER;
+  std::vector<Event> m_events; // heap by (at, seq)
+  std::vector<EventId> m_cancelled;
+  uint64_t m_seq = 0;
+  uint64_t m_next_due = NEVER;
+  bool m_running_events = false;
+
+  // Processor.
+  uint32_t m_status = SR_RESET;
+  uint32_t m_cause = 0; // code, BD, IP0/IP1 and the Compare timer's IP7; sources in m_levels
+  uint8_t m_levels = 0; // IP2-IP7 as driven by the sources (bits 2-7)
+  uint32_t m_epc = 0, m_error_epc = 0, m_badvaddr = 0;
+  uint32_t m_compare = 0, m_config = 0x000004B3;
+  int64_t m_count_base = 0; // board time at which Count was 0
+  EventId m_compare_event = 0;
+  CabExceptionEntry m_entry = nullptr;
+  int m_depth = 0;
+  uint32_t m_last_pc = 0;
+
+  std::vector<Window> m_windows;
+  uint32_t m_trace = 0;
+  uint64_t m_retraces = 0;
+  uint64_t m_run_fields = 0;
+  uint64_t m_frame_limit = 0;
+
+  std::unique_ptr<SysCtl> m_sysctl;
+  std::unique_ptr<BoardRegs> m_regs;
+  std::unique_ptr<Controls> m_controls;
+  std::unique_ptr<VideoTiming> m_video;
+};
+
+// The board cab_io.h serves; made on first use. Tests replace it with a fresh one.
+Board& Current();
+void SetCurrent(std::unique_ptr<Board> board);
+} // namespace board

@@ -1,0 +1,161 @@
+// board_settings.cpp -- the BOARD_* table and the parsers of its lists.
+#include "board/host/board_settings.h"
+
+#include <string_view>
+
+#include "board/bus/board.h"
+#include "board/bus/ram.h"
+#include "console/base/settings.h"
+
+namespace board
+{
+namespace
+{
+struct TraceWord
+{
+  const char* name;
+  uint32_t kinds;
+};
+constexpr TraceWord TRACE_WORDS[] = {
+    {"lamps", TRACE_LAMPS},       {"latches", TRACE_LATCHES}, {"meter", TRACE_METER},
+    {"watchdog", TRACE_WATCHDOG}, {"bram", TRACE_BRAM},       {"reset", TRACE_RESET},
+    {"bus", TRACE_BUS},           {"regs", TRACE_REGS},       {"all", ~0u},
+};
+
+std::string_view Trim(std::string_view s)
+{
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+    s.remove_suffix(1);
+  return s;
+}
+
+// Calls fn on each comma-separated entry; stops at the first it refuses.
+template <typename Fn> bool EachEntry(std::string_view list, Fn fn)
+{
+  while (!list.empty())
+  {
+    const size_t comma = list.find(',');
+    if (!fn(Trim(list.substr(0, comma))))
+      return false;
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+  }
+  return true;
+}
+
+bool ParseNumber(std::string_view text, uint32_t& value)
+{
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  if (hex)
+    text.remove_prefix(2);
+  if (text.empty() || text.size() > 10)
+    return false;
+  uint64_t v = 0;
+  for (const char c : text)
+  {
+    const int d = c >= '0' && c <= '9'          ? c - '0'
+                  : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                : -1;
+    if (d < 0)
+      return false;
+    v = v * (hex ? 16 : 10) + uint64_t(d);
+  }
+  if (v > 0xFFFFFFFFu)
+    return false;
+  value = uint32_t(v);
+  return true;
+}
+
+std::string CheckTrace(const std::string& value)
+{
+  std::string bad;
+  EachEntry(value,
+            [&](std::string_view word)
+            {
+              for (const TraceWord& w : TRACE_WORDS)
+                if (word == w.name)
+                  return true;
+              bad = word;
+              return false;
+            });
+  return bad.empty() ? ""
+                     : "\"" + bad +
+                           "\" is not traced: use lamps, latches, meter, watchdog, bram, reset, "
+                           "bus, regs or all, separated by commas";
+}
+
+std::string CheckFaults(const std::string& value)
+{
+  std::vector<Fault> faults;
+  std::string why;
+  return ParseFaults(value, faults, why) ? "" : why;
+}
+} // namespace
+
+void RegisterBoardSettings()
+{
+  console::AddSettings({
+      {"BOARD_BRAM", "",
+       "battery RAM file (32,768 bytes, made blank when missing; empty: kept for the run only)"},
+      {"BOARD_WATCHDOG_MS", "1000", "watchdog time: a board unfed this long resets",
+       "int:1:600000"},
+      {"BOARD_TRACE", "",
+       "trace on stderr: lamps, latches, meter, watchdog, bram, reset, bus, regs or all", nullptr,
+       CheckTrace},
+      {"BOARD_FAULTS", "", "board faults, e.g. \"bram-stuck=0x40:0xFF\" (docs/board.md)", nullptr,
+       CheckFaults},
+      {"BOARD_BATTERY", "good", "the battery the board reports: good or weak", "good|weak"},
+      {"BOARD_DIAG_SWITCHES", "0", "developer switches held (bits 1-15 of the diagnostic word)",
+       "int:0:0xFFFE"},
+      {"BOARD_MAP", "", "file mapping pad buttons to the cabinet's controls (docs/board.md)"},
+      {"BOARD_RAM_FD", "", "set by the board: descriptor of its RAM"},
+      {"BOARD_BRAM_FD", "", "set by the board: descriptor of its battery RAM"},
+      {"BOARD_ERROR_EPC", "0", "set by the board: ErrorEPC across a reset", "int:0:0xFFFFFFFF"},
+  });
+}
+
+uint32_t TraceKinds(const std::string& list)
+{
+  uint32_t kinds = 0;
+  EachEntry(list,
+            [&](std::string_view word)
+            {
+              for (const TraceWord& w : TRACE_WORDS)
+                if (word == w.name)
+                  kinds |= w.kinds;
+              return true;
+            });
+  return kinds;
+}
+
+bool ParseFaults(const std::string& list, std::vector<Fault>& faults, std::string& why)
+{
+  faults.clear();
+  return EachEntry(
+      list,
+      [&](std::string_view entry)
+      {
+        const size_t eq = entry.find('=');
+        const std::string_view key = entry.substr(0, eq);
+        const std::string_view arg = eq == std::string_view::npos ? "" : entry.substr(eq + 1);
+        if (key == "bram-stuck")
+        {
+          const size_t colon = arg.find(':');
+          Fault f{Fault::BramStuck};
+          if (ParseNumber(arg.substr(0, colon), f.where) && f.where < BRAM_LANES &&
+              (colon == std::string_view::npos ||
+               (ParseNumber(arg.substr(colon + 1), f.value) && f.value <= 0xFF)))
+          {
+            faults.push_back(f);
+            return true;
+          }
+        }
+        why = "\"" + std::string(entry) +
+              "\" is not a fault: use bram-stuck=LANE[:VALUE] (LANE 0-32767, VALUE 0-255), "
+              "separated by commas";
+        return false;
+      });
+}
+} // namespace board

@@ -1,0 +1,137 @@
+// board_test_image.cpp -- a host image on board_core for the tests that run `board`: each
+// case (TESTIMAGE_CASE) drives the board as an image would and prints what it sees.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/bus/cab_io.h"
+
+namespace
+{
+constexpr uint32_t WATCHDOG = 0xB7100000, SOURCES = 0xB7300000, PENDING = 0xB7500000,
+                   VSYNC_ACK = 0xB7700000, DIAG = 0xB6000000, MISC = 0xB6000004;
+constexpr uint32_t SR_IE = 1, IM_VSYNC = 0x2000;
+
+// RAM words that outlive a reset.
+volatile uint32_t* const g_marker = reinterpret_cast<volatile uint32_t*>(0x80200000);
+volatile uint32_t* const g_counter = reinterpret_cast<volatile uint32_t*>(0x80200004);
+volatile uint32_t* const g_start = reinterpret_cast<volatile uint32_t*>(0x80200008);
+volatile uint32_t* const g_last = reinterpret_cast<volatile uint32_t*>(0x8020000C);
+
+volatile uint32_t g_retraces = 0;
+bool g_feed = true;
+
+void Entry(uint32_t)
+{
+  const uint32_t cause = cab_cp0_r(CAB_CP0_CAUSE);
+  if (((cause >> 2) & 0x1F) == 0 && (cause & IM_VSYNC) && (cab_io_r32(PENDING) & 0x80))
+  {
+    cab_io_w32(VSYNC_ACK, 0);
+    g_retraces = g_retraces + 1;
+    *g_counter = *g_counter + 1;
+    if (g_feed)
+      cab_io_w32(WATCHDOG, 0);
+  }
+}
+
+void StartInterrupts()
+{
+  cab_exception_set(Entry);
+  cab_io_w32(SOURCES, 0x80);
+  cab_cp0_w(CAB_CP0_STATUS, IM_VSYNC | SR_IE);
+}
+
+void WaitRetraces(uint32_t n)
+{
+  const uint32_t until = g_retraces + n;
+  while (g_retraces < until)
+    CabIdle();
+}
+
+int Retraces()
+{
+  StartInterrupts();
+  WaitRetraces(1);
+  const uint32_t start = cab_cp0_r(CAB_CP0_COUNT);
+  WaitRetraces(600);
+  const uint32_t counts = cab_cp0_r(CAB_CP0_COUNT) - start;
+  std::printf("600 retraces in %.3f s\n", counts / 50e6);
+  return 0;
+}
+
+int Reset()
+{
+  StartInterrupts();
+  if (*g_marker != 0x5EED0001)
+  {
+    *g_marker = 0x5EED0001;
+    std::printf("first run\n");
+    WaitRetraces(30);
+    std::printf("resetting at retrace 30\n");
+    std::fflush(stdout);
+    cab_board_reset();
+  }
+  std::printf("after the reset: RAM word 0x%08x\n", *g_marker);
+  for (uint32_t n = 0;; n++)
+  {
+    WaitRetraces(1);
+    if (n % 10 == 9)
+      std::printf("second run retrace %u\n", n + 1);
+  }
+}
+
+int Inputs()
+{
+  StartInterrupts();
+  uint32_t misc = cab_io_r32(MISC), diag = cab_io_r32(DIAG);
+  std::printf("retrace 0: MISC 0x%04x DIAG 0x%04x\n", misc, diag);
+  for (;;)
+  {
+    WaitRetraces(1);
+    const uint32_t m = cab_io_r32(MISC), d = cab_io_r32(DIAG);
+    if (m != misc || d != diag)
+      std::printf("retrace %u: MISC 0x%04x DIAG 0x%04x\n", g_retraces, m, d);
+    misc = m;
+    diag = d;
+  }
+}
+
+int Watchdog()
+{
+  if (*g_marker == 0x5EED0002)
+  {
+    std::printf("reset after %.0f ms, ErrorEPC %s\n", (*g_last - *g_start) / 50000.0,
+                cab_cp0_r(CAB_CP0_ERROREPC) ? "set" : "clear");
+    return 0;
+  }
+  *g_marker = 0x5EED0002;
+  g_feed = false;
+  cab_io_w32(WATCHDOG, 0);
+  *g_start = cab_cp0_r(CAB_CP0_COUNT);
+  StartInterrupts();
+  for (;;)
+  {
+    *g_last = cab_cp0_r(CAB_CP0_COUNT);
+    CabIdle();
+  }
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+  cab_board_start(argc, argv);
+  const char* which = std::getenv("TESTIMAGE_CASE");
+  const char* name = which ? which : "";
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (!std::strcmp(name, "retraces"))
+    return Retraces();
+  if (!std::strcmp(name, "reset"))
+    return Reset();
+  if (!std::strcmp(name, "inputs"))
+    return Inputs();
+  if (!std::strcmp(name, "watchdog"))
+    return Watchdog();
+  std::fprintf(stderr, "board_test_image: TESTIMAGE_CASE names no case\n");
+  return 1;
+}
