@@ -1,1 +1,101 @@
+// board_run_test.cpp -- the `board` program running the test image: board time, resets that
+// keep RAM and the run's counts, input at its retrace, the watchdog, and what it refuses.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/board_run.h"
+
+namespace
+{
+boardrun::Result Case(const std::string& name, int retraces, const std::string& script = "",
+                      const std::string& env = "")
+{
+  return boardrun::Start({BOARD_TEST_IMAGE, "", script, retraces,
+                          "TESTIMAGE_CASE=" + name + (env.empty() ? "" : " " + env)});
+}
+
+TEST(BoardRun, SixHundredRetracesTakeTenSecondsOfBoardTime)
+{
+  const auto r = Case("retraces", 700);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("600 retraces in 10.000 s"), std::string::npos) << r.out;
+}
+
+TEST(BoardRun, ResetKeepsRamAndTheRunsCounts)
+{
+  const auto r = Case("reset", 90, "", "BOARD_TRACE=reset");
+  EXPECT_EQ(r.status, 0) << r.out;
+  boardrun::ExpectInOrder(r.out, {"first run", "resetting at retrace 30", "reset (requested)",
+                                  "after the reset: RAM word 0x5eed0001", "second run retrace 50",
+                                  "frame limit of 90 retraces reached"});
+  EXPECT_EQ(r.out.find("second run retrace 60"), std::string::npos) << r.out;
+}
+
+TEST(BoardRun, ScriptedCoinAndTestSwitchReachTheRegistersAtTheirRetrace)
+{
+  const auto r = Case("inputs", 60,
+                      "30 0 press SELECT\n34 0 release SELECT\n40 0 press START\n"
+                      "50 0 release START\n44 1 plug\n45 1 press CIRCLE\n46 1 release CIRCLE\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  boardrun::ExpectInOrder(
+      r.out, {"retrace 0: MISC 0xffff DIAG 0xffff", "retrace 30: MISC 0xfffe DIAG 0xffff",
+              "retrace 34: MISC 0xffff DIAG 0xffff", "retrace 40: MISC 0xffff DIAG 0xfffe",
+              "retrace 45: MISC 0xfff7 DIAG 0xfffe", "retrace 46: MISC 0xffff DIAG 0xfffe",
+              "retrace 50: MISC 0xffff DIAG 0xffff"});
+}
+
+TEST(BoardRun, DeveloperSwitchesComeFromTheSetting)
+{
+  const auto r = Case("inputs", 5, "", "BOARD_DIAG_SWITCHES=0x0006");
+  EXPECT_NE(r.out.find("retrace 0: MISC 0xffff DIAG 0xfff9"), std::string::npos) << r.out;
+}
+
+TEST(BoardRun, UnrestartedWatchdogResetsAfterASecond)
+{
+  const auto r = Case("watchdog", 200, "", "BOARD_TRACE=watchdog");
+  EXPECT_EQ(r.status, 0) << r.out;
+  boardrun::ExpectInOrder(r.out, {"retrace 60: watchdog not restarted for 1000 ms: reset",
+                                  "reset after 1000 ms, ErrorEPC set"});
+}
+
+TEST(BoardRun, RefusesBadSettingsAndFilesBeforeItStarts)
+{
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("board-run-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "short.bram") << std::string(1000, '\0');
+  {
+    std::ofstream target(dir / "cabinet.bin");
+    target << std::string("\x00\x00\x00\x10\x00\x00\x00\x00\xCE\xFA\xED\xFE", 12);
+  }
+  fs::permissions(dir / "cabinet.bin", fs::perms::owner_all);
+  struct Case
+  {
+    std::string image, env, message;
+  } cases[] = {
+      {BOARD_TEST_IMAGE, "BOARD_BRAM=" + (dir / "short.bram").string(),
+       "holds 1000 bytes, not a battery RAM's 32768"},
+      {BOARD_TEST_IMAGE, "BOARD_WATCHDOG_MS=0", "BOARD_WATCHDOG_MS=\"0\" is not allowed"},
+      {BOARD_TEST_IMAGE, "BOARD_TRACE=lamps,nothing", "\"nothing\" is not traced"},
+      {BOARD_TEST_IMAGE, "BOARD_FAULTS=bram-stuck=40000", "is not a fault"},
+      {BOARD_TEST_IMAGE, "BOARD_BATTERY=flat", "BOARD_BATTERY=\"flat\" is not allowed"},
+      {(dir / "cabinet.bin").string(), "", "runs only on a real board"},
+  };
+  for (const Case& c : cases)
+  {
+    const auto r = boardrun::Start({c.image, "", "", 10, c.env + " TESTIMAGE_CASE=retraces"});
+    EXPECT_EQ(WEXITSTATUS(r.status), 2) << c.env << r.out;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.env << r.out;
+    EXPECT_EQ(r.out.find("retraces in"), std::string::npos) << "the image did not start";
+  }
+  // A missing file is a blank battery RAM, made for the run.
+  const auto r =
+      boardrun::Start({BOARD_TEST_IMAGE, "", "", 5,
+                       "BOARD_BRAM=" + (dir / "new.bram").string() + " TESTIMAGE_CASE=inputs"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(fs::file_size(dir / "new.bram"), 32768u);
+  fs::remove_all(dir);
+}
+} // namespace

@@ -113,7 +113,7 @@ int Watchdog()
   for (;;)
   {
     *g_last = cab_cp0_r(CAB_CP0_COUNT);
-    CabIdle();
+    cab_wait_count(*g_last + 5000); // 0.1 ms
   }
 }
 } // namespace

@@ -1,0 +1,85 @@
+// board_run.h -- runs an image under the `board` program for the tests: headless, on the
+// virtual clock, with an optional input script, battery RAM file and extra environment. The
+// test target defines BOARD_BIN.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace boardrun
+{
+struct Result
+{
+  int status = -1; // as pclose gives it
+  std::string out; // stdout and stderr
+};
+
+inline Result RunCommand(const std::string& cmd)
+{
+  Result r;
+  if (FILE* p = popen((cmd + " 2>&1").c_str(), "r"))
+  {
+    std::array<char, 4096> buf;
+    for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;)
+      r.out.append(buf.data(), n);
+    r.status = pclose(p);
+  }
+  return r;
+}
+
+// Every line appears, in this order.
+inline void ExpectInOrder(const std::string& out, const std::vector<std::string>& lines)
+{
+  size_t at = 0;
+  for (const std::string& line : lines)
+  {
+    const size_t found = out.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << "\n" << out;
+    at = found + line.size();
+  }
+}
+
+// What a board run varies.
+struct Run
+{
+  std::string image;  // the image's host build
+  std::string disk;   // DISK argument; empty: none
+  std::string script; // input script text; empty: none
+  int retraces = 600; // CONSOLE_FRAME_LIMIT
+  std::string env;    // extra assignments, "VAR=value ..."
+};
+
+inline Result Start(const Run& r)
+{
+  namespace fs = std::filesystem;
+  static std::atomic<int> s_serial{0};
+  std::string env = "env -u BOARD_RAM_FD -u BOARD_BRAM_FD -u BOARD_ERROR_EPC -u BOARD_TRACE "
+                    "-u BOARD_FAULTS -u BOARD_BRAM CONSOLE_CLOCK=virtual CONSOLE_VIDEO=headless "
+                    "CONSOLE_AUDIO=headless CONSOLE_FRAME_LIMIT=" +
+                    std::to_string(r.retraces) + " ";
+  fs::path script;
+  if (!r.script.empty())
+  {
+    script = fs::temp_directory_path() /
+             ("board-run-" + std::to_string(getpid()) + "-" + std::to_string(s_serial++) + ".txt");
+    std::ofstream(script) << r.script;
+    env += "CONSOLE_INPUT_SCRIPT=" + script.string() + " ";
+  }
+  if (!r.env.empty())
+    env += r.env + " ";
+  Result result =
+      RunCommand(env + BOARD_BIN + " " + r.image + (r.disk.empty() ? "" : " " + r.disk));
+  if (!script.empty())
+    fs::remove(script);
+  return result;
+}
+} // namespace boardrun
