@@ -116,6 +116,29 @@ int Watchdog()
     cab_wait_count(*g_last + 5000); // 0.1 ms
   }
 }
+// For the benchmark: an image with nothing to do, waiting for each retrace in CabIdle.
+int Idle()
+{
+  StartInterrupts();
+  for (;;)
+    CabIdle();
+}
+
+// ... or polling the vertical blank bit, as a boot-time frame wait does.
+int PollVsync()
+{
+  constexpr uint32_t STATUS = 0xA8000000, VBLANK = 0x40;
+  for (;;)
+  {
+    while (!(cab_io_r32(STATUS) & VBLANK))
+    {
+    }
+    cab_io_w32(WATCHDOG, 0);
+    while (cab_io_r32(STATUS) & VBLANK)
+    {
+    }
+  }
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -132,6 +155,10 @@ int main(int argc, char** argv)
     return Inputs();
   if (!std::strcmp(name, "watchdog"))
     return Watchdog();
+  if (!std::strcmp(name, "idle"))
+    return Idle();
+  if (!std::strcmp(name, "poll-vsync"))
+    return PollVsync();
   std::fprintf(stderr, "board_test_image: TESTIMAGE_CASE names no case\n");
   return 1;
 }
