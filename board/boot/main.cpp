@@ -32,7 +32,11 @@ void Usage()
 {
   std::string settings;
   for (const char* name : CONSOLE_SETTINGS)
-    settings += console::SettingsHelp(name);
+  {
+    // The setting itself, not the others its name begins.
+    const std::string lines = console::SettingsHelp(name);
+    settings += lines.substr(0, lines.find('\n') + 1);
+  }
   settings += console::SettingsHelp("BOARD_");
   std::printf("%s\n"
               "Runs IMAGE, the arcade image's host build, on the arcade board: 8 MB of RAM, its\n"
