@@ -385,9 +385,17 @@ TEST_F(PlovzekList, DissolveStepZeroCopiesOnePixel)
   B(GSP_OFFSET) = static_cast<int32_t>(PLOVZEK_FRAME1 - 0xA000);
   GspCursor c = GspRamCursor(0xFFC00000u + LIST_BYTE * 8);
   Put16(LIST_BYTE, 0);
+  B(GSP_SPTCH) = 0x1000;
+  B(GSP_DPTCH) = 0x800;
+  g_gsp.io[GSP_CONTROL] = 0x20;
   PlovzekGspDissolveCommand(c);
   EXPECT_EQ(Pixel(0, 0), 0x31);
   EXPECT_EQ(Pixel(1, 0), 0x30);
+  // Both pitches end as one row of the byte view; the other registers as they were.
+  EXPECT_EQ(B(GSP_SPTCH), 0x200);
+  EXPECT_EQ(B(GSP_DPTCH), 0x200);
+  EXPECT_EQ(g_gsp.io[GSP_CONTROL], 0x20);
+  EXPECT_EQ(B(GSP_OFFSET), static_cast<int32_t>(PLOVZEK_FRAME1 - 0xA000));
 }
 
 TEST_F(PlovzekList, AListDissolvesAtMostItsLimitAndGoesOnBehindTheRest)

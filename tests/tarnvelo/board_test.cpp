@@ -10,6 +10,7 @@
 
 #include "tests/tarnvelo/board_runner.h"
 #include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
+#include "voruzid/Tarnvelo_Unit/include/Gsp.h"
 #include "voruzid/Tarnvelo_Unit/include/MathDevice.h"
 #include "voruzid/Tarnvelo_Unit/include/RomHooks.h"
 
@@ -647,10 +648,8 @@ TEST_F(Board, HookTableWalk)
   BoardWorkRam()[0xE5A] = 0;
   EXPECT_EQ(BoardCheckRomHook(0, 0x023CC8), 0x023D0Eu);
   EXPECT_EQ(Work16(0x900E5A), 1);
-  g_gspHostControl = 0xFFFF;
   EXPECT_EQ(BoardCheckRomHook(0x026DD2, 0x7000), 0x7000u);
   EXPECT_EQ(Work16(0x900F04), 1);
-  EXPECT_EQ(g_gspHostControl, 0xFF7F);
   // A free entry in the middle hides every entry after it.
   g_romHooks[3].type = 0;
   EXPECT_EQ(BoardCheckRomHook(0x400, 0x021582), 0x021582u);
@@ -658,6 +657,43 @@ TEST_F(Board, HookTableWalk)
   BoardResetHooks();
   EXPECT_EQ(BoardCheckRomHook(0x400, 0x021582), 0x021628u);
   EXPECT_EQ(g_romHooks[15].type, 0u);
+}
+
+// The acknowledge hook clears the interrupt request as the 68010 sees it through each of the
+// port's three views of the control word, and a later write of the other half keeps it clear.
+TEST_F(Board, HostAcknowledgeClearsTheRequestInBothHalves)
+{
+  GspHostWrite16(0xC00008, 0x7FFF);
+  ASSERT_EQ(GspHostRead16(0xC0000A), 0xFF);
+  BoardCheckRomHook(0x026DD2, 0x7000);
+  EXPECT_EQ(GspHostRead16(0xC0000A), 0x7F) << "low byte register";
+  EXPECT_EQ(GspHostRead16(0xC00008), 0x7F7F);
+  GspHostWrite16(0xC00006, 0x1200);
+  EXPECT_EQ(GspHostRead16(0xC00008), 0x127F) << "a high-byte write brought bit 7 back";
+  EXPECT_EQ(g_gspHostControl, 0x127F);
+  EXPECT_EQ(GspHostRead16(0xC00006), 0x1200);
+}
+
+// The processor's reset, at start-up and on an unassigned opcode, starts the graphics program
+// afresh; the board's memories keep what the program wrote.
+TEST_F(Board, ProcessorResetRecreatesTheGraphicsProgram)
+{
+  GspHleState& old = GspHleInstance();
+  old.halted = 0;
+  old.phase = 5;
+  g_gsp.io[GSP_PSIZE] = 8;
+  BoardWorkRam()[0x100] = 0x5A;
+  BoardGspRam()[0x40] = 0xA5;
+  M68kReset();
+  ASSERT_TRUE(GspHleExists());
+  EXPECT_EQ(GspHleInstance().halted, 1u);
+  EXPECT_EQ(GspHleInstance().phase, 1);
+  EXPECT_EQ(g_gsp.io[GSP_PSIZE], 1);
+  EXPECT_EQ(BoardWorkRam()[0x100], 0x5A);
+  EXPECT_EQ(BoardGspRam()[0x40], 0xA5);
+  GspDestroyHle();
+  M68kReset();
+  EXPECT_TRUE(GspHleExists()) << "created by the reset, not at its first use";
 }
 
 TEST_F(Board, FrameHookWritesThroughThePageTable)

@@ -281,6 +281,15 @@ TEST_F(DisplayList, LinesWindowsAndRectangles)
   EXPECT_EQ(RunList(r), 0);
   EXPECT_EQ(Count(Buffer(), GSP_BUFFER_BYTES, 0x77), 0);
   EXPECT_EQ(Count(Buffer(), GSP_BUFFER_BYTES, 0x78), 6);
+
+  // A line gives back the fill colour and the registers the rectangle before it left.
+  List k;
+  k.Rect(0x79, 100, 220, 2, 2).Line(0x7A, 100, 230, 120, 230).Line(0x7B, 130, 230, 140, 236).End();
+  EXPECT_EQ(RunList(k), 0);
+  EXPECT_EQ(Count(Buffer(), GSP_BUFFER_BYTES, 0x7A), 21);
+  EXPECT_EQ(g_gsp.fillColour, 0x7979);
+  EXPECT_EQ(static_cast<uint32_t>(B(GSP_COLOR1)), 0xFFFFu);
+  EXPECT_EQ(static_cast<uint32_t>(B(GSP_DYDX)), 0x00020002u);
 }
 
 TEST_F(DisplayList, TextContinuesAndKeepsTheListAligned)

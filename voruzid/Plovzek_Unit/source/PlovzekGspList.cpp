@@ -439,6 +439,8 @@ void PlovzekGspDissolveCommand(GspCursor& c)
   const uint32_t from = offset == PLOVZEK_FRAME0 - LIST_SHIFT ? 0 : PLOVZEK_FRAME_ROWS;
   const uint32_t to = PLOVZEK_FRAME_ROWS - from;
   PlovzekGspDissolvePixels(from, to, step);
+  // The copy's own CONTROL, PSIZE and OFFSET are given back; its pitches stay at one byte row.
+  B(GSP_SPTCH) = B(GSP_DPTCH) = 0x200;
 }
 
 void PlovzekGspWindowCommand()

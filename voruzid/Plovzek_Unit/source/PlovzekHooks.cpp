@@ -175,9 +175,6 @@ uint32_t PlovzekCheckRomHook(uint32_t callSite, uint32_t target)
 void PlovzekFrameEnd()
 {
   M68kWrite16(0xFFDB48, 0xFFFF);
-  g_gspHostControl = static_cast<uint16_t>(g_gspHostControl & ~0x80u);
-  g_gspPort.control = g_gspHostControl;
-  g_gspPort.controlHigh = g_gspHostControl & 0xFF00;
-  g_gspPort.controlLow = g_gspHostControl & 0xFF;
+  GspClearHostInterrupt();
   M68kWrite16(0xFF9BAA, static_cast<uint16_t>(M68kRead16(0xFF8014) - M68kRead16(0xFFDB36)));
 }

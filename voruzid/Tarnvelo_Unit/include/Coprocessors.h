@@ -11,6 +11,9 @@ uint32_t GspHostRead32(uint32_t address);
 void GspHostWrite32(uint32_t address, uint32_t value);
 // The host port's control word; bit 7 is the processor's interrupt request to the host.
 extern uint16_t g_gspHostControl;
+// Clears bit 7 in the control word and in the low byte half it is made of, so that a later
+// write of either half does not bring the request back.
+void GspClearHostInterrupt();
 // Host port and latches, and the second host port (which also sets the simulation model's
 // reset-pending flag), to their reset state.
 void GspResetHostPort();

@@ -5,6 +5,7 @@
 
 #include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
 #include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
+#include "voruzid/Tarnvelo_Unit/include/Gsp.h"
 #include "voruzid/Tarnvelo_Unit/include/SimDsp.h"
 #include "voruzid/Tarnvelo_Unit/include/MathDevice.h"
 #include "voruzid/Tarnvelo_Unit/include/RomHooks.h"
@@ -411,6 +412,16 @@ void BoardAllocate()
   g_ioPorts.port608000Writes = 0;
 }
 
+namespace
+{
+// A processor reset also starts the graphics program afresh; the memories keep their contents.
+void RecreateGraphicsProgram()
+{
+  GspDestroyHle();
+  GspHleInstance();
+}
+} // namespace
+
 void BoardConnectCpu()
 {
   M68kSetPageTable(g_boardPages);
@@ -422,6 +433,7 @@ void BoardConnectCpu()
     M68kMapFlat(mirror, mirror + BOARD_DATA_ROM_SIZE - 1, s_dataRom, false);
   M68kMapFlat(MAIN_RAM, 0xFFFFFF, s_mainRam, true);
   M68kSetJsrHook(BoardCheckRomHook);
+  M68kSetResetHook(RecreateGraphicsProgram);
 }
 
 void BoardUnmappedAccess() { s_unmapped++; }

@@ -374,6 +374,12 @@ void GspHostWrite32(uint32_t address, uint32_t value)
     p.address += 0x20;
 }
 
+void GspClearHostInterrupt()
+{
+  g_gspPort.controlLow = static_cast<uint16_t>(g_gspPort.controlLow & ~0x80u);
+  SetControl(g_gspPort, g_gspHostControl);
+}
+
 void GspResetHostPort()
 {
   g_gspPort = GspHostPort{0, 0x3800, 0, 0x3800, 0};

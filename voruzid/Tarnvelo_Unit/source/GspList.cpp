@@ -55,11 +55,19 @@ void Cmd2(GspCursor& c, uint16_t w)
   const int x0 = static_cast<int16_t>(c.Read16()), y0 = static_cast<int16_t>(c.Read16());
   const int x1 = static_cast<int16_t>(c.Read16()), y1 = static_cast<int16_t>(c.Read16());
   const SavedBFile saved;
+  const uint16_t fill = g_gsp.fillColour;
   ByteView();
   g_gsp.io[GSP_CONTROL] = 0xE0;
   B(GSP_PATTRN) = -1;
-  // c in every byte: the spans of the flat lines take all four bytes of COLOR1.
-  B(GSP_COLOR1) = static_cast<int32_t>((w & 0xFFu) * 0x01010101u);
+  B(GSP_COLOR1) = static_cast<int32_t>(C257(w));
+  // A byte-view span's pattern is all four bytes of COLOR1: the flat lines widen it to c in
+  // every byte, or every other pair of their pixels would stay as they were.
+  const auto flat = [&]
+  {
+    B(GSP_COLOR1) = static_cast<int32_t>((w & 0xFFu) * 0x01010101u);
+    g_gsp.fillColour = static_cast<uint16_t>(C257(w));
+    GspDrawSpan();
+  };
   const int dx = x1 - x0, dy = y1 - y0, ax = std::abs(dx), ay = std::abs(dy);
   if (dx == 0 && dy == 0)
   {
@@ -70,15 +78,13 @@ void Cmd2(GspCursor& c, uint16_t w)
   {
     B(GSP_DADDR) = static_cast<int32_t>(Xy(std::min(x0, x1), y0));
     B(GSP_DYDX) = ax + 0x10001;
-    g_gsp.fillColour = static_cast<uint16_t>(U(GSP_COLOR1));
-    GspDrawSpan();
+    flat();
   }
   else if (dx == 0)
   {
     B(GSP_DADDR) = static_cast<int32_t>(Xy(x0, std::min(y0, y1)));
     B(GSP_DYDX) = static_cast<int32_t>((static_cast<uint32_t>(ay) << 16) + 0x10001u);
-    g_gsp.fillColour = static_cast<uint16_t>(U(GSP_COLOR1));
-    GspDrawSpan();
+    flat();
   }
   else
   {
@@ -102,6 +108,7 @@ void Cmd2(GspCursor& c, uint16_t w)
     GspLine(1);
   }
   g_gsp.io[GSP_PSIZE] = GspGeometry().linePsize;
+  g_gsp.fillColour = fill;
   saved.Restore();
 }
 

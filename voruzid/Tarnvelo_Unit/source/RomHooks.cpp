@@ -148,5 +148,5 @@ void BoardResetHooks()
 void GspHostAcknowledge()
 {
   PutWork16(0x900F04, 1);
-  g_gspHostControl = static_cast<uint16_t>(g_gspHostControl & ~0x80u);
+  GspClearHostInterrupt();
 }
