@@ -93,7 +93,7 @@ void FrameList(benchmark::State& state)
   for (auto _ : state)
   {
     reinterpret_cast<int32_t*>(BoardGspBFile())[GSP_OFFSET] = static_cast<int32_t>(GSP_BUFFER1);
-    GspSaveFrameOffset();
+    GspSaveOffset();
     GspSetupDrawEnv();
     benchmark::DoNotOptimize(GspRunDisplayList(GSP_LIST_A));
     // Every input changes, so the refresh redraws its two gauges.

@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   uint8_t* bank = AdspCurrentBank();
   bank[4] = bank[5] = 0xFF;
   reinterpret_cast<int32_t*>(BoardGspBFile())[GSP_OFFSET] = static_cast<int32_t>(GSP_BUFFER0 + 0x20000u * (data[1] % 3));
-  GspSaveFrameOffset();
+  GspSaveOffset();
   GspSetupDrawEnv();
   GspRunDisplayList(GSP_LIST_A);
   g_gsp.view.flags = static_cast<uint16_t>(g_gsp.view.flags | ((flags >> 2) & 1));

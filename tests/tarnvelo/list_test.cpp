@@ -78,7 +78,7 @@ struct List
 int RunList(const List& l)
 {
   l.Put();
-  GspSaveFrameOffset();
+  GspSaveOffset();
   GspSetupDrawEnv();
   return GspRunDisplayList(GSP_LIST_A);
 }
@@ -709,8 +709,8 @@ TEST_F(DisplayList, NeedlesAndGauges)
   LoadDescriptor(d);
   SetParam(0x12, 200); // slot 1: angle 40
   SetParam(0x1E, 50);
-  GspSelectPanelArea();
-  GspDrawPanelInstruments(); // group A phase 0: slot 1; group B phase 0: slot 3
+  GspSetupPanelEnv();
+  GspPanelUpdateGauges(); // group A phase 0: slot 1; group B phase 0: slot 3
   EXPECT_EQ(Panel()[11 * 1024 + 11], 0x21);
   EXPECT_GT(Count(Panel(), GSP_BUFFER_BYTES, 0xE0), 10);
   EXPECT_EQ(Panel()[11 * 1024 + 61], 0) << "divisor 0: not drawn";
@@ -718,8 +718,8 @@ TEST_F(DisplayList, NeedlesAndGauges)
   EXPECT_EQ(g_gspList.panelState.lastGauge[1], 200);
   // The same value again draws nothing.
   std::memset(Panel(), 0, GSP_BUFFER_BYTES);
-  GspDrawPanelInstruments(); // A phase 1 (slot 0, no image), B phase 1 (slot 2, no image)
-  GspDrawPanelInstruments(); // slot 1 again, value unchanged
+  GspPanelUpdateGauges(); // A phase 1 (slot 0, no image), B phase 1 (slot 2, no image)
+  GspPanelUpdateGauges(); // slot 1 again, value unchanged
   EXPECT_EQ(Count(Panel(), GSP_BUFFER_BYTES, 0), static_cast<int>(GSP_BUFFER_BYTES));
 }
 

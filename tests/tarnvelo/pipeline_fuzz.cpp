@@ -195,7 +195,8 @@ void Primitives(Reader& in)
   GspDrawStrip(AREA + (static_cast<uint32_t>(c) & 0xFFFF0), static_cast<int16_t>(d),
                static_cast<int16_t>(a), static_cast<int16_t>(b));
   restore();
-  GspStripRows(c & 0x3F, a, b >> 8, static_cast<int16_t>(d), (d >> 16) & 0x3FF, static_cast<uint32_t>(b), a, c);
+  GspBlitShearedColumns(c & 0x3F, a, b >> 8, static_cast<int16_t>(d), (d >> 16) & 0x3FF,
+                        static_cast<uint32_t>(b), a, c);
 }
 
 void WriteSeeds()

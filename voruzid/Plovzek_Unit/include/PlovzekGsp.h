@@ -84,7 +84,7 @@ bool PlovzekGspHleExists();
 // Drops the state, so a new board in the same process starts with a fresh program (tests).
 void PlovzekGspResetHle();
 // The list side's tables to their reset state (set-up and creation).
-void PlovzekGspResetListState();
+void PlovzekGspResetListTables();
 // 1 when the list ran and the frames switched, 0 when halted or a clear is pending.
 int PlovzekGspRunList(PlovzekGspHleState& s, int which);
 void PlovzekGspSetupDrawEnv();

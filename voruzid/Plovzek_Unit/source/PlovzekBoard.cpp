@@ -393,7 +393,7 @@ void PlovzekAllocMemory()
   g_adsp = AdspPipeline{};
   g_adsp.bank = 1;
   g_plovzekGspList = PlovzekGspListState{};
-  PlovzekGspResetListState();
+  PlovzekGspResetListTables();
   PlovzekResetInputs();
   PlovzekResetSoundPort();
   PlovzekInstallRomHooks();

@@ -321,13 +321,14 @@ void PlovzekGspResetHle()
   s_hle.reset();
 }
 
-void PlovzekGspResetListState()
+void PlovzekGspResetListTables()
 {
   std::memset(g_plovzekGspList.header, 0, sizeof g_plovzekGspList.header);
   g_plovzekGspList.drawFlags = g_plovzekGspList.headerWord = 0;
   g_plovzekGspList.globals[0] = g_plovzekGspList.globals[1] = 0;
   for (GspObjectSlot& slot : g_gsp.slots)
     slot = GspObjectSlot{};
+  GspClearObjectSlots();
   PlovzekGspResetColourTables();
   GspResetFonts();
 }
@@ -363,7 +364,7 @@ PlovzekGspHleState& PlovzekGspHleInstance()
   g_plovzekGspList.clearColour = 0x1C1C;
   g_gsp.io[GSP_DPYINT] = 2;
   s.pendingClear = 0;
-  PlovzekGspResetListState();
+  PlovzekGspResetListTables();
   s.palettePending = 0;
   s.paletteChanged = 0;
   PlovzekGspLatchWrite16(0xF4800010, 15);
@@ -425,7 +426,7 @@ int PlovzekGspRunList(PlovzekGspHleState& s, int which)
   const uint32_t trigger = which ? PLOVZEK_LIST1 : PLOVZEK_LIST0;
   const uint32_t byte = RamByte(trigger);
   std::memcpy(g_plovzekGspList.header, BoardGspRam() + byte + 2, PLOVZEK_LIST_HEADER_BYTES);
-  GspSaveFrameOffset();
+  GspSaveOffset();
   PlovzekGspSetupDrawEnv();
   g_plovzekGspList.drawFlags = Le16(g_plovzekGspList.header + 0x22);
   g_plovzekGspList.headerWord = Le16(g_plovzekGspList.header + 0x24);

@@ -467,7 +467,7 @@ int PlovzekGspSubCommand(GspCursor& c, uint16_t w)
 {
   if ((w & 3) != 0)
     return 1;
-  return GspRunListCommand(c, 0xE000);
+  return GspListSubCmdParams(c);
 }
 
 void PlovzekGspRunDisplayList(uint32_t firstCommandByte)

@@ -130,6 +130,15 @@ bool AdspOverflow(AdspRun& run, int words);
 // Reciprocals of the edge slopes: 0, then 32768 / i up to 64, 2097152 / i from 65 to 511.
 extern const uint16_t g_adspRecip[512];
 int32_t AdspSlope(const AdspPoint& a, const AdspPoint& b, int32_t previous);
+// The right chain's slope to its successor, the left chain's to its predecessor.
+inline int32_t AdspRightSlope(const AdspPoint& r, const AdspPoint& next, int32_t previous)
+{
+  return AdspSlope(r, next, previous);
+}
+inline int32_t AdspLeftSlope(const AdspPoint& l, const AdspPoint& next, int32_t previous)
+{
+  return AdspSlope(l, next, previous);
+}
 
 // The depth list: records 0 and 1 far sentinels, 2 and 3 near ones, 4.. free. Keys run from the
 // largest (far) to the smallest; a key within 16 of a neighbour's goes on its near side.

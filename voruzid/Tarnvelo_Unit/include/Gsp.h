@@ -180,18 +180,18 @@ void GspBlitObjectSlots();
 
 // The operations of the display-list side that creation and the flip rely on.
 void GspFrameStart();
-void GspSaveFrameOffset();
+void GspSaveOffset();
 void GspSetupDrawEnv();
 // 0 when the list ends at 0xFFFF (a complete frame), else 1.
 int GspRunDisplayList(uint32_t address);
 void GspLoadPalette(const uint16_t* words);
 void GspFillPalette(uint16_t ram2Value, uint16_t ram1Value);
-void GspLoadPaletteBlock32(const uint16_t* words);
-void GspLoadPaletteBlock48(const uint16_t* words);
-void GspSelectPanelArea();
-void GspDrawPanelInstruments();
-void GspDrawOptionalOverlay();
-void GspDrawPanelPictureA();
-void GspDrawPanelPictureB();
-void GspResetDrawState();
-void GspResetOverlayState();
+void GspLoadPanelPaletteA(const uint16_t* words);
+void GspLoadPanelPaletteB(const uint16_t* words);
+void GspSetupPanelEnv();
+void GspPanelUpdateGauges();
+void GspPanelDrawMessages();
+void GspPanelDrawModeImage();
+void GspPanelDrawBezel();
+void GspResetListState();
+void GspPanelReset();

@@ -104,7 +104,7 @@ void GspDrawTextCentred(GspCursor text, int x, int y, uint16_t colour, uint16_t 
 void GspResetFonts();
 
 // ---- instrument panel -------------------------------------------------------------------------
-// The descriptor (then the panel reset, GspResetOverlayState of Gsp.h).
+// The descriptor (then the panel reset, GspPanelReset of Gsp.h).
 void GspLoadPanelDescriptor(GspCursor& cursor);
 void GspDrawPanelOverlay();
 void GspPanelSetGearLamps(int16_t previous, int16_t gear);
@@ -116,10 +116,16 @@ int GspGaugeValue(int slot);
 // ---- interpreter ------------------------------------------------------------------------------
 // Runs the list at processor address `address`: 0 when it ends normally, 1 when it stops
 // (command 0, a bad command 15 or 14 word, a range error of 14.0, the end of processor RAM).
-// GspResetDrawState (Gsp.h) resets the list state.
+// GspResetListState (Gsp.h) resets the list state.
 int GspRunDisplayList(uint32_t address);
 // One command of a list another board's interpreter shares, drawn under the geometry in force
 // (GspGeometryScope): line 2, rectangle 3, text 4, window 5, vertex-list polygon 6, object 8,
 // palette 9, the row-copy entries of 13 and the sub-commands of 14 (whose result it returns);
 // any other command word returns 1 without reading operands.
 int GspRunListCommand(GspCursor& cursor, uint16_t word);
+// Sub-command 14.0: image slots start..start + count - 1 from the list's addresses (high word
+// first); 1 and nothing written when they would pass the 64th slot.
+int GspListSubCmdParams(GspCursor& cursor);
+// The image slot table to 0, and the colour translation rows to the identity (i x 257).
+void GspClearObjectSlots();
+void GspResetIdentityTable();

@@ -39,7 +39,7 @@ void GspDrawStrip(uint32_t address, int x, int a, int b);
 // again (PSIZE 1, DPTCH 0x200). The column copy: `count` steps of x (16.16) by `step`, each
 // drawing the columns from `column` to the new x of `height` rows from `source`, its top at
 // row `y` (16.16), which moves by `direction` a step.
-void GspStripBegin();
-void GspStripRows(int count, int32_t x, int32_t step, int column, int height, uint32_t source,
-                  int32_t y, int32_t direction);
-void GspStripEnd();
+void GspSelectByteView();
+void GspBlitShearedColumns(int count, int32_t x, int32_t step, int column, int height,
+                           uint32_t source, int32_t y, int32_t direction);
+void GspSelectBitView();

@@ -316,6 +316,9 @@ void SimDspDriveSplit();
 // wheels' spin factors.
 void SimDspDrivetrain();
 // ---- body sub-steps ----------------------------------------------------------------------------
+// Contacts, forces, torques, accelerations, pose and velocity: the step's body, in that order.
+void SimDspBodyStep();
+void SimDspComputeForces(); // the wheels' forces, then their sum
 void SimDspWheelForces();  // wheel frames and suspensions, drag (hold: 1500 lb against v)
 void SimDspSumForces();    // wheels, gravity in the body frame, drag
 void SimDspSumTorques();

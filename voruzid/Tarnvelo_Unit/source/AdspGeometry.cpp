@@ -323,8 +323,8 @@ void AdspEmitPolygon(AdspSink& sink, AdspRun& run, uint16_t word, const AdspPoin
   };
   if (p[nl].y >= cur && p[nr].y >= cur)
   {
-    ls = AdspSlope(p[l], p[nl], ls);
-    rs = AdspSlope(p[r], p[nr], rs);
+    ls = AdspLeftSlope(p[l], p[nl], ls);
+    rs = AdspRightSlope(p[r], p[nr], rs);
     // Each pass moves a chain one vertex on; a closed list needs at most n of them.
     for (int pass = 0; pass <= n; pass++)
     {
@@ -339,7 +339,7 @@ void AdspEmitPolygon(AdspSink& sink, AdspRun& run, uint16_t word, const AdspPoin
         nl = pred(nl);
         if (p[nl].y < cur)
           break;
-        ls = AdspSlope(p[l], p[nl], ls);
+        ls = AdspLeftSlope(p[l], p[nl], ls);
         continue;
       }
       cur = yr;
@@ -347,14 +347,14 @@ void AdspEmitPolygon(AdspSink& sink, AdspRun& run, uint16_t word, const AdspPoin
       nr = succ(nr);
       if (p[nr].y < cur || (yl == yr && nr == nl))
         break;
-      rs = AdspSlope(p[r], p[nr], rs);
+      rs = AdspRightSlope(p[r], p[nr], rs);
       if (yl != yr)
         continue;
       l = nl;
       nl = pred(nl);
       if (p[nl].y < cur)
         break;
-      ls = AdspSlope(p[l], p[nl], ls);
+      ls = AdspLeftSlope(p[l], p[nl], ls);
     }
   }
   put(0xFFFF);

@@ -513,9 +513,9 @@ GspHleState& GspHleInstance()
   s.panelOffset = 114;
   g_gsp.view.flags = 1;
   s.nextDrawBuffer = 0;
-  GspResetDrawState();
+  GspResetListState();
   s.paletteChanged = s.pendingPalette = 0;
-  GspResetOverlayState();
+  GspPanelReset();
   g_gsp.latch[1] = 0xF;
   g_gsp.view.horizonPending = -1;
   g_gsp.view.horizonMiddleCopy = -1;
@@ -552,7 +552,7 @@ int GspFlipFrame(GspHleState& s)
   if (s.halted)
     return 0;
   GspFrameStart();
-  GspSaveFrameOffset();
+  GspSaveOffset();
   GspSetupDrawEnv();
   const int r = GspRunDisplayList(GSP_LIST_A);
   GspRamWrite16(GSP_LIST_A, 0xF000);
@@ -634,21 +634,21 @@ void UpperScreen(GspHleState& s)
       const uint16_t psize = g_gsp.io[GSP_PSIZE];
       if (g_gsp.paletteBlock32Pending)
       {
-        GspLoadPaletteBlock32(g_gsp.paletteBlock32);
+        GspLoadPanelPaletteA(g_gsp.paletteBlock32);
         g_gsp.paletteBlock32Pending = 0;
       }
       if (g_gsp.paletteBlock48Pending)
       {
-        GspLoadPaletteBlock48(g_gsp.paletteBlock48);
+        GspLoadPanelPaletteB(g_gsp.paletteBlock48);
         g_gsp.paletteBlock48Pending = 0;
       }
       LoadStagedPalette(s);
-      GspSelectPanelArea();
-      GspDrawPanelInstruments();
+      GspSetupPanelEnv();
+      GspPanelUpdateGauges();
       if (g_gsp.optionalOverlayPending)
-        GspDrawOptionalOverlay();
-      GspDrawPanelPictureA();
-      GspDrawPanelPictureB();
+        GspPanelDrawMessages();
+      GspPanelDrawModeImage();
+      GspPanelDrawBezel();
       GspSetupDrawEnv();
       g_gsp.io[GSP_PSIZE] = psize;
     }

@@ -50,7 +50,7 @@ uint8_t ImageByte(uint64_t address)
   return BoardGspRam()[(address - 0xFFC00000u) >> 3];
 }
 
-void Cmd2(GspCursor& c, uint16_t w)
+void GspListCmd2(GspCursor& c, uint16_t w)
 {
   const int x0 = static_cast<int16_t>(c.Read16()), y0 = static_cast<int16_t>(c.Read16());
   const int x1 = static_cast<int16_t>(c.Read16()), y1 = static_cast<int16_t>(c.Read16());
@@ -112,7 +112,7 @@ void Cmd2(GspCursor& c, uint16_t w)
   saved.Restore();
 }
 
-void Cmd3(GspCursor& c, uint16_t w)
+void GspListCmd3(GspCursor& c, uint16_t w)
 {
   const uint32_t x = c.Read16(), y = c.Read16(), width = c.Read16(), height = c.Read16();
   B(GSP_COLOR0) = 0;
@@ -124,7 +124,7 @@ void Cmd3(GspCursor& c, uint16_t w)
   GspDrawSpan();
 }
 
-void Cmd4(GspCursor& c, uint16_t w)
+void GspListCmd4(GspCursor& c, uint16_t w)
 {
   const uint32_t start = c.pos;
   B(GSP_PATTRN) = -1;
@@ -148,7 +148,7 @@ void Cmd4(GspCursor& c, uint16_t w)
     c.pos++;
 }
 
-void Cmd5(GspCursor& c)
+void GspListCmd5(GspCursor& c)
 {
   const uint16_t x0 = c.Read16(), y0 = c.Read16(), x1 = c.Read16(), y1 = c.Read16();
   B(GSP_PATTRN) = -1;
@@ -162,7 +162,7 @@ void Cmd5(GspCursor& c)
 }
 
 // At most the record's vertex count; the rest up to the end word is skipped.
-void Cmd6(GspCursor& c, uint16_t w)
+void GspListCmd6(GspCursor& c, uint16_t w)
 {
   int16_t v[2 * GSP_MAX_LIST_VERTICES];
   int n = 0;
@@ -184,7 +184,7 @@ void Cmd6(GspCursor& c, uint16_t w)
   GspFillPolygonFromList(v, n, static_cast<uint16_t>(w & 0xFF));
 }
 
-void Cmd8(GspCursor& c)
+void GspListCmd8(GspCursor& c)
 {
   const int x = static_cast<int16_t>(c.Read16()), y = static_cast<int16_t>(c.Read16());
   const uint16_t control = c.Read16();
@@ -195,7 +195,7 @@ void Cmd8(GspCursor& c)
 }
 
 // Entries at 256 and above are read and dropped.
-void Cmd9(GspCursor& c, uint16_t w)
+void GspListCmd9(GspCursor& c, uint16_t w)
 {
   uint16_t* palette = GspGeometry().listPalette();
   const uint32_t n = c.Read16();
@@ -240,7 +240,7 @@ void Cmd9(GspCursor& c, uint16_t w)
   }
 }
 
-void Cmd10(GspCursor& c)
+void GspListCmd10(GspCursor& c)
 {
   const uint32_t step = c.Read16();
   const uint16_t control = g_gsp.io[GSP_CONTROL], psize = g_gsp.io[GSP_PSIZE];
@@ -261,7 +261,7 @@ void Cmd10(GspCursor& c)
   B(GSP_OFFSET) = static_cast<int32_t>(offset);
 }
 
-void Cmd11()
+void GspListCmd11()
 {
   B(GSP_OFFSET) = static_cast<int32_t>(U(GSP_OFFSET) + 0x10000u);
   B(GSP_WSTART) = 0;
@@ -273,7 +273,7 @@ void Cmd11()
   g_gsp.io[GSP_CONTROL] = 0xC0;
 }
 
-int Cmd12(GspCursor& c, uint16_t w)
+int GspListCmd12(GspCursor& c, uint16_t w)
 {
   const uint32_t table = std::min<uint32_t>(w & 15, 3);
   const uint32_t start = c.Read16() & 0xFF, count = c.Read16();
@@ -290,27 +290,18 @@ int Cmd12(GspCursor& c, uint16_t w)
   return 0;
 }
 
-void Cmd13(GspCursor& c, uint16_t w)
+void GspListCmd13(GspCursor& c, uint16_t w)
 {
   const uint32_t a = c.Read32(), b = c.Read32();
   g_gsp.slots[w & 3] = {a, b};
 }
 
-int Cmd14(GspCursor& c, uint16_t w)
+int GspListCmd14(GspCursor& c, uint16_t w)
 {
   switch (w & 7)
   {
-  case 0: {
-    const uint32_t start = c.Read16(), count = c.Read16();
-    if (start >= GSP_IMAGE_SLOTS || start + count > GSP_IMAGE_SLOTS)
-      return 1;
-    for (uint32_t i = 0; i < count; i++)
-    {
-      const uint32_t hi = c.Read16(), lo = c.Read16();
-      g_gspList.imageSlots[start + i] = hi << 16 | lo;
-    }
-    return 0;
-  }
+  case 0:
+    return GspListSubCmdParams(c);
   case 1:
     GspLoadViewBlock(c);
     GspSetViewParams();
@@ -409,15 +400,32 @@ int GspRunListCommand(GspCursor& c, uint16_t w)
 {
   switch (w >> 12)
   {
-  case 2: Cmd2(c, w); return 0;
-  case 3: Cmd3(c, w); return 0;
-  case 4: Cmd4(c, w); return 0;
-  case 5: Cmd5(c); return 0;
-  case 6: Cmd6(c, w); return 0;
-  case 8: Cmd8(c); return 0;
-  case 9: Cmd9(c, w); return 0;
-  case 13: Cmd13(c, w); return 0;
-  case 14: return Cmd14(c, w);
+  case 2:
+    GspListCmd2(c, w);
+    return 0;
+  case 3:
+    GspListCmd3(c, w);
+    return 0;
+  case 4:
+    GspListCmd4(c, w);
+    return 0;
+  case 5:
+    GspListCmd5(c);
+    return 0;
+  case 6:
+    GspListCmd6(c, w);
+    return 0;
+  case 8:
+    GspListCmd8(c);
+    return 0;
+  case 9:
+    GspListCmd9(c, w);
+    return 0;
+  case 13:
+    GspListCmd13(c, w);
+    return 0;
+  case 14:
+    return GspListCmd14(c, w);
   default: return 1;
   }
 }
@@ -444,19 +452,43 @@ int GspRunDisplayList(uint32_t address)
     {
     case 0: s = 1; break;
     case 1: GspListCmd1(c, w); break;
-    case 2: Cmd2(c, w); break;
-    case 3: Cmd3(c, w); break;
-    case 4: Cmd4(c, w); break;
-    case 5: Cmd5(c); break;
-    case 6: Cmd6(c, w); break;
+    case 2:
+      GspListCmd2(c, w);
+      break;
+    case 3:
+      GspListCmd3(c, w);
+      break;
+    case 4:
+      GspListCmd4(c, w);
+      break;
+    case 5:
+      GspListCmd5(c);
+      break;
+    case 6:
+      GspListCmd6(c, w);
+      break;
     case 7: GspDrawPipelinePolygons(hle); break;
-    case 8: Cmd8(c); break;
-    case 9: Cmd9(c, w); break;
-    case 10: Cmd10(c); break;
-    case 11: Cmd11(); break;
-    case 12: s = Cmd12(c, w); break;
-    case 13: Cmd13(c, w); break;
-    case 14: s = Cmd14(c, w); break;
+    case 8:
+      GspListCmd8(c);
+      break;
+    case 9:
+      GspListCmd9(c, w);
+      break;
+    case 10:
+      GspListCmd10(c);
+      break;
+    case 11:
+      GspListCmd11();
+      break;
+    case 12:
+      s = GspListCmd12(c, w);
+      break;
+    case 13:
+      GspListCmd13(c, w);
+      break;
+    case 14:
+      s = GspListCmd14(c, w);
+      break;
     default: s = w == 0xFFFF ? 2 : 1; break;
     }
   }
@@ -465,13 +497,36 @@ int GspRunDisplayList(uint32_t address)
   return s == 1 ? 1 : 0;
 }
 
-void GspResetDrawState()
+int GspListSubCmdParams(GspCursor& c)
 {
-  std::memset(g_gsp.slots, 0, sizeof g_gsp.slots);
+  const uint32_t start = c.Read16(), count = c.Read16();
+  if (start >= GSP_IMAGE_SLOTS || start + count > GSP_IMAGE_SLOTS)
+    return 1;
+  for (uint32_t i = 0; i < count; i++)
+  {
+    const uint32_t hi = c.Read16(), lo = c.Read16();
+    g_gspList.imageSlots[start + i] = hi << 16 | lo;
+  }
+  return 0;
+}
+
+void GspClearObjectSlots()
+{
+  std::fill(std::begin(g_gspList.imageSlots), std::end(g_gspList.imageSlots), 0u);
+}
+
+void GspResetIdentityTable()
+{
   for (auto& row : g_gsp.colourRows)
     for (int i = 0; i < 256; i++)
       row[2 * i] = row[2 * i + 1] = static_cast<uint8_t>(i);
-  std::fill(std::begin(g_gspList.imageSlots), std::end(g_gspList.imageSlots), 0u);
+}
+
+void GspResetListState()
+{
+  std::memset(g_gsp.slots, 0, sizeof g_gsp.slots);
+  GspResetIdentityTable();
+  GspClearObjectSlots();
   g_gspList.font = 0;
   g_gspList.textX = g_gspList.textY = 0;
   GspResetFonts();

@@ -32,7 +32,10 @@ void LoadBlock(const uint16_t* words, int first)
 
 void GspFrameStart() {}
 
-void GspSaveFrameOffset() { g_gsp.savedOffset = static_cast<uint32_t>(B(GSP_OFFSET)); }
+void GspSaveOffset()
+{
+  g_gsp.savedOffset = static_cast<uint32_t>(B(GSP_OFFSET));
+}
 
 void GspSetupDrawEnv()
 {
@@ -56,10 +59,16 @@ void GspFillPalette(uint16_t ram2Value, uint16_t ram1Value)
     WritePaletteEntry(i, ram1Value, ram2Value);
 }
 
-void GspLoadPaletteBlock32(const uint16_t* words) { LoadBlock(words, 32); }
-void GspLoadPaletteBlock48(const uint16_t* words) { LoadBlock(words, 48); }
+void GspLoadPanelPaletteA(const uint16_t* words)
+{
+  LoadBlock(words, 32);
+}
+void GspLoadPanelPaletteB(const uint16_t* words)
+{
+  LoadBlock(words, 48);
+}
 
-void GspSelectPanelArea()
+void GspSetupPanelEnv()
 {
   B(GSP_OFFSET) = static_cast<int32_t>(GSP_PANEL_BUFFER);
   B(GSP_DPTCH) = 0x400;

@@ -20,18 +20,50 @@ int16_t Param(int offset)
   return static_cast<int16_t>(g_gsp.viewBlock[offset] | g_gsp.viewBlock[offset + 1] << 8);
 }
 
-GspImageRecord ReadImage(GspCursor& c)
+// The descriptor's readers: a little-endian word, a long (low word first), image records
+// (long, word, word), gauge blocks (an image record and nine words) and runs of words.
+uint16_t GspListReadWord(GspCursor& c)
 {
-  GspImageRecord r{};
-  r.address = c.Read32();
-  r.x = static_cast<int16_t>(c.Read16());
-  r.y = static_cast<int16_t>(c.Read16());
-  return r;
+  return c.Read16();
 }
-void ReadWords(GspCursor& c, uint16_t* words, int n)
+int16_t ReadSigned(GspCursor& c)
+{
+  return static_cast<int16_t>(GspListReadWord(c));
+}
+uint32_t GspListReadLong(GspCursor& c)
+{
+  return c.Read32();
+}
+void GspListReadImageRecords(GspCursor& c, GspImageRecord* records, int n)
 {
   for (int i = 0; i < n; i++)
-    words[i] = c.Read16();
+  {
+    records[i].address = GspListReadLong(c);
+    records[i].x = ReadSigned(c);
+    records[i].y = ReadSigned(c);
+  }
+}
+void GspListReadGaugeParams(GspCursor& c, GspGaugeSlot* gauges, int n)
+{
+  for (int i = 0; i < n; i++)
+  {
+    GspGaugeSlot& g = gauges[i];
+    GspListReadImageRecords(c, &g.image, 1);
+    g.pivotX = ReadSigned(c);
+    g.pivotY = ReadSigned(c);
+    g.length = ReadSigned(c);
+    g.width = ReadSigned(c);
+    g.pivotOffset = ReadSigned(c);
+    g.baseAngle = GspListReadWord(c);
+    g.multiplier = ReadSigned(c);
+    g.divisor = ReadSigned(c);
+    g.colour = ReadSigned(c);
+  }
+}
+void GspListReadWords(GspCursor& c, uint16_t* words, int n)
+{
+  for (int i = 0; i < n; i++)
+    words[i] = GspListReadWord(c);
 }
 
 void DrawRecord(const GspImageRecord& r, int mode)
@@ -68,7 +100,7 @@ void SetPair(uint16_t* block, int a, int b, const uint16_t* set)
   block[16 + b] = set[3];
 }
 
-void DrawGauge(int slot)
+void GspPanelDrawGauge(int slot)
 {
   GspPanelState& st = g_gspList.panelState;
   const GspGaugeSlot& g = g_gspList.panel.gauges[slot];
@@ -85,41 +117,28 @@ void DrawGauge(int slot)
 void GspLoadPanelDescriptor(GspCursor& c)
 {
   GspPanelDescriptor& d = g_gspList.panel;
-  d.word0 = c.Read16();
-  d.word2 = c.Read16();
-  for (GspImageRecord& r : d.overlay)
-    r = ReadImage(c);
-  for (GspGaugeSlot& g : d.gauges)
-  {
-    g.image = ReadImage(c);
-    g.pivotX = static_cast<int16_t>(c.Read16());
-    g.pivotY = static_cast<int16_t>(c.Read16());
-    g.length = static_cast<int16_t>(c.Read16());
-    g.width = static_cast<int16_t>(c.Read16());
-    g.pivotOffset = static_cast<int16_t>(c.Read16());
-    g.baseAngle = c.Read16();
-    g.multiplier = static_cast<int16_t>(c.Read16());
-    g.divisor = static_cast<int16_t>(c.Read16());
-    g.colour = static_cast<int16_t>(c.Read16());
-  }
-  d.bezel = ReadImage(c);
-  ReadWords(c, d.lampBlock, 32);
-  ReadWords(c, d.lampOn, 4);
-  ReadWords(c, d.lampOff, 4);
-  d.modeImageSet = ReadImage(c);
-  d.modeImageZero = ReadImage(c);
-  ReadWords(c, d.gearBlock, 32);
-  ReadWords(c, d.gearLit, 4);
-  ReadWords(c, d.gearUnlit, 4);
+  d.word0 = GspListReadWord(c);
+  d.word2 = GspListReadWord(c);
+  GspListReadImageRecords(c, d.overlay, static_cast<int>(std::size(d.overlay)));
+  GspListReadGaugeParams(c, d.gauges, static_cast<int>(std::size(d.gauges)));
+  GspListReadImageRecords(c, &d.bezel, 1);
+  GspListReadWords(c, d.lampBlock, 32);
+  GspListReadWords(c, d.lampOn, 4);
+  GspListReadWords(c, d.lampOff, 4);
+  GspListReadImageRecords(c, &d.modeImageSet, 1);
+  GspListReadImageRecords(c, &d.modeImageZero, 1);
+  GspListReadWords(c, d.gearBlock, 32);
+  GspListReadWords(c, d.gearLit, 4);
+  GspListReadWords(c, d.gearUnlit, 4);
   for (auto& box : d.boxes)
   {
-    box[0] = static_cast<int16_t>(c.Read16());
-    box[1] = static_cast<int16_t>(c.Read16());
+    box[0] = ReadSigned(c);
+    box[1] = ReadSigned(c);
   }
-  GspResetOverlayState();
+  GspPanelReset();
 }
 
-void GspResetOverlayState()
+void GspPanelReset()
 {
   GspPanelState& st = g_gspList.panelState;
   std::fill(std::begin(st.lastGauge), std::end(st.lastGauge), uint16_t{0xFFFF});
@@ -240,18 +259,18 @@ void GspDrawPanelOverlay()
 }
 
 // The refresh's gauges: group A slot 1 then 0, group B slots 3, 2, 4, 3, 5.
-void GspDrawPanelInstruments()
+void GspPanelUpdateGauges()
 {
   GspPanelState& st = g_gspList.panelState;
-  DrawGauge(st.phaseA == 0 ? 1 : 0);
+  GspPanelDrawGauge(st.phaseA == 0 ? 1 : 0);
   st.phaseA = st.phaseA == 0 ? 1 : 0;
   static constexpr int GROUP_B[5] = {3, 2, 4, 3, 5};
-  DrawGauge(GROUP_B[std::clamp(st.phaseB, 0, 4)]);
+  GspPanelDrawGauge(GROUP_B[std::clamp(st.phaseB, 0, 4)]);
   st.phaseB = (st.phaseB + 1) % 5;
 }
 
 // The message boxes: two centred lines of at most 20 bytes in each.
-void GspDrawOptionalOverlay()
+void GspPanelDrawMessages()
 {
   for (int i = 0; i < 3; i++)
   {
@@ -267,7 +286,7 @@ void GspDrawOptionalOverlay()
 }
 
 // The mode image, when the mode word changed.
-void GspDrawPanelPictureA()
+void GspPanelDrawModeImage()
 {
   GspPanelState& st = g_gspList.panelState;
   const uint16_t m = static_cast<uint16_t>(Param(0x26));
@@ -278,7 +297,7 @@ void GspDrawPanelPictureA()
 }
 
 // The bezel, once after each reset.
-void GspDrawPanelPictureB()
+void GspPanelDrawBezel()
 {
   GspPanelState& st = g_gspList.panelState;
   if (st.bezelDrawn)

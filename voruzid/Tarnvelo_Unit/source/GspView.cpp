@@ -200,23 +200,24 @@ void GspDrawStrip(uint32_t address, int x, int a, int b)
     return;
   const int64_t n = std::abs(static_cast<int64_t>(b) - a) + 1;
   const int count = static_cast<int>(std::min<int64_t>(n, 0x10000));
-  GspStripBegin();
+  GspSelectByteView();
   B(GSP_SPTCH) = h * 8;
-  GspStripRows(count, static_cast<int32_t>(static_cast<uint32_t>(x) << 16),
-               static_cast<int32_t>((static_cast<int64_t>(h) << 16) / n), x, w, address + 0x60,
-               static_cast<int32_t>(static_cast<uint32_t>(a) << 16), b >= a ? 0x10000 : -0x10000);
-  GspStripEnd();
+  GspBlitShearedColumns(count, static_cast<int32_t>(static_cast<uint32_t>(x) << 16),
+                        static_cast<int32_t>((static_cast<int64_t>(h) << 16) / n), x, w,
+                        address + 0x60, static_cast<int32_t>(static_cast<uint32_t>(a) << 16),
+                        b >= a ? 0x10000 : -0x10000);
+  GspSelectBitView();
 }
 
-void GspStripBegin()
+void GspSelectByteView()
 {
   g_gsp.io[GSP_PSIZE] = 8;
   B(GSP_DPTCH) = static_cast<int32_t>(static_cast<uint32_t>(B(GSP_DPTCH)) * 8);
 }
 
 // Rows are 16-bit: more than 0x10000 steps would only go over the same rows again.
-void GspStripRows(int count, int32_t x, int32_t step, int column, int height, uint32_t source,
-                  int32_t y, int32_t direction)
+void GspBlitShearedColumns(int count, int32_t x, int32_t step, int column, int height,
+                           uint32_t source, int32_t y, int32_t direction)
 {
   count = std::clamp(count, 1, 0x10000);
   uint32_t ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
@@ -238,7 +239,7 @@ void GspStripRows(int count, int32_t x, int32_t step, int column, int height, ui
   }
 }
 
-void GspStripEnd()
+void GspSelectBitView()
 {
   g_gsp.io[GSP_PSIZE] = 1;
   B(GSP_DPTCH) = 0x200;

@@ -309,13 +309,7 @@ void SimDspStepModel()
   SimDspReadInputs();
   SimDspCheckLimits();
   SimDspDrivetrain();
-  SimDspWheelContacts();
-  SimDspWheelForces();
-  SimDspSumForces();
-  SimDspSumTorques();
-  SimDspAccelerations();
-  SimDspIntegratePose();
-  SimDspLinearUpdate();
+  SimDspBodyStep();
   SimDspSteeringOutputs();
   SimDspWriteOutputs();
   PutBlocks();

@@ -159,3 +159,19 @@ void SimDspCheckLimits()
       return;
     }
 }
+
+void SimDspComputeForces()
+{
+  SimDspWheelForces();
+  SimDspSumForces();
+}
+
+void SimDspBodyStep()
+{
+  SimDspWheelContacts();
+  SimDspComputeForces();
+  SimDspSumTorques();
+  SimDspAccelerations();
+  SimDspIntegratePose();
+  SimDspLinearUpdate();
+}

@@ -19,6 +19,12 @@ SimDspRoadRecord& Header() { return g_simModel.road[0]; }
 
 bool Valid(int32_t i) { return i >= 1 && i <= g_simModel.roadCount; }
 int Link(const SimDspRoadRecord& r, int k) { return Valid(r.link[k]) ? r.link[k] : SIM_NO_RECORD; }
+// A stored link as the record it names: records are kept by index, so only a damaged index
+// (outside 1..n) changes, to none.
+int32_t SimDspLinkRoadRecord(int32_t index)
+{
+  return Valid(index) ? index : SIM_NO_RECORD;
+}
 
 int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
@@ -57,8 +63,7 @@ void SimDspLinkRoadTable()
     return;
   for (int i = 1; i <= g_simModel.roadCount; i++)
     for (int32_t& l : g_simModel.road[i].link)
-      if (!Valid(l))
-        l = SIM_NO_RECORD;
+      l = SimDspLinkRoadRecord(l);
   Header().m[0] = SIM_ROAD_LINKED;
 }
 
