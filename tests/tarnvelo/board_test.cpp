@@ -58,7 +58,13 @@ TEST_F(BoardProgram, MemoriesAsTheProgramSeesThem)
   BoardNvram()[1078] = 0x5A;
   const uint8_t data_rom_end[4] = {0xD0, 0xD1, 0xD2, 0xD3};
   std::memcpy(BoardDataRom() + BOARD_DATA_ROM_SIZE - 4, data_rom_end, 4);
+  testing::internal::CaptureStdout();
   ASSERT_TRUE(RunToIdle());
+  // The program's reads of unserved pages are refused in the board's log, once for the kind.
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "ZOR2: board refused an access to an address no device serves\n");
+  EXPECT_GT(BoardUnmappedCount(), 0u);
+  EXPECT_EQ(BoardRefusalCount(), BoardUnmappedCount());
   const struct
   {
     uint32_t address;

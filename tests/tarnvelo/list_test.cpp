@@ -196,7 +196,14 @@ TEST_F(DisplayList, ImageSlotsAndColourTables)
   EXPECT_EQ(g_gspList.imageSlots[63], 0xFFC80030u);
   List bad;
   bad.Words({0xE000, 61, 4, 1, 1, 1, 1, 1, 1, 1, 1}).End();
+  const uint64_t refused = BoardRefusalCount();
+  testing::internal::CaptureStdout();
   EXPECT_EQ(RunList(bad), 1);
+  EXPECT_EQ(RunList(bad), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "ZOR2: board refused image slots past the table of 64\n")
+      << "logged once for its kind";
+  EXPECT_EQ(BoardRefusalCount(), refused + 2);
   EXPECT_EQ(g_gspList.imageSlots[61], 0xFFC80010u) << "nothing written";
 
   // Identity tables after the reset; command 12 into table min(w & 15, 3).

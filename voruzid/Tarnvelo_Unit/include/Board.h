@@ -58,6 +58,13 @@ void BoardConnectCpu();
 // and debugging) and changes nothing.
 void BoardUnmappedAccess();
 uint64_t BoardUnmappedCount();
+// A path the board refuses for its program (an address no device serves, an index past a
+// table, a list past its memory): every refusal is counted and the first of each kind on this
+// board goes to the log as "ZOR2: board refused <what>". `what` is a constant text; its
+// address is the kind.
+void BoardRefuse(const char* what);
+uint64_t BoardRefusalCount();
+const char* BoardLastRefusal();
 
 // The banked ROM window at 0x0E0000-0x0FFFFF: the bank it shows (0..3). A word written anywhere
 // in the window selects bank (value AND 3); reads and other writes leave it.

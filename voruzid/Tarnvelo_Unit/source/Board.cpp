@@ -1,7 +1,10 @@
 // Board.cpp -- the polygon driving board's memories, page table and reset.
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
 #include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
@@ -75,6 +78,10 @@ uint32_t s_gspBFile[BOARD_GSP_BFILE_WORDS];
 uint8_t s_secondHostStore[4];
 
 uint64_t s_unmapped = 0;
+uint64_t s_refusals = 0;
+const char* s_lastRefusal = "";
+// The kinds already logged on this board; past the last slot every refusal is logged.
+const char* s_loggedKinds[16] = {};
 uint32_t s_romBank = 0;
 
 uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
@@ -410,6 +417,9 @@ void BoardAllocate()
   BoardResetHooks();
   s_romBank = 0;
   g_ioPorts.port608000Writes = 0;
+  s_refusals = 0;
+  s_lastRefusal = "";
+  std::fill(std::begin(s_loggedKinds), std::end(s_loggedKinds), nullptr);
 }
 
 namespace
@@ -436,7 +446,36 @@ void BoardConnectCpu()
   M68kSetResetHook(RecreateGraphicsProgram);
 }
 
-void BoardUnmappedAccess() { s_unmapped++; }
+void BoardUnmappedAccess()
+{
+  s_unmapped++;
+  BoardRefuse("an access to an address no device serves");
+}
+
+void BoardRefuse(const char* what)
+{
+  s_refusals++;
+  s_lastRefusal = what;
+  for (const char*& kind : s_loggedKinds)
+  {
+    if (kind == what)
+      return;
+    if (!kind)
+    {
+      kind = what;
+      break;
+    }
+  }
+  std::printf("ZOR2: board refused %s\n", what);
+}
+uint64_t BoardRefusalCount()
+{
+  return s_refusals;
+}
+const char* BoardLastRefusal()
+{
+  return s_lastRefusal;
+}
 uint64_t BoardUnmappedCount() { return s_unmapped; }
 uint32_t BoardRomBank() { return s_romBank; }
 uint32_t BoardPort608000Writes() { return g_ioPorts.port608000Writes; }

@@ -209,7 +209,10 @@ void GspDrawImage(uint32_t image, int x, int y, int mode, const uint16_t* palett
   const uint64_t end = static_cast<uint64_t>(image) + 96 +
                        static_cast<uint64_t>(planes - 1) * (64 + static_cast<uint64_t>(stride)) + 64 + mask;
   if (planes > GSP_IMAGE_MAX_PLANES || (planes > 1 && stride < mask) || end > 0x100000000ull)
+  {
+    BoardRefuse("an image header past its limits");
     return;
+  }
   uint64_t header = static_cast<uint64_t>(image) + 96;
   for (int k = 0; k < planes && header < 0x100000000ull; k++)
   {

@@ -178,6 +178,8 @@ void GspListCmd6(GspCursor& c, uint16_t w)
       v[2 * n + 1] = static_cast<int16_t>(y);
       n++;
     }
+    else
+      BoardRefuse("polygon vertices past 100");
   }
   B(GSP_PATTRN) = -1;
   B(GSP_COLOR0) = 0;
@@ -206,6 +208,8 @@ void GspListCmd9(GspCursor& c, uint16_t w)
       palette[i] = colour;
       palette[256 + i] = blue;
     }
+    else
+      BoardRefuse("palette entries past 256");
   };
   for (uint32_t p = 0; p < n / 2 && !c.AtEnd(); p++, k += 2)
   {
@@ -280,7 +284,10 @@ int GspListCmd12(GspCursor& c, uint16_t w)
   if (count == 0)
     return 0;
   if (start + count > 256)
+  {
+    BoardRefuse("colour translation entries past 256");
     return -1;
+  }
   for (uint32_t i = 0; i < count; i++)
   {
     const uint16_t v = c.Read16();
@@ -444,6 +451,7 @@ int GspRunDisplayList(uint32_t address)
   {
     if (c.AtEnd())
     {
+      BoardRefuse("a display list past the end of processor RAM");
       s = 1;
       break;
     }
@@ -501,7 +509,10 @@ int GspListSubCmdParams(GspCursor& c)
 {
   const uint32_t start = c.Read16(), count = c.Read16();
   if (start >= GSP_IMAGE_SLOTS || start + count > GSP_IMAGE_SLOTS)
+  {
+    BoardRefuse("image slots past the table of 64");
     return 1;
+  }
   for (uint32_t i = 0; i < count; i++)
   {
     const uint32_t hi = c.Read16(), lo = c.Read16();
