@@ -111,9 +111,11 @@ TEST_F(PlovzekBoard, PageMapReadsByAddress)
   };
   for (const Case& c : cases)
   {
-    const uint64_t before = Unmapped();
+    const uint64_t before = Unmapped(), refused = BoardRefusalCount();
     EXPECT_EQ(Read(c.address, c.size), c.value) << c.what;
     EXPECT_EQ(Unmapped() - before, c.unmapped ? 1u : 0u) << c.what;
+    EXPECT_EQ(BoardRefusalCount() - refused, c.unmapped ? 1u : 0u)
+        << c.what << ": refused in the log";
   }
 }
 

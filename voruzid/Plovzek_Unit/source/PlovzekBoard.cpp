@@ -364,6 +364,7 @@ uint8_t* PlovzekAdspDataRom()
 void PlovzekUnmappedAccess()
 {
   g_plovzek.unmapped++;
+  BoardRefuse("an access to an address no tube racer device serves");
 }
 
 void PlovzekAllocMemory()
