@@ -39,6 +39,23 @@ function(console_add_test name)
     ENVIRONMENT "CONSOLE_VIDEO=headless;CONSOLE_AUDIO=headless;CONSOLE_CLOCK=virtual;CONSOLE_BUILD_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
 
+# console_add_vector_test(NAME SOURCES ... LIBS ... CASES Suite.Case ...): a harness of the CPU
+#   state-test vectors read from ../shared/testdata. Each case is its own ctest entry and reports
+#   skipped when it skips; NAME.absent runs the harness where the vectors are not and passes
+#   only when it says why it skipped and nothing fails, so a harness without its vectors never
+#   passes having run nothing.
+function(console_add_vector_test name)
+  cmake_parse_arguments(V "" "" "SOURCES;LIBS;CASES" ${ARGN})
+  console_add_test(${name} SOURCES ${V_SOURCES} LIBS ${V_LIBS} CASES ${V_CASES})
+  foreach(case ${V_CASES})
+    set_tests_properties(${name}.${case} PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  endforeach()
+  add_test(NAME ${name}.absent COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${name}.absent PROPERTIES TIMEOUT 300
+    PASS_REGULAR_EXPRESSION "no vectors at \\.\\./shared/testdata/[a-z0-9]+ \\(relative to the project root\\)"
+    FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
+endfunction()
+
 # console_add_bench(NAME SOURCES ... [LIBS ...]): a Google Benchmark program, not run by ctest.
 function(console_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})

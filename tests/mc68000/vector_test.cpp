@@ -809,10 +809,8 @@ Tally RunAndJudge(const std::string& file, const Vector& v, std::vector<int>& ro
 
 TEST(M68kVectors, MatchRecordedProcessorExceptForTheTable)
 {
-  const bool present = std::filesystem::is_directory(VECTOR_DIR);
-  if (!present)
-    std::printf("no vectors at %s (relative to the project root): only the hand-made ones run\n",
-                VECTOR_DIR);
+  if (!std::filesystem::is_directory(VECTOR_DIR))
+    GTEST_SKIP() << "no vectors at " << VECTOR_DIR << " (relative to the project root)";
   SetUpInterpreter();
 
   std::vector<int> rowUse(std::size(MASK_TABLE));
@@ -831,6 +829,18 @@ TEST(M68kVectors, MatchRecordedProcessorExceptForTheTable)
   PrintRowUse(MASK_TABLE, rowUse);
   std::printf("%d masked by the table, %d skipped for address errors\n", all.masked, skipped);
   std::printf("%d passed, %d failed\n", all.passed, all.failed);
+  EXPECT_EQ(all.failed, 0);
+}
+
+// The hand-made vectors hold the rows the public set has no vector for; they run without it.
+TEST(M68kVectors, HandMadeVectorsMatchExceptForTheTable)
+{
+  SetUpInterpreter();
+  std::vector<int> rowUse(std::size(MASK_TABLE));
+  Tally all;
+  for (const HandMade& h : HandMadeVectors())
+    all += RunAndJudge(h.file, h.v, rowUse, true);
+  std::printf("%d passed, %d masked, %d failed\n", all.passed, all.masked, all.failed);
   EXPECT_EQ(all.failed, 0);
 }
 

@@ -633,7 +633,7 @@ namespace
 TEST(Mc68000Vectors, BrokenRulesAreFailuresThatNameTheRule)
 {
   if (!std::filesystem::is_directory(VECTOR_DIR))
-    GTEST_SKIP() << "no vectors at " << VECTOR_DIR;
+    GTEST_SKIP() << "no vectors at " << VECTOR_DIR << " (relative to the project root)";
   SetUpSpace();
   SetMachineNoticeHandler([](const char*, const char*, bool*, const char*, int) {});
   struct Spoil

@@ -718,8 +718,7 @@ void IgnoreReport(const char*, const char*, bool*, const char*, int) {}
 TEST(Z80Vectors, AllFilesMatchOutsideTheMaskTable)
 {
   if (!std::filesystem::is_directory(kVectorDir))
-    GTEST_SKIP() << "Z80 test vectors not found at " << kVectorDir
-                 << " (relative to the project root)";
+    GTEST_SKIP() << "no vectors at " << kVectorDir << " (relative to the project root)";
   SetMachineAssertHandler(&IgnoreReport);
 
   std::vector<std::filesystem::path> files;
@@ -782,8 +781,7 @@ TEST(Z80Vectors, AllFilesMatchOutsideTheMaskTable)
 TEST(Z80Vectors, BrokenRulesAreFailuresThatNameTheRule)
 {
   if (!std::filesystem::is_directory(kVectorDir))
-    GTEST_SKIP() << "Z80 test vectors not found at " << kVectorDir
-                 << " (relative to the project root)";
+    GTEST_SKIP() << "no vectors at " << kVectorDir << " (relative to the project root)";
   SetMachineAssertHandler(&IgnoreReport);
   struct Spoil
   {
