@@ -78,6 +78,7 @@ TEST_F(KelvrinBoard, GameNameChoosesVariantGameIdArchiveNvFileAndSlaveImages)
     auto* game = static_cast<GameKelvrin*>(gGame);
     ASSERT_NE(game, nullptr);
     EXPECT_EQ(g_nKelvrinVariant, c.variant);
+    EXPECT_EQ(game->m_uJoinButtons, 0x40000u);
     game->Init();
     Kelvrin_Unit& u = game->m_Unit;
     EXPECT_EQ(u.m_nVariant, c.variant);

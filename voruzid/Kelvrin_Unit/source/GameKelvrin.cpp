@@ -8,7 +8,10 @@
 
 const char* g_KelvrinGameNames[3] = {"kelvrin", "kelvrint", nullptr};
 
-GameKelvrin::GameKelvrin() = default;
+GameKelvrin::GameKelvrin()
+{
+  m_uJoinButtons = 0x40000; // CROSS joins as START does
+}
 
 GameKelvrin::~GameKelvrin()
 {
