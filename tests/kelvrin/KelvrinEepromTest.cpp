@@ -64,6 +64,7 @@ TEST_F(KelvrinEeprom, ReadShiftsTheWordOutMostSignificantFirstThenOnes)
   u.m_EEPROM.m_Contents[5] = 0x4C35;
   EXPECT_EQ(u.MasterPortRead(0xD1, 0) & 1, 1); // idle
   Command(u, 6, 5);
+  EXPECT_EQ(u.MasterPortRead(0xD1, 0) & 1, 1); // no dummy bit before the first clock
   std::vector<int> bits;
   for (int i = 0; i < 20; ++i)
     bits.push_back(Clock(u, 0));

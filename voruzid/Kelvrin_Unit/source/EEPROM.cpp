@@ -101,8 +101,7 @@ void EEPROM::ClockEdge()
     case kRead:
       m_nShift = m_Contents[m_nAddress & (kWords - 1)];
       m_nBitCount = 16;
-      m_bReading = 1;
-      m_nDataOut = 0; // the chip's dummy bit before the word
+      m_bReading = 1; // the line keeps its level until the first clock shifts bit 15 out
       break;
     case kErase:
       m_Contents[m_nAddress & (kWords - 1)] = 0;
