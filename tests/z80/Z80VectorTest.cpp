@@ -136,12 +136,16 @@ struct PortLog
 {
   PortIo reads;  // the values the chip read, handed out in order
   size_t nextRead = 0;
+  std::vector<int> readPorts; // the ports the interpreter read, in order
   PortIo writes;
 };
 PortLog g_ports;
 
-int VectorPortRead(uint8_t, uint16_t)
+// Hands out the chip's values in order whatever port is asked; the ports asked are compared
+// with the chip's afterwards.
+int VectorPortRead(uint8_t port, uint16_t)
 {
+  g_ports.readPorts.push_back(port);
   if (g_ports.nextRead < g_ports.reads.size())
     return g_ports.reads[g_ports.nextRead++].second;
   ++g_ports.nextRead;
@@ -164,7 +168,7 @@ struct RunResult
   Regs regs{};
   int cost = 0;  // cycles the instruction took
   PortIo writes;
-  size_t reads = 0;
+  std::vector<int> readPorts;
 };
 
 void LoadMemory(Z80Processor& cpu, const Memory& image)
@@ -189,7 +193,7 @@ RunResult Run(Z80Processor& cpu, const Regs& initial, const Memory& image, const
   r.regs = FromCpu(cpu);
   r.cost = cpu.m_bHalted ? 0 : -cpu.m_nCycles;
   r.writes = g_ports.writes;
-  r.reads = g_ports.nextRead;
+  r.readPorts = g_ports.readPorts;
   return r;
 }
 
@@ -245,7 +249,7 @@ struct Expected
   Regs regs{};
   Memory mem;
   PortIo writes;
-  size_t reads = 0;
+  std::vector<int> readPorts;
   int cost = -1;  // -1: the chip's cost is not recorded, so none is compared
   std::array<RowSet, kRegCount> regBy{};
   RowSet memBy, writesBy, readsBy, costBy;
@@ -276,10 +280,10 @@ struct Expected
     writes = w;
     writesBy.set(row);
   }
-  void SetReads(size_t n)
+  void SetNoReads()
   {
-    changed = changed || reads != n;
-    reads = n;
+    changed = changed || !readPorts.empty();
+    readPorts.clear();
     readsBy.set(row);
   }
   void SetCost(int n)
@@ -344,7 +348,7 @@ void ExpectNothingButPc(const Ctx& c, Expected& e)
   e.SetAll(r);
   e.SetMem(c.initialMem);
   e.SetWrites({});
-  e.SetReads(0);
+  e.SetNoReads();
   e.SetCost(0);
 }
 
@@ -421,7 +425,7 @@ void ExpectIndexCbAsPlainCb(const Ctx& c, Expected& e)
   e.SetAll(r);
   e.SetMem(c.initialMem);
   e.SetWrites({});
-  e.SetReads(0);
+  e.SetNoReads();
   e.SetCost(half ? 12 : 8);
 }
 
@@ -627,9 +631,18 @@ void Compare(const Expected& e, const RunResult& got, Z80Processor& cpu, Outcome
     out.detail += " (" + std::to_string(shown) + " bytes differ);";
   if (got.writes != e.writes)
     out.detail += " port writes differ" + RuleNames(e.writesBy) + ";";
-  if (got.reads != e.reads)
-    out.detail += " " + std::to_string(got.reads) + " port reads, expected " +
-                  std::to_string(e.reads) + RuleNames(e.readsBy) + ";";
+  if (got.readPorts != e.readPorts)
+  {
+    const auto list = [](const std::vector<int>& ports)
+    {
+      std::string text;
+      for (int p : ports)
+        text += " " + std::to_string(p);
+      return text.empty() ? std::string(" none") : text;
+    };
+    out.detail += " port reads from" + list(got.readPorts) + ", expected" + list(e.readPorts) +
+                  RuleNames(e.readsBy) + ";";
+  }
   if (e.cost >= 0 && got.cost != e.cost)
     out.detail += " cost " + std::to_string(got.cost) + ", expected " + std::to_string(e.cost) +
                   RuleNames(e.costBy) + ";";
@@ -646,7 +659,8 @@ Expected Expect(const Ctx& c, const JsonValue& fin, const PortIo& chipWrites, Ou
     e.mem[static_cast<uint32_t>(entry.items[0].Int()) & 0xFFFF] =
         static_cast<uint8_t>(entry.items[1].Int());
   e.writes = chipWrites;
-  e.reads = c.reads.size();
+  for (const auto& read : c.reads)
+    e.readPorts.push_back(read.first);
   const std::vector<Row>& table = Table();
   for (size_t i = 0; i < table.size(); ++i)
   {
@@ -816,6 +830,10 @@ TEST(Z80Vectors, BrokenRulesAreFailuresThatNameTheRule)
       {"cb 46",  // BIT that sets S from the tested bit
        [](Z80Processor&, RunResult& r) { r.regs[kF] ^= 0x80; },
        "BIT changes only Z, H and N; S and P/V keep their values"},
+      {"db",  // IN A,(n) reading the wrong port
+       [](Z80Processor&, RunResult& r) { r.readPorts.at(0) ^= 1; }, nullptr},
+      {"ed 78",  // IN A,(C) reading the wrong port
+       [](Z80Processor&, RunResult& r) { r.readPorts.at(0) ^= 1; }, nullptr},
       {"c5",  // PUSH BC: only PUSH AF stores a byte whose bits 3 and 5 the rules decide
        [](Z80Processor& cpu, RunResult&) {
          uint8_t* p = cpu.m_AddressSpace.GetPointer(cpu.m_SP);
