@@ -200,14 +200,18 @@ bool HoldsResult(const Vector& v, uint32_t reg, int w, uint32_t r)
 // ---- the rules ---------------------------------------------------------------------------------
 
 // The interpreter's reset after an unassigned opcode.
-bool OursReset(const Vector&, uint16_t)
+bool OursReset(const Vector& v, uint16_t)
 {
   const M68kState& s = g_m68k;
   for (int i = 0; i < 15; i++)
     if (s.regs[i])
       return false;
+  for (uint32_t pending : s.pendingIrq)
+    if (pending)
+      return false;
+  // The USP store is kept across the reset.
   return s.sr == 0xFFFF && Ccr() == CCR_ && s.pc == TRead32(4) && s.a[7] == TRead32(0) &&
-         s.cycles == 1 && WroteNothing();
+         s.usp == v.before.usp && s.vbr == 0 && s.cycles == 1 && WroteNothing();
 }
 
 // The instruction changed nothing but pc, which moved past its opcode word.
@@ -746,6 +750,13 @@ std::vector<HandMade> HandMadeVectors()
       Make("NEG.w", "NEG.W -(A2) of 0x8000", {0x4462},
            [](CpuImage& s) { SetByte(s, 0x31FE, 0x80); SetByte(s, 0x31FF, 0x00); },
            [](CpuImage& s) { s.a[2] -= 2; SetCcr(s, X | N | V | C); }),
+      Make("TAS", "TAS D0 with reset vectors", {0x4AC0},
+           [](CpuImage& s) {
+             s.d[0] = 0;
+             for (uint32_t k = 0; k < 8; k++)  // A7 0x00009800, pc 0x00001400
+               SetByte(s, k, static_cast<uint8_t>((k & 3) == 2 ? (k < 4 ? 0x98 : 0x14) : 0));
+           },
+           [](CpuImage& s) { s.d[0] = 0x80; SetCcr(s, (s.sr & X) | Z); }),
       Make("CMP.b", "CMPM.B (A7)+,(A7)+ supervisor", {0xBF0F},
            [](CpuImage& s) {
              s.sr |= X;
@@ -856,6 +867,10 @@ TEST(M68kVectors, BrokenRulesAreFailuresThatNameTheRule)
     const char* rule;
   };
   const Spoil spoils[] = {
+      {"TAS D0 with reset vectors", [] { g_m68k.usp ^= 4; },
+       "unassigned opcode: the processor is reset (pc and A7 reloaded, sr 0xFFFF), no exception"},
+      {"TAS D0 with reset vectors", [] { g_m68k.pendingIrq[3] = 1; },
+       "unassigned opcode: the processor is reset (pc and A7 reloaded, sr 0xFFFF), no exception"},
       {"NEG.B D0 of 0x80", [] { g_m68k.flagN = 1; },
        "NEG of the most negative byte or word gives N = 0"},
       {"CMPM.B (A7)+,(A7)+ supervisor", [] { g_m68k.a[7] += 2; },

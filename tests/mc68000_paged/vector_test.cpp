@@ -295,19 +295,20 @@ bool OursStopRunsOn(const Vector& v, uint16_t)
   return g_mc68000.sr == (b.prefetch[1] & 0xFFFF) && OthersUnchanged(v, 0, 4) && WroteNothing();
 }
 
-// MOVE An,USP and MOVE USP,An in user mode work on the USP store as in supervisor mode.
+// MOVE An,USP and MOVE USP,An in user mode work on the USP store as in supervisor mode; nothing
+// else changes.
 bool OursUspMove(const Vector& v, uint16_t op)
 {
   const CpuImage& b = v.before;
   const uint32_t an = op & 7;
+  if (g_mc68000.sr != b.sr || !WroteNothing())
+    return false;
   if (op & 8)  // MOVE USP,An
-  {
-    const uint32_t want = b.usp;
-    if (an == 7)
-      return g_mc68000.a[7] == want && g_mc68000.usp == b.usp;
-    return g_mc68000.a[an] == want && OthersUnchanged(v, 1u << (8 + an), 2);
-  }
-  return g_mc68000.usp == BeforeReg(b, 8 + an) && g_mc68000.a[7] == StackOf(b) &&
+    return g_mc68000.a[an] == b.usp && OthersUnchanged(v, 1u << (8 + an), 2);
+  for (uint32_t r = 0; r < 16; r++)
+    if (g_mc68000.regs[r] != BeforeReg(b, r))
+      return false;
+  return g_mc68000.usp == BeforeReg(b, 8 + an) && g_mc68000.ssp == b.ssp &&
          g_mc68000.pc == b.pc - 2;
 }
 
@@ -652,6 +653,10 @@ TEST(Mc68000Vectors, BrokenRulesAreFailuresThatNameTheRule)
       {"STOP", [] { g_mc68000.pc += 2; },
        "STOP loads SR from its word (any mode, every bit kept, no stack exchange) and does not wait"},
       {"TRAP", [] { g_mc68000.sr &= 0x7FFF; }, "tracing is not modelled: TRAP leaves the trace bit set"},
+      {"MOVEtoUSP", [] { g_mc68000.d[3] ^= 1; },
+       "no privilege violation: MOVE USP in user mode moves the USP store"},
+      {"MOVEfromUSP", [] { g_mc68000.sr ^= C_; },
+       "no privilege violation: MOVE USP in user mode moves the USP store"},
       {"ASL.l", [] { g_mc68000.flagV = 1; }, "ASL clears V, also when the sign changes"},
       {"DIVU", [] { g_mc68000.flagZ ^= 1; }, "an overflowing division sets V and changes nothing else"},
   };
