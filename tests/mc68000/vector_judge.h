@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -308,4 +309,76 @@ inline void PrintRowUse(std::span<const MaskRow> table, const std::vector<int>& 
   for (size_t i = 0; i < table.size(); i++)
     std::printf("mask %4d  %-28.28s %s\n", use[i], table[i].instructions, table[i].rule);
 }
+
+// ---- hand-made vectors for cases the recorded files lack -------------------------------------
+
+struct HandMade
+{
+  std::string file; // the instruction file whose rows apply
+  Vector v;
+};
+
+// A vector from opcode words placed at 0x1000, a state before and the recorded processor's
+// state after (which starts as a copy of the one before with pc past the words).
+inline HandMade Make(const char* file, const char* name, std::vector<uint16_t> words,
+                     const std::function<void(CpuImage&)>& before,
+                     const std::function<void(CpuImage&)>& after)
+{
+  HandMade h{file, {}};
+  h.v.name = name;
+  CpuImage& b = h.v.before;
+  for (uint32_t i = 0; i < 8; i++)
+    b.d[i] = 0x01010101u * i;
+  for (uint32_t i = 0; i < 7; i++)
+    b.a[i] = 0x3000 + 0x100 * i;
+  b.usp = 0x8000;
+  b.ssp = 0x9000;
+  b.sr = 0x2700;
+  const uint32_t start = 0x1000;
+  const uint32_t length = 2 * static_cast<uint32_t>(words.size());
+  words.resize(std::max<size_t>(words.size(), 2));
+  b.pc = start + 4;
+  b.prefetch[0] = words[0];
+  b.prefetch[1] = words[1];
+  for (size_t i = 2; i < words.size(); i++)
+    b.ram.emplace_back(start + 2 * i, words[i]);
+  before(b);
+  h.v.after = b;
+  h.v.after.pc = start + length + 4;
+  after(h.v.after);
+  return h;
+}
+inline void SetByte(CpuImage& s, uint32_t address, uint8_t value)
+{
+  for (auto& [at, word] : s.ram)
+    if (at == (address & ~1u))
+    {
+      word = static_cast<uint16_t>(address & 1 ? (word & 0xFF00) | value
+                                               : (word & 0x00FF) | value << 8);
+      return;
+    }
+  s.ram.emplace_back(address & ~1u, address & 1 ? value : value << 8);
+}
+inline void SetCcr(CpuImage& s, uint32_t ccr)
+{
+  s.sr = (s.sr & ~0x1Fu) | ccr;
+}
+// The recorded processor's zero-divide trap: a 6-byte frame on the supervisor stack and a jump
+// through vector 5 (0x2000 here).
+inline void ZeroDivideTrap(CpuImage& s, uint32_t next)
+{
+  s.ssp -= 6;
+  SetByte(s, s.ssp, static_cast<uint8_t>(s.sr >> 8));
+  SetByte(s, s.ssp + 1, static_cast<uint8_t>(s.sr));
+  for (uint32_t k = 0; k < 4; k++)
+    SetByte(s, s.ssp + 2 + k, static_cast<uint8_t>(next >> (24 - 8 * k)));
+  s.sr = (s.sr | 0x2000) & ~0x8000u;
+  SetCcr(s, 0);
+  s.pc = 0x2000 + 4;
+}
+inline void WithTrapVector(CpuImage& s)
+{
+  SetByte(s, 0x16, 0x20); // vector 5 = 0x00002000
+}
+
 }  // namespace m68k_vectors

@@ -694,6 +694,96 @@ TEST(Mc68000Vectors, BrokenRulesAreFailuresThatNameTheRule)
   }
 }
 
+// The recorded processor traps a division by zero, so the public vectors hold none: these
+// stand in for them, with the processor's trap as their state after.
+std::vector<HandMade> DivisionByZeroVectors()
+{
+  return {
+      Make(
+          "DIVU", "DIVU #0,D1 of 0xF", {0x82FC, 0x0000},
+          [](CpuImage& s)
+          {
+            s.d[1] = 0xF;
+            WithTrapVector(s);
+          },
+          [](CpuImage& s) { ZeroDivideTrap(s, 0x1004); }),
+      Make(
+          "DIVU", "DIVU (A0)+,D5 by a zero word", {0x8AD8},
+          [](CpuImage& s)
+          {
+            s.d[5] = 3;
+            SetByte(s, 0x3000, 0);
+            SetByte(s, 0x3001, 0);
+            WithTrapVector(s);
+          },
+          [](CpuImage& s)
+          {
+            s.a[0] += 2;
+            ZeroDivideTrap(s, 0x1002);
+          }),
+      Make(
+          "DIVS", "DIVS D3,D2 of -1 by 0", {0x85C3},
+          [](CpuImage& s)
+          {
+            s.d[2] = 0xFFFFFFFF;
+            s.d[3] = 0x12340000;
+            WithTrapVector(s);
+          },
+          [](CpuImage& s) { ZeroDivideTrap(s, 0x1002); }),
+      Make(
+          "DIVS", "DIVS -(A3),D6 by zero, user mode", {0x8DE3},
+          [](CpuImage& s)
+          {
+            s.sr = 0x0000;
+            s.d[6] = 0x00100000;
+            SetByte(s, 0x32FE, 0);
+            SetByte(s, 0x32FF, 0);
+            WithTrapVector(s);
+          },
+          [](CpuImage& s)
+          {
+            s.a[3] -= 2;
+            ZeroDivideTrap(s, 0x1002);
+          }),
+  };
+}
+
+// Each is masked by the division-by-zero row, and fails naming it once the register, the flags
+// or memory are spoiled.
+TEST(Mc68000Vectors, DivisionByZeroVectorsFollowTheirRule)
+{
+  SetUpSpace();
+  const char* const rule =
+      "division by zero takes no exception and changes neither the register nor the flags";
+  void (*const spoils[])() = {
+      []
+      {
+        g_mc68000.d[1] ^= 0x10000;
+        g_mc68000.d[2] ^= 0x10000;
+        g_mc68000.d[5] ^= 0x10000;
+        g_mc68000.d[6] ^= 0x10000;
+      },
+      [] { g_mc68000.sr ^= V_; },
+      [] { g_mc68000.a[1] += 2; },
+      [] { Mc68000WriteWord(0x4000, 0x1234); },
+  };
+  std::vector<int> use(std::size(MASK_TABLE));
+  for (const HandMade& h : DivisionByZeroVectors())
+  {
+    SCOPED_TRACE(h.v.name);
+    Outcome o = RunOne(h.v);
+    std::string why;
+    EXPECT_EQ(Judge(h.file, h.v, o, use, why), Verdict::Masked) << why;
+    for (auto spoil : spoils)
+    {
+      o = RunOne(h.v);
+      spoil();
+      EXPECT_EQ(Judge(h.file, h.v, o, use, why), Verdict::Failed);
+      EXPECT_EQ(why, rule);
+    }
+  }
+}
+
 // Departures the per-instruction vectors cannot show, each with the processor's behaviour in its
 // text and this build's rule computed and checked.
 TEST(Mc68000Vectors, DeparturesOutsideTheVectors)
