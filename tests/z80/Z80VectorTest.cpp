@@ -250,7 +250,7 @@ struct Expected
   Memory mem;
   PortIo writes;
   std::vector<int> readPorts;
-  int cost = -1;  // -1: the chip's cost is not recorded, so none is compared
+  int cost = -1; // the chip's T-states where the vector records its cycles; -1: none compared
   std::array<RowSet, kRegCount> regBy{};
   RowSet memBy, writesBy, readsBy, costBy;
   size_t row = 0;      // the row being applied
@@ -288,6 +288,7 @@ struct Expected
   }
   void SetCost(int n)
   {
+    changed = changed || (cost >= 0 && cost != n);
     cost = n;
     costBy.set(row);
   }
@@ -650,10 +651,12 @@ void Compare(const Expected& e, const RunResult& got, Z80Processor& cpu, Outcome
 }
 
 // The chip's result, with the applicable rows' rules in place of what they decide.
-Expected Expect(const Ctx& c, const JsonValue& fin, const PortIo& chipWrites, Outcome& out)
+Expected Expect(const Ctx& c, const JsonValue& fin, const PortIo& chipWrites, int chipCost,
+                Outcome& out)
 {
   Expected e;
   e.regs = FromJson(fin);
+  e.cost = chipCost;
   e.mem = c.initialMem;
   for (const JsonValue& entry : fin.Find("ram")->items)
     e.mem[static_cast<uint32_t>(entry.items[0].Int()) & 0xFFFF] =
@@ -701,7 +704,10 @@ Outcome RunVector(const JsonValue& test, const OpKey& key,
 
   Outcome out;
   const Ctx ctx{key, initial, image, reads};
-  const Expected e = Expect(ctx, fin, writes, out);
+  // The public set's bus-cycle logs were removed; a hand-made vector may keep one.
+  const JsonValue* cycles = test.Find("cycles");
+  const int chipCost = cycles ? static_cast<int>(cycles->items.size()) : -1;
+  const Expected e = Expect(ctx, fin, writes, chipCost, out);
   Machines& m = GetMachines();
   for (Z80Processor* cpu : {&m.flat, &m.paged})
   {
@@ -788,6 +794,49 @@ TEST(Z80Vectors, AllFilesMatchOutsideTheMaskTable)
   std::printf("%d passed, %d failed\n", totalPassed + totalMasked, totalFailed);
   SetMachineAssertHandler(nullptr);
   EXPECT_EQ(totalFailed, 0);
+}
+
+// The public set holds no vector of the ED pairs that are the chip's no-operations; these stand
+// in for them: the chip passes both bytes and counts R by two.
+TEST(Z80Vectors, HandMadeUndefinedEdPairsFollowTheirRow)
+{
+  SetMachineAssertHandler(&IgnoreReport);
+  const auto state = [](int pc, int r, int op)
+  {
+    return "{\"pc\": " + std::to_string(pc) + ", \"r\": " + std::to_string(r) +
+           ", \"sp\": 8192, \"a\": 1, \"b\": 2, \"c\": 3, \"d\": 4, \"e\": 5, \"f\": 193, "
+           "\"h\": 6, \"l\": 7, \"i\": 8, \"ix\": 9, \"iy\": 10, \"af_\": 11, \"bc_\": 12, "
+           "\"de_\": 13, \"hl_\": 14, \"im\": 1, \"iff1\": 1, \"iff2\": 1, \"ram\": [[4096, 237], "
+           "[4097, " +
+           std::to_string(op) + "]]}";
+  };
+  size_t row = 0;
+  while (std::string(Table()[row].scope) != "other undefined ed")
+    ++row;
+  for (int op : {0x00, 0x3F, 0x80, 0x9C, 0xC7, 0xFF})
+  {
+    SCOPED_TRACE(op);
+    JsonValue test;
+    size_t errorAt = 0;
+    const std::string cycles = "[[4096, 237, \"r-m\"], [], [], [], [4097, " + std::to_string(op) +
+                               ", \"r-m\"], [], [], []]"; // the chip's 8 T-states
+    ASSERT_TRUE(ParseJson("{\"name\": \"hand-made\", \"initial\": " + state(4096, 0, op) +
+                              ", \"final\": " + state(4098, 2, op) + ", \"cycles\": " + cycles +
+                              "}",
+                          test, &errorAt))
+        << errorAt;
+    char name[8];
+    std::snprintf(name, sizeof name, "ed %02x", op);
+    const OpKey key = KeyFromFileName(name);
+    const Outcome out = RunVector(test, key);
+    EXPECT_FALSE(out.failed) << out.detail;
+    EXPECT_TRUE(out.rows.test(row));
+    const Outcome spoilt =
+        RunVector(test, key, [](Z80Processor&, RunResult& r) { r.regs[kA] ^= 1; });
+    EXPECT_TRUE(spoilt.failed);
+    EXPECT_NE(spoilt.detail.find(Table()[row].rule), std::string::npos) << spoilt.detail;
+  }
+  SetMachineAssertHandler(nullptr);
 }
 
 // The rules catch an interpreter that breaks them: a vector that passes is run again with one
