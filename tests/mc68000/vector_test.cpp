@@ -684,6 +684,12 @@ std::vector<HandMade> HandMadeVectors()
       Make("NEG.w", "NEG.W -(A2) of 0x8000", {0x4462},
            [](CpuImage& s) { SetByte(s, 0x31FE, 0x80); SetByte(s, 0x31FF, 0x00); },
            [](CpuImage& s) { s.a[2] -= 2; SetCcr(s, X | N | V | C); }),
+      Make("ADDX.b", "ADDX.B D1,D0 to zero with Z clear", {0xD101},
+           [](CpuImage& s) { s.d[0] = 0x123456FF; },
+           [](CpuImage& s) { s.d[0] = 0x12345600; SetCcr(s, X | C); }),  // the processor keeps Z
+      Make("ROL.w", "ROL.W D1,D0 by a count of 0", {0xE378},
+           [](CpuImage& s) { s.d[0] = 0x00000001; s.d[1] = 0; },
+           [](CpuImage& s) { SetCcr(s, 0); }),  // the processor clears C
       Make("TAS", "TAS D0 with reset vectors", {0x4AC0},
            [](CpuImage& s) {
              s.d[0] = 0;
