@@ -43,13 +43,19 @@ endfunction()
 #   state-test vectors read from ../shared/testdata. Each case is its own ctest entry and reports
 #   skipped when it skips; NAME.absent runs the harness where the vectors are not and passes
 #   only when it says why it skipped and nothing fails, so a harness without its vectors never
-#   passes having run nothing.
+#   passes having run nothing; NAME.unlisted fails when the program holds a case CASES leaves
+#   out, which ctest would otherwise never run.
 function(console_add_vector_test name)
   cmake_parse_arguments(V "" "" "SOURCES;LIBS;CASES" ${ARGN})
   console_add_test(${name} SOURCES ${V_SOURCES} LIBS ${V_LIBS} CASES ${V_CASES})
   foreach(case ${V_CASES})
     set_tests_properties(${name}.${case} PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   endforeach()
+  string(REPLACE ";" ":" listed "${V_CASES}")
+  add_test(NAME ${name}.unlisted COMMAND ${name} --gtest_filter=-${listed}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${name}.unlisted PROPERTIES TIMEOUT 300
+    FAIL_REGULAR_EXPRESSION "\\[ RUN      \\]")
   add_test(NAME ${name}.absent COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${name}.absent PROPERTIES TIMEOUT 300
     PASS_REGULAR_EXPRESSION "no vectors at \\.\\./shared/testdata/[a-z0-9]+ \\(relative to the project root\\)"
