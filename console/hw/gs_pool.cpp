@@ -1,44 +1,31 @@
 // gs_pool.cpp -- the row-band worker threads of the rasteriser, the transfers and the read
 // circuits.
 //
-// Waking a sleeping thread can take far longer than a band's work (tens of microseconds, more
-// on a virtual machine), so idle workers spin a little before they sleep, and the pieces of a
-// job are claimed one at a time: whoever is running takes the next, and a late worker finds
-// nothing left instead of holding the caller up. The spin is short and adapts per worker
-// (halved after each spin no job came in, doubled after one that caught a job); where the
-// process may use only one host processor nobody spins and the caller runs each job alone, as
-// a spin there only keeps the thread it waits for off the processor.
+// Nobody spins: an idle worker sleeps on a futex word until a job is published, and the caller
+// sleeps until the last piece is done. A spinning thread holds a host processor for nothing
+// (on a quiet machine every worker's spin is CPU the player pays for; on a busy one it keeps the
+// thread it waits for off the processor). Waking a thread can take longer than a band's work,
+// so the pieces of a job are claimed one at a time: whoever is running takes the next, the
+// caller included, and a late worker finds nothing left instead of holding the caller up.
 //
-// Helpers cost CPU for every job (a wake-up, a spin, a sleep each), which pays only when the
-// work is a large part of the caller's time: an adaptive pool adds up the time its jobs take,
-// and over each window of about two fields goes wide when that is more than a quarter of the
-// window and back to the caller alone when it falls under an eighth.
+// Helpers cost CPU for every job (a wake-up and a sleep each, and caches filled twice), which
+// pays only when one thread could not keep up: an adaptive pool adds up the time its jobs take,
+// and over each window of about two fields goes wide when that is more than half the window and
+// back to the caller alone when it falls under a quarter.
 #include "console/hw/gs_pool.h"
 
 #include "console/base/scheduler.h"
 
 #include <algorithm>
 #include <chrono>
-#include <sched.h>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define GS_PAUSE() _mm_pause()
-#else
-#define GS_PAUSE() std::this_thread::yield()
-#endif
 
 namespace console::hw::gs
 {
 namespace
 {
-constexpr int64_t SPIN_MAX_NS = 10000;
-constexpr int64_t SPIN_MIN_NS = 1000;
-// The caller's spin for pieces other threads still run, before it sleeps until they are done.
-constexpr auto CALLER_SPIN = std::chrono::microseconds(20);
 constexpr unsigned PIECES_PER_BAND = 4;
 constexpr int64_t WINDOW_NS = 32000000;
-constexpr int64_t WIDE_PER_MILLE = 250, NARROW_PER_MILLE = 125;
+constexpr int64_t WIDE_PER_MILLE = 500, NARROW_PER_MILLE = 250;
 
 int64_t Now()
 {
@@ -162,19 +149,13 @@ void RowPool::Finish()
   const uint64_t job = m_job;
   const unsigned pieces = Pieces(job);
   Help(job, 0);
-  // Pieces other threads took are under way: spin a little, then sleep until the last is done.
-  const auto spin_until = std::chrono::steady_clock::now() + CALLER_SPIN;
-  for (unsigned spins = 1; m_done.load(std::memory_order_acquire) != pieces; spins++)
+  // Pieces other threads took are under way: sleep until the last is done.
+  if (m_done.load(std::memory_order_acquire) != pieces)
   {
-    GS_PAUSE();
-    if ((spins & 63) == 0 && std::chrono::steady_clock::now() > spin_until)
-    {
-      m_caller_sleeping.store(true);
-      for (unsigned done = m_done.load(); done != pieces; done = m_done.load())
-        m_done.wait(done);
-      m_caller_sleeping.store(false);
-      break;
-    }
+    m_caller_sleeping.store(true);
+    for (unsigned done = m_done.load(); done != pieces; done = m_done.load())
+      m_done.wait(done);
+    m_caller_sleeping.store(false);
   }
   m_fn = nullptr;
   m_job = 0;
@@ -185,34 +166,16 @@ void RowPool::Finish()
 void RowPool::Worker(unsigned band)
 {
   uint64_t seen = m_state.load(std::memory_order_acquire);
-  int64_t spin_ns = SPIN_MAX_NS;
   for (;;)
   {
-    // Spin a little after the last job: the next one often follows at once.
-    auto idle_since = std::chrono::steady_clock::now();
-    const bool spin = console::sched::HostCpus() > 1;
-    for (unsigned spins = 0;; spins++)
+    if (m_quit.load(std::memory_order_relaxed))
+      return;
+    const uint64_t s = m_state.load(std::memory_order_acquire);
+    if (Gen(s) != Gen(seen))
     {
-      if (m_quit.load(std::memory_order_relaxed))
-        return;
-      const uint64_t s = m_state.load(std::memory_order_acquire);
-      if (Gen(s) != Gen(seen))
-      {
-        Help(s, band);
-        seen = s;
-        spin_ns = std::min(SPIN_MAX_NS, spin_ns * 2);
-        idle_since = std::chrono::steady_clock::now();
-        continue;
-      }
-      if (!spin)
-        break;
-      GS_PAUSE();
-      if ((spins & 63) == 63 &&
-          std::chrono::steady_clock::now() - idle_since > std::chrono::nanoseconds(spin_ns))
-      {
-        spin_ns = std::max(SPIN_MIN_NS, spin_ns / 2);
-        break;
-      }
+      Help(s, band);
+      seen = s;
+      continue;
     }
     // Registered as a sleeper before the last look at the job: a caller that publishes one
     // after it either is seen here or sees the sleeper and wakes it.

@@ -16,9 +16,9 @@ class RowPool
 {
 public:
   // Up to `threads` bands run at once (the caller runs one of them). An adaptive pool hands
-  // jobs to its workers only while jobs keep a good part of the caller's time busy; otherwise
-  // the caller runs them alone, as waking and spinning workers would cost more CPU than they
-  // save (a menu that draws a little every field needs no helpers to keep its frame rate).
+  // jobs to its workers only while jobs take most of the caller's time; otherwise the caller
+  // runs them alone, as waking workers costs more CPU than it saves (a program that holds its
+  // frame rate on one thread needs no helpers).
   explicit RowPool(unsigned threads, bool adaptive = false);
   ~RowPool();
   RowPool(const RowPool&) = delete;
