@@ -109,6 +109,50 @@ TEST_F(OutputTest, DepthOrder)
   EXPECT_EQ(depths, (std::vector<int>{1, 5, 9, 9}));
 }
 
+// A composition both buffers hold is not drawn again; any change to what its sprites read, or
+// anything else drawn on the GS, draws it anew, and the picture read back is the same either way.
+TEST_F(OutputTest, AnUnchangedCompositionIsDrawnOnlyIntoBothBuffers)
+{
+  Layer* pic = Place(5, 16, 16, 0, 0, 1);
+  Layer* text = Fw().CreateLayer(7, MakeDesc(0, 0, 150, 200), 2, 1);
+  text->m_virtualRect = MakeDesc(0, 0, 640, 448);
+  text->SetTextBufferSize(64);
+  text->Print("A");
+  const uint8_t white_blue[8] = {255, 255, 255, 255, 0, 0, 255, 255};
+  std::memcpy(pic->m_pPalette, white_blue, 8);
+  for (int y = 0; y < 16; y++)
+    std::memset(pic->GetBuffer() + y * pic->m_nPitch, 0, 16);
+  const console::hw::gs::Gs& gs = console::ee::GsDevice();
+  const struct
+  {
+    const char* what;
+    std::function<void()> change;
+    bool shows; // in the corner read back
+  } cases[] = {
+      {"a pixel", [&] { pic->GetBuffer()[3] = 1; }, true},
+      {"a palette entry", [&] { pic->m_pPalette[4] = 200; }, true},
+      {"the placement", [&] { pic->m_destRect.Move(2, 0); }, true},
+      {"the text", [&] { text->Print("B"); }, true},
+      {"a hidden layer", [&] { pic->m_bHidden = 1; }, true},
+      {"another drawing", [&] { Fw().ClearScreen(0); }, false},
+  };
+  for (const auto& c : cases)
+  {
+    DrawAndRead(24, 16);
+    DrawAndRead(24, 16);
+    const std::vector<uint32_t> held = DrawAndRead(24, 16);
+    const uint64_t pixels = gs.PixelsDrawn();
+    EXPECT_EQ(DrawAndRead(24, 16), held) << c.what;
+    EXPECT_EQ(gs.PixelsDrawn(), pixels) << c.what << ": an unchanged composition drawn again";
+    c.change();
+    const uint64_t before = gs.PixelsDrawn();
+    const std::vector<uint32_t> next = DrawAndRead(24, 16);
+    EXPECT_GT(gs.PixelsDrawn(), before) << c.what << " not drawn";
+    EXPECT_EQ(next != held, c.shows) << c.what;
+    EXPECT_EQ(DrawAndRead(24, 16), next) << c.what << ": the other buffer";
+  }
+}
+
 TEST_F(OutputTest, VisibleLayerArrayGrows)
 {
   for (int i = 0; i < 64; i++)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "console/ee/dma.h"
 #include "console/ee/gs_lib.h"
@@ -28,6 +29,8 @@ ee::GsDBuff* s_dbuff = nullptr;
 std::atomic<int> s_pending_swaps{0};
 std::atomic<uint32_t> s_field{0};
 std::atomic<int> s_frame_index{0};
+// The next pending swap shows the picture already shown: the handler leaves the buffers be.
+std::atomic<bool> s_swap_same{false};
 bool s_vsync_installed = false;
 uint32_t s_fps_calls = 0;
 uint32_t s_fps_field = 0;
@@ -114,8 +117,11 @@ int VSyncHandler()
 {
   if (s_pending_swaps.load() > 0)
   {
-    ee::GsSwapDBuff(s_dbuff, s_frame_index.load());
-    s_frame_index.fetch_add(1);
+    if (!s_swap_same.exchange(false))
+    {
+      ee::GsSwapDBuff(s_dbuff, s_frame_index.load());
+      s_frame_index.fetch_add(1);
+    }
     s_pending_swaps.fetch_sub(1);
   }
   s_field.fetch_add(1);
@@ -219,6 +225,68 @@ void DrawTextLayer(PS2Layer* l, const Font* font)
     GsDrawTexture(tex, src, dst, first ? 0 : 1, first || load_clut ? 1 : 0);
     first = false;
   }
+}
+
+// Everything a composition's sprites read: the layers in order, their placement, texture
+// descriptions, pixels, palettes and text, so that an unchanged composition is found by one
+// comparison.
+struct Composition
+{
+  std::vector<uint8_t> bytes;
+  template <typename T> void Add(const T& v) { Add(&v, sizeof v); }
+  void Add(const void* data, size_t n)
+  {
+    const size_t at = bytes.size();
+    bytes.resize(at + n);
+    std::memcpy(bytes.data() + at, data, n);
+  }
+  void AddLayer(const PS2Layer* l, const Font* font)
+  {
+    float scale[4];
+    l->GetScale(&scale[0], &scale[1]);
+    l->GetScreenOrigin(&scale[2], &scale[3]);
+    Add(l);
+    Add(scale);
+    Add(l->m_desc);
+    Add(l->m_bHidden);
+    Add(l->m_bIsText);
+    if (l->m_bIsText)
+    {
+      Add(font);
+      Add(l->m_bClipText);
+      Add(l->m_clipRect);
+      if (l->m_pTextItems)
+        for (int i = l->m_nTextOldest; i != l->m_nTextNext; i = (i + 1) % l->m_nTextCapacity)
+          Add(l->m_pTextItems[i]);
+    }
+    else
+    {
+      const int32_t tex[] = {l->m_nTexWidth,        l->m_nTexHeight, l->m_nTexWidthLog2,
+                             l->m_nTexHeightLog2,   l->m_nGsFormat,  l->m_bAlpha,
+                             l->m_format.bufferBits};
+      Add(tex);
+      Add(l->m_pBuffer);
+      if (l->m_pBuffer)
+        Add(l->m_pBuffer, static_cast<size_t>(l->m_nTexWidth) *
+                              static_cast<size_t>(l->m_nTexHeight) *
+                              static_cast<size_t>(l->m_format.bufferBits / 8));
+    }
+    Add(l->m_pPalette);
+    if (l->m_pPalette)
+      Add(l->m_pPalette, 256 * 4);
+  }
+};
+
+// The last composition drawn, how many draws in a row drew it (two: both buffers hold it) and
+// the GS's pixel count after it, which tells whether anything else has drawn since.
+Composition s_composed, s_next;
+int s_composed_runs = 0;
+uint64_t s_composed_pixels = 0;
+
+void ForgetComposition()
+{
+  s_composed.bytes.clear();
+  s_composed_runs = 0;
 }
 } // namespace
 
@@ -348,6 +416,8 @@ void InitScreen(int interlace, int clear, int pal)
     ee::GsSetDefDBuff(s_dbuff, gs::PSMCT32, s_width, s_height, ee::GS_ZNOUSE, gs::PSMZ16, false);
   s_frame_index = 0;
   s_pending_swaps = 0;
+  s_swap_same = false;
+  ForgetComposition();
   SetVSyncHandler(true);
 }
 
@@ -410,6 +480,23 @@ void PS2Framework::DrawLayers(Layer* only)
   s_fps_calls++;
   if (s_pending_swaps.load() != 0)
     return;
+  // A composition both buffers hold already, with nothing else drawn since, is not drawn
+  // again: the swap keeps the picture shown, and the GS has no new picture to build.
+  s_next.bytes.clear();
+  s_next.Add(only);
+  s_next.Add(m_bClearScreen);
+  s_next.Add(s_height);
+  for (Layer** p = layers; *p; p++)
+    if (!only || *p == only)
+      s_next.AddLayer(static_cast<PS2Layer*>(*p), m_pFont);
+  gs::Gs& device = ee::GsDevice();
+  const bool same = s_next.bytes == s_composed.bytes && device.PixelsDrawn() == s_composed_pixels;
+  if (same && s_composed_runs >= 2)
+  {
+    s_swap_same = true;
+    s_pending_swaps.fetch_add(1);
+    return;
+  }
   if (m_bClearScreen)
     ClearScreen(0);
   for (Layer** p = layers; *p; p++)
@@ -422,6 +509,9 @@ void PS2Framework::DrawLayers(Layer* only)
     else
       DrawPixelLayer(l);
   }
+  s_composed_runs = same ? s_composed_runs + 1 : 1;
+  std::swap(s_composed, s_next);
+  s_composed_pixels = device.PixelsDrawn();
   s_pending_swaps.fetch_add(1);
 }
 
@@ -438,6 +528,7 @@ void PS2Framework::ClearScreen(uint32_t)
 
 void PS2Framework::ClearDisplayBuffers()
 {
+  ForgetComposition();
   const int x = 2048 - s_width / 2, y = 2048 - s_height / 2;
   ee::GsSetDefClear(&s_dbuff->clear0, ee::GS_ZNOUSE, x, y, s_width, s_height, 0, 0, 0, 0, 0);
   ee::GsSetDefClear(&s_dbuff->clear1, ee::GS_ZNOUSE, x, y, s_width, s_height, 0, 0, 0, 0, 0);
