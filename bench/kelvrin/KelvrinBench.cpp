@@ -24,7 +24,7 @@
 #include "voruzid/Kelvrin_Unit/include/Kelvrin_Unit.h"
 #include "framework/source/MC_Sound.h"
 #include <vector>
-#include "voruzid/Scorvale_Unit/include/MachineAssert.h"
+#include "voruzid/common/MachineAssert.h"
 
 namespace
 {

@@ -20,7 +20,7 @@
 #include "framework/source/resfile.h"
 #include "tests/kelvrin/kelvrin_fake_framework.h"
 #include "voruzid/Scorvale_Unit/include/GameScorvale.h"
-#include "voruzid/Scorvale_Unit/include/MachineAssert.h"
+#include "voruzid/common/MachineAssert.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include "console/base/log.h"
 #include "framework/source/fw.h"
 #include "framework/source/fwassert.h"
-#include "voruzid/Scorvale_Unit/include/MachineAssert.h"
+#include "voruzid/common/MachineAssert.h"
 
 Framework* gFramework = nullptr;
 Game* gGame = nullptr;

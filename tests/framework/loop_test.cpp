@@ -17,7 +17,7 @@
 #include "framework/source/platfile.h"
 #include "framework/source/sjis.h"
 #include "tests/framework/fw_test_support.h"
-#include "voruzid/Scorvale_Unit/include/MachineAssert.h"
+#include "voruzid/common/MachineAssert.h"
 
 namespace
 {

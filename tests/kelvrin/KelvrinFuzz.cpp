@@ -25,7 +25,7 @@
 #include "tests/support/classic_archive.h"
 #include "tests/support/fuzz_seeds.h"
 #include "voruzid/Kelvrin_Unit/include/Kelvrin_Unit.h"
-#include "voruzid/Scorvale_Unit/include/MachineAssert.h"
+#include "voruzid/common/MachineAssert.h"
 
 namespace
 {

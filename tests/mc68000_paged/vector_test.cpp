@@ -13,7 +13,7 @@
 
 #include "tests/mc68000/vector_file.h"
 #include "tests/mc68000/vector_judge.h"
-#include "voruzid/Scorvale_Unit/include/MachineAssert.h"
+#include "voruzid/common/MachineAssert.h"
 #include "voruzid/mc68000_paged/mc68000.h"
 
 namespace

@@ -24,7 +24,7 @@
 #include "tests/kelvrin/kelvrin_fake_framework.h"
 #include "tests/support/classic_archive.h"
 #include "tests/support/fuzz_seeds.h"
-#include "voruzid/Scorvale_Unit/include/MachineAssert.h"
+#include "voruzid/common/MachineAssert.h"
 #include "voruzid/Scorvale_Unit/include/Scorvale_Unit.h"
 
 namespace

@@ -20,7 +20,7 @@
 #include "tests/kelvrin/kelvrin_fake_framework.h"
 #include "tests/support/classic_archive.h"
 #include "tests/support/fuzz_seeds.h"
-#include "voruzid/Scorvale_Unit/include/MachineAssert.h"
+#include "voruzid/common/MachineAssert.h"
 #include "voruzid/Scorvale_Unit/include/Scorvale_Unit.h"
 #include "voruzid/mc68000_paged/mc68000.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/z80/ReportRecorder.h"
-#include "voruzid/Scorvale_Unit/include/AddressSpace.h"
+#include "voruzid/common/AddressSpace.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 
 #include "tests/z80/ReportRecorder.h"
 #include "voruzid/Kelvrin_Unit/include/BankManager.h"
-#include "voruzid/Scorvale_Unit/include/AddressSpace.h"
+#include "voruzid/common/AddressSpace.h"
 #include "voruzid/Z80/include/MemoryBanker.h"
 #include "voruzid/Z80/include/Z80Processor.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "voruzid/Scorvale_Unit/include/MachineAssert.h"
+#include "voruzid/common/MachineAssert.h"
 
 inline std::vector<std::string>& RecordedReports()
 {

@@ -10,8 +10,8 @@
 
 #include "tests/support/fuzz_seeds.h"
 #include "voruzid/Kelvrin_Unit/include/BankManager.h"
-#include "voruzid/Scorvale_Unit/include/AddressSpace.h"
-#include "voruzid/Scorvale_Unit/include/MachineAssert.h"
+#include "voruzid/common/AddressSpace.h"
+#include "voruzid/common/MachineAssert.h"
 #include "voruzid/Z80/include/Z80Processor.h"
 
 namespace

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "tests/z80/JsonReader.h"
-#include "voruzid/Scorvale_Unit/include/MachineAssert.h"
+#include "voruzid/common/MachineAssert.h"
 #include "voruzid/Z80/include/Z80Processor.h"
 
 namespace

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "voruzid/Scorvale_Unit/include/MachineAssert.h"
+#include "voruzid/common/MachineAssert.h"
 #include "voruzid/mc68000/m68k_ops.h"
 #include "voruzid/mc68000_paged/mc68000_valid.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "voruzid/Scorvale_Unit/include/AddressSpace.h"
+#include "voruzid/common/AddressSpace.h"
 #include "voruzid/mc68000/m68k.h"
 
 // The one 68000. A7 is the stack of the active mode; usp and ssp hold the other one.

@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "voruzid/Scorvale_Unit/include/AddressSpace.h"
-#include "voruzid/Scorvale_Unit/include/MachineAssert.h"
+#include "voruzid/common/AddressSpace.h"
+#include "voruzid/common/MachineAssert.h"
 
 bool BankManager::s_bForceMasterSwitch = true;
 bool BankManager::s_bForceSlaveSwitch = true;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "framework/source/fw.h"
-#include "voruzid/Scorvale_Unit/include/MachineAssert.h"
+#include "voruzid/common/MachineAssert.h"
 
 namespace
 {

@@ -12,8 +12,8 @@
 #include "framework/source/fw.h"
 #include "framework/source/resfile.h"
 #include "voruzid/Kelvrin_Unit/include/SoundManager.h"
-#include "voruzid/Scorvale_Unit/include/AddressSpace.h"
-#include "voruzid/Scorvale_Unit/include/MachineAssert.h"
+#include "voruzid/common/AddressSpace.h"
+#include "voruzid/common/MachineAssert.h"
 
 Kelvrin_Unit* Kelvrin_Unit::s_pKelvrinUnit = nullptr;
 uint32_t Kelvrin_Unit::s_nCurrentCPU = 0;

@@ -7,7 +7,7 @@
 
 #include "framework/source/layer.h"
 #include "voruzid/Kelvrin_Unit/include/Kelvrin_Unit.h"
-#include "voruzid/Scorvale_Unit/include/MachineAssert.h"
+#include "voruzid/common/MachineAssert.h"
 
 namespace
 {

@@ -7,8 +7,8 @@
 #include "framework/source/MC_DFSound.h"
 #include "framework/source/fw.h"
 #include "framework/source/resfile.h"
-#include "voruzid/Scorvale_Unit/include/AddressSpace.h"
-#include "voruzid/Scorvale_Unit/include/MachineAssert.h"
+#include "voruzid/common/AddressSpace.h"
+#include "voruzid/common/MachineAssert.h"
 #include "voruzid/mc68000_paged/mc68000.h"
 
 uint8_t* Scorvale_Unit::s_pIoImage = nullptr;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "voruzid/Scorvale_Unit/include/AddressSpace.h"
+#include "voruzid/common/AddressSpace.h"
 
 class Z80Processor
 {

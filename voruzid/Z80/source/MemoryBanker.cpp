@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "voruzid/Scorvale_Unit/include/AddressSpace.h"
-#include "voruzid/Scorvale_Unit/include/MachineAssert.h"
+#include "voruzid/common/AddressSpace.h"
+#include "voruzid/common/MachineAssert.h"
 
 MemoryBanker::MemoryBanker()
     : m_pAddressSpace(nullptr), m_nNumOfBanks(0), m_nNumOfPages(0), m_nBankPageSize(0),

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <utility>
 
-#include "voruzid/Scorvale_Unit/include/MachineAssert.h"
+#include "voruzid/common/MachineAssert.h"
 
 Z80Processor* Z80Processor::m_spCurrentZ80 = nullptr;
 

@@ -1,5 +1,5 @@
 // Routing of machine assertion reports.
-#include "voruzid/Scorvale_Unit/include/MachineAssert.h"
+#include "voruzid/common/MachineAssert.h"
 
 #include <cstdio>
 #include <cstdlib>

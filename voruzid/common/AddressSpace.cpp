@@ -1,5 +1,5 @@
 // Paged emulated address space.
-#include "voruzid/Scorvale_Unit/include/AddressSpace.h"
+#include "voruzid/common/AddressSpace.h"
 
 #include <cstddef>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "voruzid/Scorvale_Unit/include/MachineAssert.h"
+#include "voruzid/common/MachineAssert.h"
 
 #if defined(__has_include)
 #if __has_include(<sanitizer/asan_interface.h>)
