@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything with the ci preset and runs every test suite headless on the virtual clock.
+# Builds everything with the ci preset and runs every test suite headless on the virtual clock,
+# then the threaded suites under ThreadSanitizer (the tsan preset builds only those).
 #   ./test.sh            all tests
-#   ./test.sh -R regex   a subset (arguments go to ctest)
+#   ./test.sh -R regex   a subset of the ci preset's tests (arguments go to ctest)
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
@@ -9,3 +10,7 @@ preset=${CONSOLE_PRESET:-ci}
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
 ctest --preset "$preset" -j "$(nproc)" "$@"
+[ $# -eq 0 ] || exit 0
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan
+ctest --preset tsan -j "$(nproc)"

@@ -9,12 +9,16 @@ function(console_test_debug_info name)
   endif()
 endfunction()
 
-# console_add_test(NAME SOURCES ... [LIBS ...] [ARGS ...] [TIMEOUT s] [CASES Suite.Case ...])
+# The threaded suites the tsan preset builds (tsan_suites) and runs (label tsan).
+add_custom_target(tsan_suites)
+
+# console_add_test(NAME SOURCES ... [LIBS ...] [ARGS ...] [TIMEOUT s] [CASES Suite.Case ...] [TSAN])
 #   A GoogleTest executable registered with ctest; runs headless on the virtual clock. CASES
 #   registers one ctest entry per named case (NAME.Suite.Case), so a program's long boots run
-#   in parallel instead of one after another.
+#   in parallel instead of one after another. TSAN makes it one of the threaded suites that run
+#   under ThreadSanitizer (console_tsan_suite).
 function(console_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ARGS;CASES" ${ARGN})
+  cmake_parse_arguments(T "TSAN" "TIMEOUT" "SOURCES;LIBS;ARGS;CASES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   # The C++ library straight after the framework: the framework's string calls resolve there,
   # not against a copy a project archive happens to carry (clang emits some), which would drag
@@ -37,6 +41,19 @@ function(console_add_test name)
   endif()
   set_tests_properties(${tests} PROPERTIES TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "CONSOLE_VIDEO=headless;CONSOLE_AUDIO=headless;CONSOLE_CLOCK=virtual;CONSOLE_BUILD_DIR=${PROJECT_BINARY_DIR}")
+  if(T_TSAN)
+    console_tsan_suite(${name} ${tests})
+  endif()
+endfunction()
+
+# console_tsan_suite(TARGET TEST ...): the tests run the target under ThreadSanitizer in the
+# tsan preset, which builds only such targets. A report fails the test.
+function(console_tsan_suite target)
+  add_dependencies(tsan_suites ${target})
+  set_property(TEST ${ARGN} APPEND PROPERTY LABELS tsan)
+  if(CONSOLE_TSAN)
+    set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1")
+  endif()
 endfunction()
 
 # console_add_vector_test(NAME SOURCES ... LIBS ... CASES Suite.Case ...): a harness of the CPU

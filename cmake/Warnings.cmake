@@ -16,6 +16,13 @@ if(CONSOLE_SANITIZE)
     -fno-sanitize-recover=undefined)
   target_link_options(console_flags INTERFACE -fsanitize=address,undefined)
 endif()
+if(CONSOLE_TSAN)
+  if(CONSOLE_SANITIZE)
+    message(FATAL_ERROR "CONSOLE_TSAN and CONSOLE_SANITIZE exclude each other")
+  endif()
+  target_compile_options(console_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(console_flags INTERFACE -fsanitize=thread)
+endif()
 # libFuzzer builds: every object carries coverage and comparison hooks, so the fuzzer sees the
 # libraries under test; only fuzz targets link the fuzzer's main (console_add_fuzz).
 if(CONSOLE_LIBFUZZER)

@@ -167,12 +167,20 @@ void FlushOnShutdown()
   FlushBackends();
 }
 
+// Takes the lock within two seconds. The deadline is on the system clock: a steady-clock
+// wait is pthread_mutex_clocklock, which ThreadSanitizer's runtime does not see, so it would
+// take the lock as never held and report its unlock and every access it guards.
+bool LockWithin2s(std::unique_lock<std::timed_mutex>& lock)
+{
+  return lock.try_lock_until(std::chrono::system_clock::now() + std::chrono::seconds(2));
+}
+
 void ShutdownAtExit()
 {
   Backends& b = TheBackends();
   {
     std::unique_lock lock(b.mutex, std::defer_lock);
-    if (lock.try_lock_for(std::chrono::seconds(2)))
+    if (LockWithin2s(lock))
       b.exited = true;
   }
   ShutdownBackends();
@@ -241,7 +249,7 @@ void ShutdownBackends()
 {
   Backends& b = TheBackends();
   std::unique_lock lock(b.mutex, std::defer_lock);
-  if (!lock.try_lock_for(std::chrono::seconds(2)))
+  if (!LockWithin2s(lock))
   {
     Log("backends busy at shutdown; files are left as last written");
     return;
