@@ -44,6 +44,8 @@ if(CONSOLE_LIBFUZZER)
   file(RELATIVE_PATH ignore_copy_rel ${CMAKE_BINARY_DIR} ${ignore_copy})
   target_compile_options(console_flags INTERFACE -fsanitize=fuzzer-no-link
     -fsanitize-coverage-ignorelist=${ignore_copy_rel})
+  # FUZZ_NO_HOOKS (console/base/fuzz_mark.h) marks functions only in this build.
+  target_compile_definitions(console_flags INTERFACE CONSOLE_FUZZ_BUILD)
 endif()
 target_link_options(console_flags INTERFACE -no-pie)
 # Debug sections compressed in what is linked: the sanitized test programs carry a copy of the

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "console/base/fuzz_mark.h"
 #include "console/ee/dma.h"
 #include "console/ee/gs_lib.h"
 #include "console/ee/heap.h"
@@ -251,7 +252,7 @@ void gsPktWriteAD(uint8_t* address, uint64_t reg, uint64_t value)
     StoreQuad(address, value, reg);
 }
 
-void gsPktWrite4(uint8_t* address, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3)
+FUZZ_NO_HOOKS void gsPktWrite4(uint8_t* address, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3)
 {
   if (gsPktFits(address))
     StoreQuad(address, w0 | static_cast<uint64_t>(w1) << 32, w2 | static_cast<uint64_t>(w3) << 32);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "console/base/fuzz_mark.h"
 #include "console/ee/fileio.h"
 #include "console/ee/gs_lib.h"
 #include "console/ee/heap.h"
@@ -249,9 +250,8 @@ void ThreadMain(void*)
   ps2Stop("the loading screen's picture is damaged");
 }
 
-// Sets the alpha bit of every pixel but 0, which stays transparent. Out of line: the fuzz build
-// leaves the pass over every pixel without coverage hooks.
-[[gnu::noinline]] void MarkOpaquePixels(uint16_t* pixels, uint32_t count)
+// Sets the alpha bit of every pixel but 0, which stays transparent.
+FUZZ_NO_HOOKS void MarkOpaquePixels(uint16_t* pixels, uint32_t count)
 {
   for (uint32_t i = 0; i < count; i++)
     if (pixels[i])

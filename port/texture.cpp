@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/base/fuzz_mark.h"
 #include "console/ee/heap.h"
 #include "console/ee/memory.h"
 #include "console/hw/gs_regs.h"
@@ -708,7 +709,7 @@ void texFree(int index)
 
 // A sweep of the whole table at every release: an entry that holds no block, is not loaded and
 // is not the bound one has nothing for texFree to clear, and is passed over.
-void texFreeFrom(int index)
+FUZZ_NO_HOOKS void texFreeFrom(int index)
 {
   for (int i = index < 0 ? 0 : index; i < TEX_ENTRIES; i++)
   {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/base/fuzz_mark.h"
 #include "console/base/log.h"
 #include "console/ee/memory.h"
 #include "console/ee/vif.h"
@@ -41,7 +42,8 @@ struct ChainState
 // the address sanitizer's object checks. Translate has already checked the range.
 // Eight bytes a step: byte by byte, under the other sanitizers' checks, the copy cost more than
 // the receivers' work on what it copied.
-__attribute__((no_sanitize("address"))) void BusCopy(uint8_t* dst, const uint8_t* src, size_t n)
+FUZZ_NO_HOOKS __attribute__((no_sanitize("address"))) void BusCopy(uint8_t* dst, const uint8_t* src,
+                                                                   size_t n)
 {
   size_t i = 0;
   for (; i + 8 <= n; i += 8)

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/base/fuzz_mark.h"
 #include "console/base/log.h"
 #include "console/base/settings.h"
 #include "console/hw/gs_pool.h"
@@ -1201,7 +1202,7 @@ size_t Gs::ReadTransfer(void* dst, size_t qwc)
   return ReadTransferLocked(static_cast<uint8_t*>(dst), qwc * 16) / 16;
 }
 
-size_t Gs::ReadTransferLocked(uint8_t* dst, size_t bytes)
+FUZZ_NO_HOOKS size_t Gs::ReadTransferLocked(uint8_t* dst, size_t bytes)
 {
   const uint32_t psm = m_bitbltbuf.SPSM(), bp = m_bitbltbuf.SBP(), bw = m_bitbltbuf.SBW();
   const uint32_t sx = m_trxpos.SSAX(), sy = m_trxpos.SSAY();
@@ -1556,13 +1557,13 @@ struct Gs::FrameCache
 
 void Gs::FrameCacheDeleter::operator()(FrameCache* c) const { delete c; }
 
-void Gs::BuildFrame(FrameImage& out)
+FUZZ_NO_HOOKS void Gs::BuildFrame(FrameImage& out)
 {
   std::lock_guard lock(m_lock);
   BuildFrameLocked(out, -1);
 }
 
-void Gs::BuildFrameLocked(FrameImage& out, int cached)
+FUZZ_NO_HOOKS void Gs::BuildFrameLocked(FrameImage& out, int cached)
 {
   FlushTriangles();
   const uint32_t width = 640, height = m_pal ? 512 : 448;

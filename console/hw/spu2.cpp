@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "console/base/fuzz_mark.h"
 #include "console/base/log.h"
 
 namespace console::hw::spu2
@@ -148,7 +149,7 @@ struct EnvRate
   int32_t step;
 };
 
-EnvRate ComputeRate(int rate, bool decrease, bool exponential, int32_t level)
+FUZZ_NO_HOOKS EnvRate ComputeRate(int rate, bool decrease, bool exponential, int32_t level)
 {
   const int shift = rate >> 2;
   int32_t step = decrease ? -8 + (rate & 3) : 7 - (rate & 3);
@@ -164,7 +165,7 @@ EnvRate ComputeRate(int rate, bool decrease, bool exponential, int32_t level)
   return {cycles, step};
 }
 
-EnvRate PhaseRate(const uint16_t* regs, uint8_t phase, int32_t level)
+FUZZ_NO_HOOKS EnvRate PhaseRate(const uint16_t* regs, uint8_t phase, int32_t level)
 {
   const Adsr1 a1{regs[static_cast<int>(VoiceReg::ADSR1)]};
   const Adsr2 a2{regs[static_cast<int>(VoiceReg::ADSR2)]};
@@ -1009,8 +1010,8 @@ struct Spu2::VoiceGains
 // Renders up to n frames of a job's samples from pitch phase `phase` at one envelope level
 // into the slice's sums. Stops early, returning the frames rendered, when a frame would need
 // a sample past the `limit`-th new one.
-int Spu2::RenderVoice(const Job& job, uint32_t phase, int n, int limit, const VoiceGains& g,
-                      int32_t* sums)
+FUZZ_NO_HOOKS int Spu2::RenderVoice(const Job& job, uint32_t phase, int n, int limit,
+                                    const VoiceGains& g, int32_t* sums)
 {
   const int16_t* samples = job.samples;
   const uint32_t pitch = job.pitch;
@@ -1145,7 +1146,7 @@ void Spu2::MixVoice(Core& c, int core_index, Job& job, int frames)
   v.counter = phase & 0xFFF;
 }
 
-void Spu2::MixSlice(int16_t* out, int frames)
+FUZZ_NO_HOOKS void Spu2::MixSlice(int16_t* out, int frames)
 {
   Job jobs[NUM_VOICES];
   for (int ci = 0; ci < NUM_CORES; ++ci)
@@ -1189,7 +1190,7 @@ void Spu2::MixSlice(int16_t* out, int frames)
 
 // A core's output for the slice: its voices, its sound-data input and (core 1) core 0's
 // output, dry and through the effect, at master volume. Lock held.
-void Spu2::MixCore(int ci, int frames)
+FUZZ_NO_HOOKS void Spu2::MixCore(int ci, int frames)
 {
   Core& c = m_cores[ci];
   auto reg = [&c](CoreReg r)

@@ -1,6 +1,7 @@
 // thbase.cpp -- I/O-processor threads and system clock over the simulated CPU.
 #include "console/iop/thbase.h"
 
+#include "console/base/fuzz_mark.h"
 #include "console/base/scheduler.h"
 #include "console/iop/kerror.h"
 
@@ -127,7 +128,7 @@ int DelayThread(uint32_t microseconds)
   return KernelResult(sched::Iop().Delay(microseconds));
 }
 
-void GetSystemTime(SysClock* clock)
+FUZZ_NO_HOOKS void GetSystemTime(SysClock* clock)
 {
   sched::Clock& c = sched::Clock::Get();
   c.Poll();
@@ -141,7 +142,7 @@ void GetSystemTime(SysClock* clock)
   PreemptionPoint();
 }
 
-void SysClock2USec(const SysClock* clock, uint32_t* seconds, uint32_t* microseconds)
+FUZZ_NO_HOOKS void SysClock2USec(const SysClock* clock, uint32_t* seconds, uint32_t* microseconds)
 {
   const uint64_t ticks = (static_cast<uint64_t>(clock->hi) << 32) | clock->lo;
   const uint64_t us =

@@ -1,6 +1,7 @@
 // MemoryCard.cpp -- signing, the save file and the polled memory-card scripts.
 #include "framework/source/MemoryCard.h"
 
+#include "console/base/fuzz_mark.h"
 #include "console/ee/fileio.h"
 #include "framework/source/PersistentData.h"
 #include "framework/source/platfile.h"
@@ -95,7 +96,7 @@ const char* LoadStatusMessage(int status)
                "2) in %s and please try again.";
 }
 
-uint32_t SaveWordChecksum(const uint8_t* buffer, int words)
+FUZZ_NO_HOOKS uint32_t SaveWordChecksum(const uint8_t* buffer, int words)
 {
   uint32_t sum = 0;
   for (int i = 1; i < words; i++)

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "console/base/fuzz_mark.h"
+
 // Block layout: offsets are a card file format and part of the hand-off image.
 constexpr int PD_BLOCK_SIZE = 23564;
 constexpr int PD_DIGEST = 0;
@@ -103,10 +105,9 @@ public:
   // Entry indices into a board type's score and initials tables; -1 after a range report.
   int GetScoreIndex(int game, int board, int position) const;
   int GetInitialsIndex(int game, int board, int position) const;
-  // A game's descriptor word (0 for a game out of range). Out of line: the fuzz build leaves it
-  // without coverage hooks (cmake/fuzz_coverage_ignore.txt); the score paths read it hundreds
-  // of times a save.
-  [[gnu::noinline]] int16_t Descriptor(int game, int field) const;
+  // A game's descriptor word (0 for a game out of range); the score paths read it hundreds of
+  // times a save.
+  FUZZ_NO_HOOKS int16_t Descriptor(int game, int field) const;
 
 protected:
   uint8_t* data = nullptr;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "console/base/fuzz_mark.h"
 #include "tests/support/classic_archive.h"
 #include "voruzid/Kelvrin_Unit/include/Kelvrin_Unit.h"
 
@@ -47,10 +48,10 @@ constexpr int kRender = 6, kFrame = 9, kSave = 11, kRestore = 12;
 // loops on it over the write-handled windows makes a frame seconds of handler calls (a quarter
 // of a billion). In the programs the targets give the processors it becomes LDD, so a frame's
 // work stays what its cycles pay for; the Z80's own tests and fuzz target cover LDDR.
-// Test support, not code under test: left without the sanitizers' checks and without coverage
-// hooks (cmake/fuzz_coverage_ignore.txt), eight bytes at a time. It passes over images of up to
-// 96 KB every input, and with the checks it cost as much as the load's tile decoder.
-[[gnu::noinline]] __attribute__((no_sanitize("address", "undefined"))) inline void
+// Test support, not code under test: left without the sanitizers' checks and the fuzz build's
+// hooks, eight bytes at a time. It passes over images of up to 96 KB every input, and with the
+// checks it cost as much as the load's tile decoder.
+FUZZ_NO_HOOKS __attribute__((no_sanitize("address", "undefined"))) inline void
 LddrToLdd(uint8_t* program, size_t size)
 {
   // Lane j of a word starts a pair when it is 0xED and the byte after it 0xB8; the pairs' second
@@ -85,9 +86,9 @@ LddrToLdd(uint8_t* program, size_t size)
       program[at + 1] = 0xA8;
 }
 
-// The largest of the board's dirty counters, checked after every input. Out of line and
-// without coverage hooks (cmake/fuzz_coverage_ignore.txt): a pass over 2,048 counters.
-[[gnu::noinline]] inline uint32_t LargestDirtyCounter(const Kelvrin_Unit& u)
+// The largest of the board's dirty counters, checked after every input: a pass over 2,048
+// counters.
+FUZZ_NO_HOOKS inline uint32_t LargestDirtyCounter(const Kelvrin_Unit& u)
 {
   uint32_t largest = 0;
   for (uint32_t counter : u.m_DirtyCounters)

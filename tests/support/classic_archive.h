@@ -18,6 +18,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "console/base/fuzz_mark.h"
 #include "console/base/settings.h"
 #include "console/ee/kernel.h"
 #include "framework/source/platfile.h"
@@ -176,10 +177,9 @@ private:
 
 // out[k] = data[(k * step + shift) % size] for k below length (0 when size is 0). The sequence
 // comes round every `size` bytes, so one round is worked out and then doubled: a byte loop over a
-// whole ROM image per input cost more than the board's load of it. Out of line: the fuzz build
-// leaves the round's loop without coverage hooks (cmake/fuzz_coverage_ignore.txt).
-[[gnu::noinline]] inline void RepeatInput(uint8_t* out, size_t length, const uint8_t* data,
-                                          size_t size, size_t step, size_t shift)
+// whole ROM image per input cost more than the board's load of it.
+FUZZ_NO_HOOKS inline void RepeatInput(uint8_t* out, size_t length, const uint8_t* data, size_t size,
+                                      size_t step, size_t shift)
 {
   if (size == 0)
   {

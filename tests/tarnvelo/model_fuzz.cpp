@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "console/base/fuzz_mark.h"
 #include "tests/support/fuzz_seeds.h"
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
 #include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
@@ -37,15 +38,10 @@ struct Reader
 };
 
 // The checks run over every state value after every step: their loops are the target's, not
-// the model's, so the fuzz build gives them no coverage hooks (which cost a fifth of an input).
-#if defined(__clang__)
-#define CHECK_NO_COVERAGE __attribute__((no_sanitize("coverage")))
-#else
-#define CHECK_NO_COVERAGE
-#endif
+// the model's, and their coverage hooks cost a fifth of an input.
 
 // The caller's line (the builtin also serves compilers whose library lacks source_location).
-CHECK_NO_COVERAGE void Check(bool ok, unsigned line = __builtin_LINE())
+FUZZ_NO_HOOKS void Check(bool ok, unsigned line = __builtin_LINE())
 {
   if (!ok)
   {
@@ -53,13 +49,13 @@ CHECK_NO_COVERAGE void Check(bool ok, unsigned line = __builtin_LINE())
     std::abort();
   }
 }
-CHECK_NO_COVERAGE void Finite(const float* v, int n, unsigned line = __builtin_LINE())
+FUZZ_NO_HOOKS void Finite(const float* v, int n, unsigned line = __builtin_LINE())
 {
   for (int i = 0; i < n; i++)
     Check(std::isfinite(v[i]), line);
 }
 
-CHECK_NO_COVERAGE void CheckState()
+FUZZ_NO_HOOKS void CheckState()
 {
   const SimDspModelState& s = g_simModel.s;
   Check(g_simModel.roadCount >= 0 && g_simModel.roadCount < SIM_ROAD_RECORDS);
@@ -106,7 +102,7 @@ CHECK_NO_COVERAGE void CheckState()
 }
 
 // After a whole step: the speed within its cap, the gear in range, the flag and constant words.
-CHECK_NO_COVERAGE void CheckStepOutputs()
+FUZZ_NO_HOOKS void CheckStepOutputs()
 {
   const SimDspModelState& s = g_simModel.s;
   const SimDspOutput& out = g_simModel.out;

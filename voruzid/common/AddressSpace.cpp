@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/base/fuzz_mark.h"
 #include "voruzid/common/MachineAssert.h"
 
 #if defined(__has_include)
@@ -74,12 +75,11 @@ void GiveBlock(uint8_t* block, uint32_t bytes)
 }
 
 // Points `count` page entries at memory + k * step (step 0: all at memory) with one handler.
-// Out of line: the fuzz build leaves this loop over a space's hundreds of pages, run at every
-// machine load, without coverage hooks (cmake/fuzz_coverage_ignore.txt); it takes no branch
-// but its count.
-[[gnu::noinline]] void AddressSpacePointPages(uint8_t** table, AddressSpace::WriteHandler* handlers,
-                                              uint32_t count, uint8_t* memory, uint32_t step,
-                                              AddressSpace::WriteHandler handler)
+// A loop over a space's hundreds of pages, run at every machine load, that takes no branch but
+// its count.
+FUZZ_NO_HOOKS void AddressSpacePointPages(uint8_t** table, AddressSpace::WriteHandler* handlers,
+                                          uint32_t count, uint8_t* memory, uint32_t step,
+                                          AddressSpace::WriteHandler handler)
 {
   for (uint32_t k = 0; k < count; ++k)
   {

@@ -1,6 +1,7 @@
 // CrossLaunchBlock.cpp -- sealing the persistent data and moving it through graphics memory.
 #include "framework/source/ps2/CrossLaunchBlock.h"
 
+#include "console/base/fuzz_mark.h"
 #include "console/ee/gs_lib.h"
 #include "console/hw/gs_regs.h"
 #include "console/ee/kernel.h"
@@ -90,7 +91,7 @@ void CrossLaunchBlock::Seal()
   PutWord(buffer + 4, Checksum());
 }
 
-uint32_t CrossLaunchBlock::Checksum() const
+FUZZ_NO_HOOKS uint32_t CrossLaunchBlock::Checksum() const
 {
   uint32_t sum = 0;
   for (uint32_t i = 0; buffer && i < payload_size; i++)

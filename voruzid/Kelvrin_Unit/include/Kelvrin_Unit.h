@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/base/fuzz_mark.h"
 #include "voruzid/Kelvrin_Unit/include/BankManager.h"
 #include "voruzid/Kelvrin_Unit/include/EEPROM.h"
 #include "voruzid/Z80/include/Z80Processor.h"
@@ -217,7 +218,7 @@ private:
   uint8_t* Pixel(uint32_t pair, int second) { return &m_Bitmap[(pair & 0x7FFF) * 2 + second]; }
   void MarkDirty(uint32_t pair);
   // Render's tiles: the dirty ones, or all of them on a full redraw.
-  [[gnu::noinline]] void DrawTiles(uint8_t* buffer, uint32_t pitch, bool fullRedraw);
+  FUZZ_NO_HOOKS void DrawTiles(uint8_t* buffer, uint32_t pitch, bool fullRedraw);
 };
 
 // The variant CreateGame chose (0 base game, 1 track pack).

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "console/base/fuzz_mark.h"
 #include "framework/source/layer.h"
 #include "voruzid/Kelvrin_Unit/include/Kelvrin_Unit.h"
 #include "voruzid/common/MachineAssert.h"
@@ -31,13 +32,12 @@ constexpr uint32_t LaneShift(uint32_t k, uint32_t bits, uint32_t lanes)
 
 // One tile's 8 x 8 pixels under the overlay's nibbles (a row of the overlay is 256 bytes, two
 // pixels a byte), each through the palette row of its overlay colour and the tile's group.
-// Kept out of line: the fuzz build leaves this per-pixel loop without coverage hooks
-// (cmake/fuzz_coverage_ignore.txt names functions). A row's overlay and tile bytes are read as
-// one word each and its pixels stored as two: under the sanitizers every load and store is
-// checked, and byte arrays on the stack are shadowed at every call.
-[[gnu::noinline]] void KelvrinTilePixels(uint8_t* out, uint32_t pitch, const uint8_t* overlay,
-                                         const uint16_t (&palette)[1024], uint32_t group,
-                                         const uint8_t (&pixels)[64])
+// A row's overlay and tile bytes are read as one word each and its pixels stored as two: under
+// the sanitizers every load and store is checked, and byte arrays on the stack are shadowed at
+// every call.
+FUZZ_NO_HOOKS void KelvrinTilePixels(uint8_t* out, uint32_t pitch, const uint8_t* overlay,
+                                     const uint16_t (&palette)[1024], uint32_t group,
+                                     const uint8_t (&pixels)[64])
 {
   for (uint32_t r = 0; r < 8; ++r, out += pitch, overlay += 256)
   {
@@ -177,7 +177,7 @@ void Kelvrin_Unit::PaletteWrite(uint32_t index, uint8_t value)
   m_bFullRedraw = 1;
 }
 
-void Kelvrin_Unit::BuildTileCache()
+FUZZ_NO_HOOKS void Kelvrin_Unit::BuildTileCache()
 {
   // Plane bytes the image does not hold read 0. Eight at a time, as one word: under the
   // sanitizers every load is checked.
@@ -223,8 +223,7 @@ void Kelvrin_Unit::BuildTileCache()
   }
 }
 
-// Out of line: the fuzz build leaves this loop over the screen's 1,200 tiles without coverage
-// hooks (cmake/fuzz_coverage_ignore.txt); its branches follow the dirty counters, not the
+// A loop over the screen's 1,200 tiles: its branches follow the dirty counters, not the
 // structure of an input.
 void Kelvrin_Unit::DrawTiles(uint8_t* buffer, uint32_t pitch, bool fullRedraw)
 {

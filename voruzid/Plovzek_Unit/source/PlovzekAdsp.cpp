@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "console/base/fuzz_mark.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekBoard.h"
 #include "voruzid/Tarnvelo_Unit/include/Adsp.h"
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
@@ -62,7 +63,7 @@ void WriteIdentity()
 }
 } // namespace
 
-int16_t PlovzekAdspRomWord(int64_t index)
+FUZZ_NO_HOOKS int16_t PlovzekAdspRomWord(int64_t index)
 {
   if (index < 0 || index >= PLOVZEK_ADSP_ROM_WORDS)
     return 0;

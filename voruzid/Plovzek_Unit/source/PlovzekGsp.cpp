@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "console/base/fuzz_mark.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekBoard.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekGspList.h"
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
@@ -64,10 +65,9 @@ uint16_t VramRead16(uint32_t)
   return 0;
 }
 
-// Out of line: the fuzz build leaves this scan without coverage hooks
-// (cmake/fuzz_coverage_ignore.txt). Every access of the graphics processor's address space
-// passes through it, and which region an address falls in shows in that region's handler.
-[[gnu::noinline]] const GspMapRecord* FindRecord(uint32_t address)
+// Every access of the graphics processor's address space passes through this scan, and which
+// region an address falls in shows in that region's handler.
+FUZZ_NO_HOOKS const GspMapRecord* FindRecord(uint32_t address)
 {
   for (const GspMapRecord& r : g_plovzekGspMap)
     if (r.start <= address && address <= r.end)
@@ -495,10 +495,9 @@ void PlovzekGspBlitObjectSlots()
 
 namespace
 {
-// The first 256 entries of both palette RAMs (as GspPaletteEntry reads them) as RGBA. Out of
-// line: the fuzz build leaves this loop without coverage hooks (cmake/fuzz_coverage_ignore.txt);
-// it reads every entry of every frame whatever the program did.
-[[gnu::noinline]] void ReadOutPalette(uint8_t* palette)
+// The first 256 entries of both palette RAMs (as GspPaletteEntry reads them) as RGBA: every
+// entry of every frame, whatever the program did.
+FUZZ_NO_HOOKS void ReadOutPalette(uint8_t* palette)
 {
   const uint8_t* const ram1 = BoardPaletteRam1();
   const uint8_t* const ram2 = BoardPaletteRam2();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "console/base/fuzz_mark.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekAdsp.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekGsp.h"
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
@@ -72,7 +73,7 @@ const GspBoardGeometry TUBE_BOARD = {
     [] { return static_cast<const uint16_t*>(PlovzekGspHleInstance().palette); },
 };
 
-bool InsideWindow(int x, int y)
+FUZZ_NO_HOOKS bool InsideWindow(int x, int y)
 {
   return x >= Lo(U(GSP_WSTART)) && x <= Lo(U(GSP_WEND)) && y >= Hi(U(GSP_WSTART)) &&
          y <= Hi(U(GSP_WEND));
@@ -128,11 +129,9 @@ uint32_t RotateLeft(uint32_t v, uint32_t n)
   return n == 0 ? v : (v << n | v >> (32 - n));
 }
 
-// The scaled image's pixels from source row `row` on, width x height at (x0, y0). Kept out of
-// line: the fuzz build leaves this loop without coverage hooks (cmake/fuzz_coverage_ignore.txt
-// names functions).
-[[gnu::noinline]] void ImagePixels(uint64_t row, uint64_t sptch, uint32_t x0, uint32_t y0, uint32_t width,
-                                   uint32_t height, uint32_t hstep, uint32_t vstep)
+// The scaled image's pixels from source row `row` on, width x height at (x0, y0).
+FUZZ_NO_HOOKS void ImagePixels(uint64_t row, uint64_t sptch, uint32_t x0, uint32_t y0,
+                               uint32_t width, uint32_t height, uint32_t hstep, uint32_t vstep)
 {
   uint32_t vfrac = 0;
   // Rows and columns only grow: the ones past the window's bottom and right edge draw nothing.
@@ -157,7 +156,7 @@ uint32_t RotateLeft(uint32_t v, uint32_t n)
   }
 }
 
-void FillRow(int y, int left, int width)
+FUZZ_NO_HOOKS void FillRow(int y, int left, int width)
 {
   B(GSP_DADDR) = static_cast<int32_t>(Xy(left, y));
   B(GSP_DYDX) = static_cast<int32_t>(Xy(width, 1));
@@ -414,9 +413,8 @@ void PlovzekGspPolygonCommand(GspCursor& c)
 
 namespace
 {
-// The dissolve's pixels. Kept out of line: the fuzz build leaves this loop without coverage
-// hooks (cmake/fuzz_coverage_ignore.txt names functions).
-[[gnu::noinline]] void PlovzekGspDissolvePixels(uint32_t from, uint32_t to, uint32_t step)
+// The dissolve's pixels.
+FUZZ_NO_HOOKS void PlovzekGspDissolvePixels(uint32_t from, uint32_t to, uint32_t step)
 {
   uint8_t* frame = BoardFrameMemory();
   uint32_t a = 0;

@@ -2,6 +2,7 @@
 // palettes, the 42 x 30 tile playfield below and 32 motion objects above.
 #include <cstring>
 
+#include "console/base/fuzz_mark.h"
 #include "framework/source/layer.h"
 #include "voruzid/Scorvale_Unit/include/Scorvale_Unit.h"
 
@@ -26,12 +27,10 @@ void ConvertPalette(const Scorvale_Unit& unit, uint32_t base, uint8_t* out, bool
   }
 }
 
-// The per-pixel work of a tile and of an object's row, kept out of line: the fuzz build leaves
-// these loops without coverage hooks (cmake/fuzz_coverage_ignore.txt names functions), since
-// their branches follow pixels, not the picture's structure.
+// The per-pixel work of a tile and of an object's row: their branches follow pixels, not the
+// picture's structure.
 // A tile row is eight pixels at once: each byte's low nibble inverted, the colour above it.
-[[gnu::noinline]] void ScorvaleTilePixels(uint8_t* dst, int pitch, const uint8_t* src,
-                                          uint8_t colour)
+FUZZ_NO_HOOKS void ScorvaleTilePixels(uint8_t* dst, int pitch, const uint8_t* src, uint8_t colour)
 {
   constexpr uint64_t kLow = 0x0F0F0F0F0F0F0F0Full;
   const uint64_t high = colour * 0x0101010101010101ull;
@@ -49,8 +48,8 @@ void ConvertPalette(const Scorvale_Unit& unit, uint32_t base, uint8_t* out, bool
 
 // One 16-pixel row of an object at x: clipped to the screen, colour 0 transparent, and without
 // priority behind a playfield pixel with bit 3 set or an object pixel at least as high.
-[[gnu::noinline]] void ScorvaleObjectPixels(uint8_t* dst, const uint8_t* under, const uint8_t* src,
-                                            int x, uint8_t colour, bool priority)
+FUZZ_NO_HOOKS void ScorvaleObjectPixels(uint8_t* dst, const uint8_t* under, const uint8_t* src,
+                                        int x, uint8_t colour, bool priority)
 {
   for (int tx = 0; tx < 16; ++tx)
   {

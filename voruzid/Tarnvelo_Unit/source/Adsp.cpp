@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/base/fuzz_mark.h"
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
 #include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
 #include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
@@ -115,7 +116,10 @@ void AdspDataWrite(int i, int value)
 {
   PutLe16(BoardAdspDataRam() + 2 * (i & (ADSP_WORDS - 1)), static_cast<uint16_t>(value));
 }
-int16_t AdspRomRead(int i) { return static_cast<int16_t>(Le16(BoardAdspDataRom() + 2 * (i & 0x1FFFF))); }
+FUZZ_NO_HOOKS int16_t AdspRomRead(int i)
+{
+  return static_cast<int16_t>(Le16(BoardAdspDataRom() + 2 * (i & 0x1FFFF)));
+}
 void AdspOutputWrite(int i, int value)
 {
   PutLe16(AdspCurrentBank() + 2 * (i & (ADSP_WORDS - 1)), static_cast<uint16_t>(value));

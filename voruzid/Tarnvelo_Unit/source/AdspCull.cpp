@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "console/base/fuzz_mark.h"
 #include "voruzid/Tarnvelo_Unit/include/Adsp.h"
 #include "voruzid/Tarnvelo_Unit/include/AdspGeometry.h"
 
@@ -161,7 +162,7 @@ AdspObject CurrentObject()
 
 void AdspMatrixMultiply() { AdspMatrixMultiply(g_adsp.objectMatrix, g_adsp.matrix, g_adsp.combined); }
 
-void AdspTransformVertices()
+FUZZ_NO_HOOKS void AdspTransformVertices()
 {
   g_adsp.groupTable = AdspTransformVertices(s_sink, CurrentObject(), s_table);
 }

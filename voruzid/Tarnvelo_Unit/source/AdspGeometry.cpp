@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+#include "console/base/fuzz_mark.h"
+
 namespace
 {
 int32_t Wrap(uint32_t v) { return static_cast<int32_t>(v); }
@@ -35,7 +37,7 @@ constexpr std::array<uint16_t, 512> MakeRecip()
 constexpr std::array<uint16_t, 512> RECIP = MakeRecip();
 
 // Sum of three 1.14 x 16-bit products, wrapped to 32 bits as the DSP's accumulator.
-int32_t Dot3(const int16_t* m, int x, int y, int z)
+FUZZ_NO_HOOKS int32_t Dot3(const int16_t* m, int x, int y, int z)
 {
   return Wrap(U(m[0] * x) + U(m[1] * y) + U(m[2] * z));
 }
@@ -63,7 +65,8 @@ void AdspMatrixMultiply(const int16_t o[9], const int16_t v[9], int16_t m[9])
     }
 }
 
-int32_t AdspTransformVertices(AdspSink& sink, const AdspObject& object, AdspTable& table)
+FUZZ_NO_HOOKS int32_t AdspTransformVertices(AdspSink& sink, const AdspObject& object,
+                                            AdspTable& table)
 {
   const uint32_t model = U(object.model);
   const uint32_t nv = static_cast<uint16_t>(sink.Rom(model + 1));
@@ -389,11 +392,10 @@ void AdspSink::Image(AdspRun& run, uint16_t word, const AdspPoint* points, int n
 namespace
 {
 // A polygon's indices from ROM word `stream` of the page up to its 0xFFFF, kept while they fit;
-// false when the stream leaves the page or the walk's budget runs out first. Kept out of line:
-// a run reads up to a million words here, and the fuzz build leaves this per-word loop without
-// coverage hooks (cmake/fuzz_coverage_ignore.txt names functions).
-[[gnu::noinline]] bool ReadPolygonIndices(AdspSink& sink, AdspRun& run, uint32_t page, uint32_t budget,
-                                          uint32_t& stream, uint16_t* index, int& count, bool& fits)
+// false when the stream leaves the page or the walk's budget runs out first. A run reads up to
+// a million words here.
+FUZZ_NO_HOOKS bool ReadPolygonIndices(AdspSink& sink, AdspRun& run, uint32_t page, uint32_t budget,
+                                      uint32_t& stream, uint16_t* index, int& count, bool& fits)
 {
   while (stream <= 0xFFFFu && run.walked < budget)
   {

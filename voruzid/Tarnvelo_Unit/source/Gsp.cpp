@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "console/base/fuzz_mark.h"
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
 #include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
 #include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
@@ -209,10 +210,9 @@ void IoWrite16(uint32_t address, uint16_t value) { GspWriteIoReg(address, value)
 uint16_t FrameRead16(uint32_t address) { return GspFrameRead16(address); }
 void FrameWrite16(uint32_t address, uint16_t value) { GspFrameWrite16(address, value); }
 
-// Out of line: the fuzz build leaves this scan without coverage hooks
-// (cmake/fuzz_coverage_ignore.txt). Every access of the graphics processor's address space
-// passes through it, and which region an address falls in shows in that region's handler.
-[[gnu::noinline]] const GspMapRecord* FindRecord(uint32_t address)
+// Every access of the graphics processor's address space passes through this scan, and which
+// region an address falls in shows in that region's handler.
+FUZZ_NO_HOOKS const GspMapRecord* FindRecord(uint32_t address)
 {
   for (const GspMapRecord& r : g_gspMap)
     if (r.start <= address && address <= r.end)

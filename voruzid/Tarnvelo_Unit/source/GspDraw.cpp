@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/base/fuzz_mark.h"
 #include "framework/source/image.h"
 #include "voruzid/Tarnvelo_Unit/include/Adsp.h"
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
@@ -79,7 +80,7 @@ void MergePixel(uint8_t* word, uint32_t address, uint32_t psize, uint32_t colour
   }
   PutLe16(word, w);
 }
-void MergeFramePixel(uint32_t address, uint32_t psize, uint32_t colour)
+FUZZ_NO_HOOKS void MergeFramePixel(uint32_t address, uint32_t psize, uint32_t colour)
 {
   uint32_t bit = 0;
   if (FrameBit(address & ~15u, bit))
@@ -134,7 +135,7 @@ uint32_t PixelAddress(const Target& t, int x, int y)
 
 bool WindowMode() { return (g_gsp.io[GSP_CONTROL] & 0xC0) == 0xC0; }
 bool Transparent() { return (g_gsp.io[GSP_CONTROL] & 0x20) != 0; }
-bool InsideWindow(int x, int y)
+FUZZ_NO_HOOKS bool InsideWindow(int x, int y)
 {
   return x >= Lo(U(GSP_WSTART)) && x <= Lo(U(GSP_WEND)) && y >= Hi(U(GSP_WSTART)) &&
          y <= Hi(U(GSP_WEND));
@@ -161,10 +162,9 @@ uint64_t Load64(const uint8_t* p)
 void Store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
 
 // The bits of a span's 64-bit fill word that keep the destination: pixels COLOR1's mask leaves
-// alone and, when transparent, pixels whose value is 0. Kept out of line: every row of a
-// polygon sets up its span, and the fuzz build leaves these fixed loops without coverage hooks
-// (cmake/fuzz_coverage_ignore.txt names functions).
-[[gnu::noinline]] uint64_t SpanKeepMask(uint32_t mask, uint64_t fill, bool transparent, uint32_t psize)
+// alone and, when transparent, pixels whose value is 0. Every row of a polygon sets up its
+// span.
+FUZZ_NO_HOOKS uint64_t SpanKeepMask(uint32_t mask, uint64_t fill, bool transparent, uint32_t psize)
 {
   uint64_t keep = 0;
   // Byte b of each 64-bit word is pixel b: its field in COLOR1 repeats every maskFields pixels.
@@ -184,9 +184,8 @@ void Store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
 
 // One row of `bits` bits from frame bit `bit`, as whole 64-bit words of frame memory: in the
 // partial words at both ends only the row's bits change; a changed word becomes
-// (word AND keep) OR fill. The row is cut where frame memory ends. Out of line and without
-// coverage hooks in the fuzz build, like the other per-pixel loops.
-[[gnu::noinline]] void FillRow(uint32_t bit, uint32_t bits, uint64_t fill, uint64_t keep)
+// (word AND keep) OR fill. The row is cut where frame memory ends.
+FUZZ_NO_HOOKS void FillRow(uint32_t bit, uint32_t bits, uint64_t fill, uint64_t keep)
 {
   if (bit >= FRAME_BITS || bits == 0)
     return;
@@ -549,11 +548,9 @@ struct LineSteps
   int mode;
 };
 
-// A run of a line's pixels, one step of the decision variable each. Kept out of line: the fuzz
-// build leaves this per-pixel loop without coverage hooks (cmake/fuzz_coverage_ignore.txt names
-// functions).
-[[gnu::noinline]] void GspLinePixels(const Target& t, bool clip, uint32_t colour, const LineSteps& l,
-                                     uint32_t xy, int64_t d, int32_t count)
+// A run of a line's pixels, one step of the decision variable each.
+FUZZ_NO_HOOKS void GspLinePixels(const Target& t, bool clip, uint32_t colour, const LineSteps& l,
+                                 uint32_t xy, int64_t d, int32_t count)
 {
   // The window, as InsideWindow reads it, once.
   const int wx0 = Lo(U(GSP_WSTART)), wx1 = Lo(U(GSP_WEND)), wy0 = Hi(U(GSP_WSTART)), wy1 = Hi(U(GSP_WEND));
@@ -842,7 +839,7 @@ void GspPixBltBinary()
 }
 
 // ---- single pixels -------------------------------------------------------------------------
-uint16_t GspPixelReadXY(uint32_t xy)
+FUZZ_NO_HOOKS uint16_t GspPixelReadXY(uint32_t xy)
 {
   const uint32_t psize = g_gsp.io[GSP_PSIZE];
   const uint32_t address = U(GSP_OFFSET) + static_cast<uint32_t>(Hi(xy)) * U(GSP_SPTCH) +
@@ -853,7 +850,7 @@ uint16_t GspPixelReadXY(uint32_t xy)
   return static_cast<uint16_t>((Le16(BoardFrameMemory() + (bit >> 3)) >> (address & 15)) & PixelMask(psize));
 }
 
-void GspPixelWriteXY(uint32_t xy, uint16_t value)
+FUZZ_NO_HOOKS void GspPixelWriteXY(uint32_t xy, uint16_t value)
 {
   if (Transparent() && value == 0)
     return;
@@ -863,7 +860,7 @@ void GspPixelWriteXY(uint32_t xy, uint16_t value)
     BoardFrameMemory()[at] = static_cast<uint8_t>(value);
 }
 
-void GspPixelWriteXYClipped(uint32_t xy, uint16_t value)
+FUZZ_NO_HOOKS void GspPixelWriteXYClipped(uint32_t xy, uint16_t value)
 {
   if (InsideWindow(Lo(xy), Hi(xy)))
     GspPixelWriteXY(xy, value);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "console/base/fuzz_mark.h"
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
 #include "voruzid/Tarnvelo_Unit/include/Gsp.h"
 #include "voruzid/Tarnvelo_Unit/include/GspDraw.h"
@@ -229,9 +230,8 @@ void GspListCmd9(GspCursor& c, uint16_t w)
 // The dissolve's pixels. With the registers Cmd10 sets, a pixel at (x, y) is byte y * 512 + x
 // of frame memory, read and written whole (no transparency), and the two 256-line bands never
 // overlap: the pixels are copied straight, as the pixel reads and writes would (130,560 of each
-// per dissolve). Kept out of line: the fuzz build leaves this loop without coverage hooks
-// (cmake/fuzz_coverage_ignore.txt names functions).
-[[gnu::noinline]] void GspDissolvePixels(int from, int to, uint32_t step)
+// per dissolve).
+FUZZ_NO_HOOKS void GspDissolvePixels(int from, int to, uint32_t step)
 {
   uint8_t* frame = BoardFrameMemory();
   const uint8_t* source = frame + 256u * 512u * static_cast<uint32_t>(from);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "console/base/fuzz_mark.h"
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
 #include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
 #include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
@@ -72,7 +73,7 @@ void SimRamWrite16(uint32_t address, uint16_t value)
     SimStep();
 }
 
-void SimSwapCopy(uint8_t* destination, const uint8_t* source, size_t count)
+FUZZ_NO_HOOKS void SimSwapCopy(uint8_t* destination, const uint8_t* source, size_t count)
 {
   size_t i = 0;
   for (; i + 1 < count; i += 2)
