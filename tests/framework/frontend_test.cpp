@@ -1027,7 +1027,7 @@ TEST_F(FrontEndTest, BackgroundAdvancesEveryThirdFrame)
 // ---------------------------------------------------------------------------------------------
 // Pictures of pages through the GS
 // ---------------------------------------------------------------------------------------------
-// FW_UPDATE_GOLDEN=1 rewrites tests/framework/golden/frontend_*.png (run from the project root);
+// UPDATE_GOLDEN=1 rewrites tests/framework/golden/frontend_*.png (run from the project root);
 // look at the pictures before committing them.
 PS2Framework& Gs()
 {

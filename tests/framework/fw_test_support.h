@@ -1,7 +1,7 @@
 // fw_test_support.h -- pieces the framework tests share: the drawn frame buffer read back and
 // compared exactly with a checked-in PNG.
 //
-// FW_UPDATE_GOLDEN=1 rewrites the compared tests/framework/golden/*.png (run from the project
+// UPDATE_GOLDEN=1 rewrites the compared tests/framework/golden/*.png (run from the project
 // root); look at the pictures before committing them.
 #pragma once
 
@@ -190,19 +190,6 @@ inline void ExpectGolden(const std::string& name, uint32_t w, uint32_t h,
                          const std::vector<uint32_t>& px)
 {
   const std::string path = "tests/framework/golden/" + name + ".png";
-  if (std::getenv("FW_UPDATE_GOLDEN"))
-  {
-    ASSERT_TRUE(gstest::WritePng(path, w, h, px)) << path;
-    return;
-  }
-  uint32_t gw = 0, gh = 0;
-  std::vector<uint32_t> golden;
-  ASSERT_TRUE(gstest::ReadPng(path, gw, gh, golden)) << path << " missing (FW_UPDATE_GOLDEN=1)";
-  ASSERT_EQ(gw, w);
-  ASSERT_EQ(gh, h);
-  int bad = 0;
-  for (size_t i = 0; i < px.size(); i++)
-    bad += (golden[i] | 0xFF000000u) != px[i];
-  EXPECT_EQ(bad, 0) << name << ": " << bad << " pixels differ";
+  EXPECT_EQ(gstest::MatchGoldenPng(path, w, h, px, {.alpha = false}), "") << name;
 }
 } // namespace fwtest

@@ -1,7 +1,7 @@
 // menu_output_test.cpp -- the pause menu drawn through the GS over a game picture, half grown
 // and fully open, compared exactly with checked-in PNGs.
 //
-// FW_UPDATE_GOLDEN=1 rewrites tests/framework/golden/pause_menu*.png (run from the project
+// UPDATE_GOLDEN=1 rewrites tests/framework/golden/pause_menu*.png (run from the project
 // root); look at the pictures before committing them.
 #include <cstdlib>
 #include <cstring>

@@ -2,7 +2,7 @@
 // exactly with small checked-in PNGs: an 8-bit layer with its palette, a 16-bit layer with
 // alpha, text with word wrap and colours, and layers in depth order.
 //
-// FW_UPDATE_GOLDEN=1 rewrites tests/framework/golden/*.png (run from the project root); look at
+// UPDATE_GOLDEN=1 rewrites tests/framework/golden/*.png (run from the project root); look at
 // the pictures before committing them.
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
 // gs_golden_test.cpp -- drawn scenes compared exactly with checked-in PNGs, one table of cases.
 //
-// GS_UPDATE_GOLDEN=1 rewrites tests/gs/golden/*.png from the current rasteriser (run from the
+// UPDATE_GOLDEN=1 rewrites tests/gs/golden/*.png from the current rasteriser (run from the
 // project root); look at the pictures before committing them.
 #include <cmath>
 #include <cstdlib>
@@ -433,25 +433,7 @@ TEST_P(GsGolden, MatchesPng)
   c.draw(s);
   const std::vector<uint32_t> got = s.Pixels();
   const std::string path = std::string("tests/gs/golden/") + c.name + ".png";
-  if (std::getenv("GS_UPDATE_GOLDEN"))
-  {
-    ASSERT_TRUE(WritePng(path, W, H, got)) << path;
-    return;
-  }
-  uint32_t w = 0, h = 0;
-  std::vector<uint32_t> want;
-  ASSERT_TRUE(ReadPng(path, w, h, want)) << "missing golden " << path
-                                         << " (GS_UPDATE_GOLDEN=1 makes it)";
-  ASSERT_EQ(w, W);
-  ASSERT_EQ(h, H);
-  int diffs = 0;
-  for (uint32_t i = 0; i < W * H && diffs < 5; i++)
-    if (got[i] != want[i])
-    {
-      ADD_FAILURE() << c.name << ": pixel (" << i % W << "," << i / W << ") is 0x" << std::hex
-                    << got[i] << ", golden 0x" << want[i];
-      diffs++;
-    }
+  EXPECT_EQ(MatchGoldenPng(path, W, H, got), "") << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GsGolden, ::testing::ValuesIn(CASES),

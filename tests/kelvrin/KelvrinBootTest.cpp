@@ -1,7 +1,7 @@
 // KelvrinBootTest.cpp -- the off-road program booted from a disc with each game's name: it
 // loads that game's archive, runs its frames on the console, START begins a race whose start
 // tone and engine loop reach the WAV, and the game's own picture is shown (golden pictures
-// tests/kelvrin/golden/boot_*.png; FW_UPDATE_GOLDEN=1 rewrites them, from the project root).
+// tests/kelvrin/golden/boot_*.png; UPDATE_GOLDEN=1 rewrites them, from the project root).
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -96,19 +96,7 @@ TEST(KelvrinBoot, EachGameNameRunsItsGameAndStartBeginsARaceThatIsHeard)
     ASSERT_TRUE(gstest::ReadPng((dir / "shots" / "last.png").string(), w, h, px));
     std::set<uint32_t> colours(px.begin(), px.end());
     EXPECT_GT(colours.size(), 40u);
-    if (std::getenv("FW_UPDATE_GOLDEN"))
-    {
-      ASSERT_TRUE(gstest::WritePng(golden, w, h, px));
-    }
-    uint32_t gw = 0, gh = 0;
-    std::vector<uint32_t> expected;
-    ASSERT_TRUE(gstest::ReadPng(golden, gw, gh, expected)) << golden;
-    ASSERT_EQ(gw, w);
-    ASSERT_EQ(gh, h);
-    int bad = 0;
-    for (size_t i = 0; i < px.size(); ++i)
-      bad += (expected[i] | 0xFF000000u) != (px[i] | 0xFF000000u);
-    EXPECT_EQ(bad, 0) << golden;
+    EXPECT_EQ(gstest::MatchGoldenPng(golden, w, h, px, {.alpha = false}), "");
     fs::remove_all(dir);
   }
 }

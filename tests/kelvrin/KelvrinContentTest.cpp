@@ -3,7 +3,7 @@
 // frame (the playfield scrolled, the slave's overlay drawn over it), a race steered both ways,
 // its sounds mixed, and its score kept through the framework's board into the next start.
 //
-// FW_UPDATE_GOLDEN=1 rewrites tests/kelvrin/golden/*.png (run from the project root); look at
+// UPDATE_GOLDEN=1 rewrites tests/kelvrin/golden/*.png (run from the project root); look at
 // the pictures before committing them.
 #include <cstring>
 
@@ -63,20 +63,7 @@ protected:
   static void ExpectGolden(const std::string& name, const std::vector<uint32_t>& px)
   {
     const std::string path = "tests/kelvrin/golden/" + name + ".png";
-    if (std::getenv("FW_UPDATE_GOLDEN"))
-    {
-      ASSERT_TRUE(gstest::WritePng(path, 320, 240, px)) << path;
-      return;
-    }
-    uint32_t w = 0, h = 0;
-    std::vector<uint32_t> golden;
-    ASSERT_TRUE(gstest::ReadPng(path, w, h, golden)) << path << " missing (FW_UPDATE_GOLDEN=1)";
-    ASSERT_EQ(w, 320u);
-    ASSERT_EQ(h, 240u);
-    int bad = 0;
-    for (size_t i = 0; i < px.size(); ++i)
-      bad += (golden[i] | 0xFF000000u) != px[i];
-    EXPECT_EQ(bad, 0) << name << ": " << bad << " pixels differ";
+    EXPECT_EQ(gstest::MatchGoldenPng(path, 320, 240, px, {.alpha = false}), "") << name;
   }
 };
 

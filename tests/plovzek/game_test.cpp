@@ -195,20 +195,7 @@ uint16_t ZprSum(int first, int end)
 
 void ExpectGolden(const std::string& path, const std::vector<uint32_t>& px)
 {
-  if (std::getenv("FW_UPDATE_GOLDEN"))
-  {
-    ASSERT_TRUE(gstest::WritePng(path, 512, 240, px));
-    return;
-  }
-  uint32_t w = 0, h = 0;
-  std::vector<uint32_t> golden;
-  ASSERT_TRUE(gstest::ReadPng(path, w, h, golden)) << path << " missing (FW_UPDATE_GOLDEN=1)";
-  ASSERT_EQ(w, 512u);
-  ASSERT_EQ(h, 240u);
-  int bad = 0;
-  for (size_t i = 0; i < px.size(); i++)
-    bad += (golden[i] | 0xFF000000u) != px[i];
-  EXPECT_EQ(bad, 0) << path;
+  EXPECT_EQ(gstest::MatchGoldenPng(path, 512, 240, px, {.alpha = false}), "");
 }
 
 class PlovzekRomSet : public test_support::ClassicRomSet

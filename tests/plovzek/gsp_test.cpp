@@ -1,7 +1,7 @@
 // gsp_test.cpp -- the tube racer's graphics processor from the host side: the VRAM expansion,
 // latches and map, host interfaces, the list trigger, frame switching and clearing, the displayed
 // frame, the video readout with its display interrupt, and the creation state's picture
-// (tests/plovzek/golden/creation.png; FW_UPDATE_GOLDEN=1 rewrites it).
+// (tests/plovzek/golden/creation.png; UPDATE_GOLDEN=1 rewrites it).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -454,20 +454,7 @@ TEST_F(PlovzekGsp, CreationGolden)
     }
   }
   const std::string path = "tests/plovzek/golden/creation.png";
-  if (std::getenv("FW_UPDATE_GOLDEN"))
-  {
-    ASSERT_TRUE(gstest::WritePng(path, 512, 480, px));
-    return;
-  }
-  uint32_t w = 0, h = 0;
-  std::vector<uint32_t> golden;
-  ASSERT_TRUE(gstest::ReadPng(path, w, h, golden)) << path << " missing (FW_UPDATE_GOLDEN=1)";
-  ASSERT_EQ(w, 512u);
-  ASSERT_EQ(h, 480u);
-  int bad = 0;
-  for (size_t i = 0; i < px.size(); i++)
-    bad += (golden[i] | 0xFF000000u) != px[i];
-  EXPECT_EQ(bad, 0);
+  EXPECT_EQ(gstest::MatchGoldenPng(path, 512, 480, px, {.alpha = false}), "");
 }
 
 TEST(PlovzekGspProgram, AListTriggeredThroughHostInterfaceA)

@@ -3,7 +3,7 @@
 // car follows the wheel and the road the pedal, the race's tones reach the WAV, the race's score
 // enters the table, the pause menu's EXIT GAME saves it to the card ("qtgames.sav") and returns
 // to the menu, and the next start shows it as the best score (golden best_score.png).
-// FW_UPDATE_GOLDEN=1 rewrites the pictures (run from the project root).
+// UPDATE_GOLDEN=1 rewrites the pictures (run from the project root).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -78,18 +78,7 @@ double CarColumn(const Picture& p)
 void ExpectGolden(const Picture& p, const std::string& golden)
 {
   ASSERT_GT(p.width, 0u) << golden;
-  if (std::getenv("FW_UPDATE_GOLDEN"))
-  {
-    ASSERT_TRUE(gstest::WritePng(golden, p.width, p.height, p.pixels));
-  }
-  Picture g;
-  ASSERT_TRUE(gstest::ReadPng(golden, g.width, g.height, g.pixels)) << golden;
-  ASSERT_EQ(g.width, p.width);
-  ASSERT_EQ(g.height, p.height);
-  int bad = 0;
-  for (size_t i = 0; i < p.pixels.size(); ++i)
-    bad += (g.pixels[i] | 0xFF000000u) != (p.pixels[i] | 0xFF000000u);
-  EXPECT_EQ(bad, 0) << golden;
+  EXPECT_EQ(gstest::MatchGoldenPng(golden, p.width, p.height, p.pixels, {.alpha = false}), "");
 }
 
 // The 0.1 s stretches of the WAV's left channel (48 kHz, 16-bit stereo) that carry a tone of

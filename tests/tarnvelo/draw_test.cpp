@@ -1,7 +1,7 @@
 // draw_test.cpp -- the graphics program's drawing primitives, trigonometry and view: polygon
 // records, lines, spans, plotted points, bit patterns, pixel-block transfers, pixels, the sine
 // and arctangent, the view parameters and the horizon. Pictures are compared with
-// tests/tarnvelo/golden/*.png (frame memory through a 3-3-2 palette); FW_UPDATE_GOLDEN=1
+// tests/tarnvelo/golden/*.png (frame memory through a 3-3-2 palette); UPDATE_GOLDEN=1
 // rewrites them (run from the project root) -- look at them before committing.
 #include <gtest/gtest.h>
 
@@ -92,20 +92,7 @@ void ExpectGolden(const std::string& name)
     px[i] = 0xFF000000u | b << 16 | g << 8 | r;
   }
   const std::string path = "tests/tarnvelo/golden/" + name + ".png";
-  if (std::getenv("FW_UPDATE_GOLDEN"))
-  {
-    ASSERT_TRUE(gstest::WritePng(path, 512, 256, px));
-    return;
-  }
-  uint32_t w = 0, h = 0;
-  std::vector<uint32_t> golden;
-  ASSERT_TRUE(gstest::ReadPng(path, w, h, golden)) << path << " missing (FW_UPDATE_GOLDEN=1)";
-  ASSERT_EQ(w, 512u);
-  ASSERT_EQ(h, 256u);
-  int bad = 0;
-  for (size_t i = 0; i < px.size(); i++)
-    bad += (golden[i] | 0xFF000000u) != px[i];
-  EXPECT_EQ(bad, 0) << name;
+  EXPECT_EQ(gstest::MatchGoldenPng(path, 512, 256, px, {.alpha = false}), "") << name;
 }
 
 class Draw : public ::testing::Test

@@ -2,7 +2,7 @@
 // the frame's slices, sound forwarding, the render with its display interrupt, the sound table,
 // and the generated ROM set run as the framework runs it.
 //
-// FW_UPDATE_GOLDEN=1 rewrites tests/tarnvelo/golden/*.png (run from the project root); look at
+// UPDATE_GOLDEN=1 rewrites tests/tarnvelo/golden/*.png (run from the project root); look at
 // the pictures before committing them.
 #include <gtest/gtest.h>
 
@@ -353,23 +353,10 @@ void Render(Tarnvelo_Unit& unit, Frame& f)
   TarnveloRender(unit, f.upper.data(), 512, f.upperPal, f.lower.data(), 512, f.lowerPal);
 }
 
-// The picture against a golden PNG (FW_UPDATE_GOLDEN=1 writes it instead).
+// The picture against a golden PNG (UPDATE_GOLDEN=1 writes it instead).
 void ExpectGolden(const std::string& path, const std::vector<uint32_t>& px)
 {
-  if (std::getenv("FW_UPDATE_GOLDEN"))
-  {
-    ASSERT_TRUE(gstest::WritePng(path, 512, 384, px));
-    return;
-  }
-  uint32_t w = 0, h = 0;
-  std::vector<uint32_t> golden;
-  ASSERT_TRUE(gstest::ReadPng(path, w, h, golden)) << path << " missing (FW_UPDATE_GOLDEN=1)";
-  ASSERT_EQ(w, 512u);
-  ASSERT_EQ(h, 384u);
-  int bad = 0;
-  for (size_t i = 0; i < px.size(); i++)
-    bad += (golden[i] | 0xFF000000u) != px[i];
-  EXPECT_EQ(bad, 0) << path;
+  EXPECT_EQ(gstest::MatchGoldenPng(path, 512, 384, px, {.alpha = false}), "");
 }
 
 TEST_F(Driver, TheDisplayInterruptRunsOnceAtItsLine)

@@ -2,7 +2,7 @@
 // the simulation DSP's step entry as the 68010 starts it: full throttle from rest in automatic,
 // braking, a steering step and a wall hit. The output block of every step goes into a hash per
 // drive, every hundredth step's block into a row (tests/tarnvelo/golden/sim_drives.csv,
-// compared exactly; FW_UPDATE_GOLDEN=1 rewrites it), and each drive's physics is checked too.
+// compared exactly; UPDATE_GOLDEN=1 rewrites it), and each drive's physics is checked too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/gs/gs_test_util.h"
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
 #include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
 #include "voruzid/Tarnvelo_Unit/include/SimDsp.h"
@@ -187,15 +188,6 @@ TEST(Drives, TenSecondsOfEveryCar)
   }
   csv << hashes.str();
   const std::string path = "tests/tarnvelo/golden/sim_drives.csv";
-  if (std::getenv("FW_UPDATE_GOLDEN"))
-  {
-    std::ofstream(path) << csv.str();
-    GTEST_SKIP() << "wrote " << path;
-  }
-  std::ifstream in(path);
-  ASSERT_TRUE(in) << path << " missing (FW_UPDATE_GOLDEN=1)";
-  std::stringstream want;
-  want << in.rdbuf();
-  EXPECT_EQ(csv.str(), want.str());
+  EXPECT_EQ(gstest::MatchGoldenText(path, csv.str()), "");
 }
 } // namespace

@@ -1,7 +1,7 @@
 // list_test.cpp -- the display lists: the interpreter's ends and results, each command's edge
 // cases, the drawing routines (images, vertex-list polygons, text and fonts) and the instrument
 // panel (gauges, lamps, message boxes, mode image, bezel). Pictures are compared with
-// tests/tarnvelo/golden/list_*.png (frame memory through a 3-3-2 palette); FW_UPDATE_GOLDEN=1
+// tests/tarnvelo/golden/list_*.png (frame memory through a 3-3-2 palette); UPDATE_GOLDEN=1
 // rewrites them (run from the project root).
 #include <gtest/gtest.h>
 
@@ -109,20 +109,7 @@ void ExpectGolden(const std::string& name, const uint8_t* p, uint32_t w, uint32_
     px[i] = 0xFF000000u | b << 16 | g << 8 | r;
   }
   const std::string path = "tests/tarnvelo/golden/" + name + ".png";
-  if (std::getenv("FW_UPDATE_GOLDEN"))
-  {
-    ASSERT_TRUE(gstest::WritePng(path, w, h, px));
-    return;
-  }
-  uint32_t gw = 0, gh = 0;
-  std::vector<uint32_t> golden;
-  ASSERT_TRUE(gstest::ReadPng(path, gw, gh, golden)) << path << " missing (FW_UPDATE_GOLDEN=1)";
-  ASSERT_EQ(gw, w);
-  ASSERT_EQ(gh, h);
-  int bad = 0;
-  for (size_t i = 0; i < px.size(); i++)
-    bad += (golden[i] | 0xFF000000u) != px[i];
-  EXPECT_EQ(bad, 0) << name;
+  EXPECT_EQ(gstest::MatchGoldenPng(path, w, h, px, {.alpha = false}), "") << name;
 }
 
 constexpr uint32_t IMAGES = 0xFFC80000; // images the tests put in processor RAM

@@ -1,7 +1,7 @@
 // model_test.cpp -- the vehicle model behind the simulation DSP: its trigonometry and orientation
 // records, the input and output stages, the car records and reset, the road walk, surface query,
 // wheel contacts and wall bounce, and a golden trace of a reset and placement on the generated
-// road (tests/tarnvelo/golden/sim_reset.csv; FW_UPDATE_GOLDEN=1 rewrites it).
+// road (tests/tarnvelo/golden/sim_reset.csv; UPDATE_GOLDEN=1 rewrites it).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/gs/gs_test_util.h"
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
 #include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
 #include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
@@ -659,15 +660,6 @@ TEST(ModelGolden, ResetAndPlacementTrace)
     csv << "\n";
   }
   const std::string path = "tests/tarnvelo/golden/sim_reset.csv";
-  if (std::getenv("FW_UPDATE_GOLDEN"))
-  {
-    std::ofstream(path) << csv.str();
-    GTEST_SKIP() << "wrote " << path;
-  }
-  std::ifstream in(path);
-  ASSERT_TRUE(in) << path << " missing (FW_UPDATE_GOLDEN=1)";
-  std::stringstream want;
-  want << in.rdbuf();
-  EXPECT_EQ(csv.str(), want.str());
+  EXPECT_EQ(gstest::MatchGoldenText(path, csv.str()), "");
 }
 } // namespace

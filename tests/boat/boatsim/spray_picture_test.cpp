@@ -68,20 +68,6 @@ TEST(BoatsimSprayPicture, SprayBehindAFastBoat)
   ASSERT_TRUE(gstest::ReadPng(shot, w, h, got));
   std::filesystem::remove(shot);
   const std::string golden = "tests/boat/boatsim/golden/spray_behind_fast_boat.png";
-  if (std::getenv("GS_UPDATE_GOLDEN"))
-  {
-    std::filesystem::create_directories("tests/boat/boatsim/golden");
-    ASSERT_TRUE(gstest::WritePng(golden, w, h, got));
-    return;
-  }
-  uint32_t gw = 0, gh = 0;
-  std::vector<uint32_t> want;
-  ASSERT_TRUE(gstest::ReadPng(golden, gw, gh, want)) << "GS_UPDATE_GOLDEN=1 makes " << golden;
-  ASSERT_EQ(gw, w);
-  ASSERT_EQ(gh, h);
-  size_t differ = 0;
-  for (size_t i = 0; i < got.size(); ++i)
-    differ += got[i] != want[i];
-  EXPECT_EQ(differ, 0u) << "pixels differ from " << golden;
+  EXPECT_EQ(gstest::MatchGoldenPng(golden, w, h, got), "");
 }
 } // namespace

@@ -71,7 +71,7 @@ std::vector<School> Schools()
 constexpr uint32_t kFrames = 1000;
 
 // The race view's frame as the GS shows it against tests/boat/boatsim/golden/NAME.png
-// (GS_UPDATE_GOLDEN=1 rewrites it); "" when they agree.
+// (UPDATE_GOLDEN=1 rewrites it); "" when they agree.
 std::string MatchGolden(const std::string& name)
 {
   const std::string shot =
@@ -86,18 +86,7 @@ std::string MatchGolden(const std::string& name)
   if (!read)
     return "cannot read " + shot;
   const std::string golden = "tests/boat/boatsim/golden/" + name + ".png";
-  if (std::getenv("GS_UPDATE_GOLDEN"))
-    return gstest::WritePng(golden, w, h, got) ? "" : "cannot write " + golden;
-  uint32_t gw = 0, gh = 0;
-  std::vector<uint32_t> want;
-  if (!gstest::ReadPng(golden, gw, gh, want))
-    return "no " + golden + " (GS_UPDATE_GOLDEN=1 makes it)";
-  if (gw != w || gh != h)
-    return golden + " has another size";
-  size_t differ = 0;
-  for (size_t i = 0; i < got.size(); ++i)
-    differ += got[i] != want[i];
-  return differ ? std::to_string(differ) + " pixels differ from " + golden : "";
+  return gstest::MatchGoldenPng(golden, w, h, got);
 }
 
 int Count(const std::string& line)

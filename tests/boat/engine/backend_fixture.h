@@ -25,7 +25,7 @@ void WriteTexture(const std::string& name, uint32_t w, uint32_t h, uint32_t (*te
                   bool translucent = false);
 // The frame the display shows now (after a present), w x h pixels.
 std::vector<uint32_t> Frame(uint32_t* w, uint32_t* h);
-// Compares with tests/boat/engine/golden/NAME.png (GS_UPDATE_GOLDEN=1 rewrites it).
+// Compares with tests/boat/engine/golden/NAME.png (UPDATE_GOLDEN=1 rewrites it).
 std::string MatchGolden(const std::string& name, uint32_t w, uint32_t h,
                         const std::vector<uint32_t>& pixels);
 } // namespace backtest

@@ -30,6 +30,7 @@
 #include "port/dmaPkt.h"
 #include "port/texture.h"
 #include "tests/boat/engine/backend_fixture.h"
+#include "tests/gs/gs_test_util.h"
 #include "tests/support/boat/flow_fakes.h"
 
 namespace
@@ -106,29 +107,7 @@ struct Rig
 std::string MatchText(const std::string& name, const std::string& text)
 {
   const std::string path = "tests/boat/engine/golden/" + name + ".txt";
-  if (std::getenv("GS_UPDATE_GOLDEN"))
-  {
-    std::ofstream(path) << text;
-    return "";
-  }
-  std::ifstream in(path);
-  if (!in)
-    return "missing golden " + path + " (GS_UPDATE_GOLDEN=1 makes it)";
-  std::stringstream want;
-  want << in.rdbuf();
-  if (want.str() == text)
-    return "";
-  // The first differing line.
-  std::istringstream a(want.str()), b(text);
-  std::string la, lb;
-  for (int line = 1;; ++line)
-  {
-    const bool ga = static_cast<bool>(std::getline(a, la)), gb = static_cast<bool>(std::getline(b, lb));
-    if (!ga && !gb)
-      return "";
-    if (la != lb || ga != gb)
-      return name + " line " + std::to_string(line) + ": golden '" + la + "', got '" + lb + "'";
-  }
+  return gstest::MatchGoldenText(path, text);
 }
 
 // The boat racer's camera at the origin looking along +z, and the view block.

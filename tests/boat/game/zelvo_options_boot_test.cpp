@@ -3,7 +3,7 @@
 // pictures), its save and load pages on cards with injected faults, and the settings' round trip
 // through "zelvo.sav" on the card and the launcher's "-vrv": leaving with autosave, a restart
 // restoring volumes, high scores and progress, and an all-zero or a damaged save keeping the
-// defaults. GS_UPDATE_GOLDEN=1 rewrites the pictures in tests/boat/game/golden.
+// defaults. UPDATE_GOLDEN=1 rewrites the pictures in tests/boat/game/golden.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -33,32 +33,14 @@ void ExpectGolden(const fs::path& shots, int from, int to, const std::string& na
   const fs::path shot = bootrun::ShotBetween(shots, "zelvo", from, to);
   ASSERT_FALSE(shot.empty()) << "no shot between fields " << from << " and " << to;
   const fs::path golden = GOLDEN / (name + ".png");
-  if (std::getenv("GS_UPDATE_GOLDEN"))
-  {
-    fs::create_directories(GOLDEN);
-    fs::copy_file(shot, golden, fs::copy_options::overwrite_existing);
-    return;
-  }
-  uint32_t w = 0, h = 0, gw = 0, gh = 0;
-  std::vector<uint32_t> got, want;
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> got;
   ASSERT_TRUE(gstest::ReadPng(shot.string(), w, h, got)) << shot;
-  ASSERT_TRUE(gstest::ReadPng(golden.string(), gw, gh, want))
-      << "missing golden " << golden << " (GS_UPDATE_GOLDEN=1 makes it)";
-  ASSERT_EQ(w, gw);
-  ASSERT_EQ(h, gh);
-  size_t differing = 0;
-  for (size_t i = 0; i < got.size(); ++i)
-    for (int shift = 0; shift < 24; shift += 8)
-    {
-      const int a = static_cast<int>((got[i] >> shift) & 0xFF);
-      const int b = static_cast<int>((want[i] >> shift) & 0xFF);
-      if (std::abs(a - b) > 16)
-      {
-        ++differing;
-        break;
-      }
-    }
-  EXPECT_LE(differing, got.size() / 500) << name << ": " << shot;
+  EXPECT_EQ(
+      gstest::MatchGoldenPng(golden.string(), w, h, got,
+                             {.alpha = false, .tolerance = 16, .allowance = got.size() / 500}),
+      "")
+      << name << ": " << shot;
 }
 
 std::string P(int field, const char* button)

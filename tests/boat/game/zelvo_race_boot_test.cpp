@@ -6,7 +6,7 @@
 // in PNG_DIR), race over and the high-score stage; the script's RIGHT and LEFT picking
 // another track and boat; and two players on one machine, each with half the screen. The
 // countdown's digits and the split screen's HUD are held against small golden pictures of the
-// HUD's colours in tests/boat/game/golden (GS_UPDATE_GOLDEN=1 rewrites them).
+// HUD's colours in tests/boat/game/golden (UPDATE_GOLDEN=1 rewrites them).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,28 +129,12 @@ void ExpectHudGolden(const fs::path& shot, Box box, const std::string& name)
         got[size_t{y} * bw + x] = p | 0xFF000000u;
     }
   const fs::path golden = GOLDEN / (name + ".png");
-  if (std::getenv("GS_UPDATE_GOLDEN"))
-  {
-    fs::create_directories(GOLDEN);
-    ASSERT_TRUE(gstest::WritePng(golden.string(), bw, bh, got)) << golden;
-    return;
-  }
-  uint32_t gw = 0, gh = 0;
-  std::vector<uint32_t> want;
-  ASSERT_TRUE(gstest::ReadPng(golden.string(), gw, gh, want))
-      << "missing golden " << golden << " (GS_UPDATE_GOLDEN=1 makes it)";
-  ASSERT_EQ(gw, bw) << name;
-  ASSERT_EQ(gh, bh) << name;
-  size_t differing = 0;
-  for (size_t i = 0; i < got.size(); ++i)
-    for (int shift = 0; shift < 24; shift += 8)
-      if (std::abs(static_cast<int>((got[i] >> shift) & 0xFF) -
-                   static_cast<int>((want[i] >> shift) & 0xFF)) > 16)
-      {
-        ++differing;
-        break;
-      }
-  EXPECT_LE(differing, got.size() / 500) << name << ": " << shot;
+  // Through the display's filters: a channel may be a little off, and a few pixels more.
+  EXPECT_EQ(
+      gstest::MatchGoldenPng(golden.string(), bw, bh, got,
+                             {.alpha = false, .tolerance = 16, .allowance = got.size() / 500}),
+      "")
+      << name;
 }
 } // namespace
 

@@ -96,20 +96,6 @@ std::string MatchGolden(const std::string& name, uint32_t w, uint32_t h,
                         const std::vector<uint32_t>& pixels)
 {
   const std::string path = "tests/port/draw/golden/" + name + ".png";
-  if (std::getenv("GS_UPDATE_GOLDEN"))
-    return gstest::WritePng(path, w, h, pixels) ? "" : "cannot write " + path;
-  uint32_t gw = 0, gh = 0;
-  std::vector<uint32_t> want;
-  if (!gstest::ReadPng(path, gw, gh, want))
-    return "missing golden " + path + " (GS_UPDATE_GOLDEN=1 makes it)";
-  if (gw != w || gh != h)
-    return "golden " + path + " has another size";
-  std::ostringstream diffs;
-  int count = 0;
-  for (size_t i = 0; i < pixels.size(); i++)
-    if (pixels[i] != want[i] && count++ < 5)
-      diffs << name << ": pixel (" << i % w << "," << i / w << ") is 0x" << std::hex << pixels[i]
-            << ", golden 0x" << want[i] << std::dec << "\n";
-  return diffs.str();
+  return gstest::MatchGoldenPng(path, w, h, pixels);
 }
 } // namespace drawtest

@@ -19,7 +19,7 @@ void WriteHostFile(const std::string& relative, const std::vector<uint8_t>& byte
 std::vector<uint32_t> Frame(uint32_t* width, uint32_t* height);
 std::vector<uint32_t> Crop(const std::vector<uint32_t>& frame, uint32_t frame_width, uint32_t x,
                            uint32_t y, uint32_t w, uint32_t h);
-// Compares with tests/port/draw/golden/NAME.png (GS_UPDATE_GOLDEN=1 rewrites it); a message on
+// Compares with tests/port/draw/golden/NAME.png (UPDATE_GOLDEN=1 rewrites it); a message on
 // mismatch, empty when equal.
 std::string MatchGolden(const std::string& name, uint32_t w, uint32_t h,
                         const std::vector<uint32_t>& pixels);
