@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with the ci preset and runs every test suite headless on the virtual clock,
-# then the threaded suites under ThreadSanitizer (the tsan preset builds only those).
+# then the threaded suites under ThreadSanitizer (the tsan preset builds only those), then the
+# format of the lines the last commit changed.
 #   ./test.sh            all tests
 #   ./test.sh -R regex   a subset of the ci preset's tests (arguments go to ctest)
 set -euo pipefail
@@ -14,3 +15,4 @@ ctest --preset "$preset" -j "$(nproc)" "$@"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan
 ctest --preset tsan -j "$(nproc)"
+scripts/check_format.sh

@@ -9,6 +9,7 @@ packages=(
   xorriso ffmpeg binutils-m68k-linux-gnu z80asm
   libfreetype-dev fonts-dejavu-core
   xvfb x11-apps
+  clang-format-14
 )
 missing=()
 for p in "${packages[@]}"; do
