@@ -144,14 +144,36 @@ void UploadArea(const uint32_t* pixels, const Area& a)
   sceGsSyncPath(0, 0);
 }
 
-void SetScissor(int x0, int y0, int x1, int y1)
+void WriteScissor(int x0, int y0, int x1, int y1)
 {
-  gsPktOpen();
-  gsPktOpenGifTag();
   gsPktWriteAD(g_gsPktPtr, gs::GS_SCISSOR_1,
                static_cast<uint64_t>(x0) | static_cast<uint64_t>(x1) << 16 |
                    static_cast<uint64_t>(y0) << 32 | static_cast<uint64_t>(y1) << 48);
   g_gsPktPtr += 16;
+}
+
+void SetScissor(int x0, int y0, int x1, int y1)
+{
+  gsPktOpen();
+  gsPktOpenGifTag();
+  WriteScissor(x0, y0, x1, y1);
+  gsPktCloseGifTag();
+  gsPktClose();
+}
+
+// The sprite routines place the window's centre at 2048. The frame's start sets the buffers
+// but not the window, which is whatever was drawn last: before the first frame the loading
+// screen's, which puts the layers off the window, and the kept still layers would keep that.
+void SetWindow()
+{
+  const D2dSurface* draw = d2dGetDrawSurface();
+  gsPktOpen();
+  gsPktOpenGifTag();
+  gsPktWriteAD(g_gsPktPtr, gs::GS_XYOFFSET_1,
+               static_cast<uint64_t>(2048 - GSettings.width / 2) * 16 |
+                   static_cast<uint64_t>(2048 - GSettings.height / 2) * 16 << 32);
+  g_gsPktPtr += 16;
+  WriteScissor(0, 0, draw->width - 1, draw->height - 1);
   gsPktCloseGifTag();
   gsPktClose();
 }
@@ -309,6 +331,7 @@ void loaderSetLayerCache(int on)
 
 void loaderDrawMenuLayers(int item)
 {
+  SetWindow();
   if (!Ready())
   {
     loaderUploadBackground();
@@ -345,8 +368,7 @@ void loaderDrawMenuLayers(int item)
   // The column starts right of the rectangle's left edge, so its rows are only cut short.
   SetScissor(s_area.x0, s_area.y0, s_area.x1 - 1, s_area.y1 - 1);
   loaderDrawColumnRows(item, s_area.top, s_area.bottom);
-  const D2dSurface* draw = d2dGetDrawSurface();
-  SetScissor(0, 0, draw->width - 1, draw->height - 1);
+  SetWindow();
   // The rectangle is kept before anything is drawn over it.
   KeepChannels(colour);
 }

@@ -100,7 +100,7 @@ struct BootRun
 
 BootRun Boot(const std::string& name, const std::string& disc, const std::string& bootArg,
              const std::vector<std::string>& scripts, int frameLimit,
-             const std::string& returns = "")
+             const std::string& returns = "", int shotEvery = 30)
 {
   BootRun r;
   const fs::path dir = Root() / name;
@@ -116,9 +116,10 @@ BootRun Boot(const std::string& name, const std::string& disc, const std::string
   r.log = bootrun::Run({.disc = disc,
                         .args = bootArg,
                         .frames = frameLimit,
-                        .env = "CONSOLE_SCREENSHOT_EVERY=30 CONSOLE_MEMCARD_DIR=" +
-                               (dir / "mc").string() + " HUBTEST_SCRIPTS=" + list +
-                               " HUBTEST_SHOTS=" + r.shots.string() + " HUBTEST_RETURNS=" + returns,
+                        .env = "CONSOLE_SCREENSHOT_EVERY=" + std::to_string(shotEvery) +
+                               " CONSOLE_MEMCARD_DIR=" + (dir / "mc").string() +
+                               " HUBTEST_SCRIPTS=" + list + " HUBTEST_SHOTS=" + r.shots.string() +
+                               " HUBTEST_RETURNS=" + returns,
                         .unset = {"CONSOLE_WAV", "CONSOLE_INPUT_SCRIPT", "HUBTEST_RUN"}})
               .out;
   return r;
@@ -300,6 +301,50 @@ TEST(LauncherBoot, MenuCursorAttractMovieAndControllerRemoval)
   ASSERT_EQ(menu.width, 640u);
   ASSERT_EQ(last.width, 640u);
   EXPECT_LT(Differ(menu, last, 497, 8, 604, 400), 2000) << "the menu column as before";
+}
+
+// The first frame of a run folder that shows anything: the fields before the menu's are black.
+fs::path FirstShown(const fs::path& dir)
+{
+  std::vector<fs::path> frames;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.path().filename().string().find("-hub-") != std::string::npos)
+      frames.push_back(e.path());
+  std::sort(frames.begin(), frames.end());
+  for (const fs::path& f : frames)
+  {
+    const Shot s = Read(f);
+    if (std::any_of(s.pixels.begin(), s.pixels.end(), [](uint32_t p) { return p & 0xFFFFFF; }))
+      return f;
+  }
+  return {};
+}
+
+TEST(LauncherBoot, FirstMenuFrameIsWholeOnAColdStartAndAfterAReturn)
+{
+  // Each launcher run: DOWN and UP back to item 0; the first run then starts item 0's probe,
+  // which comes back with "-nologo". Every field is kept as a frame.
+  const std::string downUp =
+      "60 0 press DOWN\n68 0 release DOWN\n100 0 press UP\n108 0 release UP\n";
+  const BootRun r =
+      Boot("firstframe", "hubtest", "", {downUp + MoveAndLaunch(0, 140), downUp}, 500, "", 1);
+  ASSERT_EQ(Count(r.log, "hub: menu ready"), 2) << r.log;
+  for (const char* run : {"run0", "run1"})
+  {
+    const fs::path first = FirstShown(r.shots / run);
+    ASSERT_FALSE(first.empty()) << run << "\n" << r.log;
+    const Shot a = Read(first);
+    const Shot b = Read(HubFrame(r.shots / run, 130));
+    ASSERT_EQ(a.width, 640u) << run;
+    ASSERT_EQ(b.width, 640u) << run;
+    // The still layers match the menu's after the cursor came back: the title, and the item
+    // column above and below the banner (whose colour cycles); the cursor, whose tip reaches
+    // the column, and the preview movie change from frame to frame.
+    EXPECT_EQ(Differ(a, b, 63, 40, 280, 140), 0) << run << ": title, first " << first;
+    EXPECT_EQ(Differ(a, b, 503, 8, 604, 150), 0) << run << ": column above the banner";
+    EXPECT_EQ(Differ(a, b, 503, 232, 604, 400), 0) << run << ": column below the banner";
+  }
 }
 
 TEST(LauncherBoot, MissingProgramKeepsTheMenuAndGarbageOptionsGiveDefaults)
