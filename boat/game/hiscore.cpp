@@ -2,6 +2,7 @@
 // drawing (floating scene or text screen).
 #include "boat/game/hiscore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -733,7 +734,10 @@ void hiscore_RowText(const HiscoreEntry& e, int row, char (&out)[18])
 {
   char time[9];
   hiscore_FormatClock(e.time, time);
-  std::snprintf(out, sizeof(out), "%2d %c%c%c   %s", row + 1, Printable(e.initials[1]),
+  // Two columns for the place: rows past the table's (a caller's fault) cannot push the time
+  // out of the row.
+  const int place = std::clamp(row + 1, 1, 99);
+  std::snprintf(out, sizeof(out), "%2d %c%c%c   %s", place, Printable(e.initials[1]),
                 Printable(e.initials[2]), Printable(e.initials[3]), time);
 }
 

@@ -328,6 +328,10 @@ int MemoryCardStorage::StartSave(int port, const void* data, int size)
 {
   if (m_script)
     return ProcessCardCommand();
+  // The card's file holds the staging area and its checksum word: nothing longer, nor a
+  // negative length, whose copy would run over all of memory.
+  if (!data || size < 0 || size > CARD_STAGING_SIZE)
+    return CARD_FAILED;
   const int length = ((size + 3) & ~3) + 4;
   m_buffer.assign(size_t(length), 0);
   std::memcpy(m_buffer.data() + 4, data, size_t(size));

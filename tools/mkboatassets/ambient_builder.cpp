@@ -127,7 +127,7 @@ std::vector<r2build::Entry> AmbientEntries()
     if (tail == "PXCOPB" || tail == "YXRESC")
       for (int n = 1; n <= 2; ++n)
       {
-        const std::string part = "P" + std::to_string(n);
+        const std::string part = {'P', static_cast<char>('0' + n)};
         out.push_back(r2build::MeshEntry(stem + part + "H0", Part(2.0f, 1.0f, 0.2f, 0.2f, 0.9f)));
         out.push_back(AnimationEntry("A" + tail + part + "H0", 8, 8192 * n, 0.0f));
       }
