@@ -7,8 +7,12 @@
 #include "console/base/log.h"
 
 #include <SDL.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 namespace console::host
 {
@@ -48,15 +52,91 @@ private:
   SDL_AudioDeviceID m_device;
   bool m_playing = false;
 };
-} // namespace
-
-std::unique_ptr<AudioBackend> MakeSdlAudio(std::string& why)
+// The sound library SDL loads writes its own errors to stderr, several lines for a machine
+// without a sound card. While a device is looked for, stderr goes to a memory file; afterwards
+// the library's lines are folded into one summary and anything else written meanwhile (other
+// threads) goes on to stderr as it was.
+class LibraryMessages
 {
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+public:
+  LibraryMessages()
+  {
+    std::fflush(stderr);
+    m_file = memfd_create("console-audio-messages", MFD_CLOEXEC);
+    m_saved = m_file < 0 ? -1 : dup(STDERR_FILENO);
+    if (m_saved >= 0 && dup2(m_file, STDERR_FILENO) < 0)
+    {
+      close(m_saved);
+      m_saved = -1;
+    }
+  }
+  ~LibraryMessages() { Restore(); }
+  LibraryMessages(const LibraryMessages&) = delete;
+  LibraryMessages& operator=(const LibraryMessages&) = delete;
+
+  // Puts stderr back; returns the library's messages, first and last, in one clause ("" when
+  // it printed none).
+  std::string Restore()
+  {
+    if (m_saved < 0)
+    {
+      if (m_file >= 0)
+        close(m_file);
+      m_file = -1;
+      return "";
+    }
+    std::fflush(stderr);
+    dup2(m_saved, STDERR_FILENO);
+    close(m_saved);
+    m_saved = -1;
+    std::string text, others;
+    char buffer[4096];
+    ssize_t n;
+    for (off_t at = 0; (n = pread(m_file, buffer, sizeof buffer, at)) > 0; at += n)
+      text.append(buffer, size_t(n));
+    close(m_file);
+    m_file = -1;
+    std::string first, last;
+    int count = 0;
+    for (size_t start = 0; start < text.size();)
+    {
+      size_t end = text.find('\n', start);
+      end = end == std::string::npos ? text.size() : end + 1;
+      const std::string line = text.substr(start, end - start);
+      start = end;
+      if (line.rfind("ALSA lib ", 0) != 0)
+      {
+        others += line;
+        continue;
+      }
+      // "ALSA lib FILE:LINE:(function) message": the message alone.
+      const size_t paren = line.find(") ");
+      std::string message = paren == std::string::npos ? line.substr(9) : line.substr(paren + 2);
+      while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+        message.pop_back();
+      (count++ ? last : first) = message;
+    }
+    if (!others.empty())
+      (void)!write(STDERR_FILENO, others.data(), others.size());
+    if (count == 0)
+      return "";
+    std::string summary = "the sound library: " + first;
+    if (count > 1)
+      summary += count > 2 ? " ... " + last : ", " + last;
+    return summary;
+  }
+
+private:
+  int m_file = -1;
+  int m_saved = -1;
+};
+
+void OpenDevice(SDL_AudioDeviceID& device, std::string& why)
+{
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
   {
     why = SDL_GetError();
-    return nullptr;
+    return;
   }
   SDL_AudioSpec want{};
   want.freq = SAMPLE_RATE;
@@ -65,13 +145,30 @@ std::unique_ptr<AudioBackend> MakeSdlAudio(std::string& why)
   want.samples = 1024;
   SDL_AudioSpec have{};
   // No changes allowed: SDL converts if the device differs, the producer always gives 48 kHz.
-  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device == 0)
   {
     why = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+}
+} // namespace
+
+std::unique_ptr<AudioBackend> MakeSdlAudio(std::string& why)
+{
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_AudioDeviceID device = 0;
+  LibraryMessages messages;
+  OpenDevice(device, why);
+  const std::string said = messages.Restore();
+  if (device == 0)
+  {
+    if (!said.empty())
+      why += "; " + said;
     return nullptr;
   }
+  if (!said.empty())
+    Log("audio: %s", said.c_str());
   return std::make_unique<SdlAudio>(device);
 }
 } // namespace console::host
