@@ -4,6 +4,8 @@
 // vertical-blank clock (NTSC 59.94 Hz or PAL 50 Hz fields) that every per-field device hangs on.
 #include "console/ee/kernel.h"
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -215,6 +217,12 @@ void PassRunFields()
 
 void DoInit()
 {
+  // A program the console booted from a disc is named after its executable's file
+  // ("HUB.ELF"): it takes the console's name back, so that the process list shows "console"
+  // for the whole run (the command line still names the program). Its threads, made after
+  // this, take the name too.
+  if (!GetSetting("CONSOLE_DISC").empty())
+    prctl(PR_SET_NAME, "console", 0, 0, 0);
   RefuseBadSettings();
   InitMemory();
   InitHeap();
