@@ -1,7 +1,8 @@
 // sdl_window_test.cpp -- the demo disc booted in a real SDL window (video and audio through SDL)
 // on a virtual X display: the input script moves the menu's cursor, the process stops once a
 // chosen field is shown, and the window's pixels (xwd) must be that field's headless frame,
-// scaled to the window as the backend scales it. Skips where Xvfb or xwd cannot run.
+// scaled to the window as the backend scales it. Skips where Xvfb or xwd cannot run. And the
+// launcher with SDL sound and no window: the process's name and the line for a missing device.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -387,5 +388,48 @@ TEST(SdlWindow, ShowsTheFrameTheHeadlessPathWrites)
     gstest::WritePng(keep.string(), uint32_t(shown.width), uint32_t(shown.height), opaque);
     ADD_FAILURE() << "the window as shown: " << keep.string();
   }
+}
+
+// The demo disc's launcher with sound through SDL and no window: stopped at a field, its
+// process must carry the console's name (the launcher's executable is HUB.ELF), and without a
+// sound device the sound library's own errors must come as one clause of the console's line.
+TEST(SdlAudio, ProcessKeepsTheConsolesNameAndAMissingDeviceIsOneLine)
+{
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  std::ofstream(dir.Path("script.txt")) << "";
+  Env env = BootEnv(dir);
+  env["CONSOLE_VIDEO"] = "headless";
+  env["CONSOLE_AUDIO"] = "sdl";
+  env["CONSOLE_STOP_AT_FIELD"] = "30";
+  env["CONSOLE_FRAME_LIMIT"] = "90";
+  env["SDL_AUDIODRIVER"] = "";
+  const bool device = HasAudioDevice();
+  const fs::path logPath = dir.Path("run.log");
+  const pid_t pid =
+      Spawn({CONSOLE_BIN, "boot", std::string(DISCS_DIR) + "/demo"}, env, logPath);
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  pid_t done = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+  while ((done = waitpid(pid, &status, WNOHANG | WUNTRACED)) == 0 &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const std::string comm = ReadText("/proc/" + std::to_string(pid) + "/comm");
+  const std::string cmdline = ReadText("/proc/" + std::to_string(pid) + "/cmdline");
+  Kill(pid);
+  const std::string log = ReadText(logPath);
+  ASSERT_EQ(done, pid) << log;
+  ASSERT_TRUE(WIFSTOPPED(status)) << log;
+  EXPECT_EQ(comm, "console\n");
+  EXPECT_EQ(cmdline.rfind("cdrom0:\\HUB.ELF;1", 0), 0u) << cmdline;
+  EXPECT_EQ(log.find("ALSA lib"), std::string::npos) << log;
+  if (device)
+    return;
+  size_t lines = 0;
+  for (size_t at = log.find("audio:"); at != std::string::npos; at = log.find("audio:", at + 1))
+    lines++;
+  EXPECT_EQ(lines, 1u) << log;
+  EXPECT_NE(log.find("console: audio: no SDL audio device ("), std::string::npos) << log;
 }
 } // namespace
