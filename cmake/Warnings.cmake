@@ -8,6 +8,11 @@ target_compile_options(console_flags INTERFACE
   -Wmissing-declarations
   -Wno-missing-field-initializers # designated partial initialisers of register records are common
   $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>)
+# GCC 12 at -O3 sees an overlapping copy inside std::string's inlined replace wherever a string
+# is built from a literal and another string: its false positive (gone in GCC 13), in optimised
+# release builds only, where -Wrestrict then says nothing about the code.
+target_compile_options(console_flags INTERFACE
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>,$<CONFIG:Release>>:-Wno-restrict>)
 if(CONSOLE_WERROR)
   target_compile_options(console_flags INTERFACE -Werror)
 endif()
