@@ -676,8 +676,11 @@ void DrawSceneScreen()
     DrawInitials();
     return;
   }
-  Sprite(s_art.headings[0], 0, 205, 32000);
-  Sprite(s_art.plates[S.track], 0, 172, 8000);
+  // The heading and the track's plate side by side above the columns' heading: the view shows
+  // about 197 units up from the middle, and the rows start near 120, so stacked the heading
+  // went off the top.
+  Sprite(s_art.headings[0], -118, 175, 32000, 0.75f);
+  Sprite(s_art.plates[S.track], 118, 175, 8000, 0.75f);
   Sprite(s_art.headings[1], 0, 143, 16000, 0.8f);
   if (S.afterRace)
     DrawPlayerTime();

@@ -73,9 +73,28 @@ Canvas Picture(Fonts& fonts, const Look& look)
   return c;
 }
 
+// The player-time plate's ':' and '.'. The scene writes the time's digits on the plate from x 10
+// at 16 a digit (scale 0.8, about 8 high) and leaves 8 for each separator, which it has no
+// sprite for (hiscore.cpp); the plate, drawn at 0.9, carries them in those gaps: x 38 and 78 of
+// the scene's units, the colon's dots about the row's middle, the stop on its foot.
+void TimeSeparators(Canvas& c, const Look& look)
+{
+  constexpr float PLATE_SCALE = 0.9f;
+  const float w = look.w * PLATE_SCALE, h = look.h * PLATE_SCALE;
+  auto u = [&](float x) { return (x + w / 2) / w * static_cast<float>(c.Width()); };
+  auto v = [&](float y) { return (h / 2 - y) / h * static_cast<float>(c.Height()); };
+  const float r = 1.3f;
+  c.Disc(u(38), v(2.2f), r, WHITE);
+  c.Disc(u(38), v(-2.2f), r, WHITE);
+  c.Disc(u(78), v(-3.5f), r, WHITE);
+}
+
 void Sprite(std::vector<r2build::Entry>& out, Fonts& fonts, const std::string& name, const Look& look)
 {
-  out.push_back(zelvomenu::TextureEntry(TextureName(name), Picture(fonts, look)));
+  Canvas picture = Picture(fonts, look);
+  if (name == "GWWTIMEPLH0")
+    TimeSeparators(picture, look);
+  out.push_back(zelvomenu::TextureEntry(TextureName(name), picture));
   out.push_back(r2build::MeshEntry(name, zelvomenu::QuadMesh(TextureName(name), look.w, look.h)));
 }
 
