@@ -262,7 +262,6 @@ bool LoadDemo(const AttractStage& st)
   DemoRacers(st);
   if (!LoadStep())
     return false;
-  splash_Load();
   race_LoadEffects();
   // The demo's boats take the pickups they meet.
   race_Type = RACE_TYPE_DEMO;

@@ -27,7 +27,6 @@ int objectid_Dispatch(WorldOb* ob);
 void tripwire_ResetAll();
 
 RaceWorldCounts race_WorldCounts;
-int32_t game_TrackNumber;
 
 namespace
 {
@@ -68,6 +67,8 @@ void race_LoadEffects()
 {
   physcoll_Load();
   physcoll_Reset();
+  splash_Load();
+  collpart_Load();
 }
 
 void race_PhysicsStep()

@@ -1,8 +1,9 @@
 // objects.cpp -- the course's track objects.
 #include "tests/boat/boatsim/objects.h"
 
+#include "boat/engine/objectid.h"
 #include "boat/engine/track.h"
-#include "boat/game/race_world.h"
+#include "boat/engine/tripwire.h"
 
 namespace boatsim
 {
@@ -12,7 +13,8 @@ void LoadTrackObjects(int track)
   // race start (the storm's lights set up for the track).
   track_Current = track;
   track_AmbientCraftSwitch = 1;
-  race_ResetWorld();
-  race_LoadTrackWorld();
+  tripwire_ResetAll();
+  objectid_ResetAll();
+  track_LoadObjects(objectid_Dispatch);
 }
 } // namespace boatsim
