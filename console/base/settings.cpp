@@ -294,4 +294,25 @@ std::string SettingsHelp(const char* prefix)
       });
   return text;
 }
+int TakeWindowOption(int argc, char** argv, int& i, std::string& error)
+{
+  const std::string option = argv[i];
+  if (option == "--fullscreen")
+  {
+    SetSetting("CONSOLE_FULLSCREEN", "1");
+    return 1;
+  }
+  if (option != "--scale")
+    return 0;
+  char* end = nullptr;
+  const long scale = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
+  if (i + 1 >= argc || *end || scale < 1 || scale > 8)
+  {
+    error = "--scale needs a whole number from 1 to 8" +
+            (i + 1 < argc ? std::string(", not \"") + argv[i + 1] + "\"" : "");
+    return -1;
+  }
+  SetSetting("CONSOLE_WINDOW_SCALE", argv[++i]);
+  return 1;
+}
 } // namespace console

@@ -48,6 +48,12 @@ void RefuseBadSettings(const char* program = "console");
 // Overrides a setting for this process and the programs it starts (tests, the boot program).
 void SetSetting(const char* name, const std::string& value);
 
+// Takes the window options both host programs accept at argv[i]: "--fullscreen" and
+// "--scale N" (1..8), which set CONSOLE_FULLSCREEN and CONSOLE_WINDOW_SCALE. Answers 1 when
+// it took one (i then at its last word), 0 when argv[i] is no window option, -1 with
+// `error` set when "--scale" lacks a good value.
+int TakeWindowOption(int argc, char** argv, int& i, std::string& error);
+
 // The --help text: one line per setting with its default; with `prefix`, only the settings
 // whose names begin with it.
 std::string SettingsHelp(const char* prefix = "");

@@ -101,19 +101,11 @@ int main(int argc, char** argv)
       std::printf("console %s\n", CONSOLE_VERSION);
       return 0;
     }
-    if (option == "--fullscreen")
+    std::string error;
+    if (const int taken = console::TakeWindowOption(argc, argv, i, error))
     {
-      console::SetSetting("CONSOLE_FULLSCREEN", "1");
-      continue;
-    }
-    if (option == "--scale")
-    {
-      char* end = nullptr;
-      const long scale = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
-      if (i + 1 >= argc || *end || scale < 1 || scale > 8)
-        return UsageError("--scale needs a whole number from 1 to 8" +
-                          (i + 1 < argc ? std::string(", not \"") + argv[i + 1] + "\"" : ""));
-      console::SetSetting("CONSOLE_WINDOW_SCALE", argv[++i]);
+      if (taken < 0)
+        return UsageError(error);
       continue;
     }
     return UsageError("unknown option \"" + option + "\"");

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/run_command.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,11 +23,9 @@
 
 namespace bootrun
 {
-struct Result
-{
-  int status = -1;
-  std::string out;
-};
+using runcmd::ExpectInOrder;
+using runcmd::Result;
+using runcmd::RunCommand;
 
 // What a boot test varies.
 struct Boot
@@ -38,21 +38,6 @@ struct Boot
   std::string wav;    // CONSOLE_WAV path; empty: none
   std::vector<std::string> unset; // variables cleared besides CONSOLE_GS_FILE
 };
-
-// Runs a shell command with stderr joined to stdout.
-inline Result RunCommand(const std::string& cmd)
-{
-  Result r;
-  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-  if (!p)
-    return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-    r.out.append(buf.data(), n);
-  r.status = pclose(p);
-  return r;
-}
 
 // The environment every boot runs in, then the caller's unset variables and assignments
 // (env takes its -u options before any assignment).
@@ -120,17 +105,6 @@ inline Result Run(const Boot& b)
   return r;
 }
 
-// Every line appears, in this order.
-inline void ExpectInOrder(const std::string& out, const std::vector<std::string>& lines)
-{
-  size_t at = 0;
-  for (const std::string& line : lines)
-  {
-    const size_t found = out.find(line, at);
-    ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << "\n" << out;
-    at = found + line.size();
-  }
-}
 // An input-script press of `button` on pad 0 at `field`, released `held` fields later.
 inline std::string Press(int field, const char* button, int held = 4)
 {
