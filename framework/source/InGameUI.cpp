@@ -739,6 +739,16 @@ void ContinueWarningMenu::Open(int controller)
              "Your current Game Settings have Continues set to None. You must wait until the "
              "countdown timer has expired and all players have finished their game before "
              "starting a new one.");
+  m_nShownFields = 0;
+}
+
+void ContinueWarningMenu::Update()
+{
+  ZOR2Menu::Update();
+  // Counted from the opening; a close already under way is not asked again.
+  if (IsActive() && !m_bClosing && ++m_nShownFields >= kShownFields &&
+      gInGameMenuManager->TopMenu() == this)
+    gInGameMenuManager->CloseTopMenu();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -132,9 +132,16 @@ public:
 class ContinueWarningMenu final : public ZOR2Menu
 {
 public:
+  // The warning pauses the game, whose own countdown cannot run out beneath it: it closes
+  // itself after this many fields unless BACK or START closes it first.
+  static constexpr int kShownFields = 600;
+
   ContinueWarningMenu();
   void Open(int controller) override;
+  void Update() override;
   void OnSelect(int) override {}
+
+  int m_nShownFields = 0;
 };
 
 class DebugMenu final : public ZOR2Menu

@@ -1044,6 +1044,13 @@ TEST_F(MenuTest, ContinueWarningOncePerPlayerGame)
   EXPECT_EQ(M().sp, -1);
   fw.Steps(5);
   EXPECT_EQ(M().sp, -1) << "opened once per player game";
+  // Left alone the warning closes itself, and the game runs on.
+  fw.m_players[0] = {PLAYER_PLAYING, 0, 0, 0};
+  fw.Step();
+  ASSERT_EQ(M().TopMenu(), &M().m_continueWarningMenu);
+  fw.Steps(ContinueWarningMenu::kShownFields + 20);
+  EXPECT_EQ(M().sp, -1);
+  EXPECT_EQ(fw.m_bPaused, 0);
   // The pause menu now tells the player to wait.
   fw.m_players[0].state = PLAYER_GAME_OVER;
   M().m_pauseMenu.Open(0);
