@@ -28,6 +28,7 @@
 #include "boat/sim/water.h"
 #include "tests/boat/support/attract_standin.h"
 #include "tests/boat/support/boats_standin.h"
+#include "tests/boat/support/camera_course.h"
 #include "tests/boat/support/game_standin.h"
 #include "tests/support/boat/flow_fakes.h"
 #include "tests/support/boat/place_track.h"
@@ -40,39 +41,18 @@ void objectid_ResetAll();
 
 namespace
 {
-constexpr float NOBOAT_Z = 3.75f, LOW_Y = 8.0f, LOW_Z = -20.0f, HIGH_Y = 12.0f, HIGH_Z = -30.0f;
+using camera_course::HIGH_Y;
+using camera_course::HIGH_Z;
+using camera_course::LOW_Y;
+using camera_course::LOW_Z;
+using camera_course::NOBOAT_Z;
 
 PhysData* s_data = nullptr;
 boattrack::Course s_course;
 
 void Start()
 {
-  boat_fakes::Init(8u << 20);
-  boat_game::Reset();
-  boat_boats::Reset();
-  sector_Init();
-  testing::internal::CaptureStdout();
-  boat_game::RunStartup();
-  water_Init();
-  path_Startup();
-  s_course = boattrack::LoopCourse();
-  s_course.amplitude = 0.5f;
-  race_State.looped = 1;
-  race_State.laps = 3;
-  race_State.phase = 4;
-  TrackRecord* track = boat_fakes::PlaceTrack(boattrack::TrackEntry(s_course));
-  ASSERT_EQ(sector_LoadCache(track, 0), 1);
-  ASSERT_EQ(path_SetUpTrack(), 1);
-  testing::internal::GetCapturedStdout();
-  s_data = static_cast<PhysData*>(level_AllocClear(sizeof(PhysData)));
-  physdata_MakeDefaultRecord(s_data, 0);
-  s_data->CAMERA_NOBOAT_COORD_Z = NOBOAT_Z;
-  s_data->CAMERA_LOW_COORD_Y = LOW_Y;
-  s_data->CAMERA_LOW_COORD_Z = LOW_Z;
-  s_data->CAMERA_HIGH_COORD_Y = HIGH_Y;
-  s_data->CAMERA_HIGH_COORD_Z = HIGH_Z;
-  s_data->CAMERA_STEER_HEADING_BIAS = 0.0f;
-  chasecam_Startup();
+  camera_course::Start(&s_course, &s_data);
   camera_Startup();
   boat_game::Log().clear();
 }

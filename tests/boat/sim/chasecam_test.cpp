@@ -24,6 +24,7 @@
 #include "boat/sim/racer.h"
 #include "boat/sim/water.h"
 #include "tests/boat/support/boats_standin.h"
+#include "tests/boat/support/camera_course.h"
 #include "tests/boat/support/game_standin.h"
 #include "tests/support/boat/flow_fakes.h"
 #include "tests/support/boat/place_track.h"
@@ -46,66 +47,24 @@ void waterfall_StopSound()
 
 namespace
 {
-constexpr float NOBOAT_Z = 3.75f, LOW_Y = 8.0f, LOW_Z = -20.0f, HIGH_Y = 12.0f, HIGH_Z = -30.0f;
+using camera_course::HIGH_Y;
+using camera_course::HIGH_Z;
+using camera_course::LOW_Y;
+using camera_course::LOW_Z;
+using camera_course::NOBOAT_Z;
 
 PhysData* s_data = nullptr;
 boattrack::Course s_course;
 
 void Start()
 {
-  boat_fakes::Init(8u << 20);
-  boat_game::Reset();
-  boat_boats::Reset();
-  sector_Init();
-  testing::internal::CaptureStdout();
-  boat_game::RunStartup();
-  water_Init();
-  path_Startup();
-  s_course = boattrack::LoopCourse();
-  s_course.amplitude = 0.5f;
-  race_State.looped = 1;
-  race_State.laps = 3;
-  race_State.phase = 4;
-  race_State.twoPlayer = 0;
-  TrackRecord* track = boat_fakes::PlaceTrack(boattrack::TrackEntry(s_course));
-  ASSERT_EQ(sector_LoadCache(track, 0), 1);
-  ASSERT_EQ(path_SetUpTrack(), 1);
-  testing::internal::GetCapturedStdout();
-  s_data = static_cast<PhysData*>(level_AllocClear(sizeof(PhysData)));
-  physdata_MakeDefaultRecord(s_data, 0);
-  s_data->CAMERA_NOBOAT_COORD_Z = NOBOAT_Z;
-  s_data->CAMERA_LOW_COORD_Y = LOW_Y;
-  s_data->CAMERA_LOW_COORD_Z = LOW_Z;
-  s_data->CAMERA_HIGH_COORD_Y = HIGH_Y;
-  s_data->CAMERA_HIGH_COORD_Z = HIGH_Z;
-  s_data->CAMERA_STEER_HEADING_BIAS = 0.0f;
-  chasecam_Startup();
+  camera_course::Start(&s_course, &s_data);
   s_soundUpdates = s_soundStops = 0;
 }
 
-// A bare boat on the course's line 2, facing +z, at the water.
 PhysBoat* AddBoat()
 {
-  auto* ob = static_cast<WorldOb*>(level_AllocClear(sizeof(WorldOb)));
-  auto* rb = static_cast<RigidBody*>(level_AllocClear(sizeof(RigidBody)));
-  auto* boat = static_cast<PhysBoat*>(level_AllocClear(sizeof(PhysBoat)));
-  worldob_Init(ob);
-  orient_Identity(&ob->orient);
-  ob->scale = 1.0f;
-  float x = 0.0f, z = 0.0f;
-  boattrack::BandCentre(s_course, 2, &x, &z);
-  ob->orient.pos[0] = x;
-  ob->orient.pos[2] = z;
-  ob->body = rb;
-  rb->OrientRef = &ob->orient;
-  boat->body = rb;
-  boat->worldOb = ob;
-  boat->data = s_data;
-  boat->path.worldSector = sector_Find(nullptr, x, z);
-  ob->orient.pos[1] = water_GetHeight(boat->path.worldSector.get(), x, z);
-  chasecam_InitBoatState(&boat->viewState);
-  list_AddTail(&phys_State.list, boat);
-  return boat;
+  return camera_course::AddBoat(s_course, s_data);
 }
 
 void SetUpsideDown(PhysBoat* boat, bool down)

@@ -33,6 +33,7 @@
 #include "tests/boat/engine/backend_fixture.h"
 #include "tests/boat/engine/mesh3d_fixture.h"
 #include "tests/boat/support/boats_standin.h"
+#include "tests/boat/support/camera_course.h"
 #include "tests/boat/support/game_standin.h"
 #include "tests/support/boat/place_track.h"
 #include "tools/mkboatassets/boatassets_builder.h"
@@ -103,25 +104,7 @@ PhysBoat* Start()
   physdata_MakeDefaultRecord(data, 0);
   data->CAMERA_HIGH_COORD_Y = 14.0f;
   data->CAMERA_HIGH_COORD_Z = -34.0f;
-  auto* ob = static_cast<WorldOb*>(level_AllocClear(sizeof(WorldOb)));
-  auto* rb = static_cast<RigidBody*>(level_AllocClear(sizeof(RigidBody)));
-  auto* boat = static_cast<PhysBoat*>(level_AllocClear(sizeof(PhysBoat)));
-  worldob_Init(ob);
-  orient_Identity(&ob->orient);
-  ob->scale = 1.0f;
-  float x = 0.0f, z = 0.0f;
-  boattrack::BandCentre(s_course, 2, &x, &z);
-  ob->orient.pos[0] = x;
-  ob->orient.pos[2] = z;
-  ob->body = rb;
-  rb->OrientRef = &ob->orient;
-  boat->body = rb;
-  boat->worldOb = ob;
-  boat->data = data;
-  boat->path.worldSector = sector_Find(nullptr, x, z);
-  ob->orient.pos[1] = water_GetHeight(boat->path.worldSector.get(), x, z);
-  chasecam_InitBoatState(&boat->viewState);
-  list_AddTail(&phys_State.list, boat);
+  PhysBoat* boat = camera_course::AddBoat(s_course, data);
   chasecam_Startup();
   chasecam_Follow(boat);
   chasecam_SetMode(2);
