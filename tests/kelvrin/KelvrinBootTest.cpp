@@ -1,6 +1,7 @@
 // KelvrinBootTest.cpp -- the off-road program booted from a disc with each game's name: it
-// loads that game's archive, runs its frames on the console, START begins a race whose start
-// tone and engine loop reach the WAV, and the game's own picture is shown (golden pictures
+// loads that game's archive, runs its frames on the console, the title's tune plays until
+// START begins a race, whose countdown beeps and engine loop reach the WAV, and the race's
+// picture is shown (golden pictures
 // tests/kelvrin/golden/boot_*.png; UPDATE_GOLDEN=1 rewrites them, from the project root).
 #include <cstring>
 #include <filesystem>
@@ -55,40 +56,40 @@ TEST(KelvrinBoot, EachGameNameRunsItsGameAndStartBeginsARaceThatIsHeard)
         fs::temp_directory_path() / ("kelvrin-boot-" + std::to_string(getpid()) + "-" + game);
     fs::remove_all(dir);
     fs::create_directories(dir);
-    const bootrun::Result r = bootrun::Run(
-        {.disc = "kelvrin",
-         .args = std::string("-game ") + game,
-         .script = "[kelvrin]\n30 0 press START\n34 0 release START\n",
-         .frames = 150,
-         .env = "CONSOLE_SCREENSHOTS=" + (dir / "shots").string() +
-                " CONSOLE_SCREENSHOT_EVERY=1000 CONSOLE_PICTURES_FROM=100",
-         .wav = (dir / "out.wav").string()});
+    const bootrun::Result r =
+        bootrun::Run({.disc = "kelvrin",
+                      .args = std::string("-game ") + game,
+                      .script = "[kelvrin]\n30 0 press START\n34 0 release START\n40 0 press R1\n",
+                      .frames = 330,
+                      .env = "CONSOLE_SCREENSHOTS=" + (dir / "shots").string() +
+                             " CONSOLE_SCREENSHOT_EVERY=1000 CONSOLE_PICTURES_FROM=280",
+                      .wav = (dir / "out.wav").string()});
     EXPECT_EQ(r.status, 0) << r.out;
     bootrun::ExpectInOrder(r.out, {std::string("Requested GameName:") + game + "\n",
                                    std::string("Loaded resfile:") + game + ".sr\n"});
     EXPECT_EQ(r.out.find("ASSERTION FAILED"), std::string::npos) << r.out;
-    // Every field drawn.
-    EXPECT_NE(r.out.find("gs: 150 new pictures in 150 fields presented"), std::string::npos)
-        << r.out;
-    EXPECT_NE(r.out.find("gs: from field 100: 51 new pictures in 51 fields presented"),
+    // Every field of the race drawn anew (the countdown's cars stand still).
+    EXPECT_NE(r.out.find("gs: from field 280: 51 new pictures in 51 fields presented"),
               std::string::npos)
         << r.out;
-    // Silence until START (field 30, half a second), then the start tone over the engine's
-    // loop (call 0x15: 510 Hz, two zero crossings a period), which goes on.
+    // The title's tune from the start; START (field 30) stops it for the start tone and the
+    // countdown's beeps a second apart; from GO (field 211) the engine's loop goes on. The
+    // WAV starts with the program's load, some 0.4 s before the game's first field.
     const std::vector<int16_t> left = ReadLeft(dir / "out.wav");
-    ASSERT_GT(left.size(), 48000u * 2);
-    int before = 0;
-    for (size_t i = 0; i < 48000 * 45 / 100; ++i)
-      before = std::max(before, std::abs(int(left[i])));
-    EXPECT_EQ(before, 0);
-    int crossings = 0, peak = 0;
-    for (size_t i = 48000 + 1; i < 48000 * 2; ++i)
+    ASSERT_GT(left.size(), 48000u * 5);
+    auto peak = [&left](double from, double to)
     {
-      crossings += (left[i - 1] < 0) != (left[i] < 0);
-      peak = std::max(peak, std::abs(int(left[i])));
-    }
-    EXPECT_GT(peak, 2000);
-    EXPECT_NEAR(crossings, 1020, 30);
+      int p = 0;
+      for (size_t i = size_t(from * 48000); i < size_t(to * 48000) && i < left.size(); ++i)
+        p = std::max(p, std::abs(int(left[i])));
+      return p;
+    };
+    EXPECT_GT(peak(0.1, 0.8), 1000);
+    EXPECT_GT(peak(1.6, 1.9), 1000); // the first beep, a second after START
+    EXPECT_LT(peak(1.95, 2.5), 200); // quiet until the next
+    EXPECT_GT(peak(2.5, 2.9), 1000);
+    for (double t = 3.8; t < 5.4; t += 0.1)
+      EXPECT_GT(peak(t, t + 0.1), 1000) << "the engine at " << t << " s";
     // The game's own picture (the race has begun and scrolls).
     const std::string golden = std::string("tests/kelvrin/golden/boot_") + game + ".png";
     uint32_t w = 0, h = 0;

@@ -53,24 +53,28 @@ TEST(KelvrinLauncher, BothEntriesStartTheirGameAndTheBaseGamesScoreCrossesTheHan
   fs::remove_all(dir);
   fs::create_directories(dir);
   // Item 7: the front end's main menu (SQUARE), auto-save (item 5) to ON, back, START. A race
-  // on START with the pedal and the wheel; after it a second race, left through the pause menu.
+  // on START with the pedal and the wheel, run until the computer's cars finish it (a minute
+  // and its countdown); its score entered with three pedal presses; after it a second race,
+  // left through the pause menu.
   std::string s = ToItem(7) + Press(95, "SQUARE");
   for (int i = 0; i < 5; ++i)
     s += Press(110 + 10 * i, "DOWN");
   s += Press(165, "CROSS") + Press(180, "UP") + Press(195, "CROSS") + Press(210, "TRIANGLE") +
        Press(240, "START");
   s += Press(330, "START") + "340 0 press R1\n" + Press(360, "RIGHT", 40) + "440 0 release R1\n";
-  s += Press(480, "START") + Leave(510);
+  for (int i = 0; i < 3; ++i)
+    s += Press(4300 + 20 * i, "R1");
+  s += Press(4420, "START") + Leave(4450);
   // Item 8: the track pack; a race begun and left.
   s += ToItem(8) + Press(95, "START") + Press(150, "START") + Leave(180);
   const fs::path shots = dir / "shots";
-  const bootrun::Result r = bootrun::Run(
-      {.disc = "demo",
-       .script = s,
-       .frames = 1310,
-       .env = "CONSOLE_SCREENSHOT_EVERY=100 CONSOLE_SCREENSHOTS=" + shots.string() +
-              " CONSOLE_MEMCARD_DIR=" + (dir / "mc").string(),
-       .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  const bootrun::Result r =
+      bootrun::Run({.disc = "demo",
+                    .script = s,
+                    .frames = 5250,
+                    .env = "CONSOLE_SCREENSHOT_EVERY=100 CONSOLE_SCREENSHOTS=" + shots.string() +
+                           " CONSOLE_MEMCARD_DIR=" + (dir / "mc").string(),
+                    .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.find("ASSERTION FAILED"), std::string::npos) << r.out;
   bootrun::ExpectInOrder(
