@@ -121,30 +121,33 @@ TEST(ScorvaleBoot, ARaceFromTheLauncherIsScoredSavedAndShownAtTheNextStart)
     s += Press(110 + 10 * i, "DOWN");
   s += Press(165, "CROSS") + Press(180, "UP") + Press(195, "CROSS") + Press(210, "TRIANGLE") +
        Press(240, "START");
-  // START joins and begins the race (300 frames); the pedal held, the wheel left, then right.
+  // START joins and begins the race (a minute); the pedal held, the wheel left, then right.
   s += Press(350, "START") + "360 0 press R1\n" + Press(380, "LEFT", 60) + Press(450, "RIGHT", 120) +
        "630 0 release R1\n";
-  // The race over, the continue notice is closed (TRIANGLE); pause, EXIT GAME, YES.
-  s += Press(680, "TRIANGLE") + Press(695, "START") + Press(710, "DOWN") + Press(720, "DOWN") +
-       Press(730, "DOWN") + Press(740, "CROSS") + Press(760, "DOWN") + Press(770, "CROSS");
+  // The race over, the continue notice is closed (TRIANGLE); the game over's ten seconds run
+  // out and its score goes into the table. START begins another race, which is left: pause,
+  // EXIT GAME, YES.
+  s += Press(4000, "TRIANGLE") + Press(4660, "START") + Press(4720, "START") + Press(4735, "DOWN") +
+       Press(4745, "DOWN") + Press(4755, "DOWN") + Press(4765, "CROSS") + Press(4785, "DOWN") +
+       Press(4795, "CROSS");
   // Second run: START on the title; the attract shows the table's best.
   s += ToTheRacer() + Press(95, "START");
   const fs::path shots = dir / "shots";
-  const bootrun::Result r = bootrun::Run(
-      {.disc = "demo",
-       .script = s,
-       .frames = 1170,
-       .env = "CONSOLE_SCREENSHOT_EVERY=30 CONSOLE_SCREENSHOTS=" + shots.string() +
-              " CONSOLE_MEMCARD_DIR=" + (dir / "mc").string(),
-       .wav = (dir / "out.wav").string(),
-       .unset = {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  const bootrun::Result r =
+      bootrun::Run({.disc = "demo",
+                    .script = s,
+                    .frames = 5230,
+                    .env = "CONSOLE_SCREENSHOT_EVERY=30 CONSOLE_SCREENSHOTS=" + shots.string() +
+                           " CONSOLE_MEMCARD_DIR=" + (dir / "mc").string(),
+                    .wav = (dir / "out.wav").string(),
+                    .unset = {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.find("ASSERTION FAILED"), std::string::npos) << r.out;
   bootrun::ExpectInOrder(r.out, {"launch: cdrom0:\\SCORVALE.ELF\n", "Loaded resfile:scorvale.sr\n",
                                  "Create File: /BASLUS-37580/qtgames.sav\n",
                                  "Launching cdrom0:\\HUB.ELF;1", "hub: menu ready",
                                  "launch: cdrom0:\\SCORVALE.ELF\n", "Loaded resfile:scorvale.sr\n",
-                                 "frame limit of 1170 fields reached"});
+                                 "frame limit of 5230 fields reached"});
 
   // The race's first frames, then the car after the wheel left and after it right.
   ExpectGolden(Shot(shots, 1, 361), "tests/scorvale/golden/race_start.png");

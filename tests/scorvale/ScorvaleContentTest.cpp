@@ -1,6 +1,8 @@
-// ScorvaleContentTest.cpp -- the generated archive on the board: the program starts, a start
-// button begins a race with its music, the wheel moves the car, the race ends in the table and
-// the next start shows it as the best score; the samples load from the archive.
+// ScorvaleContentTest.cpp -- the generated archive on the board: the program starts, its
+// attract walks the board's other paths, a start button begins a minute's race with its music,
+// the wheel moves the car, the status row shows the seconds and the score, START within the
+// game over's ten seconds continues, else the score goes into the table and the next start
+// shows it as the best; the samples load from the archive.
 #include <algorithm>
 #include <cstring>
 
@@ -34,10 +36,12 @@ protected:
     return -1;
   }
   // The five digits the program shows at the top left (-1 where a cell is no digit tile).
-  int ShownBest()
+  int ShownBest() { return Shown(1, 5); }
+  // The number of digit tiles from column `col` of the status row.
+  int Shown(int first, int count)
   {
     int value = 0;
-    for (int col = 1; col <= 5; ++col)
+    for (int col = first; col < first + count; ++col)
     {
       const uint16_t tile = Word(0xFFE000 + 2 * col) & 0x1FFF;
       if (tile < 0x30 || tile > 0x39)
@@ -81,6 +85,19 @@ TEST_F(ScorvaleContent, TheGeneratedProgramRacesAndEntersItsScore)
     ResFileClose(h);
   }
 
+  // Attract, in turn: the sound board's reset and its reply, tile bank 1 and back, and the
+  // move ending at 0x1740 that the core hands 0xE0.
+  bool bankOne = false;
+  for (int i = 0; i < 520; ++i)
+  {
+    u.RunFrame();
+    bankOne = bankOne || Scorvale_Unit::s_nTileBank == 1;
+  }
+  EXPECT_TRUE(bankOne);
+  EXPECT_EQ(Scorvale_Unit::s_nTileBank, 0u);
+  EXPECT_EQ(Byte(0xFFF420), 0xE0);
+  EXPECT_TRUE(RecordedReports().empty());
+
   const LayerDesc desc = MakeDesc(0, 0, 336, 240);
   Layer* pf = m_fw->CreateLayer(5, desc, 1, 1);
   Layer* mo = m_fw->CreateLayer(5, desc, 2, 1);
@@ -108,18 +125,41 @@ TEST_F(ScorvaleContent, TheGeneratedProgramRacesAndEntersItsScore)
   u.RunFrame();
   u.Render(pf, mo);
   EXPECT_EQ(CarColumn(mo), start + 10) << "one step a frame while racing";
-  // The race runs out: the score goes into the table and music 12 ends with its pair.
+  EXPECT_EQ(Shown(13, 2), 59) << "the race's seconds";
+  EXPECT_EQ(Shown(24, 5), Long(0xFFF410)) << "its score";
+  // The race runs out after a minute, music 12 ends with its pair; the game over counts down.
   m_fw->SetPad(0, 0x2000000);
   Calls().clear();
-  for (int i = 0; i < 1200 && Byte(0xFFF24F) == 16; ++i)
+  int frames = 12;
+  for (; frames < 4000 && Byte(0xFFF24F) == 16; ++frames)
     u.RunFrame();
+  EXPECT_GE(frames, 3600);
   EXPECT_EQ(Byte(0xFFF24F), 30);
   EXPECT_NE(std::find(Calls().begin(), Calls().end(), 268), Calls().end());
   EXPECT_NE(std::find(Calls().begin(), Calls().end(), 40), Calls().end()) << "engine tone";
+  m_fw->SetPad(0, 0);
+  for (int i = 0; i < 60; ++i)
+    u.RunFrame();
+  u.Render(pf, mo);
+  EXPECT_EQ(Shown(40, 1), 9) << "the game over's seconds";
+  // START within it continues the race with the score so far.
+  const uint32_t firstScore = Long(0xFFF410);
+  m_fw->SetPad(0, 0x10);
+  u.RunFrame();
+  m_fw->SetPad(0, 0);
+  u.RunFrame();
+  EXPECT_EQ(Byte(0xFFF24F), 16);
+  EXPECT_EQ(Byte(0xFFF421), 1) << "one continue";
+  EXPECT_EQ(Long(0xFFF410), firstScore);
+  for (int i = 0; i < 4000 && Byte(0xFFF24F) == 16; ++i)
+    u.RunFrame();
+  // Left alone, the countdown ends the game after ten seconds.
   Calls().clear();
-  for (int i = 0; i < 200 && Byte(0xFFF24F) == 30; ++i)
+  frames = 0;
+  for (; frames < 1000 && Byte(0xFFF24F) == 30; ++frames)
     u.RunFrame();
   EXPECT_EQ(Byte(0xFFF24F), 5) << "back to attract";
+  EXPECT_EQ(frames, 600);
   EXPECT_EQ(Calls(), (std::vector<int>{20, 276}));
   u.SaveScores();
   char* name = nullptr;

@@ -1,7 +1,10 @@
 | scorvale.s -- the generated top-down racer program. The main loop idles at 0x453A and the
-| game runs in the vertical-blank handler: attract, a timed race steered by the wheel counter
-| and driven by the pedal counter, game over with the score inserted into the table; the
-| table's best score is shown in a status row at the top.
+| game runs in the vertical-blank handler: attract, a minute's race steered by the wheel
+| counter and driven by the pedal counter, game over with ten seconds to continue (START, which
+| the framework withholds when its settings allow no continues), then the score inserted into
+| the table. A status row at the top shows the table's best, the race's seconds and score, and
+| the game over's countdown. Attract asks for the sound board's reset, switches the tile bank,
+| sends the reply and forget commands and runs the patched move at 0x173E in turn.
         .set    SWITCHES, 0xFE4001
         .set    STEER1, 0xFE6001
         .set    PEDAL1, 0xFE6005
@@ -31,7 +34,10 @@
         .set    LASTSTEER, 0xFFF414
         .set    REPLYSEEN, 0xFFF418
         .set    LASTPEDAL, 0xFFF41C
-        .set    RACEFRAMES, 300
+        .set    PATCHED, 0xFFF420       | what the move at 0x173E gave D0
+        .set    CONTINUES, 0xFFF421     | races continued
+        .set    RACEFRAMES, 3600
+        .set    OVERFRAMES, 600
 
         .org    0
         .long   0x00FFFE00, start
@@ -132,15 +138,18 @@ vblank:
         beq     racing
         cmp.b   #30, %d0
         beq     gameover
-| Attract: wait for player 1's button.
+| Attract: the board's other paths in turn, then wait for player 1's button.
+        bsr     attractsteps
         btst    #4, SWITCHES
         bne     draw
+        clr.l   SCORE
+        clr.b   CONTINUES
+race:   move.w  #0, BANK
         move.b  #16, RACE1
         move.b  #16, RACE2
         move.w  #0x0001, STATUS1
         move.b  #0, COUNT1
         move.l  #RACEFRAMES, TIMER
-        clr.l   SCORE
         move.w  #160, CARX
         move.w  #0x0C00, SOUND          | race music
         bra     draw
@@ -178,13 +187,19 @@ racing:
         move.b  #30, RACE1
         move.b  #30, RACE2
         move.w  #0x8000, STATUS1
-        move.l  #180, TIMER
-        bsr     enter
+        move.l  #OVERFRAMES, TIMER
         bra     draw
 
+| Game over: START within the countdown continues with the score so far; when it runs out the
+| score goes into the table.
 gameover:
-        subq.l  #1, TIMER
+        btst    #4, SWITCHES
+        bne.s   21f
+        addq.b  #1, CONTINUES
+        bra     race
+21:     subq.l  #1, TIMER
         bne     draw
+        bsr     enter
         move.b  #5, RACE1
         move.b  #5, RACE2
         clr.w   STATUS1
@@ -243,18 +258,48 @@ draw:
 18:     move.w  #0x3A, TILEMAP          | every cell is written with its final value, so the
         lea     TILEMAP+12, %a0         | row never shows a half-drawn number
         moveq   #4, %d0
-19:     divu    #10, %d1                | remainder in the high word
-        swap    %d1
-        move.w  %d1, %d2
-        add.w   #0x30, %d2              | the digit tiles
-        move.w  %d2, -(%a0)
-        clr.w   %d1
-        swap    %d1
-        dbf     %d0, 19b
+        bsr     digits
         lea     TILEMAP+12, %a0
         moveq   #35, %d0
 20:     move.w  #0x3A, (%a0)+
         dbf     %d0, 20b
+        move.b  RACE1, %d0              | racing: the seconds and the score
+        cmp.b   #16, %d0
+        beq.s   22f
+        cmp.b   #30, %d0
+        bne     23f
+        lea     gameovertext, %a1       | game over: its countdown
+        lea     TILEMAP+60, %a0
+        bsr     text
+        move.l  TIMER, %d1
+        divu    #60, %d1
+        and.l   #0xFFFF, %d1
+        lea     TILEMAP+82, %a0
+        moveq   #0, %d0
+        bsr     digits
+22:     lea     timetext, %a1
+        lea     TILEMAP+16, %a0
+        bsr     text
+        move.l  TIMER, %d1
+        divu    #60, %d1
+        and.l   #0xFFFF, %d1
+        cmp.b   #16, RACE1
+        beq.s   24f
+        moveq   #0, %d1
+24:     lea     TILEMAP+30, %a0
+        moveq   #1, %d0
+        bsr     digits
+        lea     scoretext, %a1
+        lea     TILEMAP+36, %a0
+        bsr     text
+        move.l  SCORE, %d1
+        cmp.l   #99999, %d1
+        bls.s   25f
+        move.l  #99999, %d1
+25:     lea     TILEMAP+58, %a0
+        moveq   #4, %d0
+        bsr     digits
+23:
         lea     TILEMAP+128, %a0        | the road, rows 1-29
         move.w  SCROLL, %d5
         lsr.w   #3, %d5
@@ -293,6 +338,85 @@ draw:
         move.w  %d0, 4(%a0)
         movem.l (%sp)+, %d0-%d7/%a0-%a1
         rte
+
+| D0 + 1 digits of D1 (below 65536 x 10) as tiles ending before A0.
+digits:
+26:     divu    #10, %d1                | remainder in the high word
+        swap    %d1
+        move.w  %d1, %d2
+        add.w   #0x30, %d2              | the digit tiles
+        move.w  %d2, -(%a0)
+        clr.w   %d1
+        swap    %d1
+        dbf     %d0, 26b
+        rts
+
+| The letters at A1 (0 ends them) as tiles from A0; a space is the blank.
+text:
+        moveq   #0, %d2
+        move.b  (%a1)+, %d2
+        beq.s   28f
+        cmp.b   #0x20, %d2
+        bne.s   27f
+        moveq   #0x3A, %d2
+27:     move.w  %d2, (%a0)+
+        bra.s   text
+28:     rts
+
+timetext:
+        .asciz  "TIME"
+scoretext:
+        .asciz  "SCORE"
+gameovertext:
+        .asciz  "GAME OVER"
+        .even
+
+| One of the board's other paths each 32 frames of attract: the sound board's reset reply,
+| tile bank 1 and back, the reply commands 3-7, the forget commands 26, 28 and 30, and the
+| move that ends at 0x1740.
+attractsteps:
+        move.l  FRAME, %d0
+        cmp.l   #512, %d0               | from the ninth second on
+        bcs     32f
+        and.w   #31, %d0
+        bne     32f
+        move.l  FRAME, %d0
+        lsr.l   #5, %d0
+        and.w   #7, %d0
+        add.w   %d0, %d0
+        move.w  29f(%pc,%d0.w), %d0
+        jmp     29f(%pc,%d0.w)
+29:     .word   30f-29b, 31f-29b, 33f-29b, 34f-29b, 35f-29b, 36f-29b, 37f-29b, 38f-29b
+30:     move.b  #0, 0xFC0000            | the sound board's reset, replied on level 2
+        rts
+31:     move.w  #1, BANK
+        rts
+33:     move.w  #0, BANK
+        rts
+34:     move.w  #0x0300, SOUND
+        move.w  #0x0400, SOUND
+        move.w  #0x0500, SOUND
+        rts
+35:     move.w  #0x0600, SOUND
+        move.w  #0x0700, SOUND
+        rts
+36:     move.w  #0x1A00, SOUND
+        move.w  #0x1C00, SOUND
+        move.w  #0x1E00, SOUND
+        rts
+37:     lea     patchsource, %a0
+        bsr     patched
+        move.b  %d0, PATCHED
+38:
+32:     rts
+patchsource:
+        .byte   0x55, 0
+
+        .org    0x173E
+| The board's core hands D0 0xE0 from the MOVE.B whose source ends at 0x1740.
+patched:
+        move.b  (%a0), %d0
+        rts
 
         .org    0x4534
 idle:
