@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <set>
 
 #include "framework/source/MC_CSound.h"
 #include "voruzid/Kelvrin_Unit/include/SoundManager.h"
@@ -181,6 +182,76 @@ TEST_F(KelvrinContent, TheAttractPagesShowTitleTableAndSelfTest)
     Finish(game);
     m_sound.clear();
   }
+}
+
+// The ports each processor reaches, recorded on the way to the board's own handlers.
+std::set<int> g_masterOut, g_masterIn, g_slaveOut, g_slaveIn;
+int RecordMasterOut(uint8_t port, uint8_t value, uint16_t pc)
+{
+  g_masterOut.insert(port);
+  return Kelvrin_Unit::MasterPortWriteHandler(port, value, pc);
+}
+int RecordMasterIn(uint8_t port, uint16_t pc)
+{
+  g_masterIn.insert(port);
+  return Kelvrin_Unit::MasterPortReadHandler(port, pc);
+}
+int RecordSlaveOut(uint8_t port, uint8_t value, uint16_t pc)
+{
+  g_slaveOut.insert(port);
+  return Kelvrin_Unit::SlavePortWriteHandler(port, value, pc);
+}
+int RecordSlaveIn(uint8_t port, uint16_t pc)
+{
+  g_slaveIn.insert(port);
+  return Kelvrin_Unit::SlavePortReadHandler(port, pc);
+}
+
+TEST_F(KelvrinContent, AttractAndARaceReachEveryPortModeAndInterruptMode)
+{
+  NEED_GENERATED("kelvrin.sr");
+  GameKelvrin* game = Make("kelvrin");
+  Kelvrin_Unit& u = game->m_Unit;
+  g_masterOut.clear(), g_masterIn.clear(), g_slaveOut.clear(), g_slaveIn.clear();
+  u.m_Master.m_pfnPortWrite = &RecordMasterOut;
+  u.m_Master.m_pfnPortRead = &RecordMasterIn;
+  u.m_Slave.m_pfnPortWrite = &RecordSlaveOut;
+  u.m_Slave.m_pfnPortRead = &RecordSlaveIn;
+  // The attract pages (the self-test from frame 720), then a race begun from the title.
+  std::set<int> modes;
+  int slaveFramesBefore = 0, slaveFramesAfter = 0;
+  for (int f = 0; f < 1260; ++f)
+  {
+    More(game, 1);
+    modes.insert(u.m_Master.m_nInterruptMode);
+    if (f == 715)
+      slaveFramesBefore = u.m_Slave.m_AddressSpace.ReadByte(0xE002) |
+                          u.m_Slave.m_AddressSpace.ReadByte(0xE003) << 8;
+    if (f == 740)
+      slaveFramesAfter = u.m_Slave.m_AddressSpace.ReadByte(0xE002) |
+                         u.m_Slave.m_AddressSpace.ReadByte(0xE003) << 8;
+  }
+  StartRace(game);
+  for (int f = 0; f < 300; ++f)
+    Drive(game);
+  EXPECT_EQ(modes, (std::set<int>{0, 2}));
+  EXPECT_GT(slaveFramesBefore, 600);
+  EXPECT_LT(slaveFramesAfter, 30) << "the self-test reset the slave";
+  // The master: slave control and EEPROM lines, control latch, scrolls, banks, sound word
+  // (both bytes), pedal select; the video ports' modes 1, 2, 3 (with and without the
+  // increment), 5 and 6 ...
+  for (int port : {0xC9, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF, 0xF0, 0xF2, 0xF4, 0xFE, 0x03, 0x05, 0x06,
+                   0x09, 0x0A, 0x0B})
+    EXPECT_EQ(g_masterOut.count(port), 1u) << std::hex << port;
+  // ... every input port, and the video reads of modes 3, 5 and 6.
+  for (int port :
+       {0xC0, 0xC1, 0xC3, 0xD1, 0xD3, 0xF2, 0xF8, 0xF9, 0xFB, 0xFD, 0xFE, 0xFF, 0x05, 0x06, 0x0B})
+    EXPECT_EQ(g_masterIn.count(port), 1u) << std::hex << port;
+  // The slave: opaque and transparent mode 3 writes, mode 3 reads.
+  EXPECT_EQ(g_slaveOut, (std::set<int>{0x0B, 0x1B}));
+  EXPECT_EQ(g_slaveIn, (std::set<int>{0x0B}));
+  EXPECT_EQ(ReportCount(), 0u);
+  Finish(game);
 }
 
 TEST_F(KelvrinContent, AWholeRaceIsDrivenRoundTheTrackAndItsScoreEntered)
