@@ -3,8 +3,9 @@
 //
 // Serves the image's kernel and drivers: cab_io_r8/16/32, cab_io_w8/16/32, cab_cp0_r,
 // cab_cp0_w, CabIdle, cab_wait_count, cab_exception_set, cab_exception_raise,
-// cab_board_start, cab_board_reset. No host type appears here. RAM needs no call: it is mapped
-// at 0x80000000 and again, uncached, at 0xA0000000, so the image reads and writes it directly.
+// cab_board_start, cab_board_reset, cab_board_message, cab_fp_traps. No host type appears here. RAM
+// needs no call: it is mapped at 0x80000000 and again, uncached, at 0xA0000000, so the image reads
+// and writes it directly.
 //
 // Every call below except cab_board_start is a poll point: board time moves, due device
 // events run, and a pending interrupt that Status allows is taken (the exception entry runs
@@ -69,3 +70,11 @@ void cab_board_start(int argc, char** argv);
 // The jump to the boot entry: runs the host's shutdown work and starts the image again on the
 // same RAM (static data starts afresh; RAM, battery RAM and the run's counts are kept).
 [[noreturn]] void cab_board_reset();
+
+// A line of the image's host build for the person running it (on stderr, as the board's
+// traces): what the host cannot do as the board would.
+void cab_board_message(const char* text);
+
+// True when BOARD_FP_TRAPS asks for the board's floating-point traps (divide by zero,
+// overflow, invalid operation stop the image); false: they are only counted.
+bool cab_fp_traps();

@@ -29,6 +29,8 @@ VideoTiming::VideoTiming(Board& board)
                       [this] { return uint32_t(m_retraces) & 0xFFFFFF; });
   m_table.AddReadOnly(VIDEO_FRAME_LINES, "frame lines",
                       [] { return FRAME_START_LINE << 16 | LINES_PER_FRAME; });
+  // Nothing draws yet: a swap is done as soon as it is asked for.
+  m_table.AddReadOnly(VIDEO_SWAPS, "swaps pending", [] { return 0u; });
   board.AddWindow(GRAPHICS_WINDOW, 0x01000000, &m_window);
   board.Schedule(RetraceTime(1), [this] { Retrace(); });
 }

@@ -16,6 +16,7 @@ enum VideoReg : uint32_t
   VIDEO_LINE = 0x08000204,        // the line being scanned, 11 bits
   VIDEO_RETRACES = 0x08000208,    // retraces since reset, 24 bits
   VIDEO_FRAME_LINES = 0x0800020C, // frame-start line << 16 | lines per frame
+  VIDEO_SWAPS = 0x08000400,       // buffer swaps pending in bits 28-30
 };
 
 constexpr uint32_t STATUS_VBLANK = 0x40;

@@ -109,6 +109,10 @@ void RegisterBoardSettings()
       {"BOARD_BATTERY", "good", "the battery the board reports: good or weak", "good|weak"},
       {"BOARD_DIAG_SWITCHES", "0", "developer switches held (bits 1-15 of the diagnostic word)",
        "int:0:0xFFFE"},
+      {"BOARD_FP_TRAPS", "off",
+       "floating-point traps of the board: on stops the image at a divide by zero, overflow "
+       "or invalid operation; off counts them",
+       "off|on"},
       {"BOARD_MAP", "", "file mapping pad buttons to the cabinet's controls (docs/board.md)"},
       {"BOARD_RAM_FD", "", "set by the board: descriptor of its RAM"},
       {"BOARD_BRAM_FD", "", "set by the board: descriptor of its battery RAM"},

@@ -48,3 +48,14 @@ void cab_board_reset()
   b.Reset(board::ResetKind::Requested, b.LastPc());
   console::StopProgram("board: the reset handler returned");
 }
+
+void cab_board_message(const char* text)
+{
+  std::fprintf(stderr, "board: retrace %llu: %s\n",
+               static_cast<unsigned long long>(board::Current().Retraces()), text);
+}
+
+bool cab_fp_traps()
+{
+  return console::GetSetting("BOARD_FP_TRAPS") == "on";
+}
