@@ -2,6 +2,7 @@
 // across the board's resets.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -49,6 +50,26 @@ TEST(CabinetRun, RecordFailingTheBootCheckIsCleared)
 {
   const boardrun::Result r = RunCase("badrecord", 600);
   EXPECT_NE(r.out.find("record: count 0 reason \"\" pc clear"), std::string::npos) << r.out;
+}
+
+TEST(CabinetRun, BatteryRamFromTheToolIsReadAndCorrected)
+{
+  const std::string bram = testing::TempDir() + "cab-run-" + std::to_string(getpid()) + ".bram";
+  const boardrun::Result made =
+      boardrun::RunCommand(std::string(MKCABBRAM) + " " + bram +
+                           " --counter 1=0x123456 --counter 0x17=5 --damage 40:0x5A");
+  ASSERT_EQ(made.status, 0) << made.out;
+  boardrun::Run r;
+  r.image = CAB_TEST_IMAGE;
+  r.retraces = 120;
+  r.env = "CABTEST_CASE=records BOARD_BRAM=" + bram;
+  const boardrun::Result run = boardrun::Start(r);
+  std::remove(bram.c_str());
+  // Copy B is clean and taken; copy A's damaged lane is rewritten.
+  EXPECT_NE(run.out.find("records: counter 1 0x123456, counter 0x17 0x5, corrected 1, "
+                         "uncorrectable 0"),
+            std::string::npos)
+      << run.out;
 }
 
 TEST(CabinetRun, TimerTestPrintsInOrderAtItsTimes)

@@ -11,6 +11,7 @@
 #include "cabinet/kernel/cab_boot.h"
 #include "cabinet/kernel/cab_exc.h"
 #include "cabinet/kernel/cab_video.h"
+#include "cabinet/nvram/ee.h"
 
 namespace
 {
@@ -59,6 +60,15 @@ void Game()
   }
   if (c == "timers")
     Timers();
+  if (c == "records")
+  {
+    // The start's ee_init has read the battery RAM.
+    std::printf("records: counter 1 0x%x, counter 0x17 0x%x, corrected %u, uncorrectable %u\n",
+                ee_get(1), ee_get(0x17), g_ee_stats.corrected, g_ee_stats.uncorrectable);
+    std::fflush(stdout);
+    for (;;)
+      CabFrameWait(0);
+  }
   if (c == "buserror")
     cab_io_r32(0xB5000000);
   if (c == "reboot")

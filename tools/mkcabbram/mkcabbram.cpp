@@ -1,0 +1,117 @@
+// mkcabbram.cpp -- writes a battery RAM file for the arcade board: the records as the image's
+// own code writes them (defaults and signature, then the chosen counters and histogram bins),
+// then, on request, damaged lanes.
+//
+//   mkcabbram OUT [--counter N=VALUE]... [--hist H:BIN=VALUE]... [--damage LANE:XOR]...
+//
+// Counters 0, 1, 0x15, 0x17 and 0x18 are the option words. OUT is made afresh.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/bus/board.h"
+#include "board/bus/ram.h"
+#include "board/devices/board_regs.h"
+#include "board/host/board_settings.h"
+#include "cabinet/kernel/cab_boot.h"
+#include "cabinet/kernel/cab_exc.h"
+#include "cabinet/nvram/ee.h"
+#include "console/base/settings.h"
+
+namespace
+{
+const char USAGE[] =
+    "usage: mkcabbram OUT [--counter N=VALUE]... [--hist H:BIN=VALUE]... [--damage LANE:XOR]...\n";
+
+bool Number(const std::string& text, unsigned long& value)
+{
+  if (text.empty())
+    return false;
+  char* end = nullptr;
+  value = std::strtoul(text.c_str(), &end, 0);
+  return *end == 0;
+}
+
+struct Setting
+{
+  unsigned long a = 0, b = 0, value = 0;
+};
+
+// "A=V" or "A:B=V" (with `pair`), or "A:B" for damage.
+bool Parse(const std::string& arg, bool pair, char last, Setting& s)
+{
+  const size_t sep = arg.find(pair ? ':' : last);
+  if (sep == std::string::npos)
+    return false;
+  if (!pair)
+    return Number(arg.substr(0, sep), s.a) && Number(arg.substr(sep + 1), s.value);
+  const size_t eq = arg.find(last, sep + 1);
+  if (eq == std::string::npos)
+    return Number(arg.substr(0, sep), s.a) && Number(arg.substr(sep + 1), s.value);
+  return Number(arg.substr(0, sep), s.a) && Number(arg.substr(sep + 1, eq - sep - 1), s.b) &&
+         Number(arg.substr(eq + 1), s.value);
+}
+
+int Fail(const std::string& what)
+{
+  std::fprintf(stderr, "mkcabbram: %s\n%s", what.c_str(), USAGE);
+  return 2;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc < 2 || argv[1][0] == '-')
+    return Fail("no output file");
+  const std::string out = argv[1];
+  std::vector<Setting> counters, hists, damage;
+  for (int i = 2; i < argc; i++)
+  {
+    const std::string opt = argv[i];
+    if (i + 1 >= argc)
+      return Fail("\"" + opt + "\" needs a value");
+    const std::string arg = argv[++i];
+    Setting s;
+    if (opt == "--counter" && Parse(arg, false, '=', s) && s.a < EE_COUNTERS)
+      counters.push_back(s);
+    else if (opt == "--hist" && Parse(arg, true, '=', s) && s.a < EE_HISTOGRAMS && s.b < 20 &&
+             s.value <= 255)
+      hists.push_back(s);
+    else if (opt == "--damage" && Parse(arg, false, ':', s) && s.a < board::BRAM_LANES &&
+             s.value <= 255)
+      damage.push_back(s);
+    else
+      return Fail("bad " + opt + " \"" + arg + "\"");
+  }
+
+  std::error_code ec;
+  std::filesystem::remove(out, ec);
+  board::RegisterBoardSettings();
+  console::SetSetting("CONSOLE_CLOCK", "virtual");
+  console::SetSetting("BOARD_BRAM", out);
+  board::MapRam();
+  board::SetCurrent(std::make_unique<board::Board>());
+  uint8_t* bram = board::MapBram();
+  board::Current().regs().AttachBram(bram);
+  cab_cp0_w(CAB_CP0_STATUS, CAB_SR_BOOT);
+  CabExcInstall();
+
+  ee_init(); // a blank battery RAM: the defaults and the signature
+  for (const Setting& s : counters)
+    ee_set(int(s.a), uint32_t(s.value));
+  for (const Setting& s : hists)
+    ee_hist_set(int(s.a), int(s.b), int(s.value));
+  ee_finish();
+  if (g_ee_stats.verify_errors)
+    return Fail("the battery RAM did not keep what was written");
+  for (const Setting& s : damage)
+    bram[s.a] ^= uint8_t(s.value);
+  board::SetCurrent(nullptr);
+  std::printf("mkcabbram: %s: %zu counters, %zu bins, %zu damaged lanes\n", out.c_str(),
+              counters.size(), hists.size(), damage.size());
+  return 0;
+}
