@@ -3,7 +3,7 @@
 //
 // Serves the kernel start and the self-test: CabBoot, CabDelay, CabLampBlink,
 // CabTimerCatchUp, CabBoardQuiet, CabReboot, CabFatal, CabFatalEnd, CabCrashCheck,
-// CabCrashAddrValid.
+// CabCrashAddrValid, CabBramWalk.
 #pragma once
 
 #include <cstdint>
@@ -109,6 +109,12 @@ void CabRebootFlushSet(void (*flush)());
 void CabCrashCheck();
 // True when `addr` may be kept in the record: zero (unset), RAM, or the image itself.
 bool CabCrashAddrValid(uint32_t addr);
+
+// The battery RAM walk (destroys its contents): 0 when every phase passed, else 1 with the
+// result block {expected high, expected low, read high, read low, address, phase} filled.
+int CabBramWalk(uint32_t result[6]);
+// The memory test's text for a failing phase 0-7.
+const char* CabBramPhaseText(uint32_t phase);
 
 // Starts the kernel (cab_exc.cpp); entered from the boot with interrupts off.
 [[noreturn]] void CabKernelStart();
