@@ -16,6 +16,7 @@
 #include "cabinet/kernel/cab_act.h"
 #include "cabinet/kernel/cab_boot.h"
 #include "cabinet/kernel/cab_exc.h"
+#include "cabinet/kernel/cab_video.h"
 #include "cabinet/kernel/qio.h"
 #include "console/base/settings.h"
 
@@ -55,6 +56,11 @@ protected:
     std::memset(CabCrash(), 0, sizeof(CabCrashRecord));
     cab_cp0_w(CAB_CP0_STATUS, CAB_SR_BOOT);
     CabExcInstall();
+    // What an earlier test left installed goes: the video timing's poller and handler, the
+    // records' writer.
+    for (int v : {CAB_VEC_TICK, CAB_VEC_TICK2, CAB_VEC_VSYNC, CAB_VEC_FRAME_HOOK})
+      CabVecSet(v, nullptr);
+    CabFrameEeSet(nullptr);
     CabKernelInit();
     qio_init();
     CabClockSet(0);

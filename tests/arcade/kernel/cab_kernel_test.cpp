@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cabinet/kernel/cab_status.h"
+#include "cabinet/kernel/cab_video.h"
 #include "cabinet/libc/cab_libc.h"
 #include "tests/arcade/kernel/cab_fixture.h"
 
@@ -243,6 +244,50 @@ TEST_F(Dispatch, TimerCatchUpCountsPeriods)
   EXPECT_EQ(CabTimerCatchUp(), 1u);
   cab_cp0_w(CAB_CP0_COUNT, 3500);
   EXPECT_EQ(CabTimerCatchUp(), 3u);
+}
+
+std::vector<std::string> g_text;
+void TextOut(int, int row, const char* text)
+{
+  g_text.push_back(std::to_string(row) + ":" + text);
+}
+
+using VideoTiming = CabKernel;
+
+TEST_F(VideoTiming, MeasuresTheBoardAndRunsFramesOnTheVerticalSync)
+{
+  g_text.clear();
+  CabTextOutSet(TextOut);
+  InterruptsOn();
+  CabVideoTimingInit();
+  const CabVideoTiming* vt = CabVideoTimingGet();
+  EXPECT_EQ(vt->poll_mode, 0);
+  EXPECT_EQ(vt->lines_per_frame, 416u);
+  EXPECT_EQ(vt->frames_per_second, 60u);
+  EXPECT_EQ(vt->frame_start_line, 384u);
+  EXPECT_EQ(CabClockHz(), 100000000u);
+  EXPECT_TRUE(g_text.empty());
+  const uint32_t frames = vt->frames;
+  CabFrameWait(9);
+  EXPECT_NEAR(double(vt->frames - frames), 10, 1);
+  CabTextOutSet(nullptr);
+}
+
+TEST_F(VideoTiming, WithoutVsyncInterruptsTheTickPollsTheLine)
+{
+  g_text.clear();
+  CabTextOutSet(TextOut);
+  CabIntLevelSet(CAB_LEVEL_ON & ~0x2000u); // level 5 masked: no vertical-sync interrupt
+  CabVideoTimingInit();
+  const CabVideoTiming* vt = CabVideoTimingGet();
+  EXPECT_EQ(vt->poll_mode, 1);
+  ASSERT_FALSE(g_text.empty());
+  EXPECT_EQ(g_text.front(), "24:No VSYNC interrupts detected");
+  // The tick's poller drives the frame service from the line counter.
+  const uint32_t frames = vt->frames;
+  WaitUs(500000);
+  EXPECT_NEAR(double(vt->frames - frames), 30, 2);
+  CabTextOutSet(nullptr);
 }
 
 TEST(CabStatus, Texts)

@@ -206,3 +206,27 @@ TEST_F(StuckRecords, StuckLaneCountsVerifyErrors)
   EXPECT_EQ(g_ee_stats.dirty, 0);
 }
 } // namespace
+
+namespace
+{
+using Walk = CabKernel;
+
+TEST_F(Walk, PassesOnAWholeBatteryRam)
+{
+  uint32_t result[6] = {};
+  EXPECT_EQ(CabBramWalk(result), 0);
+  EXPECT_EQ(Bram()[12345], 0); // the walk ends with zeros
+}
+
+TEST_F(Walk, StuckLaneFailsWithItsPhaseAndAddress)
+{
+  Start("bram-stuck=5:0x00");
+  uint32_t result[6] = {};
+  ASSERT_EQ(CabBramWalk(result), 1);
+  EXPECT_EQ(result[5], 1u); // the fill with ones
+  EXPECT_EQ(result[4], 0xB6100014u);
+  EXPECT_EQ(result[1], 0xFFu);
+  EXPECT_EQ(result[3], 0u);
+  EXPECT_STREQ(CabBramPhaseText(result[5]), "Fill all of memory with 1's");
+}
+} // namespace

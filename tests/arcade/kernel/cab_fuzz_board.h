@@ -1,0 +1,36 @@
+// cab_fuzz_board.h -- the board the fuzz targets share, made once on the virtual clock;
+// returns its battery RAM's lanes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "board/bus/board.h"
+#include "board/bus/ram.h"
+#include "board/devices/board_regs.h"
+#include "board/host/board_settings.h"
+#include "cabinet/kernel/cab_exc.h"
+#include "console/base/settings.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+inline uint8_t* CabFuzzBoard()
+{
+  static uint8_t* s_bram = []
+  {
+    board::RegisterBoardSettings();
+    console::SetSetting("CONSOLE_CLOCK", "virtual");
+    console::SetSetting("CONSOLE_VIDEO", "headless");
+    console::SetSetting("CONSOLE_AUDIO", "headless");
+    board::MapRam();
+    board::SetCurrent(std::make_unique<board::Board>());
+    uint8_t* bram = board::MapBram();
+    board::Current().regs().AttachBram(bram);
+    board::Current().reset_handler = [](board::ResetKind, uint32_t) { __builtin_trap(); };
+    cab_cp0_w(CAB_CP0_STATUS, CAB_SR_BOOT);
+    CabExcInstall();
+    return bram;
+  }();
+  return s_bram;
+}
