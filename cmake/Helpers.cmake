@@ -96,14 +96,24 @@ endfunction()
 #   and mutated inputs for CONSOLE_FUZZ_SECONDS; with CONSOLE_LIBFUZZER (preset fuzz) it links
 #   libFuzzer and ctest replays the corpora only (-runs=0). CAMPAIGN flags are libFuzzer flags
 #   scripts/fuzz.sh adds for this target (docs/fuzzing.md says when a target needs them).
+#   BOARD: the target runs on the arcade board (board_core): built without AddressSanitizer.
 function(console_add_fuzz name)
-  cmake_parse_arguments(F "" "DICT" "SOURCES;LIBS;CORPUS;CAMPAIGN" ${ARGN})
+  cmake_parse_arguments(F "BOARD" "DICT" "SOURCES;LIBS;CORPUS;CAMPAIGN" ${ARGN})
   add_executable(${name} ${F_SOURCES})
-  target_link_libraries(${name} PRIVATE console_flags ${F_LIBS} fuzz_quiet)
+  if(F_BOARD)
+    # On the arcade board, whose RAM lies where AddressSanitizer keeps its shadow: built with
+    # board_flags, the driver compiled with them.
+    target_link_libraries(${name} PRIVATE board_flags ${F_LIBS})
+  else()
+    target_link_libraries(${name} PRIVATE console_flags ${F_LIBS} fuzz_quiet)
+  endif()
   console_test_debug_info(${name})
   if(CONSOLE_LIBFUZZER)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set(budget -runs=0)
+  elseif(F_BOARD)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/fuzz_driver.cpp)
+    set(budget -max_total_time=${CONSOLE_FUZZ_SECONDS})
   else()
     target_link_libraries(${name} PRIVATE fuzz_driver)
     set(budget -max_total_time=${CONSOLE_FUZZ_SECONDS})

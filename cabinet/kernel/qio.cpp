@@ -74,6 +74,17 @@ const QioDevice* Resolve(const char* path, const char** remainder)
   return nullptr;
 }
 
+// The common start of an operation on a path: the block's checks, the path, its device.
+int StartPath(QioIOQ* ioq, const char* path, const QioDevice** dev, const char** rest)
+{
+  if (const int r = Check(ioq))
+    return r;
+  if (!path || path[0] != '/')
+    return Done(ioq, QIO_INVARG);
+  *dev = Resolve(path, rest);
+  return *dev ? 0 : Done(ioq, QIO_NOSUCHDEV);
+}
+
 int AllocFile(const QioDevice* dev, int mode)
 {
   const uint32_t level = CabIntLevelSet(CAB_LEVEL_OFF);
@@ -283,14 +294,10 @@ QioFile* qio_fd2file(int fd)
 
 int qio_open(QioIOQ* ioq, const char* path, int mode)
 {
-  if (const int r = Check(ioq))
-    return r;
-  if (!path || path[0] != '/')
-    return Done(ioq, QIO_INVARG);
+  const QioDevice* dev = nullptr;
   const char* rest = nullptr;
-  const QioDevice* dev = Resolve(path, &rest);
-  if (!dev)
-    return Done(ioq, QIO_NOSUCHDEV);
+  if (const int r = StartPath(ioq, path, &dev, &rest))
+    return r;
   if (!dev->ops->open)
     return Done(ioq, QIO_NOTSUPP);
   const int fd = AllocFile(dev, mode);
@@ -318,14 +325,10 @@ int qio_openspc(QioIOQ* ioq, const QioOpenSpec* spec)
 
 int qio_delete(QioIOQ* ioq, const char* path)
 {
-  if (const int r = Check(ioq))
-    return r;
-  if (!path || path[0] != '/')
-    return Done(ioq, QIO_INVARG);
+  const QioDevice* dev = nullptr;
   const char* rest = nullptr;
-  const QioDevice* dev = Resolve(path, &rest);
-  if (!dev)
-    return Done(ioq, QIO_NOSUCHDEV);
+  if (const int r = StartPath(ioq, path, &dev, &rest))
+    return r;
   if (!dev->ops->remove)
     return Done(ioq, QIO_NOTSUPP);
   return dev->ops->remove(ioq, rest);
@@ -333,14 +336,12 @@ int qio_delete(QioIOQ* ioq, const char* path)
 
 int qio_rename(QioIOQ* ioq, const char* from, const char* to)
 {
-  if (const int r = Check(ioq))
-    return r;
-  if (!from || !to || from[0] != '/' || to[0] != '/')
-    return Done(ioq, QIO_INVARG);
+  const QioDevice* dev = nullptr;
   const char *rest_from = nullptr, *rest_to = nullptr;
-  const QioDevice* dev = Resolve(from, &rest_from);
-  if (!dev)
-    return Done(ioq, QIO_NOSUCHDEV);
+  if (const int r = StartPath(ioq, from, &dev, &rest_from))
+    return r;
+  if (!to || to[0] != '/')
+    return Done(ioq, QIO_INVARG);
   if (Resolve(to, &rest_to) != dev)
     return Done(ioq, QIO_RENAMEDEV);
   if (!dev->ops->rename)
