@@ -12,8 +12,14 @@ EeStats g_ee_stats;
 namespace
 {
 constexpr int HIST_BINS[EE_HISTOGRAMS] = {20, 20, 20, 12, 8};
-// The histograms each one's overflow halves with it (bit h: histogram h).
-constexpr uint8_t HIST_HALVE[EE_HISTOGRAMS] = {0x01, 0x02, 0x04, 0x08, 0x10};
+// Each histogram's overflow halves only itself.
+constexpr EeHistDesc HIST_DESC[EE_HISTOGRAMS] = {
+    {"New Game Times (seconds)", 20, 0x01, 30, 30},
+    {"Continued Game Times (seconds)", 20, 0x02, 30, 30},
+    {"Earned Game Times (seconds)", 20, 0x04, 30, 30},
+    {"Car Selected:\t 1\t 2\t 3\t 4\t 5\t 6\t 7\t 8\t 9\t10\t11\t12", 12, 0x08, 0, 0},
+    {"Track Selected:\t 1\t 2\t 3\t 4\t 5\t 6\t 7\t 8", 8, 0x10, 0, 0},
+};
 constexpr int HIST_OFFSET[EE_HISTOGRAMS] = {206, 232, 258, 284, 302};
 constexpr int TABLE_BASE = 315, TABLE_STRIDE = 128, TABLE_BYTES = 120;
 constexpr int COPY_A = 0, COPY_B = 103;
@@ -426,6 +432,11 @@ int32_t ee_add(int n, int32_t delta)
   return ee_get(n);
 }
 
+const EeHistDesc* ee_hist_desc(int h)
+{
+  return h < 0 || h >= EE_HISTOGRAMS ? nullptr : &HIST_DESC[h];
+}
+
 int ee_hist_get(int h, int bin)
 {
   if (h < 0 || h >= EE_HISTOGRAMS || bin < 0 || bin >= HIST_BINS[h])
@@ -466,7 +477,7 @@ void ee_hist_add(int h, int bin, int delta)
   if (value > 255)
   {
     for (int other = 0; other < EE_HISTOGRAMS; other++)
-      if (HIST_HALVE[h] & (1u << other))
+      if (HIST_DESC[h].halve_mask & (1u << other))
         ee_hist_halve(other);
     value /= 2;
   }

@@ -33,6 +33,19 @@ int32_t ee_get(int n);
 int ee_set(int n, uint32_t value);
 int32_t ee_add(int n, int32_t delta);
 
+// A histogram's description for the statistics screens: its title (bin labels follow it,
+// separated by tabs, where the bins are named), its bins and their values.
+struct EeHistDesc
+{
+  const char* title;
+  uint8_t bins;
+  uint8_t halve_mask; // the histograms halved with it when a bin overflows
+  uint16_t first;     // the first bin's upper value (0: named bins)
+  uint16_t step;      // each further bin's width
+};
+// Histogram h's description (null beyond them).
+const EeHistDesc* ee_hist_desc(int h);
+
 int ee_hist_get(int h, int bin);
 void ee_hist_set(int h, int bin, int value);
 void ee_hist_clear(int h);

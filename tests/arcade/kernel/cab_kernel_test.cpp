@@ -207,6 +207,35 @@ TEST_F(Dispatch, CountCompareOnLevel7IsAcknowledged)
   EXPECT_NE(cab_cp0_r(CAB_CP0_STATUS) & 0x8000, 0u);
 }
 
+CabExceptionFrame g_other_frame;
+uint32_t g_pre_seen = 0;
+void PreHook(CabExceptionFrame* frame)
+{
+  g_pre_seen = uint32_t(frame->cause);
+}
+CabExceptionFrame* PostHook(CabExceptionFrame*)
+{
+  return &g_other_frame;
+}
+
+TEST_F(Dispatch, HooksSeeTheFrameAndAnotherFrameIsRefused)
+{
+  CabVecSet(CAB_VEC_PRE_HOOK, PreHook);
+  CabVecSet(CAB_VEC_POST_HOOK, PostHook);
+  testing::internal::CaptureStderr();
+  InterruptsOn();
+  WaitUs(1500); // a tick
+  const std::string err = testing::internal::GetCapturedStderr();
+  CabVecSet(CAB_VEC_PRE_HOOK, nullptr);
+  CabVecSet(CAB_VEC_POST_HOOK, nullptr);
+  EXPECT_NE(g_pre_seen & 0x400, 0u); // level 2 pending, code 0
+  EXPECT_NE(err.find("post-hook's other frame is refused"), std::string::npos) << err;
+  // The interrupted call went on: interrupts are still on.
+  EXPECT_EQ(cab_cp0_r(CAB_CP0_STATUS) & 1, 1u);
+  EXPECT_GT(CabExcTime(1), 0u);
+  EXPECT_EQ(CabExcTime(0), 0u);
+}
+
 TEST_F(Dispatch, VectorsAndNames)
 {
   EXPECT_EQ(CabVecSet(41, Clobber), nullptr);

@@ -150,6 +150,8 @@ TEST_F(Records, HistogramHalvesOnOverflow)
   EXPECT_EQ(ee_hist_get(0, 3), 130);
   EXPECT_EQ(ee_hist_get(0, 4), 50);
   EXPECT_EQ(ee_hist_get(3, 12), -1);
+  EXPECT_EQ(ee_hist_desc(4)->bins, 8);
+  EXPECT_EQ(ee_hist_desc(5), nullptr);
   ee_finish();
   ee_init();
   EXPECT_EQ(ee_hist_get(0, 3), 130);

@@ -34,6 +34,20 @@ TEST(CabinetRun, BreakReachesTheDispatcherWithItsCode)
   EXPECT_NE(r.out.find("record: count 1 reason \"Breakpoint\" pc set"), std::string::npos) << r.out;
 }
 
+TEST(CabinetRun, FloatingPointTrapsStopOnlyWhenAsked)
+{
+  boardrun::Run r;
+  r.image = CAB_TEST_IMAGE;
+  r.retraces = 600;
+  r.env = "CABTEST_CASE=fpdivide BOARD_FP_TRAPS=on";
+  const boardrun::Result trapped = boardrun::Start(r);
+  EXPECT_NE(trapped.out.find("record: count 1 reason \"FP Divide by zero\" pc set"),
+            std::string::npos)
+      << trapped.out;
+  const boardrun::Result counted = RunCase("fpdivide", 600);
+  EXPECT_NE(counted.out.find("divide by zero counted 1"), std::string::npos) << counted.out;
+}
+
 TEST(CabinetRun, UnfedWatchdogGivesMinus41)
 {
   const boardrun::Result r = RunCase("watchdog", 600);

@@ -80,6 +80,18 @@ void Game()
   }
   if (c == "break")
     CabBreak();
+  if (c == "fpdivide")
+  {
+    // The board traps a divide by zero; the host's flag is seen after the next frame.
+    volatile float zero = 0;
+    volatile float q = 1.0f / zero;
+    (void)q;
+    CabFrameWait(0);
+    std::printf("divide by zero counted %u\n", g_cab_exc.fp_traps[3]);
+    std::fflush(stdout);
+    for (;;)
+      CabFrameWait(0);
+  }
   // Unfed, the watchdog resets the board.
   for (;;)
     CabIdle();
