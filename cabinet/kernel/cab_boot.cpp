@@ -53,21 +53,21 @@ bool InImage(uint32_t addr)
   return addr >= CabAddr(__executable_start) && addr <= CabAddr(_end);
 }
 
-void WaitVblankStart()
-{
-  for (int32_t budget = VBLANK_BUDGET; budget > 0; budget -= VBLANK_POLL_COST)
-  {
-    if (cab_io_r32(CAB_VIDEO_STATUS) & VIDEO_VSYNC)
-      return;
-    CabIdle();
-  }
-}
-
 uint32_t CacheSize(uint32_t bits)
 {
   return 4096u << (bits & 7);
 }
 } // namespace
+
+bool CabVblankWait()
+{
+  int32_t budget = VBLANK_BUDGET;
+  while ((cab_io_r32(CAB_VIDEO_STATUS) & VIDEO_VSYNC) && (budget -= VBLANK_POLL_COST) > 0)
+    CabIdle();
+  while (!(cab_io_r32(CAB_VIDEO_STATUS) & VIDEO_VSYNC) && (budget -= VBLANK_POLL_COST) > 0)
+    CabIdle();
+  return budget > 0;
+}
 
 bool CabCrashAddrValid(uint32_t addr)
 {
@@ -131,7 +131,7 @@ void CabReboot()
   for (int i = 0; i < 40; i++)
   {
     cab_io_w32(CAB_WATCHDOG, 0);
-    WaitVblankStart();
+    CabVblankWait();
   }
   CabBoardQuiet();
   cab_io_w32(CAB_WATCHDOG, 0);

@@ -91,6 +91,9 @@ void CabLampBlink(uint32_t mask, uint32_t n);
 // Sets Count to (Count + 3 - Compare) while it is at or above Compare; returns the whole
 // Compare periods that had passed (at least 1).
 uint32_t CabTimerCatchUp();
+// Waits for the start of a vertical blank (a rising edge of the video status's bit 6), by a
+// poll budget: false when the budget ran out first.
+bool CabVblankWait();
 // Quiets the board's outputs before a reboot.
 void CabBoardQuiet();
 // The self-test's reboot: finishes pending battery RAM writes, marks the record -42 and

@@ -17,32 +17,16 @@ uint32_t s_swap_target = 0;
 CabAction s_ee_action;
 void (*s_ee_step)() = nullptr;
 
-constexpr uint32_t VSYNC = 0x40, BUSY = 0x80;
+constexpr uint32_t BUSY = 0x80;
 constexpr uint32_t LINE_MASK = 0x7FF;
 // A bound on every wait for the video chip: as the reboot's wait for a blank.
 constexpr int32_t POLL_BUDGET = 20000000, POLL_COST = 300;
 // The nominal timing when the chip shows no edge: 60 frames of 416 lines.
 constexpr uint32_t NOMINAL_TICKS_PER_FRAME = 833333, NOMINAL_LINES = 416;
 
-bool VsyncHigh()
-{
-  return (cab_io_r32(CAB_VIDEO_STATUS) & VSYNC) != 0;
-}
-
 uint32_t Line()
 {
   return cab_io_r32(CAB_VIDEO_LINE) & LINE_MASK;
-}
-
-// Waits for the vertical-sync bit to rise; false when the budget ran out.
-bool WaitRisingEdge()
-{
-  int32_t budget = POLL_BUDGET;
-  while (VsyncHigh() && (budget -= POLL_COST) > 0)
-    CabIdle();
-  while (!VsyncHigh() && (budget -= POLL_COST) > 0)
-    CabIdle();
-  return budget > 0;
 }
 
 bool WaitLineChange(uint32_t& line)
@@ -213,7 +197,7 @@ void CabFrameService(int from_interrupt)
 
 void CabFrameWaitDefault(int)
 {
-  WaitRisingEdge();
+  CabVblankWait();
   if (s_ee_step && !s_ee_action.queue)
     s_ee_step();
   s_vt.frame_waits++;
@@ -247,10 +231,10 @@ void CabVideoTimingInit()
   CabRegSet(CAB_SC_TIMER_CTL, 0x30);
   const uint32_t level = CabIntLevelSet(CAB_LEVEL_OFF);
   // 2.
-  bool edges = WaitRisingEdge();
+  bool edges = CabVblankWait();
   const uint32_t t0 = Timer2();
   const uint32_t c0 = cab_cp0_r(CAB_CP0_COUNT);
-  edges = edges && WaitRisingEdge();
+  edges = edges && CabVblankWait();
   const uint32_t t1 = Timer2();
   uint32_t ticks_per_frame = ((t0 - t1) & 0x00FFFFFF);
   // 3.
@@ -279,7 +263,7 @@ void CabVideoTimingInit()
   s_vt.frame_start_line = cab_io_r32(CAB_VIDEO_START) >> 16;
   CabRegClear(CAB_SC_TIMER_CTL, 0x30);
   // 5.
-  const bool third = edges && WaitRisingEdge();
+  const bool third = edges && CabVblankWait();
   const uint32_t c2 = cab_cp0_r(CAB_CP0_COUNT);
   uint32_t hz = 100000000;
   if (third)

@@ -50,7 +50,9 @@ protected:
     board::Current().reset_handler = [](board::ResetKind, uint32_t)
     {
       const CabCrashRecord* r = CabCrash();
-      std::fprintf(stderr, "stopped: %s\n", r->reason ? CabAt<const char>(r->reason) : "");
+      std::fprintf(stderr, "stopped: %s, ra %s, cause 0x%x\n",
+                   r->reason ? CabAt<const char>(r->reason) : "", r->regs[31] ? "set" : "clear",
+                   r->cause);
       std::_Exit(STOPPED);
     };
     std::memset(CabCrash(), 0, sizeof(CabCrashRecord));

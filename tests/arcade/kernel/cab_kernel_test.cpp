@@ -131,6 +131,19 @@ TEST_F(TimersDeathTest, ClobberedRoutineStops)
       ::testing::ExitedWithCode(STOPPED), "stopped: Act_q_rtn clobbered");
 }
 
+TEST_F(TimersDeathTest, FatalKeepsOneWordPerRegisterInsideTheRecord)
+{
+  // Register 31 lands at 0x800004F0 and leaves Cause (0x800004F4) to Cause.
+  EXPECT_EXIT(
+      {
+        cab_cp0_w(CAB_CP0_CAUSE, CAB_CAUSE_IP1);
+        CabFatal("a message longer than the record keeps, which is cut at sixty-two characters");
+      },
+      ::testing::ExitedWithCode(STOPPED),
+      "stopped: a message longer than the record keeps, which is cut at sixty-, ra set, "
+      "cause 0x200");
+}
+
 using Dispatch = CabKernel;
 
 uint32_t g_nested_depth = 0;
