@@ -1,8 +1,8 @@
 // ScorvaleContentTest.cpp -- the generated archive on the board: the program starts, its
 // attract walks the board's other paths, a start button begins a minute's race with its music,
-// the wheel moves the car, the status row shows the seconds and the score, START within the
-// game over's ten seconds continues, else the score goes into the table and the next start
-// shows it as the best; the samples load from the archive.
+// the wheel moves the car among the other cars, the status row shows the seconds and the score,
+// START within the game over's ten seconds continues, else the score goes into the table and the
+// next start shows it as the best; the samples load from the archive.
 #include <algorithm>
 #include <cstring>
 
@@ -130,10 +130,27 @@ TEST_F(ScorvaleContent, TheGeneratedProgramRacesAndEntersItsScore)
   // The race runs out after a minute, music 12 ends with its pair; the game over counts down.
   m_fw->SetPad(0, 0x2000000);
   Calls().clear();
+  // The other cars come down the road and are passed; the one in the car's lane is run into.
   int frames = 12;
+  bool crashed = false;
   for (; frames < 4000 && Byte(0xFFF24F) == 16; ++frames)
+  {
     u.RunFrame();
+    crashed = crashed || Word(0xFFF422) != 0;
+    if (frames == 400)
+    {
+      u.Render(pf, mo);
+      int cars = 0; // left halves of the other cars on the object layer's rows
+      for (int y = 0; y < 180; ++y)
+        for (int x = 1; x < 336; ++x)
+          cars += mo->GetBuffer()[y * mo->m_nPitch + x] != 0 &&
+                  mo->GetBuffer()[y * mo->m_nPitch + x - 1] == 0;
+      EXPECT_GT(cars, 0) << "other cars on the road";
+    }
+  }
   EXPECT_GE(frames, 3600);
+  EXPECT_TRUE(crashed);
+  EXPECT_GT(Word(0xFFF424), 2) << "cars passed, by a car that never steers";
   EXPECT_EQ(Byte(0xFFF24F), 30);
   EXPECT_NE(std::find(Calls().begin(), Calls().end(), 268), Calls().end());
   EXPECT_NE(std::find(Calls().begin(), Calls().end(), 40), Calls().end()) << "engine tone";

@@ -36,6 +36,9 @@
         .set    LASTPEDAL, 0xFFF41C
         .set    PATCHED, 0xFFF420       | what the move at 0x173E gave D0
         .set    CONTINUES, 0xFFF421     | races continued
+        .set    CRASH, 0xFFF422         | frames the car still stands after a crash (word)
+        .set    PASSED, 0xFFF424        | cars passed (word)
+        .set    TRAFFIC, 0xFFF430       | four cars: y (lower edge), x, colour, passed (words)
         .set    RACEFRAMES, 3600
         .set    OVERFRAMES, 600
 
@@ -110,10 +113,22 @@ palettes:
         moveq   #0, %d0
 5:      move.w  %d0, %d2
         and.w   #15, %d2
-        lsl.w   #1, %d2
-        lsl.w   #8, %d2
-        lsl.w   #2, %d2                 | red level
-        or.w    #0x8000, %d2
+        lsl.w   #1, %d2                 | 5-bit level
+        move.w  %d0, %d1
+        lsr.w   #4, %d1
+        and.w   #3, %d1                 | group 0 red, 1 blue, 2 green, 3 yellow
+        move.w  %d2, %d3
+        lsl.w   #5, %d3                 | the level as green
+        cmp.w   #1, %d1
+        beq.s   40f                     | blue: the level as it is
+        move.w  %d3, %d2
+        cmp.w   #2, %d1
+        beq.s   40f
+        lsl.w   #5, %d2                 | red
+        cmp.w   #3, %d1
+        bne.s   40f
+        or.w    %d3, %d2                | and green: yellow
+40:     or.w    #0x8000, %d2
         move.b  %d2, 2(%a0)
         lsr.w   #8, %d2
         move.b  %d2, (%a0)
@@ -151,10 +166,12 @@ race:   move.w  #0, BANK
         move.b  #0, COUNT1
         move.l  #RACEFRAMES, TIMER
         move.w  #160, CARX
+        bsr     traffic0
         move.w  #0x0C00, SOUND          | race music
         bra     draw
 
 racing:
+        move.w  SCROLL, %d7             | the road's position before this frame
         move.b  STEER1, %d0             | the wheel: the counter's change steers
         move.b  LASTSTEER, %d1
         move.b  %d0, LASTSTEER
@@ -177,7 +194,8 @@ racing:
         cmp.b   %d1, %d0
         beq.s   9f
 8:      addq.w  #1, SCROLL
-9:      move.l  FRAME, %d0
+9:      bsr     trafficstep
+        move.l  FRAME, %d0
         and.w   #63, %d0
         bne.s   10f
         move.w  #0x2800, SOUND          | engine tone
@@ -336,8 +354,112 @@ draw:
         move.w  %d0, (%a0)
         add.w   #16 << 7, %d0
         move.w  %d0, 4(%a0)
+        bsr     drawtraffic
         movem.l (%sp)+, %d0-%d7/%a0-%a1
         rte
+
+| The other cars at the race's start, one a lane, spaced up the road above the screen.
+traffic0:
+        lea     TRAFFIC, %a0
+        lea     trafficstart, %a1
+        moveq   #15, %d0
+42:     move.w  (%a1)+, (%a0)+
+        dbf     %d0, 42b
+        clr.w   CRASH
+        clr.w   PASSED
+        rts
+trafficstart:
+        .word   -20, 80, 1, 0, -90, 176, 2, 0, -160, 128, 3, 0, -230, 224, 1, 0
+
+| The other cars drive at 2 pixels a frame: on the screen they move by the road's step less
+| that. One that leaves below comes back above in the next lane; one left behind by a slower
+| car comes back below. Passing one scores 50; running into one plays the crash, puts the other
+| car back above the screen, and everything waits for 40 frames.
+trafficstep:
+        move.w  SCROLL, %d6
+        sub.w   %d7, %d6                | the road's step this frame
+        tst.w   CRASH
+        beq.s   43f
+        subq.w  #1, CRASH               | after a crash everything waits
+        move.w  %d7, SCROLL
+        rts
+43:     subq.w  #2, %d6
+        lea     TRAFFIC, %a0
+        moveq   #3, %d0
+44:     add.w   %d6, (%a0)
+        cmp.w   #260, (%a0)
+        ble.s   45f
+        sub.w   #300, (%a0)             | gone below: back above, in the next lane
+        add.w   #48, 2(%a0)
+        cmp.w   #224, 2(%a0)
+        ble.s   46f
+        move.w  #80, 2(%a0)
+46:     clr.w   6(%a0)
+        bra.s   48f
+45:     cmp.w   #-60, (%a0)
+        bge.s   47f
+        add.w   #300, (%a0)             | left behind: back below
+        move.w  #1, 6(%a0)
+47:     cmp.w   #232, (%a0)             | passed
+        ble.s   49f
+        tst.w   6(%a0)
+        bne.s   49f
+        move.w  #1, 6(%a0)
+        add.l   #50, SCORE
+        addq.w  #1, PASSED
+        move.w  #0x3000, SOUND          | the passing tone
+49:     move.w  (%a0), %d1              | a crash: both ways within the cars' size
+        sub.w   #216, %d1
+        bpl.s   50f
+        neg.w   %d1
+50:     cmp.w   #14, %d1
+        bge.s   48f
+        move.w  2(%a0), %d1
+        sub.w   CARX, %d1
+        bpl.s   51f
+        neg.w   %d1
+51:     cmp.w   #28, %d1
+        bge.s   48f
+        move.w  #40, CRASH
+        move.w  #-40, (%a0)             | the other car drives off ahead
+        clr.w   6(%a0)
+        move.w  #0x2D00, SOUND          | the crash
+48:     addq.l  #8, %a0
+        dbf     %d0, 44b
+        rts
+
+| Objects 2-9: the other cars, two halves each, while a race or its game over shows; off the
+| screen otherwise.
+drawtraffic:
+        lea     TRAFFIC, %a1
+        lea     MOCODE+8, %a0
+        moveq   #3, %d0
+52:     move.w  #3, (%a0)
+        move.w  #5, 4(%a0)
+        move.w  (%a1), %d1              | the lower edge
+        not.w   %d1
+        and.w   #0x1FF, %d1
+        lsl.w   #7, %d1
+        or.w    #1, %d1                 | two tiles high
+        move.w  %d1, MOPOS-MOCODE(%a0)
+        move.w  %d1, MOPOS-MOCODE+4(%a0)
+        move.w  2(%a1), %d1
+        move.b  RACE1, %d2
+        cmp.b   #16, %d2
+        beq.s   53f
+        cmp.b   #30, %d2
+        beq.s   53f
+        move.w  #400, %d1               | attract: off the screen
+53:     lsl.w   #7, %d1
+        or.w    4(%a1), %d1             | the colour group
+        or.w    #0x0008, %d1
+        move.w  %d1, MOATTR-MOCODE(%a0)
+        add.w   #16 << 7, %d1
+        move.w  %d1, MOATTR-MOCODE+4(%a0)
+        addq.l  #8, %a0
+        addq.l  #8, %a1
+        dbf     %d0, 52b
+        rts
 
 | D0 + 1 digits of D1 (below 65536 x 10) as tiles ending before A0.
 digits:
