@@ -33,7 +33,6 @@ const CabImageHeader s_header = {
 
 void (*s_reboot_flush)() = nullptr;
 
-constexpr uint32_t RAM_SIZE = 0x00800000;
 // The wait for a vertical blank: a budget that each poll lowers.
 constexpr int32_t VBLANK_BUDGET = 20000000, VBLANK_POLL_COST = 300;
 constexpr uint32_t VIDEO_VSYNC = 0x40;
