@@ -707,6 +707,11 @@ TEST_F(RomSet, EveryFrameRunsThePipelineAndOneSimulationStep)
   EXPECT_EQ(g_sim.steps, steps + 5);
   EXPECT_NE(work16(0x900040), flag) << "five starts: the bank flag toggled an odd number of times";
   EXPECT_EQ(static_cast<uint16_t>(AdspDataRead(ADSP_STATUS_WORD)), 0xFFFF);
+  // The screen scales (512: the projection as it is) and the fog from depth 0.
+  EXPECT_EQ(AdspDataRead(8164), 512);
+  EXPECT_EQ(AdspDataRead(8165), 512);
+  EXPECT_EQ(AdspDataRead(8166), 4000);
+  EXPECT_EQ(AdspDataRead(7959) | AdspDataRead(7960), 0);
   // The scene's polygons in the current bank (k, the order list behind it up to e), the first
   // record also in processor RAM.
   const uint8_t* bank = AdspCurrentBank();

@@ -482,6 +482,7 @@ vblk_template:
 	.equ ROAD, 0x0E0000		| the road table: word count, then the DSP RAM words
 
 	.equ ADSPSCALE, 0x80BFC8	| data word 8164: the screen scales (0: none) and the fog factor
+	.equ ADSPFOG, 0x80BE2E		| data words 7959-7960: the depth the fog starts at
 	.equ ADSPEYE, 0x80BFD2		| data word 8169: the viewer's x, y, z (longs)
 	.equ ADSPLIGHT, 0x80BFDE	| data word 8175: two light vectors
 	.equ CAMZ, 0x90011C
@@ -554,8 +555,9 @@ coprocessors:
 	move.w #-9000,(%a0)+
 	clr.l (%a0)+
 	clr.w (%a0)+
-	clr.l ADSPSCALE
-	clr.w ADSPSCALE+4
+	move.l #0x02000200,ADSPSCALE	| screen scales x and y of 512: the projection as it is
+	move.w #4000,ADSPSCALE+4	| fog: a shade darker each 65,536 units of depth
+	clr.l ADSPFOG			| from depth 0
 	move.l #0xFFF00000,0x90016A	| where the polygon data goes in processor RAM
 	move.l #0xFFF80000,0x90016E	| and the word that ends it
 	clr.w ADSPSTART
