@@ -17,6 +17,7 @@
 #include "board/devices/video_timing.h"
 #include "board/host/board_settings.h"
 #include "board/host/session.h"
+#include "board/video/video_chip.h"
 #include "console/base/lifecycle.h"
 #include "console/base/log.h"
 #include "console/base/settings.h"
@@ -76,6 +77,7 @@ Board::Board()
   reset_handler = ExecReset;
   m_sysctl = std::make_unique<SysCtl>(*this);
   m_video = std::make_unique<VideoTiming>(*this);
+  m_chip = std::make_unique<VideoChip>(*this);
   m_controls = std::make_unique<Controls>(*this);
   m_regs = std::make_unique<BoardRegs>(*this);
 }

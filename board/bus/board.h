@@ -20,6 +20,7 @@ class SysCtl;
 class BoardRegs;
 class Controls;
 class VideoTiming;
+class VideoChip;
 
 constexpr uint32_t RAM_BASE = 0x80000000;
 constexpr uint32_t RAM_UNCACHED_BASE = 0xA0000000;
@@ -57,8 +58,10 @@ enum TraceKind : uint32_t
   TRACE_WATCHDOG = 0x8,
   TRACE_BRAM = 0x10, // stores refused without the unlock
   TRACE_RESET = 0x20,
-  TRACE_BUS = 0x40,  // unknown and misaligned accesses
-  TRACE_REGS = 0x80, // writes to read-only and reads of write-only registers
+  TRACE_BUS = 0x40,    // unknown and misaligned accesses
+  TRACE_REGS = 0x80,   // writes to read-only and reads of write-only registers
+  TRACE_VIDEO = 0x100, // the video chip's unknown registers, refused swaps and writes
+  TRACE_SOUND = 0x200, // the sound processor's words and refusals
 };
 
 enum class ResetKind
@@ -129,6 +132,7 @@ public:
   BoardRegs& regs() { return *m_regs; }
   Controls& controls() { return *m_controls; }
   VideoTiming& video() { return *m_video; }
+  VideoChip& chip() { return *m_chip; }
   // Retraces since reset; the frame limit counts them across resets.
   uint64_t Retraces() const { return m_retraces; }
   // The retrace handler's share of the board's work: the frame limit and input.
@@ -195,6 +199,7 @@ private:
   std::unique_ptr<BoardRegs> m_regs;
   std::unique_ptr<Controls> m_controls;
   std::unique_ptr<VideoTiming> m_video;
+  std::unique_ptr<VideoChip> m_chip;
 };
 
 // The board cab_io.h serves; made on first use. Tests replace it with a fresh one.

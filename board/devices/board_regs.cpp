@@ -2,6 +2,8 @@
 // battery RAM.
 #include "board/devices/board_regs.h"
 
+#include "board/video/video_chip.h"
+
 #include "board/bus/ram.h"
 #include "board/devices/controls.h"
 #include "console/base/settings.h"
@@ -80,6 +82,7 @@ BoardRegs::BoardRegs(Board& board) : m_board(board), m_table(board, "board"), m_
                {
                  m_control = MergeLanes(m_control, v, lanes);
                  m_board.Trace(TRACE_LATCHES, "board control 0x%02x", m_control);
+                 m_board.chip().SetRunning(m_control & CONTROL_GRAPHICS);
                }});
   board.AddWindow(0x14000000, 0x04000000, &m_table);
   board.AddWindow(BR_BRAM, BRAM_LANES * 4, &m_bram_device);

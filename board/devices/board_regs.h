@@ -41,6 +41,7 @@ enum BoardReg : uint32_t
 
 constexpr uint32_t SOURCE_NET = 0x02, SOURCE_7 = 0x40, SOURCE_VSYNC = 0x80;
 constexpr uint32_t BATTERY_WEAK = 0x200;
+constexpr uint32_t CONTROL_SOUND = 0x02, CONTROL_GRAPHICS = 0x08;
 constexpr uint32_t LATCH_STROBE = 0x800;
 constexpr uint32_t LATCH_FORCE = 0, LATCH_LAMPS_LOW = 4, LATCH_LAMPS_HIGH = 5;
 
@@ -85,7 +86,8 @@ private:
   std::vector<Fault> m_faults;
   bool m_unlocked = false;
 
-  uint32_t m_cold_start = 0, m_quiet = 0, m_int_config = 0, m_ide_bracket = 0, m_control = 0;
+  uint32_t m_cold_start = 0, m_quiet = 0, m_int_config = 0, m_ide_bracket = 0;
+  uint32_t m_control = CONTROL_GRAPHICS; // the chip runs as the boot ROM leaves it
   uint32_t m_lamps = 0, m_int_status = 0, m_int_enable = 0, m_sources = 0, m_pending = 0;
   uint32_t m_battery = 0, m_meter = 0, m_meter_count = 0;
   std::array<uint32_t, 8> m_latches{};

@@ -3,6 +3,7 @@
 
 #include "board/devices/board_regs.h"
 #include "board/devices/sysctl.h"
+#include "board/video/video_chip.h"
 
 namespace board
 {
@@ -29,8 +30,8 @@ VideoTiming::VideoTiming(Board& board)
                       [this] { return uint32_t(m_retraces) & 0xFFFFFF; });
   m_table.AddReadOnly(VIDEO_FRAME_LINES, "frame lines",
                       [] { return FRAME_START_LINE << 16 | LINES_PER_FRAME; });
-  // Nothing draws yet: a swap is done as soon as it is asked for.
-  m_table.AddReadOnly(VIDEO_SWAPS, "swaps pending", [] { return 0u; });
+  m_table.AddReadOnly(VIDEO_SWAPS, "swaps pending",
+                      [this] { return m_board.chip().SwapsPending() << 28; });
   board.AddWindow(GRAPHICS_WINDOW, 0x01000000, &m_window);
   board.Schedule(RetraceTime(1), [this] { Retrace(); });
 }
@@ -59,7 +60,7 @@ uint32_t VideoTiming::Status()
                                                         NS_PER_SECOND /
                                                         (LINES_PER_FRAME * FRAMES_PER_SECOND)
                              : RetraceTime(frame + 1));
-  return STATUS_FIFO_IDLE | (blank ? STATUS_VBLANK : 0);
+  return STATUS_FIFO_IDLE | (blank ? STATUS_VBLANK : 0) | m_board.chip().StatusBits();
 }
 
 void VideoTiming::Retrace()
@@ -68,15 +69,23 @@ void VideoTiming::Retrace()
   m_board.Schedule(RetraceTime(m_retraces + 1), [this] { Retrace(); });
   m_board.regs().SetVsync();
   m_board.OnRetrace();
+  m_board.chip().OnRetrace(m_board.Retraces());
 }
 
 bool VideoTiming::Window::Read(uint32_t addr, uint32_t& value)
 {
-  return m_video.m_board.sysctl().GraphicsDecoded() && m_video.m_table.Read(addr, value);
+  if (!m_video.m_board.sysctl().GraphicsDecoded())
+    return false;
+  return m_video.m_table.Find(addr) ? m_video.m_table.Read(addr, value)
+                                    : m_video.m_board.chip().Read(addr - GRAPHICS_WINDOW, value);
 }
 
 bool VideoTiming::Window::Write(uint32_t addr, uint32_t value, uint32_t lanes)
 {
-  return m_video.m_board.sysctl().GraphicsDecoded() && m_video.m_table.Write(addr, value, lanes);
+  if (!m_video.m_board.sysctl().GraphicsDecoded())
+    return false;
+  return m_video.m_table.Find(addr)
+             ? m_video.m_table.Write(addr, value, lanes)
+             : m_video.m_board.chip().Write(addr - GRAPHICS_WINDOW, value, lanes);
 }
 } // namespace board

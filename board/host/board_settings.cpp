@@ -17,9 +17,12 @@ struct TraceWord
   uint32_t kinds;
 };
 constexpr TraceWord TRACE_WORDS[] = {
-    {"lamps", TRACE_LAMPS},       {"latches", TRACE_LATCHES}, {"meter", TRACE_METER},
-    {"watchdog", TRACE_WATCHDOG}, {"bram", TRACE_BRAM},       {"reset", TRACE_RESET},
-    {"bus", TRACE_BUS},           {"regs", TRACE_REGS},       {"all", ~0u},
+    {"lamps", TRACE_LAMPS}, {"latches", TRACE_LATCHES},
+    {"meter", TRACE_METER}, {"watchdog", TRACE_WATCHDOG},
+    {"bram", TRACE_BRAM},   {"reset", TRACE_RESET},
+    {"bus", TRACE_BUS},     {"regs", TRACE_REGS},
+    {"video", TRACE_VIDEO}, {"sound", TRACE_SOUND},
+    {"all", ~0u},
 };
 
 std::string_view Trim(std::string_view s)
@@ -83,7 +86,7 @@ std::string CheckTrace(const std::string& value)
   return bad.empty() ? ""
                      : "\"" + bad +
                            "\" is not traced: use lamps, latches, meter, watchdog, bram, reset, "
-                           "bus, regs or all, separated by commas";
+                           "bus, regs, video, sound or all, separated by commas";
 }
 
 std::string CheckFaults(const std::string& value)

@@ -12,7 +12,7 @@ namespace board
 void RegisterBoardSettings();
 
 // BOARD_TRACE: a comma-separated list of lamps, latches, meter, watchdog, bram, reset, bus,
-// regs or all; the TraceKind bits. Unknown words are refused by the settings check.
+// regs, video, sound or all; the TraceKind bits. Unknown words are refused by the settings check.
 uint32_t TraceKinds(const std::string& list);
 
 // BOARD_FAULTS entries.

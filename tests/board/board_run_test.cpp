@@ -1,9 +1,14 @@
 // board_run_test.cpp -- the `board` program running the test image: board time, resets that
-// keep RAM and the run's counts, input at its retrace, the watchdog, and what it refuses.
+// keep RAM and the run's counts, input at its retrace, the watchdog, what it refuses, and the
+// pictures the library draws (against tests/board/golden; UPDATE_GOLDEN=1 rewrites them).
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "tests/support/board_run.h"
 
@@ -14,6 +19,44 @@ boardrun::Result Case(const std::string& name, int retraces, const std::string& 
 {
   return boardrun::Start({BOARD_TEST_IMAGE, "", script, retraces,
                           "TESTIMAGE_CASE=" + name + (env.empty() ? "" : " " + env)});
+}
+
+// An 8-bit RGB PNG's pixels as 0xRRGGBB; empty when it cannot be read.
+std::vector<uint32_t> ReadRgbPng(const std::string& path, uint32_t& w, uint32_t& h)
+{
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str()))
+    return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
+    return {};
+  w = image.width;
+  h = image.height;
+  std::vector<uint32_t> px(size_t(w) * h);
+  for (size_t i = 0; i < px.size(); i++)
+    px[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+  return px;
+}
+
+void ExpectGolden(const std::filesystem::path& made, const std::string& name)
+{
+  const std::string golden = "tests/board/golden/" + name + ".png";
+  if (std::getenv("UPDATE_GOLDEN"))
+    std::filesystem::copy_file(made, golden, std::filesystem::copy_options::overwrite_existing);
+  uint32_t w = 0, h = 0, gw = 0, gh = 0;
+  const auto px = ReadRgbPng(made.string(), w, h);
+  const auto want = ReadRgbPng(golden, gw, gh);
+  ASSERT_FALSE(px.empty()) << made;
+  ASSERT_FALSE(want.empty()) << golden;
+  ASSERT_EQ(w, gw);
+  ASSERT_EQ(h, gh);
+  size_t differ = 0, first = 0;
+  for (size_t i = 0; i < px.size(); i++)
+    if (px[i] != want[i] && !differ++)
+      first = i;
+  EXPECT_EQ(differ, 0u) << name << ": first at x " << first % w << " y " << first / w;
 }
 
 TEST(BoardRun, SixHundredRetracesTakeTenSecondsOfBoardTime)
@@ -96,6 +139,22 @@ TEST(BoardRun, RefusesBadSettingsAndFilesBeforeItStarts)
                        "BOARD_BRAM=" + (dir / "new.bram").string() + " TESTIMAGE_CASE=inputs"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(fs::file_size(dir / "new.bram"), 32768u);
+  fs::remove_all(dir);
+}
+TEST(BoardRun, LibraryPicturesArePresentedAtEveryRetrace)
+{
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("board-png-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  const auto r =
+      Case("glide", 10, "", "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=3");
+  EXPECT_EQ(r.status, 0) << r.out;
+  boardrun::ExpectInOrder(r.out, {"frame 0 swapped", "frame 8 swapped"});
+  // Each swap shows at the next retrace, the box 4 pixels further right each frame; the last
+  // retrace (9) had no PNG due, so its picture is made for last.png at the end.
+  ExpectGolden(dir / "01-board_test_image-000001.png", "glide-retrace1");
+  ExpectGolden(dir / "01-board_test_image-000004.png", "glide-retrace4");
+  ExpectGolden(dir / "last.png", "glide-retrace9");
   fs::remove_all(dir);
 }
 } // namespace

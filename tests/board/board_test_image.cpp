@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "board/bus/cab_io.h"
+#include "board/glide/glide.h"
 
 namespace
 {
@@ -139,6 +140,45 @@ int PollVsync()
     }
   }
 }
+
+// A picture through the library: a clear, bars and a framed box written through the frame
+// buffer's lock (lower-left origin: the bars start at the bottom), a swap each retrace.
+int Glide()
+{
+  StartInterrupts();
+  GrHwConfiguration hw;
+  if (!grSstQueryHardware(&hw))
+    return 1;
+  grSstSelect(0);
+  if (!grSstOpen(GR_RESOLUTION_512x384, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB, GR_ORIGIN_LOWER_LEFT,
+                 GR_SMOOTHING_ENABLE, 2))
+  {
+    std::printf("grSstOpen failed\n");
+    return 1;
+  }
+  for (uint32_t frame = 0;; frame++)
+  {
+    grBufferClear(0x00203060, 0, 0xFFFF);
+    GrLfbInfo info;
+    if (!grLfbLock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_555,
+                   GR_ORIGIN_LOWER_LEFT, 0, &info))
+      return 1;
+    auto* px = static_cast<uint16_t*>(info.lfbPtr);
+    const uint32_t stride = info.strideInBytes / 2;
+    for (uint32_t y = 0; y < 64; y++)
+      for (uint32_t x = 0; x < 512; x++)
+        px[y * stride + x] = uint16_t((x / 64) % 2 ? (x >> 4) << 10 : (x >> 4) << 5);
+    const uint32_t left = 100 + frame % 32 * 4;
+    for (uint32_t y = 150; y <= 300; y++)
+      for (uint32_t x = left; x <= left + 200; x++)
+        px[y * stride + x] = y == 150 || y == 300 || x == left || x == left + 200 ? 0x7FFF : 0x7C00;
+    grLfbUnlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER);
+    grBufferSwap(1);
+    std::printf("frame %u swapped\n", frame);
+    while (grSstStatus() & 0x80)
+      CabIdle();
+  }
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -159,6 +199,8 @@ int main(int argc, char** argv)
     return Idle();
   if (!std::strcmp(name, "poll-vsync"))
     return PollVsync();
+  if (!std::strcmp(name, "glide"))
+    return Glide();
   std::fprintf(stderr, "board_test_image: TESTIMAGE_CASE names no case\n");
   return 1;
 }

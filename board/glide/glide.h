@@ -1,0 +1,118 @@
+// glide.h -- the graphics library's display calls, with Glide 2's names and values: opening
+// the board at its one mode, clears, swaps, the frame buffer's lock, the depth, alpha, fog and
+// combine state, gamma, the status read and shutdown.
+//
+// Every call writes the video chip's registers through cab_io.h and reads back what it keeps
+// there, so a direct register write by the image and a call see the same state.
+#pragma once
+
+#include <cstdint>
+
+using FxBool = int;
+constexpr FxBool FXFALSE = 0, FXTRUE = 1;
+
+enum : int
+{
+  GR_RESOLUTION_512x384 = 3,
+  GR_REFRESH_60Hz = 0,
+  GR_COLORFORMAT_ARGB = 0,
+  GR_ORIGIN_UPPER_LEFT = 0,
+  GR_ORIGIN_LOWER_LEFT = 1,
+  GR_SMOOTHING_DISABLE = 0,
+  GR_SMOOTHING_ENABLE = 1,
+
+  GR_BUFFER_FRONTBUFFER = 0,
+  GR_BUFFER_BACKBUFFER = 1,
+  GR_LFB_READ_ONLY = 0,
+  GR_LFB_WRITE_ONLY = 1,
+  GR_LFBWRITEMODE_555 = 1,
+  GR_LFBWRITEMODE_1555 = 2,
+
+  GR_DEPTHBUFFER_DISABLE = 0,
+  GR_DEPTHBUFFER_ZBUFFER = 1,
+  GR_DEPTHBUFFER_WBUFFER = 2,
+  GR_CMP_NEVER = 0,
+  GR_CMP_LESS = 1,
+  GR_CMP_EQUAL = 2,
+  GR_CMP_LEQUAL = 3,
+  GR_CMP_GREATER = 4,
+  GR_CMP_NOTEQUAL = 5,
+  GR_CMP_GEQUAL = 6,
+  GR_CMP_ALWAYS = 7,
+
+  GR_BLEND_ZERO = 0,
+  GR_BLEND_SRC_ALPHA = 1,
+  GR_BLEND_ONE = 4,
+  GR_BLEND_ONE_MINUS_SRC_ALPHA = 5,
+
+  GR_FOG_DISABLE = 0,
+  GR_FOG_WITH_TABLE = 2,
+
+  GR_COLORCOMBINE_ZERO = 0,
+  GR_COLORCOMBINE_CCRGB = 1,
+  GR_COLORCOMBINE_ITRGB = 2,
+  GR_COLORCOMBINE_DECAL_TEXTURE = 4,
+  GR_COLORCOMBINE_TEXTURE_TIMES_CCRGB = 5,
+  GR_ALPHASOURCE_CC_ALPHA = 0,
+  GR_ALPHASOURCE_ITERATED_ALPHA = 1,
+  GR_ALPHASOURCE_TEXTURE_ALPHA = 2,
+  GR_ALPHASOURCE_TEXTURE_ALPHA_TIMES_ITERATED_ALPHA = 3,
+
+  GR_TMU0 = 0,
+  GR_TEXTURECOMBINE_ZERO = 0,
+  GR_TEXTURECOMBINE_DECAL = 1,
+};
+
+constexpr int GR_MAX_SST = 1;
+struct GrHwConfiguration
+{
+  int num_sst;
+  struct
+  {
+    int type;     // 0: the one chip this board carries
+    int fbRam;    // frame memory in MB
+    int nTexelfx; // texture units
+    int tmuRam;   // texture memory per unit, MB
+  } SSTs[GR_MAX_SST];
+};
+
+// What grLfbLock fills in.
+struct GrLfbInfo
+{
+  int size;
+  void* lfbPtr;
+  uint32_t strideInBytes;
+  int writeMode;
+  int origin;
+};
+
+FxBool grSstQueryHardware(GrHwConfiguration* hw);
+void grSstSelect(int which);
+// Only 512 x 384 at 60 Hz, ARGB, two colour buffers: anything else is refused.
+FxBool grSstOpen(int resolution, int refresh, int colorFormat, int origin, int smoothing,
+                 int numBuffers);
+void grGlideShutdown();
+uint32_t grSstStatus();
+
+void grBufferClear(uint32_t color, uint8_t alpha, uint16_t depth);
+void grBufferSwap(int swapInterval);
+// Write-only access to a colour buffer: 16-bit pixels, strideInBytes a line.
+FxBool grLfbLock(int type, int buffer, int writeMode, int origin, FxBool pixelPipeline,
+                 GrLfbInfo* info);
+FxBool grLfbUnlock(int type, int buffer);
+
+void grDepthBufferMode(int mode);
+void grDepthMask(FxBool enable);
+void grDepthBufferFunction(int function);
+void grDepthBiasLevel(int level);
+void grAlphaBlendFunction(int rgbSrc, int rgbDst, int alphaSrc, int alphaDst);
+void grAlphaTestFunction(int function);
+void grAlphaTestReferenceValue(uint8_t value);
+void grConstantColorValue(uint32_t color);
+void grFogMode(int mode);
+void guColorCombineFunction(int function);
+void guAlphaSource(int mode);
+void grTexCombineFunction(int tmu, int function);
+// Gamma for all three channels, or per channel; applied as the picture is scanned out.
+void grGammaCorrectionValue(float gamma);
+void grGammaCorrectionRGB(float red, float green, float blue);

@@ -1,0 +1,322 @@
+// video_chip.cpp -- frame memory, the register file, clears, swaps and scan-out.
+#include "board/video/video_chip.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "board/devices/video_timing.h"
+#include "console/base/lifecycle.h"
+#include "console/base/settings.h"
+#include "console/host/backend.h"
+
+namespace board
+{
+namespace host = console::host;
+
+namespace
+{
+// The fast clear fills one pixel a clock of the chip's 50 MHz.
+constexpr uint64_t NS_PER_PIXEL = 20;
+// Swaps the chip holds; the pending count has three bits.
+constexpr size_t MAX_SWAPS = 7;
+
+struct NamedReg
+{
+  uint32_t offset;
+  uint32_t words;
+  const char* name;
+};
+constexpr NamedReg NAMED_REGS[] = {
+    {CHIP_COLOR_PATH, 1, "colour path"},
+    {CHIP_FOG_MODE, 1, "fog mode"},
+    {CHIP_ALPHA_MODE, 1, "alpha mode"},
+    {CHIP_FBZ_MODE, 1, "depth and buffer mode"},
+    {CHIP_LFB_MODE, 1, "frame-buffer write mode"},
+    {CHIP_CLIP_X, 1, "clip x"},
+    {CHIP_CLIP_Y, 1, "clip y"},
+    {CHIP_FAST_FILL, 1, "fast fill"},
+    {CHIP_SWAP, 1, "buffer swap"},
+    {CHIP_FOG_COLOR, 1, "fog colour"},
+    {CHIP_ZA_COLOR, 1, "depth and alpha"},
+    {CHIP_CHROMA_KEY, 1, "chroma key"},
+    {CHIP_COLOR0, 1, "constant colour"},
+    {CHIP_COLOR1, 1, "clear colour"},
+    {CHIP_FOG_TABLE, 32, "fog table"},
+    {CHIP_GAMMA, 1, "gamma table"},
+    {CHIP_TEXTURE_MODE, 1, "texture mode"},
+    {CHIP_TEXTURE_LOD, 1, "texture detail level"},
+    {CHIP_TEXTURE_DETAIL, 1, "texture detail"},
+    {CHIP_TEXTURE_BASE, 1, "texture base address"},
+    {CHIP_NCC_TABLE0, 12, "colour table 0"},
+    {CHIP_NCC_TABLE1, 12, "colour table 1"},
+};
+
+const char* RegName(uint32_t offset)
+{
+  for (const NamedReg& r : NAMED_REGS)
+    if (offset >= r.offset && offset < r.offset + r.words * 4)
+      return r.name;
+  return nullptr;
+}
+
+uint8_t Expand5(uint32_t c)
+{
+  return uint8_t(c << 3 | c >> 2);
+}
+
+// The chip whose picture is older than its frame memory: scan-out is skipped on retraces that
+// show nothing, so the picture is brought up to date before the host writes its last frame.
+VideoChip* s_stale = nullptr;
+
+void ScanOutStale()
+{
+  if (s_stale)
+    s_stale->ScanOut();
+}
+} // namespace
+
+VideoChip::VideoChip(Board& board) : m_board(board)
+{
+  for (auto& b : m_buffers)
+    b.assign(size_t(FB_WIDTH) * FB_LINES, 0);
+  m_frame.assign(size_t(SCREEN_WIDTH) * SCREEN_HEIGHT, 0xFF000000);
+  ResetState();
+}
+
+VideoChip::~VideoChip()
+{
+  if (s_stale == this)
+    ScanOut();
+  // The host keeps a pointer to the picture: it writes it out and forgets it.
+  if (m_presenting)
+    host::PresentFrame({});
+}
+
+void VideoChip::ResetState()
+{
+  m_regs.fill(0);
+  Reg(CHIP_CLIP_X) = SCREEN_WIDTH;
+  Reg(CHIP_CLIP_Y) = SCREEN_HEIGHT;
+  Reg(CHIP_FBZ_MODE) = FBZ_RGB_WRITES | FBZ_DEPTH_WRITES;
+  m_swaps.clear();
+  m_since_swap = 0;
+  m_busy_until = 0;
+  m_shown = 0;
+  for (size_t ch = 0; ch < 3; ++ch)
+  {
+    for (uint32_t i = 0; i < GAMMA_ENTRIES; ++i)
+      m_gamma_table[ch][i] = uint8_t(std::min(255u, i * 8));
+    for (uint32_t v = 0; v < 256; ++v)
+      m_gamma[ch][v] = uint8_t(v);
+  }
+}
+
+void VideoChip::SetRunning(bool on)
+{
+  if (m_running && !on)
+  {
+    ResetState();
+    m_board.Trace(TRACE_VIDEO, "chip reset");
+  }
+  m_running = on;
+}
+
+uint32_t VideoChip::StatusBits()
+{
+  const uint64_t now = m_board.Now();
+  const bool drawing = now < m_busy_until;
+  if (drawing)
+    m_board.HintChangeAt(m_busy_until);
+  return (drawing || !m_swaps.empty() ? STATUS_BUSY : 0) | (m_shown ? STATUS_SHOWN_BUFFER : 0);
+}
+
+bool VideoChip::Read(uint32_t offset, uint32_t& value)
+{
+  if (offset >= CHIP_REGS_END)
+  {
+    m_board.Trace(TRACE_VIDEO, "read of the frame buffer's write window at 0x%06x gives 0", offset);
+    value = 0;
+    return true;
+  }
+  value = offset < sizeof m_regs ? Reg(offset) : 0;
+  if (!RegName(offset))
+    m_board.Trace(TRACE_VIDEO, "read of unknown register 0x%03x gives 0x%08x", offset, value);
+  return true;
+}
+
+bool VideoChip::Write(uint32_t offset, uint32_t value, uint32_t lanes)
+{
+  if (!m_running)
+  {
+    m_board.Trace(TRACE_VIDEO, "write of 0x%08x at 0x%06x while the chip is in reset", value,
+                  offset);
+    return true;
+  }
+  if (offset >= CHIP_LFB)
+  {
+    // 16-bit pixels into the back buffer, two a word.
+    const uint32_t index = (offset - CHIP_LFB) >> 1;
+    if (index >= FB_WIDTH * FB_LINES)
+    {
+      m_board.Trace(TRACE_VIDEO, "frame-buffer write at 0x%06x is past the buffer", offset);
+      return true;
+    }
+    uint16_t* pixels = Buffer(Back());
+    if (lanes & 0x0000FFFF)
+      pixels[index] = uint16_t(MergeLanes(pixels[index], value, lanes & 0xFFFF));
+    if ((lanes & 0xFFFF0000) && index + 1 < FB_WIDTH * FB_LINES)
+      pixels[index + 1] =
+          uint16_t(MergeLanes(pixels[index + 1], value >> 16, (lanes >> 16) & 0xFFFF));
+    return true;
+  }
+  if (offset >= sizeof m_regs)
+  {
+    m_board.Trace(TRACE_VIDEO, "write of 0x%08x to unknown register 0x%06x ignored", value, offset);
+    return true;
+  }
+  uint32_t& reg = Reg(offset);
+  reg = MergeLanes(reg, value, lanes);
+  if (!RegName(offset))
+    m_board.Trace(TRACE_VIDEO, "write of 0x%08x to unknown register 0x%03x kept", value, offset);
+  switch (offset)
+  {
+  case CHIP_FAST_FILL:
+    FastFill();
+    break;
+  case CHIP_SWAP:
+    Swap(reg);
+    break;
+  case CHIP_GAMMA:
+    SetGammaEntry(reg);
+    break;
+  default:
+    break;
+  }
+  return true;
+}
+
+void VideoChip::FastFill()
+{
+  const uint32_t fbz = Reg(CHIP_FBZ_MODE);
+  const uint32_t x0 = std::min(Reg(CHIP_CLIP_X) >> 16 & 0x3FF, FB_WIDTH);
+  const uint32_t x1 = std::min(Reg(CHIP_CLIP_X) & 0x3FF, FB_WIDTH);
+  const uint32_t y0 = std::min(Reg(CHIP_CLIP_Y) >> 16 & 0x3FF, FB_LINES);
+  const uint32_t y1 = std::min(Reg(CHIP_CLIP_Y) & 0x3FF, FB_LINES);
+  if (x0 >= x1 || y0 >= y1)
+    return;
+  const uint32_t c = Reg(CHIP_COLOR1);
+  const uint16_t colour = Rgb555(c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF);
+  const uint16_t depth = uint16_t(Reg(CHIP_ZA_COLOR));
+  for (uint32_t y = y0; y < y1; ++y)
+  {
+    const size_t line = size_t(y) * FB_WIDTH;
+    if (fbz & FBZ_RGB_WRITES)
+      std::fill_n(Buffer(Back()) + line + x0, x1 - x0, colour);
+    if (fbz & FBZ_DEPTH_WRITES)
+      std::fill_n(Buffer(2) + line + x0, x1 - x0, depth);
+  }
+  const uint64_t now = m_board.Now();
+  m_busy_until = std::max(m_busy_until, now) + uint64_t(x1 - x0) * (y1 - y0) * NS_PER_PIXEL;
+}
+
+void VideoChip::Swap(uint32_t value)
+{
+  if (!(value & SWAP_WAIT_RETRACE) && m_swaps.empty())
+  {
+    DoSwap();
+    return;
+  }
+  if (m_swaps.size() >= MAX_SWAPS)
+  {
+    // The pending count cannot show an eighth: the oldest stops waiting.
+    m_board.Trace(TRACE_VIDEO, "eighth swap pending: the oldest is done now");
+    m_swaps.pop_front();
+    DoSwap();
+  }
+  m_swaps.push_back({value & SWAP_WAIT_RETRACE ? std::max(value >> 1 & 0xFF, 1u) : 0});
+}
+
+void VideoChip::DoSwap()
+{
+  m_shown ^= 1;
+  m_since_swap = 0;
+}
+
+void VideoChip::SetGammaEntry(uint32_t value)
+{
+  const uint32_t index = value >> 24 & 0x3F;
+  if (index >= GAMMA_ENTRIES)
+  {
+    m_board.Trace(TRACE_VIDEO, "gamma entry %u ignored", index);
+    return;
+  }
+  for (int ch = 0; ch < 3; ++ch)
+    m_gamma_table[size_t(ch)][index] = uint8_t(value >> (16 - 8 * ch));
+  // Entry i is the output for input 8 i (the last for 255); between entries the output is
+  // interpolated, as the chip's colour table does.
+  for (size_t ch = 0; ch < 3; ++ch)
+    for (uint32_t v = 0; v < 256; ++v)
+    {
+      const uint32_t lo = v >> 3, from = lo * 8, span = std::min(255u, from + 8) - from;
+      const int a = m_gamma_table[ch][lo], b = m_gamma_table[ch][lo + 1];
+      m_gamma[ch][v] = uint8_t(a + (b - a) * int(v - from) / int(span));
+    }
+}
+
+void VideoChip::OnRetrace(uint64_t retrace)
+{
+  if (m_since_swap < 0xFFFF)
+    m_since_swap++;
+  if (!m_swaps.empty() && m_since_swap >= m_swaps.front().interval)
+  {
+    m_swaps.pop_front();
+    DoSwap();
+  }
+  Present(retrace);
+}
+
+void VideoChip::Present(uint64_t retrace)
+{
+  if (!m_presenting)
+  {
+    host::InitBackends();
+    // After the backends' own hook, so it runs before theirs (newest first).
+    console::AddShutdownHook(ScanOutStale);
+    m_presenting = true;
+    const std::string folder = console::GetSetting("CONSOLE_SCREENSHOTS");
+    const int64_t every = console::GetSettingInt("CONSOLE_SCREENSHOT_EVERY");
+    m_png_every = folder.empty() ? 0 : uint64_t(every > 0 ? every : 1);
+  }
+  // A picture goes out when someone sees it: the window, a PNG due, or the last frame.
+  const bool png_due = m_png_every && m_presented % m_png_every == 0;
+  m_presented++;
+  if (host::IsWindowed() || png_due)
+    ScanOut();
+  else
+    s_stale = this;
+  host::PresentFrame({SCREEN_WIDTH, SCREEN_HEIGHT, m_frame.data(), retrace});
+}
+
+void VideoChip::ScanOut()
+{
+  if (s_stale == this)
+    s_stale = nullptr;
+  const bool lower_left = Reg(CHIP_FBZ_MODE) & FBZ_LOWER_LEFT;
+  const uint16_t* shown = Buffer(m_shown);
+  const auto& red = m_gamma[0];
+  const auto& green = m_gamma[1];
+  const auto& blue = m_gamma[2];
+  for (uint32_t row = 0; row < SCREEN_HEIGHT; ++row)
+  {
+    const uint32_t line = lower_left ? SCREEN_HEIGHT - 1 - row : row;
+    const uint16_t* src = shown + size_t(line) * FB_WIDTH;
+    uint32_t* dst = m_frame.data() + size_t(row) * SCREEN_WIDTH;
+    for (uint32_t x = 0; x < SCREEN_WIDTH; ++x)
+    {
+      const uint32_t p = src[x];
+      dst[x] = 0xFF000000u | uint32_t(blue[Expand5(p & 31)]) << 16 |
+               uint32_t(green[Expand5(p >> 5 & 31)]) << 8 | red[Expand5(p >> 10 & 31)];
+    }
+  }
+}
+} // namespace board

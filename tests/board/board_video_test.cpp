@@ -1,0 +1,206 @@
+// board_video_test.cpp -- the video chip's display side and the library's display calls on a
+// fresh board each, on the virtual clock: swaps and their status bits, the chip's reset, the
+// frame buffer's windows, gamma at scan-out and the one mode the library opens.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "board/bus/board.h"
+#include "board/bus/cab_io.h"
+#include "board/bus/ram.h"
+#include "board/devices/video_timing.h"
+#include "board/glide/glide.h"
+#include "board/video/video_chip.h"
+#include "console/base/settings.h"
+
+namespace
+{
+using namespace board;
+
+constexpr uint32_t STATUS = 0xA8000000, SWAPS = 0xA8000400, CONTROL = 0xB7F00000;
+
+class VideoTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    console::SetSetting("CONSOLE_CLOCK", "virtual");
+    console::SetSetting("CONSOLE_VIDEO", "headless");
+    console::SetSetting("CONSOLE_AUDIO", "headless");
+    MapRam();
+    SetCurrent(std::make_unique<Board>());
+    Current().reset_handler = [](ResetKind, uint32_t) { ADD_FAILURE() << "the board reset"; };
+    cab_cp0_w(CAB_CP0_STATUS, 0);
+    ASSERT_TRUE(grSstQueryHardware(nullptr));
+    ASSERT_TRUE(grSstOpen(GR_RESOLUTION_512x384, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB,
+                          GR_ORIGIN_LOWER_LEFT, GR_SMOOTHING_ENABLE, 2));
+  }
+  void TearDown() override
+  {
+    grGlideShutdown();
+    SetCurrent(nullptr);
+  }
+  static VideoChip& Chip() { return Current().chip(); }
+  static uint64_t Retraces() { return Current().video().Retraces(); }
+  static void WaitRetrace()
+  {
+    const uint64_t n = Retraces();
+    while (Retraces() == n)
+      CabIdle();
+  }
+  static uint32_t Pending() { return cab_io_r32(SWAPS) >> 28 & 7; }
+  static bool Busy() { return cab_io_r32(STATUS) & STATUS_BUSY; }
+  static int ShownBit() { return cab_io_r32(STATUS) & STATUS_SHOWN_BUFFER ? 1 : 0; }
+  // The presented pixel at screen row `row` (0 at the top), column x.
+  static uint32_t Shown(uint32_t x, uint32_t row)
+  {
+    Chip().ScanOut();
+    return Chip().Presented()[size_t(row) * SCREEN_WIDTH + x];
+  }
+};
+
+TEST_F(VideoTest, SwapsTakeEffectAtTheirIntervalAndShowWhileTheyWait)
+{
+  WaitRetrace(); // a swap is counted from this retrace on
+  for (const uint32_t interval : {1u, 2u})
+  {
+    SCOPED_TRACE(interval);
+    const int shown = ShownBit();
+    grBufferSwap(int(interval));
+    EXPECT_EQ(Pending(), 1u);
+    EXPECT_TRUE(Busy());
+    for (uint32_t n = 1; n < interval; n++)
+    {
+      WaitRetrace();
+      EXPECT_EQ(Pending(), 1u) << "retrace " << n;
+      EXPECT_EQ(ShownBit(), shown);
+    }
+    WaitRetrace();
+    EXPECT_EQ(Pending(), 0u);
+    EXPECT_FALSE(Busy());
+    EXPECT_EQ(ShownBit(), shown ^ 1) << "the shown buffer toggles";
+  }
+  // Two swaps queued back to back: one a retrace.
+  grBufferSwap(1);
+  grBufferSwap(1);
+  EXPECT_EQ(Pending(), 2u);
+  WaitRetrace();
+  EXPECT_EQ(Pending(), 1u);
+  WaitRetrace();
+  EXPECT_EQ(Pending(), 0u);
+  // Without a wait the swap is immediate.
+  const int shown = ShownBit();
+  grBufferSwap(0);
+  EXPECT_EQ(ShownBit(), shown ^ 1);
+  EXPECT_EQ(Pending(), 0u);
+}
+
+TEST_F(VideoTest, ClearIsBusyUntilItsPixelsAreDrawnAndHonoursTheWriteMasks)
+{
+  grBufferClear(0x00FF0000, 0, 0x1234);
+  EXPECT_TRUE(Busy());
+  EXPECT_GE(cab_io_r32(STATUS) >> 12 & 0xFFFF, 0xA004u) << "nothing is queued";
+  while (Busy())
+    CabIdle();
+  const uint16_t* back = Chip().Buffer(Chip().Back());
+  EXPECT_EQ(back[0], 0x7C00);
+  EXPECT_EQ(back[383 * FB_WIDTH + 511], 0x7C00);
+  EXPECT_EQ(back[384 * FB_WIDTH], 0) << "the clip window ends at the screen";
+  EXPECT_EQ(Chip().Buffer(2)[0], 0x1234);
+  grDepthMask(FXFALSE);
+  grBufferClear(0x000000FF, 0, 0x5678);
+  EXPECT_EQ(back[0], 0x001F);
+  EXPECT_EQ(Chip().Buffer(2)[0], 0x1234) << "depth writes are off";
+}
+
+TEST_F(VideoTest, LowerLeftOriginPutsLineZeroAtTheBottom)
+{
+  GrLfbInfo info;
+  ASSERT_TRUE(grLfbLock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_555,
+                        GR_ORIGIN_LOWER_LEFT, 0, &info));
+  EXPECT_EQ(info.strideInBytes, 2048u);
+  auto* px = static_cast<uint16_t*>(info.lfbPtr);
+  px[0] = 0x7FFF;                 // bottom left
+  px[1023 * 1024 + 511] = 0x001F; // the last line of the window, off screen
+  grLfbUnlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER);
+  // The bus window writes the same buffer, two pixels a word.
+  cab_io_w32(STATUS + CHIP_LFB + 383 * 2048 + 4, 0x03E07C00);
+  grBufferSwap(0);
+  EXPECT_EQ(Shown(0, 383), 0xFFFFFFFFu);
+  EXPECT_EQ(Shown(2, 0), 0xFF0000FFu);
+  EXPECT_EQ(Shown(3, 0), 0xFF00FF00u);
+}
+
+TEST_F(VideoTest, GammaChangesThePresentedPixelsAsItsTablesSay)
+{
+  GrLfbInfo info;
+  ASSERT_TRUE(grLfbLock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_555,
+                        GR_ORIGIN_LOWER_LEFT, 0, &info));
+  static_cast<uint16_t*>(info.lfbPtr)[0] = 0x4210; // 50% grey: 16 of 31 in each channel
+  grBufferSwap(0);
+  const uint32_t linear = Shown(0, 383);
+  EXPECT_EQ(linear, 0xFF848484u);
+  const double in = 0x84 / 255.0;
+  struct Case
+  {
+    float r, g, b;
+  } cases[] = {{1.4f, 1.4f, 1.4f}, {1.4f, 1.19f, 1.4f}};
+  for (const Case& c : cases)
+  {
+    grGammaCorrectionRGB(c.r, c.g, c.b);
+    const uint32_t p = Shown(0, 383);
+    EXPECT_NEAR(double(p & 0xFF), 255 * std::pow(in, 1 / c.r), 1.0);
+    EXPECT_NEAR(double(p >> 8 & 0xFF), 255 * std::pow(in, 1 / c.g), 1.0);
+    EXPECT_NEAR(double(p >> 16 & 0xFF), 255 * std::pow(in, 1 / c.b), 1.0);
+  }
+  EXPECT_NE(Shown(0, 383) >> 8 & 0xFF, Shown(0, 383) & 0xFF) << "green 1.19 differs from red";
+}
+
+TEST_F(VideoTest, OpenRefusesEveryOtherMode)
+{
+  grGlideShutdown();
+  struct Mode
+  {
+    int res, refresh, format, buffers;
+  } modes[] = {{7, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB, 2},
+               {GR_RESOLUTION_512x384, 1, GR_COLORFORMAT_ARGB, 2},
+               {GR_RESOLUTION_512x384, GR_REFRESH_60Hz, 1, 2},
+               {GR_RESOLUTION_512x384, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB, 3}};
+  for (const Mode& m : modes)
+    EXPECT_FALSE(grSstOpen(m.res, m.refresh, m.format, GR_ORIGIN_LOWER_LEFT, 1, m.buffers));
+  GrLfbInfo info;
+  EXPECT_FALSE(grLfbLock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_555,
+                         GR_ORIGIN_LOWER_LEFT, 0, &info))
+      << "nothing to lock while closed";
+}
+
+TEST_F(VideoTest, RegistersKeepWritesAndTheLibraryRewritesItsOwnFields)
+{
+  cab_io_w32(STATUS + CHIP_COLOR_PATH, 0x0C600C09);
+  guColorCombineFunction(GR_COLORCOMBINE_TEXTURE_TIMES_CCRGB);
+  const uint32_t path = cab_io_r32(STATUS + CHIP_COLOR_PATH);
+  EXPECT_EQ(path & 0x1F, uint32_t(GR_COLORCOMBINE_TEXTURE_TIMES_CCRGB));
+  EXPECT_EQ(path & 0x00600C00, 0x00600C00u) << "the rest of the direct write stays";
+  // A register nobody names still keeps its word (traced), without a bus error.
+  cab_io_w32(STATUS + 0x3F0, 0xDEADBEEF);
+  EXPECT_EQ(cab_io_r32(STATUS + 0x3F0), 0xDEADBEEFu);
+  grDepthBiasLevel(0x20);
+  grBufferClear(0, 0, 0xFFFF);
+  EXPECT_EQ(cab_io_r32(STATUS + CHIP_ZA_COLOR) & 0xFFFF, 0x20u) << "a clear keeps the bias";
+}
+
+TEST_F(VideoTest, BoardControlBit3HoldsTheChipInReset)
+{
+  grBufferSwap(0);
+  grBufferSwap(1);
+  ASSERT_EQ(ShownBit(), 1);
+  cab_io_w32(CONTROL, 0);
+  EXPECT_EQ(ShownBit(), 0);
+  EXPECT_EQ(Pending(), 0u);
+  grBufferSwap(0);
+  EXPECT_EQ(ShownBit(), 0) << "held in reset, the chip takes no command";
+  cab_io_w32(CONTROL, 0x08);
+  grBufferSwap(0);
+  EXPECT_EQ(ShownBit(), 1);
+}
+} // namespace
