@@ -17,6 +17,7 @@
 #include "tests/gs/gs_test_util.h"
 #include "tests/support/classic_romset.h"
 #include "voruzid/Tarnvelo_Unit/include/Adsp.h"
+#include "voruzid/Tarnvelo_Unit/include/AdspSceneGen.h"
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
 #include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
 #include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
@@ -770,6 +771,50 @@ TEST_F(RomSet, TheGeneratedGameDrawsThroughItsDisplayList)
   Frame f;
   Render(game->m_unit, f);
   ExpectGolden("tests/tarnvelo/golden/romset_list.png", f.Picture());
+}
+
+// The loop's objects in the program ROM (0xE7000: a count, then header, rotation and position
+// each): trees stand beside the whole loop, none on the road or in a wall.
+TEST_F(RomSet, TreesStandAlongTheWholeLoopOffTheRoad)
+{
+  auto game = std::make_unique<Tarnvelo_Game>();
+  game->Init();
+  const uint8_t* rom = BoardProgramRom() + 0xE7000;
+  const auto word = [&](int i) { return static_cast<uint16_t>(rom[2 * i] << 8 | rom[2 * i + 1]); };
+  const auto position = [&](int at, int axis)
+  {
+    return static_cast<int32_t>(static_cast<uint32_t>(word(at + 10 + 2 * axis)) << 16 |
+                                word(at + 11 + 2 * axis));
+  };
+  struct Spot
+  {
+    double x, z;
+  };
+  std::vector<Spot> road, trees;
+  const int objects = word(0);
+  for (int n = 0, at = 1; n < objects; n++, at += 16)
+  {
+    const Spot s{double(position(at, 0)), double(position(at, 2))};
+    EXPECT_EQ(position(at, 1), 0) << "on the ground, object " << n;
+    if (word(at) == tarn_scene::TREE)
+      trees.push_back(s);
+    else if (word(at) == tarn_scene::LOOP_A || word(at) == tarn_scene::LOOP_B)
+      road.push_back(s);
+  }
+  ASSERT_GT(road.size(), 80u);
+  ASSERT_GT(trees.size(), road.size() / 2);
+  const auto nearest = [](const Spot& from, const std::vector<Spot>& to)
+  {
+    double best = 1e18;
+    for (const Spot& t : to)
+      best = std::min(best, std::hypot(t.x - from.x, t.z - from.z));
+    return best;
+  };
+  // The road is 1600 across and a wall 200 beyond its edge.
+  for (const Spot& t : trees)
+    EXPECT_GT(nearest(t, road), 1000) << t.x << " " << t.z;
+  for (const Spot& r : road)
+    EXPECT_LT(nearest(r, trees), 2000) << "a stretch without scenery at " << r.x << " " << r.z;
 }
 } // namespace
 

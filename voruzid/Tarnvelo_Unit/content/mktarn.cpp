@@ -4,11 +4,12 @@
 //
 // writes into FOLDER the program ROM (the program padded to 1 MB, with the road table, the
 // scene's palette, the sign's image and the panel's dial face in its banked part), the data ROM
-// (a fixed pattern),
-// the DSP data ROM (the scene's object headers, models and projection factors), the NVRAM image with its default settings and score boards
-// (check words valid, in the image's stored byte order: every 16-bit word swapped), and one tone
-// per sample file the sound table names: headerless 16-bit mono PCM at 22,050 Hz, 2 s for music
-// and 0.5 s for effects, each at a frequency of its own. Same inputs, same bytes.
+// (a fixed pattern), the road loop's objects with trees along it,
+// the DSP data ROM (the scene's object headers, models and projection factors), the NVRAM image
+// with its default settings and score boards (check words valid, in the image's stored byte order:
+// every 16-bit word swapped), and one tone per sample file the sound table names: headerless 16-bit
+// mono PCM at 22,050 Hz, 2 s for music and 0.5 s for effects, each at a frequency of its own. Same
+// inputs, same bytes.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -163,6 +164,40 @@ std::vector<uint16_t> GaugeImage()
   return v;
 }
 
+struct RoadsideTree
+{
+  int32_t position[3]; // the pipeline's axes
+};
+
+// Beside a loop record, `across` units toward the loop's middle (negative: away from it), in the
+// pipeline's axes (x the model's y, y up = minus its z, z its x).
+RoadsideTree TreeBeside(const SimDspRoadRecord& r, int across)
+{
+  const auto shift = [&](int a)
+  { return static_cast<int32_t>(std::lround(across * r.m[3 * a + 1] / 16384.0)); };
+  return {{r.origin[1] + shift(1), -r.origin[2], r.origin[0] + shift(0)}};
+}
+
+std::vector<RoadsideTree> RoadsideTrees(const std::vector<SimDspRoadRecord>& records)
+{
+  constexpr int CLEAR = tarn_road::WIDTH / 2 + 500; // past the kerb, and past a wall's 200
+  std::set<size_t> walled;
+  for (const SimDspRoadRecord& r : records)
+    if (SimDspInsideCode(r) == 5 && r.link[3] > 0)
+      walled.insert(static_cast<size_t>(r.link[3]));
+  std::vector<RoadsideTree> trees;
+  for (size_t i = 1; i < records.size(); i++)
+  {
+    if (SimDspInsideCode(records[i]) == 5)
+      continue;
+    if (i % 2 == 0)
+      trees.push_back(TreeBeside(records[i], -CLEAR));
+    if (i % 4 == 1 && !walled.count(i))
+      trees.push_back(TreeBeside(records[i], CLEAR));
+  }
+  return trees;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -214,9 +249,20 @@ int main(int argc, char** argv)
   // The simulation's road as pipeline objects for the race's camera: their count, then per record
   // its header, its rotation and its position (longs) in the pipeline's axes (x the model's y,
   // y up = minus its z, z its x), the same 1/40-foot units.
+  // Trees stand along the whole loop: outside it beside every other record, inside it beside
+  // every fourth where no wall is.
   at = TARN_LOOP_ADDRESS;
   const std::vector<SimDspRoadRecord> records = tarn_road::Records(TARN_ROAD_RECORDS);
-  put(static_cast<uint16_t>(records.size() - 1));
+  const std::vector<RoadsideTree> trees = RoadsideTrees(records);
+  put(static_cast<uint16_t>(records.size() - 1 + trees.size()));
+  const auto putPosition = [&](const int32_t(&p)[3])
+  {
+    for (int32_t v : p)
+    {
+      put(static_cast<uint16_t>(static_cast<uint32_t>(v) >> 16));
+      put(static_cast<uint16_t>(v));
+    }
+  };
   for (size_t i = 1; i < records.size(); i++)
   {
     const SimDspRoadRecord& r = records[i];
@@ -225,11 +271,14 @@ int main(int argc, char** argv)
     const int16_t* m = r.m;
     for (int w : {int{m[4]}, -m[5], int{m[3]}, -m[7], int{m[8]}, -m[6], int{m[1]}, -m[2], int{m[0]}})
       put(static_cast<uint16_t>(w));
-    for (int32_t v : {r.origin[1], -r.origin[2], r.origin[0]})
-    {
-      put(static_cast<uint16_t>(static_cast<uint32_t>(v) >> 16));
-      put(static_cast<uint16_t>(v));
-    }
+    putPosition({r.origin[1], -r.origin[2], r.origin[0]});
+  }
+  for (const RoadsideTree& t : trees)
+  {
+    put(tarn_scene::TREE);
+    for (int w : {16384, 0, 0, 0, 16384, 0, 0, 0, 16384})
+      put(static_cast<uint16_t>(w));
+    putPosition(t.position);
   }
   std::vector<uint8_t> dsk(0x20000), dsp(0x40000);
   for (size_t i = 0; i < dsk.size(); i++)

@@ -1,7 +1,7 @@
 // AdspSceneGen.h -- 3D content of our own for the pipeline's data ROM ("tarndsp.rom", 128K
 // little-endian words): object headers from word 0 (9 words each), models from word 256 (cubes,
 // a wedge, a road strip of sixteen stretches, an image sign, the simulation road's record and
-// wall blocks), and the projection factors r(z) on page 1 from a focal
+// wall blocks, a roadside tree), and the projection factors r(z) on page 1 from a focal
 // length of 512 (a point at x = z / 2 lands on the screen's edge, 256 from its middle). Used by
 // the ROM set's maker, the tests, the fuzz target and the benchmark; same inputs, same words.
 #pragma once
@@ -21,16 +21,17 @@ constexpr uint32_t FIRST_MODEL_WORD = 256;
 // Object header indices (object record word 0).
 enum Header : int
 {
-  CUBE = 0,      // shaded faces; far away the flat-coloured cube
+  CUBE = 0, // shaded faces; far away the flat-coloured cube
   WEDGE = 1,
   ROAD = 2,
-  SIGN = 3,      // an image polygon in image slot 1
-  BIG_CUBE = 4,  // shaded, 2.5 times the cube
-  LOOP_A = 5,    // one record of the simulation's road loop (320 along z, 1600 across x), light
-  LOOP_B = 6,    // and dark, alternating
-  WALL = 7,      // a wall record: a block 200 across, 150 high
+  SIGN = 3,     // an image polygon in image slot 1
+  BIG_CUBE = 4, // shaded, 2.5 times the cube
+  LOOP_A = 5,   // one record of the simulation's road loop (320 along z, 1600 across x), light
+  LOOP_B = 6,   // and dark, alternating
+  WALL = 7,     // a wall record: a block 200 across, 150 high
+  TREE = 8,     // scenery beside the loop: a brown trunk under a shaded green crown
 };
-constexpr int HEADERS = 8;
+constexpr int HEADERS = 9;
 
 // r(z): scales x z-relative: up to z = 512 by 64, beyond by 32768 (the projection's two shifts).
 inline int16_t Projection(int z)
@@ -184,6 +185,23 @@ inline std::vector<uint16_t> Rom(std::array<uint32_t, HEADERS>* models = nullptr
   for (Vec& v : wall)
     v.y += 75;
   const uint32_t wallModel = b.Model(wall, BoxFaces(), {{55, 0}, {56, 0}, {57, 0}});
+  // A tree standing on y = 0: a trunk 80 across and 400 high, a crown 360 across from 300 to 900.
+  std::vector<Vec> tree = BoxVertices(40, 200, 40);
+  for (Vec& v : tree)
+    v.y += 200;
+  std::vector<Face> treeFaces = BoxFaces();
+  for (Face& f : treeFaces)
+    f.group = 0;
+  for (const Vec& v : BoxVertices(180, 300, 180))
+    tree.push_back({v.x, v.y + 600, v.z});
+  for (Face f : BoxFaces())
+  {
+    for (int& v : f.v)
+      v += 8;
+    f.group = 1;
+    treeFaces.push_back(f);
+  }
+  const uint32_t treeModel = b.Model(tree, treeFaces, {{57, 0}, {5, 0}});
   b.Header(CUBE, 175, 3000, 20000, cube, flatCube);
   b.Header(WEDGE, 230, 20000, 20000, wedgeModel, wedgeModel);
   b.Header(ROAD, 7600, 0x7FFFFFFF, 0x7FFFFFFF, roadModel, roadModel);
@@ -192,8 +210,9 @@ inline std::vector<uint16_t> Rom(std::array<uint32_t, HEADERS>* models = nullptr
   b.Header(LOOP_A, 820, 0x7FFFFFFF, 30000, loopA, loopA);
   b.Header(LOOP_B, 820, 0x7FFFFFFF, 30000, loopB, loopB);
   b.Header(WALL, 270, 0x7FFFFFFF, 30000, wallModel, wallModel);
+  b.Header(TREE, 700, 0x7FFFFFFF, 30000, treeModel, treeModel);
   if (models)
-    *models = {cube, wedgeModel, roadModel, sign, bigCube, loopA, loopB, wallModel};
+    *models = {cube, wedgeModel, roadModel, sign, bigCube, loopA, loopB, wallModel, treeModel};
   return b.rom;
 }
 } // namespace tarn_scene
