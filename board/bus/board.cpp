@@ -17,6 +17,7 @@
 #include "board/devices/video_timing.h"
 #include "board/host/board_settings.h"
 #include "board/host/session.h"
+#include "board/sound/sound_proc.h"
 #include "board/video/video_chip.h"
 #include "console/base/lifecycle.h"
 #include "console/base/log.h"
@@ -80,6 +81,7 @@ Board::Board()
   m_chip = std::make_unique<VideoChip>(*this);
   m_controls = std::make_unique<Controls>(*this);
   m_regs = std::make_unique<BoardRegs>(*this);
+  m_sound = std::make_unique<SoundProcessor>(*this);
 }
 
 Board::~Board() = default;

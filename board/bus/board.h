@@ -21,6 +21,7 @@ class BoardRegs;
 class Controls;
 class VideoTiming;
 class VideoChip;
+class SoundProcessor;
 
 constexpr uint32_t RAM_BASE = 0x80000000;
 constexpr uint32_t RAM_UNCACHED_BASE = 0xA0000000;
@@ -133,6 +134,7 @@ public:
   Controls& controls() { return *m_controls; }
   VideoTiming& video() { return *m_video; }
   VideoChip& chip() { return *m_chip; }
+  SoundProcessor& sound() { return *m_sound; }
   // Retraces since reset; the frame limit counts them across resets.
   uint64_t Retraces() const { return m_retraces; }
   // The retrace handler's share of the board's work: the frame limit and input.
@@ -200,6 +202,7 @@ private:
   std::unique_ptr<Controls> m_controls;
   std::unique_ptr<VideoTiming> m_video;
   std::unique_ptr<VideoChip> m_chip;
+  std::unique_ptr<SoundProcessor> m_sound;
 };
 
 // The board cab_io.h serves; made on first use. Tests replace it with a fresh one.

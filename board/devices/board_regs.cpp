@@ -2,6 +2,7 @@
 // battery RAM.
 #include "board/devices/board_regs.h"
 
+#include "board/sound/sound_proc.h"
 #include "board/video/video_chip.h"
 
 #include "board/bus/ram.h"
@@ -24,10 +25,16 @@ BoardRegs::BoardRegs(Board& board) : m_board(board), m_table(board, "board"), m_
   m_table.Add({BR_CONVERTER, "converter", [&controls] { return controls.ConverterResult(); },
                [&controls](uint32_t v, uint32_t) { controls.ConverterSelect(v & 0xFF); }});
   m_table.AddStorage(BR_COLD_START, "cold-start word", &m_cold_start);
-  m_table.AddReadOnly(BR_DIAG, "DIAG", [&controls] { return controls.Diag(); });
+  // The sound processor's loader shares DIAG (its status while it boots) and takes its lists
+  // at DIAG, INPUTS and EXTEND.
+  m_table.Add({BR_DIAG, "DIAG",
+               [this, &controls] { return m_board.sound().BoardStatus(controls.Diag()); },
+               [this](uint32_t v, uint32_t) { m_board.sound().BootWord(SND_BOOT_POSTAMBLE, v); }});
   m_table.AddReadOnly(BR_MISC, "MISC", [&controls] { return controls.Misc(); });
-  m_table.AddReadOnly(BR_INPUTS, "INPUTS", [&controls] { return controls.Inputs(); });
-  m_table.AddReadOnly(BR_EXTEND, "EXTEND", [] { return 0xFFFFu; });
+  m_table.Add({BR_INPUTS, "INPUTS", [&controls] { return controls.Inputs(); },
+               [this](uint32_t v, uint32_t) { m_board.sound().BootWord(SND_BOOT_BLOCK, v); }});
+  m_table.Add({BR_EXTEND, "EXTEND", [] { return 0xFFFFu; },
+               [this](uint32_t v, uint32_t) { m_board.sound().BootWord(SND_BOOT_PREAMBLE, v); }});
   m_table.Add({BR_COIN_METER, "coin meter", [this] { return m_meter; },
                [this](uint32_t v, uint32_t lanes)
                {
@@ -42,7 +49,8 @@ BoardRegs::BoardRegs(Board& board) : m_board(board), m_table(board, "board"), m_
   m_table.AddWriteOnly(BR_LATCHES, "output latches",
                        [this](uint32_t v, uint32_t) { WriteLatch(v); });
   m_table.AddReadOnly(BR_INT_STATUS, "interrupt status", [this] { return m_int_status; });
-  m_table.Add({BR_INT_ENABLE, "interrupt enable", [this] { return m_int_enable; },
+  m_table.Add({BR_INT_ENABLE, "interrupt enable",
+               [this] { return m_int_enable | m_board.sound().EnableBits(); },
                [this](uint32_t v, uint32_t lanes)
                {
                  m_int_enable = MergeLanes(m_int_enable, v, lanes);
@@ -83,6 +91,7 @@ BoardRegs::BoardRegs(Board& board) : m_board(board), m_table(board, "board"), m_
                  m_control = MergeLanes(m_control, v, lanes);
                  m_board.Trace(TRACE_LATCHES, "board control 0x%02x", m_control);
                  m_board.chip().SetRunning(m_control & CONTROL_GRAPHICS);
+                 m_board.sound().SetRunning(m_control & CONTROL_SOUND);
                }});
   board.AddWindow(0x14000000, 0x04000000, &m_table);
   board.AddWindow(BR_BRAM, BRAM_LANES * 4, &m_bram_device);

@@ -3,6 +3,7 @@
 
 #include "board/devices/board_regs.h"
 #include "board/devices/sysctl.h"
+#include "board/sound/sound_proc.h"
 #include "board/video/video_chip.h"
 
 namespace board
@@ -70,6 +71,7 @@ void VideoTiming::Retrace()
   m_board.regs().SetVsync();
   m_board.OnRetrace();
   m_board.chip().OnRetrace(m_board.Retraces());
+  m_board.sound().OnRetrace();
 }
 
 bool VideoTiming::Window::Read(uint32_t addr, uint32_t& value)

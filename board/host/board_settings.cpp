@@ -116,6 +116,11 @@ void RegisterBoardSettings()
        "floating-point traps of the board: on stops the image at a divide by zero, overflow "
        "or invalid operation; off counts them",
        "off|on"},
+      {"BOARD_SOUND", "normal",
+       "the sound processor: normal; mute (never boots), old (version 0x0106) or slow (takes "
+       "port words slowly) for fault tests",
+       "normal|mute|old|slow"},
+      {"BOARD_SOUND_VERSION", "0x0107", "the version the sound processor reports", "int:0:0xFFFF"},
       {"BOARD_MAP", "", "file mapping pad buttons to the cabinet's controls (docs/board.md)"},
       {"BOARD_RAM_FD", "", "set by the board: descriptor of its RAM"},
       {"BOARD_BRAM_FD", "", "set by the board: descriptor of its battery RAM"},
