@@ -611,47 +611,62 @@ void SoundProcessor::Mix(int16_t* out, size_t frames)
   std::fill(out, out + frames * 2, int16_t(0));
   if (!Alive())
     return;
-  const double gain = Gain() * 0.25 * 32767;
+  m_acc.assign(frames * 2, 0.0f);
+  const float gain = float(Gain() * 0.25 * 32767);
   for (Voice& v : m_voices)
   {
-    if (v.kind == VoiceKind::Free)
-      continue;
-    const double l = v.level * gain * (1 - v.pan) * 2, r = v.level * gain * v.pan * 2;
-    const double wl = std::min(l, gain), wr = std::min(r, gain);
-    for (size_t i = 0; i < frames; i++)
+    const bool timed = v.kind == VoiceKind::Effect || v.kind == VoiceKind::Tune;
+    if (timed && v.left == 0)
+      v = Voice{};
+    for (size_t i = 0; i < frames && v.kind != VoiceKind::Free;)
     {
-      double s;
+      const size_t n = timed ? std::min<size_t>(frames - i, v.left) : frames - i;
+      // Steps stay below one cycle a sample (under 10 kHz), so one wrap a sample is enough.
+      const float l = std::min(float(v.level * (1 - v.pan) * 2), 1.0f) * gain;
+      const float r = std::min(float(v.level * v.pan * 2), 1.0f) * gain;
+      float* acc = m_acc.data() + 2 * i;
+      double phase = v.phase;
       if (v.noise)
       {
         // Sample and hold at the voice's rate.
-        v.phase += v.step;
-        if (v.phase >= 1)
+        uint32_t state = v.noise_state;
+        for (size_t k = 0; k < n; k++)
         {
-          v.phase -= std::floor(v.phase);
-          v.noise_state = v.noise_state * 1664525u + 1013904223u;
+          phase += v.step;
+          if (phase >= 1)
+          {
+            phase -= 1;
+            state = state * 1664525u + 1013904223u;
+          }
+          const float s = float(int32_t(state)) * (1.0f / 2147483648.0f);
+          acc[2 * k] += s * l;
+          acc[2 * k + 1] += s * r;
         }
-        s = int32_t(v.noise_state) / 2147483648.0;
+        v.noise_state = state;
       }
       else
-      {
-        v.phase += v.step;
-        v.phase -= std::floor(v.phase);
-        s = v.phase < 0.5 ? 1.0 : -1.0;
-      }
-      out[2 * i] = int16_t(std::clamp(out[2 * i] + s * wl, -32768.0, 32767.0));
-      out[2 * i + 1] = int16_t(std::clamp(out[2 * i + 1] + s * wr, -32768.0, 32767.0));
-      if (v.kind == VoiceKind::Effect || v.kind == VoiceKind::Tune)
-        if (v.left && --v.left == 0)
+        for (size_t k = 0; k < n; k++)
         {
-          if (v.kind == VoiceKind::Effect)
-          {
-            v = Voice{};
-            break;
-          }
-          NextNote(v);
+          phase += v.step;
+          if (phase >= 1)
+            phase -= 1;
+          const float s = phase < 0.5 ? 1.0f : -1.0f;
+          acc[2 * k] += s * l;
+          acc[2 * k + 1] += s * r;
         }
+      v.phase = phase;
+      i += n;
+      if (timed && (v.left -= uint32_t(n)) == 0)
+      {
+        if (v.kind == VoiceKind::Effect)
+          v = Voice{};
+        else
+          NextNote(v);
+      }
     }
   }
+  for (size_t i = 0; i < frames * 2; i++)
+    out[i] = int16_t(std::clamp(m_acc[i], -32768.0f, 32767.0f));
 }
 
 void SoundProcessor::OnRetrace()

@@ -143,5 +143,6 @@ private:
   std::array<Voice, SND_VOICES> m_voices;
   uint64_t m_started = 0;
   std::vector<int16_t> m_mix;
+  std::vector<float> m_acc;
 };
 } // namespace board

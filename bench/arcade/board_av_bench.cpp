@@ -1,0 +1,87 @@
+// board_av_bench.cpp -- what a retrace's picture and sound cost the board on the real clock:
+// the shown buffer handed to the host with no PNG due (goal: under 50 us), and a retrace's mix
+// of 24 busy voices (goal: under 0.2 ms).
+#include <benchmark/benchmark.h>
+
+#include "board/bus/board.h"
+#include "board/bus/cab_io.h"
+#include "board/bus/ram.h"
+#include "board/glide/glide.h"
+#include "board/sound/sound_proc.h"
+#include "board/video/video_chip.h"
+#include "console/base/settings.h"
+
+namespace
+{
+void Fresh()
+{
+  console::SetSetting("CONSOLE_CLOCK", "real");
+  console::SetSetting("CONSOLE_VIDEO", "headless");
+  console::SetSetting("CONSOLE_AUDIO", "headless");
+  console::SetSetting("CONSOLE_SCREENSHOTS", "");
+  board::MapRam();
+  board::SetCurrent(std::make_unique<board::Board>());
+  board::Current().reset_handler = [](board::ResetKind, uint32_t) {};
+}
+
+void BM_PresentRetrace(benchmark::State& state)
+{
+  Fresh();
+  grSstOpen(GR_RESOLUTION_512x384, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB, GR_ORIGIN_LOWER_LEFT,
+            GR_SMOOTHING_ENABLE, 2);
+  grBufferClear(0x00203060, 0, 0xFFFF);
+  grBufferSwap(0);
+  board::VideoChip& chip = board::Current().chip();
+  uint64_t n = 0;
+  for (auto _ : state)
+    chip.OnRetrace(++n);
+  grGlideShutdown();
+  board::SetCurrent(nullptr);
+}
+BENCHMARK(BM_PresentRetrace);
+
+void BM_MixRetrace24Voices(benchmark::State& state)
+{
+  Fresh();
+  board::SoundProcessor& sound = board::Current().sound();
+  cab_io_w32(0xB7F00000, 0x0A);
+  // Booted straight on the lists, as the image's boot does through the ports.
+  while (!(cab_io_r32(0xB6000000) & 1))
+    CabIdle();
+  auto put = [](uint32_t port, uint32_t word)
+  {
+    while ((cab_io_r32(0xB6000000) & 0xE000) != 0x2000)
+    {
+    }
+    cab_io_w32(port, word);
+  };
+  for (uint32_t w : board::SoundPreamble())
+    put(0xB600000C, w);
+  for (uint32_t w : board::SoundBlock())
+    put(0xB6000008, w);
+  for (uint32_t w : board::SoundPostamble())
+    put(0xB6000000, w);
+  // A race's voices: the tune, four engines, four tyre and wind channels, effects.
+  auto send = [&sound](std::initializer_list<uint16_t> words)
+  {
+    for (uint16_t w : words)
+      sound.Take(w);
+  };
+  send({0x8050});
+  for (uint16_t e = 0x8033; e <= 0x8036; e++)
+    send({e, uint16_t(1000 + (e & 7) * 700), 0x00A0});
+  for (uint16_t c = 0x806F; c <= 0x8072; c++)
+    send({c, uint16_t((c & 3) << 7), 0x0200, 0x0080});
+  std::vector<int16_t> out(2 * board::SND_FRAMES_PER_RETRACE);
+  uint16_t effect = 0x8084;
+  for (auto _ : state)
+  {
+    while (sound.BusyVoices() < board::SND_VOICES)
+      send({effect = uint16_t(effect == 0x80CF ? 0x8084 : effect + 1), 0x0100, 0x0080});
+    sound.Mix(out.data(), board::SND_FRAMES_PER_RETRACE);
+    benchmark::DoNotOptimize(out.data());
+  }
+  board::SetCurrent(nullptr);
+}
+BENCHMARK(BM_MixRetrace24Voices);
+} // namespace
