@@ -774,11 +774,14 @@ TEST_F(RomSet, TheGeneratedGameDrawsThroughItsDisplayList)
 }
 
 // The loop's objects in the program ROM (0xE7000: a count, then header, rotation and position
-// each): trees stand beside the whole loop, none on the road or in a wall.
-TEST_F(RomSet, TreesStandAlongTheWholeLoopOffTheRoad)
+// each) on the ground plane: their headers and x and z.
+struct Spot
 {
-  auto game = std::make_unique<Tarnvelo_Game>();
-  game->Init();
+  int header;
+  double x, z;
+};
+std::vector<Spot> LoopObjects()
+{
   const uint8_t* rom = BoardProgramRom() + 0xE7000;
   const auto word = [&](int i) { return static_cast<uint16_t>(rom[2 * i] << 8 | rom[2 * i + 1]); };
   const auto position = [&](int at, int axis)
@@ -786,35 +789,92 @@ TEST_F(RomSet, TreesStandAlongTheWholeLoopOffTheRoad)
     return static_cast<int32_t>(static_cast<uint32_t>(word(at + 10 + 2 * axis)) << 16 |
                                 word(at + 11 + 2 * axis));
   };
-  struct Spot
+  std::vector<Spot> spots;
+  for (int n = 0, at = 1; n < word(0); n++, at += 16)
   {
-    double x, z;
-  };
-  std::vector<Spot> road, trees;
-  const int objects = word(0);
-  for (int n = 0, at = 1; n < objects; n++, at += 16)
-  {
-    const Spot s{double(position(at, 0)), double(position(at, 2))};
     EXPECT_EQ(position(at, 1), 0) << "on the ground, object " << n;
-    if (word(at) == tarn_scene::TREE)
-      trees.push_back(s);
-    else if (word(at) == tarn_scene::LOOP_A || word(at) == tarn_scene::LOOP_B)
-      road.push_back(s);
+    spots.push_back({word(at), double(position(at, 0)), double(position(at, 2))});
   }
+  return spots;
+}
+std::vector<Spot> Only(const std::vector<Spot>& spots, std::initializer_list<int> headers)
+{
+  std::vector<Spot> v;
+  for (const Spot& s : spots)
+    if (std::find(headers.begin(), headers.end(), s.header) != headers.end())
+      v.push_back(s);
+  return v;
+}
+int Closest(const Spot& from, const std::vector<Spot>& to)
+{
+  const auto distance = [&](const Spot& t) { return std::hypot(t.x - from.x, t.z - from.z); };
+  return static_cast<int>(std::min_element(to.begin(), to.end(),
+                                           [&](const Spot& a, const Spot& b)
+                                           { return distance(a) < distance(b); }) -
+                          to.begin());
+}
+double Nearest(const Spot& from, const std::vector<Spot>& to)
+{
+  const Spot& t = to[static_cast<size_t>(Closest(from, to))];
+  return std::hypot(t.x - from.x, t.z - from.z);
+}
+
+// Trees stand beside the whole loop, none on the road (1600 across) or in a wall (200 beyond).
+TEST_F(RomSet, TreesStandAlongTheWholeLoopOffTheRoad)
+{
+  auto game = std::make_unique<Tarnvelo_Game>();
+  game->Init();
+  const std::vector<Spot> objects = LoopObjects();
+  const std::vector<Spot> road = Only(objects, {tarn_scene::LOOP_A, tarn_scene::LOOP_B});
+  const std::vector<Spot> trees = Only(objects, {tarn_scene::TREE});
   ASSERT_GT(road.size(), 80u);
   ASSERT_GT(trees.size(), road.size() / 2);
-  const auto nearest = [](const Spot& from, const std::vector<Spot>& to)
-  {
-    double best = 1e18;
-    for (const Spot& t : to)
-      best = std::min(best, std::hypot(t.x - from.x, t.z - from.z));
-    return best;
-  };
-  // The road is 1600 across and a wall 200 beyond its edge.
   for (const Spot& t : trees)
-    EXPECT_GT(nearest(t, road), 1000) << t.x << " " << t.z;
+    EXPECT_GT(Nearest(t, road), 1000) << t.x << " " << t.z;
   for (const Spot& r : road)
-    EXPECT_LT(nearest(r, trees), 2000) << "a stretch without scenery at " << r.x << " " << r.z;
+    EXPECT_LT(Nearest(r, trees), 2000) << "a stretch without scenery at " << r.x << " " << r.z;
+}
+
+// In a race the program drives four other cars round the loop after its objects: each on the
+// road in its lane, each at its own speed, the list's end after them; the one just ahead is in
+// view.
+TEST_F(RomSet, FourOtherCarsDriveRoundTheLoop)
+{
+  auto game = std::make_unique<Tarnvelo_Game>();
+  game->Init();
+  const std::vector<Spot> road = Only(LoopObjects(), {tarn_scene::LOOP_A, tarn_scene::LOOP_B});
+  const int first =
+      10 + static_cast<int>(LoopObjects().size()) + 1; // after the scene's and the loop's
+  const auto base = [&](int car) { return ADSP_FIRST_RECORD_WORD + 25 * (first + car - 1); };
+  const auto axis = [&](int car, int a)
+  {
+    return static_cast<int32_t>(static_cast<uint32_t>(AdspDataRead(base(car) + 10 + 2 * a)) << 16 |
+                                static_cast<uint16_t>(AdspDataRead(base(car) + 11 + 2 * a)));
+  };
+  Frames(*game, 4, 0, 128);
+  Frames(*game, 4, 0x10, 128); // START
+  Frames(*game, 4, 0, 128);
+  ASSERT_EQ(game->IsGameRunning(), 1);
+  std::vector<Spot> before;
+  for (int c = 0; c < 4; c++)
+    before.push_back({AdspDataRead(base(c)), double(axis(c, 0)), double(axis(c, 2))});
+  EXPECT_EQ(static_cast<uint16_t>(AdspDataRead(base(4))), 0xFFFF) << "the list ends after the cars";
+  EXPECT_EQ(AdspDataRead(base(0) + 17) & 1, 1) << "the car ahead is in view";
+  Frames(*game, 240, 0, 128);
+  int last = 0;
+  for (int c = 0; c < 4; c++)
+  {
+    const Spot now{AdspDataRead(base(c)), double(axis(c, 0)), double(axis(c, 2))};
+    EXPECT_EQ(now.header, c % 2 ? tarn_scene::CAR_B : tarn_scene::CAR_A) << c;
+    EXPECT_EQ(axis(c, 1), 0) << c;
+    EXPECT_LT(Nearest(now, road), 800) << "car " << c << " on the road";
+    // Records passed: the loop's own records lead its table in driving order.
+    const int n = static_cast<int>(road.size());
+    const int moved = ((Closest(now, road) - Closest(before[c], road)) % n + n) % n;
+    EXPECT_GT(moved, last) << "car " << c << " faster than the one before it";
+    EXPECT_GT(moved, 20) << c;
+    last = moved;
+  }
 }
 } // namespace
 

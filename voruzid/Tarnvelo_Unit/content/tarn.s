@@ -6,7 +6,8 @@
 | pedals and shifter, sends sound commands and keeps the best lap time with its check word in
 | NVRAM.
 | Every frame it also hands the 3D pipeline its scene (a road, cubes, a wedge and a sign; one
-| cube spins; in a race also the simulation's road loop and walls) and the view, starts it, and
+| cube spins; in a race also the simulation's road loop and walls, trees along it and four
+| other cars the program drives round it) and the view, starts it, and
 | draws its polygons with display-list command 7 under the car; and it gives the simulation DSP
 | an input block and one step. In attract the camera stands at the start; in a race the pad
 | drives the car through the simulation (gas, brake, steering, the starter until the engine
@@ -29,7 +30,8 @@
 | 0x90011C and 0x900120 the camera's z and x (longs), 0x900124 race frames, 0x900126 past the
 | far side, 0x900128 lap done, 0x90012A speedometer, 0x90012C rpm, 0x90012E record under wheel
 | 0, 0x900130 gear character, 0x900132 the last lap (hundredths), 0x900134 first race frame,
-| 0x900136 the race's gearbox (0 automatic, 1 manual; also at 0x900D44 for the shifter), 0x900200 the panel's 196-byte parameter block as display-list words, 0x90173E slow-clock word
+| 0x900136 the race's gearbox (0 automatic, 1 manual; also at 0x900D44 for the shifter), 0x900140
+| the other cars' first object record (long), 0x900144 their places on the loop (4 words), 0x900200 the panel's 196-byte parameter block as display-list words, 0x90173E slow-clock word
 | (1 in a race).
 	.text
 	.org 0
@@ -83,6 +85,10 @@
 	.equ FAR_FIRST, 45		| records of the loop's far side
 	.equ FAR_LAST, 55
 	.equ EYE_UP, 60			| the eye above the car's reference point, 1/40 foot
+	.equ CARREC, 0x900140		| the other cars' first object record (long)
+	.equ CARPROG, 0x900144		| their places on the loop: entry << 8 | fraction, a word each
+	.equ LOOP_RECORDS, 91		| the loop's own records lead its table, in driving order
+	.equ CAR_BIAS, -400		| a car's faces sort nearer than the road under them
 
 	.org 0x400
 start:	move.w #0x2700,%sr
@@ -172,6 +178,12 @@ race_started:
 35:	move.w %d0,MANUAL
 	move.w %d0,0x900D44
 	jsr sim_reset_site		| the simulation starts again at the next step
+	lea car_table,%a0		| the other cars on the grid ahead
+	lea CARPROG,%a1
+	moveq #3,%d1
+63:	move.w 6(%a0),(%a1)+
+	lea 8(%a0),%a0
+	dbra %d1,63b
 	bsr loop_objects
 	move.w #0x9030,SOUND		| start sound
 	move.w #0x9066,SOUND		| engine loop
@@ -548,6 +560,7 @@ coprocessors:
 	move.l CAMZ,ADSPEYE+8
 	bra.s 25f
 24:	bsr race_view
+	bsr other_cars
 25:
 	lea ADSPLIGHT,%a0
 	move.w #-6000,(%a0)+
@@ -750,8 +763,83 @@ loop_objects:
 	move.w #0x1000,34(%a0)
 	lea 50(%a0),%a0
 	dbra %d1,50b
+	move.l %a0,CARREC
 	move.w #-1,(%a0)
 	rts
+
+| The four other cars after the loop's objects: each moves along the loop's records at its own
+| speed (in 1/256 of a record a frame), between two records' positions, in its own lane, turned
+| as the record it is on; then the list's end.
+other_cars:
+	movem.l %d2-%d6/%a2-%a6,-(%sp)
+	movea.l CARREC,%a0
+	lea CARPROG,%a4
+	lea car_table,%a3
+	moveq #3,%d6
+60:	move.w (%a3)+,(%a0)		| header
+	move.w (%a3)+,%d0		| speed
+	add.w (%a4),%d0
+	cmpi.w #LOOP_RECORDS*256,%d0
+	blo.s 61f
+	subi.w #LOOP_RECORDS*256,%d0
+61:	move.w %d0,(%a4)+
+	move.w %d0,%d1
+	lsr.w #8,%d1			| this record's entry
+	andi.w #0xFF,%d0		| the way to the next one
+	move.w %d1,%d2
+	addq.w #1,%d2
+	cmpi.w #LOOP_RECORDS,%d2
+	blo.s 62f
+	moveq #0,%d2
+62:	lsl.w #5,%d1			| 32 bytes an entry
+	lsl.w #5,%d2
+	lea LOOP+2,%a1
+	lea (%a1,%d2.w),%a2
+	adda.w %d1,%a1
+	move.w (%a3)+,%d2		| lane
+	addq.l #2,%a3			| (the grid's entry)
+	lea 2(%a1),%a5			| rotation
+	lea 2(%a0),%a6
+	moveq #8,%d1
+64:	move.w (%a5)+,(%a6)+
+	dbra %d1,64b
+	moveq #14,%d5
+	moveq #0,%d1			| x: across is the rotation's word 0
+	moveq #20,%d4
+	bsr.s car_axis
+	move.l 24(%a1),24(%a0)		| y: the road's
+	moveq #12,%d1			| z: its word 6
+	moveq #28,%d4
+	bsr.s car_axis
+	move.w #CAR_BIAS,32(%a0)
+	move.w #0x1000,34(%a0)
+	lea 50(%a0),%a0
+	dbra %d6,60b
+	move.w #-1,(%a0)
+	movem.l (%sp)+,%d2-%d6/%a2-%a6
+	rts
+| One axis of a car's position (offset d4 in the entries and the record): this record's, plus
+| the fraction d0 / 256 of the way to the next (a2), plus the lane d2 along the rotation's
+| word at byte d1 (16384 = 1).
+car_axis:
+	move.l (%a2,%d4.w),%d3
+	sub.l (%a1,%d4.w),%d3
+	muls.w %d0,%d3
+	asr.l #8,%d3
+	add.l (%a1,%d4.w),%d3
+	move.w 2(%a1,%d1.w),%d1
+	muls.w %d2,%d1
+	asr.l %d5,%d1
+	add.l %d1,%d3
+	move.l %d3,(%a0,%d4.w)
+	rts
+
+| The other cars: header, speed, lane, the entry they start at (the player's is 11).
+car_table:
+	.word 9, 26, -400, 14*256
+	.word 10, 30, 400, 17*256
+	.word 9, 34, -250, 20*256
+	.word 10, 38, 250, 23*256
 
 | The panel's parameter block for this frame: speed (mph), rpm and gear words for the gauges and
 | lamps, and the boxes' text: speed, rpm, gear, the time, the best lap, the last lap.

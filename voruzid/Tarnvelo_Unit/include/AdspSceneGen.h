@@ -1,7 +1,7 @@
 // AdspSceneGen.h -- 3D content of our own for the pipeline's data ROM ("tarndsp.rom", 128K
 // little-endian words): object headers from word 0 (9 words each), models from word 256 (cubes,
 // a wedge, a road strip of sixteen stretches, an image sign, the simulation road's record and
-// wall blocks, a roadside tree), and the projection factors r(z) on page 1 from a focal
+// wall blocks, a roadside tree, two cars), and the projection factors r(z) on page 1 from a focal
 // length of 512 (a point at x = z / 2 lands on the screen's edge, 256 from its middle). Used by
 // the ROM set's maker, the tests, the fuzz target and the benchmark; same inputs, same words.
 #pragma once
@@ -30,8 +30,10 @@ enum Header : int
   LOOP_B = 6,   // and dark, alternating
   WALL = 7,     // a wall record: a block 200 across, 150 high
   TREE = 8,     // scenery beside the loop: a brown trunk under a shaded green crown
+  CAR_A = 9,    // the other cars: a shaded body (pink, cyan) under a flat cabin
+  CAR_B = 10,
 };
-constexpr int HEADERS = 9;
+constexpr int HEADERS = 11;
 
 // r(z): scales x z-relative: up to z = 512 by 64, beyond by 32768 (the projection's two shifts).
 inline int16_t Projection(int z)
@@ -202,6 +204,25 @@ inline std::vector<uint16_t> Rom(std::array<uint32_t, HEADERS>* models = nullptr
     treeFaces.push_back(f);
   }
   const uint32_t treeModel = b.Model(tree, treeFaces, {{57, 0}, {5, 0}});
+  // A car along z: a body 260 across, 560 long and 90 high, a cabin on it a little behind its
+  // middle.
+  std::vector<Vec> car = BoxVertices(130, 45, 280);
+  for (Vec& v : car)
+    v.y += 45;
+  std::vector<Face> carFaces = BoxFaces();
+  for (Face& f : carFaces)
+    f.group = 0;
+  for (const Vec& v : BoxVertices(110, 40, 120))
+    car.push_back({v.x, v.y + 130, v.z - 40});
+  for (Face f : BoxFaces())
+  {
+    for (int& v : f.v)
+      v += 8;
+    f.group = 1;
+    carFaces.push_back(f);
+  }
+  const uint32_t carA = b.Model(car, carFaces, {{3, 0}, {53, 0}});
+  const uint32_t carB = b.Model(car, carFaces, {{1, 0}, {57, 0}});
   b.Header(CUBE, 175, 3000, 20000, cube, flatCube);
   b.Header(WEDGE, 230, 20000, 20000, wedgeModel, wedgeModel);
   b.Header(ROAD, 7600, 0x7FFFFFFF, 0x7FFFFFFF, roadModel, roadModel);
@@ -211,8 +232,11 @@ inline std::vector<uint16_t> Rom(std::array<uint32_t, HEADERS>* models = nullptr
   b.Header(LOOP_B, 820, 0x7FFFFFFF, 30000, loopB, loopB);
   b.Header(WALL, 270, 0x7FFFFFFF, 30000, wallModel, wallModel);
   b.Header(TREE, 700, 0x7FFFFFFF, 30000, treeModel, treeModel);
+  b.Header(CAR_A, 360, 0x7FFFFFFF, 30000, carA, carA);
+  b.Header(CAR_B, 360, 0x7FFFFFFF, 30000, carB, carB);
   if (models)
-    *models = {cube, wedgeModel, roadModel, sign, bigCube, loopA, loopB, wallModel, treeModel};
+    *models = {cube,  wedgeModel, roadModel, sign, bigCube, loopA,
+               loopB, wallModel,  treeModel, carA, carB};
   return b.rom;
 }
 } // namespace tarn_scene
