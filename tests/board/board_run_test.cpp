@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -57,6 +59,31 @@ void ExpectGolden(const std::filesystem::path& made, const std::string& name)
     if (px[i] != want[i] && !differ++)
       first = i;
   EXPECT_EQ(differ, 0u) << name << ": first at x " << first % w << " y " << first / w;
+}
+
+// A 16-bit stereo WAV's left channel; empty when it cannot be read.
+std::vector<int16_t> ReadWavLeft(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (size_t at = 12; at + 8 <= bytes.size();)
+  {
+    uint32_t size = 0;
+    std::memcpy(&size, &bytes[at + 4], 4);
+    if (!std::memcmp(&bytes[at], "data", 4))
+    {
+      std::vector<int16_t> left;
+      for (size_t i = at + 8; i + 4 <= bytes.size() && i < at + 8 + size; i += 4)
+      {
+        int16_t v;
+        std::memcpy(&v, &bytes[i], 2);
+        left.push_back(v);
+      }
+      return left;
+    }
+    at += 8 + size;
+  }
+  return {};
 }
 
 TEST(BoardRun, SixHundredRetracesTakeTenSecondsOfBoardTime)
@@ -156,5 +183,48 @@ TEST(BoardRun, LibraryPicturesArePresentedAtEveryRetrace)
   ExpectGolden(dir / "01-board_test_image-000004.png", "glide-retrace4");
   ExpectGolden(dir / "last.png", "glide-retrace9");
   fs::remove_all(dir);
+}
+TEST(BoardRun, SoundProcessorIsHeardInTheWav)
+{
+  const std::string wav =
+      (std::filesystem::temp_directory_path() / ("board-" + std::to_string(getpid()) + ".wav"))
+          .string();
+  const auto r = Case("sound", 230, "", "CONSOLE_WAV=" + wav);
+  EXPECT_EQ(r.status, 0) << r.out;
+  boardrun::ExpectInOrder(r.out, {"boot done", "hello 0x5555", "version 0x0107",
+                                  "retrace 10: 0x8050", "retrace 200: 0x8000"});
+  const std::vector<int16_t> left = ReadWavLeft(wav);
+  std::filesystem::remove(wav);
+  // The mix of retrace n is frames 800 (n - 1) on.
+  auto span = [&left](uint32_t from, uint32_t to)
+  {
+    const size_t a = std::min(left.size(), size_t(from - 1) * 800);
+    const size_t b = std::min(left.size(), size_t(to - 1) * 800);
+    return std::vector<int16_t>(left.begin() + long(a), left.begin() + long(b));
+  };
+  auto loud = [](const std::vector<int16_t>& s)
+  {
+    double sum = 0;
+    for (int16_t v : s)
+      sum += std::abs(int(v));
+    return s.empty() ? 0 : sum / double(s.size());
+  };
+  auto hz = [](const std::vector<int16_t>& s)
+  {
+    int up = 0;
+    for (size_t i = 1; i < s.size(); i++)
+      up += s[i - 1] < 0 && s[i] >= 0;
+    return up * 48000.0 / double(s.size());
+  };
+  ASSERT_GE(left.size(), 228u * 800);
+  EXPECT_EQ(loud(span(2, 10)), 0.0) << "silent before the tune";
+  EXPECT_GT(loud(span(12, 70)), 1000.0) << "the tune plays to its stop";
+  EXPECT_EQ(loud(span(72, 100)), 0.0) << "and stops";
+  const double a = hz(span(102, 108)), b = hz(span(122, 128));
+  EXPECT_NEAR(a, 150 + 0x40 * 9, 25) << "effect 0x8040";
+  EXPECT_NEAR(b, 150 + 0x80 * 9, 25) << "effect 0x8080";
+  EXPECT_NEAR(hz(span(142, 168)), 20 + 1600 / 16.0, 5) << "engine at rpm 1600";
+  EXPECT_NEAR(hz(span(172, 198)), 20 + 4800 / 16.0, 5) << "engine at rpm 4800";
+  EXPECT_EQ(loud(span(202, 229)), 0.0) << "the stop-all";
 }
 } // namespace

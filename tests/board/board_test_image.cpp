@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "board/bus/cab_io.h"
 #include "board/glide/glide.h"
+#include "board/sound/sound_proc.h"
 
 namespace
 {
@@ -179,6 +181,89 @@ int Glide()
       CabIdle();
   }
 }
+
+// The sound processor as the image drives it: the boot through the ports, the port's hello
+// and version, then sounds at fixed retraces for the WAV: a tune 10-70, effects 0x8040 at 100
+// and 0x8080 at 120, an engine at rpm 1600 from 140 and 4800 from 170, the stop-all at 200.
+bool SoundPut(uint32_t port, uint32_t word)
+{
+  for (int i = 0; i < 100; i++)
+    if ((cab_io_r16(DIAG) & 0xE000) == 0x2000)
+    {
+      cab_io_w32(port, word);
+      return true;
+    }
+  return false;
+}
+
+void SoundSend(std::initializer_list<uint16_t> words)
+{
+  for (uint16_t w : words)
+  {
+    while (!(cab_io_r32(0xB6000028) & 0x80))
+      CabIdle();
+    cab_io_w32(0xB6000024, w);
+  }
+}
+
+int SoundReceive()
+{
+  for (int frames = 0; frames < 10;)
+  {
+    if (cab_io_r32(0xB6000028) & 0x40)
+      return int(cab_io_r32(0xB600002C) & 0xFFFF);
+    const uint32_t before = g_retraces;
+    CabIdle();
+    frames += g_retraces != before;
+  }
+  return -1;
+}
+
+int Sound()
+{
+  StartInterrupts();
+  cab_io_w32(0xB7F00000, 0x08);
+  cab_io_w32(0xB7F00000, 0x0A);
+  while (!(cab_io_r16(DIAG) & 1))
+    CabIdle();
+  bool put = true;
+  for (uint32_t w : board::SoundPreamble())
+    put = put && SoundPut(0xB600000C, w);
+  for (uint32_t w : board::SoundBlock())
+    put = put && SoundPut(0xB6000008, w);
+  for (uint32_t w : board::SoundPostamble())
+    put = put && SoundPut(0xB6000000, w);
+  int handshake = 20000;
+  while (cab_io_r16(0xB600003C) != 0 && --handshake)
+  {
+  }
+  cab_io_w16(0xB600003C, 0);
+  std::printf("boot %s\n", put && handshake ? "done" : "failed");
+  cab_io_w32(0xB6000020, 0);
+  cab_io_w32(0xB6000020, 1);
+  std::printf("hello 0x%04x\n", SoundReceive() & 0xFFFF);
+  SoundSend({0x8008});
+  std::printf("version 0x%04x\n", SoundReceive() & 0xFFFF);
+  struct Step
+  {
+    uint32_t retrace;
+    std::initializer_list<uint16_t> words;
+  } steps[] = {{10, {0x8050}},
+               {70, {0x8051}},
+               {100, {0x8040, 0x0100, 0x00FF}},
+               {120, {0x8080, 0x0100, 0x00FF}},
+               {140, {0x8033, 1600, 0x00C0}},
+               {170, {0x8033, 4800, 0x00C0}},
+               {200, {0x8000}}};
+  for (const Step& step : steps)
+  {
+    WaitRetraces(step.retrace - g_retraces);
+    SoundSend(step.words);
+    std::printf("retrace %u: 0x%04x\n", g_retraces, *step.words.begin());
+  }
+  for (;;)
+    WaitRetraces(1);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -199,6 +284,8 @@ int main(int argc, char** argv)
     return Idle();
   if (!std::strcmp(name, "poll-vsync"))
     return PollVsync();
+  if (!std::strcmp(name, "sound"))
+    return Sound();
   if (!std::strcmp(name, "glide"))
     return Glide();
   std::fprintf(stderr, "board_test_image: TESTIMAGE_CASE names no case\n");
