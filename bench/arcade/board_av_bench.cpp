@@ -10,6 +10,7 @@
 #include "board/sound/sound_proc.h"
 #include "board/video/video_chip.h"
 #include "console/base/settings.h"
+#include "tests/support/board_sound.h"
 
 namespace
 {
@@ -44,23 +45,11 @@ void BM_MixRetrace24Voices(benchmark::State& state)
 {
   Fresh();
   board::SoundProcessor& sound = board::Current().sound();
-  cab_io_w32(0xB7F00000, 0x0A);
-  // Booted straight on the lists, as the image's boot does through the ports.
-  while (!(cab_io_r32(0xB6000000) & 1))
-    CabIdle();
-  auto put = [](uint32_t port, uint32_t word)
+  if (boardsound::Boot() != 0)
   {
-    while ((cab_io_r32(0xB6000000) & 0xE000) != 0x2000)
-    {
-    }
-    cab_io_w32(port, word);
-  };
-  for (uint32_t w : board::SoundPreamble())
-    put(0xB600000C, w);
-  for (uint32_t w : board::SoundBlock())
-    put(0xB6000008, w);
-  for (uint32_t w : board::SoundPostamble())
-    put(0xB6000000, w);
+    state.SkipWithError("the sound processor did not boot");
+    return;
+  }
   // A race's voices: the tune, four engines, four tyre and wind channels, effects.
   auto send = [&sound](std::initializer_list<uint16_t> words)
   {

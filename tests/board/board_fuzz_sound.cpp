@@ -13,6 +13,7 @@
 #include "board/host/board_settings.h"
 #include "board/sound/sound_proc.h"
 #include "console/base/settings.h"
+#include "tests/support/board_sound.h"
 #include "tests/support/fuzz_seeds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -20,7 +21,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***);
 
 namespace
 {
-constexpr uint32_t CONTROL = 0xB7F00000, STATUS = 0xB6000000, ENABLE = 0xB600003C;
 constexpr uint32_t WATCHDOG = 0xB7100000;
 constexpr uint32_t PORT_RESET = 0xB6000020, PORT_WRITE = 0xB6000024, PORT_READ = 0xB600002C;
 
@@ -36,23 +36,7 @@ board::SoundProcessor& Sound()
     board::SetCurrent(std::make_unique<board::Board>());
     board::Current().reset_handler = [](board::ResetKind, uint32_t) { __builtin_trap(); };
     cab_cp0_w(CAB_CP0_STATUS, 0);
-    cab_io_w32(CONTROL, 0x0A);
-    while (!(cab_io_r32(STATUS) & 1))
-      CabIdle();
-    auto put = [](uint32_t port, uint32_t word)
-    {
-      while ((cab_io_r32(STATUS) & 0xE000) != 0x2000)
-      {
-      }
-      cab_io_w32(port, word);
-    };
-    for (uint32_t w : board::SoundPreamble())
-      put(0xB600000C, w);
-    for (uint32_t w : board::SoundBlock())
-      put(0xB6000008, w);
-    for (uint32_t w : board::SoundPostamble())
-      put(0xB6000000, w);
-    if (cab_io_r32(ENABLE) != 0)
+    if (boardsound::Boot() != 0)
       __builtin_trap();
     return &board::Current().sound();
   }();

@@ -11,13 +11,13 @@
 #include "board/bus/ram.h"
 #include "board/sound/sound_proc.h"
 #include "console/base/settings.h"
+#include "tests/support/board_sound.h"
 
 namespace
 {
 using namespace board;
 
-constexpr uint32_t CONTROL = 0xB7F00000, STATUS = 0xB6000000, ENABLE = 0xB600003C;
-constexpr uint32_t PREAMBLE = 0xB600000C, BLOCK = 0xB6000008, POSTAMBLE = 0xB6000000;
+constexpr uint32_t CONTROL = 0xB7F00000, PREAMBLE = 0xB600000C;
 constexpr uint32_t PORT_RESET = 0xB6000020, PORT_WRITE = 0xB6000024, PORT_STATUS = 0xB6000028,
                    PORT_READ = 0xB600002C;
 
@@ -40,43 +40,9 @@ protected:
   }
   static SoundProcessor& Sound() { return Current().sound(); }
 
-  // The image's boot: 0 when the lists went in and the handshake came, else the stage.
-  static int Boot(std::vector<uint32_t> block = SoundBlock())
+  static int Boot(const std::vector<uint32_t>& block = SoundBlock())
   {
-    cab_io_w32(CONTROL, 0x08);
-    cab_io_w32(CONTROL, 0x0A);
-    int tries = 5000;
-    while (!(cab_io_r16(STATUS) & 1) && --tries)
-    {
-    }
-    if (!tries)
-      return 1;
-    auto put = [](uint32_t port, uint32_t word)
-    {
-      for (int i = 0; i < 100; i++)
-        if ((cab_io_r16(STATUS) & 0xE000) == 0x2000)
-        {
-          cab_io_w32(port, word);
-          return true;
-        }
-      return false;
-    };
-    for (uint32_t w : SoundPreamble())
-      if (!put(PREAMBLE, w))
-        return 1;
-    for (uint32_t w : block)
-      if (!put(BLOCK, w))
-        return 2;
-    for (uint32_t w : SoundPostamble())
-      if (!put(POSTAMBLE, w))
-        return 3;
-    for (int i = 0; i < 20000; i++)
-      if (cab_io_r16(ENABLE) == 0)
-      {
-        cab_io_w16(ENABLE, 0);
-        return 0;
-      }
-    return 1;
+    return boardsound::Boot(block);
   }
   static void PortReset()
   {

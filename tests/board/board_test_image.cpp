@@ -8,7 +8,7 @@
 
 #include "board/bus/cab_io.h"
 #include "board/glide/glide.h"
-#include "board/sound/sound_proc.h"
+#include "tests/support/board_sound.h"
 
 namespace
 {
@@ -185,17 +185,6 @@ int Glide()
 // The sound processor as the image drives it: the boot through the ports, the port's hello
 // and version, then sounds at fixed retraces for the WAV: a tune 10-70, effects 0x8040 at 100
 // and 0x8080 at 120, an engine at rpm 1600 from 140 and 4800 from 170, the stop-all at 200.
-bool SoundPut(uint32_t port, uint32_t word)
-{
-  for (int i = 0; i < 100; i++)
-    if ((cab_io_r16(DIAG) & 0xE000) == 0x2000)
-    {
-      cab_io_w32(port, word);
-      return true;
-    }
-  return false;
-}
-
 void SoundSend(std::initializer_list<uint16_t> words)
 {
   for (uint16_t w : words)
@@ -222,23 +211,7 @@ int SoundReceive()
 int Sound()
 {
   StartInterrupts();
-  cab_io_w32(0xB7F00000, 0x08);
-  cab_io_w32(0xB7F00000, 0x0A);
-  while (!(cab_io_r16(DIAG) & 1))
-    CabIdle();
-  bool put = true;
-  for (uint32_t w : board::SoundPreamble())
-    put = put && SoundPut(0xB600000C, w);
-  for (uint32_t w : board::SoundBlock())
-    put = put && SoundPut(0xB6000008, w);
-  for (uint32_t w : board::SoundPostamble())
-    put = put && SoundPut(0xB6000000, w);
-  int handshake = 20000;
-  while (cab_io_r16(0xB600003C) != 0 && --handshake)
-  {
-  }
-  cab_io_w16(0xB600003C, 0);
-  std::printf("boot %s\n", put && handshake ? "done" : "failed");
+  std::printf("boot %s\n", boardsound::Boot() == 0 ? "done" : "failed");
   cab_io_w32(0xB6000020, 0);
   cab_io_w32(0xB6000020, 1);
   std::printf("hello 0x%04x\n", SoundReceive() & 0xFFFF);
