@@ -5,24 +5,19 @@
 
 #include "board/bus/board.h"
 #include "board/bus/cab_io.h"
-#include "board/bus/ram.h"
 #include "board/glide/glide.h"
 #include "board/sound/sound_proc.h"
 #include "board/video/video_chip.h"
 #include "console/base/settings.h"
+#include "tests/support/board_fresh.h"
 #include "tests/support/board_sound.h"
 
 namespace
 {
 void Fresh()
 {
-  console::SetSetting("CONSOLE_CLOCK", "real");
-  console::SetSetting("CONSOLE_VIDEO", "headless");
-  console::SetSetting("CONSOLE_AUDIO", "headless");
   console::SetSetting("CONSOLE_SCREENSHOTS", "");
-  board::MapRam();
-  board::SetCurrent(std::make_unique<board::Board>());
-  board::Current().reset_handler = [](board::ResetKind, uint32_t) {};
+  boardfresh::Make("real", [] {});
 }
 
 void BM_PresentRetrace(benchmark::State& state)

@@ -9,10 +9,8 @@
 
 #include "board/bus/board.h"
 #include "board/bus/cab_io.h"
-#include "board/bus/ram.h"
-#include "board/host/board_settings.h"
 #include "board/sound/sound_proc.h"
-#include "console/base/settings.h"
+#include "tests/support/board_fresh.h"
 #include "tests/support/board_sound.h"
 #include "tests/support/fuzz_seeds.h"
 
@@ -28,13 +26,7 @@ board::SoundProcessor& Sound()
 {
   static board::SoundProcessor* s_sound = []
   {
-    board::RegisterBoardSettings();
-    console::SetSetting("CONSOLE_CLOCK", "virtual");
-    console::SetSetting("CONSOLE_VIDEO", "headless");
-    console::SetSetting("CONSOLE_AUDIO", "headless");
-    board::MapRam();
-    board::SetCurrent(std::make_unique<board::Board>());
-    board::Current().reset_handler = [](board::ResetKind, uint32_t) { __builtin_trap(); };
+    boardfresh::Make("virtual", [] { __builtin_trap(); });
     cab_cp0_w(CAB_CP0_STATUS, 0);
     if (boardsound::Boot() != 0)
       __builtin_trap();

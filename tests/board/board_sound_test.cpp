@@ -8,9 +8,9 @@
 
 #include "board/bus/board.h"
 #include "board/bus/cab_io.h"
-#include "board/bus/ram.h"
 #include "board/sound/sound_proc.h"
 #include "console/base/settings.h"
+#include "tests/support/board_fresh.h"
 #include "tests/support/board_sound.h"
 
 namespace
@@ -28,14 +28,8 @@ protected:
   void TearDown() override { SetCurrent(nullptr); }
   static void Fresh(const std::string& mode)
   {
-    console::SetSetting("CONSOLE_CLOCK", "virtual");
-    console::SetSetting("CONSOLE_VIDEO", "headless");
-    console::SetSetting("CONSOLE_AUDIO", "headless");
     console::SetSetting("BOARD_SOUND", mode.empty() ? "normal" : mode);
-    MapRam();
-    SetCurrent(nullptr);
-    SetCurrent(std::make_unique<Board>());
-    Current().reset_handler = [](ResetKind, uint32_t) { ADD_FAILURE() << "the board reset"; };
+    boardfresh::Make("virtual", [] { ADD_FAILURE() << "the board reset"; });
     cab_cp0_w(CAB_CP0_STATUS, 0);
   }
   static SoundProcessor& Sound() { return Current().sound(); }

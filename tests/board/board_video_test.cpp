@@ -7,11 +7,10 @@
 
 #include "board/bus/board.h"
 #include "board/bus/cab_io.h"
-#include "board/bus/ram.h"
 #include "board/devices/video_timing.h"
 #include "board/glide/glide.h"
 #include "board/video/video_chip.h"
-#include "console/base/settings.h"
+#include "tests/support/board_fresh.h"
 
 namespace
 {
@@ -24,12 +23,7 @@ class VideoTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    console::SetSetting("CONSOLE_CLOCK", "virtual");
-    console::SetSetting("CONSOLE_VIDEO", "headless");
-    console::SetSetting("CONSOLE_AUDIO", "headless");
-    MapRam();
-    SetCurrent(std::make_unique<Board>());
-    Current().reset_handler = [](ResetKind, uint32_t) { ADD_FAILURE() << "the board reset"; };
+    boardfresh::Make("virtual", [] { ADD_FAILURE() << "the board reset"; });
     cab_cp0_w(CAB_CP0_STATUS, 0);
     ASSERT_TRUE(grSstQueryHardware(nullptr));
     ASSERT_TRUE(grSstOpen(GR_RESOLUTION_512x384, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB,
