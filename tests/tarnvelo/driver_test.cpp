@@ -836,8 +836,8 @@ TEST_F(RomSet, TreesStandAlongTheWholeLoopOffTheRoad)
 }
 
 // In a race the program drives four other cars round the loop after its objects: each on the
-// road in its lane, each at its own speed, the list's end after them; the one just ahead is in
-// view.
+// road in its lane, each at its own speed, the grass and the list's end after them; the one just
+// ahead is in view.
 TEST_F(RomSet, FourOtherCarsDriveRoundTheLoop)
 {
   auto game = std::make_unique<Tarnvelo_Game>();
@@ -858,7 +858,8 @@ TEST_F(RomSet, FourOtherCarsDriveRoundTheLoop)
   std::vector<Spot> before;
   for (int c = 0; c < 4; c++)
     before.push_back({AdspDataRead(base(c)), double(axis(c, 0)), double(axis(c, 2))});
-  EXPECT_EQ(static_cast<uint16_t>(AdspDataRead(base(4))), 0xFFFF) << "the list ends after the cars";
+  EXPECT_EQ(AdspDataRead(base(4)), tarn_scene::GROUND) << "the grass after the cars";
+  EXPECT_EQ(static_cast<uint16_t>(AdspDataRead(base(5))), 0xFFFF) << "then the list's end";
   EXPECT_EQ(AdspDataRead(base(0) + 17) & 1, 1) << "the car ahead is in view";
   Frames(*game, 240, 0, 128);
   int last = 0;

@@ -7,7 +7,7 @@
 | NVRAM.
 | Every frame it also hands the 3D pipeline its scene (a road, cubes, a wedge and a sign; one
 | cube spins; in a race also the simulation's road loop and walls, trees along it and four
-| other cars the program drives round it) and the view, starts it, and
+| other cars the program drives round it, on grass) and the view, starts it, and
 | draws its polygons with display-list command 7 under the car; and it gives the simulation DSP
 | an input block and one step. In attract the camera stands at the start; in a race the pad
 | drives the car through the simulation (gas, brake, steering, the starter until the engine
@@ -89,6 +89,7 @@
 	.equ CARPROG, 0x900144		| their places on the loop: entry << 8 | fraction, a word each
 	.equ LOOP_RECORDS, 91		| the loop's own records lead its table, in driving order
 	.equ CAR_BIAS, -400		| a car's faces sort nearer than the road under them
+	.equ GROUND, 11			| the grass's object header
 
 	.org 0x400
 start:	move.w #0x2700,%sr
@@ -769,7 +770,7 @@ loop_objects:
 
 | The four other cars after the loop's objects: each moves along the loop's records at its own
 | speed (in 1/256 of a record a frame), between two records' positions, in its own lane, turned
-| as the record it is on; then the list's end.
+| as the record it is on; then the grass round the eye and the list's end.
 other_cars:
 	movem.l %d2-%d6/%a2-%a6,-(%sp)
 	movea.l CARREC,%a0
@@ -815,7 +816,18 @@ other_cars:
 	move.w #0x1000,34(%a0)
 	lea 50(%a0),%a0
 	dbra %d6,60b
-	move.w #-1,(%a0)
+	move.w #GROUND,(%a0)		| the grass under the eye, sorted behind everything
+	lea identity,%a3
+	lea 2(%a0),%a2
+	moveq #8,%d0
+65:	move.w (%a3)+,(%a2)+
+	dbra %d0,65b
+	move.l ADSPEYE,20(%a0)
+	clr.l 24(%a0)
+	move.l ADSPEYE+8,28(%a0)
+	move.w #32767,32(%a0)
+	move.w #0x1000,34(%a0)
+	move.w #-1,50(%a0)
 	movem.l (%sp)+,%d2-%d6/%a2-%a6
 	rts
 | One axis of a car's position (offset d4 in the entries and the record): this record's, plus

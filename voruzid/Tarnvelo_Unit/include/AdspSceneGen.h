@@ -1,9 +1,9 @@
 // AdspSceneGen.h -- 3D content of our own for the pipeline's data ROM ("tarndsp.rom", 128K
 // little-endian words): object headers from word 0 (9 words each), models from word 256 (cubes,
 // a wedge, a road strip of sixteen stretches, an image sign, the simulation road's record and
-// wall blocks, a roadside tree, two cars), and the projection factors r(z) on page 1 from a focal
-// length of 512 (a point at x = z / 2 lands on the screen's edge, 256 from its middle). Used by
-// the ROM set's maker, the tests, the fuzz target and the benchmark; same inputs, same words.
+// wall blocks, a roadside tree, two cars, grass), and the projection factors r(z) on page 1 from a
+// focal length of 512 (a point at x = z / 2 lands on the screen's edge, 256 from its middle). Used
+// by the ROM set's maker, the tests, the fuzz target and the benchmark; same inputs, same words.
 #pragma once
 
 #include <algorithm>
@@ -32,8 +32,9 @@ enum Header : int
   TREE = 8,     // scenery beside the loop: a brown trunk under a shaded green crown
   CAR_A = 9,    // the other cars: a shaded body (pink, cyan) under a flat cabin
   CAR_B = 10,
+  GROUND = 11, // grass: one flat square 60,000 across just under the road
 };
-constexpr int HEADERS = 11;
+constexpr int HEADERS = 12;
 
 // r(z): scales x z-relative: up to z = 512 by 64, beyond by 32768 (the projection's two shifts).
 inline int16_t Projection(int z)
@@ -223,6 +224,9 @@ inline std::vector<uint16_t> Rom(std::array<uint32_t, HEADERS>* models = nullptr
   }
   const uint32_t carA = b.Model(car, carFaces, {{3, 0}, {53, 0}});
   const uint32_t carB = b.Model(car, carFaces, {{1, 0}, {57, 0}});
+  const std::vector<Vec> grass = {
+      {-30000, -4, -30000}, {30000, -4, -30000}, {-30000, -4, 30000}, {30000, -4, 30000}};
+  const uint32_t ground = b.Model(grass, {{{2, 3, 1, 0}, 0}}, {{52, 0}});
   b.Header(CUBE, 175, 3000, 20000, cube, flatCube);
   b.Header(WEDGE, 230, 20000, 20000, wedgeModel, wedgeModel);
   b.Header(ROAD, 7600, 0x7FFFFFFF, 0x7FFFFFFF, roadModel, roadModel);
@@ -234,9 +238,10 @@ inline std::vector<uint16_t> Rom(std::array<uint32_t, HEADERS>* models = nullptr
   b.Header(TREE, 700, 0x7FFFFFFF, 30000, treeModel, treeModel);
   b.Header(CAR_A, 360, 0x7FFFFFFF, 30000, carA, carA);
   b.Header(CAR_B, 360, 0x7FFFFFFF, 30000, carB, carB);
+  b.Header(GROUND, 32767, 0x7FFFFFFF, 0x7FFFFFFF, ground, ground);
   if (models)
     *models = {cube,  wedgeModel, roadModel, sign, bigCube, loopA,
-               loopB, wallModel,  treeModel, carA, carB};
+               loopB, wallModel,  treeModel, carA, carB,    ground};
   return b.rom;
 }
 } // namespace tarn_scene
