@@ -166,6 +166,10 @@ int McDelete(int port, int slot, const char* name)
 {
   return ProcessCardLibrary().Delete(port, slot, name);
 }
+int McRename(int port, int slot, const char* name, const char* new_name)
+{
+  return ProcessCardLibrary().Rename(port, slot, name, new_name);
+}
 int McFormat(int port, int slot)
 {
   return ProcessCardLibrary().Format(port, slot);

@@ -83,6 +83,11 @@ int CardLibrary::Delete(int port, int slot, const char* name)
   return Ready("delete") ? m_cards.StartDelete(port, slot, name) : hw::MC_CALL_INVALID;
 }
 
+int CardLibrary::Rename(int port, int slot, const char* name, const char* new_name)
+{
+  return Ready("rename") ? m_cards.StartRename(port, slot, name, new_name) : hw::MC_CALL_INVALID;
+}
+
 int CardLibrary::Format(int port, int slot)
 {
   return Ready("format") ? m_cards.StartFormat(port, slot) : hw::MC_CALL_INVALID;

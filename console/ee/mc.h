@@ -37,6 +37,8 @@ public:
   int Chdir(int port, int slot, const char* name, char* old_dir); // old_dir: 1024 bytes or null
   int GetDir(int port, int slot, const char* name, int mode, int max, McDirEntry* table);
   int Delete(int port, int slot, const char* name);
+  // new_name is a name in name's directory; a file of that name is replaced (hw/memcard.h).
+  int Rename(int port, int slot, const char* name, const char* new_name);
   int Format(int port, int slot);
   int Unformat(int port, int slot);
   // mode 0 waits for the operation, 1 polls. MC_SYNC_IDLE (-1), MC_SYNC_RUNNING (0, polling
@@ -65,6 +67,7 @@ int McFlush(int fd);
 int McMkdir(int port, int slot, const char* name);
 int McChdir(int port, int slot, const char* name, char* old_dir);
 int McDelete(int port, int slot, const char* name);
+int McRename(int port, int slot, const char* name, const char* new_name);
 int McFormat(int port, int slot);
 int McUnformat(int port, int slot);
 } // namespace console::ee

@@ -1238,6 +1238,78 @@ int MemoryCards::DoDelete(int port, int slot, const std::string& path)
   return MC_RES_OK;
 }
 
+int MemoryCards::StartRename(int port, int slot, const char* name, const char* new_name)
+{
+  std::lock_guard lock(m_mutex);
+  if (!ValidSlot(port, slot) || !name || !new_name)
+  {
+    Log("memory card: rename on port %d slot %d without a name", port, slot);
+    return MC_CALL_INVALID;
+  }
+  return Begin(
+      port, slot, MC_FUNC_RENAME,
+      [=, this, text = std::string(name), to = std::string(new_name)]() -> int
+      {
+        std::string path;
+        if (const int e = CardError(port, slot))
+          return e;
+        if (const int e = ResolvePath(port, slot, text.c_str(), false, path))
+          return e;
+        if (to.empty() || to == "." || to == ".." || to.find('/') != std::string::npos ||
+            to.size() > CARD_NAME_MAX || HasWildcard(to) ||
+            std::any_of(to.begin(), to.end(), [](char ch) { return ch >= 0 && ch < 0x20; }))
+        {
+          Log("memory card %d.%d: \"%s\" is no name to rename to", port, slot, to.c_str());
+          return MC_RES_BAD_NAME;
+        }
+        return DoRename(port, slot, path, to);
+      });
+}
+
+// The host's rename replaces the target in one step, as the card's directory entry does.
+int MemoryCards::DoRename(int port, int slot, const std::string& path, const std::string& to)
+{
+  Card& card = CardAt(port, slot);
+  if (path == "/")
+    return MC_RES_DENIED;
+  const std::string parent_path = ParentPath(path);
+  const std::string target = parent_path == "/" ? "/" + to : parent_path + "/" + to;
+  fs::path host, host_target;
+  const HostEntry at = Lookup(card.folder, path, host);
+  const HostEntry there = Lookup(card.folder, target, host_target);
+  if (at.kind == Kind::NONE)
+    return MC_RES_NO_ENTRY;
+  if (at.kind != Kind::FILE || (there.kind != Kind::NONE && there.kind != Kind::FILE))
+    return MC_RES_DENIED;
+  if (target == path)
+    return MC_RES_OK;
+  for (const auto& [fd, f] : m_files)
+    if (f.port == port && f.slot == slot && f.generation == card.generation &&
+        (f.path == path || f.path == target))
+      return MC_RES_DENIED;
+  fs::path parent;
+  Lookup(card.folder, parent_path, parent);
+  const int64_t n = static_cast<int64_t>(Children(parent).size());
+  if (::rename(host.c_str(), host_target.c_str()) != 0)
+  {
+    Log("memory card %d.%d: cannot rename \"%s\" on the host", port, slot, host.c_str());
+    return MC_RES_DENIED;
+  }
+  if (there.kind == Kind::FILE && Counted(parent_path))
+    AddUsed(card, DirClusters(n - 1) - DirClusters(n) - Clusters(there.size));
+  const auto created = card.created.find(path);
+  if (created != card.created.end())
+  {
+    card.created[target] = created->second;
+    card.created.erase(path);
+  }
+  card.unclosed.erase(target);
+  if (card.unclosed.erase(path))
+    card.unclosed.insert(target);
+  SaveMetadata(card);
+  return MC_RES_OK;
+}
+
 int MemoryCards::StartFormat(int port, int slot)
 {
   std::lock_guard lock(m_mutex);

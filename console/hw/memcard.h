@@ -59,6 +59,7 @@ enum CardCommand : int
   MC_FUNC_DELETE = 0x0F,
   MC_FUNC_FORMAT = 0x10,
   MC_FUNC_UNFORMAT = 0x11,
+  MC_FUNC_RENAME = 0x12,
 };
 
 // Results of finished operations: non-negative on success (a descriptor, a byte count, a
@@ -194,6 +195,10 @@ public:
   // without one, the entry itself); mode 0 starts the listing, other modes continue it.
   int StartGetDir(int port, int slot, const char* name, int mode, int max, McDirEntry* table);
   int StartDelete(int port, int slot, const char* name);
+  // Gives name's file new_name (a name, not a path: it stays in its directory). A file already
+  // called new_name is replaced in the same step, so the directory holds one or the other at
+  // every moment. Result 0, -4 (no such file), -5 (either is open, a directory or damaged), -8.
+  int StartRename(int port, int slot, const char* name, const char* new_name);
   int StartFormat(int port, int slot);
   int StartUnformat(int port, int slot);
 
@@ -276,6 +281,7 @@ private:
   int DoGetDir(int port, int slot, const std::string& pattern, int mode, int max,
                McDirEntry* table);
   int DoDelete(int port, int slot, const std::string& path);
+  int DoRename(int port, int slot, const std::string& path, const std::string& to);
   int DoWrite(OpenFile& f, Card& card, const uint8_t* data, int size, bool pulled);
   int DoRead(OpenFile& f, Card& card, uint8_t* data, int size);
 

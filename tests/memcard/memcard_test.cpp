@@ -535,6 +535,40 @@ TEST_F(Card, PulledDuringWriteLeavesOnlyThatFilePartlyWritten)
   EXPECT_EQ(List("/*")[1].attr & MC_ATTR_CLOSED, 0);
 }
 
+// A rename puts a file in another's place in one step: the replaced file's clusters come back,
+// the moved file keeps its closed mark, and a pull during the rename leaves both as they were.
+TEST_F(Card, RenameReplacesInOneStep)
+{
+  ASSERT_EQ(Done(mc->Mkdir(0, 0, "/DIR")), 0);
+  ASSERT_EQ(WriteFile("/DIR/save", Pattern(5000, 1)), 0);
+  ASSERT_EQ(WriteFile("/DIR/save.new", Pattern(3000, 2)), 0);
+  const int before = FreeNow();
+  EXPECT_EQ(Done(mc->Rename(0, 0, "/DIR/save.new", "save"), MC_FUNC_RENAME), 0);
+  EXPECT_EQ(ReadFile("/DIR/save", 6000), Pattern(3000, 2));
+  EXPECT_EQ(Names(List("/DIR/*")), ". .. save");
+  EXPECT_EQ(FreeNow(), before + 5);
+  EXPECT_NE(List("/DIR/save")[0].attr & MC_ATTR_CLOSED, 0);
+
+  // Refusals: a missing file, an open one, a directory in the way, a path for a name.
+  EXPECT_EQ(Done(mc->Rename(0, 0, "/DIR/none", "save")), MC_RES_NO_ENTRY);
+  ASSERT_EQ(Done(mc->Mkdir(0, 0, "/DIR/sub")), 0);
+  EXPECT_EQ(Done(mc->Rename(0, 0, "/DIR/save", "sub")), MC_RES_DENIED);
+  EXPECT_EQ(Done(mc->Rename(0, 0, "/DIR/save", "../save")), MC_RES_BAD_NAME);
+  const int fd = Open("/DIR/save", MC_OPEN_READ);
+  EXPECT_EQ(Done(mc->Rename(0, 0, "/DIR/save", "other")), MC_RES_DENIED);
+  Close(fd);
+
+  ASSERT_EQ(WriteFile("/DIR/save.new", Pattern(2000, 3)), 0);
+  CardFaults f;
+  f.pull_at = 1;
+  cards->SetFaults(0, 0, f);
+  EXPECT_EQ(Done(mc->Rename(0, 0, "/DIR/save.new", "save")), MC_RES_NO_CARD);
+  cards->SetFaults(0, 0, {});
+  cards->Insert(0, 0);
+  EXPECT_EQ(ReadFile("/DIR/save", 6000), Pattern(3000, 2));
+  EXPECT_EQ(ReadFile("/DIR/save.new", 6000), Pattern(2000, 3));
+}
+
 TEST_F(Card, SwappedCardIsANewCard)
 {
   ASSERT_EQ(WriteFile("/mine", Pattern(10, 1)), 0);
