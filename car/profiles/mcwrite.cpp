@@ -70,16 +70,69 @@ bool Exists(int card, const char* path)
   return true;
 }
 
-// Deletes path, then writes size bytes into it afresh; 1 when written and closed.
-int WriteFile(int card, const char* path, const void* data, int size)
+// Free clusters of card as it answers now, or -1 without a formatted card.
+int FreeClusters(int card)
 {
-  Delete(card, path);
-  const int fd = Open(card, path, OPEN_WRITE);
+  mcSync(1);
+  int type = 0, free = 0, format = 0;
+  const int info = Finish(sceMcGetInfo(card, 0, &type, &free, &format));
+  if ((info != 0 && info != hw::MC_RES_CHANGED_CARD) || !format)
+    return -1;
+  return free;
+}
+
+// Clusters of the file at path, 0 when there is none.
+int FileClusters(int card, const char* path)
+{
+  mcSync(1);
+  static hw::McDirEntry entry;
+  if (Finish(sceMcGetDir(card, 0, path, 0, 1, &entry)) != 1 || !(entry.attr & hw::MC_ATTR_FILE))
+    return 0;
+  return static_cast<int>((entry.size + CHUNK - 1) / CHUNK);
+}
+
+// Writes size bytes to path as a new file beside the old one, then puts it in the old one's
+// place in one step: a card pulled at any moment leaves the old file or the new one, whole. A
+// card without room for both is found before anything is written. A reserve file, when given,
+// holds room kept for this one: its clusters count as free, and it goes once the room is known.
+// 1 when written and in place.
+int WriteFile(int card, const char* path, const void* data, int size, const char* reserve = nullptr)
+{
+  char fresh[72];
+  std::snprintf(fresh, sizeof fresh, "%s.new", path);
+  // One a pulled card left behind would be written into, not replaced.
+  Delete(card, fresh);
+  // The new file's clusters, and one more for its directory entry.
+  const int needed = (size + CHUNK - 1) / CHUNK + 1;
+  int free = FreeClusters(card);
+  if (free >= 0 && reserve)
+    free += FileClusters(card, reserve);
+  if (free < needed)
+  {
+    std::printf("Not enough room on the memory card for %s (%d KB free, %d KB needed)\n", path,
+                free < 0 ? 0 : free, needed);
+    return 0;
+  }
+  if (reserve)
+    Delete(card, reserve);
+  const int fd = Open(card, fresh, OPEN_WRITE);
   if (fd < 0)
     return 0;
   const int written = mcWriteChunks(fd, data, size);
   const int closed = Close(fd);
-  return written && closed >= 0 ? 1 : 0;
+  if (!written || closed < 0)
+  {
+    Delete(card, fresh);
+    return 0;
+  }
+  const char* name = std::strrchr(path, '/');
+  mcSync(1);
+  if (Finish(ee::McRename(card, 0, fresh, name ? name + 1 : path)) != 0)
+  {
+    Delete(card, fresh);
+    return 0;
+  }
+  return 1;
 }
 
 void PutU32(uint8_t* p, uint32_t v)
@@ -257,18 +310,19 @@ int mcWriteSaveFile(const SaveFileEntry& entry, const void* data, int size)
 {
   if (!g_mcSlots[0].hasIcon && !mcCreateTitleDir(0))
     return 0;
-  char path[64];
+  char path[64], placeholder[64];
   CardPath(path, sizeof path, SaveFileTable[OWN_SAVE].name);
-  if (!Exists(0, path))
+  // Until this program's own save exists, the entry's placeholder holds its room.
+  const bool reserved = !Exists(0, path);
+  if (reserved)
   {
-    char placeholder[16];
+    char name[16];
     const int stem = static_cast<int>(std::strlen(entry.name)) - 3;
-    std::snprintf(placeholder, sizeof placeholder, "%.*smc", stem, entry.name);
-    CardPath(path, sizeof path, placeholder);
-    Delete(0, path);
+    std::snprintf(name, sizeof name, "%.*smc", stem, entry.name);
+    CardPath(placeholder, sizeof placeholder, name);
   }
   CardPath(path, sizeof path, entry.name);
-  if (!WriteFile(0, path, data, size))
+  if (!WriteFile(0, path, data, size, reserved ? placeholder : nullptr))
     return 0;
   mcRememberTitleEntry();
   return 1;

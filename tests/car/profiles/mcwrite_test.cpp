@@ -1,7 +1,7 @@
 // mcwrite_test.cpp -- the boat racer's save files on the simulated card in slot 1: the sealed
-// block written as "zelvo.sav" and read back, a card pulled at each of the save's operations
-// never leaving a file that loads as good nor touching another program's files, and the
-// title directory made on a card without one.
+// block written as "zelvo.sav" and read back, a card pulled at each of the autosave's
+// operations leaving the old or the new save whole and other programs' files untouched, a full
+// card losing nothing, and the title directory made on a card without one.
 #include "car/profiles/mcsave.h"
 
 #include <gtest/gtest.h>
@@ -146,41 +146,75 @@ TEST_F(McWrite, ZeroedOrTamperedFileLoadsAsNoSave)
   }
 }
 
-// The card goes during operation N of a save that replaces an older one: afterwards the file
-// loads as the new save, as the old one or as none, never as a mix, and the other programs'
-// files are as they were.
-TEST_F(McWrite, CardPulledAtEachStepNeverLeavesABadSave)
+// The card goes during operation N of the pause's autosave ("option.sav", then "zelvo.sav")
+// over older ones: afterwards each file loads whole, as the new save or (when the save did not
+// finish) as the old one, and the other programs' files are as they were.
+TEST_F(McWrite, CardPulledAtEachStepLeavesOldOrNewSave)
 {
   int completedAt = 0;
-  for (uint32_t pullAt = 1; pullAt < 40 && !completedAt; ++pullAt)
+  for (uint32_t pullAt = 1; pullAt < 80 && !completedAt; ++pullAt)
   {
     MakeTitleDir();
+    std::memset(Block(), 0x11, HANDOFF_OPTION_AREA);
     MakeSave(5);
+    ASSERT_EQ(handoffSaveToCard(SAVE_OPTION), 1);
     ASSERT_EQ(handoffSaveToCard(SAVE_ZELVO), 1);
     const std::vector<uint8_t> old(Block() + 256, Block() + 5120);
+    std::memset(Block(), 0x22, HANDOFF_OPTION_AREA);
     MakeSave(77);
     const std::vector<uint8_t> fresh(Block() + 256, Block() + 5120);
     hw::CardFaults faults;
     faults.pull_at = pullAt;
     hw::ProcessMemoryCards().SetFaults(0, 0, faults);
-    const int saved = handoffSaveToCard(SAVE_ZELVO);
+    const bool saved = handoffSaveToCard(SAVE_OPTION) == 1 && handoffSaveToCard(SAVE_ZELVO) == 1;
     hw::ProcessMemoryCards().SetFaults(0, 0, {});
     hw::ProcessMemoryCards().Insert(0, 0);
-    if (saved == 1 && hw::ProcessMemoryCards().IsInserted(0, 0))
+    if (saved && hw::ProcessMemoryCards().IsInserted(0, 0))
       completedAt = static_cast<int>(pullAt);
 
+    // The next boot.
+    std::memset(Block(), 0, HANDOFF_OPTION_AREA);
     MakeSave(200);
-    const int loaded = handoffLoadSave(SAVE_ZELVO);
+    ASSERT_EQ(handoffLoadSave(SAVE_OPTION), 1) << pullAt;
+    const uint8_t option = Block()[0];
+    EXPECT_TRUE(option == 0x22 || (!saved && option == 0x11)) << pullAt;
+    EXPECT_EQ(std::vector<uint8_t>(Block(), Block() + HANDOFF_OPTION_AREA),
+              std::vector<uint8_t>(HANDOFF_OPTION_AREA, option))
+        << pullAt;
+    ASSERT_EQ(handoffLoadSave(SAVE_ZELVO), 1) << pullAt;
     const std::vector<uint8_t> got(Block() + 256, Block() + 5120);
-    if (loaded == 1)
-      EXPECT_TRUE(got == fresh || (saved != 1 && got == old)) << pullAt;
-    else
-      EXPECT_EQ(g_handoffBlock.size, 0u) << pullAt;
+    EXPECT_TRUE(got == fresh || (!saved && got == old)) << pullAt;
     EXPECT_EQ(Bytes(Title() / "kesh.sav"), std::vector<uint8_t>(81664, 0x4B)) << pullAt;
     EXPECT_EQ(Bytes(Title() / "qtgames.sav"), std::vector<uint8_t>(24580, 0x51)) << pullAt;
-    EXPECT_TRUE(saved != 1 || loaded == 1) << pullAt;
   }
-  EXPECT_GT(completedAt, 3);
+  EXPECT_GT(completedAt, 6);
+}
+
+// A card without room for the new file beside the old one is found before anything is written:
+// the save fails and both files are as they were.
+TEST_F(McWrite, FullCardLosesNothing)
+{
+  MakeTitleDir();
+  std::memset(Block(), 0x11, HANDOFF_OPTION_AREA);
+  MakeSave(5);
+  ASSERT_EQ(handoffSaveToCard(SAVE_OPTION), 1);
+  ASSERT_EQ(handoffSaveToCard(SAVE_ZELVO), 1);
+  const std::vector<uint8_t> option = Bytes(Title() / "option.sav");
+  const std::vector<uint8_t> save = Bytes(Title() / "zelvo.sav");
+  for (int64_t free : {0, 1, 5})
+  {
+    hw::CardFaults faults;
+    faults.free_clusters = free;
+    hw::ProcessMemoryCards().SetFaults(0, 0, faults);
+    std::memset(Block(), 0x22, HANDOFF_OPTION_AREA);
+    MakeSave(77);
+    EXPECT_EQ(free < 2 ? handoffSaveToCard(SAVE_OPTION) : handoffSaveToCard(SAVE_ZELVO), -1)
+        << free;
+    EXPECT_EQ(Bytes(Title() / "option.sav"), option) << free;
+    EXPECT_EQ(Bytes(Title() / "zelvo.sav"), save) << free;
+    EXPECT_FALSE(fs::exists(Title() / "zelvo.sav.new")) << free;
+  }
+  hw::ProcessMemoryCards().SetFaults(0, 0, {});
 }
 
 TEST_F(McWrite, FirstSaveMakesTheTitleDirectoryWithoutTouchingTheClassicFile)
