@@ -8,6 +8,7 @@
 #include "framework/source/Sha1.h"
 #include "framework/source/sjis.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@ using console::hw::MC_FUNC_GET_INFO;
 using console::hw::MC_FUNC_MKDIR;
 using console::hw::MC_FUNC_OPEN;
 using console::hw::MC_FUNC_READ;
+using console::hw::MC_FUNC_RENAME;
 using console::hw::MC_FUNC_UNFORMAT;
 using console::hw::MC_FUNC_WRITE;
 
@@ -50,13 +52,23 @@ constexpr FileTableEntry FILE_TABLE[6] = {{"option.sav", 256}, {"zelvo.sav", 512
                                           {"kesh.sav", 81920}, {"klvrn.sav", 32768},
                                           {"quarn.sav", 5120}, {"qtgames.sav", 24576}};
 
-constexpr uint8_t SCRIPT_SAVE[] = {0,  10, 19, 2,  10, 5,  10, 13, 10, 6,  10,
-                                   20, 2,  10, 5,  10, 13, 10, 6,  10, 21, 2,
-                                   10, 5,  10, 13, 10, 6,  10, 11, 10, 7,  9};
+// Each file is written as a new one beside the old (2 opens it), then put in the old one's
+// place (22), so a card pulled at any step keeps one whole copy of every file.
+constexpr uint8_t SCRIPT_SAVE[] = {0,  10, 19, 2,  10, 5,  10, 13, 10, 6,  10, 22, 10,
+                                   20, 2,  10, 5,  10, 13, 10, 6,  10, 22, 10, 21, 2,
+                                   10, 5,  10, 13, 10, 6,  10, 22, 10, 11, 10, 7,  9};
 constexpr uint8_t SCRIPT_LOAD[] = {11, 10, 7, 21, 3, 10, 4, 10, 6, 10, 8, 9};
 constexpr uint8_t SCRIPT_DELETE[] = {11, 10, 17, 12, 21, 14, 10, 18, 9};
 constexpr uint8_t SCRIPT_FORMAT[] = {15, 10, 9};
 constexpr uint8_t SCRIPT_UNFORMAT[] = {16, 10, 9};
+
+constexpr const char* NEW_SUFFIX = ".new";
+constexpr int CLUSTER = 1024;
+
+int Clusters(int bytes)
+{
+  return (bytes + CLUSTER - 1) / CLUSTER;
+}
 
 std::string ReplaceTail(const std::string& path, const char* tail)
 {
@@ -337,6 +349,10 @@ int MemoryCardStorage::StartSave(int port, const void* data, int size)
   std::memcpy(m_buffer.data() + 4, data, size_t(size));
   PutU32(m_buffer.data(), SaveWordChecksum(m_buffer.data(), length / 4));
   m_entries[2] = {m_save_name, m_buffer.data(), length};
+  WaitIdle();
+  // A card without room for the new files beside the old ones is left as it is.
+  if (!RoomForSave(port))
+    return CARD_FAILED;
   return Start(port, SCRIPT_SAVE);
 }
 
@@ -423,6 +439,58 @@ int MemoryCardStorage::Refused(int rc, const char* message)
     return Fail(message);
   m_step++;
   return CARD_BUSY;
+}
+
+bool MemoryCardStorage::WriteWhole(int port, const std::string& path, const void* data, int size)
+{
+  const std::string fresh = path + NEW_SUFFIX;
+  int cmd = 0, result = -1;
+  if (m_lib.Delete(port, 0, fresh.c_str()) == 0)
+    WaitIdle();
+  int fd = -1;
+  if (m_lib.Open(port, 0, fresh.c_str(), MC_CREATE) == 0)
+    WaitIdle(&cmd, &fd);
+  if (fd < 0)
+    return false;
+  int written = -1;
+  if (m_lib.Write(fd, data, size) == 0)
+    WaitIdle(&cmd, &written);
+  result = -1;
+  if (m_lib.Close(fd) == 0)
+    WaitIdle(&cmd, &result);
+  if (written != size || result != 0)
+    return false;
+  const std::string name = path.substr(path.rfind('/') + 1);
+  result = -1;
+  if (m_lib.Rename(port, 0, fresh.c_str(), name.c_str()) == 0)
+    WaitIdle(&cmd, &result);
+  return result == 0;
+}
+
+bool MemoryCardStorage::RoomForSave(int port)
+{
+  int type = 0, free = 0, format = 0, result = -1;
+  if (m_lib.GetInfo(port, 0, &type, &free, &format) == 0)
+    WaitIdle(nullptr, &result);
+  if ((result != 0 && result != -1) || !format)
+    return false;
+  int cmd = 0, found = -1;
+  console::hw::McDirEntry dir = {};
+  if (m_lib.GetDir(port, 0, ("/" + m_dir).c_str(), 0, 1, &dir) == 0)
+    WaitIdle(&cmd, &found);
+  // A new file beside the largest old one, and a cluster for its directory entry; without the
+  // directory, the whole file set (nothing is replaced then).
+  int needed = CARD_CLUSTERS_NEEDED;
+  if (found == 1)
+  {
+    needed = 1;
+    for (const Entry& e : m_entries)
+      needed = std::max(needed, Clusters(e.size) + 1);
+  }
+  if (free >= needed)
+    return true;
+  std::printf("MemoryCard, %d KB free, %d KB needed for the save\n", free, needed);
+  return false;
 }
 
 void MemoryCardStorage::CreateSaveFiles(int port)
@@ -564,6 +632,10 @@ int MemoryCardStorage::WaitStep()
     ok = result == 0;
     message = "MemoryCard, Unable to unformat card\n";
     break;
+  case MC_FUNC_RENAME:
+    ok = result == 0;
+    message = "MemoryCard, Unable to replace file\n";
+    break;
   default:
     return CARD_BUSY;
   }
@@ -623,23 +695,17 @@ int MemoryCardStorage::ProcessCardCommand()
       std::printf("**QT**:delete dummy MC file:%s\n", reservation.c_str());
       if (m_lib.Delete(m_port, 0, reservation.c_str()) == 0)
         WaitIdle();
-      int cmd = 0, fd = -1;
-      const std::string option = m_dir + "/option.sav";
-      if (m_lib.Open(m_port, 0, option.c_str(), MC_CREATE) == 0)
-        WaitIdle(&cmd, &fd);
-      if (fd >= 0)
-      {
-        std::printf("**QT**:create the option.sav\n");
-        uint8_t area[252] = {};
-        if (m_options)
-          std::memcpy(area, m_options, sizeof area);
-        if (m_lib.Write(fd, area, int(sizeof area)) == 0)
-          WaitIdle();
-        if (m_lib.Close(fd) == 0)
-          WaitIdle();
-      }
+      std::printf("**QT**:create the option.sav\n");
+      uint8_t area[256] = {};
+      if (m_options)
+        std::memcpy(area, m_options, sizeof area);
+      WriteWhole(m_port, Path("option.sav"), area, int(sizeof area));
     }
-    const int rc = m_lib.Open(m_port, 0, path.c_str(), MC_CREATE);
+    // A new file a pulled card left behind would be written into, not replaced.
+    const std::string fresh = path + NEW_SUFFIX;
+    if (m_lib.Delete(m_port, 0, fresh.c_str()) == 0)
+      WaitIdle();
+    const int rc = m_lib.Open(m_port, 0, fresh.c_str(), MC_CREATE);
     if (path.find("qtgames.sav") != std::string::npos)
       m_created = true;
     m_last_cmd = MC_FUNC_OPEN;
@@ -762,6 +828,13 @@ int MemoryCardStorage::ProcessCardCommand()
   case 18:
     m_step = m_loop_mark;
     return CARD_BUSY;
+  case 22:
+  {
+    m_last_cmd = MC_FUNC_RENAME;
+    const std::string fresh = Path(entry.name) + NEW_SUFFIX;
+    return Refused(m_lib.Rename(m_port, 0, fresh.c_str(), entry.name.c_str()),
+                   "MemoryCard, Unable to register FileRename command\n");
+  }
   case 19:
   case 20:
   case 21:

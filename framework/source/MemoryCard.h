@@ -104,6 +104,11 @@ private:
   int WaitIdle(int* last_cmd = nullptr, int* last_result = nullptr, bool print = false);
   int WaitStep();
   void BuildIconSys();
+  // Writes path as a new file beside the old one and puts it in its place, waiting for each
+  // step: true when it is there whole.
+  bool WriteWhole(int port, const std::string& path, const void* data, int size);
+  // Whether the card has room for the save's files beside the ones they replace.
+  bool RoomForSave(int port);
   std::string Path(const std::string& name) const { return "/" + m_dir + "/" + name; }
 
   console::ee::CardLibrary& m_lib;

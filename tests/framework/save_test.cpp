@@ -457,9 +457,9 @@ TEST_F(CardTest, SpaceAndCardStates)
   EXPECT_EQ(m_storage->GetCardState(0), -1);
 }
 
-// A fault at every operation of a save: the script fails or finishes, a following load never
-// takes a damaged copy, the copy already on the card is kept or replaced whole, and the other
-// programs' files stay as they were.
+// A fault at every operation of a save: the script fails or finishes, a following load takes
+// the old copy or the new one whole, "option.sav" is whole, and the other programs' files stay
+// as they were.
 TEST_F(CardTest, FaultAtEveryStepOfTheSave)
 {
   Block first;
@@ -479,8 +479,9 @@ TEST_F(CardTest, FaultAtEveryStepOfTheSave)
   const uint32_t sum = SaveWordChecksum(new_file.data(), CARD_SAVE_FILE_SIZE / 4);
   std::memcpy(new_file.data(), &sum, 4);
 
+  const auto old_option = ReadFile(Dir() / "option.sav");
   int failures = 0;
-  for (uint32_t op = 1; op <= 40; op++)
+  for (uint32_t op = 1; op <= 60; op++)
   {
     for (int kind = 0; kind < 2; kind++)
     {
@@ -497,9 +498,10 @@ TEST_F(CardTest, FaultAtEveryStepOfTheSave)
       Drain();
 
       const auto on_card = ReadFile(Dir() / "qtgames.sav");
+      EXPECT_EQ(ReadFile(Dir() / "option.sav").size(), old_option.size());
       Block reader;
       const int status = Load(reader);
-      if (status == CARD_STATUS_SUCCEEDED)
+      EXPECT_EQ(status, CARD_STATUS_SUCCEEDED) << "op " << op << " kind " << kind;
       {
         const bool is_old = on_card == old_copy, is_new = on_card == new_file;
         EXPECT_TRUE(is_old || is_new) << "op " << op << " kind " << kind;
@@ -516,5 +518,28 @@ TEST_F(CardTest, FaultAtEveryStepOfTheSave)
     }
   }
   EXPECT_GT(failures, 10);
+}
+
+// A card without room for the new files beside the old ones: the save fails before anything is
+// touched.
+TEST_F(CardTest, FullCardLosesNothing)
+{
+  Block first;
+  first.pd.SetScoreEntry(0, 0, "OLD", 0, 100, 0);
+  ASSERT_EQ(Save(first), CARD_DONE);
+  const auto old_copy = ReadFile(Dir() / "qtgames.sav");
+  const auto old_option = ReadFile(Dir() / "option.sav");
+  hw::CardFaults faults;
+  faults.free_clusters = 20;
+  m_cards->SetFaults(0, 0, faults);
+  Block second;
+  second.pd.SetScoreEntry(0, 0, "NEW", 0, 200, 0);
+  EXPECT_EQ(Save(second), CARD_FAILED);
+  EXPECT_EQ(ReadFile(Dir() / "qtgames.sav"), old_copy);
+  EXPECT_EQ(ReadFile(Dir() / "option.sav"), old_option);
+  EXPECT_FALSE(fs::exists(Dir() / "qtgames.sav.new"));
+  m_cards->SetFaults(0, 0, hw::CardFaults{});
+  Block reader;
+  EXPECT_EQ(Load(reader), CARD_STATUS_SUCCEEDED);
 }
 } // namespace
