@@ -126,6 +126,17 @@ const char* ProgramFault(int fd, uint32_t size)
   }
   return loads ? nullptr : "it has nothing to load";
 }
+
+// The block goes to a classic game sealed only when its save passed the checks: a damaged one
+// (set aside by the load) reaches the game unsealed, and the game says its settings and scores
+// are lost and starts on its defaults.
+void UploadClassicSave(int save)
+{
+  if (save == -2)
+    handoffUploadUnsealed();
+  else
+    handoffUploadWithChecksum();
+}
 } // namespace
 
 void loaderProgramPath(char* out, const char* name, int fromDisc)
@@ -292,9 +303,9 @@ void loaderLaunchTwoGameProgram(const char* name, const char* game)
 
   loaderProgramPath(s_path, name, GSettings.bCd);
   std::printf("launch: %s\n", s_path);
-  const int saveLoaded = loaderOptions[4].autosave && handoffLoadClassicSave() == 1;
-  s_args = loaderTwoGameArguments(game, GSettings.bCd, GSettings.bPal, saveLoaded);
-  handoffUploadWithChecksum();
+  const int save = loaderOptions[4].autosave ? handoffLoadClassicSave() : -1;
+  s_args = loaderTwoGameArguments(game, GSettings.bCd, GSettings.bPal, save != -1);
+  UploadClassicSave(save);
   std::fflush(stdout);
   Run(s_path, s_args);
 }
@@ -314,9 +325,9 @@ void loaderLaunchClassicProgram(const char* name)
 
   loaderProgramPath(s_path, name, GSettings.bCd);
   std::printf("launch: %s\n", s_path);
-  const int saveLoaded = loaderOptions[4].autosave && handoffLoadClassicSave() == 1;
-  s_args = loaderClassicArguments(GSettings.bCd, GSettings.bPal, saveLoaded);
-  handoffUploadWithChecksum();
+  const int save = loaderOptions[4].autosave ? handoffLoadClassicSave() : -1;
+  s_args = loaderClassicArguments(GSettings.bCd, GSettings.bPal, save != -1);
+  UploadClassicSave(save);
   std::fflush(stdout);
   Run(s_path, s_args);
 }

@@ -28,6 +28,33 @@ constexpr int PORT_GAMES = 4; // menu items 0..3 are the port games
 
 HandoffCardReady s_cardReady = nullptr;
 HandoffCardRead s_cardRead = nullptr;
+HandoffCardRename s_cardRename = nullptr;
+
+// The classic games' save file: a word checksum over the words after it, then their signed
+// block, whose version and saved size words the launcher checks before it seals the block for
+// them (the signature is theirs to check).
+constexpr int CLASSIC_FILE_SIZE = 24580;
+constexpr int CLASSIC_VERSION_AT = 4 + 20;
+constexpr uint32_t CLASSIC_VERSION = 23;
+constexpr int CLASSIC_SAVED_SIZE_AT = 4 + 24;
+constexpr uint32_t CLASSIC_SAVED_SIZE = 21732;
+constexpr const char* CLASSIC_SET_ASIDE = "qtgames.bad";
+
+uint32_t Word(const uint8_t* p)
+{
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+bool ClassicSaveHolds(const uint8_t* file)
+{
+  uint32_t sum = 0;
+  for (int at = 4; at < CLASSIC_FILE_SIZE; at += 4)
+    sum += Word(file + at);
+  return sum == Word(file) && Word(file + CLASSIC_VERSION_AT) == CLASSIC_VERSION &&
+         Word(file + CLASSIC_SAVED_SIZE_AT) == CLASSIC_SAVED_SIZE;
+}
 
 uint8_t* BlockBytes()
 {
@@ -180,10 +207,11 @@ int handoffLoadOptions(int startedByProgram)
 // ---------------------------------------------------------------------------------------------
 // Memory card
 // ---------------------------------------------------------------------------------------------
-void handoffBindCard(HandoffCardReady ready, HandoffCardRead read)
+void handoffBindCard(HandoffCardReady ready, HandoffCardRead read, HandoffCardRename rename)
 {
   s_cardReady = ready;
   s_cardRead = read;
+  s_cardRename = rename;
 }
 
 int handoffLoadSave(int index)
@@ -239,11 +267,30 @@ int handoffLoadSave(int index)
 int handoffLoadClassicSave()
 {
   const SaveFileEntry& file = SaveFileTable[SAVE_QTGAMES];
-  if (!CardRead(file.name, BlockBytes() + offsetof(HandoffBlock, checksum),
-                static_cast<int>(file.size)))
+  static uint8_t bytes[CLASSIC_FILE_SIZE];
+  std::memset(bytes, 0, sizeof bytes);
+  if (!CardRead(file.name, bytes, CLASSIC_FILE_SIZE))
   {
     std::printf("Read the Quintar's game MC data Failed!\n");
     return -1;
   }
+  // Sealed, a damaged file would be taken as good by every classic game at every start: it is
+  // kept under another name for whoever wants to look at it, and the games start afresh.
+  if (!ClassicSaveHolds(bytes))
+  {
+    const bool kept = s_cardRename && s_cardRename(file.name, CLASSIC_SET_ASIDE) == 1;
+    std::printf("The classic games' save \"%s\" is damaged%s\n", file.name,
+                kept ? ": set aside as \"qtgames.bad\"" : "");
+    return -2;
+  }
+  std::memcpy(BlockBytes() + offsetof(HandoffBlock, checksum), bytes, file.size);
+  return 1;
+}
+
+int handoffUploadUnsealed()
+{
+  handoffSetChecksum(SaveFileTable[SAVE_QTGAMES].size);
+  g_handoffBlock.checksum = ~g_handoffBlock.checksum;
+  Transfer(true);
   return 1;
 }

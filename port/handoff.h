@@ -148,7 +148,10 @@ int handoffLoadOptions(int startedByProgram);
 // the memory-card module's; until then no card is ready.
 using HandoffCardReady = int (*)(int index);
 using HandoffCardRead = int (*)(const char* name, void* buffer, int size);
-void handoffBindCard(HandoffCardReady ready, HandoffCardRead read);
+// Renames a file of the title directory (an existing one of the new name is replaced): 1 or 0.
+using HandoffCardRename = int (*)(const char* name, const char* new_name);
+void handoffBindCard(HandoffCardReady ready, HandoffCardRead read,
+                     HandoffCardRename rename = nullptr);
 
 // Index 0 reads "option.sav" into the option area ("Loaded the GameOptionInfo data form MC\n");
 // 1..4 read the table's file, less 256 bytes, to offset 256, so that its first two words become
@@ -157,6 +160,11 @@ void handoffBindCard(HandoffCardReady ready, HandoffCardRead read);
 // The boat racer's build takes its own save only when its size and checksum words hold for
 // it; otherwise (or when it cannot be read) the block is left as an empty, sealed save.
 int handoffLoadSave(int index);
-// Reads the table's size of "qtgames.sav" to offset 260 (over the checksum word). 1 on
-// success; -1 after "Read the Quintar's game MC data Failed!\n".
+// Reads "qtgames.sav" and, when its word checksum, version and saved size hold, puts the
+// table's size of it at offset 260 (over the checksum word): 1. -1 after "Read the Quintar's
+// game MC data Failed!\n"; -2 when it is damaged: the block is left alone and the file is
+// renamed "qtgames.bad" (kept for a look, out of the games' way).
 int handoffLoadClassicSave();
+// Uploads the block with a seal that does not hold for the classic payload: the classic game
+// told to take it finds it damaged, says so and starts on its defaults.
+int handoffUploadUnsealed();

@@ -127,7 +127,7 @@ void mcInit()
     if (!g_padMultitapConnected)
       ee::MtapPortClose(0);
   }
-  handoffBindCard(mcIsCardReady, mcReadFile);
+  handoffBindCard(mcIsCardReady, mcReadFile, mcRenameFile);
 }
 
 void mcUpdate(int wait)
@@ -264,6 +264,15 @@ int mcReadFile(const char* name, void* buffer, int size)
   const int ok = mcRead(fd, buffer, size);
   mcClose(fd);
   return ok == 1 ? 1 : 0;
+}
+
+int mcRenameFile(const char* name, const char* newName)
+{
+  mcSync(1);
+  const std::string path = std::string("/") + s_title + "/" + name;
+  if (ee::McRename(PortOf(0), SlotOf(0), path.c_str(), newName) != 0)
+    return 0;
+  return Finish() == hw::MC_RES_OK ? 1 : 0;
 }
 
 int mcCheckIconSys(int index)

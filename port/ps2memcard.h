@@ -45,6 +45,8 @@ int mcClose(int fd);
 int mcRead(int fd, void* buffer, int size);
 // Reads name of the title directory on slot index 0: 1 read, 0 failed.
 int mcReadFile(const char* name, void* buffer, int size);
+// Renames a file of card 0's title directory (one of the new name is replaced): 1 or 0.
+int mcRenameFile(const char* name, const char* newName);
 // hasSave and hasIcon checks: the files opened and closed again.
 int mcCheckIconSys(int index);
 int mcCheckIconSys2(int index);

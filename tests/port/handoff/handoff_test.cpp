@@ -3,11 +3,14 @@
 // programs' view.
 #include "port/handoff.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/ee/gs_lib.h"
@@ -301,13 +304,42 @@ TEST_F(HandoffCard, SaveLoadsFromTheCard)
   EXPECT_EQ(handoffLoadSave(SAVE_OPTION), -1);
 }
 
+namespace
+{
+// A classic save file as the classic games write it: the word checksum, then their block with
+// its version (23) and saved size (21,732) words.
+std::vector<uint8_t> ClassicFile()
+{
+  std::vector<uint8_t> file(24580);
+  for (size_t i = 4; i < file.size(); i++)
+    file[i] = static_cast<uint8_t>(i * 3 + 11);
+  const uint32_t version = 23, saved = 21732;
+  std::memcpy(file.data() + 24, &version, 4);
+  std::memcpy(file.data() + 28, &saved, 4);
+  uint32_t sum = 0;
+  for (size_t i = 4; i < file.size(); i += 4)
+  {
+    uint32_t w;
+    std::memcpy(&w, file.data() + i, 4);
+    sum += w;
+  }
+  std::memcpy(file.data(), &sum, 4);
+  return file;
+}
+
+std::vector<std::pair<std::string, std::string>> s_renames;
+int CardRename(const char* name, const char* newName)
+{
+  s_renames.emplace_back(name, newName);
+  return 1;
+}
+} // namespace
+
 TEST_F(HandoffCard, ClassicSaveIsSealedForTheClassicProgramsView)
 {
   constexpr int CLASSIC_PAYLOAD = 23564; // the classic programs' cross-launch payload
   EXPECT_EQ(SaveFileTable[SAVE_QTGAMES].size, static_cast<uint32_t>(CLASSIC_PAYLOAD));
-  std::vector<uint8_t> file(CLASSIC_PAYLOAD);
-  for (size_t i = 0; i < file.size(); i++)
-    file[i] = static_cast<uint8_t>(i * 3 + 11);
+  const std::vector<uint8_t> file = ClassicFile();
   s_card.files["qtgames.sav"] = file;
 
   MakeBlock(0);
@@ -319,7 +351,7 @@ TEST_F(HandoffCard, ClassicSaveIsSealedForTheClassicProgramsView)
   // The file's first 4 bytes land on the checksum word and are replaced; the payload is the
   // file from its fifth byte, and the checksum spans 4 bytes of the block past the file.
   EXPECT_EQ(g_handoffBlock.size, static_cast<uint32_t>(CLASSIC_PAYLOAD));
-  EXPECT_EQ(std::memcmp(g_handoffBlock.payload, file.data() + 4, file.size() - 4), 0);
+  EXPECT_EQ(std::memcmp(g_handoffBlock.payload, file.data() + 4, CLASSIC_PAYLOAD - 4), 0);
   EXPECT_EQ(g_handoffBlock.payload[CLASSIC_PAYLOAD - 1], 0x42);
   uint32_t sum = 0;
   for (int i = 0; i < CLASSIC_PAYLOAD; i++)
@@ -338,4 +370,44 @@ TEST_F(HandoffCard, ClassicSaveIsSealedForTheClassicProgramsView)
   testing::internal::CaptureStdout();
   EXPECT_EQ(handoffLoadClassicSave(), -1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Read the Quintar's game MC data Failed!\n");
+}
+
+// A classic save that fails the launcher's checks is never sealed for the games: the block is
+// left as it was, the file is set aside under another name, and the upload's seal does not hold.
+TEST_F(HandoffCard, DamagedClassicSaveIsSetAsideAndNotSealed)
+{
+  handoffBindCard(CardReady, CardRead, CardRename);
+  struct Case
+  {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+  };
+  const Case cases[] = {
+      {"random bytes",
+       [](std::vector<uint8_t>& f)
+       {
+         for (size_t i = 0; i < f.size(); i++)
+           f[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+       }},
+      {"a byte changed", [](std::vector<uint8_t>& f) { f[9000] ^= 0x20; }},
+      {"cut short", [](std::vector<uint8_t>& f) { f.resize(12000); }},
+      {"all zeros", [](std::vector<uint8_t>& f) { std::fill(f.begin(), f.end(), 0); }},
+  };
+  for (const Case& c : cases)
+  {
+    std::vector<uint8_t> file = ClassicFile();
+    c.damage(file);
+    s_card.files["qtgames.sav"] = file;
+    s_renames.clear();
+    MakeBlock(0);
+    std::memset(g_handoffBlock.payload, 0x42, HANDOFF_PAYLOAD_MAX);
+    EXPECT_EQ(handoffLoadClassicSave(), -2) << c.what;
+    EXPECT_EQ(g_handoffBlock.payload[100], 0x42) << c.what;
+    ASSERT_EQ(s_renames.size(), 1u) << c.what;
+    EXPECT_EQ(s_renames[0], std::make_pair(std::string("qtgames.sav"), std::string("qtgames.bad")));
+    handoffUploadUnsealed();
+    std::memset(Bytes(), 0, HANDOFF_BLOCK_SIZE);
+    handoffLoadFromVram();
+    EXPECT_EQ(handoffClassicIsValid(23564), 0) << c.what;
+  }
 }
