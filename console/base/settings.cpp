@@ -315,4 +315,41 @@ int TakeWindowOption(int argc, char** argv, int& i, std::string& error)
   SetSetting("CONSOLE_WINDOW_SCALE", argv[++i]);
   return 1;
 }
+
+bool ReadSettingFile(const std::string& path, size_t limit, std::string& text, std::string& why)
+{
+  text.clear();
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file)
+  {
+    why = "cannot be read";
+    return false;
+  }
+  char buffer[65536];
+  bool over = false;
+  while (!over)
+  {
+    const size_t n = std::fread(buffer, 1, sizeof buffer, file);
+    if (n == 0)
+      break;
+    over = text.size() + n > limit;
+    if (!over)
+      text.append(buffer, n);
+  }
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (over)
+  {
+    text.clear();
+    why = "is larger than " + std::to_string(limit) + " bytes";
+    return false;
+  }
+  if (failed)
+  {
+    text.clear();
+    why = "cannot be read";
+    return false;
+  }
+  return true;
+}
 } // namespace console

@@ -57,4 +57,9 @@ int TakeWindowOption(int argc, char** argv, int& i, std::string& error);
 // The --help text: one line per setting with its default; with `prefix`, only the settings
 // whose names begin with it.
 std::string SettingsHelp(const char* prefix = "");
+
+// Reads a file a setting names (an input script, a key map) into text, at most limit bytes: a
+// device or pipe that never ends, or a file larger than any such file is, is refused. False
+// with why ("cannot be read", "is larger than N bytes") otherwise.
+bool ReadSettingFile(const std::string& path, size_t limit, std::string& text, std::string& why);
 } // namespace console

@@ -2,17 +2,19 @@
 #include "console/host/input_queue.h"
 
 #include "console/base/log.h"
+#include "console/base/settings.h"
 
 #include <cctype>
 #include <charconv>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace console::host
 {
 namespace
 {
+// Far above any script written by hand or recorded over a long run.
+constexpr size_t MAX_SCRIPT_BYTES = 16u << 20;
+
 struct ButtonName
 {
   const char* name;
@@ -348,15 +350,12 @@ int InputQueue::LoadScript(std::string_view text, const std::string& name, int f
 bool InputQueue::LoadScriptFile(const std::string& path, std::string_view program,
                                 size_t& section)
 {
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
+  std::string text, why;
+  if (!ReadSettingFile(path, MAX_SCRIPT_BYTES, text, why))
   {
-    Log("input script %s: cannot be read", path.c_str());
+    Log("input script %s: %s", path.c_str(), why.c_str());
     return false;
   }
-  std::ostringstream read;
-  read << file.rdbuf();
-  const std::string text = read.str();
   const std::vector<ScriptSection> sections = SplitScript(text);
   if (section >= sections.size())
   {

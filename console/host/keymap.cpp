@@ -10,8 +10,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <sstream>
 
 namespace console::host
 {
@@ -169,15 +167,15 @@ std::vector<KeyBinding> KeymapFromSettings()
   const std::string path = GetSetting("CONSOLE_KEYMAP");
   if (path.empty())
     return map;
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
+  // A key map is a few dozen lines.
+  constexpr size_t MAX_KEYMAP_BYTES = 1 << 20;
+  std::string text, why;
+  if (!ReadSettingFile(path, MAX_KEYMAP_BYTES, text, why))
   {
-    Log("key map %s: cannot be read; the default keys stay", path.c_str());
+    Log("key map %s: %s; the default keys stay", path.c_str(), why.c_str());
     return map;
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  ApplyKeymap(text.str(), path, map);
+  ApplyKeymap(text, path, map);
   return map;
 }
 } // namespace console::host

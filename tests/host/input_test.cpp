@@ -309,6 +309,29 @@ TEST(InputBackend, MissingScriptIsReportedAndDefaultsStay)
   ShutdownBackends();
 }
 
+// Files a setting names are read with a limit: a device that never ends (or a file far larger
+// than any script or key map) is refused with a message, and the defaults stay.
+TEST(InputBackend, EndlessScriptOrKeymapIsRefused)
+{
+  console::SetSetting("CONSOLE_VIDEO", "headless");
+  console::SetSetting("CONSOLE_INPUT_SCRIPT", "/dev/zero");
+  testing::internal::CaptureStderr();
+  const InputState& s = PollInput(100);
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("input script /dev/zero: is larger than"), std::string::npos) << log;
+  EXPECT_TRUE(s.pads[0][0].connected);
+  ShutdownBackends();
+  console::SetSetting("CONSOLE_INPUT_SCRIPT", "");
+
+  console::SetSetting("CONSOLE_KEYMAP", "/dev/zero");
+  testing::internal::CaptureStderr();
+  const std::vector<KeyBinding> map = KeymapFromSettings();
+  log = testing::internal::GetCapturedStderr();
+  console::SetSetting("CONSOLE_KEYMAP", "");
+  EXPECT_NE(log.find("key map /dev/zero: is larger than"), std::string::npos) << log;
+  EXPECT_EQ(map.size(), DefaultKeymap().size());
+}
+
 TEST(InputScript, SplitsIntoSectionsPerProgram)
 {
   struct Case
