@@ -5,7 +5,6 @@
 // carry over, as on the console.
 #include "console/ee/kernel.h"
 
-#include <elf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "console/base/elf_check.h"
 #include "console/base/lifecycle.h"
 #include "console/base/log.h"
 #include "console/hw/hostfs.h"
@@ -31,25 +31,11 @@ const char* ProgramFault(const std::string& file)
   if (fd < 0)
     return "it cannot be opened";
   struct stat st = {};
-  Elf64_Ehdr h = {};
-  const char* fault = nullptr;
-  if (fstat(fd, &st) != 0 || pread(fd, &h, sizeof h, 0) != ssize_t(sizeof h))
-    fault = "shorter than a program header";
-  else if (std::memcmp(h.e_ident, ELFMAG, SELFMAG) != 0 || h.e_ident[EI_CLASS] != ELFCLASS64)
-    fault = "not a program of this machine (no ELF signature)";
-  else if (h.e_phentsize != sizeof(Elf64_Phdr) || h.e_phnum == 0 || h.e_phnum > 64 ||
-           h.e_phoff > uint64_t(st.st_size) ||
-           uint64_t(h.e_phnum) * sizeof(Elf64_Phdr) > uint64_t(st.st_size) - h.e_phoff)
-    fault = "its segment table is damaged or outside the file";
-  for (int i = 0; !fault && i < h.e_phnum; i++)
-  {
-    Elf64_Phdr ph = {};
-    if (pread(fd, &ph, sizeof ph, off_t(h.e_phoff + i * sizeof ph)) != ssize_t(sizeof ph))
-      fault = "its segment table is damaged or outside the file";
-    else if (ph.p_type == PT_LOAD &&
-             (ph.p_offset > uint64_t(st.st_size) || ph.p_filesz > uint64_t(st.st_size) - ph.p_offset))
-      fault = "a segment lies outside the file (the file is cut or damaged)";
-  }
+  const char* fault =
+      fstat(fd, &st) != 0
+          ? "it cannot be opened"
+          : console::ElfImageFault(uint64_t(st.st_size), [fd](void* out, size_t n, uint64_t offset)
+                                   { return pread(fd, out, n, off_t(offset)) == ssize_t(n); });
   close(fd);
   return fault;
 }

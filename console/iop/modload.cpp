@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "console/base/elf_check.h"
 #include "console/base/log.h"
 #include "console/base/scheduler.h"
 #include "console/iop/iop_local.h"
@@ -154,6 +155,12 @@ int LoadStartModule(const char* path, int argc, const char* const* args, int* re
                                         "ELF");
   if (is_elf)
   {
+    // The host's loader maps segments without looking: a cut image would fault on first touch.
+    if (const char* fault = ElfImageFault(bytes.data(), bytes.size()))
+    {
+      Log("iop: module %s cannot be loaded: %s", path, fault);
+      return LOAD_ERROR_BAD_FILE;
+    }
     job.host_entry = OpenHostModule(spath, bytes);
     if (!job.host_entry)
       return LOAD_ERROR_BAD_FILE;

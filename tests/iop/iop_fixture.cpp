@@ -77,6 +77,9 @@ fs::path MakeDisc(const std::string& name, size_t data_bytes)
   WriteFile(folder / "MODULES2" / "PADMAN.IRX", marker);
   WriteFile(folder / "MODULES2" / "BROKEN.IRX", "not a module at all");
   fs::copy_file(ECHO_IRX_FILE, folder / "MODULES2" / "ECHO.IRX");
+  // The echo module cut to its first 4 KiB: its header holds, its segments lie past the end.
+  fs::copy_file(ECHO_IRX_FILE, folder / "MODULES2" / "CUT.IRX");
+  fs::resize_file(folder / "MODULES2" / "CUT.IRX", 4096);
   if (data_bytes)
   {
     std::string data(data_bytes, '\0');

@@ -310,6 +310,7 @@ TEST(IopModules, BadModulesGiveClearErrors)
   const uint32_t free_before = iop::QueryTotalFreeMemSize();
   EXPECT_EQ(sceSifLoadModule("cdrom0:\\MODULES2\\BROKEN.IRX;1", 0, nullptr),
             iop::LOAD_ERROR_BAD_FILE);
+  EXPECT_EQ(sceSifLoadModule("cdrom0:\\MODULES2\\CUT.IRX;1", 0, nullptr), iop::LOAD_ERROR_BAD_FILE);
   EXPECT_EQ(sceSifLoadModule("cdrom0:\\MODULES2\\NOSUCH.IRX;1", 0, nullptr),
             iop::LOAD_ERROR_NO_FILE);
   EXPECT_EQ(sceSifLoadModule("nodevice:x.irx", 0, nullptr), iop::LOAD_ERROR_NO_FILE);
