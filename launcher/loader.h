@@ -75,8 +75,11 @@ float loaderIdleSeconds();
 // The state byte and the highlighted item (tests and benchmarks).
 int8_t loaderGetState();
 int loaderGetItem();
-// A notice drawn over the main menu until it times out (a launch that found no program).
+// A notice drawn over the main menu until it times out (a launch that found no program, the
+// reason a game stopped).
 void loaderShowNotice(const char* text, float seconds);
+// The launcher's own path as it was started (the path a stopped game comes back to).
+const char* loaderOwnPath();
 
 // ---------------------------------------------------------------------------------------------
 // Launches (loader_launch.cpp)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/ee/stop_return.h"
 #include "console/ee/fileio.h"
 #include "console/ee/gs_lib.h"
 #include "console/ee/kernel.h"
@@ -49,6 +50,8 @@ void FadeOut()
 {
   loaderWaitVSyncs(1);
   ee::DI();
+  // A game that stops on damaged data comes back to this menu with its reason.
+  ee::SetReturnProgram(loaderOwnPath());
   LoadExecPS2(path, args.argc, const_cast<char**>(args.argv));
   std::printf("launch: %s refused\n", path);
   ee::StopProgram("%s: the kernel refused to start the program", path);

@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "console/ee/dma.h"
 #include "console/ee/gs_lib.h"
 #include "console/ee/heap.h"
+#include "console/ee/kernel.h"
+#include "console/ee/stop_return.h"
 #include "launcher/loader.h"
 #include "port/audio_music.h"
 #include "port/d2d_main.h"
@@ -69,6 +72,9 @@ uint8_t* s_previewPacket = nullptr;
 uint32_t* s_background = nullptr;
 const char* s_notice = nullptr;
 float s_noticeUntil = 0.0f;
+const char* s_ownPath = "cdrom0:\\HUB.ELF;1";
+// Why the game started from here stopped, when it came back that way.
+char s_stopNotice[320];
 
 void StopPreview()
 {
@@ -256,6 +262,11 @@ int loaderGetItem()
   return s_item;
 }
 
+const char* loaderOwnPath()
+{
+  return s_ownPath;
+}
+
 void loaderShowNotice(const char* text, float seconds)
 {
   s_notice = text;
@@ -388,6 +399,8 @@ void loaderStartUp(int argc, char** argv)
     info.autosave = 1;
   }
   s_previewPacket = static_cast<uint8_t*>(ee::HeapAllocAligned(64, PREVIEW_PACKET_SIZE));
+  if (argc > 0 && argv[0] && argv[0][0])
+    s_ownPath = argv[0];
   ps2Init(argc, argv);
   padSetIdleHook(loaderResetIdleTimer);
   movPreviewSetPacket(s_previewPacket);
@@ -424,6 +437,14 @@ void loaderStartUp(int argc, char** argv)
   loaderLoadMenuPictures();
   padRead();
   loaderStartIdleTimer();
+  // A game that could not go on came back here: the player sees why, on the menu.
+  const std::string stopped = ee::TakeStopNotice();
+  if (!stopped.empty())
+  {
+    std::snprintf(s_stopNotice, sizeof s_stopNotice, "The game stopped: %s.", stopped.c_str());
+    std::printf("hub: %s\n", s_stopNotice);
+    loaderShowNotice(s_stopNotice, 10.0f);
+  }
   std::printf("hub: menu ready at field %llu\n",
               static_cast<unsigned long long>(ps2GetFrameCount()));
   std::fflush(stdout);

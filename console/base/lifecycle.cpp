@@ -1,5 +1,6 @@
 // lifecycle.cpp -- the shutdown hook list and the stop of a program that cannot go on.
 #include "console/base/lifecycle.h"
+#include "console/base/stop_handler.h"
 
 #include <errno.h>
 #include <unistd.h>
@@ -21,7 +22,13 @@ std::vector<ShutdownHook>& Hooks()
   return *hooks;
 }
 std::atomic<bool> s_stopping{false};
+std::atomic<StopHandler> s_stop_handler{nullptr};
 } // namespace
+
+void SetStopHandler(StopHandler handler)
+{
+  s_stop_handler = handler;
+}
 
 void AddShutdownHook(ShutdownHook hook)
 {
@@ -62,6 +69,8 @@ void StopProgramV(const char* fmt, va_list args)
   *out = 0;
   std::fprintf(stderr, "console: %s stopped: %s\n", program_invocation_name, reason);
   std::fflush(stderr);
+  if (const StopHandler handler = s_stop_handler.load())
+    handler(reason);
   RunShutdownHooks();
   std::fflush(nullptr);
   std::_Exit(PROGRAM_STOP_STATUS);

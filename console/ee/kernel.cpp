@@ -18,7 +18,9 @@
 #include "console/base/settings.h"
 #include "console/ee/heap.h"
 #include "console/ee/memory.h"
+#include "console/ee/stop_return.h"
 #include "console/base/lifecycle.h"
+#include "console/base/stop_handler.h"
 
 namespace console::ee
 {
@@ -232,6 +234,7 @@ void DoInit()
   const int64_t run_fields = GetSettingInt("CONSOLE_RUN_FIELDS");
   s_run_fields = run_fields > 0 ? static_cast<uint64_t>(run_fields) : 0;
   AddShutdownHook(PassRunFields);
+  SetStopHandler(ReturnAfterStop);
   Ee().AdoptCurrentThread(MAIN_THREAD_PRIORITY, "main");
   s_vsync_sema = Ee().CreateSema(0, 0x7fffffff);
   // The first vertical blank comes one field after power-on.

@@ -4,6 +4,7 @@
 // process, so nothing but graphics memory (a shared file mapping) and the CONSOLE_* settings
 // carry over, as on the console.
 #include "console/ee/kernel.h"
+#include "console/ee/stop_return.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include "console/base/elf_check.h"
 #include "console/base/lifecycle.h"
 #include "console/base/log.h"
+#include "console/base/settings.h"
 #include "console/hw/hostfs.h"
 
 namespace
@@ -73,3 +75,37 @@ extern "C" int LoadExecPS2(const char* path, int argc, char** argv)
   console::Log("LoadExecPS2: exec of \"%s\" failed: %s", path, std::strerror(errno));
   return -1;
 }
+
+namespace console::ee
+{
+void SetReturnProgram(const char* path)
+{
+  SetSetting("CONSOLE_RETURN_PROGRAM", path ? path : "");
+}
+
+std::string TakeStopNotice()
+{
+  const std::string notice = GetSetting("CONSOLE_STOP_NOTICE");
+  SetSetting("CONSOLE_STOP_NOTICE", "");
+  return notice;
+}
+
+void ReturnAfterStop(const char* reason)
+{
+  const std::string back = GetSetting("CONSOLE_RETURN_PROGRAM");
+  if (back.empty())
+    return;
+  // Once: a menu that itself stops ends the run.
+  SetSetting("CONSOLE_RETURN_PROGRAM", "");
+  std::string host_file, error;
+  struct stat there = {}, self = {};
+  if (!console::hw::DevicePathToHostFile(back.c_str(), &host_file, &error) ||
+      stat(host_file.c_str(), &there) != 0 || stat("/proc/self/exe", &self) != 0 ||
+      (there.st_dev == self.st_dev && there.st_ino == self.st_ino))
+    return;
+  console::Log("going back to %s", back.c_str());
+  SetSetting("CONSOLE_STOP_NOTICE", reason);
+  LoadExecPS2(back.c_str(), 0, nullptr);
+  SetSetting("CONSOLE_STOP_NOTICE", "");
+}
+} // namespace console::ee

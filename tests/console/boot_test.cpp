@@ -62,6 +62,17 @@ TEST(Boot, MissingProgramIsReportedToTheCaller)
   EXPECT_NE(r.out.find("probe2: pattern ok"), std::string::npos) << r.out;
 }
 
+// A program that stops goes back to the one that named itself as the place to return to, which
+// learns why; the run then ends as that program ends.
+TEST(Boot, StoppedProgramGoesBackToItsStarter)
+{
+  const CommandResult r = RunCommand(s_console + " boot " + s_discs + "/probe -stop");
+  EXPECT_NE(r.out.find("probe2: argv[1]=\"-stop\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("probe1: back after a stop: probe2 was told to stop"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.status, 0) << r.out;
+}
+
 TEST(Boot, BadDiscsGiveClearErrors)
 {
   const fs::path dir = fs::temp_directory_path() / ("boot-test-" + std::to_string(getpid()));

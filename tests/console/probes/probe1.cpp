@@ -1,13 +1,17 @@
-// probe1.cpp -- first probe program: vertical-blank thread, graphics-memory pattern, program switch.
+// probe1.cpp -- first probe program: vertical-blank thread, graphics-memory pattern, program
+// switch.
 //
 // Boots from the probe disc, lets a priority-2 thread be woken ten times by the vertical-blank
 // handler through a semaphore, writes a pattern into the hand-off block of graphics memory and
-// starts probe2 with arguments. With "-missing" it first tries a program that is not there.
+// starts probe2 with arguments. With "-missing" it first tries a program that is not there;
+// with "-stop" it starts probe2 to stop at once and come back.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "console/base/settings.h"
 #include "console/ee/kernel.h"
+#include "console/ee/stop_return.h"
 #include "console/hw/gs_memory.h"
 #include "tests/console/probes/pattern.h"
 
@@ -40,6 +44,12 @@ int main(int argc, char** argv)
 {
   InitKernel();
   std::printf("probe1: started as %s\n", argv[0]);
+  const std::string stopped = TakeStopNotice();
+  if (!stopped.empty())
+  {
+    std::printf("probe1: back after a stop: %s\n", stopped.c_str());
+    return 0;
+  }
   ChangeThreadPriority(0, 3);
   s_vblank_sema = CreateSema({0, 1});
   s_done_sema = CreateSema({0, 1});
@@ -64,6 +74,17 @@ int main(int argc, char** argv)
     {
       const int r = LoadExecPS2("cdrom0:\\NOPE.ELF;1", 0, nullptr);
       std::printf("probe1: missing program reported %d\n", r);
+    }
+  for (int i = 1; i < argc; i++)
+    if (std::strcmp(argv[i], "-stop") == 0)
+    {
+      // probe2 stops at once: the run comes back here with its reason.
+      SetReturnProgram(argv[0]);
+      char stop[] = "-stop";
+      char* stop_args[] = {stop};
+      std::fflush(stdout);
+      LoadExecPS2("cdrom0:\\PROBE2.ELF;1", 1, stop_args);
+      return 1;
     }
   char arg0[] = "-alpha";
   char arg1[] = "beta gamma";
