@@ -281,15 +281,19 @@ int gameloop_Run()
   llOpen("booting.lin");
 
   watchdog_SetTimeout(WATCHDOG_TIMEOUT);
+  // Without its world data or its sound index the game cannot run: the run stops saying which
+  // file is at fault, and the launcher that started it takes over.
   if (r2_Open("zq.r2") != 1)
   {
     llClose();
-    return ExitPath(0);
+    ExitPath(0);
+    console::ee::StopProgram("the world data \"zq.r2\" is missing or damaged");
   }
   if (!audio_Init())
   {
     llClose();
-    return ExitPath(0);
+    ExitPath(0);
+    console::ee::StopProgram("the sound index of the world data \"zq.r2\" is missing or damaged");
   }
   audio_SetMasterVolume(static_cast<int>(game_Adjustments[ADJ_AUDIO_VOLUME]));
   watchdog_SetTimeout(WATCHDOG_TIMEOUT);

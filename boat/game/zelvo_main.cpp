@@ -9,6 +9,7 @@
 #include "boat/game/gameloop.h"
 #include "boat/game/zelvo_start.h"
 #include "console/ee/kernel.h"
+#include "port/ps2Helper.h"
 
 namespace
 {
@@ -34,6 +35,9 @@ int main(int argc, char** argv)
     gameinit_Shutdown();
   }
   else
+  {
     std::printf("zelvo: the engine did not start\n");
+    ps2Stop("the engine did not start");
+  }
   return 0;
 }
