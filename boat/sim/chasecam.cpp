@@ -239,6 +239,8 @@ void SetSwayZone(WorldOb* crosser, int argument, bool enter)
 void Snap()
 {
   ChaseCamState& s = chasecam_State;
+  if (!s.boat->data.get())
+    return;
   TargetOffsets(s.boat, s.mode, &s.offsetY, &s.offsetZ, &s.offsetPitch);
   Compute(1);
 }
@@ -402,7 +404,8 @@ void chasecam_Update()
 {
   ChaseCamState& s = chasecam_State;
   PhysBoat* boat = s.boat;
-  if (!boat)
+  // A boat whose physics never started has no camera offsets to follow: the view stays put.
+  if (!boat || !boat->data.get())
   {
     waterfall_StopSound();
     return;
@@ -465,7 +468,7 @@ void chasecam_ApplyView()
 int chasecam_ShowsBoat()
 {
   const ChaseCamState& s = chasecam_State;
-  if (!s.boat)
+  if (!s.boat || !s.boat->data.get())
     return 1;
   const PhysData* d = s.boat->data.get();
   if (d->CAMERA_NOBOAT_COORD_Z - s.offsetZ >= d->CAMERA_BOAT_DRAW_DIST_THRESH)

@@ -115,6 +115,24 @@ TEST(BoatChaseCamera, InBoatViewMovesHighWhileUpsideDownAndSixtyFramesAfter)
   EXPECT_FLOAT_EQ(chasecam_State.offsetZ, NOBOAT_Z);
 }
 
+// A boat whose physics never started (its record missing from damaged world data) is followed
+// without a physics record: the camera stays where it was and nothing reads the record.
+TEST(BoatChaseCamera, BoatWithoutAPhysicsRecordLeavesTheCameraStill)
+{
+  Start();
+  PhysBoat* boat = AddBoat();
+  boat->data = nullptr;
+  chasecam_Follow(boat);
+  const float pos[3] = {chasecam_State.pos[0], chasecam_State.pos[1], chasecam_State.pos[2]};
+  for (int i = 0; i < 3; ++i)
+    chasecam_Update();
+  chasecam_SnapToBoat();
+  EXPECT_EQ(chasecam_ShowsBoat(), 1);
+  EXPECT_EQ(chasecam_State.pos[0], pos[0]);
+  EXPECT_EQ(chasecam_State.pos[2], pos[2]);
+  chasecam_Release();
+}
+
 TEST(BoatChaseCamera, DropOfFiftyStartsTheFallUntilEveryPointIsWet)
 {
   struct Case
