@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/base/lifecycle.h"
 #include "framework/source/MC_DFSound.h"
 #include "framework/source/resfile.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekBoard.h"
@@ -62,8 +63,11 @@ void PlovzekLoadMachine(Plovzek_Unit& unit, cPersistentDataManager* data, MC::So
 {
   PlovzekAllocMemory();
   PlovzekConnectCpu();
-  LoadResFile("plov.sr");
-  // A missing entry or a short read leaves the cleared buffer (0xFF in the zero-power RAM).
+  // Without its programs the board would run empty, with no race and no way back: damaged game
+  // data stops the game (and the launcher that started it takes over). A missing entry or a
+  // short read of the zero-power RAM leaves its cleared buffer (0xFF).
+  if (LoadResFile("plov.sr") < 0)
+    console::StopProgram("the game data \"plov.sr\" is missing or damaged");
   for (const PlovzekRomEntry& e : g_plovzekRoms)
   {
     const int h = ResFileOpen(e.name);
@@ -73,8 +77,10 @@ void PlovzekLoadMachine(Plovzek_Unit& unit, cPersistentDataManager* data, MC::So
       const int n = h >= 0 ? ResFileRead(h, file, static_cast<int>(e.bytes)) : 0;
       PlovzekLoadZprImage(file, static_cast<size_t>(std::max(n, 0)));
     }
-    else if (h >= 0)
-      ResFileRead(h, e.destination(), static_cast<int>(e.bytes));
+    else if ((h >= 0 ? ResFileRead(h, e.destination(), static_cast<int>(e.bytes)) : -1) !=
+             static_cast<int>(e.bytes))
+      console::StopProgram("the game data \"plov.sr\" is damaged: \"%s\" is missing or cut",
+                           e.name);
     if (h >= 0)
       ResFileClose(h);
   }

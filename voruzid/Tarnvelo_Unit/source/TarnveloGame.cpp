@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/base/lifecycle.h"
 #include "framework/source/MC_DFSound.h"
 #include "framework/source/TimeMonitor.h"
 #include "framework/source/resfile.h"
@@ -140,12 +141,20 @@ void TarnveloInjectPersistentData(const cPersistentDataManager& data)
 void TarnveloLoadMachine(Tarnvelo_Unit& unit, cPersistentDataManager* data, MC::Sound65& sound)
 {
   BoardAllocate();
-  LoadResFile("tarn.sr");
+  // Without its programs the board would run empty, with no race and no way back: damaged game
+  // data stops the game (and the launcher that started it takes over). The zero-power RAM may
+  // be missing: a fresh board starts without it.
+  if (LoadResFile("tarn.sr") < 0)
+    console::StopProgram("the game data \"tarn.sr\" is missing or damaged");
   for (const RomLoadEntry& e : g_tarnveloRoms)
   {
     const int h = ResFileOpen(e.name);
-    ResFileRead(h, e.destination(), static_cast<int>(e.bytes));
-    ResFileClose(h);
+    const int read = h >= 0 ? ResFileRead(h, e.destination(), static_cast<int>(e.bytes)) : -1;
+    if (h >= 0)
+      ResFileClose(h);
+    if (read != static_cast<int>(e.bytes) && e.destination != BoardNvram)
+      console::StopProgram("the game data \"tarn.sr\" is damaged: \"%s\" is missing or cut",
+                           e.name);
   }
   for (uint32_t i = 0; i < BOARD_NVRAM_SIZE; i += 2)
     std::swap(Nv()[i], Nv()[i + 1]);
