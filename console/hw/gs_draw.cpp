@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/base/fuzz_mark.h"
 #include "console/base/log.h"
 #include "console/hw/gs.h"
 #include "console/hw/gs_pool.h"
@@ -635,7 +636,8 @@ static bool BlendGivesSource(const Setup& s, uint32_t source_alpha)
 }
 
 // Fills [x0, x1] x [y0, y1] (window pixels, already scissored) of a 32/24-bit frame.
-static void FlatFillRect(const Setup& s, int x0, int y0, int x1, int y1, uint32_t rgba)
+FUZZ_NO_HOOKS static void FlatFillRect(const Setup& s, int x0, int y0, int x1, int y1,
+                                       uint32_t rgba)
 {
   uint32_t* words = s.mem->Words();
   const uint32_t mask = s.fbmsk | (s.f24 ? 0xFF000000u : 0);
@@ -684,8 +686,9 @@ static void FlatFillRect(const Setup& s, int x0, int y0, int x1, int y1, uint32_
 // Fills [x0, x1] x [y0, y1] of a buffer of 32-bit words (`table` its page layout: ct32 or z32)
 // or 16-bit halves (ct16, ct16s, z16, z16s) with `value`, keeping the bits of `keep`: whole
 // blocks as runs of memory, the edges pixel by pixel.
-static void FillRect(GsMemory& mem, bool wide, const uint16_t* table, uint32_t bp, uint32_t bw, int x0, int y0,
-                     int x1, int y1, uint32_t value, uint32_t keep)
+FUZZ_NO_HOOKS static void FillRect(GsMemory& mem, bool wide, const uint16_t* table, uint32_t bp,
+                                   uint32_t bw, int x0, int y0, int x1, int y1, uint32_t value,
+                                   uint32_t keep)
 {
   // A block is 8 x 8 words or 16 x 8 halves, 64 or 128 elements in a row of memory.
   const int bw_px = wide ? 8 : 16, bh_px = 8;
@@ -896,8 +899,9 @@ __attribute__((target("avx2"))) void BlockRow8Avx2(const uint8_t* column, const 
 // Frame pixels x0 .. x0 + n - 1 of one 32-bit frame row (`fb` and `frt` its base and swizzle
 // row); an even pixel and the next are adjacent words, so pairs load and store as one.
 template <bool POINT>
-void LayerRow(const LayerRowSetup& k, const uint16_t* column, const uint32_t* texels, uint32_t* words, uint32_t fb,
-              const uint16_t* frt, uint32_t x0, size_t n)
+FUZZ_NO_HOOKS void LayerRow(const LayerRowSetup& k, const uint16_t* column, const uint32_t* texels,
+                            uint32_t* words, uint32_t fb, const uint16_t* frt, uint32_t x0,
+                            size_t n)
 {
   const __m128i zero = _mm_setzero_si128();
   const __m128i w0 = _mm_set1_epi16(static_cast<short>(16 - k.fu)), w1 = _mm_set1_epi16(static_cast<short>(k.fu));
@@ -1069,9 +1073,9 @@ static bool TextureApart(const Setup& s, int y0, int y1)
 // depth, tests, fog, dither or mask: the common blit, done with row tables and packed channel
 // arithmetic. Indexed textures look their texels up in the CLUT expanded to 32-bit colours once.
 template <uint32_t TPSM>
-static void FastTexturedRows(const Setup& s, const Vertex& c, int cx0, int cy0, int cx1, int cy1,
-                             int64_t u0, int64_t du, int64_t v0, int64_t dv, bool bilinear,
-                             RowPool& pool)
+FUZZ_NO_HOOKS static void FastTexturedRows(const Setup& s, const Vertex& c, int cx0, int cy0,
+                                           int cx1, int cy1, int64_t u0, int64_t du, int64_t v0,
+                                           int64_t dv, bool bilinear, RowPool& pool)
 {
   const SwizzleTables& sw = Swizzle();
   uint32_t* words = s.mem->Words();
@@ -1495,9 +1499,9 @@ static bool FastTexturedSprite(const Setup& s, const Vertex& c, int cx0, int cy0
 // decal, with no blending, tests, depth, fog or mask: the copy of a 32-bit draw buffer into a
 // 16-bit display, dithered or not. The texels must lie inside the texture, so no wrapping.
 // 16-bit textures go the same way a pixel at a time: 2D layers' copies between 16-bit pictures.
-static bool FastSprite16(const Setup& s, const Vertex& c, int cx0, int cy0, int cx1, int cy1,
-                         int64_t u0, int64_t du, int64_t v0, int64_t dv, bool bilinear,
-                         RowPool& pool)
+FUZZ_NO_HOOKS static bool FastSprite16(const Setup& s, const Vertex& c, int cx0, int cy0, int cx1,
+                                       int cy1, int64_t u0, int64_t du, int64_t v0, int64_t dv,
+                                       bool bilinear, RowPool& pool)
 {
   const bool tex16 = s.tpsm == PSMCT16 || s.tpsm == PSMCT16S;
   const bool eligible = s.tme && s.f16 && (s.tpsm == PSMCT32 || tex16) && s.tfx == 1 && !s.abe &&
@@ -1919,7 +1923,7 @@ inline bool RowSpan(const TriGeom& g, int y, int& xl, int& xr)
 }
 
 // A row through the general pixel pipeline.
-void GeneralSpan(const Setup& s, const TriGeom& g, int y, int xl, int xr)
+FUZZ_NO_HOOKS void GeneralSpan(const Setup& s, const TriGeom& g, int y, int xl, int xr)
 {
   const bool tex_fixed_lod = s.tme && !s.need_lod;
   const double tex_w16 = s.tw * 16.0, tex_h16 = s.th * 16.0;
@@ -1992,7 +1996,7 @@ void GeneralSpan(const Setup& s, const TriGeom& g, int y, int xl, int xr)
 }
 
 // Flat and Gouraud fills with nothing else to do go straight to a 32/24-bit frame.
-void FillSpan(const Setup& s, const TriGeom& g, int y, int xl, int xr)
+FUZZ_NO_HOOKS void FillSpan(const Setup& s, const TriGeom& g, int y, int xl, int xr)
 {
   uint32_t* words = s.mem->Words();
   const uint32_t yy = static_cast<uint32_t>(y) & 2047;
@@ -2260,7 +2264,8 @@ __attribute__((always_inline)) inline void FinishFastPixel(const Setup& s, __m12
 // only when both tests pass, and neither test writes). Texture filter, texture function and
 // blend work on the four channels of a pixel at once.
 template <int TEX, bool BIL, bool FST>
-uint64_t FastRows(const Setup& shared, const FastTex& k, const TriGeom& g, int ya, int yb)
+FUZZ_NO_HOOKS uint64_t FastRows(const Setup& shared, const FastTex& k, const TriGeom& g, int ya,
+                                int yb)
 {
   // A copy the frame and depth stores cannot alias, so its fields stay in registers.
   const Setup s = shared;
@@ -2838,7 +2843,8 @@ GS_AVX2 inline __m256i FilterLanes(__m256i top, __m256i bottom, __m256i wu, __m2
 
 // The queue's pixels from texture fetch to the frame, four at a time.
 template <int TEX, bool BIL, bool FST>
-GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& shared, const FastTex& k, PixelQueue& queue)
+FUZZ_NO_HOOKS GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& shared,
+                                                                const FastTex& k, PixelQueue& queue)
 {
   const Setup s = LocalSetup(shared);
   uint32_t* const words = s.mem->Words();
@@ -3077,7 +3083,8 @@ GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& shared, const Fas
 constexpr int AHEAD = 24;
 
 template <int TEX, bool BIL, bool FST>
-GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex& k, const TriGeom& g, int ya, int yb)
+FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex& k,
+                                             const TriGeom& g, int ya, int yb)
 {
   const Setup s = LocalSetup(shared);
   const SwizzleTables& sw = *k.sw;
@@ -3865,7 +3872,7 @@ void MakeTriState(TriState& t, bool fast, bool avx2, bool iip)
 }
 
 // Rows [ya, yb) of a triangle; returns the pixels covered.
-uint64_t TriangleRows(const TriState& t, const Vertex* v, int ya, int yb)
+FUZZ_NO_HOOKS uint64_t TriangleRows(const TriState& t, const Vertex* v, int ya, int yb)
 {
   TriGeom g;
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
