@@ -19,6 +19,7 @@
 
 #include "tests/gs/gs_test_util.h"
 #include "tests/support/boot_run.h"
+#include "tests/support/classic_save.h"
 
 namespace
 {
@@ -73,10 +74,8 @@ void MakeCard(const fs::path& dir)
   Put(title / "zelvo.sav", PortSave(5120));
   Put(title / "kesh.sav", PortSave(81920));
   Put(title / "klvrn.sav", PortSave(32768));
-  std::string classic(23564, '\0');
-  const char head[] = "\x11\x22\x33\x44\xD0\xD1\xD2\xD3";
-  std::memcpy(classic.data(), head, 8);
-  Put(title / "qtgames.sav", classic);
+  // Its first payload word (after the checksum) is the one the classic probes report.
+  Put(title / "qtgames.sav", classicsave::Make("\xD0\xD1\xD2\xD3"));
 }
 
 // An input script that moves the cursor `downs` items down from the first, then presses CROSS.

@@ -16,6 +16,7 @@
 
 #include "tests/gs/gs_test_util.h"
 #include "tests/support/boot_run.h"
+#include "tests/support/classic_save.h"
 
 namespace
 {
@@ -88,8 +89,9 @@ TEST(PlovzekBoot, LauncherEntryFrontEndRaceSteeringSoundAndLeaving)
 // A race run to its end beats board 0's best; EXIT GAME while the result shows saves the scores
 // to the card (autosave on), and the tube racer started again from the launcher shows the new
 // best in its attract. The card holds a classic save from the start: only then does the launcher
-// pass the classic programs its block (with the options' autosave); the blank one is taken as
-// damaged, so the exit answers the overwrite question with YES.
+// pass the classic programs its block (with the options' autosave). The launcher's checks hold
+// for it but it bears no game's signature, so the game takes it as damaged and the exit answers
+// the overwrite question with YES.
 TEST(PlovzekBoot, NewBestSurvivesTheLauncherAndTheNextStart)
 {
   const fs::path dir = fs::temp_directory_path() / ("plovzek-best-" + std::to_string(getpid()));
@@ -97,7 +99,7 @@ TEST(PlovzekBoot, NewBestSurvivesTheLauncherAndTheNextStart)
   fs::create_directories(dir / "mc" / "slot1" / "BASLUS-37580");
   {
     std::ofstream save(dir / "mc" / "slot1" / "BASLUS-37580" / "qtgames.sav", std::ios::binary);
-    save << std::string(23564, '\0');
+    save << classicsave::Make();
   }
   std::string launch = "[hub]\n";
   for (int j = 0, f = 40; j < 4; j++, f += 20)

@@ -20,6 +20,7 @@
 
 #include "tests/gs/gs_test_util.h"
 #include "tests/support/boot_run.h"
+#include "tests/support/classic_save.h"
 
 namespace
 {
@@ -148,8 +149,9 @@ std::string Drive(int from, int to)
 // A lap driven by the script beats the default best (50.00 s); leaving through the pause menu
 // saves the scores to the card (autosave on), and the game started again from the launcher shows
 // the new best in its race's panel. The card holds a classic save from the start: only then
-// does the launcher pass the classic programs its block; the blank save is taken as damaged, so
-// the exit answers the overwrite question with YES.
+// does the launcher pass the classic programs its block. The launcher's checks hold for it but it
+// bears no game's signature, so the game takes it as damaged and the exit answers the overwrite
+// question with YES.
 TEST(TarnveloBoot, ALapFromTheLauncherIsTheBestAtTheNextStart)
 {
   const fs::path dir = fs::temp_directory_path() / ("tarnvelo-best-" + std::to_string(getpid()));
@@ -157,7 +159,7 @@ TEST(TarnveloBoot, ALapFromTheLauncherIsTheBestAtTheNextStart)
   fs::create_directories(dir / "mc" / "slot1" / "BASLUS-37580");
   {
     std::ofstream save(dir / "mc" / "slot1" / "BASLUS-37580" / "qtgames.sav", std::ios::binary);
-    save << std::string(23564, '\0');
+    save << classicsave::Make();
   }
   // The lap ends near field 2795; then START begins another race, whose pause menu leaves.
   std::string script = LaunchAndStart() + Drive(470, 2840) + "2840 0 stick left 128 128\n";
