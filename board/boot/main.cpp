@@ -13,6 +13,7 @@
 #include <string>
 
 #include "board/bus/ram.h"
+#include "board/ide/ide_drive.h"
 #include "board/host/board_settings.h"
 #include "console/base/settings.h"
 
@@ -84,6 +85,19 @@ int Run(const char* image, const char* disk)
     return 2;
   }
   std::string error;
+  unsetenv("BOARD_DISK");
+  if (disk)
+  {
+    uint64_t sectors = 0;
+    const int fd = board::OpenDiskImage(disk, sectors, error);
+    if (fd < 0)
+    {
+      std::fprintf(stderr, "board: %s\n", error.c_str());
+      return 2;
+    }
+    close(fd);
+    console::SetSetting("BOARD_DISK", disk);
+  }
   const int bram = board::OpenBramFd(error);
   if (bram < 0)
   {

@@ -14,6 +14,7 @@
 #include "board/devices/board_regs.h"
 #include "board/devices/controls.h"
 #include "board/devices/sysctl.h"
+#include "board/ide/ide_drive.h"
 #include "board/devices/video_timing.h"
 #include "board/host/board_settings.h"
 #include "board/host/session.h"
@@ -82,6 +83,7 @@ Board::Board()
   m_controls = std::make_unique<Controls>(*this);
   m_regs = std::make_unique<BoardRegs>(*this);
   m_sound = std::make_unique<SoundProcessor>(*this);
+  m_drive = std::make_unique<IdeDrive>(*this);
 }
 
 Board::~Board() = default;
@@ -420,8 +422,8 @@ uint32_t Board::Access(uint32_t addr, int size, bool write, uint32_t value, uint
     const uint32_t lanes = size == 4 ? ~0u : ((1u << (8 * size)) - 1) << shift;
     Device* device = (addr & 0xC0000000) == 0x80000000 ? Decode(word) : nullptr;
     uint32_t v = 0;
-    const bool ok =
-        device && (write ? device->Write(word, value << shift, lanes) : device->Read(word, v));
+    const bool ok = device && (write ? device->Write(word, value << shift, lanes)
+                                     : device->ReadLanes(word, lanes, v));
     if (!ok)
     {
       Trace(TRACE_BUS, "bus error: %d-byte %s at 0x%08x decodes to nothing", size,

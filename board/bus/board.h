@@ -22,6 +22,7 @@ class Controls;
 class VideoTiming;
 class VideoChip;
 class SoundProcessor;
+class IdeDrive;
 
 constexpr uint32_t RAM_BASE = 0x80000000;
 constexpr uint32_t RAM_UNCACHED_BASE = 0xA0000000;
@@ -63,6 +64,7 @@ enum TraceKind : uint32_t
   TRACE_REGS = 0x80,   // writes to read-only and reads of write-only registers
   TRACE_VIDEO = 0x100, // the video chip's unknown registers, refused swaps and writes
   TRACE_SOUND = 0x200, // the sound processor's words and refusals
+  TRACE_DISK = 0x400,  // the drive's refused accesses and failed commands
 };
 
 enum class ResetKind
@@ -135,6 +137,7 @@ public:
   VideoTiming& video() { return *m_video; }
   VideoChip& chip() { return *m_chip; }
   SoundProcessor& sound() { return *m_sound; }
+  IdeDrive& drive() { return *m_drive; }
   // Retraces since reset; the frame limit counts them across resets.
   uint64_t Retraces() const { return m_retraces; }
   // The retrace handler's share of the board's work: the frame limit and input.
@@ -203,6 +206,7 @@ private:
   std::unique_ptr<VideoTiming> m_video;
   std::unique_ptr<VideoChip> m_chip;
   std::unique_ptr<SoundProcessor> m_sound;
+  std::unique_ptr<IdeDrive> m_drive;
 };
 
 // The board cab_io.h serves; made on first use. Tests replace it with a fresh one.

@@ -18,6 +18,13 @@ class Device
 public:
   virtual ~Device() = default;
   virtual bool Read(uint32_t addr, uint32_t& value) = 0;
+  // A read of the `lanes` bytes only, for devices whose byte registers share a word and act
+  // on being read.
+  virtual bool ReadLanes(uint32_t addr, uint32_t lanes, uint32_t& value)
+  {
+    (void)lanes;
+    return Read(addr, value);
+  }
   virtual bool Write(uint32_t addr, uint32_t value, uint32_t lanes) = 0;
 };
 

@@ -17,12 +17,10 @@ struct TraceWord
   uint32_t kinds;
 };
 constexpr TraceWord TRACE_WORDS[] = {
-    {"lamps", TRACE_LAMPS}, {"latches", TRACE_LATCHES},
-    {"meter", TRACE_METER}, {"watchdog", TRACE_WATCHDOG},
-    {"bram", TRACE_BRAM},   {"reset", TRACE_RESET},
-    {"bus", TRACE_BUS},     {"regs", TRACE_REGS},
-    {"video", TRACE_VIDEO}, {"sound", TRACE_SOUND},
-    {"all", ~0u},
+    {"lamps", TRACE_LAMPS},       {"latches", TRACE_LATCHES}, {"meter", TRACE_METER},
+    {"watchdog", TRACE_WATCHDOG}, {"bram", TRACE_BRAM},       {"reset", TRACE_RESET},
+    {"bus", TRACE_BUS},           {"regs", TRACE_REGS},       {"video", TRACE_VIDEO},
+    {"sound", TRACE_SOUND},       {"disk", TRACE_DISK},       {"all", ~0u},
 };
 
 std::string_view Trim(std::string_view s)
@@ -105,8 +103,8 @@ void RegisterBoardSettings()
       {"BOARD_WATCHDOG_MS", "1000", "watchdog time: a board unfed this long resets",
        "int:1:600000"},
       {"BOARD_TRACE", "",
-       "trace on stderr: lamps, latches, meter, watchdog, bram, reset, bus, regs or all", nullptr,
-       CheckTrace},
+       "trace on stderr: lamps, latches, meter, watchdog, bram, reset, bus, regs, disk or all",
+       nullptr, CheckTrace},
       {"BOARD_FAULTS", "", "board faults, e.g. \"bram-stuck=0x40:0xFF\" (docs/board.md)", nullptr,
        CheckFaults},
       {"BOARD_BATTERY", "good", "the battery the board reports: good or weak", "good|weak"},
@@ -121,7 +119,10 @@ void RegisterBoardSettings()
        "port words slowly) for fault tests",
        "normal|mute|old|slow"},
       {"BOARD_SOUND_VERSION", "0x0107", "the version the sound processor reports", "int:0:0xFFFF"},
+      {"BOARD_DISK_MODEL", "BOARD DISK", "the model the drive identifies as (40 characters)"},
+      {"BOARD_DISK_MBPS", "8", "the drive's transfer rate in MB/s of board time", "int:1:1000"},
       {"BOARD_MAP", "", "file mapping pad buttons to the cabinet's controls (docs/board.md)"},
+      {"BOARD_DISK", "", "set by the board: its DISK image"},
       {"BOARD_RAM_FD", "", "set by the board: descriptor of its RAM"},
       {"BOARD_BRAM_FD", "", "set by the board: descriptor of its battery RAM"},
       {"BOARD_ERROR_EPC", "0", "set by the board: ErrorEPC across a reset", "int:0:0xFFFFFFFF"},

@@ -141,9 +141,10 @@ TEST(BoardRun, RefusesBadSettingsAndFilesBeforeItStarts)
     target << std::string("\x00\x00\x00\x10\x00\x00\x00\x00\xCE\xFA\xED\xFE", 12);
   }
   fs::permissions(dir / "cabinet.bin", fs::perms::owner_all);
+  std::ofstream(dir / "odd.img") << std::string(1000, '\0');
   struct Case
   {
-    std::string image, env, message;
+    std::string image, env, message, disk;
   } cases[] = {
       {BOARD_TEST_IMAGE, "BOARD_BRAM=" + (dir / "short.bram").string(),
        "holds 1000 bytes, not a battery RAM's 32768"},
@@ -152,10 +153,14 @@ TEST(BoardRun, RefusesBadSettingsAndFilesBeforeItStarts)
       {BOARD_TEST_IMAGE, "BOARD_FAULTS=bram-stuck=40000", "is not a fault"},
       {BOARD_TEST_IMAGE, "BOARD_BATTERY=flat", "BOARD_BATTERY=\"flat\" is not allowed"},
       {(dir / "cabinet.bin").string(), "", "runs only on a real board"},
+      {BOARD_TEST_IMAGE, "", (dir / "odd.img").string() + " is 1000 bytes, not a whole number",
+       (dir / "odd.img").string()},
+      {BOARD_TEST_IMAGE, "", "cannot open the disk image " + (dir / "none.img").string(),
+       (dir / "none.img").string()},
   };
   for (const Case& c : cases)
   {
-    const auto r = boardrun::Start({c.image, "", "", 10, c.env + " TESTIMAGE_CASE=retraces"});
+    const auto r = boardrun::Start({c.image, c.disk, "", 10, c.env + " TESTIMAGE_CASE=retraces"});
     EXPECT_EQ(WEXITSTATUS(r.status), 2) << c.env << r.out;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.env << r.out;
     EXPECT_EQ(r.out.find("retraces in"), std::string::npos) << "the image did not start";
