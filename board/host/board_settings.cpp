@@ -1,6 +1,8 @@
 // board_settings.cpp -- the BOARD_* table and the parsers of its lists.
 #include "board/host/board_settings.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "board/bus/board.h"
@@ -84,7 +86,19 @@ std::string CheckTrace(const std::string& value)
   return bad.empty() ? ""
                      : "\"" + bad +
                            "\" is not traced: use lamps, latches, meter, watchdog, bram, reset, "
-                           "bus, regs, video, sound or all, separated by commas";
+                           "bus, regs, video, sound, disk or all, separated by commas";
+}
+
+constexpr const char* DISK_FAULT_NAMES[] = {
+    "absent",       "never-ready", "uncorrectable", "id-not-found", "abort",
+    "address-mark", "track0",      "correctable",   "write-fault",  "timeout"};
+static_assert(std::size(DISK_FAULT_NAMES) == DiskFault::KINDS);
+
+std::string CheckDiskFaults(const std::string& value)
+{
+  std::vector<DiskFault> faults;
+  std::string why;
+  return ParseDiskFaults(value, faults, why) ? "" : why;
 }
 
 std::string CheckFaults(const std::string& value)
@@ -120,6 +134,9 @@ void RegisterBoardSettings()
        "normal|mute|old|slow"},
       {"BOARD_SOUND_VERSION", "0x0107", "the version the sound processor reports", "int:0:0xFFFF"},
       {"BOARD_DISK_MODEL", "BOARD DISK", "the model the drive identifies as (40 characters)"},
+      {"BOARD_DISK_FAULTS", "",
+       "the drive's faults, e.g. \"uncorrectable=100-103,timeout=7\" (docs/board.md)", nullptr,
+       CheckDiskFaults},
       {"BOARD_DISK_MBPS", "8", "the drive's transfer rate in MB/s of board time", "int:1:1000"},
       {"BOARD_MAP", "", "file mapping pad buttons to the cabinet's controls (docs/board.md)"},
       {"BOARD_DISK", "", "set by the board: its DISK image"},
@@ -168,6 +185,53 @@ bool ParseFaults(const std::string& list, std::vector<Fault>& faults, std::strin
         why = "\"" + std::string(entry) +
               "\" is not a fault: use bram-stuck=LANE[:VALUE] (LANE 0-32767, VALUE 0-255), "
               "separated by commas";
+        return false;
+      });
+}
+
+const char* DiskFaultName(DiskFault::Kind kind)
+{
+  return DISK_FAULT_NAMES[kind];
+}
+
+bool ParseDiskFaults(const std::string& list, std::vector<DiskFault>& faults, std::string& why)
+{
+  faults.clear();
+  return EachEntry(
+      list,
+      [&](std::string_view entry)
+      {
+        const size_t eq = entry.find('=');
+        const std::string_view key = entry.substr(0, eq);
+        const std::string_view arg = eq == std::string_view::npos ? "" : entry.substr(eq + 1);
+        const auto name = std::find(std::begin(DISK_FAULT_NAMES), std::end(DISK_FAULT_NAMES), key);
+        if (name != std::end(DISK_FAULT_NAMES))
+        {
+          DiskFault f{DiskFault::Kind(name - std::begin(DISK_FAULT_NAMES))};
+          const bool whole = f.kind == DiskFault::Absent || f.kind == DiskFault::NeverReady;
+          const bool optional = f.kind == DiskFault::WriteFault || f.kind == DiskFault::Timeout;
+          const bool single = f.kind == DiskFault::Correctable;
+          const size_t dash = arg.find('-');
+          bool ok = false;
+          if (eq == std::string_view::npos)
+            ok = whole || optional;
+          else if (!whole && ParseNumber(arg.substr(0, dash), f.first))
+          {
+            f.last = f.first;
+            ok = dash == std::string_view::npos ||
+                 (!single && ParseNumber(arg.substr(dash + 1), f.last) && f.last >= f.first);
+          }
+          if (ok)
+          {
+            faults.push_back(f);
+            return true;
+          }
+        }
+        why = "\"" + std::string(entry) +
+              "\" is not a disk fault: use absent, never-ready, correctable=LBA, "
+              "write-fault[=RANGE], "
+              "timeout[=RANGE], or uncorrectable, id-not-found, abort, address-mark or track0 "
+              "with =RANGE (LBA or FIRST-LAST), separated by commas";
         return false;
       });
 }

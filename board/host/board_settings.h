@@ -27,4 +27,27 @@ struct Fault
 };
 // The parsed list; false with the reason when an entry is not a fault.
 bool ParseFaults(const std::string& list, std::vector<Fault>& faults, std::string& why);
+
+// BOARD_DISK_FAULTS entries: the drive's failures, over the sectors first-last.
+struct DiskFault
+{
+  enum Kind
+  {
+    Absent,        // absent: nothing answers
+    NeverReady,    // never-ready: busy for ever
+    Uncorrectable, // uncorrectable=RANGE: reads fail
+    IdNotFound,    // id-not-found=RANGE
+    Abort,         // abort=RANGE
+    AddressMark,   // address-mark=RANGE: reads fail
+    Track0,        // track0=RANGE
+    Correctable,   // correctable=LBA: reads succeed, corrected
+    WriteFault,    // write-fault[=RANGE]: writes fail
+    Timeout,       // timeout[=RANGE]: the command never ends, without an interrupt
+    KINDS
+  } kind;
+  uint32_t first = 0, last = 0xFFFFFFFF; // RANGE is LBA or FIRST-LAST
+};
+bool ParseDiskFaults(const std::string& list, std::vector<DiskFault>& faults, std::string& why);
+// The word naming a kind in BOARD_DISK_FAULTS.
+const char* DiskFaultName(DiskFault::Kind kind);
 } // namespace board

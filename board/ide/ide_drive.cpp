@@ -68,8 +68,12 @@ int OpenDiskImage(const std::string& path, uint64_t& sectors, std::string& error
 
 IdeDrive::IdeDrive(Board& board) : m_board(board)
 {
+  std::string why;
+  ParseDiskFaults(console::GetSetting("BOARD_DISK_FAULTS"), m_faults, why);
   const std::string path = console::GetSetting("BOARD_DISK");
-  if (!path.empty())
+  if (!path.empty() && Has(DiskFault::Absent))
+    Strike(DiskFault::Absent, 0);
+  else if (!path.empty())
   {
     std::string error;
     m_fd = OpenDiskImage(path, m_sectors, error);
@@ -81,6 +85,11 @@ IdeDrive::IdeDrive(Board& board) : m_board(board)
   m_model = console::GetSetting("BOARD_DISK_MODEL");
   BuildIdentify();
   m_status = IDE_ST_DRDY;
+  if (Has(DiskFault::NeverReady))
+  {
+    Strike(DiskFault::NeverReady, 0);
+    m_status = IDE_ST_BSY;
+  }
   board.AddWindow(IDE_TASK_FILE, 8, this);
   board.AddWindow(IDE_CONTROL & ~3u, 4, this);
   board.AddWindow(IDE_BUS_MASTER, 4, this);
@@ -396,6 +405,8 @@ void IdeDrive::ReadBlock()
     Fail(IDE_ER_IDNF);
     return;
   }
+  if (ReadFaults(lba, n))
+    return;
   const ssize_t got = pread(m_fd, m_buffer.data(), n * IDE_SECTOR, off_t(lba * IDE_SECTOR));
   if (got != ssize_t(n * IDE_SECTOR))
   {
@@ -407,6 +418,11 @@ void IdeDrive::ReadBlock()
   m_pos = 0;
   m_phase = Phase::DataIn;
   m_status = IDE_ST_DRDY | IDE_ST_DRQ;
+  if (const uint64_t at = FaultAt(DiskFault::Correctable, lba, n); at != NEVER)
+  {
+    Strike(DiskFault::Correctable, at);
+    m_status |= IDE_ST_CORR;
+  }
   Interrupt();
 }
 
@@ -418,9 +434,16 @@ void IdeDrive::WriteSector()
     Fail(IDE_ER_IDNF);
     return;
   }
-  if (pwrite(m_fd, m_buffer.data(), IDE_SECTOR, off_t(lba * IDE_SECTOR)) != ssize_t(IDE_SECTOR))
+  if (ReadFaults(lba, 1))
+    return;
+  const bool faulted = FaultAt(DiskFault::WriteFault, lba, 1) != NEVER;
+  if (faulted)
+    Strike(DiskFault::WriteFault, lba);
+  if (faulted ||
+      pwrite(m_fd, m_buffer.data(), IDE_SECTOR, off_t(lba * IDE_SECTOR)) != ssize_t(IDE_SECTOR))
   {
-    m_board.Trace(TRACE_DISK, "disk: writing LBA %llu failed", (unsigned long long)lba);
+    if (!faulted)
+      m_board.Trace(TRACE_DISK, "disk: writing LBA %llu failed", (unsigned long long)lba);
     m_error = IDE_ER_ABRT;
     m_status = IDE_ST_DRDY | IDE_ST_DF | IDE_ST_ERR;
     Interrupt();
@@ -470,7 +493,73 @@ void IdeDrive::Reset()
   m_lba[1] = m_lba[2] = 0;
   m_head = 0;
   m_multiple = 0;
-  m_status = IDE_ST_DRDY;
+  m_status = Has(DiskFault::NeverReady) ? IDE_ST_BSY : IDE_ST_DRDY;
+}
+
+// ---- faults ----
+
+bool IdeDrive::Has(DiskFault::Kind kind) const
+{
+  return std::any_of(m_faults.begin(), m_faults.end(),
+                     [kind](const DiskFault& f) { return f.kind == kind; });
+}
+
+uint64_t IdeDrive::FaultAt(DiskFault::Kind kind, uint64_t lba, uint32_t n) const
+{
+  uint64_t at = NEVER;
+  for (const DiskFault& f : m_faults)
+    if (f.kind == kind && f.first < lba + n && f.last >= lba)
+      at = std::min<uint64_t>(at, std::max<uint64_t>(f.first, lba));
+  return at;
+}
+
+void IdeDrive::Strike(DiskFault::Kind kind, uint64_t lba)
+{
+  const uint64_t count = ++m_fault_counts[kind];
+  m_board.Trace(TRACE_DISK, "disk: fault %s at LBA %llu (%llu so far)", DiskFaultName(kind),
+                (unsigned long long)lba, (unsigned long long)count);
+}
+
+// The faults a transfer of sectors [lba, lba + n) meets at its first failing sector: an error
+// with the address there, or no end at all. False: none.
+bool IdeDrive::ReadFaults(uint64_t lba, uint32_t n)
+{
+  struct Error
+  {
+    DiskFault::Kind kind;
+    uint8_t bits;
+    bool reads_only;
+  };
+  static constexpr Error ERRORS[] = {
+      {DiskFault::Uncorrectable, IDE_ER_UNC, true}, {DiskFault::IdNotFound, IDE_ER_IDNF, false},
+      {DiskFault::Abort, IDE_ER_ABRT, false},       {DiskFault::AddressMark, IDE_ER_AMNF, true},
+      {DiskFault::Track0, IDE_ER_TK0NF, false},
+  };
+  const bool reading = m_command != CMD_WRITE_SECTORS;
+  uint64_t first = FaultAt(DiskFault::Timeout, lba, n);
+  const Error* error = nullptr;
+  for (const Error& e : ERRORS)
+    if (reading || !e.reads_only)
+      if (const uint64_t at = FaultAt(e.kind, lba, n); at < first)
+      {
+        first = at;
+        error = &e;
+      }
+  if (first == NEVER)
+    return false;
+  // The sectors before it are not moved: the address and count name the failing one.
+  m_remaining -= uint32_t(first - lba);
+  m_count = uint8_t(m_remaining);
+  SetLba(first);
+  if (!error)
+  {
+    Strike(DiskFault::Timeout, first);
+    m_status = IDE_ST_BSY; // until a reset
+    return true;
+  }
+  Strike(error->kind, first);
+  Fail(error->bits);
+  return true;
 }
 
 void IdeDrive::Interrupt()

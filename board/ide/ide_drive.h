@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "board/bus/board.h"
 #include "board/bus/mmio.h"
+#include "board/host/board_settings.h"
 
 namespace board
 {
@@ -57,6 +59,8 @@ public:
 
   bool Present() const { return m_fd >= 0; }
   uint64_t Sectors() const { return m_sectors; }
+  // How often a BOARD_DISK_FAULTS kind has struck.
+  uint64_t FaultCount(DiskFault::Kind kind) const { return m_fault_counts[kind]; }
   // The 256 IDENTIFY words as the drive sends them.
   const std::array<uint16_t, 256>& Identify() const { return m_identify; }
 
@@ -91,12 +95,19 @@ private:
   void Interrupt();
   void UpdateLevel();
   void BuildIdentify();
+  // The first fault of `kind` among sectors [lba, lba + n): its sector, or NEVER.
+  uint64_t FaultAt(DiskFault::Kind kind, uint64_t lba, uint32_t n) const;
+  bool Has(DiskFault::Kind kind) const;
+  void Strike(DiskFault::Kind kind, uint64_t lba);
+  bool ReadFaults(uint64_t lba, uint32_t n);
 
   Board& m_board;
   int m_fd = -1;
   uint64_t m_sectors = 0;
   uint64_t m_ns_per_sector = 0;
   std::string m_model;
+  std::vector<DiskFault> m_faults;
+  std::array<uint64_t, DiskFault::KINDS> m_fault_counts{};
   std::array<uint16_t, 256> m_identify{};
 
   uint8_t m_status = 0, m_error = 0, m_features = 0, m_count = 0, m_head = 0;

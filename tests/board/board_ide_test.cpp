@@ -11,6 +11,7 @@
 
 #include "board/bus/board.h"
 #include "board/bus/cab_io.h"
+#include "board/host/board_settings.h"
 #include "board/ide/ide_drive.h"
 #include "console/base/settings.h"
 #include "tests/support/board_fresh.h"
@@ -49,6 +50,7 @@ protected:
     console::SetSetting("BOARD_DISK", "");
     console::SetSetting("BOARD_DISK_MODEL", "BOARD DISK");
     console::SetSetting("BOARD_DISK_MBPS", "8");
+    console::SetSetting("BOARD_DISK_FAULTS", "");
   }
   Board& Start(const std::string& disk)
   {
@@ -343,6 +345,131 @@ TEST_F(DriveTest, TransferTakesBoardTimeAtTheSetRate)
     }
     const double rate = SECTORS * IDE_SECTOR / (double(busy) / 1e9) / 1e6;
     EXPECT_NEAR(rate, mbps, mbps * 0.05) << mbps;
+  }
+}
+TEST_F(DriveTest, InjectedFaultsEndWithTheirStatusAndErrorBits)
+{
+  struct Case
+  {
+    const char* faults;
+    DiskFault::Kind kind;
+    uint8_t error;
+    uint32_t good; // sectors of the read of LBA 4-6 that came before it
+    uint8_t lba;   // the address left in the task file
+  };
+  const Case cases[] = {
+      {"uncorrectable=5", DiskFault::Uncorrectable, IDE_ER_UNC, 1, 5},
+      {"id-not-found=5-9", DiskFault::IdNotFound, IDE_ER_IDNF, 1, 5},
+      {"abort=0-4", DiskFault::Abort, IDE_ER_ABRT, 0, 4},
+      {"address-mark=6", DiskFault::AddressMark, IDE_ER_AMNF, 2, 6},
+      {"track0=6-100,uncorrectable=40", DiskFault::Track0, IDE_ER_TK0NF, 2, 6},
+  };
+  for (const Case& c : cases)
+  {
+    console::SetSetting("BOARD_DISK_FAULTS", c.faults);
+    Start();
+    uint8_t status = 0;
+    int interrupts = 0;
+    const std::vector<uint8_t> got = ReadSectors(0x20, 4, 3, status, interrupts);
+    EXPECT_EQ(status, IDE_ST_DRDY | IDE_ST_ERR) << c.faults;
+    EXPECT_EQ(cab_io_r8(TF + IDE_ERROR), c.error) << c.faults;
+    EXPECT_EQ(got.size(), c.good * IDE_SECTOR) << c.faults;
+    EXPECT_EQ(interrupts, int(c.good) + 1) << c.faults;
+    EXPECT_EQ(cab_io_r8(TF + IDE_LBA0), c.lba) << c.faults;
+    EXPECT_EQ(cab_io_r8(TF + IDE_COUNT), 3 - c.good) << c.faults;
+    EXPECT_EQ(Current().drive().FaultCount(c.kind), 1u) << c.faults;
+  }
+}
+
+TEST_F(DriveTest, CorrectableReadsDeliverTheDataWithCorr)
+{
+  console::SetSetting("BOARD_DISK_FAULTS", "correctable=5");
+  Start();
+  Issue(0x20, 4, 3);
+  std::vector<uint8_t> statuses;
+  for (int s = 0; s < 3; s++)
+  {
+    WaitReady();
+    statuses.push_back(cab_io_r8(TF + IDE_STATUS));
+    for (uint32_t i = 0; i < IDE_SECTOR / 2; i++)
+      cab_io_r16(TF + IDE_DATA);
+  }
+  const uint8_t ready = IDE_ST_DRDY | IDE_ST_DRQ;
+  EXPECT_EQ(statuses, (std::vector<uint8_t>{ready, ready | IDE_ST_CORR, ready}));
+  EXPECT_EQ(WaitReady(), IDE_ST_DRDY);
+  EXPECT_EQ(Current().drive().FaultCount(DiskFault::Correctable), 1u);
+}
+
+TEST_F(DriveTest, WriteFaultKeepsTheSectorAndSaysSo)
+{
+  console::SetSetting("BOARD_DISK_FAULTS", "write-fault=11");
+  Start();
+  Issue(0x30, 10, 3);
+  for (int s = 0; s < 2; s++)
+  {
+    ASSERT_EQ(WaitReady() & IDE_ST_DRQ, IDE_ST_DRQ) << s;
+    for (uint32_t i = 0; i < IDE_SECTOR / 2; i++)
+      cab_io_w16(TF + IDE_DATA, 0x5A5A);
+  }
+  EXPECT_EQ(WaitReady(), IDE_ST_DRDY | IDE_ST_DF | IDE_ST_ERR);
+  EXPECT_TRUE(Pending());
+  EXPECT_EQ(FileSector(10), std::vector<uint8_t>(IDE_SECTOR, 0x5A));
+  EXPECT_EQ(FileSector(11)[0], Pattern(11, 0));
+  EXPECT_EQ(cab_io_r8(TF + IDE_COUNT), 2);
+}
+
+TEST_F(DriveTest, TimeoutNeverEndsNorInterruptsUntilAReset)
+{
+  console::SetSetting("BOARD_DISK_FAULTS", "timeout=5");
+  Start();
+  uint8_t status = 0;
+  int interrupts = 0;
+  Issue(0x20, 5, 1);
+  cab_wait_count(cab_cp0_r(CAB_CP0_COUNT) + 50 * 50000); // 50 ms
+  EXPECT_EQ(cab_io_r8(K1 | IDE_CONTROL), IDE_ST_BSY);
+  EXPECT_FALSE(Pending());
+  EXPECT_EQ(Current().drive().FaultCount(DiskFault::Timeout), 1u);
+  cab_io_w8(K1 | IDE_CONTROL, IDE_CTL_SRST);
+  cab_io_w8(K1 | IDE_CONTROL, 0);
+  EXPECT_EQ(WaitReady(), IDE_ST_DRDY);
+  // Other sectors answer.
+  EXPECT_EQ(ReadSectors(0x20, 6, 1, status, interrupts).size(), IDE_SECTOR);
+}
+
+TEST_F(DriveTest, AbsentAndNeverReadyDrives)
+{
+  console::SetSetting("BOARD_DISK_FAULTS", "absent");
+  Start();
+  EXPECT_EQ(cab_io_r8(TF + IDE_STATUS), 0xFF);
+  console::SetSetting("BOARD_DISK_FAULTS", "never-ready");
+  Start();
+  for (int i = 0; i < 2; i++)
+  {
+    cab_wait_count(cab_cp0_r(CAB_CP0_COUNT) + 50 * 50000);
+    EXPECT_EQ(cab_io_r8(TF + IDE_STATUS), IDE_ST_BSY) << i;
+    cab_io_w8(K1 | IDE_CONTROL, IDE_CTL_SRST); // a reset does not help
+    cab_io_w8(K1 | IDE_CONTROL, 0);
+  }
+  Issue(0xEC, 0, 0);
+  EXPECT_FALSE(Pending());
+}
+
+TEST(DiskFaults, ListsThatAreNotFaultsAreRefused)
+{
+  std::vector<DiskFault> faults;
+  std::string why;
+  ASSERT_TRUE(ParseDiskFaults("uncorrectable=0x10-0x20, correctable=7,write-fault,timeout=3-4",
+                              faults, why))
+      << why;
+  ASSERT_EQ(faults.size(), 4u);
+  EXPECT_EQ(faults[0].first, 0x10u);
+  EXPECT_EQ(faults[0].last, 0x20u);
+  EXPECT_EQ(faults[2].last, 0xFFFFFFFFu);
+  for (const char* bad : {"uncorrectable", "correctable=1-2", "absent=3", "track0=9-3", "timeout=x",
+                          "bogus", "abort=1-"})
+  {
+    EXPECT_FALSE(ParseDiskFaults(bad, faults, why)) << bad;
+    EXPECT_NE(why.find(bad), std::string::npos) << why;
   }
 }
 } // namespace
