@@ -1,10 +1,10 @@
 // boot_test.cpp -- the polygon driving program on the console from a disc with its ROM set and
 // the front end's archives: START on the title page loads the game, START and CROSS start a
 // race, the pad steers the car left and then right (two pictures) in the view from the car on
-// the road loop, the race's sounds reach the WAV with the engine's pitch rising with the gas,
-// and the pause menu's EXIT GAME leaves for the launcher. And from the launcher's polygon-game
-// entry: a lap driven by a fixed script becomes the best lap, kept on the card and shown at the
-// next start.
+// the road loop, on grass between trees with another car ahead, the race's sounds reach the WAV
+// with the engine's pitch rising with the gas, and the pause menu's EXIT GAME leaves for the
+// launcher. And from the launcher's polygon-game entry: a lap driven by a fixed script becomes the
+// best lap, kept on the card and shown at the next start.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -113,6 +113,13 @@ TEST(TarnveloBoot, FrontEndRaceSteeringSoundAndLeaving)
   // The view from the car: the road loop's two greys under the horizon.
   const fs::path race = ShotBetween(dir / "shots", "tarnvelo", 540, 560);
   EXPECT_GT(CountNear(race, 90, 90, 100) + CountNear(race, 120, 120, 130), 2000);
+  // On grass, with trees beside the road (trunks); at the start another car ahead (its cabin).
+  const int grass = CountNear(race, 40, 170, 60), trunks = CountNear(race, 120, 60, 10);
+  const int cabin = CountNear(ShotBetween(dir / "shots", "tarnvelo", 470, 490), 30, 120, 200);
+  std::printf("grass %d, trunks %d, cabin %d pixels\n", grass, trunks, cabin);
+  EXPECT_GT(grass, 5000);
+  EXPECT_GT(trunks, 1000);
+  EXPECT_GT(cabin, 100);
   // The race's start and engine sounds: tones in the WAV once it runs; the engine's pitch rises
   // with its rpm while the gas is held.
   std::ifstream in(dir / "out.wav", std::ios::binary);
