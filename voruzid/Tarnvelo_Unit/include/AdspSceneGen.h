@@ -150,6 +150,23 @@ inline std::vector<Face> BoxFaces()
           {{4, 0, 3, 7}, 0}, {{4, 5, 1, 0}, 1}, {{3, 2, 6, 7}, 1}};
 }
 
+// A box of half sizes `half` centred at `at` added to a model's vertices and faces, its faces in
+// one group.
+inline void AddBox(std::vector<Vec>& vertices, std::vector<Face>& faces, Vec half, Vec at,
+                   int group)
+{
+  const int first = static_cast<int>(vertices.size());
+  for (const Vec& v : BoxVertices(half.x, half.y, half.z))
+    vertices.push_back({v.x + at.x, v.y + at.y, v.z + at.z});
+  for (Face f : BoxFaces())
+  {
+    for (int& v : f.v)
+      v += first;
+    f.group = group;
+    faces.push_back(f);
+  }
+}
+
 // The ROM's words; `models` receives each header's first model.
 inline std::vector<uint16_t> Rom(std::array<uint32_t, HEADERS>* models = nullptr)
 {
@@ -189,39 +206,17 @@ inline std::vector<uint16_t> Rom(std::array<uint32_t, HEADERS>* models = nullptr
     v.y += 75;
   const uint32_t wallModel = b.Model(wall, BoxFaces(), {{55, 0}, {56, 0}, {57, 0}});
   // A tree standing on y = 0: a trunk 80 across and 400 high, a crown 360 across from 300 to 900.
-  std::vector<Vec> tree = BoxVertices(40, 200, 40);
-  for (Vec& v : tree)
-    v.y += 200;
-  std::vector<Face> treeFaces = BoxFaces();
-  for (Face& f : treeFaces)
-    f.group = 0;
-  for (const Vec& v : BoxVertices(180, 300, 180))
-    tree.push_back({v.x, v.y + 600, v.z});
-  for (Face f : BoxFaces())
-  {
-    for (int& v : f.v)
-      v += 8;
-    f.group = 1;
-    treeFaces.push_back(f);
-  }
+  std::vector<Vec> tree;
+  std::vector<Face> treeFaces;
+  AddBox(tree, treeFaces, {40, 200, 40}, {0, 200, 0}, 0);
+  AddBox(tree, treeFaces, {180, 300, 180}, {0, 600, 0}, 1);
   const uint32_t treeModel = b.Model(tree, treeFaces, {{57, 0}, {5, 0}});
   // A car along z: a body 260 across, 560 long and 90 high, a cabin on it a little behind its
   // middle.
-  std::vector<Vec> car = BoxVertices(130, 45, 280);
-  for (Vec& v : car)
-    v.y += 45;
-  std::vector<Face> carFaces = BoxFaces();
-  for (Face& f : carFaces)
-    f.group = 0;
-  for (const Vec& v : BoxVertices(110, 40, 120))
-    car.push_back({v.x, v.y + 130, v.z - 40});
-  for (Face f : BoxFaces())
-  {
-    for (int& v : f.v)
-      v += 8;
-    f.group = 1;
-    carFaces.push_back(f);
-  }
+  std::vector<Vec> car;
+  std::vector<Face> carFaces;
+  AddBox(car, carFaces, {130, 45, 280}, {0, 45, 0}, 0);
+  AddBox(car, carFaces, {110, 40, 120}, {0, 130, -40}, 1);
   const uint32_t carA = b.Model(car, carFaces, {{3, 0}, {53, 0}});
   const uint32_t carB = b.Model(car, carFaces, {{1, 0}, {57, 0}});
   const std::vector<Vec> grass = {
