@@ -47,6 +47,19 @@ template <typename Fn> bool EachEntry(std::string_view list, Fn fn)
   return true;
 }
 
+// Entries KEY[=ARG]: fn(entry, key, arg, whether there was an ARG).
+template <typename Fn> bool EachKeyed(std::string_view list, Fn fn)
+{
+  return EachEntry(list,
+                   [&](std::string_view entry)
+                   {
+                     const size_t eq = entry.find('=');
+                     const bool has_arg = eq != std::string_view::npos;
+                     return fn(entry, entry.substr(0, eq),
+                               has_arg ? entry.substr(eq + 1) : std::string_view(), has_arg);
+                   });
+}
+
 bool ParseNumber(std::string_view text, uint32_t& value)
 {
   const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
@@ -163,13 +176,10 @@ uint32_t TraceKinds(const std::string& list)
 bool ParseFaults(const std::string& list, std::vector<Fault>& faults, std::string& why)
 {
   faults.clear();
-  return EachEntry(
+  return EachKeyed(
       list,
-      [&](std::string_view entry)
+      [&](std::string_view entry, std::string_view key, std::string_view arg, bool)
       {
-        const size_t eq = entry.find('=');
-        const std::string_view key = entry.substr(0, eq);
-        const std::string_view arg = eq == std::string_view::npos ? "" : entry.substr(eq + 1);
         if (key == "bram-stuck")
         {
           const size_t colon = arg.find(':');
@@ -197,13 +207,10 @@ const char* DiskFaultName(DiskFault::Kind kind)
 bool ParseDiskFaults(const std::string& list, std::vector<DiskFault>& faults, std::string& why)
 {
   faults.clear();
-  return EachEntry(
+  return EachKeyed(
       list,
-      [&](std::string_view entry)
+      [&](std::string_view entry, std::string_view key, std::string_view arg, bool has_arg)
       {
-        const size_t eq = entry.find('=');
-        const std::string_view key = entry.substr(0, eq);
-        const std::string_view arg = eq == std::string_view::npos ? "" : entry.substr(eq + 1);
         const auto name = std::find(std::begin(DISK_FAULT_NAMES), std::end(DISK_FAULT_NAMES), key);
         if (name != std::end(DISK_FAULT_NAMES))
         {
@@ -213,7 +220,7 @@ bool ParseDiskFaults(const std::string& list, std::vector<DiskFault>& faults, st
           const bool single = f.kind == DiskFault::Correctable;
           const size_t dash = arg.find('-');
           bool ok = false;
-          if (eq == std::string_view::npos)
+          if (!has_arg)
             ok = whole || optional;
           else if (!whole && ParseNumber(arg.substr(0, dash), f.first))
           {
