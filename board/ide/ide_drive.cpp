@@ -247,6 +247,8 @@ uint16_t IdeDrive::ReadData()
     m_board.Trace(TRACE_DISK, "disk: data read without DRQ gives 0");
     return 0;
   }
+  // Each read takes a new word: a run of them is a transfer, not a poll to sleep through.
+  m_board.HintChangeAt(0); // changed already
   const uint16_t v = uint16_t(m_buffer[m_pos] | m_buffer[m_pos + 1] << 8);
   m_pos += 2;
   if (m_pos < m_block * IDE_SECTOR)
