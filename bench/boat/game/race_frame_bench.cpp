@@ -1,10 +1,12 @@
 // race_frame_bench.cpp -- one race frame of the boat racer as a player runs it, one player against
-// fifteen computer boats on the generated loop course, through the race flow of the program's
-// own modules: the update (race control, physics, collisions, world objects, the camera, spray,
-// path progress, the HUD, lamps, engine and race sounds) and the draw of the view (sky, world,
-// boats, tracking numbers, HUD) into the frame packet, on the main processor. The frame's trip
-// through the console's stand-ins (the packet's DMA, VIF1 and the mesh microprogram, and the GS
-// stand-in drawing it) is timed apart and reported beside it: swap_main_ms on the main thread,
+// fifteen computer boats on the demo disc's own content: the disc in the drive, its server module
+// loaded, ZELVO.IMG opened through it and the program's default track and boat (those a player
+// gets by confirming every front-end screen), through the race flow of the program's own
+// modules: the update (race control, physics, collisions, world objects, the camera, spray, path
+// progress, the HUD, lamps, engine and race sounds) and the draw of the view (sky, world, boats,
+// tracking numbers, HUD) into the frame packet, on the main processor. The frame's trip through
+// the console's stand-ins (the packet's DMA, VIF1 and the mesh microprogram, and the GS stand-in
+// drawing it) is timed apart and reported beside it: swap_main_ms on the main thread,
 // gs_threads_ms on the GS stand-in's threads. On the real console clock (CONSOLE_CLOCK=real) the
 // swap waits for the vertical blank as the program does, outside the timing: 600 frames (twenty
 // seconds of the race) take about that long.
@@ -13,6 +15,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
 
 #include "boat/engine/coll.h"
 #include "boat/engine/file.h"
@@ -40,12 +45,17 @@
 #include "boat/sim/racer.h"
 #include "boat/sim/startup.h"
 #include "boat/sim/water.h"
-#include "console/base/settings.h"
+#include "console/base/scheduler.h"
 #include "console/ee/heap.h"
 #include "console/ee/kernel.h"
 #include "console/ee/memory.h"
+#include "console/ee/sif.h"
+#include "console/hw/disc.h"
+#include "port/di_rpc_ee.h"
 #include "port/dmaPkt.h"
+#include "port/ps2File.h"
 #include "port/ps2Helper.h"
+#include "port/rpc_ee.h"
 #include "port/texture.h"
 
 // The program's display entries, named here so that the link takes them before the libraries
@@ -56,7 +66,12 @@ void (*volatile raceFrameBenchDisplay[])() = {gfx_FullScreenClip, ps2disp_Flip,
 
 namespace
 {
-constexpr int LOOP_TRACK = 10;
+namespace fs = std::filesystem;
+
+// What a player who confirms every front-end screen races: the track and boat of the fifth
+// entries of the selection screens.
+constexpr int DEFAULT_TRACK = 10, DEFAULT_BOAT = 8;
+constexpr uint32_t LEVEL_HEAP = 10485760, MESH_MEMORY = 9699328;
 
 double CpuSeconds(clockid_t clock)
 {
@@ -65,11 +80,62 @@ double CpuSeconds(clockid_t clock)
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-bool RaceUnderWay()
+// The demo disc in the drive and the program's start-up as it runs from the disc: its arguments,
+// the I/O processor rebooted with the disc's update image, its server module loaded and bound, and
+// ZELVO.IMG opened through it.
+bool DiscUp(std::string* why)
 {
-  console::SetSetting("CONSOLE_HOST_ROOT", BOATSIM_WORLD_DIR);
+  // The program's arguments as the console boots it from the disc: NTSC, 640 x 448.
+  static char program[] = "cdrom0:\\ZELVO.ELF;1";
+  static char* argv[] = {program, nullptr};
+  ps2ParseArgs(1, argv);
+  const fs::path demo = fs::path(DISCS_DIR) / "demo";
+  std::string error;
+  std::shared_ptr<console::hw::Disc> disc = console::hw::Disc::Open(demo.string(), &error);
+  if (!disc)
+  {
+    *why = "no demo disc in " DISCS_DIR ": " + error;
+    return false;
+  }
+  console::hw::SetCurrentDisc(disc);
   console::ee::InitMemory();
+  console::sched::Ee().AdoptCurrentThread(1, "race");
   console::ee::InitHeap();
+  if (sceSifRebootIop("cdrom0:\\MODULES2\\IOPRP280.IMG;1") != 1)
+  {
+    *why = "the I/O processor did not reboot";
+    return false;
+  }
+  while (!sceSifSyncIop())
+  {
+  }
+  if (sceSifLoadModule("cdrom0:\\MODULES2\\ZELVO_R.IRX;1", 0, nullptr) <= 0)
+  {
+    *why = "ZELVO_R.IRX did not load";
+    return false;
+  }
+  sceSifInitRpc(0);
+  eeRpcInit(1);
+  if (eeRpcIsBound() != 1)
+  {
+    *why = "the port server did not bind";
+    return false;
+  }
+  diInit();
+  ps2FileInit();
+  if (diOpenImage("\\ZELVO.IMG;1") < 0)
+  {
+    *why = "ZELVO.IMG did not open";
+    return false;
+  }
+  return true;
+}
+
+bool RaceUnderWay(std::string* why)
+{
+  if (!DiscUp(why))
+    return false;
+  *why = "the race did not get under way";
   // The display, and the port layer's count of vertical blanks that its present waits on.
   ps2disp_Init();
   console::ee::AddIntcHandler(console::ee::INTC_VBLANK_START, ps2VBlankHandler, 0);
@@ -79,15 +145,18 @@ bool RaceUnderWay()
   gfx_FullScreenClip();
   // The program's level heap and mesh memory blocks, and its two fields a frame.
   gameloop_SetTickRate(2);
-  static void* heap = console::ee::HeapAllocAligned(64, 10485760);
-  levelheap_Init(heap, 10485760);
-  static void* meshes = console::ee::HeapAllocAligned(64, 9699328);
-  meshmem_Init(meshes, 9699328);
+  static void* heap = console::ee::HeapAllocAligned(64, LEVEL_HEAP);
+  levelheap_Init(heap, LEVEL_HEAP);
+  static void* meshes = console::ee::HeapAllocAligned(64, MESH_MEMORY);
+  meshmem_Init(meshes, MESH_MEMORY);
   sector_Init();
   file_Init();
   r2_Init();
-  if (r2_Open("boatsim.r2") != 1)
+  if (r2_Open("zq.r2") != 1)
+  {
+    *why = "zq.r2 did not open in ZELVO.IMG";
     return false;
+  }
   obsys_Init();
   static uint8_t surfaces[256];
   for (int i = 0; i < 256; ++i)
@@ -106,11 +175,8 @@ bool RaceUnderWay()
   water_Init();
   hud_Init();
   track_InitTweaks();
-  // The harness's loop course in the track table's place of the loop track.
-  track_Table[LOOP_TRACK].trackObject = "HLOOPCOURSE";
-  track_ApplyTweakBlock(LOOP_TRACK, nullptr, 0);
-  statemgr_Vars.chosenTrack = LOOP_TRACK;
-  statemgr_Vars.chosenBoat[0] = 8;
+  statemgr_Vars.chosenTrack = DEFAULT_TRACK;
+  statemgr_Vars.chosenBoat[0] = DEFAULT_BOAT;
   netlink_PrepareGameSeed();
   netlink_SendGameSeed();
   statemgr_SetupGame();
@@ -133,9 +199,10 @@ bool RaceUnderWay()
 
 void BM_RaceFrameOnePlayerFifteenComputerBoats(benchmark::State& state)
 {
-  if (!RaceUnderWay())
+  std::string why;
+  if (!RaceUnderWay(&why))
   {
-    state.SkipWithError("the race did not get under way");
+    state.SkipWithError(why.c_str());
     return;
   }
   // The stand-ins' share: the main thread's CPU time inside the swap (the packet's DMA, VIF1
