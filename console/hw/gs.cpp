@@ -1513,6 +1513,24 @@ inline void Row16Group(const uint16_t* h, uint32_t* out)
 }
 #endif
 
+// Asks for the cache lines of buffer row sy + 4 over columns [x0, x1). A line holds a column's
+// two rows, `step` pixels of each, so an even row asks for both; the swizzled order of a row's
+// lines defeats the hardware's prefetch, and a frame built just after the picture was drawn
+// finds little of it in cache.
+template <typename T, size_t ROWS>
+void FetchRowsAhead(const T* mem, uint32_t wrap, const uint16_t (&table)[ROWS][64],
+                    uint32_t row_mask, unsigned page_shift, uint32_t page_units, uint32_t base0,
+                    uint32_t bw, uint32_t sy, uint32_t x0, uint32_t x1, uint32_t step)
+{
+  if (sy & 1)
+    return;
+  const uint32_t ny = (sy + 4) & 2047;
+  const uint16_t* rt = table[ny & row_mask];
+  const uint32_t base = base0 + (ny >> page_shift) * bw * page_units;
+  for (uint32_t x = x0 & ~(step - 1); x < x1; x += step)
+    __builtin_prefetch(mem + ((base + (x >> 6) * page_units + rt[x & 63]) & wrap));
+}
+
 uint32_t ToRgba(uint32_t psm, uint32_t raw)
 {
   switch (psm)
@@ -1723,6 +1741,8 @@ FUZZ_NO_HOOKS void Gs::BuildFrameLocked(FrameImage& out, int cached)
           const uint16_t* rt = sw.ct32[sy & 31];
           const uint32_t base = k.bp * 64 + (sy >> 5) * k.bw * 2048;
           const uint32_t alpha_or = k.psm == PSMCT24 ? 0x80000000u : 0;
+          FetchRowsAhead(words, 0xFFFFF, sw.ct32, 31, 5, 2048, k.bp * 64, k.bw, sy, sx0 + l,
+                         sx0 + h, 8);
           auto one = [&](uint32_t at) {
             const uint32_t sx = sx0 + at;
             const uint32_t v = words[(base + (sx >> 6) * 2048 + rt[sx & 63]) & 0xFFFFF] | alpha_or;
@@ -1758,9 +1778,12 @@ FUZZ_NO_HOOKS void Gs::BuildFrameLocked(FrameImage& out, int cached)
         }
         else
         {
-          const uint16_t* rt = (k.psm == PSMCT16 ? sw.ct16 : sw.ct16s)[sy & 63];
+          const auto& table = k.psm == PSMCT16 ? sw.ct16 : sw.ct16s;
+          const uint16_t* rt = table[sy & 63];
           const uint32_t base = k.bp * 128 + (sy >> 6) * k.bw * 4096;
           uint16_t* raw = fc.Raw16(static_cast<size_t>(si));
+          FetchRowsAhead(halves, 0x1FFFFF, table, 63, 6, 4096, k.bp * 128, k.bw, sy, sx0 + l,
+                         sx0 + h, 16);
 #ifdef __SSE2__
           // The next row's copy is fetched while this one is compared.
           if (si + 1 < s1)
