@@ -2038,6 +2038,12 @@ void Gs::OnVBlank(uint64_t field)
     m_csr.set_FIELD(odd);
     m_csr.set_NFIELD(odd ^ 1);
     m_csr.set_VSINT(1);
+    if (m_pool)
+    {
+      const uint64_t work = m_pixels_drawn + RowPool::TRIANGLE_WORK * m_triangles_drawn;
+      m_pool->EndField(work - m_work_at_field);
+      m_work_at_field = work;
+    }
     if (!m_presenter)
       return;
     m_fields_presented++;

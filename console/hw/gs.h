@@ -270,6 +270,8 @@ private:
   uint32_t m_clut[512] = {}; // raw CLUT entries (16-bit ones in the low half)
   uint32_t m_cbp0 = ~0u, m_cbp1 = ~0u;
   uint64_t m_pixels_drawn = 0;
+  uint64_t m_triangles_drawn = 0;
+  uint64_t m_work_at_field = 0; // pixels and triangles' work when the last field ended
   uint64_t m_primitive_limit = 0, m_primitives_left = 0; // SetWorkLimit
   uint64_t m_copy_limit = 0, m_copy_left = 0;
   std::atomic<bool> m_picture_stale{true}; // the read circuits' picture may have changed

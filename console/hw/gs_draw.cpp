@@ -4096,7 +4096,7 @@ void Gs::FlushTriangles()
   auto rows = [&](int ya, int yb, unsigned) { drawn += TriangleBatch::Rows(b.states, b.tris, b.spans, ya, yb); };
   // Each row belongs to one piece, and a piece draws the batch's triangles in order, so every
   // pixel sees the primitives in the order they came.
-  if (b.area >= 16384 && b.y1 > b.y0 && Pool().Bands() > 1)
+  if (b.area >= 16384 && b.y1 > b.y0 && Pool().RunsBeside())
     Pool().Run(b.y0, b.y1 + 1, rows);
   else
   {
@@ -4220,7 +4220,10 @@ void Gs::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
       // Drawn at once, on this thread.
       const Vertex v[3] = {a, b, c};
       if (QUsable(t.s, a, b, c))
+      {
         m_pixels_drawn += TriangleRows(t, v, t.s.sy0, t.s.sy1 + 1);
+        m_triangles_drawn++;
+      }
       return;
     }
     if (batch.tris.empty())
@@ -4256,6 +4259,7 @@ void Gs::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
   if (py0 > py1 || px0 > px1)
     return;
   batch.tris.push_back({{a, b, c}, state, static_cast<int16_t>(py0), static_cast<int16_t>(py1)});
+  m_triangles_drawn++;
   batch.spans.push_back(static_cast<uint32_t>(py0) | (static_cast<uint32_t>(py1) << 16));
   batch.y0 = batch.y1 < batch.y0 ? py0 : std::min(batch.y0, py0);
   batch.y1 = std::max(batch.y1, py1);

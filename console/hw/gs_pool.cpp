@@ -9,29 +9,22 @@
 // caller included, and a late worker finds nothing left instead of holding the caller up.
 //
 // Helpers cost CPU for every job (a wake-up and a sleep each, and caches filled twice), which
-// pays only when one thread could not keep up: an adaptive pool adds up the time its jobs take,
-// and over each window of about two fields goes wide when that is more than half the window and
-// back to the caller alone when it falls under a quarter.
+// pays only when one thread could not keep up: an adaptive pool adds up the pixels and
+// triangles the GS drew over each window of two fields, and goes wide when a field's share is
+// more than one thread draws in most of a field (a million pixels, some 12-16 ms) and back to
+// the caller alone under 600,000. A race at 30 frames a second drawing 800,000 pixels a frame
+// stays on one thread.
 #include "console/hw/gs_pool.h"
 
 #include "console/base/scheduler.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace console::hw::gs
 {
 namespace
 {
 constexpr unsigned PIECES_PER_BAND = 4;
-constexpr int64_t WINDOW_NS = 32000000;
-constexpr int64_t WIDE_PER_MILLE = 500, NARROW_PER_MILLE = 250;
-
-int64_t Now()
-{
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 uint64_t Gen(uint64_t s) { return s >> 32; }
 unsigned Pieces(uint64_t s) { return static_cast<unsigned>((s >> 16) & 0xFFFF); }
@@ -45,7 +38,7 @@ void Piece(int y0, int y1, unsigned piece, unsigned pieces, int& from, int& to)
 }
 } // namespace
 
-RowPool::RowPool(unsigned threads, bool adaptive) : m_adaptive(adaptive)
+RowPool::RowPool(unsigned threads, bool adaptive) : m_adaptive(adaptive), m_wide(!adaptive)
 {
   for (unsigned i = 1; i < threads; i++)
     m_workers.emplace_back([this, i] { Worker(i); });
@@ -64,7 +57,6 @@ bool RowPool::Help(uint64_t seen, unsigned band)
 {
   bool took = false;
   uint64_t s = m_state.load(std::memory_order_acquire);
-  const int64_t start = m_adaptive && Gen(s) == Gen(seen) && Next(s) < Pieces(s) ? Now() : 0;
   while (Gen(s) == Gen(seen) && Next(s) < Pieces(s))
   {
     if (!m_state.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel, std::memory_order_acquire))
@@ -77,8 +69,6 @@ bool RowPool::Help(uint64_t seen, unsigned band)
       m_done.notify_one();
     s = m_state.load(std::memory_order_acquire);
   }
-  if (start != 0 && took)
-    m_work_ns.fetch_add(Now() - start, std::memory_order_relaxed);
   return took;
 }
 
@@ -86,33 +76,24 @@ bool RowPool::RunsBeside() const { return Bands() > 1 && m_wide && console::sche
 
 void RowPool::RunHere(int y0, int y1, const std::function<void(int, int, unsigned)>& fn)
 {
-  const int64_t start = m_adaptive ? Now() : 0;
   for (int y = y0; y < y1; y = (y + 32) & ~31)
     fn(y, std::min((y + 32) & ~31, y1), 0);
-  if (m_adaptive)
-  {
-    const int64_t end = Now();
-    m_work_ns.fetch_add(end - start, std::memory_order_relaxed);
-    Decide(end);
-  }
 }
 
-void RowPool::Decide(int64_t now)
+void RowPool::EndField(uint64_t work)
 {
-  if (m_window_start == 0)
-  {
-    m_window_start = now;
+  if (!m_adaptive)
     return;
-  }
-  const int64_t span = now - m_window_start;
-  if (span < WINDOW_NS)
+  m_window_work += work;
+  if (++m_window_fields < WINDOW_FIELDS)
     return;
-  const int64_t work = m_work_ns.exchange(0, std::memory_order_relaxed);
-  if (m_wide && work * 1000 < span * NARROW_PER_MILLE)
+  const uint64_t per_field = m_window_work / m_window_fields;
+  if (m_wide && per_field < NARROW_WORK)
     m_wide = false;
-  else if (!m_wide && work * 1000 > span * WIDE_PER_MILLE)
+  else if (!m_wide && per_field > WIDE_WORK)
     m_wide = true;
-  m_window_start = now;
+  m_window_work = 0;
+  m_window_fields = 0;
 }
 
 void RowPool::Run(int y0, int y1, const std::function<void(int, int, unsigned)>& fn)
@@ -159,8 +140,6 @@ void RowPool::Finish()
   }
   m_fn = nullptr;
   m_job = 0;
-  if (m_adaptive)
-    Decide(Now());
 }
 
 void RowPool::Worker(unsigned band)

@@ -16,9 +16,9 @@ class RowPool
 {
 public:
   // Up to `threads` bands run at once (the caller runs one of them). An adaptive pool hands
-  // jobs to its workers only while jobs take most of the caller's time; otherwise the caller
-  // runs them alone, as waking workers costs more CPU than it saves (a program that holds its
-  // frame rate on one thread needs no helpers).
+  // jobs to its workers only while the fields' drawing is more than one thread keeps up with
+  // (EndField); otherwise the caller runs them alone, as waking workers costs more CPU than it
+  // saves (a program that holds its frame rate on one thread needs no helpers).
   explicit RowPool(unsigned threads, bool adaptive = false);
   ~RowPool();
   RowPool(const RowPool&) = delete;
@@ -36,14 +36,19 @@ public:
   void Finish();
   // Whether Start would leave the work to the workers.
   bool RunsBeside() const;
+  // The work of the field that ended (pixels, a triangle counted as TRIANGLE_WORK): an adaptive
+  // pool goes wide over a window of fields that drew more than WIDE_WORK a field and back to the
+  // caller alone under NARROW_WORK. Counts, not times, so the choice does not follow the load of
+  // the machine (on a busy one every job takes longer). It starts on the caller alone.
+  void EndField(uint64_t work);
+  static constexpr uint64_t TRIANGLE_WORK = 16;
+  static constexpr uint64_t WIDE_WORK = 1000000, NARROW_WORK = 600000;
+  static constexpr unsigned WINDOW_FIELDS = 2;
 
 private:
   void Worker(unsigned band);
   // The caller alone, a page row (32 rows) at a time so a batch's buffers stay in cache.
   void RunHere(int y0, int y1, const std::function<void(int, int, unsigned)>& fn);
-  // Adaptive pools: looks at the share of time jobs took over the last window and decides
-  // whether the next ones go to the workers.
-  void Decide(int64_t now);
   // Runs pieces of the current job while any are left; false when none was taken.
   bool Help(uint64_t seen, unsigned band);
 
@@ -58,9 +63,9 @@ private:
   uint64_t m_job = 0;     // the started job's state word, 0 when none is running
 
   const bool m_adaptive;
-  bool m_wide = true;                  // jobs go to the workers (adaptive pools decide per window)
-  int64_t m_window_start = 0;          // steady-clock nanoseconds; 0 before the first job
-  std::atomic<int64_t> m_work_ns{0};   // time spent running pieces in this window, all threads
+  bool m_wide;                // jobs go to the workers (adaptive pools start without)
+  uint64_t m_window_work = 0; // work of the window's fields so far
+  unsigned m_window_fields = 0;
 
   std::vector<std::thread> m_workers;
   // Sleeping workers wait for m_wake to change; a broadcast on a condition variable can block

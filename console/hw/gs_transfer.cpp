@@ -432,7 +432,7 @@ void WriteRows(GsMemory& m, const TransferRect& r, uint32_t row, uint32_t rows, 
   const uint32_t unit = GetPsmInfo(r.psm).page_h / 4;
   const uint32_t first = row + std::min(rows, (unit - (r.y + row) % unit) % unit);
   const uint32_t units = (row + rows - first) / unit;
-  if (!pool || pool->Bands() == 1 || units < pool->Bands() || pitch * rows < 65536)
+  if (!pool || !pool->RunsBeside() || units < pool->Bands() || pitch * rows < 65536)
   {
     RowsByBlocks(m, r, row, row + rows, src, pitch);
     return;

@@ -1,7 +1,7 @@
 // gs_pool_test.cpp -- the row pool covers every row of a job exactly once, run at once or started
 // and finished later, names each running thread by a band of its own, and survives jobs back to
-// back and after its workers slept; an adaptive pool keeps light jobs on the caller and hands
-// heavy ones to its workers.
+// back and after its workers slept; an adaptive pool keeps the jobs of light fields on the caller
+// and hands those of heavy ones to its workers.
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -62,44 +62,44 @@ TEST(GsRowPool, EveryRowOnceAndBandsAreThreads)
   }
 }
 
-TEST(GsRowPool, AdaptivePoolGoesWideOnlyWhileJobsFillTheCallersTime)
+TEST(GsRowPool, AdaptivePoolGoesWideOnlyWhileFieldsDrawMoreThanOneThreadKeepsUpWith)
 {
-  using Clock = std::chrono::steady_clock;
   gs::RowPool pool(4, true);
   const bool beside = console::sched::HostCpus() >= 2;
-  // Light jobs with long gaps, then jobs back to back that each keep a thread busy for some
-  // 200 us, then light again: the pool must settle on the caller alone, then go wide (where
-  // another processor exists), then back, and cover every row once throughout.
+  EXPECT_FALSE(pool.RunsBeside()) << "before any field";
+  // Windows of fields at the boat race's work (400,000 a field), then heavy ones, then between the
+  // marks (kept as they were), then light: the pool settles on the caller alone, goes wide (where
+  // another processor exists), stays, and comes back; every row is covered once throughout.
   struct Phase
   {
-    bool heavy;
+    uint64_t work;
     bool want_beside;
-  } const phases[] = {{false, false}, {true, beside}, {false, false}};
+  } const phases[] = {{400000, false},
+                      {gs::RowPool::WIDE_WORK + 1, beside},
+                      {(gs::RowPool::WIDE_WORK + gs::RowPool::NARROW_WORK) / 2, beside},
+                      {gs::RowPool::NARROW_WORK - 1, false},
+                      {(gs::RowPool::WIDE_WORK + gs::RowPool::NARROW_WORK) / 2, false}};
   for (const Phase& phase : phases)
   {
-    const auto give_up = Clock::now() + std::chrono::seconds(5);
-    int jobs = 0;
-    while (pool.RunsBeside() != phase.want_beside && Clock::now() < give_up)
+    for (unsigned field = 0; field < 2 * gs::RowPool::WINDOW_FIELDS; field++)
     {
       std::vector<std::atomic<int>> hits(64);
-      const std::function<void(int, int, unsigned)> fn = [&](int from, int to, unsigned) {
-        for (int y = from; y < to; y++)
-        {
-          hits[static_cast<size_t>(y)]++;
-          if (phase.heavy)
-            for (const auto until = Clock::now() + std::chrono::microseconds(3); Clock::now() < until;)
-            {
-            }
-        }
-      };
-      pool.Run(0, 64, fn);
+      pool.Run(0, 64,
+               [&](int from, int to, unsigned)
+               {
+                 for (int y = from; y < to; y++)
+                   hits[static_cast<size_t>(y)]++;
+               });
       for (size_t i = 0; i < hits.size(); i++)
-        ASSERT_EQ(hits[i].load(), 1) << "row " << i << (phase.heavy ? " heavy" : " light");
-      if (!phase.heavy)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      jobs++;
+        ASSERT_EQ(hits[i].load(), 1) << "row " << i << " at work " << phase.work;
+      pool.EndField(phase.work);
     }
-    EXPECT_EQ(pool.RunsBeside(), phase.want_beside) << (phase.heavy ? "heavy" : "light") << " after " << jobs << " jobs";
+    EXPECT_EQ(pool.RunsBeside(), phase.want_beside) << "at work " << phase.work;
   }
+  // A pool of a count asked for stays wide whatever the fields drew.
+  gs::RowPool fixed(4);
+  for (unsigned field = 0; field < 2 * gs::RowPool::WINDOW_FIELDS; field++)
+    fixed.EndField(0);
+  EXPECT_EQ(fixed.RunsBeside(), beside);
 }
 } // namespace
