@@ -39,11 +39,16 @@ struct PlovzekRomEntry
 };
 constexpr int PLOVZEK_ROM_ENTRIES = 3;
 extern const PlovzekRomEntry g_plovzekRoms[PLOVZEK_ROM_ENTRIES];
+inline constexpr const char PLOVZEK_ARCHIVE_NAME[] = "plov.sr";
 
 // The opcode table, the level 14 and no players.
 void PlovzekCreateMachine(Plovzek_Unit& unit);
-// Memory, "plov.sr", the zero-power RAM's byte order, reset, sound, the patches, settings and
-// scores (when `data` has them), the warm-up frames.
+// The ROM set from the archive into the board's memory (allocated and connected): null when
+// every program image is whole, else the archive's name (PLOVZEK_ARCHIVE_NAME) when it does not
+// load or the first image missing or cut. A missing or short zero-power RAM is no fault.
+const char* PlovzekLoadRoms();
+// Memory, "plov.sr" (a damaged ROM set stops the program), the zero-power RAM's byte order, reset,
+// sound, the patches, settings and scores (when `data` has them), the warm-up frames.
 void PlovzekLoadMachine(Plovzek_Unit& unit, cPersistentDataManager* data, MC::Sound65& sound);
 void PlovzekRunFrame(Plovzek_Unit& unit);
 // The pad into the channels (the framework's controller 0; a still pad without a framework).

@@ -59,31 +59,42 @@ void PlovzekCreateMachine(Plovzek_Unit& unit)
   g_plovzek.playersInGame = 0;
 }
 
-void PlovzekLoadMachine(Plovzek_Unit& unit, cPersistentDataManager* data, MC::Sound65& sound)
+const char* PlovzekLoadRoms()
 {
-  PlovzekAllocMemory();
-  PlovzekConnectCpu();
-  // Without its programs the board would run empty, with no race and no way back: damaged game
-  // data stops the game (and the launcher that started it takes over). A missing entry or a
-  // short read of the zero-power RAM leaves its cleared buffer (0xFF).
-  if (LoadResFile("plov.sr") < 0)
-    console::StopProgram("the game data \"plov.sr\" is missing or damaged");
+  if (LoadResFile(PLOVZEK_ARCHIVE_NAME) < 0)
+    return PLOVZEK_ARCHIVE_NAME;
+  const char* bad = nullptr;
   for (const PlovzekRomEntry& e : g_plovzekRoms)
   {
     const int h = ResFileOpen(e.name);
     if (e.destination == PlovzekZpr)
     {
+      // A missing entry or a short read of the zero-power RAM leaves its cleared buffer (0xFF).
       uint8_t file[PLOVZEK_ZPR_SIZE];
       const int n = h >= 0 ? ResFileRead(h, file, static_cast<int>(e.bytes)) : 0;
       PlovzekLoadZprImage(file, static_cast<size_t>(std::max(n, 0)));
     }
     else if ((h >= 0 ? ResFileRead(h, e.destination(), static_cast<int>(e.bytes)) : -1) !=
-             static_cast<int>(e.bytes))
-      console::StopProgram("the game data \"plov.sr\" is damaged: \"%s\" is missing or cut",
-                           e.name);
+                 static_cast<int>(e.bytes) &&
+             !bad)
+      bad = e.name;
     if (h >= 0)
       ResFileClose(h);
   }
+  return bad;
+}
+
+void PlovzekLoadMachine(Plovzek_Unit& unit, cPersistentDataManager* data, MC::Sound65& sound)
+{
+  PlovzekAllocMemory();
+  PlovzekConnectCpu();
+  // Without its programs the board would run empty, with no race and no way back: damaged game
+  // data stops the game (and the launcher that started it takes over).
+  if (const char* bad = PlovzekLoadRoms(); bad == PLOVZEK_ARCHIVE_NAME)
+    console::StopProgram("the game data \"%s\" is missing or damaged", PLOVZEK_ARCHIVE_NAME);
+  else if (bad)
+    console::StopProgram("the game data \"%s\" is damaged: \"%s\" is missing or cut",
+                         PLOVZEK_ARCHIVE_NAME, bad);
   PlovzekM68kReset();
   MC::DFSound_ResetEvents();
   MC::DFSound_Init();

@@ -31,6 +31,7 @@ struct RomLoadEntry
 };
 constexpr int TARNVELO_ROM_ENTRIES = 4;
 extern const RomLoadEntry g_tarnveloRoms[TARNVELO_ROM_ENTRIES];
+inline constexpr const char TARNVELO_ARCHIVE_NAME[] = "tarn.sr";
 
 // NVRAM image offsets (68010 address minus 0xFF4000).
 constexpr int NV_SETTINGS = 1078;
@@ -49,8 +50,12 @@ void NvramWriteMasked(int offset, uint8_t value, uint8_t mask, int c1, int c2, i
 void NvramSetOption(int offset, uint8_t value, uint8_t mask);
 void NvramSetCheckWord(int start, int end);
 
-// Board reset, ROM set, processor reset, sound start, then (with data) settings and scores into
-// the NVRAM image, then the start-up frames.
+// The ROM set from the archive into the board's buffers (allocated): null when every program
+// image is whole, else the archive's name (TARNVELO_ARCHIVE_NAME) when it does not load or the
+// first image missing or cut. A missing or short zero-power RAM is no fault.
+const char* TarnveloLoadRoms();
+// Board reset, ROM set (a damaged one stops the program), processor reset, sound start, then
+// (with data) settings and scores into the NVRAM image, then the start-up frames.
 void TarnveloLoadMachine(Tarnvelo_Unit& unit, cPersistentDataManager* data, MC::Sound65& sound);
 // The settings record and the score boards into the NVRAM image (the load's middle steps).
 void TarnveloInjectPersistentData(const cPersistentDataManager& data);

@@ -138,26 +138,36 @@ void TarnveloInjectPersistentData(const cPersistentDataManager& data)
   NvramSetCheckWord(NV_RECORDS, NV_RECORDS_CHECK);
 }
 
-void TarnveloLoadMachine(Tarnvelo_Unit& unit, cPersistentDataManager* data, MC::Sound65& sound)
+const char* TarnveloLoadRoms()
 {
-  BoardAllocate();
-  // Without its programs the board would run empty, with no race and no way back: damaged game
-  // data stops the game (and the launcher that started it takes over). The zero-power RAM may
-  // be missing: a fresh board starts without it.
-  if (LoadResFile("tarn.sr") < 0)
-    console::StopProgram("the game data \"tarn.sr\" is missing or damaged");
+  if (LoadResFile(TARNVELO_ARCHIVE_NAME) < 0)
+    return TARNVELO_ARCHIVE_NAME;
+  const char* bad = nullptr;
   for (const RomLoadEntry& e : g_tarnveloRoms)
   {
     const int h = ResFileOpen(e.name);
     const int read = h >= 0 ? ResFileRead(h, e.destination(), static_cast<int>(e.bytes)) : -1;
     if (h >= 0)
       ResFileClose(h);
-    if (read != static_cast<int>(e.bytes) && e.destination != BoardNvram)
-      console::StopProgram("the game data \"tarn.sr\" is damaged: \"%s\" is missing or cut",
-                           e.name);
+    // The zero-power RAM may be missing: a fresh board starts without it.
+    if (read != static_cast<int>(e.bytes) && e.destination != BoardNvram && !bad)
+      bad = e.name;
   }
   for (uint32_t i = 0; i < BOARD_NVRAM_SIZE; i += 2)
     std::swap(Nv()[i], Nv()[i + 1]);
+  return bad;
+}
+
+void TarnveloLoadMachine(Tarnvelo_Unit& unit, cPersistentDataManager* data, MC::Sound65& sound)
+{
+  BoardAllocate();
+  // Without its programs the board would run empty, with no race and no way back: damaged game
+  // data stops the game (and the launcher that started it takes over).
+  if (const char* bad = TarnveloLoadRoms(); bad == TARNVELO_ARCHIVE_NAME)
+    console::StopProgram("the game data \"%s\" is missing or damaged", TARNVELO_ARCHIVE_NAME);
+  else if (bad)
+    console::StopProgram("the game data \"%s\" is damaged: \"%s\" is missing or cut",
+                         TARNVELO_ARCHIVE_NAME, bad);
   BoardConnectCpu();
   M68kReset();
   unit.lastButtons = 0;
