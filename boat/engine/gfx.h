@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "engine/gfx.h"
+
 struct ProjectionState
 {
   float farZ;
@@ -55,14 +57,10 @@ int gfx_ClipSegmentToFrustum(float* p0, float* p1);
 void gfx_RotatePlanesByView(float (*out)[3], const float (*normals)[3]);
 int gfx_ClipWorldSegment(float* p0, float* p1, const float (*normals)[3]);
 // 2D tests over (x, y) pairs.
-int gfx_PointInPolygon2D(int n, const float* points, float px, float py);
 int gfx_PointInQuad2D(const float* corners, const float* edges, float px, float py);
 int gfx_AllPointsInPolygon2D(int n, const float* polygon, int m, const float* points);
 int gfx_PolygonsOverlap2D(int n, const float* a, int m, const float* b);
 int gfx_PolygonInsidePolygon2D(int n, const float* a, int m, const float* b);
-// 0 the segments p1-p2 and p3-p4 intersect, 1 they do not, 2 parallel within 1e-15 and
-// overlapping in range.
-int gfx_SegmentsIntersect2D(const float* p1, const float* p2, const float* p3, const float* p4);
 // A circle holding n >= 2 points (x, y pairs): the farthest pair's midpoint, the radius grown
 // to the farthest point.
 void gfx_EnclosingCircle2D(int n, const float* points, float* radiusOut, float* centreOut);

@@ -1,41 +1,4 @@
-// list.h -- the intrusive doubly-linked list behind every pool and membership list. Nodes
-// carry a link {previous, next} at the list's link offset; head, tail and the links point at
-// links, so a node is its link's address minus the offset. Never allocates; not locked.
+// list.h -- the intrusive list both 3D racers share (engine/list.h).
 #pragma once
 
-#include <cstdint>
-
-#include "console/ee/memory.h"
-
-struct ListLink
-{
-  console::ee::Ptr32<ListLink> previous;
-  console::ee::Ptr32<ListLink> next;
-};
-static_assert(sizeof(ListLink) == 8);
-
-struct List
-{
-  console::ee::Ptr32<ListLink> head;
-  console::ee::Ptr32<ListLink> tail;
-  uint32_t offset; // of the link inside each node
-  uint32_t count;
-};
-static_assert(sizeof(List) == 16);
-
-// An empty list whose nodes keep their link at offset.
-void list_Init(List* list, uint32_t offset);
-// Links node after the tail; returns it (a null node is ignored: 0).
-void* list_AddTail(List* list, void* node);
-// Unlinks node when the list is not empty; always clears the node's link; returns node. The
-// node must be on this list.
-void* list_Remove(List* list, void* node);
-void* list_RemoveHead(List* list);
-void* list_RemoveTail(List* list);
-// Appends count nodes at base, base + stride, ...
-void list_AddBlock(List* list, void* base, uint32_t stride, uint32_t count);
-
-// Walking: the first node (or null) and the node after node (or null). Callers that remove
-// the current node take the next one first.
-void* list_First(const List* list);
-void* list_Next(const List* list, const void* node);
+#include "engine/list.h"

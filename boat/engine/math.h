@@ -4,12 +4,11 @@
 
 #include <cstdint>
 
+#include "engine/math.h"
+
 constexpr int MATH_SIN_ENTRIES = 81920; // a turn and a quarter: cosines read from entry 16384 on
-constexpr int MATH_ATAN_ENTRIES = 129;
-constexpr float MATH_RAD_TO_ANGLE = 10430.378f; // the float nearest 65536 / 2 pi
 
 extern const float* const math_SinTable;
-extern const float* const math_AtanTable;
 
 inline float math_Sin(int32_t a)
 {
@@ -32,10 +31,6 @@ static_assert(sizeof(Ramp) == 20);
 
 // sin a and cos a from the table; a null output is skipped.
 void math_SinCos(int32_t a, float* sinOut, float* cosOut);
-// Angle of (x, y) from +x towards +y, 0..65536 (65536 for tiny negative y; callers mask).
-int32_t math_Atan2(float y, float x);
-// a + (b - a) t along the shorter arc, not reduced to 16 bits (may be negative).
-int32_t math_LerpAngle(int32_t a, int32_t b, float t);
 // hi when v is not <= hi (also for NaN), lo when v < lo, else v.
 float math_Clamp(float v, float lo, float hi);
 // x up to 100, above it 100 + (x - 100) / 2: the colour-byte limit of the sector bake and the

@@ -32,8 +32,6 @@ int32_t mesh3d_PointLightCount;
 MeshPointLight mesh3d_PointLights[4];
 int32_t worldob_NoPointLights;
 
-Mesh3dColorState mesh3d_ColorState;
-float* const mesh3d_AmbientProducts = mesh3d_ColorState.ambient;
 MeshColorConstant mesh3d_ColorConstant;
 MaterialDesc mesh3d_DefaultMaterials[2];
 int (*mesh3d_SetupHook)(const char* what, const char* name);
@@ -1780,37 +1778,6 @@ void mesh3d_BakeSectorMesh(Mesh3dObject* terrain, MeshRecord* mesh)
   if (s_biased)
     gfx_SetDepthBias(-s_savedBias);
   s_biased = false;
-}
-
-void mesh3d_SetColor(float red, float green, float blue, float intensity)
-{
-  Mesh3dColorState& c = mesh3d_ColorState;
-  c.red = red, c.green = green, c.blue = blue, c.intensity = intensity;
-  c.ambient[0] = blue * intensity;
-  c.ambient[1] = green * intensity;
-  c.ambient[2] = red * intensity;
-}
-
-void mesh3d_GetColor(float* red, float* green, float* blue, float* intensity)
-{
-  const Mesh3dColorState& c = mesh3d_ColorState;
-  *red = c.red, *green = c.green, *blue = c.blue, *intensity = c.intensity;
-}
-
-void mesh3d_SetAlpha(float alpha)
-{
-  mesh3d_ColorState.alpha = alpha;
-  mesh3d_ColorState.packedAlpha = static_cast<uint32_t>(static_cast<int32_t>(alpha * 255.0f)) << 24;
-}
-
-void mesh3d_SaveColorState(uint32_t* buffer)
-{
-  std::memcpy(buffer, &mesh3d_ColorState, sizeof mesh3d_ColorState);
-}
-
-void mesh3d_RestoreColorState(const uint32_t* buffer)
-{
-  std::memcpy(&mesh3d_ColorState, buffer, sizeof mesh3d_ColorState);
 }
 
 uint32_t mesh3d_SetSecondColor(float red, float green, float blue, float alpha)

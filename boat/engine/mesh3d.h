@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "boat/engine/ps2mesh.h" // MeshMaterialEntry
+#include "engine/mesh3d.h"
 
 struct Light;
 struct TmuTexture;
@@ -211,17 +212,6 @@ extern int (*mesh3d_SetupHook)(const char* what, const char* name);
 
 // ---- drawing --------------------------------------------------------------------------------------
 
-// The drawing colour state, saved and restored as 9 words.
-struct Mesh3dColorState
-{
-  float intensity;
-  float blue, green, red;
-  float alpha;
-  float ambient[3]; // blue, green, red: colour x intensity
-  uint32_t packedAlpha;
-};
-static_assert(sizeof(Mesh3dColorState) == 36);
-
 // Module start-up: caching on, the 928 bytes of caches from the level heap's high end, the
 // light list emptied, colour and sprite state to the defaults, the point lighting's dummy
 // object; returns 1.
@@ -245,11 +235,6 @@ void mesh3d_PrebuildMesh(Mesh3dObject* mesh, MeshRecord* record);
 void mesh3d_SetCurrentMaterial(const MaterialDesc* material);
 // Depth bias, texture and render state for the current material.
 void mesh3d_SetMaterialState();
-void mesh3d_SetColor(float red, float green, float blue, float intensity);
-void mesh3d_GetColor(float* red, float* green, float* blue, float* intensity);
-void mesh3d_SetAlpha(float alpha);
-void mesh3d_SaveColorState(uint32_t* buffer);
-void mesh3d_RestoreColorState(const uint32_t* buffer);
 // Second colour = component x alpha x 255; returns the previous packed value.
 uint32_t mesh3d_SetSecondColor(float red, float green, float blue, float alpha);
 uint32_t mesh3d_SetSecondColorPacked(uint32_t rgb);
@@ -268,10 +253,6 @@ void mesh3d_ResetStats();
 // Drawing counters (frame overlay): meshes drawn and materials handed over this generation.
 void mesh3d_GetStats(uint32_t* meshes, uint32_t* materials, uint32_t* frame, uint32_t* generation);
 
-// The drawing colour state (its ambient products are the base of all lighting).
-extern Mesh3dColorState mesh3d_ColorState;
-// Blue, green and red the CPU lighting starts from: mesh3d_ColorState.ambient.
-extern float* const mesh3d_AmbientProducts;
 // The colour constant of the material last handed over.
 extern MeshColorConstant mesh3d_ColorConstant;
 

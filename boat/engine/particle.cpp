@@ -209,20 +209,6 @@ void UpdatePool(int32_t i)
 }
 } // namespace
 
-// ---- lists ------------------------------------------------------------------------------------
-
-void* list_GetHead(const List* list)
-{
-  return list_First(list);
-}
-
-void* list_NodeToItem(const List* list, ListLink* node)
-{
-  if (!node)
-    return nullptr;
-  return HostPtr<void>(AddrOf(node) - list->offset);
-}
-
 // ---- emitters ---------------------------------------------------------------------------------
 
 int particle_Init()

@@ -145,10 +145,6 @@ void particle_ClipAndDrawTriangle(const QuadVertex* a, const QuadVertex* b, cons
 // A view-space vertex projected into a screen vertex.
 void particle_Project(ScreenVertex* out, const QuadVertex& v);
 
-// Walking helpers: the first item of a list and the item of a node (null stays null).
-void* list_GetHead(const List* list);
-void* list_NodeToItem(const List* list, ListLink* node);
-
 // State for tests: active emitters, free groups and free particles.
 uint32_t particle_ActiveEmitters();
 uint32_t particle_FreeGroups();

@@ -2,6 +2,8 @@
 // rows are the images of the axes, as an Orient's rot.
 #pragma once
 
+#include "engine/quat.h"
+
 float* quat_Identity(float* q);
 float* quat_Zero(float* q);
 float* quat_Copy(float* dst, const float* src);
@@ -9,10 +11,8 @@ float* quat_Copy(float* dst, const float* src);
 float* quat_Mul(float* out, const float* a, const float* b);
 // A length of at most 1e-15 gives the identity.
 float* quat_Normalize(float* q);
-float* quat_ToMtx3(float* m, const float* q);
 // Not normalised.
 float* quat_FromMtx3(float* q, const float* m);
-float* quat_GetZAxis(float* out, const float* q);
 // q = r q for the axis-angle (x, y, z, radians), axis used as given.
 float* quat_AxisAngleRotate(float* q, const float* aa);
 float* quat_AxisAngleRotateTo(float* out, const float* q, const float* aa);

@@ -76,22 +76,6 @@ void ApplyFriction(float* v, const float* rot, const float* friction, uint32_t n
   mtx3_MulVecTransposed(v, rot, u);
 }
 
-float* BoxTensor(float* out, const float* lo, const float* hi, float m0, float m1)
-{
-  const float x1 = lo[0], y1 = lo[1], z1 = lo[2];
-  const float x2 = hi[0], y2 = hi[1], z2 = hi[2];
-  const float M = m1 - m0, S = m1 + m0;
-  const float X = (S / 6) * (x1 * x1 + x1 * x2 + x2 * x2);
-  const float Y = (S / 6) * (y1 * y1 + y1 * y2 + y2 * y2);
-  const float Z = z1 * z1 * (M / 12 + m0 / 3) + z1 * z2 * (M / 6 + m0 / 3) +
-                  z2 * z2 * (M / 4 + m0 / 3);
-  const float Pxy = -(S / 8) * (x1 + x2) * (y1 + y2);
-  const float g = -(1.0f / 12) * (2 * z2 * M + z1 * M + 3 * z1 * m0 + 3 * z2 * m0);
-  const float Pxz = g * (x1 + x2);
-  const float Pyz = g * (y1 + y2);
-  const float t[9] = {Y + Z, Pxy, Pxz, Pxy, X + Z, Pyz, Pxz, Pyz, X + Y};
-  return mtx3_Invert(out, t);
-}
 } // namespace
 
 void rbody_Init(RigidBody* rb, Orient* orient, const float* invInertia, uint32_t flags,
@@ -116,16 +100,11 @@ void rbody_Init(RigidBody* rb, Orient* orient, const float* invInertia, uint32_t
   mtx3_MulVec(rb->AngularVelocity_WS, rb->InvInertia_WS, rb->AngularMomentum_WS);
 }
 
-float* rbody_CalcInertiaTensor(float* out, const float* lo, const float* hi, float m0, float m1)
-{
-  return BoxTensor(out, lo, hi, m0, m1);
-}
-
 float* rbody_CalcMeshInertiaTensor(float* out, const void* mesh, float m0, float m1)
 {
   float lo[3], hi[3];
   mesh3d_GetBounds(&static_cast<const Mesh3dObject*>(mesh)->bounds, hi, lo);
-  return BoxTensor(out, lo, hi, m0, m1);
+  return rbody_CalcInertiaTensor(out, lo, hi, m0, m1);
 }
 
 float* rbody_CalcScaledInertiaTensor(float* out, const void* mesh, float sx, float sy, float sz,
@@ -139,7 +118,7 @@ float* rbody_CalcScaledInertiaTensor(float* out, const void* mesh, float sx, flo
     lo[i] *= s[i];
     hi[i] *= s[i];
   }
-  return BoxTensor(out, lo, hi, m0, m1);
+  return rbody_CalcInertiaTensor(out, lo, hi, m0, m1);
 }
 
 void rbody_AddForce(RigidBody* rb, const float* f)
@@ -152,11 +131,6 @@ void rbody_AddForceLocal(RigidBody* rb, const float* f)
   float w[3];
   mtx3_MulVecTransposed(w, rb->OrientRef->rot, f);
   AddScaled(rb->ForceSum_WS, w, 1.0f);
-}
-
-void rbody_AddTorque(RigidBody* rb, const float* t)
-{
-  AddScaled(rb->TorqueSum_WS, t, 1.0f);
 }
 
 void rbody_AddTorqueLocal(RigidBody* rb, const float* t)

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "boat/engine/orient.h"
+#include "engine/rbody.h"
 #include "console/ee/memory.h"
 
 constexpr uint32_t RB_FREEZE_X = 1;
@@ -35,18 +36,14 @@ struct RigidBody
 };
 static_assert(sizeof(RigidBody) == 276);
 
-void rbody_Init(RigidBody* rb, Orient* orient, const float* invInertia, uint32_t flags,
-                float mass, float gravity);
-// Inverse inertia tensor, about the body origin, of a box lo..hi whose mass per unit length
-// along z grows linearly from m0 to m1.
-float* rbody_CalcInertiaTensor(float* out, const float* lo, const float* hi, float m0, float m1);
+void rbody_Init(RigidBody* rb, Orient* orient, const float* invInertia, uint32_t flags, float mass,
+                float gravity);
 float* rbody_CalcMeshInertiaTensor(float* out, const void* mesh, float m0, float m1);
 float* rbody_CalcScaledInertiaTensor(float* out, const void* mesh, float sx, float sy, float sz,
                                      float m0, float m1);
 
 void rbody_AddForce(RigidBody* rb, const float* f);
 void rbody_AddForceLocal(RigidBody* rb, const float* f);
-void rbody_AddTorque(RigidBody* rb, const float* t);
 void rbody_AddTorqueLocal(RigidBody* rb, const float* t);
 void rbody_AddForceAtPoint(RigidBody* rb, const float* p, const float* f);
 void rbody_AddLocalForceAtLocalPoint(RigidBody* rb, const float* p, const float* f);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/util.h"
+
 int util_StrCmp(const char* a, const char* b);
 int util_StrICmp(const char* a, const char* b);
 // Over at most n characters; 0 when n < 1.
@@ -12,8 +14,6 @@ char* util_StrUpper(char* s);
 int util_StrLen(const char* s);
 char* util_StrCpy(char* dst, const char* src);
 char* util_StrCat(char* dst, const char* src);
-// As 32-bit words when n, dst and src are all multiples of 4, else byte by byte.
-void* util_MemCpy(void* dst, const void* src, uint32_t n);
 void* util_MemZero(void* p, uint32_t n);
 void* util_MemSet(void* p, int value, uint32_t n);
 // "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[n], 0 for n of 36 or more.

@@ -1,5 +1,5 @@
 // list.cpp -- intrusive lists.
-#include "boat/engine/list.h"
+#include "engine/list.h"
 
 using console::ee::AddrOf;
 using console::ee::HostPtr;
@@ -20,8 +20,7 @@ void* NodeOf(const List* list, const ListLink* link)
 }
 
 // Puts a link at the list's tail: a host pointer, or a 32-bit one (no AddrOf per store).
-template <typename Link>
-void AppendLink(List* list, Link link)
+template <typename Link> void AppendLink(List* list, Link link)
 {
   link->next = nullptr;
   link->previous = list->tail;
@@ -50,11 +49,8 @@ void* list_AddTail(List* list, void* node)
   return node;
 }
 
-void* list_Remove(List* list, void* node)
+void list_Unlink(List* list, ListLink* link)
 {
-  if (!node)
-    return nullptr;
-  ListLink* link = LinkOf(list, node);
   if (list->count != 0 && list->head)
   {
     if (link->previous)
@@ -69,6 +65,13 @@ void* list_Remove(List* list, void* node)
   }
   link->previous = nullptr;
   link->next = nullptr;
+}
+
+void* list_Remove(List* list, void* node)
+{
+  if (!node)
+    return nullptr;
+  list_Unlink(list, LinkOf(list, node));
   return node;
 }
 
@@ -115,4 +118,93 @@ void* list_Next(const List* list, const void* node)
   const ListLink* link =
       reinterpret_cast<const ListLink*>(static_cast<const uint8_t*>(node) + list->offset);
   return NodeOf(list, link->next.get());
+}
+
+void list_Clear(List* list)
+{
+  list->head = nullptr;
+  list->tail = nullptr;
+  list->count = 0;
+}
+
+void* list_AddHead(List* list, void* node)
+{
+  if (!node)
+    return nullptr;
+  ListLink* link = LinkOf(list, node);
+  link->previous = nullptr;
+  link->next = list->head;
+  if (list->head)
+    list->head->previous = link;
+  else
+    list->tail = link;
+  list->head = link;
+  ++list->count;
+  return node;
+}
+
+void* list_Insert(List* list, void* member, void* node, int direction)
+{
+  if (!node)
+    return nullptr;
+  ListLink* at = LinkOf(list, member);
+  ListLink* link = LinkOf(list, node);
+  if (direction >= 0)
+  {
+    if (!at->next)
+      return list_AddTail(list, node);
+    link->next = at->next;
+    link->previous = at;
+    at->next->previous = link;
+    at->next = link;
+  }
+  else
+  {
+    if (!at->previous)
+      return list_AddHead(list, node);
+    link->previous = at->previous;
+    link->next = at;
+    at->previous->next = link;
+    at->previous = link;
+  }
+  ++list->count;
+  return node;
+}
+
+void* list_GetHead(const List* list)
+{
+  return NodeOf(list, list->head.get());
+}
+
+void* list_GetTail(const List* list)
+{
+  return NodeOf(list, list->tail.get());
+}
+
+void* list_GetNext(const List* list, const void* node)
+{
+  return node ? list_Next(list, node) : list_GetHead(list);
+}
+
+void* list_NodeToItem(const List* list, const ListLink* link)
+{
+  return NodeOf(list, link);
+}
+
+void list_Append(List* dst, List* src)
+{
+  if (!src->head)
+    return;
+  if (!dst->head)
+  {
+    *dst = *src;
+  }
+  else
+  {
+    dst->tail->next = src->head;
+    src->head->previous = dst->tail;
+    dst->tail = src->tail;
+    dst->count += src->count;
+  }
+  list_Clear(src);
 }
