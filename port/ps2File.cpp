@@ -39,6 +39,20 @@ bool SlotOpen(int slot)
 }
 
 #if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+// The size of an open file (slot checked), asked of the driver once: from the position the
+// file is at, then back there.
+int32_t SizeOf(Ps2FileSlot& s)
+{
+  if (s.size < 0)
+  {
+    const int32_t at = eeGdfTell(s.handle);
+    const int32_t rest = eeGdfSeek(s.handle, 0, 2);
+    eeGdfSeek(s.handle, at, 0);
+    s.size = at >= 0 && rest >= 0 ? at + rest : 0;
+  }
+  return s.size;
+}
+
 // Linear-load replay serves the truck racer's reads outside its direct-access phases.
 bool LinerServes()
 {
@@ -49,13 +63,6 @@ int32_t OpenFile(const char* name, int)
 {
   std::snprintf(s_path, sizeof(s_path), GSettings.bCd ? "cdrom0:%s" : "host0:%s", name);
   return eeGdfOpen(s_path, READ_ONLY);
-}
-
-int32_t FileSize(int32_t handle)
-{
-  const int32_t size = eeGdfSeek(handle, 0, 2);
-  eeGdfSeek(handle, 0, 0);
-  return size;
 }
 
 int32_t ReadFile(int32_t handle, void* buffer, int32_t count)
@@ -139,7 +146,13 @@ int ps2FileOpen(const char* name, int mode)
   std::printf("---: %s open\n", name);
   std::snprintf(s_slot[slot].name, sizeof(s_slot[slot].name), "%s", name);
 #endif
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+  // Taken when first asked: most of the truck racer's files are read whole by a size they
+  // know, and two requests to the driver per open would double the cost of a small file.
+  s_slot[slot].size = -1;
+#else
   s_slot[slot].size = FileSize(handle);
+#endif
   return slot;
 }
 
@@ -153,6 +166,40 @@ int32_t ps2FileRead(int slot, void* buffer, int32_t count)
     return 0;
   return ReadFile(s_slot[slot].handle, buffer, count);
 }
+
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+bool sysfile_ShortCut()
+{
+  return LinerServes();
+}
+
+int32_t sysfile_Seek(int slot, int32_t offset, int32_t whence)
+{
+  if (LinerServes())
+    return 1;
+  if (!SlotOpen(slot))
+    return -1;
+  return eeGdfSeek(s_slot[slot].handle, offset, whence);
+}
+
+int32_t sysfile_Tell(int slot)
+{
+  if (LinerServes())
+    return 1;
+  if (!SlotOpen(slot))
+    return -1;
+  return eeGdfTell(s_slot[slot].handle);
+}
+
+int32_t sysfile_GetSize(int slot)
+{
+  if (LinerServes() || slot == PS2_FILE_LINER_SLOT)
+    return 1;
+  if (!SlotOpen(slot))
+    return -1;
+  return SizeOf(s_slot[slot]);
+}
+#endif
 
 void ps2FileClose(int slot)
 {
@@ -168,7 +215,11 @@ void ps2FileClose(int slot)
 
 int32_t ps2FileGetSize(int slot)
 {
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+  return SlotOpen(slot) ? SizeOf(s_slot[slot]) : 0;
+#else
   return SlotOpen(slot) ? s_slot[slot].size : 0;
+#endif
 }
 
 void* d2dLoadFile(const char* name, void* header)

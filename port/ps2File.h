@@ -31,6 +31,19 @@ int32_t ps2FileRead(int slot, void* buffer, int32_t count);
 void ps2FileClose(int slot);
 int32_t ps2FileGetSize(int slot);
 
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+// The truck racer's file-layer queries beside sysfile_BeginDirect (port/bgm_rpc_ee.h). While
+// linear-load replay serves the reads outside a direct-access phase (the short-cut) they answer
+// without the driver: seek and position 1, size 1.
+bool sysfile_ShortCut();
+// The driver's seek (whence 0 start, 1 current, 2 end); negative for a slot not open.
+int32_t sysfile_Seek(int slot, int32_t offset, int32_t whence);
+// The driver's position of the slot's file.
+int32_t sysfile_Tell(int slot);
+// The size taken when the file was opened.
+int32_t sysfile_GetSize(int slot);
+#endif
+
 // Loads a picture file whole: header receives the first 28 bytes of its 64-byte header; the
 // data (header word 1 bytes, from byte 64) comes back in a 64-byte-aligned block of the
 // system heap, which the caller frees with d2dFree. 0 when the file cannot be opened or the

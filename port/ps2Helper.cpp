@@ -196,6 +196,11 @@ float ps2GetSeconds()
   return 14.0f * t / 65536.0f + 95.0f * t / 19660800.0f;
 }
 
+uint64_t sys_GetTimeBase64()
+{
+  return s_cycleTotal.load(std::memory_order_relaxed) + console::ee::GetCycleCount();
+}
+
 uint64_t ps2GetFrameCount()
 {
   return s_frameCount.load(std::memory_order_relaxed);

@@ -76,6 +76,9 @@ int ps2VBlankHandler(int cause);
 // original's rate of 859/3,932,160 s per 65,536 cycles. Coarse: a read may straddle a blank.
 float ps2GetSeconds();
 
+// The 64-bit time base: the cycles the handler accumulated plus the live cycle counter.
+uint64_t sys_GetTimeBase64();
+
 // Vertical blanks counted by ps2VBlankHandler (the loading screen copies it).
 uint64_t ps2GetFrameCount();
 
