@@ -119,6 +119,18 @@ function(console_zelvo_data)
     DEPENDS zelvo_data)
 endfunction()
 
+set(CONSOLE_TRUCK_DATA_DIR ${CMAKE_BINARY_DIR}/truckdata)
+set(CONSOLE_TRUCK_DATA_ARCHIVE ${CONSOLE_TRUCK_DATA_DIR}/KELVRIN.GDF)
+
+function(console_truck_data)
+  cmake_parse_arguments(PARSE_ARGV 0 T "" "DISC" "")
+  if(NOT T_DISC)
+    message(FATAL_ERROR "console_truck_data: DISC is required")
+  endif()
+  console_disc_file(DISC ${T_DISC} DISCPATH VXGDF/KELVRIN.GDF SOURCE ${CONSOLE_TRUCK_DATA_ARCHIVE}
+    DEPENDS truck_data)
+endfunction()
+
 # Runs once the whole project is read, when every area has added its files.
 function(_console_disc_targets)
   get_property(discs GLOBAL PROPERTY CONSOLE_DISCS)

@@ -1,6 +1,8 @@
 // dumpr2 -- lists a world data file as the engine's reader sees it: dumpr2 FILE. Prints the
 // reader's own messages, every used entry (index, name, offset, data size, references with
 // their targets) and the check value; exit 1 when the reader refuses the file.
+//   dumpr2 --truck FILE [NAME...] lists the truck racer's "gd3.r2" with its patched sizes and
+// looks the names up.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -11,12 +13,15 @@
 #include "boat/engine/file.h"
 #include "boat/engine/r2.h"
 #include "tests/support/boat/flow_fakes.h"
+#include "tools/dumpr2/truck_dump.h"
 
 int main(int argc, char** argv)
 {
+  if (argc >= 3 && std::string(argv[1]) == "--truck")
+    return DumpTruckWorld(argv[2], std::vector<std::string>(argv + 3, argv + argc));
   if (argc != 2)
   {
-    std::fprintf(stderr, "usage: dumpr2 FILE\n");
+    std::fprintf(stderr, "usage: dumpr2 FILE | dumpr2 --truck FILE [NAME...]\n");
     return 2;
   }
   // The reader opens "host0:" names: the file's folder becomes the host root.

@@ -214,6 +214,11 @@ std::vector<uint32_t> RecordOffsets(const std::vector<Entry>& entries, const Opt
   return out;
 }
 
+Bytes EntryRecord(const Entry& entry, const Options& options)
+{
+  return Record(entry, options);
+}
+
 bool Build(const std::vector<Entry>& entries, const Options& options, Bytes* out,
            std::string* error)
 {

@@ -60,6 +60,8 @@ uint32_t CheckWord(const Entry& entry);
 // The check value a reader computes for these entries.
 uint32_t CheckValue(const std::vector<Entry>& entries);
 
+// One entry's record as the file holds it at its offset.
+Bytes EntryRecord(const Entry& entry, const Options& options = {});
 // The whole file as bytes (the 2 MB gap as zeros).
 bool Build(const std::vector<Entry>& entries, const Options& options, Bytes* out,
            std::string* error);

@@ -1,0 +1,175 @@
+// truck_world.cpp -- the truck racer's world files and demo world.
+#include "tools/mktruckdata/truck_world.h"
+
+#include <cstring>
+
+#include "tools/mkrecord/record_text.h"
+#include "truck/engine/r2patch.h"
+
+namespace truckworld
+{
+namespace
+{
+constexpr uint32_t SECTOR_GEOMETRY_MAGIC = 21871;
+
+void Put32(Bytes& b, size_t at, uint32_t v)
+{
+  std::memcpy(&b[at], &v, 4);
+}
+
+bool IsTexture(const Entry& e)
+{
+  return !e.name.empty() &&
+         (e.name[0] == 'T' || e.name[0] == 'M' || e.name[0] == 't' || e.name[0] == 'm');
+}
+
+Entry Record(const std::string& name, const std::string& text)
+{
+  std::string error;
+  Entry e;
+  e.name = name;
+  e.data = mkrecord::Parse(text, &error);
+  return e;
+}
+} // namespace
+
+Entry TextureEntry(const std::string& name, uint32_t width, uint32_t height, uint32_t paletteWords,
+                   uint32_t seed, std::vector<mkgdf::Input>* pictures)
+{
+  const r2build::Texture t =
+      r2build::PatternTexture(width, height, paletteWords ? 1 : 4, paletteWords, seed);
+  Entry full{name, r2build::TextureData(t), {}};
+  if (pictures)
+  {
+    std::string error;
+    for (const auto& [file, bytes] : r2build::TpsFiles({full}, &error))
+      pictures->push_back({"ps2data\\textures\\" + file, bytes});
+  }
+  Entry e{name, Bytes(full.data.begin(), full.data.begin() + 36 + 4 * paletteWords), {}};
+  return e;
+}
+
+Entry DataEntry(const std::string& name, uint32_t size, std::vector<r2build::Reference> refs,
+                uint32_t first, uint32_t seed)
+{
+  Entry e{name, Bytes(size, 0), std::move(refs)};
+  uint32_t s = seed * 2654435761u + 7;
+  for (size_t i = 4; i + 4 <= e.data.size(); i += 4)
+  {
+    s = s * 1664525u + 1013904223u;
+    Put32(e.data, i, s >> 8);
+  }
+  if (size >= 4)
+    Put32(e.data, 0, first);
+  for (const r2build::Reference& r : e.refs)
+    if (r.place + 4 <= e.data.size())
+      Put32(e.data, r.place, r.name.empty() ? r.place : 0);
+  return e;
+}
+
+uint32_t PatchedBytes(const std::string& name)
+{
+  return r2_PatchedBytes(name.c_str());
+}
+
+uint32_t CheckValue(const std::vector<Entry>& entries)
+{
+  uint32_t check = 0;
+  for (const Entry& e : entries)
+  {
+    if (e.unused)
+      continue;
+    Entry inFile = e;
+    inFile.data.resize(e.data.size() - PatchedBytes(e.name));
+    check ^= r2build::CheckWord(inFile) + static_cast<uint32_t>(e.data.size());
+  }
+  return check;
+}
+
+bool Files(const std::vector<Entry>& entries, std::vector<mkgdf::Input>* out, std::string* error)
+{
+  std::vector<Entry> inFile = entries;
+  for (Entry& e : inFile)
+  {
+    const uint32_t added = PatchedBytes(e.name);
+    if (added > e.data.size())
+    {
+      *error = "patched entry " + e.name + " is shorter than what its piece file adds";
+      return false;
+    }
+    e.data.resize(e.data.size() - added);
+  }
+  Bytes world;
+  if (!r2build::Build(inFile, {}, &world, error))
+    return false;
+  out->push_back({"gd3.r2", std::move(world)});
+  for (const Entry& e : entries)
+    if (!e.unused)
+      out->push_back(
+          {std::string(IsTexture(e) ? "r2tex\\" : "r2piece\\") + e.name, r2build::EntryRecord(e)});
+  return true;
+}
+
+std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
+{
+  std::vector<Entry> w;
+  // Two runs of textures (a mesh between them): unit 0 by the tenth letter A-J, unit 1 from K,
+  // one with a palette, and a material.
+  w.push_back(TextureEntry("TROAD_DIRAA", 64, 64, 0, 1, pictures));
+  w.push_back(TextureEntry("TROAD_MUDBA", 32, 32, 0, 2, pictures));
+  // A truck mesh's lower level of detail, then the truck mesh with textures of both runs, a
+  // relocation, a code and a card animation.
+  w.push_back(DataEntry("GTRUCK_LOD1", 256, {{"TROAD_MUDBA", 20}, {"", 24}}, 1, 11));
+  w.push_back(TextureEntry("TSKY_CLOUKA", 64, 32, 0, 3, pictures));
+  w.push_back(TextureEntry("TFLAG_PALCA", 16, 16, 256, 4, pictures));
+  w.push_back(TextureEntry("MCHROME___K", 8, 8, 0, 5, pictures));
+  w.push_back(DataEntry("GTRUCK_BODY", 512,
+                        {{"", 8},
+                         {"TROAD_DIRAA", 16},
+                         {"TSKY_CLOUKA", 20},
+                         {"MCHROME___K", 28},
+                         {"GXXWHEEL01_", 32},
+                         {"GFAFLAGWAVE", 36},
+                         {"GTRUCK_LOD1", 216}},
+                        2, 12));
+  w.push_back(DataEntry("GFAFLAGWAVE", 128, {{"TFLAG_PALCA", 4}}, 3, 13));
+  w.push_back(DataEntry("GXXWHEEL01_", 16, {}, 6, 16));
+  w.push_back(DataEntry("ABANNER_ARM", 96, {{"TFLAG_PALCA", 8}, {"GXXWHEEL01_", 12}}, 4, 14));
+  // Sector geometry the track objects defer, and the patched track objects that carry it.
+  w.push_back(DataEntry("FSECTGEO_01", 64, {}, SECTOR_GEOMETRY_MAGIC, 15));
+  for (int i = 0; i < R2_PATCHED_ENTRIES; ++i)
+  {
+    const char* name = r2_PatchedName(i);
+    const uint32_t size = 608 + r2_PatchedBytes(name);
+    w.push_back(DataEntry(name, size,
+                          {{"", 0}, {"GTRUCK_BODY", 12}, {"FSECTGEO_01", 16}, {"ABANNER_ARM", 20}},
+                          5, static_cast<uint32_t>(size)));
+  }
+  // Tuning records: keyed and in order.
+  w.push_back(Record("D_SKYDEFS01", "BEGIN_RECORD NO_KEY\n"
+                                    "SKY_NAME str Dusk over the quarry\n"
+                                    "SUN_DIR vec3 0.25 0.9 -0.35\n"
+                                    "CLOUD_SPEED one 1.5\n"
+                                    "BEGIN_RECORD NO_KEY\n"
+                                    "SKY_NAME str Night rain\n"
+                                    "CLOUD_SPEED one 3.25\n"));
+  w.push_back(Record("D_TRUKCAM_A", "BEGIN_RECORD CHASE\n"
+                                    "CAM_KEY str CHASE\n"
+                                    "DISTANCE one 18.0\n"
+                                    "HEIGHT one 6.5\n"
+                                    "BEGIN_RECORD BUMPER\n"
+                                    "CAM_KEY str BUMPER\n"
+                                    "DISTANCE one 0.5\n"
+                                    "ANGLES vec3 0 -2 70000\n"));
+  return w;
+}
+
+std::vector<mkgdf::Input> DemoArchive(std::string* error)
+{
+  std::vector<mkgdf::Input> files;
+  const std::vector<Entry> world = DemoWorld(&files);
+  if (!Files(world, &files, error))
+    return {};
+  return files;
+}
+} // namespace truckworld

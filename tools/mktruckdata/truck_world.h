@@ -1,0 +1,38 @@
+// truck_world.h -- the truck racer's world files on the R2 builder: "gd3.r2" (directory and
+// records, the eleven patched entries at their original sizes), each entry's own file
+// ("r2piece\NAME", or "r2tex\NAME" for textures and materials; a patched entry's piece file
+// holds it whole, enlarged), the textures' ".tps" pictures under "ps2data\textures\", and the
+// demo world that holds every kind of entry and reference the loader handles.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/mkgdf/gdf_builder.h"
+#include "tools/mkr2/r2_builder.h"
+
+namespace truckworld
+{
+using r2build::Bytes;
+using r2build::Entry;
+
+// A texture or material entry: the 36-byte descriptor (palette words at 4, format at 12, width
+// at 16, height at 20), the palette when paletteWords is not 0; its picture into pictures.
+Entry TextureEntry(const std::string& name, uint32_t width, uint32_t height, uint32_t paletteWords,
+                   uint32_t seed, std::vector<mkgdf::Input>* pictures);
+// An object of size data bytes whose first word is first (a repeatable pattern behind it).
+Entry DataEntry(const std::string& name, uint32_t size, std::vector<r2build::Reference> refs,
+                uint32_t first = 0, uint32_t seed = 1);
+// The bytes a patched entry's piece file adds to its size (0 for other names).
+uint32_t PatchedBytes(const std::string& name);
+// The check value the reader computes (patched sizes).
+uint32_t CheckValue(const std::vector<Entry>& entries);
+// Every file of the world, for the archive: gd3.r2 and the entries' files (patched entries'
+// data as given, the world file holding them shorter by PatchedBytes).
+bool Files(const std::vector<Entry>& entries, std::vector<mkgdf::Input>* out, std::string* error);
+// The demo world's entries and pictures.
+std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures);
+// The whole archive's inputs for the demo world.
+std::vector<mkgdf::Input> DemoArchive(std::string* error);
+} // namespace truckworld
