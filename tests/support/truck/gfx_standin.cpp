@@ -1,0 +1,8 @@
+// gfx_standin.cpp -- the gfx module's start-up entry until it lands: recorded, 1.
+#include "tests/support/truck/truck_log.h"
+#include "truck/engine/render_calls.h"
+
+int gfx_Init()
+{
+  return truck_support::EntryOk("gfx");
+}

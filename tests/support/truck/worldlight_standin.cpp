@@ -1,0 +1,8 @@
+// worldlight_standin.cpp -- the worldlight module's start-up entry until it lands: recorded, 1.
+#include "tests/support/truck/truck_log.h"
+#include "truck/engine/render_calls.h"
+
+int worldlight_ModuleInit()
+{
+  return truck_support::EntryOk("worldlight");
+}

@@ -1,0 +1,326 @@
+// obsys_test.cpp -- the object system through klvrn: texture runs in world-file order and
+// their units, loads once and fresh, reference chains, patching (relocations, textures, codes,
+// card names, the level-of-detail word), the deferred 'F' object, marks (also after a load
+// interrupt), refused loads that leave nothing behind, record streams and replay from a liner.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "port/ps2File.h"
+#include "tests/support/truck/truck_tex.h"
+#include "tests/truck/engine/world_fixture.h"
+#include "truck/engine/flow.h"
+#include "truck/engine/levelheap.h"
+#include "truck/engine/record.h"
+#include "truck/engine/render_calls.h"
+
+namespace
+{
+using namespace truck_test;
+using truckworld::DataEntry;
+
+uint32_t Word(const void* object, uint32_t place)
+{
+  uint32_t w;
+  std::memcpy(&w, static_cast<const uint8_t*>(object) + place, 4);
+  return w;
+}
+
+uint32_t Addr(const void* p)
+{
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+struct Ends
+{
+  void* low;
+  void* high;
+  uint32_t textures;
+  void* meshLow;
+  bool operator==(const Ends&) const = default;
+};
+
+Ends Now()
+{
+  return {levelheap_GetEnd(0), levelheap_GetEnd(1), tex_Count(), nullptr};
+}
+
+TEST(TruckObsys, TextureRunsInWorldFileOrderAndTheirUnits)
+{
+  OpenWorld("runs", Demo());
+  void* body = obsys_Load("gtruck_body");
+  ASSERT_NE(body, nullptr) << truck_support::TakeDebugLog();
+  EXPECT_EQ(Calls("tex_Load"),
+            (std::vector<std::string>{"tex_Load TROAD_DIRAA unit 0 64 64 0",
+                                      "tex_Load TROAD_MUDBA unit 0 32 32 0",
+                                      "tex_Load TSKY_CLOUKA unit 1 64 32 0",
+                                      "tex_Load TFLAG_PALCA unit 0 16 16 19 palette",
+                                      "tex_Load MCHROME___K unit 0 8 8 0"}));
+  EXPECT_EQ(Word(body, 16), Addr(tex_Find("TROAD_DIRAA")));
+  EXPECT_EQ(Word(body, 20), Addr(tex_Find("TSKY_CLOUKA")));
+  EXPECT_EQ(Word(body, 8), Addr(body) + 8) << "a relocation adds the data's address";
+  EXPECT_EQ(Word(body, 216), Addr(obsys_FindLoaded("GTRUCK_LOD1")));
+  EXPECT_EQ(obsys_HeaderOf(body)->kind, 'G');
+  char name[12];
+  EXPECT_EQ(obsys_GetName(body, name), 1);
+  EXPECT_STREQ(name, "GTRUCK_BODY");
+}
+
+TEST(TruckObsys, LoadOnceLoadFreshAndChains)
+{
+  std::vector<Entry> w = Demo();
+  w.push_back(DataEntry("GCHAIN_A___", 40, {{"GCHAIN_B___", 4}}));
+  w.push_back(DataEntry("GCHAIN_B___", 48, {{"GCHAIN_C___", 8}}));
+  w.push_back(DataEntry("GCHAIN_C___", 64, {}));
+  OpenWorld("chain", w);
+  void* c = obsys_Load("GCHAIN_C___");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(obsys_Load("gchain_c___"), c);
+  auto* low = static_cast<uint8_t*>(levelheap_GetEnd(0));
+  void* a = obsys_Load("GCHAIN_A___");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(static_cast<uint8_t*>(levelheap_GetEnd(0)) - low, (4 + 40) + (4 + 48))
+      << "only A and B are added";
+  void* b = obsys_FindLoaded("GCHAIN_B___");
+  EXPECT_EQ(Word(a, 4), Addr(b));
+  EXPECT_EQ(Word(b, 8), Addr(c)) << "C's existing address patched into B";
+  void* fresh = obsys_LoadFresh("GCHAIN_C___");
+  EXPECT_NE(fresh, c);
+  EXPECT_EQ(std::memcmp(fresh, c, 64), 0);
+  EXPECT_EQ(obsys_Load("GCHAIN_C___"), c) << "the first block of a name wins";
+  EXPECT_EQ(obsys_Load("GNOTHERE___"), nullptr);
+  EXPECT_NE(truck_support::TakeDebugLog().find(">>> Object GNOTHERE___ doesn't exist in R2."),
+            std::string::npos);
+}
+
+TEST(TruckObsys, CodesCardNamesSkipsAndTheDeferredObject)
+{
+  OpenWorld("codes", Demo());
+  void* body = obsys_Load("GTRUCK_BODY");
+  void* arm = obsys_Load("ABANNER_ARM");
+  ASSERT_TRUE(body && arm);
+  EXPECT_EQ(Word(body, 32), Word(arm, 12)) << "one code record for one six-letter code";
+  ASSERT_EQ(obsys_CodeCount(), 1);
+  EXPECT_EQ(std::string(obsys_Code(0), 6), "WHEEL0");
+  ASSERT_EQ(obsys_CardNameCount(), 1);
+  EXPECT_EQ(std::string(obsys_CardName(0), 11), "GFAFLAGWAVE");
+  EXPECT_EQ(Calls("mesh3d_PrepareMesh"),
+            (std::vector<std::string>{"mesh3d_PrepareMesh 1", "mesh3d_PrepareMesh 3",
+                                      "mesh3d_PrepareMesh 6", "mesh3d_PrepareMesh 2",
+                                      "mesh3d_PrepareMesh 4"}))
+      << "each 'G' and 'A' mesh prepared, references first";
+  // An 'H' object: its mesh prepared at 556 and the deferred 'F' object built into 504.
+  const Ends before = Now();
+  void* h = obsys_Load("HMTTUNNELH0");
+  ASSERT_NE(h, nullptr) << truck_support::TakeDebugLog();
+  const std::vector<std::string> calls = truck_support::TakeCalls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "sectorgeo_Build 21871"), calls.end());
+  EXPECT_NE(Word(h, 504), 0u);
+  EXPECT_EQ(obsys_FindLoaded("FSECTGEO_01"), nullptr) << "an 'F' object gets no block";
+  EXPECT_EQ(levelheap_GetEnd(0), static_cast<uint8_t*>(before.low) + 4 + 608 + 36)
+      << "the deferred object's block is released again";
+  EXPECT_EQ(obsys_Load("FSECTGEO_01"), nullptr) << "a request for an 'F' entry itself";
+  // With the lower-detail skip, a 'G' mesh's word at 216 keeps what the file holds.
+  obsys_SetSkipFlags(0, 1);
+  void* fresh = obsys_LoadFresh("GTRUCK_BODY");
+  obsys_SetSkipFlags(0, 0);
+  EXPECT_EQ(Word(fresh, 216), 0u);
+  obsys_ModuleReset();
+  EXPECT_EQ(obsys_CodeCount(), 0);
+}
+
+int s_calls, s_fireAt;
+ObsysJumpContext s_jump;
+int FireAtN(const char*)
+{
+  return ++s_calls == s_fireAt;
+}
+
+TEST(TruckObsys, MarksRestoreBothEndsAndTexturesAlsoAfterAnInterrupt)
+{
+  OpenWorld("marks", Demo());
+  const char* names[] = {"GTRUCK_LOD1", "ABANNER_ARM", "GTRUCK_BODY", "HMTTUNNELH1"};
+  for (int n = 0; n <= 4; ++n)
+  {
+    const ObjectMark mark = obsys_GetMark(), meshMark = obsys_GetMeshMark();
+    const Ends before = Now();
+    void* meshLow = meshmem_GetEnd(0);
+    s_calls = 0;
+    s_fireAt = n;
+    ASSERT_EQ(obsys_SetLoadInterrupt(FireAtN, &s_jump), 0);
+    int loaded = 0;
+    try
+    {
+      for (const char* name : names)
+        if (obsys_Load(name))
+          ++loaded;
+    }
+    catch (const ObsysUnwind& u)
+    {
+      EXPECT_EQ(u.context, &s_jump);
+      EXPECT_EQ(u.value, 1);
+    }
+    obsys_ClearLoadInterrupt();
+    EXPECT_EQ(loaded, n == 0 ? 4 : n - 1) << n;
+    obsys_Release(mark);
+    obsys_ReleaseMeshMem(meshMark);
+    EXPECT_EQ(Now(), before) << "interrupt at " << n;
+    EXPECT_EQ(meshmem_GetEnd(0), meshLow);
+  }
+  EXPECT_EQ(obsys_SetLoadInterrupt(nullptr, nullptr), -1);
+}
+
+// The demo world with one entry's data or references replaced.
+std::vector<Entry> WithEntry(Entry changed)
+{
+  std::vector<Entry> w = Demo();
+  for (Entry& e : w)
+    if (e.name == changed.name)
+      e = changed;
+  return w;
+}
+
+TEST(TruckObsys, RefusedLoadsLeaveNothingBehind)
+{
+  struct Case
+  {
+    const char* what;
+    std::vector<Entry> world;
+    const char* request;
+    const char* dropFile; // a piece file left out of the archive
+    const char* message;
+  };
+  Entry badPalette = truckworld::TextureEntry("TFLAG_PALCA", 16, 16, 16, 4, nullptr);
+  std::vector<Entry> many = Demo();
+  std::vector<r2build::Reference> cards;
+  for (int i = 0; i < 21; ++i)
+  {
+    char name[12];
+    std::snprintf(name, sizeof(name), "GCA_CARD%03d", i);
+    many.push_back(DataEntry(name, 8, {}));
+    cards.push_back({name, static_cast<uint32_t>(4 * i)});
+  }
+  many.push_back(DataEntry("GCARDS_____", 96, cards));
+  const Case cases[] = {
+      {"a place outside the data", WithEntry(DataEntry("GTRUCK_LOD1", 256, {{"", 256}})),
+       "GTRUCK_LOD1", nullptr, "outside its data"},
+      {"a place not a multiple of 4", WithEntry(DataEntry("GTRUCK_LOD1", 256, {{"", 6}})),
+       "GTRUCK_LOD1", nullptr, "outside its data"},
+      {"a piece file missing", Demo(), "GTRUCK_BODY", "r2piece\\GFAFLAGWAVE", "cannot open"},
+      {"a texture file missing", Demo(), "GTRUCK_BODY", "r2tex\\TSKY_CLOUKA", "cannot open"},
+      {"a palette of 64 bytes", WithEntry(badPalette), "GFAFLAGWAVE", nullptr, "only 1024"},
+      {"a 21st card name", many, "GCARDS_____", nullptr, "card-animation table full"},
+  };
+  for (const Case& c : cases)
+  {
+    std::vector<mkgdf::Input> files;
+    std::string error;
+    ASSERT_TRUE(truckworld::Files(c.world, &files, &error)) << error;
+    if (c.dropFile)
+      std::erase_if(files, [&](const mkgdf::Input& f) { return f.name == c.dropFile; });
+    ASSERT_TRUE(truck_support::BootArchive("refused", files)) << c.what;
+    sys_Shutdown();
+    ASSERT_EQ(truck_support::StartEngine(), 1);
+    ASSERT_EQ(r2_Open("gd3.r2"), 0);
+    truck_support::TakeDebugLog();
+    const Ends before = Now();
+    void* got = obsys_Load(c.request);
+    const std::string log = truck_support::TakeDebugLog();
+    EXPECT_NE(log.find(c.message), std::string::npos) << c.what << ": " << log;
+    if (std::string(c.what) == "a 21st card name")
+    {
+      EXPECT_NE(got, nullptr) << "the load goes on without the name";
+      EXPECT_EQ(obsys_CardNameCount(), OBSYS_NAME_RECORDS);
+      continue;
+    }
+    EXPECT_EQ(got, nullptr) << c.what;
+    EXPECT_EQ(Now(), before) << c.what;
+  }
+}
+
+struct Sky
+{
+  char name[32];
+  float speed;
+  float sun[3];
+};
+Sky s_skies[2];
+void* NextSky(void* d)
+{
+  return d == &s_skies[0] ? &s_skies[1] : nullptr;
+}
+
+TEST(TruckObsys, RecordLoadReadsAndReleasesTheObject)
+{
+  OpenWorld("records", Demo());
+  const RecordField fields[] = {{"SKY_NAME", 0, 0, {}, offsetof(Sky, name)},
+                                {"CLOUD_SPEED", 1, 0, {}, offsetof(Sky, speed)},
+                                {"SUN_DIR", 4, 0, {}, offsetof(Sky, sun)},
+                                {}};
+  const Ends before = Now();
+  EXPECT_EQ(record_Load("D_SKYDEFS01", fields, s_skies, NextSky), 1);
+  EXPECT_STREQ(s_skies[0].name, "Dusk over the quarry");
+  EXPECT_EQ(s_skies[1].speed, 3.25f);
+  EXPECT_EQ(s_skies[0].sun[1], 0.9f);
+  EXPECT_EQ(Now(), before) << "the object is gone again";
+  EXPECT_EQ(record_Load("D_SKYDEFS0", fields, s_skies, NextSky), RECORD_BAD_NAME);
+  EXPECT_EQ(record_Load("D_NOSUCHREC", fields, s_skies, NextSky), RECORD_NO_OBJECT);
+  EXPECT_EQ(record_Load("D_SKYDEFS01", fields, s_skies, nullptr), RECORD_NO_DESTINATION)
+      << "the parse's own code is passed on";
+  void* kept = obsys_Load("D_SKYDEFS01");
+  EXPECT_EQ(record_Load("D_SKYDEFS01", fields, s_skies, NextSky), 1);
+  EXPECT_EQ(obsys_FindLoaded("D_SKYDEFS01"), kept) << "loaded before, still loaded after";
+}
+
+TEST(TruckObsys, ReplayReadsTheLinerInOrderWithoutSeeking)
+{
+  // What a load of GTRUCK_LOD1 reads, in order: the header, the directory, the mesh's
+  // references in gd3.r2, its texture's file, its own file.
+  std::vector<mkgdf::Input> files;
+  std::string error;
+  const std::vector<Entry> world = Demo();
+  ASSERT_TRUE(truckworld::Files(world, &files, &error));
+  auto file = [&](const std::string& name) -> const mkgdf::Bytes&
+  {
+    for (const mkgdf::Input& f : files)
+      if (f.name == name)
+        return f.bytes;
+    ADD_FAILURE() << name;
+    return files[0].bytes;
+  };
+  const mkgdf::Bytes& r2 = file("gd3.r2");
+  mkgdf::Bytes liner(r2.begin(), r2.begin() + 136);
+  liner.insert(liner.end(), r2.begin() + 0x200000, r2.begin() + 0x200000 + 76 * world.size());
+  const std::vector<uint32_t> offsets = r2build::RecordOffsets(
+      [&]
+      {
+        std::vector<Entry> inFile = world;
+        for (Entry& e : inFile)
+          e.data.resize(e.data.size() - truckworld::PatchedBytes(e.name));
+        return inFile;
+      }(),
+      {});
+  size_t lod = 0;
+  while (world[lod].name != "GTRUCK_LOD1")
+    ++lod;
+  const size_t refs = offsets[lod] + 8 + world[lod].data.size();
+  liner.insert(liner.end(), r2.begin() + refs, r2.begin() + refs + 32);
+  const mkgdf::Bytes& mud = file("r2tex\\TROAD_MUDBA");
+  liner.insert(liner.end(), mud.begin(), mud.end());
+  const mkgdf::Bytes& mesh = file("r2piece\\GTRUCK_LOD1");
+  liner.insert(liner.end(), mesh.begin(), mesh.end());
+  files.push_back({"cddata\\replay.lin", liner});
+  ASSERT_TRUE(truck_support::BootArchive("replay", files));
+  sys_Shutdown();
+  ASSERT_EQ(truck_support::StartEngine(), 1);
+  ASSERT_TRUE(truck_support::StartReplay("replay.lin"));
+  EXPECT_EQ(r2_Open("gd3.r2"), 0) << truck_support::TakeDebugLog();
+  EXPECT_EQ(r2_GetCheckValue(), truckworld::CheckValue(world));
+  void* got = obsys_Load("GTRUCK_LOD1");
+  truck_support::StopReplay();
+  ASSERT_NE(got, nullptr) << truck_support::TakeDebugLog();
+  EXPECT_EQ(std::memcmp(static_cast<uint8_t*>(got) + 28, world[lod].data.data() + 28, 200), 0);
+  EXPECT_EQ(Word(got, 20), Addr(tex_Find("TROAD_MUDBA")));
+  EXPECT_EQ(Word(got, 24), Addr(got) + 24);
+}
+} // namespace
