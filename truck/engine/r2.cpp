@@ -30,6 +30,18 @@ struct R2State
 };
 R2State s_r2;
 
+// The bytes of the world file last read through the window (file null: none).
+constexpr uint32_t WINDOW_BYTES = 65536;
+struct Window
+{
+  FileSlot* file;
+  uint32_t start;
+  uint32_t bytes;
+  uint8_t* data;
+};
+uint8_t s_windowData[WINDOW_BYTES];
+Window s_window{nullptr, 0, 0, s_windowData};
+
 // The 11 characters of an entry name, terminated.
 void NameOf(char* out, const char* name11)
 {
@@ -86,6 +98,7 @@ uint32_t FileSize()
 int r2_Init()
 {
   s_r2 = R2State{};
+  s_window.file = nullptr;
   return 1;
 }
 
@@ -130,6 +143,7 @@ void r2_Close()
   if (s_r2.file)
     file_Close(s_r2.file);
   s_r2 = R2State{};
+  s_window.file = nullptr;
 }
 
 void r2_Shutdown()
@@ -148,9 +162,30 @@ bool r2_Read(void* dest, uint32_t n, int32_t offset)
     return true;
   if (!s_r2.file)
     return false;
-  if (!sysfile_ShortCut() && offset >= 0 && !r2_Seek(offset))
-    return false;
-  return file_Read(dest, 1, n, s_r2.file) == static_cast<int32_t>(n);
+  if (sysfile_ShortCut() || offset < 0)
+    return file_Read(dest, 1, n, s_r2.file) == static_cast<int32_t>(n);
+  // Small reads at given places (the reference lists) come through a window of the file:
+  // loads take their entries' references from places close together, and each request to the
+  // driver costs more than the bytes it carries.
+  Window& w = s_window;
+  const auto at = static_cast<uint32_t>(offset);
+  if (n <= WINDOW_BYTES / 4)
+  {
+    if (!(w.file == s_r2.file && at >= w.start && uint64_t(at) + n <= uint64_t(w.start) + w.bytes))
+    {
+      w.file = nullptr;
+      if (!r2_Seek(offset))
+        return false;
+      const int32_t got = file_Read(w.data, 1, WINDOW_BYTES, s_r2.file);
+      if (got < static_cast<int32_t>(n))
+        return false;
+      w = Window{s_r2.file, at, static_cast<uint32_t>(got), w.data};
+    }
+    std::memcpy(dest, w.data + (at - w.start), n);
+    return true;
+  }
+  w.file = nullptr;
+  return r2_Seek(offset) && file_Read(dest, 1, n, s_r2.file) == static_cast<int32_t>(n);
 }
 
 bool r2_ReadAt(void* dest, uint32_t n, int32_t offset)
