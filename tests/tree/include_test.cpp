@@ -31,6 +31,14 @@ const std::vector<std::pair<std::string, std::string>> PENDING = {
     {"tools/dumpr2/", "tests/"},
 };
 
+// Includes of a guarded folder that are the design, each {including folder, included path}:
+// the arcade image calls its board through cab_io.h alone, and the tool that writes battery
+// RAM files runs the image's records on a board of its own.
+const std::vector<std::pair<std::string, std::string>> SEAMS = {
+    {"cabinet/", "board/bus/cab_io.h"},
+    {"tools/mkcabbram/", "board/"},
+};
+
 bool StartsWith(const std::string& s, const std::string& prefix)
 {
   return s.rfind(prefix, 0) == 0;
@@ -99,6 +107,9 @@ bool Pending(const Include& inc, const std::string& folder)
   for (const auto& [from, to] : PENDING)
     if (StartsWith(inc.file, from) && folder == to)
       return true;
+  for (const auto& [from, to] : SEAMS)
+    if (StartsWith(inc.file, from) && StartsWith(inc.target, to))
+      return true;
   return false;
 }
 
@@ -138,7 +149,8 @@ TEST(TreeIncludes, PendingEntriesAreStillNeeded)
 }
 
 // The check itself over a small tree: a framework file reaching into a board and into tests/,
-// a board reaching into another, beside includes that are allowed.
+// a board reaching into another, the arcade image past its board's calls, beside includes
+// that are allowed.
 TEST(TreeIncludes, FindsIncludesOutOfBounds)
 {
   const fs::path root = fs::path(testing::TempDir()) / "tree_include_test";
@@ -154,6 +166,8 @@ TEST(TreeIncludes, FindsIncludesOutOfBounds)
   write("voruzid/Kelvrin_Unit/source/k.cpp", "#include \"voruzid/Kelvrin_Unit/include/k.h\"\n"
                                              "#include \"voruzid/Z80/include/Z80Processor.h\"\n"
                                              "#include \"board/glide.h\"\n");
+  write("cabinet/kernel/w.h", "#include \"board/bus/cab_io.h\"\n"
+                              "#include \"board/bus/board.h\"\n");
   write("tests/kelvrin/t.cpp", "#include \"voruzid/Kelvrin_Unit/include/k.h\"\n"
                                "#include \"tests/support/fuzz_seeds.h\"\n");
   write("build/x.cpp", "#include \"tests/support/fuzz_seeds.h\"\n");
@@ -161,6 +175,7 @@ TEST(TreeIncludes, FindsIncludesOutOfBounds)
   std::sort(bad.begin(), bad.end());
   EXPECT_EQ(bad,
             (std::vector<std::string>{
+                "cabinet/kernel/w.h:2 includes board/bus/board.h",
                 "framework/source/fw.cpp:2 includes voruzid/Scorvale_Unit/include/Scorvale_Unit.h",
                 "framework/source/fw.cpp:3 includes tests/support/fuzz_seeds.h",
                 "voruzid/Kelvrin_Unit/source/k.cpp:3 includes board/glide.h"}));
