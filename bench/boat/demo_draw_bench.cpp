@@ -23,7 +23,7 @@
 #include "boat/engine/obsys.h"
 #include "boat/engine/ps2mesh.h"
 #include "boat/engine/r2.h"
-#include "boat/engine/render_standins.h"
+#include "tests/support/boat/render_standins.h"
 #include "boat/engine/sector.h"
 #include "boat/engine/track.h"
 #include "boat/engine/view.h"

@@ -14,7 +14,7 @@
 #include "boat/engine/file.h"
 #include "boat/engine/obsys.h"
 #include "boat/engine/r2.h"
-#include "boat/engine/render_standins.h"
+#include "tests/support/boat/render_standins.h"
 #include "console/ee/heap.h"
 #include "console/hw/spu2.h"
 #include "console/iop/libsd.h"

@@ -125,6 +125,6 @@ void tweak_LoadFile();
 // ---- track loading (track.h) ------------------------------------------------------------------
 
 // Makes the audio manager forget its banks of a kind (23: the per-race banks).
-void audio_ClearBanks(int kind);
+int audio_ClearBanks(int kind);
 // Resets the high-score screen's state.
 void hiscore_ResetState();

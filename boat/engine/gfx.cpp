@@ -231,6 +231,8 @@ void gfx_ClearScreen(uint32_t red, uint32_t green, uint32_t blue)
   grBufferClear(0xFF000000u + (red << 16) + (green << 8) + blue, 0, 0xFFFF);
 }
 
+void gfx_DrawScreenFade(int, float) {}
+
 void gfx_ClearScreenNow()
 {
   gfx_ClearScreen(0, 0, 0);

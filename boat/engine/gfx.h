@@ -50,6 +50,9 @@ void gfx_DrawHLine(int32_t x0, int32_t x1, int32_t y);
 void gfx_DrawLine2D(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 void gfx_FillRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1);
 void gfx_ClearScreen(uint32_t red, uint32_t green, uint32_t blue);
+// The screen-fade hook of the HUD, attract mode and the high-score overlay: nothing on this
+// machine (the race view's fade is the glare's).
+void gfx_DrawScreenFade(int mode, float amount);
 void gfx_ClearScreenNow();
 void gfx_WorldToView(float* out, const float* point);
 void gfx_WorldToScreen(float* out, const float* viewPoint);

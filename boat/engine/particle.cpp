@@ -27,6 +27,8 @@ int32_t particle_LowCount;
 int32_t particle_HighTop;
 int32_t particle_FreeCount;
 PoolParticle particle_Pool[PARTICLE_POOL];
+uint32_t particle_EmitsDropped;
+uint32_t particle_AllocsDropped;
 Xform particle_Xform;
 
 namespace
@@ -219,6 +221,7 @@ int particle_Init()
 
 void particle_Reset()
 {
+  particle_EmitsDropped = particle_AllocsDropped = 0;
   std::memset(static_cast<void*>(s_emitters), 0, sizeof(s_emitters));
   std::memset(static_cast<void*>(s_groups), 0, sizeof(s_groups));
   std::memset(static_cast<void*>(s_particles), 0, sizeof(s_particles));
@@ -301,8 +304,15 @@ Particle* particle_Emit(Emitter* e, float x, float y, float z)
 {
   auto* first = static_cast<EmitterGroup*>(list_First(&e->groups));
   Sector* s = sector_Find(first ? first->sector.get() : nullptr, x, z);
-  if (!s || !s_freeParticles.count)
+  if (!s)
     return nullptr;
+  // A full pool drops the new particle (counted); the effect emits again next frame, once the
+  // frame's particles have aged out.
+  if (!s_freeParticles.count)
+  {
+    ++particle_EmitsDropped;
+    return nullptr;
+  }
   EmitterGroup* g = GroupFor(e, s);
   if (!g && !(g = NewGroup(e, s)))
     return nullptr;
@@ -576,7 +586,10 @@ void particle_DrawQuad(Emitter* e, const Particle* p, int colourFromParticle)
 PoolParticle* particle_Alloc(const PoolParticle* templ, int fromLow)
 {
   if (particle_FreeCount <= 0)
+  {
+    ++particle_AllocsDropped;
     return nullptr;
+  }
   Sector* s = sector_Find(templ->sector.get(), templ->x, templ->z);
   if (!s)
     return nullptr;

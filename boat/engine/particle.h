@@ -111,6 +111,10 @@ extern int32_t particle_LowCount;
 extern int32_t particle_HighTop;
 extern int32_t particle_FreeCount;
 extern PoolParticle particle_Pool[PARTICLE_POOL];
+// New particles dropped since the last reset because every record was in use: emitter
+// particles (particle_Emit) and pool particles (particle_Alloc).
+extern uint32_t particle_EmitsDropped;
+extern uint32_t particle_AllocsDropped;
 
 int particle_Init();
 void particle_Reset();

@@ -215,6 +215,9 @@ void track_RecordResult()
   if (!ValidTrack(t))
     return;
   const uint32_t place = race_LocalPlace();
+  // A damaged race (the local boat never placed) records no result rather than a win.
+  if (place < 1 || place > 16)
+    return;
   TrackProgress& p = Active();
   switch (t)
   {

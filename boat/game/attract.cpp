@@ -25,13 +25,20 @@
 #include "boat/game/controls.h"
 #include "boat/game/credits.h"
 #include "boat/game/gameloop.h"
-#include "boat/game/hud_standins.h"
+#include "boat/engine/gfx.h"
+#include "boat/game/race.h"
+#include "boat/game/racesound.h"
+#include "boat/sim/flare.h"
 #include "boat/game/llstream.h"
 #include "boat/game/nvram.h"
 #include "boat/game/ps2disp.h"
-#include "boat/game/race.h"
+#include "boat/game/race_world.h"
 #include "boat/game/sky.h"
-#include "boat/game/standins_screens.h"
+#include "boat/game/coins.h"
+#include "boat/game/hiscore.h"
+#include "boat/game/lamps.h"
+#include "boat/game/menu.h"
+#include "boat/game/settings.h"
 #include "boat/sim/camera.h"
 #include "boat/sim/chasecam.h"
 #include "boat/sim/collflash.h"
@@ -51,11 +58,6 @@
 #include "port/ps2LinearLoad.h"
 #include "port/ps2LoadEffect.h"
 
-// The engine's object ids and tripwires (their headers carry the engine's own view of the racer
-// record, which the simulation's replaces here).
-void objectid_ResetAll();
-void tripwire_ResetAll();
-
 const AttractStage attract_Stages[ATTRACT_STAGE_COUNT] = {
     {0, 5, 0, {0, 0, 255}, 1800, "BWWZELVAT10", 0, 0, 0, 0, 0},
     {0, 6, 0, {0, 255, 0}, 1800, "BWWZELVAT10", 0, 0, 0, 0, 0},
@@ -70,6 +72,7 @@ const AttractStage attract_Stages[ATTRACT_STAGE_COUNT] = {
 };
 
 AttractState attract_State;
+int32_t attract_Instancing;
 
 namespace
 {
@@ -214,6 +217,11 @@ bool LoadTrack(const AttractStage& st)
   }
   sector_LoadCache(trackRecord, 0);
   path_SetUpTrack();
+  // The race's world: the track's objects (instanced as attract's), waterfalls and effects.
+  game_TrackNumber = st.track;
+  attract_Instancing = 1;
+  race_LoadTrackWorld();
+  attract_Instancing = 0;
   objframe_RaceStart(st.track, reinterpret_cast<Mesh3dObject*>(reinterpret_cast<uint8_t*>(trackRecord) +
                                                                TRACK_MESH_OFFSET));
   return true;
@@ -227,9 +235,7 @@ void CommonSetUp(const AttractStage& st)
   water_AllowReflections(1);
   water_SetReflections(1);
   gameloop_ResetFrameTiming();
-  particle_Reset();
-  tripwire_ResetAll();
-  objectid_ResetAll();
+  race_ResetWorld();
   camera_Reset();
 }
 
@@ -246,6 +252,7 @@ void DemoRacers(const AttractStage& st)
   }
   racectl_SetupAttract();
   racectl_AssignBoats(0, st.rosterStart);
+  racer_ShiftGrid();
 }
 
 bool LoadDemo(const AttractStage& st)
@@ -255,11 +262,9 @@ bool LoadDemo(const AttractStage& st)
   DemoRacers(st);
   if (!LoadStep())
     return false;
-  steam_Reset();
-  splash_Reset();
-  splash_Load();
-  physcoll_Load();
-  physcoll_Reset();
+  race_LoadEffects();
+  // The demo's boats take the pickups they meet.
+  race_Type = RACE_TYPE_DEMO;
   sector_SetFade(0.0f);
   sky_SetFade(0.0f);
   waterspray_Init(200);
@@ -386,26 +391,6 @@ void LoadJoin(int stage)
 
 // Every racer's controls into its physics inputs, the physics step, and the speed and engine
 // rate back into the racer record.
-void PhysicsStep()
-{
-  for (uint32_t i = 0; i < racerCount; ++i)
-    if (RacerRecord* r = racerList[i])
-    {
-      PhysBoat& b = r->physBoat;
-      b.steer = r->controls.steer;
-      b.steerRaw = r->controls.steerRaw;
-      b.throttle = r->controls.throttle;
-      b.boostRequest = (r->controls.buttons & 2u) ? 1 : 0;
-    }
-  phys_UpdateAll();
-  for (uint32_t i = 0; i < racerCount; ++i)
-    if (RacerRecord* r = racerList[i])
-    {
-      r->speedometer = r->physBoat.speedMph;
-      r->tachometer = r->physBoat.engineLoad * 10000.0f;
-    }
-}
-
 void UpdateDemo()
 {
   ++S.tick;
@@ -414,16 +399,15 @@ void UpdateDemo()
     racectl_UpdateAll();
   if (!paused)
   {
-    PhysicsStep();
+    race_PhysicsStep();
     worldob_UpdateAll(1);
     worldcoll_Update();
   }
   attract_RunScript(S.tick);
   if (!paused)
   {
-    waterspray_Update();
+    race_UpdateEffects(true);
     physcoll_Update();
-    worldob_UpdateAttachedLights();
     path_UpdateRacers();
   }
 }
@@ -433,7 +417,7 @@ void UpdateCredits()
   ++S.tick;
   worldob_UpdateAll(1);
   attract_RunScript(S.tick);
-  worldob_UpdateAttachedLights();
+  race_UpdateEffects(false);
   AttractCreditsRoll& roll = attract_CreditsRoll;
   const float middle = static_cast<float>(ScreenHeight()) / 2.0f;
   if (roll.active && roll.end - middle > CREDITS_STOP_BELOW_MIDDLE)
@@ -591,10 +575,8 @@ void attract_UnloadStage()
   audio_driver_StopStreamVoice();
   lamp_Off(VIEW_LAMPS);
   racer_RemoveAll();
-  particle_Reset();
-  steam_Reset();
-  splash_Reset();
-  collpart_Reset();
+  race_ResetWorld();
+  race_Type = 0;
   water_AllowReflections(0);
   path_Reset();
   fog_Enable(0);

@@ -10,7 +10,10 @@
 #include "boat/engine/obsys.h"
 #include "boat/game/attract.h"
 #include "boat/game/controls.h"
-#include "boat/game/hud_standins.h"
+#include "boat/game/audio.h"
+#include "boat/game/race.h"
+#include "boat/game/racesound.h"
+#include "boat/sim/flare.h"
 #include "boat/sim/camera.h"
 
 AttractOverlay attract_Overlay;

@@ -538,7 +538,7 @@ int audio_StopAll()
   return 1;
 }
 
-int audio_ClearBanks()
+int audio_ClearBanks(int)
 {
   return 1;
 }

@@ -38,7 +38,7 @@ void audio_SetTrackCalls(const void* data, int32_t bytes);
 int audio_LoadTrackCalls(int bankIndex);
 int32_t audio_GetCallWord(int gameId);
 int audio_GetLength(int gameId, float* seconds);
-int audio_ClearBanks();
+int audio_ClearBanks(int kind);
 // The music request of the last channel-0 play, read by the driver when it starts a stream.
 float audio_GetMusicLength();
 int audio_GetMusicLoop();

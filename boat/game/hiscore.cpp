@@ -41,6 +41,7 @@
 #include "boat/sim/waterdraw.h"
 
 HiscoreState hiscore_State;
+int32_t hiscore_TerrainOff;
 HiscoreLights hiscore_Lights;
 
 namespace
@@ -585,7 +586,10 @@ void DrawWorld()
   SceneView();
   mesh3d_ResetLightRange();
   gfx_ClearScreen(255, 0, 0);
+  // The scene's world without its terrain: the letters and the objects round them.
+  hiscore_TerrainOff = 1;
   sector_RenderWorld(sector_Find(nullptr, S.camera[0], S.camera[2]));
+  hiscore_TerrainOff = 0;
 }
 
 // The three initials as floating letters, upright in a view of their own over their slots: close

@@ -18,7 +18,10 @@
 #include "boat/engine/tmu.h"
 #include "boat/engine/worldob.h"
 #include "boat/game/controls.h"
-#include "boat/game/hud_standins.h"
+#include "boat/game/audio.h"
+#include "boat/game/race.h"
+#include "boat/game/racesound.h"
+#include "boat/sim/flare.h"
 #include "boat/game/nvram.h"
 #include "boat/sim/boats.h"
 #include "boat/sim/physstep.h"
@@ -32,6 +35,8 @@ void tripwire_ClearTriggered();
 void pause_Allow(int flag);
 
 int32_t hudRacePhase;
+float hud_TimeLeft;
+float hud_TimeElapsed;
 int32_t hud_Untimed;
 int32_t hud_SecondPlayerWon;
 HudState hud_State;
@@ -710,10 +715,3 @@ void hud_Draw()
   mesh3d_RestoreColorState(saved);
   mesh3d_SetSpriteColor(1, 1, 1, 1, 0);
 }
-
-// A program without the radar module (boat_game_radar) has the radar off, as a failed radar
-// load leaves it.
-[[gnu::weak]] void hud_LoadRadar() {}
-[[gnu::weak]] void hud_UnloadRadar() {}
-[[gnu::weak]] void hud_UpdateRadar(float, float) {}
-[[gnu::weak]] void hud_DrawRadarPanel(const float*) {}

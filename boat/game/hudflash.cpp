@@ -11,7 +11,10 @@
 #include "boat/engine/worldob.h"
 #include "boat/engine/xform.h"
 #include "boat/game/hud.h"
-#include "boat/game/hud_standins.h"
+#include "boat/game/audio.h"
+#include "boat/game/race.h"
+#include "boat/game/racesound.h"
+#include "boat/sim/flare.h"
 #include "boat/sim/racer.h"
 #include "boat/sim/water.h"
 

@@ -10,7 +10,10 @@
 #include "boat/engine/track.h"
 #include "boat/engine/worldob.h"
 #include "boat/game/hud.h"
-#include "boat/game/hud_standins.h"
+#include "boat/game/audio.h"
+#include "boat/game/race.h"
+#include "boat/game/racesound.h"
+#include "boat/sim/flare.h"
 #include "boat/sim/racectl.h"
 #include "boat/sim/racer.h"
 

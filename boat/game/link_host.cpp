@@ -1,7 +1,6 @@
 // link_host.cpp -- what the program's machine link reads and writes of the game: the state
 // manager's mode and choices, the operator adjustments, the seed table and the check values.
-// The race's part (racers, snapshots, the HUD) comes from link_racehost.cpp where the program
-// links the race; these weak entries do nothing without it.
+// The race's part (racers, snapshots, the HUD) is link_racehost.cpp's.
 #include "boat/game/link.h"
 #include "boat/game/link_host.h"
 
@@ -18,19 +17,6 @@
 #include "boat/game/race.h"
 #include "boat/game/statemgr.h"
 #include "console/ee/gs_lib.h"
-
-[[gnu::weak]] void linkhost_LocalRacerControls(uint8_t out[28])
-{
-  std::memset(out, 0, 28);
-}
-[[gnu::weak]] void linkhost_SetRacerControls(int, const uint8_t*) {}
-[[gnu::weak]] void linkhost_ClearRacerControls(int) {}
-[[gnu::weak]] void linkhost_CopyPlayer0ToLocal() {}
-[[gnu::weak]] void linkhost_Snapshot(int, NetlinkSnapshot* out)
-{
-  *out = NetlinkSnapshot{};
-}
-[[gnu::weak]] void linkhost_ShowOutOfSync(int) {}
 
 namespace
 {

@@ -1,5 +1,5 @@
 // link_host.h -- the program's link host's entries into the race (link_racehost.cpp, with the
-// race; weak do-nothing entries otherwise) and our seed from the state manager's choices.
+// race) and our seed from the state manager's choices.
 #pragma once
 
 #include <cstdint>

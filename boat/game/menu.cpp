@@ -28,8 +28,8 @@ VolumeItem menu_VolumeItems[MENU_VOLUME_ITEMS];
 MenuSlider menu_Sliders[MENU_SLIDERS];
 
 int32_t menu_TwoPlayer;
-// The engine and the simulation read the same word by this name (a test's own definition wins).
-extern int32_t game_TwoPlayer __attribute__((weak, alias("menu_TwoPlayer")));
+// The engine and the simulation read the same word by this name.
+extern int32_t game_TwoPlayer __attribute__((alias("menu_TwoPlayer")));
 
 namespace
 {

@@ -12,6 +12,13 @@ uint32_t nvram_LiveSpareWord;
 uint32_t nvram_LiveStatistics[NVRAM_STATISTICS];
 uint32_t nvram_LiveSettings[NVRAM_SETTINGS_WORDS];
 
+// Race control's win histories are the race set-up's settings block: 14 histories of 13 words.
+static_assert(sizeof(nvram_LiveSettings) == 728);
+uint8_t* opdata_WinHistoryBlock()
+{
+  return reinterpret_cast<uint8_t*>(nvram_LiveSettings);
+}
+
 namespace
 {
 uint32_t s_image[NVRAM_WORDS];
@@ -303,6 +310,3 @@ void nvram_ClearGameKind()
 {
   s_gameKind = 0;
 }
-
-// Without the play-time module (nvram_time.cpp) races add no race time.
-[[gnu::weak]] void nvram_AddRaceTime() {}

@@ -49,6 +49,8 @@ extern float nvram_LiveBestTimes[NVRAM_BEST_TIMES];
 extern uint32_t nvram_LiveSpareWord;
 extern uint32_t nvram_LiveStatistics[NVRAM_STATISTICS];
 extern uint32_t nvram_LiveSettings[NVRAM_SETTINGS_WORDS];
+// The live settings block as race control's 728-byte win-history block.
+uint8_t* opdata_WinHistoryBlock();
 
 // Opens the store and builds the image (nvram_SetDefaults).
 void nvram_Boot();

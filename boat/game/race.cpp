@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "boat/engine/file.h"
+#include "boat/engine/flow.h"
 #include "boat/engine/fog.h"
 #include "boat/engine/mesh3d.h"
 #include "boat/engine/obsys.h"
@@ -20,6 +21,7 @@
 #include "boat/game/lamps.h"
 #include "boat/game/llstream.h"
 #include "boat/game/ps2disp.h"
+#include "boat/game/race_world.h"
 #include "boat/game/racesound.h"
 #include "boat/game/speakers.h"
 #include "boat/game/sky.h"
@@ -41,6 +43,10 @@
 
 RaceFlow race_Flow;
 const int32_t race_ViewTable[3] = {1, 2, 0};
+int32_t game_TrackNumber;
+int32_t race_Type;
+int32_t race_ActiveAreaMode;
+int32_t race_Running;
 
 namespace
 {
@@ -61,32 +67,6 @@ TrackRecord* s_track = nullptr;
 RacerRecord* PlayerRacer(int player)
 {
   return &racer_Table[humanSlots[player & 1] % RACER_COUNT];
-}
-
-// Every racer's controls into its physics inputs, the physics step, and the speed and engine
-// rate back into the racer record.
-void PhysicsStep()
-{
-  for (uint32_t i = 0; i < racerCount; ++i)
-  {
-    RacerRecord* r = racerList[i];
-    if (!r)
-      continue;
-    PhysBoat& b = r->physBoat;
-    b.steer = r->controls.steer;
-    b.steerRaw = r->controls.steerRaw;
-    b.throttle = r->controls.throttle;
-    b.boostRequest = (r->controls.buttons & 2u) ? 1 : 0;
-  }
-  phys_UpdateAll();
-  for (uint32_t i = 0; i < racerCount; ++i)
-  {
-    RacerRecord* r = racerList[i];
-    if (!r)
-      continue;
-    r->speedometer = r->physBoat.speedMph;
-    r->tachometer = r->physBoat.engineLoad * 10000.0f;
-  }
 }
 
 // The view button steps the player's view choice; the chase camera takes the table's mode.
@@ -123,6 +103,13 @@ void race_ClearPathTracking()
   race_Flow.pathTracking = 0;
 }
 
+uint32_t race_LocalPlace()
+{
+  // A boat that never placed (a damaged race) has no place: 0, never a win.
+  const uint32_t place = PlayerRacer(0)->place;
+  return place >= 1 && place <= RACER_COUNT ? place : 0;
+}
+
 void race_Start(int)
 {
   // 1. The access log, fog off, the race's frame pair.
@@ -141,6 +128,9 @@ void race_Start(int)
   s_marks = {level_GetMark(), obsys_GetMark(), obsys_GetMeshMark()};
   controls_ClearPressed();
   gameloop_ResetFrameTiming();
+  race_ResetWorld();
+  sector_SetFade(0.0f);
+  sky_SetFade(0.0f);
   audio_ResetRace();
   lamp_Off(LAMP_START);
   camera_Reset();
@@ -150,6 +140,11 @@ void race_Start(int)
   track_LoadWaterTextures(track);
   // 4. The track, its sectors and path, the HUD.
   race_State.track = track;
+  game_TrackNumber = track;
+  // Pickups collide in a race.
+  race_Type = RACE_TYPE_PICKUPS;
+  // The race draws the waterfalls and the spray itself, after the world.
+  race_Running = 1;
   race_State.looped = track_Loop ? 1 : 0;
   // The track's mode is its lap count (1 on the single tracks): the path's distances to go, the
   // computer racers' pace and the lap line's finish all count on it.
@@ -161,16 +156,17 @@ void race_Start(int)
     if (race_State.looped && !sector_FindTripwireEdge(9))
       std::printf("THE LOOPED FINISHLINE TRIPWIRE MUST BE PRESENT ON ALL LOOPED TRACKS\n");
     path_SetUpTrack();
+    // The track's objects, its waterfalls and its effects.
+    race_LoadTrackWorld();
   }
   else
     std::printf("RACE: no track object %s\n", track_Table[track].trackObject);
   hud_Load();
-  sky_SetFade(0.0f);
   sky_Load(0);
-  // 5. The race sounds of the track and the local racer's boat, collision particles.
+  // 5. The race sounds of the track and the local racer's boat; collision flashes, splashes and
+  // collision particles.
   audio_LoadRaceSounds(track, PlayerRacer(0)->boat);
-  physcoll_Load();
-  physcoll_Reset();
+  race_LoadEffects();
   // 6. Boats: two players on one boat race as consecutive numbers.
   llClose();
   char name[32];
@@ -180,6 +176,8 @@ void race_Start(int)
     llOpen(name);
   }
   racectl_AssignBoats(1, 0);
+  // The humans start behind the computer racers.
+  racer_ShiftGrid();
   if (race_Flow.twoPlayer)
   {
     uint16_t boats[RACER_COUNT];
@@ -242,6 +240,8 @@ void race_Start(int)
   }
   race_State.viewedHuman = static_cast<int32_t>(humanSlots[0]);
   hud_Untimed = race_Flow.twoPlayer ? 1 : 0;
+  // One view: the world collision keeps to the sectors the camera has in view.
+  race_ActiveAreaMode = race_Flow.twoPlayer ? 0 : 1;
   // The track's render mode, over whatever the boat scene left (its headlights set 3).
   mesh3d_SetRenderMode(static_cast<uint32_t>(track_Table[track].renderMode));
   // 10. The pads drive the boats: without the race configuration the throttle reads as the
@@ -269,7 +269,7 @@ void race_Update(int32_t)
   race_State.phase = hudRacePhase;
   race_State.clock = hud_TimeElapsed;
   racectl_UpdateAll();
-  PhysicsStep();
+  race_PhysicsStep();
   worldcoll_Update();
   if (!race_Flow.twoPlayer)
   {
@@ -277,9 +277,8 @@ void race_Update(int32_t)
     ViewButton(0);
     PlayerCamera(0);
   }
-  // 3. Spray, the path progress.
-  if (!race_Flow.twoPlayer)
-    waterspray_Update();
+  // 3. Particles and emitters, the spray (one view only), attached lights, the path progress.
+  race_UpdateEffects(!race_Flow.twoPlayer);
   physcoll_Update();
   if (race_Flow.pathTracking)
     path_UpdateRacers();
@@ -308,7 +307,7 @@ void race_DrawView(int32_t player)
     return;
   race_Flow.currentPlayer = player & 1;
   race_State.viewedHuman = static_cast<int32_t>(humanSlots[player & 1]);
-  race_DrawEyeWorld(true);
+  race_DrawEyeWorld(true, true, !race_Flow.twoPlayer);
   hud_Draw();
 }
 
@@ -343,12 +342,14 @@ void race_End(int toStateManager, int qualified)
   if (!race_Flow.active)
     return;
   race_Flow.active = 0;
+  race_PrintWorldCounts();
   // 1. Streams and the loading screen.
   llClose();
   llOpen("end_race.lin");
   // 2. Racers, sectors, memory back to the race's marks.
   racer_RemoveAll();
   sector_UnloadCache();
+  race_ResetWorld();
   level_Release(s_marks.level);
   obsys_Release(s_marks.objects);
   obsys_ReleaseMeshMem(s_marks.meshes);
@@ -358,6 +359,9 @@ void race_End(int toStateManager, int qualified)
   race_Flow.fallsView = 0;
   audio_EndRace();
   race_Flow.pathTracking = 0;
+  race_Running = 0;
+  race_ActiveAreaMode = 0;
+  race_Type = 0;
   // The water frames went back with the race's memory.
   water_AllowReflections(0);
   fog_Enable(0);

@@ -57,7 +57,7 @@ void race_DrawView(int32_t player);
 // The world from the camera's eye: the eye sector's fog, the sky backdrop (unless the caller
 // drew its own background) and the sectors, with the boats' tracking numbers when asked; fog
 // off afterwards.
-void race_DrawEyeWorld(bool trackingNumbers, bool sky = true);
+void race_DrawEyeWorld(bool trackingNumbers, bool sky = true, bool spray = true);
 void race_UpdateDraw(int32_t arg);
 // Tears the race down; with toStateManager the state manager takes over (qualified: the player
 // made the high-score table). Nothing without an active race.
@@ -66,6 +66,10 @@ void race_End(int toStateManager, int qualified);
 void race_SetCameraView(int player);
 // The HUD stops the racers' path progress.
 void race_ClearPathTracking();
+
+// The race type a race runs as (pickups collide in types 3 and 4); attract's demos run type 4.
+constexpr int32_t RACE_TYPE_PICKUPS = 3;
+constexpr int32_t RACE_TYPE_DEMO = 4;
 
 // The race's flags and the view choices, for the pause hooks and the tests.
 struct RaceFlow

@@ -3,14 +3,22 @@
 // the rest of the race.
 #include "boat/game/race.h"
 
+#include "boat/engine/flow.h"
 #include "boat/engine/fog.h"
+#include "boat/engine/mesh3d.h"
 #include "boat/engine/sector.h"
+#include "boat/game/race_world.h"
 #include "boat/game/sky.h"
 #include "boat/sim/boats.h"
 #include "boat/sim/camera.h"
+#include "boat/sim/objframe.h"
+#include "boat/sim/storm.h"
+#include "boat/sim/waterfall.h"
+#include "boat/sim/waterspray.h"
 
-void race_DrawEyeWorld(bool trackingNumbers, bool sky)
+void race_DrawEyeWorld(bool trackingNumbers, bool sky, bool spray)
 {
+  RaceWorldCounts& n = race_WorldCounts;
   fog_Enable(0);
   // The eye's sector decides the fog: its edges' fog blended for the eye, or none.
   float eye[3];
@@ -21,15 +29,36 @@ void race_DrawEyeWorld(bool trackingNumbers, bool sky)
   sector_ApplyFog(sector, eye[0], eye[2]);
   const uint32_t fogged = fog_Enable(0);
   camera_ApplyView();
+  // The spray measures its releases from the eye of the view drawn last.
+  waterspray_SetEye(eye);
   // The sky full until the sector fade is built.
   if (sky)
   {
     sky_SetFade(1.0f);
     sky_DrawBackdrop();
   }
+  // The view's lights afresh, the storm's among them.
+  mesh3d_ResetLightRange();
+  if (storm_State.active)
+    ++n.stormViews;
+  storm_Update();
   // The world as the eye sees it, fogged as decided.
   fog_Enable(fogged);
   sector_RenderWorld(sector);
+  // The late-drawn track objects; during a race the waterfalls and the spray come after them
+  // (the world drawing leaves both out), the spray in one view only.
+  objframe_RaceDraw(game_TrackNumber);
+  ++n.lateDraws;
+  if (race_Running)
+  {
+    waterfall_DrawVisible();
+    ++n.waterfallDraws;
+    if (spray && sector_ViewList)
+    {
+      waterspray_Draw(sector_ViewList, sector_ViewCount);
+      ++n.sprayDraws;
+    }
+  }
   if (trackingNumbers)
     boats_DrawTrackingNumbers();
   fog_Enable(0);

@@ -6,8 +6,8 @@
 // The race flow calls audio_LoadRaceSounds (before the track loads) and audio_StartRace (after)
 // when a race starts, audio_UpdateRace every race frame and audio_EndRace at the end. The HUD,
 // the pickups and the boat physics call the announcer and engine entries; the simulation's own
-// declarations of those (boat/sim/game.h), the HUD's (boat/game/hud_standins.h) and the
-// engine's tripwire table (boat/engine/sim.h) name the same functions.
+// declarations of those (boat/sim/game.h) and the engine's tripwire table (boat/engine/sim.h)
+// name the same functions.
 #pragma once
 
 #include <cstdint>

@@ -17,6 +17,8 @@
 #include "boat/sim/water.h"
 
 CameraState camera_State;
+uint32_t* camera_Current;
+static_assert(offsetof(Sector, visible) == 24 * 4 && offsetof(Sector, visibleCount) == 25 * 4);
 
 namespace
 {
@@ -133,6 +135,9 @@ void FindSectorAndFloor(int useHint)
   if (!found)
     return;
   s.cameraSector = found;
+  // The world collision's active area: the sectors in view of the eye's sector (its record's
+  // words 24 and 25).
+  camera_Current = reinterpret_cast<uint32_t*>(found);
   const float surface = water_GetHeight(found, s.eye[0], s.eye[2]);
   if (s.eye[1] < surface)
     s.eye[1] = surface + ABOVE_WATER;
@@ -322,6 +327,7 @@ int camera_Startup()
 void camera_Reset()
 {
   camera_State = CameraState{};
+  camera_Current = nullptr;
   chasecam_Release();
   camera_State.cameraSector = nullptr;
   Projection(CAMERA_FOV_90);

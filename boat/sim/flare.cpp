@@ -188,6 +188,11 @@ void flare_Draw()
     s.glare = 0.12f * src->intensity * (1.0f - d2 / (0.1f * r2));
 }
 
+void glare_DrawOverlay()
+{
+  flare_Draw();
+}
+
 float flare_GetGlare()
 {
   return flare_State.glare;

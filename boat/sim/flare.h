@@ -54,6 +54,8 @@ void flare_OnTripwireOff(WorldOb* crosser, int slot, int forward);
 void flare_OnTripwireOn(WorldOb* crosser, int slot, int forward);
 // Once per drawn view after the 3D scene: the sprites of the first visible source, the glare.
 void flare_Draw();
+// The glowing objects' glare overlay the HUD draws in every view: the flare above.
+void glare_DrawOverlay();
 float flare_GetGlare();
 // The object-id reset's part: elements, sources and glare cleared.
 void flare_Reset();

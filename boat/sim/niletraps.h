@@ -9,6 +9,10 @@
 struct WorldOb;
 struct RacerRecord;
 
+// Entries into a sensor's trigger volume reported by the collision (sensor.cpp), for the race's
+// measurements.
+extern uint32_t sensor_Entries;
+
 // Positioned sounds go to the game flow's speakers (audio_AddSpeaker / audio_FreeSpeaker)
 // through these two entries; a test may put recorders in, a null entry plays nothing.
 struct NileAudio

@@ -30,8 +30,6 @@ PhysCollState physcoll_State;
 PhysFlash physcoll_Flashes[PHYSCOLL_FLASHES];
 void* physcoll_FlashMesh = nullptr;
 
-__attribute__((weak)) void physcraft_OnHit(WorldOb*, int, RacerRecord*) {}
-
 namespace
 {
 constexpr float MPH = 0.6818182f;

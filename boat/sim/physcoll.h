@@ -115,6 +115,5 @@ void physcoll_KnockOffPlayer();
 // reorient set the boat re-orients when it next touches water.
 void physcoll_EndSpin(PhysBoat* boat, int reorient);
 
-// The ambient craft's reaction to a bump or knock-off (defined with the ambient craft; weak and
-// empty until they land).
+// The ambient craft's reaction to a bump or knock-off (physcraft.cpp).
 void physcraft_OnHit(WorldOb* craft, int knockedOff, RacerRecord* by);

@@ -6,13 +6,26 @@
 #include <cstdio>
 #include <cstring>
 
+#include "boat/engine/collpart.h"
+#include "boat/engine/gamecoll.h"
 #include "boat/engine/obsys.h"
 #include "boat/engine/util.h"
 #include "boat/sim/game.h"
+#include "boat/engine/worldcoll.h"
+#include "boat/engine/worldob.h"
 
 PhysData physdata_BuiltIn[PHYSDATA_RECORDS + 1];
 PhysData* physdata_Table = nullptr;
 int physdata_Count = 0;
+
+uint32_t physdata_FlagsOf(const WorldOb* ob)
+{
+  // Boats (racers and the ambient craft) carry physics data: their contacts start collision
+  // particles, of every material. The rest of the world has none.
+  const WorldColl* coll = ob ? ob->coll.get() : nullptr;
+  const GameColl* game = coll ? coll->game.get() : nullptr;
+  return game && game->ident.type == COLL_RACER ? PHYSDATA_COLLISION_PARTICLES : 0u;
+}
 int physdata_Difficulty = -1;
 
 namespace

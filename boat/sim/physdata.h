@@ -14,6 +14,8 @@ constexpr int PHYSDATA_RECORDS = 21;
 constexpr int PHYSDATA_KEYWORD_COUNT = 129;
 // Longest keyword and string value a data file may hold.
 constexpr int PHYSDATA_MAX_TEXT = 50;
+// An object's physics-data flags: bit 1 lets its contacts start collision particles.
+constexpr uint32_t PHYSDATA_COLLISION_PARTICLES = 0x2;
 
 // One craft's parameters: five names, four booster sound calls, the change counter and one
 // float per keyword in table order. 139 words, the layout every record shares.

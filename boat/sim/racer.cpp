@@ -4,12 +4,23 @@
 
 #include <cstring>
 
+#include "boat/engine/collpart.h"
 #include "boat/engine/light.h"
 #include "boat/sim/boats.h"
 #include "boat/engine/worldlight.h"
 #include "boat/engine/worldob.h"
 
 RacerRecord racer_Table[RACER_COUNT];
+
+const float* racer_SteamColour()
+{
+  // The viewed racer's boat in the light where it is: the steam puffs take its lit colour.
+  const int32_t slot = race_State.viewedHuman;
+  if (slot < 0 || slot >= RACER_COUNT)
+    return nullptr;
+  const WorldOb* ob = racer_Table[slot].worldOb.get();
+  return ob ? ob->litColor : nullptr;
+}
 RacerRecord* racerList[RACER_COUNT];
 uint32_t racerCount, humanCount, droneCount, localSlot;
 uint32_t humanSlots[4];

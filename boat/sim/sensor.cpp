@@ -4,8 +4,11 @@
 #include "boat/sim/game.h"
 #include "boat/sim/niletraps.h"
 
+uint32_t sensor_Entries;
+
 void sensor_OnEnter(RacerRecord* racer, WorldOb* sensor)
 {
+  ++sensor_Entries;
   // On the temple course the sensors are the drop blocks' and the gates' triggers; the trap
   // ignores any other object.
   if (racer && sensor && race_State.track == 5)

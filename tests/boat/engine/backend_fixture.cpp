@@ -9,7 +9,7 @@
 
 #include "boat/engine/glide.h"
 #include "boat/engine/obsys.h"
-#include "boat/engine/render_standins.h"
+#include "tests/support/boat/render_standins.h"
 #include "boat/engine/tmu.h"
 #include "console/ee/dma.h"
 #include "console/ee/gs_lib.h"

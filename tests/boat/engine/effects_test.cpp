@@ -21,7 +21,7 @@
 #include "boat/engine/worldob.h"
 #include "tests/boat/engine/mesh3d_fixture.h"
 #include "tests/boat/engine/world_draw_fixture.h"
-#include "boat/engine/effect_standins.h"
+#include "tests/support/boat/effect_standins.h"
 #include "tests/support/boat/sim_fakes.h"
 #include "tools/mkr2/r2_track.h"
 

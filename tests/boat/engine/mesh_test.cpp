@@ -16,7 +16,7 @@
 #include "boat/engine/glide.h"
 #include "boat/engine/mstack.h"
 #include "boat/engine/obsys.h"
-#include "boat/engine/render_standins.h"
+#include "tests/support/boat/render_standins.h"
 #include "boat/engine/ps2mesh.h"
 #include "boat/engine/tmu.h"
 #include "boat/engine/vu1prog.h"

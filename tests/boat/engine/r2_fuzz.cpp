@@ -17,7 +17,7 @@
 #include "boat/engine/file.h"
 #include "boat/engine/obsys.h"
 #include "boat/engine/r2.h"
-#include "boat/engine/render_standins.h"
+#include "tests/support/boat/render_standins.h"
 #include "console/base/settings.h"
 #include "tests/support/boat/flow_fakes.h"
 

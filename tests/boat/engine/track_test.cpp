@@ -220,6 +220,14 @@ TEST(BoatTrackTable, ResultsUnlockTracksAndGroups)
     boat_fakes::SetLocalPlace(place);
     track_RecordResult();
   };
+  // A damaged race's place (a boat that never placed) is no result, never a win.
+  for (const uint32_t place : {0u, 17u})
+  {
+    const TrackProgress untouched = track_Progress[0];
+    finish(1, place);
+    finish(0, place);
+    EXPECT_EQ(std::memcmp(&untouched, &track_Progress[0], sizeof(untouched)), 0) << place;
+  }
   finish(1, 3);
   EXPECT_EQ(track_IsCompleted(1), 1u) << "third on track 1 completes it";
   finish(3, 3);

@@ -7,7 +7,7 @@
 #include "boat/engine/gfx.h"
 #include "boat/engine/list.h"
 #include "boat/engine/mem.h"
-#include "boat/engine/render_standins.h"
+#include "tests/support/boat/render_standins.h"
 #include "boat/engine/timer.h"
 #include "boat/engine/util.h"
 #include "boat/engine/watchdog.h"

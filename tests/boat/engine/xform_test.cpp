@@ -7,7 +7,7 @@
 #include "boat/engine/gfx.h"
 #include "boat/engine/math.h"
 #include "boat/engine/mstack.h"
-#include "boat/engine/render_standins.h"
+#include "tests/support/boat/render_standins.h"
 #include "boat/engine/view.h"
 #include "boat/engine/xform.h"
 

@@ -13,7 +13,7 @@
 #include "boat/engine/flow.h"
 #include "boat/engine/padio.h"
 #include "boat/game/controls.h"
-#include "boat/game/standins_screens.h"
+#include "tests/support/boat/standins_screens.h"
 #include "console/base/settings.h"
 #include "console/ee/kernel.h"
 #include "port/ps2Helper.h"

@@ -6,7 +6,7 @@
 #include "boat/engine/flow.h"
 #include "boat/engine/padio.h"
 #include "boat/game/controls.h"
-#include "boat/game/standins_screens.h"
+#include "tests/support/boat/standins_screens.h"
 #include "car/portglue/padq.h"
 #include "port/ps2Helper.h"
 #include "port/ps2pad.h"

@@ -15,7 +15,7 @@
 #include "boat/game/gameinit_state.h"
 #include "boat/game/lamps.h"
 #include "boat/game/nvram.h"
-#include "boat/game/standins_audio.h"
+#include "tests/support/boat/standins_audio.h"
 #include "car/portglue/padq.h"
 
 namespace

@@ -34,7 +34,7 @@
 #include "boat/game/hiscore.h"
 #include "boat/game/hiscore_names.h"
 #include "boat/game/menu.h"
-#include "boat/game/standins_audio.h"
+#include "tests/support/boat/standins_audio.h"
 #include "boat/engine/worldlight.h"
 #include "boat/sim/fish.h"
 #include "boat/sim/physboat.h"

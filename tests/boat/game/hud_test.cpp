@@ -16,7 +16,7 @@
 #include "boat/engine/track.h"
 #include "boat/engine/worldob.h"
 #include "boat/game/hud.h"
-#include "boat/game/hud_standins.h"
+#include "tests/support/boat/hud_standins.h"
 #include "boat/sim/physboat.h"
 #include "boat/sim/pickup.h"
 #include "boat/sim/racer.h"

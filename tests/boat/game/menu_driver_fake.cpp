@@ -5,7 +5,7 @@
 #include "boat/game/audiodrv.h"
 #include "boat/game/gameinit.h"
 #include "boat/game/gameloop.h"
-#include "boat/game/standins_audio.h"
+#include "tests/support/boat/standins_audio.h"
 
 // The display back end's entries the simulation calls, pulled in whatever the library order.
 extern void (*volatile menuTestDisplay[])();

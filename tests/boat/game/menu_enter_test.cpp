@@ -19,7 +19,7 @@
 #include "boat/game/gameloop.h"
 #include "boat/game/llstream.h"
 #include "boat/game/menu.h"
-#include "boat/game/standins_audio.h"
+#include "tests/support/boat/standins_audio.h"
 #include "car/portglue/loadscr.h"
 #include "car/portglue/screensize.h"
 #include "console/base/settings.h"

@@ -30,7 +30,7 @@
 #include "boat/game/gameloop.h"
 #include "boat/game/menu.h"
 #include "boat/game/menu_select.h"
-#include "boat/game/standins_audio.h"
+#include "tests/support/boat/standins_audio.h"
 #include "boat/game/statemgr.h"
 #include "boat/sim/physdata.h"
 #include "boat/sim/physboat.h"

@@ -8,7 +8,7 @@
 #include "boat/game/controls.h"
 #include "boat/game/llstream.h"
 #include "port/ps2LinearLoad.h"
-#include "boat/game/standins_screens.h"
+#include "tests/support/boat/standins_screens.h"
 #include "boat/game/statemgr.h"
 
 int32_t menu_TwoPlayer;

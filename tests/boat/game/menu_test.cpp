@@ -16,7 +16,7 @@
 #include "boat/game/gameloop.h"
 #include "boat/game/menu.h"
 #include "boat/game/settings.h"
-#include "boat/game/standins_audio.h"
+#include "tests/support/boat/standins_audio.h"
 #include "boat/game/statemgr.h"
 #include "tests/boat/game/menu_driver_fake.h"
 

@@ -11,7 +11,7 @@
 #include "boat/game/audiodrv.h"
 #include "boat/game/gameloop.h"
 #include "boat/game/pausehooks.h"
-#include "boat/game/standins_audio.h"
+#include "tests/support/boat/standins_audio.h"
 #include "boat/game/statemgr.h"
 #include "car/frontend/pause.h"
 #include "port/rpc_ee.h"

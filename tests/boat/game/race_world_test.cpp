@@ -23,7 +23,7 @@
 #include "boat/game/hud.h"
 #include "boat/game/link.h"
 #include "boat/game/race.h"
-#include "boat/game/standins_screens.h"
+#include "tests/support/boat/standins_screens.h"
 #include "boat/game/statemgr.h"
 #include "boat/sim/chasecam.h"
 #include "boat/sim/physdata.h"

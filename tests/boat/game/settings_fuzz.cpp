@@ -20,7 +20,7 @@
 #include "boat/game/menu.h"
 #include "boat/game/save.h"
 #include "boat/game/settings.h"
-#include "boat/game/standins_audio.h"
+#include "tests/support/boat/standins_audio.h"
 #include "tests/boat/game/menu_driver_fake.h"
 #include "tests/support/fuzz_seeds.h"
 

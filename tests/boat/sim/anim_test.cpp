@@ -9,7 +9,7 @@
 #include "boat/engine/flow.h"
 #include "boat/engine/mesh3d.h"
 #include "boat/engine/obsys.h"
-#include "boat/engine/render_standins.h"
+#include "tests/support/boat/render_standins.h"
 #include "boat/engine/xform.h"
 #include "boat/sim/anim.h"
 #include "tests/boat/engine/r2_fixture.h"

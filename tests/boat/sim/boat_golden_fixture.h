@@ -19,7 +19,7 @@
 #include "boat/engine/orient.h"
 #include "boat/engine/ps2mesh.h"
 #include "boat/engine/r2.h"
-#include "boat/engine/render_standins.h"
+#include "tests/support/boat/render_standins.h"
 #include "boat/engine/worldob.h"
 #include "boat/engine/xform.h"
 #include "boat/sim/boats.h"

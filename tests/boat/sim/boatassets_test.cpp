@@ -11,7 +11,7 @@
 #include "boat/engine/mesh3d.h"
 #include "boat/engine/obsys.h"
 #include "boat/engine/rbody.h"
-#include "boat/engine/render_standins.h"
+#include "tests/support/boat/render_standins.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/physboat.h"
 #include "boat/sim/physdata.h"

@@ -9,7 +9,7 @@
 #include "boat/engine/obsys.h"
 #include "boat/engine/orient.h"
 #include "boat/engine/ps2draw.h"
-#include "boat/engine/render_standins.h"
+#include "tests/support/boat/render_standins.h"
 #include "boat/engine/view.h"
 #include "boat/engine/worldob.h"
 #include "boat/engine/xform.h"

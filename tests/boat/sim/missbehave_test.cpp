@@ -12,7 +12,7 @@
 #include "boat/engine/mstack.h"
 #include "boat/engine/obsys.h"
 #include "boat/engine/particle.h"
-#include "boat/engine/render_standins.h"
+#include "tests/support/boat/render_standins.h"
 #include "boat/engine/sector.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/boats.h"

@@ -12,7 +12,7 @@
 #include "boat/engine/obsys.h"
 #include "boat/engine/orient.h"
 #include "boat/engine/rbody.h"
-#include "boat/engine/render_standins.h"
+#include "tests/support/boat/render_standins.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/physboat.h"
 #include "boat/sim/physcoll.h"

@@ -19,7 +19,7 @@
 #include "boat/engine/mesh3d.h"
 #include "boat/engine/obsys.h"
 #include "boat/engine/r2.h"
-#include "boat/engine/render_standins.h"
+#include "tests/support/boat/render_standins.h"
 #include "boat/engine/track.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/circling.h"

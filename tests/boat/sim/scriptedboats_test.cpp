@@ -18,7 +18,7 @@
 #include "boat/engine/mesh3d.h"
 #include "boat/engine/mstack.h"
 #include "boat/engine/obsys.h"
-#include "boat/engine/render_standins.h"
+#include "tests/support/boat/render_standins.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/boatfire.h"
 #include "boat/sim/boats.h"

@@ -14,8 +14,8 @@
 #include "boat/engine/worldob.h"
 #include "boat/game/controls.h"
 #include "boat/game/race.h"
-#include "boat/game/standins_audio.h"
-#include "boat/game/standins_screens.h"
+#include "tests/support/boat/standins_audio.h"
+#include "tests/support/boat/standins_screens.h"
 #include "boat/sim/anim.h"
 #include "boat/sim/boats.h"
 #include "boat/sim/collflash.h"
@@ -173,7 +173,7 @@ void StartRace()
 // ---- operator data
 // -------------------------------------------------------------------------------
 
-uint8_t* opdata_WinHistoryBlock()
+[[gnu::weak]] uint8_t* opdata_WinHistoryBlock()
 {
   return s_winBlock;
 }

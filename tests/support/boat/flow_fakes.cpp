@@ -22,7 +22,7 @@
 #include "port/ps2LinearLoad.h"
 
 [[gnu::weak]] uint32_t gameloop_FrameCounter;
-int32_t game_TrackNumber;
+[[gnu::weak]] int32_t game_TrackNumber;
 [[gnu::weak]] uint32_t game_Adjustments[NVRAM_ADJUSTMENTS];
 // Weak, as everything here that the game flow's own modules define: a test that links those
 // takes theirs.

@@ -13,9 +13,9 @@
 
 // Weak where the game flow's own modules define them.
 [[gnu::weak]] int32_t statemgr_GameState;
-int32_t race_Type;
-int32_t race_ActiveAreaMode;
-int32_t attract_Instancing;
+[[gnu::weak]] int32_t race_Type;
+[[gnu::weak]] int32_t race_ActiveAreaMode;
+[[gnu::weak]] int32_t attract_Instancing;
 // Weak, as the game flow's and the simulation's own will replace them.
 __attribute__((weak)) int32_t race_Running;
 __attribute__((weak)) int32_t hiscore_TerrainOff;
@@ -27,7 +27,7 @@ __attribute__((weak)) int32_t hiscore_TerrainOff;
 [[gnu::weak]] int32_t controls_CurrentPlayer;
 // Weak: the simulation's racer table defines it where it is linked.
 __attribute__((weak)) RacerRecord* racer_Records[2];
-uint32_t* camera_Current;
+[[gnu::weak]] uint32_t* camera_Current;
 
 namespace
 {
@@ -657,9 +657,10 @@ __attribute__((weak)) void water_SetReflections(int on)
 {
   Log("water_SetReflections %d", on);
 }
-void audio_ClearBanks(int kind)
+[[gnu::weak]] int audio_ClearBanks(int kind)
 {
   Log("audio_ClearBanks %d", kind);
+  return 1;
 }
 __attribute__((weak)) void hiscore_ResetState()
 {

@@ -20,7 +20,7 @@ uint32_t s_menuUnlocks;
 std::string s_dataDirectory = "host0:.";
 } // namespace
 
-uint32_t race_LocalPlace()
+[[gnu::weak]] uint32_t race_LocalPlace()
 {
   return s_place;
 }

@@ -1,7 +1,7 @@
 // standins_screens.cpp -- STAND-INS of attract mode: it keeps the numbers the state manager
-// reads and records its calls. The front-end menus are built (menu.h); the state manager's own tests
-// link their stand-in (tests/boat/game/menu_standin.cpp).
-#include "boat/game/standins_screens.h"
+// reads and records its calls. The front-end menus are built (menu.h); the state manager's own
+// tests link their stand-in (tests/boat/game/menu_standin.cpp).
+#include "tests/support/boat/standins_screens.h"
 
 #include <cstdarg>
 #include <cstdio>

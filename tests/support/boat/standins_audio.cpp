@@ -1,6 +1,6 @@
 // standins_audio.cpp -- STAND-IN of the audio manager and the sound driver: calls recorded,
 // nothing played.
-#include "boat/game/standins_audio.h"
+#include "tests/support/boat/standins_audio.h"
 
 #include <cstdarg>
 #include <cstdio>

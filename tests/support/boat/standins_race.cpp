@@ -1,17 +1,19 @@
 // standins_race.cpp -- STAND-INS of the game seed, the race and the results stage.
-#include "boat/game/standins_race.h"
+#include "tests/support/boat/standins_race.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "boat/engine/timer.h"
 #include "boat/game/controls.h"
 #include "boat/game/gameloop.h"
+#include "boat/game/link_host.h"
 #include "boat/game/llstream.h"
 #include "boat/game/nvram.h"
 #include "boat/game/pausehooks.h"
 #include "boat/game/audio.h"
-#include "boat/game/standins_screens.h"
+#include "tests/support/boat/standins_screens.h"
 #include "boat/game/statemgr.h"
 
 namespace
@@ -182,3 +184,17 @@ __attribute__((weak)) void statemgr_HiscoreStage(int first)
     audio_FadeOutId(0x161, 0.5f);
   }
 }
+
+// The race's part of the machine link's host: no race, no racers.
+__attribute__((weak)) void linkhost_LocalRacerControls(uint8_t out[28])
+{
+  std::memset(out, 0, 28);
+}
+__attribute__((weak)) void linkhost_SetRacerControls(int, const uint8_t*) {}
+__attribute__((weak)) void linkhost_ClearRacerControls(int) {}
+__attribute__((weak)) void linkhost_CopyPlayer0ToLocal() {}
+__attribute__((weak)) void linkhost_Snapshot(int, NetlinkSnapshot* out)
+{
+  *out = NetlinkSnapshot{};
+}
+__attribute__((weak)) void linkhost_ShowOutOfSync(int) {}

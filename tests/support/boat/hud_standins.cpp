@@ -1,9 +1,11 @@
-// hud_standins.cpp -- STAND-INS (weak) of the HUD's calls into modules not built yet; each
-// records its call.
-#include "boat/game/hud_standins.h"
+// hud_standins.cpp -- STAND-INS (weak) of the HUD's calls into the race sounds, the race flow,
+// the glare, the screen fade and the radar, for the HUD's tests; each records its call.
+#include "tests/support/boat/hud_standins.h"
 
 #include <cstdarg>
 #include <cstdio>
+
+#include "boat/game/hud.h"
 
 #define WEAK __attribute__((weak))
 
@@ -90,5 +92,11 @@ WEAK void race_SetCameraView(int player)
 }
 
 WEAK void glare_DrawOverlay() {}
+
+// The radar module's entries: the radar off, as a failed radar load leaves it.
+WEAK void hud_LoadRadar() {}
+WEAK void hud_UnloadRadar() {}
+WEAK void hud_UpdateRadar(float, float) {}
+WEAK void hud_DrawRadarPanel(const float*) {}
 
 WEAK void gfx_DrawScreenFade(int, float) {}

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "boat/engine/collpart.h"
-#include "boat/engine/effect_standins.h"
+#include "tests/support/boat/effect_standins.h"
 
 namespace boat_fakes
 {

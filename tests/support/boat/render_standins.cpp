@@ -1,7 +1,7 @@
 // render_standins.cpp -- the recording test support of the render calls: mesh set-up calls are
 // logged through mesh3d_SetupHook; the reset empties the texture-memory manager, mesh memory and
 // the mesh pipeline's queues.
-#include "boat/engine/render_standins.h"
+#include "tests/support/boat/render_standins.h"
 
 #include <cstring>
 #include <string>

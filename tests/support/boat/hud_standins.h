@@ -1,7 +1,7 @@
-// hud_standins.h -- STAND-INS, all weak, of what the HUD calls of modules not built yet: the race
-// sounds and announcer, the race flow's path tracking and victory camera, the glare overlay and
-// the screen fade, and the audio manager's fades. Each records its call (hud_standin::Log) and
-// does nothing else; the real modules replace them as they land.
+// hud_standins.h -- STAND-INS, all weak, of what the HUD calls of the modules around it, for the
+// HUD's tests: the race sounds and announcer, the race flow's path tracking and victory camera,
+// the glare overlay and the screen fade, the audio manager's fades and the radar. Each records
+// its call (hud_standin::Log) and does nothing else.
 #pragma once
 
 #include <string>
