@@ -262,6 +262,7 @@ bool LoadDemo(const AttractStage& st)
   DemoRacers(st);
   if (!LoadStep())
     return false;
+  splash_Load();
   race_LoadEffects();
   // The demo's boats take the pickups they meet.
   race_Type = RACE_TYPE_DEMO;

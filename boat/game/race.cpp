@@ -43,7 +43,6 @@
 
 RaceFlow race_Flow;
 const int32_t race_ViewTable[3] = {1, 2, 0};
-int32_t game_TrackNumber;
 int32_t race_Type;
 int32_t race_ActiveAreaMode;
 int32_t race_Running;

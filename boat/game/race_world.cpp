@@ -27,6 +27,7 @@ int objectid_Dispatch(WorldOb* ob);
 void tripwire_ResetAll();
 
 RaceWorldCounts race_WorldCounts;
+int32_t game_TrackNumber;
 
 namespace
 {
@@ -67,8 +68,6 @@ void race_LoadEffects()
 {
   physcoll_Load();
   physcoll_Reset();
-  splash_Load();
-  collpart_Load();
 }
 
 void race_PhysicsStep()

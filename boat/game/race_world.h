@@ -31,7 +31,8 @@ void race_ResetWorld();
 // After the track's sectors and path: its objects through the object-id registry, its
 // waterfalls and its effects (counted afresh).
 void race_LoadTrackWorld();
-// The collision flashes, the splashes and the collision particles.
+// The collision flashes (the data image carries no splash or collision-particle textures yet:
+// their emitters are not made).
 void race_LoadEffects();
 // Every racer's controls into its physics inputs, the physics step, and the speed and engine
 // rate back into the racer record.

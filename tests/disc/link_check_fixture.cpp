@@ -4,6 +4,7 @@
 
 #include "tests/support/boat/effect_standins.h"
 
+uint32_t race_LocalPlace();
 [[gnu::weak]] uint32_t race_LocalPlace()
 {
   return 1;

@@ -26,6 +26,7 @@
 #include "boat/engine/gfx.h"
 #include "boat/engine/glide.h"
 #include "boat/engine/obsys.h"
+#include "boat/engine/particle.h"
 #include "boat/engine/ps2mesh.h"
 #include "boat/engine/r2.h"
 #include "boat/engine/sector.h"
@@ -39,6 +40,7 @@
 #include "boat/game/link.h"
 #include "boat/game/ps2disp.h"
 #include "boat/game/race.h"
+#include "boat/game/race_world.h"
 #include "boat/game/statemgr.h"
 #include "boat/sim/chasecam.h"
 #include "boat/sim/physdata.h"
@@ -241,4 +243,45 @@ void BM_RaceFrameOnePlayerFifteenComputerBoats(benchmark::State& state)
   state.counters["racers"] = static_cast<double>(racerCount);
 }
 BENCHMARK(BM_RaceFrameOnePlayerFifteenComputerBoats)->Unit(benchmark::kMillisecond)->Iterations(600);
+
+// Three minutes of racing with the human's booster held: the particle pools must keep up (the
+// drops of a full pool and the most particles alive at once are reported).
+void BM_BoosterHeldThreeMinutes(benchmark::State& state)
+{
+  std::string why;
+  if (!RaceUnderWay(&why))
+  {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  int frames = 0;
+  for (auto _ : state)
+  {
+    hud_TimeLeft = 50.0f;
+    RacerRecord& human = racer_Table[0];
+    human.controls.throttle = human.controls.throttleRaw = 1.0f;
+    human.controls.steer = (frames / 90) % 2 ? 0.3f : -0.3f;
+    human.controls.buttons |= 2u;
+    human.pickupSeconds = 10.0f;
+    race_Update(0);
+    race_DrawView(0);
+    grBufferSwap(1);
+    gameloop_AdvanceFrame();
+    ++frames;
+    if (!race_Flow.active)
+    {
+      state.SkipWithError("the race ended");
+      break;
+    }
+  }
+  const RaceWorldCounts& n = race_WorldCounts;
+  state.counters["most_alive"] = n.mostAlive;
+  state.counters["alive_1000"] = n.aliveAt[1];
+  state.counters["alive_3000"] = n.aliveAt[2];
+  state.counters["emits_dropped"] = particle_EmitsDropped;
+  state.counters["pool_dropped"] = particle_AllocsDropped;
+  state.counters["pool_free_end"] = particle_FreeCount;
+  state.counters["emitter_particles_free_end"] = particle_FreeParticles();
+}
+BENCHMARK(BM_BoosterHeldThreeMinutes)->Unit(benchmark::kMillisecond)->Iterations(5400);
 } // namespace

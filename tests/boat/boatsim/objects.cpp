@@ -1,9 +1,8 @@
 // objects.cpp -- the course's track objects.
 #include "tests/boat/boatsim/objects.h"
 
-#include "boat/engine/objectid.h"
 #include "boat/engine/track.h"
-#include "boat/engine/tripwire.h"
+#include "boat/game/race_world.h"
 
 namespace boatsim
 {
@@ -13,8 +12,7 @@ void LoadTrackObjects(int track)
   // race start (the storm's lights set up for the track).
   track_Current = track;
   track_AmbientCraftSwitch = 1;
-  tripwire_ResetAll();
-  objectid_ResetAll();
-  track_LoadObjects(objectid_Dispatch);
+  race_ResetWorld();
+  race_LoadTrackWorld();
 }
 } // namespace boatsim

@@ -19,6 +19,7 @@
 #include "boat/engine/sector.h"
 #include "boat/engine/worldcoll.h"
 #include "boat/engine/worldob.h"
+#include "boat/game/race_world.h"
 #include "boat/sim/boats.h"
 #include "boat/sim/camera.h"
 #include "boat/sim/chasecam.h"
@@ -466,19 +467,11 @@ uint32_t Frame()
   HumanControls();
   if (s_options.allTypes)
     AllTypesControls(s_frame);
-  for (uint32_t i = 0; i < racerCount; ++i)
-  {
-    RacerRecord* r = racerList[i];
-    PhysBoat& b = r->physBoat;
-    b.steer = r->controls.steer;
-    b.steerRaw = r->controls.steerRaw;
-    b.throttle = r->controls.throttle;
-    b.boostRequest = (r->controls.buttons & 2u) ? 1 : 0;
-  }
-  // Physics, the collision pass with the boats' responses, the finish line, the path.
-  phys_UpdateAll();
+  // Physics, the collision pass with the boats' responses, the finish line, the path, as the
+  // game's race steps them.
+  race_PhysicsStep();
   phys_UpdateEngineSound();
-  waterspray_Update();
+  race_UpdateEffects(true);
   if (s_options.collisions)
     worldcoll_Update();
   // The world's objects: the boats' frame callbacks, pickups, floating and flying objects.
@@ -496,12 +489,6 @@ uint32_t Frame()
   FinishLine();
   path_UpdateRacers();
   objframe_RaceUpdate(race_State.track);
-  for (uint32_t i = 0; i < racerCount; ++i)
-  {
-    RacerRecord* r = racerList[i];
-    r->speedometer = r->physBoat.speedMph;
-    r->tachometer = r->physBoat.engineLoad * 10000.0f;
-  }
   // Cameras (the camera runs the chase camera in a player view); the followed boat is hidden
   // while a player view is inside it. The victory orbit starts on the winner's finish.
   if (s_options.camera == CAMERA_VICTORY_ORBIT && !s_victory && placeOrder[0] < RACER_COUNT &&

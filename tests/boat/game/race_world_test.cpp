@@ -23,6 +23,7 @@
 #include "boat/game/hud.h"
 #include "boat/game/link.h"
 #include "boat/game/race.h"
+#include "boat/game/race_world.h"
 #include "tests/support/boat/standins_screens.h"
 #include "boat/game/statemgr.h"
 #include "boat/sim/chasecam.h"
@@ -112,6 +113,19 @@ void RaceUnderWay(float* startX, float* startZ)
   EXPECT_EQ(hud_Untimed, 0);
   for (uint32_t i = 0; i < racerCount; ++i)
     ASSERT_TRUE(racerList[i]->physBoat.body) << "racer " << i << "\n" << startOut;
+  // The human behind the fifteen computer boats; a race in which pickups collide, the world
+  // collision kept to what the one view sees.
+  EXPECT_EQ(racer_Table[humanSlots[0]].gridPosition, 16u);
+  for (uint32_t i = 0; i < racerCount; ++i)
+  {
+    if (i != humanSlots[0])
+    {
+      EXPECT_LT(racerList[i]->gridPosition, 16u) << "racer " << i;
+    }
+  }
+  EXPECT_EQ(race_Type, RACE_TYPE_PICKUPS);
+  EXPECT_EQ(race_ActiveAreaMode, 1);
+  EXPECT_EQ(race_Running, 1);
 
   // The countdown, then racing: the grid let go, the human at full throttle.
   for (uint32_t i = 0; i < racerCount; ++i)
@@ -136,6 +150,14 @@ void RaceUnderWay(float* startX, float* startZ)
     race_DrawView(0);
     gameloop_AdvanceFrame();
   }
+  // Every frame stepped the effects and the spray; every view drew the late objects, the
+  // waterfalls and the spray after the world.
+  const RaceWorldCounts& n = race_WorldCounts;
+  EXPECT_EQ(n.effectFrames, static_cast<uint32_t>(frames + 120));
+  EXPECT_EQ(n.sprayUpdates, n.effectFrames);
+  EXPECT_EQ(n.lateDraws, n.effectFrames);
+  EXPECT_EQ(n.waterfallDraws, n.effectFrames);
+  EXPECT_GT(n.sprayDraws, 0u);
 }
 } // namespace
 
@@ -199,6 +221,13 @@ TEST(RaceWorld, TheHumanFinishingEndsTheRaceToTheHighScores)
   EXPECT_EQ(statemgr_GameState, STATEMGR_HISCORE) << out;
   EXPECT_EQ(statemgr_Vars.hiscoreFromRace, 1);
   EXPECT_EQ(padio_GetActiveConfig(0), 10) << "the pads back to the menus' configuration";
+  // The place the race gave the human is the one recorded, and the track's unlock follows it
+  // (the loop track wants a place of 1 to 3).
+  const uint32_t place = racer_Table[0].place;
+  ASSERT_GE(place, 1u);
+  ASSERT_LE(place, 16u);
+  EXPECT_NE(out.find("race over: place " + std::to_string(place) + ","), std::string::npos) << out;
+  EXPECT_EQ(track_IsCompleted(LOOP_TRACK), place < 4 ? 1u : 0u) << place;
 }
 
 TEST(RaceWorld, TwoPlayersOnOneBoatRaceConsecutiveNumbersInTwoViews)

@@ -718,3 +718,22 @@ __attribute__((weak)) void waterspray_Draw(const uint32_t* visible, uint32_t cou
 {
   Log("waterspray_Draw [%s]", SectorNumbers(visible, count).c_str());
 }
+
+// The HUD's and the sky's entries the simulation and the engine call, for tests linked without
+// those modules (boat/sim/game.h declares them over the simulation's racer record).
+void hud_ShowMessage(int on, uint32_t bits);
+void sky_SetTrackHeight();
+void sky_SetViewAngles(int yaw, int pitch, int roll);
+void sky_SetFade(float fade);
+void nvram_AddRaceTime();
+[[gnu::weak]] int32_t hudRacePhase;
+[[gnu::weak]] float hud_TimeLeft;
+[[gnu::weak]] float hud_TimeElapsed;
+[[gnu::weak]] void hud_ShowMessage(int on, uint32_t bits)
+{
+  Log("hud_ShowMessage %d 0x%x", on, bits);
+}
+[[gnu::weak]] void sky_SetTrackHeight() {}
+[[gnu::weak]] void sky_SetViewAngles(int, int, int) {}
+[[gnu::weak]] void sky_SetFade(float) {}
+[[gnu::weak]] void nvram_AddRaceTime() {}

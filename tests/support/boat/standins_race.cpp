@@ -8,6 +8,7 @@
 #include "boat/engine/timer.h"
 #include "boat/game/controls.h"
 #include "boat/game/gameloop.h"
+#include "boat/game/link.h"
 #include "boat/game/link_host.h"
 #include "boat/game/llstream.h"
 #include "boat/game/nvram.h"

@@ -9,7 +9,7 @@
 #include "console/ee/fileio.h"
 #include "tests/support/boat/sim_fakes.h"
 
-int32_t game_TwoPlayer;
+[[gnu::weak]] int32_t game_TwoPlayer;
 [[gnu::weak]] float hud_TimeLeft;
 [[gnu::weak]] float hud_TimeElapsed;
 
