@@ -22,6 +22,9 @@ WorldCollFilter s_filter;
 WorldCollObjectResponse s_objects;
 WorldCollWorldResponse s_world;
 WorldColl* s_current;
+// This frame's pass keeps to the objects in view of the camera's sector: active-area mode with
+// a camera record (none yet: nothing to tell the area by, so everything takes part).
+bool s_areaLimited;
 WorldCollPair s_pairs[WORLDCOLL_PAIRS_MAX];
 uint32_t s_pairCount;
 
@@ -30,7 +33,7 @@ bool Usable(const WorldColl* rec, uint32_t mode)
   const WorldOb* ob = rec->owner.get();
   if ((ob->flags & 1) || (rec->flags & WORLDCOLL_OFF) || !(rec->flags & mode))
     return false;
-  return !race_ActiveAreaMode || (ob->flags & WORLDOB_IN_VIEW);
+  return !s_areaLimited || (ob->flags & WORLDOB_IN_VIEW);
 }
 
 void VelocityAt(const WorldColl* rec, const float* p, float* out)
@@ -405,13 +408,14 @@ void worldcoll_Update()
 {
   const uint32_t frame = gameloop_FrameCounter;
   s_pairCount = 0;
-  if (race_ActiveAreaMode && camera_Current)
+  s_areaLimited = race_ActiveAreaMode && camera_Current;
+  if (s_areaLimited)
     MarkInView();
   for (auto* rec = static_cast<WorldColl*>(list_First(&worldcoll_Active)); rec;
        rec = static_cast<WorldColl*>(list_Next(&worldcoll_Active, rec)))
   {
     WorldOb* ob = rec->owner.get();
-    if (race_ActiveAreaMode && !(ob->flags & WORLDOB_IN_VIEW))
+    if (s_areaLimited && !(ob->flags & WORLDOB_IN_VIEW))
       continue;
     rec->frameState &= ~1u;
     std::memcpy(rec->frameMove, ob->orient.pos, sizeof(rec->frameMove));

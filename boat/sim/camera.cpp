@@ -211,6 +211,9 @@ void TakeChaseView()
     return; // released under the player view (race end): the eye stays
   chasecam_GetPosition(&s.eye[0], &s.eye[1], &s.eye[2]);
   const ChaseCamState& c = chasecam_State;
+  // The chase camera's sector is the camera record the world collision's active area reads.
+  if (c.sector)
+    camera_Current = reinterpret_cast<uint32_t*>(c.sector);
   view_SetAngles(&s.cameraView, c.yaw, c.pitch, c.roll, s.eye[0], s.eye[1], s.eye[2]);
 }
 

@@ -816,6 +816,22 @@ TEST(BoatWorldColl, ActiveAreaModeTreatsOnlyObjectsInView)
   EXPECT_EQ(n, 1u);
 }
 
+TEST(BoatWorldColl, ActiveAreaModeWithoutACameraRecordLeavesNoObjectOut)
+{
+  // A view that has not found its sector yet gives nothing to tell the area by: everything
+  // collides rather than nothing.
+  StartEngine();
+  Scene s{};
+  s.Racer(0, 20);
+  s.Object(96, 21, false);
+  race_ActiveAreaMode = 1;
+  camera_Current = nullptr;
+  s.Frame("no camera record");
+  uint32_t n;
+  worldcoll_Pairs(&n);
+  EXPECT_EQ(n, 1u);
+}
+
 TEST(BoatWorldColl, RacerAgainstTheTrackWall)
 {
   StartEngine();
