@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "boat/engine/flow.h"
+#include "boat/engine/gamecoll.h"
 #include "boat/engine/list.h"
 #include "boat/engine/math.h"
 #include "boat/engine/mtx3.h"
@@ -14,6 +15,7 @@
 #include "boat/engine/quat.h"
 #include "boat/engine/rbody.h"
 #include "boat/engine/sector.h"
+#include "boat/engine/worldcoll.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/chasecam.h"
 #include "boat/sim/game.h"
@@ -106,6 +108,14 @@ void StartRecovery(PhysBoat* boat, float seconds)
 
 // ---- 1-8: entry, far or near, power, data, controls, start zone, booster, derived values ----
 
+// The boat's game collision record, for the far/near switch (none: nothing to switch).
+GameColl* GameCollOf(const PhysBoat* boat)
+{
+  const WorldOb* ob = boat->worldOb.get();
+  const WorldColl* coll = ob ? ob->coll.get() : nullptr;
+  return coll ? coll->game.get() : nullptr;
+}
+
 // False when the step ends here (skipped, no sector, or a far boat stepped simply).
 bool EntryAndFarNear(PhysBoat* boat)
 {
@@ -134,6 +144,10 @@ bool EntryAndFarNear(PhysBoat* boat)
       for (int i = 0; i < 3; ++i)
         vel[i] *= gameloop_FrameTime;
       boat->controlFlags &= ~CTRL_FAR_CHANGED;
+      // The simple step moves the boat in feet a frame with no collision answer of its own:
+      // its contacts are off until it is near again, so no response pushes it in the wrong
+      // units.
+      gamecoll_ClearModes(GameCollOf(boat), 1, 1);
     }
     phys_StepSimple(boat, boat->steer, boat->throttle);
     return false;
@@ -146,6 +160,7 @@ bool EntryAndFarNear(PhysBoat* boat)
       vel[i] *= gameloop_FrameRate;
     }
     boat->controlFlags &= ~CTRL_FAR_CHANGED;
+    gamecoll_SetModes(GameCollOf(boat), 1, 1);
   }
   return true;
 }

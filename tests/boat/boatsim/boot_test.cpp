@@ -209,7 +209,8 @@ TEST(BoatSimBoot, SixteenBoatsBumpInTheCollisionPass)
   ASSERT_EQ(r.status, 0) << r.out;
   const Outcome o = Parse(r.out);
   ASSERT_EQ(o.results.size(), 16u) << r.out;
-  EXPECT_GT(o.contacts, 50u);
+  // Only boats near a human keep their contacts; the far ones pass through each other.
+  EXPECT_GT(o.contacts, 20u);
   EXPECT_EQ(o.noSector, 0u);
   EXPECT_EQ(o.capsized, 0u);
   EXPECT_EQ(o.second, "agrees");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "boat/engine/flow.h"
+#include "boat/engine/gamecoll.h"
 #include "boat/engine/list.h"
 #include "boat/engine/math.h"
 #include "boat/engine/obsys.h"
@@ -16,6 +17,7 @@
 #include "boat/engine/rbody.h"
 #include "boat/engine/sector.h"
 #include "boat/engine/track.h"
+#include "boat/engine/worldcoll.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/path.h"
 #include "boat/sim/physboat.h"
@@ -284,15 +286,25 @@ TEST(BoatStepOnWater, GeneratedHullsRideTheSwells)
   }
 }
 
-TEST(BoatStepOnWater, FarAndNearChangeTheUnits)
+TEST(BoatStepOnWater, FarAndNearChangeTheUnitsAndTheContacts)
 {
   Start();
   PhysBoat* boat = AddBoat(1, PHYS_CTRL_COMPUTER | 0x800 | 0x2000);
+  // The boat's collision records, colliding with the world and the other objects.
+  auto* wc = static_cast<WorldColl*>(level_AllocClear(sizeof(WorldColl)));
+  auto* gc = static_cast<GameColl*>(level_AllocClear(sizeof(GameColl)));
+  gc->world = wc;
+  wc->game = gc;
+  wc->owner = boat->worldOb;
+  wc->flags = WORLDCOLL_WORLD | WORLDCOLL_OBJECTS;
+  boat->worldOb->coll = wc;
   boat->body->LinearVelocity_WS[2] = 30.0f;
   boat->status = 0x84;
   boat->motionState = 1;
   phys_StepBoat(boat);
   EXPECT_EQ(boat->controlFlags & 0x2000u, 0u);
+  // Far: the simple step answers no contact, so the boat has none.
+  EXPECT_EQ(wc->flags, uint32_t{WORLDCOLL_OFF});
   EXPECT_EQ(boat->status, 0u);
   EXPECT_EQ(boat->motionState, 0);
   // Feet per frame now (30 ft/s is 1 ft a frame), then one simple frame of damping.
@@ -306,6 +318,12 @@ TEST(BoatStepOnWater, FarAndNearChangeTheUnits)
   // Back in feet per second, one full frame of forces on top.
   EXPECT_NEAR(boat->body->LinearVelocity_WS[2], perFrame * 30.0f, 3.0f);
   EXPECT_LT(std::fabs(boat->body->AngularVelocity_WS[1]), 0.5f);
+  // Near: it collides with the world and the objects again.
+  EXPECT_EQ(wc->flags, uint32_t{WORLDCOLL_WORLD | WORLDCOLL_OBJECTS});
+  // A step with no change leaves the contacts as they are.
+  wc->flags = WORLDCOLL_WORLD;
+  phys_StepBoat(boat);
+  EXPECT_EQ(wc->flags, uint32_t{WORLDCOLL_WORLD});
 }
 
 TEST(BoatStepOnWater, LimitsOfZeroInTheData)
