@@ -200,14 +200,17 @@ r2build::Entry TrackEntry(const Course& c)
   }
   if (c.loop)
     t.links.push_back({nS - 1, 0, c.lines[0].tripwires});
-  // Sixteen starts in four rows of four past the first line, start 1 in the front row.
+  // Sixteen starts in four rows of four past the first line, start 1 in the front row. An open
+  // course has no water behind its first line: its back row starts far enough in for the chase
+  // camera behind it to stay over the course.
+  const float backRow = c.loop ? 20.0f : 70.0f;
   for (int s = 0; s < 16; ++s)
   {
     float dx, dz;
     Direction(c, 0, &dx, &dz);
     const CrossLine& l = c.lines[0];
     r2build::TrackStartRecord st;
-    const float ahead = 20.0f + 40.0f * static_cast<float>(3 - s / 4);
+    const float ahead = backRow + 40.0f * static_cast<float>(3 - s / 4);
     const float across = (static_cast<float>(s % 4) - 1.5f) * 20.0f;
     st.x = l.x + dx * ahead + dz * across;
     st.z = l.z + dz * ahead - dx * across;
