@@ -62,10 +62,11 @@ std::string LeftStick(int field, int x)
 // throttle 2.1 s in (near 1,188). A player's start: the throttle idle at the sample, pressed
 // at `press` before the signal and held. The boats are held until the signal, so any press of
 // that last second gives the same race. From just after the signal the stick leans a little
-// right (0x90 of 0xFF), into the loop's turn, for the rest of the race.
+// right (0x88 of 0xFF), into the loop's turn, for the rest of the race: from the back row's
+// right-hand start that line rides the banks round all three laps.
 std::string PlayersStart(int press)
 {
-  return ToTheLoop() + Hold(press, "R1") + LeftStick(1250, 0x90);
+  return ToTheLoop() + Hold(press, "R1") + LeftStick(1250, 0x88);
 }
 
 using hudlog::HudMessages;
