@@ -36,18 +36,6 @@
 #include "tools/mktps/picture_writer.h"
 #include "tools/mkzelvodata/select_content.h"
 
-void audio_driver_SetEffectsVolume(int) {}
-int audio_driver_GetEffectsVolume()
-{
-  return 255;
-}
-void audio_driver_SetMusicVolume(int) {}
-int audio_driver_GetMusicVolume()
-{
-  return 255;
-}
-void audio_driver_StopAll() {}
-
 namespace
 {
 bool BoatSelection()
