@@ -9,13 +9,13 @@ target_compile_options(console_flags INTERFACE
   -Wno-missing-field-initializers # designated partial initialisers of register records are common
   $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>)
 # GCC 12 at -O3 sees an overlapping copy inside std::string's inlined replace wherever a string
-# is built from a literal and another string, and copies past the end inside std::vector's
-# inlined insert of a short range: its false positives (gone in GCC 13), in optimised release
-# builds only, where those warnings then say nothing about the code. The ci build at -O2 keeps
-# them, and its sanitizers check the copies themselves.
+# is built from a literal and another string, and copies and reads past the end inside
+# std::vector's inlined insert of a short range: its false positives (gone in GCC 13), in
+# optimised release builds only, where those warnings then say nothing about the code. The ci
+# build at -O2 keeps them, and its sanitizers check the copies themselves.
 set(gcc12_release $<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>,$<CONFIG:Release>>)
 target_compile_options(console_flags INTERFACE
-  "$<${gcc12_release}:-Wno-restrict;-Wno-array-bounds;-Wno-stringop-overflow>")
+  "$<${gcc12_release}:-Wno-restrict;-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>")
 if(CONSOLE_WERROR)
   target_compile_options(console_flags INTERFACE -Werror)
 endif()
