@@ -121,9 +121,11 @@ void sprDrawTexSprite(int textureIndex, const SprVertex* from, const SprVertex* 
   const TextureEntry* entry = Bind(textureIndex);
   Prologue();
   const bool blended = entry->flags & TEX_TRANSLUCENT;
-  WriteTag(blended ? 0x502B400000008001ull : 0x500B400000008001ull, 0x42421);
-  WriteTexColour(*from);
+  // ST before RGBAQ: a packed RGBAQ takes the Q of the last packed ST, which after a
+  // perspective triangle is that triangle's and would scatter the sprite's texels.
+  WriteTag(blended ? 0x502B400000008001ull : 0x500B400000008001ull, 0x42412);
   WriteSt(from->s, from->t);
+  WriteTexColour(*from);
   WriteXyz(*from);
   if (entry->flags & TEX_SWAPPED)
     WriteSt(to->t, to->s);

@@ -280,6 +280,39 @@ TEST_F(Draw, TexturedSpritesFromTps)
   ExpectGolden("tex_sprites", 192, 144, 296, 160);
 }
 
+// A sprite drawn after a perspective triangle, which leaves its own Q behind in the GS, samples
+// its texture as one drawn alone.
+TEST_F(Draw, ASpriteSamplesWithItsOwnQ)
+{
+  WriteTps("card32", TestCard(32, 32), false);
+  const int c = texLoad("card32");
+  auto draw = [&](float staleQ)
+  {
+    RunFrame(true,
+             [&]
+             {
+               if (staleQ != 0)
+               {
+                 // A packed ST alone: NLOOP 1, end of packet, one register (ST).
+                 gsPktOpen();
+                 gsPktWrite4(g_gsPktPtr, 0x8001, 0x10000000, 0x2, 0);
+                 g_gsPktPtr += 16;
+                 sprSetRect(g_gsPktPtr, 0.5f, 0.5f, staleQ, 0.0f);
+                 g_gsPktPtr += 16;
+                 gsPktClose();
+               }
+               SprVertex a = V(200, 150, 0, 0), b = V(264, 214, 1, 1);
+               sprDrawTexSprite(c, &a, &b);
+             });
+    uint32_t fw = 0, fh = 0;
+    const std::vector<uint32_t> frame = drawtest::Frame(&fw, &fh);
+    return drawtest::Crop(frame, fw, 192, 144, 80, 80);
+  };
+  const std::vector<uint32_t> alone = draw(0);
+  for (float q : {-0.0045f, 3.5f})
+    EXPECT_EQ(draw(q), alone) << "after a Q of " << q;
+}
+
 TEST_F(Draw, BindSendsATextureOncePerFrame)
 {
   WriteTps("card32", TestCard(32, 32), false);
