@@ -303,8 +303,9 @@ std::vector<r2build::Entry> RaceEffectEntries()
     m.parts.push_back(part);
     return m;
   };
-  // A marker's picture: its colour inside a white rim, a player's number in white on it (digit
-  // 0: none). 16 x 16, blue, green, red, alpha.
+  // A marker's picture: a disc of its colour inside a white ring, a player's number in white on
+  // it (digit 0: none), clear around the disc. 16 x 16, blue, green, red, alpha. Round, since
+  // the edge markers sit part-way past the screen's edges and a cut disc still reads as a badge.
   auto markerTexture = [](const std::string& name, float b, float g, float r, int digit) {
     // 3 x 5 digits, a row of three bits a line, top line first.
     static const uint8_t kDigits[5][5] = {{0, 0, 0, 0, 0},
@@ -318,7 +319,10 @@ std::vector<r2build::Entry> RaceEffectEntries()
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x)
       {
-        const bool rim = x < 2 || y < 2 || x > 13 || y > 13;
+        // Squared distance from the centre (7.5, 7.5), in quarter texels squared.
+        const int dx = 2 * x - 15, dy = 2 * y - 15, d2 = dx * dx + dy * dy;
+        const bool inside = d2 <= 15 * 15;
+        const bool rim = d2 > 11 * 11;
         // The digit's cells are 2 x 2 texels, the glyph 6 x 10 in the middle.
         const int gx = (x - 5) / 2, gy = (y - 3) / 2;
         const bool ink = digit > 0 && x >= 5 && x < 11 && y >= 3 && y < 13 &&
@@ -326,7 +330,7 @@ std::vector<r2build::Entry> RaceEffectEntries()
         const auto byte = [&](float c) {
           return static_cast<uint8_t>(rim || ink ? 255 : static_cast<int>(255.0f * c));
         };
-        t.pixels.insert(t.pixels.end(), {byte(b), byte(g), byte(r), 255});
+        t.pixels.insert(t.pixels.end(), {byte(b), byte(g), byte(r), uint8_t(inside ? 255 : 0)});
       }
     r2build::Entry e;
     e.name = name;

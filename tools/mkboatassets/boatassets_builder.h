@@ -62,7 +62,7 @@ std::vector<r2build::Entry> MachineryEntries();
 // Rivivuzoz, Der Izuriv, Vavizira and Vode Davar, and the pilot and engine-flame textures.
 std::vector<r2build::Entry> PilotFireBoatEntries();
 // The race's small meshes: the six player-number markers ("GHWPLAYIDH1".."GHWPLAYIDH4",
-// "GHWCPU_IDH1", "GHWCHASIDH0", upright plates showing pictures "THW..." of the players'
+// "GHWCPU_IDH1", "GHWCHASIDH0", upright plates showing round badges "THW..." of the players'
 // colours and numbers), the collision flash "GBFCOLLFLH0" (a unit plate with a soft disc
 // "TBFCOLLFLH0") and the booster pickups, small "GHWPICKSMH0" and large
 // "GHWPICKLGH0" (closed shapes with a collision sphere).

@@ -338,6 +338,10 @@ std::vector<std::pair<std::string, r2build::Bytes>> TranslucentTps(
   // effects.
   for (const char* n : {"T_XSTEA_A01", "T_FSPLA_A20", "T_FSPLA_B20", "TBFCOLLFLH0"})
     names.push_back(n);
+  // The racers' round markers, clear around their discs.
+  for (const char* n :
+       {"THWPLAYIDH1", "THWPLAYIDH2", "THWPLAYIDH3", "THWPLAYIDH4", "THWCPU_IDH1", "THWCHASIDH0"})
+    names.push_back(n);
   std::vector<std::pair<std::string, r2build::Bytes>> out;
   for (const Entry& e : entries)
   {
