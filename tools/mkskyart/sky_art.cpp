@@ -1,6 +1,7 @@
 // sky_art.cpp -- sky panoramas from integer hashes and float gradients only: a sky gradient
 // tinted per letter, clouds in the upper row, a mountain skyline in the lower row, and a small
-// corner mark per tile so a picture shows which tile is where.
+// corner mark per tile so a picture shows which tile is where. A night sky for the tracks whose
+// upper row the game draws flat black.
 #include "tools/mkskyart/sky_art.h"
 
 #include <algorithm>
@@ -48,10 +49,49 @@ uint8_t Byte(float v)
   return static_cast<uint8_t>(std::clamp(static_cast<int>(v + 0.5f), 0, 255));
 }
 
+// The night panorama's colour at texel (x, y) of the lower row: black where it meets the flat
+// black upper row, deepening to a blue glow at the horizon, stars, and a black skyline.
+void NightColour(uint32_t seed, float x, float y, float* r, float* g, float* b)
+{
+  const float t = std::clamp((y - 256.0f) / 190.0f, 0.0f, 1.0f);
+  const float glow = t * t;
+  *r = 6 + 28 * glow;
+  *g = 10 + 40 * glow;
+  *b = 24 + 96 * glow;
+  // A star on one texel in about 60, faint near the black above and in the glow below.
+  const uint32_t h = Hash(static_cast<uint32_t>(x / kTexel) * 7919U +
+                          static_cast<uint32_t>(y / kTexel) * 104729U + seed);
+  if (h % 61U == 0 && t > 0.05f && t < 0.8f)
+  {
+    const float k = 120 + static_cast<float>(h >> 24) * 0.5f;
+    *r = std::max(*r, k);
+    *g = std::max(*g, k);
+    *b = std::max(*b, k + 20);
+  }
+  const float ridge =
+      445.0f - 50.0f * Noise(x, 0.0f, seed + 2, 96.0f) - 20.0f * Noise(x, 0.0f, seed + 3, 24.0f);
+  if (y > ridge)
+  {
+    *r = 8;
+    *g = 12;
+    *b = 18;
+  }
+}
+
 // The panorama's colour at texel (x, y), y down, 0..512.
-void Colour(char letter, int set, float x, float y, uint8_t out[4])
+void Colour(char letter, int set, bool night, float x, float y, uint8_t out[4])
 {
   const uint32_t seed = Hash(static_cast<uint32_t>(letter) * 31U + static_cast<uint32_t>(set));
+  if (night)
+  {
+    float r, g, b;
+    NightColour(seed, x, y, &r, &g, &b);
+    out[0] = Byte(r);
+    out[1] = Byte(g);
+    out[2] = Byte(b);
+    out[3] = 255;
+    return;
+  }
   const float hue = static_cast<float>(seed % 360U) * 0.017453292f;
   // Zenith to horizon: deep to pale, tinted by the letter; set B is the evening.
   const float t = std::clamp(y / 440.0f, 0.0f, 1.0f);
@@ -96,7 +136,7 @@ void Colour(char letter, int set, float x, float y, uint8_t out[4])
   out[3] = 255;
 }
 
-r2build::Entry Tile(char letter, int set, int tile, const std::string& name)
+r2build::Entry Tile(char letter, int set, bool night, int tile, const std::string& name)
 {
   r2build::Texture t;
   t.bytesPerPixel = 4;
@@ -108,7 +148,7 @@ r2build::Entry Tile(char letter, int set, int tile, const std::string& name)
     for (uint32_t x = 0; x < kTile; ++x)
     {
       uint8_t c[4];
-      Colour(letter, set, x0 + (static_cast<float>(x) + 0.5f) * kTexel,
+      Colour(letter, set, night, x0 + (static_cast<float>(x) + 0.5f) * kTexel,
              y0 + (static_cast<float>(y) + 0.5f) * kTexel, c);
       t.pixels.insert(t.pixels.end(), c, c + 4);
     }
@@ -119,7 +159,7 @@ r2build::Entry Tile(char letter, int set, int tile, const std::string& name)
 }
 } // namespace
 
-std::vector<r2build::Entry> SetEntries(char letter, int set, bool reuse)
+std::vector<r2build::Entry> SetEntries(char letter, int set, bool reuse, bool night)
 {
   std::vector<r2build::Entry> out;
   for (int tile = 0; tile < (reuse ? 3 : 6); ++tile)
@@ -128,7 +168,7 @@ std::vector<r2build::Entry> SetEntries(char letter, int set, bool reuse)
     name[1] = letter;
     name[8] = set == 0 ? 'A' : 'B';
     name[10] = static_cast<char>('1' + tile);
-    out.push_back(Tile(letter, set, tile, name));
+    out.push_back(Tile(letter, set, night, tile, name));
   }
   return out;
 }
@@ -136,15 +176,16 @@ std::vector<r2build::Entry> SetEntries(char letter, int set, bool reuse)
 std::vector<r2build::Entry> AllEntries()
 {
   // Track letters 0..12 with the game's sky records: two sets on tracks 0, 3 and 5 (both reused),
-  // set A reused on every track but 9.
+  // set A reused on every track but 9, and drawn with a flat black upper row on tracks 2, 10
+  // and 11, whose lower rows are therefore night skies.
   const char letters[] = "GJVPANYRCLXZM";
   std::vector<r2build::Entry> out;
   for (int t = 0; t < 13; ++t)
   {
-    for (r2build::Entry& e : SetEntries(letters[t], 0, t != 9))
+    for (r2build::Entry& e : SetEntries(letters[t], 0, t != 9, t == 2 || t == 10 || t == 11))
       out.push_back(std::move(e));
     if (t == 0 || t == 3 || t == 5)
-      for (r2build::Entry& e : SetEntries(letters[t], 1, true))
+      for (r2build::Entry& e : SetEntries(letters[t], 1, true, false))
         out.push_back(std::move(e));
   }
   return out;

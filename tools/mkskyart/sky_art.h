@@ -10,8 +10,9 @@
 
 namespace skyart
 {
-// One set's tiles: set 0 (A) or 1 (B); with reuse only tiles '1' to '3' (the lower row).
-std::vector<r2build::Entry> SetEntries(char letter, int set, bool reuse);
+// One set's tiles: set 0 (A) or 1 (B); with reuse only tiles '1' to '3' (the lower row); night:
+// a sky that is black at its top, for a set whose upper row the game draws flat black.
+std::vector<r2build::Entry> SetEntries(char letter, int set, bool reuse, bool night);
 // Every track's tiles as the game's sky records ask for them (tracks 0 to 12).
 std::vector<r2build::Entry> AllEntries();
 } // namespace skyart
