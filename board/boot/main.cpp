@@ -15,6 +15,7 @@
 #include "board/bus/ram.h"
 #include "board/ide/ide_drive.h"
 #include "board/host/board_settings.h"
+#include "board/uart/uart.h"
 #include "console/base/settings.h"
 
 namespace
@@ -109,6 +110,32 @@ int Run(const char* image, const char* disk)
   {
     std::fprintf(stderr, "board: cannot make the board's RAM\n");
     return 1;
+  }
+  // The serial port's terminal and output outlive the image's resets.
+  unsetenv("BOARD_UART_FD");
+  unsetenv("BOARD_UART_OUT_FD");
+  if (console::GetSetting("BOARD_UART") == "pty")
+  {
+    std::string name;
+    const int pty = board::OpenUartPty(name);
+    if (pty < 0)
+    {
+      std::fprintf(stderr, "board: %s\n", name.c_str());
+      return 1;
+    }
+    std::fprintf(stderr, "board: serial port on %s\n", name.c_str());
+    console::SetSetting("BOARD_UART_FD", std::to_string(pty));
+  }
+  if (const std::string out = console::GetSetting("BOARD_UART_OUT"); !out.empty())
+  {
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+    {
+      std::fprintf(stderr, "board: cannot write the serial output %s: %s\n", out.c_str(),
+                   std::strerror(errno));
+      return 2;
+    }
+    console::SetSetting("BOARD_UART_OUT_FD", std::to_string(fd));
   }
   console::SetSetting("BOARD_RAM_FD", std::to_string(ram));
   console::SetSetting("BOARD_BRAM_FD", std::to_string(bram));

@@ -12,6 +12,7 @@
 #include "board/bus/mmio.h"
 #include "board/bus/ram.h"
 #include "board/devices/board_regs.h"
+#include "board/devices/controller.h"
 #include "board/devices/controls.h"
 #include "board/devices/sysctl.h"
 #include "board/ide/ide_drive.h"
@@ -19,6 +20,7 @@
 #include "board/host/board_settings.h"
 #include "board/host/session.h"
 #include "board/sound/sound_proc.h"
+#include "board/uart/uart.h"
 #include "board/video/video_chip.h"
 #include "console/base/lifecycle.h"
 #include "console/base/log.h"
@@ -84,6 +86,8 @@ Board::Board()
   m_regs = std::make_unique<BoardRegs>(*this);
   m_sound = std::make_unique<SoundProcessor>(*this);
   m_drive = std::make_unique<IdeDrive>(*this);
+  m_uart = std::make_unique<Uart>(*this);
+  m_controller = std::make_unique<BoardController>(*this);
 }
 
 Board::~Board() = default;
@@ -475,6 +479,8 @@ void Board::Reset(ResetKind kind, uint32_t error_epc)
     m_error_epc = error_epc;
   console::SetSetting("CONSOLE_RUN_FIELDS", std::to_string(m_run_fields + m_retraces));
   console::SetSetting("BOARD_ERROR_EPC", std::to_string(m_error_epc));
+  // The clock is the controller's, which a reset of the processor leaves running.
+  console::SetSetting("BOARD_RTC", ClockText(m_controller->ClockNow()));
   reset_handler(kind, m_error_epc);
 }
 
@@ -504,6 +510,7 @@ void Board::OnRetrace()
     std::_Exit(0);
   }
   m_controls->OnRetrace(m_retraces);
+  m_uart->OnRetrace(RunRetraces());
 }
 
 Board& Current()

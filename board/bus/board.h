@@ -23,6 +23,8 @@ class VideoTiming;
 class VideoChip;
 class SoundProcessor;
 class IdeDrive;
+class Uart;
+class BoardController;
 
 constexpr uint32_t RAM_BASE = 0x80000000;
 constexpr uint32_t RAM_UNCACHED_BASE = 0xA0000000;
@@ -60,11 +62,13 @@ enum TraceKind : uint32_t
   TRACE_WATCHDOG = 0x8,
   TRACE_BRAM = 0x10, // stores refused without the unlock
   TRACE_RESET = 0x20,
-  TRACE_BUS = 0x40,    // unknown and misaligned accesses
-  TRACE_REGS = 0x80,   // writes to read-only and reads of write-only registers
-  TRACE_VIDEO = 0x100, // the video chip's unknown registers, refused swaps and writes
-  TRACE_SOUND = 0x200, // the sound processor's words and refusals
-  TRACE_DISK = 0x400,  // the drive's refused accesses and failed commands
+  TRACE_BUS = 0x40,     // unknown and misaligned accesses
+  TRACE_REGS = 0x80,    // writes to read-only and reads of write-only registers
+  TRACE_VIDEO = 0x100,  // the video chip's unknown registers, refused swaps and writes
+  TRACE_SOUND = 0x200,  // the sound processor's words and refusals
+  TRACE_DISK = 0x400,   // the drive's refused accesses and failed commands
+  TRACE_SERIAL = 0x800, // the serial port's lost characters
+  TRACE_CLOCK = 0x1000, // the board controller's commands and clock
 };
 
 enum class ResetKind
@@ -138,8 +142,12 @@ public:
   VideoChip& chip() { return *m_chip; }
   SoundProcessor& sound() { return *m_sound; }
   IdeDrive& drive() { return *m_drive; }
+  Uart& uart() { return *m_uart; }
+  BoardController& controller() { return *m_controller; }
   // Retraces since reset; the frame limit counts them across resets.
   uint64_t Retraces() const { return m_retraces; }
+  // Retraces of the whole run, across resets.
+  uint64_t RunRetraces() const { return m_run_fields + m_retraces; }
   // The retrace handler's share of the board's work: the frame limit and input.
   void OnRetrace();
   // Where the image last was (its last poll point), for the watchdog's ErrorEPC.
@@ -207,6 +215,8 @@ private:
   std::unique_ptr<VideoChip> m_chip;
   std::unique_ptr<SoundProcessor> m_sound;
   std::unique_ptr<IdeDrive> m_drive;
+  std::unique_ptr<Uart> m_uart;
+  std::unique_ptr<BoardController> m_controller;
 };
 
 // The board cab_io.h serves; made on first use. Tests replace it with a fresh one.

@@ -6,6 +6,7 @@
 #include "board/video/video_chip.h"
 
 #include "board/bus/ram.h"
+#include "board/devices/controller.h"
 #include "board/devices/controls.h"
 #include "console/base/settings.h"
 
@@ -46,8 +47,13 @@ BoardRegs::BoardRegs(Board& board) : m_board(board), m_table(board, "board"), m_
                    m_board.Trace(TRACE_METER, "coin meter %u", m_meter_count);
                  }
                }});
-  m_table.AddWriteOnly(BR_LATCHES, "output latches",
-                       [this](uint32_t v, uint32_t) { WriteLatch(v); });
+  // The board controller's handshake: its command register, and its answer read where the
+  // output latches are written.
+  m_table.AddWriteOnly(BR_CONTROLLER_COMMAND, "controller command",
+                       [this](uint32_t v, uint32_t) { m_board.controller().Command(v); });
+  m_table.Add({BR_LATCHES, "output latches and controller answer",
+               [this] { return m_board.controller().Status(); },
+               [this](uint32_t v, uint32_t) { WriteLatch(v); }});
   m_table.AddReadOnly(BR_INT_STATUS, "interrupt status", [this] { return m_int_status; });
   m_table.Add({BR_INT_ENABLE, "interrupt enable",
                [this] { return m_int_enable | m_board.sound().EnableBits(); },

@@ -7,6 +7,7 @@
 
 #include "board/bus/board.h"
 #include "board/bus/ram.h"
+#include "board/devices/controller.h"
 #include "console/base/settings.h"
 
 namespace board
@@ -19,10 +20,13 @@ struct TraceWord
   uint32_t kinds;
 };
 constexpr TraceWord TRACE_WORDS[] = {
-    {"lamps", TRACE_LAMPS},       {"latches", TRACE_LATCHES}, {"meter", TRACE_METER},
-    {"watchdog", TRACE_WATCHDOG}, {"bram", TRACE_BRAM},       {"reset", TRACE_RESET},
-    {"bus", TRACE_BUS},           {"regs", TRACE_REGS},       {"video", TRACE_VIDEO},
-    {"sound", TRACE_SOUND},       {"disk", TRACE_DISK},       {"all", ~0u},
+    {"lamps", TRACE_LAMPS}, {"latches", TRACE_LATCHES},
+    {"meter", TRACE_METER}, {"watchdog", TRACE_WATCHDOG},
+    {"bram", TRACE_BRAM},   {"reset", TRACE_RESET},
+    {"bus", TRACE_BUS},     {"regs", TRACE_REGS},
+    {"video", TRACE_VIDEO}, {"sound", TRACE_SOUND},
+    {"disk", TRACE_DISK},   {"serial", TRACE_SERIAL},
+    {"clock", TRACE_CLOCK}, {"all", ~0u},
 };
 
 std::string_view Trim(std::string_view s)
@@ -99,7 +103,8 @@ std::string CheckTrace(const std::string& value)
   return bad.empty() ? ""
                      : "\"" + bad +
                            "\" is not traced: use lamps, latches, meter, watchdog, bram, reset, "
-                           "bus, regs, video, sound, disk or all, separated by commas";
+                           "bus, regs, video, sound, disk, serial, clock or all, separated by "
+                           "commas";
 }
 
 constexpr const char* DISK_FAULT_NAMES[] = {
@@ -112,6 +117,14 @@ std::string CheckDiskFaults(const std::string& value)
   std::vector<DiskFault> faults;
   std::string why;
   return ParseDiskFaults(value, faults, why) ? "" : why;
+}
+
+std::string CheckClock(const std::string& value)
+{
+  int64_t seconds = 0;
+  return value.empty() || value == "host" || ParseClockText(value, seconds)
+             ? ""
+             : "\"" + value + "\" is not a date: use \"YYYY-MM-DD HH:MM:SS\" (1960-2059) or host";
 }
 
 std::string CheckFaults(const std::string& value)
@@ -130,10 +143,24 @@ void RegisterBoardSettings()
       {"BOARD_WATCHDOG_MS", "1000", "watchdog time: a board unfed this long resets",
        "int:1:600000"},
       {"BOARD_TRACE", "",
-       "trace on stderr: lamps, latches, meter, watchdog, bram, reset, bus, regs, disk or all",
+       "trace on stderr: lamps, latches, meter, watchdog, bram, reset, bus, regs, video, sound, "
+       "disk, serial, clock or all",
        nullptr, CheckTrace},
-      {"BOARD_FAULTS", "", "board faults, e.g. \"bram-stuck=0x40:0xFF\" (docs/board.md)", nullptr,
+      {"BOARD_FAULTS", "",
+       "board faults: bram-stuck=LANE[:VALUE], clock-mute, clock-echo (docs/board.md)", nullptr,
        CheckFaults},
+      {"BOARD_RTC", "",
+       "the board's clock at start: \"YYYY-MM-DD HH:MM:SS\" or host (empty: 2000-01-01 on the "
+       "virtual clock, the host's time on the real one)",
+       nullptr, CheckClock},
+      {"BOARD_UART", "off",
+       "the serial port's host side: off, or pty (a terminal, its name printed)", "off|pty"},
+      {"BOARD_UART_IN", "",
+       "file of lines \"RETRACE TEXT\" the serial port receives (each ended by a carriage "
+       "return) at that retrace of the run"},
+      {"BOARD_UART_OUT", "", "file the serial port's characters are written to"},
+      {"BOARD_UART_FD", "", "set by the board: the serial port's terminal"},
+      {"BOARD_UART_OUT_FD", "", "set by the board: BOARD_UART_OUT's descriptor"},
       {"BOARD_BATTERY", "good", "the battery the board reports: good or weak", "good|weak"},
       {"BOARD_DIAG_SWITCHES", "0", "developer switches held (bits 1-15 of the diagnostic word)",
        "int:0:0xFFFE"},
@@ -178,8 +205,13 @@ bool ParseFaults(const std::string& list, std::vector<Fault>& faults, std::strin
   faults.clear();
   return EachKeyed(
       list,
-      [&](std::string_view entry, std::string_view key, std::string_view arg, bool)
+      [&](std::string_view entry, std::string_view key, std::string_view arg, bool has_arg)
       {
+        if ((key == "clock-mute" || key == "clock-echo") && !has_arg)
+        {
+          faults.push_back({key == "clock-mute" ? Fault::ClockMute : Fault::ClockEcho});
+          return true;
+        }
         if (key == "bram-stuck")
         {
           const size_t colon = arg.find(':');
@@ -194,7 +226,7 @@ bool ParseFaults(const std::string& list, std::vector<Fault>& faults, std::strin
         }
         why = "\"" + std::string(entry) +
               "\" is not a fault: use bram-stuck=LANE[:VALUE] (LANE 0-32767, VALUE 0-255), "
-              "separated by commas";
+              "clock-mute or clock-echo, separated by commas";
         return false;
       });
 }

@@ -12,7 +12,8 @@ namespace board
 void RegisterBoardSettings();
 
 // BOARD_TRACE: a comma-separated list of lamps, latches, meter, watchdog, bram, reset, bus,
-// regs, video, sound or all; the TraceKind bits. Unknown words are refused by the settings check.
+// regs, video, sound, disk, serial, clock or all; the TraceKind bits. Unknown words are refused by
+// the settings check.
 uint32_t TraceKinds(const std::string& list);
 
 // BOARD_FAULTS entries.
@@ -21,6 +22,8 @@ struct Fault
   enum Kind
   {
     BramStuck, // bram-stuck=LANE[:VALUE]: the lane reads VALUE (default 0) and keeps no store
+    ClockMute, // clock-mute: the board controller never answers
+    ClockEcho, // clock-echo: it echoes each nibble as the next one
   } kind;
   uint32_t where = 0;
   uint32_t value = 0;
