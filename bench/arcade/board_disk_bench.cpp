@@ -26,17 +26,22 @@ void BM_Read255Sectors(benchmark::State& state)
   namespace fs = std::filesystem;
   const fs::path image =
       fs::temp_directory_path() / ("board_disk_bench." + std::to_string(getpid()) + ".img");
-  std::ofstream{image}; // made sparse: 256 sectors of nothing
-  fs::resize_file(image, 256 * IDE_SECTOR);
+  // Made sparse: 64 MB of nothing, read a new stretch each time, so the drive's read-ahead
+  // never holds it already.
+  constexpr uint32_t SECTORS = 64 * 2048;
+  std::ofstream{image};
+  fs::resize_file(image, uint64_t(SECTORS) * IDE_SECTOR);
   console::SetSetting("BOARD_DISK", image.string());
   console::SetSetting("BOARD_DISK_MBPS", "1000");
   boardfresh::Make("real", [] {});
+  uint32_t lba = 0;
   for (auto _ : state)
   {
-    cab_io_w8(TF + IDE_HEAD, 0x40);
-    cab_io_w8(TF + IDE_LBA2, 0);
-    cab_io_w8(TF + IDE_LBA1, 0);
-    cab_io_w8(TF + IDE_LBA0, 0);
+    lba = (lba + 255) % (SECTORS - 255);
+    cab_io_w8(TF + IDE_HEAD, uint8_t(0x40 | lba >> 24));
+    cab_io_w8(TF + IDE_LBA2, uint8_t(lba >> 16));
+    cab_io_w8(TF + IDE_LBA1, uint8_t(lba >> 8));
+    cab_io_w8(TF + IDE_LBA0, uint8_t(lba));
     cab_io_w8(TF + IDE_COUNT, 255);
     cab_io_w8(TF + IDE_STATUS, 0x20);
     for (int s = 0; s < 255; s++)

@@ -138,11 +138,6 @@ uint64_t Board::NextEventTime() const
   return m_events.empty() ? NEVER : m_events.front().at;
 }
 
-void Board::HintChangeAt(uint64_t at)
-{
-  m_hint = std::min(m_hint, at);
-}
-
 void Board::RunDue()
 {
   if (m_running_events)
@@ -389,13 +384,21 @@ void Board::WaitCount(uint32_t count, uint32_t pc)
 void Board::AddWindow(uint32_t base, uint32_t size, Device* device)
 {
   m_windows.insert(m_windows.begin(), {base, size, device});
+  m_decoded = nullptr;
 }
 
 Device* Board::Decode(uint32_t phys)
 {
+  // A driver's loops read one register many times over (a data port, a status bit).
+  if (phys == m_decoded_addr && m_decoded)
+    return m_decoded;
   for (const Window& w : m_windows)
     if (phys - w.base < w.size)
+    {
+      m_decoded_addr = phys;
+      m_decoded = w.device;
       return w.device;
+    }
   return nullptr;
 }
 
@@ -513,17 +516,23 @@ void Board::OnRetrace()
   m_uart->OnRetrace(RunRetraces());
 }
 
-Board& Current()
+Board* detail::g_current = nullptr;
+
+Board& detail::MakeCurrent()
 {
   std::unique_ptr<Board>& slot = CurrentSlot();
   if (!slot)
     slot = std::make_unique<Board>();
+  g_current = slot.get();
   return *slot;
 }
 
 void SetCurrent(std::unique_ptr<Board> board)
 {
+  // Looked up afresh once the old board is gone.
+  detail::g_current = nullptr;
   CurrentSlot() = std::move(board);
+  detail::g_current = CurrentSlot().get();
 }
 } // namespace board
 

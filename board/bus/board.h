@@ -98,7 +98,7 @@ public:
   void Cancel(EventId id);
   // A register read whose value changes at board time `at` without an event (a line counter):
   // a poll streak sleeps no further.
-  void HintChangeAt(uint64_t at);
+  void HintChangeAt(uint64_t at) { m_hint = at < m_hint ? at : m_hint; }
   uint64_t NextEventTime() const;
 
   // ---- processor ----
@@ -203,6 +203,8 @@ private:
   uint32_t m_last_pc = 0;
 
   std::vector<Window> m_windows;
+  uint32_t m_decoded_addr = 0; // the word Decode found last, and its device
+  Device* m_decoded = nullptr;
   uint32_t m_trace = 0;
   uint64_t m_retraces = 0;
   uint64_t m_run_fields = 0;
@@ -220,6 +222,14 @@ private:
 };
 
 // The board cab_io.h serves; made on first use. Tests replace it with a fresh one.
-Board& Current();
+namespace detail
+{
+extern Board* g_current; // every cab_io.h call looks it up: kept inline
+Board& MakeCurrent();
+} // namespace detail
+inline Board& Current()
+{
+  return detail::g_current ? *detail::g_current : detail::MakeCurrent();
+}
 void SetCurrent(std::unique_ptr<Board> board);
 } // namespace board

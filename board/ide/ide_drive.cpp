@@ -139,6 +139,15 @@ bool IdeDrive::ReadLanes(uint32_t addr, uint32_t lanes, uint32_t& value)
   const uint32_t first = addr - IDE_TASK_FILE; // 0 or 4
   if (first == 0 && (lanes & 0xFF))
   {
+    // A word within the block, as the driver's 32-bit loop reads: both halves at once. The
+    // block's last word takes the way below, which ends the block.
+    if (lanes == ~0u && m_phase == Phase::DataIn && m_pos + 4 < m_block * IDE_SECTOR)
+    {
+      m_board.HintChangeAt(0); // a transfer, not a poll to sleep through
+      std::memcpy(&value, &m_buffer[m_pos], 4);
+      m_pos += 4;
+      return true;
+    }
     // The data register: 16 bits a read, two for a word.
     value = ReadData();
     if (lanes & 0xFFFF0000)
@@ -409,8 +418,7 @@ void IdeDrive::ReadBlock()
   }
   if (ReadFaults(lba, n))
     return;
-  const ssize_t got = pread(m_fd, m_buffer.data(), n * IDE_SECTOR, off_t(lba * IDE_SECTOR));
-  if (got != ssize_t(n * IDE_SECTOR))
+  if (!ReadSectors(lba, n, m_buffer.data()))
   {
     m_board.Trace(TRACE_DISK, "disk: reading LBA %llu failed", (unsigned long long)lba);
     Fail(IDE_ER_UNC);
@@ -426,6 +434,25 @@ void IdeDrive::ReadBlock()
     m_status |= IDE_ST_CORR;
   }
   Interrupt();
+}
+
+// Sectors from the image, through a read-ahead of the command's rest: a command's sectors
+// come in one host read, not one a block.
+bool IdeDrive::ReadSectors(uint64_t lba, uint32_t n, uint8_t* out)
+{
+  if (lba < m_cache_lba || lba + n > m_cache_lba + m_cache_sectors)
+  {
+    const uint64_t ahead =
+        std::min<uint64_t>({std::max(m_remaining, n), READ_AHEAD, m_sectors - lba});
+    m_cache.resize(READ_AHEAD * IDE_SECTOR);
+    const ssize_t got = pread(m_fd, m_cache.data(), ahead * IDE_SECTOR, off_t(lba * IDE_SECTOR));
+    m_cache_lba = lba;
+    m_cache_sectors = got == ssize_t(ahead * IDE_SECTOR) ? ahead : 0;
+    if (m_cache_sectors < n)
+      return false;
+  }
+  std::memcpy(out, &m_cache[(lba - m_cache_lba) * IDE_SECTOR], n * IDE_SECTOR);
+  return true;
 }
 
 void IdeDrive::WriteSector()
@@ -451,6 +478,9 @@ void IdeDrive::WriteSector()
     Interrupt();
     return;
   }
+  // The read-ahead keeps what the image now holds.
+  if (lba >= m_cache_lba && lba < m_cache_lba + m_cache_sectors)
+    std::memcpy(&m_cache[(lba - m_cache_lba) * IDE_SECTOR], m_buffer.data(), IDE_SECTOR);
   m_remaining--;
   SetLba(lba + 1);
   m_count = uint8_t(m_remaining);

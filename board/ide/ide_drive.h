@@ -100,6 +100,7 @@ private:
   bool Has(DiskFault::Kind kind) const;
   void Strike(DiskFault::Kind kind, uint64_t lba);
   bool ReadFaults(uint64_t lba, uint32_t n);
+  bool ReadSectors(uint64_t lba, uint32_t n, uint8_t* out);
 
   Board& m_board;
   int m_fd = -1;
@@ -123,5 +124,9 @@ private:
   uint32_t m_block = 0;     // sectors in the buffer
   std::array<uint8_t, IDE_SECTOR * IDE_MAX_MULTIPLE> m_buffer{};
   uint32_t m_pos = 0; // bytes of the buffer moved by the host
+  // Sectors read ahead from the image: [m_cache_lba, m_cache_lba + m_cache_sectors).
+  static constexpr uint64_t READ_AHEAD = 256;
+  std::vector<uint8_t> m_cache;
+  uint64_t m_cache_lba = 0, m_cache_sectors = 0;
 };
 } // namespace board

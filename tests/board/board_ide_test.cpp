@@ -171,6 +171,10 @@ TEST_F(DriveTest, ReadsThreeSectorsWithAnInterruptEach)
 TEST_F(DriveTest, WritesThreeSectorsInPlace)
 {
   Start();
+  // A read first, so that the drive holds these sectors read ahead when they are written.
+  uint8_t status = 0;
+  int read_interrupts = 0;
+  ASSERT_EQ(ReadSectors(0x20, 8, 8, status, read_interrupts).size(), 8 * IDE_SECTOR);
   Issue(0x30, 10, 3);
   int interrupts = 0;
   for (uint32_t s = 0; s < 3; s++)
@@ -194,6 +198,14 @@ TEST_F(DriveTest, WritesThreeSectorsInPlace)
                 0xA5000000u | s << 16 | i);
   }
   EXPECT_EQ(FileSector(13)[0], Pattern(13, 0)); // the next is untouched
+  // Read back through the drive: the written bytes, not the ones read ahead before.
+  const std::vector<uint8_t> back = ReadSectors(0x20, 9, 3, status, read_interrupts);
+  ASSERT_EQ(back.size(), 3 * IDE_SECTOR);
+  EXPECT_EQ(back[0], Pattern(9, 0));
+  EXPECT_EQ(back[IDE_SECTOR] | back[IDE_SECTOR + 1] << 8 | back[IDE_SECTOR + 2] << 16 |
+                uint32_t(back[IDE_SECTOR + 3]) << 24,
+            0xA5000000u);
+  EXPECT_EQ(back[2 * IDE_SECTOR + 4], 4);
 }
 
 TEST_F(DriveTest, PastTheEndIsIdNotFoundAndReadsNothingBeyond)
