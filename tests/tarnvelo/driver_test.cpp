@@ -773,8 +773,8 @@ TEST_F(RomSet, TheGeneratedGameDrawsThroughItsDisplayList)
   ExpectGolden("tests/tarnvelo/golden/romset_list.png", f.Picture());
 }
 
-// The loop's objects in the program ROM (0xE7000: a count, then header, rotation and position
-// each) on the ground plane: their headers and x and z.
+// The loop's objects in the program ROM (0xE8000, the banked window's bank 1: a count, then header,
+// rotation and position each) on the ground plane: their headers and x and z.
 struct Spot
 {
   int header;
@@ -782,7 +782,7 @@ struct Spot
 };
 std::vector<Spot> LoopObjects()
 {
-  const uint8_t* rom = BoardProgramRom() + 0xE7000;
+  const uint8_t* rom = BoardProgramRom() + 0xE8000;
   const auto word = [&](int i) { return static_cast<uint16_t>(rom[2 * i] << 8 | rom[2 * i + 1]); };
   const auto position = [&](int at, int axis)
   {
@@ -833,6 +833,19 @@ TEST_F(RomSet, TreesStandAlongTheWholeLoopOffTheRoad)
     EXPECT_GT(Nearest(t, road), 1000) << t.x << " " << t.z;
   for (const Spot& r : road)
     EXPECT_LT(Nearest(r, trees), 2000) << "a stretch without scenery at " << r.x << " " << r.z;
+  // The race hands every one of them to the pipeline as the ROM holds it: the table runs past
+  // the window's first bank, so the program reads it through bank 1.
+  Frames(*game, 4, 0, 128);
+  Frames(*game, 4, 0x10, 128); // START
+  ASSERT_EQ(game->IsGameRunning(), 1);
+  for (size_t n = 0; n < objects.size(); n++)
+  {
+    const int base = ADSP_FIRST_RECORD_WORD + 25 * (10 + static_cast<int>(n));
+    const int32_t x = static_cast<int32_t>(static_cast<uint32_t>(AdspDataRead(base + 10)) << 16 |
+                                           static_cast<uint16_t>(AdspDataRead(base + 11)));
+    EXPECT_EQ(AdspDataRead(base), objects[n].header) << n;
+    EXPECT_EQ(x, objects[n].x) << n;
+  }
 }
 
 // In a race the program drives four other cars round the loop after its objects: each on the

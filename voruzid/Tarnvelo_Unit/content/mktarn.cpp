@@ -32,7 +32,8 @@ constexpr size_t TARN_PALETTE_ADDRESS = 0x0E4000; // SCENEPAL in tarn.s
 constexpr size_t TARN_IMAGE_ADDRESS = 0x0E5000;   // SIGNIMAGE in tarn.s
 constexpr int TARN_IMAGE_SIZE = 16;
 constexpr size_t TARN_SPIN_ADDRESS = 0x0E6000;    // SPIN in tarn.s: 16 rotations about y
-constexpr size_t TARN_LOOP_ADDRESS = 0x0E7000;    // LOOP in tarn.s: the road loop's objects
+// LOOP in tarn.s: the road loop's objects, the window's bank 1 (more than the 4 KB bank 0 has left)
+constexpr size_t TARN_LOOP_ADDRESS = 0x0E8000;
 constexpr size_t TARN_GAUGE_ADDRESS = 0x0E2000;   // GAUGEIMAGE in tarn.s: the dials' face
 constexpr int TARN_GAUGE_SIZE = 64;
 

@@ -20,7 +20,7 @@
 | a minute; its time becomes the best lap when it is lower. At the start the program uploads the
 | road table, loads the scene's palette and puts the sign's image into the graphics processor's
 | RAM, all made by the ROM set's maker at 0x0E0000, 0x0E4000 and 0x0E5000 (the loop's objects
-| at 0x0E7000).
+| at 0x0E8000, the window's bank 1).
 |
 | Work RAM: 0x900014 the 250 Hz clock the simulation's step length comes from (one tick a
 | level-5 interrupt), 0x900100 level-5 count, 0x900102 frames, 0x900104 mode (0 attract,
@@ -503,7 +503,8 @@ vblk_template:
 	.equ SCENEPAL, 0x0E4000		| the scene's palette entries
 	.equ SIGNIMAGE, 0x0E5000	| the sign's image
 	.equ SPIN, 0x0E6000		| 16 rotations about y, 9 words each
-	.equ LOOP, 0x0E7000		| the road loop's objects: count, then 16 words each
+	.equ LOOP, 0x0E0000		| the road loop's objects: count, then 16 words each (bank 1)
+	.equ WINDOW, 0x0E0000		| a word written to the ROM window picks its bank (value & 3)
 	.equ GAUGEIMAGE, 0x0E2000	| the panel's dial face (in the window's first bank, after the road table)
 
 | The scene's records from the table below (the spinning ones take rotation (frame / 4) mod 16),
@@ -748,6 +749,7 @@ race_sim:
 | The race's objects after the scene's: the road loop's records and walls from the table the
 | ROM set's maker put at LOOP, then the list's end.
 loop_objects:
+	move.w #1,WINDOW
 	lea ADSPREC+50*SCENE_OBJECTS,%a0
 	lea LOOP,%a1
 	move.w (%a1)+,%d1
@@ -766,6 +768,7 @@ loop_objects:
 	dbra %d1,50b
 	move.l %a0,CARREC
 	move.w #-1,(%a0)
+	clr.w WINDOW
 	rts
 
 | The four other cars after the loop's objects: each moves along the loop's records at its own
@@ -773,6 +776,7 @@ loop_objects:
 | as the record it is on; then the grass round the eye and the list's end.
 other_cars:
 	movem.l %d2-%d6/%a2-%a6,-(%sp)
+	move.w #1,WINDOW
 	movea.l CARREC,%a0
 	lea CARPROG,%a4
 	lea car_table,%a3
@@ -828,6 +832,7 @@ other_cars:
 	move.w #32767,32(%a0)
 	move.w #0x1000,34(%a0)
 	move.w #-1,50(%a0)
+	clr.w WINDOW
 	movem.l (%sp)+,%d2-%d6/%a2-%a6
 	rts
 | One axis of a car's position (offset d4 in the entries and the record): this record's, plus
