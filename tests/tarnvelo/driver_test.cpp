@@ -773,6 +773,36 @@ TEST_F(RomSet, TheGeneratedGameDrawsThroughItsDisplayList)
   ExpectGolden("tests/tarnvelo/golden/romset_list.png", f.Picture());
 }
 
+// The settings the driver packs into NVRAM reach the race: the difficulty (bits 5-6 of byte 1078)
+// sets its length, the first group's row 1 (high nibble of byte 1080) the other cars' pace; a
+// check word that does not hold gives the program's defaults.
+TEST_F(RomSet, TheRaceTakesItsLengthAndPaceFromTheNvramSettings)
+{
+  const struct
+  {
+    int difficulty;
+    bool damaged;
+    int frames, pace;
+  } cases[] = {{0, false, 5400, 1}, {1, false, 4800, 5}, {3, false, 3600, 13}, {3, true, 4200, 9}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.difficulty);
+    SCOPED_TRACE(c.damaged);
+    m_fw->GetGameSettings(TARNVELO_GAME_ID)[2] = static_cast<uint8_t>(c.difficulty);
+    auto game = std::make_unique<Tarnvelo_Game>();
+    game->Init();
+    if (c.damaged)
+      BoardNvram()[NV_SETTINGS_CHECK + 1] ^= 1;
+    Frames(*game, 4, 0, 128);
+    Frames(*game, 4, 0x10, 128); // START
+    ASSERT_EQ(game->IsGameRunning(), 1);
+    EXPECT_EQ(Work16(0x900110) + Work16(0x900124), c.frames) << "frames left and run";
+    const uint16_t before = Work16(0x900144);
+    Frames(*game, 10, 0, 128);
+    EXPECT_EQ(Work16(0x900144) - before, 10 * (26 + c.pace)) << "the first other car's progress";
+  }
+}
+
 // The loop's objects in the program ROM (0xE8000, the banked window's bank 1: a count, then header,
 // rotation and position each) on the ground plane: their headers and x and z.
 struct Spot

@@ -66,7 +66,7 @@
 	.equ SOUND, 0x840000
 	.equ NVBEST, 0xFF4448		| board 0, entry 0: score, then the name
 	.equ NVCHECK, 0xFF471A
-	.equ RACE_FRAMES, 3600		| a minute
+	.equ RACE_FRAMES, 3600		| a minute at difficulty 3
 	.equ CLOCK, 0x900014
 	.equ TIMEF, 0x900124
 	.equ HALF, 0x900126
@@ -79,6 +79,9 @@
 	.equ FIRSTF, 0x900134
 	.equ MANUAL, 0x900136
 	.equ PANELNEW, 0x900138		| the panel's descriptor goes with the race's first list
+	.equ PACE, 0x90013A		| the other cars' extra speed, from the settings
+	.equ LIMIT, 0x90013C		| the race's length in frames
+	.equ NVSET, 0xFF4436		| the settings bytes, then their check word at 0xFF443E
 	.equ GEAR, 0x900D30		| the shifter's gear, -1..4
 	.equ VBLK, 0x900200
 	.equ START_RECORD, 12
@@ -103,6 +106,7 @@ start:	move.w #0x2700,%sr
 	clr.w BLOCKY
 	move.w #64,BLOCKX
 	move.w #1,DRAWBUF		| the first draw buffer after creation
+	move.w #RACE_FRAMES,LIMIT
 	move.w #1,LASTSTART
 	clr.l CLOCK
 	clr.w LASTLAP
@@ -165,7 +169,7 @@ wheel_back:
 race_started:
 	move.w #1,MODE
 	move.w #1,SLOW
-	move.w #RACE_FRAMES,LEFT
+	bsr settings
 	clr.l SCORE
 	clr.w TIMEF
 	clr.w HALF
@@ -288,8 +292,9 @@ draw:	tst.w MODE
 	move.w #LIST_HEAD_WORDS-1,%d0
 13:	move.w (%a0)+,12(%a5)
 	dbra %d0,13b
-	move.w LEFT,%d0			| the time bar: 8 + an eighth of the race's frames left, 4 rows
-	lsr.w #3,%d0
+	move.w LEFT,%d0			| the time bar: 8 + 480 x the share of the race left, 4 rows
+	mulu.w #480,%d0
+	divu.w LIMIT,%d0
 	addq.w #8,%d0
 	move.w %d0,12(%a5)
 	move.w #4,12(%a5)
@@ -302,6 +307,33 @@ flipped:
 	bpl.s 2f
 	moveq #2,%d0
 2:	move.w %d0,DRAWBUF
+	rts
+
+| The race's settings from NVRAM: the difficulty (bits 5-6 of the first byte) shortens the race
+| from 90 s by 10 s a step, and the first group's row 1 (the high nibble of the third byte) is
+| the other cars' extra speed. A check word that does not hold gives the defaults: difficulty
+| 2, extra speed 9.
+settings:
+	moveq #2,%d0
+	moveq #9,%d1
+	lea NVSET,%a0
+	move.w #12345,%d2
+	moveq #4,%d3
+1:	sub.w (%a0)+,%d2
+	dbra %d3,1b
+	bne.s 2f
+	move.b NVSET,%d0
+	lsr.b #5,%d0
+	andi.w #3,%d0
+	move.b NVSET+2,%d1
+	lsr.b #4,%d1
+	andi.w #15,%d1
+2:	move.w %d1,PACE
+	mulu.w #600,%d0
+	move.w #RACE_FRAMES+3*600,%d1
+	sub.w %d0,%d1
+	move.w %d1,LEFT
+	move.w %d1,LIMIT
 	rts
 
 | The block moves down by d6 rows, and starts again at the top at a new column.
@@ -783,6 +815,7 @@ other_cars:
 	moveq #3,%d6
 60:	move.w (%a3)+,(%a0)		| header
 	move.w (%a3)+,%d0		| speed
+	add.w PACE,%d0
 	add.w (%a4),%d0
 	cmpi.w #LOOP_RECORDS*256,%d0
 	blo.s 61f
