@@ -686,6 +686,109 @@ TEST_F(RomSet, TheManualGearboxTakesTheShifterAndTheClutchPedal)
   EXPECT_EQ(game->IsGameRunning(), 1);
 }
 
+// The race's panel: the bezel with its warning lamps and gear lamps, the mode picture, the
+// four small dials and the mirror drawn over the game picture, each lit or moved by the race.
+TEST_F(RomSet, ThePanelsLampsModePictureAndDialsFollowTheRace)
+{
+  constexpr uint32_t GAS = 0x2000000, CLUTCH = 0x40000, UP = 0x100000, DOWN = 0x200000;
+  auto game = std::make_unique<Tarnvelo_Game>();
+  game->Init();
+  Frames(*game, 4, 0, 128);
+  Frames(*game, 2, UP, 128); // first on the shifter: the manual gearbox
+  Frames(*game, 2, 0, 128);
+  Frames(*game, 4, 0x10, 128); // START
+  ASSERT_EQ(game->IsGameRunning(), 1);
+  Frame f;
+  const auto shot = [&]
+  {
+    Frames(*game, 2, CLUTCH, 128); // the lamps' palette goes up at the refresh after the list
+    Render(game->m_unit, f);
+  };
+  // Lower-layer palette entries: bank 1's lamp (48-63) and gear (32-47) blocks.
+  const auto rgb = [&](int entry)
+  {
+    const uint8_t* p = f.lowerPal + 4 * entry;
+    return static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
+  };
+  constexpr uint32_t LAMP_ON = 0xFFAA00, LAMP_OFF = 0x281E1E, GEAR_LIT = 0x28C83C,
+                     GEAR_DARK = 0x1E281E;
+  const auto lamp = [&](int k) { return rgb(49 + k); };
+  shot();
+  // On the grid: the four other cars ahead, the starter turning the engine.
+  ExpectGolden("tests/tarnvelo/golden/romset_panel.png", f.Picture());
+  ASSERT_LT(static_cast<int16_t>(Work16(0x90012C)), 700);
+  EXPECT_EQ(lamp(0), LAMP_ON) << "the starter";
+  EXPECT_EQ(lamp(5), LAMP_ON) << "the manual gearbox";
+  EXPECT_EQ(lamp(3), LAMP_OFF) << "not past the far side yet";
+  EXPECT_EQ(lamp(4), LAMP_OFF) << "more than ten seconds left";
+  // Gear lamps: box entry 32 + a of the gear the shifter holds, the others dark.
+  const struct
+  {
+    int shifts; // +1 up, -1 down
+    int box;
+  } gears[] = {{0, 3}, {1, 6}, {-1, 3}, {-1, 5}, {-1, 2}};
+  for (const auto& g : gears)
+  {
+    if (g.shifts)
+    {
+      Frames(*game, 1, CLUTCH | (g.shifts > 0 ? UP : DOWN), 128);
+      Frames(*game, 1, CLUTCH, 128);
+    }
+    shot();
+    for (int box : {2, 3, 4, 5, 6, 7})
+      EXPECT_EQ(rgb(32 + box), box == g.box ? GEAR_LIT : GEAR_DARK)
+          << "box " << box << " with " << g.box << " lit";
+  }
+  // The bezel along the panel's top (the lamp block's grey between the lamps) and the mode
+  // picture's white frame right of the boxes.
+  const uint8_t* panel = BoardFrameMemory() + 0x60000;
+  EXPECT_EQ(panel[10 * 1024 + 114], 48);
+  EXPECT_EQ(panel[10 * 1024 + 114 + 12 + 14], 49) << "lamp 0's face";
+  EXPECT_EQ(panel[104 * 1024 + 548], 0xFF);
+  EXPECT_EQ(panel[109 * 1024 + 549], 0x0D);
+  // The mirror over the game picture's top, in the program's pale grey.
+  int frame = 0;
+  for (int y = 0; y < 40; y++)
+    for (int x = 180; x < 340; x++)
+      frame += f.upper[y * 512 + x] == 0xF2;
+  EXPECT_GT(frame, 2 * 128 + 2 * 16) << "the mirror's frame";
+  // Up through neutral into first and revved past the shift lamp's rpm; then the small dials:
+  // the steering one's needle leans left for the stick left and right for the stick right.
+  for (int i = 0; i < 2; i++)
+  {
+    Frames(*game, 1, CLUTCH | UP, 128);
+    Frames(*game, 1, CLUTCH, 128);
+  }
+  Frames(*game, 60, CLUTCH | GAS, 128);
+  Frames(*game, 240, GAS, 128);
+  ASSERT_GT(static_cast<int16_t>(Work16(0x90012C)), 5500);
+  shot();
+  EXPECT_EQ(lamp(2), LAMP_ON) << "shift up";
+  EXPECT_EQ(lamp(0), LAMP_OFF) << "the engine turns";
+  const auto needleX = [&](int px0, int py0)
+  {
+    double sx = 0;
+    int n = 0;
+    for (int y = py0 - 10; y <= py0; y++)
+      for (int x = px0 - 10; x <= px0 + 10; x++)
+      {
+        const double r = std::hypot(x - px0, y - py0);
+        if (r >= 4 && r <= 9 && panel[y * 1024 + x] == 0xFF)
+        {
+          sx += x - px0;
+          n++;
+        }
+      }
+    return n ? sx / n : 0.0;
+  };
+  Frames(*game, 12, GAS, 0);
+  const double left = needleX(152, 56);
+  Frames(*game, 12, GAS, 255);
+  const double right = needleX(152, 56);
+  EXPECT_LT(left, -2);
+  EXPECT_GT(right, 2);
+}
+
 // Each frame the program hands the pipeline its scene and starts it, and steps the
 // simulation once after writing its input block; the road table went up at the start.
 TEST_F(RomSet, EveryFrameRunsThePipelineAndOneSimulationStep)
@@ -758,7 +861,7 @@ TEST_F(RomSet, TheGeneratedGameDrawsThroughItsDisplayList)
     return x - 16;
   };
   EXPECT_GT(count(shown() + 10 * 512, 8, 512, 512, 0xF1), 40) << "the title's glyphs";
-  EXPECT_EQ(count(shown() + 4 * 512, 2, 512, 512, 0xF2), 160) << "the line above the title";
+  EXPECT_EQ(count(shown() + 6 * 512, 2, 512, 512, 0xF2), 160) << "the line above the title";
   const int early = barWidth();
   Frames(*game, 20, 0x2000000, 128);
   const int later = barWidth();

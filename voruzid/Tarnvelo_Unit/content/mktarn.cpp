@@ -3,7 +3,7 @@
 //   mktarn TARN.BIN FOLDER
 //
 // writes into FOLDER the program ROM (the program padded to 1 MB, with the road table, the
-// scene's palette, the sign's image and the panel's dial face in its banked part), the data ROM
+// scene's palette, the sign's image and the panel's pictures in its banked part), the data ROM
 // (a fixed pattern), the road loop's objects with trees along it,
 // the DSP data ROM (the scene's object headers, models and projection factors), the NVRAM image
 // with its default settings and score boards (check words valid, in the image's stored byte order:
@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,6 +37,12 @@ constexpr size_t TARN_SPIN_ADDRESS = 0x0E6000;    // SPIN in tarn.s: 16 rotation
 constexpr size_t TARN_LOOP_ADDRESS = 0x0E8000;
 constexpr size_t TARN_GAUGE_ADDRESS = 0x0E2000;   // GAUGEIMAGE in tarn.s: the dials' face
 constexpr int TARN_GAUGE_SIZE = 64;
+// BEZEL in tarn.s (the window's bank 2) and PICTURES (bank 3): the small dials' face, the two
+// mode pictures and the mirror, 0x800 bytes apart.
+constexpr size_t TARN_BEZEL_ADDRESS = 0x0F0000;
+constexpr int TARN_BEZEL_WIDTH = 512, TARN_BEZEL_ROWS = 20;
+constexpr size_t TARN_PICTURES_ADDRESS = 0x0F8000;
+constexpr int TARN_SMALL_DIAL_SIZE = 32;
 
 using classic_content::PutBe16;
 using classic_content::PutBe32;
@@ -109,60 +116,148 @@ std::vector<uint16_t> ScenePalette()
   return v;
 }
 
-// The sign's 16 x 16 image as the graphics program reads it: height, width, four unused words,
-// then the pixels, two a word (the left one low). A checkerboard of two palette entries with a
-// frame.
-std::vector<uint16_t> SignImage()
+// An 8-bit image as the graphics program reads it: height, width, four unused words, then the
+// pixels, two a word (the left one low), from `pixel` (x, y).
+template <typename F> std::vector<uint16_t> Image(int w, int h, F pixel)
 {
-  std::vector<uint16_t> v = {TARN_IMAGE_SIZE, TARN_IMAGE_SIZE, 0, 0, 0, 0};
-  for (int y = 0; y < TARN_IMAGE_SIZE; y++)
-    for (int x = 0; x < TARN_IMAGE_SIZE; x += 2)
-    {
-      uint16_t pair = 0;
-      for (int i = 0; i < 2; i++)
-      {
-        const int px = x + i;
-        const bool edge = px == 0 || y == 0 || px == TARN_IMAGE_SIZE - 1 || y == TARN_IMAGE_SIZE - 1;
-        const int c = edge ? 0xF1 : ((px / 4 + y / 4) & 1 ? 22 : 23);
-        pair = static_cast<uint16_t>(pair | c << (8 * i));
-      }
-      v.push_back(pair);
-    }
+  std::vector<uint16_t> v = {static_cast<uint16_t>(h), static_cast<uint16_t>(w), 0, 0, 0, 0};
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x += 2)
+      v.push_back(static_cast<uint16_t>((pixel(x, y) & 0xFF) | (pixel(x + 1, y) & 0xFF) << 8));
   return v;
 }
 
-// The panel's dial face, 64 x 64 in the sign's format: a disc of the boxes' grey (0x0D) on the
-// panel area's black (0), its rim and nine ticks from lower left round to lower right in
-// white (0xFF), where the needles sweep.
-std::vector<uint16_t> GaugeImage()
+// The sign's 16 x 16 image: a checkerboard of two palette entries with a frame.
+std::vector<uint16_t> SignImage()
 {
-  constexpr int N = TARN_GAUGE_SIZE;
-  std::vector<uint16_t> v = {N, N, 0, 0, 0, 0};
-  const double mid = (N - 1) / 2.0;
-  for (int y = 0; y < N; y++)
-    for (int x = 0; x < N; x += 2)
-    {
-      uint16_t pair = 0;
-      for (int i = 0; i < 2; i++)
-      {
-        const double dx = x + i - mid, dy = mid - y;
-        const double r = std::sqrt(dx * dx + dy * dy);
-        int c = r > 31.5 ? 0x00 : r > 29.5 ? 0xFF : 0x0D;
-        if (c == 0x0D && r > 23.5)
-        {
-          // 225 degrees (lower left) down to -45 (lower right) in eight steps.
-          double deg = std::atan2(dy, dx) * 180.0 / M_PI;
-          if (deg < -90)
-            deg += 360;
-          const double step = (225.0 - deg) / 33.75;
-          if (step > -0.1 && step < 8.1 && std::abs(step - std::lround(step)) < 0.1)
-            c = 0xFF;
-        }
-        pair = static_cast<uint16_t>(pair | c << (8 * i));
-      }
-      v.push_back(pair);
-    }
-  return v;
+  constexpr int N = TARN_IMAGE_SIZE;
+  return Image(N, N,
+               [](int x, int y)
+               {
+                 const bool edge = x == 0 || y == 0 || x == N - 1 || y == N - 1;
+                 return edge ? 0xF1 : ((x / 4 + y / 4) & 1 ? 22 : 23);
+               });
+}
+
+// A dial's face, n x n: a disc of the boxes' grey (0x0D) on the panel area's black (0), its rim
+// and nine ticks from lower left round to lower right in white (0xFF), where the needles sweep.
+std::vector<uint16_t> DialImage(int n)
+{
+  const double mid = (n - 1) / 2.0, rim = n / 2.0 - 0.5;
+  return Image(n, n,
+               [=](int x, int y)
+               {
+                 const double dx = x - mid, dy = mid - y;
+                 const double r = std::sqrt(dx * dx + dy * dy);
+                 const int c = r > rim ? 0x00 : r > rim - 2 ? 0xFF : 0x0D;
+                 if (c == 0x0D && r > rim - n / 8)
+                 {
+                   // 225 degrees (lower left) down to -45 (lower right) in eight steps.
+                   double deg = std::atan2(dy, dx) * 180.0 / M_PI;
+                   if (deg < -90)
+                     deg += 360;
+                   const double step = (225.0 - deg) / 33.75;
+                   if (step > -0.1 && step < 8.1 && std::abs(step - std::lround(step)) < 0.1)
+                     return 0xFF;
+                 }
+                 return c;
+               });
+}
+
+// The 5 x 7 glyphs the panel's pictures are lettered in.
+bool GlyphBit(char c, int x, int y)
+{
+  static const struct
+  {
+    char c;
+    const char* rows[7];
+  } GLYPHS[] = {
+      {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+      {'U', {"#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+      {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
+      {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+      {'M', {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"}},
+      {'N', {"#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#", "#...#"}},
+      {'R', {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"}},
+      {'1', {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."}},
+      {'2', {".###.", "#...#", "....#", "..##.", ".#...", "#....", "#####"}},
+      {'3', {"####.", "....#", "....#", ".###.", "....#", "....#", "####."}},
+      {'4', {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."}},
+  };
+  if (x < 0 || x >= 5 || y < 0 || y >= 7)
+    return false;
+  for (const auto& g : GLYPHS)
+    if (g.c == c)
+      return g.rows[y][x] == '#';
+  return false;
+}
+
+// Text in 6-pixel steps from (x0, y0): whether (x, y) is one of its glyphs' pixels.
+bool TextBit(const char* text, int x0, int y0, int x, int y)
+{
+  const int i = (x - x0) / 6;
+  return x >= x0 && i < static_cast<int>(std::strlen(text)) &&
+         GlyphBit(text[i], (x - x0) % 6, y - y0);
+}
+
+// The panel's bezel across its shown width, TARN_BEZEL_ROWS high (drawn with 0 transparent, so
+// every pixel is non-zero): on the lamp block's base grey (entry 48) under a light edge (61),
+// six warning lamps of 28 x 12, lamp k's face entry 49 + k inside a rim of entry 55 + k; then
+// the gear lamps R N 1 2 3 4, each a 20 x 14 box in the gear block's entry 32 + a with its letter
+// in 32 + b, (a, b) the pair the gear value selects.
+std::vector<uint16_t> BezelImage()
+{
+  static const struct
+  {
+    char letter;
+    int a, b;
+  } GEARS[] = {{'R', 2, 8}, {'N', 5, 11}, {'1', 3, 9}, {'2', 6, 12}, {'3', 4, 10}, {'4', 7, 13}};
+  return Image(TARN_BEZEL_WIDTH, TARN_BEZEL_ROWS,
+               [](int x, int y)
+               {
+                 if (y == 0 || y == TARN_BEZEL_ROWS - 1)
+                   return 61;
+                 for (int k = 0; k < 6; k++)
+                 {
+                   const int lx = x - (12 + 34 * k), ly = y - 4;
+                   if (lx >= 0 && lx < 28 && ly >= 0 && ly < 12)
+                     return lx < 2 || lx >= 26 || ly < 2 || ly >= 10 ? 55 + k : 49 + k;
+                 }
+                 for (int i = 0; i < 6; i++)
+                 {
+                   const int gx = x - (300 + 26 * i), gy = y - 3;
+                   if (gx >= 0 && gx < 20 && gy >= 0 && gy < 14)
+                     return GlyphBit(GEARS[i].letter, gx - 8, gy - 4) ? 32 + GEARS[i].b
+                                                                      : 32 + GEARS[i].a;
+                 }
+                 return 48;
+               });
+}
+
+// A mode picture, 48 x 12: its word in white on the boxes' grey in a white frame.
+std::vector<uint16_t> ModeImage(const char* word)
+{
+  const int x0 = (48 - 6 * static_cast<int>(std::strlen(word)) + 1) / 2;
+  return Image(48, 12,
+               [=](int x, int y)
+               {
+                 if (x == 0 || y == 0 || x == 47 || y == 11)
+                   return 0xFF;
+                 return TextBit(word, x0, 3, x, y) ? 0xFF : 0x0D;
+               });
+}
+
+// The overlay drawn into the game picture: a rear-view mirror, 128 x 20, in a pale frame: the
+// sky, a strip of grass and the road behind (bank 0's entries the program loads).
+std::vector<uint16_t> MirrorImage()
+{
+  return Image(128, 20,
+               [](int x, int y)
+               {
+                 if (x < 2 || y < 2 || x >= 126 || y >= 18)
+                   return 0xF2;
+                 return y < 9 ? 0x1C : y < 11 ? 20 : 26;
+               });
 }
 
 struct RoadsideTree
@@ -237,8 +332,19 @@ int main(int argc, char** argv)
   for (uint16_t w : SignImage())
     put(w);
   at = TARN_GAUGE_ADDRESS;
-  for (uint16_t w : GaugeImage())
+  for (uint16_t w : DialImage(TARN_GAUGE_SIZE))
     put(w);
+  at = TARN_BEZEL_ADDRESS;
+  for (uint16_t w : BezelImage())
+    put(w);
+  const std::vector<uint16_t> pictures[] = {DialImage(TARN_SMALL_DIAL_SIZE), ModeImage("AUTO"),
+                                            ModeImage("MAN"), MirrorImage()};
+  for (size_t i = 0; i < std::size(pictures); i++)
+  {
+    at = TARN_PICTURES_ADDRESS + 0x800 * i;
+    for (uint16_t w : pictures[i])
+      put(w);
+  }
   at = TARN_SPIN_ADDRESS;
   for (int k = 0; k < 16; k++)
   {

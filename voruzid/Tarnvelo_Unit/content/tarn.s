@@ -15,8 +15,10 @@
 | and drive; with a gear chosen before START the manual gearbox, the shifter's gears and the
 | clutch pedal), the camera sits in the car at the
 | position and orientation the step reports, the panel's boxes show speed, rpm, gear, the time,
-| the best and the last lap and two dials the speed and the rpm, the engine sample's pitch follows the rpm and a wall or bump plays
-| a sound. A race is one lap of the loop (past its far side and back to the start record) within
+| the best and the last lap, two dials the speed and the rpm and four small ones the steering,
+| the seconds left, the engine's heat and the gas, the bezel's lamps the gear and six warnings,
+| a picture the gearbox, and a mirror sits over the picture; the engine sample's pitch follows
+| the rpm and a wall or bump plays a sound. A race is one lap of the loop (past its far side and back to the start record) within
 | a minute; its time becomes the best lap when it is lower. At the start the program uploads the
 | road table, loads the scene's palette and puts the sign's image into the graphics processor's
 | RAM, all made by the ROM set's maker at 0x0E0000, 0x0E4000 and 0x0E5000 (the loop's objects
@@ -31,8 +33,10 @@
 | far side, 0x900128 lap done, 0x90012A speedometer, 0x90012C rpm, 0x90012E record under wheel
 | 0, 0x900130 gear character, 0x900132 the last lap (hundredths), 0x900134 first race frame,
 | 0x900136 the race's gearbox (0 automatic, 1 manual; also at 0x900D44 for the shifter), 0x900140
-| the other cars' first object record (long), 0x900144 their places on the loop (4 words), 0x900200 the panel's 196-byte parameter block as display-list words, 0x90173E slow-clock word
-| (1 in a race).
+| 0x90013A the other cars' extra speed and 0x90013C the race's length (from the NVRAM settings),
+| 0x90013E frames the wall lamp stays lit, 0x900140 the other cars' first object record (long),
+| 0x900144 their places on the loop (4 words), 0x900200 the panel's 196-byte parameter block as
+| display-list words, 0x90173E slow-clock word (1 in a race).
 	.text
 	.org 0
 	.long 0xFFFFF0			| supervisor stack
@@ -81,6 +85,8 @@
 	.equ PANELNEW, 0x900138		| the panel's descriptor goes with the race's first list
 	.equ PACE, 0x90013A		| the other cars' extra speed, from the settings
 	.equ LIMIT, 0x90013C		| the race's length in frames
+	.equ WALLHIT, 0x90013E		| frames the wall lamp stays lit
+	.equ SHIFT_RPM, 5500		| the shift lamp's rpm
 	.equ NVSET, 0xFF4436		| the settings bytes, then their check word at 0xFF443E
 	.equ GEAR, 0x900D30		| the shifter's gear, -1..4
 	.equ VBLK, 0x900200
@@ -123,6 +129,7 @@ start:	move.w #0x2700,%sr
 	bsr scene_palette
 	bsr sign_upload
 	bsr gauge_upload
+	bsr panel_upload
 	clr.l CAMZ
 	lea DSP,%a1			| the road table (its word count, then the words) into DSP RAM
 	move.w #0x61,0x16(%a1)
@@ -176,6 +183,7 @@ race_started:
 	clr.w LAPDONE
 	move.w #1,FIRSTF
 	move.w #1,PANELNEW
+	clr.w WALLHIT
 	moveq #0,%d0			| a gear on the shifter: the manual gearbox
 	tst.w GEAR
 	beq.s 35f
@@ -462,24 +470,88 @@ gauge_upload:
 	rts
 	.equ GAUGE_WORDS, 6 + 64 * 64 / 2
 
-| The panel's descriptor (display-list command 14.4; longs low word first): no overlay images
-| (the first record ends them), gauge slot 0 the rpm and slot 1 the speed on the dial face, each
-| needle from lower left (angle 320 of 512) clockwise through 384 steps for 8000 rpm and 160
-| mph; no other gauges, bezel, lamps or mode images; the message boxes where the built-in panel
-| has them.
+| The panel's other pictures into processor RAM: the bezel from the window's bank 2 at
+| 0xFFE30000, the small dials' face, the two mode pictures and the mirror from bank 3 at
+| 0xFFE20000, 0xFFE60000, 0xFFE62000 and 0xFFE70000; then bank 0 again.
+panel_upload:
+	move.w #2,WINDOW
+	lea BEZEL,%a0
+	move.w #0xFFE3,%d2
+	move.w #6+512*20/2-1,%d1
+	bsr.s upload
+	move.w #3,WINDOW
+	lea PICTURES,%a0
+	move.w #0xFFE2,%d2
+	move.w #6+32*32/2-1,%d1
+	bsr.s upload
+	lea PICTURES+0x800,%a0
+	move.w #0xFFE6,%d2
+	move.w #6+48*12/2-1,%d1
+	bsr.s upload
+	lea PICTURES+0x1000,%a0
+	move.w #0xFFE6,%d2
+	move.w #0x2000,%d3
+	move.w #6+48*12/2-1,%d1
+	bsr.s upload_at
+	lea PICTURES+0x1800,%a0
+	move.w #0xFFE7,%d2
+	move.w #6+128*20/2-1,%d1
+	bsr.s upload
+	clr.w WINDOW
+	rts
+| d1 + 1 words from a0 to processor RAM at d2 << 16 (or d2 << 16 | d3).
+upload:	moveq #0,%d3
+upload_at:
+	move.w %d2,(%a5)
+	move.w %d3,4(%a5)
+27:	move.w (%a0)+,12(%a5)
+	dbra %d1,27b
+	rts
+
+| The panel's descriptor (display-list command 14.4; longs low word first). The mirror as its
+| one overlay image, over the game picture's top. Gauge slot 0 the rpm and slot 1 the speed on
+| the big dial face, each needle from lower left (angle 320 of 512) clockwise through 384 steps
+| for 8000 rpm and 160 mph; slots 2-5 on the small face: the steering (straight up at the
+| middle, 2 steps a step), the seconds left (80 across), the engine's heat (120..280) and the
+| gas (48 across). The bezel across the panel's top with the six warning lamps and the gear
+| lamps, their colours and their on and off sets; the mode pictures right of the boxes ("MAN"
+| for a non-zero mode word, "AUTO" for 0); the message boxes where the built-in panel has them.
 panel_descriptor:
 	.word 0, 0
+	.word 0x0000, 0xFFE7, 192, -248	| the mirror
 	.word 0xFFFF, 0xFFFF, 0, 0
-	.rept 4
+	.rept 3
 	.word 0, 0, 0, 0
 	.endr
 	.word 0x0000, 0xFFE1, 460, 30, 492, 62, 26, 4, 0, 320, -24, 500, 0x00FF	| rpm
 	.word 0x0000, 0xFFE1, 370, 30, 402, 62, 26, 4, 0, 320, -12, 5, 0x00FF	| speed
-	.rept 4 * 13 + 4 + 32 + 8 + 8 + 32 + 8
-	.word 0
-	.endr
+	.word 0x0000, 0xFFE2, 136, 40, 152, 56, 12, 4, 0, 128, -2, 1, 0x00FF	| steering
+	.word 0x0000, 0xFFE2, 184, 40, 200, 56, 12, 4, 0, 320, -24, 5, 0x00FF	| seconds left
+	.word 0x0000, 0xFFE2, 232, 40, 248, 56, 12, 4, 0, 96, -12, 5, 0x00FF	| heat
+	.word 0x0000, 0xFFE2, 280, 40, 296, 56, 12, 4, 0, 320, -8, 1, 0x00FF	| gas
+	.word 0x0000, 0xFFE3, 114, 0		| the bezel
+	| the lamp block, entries 48-63: the bezel's grey, the lamps' faces (49-54) and rims (55-60)
+	| unlit, the bezel's edge; red and green words, then blue words
+	.word 0x4646, 0x281E, 0x281E, 0x281E, 0x281E, 0x281E, 0x281E, 0x5A5A
+	.word 0x5A5A, 0x5A5A, 0x5A5A, 0x5A5A, 0x5A5A, 0x9696, 0x0000, 0x0000
+	.word 0x0050, 0x001E, 0x001E, 0x001E, 0x001E, 0x001E, 0x001E, 0x005A
+	.word 0x005A, 0x005A, 0x005A, 0x005A, 0x005A, 0x00A0, 0x0000, 0x0000
+	.word 0xFFAA, 0x0000, 0xFFF0, 0x0078	| a lamp on: amber face, pale yellow rim
+	.word 0x281E, 0x001E, 0x5A5A, 0x005A	| off
+	.word 0x2000, 0xFFE6, 548, 104		| mode pictures: "MAN"
+	.word 0x0000, 0xFFE6, 548, 104		| "AUTO"
+	| the gear block, entries 32-47: the boxes (34-39) and letters (40-45) unlit
+	.word 0x0000, 0x0000, 0x1E28, 0x1E28, 0x1E28, 0x1E28, 0x1E28, 0x1E28
+	.word 0x646E, 0x646E, 0x646E, 0x646E, 0x646E, 0x646E, 0x0000, 0x0000
+	.word 0x0000, 0x0000, 0x001E, 0x001E, 0x001E, 0x001E, 0x001E, 0x001E
+	.word 0x0064, 0x0064, 0x0064, 0x0064, 0x0064, 0x0064, 0x0000, 0x0000
+	.word 0x28C8, 0x003C, 0xFFFF, 0x00FF	| the gear's lamp lit: green box, white letter
+	.word 0x1E28, 0x001E, 0x646E, 0x0064	| unlit
 	.word 8, 100, 120, 100, 232, 100
 	.equ PANEL_WORDS, (. - panel_descriptor) / 2
+	.if PANEL_WORDS - 198
+	.error "the panel's descriptor is 198 words"
+	.endif
 
 pal_entries:
 	.word 0x1C, 0x3038, 0x0048	| road: dark blue-grey
@@ -494,7 +566,7 @@ frame_list:
 	.word 0x40F1, 0, 24, 128+10	| text, colour 0xF1, font 0, at (24, 10)
 	.word 0x4154, 0x4E52, 0x4556, 0x4F4C	| "TARNVELO", the first byte of each word low
 	.word 0				| its NUL, then the pad to a word
-	.word 0x30F2, 16, 128+4, 80, 2	| rectangle, colour 0xF2: above the title
+	.word 0x30F2, 16, 128+6, 80, 2	| rectangle, colour 0xF2: above the title (below the overlay's strip)
 	.word 0x30F2, 16, 128+22, 80, 2	| and below it
 	.word 0x30F2, 16, 128+28	| the time bar (width and height follow)
 	.equ LIST_HEAD_WORDS, (. - frame_list) / 2
@@ -538,6 +610,8 @@ vblk_template:
 	.equ LOOP, 0x0E0000		| the road loop's objects: count, then 16 words each (bank 1)
 	.equ WINDOW, 0x0E0000		| a word written to the ROM window picks its bank (value & 3)
 	.equ GAUGEIMAGE, 0x0E2000	| the panel's dial face (in the window's first bank, after the road table)
+	.equ BEZEL, 0x0E0000		| the panel's bezel (bank 2)
+	.equ PICTURES, 0x0E0000		| the small dials' face, mode pictures, mirror (bank 3)
 
 | The scene's records from the table below (the spinning ones take rotation (frame / 4) mod 16),
 | then the list's end; the view: no rotation, the camera in a race at ((car x - 224) x 2, 0, z),
@@ -765,6 +839,7 @@ race_sim:
 	move.w #0x3C60,(%a1)
 	clr.w 4(%a1)
 	move.w #0x9050,SOUND
+	move.w #30,WALLHIT
 47:	move.w RPMW,%d0			| the engine's pitch: (300 + rpm / 16) x 12 Hz
 	bpl.s 48f
 	moveq #0,%d0
@@ -900,7 +975,58 @@ panel_block:
 52:	lsr.w #2,%d0
 	move.w %d0,VBLK+0x12
 	move.w RPMW,VBLK+0x14
-	move.w GEARC,VBLK+0x22
+	move.w 0x900D46,%d0		| the steering dial: the steering word / 12, -64..63
+	ext.l %d0
+	divs.w #12,%d0
+	move.w %d0,VBLK+0x1A
+	moveq #0,%d0			| the heat: 120 + rpm / 50
+	move.w RPMW,%d0
+	bpl.s 56f
+	moveq #0,%d0
+56:	divu.w #50,%d0
+	addi.w #120,%d0
+	move.w %d0,VBLK+0x1C
+	moveq #0,%d0			| the seconds left
+	move.w LEFT,%d0
+	divu.w #60,%d0
+	move.w %d0,VBLK+0x1E
+	move.w %d7,%d0			| the gas / 5
+	ext.l %d0
+	divu.w #5,%d0
+	move.w %d0,VBLK+0x20
+	move.w GEARC,%d0		| the gear lamps: R -1, N 0, 1..4
+	moveq #-1,%d1
+	cmpi.w #0x52,%d0
+	beq.s 57f
+	moveq #0,%d1
+	cmpi.w #0x4E,%d0
+	beq.s 57f
+	move.w %d0,%d1
+	subi.w #0x30,%d1
+57:	move.w %d1,VBLK+0x22
+	moveq #0,%d1			| the warning lamps, lamp k in bit 15 - k:
+	cmpi.w #700,RPMW		| 0 the starter turns,
+	bge.s 58f
+	bset #15,%d1
+58:	tst.w WALLHIT			| 1 a wall or a bump (for half a second),
+	beq.s 59f
+	subq.w #1,WALLHIT
+	bset #14,%d1
+59:	cmpi.w #SHIFT_RPM,RPMW		| 2 shift up,
+	ble.s 66f
+	bset #13,%d1
+66:	tst.w HALF			| 3 past the far side,
+	beq.s 67f
+	bset #12,%d1
+67:	cmpi.w #600,LEFT		| 4 the last ten seconds,
+	bcc.s 68f
+	bset #11,%d1
+68:	tst.w MANUAL			| 5 the manual gearbox
+	beq.s 69f
+	bset #10,%d1
+69:	move.w %d1,VBLK+0x24
+	move.w MANUAL,VBLK+0x26		| the mode picture
+	move.w #3,VBLK+0x28		| flags: the lower screen's bank, the refresh, the overlay
 	moveq #0,%d0
 	move.w VBLK+0x12,%d0
 	moveq #2,%d1
