@@ -56,7 +56,8 @@ Picture Shot(const fs::path& dir, int run, int field)
   return Read(dir / name);
 }
 
-// Mean column of the car's red (the object palette's reds, nothing else is red), -1 without.
+// Mean column of the car's red (the object palette's reds: the kerbs' red carries some green),
+// -1 without.
 double CarColumn(const Picture& p)
 {
   double sum = 0;
@@ -121,9 +122,10 @@ TEST(ScorvaleBoot, ARaceFromTheLauncherIsScoredSavedAndShownAtTheNextStart)
     s += Press(110 + 10 * i, "DOWN");
   s += Press(165, "CROSS") + Press(180, "UP") + Press(195, "CROSS") + Press(210, "TRIANGLE") +
        Press(240, "START");
-  // START joins and begins the race (a minute); the pedal held, the wheel left, then right.
-  s += Press(350, "START") + "360 0 press R1\n" + Press(380, "LEFT", 60) + Press(450, "RIGHT", 120) +
-       "630 0 release R1\n";
+  // START joins and begins the race (a minute); the pedal held, the wheel left, then right,
+  // then back to the middle of the road.
+  s += Press(350, "START") + "360 0 press R1\n" + Press(380, "LEFT", 20) + Press(425, "RIGHT", 40) +
+       Press(490, "LEFT", 20) + "3900 0 release R1\n";
   // The race over, the continue notice is closed (TRIANGLE); the game over's ten seconds run
   // out and its score goes into the table. START begins another race, which is left: pause,
   // EXIT GAME, YES.
@@ -151,8 +153,8 @@ TEST(ScorvaleBoot, ARaceFromTheLauncherIsScoredSavedAndShownAtTheNextStart)
 
   // The race's first frames, then the car after the wheel left and after it right.
   ExpectGolden(Shot(shots, 1, 361), "tests/scorvale/golden/race_start.png");
-  const double left = CarColumn(Shot(shots, 1, 451));
-  const double right = CarColumn(Shot(shots, 1, 571));
+  const double left = CarColumn(Shot(shots, 1, 421));
+  const double right = CarColumn(Shot(shots, 1, 481));
   const double start = CarColumn(Shot(shots, 1, 361));
   EXPECT_GT(start, 0);
   EXPECT_LT(left, start - 60) << start << " " << left;

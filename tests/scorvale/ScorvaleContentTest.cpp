@@ -114,19 +114,22 @@ TEST_F(ScorvaleContent, TheGeneratedProgramRacesAndEntersItsScore)
   EXPECT_EQ(ShownBest(), 1000) << "the table's default best";
   const int start = CarColumn(mo);
   EXPECT_EQ(start, 160);
-  EXPECT_EQ(pf->GetBuffer()[100 * pf->m_nPitch + 20], 3) << "grass at the side";
+  const uint8_t side = pf->GetBuffer()[100 * pf->m_nPitch + 20];
+  EXPECT_TRUE(side >= 1 && side <= 3) << "grass at the side: " << int(side);
   for (int i = 0; i < 10; ++i)
   {
     m_fw->SetPad(0, 0x2000 | 0x2000000);
     u.RunFrame();
   }
-  // The frame handler runs past the blank into the next frame, so one more frame shows it all.
+  // The program draws a frame's picture in the next frame's display, so one more frame shows
+  // it all.
+  const uint32_t scored = Long(0xFFF410);
   m_fw->SetPad(0, 0x2000000);
   u.RunFrame();
   u.Render(pf, mo);
-  EXPECT_EQ(CarColumn(mo), start + 10) << "one step a frame while racing";
+  EXPECT_EQ(CarColumn(mo), start + 30) << "three pixels a step while racing";
   EXPECT_EQ(Shown(13, 2), 59) << "the race's seconds";
-  EXPECT_EQ(Shown(24, 5), Long(0xFFF410)) << "its score";
+  EXPECT_EQ(Shown(24, 5), static_cast<int>(scored)) << "its score";
   // The race runs out after a minute, music 12 ends with its pair; the game over counts down.
   m_fw->SetPad(0, 0x2000000);
   Calls().clear();
@@ -191,6 +194,112 @@ TEST_F(ScorvaleContent, TheGeneratedProgramRacesAndEntersItsScore)
   m_unit->RunFrame();
   EXPECT_EQ(ShownBest(), static_cast<int>(score * 2));
   m_fw->DestroyLayers();
+}
+
+// The road's left column on tile row `row` as drawn (-1 when the row shows no left kerb).
+int DrawnLeft(int row)
+{
+  for (int col = 0; col < 42; ++col)
+  {
+    const int tile = Mc68000Space().ReadWord(0xFFE000 + row * 128 + 2 * col) & 0x1FFF;
+    const int kind = tile >= 11 && tile <= 16 ? tile - 8 : tile;
+    if (kind == 3 || kind == 5)
+      return col; // straight on, or bending right from this column
+    if (kind == 6)
+      return col + 1; // bending left across the column before
+  }
+  return -1;
+}
+
+TEST_F(ScorvaleContent, TheTrackWindsJoinsUpIsDrawnWholeAndTheGrassSlows)
+{
+  if (!UseGenerated())
+    GTEST_SKIP() << "the top-down racer archive was not generated";
+  m_unit = std::make_unique<Scorvale_Unit>();
+  Scorvale_Unit& u = *m_unit;
+  u.Init();
+  // The track: 512 rows, a column at most each row, bends both ways, joined up, on the screen.
+  std::vector<int> track(512);
+  for (int i = 0; i < 512; ++i)
+    track[i] = Byte(0xFFD000 + i);
+  int rights = 0, lefts = 0;
+  for (int i = 0; i < 512; ++i)
+  {
+    const int step = track[(i + 1) % 512] - track[i];
+    ASSERT_LE(std::abs(step), 1) << i;
+    rights += step > 0;
+    lefts += step < 0;
+    ASSERT_GE(track[i], 1) << i;
+    ASSERT_LE(track[i] + 22, 41) << i;
+  }
+  EXPECT_GT(rights, 40);
+  EXPECT_EQ(rights, lefts) << "joined up";
+  EXPECT_GE(*std::max_element(track.begin(), track.end()) -
+                *std::min_element(track.begin(), track.end()),
+            12);
+
+  m_fw->SetPad(0, 0x10);
+  u.RunFrame();
+  m_fw->SetPad(0, 0);
+  u.RunFrame();
+  ASSERT_EQ(Byte(0xFFF24F), 16);
+  // A driver that reads the road from the picture (the row just ahead of the car) keeps to it
+  // with the pedal down until it has made a lap: every picture is whole (each row's road where
+  // the track puts it for one position), and the lap is scored with its chime.
+  Calls().clear();
+  int onRoad = 0, f = 0;
+  bool lap = false;
+  for (; f < 3400 && !lap; ++f)
+  {
+    const int left = DrawnLeft(24);
+    const int middle = Word(0xFFF408) + 16;
+    uint32_t pad = 0x2000000;
+    if (left >= 0 && middle < left * 8 + 80)
+      pad |= 0x2000;
+    else if (left >= 0 && middle > left * 8 + 96)
+      pad |= 0x1000;
+    m_fw->SetPad(0, pad);
+    const uint32_t score = Long(0xFFF410);
+    u.RunFrame();
+    if (f % 7 == 0)
+    {
+      bool whole = false;
+      for (int at = 0; at < 512 && !whole; ++at)
+      {
+        whole = true;
+        for (int row = 1; row < 30 && whole; ++row)
+          whole = DrawnLeft(row) == track[(at + 29 - row) & 511];
+      }
+      ASSERT_TRUE(whole) << "a torn picture at frame " << f;
+    }
+    const int carRow = ((Word(0xFFF40C) >> 3) + 3) & 511;
+    onRoad += middle >= track[carRow] * 8 && middle < (track[carRow] + 22) * 8;
+    lap = std::find(Calls().begin(), Calls().end(), 32) != Calls().end();
+    if (lap)
+    {
+      EXPECT_GE(Long(0xFFF410) - score, 500u);
+    }
+  }
+  ASSERT_TRUE(lap);
+  EXPECT_GE(Word(0xFFF40C), 512 * 8);
+  EXPECT_GT(onRoad, f * 95 / 100) << "on the road " << onRoad << " of " << f << " frames";
+
+  // Off the road onto the grass: a pixel a frame, no score, the rumble.
+  for (int i = 0; i < 60; ++i)
+  {
+    m_fw->SetPad(0, 0x1000 | 0x2000000);
+    u.RunFrame();
+  }
+  ASSERT_EQ(Word(0xFFF408), 8) << "at the screen's left";
+  Calls().clear();
+  const uint32_t before = Long(0xFFF410);
+  const uint16_t scroll = Word(0xFFF40C);
+  m_fw->SetPad(0, 0x2000000);
+  for (int i = 0; i < 32; ++i)
+    u.RunFrame();
+  EXPECT_EQ(Word(0xFFF40C) - scroll, 32);
+  EXPECT_EQ(Long(0xFFF410), before);
+  EXPECT_NE(std::find(Calls().begin(), Calls().end(), 34), Calls().end()) << "the rumble";
 }
 } // namespace
 } // namespace scorvaletest

@@ -39,6 +39,60 @@ std::vector<uint8_t> Tone(double hertz)
   return b;
 }
 
+// The same length of noise through a falling level (the crash and the grass's rumble), from a
+// fixed seed so every build makes the same bytes.
+std::vector<uint8_t> Noise(double seconds, double level)
+{
+  const uint32_t rate = 22050, count = static_cast<uint32_t>(rate * seconds);
+  std::vector<uint8_t> b;
+  uint32_t seed = 0x1234567u;
+  for (uint32_t i = 0; i < count; ++i)
+  {
+    seed = seed * 1103515245u + 12345u;
+    const double v = level * (1.0 - static_cast<double>(i) / count) *
+                     (static_cast<double>((seed >> 16) & 0x7FFF) / 16384.0 - 1.0);
+    Put16(b, static_cast<uint16_t>(static_cast<int16_t>(std::lround(v))));
+  }
+  return b;
+}
+
+// The speckled pens of grass and road at (x, y) of a tile; `shift` moves the grass's speckle for
+// its second tile, which the program lays on every other row.
+uint32_t GrassPen(uint32_t x, uint32_t y, uint32_t shift)
+{
+  const uint32_t u = (x + shift) & 7;
+  if ((u * 5 + y * 3) % 7 == 0)
+    return 3;
+  if ((u * 3 + y * 5 + 2) % 11 == 0)
+    return 1;
+  return 2;
+}
+
+uint32_t RoadPen(uint32_t x, uint32_t y)
+{
+  if ((x * 3 + y * 5) % 7 == 0)
+    return 6;
+  if ((x * 5 + y * 2) % 13 == 0)
+    return 7;
+  return 5;
+}
+
+// The pen of a kerb tile at (x, y): `kind` 0-5 is the left edge straight on, the right edge
+// straight on, the left edge bending right, bending left, the right edge bending right,
+// bending left. The road's side of the edge is road, the other grass, the kerb a band along it.
+uint32_t EdgePen(int kind, int x, int y, uint32_t kerb)
+{
+  // Below 0 grass, 0-2 kerb, more road: the straight kerbs are x 0-2 and x 5-7; a bending edge
+  // crosses the tile, its grass up and left, down and left, down and right, up and right.
+  const int sides[6] = {x, 7 - x, x + y - 7, x - y - 1, 6 - x - y, y - x};
+  const int side = sides[kind];
+  if (side < 0)
+    return GrassPen(static_cast<uint32_t>(x), static_cast<uint32_t>(y), 0);
+  if (side < 3)
+    return kerb;
+  return RoadPen(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+}
+
 // Digits 0-9 in 5 x 7 dots, one row a byte (bit 4 leftmost), then a blank.
 constexpr uint8_t kDigits[11][7] = {
     {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}, {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E},
@@ -75,22 +129,34 @@ int main(int argc, char** argv)
     return 2;
   }
   const std::string out = argv[1];
-  // Playfield: 0x2000 tiles. 0 grass (pens 2 and 3 in a check), 1 road (pen 5 with a pen 6
-  // speckle), 2 the centre stripe (pen 9: in front of plain objects), the rest a pattern by
-  // number so every code draws something; 0x30-0x39 the digits and 0x41-0x5A the letters (pen
-  // 15 on pen 1) and 0x3A the blank of the program's status row.
+  // Playfield: 0x2000 tiles. The track's, in colour group 0's pens: 0 and 19 grass, 1 road, 2
+  // the centre line's dash (pen 9: in front of plain objects), 3-8 the kerbs in red and 11-16
+  // in white (as `EdgePen`'s kinds), 17 the start line's chequers, 18 a bush; 0x30-0x39 the
+  // digits and 0x41-0x5A the letters (pen 15 on pen 1) and 0x3A the blank of the program's
+  // status row; the rest a pattern by number so every code draws something.
   std::vector<uint8_t> pf(0x2000 * 64);
   for (uint32_t t = 0; t < 0x2000; ++t)
     for (uint32_t y = 0; y < 8; ++y)
       for (uint32_t x = 0; x < 8; ++x)
       {
         uint32_t pen;
-        if (t == 0)
-          pen = ((x >> 2) ^ (y >> 2)) & 1 ? 2 : 3;
+        if (t == 0 || t == 19)
+          pen = GrassPen(x, y, t == 0 ? 0 : 4);
         else if (t == 1)
-          pen = (x * 3 + y * 5) % 7 == 0 ? 6 : 5;
+          pen = RoadPen(x, y);
         else if (t == 2)
-          pen = x >= 2 && x < 6 ? 9 : 5;
+          pen = x >= 3 && x < 5 ? 9 : RoadPen(x, y);
+        else if ((t >= 3 && t <= 8) || (t >= 11 && t <= 16))
+          pen = EdgePen(static_cast<int>(t >= 11 ? t - 11 : t - 3), static_cast<int>(x),
+                        static_cast<int>(y), t >= 11 ? 9 : 8);
+        else if (t == 17)
+          pen = ((x >> 2) ^ (y >> 2)) & 1 ? 9 : 13;
+        else if (t == 18)
+        {
+          const int dx = 2 * static_cast<int>(x) - 7, dy = 2 * static_cast<int>(y) - 7;
+          const int r2 = dx * dx + dy * dy; // four times the squared distance from the middle
+          pen = r2 > 60 ? GrassPen(x, y, 0) : r2 > 30 ? 10 : dx + dy < -4 ? 12 : 11;
+        }
         else if (t >= 0x30 && t <= 0x3A)
           pen = x >= 1 && x < 6 && y < 7 && (kDigits[t - 0x30][y] >> (5 - x) & 1) ? 15 : 1;
         else if (t >= 0x41 && t <= 0x5A)
@@ -129,8 +195,14 @@ int main(int argc, char** argv)
   for (int c = 10; c <= 29; ++c)
     if (c != 18 && c != 24 && c != 26 && c != 28)
       calls.push_back(c);
+  // The crash (45) and the grass's rumble (34) are noise; every other call a tone.
   for (int c : calls)
-    if (!Write(out + "/scorvale-" + std::to_string(c) + ".wav", Tone(200.0 + 20.0 * c)))
+  {
+    const std::vector<uint8_t> sound = c == 45   ? Noise(0.6, 14000.0)
+                                       : c == 34 ? Noise(0.25, 6000.0)
+                                                 : Tone(200.0 + 20.0 * c);
+    if (!Write(out + "/scorvale-" + std::to_string(c) + ".wav", sound))
       return 1;
+  }
   return 0;
 }
