@@ -173,13 +173,24 @@ TEST_F(ScorvaleContent, TheGeneratedProgramRacesAndEntersItsScore)
   EXPECT_EQ(Long(0xFFF410), firstScore);
   for (int i = 0; i < 4000 && Byte(0xFFF24F) == 16; ++i)
     u.RunFrame();
-  // Left alone, the countdown ends the game after ten seconds.
+  // Left alone, the countdown ends the game after ten seconds. In its last 40 frames the player
+  // is out of the game and START continues nothing; with no button after that, the board
+  // reports no game running by the attract (as the framework asks every frame), so START there
+  // begins a race at once instead of meeting the "must wait" pause menu.
   Calls().clear();
   frames = 0;
   for (; frames < 1000 && Byte(0xFFF24F) == 30; ++frames)
+  {
+    const uint32_t left = Long(0xFFF404);
+    EXPECT_EQ((Word(0xFFF29E) & 0x8000) != 0, left >= 40) << left;
+    m_fw->SetPad(0, left == 39 ? 0x10 : 0);
     u.RunFrame();
+    u.GetPlayersInGame();
+  }
   EXPECT_EQ(Byte(0xFFF24F), 5) << "back to attract";
   EXPECT_EQ(frames, 600);
+  EXPECT_EQ(Byte(0xFFF421), 1) << "no continue in the last frames";
+  EXPECT_EQ(Scorvale_Unit::s_nGameRunning, 0);
   EXPECT_EQ(Calls(), (std::vector<int>{20, 276}));
   u.SaveScores();
   char* name = nullptr;

@@ -46,6 +46,7 @@
         .set    TRACKROWS, 512          | the track's length in rows (a power of two)
         .set    STARTROW, 6             | the chequered line, just ahead of the car
         .set    OVERFRAMES, 600
+        .set    LEAVEFRAMES, 40         | the game over's frames with the player out of the game
 
         .org    0
         .long   0x00FFFE00, start
@@ -283,13 +284,21 @@ racing:
         bra     vbend
 
 | Game over: START within the countdown continues with the score so far; when it runs out the
-| score goes into the table.
+| score goes into the table. The player leaves the game while the countdown shows its last 0,
+| so that by its end the board's idle count (36 frames without a button) has let the
+| framework take the game as over, and START in the attract that follows begins a race at once
+| rather than meeting the "must wait" pause menu. In those last frames START continues nothing.
 gameover:
+        cmp.l   #LEAVEFRAMES, TIMER
+        bls.s   21f
         btst    #4, SWITCHES
         bne.s   21f
         addq.b  #1, CONTINUES
         bra     race
-21:     subq.l  #1, TIMER
+21:     cmp.l   #LEAVEFRAMES, TIMER
+        bne.s   67f
+        clr.w   STATUS1
+67:     subq.l  #1, TIMER
         bne     vbend
         bsr     enter
         move.b  #5, RACE1
