@@ -263,7 +263,11 @@ void Float(Out& out, Spec sp, double v, char conv)
     for (int i = 1; i < p; i++)
       half /= 10;
     if (r + half >= 10)
+    {
+      // Taken here, the carry must not be taken again when the digits come out as 10.
       exp10++;
+      m /= 10;
+    }
     exp_form = exp10 < -4 || exp10 >= p;
     precision = exp_form ? p - 1 : p - 1 - exp10;
     strip = !sp.alt;

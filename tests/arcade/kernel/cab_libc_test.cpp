@@ -34,6 +34,8 @@ TEST(CabLibc, FloatConversions)
   ExpectAsHost("%f|%.2f|%10.3f|%-8.1f|%+.0f", 3.14159, 2.675, -1.5, 0.25, 2.5);
   ExpectAsHost("%e|%.3E|%g|%g|%g|%G", 12345.678, 0.000123, 100000.0, 1e-5, 0.0001, 1e20);
   ExpectAsHost("%.3g|%g|%f|%e", 9.9999, 0.0, -0.0, 0.0);
+  // Rounding that carries into the next power of ten, once.
+  ExpectAsHost("%g|%g|%.3g|%g|%G", 999999.5, 1e300, 99.96, 9.9999996e-5, 9999995.0);
   ExpectAsHost("%f %f", 1e300 * 1e300, -(1e300 * 1e300));
   ExpectAsHost("%.1f|%.10f", 0.05, 1.0 / 3.0);
 }
