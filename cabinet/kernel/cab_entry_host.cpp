@@ -7,6 +7,7 @@
 #include "cabinet/kernel/cab_act.h"
 #include "cabinet/kernel/cab_boot.h"
 #include "cabinet/kernel/cab_exc.h"
+#include "cabinet/kernel/cab_fptrap.h"
 
 namespace
 {
@@ -86,6 +87,22 @@ void CabExcInstall()
 void* CabExcEntryAddr()
 {
   return reinterpret_cast<void*>(Entry);
+}
+
+namespace
+{
+// The board's FCSR, which the trap handler reads and clears; the host's flags are MXCSR's.
+uint32_t s_fcsr = 0;
+} // namespace
+
+uint32_t CabFcsrGet()
+{
+  return s_fcsr;
+}
+
+void CabFcsrSet(uint32_t value)
+{
+  s_fcsr = value;
 }
 
 void CabFpuModeSet()

@@ -2,6 +2,8 @@
 // from a frame, the game's link block and the kernel start.
 #include "cabinet/kernel/cab_exc.h"
 
+#include "cabinet/kernel/cab_fptrap.h"
+
 #include "cabinet/kernel/cab_act.h"
 #include "cabinet/kernel/cab_boot.h"
 #include "cabinet/kernel/cab_video.h"
@@ -398,6 +400,7 @@ void CabKernelInit()
   s_game = nullptr;
   CabGameInfoGet();
   CabFpuModeSet();
+  CabVecSet(CAB_VEC_FPE, CabFpTrap);
   // The level handlers and the kernel's own sources.
   CabVecSet(CAB_VEC_LEVEL0 + 2, LevelSysctl);
   CabVecSet(CAB_VEC_LEVEL0 + 3, LevelBoard);
