@@ -10,6 +10,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core
   xvfb x11-apps
   clang-format-14
+  gcc-mipsel-linux-gnu g++-mipsel-linux-gnu binutils-mipsel-linux-gnu qemu-user-static
 )
 missing=()
 for p in "${packages[@]}"; do

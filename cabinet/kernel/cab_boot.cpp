@@ -13,7 +13,9 @@ CabStartupBlock g_cab_startup;
 
 namespace
 {
-// The header as the image holds it; the boot copies it to 0x80000000. The size is the link's.
+#if !defined(__mips__)
+// The host build's header, which its boot copies to 0x80000000 (the board's is linked there).
+// The size is the link's.
 const CabImageHeader s_header = {
     .branch = 0x10003FFF, // b 0x80010000
     .delay_slot = 0,
@@ -30,6 +32,7 @@ const CabImageHeader s_header = {
     .reserved = {},
     .notice = "\0\0cabinet kernel",
 };
+#endif
 
 void (*s_reboot_flush)() = nullptr;
 
@@ -37,10 +40,12 @@ void (*s_reboot_flush)() = nullptr;
 constexpr int32_t VBLANK_BUDGET = 20000000, VBLANK_POLL_COST = 300;
 constexpr uint32_t VIDEO_VSYNC = 0x40;
 
+#if !defined(__mips__)
 uint32_t ImageSize()
 {
   return CabAddr(_end) - CabAddr(__executable_start);
 }
+#endif
 
 bool InRam(uint32_t addr, uint32_t len)
 {
@@ -137,7 +142,22 @@ void CabReboot()
   cab_board_reset();
 }
 
+#if !defined(__mips__)
+// The board's own CabFatal (cabinet/target) stores the general registers first, one word
+// each, and goes on in CabFatalRecord; the host build has none to store but the return
+// address.
 void CabFatal(const char* message)
+{
+  CabCrashRecord* r = CabCrash();
+  for (uint32_t& reg : r->regs)
+    reg = 0;
+  r->regs[31] = CabAddr(__builtin_return_address(0));
+  r->sp = r->sp_copy = 0;
+  CabFatalRecord(message);
+}
+#endif
+
+void CabFatalRecord(const char* message)
 {
   cab_cp0_w(CAB_CP0_STATUS, cab_cp0_r(CAB_CP0_STATUS) & ~CAB_SR_IE);
   CabCrashRecord* r = CabCrash();
@@ -149,12 +169,8 @@ void CabFatal(const char* message)
     r->message[62] = 0;
     r->reason = CabAddr(r->message);
   }
-  // One word per register, as CabCrashSave and the crash report read them. The host build
-  // has no general registers to store but the return address.
-  for (uint32_t& reg : r->regs)
-    reg = 0;
-  r->regs[31] = CabAddr(__builtin_return_address(0));
-  r->sp = r->sp_copy = 0;
+  // The registers are in, one word each, as CabCrashSave and the crash report read them.
+  r->regs[0] = 0;
   r->stack_top = CAB_STACK_TOP;
   r->data_end = CabAddr(_end);
   r->pc = r->regs[31];
@@ -204,8 +220,13 @@ void CabCrashCheck()
   }
 }
 
-void CabBoot()
+void CabBootSteps()
 {
+#if defined(__mips__)
+  // The board's boot (cabinet/target) has done steps 1-8: the linked header is in place,
+  // the vector stubs installed; it names the tables the kernel keeps.
+  CabHeader()->handler_table = CabAddr(CabHandlerTable());
+#else
   // What the board's loader and the RAM start leave: the header in place, kernel mode,
   // the exception entry installed.
   CabImageHeader header = s_header;
@@ -223,6 +244,7 @@ void CabBoot()
   CabExcInstall();
   cab_io_w32(CAB_LAMPS, 7);
   CabLampBlink(4, 0);
+#endif
 
   // Step 9.
   CabCrashCheck();
@@ -235,5 +257,10 @@ void CabBoot()
                    CacheSize(config >> 6),
                    (config & 0x20) ? 32u : 16u,
                    (config & 0x10) ? 32u : 16u};
+}
+
+void CabBoot()
+{
+  CabBootSteps();
   CabKernelStart();
 }

@@ -83,6 +83,9 @@ extern CabStartupBlock g_cab_startup;
 // The boot's portable steps (stack and data, the crash record's check, the start-up block)
 // and the jump to the kernel start. The host build enters here from its start; never returns.
 [[noreturn]] void CabBoot();
+// Steps 9 and 10's start-up block (and on the host the board's steps before them); the board's
+// boot calls it before its own step 10.
+void CabBootSteps();
 
 // Busy-waits until Count has moved 100 x n from its value at the call.
 void CabDelay(uint32_t n);
@@ -104,6 +107,8 @@ void CabBoardQuiet();
 void CabRebootFlushSet(void (*flush)());
 // Stops with `message` in the crash record.
 [[noreturn]] void CabFatal(const char* message);
+// CabFatal's record once its registers are stored (regs, sp, sp_copy), and the fatal end.
+[[noreturn]] void CabFatalRecord(const char* message);
 // The fatal end: reboots when a debug stub is resident, else blinks the lamps for ever.
 [[noreturn]] void CabFatalEnd();
 

@@ -23,9 +23,13 @@ __attribute__((section("cabgame"), used)) const CabGameLink g_cab_kernel_link = 
 
 int snd_boot();
 
+// The image header names the table by its symbol.
+extern "C" Fn32<CabHandler> cab_handler_table[CAB_HANDLER_WORDS];
+Fn32<CabHandler> cab_handler_table[CAB_HANDLER_WORDS];
+
 namespace
 {
-Fn32<CabHandler> s_handlers[CAB_HANDLER_WORDS];
+Fn32<CabHandler> (&s_handlers)[CAB_HANDLER_WORDS] = cab_handler_table;
 
 // Slots of the vectors that are not handler-table words.
 uint32_t s_hooks[CAB_VEC_COUNT];
@@ -237,7 +241,18 @@ int CabAddrCheck(uint32_t addr, uint32_t len)
   const uint32_t seg = addr & 0xE0000000;
   if (seg == 0x80000000 || seg == 0xA0000000)
     return (last & 0xE0000000) == seg && (last & 0x1FFFFFFF) < 0x00800000 ? 0 : -1;
-  return -1;
+#if defined(__mips__)
+  // Mapped addresses, page by page (4 KB pages, even and odd in one entry).
+  int index = -1;
+  for (uint32_t page = addr & ~0xFFFu;; page += 0x1000)
+  {
+    index = cab_tlb_probe(page);
+    if (index < 0 || page >= (last & ~0xFFFu))
+      return index;
+  }
+#else
+  return -1; // the host build maps nothing
+#endif
 }
 
 uint32_t CabExcTime(int clear)

@@ -118,6 +118,10 @@ extern CabExcCounters g_cab_exc;
 // The exception entry the board calls, and its installation (boot step 7).
 void CabExcInstall();
 void* CabExcEntryAddr();
+#if defined(__mips__)
+// The TLB's index for the page of `addr` (EntryHi and Status restored), -1 when unmapped.
+extern "C" int cab_tlb_probe(uint32_t addr);
+#endif
 
 // The kernel start's steps before the self-test's start: the board's enables, the tick, the
 // game's block, the floating-point mode and the level handlers.

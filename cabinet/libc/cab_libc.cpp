@@ -189,6 +189,29 @@ double Pow10(int e)
   return e < 0 ? 1 / p : p;
 }
 
+// a x b - c, right in its sign and exactly zero when the exact value is: the product split
+// in halves (Veltkamp) has no rounding error, and the parts are summed without losing one
+// (Knuth's two-sum). The board has no fused multiply-add; both builds give the same digits.
+double ProductMinus(double a, double b, double c)
+{
+  constexpr double SPLIT = 134217729.0; // 2^27 + 1
+  const auto halves = [](double x, double& hi, double& lo)
+  {
+    const double t = SPLIT * x;
+    hi = t - (t - x);
+    lo = x - hi;
+  };
+  double ah = 0, al = 0, bh = 0, bl = 0;
+  halves(a, ah, al);
+  halves(b, bh, bl);
+  const double prod = a * b;
+  const double err = ((ah * bh - prod) + ah * bl + al * bh) + al * bl; // a x b = prod + err
+  const double s = prod - c;
+  const double back = s - prod;
+  const double t = (prod - (s - back)) + (-c - back); // prod - c = s + t
+  return s + (t + err);
+}
+
 // Digits of a non-negative double with `frac` digits after the point, rounded to nearest
 // (ties to even); -1 when the value is too large for fixed form.
 int FixedDigits(double v, int frac, char* digits, int room)
@@ -197,11 +220,11 @@ int FixedDigits(double v, int frac, char* digits, int room)
   const double scaled = v * p;
   if (scaled >= 9.0e15)
     return -1;
-  // The product is rounded: the fused forms compare the exact one with n and n + 1/2.
+  // The product is rounded: the exact one is compared with n and n + 1/2.
   uint64_t n = uint64_t(scaled);
-  if (n > 0 && __builtin_fma(v, p, -double(n)) < 0)
+  if (n > 0 && ProductMinus(v, p, double(n)) < 0)
     n--;
-  const double above_half = __builtin_fma(v, p, -(double(n) + 0.5));
+  const double above_half = ProductMinus(v, p, double(n) + 0.5);
   if (above_half > 0 || (above_half == 0 && (n & 1)))
     n++;
   char rev[32];
