@@ -246,6 +246,23 @@ int FixedDigits(double v, int frac, char* digits, int room)
   return k;
 }
 
+// FixedDigits with the digits past what it converts exactly (about 16 significant ones) given
+// as zeros; -1 when not even the whole part converts.
+int PaddedDigits(double v, int frac, char* digits, int room)
+{
+  int exact = frac;
+  int n = FixedDigits(v, exact, digits, room);
+  while (n < 0 && exact > 0)
+    n = FixedDigits(v, --exact, digits, room);
+  if (n < 0)
+    return -1;
+  if (exact == 0 && frac > 0 && n < room - 1)
+    digits[n++] = '.';
+  for (; exact < frac && n < room - 1; exact++)
+    digits[n++] = '0';
+  return n;
+}
+
 void Float(Out& out, Spec sp, double v, char conv)
 {
   const bool upper = conv == 'E' || conv == 'G';
@@ -277,9 +294,11 @@ void Float(Out& out, Spec sp, double v, char conv)
   }
   bool exp_form = conv == 'e' || conv == 'E';
   bool strip = false;
+  int significant = 0; // %g's digits
   if (conv == 'g' || conv == 'G')
   {
     const int p = precision == 0 ? 1 : precision;
+    significant = p;
     // Rounding may carry into the next power of ten.
     double r = m;
     double half = 0.5;
@@ -297,18 +316,22 @@ void Float(Out& out, Spec sp, double v, char conv)
   }
   char digits[48];
   int n;
-  if (!exp_form && (n = FixedDigits(v, precision, digits, sizeof digits - 8)) >= 0)
+  if (!exp_form && (n = PaddedDigits(v, precision, digits, sizeof digits - 8)) >= 0)
   {
   }
   else
   {
-    n = FixedDigits(m, precision, digits, sizeof digits - 8);
+    // A %g too large for fixed digits goes to the exponent form with all its digits.
+    if (significant)
+      precision = significant - 1;
+    // The mantissa is below 10: its whole part always converts.
+    n = PaddedDigits(m, precision, digits, sizeof digits - 8);
     if (n > 1 && digits[0] == '1' && digits[1] == '0')
     {
       // 9.99... rounded up to 10.0...
       m /= 10;
       exp10++;
-      n = FixedDigits(m, precision, digits, sizeof digits - 8);
+      n = PaddedDigits(m, precision, digits, sizeof digits - 8);
     }
     exp_form = true;
   }

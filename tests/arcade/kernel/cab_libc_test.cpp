@@ -36,6 +36,9 @@ TEST(CabLibc, FloatConversions)
   ExpectAsHost("%.3g|%g|%f|%e", 9.9999, 0.0, -0.0, 0.0);
   // Rounding that carries into the next power of ten, once.
   ExpectAsHost("%g|%g|%.3g|%g|%G", 999999.5, 1e300, 99.96, 9.9999996e-5, 9999995.0);
+  // More digits than the exact conversion holds: the rest are zeros, never a digit written
+  // outside the text.
+  ExpectAsHost("%.17g|%.17g|%.17g|%.17g|%.17e|%.17f", 1.0, 7.0, 0.5, 4294967295.0, 0.25, 0.5);
   ExpectAsHost("%f %f", 1e300 * 1e300, -(1e300 * 1e300));
   ExpectAsHost("%.1f|%.10f", 0.05, 1.0 / 3.0);
 }
