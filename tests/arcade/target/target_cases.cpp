@@ -196,6 +196,33 @@ void CauseCases()
         "operand classes from raw bits");
 }
 
+// 64-bit division and the conversions to and from double: the board's own helpers against
+// the host's instructions.
+void ArithmeticCases()
+{
+  // Values opaque to the compiler, so that each division is a call on the board.
+  static volatile uint64_t values[] = {0,
+                                       1,
+                                       7,
+                                       0xFFFFFFFFull,
+                                       0x100000000ull,
+                                       0x123456789ABCDEFull,
+                                       0x7FFFFFFFFFFFFFFFull,
+                                       0x8000000000000000ull,
+                                       0xFFFFFFFFFFFFFFFFull};
+  for (const uint64_t a : values)
+    for (const uint64_t b : values)
+      if (b != 0)
+        Line("%llx / %llx = %llx rem %llx\n", (unsigned long long)a, (unsigned long long)b,
+             (unsigned long long)(a / b), (unsigned long long)(a % b));
+  static volatile double doubles[] = {0.0,    1.5,  4294967295.5,      4294967296.0,
+                                      1.8e19, -3.0, 9007199254740993.0};
+  for (const double d : doubles)
+    Line("%.1f -> %llu\n", d, (unsigned long long)uint64_t(d < 0 ? 0 : d));
+  for (const uint64_t a : values)
+    Line("%llx -> %.17g\n", (unsigned long long)a, double(a));
+}
+
 // The C library's formatting of a table of values: the two builds must agree byte for byte.
 void FormatCases()
 {
@@ -231,6 +258,7 @@ int RunTargetCases(TargetEmit emit)
   BranchCases();
   EmulationCases();
   CauseCases();
+  ArithmeticCases();
   FormatCases();
   Line("%d failed\n", s_failed);
   return s_failed;
