@@ -23,6 +23,7 @@
 #include "voruzid/Tarnvelo_Unit/include/Coprocessors.h"
 #include "voruzid/Tarnvelo_Unit/include/Gsp.h"
 #include "voruzid/Tarnvelo_Unit/include/GspList.h"
+#include "voruzid/Tarnvelo_Unit/include/RomHooks.h"
 #include "voruzid/Tarnvelo_Unit/include/SimDsp.h"
 #include "voruzid/Tarnvelo_Unit/include/SimDspModel.h"
 #include "voruzid/Tarnvelo_Unit/include/TarnveloGame.h"
@@ -904,6 +905,73 @@ TEST_F(RomSet, TheRaceTakesItsLengthAndPaceFromTheNvramSettings)
     Frames(*game, 10, 0, 128);
     EXPECT_EQ(Work16(0x900144) - before, 10 * (26 + c.pace)) << "the first other car's progress";
   }
+}
+
+// From attract's ninth second the program walks, a step each 32 frames, what the race does not
+// use: the math device, the data ROM, page 6's and page A's latches, the pipeline DSP's port
+// with its hold and reset, the DSP port's bank 0 and the second host port, the hooks that
+// replace routines and the menu wheel's hooks with the graphics program's restart. Each step's
+// result stays in work RAM and shows on the screen; a board that breaks one shows it failed.
+TEST_F(RomSet, AttractWalksTheBoardsDevicesAndHooks)
+{
+  constexpr int STEPS = 8, WALK = 540 - 211 + 32 * STEPS; // Init's 211 frames count as attract
+  const struct
+  {
+    const char* fault;
+    int step;
+    void (*apply)();
+  } cases[] = {
+      {"none", -1, [] {}},
+      {"the data ROM's check word", 1, [] { BoardDataRom()[0xFFE] ^= 1; }},
+      {"hook 13 moved", 6, [] { g_romHooks[13].address = 0x029506; }},
+      {"hook 10 moved", 7, [] { g_romHooks[10].address = 0x0321EA; }},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.fault);
+    auto game = std::make_unique<Tarnvelo_Game>();
+    game->Init();
+    g_input.menuWheel = 42; // centred: the car in the middle, the wheel's hooks at 1188
+    c.apply();
+    Frames(*game, WALK, 0, 128);
+    ASSERT_EQ(Work16(0x900104), 0) << "still in attract";
+    std::string line = "TEST ";
+    for (int k = 0; k < STEPS; k++)
+    {
+      EXPECT_EQ(Work16(0x900300 + 2 * k), k == c.step ? 2 : 1) << "step " << k;
+      line += k == c.step ? 'X' : static_cast<char>('0' + k);
+    }
+    const uint8_t* text = BoardWorkRam() + 0x320;
+    std::string shown;
+    for (int i = 0; i < 13; i++)
+      shown += static_cast<char>(text[i ^ 1]);
+    EXPECT_EQ(shown, line);
+    EXPECT_EQ(BoardRefusalCount(), 0u) << BoardLastRefusal();
+    if (c.step < 0)
+    {
+      Frame f;
+      Render(game->m_unit, f);
+      ExpectGolden("tests/tarnvelo/golden/romset_attract.png", f.Picture());
+    }
+  }
+  // What the walk left behind: the second host port's store took its word, the list's font 3
+  // its metrics, colour table 1 the scene's flat colours, row-copy entry 0 the stripe.
+  const uint8_t* store = BoardSecondHostStore();
+  EXPECT_EQ(store[0] | store[1] << 8, 0x5A5A);
+  EXPECT_EQ(g_gspList.fonts[3].advance, 18);
+  for (int i = 20; i < 28; i++)
+    EXPECT_EQ(g_gsp.colourRows[1][2 * i] | g_gsp.colourRows[1][2 * i + 1] << 8, i * 257) << i;
+  EXPECT_EQ(g_gsp.slots[0].address, 0xFFE80000u);
+  EXPECT_EQ(g_gsp.slots[0].heightRow, 8u << 16 | 252);
+  // The spinning cube's rotation this frame is the math device's sine and cosine of the
+  // frame count x 1024.
+  const double a = static_cast<uint16_t>(Work16(0x900102) * 1024) * 3.1415927410125732 / 32768;
+  const int16_t sine = static_cast<int16_t>(std::sin(a) * 16384),
+                cosine = static_cast<int16_t>(std::cos(a) * 16384);
+  const int spinning = ADSP_FIRST_RECORD_WORD + 25; // record 2
+  EXPECT_EQ(AdspDataRead(spinning + 1), cosine);
+  EXPECT_EQ(AdspDataRead(spinning + 3), sine);
+  EXPECT_EQ(AdspDataRead(spinning + 7), -sine);
 }
 
 // The loop's objects in the program ROM (0xE8000, the banked window's bank 1: a count, then header,

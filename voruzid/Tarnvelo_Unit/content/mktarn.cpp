@@ -4,7 +4,7 @@
 //
 // writes into FOLDER the program ROM (the program padded to 1 MB, with the road table, the
 // scene's palette, the sign's image and the panel's pictures in its banked part), the data ROM
-// (a fixed pattern), the road loop's objects with trees along it,
+// (the other cars' table on a fixed pattern), the road loop's objects with trees along it,
 // the DSP data ROM (the scene's object headers, models and projection factors), the NVRAM image
 // with its default settings and score boards (check words valid, in the image's stored byte order:
 // every 16-bit word swapped), and one tone per sample file the sound table names: headerless 16-bit
@@ -32,7 +32,6 @@ constexpr int TARN_ROAD_RECORDS = 96;           // header included
 constexpr size_t TARN_PALETTE_ADDRESS = 0x0E4000; // SCENEPAL in tarn.s
 constexpr size_t TARN_IMAGE_ADDRESS = 0x0E5000;   // SIGNIMAGE in tarn.s
 constexpr int TARN_IMAGE_SIZE = 16;
-constexpr size_t TARN_SPIN_ADDRESS = 0x0E6000;    // SPIN in tarn.s: 16 rotations about y
 // LOOP in tarn.s: the road loop's objects, the window's bank 1 (more than the 4 KB bank 0 has left)
 constexpr size_t TARN_LOOP_ADDRESS = 0x0E8000;
 constexpr size_t TARN_GAUGE_ADDRESS = 0x0E2000;   // GAUGEIMAGE in tarn.s: the dials' face
@@ -43,6 +42,7 @@ constexpr size_t TARN_BEZEL_ADDRESS = 0x0F0000;
 constexpr int TARN_BEZEL_WIDTH = 512, TARN_BEZEL_ROWS = 20;
 constexpr size_t TARN_PICTURES_ADDRESS = 0x0F8000;
 constexpr int TARN_SMALL_DIAL_SIZE = 32;
+constexpr int TARN_DSK_CHECK = 0xFFE; // the data ROM's first 4 KB end with their check word
 
 using classic_content::PutBe16;
 using classic_content::PutBe32;
@@ -345,14 +345,6 @@ int main(int argc, char** argv)
     for (uint16_t w : pictures[i])
       put(w);
   }
-  at = TARN_SPIN_ADDRESS;
-  for (int k = 0; k < 16; k++)
-  {
-    const double a = 2.0 * M_PI * k / 16.0;
-    const long c = std::lround(16384.0 * std::cos(a)), s = std::lround(16384.0 * std::sin(a));
-    for (long w : {c, 0L, s, 0L, 16384L, 0L, -s, 0L, c})
-      put(static_cast<uint16_t>(w));
-  }
   // The simulation's road as pipeline objects for the race's camera: their count, then per record
   // its header, its rotation and its position (longs) in the pipeline's axes (x the model's y,
   // y up = minus its z, z its x), the same 1/40-foot units.
@@ -387,9 +379,20 @@ int main(int argc, char** argv)
       put(static_cast<uint16_t>(w));
     putPosition(t.position);
   }
+  // The data ROM: a fixed pattern under the other cars' table (header, speed in 1/256 of a
+  // record a frame, lane, the grid entry << 8; the player's entry is 11) and the check word of
+  // its first 4 KB, which the program's self-test sums.
   std::vector<uint8_t> dsk(0x20000), dsp(0x40000);
   for (size_t i = 0; i < dsk.size(); i++)
     dsk[i] = static_cast<uint8_t>(i * 131 + (i >> 9));
+  static const int16_t CARS[4][4] = {{9, 26, -400, 14 * 256},
+                                     {10, 30, 400, 17 * 256},
+                                     {9, 34, -250, 20 * 256},
+                                     {10, 38, 250, 23 * 256}};
+  for (int c = 0; c < 4; c++)
+    for (int w = 0; w < 4; w++)
+      PutBe16(dsk, 8 * c + 2 * w, static_cast<uint16_t>(CARS[c][w]));
+  CheckWord(dsk, 0, TARN_DSK_CHECK);
   const std::vector<uint16_t> scene = tarn_scene::Rom();
   for (size_t i = 0; i < scene.size(); i++)
   {

@@ -22,7 +22,8 @@
 | a minute; its time becomes the best lap when it is lower. At the start the program uploads the
 | road table, loads the scene's palette and puts the sign's image into the graphics processor's
 | RAM, all made by the ROM set's maker at 0x0E0000, 0x0E4000 and 0x0E5000 (the loop's objects
-| at 0x0E8000, the window's bank 1).
+| at 0x0E8000, the window's bank 1). Attract shows a banner over the scene and, from its ninth
+| second, walks a self-test of the devices and hooks the race leaves alone.
 |
 | Work RAM: 0x900014 the 250 Hz clock the simulation's step length comes from (one tick a
 | level-5 interrupt), 0x900100 level-5 count, 0x900102 frames, 0x900104 mode (0 attract,
@@ -99,6 +100,20 @@
 	.equ LOOP_RECORDS, 91		| the loop's own records lead its table, in driving order
 	.equ CAR_BIAS, -400		| a car's faces sort nearer than the road under them
 	.equ GROUND, 11			| the grass's object header
+	.equ ATTRACTF, 0x900312		| attract's frames since the last race
+	.equ RESULTS, 0x900300		| the self-test's steps: 0 not run, 1 passed, 2 failed
+	.equ TESTTEXT, 0x900320		| the self-test's line as list words
+	.equ SPINROT, 0x900340		| this frame's rotation of the spinning cubes
+	.equ PALNEW, 0x900352		| the whole palette goes with the next attract list
+	.equ PALIMG, 0x902000		| bank 0 as the program loaded it: 256 colour, then 256 blue words
+	.equ TEST_FIRST, 540		| attract's ninth second
+	.equ TEST_STEPS, 8
+	.equ MATHCMD, 0x914002		| the math device: a command here,
+	.equ MATHP, 0x911000		| parameters written and results read here
+	.equ DSKCARS, 0x940000		| the data ROM: the other cars' table, its check word at +0xFFE
+	.equ ADSPPORT, 0x818000		| the pipeline DSP's latches: +2n clear, +0x10+2n set
+	.equ SECOND, 0xC04000		| the second host port: +0 address high, +4 low, +8 control, +0xC data
+	.equ STRIPE, 0xFFE8		| attract's row-copied stripe in processor RAM (high word)
 
 	.org 0x400
 start:	move.w #0x2700,%sr
@@ -125,11 +140,22 @@ start:	move.w #0x2700,%sr
 	moveq #97,%d0
 10:	move.w (%a0)+,(%a1)+
 	dbra %d0,10b
+	lea PALIMG,%a0			| the palette's copy starts black
+	move.w #511,%d0
+81:	clr.w (%a0)+
+	dbra %d0,81b
+	move.w #1,PALNEW
 	bsr palette
 	bsr scene_palette
 	bsr sign_upload
 	bsr gauge_upload
 	bsr panel_upload
+	bsr stripe_upload
+	clr.w ATTRACTF
+	lea RESULTS,%a0
+	moveq #TEST_STEPS-1,%d0
+28:	clr.w (%a0)+
+	dbra %d0,28b
 	clr.l CAMZ
 	lea DSP,%a1			| the road table (its word count, then the words) into DSP RAM
 	move.w #0x61,0x16(%a1)
@@ -164,6 +190,7 @@ wheel_back:
 	move.w %d0,CARX
 	moveq #2,%d6			| block speed
 	bsr move_block
+	bsr self_test
 	move.w 0xA80000,%d0		| start switch, bit 1, active low
 	andi.w #2,%d0
 	move.w LASTSTART,%d1
@@ -184,6 +211,10 @@ race_started:
 	move.w #1,FIRSTF
 	move.w #1,PANELNEW
 	clr.w WALLHIT
+	clr.w ATTRACTF
+	clr.w 0x81800E			| the pipeline DSP's reset mode: the next start resets it
+	clr.w ADSPSTART
+	move.w #0,0x81801E		| and back to running
 	moveq #0,%d0			| a gear on the shifter: the manual gearbox
 	tst.w GEAR
 	beq.s 35f
@@ -191,7 +222,7 @@ race_started:
 35:	move.w %d0,MANUAL
 	move.w %d0,0x900D44
 	jsr sim_reset_site		| the simulation starts again at the next step
-	lea car_table,%a0		| the other cars on the grid ahead
+	lea DSKCARS,%a0			| the other cars on the grid ahead
 	lea CARPROG,%a1
 	moveq #3,%d1
 63:	move.w 6(%a0),(%a1)+
@@ -289,8 +320,16 @@ draw:	tst.w MODE
 	move.w #PANEL_WORDS-1,%d0
 36:	move.w (%a0)+,12(%a5)
 	dbra %d0,36b
+	move.w #0xD000,12(%a5)		| no stripe in a race: row-copy entry 0 inactive
+	moveq #3,%d0
+29:	clr.w 12(%a5)
+	dbra %d0,29b
 34:
-	move.w #0x7000,12(%a5)		| the pipeline's polygons
+	move.w #0x7000,%d0		| the pipeline's polygons: in attract up to the list's end mark
+	tst.w MODE
+	bne.s 73f
+	move.w #0xE002,%d0
+73:	move.w %d0,12(%a5)
 	move.w #0x30F0,12(%a5)		| the car over them: 64 x 32, colour 0xF0, rows 200-231
 	move.w CARX,12(%a5)
 	move.w #128+200,12(%a5)
@@ -307,7 +346,15 @@ draw:	tst.w MODE
 	move.w %d0,12(%a5)
 	move.w #4,12(%a5)
 	move.w #0xB000,12(%a5)		| the panel: its message boxes at the next refresh
-	move.w #0xFFFF,12(%a5)
+	tst.w MODE
+	bne.s 71f
+	bsr attract_list
+	bra.s 72f
+71:	tst.w FIRSTF			| a race's first picture dissolves into the next buffer
+	beq.s 72f
+	move.w #0xA000,12(%a5)
+	move.w #0x9E37,12(%a5)
+72:	move.w #0xFFFF,12(%a5)
 	jmp flip_site
 flipped:
 	move.w DRAWBUF,%d0		| the processor draws into 1, 0, 2, 1, ...
@@ -419,16 +466,25 @@ palette:
 	move.w #0x0030,4(%a5)
 	clr.w 12(%a5)			| L3 = 0
 	lea pal_entries,%a0
-	moveq #4,%d1
-9:	move.w (%a0)+,%d0		| entry
-	lsl.w #4,%d0
+	moveq #6,%d1
+9:	bsr.s palette_entry
+	dbra %d1,9b
+	rts
+| One entry from a0 (entry, red and green, blue) into bank 0 and its copy at PALIMG.
+palette_entry:
+	move.w (%a0)+,%d0		| entry
+	lea PALIMG,%a1
+	add.w %d0,%d0
+	adda.w %d0,%a1
+	move.w (%a0),(%a1)
+	move.w 2(%a0),512(%a1)
+	lsl.w #3,%d0
 	move.w #0xF500,(%a5)
 	move.w %d0,4(%a5)
 	move.w (%a0)+,12(%a5)		| red and green
 	move.w #0xF580,(%a5)
 	move.w %d0,4(%a5)
 	move.w (%a0)+,12(%a5)		| blue
-	dbra %d1,9b
 	rts
 | The scene's entries, from the table the ROM set's maker put at SCENEPAL: its count, then
 | (entry, red and green, blue) each.
@@ -436,14 +492,7 @@ scene_palette:
 	lea SCENEPAL,%a0
 	move.w (%a0)+,%d1
 	subq.w #1,%d1
-14:	move.w (%a0)+,%d0
-	lsl.w #4,%d0
-	move.w #0xF500,(%a5)
-	move.w %d0,4(%a5)
-	move.w (%a0)+,12(%a5)
-	move.w #0xF580,(%a5)
-	move.w %d0,4(%a5)
-	move.w (%a0)+,12(%a5)
+14:	bsr.s palette_entry
 	dbra %d1,14b
 	rts
 
@@ -559,6 +608,8 @@ pal_entries:
 	.word 0xF1, 0xF0D0, 0x0010	| block: yellow
 	.word 0xF2, 0xE0F0, 0x00F0	| the list's frame and time bar: pale grey
 	.word 0x00, 0x0000, 0x0000	| black
+	.word 0xF3, 0xFFFF, 0x00A0	| attract's banner text (command 9 makes it blink)
+	.word 0xF4, 0x2030, 0x0080	| attract's banner: dark blue
 
 | The list's fixed head: the title in font 0, a frame under it, and the time bar's command up
 | to its width (list rows are the screen's + 128).
@@ -606,7 +657,6 @@ vblk_template:
 	.equ CAMX, 0x900120
 	.equ SCENEPAL, 0x0E4000		| the scene's palette entries
 	.equ SIGNIMAGE, 0x0E5000	| the sign's image
-	.equ SPIN, 0x0E6000		| 16 rotations about y, 9 words each
 	.equ LOOP, 0x0E0000		| the road loop's objects: count, then 16 words each (bank 1)
 	.equ WINDOW, 0x0E0000		| a word written to the ROM window picks its bank (value & 3)
 	.equ GAUGEIMAGE, 0x0E2000	| the panel's dial face (in the window's first bank, after the road table)
@@ -631,6 +681,7 @@ coprocessors:
 	ext.l %d0
 	add.l %d0,%d0
 20:	move.l %d0,CAMX
+	bsr spin_rotation
 	lea ADSPREC,%a0
 	lea scene,%a1
 	moveq #SCENE_OBJECTS-1,%d1
@@ -638,12 +689,7 @@ coprocessors:
 	lea identity,%a3
 	tst.w (%a1)+			| spinning?
 	beq.s 17f
-	move.w FRAMES,%d0
-	lsr.w #2,%d0
-	andi.w #15,%d0
-	mulu.w #18,%d0
-	lea SPIN,%a3
-	adda.w %d0,%a3
+	lea SPINROT,%a3
 17:	lea 2(%a0),%a2			| rotation
 	moveq #8,%d0
 18:	move.w (%a3)+,(%a2)+
@@ -791,9 +837,10 @@ race_sim:
 	subi.w #128,%d0
 	muls.w #6,%d0
 	move.w %d0,0x900D46
-	move.w #0x61,0x16(%a1)
+	move.w #0x61,0x16(%a1)		| new input (2: stored, no step through this port)
 	move.w #0x3E08,(%a1)
-	move.w #1,4(%a1)		| one step
+	move.w #2,4(%a1)
+	move.w #0x0008,SECOND+8		| one step, asked through the second host port
 	clr.w FIRSTF
 	move.w #0x61,0x16(%a1)
 	move.w #0x3C3A,(%a1)		| +58 speedometer, +60 rpm, +62 the per-gear rpm words
@@ -886,7 +933,7 @@ other_cars:
 	move.w #1,WINDOW
 	movea.l CARREC,%a0
 	lea CARPROG,%a4
-	lea car_table,%a3
+	lea DSKCARS,%a3
 	moveq #3,%d6
 60:	move.w (%a3)+,(%a0)		| header
 	move.w (%a3)+,%d0		| speed
@@ -958,13 +1005,6 @@ car_axis:
 	add.l %d1,%d3
 	move.l %d3,(%a0,%d4.w)
 	rts
-
-| The other cars: header, speed, lane, the entry they start at (the player's is 11).
-car_table:
-	.word 9, 26, -400, 14*256
-	.word 10, 30, 400, 17*256
-	.word 9, 34, -250, 20*256
-	.word 10, 38, 250, 23*256
 
 | The panel's parameter block for this frame: speed (mph), rpm and gear words for the gauges and
 | lamps, and the boxes' text: speed, rpm, gear, the time, the best lap, the last lap.
@@ -1091,6 +1131,409 @@ put_digits:
 	dbra %d1,55b
 	rts
 
+| ---- the math device, attract's list and its self-test --------------------------------------
+
+| The spinning cubes' rotation about y this frame, a turn in 64 frames: sine and cosine of
+| frames x 1024 from the math device (commands 20 and 21; 16384 = 1).
+spin_rotation:
+	move.w FRAMES,%d0
+	lsl.w #8,%d0
+	lsl.w #2,%d0
+	move.w #20,MATHCMD
+	move.w %d0,MATHP
+	move.w MATHP,%d2		| sine
+	move.w #21,MATHCMD
+	move.w %d0,MATHP
+	move.w MATHP,%d3		| cosine
+	lea SPINROT,%a0
+	move.w %d3,(%a0)+
+	clr.w (%a0)+
+	move.w %d2,(%a0)+
+	clr.w (%a0)+
+	move.w #16384,(%a0)+
+	clr.w (%a0)+
+	neg.w %d2
+	move.w %d2,(%a0)+
+	clr.w (%a0)+
+	move.w %d3,(%a0)+
+	rts
+
+| Attract's stripe: 8 rows of 512 pixels, blocks of 32 in the banner's text colour and its
+| blue, into processor RAM at STRIPE << 16, which row-copy entry 0 puts at the picture's foot.
+stripe_upload:
+	move.w #STRIPE,(%a5)
+	clr.w 4(%a5)
+	move.w #8*512/2-1,%d1
+	moveq #0,%d2
+74:	move.w #0xF3F3,%d0
+	btst #4,%d2
+	beq.s 75f
+	move.w #0xF4F4,%d0
+75:	move.w %d0,12(%a5)
+	addq.w #1,%d2
+	dbra %d1,74b
+	rts
+
+| Attract's own commands after the frame's: font 3's metrics (16 x 16 glyphs 18 apart), a
+| window round the banner, the banner (a point-list polygon) and "PRESS START" in font 3 inside
+| it, the whole window again, a line under the banner, the sign scaled three times and as an
+| object, colour table 1 for the scene's flat colours as they are, the stripe's row copy, the
+| banner text's colour blinking every 32 frames (a palette load), the self-test's line, and
+| the drawing moved to the next buffer (what follows draws nothing).
+attract_list:
+	tst.w PALNEW
+	beq.s 90f
+	clr.w PALNEW
+	bsr palette_list
+90:	lea attract_words,%a0
+	move.w #ATTRACT_WORDS-1,%d0
+76:	move.w (%a0)+,12(%a5)
+	dbra %d0,76b
+	move.w #0x90F3,12(%a5)		| entry 0xF3: bright or dim
+	move.w #1,12(%a5)
+	move.w #0xFFFF,%d0
+	move.w #0xA000,%d1
+	btst #5,FRAMES+1
+	beq.s 77f
+	move.w #0x8080,%d0
+	move.w #0x5000,%d1
+77:	move.w %d0,12(%a5)
+	move.w %d1,12(%a5)
+	bsr test_line
+	move.w #0x40F2,12(%a5)		| the self-test's line, font 0
+	clr.w 12(%a5)
+	move.w #24,12(%a5)
+	move.w #128+228,12(%a5)
+	lea TESTTEXT,%a0
+	moveq #6,%d0			| 13 characters and the NUL: the next command word is aligned
+78:	move.w (%a0)+,12(%a5)
+	dbra %d0,78b
+	move.w #0xE003,12(%a5)		| drawing moves to the next buffer
+	rts
+
+attract_words:
+	.word 0xE005, 0x0003, 16, 16, 18, 0, 0, 0, 0
+	.word 0x5000, 0, 128+96, 511, 128+160
+	.word 0x60F4, 110, 128+100, 402, 128+100, 382, 128+136, 130, 128+136, 0xFFFF
+	.word 0x40F3, 3, 157, 128+110
+	.word 0x5250, 0x5345, 0x2053, 0x5453, 0x5241, 0x0054	| "PRESS START"
+	.word 0x5000, 0, 128, 511, 383
+	.word 0x20F3, 120, 128+144, 392, 128+144
+	.word 0x1001, 440, 128+40, 487, 128+40, 0, 128+87, 440, 128+87, 0xFFFF, 0xFFFF
+	.word 0x8000, 24, 128+40, 0x0020, 0xFFE0, 0x0000
+	.word 0xC001, 20, 8, 20*257, 21*257, 22*257, 23*257, 24*257, 25*257, 26*257, 27*257
+	.word 0xD000, 0x0000, STRIPE, 128+124, 8
+	.equ ATTRACT_WORDS, (. - attract_words) / 2
+
+| The whole of bank 0 from PALIMG as one palette load (command 9): the graphics program's palette
+| image is loaded whole whenever a load changes it, so the blink's one entry needs the rest in
+| it first. Two entries a three words: the first's colour word, the second's red with the
+| first's blue, the second's blue with its green.
+palette_list:
+	move.w #0x9000,12(%a5)
+	move.w #256,12(%a5)
+	lea PALIMG,%a0
+	moveq #127,%d1
+91:	move.w (%a0),12(%a5)
+	move.w 2(%a0),%d0		| the second's colour: red high, green low
+	move.w 512(%a0),%d2		| the first's blue
+	move.w %d0,%d3
+	lsr.w #8,%d3
+	lsl.w #8,%d2
+	or.w %d3,%d2
+	move.w %d2,12(%a5)
+	move.w 514(%a0),%d2		| the second's blue, then its green
+	andi.w #0xFF,%d2
+	lsl.w #8,%d0
+	or.w %d0,%d2
+	move.w %d2,12(%a5)
+	addq.l #4,%a0
+	dbra %d1,91b
+	rts
+
+| The self-test's line as list words (the first byte low): "TEST " and a character a step, its
+| number when it passed, X when it failed, - before it ran; then the NUL.
+test_line:
+	lea TESTTEXT,%a0
+	move.l #0x45545453,(%a0)	| "TEST"
+	move.w #0x3020,4(%a0)		| " " and step 0's
+	lea RESULTS,%a1
+	moveq #0,%d1
+79:	moveq #0x2D,%d0
+	move.w (%a1)+,%d2
+	beq.s 80f
+	moveq #0x58,%d0
+	subq.w #1,%d2
+	bne.s 80f
+	moveq #0x30,%d0
+	add.w %d1,%d0
+80:	move.w %d1,%d2
+	addq.w #5,%d2
+	eori.w #1,%d2
+	move.b %d0,0(%a0,%d2.w)
+	addq.w #1,%d1
+	cmpi.w #TEST_STEPS,%d1
+	blt.s 79b
+	clr.b 12(%a0)			| the NUL after the 13th character
+	rts
+
+| Attract walks the board from its ninth second, a step each 32 frames: the math device, the
+| data ROM, page 6's and page A's latches, the pipeline DSP's latches with its hold and reset,
+| the DSP port's bank 0 and the second host port, the hooks that skip or replace routines,
+| and the menu wheel's hooks with the graphics program's restart.
+self_test:
+	movem.l %d0-%d6/%a0-%a4,-(%sp)
+	move.w ATTRACTF,%d0
+	addq.w #1,ATTRACTF
+	subi.w #TEST_FIRST,%d0
+	bmi.s 82f
+	move.w %d0,%d1
+	andi.w #31,%d1
+	bne.s 82f
+	lsr.w #5,%d0
+	cmpi.w #TEST_STEPS,%d0
+	bcc.s 82f
+	add.w %d0,%d0
+	move.w %d0,-(%sp)
+	lea test_steps,%a0
+	move.w 0(%a0,%d0.w),%d1
+	jsr 0(%a0,%d1.w)
+	move.w (%sp)+,%d1
+	lea RESULTS,%a0
+	move.w %d0,0(%a0,%d1.w)
+82:	movem.l (%sp)+,%d0-%d6/%a0-%a4
+	rts
+test_steps:
+	.word test_math-test_steps, test_data_rom-test_steps, test_page6-test_steps
+	.word test_pageA-test_steps, test_adsp-test_steps, test_ports-test_steps
+	.word test_hooks-test_steps, test_wheel-test_steps
+passed:	moveq #1,%d0
+	rts
+failed:	moveq #2,%d0
+	rts
+
+| The math device: the fixed results of commands 2, 3 and 8, command 1's parameters taken back,
+| the product (16) and the transposed product (14) of a matrix and a vector, command 7's clear.
+test_math:
+	lea MATHP,%a0
+	move.w #2,MATHCMD
+	cmpi.w #39,(%a0)
+	bne failed
+	move.w #3,MATHCMD
+	cmpi.w #19,(%a0)
+	bne failed
+	move.w #8,MATHCMD
+	cmpi.w #0x4000,(%a0)
+	bne failed
+	move.w #1,MATHCMD
+	move.w #7,(%a0)
+	move.w #8,(%a0)
+	move.w #9,(%a0)
+	cmpi.w #9,(%a0)
+	bne failed
+	cmpi.w #8,(%a0)
+	bne failed
+	tst.w (%a0)
+	bne failed
+	lea math_cases,%a1
+	moveq #1,%d2
+83:	move.w (%a1)+,MATHCMD
+	moveq #14,%d0
+84:	move.w (%a1)+,(%a0)
+	dbra %d0,84b
+	moveq #5,%d0
+85:	move.w (%a0),%d1
+	cmp.w (%a1)+,%d1
+	bne failed
+	dbra %d0,85b
+	dbra %d2,83b
+	move.w #7,MATHCMD
+	tst.w (%a0)
+	bne failed
+	bra passed
+math_cases:
+	.word 16, 0x4000, 0, 0, 0, 0x4000, 0, 0, 0, 0x4000, 0, 1, 0, 2, 0, 3	| the identity, (1, 2, 3)
+	.word 0, 1, 0, 2, 0, 3
+	.word 14, 0, 0x4000, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0	| M[0][1] only, V0 = 0x10000
+	.word 0, 0, 1, 0, 0, 0
+
+| The data ROM: the other cars' 4 KB block sums to 12345 with its check word, and the ROM
+| repeats past its 128 KB.
+test_data_rom:
+	lea DSKCARS,%a0
+	move.w #12345,%d0
+	move.w #2047,%d1
+86:	sub.w (%a0)+,%d0
+	dbra %d1,86b
+	bne failed
+	move.l DSKCARS,%d0
+	cmp.l DSKCARS+0x20000,%d0
+	bne failed
+	bra passed
+
+| Page 6: each of the eight latches set (a write at +0x10), read back with its inverse, then
+| cleared; the two status words read 1; the switch port's low byte has bits 3 and 4 set.
+test_page6:
+	lea 0x604000,%a0
+	moveq #7,%d1
+87:	clr.w 0x10(%a0)
+	cmpi.w #1,(%a0)
+	bne failed
+	tst.w 0x10(%a0)
+	bne failed
+	clr.w (%a0)
+	tst.w (%a0)
+	bne failed
+	cmpi.w #1,0x10(%a0)
+	bne failed
+	addq.l #2,%a0
+	dbra %d1,87b
+	cmpi.w #1,0x608000
+	bne failed
+	cmpi.w #1,0x60C000
+	bne failed
+	clr.w 0x608000
+	move.b 0x600001,%d0
+	andi.b #0x18,%d0
+	cmpi.b #0x18,%d0
+	bne failed
+	bra passed
+
+| Page A: latches 1-6 set and cleared through their pairs of offsets.
+test_pageA:
+	lea pageA_latches,%a1
+	moveq #5,%d1
+88:	movea.l #0xA00000,%a0
+	adda.w (%a1)+,%a0		| the latch
+	movea.l #0xA00000,%a2
+	adda.w (%a1)+,%a2		| its set and inverse
+	clr.w (%a2)
+	cmpi.w #1,(%a0)
+	bne failed
+	tst.w (%a2)
+	bne failed
+	clr.w (%a0)
+	tst.w (%a0)
+	bne failed
+	cmpi.w #1,(%a2)
+	bne failed
+	dbra %d1,88b
+	bra passed
+pageA_latches:
+	.word 2, 0x12, 4, 0x14, 6, 0x16, 8, 0x18, 0xC, 0x1C, 0xE, 0x1E
+
+| The pipeline DSP's port: latches A0-A5 and the three data words; held, a start runs nothing
+| (word 8191 stays 0); in reset mode a start resets the pipeline (its results stored again).
+test_adsp:
+	lea ADSPPORT,%a0
+	moveq #5,%d1
+89:	clr.w 0x10(%a0)
+	cmpi.w #1,(%a0)
+	bne failed
+	tst.w 0x10(%a0)
+	bne failed
+	clr.w (%a0)+
+	dbra %d1,89b
+	lea ADSPPORT,%a0
+	move.w #0x1234,0x2E(%a0)
+	move.w #0x5678,0x40(%a0)
+	move.w #0x9ABC,0x60(%a0)
+	cmpi.w #0x1234,0x2E(%a0)
+	bne failed
+	cmpi.w #0x5678,0x40(%a0)
+	bne failed
+	cmpi.w #0x9ABC,0x60(%a0)
+	bne failed
+	clr.w 0x0C(%a0)			| A6 = 0: held
+	clr.w ADSPSTART
+	move.w ADSPSTART,%d2
+	clr.w 0x1C(%a0)			| running again
+	tst.w %d2
+	bne failed
+	clr.w 0x0E(%a0)			| A7 = 0: reset mode
+	clr.w ADSPSTART
+	move.w ADSPSTART,%d2
+	clr.w 0x1E(%a0)
+	cmpi.w #0xFFFF,%d2
+	bne failed
+	bra passed
+
+| The DSP port's bank 0 keeps two words; the second host port's data register takes a word
+| into its store.
+test_ports:
+	lea DSP,%a1
+	clr.w 0x16(%a1)
+	move.w #0x0100,(%a1)
+	move.w #0x1234,4(%a1)
+	move.w #0xEDCB,4(%a1)
+	clr.w 0x16(%a1)
+	move.w #0x0100,(%a1)
+	cmpi.w #0x1234,4(%a1)
+	bne failed
+	cmpi.w #0xEDCB,4(%a1)
+	bne failed
+	move.w #0x0070,SECOND
+	clr.w SECOND+4
+	move.w #0x5A5A,SECOND+0xC
+	bra passed
+
+| The hooks that skip routines: each replaced target leads to hook_missed, each replacement
+| to hook_taken (entries 0 and 2 mark work RAM themselves); entry 3 acknowledges the host.
+test_hooks:
+	clr.w HOOKS_TAKEN
+	clr.w HOOKS_MISSED
+	clr.w 0x900E5A
+	clr.w 0x900D68
+	clr.w 0x900F04
+	jsr hook0_target
+	jsr hook2_target
+	jsr hook4_target
+	jsr hook6_target
+	jsr hook13_target
+	jsr hook14_target
+	jsr ack_site
+	tst.w HOOKS_MISSED
+	bne failed
+	cmpi.w #4,HOOKS_TAKEN
+	bne failed
+	cmpi.w #1,0x900E5A
+	bne failed
+	cmpi.w #1,0x900D68
+	bne failed
+	cmpi.w #1,0x900F04
+	bne failed
+	bra passed
+hook_taken:
+	addq.w #1,HOOKS_TAKEN
+	rts
+hook_missed:
+	addq.w #1,HOOKS_MISSED
+	rts
+	.equ HOOKS_TAKEN, 0x900318
+	.equ HOOKS_MISSED, 0x90031A
+
+| The menu wheel into D2 and D6 (never 0) and into the long below the frame pointer; then the
+| graphics program's restart, after which the host port lets it run again.
+test_wheel:
+	moveq #0,%d2
+	moveq #-1,%d6
+	jsr wheel_d2_site
+	cmp.l %d2,%d6
+	bne failed
+	tst.l %d2
+	beq failed
+	link %a6,#-8
+	clr.l -4(%a6)
+	jsr wheel_frame_site
+	move.l -4(%a6),%d0
+	unlk %a6
+	cmp.l %d0,%d2
+	bne failed
+	jsr gsp_restart_site
+	move.w #0x0800,8(%a5)
+	move.w #1,PALNEW		| the new program's palette image is empty
+	bra passed
+
 identity:
 	.word 0x4000, 0, 0, 0, 0x4000, 0, 0, 0, 0x4000
 
@@ -1139,8 +1582,34 @@ idle_irq:
 	rte
 
 | ---- call sites the board watches ------------------------------------------------------
+| Type 1 hooks replace a call's target: the target leads to hook_missed, the replacement
+| returns (entries 0 and 2, which mark work RAM) or leads to hook_taken.
+	.org 0x021582
+hook4_target:
+	jmp hook_missed
+	.org 0x021628
+	jmp hook_taken
 	.org 0x023BCC			| the simulation starts again at its next step
 sim_reset_site:
+	jsr leaf
+	rts
+	.org 0x023CC8
+hook0_target:
+	jmp hook_missed
+	.org 0x023D0E
+	rts
+	.org 0x023D10
+hook2_target:
+	jmp hook_missed
+	.org 0x023D56
+	rts
+	.org 0x0242EA
+hook14_target:
+	jmp hook_missed
+	.org 0x024336
+	jmp hook_taken
+	.org 0x026DD2			| the host's acknowledge
+ack_site:
 	jsr leaf
 	rts
 	.org 0x026F24			| the frame post
@@ -1149,10 +1618,28 @@ flip_site:
 	jmp flipped
 	.org 0x027C08
 	rts
+	.org 0x027D10
+hook6_target:
+	jmp hook_missed
+	.org 0x027D50
+	jmp hook_taken
+	.org 0x029504
+hook13_target:
+	jmp hook_missed
+	.org 0x0295D0
+	jmp hook_taken
 	.org 0x030722			| a race begins
 race_start_site:
 	jsr leaf
 	jmp race_started
+	.org 0x031B78			| the menu wheel into the long below the frame pointer
+wheel_frame_site:
+	jsr leaf
+	rts
+	.org 0x0321E8			| the menu wheel into D2 and D6
+wheel_d2_site:
+	jsr leaf
+	rts
 	.org 0x033090			| the menu wheel into D4
 wheel_site:
 	jsr leaf
@@ -1162,3 +1649,6 @@ race_end_site:
 	jsr leaf
 	jmp race_ended
 leaf:	rts
+	.org 0x04AA4C			| the graphics program starts afresh
+gsp_restart_site:
+	rts
