@@ -31,12 +31,13 @@ uint32_t pktref_Count();
 void pktref_ReleaseTo(uint32_t mark);
 void ps2disp_SyncPath();
 void ps2draw_FlushBatch();
+// The camera axes in world space (the view's inverse matrix) to the back end; null finishes.
+void ps2view_SetCamera(const float* cameraAxes);
 // The sector cache's unload (engine shut-down).
 void sector_UnloadCache();
 
 // Engine start-up entries of later modules, each non-zero on success.
 int tex_EngineInit();
-int mstack_Init();
 int mesh3d_Init();
 int gfx_Init();
 int light_ModuleInit();

@@ -4,6 +4,7 @@
 #include "truck/engine/file.h"
 #include "truck/engine/flow.h"
 #include "truck/engine/levelheap.h"
+#include "truck/engine/mstack.h"
 #include "truck/engine/obsys.h"
 #include "truck/engine/r2.h"
 #include "truck/engine/rand.h"
