@@ -286,4 +286,53 @@ TEST_F(PlovzekRomSet, TubeStartSteeringSoundAndBestScore)
   EXPECT_EQ(Zpr32(PLOVZEK_BOARD0), best);
   EXPECT_EQ(ZprSum(PLOVZEK_BOARD0, PLOVZEK_BOARD0_SUM), 0xBAD0);
 }
+
+// CROSS starts the race through the player-start hook, CIRCLE the expert run through the
+// mode-start hook (the mode flag, twice the speed). Each waits 51 frames of the board's counter
+// before the tube moves; each frame passes its players hook; the two routines the board
+// replaces never run; the game over holds the pipeline and its end lets it run again.
+TEST_F(PlovzekRomSet, TheRaceAndTheExpertRunTakeTheBoardsHooksAndModes)
+{
+  const struct
+  {
+    uint32_t button;
+    int expert;
+  } cases[] = {{0x40000, 0}, {0x80000, 1}};
+  int32_t pace[2] = {};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.expert);
+    auto game = std::make_unique<Plovzek_Game>();
+    game->Init();
+    Frames(*game, 10, 0, 128);
+    Frames(*game, 2, c.button, 128);
+    Frames(*game, 1, 0, 128);
+    ASSERT_EQ(M68kRead16(0xFF8104), 1) << "racing";
+    EXPECT_EQ(game->GetPlayersInGame(), 1u);
+    EXPECT_EQ(g_plovzek.modeFlag, c.expert);
+    const auto camz = []
+    { return static_cast<int32_t>(M68kRead16(0xFF8108) << 16 | M68kRead16(0xFF810A)); };
+    const int32_t start = camz();
+    Frames(*game, 40, 0, 128);
+    EXPECT_EQ(camz(), start) << "the start wait";
+    EXPECT_EQ(M68kRead16(0xFF812A), 0);
+    Frames(*game, 20, 0, 128);
+    EXPECT_EQ(M68kRead16(0xFF812A), 1);
+    const int32_t moving = camz();
+    Frames(*game, 10, 0, 128);
+    pace[c.expert] = camz() - moving;
+    EXPECT_GT(pace[c.expert], 0);
+    EXPECT_EQ(M68kRead16(0xFF8128), 0) << "a replaced routine ran";
+    EXPECT_EQ(g_adspPort.h & 1, 0);
+    Frames(*game, 3600, 0, 128);
+    ASSERT_EQ(M68kRead16(0xFF8104), 2) << "the game over";
+    EXPECT_EQ(g_adspPort.h & 1, 1) << "the pipeline held";
+    Frames(*game, 200, 0, 128);
+    EXPECT_EQ(game->GetPlayersInGame(), 0u) << "the player's or the mode's end hook";
+    EXPECT_EQ(M68kRead16(0xFF8104), 0) << "attract again";
+    EXPECT_EQ(g_adspPort.h & 1, 0);
+    EXPECT_EQ(g_plovzek.modeFlag, 0);
+  }
+  EXPECT_EQ(pace[1], 2 * pace[0]);
+}
 } // namespace

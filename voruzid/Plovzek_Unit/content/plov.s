@@ -11,8 +11,14 @@
 | lasts the seconds of the patched word at 0x28E32; at its end the score goes into board 0 of
 | the zero-power RAM (its 0xBAD0 sum redone) when it beats a record there.
 |
-| Hooks it reaches: the list copy (JSR to 0x2F018, continuing at 0x2F060), the player start and
-| end call sites 0x24F20 and 0x24C96, the level hand-over call site 0x3E46C.
+| CIRCLE starts the expert run instead: the mode flag, twice the speed. Each race waits 51
+| frames of the board's counter ("READY"); the game over holds the pipeline and stops the sounds.
+|
+| Hooks it reaches: the list copy (JSR to 0x2F018, continuing at 0x2F060), the two replaced
+| routines 0x2FD34 and 0x2D2AC, the frame-end service 0x2FBCA, the counter's start 0x2C33E and
+| step 0x2C382, the player start and end call sites 0x24F20 and 0x24C96, the mode's start and
+| end 0x24BD6 and 0x24ED8, the players call sites 0x2A5F6 and 0x2A6F2, the level hand-over call
+| site 0x3E46C.
 
 	.set HOSTHI,0xC00000
 	.set HOSTLO,0xC00004
@@ -33,7 +39,14 @@
 	.set BUTTONS,0xFF8120
 	.set STEER,0xFF8122
 	.set FRAMES,0xFF8124
+	.set EXPERT,0xFF8126
+	.set MISSED,0xFF8128
 	.set DIGITS,0xFF8140
+	.set COUNTED,0xFF9BB4		| the counter step's result (the pipeline's completion also sets it)
+	.set GO,0xFF812A
+	.set FRAMEDONE,0xFFDB48
+	.set ADSPPORT,0x818000
+	.set HOSTB,0xC04000
 	.set FIRE,0xFF8150
 	.set REC0,0x809400
 	.set VIEW,0x80BFC8
@@ -58,6 +71,10 @@ start:	move.w #0x2700,%sr
 1:	clr.l (%a0)+
 	dbra %d0,1b
 	move.w #0x0800,HOSTCTL
+	move.w #0x0800,HOSTB+8		| host interface B: the address advances per data write
+	move.w #0xFFE0,HOSTB
+	clr.w HOSTB+4
+	clr.w HOSTB+0xC
 	| "FIRE2" as the ROM patch left it, for the attract text.
 	lea 0x4EE96,%a0
 	lea FIRE,%a1
@@ -104,17 +121,25 @@ frame:	addq.w #1,FRAMES
 	subq.w #1,OVER
 	bne.s 2f
 	clr.w STATE
+	clr.w ADSPPORT+0x1C		| the pipeline runs again
+	move.b #1,0x600000		| and the game over's sounds stop
+	tst.w EXPERT
+	bne.s 3f
 	jsr playerend
+	bra.s 2f
+3:	jsr modeend
 2:	bra draw
 
 attract:
 	addq.l #6,CAMZ
 	clr.l CAMX
 	move.w BUTTONS,%d0
+	clr.w EXPERT
 	btst #0,%d0
 	beq.s 3f
 	btst #1,%d0
 	bne draw
+	move.w #1,EXPERT		| CIRCLE: the expert run, twice as fast
 3:	move.w #1,STATE
 	move.w 0x28E32,%d0
 	mulu #60,%d0
@@ -124,17 +149,43 @@ attract:
 	move.l CAMZ,%d0
 	move.l %d0,SCORE
 	move.b #20,0x600000
+	clr.w ADSPPORT+0x0E		| the pipeline's reset mode: the next start resets it
+	move.w #0,START
+	clr.w ADSPPORT+0x1E		| and back to running
+	jsr 0x2C33E			| the start wait's counter from 0
+	clr.w GO
+	jsr 0x2FD34			| two routines the board replaces
+	jsr 0x2D2AC
+	tst.w EXPERT
+	bne.s 6f
 	jsr playerstart
 	bra draw
+6:	jsr modestart			| the mode flag: the stick's steps three times as large
+	bra draw
 
-race:	| speed: the patched base word plus a third of the level (the hand-over hook)
+race:	| the start wait: 51 frames of the board's counter before the tube moves
+	jsr counterstep
+	move.w COUNTED,GO
+	tst.w EXPERT
+	bne.s 7f
+	jsr playing
+	bra.s 8f
+7:	jsr playingexpert
+8:	| speed: the patched base word plus a third of the level (the hand-over hook), doubled in
+	| the expert run, none while the start wait lasts
 	clr.l -(%sp)
 	jmp 0x3E46C
 handback:
 	addq.l #4,%sp
 	move.w 0x244A0,%d0
 	add.w LEVELQ,%d0
-	move.w %d0,SPEED
+	tst.w EXPERT
+	beq.s 9f
+	add.w %d0,%d0
+9:	tst.w GO
+	bne.s 10f
+	moveq #0,%d0
+10:	move.w %d0,SPEED
 	ext.l %d0
 	add.l %d0,CAMZ
 	| steering: the converter's distance from 128, a quarter a frame, held inside the tube
@@ -156,7 +207,9 @@ handback:
 	| the race is over
 	move.w #2,STATE
 	move.w #180,OVER
+	move.b #0,0x600000		| every sound stops, then the end's
 	move.b #21,0x600000
+	clr.w ADSPPORT+0x0C		| the pipeline held: the tube stands through the game over
 	bsr points
 	bsr savescore
 	bra draw
@@ -352,7 +405,15 @@ title:	moveq #1,%d0
 	move.w #0xFFFF,%d1
 	bsr text
 	bra done
-hud:	moveq #1,%d0
+hud:	tst.w GO
+	bne.s 1f
+	moveq #1,%d0
+	moveq #1,%d3
+	move.w #208,%d1
+	move.w #110,%d2
+	lea t_ready,%a0
+	bsr text
+1:	moveq #1,%d0
 	moveq #0,%d3
 	move.w #16,%d1
 	move.w #48,%d2
@@ -382,6 +443,8 @@ done:	clr.w (%a6)
 	move.w #0xFFF9,HOSTHI
 	move.w #0xFC00,HOSTLO
 	move.w #0xFFFF,(%a6)
+	clr.w FRAMEDONE			| the frame-end service once more
+	jsr 0x2FBCA
 	rts
 
 | text command: colour d0, font d3, x d1 (0xFFFF: where the last ended), y d2, the string at a0
@@ -458,6 +521,7 @@ t_score: .asciz "SCORE "
 t_time:	.asciz "TIME "
 t_over:	.asciz "GAME OVER"
 t_best:	.asciz "BEST "
+t_ready: .asciz "READY"
 	.even
 
 | ---- the call sites and targets the hooks name, and the words the machine load patches: the
@@ -468,8 +532,16 @@ t_best:	.asciz "BEST "
 
 	.org 0x244A0
 	.word 8
+	.org 0x24BD6			| the expert run begins: the mode flag
+modestart:
+	jsr ret
+	rts
 	.org 0x24C96
 playerend:
+	jsr ret
+	rts
+	.org 0x24ED8			| the expert run is over
+modeend:
 	jsr ret
 	rts
 	.org 0x24F20
@@ -478,9 +550,35 @@ playerstart:
 	rts
 	.org 0x28E32
 	.word 28
+	.org 0x2A5F6			| a race frame: a player in the game
+playing:
+	jsr ret
+	rts
+	.org 0x2A6F2			| an expert run's frame
+playingexpert:
+	jsr ret
+	rts
+	.org 0x2C33E			| the counter starts (the board replaces the call with it)
+	rts
+	.org 0x2C382			| the counter steps
+counterstep:
+	jsr ret
+	rts
+	.org 0x2D2AC			| replaced: continues at 0x2D34C
+	addq.w #1,MISSED
+	rts
+	.org 0x2D34C
+	rts
 	.org 0x2F018
 	rts
 	.org 0x2F060
+	rts
+	.org 0x2FBCA			| the frame-end service
+	rts
+	.org 0x2FD34			| replaced: continues at 0x2FD6E
+	addq.w #1,MISSED
+	rts
+	.org 0x2FD6E
 	rts
 	.org 0x3E46C
 	jsr ret
