@@ -45,7 +45,6 @@ int sector_Init();
 int worldob_ModuleInit();
 int worldlight_ModuleInit();
 int water_ModuleInit();
-int rbody_InitPool();
 int worldcoll_ModuleReset();
 int fog_Init();
 int figure_ModuleInit();

@@ -7,6 +7,7 @@
 #include "truck/engine/mstack.h"
 #include "truck/engine/obsys.h"
 #include "truck/engine/r2.h"
+#include "truck/engine/rbody.h"
 #include "truck/engine/rand.h"
 #include "truck/engine/render_calls.h"
 

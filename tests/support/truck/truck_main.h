@@ -23,3 +23,6 @@ int StartEngine(uint32_t levelHeapBytes = 11010048);
 // The module reset list's engine entries.
 void ResetModules();
 } // namespace truck_support
+
+// The game flow's GAME module start-up: sets the rigid bodies' rest threshold to 0.0833^2.
+int game_ModuleInit();
