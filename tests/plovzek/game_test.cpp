@@ -17,10 +17,14 @@
 #include "voruzid/Plovzek_Unit/include/PlovzekBoard.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekGame.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekGsp.h"
+#include "voruzid/Plovzek_Unit/include/PlovzekGspList.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekM68k.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekScores.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekSound.h"
+#include "voruzid/Tarnvelo_Unit/include/Board.h"
 #include "voruzid/Tarnvelo_Unit/include/BoardDevices.h"
+#include "voruzid/Tarnvelo_Unit/include/Gsp.h"
+#include "voruzid/Tarnvelo_Unit/include/GspList.h"
 #include "voruzid/mc68000/m68k.h"
 
 namespace
@@ -254,10 +258,19 @@ TEST_F(PlovzekRomSet, TubeStartSteeringSoundAndBestScore)
   EXPECT_FALSE(g_plovzekAdsp.run.overflow);
   ExpectGolden("tests/plovzek/golden/tube.png", Picture(*game));
   EXPECT_EQ(game->GetPlayersInGame(), 0u);
+  // Attract draws through list 1 with the commands the race leaves alone: the sign's slot
+  // (14.0), colour table 3 (12), the stripe's row copy (13); 14.1 ends it, the list runs whole.
+  EXPECT_EQ(g_gspList.imageSlots[1], 0xFFE00000u);
+  for (int i = 0; i < 4; i++)
+    EXPECT_EQ(g_plovzekGspDraw.colourTables[3][i], i * 0x101) << i;
+  EXPECT_EQ(g_gsp.slots[0].address, 0xFFE10000u);
+  EXPECT_EQ(g_gsp.slots[0].heightRow, 4u << 16 | 272);
+  EXPECT_EQ(BoardRefusalCount(), 0u) << BoardLastRefusal();
   // START: the race, its music call.
   Frames(*game, 3, 0x40000, 128);
   Frames(*game, 2, 0, 128);
   EXPECT_EQ(game->GetPlayersInGame(), 1u);
+  EXPECT_EQ(g_gsp.slots[0].address, 0u) << "the race's first list ends the row copy";
   // Steering: the far tube moves to the other side as the camera moves across.
   Frames(*game, 40, 0, 0);
   const double left = FarTubeColumn(*game);

@@ -44,6 +44,10 @@
 	.set DIGITS,0xFF8140
 	.set COUNTED,0xFF9BB4		| the counter step's result (the pipeline's completion also sets it)
 	.set GO,0xFF812A
+	.set LISTHI,0xFF812C		| the list being built: 0xFFF9 (list 0) or 0xFFFC (list 1, attract)
+	.set DISSOLVE,0xFF812E		| the race's first list dissolves the attract picture
+	.set SIGN,0xFFE0		| the sign's image in GSP memory (high word)
+	.set STRIPE,0xFFE1		| attract's row-copied stripe
 	.set FRAMEDONE,0xFFDB48
 	.set ADSPPORT,0x818000
 	.set HOSTB,0xC04000
@@ -82,6 +86,7 @@ start:	move.w #0x2700,%sr
 2:	move.b (%a0)+,(%a1)+
 	dbra %d0,2b
 	clr.b (%a1)
+	bsr uploads
 	move.w #0x2000,%sr
 main:	move.w TICKS,%d0
 	sub.w LAST,%d0
@@ -149,6 +154,7 @@ attract:
 	move.l CAMZ,%d0
 	move.l %d0,SCORE
 	move.b #20,0x600000
+	move.w #1,DISSOLVE
 	clr.w ADSPPORT+0x0E		| the pipeline's reset mode: the next start resets it
 	move.w #0,START
 	clr.w ADSPPORT+0x1E		| and back to running
@@ -340,7 +346,11 @@ identity:
 
 | ---- display list 0 ----------------------------------------------------------------------------
 list:	lea HOSTDATA,%a6
-	move.w #0xFFF9,HOSTHI
+	move.w #0xFFF9,LISTHI		| attract builds list 1, a race and its game over list 0
+	tst.w STATE
+	bne.s 4f
+	move.w #0xFFFC,LISTHI
+4:	move.w LISTHI,HOSTHI
 	move.w #0xFC10,HOSTLO
 	moveq #67,%d0
 1:	clr.w (%a6)
@@ -404,7 +414,11 @@ title:	moveq #1,%d0
 	moveq #0,%d3
 	move.w #0xFFFF,%d1
 	bsr text
-	bra done
+	lea extras,%a0			| attract's own commands, then 14.1 ends list 1
+	move.w #EXTRA_WORDS-1,%d0
+7:	move.w (%a0)+,(%a6)
+	dbra %d0,7b
+	bra trigger
 hud:	tst.w GO
 	bne.s 1f
 	moveq #1,%d0
@@ -439,8 +453,18 @@ hud:	tst.w GO
 	moveq #0,%d3
 	move.w #0xFFFF,%d1
 	bsr text
-done:	clr.w (%a6)
-	move.w #0xFFF9,HOSTHI
+done:	tst.w DISSOLVE			| a race's first list: the last attract picture dissolves
+	beq.s 5f
+	clr.w DISSOLVE
+	move.w #0xA000,(%a6)
+	move.w #0x9E37,(%a6)
+	move.w #0xD000,(%a6)		| and the stripe's row copy ends
+	moveq #3,%d0
+6:	clr.w (%a6)
+	dbra %d0,6b
+5:	clr.w (%a6)
+trigger:
+	move.w LISTHI,HOSTHI
 	move.w #0xFC00,HOSTLO
 	move.w #0xFFFF,(%a6)
 	clr.w FRAMEDONE			| the frame-end service once more
@@ -513,6 +537,64 @@ savescore:
 	move.w #0xBAD0,%d3
 	sub.w %d1,%d3
 	move.w %d3,ZPRB0SUM
+	rts
+
+| Attract's list 1 after its text: the sign in image slot 1 (14.0) scaled three times
+| (command 1) and as an object (8); a window (5) round an arrowhead (6) between two lines (2)
+| over a rectangle (3), then the whole window again (11); colour table 3's first entries as they
+| are (12); row-copy entry 0 (13): the stripe at the picture's foot; 14.1 ends the list.
+extras:
+	.word 0xE000, 1, 1, SIGN, 0x0000
+	.word 0x1001, 430, 70, 477, 70, 0, 117, 0xFFFF, 0xFFFF
+	.word 0x8000, 30, 70, 0x0020, SIGN, 0x0000
+	.word 0x5000, 0, 140, 511, 176
+	.word 0x6002, 236, 144, 276, 144, 256, 170, 0xFFFF
+	.word 0xB000
+	.word 0x2001, 120, 140, 392, 140
+	.word 0x2001, 140, 176, 372, 176
+	.word 0x3001, 246, 180, 20, 4
+	.word 0xC003, 0, 4, 0x0000, 0x0101, 0x0202, 0x0303
+	.word 0xD000, 0x0000, STRIPE, 40+232, 4
+	.word 0xE001
+	.equ EXTRA_WORDS, (. - extras) / 2
+
+| GSP memory at the start: the sign (16 x 16 pixels in the list's four colours, a pixel a
+| byte after the six header words) and the stripe (4 rows of 512 pixels in blocks of 32).
+uploads:
+	move.w #SIGN,HOSTHI
+	clr.w HOSTLO
+	lea HOSTDATA,%a6
+	move.w #16,(%a6)
+	move.w #16,(%a6)
+	moveq #3,%d0
+1:	clr.w (%a6)
+	dbra %d0,1b
+	moveq #0,%d1			| row
+2:	moveq #7,%d2			| pairs
+3:	move.w %d1,%d0
+	lsr.w #2,%d0
+	add.w %d2,%d0
+	andi.w #1,%d0
+	addq.w #1,%d0
+	move.w %d0,%d3
+	lsl.w #8,%d3
+	or.w %d3,%d0
+	move.w %d0,(%a6)
+	dbra %d2,3b
+	addq.w #1,%d1
+	cmpi.w #16,%d1
+	blt.s 2b
+	move.w #STRIPE,HOSTHI
+	clr.w HOSTLO
+	move.w #4*512/2-1,%d1
+	moveq #0,%d2
+4:	move.w #0x0101,%d0
+	btst #4,%d2
+	beq.s 5f
+	move.w #0x0202,%d0
+5:	move.w %d0,(%a6)
+	addq.w #1,%d2
+	dbra %d1,4b
 	rts
 
 t_title: .asciz "TUBE RUN"
