@@ -147,9 +147,7 @@ start:	move.w #0x2700,%sr
 	move.w #1,PALNEW
 	bsr palette
 	bsr scene_palette
-	bsr sign_upload
-	bsr gauge_upload
-	bsr panel_upload
+	bsr uploads
 	bsr stripe_upload
 	clr.w ATTRACTF
 	lea RESULTS,%a0
@@ -496,60 +494,47 @@ scene_palette:
 	dbra %d1,14b
 	rts
 
-| The sign's image (its height and width, four words, the pixels two a word) into processor
-| RAM at 0xFFE00000, where image slot 1 points.
-sign_upload:
-	move.w #0xFFE0,(%a5)
-	clr.w 4(%a5)
-	lea SIGNIMAGE,%a0
-	move.w #SIGN_WORDS-1,%d0
-15:	move.w (%a0)+,12(%a5)
-	dbra %d0,15b
-	rts
-	.equ SIGN_WORDS, 6 + 16 * 16 / 2
-
-| The dials' face (the ROM set's maker put it at GAUGEIMAGE) into processor RAM at 0xFFE10000.
-gauge_upload:
-	move.w #0xFFE1,(%a5)
-	clr.w 4(%a5)
-	lea GAUGEIMAGE,%a0
-	move.w #GAUGE_WORDS-1,%d0
-17:	move.w (%a0)+,12(%a5)
-	dbra %d0,17b
-	rts
-	.equ GAUGE_WORDS, 6 + 64 * 64 / 2
-
-| The panel's other pictures into processor RAM: the bezel from the window's bank 2 at
-| 0xFFE30000, the small dials' face, the two mode pictures and the mirror from bank 3 at
-| 0xFFE20000, 0xFFE60000, 0xFFE62000 and 0xFFE70000; then bank 0 again.
-panel_upload:
-	move.w #2,WINDOW
-	lea BEZEL,%a0
-	move.w #0xFFE3,%d2
-	move.w #6+512*20/2-1,%d1
-	bsr.s upload
-	move.w #3,WINDOW
-	lea PICTURES,%a0
-	move.w #0xFFE2,%d2
-	move.w #6+32*32/2-1,%d1
-	bsr.s upload
-	lea PICTURES+0x800,%a0
-	move.w #0xFFE6,%d2
-	move.w #6+48*12/2-1,%d1
-	bsr.s upload
-	lea PICTURES+0x1000,%a0
-	move.w #0xFFE6,%d2
-	move.w #0x2000,%d3
-	move.w #6+48*12/2-1,%d1
+| The pictures the program puts into processor RAM at its start, each from the ROM set maker's
+| table through the window's bank: the sign's image (its height and width, four words, the pixels
+| two a word; image slot 1 points at it), the big dials' face, the bezel, the small dials' face,
+| the two mode pictures and the mirror.
+uploads:
+	lea picture_table,%a2
+	moveq #PICTURE_COUNT-1,%d4
+26:	move.w (%a2)+,WINDOW
+	movea.l (%a2)+,%a0
+	move.w (%a2)+,%d2
+	move.w (%a2)+,%d3
+	move.w (%a2)+,%d1
 	bsr.s upload_at
-	lea PICTURES+0x1800,%a0
-	move.w #0xFFE7,%d2
-	move.w #6+128*20/2-1,%d1
-	bsr.s upload
+	dbra %d4,26b
 	clr.w WINDOW
 	rts
-| d1 + 1 words from a0 to processor RAM at d2 << 16 (or d2 << 16 | d3).
-upload:	moveq #0,%d3
+| bank, source, address (high and low word), words - 1
+picture_table:
+	.word 0
+	.long SIGNIMAGE
+	.word 0xFFE0, 0, 6+16*16/2-1
+	.word 0
+	.long GAUGEIMAGE
+	.word 0xFFE1, 0, 6+64*64/2-1
+	.word 2
+	.long BEZEL
+	.word 0xFFE3, 0, 6+512*20/2-1
+	.word 3
+	.long PICTURES
+	.word 0xFFE2, 0, 6+32*32/2-1
+	.word 3
+	.long PICTURES+0x800
+	.word 0xFFE6, 0, 6+48*12/2-1
+	.word 3
+	.long PICTURES+0x1000
+	.word 0xFFE6, 0x2000, 6+48*12/2-1
+	.word 3
+	.long PICTURES+0x1800
+	.word 0xFFE7, 0, 6+128*20/2-1
+	.equ PICTURE_COUNT, (. - picture_table) / 12
+| d1 + 1 words from a0 to processor RAM at d2 << 16 | d3.
 upload_at:
 	move.w %d2,(%a5)
 	move.w %d3,4(%a5)
