@@ -101,7 +101,9 @@ void CompleteRead(PlatFile* f)
     f->failed = 1;
   else
   {
-    f->failed = 0;
+    // The last sector of a file is short; bytes asked for past the file's end (a cut file
+    // whose directory promises more) fail the read rather than arrive as zeros.
+    f->failed = got < f->sectorOffset + f->count;
     if (got < bytes)
       std::memset(target + got, 0, static_cast<size_t>(bytes - got));
     if (s_bounce)
