@@ -83,6 +83,33 @@ TEST_F(ScorvaleTest, MissingOrOversizeEntriesAreReportedAndNothingIsMapped)
   EXPECT_TRUE(Reported("No scorvale rom"));
 }
 
+TEST_F(ScorvaleTest, AnEntryACutArchiveDoesNotHoldWholeIsReported)
+{
+  // A byte short: the archive's last entry is cut; cut to a tenth, both graphics entries are
+  // (mksr packs in name order: the program, then the playfield's and the objects' graphics).
+  struct Case
+  {
+    int keptTenths; // 0: all but one byte
+    size_t reports;
+  };
+  for (const Case c : {Case{0, 1}, Case{1, 2}})
+  {
+    SCOPED_TRACE(c.keptTenths);
+    RecordedReports().clear();
+    Pack(Plain());
+    const fs::path archive = m_root / "host/classic/scorvale.sr";
+    const uintmax_t size = fs::file_size(archive);
+    fs::resize_file(archive, c.keptTenths == 0 ? size - 1 : size * c.keptTenths / 10);
+    m_unit.reset();
+    m_unit = std::make_unique<Scorvale_Unit>();
+    m_unit->Init();
+    size_t cut = 0;
+    for (const std::string& r : RecordedReports())
+      cut += r.find("is cut short") != std::string::npos;
+    EXPECT_EQ(cut, c.reports);
+  }
+}
+
 TEST_F(ScorvaleTest, StartClearsTheRomWordAt0xE0AndSetsTheSwitches)
 {
   Entries e = Plain();

@@ -2,6 +2,7 @@
 // sound commands, players in game and high scores. The picture is in Scorvale_Video.cpp.
 #include "voruzid/Scorvale_Unit/include/Scorvale_Unit.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "framework/source/MC_DFSound.h"
@@ -39,6 +40,15 @@ void Report(const char* description, const char* expression)
   MachineAssert(description, expression, &reported, __FILE__, __LINE__);
 }
 
+// An entry the archive's directory promises but the file does not hold whole (a cut archive):
+// the board would run on part of its program or graphics.
+void ReportCut(const char* entry)
+{
+  char text[80];
+  std::snprintf(text, sizeof text, "Scorvale %s is cut short", entry);
+  Report(text, "read == size");
+}
+
 const char kChart[41] = " ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789:;<";
 
 // A whole archive entry into a new buffer; null (and size 0) when the entry is absent.
@@ -56,6 +66,8 @@ uint8_t* ReadEntry(const char* name, uint32_t& size, const char* description,
   uint8_t* buffer = new uint8_t[bytes > 0 ? static_cast<size_t>(bytes) : 1]();
   const int read = bytes > 0 ? ResFileRead(handle, buffer, bytes) : 0;
   ResFileClose(handle);
+  if (read != bytes)
+    ReportCut(name);
   size = read > 0 ? static_cast<uint32_t>(read) : 0;
   return buffer;
 }
@@ -104,6 +116,8 @@ void Scorvale_Unit::Init(int warmupFrames)
       m_pRom = space.MapMemory(0, static_cast<uint32_t>(size) - 1, 1);
       const int read = ResFileRead(rom, m_pRom, size);
       m_nRomSize = read > 0 ? static_cast<uint32_t>(read) : 0;
+      if (read != size)
+        ReportCut("scorvale.rom");
     }
     ResFileClose(rom);
   }
