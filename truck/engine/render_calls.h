@@ -33,15 +33,18 @@ void ps2disp_SyncPath();
 void ps2draw_FlushBatch();
 // The camera axes in world space (the view's inverse matrix) to the back end; null finishes.
 void ps2view_SetCamera(const float* cameraAxes);
-// The sector cache's unload (engine shut-down).
-void sector_UnloadCache();
+// The world-light pool and the world-object list a track load sets up (0: no room), their
+// reset and removal at unload.
+int worldlight_InitPool();
+void worldlight_ResetPool();
+int worldob_InitList();
+void worldob_RemoveAll();
 
 // Engine start-up entries of later modules, each non-zero on success.
 int tex_EngineInit();
 int mesh3d_Init();
 int gfx_Init();
 int light_ModuleInit();
-int sector_Init();
 int worldob_ModuleInit();
 int worldlight_ModuleInit();
 int water_ModuleInit();
@@ -51,6 +54,5 @@ int figure_ModuleInit();
 int objcoll_ModuleInit();
 int syscoll_Clear();
 int particle_Init();
-int tws_ModuleInit();
 int skid_EngineInit();
 int spark_EngineInit();

@@ -8,6 +8,8 @@
 #include "truck/engine/obsys.h"
 #include "truck/engine/r2.h"
 #include "truck/engine/rbody.h"
+#include "truck/engine/sector.h"
+#include "truck/engine/tws.h"
 #include "truck/engine/rand.h"
 #include "truck/engine/render_calls.h"
 

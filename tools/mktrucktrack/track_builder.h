@@ -1,0 +1,70 @@
+// track_builder.h -- the truck racer's track objects as the engine reads them (the 'H' object's
+// data, truck/engine/sector.h): sectors between shared edges, connections with tripwire
+// entries, visible lists, ambient colours, sector lights, the world record with terrain lights
+// and static spheres, instances, waterfalls and particle types. Words are offsets from the
+// object's start; sector_LoadCache checks them and turns them into addresses.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mktrucktrack
+{
+struct Edge
+{
+  float x, z, sideX, sideZ;
+  uint32_t kind; // 1 at the wrap
+  float distance;
+};
+
+struct Light
+{
+  std::array<float, 3> direction, colour, position;
+  float intensity, range;
+  uint8_t kind, flags;
+};
+
+struct SectorDef
+{
+  int nearEdge, farEdge;
+  float forward[2];
+  float innerNear[2], innerFar[2], outerNear[2], outerFar[2];
+  std::vector<int> forwardList, backwardList;
+  uint32_t colourKind = 0;
+  float intensity = 1.0f;
+  std::array<float, 4> colour{1, 1, 1, 1};
+  int light = -1; // index into lights
+  std::vector<uint16_t> spheres;
+};
+
+struct Connection
+{
+  int from, to;
+  std::vector<uint32_t> tripwires; // ids; each a 16-byte entry
+};
+
+struct Track
+{
+  std::vector<Edge> edges;
+  std::vector<SectorDef> sectors;
+  std::vector<Connection> connections;
+  std::vector<Light> lights;        // sector lights
+  std::vector<Light> terrainLights; // the world record's
+  std::vector<std::array<float, 4>> spheres;
+  std::vector<std::array<float, 3>> instances; // positions of 52-byte instances
+  uint32_t waterfalls = 0;
+  uint32_t particleTypes = 0;
+};
+
+// The object's bytes.
+std::vector<uint8_t> Build(const Track& track);
+// A loop of 24 sectors round a ring of 22 places, with a fork into two lanes over places 10
+// and 11 and the wrap edge at place 0.
+Track LoopFixture();
+// A top view of the sectors, connections and edges.
+std::string Svg(const Track& track);
+// The centre of a sector's inner outline.
+std::array<float, 2> SectorCentre(const Track& track, int sector);
+} // namespace mktrucktrack
