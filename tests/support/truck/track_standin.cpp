@@ -18,7 +18,8 @@ void* LoadTrack(const std::vector<uint8_t>& bytes)
   void* object = level_Alloc(static_cast<uint32_t>(bytes.size()));
   if (object == nullptr)
     return nullptr;
-  std::memcpy(object, bytes.data(), bytes.size());
+  if (!bytes.empty())
+    std::memcpy(object, bytes.data(), bytes.size());
   if (!sector_LoadCache(object, static_cast<uint32_t>(bytes.size())))
   {
     level_Release(mark);
