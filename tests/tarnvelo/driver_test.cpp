@@ -445,7 +445,11 @@ TEST_F(Driver, RenderGoldenShowsBothLayersWithTheBankSwitchedAtTheLine)
 class RomSet : public test_support::ClassicRomSet
 {
 protected:
-  RomSet() : ClassicRomSet(TARNVELO_ARCHIVE, "tarn.sr", "tarnvelo-test-") {}
+  // The menu wheel is the board's for the program's life: each run starts where a program does.
+  RomSet() : ClassicRomSet(TARNVELO_ARCHIVE, "tarn.sr", "tarnvelo-test-")
+  {
+    g_input.menuWheel = 40;
+  }
   // The car's left edge in the shown buffer's row 210, or -1.
   static int CarX()
   {
@@ -972,6 +976,29 @@ TEST_F(RomSet, AttractWalksTheBoardsDevicesAndHooks)
   EXPECT_EQ(AdspDataRead(spinning + 1), cosine);
   EXPECT_EQ(AdspDataRead(spinning + 3), sine);
   EXPECT_EQ(AdspDataRead(spinning + 7), -sine);
+}
+
+// The menu wheel in attract picks the race's car: record 0 with its w (wheel / 3, 0..28) up to
+// the middle, one more each 3 steps right of it; the simulation takes that record.
+TEST_F(RomSet, TheMenuWheelPicksTheCarRecord)
+{
+  const struct
+  {
+    int wheel, car;
+  } cases[] = {{0, 0}, {42, 0}, {45, 1}, {54, 2}, {63, 3}, {72, 4}, {86, 4}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.wheel);
+    auto game = std::make_unique<Tarnvelo_Game>();
+    game->Init();
+    g_input.menuWheel = c.wheel;
+    Frames(*game, 4, 0, 128);
+    Frames(*game, 4, 0x10, 128); // START
+    ASSERT_EQ(game->IsGameRunning(), 1);
+    Frames(*game, 4, 0x2000000, 128);
+    EXPECT_EQ(SimRamRead16(0x613E48), c.car);
+    EXPECT_EQ(g_simModel.s.carIndex, c.car);
+  }
 }
 
 // The loop's objects in the program ROM (0xE8000, the banked window's bank 1: a count, then header,

@@ -104,6 +104,7 @@
 	.equ RESULTS, 0x900300		| the self-test's steps: 0 not run, 1 passed, 2 failed
 	.equ TESTTEXT, 0x900320		| the self-test's line as list words
 	.equ SPINROT, 0x900340		| this frame's rotation of the spinning cubes
+	.equ CAR, 0x900354		| the race's car record, 0..4, chosen with the menu wheel
 	.equ PALNEW, 0x900352		| the whole palette goes with the next attract list
 	.equ PALIMG, 0x902000		| bank 0 as the program loaded it: 256 colour, then 256 blue words
 	.equ TEST_FIRST, 540		| attract's ninth second
@@ -202,6 +203,18 @@ race_started:
 	move.w #1,MODE
 	move.w #1,SLOW
 	bsr settings
+	moveq #0,%d0			| the car: record 0 with the wheel's w (0..28) up to the
+	move.w CARX,%d0			| middle, one more each 3 steps right of it, at most 4
+	lsr.w #4,%d0
+	subi.w #14,%d0
+	bgt.s 62f
+	moveq #-2,%d0
+62:	addq.w #2,%d0
+	divu.w #3,%d0
+	cmpi.w #4,%d0
+	bls.s 64f
+	moveq #4,%d0
+64:	move.w %d0,CAR
 	clr.l SCORE
 	clr.w TIMEF
 	clr.w HALF
@@ -815,7 +828,7 @@ race_sim:
 	move.w #3000,4(%a1)		| +42 overload limit
 	move.w #0x61,0x16(%a1)
 	move.w #0x3E48,(%a1)
-	clr.w 4(%a1)			| +72 car 0
+	move.w CAR,4(%a1)		| +72 the car record
 	move.b #0x0D,0xB80001		| the steering, centred, six times
 	moveq #0,%d0
 	move.b 0xB00001,%d0
