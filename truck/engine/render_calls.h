@@ -33,20 +33,21 @@ void ps2disp_SyncPath();
 void ps2draw_FlushBatch();
 // The camera axes in world space (the view's inverse matrix) to the back end; null finishes.
 void ps2view_SetCamera(const float* cameraAxes);
-// The world-light pool and the world-object list a track load sets up (0: no room), their
-// reset and removal at unload.
-int worldlight_InitPool();
-void worldlight_ResetPool();
-int worldob_InitList();
-void worldob_RemoveAll();
+// The frame counter of the frame timing.
+uint32_t frame_GetCounter();
+// The mesh renderer's level-of-detail draw, light sprites, surface plane and dynamic lights.
+void mesh3d_DrawLod(void* mesh, int mode, int flag, uint32_t objectFlag);
+void mesh3d_DrawLightSprites(void* mesh);
+void mesh3d_SetSurfacePlane(const float* point, const float* normal, const uint32_t* data);
+void mesh3d_AddDynamicLight(void* light);
+// The object-collision record release.
+void objcoll_Release(void* record);
 
 // Engine start-up entries of later modules, each non-zero on success.
 int tex_EngineInit();
 int mesh3d_Init();
 int gfx_Init();
 int light_ModuleInit();
-int worldob_ModuleInit();
-int worldlight_ModuleInit();
 int water_ModuleInit();
 int worldcoll_ModuleReset();
 int fog_Init();

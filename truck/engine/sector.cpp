@@ -11,6 +11,8 @@
 #include "truck/engine/math.h"
 #include "truck/engine/render_calls.h"
 #include "truck/engine/tws.h"
+#include "truck/engine/worldlight.h"
+#include "truck/engine/worldob.h"
 
 using console::ee::AddrOf;
 
@@ -420,7 +422,37 @@ int sector_LoadCache(void* track, uint32_t trackBytes)
     Forget();
     return 0;
   }
+  sector_CreateTerrainLights();
   return 1;
+}
+
+void sector_CreateTerrainLights()
+{
+  const uint32_t n = Word(s_world, WORLD_TERRAIN_LIGHT_COUNT);
+  const LightDef* defs = WordAt<LightDef>(s_world, WORLD_TERRAIN_LIGHTS).get();
+  for (uint32_t i = 0; i < n; ++i)
+  {
+    if (level_BytesFree() < sizeof(WorldLight))
+    {
+      debug_Print("Not enough memory for terrain light objects.\n");
+      return;
+    }
+    auto* light = static_cast<WorldLight*>(level_AllocClear(sizeof(WorldLight)));
+    const LightDef& d = defs[i];
+    worldlight_Attach(light, s_world);
+    for (int k = 0; k < 3; ++k)
+    {
+      light->position[k] = d.position[k];
+      light->direction[k] = d.direction[k];
+      light->colour[k] = d.colour[k];
+    }
+    light->colour[3] = 1.0f;
+    light->intensity = d.intensity;
+    light->range = d.range;
+    light->flags = d.flags;
+    light->type = d.kind;
+    worldlight_UpdateSectors(light);
+  }
 }
 
 void sector_UnloadCache()

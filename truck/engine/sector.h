@@ -198,6 +198,8 @@ int sector_LoadCache(void* track, uint32_t trackBytes);
 void sector_UnloadCache();
 int sector_Init();
 void sector_BuildData();
+// The world record's terrain lights, each from the level heap, filed in the sectors they reach.
+void sector_CreateTerrainLights();
 Sector* sector_Find(Sector* hint, float x, float z);
 Sector* sector_FindNear(int32_t depth, Sector* sector, float x, float z);
 int sector_ContainsPoint(const Sector* sector, float x, float z);

@@ -10,6 +10,8 @@
 #include "truck/engine/rbody.h"
 #include "truck/engine/sector.h"
 #include "truck/engine/tws.h"
+#include "truck/engine/worldlight.h"
+#include "truck/engine/worldob.h"
 #include "truck/engine/rand.h"
 #include "truck/engine/render_calls.h"
 

@@ -1,4 +1,5 @@
-// objcoll_standin.cpp -- the objcoll module's start-up entry until it lands: recorded, 1.
+// objcoll_standin.cpp -- the objcoll module until it lands: its start-up entries (recorded,
+// 1) and the record release (recorded).
 #include "tests/support/truck/truck_log.h"
 #include "truck/engine/render_calls.h"
 
@@ -10,4 +11,9 @@ int objcoll_ModuleInit()
 int syscoll_Clear()
 {
   return truck_support::EntryOk("syscoll");
+}
+
+void objcoll_Release(void*)
+{
+  truck_support::Record("objcoll_Release");
 }

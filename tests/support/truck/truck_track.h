@@ -15,4 +15,6 @@ void* LoadTrack(const std::vector<uint8_t>& bytes);
 // The tripwire callback: records "tripwire ID forward" for each entry of the crossing.
 void tripwire_Dispatch(SectorConnection* connection, int forward);
 std::vector<std::string> TakeTripwires();
+// The frame counter frame_GetCounter answers.
+extern uint32_t g_frame;
 } // namespace truck_support

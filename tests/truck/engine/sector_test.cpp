@@ -63,9 +63,9 @@ TEST_F(TruckSector, SetsTheFixtureUpWithItsReportLines)
   EXPECT_NE(log.find(" bytes remaining after Sector Data build\n"), std::string::npos);
   EXPECT_NE(log.find("Allocated 48000 bytes for TWS Intersect pool.\n"), std::string::npos);
   EXPECT_EQ(sector_ParticleTypeCount, 2u);
-  EXPECT_EQ(sector_VisitStamp, 0u);
-  const std::vector<std::string> calls = truck_support::TakeCalls();
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "init worldlight_InitPool"), calls.end());
+  EXPECT_NE(log.find("Allocated 55200 bytes for World Light pool.\n"), std::string::npos);
+  EXPECT_EQ(sector_Array[0].cache->lists[SECTOR_LIST_LIGHTS].count, 1u)
+      << "the terrain light at (110, 0) reaches sectors 0 and 21's neighbours";
 
   struct Lengths
   {
@@ -348,6 +348,8 @@ TEST_F(TruckSector, MembershipEdgeCasesAndAnEmptyPool)
 
   // 84 things touching all 24 sectors want 2016 links of the 2000.
   static TwsRecord big[84];
+  const uint32_t terrain = tws_InUse; // the terrain lights' links
+  EXPECT_GT(terrain, 0u);
   tws_BeginFrame();
   for (TwsRecord& r : big)
   {
@@ -356,12 +358,13 @@ TEST_F(TruckSector, MembershipEdgeCasesAndAnEmptyPool)
     tws_Update(&r);
   }
   EXPECT_EQ(tws_InUse, TWS_POOL_LINKS);
-  EXPECT_EQ(big[83].links.count, 8u) << "the last lacks the links it found no room for";
+  EXPECT_EQ(big[83].links.count, TWS_POOL_LINKS - terrain - 83 * 24)
+      << "the last lacks the links it found no room for";
   const std::string log = truck_support::TakeDebugLog();
   EXPECT_EQ(log.find("exhausted"), log.rfind("exhausted")) << "one warning a frame";
   EXPECT_NE(log.find("exhausted"), std::string::npos);
   for (TwsRecord& r : big)
     tws_Clear(&r);
-  EXPECT_EQ(tws_InUse, 0u);
+  EXPECT_EQ(tws_InUse, terrain);
 }
 } // namespace

@@ -1,0 +1,94 @@
+// worldob.h -- world objects: every thing that moves or is drawn on its own (trucks, dynamic
+// track objects, debris, puddles). A mesh placed by an Orient, a world bounding sphere with
+// its sector membership, attached lights, sparks, an optional rigid body and collision record.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/list.h"
+#include "engine/orient.h"
+#include "truck/engine/tws.h"
+
+struct RigidBody;
+struct WorldLight;
+
+constexpr uint32_t WOB_INACTIVE = 0x1;
+constexpr uint32_t WOB_HIDDEN = 0x2;
+constexpr uint32_t WOB_TRIPWIRES = 0x4;
+constexpr uint32_t WOB_AT_REST = 0x10;
+constexpr uint32_t WOB_FACES_CAMERA = 0x20;
+constexpr uint32_t WOB_PLANE = 0x100;
+constexpr uint32_t WOB_MESH_FLAG = 0x1000;
+constexpr uint32_t WOB_CALLBACK_ONLY = 0x2000;
+constexpr uint32_t WOB_SKIP_UPDATE = 0x4000;
+constexpr uint32_t WOB_GLOWS = 0x40000;
+constexpr uint32_t WOB_LATE = 0x80000;
+constexpr uint32_t WOB_NO_SPRITES = 0x80000000u;
+
+struct WorldOb;
+using WorldObUpdate = void (*)(WorldOb* ob);
+using WorldObDraw = void (*)(WorldOb* ob);
+
+struct WorldOb
+{
+  uint32_t flags;
+  uint16_t classType;
+  uint16_t instanceWord;
+  uint32_t instanceValue;
+  Ptr32<void> mesh;
+  uint32_t reserved10;
+  Ptr32<RigidBody> body;
+  uint32_t reserved18;
+  Ptr32<void> collision;
+  List lights; // at the light's list link
+  uint32_t planeData[4];
+  float planePoint[3];
+  float planeNormal[3];
+  Orient orient;
+  float scale;
+  float localSphere[4];
+  TwsRecord membership;
+  uint32_t frameStamp;
+  ListLink activeLink;
+  List sparks;
+  Ptr32<void> update; // WorldObUpdate
+  Ptr32<void> draw;   // WorldObDraw
+  Ptr32<void> instance;
+  uint32_t reserved108;
+};
+static_assert(sizeof(WorldOb) == 268);
+
+// The intermediate-object system's header in front of a pooled object.
+constexpr uint32_t WORLDOB_HEADER_BYTES = 24;
+constexpr uint32_t WORLDOB_RECORD_BYTES = WORLDOB_HEADER_BYTES + sizeof(WorldOb);
+constexpr uint32_t WORLDOB_POOL = 100;
+
+extern List worldob_Active;
+
+// Track load: an empty active list and the pool of 100; 0 when the heap cannot hold it.
+int worldob_InitList();
+// A pooled object (record + 24), 0 when the pool is empty.
+WorldOb* worldob_Alloc();
+void worldob_Free(WorldOb* ob);
+void worldob_Init(WorldOb* ob);
+void worldob_Add(WorldOb* ob, Sector* sector);
+void worldob_Remove(WorldOb* ob);
+void worldob_RemoveAll();
+// The sectors the object touches.
+uint32_t worldob_UpdateBounds(WorldOb* ob, int force);
+void worldob_UpdateAll(uint32_t frames);
+void worldob_UpdateAttachedLights();
+// Draws once a frame; an object filed in several visible sectors is drawn once.
+void worldob_Draw(WorldOb* ob);
+void worldob_DrawPlaced(WorldOb* ob);
+void worldob_DrawMesh(WorldOb* ob);
+void worldob_AddSectorLights(WorldOb* ob);
+void worldob_CheckTripwires(WorldOb* ob, Sector* from, Sector* to);
+WorldLight* worldob_FindLight(WorldOb* ob, uint32_t id);
+// The light joins the object's attached lights (kind 1 membership, owner the object).
+void worldob_AttachLight(WorldOb* ob, WorldLight* light);
+void worldob_FreeLights(WorldOb* ob);
+// Part of the game flow: receives (object, connection, forward) of every crossing.
+using WorldObTripwireHandler = void (*)(WorldOb* ob, SectorConnection* connection, int forward);
+void worldob_SetTripwireHandler(WorldObTripwireHandler handler);
+int worldob_ModuleInit();
