@@ -256,7 +256,11 @@ TEST_F(ScorvaleContent, TheTrackWindsJoinsUpIsDrawnWholeAndTheGrassSlows)
   ASSERT_EQ(Byte(0xFFF24F), 16);
   // A driver that reads the road from the picture (the row just ahead of the car) keeps to it
   // with the pedal down until it has made a lap: every picture is whole (each row's road where
-  // the track puts it for one position), and the lap is scored with its chime.
+  // the track puts it for one position) with no car over the status row, and the lap is scored
+  // with its chime.
+  const LayerDesc desc = MakeDesc(0, 0, 336, 240);
+  Layer* pf = m_fw->CreateLayer(5, desc, 1, 1);
+  Layer* mo = m_fw->CreateLayer(5, desc, 2, 1);
   Calls().clear();
   int onRoad = 0, f = 0;
   bool lap = false;
@@ -282,6 +286,10 @@ TEST_F(ScorvaleContent, TheTrackWindsJoinsUpIsDrawnWholeAndTheGrassSlows)
           whole = DrawnLeft(row) == track[(at + 29 - row) & 511];
       }
       ASSERT_TRUE(whole) << "a torn picture at frame " << f;
+      u.Render(pf, mo);
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 336; ++x)
+          ASSERT_EQ(mo->GetBuffer()[y * mo->m_nPitch + x], 0) << "a car over the status row";
     }
     const int carRow = ((Word(0xFFF40C) >> 3) + 3) & 511;
     onRoad += middle >= track[carRow] * 8 && middle < (track[carRow] + 22) * 8;
@@ -311,6 +319,7 @@ TEST_F(ScorvaleContent, TheTrackWindsJoinsUpIsDrawnWholeAndTheGrassSlows)
   EXPECT_EQ(Word(0xFFF40C) - scroll, 32);
   EXPECT_EQ(Long(0xFFF410), before);
   EXPECT_NE(std::find(Calls().begin(), Calls().end(), 34), Calls().end()) << "the rumble";
+  m_fw->DestroyLayers();
 }
 } // namespace
 } // namespace scorvaletest

@@ -594,8 +594,8 @@ trafficstep:
         dbf     %d0, 44b
         rts
 
-| Objects 2-9: the other cars, two halves each, while a race or its game over shows; off the
-| screen otherwise.
+| Objects 2-9: the other cars, two halves each, while a race or its game over shows and the car
+| is clear of the status row; off the screen otherwise.
 drawtraffic:
         lea     TRAFFIC, %a1
         lea     MOCODE+8, %a0
@@ -612,12 +612,14 @@ drawtraffic:
         move.w  (%a1), %d1              | the lane's column on the road's row there
         bsr     roadleft
         add.w   2(%a1), %d1
+        cmp.w   #24, (%a1)              | not over the status row: shown once below it
+        blt.s   69f
         move.b  RACE1, %d2
         cmp.b   #16, %d2
         beq.s   53f
         cmp.b   #30, %d2
         beq.s   53f
-        move.w  #400, %d1               | attract: off the screen
+69:     move.w  #400, %d1               | attract: off the screen
 53:     lsl.w   #7, %d1
         or.w    4(%a1), %d1             | the colour group
         or.w    #0x0008, %d1
