@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tools/mkrecord/record_text.h"
+#include "tools/mktrucktrack/track_builder.h"
 #include "truck/engine/r2patch.h"
 
 namespace truckworld
@@ -145,6 +146,8 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
                           {{"", 0}, {"GTRUCK_BODY", 12}, {"FSECTGEO_01", 16}, {"ABANNER_ARM", 20}},
                           5, static_cast<uint32_t>(size)));
   }
+  // The loop track: sectors, connections with tripwires, lights, spheres and instances.
+  w.push_back(Entry{"HLOOPTRACK0", mktrucktrack::Build(mktrucktrack::LoopFixture()), {}});
   // Tuning records: keyed and in order.
   w.push_back(Record("D_SKYDEFS01", "BEGIN_RECORD NO_KEY\n"
                                     "SKY_NAME str Dusk over the quarry\n"

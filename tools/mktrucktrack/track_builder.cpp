@@ -175,8 +175,12 @@ std::vector<uint8_t> Build(const Track& t)
   {
     const uint32_t at = img.Reserve(52 * t.instances.size());
     for (size_t i = 0; i < t.instances.size(); ++i)
+    {
       for (int k = 0; k < 3; ++k)
         img.Float(at + 52 * static_cast<uint32_t>(i) + 4 * k, t.instances[i][k]);
+      // Class types 0-2 in turn.
+      img.Half(at + 52 * static_cast<uint32_t>(i) + 0x18, static_cast<uint16_t>(i % 3));
+    }
     img.Word(INSTANCE_COUNT, static_cast<uint32_t>(t.instances.size()));
     img.Word(INSTANCES, at);
   }

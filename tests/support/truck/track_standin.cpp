@@ -3,13 +3,54 @@
 
 #include "tests/support/truck/truck_track.h"
 #include "truck/engine/level.h"
+#include "truck/engine/obsys.h"
 #include "truck/engine/sector.h"
+#include "truck/engine/worldob.h"
+#include "tests/support/truck/truck_log.h"
 
 namespace truck_support
 {
 namespace
 {
 std::vector<std::string> s_fired;
+
+void InitRecorded(void* ob)
+{
+  Record("class init " + std::to_string(static_cast<WorldOb*>(ob)->classType));
+}
+} // namespace
+
+ObjectClass g_objectClasses[OBJECT_CLASSES] = {
+    {nullptr, nullptr}, {nullptr, InitRecorded}, {nullptr, InitRecorded}, {nullptr, nullptr}};
+
+void* LoadTrackObject(const char* name)
+{
+  void* object = obsys_Load(name);
+  if (object == nullptr)
+    return nullptr;
+  if (!sector_LoadCache(object, obsys_GetDataSize(name)))
+    return nullptr;
+  const uint8_t* base = static_cast<uint8_t*>(object);
+  uint32_t count, at;
+  std::memcpy(&count, base + TRACK_INSTANCE_COUNT, 4);
+  std::memcpy(&at, base + TRACK_INSTANCES, 4);
+  // Fixed up by the set-up: an address.
+  uint8_t* instance = console::ee::HostPtr<uint8_t>(at);
+  for (uint32_t i = 0; i < count; ++i, instance += TRACK_INSTANCE_BYTES)
+  {
+    WorldOb* ob = worldob_Alloc();
+    if (ob == nullptr)
+      break;
+    worldob_Init(ob);
+    std::memcpy(ob->orient.pos, instance, 12);
+    std::memcpy(&ob->classType, instance + INSTANCE_CLASS, 2);
+    ob->instance = instance;
+    ob->localSphere[3] = 1.0f;
+    worldob_Add(ob, nullptr);
+    if (ob->classType < OBJECT_CLASSES && g_objectClasses[ob->classType].init != nullptr)
+      g_objectClasses[ob->classType].init(ob);
+  }
+  return object;
 }
 
 void* LoadTrack(const std::vector<uint8_t>& bytes)

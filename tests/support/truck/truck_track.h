@@ -12,6 +12,19 @@ namespace truck_support
 {
 // The bytes copied to the level heap's high end, then sector_LoadCache; the object or null.
 void* LoadTrack(const std::vector<uint8_t>& bytes);
+// The loader's way from the world file: the 'H' object by obsys_Load, sector_LoadCache, and
+// every instance made a world object of its class; the object or null.
+void* LoadTrackObject(const char* name);
+// The ObjectClass table: per class type the init the loader calls for an instance's object.
+struct ObjectClass
+{
+  void (*draw)(void* ob);
+  void (*init)(void* ob);
+};
+constexpr int OBJECT_CLASSES = 4;
+extern ObjectClass g_objectClasses[OBJECT_CLASSES];
+// Our words of a 52-byte instance: position at +0, class type (u16) at +0x18.
+constexpr uint32_t INSTANCE_CLASS = 0x18;
 // The tripwire callback: records "tripwire ID forward" for each entry of the crossing.
 void tripwire_Dispatch(SectorConnection* connection, int forward);
 std::vector<std::string> TakeTripwires();

@@ -8,11 +8,14 @@
 
 #include "port/ps2File.h"
 #include "tests/support/truck/truck_tex.h"
+#include "tests/support/truck/truck_track.h"
 #include "tests/truck/engine/world_fixture.h"
 #include "truck/engine/flow.h"
 #include "truck/engine/levelheap.h"
 #include "truck/engine/record.h"
 #include "truck/engine/render_calls.h"
+#include "truck/engine/sector.h"
+#include "truck/engine/worldob.h"
 
 namespace
 {
@@ -322,5 +325,24 @@ TEST(TruckObsys, ReplayReadsTheLinerInOrderWithoutSeeking)
   EXPECT_EQ(std::memcmp(static_cast<uint8_t*>(got) + 28, world[lod].data.data() + 28, 200), 0);
   EXPECT_EQ(Word(got, 20), Addr(tex_Find("TROAD_MUDBA")));
   EXPECT_EQ(Word(got, 24), Addr(got) + 24);
+}
+} // namespace
+
+namespace
+{
+TEST(TruckTrackLoad, TheLoopTrackComesFromTheWorldFile)
+{
+  truck_test::OpenWorld("trackload", truck_test::Demo());
+  truck_support::TakeCalls();
+  void* track = truck_support::LoadTrackObject("HLOOPTRACK0");
+  ASSERT_NE(track, nullptr) << truck_support::TakeDebugLog();
+  EXPECT_EQ(sector_Count, 24u);
+  EXPECT_EQ(worldob_Active.count, 3u) << "each instance a world object";
+  const std::vector<std::string> inits = truck_test::Calls("class init");
+  EXPECT_EQ(inits, (std::vector<std::string>{"class init 1", "class init 2"}));
+  auto* first = static_cast<WorldOb*>(list_First(&worldob_Active));
+  EXPECT_EQ(first->membership.sector.get(), &sector_Array[0]) << "(110, 5) on the wrap edge";
+  sector_UnloadCache();
+  EXPECT_EQ(worldob_Active.count, 0u);
 }
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "tools/mkrecord/record_text.h"
 #include "tools/mktruckdata/truck_world.h"
+#include "tools/mktrucktrack/track_builder.h"
 
 namespace
 {
@@ -103,5 +104,34 @@ TEST(TruckTools, MkrecordWritesTheStream)
   EXPECT_EQ(status, 1) << "a value missing";
   fs::remove(in);
   fs::remove(out);
+}
+} // namespace
+
+namespace
+{
+TEST(TruckTools, MktrucktrackWritesTheLoopAndItsTopView)
+{
+  const std::filesystem::path dir = std::filesystem::temp_directory_path();
+  const std::string track = (dir / ("loop" + std::to_string(getpid()) + ".bin")).string();
+  const std::string svg = (dir / ("loop" + std::to_string(getpid()) + ".svg")).string();
+  int status = -1;
+  const std::string out =
+      RunTool(std::string(MKTRUCKTRACK) + " " + track + " --svg " + svg, &status);
+  ASSERT_EQ(status, 0) << out;
+  std::ifstream in(track, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(bytes, mktrucktrack::Build(mktrucktrack::LoopFixture())) << "deterministic";
+  std::ifstream top(svg);
+  const std::string text((std::istreambuf_iterator<char>(top)), {});
+  size_t polygons = 0;
+  for (size_t at = text.find("<polygon"); at != std::string::npos;
+       at = text.find("<polygon", at + 1))
+    ++polygons;
+  EXPECT_EQ(polygons, 24u);
+  EXPECT_NE(text.find("stroke=\"grey\""), std::string::npos) << "the crossing without tripwires";
+  EXPECT_EQ(RunTool(MKTRUCKTRACK, &status).find("usage"), 0u);
+  EXPECT_EQ(status, 2);
+  std::filesystem::remove(track);
+  std::filesystem::remove(svg);
 }
 } // namespace
