@@ -5,6 +5,7 @@
 
 #include "truck/engine/math.h"
 #include "truck/engine/mstack.h"
+#include "truck/engine/mtx3.h"
 
 namespace
 {
@@ -48,19 +49,8 @@ Xform* xform_InverseTo(Xform* out, const Xform* xf)
 
 Xform* xform_FromEuler(Xform* out, int32_t a1, int32_t a2, int32_t a3)
 {
-  const float s1 = math_Sin(a1), c1 = math_Cos(a1);
-  const float s2 = math_Sin(a2), c2 = math_Cos(a2);
-  const float s3 = math_Sin(a3), c3 = math_Cos(a3);
-  const float m[9] = {c1 * c3 + s2 * s3 * s1,
-                      c2 * s3,
-                      s2 * s3 * c1 - s1 * c3,
-                      s2 * c3 * s1 - c1 * s3,
-                      c2 * c3,
-                      s2 * c3 * c1 + s1 * s3,
-                      s1 * c2,
-                      -s2,
-                      c1 * c2};
-  return Rotation(out, m);
+  float m[9];
+  return Rotation(out, mtx3_FromEuler(m, a1, a2, a3));
 }
 
 Xform* xform_FromEulerPos(Xform* out, int32_t a1, int32_t a2, int32_t a3, const float* position)
