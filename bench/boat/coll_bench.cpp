@@ -21,6 +21,7 @@
 #include "boat/engine/worldcoll.h"
 #include "boat/engine/worldlight.h"
 #include "boat/engine/worldob.h"
+#include "boat/sim/racer.h"
 #include "tests/support/boat/flow_fakes.h"
 #include "tests/support/boat/sim_fakes.h"
 #include "tests/support/boat/track_fixture.h"

@@ -189,9 +189,8 @@ int gamecoll_AddForId(uint32_t id, WorldOb* ob, void* racerSub, RacerRecord* rac
 
 int gamecoll_AddBoat(RacerRecord* racer, CollSphereList* spheres)
 {
-  const uint32_t id = (racer->flags & RACER_HUMAN) ? 110 : 111;
-  return gamecoll_AddForId(id, racer->worldOb.get(), reinterpret_cast<uint8_t*>(racer) + RACER_SUB_OFFSET,
-                           racer, spheres);
+  const uint32_t id = (racerview_Flags(racer) & RACER_HUMAN) ? 110 : 111;
+  return gamecoll_AddForId(id, racerview_WorldOb(racer), racerview_PhysBoat(racer), racer, spheres);
 }
 
 int gamecoll_AddTrackObject(const void* inst, uint32_t id, WorldOb* ob, CollSphereList* spheres)

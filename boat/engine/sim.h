@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "console/ee/memory.h"
 
@@ -16,25 +17,51 @@ struct Sector;
 
 // ---- racer records ---------------------------------------------------------------------------
 
-constexpr uint32_t RACER_HUMAN = 0x1; // word 0: driven by a player
-constexpr uint32_t RACER_LOCAL = 0x2; // word 0: the racer flag tripwires may require
+// The simulation's racer record (boat/sim/racer.h), 816 bytes. The engine reads and writes only
+// the words below, at the places the record keeps them; racer.h checks each place against its
+// members, so the engine needs neither the record's definition nor the simulation's headers.
+struct RacerRecord;
 
-// 816 bytes; only the words the engine reads are named. The simulation's full record
-// (boat/sim/racer.h) keeps these words where they are.
-struct RacerRecord
-{
-  uint32_t flags;     // 0
-  uint32_t w1_7[7];
-  uint32_t number;    // 8: counted from 1
-  uint32_t w9_17[9];
-  console::ee::Ptr32<WorldOb> worldOb; // 18
-  uint32_t w19_55[37];
-  uint32_t sub[56];   // byte 224: the PhysBoat; sub[36] (useKind) 0 when the pad vibrates
-  uint32_t w112_203[92];
-};
-static_assert(sizeof(RacerRecord) == 816);
-constexpr uint32_t RACER_SUB_OFFSET = 224;
+constexpr uint32_t RACER_HUMAN = 0x1; // flags: driven by a player
+constexpr uint32_t RACER_LOCAL = 0x2; // flags: the racer flag tripwires may require
+
+constexpr uint32_t RACER_FLAGS_AT = 0;         // uint32_t
+constexpr uint32_t RACER_START_NUMBER_AT = 32; // uint32_t, counted from 1 (the grid position)
+constexpr uint32_t RACER_WORLD_OB_AT = 72;     // Ptr32<WorldOb>
+constexpr uint32_t RACER_PHYS_BOAT_AT = 224;   // the PhysBoat, its path tracker first
+constexpr uint32_t RACER_HEADING_AT = 328;     // the PhysBoat's yaw
+// The path tracker's state a placing clears: from its path sector to its end.
+constexpr uint32_t RACER_PLACE_CLEAR_AT = 232;
+constexpr uint32_t RACER_PLACE_CLEAR_BYTES = 56;
+// Word of the PhysBoat (a collision's racer part): 0 when the pad vibrates.
 constexpr int RACER_SUB_VIBRATION_WORD = 36;
+
+inline uint32_t racerview_Word(const RacerRecord* racer, uint32_t at)
+{
+  uint32_t v;
+  std::memcpy(&v, reinterpret_cast<const uint8_t*>(racer) + at, 4);
+  return v;
+}
+inline void racerview_SetWord(RacerRecord* racer, uint32_t at, uint32_t v)
+{
+  std::memcpy(reinterpret_cast<uint8_t*>(racer) + at, &v, 4);
+}
+inline uint32_t racerview_Flags(const RacerRecord* racer)
+{
+  return racerview_Word(racer, RACER_FLAGS_AT);
+}
+inline uint32_t racerview_StartNumber(const RacerRecord* racer)
+{
+  return racerview_Word(racer, RACER_START_NUMBER_AT);
+}
+inline WorldOb* racerview_WorldOb(const RacerRecord* racer)
+{
+  return console::ee::Ptr32<WorldOb>(racerview_Word(racer, RACER_WORLD_OB_AT)).get();
+}
+inline void* racerview_PhysBoat(RacerRecord* racer)
+{
+  return reinterpret_cast<uint8_t*>(racer) + RACER_PHYS_BOAT_AT;
+}
 
 // The two players' racer records (pads 0 and 1), as the simulation's racer table holds them.
 extern RacerRecord* racer_Records[2];

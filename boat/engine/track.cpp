@@ -318,9 +318,6 @@ constexpr FlagPair kObjectFlags[] = {
 constexpr uint32_t kFloatingObject = 0x0008;
 constexpr float kBodyGravity = -200.0f;
 constexpr int kChainLimit = 1000; // the mesh chain walk's own bound
-constexpr uint32_t kRacerHeadingWord = 82;
-constexpr uint32_t kRacerClearedFrom = 232;
-constexpr uint32_t kRacerClearedBytes = 56;
 
 // The set-up track's array of count records of size bytes at address, when the entry holds all
 // of it; else null with a message naming what was refused.
@@ -506,29 +503,27 @@ void track_PlaceAtStart(RacerRecord* racer, int offset, int findPath)
     return;
   }
   // Counted from 1; 0 or below has no record either.
-  const int64_t number = int64_t(racer->number) + offset;
+  const int64_t number = int64_t(racerview_StartNumber(racer)) + offset;
   uint32_t index = 0;
   if (number < 1 || number > int64_t(t->startCount))
     std::printf("Not enough starts, setting the start to 0'th\n");
   else
     index = static_cast<uint32_t>(number - 1);
   const TrackStart& start = t->starts[index];
-  auto* bytes = reinterpret_cast<uint8_t*>(racer);
-  if (WorldOb* ob = racer->worldOb.get())
+  if (WorldOb* ob = racerview_WorldOb(racer))
   {
     ob->orient.pos[0] = start.position[0];
     ob->orient.pos[1] = start.position[1];
     ob->orient.pos[2] = start.position[2];
   }
-  const uint32_t heading = start.heading;
-  std::memcpy(bytes + 4 * kRacerHeadingWord, &heading, 4);
-  std::memset(bytes + kRacerClearedFrom, 0, kRacerClearedBytes);
+  racerview_SetWord(racer, RACER_HEADING_AT, start.heading);
+  std::memset(reinterpret_cast<uint8_t*>(racer) + RACER_PLACE_CLEAR_AT, 0, RACER_PLACE_CLEAR_BYTES);
   if (!findPath)
     return;
   void* pathSector = nullptr;
   if (path_FindSector(&pathSector, start.position[0], start.position[2], nullptr) && pathSector)
   {
-    void* tracker = bytes + RACER_SUB_OFFSET;
+    void* tracker = racerview_PhysBoat(racer);
     path_InitTracker(pathSector, start.position, tracker);
     path_ResetTrackerDistance(tracker);
   }

@@ -111,7 +111,7 @@ void tripwire_Dispatch(WorldOb* ob, uint32_t id, int forward)
   if (e->flags & TRIPWIRE_RACER)
   {
     const RacerRecord* racer = ob ? ob->racer.get() : nullptr;
-    if (!racer || !(racer->flags & RACER_LOCAL))
+    if (!racer || !(racerview_Flags(racer) & RACER_LOCAL))
       return;
   }
   if (!(e->limit & TRIPWIRE_NO_LIMIT) && e->count >= e->limit)

@@ -17,6 +17,7 @@
 #include "boat/sim/catalogue_common.h"
 #include "boat/sim/dispgroup.h"
 #include "boat/sim/game.h"
+#include "boat/sim/racer.h"
 
 using catalogue::DrawGlow;
 using catalogue::DrawLods;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "boat/engine/sim.h"
 #include "boat/sim/game.h"
 #include "boat/sim/physboat.h"
 #include "console/ee/memory.h"
@@ -80,13 +81,18 @@ struct RacerRecord
   uint8_t droneOrder;
   DroneControl droneControl;
   PhysBoat physBoat;
-  uint32_t spare[2]; // the engine's view of the record is 816 bytes
+  uint32_t spare[2]; // keeps the record at 816 bytes
 };
-// The engine core reads the start number at word 8, the boat object at word 18 and the path
-// tracker (the PhysBoat) at byte 224.
-static_assert(offsetof(RacerRecord, gridPosition) == 8 * 4);
-static_assert(offsetof(RacerRecord, worldOb) == 18 * 4);
-static_assert(offsetof(RacerRecord, physBoat) == 224);
+// The engine core's view of the record (boat/engine/sim.h).
+static_assert(RACER_FLAG_HUMAN == RACER_HUMAN && RACER_FLAG_LOCAL == RACER_LOCAL);
+static_assert(offsetof(RacerRecord, flags) == RACER_FLAGS_AT);
+static_assert(offsetof(RacerRecord, gridPosition) == RACER_START_NUMBER_AT);
+static_assert(offsetof(RacerRecord, worldOb) == RACER_WORLD_OB_AT);
+static_assert(offsetof(RacerRecord, physBoat) == RACER_PHYS_BOAT_AT);
+static_assert(offsetof(RacerRecord, physBoat.yaw) == RACER_HEADING_AT);
+static_assert(offsetof(RacerRecord, physBoat.path.sector) == RACER_PLACE_CLEAR_AT);
+static_assert(sizeof(PathTracker) - offsetof(PathTracker, sector) == RACER_PLACE_CLEAR_BYTES);
+static_assert(offsetof(PhysBoat, useKind) == RACER_SUB_VIBRATION_WORD * 4);
 static_assert(sizeof(RacerRecord) == 816);
 
 constexpr int RACER_COUNT = 16;
@@ -100,8 +106,6 @@ extern uint8_t placeOrder[RACER_COUNT];
 extern uint8_t placeCount;
 extern uint32_t leaderSlot, leadingHumanSlot, localHumanPlace;
 extern uint32_t humanCatchUp, freeRaceOffered, freeRaceWon;
-// The two players' racer records (pads 0 and 1), as the engine's collision reads them.
-extern RacerRecord* racer_Records[2];
 
 // Start-up entry: racer_InitAll, then the local slot from the link unit. Returns 1.
 int racer_Startup();

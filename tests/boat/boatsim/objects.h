@@ -1,5 +1,4 @@
-// objects.h -- the course's track objects instanced for the race, apart from race.cpp because
-// the engine's object-id registry sees racer records only through the engine's own view of them.
+// objects.h -- the course's track objects instanced for the race.
 #pragma once
 
 namespace boatsim

@@ -22,6 +22,7 @@
 #include "boat/engine/worldcoll.h"
 #include "boat/engine/worldlight.h"
 #include "boat/engine/worldob.h"
+#include "boat/sim/racer.h"
 #include "port/ps2pad.h"
 #include "tests/support/boat/flow_fakes.h"
 #include "tests/support/boat/sim_fakes.h"
@@ -424,7 +425,7 @@ struct Scene
   {
     racer[i] = Make<RacerRecord>();
     racer[i]->flags = i == 0 ? RACER_HUMAN | RACER_LOCAL : 0;
-    racer[i]->number = static_cast<uint32_t>(i + 1);
+    racer[i]->gridPosition = static_cast<uint32_t>(i + 1);
     boat[i] = NewOb(static_cast<uint32_t>(110 + i), degrees);
     GiveBody(boat[i]);
     boat[i]->racer = racer[i];

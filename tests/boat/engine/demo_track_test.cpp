@@ -28,6 +28,7 @@
 #include "boat/engine/worldcoll.h"
 #include "boat/engine/worldlight.h"
 #include "boat/engine/worldob.h"
+#include "boat/sim/racer.h"
 #include "console/ee/heap.h"
 #include "console/ee/memory.h"
 #include "console/ee/sif.h"
@@ -262,7 +263,7 @@ TEST_F(BoatDemoTrack, LoadsSetsUpInstancesAndUnloadsToEveryMark)
   EXPECT_FLOAT_EQ(lod->lodDistance2, 160000.0f * std::pow(4.0f, 30.0f));
 
   // Three starts: racer 3 at offset 1 asks for the fourth and takes the first.
-  racer->number = 3;
+  racer->gridPosition = 3;
   testing::internal::CaptureStdout();
   track_PlaceAtStart(racer, 1, 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Not enough starts, setting the start to 0'th\n");

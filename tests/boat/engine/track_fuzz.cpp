@@ -32,6 +32,7 @@
 #include "boat/engine/worldcoll.h"
 #include "boat/engine/worldlight.h"
 #include "boat/engine/worldob.h"
+#include "boat/sim/racer.h"
 #include "tests/support/boat/flow_fakes.h"
 #include "tests/support/boat/sim_fakes.h"
 #include "tests/support/boat/track_fixture.h"
@@ -266,14 +267,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       for (WorldOb* ob : obs)
       {
         worldob_Add(ob);
-        gamecoll_AddForId(ob == obs[0] ? 110u : 96u, ob, ob == obs[0] ? &racer->sub : nullptr,
+        gamecoll_AddForId(ob == obs[0] ? 110u : 96u, ob, ob == obs[0] ? &racer->physBoat : nullptr,
                           ob == obs[0] ? racer : nullptr, list);
       }
       // The track's records as a race start instances them.
       track_LoadObjects(DEMO ? objectid_Dispatch : nullptr);
       track_AddWaterfalls();
       track_StartEffects();
-      racer->number = data[0];
+      racer->gridPosition = data[0];
       track_PlaceAtStart(racer, static_cast<int8_t>(data[1]), data[0] & 1);
       int k = 0;
       for (; at + 12 <= size && k < STEPS; at += 12, ++k)

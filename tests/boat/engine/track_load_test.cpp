@@ -27,6 +27,7 @@
 #include "boat/engine/steam.h"
 #include "boat/engine/tmu.h"
 #include "boat/engine/r2.h"
+#include "boat/sim/racer.h"
 #include "console/ee/memory.h"
 #include "tests/boat/engine/r2_fixture.h"
 #include "tests/support/boat/flow_fakes.h"
@@ -381,7 +382,7 @@ TEST(BoatTrackLoad, PlacingBoatsOnTheStarts)
     auto* ob = Make<WorldOb>();
     worldob_Init(ob);
     racer->worldOb = ob;
-    racer->number = c.number;
+    racer->gridPosition = c.number;
     auto* bytes = reinterpret_cast<uint8_t*>(racer);
     std::memset(bytes + 224, 0xAB, 816 - 224);
     boat_fakes::SetPathFound(c.pathFound);
@@ -419,7 +420,7 @@ TEST(BoatTrackLoad, PlacingBoatsOnTheStarts)
   worldob_Init(ob);
   ob->orient.pos[0] = 5.0f;
   racer->worldOb = ob;
-  racer->number = 1;
+  racer->gridPosition = 1;
   testing::internal::CaptureStdout();
   track_PlaceAtStart(racer, 0, 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "!!!!!! NO STARTS SET UP IN TRACK !!!!!!\n");

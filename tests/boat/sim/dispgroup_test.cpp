@@ -12,6 +12,7 @@
 #include "boat/sim/animob.h"
 #include "boat/sim/catalogue.h"
 #include "boat/sim/dispgroup.h"
+#include "boat/sim/racer.h"
 #include "tests/support/boat/flow_fakes.h"
 #include "tests/support/boat/sim_fakes.h"
 

@@ -30,6 +30,7 @@
 #include "boat/sim/catalogue.h"
 #include "boat/sim/dispgroup.h"
 #include "boat/sim/objframe.h"
+#include "boat/sim/racer.h"
 #include "tests/boat/engine/r2_fixture.h"
 #include "tests/boat/sim/objframe_fixture.h"
 #include "tests/boat/support/boats_standin.h"

@@ -561,7 +561,8 @@ __attribute__((weak)) void powerup_OnCollect(WorldOb* pickup, WorldOb* other)
 }
 __attribute__((weak)) void sensor_OnEnter(RacerRecord* racer, WorldOb* sensor)
 {
-  Log("sensor_OnEnter racer %d ob %d", racer ? static_cast<int>(racer->number) : 0, Number(sensor));
+  Log("sensor_OnEnter racer %d ob %d", racer ? static_cast<int>(racerview_StartNumber(racer)) : 0,
+      Number(sensor));
 }
 __attribute__((weak)) int pickup_HeightTest(float pickupHeight, float racerHeight)
 {
