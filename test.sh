@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with the ci preset and the arcade image for its board (the mips preset),
 # runs every test suite headless on the virtual clock, then the threaded suites under
-# ThreadSanitizer (the tsan preset builds only those), then the format of the lines the last
+# ThreadSanitizer (the tsan preset builds only those), then the programs through the link-time
+# optimiser's One Definition Rule check (the odr preset), then the format of the lines the last
 # commit changed.
 #   ./test.sh            all tests
 #   ./test.sh -R regex   a subset of the ci preset's tests (arguments go to ctest)
@@ -19,4 +20,6 @@ ctest --preset "$preset" -j "$(nproc)" "$@"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan
 ctest --preset tsan -j "$(nproc)"
+cmake --preset odr >/dev/null
+cmake --build --preset odr
 scripts/check_format.sh

@@ -55,6 +55,13 @@ if(CONSOLE_LIBFUZZER)
   # FUZZ_NO_HOOKS (console/base/fuzz_mark.h) marks functions only in this build.
   target_compile_definitions(console_flags INTERFACE CONSOLE_FUZZ_BUILD)
 endif()
+# The odr preset: objects carry only the compiler's intermediate code and the programs are linked
+# through the link-time optimiser, whose type merging reports a type that two of a program's
+# translation units define differently (-Wodr, an error here). Only the programs are built.
+if(CONSOLE_ODR_CHECK)
+  set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
+  target_link_options(console_flags INTERFACE -Wodr -Werror=odr)
+endif()
 target_link_options(console_flags INTERFACE -no-pie)
 # Debug sections compressed in what is linked: the sanitized test programs carry a copy of the
 # libraries' debug information each, and uncompressed they fill a build machine's disk.
