@@ -26,9 +26,6 @@ const std::vector<std::string> BOARDS = {"voruzid/Kelvrin_Unit/", "voruzid/Plovz
 const std::vector<std::pair<std::string, std::string>> PENDING = {
     // The tube racer's board runs on the polygon board's graphics processor and 3D pipeline.
     {"voruzid/Plovzek_Unit/", "voruzid/Tarnvelo_Unit/"},
-    // The engine probe and the world-file lister run over the game flow's stand-ins.
-    {"boat/engine/probe/", "tests/"},
-    {"tools/dumpr2/", "tests/"},
 };
 
 // Includes of a guarded folder that are the design, each {including folder, included path}:

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "boat/engine/file.h"
+#include "boat/engine/flow.h"
 #include "boat/engine/r2.h"
-#include "tests/support/boat/flow_fakes.h"
+#include "console/ee/heap.h"
+#include "console/ee/memory.h"
 #include "tools/dumpr2/truck_dump.h"
 
 int main(int argc, char** argv)
@@ -34,7 +36,17 @@ int main(int argc, char** argv)
                  FILE_NAME_MAX);
     return 1;
   }
-  boat_fakes::Init(32u << 20);
+  // The reader's buffers come from the game's level heap, over main memory.
+  constexpr uint32_t LEVEL_HEAP = 32u << 20;
+  console::ee::InitMemory();
+  console::ee::InitHeap();
+  void* heap = console::ee::HeapAllocAligned(64, LEVEL_HEAP);
+  if (!heap)
+  {
+    std::fprintf(stderr, "dumpr2: no room for the level heap\n");
+    return 1;
+  }
+  levelheap_Init(heap, LEVEL_HEAP);
   file_Init();
   r2_Init();
   if (!r2_Open(name.c_str()))
