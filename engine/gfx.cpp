@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "console/base/fuzz_mark.h"
+
 namespace
 {
 bool InRange(float v, float f)
@@ -11,7 +13,7 @@ bool InRange(float v, float f)
 }
 } // namespace
 
-int gfx_PointInPolygon2D(int n, const float* p, float px, float py)
+FUZZ_NO_HOOKS int gfx_PointInPolygon2D(int n, const float* p, float px, float py)
 {
   // Inside only when every edge puts the point on the same side (a run of negative edges
   // followed by positive ones is not enough).

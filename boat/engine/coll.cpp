@@ -8,6 +8,7 @@
 #include "boat/engine/flow.h"
 #include "boat/engine/sector.h"
 #include "boat/engine/worldob.h"
+#include "console/base/fuzz_mark.h"
 
 uint32_t coll_PassStamp;
 CollHit coll_BestHit;
@@ -28,12 +29,12 @@ uint32_t s_centreCount;
 uint32_t s_fullWarned = ~0u;
 uint64_t s_queries;
 
-float Dot(const float* a, const float* b)
+FUZZ_NO_HOOKS float Dot(const float* a, const float* b)
 {
   return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-const float* Vert(const CollPoly* p, int k)
+FUZZ_NO_HOOKS const float* Vert(const CollPoly* p, int k)
 {
   return s_verts + 3 * p->vert[k];
 }
@@ -58,8 +59,8 @@ int PointInTri(const float* p, const CollPoly* poly, int u, int v)
 using PointInTriFn = int (*)(const float*, const CollPoly*);
 const PointInTriFn POINT_IN_TRI[3] = {coll_PointInTriYZ, coll_PointInTriXZ, coll_PointInTriXY};
 
-void Segment(const float* c, const float* a, const float* b, float* w, float* e, float r2,
-             float* t, float* len, float* g)
+FUZZ_NO_HOOKS void Segment(const float* c, const float* a, const float* b, float* w, float* e,
+                           float r2, float* t, float* len, float* g)
 {
   for (int i = 0; i < 3; ++i)
   {

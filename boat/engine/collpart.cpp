@@ -15,6 +15,7 @@
 #include "boat/engine/sim.h"
 #include "boat/engine/tmu.h"
 #include "boat/engine/worldob.h"
+#include "console/base/fuzz_mark.h"
 
 // Columns C6..C23: x/y scale spread, x/y scale factor, rate, brightness base/spread/factor,
 // alpha base/spread/factor, speed base/spread, velocity factor, spin, spin spread, centred,
@@ -152,7 +153,7 @@ void ParticlePass(Emitter* e, const CollKind& C, const UpdateShape& u)
 // The first active source from `s` on, `end` when none: most of a pool's sources sit idle, and
 // every kind's pool is walked every frame. Out of line, so the fuzz build can leave this scan
 // without coverage hooks (the active sources' work keeps them).
-[[gnu::noinline]] CollSource* NextActiveSource(CollSource* s, CollSource* end)
+FUZZ_NO_HOOKS CollSource* NextActiveSource(CollSource* s, CollSource* end)
 {
   while (s != end && !(s->flags & COLLSOURCE_ACTIVE))
     ++s;

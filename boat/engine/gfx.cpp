@@ -14,6 +14,7 @@
 #include "boat/engine/tmu.h"
 #include "boat/engine/view.h"
 #include "boat/engine/xform.h"
+#include "console/base/fuzz_mark.h"
 
 ProjectionState gfx_Projection;
 
@@ -288,7 +289,7 @@ int gfx_ClipWorldSegment(float* p0, float* p1, const float (*normals)[3])
   return 1;
 }
 
-int gfx_PointInQuad2D(const float* corners, const float* edges, float px, float py)
+FUZZ_NO_HOOKS int gfx_PointInQuad2D(const float* corners, const float* edges, float px, float py)
 {
   for (int k = 0; k < 4; ++k)
   {
@@ -308,7 +309,7 @@ int gfx_AllPointsInPolygon2D(int n, const float* polygon, int m, const float* po
   return 1;
 }
 
-void gfx_EnclosingCircle2D(int n, const float* p, float* radiusOut, float* centreOut)
+FUZZ_NO_HOOKS void gfx_EnclosingCircle2D(int n, const float* p, float* radiusOut, float* centreOut)
 {
   float best = -1.0f;
   int bi = 0, bj = 0;

@@ -8,6 +8,7 @@
 #include "boat/engine/mstack.h"
 #include "boat/engine/rand.h"
 #include "boat/engine/view.h"
+#include "console/base/fuzz_mark.h"
 
 float light_ColorSlots[LIGHT_COLOR_SLOTS][3];
 
@@ -296,7 +297,7 @@ int light_SameSettings(int typeA, const float* a, int typeB, const float* b, flo
   return 1;
 }
 
-void light_CopyVector(float* dst, const float* src)
+FUZZ_NO_HOOKS void light_CopyVector(float* dst, const float* src)
 {
   dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
 }

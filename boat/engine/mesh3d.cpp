@@ -19,6 +19,7 @@
 #include "boat/engine/sector.h"
 #include "boat/engine/tmu.h"
 #include "boat/engine/view.h"
+#include "console/base/fuzz_mark.h"
 #include "console/ee/memory.h"
 #include "port/texture.h"
 
@@ -310,8 +311,8 @@ bool CheckMaterial(const DataSpan& d, uint32_t addr, uint64_t pairs, bool* wrote
 
 // One past the largest vertex, colour record and texture pair index the corners of a run of
 // triangles name (0 for no triangles). A set-up walks every corner of a mesh: the walks are
-// plain arithmetic, out of line so that the fuzz build can leave them without coverage hooks;
-// the checks on their results are the callers'.
+// plain arithmetic, which the fuzz build leaves without coverage hooks; the checks on their
+// results are the callers'.
 struct CornerEnds
 {
   uint64_t vertices = 0, colors = 0, pairs = 0;
@@ -331,7 +332,7 @@ constexpr uint32_t Larger(uint32_t a, uint32_t b)
   return a > b ? a : b;
 }
 
-[[gnu::noinline]] CornerEnds CornerIndexEnds(const MeshTriangle* tris, uint32_t count)
+FUZZ_NO_HOOKS CornerEnds CornerIndexEnds(const MeshTriangle* tris, uint32_t count)
 {
   uint32_t vertices = 0, colors = 0, pairs = 0;
   for (uint32_t t = 0; t < count; ++t)
@@ -346,8 +347,8 @@ constexpr uint32_t Larger(uint32_t a, uint32_t b)
 
 // One past the largest normal index of the colour records the corners name; every corner's
 // colour index must lie inside `records`.
-[[gnu::noinline]] uint64_t CornerNormalEnd(const MeshTriangle* tris, uint32_t count,
-                                           const VertexColorRecord* records)
+FUZZ_NO_HOOKS uint64_t CornerNormalEnd(const MeshTriangle* tris, uint32_t count,
+                                       const VertexColorRecord* records)
 {
   uint32_t normals = 0;
   for (uint32_t t = 0; t < count; ++t)
@@ -440,10 +441,10 @@ struct WrittenSpan
   bool written;
 };
 
-// The spans by their start. Out of line so that the fuzz build can leave the sort without
-// coverage hooks: its comparisons follow only the order the records lie in, which the overlap
-// scan after it reads with its hooks.
-[[gnu::noinline]] void SortWrittenSpans(std::vector<WrittenSpan>& spans)
+// The spans by their start. The fuzz build leaves the sort without coverage hooks: its
+// comparisons follow only the order the records lie in, which the overlap scan after it reads
+// with its hooks.
+FUZZ_NO_HOOKS void SortWrittenSpans(std::vector<WrittenSpan>& spans)
 {
   std::sort(spans.begin(), spans.end(),
             [](const WrittenSpan& a, const WrittenSpan& b) { return a.begin < b.begin; });

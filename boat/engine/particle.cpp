@@ -19,6 +19,7 @@
 #include "boat/engine/tmu.h"
 #include "boat/engine/view.h"
 #include "boat/engine/xform.h"
+#include "console/base/fuzz_mark.h"
 
 using console::ee::AddrOf;
 using console::ee::HostPtr;
@@ -131,14 +132,14 @@ void Refile(Emitter* e, EmitterGroup* g)
   }
 }
 
-void Cross(float* out, const float* a, const float* b)
+FUZZ_NO_HOOKS void Cross(float* out, const float* a, const float* b)
 {
   out[0] = a[1] * b[2] - a[2] * b[1];
   out[1] = a[2] * b[0] - a[0] * b[2];
   out[2] = a[0] * b[1] - a[1] * b[0];
 }
 
-float Dot(const float* n, const QuadVertex& v)
+FUZZ_NO_HOOKS float Dot(const float* n, const QuadVertex& v)
 {
   return n[0] * v.x + n[1] * v.y + n[2] * v.z;
 }
@@ -449,7 +450,7 @@ void particle_PushMatrix(const Particle* p, const EmitterGroup* g)
   mstack_PushGeneral(&xf);
 }
 
-void particle_Project(ScreenVertex* out, const QuadVertex& v)
+FUZZ_NO_HOOKS void particle_Project(ScreenVertex* out, const QuadVertex& v)
 {
   const ProjectionState& ps = gfx_Projection;
   std::memset(out, 0, sizeof(*out));

@@ -10,6 +10,7 @@
 #include "boat/engine/glide.h"
 #include "boat/engine/rstate.h"
 #include "boat/engine/tmu.h"
+#include "console/base/fuzz_mark.h"
 #include "console/hw/gs_regs.h"
 #include "port/dmaPkt.h"
 #include "port/ps2Helper.h"
@@ -65,7 +66,7 @@ struct Out
   uint32_t z;
 };
 
-void Primitive(uint64_t prim, const Out* v, int n)
+FUZZ_NO_HOOKS void Primitive(uint64_t prim, const Out* v, int n)
 {
   Quad64(static_cast<uint64_t>(n) | 0x8000ull | 1ull << 46 | prim << 47 | 3ull << 60, 0x412);
   for (int i = 0; i < n; ++i)
@@ -433,16 +434,17 @@ void ps2draw_TextGlyphs(const TmuTexture* texture, int count, const ScreenVertex
 namespace
 {
 // One row of a picture into the staging frame: column c of `src` to x + c where that lies in
-// [0, limit). Kept out of line: the fuzz build leaves these per-pixel loops without coverage
-// hooks (cmake/fuzz_coverage_ignore.txt names functions).
-[[gnu::noinline]] void BlitRow32(uint32_t* dst, const uint32_t* src, int32_t x, int32_t w, int32_t limit)
+// [0, limit). The fuzz build leaves these per-pixel loops without coverage hooks.
+FUZZ_NO_HOOKS void BlitRow32(uint32_t* dst, const uint32_t* src, int32_t x, int32_t w,
+                             int32_t limit)
 {
   for (int32_t c = 0; c < w; ++c)
     if (x + c >= 0 && x + c < limit)
       dst[x + c] = src[c];
 }
 
-[[gnu::noinline]] void BlitRow1555(uint32_t* dst, const uint16_t* src, int32_t x, int32_t w, int32_t limit)
+FUZZ_NO_HOOKS void BlitRow1555(uint32_t* dst, const uint16_t* src, int32_t x, int32_t w,
+                               int32_t limit)
 {
   for (int32_t c = 0; c < w; ++c)
     if (x + c >= 0 && x + c < limit)

@@ -11,6 +11,7 @@
 #include "boat/engine/tmu.h"
 #include "boat/engine/vu1prog.h"
 #include "boat/engine/xform.h"
+#include "console/base/fuzz_mark.h"
 #include "console/ee/dma.h"
 #include "console/ee/gs_lib.h"
 #include "console/ee/heap.h"
@@ -239,7 +240,8 @@ void* TakeSpace(uint32_t bytes, int mode, void* buffer)
   }
 }
 
-void WriteBatches(uint32_t* w, uint32_t n, const Ps2SourceVertex* v, int mode, bool lit)
+FUZZ_NO_HOOKS void WriteBatches(uint32_t* w, uint32_t n, const Ps2SourceVertex* v, int mode,
+                                bool lit)
 {
   const uint32_t per = lit ? 4 : 3;
   for (uint32_t first = 0; first < n; first += VU1_MAX_BATCH)
@@ -399,9 +401,9 @@ namespace
 // The n corners of a sub-mesh's triangles as source vertices, their colour weights added to
 // sums: every corner of every sub-mesh a draw builds, out of line (the fuzz preset leaves it
 // without coverage hooks: its branches are the entry's, the same for every corner).
-[[gnu::noinline]] void GatherSourceVertices(const Ps2MeshGeometry& g, const uint8_t* tri,
-                                            uint32_t n, bool turned, float su, float sv,
-                                            Ps2SourceVertex* v, double sums[4])
+FUZZ_NO_HOOKS void GatherSourceVertices(const Ps2MeshGeometry& g, const uint8_t* tri, uint32_t n,
+                                        bool turned, float su, float sv, Ps2SourceVertex* v,
+                                        double sums[4])
 {
   for (uint32_t k = 0; k < n; ++k)
   {

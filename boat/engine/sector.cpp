@@ -22,6 +22,7 @@
 #include "boat/engine/worldlight.h"
 #include "boat/engine/worldob.h"
 #include "boat/engine/xform.h"
+#include "console/base/fuzz_mark.h"
 
 using console::ee::AddrOf;
 using console::ee::HostPtr;
@@ -49,14 +50,14 @@ SectorCache* CacheOf(const Sector* s)
   return s->cache.get();
 }
 
-void Corner(const SectorEdge* edge, float t, float* out)
+FUZZ_NO_HOOKS void Corner(const SectorEdge* edge, float t, float* out)
 {
   out[0] = edge->x + edge->dx * t;
   out[1] = edge->z + edge->dz * t;
 }
 
 // Edge vectors and unit normals (E.z, -E.x) of a four-corner outline.
-void Normals(const float* c, float* e, float* n)
+FUZZ_NO_HOOKS void Normals(const float* c, float* e, float* n)
 {
   for (int i = 0; i < 4; ++i)
   {
@@ -452,13 +453,13 @@ void sector_UnloadCache()
   fog_Enable(0);
 }
 
-int sector_PointInside(const Sector* s, float x, float z)
+FUZZ_NO_HOOKS int sector_PointInside(const Sector* s, float x, float z)
 {
   const SectorCache* c = CacheOf(s);
   return gfx_PointInQuad2D(c->c, c->e, x, z);
 }
 
-Sector* sector_FindNear(int depth, Sector* s, float x, float z)
+FUZZ_NO_HOOKS Sector* sector_FindNear(int depth, Sector* s, float x, float z)
 {
   SectorCache* c = CacheOf(s);
   c->entered = s_stamp;
@@ -486,7 +487,7 @@ Sector* sector_FindNear(int depth, Sector* s, float x, float z)
   return nullptr;
 }
 
-Sector* sector_Find(Sector* hint, float x, float z)
+FUZZ_NO_HOOKS Sector* sector_Find(Sector* hint, float x, float z)
 {
   // Most points are still in their hint (a particle, an object between frames): the search
   // would test it first and return it, so test it without starting one.
@@ -507,7 +508,7 @@ Sector* sector_Find(Sector* hint, float x, float z)
   return nullptr;
 }
 
-int sector_SphereTouches(const Sector* s, float x, float z, float r)
+FUZZ_NO_HOOKS int sector_SphereTouches(const Sector* s, float x, float z, float r)
 {
   const SectorCache* c = CacheOf(s);
   const float dx = x - c->circle[0], dz = z - c->circle[1];

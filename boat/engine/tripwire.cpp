@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "boat/engine/worldob.h"
+#include "console/base/fuzz_mark.h"
 
 namespace
 {
@@ -84,10 +85,10 @@ TripwireEntry tripwire_Table[TRIPWIRE_ENTRIES + 1] = {
 
 namespace
 {
-// The table's entry of `id`, or its end (id 0). Out of line: the fuzz build leaves this scan of
-// up to 111 entries, made at every crossing, without coverage hooks
-// (cmake/fuzz_coverage_ignore.txt); what it finds shows in the dispatch's branches.
-[[gnu::noinline]] TripwireEntry* FindTripwire(uint32_t id)
+// The table's entry of `id`, or its end (id 0). The fuzz build leaves this scan of up to 111
+// entries, made at every crossing, without coverage hooks; what it finds shows in the
+// dispatch's branches.
+FUZZ_NO_HOOKS TripwireEntry* FindTripwire(uint32_t id)
 {
   TripwireEntry* e = tripwire_Table;
   while (e->id && e->id != id)

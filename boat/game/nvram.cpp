@@ -1,5 +1,6 @@
 // nvram.cpp -- the operator bookkeeping image and its write-back over the backing store.
 #include "boat/game/nvram.h"
+#include "console/base/fuzz_mark.h"
 
 #include <bit>
 #include <cstring>
@@ -164,12 +165,12 @@ void nvram_UseStore(const NvramStore* store)
   s_store = store;
 }
 
-uint32_t nvram_ReadWord(int index)
+FUZZ_NO_HOOKS uint32_t nvram_ReadWord(int index)
 {
   return s_store ? s_store->read(s_store->context, index) : 0;
 }
 
-void nvram_Commit(uint32_t value, int index)
+FUZZ_NO_HOOKS void nvram_Commit(uint32_t value, int index)
 {
   if (s_store)
     s_store->commit(s_store->context, value, index);
@@ -182,7 +183,7 @@ int nvram_EndWrite()
 
 void nvram_OpenStore() {}
 
-uint32_t nvram_ImageChecksum(const uint32_t* image)
+FUZZ_NO_HOOKS uint32_t nvram_ImageChecksum(const uint32_t* image)
 {
   uint32_t sum = 0;
   for (int i = 0; i < NVRAM_WORDS; ++i)

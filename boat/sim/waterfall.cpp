@@ -25,6 +25,7 @@
 #include "boat/engine/worldlight.h"
 #include "boat/engine/xform.h"
 #include "boat/sim/game.h"
+#include "console/base/fuzz_mark.h"
 
 namespace
 {
@@ -274,15 +275,14 @@ void SetSheetLights(Waterfall* w, const float* centre)
   sector_ApplyLights(c, w->lightFraction);
 }
 
-// Out of line, as Rotate: the fuzz build leaves both without coverage hooks
-// (cmake/fuzz_coverage_ignore.txt).
-[[gnu::noinline]] void ToWorld(const Waterfall* w, const float* local, float* out)
+// The fuzz build leaves this and Rotate without coverage hooks.
+FUZZ_NO_HOOKS void ToWorld(const Waterfall* w, const float* local, float* out)
 {
   for (int k = 0; k < 3; ++k)
     out[k] = w->pos[k] + w->rot[k] * local[0] + w->rot[3 + k] * local[1] + w->rot[6 + k] * local[2];
 }
 
-[[gnu::noinline]] void Rotate(const Waterfall* w, const float* local, float* out)
+FUZZ_NO_HOOKS void Rotate(const Waterfall* w, const float* local, float* out)
 {
   for (int k = 0; k < 3; ++k)
     out[k] = w->rot[k] * local[0] + w->rot[3 + k] * local[1] + w->rot[6 + k] * local[2];

@@ -19,6 +19,7 @@
 #include "boat/engine/tripwire.h"
 #include "boat/engine/worldcoll.h"
 #include "boat/engine/worldlight.h"
+#include "console/base/fuzz_mark.h"
 #include "console/ee/memory.h"
 #include "tests/support/boat/flow_fakes.h"
 #include "tests/support/boat/place_track.h"
@@ -54,9 +55,9 @@ struct PlacedMeshes
 
 // The kept track's references inside its first `bytes` bytes: the data's own address added to
 // the internal ones, the named ones' words stored. Plain stores over thousands of references
-// per call, out of line so that the fuzz build leaves them without coverage hooks.
-[[gnu::noinline]] inline void FillTrackReferences(uint8_t* data, uint32_t bytes,
-                                                  const PlacedMeshes& kept)
+// per call, which the fuzz build leaves without coverage hooks.
+FUZZ_NO_HOOKS inline void FillTrackReferences(uint8_t* data, uint32_t bytes,
+                                              const PlacedMeshes& kept)
 {
   const uint32_t base = console::ee::AddrOf(data);
   for (const uint32_t at : kept.innerPlaces)
