@@ -2,7 +2,6 @@
 // keep RAM and the run's counts, input at its retrace, the watchdog, what it refuses, and the
 // pictures the library draws (against tests/board/golden; UPDATE_GOLDEN=1 rewrites them).
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/board_run.h"
+#include "tests/support/golden.h"
 
 namespace
 {
@@ -23,42 +23,15 @@ boardrun::Result Case(const std::string& name, int retraces, const std::string& 
                           "TESTIMAGE_CASE=" + name + (env.empty() ? "" : " " + env)});
 }
 
-// An 8-bit RGB PNG's pixels as 0xRRGGBB; empty when it cannot be read.
-std::vector<uint32_t> ReadRgbPng(const std::string& path, uint32_t& w, uint32_t& h)
-{
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str()))
-    return {};
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
-    return {};
-  w = image.width;
-  h = image.height;
-  std::vector<uint32_t> px(size_t(w) * h);
-  for (size_t i = 0; i < px.size(); i++)
-    px[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
-  return px;
-}
-
+// A picture the board wrote against its golden (alpha aside: the board's PNGs are RGB).
 void ExpectGolden(const std::filesystem::path& made, const std::string& name)
 {
-  const std::string golden = "tests/board/golden/" + name + ".png";
-  if (std::getenv("UPDATE_GOLDEN"))
-    std::filesystem::copy_file(made, golden, std::filesystem::copy_options::overwrite_existing);
-  uint32_t w = 0, h = 0, gw = 0, gh = 0;
-  const auto px = ReadRgbPng(made.string(), w, h);
-  const auto want = ReadRgbPng(golden, gw, gh);
-  ASSERT_FALSE(px.empty()) << made;
-  ASSERT_FALSE(want.empty()) << golden;
-  ASSERT_EQ(w, gw);
-  ASSERT_EQ(h, gh);
-  size_t differ = 0, first = 0;
-  for (size_t i = 0; i < px.size(); i++)
-    if (px[i] != want[i] && !differ++)
-      first = i;
-  EXPECT_EQ(differ, 0u) << name << ": first at x " << first % w << " y " << first / w;
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(golden::ReadPng(made.string(), w, h, px)) << made;
+  EXPECT_EQ(
+      golden::MatchGoldenPng("tests/board/golden/" + name + ".png", w, h, px, {.alpha = false}),
+      "");
 }
 
 // A 16-bit stereo WAV's left channel; empty when it cannot be read.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/hw/gs.h"
+#include "tests/support/golden.h"
 
 namespace gstest
 {
@@ -26,26 +27,11 @@ struct AdPacket
   void Send(gs::Gs& g, gs::Path path = gs::Path::PATH3); // closes the tag (EOP) and sends
 };
 
-// PNG I/O (8-bit RGBA). Read returns false when the file is missing or unreadable.
-bool ReadPng(const std::string& path, uint32_t& w, uint32_t& h, std::vector<uint32_t>& pixels);
-bool WritePng(const std::string& path, uint32_t w, uint32_t h, const std::vector<uint32_t>& pixels);
-
-// Goldens: files a test compares with what the code makes. With UPDATE_GOLDEN set, a test writes
-// its golden instead of comparing it (look at every changed one before committing it).
-bool UpdatingGoldens();
-// How pixels are compared: with or without their alpha bits, and how far a colour channel may be
-// off (a picture through the display's filters).
-struct PixelMatch
-{
-  bool alpha = true;
-  int tolerance = 0;
-  size_t allowance = 0; // pixels that may differ
-};
-// "" when the w x h pixels match the golden PNG at path (or it was written), else what differs:
-// a missing golden, its size, or the differing pixels' count and the first of them.
-std::string MatchGoldenPng(const std::string& path, uint32_t w, uint32_t h,
-                           const std::vector<uint32_t>& pixels, PixelMatch match = {});
-// "" when the text equals the golden file at path (or it was written), else the first line that
-// differs.
-std::string MatchGoldenText(const std::string& path, const std::string& text);
+// The goldens' helpers (tests/support/golden.h), by the names the GS tests have used.
+using golden::MatchGoldenPng;
+using golden::MatchGoldenText;
+using golden::PixelMatch;
+using golden::ReadPng;
+using golden::UpdatingGoldens;
+using golden::WritePng;
 } // namespace gstest
