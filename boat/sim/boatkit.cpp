@@ -7,6 +7,7 @@
 #include "boat/engine/mesh3d.h"
 #include "boat/engine/mstack.h"
 #include "boat/engine/obsys.h"
+#include "boat/engine/rand.h"
 #include "boat/engine/tmu.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/boats.h"
@@ -67,6 +68,53 @@ void PushBillboardZ()
   xform_Identity(&xf);
   xform_BillboardZ(&xf);
   mstack_Push(&xf);
+}
+
+int SetFireTextures(FlameMeshes* m, void* const* textures, int textureCount, int fireCount,
+                    int flicker)
+{
+  void* texture = textures[fireCount < textureCount ? fireCount : 0];
+  const int f = flicker < 4 ? flicker : 0;
+  if (fireCount < 7)
+    SetTexture(m->ignition, texture);
+  else
+  {
+    SetTexture(m->high, texture);
+    SetTexture(m->flameA[f], texture);
+    SetTexture(m->flameB[f], texture);
+  }
+  mesh3d_SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+  return f;
+}
+
+void DrawFire(const FlameMeshes& m, const RacerRecord* racer, int fireCount, int f, float alpha,
+              bool billboarded)
+{
+  if (fireCount < 7)
+  {
+    if (!billboarded)
+      PushBillboardZ();
+    mesh3d_SetAlpha(alpha);
+    Draw(m.ignition);
+    if (!billboarded)
+      mstack_Pop();
+    return;
+  }
+  mesh3d_SetAlpha(0.7f + 0.3f * rand_Float());
+  Draw(m.glow);
+  mesh3d_SetAlpha(alpha);
+  if (racer->lodKind == BOAT_LOD_PLAYER)
+  {
+    Draw(m.flameB[f]);
+    Draw(m.core);
+    Draw(m.flameA[f]);
+    return;
+  }
+  if (!billboarded)
+    PushBillboardZ();
+  Draw(m.high);
+  if (!billboarded)
+    mstack_Pop();
 }
 
 void PushBillboardY()
@@ -206,6 +254,18 @@ void DrawFrame::Open(const RacerRecord* racer, int32_t phase, bool usePhase)
     mesh3d_SetColor(v, v, v, 1.0f);
     mesh3d_SetColorW(w);
   }
+}
+
+bool DrawFrame::OpenHull(const RacerRecord* racer, uint32_t hull, int32_t phase, bool usePhase)
+{
+  Open(racer, phase, usePhase);
+  const bool loaded = racer->loadStatus != 0 && hull;
+  if (loaded && racer->lodKind != BOAT_LOD_DRONE)
+    return true;
+  if (loaded)
+    mesh3d_DrawObjectLODs(console::ee::HostPtr<Mesh3dObject>(hull), 15, 1);
+  Close();
+  return false;
 }
 
 void DrawFrame::Close()

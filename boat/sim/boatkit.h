@@ -102,6 +102,9 @@ struct DrawFrame
   bool flash = false;
   float w = 0.0f;
   void Open(const RacerRecord* racer, int32_t phase, bool usePhase = true);
+  // Open, then what a boat's draw does first: nothing without a loaded record and its first
+  // hull, and for the drone kind only that hull's levels. False when that was all (closed).
+  bool OpenHull(const RacerRecord* racer, uint32_t hull, int32_t phase, bool usePhase = true);
   void Close();
 };
 
@@ -109,6 +112,18 @@ struct DrawFrame
 // fastest step and draws at the rotation about Z then the offset.
 void DrawPropeller(const RacerRecord* racer, int32_t* angle, void* prop, void* texture,
                    void* blurTexture, float x, float y, float z);
+
+// The nine-state fire's flames for a frame: the fire texture of the count (the first past the
+// last) on the ignition while igniting (count below 7), else on the high flame and the
+// flicker's A and B flames; colour white. Returns the flicker's flame (0-3).
+int SetFireTextures(FlameMeshes* m, void* const* textures, int textureCount, int fireCount,
+                    int flicker);
+// The fire on the current top (the nozzle): the ignition at `alpha` while igniting, else the glow
+// at a flickering alpha, then for the player kind flames B, the core and A at `alpha`, for the
+// others the high flame. Unless the caller turned the whole fire toward the viewer
+// (`billboarded`), the ignition and the high flame are turned here.
+void DrawFire(const FlameMeshes& m, const RacerRecord* racer, int fireCount, int f, float alpha,
+              bool billboarded);
 
 // The booster-fire button counts: held, and the racer still racing.
 int FireButton(const RacerRecord* racer);

@@ -264,18 +264,8 @@ void corvale_Draw(WorldOb* ob)
     return;
   CorvaleState* s = StateOf(racer);
   DrawFrame frame;
-  frame.Open(racer, s ? s->phase : 0);
-  if (racer->loadStatus == 0 || !s || !s->hulls[0])
-  {
-    frame.Close();
+  if (!frame.OpenHull(racer, s ? s->hulls[0] : 0, s ? s->phase : 0))
     return;
-  }
-  if (racer->lodKind == BOAT_LOD_DRONE)
-  {
-    mesh3d_DrawObjectLODs(ee::HostPtr<Mesh3dObject>(s->hulls[0]), 15, 1);
-    frame.Close();
-    return;
-  }
   boats_ExchangeLightColors(0);
   for (int c = 0; c < 3; ++c)
     light_ColorSlots[18][c] = light_ColorSlots[4][c] * s->exhaustLevel;

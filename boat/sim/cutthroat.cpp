@@ -351,18 +351,8 @@ void cutthroat_Draw(WorldOb* ob)
     return;
   CutthroatState* s = StateOf(racer);
   boatkit::DrawFrame scope;
-  scope.Open(racer, s ? s->phase : 0);
-  if (racer->loadStatus == 0 || !s || !s->hulls[0])
-  {
-    scope.Close();
+  if (!scope.OpenHull(racer, s ? s->hulls[0] : 0, s ? s->phase : 0))
     return;
-  }
-  if (racer->lodKind == BOAT_LOD_DRONE)
-  {
-    mesh3d_DrawObjectLODs(ee::HostPtr<Mesh3dObject>(s->hulls[0]), 15, 1);
-    scope.Close();
-    return;
-  }
   static const float kProp[1][3] = {{0.0f, -1.12f, -6.827f}};
   const uint32_t second = mesh3d_SetSecondColor(s->pulse, s->pulse, s->pulse, 1.0f);
   boats_ExchangeLightColors(0);

@@ -260,18 +260,8 @@ void radhazard_Draw(WorldOb* ob)
     return;
   RadHazardState* s = StateOf(racer);
   DrawFrame frame;
-  frame.Open(racer, s ? s->phase : 0);
-  if (racer->loadStatus == 0 || !s || !s->hulls[0])
-  {
-    frame.Close();
+  if (!frame.OpenHull(racer, s ? s->hulls[0] : 0, s ? s->phase : 0))
     return;
-  }
-  if (racer->lodKind == BOAT_LOD_DRONE)
-  {
-    mesh3d_DrawObjectLODs(ee::HostPtr<Mesh3dObject>(s->hulls[0]), 15, 1);
-    frame.Close();
-    return;
-  }
   boats_ExchangeLightColors(0);
   // The button brightens it whatever the finish time.
   const float k = (racer->controls.buttons & 2u) ? 1.0f : 0.65f;

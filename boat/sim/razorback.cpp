@@ -505,18 +505,8 @@ void razorback_Draw(WorldOb* ob)
   RazorbackState* s = StateOf(racer);
   DrawFrame frame;
   // Every flashing Zazazevav pulses together.
-  frame.Open(racer, 0, false);
-  if (racer->loadStatus == 0 || !s || !s->hulls[0])
-  {
-    frame.Close();
+  if (!frame.OpenHull(racer, s ? s->hulls[0] : 0, 0, false))
     return;
-  }
-  if (racer->lodKind == BOAT_LOD_DRONE)
-  {
-    mesh3d_DrawObjectLODs(ee::HostPtr<Mesh3dObject>(s->hulls[0]), 15, 1);
-    frame.Close();
-    return;
-  }
   boats_ExchangeLightColors(0);
   SetGlow17(s->glow);
   const bool full = racer->loadStatus == 3;

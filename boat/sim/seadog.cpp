@@ -454,45 +454,11 @@ void seadog_DrawEffects(PoolParticle* particle)
   const uint32_t range = mesh3d_GetLightRange();
   mesh3d_NextLightRange();
   const float alpha = particle->f[4];
-  const bool igniting = s->fireCount < 7;
-  void* texture = s_fireTextures[s->fireCount < MISSBEHAVE_FIRE_TEXTURES ? s->fireCount : 0];
-  const int f = s->flicker < 4 ? s->flicker : 0;
-  if (igniting)
-    SetTexture(s_flames.ignition, texture);
-  else
-  {
-    SetTexture(s_flames.high, texture);
-    SetTexture(s_flames.flameA[f], texture);
-    SetTexture(s_flames.flameB[f], texture);
-  }
-  mesh3d_SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+  const int f = SetFireTextures(&s_flames, s_fireTextures, MISSBEHAVE_FIRE_TEXTURES, s->fireCount,
+                                s->flicker);
   mstack_Push(&s->engineXform);
   mstack_Push(&s_nozzle);
-  if (igniting)
-  {
-    PushBillboardZ();
-    mesh3d_SetAlpha(alpha);
-    Draw(s_flames.ignition);
-    mstack_Pop();
-  }
-  else
-  {
-    mesh3d_SetAlpha(0.7f + 0.3f * rand_Float());
-    Draw(s_flames.glow);
-    mesh3d_SetAlpha(alpha);
-    if (racer->lodKind == BOAT_LOD_PLAYER)
-    {
-      Draw(s_flames.flameB[f]);
-      Draw(s_flames.core);
-      Draw(s_flames.flameA[f]);
-    }
-    else
-    {
-      PushBillboardZ();
-      Draw(s_flames.high);
-      mstack_Pop();
-    }
-  }
+  DrawFire(s_flames, racer, s->fireCount, f, alpha, false);
   mstack_PopN(2);
   mesh3d_SetLightRange(range);
   mesh3d_RestoreColorState(saved);

@@ -353,18 +353,8 @@ void tidalblade_Draw(WorldOb* ob)
     return;
   TidalbladeState* s = StateOf(racer);
   boatkit::DrawFrame scope;
-  scope.Open(racer, 0);
-  if (racer->loadStatus == 0 || !s || !s->hulls[0])
-  {
-    scope.Close();
+  if (!scope.OpenHull(racer, s ? s->hulls[0] : 0, 0))
     return;
-  }
-  if (racer->lodKind == BOAT_LOD_DRONE)
-  {
-    mesh3d_DrawObjectLODs(ee::HostPtr<Mesh3dObject>(s->hulls[0]), 15, 1);
-    scope.Close();
-    return;
-  }
   static const float kProp[1][3] = {{0.0f, -1.211f, -12.62f}};
   boats_ExchangeLightColors(0);
   if (s->fireOn)
