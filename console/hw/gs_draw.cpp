@@ -2045,6 +2045,9 @@ struct FastTex
   const uint16_t (*t16)[64]; // ct16 or ct16s
   uint32_t palette[256];     // the CLUT as colours, from CSA on
   bool layer = false;        // what follows the texture is the sprite layer rows' (LayerRow)
+  // Whether the queued rows ask for texel lines ahead of their loads: a texture that fits in
+  // the first-level cache stays there, and the requests would cost more than they save.
+  bool texel_ahead = true;
 };
 
 // One texture row: the part of a texel's address that depends only on y, and its swizzle row.
@@ -2740,6 +2743,10 @@ struct PixelQueue
   alignas(32) double s[QUEUE + 8], t[QUEUE + 8], q[QUEUE + 8];
   alignas(16) uint32_t colour[QUEUE + 8], fa[QUEUE + 8], za[QUEUE + 8], znew[QUEUE + 8];
   int n = 0;
+  // A triangle whose Q has no slope gives every pixel the same Q (adding a zero step leaves a
+  // double as it is): its reciprocal is taken once, `q` is not queued.
+  bool flat_q = false;
+  __m256d flat_iq;
 };
 
 // For each 4-bit lane mask, the byte order (32-bit lanes) and the 32-bit order (64-bit lanes)
@@ -2786,6 +2793,14 @@ GS_AVX2 inline __m256d PackLanes(__m256d v, __m256i order)
   return _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(v), order));
 }
 
+// 1/Q as the general pipeline takes it, a Q of zero as 1e-30.
+GS_AVX2 inline __m256d ReciprocalQ(__m256d qq)
+{
+  const __m256d q = _mm256_blendv_pd(qq, _mm256_set1_pd(1e-30),
+                                     _mm256_cmp_pd(qq, _mm256_setzero_pd(), _CMP_EQ_OQ));
+  return _mm256_div_pd(_mm256_set1_pd(1.0), q);
+}
+
 // The unwrapped texel coordinates (sixteenths) of queued pixels i .. i + 3.
 template <bool FST>
 GS_AVX2 inline void TexelCoords(const PixelQueue& queue, int i, __m256d tw16, __m256d th16, __m128i& u, __m128i& v)
@@ -2798,9 +2813,7 @@ GS_AVX2 inline void TexelCoords(const PixelQueue& queue, int i, __m256d tw16, __
   }
   else
   {
-    const __m256d qq = _mm256_load_pd(queue.q + i);
-    const __m256d q = _mm256_blendv_pd(qq, _mm256_set1_pd(1e-30), _mm256_cmp_pd(qq, _mm256_setzero_pd(), _CMP_EQ_OQ));
-    const __m256d iq = _mm256_div_pd(_mm256_set1_pd(1.0), q);
+    const __m256d iq = queue.flat_q ? queue.flat_iq : ReciprocalQ(_mm256_load_pd(queue.q + i));
     u = FloorLanes<FST>(_mm256_mul_pd(_mm256_mul_pd(ss, iq), tw16));
     v = FloorLanes<FST>(_mm256_mul_pd(_mm256_mul_pd(tt, iq), th16));
   }
@@ -2900,7 +2913,7 @@ FUZZ_NO_HOOKS GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& sha
       f.wv0 = b.wv0;
       f.wv1 = b.wv1;
       // The lines of each footprint's corners are asked for now, the loads come a few groups on.
-      for (int l = 0; l < 4; l++)
+      for (int l = 0; l < 4 && k.texel_ahead; l++)
       {
         _mm_prefetch(reinterpret_cast<const char*>(s.tmem->Words() + f.top[l]), _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char*>(s.tmem->Words() + f.bottom[l + 4]), _MM_HINT_T0);
@@ -3107,6 +3120,13 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
   const PackOrders& packs = Packs();
   const Spread32& spread = Spreads32();
   PixelQueue queue;
+  if constexpr (TEX != TEX_NONE && !FST)
+    if (g.pq.dx == 0 && g.pq.dy == 0)
+    {
+      // Every lane's Q is the plane's at any pixel.
+      queue.flat_q = true;
+      queue.flat_iq = ReciprocalQ(PlaneAt(g.pq, _mm256_setzero_pd(), _mm256_setzero_pd()));
+    }
   uint64_t pixels = 0;
   // Four rows at a time, one per lane: lane l takes the pixels of row y + l from its left end,
   // so each lane's sums are the general pipeline's for its row.
@@ -3310,7 +3330,8 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
         _mm256_storeu_pd(queue.s + at, PackLanes(ss, pairs));
         _mm256_storeu_pd(queue.t + at, PackLanes(tt, pairs));
         if constexpr (!FST)
-          _mm256_storeu_pd(queue.q + at, PackLanes(qq, pairs));
+          if (!queue.flat_q)
+            _mm256_storeu_pd(queue.q + at, PackLanes(qq, pairs));
       }
       queue.n = at + packs.count[pass];
       if (queue.n >= QUEUE)
@@ -3866,6 +3887,7 @@ void MakeTriState(TriState& t, bool fast, bool avx2, bool iip)
     }
   }
   const bool source_over = s.ba == 0 && s.bb == 1 && s.bc == 0 && s.bd == 1;
+  t.tex.texel_ahead = static_cast<uint64_t>(s.tw) * s.th * GetPsmInfo(s.tpsm).bpp / 8 > 16384;
   t.tex.layer = s.tme && s.fpsm == PSMCT32 && !s.f16 && !s.f24 && s.ztst == 1 && !s.zwrite && (!s.ate || s.atst == 1) &&
                 !s.date && !s.fge && !s.dither && s.fbmsk == 0 && s.colclamp && s.tfx <= 1 && (!s.abe || source_over);
   t.span = fast && !t.fill ? ChooseSpan(s, avx2 && t.bandable) : nullptr;
