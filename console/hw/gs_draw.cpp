@@ -3127,6 +3127,9 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
       queue.flat_q = true;
       queue.flat_iq = ReciprocalQ(PlaneAt(g.pq, _mm256_setzero_pd(), _mm256_setzero_pd()));
     }
+  // Kept out of the queue, which the steps' stores may alias.
+  const bool flat_q = queue.flat_q;
+  int queued = 0;
   uint64_t pixels = 0;
   // Four rows at a time, one per lane: lane l takes the pixels of row y + l from its left end,
   // so each lane's sums are the general pipeline's for its row.
@@ -3319,7 +3322,7 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
       // The lanes that passed join the queue, packed.
       const __m128i fa = _mm_and_si128(_mm_add_epi32(fline, across), _mm_set1_epi32(0xFFFFF));
       const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(packs.bytes[pass]));
-      const int at = queue.n;
+      const int at = queued;
       _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.colour + at), _mm_shuffle_epi8(c, order));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.fa + at), _mm_shuffle_epi8(fa, order));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.za + at), _mm_shuffle_epi8(za, order));
@@ -3330,18 +3333,20 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
         _mm256_storeu_pd(queue.s + at, PackLanes(ss, pairs));
         _mm256_storeu_pd(queue.t + at, PackLanes(tt, pairs));
         if constexpr (!FST)
-          if (!queue.flat_q)
+          if (!flat_q)
             _mm256_storeu_pd(queue.q + at, PackLanes(qq, pairs));
       }
-      queue.n = at + packs.count[pass];
-      if (queue.n >= QUEUE)
+      queued = at + packs.count[pass];
+      if (queued >= QUEUE)
       {
+        queue.n = queued;
         ShadeQueue<TEX, BIL, FST>(s, k, queue);
-        queue.n = 0;
+        queued = 0;
       }
     }
   }
-  if (queue.n)
+  queue.n = queued;
+  if (queued)
     ShadeQueue<TEX, BIL, FST>(s, k, queue);
   return pixels;
 }
