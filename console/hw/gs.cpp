@@ -1420,6 +1420,13 @@ void MixSpan(const uint32_t* top, const uint32_t* below, uint32_t bg, bool fixed
              uint32_t* out, uint32_t n)
 {
   uint32_t i = 0;
+  // The usual output, one opaque circuit: its colours as they are.
+  if (fixed_alpha && a_top == 255)
+  {
+    for (; i < n; i++)
+      out[i] = top[i] | 0xFF000000u;
+    return;
+  }
 #if defined(__x86_64__) || defined(__i386__)
   if (HaveAvx2())
     i = MixSpanAvx2(top, below, bg, fixed_alpha, a_top, out, n);
