@@ -1,10 +1,13 @@
 // gs_scene_bench.cpp -- what a racer's frame costs the GS: a colour-and-depth clear followed by
 // 5,000 textured, depth-tested, perspective-correct, blended triangles at 640 x 448 (mean 70 or
-// 180 pixels, a 256 x 256 texture, bilinear, random depth) or the race view's kind (150 of
-// 3,000 pixels, depth ALWAYS with writes), on the worker pool and on one thread; the same scene
-// through Mesa's llvmpipe with as many threads, where the library is installed; the clear alone against memset of the same bytes; and a full-screen picture as two
-// ST triangles against the same picture as a UV sprite, on the pool and on one thread. Each
-// reports milliseconds per frame and the ratio to a 16.7 ms field.
+// 180 pixels, a 256 x 256 texture, bilinear, random depth), the race view's kind (150 of
+// 3,000 pixels, depth ALWAYS with writes) or the boat race's most drawn kind (600 of 1,300
+// pixels, one Q, depth GEQUAL without writes), on the worker pool (and the first scene on eight
+// threads that always take part) and on one thread; the same scene
+// through Mesa's llvmpipe with as many threads, where the library is installed; the clear alone
+// against memset of the same bytes; and a full-screen picture as two ST triangles against the same
+// picture as a UV sprite, on the pool and on one thread. Each reports milliseconds per frame and
+// the ratio to a 16.7 ms field.
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
@@ -57,8 +60,9 @@ struct SceneVertex
 };
 
 // Triangles of a random size around `mean_px` pixels (half to one and a half times), anywhere
-// on the screen, with random depth and perspective; deterministic.
-std::vector<SceneVertex> MakeScene(int triangles, double mean_px)
+// on the screen, with random depth and perspective (or, with `flat_q`, one Q for all);
+// deterministic.
+std::vector<SceneVertex> MakeScene(int triangles, double mean_px, bool flat_q = false)
 {
   std::mt19937 rng(1234);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -86,7 +90,7 @@ std::vector<SceneVertex> MakeScene(int triangles, double mean_px)
       v.x = static_cast<float>(std::clamp(cx + px[i] * k, 0.0, W - 0.0625));
       v.y = static_cast<float>(std::clamp(cy + py[i] * k, 0.0, H - 0.0625));
       v.z = static_cast<uint32_t>(unit(rng) * 0xFFFFFF);
-      v.q = static_cast<float>(0.5 + unit(rng) * 1.5);
+      v.q = flat_q ? 1.0f : static_cast<float>(0.5 + unit(rng) * 1.5);
       // About one texel per pixel.
       v.u = static_cast<float>(u0 + px[i] * k / 256.0);
       v.v = static_cast<float>(v0 + py[i] * k / 256.0);
@@ -168,10 +172,17 @@ std::unique_ptr<gs::Gs> SceneGs(unsigned threads)
   return g;
 }
 
+// How the scene's triangles meet the depth buffer.
+enum class Depth
+{
+  GEQUAL,   // depth GEQUAL with writes
+  ALWAYS,   // depth ALWAYS with writes (a racer's sky and water layers, drawn in order)
+  OVERLAID, // depth GEQUAL without writes (the boat race's water and haze over its world)
+};
+
 // Clear (colour and depth, depth test ALWAYS), then the triangles: Gouraud, textured with ST and
-// Q, bilinear, modulate with texture alpha, source-over blending, depth GEQUAL with writes, or
-// with `always` depth ALWAYS with writes (a racer's sky and water layers, drawn in order).
-Packet ScenePacket(const std::vector<SceneVertex>& scene, bool always = false)
+// Q, bilinear, modulate with texture alpha, source-over blending, depth as `depth` says.
+Packet ScenePacket(const std::vector<SceneVertex>& scene, Depth depth = Depth::GEQUAL)
 {
   Packet p;
   p.Open(scene.empty());
@@ -204,7 +215,12 @@ Packet ScenePacket(const std::vector<SceneVertex>& scene, bool always = false)
   p.Ad(gs::GS_TEX0_1, t.hex);
   p.Ad(gs::GS_TEX1_1, 0x60); // bilinear both ways
   p.Ad(gs::GS_ALPHA_1, 0x44);
-  p.Ad(gs::GS_TEST_1, always ? 0x30000 : 0x50000); // ZTE, ALWAYS or GEQUAL
+  p.Ad(gs::GS_TEST_1, depth == Depth::ALWAYS ? 0x30000 : 0x50000); // ZTE, ALWAYS or GEQUAL
+  if (depth == Depth::OVERLAID)
+  {
+    z.set_ZMSK(1);
+    p.Ad(gs::GS_ZBUF_1, z.hex);
+  }
   p.Close();
   if (scene.empty())
     return p;
@@ -222,29 +238,39 @@ Packet ScenePacket(const std::vector<SceneVertex>& scene, bool always = false)
   return p;
 }
 
-// Arguments: triangles, mean pixels, draw threads (0 for the default pool), depth ALWAYS (1) or
-// GEQUAL (0). 150 triangles of 3,000 pixels with depth ALWAYS is near what a race view sends
-// each frame: some 140 triangles of about 3,000 pixels, mostly depth ALWAYS with writes.
+// Arguments: triangles, mean pixels, draw threads (0 for the default pool, which stays on the
+// caller for a frame one thread draws in time; 8 for eight threads that always take part),
+// depth (Depth). 150 triangles of 3,000 pixels with depth ALWAYS is near what a race view
+// sends each frame: some 140 triangles of about 3,000 pixels, mostly depth ALWAYS with writes.
+// 600 of 1,300 pixels with one Q, depth GEQUAL without writes, is the boat race's most drawn
+// kind.
 void BM_Scene(benchmark::State& state)
 {
-  const auto scene = MakeScene(static_cast<int>(state.range(0)), static_cast<double>(state.range(1)));
+  const Depth depth = static_cast<Depth>(state.range(3));
+  const auto scene = MakeScene(static_cast<int>(state.range(0)),
+                               static_cast<double>(state.range(1)), depth == Depth::OVERLAID);
   auto g = SceneGs(static_cast<unsigned>(state.range(2)));
-  const Packet p = ScenePacket(scene, state.range(3) != 0);
+  const Packet p = ScenePacket(scene, depth);
   const uint64_t before = g->PixelsDrawn();
   const FrameTimer timer;
   for (auto _ : state)
     p.Send(*g);
   timer.Report(state);
   state.counters["pixels"] = static_cast<double>(g->PixelsDrawn() - before) / static_cast<double>(state.iterations());
-  state.SetLabel(state.range(2) == 1 ? "one thread" : "pool");
+  state.SetLabel(state.range(2) == 1   ? "one thread"
+                 : state.range(2) == 0 ? "pool"
+                                       : "eight threads");
 }
 BENCHMARK(BM_Scene)
     ->Args({5000, 70, 0, 0})
     ->Args({5000, 70, 1, 0})
+    ->Args({5000, 70, POOL_THREADS, 0})
     ->Args({5000, 180, 0, 0})
     ->Args({5000, 180, 1, 0})
     ->Args({150, 3000, 0, 1})
     ->Args({150, 3000, 1, 1})
+    ->Args({600, 1300, 0, 2})
+    ->Args({600, 1300, 1, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
