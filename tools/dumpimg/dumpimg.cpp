@@ -19,38 +19,7 @@
 #include "iop/portserver/di_format.h"
 #include "iop/portserver/di_hash.h"
 #include "iop/portserver/di_main.h"
-
-namespace
-{
-int32_t OpenImage(void* user, const char* path, uint32_t* size)
-{
-  auto* file = static_cast<std::ifstream*>(user);
-  file->open(path, std::ios::binary);
-  if (!*file)
-    return -1;
-  file->seekg(0, std::ios::end);
-  const auto length = static_cast<uint64_t>(file->tellg());
-  *size = length > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(length);
-  return 0;
-}
-
-bool ReadImage(void* user, uint32_t offset, uint32_t dst, uint32_t size)
-{
-  auto* file = static_cast<std::ifstream*>(user);
-  void* to = console::iop::Translate(dst, size);
-  if (to == nullptr)
-    return false;
-  file->clear();
-  file->seekg(offset);
-  file->read(static_cast<char*>(to), size);
-  return file->gcount() == static_cast<std::streamsize>(size);
-}
-
-void CloseImage(void* user, int32_t)
-{
-  static_cast<std::ifstream*>(user)->close();
-}
-} // namespace
+#include "tools/dumpimg/host_image_io.h"
 
 int main(int argc, char** argv)
 {
@@ -60,7 +29,7 @@ int main(int argc, char** argv)
     return 2;
   }
   std::ifstream file;
-  diInitImageLayer(DiImageIo{OpenImage, ReadImage, CloseImage, &file});
+  diInitImageLayer(dumpimg::HostImageIo(&file));
   const uint32_t size = diLoadImage(argv[1], 0, 0);
   const uint32_t buffer = size == 0
                               ? console::iop::BAD_ADDR
