@@ -95,7 +95,122 @@ void PathEdgeOf(Bytes& d, uint32_t at, const Course& c, int i, float from, float
   PutF(d, at + 32, 0);
   PutF(d, at + 36, w);
 }
+// The sectors sector k sees: itself and its window along the course (all without one).
+std::vector<int> VisibleFrom(const Course& c, int k)
+{
+  const int nS = SectorCount(c);
+  std::vector<int> out;
+  if (c.visibleBehind < 0 || c.visibleAhead < 0 || c.visibleBehind + c.visibleAhead + 1 >= nS)
+  {
+    for (int v = 0; v < nS; ++v)
+      out.push_back(v);
+    return out;
+  }
+  for (int d = -c.visibleBehind; d <= c.visibleAhead; ++d)
+  {
+    const int v = c.loop ? (k + d + nS) % nS : k + d;
+    if (v >= 0 && v < nS)
+      out.push_back(v);
+  }
+  return out;
+}
+
+// The waterfall objects a course makes: its records and its waterfall edges that have one.
+int WaterfallCount(const Course& c)
+{
+  int count = static_cast<int>(c.waterfalls.size());
+  const int n = static_cast<int>(c.lines.size());
+  for (int k = 0; k < SectorCount(c); ++k)
+  {
+    const CrossLine& to = c.lines[static_cast<size_t>((k + 1) % n)];
+    count += to.heightIn > to.heightOut && !(to.waterfallFlags & 1) ? 1 : 0;
+  }
+  return count;
+}
 } // namespace
+
+r2build::TrackObject Object(uint16_t cls, uint16_t sub, const std::string& mesh, float x, float y,
+                            float z, uint16_t yaw)
+{
+  r2build::TrackObject o;
+  o.position[0] = x;
+  o.position[1] = y;
+  o.position[2] = z;
+  o.angles[0] = yaw;
+  o.obClass = cls;
+  o.obSubtype = sub;
+  o.mesh = mesh;
+  return o;
+}
+
+std::string CheckLimits(const Course& c, const Limits& limits)
+{
+  char text[160];
+  auto over = [&](const char* what, int count, int most, const char* why)
+  {
+    std::snprintf(text, sizeof text, "track %s: %d %s, at most %d (%s)", c.name.c_str(), count,
+                  what, most, why);
+    return std::string(text);
+  };
+  const int nS = SectorCount(c);
+  if (nS > limits.sectors)
+    return over("sectors", nS, limits.sectors, "the sector search follows 300 links");
+  for (int k = 0; k < nS; ++k)
+  {
+    const int seen = static_cast<int>(VisibleFrom(c, k).size());
+    if (seen > limits.visible)
+      return over("sectors seen from one sector", seen, limits.visible,
+                  "the water drawing holds 100 sectors of a view");
+  }
+  if (const int w = WaterfallCount(c); w > limits.waterfalls)
+    return over("waterfalls", w, limits.waterfalls, "the waterfall slots");
+  if (const int e = static_cast<int>(c.effects.size()); e > limits.effects)
+    return over("effects", e, limits.effects, "the steam plume slots");
+  int craft = 0, lateDraws = 0;
+  for (const r2build::TrackObject& o : c.objects)
+  {
+    if (o.obClass == 15 && (o.obSubtype < 1 || o.obSubtype > limits.cameraPoints))
+      return over("as a camera point's subtype", o.obSubtype, limits.cameraPoints,
+                  "the camera point slots");
+    if (static_cast<int>(o.identifier.size()) > limits.identifier)
+      return over(("characters in identifier " + o.identifier).c_str(),
+                  static_cast<int>(o.identifier.size()), limits.identifier,
+                  "the record's name field");
+    craft += o.obClass == 14 ? 1 : 0;
+    lateDraws += o.obClass == 17 ? 1 : 0;
+  }
+  if (craft > limits.craft)
+    return over("physics craft", craft, limits.craft, "the radar's craft list");
+  if (lateDraws > limits.lateDraws)
+    return over("late-drawn objects", lateDraws, limits.lateDraws, "the late draw list");
+  for (int k = 0; k < nS; ++k)
+  {
+    const CrossLine& l = c.lines[static_cast<size_t>(k)];
+    if (l.light >= static_cast<int>(c.lights.size()) || l.fog >= static_cast<int>(c.fogs.size()) ||
+        (l.meshCount > 0 && l.meshFirst + l.meshCount > static_cast<int>(c.terrain.parts.size())))
+    {
+      std::snprintf(text, sizeof text, "track %s: line %d names a light, fog or mesh it lacks",
+                    c.name.c_str(), k);
+      return text;
+    }
+  }
+  return {};
+}
+
+std::string CheckEntryLimits(const r2build::Entry& e)
+{
+  char text[160];
+  if (e.refs.size() >= 16384)
+    std::snprintf(text, sizeof text,
+                  "track %s: %zu references, at most 16383 (the world file's reader)",
+                  e.name.c_str(), e.refs.size());
+  else if (e.data.size() >= (1u << 23))
+    std::snprintf(text, sizeof text, "track %s: %zu bytes, under 8388608 (the world file's reader)",
+                  e.name.c_str(), e.data.size());
+  else
+    return {};
+  return text;
+}
 
 void AddBanks(Course* c, uint8_t surface)
 {
@@ -192,8 +307,15 @@ r2build::Entry TrackEntry(const Course& c)
     r2build::TrackSector s;
     s.nearEdge = 2 * k;
     s.farEdge = 2 * k + 1;
-    for (int v = 0; v < nS; ++v)
+    for (int v : VisibleFrom(c, k))
       s.visible.push_back(v);
+    const CrossLine& from = c.lines[static_cast<size_t>(k)];
+    s.light = from.light;
+    s.meshFirst = from.meshFirst;
+    s.meshCount = from.meshCount;
+    s.mirror = from.mirror;
+    t.edges[t.edges.size() - 2].fog = from.fog;
+    t.edges.back().fog = c.lines[static_cast<size_t>((k + 1) % n)].fog;
     t.sectors.push_back(s);
     if (k + 1 < nS)
       t.links.push_back({k, k + 1, c.lines[static_cast<size_t>(k + 1)].tripwires});
@@ -226,6 +348,10 @@ r2build::Entry TrackEntry(const Course& c)
       t.sectors[static_cast<size_t>(c.polySector[i])].polys.push_back(static_cast<uint16_t>(i));
   t.objects = c.objects;
   t.terrain = c.terrain;
+  t.lights = c.lights;
+  t.fogs = c.fogs;
+  t.templates = c.templates;
+  t.effects = c.effects;
   for (const Course::WaterfallRecord& w : c.waterfalls)
   {
     // Word 0 is 0 (made), word 1 unused; lip, width, height, direction, flags.

@@ -32,6 +32,13 @@ struct CrossLine
   // object, bits 1-2 the waterfall's kind (no mist, wide).
   uint32_t waterfallFlags = 0;
   std::array<uint32_t, 4> tripwires{}; // ids of the link that crosses this line
+  // Of the sector leaving the line: its light (Course::lights), its terrain meshes (parts of
+  // Course::terrain) and its mirror plane (0: none); of both edges on the line: their fog
+  // (Course::fogs).
+  int light = -1;
+  int meshFirst = 0, meshCount = 0;
+  float mirror = 0;
+  int fog = -1;
 };
 
 struct Course
@@ -58,8 +65,36 @@ struct Course
     uint32_t flags;
   };
   std::vector<WaterfallRecord> waterfalls;
+  std::vector<r2build::TrackLightDef> lights;
+  std::vector<r2build::TrackFog> fogs;
+  std::vector<r2build::TrackLightTemplate> templates; // the terrain mesh's lights
+  std::vector<std::array<uint32_t, 19>> effects;      // 76-byte effect records as words
+  // Sectors a sector sees behind and ahead of it along the course (-1: every sector).
+  int visibleBehind = -1, visibleAhead = -1;
 };
 
+// The game's limits a course must keep; Check names the first one it breaks.
+struct Limits
+{
+  int sectors = 300;     // the sector search follows at most 300 links
+  int visible = 100;     // the water drawing and its chains hold 100 sectors of a view
+  int waterfalls = 25;   // waterfall records and waterfall edges with a waterfall object
+  int effects = 35;      // steam plume slots
+  int cameraPoints = 20; // camera point slots (subtypes 1..20)
+  int craft = 10;        // physics-driven craft on the radar
+  int lateDraws = 10;    // objects drawn after the world
+  int identifier = 11;   // characters of an object's collision identifier
+};
+// An empty string, or what the course breaks with the limit named ("track X: 310 sectors, at
+// most 300 (...)").
+std::string CheckLimits(const Course& course, const Limits& limits = Limits());
+// The same for the world file's reader of a built entry: fewer than 16384 references and
+// under 8 MB of data, else the reader leaves the entry out.
+std::string CheckEntryLimits(const r2build::Entry& entry);
+
+// A track object of class cls and subtype sub at (x, y, z) turned by yaw, drawn with mesh.
+r2build::TrackObject Object(uint16_t cls, uint16_t sub, const std::string& mesh, float x, float y,
+                            float z, uint16_t yaw = 0);
 // The 'H' entry of a course.
 r2build::Entry TrackEntry(const Course& course);
 // Banks of collision class `surface` along both rims and, with a fork, round its island (from

@@ -7,6 +7,7 @@ namespace numbered
 {
 namespace
 {
+using boattrack::Object;
 // A corner of the centreline: the water arriving at it (h) and leaving it (out, lower at a
 // fall), the course's width there.
 struct Way
@@ -37,20 +38,6 @@ void Lay(boattrack::Course* c, const std::vector<Way>& ways, float step)
       c->lines.push_back(l);
     }
   }
-}
-
-r2build::TrackObject Object(uint16_t cls, uint16_t sub, const std::string& mesh, float x, float y,
-                            float z, uint16_t yaw = 0)
-{
-  r2build::TrackObject o;
-  o.position[0] = x;
-  o.position[1] = y;
-  o.position[2] = z;
-  o.angles[0] = yaw;
-  o.obClass = cls;
-  o.obSubtype = sub;
-  o.mesh = mesh;
-  return o;
 }
 
 // The nearest line to (x, z).

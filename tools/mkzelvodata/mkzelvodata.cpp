@@ -169,7 +169,9 @@ int main(int argc, char** argv)
     entries.push_back(std::move(e));
   if (!error.empty())
     return Fail(error);
-  // The craft and every track of the track table (race_content.h).
+  // The craft and every track of the track table (race_content.h), refused at a broken limit.
+  if (const std::string limit = zelvodata::CheckRaceContent(); !limit.empty())
+    return Fail(limit);
   for (r2build::Entry& e : zelvodata::RaceEntries())
     entries.push_back(std::move(e));
   r2build::Entry soundIndex; // the sound index (soundcontent.cpp)

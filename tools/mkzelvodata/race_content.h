@@ -1,9 +1,12 @@
-// race_content.h -- the boat racer's race content for its data image: the two generated course
-// layouts with their timing lines (a point-to-point course with checkpoints 1-5 and the finish
-// line 6, a loop with checkpoints 1-5 and the lap line 9), the music zone lines (100 steps the
-// track's music list on, 101 back) and the radar's interference lines (34 static zone, 37 clear
-// zone, 33 burst), entered under every track object name of the track table (the single tracks
-// share the point-to-point layout, the loops the loop), and the craft of every boat type.
+// race_content.h -- the boat racer's race content for its data image: every track of the track
+// table with its timing lines (a point-to-point course's checkpoints 1-5 and finish line 6, a
+// loop's lap line 9), the music zone lines (100 steps the track's music list on, 101 back) and
+// the radar's interference lines (34 static zone, 37 clear zone, 33 burst). Tracks 1, 3 and 5
+// are the simulation's fixed courses, 4 and 10 the first two layouts (a point-to-point course
+// and a loop), the others generated each to its own shape and length with shores baked per
+// sector, walls, lights, fog, mirrored shores, falls, plumes, pickups, buoys, camera points and
+// their share of the catalogue's objects; with every mesh, animation and texture those load and
+// the craft of every boat type.
 #pragma once
 
 #include <string>
@@ -28,9 +31,22 @@ struct RaceTrack
 const std::vector<RaceTrack>& RaceTracks();
 // The track's layout with its timing, music and radar lines, under its object name.
 boattrack::Course RaceCourse(const RaceTrack& track);
+// An integer hash for the generated pictures (the same bytes on every build).
+inline uint32_t Hash(uint32_t x)
+{
+  x ^= x >> 16;
+  x *= 0x7feb352dU;
+  x ^= x >> 15;
+  x *= 0x846ca68bU;
+  x ^= x >> 16;
+  return x;
+}
 // The tripwire ids of the music zone and radar lines.
 constexpr uint32_t kZoneMusicOn = 100, kZoneMusicBack = 101;
 constexpr uint32_t kRadarBurst = 33, kRadarStaticZone = 34, kRadarClearZone = 37;
+// An empty string, or the first of the game's limits a track breaks, named (the data image is
+// then not written).
+std::string CheckRaceContent();
 // The craft, the thirteen track entries and each track's water set (32 frames and the four
 // waterfall textures under its water letters).
 std::vector<r2build::Entry> RaceEntries();

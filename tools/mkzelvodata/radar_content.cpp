@@ -12,10 +12,9 @@
 
 namespace zelvoradar
 {
+using zelvodata::Hash;
 const char LETTERS[TRACKS + 1] = "GJVPANYRCLXZM";
-const float ORIGINS[TRACKS][2] = {
-    {327, 1282}, {304, 1406}, {143, 565},  {223, 1004}, {258, 574}, {30, 2384}, {206, 1491},
-    {424, 824},  {1551, 746}, {0, 0},      {332, 150},  {234, 116}, {244, 109}};
+// ORIGINS is defined with the courses it places (race_content.cpp).
 
 namespace
 {
@@ -28,16 +27,6 @@ constexpr uint8_t WATER = 32; // 32..34
 constexpr uint8_t BANK = 48;
 constexpr uint8_t CHECKPOINT = 56;
 constexpr uint8_t FINISH = 57;
-
-uint32_t Hash(uint32_t x)
-{
-  x ^= x >> 16;
-  x *= 0x7feb352dU;
-  x ^= x >> 15;
-  x *= 0x846ca68bU;
-  x ^= x >> 16;
-  return x;
-}
 
 void Put32(r2build::Bytes& d, uint32_t v)
 {

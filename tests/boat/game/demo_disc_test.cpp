@@ -150,7 +150,8 @@ TEST_F(DemoDisc, EveryTrackLoadsWithItsTimingLinesAndEveryBoatWithItsPhysics)
       EXPECT_TRUE(racerList[i]->worldOb.get()) << "racer " << i;
     }
     const bool loop = track_Table[t].mode == 3;
-    for (uint32_t id = 1; id <= 5; ++id)
+    // A loop's lap line gives its checkpoints.
+    for (uint32_t id = 1; id <= 5 && !loop; ++id)
       EXPECT_TRUE(sector_FindTripwireEdge(id)) << "checkpoint " << id;
     EXPECT_EQ(sector_FindTripwireEdge(6) != nullptr, !loop) << "finish line";
     EXPECT_EQ(sector_FindTripwireEdge(9) != nullptr, loop) << "lap line";

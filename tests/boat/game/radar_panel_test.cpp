@@ -391,13 +391,16 @@ TEST(BoatRadarPicture, PanelWithBlipsStaticAndFrame)
     float level; // static
     uint32_t frame;
   };
+  // Line 5 of track 0's course.
+  const boattrack::CrossLine on = zelvodata::RaceCourse(zelvodata::RaceTracks()[0]).lines[5];
   const Case cases[] = {
       // On track 0's course, pointing up the course: the dot blinks on (frame bit 3), a computer
       // boat ahead, a linked human beside, a craft behind, a boat beyond the blip radius.
-      {"radar_panel_course", 0, 0.0f, 1500.0f, 0, 0.0f, 8},
+      {"radar_panel_course", 0, on.x, on.z, 0, 0.0f, 8},
       // On a loop, turned 45 degrees, a third static, the dot off.
       {"radar_panel_turned_static", 10, 0.0f, 600.0f, 8192, 0.3f, 3},
-      // Track 5's course lies 30 pixels from the map's left edge: the window is cut there.
+      // 30 pixels from track 5's map's left edge (the temple course lies far to the right): the
+      // window is cut there.
       {"radar_panel_left_edge", 5, 0.0f, 2500.0f, 0, 0.0f, 8},
   };
   for (const Case& c : cases)

@@ -1,0 +1,203 @@
+// race_content_test.cpp -- the data image's race courses as the content tool makes them: each
+// inside the game's limits and its radar map's frame, laid without folds or overlaps, its timing
+// lines in race order; a course breaking a limit refused with the limit named; and the dump of
+// the built image, which has every record kind the readers handle.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "tools/mkboattrack/boattrack_builder.h"
+#include "tools/mkzelvodata/race_content.h"
+#include "tools/mkzelvodata/radar_content.h"
+
+namespace
+{
+using boattrack::Course;
+
+// The course's line index carrying tripwire id, or -1.
+int LineOf(const Course& c, uint32_t id)
+{
+  for (size_t i = 0; i < c.lines.size(); ++i)
+    for (uint32_t w : c.lines[i].tripwires)
+      if (w == id)
+        return static_cast<int>(i);
+  return -1;
+}
+
+std::string RunCommand(const std::string& command, int* status)
+{
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
+  char buffer[512];
+  while (pipe && fgets(buffer, sizeof buffer, pipe.get()))
+    out += buffer;
+  *status = pipe ? WEXITSTATUS(pclose(pipe.release())) : -1;
+  return out;
+}
+} // namespace
+
+TEST(RaceContent, EveryTrackKeepsTheGamesLimitsAndItsMapFrame)
+{
+  EXPECT_EQ(zelvodata::CheckRaceContent(), "");
+  const auto& tracks = zelvodata::RaceTracks();
+  for (size_t t = 0; t < tracks.size(); ++t)
+  {
+    SCOPED_TRACE(tracks[t].objectName);
+    const Course c = zelvodata::RaceCourse(tracks[t]);
+    // The radar's map holds nothing left of or above its origin.
+    for (const boattrack::CrossLine& l : c.lines)
+    {
+      EXPECT_GE(zelvoradar::MAP_SCALE * (l.x - l.width / 2) + zelvoradar::ORIGINS[t][0], 0.0f);
+      EXPECT_GE(zelvoradar::ORIGINS[t][1] - zelvoradar::MAP_SCALE * (l.z + l.width / 2), 0.0f);
+    }
+  }
+}
+
+TEST(RaceContent, CoursesHaveNoFoldsOrOverlapsAndTheirLinesInRaceOrder)
+{
+  for (const zelvodata::RaceTrack& track : zelvodata::RaceTracks())
+  {
+    SCOPED_TRACE(track.objectName);
+    const Course c = zelvodata::RaceCourse(track);
+    const int n = static_cast<int>(c.lines.size());
+    const std::string name = track.objectName;
+    // The simulation's fixed courses (tracks 1, 3 and 5) and the first layouts (4 and 10) are
+    // laid by hand; the generated ones are checked for their shape.
+    const bool generated = name != "HJTAMAZTRH0" && name != "HPTPWELTRH0" &&
+                           name != "HNTNILETRH0" && name != "HATARCTTRH0" && name != "HXTLOO1TRH0";
+    // Lines further apart along the course than a bend's width keep their water apart: a
+    // course crossing itself would put two sectors over one place.
+    for (int i = 0; generated && i < n; ++i)
+      for (int j = i + 8; j < n; ++j)
+      {
+        if (c.loop && n - (j - i) < 8)
+          continue;
+        const auto& a = c.lines[static_cast<size_t>(i)];
+        const auto& b = c.lines[static_cast<size_t>(j)];
+        ASSERT_GT(std::hypot(a.x - b.x, a.z - b.z), (a.width + b.width) / 2)
+            << "lines " << i << " and " << j;
+      }
+    // A bend no tighter than half the course's width: a tighter one folds a sector's far edge
+    // over its near one on the inside.
+    for (int i = 1; generated && i + 1 < n; ++i)
+    {
+      const auto& p = c.lines[static_cast<size_t>(i - 1)];
+      const auto& q = c.lines[static_cast<size_t>(i)];
+      const auto& r = c.lines[static_cast<size_t>(i + 1)];
+      const float turn = std::fabs(std::remainder(
+          std::atan2(r.x - q.x, r.z - q.z) - std::atan2(q.x - p.x, q.z - p.z), 6.2831853f));
+      const float step = std::hypot(r.x - q.x, r.z - q.z);
+      if (turn > 1e-4f)
+      {
+        EXPECT_GT(step / turn, q.width / 2) << "line " << i;
+      }
+    }
+    if (track.loop)
+    {
+      EXPECT_EQ(LineOf(c, 9), 0) << "the lap line at the start";
+      EXPECT_EQ(LineOf(c, 6), -1);
+      continue;
+    }
+    int last = 0;
+    for (uint32_t id = 1; id <= 5; ++id)
+    {
+      const int at = LineOf(c, id);
+      EXPECT_GT(at, last) << "checkpoint " << id;
+      last = at;
+    }
+    // The finish after them (a closed course raced once finishes where it starts).
+    const int finish = LineOf(c, 6);
+    EXPECT_TRUE(finish > last || (c.loop && finish == 0)) << finish;
+  }
+}
+
+TEST(RaceContent, ACourseBreakingALimitIsRefusedWithTheLimitNamed)
+{
+  const Course fine = zelvodata::RaceCourse(zelvodata::RaceTracks()[0]);
+  ASSERT_EQ(boattrack::CheckLimits(fine), "");
+  struct Case
+  {
+    const char* what;
+    void (*breakIt)(Course*);
+    const char* named;
+  };
+  const Case cases[] = {
+      {"sectors", [](Course* c) { c->lines.resize(302, c->lines.back()); },
+       "301 sectors, at most 300"},
+      {"visible", [](Course* c) { c->visibleAhead = 120; }, "sectors seen from one sector"},
+      {"waterfalls", [](Course* c) { c->waterfalls.resize(30); }, "waterfalls, at most 25"},
+      {"effects", [](Course* c) { c->effects.resize(36); }, "36 effects, at most 35"},
+      {"camera point",
+       [](Course* c)
+       {
+         r2build::TrackObject o;
+         o.obClass = 15;
+         o.obSubtype = 21;
+         c->objects.push_back(o);
+       },
+       "camera point"},
+      {"identifier",
+       [](Course* c)
+       {
+         r2build::TrackObject o;
+         o.identifier = "TWELVECHARSX";
+         c->objects.push_back(o);
+       },
+       "identifier TWELVECHARSX"},
+      {"craft",
+       [](Course* c)
+       {
+         r2build::TrackObject o;
+         o.obClass = 14;
+         c->objects.assign(11, o);
+       },
+       "11 physics craft, at most 10"},
+      {"late draws",
+       [](Course* c)
+       {
+         r2build::TrackObject o;
+         o.obClass = 17;
+         c->objects.assign(11, o);
+       },
+       "late-drawn objects"},
+      {"a light it lacks", [](Course* c) { c->lines[3].light = 9; }, "line 3 names a light"},
+  };
+  // The reader's own limit on a built entry's references.
+  r2build::Entry entry = boattrack::TrackEntry(fine);
+  EXPECT_EQ(boattrack::CheckEntryLimits(entry), "");
+  entry.refs.resize(16384);
+  EXPECT_NE(boattrack::CheckEntryLimits(entry).find("16384 references, at most 16383"),
+            std::string::npos);
+  for (const Case& k : cases)
+  {
+    SCOPED_TRACE(k.what);
+    Course c = fine;
+    k.breakIt(&c);
+    const std::string error = boattrack::CheckLimits(c);
+    EXPECT_NE(error.find(k.named), std::string::npos) << error;
+    EXPECT_EQ(error.rfind("track HGTGRAVTRH0: ", 0), 0u) << error;
+  }
+}
+
+TEST(RaceContent, TheImageHoldsEveryRecordKindTheReadersHandle)
+{
+  int status = 0;
+  const std::string out =
+      RunCommand(std::string(DUMPZELVO) + " " + ZELVO_IMAGE + " --require-all", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("none of: (every kind is present)"), std::string::npos) << out;
+  // A row per track of the table and attract mode's three.
+  for (const zelvodata::RaceTrack& t : zelvodata::RaceTracks())
+    EXPECT_NE(out.find(t.objectName), std::string::npos) << t.objectName;
+  for (const char* name : {"H2WPWELTRH0", "H1WARCTTRH0", "HWTCREDTRH0"})
+    EXPECT_NE(out.find(name), std::string::npos) << name;
+  EXPECT_EQ(out.find("missing"), std::string::npos) << out;
+  // What is not an image is refused.
+  const std::string bad = RunCommand(std::string(DUMPZELVO) + " " + DUMPZELVO, &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(bad.find("not a readable disk image"), std::string::npos) << bad;
+}
