@@ -361,10 +361,11 @@ void DrawTrackEntry(const TrackSelectEntry& e, int live)
   const float x = e.x, y = e.y;
   if (e.selected)
   {
+    // The preview and its difficulty show in the middle of the map, not at the entry.
     Color(0, 0, 0);
-    Sprite(e.frameShadow, x + 1, y - 22, 16000, 0.8f);
+    Sprite(e.frameShadow, 1, -22, 16000, 0.8f);
     Grey(1.0f);
-    Sprite(e.picture[v], x, y - 20, 8000, 0.8f);
+    Sprite(e.picture[v], 0, -20, 8000, 0.8f);
     if (gameloop_FrameCounter % 23 < 13)
     {
       const int track = e.id[v];
@@ -373,19 +374,19 @@ void DrawTrackEntry(const TrackSelectEntry& e, int live)
       {
       case 4:
         Color(0, 1, 0);
-        Sprite(s_art.labels[4], x - 3, y - 10, 4000, 1.1f);
+        Sprite(s_art.labels[4], -3, -10, 4000, 1.1f);
         break;
       case 3:
         Color(1, 0, 0);
-        Sprite(s_art.labels[3], x + 1, y - 10, 4000, 1.2f);
+        Sprite(s_art.labels[3], 1, -10, 4000, 1.2f);
         break;
       case 2:
         Color(1, 1, 0);
-        Sprite(s_art.labels[2], x - 2.5f, y - 10, 4000, 1.2f);
+        Sprite(s_art.labels[2], -2.5f, -10, 4000, 1.2f);
         break;
       default:
         Color(0.1f, 0.1f, 1);
-        Sprite(s_art.labels[1], x + 1, y - 10, 4000, 1.2f);
+        Sprite(s_art.labels[1], 1, -10, 4000, 1.2f);
         break;
       }
     }
