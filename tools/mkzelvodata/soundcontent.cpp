@@ -27,6 +27,10 @@ constexpr int kResultsWon = 22, kResultsLost = 23;
 constexpr uint32_t kNameIds[] = {361, 362, 363, 364, 365, 366, 367, 368, 369, 383, 384, 385, 386,
                                  387, 388, 389, 390, 391, 490, 491, 498, 499, 500, 501, 507};
 constexpr int kNameCount = static_cast<int>(sizeof(kNameIds) / sizeof(kNameIds[0]));
+// The music's chord over its bass: the octave, its major third and its fifth (whole multiples
+// of the bass's half hertz: 2, 2.5, 3 times the note).
+constexpr double kChord[3] = {2.0, 2.5, 3.0};
+constexpr double kChordAmplitude = 5000;
 // Music blocks per side of a stream record.
 constexpr uint32_t kMusicBlock = 2048;
 
@@ -105,8 +109,10 @@ const std::vector<int>& MusicTracks()
 
 double MusicHz(int track)
 {
-  // Whole hertz: a two-second track holds whole periods and loops without a seam.
-  return 100.0 + 7.0 * track;
+  // A bass note between 110 and 345 Hz, 5 Hz apart from its neighbours' (the zone lists step
+  // through consecutive tracks); whole hertz, so a two-second track holds whole periods and
+  // loops without a seam.
+  return 110.0 + 5.0 * (track % 48);
 }
 
 int NameSound(uint32_t id)
@@ -234,10 +240,22 @@ Files MusicFiles(const std::vector<int>& tracks)
   std::vector<int16_t> pcm(2 * size_t{kMusicFrames});
   for (int track : tracks)
   {
+    // The bass on both sides; on the right, over it, a major chord on the note's octave whose
+    // notes swell in turn four times a loop, so the two sides differ.
     const double hz = MusicHz(track);
     for (uint32_t i = 0; i < kMusicFrames; ++i)
-      pcm[2 * i] = pcm[2 * i + 1] = static_cast<int16_t>(
-          std::lround(kMusicAmplitude * std::sin(2 * kPi * hz * i / kMusicRate)));
+    {
+      const double t = static_cast<double>(i) / kMusicRate;
+      const double bass = kMusicAmplitude * std::sin(2 * kPi * hz * t);
+      double chord = 0;
+      for (int k = 0; k < 3; ++k)
+      {
+        const double swell = 0.5 - 0.5 * std::cos(2 * kPi * (2.0 * t - k / 3.0));
+        chord += kChordAmplitude * swell * std::sin(2 * kPi * hz * kChord[k] * t);
+      }
+      pcm[2 * i] = static_cast<int16_t>(std::lround(bass));
+      pcm[2 * i + 1] = static_cast<int16_t>(std::lround(bass + chord));
+    }
     char name[48];
     std::snprintf(name, sizeof(name), "ps2data/music/cdda%03d.mtt", track);
     files.emplace_back(name, mkmtt::BuildMttFromPcm(pcm.data(), kMusicFrames, kMusicBlock));

@@ -25,7 +25,8 @@ constexpr int16_t kToneAmplitude = 12000;
 // table (MultiPartSound, AliasSound).
 constexpr int kMultiPartFirst = 2, kMultiPartSecond = 3, kAliasTarget = 4;
 constexpr uint32_t kMultiPartId = 510, kAliasId = 511;
-// Music tracks: stereo at 44,100 Hz, kMusicFrames long, the same tone on both sides.
+// Music tracks: stereo at 44,100 Hz, kMusicFrames long: a bass note of kMusicAmplitude on both
+// sides, a chord over it on the right.
 constexpr uint32_t kMusicRate = 44100;
 constexpr uint32_t kMusicFrames = 88200;
 constexpr int16_t kMusicAmplitude = 12000;
