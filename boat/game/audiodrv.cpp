@@ -2,6 +2,8 @@
 // server's voices with batched key-on, change and key-off commands, ended when their length has
 // run out, multi-part sounds chained on one port voice, volume and pitch smoothed; music tracks
 // (bank 66) played as the music player's stream on a voice of their own.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +37,7 @@ struct DriverVoice
   float pitch, pitchTarget;
   float volume, volumeTarget;
   float pan;
+  float place = 0.5f, placeTarget = 0.5f; // left 0 .. right 1 (audio_driver_PlaceVoice)
   uint32_t endless;
   uint32_t stream;
   float start;
@@ -73,7 +76,7 @@ void Clear(DriverVoice& v)
 void Send(const DriverVoice& v, bool keyOn)
 {
   uint32_t left = 0, right = 0;
-  audio_driver_OutputVolumes(v.volume, s_drv.effects, &left, &right);
+  audio_driver_OutputVolumes(v.volume, s_drv.effects, &left, &right, v.place);
   const auto core = static_cast<uint32_t>(v.portVoice / 24);
   const auto voice = static_cast<uint32_t>(v.portVoice % 24);
   const auto pitch = static_cast<uint32_t>(static_cast<float>(v.basePitch) * v.pitch);
@@ -228,10 +231,12 @@ void UpdateVoice(DriverVoice& v, float now)
   bool refresh = s_drv.effectsChanged != 0;
   const float volume = audio_driver_Smooth(v.volume, v.volumeTarget, 0.3f);
   const float pitch = audio_driver_Smooth(v.pitch, v.pitchTarget, 0.1f);
-  if (volume != v.volume || pitch != v.pitch)
+  const float place = audio_driver_Smooth(v.place, v.placeTarget, 0.1f);
+  if (volume != v.volume || pitch != v.pitch || place != v.place)
     refresh = true;
   v.volume = volume;
   v.pitch = pitch;
+  v.place = place;
   if (refresh)
     Send(v, false);
 }
@@ -299,6 +304,12 @@ void audio_driver_SetVoicePan(int index, int pan)
 {
   if (DriverVoice* v = At(index))
     v->pan = static_cast<float>(pan) / 255.0f;
+}
+
+void audio_driver_PlaceVoice(int index, float place)
+{
+  if (DriverVoice* v = At(index))
+    v->placeTarget = std::isfinite(place) ? std::clamp(place, 0.0f, 1.0f) : 0.5f;
 }
 
 int audio_driver_SetMasterVolume(int volume)

@@ -15,6 +15,9 @@ void audio_driver_StopVoice(int index);
 int audio_driver_IsVoiceActive(int index);
 void audio_driver_SetVoiceVolume(int index, int volume);
 void audio_driver_SetVoicePan(int index, int pan);
+// Where a voice sounds between left (0) and right (1): the 3D speakers' voices follow their
+// bearing from the listener; every other voice stays at the centre (0.5).
+void audio_driver_PlaceVoice(int index, float place);
 int audio_driver_SetMasterVolume(int volume);
 // The names (32 bytes each, count of them) are copied; GetName is null without a table.
 void audio_driver_LoadNames(const void* names, uint32_t count);
@@ -40,8 +43,10 @@ constexpr uint32_t AUDIO_PAUSE_BANK = 41;
 // integers truncating toward zero.
 int32_t audio_driver_BasePitch(uint32_t rate);
 // The key-on and change volumes of a voice at volume 0-1 with effects volume e: the voice at
-// (e - 1)/255 of itself (never below 0), mixed centred, 16383 x v x 0.5 per side, truncated.
-void audio_driver_OutputVolumes(float volume, uint32_t effects, uint32_t* left, uint32_t* right);
+// (e - 1)/255 of itself (never below 0), 16383 x v x max(1 - place, 0.1) on the left and
+// x max(place, 0.1) on the right, truncated; centred (place 0.5) unless a speaker placed it.
+void audio_driver_OutputVolumes(float volume, uint32_t effects, uint32_t* left, uint32_t* right,
+                                float place = 0.5f);
 // The id a start plays: while paused only sounds 5, 16, 19 and 21 of the pause bank play, as
 // 22, 25, 24 and 23; otherwise its sounds from 22 on move up by 4. False: the start is dropped.
 bool audio_driver_PauseSubstitute(uint32_t soundId, bool paused, uint32_t* played);

@@ -11,12 +11,14 @@ int32_t audio_driver_BasePitch(uint32_t rate)
   return static_cast<int32_t>(scaled * AUDIO_STREAM_PITCH / 4096);
 }
 
-void audio_driver_OutputVolumes(float volume, uint32_t effects, uint32_t* left, uint32_t* right)
+void audio_driver_OutputVolumes(float volume, uint32_t effects, uint32_t* left, uint32_t* right,
+                                float place)
 {
   const float e = effects > 0 ? static_cast<float>(effects - 1) : 0.0f;
   const float v = volume * e / 255.0f;
-  // Every voice is mixed at the centre.
-  const float pan = 0.5f;
+  // The game's pans (0 for the announcer and most calls) do not place a voice: they would put
+  // it hard left. Only a speaker's bearing does.
+  const float pan = std::clamp(place, 0.0f, 1.0f);
   *left = static_cast<uint32_t>(16383.0f * v * std::max(1.0f - pan, 0.1f));
   *right = static_cast<uint32_t>(16383.0f * v * std::max(pan, 0.1f));
 }

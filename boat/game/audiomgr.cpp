@@ -478,6 +478,14 @@ int audio_SetHandleParamA(int channel, int pan)
              [pan](VoiceRecord& v) { SetPan(v, pan); }) > 0;
 }
 
+int audio_PlaceHandle(int channel, float place)
+{
+  return ForEach([channel](const VoiceRecord& v)
+                 { return v.channel == static_cast<uint32_t>(channel); },
+                 [place](VoiceRecord& v)
+                 { audio_driver_PlaceVoice(static_cast<int>(v.driverVoice), place); }) > 0;
+}
+
 int audio_SetIdParamB(int id, int volume)
 {
   return ForEach([id](const VoiceRecord& v) { return v.gameId == static_cast<uint32_t>(id); },

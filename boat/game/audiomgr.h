@@ -42,6 +42,8 @@ int audio_ClearBanks(int kind);
 // The music request of the last channel-0 play, read by the driver when it starts a stream.
 float audio_GetMusicLength();
 int audio_GetMusicLoop();
+// Places every voice of a channel between left (0) and right (1) (the 3D speakers' channels).
+int audio_PlaceHandle(int channel, float place);
 // The bookkeeping the driver calls each update.
 void audio_UpdateVoices(float seconds);
 // Sound index N (0 while off), and the voice table for inspection.

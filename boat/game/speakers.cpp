@@ -208,6 +208,20 @@ int audio_SpeakerVolume(const Speaker* sp)
   return static_cast<int>(v);
 }
 
+float audio_SpeakerPlace(const Speaker* sp)
+{
+  if (!S.listenerPosition)
+    return 0.5f;
+  const float* p = PositionOf(sp);
+  const float dx = p[0] - S.listenerPosition[0], dz = p[2] - S.listenerPosition[2];
+  const float d = std::sqrt(dx * dx + dz * dz);
+  if (!(d > 0.0f) || !std::isfinite(d))
+    return 0.5f;
+  // The view's right is up x facing: (facing z, -facing x) in the horizontal plane.
+  const float side = (dx * S.facing[1] - dz * S.facing[0]) / d;
+  return 0.5f + 0.4f * side;
+}
+
 int audio_StartSpeaker(Speaker* sp)
 {
   int k = SlotOf(nullptr);
@@ -224,6 +238,7 @@ int audio_StartSpeaker(Speaker* sp)
   }
   audio_Call(static_cast<int>(sp->gameId), audio_SpeakerVolume(sp), static_cast<int>(sp->pan),
              SPEAKER_FIRST_CHANNEL + k, SPEAKER_FIRST_PRIORITY + k);
+  audio_PlaceHandle(SPEAKER_FIRST_CHANNEL + k, audio_SpeakerPlace(sp));
   // The slot is held whether or not a voice was given: the next update finds the channel silent.
   S.slots[k] = sp;
   return 1;
@@ -295,7 +310,10 @@ void audio_UpdateSpeakers()
     if (!sp)
       continue;
     if (audio_IsHandlePlaying(SPEAKER_FIRST_CHANNEL + k))
+    {
       audio_SetHandleParamB(SPEAKER_FIRST_CHANNEL + k, audio_SpeakerVolume(sp));
+      audio_PlaceHandle(SPEAKER_FIRST_CHANNEL + k, audio_SpeakerPlace(sp));
+    }
     else
     {
       S.slots[k] = nullptr;

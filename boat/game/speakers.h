@@ -93,6 +93,9 @@ void audio_UpdateSpeakers();
 int audio_IsSpeakerAudible(Speaker* speaker);
 // The volume (0..255) the update gives an audible speaker from its last test.
 int audio_SpeakerVolume(const Speaker* speaker);
+// Where the update places an audible speaker's voice: 0.5 straight ahead or behind, 0.9 at the
+// listener's right, 0.1 at the left (from the facing of the last update).
+float audio_SpeakerPlace(const Speaker* speaker);
 // Gives the speaker the first free slot and calls its sound there; a one-shot speaker may take
 // the channel of a looping one. 0 when it got no slot.
 int audio_StartSpeaker(Speaker* speaker);

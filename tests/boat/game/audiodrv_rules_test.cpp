@@ -49,6 +49,28 @@ TEST(AudioDriverRules, OutputVolumesByEffectsVolume)
   }
 }
 
+TEST(AudioDriverRules, APlacedVoiceLeansToItsSideButNeverFallsSilentOnTheOther)
+{
+  struct Case
+  {
+    float place;
+    uint32_t left, right;
+  };
+  const Case cases[] = {
+      {0.9f, 1631, 14686},                       // 16383 x 254/255 x 0.1 and x 0.9
+      {0.1f, 14686, 1631},  {1.0f, 1631, 16318}, // the far side keeps a tenth
+      {-3.0f, 16318, 1631},                      // clamped to the left
+      {0.5f, 8159, 8159},
+  };
+  for (const Case& c : cases)
+  {
+    uint32_t l = 0, r = 0;
+    audio_driver_OutputVolumes(1.0f, 255, &l, &r, c.place);
+    EXPECT_EQ(l, c.left) << c.place;
+    EXPECT_EQ(r, c.right) << c.place;
+  }
+}
+
 TEST(AudioDriverRules, PauseBankSubstitutions)
 {
   const uint32_t b41 = 41u << 16, b20 = 20u << 16;

@@ -60,6 +60,7 @@ void audio_driver_SetVoiceVolume(int index, int)
 {
   CheckVoice(index);
 }
+void audio_driver_PlaceVoice(int, float) {}
 void audio_driver_SetVoicePan(int index, int)
 {
   CheckVoice(index);

@@ -64,6 +64,7 @@ void audio_driver_SetVoiceVolume(int index, int volume)
 {
   Log("vol " + std::to_string(index) + " " + std::to_string(volume));
 }
+void audio_driver_PlaceVoice(int, float) {}
 void audio_driver_SetVoicePan(int index, int pan)
 {
   Log("pan " + std::to_string(index) + " " + std::to_string(pan));

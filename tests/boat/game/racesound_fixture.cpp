@@ -30,6 +30,7 @@ namespace
 {
 std::vector<std::string> s_log;
 std::map<int, int> s_voiceBusy;
+std::map<int, float> s_voicePlace;
 
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Log(const char* format, ...)
@@ -73,6 +74,10 @@ int audio_driver_IsVoiceActive(int index)
 }
 void audio_driver_SetVoiceVolume(int, int) {}
 void audio_driver_SetVoicePan(int, int) {}
+void audio_driver_PlaceVoice(int index, float place)
+{
+  s_voicePlace[index] = place;
+}
 int audio_driver_SetMasterVolume(int volume)
 {
   return volume;
@@ -166,6 +171,18 @@ int VolumeOn(int channel)
     if ((v[i].flags & VOICE_ACTIVE) && v[i].channel == static_cast<uint32_t>(channel))
       return static_cast<int>(v[i].volume);
   return -1;
+}
+
+float PlaceOn(int channel)
+{
+  const VoiceRecord* v = audio_GetVoices();
+  for (int i = 0; i < AUDIO_VOICES; ++i)
+    if ((v[i].flags & VOICE_ACTIVE) && v[i].channel == static_cast<uint32_t>(channel))
+    {
+      const auto it = s_voicePlace.find(static_cast<int>(v[i].driverVoice));
+      return it != s_voicePlace.end() ? it->second : 0.5f;
+    }
+  return -1.0f;
 }
 
 bool FadingOut(int channel)

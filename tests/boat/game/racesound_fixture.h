@@ -28,6 +28,9 @@ bool Loops(int id);
 std::vector<int> On(int channel);
 // The volume of the first active voice on a channel (-1 none).
 int VolumeOn(int channel);
+// Where the driver was told to place the first active voice on a channel (0.5 unless a
+// speaker placed it; -1 none).
+float PlaceOn(int channel);
 // Whether a voice of the channel is fading out.
 bool FadingOut(int channel);
 // Ends every voice of a channel as its length running out would (the driver's voice silent).

@@ -67,6 +67,27 @@ TEST_F(Speakers, TheThreeNearestSoundInPoolOrder)
   EXPECT_EQ(SlotOf(c), -1);
 }
 
+TEST_F(Speakers, EachSoundsOnTheSideItLiesOnAndFollowsTheListenersTurn)
+{
+  // Facing +z, the view's right (up x facing) is +x. Ahead, right, left; then the listener turns
+  // to face +x, which puts the first speaker on the left, the second ahead and the third behind.
+  rs_test::Listen(0, 0, 0, 0, 1);
+  Speaker* ahead = Add(0, 300, 160);
+  Speaker* right = Add(300, 0, 161);
+  Speaker* left = Add(-300, 0, 162);
+  audio_UpdateSpeakers();
+  auto place = [](const Speaker* sp)
+  { return rs_test::PlaceOn(SPEAKER_FIRST_CHANNEL + SlotOf(sp)); };
+  EXPECT_FLOAT_EQ(place(ahead), 0.5f);
+  EXPECT_FLOAT_EQ(place(right), 0.9f);
+  EXPECT_FLOAT_EQ(place(left), 0.1f);
+  rs_test::Listen(0, 0, 0, 1, 0);
+  audio_UpdateSpeakers();
+  EXPECT_FLOAT_EQ(place(ahead), 0.1f);
+  EXPECT_NEAR(place(right), 0.5f, 1e-6f);
+  EXPECT_NEAR(place(left), 0.5f, 1e-6f);
+}
+
 TEST_F(Speakers, AudibilityAndVolumeByKind)
 {
   struct Case
