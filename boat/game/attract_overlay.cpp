@@ -190,11 +190,13 @@ void DrawTable()
     }
     return;
   }
+  // The headings and the track's title above the rows, where the high-score mode draws these
+  // same glyphs: at the screen's centre they covered rows 4 and 5.
   Colour(1.0f);
-  Sprite(ATTRACT_GLYPH_TABLE_HEADINGS, 0.0f, 0.0f, 32000.0f, 1.0f);
-  Sprite(ATTRACT_GLYPH_TABLE_HEADINGS + 1, 0.0f, 0.0f, 32000.0f, 1.0f);
+  Sprite(ATTRACT_GLYPH_TABLE_HEADINGS, -118.0f, 175.0f, 32000.0f, 0.75f);
+  Sprite(ATTRACT_GLYPH_TABLE_HEADINGS + 1, 0.0f, 143.0f, 32000.0f, 0.8f);
   if (O.item >= ATTRACT_GLYPH_TRACK_TITLES && O.item < ATTRACT_GLYPH_DIGITS)
-    Sprite(O.item, 0.0f, 0.0f, 16000.0f, 1.0f);
+    Sprite(O.item, 118.0f, 175.0f, 16000.0f, 0.75f);
   for (int row = 0; row < ATTRACT_GRID_ROWS; ++row)
   {
     float x = -200.0f;

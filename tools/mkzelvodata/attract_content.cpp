@@ -41,8 +41,9 @@ std::vector<Line> Demo(int index)
       {"VIEW_BUTTON", 640, {0, lead}},
       {"CIRCLING_CA", 0, {other, 0, 40, 12, 1.5f, 1, 70}},
       {"CHASING_CAM", 150, {1, other, 0.9f, 0.8f, 0.5f, 75}},
-      {"MOUNTED_CAM", 150, {lead, 180, 6, 3, 0, 8, 0, 80}},
-      {"TARGET_MOUN", 100, {other, 90, 20, 6, lead, 70}},
+      // Mounted shots sit well above the deck: at 3 units up the camera was under the water.
+      {"MOUNTED_CAM", 150, {lead, 180, 16, 14, 0, 8, 0, 80}},
+      {"TARGET_MOUN", 100, {other, 90, 24, 14, lead, 70}},
       {"GAMECAMERA1", 100, {lead}},
       {"HIGH_SCORE_", 60, {1, static_cast<float>(HISCORE_TRACK[index])}},
       {"", 0, {}},
@@ -176,8 +177,9 @@ std::vector<Glyph> Glyphs()
   g.push_back({"GWWLOW_ONH0", "LOW", 128, 32, -50, 50, -14, 14, WHITE});
   g.push_back({"GWWHIGHONH0", "HIGH", 128, 32, -50, 50, -14, 14, WHITE});
   // The headings and the track's plate sit above and below the rows (y 115 down to -137).
-  g.push_back({"GWWPLATHCH0", "HIGH SCORES", 256, 32, -120, 120, 158, 186, GOLD});
-  g.push_back({"GWWPLATHCH1", "NAME  BOAT  TIME", 256, 32, -120, 120, 128, 150, CYAN});
+  // Centred, as the high-score scene's own versions of these glyphs: the overlay places them.
+  g.push_back({"GWWPLATHCH0", "HIGH SCORES", 256, 32, -120, 120, -14, 14, GOLD});
+  g.push_back({"GWWPLATHCH1", "NAME  BOAT  TIME", 256, 32, -120, 120, -11, 11, CYAN});
   const char* const titles[13] = {"GWWPLATGRH0", "GWWPLATAMH0", "GWWPLATVEH0", "GWWPLATPWH0",
                                   "GWWPLATARH0", "GWWPLATNIH0", "GWWPLATNYH0", "GWWPLATGEH0",
                                   "GWWPLATCHH0", "GWWPLATLOH0", "GWWPLATL1H0", "GWWPLATL2H0",
@@ -187,7 +189,7 @@ std::vector<Glyph> Glyphs()
                                   "GREEK ISLES",    "FAR EAST",     "TEST",          "QUILLON PARK",
                                   "ZELVO SPEEDWAY", "LOOP3"};
   for (int i = 0; i < 13; ++i)
-    g.push_back({titles[i], tracks[i], 256, 32, -130, 130, -182, -154, GOLD});
+    g.push_back({titles[i], tracks[i], 256, 32, -130, 130, -14, 14, GOLD});
   static const char* const digits[10] = {"GWWFONTATH0", "GWWFONTATH1", "GWWFONTATH2", "GWWFONTATH3",
                                          "GWWFONTATH4", "GWWFONTATH5", "GWWFONTATH6", "GWWFONTATH7",
                                          "GWWFONTATH8", "GWWFONTATH9"};
