@@ -1,7 +1,7 @@
 // startup.cpp -- the simulation's start-up table. One line per module entry, in the order the
-// game runs them: physics data and records, collision, racers and race control, the boat
-// types, animation, pickups, the ambient craft kinds' light transforms, then the world-object frame (glow offsets, display groups and
-// storm, the late-draw list, the object-id registry and the tripwire registry).
+// game runs them: physics data and records, collision, racers and race control, animation,
+// pickups, the ambient craft kinds' light transforms, then the world-object frame (glow offsets,
+// display groups and storm, the late-draw list, the object-id registry and the tripwire registry).
 #include "boat/sim/startup.h"
 
 #include "boat/sim/anim.h"
@@ -24,43 +24,12 @@
 int objectid_Init();
 int tripwire_Init();
 
-// The boat types' entries (their fixed transforms). Weak: a program that links the boats'
-// stand-in in place of the boat types (the simulation's tests) runs without them.
-#define BOAT_STARTUP(name) extern int name() __attribute__((weak));
-BOAT_STARTUP(hovercraft_Init)
-BOAT_STARTUP(missbehave_Init)
-BOAT_STARTUP(corvale_Init)
-BOAT_STARTUP(radhazard_Init)
-BOAT_STARTUP(razorback_Init)
-BOAT_STARTUP(seadog_Init)
-BOAT_STARTUP(tidalblade_Init)
-BOAT_STARTUP(banshee_Init)
-BOAT_STARTUP(torpedoes_Init)
-BOAT_STARTUP(thresher_Init)
-BOAT_STARTUP(tinytanic_Init)
-BOAT_STARTUP(mpboat_Init)
-BOAT_STARTUP(cutthroat_Init)
-#undef BOAT_STARTUP
-
 const SimStartupEntry sim_StartupTable[] = {
     {"physdata_Init", physdata_Init},
     {"phys_Startup", phys_Startup},
     {"physcoll_Startup", physcoll_Startup},
     {"waterspray_Startup", waterspray_Startup},
     {"racer_Startup", racer_Startup},
-    {"hovercraft_Init", hovercraft_Init},
-    {"missbehave_Init", missbehave_Init},
-    {"corvale_Init", corvale_Init},
-    {"radhazard_Init", radhazard_Init},
-    {"razorback_Init", razorback_Init},
-    {"seadog_Init", seadog_Init},
-    {"tidalblade_Init", tidalblade_Init},
-    {"banshee_Init", banshee_Init},
-    {"torpedoes_Init", torpedoes_Init},
-    {"thresher_Init", thresher_Init},
-    {"tinytanic_Init", tinytanic_Init},
-    {"mpboat_Init", mpboat_Init},
-    {"cutthroat_Init", cutthroat_Init},
     {"racectl_Startup", racectl_Startup},
     {"racectl_StartupPacing", racectl_StartupPacing},
     {"racectl_StartupCraftList", racectl_StartupCraftList},
@@ -91,7 +60,6 @@ int sim_RunStartup()
 {
   int ok = 1;
   for (const SimStartupEntry* e = sim_StartupTable; e->name; ++e)
-    if (e->entry)
-      ok &= e->entry() == 1;
+    ok &= e->entry() == 1;
   return ok;
 }

@@ -5,11 +5,13 @@
 struct SimStartupEntry
 {
   const char* name;
-  int (*entry)(); // 1 when the module is ready; null for a boat type not linked in
+  int (*entry)(); // 1 when the module is ready
 };
 
 // In the start-up order; ended by an entry without a name.
 extern const SimStartupEntry sim_StartupTable[];
 
 // Runs every entry in order; 1 when each answered 1 (a failed entry does not stop the rest).
+// The boat types' entries are boattypes_InitAll's (boattypes.h): a program that races the
+// boat types runs it too, where the simulation's tests race the boats' stand-in instead.
 int sim_RunStartup();

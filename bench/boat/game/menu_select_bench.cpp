@@ -26,6 +26,7 @@
 #include "boat/game/gameloop.h"
 #include "boat/game/menu.h"
 #include "boat/game/menu_select.h"
+#include "boat/sim/boattypes.h"
 #include "boat/sim/physdata.h"
 #include "boat/sim/startup.h"
 #include "boat/sim/water.h"
@@ -67,6 +68,7 @@ bool BoatSelection()
   worldcoll_InitList();
   worldcoll_Init(gamecoll_PairFilter, gamecoll_CollideObjects, gamecoll_CollideWorld, surfaces, 256);
   sim_RunStartup();
+  boattypes_InitAll();
   phys_LoadData(50, 1);
   water_Init();
   for (TrackProgress& p : track_Progress)

@@ -42,6 +42,7 @@
 #include "boat/game/race.h"
 #include "boat/game/race_world.h"
 #include "boat/game/statemgr.h"
+#include "boat/sim/boattypes.h"
 #include "boat/sim/chasecam.h"
 #include "boat/sim/physdata.h"
 #include "boat/sim/racer.h"
@@ -172,6 +173,7 @@ bool RaceUnderWay(std::string* why)
   ps2mesh_Init();
   texInit();
   sim_RunStartup();
+  boattypes_InitAll();
   phys_LoadData(50, 1);
   chasecam_Startup();
   water_Init();

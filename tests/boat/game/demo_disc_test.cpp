@@ -26,6 +26,7 @@
 #include "boat/game/link.h"
 #include "boat/game/race.h"
 #include "boat/game/statemgr.h"
+#include "boat/sim/boattypes.h"
 #include "boat/sim/chasecam.h"
 #include "boat/sim/physdata.h"
 #include "boat/sim/racer.h"
@@ -107,6 +108,7 @@ protected:
     worldcoll_Init(gamecoll_PairFilter, gamecoll_CollideObjects, gamecoll_CollideWorld, surfaces,
                    256);
     sim_RunStartup();
+    boattypes_InitAll();
     phys_LoadData(50, 1);
     chasecam_Startup();
     water_Init();

@@ -36,6 +36,7 @@
 #include "boat/game/menu.h"
 #include "tests/support/boat/standins_audio.h"
 #include "boat/engine/worldlight.h"
+#include "boat/sim/boattypes.h"
 #include "boat/sim/fish.h"
 #include "boat/sim/physboat.h"
 #include "boat/sim/physdata.h"
@@ -196,6 +197,7 @@ void OpenSceneWorld()
   worldcoll_InitList();
   worldcoll_Init(gamecoll_PairFilter, gamecoll_CollideObjects, gamecoll_CollideWorld, surfaces, 256);
   sim_RunStartup();
+  boattypes_InitAll();
   phys_LoadData(50, 1);
   water_Init();
   track_InitTweaks();

@@ -32,6 +32,7 @@
 #include "boat/game/menu_select.h"
 #include "tests/support/boat/standins_audio.h"
 #include "boat/game/statemgr.h"
+#include "boat/sim/boattypes.h"
 #include "boat/sim/physdata.h"
 #include "boat/sim/physboat.h"
 #include "boat/sim/startup.h"
@@ -103,6 +104,7 @@ void World(const std::vector<std::string>& leaveOut = {})
   worldcoll_InitList();
   worldcoll_Init(gamecoll_PairFilter, gamecoll_CollideObjects, gamecoll_CollideWorld, surfaces, 256);
   sim_RunStartup();
+  boattypes_InitAll();
   phys_LoadData(50, 1);
   water_Init();
   track_InitTweaks();

@@ -26,6 +26,7 @@
 #include "boat/game/race_world.h"
 #include "tests/support/boat/standins_screens.h"
 #include "boat/game/statemgr.h"
+#include "boat/sim/boattypes.h"
 #include "boat/sim/chasecam.h"
 #include "boat/sim/physdata.h"
 #include "boat/sim/racer.h"
@@ -75,6 +76,7 @@ bool OpenWorld(const char* world = "boatsim.r2", const char* root = BOATSIM_WORL
   worldcoll_Init(gamecoll_PairFilter, gamecoll_CollideObjects, gamecoll_CollideWorld, surfaces,
                  256);
   sim_RunStartup();
+  boattypes_InitAll();
   phys_LoadData(50, 1);
   chasecam_Startup();
   water_Init();

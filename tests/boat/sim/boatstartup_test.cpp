@@ -79,7 +79,7 @@ void StartWorld()
   ASSERT_EQ(r2_Open("startup.r2"), 1);
   obsys_Init();
   testing::internal::CaptureStdout();
-  const int ok = boat_game::RunStartup();
+  const int ok = boat_game::RunStartup() & boattypes_InitAll();
   sector_Init();
   sector_LoadCache(boat_fakes::PlaceTrack(boattrack::TrackEntry(boattrack::LoopCourse())), 0);
   particle_Reset();
