@@ -1,9 +1,12 @@
 // link_check_test.cpp -- every program the demo disc carries links only finished modules: no
 // weak definition of one of our functions or variables (a stand-in that a real module would
-// have to outvote), and nothing defined in tests/support. Read with nm and the debug lines.
+// have to outvote), and nothing defined in tests/support. Read with nm and the debug lines. No
+// product library leans on a weak reference to one of our functions either (a hook a program
+// may leave out): each entry it calls is one it links.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <set>
@@ -50,16 +53,15 @@ bool EndsWith(const std::string& s, const char* tail)
   return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
 }
 
-// "ADDRESS TYPE NAME<tab>FILE:LINE" lines of nm -l -C.
-Report Check(const std::string& file)
+// nm's output; a failure to run it is noted among the faults.
+std::string RunNm(const std::string& arguments, std::vector<std::string>* faults)
 {
-  Report report;
-  const std::string command = "nm -l -C --defined-only '" + file + "' 2>/dev/null";
+  const std::string command = "nm " + arguments + " 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe)
   {
-    report.faults.push_back("nm could not run");
-    return report;
+    faults->push_back("nm could not run");
+    return {};
   }
   std::string text;
   char buffer[1 << 16];
@@ -67,7 +69,38 @@ Report Check(const std::string& file)
   while ((got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
     text.append(buffer, got);
   if (pclose(pipe) != 0)
-    report.faults.push_back("nm failed on " + file);
+    faults->push_back("nm failed: " + arguments);
+  return text;
+}
+
+// Unresolved weak references ("w NAME" lines of nm -C) to C++ functions: ours, as the runtime's
+// own weak hooks are C names without a parameter list.
+void WeakReferences(const std::string& file, std::vector<std::string>* faults)
+{
+  std::istringstream lines(RunNm("-C --undefined-only '" + file + "'", faults));
+  std::string line, member;
+  while (std::getline(lines, line))
+  {
+    if (!line.empty() && line.back() == ':')
+    {
+      member = " in " + line.substr(0, line.size() - 1);
+      continue;
+    }
+    const size_t w = line.find(" w ");
+    if (w == std::string::npos || line.find_first_not_of(' ') != w + 1)
+      continue;
+    const std::string name = line.substr(w + 3);
+    if (name.find('(') != std::string::npos && name.rfind("std::", 0) != 0)
+      faults->push_back("weak reference: " + name + member);
+  }
+}
+
+// "ADDRESS TYPE NAME<tab>FILE:LINE" lines of nm -l -C.
+Report Check(const std::string& file)
+{
+  Report report;
+  const std::string text = RunNm("-l -C --defined-only '" + file + "'", &report.faults);
+  WeakReferences(file, &report.faults);
   std::istringstream lines(text);
   std::string line;
   while (std::getline(lines, line))
@@ -104,14 +137,16 @@ TEST(LinkCheck, FindsAStandInPutBack)
   const Report r = Check(LINK_CHECK_FIXTURE);
   if (!r.lineInfo)
     GTEST_SKIP() << "the build carries no debug lines: nothing to tell weak stand-ins by";
-  bool weak = false, support = false;
+  bool weak = false, support = false, hook = false;
   for (const std::string& f : r.faults)
   {
     weak |= f.find("weak definition: race_LocalPlace()") != std::string::npos;
     support |= f.find("defined in tests/support: ") != std::string::npos;
+    hook |= f.find("weak reference: hovercraft_Init()") != std::string::npos;
   }
   EXPECT_TRUE(weak) << "the weak race_LocalPlace was not reported";
   EXPECT_TRUE(support) << "the tests/support definitions were not reported";
+  EXPECT_TRUE(hook) << "the weak reference to hovercraft_Init was not reported";
 }
 
 TEST(LinkCheck, DemoDiscProgramsLinkNoStandIns)
@@ -133,5 +168,38 @@ TEST(LinkCheck, DemoDiscProgramsLinkNoStandIns)
   }
   if (!anyLines)
     GTEST_SKIP() << "the build carries no debug lines: nothing to tell weak stand-ins by";
+}
+
+// The product's libraries under the build tree (the tools, tests, benchmarks and probes, which
+// may lean on stand-ins, left out).
+TEST(LinkCheck, ProductLibrariesTakeNoWeakReferences)
+{
+  namespace fs = std::filesystem;
+  const char* kProduct[] = {"board",     "boat", "cabinet",  "car",  "console", "engine",
+                            "framework", "iop",  "launcher", "port", "truck",   "voruzid"};
+  std::vector<fs::path> libraries;
+  for (const char* top : kProduct)
+  {
+    const fs::path root = fs::path(LINK_CHECK_BUILD) / top;
+    if (!fs::is_directory(root))
+      continue;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root))
+      if (e.path().extension() == ".a" && e.path().string().find("/probe/") == std::string::npos)
+        libraries.push_back(e.path());
+  }
+  std::vector<std::future<std::vector<std::string>>> reports;
+  for (const fs::path& p : libraries)
+    reports.push_back(std::async(std::launch::async,
+                                 [p]
+                                 {
+                                   std::vector<std::string> faults;
+                                   WeakReferences(p.string(), &faults);
+                                   return faults;
+                                 }));
+  for (size_t i = 0; i < libraries.size(); ++i)
+    for (const std::string& f : reports[i].get())
+      ADD_FAILURE() << fs::relative(libraries[i], LINK_CHECK_BUILD).string() << ": " << f;
+  if (libraries.empty())
+    GTEST_SKIP() << "no product library built under " << LINK_CHECK_BUILD;
 }
 } // namespace
