@@ -3,7 +3,10 @@
 // camera, spray and particles) and the draw (the scene from the camera's sector, the backdrop,
 // plates, name frame and the ring of thirteen icons) into the frame packet, over the data
 // image's generated selection content and craft. The frame's trip through the console's
-// graphics stand-in is left out of the timing.
+// graphics stand-in is left out of the timing. On the real console clock the swap waits for the
+// vertical blanks the port layer counts, as the program does: a fixed 300 frames (ten seconds
+// of the screen) keep the run to about that long, where a minimum timed span would wait out
+// thousands of blanks.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,7 +33,10 @@
 #include "boat/sim/physdata.h"
 #include "boat/sim/startup.h"
 #include "boat/sim/water.h"
+#include "port/ps2Helper.h"
+#include "console/base/scheduler.h"
 #include "console/base/settings.h"
+#include "console/ee/kernel.h"
 #include "tests/boat/engine/mesh3d_fixture.h"
 #include "tools/mkboatassets/boatassets_builder.h"
 #include "tools/mkr2/r2_builder.h"
@@ -42,6 +48,10 @@ namespace
 bool BoatSelection()
 {
   meshtest::Start();
+  // The present waits on the vertical blanks this handler counts.
+  console::sched::Ee().AdoptCurrentThread(1, "select");
+  console::ee::AddIntcHandler(console::ee::INTC_VBLANK_START, ps2VBlankHandler, 0);
+  console::ee::EnableIntc(console::ee::INTC_VBLANK_START);
   vu1prog_Register();
   loaderdata::Fonts fonts;
   std::string error;
@@ -102,5 +112,5 @@ void BM_BoatSelectionFrame(benchmark::State& state)
   }
   menu_ExitScene();
 }
-BENCHMARK(BM_BoatSelectionFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BoatSelectionFrame)->Unit(benchmark::kMillisecond)->Iterations(300);
 } // namespace
