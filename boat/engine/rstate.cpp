@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "boat/engine/gfx.h"
 #include "boat/engine/glide.h"
 #include "boat/engine/ps2draw.h"
 #include "boat/engine/tmu.h"
@@ -126,6 +127,23 @@ void rstate_Pop(int n)
     tex_Bind(rec.texture);
     tex_SetClamp(rec.texture, int(rec.clampS), int(rec.clampT));
   }
+}
+
+int rstate_BeginTintedCards()
+{
+  const int depthMode = gfx_SetDepthMode(2);
+  rstate_Push();
+  rstate_Reset();
+  rstate_SetAlphaTestRef(0);
+  rstate_SetColorCombine(3, 1, 1, 1, 0);
+  rstate_SetAlphaCombine(3, 1, 1, 1, 0);
+  return depthMode;
+}
+
+void rstate_EndTintedCards(int depthMode)
+{
+  rstate_Pop(1);
+  gfx_SetDepthMode(depthMode);
 }
 
 void rstate_Reset()

@@ -35,6 +35,11 @@ void rstate_Pop(int n);
 // Every item back to its default, issuing only what differs; texture and clamp left alone.
 void rstate_Reset();
 void rstate_Capture(RenderState* record);
+// The set-up of textured cards tinted by the constant colour (spray, shadows): a push and a
+// reset, every alpha passing, colour and alpha the constant colour times the texture, depth
+// tested without writes. The end pops that level and gives the depth mode back.
+int rstate_BeginTintedCards();
+void rstate_EndTintedCards(int depthMode);
 
 void rstate_SetConstantColor(uint32_t argb);
 void rstate_SetColorCombine(int function, int factor, int local, int other, int invert);

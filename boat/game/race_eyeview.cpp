@@ -12,6 +12,7 @@
 #include "boat/sim/boats.h"
 #include "boat/sim/camera.h"
 #include "boat/sim/objframe.h"
+#include "boat/sim/physboat.h"
 #include "boat/sim/storm.h"
 #include "boat/sim/waterfall.h"
 #include "boat/sim/waterspray.h"
@@ -45,6 +46,9 @@ void race_DrawEyeWorld(bool trackingNumbers, bool sky, bool spray)
   // The world as the eye sees it, fogged as decided.
   fog_Enable(fogged);
   sector_RenderWorld(sector);
+  // The boats' shadows on the water the world just drew.
+  shadow_DrawAll();
+  n.shadowsDrawn += shadow_Drawn;
   // The late-drawn track objects; during a race the waterfalls and the spray come after them
   // (the world drawing leaves both out), the spray in one view only.
   objframe_RaceDraw(game_TrackNumber);

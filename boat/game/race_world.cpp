@@ -126,8 +126,8 @@ void race_PrintWorldCounts()
   std::printf(", waterfalls %u, effects %u\n", n.waterfalls, n.effectsStarted);
   std::printf("RACE: frames %u: particles alive %u %u %u (frames 100, 1000, 3000), most %u, "
               "dropped %u emitted %u pooled; spray %u updates %u draws; storm views %u; late "
-              "draws %u; waterfall draws %u; sensor entries %u\n",
+              "draws %u; waterfall draws %u; shadows %u; sensor entries %u\n",
               n.effectFrames, n.aliveAt[0], n.aliveAt[1], n.aliveAt[2], n.mostAlive,
               particle_EmitsDropped, particle_AllocsDropped, n.sprayUpdates, n.sprayDraws,
-              n.stormViews, n.lateDraws, n.waterfallDraws, sensor_Entries);
+              n.stormViews, n.lateDraws, n.waterfallDraws, n.shadowsDrawn, sensor_Entries);
 }

@@ -22,6 +22,7 @@ struct RaceWorldCounts
   uint32_t lateDraws;      // views whose late draw ran (track objects of tracks 5 and 11)
   uint32_t waterfallDraws; // views that drew the waterfalls after the world
   uint32_t sprayDraws;     // views that drew the water spray after the world
+  uint32_t shadowsDrawn;   // boat shadows drawn, over every view
 };
 extern RaceWorldCounts race_WorldCounts;
 

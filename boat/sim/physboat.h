@@ -178,6 +178,10 @@ constexpr int PHYS_SHADOW_SLOTS = 24;
 // A free slot, cleared and marked used, or null.
 ShadowSlot* shadow_Alloc();
 void shadow_Free(ShadowSlot* slot);
+// The visible shadows of the physics list's boats on the water of the view being drawn (after
+// the world, so that the hulls cover them); shadow_Drawn counts those drawn by the last call.
+void shadow_DrawAll();
+extern uint32_t shadow_Drawn;
 
 // Module state shared by the physics step.
 struct PhysState

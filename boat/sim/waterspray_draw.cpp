@@ -138,13 +138,8 @@ void waterspray_Draw(const uint32_t* visible, uint32_t count)
   const float* eye = waterspray_Eye();
   if (!waterspray_Capacity() || !waterspray_Live() || !texture || !eye)
     return;
-  const int depthMode = gfx_SetDepthMode(2);
-  rstate_Push();
-  rstate_Reset();
-  rstate_SetAlphaTestRef(0);
   // The particle's constant colour times the texture.
-  rstate_SetColorCombine(3, 1, 1, 1, 0);
-  rstate_SetAlphaCombine(3, 1, 1, 1, 0);
+  const int depthMode = rstate_BeginTintedCards();
   tex_Bind(texture);
   tex_SetClamp(texture, 1, 1);
   const uint32_t live = waterspray_Live();
@@ -159,6 +154,5 @@ void waterspray_Draw(const uint32_t* visible, uint32_t count)
       continue;
     DrawParticle(s, eye);
   }
-  rstate_Pop(1);
-  gfx_SetDepthMode(depthMode);
+  rstate_EndTintedCards(depthMode);
 }

@@ -342,10 +342,14 @@ std::vector<std::pair<std::string, r2build::Bytes>> TranslucentTps(
   for (const char* n :
        {"THWPLAYIDH1", "THWPLAYIDH2", "THWPLAYIDH3", "THWPLAYIDH4", "THWCPU_IDH1", "THWCHASIDH0"})
     names.push_back(n);
+  // The boats' water shadows ("T" + the hull's letters + "SH00"): a soft disc in their alpha.
+  auto shadow = [](const std::string& n)
+  { return n.size() == 11 && n[0] == 'T' && n.compare(7, 4, "SH00") == 0; };
   std::vector<std::pair<std::string, r2build::Bytes>> out;
   for (const Entry& e : entries)
   {
-    if (std::find(names.begin(), names.end(), e.name) == names.end() || e.data.size() < 36)
+    if ((std::find(names.begin(), names.end(), e.name) == names.end() && !shadow(e.name)) ||
+        e.data.size() < 36)
       continue;
     auto get = [&](size_t at)
     { return e.data[at] | e.data[at + 1] << 8 | e.data[at + 2] << 16 | static_cast<uint32_t>(e.data[at + 3]) << 24; };
