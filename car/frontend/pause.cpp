@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "boat/game/cardslots.h"
 #include "car/portglue/padq.h"
 #include "car/profiles/mcsave.h"
 #include "car/portglue/screensize.h"
@@ -230,8 +231,6 @@ const McSlotRecord& Card()
   return g_mcSlots[0];
 }
 
-// The card space the program's saving needs, in kilobytes.
-constexpr int SAVE_ROOM_KB = 196;
 constexpr int SAVE_COUNTDOWN = 10;
 
 void ExitGamePage()
@@ -253,7 +252,7 @@ void ExitGamePage()
     o.exitInProgress = 1;
     o.startBlocked = 1;
     o.selection = 0;
-    o.autosaveStep = Card().present ? AUTOSAVE_SAVING : AUTOSAVE_NO_CARD;
+    o.autosaveStep = mcIsPresent(0) ? AUTOSAVE_SAVING : AUTOSAVE_NO_CARD;
     o.countdown = SAVE_COUNTDOWN;
   }
   else
@@ -320,12 +319,12 @@ void LeavingPage()
     pause_PlaySound(PAUSE_SOUND_SELECT);
   const int move = (Pressed() & PADQ_DOWN) ? 1 : (Pressed() & PADQ_UP) ? -1 : 0;
   int& step = o.autosaveStep;
-  if (step == AUTOSAVE_SAVING && o.countdown > 0 && !Card().present)
+  if (step == AUTOSAVE_SAVING && o.countdown > 0 && !mcIsPresent(0))
     step = AUTOSAVE_SAVE_FAILED;
   switch (step)
   {
   case AUTOSAVE_NO_CARD:
-    if (Card().present)
+    if (mcIsPresent(0))
       step = AUTOSAVE_SAVING;
     else if (confirm)
       AutosaveOff();
@@ -345,7 +344,7 @@ void LeavingPage()
     if (o.countdown > 0)
     {
       --o.countdown;
-      if (!Card().present)
+      if (!mcIsPresent(0))
         step = AUTOSAVE_FORMAT_FAILED;
     }
     else
@@ -410,13 +409,13 @@ void LeavingPage()
   }
   if (step == AUTOSAVE_SAVE_FAILED || step == AUTOSAVE_FORMAT_FAILED)
     return;
-  if (!Card().present)
+  if (!mcIsPresent(0))
   {
     o.selection = 0;
     step = AUTOSAVE_NO_CARD;
     return;
   }
-  if (!Card().formatted)
+  if (!mcIsFormatted(0))
   {
     if (step != AUTOSAVE_WILL_BE_DISABLED && step != AUTOSAVE_FORMATTING)
       step = AUTOSAVE_UNFORMATTED;
@@ -426,7 +425,7 @@ void LeavingPage()
   {
     const bool changed = mcCardChanged(0) != 0;
     if (changed)
-      step = Card().hasSave ? AUTOSAVE_OVERWRITE : AUTOSAVE_CARD_CHANGED;
+      step = mcHasGameSave(0) ? AUTOSAVE_OVERWRITE : AUTOSAVE_CARD_CHANGED;
     else
     {
       o.overwriteConfirmed = 1;
@@ -439,7 +438,7 @@ void LeavingPage()
     step = AUTOSAVE_WRONG_CARD;
     return;
   }
-  if (!Card().hasIcon && Card().freeSpace <= SAVE_ROOM_KB)
+  if (!Card().hasIcon && mcLacksRoom(0))
   {
     step = AUTOSAVE_NO_ROOM;
     return;

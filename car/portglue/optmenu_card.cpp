@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "boat/game/cardslots.h"
 #include "car/portglue/optmenu.h"
 #include "car/portglue/optmenu_local.h"
 #include "car/profiles/mcsave.h"
@@ -23,8 +24,6 @@ OptionsMenu& m = optmenu_State;
 
 constexpr int GAME_SAVE = SAVE_ZELVO;
 constexpr int OWN_RECORD = 0;
-// Free space (KB) the card needs for all the shared save files.
-constexpr int SAVE_ROOM_KB = 196;
 
 const McSlotRecord& Card()
 {
@@ -33,7 +32,7 @@ const McSlotRecord& Card()
 
 bool CardPresent()
 {
-  return Card().present != 0;
+  return mcIsPresent(0) != 0;
 }
 
 // The game's own save file in the title directory.
@@ -245,7 +244,7 @@ int optmenu_LoadPage(int, GameOptionInfo* options)
     {
       if (!CardPresent())
         status = OPTIONS_CARD_NO_CARD;
-      else if (!Card().formatted)
+      else if (!mcIsFormatted(0))
         status = OPTIONS_CARD_UNFORMATTED;
       else if (Card().hasIcon && GameSaveOnCard())
         status = OPTIONS_CARD_LOADING;
@@ -320,14 +319,14 @@ int optmenu_SavePage(int, GameOptionInfo* options)
     {
       if (!CardPresent())
         status = OPTIONS_CARD_NO_CARD;
-      else if (!Card().formatted)
+      else if (!mcIsFormatted(0))
       {
         if (status != OPTIONS_CARD_FORMATTING && status != OPTIONS_CARD_FORMAT_DECLINED)
           status = OPTIONS_CARD_UNFORMATTED;
       }
       // With too little room this build still saves once the title directory's "icon.sys" is
       // on the card: its files are there already.
-      else if (Card().freeSpace <= SAVE_ROOM_KB && !Card().hasIcon)
+      else if (mcLacksRoom(0) && !Card().hasIcon)
         status = OPTIONS_CARD_NO_ROOM;
       else
         status = OPTIONS_CARD_SAVING;

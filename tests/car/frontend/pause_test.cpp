@@ -138,6 +138,10 @@ namespace
 int g_cardChanged = 0, g_formatOk = 1, g_saveFailsLeft = 0;
 }
 void mcRefreshStatus() {}
+int mcSlotChanged(int)
+{
+  return 0;
+}
 void mcSync(int) {}
 int mcCardChanged(int)
 {

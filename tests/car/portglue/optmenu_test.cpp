@@ -117,6 +117,10 @@ int g_padMultitapConnected = 0;
 McSlotRecord g_mcSlots[MC_SLOT_RECORDS];
 int32_t mcMultitap = 0;
 void mcRefreshStatus() {}
+int mcSlotChanged(int)
+{
+  return 0;
+}
 const char* mcGetTitle()
 {
   return "BASLUS-37580";
