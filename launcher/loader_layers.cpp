@@ -47,15 +47,15 @@ uint32_t* s_composite = nullptr;  // the still layers, the draw buffer's size
 uint32_t* s_bannerBack = nullptr; // the background inside the banner's rectangle
 int s_composedItem = -1;
 
-uint32_t* s_rect = nullptr;       // the banner's rectangle, read back or put together
+uint32_t* s_rect = nullptr; // the banner's rectangle, read back or put together
 
 // One byte of each pixel of the rectangle (red, green, blue or alpha) as drawn for the composed
 // item. s_plane[c][v] is the plane of channel c drawn with its counter at v (-1: none yet);
 // s_planeAlpha the alpha bytes (-1: none yet). Planes keep their memory from item to item.
 uint8_t* s_planes[MAX_PLANES];
-int s_planeCount = 0;        // with memory
-int s_planeUsed = 0;         // holding a channel of the composed item
-bool s_planesFull = false;   // no memory for more
+int s_planeCount = 0;      // with memory
+int s_planeUsed = 0;       // holding a channel of the composed item
+bool s_planesFull = false; // no memory for more
 int16_t s_plane[3][LEVELS];
 int16_t s_planeAlpha = -1;
 
@@ -105,8 +105,8 @@ bool Ready()
   auto* rect = static_cast<uint32_t*>(ee::HeapAllocAligned(64, std::max<size_t>(area_bytes, 64)));
   if (!composite || !back || !rect || a.x0 >= a.x1 || a.y0 >= a.y1)
   {
-    for (void* block : {static_cast<void*>(composite), static_cast<void*>(back),
-                        static_cast<void*>(rect)})
+    for (void* block :
+         {static_cast<void*>(composite), static_cast<void*>(back), static_cast<void*>(rect)})
       if (block)
         ee::HeapFree(block);
     s_noMemory = true;
@@ -201,8 +201,8 @@ bool SendAndWait()
 bool Store(uint32_t* pixels, int x0, int y0, int x1, int y1)
 {
   ee::GsImageTransfer transfer;
-  ee::GsSetDefStoreImage(&transfer, DrawBlock(), GSettings.width / 64, gs::PSMCT32, x0, y0,
-                         x1 - x0, y1 - y0);
+  ee::GsSetDefStoreImage(&transfer, DrawBlock(), GSettings.width / 64, gs::PSMCT32, x0, y0, x1 - x0,
+                         y1 - y0);
   return sceGsExecStoreImage(&transfer, pixels) == 0;
 }
 

@@ -65,13 +65,15 @@ void AnalogMissing(bool pal, bool multitapPort, float ntscScale)
     DrawLines(0.93f, {{100, 130, "The analog controller (DUALSHOCK?2) is "},
                       {95, 160, "not detected. Please attach the analog "},
                       {95, 190, "controller (DUALSHOCK?2) to controller "},
-                      {95, 220, multitapPort ? "port 1-A and press ~ to continue."
-                                             : "port 1 and press ~ to continue."}});
+                      {95, 220,
+                       multitapPort ? "port 1-A and press ~ to continue."
+                                    : "port 1 and press ~ to continue."}});
   else
     DrawLines(ntscScale, {{95, 130, "The DUALSHOCK~2 analog controller is not"},
                           {95, 160, "detected. Please insert a DUALSHOCK~2"},
-                          {95, 190, multitapPort ? "analog controller to controller port 1-A,"
-                                                 : "analog controller to controller port 1,"},
+                          {95, 190,
+                           multitapPort ? "analog controller to controller port 1-A,"
+                                        : "analog controller to controller port 1,"},
                           {95, 220, "and press ~ to continue."}});
 }
 } // namespace
@@ -123,8 +125,9 @@ void msgScreenRun(int id)
     break;
   case MSG_NO_CARD_AUTOSAVE:
     DrawLines(0.9f, {{90, 120, "No memory card (8MB)(for PlayStation?2)"},
-                     {90, 150, mt ? "inserted in MEMORY CARD slot 1-A. Corvale"
-                                  : "inserted in MEMORY CARD slot 1. Corvale"}});
+                     {90, 150,
+                      mt ? "inserted in MEMORY CARD slot 1-A. Corvale"
+                         : "inserted in MEMORY CARD slot 1. Corvale"}});
     DrawLines(0.88f, {{90, 180, "Arcade Trovelle 3 uses an Autosave feature"},
                       {90, 210, "and requires (196)KB of free space to save"},
                       {90, 240, "all game data. Insertion of a memory card"},
@@ -145,18 +148,20 @@ void msgScreenRun(int id)
                      {120, 250, " Please wait..."}});
     break;
   case MSG_FORMATTED:
-    DrawLines(1.0f, {{120, 130, "Your memory card (8MB)(for"},
-                     {100, 160, "PlayStation@2) in MEMORY CARD"},
-                     {100, 190, mt ? "slot 1-A is formatted successfully."
-                                   : "slot 1 is formatted successfully."},
-                     {400, 350, "X CONTINUE"}});
+    DrawLines(1.0f,
+              {{120, 130, "Your memory card (8MB)(for"},
+               {100, 160, "PlayStation@2) in MEMORY CARD"},
+               {100, 190,
+                mt ? "slot 1-A is formatted successfully." : "slot 1 is formatted successfully."},
+               {400, 350, "X CONTINUE"}});
     break;
   case MSG_NO_SPACE:
     if (pal)
       DrawLines(0.95f, {{90, 120, "Insufficient free space on memory card"},
                         {90, 150, "(8MB)(for PlayStation?2) in MEMORY"},
-                        {90, 180, mt ? "CARD slot 1-A. Insert a memory card "
-                                     : "CARD slot 1. Insert a memory card "},
+                        {90, 180,
+                         mt ? "CARD slot 1-A. Insert a memory card "
+                            : "CARD slot 1. Insert a memory card "},
                         {90, 210, "(8MB)(for PlayStation?2) with at least"},
                         {90, 240, "(196)KB of free space, or create some "},
                         {90, 270, "space using the console's internal browser."},
@@ -164,8 +169,9 @@ void msgScreenRun(int id)
     else
       DrawLines(0.95f, {{90, 120, "Insufficient free space on memory card"},
                         {90, 150, "(8MB)(for PlayStation?2) in MEMORY"},
-                        {90, 180, mt ? "CARD slot 1-A. Corvale Arcade Trovelle3 "
-                                     : "CARD slot 1. Corvale Arcade Trovelle3 "},
+                        {90, 180,
+                         mt ? "CARD slot 1-A. Corvale Arcade Trovelle3 "
+                            : "CARD slot 1. Corvale Arcade Trovelle3 "},
                         {90, 210, "requires (196)KB of free space to save"},
                         {90, 240, "all game data. Press ~ to continue"},
                         {90, 270, "without saving."},

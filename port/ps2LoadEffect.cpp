@@ -158,8 +158,8 @@ void UsePicture(D2dSurface* surface, float a, float b, int32_t length)
   const float progress =
       Lerp(s.progressStart, s.progressEnd, Elapsed(s.progressStartFrame), s.progressLength);
   d2dDrawAlpha(&s.mainPicture, 0, 0, DrawWidth(), DrawHeight(), 1.0f);
-  d2dFillDrawRect(172, 428, static_cast<float>(static_cast<int>(314 * progress)), 6, 189, 190,
-                  174, 0.7f);
+  d2dFillDrawRect(172, 428, static_cast<float>(static_cast<int>(314 * progress)), 6, 189, 190, 174,
+                  0.7f);
 }
 
 void DrawPicture()
@@ -171,8 +171,8 @@ void DrawPicture()
                                  : 1.0f;
   if (p.flags & PIC_ZOOM)
   {
-    const float scale = Lerp(p.zoomStart, p.zoomEnd, static_cast<int32_t>(now) - p.zoomStartFrame,
-                             p.zoomLength);
+    const float scale =
+        Lerp(p.zoomStart, p.zoomEnd, static_cast<int32_t>(now) - p.zoomStartFrame, p.zoomLength);
     p.w = scale * p.srcW;
     p.h = scale * p.srcH;
   }
@@ -190,8 +190,8 @@ void DrawPicture()
     p.y += Lerp(p.moveStartY, p.moveEndY, e, p.moveLength);
   }
   if (p.surface)
-    d2dDrawSubRectAlpha(p.surface, p.srcCx - p.srcW / 2, p.srcCy - p.srcH / 2, p.srcW, p.srcH,
-                        p.x, p.y, p.w, p.h, p.alpha);
+    d2dDrawSubRectAlpha(p.surface, p.srcCx - p.srcW / 2, p.srcCy - p.srcH / 2, p.srcW, p.srcH, p.x,
+                        p.y, p.w, p.h, p.alpha);
 }
 
 #if PORT_PROGRAM == PORT_PROGRAM_ZELVO

@@ -367,10 +367,11 @@ uint32_t padGetHeld(int index)
   return index >= 0 && index < PAD_RECORDS ? s_edges[index].lastButtons : 0;
 }
 
-void padGetSticks(int index, uint8_t* leftX, uint8_t* leftY, uint8_t* prevLeftX,
-                  uint8_t* prevLeftY, uint8_t* rightY)
+void padGetSticks(int index, uint8_t* leftX, uint8_t* leftY, uint8_t* prevLeftX, uint8_t* prevLeftY,
+                  uint8_t* rightY)
 {
-  static PadEdges centred = [] {
+  static PadEdges centred = []
+  {
     PadEdges e;
     ClearEdges(e);
     return e;

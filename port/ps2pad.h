@@ -21,13 +21,13 @@ struct PadPort
 {
   int32_t port;
   int32_t slot;
-  int32_t opened;  // 1 after the pad library accepted the open
-  int32_t removed; // 1 while no controller, or not yet read as stable
+  int32_t opened;   // 1 after the pad library accepted the open
+  int32_t removed;  // 1 while no controller, or not yet read as stable
   uint32_t buttons; // held buttons as 1 bits (0 when the read returned nothing)
   uint8_t readBuffer[32];
   uint32_t reserved[17];
-  int32_t actuatorsReady; // port programs: the actuator alignment was accepted
-  float vibrationTime;    // port programs: seconds of vibration left
+  int32_t actuatorsReady;  // port programs: the actuator alignment was accepted
+  float vibrationTime;     // port programs: seconds of vibration left
   uint32_t vibrationLevel; // port programs: motor value while vibrating (low byte)
 };
 static_assert(sizeof(PadPort) == 33 * 4);
@@ -94,8 +94,8 @@ uint32_t padGetPressMask(int index);
 uint32_t padGetHeld(int index);
 // The left stick's X and Y bytes of this read and the last one, the right stick's Y (0-255,
 // centre 128; 128 while no controller).
-void padGetSticks(int index, uint8_t* leftX, uint8_t* leftY, uint8_t* prevLeftX,
-                  uint8_t* prevLeftY, uint8_t* rightY);
+void padGetSticks(int index, uint8_t* leftX, uint8_t* leftY, uint8_t* prevLeftX, uint8_t* prevLeftY,
+                  uint8_t* rightY);
 // Non-zero while record index has no controller the manager has opened and read (records 2 and
 // 3 without a multitap are never opened).
 int padIsMissing(int index);

@@ -212,8 +212,8 @@ int ReadWhole(const char* path, TpsHeader* header, uint8_t** whole, int* size)
     return 0;
   }
   const int channel = diOpenAsyncRead(file);
-  const bool read = channel >= 0 &&
-                    diStartAsyncRead(channel, block, 0, static_cast<int32_t>(rounded), 0) != 0;
+  const bool read =
+      channel >= 0 && diStartAsyncRead(channel, block, 0, static_cast<int32_t>(rounded), 0) != 0;
   const bool landed = channel >= 0 && diCloseAsyncRead(channel, 1) != 0;
   if (!read || !landed)
   {
@@ -246,7 +246,8 @@ void texLoadTps(TextureEntry* entry)
   const int fd = whole ? -1 : texOpenFile(path);
   if (!whole && fd < 0)
     return;
-  auto close = [&] {
+  auto close = [&]
+  {
     if (whole)
       ee::HeapFree(whole);
     else
@@ -277,7 +278,7 @@ void texLoadTps(TextureEntry* entry)
   }
   if (header.translucent)
     entry->flags |= TEX_TRANSLUCENT;
-  // 3. Flags by name.
+    // 3. Flags by name.
 #if PORT_PROGRAM == PORT_PROGRAM_ZELVO
   if (std::strstr(entry->name, "M_XZELVBO11"))
     entry->flags |= TEX_TRANSLUCENT;
@@ -460,15 +461,15 @@ const char* const kAlphaTested[] = {
 static_assert(sizeof(kAlphaTested) / sizeof(kAlphaTested[0]) == 119);
 const char* const kNoDepthWrite[] = {"SKY",         "T_FGLOWCA00", "T_FGLOWFI00", "T_FGLOWSL00",
                                      "T_FGLOWWT00", "T_FLGLWRE4A", "TAFGLOWWT20", "TGFLIGHTWT20"};
-const char* const kClamped[] = {"SKY",       "bar",           "circle",           "cross",
-                                "resume",    "controls",      "scrsize",          "exitrace",
-                                "exitgame",  "areusure",      "yes",              "no",
-                                "pausemenu", "control_title", "screensize_title", "select",
-                                "back",      "control01",     "scrsize01"};
-const char* const kReverseBlend[] = {"bar",      "circle",    "cross",     "pgtex",     "autosave",
+const char* const kClamped[] = {
+    "SKY",      "bar",     "circle",    "cross",         "resume",
+    "controls", "scrsize", "exitrace",  "exitgame",      "areusure",
+    "yes",      "no",      "pausemenu", "control_title", "screensize_title",
+    "select",   "back",    "control01", "scrsize01"};
+const char* const kReverseBlend[] = {"bar",       "circle",   "cross",     "pgtex",     "autosave",
                                      "nomemcard", "CONTINUE", "lessspace", "nodisable", "scoreend",
-                                     "yes_low",  "unformat",  "padtitle",  "padtext",   "padid1",
-                                     "padid2",   "oparrow"};
+                                     "yes_low",   "unformat", "padtitle",  "padtext",   "padid1",
+                                     "padid2",    "oparrow"};
 
 template <size_t N> bool ContainsAny(const char* name, const char* const (&list)[N])
 {
@@ -796,8 +797,7 @@ void texViewerDraw()
     const uint32_t rgba[4] = {127, 127, 127, 127};
     std::memcpy(v + 16, rgba, 16);
     const uint32_t xyz[4] = {static_cast<uint32_t>(pos[i][0] - 320 + 2048) << 4,
-                             static_cast<uint32_t>(pos[i][1] - 224 + 2048) << 4, 16777000u << 4,
-                             0};
+                             static_cast<uint32_t>(pos[i][1] - 224 + 2048) << 4, 16777000u << 4, 0};
     std::memcpy(v + 32, xyz, 16);
   }
 }

@@ -56,7 +56,8 @@ r2build::Track RingTrack()
     for (int d = -2; d <= 2; ++d)
       s.visible.push_back((k + SECTORS + d) % SECTORS);
     const float a0 = k * STEP, a1 = (k + 1) * STEP;
-    auto tri = [&](std::array<float, 3> a, std::array<float, 3> b, std::array<float, 3> c) {
+    auto tri = [&](std::array<float, 3> a, std::array<float, 3> b, std::array<float, 3> c)
+    {
       const uint16_t v = static_cast<uint16_t>(t.vertices.size());
       t.vertices.push_back(a);
       t.vertices.push_back(b);
@@ -101,7 +102,6 @@ struct Mover
   float angle, radius, speed; // radians a frame
 };
 
-
 void BM_WorldCollFrame(benchmark::State& state)
 {
   boat_fakes::StartCollisionEngine(16u << 20);
@@ -122,7 +122,8 @@ void BM_WorldCollFrame(benchmark::State& state)
   mesh->bounds.radius = 20;
   std::vector<Mover> movers;
   const float inv[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  auto body = [&](WorldOb* ob) {
+  auto body = [&](WorldOb* ob)
+  {
     auto* b = Make<RigidBody>();
     rbody_Init(b, &ob->orient, inv, 0, 1, 0);
     ob->body = b;

@@ -1,10 +1,10 @@
 // demo_draw_bench.cpp -- one frame of the demo track as a player sees it: ZELVO.IMG read through
 // the port server in process, "zq.r2" opened, the demo track loaded, set up and its objects
 // instanced, baked, then drawn from its busiest sector (the most terrain triangles in its
-// visible list, mirror images and objects) with the camera along the course. Timed apart on the real clock: the world
-// drawing's main-processor side (`sector_RenderWorld` up to the frame packet's end) and the
-// frame through VIF1, the microprogram and the GS; the track's load (with set-up and
-// instancing) and its bake are measured once and reported beside them.
+// visible list, mirror images and objects) with the camera along the course. Timed apart on the
+// real clock: the world drawing's main-processor side (`sector_RenderWorld` up to the frame
+// packet's end) and the frame through VIF1, the microprogram and the GS; the track's load (with
+// set-up and instancing) and its bake are measured once and reported beside them.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -91,10 +91,12 @@ bool StartPortServer()
   static const fs::path host =
       fs::temp_directory_path() / ("boat_demo_bench_" + std::to_string(getpid()));
   fs::create_directories(host);
-  std::atexit([] {
-    std::error_code ec;
-    fs::remove_all(host, ec);
-  });
+  std::atexit(
+      []
+      {
+        std::error_code ec;
+        fs::remove_all(host, ec);
+      });
   fs::copy_file(BOAT_DATA_IMAGE, host / "ZELVO.IMG", fs::copy_options::overwrite_existing);
   setenv("CONSOLE_HOST_ROOT", host.c_str(), 1);
   setenv("CONSOLE_EE_RAM_MB", "96", 1);

@@ -145,8 +145,8 @@ void Build()
   }
   if (particle_FreeGroups() != 0 || particle_FreeParticles() != 0)
     Fail("the groups and particles");
-  s_quad = particle_CreateEmitter(nullptr, nullptr, 0, PARTICLE_FACING, "T_FSPLA_A20", 1, 1, 2.0f,
-                                  2.0f);
+  s_quad =
+      particle_CreateEmitter(nullptr, nullptr, 0, PARTICLE_FACING, "T_FSPLA_A20", 1, 1, 2.0f, 2.0f);
   for (int i = 0; i < PARTICLE_POOL; ++i)
   {
     PoolParticle t{};
@@ -183,13 +183,14 @@ void Draw()
   for (int line = 0; line < 10; ++line)
   {
     text_SetFont(line & 1);
-    text_SetFlags(line % 3 == 0 ? TEXT_PROPORTIONAL | TEXT_RIGHT
-                                : line % 3 == 1 ? TEXT_PROPORTIONAL | TEXT_CENTRE_X : TEXT_PROPORTIONAL);
+    text_SetFlags(line % 3 == 0   ? TEXT_PROPORTIONAL | TEXT_RIGHT
+                  : line % 3 == 1 ? TEXT_PROPORTIONAL | TEXT_CENTRE_X
+                                  : TEXT_PROPORTIONAL);
     text_Print("LAP 3/3 TIME 01:23.45 POS", 320.0f, 40.0f + 30.0f * line); // 25 glyphs
   }
   text_Printf(20.0f, 400.0f, "SPEED %03d MPH %f", 87, 12.5); // 25 more
-  text_Printf(20.0f, 420.0f, "%s %d", "FIELD", 123456);       // 12 of the 300
-  text_Print("BOOST READY 1234!!", 20.0f, 440.0f);            // 299 in all
+  text_Printf(20.0f, 420.0f, "%s %d", "FIELD", 123456);      // 12 of the 300
+  text_Print("BOOST READY 1234!!", 20.0f, 440.0f);           // 299 in all
   if (text_QueueCount != 299)
     Fail("the glyph queue");
   text_Flush();
@@ -229,4 +230,3 @@ void BM_EffectsAndTextMainProcessor(benchmark::State& state)
 }
 BENCHMARK(BM_EffectsAndTextMainProcessor)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
-

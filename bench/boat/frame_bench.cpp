@@ -85,7 +85,8 @@ Scene& Build()
     std::vector<Ps2SourceVertex> v;
     for (uint32_t k = 0; k < n / 3; ++k)
     {
-      const float x0 = px + leg * static_cast<float>(k % 4), y0 = py + leg * static_cast<float>(k / 4);
+      const float x0 = px + leg * static_cast<float>(k % 4),
+                  y0 = py + leg * static_cast<float>(k / 4);
       v.push_back(At(x0, y0, 0, 0));
       v.push_back(At(x0 + leg, y0, 1, 0));
       v.push_back(At(x0, y0 + leg, 0, 1));
@@ -95,7 +96,8 @@ Scene& Build()
     std::memset(material, 0, 64);
     const uint32_t t = ee::AddrOf(textures[static_cast<size_t>(d) % TEXTURES]);
     std::memcpy(material + 20, &t, 4);
-    auto* entry = static_cast<MeshMaterialEntry*>(ee::HeapAllocAligned(64, sizeof(MeshMaterialEntry)));
+    auto* entry =
+        static_cast<MeshMaterialEntry*>(ee::HeapAllocAligned(64, sizeof(MeshMaterialEntry)));
     *entry = MeshMaterialEntry{n / 3, 0, ee::AddrOf(material), ee::AddrOf(p)};
     scene.entries.push_back(entry);
     scene.materials.push_back(material);
@@ -108,12 +110,13 @@ Scene& Build()
   mesh3d_DirLightCount = 2;
   for (int i = 0; i < 2; ++i)
   {
-    mesh3d_DirLights[i] = MeshDirLight{{0.3f * static_cast<float>(i), 0.5f, -0.8f}, {0.4f, 0.4f, 0.4f}};
+    mesh3d_DirLights[i] =
+        MeshDirLight{{0.3f * static_cast<float>(i), 0.5f, -0.8f}, {0.4f, 0.4f, 0.4f}};
   }
   mesh3d_PointLightCount = 2;
   for (int i = 0; i < 2; ++i)
-    mesh3d_PointLights[i] = MeshPointLight{{static_cast<float>(i) * 4.0f, 0.0f, Z}, {0.2f, 0.1f, 0.1f},
-                                           {25.0f, 1.0f, 1.0f / 25.0f}};
+    mesh3d_PointLights[i] = MeshPointLight{
+        {static_cast<float>(i) * 4.0f, 0.0f, Z}, {0.2f, 0.1f, 0.1f}, {25.0f, 1.0f, 1.0f / 25.0f}};
   vu1_LoadMicrocode();
   return scene;
 }

@@ -38,7 +38,8 @@ r2build::MeshPart Box(float s, float ox, const std::string& texture, uint16_t ba
   r2build::MeshPart p;
   r2build::MeshGroup g;
   g.texture = texture;
-  const int faces[6][4] = {{0, 1, 2, 3}, {5, 4, 7, 6}, {4, 0, 3, 7}, {1, 5, 6, 2}, {3, 2, 6, 7}, {4, 5, 1, 0}};
+  const int faces[6][4] = {{0, 1, 2, 3}, {5, 4, 7, 6}, {4, 0, 3, 7},
+                           {1, 5, 6, 2}, {3, 2, 6, 7}, {4, 5, 1, 0}};
   for (int f = 0; f < 6; ++f)
   {
     const auto* q = faces[f];
@@ -67,7 +68,8 @@ r2build::Mesh Level(float s, int kind)
   r2build::Mesh m;
   for (int b = 0; b < 4; ++b)
     for (int k = 0; k < 8; ++k)
-      m.positions.push_back({-3.0f + 2.0f * b + ((k & 1) ? s : -s), (k & 2) ? s : -s, (k & 4) ? s : -s});
+      m.positions.push_back(
+          {-3.0f + 2.0f * b + ((k & 1) ? s : -s), (k & 2) ? s : -s, (k & 4) ? s : -s});
   for (int b = 0; b < 4; ++b)
     for (const auto& uv : {std::array<float, 2>{0, 0}, {1, 0}, {1, 1}, {0, 1}})
       m.pairs.push_back(uv);
@@ -80,7 +82,8 @@ r2build::Mesh Level(float s, int kind)
     m.parts.push_back(Box(s, -3.0f + 2.0f * b, tex, static_cast<uint16_t>(8 * b)));
   }
   m.sphere[3] = 5.0f;
-  m.corners = {{-4, -1, -1}, {4, -1, -1}, {-4, 1, -1}, {4, 1, -1}, {-4, -1, 1}, {4, -1, 1}, {-4, 1, 1}, {4, 1, 1}};
+  m.corners = {{-4, -1, -1}, {4, -1, -1}, {-4, 1, -1}, {4, 1, -1},
+               {-4, -1, 1},  {4, -1, 1},  {-4, 1, 1},  {4, 1, 1}};
   return m;
 }
 

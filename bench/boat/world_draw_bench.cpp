@@ -117,13 +117,15 @@ r2build::Mesh Terrain()
         {
           const float a = STEP * (static_cast<float>(k) + static_cast<float>(i) / GRID);
           const float r = R_IN + (R_OUT - R_IN) *
-                                     (static_cast<float>(b) + static_cast<float>(j) / GRID) / MESHES;
+                                     (static_cast<float>(b) + static_cast<float>(j) / GRID) /
+                                     MESHES;
           const float p[3] = {r * std::cos(a), 2.0f * std::sin(0.7f * static_cast<float>(i + j)),
                               r * std::sin(a)};
           for (int c = 0; c < 3; ++c)
             lo[c] = std::fmin(lo[c], p[c]), hi[c] = std::fmax(hi[c], p[c]);
           m.positions.push_back({p[0], p[1], p[2]});
-          m.pairs.push_back({256.0f * static_cast<float>(i) / 4, 256.0f * static_cast<float>(j) / 4});
+          m.pairs.push_back(
+              {256.0f * static_cast<float>(i) / 4, 256.0f * static_cast<float>(j) / 4});
           m.colorNormals.push_back(0);
           m.colorWeights.push_back({0.3f, 0, 0, 0});
         }
@@ -133,22 +135,23 @@ r2build::Mesh Terrain()
       for (int i = 0; i < GRID; ++i)
         for (int j = 0; j < GRID; ++j)
         {
-          const auto v = [&](int di, int dj) {
-            return static_cast<uint16_t>(base + (i + di) * (GRID + 1) + j + dj);
-          };
+          const auto v = [&](int di, int dj)
+          { return static_cast<uint16_t>(base + (i + di) * (GRID + 1) + j + dj); };
           auto corner = [](uint16_t x) { return std::array<uint16_t, 3>{x, x, x}; };
-          const auto a = corner(v(0, 0)), bb = corner(v(1, 0)), c = corner(v(1, 1)), d = corner(v(0, 1));
+          const auto a = corner(v(0, 0)), bb = corner(v(1, 0)), c = corner(v(1, 1)),
+                     d = corner(v(0, 1));
           g.triangles.push_back({a[0], a[1], a[2], bb[0], bb[1], bb[2], c[0], c[1], c[2]});
           g.triangles.push_back({a[0], a[1], a[2], c[0], c[1], c[2], d[0], d[1], d[2]});
         }
       part.groups = {g};
       for (int c = 0; c < 3; ++c)
         part.sphere[c] = 0.5f * (lo[c] + hi[c]);
-      part.sphere[3] = 0.5f * std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) +
-                                        (hi[1] - lo[1]) * (hi[1] - lo[1]) +
-                                        (hi[2] - lo[2]) * (hi[2] - lo[2]));
+      part.sphere[3] =
+          0.5f * std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                           (hi[2] - lo[2]) * (hi[2] - lo[2]));
       for (int c = 0; c < 8; ++c)
-        part.corners.push_back({(c & 1) ? hi[0] : lo[0], (c & 2) ? hi[1] : lo[1], (c & 4) ? hi[2] : lo[2]});
+        part.corners.push_back(
+            {(c & 1) ? hi[0] : lo[0], (c & 2) ? hi[1] : lo[1], (c & 4) ? hi[2] : lo[2]});
       part.sources[0] = 1;
       part.ownColors[0][0] = part.ownColors[0][1] = part.ownColors[0][2] = 0.2f;
       m.parts.push_back(part);
@@ -170,7 +173,8 @@ r2build::Mesh Box(bool lit)
   r2build::MeshPart p;
   r2build::MeshGroup g;
   g.texture = lit ? "TWB1" : "TWB2";
-  const int faces[6][4] = {{0, 1, 3, 2}, {5, 4, 6, 7}, {4, 0, 2, 6}, {1, 5, 7, 3}, {2, 3, 7, 6}, {4, 5, 1, 0}};
+  const int faces[6][4] = {{0, 1, 3, 2}, {5, 4, 6, 7}, {4, 0, 2, 6},
+                           {1, 5, 7, 3}, {2, 3, 7, 6}, {4, 5, 1, 0}};
   for (int f = 0; f < 6; ++f)
   {
     const int* q = faces[f];

@@ -65,10 +65,12 @@ bool Setup()
       fs::temp_directory_path() / ("boat_bench_" + std::to_string(getpid()));
   fs::create_directories(host);
   // The 20 MB image goes with the run.
-  std::atexit([] {
-    std::error_code ec;
-    fs::remove_all(host, ec);
-  });
+  std::atexit(
+      []
+      {
+        std::error_code ec;
+        fs::remove_all(host, ec);
+      });
   setenv("CONSOLE_HOST_ROOT", host.c_str(), 1);
   setenv("CONSOLE_EE_RAM_MB", "128", 1);
   iop_test::InitConsole();

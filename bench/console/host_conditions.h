@@ -126,15 +126,17 @@ inline void FutexRoundTrips(benchmark::State& state)
   sem_init(&ping, 0, 0);
   sem_init(&pong, 0, 0);
   std::atomic<bool> stop{false};
-  std::thread ponger([&] {
-    for (;;)
-    {
-      sem_wait(&ping);
-      if (stop.load())
-        break;
-      sem_post(&pong);
-    }
-  });
+  std::thread ponger(
+      [&]
+      {
+        for (;;)
+        {
+          sem_wait(&ping);
+          if (stop.load())
+            break;
+          sem_post(&pong);
+        }
+      });
   for (auto _ : state)
   {
     sem_post(&ping);

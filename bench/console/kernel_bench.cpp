@@ -42,27 +42,29 @@ const int s_default_clock = (setenv("CONSOLE_CLOCK", "real", 0), 0);
 void BM_SemaphoreHandOff(benchmark::State& state)
 {
   InitKernel();
-  bench_host::UnderCondition(state, 0, [&] {
-    s_ping = CreateSema({0, 1});
-    s_pong = CreateSema({0, 1});
-    s_stop = false;
-    ThreadParam p;
-    p.entry = Ponger;
-    p.priority = MAIN_THREAD_PRIORITY;
-    const int t = CreateThread(p);
-    StartThread(t, nullptr);
-    for (auto _ : state)
-    {
-      SignalSema(s_ping);
-      WaitSema(s_pong);
-    }
-    s_stop = true;
-    SignalSema(s_ping);
-    DelayThread(10);
-    DeleteThread(t);
-    DeleteSema(s_ping);
-    DeleteSema(s_pong);
-  });
+  bench_host::UnderCondition(state, 0,
+                             [&]
+                             {
+                               s_ping = CreateSema({0, 1});
+                               s_pong = CreateSema({0, 1});
+                               s_stop = false;
+                               ThreadParam p;
+                               p.entry = Ponger;
+                               p.priority = MAIN_THREAD_PRIORITY;
+                               const int t = CreateThread(p);
+                               StartThread(t, nullptr);
+                               for (auto _ : state)
+                               {
+                                 SignalSema(s_ping);
+                                 WaitSema(s_pong);
+                               }
+                               s_stop = true;
+                               SignalSema(s_ping);
+                               DelayThread(10);
+                               DeleteThread(t);
+                               DeleteSema(s_ping);
+                               DeleteSema(s_pong);
+                             });
   // items_per_second: semaphore hand-offs per second.
   state.SetItemsProcessed(state.iterations() * 2);
 }

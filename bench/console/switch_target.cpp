@@ -11,7 +11,8 @@ int main()
   console::ee::InitKernel();
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  const uint64_t now = static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+  const uint64_t now =
+      static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
   const char* fd = std::getenv("SWITCH_FD");
   if (fd && write(std::atoi(fd), &now, sizeof now) != sizeof now)
     return 1;

@@ -77,12 +77,15 @@ std::unique_ptr<gs::Gs> Screen()
 void Report(benchmark::State& state, uint64_t pixels)
 {
   const double per_frame = static_cast<double>(pixels);
-  state.counters["Mpixel/s"] = benchmark::Counter(per_frame / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["Mpixel/s"] =
+      benchmark::Counter(per_frame / 1e6, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["memset_GB/s"] = MemsetBandwidth() / 1e9;
   state.counters["cached_memset_GB/s"] = CachedMemsetBandwidth() / 1e9;
   // Frame bytes written per second against memset's bytes per second, to memory and in cache.
-  state.counters["ratio_to_memset"] = benchmark::Counter(per_frame * 4 / MemsetBandwidth(), benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["ratio_to_cached"] = benchmark::Counter(per_frame * 4 / CachedMemsetBandwidth(), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["ratio_to_memset"] = benchmark::Counter(
+      per_frame * 4 / MemsetBandwidth(), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["ratio_to_cached"] = benchmark::Counter(
+      per_frame * 4 / CachedMemsetBandwidth(), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_Memset(benchmark::State& state)
@@ -121,7 +124,8 @@ void BM_GouraudTriangleFill(benchmark::State& state)
     for (int i = 0; i < 4; i++)
     {
       Ad(*g, gs::GS_RGBAQ, 0x80000000u | (i * 60) | ((255 - i * 60) << 8));
-      Ad(*g, gs::GS_XYZ2, static_cast<uint64_t>(xs[i] * 16) | (static_cast<uint64_t>(ys[i] * 16) << 16));
+      Ad(*g, gs::GS_XYZ2,
+         static_cast<uint64_t>(xs[i] * 16) | (static_cast<uint64_t>(ys[i] * 16) << 16));
     }
   }
   Report(state, static_cast<uint64_t>(W) * H);
@@ -137,7 +141,8 @@ void BM_FlatTriangleFill(benchmark::State& state)
     Ad(*g, gs::GS_RGBAQ, 0x80405060);
     const int xs[4] = {0, W, 0, W}, ys[4] = {0, 0, H, H};
     for (int i = 0; i < 4; i++)
-      Ad(*g, gs::GS_XYZ2, static_cast<uint64_t>(xs[i] * 16) | (static_cast<uint64_t>(ys[i] * 16) << 16));
+      Ad(*g, gs::GS_XYZ2,
+         static_cast<uint64_t>(xs[i] * 16) | (static_cast<uint64_t>(ys[i] * 16) << 16));
   }
   Report(state, static_cast<uint64_t>(W) * H);
 }
@@ -150,7 +155,8 @@ void BM_TexturedBilinearBlendedFill(benchmark::State& state)
   const uint32_t tbp = 0x2BC0;
   for (uint32_t y = 0; y < 256; y++)
     for (uint32_t x = 0; x < 256; x++)
-      g->Memory().WritePixel(gs::PSMCT32, x, y, tbp, 4, (x ^ y) | (x << 8) | (y << 16) | ((x & 0x7F) << 24));
+      g->Memory().WritePixel(gs::PSMCT32, x, y, tbp, 4,
+                             (x ^ y) | (x << 8) | (y << 16) | ((x & 0x7F) << 24));
   gs::Tex0Reg t;
   t.set_TBP0(tbp);
   t.set_TBW(4);
@@ -196,7 +202,8 @@ void BM_TexturedDepthTriangles(benchmark::State& state)
   z.set_PSM(gs::PSMZ24 & 0xF);
   Ad(*g, gs::GS_ZBUF_1, z.hex);
   Ad(*g, gs::GS_TEST_1, 0x50000);
-  auto st = [](float s_coord, float t_coord) {
+  auto st = [](float s_coord, float t_coord)
+  {
     uint32_t a, b;
     std::memcpy(&a, &s_coord, 4);
     std::memcpy(&b, &t_coord, 4);
@@ -216,8 +223,9 @@ void BM_TexturedDepthTriangles(benchmark::State& state)
           const int x = (qx + (i & 1)) * 20, y = (qy + (i >> 1)) * 32;
           Ad(*g, gs::GS_ST, st((i & 1) ? 1.0f : 0.0f, (i >> 1) ? 1.0f : 0.0f));
           Ad(*g, gs::GS_RGBAQ, 0x3F80000000000000ull | 0x80000000u | ((i * 40 + 60) << 8) | 0x80);
-          Ad(*g, gs::GS_XYZ2, static_cast<uint64_t>(x * 16) | (static_cast<uint64_t>(y * 16) << 16) |
-                                  (uint64_t{1000 + frame} << 32));
+          Ad(*g, gs::GS_XYZ2,
+             static_cast<uint64_t>(x * 16) | (static_cast<uint64_t>(y * 16) << 16) |
+                 (uint64_t{1000 + frame} << 32));
         }
       }
   }
@@ -227,7 +235,8 @@ BENCHMARK(BM_TexturedDepthTriangles)->UseRealTime();
 
 // Host-to-local uploads through the GIF as the layer output sends them: one IMAGE packet of a
 // whole texture. Arguments: storage mode, width, rows.
-void SendImage(gs::Gs& g, uint32_t psm, uint32_t bw, uint32_t w, uint32_t h, const std::vector<uint8_t>& packet)
+void SendImage(gs::Gs& g, uint32_t psm, uint32_t bw, uint32_t w, uint32_t h,
+               const std::vector<uint8_t>& packet)
 {
   gs::BitbltbufReg b;
   b.set_DBP(0x2320);
@@ -324,7 +333,13 @@ void BM_LayerSprite8(benchmark::State& state)
   }
   Report(state, static_cast<uint64_t>(W) * H);
 }
-BENCHMARK(BM_LayerSprite8)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_LayerSprite8)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // A classic machine's picture layer scaled up to the screen: a 512 x 384 window of an 8-bit
 // texture (the polygon driver's two layers, source-over blended) or a 320 x 240 window of a
@@ -445,5 +460,11 @@ void BM_VBlankFrame16(benchmark::State& state)
   }
   state.counters["changed_rows"] = static_cast<double>(std::min<int64_t>(state.range(0) * 64, H));
 }
-BENCHMARK(BM_VBlankFrame16)->Arg(0)->Arg(1)->Arg(3)->Arg(7)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_VBlankFrame16)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(3)
+    ->Arg(7)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 } // namespace

@@ -43,8 +43,9 @@ struct FrameTimer
   std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
   void Report(benchmark::State& state) const
   {
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() /
-                      static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() /
+        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["ms_per_frame"] = ms;
     state.counters["of_field"] = ms / FIELD_MS;
   }
@@ -77,7 +78,8 @@ std::vector<SceneVertex> MakeScene(int triangles, double mean_px, bool flat_q = 
       px[i] = rad * std::cos(ang);
       py[i] = rad * std::sin(ang);
     }
-    const double area = std::fabs((px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0])) / 2;
+    const double area =
+        std::fabs((px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0])) / 2;
     if (area < 0.15)
       continue; // too thin
     const double target = mean_px * (0.5 + unit(rng));
@@ -106,7 +108,8 @@ std::vector<SceneVertex> MakeScene(int triangles, double mean_px, bool flat_q = 
 
 uint32_t TexelColour(uint32_t x, uint32_t y)
 {
-  return ((x * 3) & 0xFF) | (((y * 5) & 0xFF) << 8) | (((x ^ y) & 0xFF) << 16) | ((0x40 + ((x + y) & 0x3F)) << 24);
+  return ((x * 3) & 0xFF) | (((y * 5) & 0xFF) << 8) | (((x ^ y) & 0xFF) << 16) |
+         ((0x40 + ((x + y) & 0x3F)) << 24);
 }
 
 uint64_t Bits(float f)
@@ -120,7 +123,8 @@ uint64_t Bits(float f)
 struct Packet
 {
   std::vector<uint64_t> q;
-  void Tag(uint32_t nloop, bool eop, uint32_t flg, uint32_t nreg, uint64_t regs, bool pre = false, uint32_t prim = 0)
+  void Tag(uint32_t nloop, bool eop, uint32_t flg, uint32_t nreg, uint64_t regs, bool pre = false,
+           uint32_t prim = 0)
   {
     gs::GifTag t;
     t.lo.set_NLOOP(nloop);
@@ -156,8 +160,8 @@ struct Packet
 
 uint64_t Xyz(double x, double y, uint32_t z)
 {
-  return static_cast<uint64_t>(std::lround(x * 16)) | (static_cast<uint64_t>(std::lround(y * 16)) << 16) |
-         (uint64_t{z} << 32);
+  return static_cast<uint64_t>(std::lround(x * 16)) |
+         (static_cast<uint64_t>(std::lround(y * 16)) << 16) | (uint64_t{z} << 32);
 }
 
 // The GS with its frame (32-bit), a 24-bit depth buffer and the texture in memory.
@@ -225,14 +229,16 @@ Packet ScenePacket(const std::vector<SceneVertex>& scene, Depth depth = Depth::G
   if (scene.empty())
     return p;
   const uint32_t n = static_cast<uint32_t>(scene.size());
-  p.Tag(n, true, gs::GIF_PACKED, 3, 0x412, true, gs::PRIM_TRIANGLE | (1 << 3) | (1 << 4) | (1 << 6));
+  p.Tag(n, true, gs::GIF_PACKED, 3, 0x412, true,
+        gs::PRIM_TRIANGLE | (1 << 3) | (1 << 4) | (1 << 6));
   for (const SceneVertex& v : scene)
   {
     p.q.push_back(Bits(v.u * v.q) | (Bits(v.v * v.q) << 32));
     p.q.push_back(Bits(v.q));
     p.q.push_back(v.r | (uint64_t{v.g} << 32));
     p.q.push_back(v.b | (uint64_t{v.a} << 32));
-    p.q.push_back(static_cast<uint64_t>(std::lround(v.x * 16)) | (static_cast<uint64_t>(std::lround(v.y * 16)) << 32));
+    p.q.push_back(static_cast<uint64_t>(std::lround(v.x * 16)) |
+                  (static_cast<uint64_t>(std::lround(v.y * 16)) << 32));
     p.q.push_back(v.z);
   }
   return p;
@@ -256,7 +262,8 @@ void BM_Scene(benchmark::State& state)
   for (auto _ : state)
     p.Send(*g);
   timer.Report(state);
-  state.counters["pixels"] = static_cast<double>(g->PixelsDrawn() - before) / static_cast<double>(state.iterations());
+  state.counters["pixels"] =
+      static_cast<double>(g->PixelsDrawn() - before) / static_cast<double>(state.iterations());
   state.SetLabel(state.range(2) == 1   ? "one thread"
                  : state.range(2) == 0 ? "pool"
                                        : "eight threads");
@@ -289,23 +296,27 @@ void BM_SceneLlvmpipe(benchmark::State& state)
   }
   std::vector<uint32_t> buffer(static_cast<size_t>(W) * H);
   OSMesaMakeCurrent(ctx, buffer.data(), GL_UNSIGNED_BYTE, W, H);
-  const auto scene = MakeScene(static_cast<int>(state.range(0)), static_cast<double>(state.range(1)));
+  const auto scene =
+      MakeScene(static_cast<int>(state.range(0)), static_cast<double>(state.range(1)));
   std::vector<float> pos, tex;
   std::vector<uint8_t> col;
   for (const SceneVertex& v : scene)
   {
     const float w = 1.0f / v.q;
-    const float nx = v.x / W * 2 - 1, ny = 1 - v.y / H * 2, nz = static_cast<float>(v.z) / 0xFFFFFF * 2 - 1;
+    const float nx = v.x / W * 2 - 1, ny = 1 - v.y / H * 2,
+                nz = static_cast<float>(v.z) / 0xFFFFFF * 2 - 1;
     pos.insert(pos.end(), {nx * w, ny * w, nz * w, w});
     tex.insert(tex.end(), {v.u, v.v});
     // GS modulate is colour / 128, GL's / 255.
-    col.insert(col.end(), {static_cast<uint8_t>(std::min(255, v.r * 2)), static_cast<uint8_t>(std::min(255, v.g * 2)),
+    col.insert(col.end(), {static_cast<uint8_t>(std::min(255, v.r * 2)),
+                           static_cast<uint8_t>(std::min(255, v.g * 2)),
                            static_cast<uint8_t>(std::min(255, v.b * 2)), 255});
   }
   std::vector<uint32_t> texels(256 * 256);
   for (uint32_t y = 0; y < 256; y++)
     for (uint32_t x = 0; x < 256; x++)
-      texels[y * 256 + x] = TexelColour(x, y) | 0; // alpha 0x40-0x7F as in the GS (128 = opaque there)
+      texels[y * 256 + x] =
+          TexelColour(x, y) | 0; // alpha 0x40-0x7F as in the GS (128 = opaque there)
   for (uint32_t& t : texels)
     t = (t & 0xFFFFFF) | (std::min(255u, (t >> 24) * 2) << 24);
   GLuint name;
@@ -349,7 +360,11 @@ void BM_SceneLlvmpipe(benchmark::State& state)
   glDeleteTextures(1, &name);
   OSMesaDestroyContext(ctx);
 }
-BENCHMARK(BM_SceneLlvmpipe)->Args({5000, 70})->Args({5000, 180})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SceneLlvmpipe)
+    ->Args({5000, 70})
+    ->Args({5000, 180})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 #else
 void BM_SceneLlvmpipe(benchmark::State& state)
 {
@@ -440,7 +455,8 @@ void BM_Picture(benchmark::State& state)
     p.Tag(6, true, gs::GIF_PACKED, 2, 0x42, true, gs::PRIM_TRIANGLE | (1 << 4) | (1 << 6));
     for (int i = 0; i < 6; i++)
     {
-      p.q.push_back(Bits(static_cast<float>(xs[i] / W)) | (Bits(static_cast<float>(ys[i] / H)) << 32));
+      p.q.push_back(Bits(static_cast<float>(xs[i] / W)) |
+                    (Bits(static_cast<float>(ys[i] / H)) << 32));
       p.q.push_back(Bits(1.0f));
       p.q.push_back(static_cast<uint64_t>(xs[i] * 16) | (static_cast<uint64_t>(ys[i] * 16) << 32));
       p.q.push_back(0);
@@ -462,7 +478,8 @@ void BM_Picture(benchmark::State& state)
   for (auto _ : state)
     p.Send(*g);
   timer.Report(state);
-  state.SetLabel(std::string(triangles ? "two ST triangles" : "UV sprite") + (state.range(1) == 1 ? ", one thread" : ", pool"));
+  state.SetLabel(std::string(triangles ? "two ST triangles" : "UV sprite") +
+                 (state.range(1) == 1 ? ", one thread" : ", pool"));
 }
 BENCHMARK(BM_Picture)
     ->Args({1, 0})

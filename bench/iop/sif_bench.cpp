@@ -63,16 +63,21 @@ void BM_RpcRoundTrip(benchmark::State& state)
 {
   Console& c = Get();
   const int size = static_cast<int>(state.range(0));
-  bench_host::UnderCondition(state, 1, [&] {
-    for (auto _ : state)
-    {
-      if (sceSifCallRpc(&c.client, echo::ECHO_FN_ECHO, 0, c.send, size, c.recv, size, nullptr,
-                        nullptr) != 0)
-        state.SkipWithError("call failed");
-    }
-  });
+  bench_host::UnderCondition(state, 1,
+                             [&]
+                             {
+                               for (auto _ : state)
+                               {
+                                 if (sceSifCallRpc(&c.client, echo::ECHO_FN_ECHO, 0, c.send, size,
+                                                   c.recv, size, nullptr, nullptr) != 0)
+                                   state.SkipWithError("call failed");
+                               }
+                             });
 }
-BENCHMARK(BM_RpcRoundTrip)->ArgsProduct({{16, 4096}, {0, 1, 2, 3}})->ArgNames({"bytes", "host"})->UseRealTime();
+BENCHMARK(BM_RpcRoundTrip)
+    ->ArgsProduct({{16, 4096}, {0, 1, 2, 3}})
+    ->ArgNames({"bytes", "host"})
+    ->UseRealTime();
 
 void BM_FutexSemaphoreRoundTrip(benchmark::State& state)
 {

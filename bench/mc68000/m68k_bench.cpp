@@ -12,9 +12,18 @@ namespace
 // 1 MB of RAM on page 0 (plus the guard bytes a flat mapping needs); other pages read 0.
 std::vector<uint8_t> g_ram(0x100000 + 4);
 
-uint8_t Read8(uint32_t a) { return a < 0x100000 ? g_ram[a] : 0; }
-uint16_t Read16(uint32_t a) { return a < 0x100000 ? static_cast<uint16_t>(g_ram[a] << 8 | g_ram[a + 1]) : 0; }
-uint32_t Read32(uint32_t a) { return static_cast<uint32_t>(Read16(a)) << 16 | Read16(a + 2); }
+uint8_t Read8(uint32_t a)
+{
+  return a < 0x100000 ? g_ram[a] : 0;
+}
+uint16_t Read16(uint32_t a)
+{
+  return a < 0x100000 ? static_cast<uint16_t>(g_ram[a] << 8 | g_ram[a + 1]) : 0;
+}
+uint32_t Read32(uint32_t a)
+{
+  return static_cast<uint32_t>(Read16(a)) << 16 | Read16(a + 2);
+}
 void Write8(uint32_t a, uint8_t v)
 {
   if (a < 0x100000)
@@ -53,6 +62,9 @@ void LoadMachine()
   M68kReset();
 }
 
-void BM_M68kLoop(benchmark::State& state) { m68k_bench::RunLoop(state, g_cpu, LoadMachine); }
+void BM_M68kLoop(benchmark::State& state)
+{
+  m68k_bench::RunLoop(state, g_cpu, LoadMachine);
+}
 BENCHMARK(BM_M68kLoop)->MinTime(2.0);
-}  // namespace
+} // namespace

@@ -22,10 +22,9 @@ constexpr std::array<uint16_t, 26> LoopProgram(uint32_t source, uint32_t target)
 {
   const auto hi = [](uint32_t a) { return static_cast<uint16_t>(a >> 16); };
   const auto lo = [](uint32_t a) { return static_cast<uint16_t>(a); };
-  return {0x207C, hi(source), lo(source), 0x227C, hi(target), lo(target), 0x283C, 0x0000,
-          0x3E80, 0x207C, hi(source), lo(source), 0x2200, 0xD481, 0x5280, 0x3618,
-          0x0243, 0x00FF, 0xE589, 0xB481, 0x2282, 0x41E8, 0x0002, 0x5384,
-          0x66E6, 0x60D8};
+  return {0x207C, hi(source), lo(source), 0x227C, hi(target), lo(target), 0x283C, 0x0000, 0x3E80,
+          0x207C, hi(source), lo(source), 0x2200, 0xD481,     0x5280,     0x3618, 0x0243, 0x00FF,
+          0xE589, 0xB481,     0x2282,     0x41E8, 0x0002,     0x5384,     0x66E6, 0x60D8};
 }
 
 // Runs the loop in slices of the run loop and reports emulated instructions a second (MIPS).
@@ -59,4 +58,4 @@ inline void RunLoop(benchmark::State& state, M68kCpu& cpu, void (*load)())
   state.counters["MIPS"] = benchmark::Counter(instructions / 1e6, benchmark::Counter::kIsRate);
   state.counters["instructions"] = instructions;
 }
-}  // namespace m68k_bench
+} // namespace m68k_bench

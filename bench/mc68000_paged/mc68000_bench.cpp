@@ -17,10 +17,10 @@ namespace
 //   loop: move.l d0,d1; add.l d1,d2; addq.l #1,d0; move.w (a0)+,d3; and.w #$ff,d3; lsl.l #2,d1
 //         cmp.l d1,d2; move.l d2,(a1); lea 2(a0),a0; subq.l #1,d4; bne.s loop
 //   bra.s outer
-constexpr uint16_t PROGRAM[] = {0x207C, 0x0001, 0x0000, 0x227C, 0x00FF, 0xC000, 0x283C, 0x0000,
-                                0x3E80, 0x207C, 0x0001, 0x0000, 0x2200, 0xD481, 0x5280, 0x3618,
-                                0x0243, 0x00FF, 0xE589, 0xB481, 0x2282, 0x41E8, 0x0002, 0x5384,
-                                0x66E6, 0x60D8};
+constexpr uint16_t PROGRAM[] = {0x207C, 0x0001, 0x0000, 0x227C, 0x00FF, 0xC000, 0x283C,
+                                0x0000, 0x3E80, 0x207C, 0x0001, 0x0000, 0x2200, 0xD481,
+                                0x5280, 0x3618, 0x0243, 0x00FF, 0xE589, 0xB481, 0x2282,
+                                0x41E8, 0x0002, 0x5384, 0x66E6, 0x60D8};
 
 void LoadMachine()
 {
@@ -30,13 +30,14 @@ void LoadMachine()
   space.MapMemory(0x7C000, 0x7FFFF, 0);
   for (uint32_t i = 0; i < 0x40000; i++)
     rom[i] = 0;
-  auto put16 = [rom](uint32_t a, uint32_t v) {
+  auto put16 = [rom](uint32_t a, uint32_t v)
+  {
     rom[a] = static_cast<uint8_t>(v >> 8);
     rom[a + 1] = static_cast<uint8_t>(v);
   };
-  put16(0, 0x00FF);  // SSP 0xFFFF00
+  put16(0, 0x00FF); // SSP 0xFFFF00
   put16(2, 0xFF00);
-  put16(4, 0x0000);  // PC 0x400
+  put16(4, 0x0000); // PC 0x400
   put16(6, 0x0400);
   for (size_t i = 0; i < std::size(PROGRAM); i++)
     put16(0x400 + 2 * static_cast<uint32_t>(i), PROGRAM[i]);
@@ -75,4 +76,4 @@ void BM_Mc68000Loop(benchmark::State& state)
 BENCHMARK(BM_Mc68000Loop)->MinTime(2.0);
 // The same on the wall clock, as a player's frame sees it on a loaded machine.
 BENCHMARK(BM_Mc68000Loop)->MinTime(2.0)->UseRealTime();
-}  // namespace
+} // namespace

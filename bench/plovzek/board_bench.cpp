@@ -38,7 +38,10 @@ void LoadMachine()
   PlovzekM68kReset();
 }
 
-void BM_PlovzekLoop(benchmark::State& state) { m68k_bench::RunLoop(state, g_cpu, LoadMachine); }
+void BM_PlovzekLoop(benchmark::State& state)
+{
+  m68k_bench::RunLoop(state, g_cpu, LoadMachine);
+}
 BENCHMARK(BM_PlovzekLoop)->MinTime(2.0);
 // The same on the wall clock, as a player's frame sees it on a loaded machine.
 BENCHMARK(BM_PlovzekLoop)->MinTime(2.0)->UseRealTime();

@@ -37,7 +37,8 @@ struct Machine
   Machine()
   {
     console::ee::InitKernel();
-    const fs::path root = fs::temp_directory_path() / ("plovzek-bench-" + std::to_string(::getpid()));
+    const fs::path root =
+        fs::temp_directory_path() / ("plovzek-bench-" + std::to_string(::getpid()));
     if (!fs::exists(PLOVZEK_ARCHIVE))
       return;
     fs::create_directories(root / "classic");

@@ -180,8 +180,8 @@ const std::vector<uint8_t>* BenchMovie()
   static const std::vector<uint8_t> pss = []
   {
     const fs::path movie = Temp() / "bench.pss";
-    const std::string cmd = std::string("sh ") + MAKE_MOVIE + " " + MKPSS + " " +
-                            movie.string() + " 640x448 4 > /dev/null 2>&1";
+    const std::string cmd = std::string("sh ") + MAKE_MOVIE + " " + MKPSS + " " + movie.string() +
+                            " 640x448 4 > /dev/null 2>&1";
     if (std::system("command -v ffmpeg > /dev/null") != 0 || std::system(cmd.c_str()) != 0)
       return std::vector<uint8_t>();
     std::ifstream in(movie, std::ios::binary);
@@ -260,8 +260,7 @@ void BM_MovieDecodeAgainstFfmpeg(benchmark::State& state)
     return;
   }
   const std::string cmd = "ffmpeg -nostdin -benchmark -threads 1 -i " +
-                          (Temp() / "bench.pss").string() +
-                          " -an -pix_fmt rgba -f null - 2>&1";
+                          (Temp() / "bench.pss").string() + " -an -pix_fmt rgba -f null - 2>&1";
   double ours = 0, theirs = 0;
   int64_t pictures = 0;
   for (auto _ : state)

@@ -28,7 +28,8 @@ void Setup()
     return;
   done = true;
   StartServer(true);
-  const di_test::Bytes image = di_test::BuildImage({di_test::File("big.bin", di_test::Noise(FILE_BYTES, 7))});
+  const di_test::Bytes image =
+      di_test::BuildImage({di_test::File("big.bin", di_test::Noise(FILE_BYTES, 7))});
   WriteDiscFile("BENCH.IMG", image);
   Call(0x80010002, Args().S("\\BENCH.IMG;1"), 4);
   g_file = Call(0x80010004, Args().S("big.bin"), 4)[0];
@@ -56,7 +57,8 @@ void BM_ReadThroughLoader(benchmark::State& state)
   for (auto _ : state)
   {
     std::deque<uint32_t> flight;
-    auto finish = [&] {
+    auto finish = [&]
+    {
       while (!Call(0x80010011, Args().W(flight.front()), 8)[0])
       {
         ++polls;
@@ -67,7 +69,8 @@ void BM_ReadThroughLoader(benchmark::State& state)
     {
       if (flight.size() == 10)
         finish();
-      flight.push_back(Call(0x80010010, Args().W(g_file).W(EeAddress(dst + at)).W(at).W(piece).W(0), 4)[0]);
+      flight.push_back(
+          Call(0x80010010, Args().W(g_file).W(EeAddress(dst + at)).W(at).W(piece).W(0), 4)[0]);
     }
     while (!flight.empty())
       finish();

@@ -38,7 +38,8 @@ void BM_WholeFrame(benchmark::State& state)
     state.SkipWithError("no generated archive (configure with binutils for m68k installed)");
     return;
   }
-  const fs::path root = fs::temp_directory_path() / ("scorvale-bench-" + std::to_string(::getpid()));
+  const fs::path root =
+      fs::temp_directory_path() / ("scorvale-bench-" + std::to_string(::getpid()));
   fs::create_directories(root / "classic");
   fs::copy_file(fs::path(dir) / "scorvale.sr", root / "classic/scorvale.sr",
                 fs::copy_options::overwrite_existing);

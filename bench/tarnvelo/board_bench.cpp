@@ -36,6 +36,9 @@ void LoadMachine()
   M68kReset();
 }
 
-void BM_BoardLoop(benchmark::State& state) { m68k_bench::RunLoop(state, g_cpu, LoadMachine); }
+void BM_BoardLoop(benchmark::State& state)
+{
+  m68k_bench::RunLoop(state, g_cpu, LoadMachine);
+}
 BENCHMARK(BM_BoardLoop)->MinTime(2.0);
-}  // namespace
+} // namespace

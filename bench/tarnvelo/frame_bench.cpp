@@ -54,7 +54,8 @@ void BM_WholeFrame(benchmark::State& state)
     state.SkipWithError("no generated ROM set (configure with binutils for m68k installed)");
     return;
   }
-  const fs::path root = fs::temp_directory_path() / ("tarnvelo-bench-" + std::to_string(::getpid()));
+  const fs::path root =
+      fs::temp_directory_path() / ("tarnvelo-bench-" + std::to_string(::getpid()));
   fs::create_directories(root / "classic");
   fs::copy_file(archive, root / "classic/tarn.sr", fs::copy_options::overwrite_existing);
   console::SetSetting("CONSOLE_HOST_ROOT", root.string());
@@ -75,7 +76,7 @@ void BM_WholeFrame(benchmark::State& state)
     polygons += g_adsp.run.polygons;
     if (!game->IsGameRunning())
     {
-      fw.SetPad(0, (frame / 4) & 1 ? 0x10 : 0, 128);  // START, released, until a race runs
+      fw.SetPad(0, (frame / 4) & 1 ? 0x10 : 0, 128); // START, released, until a race runs
     }
     else
       fw.SetPad(0, static_cast<int16_t>(g_simModel.out.speedometer) < 160 ? 0x2000000 : 0, Stick());

@@ -30,10 +30,11 @@ void PutBank(int polygons)
   for (int i = 0; i < polygons; i++)
   {
     order.push_back(static_cast<uint16_t>(w.size() - 1));
-    const uint16_t x = static_cast<uint16_t>(20 * (i % 24)), y = static_cast<uint16_t>(128 + 10 * (i / 24 % 24));
+    const uint16_t x = static_cast<uint16_t>(20 * (i % 24)),
+                   y = static_cast<uint16_t>(128 + 10 * (i / 24 % 24));
     // 20 x 20 pixels: one segment of 20 rows; colour groups 0-3 (solid) and 4-7 (patterned).
-    w.insert(w.end(), {static_cast<uint16_t>((i & 7) << 8 | (i & 0xFF)), x, static_cast<uint16_t>(x + 20), y,
-                       0, 0, 0, 0, 20, 0xFFFF, 0xFFFF, 0xFFFF});
+    w.insert(w.end(), {static_cast<uint16_t>((i & 7) << 8 | (i & 0xFF)), x,
+                       static_cast<uint16_t>(x + 20), y, 0, 0, 0, 0, 20, 0xFFFF, 0xFFFF, 0xFFFF});
   }
   w[1] = static_cast<uint16_t>(w.size() - 1);
   w.insert(w.end(), order.begin(), order.end());
@@ -56,7 +57,8 @@ void Setup()
   image.resize(6 + 48 * 40, 0x2525);
   PutWords(IMAGE, image);
   std::vector<uint8_t> d(GSP_PANEL_DESCRIPTOR_BYTES, 0);
-  const auto w = [&](size_t at, uint16_t v) {
+  const auto w = [&](size_t at, uint16_t v)
+  {
     d[at] = static_cast<uint8_t>(v);
     d[at + 1] = static_cast<uint8_t>(v >> 8);
   };
@@ -80,7 +82,8 @@ void Setup()
   const char text[] = "LAP 2  TIME 01:23.45";
   for (size_t i = 0; i < sizeof text; i += 2)
     list.push_back(static_cast<uint16_t>(text[i] | (i + 1 < sizeof text ? text[i + 1] << 8 : 0)));
-  list.insert(list.end(), {0x3010, 8, 360, 100, 12, 0x3011, 120, 360, 100, 12, 0x3012, 240, 360, 100, 12, 0xFFFF});
+  list.insert(list.end(), {0x3010, 8, 360, 100, 12, 0x3011, 120, 360, 100, 12, 0x3012, 240, 360,
+                           100, 12, 0xFFFF});
   PutWords(GSP_LIST_A, list);
   g_gsp.view.flags = 1;
 }

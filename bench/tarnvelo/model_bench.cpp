@@ -25,7 +25,7 @@ void WheelContacts(benchmark::State& state)
   const std::vector<SimDspRoadRecord> road = tarn_road::Records(SIM_ROAD_RECORDS);
   SimDspLoadRoadTable(reinterpret_cast<const uint8_t*>(road.data()), road.size() * sizeof road[0]);
   SimDspLinkRoadTable();
-  const int loop = road[1].link[1];  // the last record of the loop
+  const int loop = road[1].link[1]; // the last record of the loop
   const int32_t offset[3] = {0, 0, -84};
   int16_t start = 1;
   SimDspResetCar(&start, offset, 0);
@@ -51,7 +51,8 @@ void WheelContacts(benchmark::State& state)
     benchmark::DoNotOptimize(g_simModel.s.compression);
   }
   // Wheels that changed record, per call (4 when every wheel crosses).
-  state.counters["crossed"] = static_cast<double>(crossings) / static_cast<double>(state.iterations());
+  state.counters["crossed"] =
+      static_cast<double>(crossings) / static_cast<double>(state.iterations());
 }
 BENCHMARK(WheelContacts);
 } // namespace

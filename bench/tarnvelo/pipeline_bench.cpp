@@ -1,8 +1,8 @@
 // pipeline_bench.cpp -- one 3D pipeline run over the generated scene's ROM: 60 objects (52 road
 // strips in 13 overlapping columns of four rows, a road's length apart, the nearest row cut by
 // the near, bottom and side planes, and 8 cubes) culled, ordered, transformed, clipped and
-// emitted up to the 490-polygon cap, with the drawing order. One iteration is one run as the 68010's start write makes it, without the copy into
-// the graphics processor's RAM.
+// emitted up to the 490-polygon cap, with the drawing order. One iteration is one run as the
+// 68010's start write makes it, without the copy into the graphics processor's RAM.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

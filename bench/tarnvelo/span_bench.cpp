@@ -12,7 +12,10 @@
 
 namespace
 {
-int32_t& B(int r) { return reinterpret_cast<int32_t*>(BoardGspBFile())[r]; }
+int32_t& B(int r)
+{
+  return reinterpret_cast<int32_t*>(BoardGspBFile())[r];
+}
 
 // Buffer 1 with the display lists' registers and a window over the whole buffer.
 void Setup()

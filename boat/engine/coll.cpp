@@ -294,8 +294,8 @@ int coll_GatherPolys(const float* dir, const float* centre, uint32_t count, cons
   return added;
 }
 
-int coll_ObjectVsWorld(WorldOb* ob, const float* dir, const CollSphereList* spheres,
-                       int worldSpace, CollMotionCallback motion)
+int coll_ObjectVsWorld(WorldOb* ob, const float* dir, const CollSphereList* spheres, int worldSpace,
+                       CollMotionCallback motion)
 {
   ++s_queries;
   s_hitCount = 0;

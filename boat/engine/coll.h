@@ -45,13 +45,12 @@ int coll_Init();
 void coll_SetSurfaceTable(const uint8_t* table, uint32_t size);
 // The current track's polygons (null: no collision with the track); its set-up checked them.
 void coll_SetTrack(const TrackRecord* track);
-int coll_ObjectVsWorld(WorldOb* ob, const float* dir, const CollSphereList* spheres,
-                       int worldSpace, CollMotionCallback motion);
+int coll_ObjectVsWorld(WorldOb* ob, const float* dir, const CollSphereList* spheres, int worldSpace,
+                       CollMotionCallback motion);
 int coll_GatherPolys(const float* dir, const float* centre, uint32_t count, const uint16_t* list,
                      float radius);
 int coll_SphereVsPoly(int sphere, const float* centre, const CollPoly* poly, float radius);
-int coll_SpheresVsPoly(WorldOb* ob, const CollSphereList* spheres, int worldSpace,
-                       CollPoly* poly);
+int coll_SpheresVsPoly(WorldOb* ob, const CollSphereList* spheres, int worldSpace, CollPoly* poly);
 void coll_SphereVsEdge(int sphere, const float* centre, const float* a, const float* b,
                        const CollPoly* poly, float radius);
 int coll_PointInTriXY(const float* p, const CollPoly* poly);

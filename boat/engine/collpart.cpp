@@ -20,7 +20,10 @@
 // Columns C6..C23: x/y scale spread, x/y scale factor, rate, brightness base/spread/factor,
 // alpha base/spread/factor, speed base/spread, velocity factor, spin, spin spread, centred,
 // gravity.
-#define C(...) {0, 0, 0, 0, 0, 0, __VA_ARGS__}
+#define C(...)                                                                                     \
+  {                                                                                                \
+    0, 0, 0, 0, 0, 0, __VA_ARGS__                                                                  \
+  }
 const CollKind collpart_Kinds[COLLPART_KINDS] = {
     {"TBFCOLLPA20", collpart_Update5, collpart_Draw5, 2, 4, 7, 7,
      C(3.5f, 3.5f, 0.925f, 0.925f, 6.75f, 1, 0, 1, 0.8225f, 0.055f, 0.8425f, 2.5f, 3.5f, 0.975f,
@@ -35,11 +38,11 @@ const CollKind collpart_Kinds[COLLPART_KINDS] = {
      C(2.5f, 2.5f, 0.92f, 0.92f, 1.35f, 0.25f, 0.75f, 0.93f, 0.35f, 0.3f, 0.69f, 1, 1.25f, 0.965f,
        4567, 60000, 1, -0.5f)},
     {"T_FSPAR_A00", collpart_Update1, collpart_Draw1, 4, 1, 0.5f, 6,
-     C(0.5f, 1, 1.001f, 1.006f, 2, 0.99f, 0.01f, 0.95f, 0.5f, 0.5f, 0.6f, 0.75f, 1.75f, 0.97f, 0,
-       0, 0, -0.7f)},
+     C(0.5f, 1, 1.001f, 1.006f, 2, 0.99f, 0.01f, 0.95f, 0.5f, 0.5f, 0.6f, 0.75f, 1.75f, 0.97f, 0, 0,
+       0, -0.7f)},
     {"T_FSPAR_A00", collpart_Update3, collpart_Draw1, 4, 1, 0.17f, 0.7f,
-     C(0.08f, 0.1f, 1.001f, 1.001f, 3.56f, 0.99f, 0.01f, 0.995f, 0.75f, 0.25f, 0.51f, 0.55f,
-       0.55f, 0.9f, 0, 0, 0, -0.03333334f)},
+     C(0.08f, 0.1f, 1.001f, 1.001f, 3.56f, 0.99f, 0.01f, 0.995f, 0.75f, 0.25f, 0.51f, 0.55f, 0.55f,
+       0.9f, 0, 0, 0, -0.03333334f)},
 };
 #undef C
 
@@ -145,7 +148,8 @@ void ParticlePass(Emitter* e, const CollKind& C, const UpdateShape& u)
       else if (u.number != 5)
         p->brightness *= c[13];
       if (u.number == 2 || u.number == 5)
-        p->angle = static_cast<int32_t>(static_cast<uint32_t>(p->angle) + static_cast<uint32_t>(c[20]));
+        p->angle =
+            static_cast<int32_t>(static_cast<uint32_t>(p->angle) + static_cast<uint32_t>(c[20]));
       ++p->age;
     }
 }
@@ -197,8 +201,8 @@ void SourcePass(Emitter* e, CollKindPool& pool, const CollKind& C, const UpdateS
         off[1] += u.j * (ry - 0.5f);
         off[2] += u.j * (0.5f - rz);
       }
-      Particle* p = particle_Emit(e, s.position[0] + off[0], s.position[1] + off[1],
-                                  s.position[2] + off[2]);
+      Particle* p =
+          particle_Emit(e, s.position[0] + off[0], s.position[1] + off[1], s.position[2] + off[2]);
       if (!p)
         break;
       p->owner = &s;
@@ -248,7 +252,8 @@ void SourcePass(Emitter* e, CollKindPool& pool, const CollKind& C, const UpdateS
       const float re = rand_Float();
       p->scaleY = 1.0f + re * c[7];
       p->alpha = std::fmin(1.0f, c[14] + re * c[15]);
-      p->angle = (u.number == 2 || u.number == 5) ? static_cast<int32_t>(std::trunc(re * c[21])) : 0;
+      p->angle =
+          (u.number == 2 || u.number == 5) ? static_cast<int32_t>(std::trunc(re * c[21])) : 0;
       s.accumulator -= step;
     }
     ++s.age;
@@ -337,7 +342,10 @@ uint32_t collpart_Colour(int draw, float b, float a)
     return Argb(255.0f * a, 53.0f + 57.0f + b, 50.0f + 58.0f * b, 13.0f + 65.0f * b);
   case 4:
   {
-    const uint32_t rgb = b > 0.75f ? 0xFFFFFF : b > 0.5f ? 0xAFBEC8 : b > 0.25f ? 0x7381AA : 0x8881A0;
+    const uint32_t rgb = b > 0.75f   ? 0xFFFFFF
+                         : b > 0.5f  ? 0xAFBEC8
+                         : b > 0.25f ? 0x7381AA
+                                     : 0x8881A0;
     return Byte(30.0f + 225.0f * a) << 24 | rgb;
   }
   default:
@@ -467,10 +475,11 @@ void collpart_SpawnContact(WorldOb* ob, uint32_t material, const float* point, c
   if (ob && ob->body.get())
     for (int k = 0; k < 3; ++k)
       v[k] = ob->body->LinearVelocity_WS[k] * gameloop_TicksPerFrame;
-  src->strength = math_Clamp(s * 3.33f * 0.041838843f * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]),
-                             0.05f, 1.0f);
+  src->strength =
+      math_Clamp(s * 3.33f * 0.041838843f * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), 0.05f, 1.0f);
   const float* n = normal;
-  const float nv[3] = {n[1] * v[2] - n[2] * v[1], n[2] * v[0] - n[0] * v[2], n[0] * v[1] - n[1] * v[0]};
+  const float nv[3] = {n[1] * v[2] - n[2] * v[1], n[2] * v[0] - n[0] * v[2],
+                       n[0] * v[1] - n[1] * v[0]};
   const float nnv[3] = {n[1] * nv[2] - n[2] * nv[1], n[2] * nv[0] - n[0] * nv[2],
                         n[0] * nv[1] - n[1] * nv[0]};
   Normalise(src->direction, nnv);

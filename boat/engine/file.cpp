@@ -258,9 +258,8 @@ int file_Seek(FileRecord* file, int32_t offset, int whence)
   }
   else
   {
-    const int at = console::ee::FioLseek(file->handle, offset,
-                                         whence == 1 ? console::ee::FIO_SEEK_CUR
-                                                     : console::ee::FIO_SEEK_SET);
+    const int at = console::ee::FioLseek(
+        file->handle, offset, whence == 1 ? console::ee::FIO_SEEK_CUR : console::ee::FIO_SEEK_SET);
     if (at >= 0 && (whence == 0 || whence == 1))
     {
       file->position = static_cast<uint32_t>(at);

@@ -68,8 +68,7 @@ extern int32_t gfx_ClipLeft, gfx_ClipRight, gfx_ClipTop, gfx_ClipBottom;
 
 // ---- simulation's water (what the texture loading hands it) ----------------------------------
 
-void water_SetTextures(void** frames, int frameCount, void** waves, int waveCount,
-                       float frameTime);
+void water_SetTextures(void** frames, int frameCount, void** waves, int waveCount, float frameTime);
 void waterfall_SetTextures(void** waves, int count);
 void waterspray_SetTexture(void* texture);
 

@@ -54,8 +54,8 @@ extern const char* const coll_IdentifierNames[127];
 
 // The track object record words the creation reads: 10 instance flags, 11 hits-world, 12 weight.
 const CollIdentifier* gamecoll_GetIdentifier(uint32_t id);
-int gamecoll_Alloc(const CollIdentifier* ident, WorldOb* ob, void* racerSub,
-                   RacerRecord* racerRec, CollSphereList* spheres);
+int gamecoll_Alloc(const CollIdentifier* ident, WorldOb* ob, void* racerSub, RacerRecord* racerRec,
+                   CollSphereList* spheres);
 int gamecoll_AddForId(uint32_t id, WorldOb* ob, void* racerSub, RacerRecord* racerRec,
                       CollSphereList* spheres);
 int gamecoll_AddBoat(RacerRecord* racer, CollSphereList* spheres);

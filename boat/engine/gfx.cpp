@@ -43,12 +43,9 @@ void gfx_SetProjection(int32_t fov, float far)
   p.screenOffsetX = 1 - p.halfWidth;
   p.screenOffsetY = 1 - p.halfHeight;
   const float k = 1.0f / std::sqrt(p.halfHeight * p.halfHeight + d * d);
-  const float normals[6][3] = {{c, 0, s},
-                               {-c, 0, s},
-                               {0, d * k, p.halfHeight * k},
-                               {0, -d * k, p.halfHeight * k},
-                               {0, 0, 1},
-                               {0, 0, -1}};
+  const float normals[6][3] = {
+      {c, 0, s}, {-c, 0, s}, {0, d * k, p.halfHeight * k}, {0, -d * k, p.halfHeight * k},
+      {0, 0, 1}, {0, 0, -1}};
   std::memcpy(p.frustumNormals, normals, sizeof(normals));
 }
 
@@ -75,8 +72,10 @@ struct ScreenModeRow
 {
   int32_t width, height, bits, fourth, unused[2];
 };
-constexpr ScreenModeRow kModes[4] = {
-    {512, 384, 16, 0, {0, 0}}, {512, 400, 16, 1, {0, 0}}, {640, 480, 16, 0, {0, 0}}, {800, 600, 16, 0, {0, 0}}};
+constexpr ScreenModeRow kModes[4] = {{512, 384, 16, 0, {0, 0}},
+                                     {512, 400, 16, 1, {0, 0}},
+                                     {640, 480, 16, 0, {0, 0}},
+                                     {800, 600, 16, 0, {0, 0}}};
 
 struct ScreenState
 {

@@ -76,7 +76,8 @@ void grAlphaBlendFunction(int a, int b, int c, int d)
 
 void grAlphaCombine(int function, int factor, int local, int other, int invert)
 {
-  Log("grAlphaCombine", {double(function), double(factor), double(local), double(other), double(invert)});
+  Log("grAlphaCombine",
+      {double(function), double(factor), double(local), double(other), double(invert)});
   if (function != 0 && function != 1 && function != 3)
     std::printf("unknown alpha combine function:%d\n", function);
 }
@@ -123,7 +124,8 @@ void grClipWindow(uint32_t minX, uint32_t minY, uint32_t maxX, uint32_t maxY)
 
 void grColorCombine(int function, int factor, int local, int other, int invert)
 {
-  Log("grColorCombine", {double(function), double(factor), double(local), double(other), double(invert)});
+  Log("grColorCombine",
+      {double(function), double(factor), double(local), double(other), double(invert)});
   if (function != 1 && function != 3 && function != 4 && function != 5)
     std::printf("unknown color combine:%d\n", function);
 }
@@ -205,7 +207,8 @@ void grHints(int type, uint32_t mask)
 
 int grLfbLock(int type, int buffer, int writeMode, int origin, int pipeline, GrLfbInfo* info)
 {
-  Log("grLfbLock", {double(type), double(buffer), double(writeMode), double(origin), double(pipeline)});
+  Log("grLfbLock",
+      {double(type), double(buffer), double(writeMode), double(origin), double(pipeline)});
   const uint32_t bytes = ScreenPixels() * 4;
   if (!s_staging)
   {
@@ -247,7 +250,8 @@ void grTexClampMode(int unit, int s, int t)
 
 void grTexCombine(int unit, int rf, int rfa, int af, int afa, int ri, int ai)
 {
-  Log("grTexCombine", {double(unit), double(rf), double(rfa), double(af), double(afa), double(ri), double(ai)});
+  Log("grTexCombine",
+      {double(unit), double(rf), double(rfa), double(af), double(afa), double(ri), double(ai)});
 }
 
 void grTexDetailControl(int unit, int lodBias, uint8_t scale, float max)
@@ -255,7 +259,8 @@ void grTexDetailControl(int unit, int lodBias, uint8_t scale, float max)
   Log("grTexDetailControl", {double(unit), double(lodBias), double(scale), double(max)});
 }
 
-void grTexDownloadByName(int unit, uint32_t start, uint32_t evenOdd, TmuTexInfo*, TmuTexture* texture)
+void grTexDownloadByName(int unit, uint32_t start, uint32_t evenOdd, TmuTexInfo*,
+                         TmuTexture* texture)
 {
   Log("grTexDownloadByName", {double(unit), double(start), double(evenOdd)});
   if (llIsPlaying() || llIsRecording())

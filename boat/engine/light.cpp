@@ -25,8 +25,8 @@ struct Primary
 float s_hist2[120][3], s_hist6[150][3], s_hist10[180][3], s_hist19[30][3], s_hist23[120][3],
     s_hist27[120][3];
 Primary s_primaries[6] = {
-    {2, 120, s_hist2, 0},   {6, 150, s_hist6, 0},   {10, 180, s_hist10, 0},
-    {19, 30, s_hist19, 0},  {23, 120, s_hist23, 0}, {27, 120, s_hist27, 0},
+    {2, 120, s_hist2, 0},  {6, 150, s_hist6, 0},   {10, 180, s_hist10, 0},
+    {19, 30, s_hist19, 0}, {23, 120, s_hist23, 0}, {27, 120, s_hist27, 0},
 };
 
 struct Echo
@@ -34,9 +34,9 @@ struct Echo
   int slot, offset, primary;
 };
 constexpr Echo kEchoes[18] = {
-    {3, 30, 0},  {4, 60, 0},  {5, 90, 0},  {7, 37, 1},  {8, 37, 1},  {9, 37, 1},
-    {11, 45, 2}, {12, 90, 2}, {13, 135, 2}, {20, 7, 3}, {21, 15, 3}, {22, 22, 3},
-    {24, 30, 4}, {25, 60, 4}, {26, 90, 4}, {28, 30, 5}, {29, 60, 5}, {30, 90, 5},
+    {3, 30, 0},  {4, 60, 0},  {5, 90, 0},   {7, 37, 1},  {8, 37, 1},  {9, 37, 1},
+    {11, 45, 2}, {12, 90, 2}, {13, 135, 2}, {20, 7, 3},  {21, 15, 3}, {22, 22, 3},
+    {24, 30, 4}, {25, 60, 4}, {26, 90, 4},  {28, 30, 5}, {29, 60, 5}, {30, 90, 5},
 };
 
 struct Flicker
@@ -140,7 +140,8 @@ void RunPrimary(int index, float* c, uint32_t f)
   }
   case 1:
     c[0] = 0.8f + 0.025f * S(2076u * f) + 0.075f * S(3988u * f) + 0.1f * S(5332u * f);
-    c[1] = 0.4f + 0.025f * S(2076u * f + 512) + 0.075f * S(3988u * f + 512) + 0.1f * S(5332u * f + 512);
+    c[1] = 0.4f + 0.025f * S(2076u * f + 512) + 0.075f * S(3988u * f + 512) +
+           0.1f * S(5332u * f + 512);
     c[2] = 0.0f;
     break;
   case 2:
@@ -288,7 +289,8 @@ void light_SetColorMode(Light* l, int mode)
   l->colorStamp = gameloop_FrameCounter - 1;
 }
 
-int light_SameSettings(int typeA, const float* a, int typeB, const float* b, float rangeA, float rangeB)
+int light_SameSettings(int typeA, const float* a, int typeB, const float* b, float rangeA,
+                       float rangeB)
 {
   if (typeA != typeB || rangeA != rangeB)
     return 0;
@@ -305,7 +307,8 @@ FUZZ_NO_HOOKS void light_CopyVector(float* dst, const float* src)
 void light_GetScaledColor(float* out, int mode, const float* own, float factor)
 {
   static const float kBlack[3] = {0, 0, 0};
-  const float* c = mode == 1 ? own : (mode >= 0 && mode < LIGHT_COLOR_SLOTS ? light_ColorSlots[mode] : kBlack);
+  const float* c =
+      mode == 1 ? own : (mode >= 0 && mode < LIGHT_COLOR_SLOTS ? light_ColorSlots[mode] : kBlack);
   for (int i = 0; i < 3; ++i)
     out[i] = factor * c[i];
 }

@@ -91,7 +91,8 @@ void light_SetColor(Light* l, float red, float green, float blue);
 void light_SetIntensity(Light* l, float intensity);
 void light_SetIntensityColor(Light* l, float intensity, float red, float green, float blue);
 void light_SetColorMode(Light* l, int mode);
-int light_SameSettings(int typeA, const float* a, int typeB, const float* b, float rangeA, float rangeB);
+int light_SameSettings(int typeA, const float* a, int typeB, const float* b, float rangeA,
+                       float rangeB);
 void light_CopyVector(float* dst, const float* src);
 // factor x (own colour for mode 1, else slot mode; a mode outside the slots reads black).
 void light_GetScaledColor(float* out, int mode, const float* own, float factor);

@@ -454,18 +454,21 @@ bool WrittenRecordsApart(const Mesh3dObject* o, const ObjectCornerEnds& corners)
 {
   using Span = WrittenSpan;
   std::vector<Span> spans;
-  auto add = [&](uint32_t at, uint64_t bytes, bool written) {
+  auto add = [&](uint32_t at, uint64_t bytes, bool written)
+  {
     if (bytes)
       spans.push_back({at, at + bytes, written});
   };
-  const uint64_t materialsEnd = uint64_t(o->materials) + uint64_t(o->materialCount) * sizeof(MaterialDesc);
+  const uint64_t materialsEnd =
+      uint64_t(o->materials) + uint64_t(o->materialCount) * sizeof(MaterialDesc);
   add(o->meshes, uint64_t(o->meshCount) * sizeof(MeshRecord), true);
   add(o->materials, materialsEnd - o->materials, true);
   add(o->templates, uint64_t(o->templateCount) * 64, false);
   if (o->pointTable)
   {
     add(o->pointTable, 8, false);
-    add(At<PointTable>(o->pointTable)->records, uint64_t(At<PointTable>(o->pointTable)->count) * 16, false);
+    add(At<PointTable>(o->pointTable)->records, uint64_t(At<PointTable>(o->pointTable)->count) * 16,
+        false);
   }
   uint64_t pairs = o->texCoords ? corners.pairs : 0;
   std::vector<uint32_t> materials;
@@ -491,7 +494,8 @@ bool WrittenRecordsApart(const Mesh3dObject* o, const ObjectCornerEnds& corners)
   std::sort(materials.begin(), materials.end());
   materials.erase(std::unique(materials.begin(), materials.end()), materials.end());
   for (uint32_t at : materials)
-    if (!(at >= o->materials && at < materialsEnd && (at - o->materials) % sizeof(MaterialDesc) == 0))
+    if (!(at >= o->materials && at < materialsEnd &&
+          (at - o->materials) % sizeof(MaterialDesc) == 0))
       add(at, sizeof(MaterialDesc), true);
   add(o->vertices, corners.vertices * sizeof(MeshVertex), false);
   add(o->colorRecords, corners.colors * sizeof(VertexColorRecord), false);
@@ -536,7 +540,8 @@ bool CheckObject(Mesh3dObject* o, const char* name, uint32_t size, bool scene)
   }
   if (!scene)
   {
-    if (o->materialCount && !d.Holds(o->materials, uint64_t(o->materialCount) * sizeof(MaterialDesc)))
+    if (o->materialCount &&
+        !d.Holds(o->materials, uint64_t(o->materialCount) * sizeof(MaterialDesc)))
     {
       std::printf(">>> Mesh object %s: its %u materials leave its data.\n", name, o->materialCount);
       o->materialCount = 0;
@@ -547,11 +552,10 @@ bool CheckObject(Mesh3dObject* o, const char* name, uint32_t size, bool scene)
                   o->templateCount);
       o->templateCount = 0;
     }
-    if (o->pointTable &&
-        !(d.Holds(o->pointTable, 8) &&
-          (At<PointTable>(o->pointTable)->count == 0 ||
-           d.Holds(At<PointTable>(o->pointTable)->records,
-                   uint64_t(At<PointTable>(o->pointTable)->count) * 16))))
+    if (o->pointTable && !(d.Holds(o->pointTable, 8) &&
+                           (At<PointTable>(o->pointTable)->count == 0 ||
+                            d.Holds(At<PointTable>(o->pointTable)->records,
+                                    uint64_t(At<PointTable>(o->pointTable)->count) * 16))))
     {
       std::printf(">>> Mesh object %s: its point table leaves its data.\n", name);
       o->pointTable = 0;
@@ -824,12 +828,14 @@ void ApplyLights(Scratch& s)
 {
   const int e = mesh3d_SpecularExponent(s_mat.shininess);
   auto noNormal = [&](const Light* l) { return l->noNormalCopy || s.noNormal; };
-  auto local = [&](const Light* l, float* d) {
+  auto local = [&](const Light* l, float* d)
+  {
     for (int k = 0; k < 3; ++k)
       d[k] = l->objectPos[k] - s.p[k];
     return Dot(d, d);
   };
-  auto specular = [&](const Light* l, const float* D, float nd, float divide, float att) {
+  auto specular = [&](const Light* l, const float* D, float nd, float divide, float att)
+  {
     if (!s.specular)
       return;
     const float r = Specular(s, D, nd);
@@ -1539,7 +1545,8 @@ int mesh3d_DrawObjectLODs(Mesh3dObject* mesh, int clip, uint32_t extra)
   return mesh3d_DrawObject(mesh3d_SelectLOD(mesh, nullptr), clip, extra);
 }
 
-// ---- sector mesh baking ---------------------------------------------------------------------------
+// ---- sector mesh baking
+// ---------------------------------------------------------------------------
 
 namespace
 {
@@ -1650,15 +1657,13 @@ void TextureDivisors(const TmuTexture* t, float* su, float* sv, bool* swapped)
     *sv = 256.0f * h / w;
   else if (t->width < t->height && t->height)
     *su = 256.0f * w / h;
-  const TextureEntry* e = t->portIndex >= 0 && t->portIndex < TEX_ENTRIES
-                              ? texGetEntry(t->portIndex)
-                              : nullptr;
+  const TextureEntry* e =
+      t->portIndex >= 0 && t->portIndex < TEX_ENTRIES ? texGetEntry(t->portIndex) : nullptr;
   *swapped = e && (e->flags & TEX_SWAPPED);
 }
 
 // Bakes one material entry into its packet (none when the level heap or mesh memory is short).
-void BakeEntry(const Mesh3dObject* o, const MeshRecord* m, MeshMaterialEntry& entry,
-               uint32_t index)
+void BakeEntry(const Mesh3dObject* o, const MeshRecord* m, MeshMaterialEntry& entry, uint32_t index)
 {
   const bool textured = (s_mat.flags & MAT_TEXTURED) != 0;
   float su = 256.0f, sv = 256.0f;
@@ -1909,7 +1914,8 @@ int mesh3d_AddLight(Light* light)
   {
     if (gameloop_FrameCounter > s_quietUntil)
     {
-      std::printf("WARNING: More than %d dynamic lights\nlighting an object.\n", MESH3D_LIGHT_SLOTS);
+      std::printf("WARNING: More than %d dynamic lights\nlighting an object.\n",
+                  MESH3D_LIGHT_SLOTS);
       s_quietUntil = gameloop_FrameCounter + 30;
     }
     return 0;
@@ -2133,11 +2139,13 @@ void mesh3d_LightPointNoNormal(const float* point, float* out)
   mesh3d_PrepareWorldLights();
   float acc[4] = {mesh3d_ColorState.ambient[0], mesh3d_ColorState.ambient[1],
                   mesh3d_ColorState.ambient[2], 0};
-  auto add = [&](const Light* l, float f) {
+  auto add = [&](const Light* l, float f)
+  {
     for (int k = 0; k < 3; ++k)
       acc[k] += f * l->litColor[k];
   };
-  auto dist = [&](const Light* l, float* d) {
+  auto dist = [&](const Light* l, float* d)
+  {
     for (int k = 0; k < 3; ++k)
       d[k] = l->objectPos[k] - point[k];
     return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
@@ -2175,7 +2183,8 @@ void mesh3d_LightPointNoNormal(const float* point, float* out)
     out[k] = Clamp01(acc[k]);
 }
 
-// ---- screen sprites -------------------------------------------------------------------------------
+// ---- screen sprites
+// -------------------------------------------------------------------------------
 
 void mesh3d_SetSpriteColor(float red, float green, float blue, float alpha, float untexturedAlpha)
 {
@@ -2246,7 +2255,8 @@ void mesh3d_DrawSprite(Mesh3dObject* mesh, int32_t angle, float x, float y, floa
         {
           const uint16_t* c = tris[t].corners[k];
           const float* p = At<MeshVertex>(mesh->vertices)[c[0]].position;
-          const float* pair = textured && mesh->texCoords ? At<float>(mesh->texCoords) + 2 * c[2] : nullptr;
+          const float* pair =
+              textured && mesh->texCoords ? At<float>(mesh->texCoords) + 2 * c[2] : nullptr;
           SpriteCorner(v[k], f, p[0], p[1], unit, pair);
         }
         if (!AllOutside(v))
@@ -2281,7 +2291,8 @@ void mesh3d_DrawMenuSprite(Mesh3dObject* mesh, int32_t angle, float x, float y, 
         {
           const uint16_t* c = tris[t].corners[k];
           const SceneVertex& p = At<SceneVertex>(mesh->vertices)[c[0]];
-          const float* pair = textured && mesh->texCoords ? At<float>(mesh->texCoords) + 2 * c[2] : nullptr;
+          const float* pair =
+              textured && mesh->texCoords ? At<float>(mesh->texCoords) + 2 * c[2] : nullptr;
           SpriteCorner(v[k], f, p.x, p.y, unit, pair);
         }
         if (!AllOutside(v))

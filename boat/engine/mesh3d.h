@@ -107,8 +107,8 @@ struct MaterialDesc
   uint32_t id;
   float shininess;
   float specular;
-  uint32_t texture;  // TmuTexture or 0
-  float color[4];    // untextured: blue, green, red, alpha
+  uint32_t texture;   // TmuTexture or 0
+  float color[4];     // untextured: blue, green, red, alpha
   uint32_t colorSlot; // animated slot that tints the material, 0 none
   float scroll[2];
   uint32_t unused[3];
@@ -210,7 +210,8 @@ void mesh3d_CopyBounds(MeshBounds* dst, const MeshBounds* src);
 // tests load objects that are no meshes).
 extern int (*mesh3d_SetupHook)(const char* what, const char* name);
 
-// ---- drawing --------------------------------------------------------------------------------------
+// ---- drawing
+// --------------------------------------------------------------------------------------
 
 // Module start-up: caching on, the 928 bytes of caches from the level heap's high end, the
 // light list emptied, colour and sprite state to the defaults, the point lighting's dummy

@@ -14,7 +14,8 @@ uint32_t mstack_Stamp = 1;
 namespace
 {
 // Both entries 0 start as the identity, so drawing before the first view is harmless.
-const bool s_ready = [] {
+const bool s_ready = []
+{
   xform_Identity(&mstack_Model[0]);
   xform_Identity(&mstack_View[0]);
   return true;

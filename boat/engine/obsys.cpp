@@ -301,8 +301,7 @@ bool Resolve(uint32_t slot, const char* rootName, uint8_t** root)
   {
     if (info.size + 32 > levelheap_BytesFree())
     {
-      std::printf(">>> Not enough level heap to load %s (%u bytes).\n", info.name,
-                  info.size + 32);
+      std::printf(">>> Not enough level heap to load %s (%u bytes).\n", info.name, info.size + 32);
       return false;
     }
     auto* h = static_cast<LoadedObjectHeader*>(levelheap_Alloc(info.size + 32, 0));
@@ -389,8 +388,7 @@ bool ReadTextureHeader(const uint8_t* p, uint32_t s, TextureHeader* th)
   if (s < 36)
     return false;
   std::memcpy(th, p, sizeof(*th));
-  const uint64_t pixels =
-      static_cast<uint64_t>(th->bytesPerPixel) * th->width * th->height;
+  const uint64_t pixels = static_cast<uint64_t>(th->bytesPerPixel) * th->width * th->height;
   return 36 + 4ull * th->paletteWords + pixels <= s;
 }
 
@@ -431,8 +429,8 @@ bool MakeTexture(uint8_t* p, const R2EntryInfo& info, uint8_t* next, const char*
       fresh = true;
     }
   }
-  TmuTexture* t = CreateTexture(info.name, th.width, th.height, th.format, p + 40 + 4 * pw,
-                                palette);
+  TmuTexture* t =
+      CreateTexture(info.name, th.width, th.height, th.format, p + 40 + 4 * pw, palette);
   if (!t)
     std::printf("WARNING: Not enough texture memory to load '%s'.\n", info.name);
   else if (util_StrICmp(info.name, rootName) == 0)
@@ -671,8 +669,7 @@ bool LoadSceneEntries()
     }
     if (info.size + 32 > levelheap_BytesFree())
     {
-      std::printf(">>> Not enough level heap to load %s (%u bytes).\n", info.name,
-                  info.size + 32);
+      std::printf(">>> Not enough level heap to load %s (%u bytes).\n", info.name, info.size + 32);
       return false;
     }
     auto* h = static_cast<LoadedObjectHeader*>(levelheap_Alloc(info.size + 32, 0));
@@ -908,14 +905,16 @@ void* obsys_FindLoaded(const char* name)
 void* obsys_FindPalette(const uint32_t* words, uint32_t n)
 {
   void* found = nullptr;
-  WalkBlocks([&](LoadedObjectHeader* h) {
-    if (h->kind != 0 || h->index < n)
-      return false;
-    if (std::memcmp(h + 1, words, 4 * static_cast<size_t>(n)) != 0)
-      return false;
-    found = h + 1;
-    return true;
-  });
+  WalkBlocks(
+      [&](LoadedObjectHeader* h)
+      {
+        if (h->kind != 0 || h->index < n)
+          return false;
+        if (std::memcmp(h + 1, words, 4 * static_cast<size_t>(n)) != 0)
+          return false;
+        found = h + 1;
+        return true;
+      });
   return found;
 }
 

@@ -12,10 +12,10 @@ struct TmuTexture;
 // In front of every block the loader places; callers get the data at header + 32.
 struct LoadedObjectHeader
 {
-  uint8_t kind;    // the R2 kind letter (10 or more) for an object, 0 for a palette block
+  uint8_t kind; // the R2 kind letter (10 or more) for an object, 0 for a palette block
   uint8_t zero;
-  uint16_t index;  // object: its entry index in the current file; palette: length in words
-  char name[12];   // scene objects only
+  uint16_t index; // object: its entry index in the current file; palette: length in words
+  char name[12];  // scene objects only
   uint8_t unused[12];
   uint32_t kindSize; // object: the entry's kind/size word
 };

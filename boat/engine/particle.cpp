@@ -474,8 +474,8 @@ int particle_TestTriangle(const QuadVertex* a, const QuadVertex* b, const QuadVe
   for (int k = 0; k < 4; ++k)
   {
     const float* n = gfx_Projection.frustumNormals[k];
-    const int out = (Dot(n, *a) - 1e-8f < 0.0f) + (Dot(n, *b) - 1e-8f < 0.0f) +
-                    (Dot(n, *c) - 1e-8f < 0.0f);
+    const int out =
+        (Dot(n, *a) - 1e-8f < 0.0f) + (Dot(n, *b) - 1e-8f < 0.0f) + (Dot(n, *c) - 1e-8f < 0.0f);
     if (out == 3)
       return 0;
     if (out == 0)
@@ -549,8 +549,7 @@ void particle_DrawQuad(Emitter* e, const Particle* p, int colourFromParticle)
       const float normal[3] = {0.0f, 0.7071f, -0.7071f};
       float l[4];
       mesh3d_LightPoint(origin, normal, l, 0);
-      auto byte = [&](float v)
-      { return ColourByte(255.0f * p->brightness * ((v + 1.0f) / 2.0f)); };
+      auto byte = [&](float v) { return ColourByte(255.0f * p->brightness * ((v + 1.0f) / 2.0f)); };
       r = byte(l[2]);
       g = byte(l[1]);
       b = byte(l[0]);
@@ -594,7 +593,8 @@ PoolParticle* particle_Alloc(const PoolParticle* templ, int fromLow)
   Sector* s = sector_Find(templ->sector.get(), templ->x, templ->z);
   if (!s)
     return nullptr;
-  PoolParticle* p = fromLow ? &particle_Pool[particle_LowCount++] : &particle_Pool[particle_HighTop--];
+  PoolParticle* p =
+      fromLow ? &particle_Pool[particle_LowCount++] : &particle_Pool[particle_HighTop--];
   *p = *templ;
   p->sector = s;
   p->age = 0;

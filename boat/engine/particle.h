@@ -24,16 +24,16 @@ constexpr int PARTICLE_PARTICLES = 500;
 constexpr int PARTICLE_POOL = 250;
 constexpr int PARTICLE_PASSES = 5;
 
-constexpr uint32_t PARTICLE_DEAD = 0x1;       // Particle flags: released at the next refiling
-constexpr uint32_t GROUP_NEW = 0x2;           // EmitterGroup flags: made by this frame's refiling
-constexpr uint32_t POOL_SKIP_UPDATE = 0x1;    // PoolParticle flags: the next update is skipped
+constexpr uint32_t PARTICLE_DEAD = 0x1;    // Particle flags: released at the next refiling
+constexpr uint32_t GROUP_NEW = 0x2;        // EmitterGroup flags: made by this frame's refiling
+constexpr uint32_t POOL_SKIP_UPDATE = 0x1; // PoolParticle flags: the next update is skipped
 
 // Orientation modes of an emitter's particles.
-constexpr uint32_t PARTICLE_FIXED = 0;      // rolled in the XY plane
-constexpr uint32_t PARTICLE_TURN_X = 1;     // turns about its X axis to the eye
-constexpr uint32_t PARTICLE_UPRIGHT = 2;    // upright, turns about its vertical to the eye
-constexpr uint32_t PARTICLE_FACING = 3;     // faces the eye, rolled
-constexpr uint32_t PARTICLE_STREAK = 4;     // stretched along its velocity
+constexpr uint32_t PARTICLE_FIXED = 0;   // rolled in the XY plane
+constexpr uint32_t PARTICLE_TURN_X = 1;  // turns about its X axis to the eye
+constexpr uint32_t PARTICLE_UPRIGHT = 2; // upright, turns about its vertical to the eye
+constexpr uint32_t PARTICLE_FACING = 3;  // faces the eye, rolled
+constexpr uint32_t PARTICLE_STREAK = 4;  // stretched along its velocity
 
 using EmitterUpdate = void (*)(Emitter* emitter);
 using GroupDraw = void (*)(EmitterGroup* group);

@@ -266,7 +266,8 @@ void ps2draw_PauseQuads(TextureEntry* entry, const ScreenVertex* a, const Screen
       o[i].s = v[i]->s0 - static_cast<float>(Trunc(mins));
       o[i].t = v[i]->t0 - static_cast<float>(Trunc(mint));
     }
-    const uint32_t r = static_cast<uint32_t>(Trunc(v[i]->r)), g = static_cast<uint32_t>(Trunc(v[i]->g)),
+    const uint32_t r = static_cast<uint32_t>(Trunc(v[i]->r)),
+                   g = static_cast<uint32_t>(Trunc(v[i]->g)),
                    bl = static_cast<uint32_t>(Trunc(v[i]->b));
     if (r == 0 && g == 0 && bl == 0)
       o[i].r = o[i].g = o[i].b = 255;
@@ -342,7 +343,8 @@ void ps2draw_Line(const ScreenVertex* a, const ScreenVertex* b)
     o.a = ps2draw_ConstantColor >> 25;
     SprayMap(o, *p);
     Quad(o.r, o.g, o.b, o.a);
-    Quad(static_cast<uint32_t>(2048 + o.sx) << 4, static_cast<uint32_t>(2048 + o.sy) << 4, o.z << 4, 0);
+    Quad(static_cast<uint32_t>(2048 + o.sx) << 4, static_cast<uint32_t>(2048 + o.sy) << 4, o.z << 4,
+         0);
   }
   Setting(gs::GS_ZBUF_1, DepthBuffer(false));
   Close();
@@ -406,7 +408,8 @@ void ps2draw_Sky(int count, const ScreenVertex* v)
   Close();
 }
 
-void ps2draw_TextGlyphs(const TmuTexture* texture, int count, const ScreenVertex* v, uint32_t colour)
+void ps2draw_TextGlyphs(const TmuTexture* texture, int count, const ScreenVertex* v,
+                        uint32_t colour)
 {
   if (!texture || count != 4 || texture->portIndex < 0 || texture->portIndex >= TEX_ENTRIES)
     return;
@@ -485,7 +488,8 @@ void gfx_BlitImage(const void* pixels, uint32_t flags, int32_t w, int32_t h, int
   {
     if (grLfbLock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_8888, 1, 1, &info))
     {
-      const auto* src = static_cast<const uint32_t*>(pixels) + skipX + static_cast<int64_t>(stride) * skipY;
+      const auto* src =
+          static_cast<const uint32_t*>(pixels) + skipX + static_cast<int64_t>(stride) * skipY;
       auto* dst = static_cast<uint32_t*>(info.lfbPtr);
       const int32_t rowLen = static_cast<int32_t>(info.strideInBytes / 4);
       for (int32_t r = 0; r < h; ++r)
@@ -493,8 +497,8 @@ void gfx_BlitImage(const void* pixels, uint32_t flags, int32_t w, int32_t h, int
         const int32_t dy = y + r;
         if (dy < 0 || dy >= frameH)
           continue;
-        BlitRow32(dst + static_cast<int64_t>(dy) * rowLen, src + static_cast<int64_t>(r) * stride, x, w,
-                  rowLen);
+        BlitRow32(dst + static_cast<int64_t>(dy) * rowLen, src + static_cast<int64_t>(r) * stride,
+                  x, w, rowLen);
       }
     }
   }
@@ -506,7 +510,8 @@ void gfx_BlitImage(const void* pixels, uint32_t flags, int32_t w, int32_t h, int
       int32_t voff = (y == 0 && h == 400) ? 24 : 0;
       if (y + h >= 449)
         voff = 448 - y - h;
-      const auto* src = static_cast<const uint16_t*>(pixels) + skipX + static_cast<int64_t>(stride) * skipY;
+      const auto* src =
+          static_cast<const uint16_t*>(pixels) + skipX + static_cast<int64_t>(stride) * skipY;
       auto* dst = static_cast<uint32_t*>(info.lfbPtr);
       const int32_t rowLen = static_cast<int32_t>(info.strideInBytes / 2);
       for (int32_t r = 0; r < h; ++r)

@@ -14,7 +14,7 @@ extern uint32_t ps2draw_ConstantColor; // ARGB of the spray, line, particle, rad
 extern uint32_t ps2draw_DepthCounter;  // 2D depth of the sprite writers; 65035 at every present
 extern float ps2draw_ScaleX, ps2draw_ScaleY; // video-mode scales
 extern uint32_t ps2draw_SpriteColor; // ARGB of the menu-sprite and sprite writers (mesh sprites)
-extern int ps2draw_DepthWrites;       // 0: the sprite writers leave the depth buffer alone (grDepthMask)
+extern int ps2draw_DepthWrites; // 0: the sprite writers leave the depth buffer alone (grDepthMask)
 constexpr float PS2DRAW_FAR_DEPTH = 16777000.0f;
 
 // Picture formats of gfx_BlitImage's flags.
@@ -38,6 +38,7 @@ void ps2draw_MenuSprite(ScreenVertex* v);
 void ps2draw_Sprite(const ScreenVertex* v);
 void ps2draw_Radar(const ScreenVertex* v);
 void ps2draw_Sky(int count, const ScreenVertex* v);
-void ps2draw_TextGlyphs(const TmuTexture* texture, int count, const ScreenVertex* v, uint32_t color);
+void ps2draw_TextGlyphs(const TmuTexture* texture, int count, const ScreenVertex* v,
+                        uint32_t color);
 void ps2draw_SetConstantColor(uint32_t argb);
 void ps2view_SetVideoMode(int pal);

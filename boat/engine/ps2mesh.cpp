@@ -206,7 +206,8 @@ void NormalLightMatrix(float out[4][4], const float dirs[3][4])
   out[3][3] = 1.0f;
 }
 
-const float kUnlitDirs[3][4] = {{-0.5f, 0.5f, 0.5f, 0}, {-0.5f, -1.5f, -1.0f, 0}, {1.0f, -0.5f, 0.5f, 0}};
+const float kUnlitDirs[3][4] = {
+    {-0.5f, 0.5f, 0.5f, 0}, {-0.5f, -1.5f, -1.0f, 0}, {1.0f, -0.5f, 0.5f, 0}};
 
 void Compose(float out[4][4], const float a[4][4], const float b[4][4])
 {
@@ -622,7 +623,8 @@ void ps2mesh_DrawWaterSheet(uint32_t packet, float u, float v)
   ps2mesh_DrawPacket(packet, ps2mesh_CurrentBlock(), su - std::floor(su), sv - std::floor(sv));
 }
 
-void ps2mesh_QueueOpaque(Ps2ObjectBlock* block, MeshMaterialEntry* entry, uint32_t packet, int bucket)
+void ps2mesh_QueueOpaque(Ps2ObjectBlock* block, MeshMaterialEntry* entry, uint32_t packet,
+                         int bucket)
 {
   if (bucket < 0 || bucket >= static_cast<int>(PS2MESH_BUCKETS))
   {

@@ -23,7 +23,7 @@ struct Ps2SourceVertex
 {
   float pos[3];
   float normal[3];
-  float uv[2];      // 0..1 across the texture
+  float uv[2];     // 0..1 across the texture
   uint8_t rgba[4]; // 127 is full intensity
 };
 static_assert(sizeof(Ps2SourceVertex) == 36);
@@ -51,10 +51,10 @@ void* ps2mesh_BuildLitPackets(uint32_t n, const Ps2SourceVertex* vertices, void*
                               int mode);
 
 // Triangle lists (three vertices a triangle) of the water and the waterfall sheets: an unlit
-// packet of textured, blended triangles (mode 1, or 2 untextured). Without vertices only the space for n vertices
-// is taken, by ps2mesh_AllocMode; with a buffer (one that held n or more vertices' packet) the
-// packet is built in place there. Null when refused (no space, or n not a whole number of
-// triangles). The packet word of what it answers: ps2mesh_UnlitWord.
+// packet of textured, blended triangles (mode 1, or 2 untextured). Without vertices only the space
+// for n vertices is taken, by ps2mesh_AllocMode; with a buffer (one that held n or more vertices'
+// packet) the packet is built in place there. Null when refused (no space, or n not a whole number
+// of triangles). The packet word of what it answers: ps2mesh_UnlitWord.
 void* ps2mesh_BuildStripPackets(uint32_t n, const Ps2SourceVertex* vertices, void* buffer,
                                 int mode = PS2MESH_LIST);
 uint32_t ps2mesh_UnlitWord(const void* packet);
@@ -62,10 +62,10 @@ uint32_t ps2mesh_UnlitWord(const void* packet);
 // A loaded mesh's arrays and one sub-mesh (material entry) list, as the mesh objects hold them.
 struct Ps2MeshGeometry
 {
-  const uint8_t* positions; // 32-byte records, x y z at byte 4
-  const float* texCoords;   // pairs
+  const uint8_t* positions;  // 32-byte records, x y z at byte 4
+  const float* texCoords;    // pairs
   const uint8_t* attributes; // 32-byte records: normal index (u16) at 4, four floats at 12
-  const float* normals;     // 16-byte vectors
+  const float* normals;      // 16-byte vectors
 };
 // A sub-mesh: {triangle count, triangles (64 bytes, corners at 36), material, packet word}.
 struct MeshMaterialEntry

@@ -157,14 +157,12 @@ void ReadDirectory(KeptIndex& k)
   const uint64_t bytes = static_cast<uint64_t>(count) * R2_DIR_ENTRY_SIZE;
   if (R2_DIRECTORY_OFFSET + bytes > fileSize || bytes > levelheap_BytesFree())
   {
-    std::printf(">>> R2 directory of %u entries does not fit the file or the level heap.\n",
-                count);
+    std::printf(">>> R2 directory of %u entries does not fit the file or the level heap.\n", count);
     std::printf(">>> Error reading R2 directory.\n");
     return;
   }
   void* lowMark = levelheap_GetEnd(0);
-  auto* entries =
-      static_cast<R2DirEntry*>(levelheap_Alloc(static_cast<uint32_t>(bytes), 0));
+  auto* entries = static_cast<R2DirEntry*>(levelheap_Alloc(static_cast<uint32_t>(bytes), 0));
   if (r2_ReadAt(entries, static_cast<uint32_t>(bytes), static_cast<int32_t>(R2_DIRECTORY_OFFSET)))
   {
     uint32_t inUse = 0;

@@ -34,7 +34,7 @@ void AddScaled(float* out, const float* v, float s)
 void Conjugate(float* out, const float* rot, const float* m)
 {
   float t[9];
-  mtx3_Mul(t, rot, m);        // m rot
+  mtx3_Mul(t, rot, m);             // m rot
   mtx3_TransposedMul(out, t, rot); // rot^T (m rot)
 }
 
@@ -78,8 +78,8 @@ void ApplyFriction(float* v, const float* rot, const float* friction, uint32_t n
 
 } // namespace
 
-void rbody_Init(RigidBody* rb, Orient* orient, const float* invInertia, uint32_t flags,
-                float mass, float gravity)
+void rbody_Init(RigidBody* rb, Orient* orient, const float* invInertia, uint32_t flags, float mass,
+                float gravity)
 {
   rb->Flags = flags;
   rb->Mass = mass;

@@ -14,7 +14,7 @@
 namespace
 {
 constexpr RenderState kDefaults = {
-  1, 5, {3, 8, 0, 1, 0}, 0, 6, 16, 0, 0, {5, 1, 0, 1, 0}, 0xFFFFFFFFu, 0, 0, nullptr,
+    1, 5, {3, 8, 0, 1, 0}, 0, 6, 16, 0, 0, {5, 1, 0, 1, 0}, 0xFFFFFFFFu, 0, 0, nullptr,
 };
 
 RenderState s_current = kDefaults;
@@ -23,8 +23,8 @@ int s_depth;
 
 bool Same5(const uint32_t* a, int f, int fa, int l, int o, int i)
 {
-  return a[0] == uint32_t(f) && a[1] == uint32_t(fa) && a[2] == uint32_t(l) && a[3] == uint32_t(o) &&
-         a[4] == uint32_t(i);
+  return a[0] == uint32_t(f) && a[1] == uint32_t(fa) && a[2] == uint32_t(l) &&
+         a[3] == uint32_t(o) && a[4] == uint32_t(i);
 }
 
 void Set5(uint32_t* a, int f, int fa, int l, int o, int i)

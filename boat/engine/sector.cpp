@@ -374,8 +374,8 @@ int32_t sector_PatchCodeFor(int32_t track, uint32_t index)
     int32_t track;
     uint32_t sector;
     int32_t code;
-  } patches[] = {{4, 50, 1},   {8, 139, 2},  {8, 43, 3},   {5, 207, 4}, {5, 204, 5},
-                 {5, 205, 6},  {5, 206, 7},  {6, 113, 8},  {5, 245, 9}};
+  } patches[] = {{4, 50, 1},  {8, 139, 2}, {8, 43, 3},  {5, 207, 4}, {5, 204, 5},
+                 {5, 205, 6}, {5, 206, 7}, {6, 113, 8}, {5, 245, 9}};
   for (const auto& p : patches)
     if (p.track == track && p.sector == index)
       return p.code;

@@ -56,7 +56,7 @@ struct Sector
   float outer[4];   // 8-11: outer corners 0, 3 along the near edge, 1, 2 along the far edge
   float outline[4]; // 12-15: the same for the outline
   uint32_t w16_18[3];
-  float mirror;     // 19
+  float mirror;       // 19
   uint32_t meshCount; // 20
   uint32_t meshes;    // 21
   uint32_t w22_23[2];
@@ -64,16 +64,16 @@ struct Sector
   uint32_t visibleCount;                // 25
   uint32_t waterList, waterCount;       // 26, 27
   uint32_t w28_31[4];
-  uint32_t arriveCount;                                // 32
+  uint32_t arriveCount;                                      // 32
   console::ee::Ptr32<console::ee::Ptr32<SectorLink>> arrive; // 33
-  uint32_t leaveCount;                                 // 34
+  uint32_t leaveCount;                                       // 34
   console::ee::Ptr32<console::ee::Ptr32<SectorLink>> leave;  // 35
   uint32_t w36_40[5];
   uint32_t colorSource; // 41: 1 own colour, 2 or more an animated slot
   float colorIntensity; // 42
   float color[3];       // 43-45
   uint32_t w46_47[2];
-  uint32_t lightCount;  // 48: 0 none
+  uint32_t lightCount;                      // 48: 0 none
   console::ee::Ptr32<SectorLightDef> light; // 49
   uint32_t w50_51[2];
   console::ee::Ptr32<SectorCache> cache; // 52
@@ -94,7 +94,7 @@ struct CollPoly
   float normal[3]; // front side: normal . p + d > 0
   float d;
   float invArea;
-  uint8_t axis;    // projection plane: 0 Y-Z, 1 X-Z, 2 X-Y
+  uint8_t axis; // projection plane: 0 Y-Z, 1 X-Z, 2 X-Y
   uint8_t surface;
   uint16_t vert[3];
 };
@@ -122,23 +122,23 @@ constexpr uint32_t TRACK_MESH_OFFSET = 460;
 // The data of a track's 'H' entry; words 100-104 hold the collision polygons.
 struct TrackRecord
 {
-  uint32_t startCount;                  // 0
-  TrackStart starts[TRACK_STARTS_MAX];  // byte 4
-  uint32_t sectorCount;                 // 81
-  uint32_t edgeCount;                   // 82
-  uint32_t linkCount;                   // 83
-  uint32_t objectCount;                 // 84
-  uint32_t waterfallCount;              // 85
-  uint32_t effectCount;                 // 86
+  uint32_t startCount;                 // 0
+  TrackStart starts[TRACK_STARTS_MAX]; // byte 4
+  uint32_t sectorCount;                // 81
+  uint32_t edgeCount;                  // 82
+  uint32_t linkCount;                  // 83
+  uint32_t objectCount;                // 84
+  uint32_t waterfallCount;             // 85
+  uint32_t effectCount;                // 86
   uint32_t w87_93[7];
-  console::ee::Ptr32<Sector> sectors;   // 94
-  console::ee::Ptr32<SectorEdge> edges; // 95
-  console::ee::Ptr32<SectorLink> links; // 96
-  uint32_t objects, waterfalls, effects; // 97-99
-  uint32_t collPolyCount;               // 100
-  console::ee::Ptr32<CollPoly> collPolys; // 101
-  uint32_t collVertexCount;             // 102
-  console::ee::Ptr32<float> collVertices; // 103: three floats a vertex
+  console::ee::Ptr32<Sector> sectors;             // 94
+  console::ee::Ptr32<SectorEdge> edges;           // 95
+  console::ee::Ptr32<SectorLink> links;           // 96
+  uint32_t objects, waterfalls, effects;          // 97-99
+  uint32_t collPolyCount;                         // 100
+  console::ee::Ptr32<CollPoly> collPolys;         // 101
+  uint32_t collVertexCount;                       // 102
+  console::ee::Ptr32<float> collVertices;         // 103: three floats a vertex
   console::ee::Ptr32<SectorPolyList> sectorPolys; // 104: one per sector
   uint32_t w105_114[10];
   // byte 460: the terrain mesh
@@ -147,21 +147,21 @@ static_assert(sizeof(TrackRecord) == TRACK_MESH_OFFSET);
 
 struct SectorCache
 {
-  float c[8];      // 0-7 outline corners C0-C3 (x, z)
-  float e[8];      // 8-15 edge vectors
-  float n[8];      // 16-23 edge normals
-  float outer[8];  // 24-31 outer outline corners
-  float outerN[8]; // 32-39
-  float bounds[24]; // 40-63 filled by the water system
-  float circle[3];  // 64-66 centre x, z, radius
-  uint32_t entered, tested; // 67, 68
-  float base, farHeight, slope; // 69-71
+  float c[8];                                    // 0-7 outline corners C0-C3 (x, z)
+  float e[8];                                    // 8-15 edge vectors
+  float n[8];                                    // 16-23 edge normals
+  float outer[8];                                // 24-31 outer outline corners
+  float outerN[8];                               // 32-39
+  float bounds[24];                              // 40-63 filled by the water system
+  float circle[3];                               // 64-66 centre x, z, radius
+  uint32_t entered, tested;                      // 67, 68
+  float base, farHeight, slope;                  // 69-71
   console::ee::Ptr32<const void> colorA, colorB; // 72, 73
   console::ee::Ptr32<const void> lightA, lightB; // 74, 75
-  uint32_t sameColor, sameLight; // 76, 77
-  List objects, lights, waterfalls; // 78-89: sector-touch links by kind
-  uint32_t polyCount;               // 90
-  console::ee::Ptr32<uint16_t> polys; // 91
+  uint32_t sameColor, sameLight;                 // 76, 77
+  List objects, lights, waterfalls;              // 78-89: sector-touch links by kind
+  uint32_t polyCount;                            // 90
+  console::ee::Ptr32<uint16_t> polys;            // 91
   uint32_t w92, w93;
   List particles; // 94-97, link offset 28
 };

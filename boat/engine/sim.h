@@ -89,27 +89,27 @@ void objclass5_ResetTripB();
 void objclass11_Reset();
 
 // Object-id handlers, one per behaviour family of a class.
-int pickup_OnObject(WorldOb* ob, int instance);       // class 1
-int shuttle_OnObject(WorldOb* ob, int instance);      // 2/30
-int dockship_OnObject(WorldOb* ob, int instance);     // 2/31-36
-int circler_OnObject(WorldOb* ob, int instance);      // 3
-int tilter_OnObject(WorldOb* ob, int instance);       // 4
-int scenery_OnObject(WorldOb* ob, int instance);      // 5
-int flare_OnObject(WorldOb* ob, int instance);        // 5/30-31
-int lighthouse_OnObject(WorldOb* ob, int instance);   // 5/40
-int cycler_OnObject(WorldOb* ob, int instance);       // 6
-int floater_OnObject(WorldOb* ob, int instance);      // 7
-int spinner_OnObject(WorldOb* ob, int instance);      // 8
-int dispgroup_OnObject(WorldOb* ob, int instance);    // 9
-int slidemesh_OnObject(WorldOb* ob, int instance);    // 10
-int flyer_OnObject(WorldOb* ob, int instance);        // 11
-int animob_OnObject(WorldOb* ob, int instance);       // 12
-int circlecraft_OnObject(WorldOb* ob, int instance);  // 13
-int physcraft_OnObject(WorldOb* ob, int instance);    // 14
-int campoint_OnObject(WorldOb* ob, int instance);     // 15
-int nile_OnObject(WorldOb* ob, int instance);         // 16
-int finale_OnObject(WorldOb* ob, int instance);       // 16/50-57
-int latedraw_OnObject(WorldOb* ob, int instance);     // 17
+int pickup_OnObject(WorldOb* ob, int instance);      // class 1
+int shuttle_OnObject(WorldOb* ob, int instance);     // 2/30
+int dockship_OnObject(WorldOb* ob, int instance);    // 2/31-36
+int circler_OnObject(WorldOb* ob, int instance);     // 3
+int tilter_OnObject(WorldOb* ob, int instance);      // 4
+int scenery_OnObject(WorldOb* ob, int instance);     // 5
+int flare_OnObject(WorldOb* ob, int instance);       // 5/30-31
+int lighthouse_OnObject(WorldOb* ob, int instance);  // 5/40
+int cycler_OnObject(WorldOb* ob, int instance);      // 6
+int floater_OnObject(WorldOb* ob, int instance);     // 7
+int spinner_OnObject(WorldOb* ob, int instance);     // 8
+int dispgroup_OnObject(WorldOb* ob, int instance);   // 9
+int slidemesh_OnObject(WorldOb* ob, int instance);   // 10
+int flyer_OnObject(WorldOb* ob, int instance);       // 11
+int animob_OnObject(WorldOb* ob, int instance);      // 12
+int circlecraft_OnObject(WorldOb* ob, int instance); // 13
+int physcraft_OnObject(WorldOb* ob, int instance);   // 14
+int campoint_OnObject(WorldOb* ob, int instance);    // 15
+int nile_OnObject(WorldOb* ob, int instance);        // 16
+int finale_OnObject(WorldOb* ob, int instance);      // 16/50-57
+int latedraw_OnObject(WorldOb* ob, int instance);    // 17
 
 // Tripwire handlers of the game flow and the simulation.
 void hud_OnCheckpoint(WorldOb* ob, int argument, int forward);
@@ -214,4 +214,3 @@ float waterfall_GetFade();
 void waterfall_DrawVisible();
 // The live spray particles for the visible sectors (an array of sector addresses).
 void waterspray_Draw(const uint32_t* visible, uint32_t count);
-

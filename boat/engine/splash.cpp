@@ -14,12 +14,12 @@
 SplashSlot splash_Slots[SPLASH_SLOTS];
 Emitter* splash_Emitter;
 
-const float splash_Width[SPLASH_FRAMES] = {0.3f, 0.35f, 0.4f, 0.45f, 0.5f, 0.55f, 0.6f, 0.65f,
-                                           0.7f, 0.75f, 0.8f, 0.85f, 0.9f, 0.95f, 1.0f, 1.05f,
+const float splash_Width[SPLASH_FRAMES] = {0.3f, 0.35f, 0.4f,  0.45f, 0.5f,  0.55f, 0.6f, 0.65f,
+                                           0.7f, 0.75f, 0.8f,  0.85f, 0.9f,  0.95f, 1.0f, 1.05f,
                                            0.2f, 0.28f, 0.36f, 0.44f, 0.52f, 0.6f};
-const float splash_Height[SPLASH_FRAMES] = {0.25f, 0.35f, 0.5f, 0.8f, 1.15f, 1.55f, 1.75f, 1.73f,
-                                            1.65f, 1.55f, 1.45f, 1.3f, 1.15f, 0.75f, 0.4f, 0.15f,
-                                            0.15f, 0.25f, 0.4f, 0.45f, 0.3f, 0.15f};
+const float splash_Height[SPLASH_FRAMES] = {0.25f, 0.35f, 0.5f,  0.8f,  1.15f, 1.55f, 1.75f, 1.73f,
+                                            1.65f, 1.55f, 1.45f, 1.3f,  1.15f, 0.75f, 0.4f,  0.15f,
+                                            0.15f, 0.25f, 0.4f,  0.45f, 0.3f,  0.15f};
 
 void splash_Load()
 {

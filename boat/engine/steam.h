@@ -40,12 +40,12 @@ struct SteamType
   EmitterUpdate update;
   GroupDraw draw;
   uint32_t mode, pass;
-  float scaleSpread;   // S5
-  float alphaBase;     // S6
-  float alphaSpread;   // S7
-  float speedBase;     // S8
-  float speedSpread;   // S9
-  int32_t spinSpread;  // S10, angle units
+  float scaleSpread;  // S5
+  float alphaBase;    // S6
+  float alphaSpread;  // S7
+  float speedBase;    // S8
+  float speedSpread;  // S9
+  int32_t spinSpread; // S10, angle units
 };
 extern const SteamType steam_Types[STEAM_TYPES];
 

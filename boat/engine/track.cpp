@@ -38,7 +38,8 @@ float s_defaults[TRACK_COUNT][TRACK_TWEAK_FLOATS];
 
 const float* Defaults(int track)
 {
-  static const bool built = [] {
+  static const bool built = []
+  {
     for (int t = 0; t < TRACK_COUNT; ++t)
     {
       float* b = s_defaults[t];
@@ -53,7 +54,8 @@ const float* Defaults(int track)
         const float scale = DEFAULTS[t].row0[1] / DEFAULTS[0].row0[1];
         for (int c = 1; c < TRACK_TWEAK_COLUMNS; ++c)
           b[r * TRACK_TWEAK_COLUMNS + c] =
-              bonus == 0 ? 0.0f : std::round(CARRIED_TRACK0[r - 1][c - 1] * (t == 0 ? 1.0f : scale));
+              bonus == 0 ? 0.0f
+                         : std::round(CARRIED_TRACK0[r - 1][c - 1] * (t == 0 ? 1.0f : scale));
       }
     }
     return true;
@@ -262,7 +264,8 @@ void track_UnlockAll()
 
 const char* gamecoll_IdentifierName(int id)
 {
-  return id >= 0 && id < TRACK_IDENTIFIER_NAMES ? coll_IdentifierNames[id] : coll_IdentifierNames[0];
+  return id >= 0 && id < TRACK_IDENTIFIER_NAMES ? coll_IdentifierNames[id]
+                                                : coll_IdentifierNames[0];
 }
 
 int track_FindIdentifier(const char* field)
@@ -280,7 +283,8 @@ int track_FindIdentifier(const char* field)
   return 0;
 }
 
-// ---- instancing the set-up track's records -------------------------------------------------------
+// ---- instancing the set-up track's records
+// -------------------------------------------------------
 
 namespace
 {
@@ -293,8 +297,8 @@ struct FlagPair
 };
 // Ended by a zero mask; record flags without object flags are listed for completeness.
 constexpr FlagPair kObjectFlags[] = {
-    {0x0001, 0x0002}, {0x0002, 0x0020}, {0x0004, 0}, {0x0008, 0}, {0x0010, 0},
-    {0x0020, 0x0040}, {0x0040, 0x0010}, {0x0080, 0}, {0x0100, 0}, {0x0200, 0},
+    {0x0001, 0x0002}, {0x0002, 0x0020}, {0x0004, 0},      {0x0008, 0},      {0x0010, 0},
+    {0x0020, 0x0040}, {0x0040, 0x0010}, {0x0080, 0},      {0x0100, 0},      {0x0200, 0},
     {0x0400, 0x1000}, {0x0800, 0x2000}, {0x1000, 0x4000}, {0x2000, 0x0080}, {0, 0},
 };
 constexpr uint32_t kFloatingObject = 0x0008;

@@ -17,14 +17,14 @@ constexpr const char* TRACK_TWEAK_FILE = "zq_tweak.bin";
 
 struct TrackTweak
 {
-  const char* name;        // display name
-  int32_t trackClass;      // 0..4, for the selection menus
-  const char* trackObject; // R2 name of the track object
-  char waterLetters[2];    // letter and digit of the water texture names
-  float waterFrameTime;    // seconds per water animation frame
-  int32_t mode;            // 1 on the single tracks, 3 on the loops
+  const char* name;                                   // display name
+  int32_t trackClass;                                 // 0..4, for the selection menus
+  const char* trackObject;                            // R2 name of the track object
+  char waterLetters[2];                               // letter and digit of the water texture names
+  float waterFrameTime;                               // seconds per water animation frame
+  int32_t mode;                                       // 1 on the single tracks, 3 on the loops
   float tweak[TRACK_TWEAK_ROWS][TRACK_TWEAK_COLUMNS]; // race-time block, seconds
-  int32_t renderMode;      // scene render mode at race start
+  int32_t renderMode;                                 // scene render mode at race start
 };
 
 // One progress set: a completed word per track and six group words, each 0 or 1.
@@ -85,7 +85,8 @@ const char* gamecoll_IdentifierName(int id);
 // when none does. At most the field's 12 bytes are read, NUL-terminated or not.
 int track_FindIdentifier(const char* field);
 
-// ---- instancing the set-up track's records -------------------------------------------------------
+// ---- instancing the set-up track's records
+// -------------------------------------------------------
 
 struct WorldOb;
 struct RacerRecord;

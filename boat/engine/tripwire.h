@@ -12,7 +12,7 @@ enum : uint8_t
 {
   TRIPWIRE_FORWARDS = 0x1,
   TRIPWIRE_BACKWARDS = 0x2,
-  TRIPWIRE_RACER = 0x4, // only for a crosser whose racer record has RACER_LOCAL
+  TRIPWIRE_RACER = 0x4,    // only for a crosser whose racer record has RACER_LOCAL
   TRIPWIRE_NO_LIMIT = 0x8, // in the limit byte
 };
 

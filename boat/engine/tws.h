@@ -19,13 +19,13 @@ enum : uint32_t
 struct TwsRecord
 {
   uint32_t unused;
-  List links;        // TwsLinks, link offset 8; count = sectors overlapped
+  List links; // TwsLinks, link offset 8; count = sectors overlapped
   uint32_t kind;
   console::ee::Ptr32<Sector> sector; // holds the centre, or null
   console::ee::Ptr32<void> owner;
   float x, z, radius;
-  console::ee::Ptr32<Sector> last;   // the last sector that held the centre
-  float lastX, lastZ, lastRadius;    // at the last update; radius -1 at first
+  console::ee::Ptr32<Sector> last; // the last sector that held the centre
+  float lastX, lastZ, lastRadius;  // at the last update; radius -1 at first
 };
 static_assert(sizeof(TwsRecord) == 60);
 

@@ -153,8 +153,7 @@ Xform* view_BuildLookAt(Xform* xf, const float* eye, const float* target, const 
   return xf;
 }
 
-Xform* view_BuildFromAngles(Xform* xf, int32_t yaw, int32_t pitch, int32_t roll,
-                            const float* eye)
+Xform* view_BuildFromAngles(Xform* xf, int32_t yaw, int32_t pitch, int32_t roll, const float* eye)
 {
   float r[9];
   xform_EulerColumns(r, yaw, pitch, roll);

@@ -7,7 +7,7 @@
 
 struct View
 {
-  Xform xform;       // world to camera; its inverse half is camera to world, invTrans the eye
+  Xform xform; // world to camera; its inverse half is camera to world, invTrans the eye
   float eye[3];
   float target[3];   // look-at mode
   float up[3];       // look-at reference vector
@@ -36,5 +36,4 @@ int view_InitCounters();
 void view_ResetCounters();
 
 Xform* view_BuildLookAt(Xform* xf, const float* eye, const float* target, const float* up);
-Xform* view_BuildFromAngles(Xform* xf, int32_t yaw, int32_t pitch, int32_t roll,
-                            const float* eye);
+Xform* view_BuildFromAngles(Xform* xf, int32_t yaw, int32_t pitch, int32_t roll, const float* eye);

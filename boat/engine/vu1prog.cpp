@@ -127,7 +127,8 @@ void ObjectPart(Registers& r, ee::Vu1& vu)
   {
     std::memcpy(r.rotation[i], model[i], 16);
     r.rotation[i][3] = 0.0f;
-    const float len2 = model[i][0] * model[i][0] + model[i][1] * model[i][1] + model[i][2] * model[i][2];
+    const float len2 =
+        model[i][0] * model[i][0] + model[i][1] * model[i][1] + model[i][2] * model[i][2];
     if (len2 > 0.0f && std::fabs(len2 - 1.0f) > 1e-4f)
     {
       const float inv = 1.0f / std::sqrt(len2);
@@ -173,7 +174,8 @@ struct Lights
   }
 };
 
-void Light(const Registers& r, const Lights& lights, const float pos[4], const float normal[4], float color[4])
+void Light(const Registers& r, const Lights& lights, const float pos[4], const float normal[4],
+           float color[4])
 {
   if (!r.unlit && r.perVertex == 4)
   {
@@ -226,8 +228,8 @@ void SendFan(ee::Vu1& vu, const float toScreen[4][4], const ClipVertex* poly, in
   vu.XgKick(VU1_FAN_AREA + 1);
 }
 
-void ClipTriangle(ee::Vu1& vu, const float toScreen[4][4], const ClipVertex& a,
-                  const ClipVertex& b, const ClipVertex& c)
+void ClipTriangle(ee::Vu1& vu, const float toScreen[4][4], const ClipVertex& a, const ClipVertex& b,
+                  const ClipVertex& c)
 {
   // Each plane adds at most one vertex: 3 + 6.
   ClipVertex poly[2][12];
@@ -270,7 +272,8 @@ void BatchPart(Registers& r, ee::Vu1& vu)
   // Outputs go to top + 1 .. top + 3n (wrapping); the light block is at 10-26.
   const uint32_t outFirst = (top + 1) & (ee::VU1_MEM_QWORDS - 1);
   const bool overwritesLights =
-      outFirst + 3 * n > ee::VU1_MEM_QWORDS || (outFirst < VU1_POINT_PARAM + 4 && outFirst + 3 * n > VU1_LIGHT_COLOR);
+      outFirst + 3 * n > ee::VU1_MEM_QWORDS ||
+      (outFirst < VU1_POINT_PARAM + 4 && outFirst + 3 * n > VU1_LIGHT_COLOR);
   Lights lights;
   lights.Read(vu);
   for (uint32_t i = 0; i < n; ++i)
@@ -334,7 +337,7 @@ const Image& TheImage()
     uint32_t* w = im.chain;
     w[0] = 242 | 7u << 28; // end tag
     w[1] = 0;
-    w[2] = 0;                                     // NOP
+    w[2] = 0;                                                       // NOP
     w[3] = static_cast<uint32_t>(ee::VIF_MPG) << 24 | 0u << 16 | 0; // 256 pairs at 0
     std::memcpy(w + 4, im.code, 256 * 8);
     uint32_t* next = w + 4 + 512;

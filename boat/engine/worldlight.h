@@ -20,8 +20,8 @@ struct WorldLight
   Light light;
   TwsRecord tws; // kind 1, owner = this light; centre and radius from the light
   uint32_t templateFlags;
-  float local[6]; // the template's local position and direction
-  ListLink link;  // in the free pool or the owner's attached list
+  float local[6];                 // the template's local position and direction
+  ListLink link;                  // in the free pool or the owner's attached list
   console::ee::Ptr32<void> owner; // the world object, or the terrain mesh
 };
 

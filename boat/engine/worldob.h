@@ -42,28 +42,28 @@ using WorldObCallback = void (*)(WorldOb* ob);
 
 struct WorldOb
 {
-  uint32_t flags;        // 0
-  uint32_t collisionId;  // 1
-  uint16_t obClass;      // byte 8
-  uint16_t obSubtype;    // byte 10
-  console::ee::Ptr32<void> mesh;        // 3
+  uint32_t flags;                        // 0
+  uint32_t collisionId;                  // 1
+  uint16_t obClass;                      // byte 8
+  uint16_t obSubtype;                    // byte 10
+  console::ee::Ptr32<void> mesh;         // 3
   console::ee::Ptr32<RacerRecord> racer; // 4
-  console::ee::Ptr32<RigidBody> body;   // 5
-  console::ee::Ptr32<WorldColl> coll;   // 6
-  console::ee::Ptr32<void> rig;         // 7
-  console::ee::Ptr32<void> sounds;      // 8
-  List lights;                          // 9-12, link offset of WorldLight::link
-  float litColor[4];                    // 13-16
-  float samplePoint[3];                 // 17-19
-  float lightNormal[3];                 // 20-22
-  Orient orient;                        // 23-34
-  float scale;                          // 35
-  float sphere[4];                      // 36-39: local centre x, y, z and radius
-  TwsRecord tws;                        // 40-54
-  uint32_t drawStamp;                   // 55
-  ListLink link;                        // 56-57
-  Fn32<WorldObCallback> update;         // 58
-  Fn32<WorldObCallback> draw;           // 59
+  console::ee::Ptr32<RigidBody> body;    // 5
+  console::ee::Ptr32<WorldColl> coll;    // 6
+  console::ee::Ptr32<void> rig;          // 7
+  console::ee::Ptr32<void> sounds;       // 8
+  List lights;                           // 9-12, link offset of WorldLight::link
+  float litColor[4];                     // 13-16
+  float samplePoint[3];                  // 17-19
+  float lightNormal[3];                  // 20-22
+  Orient orient;                         // 23-34
+  float scale;                           // 35
+  float sphere[4];                       // 36-39: local centre x, y, z and radius
+  TwsRecord tws;                         // 40-54
+  uint32_t drawStamp;                    // 55
+  ListLink link;                         // 56-57
+  Fn32<WorldObCallback> update;          // 58
+  Fn32<WorldObCallback> draw;            // 59
 };
 static_assert(sizeof(WorldOb) == 240);
 

@@ -126,11 +126,13 @@ uint32_t* ScreenPicture(const void* picture)
     return nullptr;
   const auto* head = static_cast<const uint32_t*>(picture);
   const uint32_t format = head[1], w = head[2], h = head[3];
-  const auto W = static_cast<uint32_t>(GSettings.width), H = static_cast<uint32_t>(GSettings.height);
+  const auto W = static_cast<uint32_t>(GSettings.width),
+             H = static_cast<uint32_t>(GSettings.height);
   if (!(format & (PICTURE_16BIT | PICTURE_32BIT)) || w == 0 || h == 0 || w > PICTURE_MAX_SIDE ||
       h > PICTURE_MAX_SIDE || w > W || h > H)
   {
-    std::printf("ATTRACT: a picture of %u x %u (format %u) does not fit the screen\n", w, h, format);
+    std::printf("ATTRACT: a picture of %u x %u (format %u) does not fit the screen\n", w, h,
+                format);
     return nullptr;
   }
   auto* out = static_cast<uint32_t*>(level_AllocClear(W * H * 4));
@@ -173,7 +175,8 @@ void DrawPicture(const uint32_t* screen)
     return;
   const PictureShown now{screen, credits_IsPromptVisible(),
                          gameloop_PauseFlags[0] | gameloop_PauseFlags[1] << 1};
-  if (now.picture != s_shown.picture || now.prompt != s_shown.prompt || now.paused != s_shown.paused)
+  if (now.picture != s_shown.picture || now.prompt != s_shown.prompt ||
+      now.paused != s_shown.paused)
     ps2disp_UploadPicture(0, screen);
   s_shown = now;
   glide_PictureThisFrame = 1;
@@ -222,8 +225,8 @@ bool LoadTrack(const AttractStage& st)
   attract_Instancing = 1;
   race_LoadTrackWorld();
   attract_Instancing = 0;
-  objframe_RaceStart(st.track, reinterpret_cast<Mesh3dObject*>(reinterpret_cast<uint8_t*>(trackRecord) +
-                                                               TRACK_MESH_OFFSET));
+  objframe_RaceStart(st.track, reinterpret_cast<Mesh3dObject*>(
+                                   reinterpret_cast<uint8_t*>(trackRecord) + TRACK_MESH_OFFSET));
   return true;
 }
 

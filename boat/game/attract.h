@@ -10,7 +10,8 @@
 
 #include "boat/engine/gfx.h"
 
-// ---- the stage table -----------------------------------------------------------------------------
+// ---- the stage table
+// -----------------------------------------------------------------------------
 
 constexpr int ATTRACT_STAGE_COUNT = 10;
 // Type bits.
@@ -31,7 +32,7 @@ struct AttractStage
   uint8_t next;
   uint8_t spare0;
   uint8_t clear[3];
-  uint16_t frames; // ticks
+  uint16_t frames;  // ticks
   const char* name; // the picture of a still stage, the track of a demo or credits stage
   uint16_t track;
   uint16_t boatOption;
@@ -87,7 +88,8 @@ struct AttractState
 };
 extern AttractState attract_State;
 
-// ---- the overlays ---------------------------------------------------------------------------------
+// ---- the overlays
+// ---------------------------------------------------------------------------------
 
 constexpr int ATTRACT_GLYPHS = 74;
 constexpr int ATTRACT_GRID_ROWS = 10;
@@ -108,14 +110,14 @@ constexpr int ATTRACT_GLYPH_EXCLAMATION = 72;
 
 struct AttractOverlay
 {
-  int kind;        // 16 or 17
+  int kind; // 16 or 17
   int enabled;
   int glyphsLoaded;
   int counter;
-  int item;        // highlighted item (0 none) or the track's title glyph
+  int item; // highlighted item (0 none) or the track's title glyph
   int blink;
-  uint32_t boat;   // followed boat
-  uint32_t track;  // shown track
+  uint32_t boat;  // followed boat
+  uint32_t track; // shown track
 };
 extern AttractOverlay attract_Overlay;
 // The glyphs' names, in table order, and the loaded glyphs.

@@ -34,13 +34,11 @@ const char* const attract_GlyphNames[ATTRACT_GLYPHS] = {
     "GWWFONTATHG", "GWWFONTATHH", "GWWFONTATHI", "GWWFONTATHJ", "GWWFONTATHK", "GWWFONTATHL",
     "GWWFONTATHM", "GWWFONTATHN", "GWWFONTATH0", "GWWFONTATHP", "GWWFONTATHQ", "GWWFONTATHR",
     "GWWFONTATHS", "GWWFONTATHT", "GWWFONTATHU", "GWWFONTATHV", "GWWFONTATHW", "GWWFONTATHX",
-    "GWWFONTATHY", "GWWFONTATHZ",
-    "GWWFONT_PH0", "GWWFONT_CH0",
+    "GWWFONTATHY", "GWWFONTATHZ", "GWWFONT_PH0", "GWWFONT_CH0",
     // one icon per boat
     "GWWBOATICH0", "GWWBOATICH1", "GWWBOATICH2", "GWWBOATICH3", "GWWBOATICH4", "GWWBOATICH5",
     "GWWBOATICH6", "GWWBOATICH7", "GWWBOATICH8", "GWWBOATICH9", "GWWBOATICHA", "GWWBOATICHB",
-    "GWWBOATICHC",
-    "GWWWWW_ATH0", "GWWFONT_QH0", "GWWFONT_EH0", "GWWZELV_TH0"};
+    "GWWBOATICHC", "GWWWWW_ATH0", "GWWFONT_QH0", "GWWFONT_EH0", "GWWZELV_TH0"};
 
 namespace
 {
@@ -262,7 +260,8 @@ void attract_StartOverlay(int enable, int kind, uint32_t boat, uint32_t track)
   {
     if (track >= HISCORE_TRACKS)
     {
-      std::printf("Error in attract mode script, hi score display track num invalid, using track 0 ");
+      std::printf(
+          "Error in attract mode script, hi score display track num invalid, using track 0 ");
       track = 0;
     }
     O.track = track;

@@ -18,14 +18,18 @@ const char* const attract_ScriptNames[ATTRACT_SCRIPT_COUNT] = {
     "D1WDEMOSRH1", "D3WDEMOSRH1", "DWWCREDSRH0"};
 
 const AttractCommandDef attract_Commands[ATTRACT_KEYWORD_COUNT] = {
-    {"GAMECAMERA1", 1, 1},  {"GAMECAMERA2", 2, 1},  {"GAMECAMERA3", 3, 1},
-    {"KOVA_CAMERA", 4, 3},  {"STATIONARY_", 5, 2},  {"MOUNTED_CAM", 6, 8},
-    {"MOUNTED_SWI", 7, 8},  {"TARGET_MOUN", 8, 6},  {"TARGET_SWIV", 9, 6},
-    {"CIRCLING_CA", 10, 7}, {"CHASING_CAM", 11, 6}, {"PANORAMA_CA", 12, 2},
-    {"DOLLY_CAMER", 13, 4}, {"DOLLY_TARGE", 14, 5}, {"VIEW_BUTTON", 16, 2},
-    {"HIGH_SCORE_", 17, 2}, {"BLUE_ARROW_", 18, 1}, {"RED_AROW_DE", 19, 1},
-    {"BLUE_BOOST_", 20, 1}, {"RED_BOOST_D", 21, 1}, {"THROTTLE_DE", 22, 1},
-    {"KOVA_FROM_P", 23, 5}, {"KOVA_FROM_C", 24, 2}, {"STAT_FROM_C", 25, 1},
+    {"GAMECAMERA1", 1, 1},  {"GAMECAMERA2", 2, 1},
+    {"GAMECAMERA3", 3, 1},  {"KOVA_CAMERA", 4, 3},
+    {"STATIONARY_", 5, 2},  {"MOUNTED_CAM", 6, 8},
+    {"MOUNTED_SWI", 7, 8},  {"TARGET_MOUN", 8, 6},
+    {"TARGET_SWIV", 9, 6},  {"CIRCLING_CA", 10, 7},
+    {"CHASING_CAM", 11, 6}, {"PANORAMA_CA", 12, 2},
+    {"DOLLY_CAMER", 13, 4}, {"DOLLY_TARGE", 14, 5},
+    {"VIEW_BUTTON", 16, 2}, {"HIGH_SCORE_", 17, 2},
+    {"BLUE_ARROW_", 18, 1}, {"RED_AROW_DE", 19, 1},
+    {"BLUE_BOOST_", 20, 1}, {"RED_BOOST_D", 21, 1},
+    {"THROTTLE_DE", 22, 1}, {"KOVA_FROM_P", 23, 5},
+    {"KOVA_FROM_C", 24, 2}, {"STAT_FROM_C", 25, 1},
     {"SCROLL_CRED", 26, 2}, {"", 0, 0}};
 
 AttractCreditsRoll attract_CreditsRoll{};
@@ -129,15 +133,13 @@ void Execute(const AttractCommand& c)
   case 6:
   case 7:
     Offset(p + 1, point);
-    (c.code == 6 ? camera_ScriptCmd6 : camera_ScriptCmd7)(Int(p[0]), point, WideAngle(p[4]),
-                                                          WideAngle(p[5]), WideAngle(p[6]),
-                                                          Angle(p[7]));
+    (c.code == 6 ? camera_ScriptCmd6 : camera_ScriptCmd7)(
+        Int(p[0]), point, WideAngle(p[4]), WideAngle(p[5]), WideAngle(p[6]), Angle(p[7]));
     break;
   case 8:
   case 9:
     Offset(p + 1, point);
-    (c.code == 8 ? camera_ScriptCmd8 : camera_ScriptCmd9)(Int(p[0]), point, Int(p[4]),
-                                                          Angle(p[5]));
+    (c.code == 8 ? camera_ScriptCmd8 : camera_ScriptCmd9)(Int(p[0]), point, Int(p[4]), Angle(p[5]));
     break;
   case 10:
     Offset(p + 1, point);

@@ -49,12 +49,12 @@ extern AttractCreditsRoll attract_CreditsRoll;
 enum AttractScriptError : int
 {
   ATTRACT_OK = 0,
-  ATTRACT_NO_OBJECT,      // missing object, or its size unknown
-  ATTRACT_EMPTY,          // a line count of 0
-  ATTRACT_NO_MEMORY,      // the commands' records do not fit the level heap
-  ATTRACT_SHORT,          // a line or its parameters run past the object's end
-  ATTRACT_BAD_KEYWORD,    // 12 keyword bytes without a NUL
-  ATTRACT_BAD_DELAY,      // a delay that is negative, not finite or beyond 32 bits
+  ATTRACT_NO_OBJECT,   // missing object, or its size unknown
+  ATTRACT_EMPTY,       // a line count of 0
+  ATTRACT_NO_MEMORY,   // the commands' records do not fit the level heap
+  ATTRACT_SHORT,       // a line or its parameters run past the object's end
+  ATTRACT_BAD_KEYWORD, // 12 keyword bytes without a NUL
+  ATTRACT_BAD_DELAY,   // a delay that is negative, not finite or beyond 32 bits
   ATTRACT_UNKNOWN_COMMAND,
   ATTRACT_WRONG_COUNT,
 };

@@ -107,8 +107,9 @@ void StartVoice(VoiceRecord& v, const PlayRequest& r, const ChannelLimit& limit)
     v.flags |= VOICE_VOLUME_FADE;
     v.volumeTarget = r.volumeTarget;
     v.volumeTime = r.volumeTime;
-    v.volumeStep = AUDIO_FADE_STEP * (static_cast<float>(r.volumeTarget) -
-                                      static_cast<float>(r.volume)) / r.volumeTime;
+    v.volumeStep = AUDIO_FADE_STEP *
+                   (static_cast<float>(r.volumeTarget) - static_cast<float>(r.volume)) /
+                   r.volumeTime;
     v.volumeCurrent = static_cast<float>(r.volume);
   }
   if (r.panTime != 0)
@@ -116,8 +117,8 @@ void StartVoice(VoiceRecord& v, const PlayRequest& r, const ChannelLimit& limit)
     v.flags |= VOICE_PAN_FADE;
     v.panTarget = r.panTarget;
     v.panTime = r.panTime;
-    v.panStep = AUDIO_FADE_STEP * (static_cast<float>(r.panTarget) - static_cast<float>(r.pan)) /
-                r.panTime;
+    v.panStep =
+        AUDIO_FADE_STEP * (static_cast<float>(r.panTarget) - static_cast<float>(r.pan)) / r.panTime;
     v.panCurrent = static_cast<float>(r.pan);
   }
   audio_driver_PlayVoice(static_cast<int>(v.driverVoice), static_cast<int>(r.bank),
@@ -249,8 +250,7 @@ bool MakeRequest(int gameId, int volume, int pan, int channel, int priority, Pla
 }
 
 // Calls act on every active voice matching; the walk ends once all active voices were seen.
-template <typename Match, typename Act>
-int ForEach(Match match, Act act)
+template <typename Match, typename Act> int ForEach(Match match, Act act)
 {
   if (!On())
     return 0;
@@ -280,9 +280,8 @@ void SetFade(VoiceRecord& v, uint32_t target, float seconds, bool stopAtEnd)
   v.volumeTarget = target;
   v.volumeTime = seconds;
   v.volumeCurrent = static_cast<float>(v.volume);
-  v.volumeStep = seconds != 0 ? AUDIO_FADE_STEP *
-                                    (static_cast<float>(target) - v.volumeCurrent) / seconds
-                              : 0;
+  v.volumeStep =
+      seconds != 0 ? AUDIO_FADE_STEP * (static_cast<float>(target) - v.volumeCurrent) / seconds : 0;
 }
 } // namespace
 
@@ -431,9 +430,9 @@ int audio_IsIdPlaying(int id)
 
 int audio_IsHandlePlaying(int channel)
 {
-  return ForEach(
-             [channel](const VoiceRecord& v) { return v.channel == static_cast<uint32_t>(channel); },
-             [](VoiceRecord&) {}) > 0;
+  return ForEach([channel](const VoiceRecord& v)
+                 { return v.channel == static_cast<uint32_t>(channel); },
+                 [](VoiceRecord&) {}) > 0;
 }
 
 int audio_StopId(int id)
@@ -444,9 +443,9 @@ int audio_StopId(int id)
 
 int audio_StopHandle(int channel)
 {
-  return ForEach(
-             [channel](const VoiceRecord& v) { return v.channel == static_cast<uint32_t>(channel); },
-             [](VoiceRecord& v) { FreeVoice(v); }) > 0;
+  return ForEach([channel](const VoiceRecord& v)
+                 { return v.channel == static_cast<uint32_t>(channel); },
+                 [](VoiceRecord& v) { FreeVoice(v); }) > 0;
 }
 
 namespace
@@ -473,9 +472,9 @@ int audio_SetIdParamA(int id, int pan)
 
 int audio_SetHandleParamA(int channel, int pan)
 {
-  return ForEach(
-             [channel](const VoiceRecord& v) { return v.channel == static_cast<uint32_t>(channel); },
-             [pan](VoiceRecord& v) { SetPan(v, pan); }) > 0;
+  return ForEach([channel](const VoiceRecord& v)
+                 { return v.channel == static_cast<uint32_t>(channel); },
+                 [pan](VoiceRecord& v) { SetPan(v, pan); }) > 0;
 }
 
 int audio_PlaceHandle(int channel, float place)
@@ -494,9 +493,9 @@ int audio_SetIdParamB(int id, int volume)
 
 int audio_SetHandleParamB(int channel, int volume)
 {
-  return ForEach(
-             [channel](const VoiceRecord& v) { return v.channel == static_cast<uint32_t>(channel); },
-             [volume](VoiceRecord& v) { SetVolume(v, volume); }) > 0;
+  return ForEach([channel](const VoiceRecord& v)
+                 { return v.channel == static_cast<uint32_t>(channel); },
+                 [volume](VoiceRecord& v) { SetVolume(v, volume); }) > 0;
 }
 
 int audio_FadeOutId(int id, float seconds)
@@ -507,15 +506,16 @@ int audio_FadeOutId(int id, float seconds)
 
 int audio_FadeOutHandle(int channel, float seconds)
 {
-  return ForEach(
-             [channel](const VoiceRecord& v) { return v.channel == static_cast<uint32_t>(channel); },
-             [seconds](VoiceRecord& v) { SetFade(v, 0, seconds, true); }) > 0;
+  return ForEach([channel](const VoiceRecord& v)
+                 { return v.channel == static_cast<uint32_t>(channel); },
+                 [seconds](VoiceRecord& v) { SetFade(v, 0, seconds, true); }) > 0;
 }
 
 int audio_FadeId(int id, int target, float seconds)
 {
   return ForEach([id](const VoiceRecord& v) { return v.gameId == static_cast<uint32_t>(id); },
-                 [target, seconds](VoiceRecord& v) {
+                 [target, seconds](VoiceRecord& v)
+                 {
                    v.flags &= ~VOICE_STOP_AT_END;
                    SetFade(v, static_cast<uint32_t>(target), seconds, false);
                  }) > 0;
@@ -575,8 +575,7 @@ int audio_LoadTrackCalls(int bankIndex)
   if (bankIndex < 0 || bankIndex >= AUDIO_BANK_INDICES || audio_BankTable[bankIndex] < 0)
     return 0;
   char name[64];
-  std::snprintf(name, sizeof(name), "ps2data\\sound\\track_%02d.scall",
-                audio_BankTable[bankIndex]);
+  std::snprintf(name, sizeof(name), "ps2data\\sound\\track_%02d.scall", audio_BankTable[bankIndex]);
   const int slot = ps2FileOpen(name, 1);
   if (slot < 0)
   {

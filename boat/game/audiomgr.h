@@ -71,6 +71,6 @@ struct VoiceRecord
   float panStep;
   float panCurrent;
 };
-constexpr uint32_t VOICE_ACTIVE = 1, VOICE_ENDLESS = 2, VOICE_VOLUME_FADE = 4,
-                   VOICE_PAN_FADE = 8, VOICE_STOP_AT_END = 16;
+constexpr uint32_t VOICE_ACTIVE = 1, VOICE_ENDLESS = 2, VOICE_VOLUME_FADE = 4, VOICE_PAN_FADE = 8,
+                   VOICE_STOP_AT_END = 16;
 const VoiceRecord* audio_GetVoices();

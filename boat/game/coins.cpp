@@ -30,135 +30,260 @@ struct PricingRegion
 
 // Every record allows 32 credits at most. Records of the same list differ in coins per credit,
 // bonus and credits to start; the country word is the list's index.
-constexpr PricingRow R0L0[] = { // USA
+constexpr PricingRow R0L0[] = {
+    // USA
     {{1, 1, 0, 0, 4, 1, 0, 0, 2, 2, 32, 0, 1, 1, 1, 0, 0, 4, 0}, "1 CREDIT / 1 COIN", "USA 1"},
     {{1, 1, 0, 0, 4, 1, 0, 0, 1, 1, 32, 0, 0, 1, 1, 0, 0, 4, 0}, "1 CREDIT / 1 COIN", "USA 2"},
-    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 0}, "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS", "USA 3"},
-    {{1, 1, 0, 0, 4, 2, 4, 0, 1, 1, 32, 0, 1, 1, 1, 0, 0, 4, 0}, "1 CREDIT / 2 COINS\n3 CREDITS / 4 COINS", "USA 4"},
-    {{3, 3, 0, 0, 12, 4, 12, 6, 2, 1, 32, 0, 0, 1, 1, 0, 0, 4, 0}, "1 CREDIT / 2 COINS\n4 CREDITS / 4 COINS", "USA 5"},
+    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 0},
+     "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS",
+     "USA 3"},
+    {{1, 1, 0, 0, 4, 2, 4, 0, 1, 1, 32, 0, 1, 1, 1, 0, 0, 4, 0},
+     "1 CREDIT / 2 COINS\n3 CREDITS / 4 COINS",
+     "USA 4"},
+    {{3, 3, 0, 0, 12, 4, 12, 6, 2, 1, 32, 0, 0, 1, 1, 0, 0, 4, 0},
+     "1 CREDIT / 2 COINS\n4 CREDITS / 4 COINS",
+     "USA 5"},
     {{1, 1, 0, 0, 4, 3, 0, 0, 1, 1, 32, 0, 1, 1, 1, 0, 0, 4, 0}, "1 CREDIT / 3 COINS", "USA 6"},
-    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 0}, "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS", "USA 7"},
+    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 0},
+     "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS",
+     "USA 7"},
     {{1, 1, 0, 0, 4, 1, 0, 0, 1, 1, 32, 0, 0, 1, 1, 0, 0, 4, 0}, "1 CREDIT / 1 COIN", "USA 8"},
-    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 0}, "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS", "USA 9"},
+    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 0},
+     "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS",
+     "USA 9"},
     {{1, 1, 0, 0, 4, 3, 0, 0, 1, 1, 32, 0, 1, 1, 1, 0, 0, 4, 0}, "1 CREDIT / 3 COINS", "USA 10"},
-    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 0}, "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS", "USA 11"},
+    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 0},
+     "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS",
+     "USA 11"},
     {{1, 1, 0, 0, 4, 1, 0, 0, 1, 1, 32, 0, 0, 1, 1, 0, 0, 4, 0}, "1 CREDIT / 1 COIN", "USA 12"},
-    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 0}, "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS", "USA 13"},
-    {{20, 5, 2, 1, 20, 5, 0, 0, 2, 2, 32, 0, 1, 20, 5, 2, 1, 20, 0}, "1 CREDIT / 25 CENTS\n4 CREDITS / $1.00", "USA ECA"},
+    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 0},
+     "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS",
+     "USA 13"},
+    {{20, 5, 2, 1, 20, 5, 0, 0, 2, 2, 32, 0, 1, 20, 5, 2, 1, 20, 0},
+     "1 CREDIT / 25 CENTS\n4 CREDITS / $1.00",
+     "USA ECA"},
 };
-constexpr PricingRow R0L1[] = { // CANADA
+constexpr PricingRow R0L1[] = {
+    // CANADA
     {{1, 1, 0, 0, 4, 3, 0, 0, 1, 1, 32, 0, 1, 1, 1, 0, 0, 4, 1}, "1 CREDIT / 3 COINS", "CANADA"},
 };
-constexpr PricingRow R1L0[] = { // ANTILLES
-    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 0}, "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS", "ANTILLES"},
+constexpr PricingRow R1L0[] = {
+    // ANTILLES
+    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 0},
+     "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS",
+     "ANTILLES"},
 };
-constexpr PricingRow R2L0[] = { // AUSTRIA
+constexpr PricingRow R2L0[] = {
+    // AUSTRIA
     {{1, 1, 0, 0, 4, 1, 0, 0, 1, 1, 32, 0, 0, 1, 1, 0, 0, 4, 0}, "1 CREDIT / 1 COIN", "AUSTRIA 1"},
-    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 0}, "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS", "AUSTRIA 2"},
+    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 0},
+     "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS",
+     "AUSTRIA 2"},
 };
-constexpr PricingRow R2L1[] = { // BELGIUM
+constexpr PricingRow R2L1[] = {
+    // BELGIUM
     {{1, 1, 0, 0, 4, 3, 0, 0, 1, 1, 32, 0, 1, 1, 1, 0, 0, 4, 1}, "1 CREDIT / 3 COINS", "BELGIUM 1"},
-    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 1}, "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS", "BELGIUM 2"},
+    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 1},
+     "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS",
+     "BELGIUM 2"},
     {{1, 1, 0, 0, 4, 1, 0, 0, 1, 1, 32, 0, 0, 1, 1, 0, 0, 4, 1}, "1 CREDIT / 1 COIN", "BELGIUM 3"},
-    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 1}, "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS", "BELGIUM ECA"},
+    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 1},
+     "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS",
+     "BELGIUM ECA"},
 };
-constexpr PricingRow R2L2[] = { // DENMARK
+constexpr PricingRow R2L2[] = {
+    // DENMARK
     {{1, 1, 0, 0, 4, 3, 0, 0, 1, 1, 32, 0, 1, 1, 1, 0, 0, 4, 2}, "1 CREDIT / 3 COINS", "DENMARK"},
 };
-constexpr PricingRow R2L3[] = { // FINLAND
-    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 3}, "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS", "FINLAND"},
+constexpr PricingRow R2L3[] = {
+    // FINLAND
+    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 3},
+     "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS",
+     "FINLAND"},
 };
-constexpr PricingRow R2L4[] = { // FRANCE
+constexpr PricingRow R2L4[] = {
+    // FRANCE
     {{1, 1, 0, 0, 4, 1, 0, 0, 1, 1, 32, 0, 0, 1, 1, 0, 0, 4, 4}, "1 CREDIT / 1 COIN", "FRANCE 1"},
-    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 4}, "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS", "FRANCE 2"},
+    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 4},
+     "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS",
+     "FRANCE 2"},
     {{1, 1, 0, 0, 4, 3, 0, 0, 1, 1, 32, 0, 1, 1, 1, 0, 0, 4, 4}, "1 CREDIT / 3 COINS", "FRANCE 3"},
-    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 4}, "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS", "FRANCE 4"},
+    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 4},
+     "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS",
+     "FRANCE 4"},
     {{1, 1, 0, 0, 4, 1, 0, 0, 1, 1, 32, 0, 0, 1, 1, 0, 0, 4, 4}, "1 CREDIT / 1 COIN", "FRANCE 5"},
-    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 4}, "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS", "FRANCE 6"},
+    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 4},
+     "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS",
+     "FRANCE 6"},
     {{1, 1, 0, 0, 4, 3, 0, 0, 1, 1, 32, 0, 1, 1, 1, 0, 0, 4, 4}, "1 CREDIT / 3 COINS", "FRANCE 7"},
-    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 4}, "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS", "FRANCE 8"},
+    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 4},
+     "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS",
+     "FRANCE 8"},
     {{1, 1, 0, 0, 4, 1, 0, 0, 1, 1, 32, 0, 0, 1, 1, 0, 0, 4, 4}, "1 CREDIT / 1 COIN", "FRANCE 9"},
-    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 4}, "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS", "FRANCE 10"},
+    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 4},
+     "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS",
+     "FRANCE 10"},
     {{1, 1, 0, 0, 4, 3, 0, 0, 1, 1, 32, 0, 1, 1, 1, 0, 0, 4, 4}, "1 CREDIT / 3 COINS", "FRANCE 11"},
-    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 4}, "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS", "FRANCE 12"},
+    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 4},
+     "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS",
+     "FRANCE 12"},
     {{1, 1, 0, 0, 4, 1, 0, 0, 1, 1, 32, 0, 0, 1, 1, 0, 0, 4, 4}, "1 CREDIT / 1 COIN", "FRANCE ECA"},
 };
-constexpr PricingRow R2L5[] = { // FRANCE ECA
-    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 5}, "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS", "FRANCE ECA 1"},
-    {{1, 1, 0, 0, 4, 3, 0, 0, 1, 1, 32, 0, 1, 1, 1, 0, 0, 4, 5}, "1 CREDIT / 3 COINS", "FRANCE ECA 2"},
-    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 5}, "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS", "FRANCE ECA 3"},
-    {{1, 1, 0, 0, 4, 1, 0, 0, 1, 1, 32, 0, 0, 1, 1, 0, 0, 4, 5}, "1 CREDIT / 1 COIN", "FRANCE ECA 4"},
-    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 5}, "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS", "FRANCE ECA 5"},
-    {{1, 1, 0, 0, 4, 3, 0, 0, 1, 1, 32, 0, 1, 1, 1, 0, 0, 4, 5}, "1 CREDIT / 3 COINS", "FRANCE ECA 6"},
-    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 5}, "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS", "FRANCE ECA 7"},
-    {{1, 1, 0, 0, 4, 1, 0, 0, 1, 1, 32, 0, 0, 1, 1, 0, 0, 4, 5}, "1 CREDIT / 1 COIN", "FRANCE ECA 8"},
-    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 5}, "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS", "FRANCE ECA 9"},
-    {{1, 1, 0, 0, 4, 3, 0, 0, 1, 1, 32, 0, 1, 1, 1, 0, 0, 4, 5}, "1 CREDIT / 3 COINS", "FRANCE ECA 10"},
-    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 5}, "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS", "FRANCE ECA 11"},
-    {{1, 1, 0, 0, 4, 1, 0, 0, 1, 1, 32, 0, 0, 1, 1, 0, 0, 4, 5}, "1 CREDIT / 1 COIN", "FRANCE ECA 12"},
-    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 5}, "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS", "FRANCE ECA 13"},
+constexpr PricingRow R2L5[] = {
+    // FRANCE ECA
+    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 5},
+     "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS",
+     "FRANCE ECA 1"},
+    {{1, 1, 0, 0, 4, 3, 0, 0, 1, 1, 32, 0, 1, 1, 1, 0, 0, 4, 5},
+     "1 CREDIT / 3 COINS",
+     "FRANCE ECA 2"},
+    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 5},
+     "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS",
+     "FRANCE ECA 3"},
+    {{1, 1, 0, 0, 4, 1, 0, 0, 1, 1, 32, 0, 0, 1, 1, 0, 0, 4, 5},
+     "1 CREDIT / 1 COIN",
+     "FRANCE ECA 4"},
+    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 5},
+     "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS",
+     "FRANCE ECA 5"},
+    {{1, 1, 0, 0, 4, 3, 0, 0, 1, 1, 32, 0, 1, 1, 1, 0, 0, 4, 5},
+     "1 CREDIT / 3 COINS",
+     "FRANCE ECA 6"},
+    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 5},
+     "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS",
+     "FRANCE ECA 7"},
+    {{1, 1, 0, 0, 4, 1, 0, 0, 1, 1, 32, 0, 0, 1, 1, 0, 0, 4, 5},
+     "1 CREDIT / 1 COIN",
+     "FRANCE ECA 8"},
+    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 5},
+     "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS",
+     "FRANCE ECA 9"},
+    {{1, 1, 0, 0, 4, 3, 0, 0, 1, 1, 32, 0, 1, 1, 1, 0, 0, 4, 5},
+     "1 CREDIT / 3 COINS",
+     "FRANCE ECA 10"},
+    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 5},
+     "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS",
+     "FRANCE ECA 11"},
+    {{1, 1, 0, 0, 4, 1, 0, 0, 1, 1, 32, 0, 0, 1, 1, 0, 0, 4, 5},
+     "1 CREDIT / 1 COIN",
+     "FRANCE ECA 12"},
+    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 5},
+     "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS",
+     "FRANCE ECA 13"},
 };
-constexpr PricingRow R2L6[] = { // GERMAN
+constexpr PricingRow R2L6[] = {
+    // GERMAN
     {{1, 1, 0, 0, 4, 3, 0, 0, 1, 1, 32, 0, 1, 1, 1, 0, 0, 4, 6}, "1 CREDIT / 3 COINS", "GERMAN 1"},
-    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 6}, "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS", "GERMAN 2"},
+    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 6},
+     "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS",
+     "GERMAN 2"},
     {{1, 1, 0, 0, 4, 1, 0, 0, 1, 1, 32, 0, 0, 1, 1, 0, 0, 4, 6}, "1 CREDIT / 1 COIN", "GERMAN 3"},
-    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 6}, "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS", "GERMAN 4"},
+    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 6},
+     "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS",
+     "GERMAN 4"},
     {{1, 1, 0, 0, 4, 3, 0, 0, 1, 1, 32, 0, 1, 1, 1, 0, 0, 4, 6}, "1 CREDIT / 3 COINS", "GERMAN 5"},
-    {{60, 24, 12, 0, 0, 10, 0, 0, 2, 2, 32, 0, 0, 5, 2, 1, 0, 0, 6}, "1 CREDIT / 1DM\n2 CREDITS / 2DM\n6 CREDITS / 5DM", "GERMAN ECA"},
+    {{60, 24, 12, 0, 0, 10, 0, 0, 2, 2, 32, 0, 0, 5, 2, 1, 0, 0, 6},
+     "1 CREDIT / 1DM\n2 CREDITS / 2DM\n6 CREDITS / 5DM",
+     "GERMAN ECA"},
 };
-constexpr PricingRow R2L7[] = { // HUNGARY
-    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 7}, "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS", "HUNGARY"},
+constexpr PricingRow R2L7[] = {
+    // HUNGARY
+    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 7},
+     "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS",
+     "HUNGARY"},
 };
-constexpr PricingRow R3L0[] = { // ITALY
+constexpr PricingRow R3L0[] = {
+    // ITALY
     {{1, 1, 0, 0, 4, 1, 0, 0, 1, 1, 32, 0, 0, 1, 1, 0, 0, 4, 0}, "1 CREDIT / 1 COIN", "ITALY"},
 };
-constexpr PricingRow R3L1[] = { // NETHERLANDS
-    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 1}, "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS", "NETHERLANDS"},
+constexpr PricingRow R3L1[] = {
+    // NETHERLANDS
+    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 1},
+     "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS",
+     "NETHERLANDS"},
 };
-constexpr PricingRow R3L2[] = { // NORWAY
+constexpr PricingRow R3L2[] = {
+    // NORWAY
     {{1, 1, 0, 0, 4, 3, 0, 0, 1, 1, 32, 0, 1, 1, 1, 0, 0, 4, 2}, "1 CREDIT / 3 COINS", "NORWAY"},
 };
-constexpr PricingRow R3L3[] = { // SPAIN
-    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 3}, "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS", "SPAIN 1"},
+constexpr PricingRow R3L3[] = {
+    // SPAIN
+    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 3},
+     "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS",
+     "SPAIN 1"},
     {{1, 1, 0, 0, 4, 1, 0, 0, 1, 1, 32, 0, 0, 1, 1, 0, 0, 4, 3}, "1 CREDIT / 1 COIN", "SPAIN 2"},
 };
-constexpr PricingRow R3L4[] = { // SWEDEN
-    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 4}, "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS", "SWEDEN"},
+constexpr PricingRow R3L4[] = {
+    // SWEDEN
+    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 4},
+     "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS",
+     "SWEDEN"},
 };
-constexpr PricingRow R3L5[] = { // SWISS
+constexpr PricingRow R3L5[] = {
+    // SWISS
     {{1, 1, 0, 0, 4, 3, 0, 0, 1, 1, 32, 0, 1, 1, 1, 0, 0, 4, 5}, "1 CREDIT / 3 COINS", "SWISS 1"},
-    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 5}, "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS", "SWISS 2"},
+    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 5},
+     "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS",
+     "SWISS 2"},
     {{1, 1, 0, 0, 4, 1, 0, 0, 1, 1, 32, 0, 0, 1, 1, 0, 0, 4, 5}, "1 CREDIT / 1 COIN", "SWISS 3"},
 };
-constexpr PricingRow R3L6[] = { // U.K.
-    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 6}, "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS", "U.K. 1 ECA"},
-    {{1, 1, 0, 0, 4, 3, 0, 0, 1, 1, 32, 0, 1, 1, 1, 0, 0, 4, 6}, "1 CREDIT / 3 COINS", "U.K. 2 ECA"},
-    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 6}, "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS", "U.K. 3 ECA"},
+constexpr PricingRow R3L6[] = {
+    // U.K.
+    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 6},
+     "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS",
+     "U.K. 1 ECA"},
+    {{1, 1, 0, 0, 4, 3, 0, 0, 1, 1, 32, 0, 1, 1, 1, 0, 0, 4, 6},
+     "1 CREDIT / 3 COINS",
+     "U.K. 2 ECA"},
+    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 6},
+     "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS",
+     "U.K. 3 ECA"},
     {{1, 1, 0, 0, 4, 1, 0, 0, 1, 1, 32, 0, 0, 1, 1, 0, 0, 4, 6}, "1 CREDIT / 1 COIN", "U.K. 4"},
-    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 6}, "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS", "U.K. 5"},
-    {{1, 1, 0, 0, 4, 3, 0, 0, 1, 1, 32, 0, 1, 1, 1, 0, 0, 4, 6}, "1 CREDIT / 3 COINS", "U.K. 6 ECA"},
-    {{30, 15, 6, 3, 0, 10, 0, 30, 1, 1, 32, 0, 0, 10, 5, 2, 1, 0, 6}, "3 CREDITS / L1.00", "U.K. 7 ECA"},
+    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 6},
+     "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS",
+     "U.K. 5"},
+    {{1, 1, 0, 0, 4, 3, 0, 0, 1, 1, 32, 0, 1, 1, 1, 0, 0, 4, 6},
+     "1 CREDIT / 3 COINS",
+     "U.K. 6 ECA"},
+    {{30, 15, 6, 3, 0, 10, 0, 30, 1, 1, 32, 0, 0, 10, 5, 2, 1, 0, 6},
+     "3 CREDITS / L1.00",
+     "U.K. 7 ECA"},
 };
-constexpr PricingRow R4L0[] = { // JAPAN
-    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 0}, "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS", "JAPAN 1"},
+constexpr PricingRow R4L0[] = {
+    // JAPAN
+    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 0},
+     "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS",
+     "JAPAN 1"},
     {{2, 2, 0, 0, 0, 1, 0, 0, 2, 2, 32, 0, 1, 1, 1, 0, 0, 0, 0}, "2 CREDITS / 100 YEN", "JAPAN 2"},
 };
-constexpr PricingRow R5L0[] = { // AUSTRALIA
-    {{1, 1, 0, 0, 4, 1, 0, 0, 1, 1, 32, 0, 0, 1, 1, 0, 0, 4, 0}, "1 CREDIT / 1 COIN", "AUSTRALIA 1"},
-    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 0}, "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS", "AUSTRALIA 2"},
+constexpr PricingRow R5L0[] = {
+    // AUSTRALIA
+    {{1, 1, 0, 0, 4, 1, 0, 0, 1, 1, 32, 0, 0, 1, 1, 0, 0, 4, 0},
+     "1 CREDIT / 1 COIN",
+     "AUSTRALIA 1"},
+    {{1, 1, 0, 0, 4, 2, 8, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 0},
+     "1 CREDIT / 2 COINS\n5 CREDITS / 8 COINS",
+     "AUSTRALIA 2"},
 };
-constexpr PricingRow R5L1[] = { // NEW ZEALAND
-    {{1, 1, 0, 0, 4, 3, 0, 0, 1, 1, 32, 0, 1, 1, 1, 0, 0, 4, 1}, "1 CREDIT / 3 COINS", "NEW ZEALAND 1"},
-    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 1}, "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS", "NEW ZEALAND 2"},
+constexpr PricingRow R5L1[] = {
+    // NEW ZEALAND
+    {{1, 1, 0, 0, 4, 3, 0, 0, 1, 1, 32, 0, 1, 1, 1, 0, 0, 4, 1},
+     "1 CREDIT / 3 COINS",
+     "NEW ZEALAND 1"},
+    {{1, 1, 0, 0, 4, 4, 16, 0, 2, 1, 32, 0, 1, 1, 1, 0, 0, 4, 1},
+     "1 CREDIT / 4 COINS\n5 CREDITS / 16 COINS",
+     "NEW ZEALAND 2"},
 };
 constexpr PricingList REGION0[] = {{R0L0, 14}, {R0L1, 1}};
 constexpr PricingList REGION1[] = {{R1L0, 1}};
-constexpr PricingList REGION2[] = {{R2L0, 2}, {R2L1, 4}, {R2L2, 1}, {R2L3, 1}, {R2L4, 13}, {R2L5, 13}, {R2L6, 6}, {R2L7, 1}};
-constexpr PricingList REGION3[] = {{R3L0, 1}, {R3L1, 1}, {R3L2, 1}, {R3L3, 2}, {R3L4, 1}, {R3L5, 3}, {R3L6, 7}};
+constexpr PricingList REGION2[] = {{R2L0, 2},  {R2L1, 4},  {R2L2, 1}, {R2L3, 1},
+                                   {R2L4, 13}, {R2L5, 13}, {R2L6, 6}, {R2L7, 1}};
+constexpr PricingList REGION3[] = {{R3L0, 1}, {R3L1, 1}, {R3L2, 1}, {R3L3, 2},
+                                   {R3L4, 1}, {R3L5, 3}, {R3L6, 7}};
 constexpr PricingList REGION4[] = {{R4L0, 2}};
 constexpr PricingList REGION5[] = {{R5L0, 2}, {R5L1, 2}};
-constexpr PricingRegion REGIONS[COIN_REGIONS] = {{REGION0, 2}, {REGION1, 1}, {REGION2, 8}, {REGION3, 7}, {REGION4, 1}, {REGION5, 2}};
-
+constexpr PricingRegion REGIONS[COIN_REGIONS] = {{REGION0, 2}, {REGION1, 1}, {REGION2, 8},
+                                                 {REGION3, 7}, {REGION4, 1}, {REGION5, 2}};
 
 PricingRecord s_pricing;
 CreditState s_state;
@@ -223,8 +348,8 @@ int coin_SelectPricing(const uint32_t* adjustment)
   // Without at least one unit a credit could never be formed from the units counted.
   if (custom.unitsPerCredit < 1)
   {
-    std::printf("COIN: custom pricing with %d units per credit, using %s\n",
-                custom.unitsPerCredit, REGIONS[0].lists[0].rows[0].name);
+    std::printf("COIN: custom pricing with %d units per credit, using %s\n", custom.unitsPerCredit,
+                REGIONS[0].lists[0].rows[0].name);
     UseFirstRecord();
     return 0;
   }

@@ -62,7 +62,9 @@ float DeadZone(float input, float dead, float scale)
 
 int Player()
 {
-  return controls_CurrentPlayer >= 0 && controls_CurrentPlayer < CONTROLS_PLAYERS ? controls_CurrentPlayer : 0;
+  return controls_CurrentPlayer >= 0 && controls_CurrentPlayer < CONTROLS_PLAYERS
+             ? controls_CurrentPlayer
+             : 0;
 }
 } // namespace
 
@@ -70,10 +72,10 @@ uint32_t controls_PadWordFromButtons(uint32_t b, int config)
 {
   uint32_t word = 0;
   const std::pair<uint32_t, uint32_t> map[] = {
-    {BTN_START, PADWORD_START},   {BTN_CROSS, PADWORD_CROSS},   {BTN_TRIANGLE, PADWORD_TRIANGLE},
-    {BTN_SELECT, PADWORD_SELECT}, {BTN_SQUARE, PADWORD_SQUARE}, {BTN_LEFT, CONTROLS_LEFT},
-    {BTN_RIGHT, CONTROLS_RIGHT},  {BTN_UP, CONTROLS_UP},        {BTN_DOWN, CONTROLS_DOWN},
-    {BTN_CIRCLE, PADWORD_CIRCLE}, {BTN_L1, PADWORD_L1}};
+      {BTN_START, PADWORD_START},   {BTN_CROSS, PADWORD_CROSS},   {BTN_TRIANGLE, PADWORD_TRIANGLE},
+      {BTN_SELECT, PADWORD_SELECT}, {BTN_SQUARE, PADWORD_SQUARE}, {BTN_LEFT, CONTROLS_LEFT},
+      {BTN_RIGHT, CONTROLS_RIGHT},  {BTN_UP, CONTROLS_UP},        {BTN_DOWN, CONTROLS_DOWN},
+      {BTN_CIRCLE, PADWORD_CIRCLE}, {BTN_L1, PADWORD_L1}};
   for (auto [button, bit] : map)
     if (b & button)
       word |= bit;

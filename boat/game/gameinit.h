@@ -8,9 +8,9 @@
 // One module of the start-up table.
 struct InitTableEntry
 {
-  int (*init)();         // non-zero on success; may be null
-  void (*shutdown)();    // may be null
-  int32_t started;       // 1 once init succeeded
+  int (*init)();      // non-zero on success; may be null
+  void (*shutdown)(); // may be null
+  int32_t started;    // 1 once init succeeded
 };
 
 constexpr int GAMEINIT_ROWS = 96;
@@ -21,8 +21,8 @@ extern InitTableEntry gameinit_Table[GAMEINIT_ROWS + 1];
 // bookkeeping image, the file layer and the world-file reader, then every row of the table. 1 on
 // success; a failing row shuts the started ones down and gives 0.
 int gameinit_Init(void* levelHeapBase, uint32_t levelHeapSize, void* meshMemBase,
-                  uint32_t meshMemSize, int32_t startValueB, const char* text,
-                  int32_t startValueA, int32_t ticksPerFrame);
+                  uint32_t meshMemSize, int32_t startValueB, const char* text, int32_t startValueA,
+                  int32_t ticksPerFrame);
 // The started rows' shut-down functions from the last row to the first, then the world file and
 // the file layer when the engine had started.
 void gameinit_Shutdown();

@@ -206,8 +206,8 @@ InitTableEntry gameinit_Table[GAMEINIT_ROWS + 1] = {
 };
 
 int gameinit_Init(void* levelHeapBase, uint32_t levelHeapSize, void* meshMemBase,
-                  uint32_t meshMemSize, int32_t startValueB, const char* text,
-                  int32_t startValueA, int32_t ticksPerFrame)
+                  uint32_t meshMemSize, int32_t startValueB, const char* text, int32_t startValueA,
+                  int32_t ticksPerFrame)
 {
   GameInitState& s = gameinit_State;
   if (text)

@@ -29,7 +29,8 @@ GameLoopPair s_staged;
 int32_t s_switchRequest;
 } // namespace
 
-// ---- the game clock ------------------------------------------------------------------------------
+// ---- the game clock
+// ------------------------------------------------------------------------------
 
 void gameloop_AdvanceFrame(int32_t frames)
 {

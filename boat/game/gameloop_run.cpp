@@ -358,7 +358,8 @@ void gameloop_ResetGrStates()
   grFogMode(0);
 }
 
-// ---- development overlays ------------------------------------------------------------------------
+// ---- development overlays
+// ------------------------------------------------------------------------
 
 namespace
 {

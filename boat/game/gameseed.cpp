@@ -114,7 +114,8 @@ void Phase1()
   if (ShownSeconds() < 0.5f)
     return;
   SendMessage(NETLINK_GAMESEED_GROUPSIZE);
-  netlink_Seeds.groupSizeMask = static_cast<uint16_t>(netlink_Seeds.groupSizeMask | (1u << OurUnit()));
+  netlink_Seeds.groupSizeMask =
+      static_cast<uint16_t>(netlink_Seeds.groupSizeMask | (1u << OurUnit()));
   ++netlink_Seeds.groupSizeCount;
   audio_FadeOutId(SOUND_SELECT_MUSIC, 1.25f);
   audio_Call(SOUND_SEED_WAIT, 0xff, 0, 5, 0x6e);
@@ -279,7 +280,9 @@ void statemgr_SetupGame()
   racerCount = humanCount + droneCount;
   for (uint32_t i = 0; i < RACER_COUNT; ++i)
   {
-    racer_Table[i].flags = i < humanCount ? (RACER_FLAG_HUMAN | (i == 0 || menu_TwoPlayer ? RACER_FLAG_LOCAL : 0u)) : 0u;
+    racer_Table[i].flags =
+        i < humanCount ? (RACER_FLAG_HUMAN | (i == 0 || menu_TwoPlayer ? RACER_FLAG_LOCAL : 0u))
+                       : 0u;
     racerList[i] = i < racerCount ? &racer_Table[i] : nullptr;
   }
   // The humans lead the list: each player's view, camera and HUD follow their own record.
@@ -318,7 +321,8 @@ void statemgr_SetupGame()
   racer_SetFreeRaceOffer(m.twoBit, humans);
 }
 
-// ---- race over and the high-score stage -----------------------------------------------------------
+// ---- race over and the high-score stage
+// -----------------------------------------------------------
 
 void statemgr_RaceOver(int qualified)
 {
@@ -364,7 +368,8 @@ void statemgr_HiscoreStage(int first)
     s_hiscorePhase = 0;
   switch (s_hiscorePhase)
   {
-  case 0: {
+  case 0:
+  {
     const RacerRecord& local = racer_Table[localSlot < RACER_COUNT ? localSlot : 0];
     hiscore_Enter(V.hiscoreFromRace, V.chosenTrack < 0 ? 0 : V.chosenTrack, local.boat,
                   local.finishTime);
@@ -380,7 +385,8 @@ void statemgr_HiscoreStage(int first)
     }
     break;
   }
-  case 1: {
+  case 1:
+  {
     hiscore_Update();
     const float left = std::max(0.0f, V.initialsSeconds - ShownSeconds());
     V.shownSeconds = left;
@@ -402,7 +408,8 @@ void statemgr_HiscoreStage(int first)
       s_hiscorePhase = 3;
     }
     break;
-  default: {
+  default:
+  {
     hiscore_Update();
     if ((gameloop_FrameCounter & 3u) == 3u && (controls_Players[0].buttons & FAST_BUTTON))
     {

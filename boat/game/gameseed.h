@@ -25,10 +25,10 @@ struct GameSeed
   float bestTimes[5];
   int32_t joinCount;
   uint8_t level;
-  uint8_t flagsA;  // bit 0: untimed
-  uint8_t twoBit;  // bit 0: no drones; bit 1: the racer option
+  uint8_t flagsA; // bit 0: untimed
+  uint8_t twoBit; // bit 0: no drones; bit 1: the racer option
   uint8_t byteD;
-  float random;    // 0..1
+  float random; // 0..1
   float tuningB;
   float tuningA[5];
   uint8_t opB, opC; // operator adjustments 13 and 46

@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-
 SeedTable netlink_Seeds;
 MergedSetup statemgr_Merged;
 

@@ -98,11 +98,11 @@ char Printable(char c)
 bool LoadSprites()
 {
   HiscoreArt& a = s_art;
-  void** firstSlots[20] = {&a.title,      &a.digits[0], &a.digits[1], &a.digits[2], &a.digits[3],
-                           &a.digits[4],  &a.digits[5], &a.digits[6], &a.digits[7], &a.digits[8],
-                           &a.digits[9],  &a.select,    &a.accept,    &a.wheel,     &a.throttle,
-                           &a.arrow,      &a.slot,      &a.slotCursor, &a.headings[0],
-                           &a.headings[1]};
+  void** firstSlots[20] = {&a.title,     &a.digits[0],  &a.digits[1],   &a.digits[2],
+                           &a.digits[3], &a.digits[4],  &a.digits[5],   &a.digits[6],
+                           &a.digits[7], &a.digits[8],  &a.digits[9],   &a.select,
+                           &a.accept,    &a.wheel,      &a.throttle,    &a.arrow,
+                           &a.slot,      &a.slotCursor, &a.headings[0], &a.headings[1]};
   ObsysLoadPair list[SPRITE_LIST + 1];
   int n = 0;
   for (int i = 0; i < 20; ++i)
@@ -526,15 +526,14 @@ void DrawTextScreen(float seconds)
     Print("ENTER INITIALS\n", 150.0f, 25.0f);
     text_Scale = 1.0f;
     for (int i = 0; i < 3; ++i)
-      PrintChar(Printable(S.entry.initials[1 + i]), 225.0f + 25.0f * static_cast<float>(i),
-                     180.0f);
+      PrintChar(Printable(S.entry.initials[1 + i]), 225.0f + 25.0f * static_cast<float>(i), 180.0f);
     text_SetFont(1);
     for (int i = 0; i < HISCORE_ALPHABET_SIZE; ++i)
     {
       const int column = i < 22 ? i : i - 22;
       text_Scale = i == S.cursor ? 1.25f : 1.0f;
       PrintChar(HISCORE_ALPHABET[i], 25.0f + 18.0f * static_cast<float>(column),
-                     i < 22 ? 225.0f : 245.0f);
+                i < 22 ? 225.0f : 245.0f);
     }
     text_Scale = 1.0f;
     Print("Turn wheel to switch letters, hit throttle to select\n", 10.0f, 333.0f);

@@ -317,7 +317,7 @@ float letter_RowZ(int row, int browsing)
 float letter_BoatScale(int boat)
 {
   constexpr float SCALES[HISCORE_MAX_BOAT + 1] = {1.0f, 0.95f, 1.0f, 1.0f, 1.0f, 1.0f, 1.05f,
-                                                   1.0f, 1.0f, 1.3f,  0.9f, 1.0f, 0.7f};
+                                                  1.0f, 1.0f,  1.3f, 0.9f, 1.0f, 0.7f};
   return SCALES[boat < 0 ? 0 : (boat > HISCORE_MAX_BOAT ? HISCORE_MAX_BOAT : boat)];
 }
 

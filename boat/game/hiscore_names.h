@@ -7,12 +7,12 @@ inline constexpr const char* HISCORE_SCENE_TRACK = "HWTHISCTRH0";
 
 // The mode's sprites in list order (before the title plates and the boat models).
 inline constexpr const char* HISCORE_SPRITE_NAMES[] = {
-    "GWWENTR__H0", "GWWTIME__H0", "GWWTIME__H1", "GWWTIME__H2", "GWWTIME__H3", "GWWTIME__H4",
-    "GWWTIME__H5", "GWWTIME__H6", "GWWTIME__H7", "GWWTIME__H8", "GWWTIME__H9", "GWWSELE__H1",
-    "GWWACCE__H1", "GWWWHEEICH1", "GWWTHOTICH0", "GWWARRO__H1", "GWWPLATHSH0", "GWWBRAK__H0",
-    "GWWPLATHCH0", "GWWPLATHCH1"};
+    "GWWENTR__H0", "GWWTIME__H0", "GWWTIME__H1", "GWWTIME__H2", "GWWTIME__H3",
+    "GWWTIME__H4", "GWWTIME__H5", "GWWTIME__H6", "GWWTIME__H7", "GWWTIME__H8",
+    "GWWTIME__H9", "GWWSELE__H1", "GWWACCE__H1", "GWWWHEEICH1", "GWWTHOTICH0",
+    "GWWARRO__H1", "GWWPLATHSH0", "GWWBRAK__H0", "GWWPLATHCH0", "GWWPLATHCH1"};
 inline constexpr const char* HISCORE_LAST_SPRITE_NAMES[] = {"GWWTIMEPLH0", "GWWPLAYTXH0",
-                                                             "GWWFREEGMH1"};
+                                                            "GWWFREEGMH1"};
 
 // "GWWPLAT" + code + "H0" per track (tracks 8 and 9 share one).
 inline constexpr const char* HISCORE_TITLE_PLATES[13] = {

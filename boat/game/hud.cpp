@@ -58,8 +58,10 @@ struct BackdropCorner
 {
   float x, y, u, v, grey;
 };
-constexpr BackdropCorner kBackdrop[4] = {
-    {-41, -41, 172, 171, 150}, {-41, 41, 172, 255, 35}, {41, 41, 254, 255, 100}, {41, -41, 254, 171, 255}};
+constexpr BackdropCorner kBackdrop[4] = {{-41, -41, 172, 171, 150},
+                                         {-41, 41, 172, 255, 35},
+                                         {41, 41, 254, 255, 100},
+                                         {41, -41, 254, 171, 255}};
 ScreenVertex s_quad[4];
 
 // Layout points before the shake: speedometer, boost gauge, boost lamp.
@@ -73,7 +75,8 @@ struct StartCheck
   float at;
   int held;
 };
-constexpr StartCheck kStartChecks[6] = {{0.2f, 0}, {1.1f, 1}, {1.2f, 1}, {2.1f, 0}, {2.2f, 0}, {3.0f, 1}};
+constexpr StartCheck kStartChecks[6] = {{0.2f, 0}, {1.1f, 1}, {1.2f, 1},
+                                        {2.1f, 0}, {2.2f, 0}, {3.0f, 1}};
 
 float Snap(float v)
 {
@@ -378,7 +381,8 @@ void DrawSpeedometer()
   }
   const RacerRecord* r = Current();
   const int slot = Slot();
-  s.speedNeedle[slot] = hud_StepSpeedNeedle(s.speedNeedle[slot], r->speedometer, gameloop_FrameCounter);
+  s.speedNeedle[slot] =
+      hud_StepSpeedNeedle(s.speedNeedle[slot], r->speedometer, gameloop_FrameCounter);
   mesh3d_SetSpriteColor(0, 0, 0, 0.5f * alpha, 0);
   Sprite(hud_Art.speedNeedle, s.speedNeedle[slot] + 750, s.speedo[0], s.speedo[1]);
   mesh3d_SetSpriteColor(1, 1, 1, alpha, 0);

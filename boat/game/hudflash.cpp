@@ -30,10 +30,10 @@ constexpr float RING = 45.0f;
 
 // The ring's points round the boat (x, z), in ring radii; the twelfth repeats the second.
 constexpr float kRing[HUD_FLASHES][2] = {
-    {0, 1},      {0.2f, 0.8f},   {0.4f, 0.6f},   {0.5f, 0.5f},   {0.6f, 0.4f},   {0.8f, 0.2f},
-    {1, 0},      {0.8f, -0.25f}, {0.6f, -0.5f},  {0.5f, -0.5f},  {0.4f, -0.75f}, {0.2f, 0.8f},
-    {0, -1},     {-0.2f, -0.8f}, {-0.4f, -0.6f}, {-0.5f, -0.5f}, {-0.6f, -0.4f}, {-0.8f, -0.2f},
-    {-1, 0},     {-0.8f, 0.2f},  {-0.6f, 0.4f},  {-0.5f, 0.5f},  {-0.4f, 0.6f},  {-0.2f, 0.8f}};
+    {0, 1},  {0.2f, 0.8f},   {0.4f, 0.6f},   {0.5f, 0.5f},   {0.6f, 0.4f},   {0.8f, 0.2f},
+    {1, 0},  {0.8f, -0.25f}, {0.6f, -0.5f},  {0.5f, -0.5f},  {0.4f, -0.75f}, {0.2f, 0.8f},
+    {0, -1}, {-0.2f, -0.8f}, {-0.4f, -0.6f}, {-0.5f, -0.5f}, {-0.6f, -0.4f}, {-0.8f, -0.2f},
+    {-1, 0}, {-0.8f, 0.2f},  {-0.6f, 0.4f},  {-0.5f, 0.5f},  {-0.4f, 0.6f},  {-0.2f, 0.8f}};
 
 Xform s_identity;
 
@@ -187,7 +187,8 @@ void hud_DrawFlash(WorldOb* ob)
   const HudFlash* rec = RecordOf(ob);
   if (!rec)
     return;
-  const float view[3] = {mstack_ViewTop->trans[0], mstack_ViewTop->trans[1], mstack_ViewTop->trans[2]};
+  const float view[3] = {mstack_ViewTop->trans[0], mstack_ViewTop->trans[1],
+                         mstack_ViewTop->trans[2]};
   if (view[2] < 1.0f)
     return;
   mstack_Pop();
@@ -201,7 +202,8 @@ void hud_DrawFlash(WorldOb* ob)
   {
     const int depth = gfx_SetDepthMode(0);
     mesh3d_SetSpriteColor(1, 1, 1, rec->alpha, 1);
-    mesh3d_DrawSprite(static_cast<Mesh3dObject*>(ob->mesh.get()), rec->angle, x, y, view[2], rec->scale);
+    mesh3d_DrawSprite(static_cast<Mesh3dObject*>(ob->mesh.get()), rec->angle, x, y, view[2],
+                      rec->scale);
     st.accumulator += 0.28f * rec->alpha * rec->alpha;
     if (st.accumulator > 0.7f)
       st.accumulator = 0.7f;

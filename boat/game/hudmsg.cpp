@@ -396,9 +396,9 @@ void hud_LoadMessageArt()
   text_Reset();
   text_LoadFont(HUD_FONT);
   hud_ClearMessages();
-  static const char* const kNames[12] = {"GHWTIME__H0", "GHWTIME__H1", "GHWTIME__H2", "GHWTIME__H3",
-                                         "GHWTIME__H4", "GHWTIME__H5", "GHWTIME__H6", "GHWTIME__H7",
-                                         "GHWTIME__H8", "GHWTIME__H9", "GHWCOLN__H0", "GHWPERD__H0"};
+  static const char* const kNames[12] = {
+      "GHWTIME__H0", "GHWTIME__H1", "GHWTIME__H2", "GHWTIME__H3", "GHWTIME__H4", "GHWTIME__H5",
+      "GHWTIME__H6", "GHWTIME__H7", "GHWTIME__H8", "GHWTIME__H9", "GHWCOLN__H0", "GHWPERD__H0"};
   ObsysLoadPair list[13];
   for (int i = 0; i < 12; ++i)
   {
@@ -423,8 +423,8 @@ void hud_DrawTime(float seconds, float x, float y, float scale)
   minutes = minutes > 99 ? 99 : minutes;
   secs = secs > 59 ? 59 : secs;
   hundredths = hundredths > 99 ? 99 : hundredths;
-  const int glyphs[8] = {minutes / 10, minutes % 10, 10, secs / 10, secs % 10, 11, hundredths / 10,
-                         hundredths % 10};
+  const int glyphs[8] = {minutes / 10,    minutes % 10,   10, secs / 10, secs % 10, 11,
+                         hundredths / 10, hundredths % 10};
   // The pen's step after each sprite.
   const float steps[8] = {16, 9, 11, 16, 8, 13, 16, 0};
   for (int i = 0; i < 8; ++i)
@@ -537,7 +537,8 @@ void hud_DrawMessages(float dx, float dy, float t)
     if (!NoticeGoesOn(m.boosterCount, 30, &visible))
       m.flags &= ~bit;
     else if (visible)
-      Textf(cx + dx, 355.0f + dy, 0.45f, WHITE, "BOOSTER +%d SECS!\n", bit == HUD_MSG_BOOSTER ? 4 : 9);
+      Textf(cx + dx, 355.0f + dy, 0.45f, WHITE, "BOOSTER +%d SECS!\n",
+            bit == HUD_MSG_BOOSTER ? 4 : 9);
   }
   if ((m.flags & HUD_MSG_SPLIT) && !two)
     Split(dx, dy);

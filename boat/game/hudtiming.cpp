@@ -209,7 +209,8 @@ void hud_PlayerFinished(RacerRecord* racer, int32_t noVictoryView)
   const int32_t newHighScore = hiscore_RankOfTime(track, racer->finishTime) >= 0 ? 1 : 0;
   const HiscoreEntry& first = hiscore_Tables[track][0];
   // Byte 0 of an entry is its boat; the initials are bytes 1-3.
-  hud_ShowFinishTimes(static_cast<uint8_t>(first.initials[1]), static_cast<uint8_t>(first.initials[2]),
+  hud_ShowFinishTimes(static_cast<uint8_t>(first.initials[1]),
+                      static_cast<uint8_t>(first.initials[2]),
                       static_cast<uint8_t>(first.initials[3]), newHighScore, best);
   hud_ShowMessage(0, 0x1fc70);
   hud_State.messageTimer = 0.0f;

@@ -53,17 +53,15 @@ struct Phase
   int pattern;
 };
 constexpr int BLINK = -1, CHASE = -2, ODD_EVEN = -3, OFF = -4;
-constexpr Phase SHOW4[] = {{0, BLINK},    {200, CHASE}, {400, ODD_EVEN}, {600, 0},
-                           {700, 1},      {800, 2},     {900, 3},        {1000, 0},
-                           {1100, 2},     {1200, 1},    {1300, CHASE},   {1500, ODD_EVEN},
-                           {1700, OFF}};
+constexpr Phase SHOW4[] = {{0, BLINK},    {200, CHASE},     {400, ODD_EVEN}, {600, 0},  {700, 1},
+                           {800, 2},      {900, 3},         {1000, 0},       {1100, 2}, {1200, 1},
+                           {1300, CHASE}, {1500, ODD_EVEN}, {1700, OFF}};
 constexpr Phase SHOW3[] = {{0, BLINK}, {200, CHASE}, {400, ODD_EVEN}, {600, 0},
                            {750, 1},   {900, 2},     {1050, CHASE},   {1200, OFF}};
 constexpr Phase SHOW2[] = {{0, BLINK}, {200, ODD_EVEN}, {400, BLINK}, {600, 0},
                            {750, 1},   {900, ODD_EVEN}, {1050, OFF}};
 
-template <int N>
-int PatternAt(const Phase (&show)[N], uint32_t counter)
+template <int N> int PatternAt(const Phase (&show)[N], uint32_t counter)
 {
   int pattern = show[0].pattern;
   for (const Phase& phase : show)

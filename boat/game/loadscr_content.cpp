@@ -172,7 +172,8 @@ void Boot()
   // Without the default picture the captured frame stays the background.
   loadEffectLoadPicture("ps2data\\loading\\zelvo_default.x16", &s.main, 1, 1);
   const int logo = loadEffectLoadPicture(LOGO, &s.second, 1, 1);
-  const int press = logo && loadEffectLoadPicture("ps2data\\loading\\pressstart.x16", &s.third, 1, 1);
+  const int press =
+      logo && loadEffectLoadPicture("ps2data\\loading\\pressstart.x16", &s.third, 1, 1);
   if (!logo || !press)
   {
     loadEffectSetCommand(0);
@@ -223,7 +224,8 @@ void loadscr_DrawFrame(int command)
   case LOADSCR_GAME:
     if (s.phase == 0)
     {
-      const auto elapsed = static_cast<int32_t>(s.now - static_cast<uint32_t>(loadEffectPicture()->fadeStart));
+      const auto elapsed =
+          static_cast<int32_t>(s.now - static_cast<uint32_t>(loadEffectPicture()->fadeStart));
       if (elapsed <= s.fadeLength)
       {
         // The thread draws the fading frame (the animated picture) over the black.
@@ -251,7 +253,8 @@ void loadscr_DrawFrame(int command)
     }
     else
       s.crossFade = 1.0f;
-    d2dDrawSubRectAlpha(&s.main, 0, 0, 640, 448, 0, 0, DisplayWidth(), DisplayHeight(), s.crossFade);
+    d2dDrawSubRectAlpha(&s.main, 0, 0, 640, 448, 0, 0, DisplayWidth(), DisplayHeight(),
+                        s.crossFade);
     if (s.logoLoaded)
       DrawLogo(s.third);
     break;

@@ -17,8 +17,8 @@ struct LoadscrState
   uint32_t now;        // vertical-blank count of the call or the frame drawn last
   uint32_t pulseStart; // the logo pulse and the race cross-fade count from here
   int32_t logoX, logoY;
-  int32_t fadeLength;  // command 1: frames of the captured frame's fade
-  int32_t logoLoaded;  // command 3: the logo is drawn only when it loaded
+  int32_t fadeLength; // command 1: frames of the captured frame's fade
+  int32_t logoLoaded; // command 3: the logo is drawn only when it loaded
   D2dSurface main, second, third, captured;
   // What the frame drawn last used (tests read them).
   float logoAlpha;

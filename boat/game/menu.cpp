@@ -36,7 +36,8 @@ namespace
 MenuState& S = menu_State;
 
 constexpr uint32_t CONFIRM_BUTTONS = 0x12;
-constexpr uint32_t DIRECTION_BUTTONS[4] = {CONTROLS_LEFT, CONTROLS_RIGHT, CONTROLS_UP, CONTROLS_DOWN};
+constexpr uint32_t DIRECTION_BUTTONS[4] = {CONTROLS_LEFT, CONTROLS_RIGHT, CONTROLS_UP,
+                                           CONTROLS_DOWN};
 constexpr int STICK_REPEAT = 6;
 constexpr uint32_t NAME_CALL_AT = 9;
 
@@ -134,7 +135,8 @@ void UpdateBoats()
     return;
   menu_FreezeBoat(old, 1);
   const int step = Step(statemgr_Vars.choosingPlayer, MENU_LEFT, MENU_RIGHT);
-  BoatSelectEntry* next = &menu_BoatEntries[(old->index + step + MENU_BOAT_ENTRIES) % MENU_BOAT_ENTRIES];
+  BoatSelectEntry* next =
+      &menu_BoatEntries[(old->index + step + MENU_BOAT_ENTRIES) % MENU_BOAT_ENTRIES];
   if (step && next->unlocked)
   {
     old->selected = 0;
@@ -274,8 +276,7 @@ void UpdateTail()
   }
 }
 
-template <typename Entry>
-Entry* FindById(Entry* entries, int count, int value)
+template <typename Entry> Entry* FindById(Entry* entries, int count, int value)
 {
   if (value < 0) // an empty slot holds -1
     return nullptr;
@@ -290,8 +291,7 @@ Entry* FindById(Entry* entries, int count, int value)
 }
 
 // Makes the found entry current and queues its name call after the confirm sound.
-template <typename Entry>
-void ConfirmEntry(Entry*& current, Entry* entries, int count, int value)
+template <typename Entry> void ConfirmEntry(Entry*& current, Entry* entries, int count, int value)
 {
   if (current)
     current->selected = 0;
@@ -323,11 +323,20 @@ int menu_StickPressed(int player, int dir)
   bool pushed = false;
   switch (dir)
   {
-  case MENU_LEFT: pushed = x <= -0.5f; break;
-  case MENU_RIGHT: pushed = x > 0.5f; break;
-  case MENU_UP: pushed = y <= -0.5f; break;
-  case MENU_DOWN: pushed = y > 0.5f; break;
-  default: break;
+  case MENU_LEFT:
+    pushed = x <= -0.5f;
+    break;
+  case MENU_RIGHT:
+    pushed = x > 0.5f;
+    break;
+  case MENU_UP:
+    pushed = y <= -0.5f;
+    break;
+  case MENU_DOWN:
+    pushed = y > 0.5f;
+    break;
+  default:
+    break;
   }
   if (!pushed)
     return 0;

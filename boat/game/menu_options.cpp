@@ -77,8 +77,7 @@ MenuObject* s_legendA;
 MenuObject* s_legendB;
 MenuObject* s_legendSheet;
 
-template <typename T>
-void** Slot(T*& p)
+template <typename T> void** Slot(T*& p)
 {
   return reinterpret_cast<void**>(&p);
 }
@@ -112,7 +111,7 @@ bool LoadVolumeList()
 {
   VolumeArt& a = s_volume;
   const ObsysLoadPair list[] = {
-      {Slot(a.background), "GWWTRASBGH1"},    {Slot(a.musicHeading), "GWWMUSI__H1"},
+      {Slot(a.background), "GWWTRASBGH1"},     {Slot(a.musicHeading), "GWWMUSI__H1"},
       {Slot(a.effectsHeading), "GWWSFX___H1"}, {Slot(a.musicLabel), "GWWMUSIPUH1"},
       {Slot(a.effectsLabel), "GWWSFX_PUH1"},   {Slot(a.bar), "GWWBAR1PUH1"},
       {Slot(a.knob), "GWWBAR2PUH1"},           {Slot(a.off), "GWWOFF_PUH1"},
@@ -146,11 +145,14 @@ void SpriteWindow(MenuObject* object, float u0, float u1, float v0, float v1, fl
   uint32_t pairs = 0, vertices = 0;
   for (uint32_t i = 0; i < mesh->meshCount; ++i)
   {
-    const auto* m = reinterpret_cast<const SceneMeshRecord*>(static_cast<uintptr_t>(mesh->meshes)) + i;
-    const auto* entries = reinterpret_cast<const SceneMaterialEntry*>(static_cast<uintptr_t>(m->entries));
+    const auto* m =
+        reinterpret_cast<const SceneMeshRecord*>(static_cast<uintptr_t>(mesh->meshes)) + i;
+    const auto* entries =
+        reinterpret_cast<const SceneMaterialEntry*>(static_cast<uintptr_t>(m->entries));
     for (uint32_t e = 0; e < m->entryCount; ++e)
     {
-      const auto* tris = reinterpret_cast<const SceneTriangle*>(static_cast<uintptr_t>(entries[e].triangles));
+      const auto* tris =
+          reinterpret_cast<const SceneTriangle*>(static_cast<uintptr_t>(entries[e].triangles));
       for (uint32_t t = 0; t < entries[e].triangleCount; ++t)
         for (const auto& c : tris[t].corners)
         {
@@ -242,10 +244,12 @@ void menu_InitVolumeItems()
     menu_VolumeItems[i] = VolumeItem{0, i, at[i][0], at[i][1], 0.9f, 1.0f, labels[i]};
   menu_VolumeItems[MENU_VOLUME_MUSIC].selected = 1;
   S.currentVolumeItem = &menu_VolumeItems[MENU_VOLUME_MUSIC];
-  menu_Sliders[0] = MenuSlider{50.0f, 25.0f, static_cast<float>(audio_driver_GetMusicVolume()) / 255.0f,
-                               s_volume.bar, s_volume.knob};
-  menu_Sliders[1] = MenuSlider{50.0f, -25.0f, static_cast<float>(audio_driver_GetEffectsVolume()) / 255.0f,
-                               s_volume.bar, s_volume.knob};
+  menu_Sliders[0] =
+      MenuSlider{50.0f, 25.0f, static_cast<float>(audio_driver_GetMusicVolume()) / 255.0f,
+                 s_volume.bar, s_volume.knob};
+  menu_Sliders[1] =
+      MenuSlider{50.0f, -25.0f, static_cast<float>(audio_driver_GetEffectsVolume()) / 255.0f,
+                 s_volume.bar, s_volume.knob};
 }
 
 void menu_EnterOptionSelect()
@@ -330,7 +334,9 @@ void menu_DrawMainMenu(int live, int)
   {
     MenuObject* bar;
     float x, y;
-  } bars[3] = {{s_main.barLeft, -199.0f, -43.0f}, {s_main.barMiddle, -4.0f, 95.0f}, {s_main.barRight, 201.0f, -43.0f}};
+  } bars[3] = {{s_main.barLeft, -199.0f, -43.0f},
+               {s_main.barMiddle, -4.0f, 95.0f},
+               {s_main.barRight, 201.0f, -43.0f}};
   for (int group = 0; group < 3; ++group)
   {
     Color(group == S.mainGroup ? 1.0f : 0.3f);
@@ -356,7 +362,8 @@ void menu_DrawVolume(int live, int)
   for (const MenuSlider& s : menu_Sliders)
   {
     Sprite(s.bar, s.x, s.y, 0.9f, 1.0f);
-    Sprite(s.knob, s.x - 97.0f + static_cast<float>(static_cast<int>(195.0f * s.value)), s.y, 0.8f, 1.0f);
+    Sprite(s.knob, s.x - 97.0f + static_cast<float>(static_cast<int>(195.0f * s.value)), s.y, 0.8f,
+           1.0f);
   }
   constexpr float OFFSET[MENU_VOLUME_ITEMS] = {20.0f, 20.0f, 0.0f};
   for (const VolumeItem& item : menu_VolumeItems)

@@ -46,7 +46,8 @@ const MenuBoatRow menu_BoatRows[MENU_BOAT_ENTRIES] = {
     {7, 0, 0, 391, "GWWTHREICH0", "GWWTHRESHH0", "GWWTHSH__H1", -201, -120, "THRESHER", 260},
     {1, 0, 0, 383, "GWWTIDAICH1", "GWWTIDASHH1", "GWWTIDA__H1", -201, -37, "ZIZAV ADADO", 245},
     {0, 0, 0, 385, "GWWBANSICH1", "GWWBANSSHH1", "GWWBANS__H1", -201, 30, "BANSHEE", 260},
-    {4, 1, -1, 386, "GWWDAMNICH1", "GWWDAMNSHH1", "GWWDAMN__H1", -117, 125, "DAMN THE TORPEDOES", 215},
+    {4, 1, -1, 386, "GWWDAMNICH1", "GWWDAMNSHH1", "GWWDAMN__H1", -117, 125, "DAMN THE TORPEDOES",
+     215},
     {8, 1, -1, 387, "GWWCRVLICH0", "GWWCRVLSHH0", "GWWCRVL__H1", -4, 125, "CORVALE", 260},
     {3, 1, -1, 384, "GWWMISSICH1", "GWWMISSSHH1", "GWWMISS__H1", 115, 125, "RIZI DOVUZU", 235},
     {5, 2, 1, 390, "GWWCUTTICH1", "GWWCUTTSHH1", "GWWCUTT__H1", 201, 30, "CUTTHROAT", 250},
@@ -126,15 +127,16 @@ void TrackSlots(MenuObject** out[MENU_TRACK_LIST_ROWS])
     out[n++] = &p;
   for (MenuObject*& p : a.trackIcons)
     out[n++] = &p;
-  for (MenuObject** p : {&a.frameShadow, &a.bonusLeft, &a.plateBeginner, &a.easyLeft, &a.plateAdvanced,
-                         &a.bonusRight})
+  for (MenuObject** p : {&a.frameShadow, &a.bonusLeft, &a.plateBeginner, &a.easyLeft,
+                         &a.plateAdvanced, &a.bonusRight})
     out[n++] = p;
   for (MenuObject*& p : a.pictures)
     out[n++] = &p;
   out[n++] = &a.spare;
   for (MenuObject*& p : a.trackPlates)
     out[n++] = &p;
-  for (MenuObject** p : {&a.loopPlateAgain, &a.nameShadow, &a.easy, &a.easyRight, &a.plateAdvancedOver})
+  for (MenuObject** p :
+       {&a.loopPlateAgain, &a.nameShadow, &a.easy, &a.easyRight, &a.plateAdvancedOver})
     out[n++] = p;
 }
 
@@ -179,7 +181,8 @@ uint8_t Unlocked(int flag)
   return flag < 0 || track_GetGroupFlags()[flag] ? 1 : 0;
 }
 
-// ---- drawing helpers ------------------------------------------------------------------------------
+// ---- drawing helpers
+// ------------------------------------------------------------------------------
 
 constexpr float DIM = 0.3f;
 
@@ -244,14 +247,16 @@ void SpriteWithPort(MenuObject* object, int port, float x, float y, float depth,
   int32_t saved[KEEP];
   int n = 0;
   if (port >= 0)
-    ForEachMaterial(object, [&](MaterialDesc& m) {
-      if (m.texture && n < KEEP)
-      {
-        textures[n] = ee::HostPtr<TmuTexture>(m.texture);
-        saved[n] = textures[n]->portIndex;
-        textures[n++]->portIndex = port;
-      }
-    });
+    ForEachMaterial(object,
+                    [&](MaterialDesc& m)
+                    {
+                      if (m.texture && n < KEEP)
+                      {
+                        textures[n] = ee::HostPtr<TmuTexture>(m.texture);
+                        saved[n] = textures[n]->portIndex;
+                        textures[n++]->portIndex = port;
+                      }
+                    });
   Sprite(object, x, y, depth, scale);
   for (int i = 0; i < n; ++i)
     textures[i]->portIndex = saved[i];
@@ -320,7 +325,8 @@ void DrawHeader()
   Grey(1.0f);
   Sprite(s_art.thumb, -200, 167, 8000, 1);
   const float arrowCorners[4] = {-17, 20, -16, 12};
-  SpriteWindow(s_art.arrow, Col(141), Col(178), Col(210), Col(238), arrowCorners, 175, 165, 16000, 1.1f);
+  SpriteWindow(s_art.arrow, Col(141), Col(178), Col(210), Col(238), arrowCorners, 175, 165, 16000,
+               1.1f);
   SpriteWindow(s_art.select, 0, Col(73), 0, 1, nullptr, -190, 140, 4000, 1);
   SpriteWindow(s_art.accept, Col(73), 1, 0, 1, nullptr, 187, 141, 8000, 1);
 }
@@ -331,10 +337,12 @@ void DrawFlames(bool hot, float x0, float step, float y, float depth)
   if (S.fireLevel == 0.0f || !s_art.flame)
     return;
   MaterialDesc* material = nullptr;
-  ForEachMaterial(s_art.flame, [&](MaterialDesc& m) {
-    if (!material)
-      material = &m;
-  });
+  ForEachMaterial(s_art.flame,
+                  [&](MaterialDesc& m)
+                  {
+                    if (!material)
+                      material = &m;
+                  });
   const uint32_t savedTexture = material ? material->texture : 0;
   Grey(1.0f);
   for (int k = 0; k < 4; ++k)
@@ -348,7 +356,8 @@ void DrawFlames(bool hot, float x0, float step, float y, float depth)
     material->texture = savedTexture;
 }
 
-// ---- the track screen -------------------------------------------------------------------------------
+// ---- the track screen
+// -------------------------------------------------------------------------------
 
 MenuObject* Plate(const TrackSelectEntry& e)
 {
@@ -418,14 +427,16 @@ void DrawTrackEntry(const TrackSelectEntry& e, int live)
     int n = 0;
     for (int i = 0; i < 3; ++i)
       if (s_lockPorts[i] >= 0)
-        ForEachMaterial(locked[i], [&](MaterialDesc& m) {
-          if (m.texture && n < KEEP)
-          {
-            textures[n] = ee::HostPtr<TmuTexture>(m.texture);
-            saved[n] = textures[n]->portIndex;
-            textures[n++]->portIndex = s_lockPorts[i];
-          }
-        });
+        ForEachMaterial(locked[i],
+                        [&](MaterialDesc& m)
+                        {
+                          if (m.texture && n < KEEP)
+                          {
+                            textures[n] = ee::HostPtr<TmuTexture>(m.texture);
+                            saved[n] = textures[n]->portIndex;
+                            textures[n++]->portIndex = s_lockPorts[i];
+                          }
+                        });
     Sprite(e.iconLit[v], x, y, 2000);
     for (int i = n - 1; i >= 0; --i)
       textures[i]->portIndex = saved[i];
@@ -445,7 +456,8 @@ void DrawGroupPlates(int group)
     MenuObject* object;
     float x, y, scale;
   };
-  auto plates = [](int g, Plate out[3]) {
+  auto plates = [](int g, Plate out[3])
+  {
     switch (g)
     {
     case 1:
@@ -480,7 +492,8 @@ void DrawGroupPlates(int group)
     Sprite(p[i].object, p[i].x, p[i].y, 8000, p[i].scale);
 }
 
-// ---- the boat screen -------------------------------------------------------------------------------
+// ---- the boat screen
+// -------------------------------------------------------------------------------
 
 struct Rgb
 {
@@ -565,8 +578,8 @@ void DrawBoatEntry(const BoatSelectEntry& e, int live)
     {
       const Rgb k = CLASS_COLOURS[e.group & 3];
       Color(k.r, k.g, k.b, 0.75f);
-      Sprite(s_art.labels[std::clamp(static_cast<int>(e.group) + 1, 1, 4)], e.group == 0 ? 1.5f : 5.0f, 0,
-             2000, 1.3f);
+      Sprite(s_art.labels[std::clamp(static_cast<int>(e.group) + 1, 1, 4)],
+             e.group == 0 ? 1.5f : 5.0f, 0, 2000, 1.3f);
     }
     text_SetColor(255, 255, 255, 255);
     gfx_SetDepthMode(saved);

@@ -7,7 +7,8 @@
 constexpr int MENU_TRACK_LIST_ROWS = 78;
 constexpr int MENU_BOAT_LIST_ROWS = 70;
 
-inline constexpr const char* menu_LockTextures[3] = {"twwico__b20_2", "twwico__a20_2", "twwkeysic21_2"};
+inline constexpr const char* menu_LockTextures[3] = {"twwico__b20_2", "twwico__a20_2",
+                                                     "twwkeysic21_2"};
 
 #define MENU_TIMES                                                                                 \
   "GWWTIME__H0", "GWWTIME__H1", "GWWTIME__H2", "GWWTIME__H3", "GWWTIME__H4", "GWWTIME__H5",        \

@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstring>
 
-
 uint32_t game_Adjustments[NVRAM_ADJUSTMENTS];
 uint8_t nvram_LiveHiscores[NVRAM_HISCORE_BYTES];
 float nvram_LiveBestTimes[NVRAM_BEST_TIMES];
@@ -31,9 +30,10 @@ struct Block
   int at;
   int count;
 };
-constexpr Block BLOCKS[] = {{NVRAM_ADJUST_AT, NVRAM_ADJUSTMENTS},  {NVRAM_HISCORE_AT, NVRAM_HISCORE_WORDS},
-                            {NVRAM_BEST_AT, NVRAM_BEST_TIMES},     {NVRAM_SPARE_AT, 1},
-                            {NVRAM_STATS_AT, NVRAM_STATISTICS},    {NVRAM_SETTINGS_AT, NVRAM_SETTINGS_WORDS}};
+constexpr Block BLOCKS[] = {
+    {NVRAM_ADJUST_AT, NVRAM_ADJUSTMENTS}, {NVRAM_HISCORE_AT, NVRAM_HISCORE_WORDS},
+    {NVRAM_BEST_AT, NVRAM_BEST_TIMES},    {NVRAM_SPARE_AT, 1},
+    {NVRAM_STATS_AT, NVRAM_STATISTICS},   {NVRAM_SETTINGS_AT, NVRAM_SETTINGS_WORDS}};
 
 constexpr uint32_t F(float value)
 {
@@ -42,22 +42,23 @@ constexpr uint32_t F(float value)
 
 // Adjustments 61-83 are the coin pricing, set apart from this table.
 constexpr uint32_t ADJUST_DEFAULTS[NVRAM_ADJUSTMENTS] = {
-  0, 1, 0, 0, 0, F(15.0f), F(15.0f), F(20.0f), F(1.0f), 20,         // 0-9
-  0, 105, F(17.0f), 0, 0, 0, 1, 0, 3, 2,                             // 10-19
-  0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                                      // 20-29
-  0, 0, 0, 50, 50, 50, 50, 50, 50, 50,                               // 30-39
-  50, 50, 50, 50, 50, 50, 0, 0, 128, 0,                              // 40-49
-  0, F(1.0f), F(0.5f), 0, F(1.0f), F(0.5f), 0, 128, F(0.5f), F(0.8f), // 50-59
-  0,                                                                 // 60
+    0,  1,       0,        0,  0,       F(15.0f), F(15.0f), F(20.0f), F(1.0f), 20,      // 0-9
+    0,  105,     F(17.0f), 0,  0,       0,        1,        0,        3,       2,       // 10-19
+    0,  0,       0,        0,  0,       0,        0,        0,        0,       0,       // 20-29
+    0,  0,       0,        50, 50,      50,       50,       50,       50,      50,      // 30-39
+    50, 50,      50,       50, 50,      50,       0,        0,        128,     0,       // 40-49
+    0,  F(1.0f), F(0.5f),  0,  F(1.0f), F(0.5f),  0,        128,      F(0.5f), F(0.8f), // 50-59
+    0,                                                                                  // 60
 };
 
 // Place 1 and place 10 of each track's default table; track 9 repeats track 8.
-constexpr float HISCORE_RANGE[13][2] = {
-  {126.53f, 147.08f}, {141.20f, 162.45f}, {158.74f, 180.10f}, {172.36f, 195.02f},
-  {198.15f, 219.88f}, {225.58f, 245.53f}, {133.47f, 154.90f}, {164.22f, 186.71f},
-  {185.09f, 207.34f}, {185.09f, 207.34f}, {149.61f, 171.25f}, {177.83f, 199.40f},
-  {206.92f, 229.16f}};
-constexpr char INITIALS[10][4] = {"ZLV", "RKA", "MOT", "TID", "VEX", "ORA", "BLU", "KEL", "SAN", "JEF"};
+constexpr float HISCORE_RANGE[13][2] = {{126.53f, 147.08f}, {141.20f, 162.45f}, {158.74f, 180.10f},
+                                        {172.36f, 195.02f}, {198.15f, 219.88f}, {225.58f, 245.53f},
+                                        {133.47f, 154.90f}, {164.22f, 186.71f}, {185.09f, 207.34f},
+                                        {185.09f, 207.34f}, {149.61f, 171.25f}, {177.83f, 199.40f},
+                                        {206.92f, 229.16f}};
+constexpr char INITIALS[10][4] = {"ZLV", "RKA", "MOT", "TID", "VEX",
+                                  "ORA", "BLU", "KEL", "SAN", "JEF"};
 constexpr uint32_t BEST_TIME_DEFAULT = 0x4361ab85u; // 225.67 s
 
 void SetDefaultImage()

@@ -10,11 +10,11 @@
 constexpr int NVRAM_WORDS = 8000;
 constexpr uint32_t NVRAM_MAGIC = 0xfedcba98u;
 constexpr int NVRAM_CHECKSUM_WORD = 3;
-constexpr int NVRAM_HISCORE_WORDS = 260;   // 13 tracks x 10 entries x {boat and initials, time}
-constexpr int NVRAM_BEST_TIMES = 65;       // 13 tracks x 5 checkpoints
+constexpr int NVRAM_HISCORE_WORDS = 260; // 13 tracks x 10 entries x {boat and initials, time}
+constexpr int NVRAM_BEST_TIMES = 65;     // 13 tracks x 5 checkpoints
 constexpr int NVRAM_STATISTICS = 716;
-constexpr int NVRAM_SETTINGS_WORDS = 182;  // 14 records of 13 words
-constexpr int NVRAM_HISCORE_BYTES = 1040;  // live tables: {u8 boat, char initials[3], f32 time}
+constexpr int NVRAM_SETTINGS_WORDS = 182; // 14 records of 13 words
+constexpr int NVRAM_HISCORE_BYTES = 1040; // live tables: {u8 boat, char initials[3], f32 time}
 
 // Image positions: each block's count word, its words following.
 enum : int
@@ -70,8 +70,8 @@ void nvram_LoadStatistics(uint32_t* destination);
 void nvram_Save();
 
 // Race end: the overall, track (none for 9 or above 12) and boat (none above 12) records.
-void nvram_RecordRaceStats(int place, int track, int boat, int localFinished,
-                           int leaderNotFinished, int humans);
+void nvram_RecordRaceStats(int place, int track, int boat, int localFinished, int leaderNotFinished,
+                           int humans);
 void nvram_SetGameKind1();
 void nvram_CountSyncReport();
 void nvram_CountModeSwitch();

@@ -150,8 +150,8 @@ int ps2disp_Init()
   sceGsSyncV(0);
   ee::GsResetGraph(ee::GS_INTERLACE, GSettings.bPal ? ee::GS_PAL : ee::GS_NTSC, ee::GS_FIELD);
   // 3. The double-buffer environment; the clears' Q is 1.0.
-  ee::GsSetDefDBuff(&s.dbuff, gsr::PSMCT32, GSettings.width, GSettings.height / 2,
-                    ee::GS_ZGREATER, gsr::PSMZ24, true);
+  ee::GsSetDefDBuff(&s.dbuff, gsr::PSMCT32, GSettings.width, GSettings.height / 2, ee::GS_ZGREATER,
+                    gsr::PSMZ24, true);
   constexpr uint64_t Q_ONE = uint64_t{0x3F800000} << 32;
   s.dbuff.clear0.rgbaq.value = (s.dbuff.clear0.rgbaq.value & 0xFFFFFFFFull) | Q_ONE;
   s.dbuff.clear1.rgbaq.value = (s.dbuff.clear1.rgbaq.value & 0xFFFFFFFFull) | Q_ONE;

@@ -10,11 +10,11 @@
 // The buffer layout for a W x H screen, in the GS's units (2048-word pages, 64-pixel widths).
 struct Ps2DispLayout
 {
-  int32_t fbw;        // ceil(W / 64)
-  int32_t pages;      // pages of one full-height buffer: fbw x ceil(H / 32)
-  int32_t frame0;     // page 0
-  int32_t frame1;     // pages / 2
-  int32_t depth;      // pages / 2 + pages
+  int32_t fbw;    // ceil(W / 64)
+  int32_t pages;  // pages of one full-height buffer: fbw x ceil(H / 32)
+  int32_t frame0; // page 0
+  int32_t frame1; // pages / 2
+  int32_t depth;  // pages / 2 + pages
 };
 Ps2DispLayout ps2disp_ComputeLayout(int width, int height);
 

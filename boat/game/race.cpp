@@ -203,8 +203,8 @@ void race_Start(int)
     racer_InitHeadlight(static_cast<int>(humanSlots[1]));
   audio_StartRace(track);
   if (s_track)
-    objframe_RaceStart(track, reinterpret_cast<Mesh3dObject*>(
-                                  reinterpret_cast<uint8_t*>(s_track) + TRACK_MESH_OFFSET));
+    objframe_RaceStart(track, reinterpret_cast<Mesh3dObject*>(reinterpret_cast<uint8_t*>(s_track) +
+                                                              TRACK_MESH_OFFSET));
   path_InitRacers();
   path_UpdateRacers();
   race_Flow.pathTracking = 1;

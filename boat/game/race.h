@@ -8,7 +8,8 @@
 
 #include <cstdint>
 
-// ---- the shared random table ---------------------------------------------------------------------
+// ---- the shared random table
+// ---------------------------------------------------------------------
 
 constexpr int RACE_RANDOM_VALUES = 500;
 
@@ -46,7 +47,8 @@ constexpr int RACE_BOAT_TYPES = 13;
 // boat taken it keeps the last tried).
 void race_SeparateBoats(uint16_t* boats, int count);
 
-// ---- the race -------------------------------------------------------------------------------------
+// ---- the race
+// -------------------------------------------------------------------------------------
 
 // Sets up a race of the current track and racers and installs the race's frame pair (the
 // argument is not read).

@@ -127,11 +127,16 @@ void hud_ComputeRadarTiles(const RadarMap& map, float x, float z, int32_t headin
   w->left = static_cast<int32_t>(mx) - 64 - static_cast<int32_t>(lx);
   w->top = static_cast<int32_t>(my) - 64 + static_cast<int32_t>(ly);
   const int64_t right = int64_t{w->left} + RADAR_WINDOW, bottom = int64_t{w->top} + RADAR_WINDOW;
-  w->cutLeft = w->left < 0 ? static_cast<int32_t>(std::min<int64_t>(-int64_t{w->left}, RADAR_WINDOW)) : 0;
-  w->cutRight = right > map.width ? static_cast<int32_t>(std::min<int64_t>(right - map.width, RADAR_WINDOW)) : 0;
-  w->cutTop = w->top < 0 ? static_cast<int32_t>(std::min<int64_t>(-int64_t{w->top}, RADAR_WINDOW)) : 0;
-  w->cutBottom =
-      bottom > map.height ? static_cast<int32_t>(std::min<int64_t>(bottom - map.height, RADAR_WINDOW)) : 0;
+  w->cutLeft =
+      w->left < 0 ? static_cast<int32_t>(std::min<int64_t>(-int64_t{w->left}, RADAR_WINDOW)) : 0;
+  w->cutRight = right > map.width
+                    ? static_cast<int32_t>(std::min<int64_t>(right - map.width, RADAR_WINDOW))
+                    : 0;
+  w->cutTop =
+      w->top < 0 ? static_cast<int32_t>(std::min<int64_t>(-int64_t{w->top}, RADAR_WINDOW)) : 0;
+  w->cutBottom = bottom > map.height
+                     ? static_cast<int32_t>(std::min<int64_t>(bottom - map.height, RADAR_WINDOW))
+                     : 0;
   if (w->cutLeft >= RADAR_WINDOW || w->cutRight >= RADAR_WINDOW || w->cutTop >= RADAR_WINDOW ||
       w->cutBottom >= RADAR_WINDOW || w->cutLeft + w->cutRight >= RADAR_WINDOW ||
       w->cutTop + w->cutBottom >= RADAR_WINDOW)
@@ -153,10 +158,12 @@ void hud_ComputeRadarTiles(const RadarMap& map, float x, float z, int32_t headin
       RadarPiece& p = w->pieces[r][c];
       p.width = widths[c];
       p.height = heights[r];
-      const int32_t entry = px / RADAR_TILE + (map.tilesHigh - 1 - lowest / RADAR_TILE) * map.tilesWide;
+      const int32_t entry =
+          px / RADAR_TILE + (map.tilesHigh - 1 - lowest / RADAR_TILE) * map.tilesWide;
       const int32_t offset = map.tiles[entry];
       p.offset = offset < 0 ? -1
-                            : offset + (RADAR_TILE - 1 - lowest % RADAR_TILE) * RADAR_TILE + px % RADAR_TILE;
+                            : offset + (RADAR_TILE - 1 - lowest % RADAR_TILE) * RADAR_TILE +
+                                  px % RADAR_TILE;
       px += widths[c];
     }
     py += heights[r];
@@ -271,8 +278,8 @@ void hud_OnRadarBurst(WorldOb* ob, int, int)
 // ---- the loaded radar ----------------------------------------------------------------------
 
 const float radar_Origins[RADAR_TRACKS][2] = {
-    {327, 1282}, {304, 1406}, {143, 565},  {223, 1004}, {258, 574}, {30, 2384}, {206, 1491},
-    {424, 824},  {1551, 746}, {0, 0},      {332, 150},  {234, 116}, {244, 109}};
+    {327, 1282}, {304, 1406}, {143, 565}, {223, 1004}, {258, 574}, {30, 2384}, {206, 1491},
+    {424, 824},  {1551, 746}, {0, 0},     {332, 150},  {234, 116}, {244, 109}};
 
 RadarState radar_State;
 
@@ -355,7 +362,8 @@ void FreeCompositions()
   }
 }
 
-void Blip(const WorldOb& ob, int32_t heading, int32_t playerHeading, const float rgb[3], float alpha)
+void Blip(const WorldOb& ob, int32_t heading, int32_t playerHeading, const float rgb[3],
+          float alpha)
 {
   RadarState& s = radar_State;
   float p[2];
@@ -365,8 +373,8 @@ void Blip(const WorldOb& ob, int32_t heading, int32_t playerHeading, const float
   float x, y;
   Turn(p[0] - s.centre[0], s.centre[1] - p[1], -playerHeading, &x, &y);
   mesh3d_SetSpriteColor(rgb[0], rgb[1], rgb[2], alpha, 0);
-  mesh3d_DrawSprite(s.blip, playerHeading - heading, Snap(s.panel[0] + x), Snap(s.panel[1] + y), 1.0f,
-                    1.0f);
+  mesh3d_DrawSprite(s.blip, playerHeading - heading, Snap(s.panel[0] + x), Snap(s.panel[1] + y),
+                    1.0f, 1.0f);
 }
 
 void Triangles(ScreenVertex* quad, void (*draw)(const ScreenVertex*))
@@ -430,7 +438,8 @@ float radar_CornerGrey(uint16_t h, int corner)
 {
   const int q = h >> 14;
   const float f = static_cast<float>(h & 16383);
-  return f / 16384.0f * GREYS[(q + corner + 1) & 3] + (16383.0f - f) / 16383.0f * GREYS[(q + corner) & 3];
+  return f / 16384.0f * GREYS[(q + corner + 1) & 3] +
+         (16383.0f - f) / 16383.0f * GREYS[(q + corner) & 3];
 }
 
 void hud_LoadRadar()
@@ -523,8 +532,8 @@ void hud_DrawRadar(int32_t mode)
   const WorldOb* ob = player->worldOb.get();
   if (!ob)
     return;
-  hud_ComputeRadarTiles(s.map, ob->orient.pos[0], ob->orient.pos[2], player->physBoat.yaw, s.origin[0],
-                        s.origin[1], &s.window, s.centre);
+  hud_ComputeRadarTiles(s.map, ob->orient.pos[0], ob->orient.pos[2], player->physBoat.yaw,
+                        s.origin[0], s.origin[1], &s.window, s.centre);
   const int32_t slot = s.composition[s.buffer];
   uint8_t* image = texGetEntry(slot)->image;
   if (!image)
@@ -599,7 +608,8 @@ void hud_DrawRadarStatic(float x, float y, float intensity)
   RadarState& s = radar_State;
   float i = intensity;
   if (i != 1.0f)
-    i = std::fmin(1.0f, i + i * math_Sin(static_cast<int32_t>(4096u * gameloop_FrameCounter)) * rand_Float() * 0.45f);
+    i = std::fmin(1.0f, i + i * math_Sin(static_cast<int32_t>(4096u * gameloop_FrameCounter)) *
+                                rand_Float() * 0.45f);
   tex_SetClamp(s.staticTexture, 1, 1);
   tex_Bind(s.staticTexture);
   rstate_SetColorCombine(3, 8, 1, 1, 0);

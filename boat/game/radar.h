@@ -93,16 +93,16 @@ struct RadarState
 {
   const void* object; // the map object in the level heap
   RadarMap map;
-  const uint8_t* mask;             // "THWHUD_MP60": 128 x 128 x 2 bytes, the mask value second
-  TmuTexture* texture;             // the radar texture, pointed at a composition texture
-  int32_t composition[2];          // port texture slots of the two 128 x 128 32-bit textures
-  int32_t buffer;                  // the one the next frame composes into
-  TmuTexture* staticTexture;       // "THWHUD_SA50"
-  Mesh3dObject* blip;              // "GHWRADAPLH0"
-  Mesh3dObject* frame;             // "GHWRADAFRH0"
-  float origin[2];                 // of the current track
-  float centre[2];                 // map centre, map pixels
-  float panel[2];                  // sprite coordinates
+  const uint8_t* mask;       // "THWHUD_MP60": 128 x 128 x 2 bytes, the mask value second
+  TmuTexture* texture;       // the radar texture, pointed at a composition texture
+  int32_t composition[2];    // port texture slots of the two 128 x 128 32-bit textures
+  int32_t buffer;            // the one the next frame composes into
+  TmuTexture* staticTexture; // "THWHUD_SA50"
+  Mesh3dObject* blip;        // "GHWRADAPLH0"
+  Mesh3dObject* frame;       // "GHWRADAFRH0"
+  float origin[2];           // of the current track
+  float centre[2];           // map centre, map pixels
+  float panel[2];            // sprite coordinates
   RadarWindow window;
 };
 extern RadarState radar_State;

@@ -25,4 +25,3 @@ int handoff_CopySaveOut(void* destination, int size);
 void handoff_CopySaveIn(const void* source, int size);
 // Clears the block from its size word to its end and seals it as an empty save.
 void handoff_ClearSave();
-

@@ -15,14 +15,14 @@ constexpr int SETTINGS_VIBRATION_EVENTS = 4; // events 1..4 of pad 0
 // Little-endian, no header, no version. An effects volume of 0 marks an empty record.
 struct SettingsRecord
 {
-  uint32_t padConfig[2];     // pad 0's is stored, never applied (the launcher's option record)
-  uint32_t effectsVolume;    // 1..255 when set
-  uint32_t musicVolume;      // 1..255
-  uint8_t hiscores[SETTINGS_HISCORE_BYTES]; // entries {u8 boat, char initials[3], f32 time}
-  uint32_t completed[2][SETTINGS_TRACKS];   // one-player, then two-player; track 0 first
-  uint32_t reserved;                        // always 0
+  uint32_t padConfig[2];  // pad 0's is stored, never applied (the launcher's option record)
+  uint32_t effectsVolume; // 1..255 when set
+  uint32_t musicVolume;   // 1..255
+  uint8_t hiscores[SETTINGS_HISCORE_BYTES];      // entries {u8 boat, char initials[3], f32 time}
+  uint32_t completed[2][SETTINGS_TRACKS];        // one-player, then two-player; track 0 first
+  uint32_t reserved;                             // always 0
   uint32_t vibration[SETTINGS_VIBRATION_EVENTS]; // levels 0..7 of pad 0, events 1..4
-  uint32_t groups[2][SETTINGS_GROUPS];      // one-player, then two-player; flag 0 first
+  uint32_t groups[2][SETTINGS_GROUPS];           // one-player, then two-player; flag 0 first
 };
 static_assert(sizeof(SettingsRecord) == 1228);
 static_assert(offsetof(SettingsRecord, padConfig) == 0);

@@ -18,9 +18,11 @@
 
 namespace
 {
-constexpr SkyRecord Record(uint32_t kind, uint8_t reuseA, uint8_t reuseB, uint8_t darkA, float offset)
+constexpr SkyRecord Record(uint32_t kind, uint8_t reuseA, uint8_t reuseB, uint8_t darkA,
+                           float offset)
 {
-  return SkyRecord{kind, {reuseA, reuseB}, {darkA, 0}, 1, -175.0f, offset, {1.0f, 1.0f, 1.0f}, 1.0f, 0};
+  return SkyRecord{kind,   {reuseA, reuseB},   {darkA, 0}, 1, -175.0f,
+                   offset, {1.0f, 1.0f, 1.0f}, 1.0f,       0};
 }
 
 // Steps of the brightness zones and the frames a change takes.
@@ -60,8 +62,10 @@ void Window(float h, float o)
   s.offset = o;
   s.centre[0] = 256.0f;
   s.centre[1] = 256.0f + h + o;
-  const float c[4][2] = {{-s.halfW, -s.halfH - h}, {-s.halfW, s.halfH - h},
-                         {s.halfW, s.halfH - h},   {s.halfW, -s.halfH - h}};
+  const float c[4][2] = {{-s.halfW, -s.halfH - h},
+                         {-s.halfW, s.halfH - h},
+                         {s.halfW, s.halfH - h},
+                         {s.halfW, -s.halfH - h}};
   std::memcpy(s.corner, c, sizeof(c));
 }
 
@@ -95,10 +99,10 @@ void ClearSet(int set)
 // Tracks 0 to 12: kind 2 on 0, 3 and 5; every track but 9 reuses set A's lower row; 2, 10 and 11
 // draw set A's upper row flat.
 const SkyRecord sky_Records[13] = {
-    Record(2, 1, 1, 0, 5.0f),     Record(1, 1, 0, 0, 3.5f),  Record(1, 1, 0, 1, -14.4f),
-    Record(2, 1, 1, 0, 14.0f),    Record(1, 1, 0, 0, 14.0f), Record(2, 1, 1, 0, 16.0f),
-    Record(1, 1, 0, 0, 31.0f),    Record(1, 1, 0, 0, 7.0588f), Record(1, 1, 0, 0, 7.0f),
-    Record(1, 0, 0, 0, -45.0f),   Record(1, 1, 0, 1, 14.0f), Record(1, 1, 0, 1, 7.0588f),
+    Record(2, 1, 1, 0, 5.0f),   Record(1, 1, 0, 0, 3.5f),    Record(1, 1, 0, 1, -14.4f),
+    Record(2, 1, 1, 0, 14.0f),  Record(1, 1, 0, 0, 14.0f),   Record(2, 1, 1, 0, 16.0f),
+    Record(1, 1, 0, 0, 31.0f),  Record(1, 1, 0, 0, 7.0588f), Record(1, 1, 0, 0, 7.0f),
+    Record(1, 0, 0, 0, -45.0f), Record(1, 1, 0, 1, 14.0f),   Record(1, 1, 0, 1, 7.0588f),
     Record(1, 1, 0, 0, 3.5f),
 };
 

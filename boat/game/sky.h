@@ -21,14 +21,14 @@ constexpr float SKY_DARKEST = 0.05f;
 // One track's sky record.
 struct SkyRecord
 {
-  uint32_t kind;          // 1 one sky, 2 sets A and B switched by tripwires
-  uint8_t reuse[2];       // per set: the upper row uses the lower row's textures, mirrored
-  uint8_t darkUpper[2];   // per set (with reuse): the upper row is drawn in the flat colour
+  uint32_t kind;        // 1 one sky, 2 sets A and B switched by tripwires
+  uint8_t reuse[2];     // per set: the upper row uses the lower row's textures, mirrored
+  uint8_t darkUpper[2]; // per set (with reuse): the upper row is drawn in the flat colour
   uint32_t hasSky;
   float baseHeight;
   float heightOffset;
-  float factor[3];        // red, green, blue
-  float switchLevel;      // brightness after a sky switch
+  float factor[3];   // red, green, blue
+  float switchLevel; // brightness after a sky switch
   uint32_t reserved;
 };
 static_assert(sizeof(SkyRecord) == 40);
@@ -42,8 +42,8 @@ struct SkyBrightness
   int32_t direction; // +1, 0, -1
   float step;
   float factor[3];
-  int32_t set;       // 0 set A, 1 set B
-  uint32_t tint;     // alpha, red, green, blue from the top byte down
+  int32_t set;   // 0 set A, 1 set B
+  uint32_t tint; // alpha, red, green, blue from the top byte down
 };
 
 struct SkyVertex
@@ -66,9 +66,9 @@ struct SkyState
   int32_t tunnel;
   uint32_t upperColor; // the flat upper-row colour
   float halfW, halfH;
-  float pivot;          // base height h: the centre lies h texels below the window's middle
-  float offset;         // height offset o
-  float corner[4][2];   // corners about the centre
+  float pivot;        // base height h: the centre lies h texels below the window's middle
+  float offset;       // height offset o
+  float corner[4][2]; // corners about the centre
   float centre[2];
   int32_t pieceCount;
   SkyPiece pieces[SKY_MAX_PIECES];

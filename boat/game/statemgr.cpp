@@ -298,7 +298,8 @@ void UpdateFrontEnd()
   const bool counterBit1 = (gameloop_FrameCounter & 2u) != 0;
   switch (menu_GetScreen())
   {
-  case FRONTEND_CHOOSE_TRACK: {
+  case FRONTEND_CHOOSE_TRACK:
+  {
     pause_Allow(0);
     const int chosen = menu_CheckConfirm(0);
     if (chosen != -1)
@@ -326,7 +327,8 @@ void UpdateFrontEnd()
       RestartTimer();
     }
     break;
-  case FRONTEND_CHOOSE_BOAT: {
+  case FRONTEND_CHOOSE_BOAT:
+  {
     const int player = V.choosingPlayer;
     const int chosen = menu_CheckConfirm(player);
     if (chosen != -1)
@@ -362,7 +364,8 @@ void UpdateFrontEnd()
       }
     }
     break;
-  case FRONTEND_CHOOSE_OPTION: {
+  case FRONTEND_CHOOSE_OPTION:
+  {
     const int chosen = menu_CheckConfirm(0);
     if (chosen != -1)
     {
@@ -560,7 +563,8 @@ void statemgr_SwitchMode(int32_t mode)
     netlink_Send(NETLINK_SELECT_ENTER, 0, 0);
     V.creditsShown = 0;
     break;
-  case STATEMGR_GAMESEED: {
+  case STATEMGR_GAMESEED:
+  {
     std::printf("STATEMGR: Switching to STATEMGR_GAMESEED mode!\n");
     char name[32];
     std::snprintf(name, sizeof(name), "track_%02d.lin", V.chosenTrack);
@@ -641,7 +645,8 @@ void statemgr_Draw(int32_t)
 {
   switch (statemgr_GameState)
   {
-  case LINK_BOOTUP: {
+  case LINK_BOOTUP:
+  {
     float progress = V.shownSeconds / 4.0f;
     if (progress > 1.0f)
       progress = 1.0f;

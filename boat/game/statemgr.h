@@ -38,11 +38,11 @@ enum : int32_t
 // Link fault codes kept for the link's display.
 enum : int16_t
 {
-  STATEMGR_FAULT_NO_LINK = 1,        // opening the link failed
-  STATEMGR_FAULT_PROGRAM = 2,        // a unit runs another program
-  STATEMGR_FAULT_UNIT_NUMBER = 3,    // a unit has our unit number
-  STATEMGR_FAULT_WORLD_FILE = 4,     // a unit has another world file
-  STATEMGR_FAULT_PROGRAM_WORLD = 5,  // both of the first and the last
+  STATEMGR_FAULT_NO_LINK = 1,       // opening the link failed
+  STATEMGR_FAULT_PROGRAM = 2,       // a unit runs another program
+  STATEMGR_FAULT_UNIT_NUMBER = 3,   // a unit has our unit number
+  STATEMGR_FAULT_WORLD_FILE = 4,    // a unit has another world file
+  STATEMGR_FAULT_PROGRAM_WORLD = 5, // both of the first and the last
 };
 
 // The current mode; statemgr_SwitchMode is its only writer.
@@ -54,9 +54,9 @@ struct StateMgrVars
 {
   int32_t initialised;
   uint32_t updateCount;
-  int32_t timer;         // engine timer slot, -1 none
-  float shownSeconds;    // elapsed (or remaining) ticks / 60, for the screens
-  uint32_t stageTicks;   // 260 in link boot-up, the attract stage's length in attract mode
+  int32_t timer;       // engine timer slot, -1 none
+  float shownSeconds;  // elapsed (or remaining) ticks / 60, for the screens
+  uint32_t stageTicks; // 260 in link boot-up, the attract stage's length in attract mode
   int16_t fault;
   int16_t hellosSent[2]; // link messages 0 and 2 sent during boot-up, at most 3 each
   uint8_t creditsShown;
@@ -73,11 +73,11 @@ struct StateMgrVars
   int32_t chosenTrack;
   int32_t cameFromAttract;
   int32_t hiscoreFromRace;
-  void* levelMark;       // the level heap's high end
+  void* levelMark; // the level heap's high end
   ObjectMark objectMark;
   ObjectMark meshMark;
-  int32_t frontTexture;  // "twwopti_z20"'s texture index
-  float progress;        // the front end's transition progress 0..1
+  int32_t frontTexture; // "twwopti_z20"'s texture index
+  float progress;       // the front end's transition progress 0..1
 };
 extern StateMgrVars statemgr_Vars;
 

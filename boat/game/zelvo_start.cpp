@@ -91,8 +91,8 @@ void zelvo_ConsoleStartup(int argc, char** argv)
   diInit();
 
   // 9. The disk image (and its read profile).
-  const char* image = GSettings.bDi ? (fromDisc ? "\\ZELVO.IMG;1" : "host:zelvo.img")
-                                    : "host:abcdefgh.img";
+  const char* image =
+      GSettings.bDi ? (fromDisc ? "\\ZELVO.IMG;1" : "host:zelvo.img") : "host:abcdefgh.img";
   ps2SetDataFile(image);
   if (diOpenImage(image) < 0)
     std::printf("failed to open disk image %s\n", image);
@@ -117,4 +117,3 @@ void zelvo_ConsoleStartup(int argc, char** argv)
   sndUnmute();
   eeRpcSendCommand(CMD_STARTUP_DONE);
 }
-

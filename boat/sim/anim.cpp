@@ -100,7 +100,8 @@ AnimState* anim_Load(const char* name, AnimState* state)
   state->anim = anim;
   state->firstMesh = first;
   state->curMesh = first;
-  state->curXform = reinterpret_cast<Xform*>(reinterpret_cast<uint8_t*>(anim) + FirstXformOffset(anim));
+  state->curXform =
+      reinterpret_cast<Xform*>(reinterpret_cast<uint8_t*>(anim) + FirstXformOffset(anim));
   state->frame = 1;
   return state;
 }
@@ -241,8 +242,8 @@ AnimTrack* anim_BuildTrack(const void* anim, uint32_t size, AnimTrack* track, in
   if (wantPositions)
   {
     const uint32_t bytes = n * 12;
-    auto* table = bytes <= levelheap_BytesFree() ? static_cast<float*>(levelheap_Alloc(bytes, 1))
-                                                 : nullptr;
+    auto* table =
+        bytes <= levelheap_BytesFree() ? static_cast<float*>(levelheap_Alloc(bytes, 1)) : nullptr;
     if (!table && n)
       return nullptr;
     for (uint32_t k = 0; k < n; ++k)
@@ -252,8 +253,8 @@ AnimTrack* anim_BuildTrack(const void* anim, uint32_t size, AnimTrack* track, in
   if (wantAngles)
   {
     const uint32_t bytes = n * 12;
-    auto* table = bytes <= levelheap_BytesFree() ? static_cast<int32_t*>(levelheap_Alloc(bytes, 1))
-                                                 : nullptr;
+    auto* table =
+        bytes <= levelheap_BytesFree() ? static_cast<int32_t*>(levelheap_Alloc(bytes, 1)) : nullptr;
     if (!table && n)
     {
       track->positions = nullptr;
@@ -288,8 +289,8 @@ AnimTrack* anim_LoadTrack(const char* name, AnimTrack* track, int wantPositions,
   const ObjectMark objects = obsys_GetMark();
   const ObjectMark meshMem = obsys_GetMeshMark();
   const void* anim = LoadByName(name);
-  AnimTrack* result = anim ? anim_BuildTrack(anim, LoadedSize(anim), track, wantPositions, wantAngles)
-                           : nullptr;
+  AnimTrack* result =
+      anim ? anim_BuildTrack(anim, LoadedSize(anim), track, wantPositions, wantAngles) : nullptr;
   obsys_Release(objects);
   obsys_ReleaseMeshMem(meshMem);
   return result;

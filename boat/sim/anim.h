@@ -40,8 +40,8 @@ struct AnimTrack
 {
   uint16_t count;
   uint16_t frame;
-  console::ee::Ptr32<float> positions;  // count x {x, y, z}, or null
-  console::ee::Ptr32<int32_t> angles;   // count x {heading, pitch, roll}, or null
+  console::ee::Ptr32<float> positions; // count x {x, y, z}, or null
+  console::ee::Ptr32<int32_t> angles;  // count x {heading, pitch, roll}, or null
 };
 
 // The two camera-facing rotations drawing writes into (about Y, about X).

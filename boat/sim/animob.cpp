@@ -34,13 +34,29 @@ bool spinner_AxisRotation(float* rot, uint32_t code, int32_t angle)
   int32_t x = 0, y = 0, z = 0;
   switch (code)
   {
-  case 1: x = angle; break;
-  case 2: y = angle; break;
-  case 4: z = angle; break;
-  case 3: x = angle; y = angle; break;
-  case 5: y = angle; z = angle; break;
-  case 6: x = angle; z = angle; break;
-  default: return false;
+  case 1:
+    x = angle;
+    break;
+  case 2:
+    y = angle;
+    break;
+  case 4:
+    z = angle;
+    break;
+  case 3:
+    x = angle;
+    y = angle;
+    break;
+  case 5:
+    y = angle;
+    z = angle;
+    break;
+  case 6:
+    x = angle;
+    z = angle;
+    break;
+  default:
+    return false;
   }
   Orient o{};
   orient_SetEuler(&o, y, x, z);
@@ -122,10 +138,14 @@ int flipbook_Count(int subtype)
 {
   switch (subtype)
   {
-  case 20: return 30;
-  case 21: return 45;
-  case 22: return 60;
-  default: return 0;
+  case 20:
+    return 30;
+  case 21:
+    return 45;
+  case 22:
+    return 60;
+  default:
+    return 0;
   }
 }
 

@@ -15,7 +15,7 @@ struct Spinner
   uint32_t angle; // counts up without wrap; the spin uses its low 16 bits
   uint32_t speed; // added every frame
   uint32_t flags;
-  float base[9];  // the object's rotation when the spinner was made
+  float base[9]; // the object's rotation when the spinner was made
 };
 
 enum : uint32_t
@@ -50,8 +50,8 @@ struct AnimatedOb
   AnimState anim;
   Mesh3dObject* stillMesh;
   Mesh3dObject* animMesh;
-  uint32_t yaw;     // the heading at creation (low 16 bits)
-  float base[3];    // the position at creation
+  uint32_t yaw;  // the heading at creation (low 16 bits)
+  float base[3]; // the position at creation
   AnimTrack track;
 };
 

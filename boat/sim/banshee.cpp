@@ -1,5 +1,5 @@
-// banshee.cpp -- the Vuduror (boat 0): a recorded booster animation, two rudder fins turned by the steering,
-// one propeller and the booster fire with a pilot flame.
+// banshee.cpp -- the Vuduror (boat 0): a recorded booster animation, two rudder fins turned by the
+// steering, one propeller and the booster fire with a pilot flame.
 #include "boat/sim/banshee.h"
 
 #include "boat/sim/recordedboat.h"

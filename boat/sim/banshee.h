@@ -1,5 +1,5 @@
-// banshee.h -- the Vuduror (boat 0): a recorded booster animation, two rudder fins turned by the steering,
-// one propeller and the booster fire with a pilot flame.
+// banshee.h -- the Vuduror (boat 0): a recorded booster animation, two rudder fins turned by the
+// steering, one propeller and the booster fire with a pilot flame.
 #pragma once
 
 #include <cstdint>

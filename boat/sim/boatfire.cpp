@@ -363,7 +363,8 @@ PilotFireNames boatfire_Names(const boatkit::FlameNames& f, const char* glow, co
 void boatfire_AddLoads(PilotFireSet* set, const PilotFireNames& n, ObsysLoadPair* list, int* k,
                        bool pilotTextures)
 {
-  auto add = [&](void** slot, const char* name) {
+  auto add = [&](void** slot, const char* name)
+  {
     if (name)
       list[(*k)++] = {slot, name};
   };
@@ -393,7 +394,8 @@ void boatfire_DrawPilotFire(const PilotFireSet* set, const BoatFire& f, int lodK
   xform_Identity(&billboard);
   if (boatGlow)
     xform_BillboardZ(&billboard);
-  auto pushNozzle = [&](int i) {
+  auto pushNozzle = [&](int i)
+  {
     mstack_Push(&set->nozzles[i]);
     if (boatGlow)
       mstack_Push(&billboard);
@@ -437,7 +439,8 @@ void boatfire_DrawPilotFire(const PilotFireSet* set, const BoatFire& f, int lodK
   if (!f.fireOn)
     return;
   const bool igniting = f.fireCount < 7;
-  void* texture = set->fireTextures[f.fireCount >= 0 && f.fireCount < BOATFIRE_TEXTURES ? f.fireCount : 0];
+  void* texture =
+      set->fireTextures[f.fireCount >= 0 && f.fireCount < BOATFIRE_TEXTURES ? f.fireCount : 0];
   if (igniting)
     boatkit::SetTexture(set->ignition, texture);
   else
@@ -510,13 +513,15 @@ void boatfire_DrawPilotFire(const PilotFireSet* set, const BoatFire& f, int lodK
   }
 }
 
-void boatfire_DrawNineStateFire(const PilotFireSet* set, const BoatFire& f, int lodKind, float alpha)
+void boatfire_DrawNineStateFire(const PilotFireSet* set, const BoatFire& f, int lodKind,
+                                float alpha)
 {
   if (!f.fireOn)
     return;
   const bool igniting = f.fireCount < 7;
   const int flick = f.flicker >= 0 && f.flicker < 4 ? f.flicker : 0;
-  void* texture = set->fireTextures[f.fireCount >= 0 && f.fireCount < BOATFIRE_TEXTURES ? f.fireCount : 0];
+  void* texture =
+      set->fireTextures[f.fireCount >= 0 && f.fireCount < BOATFIRE_TEXTURES ? f.fireCount : 0];
   if (igniting)
     boatkit::SetTexture(set->ignition, texture);
   else

@@ -123,4 +123,5 @@ void boatfire_DrawPilotFire(const PilotFireSet* set, const BoatFire& f, int lodK
 // The nine-state fire's effect draw at one nozzle (nozzles[0]): the ignition billboard, or the
 // burning glow and the flames (the player kind's 3D flames, the high kind's billboard); only
 // while the fire burns.
-void boatfire_DrawNineStateFire(const PilotFireSet* set, const BoatFire& f, int lodKind, float alpha);
+void boatfire_DrawNineStateFire(const PilotFireSet* set, const BoatFire& f, int lodKind,
+                                float alpha);

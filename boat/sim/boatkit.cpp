@@ -171,7 +171,8 @@ FlameSlots SlotsOf(FlameMeshes* m, void** textures, int textureCount,
 
 void AddFlameLoads(const FlameNames& n, const FlameSlots& slots, ObsysLoadPair* list, int* k)
 {
-  auto add = [&](void** slot, const char* name) {
+  auto add = [&](void** slot, const char* name)
+  {
     if (slot)
       list[(*k)++] = {slot, name};
   };

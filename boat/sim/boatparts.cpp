@@ -23,7 +23,7 @@
 namespace ee = console::ee;
 
 void* boatparts_Begin(int boat, int kind, RacerRecord* racer, uint32_t bytes, const char* upperName,
-                    BoatHullBounds* bounds, void** collision)
+                      BoatHullBounds* bounds, void** collision)
 {
   *collision = nullptr;
   void* state = boatkit::Begin(racer, kind, bytes, upperName);
@@ -34,8 +34,8 @@ void* boatparts_Begin(int boat, int kind, RacerRecord* racer, uint32_t bytes, co
   return state;
 }
 
-void boatparts_AttachLight(WorldLight* wl, WorldOb* ob, int mode, const float offset[3], float range,
-                         uint32_t word)
+void boatparts_AttachLight(WorldLight* wl, WorldOb* ob, int mode, const float offset[3],
+                           float range, uint32_t word)
 {
   worldlight_Attach(wl, ob);
   light_InitPoint(&wl->light, 0.0f, 0.0f, 0.0f, range, 0.0f);
@@ -63,7 +63,7 @@ void boatparts_Spawn(PoolParticle* t, RacerRecord* racer, const WorldOb* ob)
 }
 
 void boatparts_DrawPropellers(const BoatPropeller* p, const RacerRecord* racer, int32_t* angle,
-                            const float (*offsets)[3], int count)
+                              const float (*offsets)[3], int count)
 {
   const int32_t step = boats_PropellerStep(racer->tachometer);
   *angle += step;
@@ -76,7 +76,8 @@ void boatparts_DrawPropellers(const BoatPropeller* p, const RacerRecord* racer, 
   }
 }
 
-void boatparts_RecordedBoosterStep(RacerRecord* racer, const RecordedBooster& b, int n, int pilotLead)
+void boatparts_RecordedBoosterStep(RacerRecord* racer, const RecordedBooster& b, int n,
+                                   int pilotLead)
 {
   const bool seconds = racer->pickupSeconds > 0.0f;
   switch (*b.state)

@@ -24,11 +24,11 @@ using BoatEffectsFn = void (*)(PoolParticle* particle);
 // "NOT ENOUGH MEMORY FOR ALL OF <upperName>!") or the player hull does not load (status 0, no
 // message).
 void* boatparts_Begin(int boat, int kind, RacerRecord* racer, uint32_t bytes, const char* upperName,
-                    BoatHullBounds* bounds, void** collision);
+                      BoatHullBounds* bounds, void** collision);
 // Step 5: a point light at the origin of range `range`, intensity 1, colour mode `mode`, at
 // `offset` from the object, attachment word `word`, on the object's lights and switched off.
-void boatparts_AttachLight(WorldLight* wl, WorldOb* ob, int mode, const float offset[3], float range,
-                         uint32_t word);
+void boatparts_AttachLight(WorldLight* wl, WorldOb* ob, int mode, const float offset[3],
+                           float range, uint32_t word);
 // The free texture memory of both units.
 uint32_t boatparts_FreeTexture();
 // The one-frame particle from the template, at the boat with the racer as its owner.
@@ -43,7 +43,7 @@ struct BoatPropeller
   void* blurTexture;
 };
 void boatparts_DrawPropellers(const BoatPropeller* p, const RacerRecord* racer, int32_t* angle,
-                            const float (*offsets)[3], int count);
+                              const float (*offsets)[3], int count);
 
 // The booster sequence of a boat with a recorded booster animation of n frames (the frame
 // shown is *count). pilotLead: frames before n at which the pilot flame is armed (0: a
@@ -56,7 +56,8 @@ struct RecordedBooster
   uint8_t* fireState;
   int32_t* thruster;
 };
-void boatparts_RecordedBoosterStep(RacerRecord* racer, const RecordedBooster& b, int n, int pilotLead);
+void boatparts_RecordedBoosterStep(RacerRecord* racer, const RecordedBooster& b, int n,
+                                   int pilotLead);
 
 struct MeshVertex;
 // The vertex array of a loaded mesh object when it holds at least `count` vertices inside the

@@ -103,7 +103,7 @@ void boats_AddRacer(int boat, int kind, int slot, RacerRecord* racer, int startO
   }
   // 11. Collision with the hull's spheres.
   gamecoll_AddBoat(racer, hull->pointTable ? console::ee::HostPtr<CollSphereList>(hull->pointTable)
-                                            : nullptr);
+                                           : nullptr);
 }
 
 void boats_RemoveRacer(RacerRecord* racer)
@@ -161,7 +161,8 @@ void boats_LoadTrackingNumbers()
   if (obsys_LoadList(list) != -1)
   {
     obsys_Release(mark);
-    std::printf("Tracking numbers could not load,\n    no numbers will be drawn above the boats!\n");
+    std::printf(
+        "Tracking numbers could not load,\n    no numbers will be drawn above the boats!\n");
     return;
   }
   xform_Translation(&boats_Markers.lift[0], 0.0f, 5.0f, 0.0f);
@@ -233,8 +234,8 @@ void boats_DrawTrackingNumbers()
     return;
   // The camera's axes are the columns of the camera-to-world rotation, the eye its translation.
   const Xform& cam = *view_Current;
-  const ViewAxes v{cam.invMtx[6], cam.invMtx[8], cam.invMtx[0], cam.invMtx[2], cam.invTrans[0],
-                   cam.invTrans[2]};
+  const ViewAxes v{cam.invMtx[6], cam.invMtx[8],   cam.invMtx[0],
+                   cam.invMtx[2], cam.invTrans[0], cam.invTrans[2]};
   const int viewed = race_State.viewedHuman;
   const WorldOb* mine =
       viewed >= 0 && viewed < RACER_COUNT ? racer_Table[viewed].worldOb.get() : nullptr;

@@ -31,8 +31,8 @@
 
 namespace ee = console::ee;
 
-const char* const boatLodNames[6] = {"Player Lod", "High Lod", "Drone Lod", nullptr, nullptr,
-                                     nullptr};
+const char* const boatLodNames[6] = {"Player Lod", "High Lod", "Drone Lod",
+                                     nullptr,      nullptr,    nullptr};
 const char* const boatAssetCodes[BOAT_TYPES] = {"BANS", "TIDA", "RADH", "MISS", "DAMN",
                                                 "CUTT", "RAZR", "THRE", "CRVL", "SEAD",
                                                 "COPB", "HOVR", "TINY"};
@@ -51,8 +51,7 @@ void Upper(const char* in, char* out, size_t n)
   out[i] = 0;
 }
 
-template <int Boat>
-void LoadCommon(int kind, int slot, RacerRecord* racer, int)
+template <int Boat> void LoadCommon(int kind, int slot, RacerRecord* racer, int)
 {
   boattypes_LoadCommon(Boat, kind, slot, racer);
 }
@@ -77,9 +76,9 @@ const BoatDrawFn boatDrawFns[BOAT_TYPES] = {
 
 int boattypes_InitAll()
 {
-  int (*const entries[])() = {banshee_Init,    tidalblade_Init, radhazard_Init, missbehave_Init,
-                              torpedoes_Init,  cutthroat_Init,  razorback_Init, thresher_Init,
-                              corvale_Init,    seadog_Init,     mpboat_Init,    hovercraft_Init,
+  int (*const entries[])() = {banshee_Init,   tidalblade_Init, radhazard_Init, missbehave_Init,
+                              torpedoes_Init, cutthroat_Init,  razorback_Init, thresher_Init,
+                              corvale_Init,   seadog_Init,     mpboat_Init,    hovercraft_Init,
                               tinytanic_Init};
   int ok = 1;
   for (auto entry : entries)
@@ -189,8 +188,8 @@ void boattypes_LoadCommon(int boat, int kind, int slot, RacerRecord* racer)
     std::printf("ERROR: WHY IS THE %s BEING LOADED AS A DRONE?\n", upper);
     return;
   }
-  auto* state = static_cast<BoatCommonState*>(
-      boats_AllocState(racer, sizeof(BoatCommonState), upper));
+  auto* state =
+      static_cast<BoatCommonState*>(boats_AllocState(racer, sizeof(BoatCommonState), upper));
   if (!state)
     return;
   racer->lodKind = static_cast<int16_t>(kind);

@@ -175,14 +175,15 @@ const DockShipPlan* dockship_Plan(int subtype)
 
 float dockship_RedBlink(uint32_t counter)
 {
-  static constexpr float TABLE[24] = {0.4f, 0.8f, 0.8f, 0.8f, 0.4f, 0, 0, 0.4f, 0.8f, 0.8f, 0.8f, 0.4f};
+  static constexpr float TABLE[24] = {0.4f, 0.8f, 0.8f, 0.8f, 0.4f, 0,
+                                      0,    0.4f, 0.8f, 0.8f, 0.8f, 0.4f};
   return TABLE[counter % 24];
 }
 
 float dockship_WhiteBlink(uint32_t counter)
 {
-  static constexpr float TABLE[30] = {0.2f, 0.4f, 0.6f, 0.7f, 0.7f, 0.7f, 0.7f, 0.7f, 0.7f, 0.7f,
-                                      0.7f, 0.7f, 0.7f, 0.7f, 0.6f, 0.4f, 0.2f};
+  static constexpr float TABLE[30] = {0.2f, 0.4f, 0.6f, 0.7f, 0.7f, 0.7f, 0.7f, 0.7f, 0.7f,
+                                      0.7f, 0.7f, 0.7f, 0.7f, 0.7f, 0.6f, 0.4f, 0.2f};
   return TABLE[counter % 30];
 }
 
@@ -396,7 +397,9 @@ void heli_CircuitUpdate(WorldOb* ob)
     if (rec->height <= 0.2f)
       rec->state = 0;
     break;
-  default: rec->state = 0; break;
+  default:
+    rec->state = 0;
+    break;
   }
   if (rec->state == 1 || rec->state == 5)
     ob->orient.pos[1] = rec->home[1] + rec->height;
@@ -587,7 +590,8 @@ void seaplane_Update(WorldOb* ob)
       ob->flags |= WORLDOB_FROZEN;
     }
     break;
-  default: return;
+  default:
+    return;
   }
   orient_SetEuler(&ob->orient, rec->yaw, rec->pitch, rec->roll);
   worldob_UpdateBounds(ob, 0);
@@ -631,7 +635,8 @@ void kite_Update(WorldOb* ob)
   ob->orient.pos[0] = rec->home[0] + rec->plane[0] * c + w;
   ob->orient.pos[2] = rec->home[2] + rec->plane[1] * c - w;
   rec->pitch = Ang(4550.0f * math_Sin(-t512));
-  const int32_t step = static_cast<int32_t>(std::lround(7410.0f - 1500.0f * math_Cos(fa(frame * 175u))));
+  const int32_t step =
+      static_cast<int32_t>(std::lround(7410.0f - 1500.0f * math_Cos(fa(frame * 175u))));
   for (int k = 0; k < rec->tail && k < KITE_TAIL_MAX; ++k)
   {
     rec->bend[k] = Ang(4550.0f * math_Sin(-t512 + 10000 * (k + 1)));
@@ -657,7 +662,8 @@ void kite_Draw(WorldOb* ob)
   mstack_PopN(pushed);
 }
 
-// ---- class 3, subtype 40: the arcing jets ---------------------------------------------------------
+// ---- class 3, subtype 40: the arcing jets
+// ---------------------------------------------------------
 
 ArcJetRecord* arcjets_Module;
 
@@ -735,7 +741,8 @@ void arcjets_Update(WorldOb* ob)
 {
   auto* rec = Rec<ArcJetRecord>(ob);
   const float u = rand_Float(), v = rand_Float();
-  auto jet = [rec](int a, int b) {
+  auto jet = [rec](int a, int b)
+  {
     const float r[4] = {rand_Float(), rand_Float(), rand_Float(), rand_Float()};
     arcjets_Spawn(rec, a, b, r);
   };
@@ -813,16 +820,24 @@ int circler_OnObject(WorldOb* ob, int instance)
 {
   switch (ob->obSubtype)
   {
-  case 1: return circler_Create(ob, instance);
+  case 1:
+    return circler_Create(ob, instance);
   case 10:
-  case 11: return heli_Create(ob, instance);
-  case 12: return animheli_Create(ob, instance);
-  case 20: return bobber_Create(ob, instance);
-  case 30: return seaplane_Create(ob, instance);
-  case 40: return arcjets_Create(ob, instance);
+  case 11:
+    return heli_Create(ob, instance);
+  case 12:
+    return animheli_Create(ob, instance);
+  case 20:
+    return bobber_Create(ob, instance);
+  case 30:
+    return seaplane_Create(ob, instance);
+  case 40:
+    return arcjets_Create(ob, instance);
   case 50:
-  case 51: return kite_Create(ob, instance);
-  default: return 0;
+  case 51:
+    return kite_Create(ob, instance);
+  default:
+    return 0;
   }
 }
 
@@ -901,8 +916,8 @@ void claw_Update(WorldOb* ob)
   const uint32_t u = gameloop_FrameCounter + static_cast<uint32_t>(rec->instance * 37);
   const auto s = [u](int shift) { return math_Sin(static_cast<int32_t>((u << shift) & 0xFFFF)); };
   rec->swing = Ang(3640.889f * s(rec->swingShift));
-  const int32_t sway = ob->obSubtype == 20 ? Ang(4000.0f * s(rec->yawShift))
-                                           : Ang(3640.889f * s(rec->yawShift));
+  const int32_t sway =
+      ob->obSubtype == 20 ? Ang(4000.0f * s(rec->yawShift)) : Ang(3640.889f * s(rec->yawShift));
   orient_SetEuler(&ob->orient, rec->homeYaw + sway, rec->arm, 0);
   worldob_UpdateBounds(ob, 0);
 }
@@ -928,9 +943,12 @@ int tilter_OnObject(WorldOb* ob, int instance)
   switch (ob->obSubtype)
   {
   case 1:
-  case 10: return tilter_Create(ob, instance);
+  case 10:
+    return tilter_Create(ob, instance);
   case 20:
-  case 21: return claw_Create(ob, instance);
-  default: return 0;
+  case 21:
+    return claw_Create(ob, instance);
+  default:
+    return 0;
   }
 }

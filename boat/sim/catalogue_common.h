@@ -11,15 +11,13 @@
 
 namespace catalogue
 {
-template <class T>
-T* Rec(WorldOb* ob)
+template <class T> T* Rec(WorldOb* ob)
 {
   return reinterpret_cast<T*>(ob->racer.get());
 }
 
 // A cleared record of the type from the level heap, or null.
-template <class T>
-T* NewRec()
+template <class T> T* NewRec()
 {
   return static_cast<T*>(level_AllocClear(sizeof(T)));
 }

@@ -142,9 +142,9 @@ void orbitflyer_Draw(WorldOb* ob)
 
 int flock_Create(WorldOb* ob, int instance)
 {
-  static constexpr float CENTRES[FLOCK_BIRDS][3] = {
-      {2, -1, -30}, {-2, 0.5f, 5}, {6, -2.5f, 30}, {-30, 3.5f, -4},
-      {30, 5, 22},  {30, -8, -7},  {-23, 5, -30},  {-8, 22, -14}};
+  static constexpr float CENTRES[FLOCK_BIRDS][3] = {{2, -1, -30},    {-2, 0.5f, 5}, {6, -2.5f, 30},
+                                                    {-30, 3.5f, -4}, {30, 5, 22},   {30, -8, -7},
+                                                    {-23, 5, -30},   {-8, 22, -14}};
   Mesh3dObject* meshes[FLOCK_MESHES];
   if (!LoadVariants(ob, "ABCDEFGHIJKLM", FLOCK_MESHES, meshes))
     return 0;
@@ -166,9 +166,9 @@ int flock_Create(WorldOb* ob, int instance)
 
 void flock_Update(WorldOb* ob)
 {
-  static constexpr float CENTRES[FLOCK_BIRDS][3] = {
-      {2, -1, -30}, {-2, 0.5f, 5}, {6, -2.5f, 30}, {-30, 3.5f, -4},
-      {30, 5, 22},  {30, -8, -7},  {-23, 5, -30},  {-8, 22, -14}};
+  static constexpr float CENTRES[FLOCK_BIRDS][3] = {{2, -1, -30},    {-2, 0.5f, 5}, {6, -2.5f, 30},
+                                                    {-30, 3.5f, -4}, {30, 5, 22},   {30, -8, -7},
+                                                    {-23, 5, -30},   {-8, 22, -14}};
   auto* rec = Rec<FlockRecord>(ob);
   const int32_t ticks = static_cast<int32_t>(gameloop_FrameTicks);
   for (int k = 0; k < FLOCK_BIRDS; ++k)
@@ -197,7 +197,8 @@ void flock_Draw(WorldOb* ob)
   }
 }
 
-// ---- flock lines ---------------------------------------------------------------------------------
+// ---- flock lines
+// ---------------------------------------------------------------------------------
 
 int flockline_Create(WorldOb* ob, int instance)
 {
@@ -237,7 +238,8 @@ void flockline_Draw(WorldOb* ob)
 {
   static constexpr int STEPS_A[4] = {8, 3, 9, 6};
   static constexpr int STEPS_B[4] = {2, 9, 13, 6};
-  static constexpr float PUSH_B[4][3] = {{-15, 1, -20}, {-15, -1, -20}, {-15, 1, -20}, {-15, -1, -20}};
+  static constexpr float PUSH_B[4][3] = {
+      {-15, 1, -20}, {-15, -1, -20}, {-15, 1, -20}, {-15, -1, -20}};
   auto* rec = Rec<FlockLineRecord>(ob);
   Mesh3dObject* mesh = MeshOf(ob);
   const int count = FrameCount(&rec->anim);
@@ -260,7 +262,8 @@ void flockline_Draw(WorldOb* ob)
   mstack_PopN(4);
 }
 
-// ---- take-off flyers -------------------------------------------------------------------------------
+// ---- take-off flyers
+// -------------------------------------------------------------------------------
 
 void takeoff_ResetFlags()
 {

@@ -128,8 +128,8 @@ void matscroll_Draw(WorldOb* ob)
 
 float fireglow_Table(uint32_t counter)
 {
-  static constexpr float TABLE[24] = {0.1f, 0.35f, 0.6f, 0.85f, 0.9f, 0.95f, 0.9f,  0.85f,
-                                      0.7f, 0.6f,  0.35f, 0.25f, 0.1f, 0.05f};
+  static constexpr float TABLE[24] = {0.1f,  0.35f, 0.6f, 0.85f, 0.9f,  0.95f, 0.9f,
+                                      0.85f, 0.7f,  0.6f, 0.35f, 0.25f, 0.1f,  0.05f};
   return TABLE[counter % 24];
 }
 
@@ -219,9 +219,8 @@ void banner_Draw(WorldOb* ob)
 {
   auto* rec = Rec<BannerRecord>(ob);
   const int viewed = race_State.viewedHuman;
-  const int done = viewed >= 0 && viewed < RACER_COUNT
-                       ? racer_Table[viewed].physBoat.path.lapsDone
-                       : 0;
+  const int done =
+      viewed >= 0 && viewed < RACER_COUNT ? racer_Table[viewed].physBoat.path.lapsDone : 0;
   const int n = banner_TextureIndex(race_State.laps, done);
   if (rec->textures[n])
     rec->material->texture = rec->textures[n];
@@ -328,18 +327,24 @@ int scenery_OnObject(WorldOb* ob, int instance)
 {
   switch (ob->obSubtype)
   {
-  case 20: return matscroll_Create(ob, instance);
-  case 21: return fireglow_Create(ob, instance);
-  case 22: return banner_Create(ob, instance);
+  case 20:
+    return matscroll_Create(ob, instance);
+  case 21:
+    return fireglow_Create(ob, instance);
+  case 22:
+    return banner_Create(ob, instance);
   case 50:
   case 51:
   case 52:
-  case 53: return sparkle_Create(ob, instance);
+  case 53:
+    return sparkle_Create(ob, instance);
   case 41:
   case 42:
   case 43:
-  case 44: return arc_Create(ob, instance);
-  default: return ob->obSubtype >= 60 && ob->obSubtype <= 74 ? lantern_Create(ob, instance) : 0;
+  case 44:
+    return arc_Create(ob, instance);
+  default:
+    return ob->obSubtype >= 60 && ob->obSubtype <= 74 ? lantern_Create(ob, instance) : 0;
   }
 }
 
@@ -437,15 +442,22 @@ int cycler_OnObject(WorldOb* ob, int instance)
 {
   switch (ob->obSubtype)
   {
-  case 1: return firecycler_Create(ob, instance);
-  case 10: ob->draw = scroller6_Draw; return 0;
-  case 11: return lava_Create(ob, instance);
-  case 12: return switchscroll_Create(ob, instance);
+  case 1:
+    return firecycler_Create(ob, instance);
+  case 10:
+    ob->draw = scroller6_Draw;
+    return 0;
+  case 11:
+    return lava_Create(ob, instance);
+  case 12:
+    return switchscroll_Create(ob, instance);
   case 20:
   case 21:
   case 22:
-  case 23: return syncglow_Create(ob, instance);
-  default: return 0;
+  case 23:
+    return syncglow_Create(ob, instance);
+  default:
+    return 0;
   }
 }
 
@@ -579,13 +591,23 @@ int floater_OnObject(WorldOb* ob, int instance)
 {
   switch (ob->obSubtype)
   {
-  case 1: ob->update = floater_Update; return 0;
-  case 2: return stripfloat_Create(ob, instance);
-  case 3: return chainscroll_Create(ob, instance);
-  case 10: ob->update = scroller7_Update; return 0;
-  case 20: return steamprop_Create(ob, instance);
-  case 21: ob->draw = translucent_Draw; return 0;
-  default: return 0;
+  case 1:
+    ob->update = floater_Update;
+    return 0;
+  case 2:
+    return stripfloat_Create(ob, instance);
+  case 3:
+    return chainscroll_Create(ob, instance);
+  case 10:
+    ob->update = scroller7_Update;
+    return 0;
+  case 20:
+    return steamprop_Create(ob, instance);
+  case 21:
+    ob->draw = translucent_Draw;
+    return 0;
+  default:
+    return 0;
   }
 }
 
@@ -729,15 +751,22 @@ int latedraw_OnObject(WorldOb* ob, int instance)
 {
   switch (ob->obSubtype)
   {
-  case 1: return latespinner_Create(ob, instance);
-  case 2: return neon_Create(ob, instance);
-  case 3: return latescroll_Create(ob, instance);
-  case 4: ob->draw = depth2_Draw; return 0;
-  default: return 0;
+  case 1:
+    return latespinner_Create(ob, instance);
+  case 2:
+    return neon_Create(ob, instance);
+  case 3:
+    return latescroll_Create(ob, instance);
+  case 4:
+    ob->draw = depth2_Draw;
+    return 0;
+  default:
+    return 0;
   }
 }
 
-// ---- driven by the race flow ----------------------------------------------------------------------
+// ---- driven by the race flow
+// ----------------------------------------------------------------------
 
 void scenery_InitScroller(Mesh3dObject* sceneryMesh)
 {

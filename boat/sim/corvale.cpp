@@ -28,8 +28,8 @@ namespace ee = console::ee;
 using namespace boatkit;
 
 PoolParticle corvale_FireTemplate;
-const float corvale_StackPos[3][3] = {{0.0f, 3.75f, -5.247f}, {0.0f, 3.65f, -6.477f},
-                                      {0.0f, 3.5f, -7.721f}};
+const float corvale_StackPos[3][3] = {
+    {0.0f, 3.75f, -5.247f}, {0.0f, 3.65f, -6.477f}, {0.0f, 3.5f, -7.721f}};
 
 namespace
 {
@@ -86,8 +86,8 @@ void corvale_Load(int kind, int slot, RacerRecord* racer, int)
 {
   if (!racer || kind < BOAT_LOD_PLAYER || kind > BOAT_LOD_DRONE)
     return;
-  auto* s = static_cast<CorvaleState*>(
-      boatkit::Begin(racer, kind, sizeof(CorvaleState), "CORVALE"));
+  auto* s =
+      static_cast<CorvaleState*>(boatkit::Begin(racer, kind, sizeof(CorvaleState), "CORVALE"));
   if (!s)
     return;
   s->phase = slot * 4;
@@ -127,10 +127,12 @@ void corvale_Load(int kind, int slot, RacerRecord* racer, int)
     }
     for (int i = 0; i < 6; ++i)
       s_flameBase[i] = v[i].position[2];
-    ObsysLoadPair effects[3 + 7 + 1] = {
-        {&s_prop, "GBBBOATPRP0"}, {&s_propTexture, "TBBBOATPR10"}, {&s_propBlurTexture, "TBBBOATPR11"}};
-    static const char* const kFlames[7] = {"TBFENGIFL20", "TBFENGIFL21", "TBFENGIFL22", "TBFENGIFL23",
-                                           "TBFENGIFL24", "TBFENGIFL25", "TBFENGIFL26"};
+    ObsysLoadPair effects[3 + 7 + 1] = {{&s_prop, "GBBBOATPRP0"},
+                                        {&s_propTexture, "TBBBOATPR10"},
+                                        {&s_propBlurTexture, "TBBBOATPR11"}};
+    static const char* const kFlames[7] = {"TBFENGIFL20", "TBFENGIFL21", "TBFENGIFL22",
+                                           "TBFENGIFL23", "TBFENGIFL24", "TBFENGIFL25",
+                                           "TBFENGIFL26"};
     for (int i = 0; i < 7; ++i)
       effects[3 + i] = {&s_flameTextures[i], kFlames[i]};
     if (!LoadList(effects, kMessage))
@@ -204,7 +206,9 @@ void corvale_UpdateExhaust(RacerRecord* racer, CorvaleState* s)
     else
     {
       s->exhaustLevel *= 1.45f;
-      s->exhaustLevel = s->exhaustLevel < 0.2f ? 0.2f : s->exhaustLevel > 0.91f ? 0.91f : s->exhaustLevel;
+      s->exhaustLevel = s->exhaustLevel < 0.2f    ? 0.2f
+                        : s->exhaustLevel > 0.91f ? 0.91f
+                                                  : s->exhaustLevel;
     }
     s->exhaustOn = 1;
   }
@@ -273,8 +277,8 @@ void corvale_Draw(WorldOb* ob)
   if (racer->lodKind == BOAT_LOD_HIGH)
   {
     if (DrawHighHull(s->hulls, s->boosterState) == 0 && full)
-      DrawPropeller(racer, &s->propAngle, s_prop, s_propTexture, s_propBlurTexture, 0.0f,
-                    -2.944f, -12.837f);
+      DrawPropeller(racer, &s->propAngle, s_prop, s_propTexture, s_propBlurTexture, 0.0f, -2.944f,
+                    -12.837f);
   }
   else
   {
@@ -297,8 +301,8 @@ void corvale_Draw(WorldOb* ob)
     }
     if (full)
     {
-      DrawPropeller(racer, &s->propAngle, s_prop, s_propTexture, s_propBlurTexture, 0.0f,
-                    -2.944f, -12.837f);
+      DrawPropeller(racer, &s->propAngle, s_prop, s_propTexture, s_propBlurTexture, 0.0f, -2.944f,
+                    -12.837f);
       if (engines)
       {
         if (racer->physBoat.boostRequest)

@@ -23,7 +23,7 @@ struct CorvaleState
   uint16_t boosterState;
   uint8_t stackFrame[3]; // engine-flame texture 0..6 per stack
   uint8_t exhaustOn;
-  float exhaustLevel; // 0..1
+  float exhaustLevel;                 // 0..1
   console::ee::Ptr32<void> flameMesh; // this racer's copy of "GBFCRVLFLP1"
   float flameScale;                   // 0: no flame this frame
   int32_t stack;                      // the stack that puffs, 0..2

@@ -70,13 +70,12 @@ constexpr LightSpec Light(float x, float y, float z, const float* rgb, uint8_t o
 }
 
 // Two red and two blue lights across the roof (the J kind's too).
-constexpr LightBar kRoofBar = {4,
-                               {Light(-5, 22.7f, -2.5f, RGB_RED, 0),
-                                Light(-1.6f, 22.7f, -2.5f, RGB_RED, 4),
-                                Light(1.6f, 22.7f, -2.5f, RGB_BLUE, 15),
-                                Light(5, 22.7f, -2.5f, RGB_BLUE, 12)},
-                               {0, 22.7f, -2.5f},
-                               0.3f};
+constexpr LightBar kRoofBar = {
+    4,
+    {Light(-5, 22.7f, -2.5f, RGB_RED, 0), Light(-1.6f, 22.7f, -2.5f, RGB_RED, 4),
+     Light(1.6f, 22.7f, -2.5f, RGB_BLUE, 15), Light(5, 22.7f, -2.5f, RGB_BLUE, 12)},
+    {0, 22.7f, -2.5f},
+    0.3f};
 // What every kind with a light bar hears when hit or knocked off.
 constexpr HitSounds kBarHits = {2, 416, 3, 417};
 

@@ -30,8 +30,8 @@ constexpr const char* kMemoryMessage = "NOT ENOUGH MEMORY FOR ALL OF DER IZURIV!
 constexpr float kSlide = 1.85f;
 constexpr float kSmall = 0.67f;
 
-void* s_engines[2];  // "GBBCUTTENP1", "GBBCUTTENP2"
-void* s_topFins[2];  // "GBBCUTTFIP1", "GBBCUTTFIP2"
+void* s_engines[2];   // "GBBCUTTENP1", "GBBCUTTENP2"
+void* s_topFins[2];   // "GBBCUTTFIP1", "GBBCUTTFIP2"
 void* s_steerFins[2]; // "GBBCUTTFPP1", "GBBCUTTFPP2"
 void* s_petals[8];
 PilotFireSet s_fire;
@@ -47,10 +47,10 @@ struct Petal
   int axis; // 0 X, 1 Y
   int sign;
 };
-const Petal kPetals[8] = {{{-3.97f, 2.602f, -7.133f}, 0, 1},  {{-2.823f, 1.785f, -7.133f}, 1, -1},
+const Petal kPetals[8] = {{{-3.97f, 2.602f, -7.133f}, 0, 1},   {{-2.823f, 1.785f, -7.133f}, 1, -1},
                           {{-3.964f, 0.969f, -7.133f}, 0, -1}, {{-5.109f, 1.705f, -7.133f}, 1, 1},
-                          {{3.97f, 2.602f, -7.133f}, 0, 1},   {{5.109f, 1.705f, -7.133f}, 1, -1},
-                          {{3.964f, 0.969f, -7.133f}, 0, -1}, {{2.823f, 1.785f, -7.133f}, 1, 1}};
+                          {{3.97f, 2.602f, -7.133f}, 0, 1},    {{5.109f, 1.705f, -7.133f}, 1, -1},
+                          {{3.964f, 0.969f, -7.133f}, 0, -1},  {{2.823f, 1.785f, -7.133f}, 1, 1}};
 const float kEnginePoints[2][3] = {{-3.965f, 1.78f, -6.665f}, {3.965f, 1.78f, -6.665f}};
 
 CutthroatState* StateOf(const RacerRecord* racer)
@@ -143,7 +143,8 @@ int cutthroat_Init()
   {
     xform_Copy(&s_hingesInverse[i], &s_hinges[i]);
     xform_Invert(&s_hingesInverse[i]);
-    xform_Translation(&s_engineBack[i], -kEnginePoints[i][0], -kEnginePoints[i][1], -kEnginePoints[i][2]);
+    xform_Translation(&s_engineBack[i], -kEnginePoints[i][0], -kEnginePoints[i][1],
+                      -kEnginePoints[i][2]);
   }
   for (int i = 0; i < 8; ++i)
     xform_Translation(&s_petalBack[i], -kPetals[i].at[0], -kPetals[i].at[1], -kPetals[i].at[2]);
@@ -160,7 +161,7 @@ void cutthroat_Load(int kind, int slot, RacerRecord* racer, int wantLight)
   BoatHullBounds bounds{};
   void* collision = nullptr;
   auto* s = static_cast<CutthroatState*>(boatparts_Begin(kBoat, kind, racer, sizeof(CutthroatState),
-                                                       "DER IZURIV", &bounds, &collision));
+                                                         "DER IZURIV", &bounds, &collision));
   if (!s)
     return;
   s->phase = slot * 11;
@@ -336,7 +337,8 @@ void cutthroat_Update(WorldOb* ob)
   }
   cutthroat_UpdateBooster(racer, s);
   BoatFire f = boatfire_Get(*s);
-  boatfire_PilotStep(racer, &f, racer->lodKind == BOAT_LOD_PLAYER ? &s->engineLight.light : nullptr);
+  boatfire_PilotStep(racer, &f,
+                     racer->lodKind == BOAT_LOD_PLAYER ? &s->engineLight.light : nullptr);
   boatfire_Put(*s, f);
   const uint32_t a = ((gameloop_FrameCounter + static_cast<uint32_t>(s->phase)) * 1024u) & 0xFFFFu;
   s->pulse = 0.65f + 0.35f * math_Sin(static_cast<int32_t>(a));

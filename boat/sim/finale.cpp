@@ -235,8 +235,8 @@ void finale_Start()
   if (!whole)
     return;
   PoseOf(F.rest[0], F.body);
-  WorldOb* parts[7] = {F.head, F.limbs[0], F.limbs[1], F.limbs[2], F.limbs[3], F.limbs[4],
-                       F.limbs[5]};
+  WorldOb* parts[7] = {F.head,     F.limbs[0], F.limbs[1], F.limbs[2],
+                       F.limbs[3], F.limbs[4], F.limbs[5]};
   for (int i = 0; i < 7; ++i)
   {
     PoseOf(F.rest[i + 1], parts[i]);
@@ -300,8 +300,7 @@ void finale_UpdateFigure(WorldOb*)
     float limb[12];
     std::memcpy(limb, body, sizeof(limb));
     Compose(limb, F.rest[2 + k]);
-    Rot(limb, mtx3_RotationZ,
-        static_cast<int32_t>(-4000.0f * math_Sin(F.swing[k] + 16384)));
+    Rot(limb, mtx3_RotationZ, static_cast<int32_t>(-4000.0f * math_Sin(F.swing[k] + 16384)));
     Place(F.limbs[k], limb);
     if (F.go[k])
     {
@@ -357,7 +356,8 @@ void finale_Update()
       const float s =
           0.5f + 0.5f * math_Sin(static_cast<int32_t>(1024u * (gameloop_FrameCounter % 64u)));
       const float t =
-          F.tint * (0.5f + 0.5f * math_Sin(static_cast<int32_t>(512u * (gameloop_FrameCounter + 12777u))));
+          F.tint *
+          (0.5f + 0.5f * math_Sin(static_cast<int32_t>(512u * (gameloop_FrameCounter + 12777u))));
       F.c1[0] = t * s;
       F.c1[1] = 0.15f * t * s;
       F.c1[2] = t * (1.0f - 0.85f * s);
@@ -465,7 +465,8 @@ void finale_OnStormTripwire(WorldOb*, int, int forward)
 
 void finale_OnStrikeTripwire(WorldOb* crosser, int, int)
 {
-  const RacerRecord* r = crosser ? reinterpret_cast<const RacerRecord*>(crosser->racer.get()) : nullptr;
+  const RacerRecord* r =
+      crosser ? reinterpret_cast<const RacerRecord*>(crosser->racer.get()) : nullptr;
   if (!r || !(r->flags & RACER_FLAG_HUMAN) || F.strikeEnd != 0)
     return;
   if (race_SyncRandom(8, 1) > 0.5f)

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-
 #include "boat/sim/anim.h"
 
 struct WorldOb;

@@ -10,7 +10,7 @@
 
 struct FishSchoolRecord
 {
-  int32_t number; // track, or 69 the high-score scene
+  int32_t number;      // track, or 69 the high-score scene
   float corners[4][2]; // C1..C4 (x, z)
   float y;
   int32_t count;

@@ -25,9 +25,9 @@ struct ElementRow
   uint32_t flags;
 };
 constexpr ElementRow kElements[FLARE_ELEMENTS] = {
-    {3, 1.1f, 1.0f, 1.0f, 1, 1, 1, 0},        {1, 1.1f, 0.5f, 0.2f, 0.5f, 1, 1, 2},
-    {2, 2.9f, 0.0f, 0.025f, 1, 1, 1, 2},      {1, 0.9f, -0.15f, 0.2f, 0.5f, 1, 1, 2},
-    {1, 0.15f, -0.2f, 0.55f, 1, 1, 1, 2},     {0, 0.25f, -0.45f, 0.3f, 0.5f, 0.5f, 1, 3},
+    {3, 1.1f, 1.0f, 1.0f, 1, 1, 1, 0},         {1, 1.1f, 0.5f, 0.2f, 0.5f, 1, 1, 2},
+    {2, 2.9f, 0.0f, 0.025f, 1, 1, 1, 2},       {1, 0.9f, -0.15f, 0.2f, 0.5f, 1, 1, 2},
+    {1, 0.15f, -0.2f, 0.55f, 1, 1, 1, 2},      {0, 0.25f, -0.45f, 0.3f, 0.5f, 0.5f, 1, 3},
     {1, 0.5f, -0.65f, 0.2f, 0.6f, 1, 0.6f, 2}, {0, 0.3f, -0.85f, 0.2f, 1, 0.5f, 0.6f, 3},
 };
 
@@ -36,8 +36,10 @@ bool LoadElements()
   void* heap = level_GetMark();
   const ObjectMark objects = obsys_GetMark();
   void* results[4] = {};
-  const ObsysLoadPair pairs[] = {{&results[0], "G_FLENFCAHA"}, {&results[1], "G_FLENFCAHB"},
-                                 {&results[2], "G_FLENFCAHC"}, {&results[3], "G_FLENFCAHD"},
+  const ObsysLoadPair pairs[] = {{&results[0], "G_FLENFCAHA"},
+                                 {&results[1], "G_FLENFCAHB"},
+                                 {&results[2], "G_FLENFCAHC"},
+                                 {&results[3], "G_FLENFCAHD"},
                                  {nullptr, nullptr}};
   if (obsys_LoadList(pairs) != -1)
   {
@@ -50,7 +52,8 @@ bool LoadElements()
   for (int i = 0; i < FLARE_ELEMENTS; ++i)
   {
     const ElementRow& r = kElements[i];
-    flare_State.elements[i] = {s_meshes[r.mesh], r.size, r.axis, r.intensity, {r.r, r.g, r.b}, r.flags};
+    flare_State.elements[i] = {s_meshes[r.mesh], r.size,          r.axis,
+                               r.intensity,      {r.r, r.g, r.b}, r.flags};
   }
   return true;
 }

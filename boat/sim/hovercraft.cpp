@@ -98,9 +98,12 @@ void hovercraft_Load(int kind, int slot, RacerRecord* racer, int wantLight)
   racer->loadStatus = 1;
   if (kind == BOAT_LOD_PLAYER)
   {
-    const ObsysLoadPair parts[] = {{&s_housing[0], "GBBHOVRENP0"}, {&s_housing[2], "GBBHOVRENP2"},
-                                   {&s_housing[1], "GBBHOVRENP1"}, {&s_liftFan, "GBBHOVRFAPM"},
-                                   {&s_blades, "GBBHOVRFAPT"},     {&s_bladesBlur, "GBBHOVRFAPU"},
+    const ObsysLoadPair parts[] = {{&s_housing[0], "GBBHOVRENP0"},
+                                   {&s_housing[2], "GBBHOVRENP2"},
+                                   {&s_housing[1], "GBBHOVRENP1"},
+                                   {&s_liftFan, "GBBHOVRFAPM"},
+                                   {&s_blades, "GBBHOVRFAPT"},
+                                   {&s_bladesBlur, "GBBHOVRFAPU"},
                                    {nullptr, nullptr}};
     if (!LoadList(parts, kMessage))
       return;
@@ -114,10 +117,10 @@ void hovercraft_Load(int kind, int slot, RacerRecord* racer, int wantLight)
   ObsysLoadPair effects[14 + MISSBEHAVE_FIRE_TEXTURES + 5 + 1] = {};
   int k = 0;
   const FlameNames flames("GBFHOVR");
-  AddFlameLoads(flames,
-                SlotsOf(&s_flames, s_fireTextures, MISSBEHAVE_FIRE_TEXTURES,
-                        missbehave_FireTextureName),
-                effects, &k);
+  AddFlameLoads(
+      flames,
+      SlotsOf(&s_flames, s_fireTextures, MISSBEHAVE_FIRE_TEXTURES, missbehave_FireTextureName),
+      effects, &k);
   effects[k++] = {&s_unusedIgnition, "GBFHOVRFLP1"};
   static const char* const kExhaust[5] = {"TBBEXHABU50", "TBBEXHABU51", "TBBEXHABU52",
                                           "TBBEXHABU53", "TBBEXHABU54"};

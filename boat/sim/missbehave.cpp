@@ -77,8 +77,8 @@ using boatkit::SetTexture;
 
 void DrawPropeller(RacerRecord* racer, MissBehaveState* s)
 {
-  boatkit::DrawPropeller(racer, &s->propAngle, s_prop, s_propTexture, s_propBlurTexture, 0.0f, -1.48f,
-                         -7.74f);
+  boatkit::DrawPropeller(racer, &s->propAngle, s_prop, s_propTexture, s_propBlurTexture, 0.0f,
+                         -1.48f, -7.74f);
 }
 } // namespace
 
@@ -127,9 +127,12 @@ void missbehave_Load(int kind, int slot, RacerRecord* racer, int wantLight)
   // 8. The player kind's parts.
   if (kind == BOAT_LOD_PLAYER)
   {
-    const ObsysLoadPair parts[] = {{&s_fin, "GBBMISSFIP0"},         {&s_mast, "GBBMISSCWP0"},
-                                   {&s_fan, "GBBMISSENP0"},         {&s_fanBlur, "GBBMISSENP1"},
-                                   {&s_fanTexture, "TBFMISSBO11"},  {&s_fanBlurTexture, "TBFMISSBO12"},
+    const ObsysLoadPair parts[] = {{&s_fin, "GBBMISSFIP0"},
+                                   {&s_mast, "GBBMISSCWP0"},
+                                   {&s_fan, "GBBMISSENP0"},
+                                   {&s_fanBlur, "GBBMISSENP1"},
+                                   {&s_fanTexture, "TBFMISSBO11"},
+                                   {&s_fanBlurTexture, "TBFMISSBO12"},
                                    {nullptr, nullptr}};
     if (obsys_LoadList(parts) != -1)
     {
@@ -261,7 +264,8 @@ void missbehave_Update(WorldOb* ob)
 {
   RacerRecord* racer = ob ? ob->racer.get() : nullptr;
   MissBehaveState* s = StateOf(racer);
-  if (!s || racer->loadStatus < 2 || (racer->lodKind != BOAT_LOD_PLAYER && racer->lodKind != BOAT_LOD_HIGH))
+  if (!s || racer->loadStatus < 2 ||
+      (racer->lodKind != BOAT_LOD_PLAYER && racer->lodKind != BOAT_LOD_HIGH))
     return;
   if (racer->lodKind == BOAT_LOD_PLAYER)
   {

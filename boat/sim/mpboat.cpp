@@ -165,7 +165,8 @@ void mpboat_Load(int kind, int slot, RacerRecord* racer, int wantLight)
   racer->loadStatus = 1;
   if (kind == BOAT_LOD_PLAYER)
   {
-    const ObsysLoadPair parts[] = {{&s_mast, "GBBCOPBMAP0"}, {&s_engine, "GBBCOPBENP0"}, {nullptr, nullptr}};
+    const ObsysLoadPair parts[] = {
+        {&s_mast, "GBBCOPBMAP0"}, {&s_engine, "GBBCOPBENP0"}, {nullptr, nullptr}};
     if (!LoadList(parts, kHullMessage))
       return;
   }
@@ -184,10 +185,10 @@ void mpboat_Load(int kind, int slot, RacerRecord* racer, int wantLight)
   effects[k++] = {&s_propTexture, "TBBBOATPR10"};
   effects[k++] = {&s_propBlurTexture, "TBBBOATPR11"};
   const FlameNames flames("GBFCOPB");
-  AddFlameLoads(flames,
-                SlotsOf(&s_flames, s_fireTextures, MISSBEHAVE_FIRE_TEXTURES,
-                        missbehave_FireTextureName),
-                effects, &k);
+  AddFlameLoads(
+      flames,
+      SlotsOf(&s_flames, s_fireTextures, MISSBEHAVE_FIRE_TEXTURES, missbehave_FireTextureName),
+      effects, &k);
   if (!LoadList(effects, kMessage))
     return;
   boatkit::Finish(racer, kind, textureBefore, "The RE Ravi");

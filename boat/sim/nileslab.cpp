@@ -156,7 +156,10 @@ void nile_UpdateSlab(WorldOb* ob)
       s->state = 3;
       s->timer = 0.0f;
       s->step = 64;
-      s->brightness = std::fmin(1.0f, 0.5f * (1.8f + 0.3f * std::pow(math_Sin(static_cast<int32_t>(gameloop_FrameCounter * 1024u)), 3.0f)));
+      s->brightness =
+          std::fmin(1.0f, 0.5f * (1.8f + 0.3f * std::pow(math_Sin(static_cast<int32_t>(
+                                                             gameloop_FrameCounter * 1024u)),
+                                                         3.0f)));
       std::memcpy(s->c1, s_targetA, sizeof(s->c1));
       std::memcpy(s->c2, s_targetB, sizeof(s->c2));
       nile_AddSpeaker(ob->orient.pos, 241, 7, 1.0f, 4000.0f, 0.1f);
@@ -206,7 +209,8 @@ void nile_UpdateSlab(WorldOb* ob)
                 odd ? 1.08f : 1.15f);
     break;
   }
-  default: return;
+  default:
+    return;
   }
   PlaceSlab(s);
 }
@@ -250,8 +254,8 @@ int nile_CreateLight(WorldOb* ob, int)
   {
     Light* light = &l->light->light;
     worldlight_Attach(l->light, sector_TerrainMesh);
-    light_InitSpot(light, l->home[0], l->home[1], l->home[2], l->home[0] - p[0],
-                   l->home[1] - p[1], l->home[2] - p[2], 2000.0f, 1.0f);
+    light_InitSpot(light, l->home[0], l->home[1], l->home[2], l->home[0] - p[0], l->home[1] - p[1],
+                   l->home[2] - p[2], 2000.0f, 1.0f);
     light_SetIntensity(light, 1.0f);
     light_SetColor(light, 1.0f, 0.4f, 0.4f);
     light_Enable(light, 0);
@@ -284,7 +288,8 @@ void nile_UpdateLight(WorldOb* ob)
   auto* l = reinterpret_cast<NileLight*>(ob->racer.get());
   switch (l->state)
   {
-  case 0: return;
+  case 0:
+    return;
   case 1:
     if (Horizontal(ob) <= 1700.0f)
     {
@@ -347,14 +352,17 @@ void nile_UpdateLight(WorldOb* ob)
       light_SetDirection(light, x - p[0], y - p[1], z - p[2]);
       worldlight_UpdateSectors(l->light);
     }
-    const float g = 0.75f + 0.25f * math_Cos(static_cast<int32_t>((gameloop_FrameCounter - l->startFrame) * 1024u));
+    const float g =
+        0.75f +
+        0.25f * math_Cos(static_cast<int32_t>((gameloop_FrameCounter - l->startFrame) * 1024u));
     l->level = g;
     l->cB[0] = l->cB[1] = l->cB[2] = g;
     static const float kFall[3] = {17975.0f, 0.0f, 1200.0f};
     brick_Spawn(kFall, 1, ob->tws.sector.get(), 400.0f, -650.0f, 7.0f, 1.1f);
     break;
   }
-  default: return;
+  default:
+    return;
   }
   ColorSlots(l->cA, l->cB);
 }
@@ -395,7 +403,8 @@ void nile_UpdateFollower(WorldOb* ob)
 
 void nile_OnFollowerTripwire(WorldOb* crosser, int argument, int forward)
 {
-  const RacerRecord* r = crosser ? reinterpret_cast<const RacerRecord*>(crosser->racer.get()) : nullptr;
+  const RacerRecord* r =
+      crosser ? reinterpret_cast<const RacerRecord*>(crosser->racer.get()) : nullptr;
   if (!nile_Follower || !r || !(r->flags & RACER_FLAG_LOCAL))
     return;
   const bool on = (argument == 0) == (forward != 0);
@@ -433,8 +442,9 @@ void brick_InitPool()
   auto* bricks = meshes[0] && meshes[1]
                      ? static_cast<WorldOb*>(level_AllocClear(sizeof(WorldOb) * NILE_BRICKS))
                      : nullptr;
-  auto* states =
-      bricks ? static_cast<BrickState*>(level_AllocClear(sizeof(BrickState) * NILE_BRICKS)) : nullptr;
+  auto* states = bricks
+                     ? static_cast<BrickState*>(level_AllocClear(sizeof(BrickState) * NILE_BRICKS))
+                     : nullptr;
   if (!states)
   {
     obsys_Release(objects);

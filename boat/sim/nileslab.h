@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-
 struct WorldOb;
 struct WorldLight;
 struct Mesh3dObject;
@@ -50,8 +49,8 @@ struct BrickState
 // WORLDOB_REMOVED, and the world-object update frees one that has sunk (WORLDOB_SINKS).
 struct BrickPool
 {
-  WorldOb* bricks;     // NILE_BRICKS, or null without the meshes
-  BrickState* states;  // one per brick
+  WorldOb* bricks;    // NILE_BRICKS, or null without the meshes
+  BrickState* states; // one per brick
   int32_t setUp;
 };
 extern BrickPool nile_Bricks;

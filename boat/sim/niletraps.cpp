@@ -34,7 +34,8 @@ float s_lookAheadScale = 128.0f * SECONDS_PER_TICK;
 
 bool IsHuman(const WorldOb* crosser)
 {
-  const RacerRecord* r = crosser ? reinterpret_cast<const RacerRecord*>(crosser->racer.get()) : nullptr;
+  const RacerRecord* r =
+      crosser ? reinterpret_cast<const RacerRecord*>(crosser->racer.get()) : nullptr;
   return r && (r->flags & RACER_FLAG_HUMAN);
 }
 
@@ -99,13 +100,20 @@ int StamperSlot(int subtype)
 {
   switch (subtype)
   {
-  case 1: return 0;
-  case 2: return 1;
-  case 3: return 2;
-  case 10: return 3;
-  case 11: return 4;
-  case 12: return 5;
-  default: return -1;
+  case 1:
+    return 0;
+  case 2:
+    return 1;
+  case 3:
+    return 2;
+  case 10:
+    return 3;
+  case 11:
+    return 4;
+  case 12:
+    return 5;
+  default:
+    return -1;
   }
 }
 
@@ -340,7 +348,8 @@ void nile_UpdateStamper(WorldOb* ob)
       nile_FreeSpeaker(&s->sound);
     }
     break;
-  default: return;
+  default:
+    return;
   }
   MoveY(ob, s->y);
 }
@@ -465,7 +474,8 @@ void nile_UpdateDropBlock(WorldOb* ob)
       }
     }
     break;
-  default: return;
+  default:
+    return;
   }
   MoveY(ob, d->y);
 }
@@ -536,7 +546,8 @@ void nile_UpdateGate(WorldOb* ob)
       nile_AddSpeaker(ob->orient.pos, 503, 7, 1.0f, 1500.0f, 1.0f);
     }
     break;
-  default: return;
+  default:
+    return;
   }
   (void)f;
   const auto a = static_cast<int32_t>(g->angle);

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-
 struct WorldOb;
 struct RacerRecord;
 
@@ -62,14 +61,14 @@ struct Sarcophagus
   float pose[4][12]; // B, B T(0,0,65), B T(30,0,0), B T(-30,0,0): rotation rows, position
   uint32_t phase;
   int32_t frames;
-  int32_t angle;  // tilt while swaying, fall angle after
+  int32_t angle; // tilt while swaying, fall angle after
   int32_t wobble;
   int32_t fallSpeed;
   int32_t wobbleSpeed;
   int32_t maxFall;
   int32_t bounces;
   int32_t armed;
-  int32_t mode; // 0 never falls, 1 up to 10000, 2 up to 17000
+  int32_t mode;  // 0 never falls, 1 up to 10000, 2 up to 17000
   int32_t state; // 0 swaying, 1 falling, 2 lying
   WorldOb* ob;
 };

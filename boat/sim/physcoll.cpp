@@ -176,8 +176,7 @@ void BumpBoat(PhysContact* self, PhysContact* other, float otherInertiaFactor, f
     for (int i = 0; i < 9; ++i)
       oi[i] = o->collInvInertia[i] * otherInertiaFactor;
     physcoll_ImpulseTwoBodies(self->body, other->body, s->collInvInertia, oi, ContactPoint(),
-                              self->normal, s->collInvMass, o->collInvMass, 0.0f, selfWeight,
-                              1.0f);
+                              self->normal, s->collInvMass, o->collInvMass, 0.0f, selfWeight, 1.0f);
   }
   Move(self, selfShare);
   Move(other, otherShare);
@@ -218,9 +217,8 @@ void BumpObject(PhysContact* self, PhysContact* other)
   if (s && self->body && other->body)
   {
     RigidBody* ob = other->body;
-    physcoll_ImpulseTwoBodies(self->body, ob, s->collInvInertia, ob->InvInertia_BS,
-                              ContactPoint(), self->normal, s->collInvMass, ob->InvMass, 0.0f,
-                              1.0f, 1.0f);
+    physcoll_ImpulseTwoBodies(self->body, ob, s->collInvInertia, ob->InvInertia_BS, ContactPoint(),
+                              self->normal, s->collInvMass, ob->InvMass, 0.0f, 1.0f, 1.0f);
   }
   Move(self, 1.0f);
   Move(other, 1.0f);
@@ -464,8 +462,7 @@ void physcoll_HumanHitsBoat()
     }
     BumpBoat(self, other, 5.0f, 0.75f, 0.375f, 0.625f);
     if (other->racerClass == 3)
-      physcraft_OnHit(other->worldOb, 0,
-                      self->gameColl ? self->gameColl->racerRec.get() : nullptr);
+      physcraft_OnHit(other->worldOb, 0, self->gameColl ? self->gameColl->racerRec.get() : nullptr);
     audio_HullHit(self->gameColl, other->gameColl, 1.0f);
     collpart_SpawnHull(ObOf(self), ObOf(other), st.point, other->normal, effect, st.impact);
     return;

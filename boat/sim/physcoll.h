@@ -103,8 +103,8 @@ void physcoll_RequestShake(const PhysContact* contact, float strength);
 // ---- launches and spins (physlaunch.cpp) --------------------------------------------------------
 
 float physcoll_PredictAirtime(const PhysContact* contact);
-void physcoll_SearchLanding(float* time, const PhysContact* contact, const void* sector,
-                            float step, float gravity, float upward);
+void physcoll_SearchLanding(float* time, const PhysContact* contact, const void* sector, float step,
+                            float gravity, float upward);
 int physcoll_LaunchOffRamp(int collisionClass);
 int physcoll_LaunchOffObject();
 int physcoll_LaunchDroneOffObject();

@@ -210,8 +210,8 @@ void KnockOff(bool ambient)
 
 // ---- airtime ------------------------------------------------------------------------------------
 
-void physcoll_SearchLanding(float* time, const PhysContact* contact, const void* sector,
-                            float step, float gravity, float upward)
+void physcoll_SearchLanding(float* time, const PhysContact* contact, const void* sector, float step,
+                            float gravity, float upward)
 {
   const float* p = contact->position;
   const float* v = contact->body->LinearVelocity_WS;

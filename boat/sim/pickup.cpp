@@ -26,14 +26,22 @@ struct Subtype
 };
 // By subtype 1..16.
 constexpr Subtype kSubtypes[16] = {
-    {PICKUP_FLOATS | PICKUP_STATIONARY, 0, 0}, {PICKUP_FLOATS | PICKUP_STATIONARY, 1, 0},
-    {PICKUP_STATIONARY, 0, 0},                 {PICKUP_STATIONARY, 1, 0},
-    {PICKUP_FLOATS, 0, 25},                    {PICKUP_FLOATS, 1, 25},
-    {PICKUP_FLOATS, 0, 50},                    {PICKUP_FLOATS, 1, 50},
-    {PICKUP_FLOATS, 0, 100},                   {PICKUP_FLOATS, 1, 100},
-    {0, 0, 25},                                {0, 1, 25},
-    {0, 0, 50},                                {0, 1, 50},
-    {0, 0, 100},                               {0, 1, 100},
+    {PICKUP_FLOATS | PICKUP_STATIONARY, 0, 0},
+    {PICKUP_FLOATS | PICKUP_STATIONARY, 1, 0},
+    {PICKUP_STATIONARY, 0, 0},
+    {PICKUP_STATIONARY, 1, 0},
+    {PICKUP_FLOATS, 0, 25},
+    {PICKUP_FLOATS, 1, 25},
+    {PICKUP_FLOATS, 0, 50},
+    {PICKUP_FLOATS, 1, 50},
+    {PICKUP_FLOATS, 0, 100},
+    {PICKUP_FLOATS, 1, 100},
+    {0, 0, 25},
+    {0, 1, 25},
+    {0, 0, 50},
+    {0, 1, 50},
+    {0, 0, 100},
+    {0, 1, 100},
 };
 
 constexpr uint32_t kSortedPass = 0x4000;

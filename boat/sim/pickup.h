@@ -16,7 +16,7 @@ constexpr uint16_t PICKUP_STATIONARY = 0x4;
 struct PickupState
 {
   uint16_t motion;
-  uint16_t size; // 0 small (4.5 s), 1 large (9 s)
+  uint16_t size;    // 0 small (4.5 s), 1 large (9 s)
   uint32_t takenBy; // bit n: the racer in slot n took it
   float baseX, baseY, baseZ;
   float swingX, swingZ;

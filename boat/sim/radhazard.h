@@ -17,7 +17,7 @@ struct RadHazardState
   int32_t phase; // slot x 9
   uint16_t boosterState;
   int16_t boosterCount;
-  AnimState deployAnim; // "ABBRADHPUP0"
+  AnimState deployAnim;                          // "ABBRADHPUP0"
   console::ee::Ptr32<void> glowPartA, glowPartB; // this racer's copies (player kind)
   float scrollA;
   uint8_t frameA, showA, frameB, showB;

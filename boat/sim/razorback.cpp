@@ -35,10 +35,10 @@ constexpr int kBoat = 6;
 constexpr const char* kMessage = "NOT ENOUGH MEMORY FOR ALL OF RAZORBACK!\n";
 constexpr float kSwing = 0.1479625f;
 
-const float kHatchHinge[3][3] = {{0.019f, 1.891f, -6.18f}, {2.635f, 1.891f, -6.18f},
-                                 {-0.019f, 1.891f, -6.18f}};
-const float kEngineHinge[3][3] = {{-2.676f, 0.15f, -9.194f}, {0.028f, 0.15f, -9.194f},
-                                  {2.735f, 0.15f, -9.194f}};
+const float kHatchHinge[3][3] = {
+    {0.019f, 1.891f, -6.18f}, {2.635f, 1.891f, -6.18f}, {-0.019f, 1.891f, -6.18f}};
+const float kEngineHinge[3][3] = {
+    {-2.676f, 0.15f, -9.194f}, {0.028f, 0.15f, -9.194f}, {2.735f, 0.15f, -9.194f}};
 const float kExhaustDx[3] = {0.176f, -0.028f, -0.235f};
 
 void* s_engines[3];
@@ -167,11 +167,11 @@ void razorback_Load(int kind, int, RacerRecord* racer, int)
   racer->loadStatus = 1;
   if (kind == BOAT_LOD_PLAYER)
   {
-    const ObsysLoadPair parts[] = {
-        {&s_engines[0], "GBBRAZRENP1"}, {&s_engines[1], "GBBRAZRENP2"}, {&s_engines[2], "GBBRAZRENP3"},
-        {&s_hatches[0], "GBBRAZRDRP1"}, {&s_hatches[1], "GBBRAZRDRP2"}, {&s_hatches[2], "GBBRAZRDRP3"},
-        {&s_vents[0], "GBBRAZRVEP1"},   {&s_vents[1], "GBBRAZRVEP2"},   {&s_vents[2], "GBBRAZRVEP3"},
-        {nullptr, nullptr}};
+    const ObsysLoadPair parts[] = {{&s_engines[0], "GBBRAZRENP1"}, {&s_engines[1], "GBBRAZRENP2"},
+                                   {&s_engines[2], "GBBRAZRENP3"}, {&s_hatches[0], "GBBRAZRDRP1"},
+                                   {&s_hatches[1], "GBBRAZRDRP2"}, {&s_hatches[2], "GBBRAZRDRP3"},
+                                   {&s_vents[0], "GBBRAZRVEP1"},   {&s_vents[1], "GBBRAZRVEP2"},
+                                   {&s_vents[2], "GBBRAZRVEP3"},   {nullptr, nullptr}};
     if (!LoadList(parts, kMessage))
       return;
   }
@@ -186,10 +186,12 @@ void razorback_Load(int kind, int, RacerRecord* racer, int)
     }
     for (int i = 0; i < 6; ++i)
       s_flameBase[i] = v[i].position[2];
-    ObsysLoadPair effects[3 + 7 + 1] = {
-        {&s_prop, "GBBBOATPRP0"}, {&s_propTexture, "TBBBOATPR10"}, {&s_propBlurTexture, "TBBBOATPR11"}};
-    static const char* const kFlames[7] = {"TBFENGIFL20", "TBFENGIFL21", "TBFENGIFL22", "TBFENGIFL23",
-                                           "TBFENGIFL24", "TBFENGIFL25", "TBFENGIFL26"};
+    ObsysLoadPair effects[3 + 7 + 1] = {{&s_prop, "GBBBOATPRP0"},
+                                        {&s_propTexture, "TBBBOATPR10"},
+                                        {&s_propBlurTexture, "TBBBOATPR11"}};
+    static const char* const kFlames[7] = {"TBFENGIFL20", "TBFENGIFL21", "TBFENGIFL22",
+                                           "TBFENGIFL23", "TBFENGIFL24", "TBFENGIFL25",
+                                           "TBFENGIFL26"};
     for (int i = 0; i < 7; ++i)
       effects[3 + i] = {&s_flameTextures[i], kFlames[i]};
     if (!LoadList(effects, kMessage))
@@ -254,8 +256,9 @@ void razorback_UpdateBooster(RacerRecord* racer, RazorbackState* s)
     {
       SteerEngines(s, racer, 0.2f);
       static const float kCycle[4] = {0.0f, 1.0f, 0.0f, -1.0f};
-      const float v = ((FireButton(racer) ? 0.0092f : 0.0075f) + racer->controls.throttleRaw * 0.0097f) *
-                      kCycle[gameloop_FrameCounter & 3u];
+      const float v =
+          ((FireButton(racer) ? 0.0092f : 0.0075f) + racer->controls.throttleRaw * 0.0097f) *
+          kCycle[gameloop_FrameCounter & 3u];
       const float r1 = rand_Float(), r2 = rand_Float(), r3 = rand_Float();
       s->jitter[0] = v + 0.008f * r1;
       s->jitter[1] = -v + 0.009f * r2;
@@ -490,7 +493,8 @@ void DrawEngines(const RacerRecord* racer, RazorbackState* s)
     mstack_Pop();
     Xform propHinge, spin;
     xform_FromEulerPos(&propHinge, s->engineYaw, pitch - 18000, 0, h[0], h[1], h[2]);
-    xform_RotZTrans(&spin, i == 1 ? -s->enginePropAngle : s->enginePropAngle, shift, -2.822f, -0.956f);
+    xform_RotZTrans(&spin, i == 1 ? -s->enginePropAngle : s->enginePropAngle, shift, -2.822f,
+                    -0.956f);
     xform_Mul(&xf, &propHinge, &spin);
     DrawAt(s_prop, &xf);
   }
@@ -557,7 +561,8 @@ void razorback_DrawEffects(PoolParticle* particle)
     PushBillboardY();
     xform_UniformScale(&scale, s->exhaustSize[i]);
     mstack_Push(&scale);
-    SetTexture(s->flameMesh.get(), s_flameTextures[s->exhaustFrame[i] < 7 ? s->exhaustFrame[i] : 0]);
+    SetTexture(s->flameMesh.get(),
+               s_flameTextures[s->exhaustFrame[i] < 7 ? s->exhaustFrame[i] : 0]);
     Draw(s->flameMesh.get());
     mstack_PopN(3);
   }

@@ -27,12 +27,12 @@ struct RazorbackState
   float rightShift; // engine 2 outward, 0 to 0.2
   int32_t engineYaw;
   float jitter[3];
-  uint8_t exhaustFrame[3]; // engine-flame texture 0..6
-  uint8_t exhaustState[3]; // 0..4
-  float exhaustSize[3];    // 0: none
-  float exhaustPos[3][3];  // object space
-  uint32_t burstFrames;    // frames since the button was pressed, counting to 2
-  float glow;              // animated colour 17's factor
+  uint8_t exhaustFrame[3];            // engine-flame texture 0..6
+  uint8_t exhaustState[3];            // 0..4
+  float exhaustSize[3];               // 0: none
+  float exhaustPos[3][3];             // object space
+  uint32_t burstFrames;               // frames since the button was pressed, counting to 2
+  float glow;                         // animated colour 17's factor
   console::ee::Ptr32<void> flameMesh; // this racer's copy of "GBFRAZRFLP1"
   uint32_t hulls[3];
 };

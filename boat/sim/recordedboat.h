@@ -37,10 +37,11 @@ struct RecordedBoatDesc
   float lightOffset[3];
   uint32_t lightWord;
   const char* animName;
-  int pilotLead; // pilot-flame boats: frames before the end at which the pilot starts; 0: nine-state
+  int pilotLead; // pilot-flame boats: frames before the end at which the pilot starts; 0:
+                 // nine-state
   int propellers;
   float propOffsets[2][3];
-  const char* partName;  // the player kind's own part (fin, thruster), or null
+  const char* partName; // the player kind's own part (fin, thruster), or null
   // The effect meshes by the kit's flame names (pilot-flame names, or the nine-state's), with
   // the boat's own glows and whether it has the high flame.
   struct
@@ -51,7 +52,7 @@ struct RecordedBoatDesc
     const char* glow2;
     bool high;
   } fire;
-  float nozzles[2][3];   // one nozzle only for the nine-state fire
+  float nozzles[2][3]; // one nozzle only for the nine-state fire
   int nozzleCount;
   BoatEffectsFn effects; // the boat's effect draw, the fire template's draw
 };
@@ -67,10 +68,22 @@ struct RecordedBoatAssets
 };
 
 // What a boat's record holds decides what its functions do.
-template <typename S> constexpr bool recordedboat_HasFin = requires(S s) { s.finAngle; };
-template <typename S> constexpr bool recordedboat_HasThruster = requires(S s) { s.thrusterAngle; };
-template <typename S> constexpr bool recordedboat_HasHorn = requires(S s) { s.hornTimer; };
-template <typename S> constexpr bool recordedboat_HasPilot = requires(S s) { s.pilotOn; };
+template <typename S> constexpr bool recordedboat_HasFin = requires(S s)
+{
+  s.finAngle;
+};
+template <typename S> constexpr bool recordedboat_HasThruster = requires(S s)
+{
+  s.thrusterAngle;
+};
+template <typename S> constexpr bool recordedboat_HasHorn = requires(S s)
+{
+  s.hornTimer;
+};
+template <typename S> constexpr bool recordedboat_HasPilot = requires(S s)
+{
+  s.pilotOn;
+};
 
 constexpr float RECORDEDBOAT_THRUSTER_Z = -12.108f;
 
@@ -138,7 +151,8 @@ void recordedboat_Load(const RecordedBoatDesc& d, RecordedBoatAssets& a, int kin
   boatkit::Finish(racer, kind, texture, d.textureName);
 }
 
-template <typename S> void recordedboat_Update(const RecordedBoatDesc& d, RecordedBoatAssets& a, WorldOb* ob)
+template <typename S>
+void recordedboat_Update(const RecordedBoatDesc& d, RecordedBoatAssets& a, WorldOb* ob)
 {
   RacerRecord* racer = ob ? ob->racer.get() : nullptr;
   S* s = recordedboat_State<S>(racer);
@@ -147,14 +161,15 @@ template <typename S> void recordedboat_Update(const RecordedBoatDesc& d, Record
   if constexpr (recordedboat_HasHorn<S>)
     if (s->hornTimer > 0)
       --s->hornTimer;
-  if (racer->loadStatus < 2 || (racer->lodKind != BOAT_LOD_PLAYER && racer->lodKind != BOAT_LOD_HIGH))
+  if (racer->loadStatus < 2 ||
+      (racer->lodKind != BOAT_LOD_PLAYER && racer->lodKind != BOAT_LOD_HIGH))
     return;
   const int n = s->deployAnim.anim ? s->deployAnim.anim->frameCount : 0;
   int32_t* thruster = nullptr;
   if constexpr (recordedboat_HasThruster<S>)
     thruster = &s->thrusterAngle;
-  boatparts_RecordedBoosterStep(racer, {&s->boosterState, &s->boosterCount, &s->fireState, thruster},
-                              n, d.pilotLead);
+  boatparts_RecordedBoosterStep(
+      racer, {&s->boosterState, &s->boosterCount, &s->fireState, thruster}, n, d.pilotLead);
   Light* light = racer->lodKind == BOAT_LOD_PLAYER ? &s->engineLight.light : nullptr;
   BoatFire f = boatfire_Get(*s);
   if constexpr (recordedboat_HasPilot<S>)
@@ -180,7 +195,8 @@ template <typename S> void recordedboat_Update(const RecordedBoatDesc& d, Record
     boatparts_Spawn(&a.fireTemplate, racer, ob);
 }
 
-template <typename S> void recordedboat_Draw(const RecordedBoatDesc& d, RecordedBoatAssets& a, WorldOb* ob)
+template <typename S>
+void recordedboat_Draw(const RecordedBoatDesc& d, RecordedBoatAssets& a, WorldOb* ob)
 {
   RacerRecord* racer = ob ? ob->racer.get() : nullptr;
   if (!racer)
@@ -213,7 +229,8 @@ template <typename S> void recordedboat_Draw(const RecordedBoatDesc& d, Recorded
   }
   else
   {
-    auto hull = [&](int i) { return console::ee::HostPtr<Mesh3dObject>(s->hulls[i] ? s->hulls[i] : s->hulls[0]); };
+    auto hull = [&](int i)
+    { return console::ee::HostPtr<Mesh3dObject>(s->hulls[i] ? s->hulls[i] : s->hulls[0]); };
     bool withPart = false;
     bool animFrame = s->boosterState == 1 || s->boosterState == 3;
     if constexpr (recordedboat_HasThruster<S>)
@@ -253,7 +270,8 @@ template <typename S> void recordedboat_Draw(const RecordedBoatDesc& d, Recorded
 }
 
 template <typename S>
-void recordedboat_DrawEffects(const RecordedBoatDesc&, RecordedBoatAssets& a, PoolParticle* particle)
+void recordedboat_DrawEffects(const RecordedBoatDesc&, RecordedBoatAssets& a,
+                              PoolParticle* particle)
 {
   RacerRecord* racer = boatkit::OwnerOf(particle);
   S* s = recordedboat_State<S>(racer);

@@ -162,8 +162,8 @@ void seadog_Load(int kind, int slot, RacerRecord* racer, int wantLight)
   }
   if (kind != BOAT_LOD_PLAYER && kind != BOAT_LOD_HIGH)
     return;
-  auto* s = static_cast<SeadogState*>(
-      boatkit::Begin(racer, kind, sizeof(SeadogState), "THE SEADOG"));
+  auto* s =
+      static_cast<SeadogState*>(boatkit::Begin(racer, kind, sizeof(SeadogState), "THE SEADOG"));
   if (!s)
     return;
   s->phase = slot * 15;
@@ -189,9 +189,12 @@ void seadog_Load(int kind, int slot, RacerRecord* racer, int wantLight)
   racer->loadStatus = 1;
   if (kind == BOAT_LOD_PLAYER)
   {
-    const ObsysLoadPair parts[] = {{&s_engine[0], "GBBSEADENP0"}, {&s_engine[2], "GBBSEADENP2"},
-                                   {&s_engine[3], "GBBSEADENP3"}, {&s_engine[1], "GBBSEADENP1"},
-                                   {&s_bow, "GBBSEADDHP0"},       {&s_tail, "GBBSEADTLP0"},
+    const ObsysLoadPair parts[] = {{&s_engine[0], "GBBSEADENP0"},
+                                   {&s_engine[2], "GBBSEADENP2"},
+                                   {&s_engine[3], "GBBSEADENP3"},
+                                   {&s_engine[1], "GBBSEADENP1"},
+                                   {&s_bow, "GBBSEADDHP0"},
+                                   {&s_tail, "GBBSEADTLP0"},
                                    {nullptr, nullptr}};
     if (!LoadList(parts, kMessage))
       return;
@@ -223,10 +226,10 @@ void seadog_Load(int kind, int slot, RacerRecord* racer, int wantLight)
   effects[k++] = {&s_propTexture, "TBBBOATPR10"};
   effects[k++] = {&s_propBlurTexture, "TBBBOATPR11"};
   const FlameNames flames("GBFSEAD");
-  AddFlameLoads(flames,
-                SlotsOf(&s_flames, s_fireTextures, MISSBEHAVE_FIRE_TEXTURES,
-                        missbehave_FireTextureName),
-                effects, &k);
+  AddFlameLoads(
+      flames,
+      SlotsOf(&s_flames, s_fireTextures, MISSBEHAVE_FIRE_TEXTURES, missbehave_FireTextureName),
+      effects, &k);
   if (!LoadList(effects, kMessage))
     return;
   boatkit::Finish(racer, kind, textureBefore, "Seadog");
@@ -329,7 +332,8 @@ void seadog_UpdateFigures(RacerRecord* racer, SeadogState* s)
   }
 
   const int tailFrames = Frames(s->tailAnim);
-  s->tailFrame = static_cast<uint16_t>(tailFrames > 0 && s->tailFrame + 1 >= tailFrames ? 0 : s->tailFrame + 1);
+  s->tailFrame = static_cast<uint16_t>(
+      tailFrames > 0 && s->tailFrame + 1 >= tailFrames ? 0 : s->tailFrame + 1);
   if (hudRacePhase >= 4)
     Watch(racer, s);
 }

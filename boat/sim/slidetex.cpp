@@ -49,7 +49,8 @@ int slidetex_Create(WorldOb* ob, int instance)
   if (st.count >= SLIDETEX_MAX_MESHES)
   {
     std::printf("SLIDETEX: more than %d sliding-texture meshes on this track; the rest stay "
-                "still\n", SLIDETEX_MAX_MESHES);
+                "still\n",
+                SLIDETEX_MAX_MESHES);
     return 0;
   }
   st.entries[st.count++] = {ob->obSubtype, mesh};

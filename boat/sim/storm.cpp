@@ -21,8 +21,7 @@ StormState storm_State;
 
 namespace
 {
-template <class T>
-T* Rec(WorldOb* ob)
+template <class T> T* Rec(WorldOb* ob)
 {
   return reinterpret_cast<T*>(ob->racer.get());
 }
@@ -120,7 +119,7 @@ void storm_Reset()
 {
   static const float kNile[3][3] = {{-1, -1, -1}, {1, -1, 1}, {1, -0.25f, -1}};
   static const float kOther[3][3] = {{1, 1, 1}, {-1, 1, 1}, {1, 1, -1}};
-  const float (*dirs)[3] = race_State.track == 5 ? kNile : kOther;
+  const float(*dirs)[3] = race_State.track == 5 ? kNile : kOther;
   for (int i = 0; i < 3; ++i)
   {
     Light& l = storm_State.lights[i];
@@ -188,16 +187,35 @@ void arc_Update(WorldOb* ob)
       a->segments[2] = {-1, {C, B, A, C}, {0, 0}};
       break;
     }
-    case 2: a->segments[1].visible[0] = a->segments[1].visible[1] = 1; break;
-    case 3: a->segments[2].visible[0] = a->segments[2].visible[1] = 1; break;
-    case 4: a->baseFlash = 0; break;
-    case 5: a->segments[0].visible[0] = a->segments[0].visible[1] = 0; break;
-    case 6: a->segments[1].visible[1] = 0; break;
-    case 7: a->segments[1].visible[0] = 0; break;
-    case 8: a->segments[2].visible[1] = 0; break;
-    case 9: a->segments[2].visible[0] = 0; break;
-    case 10: ob->flags |= WORLDOB_HIDDEN; break;
-    default: break;
+    case 2:
+      a->segments[1].visible[0] = a->segments[1].visible[1] = 1;
+      break;
+    case 3:
+      a->segments[2].visible[0] = a->segments[2].visible[1] = 1;
+      break;
+    case 4:
+      a->baseFlash = 0;
+      break;
+    case 5:
+      a->segments[0].visible[0] = a->segments[0].visible[1] = 0;
+      break;
+    case 6:
+      a->segments[1].visible[1] = 0;
+      break;
+    case 7:
+      a->segments[1].visible[0] = 0;
+      break;
+    case 8:
+      a->segments[2].visible[1] = 0;
+      break;
+    case 9:
+      a->segments[2].visible[0] = 0;
+      break;
+    case 10:
+      ob->flags |= WORLDOB_HIDDEN;
+      break;
+    default:
+      break;
     }
   }
   else if (red > 0.0f)
@@ -219,7 +237,8 @@ void DrawPiece(Mesh3dObject* mesh, int piece, const int32_t* angles)
   auto* recs = reinterpret_cast<MeshRecord*>(console::ee::HostPtr<MeshRecord>(mesh->meshes));
   if (!recs || mesh->meshCount == 0)
     return;
-  const uint32_t index = static_cast<uint32_t>(piece) < mesh->meshCount ? uint32_t(piece) : mesh->meshCount - 1;
+  const uint32_t index =
+      static_cast<uint32_t>(piece) < mesh->meshCount ? uint32_t(piece) : mesh->meshCount - 1;
   Xform xf;
   xform_FromEuler(&xf, 0, angles[0], angles[1]);
   mstack_Push(&xf);

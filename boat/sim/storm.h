@@ -38,8 +38,8 @@ void storm_Reset();
 
 struct ArcSegment
 {
-  int32_t selector; // piece drawn first and followed by the next segment; -1 ends the bolt
-  int32_t angles[4];  // piece 0's pair, then piece 1's
+  int32_t selector;  // piece drawn first and followed by the next segment; -1 ends the bolt
+  int32_t angles[4]; // piece 0's pair, then piece 1's
   int32_t visible[2];
 };
 struct ArcRecord

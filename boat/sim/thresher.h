@@ -1,6 +1,6 @@
-// thresher.h -- the Vavizira (boat 7): a recorded booster animation, a stern thruster that turns with the
-// steering while deployed and carries the fire nozzles, two counter-rotating propellers and the
-// booster fire with a pilot flame.
+// thresher.h -- the Vavizira (boat 7): a recorded booster animation, a stern thruster that turns
+// with the steering while deployed and carries the fire nozzles, two counter-rotating propellers
+// and the booster fire with a pilot flame.
 #pragma once
 
 #include <cstdint>

@@ -47,8 +47,9 @@ BoatPropeller s_prop;
 Xform s_pipes[8];
 PoolParticle s_template;
 
-const char* const kEngineFlameNames[7] = {"TBFENGIFL20", "TBFENGIFL21", "TBFENGIFL22", "TBFENGIFL23",
-                                          "TBFENGIFL24", "TBFENGIFL25", "TBFENGIFL26"};
+const char* const kEngineFlameNames[7] = {"TBFENGIFL20", "TBFENGIFL21", "TBFENGIFL22",
+                                          "TBFENGIFL23", "TBFENGIFL24", "TBFENGIFL25",
+                                          "TBFENGIFL26"};
 
 TidalbladeState* StateOf(const RacerRecord* racer)
 {
@@ -181,8 +182,8 @@ void tidalblade_Load(int kind, int, RacerRecord* racer, int wantLight)
     return;
   BoatHullBounds bounds{};
   void* collision = nullptr;
-  auto* s = static_cast<TidalbladeState*>(boatparts_Begin(kBoat, kind, racer, sizeof(TidalbladeState),
-                                                        "ZIZAV ADADO", &bounds, &collision));
+  auto* s = static_cast<TidalbladeState*>(boatparts_Begin(
+      kBoat, kind, racer, sizeof(TidalbladeState), "ZIZAV ADADO", &bounds, &collision));
   if (!s)
     return;
   const uint8_t frames[8] = {0, 6, 2, 4, 1, 3, 5, 0};
@@ -201,8 +202,8 @@ void tidalblade_Load(int kind, int, RacerRecord* racer, int wantLight)
   racer->loadStatus = 1;
   if (kind == BOAT_LOD_PLAYER)
   {
-    const ObsysLoadPair parts[] = {{&s_cowl[0], "GBBTIDACWP1"}, {&s_cowl[1], "GBBTIDACWP2"},
-                                   {&s_engine, "GBBTIDAENP0"},  {&s_flaps[0], "GBBTIDABOP1"},
+    const ObsysLoadPair parts[] = {{&s_cowl[0], "GBBTIDACWP1"},  {&s_cowl[1], "GBBTIDACWP2"},
+                                   {&s_engine, "GBBTIDAENP0"},   {&s_flaps[0], "GBBTIDABOP1"},
                                    {&s_flaps[1], "GBBTIDABOP2"}, {nullptr, nullptr}};
     if (!boatkit::LoadList(parts, kMemoryMessage))
       return;
@@ -338,7 +339,8 @@ void tidalblade_Update(WorldOb* ob)
   }
   tidalblade_UpdateBooster(racer, s);
   BoatFire f = boatfire_Get(*s);
-  boatfire_PilotStep(racer, &f, racer->lodKind == BOAT_LOD_PLAYER ? &s->engineLight.light : nullptr, 5);
+  boatfire_PilotStep(racer, &f, racer->lodKind == BOAT_LOD_PLAYER ? &s->engineLight.light : nullptr,
+                     5);
   boatfire_Put(*s, f);
   tidalblade_UpdateExhaust(racer, s);
   if (racer->loadStatus == 3 && !(racer->flags & RACER_FLAG_HIDDEN) &&

@@ -1,5 +1,6 @@
-// tinytanic.cpp -- the Vode Davar (boat 12): a recorded booster animation, two counter-rotating propellers, the
-// nine-state booster fire at one nozzle and a horn at random intervals. Never a computer boat.
+// tinytanic.cpp -- the Vode Davar (boat 12): a recorded booster animation, two counter-rotating
+// propellers, the nine-state booster fire at one nozzle and a horn at random intervals. Never a
+// computer boat.
 #include "boat/sim/tinytanic.h"
 
 #include "boat/sim/recordedboat.h"

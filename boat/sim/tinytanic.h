@@ -1,5 +1,6 @@
-// tinytanic.h -- the Vode Davar (boat 12): a recorded booster animation, two counter-rotating propellers, the
-// nine-state booster fire at one nozzle and a horn at random intervals. Never a computer boat.
+// tinytanic.h -- the Vode Davar (boat 12): a recorded booster animation, two counter-rotating
+// propellers, the nine-state booster fire at one nozzle and a horn at random intervals. Never a
+// computer boat.
 #pragma once
 
 #include <cstdint>

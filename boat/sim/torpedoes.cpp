@@ -1,5 +1,5 @@
-// torpedoes.cpp -- the Rivivuzoz (boat 4): a recorded booster animation, two counter-rotating propellers and
-// the booster fire with a pilot flame. Its messages call it by its older names.
+// torpedoes.cpp -- the Rivivuzoz (boat 4): a recorded booster animation, two counter-rotating
+// propellers and the booster fire with a pilot flame. Its messages call it by its older names.
 #include "boat/sim/torpedoes.h"
 
 #include "boat/sim/recordedboat.h"

@@ -1,5 +1,5 @@
-// torpedoes.h -- the Rivivuzoz (boat 4): a recorded booster animation, two counter-rotating propellers and
-// the booster fire with a pilot flame. Its messages call it by its older names.
+// torpedoes.h -- the Rivivuzoz (boat 4): a recorded booster animation, two counter-rotating
+// propellers and the booster fire with a pilot flame. Its messages call it by its older names.
 #pragma once
 
 #include <cstdint>

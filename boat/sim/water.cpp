@@ -16,7 +16,6 @@
 #include "boat/sim/waterdraw.h"
 #include "boat/sim/waterfall.h"
 
-
 namespace
 {
 using console::ee::HostPtr;

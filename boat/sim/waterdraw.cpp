@@ -70,7 +70,8 @@ void Warn(bool& said, const char* text)
 void MakePattern(int n, int m, Pattern* p)
 {
   p->count = 0;
-  auto add = [p](int a, int b, int c) {
+  auto add = [p](int a, int b, int c)
+  {
     p->tri[p->count][0] = static_cast<uint8_t>(a);
     p->tri[p->count][1] = static_cast<uint8_t>(b);
     p->tri[p->count][2] = static_cast<uint8_t>(c);
@@ -176,7 +177,8 @@ void LightVertex(const Sector* s, const float* p, bool lighting, float* rgb)
   if (lighting && mesh3d_PreparedTotal() > 0)
   {
     // Lights add their colour (kept blue, green, red) to the drawing colour.
-    auto add = [&](const Light* l, float w) {
+    auto add = [&](const Light* l, float w)
+    {
       r += l->litColor[2] * w;
       g += l->litColor[1] * w;
       b += l->litColor[0] * w;
@@ -412,8 +414,8 @@ void water_BuildRows()
     float cx, cz;
     CentreOf(c, &cx, &cz);
     const float dx = cx - camX, dz = cz - camZ;
-    const int n = water_RowCount(std::sqrt(sx * sx + sz * sz), std::sqrt(dx * dx + dz * dz),
-                                 game_TwoPlayer);
+    const int n =
+        water_RowCount(std::sqrt(sx * sx + sz * sz), std::sqrt(dx * dx + dz * dz), game_TwoPlayer);
     const float* fractions = s_fractions[n + 1];
     for (int k = 0; k < n; ++k)
       water_AddRow(s, fractions[k], k == 0 && (entry & WATER_CHAIN_START), 0);
@@ -512,8 +514,8 @@ void water_Draw()
   void* buffer = s_buffers[s_next];
   if (!buffer || fr.triangleCount == 0)
     return;
-  void* p = ps2mesh_BuildStripPackets(static_cast<uint32_t>(3 * fr.triangleCount), fr.triangles,
-                                      buffer);
+  void* p =
+      ps2mesh_BuildStripPackets(static_cast<uint32_t>(3 * fr.triangleCount), fr.triangles, buffer);
   if (!p)
     return;
   fr.packet = ps2mesh_UnlitWord(p);
@@ -563,7 +565,8 @@ void water_DrawVisible(uint32_t waterList, uint32_t count, Sector* camera)
     gfx_RotatePlanesByView(planes, gfx_Projection.frustumNormals);
     eye = view_Current->invTrans;
   }
-  auto hidden = [&](uint32_t entry) {
+  auto hidden = [&](uint32_t entry)
+  {
     const Sector* s = sector_ListEntry(entry);
     const SectorCache* c = s ? s->cache.get() : nullptr;
     return !c || (eye && Hidden(c, planes, eye));

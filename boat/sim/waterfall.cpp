@@ -175,7 +175,7 @@ void waterfall_Create(Waterfall* w, const float* p, const float* d, uint32_t fla
   // Decided in floating point: a damaged record's width can be past any int (or infinite).
   const float across = width / 60.0f;
   int columns = across < static_cast<float>(WATERFALL_MAX_COLUMNS) ? static_cast<int>(across) + 1
-                                                                    : WATERFALL_MAX_COLUMNS + 1;
+                                                                   : WATERFALL_MAX_COLUMNS + 1;
   if (columns < 2)
     columns = 2;
   if (columns > WATERFALL_MAX_COLUMNS)
@@ -296,7 +296,6 @@ struct Run
   int n;
 };
 
-
 bool Flush(Waterfall* w, Run& run)
 {
   if (run.n == 0)
@@ -342,8 +341,8 @@ void SheetVertex(const Waterfall* w, int r, int c, float x, float y, float z, co
   out->uv[0] = static_cast<float>(c) - (c == w->columns ? 10.0f / 256.0f : 0.0f);
   const float angle = 512.0f * static_cast<float>(gameloop_FrameCounter) + 385.0f * y + 475.0f * x;
   const int32_t a = angle > -2.0e9f && angle < 2.0e9f ? static_cast<int32_t>(angle) : 0;
-  out->uv[1] = (w->scrollU - 79.63f * static_cast<float>(r == 0 ? 1 : r) + 40.0f * math_Sin(a)) /
-               256.0f;
+  out->uv[1] =
+      (w->scrollU - 79.63f * static_cast<float>(r == 0 ? 1 : r) + 40.0f * math_Sin(a)) / 256.0f;
 }
 
 Run s_runs[3];
@@ -422,8 +421,8 @@ void BuildPackets(Waterfall* w)
         full = true;
         break;
       }
-      const Ps2SourceVertex quad[6] = {above[c], above[c + 1], row[c],
-                                       above[c + 1], row[c + 1], row[c]};
+      const Ps2SourceVertex quad[6] = {above[c],     above[c + 1], row[c],
+                                       above[c + 1], row[c + 1],   row[c]};
       std::memcpy(run.v + run.n, quad, sizeof(quad));
       run.n += 6;
     }
@@ -462,8 +461,8 @@ void waterfall_Xform(const Waterfall* w, Xform* xf)
     for (int c = 0; c < 3; ++c)
       xf->invMtx[3 * c + r] = xf->mtx[3 * r + c];
   for (int r = 0; r < 3; ++r)
-    xf->invTrans[r] =
-        -(xf->invMtx[r] * w->pos[0] + xf->invMtx[3 + r] * w->pos[1] + xf->invMtx[6 + r] * w->pos[2]);
+    xf->invTrans[r] = -(xf->invMtx[r] * w->pos[0] + xf->invMtx[3 + r] * w->pos[1] +
+                        xf->invMtx[6 + r] * w->pos[2]);
   xf->scale = xf->invScale = 1.0f;
   xf->kind = XFORM_GENERAL;
 }
@@ -573,7 +572,8 @@ void waterfall_DrawMist(Waterfall* w)
     float ages[2];
     for (int layer = 0; layer < 2; ++layer)
     {
-      const float p = static_cast<float>(static_cast<int>(f + 16.0f * static_cast<float>(layer)) & 31);
+      const float p =
+          static_cast<float>(static_cast<int>(f + 16.0f * static_cast<float>(layer)) & 31);
       float a = p / 32.0f + 0.25f * s_random[i];
       a -= std::floor(a);
       ages[layer] = a;
@@ -595,7 +595,8 @@ void waterfall_DrawMist(Waterfall* w)
       else
         fx = 0.0f, fz = 1.0f;
       const float right[3] = {fz, 0.0f, -fx};
-      const float alpha = a < 0.1f ? 2550.0f * a : (a <= 0.6f ? 255.0f : 255.0f - 637.5f * (a - 0.6f));
+      const float alpha =
+          a < 0.1f ? 2550.0f * a : (a <= 0.6f ? 255.0f : 255.0f - 637.5f * (a - 0.6f));
       QuadVertex q[4];
       const float corner[4][2] = {{-0.75f, 0.5f}, {0.75f, 0.5f}, {0.75f, -0.5f}, {-0.75f, -0.5f}};
       for (int v = 0; v < 4; ++v)
@@ -605,7 +606,8 @@ void waterfall_DrawMist(Waterfall* w)
                                 centre[2] + right[2] * corner[v][0] * size};
         float view[3];
         gfx_WorldToView(view, world);
-        q[v] = {view[0], view[1], view[2], v == 1 || v == 2 ? 256.0f : 0.0f, v >= 2 ? 256.0f : 0.0f};
+        q[v] = {view[0], view[1], view[2], v == 1 || v == 2 ? 256.0f : 0.0f,
+                v >= 2 ? 256.0f : 0.0f};
       }
       const int tris[2][3] = {{0, 1, 2}, {0, 2, 3}};
       for (const auto& t : tris)

@@ -75,14 +75,14 @@ void MoveMenu()
   if (Pressed() & PADQ_UP)
   {
     pause_PlaySound(PAUSE_SOUND_CURSOR);
-    o.selection = !racing && o.selection == PAUSE_ROW_EXIT_GAME ? PAUSE_ROW_SCREEN_SIZE
-                                                                : o.selection - 1;
+    o.selection =
+        !racing && o.selection == PAUSE_ROW_EXIT_GAME ? PAUSE_ROW_SCREEN_SIZE : o.selection - 1;
   }
   else if (Pressed() & PADQ_DOWN)
   {
     pause_PlaySound(PAUSE_SOUND_CURSOR);
-    o.selection = !racing && o.selection == PAUSE_ROW_SCREEN_SIZE ? PAUSE_ROW_EXIT_GAME
-                                                                  : o.selection + 1;
+    o.selection =
+        !racing && o.selection == PAUSE_ROW_SCREEN_SIZE ? PAUSE_ROW_EXIT_GAME : o.selection + 1;
   }
   if (o.selection < PAUSE_ROW_RESUME)
     o.selection = PAUSE_ROW_RESUME;

@@ -34,8 +34,8 @@ enum
   PIC_HINT_BAR,
   PIC_FIXED
 };
-const char* const FIXED_NAMES[PIC_FIXED] = {"history",   "galley",      "l1",
-                                            "r1",        "selected",    "scrollbar",
+const char* const FIXED_NAMES[PIC_FIXED] = {"history",     "galley",       "l1",
+                                            "r1",          "selected",     "scrollbar",
                                             "arrow_bonus", "arrow_bonus3", "bonus_back2"};
 int s_fixed[PIC_FIXED] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
 int s_thumbs[BONUS_PICTURES];

@@ -16,8 +16,9 @@
 #include "port/sprite.h"
 #include "port/texture.h"
 
-OptionsMenu optmenu_State = {OPTIONS_PAGE_NONE, 0, 0, 0, 0, 0, 0.0f, 0,
-                             OPTIONS_CARD_UNCHECKED, 0, 0, OPTIONS_CARD_UNCHECKED, 0, 0};
+OptionsMenu optmenu_State = {
+    OPTIONS_PAGE_NONE,      0, 0, 0, 0, 0, 0.0f, 0, OPTIONS_CARD_UNCHECKED, 0, 0,
+    OPTIONS_CARD_UNCHECKED, 0, 0};
 int optmenu_Panel = -1;
 int optmenu_Bar = -1;
 int optmenu_Arrow = -1;
@@ -222,7 +223,10 @@ void optmenu_SetAllAutosave(int value)
 void optmenu_PlayMenuSound(int kind)
 {
 #if PORT_PROGRAM == PORT_PROGRAM_ZELVO
-  const int sound = kind == 1 ? SOUND_CURSOR : kind == 2 ? SOUND_SELECT : kind == 4 ? SOUND_BACK : -1;
+  const int sound = kind == 1   ? SOUND_CURSOR
+                    : kind == 2 ? SOUND_SELECT
+                    : kind == 4 ? SOUND_BACK
+                                : -1;
   if (sound >= 0)
     audio_Call(sound, SOUND_VOLUME, SOUND_PAN, SOUND_CHANNEL, SOUND_PRIORITY);
 #else
@@ -348,13 +352,9 @@ int optmenu_Run(int game, GameOptionInfo* options)
   Text(400, 75, "OPTIONS", 0.8f, 1.0f);
   // 6. The list, or the open page.
   using Page = int (*)(int, GameOptionInfo*);
-  static constexpr Page PAGES[] = {nullptr,
-                                   optmenu_GameSettingsPage,
-                                   optmenu_VibrationPage,
-                                   optmenu_SavePage,
-                                   optmenu_LoadPage,
-                                   optmenu_ResetScoresPage,
-                                   optmenu_AutosavePage};
+  static constexpr Page PAGES[] = {
+      nullptr,          optmenu_GameSettingsPage, optmenu_VibrationPage, optmenu_SavePage,
+      optmenu_LoadPage, optmenu_ResetScoresPage,  optmenu_AutosavePage};
   if (m.page == OPTIONS_PAGE_LIST)
   {
     card_busy = 0;

@@ -54,9 +54,9 @@ constexpr int32_t OPTIONS_WORK_FRAMES = 41;
 // The menu's state, one per program, kept between visits.
 struct OptionsMenu
 {
-  int32_t page;   // OptionsPage
-  int32_t cursor; // highlighted visible row, 0 at the first visible row
-  int32_t step;   // the open page's sub-state; -1: the page is to be left
+  int32_t page;           // OptionsPage
+  int32_t cursor;         // highlighted visible row, 0 at the first visible row
+  int32_t step;           // the open page's sub-state; -1: the page is to be left
   int32_t value1, value2; // values the game settings and controller pages edit
   int32_t bgFrame;        // background picture 0-30
   float bgTime;           // clock of the last background change

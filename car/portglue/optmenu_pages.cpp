@@ -74,13 +74,14 @@ struct GameItems
 
 const GameItems* ItemsFor(int game)
 {
-  static const GameItems GAME4{6, DIFFICULTY, 7, "Cont. skip to next lvl?", 3, CONTINUE_SKIP, 4,
-                               443, {340, 490}, {425, 545}};
-  static const GameItems GAME5{3, FOUR_LEVELS, 4, "Credits to Wrenches:", 1, YES_NO, 2,
-                               430, {340, 440}, {412, 457}};
+  static const GameItems GAME4{6,          DIFFICULTY,    7, "Cont. skip to next lvl?",
+                               3,          CONTINUE_SKIP, 4, 443,
+                               {340, 490}, {425, 545}};
+  static const GameItems GAME5{3,   FOUR_LEVELS, 4,         "Credits to Wrenches:", 1, YES_NO, 2,
+                               430, {340, 440},  {412, 457}};
   static const GameItems GAME6{4, nullptr, 0, nullptr, 0, nullptr, 0, 0, {340, 375}, {0, 0}};
-  static const GameItems GAME78{4, nullptr, 0, "Women's Clothing:", 1, CLOTHING, 2,
-                                412, {340, 375}, {395, 545}};
+  static const GameItems GAME78{4,        nullptr, 0,   "Women's Clothing:", 1,
+                                CLOTHING, 2,       412, {340, 375},          {395, 545}};
   switch (game)
   {
   case 4:

@@ -2,15 +2,15 @@
 // the menu's background frames, which the prompt animates behind its panel.
 #include "car/portglue/optmenu.h"
 
-int optmenu_Background[OPTIONS_BACKGROUND_FRAMES] = {
-    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+int optmenu_Background[OPTIONS_BACKGROUND_FRAMES] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                     -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                     -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
 const char* optmenu_Title(int game)
 {
   static const char* const TITLES[] = {
-    "Zelvo Quillon", "Kesh 7316",  "KelVrin Quillon", "Kesh the Quarn",         "Plov Zekker",
-    "ScorVale",      "Tarn Velomar", "Super KelVrin", "Super KelVrin Track Pak"};
+      "Zelvo Quillon", "Kesh 7316",    "KelVrin Quillon", "Kesh the Quarn",         "Plov Zekker",
+      "ScorVale",      "Tarn Velomar", "Super KelVrin",   "Super KelVrin Track Pak"};
   constexpr int COUNT = sizeof TITLES / sizeof TITLES[0];
   return game >= 0 && game < COUNT ? TITLES[game] : "";
 }

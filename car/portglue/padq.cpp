@@ -16,8 +16,8 @@ namespace
 // Port bits of ports 1-4 (numbered from 1); index 0 holds 0.
 constexpr uint32_t PORT_BITS[5] = {0, 0x10, 0x20, 0x40, 0x80};
 
-int s_removedPort = 0;      // 0: not chosen yet, else 1-4
-int s_removedEntered = 0;   // the screen saved the game's pause flag
+int s_removedPort = 0;    // 0: not chosen yet, else 1-4
+int s_removedEntered = 0; // the screen saved the game's pause flag
 int s_removedSavedPause = 0;
 
 bool ValidPort(int port)
@@ -84,11 +84,11 @@ const char* PortLine(int port, bool pal)
 {
   const bool multitap = g_padMultitapConnected != 0;
   static const char* const PAL_LINES[2][2] = {
-    {"port 1, and press ~ to continue.", "port 1-A, and press ~ to continue."},
-    {"port 2, and press ~ to continue.", "port 1-B, and press ~ to continue."}};
+      {"port 1, and press ~ to continue.", "port 1-A, and press ~ to continue."},
+      {"port 2, and press ~ to continue.", "port 1-B, and press ~ to continue."}};
   static const char* const NTSC_LINES[2][2] = {
-    {"controller port 1, and press ~ to", "controller port 1-A, and press ~ to"},
-    {"controller port 2, and press ~ to", "controller port 1-B, and press ~ to"}};
+      {"controller port 1, and press ~ to", "controller port 1-A, and press ~ to"},
+      {"controller port 2, and press ~ to", "controller port 1-B, and press ~ to"}};
   const int row = port == 2 ? 1 : 0;
   return pal ? PAL_LINES[row][multitap] : NTSC_LINES[row][multitap];
 }

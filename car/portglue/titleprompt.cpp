@@ -14,8 +14,8 @@ int titleprompt_PressStart = -1;
 namespace
 {
 float s_lastSwitch = 0.0f;
-int s_frame = 0;     // background frame 0-30
-int s_alpha = 255;   // invitations' alpha
+int s_frame = 0;   // background frame 0-30
+int s_alpha = 255; // invitations' alpha
 int s_fadingIn = 0;
 
 void Picture(int texture, float x0, float y0, float x1, float y1)
@@ -94,8 +94,8 @@ void titleprompt_Text()
   fontSetLineWidth(640);
   fontSetScale(1.0f, 1.0f);
   fontDrawText(162, 300, "Press START button to Play");
-  const char options[] = {'P', 'r', 'e', 's', 's', ' ', '\x83', ' ', 'f', 'o', 'r', ' ',
-                          'O', 'p', 't', 'i', 'o', 'n', 's', 0};
+  const char options[] = {'P', 'r', 'e', 's', 's', ' ', '\x83', ' ', 'f', 'o',
+                          'r', ' ', 'O', 'p', 't', 'i', 'o',    'n', 's', 0};
   fontDrawText(200, 325, options);
 }
 

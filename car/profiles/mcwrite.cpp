@@ -154,8 +154,10 @@ void BuildIconSys(uint8_t* out)
   const auto firstLine = static_cast<uint16_t>(2 * (arcade - TITLE_TEXT + 6));
   std::memcpy(out + 6, &firstLine, 2);
   PutU32(out + 12, 96);
-  const uint32_t colours[4][4] = {{128, 0, 0, 0}, {0, 128, 0, 0}, {0, 0, 128, 0}, {128, 128, 128, 0}};
-  const float lightDir[3][4] = {{0.5f, 0.5f, 0.5f, 0}, {0, -0.4f, -0.1f, 0}, {-0.5f, -0.5f, 0.5f, 0}};
+  const uint32_t colours[4][4] = {
+      {128, 0, 0, 0}, {0, 128, 0, 0}, {0, 0, 128, 0}, {128, 128, 128, 0}};
+  const float lightDir[3][4] = {
+      {0.5f, 0.5f, 0.5f, 0}, {0, -0.4f, -0.1f, 0}, {-0.5f, -0.5f, 0.5f, 0}};
   const float lightColour[3][4] = {
       {0.48f, 0.48f, 0.03f, 0}, {0.5f, 0.33f, 0.2f, 0}, {0.14f, 0.14f, 0.38f, 0}};
   for (int i = 0; i < 4; ++i)

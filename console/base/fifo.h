@@ -12,8 +12,7 @@
 
 namespace console
 {
-template <typename T>
-class Fifo
+template <typename T> class Fifo
 {
 public:
   bool empty() const { return count_ == 0; }

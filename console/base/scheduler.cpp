@@ -38,7 +38,8 @@ namespace
 {
 // Never destroyed: parked threads still wait on them while the process exits.
 std::mutex& g_mutex = *new std::mutex;
-std::condition_variable& g_clock_cv = *new std::condition_variable; // the interrupt thread waits here
+std::condition_variable& g_clock_cv =
+    *new std::condition_variable; // the interrupt thread waits here
 // A reset waits here for the thread that held the processor to stop running (Cpu::Reset).
 std::condition_variable& g_drain_cv = *new std::condition_variable;
 // How long a reset waits for that thread to reach a kernel call.
@@ -73,7 +74,6 @@ void FutexWake(std::atomic<uint32_t>& word)
           0);
 }
 
-
 enum class State
 {
   Dormant,
@@ -105,7 +105,7 @@ struct Thread
   std::atomic<bool> sleeping{false};
   int64_t spin_ns = SPIN_MAX_NS;
   std::function<void(void*)> entry;
-  bool adopted = false;   // the program's main thread: not a host thread of ours
+  bool adopted = false;                // the program's main thread: not a host thread of ours
   std::atomic<bool> terminated{false}; // set when the host thread must unwind
   std::atomic<uint64_t> generation{0}; // bumped per start, so a stale host thread knows it is stale
   WaitKind wait = WaitKind::None;
@@ -189,8 +189,8 @@ struct Cpu::Impl
   std::vector<Fifo<Thread*>> ready;
   std::map<int, Sema> semas;
   std::atomic<Thread*> current{nullptr}; // read without the mutex only by a parking thread's spin
-  std::atomic<int> ready_count{0};        // threads in the ready queues, read without the mutex
-  Thread* draining = nullptr; // held the processor at a reset and has not stopped yet
+  std::atomic<int> ready_count{0};       // threads in the ready queues, read without the mutex
+  Thread* draining = nullptr;            // held the processor at a reset and has not stopped yet
   int next_thread_id = 1;
   int next_sema_id = 1;
 
@@ -231,8 +231,8 @@ struct Cpu::Impl
   // the queues above it are looked at.
   Thread* ReadyAbove(int priority)
   {
-    const auto end = static_cast<size_t>(std::clamp(priority - min_priority, 0,
-                                                    static_cast<int>(ready.size())));
+    const auto end =
+        static_cast<size_t>(std::clamp(priority - min_priority, 0, static_cast<int>(ready.size())));
     for (size_t i = 0; i < end; i++)
       if (!ready[i].empty())
         return ready[i].front();
@@ -434,7 +434,8 @@ struct ClockState
 
 ClockState& CS()
 {
-  static ClockState* s = [] {
+  static ClockState* s = []
+  {
     auto* c = new ClockState;
     c->is_virtual = GetSetting("CONSOLE_CLOCK") == "virtual";
     return c;
@@ -805,7 +806,8 @@ Cpu::Cpu(const char* name, int min_priority, int max_priority) : m_name(name), m
   m_impl->max_priority = max_priority;
   m_impl->ready.resize(static_cast<size_t>(max_priority - min_priority + 1));
   // Called with g_mutex held, so it marks the event without Clock::Cancel's locking.
-  m_impl->cancel_event = [](uint64_t id) {
+  m_impl->cancel_event = [](uint64_t id)
+  {
     ClockState& c = CS();
     c.cancelled.insert(std::lower_bound(c.cancelled.begin(), c.cancelled.end(), id), id);
   };
@@ -1120,15 +1122,18 @@ int Cpu::Delay(uint64_t microseconds)
   }
   const uint64_t at = Clock::Get().NowNanos() + microseconds * 1000;
   const uint64_t generation = self->generation;
-  const uint64_t ev = Clock::Get().Schedule(at, [impl, self, generation] {
-    std::lock_guard lock(g_mutex);
-    if (self->generation == generation && self->state == State::Waiting &&
-        self->wait == WaitKind::Delay)
-    {
-      impl->MakeReady(self);
-      impl->Kick();
-    }
-  });
+  const uint64_t ev =
+      Clock::Get().Schedule(at,
+                            [impl, self, generation]
+                            {
+                              std::lock_guard lock(g_mutex);
+                              if (self->generation == generation && self->state == State::Waiting &&
+                                  self->wait == WaitKind::Delay)
+                              {
+                                impl->MakeReady(self);
+                                impl->Kick();
+                              }
+                            });
   std::unique_lock lock(g_mutex);
   if (Dropped())
     return ERR_UNKNOWN_THREAD;

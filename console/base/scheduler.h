@@ -59,15 +59,15 @@ public:
   // Deletes the thread as soon as it is dormant (at once if it is): for a helper thread whose
   // last act is to tell its starter it is done.
   int DeleteWhenDormant(int id);
-  int CurrentThread() const; // 0 when the caller is not one of this Cpu's threads
+  int CurrentThread() const;                // 0 when the caller is not one of this Cpu's threads
   int ChangePriority(int id, int priority); // id 0 = caller
   int GetPriority(int id);
-  int RotateReadyQueue(int priority);       // priority < 0: the caller's
+  int RotateReadyQueue(int priority); // priority < 0: the caller's
   // A running caller gives the processor to a ready thread of higher priority, as at the end
   // of a kernel call; anyone else returns at once.
   void CheckPreemption();
   int Sleep();
-  int Wakeup(int id);                        // also from interrupt handlers
+  int Wakeup(int id); // also from interrupt handlers
   int CancelWakeup(int id);
   int Delay(uint64_t microseconds);
   int ReleaseWait(int id);
@@ -76,7 +76,7 @@ public:
   int DeleteSema(int id);
   int WaitSema(int id);
   int PollSema(int id);
-  int SignalSema(int id);                    // also from interrupt handlers
+  int SignalSema(int id); // also from interrupt handlers
   int SemaCount(int id);
 
   // Drops every thread but the caller's and every semaphore (I/O-processor reboot). A thread

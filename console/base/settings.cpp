@@ -225,7 +225,9 @@ std::string Refusal(const SettingInfo& s, const std::string& value)
     const std::string_view word = rest.substr(0, bar);
     if (word == value)
       return "";
-    words += (words.empty() ? "" : bar == std::string_view::npos ? " or " : ", ") +
+    words += (words.empty()                   ? ""
+              : bar == std::string_view::npos ? " or "
+                                              : ", ") +
              std::string(word);
     rest = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
   }

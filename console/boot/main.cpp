@@ -23,20 +23,20 @@ const char USAGE[] = "usage: console [--fullscreen] [--scale N] [boot] DISC [ARG
 
 void Usage(FILE* out)
 {
-  std::fprintf(out,
-               "%s\n"
-               "Boots DISC (a folder or an ISO 9660 image): reads its SYSTEM.CNF and starts the\n"
-               "program its BOOT2 line names, with the given arguments.\n\n"
-               "  --fullscreen   start the window full screen (CONSOLE_FULLSCREEN; F11 toggles)\n"
-               "  --scale N      window of N times 640x480, N from 1 to 8 (CONSOLE_WINDOW_SCALE)\n\n"
-               "Settings (environment variables):\n%s",
-               USAGE, console::SettingsHelp().c_str());
+  std::fprintf(
+      out,
+      "%s\n"
+      "Boots DISC (a folder or an ISO 9660 image): reads its SYSTEM.CNF and starts the\n"
+      "program its BOOT2 line names, with the given arguments.\n\n"
+      "  --fullscreen   start the window full screen (CONSOLE_FULLSCREEN; F11 toggles)\n"
+      "  --scale N      window of N times 640x480, N from 1 to 8 (CONSOLE_WINDOW_SCALE)\n\n"
+      "Settings (environment variables):\n%s",
+      USAGE, console::SettingsHelp().c_str());
 }
 
 int UsageError(const std::string& what)
 {
-  std::fprintf(stderr, "console: %s\n%s(console --help lists the settings)\n", what.c_str(),
-               USAGE);
+  std::fprintf(stderr, "console: %s\n%s(console --help lists the settings)\n", what.c_str(), USAGE);
   return 2;
 }
 

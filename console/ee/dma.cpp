@@ -56,8 +56,8 @@ FUZZ_NO_HOOKS __attribute__((no_sanitize("address"))) void BusCopy(uint8_t* dst,
     dst[i] = src[i];
 }
 
-const char* const CHANNEL_NAMES[DMA_CHANNELS] = {"VIF0", "VIF1",  "GIF",  "fromIPU", "toIPU",
-                                                 "SIF0", "SIF1",  "SIF2", "fromSPR", "toSPR"};
+const char* const CHANNEL_NAMES[DMA_CHANNELS] = {"VIF0", "VIF1", "GIF",  "fromIPU", "toIPU",
+                                                 "SIF0", "SIF1", "SIF2", "fromSPR", "toSPR"};
 } // namespace
 
 uint32_t DmaChannelBase(int channel)
@@ -116,18 +116,33 @@ void Dmac::WriteReg(uint32_t addr, uint32_t value)
         Start(ch);
       return;
     }
-    case DN_MADR: c.madr = value; return;
-    case DN_QWC: c.qwc = value & 0xFFFF; return;
-    case DN_TADR: c.tadr = value; return;
-    case DN_ASR0: c.asr[0] = value; return;
-    case DN_ASR1: c.asr[1] = value; return;
-    case DN_SADR: c.sadr = value; return;
-    default: break;
+    case DN_MADR:
+      c.madr = value;
+      return;
+    case DN_QWC:
+      c.qwc = value & 0xFFFF;
+      return;
+    case DN_TADR:
+      c.tadr = value;
+      return;
+    case DN_ASR0:
+      c.asr[0] = value;
+      return;
+    case DN_ASR1:
+      c.asr[1] = value;
+      return;
+    case DN_SADR:
+      c.sadr = value;
+      return;
+    default:
+      break;
     }
   }
   switch (addr)
   {
-  case D_CTRL: m_ctrl = value; return;
+  case D_CTRL:
+    m_ctrl = value;
+    return;
   case D_STAT:
   {
     // Status bits clear on 1, mask bits toggle on 1.
@@ -135,12 +150,24 @@ void Dmac::WriteReg(uint32_t addr, uint32_t value)
     m_stat.hex = (m_stat.hex & ~status) ^ masks;
     return;
   }
-  case D_PCR: m_pcr = value; return;
-  case D_SQWC: m_sqwc = value; return;
-  case D_RBSR: m_rbsr = value; return;
-  case D_RBOR: m_rbor = value; return;
-  case D_STADR: m_stadr = value; return;
-  case D_ENABLEW: m_enable = value; return;
+  case D_PCR:
+    m_pcr = value;
+    return;
+  case D_SQWC:
+    m_sqwc = value;
+    return;
+  case D_RBSR:
+    m_rbsr = value;
+    return;
+  case D_RBOR:
+    m_rbor = value;
+    return;
+  case D_STADR:
+    m_stadr = value;
+    return;
+  case D_ENABLEW:
+    m_enable = value;
+    return;
   default:
     Log("DMA: write of 0x%08x to unknown register 0x%08x ignored", value, addr);
   }
@@ -160,26 +187,42 @@ uint32_t Dmac::ReadReg(uint32_t addr)
     const Channel& c = m_ch[ch];
     switch (addr - base)
     {
-    case DN_CHCR: return static_cast<uint32_t>(c.chcr.hex);
-    case DN_MADR: return c.madr;
-    case DN_QWC: return c.qwc;
-    case DN_TADR: return c.tadr;
-    case DN_ASR0: return c.asr[0];
-    case DN_ASR1: return c.asr[1];
-    case DN_SADR: return c.sadr;
-    default: break;
+    case DN_CHCR:
+      return static_cast<uint32_t>(c.chcr.hex);
+    case DN_MADR:
+      return c.madr;
+    case DN_QWC:
+      return c.qwc;
+    case DN_TADR:
+      return c.tadr;
+    case DN_ASR0:
+      return c.asr[0];
+    case DN_ASR1:
+      return c.asr[1];
+    case DN_SADR:
+      return c.sadr;
+    default:
+      break;
     }
   }
   switch (addr)
   {
-  case D_CTRL: return m_ctrl;
-  case D_STAT: return static_cast<uint32_t>(m_stat.hex);
-  case D_PCR: return m_pcr;
-  case D_SQWC: return m_sqwc;
-  case D_RBSR: return m_rbsr;
-  case D_RBOR: return m_rbor;
-  case D_STADR: return m_stadr;
-  case D_ENABLER: return m_enable;
+  case D_CTRL:
+    return m_ctrl;
+  case D_STAT:
+    return static_cast<uint32_t>(m_stat.hex);
+  case D_PCR:
+    return m_pcr;
+  case D_SQWC:
+    return m_sqwc;
+  case D_RBSR:
+    return m_rbsr;
+  case D_RBOR:
+    return m_rbor;
+  case D_STADR:
+    return m_stadr;
+  case D_ENABLER:
+    return m_enable;
   default:
     Log("DMA: read of unknown register 0x%08x gives 0", addr);
     return 0;
@@ -286,7 +329,8 @@ void Dmac::Run(int ch)
     if (m_trace)
     {
       char line[96];
-      std::snprintf(line, sizeof line, "dma %s normal 0x%08x qwc=%u", CHANNEL_NAMES[ch], c.madr, c.qwc);
+      std::snprintf(line, sizeof line, "dma %s normal 0x%08x qwc=%u", CHANNEL_NAMES[ch], c.madr,
+                    c.qwc);
       m_trace(line);
     }
     if (Transfer(ch, c.madr, c.qwc))
@@ -318,7 +362,8 @@ bool Dmac::RunChain(int ch)
   }
   // A loop is found within a few rounds of it (Brent's method: the state is kept at each power
   // of two steps and compared with the ones after), not after a million tags of its data.
-  auto state = [&c] {
+  auto state = [&c]
+  {
     const uint32_t asp = c.chcr.ASP();
     return ChainState{c.tadr, asp, asp >= 1 ? c.asr[0] : 0, asp >= 2 ? c.asr[1] : 0};
   };
@@ -346,8 +391,9 @@ bool Dmac::RunChain(int ch)
       static const char* const ids[] = {"refe", "cnt", "next", "ref", "refs", "call", "ret", "end"};
       char line[160];
       std::snprintf(line, sizeof line, "dma %s tag at 0x%08x: %s qwc=%u addr=0x%08x%s hi=0x%016llx",
-                    CHANNEL_NAMES[ch], c.tadr, ids[tag.ID()], tag.QWC(), static_cast<uint32_t>(tag.ADDR()),
-                    tag.IRQ() ? " irq" : "", static_cast<unsigned long long>(raw[1]));
+                    CHANNEL_NAMES[ch], c.tadr, ids[tag.ID()], tag.QWC(),
+                    static_cast<uint32_t>(tag.ADDR()), tag.IRQ() ? " irq" : "",
+                    static_cast<unsigned long long>(raw[1]));
       m_trace(line);
     }
     const uint32_t qwc = tag.QWC();

@@ -98,17 +98,22 @@ unsigned TransferBits(int psm)
   switch (psm)
   {
   case gs::PSMCT24:
-  case gs::PSMZ24: return 24;
+  case gs::PSMZ24:
+    return 24;
   case gs::PSMCT16:
   case gs::PSMCT16S:
   case gs::PSMZ16:
-  case gs::PSMZ16S: return 16;
+  case gs::PSMZ16S:
+    return 16;
   case gs::PSMT8:
-  case gs::PSMT8H: return 8;
+  case gs::PSMT8H:
+    return 8;
   case gs::PSMT4:
   case gs::PSMT4HL:
-  case gs::PSMT4HH: return 4;
-  default: return 32;
+  case gs::PSMT4HH:
+    return 4;
+  default:
+    return 32;
   }
 }
 
@@ -131,7 +136,8 @@ void StartTrace(gs::Gs& g, Dmac* dmac, const std::string& path);
 
 gs::Gs& GsDevice()
 {
-  static gs::Gs* device = [] {
+  static gs::Gs* device = []
+  {
     auto* g = new gs::Gs(gs::SharedMemoryFile());
     g->SetVideoMode(IsPal());
     g->SetPresenter(Present);
@@ -156,7 +162,8 @@ Vif1& Vif1Unit()
 
 Dmac& DmaController()
 {
-  static Dmac* dmac = [] {
+  static Dmac* dmac = []
+  {
     auto* d = new Dmac(GsDevice(), Vif1Unit());
     TraceFile& t = Tracer();
     std::lock_guard lock(t.lock);
@@ -568,12 +575,13 @@ int sceGsExecLoadImage(GsImageTransfer* p, const void* src)
   const uint64_t bits = uint64_t{p->width} * p->height * TransferBits(static_cast<int>(p->psm));
   const uint32_t qwc = static_cast<uint32_t>((bits / 8 + 15) / 16);
   const uintptr_t a = reinterpret_cast<uintptr_t>(src);
-  const uint8_t* data = a <= 0xFFFFFFFFu ? static_cast<const uint8_t*>(
-                                               Translate(static_cast<uint32_t>(a), qwc * 16))
-                                         : nullptr;
+  const uint8_t* data =
+      a <= 0xFFFFFFFFu ? static_cast<const uint8_t*>(Translate(static_cast<uint32_t>(a), qwc * 16))
+                       : nullptr;
   if (!data)
   {
-    console::Log("GS library: load-image source %p (%u quadwords) is outside main memory", src, qwc);
+    console::Log("GS library: load-image source %p (%u quadwords) is outside main memory", src,
+                 qwc);
     return -1;
   }
   gs::Gs& g = GsDevice();

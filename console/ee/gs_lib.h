@@ -179,8 +179,8 @@ int sceGsSyncV(int mode);
 // idle, else a non-zero mask of what is still busy (1 VIF1 DMA, 2 GIF DMA, 4 VIF1, 8 GIF).
 int sceGsSyncPath(int mode, uint16_t timeout);
 // Load-image set-up: destination base (blocks), width (64 pixels), format, rectangle.
-int sceGsSetDefLoadImage(console::ee::GsImageTransfer* p, short dbp, short dbw, short dpsm,
-                         short x, short y, short w, short h);
+int sceGsSetDefLoadImage(console::ee::GsImageTransfer* p, short dbp, short dbw, short dpsm, short x,
+                         short y, short w, short h);
 // Sends the set-up and the image data at `src` (main memory) through the GIF channel.
 int sceGsExecLoadImage(console::ee::GsImageTransfer* p, const void* src);
 // Runs a store-image set-up and copies the rectangle into `dst` (main memory).

@@ -74,18 +74,30 @@ int MapResult(int r)
 {
   switch (r)
   {
-  case sched::ERR_UNKNOWN_THREAD: return KE_UNKNOWN_THID;
-  case sched::ERR_NOT_DORMANT: return KE_NOT_DORMANT;
-  case sched::ERR_DORMANT: return KE_ERROR;
-  case sched::ERR_UNKNOWN_SEMA: return KE_UNKNOWN_SEMID;
-  case sched::ERR_SEMA_ZERO: return KE_SEMA_ZERO;
-  case sched::ERR_SEMA_OVERFLOW: return KE_SEMA_OVF;
-  case sched::ERR_WAIT_DELETED: return KE_WAIT_DELETE;
-  case sched::ERR_RELEASED: return KE_RELEASE_WAIT;
-  case sched::ERR_ILLEGAL_PRIORITY: return KE_ILLEGAL_PRIORITY;
-  case sched::ERR_NO_RESOURCE: return KE_NO_MEMORY;
-  case sched::ERR_CAN_NOT_WAIT: return KE_CAN_NOT_WAIT;
-  default: return r;
+  case sched::ERR_UNKNOWN_THREAD:
+    return KE_UNKNOWN_THID;
+  case sched::ERR_NOT_DORMANT:
+    return KE_NOT_DORMANT;
+  case sched::ERR_DORMANT:
+    return KE_ERROR;
+  case sched::ERR_UNKNOWN_SEMA:
+    return KE_UNKNOWN_SEMID;
+  case sched::ERR_SEMA_ZERO:
+    return KE_SEMA_ZERO;
+  case sched::ERR_SEMA_OVERFLOW:
+    return KE_SEMA_OVF;
+  case sched::ERR_WAIT_DELETED:
+    return KE_WAIT_DELETE;
+  case sched::ERR_RELEASED:
+    return KE_RELEASE_WAIT;
+  case sched::ERR_ILLEGAL_PRIORITY:
+    return KE_ILLEGAL_PRIORITY;
+  case sched::ERR_NO_RESOURCE:
+    return KE_NO_MEMORY;
+  case sched::ERR_CAN_NOT_WAIT:
+    return KE_CAN_NOT_WAIT;
+  default:
+    return r;
   }
 }
 
@@ -258,8 +270,8 @@ int CreateThread(const ThreadParam& param)
   if (!param.entry)
     return KE_ERROR;
   ThreadEntry entry = param.entry;
-  return MapResult(Ee().CreateThread([entry](void* arg) { entry(arg); }, param.priority,
-                                     param.name));
+  return MapResult(
+      Ee().CreateThread([entry](void* arg) { entry(arg); }, param.priority, param.name));
 }
 
 int StartThread(int thread_id, void* arg)
@@ -441,15 +453,16 @@ uint32_t GetCycleCount()
 {
   Ensure();
   Clock::Get().Poll();
-  const auto cycles = static_cast<unsigned __int128>(Clock::Get().NowNanos()) * CPU_CLOCK_HZ /
-                      1000000000u;
-  return static_cast<uint32_t>(static_cast<uint64_t>(cycles) - static_cast<uint64_t>(s_count_offset.load()));
+  const auto cycles =
+      static_cast<unsigned __int128>(Clock::Get().NowNanos()) * CPU_CLOCK_HZ / 1000000000u;
+  return static_cast<uint32_t>(static_cast<uint64_t>(cycles) -
+                               static_cast<uint64_t>(s_count_offset.load()));
 }
 
 void SetCycleCount(uint32_t value)
 {
-  const auto cycles = static_cast<unsigned __int128>(Clock::Get().NowNanos()) * CPU_CLOCK_HZ /
-                      1000000000u;
+  const auto cycles =
+      static_cast<unsigned __int128>(Clock::Get().NowNanos()) * CPU_CLOCK_HZ / 1000000000u;
   s_count_offset.store(static_cast<int64_t>(static_cast<uint64_t>(cycles) - value));
 }
 

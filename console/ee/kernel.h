@@ -26,9 +26,9 @@ using ThreadEntry = void (*)(void* arg);
 struct ThreadParam
 {
   ThreadEntry entry = nullptr;
-  int priority = 64;         // 0 highest .. 127 lowest
-  uint32_t stack_size = 0;   // the program's figure; the host stack is at least 256 KiB
-  const char* name = "";     // for diagnostics
+  int priority = 64;       // 0 highest .. 127 lowest
+  uint32_t stack_size = 0; // the program's figure; the host stack is at least 256 KiB
+  const char* name = "";   // for diagnostics
 };
 
 // Kernel results: non-negative on success, one of these on failure.
@@ -48,16 +48,16 @@ enum KernelError : int
   KE_RELEASE_WAIT = -418,
 };
 
-int CreateThread(const ThreadParam& param);   // id > 0; the thread is dormant
-int StartThread(int thread_id, void* arg);    // dormant -> ready; may switch to it
-[[noreturn]] void ExitThread();               // the calling thread becomes dormant
-int TerminateThread(int thread_id);           // another thread becomes dormant
-int DeleteThread(int thread_id);              // a dormant thread is removed
-int GetThreadId();                            // the calling thread (main thread: 1)
+int CreateThread(const ThreadParam& param);            // id > 0; the thread is dormant
+int StartThread(int thread_id, void* arg);             // dormant -> ready; may switch to it
+[[noreturn]] void ExitThread();                        // the calling thread becomes dormant
+int TerminateThread(int thread_id);                    // another thread becomes dormant
+int DeleteThread(int thread_id);                       // a dormant thread is removed
+int GetThreadId();                                     // the calling thread (main thread: 1)
 int ChangeThreadPriority(int thread_id, int priority); // 0 = the calling thread
 int ReferThreadPriority(int thread_id);
-int RotateThreadReadyQueue(int priority);     // the caller yields to equal priority
-int SleepThread();                            // waits for a wake-up (counted)
+int RotateThreadReadyQueue(int priority); // the caller yields to equal priority
+int SleepThread();                        // waits for a wake-up (counted)
 int WakeupThread(int thread_id);
 int iWakeupThread(int thread_id);
 int DelayThread(uint32_t microseconds);
@@ -74,11 +74,11 @@ struct SemaParam
 int CreateSema(const SemaParam& param); // id > 0
 int DeleteSema(int sema_id);            // waiters return KE_WAIT_DELETE
 int WaitSema(int sema_id);
-int PollSema(int sema_id);              // KE_SEMA_ZERO when it would wait
-int SignalSema(int sema_id);            // KE_SEMA_OVF past max_count
+int PollSema(int sema_id);   // KE_SEMA_ZERO when it would wait
+int SignalSema(int sema_id); // KE_SEMA_OVF past max_count
 int iSignalSema(int sema_id);
 int iPollSema(int sema_id);
-int ReferSemaCount(int sema_id);        // current count, or an error
+int ReferSemaCount(int sema_id); // current count, or an error
 
 // ---------------------------------------------------------------------------------------------
 // Interrupts
@@ -107,12 +107,12 @@ void EI();
 // ---------------------------------------------------------------------------------------------
 constexpr uint64_t CPU_CLOCK_HZ = 294912000; // the cycle counter's rate
 
-uint32_t GetCycleCount();              // COUNT register; reading it is a poll on the virtual clock
-void SetCycleCount(uint32_t value);    // a handler may reset it
-uint64_t VBlankCount();                // vertical blanks since the console started
-bool IsPal();                          // the console's video standard (CONSOLE_VIDEO_MODE)
-void WaitVBlankStart();                // blocks until the next vertical-blank start
-uint64_t ConsoleTimeMicros();          // console time since start (virtual or real)
+uint32_t GetCycleCount();           // COUNT register; reading it is a poll on the virtual clock
+void SetCycleCount(uint32_t value); // a handler may reset it
+uint64_t VBlankCount();             // vertical blanks since the console started
+bool IsPal();                       // the console's video standard (CONSOLE_VIDEO_MODE)
+void WaitVBlankStart();             // blocks until the next vertical-blank start
+uint64_t ConsoleTimeMicros();       // console time since start (virtual or real)
 // A poll of hardware status (a GS or DMA register read in a loop): lets the virtual clock move.
 void PollHardware();
 

@@ -13,14 +13,14 @@
 
 namespace console::ee
 {
-constexpr uint32_t RAM_BASE = 0x10000000;            // cached view
-constexpr uint32_t RAM_MAX_SIZE = 0x10000000;        // 256 MiB at most
+constexpr uint32_t RAM_BASE = 0x10000000;     // cached view
+constexpr uint32_t RAM_MAX_SIZE = 0x10000000; // 256 MiB at most
 constexpr uint32_t RAM_DEFAULT_SIZE = 64u << 20;
 constexpr uint32_t UNCACHED_ACCEL_BASE = 0x20000000; // (address & 0x0FFFFFFF) | 0x20000000
 constexpr uint32_t UNCACHED_BASE = 0x30000000;       // address | 0x20000000
 constexpr uint32_t SPR_BASE = 0x70000000;
 constexpr uint32_t SPR_SIZE = 0x4000;
-constexpr uint32_t DMA_SPR_FLAG = 0x80000000;        // bit 31 of a DMA address: scratchpad
+constexpr uint32_t DMA_SPR_FLAG = 0x80000000; // bit 31 of a DMA address: scratchpad
 
 // Maps main memory (CONSOLE_EE_RAM_MB, default 64) and the scratchpad; clears them. Idempotent;
 // every program and test that touches main memory calls it first.
@@ -72,8 +72,7 @@ public:
 
   T* get() const { return HostPtr<T>(m_addr); }
   T* operator->() const { return get(); }
-  template <typename U = T, typename = std::enable_if_t<!std::is_void_v<U>>>
-  U& operator*() const
+  template <typename U = T, typename = std::enable_if_t<!std::is_void_v<U>>> U& operator*() const
   {
     return *get();
   }

@@ -55,7 +55,8 @@ Channels Convert8(__m128i y, __m128i u, __m128i v)
     const __m128i yu = half ? _mm_unpackhi_epi16(y, u) : _mm_unpacklo_epi16(y, u);
     const __m128i v1 = half ? _mm_unpackhi_epi16(v, one) : _mm_unpacklo_epi16(v, one);
     r[half] = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(yv, k_yv), round), 8);
-    g[half] = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(yu, k_yu_g), _mm_madd_epi16(v1, k_v1_g)), 8);
+    g[half] =
+        _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(yu, k_yu_g), _mm_madd_epi16(v1, k_v1_g)), 8);
     b[half] = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(yu, k_yu_b), round), 8);
   }
   return {_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(g[0], g[1]), _mm_packs_epi32(b[0], b[1])};
@@ -65,12 +66,12 @@ void RowSse2(const uint8_t* yl, const uint8_t* ul, const uint8_t* vl, uint32_t* 
 {
   const __m128i zero = _mm_setzero_si128();
   const __m128i y8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(yl));
-  const __m128i u16 = _mm_sub_epi16(
-      _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ul)), zero),
-      _mm_set1_epi16(128));
-  const __m128i v16 = _mm_sub_epi16(
-      _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(vl)), zero),
-      _mm_set1_epi16(128));
+  const __m128i u16 =
+      _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ul)), zero),
+                    _mm_set1_epi16(128));
+  const __m128i v16 =
+      _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(vl)), zero),
+                    _mm_set1_epi16(128));
   const __m128i y_bias = _mm_set1_epi16(16);
   const Channels lo = Convert8(_mm_sub_epi16(_mm_unpacklo_epi8(y8, zero), y_bias),
                                _mm_unpacklo_epi16(u16, u16), _mm_unpacklo_epi16(v16, v16));

@@ -24,7 +24,9 @@ uint32_t Vu1::PacketQwords(uint32_t addr)
     n++;
     const uint32_t loops = tag.lo.NLOOP(), regs = tag.Nreg();
     const uint32_t flg = tag.lo.FLG();
-    n += flg == hw::gs::GIF_PACKED ? loops * regs : flg == hw::gs::GIF_REGLIST ? (loops * regs + 1) / 2 : loops;
+    n += flg == hw::gs::GIF_PACKED    ? loops * regs
+         : flg == hw::gs::GIF_REGLIST ? (loops * regs + 1) / 2
+                                      : loops;
     if (tag.lo.EOP())
       break;
   }
@@ -45,7 +47,8 @@ void Vu1::XgKick(uint32_t addr)
   {
     // Runs up to the end of data memory, where the address wraps.
     const uint32_t at = (addr + done) & (VU1_MEM_QWORDS - 1);
-    done += static_cast<uint32_t>(m_gs->GifKick(hw::gs::Path::PATH1, Qword(at), std::min(VU1_MEM_QWORDS - at, VU1_MEM_QWORDS - done)));
+    done += static_cast<uint32_t>(m_gs->GifKick(
+        hw::gs::Path::PATH1, Qword(at), std::min(VU1_MEM_QWORDS - at, VU1_MEM_QWORDS - done)));
     if (m_gs->PathIdle(hw::gs::Path::PATH1))
       return;
   }
@@ -66,7 +69,10 @@ bool Vif1::OpenPipe()
   return m_gs.PathIdle(hw::gs::Path::PATH1) && m_pipe->Open();
 }
 
-void Vif1::ClosePipe() { m_pipe->Close(); }
+void Vif1::ClosePipe()
+{
+  m_pipe->Close();
+}
 
 void Vif1::DrainPipe()
 {
@@ -74,7 +80,10 @@ void Vif1::DrainPipe()
     m_pipe->Drain();
 }
 
-void Vif1::SetPipeUse(PipeUse use) { m_pipe->SetUse(use); }
+void Vif1::SetPipeUse(PipeUse use)
+{
+  m_pipe->SetUse(use);
+}
 
 void Vif1::GifOut(const void* data, size_t qwc)
 {
@@ -146,19 +155,32 @@ uint32_t Vif1::ReadReg(uint32_t addr) const
   {
   case VIF1_STAT:
     // VPS: 0 idle, 1 waiting for data, 3 decoding; ER1 on a stopping error; FQC 0.
-    return (m_stage == Stage::CODE ? 0u : 1u) | (m_stalled ? (1u << 13) : 0) | (m_dbf ? (1u << 7) : 0);
-  case VIF1_MARK: return m_mark;
-  case VIF1_CYCLE: return m_cl | (m_wl << 8);
-  case VIF1_MODE: return m_mode;
-  case VIF1_MASK: return m_mask;
-  case VIF1_CODE: return static_cast<uint32_t>(m_code.hex);
-  case VIF1_ITOPS: return m_itops;
-  case VIF1_BASE: return m_base;
-  case VIF1_OFST: return m_ofst;
-  case VIF1_TOPS: return m_tops;
-  case VIF1_ITOP: return m_vu.m_itop;
-  case VIF1_TOP: return m_vu.m_top;
-  default: return 0;
+    return (m_stage == Stage::CODE ? 0u : 1u) | (m_stalled ? (1u << 13) : 0) |
+           (m_dbf ? (1u << 7) : 0);
+  case VIF1_MARK:
+    return m_mark;
+  case VIF1_CYCLE:
+    return m_cl | (m_wl << 8);
+  case VIF1_MODE:
+    return m_mode;
+  case VIF1_MASK:
+    return m_mask;
+  case VIF1_CODE:
+    return static_cast<uint32_t>(m_code.hex);
+  case VIF1_ITOPS:
+    return m_itops;
+  case VIF1_BASE:
+    return m_base;
+  case VIF1_OFST:
+    return m_ofst;
+  case VIF1_TOPS:
+    return m_tops;
+  case VIF1_ITOP:
+    return m_vu.m_itop;
+  case VIF1_TOP:
+    return m_vu.m_top;
+  default:
+    return 0;
   }
 }
 
@@ -237,9 +259,11 @@ void Vif1::Feed(const uint32_t* words, size_t count)
     {
       // V4-32 without a mask, whole vectors straight from the stream (what mesh packets send).
       Unpack& u = m_up;
-      const size_t n = u.vn == 3 && u.vl == 0 && !u.masked && u.buf_fill == 0 && (m_wl ? m_wl : 1) <= (m_cl ? m_cl : 1)
-                           ? std::min<size_t>({(count - i) / 4, m_left / 4, u.data_vectors - u.data_done})
-                           : 0;
+      const size_t n =
+          u.vn == 3 && u.vl == 0 && !u.masked && u.buf_fill == 0 &&
+                  (m_wl ? m_wl : 1) <= (m_cl ? m_cl : 1)
+              ? std::min<size_t>({(count - i) / 4, m_left / 4, u.data_vectors - u.data_done})
+              : 0;
       if (n == 0)
       {
         UnpackWord(w);
@@ -499,7 +523,8 @@ void Vif1::UnpackVector(const uint8_t* bytes)
           v = u.usn ? h : static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(h)));
         }
         else
-          v = u.usn ? bytes[i] : static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(bytes[i])));
+          v = u.usn ? bytes[i]
+                    : static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(bytes[i])));
         elem[i] = v;
         have[i] = true;
       }
@@ -536,9 +561,14 @@ void Vif1::UnpackVector(const uint8_t* bytes)
       q[i] = v;
       break;
     }
-    case 1: q[i] = m_row[i]; break;
-    case 2: q[i] = m_col[cycle_row]; break;
-    default: break;
+    case 1:
+      q[i] = m_row[i];
+      break;
+    case 2:
+      q[i] = m_col[cycle_row];
+      break;
+    default:
+      break;
     }
   }
   u.done++;

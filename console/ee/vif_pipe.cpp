@@ -40,7 +40,8 @@ enum : uint32_t
 // Spins on `ready` for a while, then sleeps on `seq` (moved by the other side after each of
 // its steps) with `sleeps` raised, so the other side knows to wake it.
 template <typename Ready>
-void Await(Ready ready, std::atomic<uint32_t>& seq, std::atomic<bool>& sleeps, std::chrono::microseconds spin)
+void Await(Ready ready, std::atomic<uint32_t>& seq, std::atomic<bool>& sleeps,
+           std::chrono::microseconds spin)
 {
   const auto until = std::chrono::steady_clock::now() + spin;
   for (unsigned i = 1; !ready(); i++)
@@ -120,8 +121,8 @@ void Vif1Pipe::Drain()
 {
   if (!m_thread.joinable())
     return;
-  Await([this] { return m_tail.load() == m_head.load(std::memory_order_relaxed); }, m_tail_seq, m_giver_sleeps,
-        GIVER_SPIN);
+  Await([this] { return m_tail.load() == m_head.load(std::memory_order_relaxed); }, m_tail_seq,
+        m_giver_sleeps, GIVER_SPIN);
 }
 
 uint8_t* Vif1Pipe::Reserve(size_t bytes)
@@ -131,7 +132,8 @@ uint8_t* Vif1Pipe::Reserve(size_t bytes)
   const uint64_t head = m_head.load(std::memory_order_relaxed);
   const size_t pos = static_cast<size_t>(head % RING_BYTES);
   const size_t skip = pos + bytes > RING_BYTES ? RING_BYTES - pos : 0;
-  Await([&] { return RING_BYTES - (head - m_tail.load()) >= skip + bytes; }, m_tail_seq, m_giver_sleeps, GIVER_SPIN);
+  Await([&] { return RING_BYTES - (head - m_tail.load()) >= skip + bytes; }, m_tail_seq,
+        m_giver_sleeps, GIVER_SPIN);
   if (skip)
   {
     const Item wrap{ITEM_WRAP, 0, 0, 0};
@@ -168,7 +170,8 @@ void Vif1Pipe::Kick(const void* a, size_t qa, const void* b, size_t qb, uint32_t
 {
   const size_t qwc = qa + qb;
   uint8_t* p = Reserve(sizeof(Item) + qwc * 16);
-  const Item item{ITEM_KICK, static_cast<uint32_t>(hw::gs::Path::PATH1), static_cast<uint32_t>(qwc), addr};
+  const Item item{ITEM_KICK, static_cast<uint32_t>(hw::gs::Path::PATH1), static_cast<uint32_t>(qwc),
+                  addr};
   std::memcpy(p, &item, sizeof item);
   std::memcpy(p + sizeof item, a, qa * 16);
   if (qb)
@@ -199,8 +202,8 @@ void Vif1Pipe::Run()
   uint64_t tail = m_tail.load();
   for (;;)
   {
-    Await([&] { return m_quit.load(std::memory_order_relaxed) || m_head.load() != tail; }, m_head_seq, m_taker_sleeps,
-          TAKER_SPIN);
+    Await([&] { return m_quit.load(std::memory_order_relaxed) || m_head.load() != tail; },
+          m_head_seq, m_taker_sleeps, TAKER_SPIN);
     if (m_head.load() == tail && m_quit.load())
       return;
     const uint64_t head = m_head.load(std::memory_order_acquire);

@@ -39,7 +39,8 @@ public:
   Vif1Pipe& operator=(const Vif1Pipe&) = delete;
 
   // Opens the pipe as `SetUse` says (by default where the host has a second processor); false
-  // leaves writes going straight to the GS. Nobody may hold the GS lock across an open pipe: the thread needs it.
+  // leaves writes going straight to the GS. Nobody may hold the GS lock across an open pipe: the
+  // thread needs it.
   bool Open();
   // Waits until the GS has taken everything, and closes the pipe.
   void Close();

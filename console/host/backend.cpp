@@ -208,11 +208,13 @@ bool OpenLocked(Backends& b)
   b.input = b.video->IsWindowed() ? MakeSdlInput() : MakeNullInput();
   // The window's thread pumps; it only tries the lock, so a shutdown holding it while it ends
   // that thread cannot wait on it.
-  b.video->SetEventPump([&b] {
-    std::unique_lock lock(b.mutex, std::try_to_lock);
-    if (lock.owns_lock() && b.open && b.input)
-      b.input->Pump(b.queue);
-  });
+  b.video->SetEventPump(
+      [&b]
+      {
+        std::unique_lock lock(b.mutex, std::try_to_lock);
+        if (lock.owns_lock() && b.open && b.input)
+          b.input->Pump(b.queue);
+      });
   b.queue = InputQueue{};
   if (const std::string script = GetSetting("CONSOLE_INPUT_SCRIPT"); !script.empty())
     LoadScriptSection(b.queue, script);

@@ -347,8 +347,7 @@ int InputQueue::LoadScript(std::string_view text, const std::string& name, int f
   return bad;
 }
 
-bool InputQueue::LoadScriptFile(const std::string& path, std::string_view program,
-                                size_t& section)
+bool InputQueue::LoadScriptFile(const std::string& path, std::string_view program, size_t& section)
 {
   std::string text, why;
   if (!ReadSettingFile(path, MAX_SCRIPT_BYTES, text, why))
@@ -367,8 +366,8 @@ bool InputQueue::LoadScriptFile(const std::string& path, std::string_view progra
   const ScriptSection& s = sections[section];
   if (!SectionIsFor(s, program))
   {
-    Log("input script %s:%d: the next section is for %s, not %.*s; no scripted input",
-        path.c_str(), s.first_line - 1, s.program.c_str(), int(program.size()), program.data());
+    Log("input script %s:%d: the next section is for %s, not %.*s; no scripted input", path.c_str(),
+        s.first_line - 1, s.program.c_str(), int(program.size()), program.data());
     return true;
   }
   LoadScript(s.text, path, s.first_line);

@@ -140,8 +140,7 @@ int ApplyKeymap(std::string_view text, const std::string& name, std::vector<KeyB
       error = "unknown button or action (a pad button, LSTICK_UP .. RSTICK_RIGHT, FULLSCREEN)";
     else if (key_name.empty())
       error = "no key given";
-    else if ((binding.scancode = SDL_GetScancodeFromName(key_name.c_str())) ==
-             SDL_SCANCODE_UNKNOWN)
+    else if ((binding.scancode = SDL_GetScancodeFromName(key_name.c_str())) == SDL_SCANCODE_UNKNOWN)
       error = "unknown key name (SDL key names: \"Z\", \"Space\", \"Right Shift\", \"F11\")";
     if (error)
     {

@@ -30,61 +30,116 @@ const char* RegName(uint8_t addr)
 {
   switch (addr)
   {
-  case GS_PRIM: return "PRIM";
-  case GS_RGBAQ: return "RGBAQ";
-  case GS_ST: return "ST";
-  case GS_UV: return "UV";
-  case GS_XYZF2: return "XYZF2";
-  case GS_XYZ2: return "XYZ2";
-  case GS_TEX0_1: return "TEX0_1";
-  case GS_TEX0_2: return "TEX0_2";
-  case GS_CLAMP_1: return "CLAMP_1";
-  case GS_CLAMP_2: return "CLAMP_2";
-  case GS_FOG: return "FOG";
-  case GS_XYZF3: return "XYZF3";
-  case GS_XYZ3: return "XYZ3";
-  case GS_TEX1_1: return "TEX1_1";
-  case GS_TEX1_2: return "TEX1_2";
-  case GS_TEX2_1: return "TEX2_1";
-  case GS_TEX2_2: return "TEX2_2";
-  case GS_XYOFFSET_1: return "XYOFFSET_1";
-  case GS_XYOFFSET_2: return "XYOFFSET_2";
-  case GS_PRMODECONT: return "PRMODECONT";
-  case GS_PRMODE: return "PRMODE";
-  case GS_TEXCLUT: return "TEXCLUT";
-  case GS_SCANMSK: return "SCANMSK";
-  case GS_MIPTBP1_1: return "MIPTBP1_1";
-  case GS_MIPTBP1_2: return "MIPTBP1_2";
-  case GS_MIPTBP2_1: return "MIPTBP2_1";
-  case GS_MIPTBP2_2: return "MIPTBP2_2";
-  case GS_TEXA: return "TEXA";
-  case GS_FOGCOL: return "FOGCOL";
-  case GS_TEXFLUSH: return "TEXFLUSH";
-  case GS_SCISSOR_1: return "SCISSOR_1";
-  case GS_SCISSOR_2: return "SCISSOR_2";
-  case GS_ALPHA_1: return "ALPHA_1";
-  case GS_ALPHA_2: return "ALPHA_2";
-  case GS_DIMX: return "DIMX";
-  case GS_DTHE: return "DTHE";
-  case GS_COLCLAMP: return "COLCLAMP";
-  case GS_TEST_1: return "TEST_1";
-  case GS_TEST_2: return "TEST_2";
-  case GS_PABE: return "PABE";
-  case GS_FBA_1: return "FBA_1";
-  case GS_FBA_2: return "FBA_2";
-  case GS_FRAME_1: return "FRAME_1";
-  case GS_FRAME_2: return "FRAME_2";
-  case GS_ZBUF_1: return "ZBUF_1";
-  case GS_ZBUF_2: return "ZBUF_2";
-  case GS_BITBLTBUF: return "BITBLTBUF";
-  case GS_TRXPOS: return "TRXPOS";
-  case GS_TRXREG: return "TRXREG";
-  case GS_TRXDIR: return "TRXDIR";
-  case GS_HWREG: return "HWREG";
-  case GS_SIGNAL: return "SIGNAL";
-  case GS_FINISH: return "FINISH";
-  case GS_LABEL: return "LABEL";
-  default: return nullptr;
+  case GS_PRIM:
+    return "PRIM";
+  case GS_RGBAQ:
+    return "RGBAQ";
+  case GS_ST:
+    return "ST";
+  case GS_UV:
+    return "UV";
+  case GS_XYZF2:
+    return "XYZF2";
+  case GS_XYZ2:
+    return "XYZ2";
+  case GS_TEX0_1:
+    return "TEX0_1";
+  case GS_TEX0_2:
+    return "TEX0_2";
+  case GS_CLAMP_1:
+    return "CLAMP_1";
+  case GS_CLAMP_2:
+    return "CLAMP_2";
+  case GS_FOG:
+    return "FOG";
+  case GS_XYZF3:
+    return "XYZF3";
+  case GS_XYZ3:
+    return "XYZ3";
+  case GS_TEX1_1:
+    return "TEX1_1";
+  case GS_TEX1_2:
+    return "TEX1_2";
+  case GS_TEX2_1:
+    return "TEX2_1";
+  case GS_TEX2_2:
+    return "TEX2_2";
+  case GS_XYOFFSET_1:
+    return "XYOFFSET_1";
+  case GS_XYOFFSET_2:
+    return "XYOFFSET_2";
+  case GS_PRMODECONT:
+    return "PRMODECONT";
+  case GS_PRMODE:
+    return "PRMODE";
+  case GS_TEXCLUT:
+    return "TEXCLUT";
+  case GS_SCANMSK:
+    return "SCANMSK";
+  case GS_MIPTBP1_1:
+    return "MIPTBP1_1";
+  case GS_MIPTBP1_2:
+    return "MIPTBP1_2";
+  case GS_MIPTBP2_1:
+    return "MIPTBP2_1";
+  case GS_MIPTBP2_2:
+    return "MIPTBP2_2";
+  case GS_TEXA:
+    return "TEXA";
+  case GS_FOGCOL:
+    return "FOGCOL";
+  case GS_TEXFLUSH:
+    return "TEXFLUSH";
+  case GS_SCISSOR_1:
+    return "SCISSOR_1";
+  case GS_SCISSOR_2:
+    return "SCISSOR_2";
+  case GS_ALPHA_1:
+    return "ALPHA_1";
+  case GS_ALPHA_2:
+    return "ALPHA_2";
+  case GS_DIMX:
+    return "DIMX";
+  case GS_DTHE:
+    return "DTHE";
+  case GS_COLCLAMP:
+    return "COLCLAMP";
+  case GS_TEST_1:
+    return "TEST_1";
+  case GS_TEST_2:
+    return "TEST_2";
+  case GS_PABE:
+    return "PABE";
+  case GS_FBA_1:
+    return "FBA_1";
+  case GS_FBA_2:
+    return "FBA_2";
+  case GS_FRAME_1:
+    return "FRAME_1";
+  case GS_FRAME_2:
+    return "FRAME_2";
+  case GS_ZBUF_1:
+    return "ZBUF_1";
+  case GS_ZBUF_2:
+    return "ZBUF_2";
+  case GS_BITBLTBUF:
+    return "BITBLTBUF";
+  case GS_TRXPOS:
+    return "TRXPOS";
+  case GS_TRXREG:
+    return "TRXREG";
+  case GS_TRXDIR:
+    return "TRXDIR";
+  case GS_HWREG:
+    return "HWREG";
+  case GS_SIGNAL:
+    return "SIGNAL";
+  case GS_FINISH:
+    return "FINISH";
+  case GS_LABEL:
+    return "LABEL";
+  default:
+    return nullptr;
   }
 }
 
@@ -92,20 +147,34 @@ const char* PsmName(uint32_t psm)
 {
   switch (psm)
   {
-  case PSMCT32: return "PSMCT32";
-  case PSMCT24: return "PSMCT24";
-  case PSMCT16: return "PSMCT16";
-  case PSMCT16S: return "PSMCT16S";
-  case PSMT8: return "PSMT8";
-  case PSMT4: return "PSMT4";
-  case PSMT8H: return "PSMT8H";
-  case PSMT4HL: return "PSMT4HL";
-  case PSMT4HH: return "PSMT4HH";
-  case PSMZ32: return "PSMZ32";
-  case PSMZ24: return "PSMZ24";
-  case PSMZ16: return "PSMZ16";
-  case PSMZ16S: return "PSMZ16S";
-  default: return nullptr;
+  case PSMCT32:
+    return "PSMCT32";
+  case PSMCT24:
+    return "PSMCT24";
+  case PSMCT16:
+    return "PSMCT16";
+  case PSMCT16S:
+    return "PSMCT16S";
+  case PSMT8:
+    return "PSMT8";
+  case PSMT4:
+    return "PSMT4";
+  case PSMT8H:
+    return "PSMT8H";
+  case PSMT4HL:
+    return "PSMT4HL";
+  case PSMT4HH:
+    return "PSMT4HH";
+  case PSMZ32:
+    return "PSMZ32";
+  case PSMZ24:
+    return "PSMZ24";
+  case PSMZ16:
+    return "PSMZ16";
+  case PSMZ16S:
+    return "PSMZ16S";
+  default:
+    return nullptr;
   }
 }
 
@@ -125,13 +194,13 @@ std::string FormatFields(const char* name, uint64_t hex, const FieldInfo* fields
 std::string Format(const GifTag& tag)
 {
   static const char* const flg[] = {"PACKED", "REGLIST", "IMAGE", "IMAGE"};
-  static const char* const reg[] = {"PRIM", "RGBAQ", "ST",    "UV",    "XYZF2", "XYZ2",
-                                    "TEX0_1", "TEX0_2", "CLAMP_1", "CLAMP_2", "FOG", "(0xb)",
-                                    "XYZF3", "XYZ3",  "A+D",   "NOP"};
+  static const char* const reg[] = {"PRIM",   "RGBAQ",  "ST",      "UV",      "XYZF2", "XYZ2",
+                                    "TEX0_1", "TEX0_2", "CLAMP_1", "CLAMP_2", "FOG",   "(0xb)",
+                                    "XYZF3",  "XYZ3",   "A+D",     "NOP"};
   char buf[160];
-  std::snprintf(buf, sizeof buf, "GIFTAG NLOOP=%u EOP=%u PRE=%u PRIM=0x%x %s NREG=%u REGS=",
-                tag.lo.NLOOP(), tag.lo.EOP(), tag.lo.PRE(), tag.lo.PRIM(), flg[tag.lo.FLG()],
-                tag.Nreg());
+  std::snprintf(buf, sizeof buf,
+                "GIFTAG NLOOP=%u EOP=%u PRE=%u PRIM=0x%x %s NREG=%u REGS=", tag.lo.NLOOP(),
+                tag.lo.EOP(), tag.lo.PRE(), tag.lo.PRIM(), flg[tag.lo.FLG()], tag.Nreg());
   std::string s = buf;
   if (tag.lo.FLG() < GIF_IMAGE)
     for (unsigned i = 0; i < tag.Nreg(); i++)
@@ -159,52 +228,85 @@ std::string FormatRegAs(uint8_t addr, uint64_t value)
 {
   switch (addr)
   {
-  case GS_PRIM: return Format(PrimReg{value});
-  case GS_RGBAQ: return Format(RgbaqReg{value});
-  case GS_ST: return Format(StReg{value});
-  case GS_UV: return Format(UvReg{value});
+  case GS_PRIM:
+    return Format(PrimReg{value});
+  case GS_RGBAQ:
+    return Format(RgbaqReg{value});
+  case GS_ST:
+    return Format(StReg{value});
+  case GS_UV:
+    return Format(UvReg{value});
   case GS_XYZF2:
-  case GS_XYZF3: return Format(XyzfReg{value});
+  case GS_XYZF3:
+    return Format(XyzfReg{value});
   case GS_XYZ2:
-  case GS_XYZ3: return Format(XyzReg{value});
+  case GS_XYZ3:
+    return Format(XyzReg{value});
   case GS_TEX0_1:
-  case GS_TEX0_2: return Format(Tex0Reg{value});
+  case GS_TEX0_2:
+    return Format(Tex0Reg{value});
   case GS_CLAMP_1:
-  case GS_CLAMP_2: return Format(ClampReg{value});
-  case GS_FOG: return Format(FogReg{value});
+  case GS_CLAMP_2:
+    return Format(ClampReg{value});
+  case GS_FOG:
+    return Format(FogReg{value});
   case GS_TEX1_1:
-  case GS_TEX1_2: return Format(Tex1Reg{value});
+  case GS_TEX1_2:
+    return Format(Tex1Reg{value});
   case GS_TEX2_1:
-  case GS_TEX2_2: return Format(Tex2Reg{value});
+  case GS_TEX2_2:
+    return Format(Tex2Reg{value});
   case GS_XYOFFSET_1:
-  case GS_XYOFFSET_2: return Format(XyoffsetReg{value});
-  case GS_PRMODECONT: return Format(PrmodecontReg{value});
-  case GS_PRMODE: return Format(PrmodeReg{value});
-  case GS_TEXCLUT: return Format(TexclutReg{value});
-  case GS_TEXA: return Format(TexaReg{value});
-  case GS_FOGCOL: return Format(FogcolReg{value});
+  case GS_XYOFFSET_2:
+    return Format(XyoffsetReg{value});
+  case GS_PRMODECONT:
+    return Format(PrmodecontReg{value});
+  case GS_PRMODE:
+    return Format(PrmodeReg{value});
+  case GS_TEXCLUT:
+    return Format(TexclutReg{value});
+  case GS_TEXA:
+    return Format(TexaReg{value});
+  case GS_FOGCOL:
+    return Format(FogcolReg{value});
   case GS_SCISSOR_1:
-  case GS_SCISSOR_2: return Format(ScissorReg{value});
+  case GS_SCISSOR_2:
+    return Format(ScissorReg{value});
   case GS_ALPHA_1:
-  case GS_ALPHA_2: return Format(AlphaReg{value});
-  case GS_DIMX: return Format(DimxReg{value});
-  case GS_DTHE: return Format(DtheReg{value});
-  case GS_COLCLAMP: return Format(ColclampReg{value});
+  case GS_ALPHA_2:
+    return Format(AlphaReg{value});
+  case GS_DIMX:
+    return Format(DimxReg{value});
+  case GS_DTHE:
+    return Format(DtheReg{value});
+  case GS_COLCLAMP:
+    return Format(ColclampReg{value});
   case GS_TEST_1:
-  case GS_TEST_2: return Format(TestReg{value});
-  case GS_PABE: return Format(PabeReg{value});
+  case GS_TEST_2:
+    return Format(TestReg{value});
+  case GS_PABE:
+    return Format(PabeReg{value});
   case GS_FBA_1:
-  case GS_FBA_2: return Format(FbaReg{value});
+  case GS_FBA_2:
+    return Format(FbaReg{value});
   case GS_FRAME_1:
-  case GS_FRAME_2: return Format(FrameReg{value});
+  case GS_FRAME_2:
+    return Format(FrameReg{value});
   case GS_ZBUF_1:
-  case GS_ZBUF_2: return Format(ZbufReg{value});
-  case GS_BITBLTBUF: return Format(BitbltbufReg{value});
-  case GS_TRXPOS: return Format(TrxposReg{value});
-  case GS_TRXREG: return Format(TrxregReg{value});
-  case GS_TRXDIR: return Format(TrxdirReg{value});
-  case GS_SIGNAL: return Format(SignalReg{value});
-  case GS_LABEL: return Format(LabelReg{value});
+  case GS_ZBUF_2:
+    return Format(ZbufReg{value});
+  case GS_BITBLTBUF:
+    return Format(BitbltbufReg{value});
+  case GS_TRXPOS:
+    return Format(TrxposReg{value});
+  case GS_TRXREG:
+    return Format(TrxregReg{value});
+  case GS_TRXDIR:
+    return Format(TrxdirReg{value});
+  case GS_SIGNAL:
+    return Format(SignalReg{value});
+  case GS_LABEL:
+    return Format(LabelReg{value});
   default:
   {
     char buf[64];
@@ -260,14 +362,30 @@ PageSpan BlockAreaPages(uint32_t bp, uint32_t bw, uint32_t psm, uint32_t x_end, 
       switch (psm)
       {
       case PSMZ32:
-      case PSMZ24: offset = sw.z32[y][x]; break;
-      case PSMCT16: offset = sw.ct16[y][x]; break;
-      case PSMCT16S: offset = sw.ct16s[y][x]; break;
-      case PSMZ16: offset = sw.z16[y][x]; break;
-      case PSMZ16S: offset = sw.z16s[y][x]; break;
-      case PSMT8: offset = sw.t8[y][x]; break;
-      case PSMT4: offset = sw.t4[y][x]; break;
-      default: offset = sw.ct32[y][x]; break;
+      case PSMZ24:
+        offset = sw.z32[y][x];
+        break;
+      case PSMCT16:
+        offset = sw.ct16[y][x];
+        break;
+      case PSMCT16S:
+        offset = sw.ct16s[y][x];
+        break;
+      case PSMZ16:
+        offset = sw.z16[y][x];
+        break;
+      case PSMZ16S:
+        offset = sw.z16s[y][x];
+        break;
+      case PSMT8:
+        offset = sw.t8[y][x];
+        break;
+      case PSMT4:
+        offset = sw.t4[y][x];
+        break;
+      default:
+        offset = sw.ct32[y][x];
+        break;
       }
       top = std::max(top, offset * info.bpp / 8 / BLOCK_BYTES);
     }
@@ -292,9 +410,9 @@ void Gs::NoteWrite(uint32_t first, uint32_t end)
       continue;
     const DispfbReg& fb = m_dispfb[i];
     const DisplayReg& d = m_display[i];
-    const PageSpan shown = BufferPages(fb.FBP(), fb.FBW(), fb.PSM(),
-                                       fb.DBX() + (d.DW() + 1) / (d.MAGH() + 1),
-                                       fb.DBY() + d.DH() + 1);
+    const PageSpan shown =
+        BufferPages(fb.FBP(), fb.FBW(), fb.PSM(), fb.DBX() + (d.DW() + 1) / (d.MAGH() + 1),
+                    fb.DBY() + d.DH() + 1);
     if ((first < shown.end && shown.first < end) || (shown.end > 512 && first < shown.end - 512))
     {
       m_picture_stale = true;
@@ -322,8 +440,7 @@ void Gs::NoteDrawWrite()
   const uint32_t x_end = c.scissor.SCAX1() + 1, rows = c.scissor.SCAY1() + 1;
   if (c.frame.FBMSK() != 0xFFFFFFFFu)
   {
-    const PageSpan span =
-        BufferPages(c.frame.FBP(), c.frame.FBW(), c.frame.PSM(), x_end, rows);
+    const PageSpan span = BufferPages(c.frame.FBP(), c.frame.FBW(), c.frame.PSM(), x_end, rows);
     NoteWrite(span.first, span.end);
   }
   if (!c.zbuf.ZMSK())
@@ -502,7 +619,8 @@ size_t Gs::GifFeed(Path path, const uint8_t* p, size_t qwc, bool to_end)
       // goes a quadword at a time, so data past the end is reported as before).
       const uint64_t pixels = uint64_t{m_xfer.h - m_xfer.y} * m_xfer.w - m_xfer.x;
       const uint64_t bits = pixels * TransferBits(m_bitbltbuf.DPSM()) - m_xfer.pending_bits;
-      const size_t n = static_cast<size_t>(std::min<uint64_t>({ps.loops_left, qwc - i, (bits + 127) / 128}));
+      const size_t n =
+          static_cast<size_t>(std::min<uint64_t>({ps.loops_left, qwc - i, (bits + 127) / 128}));
       if (n > 1)
       {
         ImageWrite(p + i * 16, n * 16);
@@ -646,7 +764,8 @@ void Gs::PackedWrite(unsigned reg, const uint64_t* q)
     if (!m_trace)
     {
       const bool kick = reg == GIF_REG_XYZF2 && !((hi >> 47) & 1);
-      VertexKick(lo & 0xFFFF, (lo >> 32) & 0xFFFF, (hi >> 4) & 0xFFFFFF, kick, true, static_cast<uint8_t>(hi >> 36));
+      VertexKick(lo & 0xFFFF, (lo >> 32) & 0xFFFF, (hi >> 4) & 0xFFFFFF, kick, true,
+                 static_cast<uint8_t>(hi >> 36));
       break;
     }
     XyzfReg v;
@@ -878,7 +997,8 @@ void Gs::WriteRegLocked(uint8_t addr, uint64_t value)
   }
 }
 
-void Gs::VertexKick(uint32_t xyz_x, uint32_t xyz_y, uint32_t z, bool draw, bool has_fog, uint8_t fog)
+void Gs::VertexKick(uint32_t xyz_x, uint32_t xyz_y, uint32_t z, bool draw, bool has_fog,
+                    uint8_t fog)
 {
   const bool ac = m_prmodecont.AC();
   const int ctx = ac ? m_prim.CTXT() : m_prmode.CTXT();
@@ -902,13 +1022,19 @@ void Gs::VertexKick(uint32_t xyz_x, uint32_t xyz_y, uint32_t z, bool draw, bool 
   int needed = 0;
   switch (m_prim.PRIM())
   {
-  case PRIM_POINT: needed = 1; break;
+  case PRIM_POINT:
+    needed = 1;
+    break;
   case PRIM_LINE:
   case PRIM_LINE_STRIP:
-  case PRIM_SPRITE: needed = 2; break;
+  case PRIM_SPRITE:
+    needed = 2;
+    break;
   case PRIM_TRIANGLE:
   case PRIM_TRIANGLE_STRIP:
-  case PRIM_TRIANGLE_FAN: needed = 3; break;
+  case PRIM_TRIANGLE_FAN:
+    needed = 3;
+    break;
   default:
     WarnOnce("GS: primitive kind 7 is undefined; its vertices are dropped");
     m_queue_count = 0;
@@ -952,16 +1078,23 @@ void Gs::VertexKick(uint32_t xyz_x, uint32_t xyz_y, uint32_t z, bool draw, bool 
 void Gs::LoadClut(const Tex0Reg& t)
 {
   const uint32_t psm = t.PSM();
-  const bool indexed = psm == PSMT8 || psm == PSMT4 || psm == PSMT8H || psm == PSMT4HL || psm == PSMT4HH;
+  const bool indexed =
+      psm == PSMT8 || psm == PSMT4 || psm == PSMT8H || psm == PSMT4HL || psm == PSMT4HH;
   if (!indexed)
     return;
   const uint32_t cbp = t.CBP();
   switch (t.CLD())
   {
-  case 0: return;
-  case 1: break;
-  case 2: m_cbp0 = cbp; break;
-  case 3: m_cbp1 = cbp; break;
+  case 0:
+    return;
+  case 1:
+    break;
+  case 2:
+    m_cbp0 = cbp;
+    break;
+  case 3:
+    m_cbp1 = cbp;
+    break;
   case 4:
     if (cbp == m_cbp0)
       return;
@@ -998,8 +1131,9 @@ void Gs::LoadClut(const Tex0Reg& t)
     {
       const uint32_t x = eight ? (i & 7) | ((i & 0x10) >> 1) : i & 7;
       const uint32_t y = eight ? ((i & 8) >> 3) | ((i & 0xE0) >> 4) : i >> 3;
-      m_clut[(first + i) & 511] = cpsm == PSMCT32 ? m_mem.Words()[(cbp * 64 + sw.ct32[y][x]) & 0xFFFFF]
-                                                  : m_mem.Halves()[(cbp * 128 + table16[y][x]) & 0x1FFFFF];
+      m_clut[(first + i) & 511] = cpsm == PSMCT32
+                                      ? m_mem.Words()[(cbp * 64 + sw.ct32[y][x]) & 0xFFFFF]
+                                      : m_mem.Halves()[(cbp * 128 + table16[y][x]) & 0x1FFFFF];
     }
     if (m_trace)
       TraceF("  CLUT load %u entries from block 0x%x (%s)", count, cbp, PsmName(cpsm));
@@ -1042,8 +1176,8 @@ bool Gs::UploadKeepsBatch(uint32_t w, uint32_t h)
   const uint32_t psm = m_bitbltbuf.DPSM();
   if (!GetPsmInfo(psm).valid)
     return false;
-  const PageSpan span =
-      BlockAreaPages(m_bitbltbuf.DBP(), m_bitbltbuf.DBW(), psm, m_trxpos.DSAX() + w, m_trxpos.DSAY() + h);
+  const PageSpan span = BlockAreaPages(m_bitbltbuf.DBP(), m_bitbltbuf.DBW(), psm,
+                                       m_trxpos.DSAX() + w, m_trxpos.DSAY() + h);
   // Areas that wrap at 2048 pixels or past the end of memory could land anywhere.
   if (span.end > LOCAL_MEMORY_SIZE / PAGE_BYTES)
     return false;
@@ -1142,14 +1276,16 @@ size_t Gs::ImageSpans(const TransferRect& rect, const uint8_t* data, size_t byte
   const uint64_t row_bits = uint64_t{rect.w} * bits;
   if (m_xfer.x == 0 && row_bits % 8 == 0 && bytes >= row_bits / 8)
   {
-    const uint32_t rows = static_cast<uint32_t>(std::min<uint64_t>(rect.h - m_xfer.y, bytes / (row_bits / 8)));
+    const uint32_t rows =
+        static_cast<uint32_t>(std::min<uint64_t>(rect.h - m_xfer.y, bytes / (row_bits / 8)));
     WriteRows(m_mem, rect, m_xfer.y, rows, data, &Pool());
     if ((m_xfer.y += rows) == rect.h)
       m_xfer.active = false;
     return static_cast<size_t>(rows * (row_bits / 8));
   }
   // Part of a row; 4-bit pixels in pairs, so the span ends on a byte.
-  uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(rect.w - m_xfer.x, uint64_t{bytes} * 8 / bits));
+  uint32_t n =
+      static_cast<uint32_t>(std::min<uint64_t>(rect.w - m_xfer.x, uint64_t{bytes} * 8 / bits));
   if (bits == 4)
     n &= ~1u;
   if (n == 0)
@@ -1228,7 +1364,8 @@ FUZZ_NO_HOOKS size_t Gs::ReadTransferLocked(uint8_t* dst, size_t bytes)
     if (spans && acc_bits == 0)
     {
       // Whole pixels from a byte boundary, up to the end of the row.
-      uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(m_xfer.w - m_xfer.x, uint64_t{bytes - out} * 8 / bits));
+      uint32_t n = static_cast<uint32_t>(
+          std::min<uint64_t>(m_xfer.w - m_xfer.x, uint64_t{bytes - out} * 8 / bits));
       if (bits == 4)
         n &= ~1u;
       if (n)
@@ -1244,8 +1381,7 @@ FUZZ_NO_HOOKS size_t Gs::ReadTransferLocked(uint8_t* dst, size_t bytes)
         continue;
       }
     }
-    const uint32_t v =
-        m_mem.ReadPixel(psm, (sx + m_xfer.x) & 2047, (sy + m_xfer.y) & 2047, bp, bw);
+    const uint32_t v = m_mem.ReadPixel(psm, (sx + m_xfer.x) & 2047, (sy + m_xfer.y) & 2047, bp, bw);
     acc |= uint64_t{v & static_cast<uint32_t>((uint64_t{1} << bits) - 1)} << acc_bits;
     acc_bits += bits;
     if (++m_xfer.x == m_xfer.w)
@@ -1277,25 +1413,53 @@ void Gs::WritePriv(uint32_t offset, uint64_t value)
     TraceF("priv 0x%04x = 0x%016" PRIx64, offset, value);
   switch (offset)
   {
-  case GS_PMODE: m_pmode.hex = value; break;
-  case GS_SMODE1: m_smode1 = value; break;
-  case GS_SMODE2: m_smode2.hex = value; break;
-  case GS_SRFSH: m_srfsh = value; break;
-  case GS_SYNCH1: m_synch1 = value; break;
-  case GS_SYNCH2: m_synch2 = value; break;
-  case GS_SYNCV: m_syncv = value; break;
-  case GS_DISPFB1: m_dispfb[0].hex = value; break;
-  case GS_DISPLAY1: m_display[0].hex = value; break;
-  case GS_DISPFB2: m_dispfb[1].hex = value; break;
-  case GS_DISPLAY2: m_display[1].hex = value; break;
-  case GS_EXTBUF: m_extbuf = value; break;
-  case GS_EXTDATA: m_extdata = value; break;
+  case GS_PMODE:
+    m_pmode.hex = value;
+    break;
+  case GS_SMODE1:
+    m_smode1 = value;
+    break;
+  case GS_SMODE2:
+    m_smode2.hex = value;
+    break;
+  case GS_SRFSH:
+    m_srfsh = value;
+    break;
+  case GS_SYNCH1:
+    m_synch1 = value;
+    break;
+  case GS_SYNCH2:
+    m_synch2 = value;
+    break;
+  case GS_SYNCV:
+    m_syncv = value;
+    break;
+  case GS_DISPFB1:
+    m_dispfb[0].hex = value;
+    break;
+  case GS_DISPLAY1:
+    m_display[0].hex = value;
+    break;
+  case GS_DISPFB2:
+    m_dispfb[1].hex = value;
+    break;
+  case GS_DISPLAY2:
+    m_display[1].hex = value;
+    break;
+  case GS_EXTBUF:
+    m_extbuf = value;
+    break;
+  case GS_EXTDATA:
+    m_extdata = value;
+    break;
   case GS_EXTWRITE:
     m_extwrite = value;
     if (value & 1)
       WarnOnce("GS: the feedback write circuit is not simulated");
     break;
-  case GS_BGCOLOR: m_bgcolor.hex = value; break;
+  case GS_BGCOLOR:
+    m_bgcolor.hex = value;
+    break;
   case GS_CSR:
   {
     const CsrReg w{value};
@@ -1310,9 +1474,15 @@ void Gs::WritePriv(uint32_t offset, uint64_t value)
     m_csr.hex &= ~(value & 0x1F);
     break;
   }
-  case GS_IMR: m_imr.hex = value; break;
-  case GS_BUSDIR: m_busdir.hex = value; break;
-  case GS_SIGLBLID: m_siglblid.hex = value; break;
+  case GS_IMR:
+    m_imr.hex = value;
+    break;
+  case GS_BUSDIR:
+    m_busdir.hex = value;
+    break;
+  case GS_SIGLBLID:
+    m_siglblid.hex = value;
+    break;
   default:
     Log("GS: write to unknown privileged register offset 0x%04x ignored", offset);
     break;
@@ -1324,10 +1494,14 @@ uint64_t Gs::ReadPriv(uint32_t offset)
   std::lock_guard lock(m_lock);
   switch (offset)
   {
-  case GS_CSR: return m_csr.hex;
-  case GS_SIGLBLID: return m_siglblid.hex;
-  case GS_IMR: return m_imr.hex;
-  case GS_BUSDIR: return m_busdir.hex;
+  case GS_CSR:
+    return m_csr.hex;
+  case GS_SIGLBLID:
+    return m_siglblid.hex;
+  case GS_IMR:
+    return m_imr.hex;
+  case GS_BUSDIR:
+    return m_busdir.hex;
   default:
     // The other privileged registers are write-only on the console.
     WarnOnce("GS: read of write-only privileged register offset 0x%04x gives 0", offset);
@@ -1370,11 +1544,13 @@ inline uint32_t Mix(uint32_t top, uint32_t below, uint32_t a)
 
 #if defined(__x86_64__) || defined(__i386__)
 // MixSpan's four-pixel steps as eight-pixel steps; returns the first pixel not done.
-__attribute__((target("avx2"))) uint32_t MixSpanAvx2(const uint32_t* top, const uint32_t* below, uint32_t bg,
-                                                     bool fixed_alpha, uint32_t a_top, uint32_t* out, uint32_t n)
+__attribute__((target("avx2"))) uint32_t MixSpanAvx2(const uint32_t* top, const uint32_t* below,
+                                                     uint32_t bg, bool fixed_alpha, uint32_t a_top,
+                                                     uint32_t* out, uint32_t n)
 {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i bias = _mm256_set1_epi16(127), one = _mm256_set1_epi16(1), full = _mm256_set1_epi16(255);
+  const __m256i bias = _mm256_set1_epi16(127), one = _mm256_set1_epi16(1),
+                full = _mm256_set1_epi16(255);
   const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   const __m256i fixed = _mm256_set1_epi16(static_cast<short>(a_top));
   const __m256i bgv = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(bg)), zero);
@@ -1397,10 +1573,14 @@ __attribute__((target("avx2"))) uint32_t MixSpanAvx2(const uint32_t* top, const 
       const __m256i c = half[h];
       __m256i a = fixed;
       if (!fixed_alpha)
-        a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(_mm256_min_epi16(_mm256_slli_epi16(c, 1), full), 0xFF), 0xFF);
+        a = _mm256_shufflehi_epi16(
+            _mm256_shufflelo_epi16(_mm256_min_epi16(_mm256_slli_epi16(c, 1), full), 0xFF), 0xFF);
       const __m256i v = _mm256_add_epi16(
-          _mm256_add_epi16(_mm256_mullo_epi16(c, a), _mm256_mullo_epi16(below_half[h], _mm256_sub_epi16(full, a))), bias);
-      half[h] = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), one), 8);
+          _mm256_add_epi16(_mm256_mullo_epi16(c, a),
+                           _mm256_mullo_epi16(below_half[h], _mm256_sub_epi16(full, a))),
+          bias);
+      half[h] =
+          _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), one), 8);
     }
     const __m256i q = _mm256_packus_epi16(half[0], half[1]);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(q, opaque));
@@ -1416,8 +1596,8 @@ bool HaveAvx2()
 #endif
 
 // Mix over n pixels, below from `below` or, when null, the background colour.
-void MixSpan(const uint32_t* top, const uint32_t* below, uint32_t bg, bool fixed_alpha, uint32_t a_top,
-             uint32_t* out, uint32_t n)
+void MixSpan(const uint32_t* top, const uint32_t* below, uint32_t bg, bool fixed_alpha,
+             uint32_t a_top, uint32_t* out, uint32_t n)
 {
   uint32_t i = 0;
   // The usual output, one opaque circuit: its colours as they are.
@@ -1439,14 +1619,16 @@ void MixSpan(const uint32_t* top, const uint32_t* below, uint32_t bg, bool fixed
   const __m128i fixed = _mm_set1_epi16(static_cast<short>(a_top));
   const __m128i bgv = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(bg)), zero);
   // Two pixels in 16-bit lanes.
-  auto mix2 = [&](__m128i t, __m128i b) {
+  auto mix2 = [&](__m128i t, __m128i b)
+  {
     __m128i a = fixed;
     if (!fixed_alpha)
     {
       const __m128i doubled = _mm_min_epi16(_mm_slli_epi16(t, 1), full);
       a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(doubled, 0xFF), 0xFF);
     }
-    const __m128i v = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(t, a), _mm_mullo_epi16(b, _mm_sub_epi16(full, a))), bias);
+    const __m128i v = _mm_add_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(t, a), _mm_mullo_epi16(b, _mm_sub_epi16(full, a))), bias);
     return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), one), 8);
   };
   for (; i + 4 <= n; i += 4)
@@ -1459,20 +1641,26 @@ void MixSpan(const uint32_t* top, const uint32_t* below, uint32_t bg, bool fixed
       blo = _mm_unpacklo_epi8(b, zero);
       bhi = _mm_unpackhi_epi8(b, zero);
     }
-    const __m128i q = _mm_packus_epi16(mix2(_mm_unpacklo_epi8(t, zero), blo), mix2(_mm_unpackhi_epi8(t, zero), bhi));
+    const __m128i q = _mm_packus_epi16(mix2(_mm_unpacklo_epi8(t, zero), blo),
+                                       mix2(_mm_unpackhi_epi8(t, zero), bhi));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(q, opaque));
   }
   for (; i + 2 <= n; i += 2)
   {
-    const __m128i t = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + i)), zero);
+    const __m128i t =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + i)), zero);
     const __m128i b =
-        below ? _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(below + i)), zero) : bgv;
+        below
+            ? _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(below + i)), zero)
+            : bgv;
     const __m128i q = mix2(t, b);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_packus_epi16(q, q), opaque));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
+                     _mm_or_si128(_mm_packus_epi16(q, q), opaque));
   }
 #endif
   for (; i < n; i++)
-    out[i] = Mix(top[i], below ? below[i] : bg, fixed_alpha ? a_top : std::min<uint32_t>(255, (top[i] >> 24) * 2));
+    out[i] = Mix(top[i], below ? below[i] : bg,
+                 fixed_alpha ? a_top : std::min<uint32_t>(255, (top[i] >> 24) * 2));
 }
 
 #ifdef __SSE2__
@@ -1542,11 +1730,14 @@ uint32_t ToRgba(uint32_t psm, uint32_t raw)
 {
   switch (psm)
   {
-  case PSMCT32: return raw;
-  case PSMCT24: return raw | 0x80000000u;
+  case PSMCT32:
+    return raw;
+  case PSMCT24:
+    return raw | 0x80000000u;
   default: // 16-bit
   {
-    const uint32_t r = (raw & 0x1F) << 3, g = ((raw >> 5) & 0x1F) << 3, b = ((raw >> 10) & 0x1F) << 3;
+    const uint32_t r = (raw & 0x1F) << 3, g = ((raw >> 5) & 0x1F) << 3,
+                   b = ((raw >> 10) & 0x1F) << 3;
     return r | (g << 8) | (b << 16) | ((raw & 0x8000) ? 0x80000000u : 0);
   }
   }
@@ -1561,8 +1752,8 @@ struct Gs::FrameCache
   // One buffer row one or both circuits read, as last fetched.
   struct Source
   {
-    uint32_t circuit = 0, sy = 0; // the circuit whose layout it is read with, and its row
-    bool fresh = true;            // never fetched: every pixel counts as changed
+    uint32_t circuit = 0, sy = 0;  // the circuit whose layout it is read with, and its row
+    bool fresh = true;             // never fetched: every pixel counts as changed
     std::vector<uint32_t> changed; // per piece: the build that last found it changed
   };
   // Per source, one after the other (a frame's fetch streams through them in order): 16-bit
@@ -1576,11 +1767,14 @@ struct Gs::FrameCache
   uint32_t gen = 0;          // builds made from this cache
   uint32_t pieces = 0;       // per frame row
   std::vector<Source> sources;
-  std::vector<int> slot[2];      // per frame row and circuit: its source, or -1 when off there
+  std::vector<int> slot[2];       // per frame row and circuit: its source, or -1 when off there
   std::vector<uint32_t> built[2]; // per frame row and piece of m_frames[k]: its build, 0 none
 };
 
-void Gs::FrameCacheDeleter::operator()(FrameCache* c) const { delete c; }
+void Gs::FrameCacheDeleter::operator()(FrameCache* c) const
+{
+  delete c;
+}
 
 FUZZ_NO_HOOKS void Gs::BuildFrame(FrameImage& out)
 {
@@ -1667,8 +1861,8 @@ FUZZ_NO_HOOKS void Gs::BuildFrameLocked(FrameImage& out, int cached)
   // When both circuits read the same buffer the same way (one shifted a line, say), a row
   // fetched for one serves the other on the next line.
   const bool same_layout = c[0].psm == c[1].psm && c[0].bp == c[1].bp && c[0].bw == c[1].bw &&
-                           c[0].dbx == c[1].dbx && c[0].magh == c[1].magh &&
-                           c[0].x0 == c[1].x0 && c[0].x1 == c[1].x1;
+                           c[0].dbx == c[1].dbx && c[0].magh == c[1].magh && c[0].x0 == c[1].x0 &&
+                           c[0].x1 == c[1].x1;
   RowPool& pool = Pool();
   // Circuits that read one buffer pixel per frame pixel keep what they fetched: a row's pieces
   // whose buffer pixels are what they were come from the frame that holds them already.
@@ -1681,7 +1875,8 @@ FUZZ_NO_HOOKS void Gs::BuildFrameLocked(FrameImage& out, int cached)
   {
     std::vector<uint64_t> key = {width, height, dx0, dy0, line_div, bg, alp, fixed_alpha, below_bg};
     for (const Circuit& k : c)
-      key.insert(key.end(), {k.on, k.psm, k.bp, k.bw, k.dbx, k.dby, k.x0, k.x1, k.y0, k.y1, k.magh, k.magv});
+      key.insert(key.end(),
+                 {k.on, k.psm, k.bp, k.bw, k.dbx, k.dby, k.x0, k.x1, k.y0, k.y1, k.magh, k.magv});
     if (!m_frame_cache || m_frame_cache->key != key || m_frame_cache->gen == ~0u)
     {
       auto fc = std::unique_ptr<FrameCache, FrameCacheDeleter>(new FrameCache);
@@ -1728,111 +1923,120 @@ FUZZ_NO_HOOKS void Gs::BuildFrameLocked(FrameImage& out, int cached)
     FrameCache& fc = *m_frame_cache;
     const uint32_t gen = ++fc.gen;
     // Each source row once: the pieces whose pixels differ from the last fetch are marked.
-    pool.Run(0, static_cast<int>(fc.sources.size()), [&](int s0, int s1, unsigned) {
-      for (int si = s0; si < s1; si++)
-      {
-        FrameCache::Source& src = fc.sources[static_cast<size_t>(si)];
-        const Circuit& k = c[src.circuit];
-        const uint32_t sy = src.sy, l = lo[src.circuit], h = hi[src.circuit];
-        const uint32_t sx0 = xs[src.circuit][l] - l;
-        const bool all = src.fresh;
-        src.fresh = false;
-        uint32_t* rgba = fc.Rgba(static_cast<size_t>(si));
-        auto mark = [&](uint32_t a, uint32_t b) {
-          for (uint32_t p = a / FRAME_PIECE; p <= (b - 1) / FRAME_PIECE; p++)
-            src.changed[p] = gen;
-        };
-        uint32_t ox = l;
-        if (k.psm == PSMCT32 || k.psm == PSMCT24)
+    pool.Run(
+        0, static_cast<int>(fc.sources.size()),
+        [&](int s0, int s1, unsigned)
         {
-          const uint16_t* rt = sw.ct32[sy & 31];
-          const uint32_t base = k.bp * 64 + (sy >> 5) * k.bw * 2048;
-          const uint32_t alpha_or = k.psm == PSMCT24 ? 0x80000000u : 0;
-          FetchRowsAhead(words, 0xFFFFF, sw.ct32, 31, 5, 2048, k.bp * 64, k.bw, sy, sx0 + l,
-                         sx0 + h, 8);
-          auto one = [&](uint32_t at) {
-            const uint32_t sx = sx0 + at;
-            const uint32_t v = words[(base + (sx >> 6) * 2048 + rt[sx & 63]) & 0xFFFFF] | alpha_or;
-            if (all || rgba[at] != v)
-            {
-              rgba[at] = v;
-              mark(at, at + 1);
-            }
-          };
-#ifdef __SSE2__
-          // As the full fetch: four pixels from two 16-byte pieces of their column.
-          for (; ox < h && ((sx0 + ox) & 3); ox++)
-            one(ox);
-          const uint32_t odd = sy & 1;
-          const __m128i or4 = _mm_set1_epi32(static_cast<int>(alpha_or));
-          for (; ox + 4 <= h; ox += 4)
+          for (int si = s0; si < s1; si++)
           {
-            const uint32_t sx = sx0 + ox;
-            const uint32_t* p = words + ((base + (sx >> 6) * 2048 + rt[sx & 63]) & 0xFFFFF) - 2 * odd;
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4));
-            const __m128i v = _mm_or_si128(odd ? _mm_unpackhi_epi64(a, b) : _mm_unpacklo_epi64(a, b), or4);
-            __m128i* was = reinterpret_cast<__m128i*>(rgba + ox);
-            if (all || _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_loadu_si128(was))) != 0xFFFF)
+            FrameCache::Source& src = fc.sources[static_cast<size_t>(si)];
+            const Circuit& k = c[src.circuit];
+            const uint32_t sy = src.sy, l = lo[src.circuit], h = hi[src.circuit];
+            const uint32_t sx0 = xs[src.circuit][l] - l;
+            const bool all = src.fresh;
+            src.fresh = false;
+            uint32_t* rgba = fc.Rgba(static_cast<size_t>(si));
+            auto mark = [&](uint32_t a, uint32_t b)
             {
-              _mm_storeu_si128(was, v);
-              mark(ox, ox + 4);
+              for (uint32_t p = a / FRAME_PIECE; p <= (b - 1) / FRAME_PIECE; p++)
+                src.changed[p] = gen;
+            };
+            uint32_t ox = l;
+            if (k.psm == PSMCT32 || k.psm == PSMCT24)
+            {
+              const uint16_t* rt = sw.ct32[sy & 31];
+              const uint32_t base = k.bp * 64 + (sy >> 5) * k.bw * 2048;
+              const uint32_t alpha_or = k.psm == PSMCT24 ? 0x80000000u : 0;
+              FetchRowsAhead(words, 0xFFFFF, sw.ct32, 31, 5, 2048, k.bp * 64, k.bw, sy, sx0 + l,
+                             sx0 + h, 8);
+              auto one = [&](uint32_t at)
+              {
+                const uint32_t sx = sx0 + at;
+                const uint32_t v =
+                    words[(base + (sx >> 6) * 2048 + rt[sx & 63]) & 0xFFFFF] | alpha_or;
+                if (all || rgba[at] != v)
+                {
+                  rgba[at] = v;
+                  mark(at, at + 1);
+                }
+              };
+#ifdef __SSE2__
+              // As the full fetch: four pixels from two 16-byte pieces of their column.
+              for (; ox < h && ((sx0 + ox) & 3); ox++)
+                one(ox);
+              const uint32_t odd = sy & 1;
+              const __m128i or4 = _mm_set1_epi32(static_cast<int>(alpha_or));
+              for (; ox + 4 <= h; ox += 4)
+              {
+                const uint32_t sx = sx0 + ox;
+                const uint32_t* p =
+                    words + ((base + (sx >> 6) * 2048 + rt[sx & 63]) & 0xFFFFF) - 2 * odd;
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4));
+                const __m128i v =
+                    _mm_or_si128(odd ? _mm_unpackhi_epi64(a, b) : _mm_unpacklo_epi64(a, b), or4);
+                __m128i* was = reinterpret_cast<__m128i*>(rgba + ox);
+                if (all || _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_loadu_si128(was))) != 0xFFFF)
+                {
+                  _mm_storeu_si128(was, v);
+                  mark(ox, ox + 4);
+                }
+              }
+#endif
+              for (; ox < h; ox++)
+                one(ox);
+            }
+            else
+            {
+              const auto& table = k.psm == PSMCT16 ? sw.ct16 : sw.ct16s;
+              const uint16_t* rt = table[sy & 63];
+              const uint32_t base = k.bp * 128 + (sy >> 6) * k.bw * 4096;
+              uint16_t* raw = fc.Raw16(static_cast<size_t>(si));
+              FetchRowsAhead(halves, 0x1FFFFF, table, 63, 6, 4096, k.bp * 128, k.bw, sy, sx0 + l,
+                             sx0 + h, 16);
+#ifdef __SSE2__
+              // The next row's copy is fetched while this one is compared.
+              if (si + 1 < s1)
+                for (uint32_t off = 0; off < width; off += 32)
+                  _mm_prefetch(reinterpret_cast<const char*>(raw + width + off), _MM_HINT_T0);
+#endif
+              auto one = [&](uint32_t at)
+              {
+                const uint32_t sx = sx0 + at;
+                const uint16_t v = halves[(base + (sx >> 6) * 4096 + rt[sx & 63]) & 0x1FFFFF];
+                if (all || raw[at] != v)
+                {
+                  raw[at] = v;
+                  rgba[at] = ToRgba(k.psm, v);
+                  mark(at, at + 1);
+                }
+              };
+#ifdef __SSE2__
+              // A 16-bit block's row at a time, compared as loaded.
+              for (; ox < h && ((sx0 + ox) & 15); ox++)
+                one(ox);
+              for (; ox + 16 <= h; ox += 16)
+              {
+                const uint32_t sx = sx0 + ox;
+                __m128i a, b;
+                Row16Load(halves + ((base + (sx >> 6) * 4096 + rt[sx & 63]) & 0x1FFFFF), a, b);
+                __m128i* was = reinterpret_cast<__m128i*>(raw + ox);
+                const __m128i same = _mm_and_si128(_mm_cmpeq_epi8(a, _mm_loadu_si128(was)),
+                                                   _mm_cmpeq_epi8(b, _mm_loadu_si128(was + 1)));
+                if (all || _mm_movemask_epi8(same) != 0xFFFF)
+                {
+                  _mm_storeu_si128(was, a);
+                  _mm_storeu_si128(was + 1, b);
+                  Row16Rgba(a, b, rgba + ox);
+                  mark(ox, ox + 16);
+                }
+              }
+#endif
+              for (; ox < h; ox++)
+                one(ox);
             }
           }
-#endif
-          for (; ox < h; ox++)
-            one(ox);
-        }
-        else
-        {
-          const auto& table = k.psm == PSMCT16 ? sw.ct16 : sw.ct16s;
-          const uint16_t* rt = table[sy & 63];
-          const uint32_t base = k.bp * 128 + (sy >> 6) * k.bw * 4096;
-          uint16_t* raw = fc.Raw16(static_cast<size_t>(si));
-          FetchRowsAhead(halves, 0x1FFFFF, table, 63, 6, 4096, k.bp * 128, k.bw, sy, sx0 + l,
-                         sx0 + h, 16);
-#ifdef __SSE2__
-          // The next row's copy is fetched while this one is compared.
-          if (si + 1 < s1)
-            for (uint32_t off = 0; off < width; off += 32)
-              _mm_prefetch(reinterpret_cast<const char*>(raw + width + off), _MM_HINT_T0);
-#endif
-          auto one = [&](uint32_t at) {
-            const uint32_t sx = sx0 + at;
-            const uint16_t v = halves[(base + (sx >> 6) * 4096 + rt[sx & 63]) & 0x1FFFFF];
-            if (all || raw[at] != v)
-            {
-              raw[at] = v;
-              rgba[at] = ToRgba(k.psm, v);
-              mark(at, at + 1);
-            }
-          };
-#ifdef __SSE2__
-          // A 16-bit block's row at a time, compared as loaded.
-          for (; ox < h && ((sx0 + ox) & 15); ox++)
-            one(ox);
-          for (; ox + 16 <= h; ox += 16)
-          {
-            const uint32_t sx = sx0 + ox;
-            __m128i a, b;
-            Row16Load(halves + ((base + (sx >> 6) * 4096 + rt[sx & 63]) & 0x1FFFFF), a, b);
-            __m128i* was = reinterpret_cast<__m128i*>(raw + ox);
-            const __m128i same = _mm_and_si128(_mm_cmpeq_epi8(a, _mm_loadu_si128(was)),
-                                               _mm_cmpeq_epi8(b, _mm_loadu_si128(was + 1)));
-            if (all || _mm_movemask_epi8(same) != 0xFFFF)
-            {
-              _mm_storeu_si128(was, a);
-              _mm_storeu_si128(was + 1, b);
-              Row16Rgba(a, b, rgba + ox);
-              mark(ox, ox + 16);
-            }
-          }
-#endif
-          for (; ox < h; ox++)
-            one(ox);
-        }
-      }
-    });
+        });
     // Each frame row: a piece is kept when the frame holds it as of its sources' last change,
     // copied from the other presented frame when that one does, and mixed again otherwise.
     uint32_t* target = cached >= 0 ? fc.built[cached].data() : nullptr;
@@ -1844,195 +2048,215 @@ FUZZ_NO_HOOKS void Gs::BuildFrameLocked(FrameImage& out, int cached)
     for (int k = 0; k < 2; k++)
       if (k != cached && m_frames[k].pixels.size() == out.pixels.size() && &m_frames[k] != &out)
         holders[k] = {fc.built[k].data(), &m_frames[k]};
-    pool.Run(0, static_cast<int>(height), [&](int y0, int y1, unsigned) {
-      for (uint32_t oy = static_cast<uint32_t>(y0); oy < static_cast<uint32_t>(y1); oy++)
-      {
-        uint32_t* row = &out.pixels[static_cast<size_t>(oy) * width];
-        const int s1 = fc.slot[0][oy], s2 = fc.slot[1][oy];
-        const bool active0 = s1 >= 0, use2 = !below_bg && s2 >= 0;
-        const FrameCache::Source* src1 = active0 ? &fc.sources[static_cast<size_t>(s1)] : nullptr;
-        const FrameCache::Source* src2 = use2 ? &fc.sources[static_cast<size_t>(s2)] : nullptr;
-        const uint32_t* r1 = src1 ? fc.Rgba(static_cast<size_t>(s1)) : nullptr;
-        const uint32_t* r2 = src2 ? fc.Rgba(static_cast<size_t>(s2)) : nullptr;
-        auto below = [&](uint32_t ox) { return ((use2 && ox >= lo[1] && ox < hi[1]) ? r2[ox] : bg) | 0xFF000000u; };
-        for (uint32_t p = 0; p < fc.pieces; p++)
-        {
-          const size_t at = static_cast<size_t>(oy) * fc.pieces + p;
-          const uint32_t need = std::max(src1 ? src1->changed[p] : 0u, src2 ? src2->changed[p] : 0u);
-          if (target && target[at] != 0 && target[at] >= need)
-            continue;
-          if (target)
-            target[at] = gen;
-          const uint32_t a = p * FRAME_PIECE, b = std::min(a + FRAME_PIECE, width);
-          bool copied = false;
-          for (const Holder& hd : holders)
-            if (!copied && hd.built && hd.built[at] != 0 && hd.built[at] >= need)
-            {
-              std::memcpy(row + a, &hd.frame->pixels[static_cast<size_t>(oy) * width + a], (b - a) * sizeof(uint32_t));
-              copied = true;
-            }
-          if (copied)
-            continue;
-          uint32_t ox = a;
-          if (active0)
-          {
-            for (; ox < std::min(b, lo[0]); ox++)
-              row[ox] = below(ox);
-            const uint32_t e = std::min(b, hi[0]);
-            if (ox < e)
-            {
-              if (use2)
-              {
-                const uint32_t b0 = std::clamp(lo[1], ox, e), b1 = std::clamp(hi[1], b0, e);
-                MixSpan(r1 + ox, nullptr, bg, fixed_alpha, a_top, row + ox, b0 - ox);
-                MixSpan(r1 + b0, r2 + b0, bg, fixed_alpha, a_top, row + b0, b1 - b0);
-                MixSpan(r1 + b1, nullptr, bg, fixed_alpha, a_top, row + b1, e - b1);
-              }
-              else
-                MixSpan(r1 + ox, nullptr, bg, fixed_alpha, a_top, row + ox, e - ox);
-              ox = e;
-            }
-          }
-          for (; ox < b; ox++)
-            row[ox] = below(ox);
-        }
-      }
-    });
+    pool.Run(0, static_cast<int>(height),
+             [&](int y0, int y1, unsigned)
+             {
+               for (uint32_t oy = static_cast<uint32_t>(y0); oy < static_cast<uint32_t>(y1); oy++)
+               {
+                 uint32_t* row = &out.pixels[static_cast<size_t>(oy) * width];
+                 const int s1 = fc.slot[0][oy], s2 = fc.slot[1][oy];
+                 const bool active0 = s1 >= 0, use2 = !below_bg && s2 >= 0;
+                 const FrameCache::Source* src1 =
+                     active0 ? &fc.sources[static_cast<size_t>(s1)] : nullptr;
+                 const FrameCache::Source* src2 =
+                     use2 ? &fc.sources[static_cast<size_t>(s2)] : nullptr;
+                 const uint32_t* r1 = src1 ? fc.Rgba(static_cast<size_t>(s1)) : nullptr;
+                 const uint32_t* r2 = src2 ? fc.Rgba(static_cast<size_t>(s2)) : nullptr;
+                 auto below = [&](uint32_t ox)
+                 { return ((use2 && ox >= lo[1] && ox < hi[1]) ? r2[ox] : bg) | 0xFF000000u; };
+                 for (uint32_t p = 0; p < fc.pieces; p++)
+                 {
+                   const size_t at = static_cast<size_t>(oy) * fc.pieces + p;
+                   const uint32_t need =
+                       std::max(src1 ? src1->changed[p] : 0u, src2 ? src2->changed[p] : 0u);
+                   if (target && target[at] != 0 && target[at] >= need)
+                     continue;
+                   if (target)
+                     target[at] = gen;
+                   const uint32_t a = p * FRAME_PIECE, b = std::min(a + FRAME_PIECE, width);
+                   bool copied = false;
+                   for (const Holder& hd : holders)
+                     if (!copied && hd.built && hd.built[at] != 0 && hd.built[at] >= need)
+                     {
+                       std::memcpy(row + a, &hd.frame->pixels[static_cast<size_t>(oy) * width + a],
+                                   (b - a) * sizeof(uint32_t));
+                       copied = true;
+                     }
+                   if (copied)
+                     continue;
+                   uint32_t ox = a;
+                   if (active0)
+                   {
+                     for (; ox < std::min(b, lo[0]); ox++)
+                       row[ox] = below(ox);
+                     const uint32_t e = std::min(b, hi[0]);
+                     if (ox < e)
+                     {
+                       if (use2)
+                       {
+                         const uint32_t b0 = std::clamp(lo[1], ox, e),
+                                        b1 = std::clamp(hi[1], b0, e);
+                         MixSpan(r1 + ox, nullptr, bg, fixed_alpha, a_top, row + ox, b0 - ox);
+                         MixSpan(r1 + b0, r2 + b0, bg, fixed_alpha, a_top, row + b0, b1 - b0);
+                         MixSpan(r1 + b1, nullptr, bg, fixed_alpha, a_top, row + b1, e - b1);
+                       }
+                       else
+                         MixSpan(r1 + ox, nullptr, bg, fixed_alpha, a_top, row + ox, e - ox);
+                       ox = e;
+                     }
+                   }
+                   for (; ox < b; ox++)
+                     row[ox] = below(ox);
+                 }
+               }
+             });
     return;
   }
   m_frame_rows.resize(pool.Bands() * 2);
   for (auto& r : m_frame_rows)
     r.resize(width);
-  pool.Run(0, static_cast<int>(height), [&](int band_y0, int band_y1, unsigned band) {
-  uint32_t* buf[2] = {m_frame_rows[band * 2].data(), m_frame_rows[band * 2 + 1].data()};
-  uint32_t last_sy[2] = {~0u, ~0u};
-  for (uint32_t oy = static_cast<uint32_t>(band_y0); oy < static_cast<uint32_t>(band_y1); oy++)
-  {
-    uint32_t* row = &out.pixels[static_cast<size_t>(oy) * width];
-    const uint32_t line = dy0 + oy;
-    bool active[2];
-    for (int i = 0; i < 2; i++)
-    {
-      const Circuit& k = c[i];
-      active[i] = k.on && line >= k.y0 && line < k.y1 && lo[i] < hi[i];
-      if (!active[i])
-        continue;
-      // One row of the circuit's picture, as RGBA.
-      const uint32_t sy = ((line - k.y0) / k.magv + k.dby) & 2047;
-      if (last_sy[i] == sy)
-        continue;
-      if (same_layout && last_sy[i ^ 1] == sy)
+  pool.Run(
+      0, static_cast<int>(height),
+      [&](int band_y0, int band_y1, unsigned band)
       {
-        std::swap(buf[0], buf[1]);
-        std::swap(last_sy[0], last_sy[1]);
-        continue;
-      }
-      last_sy[i] = sy;
-      uint32_t* dst = buf[i];
-      const uint32_t* xi = xs[i].data();
-      if (k.psm == PSMCT32 || k.psm == PSMCT24)
-      {
-        const uint16_t* rt = sw.ct32[sy & 31];
-        const uint32_t base = k.bp * 64 + (sy >> 5) * k.bw * 2048;
-        const uint32_t alpha_or = k.psm == PSMCT24 ? 0x80000000u : 0;
-        uint32_t ox = lo[i];
-        if (m_fast_frame && step1[i])
+        uint32_t* buf[2] = {m_frame_rows[band * 2].data(), m_frame_rows[band * 2 + 1].data()};
+        uint32_t last_sy[2] = {~0u, ~0u};
+        for (uint32_t oy = static_cast<uint32_t>(band_y0); oy < static_cast<uint32_t>(band_y1);
+             oy++)
         {
-          // One buffer pixel per frame pixel: an even pixel and the next are adjacent words.
-          if (xi[ox] & 1)
+          uint32_t* row = &out.pixels[static_cast<size_t>(oy) * width];
+          const uint32_t line = dy0 + oy;
+          bool active[2];
+          for (int i = 0; i < 2; i++)
           {
-            dst[ox] = words[(base + (xi[ox] >> 6) * 2048 + rt[xi[ox] & 63]) & 0xFFFFF] | alpha_or;
-            ox++;
-          }
-          const uint64_t or2 = alpha_or * 0x100000001ull;
+            const Circuit& k = c[i];
+            active[i] = k.on && line >= k.y0 && line < k.y1 && lo[i] < hi[i];
+            if (!active[i])
+              continue;
+            // One row of the circuit's picture, as RGBA.
+            const uint32_t sy = ((line - k.y0) / k.magv + k.dby) & 2047;
+            if (last_sy[i] == sy)
+              continue;
+            if (same_layout && last_sy[i ^ 1] == sy)
+            {
+              std::swap(buf[0], buf[1]);
+              std::swap(last_sy[0], last_sy[1]);
+              continue;
+            }
+            last_sy[i] = sy;
+            uint32_t* dst = buf[i];
+            const uint32_t* xi = xs[i].data();
+            if (k.psm == PSMCT32 || k.psm == PSMCT24)
+            {
+              const uint16_t* rt = sw.ct32[sy & 31];
+              const uint32_t base = k.bp * 64 + (sy >> 5) * k.bw * 2048;
+              const uint32_t alpha_or = k.psm == PSMCT24 ? 0x80000000u : 0;
+              uint32_t ox = lo[i];
+              if (m_fast_frame && step1[i])
+              {
+                // One buffer pixel per frame pixel: an even pixel and the next are adjacent words.
+                if (xi[ox] & 1)
+                {
+                  dst[ox] =
+                      words[(base + (xi[ox] >> 6) * 2048 + rt[xi[ox] & 63]) & 0xFFFFF] | alpha_or;
+                  ox++;
+                }
+                const uint64_t or2 = alpha_or * 0x100000001ull;
 #ifdef __SSE2__
-          // Four pixels from a multiple of four: their two pairs are the even (or, on odd rows,
-          // odd) 64-bit halves of two adjacent 16-byte pieces of their column.
-          for (; ox < hi[i] && (xi[ox] & 3); ox += 1)
-            dst[ox] = words[(base + (xi[ox] >> 6) * 2048 + rt[xi[ox] & 63]) & 0xFFFFF] | alpha_or;
-          const uint32_t end4 = hi[i] >= 4 ? hi[i] - 3 : 0;
-          const uint32_t odd = sy & 1;
-          const __m128i or4 = _mm_set1_epi32(static_cast<int>(alpha_or));
-          const uint32_t sx0 = xi[lo[i]] - lo[i];
-          for (; ox < end4; ox += 4)
-          {
-            const uint32_t sx = sx0 + ox;
-            const uint32_t* p = words + ((base + (sx >> 6) * 2048 + rt[sx & 63]) & 0xFFFFF) - 2 * odd;
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4));
-            const __m128i v = odd ? _mm_unpackhi_epi64(a, b) : _mm_unpacklo_epi64(a, b);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + ox), _mm_or_si128(v, or4));
-          }
+                // Four pixels from a multiple of four: their two pairs are the even (or, on odd
+                // rows, odd) 64-bit halves of two adjacent 16-byte pieces of their column.
+                for (; ox < hi[i] && (xi[ox] & 3); ox += 1)
+                  dst[ox] =
+                      words[(base + (xi[ox] >> 6) * 2048 + rt[xi[ox] & 63]) & 0xFFFFF] | alpha_or;
+                const uint32_t end4 = hi[i] >= 4 ? hi[i] - 3 : 0;
+                const uint32_t odd = sy & 1;
+                const __m128i or4 = _mm_set1_epi32(static_cast<int>(alpha_or));
+                const uint32_t sx0 = xi[lo[i]] - lo[i];
+                for (; ox < end4; ox += 4)
+                {
+                  const uint32_t sx = sx0 + ox;
+                  const uint32_t* p =
+                      words + ((base + (sx >> 6) * 2048 + rt[sx & 63]) & 0xFFFFF) - 2 * odd;
+                  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4));
+                  const __m128i v = odd ? _mm_unpackhi_epi64(a, b) : _mm_unpacklo_epi64(a, b);
+                  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + ox), _mm_or_si128(v, or4));
+                }
 #endif
-          for (; ox + 2 <= hi[i]; ox += 2)
-          {
-            const uint32_t sx = xi[ox];
-            uint64_t pair;
-            std::memcpy(&pair, words + ((base + (sx >> 6) * 2048 + rt[sx & 63]) & 0xFFFFF), 8);
-            pair |= or2;
-            std::memcpy(dst + ox, &pair, 8);
-          }
-        }
-        for (; ox < hi[i]; ox++)
-        {
-          const uint32_t sx = xi[ox];
-          dst[ox] = words[(base + (sx >> 6) * 2048 + rt[sx & 63]) & 0xFFFFF] | alpha_or;
-        }
-      }
-      else
-      {
-        const uint16_t* rt = (k.psm == PSMCT16 ? sw.ct16 : sw.ct16s)[sy & 63];
-        const uint32_t base = k.bp * 128 + (sy >> 6) * k.bw * 4096;
-        uint32_t ox = lo[i];
+                for (; ox + 2 <= hi[i]; ox += 2)
+                {
+                  const uint32_t sx = xi[ox];
+                  uint64_t pair;
+                  std::memcpy(&pair, words + ((base + (sx >> 6) * 2048 + rt[sx & 63]) & 0xFFFFF),
+                              8);
+                  pair |= or2;
+                  std::memcpy(dst + ox, &pair, 8);
+                }
+              }
+              for (; ox < hi[i]; ox++)
+              {
+                const uint32_t sx = xi[ox];
+                dst[ox] = words[(base + (sx >> 6) * 2048 + rt[sx & 63]) & 0xFFFFF] | alpha_or;
+              }
+            }
+            else
+            {
+              const uint16_t* rt = (k.psm == PSMCT16 ? sw.ct16 : sw.ct16s)[sy & 63];
+              const uint32_t base = k.bp * 128 + (sy >> 6) * k.bw * 4096;
+              uint32_t ox = lo[i];
 #ifdef __SSE2__
-        if (m_fast_frame && step1[i])
-        {
-          for (; ox < hi[i] && (xi[ox] & 15); ox++)
-            dst[ox] = ToRgba(k.psm, halves[(base + (xi[ox] >> 6) * 4096 + rt[xi[ox] & 63]) & 0x1FFFFF]);
-          for (; ox + 16 <= hi[i]; ox += 16)
-            Row16Group(halves + ((base + (xi[ox] >> 6) * 4096 + rt[xi[ox] & 63]) & 0x1FFFFF), dst + ox);
-        }
+              if (m_fast_frame && step1[i])
+              {
+                for (; ox < hi[i] && (xi[ox] & 15); ox++)
+                  dst[ox] = ToRgba(
+                      k.psm, halves[(base + (xi[ox] >> 6) * 4096 + rt[xi[ox] & 63]) & 0x1FFFFF]);
+                for (; ox + 16 <= hi[i]; ox += 16)
+                  Row16Group(halves + ((base + (xi[ox] >> 6) * 4096 + rt[xi[ox] & 63]) & 0x1FFFFF),
+                             dst + ox);
+              }
 #endif
-        for (; ox < hi[i]; ox++)
-        {
-          const uint32_t sx = xi[ox];
-          dst[ox] = ToRgba(k.psm, halves[(base + (sx >> 6) * 4096 + rt[sx & 63]) & 0x1FFFFF]);
+              for (; ox < hi[i]; ox++)
+              {
+                const uint32_t sx = xi[ox];
+                dst[ox] = ToRgba(k.psm, halves[(base + (sx >> 6) * 4096 + rt[sx & 63]) & 0x1FFFFF]);
+              }
+            }
+          }
+          const uint32_t* r1 = buf[0];
+          const uint32_t* r2 = buf[1];
+          const bool use2 = !below_bg && active[1];
+          uint32_t ox = 0;
+          if (m_fast_frame && active[0])
+          {
+            // Outside circuit 1 the row is what lies below it; inside, spans over circuit 2 or the
+            // background, mixed several pixels at a time.
+            for (; ox < lo[0]; ox++)
+              row[ox] = ((use2 && ox >= lo[1] && ox < hi[1]) ? r2[ox] : bg) | 0xFF000000u;
+            if (use2)
+            {
+              const uint32_t b0 = std::clamp(lo[1], lo[0], hi[0]),
+                             b1 = std::clamp(hi[1], b0, hi[0]);
+              MixSpan(r1 + ox, nullptr, bg, fixed_alpha, a_top, row + ox, b0 - ox);
+              MixSpan(r1 + b0, r2 + b0, bg, fixed_alpha, a_top, row + b0, b1 - b0);
+              MixSpan(r1 + b1, nullptr, bg, fixed_alpha, a_top, row + b1, hi[0] - b1);
+            }
+            else
+              MixSpan(r1 + ox, nullptr, bg, fixed_alpha, a_top, row + ox, hi[0] - ox);
+            ox = hi[0];
+          }
+          for (; ox < width; ox++)
+          {
+            const uint32_t below = (use2 && ox >= lo[1] && ox < hi[1]) ? r2[ox] : bg;
+            if (!active[0] || ox < lo[0] || ox >= hi[0])
+            {
+              row[ox] = below | 0xFF000000u;
+              continue;
+            }
+            row[ox] = Mix(r1[ox], below,
+                          fixed_alpha ? a_top : std::min<uint32_t>(255, (r1[ox] >> 24) * 2));
+          }
         }
-      }
-    }
-    const uint32_t* r1 = buf[0];
-    const uint32_t* r2 = buf[1];
-    const bool use2 = !below_bg && active[1];
-    uint32_t ox = 0;
-    if (m_fast_frame && active[0])
-    {
-      // Outside circuit 1 the row is what lies below it; inside, spans over circuit 2 or the
-      // background, mixed several pixels at a time.
-      for (; ox < lo[0]; ox++)
-        row[ox] = ((use2 && ox >= lo[1] && ox < hi[1]) ? r2[ox] : bg) | 0xFF000000u;
-      if (use2)
-      {
-        const uint32_t b0 = std::clamp(lo[1], lo[0], hi[0]), b1 = std::clamp(hi[1], b0, hi[0]);
-        MixSpan(r1 + ox, nullptr, bg, fixed_alpha, a_top, row + ox, b0 - ox);
-        MixSpan(r1 + b0, r2 + b0, bg, fixed_alpha, a_top, row + b0, b1 - b0);
-        MixSpan(r1 + b1, nullptr, bg, fixed_alpha, a_top, row + b1, hi[0] - b1);
-      }
-      else
-        MixSpan(r1 + ox, nullptr, bg, fixed_alpha, a_top, row + ox, hi[0] - ox);
-      ox = hi[0];
-    }
-    for (; ox < width; ox++)
-    {
-      const uint32_t below = (use2 && ox >= lo[1] && ox < hi[1]) ? r2[ox] : bg;
-      if (!active[0] || ox < lo[0] || ox >= hi[0])
-      {
-        row[ox] = below | 0xFF000000u;
-        continue;
-      }
-      row[ox] = Mix(r1[ox], below, fixed_alpha ? a_top : std::min<uint32_t>(255, (r1[ox] >> 24) * 2));
-    }
-  }
-});
+      });
 }
 
 void Gs::OnVBlank(uint64_t field)

@@ -236,7 +236,7 @@ private:
   std::unique_ptr<FrameCache, FrameCacheDeleter> m_frame_cache;
   // cached: the index of the m_frames entry `out` is, or -1 for another frame.
   void BuildFrameLocked(FrameImage& out, int cached);
-  std::unique_ptr<RowPool> m_pool;                 // bands of large fills and of frames
+  std::unique_ptr<RowPool> m_pool; // bands of large fills and of frames
   RowPool& Pool();
   unsigned m_frame_index = 0;
   bool m_pal = false;
@@ -304,9 +304,9 @@ private:
   {
     bool active = false;
     uint32_t dir = 3;
-    uint32_t x = 0, y = 0;     // next pixel, relative to the rectangle
+    uint32_t x = 0, y = 0; // next pixel, relative to the rectangle
     uint32_t w = 0, h = 0;
-    uint64_t pending = 0;      // bits of a pixel split across a write or a read
+    uint64_t pending = 0; // bits of a pixel split across a write or a read
     unsigned pending_bits = 0;
   } m_xfer;
 

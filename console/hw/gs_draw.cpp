@@ -155,10 +155,14 @@ inline int Wrap(int c, uint32_t mode, uint32_t size, uint32_t minv, uint32_t max
 {
   switch (mode)
   {
-  case 0: return c & static_cast<int>(size - 1);
-  case 1: return std::clamp(c, 0, static_cast<int>(size) - 1);
-  case 2: return std::clamp(c, static_cast<int>(minv), static_cast<int>(maxv));
-  default: return static_cast<int>((static_cast<uint32_t>(c) & minv) | maxv);
+  case 0:
+    return c & static_cast<int>(size - 1);
+  case 1:
+    return std::clamp(c, 0, static_cast<int>(size) - 1);
+  case 2:
+    return std::clamp(c, static_cast<int>(minv), static_cast<int>(maxv));
+  default:
+    return static_cast<int>((static_cast<uint32_t>(c) & minv) | maxv);
   }
 }
 
@@ -168,12 +172,15 @@ inline uint32_t Sample(const Setup& s, int u, int v, bool bilinear)
   u = std::clamp(u, -(1 << 26), 1 << 26);
   v = std::clamp(v, -(1 << 26), 1 << 26);
   if (!bilinear)
-    return Texel(s, Wrap(u >> 4, s.wms, s.tw, s.minu, s.maxu), Wrap(v >> 4, s.wmt, s.th, s.minv, s.maxv));
+    return Texel(s, Wrap(u >> 4, s.wms, s.tw, s.minu, s.maxu),
+                 Wrap(v >> 4, s.wmt, s.th, s.minv, s.maxv));
   const int uu = u - 8, vv = v - 8;
   const int u0 = uu >> 4, v0 = vv >> 4;
   const int fu = uu & 15, fv = vv & 15;
-  const int x0 = Wrap(u0, s.wms, s.tw, s.minu, s.maxu), x1 = Wrap(u0 + 1, s.wms, s.tw, s.minu, s.maxu);
-  const int y0 = Wrap(v0, s.wmt, s.th, s.minv, s.maxv), y1 = Wrap(v0 + 1, s.wmt, s.th, s.minv, s.maxv);
+  const int x0 = Wrap(u0, s.wms, s.tw, s.minu, s.maxu),
+            x1 = Wrap(u0 + 1, s.wms, s.tw, s.minu, s.maxu);
+  const int y0 = Wrap(v0, s.wmt, s.th, s.minv, s.maxv),
+            y1 = Wrap(v0 + 1, s.wmt, s.th, s.minv, s.maxv);
   const uint32_t c00 = Texel(s, x0, y0), c10 = Texel(s, x1, y0);
   const uint32_t c01 = Texel(s, x0, y1), c11 = Texel(s, x1, y1);
   // Four channels at once in 16-bit lanes (each stays below 2^16).
@@ -185,15 +192,18 @@ inline uint32_t Sample(const Setup& s, int u, int v, bool bilinear)
 
 inline uint32_t FrameAddr32(const Setup& s, int x, int y)
 {
-  return GsMemory::Addr32(static_cast<uint32_t>(x) & 2047, static_cast<uint32_t>(y) & 2047, s.fbp, s.fbw);
+  return GsMemory::Addr32(static_cast<uint32_t>(x) & 2047, static_cast<uint32_t>(y) & 2047, s.fbp,
+                          s.fbw);
 }
 
 inline uint32_t ReadFrame(const Setup& s, int x, int y)
 {
   if (s.f16)
   {
-    const uint32_t raw = s.mem->Halves()[GsMemory::Addr16(s.ftable16, x & 2047, y & 2047, s.fbp, s.fbw)];
-    const uint32_t r = (raw & 0x1F) << 3, g = ((raw >> 5) & 0x1F) << 3, b = ((raw >> 10) & 0x1F) << 3;
+    const uint32_t raw =
+        s.mem->Halves()[GsMemory::Addr16(s.ftable16, x & 2047, y & 2047, s.fbp, s.fbw)];
+    const uint32_t r = (raw & 0x1F) << 3, g = ((raw >> 5) & 0x1F) << 3,
+                   b = ((raw >> 10) & 0x1F) << 3;
     return r | (g << 8) | (b << 16) | ((raw & 0x8000) ? 0x80000000u : 0);
   }
   const uint32_t v = s.mem->Words()[FrameAddr32(s, x, y)];
@@ -262,22 +272,43 @@ inline __attribute__((always_inline)) void ShadePixel(const Setup& s, const Frag
     bool pass;
     switch (s.atst)
     {
-    case 0: pass = false; break;
-    case 1: pass = true; break;
-    case 2: pass = static_cast<uint32_t>(f.a) < s.aref; break;
-    case 3: pass = static_cast<uint32_t>(f.a) <= s.aref; break;
-    case 4: pass = static_cast<uint32_t>(f.a) == s.aref; break;
-    case 5: pass = static_cast<uint32_t>(f.a) >= s.aref; break;
-    case 6: pass = static_cast<uint32_t>(f.a) > s.aref; break;
-    default: pass = static_cast<uint32_t>(f.a) != s.aref; break;
+    case 0:
+      pass = false;
+      break;
+    case 1:
+      pass = true;
+      break;
+    case 2:
+      pass = static_cast<uint32_t>(f.a) < s.aref;
+      break;
+    case 3:
+      pass = static_cast<uint32_t>(f.a) <= s.aref;
+      break;
+    case 4:
+      pass = static_cast<uint32_t>(f.a) == s.aref;
+      break;
+    case 5:
+      pass = static_cast<uint32_t>(f.a) >= s.aref;
+      break;
+    case 6:
+      pass = static_cast<uint32_t>(f.a) > s.aref;
+      break;
+    default:
+      pass = static_cast<uint32_t>(f.a) != s.aref;
+      break;
     }
     if (!pass)
     {
       switch (s.afail)
       {
-      case 0: return;
-      case 1: write_z = false; break;
-      case 2: write_fb = false; break;
+      case 0:
+        return;
+      case 1:
+        write_z = false;
+        break;
+      case 2:
+        write_fb = false;
+        break;
       default:
         write_z = false;
         rgb_only = true;
@@ -321,7 +352,9 @@ inline __attribute__((always_inline)) void ShadePixel(const Setup& s, const Frag
     const int cd[3] = {static_cast<int>(dest & 0xFF), static_cast<int>((dest >> 8) & 0xFF),
                        static_cast<int>((dest >> 16) & 0xFF)};
     const int cs[3] = {r, g, b};
-    const int c = s.bc == 0 ? f.a : s.bc == 1 ? static_cast<int>(dest >> 24) : static_cast<int>(s.fix);
+    const int c = s.bc == 0   ? f.a
+                  : s.bc == 1 ? static_cast<int>(dest >> 24)
+                              : static_cast<int>(s.fix);
     int out[3];
     for (int i = 0; i < 3; i++)
     {
@@ -586,9 +619,13 @@ Range RowsRange(uint32_t bp, uint32_t bw, uint32_t psm, int r0, int r1)
   const uint64_t across = info.page_w == 128 ? (bw + 1) / 2 : bw;
   const uint64_t base = uint64_t{bp} * BLOCK_BYTES;
   return Range{base + static_cast<uint64_t>(r0 / info.page_h) * across * PAGE_BYTES,
-               base + static_cast<uint64_t>(r1 / info.page_h + 1) * std::max<uint64_t>(across, 1) * PAGE_BYTES};
+               base + static_cast<uint64_t>(r1 / info.page_h + 1) * std::max<uint64_t>(across, 1) *
+                          PAGE_BYTES};
 }
-bool Overlap(Range a, Range b) { return a.lo < b.hi && b.lo < a.hi; }
+bool Overlap(Range a, Range b)
+{
+  return a.lo < b.hi && b.lo < a.hi;
+}
 } // namespace
 
 static bool CanBand(const Setup& s, int y0, int y1, bool palette_copied = false)
@@ -602,11 +639,12 @@ static bool CanBand(const Setup& s, int y0, int y1, bool palette_copied = false)
     return false;
   if (s.tme)
   {
-    const Range tex = rows_range(s.tbp, std::max<uint32_t>(s.tbw, 1), s.tpsm, 0, static_cast<int>(s.th) - 1);
+    const Range tex =
+        rows_range(s.tbp, std::max<uint32_t>(s.tbw, 1), s.tpsm, 0, static_cast<int>(s.th) - 1);
     if (tex.hi > LOCAL_MEMORY_SIZE || overlap(frame, tex))
       return false;
-    if (!palette_copied &&
-        (s.tpsm == PSMT8 || s.tpsm == PSMT4 || s.tpsm == PSMT8H || s.tpsm == PSMT4HL || s.tpsm == PSMT4HH))
+    if (!palette_copied && (s.tpsm == PSMT8 || s.tpsm == PSMT4 || s.tpsm == PSMT8H ||
+                            s.tpsm == PSMT4HL || s.tpsm == PSMT4HH))
       return false;
   }
   if (s.ztst >= 2 || s.zwrite)
@@ -623,8 +661,8 @@ static bool IsFlatFill(const Setup& s, bool blend_gives_source = false)
 {
   const bool no_alpha_effect = !s.ate || s.atst == 1;
   const bool no_depth = (s.ztst == 1 && !s.zwrite);
-  return !s.tme && (!s.abe || blend_gives_source) && !s.fge && no_alpha_effect && no_depth && !s.date &&
-         !s.dither && !s.f16 && s.colclamp;
+  return !s.tme && (!s.abe || blend_gives_source) && !s.fge && no_alpha_effect && no_depth &&
+         !s.date && !s.dither && !s.f16 && s.colclamp;
 }
 
 // (Cs - Cd) x 128 >> 7 + Cd is Cs whatever the frame holds, and so is a pixel PABE leaves
@@ -646,7 +684,8 @@ FUZZ_NO_HOOKS static void FlatFillRect(const Setup& s, int x0, int y0, int x1, i
   const int bx0 = (x0 + 7) >> 3, bx1 = (x1 + 1) >> 3; // whole blocks [bx0, bx1)
   const int by0 = (y0 + 7) >> 3, by1 = (y1 + 1) >> 3;
   const bool any_blocks = bx0 < bx1 && by0 < by1 && x1 < 2048 && y1 < 2048;
-  auto pixel = [&](int x, int y) {
+  auto pixel = [&](int x, int y)
+  {
     uint32_t& p = words[FrameAddr32(s, x, y)];
     p = (p & mask) | (rgba & ~mask);
   };
@@ -672,7 +711,8 @@ FUZZ_NO_HOOKS static void FlatFillRect(const Setup& s, int x0, int y0, int x1, i
     for (int bx = bx0; bx < bx1; bx++)
     {
       const uint32_t x = static_cast<uint32_t>(bx) * 8;
-      const uint32_t base = (s.fbp * 64 + ((y >> 5) * s.fbw + (x >> 6)) * 2048 + sw.ct32[y & 31][x & 63]) & 0xFFFFF;
+      const uint32_t base =
+          (s.fbp * 64 + ((y >> 5) * s.fbw + (x >> 6)) * 2048 + sw.ct32[y & 31][x & 63]) & 0xFFFFF;
       uint32_t* blk = words + (base & ~63u);
       if (mask == 0)
         std::fill(blk, blk + 64, rgba);
@@ -697,11 +737,14 @@ FUZZ_NO_HOOKS static void FillRect(GsMemory& mem, bool wide, const uint16_t* tab
   const uint32_t page_elems = wide ? 2048 : 4096, wrap = wide ? 0xFFFFF : 0x1FFFFF;
   uint32_t* words = mem.Words();
   uint16_t* halves = mem.Halves();
-  auto addr = [&](uint32_t x, uint32_t y) {
+  auto addr = [&](uint32_t x, uint32_t y)
+  {
     const uint32_t page = (y / page_h) * bw + (x >> 6);
-    return (bp * (wide ? 64 : 128) + page * page_elems + table[(y % page_h) * 64 + (x & 63)]) & wrap;
+    return (bp * (wide ? 64 : 128) + page * page_elems + table[(y % page_h) * 64 + (x & 63)]) &
+           wrap;
   };
-  auto put = [&](uint32_t a) {
+  auto put = [&](uint32_t a)
+  {
     if (wide)
       words[a] = (words[a] & keep) | (value & ~keep);
     else
@@ -713,7 +756,8 @@ FUZZ_NO_HOOKS static void FillRect(GsMemory& mem, bool wide, const uint16_t* tab
   for (int y = y0; y <= y1; y++)
   {
     const bool in_block_rows = any_blocks && y >= by0 * bh_px && y < by1 * bh_px;
-    const int edge0 = in_block_rows ? bx0 * bw_px : x1 + 1, edge1 = in_block_rows ? bx1 * bw_px : x1 + 1;
+    const int edge0 = in_block_rows ? bx0 * bw_px : x1 + 1,
+              edge1 = in_block_rows ? bx1 * bw_px : x1 + 1;
     for (int x = x0; x < edge0; x++)
       put(addr(static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
     for (int x = edge1; x <= x1; x++)
@@ -725,7 +769,9 @@ FUZZ_NO_HOOKS static void FillRect(GsMemory& mem, bool wide, const uint16_t* tab
   for (int by = by0; by < by1; by++)
     for (int bx = bx0; bx < bx1; bx++)
     {
-      const uint32_t base = addr(static_cast<uint32_t>(bx * bw_px), static_cast<uint32_t>(by * bh_px)) & ~(block_elems - 1);
+      const uint32_t base =
+          addr(static_cast<uint32_t>(bx * bw_px), static_cast<uint32_t>(by * bh_px)) &
+          ~(block_elems - 1);
       uint32_t* blk = words + (wide ? base : base / 2);
       const uint32_t v = wide ? value : fill16;
       const uint32_t k = wide ? keep : ((keep & 0xFFFF) | (keep << 16));
@@ -742,12 +788,13 @@ FUZZ_NO_HOOKS static void FillRect(GsMemory& mem, bool wide, const uint16_t* tab
 static bool ClearSprite(const Setup& s, int cx0, int cy0, int cx1, int cy1, const Vertex& c)
 {
   const bool no_alpha_effect = !s.ate || s.atst == 1;
-  if (s.tme || s.abe || s.fge || !no_alpha_effect || s.ztst != 1 || !s.zwrite || s.date || s.dither ||
-      !s.colclamp || s.fbw == 0 || cx1 >= 2048 || cy1 >= 2048)
+  if (s.tme || s.abe || s.fge || !no_alpha_effect || s.ztst != 1 || !s.zwrite || s.date ||
+      s.dither || !s.colclamp || s.fbw == 0 || cx1 >= 2048 || cy1 >= 2048)
     return false;
   // Rows past the buffer's width wrap into the next row of pages, where the block order would
   // differ from the pixel-at-a-time order only if the buffers met; they must not meet at all.
-  const Range frame = RowsRange(s.fbp, s.fbw, s.fpsm, cy0, cy1), z = RowsRange(s.zbp, s.zbw, s.zpsm, cy0, cy1);
+  const Range frame = RowsRange(s.fbp, s.fbw, s.fpsm, cy0, cy1),
+              z = RowsRange(s.zbp, s.zbw, s.zpsm, cy0, cy1);
   if (Overlap(frame, z) || frame.hi > LOCAL_MEMORY_SIZE || z.hi > LOCAL_MEMORY_SIZE)
     return false;
   const SwizzleTables& sw = Swizzle();
@@ -757,11 +804,12 @@ static bool ClearSprite(const Setup& s, int cx0, int cy0, int cx1, int cy1, cons
                                                                 : &sw.z16[0][0];
   FillRect(*s.mem, z32, ztable, s.zbp, s.zbw, cx0, cy0, cx1, cy1, std::min(c.z, s.zmax),
            s.zpsm == PSMZ24 ? 0xFF000000u : 0);
-  const uint32_t rgba = c.r | (c.g << 8) | (c.b << 16) | (static_cast<uint32_t>(c.a | (s.fba ? 0x80 : 0)) << 24);
+  const uint32_t rgba =
+      c.r | (c.g << 8) | (c.b << 16) | (static_cast<uint32_t>(c.a | (s.fba ? 0x80 : 0)) << 24);
   if (s.f16)
   {
-    const uint32_t v = ((rgba >> 3) & 0x1F) | (((rgba >> 11) & 0x1F) << 5) | (((rgba >> 19) & 0x1F) << 10) |
-                       ((rgba >> 31) << 15);
+    const uint32_t v = ((rgba >> 3) & 0x1F) | (((rgba >> 11) & 0x1F) << 5) |
+                       (((rgba >> 19) & 0x1F) << 10) | ((rgba >> 31) << 15);
     const uint32_t m = ((s.fbmsk >> 3) & 0x1F) | (((s.fbmsk >> 11) & 0x1F) << 5) |
                        (((s.fbmsk >> 19) & 0x1F) << 10) | ((s.fbmsk >> 31) << 15);
     FillRect(*s.mem, false, &s.ftable16[0][0], s.fbp, s.fbw, cx0, cy0, cx1, cy1, v, m);
@@ -784,7 +832,7 @@ namespace
 // (Cs - Cd) (A >> 7) + ((Cs - Cd) (A & 127) >> 7), which stays inside 16-bit lanes.
 struct LayerRowSetup
 {
-  uint32_t fu;      // horizontal weight of the next column, 0-15
+  uint32_t fu; // horizontal weight of the next column, 0-15
   bool tcc, blend, pabe;
   uint32_t va, fba; // vertex alpha (without TCC); 0x80000000 with FBA
 };
@@ -799,11 +847,12 @@ bool HaveAvx2()
 // LayerRow's pairs four pixels at a time from pixel i (x0 + i even) while four remain; the same
 // integer steps in twice the lanes. Returns the first pixel not done.
 template <bool POINT>
-__attribute__((target("avx2"))) size_t LayerRowAvx2(const LayerRowSetup& k, const uint16_t* column,
-                                                    const uint32_t* texels, uint32_t* words, uint32_t fb,
-                                                    const uint16_t* frt, uint32_t x0, size_t i, size_t n)
+__attribute__((target("avx2"))) size_t
+LayerRowAvx2(const LayerRowSetup& k, const uint16_t* column, const uint32_t* texels,
+             uint32_t* words, uint32_t fb, const uint16_t* frt, uint32_t x0, size_t i, size_t n)
 {
-  const __m256i w0 = _mm256_set1_epi16(static_cast<short>(16 - k.fu)), w1 = _mm256_set1_epi16(static_cast<short>(k.fu));
+  const __m256i w0 = _mm256_set1_epi16(static_cast<short>(16 - k.fu)),
+                w1 = _mm256_set1_epi16(static_cast<short>(k.fu));
   const __m256i alpha_lane = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
   const __m256i seven_bits = _mm256_set1_epi16(127);
   const __m256i va = _mm256_set1_epi16(static_cast<short>(k.va));
@@ -811,7 +860,8 @@ __attribute__((target("avx2"))) size_t LayerRowAvx2(const LayerRowSetup& k, cons
   const __m128i fba = _mm_set1_epi32(static_cast<int>(k.fba));
   // Locals, not reads through `k` after every store: the loop splits on them.
   const bool tcc = k.tcc, blend = k.blend, pabe = k.pabe;
-  auto addr = [&](size_t at) {
+  auto addr = [&](size_t at)
+  {
     const uint32_t x = x0 + static_cast<uint32_t>(at);
     return reinterpret_cast<__m128i*>(words + ((fb + (x >> 6) * 2048 + frt[x & 63]) & 0xFFFFF));
   };
@@ -826,18 +876,23 @@ __attribute__((target("avx2"))) size_t LayerRowAvx2(const LayerRowSetup& k, cons
     {
       const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + 4 * i));
       const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + 4 * i + 4));
-      t = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(c0, w0), _mm256_mullo_epi16(c1, w1)), 8);
+      t = _mm256_srli_epi16(
+          _mm256_add_epi16(_mm256_mullo_epi16(c0, w0), _mm256_mullo_epi16(c1, w1)), 8);
     }
     const __m256i a = tcc ? _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(t, 0xFF), 0xFF) : va;
-    __m256i out = _mm256_or_si256(_mm256_andnot_si256(alpha_lane, t), _mm256_and_si256(alpha_lane, a));
+    __m256i out =
+        _mm256_or_si256(_mm256_andnot_si256(alpha_lane, t), _mm256_and_si256(alpha_lane, a));
     if (blend)
     {
-      const __m256i d = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(_mm_loadl_epi64(p0), _mm_loadl_epi64(p1)));
+      const __m256i d =
+          _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(_mm_loadl_epi64(p0), _mm_loadl_epi64(p1)));
       const __m256i diff = _mm256_sub_epi16(t, d);
       const __m256i whole = _mm256_and_si256(diff, _mm256_cmpgt_epi16(a, seven_bits));
-      const __m256i part = _mm256_srai_epi16(_mm256_mullo_epi16(diff, _mm256_and_si256(a, seven_bits)), 7);
+      const __m256i part =
+          _mm256_srai_epi16(_mm256_mullo_epi16(diff, _mm256_and_si256(a, seven_bits)), 7);
       __m256i mixed = _mm256_add_epi16(_mm256_add_epi16(d, whole), part);
-      mixed = _mm256_or_si256(_mm256_andnot_si256(alpha_lane, mixed), _mm256_and_si256(alpha_lane, a));
+      mixed =
+          _mm256_or_si256(_mm256_andnot_si256(alpha_lane, mixed), _mm256_and_si256(alpha_lane, a));
       if (pabe)
       {
         const __m256i on = _mm256_cmpeq_epi16(_mm256_and_si256(a, top_bit), top_bit);
@@ -887,8 +942,9 @@ __attribute__((target("avx2"))) void BlockRow8Avx2(const uint8_t* column, const 
 {
   __m128i index = _mm_setzero_si128();
   for (int c = 0; c < 4; c++)
-    index = _mm_or_si128(index, _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(column + 16 * c)),
-                                                 _mm_load_si128(reinterpret_cast<const __m128i*>(mask[c]))));
+    index = _mm_or_si128(
+        index, _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(column + 16 * c)),
+                                _mm_load_si128(reinterpret_cast<const __m128i*>(mask[c]))));
   alignas(16) uint8_t texel[16];
   _mm_store_si128(reinterpret_cast<__m128i*>(texel), index);
   for (int i = 0; i < 16; i++)
@@ -904,14 +960,16 @@ FUZZ_NO_HOOKS void LayerRow(const LayerRowSetup& k, const uint16_t* column, cons
                             size_t n)
 {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i w0 = _mm_set1_epi16(static_cast<short>(16 - k.fu)), w1 = _mm_set1_epi16(static_cast<short>(k.fu));
+  const __m128i w0 = _mm_set1_epi16(static_cast<short>(16 - k.fu)),
+                w1 = _mm_set1_epi16(static_cast<short>(k.fu));
   const __m128i alpha_lane = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
   const __m128i seven_bits = _mm_set1_epi16(127);
   const __m128i va = _mm_set1_epi16(static_cast<short>(k.va));
   const __m128i top_bit = _mm_set1_epi16(0x80);
   const __m128i fba = _mm_set1_epi32(static_cast<int>(k.fba));
   // Pixels i and i + 1 over destination pixels `dest` (low 64 bits).
-  auto two = [&](size_t i, __m128i dest) -> __m128i {
+  auto two = [&](size_t i, __m128i dest) -> __m128i
+  {
     __m128i t;
     if constexpr (POINT)
       t = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + i)), zero);
@@ -942,13 +1000,15 @@ FUZZ_NO_HOOKS void LayerRow(const LayerRowSetup& k, const uint16_t* column, cons
     }
     return _mm_or_si128(_mm_packus_epi16(out, out), fba);
   };
-  auto addr = [&](size_t i) {
+  auto addr = [&](size_t i)
+  {
     const uint32_t x = x0 + static_cast<uint32_t>(i);
     return words + ((fb + (x >> 6) * 2048 + frt[x & 63]) & 0xFFFFF);
   };
   // A single pixel: its pair's second half reads one column past the row (the caller's buffer
   // holds it) and is dropped.
-  auto one = [&](size_t i) {
+  auto one = [&](size_t i)
+  {
     uint32_t* p = addr(i);
     *p = static_cast<uint32_t>(_mm_cvtsi128_si32(two(i, _mm_cvtsi32_si128(static_cast<int>(*p)))));
   };
@@ -979,16 +1039,21 @@ namespace
 // same integer sums as the pixel pipeline's filter, in another order (no lane carries).
 #if defined(__x86_64__) || defined(__i386__)
 // The same in 256-bit registers: four columns, then four pixels, a step.
-__attribute__((target("avx2"))) void ScaledLayerTexelsAvx2(const uint32_t* r0, const uint32_t* r1, uint32_t fv,
-                                                           size_t ncols, const int32_t* index, const uint16_t* w0,
-                                                           const uint16_t* w1, uint16_t* vcol, uint32_t* out, size_t n)
+__attribute__((target("avx2"))) void ScaledLayerTexelsAvx2(const uint32_t* r0, const uint32_t* r1,
+                                                           uint32_t fv, size_t ncols,
+                                                           const int32_t* index, const uint16_t* w0,
+                                                           const uint16_t* w1, uint16_t* vcol,
+                                                           uint32_t* out, size_t n)
 {
-  const __m256i wv0 = _mm256_set1_epi16(static_cast<short>(16 - fv)), wv1 = _mm256_set1_epi16(static_cast<short>(fv));
+  const __m256i wv0 = _mm256_set1_epi16(static_cast<short>(16 - fv)),
+                wv1 = _mm256_set1_epi16(static_cast<short>(fv));
   size_t j = 0;
   for (; j + 4 <= ncols; j += 4)
   {
-    const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + j)));
-    const __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + j)));
+    const __m256i a =
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + j)));
+    const __m256i b =
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + j)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(vcol + 4 * j),
                         _mm256_add_epi16(_mm256_mullo_epi16(a, wv0), _mm256_mullo_epi16(b, wv1)));
   }
@@ -1005,15 +1070,18 @@ __attribute__((target("avx2"))) void ScaledLayerTexelsAvx2(const uint32_t* r0, c
   {
     // Columns k and k + 1 of pixels i, i + 2 (lanes 0, 1) and i + 1, i + 3.
     const __m256i x = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + 4 * index[i]))),
+        _mm256_castsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + 4 * index[i]))),
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + 4 * index[i + 2])), 1);
     const __m256i y = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + 4 * index[i + 1]))),
+        _mm256_castsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + 4 * index[i + 1]))),
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + 4 * index[i + 3])), 1);
     const __m256i left = _mm256_unpacklo_epi64(x, y), right = _mm256_unpackhi_epi64(x, y);
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w0 + 4 * i));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w1 + 4 * i));
-    const __m256i t = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(left, a), _mm256_mullo_epi16(right, b)), 8);
+    const __m256i t = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(left, a), _mm256_mullo_epi16(right, b)), 8);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
                      _mm_packus_epi16(_mm256_castsi256_si128(t), _mm256_extracti128_si256(t, 1)));
   }
@@ -1024,26 +1092,32 @@ __attribute__((target("avx2"))) void ScaledLayerTexelsAvx2(const uint32_t* r0, c
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w0 + 4 * i));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w1 + 4 * i));
     const __m128i t = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi64(x, y), a),
-                                                   _mm_mullo_epi16(_mm_unpackhi_epi64(x, y), b)), 8);
+                                                   _mm_mullo_epi16(_mm_unpackhi_epi64(x, y), b)),
+                                     8);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(t, t));
   }
 }
 #endif
 
-void ScaledLayerTexels(const uint32_t* r0, const uint32_t* r1, uint32_t fv, size_t ncols, const int32_t* index,
-                       const uint16_t* w0, const uint16_t* w1, uint16_t* vcol, uint32_t* out, size_t n)
+void ScaledLayerTexels(const uint32_t* r0, const uint32_t* r1, uint32_t fv, size_t ncols,
+                       const int32_t* index, const uint16_t* w0, const uint16_t* w1, uint16_t* vcol,
+                       uint32_t* out, size_t n)
 {
 #if defined(__x86_64__) || defined(__i386__)
   if (HaveAvx2())
     return ScaledLayerTexelsAvx2(r0, r1, fv, ncols, index, w0, w1, vcol, out, n);
 #endif
   const __m128i zero = _mm_setzero_si128();
-  const __m128i wv0 = _mm_set1_epi16(static_cast<short>(16 - fv)), wv1 = _mm_set1_epi16(static_cast<short>(fv));
+  const __m128i wv0 = _mm_set1_epi16(static_cast<short>(16 - fv)),
+                wv1 = _mm_set1_epi16(static_cast<short>(fv));
   for (size_t j = 0; j < ncols; j += 2)
   {
-    const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + j)), zero);
-    const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + j)), zero);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(vcol + 4 * j), _mm_add_epi16(_mm_mullo_epi16(a, wv0), _mm_mullo_epi16(b, wv1)));
+    const __m128i a =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + j)), zero);
+    const __m128i b =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + j)), zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(vcol + 4 * j),
+                     _mm_add_epi16(_mm_mullo_epi16(a, wv0), _mm_mullo_epi16(b, wv1)));
   }
   for (size_t i = 0; i < n; i += 2)
   {
@@ -1052,7 +1126,8 @@ void ScaledLayerTexels(const uint32_t* r0, const uint32_t* r1, uint32_t fv, size
     const __m128i left = _mm_unpacklo_epi64(x, y), right = _mm_unpackhi_epi64(x, y);
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w0 + 4 * i));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w1 + 4 * i));
-    const __m128i t = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(left, a), _mm_mullo_epi16(right, b)), 8);
+    const __m128i t =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(left, a), _mm_mullo_epi16(right, b)), 8);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(t, t));
   }
 }
@@ -1065,7 +1140,8 @@ static bool TextureApart(const Setup& s, int y0, int y1)
   if (s.fbw == 0 || y0 < 0 || y1 >= 2048)
     return false;
   const Range frame = RowsRange(s.fbp, s.fbw, s.fpsm, y0, y1);
-  const Range tex = RowsRange(s.tbp, std::max<uint32_t>(s.tbw, 1), s.tpsm, 0, static_cast<int>(s.th) - 1);
+  const Range tex =
+      RowsRange(s.tbp, std::max<uint32_t>(s.tbw, 1), s.tpsm, 0, static_cast<int>(s.th) - 1);
   return frame.hi <= LOCAL_MEMORY_SIZE && tex.hi <= LOCAL_MEMORY_SIZE && !Overlap(frame, tex);
 }
 
@@ -1094,7 +1170,8 @@ FUZZ_NO_HOOKS static void FastTexturedRows(const Setup& s, const Vertex& c, int 
       const uint32_t entry = s.clut[(s.csa_base + i) & 511];
       palette[i] = s.clut32 ? entry : Expand16(entry & 0xFFFF, s);
     }
-  auto fix_alpha = [&](uint32_t t) -> uint32_t {
+  auto fix_alpha = [&](uint32_t t) -> uint32_t
+  {
     if constexpr (TPSM != PSMCT24)
       return t;
     const uint32_t rgb = t & 0xFFFFFF;
@@ -1107,18 +1184,21 @@ FUZZ_NO_HOOKS static void FastTexturedRows(const Setup& s, const Vertex& c, int 
     uint32_t base;
   };
   const uint32_t half_pages = (s.tbw + 1) >> 1; // 8/4-bit pages are 128 pixels wide
-  auto tex_row = [&](int ty) -> TexRow {
+  auto tex_row = [&](int ty) -> TexRow
+  {
     const uint32_t y = static_cast<uint32_t>(ty);
     if constexpr (TPSM == PSMT8)
       return {sw.t8[y & 63], s.tbp * 256 + (y >> 6) * half_pages * 8192};
     else if constexpr (TPSM == PSMT4)
       return {sw.t4[y & 127], s.tbp * 512 + (y >> 7) * half_pages * 16384};
     else if constexpr (SIXTEEN)
-      return {TPSM == PSMCT16 ? sw.ct16[y & 63] : sw.ct16s[y & 63], s.tbp * 128 + (y >> 6) * s.tbw * 4096};
+      return {TPSM == PSMCT16 ? sw.ct16[y & 63] : sw.ct16s[y & 63],
+              s.tbp * 128 + (y >> 6) * s.tbw * 4096};
     else
       return {sw.ct32[y & 31], s.tbp * 64 + (y >> 5) * s.tbw * 2048};
   };
-  auto fetch = [&](const TexRow& row, uint32_t tx) -> uint32_t {
+  auto fetch = [&](const TexRow& row, uint32_t tx) -> uint32_t
+  {
     if constexpr (TPSM == PSMT8)
       return palette[bytes[(row.base + (tx >> 7) * 8192 + row.table[tx & 127]) & 0x3FFFFF]];
     else if constexpr (TPSM == PSMT4)
@@ -1132,13 +1212,15 @@ FUZZ_NO_HOOKS static void FastTexturedRows(const Setup& s, const Vertex& c, int 
       return fix_alpha(words[(row.base + (tx >> 6) * 2048 + row.table[tx & 63]) & tmask]);
   };
   // Channels spread to 16-bit lanes of a 64-bit word.
-  auto spread = [](uint32_t v) -> uint64_t {
+  auto spread = [](uint32_t v) -> uint64_t
+  {
     uint64_t x = v;
     x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
     x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
     return x;
   };
-  auto pack = [](uint64_t x) -> uint32_t {
+  auto pack = [](uint64_t x) -> uint32_t
+  {
     x &= 0x00FF00FF00FF00FFull;
     x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
     x = (x | (x >> 16)) & 0x00000000FFFFFFFFull;
@@ -1154,11 +1236,13 @@ FUZZ_NO_HOOKS static void FastTexturedRows(const Setup& s, const Vertex& c, int 
   // sum of the four weighted texels is the same integer either way (lanes never carry).
   const int64_t u_last = u0 + du * (cx1 - cx0);
   // Point-sampled, such a sprite reads texel columns k + i alike.
-  const bool one_to_one = du == (int64_t{16} << 16) && u0 >> 16 >= -(1 << 26) && u_last >> 16 <= (1 << 26);
+  const bool one_to_one =
+      du == (int64_t{16} << 16) && u0 >> 16 >= -(1 << 26) && u_last >> 16 <= (1 << 26);
   const bool columns = bilinear && one_to_one;
 #ifdef __SSE2__
   // The layer case: decal (or modulate by 128) and plain source-over blending or none.
-  const bool layer_case = (s.tfx == 1 || (identity && (!s.tcc || va == 128))) && (!s.abe || source_over);
+  const bool layer_case =
+      (s.tfx == 1 || (identity && (!s.tcc || va == 128))) && (!s.abe || source_over);
   // A scaled layer: the texel columns and horizontal weights of each pixel are the same on every
   // row, so they are worked out once; a row then blends each needed column between its two
   // texel rows once and each pixel between its two columns. Rows take their texels before they
@@ -1222,252 +1306,277 @@ FUZZ_NO_HOOKS static void FastTexturedRows(const Setup& s, const Vertex& c, int 
   constexpr bool vector_row = false;
 #endif
 #ifdef __SSE2__
-  const LayerRowSetup layer{static_cast<uint32_t>((static_cast<int>(u0 >> 16) - 8) & 15), s.tcc, s.abe, s.pabe,
-                            static_cast<uint32_t>(va), fba};
+  const LayerRowSetup layer{static_cast<uint32_t>((static_cast<int>(u0 >> 16) - 8) & 15),
+                            s.tcc,
+                            s.abe,
+                            s.pabe,
+                            static_cast<uint32_t>(va),
+                            fba};
 #endif
-  auto rows = [&](int ya, int yb, unsigned) {
-  std::vector<uint64_t> column(columns && !vector_row ? static_cast<size_t>(cx1 - cx0 + 2) : 0);
-#ifdef __SSE2__
-  // Texel rows as colours, two kept so the next frame row reuses one, and the columns blended
-  // between them.
-  const size_t ncols = !vector_row ? 0 : scaled ? scaled_ncols : static_cast<size_t>(cx1 - cx0 + 2);
-  // Each thread's buffers outlive the sprite: a layer's text is many small sprites.
-  thread_local std::vector<uint32_t> texel_store[2], scaled_store;
-  thread_local std::vector<uint16_t> vcol_store;
-  auto room = [](auto& v, size_t n) {
-    if (v.size() < n)
-      v.resize(n);
-    return v.data();
-  };
-  uint32_t* texels[2] = {room(texel_store[0], ncols + 1), room(texel_store[1], ncols + 1)};
-  int texel_row[2] = {-1, -1};
-  uint16_t* vcol = room(vcol_store, 4 * ncols + 8);
-  uint32_t* scaled_texels = room(scaled_store, scaled ? npix + 2 : 0);
-#endif
-  int64_t vv = v0 + dv * (ya - cy0);
-  for (int y = ya; y < yb; y++, vv += dv)
+  auto rows = [&](int ya, int yb, unsigned)
   {
+    std::vector<uint64_t> column(columns && !vector_row ? static_cast<size_t>(cx1 - cx0 + 2) : 0);
 #ifdef __SSE2__
-    if (vector_row)
+    // Texel rows as colours, two kept so the next frame row reuses one, and the columns blended
+    // between them.
+    const size_t ncols = !vector_row ? 0
+                         : scaled    ? scaled_ncols
+                                     : static_cast<size_t>(cx1 - cx0 + 2);
+    // Each thread's buffers outlive the sprite: a layer's text is many small sprites.
+    thread_local std::vector<uint32_t> texel_store[2], scaled_store;
+    thread_local std::vector<uint16_t> vcol_store;
+    auto room = [](auto& v, size_t n)
     {
-      const int v = static_cast<int>(std::clamp<int64_t>(vv >> 16, -(1 << 26), 1 << 26));
-      const int t = bilinear ? v - 8 : v;
-      const int ty0 = wrap_v(t >> 4), ty1 = wrap_v((t >> 4) + 1);
-      const uint32_t fv = static_cast<uint32_t>(t & 15);
-      const int first = scaled ? scaled_first : (static_cast<int>(u0 >> 16) - (bilinear ? 8 : 0)) >> 4;
-      auto find = [&](int ty) { return texel_row[0] == ty ? 0 : texel_row[1] == ty ? 1 : -1; };
-      auto fill = [&](int slot, int ty) {
-        const TexRow row = tex_row(ty);
-        uint32_t* out = texels[slot];
-        // Columns inside the texture need no wrapping; the edge columns do.
-        const int64_t inside0 = std::clamp<int64_t>(-static_cast<int64_t>(first), 0, static_cast<int64_t>(ncols));
-        const int64_t inside1 = std::clamp<int64_t>(tw - static_cast<int64_t>(first), inside0, static_cast<int64_t>(ncols));
-        for (int64_t j = 0; j < inside0; j++)
-          out[j] = fetch(row, static_cast<uint32_t>(wrap_u(first + static_cast<int>(j))));
-        if constexpr (TPSM == PSMT8)
-        {
-          // A 128-texel page at a time: one base, then a table step and a CLUT look-up a texel.
-          int64_t j = inside0;
-          while (j < inside1)
-          {
-            const uint32_t tx = static_cast<uint32_t>(first + j);
-            const uint32_t page = row.base + (tx >> 7) * 8192;
-            const int64_t end = std::min<int64_t>(inside1, j + (128 - (tx & 127)));
-            uint32_t k = tx & 127;
-            if (page + 8192 <= 0x400000)
-            {
-              const uint8_t* src = bytes + page;
-#if defined(__x86_64__) || defined(__i386__)
-              // Whole block rows sixteen texels at a time, straight from their column.
-              if (HaveAvx2() && end - j >= 16)
-              {
-                for (; j < end && (k & 15); j++, k++)
-                  out[j] = palette[src[row.table[k]]];
-                const uint8_t (*mask)[16] = Row8ShuffleTable().mask[ty & 15];
-                for (; j + 16 <= end; j += 16, k += 16)
-                  BlockRow8Avx2(src + (row.table[k] & ~63u), mask, palette, out + j);
-              }
+      if (v.size() < n)
+        v.resize(n);
+      return v.data();
+    };
+    uint32_t* texels[2] = {room(texel_store[0], ncols + 1), room(texel_store[1], ncols + 1)};
+    int texel_row[2] = {-1, -1};
+    uint16_t* vcol = room(vcol_store, 4 * ncols + 8);
+    uint32_t* scaled_texels = room(scaled_store, scaled ? npix + 2 : 0);
 #endif
-              for (; j < end; j++, k++)
-                out[j] = palette[src[row.table[k]]];
-            }
-            else
-              for (; j < end; j++, k++)
-                out[j] = palette[bytes[(page + row.table[k]) & 0x3FFFFF]];
-          }
-        }
-        else
-          for (int64_t j = inside0; j < inside1; j++)
-            out[j] = fetch(row, static_cast<uint32_t>(first + j));
-        for (int64_t j = inside1; j < static_cast<int64_t>(ncols); j++)
-          out[j] = fetch(row, static_cast<uint32_t>(wrap_u(first + static_cast<int>(j))));
-        texel_row[slot] = ty;
-      };
-      const uint16_t* dest_row_table = sw.ct32[y & 31];
-      const uint32_t fb_row = s.fbp * 64 + (static_cast<uint32_t>(y) >> 5) * s.fbw * 2048;
-      int k0 = find(ty0);
-      if (scaled)
+    int64_t vv = v0 + dv * (ya - cy0);
+    for (int y = ya; y < yb; y++, vv += dv)
+    {
+#ifdef __SSE2__
+      if (vector_row)
       {
-        int k1 = bilinear ? find(ty1) : -1;
+        const int v = static_cast<int>(std::clamp<int64_t>(vv >> 16, -(1 << 26), 1 << 26));
+        const int t = bilinear ? v - 8 : v;
+        const int ty0 = wrap_v(t >> 4), ty1 = wrap_v((t >> 4) + 1);
+        const uint32_t fv = static_cast<uint32_t>(t & 15);
+        const int first =
+            scaled ? scaled_first : (static_cast<int>(u0 >> 16) - (bilinear ? 8 : 0)) >> 4;
+        auto find = [&](int ty) { return texel_row[0] == ty ? 0 : texel_row[1] == ty ? 1 : -1; };
+        auto fill = [&](int slot, int ty)
+        {
+          const TexRow row = tex_row(ty);
+          uint32_t* out = texels[slot];
+          // Columns inside the texture need no wrapping; the edge columns do.
+          const int64_t inside0 =
+              std::clamp<int64_t>(-static_cast<int64_t>(first), 0, static_cast<int64_t>(ncols));
+          const int64_t inside1 = std::clamp<int64_t>(tw - static_cast<int64_t>(first), inside0,
+                                                      static_cast<int64_t>(ncols));
+          for (int64_t j = 0; j < inside0; j++)
+            out[j] = fetch(row, static_cast<uint32_t>(wrap_u(first + static_cast<int>(j))));
+          if constexpr (TPSM == PSMT8)
+          {
+            // A 128-texel page at a time: one base, then a table step and a CLUT look-up a texel.
+            int64_t j = inside0;
+            while (j < inside1)
+            {
+              const uint32_t tx = static_cast<uint32_t>(first + j);
+              const uint32_t page = row.base + (tx >> 7) * 8192;
+              const int64_t end = std::min<int64_t>(inside1, j + (128 - (tx & 127)));
+              uint32_t k = tx & 127;
+              if (page + 8192 <= 0x400000)
+              {
+                const uint8_t* src = bytes + page;
+#if defined(__x86_64__) || defined(__i386__)
+                // Whole block rows sixteen texels at a time, straight from their column.
+                if (HaveAvx2() && end - j >= 16)
+                {
+                  for (; j < end && (k & 15); j++, k++)
+                    out[j] = palette[src[row.table[k]]];
+                  const uint8_t(*mask)[16] = Row8ShuffleTable().mask[ty & 15];
+                  for (; j + 16 <= end; j += 16, k += 16)
+                    BlockRow8Avx2(src + (row.table[k] & ~63u), mask, palette, out + j);
+                }
+#endif
+                for (; j < end; j++, k++)
+                  out[j] = palette[src[row.table[k]]];
+              }
+              else
+                for (; j < end; j++, k++)
+                  out[j] = palette[bytes[(page + row.table[k]) & 0x3FFFFF]];
+            }
+          }
+          else
+            for (int64_t j = inside0; j < inside1; j++)
+              out[j] = fetch(row, static_cast<uint32_t>(first + j));
+          for (int64_t j = inside1; j < static_cast<int64_t>(ncols); j++)
+            out[j] = fetch(row, static_cast<uint32_t>(wrap_u(first + static_cast<int>(j))));
+          texel_row[slot] = ty;
+        };
+        const uint16_t* dest_row_table = sw.ct32[y & 31];
+        const uint32_t fb_row = s.fbp * 64 + (static_cast<uint32_t>(y) >> 5) * s.fbw * 2048;
+        int k0 = find(ty0);
+        if (scaled)
+        {
+          int k1 = bilinear ? find(ty1) : -1;
+          if (k0 < 0)
+          {
+            k0 = k1 == 0 ? 1 : 0;
+            fill(k0, ty0);
+          }
+          uint32_t* out = scaled_texels;
+          const int32_t* index = scaled_index;
+          if (!bilinear)
+          {
+            const uint32_t* r0 = texels[k0];
+            for (size_t i = 0; i < npix; i++)
+              out[i] = r0[index[i]];
+          }
+          else
+          {
+            if (k1 < 0)
+            {
+              k1 = k0 ^ 1;
+              fill(k1, ty1);
+            }
+            ScaledLayerTexels(texels[k0], texels[k1], fv, ncols, index, scaled_w0, scaled_w1, vcol,
+                              out, npix);
+          }
+          LayerRow<true>(layer, nullptr, out, words, fb_row, dest_row_table,
+                         static_cast<uint32_t>(cx0), npix);
+          continue;
+        }
+        // Both weights zero (or no filtering): only texel row ty0, each texel as it is.
+        if (!bilinear || (layer.fu == 0 && fv == 0))
+        {
+          if (k0 < 0)
+          {
+            k0 = texel_row[0] == ty0 - 1 ? 1 : 0;
+            fill(k0, ty0);
+          }
+          LayerRow<true>(layer, nullptr, texels[k0], words, fb_row, dest_row_table,
+                         static_cast<uint32_t>(cx0), static_cast<size_t>(cx1 - cx0 + 1));
+          continue;
+        }
+        int k1 = find(ty1);
         if (k0 < 0)
         {
           k0 = k1 == 0 ? 1 : 0;
           fill(k0, ty0);
         }
-        uint32_t* out = scaled_texels;
-        const int32_t* index = scaled_index;
-        if (!bilinear)
+        if (k1 < 0)
         {
-          const uint32_t* r0 = texels[k0];
-          for (size_t i = 0; i < npix; i++)
-            out[i] = r0[index[i]];
+          k1 = k0 ^ 1;
+          fill(k1, ty1);
         }
-        else
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i wv0 = _mm_set1_epi16(static_cast<short>(16 - fv)),
+                      wv1 = _mm_set1_epi16(static_cast<short>(fv));
+        const uint32_t* r0 = texels[k0];
+        const uint32_t* r1 = texels[k1];
+        for (size_t j = 0; j < ncols; j += 2)
         {
-          if (k1 < 0)
-          {
-            k1 = k0 ^ 1;
-            fill(k1, ty1);
-          }
-          ScaledLayerTexels(texels[k0], texels[k1], fv, ncols, index, scaled_w0, scaled_w1, vcol, out, npix);
+          const __m128i a =
+              _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + j)), zero);
+          const __m128i b =
+              _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + j)), zero);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(vcol + 4 * j),
+                           _mm_add_epi16(_mm_mullo_epi16(a, wv0), _mm_mullo_epi16(b, wv1)));
         }
-        LayerRow<true>(layer, nullptr, out, words, fb_row, dest_row_table, static_cast<uint32_t>(cx0), npix);
+        LayerRow<false>(layer, vcol, nullptr, words, fb_row, dest_row_table,
+                        static_cast<uint32_t>(cx0), static_cast<size_t>(cx1 - cx0 + 1));
         continue;
       }
-      // Both weights zero (or no filtering): only texel row ty0, each texel as it is.
-      if (!bilinear || (layer.fu == 0 && fv == 0))
-      {
-        if (k0 < 0)
-        {
-          k0 = texel_row[0] == ty0 - 1 ? 1 : 0;
-          fill(k0, ty0);
-        }
-        LayerRow<true>(layer, nullptr, texels[k0], words, fb_row, dest_row_table,
-                       static_cast<uint32_t>(cx0), static_cast<size_t>(cx1 - cx0 + 1));
-        continue;
-      }
-      int k1 = find(ty1);
-      if (k0 < 0)
-      {
-        k0 = k1 == 0 ? 1 : 0;
-        fill(k0, ty0);
-      }
-      if (k1 < 0)
-      {
-        k1 = k0 ^ 1;
-        fill(k1, ty1);
-      }
-      const __m128i zero = _mm_setzero_si128();
-      const __m128i wv0 = _mm_set1_epi16(static_cast<short>(16 - fv)), wv1 = _mm_set1_epi16(static_cast<short>(fv));
-      const uint32_t* r0 = texels[k0];
-      const uint32_t* r1 = texels[k1];
-      for (size_t j = 0; j < ncols; j += 2)
-      {
-        const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + j)), zero);
-        const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + j)), zero);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(vcol + 4 * j),
-                         _mm_add_epi16(_mm_mullo_epi16(a, wv0), _mm_mullo_epi16(b, wv1)));
-      }
-      LayerRow<false>(layer, vcol, nullptr, words, fb_row, dest_row_table, static_cast<uint32_t>(cx0),
-                      static_cast<size_t>(cx1 - cx0 + 1));
-      continue;
-    }
 #endif
-    const int v = static_cast<int>(std::clamp<int64_t>(vv >> 16, -(1 << 26), 1 << 26));
-    int ty0, ty1, fv = 0;
-    if (bilinear)
-    {
-      const int t = v - 8;
-      ty0 = wrap_v(t >> 4);
-      ty1 = wrap_v((t >> 4) + 1);
-      fv = t & 15;
-    }
-    else
-      ty0 = ty1 = wrap_v(v >> 4);
-    const TexRow row0 = tex_row(ty0), row1 = tex_row(ty1);
-    const uint16_t* frt = sw.ct32[y & 31];
-    const uint32_t fb = s.fbp * 64 + (static_cast<uint32_t>(y) >> 5) * s.fbw * 2048;
-    const int q_first = static_cast<int>(u0 >> 16) - 8;
-    const uint64_t column_fu = static_cast<uint64_t>(q_first & 15);
-    if (columns)
-      for (size_t j = 0; j < column.size(); j++)
+      const int v = static_cast<int>(std::clamp<int64_t>(vv >> 16, -(1 << 26), 1 << 26));
+      int ty0, ty1, fv = 0;
+      if (bilinear)
       {
-        const uint32_t tx = static_cast<uint32_t>(wrap_u((q_first >> 4) + static_cast<int>(j)));
-        column[j] = spread(fetch(row0, tx)) * (16 - static_cast<uint64_t>(fv)) +
-                    spread(fetch(row1, tx)) * static_cast<uint64_t>(fv);
-      }
-    int64_t uu = u0;
-    for (int x = cx0; x <= cx1; x++, uu += du)
-    {
-      const int u = static_cast<int>(std::clamp<int64_t>(uu >> 16, -(1 << 26), 1 << 26));
-      uint32_t t;
-      if (columns)
-      {
-        const size_t i = static_cast<size_t>(x - cx0);
-        t = pack((column[i] * (16 - column_fu) + column[i + 1] * column_fu) >> 8);
-      }
-      else if (bilinear)
-      {
-        const int q = u - 8;
-        const uint32_t tx0 = static_cast<uint32_t>(wrap_u(q >> 4));
-        const uint32_t tx1 = static_cast<uint32_t>(wrap_u((q >> 4) + 1));
-        const uint64_t fu = static_cast<uint64_t>(q & 15);
-        const uint64_t c00 = spread(fetch(row0, tx0)), c10 = spread(fetch(row0, tx1));
-        const uint64_t c01 = spread(fetch(row1, tx0)), c11 = spread(fetch(row1, tx1));
-        const uint64_t top = c00 * (16 - fu) + c10 * fu, bottom = c01 * (16 - fu) + c11 * fu;
-        t = pack((top * (16 - static_cast<uint64_t>(fv)) + bottom * static_cast<uint64_t>(fv)) >> 8);
+        const int t = v - 8;
+        ty0 = wrap_v(t >> 4);
+        ty1 = wrap_v((t >> 4) + 1);
+        fv = t & 15;
       }
       else
-        t = fetch(row0, static_cast<uint32_t>(wrap_u(u >> 4)));
-      int r = t & 0xFF, g = (t >> 8) & 0xFF, b = (t >> 16) & 0xFF, a = s.tcc ? static_cast<int>(t >> 24) : va;
-      if (modulate)
-      {
-        if (!identity)
+        ty0 = ty1 = wrap_v(v >> 4);
+      const TexRow row0 = tex_row(ty0), row1 = tex_row(ty1);
+      const uint16_t* frt = sw.ct32[y & 31];
+      const uint32_t fb = s.fbp * 64 + (static_cast<uint32_t>(y) >> 5) * s.fbw * 2048;
+      const int q_first = static_cast<int>(u0 >> 16) - 8;
+      const uint64_t column_fu = static_cast<uint64_t>(q_first & 15);
+      if (columns)
+        for (size_t j = 0; j < column.size(); j++)
         {
-          r = std::min(255, (r * vr) >> 7);
-          g = std::min(255, (g * vg) >> 7);
-          b = std::min(255, (b * vb) >> 7);
+          const uint32_t tx = static_cast<uint32_t>(wrap_u((q_first >> 4) + static_cast<int>(j)));
+          column[j] = spread(fetch(row0, tx)) * (16 - static_cast<uint64_t>(fv)) +
+                      spread(fetch(row1, tx)) * static_cast<uint64_t>(fv);
         }
-        if (s.tcc)
-          a = std::min(255, (a * va) >> 7);
-      }
-      uint32_t& p = words[(fb + (static_cast<uint32_t>(x) >> 6) * 2048 + frt[x & 63]) & 0xFFFFF];
-      if (source_over && s.abe && a <= 128 && (!s.pabe || (a & 0x80)))
+      int64_t uu = u0;
+      for (int x = cx0; x <= cx1; x++, uu += du)
       {
-        // (Cs - Cd) As / 128 + Cd == (Cs As + Cd (128 - As)) / 128 for As <= 128: three
-        // channels in 16-bit lanes, no clamp needed.
-        const uint64_t cs = spread(static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) |
-                                   (static_cast<uint32_t>(b) << 16));
-        const uint64_t mixed = (cs * static_cast<uint64_t>(a) + spread(p & 0xFFFFFF) * static_cast<uint64_t>(128 - a)) >> 7;
-        p = (pack(mixed) & 0xFFFFFF) | (static_cast<uint32_t>(a) << 24) | fba;
-        continue;
-      }
-      if (s.abe && (!s.pabe || (a & 0x80)))
-      {
-        const uint32_t d = p;
-        const int cd[3] = {static_cast<int>(d & 0xFF), static_cast<int>((d >> 8) & 0xFF), static_cast<int>((d >> 16) & 0xFF)};
-        const int cs[3] = {r, g, b};
-        const int k = s.bc == 0 ? a : s.bc == 1 ? static_cast<int>(d >> 24) : static_cast<int>(s.fix);
-        int o[3];
-        for (int i = 0; i < 3; i++)
+        const int u = static_cast<int>(std::clamp<int64_t>(uu >> 16, -(1 << 26), 1 << 26));
+        uint32_t t;
+        if (columns)
         {
-          const int av = s.ba == 0 ? cs[i] : s.ba == 1 ? cd[i] : 0;
-          const int bv = s.bb == 0 ? cs[i] : s.bb == 1 ? cd[i] : 0;
-          const int dv2 = s.bd == 0 ? cs[i] : s.bd == 1 ? cd[i] : 0;
-          o[i] = std::clamp((((av - bv) * k) >> 7) + dv2, 0, 255);
+          const size_t i = static_cast<size_t>(x - cx0);
+          t = pack((column[i] * (16 - column_fu) + column[i + 1] * column_fu) >> 8);
         }
-        r = o[0];
-        g = o[1];
-        b = o[2];
+        else if (bilinear)
+        {
+          const int q = u - 8;
+          const uint32_t tx0 = static_cast<uint32_t>(wrap_u(q >> 4));
+          const uint32_t tx1 = static_cast<uint32_t>(wrap_u((q >> 4) + 1));
+          const uint64_t fu = static_cast<uint64_t>(q & 15);
+          const uint64_t c00 = spread(fetch(row0, tx0)), c10 = spread(fetch(row0, tx1));
+          const uint64_t c01 = spread(fetch(row1, tx0)), c11 = spread(fetch(row1, tx1));
+          const uint64_t top = c00 * (16 - fu) + c10 * fu, bottom = c01 * (16 - fu) + c11 * fu;
+          t = pack((top * (16 - static_cast<uint64_t>(fv)) + bottom * static_cast<uint64_t>(fv)) >>
+                   8);
+        }
+        else
+          t = fetch(row0, static_cast<uint32_t>(wrap_u(u >> 4)));
+        int r = t & 0xFF, g = (t >> 8) & 0xFF, b = (t >> 16) & 0xFF,
+            a = s.tcc ? static_cast<int>(t >> 24) : va;
+        if (modulate)
+        {
+          if (!identity)
+          {
+            r = std::min(255, (r * vr) >> 7);
+            g = std::min(255, (g * vg) >> 7);
+            b = std::min(255, (b * vb) >> 7);
+          }
+          if (s.tcc)
+            a = std::min(255, (a * va) >> 7);
+        }
+        uint32_t& p = words[(fb + (static_cast<uint32_t>(x) >> 6) * 2048 + frt[x & 63]) & 0xFFFFF];
+        if (source_over && s.abe && a <= 128 && (!s.pabe || (a & 0x80)))
+        {
+          // (Cs - Cd) As / 128 + Cd == (Cs As + Cd (128 - As)) / 128 for As <= 128: three
+          // channels in 16-bit lanes, no clamp needed.
+          const uint64_t cs = spread(static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) |
+                                     (static_cast<uint32_t>(b) << 16));
+          const uint64_t mixed = (cs * static_cast<uint64_t>(a) +
+                                  spread(p & 0xFFFFFF) * static_cast<uint64_t>(128 - a)) >>
+                                 7;
+          p = (pack(mixed) & 0xFFFFFF) | (static_cast<uint32_t>(a) << 24) | fba;
+          continue;
+        }
+        if (s.abe && (!s.pabe || (a & 0x80)))
+        {
+          const uint32_t d = p;
+          const int cd[3] = {static_cast<int>(d & 0xFF), static_cast<int>((d >> 8) & 0xFF),
+                             static_cast<int>((d >> 16) & 0xFF)};
+          const int cs[3] = {r, g, b};
+          const int k = s.bc == 0   ? a
+                        : s.bc == 1 ? static_cast<int>(d >> 24)
+                                    : static_cast<int>(s.fix);
+          int o[3];
+          for (int i = 0; i < 3; i++)
+          {
+            const int av = s.ba == 0 ? cs[i] : s.ba == 1 ? cd[i] : 0;
+            const int bv = s.bb == 0 ? cs[i] : s.bb == 1 ? cd[i] : 0;
+            const int dv2 = s.bd == 0 ? cs[i] : s.bd == 1 ? cd[i] : 0;
+            o[i] = std::clamp((((av - bv) * k) >> 7) + dv2, 0, 255);
+          }
+          r = o[0];
+          g = o[1];
+          b = o[2];
+        }
+        p = static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) |
+            (static_cast<uint32_t>(b) << 16) | ((static_cast<uint32_t>(a) << 24) | fba);
       }
-      p = static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) | (static_cast<uint32_t>(b) << 16) |
-          ((static_cast<uint32_t>(a) << 24) | fba);
     }
-  }
   };
   // Large sprites go in bands of rows on the pool; rows do not touch each other's pixels, and
   // the palette was copied before any band starts.
-  if (static_cast<int64_t>(cx1 - cx0 + 1) * (cy1 - cy0 + 1) >= 16384 && CanBand(s, cy0, cy1, INDEXED))
+  if (static_cast<int64_t>(cx1 - cx0 + 1) * (cy1 - cy0 + 1) >= 16384 &&
+      CanBand(s, cy0, cy1, INDEXED))
     pool.Run(cy0, cy1 + 1, rows);
   else
     rows(cy0, cy1 + 1, 0);
@@ -1477,20 +1586,34 @@ static bool FastTexturedSprite(const Setup& s, const Vertex& c, int cx0, int cy0
                                int64_t u0, int64_t du, int64_t v0, int64_t dv, bool bilinear,
                                RowPool& pool)
 {
-  const bool eligible = s.tme && s.fpsm == PSMCT32 && !s.f16 && !s.f24 && s.ztst == 1 && !s.zwrite &&
-                        (!s.ate || s.atst == 1) && !s.date && !s.fge && !s.dither && s.fbmsk == 0 &&
-                        s.colclamp && s.tfx <= 1 && s.wms <= 1 && s.wmt <= 1 && cx1 < 2048 && cy1 < 2048;
+  const bool eligible = s.tme && s.fpsm == PSMCT32 && !s.f16 && !s.f24 && s.ztst == 1 &&
+                        !s.zwrite && (!s.ate || s.atst == 1) && !s.date && !s.fge && !s.dither &&
+                        s.fbmsk == 0 && s.colclamp && s.tfx <= 1 && s.wms <= 1 && s.wmt <= 1 &&
+                        cx1 < 2048 && cy1 < 2048;
   if (!eligible)
     return false;
   switch (s.tpsm)
   {
-  case PSMCT32: FastTexturedRows<PSMCT32>(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, pool); return true;
-  case PSMCT24: FastTexturedRows<PSMCT24>(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, pool); return true;
-  case PSMT8: FastTexturedRows<PSMT8>(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, pool); return true;
-  case PSMT4: FastTexturedRows<PSMT4>(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, pool); return true;
-  case PSMCT16: FastTexturedRows<PSMCT16>(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, pool); return true;
-  case PSMCT16S: FastTexturedRows<PSMCT16S>(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, pool); return true;
-  default: return false;
+  case PSMCT32:
+    FastTexturedRows<PSMCT32>(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, pool);
+    return true;
+  case PSMCT24:
+    FastTexturedRows<PSMCT24>(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, pool);
+    return true;
+  case PSMT8:
+    FastTexturedRows<PSMT8>(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, pool);
+    return true;
+  case PSMT4:
+    FastTexturedRows<PSMT4>(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, pool);
+    return true;
+  case PSMCT16:
+    FastTexturedRows<PSMCT16>(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, pool);
+    return true;
+  case PSMCT16S:
+    FastTexturedRows<PSMCT16S>(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, pool);
+    return true;
+  default:
+    return false;
   }
 }
 
@@ -1524,21 +1647,28 @@ FUZZ_NO_HOOKS static bool FastSprite16(const Setup& s, const Vertex& c, int cx0,
   // Texture and frame apart (rows may run in any order and a row is read before it is
   // written), the frame 16-bit and each 16-pixel group's texels starting a 32-bit block's row.
   const bool apart = CanBand(s, cy0, cy1);
-  const bool whole_blocks = apart && (s.fpsm == PSMCT16 || s.fpsm == PSMCT16S) && ((tx0 - cx0) & 7) == 0;
-  auto rows = [&](int ya, int yb, unsigned) {
+  const bool whole_blocks =
+      apart && (s.fpsm == PSMCT16 || s.fpsm == PSMCT16S) && ((tx0 - cx0) & 7) == 0;
+  auto rows = [&](int ya, int yb, unsigned)
+  {
     for (int y = ya; y < yb; y++)
     {
       const uint32_t ty = static_cast<uint32_t>(ty0 + (y - cy0));
-      const uint16_t* trow = !tex16 ? sw.ct32[ty & 31] : s.tpsm == PSMCT16 ? sw.ct16[ty & 63] : sw.ct16s[ty & 63];
-      const uint32_t tbase = !tex16 ? s.tbp * 64 + (ty >> 5) * s.tbw * 2048 : s.tbp * 128 + (ty >> 6) * s.tbw * 4096;
+      const uint16_t* trow = !tex16              ? sw.ct32[ty & 31]
+                             : s.tpsm == PSMCT16 ? sw.ct16[ty & 63]
+                                                 : sw.ct16s[ty & 63];
+      const uint32_t tbase =
+          !tex16 ? s.tbp * 64 + (ty >> 5) * s.tbw * 2048 : s.tbp * 128 + (ty >> 6) * s.tbw * 4096;
       const uint16_t* frow = s.ftable16[y & 63];
       const uint32_t fbase = s.fbp * 128 + (static_cast<uint32_t>(y) >> 6) * s.fbw * 4096;
       const int* dm = s.dm[y & 3];
       int x = cx0;
-      auto pixel = [&](int px) {
+      auto pixel = [&](int px)
+      {
         const uint32_t tx = static_cast<uint32_t>(tx0 + (px - cx0));
-        const uint32_t t = tex16 ? Expand16(halves[(tbase + (tx >> 6) * 4096 + trow[tx & 63]) & 0x1FFFFF], s)
-                                 : words[(tbase + (tx >> 6) * 2048 + trow[tx & 63]) & 0xFFFFF];
+        const uint32_t t =
+            tex16 ? Expand16(halves[(tbase + (tx >> 6) * 4096 + trow[tx & 63]) & 0x1FFFFF], s)
+                  : words[(tbase + (tx >> 6) * 2048 + trow[tx & 63]) & 0xFFFFF];
         int r = t & 0xFF, g = (t >> 8) & 0xFF, b = (t >> 16) & 0xFF;
         const uint32_t a = ((s.tcc ? t >> 24 : static_cast<uint32_t>(c.a)) & 0xFF) | fba;
         if (s.dither)
@@ -1561,8 +1691,8 @@ FUZZ_NO_HOOKS static bool FastSprite16(const Setup& s, const Vertex& c, int cx0,
           b &= 0xFF;
         }
         const uint32_t x_u = static_cast<uint32_t>(px);
-        halves[(fbase + (x_u >> 6) * 4096 + frow[x_u & 63]) & 0x1FFFFF] = static_cast<uint16_t>(
-            (r >> 3) | ((g >> 3) << 5) | ((b >> 3) << 10) | ((a >> 7) << 15));
+        halves[(fbase + (x_u >> 6) * 4096 + frow[x_u & 63]) & 0x1FFFFF] =
+            static_cast<uint16_t>((r >> 3) | ((g >> 3) << 5) | ((b >> 3) << 10) | ((a >> 7) << 15));
       };
 #ifdef __SSE2__
       if (!tex16)
@@ -1582,10 +1712,11 @@ FUZZ_NO_HOOKS static bool FastSprite16(const Setup& s, const Vertex& c, int cx0,
         const __m128i d_plus = _mm_load_si128(reinterpret_cast<const __m128i*>(plus));
         const __m128i d_minus = _mm_load_si128(reinterpret_cast<const __m128i*>(minus));
         const __m128i keep = _mm_set1_epi32(s.tcc ? -1 : 0x00FFFFFF);
-        const __m128i alpha = _mm_set1_epi32(static_cast<int>(
-            ((s.tcc ? 0u : static_cast<uint32_t>(c.a) & 0xFF) | fba) << 24));
+        const __m128i alpha = _mm_set1_epi32(
+            static_cast<int>(((s.tcc ? 0u : static_cast<uint32_t>(c.a) & 0xFF) | fba) << 24));
         // Four texels to four 16-bit pixels, one per 32-bit lane.
-        auto convert = [&](__m128i t) {
+        auto convert = [&](__m128i t)
+        {
           __m128i v = _mm_or_si128(_mm_and_si128(t, keep), alpha);
           if (s.colclamp)
             v = _mm_subs_epu8(_mm_adds_epu8(v, d_plus), d_minus);
@@ -1597,18 +1728,21 @@ FUZZ_NO_HOOKS static bool FastSprite16(const Setup& s, const Vertex& c, int cx0,
               _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 9), _mm_set1_epi32(0x7C00)),
                            _mm_and_si128(_mm_srli_epi32(v, 16), _mm_set1_epi32(0x8000))));
         };
-        auto quad = [&](int at) {
+        auto quad = [&](int at)
+        {
           alignas(16) uint32_t t[4];
           for (int k = 0; k < 4; k++)
           {
             const uint32_t tx = static_cast<uint32_t>(tx0 + (at + k - cx0));
             t[k] = words[(tbase + (tx >> 6) * 2048 + trow[tx & 63]) & 0xFFFFF];
           }
-          _mm_store_si128(reinterpret_cast<__m128i*>(t), convert(_mm_load_si128(reinterpret_cast<const __m128i*>(t))));
+          _mm_store_si128(reinterpret_cast<__m128i*>(t),
+                          convert(_mm_load_si128(reinterpret_cast<const __m128i*>(t))));
           for (int k = 0; k < 4; k++)
           {
             const uint32_t x_u = static_cast<uint32_t>(at + k);
-            halves[(fbase + (x_u >> 6) * 4096 + frow[x_u & 63]) & 0x1FFFFF] = static_cast<uint16_t>(t[k]);
+            halves[(fbase + (x_u >> 6) * 4096 + frow[x_u & 63]) & 0x1FFFFF] =
+                static_cast<uint16_t>(t[k]);
           }
         };
         if (whole_blocks)
@@ -1627,17 +1761,21 @@ FUZZ_NO_HOOKS static bool FastSprite16(const Setup& s, const Vertex& c, int cx0,
             {
               const uint32_t tx = static_cast<uint32_t>(tx0 + (x + 8 * half - cx0));
               const uint32_t* w = words + ((tbase + (tx >> 6) * 2048 + trow[tx & 63]) & 0xFFFFF);
-              auto pair = [&](int at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + at)); };
+              auto pair = [&](int at)
+              { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + at)); };
               o[half * 2] = convert(_mm_unpacklo_epi64(pair(0), pair(4)));
               o[half * 2 + 1] = convert(_mm_unpacklo_epi64(pair(8), pair(12)));
             }
             // Pixels 0-7 and 8-15 as halfwords (each lane is below 2^16), then interleaved.
-            auto narrow = [&](__m128i a, __m128i b) {
-              return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(_mm_and_si128(a, lo16), 16), 16),
-                                     _mm_srai_epi32(_mm_slli_epi32(_mm_and_si128(b, lo16), 16), 16));
+            auto narrow = [&](__m128i a, __m128i b)
+            {
+              return _mm_packs_epi32(
+                  _mm_srai_epi32(_mm_slli_epi32(_mm_and_si128(a, lo16), 16), 16),
+                  _mm_srai_epi32(_mm_slli_epi32(_mm_and_si128(b, lo16), 16), 16));
             };
             const __m128i left = narrow(o[0], o[1]), right = narrow(o[2], o[3]);
-            const __m128i first = _mm_unpacklo_epi16(left, right), second = _mm_unpackhi_epi16(left, right);
+            const __m128i first = _mm_unpacklo_epi16(left, right),
+                          second = _mm_unpackhi_epi16(left, right);
             const uint32_t x_u = static_cast<uint32_t>(x);
             uint16_t* h = halves + ((fbase + (x_u >> 6) * 4096 + frow[x_u & 63]) & 0x1FFFFF);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(h), first);
@@ -1668,14 +1806,23 @@ void Gs::DrawPrimitive(const Vertex* v)
     FlushTriangles();
   switch (prim)
   {
-  case PRIM_POINT: DrawPoint(v[0]); break;
+  case PRIM_POINT:
+    DrawPoint(v[0]);
+    break;
   case PRIM_LINE:
-  case PRIM_LINE_STRIP: DrawLine(v[0], v[1]); break;
+  case PRIM_LINE_STRIP:
+    DrawLine(v[0], v[1]);
+    break;
   case PRIM_TRIANGLE:
   case PRIM_TRIANGLE_STRIP:
-  case PRIM_TRIANGLE_FAN: DrawTriangle(v[0], v[1], v[2]); break;
-  case PRIM_SPRITE: DrawSprite(v[0], v[1]); break;
-  default: break;
+  case PRIM_TRIANGLE_FAN:
+    DrawTriangle(v[0], v[1], v[2]);
+    break;
+  case PRIM_SPRITE:
+    DrawSprite(v[0], v[1]);
+    break;
+  default:
+    break;
   }
 }
 
@@ -1719,7 +1866,8 @@ void Gs::DrawSprite(const Vertex& a, const Vertex& b)
   if ((IsFlatFill(s) || (m_fast_sprites && IsFlatFill(s, BlendGivesSource(s, c.a)))) &&
       (s.fpsm == PSMCT32 || s.f24))
   {
-    const uint32_t rgba = c.r | (c.g << 8) | (c.b << 16) | (static_cast<uint32_t>(c.a | (s.fba ? 0x80 : 0)) << 24);
+    const uint32_t rgba =
+        c.r | (c.g << 8) | (c.b << 16) | (static_cast<uint32_t>(c.a | (s.fba ? 0x80 : 0)) << 24);
     FlatFillRect(s, cx0, cy0, cx1, cy1, rgba);
     return;
   }
@@ -1757,8 +1905,9 @@ void Gs::DrawSprite(const Vertex& a, const Vertex& b)
     dv = SafeFixed(dvdy * 65536.0);
   }
   const bool bilinear = s.tme && UseBilinear(s, qv);
-  if (m_fast_sprites && (FastTexturedSprite(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, Pool()) ||
-                         FastSprite16(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, Pool())))
+  if (m_fast_sprites &&
+      (FastTexturedSprite(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, Pool()) ||
+       FastSprite16(s, c, cx0, cy0, cx1, cy1, u0, du, v0, dv, bilinear, Pool())))
     return;
   int64_t vv = v0;
   for (int y = cy0; y <= cy1; y++, vv += dv)
@@ -1769,8 +1918,9 @@ void Gs::DrawSprite(const Vertex& a, const Vertex& b)
       Fragment f{x, y, c.z, c.r, c.g, c.b, c.a, c.fog};
       if (s.tme)
       {
-        const uint32_t t = Sample(s, static_cast<int>(std::clamp<int64_t>(uu >> 16, -(1 << 26), 1 << 26)),
-                                  static_cast<int>(std::clamp<int64_t>(vv >> 16, -(1 << 26), 1 << 26)), bilinear);
+        const uint32_t t =
+            Sample(s, static_cast<int>(std::clamp<int64_t>(uu >> 16, -(1 << 26), 1 << 26)),
+                   static_cast<int>(std::clamp<int64_t>(vv >> 16, -(1 << 26), 1 << 26)), bilinear);
         Combine(s, t, f.r, f.g, f.b, f.a);
       }
       if (s.fge)
@@ -1896,7 +2046,8 @@ inline bool RowSpan(const TriGeom& g, int y, int& xl, int& xr)
     {
       // The first x with 16 a x >= bias - rowc.
       const double guess = static_cast<double>(e.bias - rowc) * e.inv16a;
-      int64_t x = static_cast<int64_t>(std::clamp(guess, static_cast<double>(xl), static_cast<double>(xr) + 1));
+      int64_t x = static_cast<int64_t>(
+          std::clamp(guess, static_cast<double>(xl), static_cast<double>(xr) + 1));
       while (x > xl && inside(x - 1))
         x--;
       while (x <= xr && !inside(x))
@@ -1907,7 +2058,8 @@ inline bool RowSpan(const TriGeom& g, int y, int& xl, int& xr)
     {
       // The last x with 16 a x >= bias - rowc (a negative).
       const double guess = static_cast<double>(e.bias - rowc) * e.inv16a;
-      int64_t x = static_cast<int64_t>(std::clamp(guess, static_cast<double>(xl) - 1, static_cast<double>(xr)));
+      int64_t x = static_cast<int64_t>(
+          std::clamp(guess, static_cast<double>(xl) - 1, static_cast<double>(xr)));
       while (x < xr && inside(x + 1))
         x++;
       while (x >= xl && !inside(x))
@@ -1948,8 +2100,8 @@ FUZZ_NO_HOOKS void GeneralSpan(const Setup& s, const TriGeom& g, int y, int xl, 
     if (!s.fst)
       qq = g.pq.At(fx0, fyd);
   }
-  for (int x = xl; x <= xr; x++, z += g.pz.dx, r += g.dr, gr += g.dg, bl += g.db, al += g.da, fg += g.dfg,
-           ss += g.ps.dx, tt += g.pt.dx, qq += g.pq.dx)
+  for (int x = xl; x <= xr; x++, z += g.pz.dx, r += g.dr, gr += g.dg, bl += g.db, al += g.da,
+           fg += g.dfg, ss += g.ps.dx, tt += g.pt.dx, qq += g.pq.dx)
   {
     Fragment f;
     f.x = x;
@@ -2006,7 +2158,8 @@ FUZZ_NO_HOOKS void FillSpan(const Setup& s, const TriGeom& g, int y, int xl, int
   const uint32_t fba_bit = s.fba ? 0x80 : 0;
   if (!g.gouraud)
   {
-    const uint32_t rgba = g.r | (g.g << 8) | (g.b << 16) | (static_cast<uint32_t>(g.a | fba_bit) << 24);
+    const uint32_t rgba =
+        g.r | (g.g << 8) | (g.b << 16) | (static_cast<uint32_t>(g.a | fba_bit) << 24);
     for (int x = xl; x <= xr; x++)
     {
       const uint32_t xx = static_cast<uint32_t>(x) & 2047;
@@ -2021,7 +2174,8 @@ FUZZ_NO_HOOKS void FillSpan(const Setup& s, const TriGeom& g, int y, int xl, int
   for (int x = xl; x <= xr; x++, r += g.dr, gr += g.dg, bl += g.db, al += g.da)
   {
     const uint32_t xx = static_cast<uint32_t>(x) & 2047;
-    const uint32_t rgba = Channel(r) | (Channel(gr) << 8) | (Channel(bl) << 16) | ((Channel(al) | fba_bit) << 24);
+    const uint32_t rgba =
+        Channel(r) | (Channel(gr) << 8) | (Channel(bl) << 16) | ((Channel(al) | fba_bit) << 24);
     uint32_t& p = words[(base + (xx >> 6) * 2048 + rt[xx & 63]) & 0xFFFFF];
     p = (p & mask) | (rgba & ~mask);
   }
@@ -2058,7 +2212,8 @@ struct FastTexRow
 };
 
 template <int TEX>
-inline __attribute__((always_inline)) FastTexRow FastRow(const Setup& s, const FastTex& k, uint32_t y)
+inline __attribute__((always_inline)) FastTexRow FastRow(const Setup& s, const FastTex& k,
+                                                         uint32_t y)
 {
   if constexpr (TEX == TEX_CT32 || TEX == TEX_CT24)
     return {s.tbp * 64 + (y >> 5) * s.tbw * 2048, k.sw->ct32[y & 31]};
@@ -2072,8 +2227,8 @@ inline __attribute__((always_inline)) FastTexRow FastRow(const Setup& s, const F
 
 // Texel x of a row, as the address functions of gs_memory.h wrap it.
 template <int TEX>
-inline __attribute__((always_inline)) uint32_t FastTexelAt(const Setup& s, const FastTex& k, const FastTexRow& row,
-                                                             uint32_t x)
+inline __attribute__((always_inline)) uint32_t FastTexelAt(const Setup& s, const FastTex& k,
+                                                           const FastTexRow& row, uint32_t x)
 {
   const GsMemory& m = *s.tmem;
   if constexpr (TEX == TEX_CT32 || TEX == TEX_CT24)
@@ -2110,7 +2265,8 @@ const BilinearWeights& Weights()
     for (int fv = 0; fv < 16; fv++)
       for (int fu = 0; fu < 16; fu++)
       {
-        const short a = static_cast<short>((16 - fu) * (16 - fv)), b = static_cast<short>(fu * (16 - fv));
+        const short a = static_cast<short>((16 - fu) * (16 - fv)),
+                    b = static_cast<short>(fu * (16 - fv));
         const short c = static_cast<short>((16 - fu) * fv), d = static_cast<short>(fu * fv);
         w.top[fv * 16 + fu] = _mm_set_epi16(b, b, b, b, a, a, a, a);
         w.bottom[fv * 16 + fu] = _mm_set_epi16(d, d, d, d, c, c, c, c);
@@ -2124,16 +2280,18 @@ const BilinearWeights& Weights()
 #ifdef __SSE2__
 // Sample() for one format, as four 16-bit lanes (R, G, B, A, each 0-255).
 template <int TEX, bool BIL>
-inline __attribute__((always_inline)) __m128i FastSample(const Setup& s, const FastTex& k, const BilinearWeights& w,
-                                                         int u, int v)
+inline __attribute__((always_inline)) __m128i FastSample(const Setup& s, const FastTex& k,
+                                                         const BilinearWeights& w, int u, int v)
 {
   u = std::clamp(u, -(1 << 26), 1 << 26);
   v = std::clamp(v, -(1 << 26), 1 << 26);
   const __m128i zero = _mm_setzero_si128();
   if constexpr (!BIL)
   {
-    const FastTexRow row = FastRow<TEX>(s, k, static_cast<uint32_t>(Wrap(v >> 4, s.wmt, s.th, s.minv, s.maxv)));
-    const uint32_t t = FastTexelAt<TEX>(s, k, row, static_cast<uint32_t>(Wrap(u >> 4, s.wms, s.tw, s.minu, s.maxu)));
+    const FastTexRow row =
+        FastRow<TEX>(s, k, static_cast<uint32_t>(Wrap(v >> 4, s.wmt, s.th, s.minv, s.maxv)));
+    const uint32_t t = FastTexelAt<TEX>(
+        s, k, row, static_cast<uint32_t>(Wrap(u >> 4, s.wms, s.tw, s.minu, s.maxu)));
     return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(t)), zero);
   }
   else
@@ -2143,17 +2301,20 @@ inline __attribute__((always_inline)) __m128i FastSample(const Setup& s, const F
     const int fu = uu & 15, fv = vv & 15;
     const uint32_t x0 = static_cast<uint32_t>(Wrap(u0, s.wms, s.tw, s.minu, s.maxu));
     const uint32_t x1 = static_cast<uint32_t>(Wrap(u0 + 1, s.wms, s.tw, s.minu, s.maxu));
-    const FastTexRow r0 = FastRow<TEX>(s, k, static_cast<uint32_t>(Wrap(v0, s.wmt, s.th, s.minv, s.maxv)));
-    const FastTexRow r1 = FastRow<TEX>(s, k, static_cast<uint32_t>(Wrap(v0 + 1, s.wmt, s.th, s.minv, s.maxv)));
+    const FastTexRow r0 =
+        FastRow<TEX>(s, k, static_cast<uint32_t>(Wrap(v0, s.wmt, s.th, s.minv, s.maxv)));
+    const FastTexRow r1 =
+        FastRow<TEX>(s, k, static_cast<uint32_t>(Wrap(v0 + 1, s.wmt, s.th, s.minv, s.maxv)));
     const uint32_t c00 = FastTexelAt<TEX>(s, k, r0, x0), c10 = FastTexelAt<TEX>(s, k, r0, x1);
     const uint32_t c01 = FastTexelAt<TEX>(s, k, r1, x0), c11 = FastTexelAt<TEX>(s, k, r1, x1);
     // Sample()'s integer sum c00 (16 - fu)(16 - fv) + c10 fu (16 - fv) + c01 (16 - fu) fv +
     // c11 fu fv, each product and the sum below 2^16.
-    const __m128i texels = _mm_set_epi32(static_cast<int>(c11), static_cast<int>(c01), static_cast<int>(c10),
-                                         static_cast<int>(c00));
+    const __m128i texels = _mm_set_epi32(static_cast<int>(c11), static_cast<int>(c01),
+                                         static_cast<int>(c10), static_cast<int>(c00));
     const int f = fv * 16 + fu;
-    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(texels, zero), w.top[f]),
-                                      _mm_mullo_epi16(_mm_unpackhi_epi8(texels, zero), w.bottom[f]));
+    const __m128i sum =
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(texels, zero), w.top[f]),
+                      _mm_mullo_epi16(_mm_unpackhi_epi8(texels, zero), w.bottom[f]));
     return _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), 8);
   }
 }
@@ -2190,11 +2351,10 @@ inline __attribute__((always_inline)) __m128i CombineLanes(const Setup& s, __m12
 
 // The end of one pixel of the fast rows once its colour c (four 16-bit lanes) is known: the
 // alpha test and its fail mode, the depth write, blending and the masked frame write.
-__attribute__((always_inline)) inline void FinishFastPixel(const Setup& s, __m128i c, uint32_t* words,
-                                                          uint16_t* halves, bool z32, uint32_t za,
-                                                          uint32_t fz, uint32_t fbase, uint32_t xx,
-                                                          const uint16_t* frt, uint32_t fmask,
-                                                          uint32_t fba)
+__attribute__((always_inline)) inline void
+FinishFastPixel(const Setup& s, __m128i c, uint32_t* words, uint16_t* halves, bool z32, uint32_t za,
+                uint32_t fz, uint32_t fbase, uint32_t xx, const uint16_t* frt, uint32_t fmask,
+                uint32_t fba)
 {
   const __m128i zero = _mm_setzero_si128();
   const __m128i low_bytes = _mm_set1_epi16(0xFF);
@@ -2205,22 +2365,43 @@ __attribute__((always_inline)) inline void FinishFastPixel(const Setup& s, __m12
     bool pass;
     switch (s.atst)
     {
-    case 0: pass = false; break;
-    case 1: pass = true; break;
-    case 2: pass = ca < s.aref; break;
-    case 3: pass = ca <= s.aref; break;
-    case 4: pass = ca == s.aref; break;
-    case 5: pass = ca >= s.aref; break;
-    case 6: pass = ca > s.aref; break;
-    default: pass = ca != s.aref; break;
+    case 0:
+      pass = false;
+      break;
+    case 1:
+      pass = true;
+      break;
+    case 2:
+      pass = ca < s.aref;
+      break;
+    case 3:
+      pass = ca <= s.aref;
+      break;
+    case 4:
+      pass = ca == s.aref;
+      break;
+    case 5:
+      pass = ca >= s.aref;
+      break;
+    case 6:
+      pass = ca > s.aref;
+      break;
+    default:
+      pass = ca != s.aref;
+      break;
     }
     if (!pass)
     {
       switch (s.afail)
       {
-      case 0: return;
-      case 1: write_z = false; break;
-      case 2: write_fb = false; break;
+      case 0:
+        return;
+      case 1:
+        write_z = false;
+        break;
+      case 2:
+        write_fb = false;
+        break;
       default:
         write_z = false;
         rgb_only = true;
@@ -2250,12 +2431,14 @@ __attribute__((always_inline)) inline void FinishFastPixel(const Setup& s, __m12
     const uint32_t cf = s.bc == 0 ? ca : s.bc == 1 ? dest >> 24 : s.fix;
     const __m128i diff = _mm_sub_epi16(av, bv);
     const __m128i whole = cf >= 128 ? diff : zero;
-    const __m128i part = _mm_srai_epi16(_mm_mullo_epi16(diff, _mm_set1_epi16(static_cast<short>(cf & 127))), 7);
+    const __m128i part =
+        _mm_srai_epi16(_mm_mullo_epi16(diff, _mm_set1_epi16(static_cast<short>(cf & 127))), 7);
     c = _mm_add_epi16(_mm_add_epi16(whole, part), dv);
     if (!s.colclamp)
       c = _mm_and_si128(c, low_bytes);
   }
-  const uint32_t rgb = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(c, zero))) & 0xFFFFFF;
+  const uint32_t rgb =
+      static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(c, zero))) & 0xFFFFFF;
   const uint32_t rgba = rgb | (((ca & 0xFF) | fba) << 24);
   const uint32_t mask = fmask | (rgb_only ? 0xFF000000u : 0);
   p = (p & mask) | (rgba & ~mask);
@@ -2293,7 +2476,8 @@ FUZZ_NO_HOOKS uint64_t FastRows(const Setup& shared, const FastTex& k, const Tri
     const uint16_t* frt = sw.ct32[yy & 31];
     const uint32_t fbase = s.fbp * 64 + (yy >> 5) * s.fbw * 2048;
     const uint16_t* zrt = z32 ? sw.z32[yy & 31] : (s.zpsm == PSMZ16S ? sw.z16s : sw.z16)[yy & 63];
-    const uint32_t zbase = z32 ? s.zbp * 64 + (yy >> 5) * s.zbw * 2048 : s.zbp * 128 + (yy >> 6) * s.zbw * 4096;
+    const uint32_t zbase =
+        z32 ? s.zbp * 64 + (yy >> 5) * s.zbw * 2048 : s.zbp * 128 + (yy >> 6) * s.zbw * 4096;
     const double fx0 = xl, fyd = y;
     double z = g.pz.At(fx0, fyd), ss = 0, tt = 0, qq = 1;
     int64_t r = 0, gr = 0, bl = 0, al = 0;
@@ -2312,8 +2496,8 @@ FUZZ_NO_HOOKS uint64_t FastRows(const Setup& shared, const FastTex& k, const Tri
         qq = g.pq.At(fx0, fyd);
     }
     const __m128i flat = _mm_set_epi16(0, 0, 0, 0, g.a, g.b, g.g, g.r);
-    for (int x = xl; x <= xr; x++, z += g.pz.dx, r += g.dr, gr += g.dg, bl += g.db, al += g.da, ss += g.ps.dx,
-             tt += g.pt.dx, qq += g.pq.dx)
+    for (int x = xl; x <= xr; x++, z += g.pz.dx, r += g.dr, gr += g.dg, bl += g.db, al += g.da,
+             ss += g.ps.dx, tt += g.pt.dx, qq += g.pq.dx)
     {
       const uint32_t xx = static_cast<uint32_t>(x);
       uint32_t fz = z <= 0 ? 0 : z >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(z);
@@ -2326,9 +2510,11 @@ FUZZ_NO_HOOKS uint64_t FastRows(const Setup& shared, const FastTex& k, const Tri
         if (zgequal ? fz < old : fz <= old)
           continue;
       }
-      __m128i c = g.gouraud ? _mm_set_epi16(0, 0, 0, 0, static_cast<short>(Channel(al)), static_cast<short>(Channel(bl)),
-                                            static_cast<short>(Channel(gr)), static_cast<short>(Channel(r)))
-                            : flat;
+      __m128i c =
+          g.gouraud ? _mm_set_epi16(0, 0, 0, 0, static_cast<short>(Channel(al)),
+                                    static_cast<short>(Channel(bl)),
+                                    static_cast<short>(Channel(gr)), static_cast<short>(Channel(r)))
+                    : flat;
       if constexpr (TEX != TEX_NONE)
       {
         int u, v;
@@ -2368,7 +2554,9 @@ FUZZ_NO_HOOKS uint64_t FastRows(const Setup& shared, const FastTex& k, const Tri
 template <size_t... I>
 GS_AVX2 inline void CopyBlocks(char* dst, const char* src, std::index_sequence<I...>)
 {
-  ((_mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32 * I), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32 * I)))), ...);
+  ((_mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32 * I),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32 * I)))),
+   ...);
 }
 GS_AVX2 inline Setup LocalSetup(const Setup& from)
 {
@@ -2382,44 +2570,110 @@ GS_AVX2 inline Setup LocalSetup(const Setup& from)
 }
 
 // Lanes of 32 bits, four or eight, for the texel fetch both widths share.
-GS_AVX2 inline __m128i Splat(__m128i, int v) { return _mm_set1_epi32(v); }
-GS_AVX2 inline __m256i Splat(__m256i, int v) { return _mm256_set1_epi32(v); }
-GS_AVX2 inline __m128i And(__m128i a, __m128i b) { return _mm_and_si128(a, b); }
-GS_AVX2 inline __m256i And(__m256i a, __m256i b) { return _mm256_and_si256(a, b); }
-GS_AVX2 inline __m128i AndNot(__m128i a, __m128i b) { return _mm_andnot_si128(a, b); }
-GS_AVX2 inline __m256i AndNot(__m256i a, __m256i b) { return _mm256_andnot_si256(a, b); }
-GS_AVX2 inline __m128i Or(__m128i a, __m128i b) { return _mm_or_si128(a, b); }
-GS_AVX2 inline __m256i Or(__m256i a, __m256i b) { return _mm256_or_si256(a, b); }
-GS_AVX2 inline __m128i Add(__m128i a, __m128i b) { return _mm_add_epi32(a, b); }
-GS_AVX2 inline __m256i Add(__m256i a, __m256i b) { return _mm256_add_epi32(a, b); }
-GS_AVX2 inline __m128i Mul(__m128i a, __m128i b) { return _mm_mullo_epi32(a, b); }
-GS_AVX2 inline __m256i Mul(__m256i a, __m256i b) { return _mm256_mullo_epi32(a, b); }
-GS_AVX2 inline __m128i Srlv(__m128i a, __m128i b) { return _mm_srlv_epi32(a, b); }
-GS_AVX2 inline __m256i Srlv(__m256i a, __m256i b) { return _mm256_srlv_epi32(a, b); }
-GS_AVX2 inline __m128i Eq(__m128i a, __m128i b) { return _mm_cmpeq_epi32(a, b); }
-GS_AVX2 inline __m256i Eq(__m256i a, __m256i b) { return _mm256_cmpeq_epi32(a, b); }
-GS_AVX2 inline __m128i Select(__m128i a, __m128i b, __m128i m) { return _mm_blendv_epi8(a, b, m); }
-GS_AVX2 inline __m256i Select(__m256i a, __m256i b, __m256i m) { return _mm256_blendv_epi8(a, b, m); }
-template <int N> GS_AVX2 inline __m128i Shl(__m128i a) { return _mm_slli_epi32(a, N); }
-template <int N> GS_AVX2 inline __m256i Shl(__m256i a) { return _mm256_slli_epi32(a, N); }
-template <int N> GS_AVX2 inline __m128i Shr(__m128i a) { return _mm_srli_epi32(a, N); }
-template <int N> GS_AVX2 inline __m256i Shr(__m256i a) { return _mm256_srli_epi32(a, N); }
+GS_AVX2 inline __m128i Splat(__m128i, int v)
+{
+  return _mm_set1_epi32(v);
+}
+GS_AVX2 inline __m256i Splat(__m256i, int v)
+{
+  return _mm256_set1_epi32(v);
+}
+GS_AVX2 inline __m128i And(__m128i a, __m128i b)
+{
+  return _mm_and_si128(a, b);
+}
+GS_AVX2 inline __m256i And(__m256i a, __m256i b)
+{
+  return _mm256_and_si256(a, b);
+}
+GS_AVX2 inline __m128i AndNot(__m128i a, __m128i b)
+{
+  return _mm_andnot_si128(a, b);
+}
+GS_AVX2 inline __m256i AndNot(__m256i a, __m256i b)
+{
+  return _mm256_andnot_si256(a, b);
+}
+GS_AVX2 inline __m128i Or(__m128i a, __m128i b)
+{
+  return _mm_or_si128(a, b);
+}
+GS_AVX2 inline __m256i Or(__m256i a, __m256i b)
+{
+  return _mm256_or_si256(a, b);
+}
+GS_AVX2 inline __m128i Add(__m128i a, __m128i b)
+{
+  return _mm_add_epi32(a, b);
+}
+GS_AVX2 inline __m256i Add(__m256i a, __m256i b)
+{
+  return _mm256_add_epi32(a, b);
+}
+GS_AVX2 inline __m128i Mul(__m128i a, __m128i b)
+{
+  return _mm_mullo_epi32(a, b);
+}
+GS_AVX2 inline __m256i Mul(__m256i a, __m256i b)
+{
+  return _mm256_mullo_epi32(a, b);
+}
+GS_AVX2 inline __m128i Srlv(__m128i a, __m128i b)
+{
+  return _mm_srlv_epi32(a, b);
+}
+GS_AVX2 inline __m256i Srlv(__m256i a, __m256i b)
+{
+  return _mm256_srlv_epi32(a, b);
+}
+GS_AVX2 inline __m128i Eq(__m128i a, __m128i b)
+{
+  return _mm_cmpeq_epi32(a, b);
+}
+GS_AVX2 inline __m256i Eq(__m256i a, __m256i b)
+{
+  return _mm256_cmpeq_epi32(a, b);
+}
+GS_AVX2 inline __m128i Select(__m128i a, __m128i b, __m128i m)
+{
+  return _mm_blendv_epi8(a, b, m);
+}
+GS_AVX2 inline __m256i Select(__m256i a, __m256i b, __m256i m)
+{
+  return _mm256_blendv_epi8(a, b, m);
+}
+template <int N> GS_AVX2 inline __m128i Shl(__m128i a)
+{
+  return _mm_slli_epi32(a, N);
+}
+template <int N> GS_AVX2 inline __m256i Shl(__m256i a)
+{
+  return _mm256_slli_epi32(a, N);
+}
+template <int N> GS_AVX2 inline __m128i Shr(__m128i a)
+{
+  return _mm_srli_epi32(a, N);
+}
+template <int N> GS_AVX2 inline __m256i Shr(__m256i a)
+{
+  return _mm256_srli_epi32(a, N);
+}
 // Loads of the elements at four or eight indices, zero-extended to 32 bits. Scalar loads
 // put together in a register: gather instructions cost several times as much on the processors
 // this runs on.
-template <typename T>
-GS_AVX2 inline __m128i Fetch(const T* base, __m128i i)
+template <typename T> GS_AVX2 inline __m128i Fetch(const T* base, __m128i i)
 {
-  const uint64_t lo = static_cast<uint64_t>(_mm_cvtsi128_si64(i)), hi = static_cast<uint64_t>(_mm_extract_epi64(i, 1));
+  const uint64_t lo = static_cast<uint64_t>(_mm_cvtsi128_si64(i)),
+                 hi = static_cast<uint64_t>(_mm_extract_epi64(i, 1));
   __m128i r = _mm_cvtsi32_si128(static_cast<int>(base[static_cast<uint32_t>(lo)]));
   r = _mm_insert_epi32(r, static_cast<int>(base[lo >> 32]), 1);
   r = _mm_insert_epi32(r, static_cast<int>(base[static_cast<uint32_t>(hi)]), 2);
   return _mm_insert_epi32(r, static_cast<int>(base[hi >> 32]), 3);
 }
-template <typename T>
-GS_AVX2 inline __m256i Fetch(const T* base, __m256i i)
+template <typename T> GS_AVX2 inline __m256i Fetch(const T* base, __m256i i)
 {
-  return _mm256_set_m128i(Fetch(base, _mm256_extracti128_si256(i, 1)), Fetch(base, _mm256_castsi256_si128(i)));
+  return _mm256_set_m128i(Fetch(base, _mm256_extracti128_si256(i, 1)),
+                          Fetch(base, _mm256_castsi256_si128(i)));
 }
 
 // The texels at wrapped texel coordinates (x, y) per lane as RGBA, as FastTexelAt reads them:
@@ -2435,14 +2689,20 @@ GS_AVX2 inline V TexelLanes(const Setup& s, const FastTex& k, V x, V y)
   constexpr uint32_t ADDR_MASK = (1u << (14 + UNIT_SHIFT)) - 1;
   const GsMemory& m = *s.tmem;
   const uint32_t across = INDEXED ? (s.tbw + 1) >> 1 : s.tbw;
-  const uint16_t* table = TEX == TEX_T4 ? k.sw->t4[0] : TEX == TEX_T8 ? k.sw->t8[0] : TEX == TEX_CT16 ? k.t16[0] : k.sw->ct32[0];
-  const V index = Or(Shl<COL_SHIFT>(And(y, Splat(y, (1 << ROW_SHIFT) - 1))), And(x, Splat(x, (1 << COL_SHIFT) - 1)));
+  const uint16_t* table = TEX == TEX_T4     ? k.sw->t4[0]
+                          : TEX == TEX_T8   ? k.sw->t8[0]
+                          : TEX == TEX_CT16 ? k.t16[0]
+                                            : k.sw->ct32[0];
+  const V index = Or(Shl<COL_SHIFT>(And(y, Splat(y, (1 << ROW_SHIFT) - 1))),
+                     And(x, Splat(x, (1 << COL_SHIFT) - 1)));
   const V entry = Fetch(table, index);
-  const V addr = And(Add(Add(Splat(x, static_cast<int>(s.tbp << UNIT_SHIFT)),
-                             Mul(Shr<ROW_SHIFT>(y), Splat(y, static_cast<int>(across << PAGE_SHIFT)))),
-                         Add(Shl<PAGE_SHIFT>(Shr<COL_SHIFT>(x)), entry)),
-                     Splat(x, static_cast<int>(ADDR_MASK)));
-  const V zero = Splat(x, 0), aem = Splat(x, s.aem ? -1 : 0), ta0 = Splat(x, static_cast<int>(s.ta0 << 24));
+  const V addr =
+      And(Add(Add(Splat(x, static_cast<int>(s.tbp << UNIT_SHIFT)),
+                  Mul(Shr<ROW_SHIFT>(y), Splat(y, static_cast<int>(across << PAGE_SHIFT)))),
+              Add(Shl<PAGE_SHIFT>(Shr<COL_SHIFT>(x)), entry)),
+          Splat(x, static_cast<int>(ADDR_MASK)));
+  const V zero = Splat(x, 0), aem = Splat(x, s.aem ? -1 : 0),
+          ta0 = Splat(x, static_cast<int>(s.ta0 << 24));
   if constexpr (TEX == TEX_CT32)
     return Fetch(m.Words(), addr);
   else if constexpr (TEX == TEX_CT24)
@@ -2462,7 +2722,9 @@ GS_AVX2 inline V TexelLanes(const Setup& s, const FastTex& k, V x, V y)
   else if constexpr (TEX == TEX_T8)
     return Fetch(k.palette, Fetch(m.Bytes(), addr));
   else
-    return Fetch(k.palette, And(Srlv(Fetch(m.Bytes(), Shr<1>(addr)), Shl<2>(And(addr, Splat(x, 1)))), Splat(x, 0xF)));
+    return Fetch(
+        k.palette,
+        And(Srlv(Fetch(m.Bytes(), Shr<1>(addr)), Shl<2>(And(addr, Splat(x, 1)))), Splat(x, 0xF)));
 }
 
 // A 32-bit texture's words by arithmetic instead of the swizzle table: a page's table entry is
@@ -2498,13 +2760,15 @@ const Spread32& Spreads32()
 GS_AVX2 inline __m256i Columns32Lanes(const Spread32& sp, __m256i x)
 {
   const __m256i low = _mm256_shuffle_epi8(sp.x, _mm256_and_si256(x, _mm256_set1_epi32(15)));
-  return _mm256_or_si256(_mm256_or_si256(low, _mm256_slli_epi32(_mm256_and_si256(x, _mm256_set1_epi32(16)), 4)),
-                         _mm256_slli_epi32(_mm256_and_si256(x, _mm256_set1_epi32(~31)), 5));
+  return _mm256_or_si256(
+      _mm256_or_si256(low, _mm256_slli_epi32(_mm256_and_si256(x, _mm256_set1_epi32(16)), 4)),
+      _mm256_slli_epi32(_mm256_and_si256(x, _mm256_set1_epi32(~31)), 5));
 }
 
 GS_AVX2 inline __m128i Columns32Lanes(const Spread32& sp, __m128i x)
 {
-  const __m128i low = _mm_shuffle_epi8(_mm256_castsi256_si128(sp.x), _mm_and_si128(x, _mm_set1_epi32(15)));
+  const __m128i low =
+      _mm_shuffle_epi8(_mm256_castsi256_si128(sp.x), _mm_and_si128(x, _mm_set1_epi32(15)));
   return _mm_or_si128(_mm_or_si128(low, _mm_slli_epi32(_mm_and_si128(x, _mm_set1_epi32(16)), 4)),
                       _mm_slli_epi32(_mm_and_si128(x, _mm_set1_epi32(~31)), 5));
 }
@@ -2512,7 +2776,8 @@ GS_AVX2 inline __m128i Columns32Lanes(const Spread32& sp, __m128i x)
 // The y part of a 32-bit word in its page (the table's first column; y bit 4 is word bit 9).
 GS_AVX2 inline __m128i Rows32Part(const Spread32& sp, __m128i y)
 {
-  const __m128i low = _mm_shuffle_epi8(_mm256_castsi256_si128(sp.y), _mm_and_si128(y, _mm_set1_epi32(15)));
+  const __m128i low =
+      _mm_shuffle_epi8(_mm256_castsi256_si128(sp.y), _mm_and_si128(y, _mm_set1_epi32(15)));
   return _mm_or_si128(low, _mm_slli_epi32(_mm_and_si128(y, _mm_set1_epi32(16)), 5));
 }
 
@@ -2520,14 +2785,16 @@ GS_AVX2 inline __m128i Rows32Part(const Spread32& sp, __m128i y)
 GS_AVX2 inline __m256i Rows32Lanes(const Setup& s, const Spread32& sp, __m256i y)
 {
   const __m256i low = _mm256_shuffle_epi8(sp.y, _mm256_and_si256(y, _mm256_set1_epi32(15)));
-  const __m256i part = _mm256_or_si256(low, _mm256_slli_epi32(_mm256_and_si256(y, _mm256_set1_epi32(16)), 5));
-  const __m256i page = _mm256_mullo_epi32(_mm256_srli_epi32(y, 5), _mm256_set1_epi32(static_cast<int>(s.tbw << 11)));
-  return _mm256_add_epi32(_mm256_add_epi32(part, page), _mm256_set1_epi32(static_cast<int>(s.tbp << 6)));
+  const __m256i part =
+      _mm256_or_si256(low, _mm256_slli_epi32(_mm256_and_si256(y, _mm256_set1_epi32(16)), 5));
+  const __m256i page =
+      _mm256_mullo_epi32(_mm256_srli_epi32(y, 5), _mm256_set1_epi32(static_cast<int>(s.tbw << 11)));
+  return _mm256_add_epi32(_mm256_add_epi32(part, page),
+                          _mm256_set1_epi32(static_cast<int>(s.tbp << 6)));
 }
 
 // Loads of the elements at eight indices held in memory (see Fetch).
-template <typename T>
-GS_AVX2 inline __m256i FetchAt(const T* base, const uint32_t* i)
+template <typename T> GS_AVX2 inline __m256i FetchAt(const T* base, const uint32_t* i)
 {
   __m128i lo = _mm_cvtsi32_si128(static_cast<int>(base[i[0]]));
   __m128i hi = _mm_cvtsi32_si128(static_cast<int>(base[i[4]]));
@@ -2549,19 +2816,20 @@ GS_AVX2 inline __m128i FetchAt4(const uint32_t* base, const uint32_t* i)
 }
 
 // The texels at the words of a 32-bit texture (as TexelLanes reads them).
-template <int TEX>
-GS_AVX2 inline __m256i Words32At(const Setup& s, const uint32_t* addr)
+template <int TEX> GS_AVX2 inline __m256i Words32At(const Setup& s, const uint32_t* addr)
 {
   const __m256i w = FetchAt(s.tmem->Words(), addr);
   if constexpr (TEX == TEX_CT32)
     return w;
   const __m256i rgb = _mm256_and_si256(w, _mm256_set1_epi32(0xFFFFFF));
-  const __m256i aem = _mm256_set1_epi32(s.aem ? -1 : 0), ta0 = _mm256_set1_epi32(static_cast<int>(s.ta0 << 24));
-  return _mm256_or_si256(rgb, _mm256_andnot_si256(_mm256_and_si256(_mm256_cmpeq_epi32(rgb, _mm256_setzero_si256()), aem), ta0));
+  const __m256i aem = _mm256_set1_epi32(s.aem ? -1 : 0),
+                ta0 = _mm256_set1_epi32(static_cast<int>(s.ta0 << 24));
+  return _mm256_or_si256(
+      rgb, _mm256_andnot_si256(
+               _mm256_and_si256(_mm256_cmpeq_epi32(rgb, _mm256_setzero_si256()), aem), ta0));
 }
 
-template <bool FST>
-GS_AVX2 inline __m128i FloorLanes(__m256d v)
+template <bool FST> GS_AVX2 inline __m128i FloorLanes(__m256d v)
 {
   // SafeFloor: NaN as 0, saturated at 2^26.
   v = _mm256_and_pd(v, _mm256_cmp_pd(v, v, _CMP_ORD_Q));
@@ -2581,10 +2849,14 @@ GS_AVX2 inline WrapMode MakeWrap(uint32_t mode, uint32_t size, uint32_t minv, ui
   auto v = [](int64_t x) { return _mm_set1_epi32(static_cast<int>(x)); };
   switch (mode)
   {
-  case 0: return {v(size - 1), v(0), v(INT32_MIN), v(INT32_MAX)};
-  case 1: return {v(-1), v(0), v(0), v(static_cast<int64_t>(size) - 1)};
-  case 2: return {v(-1), v(0), v(minv), v(maxv)};
-  default: return {v(minv), v(maxv), v(INT32_MIN), v(INT32_MAX)};
+  case 0:
+    return {v(size - 1), v(0), v(INT32_MIN), v(INT32_MAX)};
+  case 1:
+    return {v(-1), v(0), v(0), v(static_cast<int64_t>(size) - 1)};
+  case 2:
+    return {v(-1), v(0), v(minv), v(maxv)};
+  default:
+    return {v(minv), v(maxv), v(INT32_MIN), v(INT32_MAX)};
   }
 }
 GS_AVX2 inline __m128i WrapLanes(__m128i c, const WrapMode& w)
@@ -2603,11 +2875,15 @@ GS_AVX2 inline __m256i PairBytes(__m256i pairs)
 // Four pixels' 16-bit channel lanes as their RGBA words, saturated to 0-255.
 GS_AVX2 inline __m128i PackPixels(__m256i c)
 {
-  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(c, _mm256_setzero_si256()), 0x08));
+  return _mm256_castsi256_si128(
+      _mm256_permute4x64_epi64(_mm256_packus_epi16(c, _mm256_setzero_si256()), 0x08));
 }
 
 // Each pixel's alpha lane copied to its four lanes.
-GS_AVX2 inline __m256i AlphaEverywhere(__m256i c) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(c, 0xFF), 0xFF); }
+GS_AVX2 inline __m256i AlphaEverywhere(__m256i c)
+{
+  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(c, 0xFF), 0xFF);
+}
 
 // One bit per pixel from a 16-bit lane mask: the pixel's alpha lane.
 GS_AVX2 inline unsigned AlphaBits(__m256i m)
@@ -2638,12 +2914,14 @@ GS_AVX2 inline void RowSpans(const TriGeom& g, int y, int yb, __m128i& first, __
   const __m256d fy = _mm256_mul_pd(_mm256_cvtepi32_pd(rows), _mm256_set1_pd(16.0));
   const __m256d one = _mm256_set1_pd(1.0);
   __m256d xl = _mm256_set1_pd(g.px0), xr = _mm256_set1_pd(g.px1);
-  __m256d none = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_cmpgt_epi32(rows, _mm_set1_epi32(yb - 1))));
+  __m256d none =
+      _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_cmpgt_epi32(rows, _mm_set1_epi32(yb - 1))));
   for (const TriEdge& e : g.e)
   {
     const __m256d rowc = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(static_cast<double>(e.b)), fy),
                                        _mm256_set1_pd(static_cast<double>(e.c)));
-    const __m256d a16 = _mm256_set1_pd(16.0 * static_cast<double>(e.a)), bias = _mm256_set1_pd(static_cast<double>(e.bias));
+    const __m256d a16 = _mm256_set1_pd(16.0 * static_cast<double>(e.a)),
+                  bias = _mm256_set1_pd(static_cast<double>(e.bias));
     // The first guess from the reciprocal; the exact test below moves it by the odd pixel.
     const __m256d inv = _mm256_set1_pd(e.inv16a);
     if (e.a > 0)
@@ -2654,8 +2932,10 @@ GS_AVX2 inline void RowSpans(const TriGeom& g, int y, int yb, __m128i& first, __
       x = _mm256_min_pd(_mm256_max_pd(x, xl), hi);
       for (;;)
       {
-        const __m256d down = _mm256_and_pd(_mm256_cmp_pd(x, xl, _CMP_GT_OQ), InsideLanes(a16, rowc, bias, _mm256_sub_pd(x, one)));
-        const __m256d up = _mm256_andnot_pd(InsideLanes(a16, rowc, bias, x), _mm256_cmp_pd(x, hi, _CMP_LT_OQ));
+        const __m256d down = _mm256_and_pd(_mm256_cmp_pd(x, xl, _CMP_GT_OQ),
+                                           InsideLanes(a16, rowc, bias, _mm256_sub_pd(x, one)));
+        const __m256d up =
+            _mm256_andnot_pd(InsideLanes(a16, rowc, bias, x), _mm256_cmp_pd(x, hi, _CMP_LT_OQ));
         if (_mm256_testz_pd(_mm256_or_pd(down, up), _mm256_or_pd(down, up)))
           break;
         x = _mm256_add_pd(_mm256_sub_pd(x, _mm256_and_pd(down, one)), _mm256_and_pd(up, one));
@@ -2670,8 +2950,10 @@ GS_AVX2 inline void RowSpans(const TriGeom& g, int y, int yb, __m128i& first, __
       x = _mm256_min_pd(_mm256_max_pd(x, lo), xr);
       for (;;)
       {
-        const __m256d up = _mm256_and_pd(_mm256_cmp_pd(x, xr, _CMP_LT_OQ), InsideLanes(a16, rowc, bias, _mm256_add_pd(x, one)));
-        const __m256d down = _mm256_andnot_pd(InsideLanes(a16, rowc, bias, x), _mm256_cmp_pd(x, lo, _CMP_GT_OQ));
+        const __m256d up = _mm256_and_pd(_mm256_cmp_pd(x, xr, _CMP_LT_OQ),
+                                         InsideLanes(a16, rowc, bias, _mm256_add_pd(x, one)));
+        const __m256d down =
+            _mm256_andnot_pd(InsideLanes(a16, rowc, bias, x), _mm256_cmp_pd(x, lo, _CMP_GT_OQ));
         if (_mm256_testz_pd(_mm256_or_pd(down, up), _mm256_or_pd(down, up)))
           break;
         x = _mm256_add_pd(_mm256_sub_pd(x, _mm256_and_pd(down, one)), _mm256_and_pd(up, one));
@@ -2682,10 +2964,11 @@ GS_AVX2 inline void RowSpans(const TriGeom& g, int y, int yb, __m128i& first, __
       none = _mm256_or_pd(none, _mm256_cmp_pd(rowc, bias, _CMP_LT_OQ));
   }
   const __m128i l = _mm256_cvttpd_epi32(xl), r = _mm256_cvttpd_epi32(xr);
-  const __m128i w = _mm_max_epi32(_mm_add_epi32(_mm_sub_epi32(r, l), _mm_set1_epi32(1)), _mm_setzero_si128());
+  const __m128i w =
+      _mm_max_epi32(_mm_add_epi32(_mm_sub_epi32(r, l), _mm_set1_epi32(1)), _mm_setzero_si128());
   first = l;
-  const __m128i empty = _mm256_castsi256_si128(
-      _mm256_permutevar8x32_epi32(_mm256_castpd_si256(none), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+  const __m128i empty = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+      _mm256_castpd_si256(none), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
   width = _mm_andnot_si128(empty, w);
 }
 
@@ -2701,7 +2984,8 @@ GS_AVX2 inline __m256d FixedLanes(__m256d v)
 {
   v = _mm256_mul_pd(v, _mm256_set1_pd(65536.0));
   v = _mm256_and_pd(v, _mm256_cmp_pd(v, v, _CMP_ORD_Q));
-  return _mm256_floor_pd(_mm256_min_pd(_mm256_max_pd(v, _mm256_set1_pd(-1099511627776.0)), _mm256_set1_pd(1099511627776.0)));
+  return _mm256_floor_pd(_mm256_min_pd(_mm256_max_pd(v, _mm256_set1_pd(-1099511627776.0)),
+                                       _mm256_set1_pd(1099511627776.0)));
 }
 
 // The x bits of a 32-bit page's word (with the page column's from bit 11 up), and the part
@@ -2803,7 +3087,8 @@ GS_AVX2 inline __m256d ReciprocalQ(__m256d qq)
 
 // The unwrapped texel coordinates (sixteenths) of queued pixels i .. i + 3.
 template <bool FST>
-GS_AVX2 inline void TexelCoords(const PixelQueue& queue, int i, __m256d tw16, __m256d th16, __m128i& u, __m128i& v)
+GS_AVX2 inline void TexelCoords(const PixelQueue& queue, int i, __m256d tw16, __m256d th16,
+                                __m128i& u, __m128i& v)
 {
   const __m256d ss = _mm256_load_pd(queue.s + i), tt = _mm256_load_pd(queue.t + i);
   if constexpr (FST)
@@ -2826,7 +3111,8 @@ struct BilinearTexels
   __m128i x0, x1, y0, y1;
   __m256i wu, wv0, wv1;
 };
-GS_AVX2 inline BilinearTexels BilinearLanes(__m128i u, __m128i v, const WrapMode& wrap_u, const WrapMode& wrap_v)
+GS_AVX2 inline BilinearTexels BilinearLanes(__m128i u, __m128i v, const WrapMode& wrap_u,
+                                            const WrapMode& wrap_v)
 {
   const __m128i uu = _mm_sub_epi32(u, _mm_set1_epi32(8)), vv = _mm_sub_epi32(v, _mm_set1_epi32(8));
   const __m128i u0 = _mm_srai_epi32(uu, 4), v0 = _mm_srai_epi32(vv, 4), one = _mm_set1_epi32(1);
@@ -2847,11 +3133,14 @@ GS_AVX2 inline BilinearTexels BilinearLanes(__m128i u, __m128i v, const WrapMode
 // Sample()'s integer sum c00 (16 - fu)(16 - fv) + c10 fu (16 - fv) + c01 (16 - fu) fv + c11 fu fv
 // for four pixels (top: c00 c10, bottom: c01 c11), as (16 - fv)(c00 (16 - fu) + c10 fu) +
 // fv (c01 (16 - fu) + c11 fu): the same integer, every step below 2^16.
-GS_AVX2 inline __m256i FilterLanes(__m256i top, __m256i bottom, __m256i wu, __m256i wv0, __m256i wv1)
+GS_AVX2 inline __m256i FilterLanes(__m256i top, __m256i bottom, __m256i wu, __m256i wv0,
+                                   __m256i wv1)
 {
   const __m256i across_top = _mm256_maddubs_epi16(PairBytes(top), wu);
   const __m256i across_bottom = _mm256_maddubs_epi16(PairBytes(bottom), wu);
-  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(across_top, wv0), _mm256_mullo_epi16(across_bottom, wv1)), 8);
+  return _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(across_top, wv0), _mm256_mullo_epi16(across_bottom, wv1)),
+      8);
 }
 
 // The queue's pixels from texture fetch to the frame, four at a time.
@@ -2875,7 +3164,8 @@ FUZZ_NO_HOOKS GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& sha
   const __m256i aref = _mm256_set1_epi16(static_cast<short>(s.aref));
   const __m128i fba = _mm_set1_epi32(s.fba ? static_cast<int>(0x80000000u) : 0);
   const __m128i bits = _mm_setr_epi32(1, 2, 4, 8);
-  const WrapMode wrap_u = MakeWrap(s.wms, s.tw, s.minu, s.maxu), wrap_v = MakeWrap(s.wmt, s.th, s.minv, s.maxv);
+  const WrapMode wrap_u = MakeWrap(s.wms, s.tw, s.minu, s.maxu),
+                 wrap_v = MakeWrap(s.wmt, s.th, s.minv, s.maxv);
   [[maybe_unused]] const Spread32& spread = Spreads32();
   const int n = queue.n;
   // The last group's unused lanes address memory that exists.
@@ -2905,10 +3195,14 @@ FUZZ_NO_HOOKS GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& sha
       const __m256i rows = Rows32Lanes(s, spread, _mm256_set_m128i(b.y1, b.y0));
       const __m256i wrap = _mm256_set1_epi32(0xFFFFF);
       Staged& f = staged[i / 4];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(f.top),
-                         _mm256_and_si256(_mm256_add_epi32(cols, _mm256_permute2x128_si256(rows, rows, 0x00)), wrap));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(f.bottom),
-                         _mm256_and_si256(_mm256_add_epi32(cols, _mm256_permute2x128_si256(rows, rows, 0x11)), wrap));
+      _mm256_store_si256(
+          reinterpret_cast<__m256i*>(f.top),
+          _mm256_and_si256(_mm256_add_epi32(cols, _mm256_permute2x128_si256(rows, rows, 0x00)),
+                           wrap));
+      _mm256_store_si256(
+          reinterpret_cast<__m256i*>(f.bottom),
+          _mm256_and_si256(_mm256_add_epi32(cols, _mm256_permute2x128_si256(rows, rows, 0x11)),
+                           wrap));
       f.wu = b.wu;
       f.wv0 = b.wv0;
       f.wv1 = b.wv1;
@@ -2922,173 +3216,200 @@ FUZZ_NO_HOOKS GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& sha
   for (int i = 0; i < n; i += 4)
   {
     const unsigned pass = n - i >= 4 ? 15u : (1u << (n - i)) - 1;
-    __m256i c = _mm256_cvtepu8_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(queue.colour + i)));
-      if constexpr (TEX != TEX_NONE)
+    __m256i c =
+        _mm256_cvtepu8_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(queue.colour + i)));
+    if constexpr (TEX != TEX_NONE)
+    {
+      __m256i t;
+      if constexpr (STAGED)
       {
-        __m256i t;
-        if constexpr (STAGED)
-        {
-          const Staged& f = staged[i / 4];
-          t = FilterLanes(Words32At<TEX>(s, f.top), Words32At<TEX>(s, f.bottom), f.wu, f.wv0, f.wv1);
-        }
-        else if constexpr (BIL)
-        {
-          __m128i u, v;
-          TexelCoords<FST>(queue, i, tw16, th16, u, v);
-          const BilinearTexels b = BilinearLanes(u, v, wrap_u, wrap_v);
-          const __m256i xs = _mm256_set_m128i(b.x1, b.x0);
-          // c00 c10 for the four pixels, then c01 c11.
-          const __m256i top = TexelLanes<TEX>(s, k, xs, _mm256_set_m128i(b.y0, b.y0));
-          const __m256i bottom = TexelLanes<TEX>(s, k, xs, _mm256_set_m128i(b.y1, b.y1));
-          t = FilterLanes(top, bottom, b.wu, b.wv0, b.wv1);
-        }
-        else
-        {
-          __m128i u, v;
-          TexelCoords<FST>(queue, i, tw16, th16, u, v);
-          const __m128i x0 = WrapLanes(_mm_srai_epi32(u, 4), wrap_u);
-          const __m128i y0 = WrapLanes(_mm_srai_epi32(v, 4), wrap_v);
-          t = _mm256_cvtepu8_epi16(TexelLanes<TEX>(s, k, x0, y0));
-        }
-        // Combine(): the texture function.
-        __m256i rgb, a;
-        switch (s.tfx)
-        {
-        case 0:
-        {
-          const __m256i m = _mm256_min_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(t, c), 7), max255);
-          rgb = m;
-          a = s.tcc ? m : c;
-          break;
-        }
-        case 1:
-          rgb = t;
-          a = s.tcc ? t : c;
-          break;
-        default:
-          rgb = _mm256_min_epi16(_mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(t, c), 7), AlphaEverywhere(c)),
-                                 max255);
-          a = !s.tcc ? c : s.tfx == 2 ? _mm256_min_epi16(_mm256_add_epi16(t, c), max255) : t;
-          break;
-        }
-        c = _mm256_or_si256(_mm256_andnot_si256(alpha_lanes, rgb), _mm256_and_si256(alpha_lanes, a));
+        const Staged& f = staged[i / 4];
+        t = FilterLanes(Words32At<TEX>(s, f.top), Words32At<TEX>(s, f.bottom), f.wu, f.wv0, f.wv1);
       }
-      // The alpha test and what a failing pixel still writes.
-      unsigned zbits = s.zwrite ? pass : 0, fbits = pass, rgb_only = 0;
-      if (s.ate)
+      else if constexpr (BIL)
       {
-        unsigned ok;
-        switch (s.atst)
-        {
-        case 0: ok = 0; break;
-        case 1: ok = 15; break;
-        case 2: ok = AlphaBits(_mm256_cmpgt_epi16(aref, c)); break;
-        case 3: ok = ~AlphaBits(_mm256_cmpgt_epi16(c, aref)) & 15; break;
-        case 4: ok = AlphaBits(_mm256_cmpeq_epi16(c, aref)); break;
-        case 5: ok = ~AlphaBits(_mm256_cmpgt_epi16(aref, c)) & 15; break;
-        case 6: ok = AlphaBits(_mm256_cmpgt_epi16(c, aref)); break;
-        default: ok = ~AlphaBits(_mm256_cmpeq_epi16(c, aref)) & 15; break;
-        }
-        const unsigned fail = pass & ~ok;
-        switch (s.afail)
-        {
-        case 0:
-          zbits &= ~fail;
-          fbits &= ~fail;
-          break;
-        case 1: zbits &= ~fail; break;
-        case 2: fbits &= ~fail; break;
-        default:
-          zbits &= ~fail;
-          rgb_only = fail;
-          break;
-        }
+        __m128i u, v;
+        TexelCoords<FST>(queue, i, tw16, th16, u, v);
+        const BilinearTexels b = BilinearLanes(u, v, wrap_u, wrap_v);
+        const __m256i xs = _mm256_set_m128i(b.x1, b.x0);
+        // c00 c10 for the four pixels, then c01 c11.
+        const __m256i top = TexelLanes<TEX>(s, k, xs, _mm256_set_m128i(b.y0, b.y0));
+        const __m256i bottom = TexelLanes<TEX>(s, k, xs, _mm256_set_m128i(b.y1, b.y1));
+        t = FilterLanes(top, bottom, b.wu, b.wv0, b.wv1);
       }
-      // Stores of the pixels that pass, without a branch per pixel: the others write a
-      // scratch word.
-      const uint32_t* const lz = queue.znew + i;
-      const uint32_t* const lza = queue.za + i;
-      const uint32_t* const lfa = queue.fa + i;
-      alignas(16) uint32_t lout[4];
-      uint32_t scratch[2];
-      uint16_t scratch16;
-      if (zbits == 15 && z32 && znew_known)
-        for (int l = 0; l < 4; l++)
-          words[lza[l]] = lz[l];
-      else if (zbits)
-      {
-        for (int l = 0; l < 4; l++)
-        {
-          const bool on = (zbits >> l) & 1;
-          if (z32 && znew_known)
-            *(on ? &words[lza[l]] : &scratch[0]) = lz[l];
-          else if (z32)
-          {
-            uint32_t* const p = on ? &words[lza[l]] : &scratch[0];
-            *p = (*p & 0xFF000000u) | (lz[l] & 0xFFFFFF);
-          }
-          else
-          {
-            uint16_t* const p = on ? &halves[lza[l]] : &scratch16;
-            *p = static_cast<uint16_t>(lz[l]);
-          }
-        }
-      }
-      if (!fbits)
-        continue;
-      const __m128i dest = need_dest ? FetchAt4(words, lfa) : _mm_setzero_si128();
-      const __m128i own = PackPixels(c);
-      __m128i rgba = own;
-      if (s.abe)
-      {
-        // ((A - B) C >> 7) + D per channel, C = 128 h + l: h (A - B) + ((A - B) l >> 7), which
-        // stays inside 16-bit lanes; the pack clamps to 0-255.
-        const __m256i d = _mm256_cvtepu8_epi16(
-            s.f24 ? _mm_or_si128(_mm_and_si128(dest, _mm_set1_epi32(0xFFFFFF)), _mm_set1_epi32(static_cast<int>(0x80000000u)))
-                  : dest);
-        __m256i diff, cf, dv;
-        if (source_over)
-        {
-          diff = _mm256_sub_epi16(c, d);
-          cf = AlphaEverywhere(c);
-          dv = d;
-        }
-        else
-        {
-          const __m256i av = s.ba == 0 ? c : s.ba == 1 ? d : zero;
-          const __m256i bv = s.bb == 0 ? c : s.bb == 1 ? d : zero;
-          dv = s.bd == 0 ? c : s.bd == 1 ? d : zero;
-          cf = s.bc == 0 ? AlphaEverywhere(c) : s.bc == 1 ? AlphaEverywhere(d) : _mm256_set1_epi16(static_cast<short>(s.fix));
-          diff = _mm256_sub_epi16(av, bv);
-        }
-        const __m256i whole = _mm256_and_si256(_mm256_cmpgt_epi16(cf, low7), diff);
-        const __m256i part = _mm256_srai_epi16(_mm256_mullo_epi16(diff, _mm256_and_si256(cf, low7)), 7);
-        __m256i mixed = _mm256_add_epi16(_mm256_add_epi16(whole, part), dv);
-        if (!s.colclamp)
-          mixed = _mm256_and_si256(mixed, max255);
-        if (s.pabe)
-          mixed = _mm256_blendv_epi8(c, mixed, _mm256_cmpgt_epi16(AlphaEverywhere(c), low7));
-        rgba = PackPixels(mixed);
-      }
-      // The colour's own alpha (not the blended one) and FBA.
-      rgba = _mm_or_si128(_mm_or_si128(_mm_and_si128(rgba, _mm_set1_epi32(0xFFFFFF)),
-                                       _mm_and_si128(own, _mm_set1_epi32(static_cast<int>(0xFF000000u)))),
-                          fba);
-      __m128i mask = _mm_set1_epi32(static_cast<int>(fmask));
-      if (rgb_only)
-      {
-        const __m128i sel = _mm_set1_epi32(static_cast<int>(rgb_only));
-        mask = _mm_or_si128(mask, _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(sel, bits), bits),
-                                                _mm_set1_epi32(static_cast<int>(0xFF000000u))));
-      }
-      const __m128i out = _mm_or_si128(_mm_and_si128(dest, mask), _mm_andnot_si128(mask, rgba));
-      _mm_store_si128(reinterpret_cast<__m128i*>(lout), out);
-      if (fbits == 15)
-        for (int l = 0; l < 4; l++)
-          words[lfa[l]] = lout[l];
       else
-        for (int l = 0; l < 4; l++)
-          *((fbits >> l) & 1 ? &words[lfa[l]] : &scratch[1]) = lout[l];
+      {
+        __m128i u, v;
+        TexelCoords<FST>(queue, i, tw16, th16, u, v);
+        const __m128i x0 = WrapLanes(_mm_srai_epi32(u, 4), wrap_u);
+        const __m128i y0 = WrapLanes(_mm_srai_epi32(v, 4), wrap_v);
+        t = _mm256_cvtepu8_epi16(TexelLanes<TEX>(s, k, x0, y0));
+      }
+      // Combine(): the texture function.
+      __m256i rgb, a;
+      switch (s.tfx)
+      {
+      case 0:
+      {
+        const __m256i m = _mm256_min_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(t, c), 7), max255);
+        rgb = m;
+        a = s.tcc ? m : c;
+        break;
+      }
+      case 1:
+        rgb = t;
+        a = s.tcc ? t : c;
+        break;
+      default:
+        rgb = _mm256_min_epi16(
+            _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(t, c), 7), AlphaEverywhere(c)),
+            max255);
+        a = !s.tcc ? c : s.tfx == 2 ? _mm256_min_epi16(_mm256_add_epi16(t, c), max255) : t;
+        break;
+      }
+      c = _mm256_or_si256(_mm256_andnot_si256(alpha_lanes, rgb), _mm256_and_si256(alpha_lanes, a));
+    }
+    // The alpha test and what a failing pixel still writes.
+    unsigned zbits = s.zwrite ? pass : 0, fbits = pass, rgb_only = 0;
+    if (s.ate)
+    {
+      unsigned ok;
+      switch (s.atst)
+      {
+      case 0:
+        ok = 0;
+        break;
+      case 1:
+        ok = 15;
+        break;
+      case 2:
+        ok = AlphaBits(_mm256_cmpgt_epi16(aref, c));
+        break;
+      case 3:
+        ok = ~AlphaBits(_mm256_cmpgt_epi16(c, aref)) & 15;
+        break;
+      case 4:
+        ok = AlphaBits(_mm256_cmpeq_epi16(c, aref));
+        break;
+      case 5:
+        ok = ~AlphaBits(_mm256_cmpgt_epi16(aref, c)) & 15;
+        break;
+      case 6:
+        ok = AlphaBits(_mm256_cmpgt_epi16(c, aref));
+        break;
+      default:
+        ok = ~AlphaBits(_mm256_cmpeq_epi16(c, aref)) & 15;
+        break;
+      }
+      const unsigned fail = pass & ~ok;
+      switch (s.afail)
+      {
+      case 0:
+        zbits &= ~fail;
+        fbits &= ~fail;
+        break;
+      case 1:
+        zbits &= ~fail;
+        break;
+      case 2:
+        fbits &= ~fail;
+        break;
+      default:
+        zbits &= ~fail;
+        rgb_only = fail;
+        break;
+      }
+    }
+    // Stores of the pixels that pass, without a branch per pixel: the others write a
+    // scratch word.
+    const uint32_t* const lz = queue.znew + i;
+    const uint32_t* const lza = queue.za + i;
+    const uint32_t* const lfa = queue.fa + i;
+    alignas(16) uint32_t lout[4];
+    uint32_t scratch[2];
+    uint16_t scratch16;
+    if (zbits == 15 && z32 && znew_known)
+      for (int l = 0; l < 4; l++)
+        words[lza[l]] = lz[l];
+    else if (zbits)
+    {
+      for (int l = 0; l < 4; l++)
+      {
+        const bool on = (zbits >> l) & 1;
+        if (z32 && znew_known)
+          *(on ? &words[lza[l]] : &scratch[0]) = lz[l];
+        else if (z32)
+        {
+          uint32_t* const p = on ? &words[lza[l]] : &scratch[0];
+          *p = (*p & 0xFF000000u) | (lz[l] & 0xFFFFFF);
+        }
+        else
+        {
+          uint16_t* const p = on ? &halves[lza[l]] : &scratch16;
+          *p = static_cast<uint16_t>(lz[l]);
+        }
+      }
+    }
+    if (!fbits)
+      continue;
+    const __m128i dest = need_dest ? FetchAt4(words, lfa) : _mm_setzero_si128();
+    const __m128i own = PackPixels(c);
+    __m128i rgba = own;
+    if (s.abe)
+    {
+      // ((A - B) C >> 7) + D per channel, C = 128 h + l: h (A - B) + ((A - B) l >> 7), which
+      // stays inside 16-bit lanes; the pack clamps to 0-255.
+      const __m256i d =
+          _mm256_cvtepu8_epi16(s.f24 ? _mm_or_si128(_mm_and_si128(dest, _mm_set1_epi32(0xFFFFFF)),
+                                                    _mm_set1_epi32(static_cast<int>(0x80000000u)))
+                                     : dest);
+      __m256i diff, cf, dv;
+      if (source_over)
+      {
+        diff = _mm256_sub_epi16(c, d);
+        cf = AlphaEverywhere(c);
+        dv = d;
+      }
+      else
+      {
+        const __m256i av = s.ba == 0 ? c : s.ba == 1 ? d : zero;
+        const __m256i bv = s.bb == 0 ? c : s.bb == 1 ? d : zero;
+        dv = s.bd == 0 ? c : s.bd == 1 ? d : zero;
+        cf = s.bc == 0   ? AlphaEverywhere(c)
+             : s.bc == 1 ? AlphaEverywhere(d)
+                         : _mm256_set1_epi16(static_cast<short>(s.fix));
+        diff = _mm256_sub_epi16(av, bv);
+      }
+      const __m256i whole = _mm256_and_si256(_mm256_cmpgt_epi16(cf, low7), diff);
+      const __m256i part =
+          _mm256_srai_epi16(_mm256_mullo_epi16(diff, _mm256_and_si256(cf, low7)), 7);
+      __m256i mixed = _mm256_add_epi16(_mm256_add_epi16(whole, part), dv);
+      if (!s.colclamp)
+        mixed = _mm256_and_si256(mixed, max255);
+      if (s.pabe)
+        mixed = _mm256_blendv_epi8(c, mixed, _mm256_cmpgt_epi16(AlphaEverywhere(c), low7));
+      rgba = PackPixels(mixed);
+    }
+    // The colour's own alpha (not the blended one) and FBA.
+    rgba = _mm_or_si128(
+        _mm_or_si128(_mm_and_si128(rgba, _mm_set1_epi32(0xFFFFFF)),
+                     _mm_and_si128(own, _mm_set1_epi32(static_cast<int>(0xFF000000u)))),
+        fba);
+    __m128i mask = _mm_set1_epi32(static_cast<int>(fmask));
+    if (rgb_only)
+    {
+      const __m128i sel = _mm_set1_epi32(static_cast<int>(rgb_only));
+      mask = _mm_or_si128(mask, _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(sel, bits), bits),
+                                              _mm_set1_epi32(static_cast<int>(0xFF000000u))));
+    }
+    const __m128i out = _mm_or_si128(_mm_and_si128(dest, mask), _mm_andnot_si128(mask, rgba));
+    _mm_store_si128(reinterpret_cast<__m128i*>(lout), out);
+    if (fbits == 15)
+      for (int l = 0; l < 4; l++)
+        words[lfa[l]] = lout[l];
+    else
+      for (int l = 0; l < 4; l++)
+        *((fbits >> l) & 1 ? &words[lfa[l]] : &scratch[1]) = lout[l];
   }
 }
 
@@ -3106,7 +3427,8 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
   const bool z32 = s.zpsm == PSMZ32 || s.zpsm == PSMZ24;
   const uint16_t* const ztable = z32 ? sw.z32[0] : s.zpsm == PSMZ16S ? sw.z16s[0] : sw.z16[0];
   const ColumnCount& count = Columns32();
-  const __m128i across_bits = _mm_set1_epi32(static_cast<int>(count.bits)), not_across = _mm_set1_epi32(static_cast<int>(~count.bits));
+  const __m128i across_bits = _mm_set1_epi32(static_cast<int>(count.bits)),
+                not_across = _mm_set1_epi32(static_cast<int>(~count.bits));
   const __m128i zflip = _mm_set1_epi32(static_cast<int>(count.zflip)), one32 = _mm_set1_epi32(1);
   const __m128i zrows = _mm_set1_epi32(static_cast<int>(count.zrows));
   const __m128i zlow = _mm_set1_epi32(s.zpsm == PSMZ24 ? 0xFFFFFF : -1);
@@ -3116,7 +3438,8 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
   const __m128i zwrap = _mm_set1_epi32(z32 ? 0xFFFFF : 0x1FFFFF);
   const __m128i low6 = _mm_set1_epi32(63);
   const __m256i zero = _mm256_setzero_si256();
-  const __m128i flat = _mm_set1_epi32(static_cast<int>(g.r | (g.g << 8) | (g.b << 16) | (static_cast<uint32_t>(g.a) << 24)));
+  const __m128i flat = _mm_set1_epi32(
+      static_cast<int>(g.r | (g.g << 8) | (g.b << 16) | (static_cast<uint32_t>(g.a) << 24)));
   const PackOrders& packs = Packs();
   const Spread32& spread = Spreads32();
   PixelQueue queue;
@@ -3139,14 +3462,15 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
     RowSpans(g, y, yb, xl, width);
     alignas(16) int32_t lw[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(lw), width);
-    pixels += static_cast<uint64_t>(lw[0]) + static_cast<uint64_t>(lw[1]) + static_cast<uint64_t>(lw[2]) +
-              static_cast<uint64_t>(lw[3]);
+    pixels += static_cast<uint64_t>(lw[0]) + static_cast<uint64_t>(lw[1]) +
+              static_cast<uint64_t>(lw[2]) + static_cast<uint64_t>(lw[3]);
     const int steps = std::max(std::max(lw[0], lw[1]), std::max(lw[2], lw[3]));
     if (steps == 0)
       continue;
     const __m128i row = _mm_add_epi32(_mm_set1_epi32(y), lane);
-    const __m128i fbase = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(s.fbp * 64)),
-                                        _mm_mullo_epi32(_mm_srli_epi32(row, 5), _mm_set1_epi32(static_cast<int>(s.fbw * 2048))));
+    const __m128i fbase = _mm_add_epi32(
+        _mm_set1_epi32(static_cast<int>(s.fbp * 64)),
+        _mm_mullo_epi32(_mm_srli_epi32(row, 5), _mm_set1_epi32(static_cast<int>(s.fbw * 2048))));
     // A 32-bit layout's word in its page is the x part of its table entry xor the y part
     // (gs_memory.cpp), and the x part, with the page's column above it, counts up by one pixel
     // as a carry through its own bits: `across` holds it for each lane's pixel; the frame's and
@@ -3155,28 +3479,39 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
     const __m128i frow_y = Rows32Part(spread, row);
     const __m128i fline = _mm_add_epi32(fbase, frow_y);
     const __m128i zline32 =
-        count.zrows_known ? _mm_xor_si128(frow_y, zrows)
-                          : _mm_xor_si128(Fetch(sw.z32[0], _mm_slli_epi32(_mm_and_si128(row, _mm_set1_epi32(31)), 6)), zflip);
+        count.zrows_known
+            ? _mm_xor_si128(frow_y, zrows)
+            : _mm_xor_si128(
+                  Fetch(sw.z32[0], _mm_slli_epi32(_mm_and_si128(row, _mm_set1_epi32(31)), 6)),
+                  zflip);
     const __m128i zbase =
         z32 ? _mm_add_epi32(_mm_set1_epi32(static_cast<int>(s.zbp * 64)),
-                            _mm_mullo_epi32(_mm_srli_epi32(row, 5), _mm_set1_epi32(static_cast<int>(s.zbw * 2048))))
+                            _mm_mullo_epi32(_mm_srli_epi32(row, 5),
+                                            _mm_set1_epi32(static_cast<int>(s.zbw * 2048))))
             : _mm_add_epi32(_mm_set1_epi32(static_cast<int>(s.zbp * 128)),
-                            _mm_mullo_epi32(_mm_srli_epi32(row, 6), _mm_set1_epi32(static_cast<int>(s.zbw * 4096))));
+                            _mm_mullo_epi32(_mm_srli_epi32(row, 6),
+                                            _mm_set1_epi32(static_cast<int>(s.zbw * 4096))));
     const __m128i zrow = _mm_slli_epi32(_mm_and_si128(row, _mm_set1_epi32(z32 ? 31 : 63)), 6);
     {
       // The lines of each row's first and last pixel, frame and 32-bit depth, asked for before
       // the steps need them: a row of a small triangle rarely reaches a third.
-      const __m128i end = Columns32Lanes(spread, _mm_add_epi32(xl, _mm_max_epi32(_mm_sub_epi32(width, one32), _mm_setzero_si128())));
+      const __m128i end = Columns32Lanes(
+          spread,
+          _mm_add_epi32(xl, _mm_max_epi32(_mm_sub_epi32(width, one32), _mm_setzero_si128())));
       const __m128i words20 = _mm_set1_epi32(0xFFFFF);
       alignas(16) uint32_t at[4][4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), _mm_and_si128(_mm_add_epi32(fline, across), words20));
-      _mm_store_si128(reinterpret_cast<__m128i*>(at[1]), _mm_and_si128(_mm_add_epi32(fline, end), words20));
+      _mm_store_si128(reinterpret_cast<__m128i*>(at[0]),
+                      _mm_and_si128(_mm_add_epi32(fline, across), words20));
+      _mm_store_si128(reinterpret_cast<__m128i*>(at[1]),
+                      _mm_and_si128(_mm_add_epi32(fline, end), words20));
       int lists = 2;
       if (z32 && (s.ztst >= 2 || s.zwrite))
       {
         const __m128i zl = _mm_add_epi32(zbase, zline32);
-        _mm_store_si128(reinterpret_cast<__m128i*>(at[2]), _mm_and_si128(_mm_add_epi32(zl, _mm_xor_si128(across, zflip)), zwrap));
-        _mm_store_si128(reinterpret_cast<__m128i*>(at[3]), _mm_and_si128(_mm_add_epi32(zl, _mm_xor_si128(end, zflip)), zwrap));
+        _mm_store_si128(reinterpret_cast<__m128i*>(at[2]),
+                        _mm_and_si128(_mm_add_epi32(zl, _mm_xor_si128(across, zflip)), zwrap));
+        _mm_store_si128(reinterpret_cast<__m128i*>(at[3]),
+                        _mm_and_si128(_mm_add_epi32(zl, _mm_xor_si128(end, zflip)), zwrap));
         lists = 4;
       }
       for (int list = 0; list < lists; list++)
@@ -3184,7 +3519,8 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
           _mm_prefetch(reinterpret_cast<const char*>(words + at[list][l]), _MM_HINT_T0);
     }
     const __m256d fx = _mm256_cvtepi32_pd(xl), fy = _mm256_cvtepi32_pd(row);
-    __m256d z = PlaneAt(g.pz, fx, fy), ss = _mm256_setzero_pd(), tt = _mm256_setzero_pd(), qq = _mm256_set1_pd(1.0);
+    __m256d z = PlaneAt(g.pz, fx, fy), ss = _mm256_setzero_pd(), tt = _mm256_setzero_pd(),
+            qq = _mm256_set1_pd(1.0);
     if constexpr (TEX != TEX_NONE)
     {
       ss = PlaneAt(g.ps, fx, fy);
@@ -3192,8 +3528,8 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
       if constexpr (!FST)
         qq = PlaneAt(g.pq, fx, fy);
     }
-    const __m256d dz = _mm256_set1_pd(g.pz.dx), ds = _mm256_set1_pd(g.ps.dx), dt = _mm256_set1_pd(g.pt.dx),
-                  dq = _mm256_set1_pd(g.pq.dx);
+    const __m256d dz = _mm256_set1_pd(g.pz.dx), ds = _mm256_set1_pd(g.ps.dx),
+                  dt = _mm256_set1_pd(g.pt.dx), dq = _mm256_set1_pd(g.pq.dx);
     // Gouraud colours in 16.16 as 32-bit lanes (R and G, B and A), exact while both ends of
     // every row fit in 32 bits, as every pixel between does; otherwise per pixel in 64 bits.
     bool lanes32 = true;
@@ -3201,7 +3537,8 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
     alignas(32) double c0[4][4];
     if (g.gouraud)
     {
-      const __m256d last = _mm256_cvtepi32_pd(_mm_max_epi32(_mm_sub_epi32(width, _mm_set1_epi32(1)), _mm_setzero_si128()));
+      const __m256d last = _mm256_cvtepi32_pd(
+          _mm_max_epi32(_mm_sub_epi32(width, _mm_set1_epi32(1)), _mm_setzero_si128()));
       const Plane* planes[4] = {&g.pr, &g.pg, &g.pb, &g.pa};
       const int64_t steps64[4] = {g.dr, g.dg, g.db, g.da};
       __m256d starts[4];
@@ -3209,10 +3546,13 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
       {
         starts[c] = FixedLanes(PlaneAt(*planes[c], fx, fy));
         // The last pixel's value, exact in a double (below 2^53).
-        const __m256d end = _mm256_add_pd(starts[c], _mm256_mul_pd(last, _mm256_set1_pd(static_cast<double>(steps64[c]))));
+        const __m256d end = _mm256_add_pd(
+            starts[c], _mm256_mul_pd(last, _mm256_set1_pd(static_cast<double>(steps64[c]))));
         const __m256d lo = _mm256_set1_pd(-2147483648.0), hi = _mm256_set1_pd(2147483647.0);
-        const __m256d out = _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(starts[c], lo, _CMP_LT_OQ), _mm256_cmp_pd(starts[c], hi, _CMP_GT_OQ)),
-                                         _mm256_or_pd(_mm256_cmp_pd(end, lo, _CMP_LT_OQ), _mm256_cmp_pd(end, hi, _CMP_GT_OQ)));
+        const __m256d out = _mm256_or_pd(
+            _mm256_or_pd(_mm256_cmp_pd(starts[c], lo, _CMP_LT_OQ),
+                         _mm256_cmp_pd(starts[c], hi, _CMP_GT_OQ)),
+            _mm256_or_pd(_mm256_cmp_pd(end, lo, _CMP_LT_OQ), _mm256_cmp_pd(end, hi, _CMP_GT_OQ)));
         if (_mm256_movemask_pd(out))
           lanes32 = false;
         _mm256_store_pd(c0[c], starts[c]);
@@ -3226,22 +3566,28 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
         dba = _mm256_set_m128i(_mm_set1_epi32(low(g.da)), _mm_set1_epi32(low(g.db)));
       }
     }
-    for (int step = 0; step < steps; step++, z = _mm256_add_pd(z, dz), ss = _mm256_add_pd(ss, ds), tt = _mm256_add_pd(tt, dt),
-             qq = _mm256_add_pd(qq, dq), rg = _mm256_add_epi32(rg, drg), ba = _mm256_add_epi32(ba, dba),
-             across = _mm_and_si128(_mm_add_epi32(_mm_or_si128(across, not_across), one32), across_bits))
+    for (int step = 0; step < steps; step++, z = _mm256_add_pd(z, dz), ss = _mm256_add_pd(ss, ds),
+             tt = _mm256_add_pd(tt, dt), qq = _mm256_add_pd(qq, dq), rg = _mm256_add_epi32(rg, drg),
+             ba = _mm256_add_epi32(ba, dba),
+             across = _mm_and_si128(_mm_add_epi32(_mm_or_si128(across, not_across), one32),
+                                    across_bits))
     {
       // A frame or 32-bit depth line holds eight pixels of a row: at each line's start the
       // lines AHEAD pixels on are asked for, which the row's steps reach a few lines later.
       if ((step & 7) == 0 && step + AHEAD < steps)
       {
-        const __m128i ahead = Columns32Lanes(spread, _mm_add_epi32(xl, _mm_set1_epi32(step + AHEAD)));
+        const __m128i ahead =
+            Columns32Lanes(spread, _mm_add_epi32(xl, _mm_set1_epi32(step + AHEAD)));
         alignas(16) uint32_t at[2][4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), _mm_and_si128(_mm_add_epi32(fline, ahead), _mm_set1_epi32(0xFFFFF)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(at[0]),
+                        _mm_and_si128(_mm_add_epi32(fline, ahead), _mm_set1_epi32(0xFFFFF)));
         int lists = 1;
         if (z32 && (s.ztst >= 2 || s.zwrite))
         {
           _mm_store_si128(reinterpret_cast<__m128i*>(at[1]),
-                          _mm_and_si128(_mm_add_epi32(_mm_add_epi32(zbase, zline32), _mm_xor_si128(ahead, zflip)), zwrap));
+                          _mm_and_si128(_mm_add_epi32(_mm_add_epi32(zbase, zline32),
+                                                      _mm_xor_si128(ahead, zflip)),
+                                        zwrap));
           lists = 2;
         }
         // Rows y and y + 1 (y even) lie in the same lines and their steps run close together:
@@ -3250,20 +3596,25 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
           for (int l = 0; l < 4; l += (y & 1) ? 1 : 2)
             _mm_prefetch(reinterpret_cast<const char*>(words + at[list][l]), _MM_HINT_T0);
       }
-      unsigned pass = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(width, _mm_set1_epi32(step)))));
+      unsigned pass = static_cast<unsigned>(
+          _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(width, _mm_set1_epi32(step)))));
       // z <= 0 gives 0, z >= 2^32 - 1 gives 2^32 - 1, else its integer part (floor, as z > 0).
-      const __m256d zd =
-          _mm256_floor_pd(_mm256_min_pd(_mm256_max_pd(z, _mm256_setzero_pd()), _mm256_set1_pd(4294967295.0)));
-      __m128i fz = _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_sub_pd(zd, _mm256_set1_pd(2147483648.0))), sign);
+      const __m256d zd = _mm256_floor_pd(
+          _mm256_min_pd(_mm256_max_pd(z, _mm256_setzero_pd()), _mm256_set1_pd(4294967295.0)));
+      __m128i fz =
+          _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_sub_pd(zd, _mm256_set1_pd(2147483648.0))), sign);
       fz = _mm_min_epu32(fz, zmax);
       __m128i za;
       if (z32)
-        za = _mm_and_si128(_mm_add_epi32(_mm_add_epi32(zbase, zline32), _mm_xor_si128(across, zflip)), zwrap);
+        za = _mm_and_si128(
+            _mm_add_epi32(_mm_add_epi32(zbase, zline32), _mm_xor_si128(across, zflip)), zwrap);
       else if (s.ztst >= 2 || s.zwrite)
       {
         const __m128i x = _mm_add_epi32(xl, _mm_set1_epi32(step));
         const __m128i ztab = Fetch(ztable, _mm_or_si128(zrow, _mm_and_si128(x, low6)));
-        za = _mm_and_si128(_mm_add_epi32(_mm_add_epi32(zbase, _mm_slli_epi32(_mm_srli_epi32(x, 6), 12)), ztab), zwrap);
+        za = _mm_and_si128(
+            _mm_add_epi32(_mm_add_epi32(zbase, _mm_slli_epi32(_mm_srli_epi32(x, 6), 12)), ztab),
+            zwrap);
       }
       else
         za = _mm_setzero_si128();
@@ -3289,9 +3640,11 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
           old = Fetch(halves, za);
         // GEQUAL: the new depth is the larger (unsigned); GREATER: the old one is not.
         if (s.ztst == 2)
-          pass &= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_max_epu32(fz, old), fz))));
+          pass &= static_cast<unsigned>(
+              _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_max_epu32(fz, old), fz))));
         else
-          pass &= ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_max_epu32(old, fz), old))));
+          pass &= ~static_cast<unsigned>(
+              _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_max_epu32(old, fz), old))));
       }
       if (!pass)
         continue;
@@ -3304,8 +3657,10 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
           // Each channel's integer part clamped to 0-255 by two saturating packs (the 16-bit
           // saturation keeps the sign and order, so the byte one clamps as Channel does):
           // R0-3 B0-3 in the low half, G0-3 A0-3 in the high one, then interleaved.
-          const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(_mm256_srai_epi32(rg, 16), _mm256_srai_epi32(ba, 16)), zero);
-          const __m128i pairs = _mm_unpacklo_epi8(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1));
+          const __m256i packed = _mm256_packus_epi16(
+              _mm256_packs_epi32(_mm256_srai_epi32(rg, 16), _mm256_srai_epi32(ba, 16)), zero);
+          const __m128i pairs = _mm_unpacklo_epi8(_mm256_castsi256_si128(packed),
+                                                  _mm256_extracti128_si256(packed, 1));
           c = _mm_unpacklo_epi16(pairs, _mm_srli_si128(pairs, 8));
         }
         else
@@ -3329,7 +3684,8 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
       _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.znew + at), _mm_shuffle_epi8(znew, order));
       if constexpr (TEX != TEX_NONE)
       {
-        const __m256i pairs = _mm256_load_si256(reinterpret_cast<const __m256i*>(packs.pairs[pass]));
+        const __m256i pairs =
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(packs.pairs[pass]));
         _mm256_storeu_pd(queue.s + at, PackLanes(ss, pairs));
         _mm256_storeu_pd(queue.t + at, PackLanes(tt, pairs));
         if constexpr (!FST)
@@ -3378,14 +3734,16 @@ GS_AVX2 inline __m128i TexelCoordinate(__m256d s, bool unit_q, __m256d iq, __m25
 {
   if constexpr (FST)
     return FloorLanes<FST>(s);
-  return FloorLanes<FST>(unit_q ? _mm256_mul_pd(s, size16) : _mm256_mul_pd(_mm256_mul_pd(s, iq), size16));
+  return FloorLanes<FST>(unit_q ? _mm256_mul_pd(s, size16)
+                                : _mm256_mul_pd(_mm256_mul_pd(s, iq), size16));
 }
 
 // The blended columns at lanes a and a + 1 (low half) and b and b + 1 (high half).
 GS_AVX2 inline __m256i TwoColumns(const uint16_t* vcol, uint32_t a, uint32_t b)
 {
-  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + a))),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + b)), 1);
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + a))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(vcol + b)), 1);
 }
 
 // Four steps of four lanes: lane l's to at[l * stride], four in a row.
@@ -3411,7 +3769,8 @@ struct LayerTexelRow
 };
 
 template <int TEX, bool BIL, bool FST>
-GS_AVX2 uint64_t LayerRowsAvx2(const Setup& shared, const FastTex& k, const TriGeom& g, int ya, int yb)
+GS_AVX2 uint64_t LayerRowsAvx2(const Setup& shared, const FastTex& k, const TriGeom& g, int ya,
+                               int yb)
 {
   const Setup s = LocalSetup(shared);
   uint32_t* const words = s.mem->Words();
@@ -3441,7 +3800,8 @@ GS_AVX2 uint64_t LayerRowsAvx2(const Setup& shared, const FastTex& k, const TriG
   auto wrap_v = [&](int y) { return static_cast<uint32_t>(Wrap(y, s.wmt, s.th, s.minv, s.maxv)); };
   // Texel row ty at unwrapped columns [lo, lo + n), from the cache or fetched over the block's
   // columns [blo, blo + bn).
-  auto texel_row = [&](int ty, int lo, int n, int blo, int bn) -> const uint32_t* {
+  auto texel_row = [&](int ty, int lo, int n, int blo, int bn) -> const uint32_t*
+  {
     for (LayerTexelRow& c : cache)
       if (c.n >= 0 && c.ty == ty && c.lo <= lo && lo + n <= c.lo + c.n)
         return c.texels.data() + (lo - c.lo);
@@ -3466,7 +3826,7 @@ GS_AVX2 uint64_t LayerRowsAvx2(const Setup& shared, const FastTex& k, const TriG
       // Whole 16-texel block rows straight from their column, where the row's page lies
       // inside memory.
       const uint8_t* const bytes = s.tmem->Bytes();
-      const uint8_t (*const mask)[16] = Row8ShuffleTable().mask[ty & 15];
+      const uint8_t(*const mask)[16] = Row8ShuffleTable().mask[ty & 15];
       for (; j < j1 && ((blo + j) & 15); j++)
         t[j] = FastTexelAt<TEX>(s, k, row, static_cast<uint32_t>(blo + j));
       for (; j + 16 <= j1; j += 16)
@@ -3507,7 +3867,8 @@ GS_AVX2 uint64_t LayerRowsAvx2(const Setup& shared, const FastTex& k, const TriG
     else
     {
       const __m256d qq = PlaneAt(g.pq, fx, fy);
-      const __m256d q = _mm256_blendv_pd(qq, _mm256_set1_pd(1e-30), _mm256_cmp_pd(qq, _mm256_setzero_pd(), _CMP_EQ_OQ));
+      const __m256d q = _mm256_blendv_pd(qq, _mm256_set1_pd(1e-30),
+                                         _mm256_cmp_pd(qq, _mm256_setzero_pd(), _CMP_EQ_OQ));
       iq = _mm256_div_pd(_mm256_set1_pd(1.0), q);
       v = FloorLanes<FST>(_mm256_mul_pd(_mm256_mul_pd(PlaneAt(g.pt, fx, fy), iq), th16));
     }
@@ -3517,8 +3878,9 @@ GS_AVX2 uint64_t LayerRowsAvx2(const Setup& shared, const FastTex& k, const TriG
     const int32_t* lanes[4] = {u, u + stride, u + 2 * stride, u + 3 * stride};
     const __m256d ss0 = ss;
     const __m256i sbits = _mm256_castpd_si256(ss0), qbits = _mm256_castpd_si256(iq);
-    const bool alike = _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi64(sbits, _mm256_permute4x64_epi64(sbits, 0)),
-                                                             _mm256_cmpeq_epi64(qbits, _mm256_permute4x64_epi64(qbits, 0)))) == -1;
+    const bool alike = _mm256_movemask_epi8(_mm256_and_si256(
+                           _mm256_cmpeq_epi64(sbits, _mm256_permute4x64_epi64(sbits, 0)),
+                           _mm256_cmpeq_epi64(qbits, _mm256_permute4x64_epi64(qbits, 0)))) == -1;
     const uint64_t s_first = static_cast<uint64_t>(_mm256_extract_epi64(sbits, 0));
     const uint64_t q_first = static_cast<uint64_t>(_mm256_extract_epi64(qbits, 0));
     bool monotone;
@@ -3530,37 +3892,38 @@ GS_AVX2 uint64_t LayerRowsAvx2(const Setup& shared, const FastTex& k, const TriG
     }
     else
     {
-    // A factor of exactly 1 leaves every sum as it is.
-    const bool unit = FST || _mm256_movemask_pd(_mm256_cmp_pd(iq, _mm256_set1_pd(1.0), _CMP_EQ_OQ)) == 15;
-    int step = 0;
-    for (; step + 4 <= steps; step += 4)
-    {
-      const __m128i a = TexelCoordinate<FST>(ss, unit, iq, tw16);
-      ss = _mm256_add_pd(ss, ds);
-      const __m128i b = TexelCoordinate<FST>(ss, unit, iq, tw16);
-      ss = _mm256_add_pd(ss, ds);
-      const __m128i c = TexelCoordinate<FST>(ss, unit, iq, tw16);
-      ss = _mm256_add_pd(ss, ds);
-      const __m128i d = TexelCoordinate<FST>(ss, unit, iq, tw16);
-      ss = _mm256_add_pd(ss, ds);
-      PutRows(u + step, stride, a, b, c, d);
-    }
-    for (; step < steps; step++, ss = _mm256_add_pd(ss, ds))
-      PutLanes(u + step, stride, TexelCoordinate<FST>(ss, unit, iq, tw16));
-    // The columns they reach: with the sums finite from the first step to the last (and the
-    // factor finite), every step moves them the same way, so the ends bound them; otherwise
-    // each pixel's.
-    monotone = FiniteLanes(ss0) && FiniteLanes(ss) && FiniteLanes(ds) && FiniteLanes(iq);
-    if (alike)
-    {
-      if (shared_store.size() < stride)
-        shared_store.resize(stride);
-      std::copy(u, u + steps, shared_store.data());
-      shared_n = steps;
-      shared_s = s_first;
-      shared_q = q_first;
-      shared_monotone = monotone;
-    }
+      // A factor of exactly 1 leaves every sum as it is.
+      const bool unit =
+          FST || _mm256_movemask_pd(_mm256_cmp_pd(iq, _mm256_set1_pd(1.0), _CMP_EQ_OQ)) == 15;
+      int step = 0;
+      for (; step + 4 <= steps; step += 4)
+      {
+        const __m128i a = TexelCoordinate<FST>(ss, unit, iq, tw16);
+        ss = _mm256_add_pd(ss, ds);
+        const __m128i b = TexelCoordinate<FST>(ss, unit, iq, tw16);
+        ss = _mm256_add_pd(ss, ds);
+        const __m128i c = TexelCoordinate<FST>(ss, unit, iq, tw16);
+        ss = _mm256_add_pd(ss, ds);
+        const __m128i d = TexelCoordinate<FST>(ss, unit, iq, tw16);
+        ss = _mm256_add_pd(ss, ds);
+        PutRows(u + step, stride, a, b, c, d);
+      }
+      for (; step < steps; step++, ss = _mm256_add_pd(ss, ds))
+        PutLanes(u + step, stride, TexelCoordinate<FST>(ss, unit, iq, tw16));
+      // The columns they reach: with the sums finite from the first step to the last (and the
+      // factor finite), every step moves them the same way, so the ends bound them; otherwise
+      // each pixel's.
+      monotone = FiniteLanes(ss0) && FiniteLanes(ss) && FiniteLanes(ds) && FiniteLanes(iq);
+      if (alike)
+      {
+        if (shared_store.size() < stride)
+          shared_store.resize(stride);
+        std::copy(u, u + steps, shared_store.data());
+        shared_n = steps;
+        shared_s = s_first;
+        shared_q = q_first;
+        shared_monotone = monotone;
+      }
     }
     alignas(16) int32_t llo[4], lhi[4], lv[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(lv), v);
@@ -3608,7 +3971,8 @@ GS_AVX2 uint64_t LayerRowsAvx2(const Setup& shared, const FastTex& k, const TriG
         a = static_cast<int>(Channel(SafeFixed(g.pa.At(x0, yy) * 65536.0)));
       }
       const bool identity = r == 128 && gg == 128 && b == 128;
-      if (ncols > 4 * static_cast<int64_t>(w) + 64 || !(s.tfx == 1 || (identity && (!s.tcc || a == 128))))
+      if (ncols > 4 * static_cast<int64_t>(w) + 64 ||
+          !(s.tfx == 1 || (identity && (!s.tcc || a == 128))))
         continue;
       layer[l] = true;
       setup[l] = LayerRowSetup{0, s.tcc, s.abe, s.pabe, static_cast<uint32_t>(a), fba};
@@ -3642,14 +4006,18 @@ GS_AVX2 uint64_t LayerRowsAvx2(const Setup& shared, const FastTex& k, const TriG
           vcol_store.resize(4 * static_cast<size_t>(ncols) + 16);
         uint16_t* const vcol = vcol_store.data();
         // Each column between the two texel rows, then each pixel between its two columns.
-        const __m256i wv0 = _mm256_set1_epi16(static_cast<short>(16 - fv)), wv1 = _mm256_set1_epi16(static_cast<short>(fv));
+        const __m256i wv0 = _mm256_set1_epi16(static_cast<short>(16 - fv)),
+                      wv1 = _mm256_set1_epi16(static_cast<short>(fv));
         int j = 0;
         for (; j + 4 <= ncols; j += 4)
         {
-          const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + j)));
-          const __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + j)));
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(vcol + 4 * j),
-                              _mm256_add_epi16(_mm256_mullo_epi16(a, wv0), _mm256_mullo_epi16(b, wv1)));
+          const __m256i a =
+              _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + j)));
+          const __m256i b =
+              _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + j)));
+          _mm256_storeu_si256(
+              reinterpret_cast<__m256i*>(vcol + 4 * j),
+              _mm256_add_epi16(_mm256_mullo_epi16(a, wv0), _mm256_mullo_epi16(b, wv1)));
         }
         for (; j < ncols; j++)
         {
@@ -3665,26 +4033,33 @@ GS_AVX2 uint64_t LayerRowsAvx2(const Setup& shared, const FastTex& k, const TriG
         // not written to the frame.
         for (int i = 0; i < w; i += 8)
         {
-          const __m256i uu = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ul + i)), eight);
+          const __m256i uu =
+              _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ul + i)), eight);
           const __m256i c =
-              _mm256_min_epi32(_mm256_max_epi32(_mm256_sub_epi32(_mm256_srai_epi32(uu, 4), first), _mm256_setzero_si256()), last);
+              _mm256_min_epi32(_mm256_max_epi32(_mm256_sub_epi32(_mm256_srai_epi32(uu, 4), first),
+                                                _mm256_setzero_si256()),
+                               last);
           const __m256i fu = _mm256_and_si256(uu, fifteen);
           alignas(32) uint32_t at[8];
           _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_slli_epi32(c, 2));
           // Columns k and k + 1 of pixels i, i + 2 (x) and i + 1, i + 3 (z), then of i + 4 ...
           const __m256i x0 = TwoColumns(vcol, at[0], at[2]), z0 = TwoColumns(vcol, at[1], at[3]);
           const __m256i x1 = TwoColumns(vcol, at[4], at[6]), z1 = TwoColumns(vcol, at[5], at[7]);
-          const __m256i left0 = _mm256_unpacklo_epi64(x0, z0), right0 = _mm256_unpackhi_epi64(x0, z0);
-          const __m256i left1 = _mm256_unpacklo_epi64(x1, z1), right1 = _mm256_unpackhi_epi64(x1, z1);
+          const __m256i left0 = _mm256_unpacklo_epi64(x0, z0),
+                        right0 = _mm256_unpackhi_epi64(x0, z0);
+          const __m256i left1 = _mm256_unpacklo_epi64(x1, z1),
+                        right1 = _mm256_unpackhi_epi64(x1, z1);
           // left (16 - fu) + right fu as 16 left + (right - left) fu: the same integer (below
           // 2^16) in lanes that wrap.
           const __m256i t0 = _mm256_srli_epi16(
               _mm256_add_epi16(_mm256_slli_epi16(left0, 4),
-                               _mm256_mullo_epi16(_mm256_sub_epi16(right0, left0), SpreadWeight(_mm256_castsi256_si128(fu)))),
+                               _mm256_mullo_epi16(_mm256_sub_epi16(right0, left0),
+                                                  SpreadWeight(_mm256_castsi256_si128(fu)))),
               8);
           const __m256i t1 = _mm256_srli_epi16(
               _mm256_add_epi16(_mm256_slli_epi16(left1, 4),
-                               _mm256_mullo_epi16(_mm256_sub_epi16(right1, left1), SpreadWeight(_mm256_extracti128_si256(fu, 1)))),
+                               _mm256_mullo_epi16(_mm256_sub_epi16(right1, left1),
+                                                  SpreadWeight(_mm256_extracti128_si256(fu, 1)))),
               8);
           // Pack gives pixels i, i + 1, i + 4, i + 5 | i + 2, i + 3, i + 6, i + 7.
           _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
@@ -3695,8 +4070,9 @@ GS_AVX2 uint64_t LayerRowsAvx2(const Setup& shared, const FastTex& k, const TriG
         for (int i = 0; i < w; i++)
           out[i] = r0[(ul[i] >> 4) - clo];
       const int yy = y + l;
-      LayerRow<true>(setup[l], nullptr, out, words, s.fbp * 64 + (static_cast<uint32_t>(yy) >> 5) * s.fbw * 2048,
-                     sw.ct32[yy & 31], static_cast<uint32_t>(lx[l]), static_cast<size_t>(w));
+      LayerRow<true>(setup[l], nullptr, out, words,
+                     s.fbp * 64 + (static_cast<uint32_t>(yy) >> 5) * s.fbw * 2048, sw.ct32[yy & 31],
+                     static_cast<uint32_t>(lx[l]), static_cast<size_t>(w));
     }
   }
   return pixels;
@@ -3707,14 +4083,15 @@ GS_AVX2 uint64_t LayerRowsAvx2(const Setup& shared, const FastTex& k, const TriG
 GS_AVX2 void TriPlanesAvx2(const Setup& s, const Vertex* v, bool iip, TriGeom& g)
 {
   const PlaneBasis b = MakeBasis(v);
-  const __m256d a16 = _mm256_setr_pd(16.0 * static_cast<double>(g.e[0].a), 16.0 * static_cast<double>(g.e[1].a),
-                                     16.0 * static_cast<double>(g.e[2].a), 1.0);
+  const __m256d a16 =
+      _mm256_setr_pd(16.0 * static_cast<double>(g.e[0].a), 16.0 * static_cast<double>(g.e[1].a),
+                     16.0 * static_cast<double>(g.e[2].a), 1.0);
   alignas(32) double inv[4];
   _mm256_store_pd(inv, _mm256_div_pd(_mm256_set1_pd(1.0), a16));
   for (int i = 0; i < 3; i++)
     g.e[i].inv16a = g.e[i].a != 0 ? inv[i] : 0;
   // Lanes: z, s (or u), t (or v), q; r, g, b, a.
-  auto values = [&](const Vertex& x, double (&out)[8])
+  auto values = [&](const Vertex& x, double(&out)[8])
   {
     out[0] = static_cast<double>(x.z);
     out[1] = s.fst ? static_cast<double>(x.u) : static_cast<double>(x.s);
@@ -3734,16 +4111,21 @@ GS_AVX2 void TriPlanesAvx2(const Setup& s, const Vertex* v, bool iip, TriGeom& g
   else
   {
     const __m256d det = _mm256_set1_pd(b.det), x1 = _mm256_set1_pd(b.x1), y1 = _mm256_set1_pd(b.y1);
-    const __m256d x2 = _mm256_set1_pd(b.x2), y2 = _mm256_set1_pd(b.y2), x0 = _mm256_set1_pd(b.x0), y0 = _mm256_set1_pd(b.y0);
+    const __m256d x2 = _mm256_set1_pd(b.x2), y2 = _mm256_set1_pd(b.y2), x0 = _mm256_set1_pd(b.x0),
+                  y0 = _mm256_set1_pd(b.y0);
     for (int h = 0; h < 8; h += 4)
     {
       const __m256d v0 = _mm256_load_pd(w[0] + h);
-      const __m256d d1 = _mm256_sub_pd(_mm256_load_pd(w[1] + h), v0), d2 = _mm256_sub_pd(_mm256_load_pd(w[2] + h), v0);
-      const __m256d px = _mm256_div_pd(_mm256_sub_pd(_mm256_mul_pd(d1, y2), _mm256_mul_pd(d2, y1)), det);
-      const __m256d py = _mm256_div_pd(_mm256_sub_pd(_mm256_mul_pd(x1, d2), _mm256_mul_pd(x2, d1)), det);
+      const __m256d d1 = _mm256_sub_pd(_mm256_load_pd(w[1] + h), v0),
+                    d2 = _mm256_sub_pd(_mm256_load_pd(w[2] + h), v0);
+      const __m256d px =
+          _mm256_div_pd(_mm256_sub_pd(_mm256_mul_pd(d1, y2), _mm256_mul_pd(d2, y1)), det);
+      const __m256d py =
+          _mm256_div_pd(_mm256_sub_pd(_mm256_mul_pd(x1, d2), _mm256_mul_pd(x2, d1)), det);
       _mm256_store_pd(dx + h, px);
       _mm256_store_pd(dy + h, py);
-      _mm256_store_pd(c + h, _mm256_sub_pd(_mm256_sub_pd(v0, _mm256_mul_pd(px, x0)), _mm256_mul_pd(py, y0)));
+      _mm256_store_pd(
+          c + h, _mm256_sub_pd(_mm256_sub_pd(v0, _mm256_mul_pd(px, x0)), _mm256_mul_pd(py, y0)));
     }
   }
   auto plane = [&](int i) { return Plane{c[i], dx[i], dy[i]}; };
@@ -3758,7 +4140,8 @@ GS_AVX2 void TriPlanesAvx2(const Setup& s, const Vertex* v, bool iip, TriGeom& g
     g.pa = plane(7);
   }
   if (s.fge)
-    g.pf = MakePlane(b, static_cast<double>(v[0].fog), static_cast<double>(v[1].fog), static_cast<double>(v[2].fog));
+    g.pf = MakePlane(b, static_cast<double>(v[0].fog), static_cast<double>(v[1].fog),
+                     static_cast<double>(v[2].fog));
   if (s.tme)
   {
     g.ps = plane(1);
@@ -3792,8 +4175,7 @@ GS_AVX2 uint64_t FastRowsAvx2(const Setup& s, const FastTex& k, const TriGeom& g
 using SpanFn = uint64_t (*)(const Setup&, const FastTex&, const TriGeom&, int, int);
 
 #ifdef __SSE2__
-template <int TEX>
-SpanFn PickSpan(bool bil, bool fst, bool avx2)
+template <int TEX> SpanFn PickSpan(bool bil, bool fst, bool avx2)
 {
 #if defined(__x86_64__) || defined(__i386__)
   if (avx2 && HaveAvx2())
@@ -3818,8 +4200,8 @@ SpanFn ChooseSpan(const Setup& s, bool avx2)
   (void)avx2;
   return nullptr;
 #else
-  if (s.fge || (s.date && !s.f24) || s.dither || s.f16 || s.ztst == 0 || s.fbw == 0 || s.sx1 >= 2048 ||
-      s.sy1 >= 2048 || s.sx0 < 0 || s.sy0 < 0)
+  if (s.fge || (s.date && !s.f24) || s.dither || s.f16 || s.ztst == 0 || s.fbw == 0 ||
+      s.sx1 >= 2048 || s.sy1 >= 2048 || s.sx0 < 0 || s.sy0 < 0)
     return nullptr;
   if (!s.tme)
     return PickSpan<TEX_NONE>(false, false, avx2);
@@ -3828,13 +4210,19 @@ SpanFn ChooseSpan(const Setup& s, bool avx2)
   const bool bil = s.bilinear_mag, fst = s.fst;
   switch (s.tpsm)
   {
-  case PSMCT32: return PickSpan<TEX_CT32>(bil, fst, avx2);
-  case PSMCT24: return PickSpan<TEX_CT24>(bil, fst, avx2);
+  case PSMCT32:
+    return PickSpan<TEX_CT32>(bil, fst, avx2);
+  case PSMCT24:
+    return PickSpan<TEX_CT24>(bil, fst, avx2);
   case PSMCT16:
-  case PSMCT16S: return PickSpan<TEX_CT16>(bil, fst, avx2);
-  case PSMT8: return PickSpan<TEX_T8>(bil, fst, avx2);
-  case PSMT4: return PickSpan<TEX_T4>(bil, fst, avx2);
-  default: return nullptr;
+  case PSMCT16S:
+    return PickSpan<TEX_CT16>(bil, fst, avx2);
+  case PSMT8:
+    return PickSpan<TEX_T8>(bil, fst, avx2);
+  case PSMT4:
+    return PickSpan<TEX_T4>(bil, fst, avx2);
+  default:
+    return nullptr;
   }
 #endif
 }
@@ -3880,10 +4268,14 @@ void MakeTriState(TriState& t, bool fast, bool avx2, bool iip)
     {
       // Every texel the wrap modes can reach: region modes go past the texture's size, and a
       // texture wider than its buffer runs into the pages after its rows.
-      auto reach = [](uint32_t mode, uint32_t size, uint32_t lo, uint32_t hi) {
-        return mode == 2 ? std::max(size - 1, std::max(lo, hi)) : mode == 3 ? std::max(size - 1, lo | hi) : size - 1;
+      auto reach = [](uint32_t mode, uint32_t size, uint32_t lo, uint32_t hi)
+      {
+        return mode == 2   ? std::max(size - 1, std::max(lo, hi))
+               : mode == 3 ? std::max(size - 1, lo | hi)
+                           : size - 1;
       };
-      const uint32_t max_u = reach(s.wms, s.tw, s.minu, s.maxu), max_v = reach(s.wmt, s.th, s.minv, s.maxv);
+      const uint32_t max_u = reach(s.wms, s.tw, s.minu, s.maxu),
+                     max_v = reach(s.wmt, s.th, s.minv, s.maxv);
       const PsmInfo info = GetPsmInfo(s.tpsm);
       t.reads = RowsRange(s.tbp, std::max<uint32_t>(s.tbw, 1), s.tpsm, 0, static_cast<int>(max_v));
       t.reads.hi += (max_u / info.page_w + 1) * uint64_t{PAGE_BYTES};
@@ -3893,8 +4285,9 @@ void MakeTriState(TriState& t, bool fast, bool avx2, bool iip)
   }
   const bool source_over = s.ba == 0 && s.bb == 1 && s.bc == 0 && s.bd == 1;
   t.tex.texel_ahead = static_cast<uint64_t>(s.tw) * s.th * GetPsmInfo(s.tpsm).bpp / 8 > 16384;
-  t.tex.layer = s.tme && s.fpsm == PSMCT32 && !s.f16 && !s.f24 && s.ztst == 1 && !s.zwrite && (!s.ate || s.atst == 1) &&
-                !s.date && !s.fge && !s.dither && s.fbmsk == 0 && s.colclamp && s.tfx <= 1 && (!s.abe || source_over);
+  t.tex.layer = s.tme && s.fpsm == PSMCT32 && !s.f16 && !s.f24 && s.ztst == 1 && !s.zwrite &&
+                (!s.ate || s.atst == 1) && !s.date && !s.fge && !s.dither && s.fbmsk == 0 &&
+                s.colclamp && s.tfx <= 1 && (!s.abe || source_over);
   t.span = fast && !t.fill ? ChooseSpan(s, avx2 && t.bandable) : nullptr;
 }
 
@@ -4066,7 +4459,8 @@ struct Gs::TriangleBatch
     part.drawn = 0;
     part.running = true;
     if (!part.job)
-      part.job = [this](int ya, int yb, unsigned) { part.drawn += Rows(part.states, part.tris, part.spans, ya, yb); };
+      part.job = [this](int ya, int yb, unsigned)
+      { part.drawn += Rows(part.states, part.tris, part.spans, ya, yb); };
     tris.clear();
     spans.clear();
     states.clear();
@@ -4089,7 +4483,10 @@ struct Gs::TriangleBatch
   }
 };
 
-void Gs::TriangleBatchDeleter::operator()(TriangleBatch* b) const { delete b; }
+void Gs::TriangleBatchDeleter::operator()(TriangleBatch* b) const
+{
+  delete b;
+}
 
 void Gs::SetFastTriangles(bool on)
 {
@@ -4120,7 +4517,8 @@ void Gs::FlushTriangles()
     return;
   }
   std::atomic<uint64_t> drawn{0};
-  auto rows = [&](int ya, int yb, unsigned) { drawn += TriangleBatch::Rows(b.states, b.tris, b.spans, ya, yb); };
+  auto rows = [&](int ya, int yb, unsigned)
+  { drawn += TriangleBatch::Rows(b.states, b.tris, b.spans, ya, yb); };
   // Each row belongs to one piece, and a piece draws the batch's triangles in order, so every
   // pixel sees the primitives in the order they came.
   if (b.area >= 16384 && b.y1 > b.y0 && Pool().RunsBeside())
@@ -4187,7 +4585,8 @@ bool Gs::KeepBatchTextures(uint64_t lo, uint64_t hi)
       continue;
     if (!Overlap(t.reads, dest))
     {
-      reads = reads.hi == 0 ? t.reads : Range{std::min(reads.lo, t.reads.lo), std::max(reads.hi, t.reads.hi)};
+      reads = reads.hi == 0 ? t.reads
+                            : Range{std::min(reads.lo, t.reads.lo), std::max(reads.hi, t.reads.hi)};
       continue;
     }
     const GsMemory* view = nullptr;
@@ -4198,7 +4597,8 @@ bool Gs::KeepBatchTextures(uint64_t lo, uint64_t hi)
     {
       const uint64_t size = t.reads.hi - t.reads.lo;
       // States already pointed at copies read the same bytes there as here: drawing now is right.
-      if (b.copies_used == MAX_COPIES || size > MAX_COPY_BYTES || b.copied_bytes + size > MAX_COPIES_BYTES)
+      if (b.copies_used == MAX_COPIES || size > MAX_COPY_BYTES ||
+          b.copied_bytes + size > MAX_COPIES_BYTES)
         return false;
       if (b.copies_used == b.copies.size())
         b.copies.push_back(std::make_unique<TriangleBatch::TextureCopy>());
@@ -4235,11 +4635,12 @@ void Gs::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
     // It joins the batch when its rows can be banded with the batch's: the same buffers, and
     // nothing it reads written by another state of the batch, or the other way round.
     const Setup& s = t.s;
-    const bool joins = t.bandable && m_fast_triangles &&
-                       (batch.tris.empty() ||
-                        (s.fbp == batch.fbp && s.fbw == batch.fbw && s.fpsm == batch.fpsm && s.zbp == batch.zbp &&
-                         s.zpsm == batch.zpsm && !Overlap(t.writes, batch.reads) && !Overlap(t.reads, batch.writes) &&
-                         batch.tris.size() < (1u << 20)));
+    const bool joins =
+        t.bandable && m_fast_triangles &&
+        (batch.tris.empty() ||
+         (s.fbp == batch.fbp && s.fbw == batch.fbw && s.fpsm == batch.fpsm && s.zbp == batch.zbp &&
+          s.zpsm == batch.zpsm && !Overlap(t.writes, batch.reads) &&
+          !Overlap(t.reads, batch.writes) && batch.tris.size() < (1u << 20)));
     if (!joins)
       FlushTriangles();
     if (!t.bandable || !m_fast_triangles)
@@ -4265,10 +4666,12 @@ void Gs::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
     }
     else
     {
-      batch.writes = {std::min(batch.writes.lo, t.writes.lo), std::max(batch.writes.hi, t.writes.hi)};
+      batch.writes = {std::min(batch.writes.lo, t.writes.lo),
+                      std::max(batch.writes.hi, t.writes.hi)};
       if (s.tme)
         batch.reads = batch.reads.hi == 0 ? t.reads
-                                          : Range{std::min(batch.reads.lo, t.reads.lo), std::max(batch.reads.hi, t.reads.hi)};
+                                          : Range{std::min(batch.reads.lo, t.reads.lo),
+                                                  std::max(batch.reads.hi, t.reads.hi)};
     }
     batch.depth |= s.ztst >= 2 || s.zwrite;
     batch.states.push_back(t);
@@ -4292,13 +4695,13 @@ void Gs::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
   batch.y1 = std::max(batch.y1, py1);
   batch.area += static_cast<uint64_t>(px1 - px0 + 1) * static_cast<uint64_t>(py1 - py0 + 1);
   // A long batch goes to the workers a part at a time while the packet goes on.
-  if (batch.tris.size() >= PART_TRIANGLES && batch.area >= 16384 && batch.y1 > batch.y0 && Pool().RunsBeside())
+  if (batch.tris.size() >= PART_TRIANGLES && batch.area >= 16384 && batch.y1 > batch.y0 &&
+      Pool().RunsBeside())
   {
     m_pixels_drawn += batch.FinishPart(Pool());
     batch.StartPart(Pool());
   }
 }
-
 
 void Gs::DrawLine(const Vertex& a, const Vertex& b)
 {

@@ -121,7 +121,9 @@ GsMemory::GsMemory(const std::string& path)
     m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (m_fd < 0)
       Fatal("GS: cannot open graphics memory file \"%s\": %s", path.c_str(), std::strerror(errno));
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (fstat(m_fd, &st) != 0 || (st.st_size < static_cast<off_t>(LOCAL_MEMORY_SIZE) &&
                                   ftruncate(m_fd, LOCAL_MEMORY_SIZE) != 0))
       Fatal("GS: cannot size graphics memory file \"%s\": %s", path.c_str(), std::strerror(errno));
@@ -185,12 +187,12 @@ uint32_t GsMemory::ReadPixel(uint32_t psm, uint32_t x, uint32_t y, uint32_t bp, 
   }
 }
 
-void GsMemory::WritePixel(uint32_t psm, uint32_t x, uint32_t y, uint32_t bp, uint32_t bw, uint32_t v)
+void GsMemory::WritePixel(uint32_t psm, uint32_t x, uint32_t y, uint32_t bp, uint32_t bw,
+                          uint32_t v)
 {
   const SwizzleTables& t = Swizzle();
-  auto merge = [](uint32_t& word, uint32_t mask, uint32_t value) {
-    word = (word & ~mask) | (value & mask);
-  };
+  auto merge = [](uint32_t& word, uint32_t mask, uint32_t value)
+  { word = (word & ~mask) | (value & mask); };
   switch (psm)
   {
   case PSMCT32:
@@ -224,7 +226,8 @@ void GsMemory::WritePixel(uint32_t psm, uint32_t x, uint32_t y, uint32_t bp, uin
   {
     const uint32_t a = Addr4(x, y, bp, bw);
     const unsigned shift = (a & 1) * 4;
-    m_bytes[a >> 1] = static_cast<uint8_t>((m_bytes[a >> 1] & ~(0xF << shift)) | ((v & 0xF) << shift));
+    m_bytes[a >> 1] =
+        static_cast<uint8_t>((m_bytes[a >> 1] & ~(0xF << shift)) | ((v & 0xF) << shift));
     break;
   }
   case PSMT8H:

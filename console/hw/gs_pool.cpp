@@ -26,9 +26,18 @@ namespace
 {
 constexpr unsigned PIECES_PER_BAND = 4;
 
-uint64_t Gen(uint64_t s) { return s >> 32; }
-unsigned Pieces(uint64_t s) { return static_cast<unsigned>((s >> 16) & 0xFFFF); }
-unsigned Next(uint64_t s) { return static_cast<unsigned>(s & 0xFFFF); }
+uint64_t Gen(uint64_t s)
+{
+  return s >> 32;
+}
+unsigned Pieces(uint64_t s)
+{
+  return static_cast<unsigned>((s >> 16) & 0xFFFF);
+}
+unsigned Next(uint64_t s)
+{
+  return static_cast<unsigned>(s & 0xFFFF);
+}
 
 void Piece(int y0, int y1, unsigned piece, unsigned pieces, int& from, int& to)
 {
@@ -59,7 +68,8 @@ bool RowPool::Help(uint64_t seen, unsigned band)
   uint64_t s = m_state.load(std::memory_order_acquire);
   while (Gen(s) == Gen(seen) && Next(s) < Pieces(s))
   {
-    if (!m_state.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+    if (!m_state.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel,
+                                       std::memory_order_acquire))
       continue;
     int from, to;
     Piece(m_y0, m_y1, Next(s), Pieces(s), from, to);
@@ -72,7 +82,10 @@ bool RowPool::Help(uint64_t seen, unsigned band)
   return took;
 }
 
-bool RowPool::RunsBeside() const { return Bands() > 1 && m_wide && console::sched::HostCpus() >= 2; }
+bool RowPool::RunsBeside() const
+{
+  return Bands() > 1 && m_wide && console::sched::HostCpus() >= 2;
+}
 
 void RowPool::RunHere(int y0, int y1, const std::function<void(int, int, unsigned)>& fn)
 {
@@ -110,12 +123,14 @@ void RowPool::Start(int y0, int y1, const std::function<void(int, int, unsigned)
     RunHere(y0, y1, fn);
     return;
   }
-  const unsigned pieces = std::min<unsigned>(static_cast<unsigned>(y1 - y0), std::min(bands * PIECES_PER_BAND, 0xFFFFu));
+  const unsigned pieces = std::min<unsigned>(static_cast<unsigned>(y1 - y0),
+                                             std::min(bands * PIECES_PER_BAND, 0xFFFFu));
   m_fn = &fn;
   m_y0 = y0;
   m_y1 = y1;
   m_done.store(0, std::memory_order_relaxed);
-  const uint64_t job = ((Gen(m_state.load(std::memory_order_relaxed)) + 1) << 32) | (uint64_t{pieces} << 16);
+  const uint64_t job =
+      ((Gen(m_state.load(std::memory_order_relaxed)) + 1) << 32) | (uint64_t{pieces} << 16);
   m_job = job;
   m_state.store(job, std::memory_order_release);
   m_wake.fetch_add(1);

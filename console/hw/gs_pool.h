@@ -60,7 +60,7 @@ private:
   std::atomic<bool> m_caller_sleeping{false}; // the caller waits on m_done for the last piece
   const std::function<void(int, int, unsigned)>* m_fn = nullptr;
   int m_y0 = 0, m_y1 = 0;
-  uint64_t m_job = 0;     // the started job's state word, 0 when none is running
+  uint64_t m_job = 0; // the started job's state word, 0 when none is running
 
   const bool m_adaptive;
   bool m_wide;                // jobs go to the workers (adaptive pools start without)

@@ -20,13 +20,17 @@ unsigned TransferBits(uint32_t psm)
   switch (psm)
   {
   case PSMCT24:
-  case PSMZ24: return 24;
+  case PSMZ24:
+    return 24;
   case PSMT8:
-  case PSMT8H: return 8;
+  case PSMT8H:
+    return 8;
   case PSMT4:
   case PSMT4HL:
-  case PSMT4HH: return 4;
-  default: return GetPsmInfo(psm).bpp;
+  case PSMT4HH:
+    return 4;
+  default:
+    return GetPsmInfo(psm).bpp;
   }
 }
 
@@ -43,8 +47,7 @@ struct RowAddr
     return (base + (x >> page_shift) * page_elems + table[x & page_mask]) & addr_mask;
   }
   // f(k, At(x0 + k)) for k from 0 to n - 1, a page's run of table entries at a time.
-  template <class F>
-  void ForEach(uint32_t x0, uint32_t n, F&& f) const
+  template <class F> void ForEach(uint32_t x0, uint32_t n, F&& f) const
   {
     for (uint32_t k = 0; k < n;)
     {
@@ -82,7 +85,10 @@ RowAddr RowOf(uint32_t psm, uint32_t bp, uint32_t bw, uint32_t y)
   case PSMZ16:
   case PSMZ16S:
   {
-    const uint16_t(*table)[64] = psm == PSMCT16 ? t.ct16 : psm == PSMCT16S ? t.ct16s : psm == PSMZ16 ? t.z16 : t.z16s;
+    const uint16_t(*table)[64] = psm == PSMCT16    ? t.ct16
+                                 : psm == PSMCT16S ? t.ct16s
+                                 : psm == PSMZ16   ? t.z16
+                                                   : t.z16s;
     return {table[y & 63], bp * 128 + (y >> 6) * across * 4096, 6, 63, 4096, 0x1FFFFF};
   }
   case PSMT8:
@@ -110,11 +116,13 @@ void SpanOf(GsMemory& m, const RowAddr& a, uint32_t x0, uint32_t n, const uint8_
   else if constexpr (PSM == PSMCT24 || PSM == PSMZ24)
   {
     uint32_t* words = m.Words();
-    a.ForEach(x0, n, [&](uint32_t k, uint32_t e) {
-      uint32_t& w = words[e];
-      const uint8_t* p = src + 3 * k;
-      w = (w & 0xFF000000u) | p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16);
-    });
+    a.ForEach(x0, n,
+              [&](uint32_t k, uint32_t e)
+              {
+                uint32_t& w = words[e];
+                const uint8_t* p = src + 3 * k;
+                w = (w & 0xFF000000u) | p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16);
+              });
   }
   else if constexpr (PSM == PSMT8)
   {
@@ -124,20 +132,25 @@ void SpanOf(GsMemory& m, const RowAddr& a, uint32_t x0, uint32_t n, const uint8_
   else if constexpr (PSM == PSMT4)
   {
     uint8_t* bytes = m.Bytes();
-    a.ForEach(x0, n, [&](uint32_t k, uint32_t e) {
-      const unsigned shift = (e & 1) * 4;
-      const uint32_t v = (src[k >> 1] >> ((k & 1) * 4)) & 0xF;
-      bytes[e >> 1] = static_cast<uint8_t>((bytes[e >> 1] & ~(0xF << shift)) | (v << shift));
-    });
+    a.ForEach(x0, n,
+              [&](uint32_t k, uint32_t e)
+              {
+                const unsigned shift = (e & 1) * 4;
+                const uint32_t v = (src[k >> 1] >> ((k & 1) * 4)) & 0xF;
+                bytes[e >> 1] =
+                    static_cast<uint8_t>((bytes[e >> 1] & ~(0xF << shift)) | (v << shift));
+              });
   }
   else // 16-bit modes
   {
     uint16_t* halves = m.Halves();
-    a.ForEach(x0, n, [&](uint32_t k, uint32_t e) {
-      uint16_t v;
-      std::memcpy(&v, src + 2 * k, 2);
-      halves[e] = v;
-    });
+    a.ForEach(x0, n,
+              [&](uint32_t k, uint32_t e)
+              {
+                uint16_t v;
+                std::memcpy(&v, src + 2 * k, 2);
+                halves[e] = v;
+              });
   }
 }
 
@@ -152,13 +165,15 @@ void ReadSpanOf(const GsMemory& m, const RowAddr& a, uint32_t x0, uint32_t n, ui
   else if constexpr (PSM == PSMCT24 || PSM == PSMZ24)
   {
     const uint32_t* words = m.Words();
-    a.ForEach(x0, n, [&](uint32_t k, uint32_t e) {
-      const uint32_t w = words[e];
-      uint8_t* p = dst + 3 * k;
-      p[0] = static_cast<uint8_t>(w);
-      p[1] = static_cast<uint8_t>(w >> 8);
-      p[2] = static_cast<uint8_t>(w >> 16);
-    });
+    a.ForEach(x0, n,
+              [&](uint32_t k, uint32_t e)
+              {
+                const uint32_t w = words[e];
+                uint8_t* p = dst + 3 * k;
+                p[0] = static_cast<uint8_t>(w);
+                p[1] = static_cast<uint8_t>(w >> 8);
+                p[2] = static_cast<uint8_t>(w >> 16);
+              });
   }
   else if constexpr (PSM == PSMT8)
   {
@@ -187,13 +202,27 @@ void Span(GsMemory& m, uint32_t psm, const RowAddr& a, uint32_t x0, uint32_t n, 
 {
   switch (psm)
   {
-  case PSMCT32: SpanOf<PSMCT32>(m, a, x0, n, src); break;
-  case PSMZ32: SpanOf<PSMZ32>(m, a, x0, n, src); break;
-  case PSMCT24: SpanOf<PSMCT24>(m, a, x0, n, src); break;
-  case PSMZ24: SpanOf<PSMZ24>(m, a, x0, n, src); break;
-  case PSMT8: SpanOf<PSMT8>(m, a, x0, n, src); break;
-  case PSMT4: SpanOf<PSMT4>(m, a, x0, n, src); break;
-  default: SpanOf<PSMCT16>(m, a, x0, n, src); break;
+  case PSMCT32:
+    SpanOf<PSMCT32>(m, a, x0, n, src);
+    break;
+  case PSMZ32:
+    SpanOf<PSMZ32>(m, a, x0, n, src);
+    break;
+  case PSMCT24:
+    SpanOf<PSMCT24>(m, a, x0, n, src);
+    break;
+  case PSMZ24:
+    SpanOf<PSMZ24>(m, a, x0, n, src);
+    break;
+  case PSMT8:
+    SpanOf<PSMT8>(m, a, x0, n, src);
+    break;
+  case PSMT4:
+    SpanOf<PSMT4>(m, a, x0, n, src);
+    break;
+  default:
+    SpanOf<PSMCT16>(m, a, x0, n, src);
+    break;
   }
 }
 
@@ -204,12 +233,12 @@ void Span(GsMemory& m, uint32_t psm, const RowAddr& a, uint32_t x0, uint32_t n, 
 // from the swizzle tables, so the layout has one definition.
 struct BlockShuffle
 {
-  uint32_t block_w, block_h, row_bytes; // pixels, rows, source bytes per block row
+  uint32_t block_w, block_h, row_bytes;  // pixels, rows, source bytes per block row
   alignas(16) uint8_t mask[4][4][4][16]; // [column][output quadword][source quadword][byte]
 };
 
-BlockShuffle MakeShuffle(const uint16_t* table, uint32_t table_w, uint32_t block_w, uint32_t block_h,
-                         uint32_t elem_bytes)
+BlockShuffle MakeShuffle(const uint16_t* table, uint32_t table_w, uint32_t block_w,
+                         uint32_t block_h, uint32_t elem_bytes)
 {
   BlockShuffle s{};
   s.block_w = block_w;
@@ -237,13 +266,17 @@ const BlockShuffle* ShuffleFor(uint32_t psm)
   switch (psm)
   {
   case PSMCT32:
-  case PSMZ32: return &ct32; // depth layouts differ only in block order
+  case PSMZ32:
+    return &ct32; // depth layouts differ only in block order
   case PSMCT16:
   case PSMCT16S:
   case PSMZ16:
-  case PSMZ16S: return &ct16;
-  case PSMT8: return &t8;
-  default: return nullptr;
+  case PSMZ16S:
+    return &ct16;
+  case PSMT8:
+    return &t8;
+  default:
+    return nullptr;
   }
 }
 
@@ -254,8 +287,8 @@ bool HaveShuffle()
 }
 
 // One block from `src` (its top-left source byte, rows `pitch` apart) to 256 bytes at `dst`.
-__attribute__((target("ssse3"))) void ShuffleBlock(const BlockShuffle& s, const uint8_t* src, size_t pitch,
-                                                   uint8_t* dst)
+__attribute__((target("ssse3"))) void ShuffleBlock(const BlockShuffle& s, const uint8_t* src,
+                                                   size_t pitch, uint8_t* dst)
 {
   const uint32_t rows_per_column = s.block_h / 4;
   const uint32_t per_row = s.row_bytes / 16;
@@ -267,9 +300,11 @@ __attribute__((target("ssse3"))) void ShuffleBlock(const BlockShuffle& s, const 
           src + (c * rows_per_column + i / per_row) * pitch + (i % per_row) * 16));
     for (uint32_t o = 0; o < 4; o++)
     {
-      __m128i v = _mm_shuffle_epi8(in[0], _mm_load_si128(reinterpret_cast<const __m128i*>(s.mask[c][o][0])));
+      __m128i v = _mm_shuffle_epi8(
+          in[0], _mm_load_si128(reinterpret_cast<const __m128i*>(s.mask[c][o][0])));
       for (uint32_t i = 1; i < 4; i++)
-        v = _mm_or_si128(v, _mm_shuffle_epi8(in[i], _mm_load_si128(reinterpret_cast<const __m128i*>(s.mask[c][o][i]))));
+        v = _mm_or_si128(v, _mm_shuffle_epi8(in[i], _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                        s.mask[c][o][i]))));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + c * 64 + o * 16), v);
     }
   }
@@ -282,7 +317,8 @@ __attribute__((target("ssse3"))) void ShuffleBlock(const BlockShuffle& s, const 
 template <bool Stream>
 __attribute__((target("sse2"))) void ShuffleBlock32(const uint8_t* src, size_t pitch, uint8_t* dst)
 {
-  const auto store = [](__m128i* at, __m128i v) {
+  const auto store = [](__m128i* at, __m128i v)
+  {
     if constexpr (Stream)
       _mm_stream_si128(at, v);
     else
@@ -312,14 +348,16 @@ inline size_t DataBytes(uint32_t psm, uint64_t n)
 }
 
 // Rows [r0, r1) of the rectangle, each row's data `pitch` bytes after the previous one.
-void RowsSerial(GsMemory& m, const TransferRect& r, uint32_t r0, uint32_t r1, const uint8_t* src, size_t pitch)
+void RowsSerial(GsMemory& m, const TransferRect& r, uint32_t r0, uint32_t r1, const uint8_t* src,
+                size_t pitch)
 {
   for (uint32_t row = r0; row < r1; row++, src += pitch)
     Span(m, r.psm, RowOf(r.psm, r.bp, r.bw, r.y + row), r.x, r.w, src);
 }
 
 // Rows [r0, r1) with the block-aligned columns of block-aligned rows a block at a time.
-void RowsByBlocks(GsMemory& m, const TransferRect& r, uint32_t r0, uint32_t r1, const uint8_t* src, size_t pitch)
+void RowsByBlocks(GsMemory& m, const TransferRect& r, uint32_t r0, uint32_t r1, const uint8_t* src,
+                  size_t pitch)
 {
 #ifdef GS_HAVE_SHUFFLE
   const BlockShuffle* s = HaveShuffle() ? ShuffleFor(r.psm) : nullptr;
@@ -351,15 +389,18 @@ void RowsByBlocks(GsMemory& m, const TransferRect& r, uint32_t r0, uint32_t r1, 
       if (interleave32 && stream)
       {
         for (uint32_t col = xa; col < xb; col += bw)
-          ShuffleBlock32<true>(p + col * 4, pitch, m.Bytes() + static_cast<size_t>(a.At(r.x + col)) * 4);
+          ShuffleBlock32<true>(p + col * 4, pitch,
+                               m.Bytes() + static_cast<size_t>(a.At(r.x + col)) * 4);
         _mm_sfence();
       }
       else if (interleave32)
         for (uint32_t col = xa; col < xb; col += bw)
-          ShuffleBlock32<false>(p + col * 4, pitch, m.Bytes() + static_cast<size_t>(a.At(r.x + col)) * 4);
+          ShuffleBlock32<false>(p + col * 4, pitch,
+                                m.Bytes() + static_cast<size_t>(a.At(r.x + col)) * 4);
       else
         for (uint32_t col = xa; col < xb; col += bw)
-          ShuffleBlock(*s, p + col * elem_bytes, pitch, m.Bytes() + static_cast<size_t>(a.At(r.x + col)) * elem_bytes);
+          ShuffleBlock(*s, p + col * elem_bytes, pitch,
+                       m.Bytes() + static_cast<size_t>(a.At(r.x + col)) * elem_bytes);
     }
     RowsSerial(m, r, yb, r1, src + (yb - r0) * pitch, pitch);
     return;
@@ -394,33 +435,52 @@ bool CanTransferSpans(const TransferRect& r)
   case PSMZ32:
   case PSMZ24:
   case PSMZ16:
-  case PSMZ16S: return r.x + r.w <= 2048 && r.y + r.h <= 2048;
-  default: return false;
+  case PSMZ16S:
+    return r.x + r.w <= 2048 && r.y + r.h <= 2048;
+  default:
+    return false;
   }
 }
 
-void WriteSpan(GsMemory& m, const TransferRect& r, uint32_t row, uint32_t col, uint32_t n, const uint8_t* src)
+void WriteSpan(GsMemory& m, const TransferRect& r, uint32_t row, uint32_t col, uint32_t n,
+               const uint8_t* src)
 {
   Span(m, r.psm, RowOf(r.psm, r.bp, r.bw, r.y + row), r.x + col, n, src);
 }
 
-void ReadSpan(const GsMemory& m, const TransferRect& r, uint32_t row, uint32_t col, uint32_t n, uint8_t* dst)
+void ReadSpan(const GsMemory& m, const TransferRect& r, uint32_t row, uint32_t col, uint32_t n,
+              uint8_t* dst)
 {
   const RowAddr a = RowOf(r.psm, r.bp, r.bw, r.y + row);
   const uint32_t x0 = r.x + col;
   switch (r.psm)
   {
-  case PSMCT32: ReadSpanOf<PSMCT32>(m, a, x0, n, dst); break;
-  case PSMZ32: ReadSpanOf<PSMZ32>(m, a, x0, n, dst); break;
-  case PSMCT24: ReadSpanOf<PSMCT24>(m, a, x0, n, dst); break;
-  case PSMZ24: ReadSpanOf<PSMZ24>(m, a, x0, n, dst); break;
-  case PSMT8: ReadSpanOf<PSMT8>(m, a, x0, n, dst); break;
-  case PSMT4: ReadSpanOf<PSMT4>(m, a, x0, n, dst); break;
-  default: ReadSpanOf<PSMCT16>(m, a, x0, n, dst); break;
+  case PSMCT32:
+    ReadSpanOf<PSMCT32>(m, a, x0, n, dst);
+    break;
+  case PSMZ32:
+    ReadSpanOf<PSMZ32>(m, a, x0, n, dst);
+    break;
+  case PSMCT24:
+    ReadSpanOf<PSMCT24>(m, a, x0, n, dst);
+    break;
+  case PSMZ24:
+    ReadSpanOf<PSMZ24>(m, a, x0, n, dst);
+    break;
+  case PSMT8:
+    ReadSpanOf<PSMT8>(m, a, x0, n, dst);
+    break;
+  case PSMT4:
+    ReadSpanOf<PSMT4>(m, a, x0, n, dst);
+    break;
+  default:
+    ReadSpanOf<PSMCT16>(m, a, x0, n, dst);
+    break;
   }
 }
 
-void WriteRows(GsMemory& m, const TransferRect& r, uint32_t row, uint32_t rows, const uint8_t* src, RowPool* pool)
+void WriteRows(GsMemory& m, const TransferRect& r, uint32_t row, uint32_t rows, const uint8_t* src,
+               RowPool* pool)
 {
   const size_t pitch = DataBytes(r.psm, r.w);
   if (!PixelsDistinct(r))
@@ -439,10 +499,13 @@ void WriteRows(GsMemory& m, const TransferRect& r, uint32_t row, uint32_t rows, 
   }
   RowsByBlocks(m, r, row, first, src, pitch);
   const uint32_t last = first + units * unit;
-  pool->Run(0, static_cast<int>(units), [&](int u0, int u1, unsigned) {
-    const uint32_t r0 = first + static_cast<uint32_t>(u0) * unit, r1 = first + static_cast<uint32_t>(u1) * unit;
-    RowsByBlocks(m, r, r0, r1, src + (r0 - row) * pitch, pitch);
-  });
+  pool->Run(0, static_cast<int>(units),
+            [&](int u0, int u1, unsigned)
+            {
+              const uint32_t r0 = first + static_cast<uint32_t>(u0) * unit,
+                             r1 = first + static_cast<uint32_t>(u1) * unit;
+              RowsByBlocks(m, r, r0, r1, src + (r0 - row) * pitch, pitch);
+            });
   RowsByBlocks(m, r, last, row + rows, src + (last - row) * pitch, pitch);
 }
 void CopyRect(GsMemory& m, const TransferRect& from, const TransferRect& to)

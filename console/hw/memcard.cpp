@@ -153,7 +153,7 @@ HostEntry Inspect(const fs::path& p)
   else
   {
     e.kind = Kind::DAMAGED;
-    e.why = S_ISLNK(st.st_mode)  ? "a symbolic link"
+    e.why = S_ISLNK(st.st_mode)   ? "a symbolic link"
             : S_ISREG(st.st_mode) ? "a file with other names on the host (a hard link)"
                                   : "not a plain file or folder";
   }

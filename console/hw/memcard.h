@@ -229,9 +229,9 @@ private:
     std::set<std::string> unclosed;         // files written and not closed since
     int64_t extra_used = 0;                 // clusters held back by a "full" fault
     int64_t used = -1; // clusters the card's entries take, kept as they change; -1: count again
-    uint64_t generation = 0;                // changes with every pull, insert and swap
-    uint64_t seen_generation = ~0ull;       // generation of the last get-info
-    uint64_t seen_id = 0;                   // identity of the card the last get-info saw
+    uint64_t generation = 0;          // changes with every pull, insert and swap
+    uint64_t seen_generation = ~0ull; // generation of the last get-info
+    uint64_t seen_id = 0;             // identity of the card the last get-info saw
     std::string cwd = "/";
     size_t dir_cursor = 0;
     CardFaults faults;

@@ -39,14 +39,19 @@ const MessageRow MESSAGES[] = {
 };
 // clang-format on
 
-const char CHECKING[] = "Checking memory card      (8MB)(for PlayStation\x7f" "2) in %s.  Do not remove "
-                        "memory card          (8MB)(for PlayStation\x7f" "2), controller, or "
+const char CHECKING[] = "Checking memory card      (8MB)(for PlayStation\x7f"
+                        "2) in %s.  Do not remove "
+                        "memory card          (8MB)(for PlayStation\x7f"
+                        "2), controller, or "
                         "reset/switch off console.";
-const char FORMATTING[] = "Formatting memory card      (8MB)(for PlayStation\x7f" "2) in %s. Do not "
-                          "remove memory card          (8MB)(for PlayStation\x7f" "2), controller, "
+const char FORMATTING[] = "Formatting memory card      (8MB)(for PlayStation\x7f"
+                          "2) in %s. Do not "
+                          "remove memory card          (8MB)(for PlayStation\x7f"
+                          "2), controller, "
                           "or reset/switch off console.";
 const char FORMAT_FAILED[] = "Format failed!                       Please check memory card       "
-                             "(8MB)(for PlayStation\x7f" "2) in %s and try again.";
+                             "(8MB)(for PlayStation\x7f"
+                             "2) in %s and try again.";
 const char FORMAT_OK[] = "Format successful.";
 
 const char* const MODE_TITLES[4] = {"LOAD SCORES AND SETTINGS", "SAVE SCORES AND SETTINGS",
@@ -169,9 +174,9 @@ MemoryCardDialog::MemoryCardDialog()
   set(SCR_BUSY, {Item(m_title), Item("_"), Item(m_message)});
   set(SCR_FORMAT_SUCCEEDED, {Item("FORMAT SUCCESSFUL"), Item("_"), Item(m_message), Item("", 9)});
   set(SCR_FORMAT_FAILED, {Item("FORMAT FAILED"), Item("_"), Item(m_message), Item("", 9)});
-  set(SCR_OPTIONS_BAR, {Item(m_title), Item("_"), Item(m_message),
-                        Item("Restore original options", 7), Item("Cancel changes and exit", 9),
-                        Item("Accept changes and exit", 8)});
+  set(SCR_OPTIONS_BAR,
+      {Item(m_title), Item("_"), Item(m_message), Item("Restore original options", 7),
+       Item("Cancel changes and exit", 9), Item("Accept changes and exit", 8)});
   set(SCR_CONFIRM_LOAD,
       {Item("LOAD SCORES AND SETTINGS"), Item("_"),
        Item("_nAll unsaved scores and settings will be lost.  Are you sure want to load?"),
@@ -415,8 +420,8 @@ void MemoryCardDialog::Update()
 
 void MemoryCardDialog::PlayMenuSound(int which)
 {
-  const int id = which == SOUND_SELECT ? eSELECT_BUTTON
-                 : which == SOUND_BACK ? eBACK_BUTTON
+  const int id = which == SOUND_SELECT   ? eSELECT_BUTTON
+                 : which == SOUND_BACK   ? eBACK_BUTTON
                  : which == SOUND_CURSOR ? eSCROLL
                                          : -1;
   if (id < 0)
@@ -614,7 +619,8 @@ void MemoryCardDialog::UpdateStatusScreen()
     if (m_storage->CheckCard(m_port) == CARD_VALID_PORT)
       m_status = CARD_VALID_PORT;
   }
-  if (!(m_status & (DLG_RUNNING | DLG_CARD_GONE | DLG_FAILED | DLG_SUCCEEDED | DLG_FORMAT_DECLINED)))
+  if (!(m_status &
+        (DLG_RUNNING | DLG_CARD_GONE | DLG_FAILED | DLG_SUCCEEDED | DLG_FORMAT_DECLINED)))
   {
     const int card = m_storage ? m_storage->CheckCard(m_port) : CARD_VALID_PORT;
     if (card != 0)
@@ -881,8 +887,8 @@ void MemoryCardDialog::ProcessMenuInput(uint32_t buttons)
     MoveCursor(-1);
   else if (pressed & (BTN_DOWN | BTN_LSTICK_DOWN))
     MoveCursor(1);
-  else if ((pressed & (BTN_LEFT | BTN_LSTICK_LEFT | BTN_RIGHT | BTN_LSTICK_RIGHT)) && m_cursor < n &&
-           m_screen[m_cursor].variable)
+  else if ((pressed & (BTN_LEFT | BTN_LSTICK_LEFT | BTN_RIGHT | BTN_LSTICK_RIGHT)) &&
+           m_cursor < n && m_screen[m_cursor].variable)
   {
     MenuItem& it = m_screen[m_cursor];
     PlayMenuSound(SOUND_CURSOR);

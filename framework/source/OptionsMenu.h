@@ -12,13 +12,13 @@ class MemoryCardStorage;
 struct MenuItem
 {
   const char* text;
-  int32_t action;  // action code; for items with a variable, the value saved at SetScreen
+  int32_t action; // action code; for items with a variable, the value saved at SetScreen
   int32_t minimum;
   int32_t maximum;
-  intptr_t step;   // value step; for "_l" items a pointer to the list of allowed values
+  intptr_t step; // value step; for "_l" items a pointer to the list of allowed values
   const char* const* names;
-  void* variable;  // the option variable (null for plain items)
-  int32_t width;   // 2 = u16, 4 = i32, other = signed byte
+  void* variable; // the option variable (null for plain items)
+  int32_t width;  // 2 = u16, 4 = i32, other = signed byte
 };
 
 // Dialog modes.

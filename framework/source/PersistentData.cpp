@@ -215,8 +215,7 @@ int cPersistentDataManager::GetInitialsIndex(int game, int board, int position) 
   return index + length <= MAX_INTIALS_ARRAY_SIZE ? index : -1;
 }
 
-void cPersistentDataManager::EntryIndices(int game, int board, int position, int& si,
-                                          int& ii) const
+void cPersistentDataManager::EntryIndices(int game, int board, int position, int& si, int& ii) const
 {
   // A position on one of the game's boards has both worked out at once, as the look-ups would
   // (they check the game, board and position again for each index; a load or save asks for
@@ -275,8 +274,8 @@ bool cPersistentDataManager::IsNewScoreEntry(int game, int board, const char* na
       valid ? Descriptor(game, SB_INITIALS_BASE) + 1 + board * positions * length : 0;
   for (int p = 0; p < positions; p++)
   {
-    const int si = valid ? (base + p < MAX_SCORE_ARRAY_SIZE ? base + p : -1)
-                         : GetScoreIndex(game, board, p);
+    const int si =
+        valid ? (base + p < MAX_SCORE_ARRAY_SIZE ? base + p : -1) : GetScoreIndex(game, board, p);
     if (valid && (si < 0 || DEFAULT_SCORES[si] != score))
       continue;
     const int at = initialsBase + p * length;

@@ -50,8 +50,8 @@ void Report(int fatal, const char* description, const char* expression, bool* re
             const char* file, int line)
 {
   const std::string text = std::string("ASSERTION FAILED:\n     Description:") +
-                           (description ? description : "") + "\n     Expression:" +
-                           (expression ? expression : "") + "\n";
+                           (description ? description : "") +
+                           "\n     Expression:" + (expression ? expression : "") + "\n";
   int ignore = reported && *reported ? 1 : 0;
   const std::string source = ReportSourceName(file);
   FwAssert(text.c_str(), fatal, &ignore, source.c_str(), line);

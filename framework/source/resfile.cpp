@@ -177,8 +177,7 @@ ResFileEntry ResReadEntry(const char* record)
   return entry;
 }
 
-const char* ResFindEntry(const char* directory, const ResDirectoryHeader& header,
-                         const char* name)
+const char* ResFindEntry(const char* directory, const ResDirectoryHeader& header, const char* name)
 {
   const char* prefix = nullptr;
   for (int i = 0; i < header.count; i++)

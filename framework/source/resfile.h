@@ -76,6 +76,5 @@ bool ResParseDirectory(char* directory, const ResDirectoryHeader& header);
 // The record of name in a parsed directory: an exact match without case first, else the first
 // entry whose name is a prefix of it or of which it is a prefix; nullptr when none. Records
 // start at any byte (the record size is the archive's): read them with ResReadEntry.
-const char* ResFindEntry(const char* directory, const ResDirectoryHeader& header,
-                         const char* name);
+const char* ResFindEntry(const char* directory, const ResDirectoryHeader& header, const char* name);
 ResFileEntry ResReadEntry(const char* record);

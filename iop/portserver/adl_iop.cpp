@@ -185,13 +185,15 @@ int ReadBlock(uint32_t block_offset, uint32_t buffer)
     iop::sceCdCallback(nullptr);
     s_adl->state = 1;
     if (sectors * iop::CD_SECTOR_SIZE < ADL_BLOCK)
-      std::memset(dst + sectors * iop::CD_SECTOR_SIZE, 0, ADL_BLOCK - sectors * iop::CD_SECTOR_SIZE);
+      std::memset(dst + sectors * iop::CD_SECTOR_SIZE, 0,
+                  ADL_BLOCK - sectors * iop::CD_SECTOR_SIZE);
     return iop::sceCdGetError();
   }
   const int fd = s_adl->host_file;
   const int depth = iopUnlockAll();
   int got = 0;
-  if (fd >= 0 && want > 0 && iop::IoLseek(fd, static_cast<int>(block_offset), iop::IO_SEEK_SET) >= 0)
+  if (fd >= 0 && want > 0 &&
+      iop::IoLseek(fd, static_cast<int>(block_offset), iop::IO_SEEK_SET) >= 0)
     got = iop::IoRead(fd, dst, static_cast<int>(want));
   iopRelockAll(depth);
   if (got < 0)
@@ -543,8 +545,8 @@ int adlPrepare(uint32_t dst, uint32_t offset, int32_t size, AdlDoneFunc done, Ad
   return Prepare(true, dst, offset, size, done, unit, mode, priority, user, cacheBlocks);
 }
 
-int adlTryPrepare(uint32_t dst, uint32_t offset, int32_t size, AdlDoneFunc done,
-                  AdlUnitFunc unit, int mode, int priority, void* user, uint32_t cacheBlocks)
+int adlTryPrepare(uint32_t dst, uint32_t offset, int32_t size, AdlDoneFunc done, AdlUnitFunc unit,
+                  int mode, int priority, void* user, uint32_t cacheBlocks)
 {
   return Prepare(false, dst, offset, size, done, unit, mode, priority, user, cacheBlocks);
 }

@@ -48,8 +48,8 @@ int adlPrepare(uint32_t dst, uint32_t offset, int32_t size, AdlDoneFunc done, Ad
                int mode, int priority, void* user, uint32_t cacheBlocks);
 // As adlPrepare, but -1 at once when every request is taken (the RPC thread must not wait for
 // requests that only its own later commands would release).
-int adlTryPrepare(uint32_t dst, uint32_t offset, int32_t size, AdlDoneFunc done,
-                  AdlUnitFunc unit, int mode, int priority, void* user, uint32_t cacheBlocks);
+int adlTryPrepare(uint32_t dst, uint32_t offset, int32_t size, AdlDoneFunc done, AdlUnitFunc unit,
+                  int mode, int priority, void* user, uint32_t cacheBlocks);
 void adlSubmit(int request, int autoRelease);
 // *done non-zero when the request is free or has nothing left; *bytes = bytes delivered.
 void adlPoll(int request, int* done, int32_t* bytes);

@@ -31,7 +31,8 @@ bool Table()
 {
   if (!s_table)
   {
-    void* block = iop::AllocSysMemory(iop::ALLOC_FIRST, sizeof(DiCacheEntry) * DI_CACHE_ENTRIES, nullptr);
+    void* block =
+        iop::AllocSysMemory(iop::ALLOC_FIRST, sizeof(DiCacheEntry) * DI_CACHE_ENTRIES, nullptr);
     if (!block)
       return false;
     s_table = static_cast<DiCacheEntry*>(block);
@@ -115,7 +116,8 @@ void diLoadToFileCache(int32_t file)
   if (diGetFileName(file, name, sizeof(name)) < 0)
     name[0] = '\0';
   iop::Printf("--- file cached on IOP: %s, free memory: %d[%d]\n", name,
-              static_cast<int>(iop::QueryTotalFreeMemSize()), static_cast<int>(iop::QueryMaxFreeMemSize()));
+              static_cast<int>(iop::QueryTotalFreeMemSize()),
+              static_cast<int>(iop::QueryMaxFreeMemSize()));
 }
 
 int32_t diCacheRead(int32_t file, uint32_t eeDst, uint32_t offset, uint32_t size)

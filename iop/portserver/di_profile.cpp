@@ -22,7 +22,7 @@ struct DiProfile
 {
   bool active = false;
   uint32_t capacity = 0;
-  uint32_t log = 0;  // I/O-processor addresses
+  uint32_t log = 0; // I/O-processor addresses
   uint32_t line = 0;
   uint32_t used = 0; // bytes pending in the log
   int file = -1;
@@ -45,7 +45,8 @@ void Append(const char* text, uint32_t length)
     WritePending();
   if (length > s_profile.capacity)
     length = s_profile.capacity;
-  std::memcpy(static_cast<char*>(iop::Translate(s_profile.log, s_profile.capacity)) + s_profile.used,
+  std::memcpy(static_cast<char*>(iop::Translate(s_profile.log, s_profile.capacity)) +
+                  s_profile.used,
               text, length);
   s_profile.used += length;
 }
@@ -60,7 +61,8 @@ uint32_t LineLength(int n)
 {
   if (n < 0)
     return 0;
-  return static_cast<uint32_t>(n) < s_profile.capacity ? static_cast<uint32_t>(n) : s_profile.capacity - 1;
+  return static_cast<uint32_t>(n) < s_profile.capacity ? static_cast<uint32_t>(n)
+                                                       : s_profile.capacity - 1;
 }
 
 char* Line()
@@ -125,9 +127,10 @@ void diProfileBegin(int request, int32_t file, uint32_t imageOffset, uint32_t si
   char name[128];
   if (diGetFileName(file, name, sizeof(name)) < 0)
     name[0] = '\0';
-  const uint32_t n = LineLength(std::snprintf(Line(), s_profile.capacity, "BEGIN: %010d\t%010d\t%010d\t%s\r\n",
-                                               static_cast<int>(adlGetTimeMs()), static_cast<int>(imageOffset),
-                                               static_cast<int>(size), name));
+  const uint32_t n =
+      LineLength(std::snprintf(Line(), s_profile.capacity, "BEGIN: %010d\t%010d\t%010d\t%s\r\n",
+                               static_cast<int>(adlGetTimeMs()), static_cast<int>(imageOffset),
+                               static_cast<int>(size), name));
   Append(Line(), n);
   s_profile.open_reads[request] = file;
 }
@@ -139,8 +142,8 @@ void diProfileEnd(int request)
   char name[128];
   if (diGetFileName(s_profile.open_reads[request], name, sizeof(name)) < 0)
     name[0] = '\0';
-  const uint32_t n = LineLength(
-      std::snprintf(Line(), s_profile.capacity, "  END: %010d\t%s\r\n", static_cast<int>(adlGetTimeMs()), name));
+  const uint32_t n = LineLength(std::snprintf(Line(), s_profile.capacity, "  END: %010d\t%s\r\n",
+                                              static_cast<int>(adlGetTimeMs()), name));
   Append(Line(), n);
   s_profile.open_reads[request] = -1;
 }

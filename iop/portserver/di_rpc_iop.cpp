@@ -165,7 +165,9 @@ bool diRpcRecvCommand(IopCommandRecord* rec)
     if (rec->fault)
       return true;
     iopLock();
-    rpcReplyWord(rec, 0, static_cast<uint32_t>(StartRead(static_cast<int32_t>(file), ee_dst, offset, size, priority)));
+    rpcReplyWord(rec, 0,
+                 static_cast<uint32_t>(
+                     StartRead(static_cast<int32_t>(file), ee_dst, offset, size, priority)));
     iopUnlock();
     return true;
   }

@@ -23,17 +23,17 @@
 [[noreturn]] void iopStop(const char* prefix, const char* module, int line);
 
 #if PORTSERVER_DEBUG
-#define PS_CHECK(prefix, module, cond)                                                               \
-  do                                                                                              \
-  {                                                                                               \
-    if (!(cond))                                                                                  \
-      iopStop(prefix, module, __LINE__);                                                             \
+#define PS_CHECK(prefix, module, cond)                                                             \
+  do                                                                                               \
+  {                                                                                                \
+    if (!(cond))                                                                                   \
+      iopStop(prefix, module, __LINE__);                                                           \
   } while (0)
 #else
-#define PS_CHECK(prefix, module, cond)                                                               \
-  do                                                                                              \
-  {                                                                                               \
-    (void)sizeof(cond);                                                                           \
+#define PS_CHECK(prefix, module, cond)                                                             \
+  do                                                                                               \
+  {                                                                                                \
+    (void)sizeof(cond);                                                                            \
   } while (0)
 #endif
 #define IOP_ASSERT(module, cond) PS_CHECK("iopAssert failed:", module, cond)

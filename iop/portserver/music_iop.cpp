@@ -34,10 +34,12 @@ MusicState s_music;
 
 void ApplyVolume()
 {
-  sd::SetParam(sd::VoiceEntry(s_music.core, s_music.left, sd::VOLL), static_cast<uint16_t>(s_music.volume));
+  sd::SetParam(sd::VoiceEntry(s_music.core, s_music.left, sd::VOLL),
+               static_cast<uint16_t>(s_music.volume));
   sd::SetParam(sd::VoiceEntry(s_music.core, s_music.left, sd::VOLR), 0);
   sd::SetParam(sd::VoiceEntry(s_music.core, s_music.right, sd::VOLL), 0);
-  sd::SetParam(sd::VoiceEntry(s_music.core, s_music.right, sd::VOLR), static_cast<uint16_t>(s_music.volume));
+  sd::SetParam(sd::VoiceEntry(s_music.core, s_music.right, sd::VOLR),
+               static_cast<uint16_t>(s_music.volume));
 }
 } // namespace
 
@@ -52,8 +54,8 @@ bool musicIopOpen(uint32_t source, uint32_t size, uint32_t rate, bool loop, uint
   IOP_ASSERT(MODULE, s_music.iop_buffer != iop::BAD_ADDR);
   if (s_music.iop_buffer == iop::BAD_ADDR)
     return false;
-  s_music.group = strmGroupCreate(1, MUSIC_SPU_ADDRESS, MUSIC_SPU_SIZE, s_music.iop_buffer, 2 * per_buffer,
-                                  rate, preloaded);
+  s_music.group = strmGroupCreate(1, MUSIC_SPU_ADDRESS, MUSIC_SPU_SIZE, s_music.iop_buffer,
+                                  2 * per_buffer, rate, preloaded);
   if (s_music.group < 0)
   {
     iop::FreeSysMemoryAddr(s_music.iop_buffer);
@@ -89,8 +91,10 @@ void musicIopStart(uint32_t volume)
   for (int side = 0; side < 2; ++side)
   {
     const int voice = side == 0 ? s_music.left : s_music.right;
-    sd::SetParam(sd::VoiceEntry(s_music.core, voice, sd::PITCH), static_cast<uint16_t>(s_music.pitch));
-    sd::SetAddr(sd::VoiceEntry(s_music.core, voice, sd::SSA), strmGroupVoiceBuffer(s_music.group, side));
+    sd::SetParam(sd::VoiceEntry(s_music.core, voice, sd::PITCH),
+                 static_cast<uint16_t>(s_music.pitch));
+    sd::SetAddr(sd::VoiceEntry(s_music.core, voice, sd::SSA),
+                strmGroupVoiceBuffer(s_music.group, side));
     sd::SetParam(sd::VoiceEntry(s_music.core, voice, sd::ADSR1), 15);
     sd::SetParam(sd::VoiceEntry(s_music.core, voice, sd::ADSR2), 0);
   }

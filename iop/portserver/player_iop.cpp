@@ -46,11 +46,12 @@ bool Open(const char* name, uint32_t rate, uint32_t loop, uint32_t preload)
   {
     IOP_ASSERT(MODULE, s_player.preload == iop::BAD_ADDR);
     FreePreload();
-    s_player.preload = size ? iop::AllocSysMemoryAddr(iop::ALLOC_FIRST, (size + 63) & ~63u) : iop::BAD_ADDR;
+    s_player.preload =
+        size ? iop::AllocSysMemoryAddr(iop::ALLOC_FIRST, (size + 63) & ~63u) : iop::BAD_ADDR;
     if (s_player.preload == iop::BAD_ADDR)
       return false;
-    const int r = adlPrepare(s_player.preload, diGetFileOffset(file), static_cast<int32_t>(size), nullptr,
-                             nullptr, ADL_MODE_COPY, 0, nullptr, 0);
+    const int r = adlPrepare(s_player.preload, diGetFileOffset(file), static_cast<int32_t>(size),
+                             nullptr, nullptr, ADL_MODE_COPY, 0, nullptr, 0);
     adlSubmit(r, 0);
     adlWait(r);
     adlRelease(r);
@@ -98,7 +99,8 @@ bool playerRecvCommand(IopCommandRecord* rec)
   case 0x8003000C:
   {
     iopLock();
-    const uint32_t status = s_player.failed ? PLAYER_STATUS_FAILED : static_cast<uint32_t>(musicIopStatus());
+    const uint32_t status =
+        s_player.failed ? PLAYER_STATUS_FAILED : static_cast<uint32_t>(musicIopStatus());
     iopUnlock();
     rpcReplyWord(rec, 0, status);
     return true;

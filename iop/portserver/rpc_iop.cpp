@@ -165,8 +165,8 @@ void ServerThread(void*)
   RpcServerBlock* b = s_rpc.block;
   iop::sceSifInitRpc(0);
   iop::sceSifSetRpcQueue(&b->queue, iop::GetThreadId());
-  iop::sceSifRegisterRpc(&b->server, static_cast<int>(RPC_IOP_SID), rpcIopServe, b->receive, nullptr,
-                         nullptr, &b->queue);
+  iop::sceSifRegisterRpc(&b->server, static_cast<int>(RPC_IOP_SID), rpcIopServe, b->receive,
+                         nullptr, nullptr, &b->queue);
   iop::Printf("rpc server function registed\n");
   iopCreateLock();
   iop::sceSifRpcLoop(&b->queue);
@@ -231,7 +231,10 @@ bool process_cmd(IopCommandRecord* rec)
 void* rpcIopServe(int function, void* data, int size)
 {
   RPC_ASSERT(MODULE, size >= 0 && static_cast<uint32_t>(size) <= RPC_IOP_BUFFER);
-  const uint32_t received = size < 0 ? 0 : (static_cast<uint32_t>(size) > RPC_IOP_BUFFER ? RPC_IOP_BUFFER : static_cast<uint32_t>(size));
+  const uint32_t received =
+      size < 0 ? 0
+               : (static_cast<uint32_t>(size) > RPC_IOP_BUFFER ? RPC_IOP_BUFFER
+                                                               : static_cast<uint32_t>(size));
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   uint8_t* reply = s_rpc.block->reply;
   int32_t reply_len = 0;

@@ -79,7 +79,8 @@ void Unlock()
 
 void SetVoice(uint32_t core, uint32_t voice, uint16_t reg, uint32_t value)
 {
-  sd::SetParam(sd::VoiceEntry(static_cast<int>(core), static_cast<int>(voice), reg), static_cast<uint16_t>(value));
+  sd::SetParam(sd::VoiceEntry(static_cast<int>(core), static_cast<int>(voice), reg),
+               static_cast<uint16_t>(value));
 }
 
 void WriteSwitch(int core, uint16_t reg, uint32_t mask)
@@ -111,8 +112,8 @@ void SetMaster(int32_t volume)
 }
 
 // Starts one voice: pitch, start, envelope, volumes, key-on, effect send.
-void Play(uint32_t core, uint32_t voice, uint32_t address, uint32_t pitch, uint32_t left, uint32_t right,
-          uint32_t effect)
+void Play(uint32_t core, uint32_t voice, uint32_t address, uint32_t pitch, uint32_t left,
+          uint32_t right, uint32_t effect)
 {
   if (!ValidVoice(core, voice))
     return;
@@ -227,7 +228,9 @@ uint32_t LoadBank(int32_t bank, int32_t sub_bank, uint32_t spu_address, uint32_t
   else
     std::snprintf(name, sizeof(name), "%s%sbnk_%02d_%02d.sb", image ? "" : "host1:", BANK_FOLDER,
                   bank, sub_bank);
-  return (image ? LoadBankFromImage(name, spu_address, size) : LoadBankFromHost(name, spu_address)) ? 1 : 0;
+  return (image ? LoadBankFromImage(name, spu_address, size) : LoadBankFromHost(name, spu_address))
+             ? 1
+             : 0;
 }
 } // namespace
 
@@ -349,8 +352,10 @@ void sndIopCommit()
   }
   if (s_snd.volume_pending)
   {
-    sd::SetParam(sd::CoreEntry(s_snd.effect_core, sd::EVOLL), static_cast<uint16_t>(s_snd.effect_volume));
-    sd::SetParam(sd::CoreEntry(s_snd.effect_core, sd::EVOLR), static_cast<uint16_t>(s_snd.effect_volume));
+    sd::SetParam(sd::CoreEntry(s_snd.effect_core, sd::EVOLL),
+                 static_cast<uint16_t>(s_snd.effect_volume));
+    sd::SetParam(sd::CoreEntry(s_snd.effect_core, sd::EVOLR),
+                 static_cast<uint16_t>(s_snd.effect_volume));
     s_snd.volume_pending = false;
   }
   if (s_snd.send_pending)
@@ -471,7 +476,8 @@ bool sndRpcRecvCommand(IopCommandRecord* rec)
   {
     uint32_t w[4];
     if (Words(rec, w))
-      rpcReplyWord(rec, 0, LoadBank(static_cast<int32_t>(w[0]), static_cast<int32_t>(w[1]), w[2], w[3]));
+      rpcReplyWord(rec, 0,
+                   LoadBank(static_cast<int32_t>(w[0]), static_cast<int32_t>(w[1]), w[2], w[3]));
     return true;
   }
   case 0x80030009:

@@ -23,7 +23,8 @@ constexpr uint32_t BLOCK = 16; // one ADPCM block
 struct StrmBuffer
 {
   uint8_t state;
-  uint8_t phase; // 0 normal, 1 last data in the rings, 2 last data on the read side, 3 ended, 4 acknowledged
+  uint8_t phase; // 0 normal, 1 last data in the rings, 2 last data on the read side, 3 ended, 4
+                 // acknowledged
   uint16_t rate;
   uint8_t preloaded;
   int32_t spuAddress;
@@ -186,19 +187,23 @@ uint32_t ChannelWrite(StrmChannel& ch, const uint8_t* src, uint32_t n)
 // The last data is in the rings: each write ring closes where it stands.
 void EndOfData(StrmGroup& g)
 {
-  EachBuffer(g, [](StrmBuffer& b) {
-    CloseWriteRing(b);
-    if (b.phase == 0)
-      b.phase = 1;
-  });
+  EachBuffer(g,
+             [](StrmBuffer& b)
+             {
+               CloseWriteRing(b);
+               if (b.phase == 0)
+                 b.phase = 1;
+             });
   g.reading = false;
 }
 
 // A complete record header: false when it does not fit the stream.
 bool StartRecord(StrmGroup& g)
 {
-  const uint32_t count = static_cast<uint32_t>(g.header[0]) | static_cast<uint32_t>(g.header[1]) << 8;
-  const uint32_t block = static_cast<uint32_t>(g.header[2]) | static_cast<uint32_t>(g.header[3]) << 8;
+  const uint32_t count = static_cast<uint32_t>(g.header[0]) | static_cast<uint32_t>(g.header[1])
+                                                                  << 8;
+  const uint32_t block = static_cast<uint32_t>(g.header[2]) | static_cast<uint32_t>(g.header[3])
+                                                                  << 8;
   const StrmBuffer& first = S().buffers[S().channels[g.channels[0]].left];
   IOP_ASSERT(MODULE, count == g.channelCount && block > 0);
   // A side must fit one ring half, or the rings could never take it.
@@ -376,15 +381,16 @@ bool FeedBuffer(StrmBuffer& b, int h)
     return false;
   RewriteFlags(staging, final ? n : half, h, final);
   b.transfer = 0;
-  const int node = asdRequestTransfer(b.staging, 0, static_cast<uint32_t>(b.spuAddress) + static_cast<uint32_t>(h) * half,
-                                      0, static_cast<int32_t>(half), 0, 0, TransferDone, &b);
+  const int node = asdRequestTransfer(
+      b.staging, 0, static_cast<uint32_t>(b.spuAddress) + static_cast<uint32_t>(h) * half, 0,
+      static_cast<int32_t>(half), 0, 0, TransferDone, &b);
   if (node < 0)
     b.transfer = -1;
   return true;
 }
 
-int AllocBuffer(uint32_t spu_address, uint32_t spu_size, uint32_t iop, uint32_t iop_size, uint32_t rate,
-                bool preloaded)
+int AllocBuffer(uint32_t spu_address, uint32_t spu_size, uint32_t iop, uint32_t iop_size,
+                uint32_t rate, bool preloaded)
 {
   for (int i = 0; i < STRM_BUFFERS; ++i)
   {
@@ -450,7 +456,9 @@ int strmGroupCreate(int channelCount, uint32_t spuAddress, uint32_t spuSize, uin
     const uint32_t spu = spuAddress + static_cast<uint32_t>(c) * channel_spu;
     const uint32_t iop = iopBuffer + static_cast<uint32_t>(c) * 2 * buffer_iop;
     const int left = ch >= 0 ? AllocBuffer(spu, buffer_spu, iop, buffer_iop, rate, preloaded) : -1;
-    const int right = left >= 0 ? AllocBuffer(spu + buffer_spu, buffer_spu, iop + buffer_iop, buffer_iop, rate, preloaded) : -1;
+    const int right = left >= 0 ? AllocBuffer(spu + buffer_spu, buffer_spu, iop + buffer_iop,
+                                              buffer_iop, rate, preloaded)
+                                : -1;
     IOP_ASSERT(MODULE, right >= 0);
     if (right < 0)
     {
@@ -477,7 +485,8 @@ void strmGroupDestroy(int group)
   for (int c = 0; c < g->channelCount; ++c)
   {
     StrmChannel& ch = S().channels[g->channels[c]];
-    IOP_ASSERT(MODULE, S().buffers[ch.left].state == STRM_STOPPED && S().buffers[ch.right].state == STRM_STOPPED);
+    IOP_ASSERT(MODULE, S().buffers[ch.left].state == STRM_STOPPED &&
+                           S().buffers[ch.right].state == STRM_STOPPED);
     S().buffers[ch.left].state = STRM_FREE;
     S().buffers[ch.right].state = STRM_FREE;
     ch.used = false;
@@ -506,21 +515,24 @@ bool strmGroupStartReading(int group, bool loop)
   g->stop = false;
   g->loop = loop;
   g->step = 0;
-  EachBuffer(*g, [](StrmBuffer& b) {
-    b.state = STRM_PRIMED;
-    b.phase = 0;
-    const uint32_t half = static_cast<uint32_t>(b.dataSize) / 2;
-    b.writeRing.begin = b.data;
-    b.writeRing.end = b.data + half;
-    b.writeRing.cursor = b.data;
-    b.readRing.begin = b.readRing.end = b.readRing.cursor = b.data + half;
-  });
+  EachBuffer(*g,
+             [](StrmBuffer& b)
+             {
+               b.state = STRM_PRIMED;
+               b.phase = 0;
+               const uint32_t half = static_cast<uint32_t>(b.dataSize) / 2;
+               b.writeRing.begin = b.data;
+               b.writeRing.end = b.data + half;
+               b.writeRing.cursor = b.data;
+               b.readRing.begin = b.readRing.end = b.readRing.cursor = b.data + half;
+             });
   if (g->preloaded)
   {
     FeedPreloaded(*g);
     return true;
   }
-  g->request = adlPrepare(0, g->source, static_cast<int32_t>(STRM_RING_UNIT), nullptr, Unit, ADL_MODE_COPY, 0, g, 0);
+  g->request = adlPrepare(0, g->source, static_cast<int32_t>(STRM_RING_UNIT), nullptr, Unit,
+                          ADL_MODE_COPY, 0, g, 0);
   adlSubmit(g->request, 0);
   return true;
 }
@@ -624,20 +636,24 @@ bool strmGroupWriteRoom(int group)
 void strmGroupSetState(int group, uint8_t state)
 {
   if (StrmGroup* g = Group(group))
-    EachBuffer(*g, [state](StrmBuffer& b) {
-      if (b.state != STRM_STOPPED)
-        b.state = state;
-    });
+    EachBuffer(*g,
+               [state](StrmBuffer& b)
+               {
+                 if (b.state != STRM_STOPPED)
+                   b.state = state;
+               });
 }
 
 void strmGroupAcknowledgeEnd(int group)
 {
   if (StrmGroup* g = Group(group))
-    EachBuffer(*g, [](StrmBuffer& b) {
-      IOP_ASSERT(MODULE, b.phase == 3 || b.phase == 4);
-      b.phase = 4;
-      b.state = STRM_STOPPED;
-    });
+    EachBuffer(*g,
+               [](StrmBuffer& b)
+               {
+                 IOP_ASSERT(MODULE, b.phase == 3 || b.phase == 4);
+                 b.phase = 4;
+                 b.state = STRM_STOPPED;
+               });
 }
 
 void strmGroupStop(int group)

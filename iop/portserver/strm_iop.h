@@ -29,7 +29,8 @@ struct StrmRing
   uint32_t begin;
   uint32_t end;
   uint32_t cursor;
-  void (*refill)(uint32_t id, void* arg); // a read that reaches end calls it; null on the write side
+  void (*refill)(uint32_t id,
+                 void* arg); // a read that reaches end calls it; null on the write side
   void* arg;
 };
 

@@ -140,7 +140,9 @@ TEST(ClockRace, WaitsThatRaceTheFieldEdgesAllReturn)
     threads.push_back(id);
   }
   for (int kind = 0; kind < KINDS; kind++)
-    ASSERT_GE(StartThread(threads[static_cast<size_t>(kind)], reinterpret_cast<void*>(intptr_t{kind})), 0);
+    ASSERT_GE(
+        StartThread(threads[static_cast<size_t>(kind)], reinterpret_cast<void*>(intptr_t{kind})),
+        0);
   // Each round of each waiter takes at most about two fields; give them far more, then look.
   // Counted in the fields this thread is woken for: a loaded host drops some.
   for (int field = 0; race.finished.load() < KINDS && field < RACE_ROUNDS * 4 + 30; field++)
@@ -362,6 +364,7 @@ TEST(ClockRace, FieldHooksSlowerThanAFieldDropEdgesAndTheClockKeepsPace)
   for (int i = 0; i < 12; i++)
     WaitVBlankStart();
   EXPECT_GE(VBlankCount() - again, 12u);
-  EXPECT_GE(ConsoleTimeMicros() - again_us, 10 * 50050000ull / 3 / 1000) << "old fields came in a burst";
+  EXPECT_GE(ConsoleTimeMicros() - again_us, 10 * 50050000ull / 3 / 1000)
+      << "old fields came in a burst";
   RemoveIntcHandler(INTC_VBLANK_START, handler);
 }

@@ -31,9 +31,15 @@ TEST(EeMemory, TranslateChecksEveryByte)
     uint32_t addr, size;
     bool ok;
   } cases[] = {
-      {RAM_BASE, 16, true},          {end - 16, 16, true},       {end - 15, 16, false},
-      {end, 1, false},               {0xFFFFFFF0, 0x20, false},  {SPR_BASE, SPR_SIZE, true},
-      {SPR_BASE + 1, SPR_SIZE, false}, {0x08000000, 4, false},   {0, 4, false},
+      {RAM_BASE, 16, true},
+      {end - 16, 16, true},
+      {end - 15, 16, false},
+      {end, 1, false},
+      {0xFFFFFFF0, 0x20, false},
+      {SPR_BASE, SPR_SIZE, true},
+      {SPR_BASE + 1, SPR_SIZE, false},
+      {0x08000000, 4, false},
+      {0, 4, false},
       {UNCACHED_BASE + 0x100, 64, true},
   };
   for (const Case& c : cases)

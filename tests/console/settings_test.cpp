@@ -57,11 +57,13 @@ TEST(Settings, OthersAreRefusedNamingTheVariableAndWhatIsAllowed)
     const char* message;
   };
   const Bad bad[] = {
-      {"CONSOLE_FRAME_LIMIT", "abc", "CONSOLE_FRAME_LIMIT=\"abc\" is not allowed: use a whole number from 0 to"},
+      {"CONSOLE_FRAME_LIMIT", "abc",
+       "CONSOLE_FRAME_LIMIT=\"abc\" is not allowed: use a whole number from 0 to"},
       {"CONSOLE_FRAME_LIMIT", "-5", "use a whole number from 0"},
       {"CONSOLE_FRAME_LIMIT", "12 ", "use a whole number"},
       {"CONSOLE_FRAME_LIMIT", "99999999999999999999", "use a whole number"},
-      {"CONSOLE_EE_RAM_MB", "1", "CONSOLE_EE_RAM_MB=\"1\" is not allowed: use a whole number from 32 to 256"},
+      {"CONSOLE_EE_RAM_MB", "1",
+       "CONSOLE_EE_RAM_MB=\"1\" is not allowed: use a whole number from 32 to 256"},
       {"CONSOLE_EE_RAM_MB", "1000", "from 32 to 256"},
       {"CONSOLE_SCREENSHOT_EVERY", "0", "from 1"},
       {"CONSOLE_CLOCK", "fast", "CONSOLE_CLOCK=\"fast\" is not allowed: use real or virtual"},

@@ -111,7 +111,8 @@ Damage Cut(const std::string& rel, double keep)
   return Edit(rel, [keep](std::string& b) { b.resize(static_cast<size_t>(b.size() * keep)); });
 }
 // Noise over bytes [from, from + n) of the file, the rest kept.
-Damage Spoil(const std::string& rel, std::function<std::pair<size_t, size_t>(const std::string&)> where)
+Damage Spoil(const std::string& rel,
+             std::function<std::pair<size_t, size_t>(const std::string&)> where)
 {
   return Edit(rel,
               [where](std::string& b)
@@ -181,7 +182,7 @@ struct BootResult
 };
 
 BootResult Boot(const fs::path& dir, const fs::path& disc, int frames, const std::string& script,
-         const std::string& env)
+                const std::string& env)
 {
   std::string vars = "env -u CONSOLE_GS_FILE -u CONSOLE_INPUT_SCRIPT CONSOLE_CLOCK=virtual "
                      "CONSOLE_VIDEO=headless CONSOLE_AUDIO=headless CONSOLE_FRAME_LIMIT=" +
@@ -255,12 +256,9 @@ protected:
         dirs[i] = root / cases[i].name;
         fs::create_directories(dirs[i] / "cards");
         const fs::path disc = MakeDisc(dirs[i], cases[i].damage);
-        jobs.push_back(std::async(std::launch::async,
-                                  [&, i, disc]
-                                  {
-                                    runs[i] = Boot(dirs[i], disc, cases[i].frames,
-                                                   cases[i].script, "");
-                                  }));
+        jobs.push_back(
+            std::async(std::launch::async, [&, i, disc]
+                       { runs[i] = Boot(dirs[i], disc, cases[i].frames, cases[i].script, ""); }));
       }
       for (auto& j : jobs)
         j.get();
@@ -269,7 +267,10 @@ protected:
       Check(cases[i], runs[i], dirs[i]);
   }
 
-  static std::string Tail(const std::string& s) { return s.size() < 1500 ? s : "..." + s.substr(s.size() - 1500); }
+  static std::string Tail(const std::string& s)
+  {
+    return s.size() < 1500 ? s : "..." + s.substr(s.size() - 1500);
+  }
 
   static void Check(const Case& c, const BootResult& r, const fs::path& dir)
   {
@@ -332,17 +333,20 @@ TEST_F(Hostile, DamagedModulesAndImagesStopWithTheirNames)
       {"loader-img-missing", Remove("LOADER.IMG"), Outcome::STOPS, "LOADER.IMG"},
       {"loader-img-first-sector", Cut("LOADER.IMG", 0.0001), Outcome::STOPS, "LOADER.IMG"},
       {"loader-img-cut", Cut("LOADER.IMG", 0.5), Outcome::STOPS, "LOADER.IMG"},
-      {"loader-img-section-table", Spoil("LOADER.IMG", [](const std::string&)
-                                         { return std::pair<size_t, size_t>(0, 36); }),
+      {"loader-img-section-table",
+       Spoil("LOADER.IMG", [](const std::string&) { return std::pair<size_t, size_t>(0, 36); }),
        Outcome::STOPS, "LOADER.IMG"},
-      {"loader-img-entries", Spoil("LOADER.IMG", [](const std::string& b)
-                                   { return std::pair<size_t, size_t>(Word(b, 8), Word(b, 12) - Word(b, 8)); }),
+      {"loader-img-entries",
+       Spoil("LOADER.IMG", [](const std::string& b)
+             { return std::pair<size_t, size_t>(Word(b, 8), Word(b, 12) - Word(b, 8)); }),
        Outcome::STOPS, "LOADER.IMG"},
-      {"loader-img-hash-table", Spoil("LOADER.IMG", [](const std::string& b)
-                                      { return std::pair<size_t, size_t>(Word(b, 32), 16384); }),
+      {"loader-img-hash-table",
+       Spoil("LOADER.IMG",
+             [](const std::string& b) { return std::pair<size_t, size_t>(Word(b, 32), 16384); }),
        Outcome::STOPS, "LOADER.IMG"},
-      {"loader-img-names", Spoil("LOADER.IMG", [](const std::string& b)
-                                 { return std::pair<size_t, size_t>(Word(b, 16), Word(b, 20) - Word(b, 16)); }),
+      {"loader-img-names",
+       Spoil("LOADER.IMG", [](const std::string& b)
+             { return std::pair<size_t, size_t>(Word(b, 16), Word(b, 20) - Word(b, 16)); }),
        Outcome::STOPS, "LOADER.IMG"},
       // Files inside it.
       {"sound-bank-header", InImage("BNK_00.SH"), Outcome::STOPS, "bnk_00.sh"},

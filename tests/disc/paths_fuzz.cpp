@@ -81,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const std::string text(reinterpret_cast<const char*>(data), size);
   const std::string boot = console::ParseBoot2(text);
   if (boot.find_first_of("\r\n") != std::string::npos ||
-      (!boot.empty() && (boot.front() == ' ' || boot.back() == ' ' || boot.front() == '\t' ||
-                         boot.back() == '\t')))
+      (!boot.empty() &&
+       (boot.front() == ' ' || boot.back() == ' ' || boot.front() == '\t' || boot.back() == '\t')))
     __builtin_trap();
   size_t pos = 0;
   for (int line = 0; line < 16 && pos <= text.size(); line++)

@@ -27,9 +27,15 @@ public:
   const char* GetSoundDirectory() override { return ""; }
 };
 
-uintptr_t Name(const char* text) { return reinterpret_cast<uintptr_t>(text); }
+uintptr_t Name(const char* text)
+{
+  return reinterpret_cast<uintptr_t>(text);
+}
 
-std::vector<int16_t> Constant(size_t n, int16_t v) { return std::vector<int16_t>(n, v); }
+std::vector<int16_t> Constant(size_t n, int16_t v)
+{
+  return std::vector<int16_t>(n, v);
+}
 
 void WriteSamples(const fs::path& p, const std::vector<int16_t>& s)
 {
@@ -50,7 +56,7 @@ protected:
     console::ee::InitKernel();
     m_root = fs::temp_directory_path() / ("archive-sound-" + std::to_string(getpid()));
     fs::remove_all(m_root);
-    WriteSamples(m_root / "in/beep.raw", Constant(7120, 1000)); // one second
+    WriteSamples(m_root / "in/beep.raw", Constant(7120, 1000));   // one second
     WriteSamples(m_root / "in/tone.wav", Constant(12000, -2000)); // half a second at 24 kHz
     m_music.resize(70000);
     for (size_t i = 0; i < m_music.size(); i++)

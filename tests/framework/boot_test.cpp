@@ -20,8 +20,7 @@ Result Boot(const std::string& args)
 {
   // A fresh memory card each boot: leaving the game auto-saves, and a card copy left by another
   // run would stop the save at its overwrite question.
-  const fs::path cards =
-      fs::temp_directory_path() / ("fw-boot-cards-" + std::to_string(getpid()));
+  const fs::path cards = fs::temp_directory_path() / ("fw-boot-cards-" + std::to_string(getpid()));
   fs::remove_all(cards);
   Result r = bootrun::Run({.disc = "fwtest",
                            .args = args,
@@ -91,11 +90,10 @@ TEST(FrameworkBoot, CrossLaunchBlockIsReadBack)
   // block the first one sealed. Neither shows the loss message.
   const Result r = Boot("-relaunch -game quit5 -cd");
   EXPECT_EQ(r.status, 0) << r.out;
-  ExpectInOrder(r.out,
-                {"Arg3:-cd\n", "probe: leaving after 5", "SaveBeforeLaunch() = 0x",
-                 "hub: back from a classic program\n", "Arg4:-clb\n", "ZOR2: LoadAfterLaunch\n",
-                 "LoadAfterLaunch() = 0x", "probe: leaving after 5",
-                 "hub: back from a classic program\n"});
+  ExpectInOrder(r.out, {"Arg3:-cd\n", "probe: leaving after 5", "SaveBeforeLaunch() = 0x",
+                        "hub: back from a classic program\n", "Arg4:-clb\n",
+                        "ZOR2: LoadAfterLaunch\n", "LoadAfterLaunch() = 0x",
+                        "probe: leaving after 5", "hub: back from a classic program\n"});
   EXPECT_EQ(r.out.find("cross-launch block not valid"), std::string::npos) << r.out;
   auto sum_after = [&](const std::string& key)
   {

@@ -23,11 +23,7 @@ namespace fs = std::filesystem;
 // opens on the controller-removed notice.
 std::string Boot(const std::string& script_text, int frames, const std::string& wav = "")
 {
-  return bootrun::Run({.disc = "fwfront",
-                       .script = script_text,
-                       .frames = frames,
-                       .wav = wav})
-      .out;
+  return bootrun::Run({.disc = "fwfront", .script = script_text, .frames = frames, .wav = wav}).out;
 }
 
 // The loudest left sample between two times (seconds) of a 48 kHz stereo 16-bit WAV file.

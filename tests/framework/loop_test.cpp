@@ -451,8 +451,9 @@ TEST(MachineReports, ReachTheFrameworksAssertWithTheirText)
   bool reported = false;
   MachineAssert("bank out of range", "bank < 4", &reported, "/src/voruzid/Unit/source/Banks.cpp",
                 77);
-  EXPECT_EQ(fw.reports,
-            "fatal:ASSERTION FAILED:\n     Description:bank out of range\n     Expression:bank < 4\n");
+  EXPECT_EQ(
+      fw.reports,
+      "fatal:ASSERTION FAILED:\n     Description:bank out of range\n     Expression:bank < 4\n");
   EXPECT_EQ(fw.where, "Banks:77");
   EXPECT_TRUE(reported) << "the framework's ignore flag silences the site";
 
@@ -460,8 +461,9 @@ TEST(MachineReports, ReachTheFrameworksAssertWithTheirText)
   fw.reports.clear();
   bool noticed = false;
   MachineNotice("opcode without a handler", "handler", &noticed, "/src/voruzid/Cpu/cpu.cpp", 9);
-  EXPECT_EQ(fw.reports,
-            "ASSERTION FAILED:\n     Description:opcode without a handler\n     Expression:handler\n");
+  EXPECT_EQ(
+      fw.reports,
+      "ASSERTION FAILED:\n     Description:opcode without a handler\n     Expression:handler\n");
   EXPECT_EQ(fw.where, "cpu:9");
   SetMachineAssertHandler(nullptr);
   SetMachineNoticeHandler(nullptr);

@@ -24,15 +24,15 @@ Result Boot(const std::string& args, const std::string& script_text)
 TEST(MenuBoot, RemovedPadThenPauseExitYes)
 {
   const Result r = Boot("-game menu -cd", "200 0 press START\n206 0 release START\n"
-                                                 "300 0 unplug\n340 0 plug\n"
-                                                 "360 0 press CROSS\n364 0 release CROSS\n"
-                                                 "420 0 press START\n424 0 release START\n"
-                                                 "450 0 press DOWN\n454 0 release DOWN\n"
-                                                 "460 0 press DOWN\n464 0 release DOWN\n"
-                                                 "470 0 press DOWN\n474 0 release DOWN\n"
-                                                 "480 0 press CROSS\n484 0 release CROSS\n"
-                                                 "510 0 press DOWN\n514 0 release DOWN\n"
-                                                 "520 0 press CROSS\n524 0 release CROSS\n");
+                                          "300 0 unplug\n340 0 plug\n"
+                                          "360 0 press CROSS\n364 0 release CROSS\n"
+                                          "420 0 press START\n424 0 release START\n"
+                                          "450 0 press DOWN\n454 0 release DOWN\n"
+                                          "460 0 press DOWN\n464 0 release DOWN\n"
+                                          "470 0 press DOWN\n474 0 release DOWN\n"
+                                          "480 0 press CROSS\n484 0 release CROSS\n"
+                                          "510 0 press DOWN\n514 0 release DOWN\n"
+                                          "520 0 press CROSS\n524 0 release CROSS\n");
   EXPECT_EQ(r.status, 0) << r.out;
   std::vector<std::string> lines = {"Loaded resfile:uitar.sr\n", "****QTQ****:before Mainloop!\n",
                                     "needs pad:0 state=2\n"};

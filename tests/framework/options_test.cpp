@@ -210,12 +210,12 @@ TEST(DialogMessages, TableSelectorsAndTexts)
     int status;
     const char* codes[4];
   } rows[] = {
-      {0x0, {"_b", "_b", "_b", "_b"}},         {0x1, {"", "", "_d", "_d"}},
-      {0x3, {"", "_f", "_q", "_f"}},           {0x7, {"", "_s", "_q", "_a"}},
-      {0x47, {"", "", "_d", "_d"}},            {0xF, {"_l", "_s", "_l", "_a"}},
-      {0x80F, {"_l", "_s", "_l", "_s"}},       {0x100F, {"_l", "_s", "_l", "_s"}},
-      {0x80, {"_i", "_i", "_j", "_i"}},        {0x100, {"", "", "_k", ""}},
-      {0x200, {"", "", "_k", ""}},             {0x400, {"", "", "_k", "_q"}},
+      {0x0, {"_b", "_b", "_b", "_b"}},    {0x1, {"", "", "_d", "_d"}},
+      {0x3, {"", "_f", "_q", "_f"}},      {0x7, {"", "_s", "_q", "_a"}},
+      {0x47, {"", "", "_d", "_d"}},       {0xF, {"_l", "_s", "_l", "_a"}},
+      {0x80F, {"_l", "_s", "_l", "_s"}},  {0x100F, {"_l", "_s", "_l", "_s"}},
+      {0x80, {"_i", "_i", "_j", "_i"}},   {0x100, {"", "", "_k", ""}},
+      {0x200, {"", "", "_k", ""}},        {0x400, {"", "", "_k", "_q"}},
       {0x2000, {"_q", "_q", "_d", "_d"}},
   };
   for (const auto& row : rows)
@@ -273,21 +273,80 @@ TEST_F(OptionsTest, ScreensForEachCardState)
     std::vector<std::string> expect; // "[title] message-start|prompt"
     bool file_after;
   } cases[] = {
-      {NO_CARD, true, {""}, {"[AUTO-SAVE] No memory card           " + CARD + " in MEMORY CARD slot 1.  If you continue, auto-save will be disabled.|\x80 CONTINUE"}, false},
-      {UNFORMATTED, true, {"Yes"}, {"[NOT FORMATTED] Memory card               " + CARD + " in MEMORY CARD slot 1 is unformatted.|\x80 SELECT"}, true},
-      {UNFORMATTED, true, {"No", ""}, {"[NOT FORMATTED] Memory card ", "[AUTO-SAVE] If you continue, auto-save will be disabled.|\x80 CONTINUE"}, false},
+      {NO_CARD,
+       true,
+       {""},
+       {"[AUTO-SAVE] No memory card           " + CARD +
+        " in MEMORY CARD slot 1.  If you continue, auto-save will be disabled.|\x80 CONTINUE"},
+       false},
+      {UNFORMATTED,
+       true,
+       {"Yes"},
+       {"[NOT FORMATTED] Memory card               " + CARD +
+        " in MEMORY CARD slot 1 is unformatted.|\x80 SELECT"},
+       true},
+      {UNFORMATTED,
+       true,
+       {"No", ""},
+       {"[NOT FORMATTED] Memory card ",
+        "[AUTO-SAVE] If you continue, auto-save will be disabled.|\x80 CONTINUE"},
+       false},
       {EMPTY, true, {}, {}, true},
-      {FULL, true, {""}, {"[AUTO-SAVE] Insufficient free space on memory card " + CARD + " in MEMORY CARD slot 1."}, false},
+      {FULL,
+       true,
+       {""},
+       {"[AUTO-SAVE] Insufficient free space on memory card " + CARD + " in MEMORY CARD slot 1."},
+       false},
       {OWN_SAVE, true, {}, {}, true},
-      {OTHER_SAVE, true, {"Yes"}, {"[AUTO-SAVE] Scores and settings have changed. Overwrite previous scores and settings?|\x80 SELECT"}, true},
-      {CORRUPT, true, {"Yes"}, {"[AUTO-SAVE] Corrupt data was found on memory card                    " + CARD + " in MEMORY CARD slot 1.  Do you wish to overwrite it?"}, true},
-      {NO_CARD, false, {"Yes", ""}, {"[LOAD SCORES AND SETTINGS] All unsaved scores and settings will be lost.", "[LOAD SCORES AND SETTINGS] No memory card             " + CARD + " in MEMORY CARD slot 1. If you continue, scores and settings will not be loaded."}, false},
-      {UNFORMATTED, false, {"Yes", ""}, {"[LOAD", "[LOAD SCORES AND SETTINGS] No Corvale Arcade Trovelle 3 save data present on memory card " + CARD + " in MEMORY CARD slot 1."}, false},
-      {EMPTY, false, {"Yes", ""}, {"[LOAD", "[LOAD SCORES AND SETTINGS] No Corvale Arcade Trovelle 3 save data present"}, false},
-      {FULL, false, {"Yes", ""}, {"[LOAD", "[LOAD SCORES AND SETTINGS] No Corvale Arcade Trovelle 3 save data present"}, false},
+      {OTHER_SAVE,
+       true,
+       {"Yes"},
+       {"[AUTO-SAVE] Scores and settings have changed. Overwrite previous scores and "
+        "settings?|\x80 SELECT"},
+       true},
+      {CORRUPT,
+       true,
+       {"Yes"},
+       {"[AUTO-SAVE] Corrupt data was found on memory card                    " + CARD +
+        " in MEMORY CARD slot 1.  Do you wish to overwrite it?"},
+       true},
+      {NO_CARD,
+       false,
+       {"Yes", ""},
+       {"[LOAD SCORES AND SETTINGS] All unsaved scores and settings will be lost.",
+        "[LOAD SCORES AND SETTINGS] No memory card             " + CARD +
+            " in MEMORY CARD slot 1. If you continue, scores and settings will not be loaded."},
+       false},
+      {UNFORMATTED,
+       false,
+       {"Yes", ""},
+       {"[LOAD", "[LOAD SCORES AND SETTINGS] No Corvale Arcade Trovelle 3 save data present on "
+                 "memory card " +
+                     CARD + " in MEMORY CARD slot 1."},
+       false},
+      {EMPTY,
+       false,
+       {"Yes", ""},
+       {"[LOAD", "[LOAD SCORES AND SETTINGS] No Corvale Arcade Trovelle 3 save data present"},
+       false},
+      {FULL,
+       false,
+       {"Yes", ""},
+       {"[LOAD", "[LOAD SCORES AND SETTINGS] No Corvale Arcade Trovelle 3 save data present"},
+       false},
       // Nothing changed since this run's save: no question before the load.
-      {OTHER_SAVE, false, {""}, {"[LOAD SCORES AND SETTINGS] Your scores and settings were loaded successfully.|\x80 CONTINUE"}, true},
-      {CORRUPT, false, {""}, {"[LOAD SCORES AND SETTINGS] Load failed! Check memory card " + CARD + " in MEMORY CARD slot 1 and please try again."}, true},
+      {OTHER_SAVE,
+       false,
+       {""},
+       {"[LOAD SCORES AND SETTINGS] Your scores and settings were loaded successfully.|\x80 "
+        "CONTINUE"},
+       true},
+      {CORRUPT,
+       false,
+       {""},
+       {"[LOAD SCORES AND SETTINGS] Load failed! Check memory card " + CARD +
+        " in MEMORY CARD slot 1 and please try again."},
+       true},
   };
   int n = 0;
   for (const auto& c : cases)
@@ -377,8 +436,8 @@ TEST_F(OptionsTest, ScreensForEachCardState)
                 0);
     }
     // Auto-save stays on unless the answer switched it off.
-    const bool off = c.save && (c.card == NO_CARD || c.card == FULL ||
-                                (c.card == UNFORMATTED && !c.file_after));
+    const bool off =
+        c.save && (c.card == NO_CARD || c.card == FULL || (c.card == UNFORMATTED && !c.file_after));
     EXPECT_EQ(m_fw->GetAutoSave(), off ? 0u : 1u);
   }
 }

@@ -36,7 +36,8 @@ Wav ReadWav(const fs::path& path)
   if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 ||
       std::memcmp(b.data() + 8, "WAVE", 4) != 0)
     return w;
-  auto u32 = [&](size_t at) {
+  auto u32 = [&](size_t at)
+  {
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
            uint32_t(b[at + 3]) << 24;
   };
@@ -86,7 +87,6 @@ void Measure(const std::vector<int16_t>& s, size_t from, size_t n, double* hz, i
   *peak = top;
 }
 
-
 // Boots a disc headless with the given arguments and input script for `frames` fields and
 // returns the WAV the audio backend wrote.
 Wav BootToWav(const std::string& disc, const std::string& args, const std::string& script_text,
@@ -118,8 +118,8 @@ Wav BootToWav(const std::string& disc, const std::string& args, const std::strin
 
 TEST(PcmBoot, ProbeToneReachesTheWav)
 {
-  const Wav w = BootToWav("fwtest", "-game tone120 -cd", "10 0 press CROSS\n14 0 release CROSS\n",
-                          600);
+  const Wav w =
+      BootToWav("fwtest", "-game tone120 -cd", "10 0 press CROSS\n14 0 release CROSS\n", 600);
   ASSERT_FALSE(w.left.empty());
   // 600 fields at 59.94 Hz: ten seconds of sound, none lost or doubled.
   EXPECT_NEAR(double(w.left.size()), 600 / 59.94 * RATE, RATE / 30);
@@ -186,8 +186,8 @@ static std::vector<std::pair<size_t, size_t>> Bursts(const Wav& w, int threshold
 // and as a stream.
 TEST(PcmBoot, SoundCallsPlayRawWavAndStreamedArchiveEntries)
 {
-  const Wav w = BootToWav("fwtest", "-game sound120 -cd", "10 0 press CROSS\n14 0 release CROSS\n",
-                          420);
+  const Wav w =
+      BootToWav("fwtest", "-game sound120 -cd", "10 0 press CROSS\n14 0 release CROSS\n", 420);
   ASSERT_FALSE(w.left.empty());
   const auto bursts = Bursts(w, 256);
   ASSERT_EQ(bursts.size(), 3u);

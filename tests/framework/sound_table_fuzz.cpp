@@ -49,9 +49,9 @@ void WriteSeeds()
   std::vector<uint8_t> v;
   Record(v, 1, SC_PLAY_ONCE, 0, 1, 0, 5);
   Record(v, 2, SC_PLAY_LOOP, 0, 1, 0, 2);
-  Record(v, 3, SC_ALIAS, 0, 2, 2);       // call 6
+  Record(v, 3, SC_ALIAS, 0, 2, 2); // call 6
   Record(v, 6, SC_PLAY_ONCE_LEFT, 0, 1);
-  Record(v, 9, SC_CHAIN, 0, 2, 1);       // call 3
+  Record(v, 9, SC_CHAIN, 0, 2, 1); // call 3
   Record(v, 12, SC_RANDOM, 0, 1, 4);
   Record(v, 15, SC_KILL, 2);
   Record(v, 18, SC_KILL_LIST, 0, 3);
@@ -69,7 +69,8 @@ void WriteSeeds()
   for (uint16_t call = 500; v.size() < 64 * 8; call++)
     Record(v, call, SC_NONE, 0);
   // Calls as the target reads them: the number plus 50.
-  for (int call : {1, 2, 3, 6, 9, 12, 21, 30, 33, 42, 192, 15, 18, 24, 27, 36, 39, 2, 1, 45, 650, -50, 1})
+  for (int call :
+       {1, 2, 3, 6, 9, 12, 21, 30, 33, 42, 192, 15, 18, 24, 27, 36, 39, 2, 1, 45, 650, -50, 1})
   {
     const int n = call + 50;
     v.push_back(static_cast<uint8_t>(n));

@@ -112,8 +112,9 @@ TEST(GsFramePaths, FastFrameMatchesThePixelPath)
     for (size_t i = 0; i < fast.size(); i++)
       if (fast[i] != slow[i] && differing++ == 0)
         first = i;
-    EXPECT_EQ(differing, 0u) << f.name << ": first at (" << first % 640 << ", " << first / 640 << ") fast 0x"
-                             << std::hex << fast[first] << " general 0x" << slow[first];
+    EXPECT_EQ(differing, 0u) << f.name << ": first at (" << first % 640 << ", " << first / 640
+                             << ") fast 0x" << std::hex << fast[first] << " general 0x"
+                             << slow[first];
   }
 }
 
@@ -155,9 +156,9 @@ TEST(GsFramePaths, FramesRebuiltFromWhatChangedMatchTheGeneralPath)
     for (size_t i = 0; i < want.size(); i++)
       if (presented[i] != want[i] && differing++ == 0)
         first = i;
-    ASSERT_EQ(differing, 0u) << kCases[layout].name << " step " << step << ": first at (" << first % 640 << ", "
-                             << first / 640 << ") presented 0x" << std::hex << presented[first] << " general 0x"
-                             << want[first];
+    ASSERT_EQ(differing, 0u) << kCases[layout].name << " step " << step << ": first at ("
+                             << first % 640 << ", " << first / 640 << ") presented 0x" << std::hex
+                             << presented[first] << " general 0x" << want[first];
   }
 }
 } // namespace
@@ -237,8 +238,8 @@ TEST(GsFramePaths, VerticalBlanksBuildAFrameOnlyWhenTheShownPictureChanged)
   };
   const Change changes[] = {
       {"draw", [&] { s.Fill(0, gs::PSMCT16, 0x80FF8040); }},
-      {"upload", [&] { Upload(s.g, 5, 10, gs::PSMCT16, 3, 100, 64, 32, texels.data(),
-                              texels.size() * 2); }},
+      {"upload",
+       [&] { Upload(s.g, 5, 10, gs::PSMCT16, 3, 100, 64, 32, texels.data(), texels.size() * 2); }},
       {"setting", [&] { s.g.WritePriv(gs::GS_PMODE, 0x4021); }},
       {"memory", [&] { s.g.Memory().Bytes()[100] ^= 0xFF; }},
   };
@@ -265,14 +266,16 @@ TEST(GsFramePaths, EachRegisterMovingTheDrawnBuffersIsSeenAtTheNextKick)
   Screen s;
   uint64_t field = 1;
   auto blank = [&] { s.g.OnVBlank(field++); };
-  auto show = [&](uint32_t fbp) {
+  auto show = [&](uint32_t fbp)
+  {
     gs::DispfbReg fb;
     fb.set_FBP(fbp);
     fb.set_FBW(10);
     fb.set_PSM(gs::PSMCT16);
     s.g.WritePriv(gs::GS_DISPFB1, fb.hex);
   };
-  auto base = [&] {
+  auto base = [&]
+  {
     show(80);
     AdPacket()
         .Ad(gs::GS_FRAME_1, 70 | uint64_t{10} << 16)
@@ -291,7 +294,8 @@ TEST(GsFramePaths, EachRegisterMovingTheDrawnBuffersIsSeenAtTheNextKick)
   };
   uint32_t colour = 0x80000010;
   // Vertex data only: nothing here moves the buffers.
-  auto kick = [&] {
+  auto kick = [&]
+  {
     AdPacket()
         .Ad(gs::GS_RGBAQ, colour++)
         .Ad(gs::GS_XYZ2, 0)
@@ -304,11 +308,21 @@ TEST(GsFramePaths, EachRegisterMovingTheDrawnBuffersIsSeenAtTheNextKick)
     std::function<void()> make;
   };
   const Change changes[] = {
-      {"frame", [&] { AdPacket().Ad(gs::GS_FRAME_1, 80 | uint64_t{10} << 16 | uint64_t{gs::PSMCT16} << 24).Send(s.g); }},
+      {"frame",
+       [&]
+       {
+         AdPacket()
+             .Ad(gs::GS_FRAME_1, 80 | uint64_t{10} << 16 | uint64_t{gs::PSMCT16} << 24)
+             .Send(s.g);
+       }},
       {"depth buffer", [&] { AdPacket().Ad(gs::GS_ZBUF_1, 80 | uint64_t{2} << 24).Send(s.g); }},
-      {"scissor", [&] { AdPacket().Ad(gs::GS_SCISSOR_1, uint64_t{639} << 16 | uint64_t{447} << 48).Send(s.g); }},
-      {"primitive mode", [&] { AdPacket().Ad(gs::GS_PRMODECONT, 0).Ad(gs::GS_PRMODE, 1 << 9).Send(s.g); }},
-      {"context in a tag's PRIM", [&] {
+      {"scissor", [&]
+       { AdPacket().Ad(gs::GS_SCISSOR_1, uint64_t{639} << 16 | uint64_t{447} << 48).Send(s.g); }},
+      {"primitive mode",
+       [&] { AdPacket().Ad(gs::GS_PRMODECONT, 0).Ad(gs::GS_PRMODE, 1 << 9).Send(s.g); }},
+      {"context in a tag's PRIM",
+       [&]
+       {
          gs::GifTag tag;
          tag.lo.set_NLOOP(0);
          tag.lo.set_EOP(1);
@@ -316,7 +330,9 @@ TEST(GsFramePaths, EachRegisterMovingTheDrawnBuffersIsSeenAtTheNextKick)
          tag.lo.set_PRIM(gs::PRIM_SPRITE | 1 << 9);
          s.g.GifWrite(gs::Path::PATH3, &tag, 1);
        }},
-      {"display", [&] {
+      {"display",
+       [&]
+       {
          show(70);
          blank(); // the setting itself is a new picture; the kick after it is another
        }},

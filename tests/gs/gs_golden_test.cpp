@@ -36,7 +36,8 @@ uint64_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
 }
 uint64_t Xyz(int x, int y, uint32_t z = 0)
 {
-  return static_cast<uint64_t>(x * 16) | (static_cast<uint64_t>(y * 16) << 16) | (uint64_t{z} << 32);
+  return static_cast<uint64_t>(x * 16) | (static_cast<uint64_t>(y * 16) << 16) |
+         (uint64_t{z} << 32);
 }
 uint64_t Uv(int u16, int v16)
 {
@@ -96,7 +97,8 @@ struct Scene
     p.Ad(gs::GS_FRAME_1, f.hex).Ad(gs::GS_SCISSOR_1, s.hex).Ad(gs::GS_ZBUF_1, z.hex);
     p.Ad(gs::GS_FRAME_2, f.hex).Ad(gs::GS_SCISSOR_2, s.hex).Ad(gs::GS_ZBUF_2, z.hex);
     p.Ad(gs::GS_TEST_1, 0x30000).Ad(gs::GS_TEST_2, 0x30000).Ad(gs::GS_COLCLAMP, 1);
-    p.Ad(gs::GS_PRIM, Prim(gs::PRIM_SPRITE, 0, 0, 0, 0, 0)).Ad(gs::GS_RGBAQ, Rgba(60, 60, 70, 0x80));
+    p.Ad(gs::GS_PRIM, Prim(gs::PRIM_SPRITE, 0, 0, 0, 0, 0))
+        .Ad(gs::GS_RGBAQ, Rgba(60, 60, 70, 0x80));
     p.Ad(gs::GS_XYZ2, Xyz(0, 0)).Ad(gs::GS_XYZ2, Xyz(W, H));
     p.Send(*g);
   }
@@ -159,7 +161,8 @@ void UploadIndexed(Scene& s, uint32_t psm, bool clut16)
     const uint32_t pos = eight ? ((i & ~0x18u) | ((i & 0x10) >> 1) | ((i & 0x08) << 1)) : i;
     const uint32_t r = (i * 37) & 255, g = (i * 91) & 255, b = 255 - ((i * 53) & 255);
     c32[pos] = r | (g << 8) | (b << 16) | (((i & 3) == 0 ? 0x20 : 0x80) << 24);
-    c16[pos] = static_cast<uint16_t>((r >> 3) | ((g >> 3) << 5) | ((b >> 3) << 10) | ((i & 3) ? 0x8000 : 0));
+    c16[pos] = static_cast<uint16_t>((r >> 3) | ((g >> 3) << 5) | ((b >> 3) << 10) |
+                                     ((i & 3) ? 0x8000 : 0));
   }
   if (clut16)
     Upload(*s.g, CLUT_BP, 1, gs::PSMCT16, 0, 0, cw, ch, c16.data(), c16.size() * 2);
@@ -198,7 +201,8 @@ struct Case
 
 const Case CASES[] = {
     {"point", gs::PSMCT32,
-     [](Scene& s) {
+     [](Scene& s)
+     {
        s.R(gs::GS_PRIM, Prim(gs::PRIM_POINT, 0, 0, 0, 0, 0));
        for (int i = 0; i < 32; i++)
        {
@@ -207,7 +211,8 @@ const Case CASES[] = {
        }
      }},
     {"line_strip_gouraud", gs::PSMCT32,
-     [](Scene& s) {
+     [](Scene& s)
+     {
        s.R(gs::GS_PRIM, Prim(gs::PRIM_LINE_STRIP, 1, 0, 0, 0, 0));
        const int pts[][2] = {{2, 2}, {60, 10}, {30, 60}, {5, 40}, {50, 50}};
        for (int i = 0; i < 5; i++)
@@ -217,7 +222,8 @@ const Case CASES[] = {
        }
      }},
     {"lines_flat", gs::PSMCT32,
-     [](Scene& s) {
+     [](Scene& s)
+     {
        s.R(gs::GS_PRIM, Prim(gs::PRIM_LINE, 0, 0, 0, 0, 0));
        for (int i = 0; i < 8; i++)
        {
@@ -228,7 +234,8 @@ const Case CASES[] = {
      }},
     {"triangle_gouraud", gs::PSMCT32, [](Scene& s) { GouraudTriangle(s); }},
     {"triangle_flat", gs::PSMCT32,
-     [](Scene& s) {
+     [](Scene& s)
+     {
        s.R(gs::GS_PRIM, Prim(gs::PRIM_TRIANGLE, 0, 0, 0, 0, 0));
        s.R(gs::GS_RGBAQ, Rgba(255, 0, 0, 128));
        s.R(gs::GS_XYZ2, Xyz(4, 4));
@@ -237,7 +244,8 @@ const Case CASES[] = {
        s.R(gs::GS_XYZ2, Xyz(20, 60));
      }},
     {"triangle_strip", gs::PSMCT32,
-     [](Scene& s) {
+     [](Scene& s)
+     {
        s.R(gs::GS_PRIM, Prim(gs::PRIM_TRIANGLE_STRIP, 1, 0, 0, 0, 0));
        for (int i = 0; i < 8; i++)
        {
@@ -246,7 +254,8 @@ const Case CASES[] = {
        }
      }},
     {"triangle_fan", gs::PSMCT32,
-     [](Scene& s) {
+     [](Scene& s)
+     {
        s.R(gs::GS_PRIM, Prim(gs::PRIM_TRIANGLE_FAN, 1, 0, 0, 0, 0));
        s.R(gs::GS_RGBAQ, Rgba(255, 255, 255, 128));
        s.R(gs::GS_XYZ2, Xyz(32, 32));
@@ -254,46 +263,107 @@ const Case CASES[] = {
        {
          const float a = static_cast<float>(i) * 0.9f;
          s.R(gs::GS_RGBAQ, Rgba(i * 40, 100, 255 - i * 30, 128));
-         s.R(gs::GS_XYZ2, Xyz(32 + static_cast<int>(28 * std::cos(a)), 32 + static_cast<int>(28 * std::sin(a))));
+         s.R(gs::GS_XYZ2,
+             Xyz(32 + static_cast<int>(28 * std::cos(a)), 32 + static_cast<int>(28 * std::sin(a))));
        }
      }},
     {"sprite_flat", gs::PSMCT32,
-     [](Scene& s) {
+     [](Scene& s)
+     {
        s.R(gs::GS_PRIM, Prim(gs::PRIM_SPRITE, 0, 0, 0, 0, 0));
        s.R(gs::GS_RGBAQ, Rgba(200, 120, 40, 128));
        s.R(gs::GS_XYZ2, Xyz(5, 9));
        s.R(gs::GS_XYZ2, Xyz(47, 33));
      }},
-    {"sprite_ct32_nearest", gs::PSMCT32, [](Scene& s) { UploadCt32Texture(s); s.R(gs::GS_TEX0_1, Tex0(gs::PSMCT32, 4, 4, 1, true)); TexSprite(s, false); }},
-    {"sprite_ct32_bilinear_modulate", gs::PSMCT32, [](Scene& s) { UploadCt32Texture(s); s.R(gs::GS_TEX0_1, Tex0(gs::PSMCT32, 4, 4, 0, true)); TexSprite(s, true); }},
+    {"sprite_ct32_nearest", gs::PSMCT32,
+     [](Scene& s)
+     {
+       UploadCt32Texture(s);
+       s.R(gs::GS_TEX0_1, Tex0(gs::PSMCT32, 4, 4, 1, true));
+       TexSprite(s, false);
+     }},
+    {"sprite_ct32_bilinear_modulate", gs::PSMCT32,
+     [](Scene& s)
+     {
+       UploadCt32Texture(s);
+       s.R(gs::GS_TEX0_1, Tex0(gs::PSMCT32, 4, 4, 0, true));
+       TexSprite(s, true);
+     }},
     {"sprite_ct32_highlight", gs::PSMCT32,
-     [](Scene& s) {
+     [](Scene& s)
+     {
        UploadCt32Texture(s);
        s.R(gs::GS_TEX0_1, Tex0(gs::PSMCT32, 4, 4, 2, true));
        TexSprite(s, false);
      }},
     {"triangle_textured_stq", gs::PSMCT32,
-     [](Scene& s) {
+     [](Scene& s)
+     {
        UploadCt32Texture(s);
        s.R(gs::GS_TEX0_1, Tex0(gs::PSMCT32, 4, 4, 1, false));
        s.R(gs::GS_CLAMP_1, 0); // repeat
        s.R(gs::GS_PRIM, Prim(gs::PRIM_TRIANGLE, 0, 1, 0, 0, 0));
        // Perspective: the far edge has q = 0.25.
-       s.R(gs::GS_ST, St(0, 0)); s.R(gs::GS_RGBAQ, RgbaQ(128, 128, 128, 128, 1.0f)); s.R(gs::GS_XYZ2, Xyz(2, 62));
-       s.R(gs::GS_ST, St(2 * 0.25f, 0)); s.R(gs::GS_RGBAQ, RgbaQ(128, 128, 128, 128, 0.25f)); s.R(gs::GS_XYZ2, Xyz(40, 2));
-       s.R(gs::GS_ST, St(2, 2)); s.R(gs::GS_RGBAQ, RgbaQ(128, 128, 128, 128, 1.0f)); s.R(gs::GS_XYZ2, Xyz(62, 62));
+       s.R(gs::GS_ST, St(0, 0));
+       s.R(gs::GS_RGBAQ, RgbaQ(128, 128, 128, 128, 1.0f));
+       s.R(gs::GS_XYZ2, Xyz(2, 62));
+       s.R(gs::GS_ST, St(2 * 0.25f, 0));
+       s.R(gs::GS_RGBAQ, RgbaQ(128, 128, 128, 128, 0.25f));
+       s.R(gs::GS_XYZ2, Xyz(40, 2));
+       s.R(gs::GS_ST, St(2, 2));
+       s.R(gs::GS_RGBAQ, RgbaQ(128, 128, 128, 128, 1.0f));
+       s.R(gs::GS_XYZ2, Xyz(62, 62));
      }},
-    {"texture_t8_clut32", gs::PSMCT32, [](Scene& s) { UploadIndexed(s, gs::PSMT8, false); s.R(gs::GS_TEX0_1, Tex0(gs::PSMT8, 4, 4, 1, true)); TexSprite(s, false); }},
-    {"texture_t8_clut16", gs::PSMCT32, [](Scene& s) { UploadIndexed(s, gs::PSMT8, true); s.R(gs::GS_TEXA, uint64_t{0x80} << 32); s.R(gs::GS_TEX0_1, Tex0(gs::PSMT8, 4, 4, 1, true, gs::PSMCT16)); TexSprite(s, false); }},
-    {"texture_t4_clut32", gs::PSMCT32, [](Scene& s) { UploadIndexed(s, gs::PSMT4, false); s.R(gs::GS_TEX0_1, Tex0(gs::PSMT4, 4, 4, 1, true)); TexSprite(s, false); }},
-    {"texture_t8h_clut32", gs::PSMCT32, [](Scene& s) { UploadIndexed(s, gs::PSMT8H, false); s.R(gs::GS_TEX0_1, Tex0(gs::PSMT8H, 4, 4, 1, true)); TexSprite(s, false); }},
-    {"texture_t4hl_clut32", gs::PSMCT32, [](Scene& s) { UploadIndexed(s, gs::PSMT4HL, false); s.R(gs::GS_TEX0_1, Tex0(gs::PSMT4HL, 4, 4, 1, true)); TexSprite(s, false); }},
-    {"texture_t4hh_clut32", gs::PSMCT32, [](Scene& s) { UploadIndexed(s, gs::PSMT4HH, false); s.R(gs::GS_TEX0_1, Tex0(gs::PSMT4HH, 4, 4, 1, true)); TexSprite(s, false); }},
+    {"texture_t8_clut32", gs::PSMCT32,
+     [](Scene& s)
+     {
+       UploadIndexed(s, gs::PSMT8, false);
+       s.R(gs::GS_TEX0_1, Tex0(gs::PSMT8, 4, 4, 1, true));
+       TexSprite(s, false);
+     }},
+    {"texture_t8_clut16", gs::PSMCT32,
+     [](Scene& s)
+     {
+       UploadIndexed(s, gs::PSMT8, true);
+       s.R(gs::GS_TEXA, uint64_t{0x80} << 32);
+       s.R(gs::GS_TEX0_1, Tex0(gs::PSMT8, 4, 4, 1, true, gs::PSMCT16));
+       TexSprite(s, false);
+     }},
+    {"texture_t4_clut32", gs::PSMCT32,
+     [](Scene& s)
+     {
+       UploadIndexed(s, gs::PSMT4, false);
+       s.R(gs::GS_TEX0_1, Tex0(gs::PSMT4, 4, 4, 1, true));
+       TexSprite(s, false);
+     }},
+    {"texture_t8h_clut32", gs::PSMCT32,
+     [](Scene& s)
+     {
+       UploadIndexed(s, gs::PSMT8H, false);
+       s.R(gs::GS_TEX0_1, Tex0(gs::PSMT8H, 4, 4, 1, true));
+       TexSprite(s, false);
+     }},
+    {"texture_t4hl_clut32", gs::PSMCT32,
+     [](Scene& s)
+     {
+       UploadIndexed(s, gs::PSMT4HL, false);
+       s.R(gs::GS_TEX0_1, Tex0(gs::PSMT4HL, 4, 4, 1, true));
+       TexSprite(s, false);
+     }},
+    {"texture_t4hh_clut32", gs::PSMCT32,
+     [](Scene& s)
+     {
+       UploadIndexed(s, gs::PSMT4HH, false);
+       s.R(gs::GS_TEX0_1, Tex0(gs::PSMT4HH, 4, 4, 1, true));
+       TexSprite(s, false);
+     }},
     {"texture_ct16_texa", gs::PSMCT32,
-     [](Scene& s) {
+     [](Scene& s)
+     {
        std::vector<uint16_t> t(256);
        for (uint32_t i = 0; i < 256; i++)
-         t[i] = static_cast<uint16_t>((i & 0x1F) | ((i >> 3) << 5) | (((i * 7) & 0x1F) << 10) | ((i & 16) ? 0x8000 : 0));
+         t[i] = static_cast<uint16_t>((i & 0x1F) | ((i >> 3) << 5) | (((i * 7) & 0x1F) << 10) |
+                                      ((i & 16) ? 0x8000 : 0));
        t[0] = 0; // black: transparent with AEM
        Upload(*s.g, TEX_BP, 1, gs::PSMCT16, 0, 0, 16, 16, t.data(), 512);
        s.R(gs::GS_TEXA, 0x40 | (1u << 15) | (uint64_t{0x80} << 32));
@@ -302,28 +372,66 @@ const Case CASES[] = {
        s.R(gs::GS_TEX1_1, 0);
        s.R(gs::GS_PRIM, Prim(gs::PRIM_SPRITE, 0, 1, 0, 1, 1));
        s.R(gs::GS_RGBAQ, Rgba(128, 128, 128, 128));
-       s.R(gs::GS_UV, Uv(8, 8)); s.R(gs::GS_XYZ2, Xyz(0, 0));
-       s.R(gs::GS_UV, Uv(248, 248)); s.R(gs::GS_XYZ2, Xyz(64, 64));
+       s.R(gs::GS_UV, Uv(8, 8));
+       s.R(gs::GS_XYZ2, Xyz(0, 0));
+       s.R(gs::GS_UV, Uv(248, 248));
+       s.R(gs::GS_XYZ2, Xyz(64, 64));
      }},
     {"texture_ct24_clamp_region", gs::PSMCT32,
-     [](Scene& s) {
+     [](Scene& s)
+     {
        UploadCt32Texture(s);
        s.R(gs::GS_TEXA, 0x80);
        gs::Tex0Reg t{Tex0(gs::PSMCT24, 4, 4, 1, true)};
        s.R(gs::GS_TEX0_1, t.hex);
        gs::ClampReg c;
-       c.set_WMS(2); c.set_WMT(3); c.set_MINU(3); c.set_MAXU(12); c.set_MINV(7); c.set_MAXV(0);
+       c.set_WMS(2);
+       c.set_WMT(3);
+       c.set_MINU(3);
+       c.set_MAXU(12);
+       c.set_MINV(7);
+       c.set_MAXV(0);
        s.R(gs::GS_CLAMP_1, c.hex);
        s.R(gs::GS_TEX1_1, 0);
        s.R(gs::GS_PRIM, Prim(gs::PRIM_SPRITE, 0, 1, 0, 0, 1));
-       s.R(gs::GS_UV, Uv(-0, 0)); s.R(gs::GS_XYZ2, Xyz(0, 0));
-       s.R(gs::GS_UV, Uv(32 * 16, 32 * 16)); s.R(gs::GS_XYZ2, Xyz(64, 64));
+       s.R(gs::GS_UV, Uv(-0, 0));
+       s.R(gs::GS_XYZ2, Xyz(0, 0));
+       s.R(gs::GS_UV, Uv(32 * 16, 32 * 16));
+       s.R(gs::GS_XYZ2, Xyz(64, 64));
      }},
-    {"blend_source_over", gs::PSMCT32, [](Scene& s) { GouraudTriangle(s); s.R(gs::GS_ALPHA_1, 0x44); s.R(gs::GS_PRIM, Prim(gs::PRIM_SPRITE, 0, 0, 0, 1, 0)); s.R(gs::GS_RGBAQ, Rgba(255, 255, 0, 0x40)); s.R(gs::GS_XYZ2, Xyz(10, 10)); s.R(gs::GS_XYZ2, Xyz(54, 54)); }},
-    {"blend_reverse_subtract", gs::PSMCT32, [](Scene& s) { GouraudTriangle(s); s.R(gs::GS_ALPHA_1, 0x01); s.R(gs::GS_PRIM, Prim(gs::PRIM_SPRITE, 0, 0, 0, 1, 0)); s.R(gs::GS_RGBAQ, Rgba(255, 255, 0, 0x60)); s.R(gs::GS_XYZ2, Xyz(10, 10)); s.R(gs::GS_XYZ2, Xyz(54, 54)); }},
-    {"blend_additive_fix", gs::PSMCT32, [](Scene& s) { GouraudTriangle(s); s.R(gs::GS_ALPHA_1, 0x68 | (uint64_t{0x60} << 32)); s.R(gs::GS_PRIM, Prim(gs::PRIM_SPRITE, 0, 0, 0, 1, 0)); s.R(gs::GS_RGBAQ, Rgba(200, 100, 50, 0x80)); s.R(gs::GS_XYZ2, Xyz(10, 10)); s.R(gs::GS_XYZ2, Xyz(54, 54)); }},
+    {"blend_source_over", gs::PSMCT32,
+     [](Scene& s)
+     {
+       GouraudTriangle(s);
+       s.R(gs::GS_ALPHA_1, 0x44);
+       s.R(gs::GS_PRIM, Prim(gs::PRIM_SPRITE, 0, 0, 0, 1, 0));
+       s.R(gs::GS_RGBAQ, Rgba(255, 255, 0, 0x40));
+       s.R(gs::GS_XYZ2, Xyz(10, 10));
+       s.R(gs::GS_XYZ2, Xyz(54, 54));
+     }},
+    {"blend_reverse_subtract", gs::PSMCT32,
+     [](Scene& s)
+     {
+       GouraudTriangle(s);
+       s.R(gs::GS_ALPHA_1, 0x01);
+       s.R(gs::GS_PRIM, Prim(gs::PRIM_SPRITE, 0, 0, 0, 1, 0));
+       s.R(gs::GS_RGBAQ, Rgba(255, 255, 0, 0x60));
+       s.R(gs::GS_XYZ2, Xyz(10, 10));
+       s.R(gs::GS_XYZ2, Xyz(54, 54));
+     }},
+    {"blend_additive_fix", gs::PSMCT32,
+     [](Scene& s)
+     {
+       GouraudTriangle(s);
+       s.R(gs::GS_ALPHA_1, 0x68 | (uint64_t{0x60} << 32));
+       s.R(gs::GS_PRIM, Prim(gs::PRIM_SPRITE, 0, 0, 0, 1, 0));
+       s.R(gs::GS_RGBAQ, Rgba(200, 100, 50, 0x80));
+       s.R(gs::GS_XYZ2, Xyz(10, 10));
+       s.R(gs::GS_XYZ2, Xyz(54, 54));
+     }},
     {"blend_pabe_fba_no_clamp", gs::PSMCT32,
-     [](Scene& s) {
+     [](Scene& s)
+     {
        GouraudTriangle(s);
        s.R(gs::GS_PABE, 1);
        s.R(gs::GS_FBA_1, 1);
@@ -332,49 +440,84 @@ const Case CASES[] = {
        s.R(gs::GS_PRIM, Prim(gs::PRIM_SPRITE, 0, 1, 0, 1, 1));
        UploadCt32Texture(s);
        s.R(gs::GS_TEX0_1, Tex0(gs::PSMCT32, 4, 4, 1, true));
-       s.R(gs::GS_UV, Uv(8, 8)); s.R(gs::GS_XYZ2, Xyz(0, 0));
-       s.R(gs::GS_UV, Uv(248, 248)); s.R(gs::GS_XYZ2, Xyz(64, 64));
+       s.R(gs::GS_UV, Uv(8, 8));
+       s.R(gs::GS_XYZ2, Xyz(0, 0));
+       s.R(gs::GS_UV, Uv(248, 248));
+       s.R(gs::GS_XYZ2, Xyz(64, 64));
      }},
-    {"alpha_test_gequal_keep", gs::PSMCT32, [](Scene& s) { s.R(gs::GS_TEST_1, 0x30000 | 1 | (5 << 1) | (0x40 << 4)); GouraudTriangle(s); }},
-    {"alpha_test_fail_rgb_only", gs::PSMCT32, [](Scene& s) { s.R(gs::GS_TEST_1, 0x30000 | 1 | (2 << 1) | (0x40 << 4) | (3 << 12)); GouraudTriangle(s); }},
+    {"alpha_test_gequal_keep", gs::PSMCT32,
+     [](Scene& s)
+     {
+       s.R(gs::GS_TEST_1, 0x30000 | 1 | (5 << 1) | (0x40 << 4));
+       GouraudTriangle(s);
+     }},
+    {"alpha_test_fail_rgb_only", gs::PSMCT32,
+     [](Scene& s)
+     {
+       s.R(gs::GS_TEST_1, 0x30000 | 1 | (2 << 1) | (0x40 << 4) | (3 << 12));
+       GouraudTriangle(s);
+     }},
     {"depth_gequal", gs::PSMCT32,
-     [](Scene& s) {
-       gs::ZbufReg z; z.set_ZBP(4); z.set_PSM(gs::PSMZ24 & 0xF);
+     [](Scene& s)
+     {
+       gs::ZbufReg z;
+       z.set_ZBP(4);
+       z.set_PSM(gs::PSMZ24 & 0xF);
        s.R(gs::GS_ZBUF_1, z.hex);
        s.R(gs::GS_TEST_1, 0x30000); // clear depth with ALWAYS
-       s.R(gs::GS_PRIM, Prim(gs::PRIM_SPRITE, 0, 0, 0, 0, 0)); s.R(gs::GS_RGBAQ, Rgba(0, 0, 0, 128));
-       s.R(gs::GS_XYZ2, Xyz(0, 0, 0)); s.R(gs::GS_XYZ2, Xyz(64, 64, 0));
+       s.R(gs::GS_PRIM, Prim(gs::PRIM_SPRITE, 0, 0, 0, 0, 0));
+       s.R(gs::GS_RGBAQ, Rgba(0, 0, 0, 128));
+       s.R(gs::GS_XYZ2, Xyz(0, 0, 0));
+       s.R(gs::GS_XYZ2, Xyz(64, 64, 0));
        s.R(gs::GS_TEST_1, 0x50000); // GEQUAL
        GouraudTriangle(s);          // depth 100..300
-       s.R(gs::GS_PRIM, Prim(gs::PRIM_SPRITE, 0, 0, 0, 0, 0)); s.R(gs::GS_RGBAQ, Rgba(255, 255, 255, 128));
-       s.R(gs::GS_XYZ2, Xyz(16, 16, 180)); s.R(gs::GS_XYZ2, Xyz(48, 48, 180));
+       s.R(gs::GS_PRIM, Prim(gs::PRIM_SPRITE, 0, 0, 0, 0, 0));
+       s.R(gs::GS_RGBAQ, Rgba(255, 255, 255, 128));
+       s.R(gs::GS_XYZ2, Xyz(16, 16, 180));
+       s.R(gs::GS_XYZ2, Xyz(48, 48, 180));
      }},
     {"depth_greater_zmsk", gs::PSMCT32,
-     [](Scene& s) {
-       gs::ZbufReg z; z.set_ZBP(4); z.set_PSM(gs::PSMZ24 & 0xF);
+     [](Scene& s)
+     {
+       gs::ZbufReg z;
+       z.set_ZBP(4);
+       z.set_PSM(gs::PSMZ24 & 0xF);
        s.R(gs::GS_ZBUF_1, z.hex);
        s.R(gs::GS_TEST_1, 0x30000);
-       s.R(gs::GS_PRIM, Prim(gs::PRIM_SPRITE, 0, 0, 0, 0, 0)); s.R(gs::GS_RGBAQ, Rgba(0, 0, 0, 128));
-       s.R(gs::GS_XYZ2, Xyz(0, 0, 150)); s.R(gs::GS_XYZ2, Xyz(64, 64, 150));
+       s.R(gs::GS_PRIM, Prim(gs::PRIM_SPRITE, 0, 0, 0, 0, 0));
+       s.R(gs::GS_RGBAQ, Rgba(0, 0, 0, 128));
+       s.R(gs::GS_XYZ2, Xyz(0, 0, 150));
+       s.R(gs::GS_XYZ2, Xyz(64, 64, 150));
        z.set_ZMSK(1);
        s.R(gs::GS_ZBUF_1, z.hex);
        s.R(gs::GS_TEST_1, 0x70000); // GREATER, depth not written
        GouraudTriangle(s);
-       s.R(gs::GS_PRIM, Prim(gs::PRIM_SPRITE, 0, 0, 0, 0, 0)); s.R(gs::GS_RGBAQ, Rgba(255, 255, 255, 128));
-       s.R(gs::GS_XYZ2, Xyz(16, 16, 151)); s.R(gs::GS_XYZ2, Xyz(48, 48, 151));
+       s.R(gs::GS_PRIM, Prim(gs::PRIM_SPRITE, 0, 0, 0, 0, 0));
+       s.R(gs::GS_RGBAQ, Rgba(255, 255, 255, 128));
+       s.R(gs::GS_XYZ2, Xyz(16, 16, 151));
+       s.R(gs::GS_XYZ2, Xyz(48, 48, 151));
      }},
     {"scissor_xyoffset", gs::PSMCT32,
-     [](Scene& s) {
-       gs::ScissorReg sc; sc.set_SCAX0(10); sc.set_SCAX1(40); sc.set_SCAY0(20); sc.set_SCAY1(50);
+     [](Scene& s)
+     {
+       gs::ScissorReg sc;
+       sc.set_SCAX0(10);
+       sc.set_SCAX1(40);
+       sc.set_SCAY0(20);
+       sc.set_SCAY1(50);
        s.R(gs::GS_SCISSOR_1, sc.hex);
        s.R(gs::GS_XYOFFSET_1, (2000u * 16) | (uint64_t{2000u * 16} << 32));
        s.R(gs::GS_PRIM, Prim(gs::PRIM_TRIANGLE, 1, 0, 0, 0, 0));
-       s.R(gs::GS_RGBAQ, Rgba(255, 0, 255, 128)); s.R(gs::GS_XYZ2, Xyz(2000, 2000));
-       s.R(gs::GS_RGBAQ, Rgba(0, 255, 255, 128)); s.R(gs::GS_XYZ2, Xyz(2064, 2010));
-       s.R(gs::GS_RGBAQ, Rgba(255, 255, 0, 128)); s.R(gs::GS_XYZ2, Xyz(2010, 2064));
+       s.R(gs::GS_RGBAQ, Rgba(255, 0, 255, 128));
+       s.R(gs::GS_XYZ2, Xyz(2000, 2000));
+       s.R(gs::GS_RGBAQ, Rgba(0, 255, 255, 128));
+       s.R(gs::GS_XYZ2, Xyz(2064, 2010));
+       s.R(gs::GS_RGBAQ, Rgba(255, 255, 0, 128));
+       s.R(gs::GS_XYZ2, Xyz(2010, 2064));
      }},
     {"fog", gs::PSMCT32,
-     [](Scene& s) {
+     [](Scene& s)
+     {
        s.R(gs::GS_FOGCOL, 0x2080E0);
        s.R(gs::GS_PRIM, Prim(gs::PRIM_TRIANGLE, 1, 0, 1, 0, 0));
        const uint64_t fogs[] = {255, 128, 0};
@@ -382,42 +525,64 @@ const Case CASES[] = {
        for (int i = 0; i < 3; i++)
        {
          s.R(gs::GS_RGBAQ, Rgba(250, 250, 250, 128));
-         s.R(gs::GS_XYZF2, static_cast<uint64_t>(pts[i][0] * 16) | (static_cast<uint64_t>(pts[i][1] * 16) << 16) | (fogs[i] << 56));
+         s.R(gs::GS_XYZF2, static_cast<uint64_t>(pts[i][0] * 16) |
+                               (static_cast<uint64_t>(pts[i][1] * 16) << 16) | (fogs[i] << 56));
        }
      }},
     {"dither_to_ct16", gs::PSMCT16,
-     [](Scene& s) {
+     [](Scene& s)
+     {
        s.R(gs::GS_DIMX, 0x7340241751620635ull);
        s.R(gs::GS_DTHE, 1);
        GouraudTriangle(s);
      }},
     {"ct16s_frame_fbmsk", gs::PSMCT16S,
-     [](Scene& s) {
-       gs::FrameReg f; f.set_FBW(1); f.set_PSM(gs::PSMCT16S); f.set_FBMSK(0x00F800F8); // keep red and alpha
+     [](Scene& s)
+     {
+       gs::FrameReg f;
+       f.set_FBW(1);
+       f.set_PSM(gs::PSMCT16S);
+       f.set_FBMSK(0x00F800F8); // keep red and alpha
        s.R(gs::GS_FRAME_1, f.hex);
        GouraudTriangle(s);
      }},
     {"destination_alpha_test", gs::PSMCT32,
-     [](Scene& s) {
-       s.R(gs::GS_PRIM, Prim(gs::PRIM_SPRITE, 0, 0, 0, 0, 0)); s.R(gs::GS_RGBAQ, Rgba(20, 20, 20, 0x80));
-       s.R(gs::GS_XYZ2, Xyz(0, 0)); s.R(gs::GS_XYZ2, Xyz(32, 64)); // left half: alpha bit 7 set
+     [](Scene& s)
+     {
+       s.R(gs::GS_PRIM, Prim(gs::PRIM_SPRITE, 0, 0, 0, 0, 0));
+       s.R(gs::GS_RGBAQ, Rgba(20, 20, 20, 0x80));
+       s.R(gs::GS_XYZ2, Xyz(0, 0));
+       s.R(gs::GS_XYZ2, Xyz(32, 64)); // left half: alpha bit 7 set
        s.R(gs::GS_RGBAQ, Rgba(20, 20, 20, 0x00));
-       s.R(gs::GS_XYZ2, Xyz(32, 0)); s.R(gs::GS_XYZ2, Xyz(64, 64));
+       s.R(gs::GS_XYZ2, Xyz(32, 0));
+       s.R(gs::GS_XYZ2, Xyz(64, 64));
        s.R(gs::GS_TEST_1, 0x30000 | (1 << 14) | (1 << 15)); // pass where the bit is 1
        GouraudTriangle(s);
      }},
     {"context2_reglist", gs::PSMCT32,
-     [](Scene& s) {
+     [](Scene& s)
+     {
        // Context 2 draws into a frame at page 2 shown nowhere, except through its scissor: the
        // frame is the same here, with a different scissor.
-       gs::ScissorReg sc; sc.set_SCAX1(31); sc.set_SCAY1(63);
+       gs::ScissorReg sc;
+       sc.set_SCAX1(31);
+       sc.set_SCAY1(63);
        s.R(gs::GS_SCISSOR_2, sc.hex);
        // A REGLIST packet: PRIM, RGBAQ, XYZ2 x 3.
        gs::GifTag tag;
-       tag.lo.set_NLOOP(1); tag.lo.set_EOP(1); tag.lo.set_FLG(gs::GIF_REGLIST); tag.lo.set_NREG(5);
+       tag.lo.set_NLOOP(1);
+       tag.lo.set_EOP(1);
+       tag.lo.set_FLG(gs::GIF_REGLIST);
+       tag.lo.set_NREG(5);
        tag.regs = 0x55510;
-       uint64_t q[2 + 6] = {tag.lo.hex, tag.regs, Prim(gs::PRIM_TRIANGLE, 0, 0, 0, 0, 0, 1), Rgba(0, 200, 255, 128),
-                            Xyz(4, 4), Xyz(60, 30), Xyz(10, 60), 0};
+       uint64_t q[2 + 6] = {tag.lo.hex,
+                            tag.regs,
+                            Prim(gs::PRIM_TRIANGLE, 0, 0, 0, 0, 0, 1),
+                            Rgba(0, 200, 255, 128),
+                            Xyz(4, 4),
+                            Xyz(60, 30),
+                            Xyz(10, 60),
+                            0};
        s.g->GifWrite(gs::Path::PATH3, q, 4);
      }},
 };
@@ -437,5 +602,6 @@ TEST_P(GsGolden, MatchesPng)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GsGolden, ::testing::ValuesIn(CASES),
-                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& i)
+                         { return std::string(i.param.name); });
 } // namespace

@@ -39,7 +39,11 @@ struct Rig
     std::memset(mem, 0, 0x10000);
   }
   uint32_t At(int qw) const { return base + qw * 16; }
-  void Q(int qw, uint64_t lo, uint64_t hi) { mem[qw * 2] = lo; mem[qw * 2 + 1] = hi; }
+  void Q(int qw, uint64_t lo, uint64_t hi)
+  {
+    mem[qw * 2] = lo;
+    mem[qw * 2 + 1] = hi;
+  }
   void Kick(int ch, uint32_t tadr, uint32_t chcr = 0x145)
   {
     dmac->WriteReg(DmaChannelBase(ch) + DN_QWC, 0);
@@ -78,7 +82,9 @@ TEST(GifMalformed, WorkPastTheLimitIsDroppedUntilReset)
     gs::ScissorReg sc;
     sc.set_SCAX1(9);
     sc.set_SCAY1(9);
-    p.Ad(gs::GS_SCISSOR_1, sc.hex).Ad(gs::GS_FRAME_1, uint64_t{1} << 16).Ad(gs::GS_PRIM, gs::PRIM_SPRITE);
+    p.Ad(gs::GS_SCISSOR_1, sc.hex)
+        .Ad(gs::GS_FRAME_1, uint64_t{1} << 16)
+        .Ad(gs::GS_PRIM, gs::PRIM_SPRITE);
     for (int i = 0; i < 3; i++)
       p.Ad(gs::GS_XYZ2, 0).Ad(gs::GS_XYZ2, (100 * 16) | (4 * 16 << 16));
     p.Send(g);
@@ -111,7 +117,10 @@ TEST(GifMalformed, WorkPastTheLimitIsDroppedUntilReset)
     gs::TrxregReg r;
     r.set_RRW(4);
     r.set_RRH(4);
-    p.Ad(gs::GS_BITBLTBUF, b.hex).Ad(gs::GS_TRXPOS, pos.hex).Ad(gs::GS_TRXREG, r.hex).Ad(gs::GS_TRXDIR, 2);
+    p.Ad(gs::GS_BITBLTBUF, b.hex)
+        .Ad(gs::GS_TRXPOS, pos.hex)
+        .Ad(gs::GS_TRXREG, r.hex)
+        .Ad(gs::GS_TRXDIR, 2);
     p.Send(dev);
   };
   gs::Gs c;
@@ -189,15 +198,33 @@ TEST(DmaChain, MalformedChainsStopWithAnError)
       {"tag outside memory", [](Rig& r) { r.Q(0, Tag(TAG_NEXT, 0, 0x0F000000), 0); }},
       {"ref data outside memory", [](Rig& r) { r.Q(0, Tag(TAG_REF, 4, 0x0FFFFFF0), 0); }},
       {"cnt running off the end of memory",
-       [](Rig& r) { r.Q(0, Tag(TAG_NEXT, 0, RAM_BASE + RamSize() - 16), 0);
-                    HostPtr<uint64_t>(RAM_BASE + RamSize() - 16)[0] = Tag(TAG_CNT, 100);
-                    HostPtr<uint64_t>(RAM_BASE + RamSize() - 16)[1] = 0; }},
-      {"chain loop", [](Rig& r) { r.Q(0, Tag(TAG_NEXT, 0, r.At(1)), 0); r.Q(1, Tag(TAG_NEXT, 0, r.At(0)), 0); }},
+       [](Rig& r)
+       {
+         r.Q(0, Tag(TAG_NEXT, 0, RAM_BASE + RamSize() - 16), 0);
+         HostPtr<uint64_t>(RAM_BASE + RamSize() - 16)[0] = Tag(TAG_CNT, 100);
+         HostPtr<uint64_t>(RAM_BASE + RamSize() - 16)[1] = 0;
+       }},
+      {"chain loop",
+       [](Rig& r)
+       {
+         r.Q(0, Tag(TAG_NEXT, 0, r.At(1)), 0);
+         r.Q(1, Tag(TAG_NEXT, 0, r.At(0)), 0);
+       }},
       {"loop of data after a few tags",
-       [](Rig& r) { r.Q(0, Tag(TAG_CNT, 1), 0); r.Q(2, Tag(TAG_CNT, 2), 0); r.Q(5, Tag(TAG_NEXT, 3, r.At(2)), 0); }},
+       [](Rig& r)
+       {
+         r.Q(0, Tag(TAG_CNT, 1), 0);
+         r.Q(2, Tag(TAG_CNT, 2), 0);
+         r.Q(5, Tag(TAG_NEXT, 3, r.At(2)), 0);
+       }},
       {"loop through a call and its return",
-       [](Rig& r) { r.Q(0, Tag(TAG_CALL, 0, r.At(10)), 0); r.Q(1, Tag(TAG_NEXT, 0, r.At(0)), 0);
-                    r.Q(10, Tag(TAG_CNT, 1), 0); r.Q(12, Tag(TAG_RET, 0), 0); }},
+       [](Rig& r)
+       {
+         r.Q(0, Tag(TAG_CALL, 0, r.At(10)), 0);
+         r.Q(1, Tag(TAG_NEXT, 0, r.At(0)), 0);
+         r.Q(10, Tag(TAG_CNT, 1), 0);
+         r.Q(12, Tag(TAG_RET, 0), 0);
+       }},
       {"call nesting", [](Rig& r) { r.Q(0, Tag(TAG_CALL, 0, r.At(0)), 0); }},
       {"misaligned tag", [](Rig& r) { r.Q(0, Tag(TAG_NEXT, 0, r.At(1) + 4), 0); }},
   };
@@ -264,14 +291,15 @@ TEST(Vif1, EachUploadSelectsItsProgramAgain)
   int calls[2] = {0, 0};
   r.vif->RegisterMicroprogram(a, sizeof a, CountA, calls);
   r.vif->RegisterMicroprogram(b, sizeof b, CountB, calls);
-  const auto code = [](uint32_t cmd, uint32_t num, uint32_t imm) { return (cmd << 24) | (num << 16) | imm; };
+  const auto code = [](uint32_t cmd, uint32_t num, uint32_t imm)
+  { return (cmd << 24) | (num << 16) | imm; };
   const uint32_t* images[] = {a, b, a};
   const int want[][2] = {{2, 0}, {2, 2}, {4, 2}};
   for (int i = 0; i < 3; ++i)
   {
     // MPG of one instruction pair at 0 (its data on a 64-bit boundary), then MSCAL twice.
-    const uint32_t words[] = {code(VIF_NOP, 0, 0), code(VIF_MPG, 1, 0), images[i][0], images[i][1],
-                              code(VIF_MSCAL, 0, 0), code(VIF_MSCAL, 0, 0)};
+    const uint32_t words[] = {code(VIF_NOP, 0, 0), code(VIF_MPG, 1, 0),   images[i][0],
+                              images[i][1],        code(VIF_MSCAL, 0, 0), code(VIF_MSCAL, 0, 0)};
     r.vif->Feed(words, 6);
     EXPECT_EQ(calls[0], want[i][0]) << i;
     EXPECT_EQ(calls[1], want[i][1]) << i;
@@ -285,14 +313,16 @@ TEST(Vif1, TagCodesUnpackDoubleBufferAndMicroprogram)
   std::vector<std::pair<uint32_t, uint32_t>> calls;
   r.vif->RegisterMicroprogram(image, sizeof image, TestProgram, &calls);
   const gs::GifTag t = AdTag(1);
-  const auto code = [](uint32_t cmd, uint32_t num, uint32_t imm) { return (cmd << 24) | (num << 16) | imm; };
+  const auto code = [](uint32_t cmd, uint32_t num, uint32_t imm)
+  { return (cmd << 24) | (num << 16) | imm; };
   // 0: cnt 2 with MPG of 2 instructions (the image) in the tag's codes' data.
   r.Q(0, Tag(TAG_CNT, 1), uint64_t{code(VIF_MPG, 2, 0)} << 32);
   std::memcpy(&r.mem[2], image, 16);
   // 2: cnt with BASE 100 / OFFSET 200 codes, then UNPACK V4-32 of 2 qw to TOPS-relative 0,
   //    MSCAL 8.
   r.Q(2, Tag(TAG_CNT, 4), code(VIF_BASE, 0, 100) | (uint64_t{code(VIF_OFFSET, 0, 200)} << 32));
-  r.Q(3, code(VIF_STCYCL, 0, 0x0404), code(VIF_NOP, 0, 0) | (uint64_t{code(VIF_UNPACK | 0x0C, 2, 0x8000)} << 32));
+  r.Q(3, code(VIF_STCYCL, 0, 0x0404),
+      code(VIF_NOP, 0, 0) | (uint64_t{code(VIF_UNPACK | 0x0C, 2, 0x8000)} << 32));
   r.Q(4, t.lo.hex, t.regs);
   r.Q(5, 0x42, gs::GS_FOGCOL);
   r.Q(6, code(VIF_MSCAL, 0, 8), code(VIF_NOP, 0, 0));
@@ -322,7 +352,8 @@ TEST(Vif1, XgKickSendsOnePacketAcrossTheEndOfDataMemory)
   gs::Gs g;
   Vif1 vif(g);
   Vu1& vu = vif.vu();
-  auto put = [&](uint32_t addr, uint64_t lo, uint64_t hi) {
+  auto put = [&](uint32_t addr, uint64_t lo, uint64_t hi)
+  {
     std::memcpy(vu.Qword(addr), &lo, 8);
     std::memcpy(vu.Qword(addr) + 2, &hi, 8);
   };
@@ -358,12 +389,20 @@ TEST(Vif1, UnknownCodeStopsUntilReset)
 // difference add the row register), skipping write and a TOPS-relative address.
 TEST(Vif1, WholeVectorUnpacksMatchWordAtATime)
 {
-  const auto code = [](uint32_t cmd, uint32_t num, uint32_t imm) { return (cmd << 24) | (num << 16) | imm; };
+  const auto code = [](uint32_t cmd, uint32_t num, uint32_t imm)
+  { return (cmd << 24) | (num << 16) | imm; };
   for (uint32_t mode = 0; mode < 3; ++mode)
     for (uint32_t cycle : {0x0101u, 0x0102u, 0x0404u})
     {
-      std::vector<uint32_t> stream = {code(VIF_STROW, 0, 0), 10, 20, 30, 40, code(VIF_STMOD, 0, mode),
-                                      code(VIF_STCYCL, 0, cycle), code(VIF_BASE, 0, 500), code(VIF_NOP, 0, 0),
+      std::vector<uint32_t> stream = {code(VIF_STROW, 0, 0),
+                                      10,
+                                      20,
+                                      30,
+                                      40,
+                                      code(VIF_STMOD, 0, mode),
+                                      code(VIF_STCYCL, 0, cycle),
+                                      code(VIF_BASE, 0, 500),
+                                      code(VIF_NOP, 0, 0),
                                       code(VIF_UNPACK | 0x0C, 5, 1020 | 0x8000)};
       for (uint32_t k = 0; k < 20; ++k)
         stream.push_back(k * 7 + 1);
@@ -384,15 +423,16 @@ TEST(Vif1, UnpackFormatsAndFillingWrite)
 {
   gs::Gs g;
   Vif1 vif(g);
-  const auto code = [](uint32_t cmd, uint32_t num, uint32_t imm) { return (cmd << 24) | (num << 16) | imm; };
+  const auto code = [](uint32_t cmd, uint32_t num, uint32_t imm)
+  { return (cmd << 24) | (num << 16) | imm; };
   // V3-16 signed, 2 vectors at 10; S-8 unsigned, 1 vector at 20; V4-5 at 30.
-  const uint32_t stream[] = {
-      code(VIF_STCYCL, 0, 0x0101), code(VIF_UNPACK | 0x09, 2, 10), 0x0002FFFF, 0x00050003, 0x00000004,
-      code(VIF_UNPACK | 0x02, 1, 20 | 0x4000), 0x000000F0,
-      code(VIF_UNPACK | 0x0F, 1, 30), 0x0000801F,
-      // Filling write: CL 1, WL 2, row register fills the odd slot.
-      code(VIF_STROW, 0, 0), 7, 7, 7, 7, code(VIF_STCYCL, 0, 0x0201),
-      code(VIF_UNPACK | 0x0C, 2, 40), 1, 2, 3, 4};
+  const uint32_t stream[] = {code(VIF_STCYCL, 0, 0x0101), code(VIF_UNPACK | 0x09, 2, 10),
+                             0x0002FFFF, 0x00050003, 0x00000004,
+                             code(VIF_UNPACK | 0x02, 1, 20 | 0x4000), 0x000000F0,
+                             code(VIF_UNPACK | 0x0F, 1, 30), 0x0000801F,
+                             // Filling write: CL 1, WL 2, row register fills the odd slot.
+                             code(VIF_STROW, 0, 0), 7, 7, 7, 7, code(VIF_STCYCL, 0, 0x0201),
+                             code(VIF_UNPACK | 0x0C, 2, 40), 1, 2, 3, 4};
   vif.Feed(stream, sizeof stream / 4);
   EXPECT_TRUE(vif.Idle());
   EXPECT_EQ(static_cast<int32_t>(vif.vu().Qword(10)[0]), -1);

@@ -24,14 +24,15 @@ TEST(GsLayout, KnownPixelOffsets)
     EXPECT_EQ(t.t8[2][x], t8_row2[x]) << x;
     EXPECT_EQ(t.t4[2][x], t4_row2[x]) << x;
   }
-  EXPECT_EQ(t.ct16[0][8], 1);          // right half of a column: the high halfword
-  EXPECT_EQ(t.ct32[0][8], 64);         // second block of a 32-bit page
-  EXPECT_EQ(t.ct32[8][0], 2 * 64);     // block 2 below block 0
-  EXPECT_EQ(t.z32[0][0], 24 * 64);     // depth blocks swap the page halves
-  EXPECT_EQ(t.ct16s[16][0], 8 * 128);  // 16S: block 8 two blocks down
+  EXPECT_EQ(t.ct16[0][8], 1);         // right half of a column: the high halfword
+  EXPECT_EQ(t.ct32[0][8], 64);        // second block of a 32-bit page
+  EXPECT_EQ(t.ct32[8][0], 2 * 64);    // block 2 below block 0
+  EXPECT_EQ(t.z32[0][0], 24 * 64);    // depth blocks swap the page halves
+  EXPECT_EQ(t.ct16s[16][0], 8 * 128); // 16S: block 8 two blocks down
   EXPECT_EQ(t.ct16[16][0], 4 * 128);
   // Every layout is a permutation of its page.
-  auto permutation = [](const uint16_t* p, size_t n) {
+  auto permutation = [](const uint16_t* p, size_t n)
+  {
     std::vector<bool> seen(n);
     for (size_t i = 0; i < n; i++)
     {
@@ -73,10 +74,13 @@ TEST(GsTransfer, Write8Read32AndBack)
 
 TEST(GsTransfer, FormatsRoundTripWithOddSizes)
 {
-  struct F { uint32_t psm, bytes_per_16px; } formats[] = {
-      {gs::PSMCT32, 64}, {gs::PSMCT24, 48}, {gs::PSMCT16, 32}, {gs::PSMCT16S, 32},
-      {gs::PSMT8, 16}, {gs::PSMT4, 8}, {gs::PSMT8H, 16}, {gs::PSMT4HL, 8}, {gs::PSMT4HH, 8},
-      {gs::PSMZ32, 64}, {gs::PSMZ24, 48}, {gs::PSMZ16, 32}, {gs::PSMZ16S, 32}};
+  struct F
+  {
+    uint32_t psm, bytes_per_16px;
+  } formats[] = {{gs::PSMCT32, 64}, {gs::PSMCT24, 48}, {gs::PSMCT16, 32}, {gs::PSMCT16S, 32},
+                 {gs::PSMT8, 16},   {gs::PSMT4, 8},    {gs::PSMT8H, 16},  {gs::PSMT4HL, 8},
+                 {gs::PSMT4HH, 8},  {gs::PSMZ32, 64},  {gs::PSMZ24, 48},  {gs::PSMZ16, 32},
+                 {gs::PSMZ16S, 32}};
   for (const F& f : formats)
   {
     gs::Gs g;
@@ -175,7 +179,8 @@ TEST(GsReadCircuits, FrameSizeAndMerge)
 
 TEST(GsBands, WorkerThreadsDrawTheSamePixels)
 {
-  auto scene = [](unsigned threads) {
+  auto scene = [](unsigned threads)
+  {
     auto g = std::make_unique<gs::Gs>();
     g->SetDrawThreads(threads);
     std::vector<uint32_t> tex(64 * 64);
@@ -198,7 +203,8 @@ TEST(GsBands, WorkerThreadsDrawTheSamePixels)
     p.Ad(gs::GS_ZBUF_1, uint64_t{1} << 32).Ad(gs::GS_TEX0_1, t.hex).Ad(gs::GS_TEX1_1, 0x60);
     p.Ad(gs::GS_ALPHA_1, 0x44);
     // A stretched, blended textured sprite, then a Gouraud triangle over most of the screen.
-    p.Ad(gs::GS_PRIM, gs::PRIM_SPRITE | (1 << 4) | (1 << 6) | (1 << 8)).Ad(gs::GS_RGBAQ, 0x80808080);
+    p.Ad(gs::GS_PRIM, gs::PRIM_SPRITE | (1 << 4) | (1 << 6) | (1 << 8))
+        .Ad(gs::GS_RGBAQ, 0x80808080);
     p.Ad(gs::GS_UV, 8 | (8 << 16)).Ad(gs::GS_XYZ2, 0).Ad(gs::GS_UV, 1000 | (1000 << 16));
     p.Ad(gs::GS_XYZ2, (640 * 16) | (448u * 16 << 16));
     p.Ad(gs::GS_PRIM, gs::PRIM_TRIANGLE | (1 << 3) | (1 << 6));
@@ -213,7 +219,11 @@ TEST(GsBands, WorkerThreadsDrawTheSamePixels)
     g->WritePriv(gs::GS_DISPFB1, fb.hex);
     g->WritePriv(gs::GS_DISPFB2, fb.hex);
     gs::DisplayReg d;
-    d.set_DX(636); d.set_DY(51); d.set_MAGH(3); d.set_DW(2559); d.set_DH(447);
+    d.set_DX(636);
+    d.set_DY(51);
+    d.set_MAGH(3);
+    d.set_DW(2559);
+    d.set_DH(447);
     g->WritePriv(gs::GS_DISPLAY1, d.hex);
     d.set_DY(50);
     g->WritePriv(gs::GS_DISPLAY2, d.hex);
@@ -231,7 +241,8 @@ TEST(GsBands, TexturedSpriteFastPathMatchesThePixelPipeline)
 {
   // The same blits drawn twice: plainly (the fast path) and with a destination alpha test that
   // every pixel passes (which forces the general pixel pipeline).
-  auto draw = [](bool general, uint64_t alpha, uint32_t rgba, bool bilinear, uint32_t psm) {
+  auto draw = [](bool general, uint64_t alpha, uint32_t rgba, bool bilinear, uint32_t psm)
+  {
     auto g = std::make_unique<gs::Gs>();
     std::vector<uint32_t> tex(32 * 32);
     for (uint32_t i = 0; i < tex.size(); i++)
@@ -269,7 +280,8 @@ TEST(GsBands, TexturedSpriteFastPathMatchesThePixelPipeline)
     for (uint32_t rgba : {0x80808080u, 0x40A0FF60u})
       for (bool bilinear : {false, true})
         for (uint32_t psm : {uint32_t{gs::PSMCT32}, uint32_t{gs::PSMCT24}})
-          EXPECT_TRUE(draw(false, alpha, rgba, bilinear, psm) == draw(true, alpha, rgba, bilinear, psm))
+          EXPECT_TRUE(draw(false, alpha, rgba, bilinear, psm) ==
+                      draw(true, alpha, rgba, bilinear, psm))
               << "alpha 0x" << std::hex << alpha << " colour 0x" << rgba << " bilinear " << bilinear
               << " psm 0x" << psm;
 }
@@ -283,7 +295,9 @@ TEST(GsRegisters, FormatterAndSignalFinish)
     gs::ScissorReg sc;
     sc.set_SCAX1(9);
     sc.set_SCAY1(9);
-    p.Ad(gs::GS_SCISSOR_1, sc.hex).Ad(gs::GS_FRAME_1, uint64_t{1} << 16).Ad(gs::GS_PRIM, gs::PRIM_SPRITE);
+    p.Ad(gs::GS_SCISSOR_1, sc.hex)
+        .Ad(gs::GS_FRAME_1, uint64_t{1} << 16)
+        .Ad(gs::GS_PRIM, gs::PRIM_SPRITE);
     p.Ad(gs::GS_XYZ2, 0).Ad(gs::GS_XYZ2, (100 * 16) | (4 * 16 << 16));
     p.Send(g);
     EXPECT_EQ(g.PixelsDrawn(), 40u);
@@ -299,7 +313,9 @@ TEST(GsRegisters, FormatterAndSignalFinish)
   std::vector<std::string> trace;
   g.SetTrace([&](const std::string& line) { trace.push_back(line); });
   AdPacket p;
-  p.Ad(gs::GS_SIGNAL, 0x1234 | (uint64_t{0xFFFF} << 32)).Ad(gs::GS_FINISH, 0).Ad(gs::GS_LABEL, 0x77 | (uint64_t{0xFF} << 32));
+  p.Ad(gs::GS_SIGNAL, 0x1234 | (uint64_t{0xFFFF} << 32))
+      .Ad(gs::GS_FINISH, 0)
+      .Ad(gs::GS_LABEL, 0x77 | (uint64_t{0xFF} << 32));
   p.Send(g);
   const gs::CsrReg csr{g.ReadPriv(gs::GS_CSR)};
   EXPECT_TRUE(csr.SIGNAL() && csr.FINISH());

@@ -31,7 +31,8 @@ TEST(GsRowPool, EveryRowOnceAndBandsAreThreads)
       std::vector<std::atomic<int>> hits(static_cast<size_t>(y1 - y0));
       std::vector<std::atomic<int>> busy(pool.Bands());
       std::atomic<bool> shared_band{false}, bad_band{false};
-      const std::function<void(int, int, unsigned)> fn = [&](int from, int to, unsigned band) {
+      const std::function<void(int, int, unsigned)> fn = [&](int from, int to, unsigned band)
+      {
         if (band >= pool.Bands())
         {
           bad_band = true;
@@ -55,7 +56,8 @@ TEST(GsRowPool, EveryRowOnceAndBandsAreThreads)
       ASSERT_FALSE(bad_band) << threads;
       ASSERT_FALSE(shared_band) << threads;
       for (size_t i = 0; i < hits.size(); i++)
-        ASSERT_EQ(hits[i].load(), 1) << "threads " << threads << " job " << job << " row " << y0 + static_cast<int>(i);
+        ASSERT_EQ(hits[i].load(), 1)
+            << "threads " << threads << " job " << job << " row " << y0 + static_cast<int>(i);
       if (job % 100 == 99)
         std::this_thread::sleep_for(std::chrono::milliseconds(2)); // let the workers go to sleep
     }

@@ -252,8 +252,8 @@ struct Case16
   uint32_t fpsm;
   bool dither, colclamp, tcc, fba, bilinear;
   uint32_t a;
-  int x0, y0, x1, y1; // 12.4
-  int u0, v0, u1, v1; // 10.4
+  int x0, y0, x1, y1;          // 12.4
+  int u0, v0, u1, v1;          // 10.4
   uint32_t tpsm = gs::PSMCT32; // 16-bit pictures copied between one another too
 };
 
@@ -385,9 +385,13 @@ std::vector<uint32_t> DrawFill(const FillCase& c, const std::vector<uint8_t>& im
   p.set_ABE(1);
   AdPacket a;
   Target(a, c.fpsm, c.fbmsk);
-  a.Ad(gs::GS_TEST_1, 0x30000).Ad(gs::GS_COLCLAMP, 1).Ad(gs::GS_PABE, c.pabe).Ad(gs::GS_FBA_1, c.fba);
+  a.Ad(gs::GS_TEST_1, 0x30000)
+      .Ad(gs::GS_COLCLAMP, 1)
+      .Ad(gs::GS_PABE, c.pabe)
+      .Ad(gs::GS_FBA_1, c.fba);
   a.Ad(gs::GS_ALPHA_1, c.alpha);
-  a.Ad(gs::GS_PRIM, p.hex).Ad(gs::GS_RGBAQ, 0x20u | (0xD0u << 8) | (0x70u << 16) | (uint64_t{c.a} << 24));
+  a.Ad(gs::GS_PRIM, p.hex)
+      .Ad(gs::GS_RGBAQ, 0x20u | (0xD0u << 8) | (0x70u << 16) | (uint64_t{c.a} << 24));
   a.Ad(gs::GS_XYZ2, static_cast<uint64_t>(16 * 3 + 5) | (static_cast<uint64_t>(16 * 2 + 9) << 16));
   a.Ad(gs::GS_XYZ2, static_cast<uint64_t>(16 * 631 + 3) | (static_cast<uint64_t>(16 * 250) << 16));
   a.Send(*g);

@@ -5,8 +5,8 @@
 
 namespace gstest
 {
-void Upload(gs::Gs& g, uint32_t dbp, uint32_t dbw, uint32_t psm, uint32_t x, uint32_t y,
-            uint32_t w, uint32_t h, const void* data, size_t bytes)
+void Upload(gs::Gs& g, uint32_t dbp, uint32_t dbw, uint32_t psm, uint32_t x, uint32_t y, uint32_t w,
+            uint32_t h, const void* data, size_t bytes)
 {
   gs::BitbltbufReg b;
   b.set_DBP(dbp);
@@ -19,7 +19,10 @@ void Upload(gs::Gs& g, uint32_t dbp, uint32_t dbw, uint32_t psm, uint32_t x, uin
   r.set_RRW(w);
   r.set_RRH(h);
   AdPacket pk;
-  pk.Ad(gs::GS_BITBLTBUF, b.hex).Ad(gs::GS_TRXPOS, p.hex).Ad(gs::GS_TRXREG, r.hex).Ad(gs::GS_TRXDIR, 0);
+  pk.Ad(gs::GS_BITBLTBUF, b.hex)
+      .Ad(gs::GS_TRXPOS, p.hex)
+      .Ad(gs::GS_TRXREG, r.hex)
+      .Ad(gs::GS_TRXDIR, 0);
   pk.Send(g);
   const size_t qwc = (bytes + 15) / 16;
   std::vector<uint8_t> buf(qwc * 16 + 16, 0);
@@ -46,7 +49,10 @@ std::vector<uint8_t> Download(gs::Gs& g, uint32_t sbp, uint32_t sbw, uint32_t ps
   r.set_RRW(w);
   r.set_RRH(h);
   AdPacket pk;
-  pk.Ad(gs::GS_BITBLTBUF, b.hex).Ad(gs::GS_TRXPOS, p.hex).Ad(gs::GS_TRXREG, r.hex).Ad(gs::GS_TRXDIR, 1);
+  pk.Ad(gs::GS_BITBLTBUF, b.hex)
+      .Ad(gs::GS_TRXPOS, p.hex)
+      .Ad(gs::GS_TRXREG, r.hex)
+      .Ad(gs::GS_TRXDIR, 1);
   pk.Send(g);
   unsigned bits = gs::GetPsmInfo(psm).bpp;
   if (psm == gs::PSMCT24 || psm == gs::PSMZ24)

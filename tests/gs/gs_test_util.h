@@ -13,8 +13,8 @@ namespace gstest
 namespace gs = console::hw::gs;
 
 // A host-to-local upload of w x h pixels in `psm` to block `dbp`, buffer width `dbw`.
-void Upload(gs::Gs& g, uint32_t dbp, uint32_t dbw, uint32_t psm, uint32_t x, uint32_t y,
-            uint32_t w, uint32_t h, const void* data, size_t bytes);
+void Upload(gs::Gs& g, uint32_t dbp, uint32_t dbw, uint32_t psm, uint32_t x, uint32_t y, uint32_t w,
+            uint32_t h, const void* data, size_t bytes);
 // A local-to-host download of the rectangle; returns the bytes (padded to quadwords).
 std::vector<uint8_t> Download(gs::Gs& g, uint32_t sbp, uint32_t sbw, uint32_t psm, uint32_t x,
                               uint32_t y, uint32_t w, uint32_t h);

@@ -19,11 +19,15 @@ unsigned Bits(uint32_t psm)
   switch (psm)
   {
   case gs::PSMCT24:
-  case gs::PSMZ24: return 24;
-  case gs::PSMT8H: return 8;
+  case gs::PSMZ24:
+    return 24;
+  case gs::PSMT8H:
+    return 8;
   case gs::PSMT4HL:
-  case gs::PSMT4HH: return 4;
-  default: return gs::GetPsmInfo(psm).bpp;
+  case gs::PSMT4HH:
+    return 4;
+  default:
+    return gs::GetPsmInfo(psm).bpp;
   }
 }
 
@@ -34,7 +38,8 @@ struct Upload
 
 // Sends the transfer's set-up, then its data in pieces of the given quadword counts (the last
 // piece takes the rest), each piece a GIF write of its own.
-void Send(gs::Gs& g, const Upload& u, const std::vector<uint8_t>& data, const std::vector<size_t>& pieces)
+void Send(gs::Gs& g, const Upload& u, const std::vector<uint8_t>& data,
+          const std::vector<size_t>& pieces)
 {
   gs::BitbltbufReg b;
   b.set_DBP(u.bp);
@@ -47,7 +52,10 @@ void Send(gs::Gs& g, const Upload& u, const std::vector<uint8_t>& data, const st
   r.set_RRW(u.w);
   r.set_RRH(u.h);
   AdPacket pk;
-  pk.Ad(gs::GS_BITBLTBUF, b.hex).Ad(gs::GS_TRXPOS, p.hex).Ad(gs::GS_TRXREG, r.hex).Ad(gs::GS_TRXDIR, 0);
+  pk.Ad(gs::GS_BITBLTBUF, b.hex)
+      .Ad(gs::GS_TRXPOS, p.hex)
+      .Ad(gs::GS_TRXREG, r.hex)
+      .Ad(gs::GS_TRXDIR, 0);
   pk.Send(g);
   const size_t qwc = data.size() / 16;
   std::vector<uint8_t> packet(16 + data.size());
@@ -66,8 +74,9 @@ void Send(gs::Gs& g, const Upload& u, const std::vector<uint8_t>& data, const st
   }
 }
 
-void ExpectSameMemory(const Upload& u, const std::vector<uint8_t>& image, const std::vector<uint8_t>& data,
-                      const std::vector<size_t>& pieces, const char* what)
+void ExpectSameMemory(const Upload& u, const std::vector<uint8_t>& image,
+                      const std::vector<uint8_t>& data, const std::vector<size_t>& pieces,
+                      const char* what)
 {
   auto fast = std::make_unique<gs::Gs>();
   auto slow = std::make_unique<gs::Gs>();
@@ -85,14 +94,15 @@ void ExpectSameMemory(const Upload& u, const std::vector<uint8_t>& image, const 
       first = i;
     changed += b[i] != image[i];
   }
-  EXPECT_EQ(differing, 0u) << what << " " << gs::PsmName(u.psm) << " bp " << u.bp << " bw " << u.bw << " at ("
-                           << u.x << ", " << u.y << ") " << u.w << "x" << u.h << ": first byte 0x" << std::hex
-                           << first;
+  EXPECT_EQ(differing, 0u) << what << " " << gs::PsmName(u.psm) << " bp " << u.bp << " bw " << u.bw
+                           << " at (" << u.x << ", " << u.y << ") " << u.w << "x" << u.h
+                           << ": first byte 0x" << std::hex << first;
   EXPECT_GT(changed, 0u) << what << " " << gs::PsmName(u.psm) << ": the upload wrote nothing";
 }
 
-const uint32_t FORMATS[] = {gs::PSMCT32, gs::PSMCT24, gs::PSMCT16, gs::PSMCT16S, gs::PSMT8,  gs::PSMT4,  gs::PSMT8H,
-                            gs::PSMT4HL, gs::PSMT4HH, gs::PSMZ32,  gs::PSMZ24,   gs::PSMZ16, gs::PSMZ16S};
+const uint32_t FORMATS[] = {gs::PSMCT32, gs::PSMCT24, gs::PSMCT16, gs::PSMCT16S, gs::PSMT8,
+                            gs::PSMT4,   gs::PSMT8H,  gs::PSMT4HL, gs::PSMT4HH,  gs::PSMZ32,
+                            gs::PSMZ24,  gs::PSMZ16,  gs::PSMZ16S};
 
 std::vector<uint8_t> RandomBytes(std::mt19937& rng, size_t n)
 {
@@ -143,10 +153,14 @@ TEST(GsTransferPaths, FastUploadsMatchThePixelPath)
       u.bw = 1 + static_cast<uint32_t>(rng() % 12);
       const bool aligned = round % 2 == 0;
       const uint32_t page_w = gs::GetPsmInfo(psm).page_w, page_h = gs::GetPsmInfo(psm).page_h;
-      u.x = aligned ? page_w / 4 * static_cast<uint32_t>(rng() % 4) : static_cast<uint32_t>(rng() % 200);
-      u.y = aligned ? page_h * static_cast<uint32_t>(rng() % 3) : static_cast<uint32_t>(rng() % 200);
-      u.w = aligned ? page_w * (1 + static_cast<uint32_t>(rng() % 3)) : 1 + static_cast<uint32_t>(rng() % 300);
-      u.h = aligned ? page_h * (1 + static_cast<uint32_t>(rng() % 3)) : 1 + static_cast<uint32_t>(rng() % 150);
+      u.x = aligned ? page_w / 4 * static_cast<uint32_t>(rng() % 4)
+                    : static_cast<uint32_t>(rng() % 200);
+      u.y =
+          aligned ? page_h * static_cast<uint32_t>(rng() % 3) : static_cast<uint32_t>(rng() % 200);
+      u.w = aligned ? page_w * (1 + static_cast<uint32_t>(rng() % 3))
+                    : 1 + static_cast<uint32_t>(rng() % 300);
+      u.h = aligned ? page_h * (1 + static_cast<uint32_t>(rng() % 3))
+                    : 1 + static_cast<uint32_t>(rng() % 150);
       const std::vector<uint8_t> data = DataFor(rng, u);
       std::vector<size_t> pieces;
       if (round >= 2)
@@ -195,7 +209,10 @@ std::vector<uint8_t> Read(gs::Gs& g, const Upload& u, const std::vector<size_t>&
   r.set_RRW(u.w);
   r.set_RRH(u.h);
   AdPacket pk;
-  pk.Ad(gs::GS_BITBLTBUF, b.hex).Ad(gs::GS_TRXPOS, p.hex).Ad(gs::GS_TRXREG, r.hex).Ad(gs::GS_TRXDIR, 1);
+  pk.Ad(gs::GS_BITBLTBUF, b.hex)
+      .Ad(gs::GS_TRXPOS, p.hex)
+      .Ad(gs::GS_TRXREG, r.hex)
+      .Ad(gs::GS_TRXDIR, 1);
   pk.Send(g);
   const size_t qwc = (static_cast<uint64_t>(u.w) * u.h * Bits(u.psm) / 8 + 15) / 16;
   std::vector<uint8_t> out((qwc + 1) * 16, 0xCD); // one quadword more than the transfer holds
@@ -241,18 +258,19 @@ TEST(GsTransferPaths, FastReadsMatchThePixelPathInAnyPieces)
   };
   // clang-format on
   for (uint32_t psm : FORMATS)
-    cases.push_back({psm, static_cast<uint32_t>(rng() % 0x3000), 1 + static_cast<uint32_t>(rng() % 12),
-                     static_cast<uint32_t>(rng() % 200), static_cast<uint32_t>(rng() % 200),
-                     1 + static_cast<uint32_t>(rng() % 300), 1 + static_cast<uint32_t>(rng() % 150)});
+    cases.push_back({psm, static_cast<uint32_t>(rng() % 0x3000),
+                     1 + static_cast<uint32_t>(rng() % 12), static_cast<uint32_t>(rng() % 200),
+                     static_cast<uint32_t>(rng() % 200), 1 + static_cast<uint32_t>(rng() % 300),
+                     1 + static_cast<uint32_t>(rng() % 150)});
   const std::vector<size_t> whole = {size_t{1} << 20}, one = {1}, odd = {3, 1, 7, 2, 5};
   for (const Upload& u : cases)
   {
     const std::vector<uint8_t> want = Read(*slow, u, whole);
     for (const auto* pieces : {&whole, &one, &odd})
     {
-      EXPECT_EQ(Read(*fast, u, *pieces), want) << gs::PsmName(u.psm) << " bp " << u.bp << " bw " << u.bw << " at ("
-                                               << u.x << ", " << u.y << ") " << u.w << "x" << u.h << " in pieces of "
-                                               << pieces->front() << " (fast)";
+      EXPECT_EQ(Read(*fast, u, *pieces), want)
+          << gs::PsmName(u.psm) << " bp " << u.bp << " bw " << u.bw << " at (" << u.x << ", " << u.y
+          << ") " << u.w << "x" << u.h << " in pieces of " << pieces->front() << " (fast)";
       EXPECT_EQ(Read(*slow, u, *pieces), want) << gs::PsmName(u.psm) << " " << u.w << "x" << u.h
                                                << " in pieces of " << pieces->front() << " (slow)";
     }

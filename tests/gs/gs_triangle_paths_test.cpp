@@ -101,13 +101,16 @@ AdPacket RandomScene(std::mt19937& rng, std::string& what, const FastState* only
   t.set_ZTE(1);
   t.set_ZTST(ztst);
   const bool tme = only ? only->tme : chance(85);
-  const uint32_t tpsms[] = {gs::PSMCT32, gs::PSMCT24, gs::PSMCT16, gs::PSMCT16S, gs::PSMT8, gs::PSMT4, gs::PSMT8H};
+  const uint32_t tpsms[] = {gs::PSMCT32, gs::PSMCT24, gs::PSMCT16, gs::PSMCT16S,
+                            gs::PSMT8,   gs::PSMT4,   gs::PSMT8H};
   const uint32_t tpsm = only ? only->tpsm : tpsms[pick(7)];
   gs::Tex0Reg tex;
   // Texture well away from the buffers, or in the last pages of memory (its rows wrap to the
   // start), or on the frame itself (a program may read what it draws).
   const int where = pick(10);
-  tex.set_TBP0(where == 0 && !(only && only->apart) ? 0x3F00 : where == 1 && !(only && only->apart) ? 0 : 0x2A00);
+  tex.set_TBP0(where == 0 && !(only && only->apart)   ? 0x3F00
+               : where == 1 && !(only && only->apart) ? 0
+                                                      : 0x2A00);
   tex.set_TBW(1 + pick(8));
   tex.set_PSM(tpsm);
   tex.set_TW(3 + pick(6));
@@ -119,7 +122,8 @@ AdPacket RandomScene(std::mt19937& rng, std::string& what, const FastState* only
   tex.set_CSA(pick(32));
   tex.set_CLD(1);
   const uint32_t filters[] = {0, 0x60, 0x60, 0x20}; // nearest, bilinear, bilinear, mixed (LOD)
-  const uint64_t tex1 = (only ? only->filter : filters[pick(4)]) | (chance(50) ? 1 : 0) | (uint64_t{rng() & 0xFFF} << 32);
+  const uint64_t tex1 = (only ? only->filter : filters[pick(4)]) | (chance(50) ? 1 : 0) |
+                        (uint64_t{rng() & 0xFFF} << 32);
   gs::ClampReg cl;
   cl.set_WMS(pick(4));
   cl.set_WMT(pick(4));
@@ -132,8 +136,8 @@ AdPacket RandomScene(std::mt19937& rng, std::string& what, const FastState* only
   if (cl.WMT() == 2 && cl.MINV() > cl.MAXV())
     cl.set_MAXV(cl.MINV());
   const uint64_t alpha = static_cast<uint64_t>(pick(3)) | (static_cast<uint64_t>(pick(3)) << 2) |
-                         (static_cast<uint64_t>(pick(3)) << 4) | (static_cast<uint64_t>(pick(3)) << 6) |
-                         (uint64_t{rng() & 0xFF} << 32);
+                         (static_cast<uint64_t>(pick(3)) << 4) |
+                         (static_cast<uint64_t>(pick(3)) << 6) | (uint64_t{rng() & 0xFF} << 32);
   gs::PrimReg p;
   const uint32_t kinds[] = {gs::PRIM_TRIANGLE, gs::PRIM_TRIANGLE_STRIP, gs::PRIM_TRIANGLE_FAN};
   const uint32_t kind = kinds[pick(3)];
@@ -152,10 +156,11 @@ AdPacket RandomScene(std::mt19937& rng, std::string& what, const FastState* only
   a.Ad(gs::GS_CLAMP_1, cl.hex).Ad(gs::GS_ALPHA_1, alpha);
   a.Ad(gs::GS_TEX0_1, tex.hex).Ad(gs::GS_TEX1_1, tex1);
   a.Ad(gs::GS_PRIM, p.hex);
-  what = "frame " + std::string(gs::PsmName(fpsm)) + " z " + gs::PsmName(zpsm) + " ztst " + std::to_string(ztst) +
+  what = "frame " + std::string(gs::PsmName(fpsm)) + " z " + gs::PsmName(zpsm) + " ztst " +
+         std::to_string(ztst) +
          (tme ? std::string(" tex ") + gs::PsmName(tpsm) : std::string(" untextured")) + " wrap " +
-         std::to_string(cl.WMS()) + "/" + std::to_string(cl.WMT()) + " tex1 " + std::to_string(tex1 & 0xFF) +
-         " prim 0x" + std::to_string(p.hex);
+         std::to_string(cl.WMS()) + "/" + std::to_string(cl.WMT()) + " tex1 " +
+         std::to_string(tex1 & 0xFF) + " prim 0x" + std::to_string(p.hex);
   // Vertices: mostly on and around the frame; some far outside the drawing space; every few a
   // repeated one (zero area), Q zero or negative now and then.
   const int n = only ? only->vertices : 60 + pick(40);
@@ -190,8 +195,8 @@ AdPacket RandomScene(std::mt19937& rng, std::string& what, const FastState* only
     a.Ad(gs::GS_ST, Bits(s) | (Bits(tt) << 32));
     a.Ad(gs::GS_UV, (rng() & 0x3FFF) | (uint64_t{rng() & 0x3FFF} << 16));
     a.Ad(gs::GS_FOG, uint64_t{rng() & 0xFF} << 56);
-    a.Ad(gs::GS_XYZ2, static_cast<uint64_t>(x & 0xFFFF) | (static_cast<uint64_t>(y & 0xFFFF) << 16) |
-                          (uint64_t{rng()} << 32));
+    a.Ad(gs::GS_XYZ2, static_cast<uint64_t>(x & 0xFFFF) |
+                          (static_cast<uint64_t>(y & 0xFFFF) << 16) | (uint64_t{rng()} << 32));
   }
   return a;
 }
@@ -203,7 +208,8 @@ struct DrawPath
   const char* name;
   bool fast, avx2;
 };
-constexpr DrawPath PATHS[] = {{"general", false, true}, {"fast", true, true}, {"fast SSE2 rows", true, false}};
+constexpr DrawPath PATHS[] = {
+    {"general", false, true}, {"fast", true, true}, {"fast SSE2 rows", true, false}};
 
 std::unique_ptr<gs::Gs> MakeGs(const DrawPath& path)
 {
@@ -213,8 +219,8 @@ std::unique_ptr<gs::Gs> MakeGs(const DrawPath& path)
   return g;
 }
 
-std::vector<uint8_t> Draw(const AdPacket& scene, const std::vector<uint8_t>& image, const DrawPath& path,
-                          unsigned threads)
+std::vector<uint8_t> Draw(const AdPacket& scene, const std::vector<uint8_t>& image,
+                          const DrawPath& path, unsigned threads)
 {
   auto g = MakeGs(path);
   g->SetDrawThreads(threads);
@@ -243,17 +249,19 @@ TEST(GsTrianglePaths, FastTrianglesMatchThePixelPipeline)
       changed += general[i] != image[i];
     // The specialised rows alone on one thread, and with the batch in bands on four; the AVX2
     // and the SSE2 rows each way in turn.
-    for (const auto& [path, threads] : {std::pair{PATHS[1], round % 2 ? 4u : 1u}, std::pair{PATHS[2], round % 2 ? 1u : 4u}})
+    for (const auto& [path, threads] :
+         {std::pair{PATHS[1], round % 2 ? 4u : 1u}, std::pair{PATHS[2], round % 2 ? 1u : 4u}})
     {
       const std::vector<uint8_t> fast = Draw(scene, image, path, threads);
       size_t differing = 0, first = 0;
       for (size_t i = 0; i < fast.size(); i++)
         if (fast[i] != general[i] && differing++ == 0)
           first = i;
-      EXPECT_EQ(differing, 0u) << "round " << round << " (" << what << "), " << path.name << ", " << threads
-                               << " threads: first difference at byte 0x" << std::hex << first << ", fast 0x"
-                               << int{fast[first]} << " general 0x" << int{general[first]} << std::dec
-                               << "; general changed " << changed << " bytes";
+      EXPECT_EQ(differing, 0u) << "round " << round << " (" << what << "), " << path.name << ", "
+                               << threads << " threads: first difference at byte 0x" << std::hex
+                               << first << ", fast 0x" << int{fast[first]} << " general 0x"
+                               << int{general[first]} << std::dec << "; general changed " << changed
+                               << " bytes";
     }
   }
 }
@@ -297,7 +305,8 @@ TEST(GsTrianglePaths, HeldTrianglesDrawAsOneWriteDoes)
     const uint64_t before_release = g->PixelsDrawn();
     g->ReleaseTriangles();
     EXPECT_GE(g->PixelsDrawn(), before_release);
-    const std::vector<uint8_t> held(g->Memory().Bytes(), g->Memory().Bytes() + gs::LOCAL_MEMORY_SIZE);
+    const std::vector<uint8_t> held(g->Memory().Bytes(),
+                                    g->Memory().Bytes() + gs::LOCAL_MEMORY_SIZE);
     size_t differing = 0;
     for (size_t i = 0; i < held.size(); i++)
       differing += held[i] != whole[i];
@@ -318,7 +327,8 @@ TEST(GsTrianglePaths, EachSpecialisedRowMatchesThePixelPipeline)
   // Each twice: with the texture apart from the buffers, and anywhere (on the frame, or past
   // the end of memory, the AVX2 rows leave it to the SSE2 rows).
   std::vector<FastState> states = {{false, 0, 0, false, true, 16}, {false, 0, 0, false, false, 16}};
-  for (const uint32_t tpsm : {gs::PSMCT32, gs::PSMCT24, gs::PSMCT16, gs::PSMCT16S, gs::PSMT8, gs::PSMT4})
+  for (const uint32_t tpsm :
+       {gs::PSMCT32, gs::PSMCT24, gs::PSMCT16, gs::PSMCT16S, gs::PSMT8, gs::PSMT4})
     for (const uint64_t filter : {0x0u, 0x60u})
       for (const bool fst : {false, true})
         for (int twice = 0; twice < 2; twice++)
@@ -330,15 +340,17 @@ TEST(GsTrianglePaths, EachSpecialisedRowMatchesThePixelPipeline)
     const AdPacket scene = RandomScene(rng, what, &state);
     const std::vector<uint8_t> general = Draw(scene, image, PATHS[0], 1);
     round++;
-    for (const auto& [path, threads] : {std::pair{PATHS[1], round % 2 ? 4u : 1u}, std::pair{PATHS[2], round % 2 ? 1u : 4u}})
+    for (const auto& [path, threads] :
+         {std::pair{PATHS[1], round % 2 ? 4u : 1u}, std::pair{PATHS[2], round % 2 ? 1u : 4u}})
     {
       const std::vector<uint8_t> fast = Draw(scene, image, path, threads);
       size_t differing = 0, first = 0;
       for (size_t i = 0; i < fast.size(); i++)
         if (fast[i] != general[i] && differing++ == 0)
           first = i;
-      EXPECT_EQ(differing, 0u) << what << (state.fst ? " UV" : " ST") << ", " << path.name << ", " << threads
-                               << " threads: first difference at byte 0x" << std::hex << first;
+      EXPECT_EQ(differing, 0u) << what << (state.fst ? " UV" : " ST") << ", " << path.name << ", "
+                               << threads << " threads: first difference at byte 0x" << std::hex
+                               << first;
     }
   }
 }
@@ -386,14 +398,16 @@ TEST(GsTrianglePaths, LongBatchesDrawnWhileThePacketGoesOnMatchThePixelPipeline)
       for (int i = 0; i < 3; i++)
       {
         const float q = 0.5f + static_cast<float>(rng() % 1000) / 700.0f;
-        const int x = cx + static_cast<int>(rng() % 321) - 160, y = cy + static_cast<int>(rng() % 321) - 160;
+        const int x = cx + static_cast<int>(rng() % 321) - 160,
+                  y = cy + static_cast<int>(rng() % 321) - 160;
         scene.Ad(gs::GS_RGBAQ, (rng() & 0xFFFFFFFFu) | (Bits(q) << 32));
         scene.Ad(gs::GS_ST, Bits(static_cast<float>(rng() % 1000) / 500.0f * q) |
                                 (Bits(static_cast<float>(rng() % 1000) / 500.0f * q) << 32));
         scene.Ad(gs::GS_UV, (rng() & 0x3FFF) | (uint64_t{rng() & 0x3FFF} << 16));
-        scene.Ad(gs::GS_XYZ2, static_cast<uint64_t>((ofx + static_cast<uint32_t>(x)) & 0xFFFF) |
-                                  (static_cast<uint64_t>((ofy + static_cast<uint32_t>(y)) & 0xFFFF) << 16) |
-                                  (uint64_t{rng()} << 32));
+        scene.Ad(gs::GS_XYZ2,
+                 static_cast<uint64_t>((ofx + static_cast<uint32_t>(x)) & 0xFFFF) |
+                     (static_cast<uint64_t>((ofy + static_cast<uint32_t>(y)) & 0xFFFF) << 16) |
+                     (uint64_t{rng()} << 32));
       }
     }
     const std::vector<uint8_t> general = Draw(scene, image, PATHS[0], 1);
@@ -404,7 +418,8 @@ TEST(GsTrianglePaths, LongBatchesDrawnWhileThePacketGoesOnMatchThePixelPipeline)
       for (size_t i = 0; i < fast.size(); i++)
         if (fast[i] != general[i] && differing++ == 0)
           first = i;
-      EXPECT_EQ(differing, 0u) << what << ", " << path.name << ": first difference at byte 0x" << std::hex << first;
+      EXPECT_EQ(differing, 0u) << what << ", " << path.name << ": first difference at byte 0x"
+                               << std::hex << first;
     }
   }
 }
@@ -418,7 +433,13 @@ TEST(GsTrianglePaths, LongBatchesDrawnWhileThePacketGoesOnMatchThePixelPipeline)
 // general pipeline, which draws each triangle as it comes.
 TEST(GsTrianglePaths, TexturesReplacedUnderWaitingTrianglesKeepTheirTexels)
 {
-  enum Replace { WHOLE, LOWER_HALF, TWO_PIECES, INTO_FRAME };
+  enum Replace
+  {
+    WHOLE,
+    LOWER_HALF,
+    TWO_PIECES,
+    INTO_FRAME
+  };
   struct Case
   {
     const char* name;
@@ -430,13 +451,16 @@ TEST(GsTrianglePaths, TexturesReplacedUnderWaitingTrianglesKeepTheirTexels)
     uint64_t clamp; // CLAMP_1: the region modes reach past the texture's size
   };
   const uint64_t region_clamp = 2 | (2 << 2) | (uint64_t{150} << 14) | (uint64_t{100} << 34);
-  const uint64_t region_repeat = 3 | (3 << 2) | (0x3F << 4) | (uint64_t{0x40} << 14) | (uint64_t{0x1F} << 24) |
-                                 (uint64_t{0x20} << 34);
+  const uint64_t region_repeat = 3 | (3 << 2) | (0x3F << 4) | (uint64_t{0x40} << 14) |
+                                 (uint64_t{0x1F} << 24) | (uint64_t{0x20} << 34);
   const Case cases[] = {
-      {"32-bit bilinear, whole, region clamp", gs::PSMCT32, 0x60, false, WHOLE, 6, 12, region_clamp},
-      {"8-bit indexed, lower half, region repeat", gs::PSMT8, 0, true, LOWER_HALF, 6, 12, region_repeat},
+      {"32-bit bilinear, whole, region clamp", gs::PSMCT32, 0x60, false, WHOLE, 6, 12,
+       region_clamp},
+      {"8-bit indexed, lower half, region repeat", gs::PSMT8, 0, true, LOWER_HALF, 6, 12,
+       region_repeat},
       {"16-bit, in two pieces", gs::PSMCT16, 0, true, TWO_PIECES, 6, 12, 0},
-      {"24-bit bilinear, into the frame now and then", gs::PSMCT24, 0x60, false, INTO_FRAME, 6, 12, 0},
+      {"24-bit bilinear, into the frame now and then", gs::PSMCT24, 0x60, false, INTO_FRAME, 6, 12,
+       0},
       {"32-bit, more uploads than copies", gs::PSMCT32, 0, false, WHOLE, 80, 2, 0},
       {"32-bit bilinear, a long round", gs::PSMCT32, 0x60, false, WHOLE, 3, 1100, 0},
   };
@@ -448,7 +472,8 @@ TEST(GsTrianglePaths, TexturesReplacedUnderWaitingTrianglesKeepTheirTexels)
   for (const Case& c : cases)
   {
     const uint32_t bits = c.tpsm == gs::PSMCT24 ? 24 : gs::GetPsmInfo(c.tpsm).bpp;
-    auto scene = [&](gs::Gs& g) {
+    auto scene = [&](gs::Gs& g)
+    {
       std::mt19937 rng(2024);
       gs::FrameReg f;
       f.set_FBW(FBW);
@@ -476,7 +501,8 @@ TEST(GsTrianglePaths, TexturesReplacedUnderWaitingTrianglesKeepTheirTexels)
       setup.Send(g);
       tex.set_CLD(0); // the palette stays; a load would draw the batch
       // Vertices alone (`registers` false) go on with the last triangle's state.
-      auto triangles = [&](int n, bool registers = true) {
+      auto triangles = [&](int n, bool registers = true)
+      {
         AdPacket a;
         gs::PrimReg p;
         p.set_PRIM(gs::PRIM_TRIANGLE);
@@ -493,13 +519,15 @@ TEST(GsTrianglePaths, TexturesReplacedUnderWaitingTrianglesKeepTheirTexels)
           for (int i = 0; i < 3; i++)
           {
             const float q = 0.5f + static_cast<float>(rng() % 1000) / 700.0f;
-            const int x = (cx + static_cast<int>(rng() % size) - size / 2) * 16, y = (cy + static_cast<int>(rng() % size) - size / 2) * 16;
+            const int x = (cx + static_cast<int>(rng() % size) - size / 2) * 16,
+                      y = (cy + static_cast<int>(rng() % size) - size / 2) * 16;
             a.Ad(gs::GS_RGBAQ, (rng() & 0xFFFFFFFFu) | (Bits(q) << 32));
             a.Ad(gs::GS_ST, Bits(static_cast<float>(rng() % 1000) / 1000.0f * q) |
                                 (Bits(static_cast<float>(rng() % 1000) / 1000.0f * q) << 32));
             a.Ad(gs::GS_UV, (rng() % (TSIZE * 16)) | (uint64_t{rng() % (TSIZE * 16)} << 16));
             a.Ad(gs::GS_XYZ2, static_cast<uint64_t>(std::clamp(x, 0, 0xFFFF)) |
-                                  (static_cast<uint64_t>(std::clamp(y, 0, 0xFFFF)) << 16) | (uint64_t{rng()} << 32));
+                                  (static_cast<uint64_t>(std::clamp(y, 0, 0xFFFF)) << 16) |
+                                  (uint64_t{rng()} << 32));
           }
         }
         a.Send(g, gs::Path::PATH1);
@@ -530,7 +558,10 @@ TEST(GsTrianglePaths, TexturesReplacedUnderWaitingTrianglesKeepTheirTexels)
           r.set_RRW(TSIZE);
           r.set_RRH(TSIZE);
           AdPacket start;
-          start.Ad(gs::GS_BITBLTBUF, b.hex).Ad(gs::GS_TRXPOS, 0).Ad(gs::GS_TRXREG, r.hex).Ad(gs::GS_TRXDIR, 0);
+          start.Ad(gs::GS_BITBLTBUF, b.hex)
+              .Ad(gs::GS_TRXPOS, 0)
+              .Ad(gs::GS_TRXREG, r.hex)
+              .Ad(gs::GS_TRXDIR, 0);
           start.Send(g);
           const size_t qwc = texels.size() / 16;
           std::vector<uint8_t> data(16 + texels.size());
@@ -552,7 +583,8 @@ TEST(GsTrianglePaths, TexturesReplacedUnderWaitingTrianglesKeepTheirTexels)
         }
       }
     };
-    auto draw = [&](const DrawPath& path, unsigned threads) {
+    auto draw = [&](const DrawPath& path, unsigned threads)
+    {
       auto g = MakeGs(path);
       g->SetDrawThreads(threads);
       std::memcpy(g->Memory().Bytes(), image.data(), image.size());
@@ -562,7 +594,8 @@ TEST(GsTrianglePaths, TexturesReplacedUnderWaitingTrianglesKeepTheirTexels)
       return std::vector<uint8_t>(g->Memory().Bytes(), g->Memory().Bytes() + gs::LOCAL_MEMORY_SIZE);
     };
     const std::vector<uint8_t> general = draw(PATHS[0], 1);
-    for (const auto& [path, threads] : {std::pair{PATHS[1], 1u}, std::pair{PATHS[1], 4u}, std::pair{PATHS[2], 4u}})
+    for (const auto& [path, threads] :
+         {std::pair{PATHS[1], 1u}, std::pair{PATHS[1], 4u}, std::pair{PATHS[2], 4u}})
     {
       const std::vector<uint8_t> fast = draw(path, threads);
       size_t differing = 0, first = 0;
@@ -583,8 +616,22 @@ TEST(GsTrianglePaths, TexturesReplacedUnderWaitingTrianglesKeepTheirTexels)
 // pipeline.
 TEST(GsTrianglePaths, PicturesAsTrianglesMatchThePixelPipeline)
 {
-  enum Q { Q_ONE, Q_CONSTANT, Q_NEARLY, Q_UV };
-  enum Look { DECAL, GREY, TINTED, GOURAUD_ROWS, GOURAUD_DECAL, GOURAUD_ANY };
+  enum Q
+  {
+    Q_ONE,
+    Q_CONSTANT,
+    Q_NEARLY,
+    Q_UV
+  };
+  enum Look
+  {
+    DECAL,
+    GREY,
+    TINTED,
+    GOURAUD_ROWS,
+    GOURAUD_DECAL,
+    GOURAUD_ANY
+  };
   struct Case
   {
     uint32_t tpsm;
@@ -683,10 +730,14 @@ TEST(GsTrianglePaths, PicturesAsTrianglesMatchThePixelPipeline)
     cl.set_MAXU(c.wrap == 3 ? rng() % tw & 0x30 : tw / 2 + rng() % (tw / 2));
     cl.set_MINV(c.wrap == 3 ? th - 1 - (rng() % th & 0x30) : rng() % (th / 2));
     cl.set_MAXV(c.wrap == 3 ? rng() % th & 0x30 : th / 2 + rng() % (th / 2));
-    const uint64_t alpha = c.blend == 1 ? 0x44 : c.blend == 2 ? (0 | (2 << 2) | (2 << 4) | (1 << 6)) : 0;
+    const uint64_t alpha = c.blend == 1   ? 0x44
+                           : c.blend == 2 ? (0 | (2 << 2) | (2 << 4) | (1 << 6))
+                                          : 0;
     a.Ad(gs::GS_FRAME_1, f.hex).Ad(gs::GS_ZBUF_1, z.hex).Ad(gs::GS_SCISSOR_1, sc.hex);
     a.Ad(gs::GS_XYOFFSET_1, ofx | (uint64_t{ofy} << 32)).Ad(gs::GS_TEST_1, t.hex);
-    a.Ad(gs::GS_COLCLAMP, pick(10) < 8).Ad(gs::GS_PABE, pick(5) == 0).Ad(gs::GS_FBA_1, pick(5) == 0);
+    a.Ad(gs::GS_COLCLAMP, pick(10) < 8)
+        .Ad(gs::GS_PABE, pick(5) == 0)
+        .Ad(gs::GS_FBA_1, pick(5) == 0);
     a.Ad(gs::GS_TEXA, (rng() & 0xFF) | (uint64_t{rng() & 0xFF} << 32) | (pick(2) ? 1u << 15 : 0));
     a.Ad(gs::GS_CLAMP_1, cl.hex).Ad(gs::GS_ALPHA_1, alpha | (uint64_t{rng() & 0xFF} << 32));
     a.Ad(gs::GS_TEX0_1, tex.hex).Ad(gs::GS_TEX1_1, c.bilinear ? 0x60 : 0);
@@ -703,15 +754,23 @@ TEST(GsTrianglePaths, PicturesAsTrianglesMatchThePixelPipeline)
       a.Ad(gs::GS_PRIM, p.hex);
       // Corners A B / C D in window pixels (sixteenths), some left of and above the frame.
       // The last quad tall and narrow, so its rows' left ends stay put for several rows.
-      const int w16 = c.aligned ? (8 + pick(100)) * 80 : (quad == 4 ? 12 + pick(30) : 40 + pick(500)) * 16 + pick(16);
-      const int h16 = c.aligned ? (6 + pick(60)) * 80 : (quad == 4 ? 200 + pick(200) : 30 + pick(300)) * 16 + pick(16);
-      const int qx = static_cast<int>(ofx) + (static_cast<int>(sc.SCAX0()) - 40 + pick(static_cast<int>(sc.SCAX1() - sc.SCAX0()))) * 16;
-      const int qy = static_cast<int>(ofy) + (static_cast<int>(sc.SCAY0()) - 30 + pick(static_cast<int>(sc.SCAY1() - sc.SCAY0()))) * 16;
+      const int w16 = c.aligned ? (8 + pick(100)) * 80
+                                : (quad == 4 ? 12 + pick(30) : 40 + pick(500)) * 16 + pick(16);
+      const int h16 = c.aligned ? (6 + pick(60)) * 80
+                                : (quad == 4 ? 200 + pick(200) : 30 + pick(300)) * 16 + pick(16);
+      const int qx = static_cast<int>(ofx) + (static_cast<int>(sc.SCAX0()) - 40 +
+                                              pick(static_cast<int>(sc.SCAX1() - sc.SCAX0()))) *
+                                                 16;
+      const int qy = static_cast<int>(ofy) + (static_cast<int>(sc.SCAY0()) - 30 +
+                                              pick(static_cast<int>(sc.SCAY1() - sc.SCAY0()))) *
+                                                 16;
       const int xs[4] = {qx, qx + w16, qx, qx + w16}, ys[4] = {qy, qy, qy + h16, qy + h16};
       const int lean = c.tilted ? 8 + pick(64) : 0; // sixteenths of a pixel
       // Texel coordinates at A and their steps across and down.
-      const double u0 = static_cast<double>(pick(static_cast<int>(tw) * 2)) - tw / 2.0 + (c.aligned ? 0 : pick(16) / 16.0);
-      const double v0 = static_cast<double>(pick(static_cast<int>(th) * 2)) - th / 2.0 + (c.aligned ? 0 : pick(16) / 16.0);
+      const double u0 = static_cast<double>(pick(static_cast<int>(tw) * 2)) - tw / 2.0 +
+                        (c.aligned ? 0 : pick(16) / 16.0);
+      const double v0 = static_cast<double>(pick(static_cast<int>(th) * 2)) - th / 2.0 +
+                        (c.aligned ? 0 : pick(16) / 16.0);
       const double du = c.scale * w16 / 16.0, dv = std::fabs(c.scale) * h16 / 16.0;
       const float q = c.q == Q_ONE ? 1.0f : 0.3f + static_cast<float>(pick(1000)) / 400.0f;
       const uint32_t top = 0x80808080u & (c.look == TINTED ? 0xFFFF70FFu : ~0u);
@@ -730,7 +789,9 @@ TEST(GsTrianglePaths, PicturesAsTrianglesMatchThePixelPipeline)
           qv = std::nextafter(q, 2.0f);
         uint32_t colour = (top & 0xFFFFFF) | (alpha_top << 24);
         if (c.look >= GOURAUD_ROWS && bottom)
-          colour = c.look == GOURAUD_ANY ? rng() : (c.look == GOURAUD_ROWS ? 0x808080u : rng() & 0xFFFFFF) | (alpha_bottom << 24);
+          colour = c.look == GOURAUD_ANY ? rng()
+                                         : (c.look == GOURAUD_ROWS ? 0x808080u : rng() & 0xFFFFFF) |
+                                               (alpha_bottom << 24);
         a.Ad(gs::GS_RGBAQ, colour | (Bits(qv) << 32));
         if (c.q == Q_UV)
         {
@@ -739,30 +800,33 @@ TEST(GsTrianglePaths, PicturesAsTrianglesMatchThePixelPipeline)
           a.Ad(gs::GS_UV, uu | (vvv << 16));
         }
         else
-          a.Ad(gs::GS_ST, Bits(static_cast<float>(u / tw) * qv) | (Bits(static_cast<float>(v / th) * qv) << 32));
+          a.Ad(gs::GS_ST, Bits(static_cast<float>(u / tw) * qv) |
+                              (Bits(static_cast<float>(v / th) * qv) << 32));
         const int x = xs[i] + (bottom ? lean : 0), y = ys[i] + (right ? lean : 0);
-        a.Ad(gs::GS_XYZ2, static_cast<uint64_t>(x & 0xFFFF) | (static_cast<uint64_t>(y & 0xFFFF) << 16) |
-                              (uint64_t{rng()} << 32));
+        a.Ad(gs::GS_XYZ2, static_cast<uint64_t>(x & 0xFFFF) |
+                              (static_cast<uint64_t>(y & 0xFFFF) << 16) | (uint64_t{rng()} << 32));
       }
     }
-    const std::string what = std::string(gs::PsmName(c.tpsm)) + (c.bilinear ? " bilinear" : " point") + " q " +
-                             std::to_string(c.q) + " wrap " + std::to_string(c.wrap) + " scale " +
-                             std::to_string(c.scale) + " look " + std::to_string(c.look) + " blend " +
-                             std::to_string(c.blend) + (c.tilted ? " tilted" : "");
+    const std::string what = std::string(gs::PsmName(c.tpsm)) +
+                             (c.bilinear ? " bilinear" : " point") + " q " + std::to_string(c.q) +
+                             " wrap " + std::to_string(c.wrap) + " scale " +
+                             std::to_string(c.scale) + " look " + std::to_string(c.look) +
+                             " blend " + std::to_string(c.blend) + (c.tilted ? " tilted" : "");
     const std::vector<uint8_t> general = Draw(a, image, PATHS[0], 1);
     size_t changed = 0;
     for (size_t i = 0; i < image.size(); i++)
       changed += general[i] != image[i];
     EXPECT_GT(changed, 1000u) << what;
-    for (const auto& [path, threads] : {std::pair{PATHS[1], 1u}, std::pair{PATHS[1], 4u}, std::pair{PATHS[2], 1u}})
+    for (const auto& [path, threads] :
+         {std::pair{PATHS[1], 1u}, std::pair{PATHS[1], 4u}, std::pair{PATHS[2], 1u}})
     {
       const std::vector<uint8_t> fast = Draw(a, image, path, threads);
       size_t differing = 0, first = 0;
       for (size_t i = 0; i < fast.size(); i++)
         if (fast[i] != general[i] && differing++ == 0)
           first = i;
-      EXPECT_EQ(differing, 0u) << what << ", " << path.name << ", " << threads << " threads: first difference at byte 0x"
-                               << std::hex << first;
+      EXPECT_EQ(differing, 0u) << what << ", " << path.name << ", " << threads
+                               << " threads: first difference at byte 0x" << std::hex << first;
     }
   }
 }
@@ -778,7 +842,7 @@ TEST(GsTrianglePaths, AdjacentTrianglesCoverEachPixelOnce)
   for (int i = 0; i <= CELLS_X; i++)
     for (int j = 0; j <= CELLS_Y; j++)
     {
-      const bool inner_x = i > 0 && i < CELLS_X, inner_y = j > 0 && j < CELLS_Y;
+      const bool inner_x = i > 0 && i<CELLS_X, inner_y = j> 0 && j < CELLS_Y;
       cx[i][j] = (X0 + i * CELL) * 16 + (inner_x ? static_cast<int>(rng() % 121) - 60 : 0);
       cy[i][j] = (Y0 + j * CELL) * 16 + (inner_y ? static_cast<int>(rng() % 121) - 60 : 0);
     }
@@ -801,9 +865,8 @@ TEST(GsTrianglePaths, AdjacentTrianglesCoverEachPixelOnce)
       // Cs * FIX + Cd with FIX 128: one triangle adds its colour once.
       a.Ad(gs::GS_ALPHA_1, 0 | (2 << 2) | (2 << 4) | (1 << 6) | (uint64_t{128} << 32));
       a.Ad(gs::GS_RGBAQ, 0x80010101);
-      auto xyz = [&](int i, int j) {
-        return static_cast<uint64_t>(cx[i][j]) | (static_cast<uint64_t>(cy[i][j]) << 16);
-      };
+      auto xyz = [&](int i, int j)
+      { return static_cast<uint64_t>(cx[i][j]) | (static_cast<uint64_t>(cy[i][j]) << 16); };
       for (int j = 0; j < CELLS_Y; j++)
       {
         gs::PrimReg p;
@@ -816,8 +879,12 @@ TEST(GsTrianglePaths, AdjacentTrianglesCoverEachPixelOnce)
         else
           for (int i = 0; i < CELLS_X; i++)
           {
-            a.Ad(gs::GS_XYZ2, xyz(i, j)).Ad(gs::GS_XYZ2, xyz(i + 1, j)).Ad(gs::GS_XYZ2, xyz(i + 1, j + 1));
-            a.Ad(gs::GS_XYZ2, xyz(i, j)).Ad(gs::GS_XYZ2, xyz(i + 1, j + 1)).Ad(gs::GS_XYZ2, xyz(i, j + 1));
+            a.Ad(gs::GS_XYZ2, xyz(i, j))
+                .Ad(gs::GS_XYZ2, xyz(i + 1, j))
+                .Ad(gs::GS_XYZ2, xyz(i + 1, j + 1));
+            a.Ad(gs::GS_XYZ2, xyz(i, j))
+                .Ad(gs::GS_XYZ2, xyz(i + 1, j + 1))
+                .Ad(gs::GS_XYZ2, xyz(i, j + 1));
           }
       }
       a.Send(*g);
@@ -825,8 +892,9 @@ TEST(GsTrianglePaths, AdjacentTrianglesCoverEachPixelOnce)
       for (uint32_t y = 0; y < FH; y++)
         for (uint32_t x = 0; x < FW; x++)
         {
-          const bool inside = static_cast<int>(x) >= X0 && static_cast<int>(x) < X0 + CELLS_X * CELL &&
-                              static_cast<int>(y) >= Y0 && static_cast<int>(y) < Y0 + CELLS_Y * CELL;
+          const bool inside =
+              static_cast<int>(x) >= X0 && static_cast<int>(x) < X0 + CELLS_X * CELL &&
+              static_cast<int>(y) >= Y0 && static_cast<int>(y) < Y0 + CELLS_Y * CELL;
           const uint32_t v = g->Memory().ReadPixel(gs::PSMCT32, x, y, 0, FBW) & 0xFFFFFF;
           if (v != (inside ? 0x010101u : 0u) && wrong++ < 5)
             ADD_FAILURE() << path.name << " kind " << kind << ": pixel (" << x << ", " << y
@@ -866,9 +934,12 @@ TEST(GsTrianglePaths, DegenerateHugeAndBehindTheEyeStayInsideTheBuffers)
     a.Ad(gs::GS_FRAME_1, f.hex).Ad(gs::GS_SCISSOR_1, s.hex).Ad(gs::GS_ZBUF_1, z.hex);
     a.Ad(gs::GS_TEST_1, 0x30000).Ad(gs::GS_TEX0_1, t.hex).Ad(gs::GS_TEX1_1, 0x60);
     a.Ad(gs::GS_PRIM, gs::PRIM_TRIANGLE | (1 << 4));
-    auto vertex = [&](int x, int y, float q) {
-      a.Ad(gs::GS_RGBAQ, 0x80808080u | (Bits(q) << 32)).Ad(gs::GS_ST, Bits(0.5f * q) | (Bits(0.25f * q) << 32));
-      a.Ad(gs::GS_XYZ2, static_cast<uint64_t>(x) | (static_cast<uint64_t>(y) << 16) | (uint64_t{0x1234} << 32));
+    auto vertex = [&](int x, int y, float q)
+    {
+      a.Ad(gs::GS_RGBAQ, 0x80808080u | (Bits(q) << 32))
+          .Ad(gs::GS_ST, Bits(0.5f * q) | (Bits(0.25f * q) << 32));
+      a.Ad(gs::GS_XYZ2,
+           static_cast<uint64_t>(x) | (static_cast<uint64_t>(y) << 16) | (uint64_t{0x1234} << 32));
     };
     // Behind the eye: nothing drawn.
     for (float q : {0.0f, -1.0f, -0.001f})
@@ -885,16 +956,20 @@ TEST(GsTrianglePaths, DegenerateHugeAndBehindTheEyeStayInsideTheBuffers)
     // Zero area (a repeated vertex, three in a line) and huge, across the whole 4096 x 4096 space.
     AdPacket b;
     b.Ad(gs::GS_PRIM, gs::PRIM_TRIANGLE | (1 << 4));
-    auto vb = [&](int x, int y) {
-      b.Ad(gs::GS_RGBAQ, 0x80808080u | (Bits(1.0f) << 32)).Ad(gs::GS_ST, Bits(0.3f) | (Bits(0.7f) << 32));
-      b.Ad(gs::GS_XYZ2, static_cast<uint64_t>(x) | (static_cast<uint64_t>(y) << 16) | (uint64_t{0x1234} << 32));
+    auto vb = [&](int x, int y)
+    {
+      b.Ad(gs::GS_RGBAQ, 0x80808080u | (Bits(1.0f) << 32))
+          .Ad(gs::GS_ST, Bits(0.3f) | (Bits(0.7f) << 32));
+      b.Ad(gs::GS_XYZ2,
+           static_cast<uint64_t>(x) | (static_cast<uint64_t>(y) << 16) | (uint64_t{0x1234} << 32));
     };
     vb(100 * 16, 100 * 16), vb(100 * 16, 100 * 16), vb(300 * 16, 200 * 16);
     vb(0, 0), vb(200 * 16, 200 * 16), vb(400 * 16, 400 * 16);
     vb(0, 0), vb(0xFFFF, 0), vb(0, 0xFFFF);
     vb(0xFFFF, 0xFFFF), vb(0, 0xFFFF), vb(0xFFFF, 0);
     b.Send(*g);
-    EXPECT_EQ(g->PixelsDrawn(), uint64_t{FW} * FH) << path.name; // the huge pair covers the frame once
+    EXPECT_EQ(g->PixelsDrawn(), uint64_t{FW} * FH)
+        << path.name; // the huge pair covers the frame once
     size_t outside = 0;
     for (uint64_t i = 0; i < image.size(); i++)
       if ((i >= frame_end && (i < z_lo || i >= z_hi)) && g->Memory().Bytes()[i] != image[i])

@@ -18,7 +18,10 @@ namespace
 namespace gs = console::hw::gs;
 using namespace console::ee;
 
-constexpr uint32_t code(uint32_t cmd, uint32_t num, uint32_t imm) { return (cmd << 24) | (num << 16) | imm; }
+constexpr uint32_t code(uint32_t cmd, uint32_t num, uint32_t imm)
+{
+  return (cmd << 24) | (num << 16) | imm;
+}
 
 uint64_t DmaTagWord(uint32_t id, uint32_t qwc)
 {
@@ -58,17 +61,20 @@ void Program(Vu1& vu, uint32_t pc, void* context)
     const uint32_t at = VU1_MEM_QWORDS - 3;
     gs::GifTag t;
     t.lo.hex = GifTagWord(3, true, gs::GIF_REGLIST, 3);
-    t.regs = gs::GS_RGBAQ | uint64_t{gs::GS_RGBAQ} << 4 | uint64_t{gs::GS_XYZ2} << 8; // RGBAQ twice, then XYZ2
+    t.regs = gs::GS_RGBAQ | uint64_t{gs::GS_RGBAQ} << 4 |
+             uint64_t{gs::GS_XYZ2} << 8; // RGBAQ twice, then XYZ2
     std::memcpy(vu.Qword(at), &t, 16);
     for (uint32_t k = 0; k < 3; ++k)
     {
-      const uint64_t rgba = 0x80000000u | (rng() & 0xFFFFFF), xyz = uint64_t{(rng() % 2048) << 16 | (rng() % 1536)} |
-                                                                    uint64_t{rng() & 0xFFFFFF} << 32;
+      const uint64_t rgba = 0x80000000u | (rng() & 0xFFFFFF),
+                     xyz = uint64_t{(rng() % 2048) << 16 | (rng() % 1536)} |
+                           uint64_t{rng() & 0xFFFFFF} << 32;
       const uint64_t words[3] = {rgba, rgba, xyz};
       for (uint32_t r = 0; r < 3; ++r)
       {
         const uint32_t half = k * 3 + r; // register-list entries go two to a quadword
-        std::memcpy(reinterpret_cast<uint8_t*>(vu.Qword(at + 1 + half / 2)) + (half % 2) * 8, &words[r], 8);
+        std::memcpy(reinterpret_cast<uint8_t*>(vu.Qword(at + 1 + half / 2)) + (half % 2) * 8,
+                    &words[r], 8);
       }
     }
     vu.XgKick(at);
@@ -121,7 +127,8 @@ Chain MakeChain(std::mt19937& rng)
     {
       const uint32_t tris = 18;
       const uint32_t header = 9, qwc = 1 + header + 1 + tris * 9;
-      c.Q(DmaTagWord(TAG_CNT, qwc + 1), code(VIF_STCYCL, 0, 0x0404) | uint64_t{code(VIF_UNPACK | 0x0C, qwc, 0x8000)} << 32);
+      c.Q(DmaTagWord(TAG_CNT, qwc + 1),
+          code(VIF_STCYCL, 0, 0x0404) | uint64_t{code(VIF_UNPACK | 0x0C, qwc, 0x8000)} << 32);
       c.Q(GifTagWord(header, false, gs::GIF_PACKED, 1), gs::GIF_REG_AD);
       const bool blend = rng() % 3 == 0;
       c.Q(0 | uint64_t{2} << 16, gs::GS_FRAME_1); // 128 pixels wide, 32-bit
@@ -129,23 +136,30 @@ Chain MakeChain(std::mt19937& rng)
       c.Q(uint64_t{1} << 16 | uint64_t{2} << 17, gs::GS_TEST_1); // depth test GEQUAL
       c.Q(uint64_t{127} << 16 | uint64_t{95} << 48, gs::GS_SCISSOR_1);
       c.Q(0, gs::GS_XYOFFSET_1);
-      c.Q(2048 | uint64_t{1} << 14 | uint64_t{5} << 26 | uint64_t{5} << 30 | uint64_t{1} << 34, gs::GS_TEX0_1);
+      c.Q(2048 | uint64_t{1} << 14 | uint64_t{5} << 26 | uint64_t{5} << 30 | uint64_t{1} << 34,
+          gs::GS_TEX0_1);
       c.Q(rng() % 2 ? 0x60 : 0, gs::GS_TEX1_1);
       c.Q(0 | 1 << 2 | 0 << 4 | 1 << 6, gs::GS_ALPHA_1);
       c.Q(3 | 1 << 3 | 1 << 4 | (blend ? 1 << 6 : 0), gs::GS_PRIM);
-      c.Q(GifTagWord(tris * 3, true, gs::GIF_PACKED, 3), gs::GIF_REG_ST | gs::GIF_REG_RGBAQ << 4 | gs::GIF_REG_XYZF2 << 8);
+      c.Q(GifTagWord(tris * 3, true, gs::GIF_PACKED, 3),
+          gs::GIF_REG_ST | gs::GIF_REG_RGBAQ << 4 | gs::GIF_REG_XYZF2 << 8);
       for (uint32_t t = 0; t < tris; ++t)
       {
         const int cx = static_cast<int>(rng() % 160) - 16, cy = static_cast<int>(rng() % 128) - 16;
         for (int v = 0; v < 3; ++v)
         {
-          const float s = static_cast<float>(rng() % 1000) / 1000.0f, tt = static_cast<float>(rng() % 1000) / 1000.0f;
+          const float s = static_cast<float>(rng() % 1000) / 1000.0f,
+                      tt = static_cast<float>(rng() % 1000) / 1000.0f;
           const float qv = 0.5f + static_cast<float>(rng() % 100) / 100.0f;
           c.Q(FloatBits(s * qv) | FloatBits(tt * qv) << 32, FloatBits(qv));
-          c.Q((0x40 + rng() % 0x40) | uint64_t{rng() % 0x80} << 32, (rng() % 0x80) | uint64_t{rng() % 0x80} << 32);
-          const int x = std::max(0, cx + static_cast<int>(rng() % 24)) * 16 + static_cast<int>(rng() % 16);
-          const int y = std::max(0, cy + static_cast<int>(rng() % 24)) * 16 + static_cast<int>(rng() % 16);
-          c.Q(static_cast<uint64_t>(x) | static_cast<uint64_t>(y) << 32, uint64_t{rng() & 0xFFFFFF} << 4);
+          c.Q((0x40 + rng() % 0x40) | uint64_t{rng() % 0x80} << 32,
+              (rng() % 0x80) | uint64_t{rng() % 0x80} << 32);
+          const int x =
+              std::max(0, cx + static_cast<int>(rng() % 24)) * 16 + static_cast<int>(rng() % 16);
+          const int y =
+              std::max(0, cy + static_cast<int>(rng() % 24)) * 16 + static_cast<int>(rng() % 16);
+          c.Q(static_cast<uint64_t>(x) | static_cast<uint64_t>(y) << 32,
+              uint64_t{rng() & 0xFFFFFF} << 4);
         }
       }
       c.Q(code(VIF_MSCAL, 0, p % 7 == 3 ? 8 : 0), code(VIF_NOP, 0, 0));
@@ -193,8 +207,8 @@ Result RunChain(const Chain& chain, PipeUse use, unsigned threads)
   console::SetLogQuiet(false);
   EXPECT_EQ(dmac.Errors(), 0u);
   EXPECT_TRUE(vif.Idle());
-  return {std::vector<uint8_t>(g->Memory().Bytes(), g->Memory().Bytes() + gs::LOCAL_MEMORY_SIZE), g->PixelsDrawn(),
-          g->PathIdle(gs::Path::PATH1), messages};
+  return {std::vector<uint8_t>(g->Memory().Bytes(), g->Memory().Bytes() + gs::LOCAL_MEMORY_SIZE),
+          g->PixelsDrawn(), g->PathIdle(gs::Path::PATH1), messages};
 }
 
 TEST(Vif1Pipe, ChainThroughThePipeDrawsWhatItDrawsInLine)
@@ -214,8 +228,8 @@ TEST(Vif1Pipe, ChainThroughThePipeDrawsWhatItDrawsInLine)
         if (r.memory[i] != inline1.memory[i] && differing++ == 0)
           first = i;
       const bool piped = use == PipeUse::ALWAYS;
-      EXPECT_EQ(differing, 0u) << threads << " threads, pipe " << piped << ": first difference at byte 0x" << std::hex
-                               << first;
+      EXPECT_EQ(differing, 0u) << threads << " threads, pipe " << piped
+                               << ": first difference at byte 0x" << std::hex << first;
       EXPECT_EQ(r.pixels, inline1.pixels) << threads << " threads, pipe " << piped;
       EXPECT_EQ(r.idle, inline1.idle);
       EXPECT_EQ(r.messages, inline1.messages) << threads << " threads, pipe " << piped;

@@ -431,8 +431,8 @@ TEST(Keymap, FileOverridesTheButtonsItNamesAndReportsBadLines)
                               "keys.txt", map);
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(bad, 3);
-  for (const char* line : {"keys.txt:7: unknown button", "keys.txt:8: unknown key name",
-                           "keys.txt:9: no key given"})
+  for (const char* line :
+       {"keys.txt:7: unknown button", "keys.txt:8: unknown key name", "keys.txt:9: no key given"})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 
   EXPECT_EQ(keys_of(KeyAction::Button, PAD_CROSS),

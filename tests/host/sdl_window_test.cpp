@@ -406,8 +406,7 @@ TEST(SdlAudio, ProcessKeepsTheConsolesNameAndAMissingDeviceIsOneLine)
   env["SDL_AUDIODRIVER"] = "";
   const bool device = HasAudioDevice();
   const fs::path logPath = dir.Path("run.log");
-  const pid_t pid =
-      Spawn({CONSOLE_BIN, "boot", std::string(DISCS_DIR) + "/demo"}, env, logPath);
+  const pid_t pid = Spawn({CONSOLE_BIN, "boot", std::string(DISCS_DIR) + "/demo"}, env, logPath);
   ASSERT_GT(pid, 0);
   int status = 0;
   pid_t done = 0;

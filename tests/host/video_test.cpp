@@ -215,11 +215,14 @@ TEST(SdlVideo, FramesAndHostEventsGoThroughTheWindowsOwnThread)
   console::SetSetting("CONSOLE_SCREENSHOTS", "");
   const std::vector<uint32_t> pixels = Pattern(64, 48, 7);
   // Frames come from the console's interrupt thread, never the window's.
-  std::thread([&] {
-    for (uint64_t field = 1; field <= 3; ++field)
-      PresentFrame(Frame{64, 48, pixels.data(), field});
-    SDL_TLSCleanup();
-  }).join();
+  std::thread(
+      [&]
+      {
+        for (uint64_t field = 1; field <= 3; ++field)
+          PresentFrame(Frame{64, 48, pixels.data(), field});
+        SDL_TLSCleanup();
+      })
+      .join();
   if (!IsWindowed())
   {
     ShutdownBackends();

@@ -30,8 +30,8 @@ uint32_t Le(const uint8_t* p, int n)
 
 // An input: flags (bit 0 no wait, bit 1 the info call), send and reply sizes, an I/O-processor
 // range to read, then the payload.
-std::vector<uint8_t> Call(uint8_t flags, uint16_t ssize, uint16_t rsize, uint32_t src, uint32_t read,
-                          size_t payload)
+std::vector<uint8_t> Call(uint8_t flags, uint16_t ssize, uint16_t rsize, uint32_t src,
+                          uint32_t read, size_t payload)
 {
   std::vector<uint8_t> v = {flags};
   for (int i = 0; i < 2; i++)

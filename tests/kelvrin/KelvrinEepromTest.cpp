@@ -99,14 +99,34 @@ TEST_F(KelvrinEeprom, WritesErasesDroppedCommandsAndStreamsWithoutAStartBit)
   const Case cases[] = {
       {"write 0x1234 to word 3", {{5, 3}, {3, 6}, {0x1234, 16}}, 3, 0x1234, "", ""},
       {"erase word 2", {{7, 3}, {2, 6}}, 2, 0x0000, "", ""},
-      {"chip select dropped mid-write", {{5, 3}, {4, 6}, {0xAB, 8}, {0, 0}, {5, 3}, {4, 6},
-        {0x0042, 16}}, 4, 0x0042, "", ""},
-      {"no start bit, then a write", {{1, 3}, {5, 6}, {5, 3}, {6, 6}, {0xBEEF, 16}}, 6, 0xBEEF,
-       "Invalid Command: 1 [0005]\n", ""},
+      {"chip select dropped mid-write",
+       {{5, 3}, {4, 6}, {0xAB, 8}, {0, 0}, {5, 3}, {4, 6}, {0x0042, 16}},
+       4,
+       0x0042,
+       "",
+       ""},
+      {"no start bit, then a write",
+       {{1, 3}, {5, 6}, {5, 3}, {6, 6}, {0xBEEF, 16}},
+       6,
+       0xBEEF,
+       "Invalid Command: 1 [0005]\n",
+       ""},
       {"command 4 on to 25 bits (write-all), then a write",
-       {{4, 3}, {0x10, 6}, {0x5555, 16}, {0, 0}, {4, 3}, {0x10, 6}, {0x5555, 16}, {0, 0},
-        {5, 3}, {7, 6}, {0x0077, 16}},
-       7, 0x0077, "", "Expected EEPROM command to be write.  It isn't!"},
+       {{4, 3},
+        {0x10, 6},
+        {0x5555, 16},
+        {0, 0},
+        {4, 3},
+        {0x10, 6},
+        {0x5555, 16},
+        {0, 0},
+        {5, 3},
+        {7, 6},
+        {0x0077, 16}},
+       7,
+       0x0077,
+       "",
+       "Expected EEPROM command to be write.  It isn't!"},
   };
   for (const Case& c : cases)
   {
@@ -175,9 +195,9 @@ TEST_F(KelvrinEeprom, OperatorWordsFollowTheSettingsAndTheVariant)
     uint32_t variant;
     uint16_t w14, w59;
   };
-  const Case cases[] = {{4, 0, 0, 0xFFFA, 0xFE67}, {4, 0, 1, 0xFF7A, 0xFF67},
-                        {4, 1, 1, 0xFFFA, 0xFF67}, {4, 1, 0, 0xFFFA, 0xFF67},
-                        {0, 0, 0, 0xFFFE, 0xFE67}, {-1, 0, 0, 0xFFFF, 0xFE67},
+  const Case cases[] = {{4, 0, 0, 0xFFFA, 0xFE67},   {4, 0, 1, 0xFF7A, 0xFF67},
+                        {4, 1, 1, 0xFFFA, 0xFF67},   {4, 1, 0, 0xFFFA, 0xFF67},
+                        {0, 0, 0, 0xFFFE, 0xFE67},   {-1, 0, 0, 0xFFFF, 0xFE67},
                         {-2, -3, 1, 0xFFF0, 0xFF67}, {127, 0, 0, 0xFF7F, 0xFE67}};
   AttachData();
   for (const Case& c : cases)

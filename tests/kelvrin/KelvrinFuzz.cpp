@@ -55,14 +55,15 @@ void WriteSeeds()
 {
   const std::vector<uint8_t> traffic = kelvrin_fuzz::SeedTraffic();
   for (uint8_t variant : {0, 1})
-    fuzz_seeds::Write(std::string("whole") + char('0' + variant),
-                      {variant, 2, 2, 2, 2, 2, 2, 0}, traffic.data(), traffic.size());
+    fuzz_seeds::Write(std::string("whole") + char('0' + variant), {variant, 2, 2, 2, 2, 2, 2, 0},
+                      traffic.data(), traffic.size());
   fuzz_seeds::Write("oversize", {0, 1, 0xFF, 0xFF, 2, 2, 2, 2, 2, 0, 9, 0, 0});
   fuzz_seeds::Write("short-nv", {1, 2, 2, 2, 2, 0, 3, 0x00, 0x40, 0, 9, 0, 0});
   // Three saved scores, then the EEPROM's commands, saves and a restore.
-  fuzz_seeds::Write("scores", kelvrin_fuzz::SeedEeprom({1, 2, 2, 2, 2, 2, 2, 3, 'A', 'B', 'C', 0x30, 0x75,
-                                                        0, 0, 'D', 'E', 'F', 0x10, 0x27, 4, 1, 'G', 'H',
-                                                        'I', 0xFF, 0xFF, 15, 53}));
+  fuzz_seeds::Write("scores",
+                    kelvrin_fuzz::SeedEeprom(
+                        {1,   2,   2,   2,    2,    2, 2, 3,   'A', 'B', 'C',  0x30, 0x75, 0, 0,
+                         'D', 'E', 'F', 0x10, 0x27, 4, 1, 'G', 'H', 'I', 0xFF, 0xFF, 15,   53}));
 }
 
 const fs::path& Root()

@@ -77,12 +77,12 @@ TEST(KelvrinLauncher, BothEntriesStartTheirGameAndTheBaseGamesScoreCrossesTheHan
                     .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.find("ASSERTION FAILED"), std::string::npos) << r.out;
-  bootrun::ExpectInOrder(
-      r.out, {"Requested GameName:kelvrin\n", "Loaded resfile:kelvrin.sr\n",
-              "Create File: /BASLUS-37580/qtgames.sav\n", "Launching cdrom0:\\HUB.ELF;1",
-              "hub: menu ready", "Requested GameName:kelvrint\n", "Loaded resfile:kelvrint.sr\n",
-              "Create File: /BASLUS-37580/qtgames.sav\n", "Launching cdrom0:\\HUB.ELF;1",
-              "hub: menu ready"});
+  bootrun::ExpectInOrder(r.out, {"Requested GameName:kelvrin\n", "Loaded resfile:kelvrin.sr\n",
+                                 "Create File: /BASLUS-37580/qtgames.sav\n",
+                                 "Launching cdrom0:\\HUB.ELF;1", "hub: menu ready",
+                                 "Requested GameName:kelvrint\n", "Loaded resfile:kelvrint.sr\n",
+                                 "Create File: /BASLUS-37580/qtgames.sav\n",
+                                 "Launching cdrom0:\\HUB.ELF;1", "hub: menu ready"});
   // Each entry showed its own variant: most pixels differ between the two games' races.
   uint32_t w1 = 0, h1 = 0, w2 = 0, h2 = 0;
   std::vector<uint32_t> base, track;

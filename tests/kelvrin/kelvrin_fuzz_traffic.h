@@ -70,8 +70,7 @@ LddrToLdd(uint8_t* program, size_t size)
     const uint64_t next = word >> 8 | uint64_t{program[at + 8]} << 56;
     // The high bit of each lane that is zero (exact per lane: nothing carries between them).
     const uint64_t ed = word ^ kOnes * 0xED, b8 = next ^ kOnes * 0xB8;
-    const uint64_t starts =
-        ~(((ed & kLow7) + kLow7) | ed) & ~(((b8 & kLow7) + kLow7) | b8) & kHigh;
+    const uint64_t starts = ~(((ed & kLow7) + kLow7) | ed) & ~(((b8 & kLow7) + kLow7) | b8) & kHigh;
     if (starts == 0)
       continue;
     word ^= (starts >> 7 << 8) * 0x10; // lanes 1-7: B8 ^ 10 = A8

@@ -503,9 +503,16 @@ TEST(LauncherBoot, ScriptedSessionAcrossProgramsEndsAtTheRunsFrameLimit)
   s += "[tarnvelo]\n";
   // The polygon game: START on its title, START and CROSS begin a race (the game holds its
   // player while racing), then the pause menu.
-  for (const auto& [f, button] : {std::pair{100, "START"}, {220, "START"}, {260, "CROSS"},
-                                  {330, "START"}, {360, "DOWN"}, {370, "DOWN"}, {380, "DOWN"},
-                                  {390, "CROSS"}, {420, "DOWN"}, {430, "CROSS"}})
+  for (const auto& [f, button] : {std::pair{100, "START"},
+                                  {220, "START"},
+                                  {260, "CROSS"},
+                                  {330, "START"},
+                                  {360, "DOWN"},
+                                  {370, "DOWN"},
+                                  {380, "DOWN"},
+                                  {390, "CROSS"},
+                                  {420, "DOWN"},
+                                  {430, "CROSS"}})
     s += std::to_string(f) + " 0 press " + button + "\n" + std::to_string(f + 4) + " 0 release " +
          button + "\n";
   s += "[hub]\n" + MoveAndLaunch(3);

@@ -1,7 +1,8 @@
 // layers_probe.cpp -- the launcher's menu layers and cursor drawn for a fixed walk through the
 // items (an extras frame and a release of the kept layers between), the still layers kept as
-// pictures or, with the argument "one-by-one", drawn one by one every frame. After each frame it prints a hash of the
-// whole 32-bit draw buffer, so a test can compare the two ways pixel for pixel.
+// pictures or, with the argument "one-by-one", drawn one by one every frame. After each frame it
+// prints a hash of the whole 32-bit draw buffer, so a test can compare the two ways pixel for
+// pixel.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>

@@ -16,9 +16,18 @@ constexpr uint32_t SIZE = 0x10000;
 std::vector<uint8_t> g_mem(SIZE + 4);
 uint32_t g_hookXor;
 
-uint8_t Read8(uint32_t a) { return g_mem[a & (SIZE - 1)]; }
-uint16_t Read16(uint32_t a) { return static_cast<uint16_t>(Read8(a) << 8 | Read8(a + 1)); }
-uint32_t Read32(uint32_t a) { return static_cast<uint32_t>(Read16(a)) << 16 | Read16(a + 2); }
+uint8_t Read8(uint32_t a)
+{
+  return g_mem[a & (SIZE - 1)];
+}
+uint16_t Read16(uint32_t a)
+{
+  return static_cast<uint16_t>(Read8(a) << 8 | Read8(a + 1));
+}
+uint32_t Read32(uint32_t a)
+{
+  return static_cast<uint32_t>(Read16(a)) << 16 | Read16(a + 2);
+}
 void Write8(uint32_t a, uint8_t v)
 {
   g_mem[a & (SIZE - 1)] = v;
@@ -41,7 +50,10 @@ constexpr PageHandlers PAGE = {Read8, Write8, Read16, Write16, Read32, Write32};
 const PageHandlers PAGES[16] = {PAGE, PAGE, PAGE, PAGE, PAGE, PAGE, PAGE, PAGE,
                                 PAGE, PAGE, PAGE, PAGE, PAGE, PAGE, PAGE, PAGE};
 
-uint32_t Hook(uint32_t, uint32_t target) { return target ^ g_hookXor; }
+uint32_t Hook(uint32_t, uint32_t target)
+{
+  return target ^ g_hookXor;
+}
 
 M68kCpu g_cpu;
 
@@ -63,11 +75,13 @@ void Put32(std::vector<uint8_t>& v, size_t at, uint32_t w)
 // An input: registers D0-D7/A0-A7 (D0 is the start address), SR, VBR, USP, the hook's XOR and
 // the interrupt plan (3 bits a slice), then memory from address 0: vectors to a handler at
 // 0x500 that returns, `code` at 0x400, a subroutine at 0x600 that returns.
-std::vector<uint8_t> Program(const std::vector<uint16_t>& code, uint32_t sr, uint32_t d2, uint32_t a0)
+std::vector<uint8_t> Program(const std::vector<uint16_t>& code, uint32_t sr, uint32_t d2,
+                             uint32_t a0)
 {
   std::vector<uint8_t> regs;
-  const uint32_t values[21] = {0x400, 5, d2, 0, 0, 0, 0, 0, a0, 0, 0, 0, 0, 0, 0, 0x8000,
-                               sr,    0, 0x7000, 0, 1 | 2 << 3 | 7 << 6};
+  const uint32_t values[21] = {0x400, 5,      d2, 0, 0,      0, 0,
+                               0,     a0,     0,  0, 0,      0, 0,
+                               0,     0x8000, sr, 0, 0x7000, 0, 1 | 2 << 3 | 7 << 6};
   for (size_t i = 0; i < 21; i++)
     Put32(regs, 4 * i, values[i]);
   std::vector<uint8_t> memory(0x602, 0);
@@ -84,7 +98,7 @@ std::vector<uint8_t> Program(const std::vector<uint16_t>& code, uint32_t sr, uin
   regs.insert(regs.end(), memory.begin(), memory.end());
   return regs;
 }
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***);
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -94,20 +108,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
       {
         // Supervisor mode: a counted loop that writes the interrupt cell, a subroutine call
         // through the hook, round again; interrupts of levels 1, 2 and 7 between slices.
-        fuzz_seeds::Write("loop_irq_jsr", Program({0x7005,                 // MOVEQ #5,D0
-                                                   0x5281,                 // ADDQ.L #1,D1
-                                                   0x11C0, 0xFFF1,         // MOVE.B D0,$FFF1.W
-                                                   0x51C8, 0xFFF8,         // DBRA D0,*-6
-                                                   0x4EB8, 0x0600,         // JSR $600.W
-                                                   0x60EE},                // BRA.S start
+        fuzz_seeds::Write("loop_irq_jsr", Program({0x7005,         // MOVEQ #5,D0
+                                                   0x5281,         // ADDQ.L #1,D1
+                                                   0x11C0, 0xFFF1, // MOVE.B D0,$FFF1.W
+                                                   0x51C8, 0xFFF8, // DBRA D0,*-6
+                                                   0x4EB8, 0x0600, // JSR $600.W
+                                                   0x60EE},        // BRA.S start
                                                   0x2000, 0, 0));
         // User mode: a trap, a division by zero, a word read at an odd address, a privileged
         // write of SR, round again.
-        fuzz_seeds::Write("user_exceptions", Program({0x4E40,              // TRAP #0
-                                                      0x80C2,              // DIVU D2,D0
-                                                      0x3010,              // MOVE.W (A0),D0
-                                                      0x46FC, 0x2700,      // MOVE #$2700,SR
-                                                      0x60F4},             // BRA.S start
+        fuzz_seeds::Write("user_exceptions", Program({0x4E40,         // TRAP #0
+                                                      0x80C2,         // DIVU D2,D0
+                                                      0x3010,         // MOVE.W (A0),D0
+                                                      0x46FC, 0x2700, // MOVE #$2700,SR
+                                                      0x60F4},        // BRA.S start
                                                      0x0000, 0, 0x1001));
       });
   return 0;

@@ -35,18 +35,18 @@ protected:
 TEST_P(M68kProgram, InterruptWaitsUnderTheMaskAndIsTakenInsideTheUnmaskingMove)
 {
   Load("interrupts");
-  RunOne();  // lea
-  RunOne();  // move #$2500,sr
+  RunOne(); // lea
+  RunOne(); // move #$2500,sr
   EXPECT_EQ((g_m68k.sr >> 8) & 7, 5u);
   const uint32_t sp = g_m68k.a[7], pc = g_m68k.pc;
   M68kInterrupt(5);
   EXPECT_EQ(g_m68k.pendingIrq[5], 1u);
   EXPECT_EQ(g_m68k.a[7], sp);
   EXPECT_EQ(g_m68k.pc, pc);
-  RunOne();  // nop: the run loop does not poll
+  RunOne(); // nop: the run loop does not poll
   EXPECT_EQ(g_m68k.pendingIrq[5], 1u);
 
-  const int cost = RunOne();  // move #$2400,sr takes level 5
+  const int cost = RunOne(); // move #$2400,sr takes level 5
   EXPECT_EQ(g_m68k.pc, 0x500u);
   EXPECT_EQ(g_m68k.a[7], sp - 6);
   EXPECT_EQ(Stacked32(2), 0x410u) << "return address: the instruction after the MOVE";
@@ -55,8 +55,8 @@ TEST_P(M68kProgram, InterruptWaitsUnderTheMaskAndIsTakenInsideTheUnmaskingMove)
   EXPECT_EQ(g_m68k.pendingIrq[5], 0u);
   EXPECT_EQ(cost, 4 + 4 + 46 + 8 + 8) << "opcode, immediate, entry, vector, MOVE to SR";
 
-  RunOne();  // handler: log
-  RunOne();  // rte
+  RunOne(); // handler: log
+  RunOne(); // rte
   EXPECT_EQ(g_m68k.pc, 0x410u);
   EXPECT_EQ(g_m68k.a[7], sp);
   EXPECT_EQ((g_m68k.sr >> 8) & 7, 4u);
@@ -66,20 +66,20 @@ TEST_P(M68kProgram, InterruptWaitsUnderTheMaskAndIsTakenInsideTheUnmaskingMove)
 TEST_P(M68kProgram, PendingLevelsAreTakenHighestFirstOnePerCheck)
 {
   Load("interrupts");
-  g_m68k.pc = 0x412;  // move #$2700,sr
+  g_m68k.pc = 0x412; // move #$2700,sr
   g_m68k.a[0] = 0x9000;
   RunOne();
   M68kInterrupt(3);
   M68kInterrupt(6);
-  M68kInterrupt(7);  // level 7 is masked by mask 7 like any other
+  M68kInterrupt(7); // level 7 is masked by mask 7 like any other
   EXPECT_EQ(g_m68k.pendingIrq[3] + g_m68k.pendingIrq[6] + g_m68k.pendingIrq[7], 3u);
   g_m68k.pendingIrq[7] = 0;
-  RunOne();  // nop
-  RunOne();  // move #$2000,sr: level 6 only
+  RunOne(); // nop
+  RunOne(); // move #$2000,sr: level 6 only
   EXPECT_EQ(g_m68k.pc, 0x506u);
   EXPECT_EQ(g_m68k.pendingIrq[3], 1u);
-  RunOne();  // level 6 logs
-  RunOne();  // rte to mask 0 lets level 3 in at once
+  RunOne(); // level 6 logs
+  RunOne(); // rte to mask 0 lets level 3 in at once
   EXPECT_EQ(g_m68k.pc, 0x50Cu);
   EXPECT_EQ(g_m68k.pendingIrq[3], 0u);
   RunOne();
@@ -107,10 +107,10 @@ TEST_P(M68kProgram, VectorBaseMovesTheAutovectors)
 TEST_P(M68kProgram, DeviceInterruptInsideAWriteStacksTheFlagsFromBeforeTheInstruction)
 {
   Load("device_irq");
-  RunOne();  // move #$2000,sr
-  RunOne();  // moveq #0,d0: Z = 1
+  RunOne(); // move #$2000,sr
+  RunOne(); // moveq #0,d0: Z = 1
   const uint32_t sp = g_m68k.a[7];
-  RunOne();  // move.w #5,$600000
+  RunOne(); // move.w #5,$600000
   ASSERT_EQ(g_deviceWrites.size(), 1u);
   EXPECT_EQ(g_m68k.pc, 0x500u);
   EXPECT_EQ(g_m68k.a[7], sp - 6);
@@ -135,26 +135,26 @@ TEST_P(M68kProgram, AbsoluteAndPcRelativeJsrAskTheHookOthersDoNot)
   M68kSetJsrHook(RedirectOne);
   s_hookCalls = 0;
   const uint32_t sp = g_m68k.a[7];
-  RunOne();  // jsr $21582
+  RunOne(); // jsr $21582
   EXPECT_EQ(s_hookCalls, 1);
   EXPECT_EQ(s_hookSite, 0x400u);
   EXPECT_EQ(s_hookTarget, 0x21582u);
   EXPECT_EQ(g_m68k.pc, 0x21628u);
   EXPECT_EQ(Stacked32(0), 0x406u) << "a redirected call still returns after the JSR";
-  RunOne();  // moveq #2,d1
-  RunOne();  // rts
+  RunOne(); // moveq #2,d1
+  RunOne(); // rts
   EXPECT_EQ(g_m68k.d[1], 2u);
   EXPECT_EQ(g_m68k.a[7], sp);
 
-  RunOne();  // lea
-  RunOne();  // jsr (a0)
+  RunOne(); // lea
+  RunOne(); // jsr (a0)
   EXPECT_EQ(s_hookCalls, 1);
   EXPECT_EQ(g_m68k.pc, 0x21582u);
   RunOne();
   RunOne();
   EXPECT_EQ(g_m68k.d[1], 1u);
 
-  RunOne();  // jsr near(pc)
+  RunOne(); // jsr near(pc)
   EXPECT_EQ(s_hookCalls, 2);
   EXPECT_EQ(s_hookSite, 0x40Eu);
   EXPECT_EQ(s_hookTarget, 0x414u);
@@ -172,7 +172,7 @@ TEST_P(M68kProgram, IdleShiftEndsTheSliceOnlyWhenItShiftsOutAZero)
   EXPECT_EQ(g_m68k.cycles, 1 - 4);
 
   Load("slice_end");
-  RamWrite16(0x9000, 0x4001);  // shifts out a 1 first
+  RamWrite16(0x9000, 0x4001); // shifts out a 1 first
   g_m68k.cycles = 1000;
   M68kExecute(&g_cpu);
   EXPECT_EQ(g_m68k.cycles, -3) << "the next pass shifts out a 0 and ends the slice";
@@ -185,8 +185,8 @@ TEST_P(M68kProgram, ShiftAtAnotherAddressDoesNotEndTheSlice)
   Load("slice_end");
   g_m68k.a[0] = 0x9000;
   g_m68k.pc = 0x1A712;
-  RamWrite16(0x1A712, 0x4E71);  // nop over the shift
-  RamWrite16(0x1A716, 0xE0D0);  // the same shift one word later, ending at 0x1A718
+  RamWrite16(0x1A712, 0x4E71); // nop over the shift
+  RamWrite16(0x1A716, 0xE0D0); // the same shift one word later, ending at 0x1A718
   g_m68k.cycles = 200;
   M68kExecute(&g_cpu);
   EXPECT_LT(g_m68k.cycles, 0);
@@ -202,7 +202,7 @@ TEST_P(M68kProgram, UnassignedOpcodeResetsAndEndsTheSliceAfterOneMoreInstruction
   EXPECT_EQ(g_m68k.a[7], 0x8000u);
   g_m68k.cycles = 100;
   g_m68k.d[5] = 0x55;
-  M68kExecute(&g_cpu);  // moveq, addq, trap #0 (reset), moveq
+  M68kExecute(&g_cpu); // moveq, addq, trap #0 (reset), moveq
   EXPECT_EQ(g_m68k.pc, 0x402u);
   EXPECT_EQ(g_m68k.d[0], 7u);
   EXPECT_EQ(g_m68k.d[1], 0u) << "registers cleared by the reset";
@@ -212,5 +212,6 @@ TEST_P(M68kProgram, UnassignedOpcodeResetsAndEndsTheSliceAfterOneMoreInstruction
 }
 
 INSTANTIATE_TEST_SUITE_P(FlatAndPaged, M68kProgram, ::testing::Values(true, false),
-                         [](const auto& param) { return param.param ? "FlatRam" : "PageHandlers"; });
-}  // namespace
+                         [](const auto& param)
+                         { return param.param ? "FlatRam" : "PageHandlers"; });
+} // namespace

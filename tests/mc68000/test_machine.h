@@ -17,7 +17,10 @@ inline std::vector<uint8_t> g_ram(RAM_SIZE + 4);
 // Words written to the device at 0x600000 (each one also raises that interrupt level).
 inline std::vector<uint16_t> g_deviceWrites;
 
-inline uint8_t RamRead8(uint32_t a) { return g_ram[a & (RAM_SIZE - 1)]; }
+inline uint8_t RamRead8(uint32_t a)
+{
+  return g_ram[a & (RAM_SIZE - 1)];
+}
 inline uint16_t RamRead16(uint32_t a)
 {
   return static_cast<uint16_t>(RamRead8(a) << 8 | RamRead8(a + 1));
@@ -26,7 +29,10 @@ inline uint32_t RamRead32(uint32_t a)
 {
   return static_cast<uint32_t>(RamRead16(a)) << 16 | RamRead16(a + 2);
 }
-inline void RamWrite8(uint32_t a, uint8_t v) { g_ram[a & (RAM_SIZE - 1)] = v; }
+inline void RamWrite8(uint32_t a, uint8_t v)
+{
+  g_ram[a & (RAM_SIZE - 1)] = v;
+}
 inline void RamWrite16(uint32_t a, uint16_t v)
 {
   RamWrite8(a, static_cast<uint8_t>(v >> 8));
@@ -38,9 +44,18 @@ inline void RamWrite32(uint32_t a, uint32_t v)
   RamWrite16(a + 2, static_cast<uint16_t>(v));
 }
 
-inline uint8_t NoRead8(uint32_t) { return 0; }
-inline uint16_t NoRead16(uint32_t) { return 0; }
-inline uint32_t NoRead32(uint32_t) { return 0; }
+inline uint8_t NoRead8(uint32_t)
+{
+  return 0;
+}
+inline uint16_t NoRead16(uint32_t)
+{
+  return 0;
+}
+inline uint32_t NoRead32(uint32_t)
+{
+  return 0;
+}
 inline void NoWrite8(uint32_t, uint8_t) {}
 inline void NoWrite16(uint32_t, uint16_t) {}
 inline void NoWrite32(uint32_t, uint32_t) {}
@@ -53,12 +68,14 @@ inline void DeviceWrite16(uint32_t a, uint16_t v)
   }
 }
 
-constexpr PageHandlers RAM_PAGE = {RamRead8, RamWrite8, RamRead16, RamWrite16, RamRead32, RamWrite32};
+constexpr PageHandlers RAM_PAGE = {RamRead8,   RamWrite8, RamRead16,
+                                   RamWrite16, RamRead32, RamWrite32};
 constexpr PageHandlers NO_PAGE = {NoRead8, NoWrite8, NoRead16, NoWrite16, NoRead32, NoWrite32};
-constexpr PageHandlers DEVICE_PAGE = {NoRead8, NoWrite8, NoRead16, DeviceWrite16, NoRead32, NoWrite32};
-constexpr PageHandlers PAGES[16] = {RAM_PAGE, NO_PAGE, NO_PAGE, NO_PAGE, NO_PAGE, NO_PAGE,
+constexpr PageHandlers DEVICE_PAGE = {NoRead8,       NoWrite8, NoRead16,
+                                      DeviceWrite16, NoRead32, NoWrite32};
+constexpr PageHandlers PAGES[16] = {RAM_PAGE,    NO_PAGE, NO_PAGE, NO_PAGE, NO_PAGE, NO_PAGE,
                                     DEVICE_PAGE, NO_PAGE, NO_PAGE, NO_PAGE, NO_PAGE, NO_PAGE,
-                                    NO_PAGE, NO_PAGE, NO_PAGE, NO_PAGE};
+                                    NO_PAGE,     NO_PAGE, NO_PAGE, NO_PAGE};
 
 inline M68kCpu g_cpu;
 
@@ -73,7 +90,7 @@ inline void SetUpMachine(bool flat)
     M68kMapFlat(0, RAM_SIZE - 1, g_ram.data(), true);
   M68kSetJsrHook(nullptr);
   M68kSetDebugSink(nullptr);
-  g_m68k.vbr = 0;  // as at program start; a processor reset keeps it
+  g_m68k.vbr = 0; // as at program start; a processor reset keeps it
   g_m68k.usp = 0;
   static bool built = false;
   if (!built)
@@ -90,4 +107,4 @@ inline int RunOne()
   M68kExecute(&g_cpu);
   return -g_m68k.cycles;
 }
-}  // namespace m68k_test
+} // namespace m68k_test

@@ -28,7 +28,7 @@ struct Vector
   std::string name;
   CpuImage before, after;
   bool addressError = false;
-  uint32_t cycles = 0;  // the recorded processor's count
+  uint32_t cycles = 0; // the recorded processor's count
 };
 
 class Reader
@@ -139,4 +139,4 @@ inline std::vector<Vector> ReadVectors(const std::filesystem::path& path)
   }
   return out;
 }
-}  // namespace m68k_vectors
+} // namespace m68k_vectors

@@ -26,9 +26,18 @@ constexpr uint16_t T_ = 0x8000;
 // Status bits the real processor does not implement (it reads them as 0).
 constexpr uint16_t UNUSED_SR = 0x58E0;
 
-inline uint32_t Bit(uint32_t sr, uint16_t flag) { return (sr & flag) != 0; }
-inline bool Supervisor(uint32_t sr) { return sr & 0x2000; }
-inline uint32_t StackOf(const CpuImage& s) { return Supervisor(s.sr) ? s.ssp : s.usp; }
+inline uint32_t Bit(uint32_t sr, uint16_t flag)
+{
+  return (sr & flag) != 0;
+}
+inline bool Supervisor(uint32_t sr)
+{
+  return sr & 0x2000;
+}
+inline uint32_t StackOf(const CpuImage& s)
+{
+  return Supervisor(s.sr) ? s.ssp : s.usp;
+}
 
 // A memory byte as it was before the instruction ran.
 inline uint8_t BeforeByte(const Vector& v, uint32_t address)
@@ -65,8 +74,8 @@ inline uint32_t BeforeReg(const CpuImage& b, uint32_t r)
 struct Operand
 {
   uint32_t value = 0;
-  int extBytes = 0;  // extension bytes the operand takes after the opcode
-  int anStep = 0;    // what modes 3 and 4 add to the address register
+  int extBytes = 0; // extension bytes the operand takes after the opcode
+  int anStep = 0;   // what modes 3 and 4 add to the address register
 };
 inline Operand BeforeOperand(const Vector& v, uint16_t op, int bytes)
 {
@@ -75,7 +84,8 @@ inline Operand BeforeOperand(const Vector& v, uint16_t op, int bytes)
   const uint32_t start = b.pc - 4;
   const uint32_t ext = b.prefetch[1];
   const int step = bytes == 1 && reg == 7 ? 2 : bytes;
-  auto index = [&](uint32_t base) {
+  auto index = [&](uint32_t base)
+  {
     uint32_t x = BeforeReg(b, ext >> 12);
     if (!(ext & 0x800))
       x = static_cast<uint32_t>(static_cast<int16_t>(x));
@@ -86,47 +96,114 @@ inline Operand BeforeOperand(const Vector& v, uint16_t op, int bytes)
   uint32_t a = 0;
   switch (mode)
   {
-  case 0: o.value = b.d[reg] & mask; return o;
-  case 1: o.value = BeforeReg(b, 8 + reg) & mask; return o;
-  case 2: a = BeforeReg(b, 8 + reg); break;
-  case 3: a = BeforeReg(b, 8 + reg); o.anStep = step; break;
-  case 4: a = BeforeReg(b, 8 + reg) - step; o.anStep = -step; break;
-  case 5: a = BeforeReg(b, 8 + reg) + static_cast<uint32_t>(static_cast<int16_t>(ext)); o.extBytes = 2; break;
-  case 6: a = index(BeforeReg(b, 8 + reg)); o.extBytes = 2; break;
+  case 0:
+    o.value = b.d[reg] & mask;
+    return o;
+  case 1:
+    o.value = BeforeReg(b, 8 + reg) & mask;
+    return o;
+  case 2:
+    a = BeforeReg(b, 8 + reg);
+    break;
+  case 3:
+    a = BeforeReg(b, 8 + reg);
+    o.anStep = step;
+    break;
+  case 4:
+    a = BeforeReg(b, 8 + reg) - step;
+    o.anStep = -step;
+    break;
+  case 5:
+    a = BeforeReg(b, 8 + reg) + static_cast<uint32_t>(static_cast<int16_t>(ext));
+    o.extBytes = 2;
+    break;
+  case 6:
+    a = index(BeforeReg(b, 8 + reg));
+    o.extBytes = 2;
+    break;
   default:
     switch (reg)
     {
-    case 0: a = static_cast<uint32_t>(static_cast<int16_t>(ext)); o.extBytes = 2; break;
-    case 1: a = ext << 16 | BeforeRead(v, b.pc, 2); o.extBytes = 4; break;
-    case 2: a = start + 2 + static_cast<uint32_t>(static_cast<int16_t>(ext)); o.extBytes = 2; break;
-    case 3: a = index(start + 2); o.extBytes = 2; break;
+    case 0:
+      a = static_cast<uint32_t>(static_cast<int16_t>(ext));
+      o.extBytes = 2;
+      break;
+    case 1:
+      a = ext << 16 | BeforeRead(v, b.pc, 2);
+      o.extBytes = 4;
+      break;
+    case 2:
+      a = start + 2 + static_cast<uint32_t>(static_cast<int16_t>(ext));
+      o.extBytes = 2;
+      break;
+    case 3:
+      a = index(start + 2);
+      o.extBytes = 2;
+      break;
     case 4:
       o.extBytes = bytes == 4 ? 4 : 2;
       o.value = (bytes == 4 ? ext << 16 | BeforeRead(v, b.pc, 2) : ext) & mask;
       return o;
-    default: return o;
+    default:
+      return o;
     }
   }
   o.value = BeforeRead(v, a, bytes);
   return o;
 }
-inline uint32_t SourceWord(const Vector& v, uint16_t op) { return BeforeOperand(v, op, 2).value; }
+inline uint32_t SourceWord(const Vector& v, uint16_t op)
+{
+  return BeforeOperand(v, op, 2).value;
+}
 
 // Opcode fields.
-inline uint32_t RegDx(uint16_t op) { return (op >> 9) & 7; }
-inline uint32_t RegDy(uint16_t op) { return op & 7; }
-inline int Width(uint16_t op) { return 8 << ((op >> 6) & 3); }
-inline uint32_t WidthMask(int w) { return w == 32 ? 0xFFFFFFFFu : (1u << w) - 1; }
-inline uint32_t Dx(uint16_t op) { return 1u << RegDx(op); }
-inline uint32_t Dy(uint16_t op) { return 1u << RegDy(op); }
-inline uint32_t StackReg(uint16_t) { return 1u << 15; }
+inline uint32_t RegDx(uint16_t op)
+{
+  return (op >> 9) & 7;
+}
+inline uint32_t RegDy(uint16_t op)
+{
+  return op & 7;
+}
+inline int Width(uint16_t op)
+{
+  return 8 << ((op >> 6) & 3);
+}
+inline uint32_t WidthMask(int w)
+{
+  return w == 32 ? 0xFFFFFFFFu : (1u << w) - 1;
+}
+inline uint32_t Dx(uint16_t op)
+{
+  return 1u << RegDx(op);
+}
+inline uint32_t Dy(uint16_t op)
+{
+  return 1u << RegDy(op);
+}
+inline uint32_t StackReg(uint16_t)
+{
+  return 1u << 15;
+}
 
 // Register shifts and rotates: shift amounts count modulo 32, and only a long operand shifted
 // by exactly 32 becomes 0.
-inline uint32_t ShiftLeft(uint32_t v, int n, bool isLong) { return isLong && n == 32 ? 0 : v << (n & 31); }
-inline uint32_t ShiftRight(uint32_t v, int n, bool isLong) { return isLong && n == 32 ? 0 : v >> (n & 31); }
-inline uint32_t BitOf(uint32_t v, int n, bool isLong) { return (v & ShiftLeft(1, n, isLong)) != 0; }
-inline bool IsRegisterShift(uint16_t op) { return (op & 0xF000) == 0xE000 && (op & 0xC0) != 0xC0; }
+inline uint32_t ShiftLeft(uint32_t v, int n, bool isLong)
+{
+  return isLong && n == 32 ? 0 : v << (n & 31);
+}
+inline uint32_t ShiftRight(uint32_t v, int n, bool isLong)
+{
+  return isLong && n == 32 ? 0 : v >> (n & 31);
+}
+inline uint32_t BitOf(uint32_t v, int n, bool isLong)
+{
+  return (v & ShiftLeft(1, n, isLong)) != 0;
+}
+inline bool IsRegisterShift(uint16_t op)
+{
+  return (op & 0xF000) == 0xE000 && (op & 0xC0) != 0xC0;
+}
 inline int ShiftCount(const Vector& v, uint16_t op)
 {
   if (op & 0x20)
@@ -139,13 +216,13 @@ inline int ShiftCount(const Vector& v, uint16_t op)
 
 enum class Relax
 {
-  Fields,  // the listed status bits, registers and pc are the rule's, not the processor's
-  Whole,   // the instruction does something else entirely: the rule checks all of it
+  Fields, // the listed status bits, registers and pc are the rule's, not the processor's
+  Whole,  // the instruction does something else entirely: the rule checks all of it
 };
 
 struct MaskRow
 {
-  const char* instructions;  // vector file prefixes, space-separated ("ADDX" covers ADDX.b/w/l)
+  const char* instructions; // vector file prefixes, space-separated ("ADDX" covers ADDX.b/w/l)
   bool (*applies)(const Vector& v, uint16_t op);
   Relax relax;
   uint16_t srBits;
@@ -230,7 +307,7 @@ Verdict Judge(std::span<const MaskRow> table, const std::string& file, const Vec
 struct Tally
 {
   int passed = 0, masked = 0, failed = 0;
-  int cyclesAgree = 0;  // vectors whose instruction took the recorded cycles
+  int cyclesAgree = 0; // vectors whose instruction took the recorded cycles
 
   int Run() const { return passed + masked + failed; }
   Tally& operator+=(const Tally& t)
@@ -247,13 +324,17 @@ inline Tally Counted(Verdict verdict, bool show, const std::string& description,
   Tally t;
   switch (verdict)
   {
-  case Verdict::Passed: t.passed++; break;
-  case Verdict::Masked: t.masked++; break;
+  case Verdict::Passed:
+    t.passed++;
+    break;
+  case Verdict::Masked:
+    t.masked++;
+    break;
   case Verdict::Failed:
     t.failed++;
     if (show)
-      std::printf("  FAIL %s%s%s\n", description.c_str(), why.empty() ? "" : ": rule broken: ",
-                  why.c_str());
+      std::printf("  FAIL %s%s%s\n", description.c_str(),
+                  why.empty() ? "" : ": rule broken: ", why.c_str());
     break;
   }
   return t;
@@ -263,8 +344,7 @@ inline Tally Counted(Verdict verdict, bool show, const std::string& description,
 // the vector's tally; vectors that end in an address error are skipped and counted in `skipped`.
 // Prints a line a file, with the cycles that agree when `cycles`; shows the first three
 // failures of a file, or all of them with M68K_VECTOR_VERBOSE set.
-template <class Run>
-Tally RunVectorFiles(const char* dir, bool cycles, int& skipped, Run run)
+template <class Run> Tally RunVectorFiles(const char* dir, bool cycles, int& skipped, Run run)
 {
   std::vector<std::filesystem::path> files;
   if (std::filesystem::is_directory(dir))
@@ -381,4 +461,4 @@ inline void WithTrapVector(CpuImage& s)
   SetByte(s, 0x16, 0x20); // vector 5 = 0x00002000
 }
 
-}  // namespace m68k_vectors
+} // namespace m68k_vectors

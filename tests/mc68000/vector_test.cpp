@@ -27,8 +27,14 @@ constexpr const char* VECTOR_DIR = "../shared/testdata/m68000";
 std::vector<uint8_t> g_mem(0x1000000 + 4);
 std::vector<uint32_t> g_written;
 
-uint8_t TRead8(uint32_t a) { return g_mem[a]; }
-uint16_t TRead16(uint32_t a) { return static_cast<uint16_t>(g_mem[a] << 8 | g_mem[a + 1]); }
+uint8_t TRead8(uint32_t a)
+{
+  return g_mem[a];
+}
+uint16_t TRead16(uint32_t a)
+{
+  return static_cast<uint16_t>(g_mem[a] << 8 | g_mem[a + 1]);
+}
 uint32_t TRead32(uint32_t a)
 {
   return static_cast<uint32_t>(g_mem[a]) << 24 | g_mem[a + 1] << 16 | g_mem[a + 2] << 8 |
@@ -40,7 +46,10 @@ void TPoke(uint32_t a, uint8_t v)
   g_mem[a] = v;
   g_written.push_back(a);
 }
-void TWrite8(uint32_t a, uint8_t v) { TPoke(a, v); }
+void TWrite8(uint32_t a, uint8_t v)
+{
+  TPoke(a, v);
+}
 void TWrite16(uint32_t a, uint16_t v)
 {
   TPoke(a, static_cast<uint8_t>(v >> 8));
@@ -53,26 +62,25 @@ void TWrite32(uint32_t a, uint32_t v)
 }
 
 constexpr PageHandlers TEST_PAGE = {TRead8, TWrite8, TRead16, TWrite16, TRead32, TWrite32};
-const PageHandlers TEST_PAGES[16] = {TEST_PAGE, TEST_PAGE, TEST_PAGE, TEST_PAGE,
-                                     TEST_PAGE, TEST_PAGE, TEST_PAGE, TEST_PAGE,
-                                     TEST_PAGE, TEST_PAGE, TEST_PAGE, TEST_PAGE,
-                                     TEST_PAGE, TEST_PAGE, TEST_PAGE, TEST_PAGE};
+const PageHandlers TEST_PAGES[16] = {
+    TEST_PAGE, TEST_PAGE, TEST_PAGE, TEST_PAGE, TEST_PAGE, TEST_PAGE, TEST_PAGE, TEST_PAGE,
+    TEST_PAGE, TEST_PAGE, TEST_PAGE, TEST_PAGE, TEST_PAGE, TEST_PAGE, TEST_PAGE, TEST_PAGE};
 
 // ---- one instruction --------------------------------------------------------------------------
 
 // What differs from the recorded processor after one instruction.
 struct Outcome
 {
-  uint32_t regs = 0;  // bit i: register i of D0-D7, A0-A7 (A7 is the stack of the start mode)
+  uint32_t regs = 0; // bit i: register i of D0-D7, A0-A7 (A7 is the stack of the start mode)
   bool usp = false;
-  uint16_t sr = 0;  // differing status bits
+  uint16_t sr = 0; // differing status bits
   bool pc = false;
   bool mem = false;
   bool Clean() const { return !regs && !usp && !sr && !pc && !mem; }
 };
 
 uint16_t g_opcode;
-size_t g_loaded;  // g_written entries that loading the vector made; later ones are the run's
+size_t g_loaded; // g_written entries that loading the vector made; later ones are the run's
 
 Outcome RunOne(const Vector& v)
 {
@@ -156,11 +164,11 @@ std::string Describe(const Vector& v, const Outcome& o)
 {
   char buf[512];
   const M68kState& s = g_m68k;
-  int n = std::snprintf(buf, sizeof buf,
-                        "%s [op %04X] regs %04X usp %d sr ^%04X (ours %04X, before %04X) pc %d "
-                        "mem %d",
-                        v.name.c_str(), g_opcode, o.regs, o.usp, o.sr, s.sr, v.before.sr, o.pc,
-                        o.mem);
+  int n =
+      std::snprintf(buf, sizeof buf,
+                    "%s [op %04X] regs %04X usp %d sr ^%04X (ours %04X, before %04X) pc %d "
+                    "mem %d",
+                    v.name.c_str(), g_opcode, o.regs, o.usp, o.sr, s.sr, v.before.sr, o.pc, o.mem);
   for (int i = 0; i < 8 && n < 400; i++)
     if (o.regs & (1u << i))
       n += std::snprintf(buf + n, sizeof buf - n, " D%d %08X->%08X want %08X", i, v.before.d[i],
@@ -177,7 +185,10 @@ uint32_t Ccr()
          (s.flagX & 1) << 4;
 }
 
-bool WroteNothing() { return g_written.size() == g_loaded; }
+bool WroteNothing()
+{
+  return g_written.size() == g_loaded;
+}
 
 // Every register is as before except those in `changed` (bit i: entry i of D0-A7), and pc is
 // past `bytes` of instruction.
@@ -239,10 +250,10 @@ uint32_t WrittenSr(const std::string& file, const Vector& v, uint16_t op)
     return (b.sr | imm) & 0xFF;
   if (file == "EORItoCCR")
     return (b.sr ^ imm) & 0xFF;
-  return SourceWord(v, op);  // MOVE to SR, MOVE to CCR
+  return SourceWord(v, op); // MOVE to SR, MOVE to CCR
 }
 
-std::string g_file;  // the instruction file of the vector being judged
+std::string g_file; // the instruction file of the vector being judged
 
 bool OursSrAsWritten(const Vector& v, uint16_t op)
 {
@@ -252,7 +263,10 @@ bool OursCcrAsWritten(const Vector& v, uint16_t op)
 {
   return (g_m68k.sr & 0xE0) == (WrittenSr(g_file, v, op) & 0xE0);
 }
-bool OursStopRunsOn(const Vector& v, uint16_t) { return g_m68k.pc == v.before.pc; }
+bool OursStopRunsOn(const Vector& v, uint16_t)
+{
+  return g_m68k.pc == v.before.pc;
+}
 
 // What a privileged instruction leaves when run in user mode and in supervisor mode, which
 // for the interpreter differ only in status bit 13.
@@ -286,18 +300,18 @@ uint32_t PrivilegedS(const std::string& file, uint32_t s, uint32_t imm, uint32_t
   if (file == "EORItoSR")
     return s ^ i;
   if (file == "MOVEtoSR" || file == "STOP" || file == "RTE")
-    return (sr >> 13) & 1;  // the word written decides
-  return s;                 // RESET, MOVE USP: the status register is not touched
+    return (sr >> 13) & 1; // the word written decides
+  return s;                // RESET, MOVE USP: the status register is not touched
 }
 bool OursAsSupervisor(const Vector& v, uint16_t)
 {
   Snapshot user = Take();
   Vector super = v;
   super.before.sr |= 0x2000;
-  super.before.ssp = v.before.usp;  // the same A7: the interpreter has one stack pointer
+  super.before.ssp = v.before.usp; // the same A7: the interpreter has one stack pointer
   RunOne(super);
   Snapshot sup = Take();
-  RunOne(v);  // leaves the user-mode run in place for the other rules and the report
+  RunOne(v); // leaves the user-mode run in place for the other rules and the report
   const uint32_t imm = v.before.prefetch[1];
   if (((user.sr >> 13) & 1) != PrivilegedS(g_file, 0, imm, sup.sr) ||
       ((sup.sr >> 13) & 1) != PrivilegedS(g_file, 1, imm, sup.sr))
@@ -344,8 +358,7 @@ bool OursDecimalDigits(const Vector& v, uint16_t op)
   }
   const uint32_t r = static_cast<uint32_t>((high << 4) | low) & 0xFF;
   const uint32_t z = r == 0 ? 1 : Bit(b.sr, Z_);
-  const uint32_t ccr = static_cast<uint32_t>(carry) * (X_ | C_) | z * Z_ |
-                       (b.sr & (N_ | V_));
+  const uint32_t ccr = static_cast<uint32_t>(carry) * (X_ | C_) | z * Z_ | (b.sr & (N_ | V_));
   return HoldsResult(v, RegDx(op), 8, r) && Ccr() == ccr;
 }
 
@@ -366,12 +379,18 @@ bool OursSubxOnDataRegs(const Vector& v, uint16_t op)
   const uint32_t r = (d - s - x) & 0xFFFF;
   const uint32_t borrow = x ? d <= s : d < s;
   const uint32_t ccr = borrow * (X_ | C_) | (r == 0) * Z_ | (r >> 15) * N_;
-  return HoldsResult(v, RegDx(op), 16, r) && Ccr() == ccr &&
-         OthersUnchanged(v, Dx(op), 2) && WroteNothing();
+  return HoldsResult(v, RegDx(op), 16, r) && Ccr() == ccr && OthersUnchanged(v, Dx(op), 2) &&
+         WroteNothing();
 }
 
-bool OursVClear(const Vector&, uint16_t) { return !(g_m68k.flagV & 1); }
-bool OursNegMostNegativeNClear(const Vector&, uint16_t) { return !(g_m68k.flagN & 1); }
+bool OursVClear(const Vector&, uint16_t)
+{
+  return !(g_m68k.flagV & 1);
+}
+bool OursNegMostNegativeNClear(const Vector&, uint16_t)
+{
+  return !(g_m68k.flagN & 1);
+}
 
 // Register shifts and rotates by their formulas: shift amounts count modulo 32, and only a long
 // operand shifted by exactly 32 becomes 0.
@@ -386,8 +405,8 @@ bool OursShiftFormula(const Vector& v, uint16_t op)
   const bool left = op & 0x100;
   switch ((op >> 3) & 3)
   {
-  case 0:  // ASL, ASR
-  case 1:  // LSL, LSR
+  case 0: // ASL, ASR
+  case 1: // LSL, LSR
     if (left && isLong)
     {
       r = ShiftLeft(val, c, true);
@@ -403,14 +422,15 @@ bool OursShiftFormula(const Vector& v, uint16_t op)
     {
       const int n = c & 31;
       const bool arithmetic = !((op >> 3) & 1);
-      const int32_t sv = w == 8 ? static_cast<int8_t>(val)
-                                : w == 16 ? static_cast<int16_t>(val) : static_cast<int32_t>(val);
+      const int32_t sv = w == 8    ? static_cast<int8_t>(val)
+                         : w == 16 ? static_cast<int16_t>(val)
+                                   : static_cast<int32_t>(val);
       r = arithmetic ? static_cast<uint32_t>(sv >> n) : val >> n;
       carry = n != 0 && ((val >> (n - 1)) & 1);
     }
     x = carry;
     break;
-  case 2:  // ROXL, ROXR
+  case 2: // ROXL, ROXR
     if (left)
     {
       r = ShiftLeft(val, c, isLong) | ShiftLeft(x, c - 1, isLong) |
@@ -425,7 +445,7 @@ bool OursShiftFormula(const Vector& v, uint16_t op)
     }
     x = carry;
     break;
-  default:  // ROL, ROR
+  default: // ROL, ROR
     if (left)
     {
       const int n = c % w;
@@ -468,8 +488,8 @@ bool OursCmpmBothA7(const Vector& v, uint16_t op)
   const uint32_t s = BeforeByte(v, a7), d = BeforeByte(v, a7 + 1);
   const uint32_t r = (d - s) & 0xFF;
   const uint32_t overflow = ((d ^ s) & (d ^ r) & 0x80) != 0;
-  const uint32_t ccr = (v.before.sr & X_) | (d < s) * C_ | overflow * V_ | (r == 0) * Z_ |
-                       (r >> 7) * N_;
+  const uint32_t ccr =
+      (v.before.sr & X_) | (d < s) * C_ | overflow * V_ | (r == 0) * Z_ | (r >> 7) * N_;
   return OursCmpmA7StepsByOne(v, op) && Ccr() == ccr;
 }
 
@@ -478,10 +498,13 @@ bool OursCmpmBothA7(const Vector& v, uint16_t op)
 struct Quotient
 {
   bool overflow;
-  uint32_t value;  // the register's new value when not overflowing
+  uint32_t value; // the register's new value when not overflowing
   uint32_t q;
 };
-bool IsDivs(uint16_t op) { return (op & 0xF1C0) == 0x81C0; }
+bool IsDivs(uint16_t op)
+{
+  return (op & 0xF1C0) == 0x81C0;
+}
 Quotient Divide(const Vector& v, uint16_t op)
 {
   const uint32_t dividend = v.before.d[RegDx(op)];
@@ -505,8 +528,14 @@ Quotient Divide(const Vector& v, uint16_t op)
     q = dividend / source, r = dividend % source;
   return {q > 0xFFFF, r << 16 | q, q};
 }
-bool DivisorZero(const Vector& v, uint16_t op) { return SourceWord(v, op) == 0; }
-bool DivOverflow(const Vector& v, uint16_t op) { return Divide(v, op).overflow; }
+bool DivisorZero(const Vector& v, uint16_t op)
+{
+  return SourceWord(v, op) == 0;
+}
+bool DivOverflow(const Vector& v, uint16_t op)
+{
+  return Divide(v, op).overflow;
+}
 bool DivsWideQuotient(const Vector& v, uint16_t op)
 {
   const int32_t q = static_cast<int32_t>(Divide(v, op).q);
@@ -522,7 +551,10 @@ bool OursDivision(const Vector& v, uint16_t op)
   const uint32_t ccr = (before & X_) | ((q.q & 0xFFFF) == 0) * Z_ | ((q.q >> 15) & 1) * N_;
   return g_m68k.d[RegDx(op)] == q.value && Ccr() == ccr;
 }
-bool OursOverflowKeepsFlags(const Vector& v, uint16_t op) { return OursDivision(v, op); }
+bool OursOverflowKeepsFlags(const Vector& v, uint16_t op)
+{
+  return OursDivision(v, op);
+}
 // Division by zero takes no exception: only the register, the flags, an address register the
 // operand steps and pc change.
 bool OursDivisionByZero(const Vector& v, uint16_t op)
@@ -542,10 +574,22 @@ bool OursDivisionByZero(const Vector& v, uint16_t op)
 
 // ---- when a row applies -----------------------------------------------------------------------
 
-bool Always(const Vector&, uint16_t) { return true; }
-bool User(const Vector& v, uint16_t) { return !Supervisor(v.before.sr); }
-bool MemForm(const Vector&, uint16_t op) { return op & 8; }
-bool RegForm(const Vector&, uint16_t op) { return !(op & 8); }
+bool Always(const Vector&, uint16_t)
+{
+  return true;
+}
+bool User(const Vector& v, uint16_t)
+{
+  return !Supervisor(v.before.sr);
+}
+bool MemForm(const Vector&, uint16_t op)
+{
+  return op & 8;
+}
+bool RegForm(const Vector&, uint16_t op)
+{
+  return !(op & 8);
+}
 
 bool CountZero(const Vector& v, uint16_t op)
 {
@@ -570,7 +614,10 @@ bool CountZeroOrBeyondWidth(const Vector& v, uint16_t op)
   const int c = ShiftCount(v, op);
   return IsRegisterShift(op) && (c == 0 || c > Width(op));
 }
-bool VSet(const Vector& v, uint16_t) { return v.before.sr & V_; }
+bool VSet(const Vector& v, uint16_t)
+{
+  return v.before.sr & V_;
+}
 // A non-decimal digit in either operand of a register-form ABCD or SBCD.
 bool NonDecimalDigits(const Vector& v, uint16_t op)
 {
@@ -579,8 +626,14 @@ bool NonDecimalDigits(const Vector& v, uint16_t op)
   auto bad = [](uint32_t b) { return (b & 0xF) > 9 || ((b >> 4) & 0xF) > 9; };
   return bad(v.before.d[RegDy(op)]) || bad(v.before.d[RegDx(op)]);
 }
-bool ImmediateDestination(const Vector&, uint16_t op) { return (op & 0x3F) == 0x3C; }
-bool IsCmpmB(uint16_t op) { return (op & 0xF1F8) == 0xB108; }
+bool ImmediateDestination(const Vector&, uint16_t op)
+{
+  return (op & 0x3F) == 0x3C;
+}
+bool IsCmpmB(uint16_t op)
+{
+  return (op & 0xF1F8) == 0xB108;
+}
 bool CmpmBOneA7(const Vector&, uint16_t op)
 {
   return IsCmpmB(op) && ((RegDy(op) == 7) != (RegDx(op) == 7));
@@ -591,7 +644,7 @@ bool CmpmBBothA7(const Vector&, uint16_t op)
 }
 bool NegMostNegative(const Vector& v, uint16_t op)
 {
-  const int size = (op >> 6) & 3;  // 0 byte, 1 word; 2 is NEG.L, 3 MOVE to CCR
+  const int size = (op >> 6) & 3; // 0 byte, 1 word; 2 is NEG.L, 3 MOVE to CCR
   if ((op & 0xFF00) != 0x4400 || size > 1)
     return false;
   return BeforeOperand(v, op, size + 1).value == (size == 0 ? 0x80u : 0x8000u);
@@ -643,8 +696,7 @@ const MaskRow MASK_TABLE[] = {
      "ROL by a count of 0 sets C from bit 0"},
     {"ROR ROXL ROXR", CountZeroOrBeyondWidth, Relax::Fields, CCR_, Dy, false, OursShiftFormula,
      "ROR, ROXL and ROXR counts of 0 or above the width are reported and not reduced"},
-    {"BTST", ImmediateDestination, Relax::Fields, Z_, nullptr, true,
-     OursBtstImmediateDestination,
+    {"BTST", ImmediateDestination, Relax::Fields, Z_, nullptr, true, OursBtstImmediateDestination,
      "an immediate destination is address 0 and fetches no extension word"},
     {"CMP.b", CmpmBOneA7, Relax::Fields, 0, StackReg, false, OursCmpmA7StepsByOne,
      "CMPM steps every register, A7 included, by the operand size"},
@@ -652,8 +704,8 @@ const MaskRow MASK_TABLE[] = {
      "CMPM.B (A7)+,(A7)+ compares the bytes at A7 + 1 and A7 and steps A7 by 2"},
     {"DIVU DIVS", DivisorZero, Relax::Whole, 0, nullptr, false, OursDivisionByZero,
      "division by zero takes no exception: the quotient is the dividend << 12"},
-    {"DIVU DIVS", DivOverflow, Relax::Fields, N_ | Z_ | C_, nullptr, false,
-     OursOverflowKeepsFlags, "an overflowing division sets V and changes nothing else"},
+    {"DIVU DIVS", DivOverflow, Relax::Fields, N_ | Z_ | C_, nullptr, false, OursOverflowKeepsFlags,
+     "an overflowing division sets V and changes nothing else"},
     {"DIVS", DivsWideQuotient, Relax::Fields, CCR_, Dx, false, OursDivision,
      "DIVS overflows only above 65,535: wider quotients keep their low word"},
     {"RTR", Always, Relax::Whole, 0, nullptr, false, OursNothing,
@@ -675,65 +727,146 @@ std::vector<HandMade> HandMadeVectors()
 {
   constexpr uint32_t X = X_, N = N_, V = V_, C = C_, Z = Z_;
   return {
-      Make("NEG.b", "NEG.B D0 of 0x80", {0x4400}, [](CpuImage& s) { s.d[0] = 0x12345680; },
-           [](CpuImage& s) { SetCcr(s, X | N | V | C); }),
-      Make("NEG.w", "NEG.W D3 of 0x8000", {0x4443}, [](CpuImage& s) { s.d[3] = 0xABCD8000; },
-           [](CpuImage& s) { SetCcr(s, X | N | V | C); }),
-      Make("NEG.b", "NEG.B (A1) of 0x80", {0x4411}, [](CpuImage& s) { SetByte(s, 0x3100, 0x80); },
-           [](CpuImage& s) { SetCcr(s, X | N | V | C); }),
-      Make("NEG.w", "NEG.W -(A2) of 0x8000", {0x4462},
-           [](CpuImage& s) { SetByte(s, 0x31FE, 0x80); SetByte(s, 0x31FF, 0x00); },
-           [](CpuImage& s) { s.a[2] -= 2; SetCcr(s, X | N | V | C); }),
-      Make("ADDX.b", "ADDX.B D1,D0 to zero with Z clear", {0xD101},
-           [](CpuImage& s) { s.d[0] = 0x123456FF; },
-           [](CpuImage& s) { s.d[0] = 0x12345600; SetCcr(s, X | C); }),  // the processor keeps Z
-      Make("ROL.w", "ROL.W D1,D0 by a count of 0", {0xE378},
-           [](CpuImage& s) { s.d[0] = 0x00000001; s.d[1] = 0; },
-           [](CpuImage& s) { SetCcr(s, 0); }),  // the processor clears C
-      Make("TAS", "TAS D0 with reset vectors", {0x4AC0},
-           [](CpuImage& s) {
-             s.d[0] = 0;
-             for (uint32_t k = 0; k < 8; k++)  // A7 0x00009800, pc 0x00001400
-               SetByte(s, k, static_cast<uint8_t>((k & 3) == 2 ? (k < 4 ? 0x98 : 0x14) : 0));
-           },
-           [](CpuImage& s) { s.d[0] = 0x80; SetCcr(s, (s.sr & X) | Z); }),
-      Make("CMP.b", "CMPM.B (A7)+,(A7)+ supervisor", {0xBF0F},
-           [](CpuImage& s) {
-             s.sr |= X;
-             SetByte(s, 0x9000, 0x10);
-             SetByte(s, 0x9001, 0x10);
-             SetByte(s, 0x9002, 0x20);
-           },
-           [](CpuImage& s) { s.ssp += 4; }),  // 0x20 - 0x10: no flag set, X kept
-      Make("CMP.b", "CMPM.B (A7)+,(A7)+ user", {0xBF0F},
-           [](CpuImage& s) {
-             s.sr = 0x0000;
-             SetByte(s, 0x8000, 0x30);
-             SetByte(s, 0x8001, 0x20);
-             SetByte(s, 0x8002, 0x30);
-           },
-           [](CpuImage& s) { s.usp += 4; SetCcr(s, Z); }),
-      Make("DIVU", "DIVU #0,D1 of 0xF", {0x82FC, 0x0000},
-           [](CpuImage& s) { s.d[1] = 0xF; WithTrapVector(s); },
-           [](CpuImage& s) { ZeroDivideTrap(s, 0x1004); }),
-      Make("DIVU", "DIVU #0,D1 of 0x10 overflows", {0x82FC, 0x0000},
-           [](CpuImage& s) { s.d[1] = 0x10; s.sr |= X | C; WithTrapVector(s); },
-           [](CpuImage& s) { ZeroDivideTrap(s, 0x1004); }),
-      Make("DIVU", "DIVU (A0)+,D5 by a zero word", {0x8AD8},
-           [](CpuImage& s) { s.d[5] = 0x00000003; SetByte(s, 0x3000, 0); SetByte(s, 0x3001, 0); WithTrapVector(s); },
-           [](CpuImage& s) { s.a[0] += 2; ZeroDivideTrap(s, 0x1002); }),
-      Make("DIVS", "DIVS D3,D2 of -1 by 0", {0x85C3},
-           [](CpuImage& s) { s.d[2] = 0xFFFFFFFF; s.d[3] = 0x12340000; WithTrapVector(s); },
-           [](CpuImage& s) { ZeroDivideTrap(s, 0x1002); }),
-      Make("DIVS", "DIVS #0,D4 of 0x80000 wraps negative", {0x89FC, 0x0000},
-           [](CpuImage& s) { s.d[4] = 0x00080000; WithTrapVector(s); },
-           [](CpuImage& s) { ZeroDivideTrap(s, 0x1004); }),
-      Make("DIVS", "DIVS -(A3),D6 by zero overflows", {0x8DE3},
-           [](CpuImage& s) { s.d[6] = 0x00100000; SetByte(s, 0x32FE, 0); SetByte(s, 0x32FF, 0); WithTrapVector(s); },
-           [](CpuImage& s) { s.a[3] -= 2; ZeroDivideTrap(s, 0x1002); }),
-      Make("DIVS", "DIVS #-1,D0 of 0x80000000 wraps", {0x81FC, 0xFFFF},
-           [](CpuImage& s) { s.d[0] = 0x80000000; },
-           [](CpuImage& s) { SetCcr(s, V); }),  // the recorded processor overflows
+      Make(
+          "NEG.b", "NEG.B D0 of 0x80", {0x4400}, [](CpuImage& s) { s.d[0] = 0x12345680; },
+          [](CpuImage& s) { SetCcr(s, X | N | V | C); }),
+      Make(
+          "NEG.w", "NEG.W D3 of 0x8000", {0x4443}, [](CpuImage& s) { s.d[3] = 0xABCD8000; },
+          [](CpuImage& s) { SetCcr(s, X | N | V | C); }),
+      Make(
+          "NEG.b", "NEG.B (A1) of 0x80", {0x4411}, [](CpuImage& s) { SetByte(s, 0x3100, 0x80); },
+          [](CpuImage& s) { SetCcr(s, X | N | V | C); }),
+      Make(
+          "NEG.w", "NEG.W -(A2) of 0x8000", {0x4462},
+          [](CpuImage& s)
+          {
+            SetByte(s, 0x31FE, 0x80);
+            SetByte(s, 0x31FF, 0x00);
+          },
+          [](CpuImage& s)
+          {
+            s.a[2] -= 2;
+            SetCcr(s, X | N | V | C);
+          }),
+      Make(
+          "ADDX.b", "ADDX.B D1,D0 to zero with Z clear", {0xD101},
+          [](CpuImage& s) { s.d[0] = 0x123456FF; },
+          [](CpuImage& s)
+          {
+            s.d[0] = 0x12345600;
+            SetCcr(s, X | C);
+          }), // the processor keeps Z
+      Make(
+          "ROL.w", "ROL.W D1,D0 by a count of 0", {0xE378},
+          [](CpuImage& s)
+          {
+            s.d[0] = 0x00000001;
+            s.d[1] = 0;
+          },
+          [](CpuImage& s) { SetCcr(s, 0); }), // the processor clears C
+      Make(
+          "TAS", "TAS D0 with reset vectors", {0x4AC0},
+          [](CpuImage& s)
+          {
+            s.d[0] = 0;
+            for (uint32_t k = 0; k < 8; k++) // A7 0x00009800, pc 0x00001400
+              SetByte(s, k, static_cast<uint8_t>((k & 3) == 2 ? (k < 4 ? 0x98 : 0x14) : 0));
+          },
+          [](CpuImage& s)
+          {
+            s.d[0] = 0x80;
+            SetCcr(s, (s.sr & X) | Z);
+          }),
+      Make(
+          "CMP.b", "CMPM.B (A7)+,(A7)+ supervisor", {0xBF0F},
+          [](CpuImage& s)
+          {
+            s.sr |= X;
+            SetByte(s, 0x9000, 0x10);
+            SetByte(s, 0x9001, 0x10);
+            SetByte(s, 0x9002, 0x20);
+          },
+          [](CpuImage& s) { s.ssp += 4; }), // 0x20 - 0x10: no flag set, X kept
+      Make(
+          "CMP.b", "CMPM.B (A7)+,(A7)+ user", {0xBF0F},
+          [](CpuImage& s)
+          {
+            s.sr = 0x0000;
+            SetByte(s, 0x8000, 0x30);
+            SetByte(s, 0x8001, 0x20);
+            SetByte(s, 0x8002, 0x30);
+          },
+          [](CpuImage& s)
+          {
+            s.usp += 4;
+            SetCcr(s, Z);
+          }),
+      Make(
+          "DIVU", "DIVU #0,D1 of 0xF", {0x82FC, 0x0000},
+          [](CpuImage& s)
+          {
+            s.d[1] = 0xF;
+            WithTrapVector(s);
+          },
+          [](CpuImage& s) { ZeroDivideTrap(s, 0x1004); }),
+      Make(
+          "DIVU", "DIVU #0,D1 of 0x10 overflows", {0x82FC, 0x0000},
+          [](CpuImage& s)
+          {
+            s.d[1] = 0x10;
+            s.sr |= X | C;
+            WithTrapVector(s);
+          },
+          [](CpuImage& s) { ZeroDivideTrap(s, 0x1004); }),
+      Make(
+          "DIVU", "DIVU (A0)+,D5 by a zero word", {0x8AD8},
+          [](CpuImage& s)
+          {
+            s.d[5] = 0x00000003;
+            SetByte(s, 0x3000, 0);
+            SetByte(s, 0x3001, 0);
+            WithTrapVector(s);
+          },
+          [](CpuImage& s)
+          {
+            s.a[0] += 2;
+            ZeroDivideTrap(s, 0x1002);
+          }),
+      Make(
+          "DIVS", "DIVS D3,D2 of -1 by 0", {0x85C3},
+          [](CpuImage& s)
+          {
+            s.d[2] = 0xFFFFFFFF;
+            s.d[3] = 0x12340000;
+            WithTrapVector(s);
+          },
+          [](CpuImage& s) { ZeroDivideTrap(s, 0x1002); }),
+      Make(
+          "DIVS", "DIVS #0,D4 of 0x80000 wraps negative", {0x89FC, 0x0000},
+          [](CpuImage& s)
+          {
+            s.d[4] = 0x00080000;
+            WithTrapVector(s);
+          },
+          [](CpuImage& s) { ZeroDivideTrap(s, 0x1004); }),
+      Make(
+          "DIVS", "DIVS -(A3),D6 by zero overflows", {0x8DE3},
+          [](CpuImage& s)
+          {
+            s.d[6] = 0x00100000;
+            SetByte(s, 0x32FE, 0);
+            SetByte(s, 0x32FF, 0);
+            WithTrapVector(s);
+          },
+          [](CpuImage& s)
+          {
+            s.a[3] -= 2;
+            ZeroDivideTrap(s, 0x1002);
+          }),
+      Make(
+          "DIVS", "DIVS #-1,D0 of 0x80000000 wraps", {0x81FC, 0xFFFF},
+          [](CpuImage& s) { s.d[0] = 0x80000000; },
+          [](CpuImage& s) { SetCcr(s, V); }), // the recorded processor overflows
   };
 }
 
@@ -767,9 +900,8 @@ TEST(M68kVectors, MatchRecordedProcessorExceptForTheTable)
   std::vector<int> rowUse(std::size(MASK_TABLE));
   int skipped = 0;
   Tally all = RunVectorFiles(VECTOR_DIR, false, skipped,
-                             [&](const std::string& file, const Vector& v, bool show) {
-                               return RunAndJudge(file, v, rowUse, show);
-                             });
+                             [&](const std::string& file, const Vector& v, bool show)
+                             { return RunAndJudge(file, v, rowUse, show); });
   for (const HandMade& h : HandMadeVectors())
   {
     const Tally t = RunAndJudge(h.file, h.v, rowUse, true);
@@ -841,4 +973,4 @@ TEST(M68kVectors, BrokenRulesAreFailuresThatNameTheRule)
     EXPECT_EQ(why, s.rule);
   }
 }
-}  // namespace
+} // namespace

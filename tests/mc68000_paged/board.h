@@ -74,4 +74,4 @@ inline int RunOne()
   Mc68000Run(0);
   return -g_mc68000.cycles;
 }
-}  // namespace mc68000_test
+} // namespace mc68000_test

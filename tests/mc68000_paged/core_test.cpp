@@ -54,23 +54,23 @@ TEST_F(Mc68000Core, ResetLoadsBothStacksPcAndAllFlags)
   EXPECT_EQ(Ccr(), 0x1Fu);
   EXPECT_EQ(s.d[3], 0u);
   EXPECT_EQ(s.pendingIrq[2], 0u);
-  EXPECT_EQ(s.cycles, 123);  // the next run sets it
+  EXPECT_EQ(s.cycles, 123); // the next run sets it
 }
 
 TEST_F(Mc68000Core, RunSetsTheCounterAndABudgetOfZeroRunsOneInstruction)
 {
-  PokeWords(CODE, {0x4E71, 0x4E71, 0x4E71});  // NOP NOP NOP
-  g_mc68000.cycles = 1000;                     // left over: dropped, not added
+  PokeWords(CODE, {0x4E71, 0x4E71, 0x4E71}); // NOP NOP NOP
+  g_mc68000.cycles = 1000;                   // left over: dropped, not added
   Mc68000Run(0);
   EXPECT_EQ(g_mc68000.pc, CODE + 2);
   EXPECT_EQ(g_mc68000.cycles, -4);
-  Mc68000Run(5);  // 5 - 4 = 1, then 1 - 4 < 0
+  Mc68000Run(5); // 5 - 4 = 1, then 1 - 4 < 0
   EXPECT_EQ(g_mc68000.pc, CODE + 6);
 }
 
 TEST_F(Mc68000Core, InterruptAboveTheMaskIsTakenWithItsFrameAndCharge)
 {
-  Poke32(0x70, 0x2000);  // level 4 autovector
+  Poke32(0x70, 0x2000); // level 4 autovector
   SetSr(0x2300 | 0x15);
   g_mc68000.pc = 0x1234;
   g_mc68000.cycles = 100;
@@ -108,16 +108,16 @@ TEST_F(Mc68000Core, InterruptsAtOrBelowTheMaskWaitLevelSevenIncluded)
 TEST_F(Mc68000Core, InterruptInUserModeExchangesStacksAndRteExchangesBack)
 {
   Poke32(0x70, 0x2000);
-  PokeWords(0x2000, {0x4E73});  // RTE
+  PokeWords(0x2000, {0x4E73}); // RTE
   SetSr(0x0000);
-  g_mc68000.a[7] = 0xFFFE00;  // the user stack is active
+  g_mc68000.a[7] = 0xFFFE00; // the user stack is active
   g_mc68000.ssp = 0xFFFF00;
   g_mc68000.pc = CODE;
   Mc68000Interrupt(4);
   EXPECT_EQ(g_mc68000.usp, 0xFFFE00u);
   EXPECT_EQ(g_mc68000.a[7], 0xFFFF00u - 6);
   EXPECT_EQ(g_mc68000.sr & (S_BIT | 0x700), S_BIT | 0x400u);
-  EXPECT_EQ(RunOne(), 20);  // RTE
+  EXPECT_EQ(RunOne(), 20); // RTE
   EXPECT_EQ(g_mc68000.pc, CODE);
   EXPECT_EQ(g_mc68000.sr, 0x0000);
   EXPECT_EQ(g_mc68000.a[7], 0xFFFE00u);
@@ -149,7 +149,7 @@ TEST_F(Mc68000Core, LoweringTheMaskTakesThePendingLevelAtOnce)
       Poke16(CODE + 2 * static_cast<uint32_t>(i), c.code[i]);
     SetSr(0x2400);
     g_mc68000.d[0] = 0x2300;
-    g_mc68000.a[7] = 0xFFFF00 - 6;  // an RTE frame: SR 0x2000, pc 0x1800
+    g_mc68000.a[7] = 0xFFFF00 - 6; // an RTE frame: SR 0x2000, pc 0x1800
     Poke16(0xFFFF00 - 6, 0x2000);
     Poke32(0xFFFF00 - 4, 0x1800);
     Mc68000Interrupt(4);
@@ -162,9 +162,9 @@ TEST_F(Mc68000Core, LoweringTheMaskTakesThePendingLevelAtOnce)
 
 TEST_F(Mc68000Core, SrWritesExchangeTheStacksWhenSChanges)
 {
-  PokeWords(CODE, {0x46C0, 0x46C1});  // MOVE.W D0,SR; MOVE.W D1,SR
-  g_mc68000.d[0] = 0x0000;              // to user mode
-  g_mc68000.d[1] = 0x2700;              // back (no privilege check)
+  PokeWords(CODE, {0x46C0, 0x46C1}); // MOVE.W D0,SR; MOVE.W D1,SR
+  g_mc68000.d[0] = 0x0000;           // to user mode
+  g_mc68000.d[1] = 0x2700;           // back (no privilege check)
   g_mc68000.a[7] = 0xFFFF80;
   RunOne();
   EXPECT_EQ(g_mc68000.ssp, 0xFFFF80u);
@@ -180,10 +180,10 @@ TEST_F(Mc68000Core, ByteAndLongWritesReachDevicesAsWordsAtEvenAddresses)
   AddressSpace& space = Mc68000Space();
   *space.GetPointer(0x40101) = 0x34;
   *space.GetPointer(0x40200) = 0x56;
-  Mc68000WriteByte(0xF40100, 0x12);  // the 24-bit address folds onto the device page
+  Mc68000WriteByte(0xF40100, 0x12); // the 24-bit address folds onto the device page
   Mc68000WriteByte(0x40201, 0x12);
   Mc68000WriteLong(0x40300, 0xAABBCCDD);
-  Mc68000WriteWord(0x3F040400, 0x1111);  // bits above 23 are dropped
+  Mc68000WriteWord(0x3F040400, 0x1111); // bits above 23 are dropped
   ASSERT_EQ(g_deviceWrites.size(), 5u);
   EXPECT_EQ(g_deviceWrites[0].address, 0xF40100u);
   EXPECT_EQ(g_deviceWrites[0].value, 0x1234u);
@@ -194,20 +194,20 @@ TEST_F(Mc68000Core, ByteAndLongWritesReachDevicesAsWordsAtEvenAddresses)
   EXPECT_EQ(g_deviceWrites[3].address, 0x40302u);
   EXPECT_EQ(g_deviceWrites[3].value, 0xCCDDu);
   EXPECT_EQ(g_deviceWrites[4].address, 0x040400u);
-  EXPECT_EQ(*space.GetPointer(0x40100), 0xFF);  // the device stored nothing
+  EXPECT_EQ(*space.GetPointer(0x40100), 0xFF); // the device stored nothing
 }
 
 TEST_F(Mc68000Core, AnInterruptRaisedByAWriteIsTakenInsideTheWritingInstruction)
 {
-  Poke32(0x74, 0x3000);  // level 5
+  Poke32(0x74, 0x3000); // level 5
   // MOVE.W #0x0005,(0x40000).L ; NOP
   PokeWords(CODE, {0x33FC, 0x0005, 0x0004, 0x0000, 0x4E71});
-  SetSr(0x2000 | 0x04);  // mask 0, Z set: MOVE clears it after its write
+  SetSr(0x2000 | 0x04); // mask 0, Z set: MOVE clears it after its write
   Mc68000Run(0);
   EXPECT_EQ(g_mc68000.pc, 0x3000u);
-  EXPECT_EQ(Mc68000ReadLong(g_mc68000.a[7] + 2), CODE + 8);  // past the instruction
-  EXPECT_EQ(Mc68000ReadWord(g_mc68000.a[7]) & 0x04, 0x04u);  // the flags from before
-  EXPECT_EQ(Ccr() & 0x04, 0u);                                // the MOVE's own flags after
+  EXPECT_EQ(Mc68000ReadLong(g_mc68000.a[7] + 2), CODE + 8); // past the instruction
+  EXPECT_EQ(Mc68000ReadWord(g_mc68000.a[7]) & 0x04, 0x04u); // the flags from before
+  EXPECT_EQ(Ccr() & 0x04, 0u);                              // the MOVE's own flags after
   EXPECT_EQ(g_mc68000.cycles, -(4 + 4 + 8 + 52));
 }
 
@@ -237,7 +237,7 @@ TEST_F(Mc68000Core, InstructionChargesFollowTheCycleModel)
     std::vector<uint16_t> code;
     uint32_t sr, d0, d1;
     int cycles;
-    uint32_t pc;  // where execution goes on
+    uint32_t pc; // where execution goes on
   };
   const Case cases[] = {
       {"BNE.W taken", {0x6600, 0x0008}, 0x2700, 0, 0, 10, CODE + 2 + 8},
@@ -276,7 +276,7 @@ TEST_F(Mc68000Core, InstructionChargesFollowTheCycleModel)
 
 TEST_F(Mc68000Core, AddqToMemoryGoesThroughThePage)
 {
-  PokeWords(CODE, {0x5010});  // ADDQ.B #8,(A0)
+  PokeWords(CODE, {0x5010}); // ADDQ.B #8,(A0)
   g_mc68000.a[0] = 0x40011;
   *Mc68000Space().GetPointer(0x40010) = 0x77;
   *Mc68000Space().GetPointer(0x40011) = 0xFC;
@@ -284,7 +284,7 @@ TEST_F(Mc68000Core, AddqToMemoryGoesThroughThePage)
   ASSERT_EQ(g_deviceWrites.size(), 1u);
   EXPECT_EQ(g_deviceWrites[0].address, 0x40010u);
   EXPECT_EQ(g_deviceWrites[0].value, 0x7704u);
-  EXPECT_EQ(Ccr(), 0x11u);  // X and C from the carry
+  EXPECT_EQ(Ccr(), 0x11u); // X and C from the carry
 }
 
 TEST_F(Mc68000Core, DivisionByZeroAndOverflowLeaveTheRegister)
@@ -295,13 +295,13 @@ TEST_F(Mc68000Core, DivisionByZeroAndOverflowLeaveTheRegister)
     uint32_t dividend, divisor, ccrBefore, result, ccr;
   };
   const Case cases[] = {
-      {0x80C1, 0x12345678, 0, 0x1F, 0x12345678, 0x1F},      // DIVU by zero: nothing changes
-      {0x81C1, 0x12345678, 0, 0x00, 0x12345678, 0x00},      // DIVS by zero
-      {0x80C1, 0x00100000, 0x10, 0x00, 0x00100000, 0x02},   // DIVU quotient 0x10000: V
-      {0x81C1, 0x00008000, 1, 0x00, 0x00008000, 0x02},      // DIVS quotient 32768: V
-      {0x81C1, 0xFFFF8000, 1, 0x00, 0x00008000, 0x08},      // DIVS quotient -32768 fits
-      {0x81C1, 0xFFFFFFF9, 2, 0x10, 0xFFFFFFFD, 0x18},      // -7 / 2: -3 remainder -1
-      {0x80C1, 0x00000007, 2, 0x13, 0x00010003, 0x10},      // 7 / 2: X kept, V and C cleared
+      {0x80C1, 0x12345678, 0, 0x1F, 0x12345678, 0x1F},    // DIVU by zero: nothing changes
+      {0x81C1, 0x12345678, 0, 0x00, 0x12345678, 0x00},    // DIVS by zero
+      {0x80C1, 0x00100000, 0x10, 0x00, 0x00100000, 0x02}, // DIVU quotient 0x10000: V
+      {0x81C1, 0x00008000, 1, 0x00, 0x00008000, 0x02},    // DIVS quotient 32768: V
+      {0x81C1, 0xFFFF8000, 1, 0x00, 0x00008000, 0x08},    // DIVS quotient -32768 fits
+      {0x81C1, 0xFFFFFFF9, 2, 0x10, 0xFFFFFFFD, 0x18},    // -7 / 2: -3 remainder -1
+      {0x80C1, 0x00000007, 2, 0x13, 0x00010003, 0x10},    // 7 / 2: X kept, V and C cleared
   };
   for (const Case& c : cases)
   {
@@ -322,7 +322,7 @@ TEST_F(Mc68000Core, RegisterShiftsTakeCountsModulo64AndClearV)
   struct Case
   {
     const char* name;
-    uint16_t op;  // shifts D0 by D1
+    uint16_t op; // shifts D0 by D1
     uint32_t value, count, ccrBefore, result, ccr;
   };
   const Case cases[] = {
@@ -354,7 +354,7 @@ TEST_F(Mc68000Core, RegisterShiftsTakeCountsModulo64AndClearV)
 TEST_F(Mc68000Core, TrapEntersThroughItsVectorOnTheSupervisorStack)
 {
   Poke32(0xBC, 0x5000);
-  PokeWords(CODE, {0x4E4F});  // TRAP #15
+  PokeWords(CODE, {0x4E4F}); // TRAP #15
   SetSr(0x0005);
   g_mc68000.a[7] = 0xFFFE00;
   g_mc68000.ssp = 0xFFFF00;
@@ -403,7 +403,7 @@ TEST_F(Mc68000Core, IdleLoopAt453AEndsTheSliceAndTheSameBranchElsewhereIsBeqS)
   }
   // In the run loop the slice ends at the idle loop whatever the budget.
   SetUpCpu(0x4538);
-  PokeWords(0x4538, {0x4A40, 0x67FC});  // TST.W D0; BEQ.S -4
+  PokeWords(0x4538, {0x4A40, 0x67FC}); // TST.W D0; BEQ.S -4
   g_mc68000.d[0] = 0;
   Mc68000Run(100000);
   EXPECT_EQ(g_mc68000.pc, 0x4538u);
@@ -431,7 +431,7 @@ TEST_F(Mc68000Core, MoveByteToD0EndingAt1740MovesE0)
     RunOne();
     EXPECT_EQ(g_mc68000.d[0], c.d0);
   }
-  EXPECT_EQ(Ccr() & 0x0C, 0u);  // the last one moved 0x42 into D1
+  EXPECT_EQ(Ccr() & 0x0C, 0u); // the last one moved 0x42 into D1
 }
 
 TEST_F(Mc68000Core, OpcodesWithoutAHandlerAreReportedOnceAndSkipped)
@@ -442,22 +442,34 @@ TEST_F(Mc68000Core, OpcodesWithoutAHandlerAreReportedOnceAndSkipped)
     uint16_t op;
   };
   const Case cases[] = {
-      {"NEGX.B D0", 0x4000},        {"CHK.W D1,D0", 0x4181},     {"NBCD D0", 0x4800},
-      {"SBCD D1,D0", 0x8101},       {"SUBX.W D1,D0", 0x9141},    {"SUBX.L -(A1),-(A0)", 0x9189},
-      {"ABCD -(A1),-(A0)", 0xC109}, {"ADDX.W -(A1),-(A0)", 0xD149}, {"ILLEGAL", 0x4AFC},
-      {"line A", 0xA123},           {"line F", 0xF000},          {"MOVEC", 0x4E7A},
-      {"MOVE from CCR", 0x42C0},    {"MOVE.B A0,D1", 0x1208},    {"LEA D0,A0", 0x41C0},
+      {"NEGX.B D0", 0x4000},
+      {"CHK.W D1,D0", 0x4181},
+      {"NBCD D0", 0x4800},
+      {"SBCD D1,D0", 0x8101},
+      {"SUBX.W D1,D0", 0x9141},
+      {"SUBX.L -(A1),-(A0)", 0x9189},
+      {"ABCD -(A1),-(A0)", 0xC109},
+      {"ADDX.W -(A1),-(A0)", 0xD149},
+      {"ILLEGAL", 0x4AFC},
+      {"line A", 0xA123},
+      {"line F", 0xF000},
+      {"MOVEC", 0x4E7A},
+      {"MOVE from CCR", 0x42C0},
+      {"MOVE.B A0,D1", 0x1208},
+      {"LEA D0,A0", 0x41C0},
       {"MOVE.W D0,(d16,PC)", 0x35C0},
-      {"JMP (A0)+", 0x4ED8},        {"ADDQ.B #1,A0", 0x5208},    {"CMPI.B #1,(d16,PC)", 0x0C3A},
-      {"TST.W A0", 0x4A48},         {"MOVEQ with bit 8 set", 0x7100},
+      {"JMP (A0)+", 0x4ED8},
+      {"ADDQ.B #1,A0", 0x5208},
+      {"CMPI.B #1,(d16,PC)", 0x0C3A},
+      {"TST.W A0", 0x4A48},
+      {"MOVEQ with bit 8 set", 0x7100},
   };
   ScopedReportRecorder reports;
   std::vector<std::string> notices;
   static std::vector<std::string>* s_notices;
   s_notices = &notices;
-  SetMachineNoticeHandler([](const char* description, const char*, bool*, const char*, int) {
-    s_notices->push_back(description);
-  });
+  SetMachineNoticeHandler([](const char* description, const char*, bool*, const char*, int)
+                          { s_notices->push_back(description); });
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.name);
@@ -497,10 +509,9 @@ TEST_F(Mc68000Core, OperandRoutinesChargeByTheTable)
     int word, longword, address;
   };
   const Case cases[] = {
-      {0, 0, 0, 0, -1},   {1, 0, 0, 0, -1},   {2, 0, 4, 8, 0},    {3, 0, 4, 8, 0},
-      {4, 0, 4, 8, 0},    {5, 0, 8, 12, 4},   {6, 0, 10, 14, 0},  {7, 0, 8, 12, 4},
-      {7, 1, 12, 16, 8},  {7, 2, 8, 12, 4},   {7, 3, 10, 14, 6},  {7, 4, 4, 8, -1},
-      {7, 5, 0, 0, 0},
+      {0, 0, 0, 0, -1},  {1, 0, 0, 0, -1},  {2, 0, 4, 8, 0},  {3, 0, 4, 8, 0},   {4, 0, 4, 8, 0},
+      {5, 0, 8, 12, 4},  {6, 0, 10, 14, 0}, {7, 0, 8, 12, 4}, {7, 1, 12, 16, 8}, {7, 2, 8, 12, 4},
+      {7, 3, 10, 14, 6}, {7, 4, 4, 8, -1},  {7, 5, 0, 0, 0},
   };
   for (const Case& c : cases)
   {
@@ -531,7 +542,7 @@ TEST_F(Mc68000Core, InstructionsAcrossAPageEdgeReadBothPages)
   AddressSpace& space = Mc68000Space();
   space.MapMemory(0x3000, 0x3FFF, 0);
   space.MapMemory(0x4000, 0x4FFF, 0);
-  PokeWords(0x3FFC, {0x4E71, 0x203C, 0x1234, 0x5678, 0x4E71});  // NOP; MOVE.L #imm,D0; NOP
+  PokeWords(0x3FFC, {0x4E71, 0x203C, 0x1234, 0x5678, 0x4E71}); // NOP; MOVE.L #imm,D0; NOP
   SetUpCpu(0x3FFC);
   Mc68000Run(4 + 12);
   EXPECT_EQ(g_mc68000.d[0], 0x12345678u);
@@ -539,9 +550,9 @@ TEST_F(Mc68000Core, InstructionsAcrossAPageEdgeReadBothPages)
   // A long immediate at the top of the 32-bit space: pc wraps to 0 (the folded page 0).
   space.MapMemory(0x7F000, 0x7FFFF, 0);
   SetUpCpu(0xFFFFFFF8);
-  PokeWords(0xFFFFFFF8, {0x4E71, 0x203C, 0x8765, 0x4321});  // folds onto 0x7FFF8
+  PokeWords(0xFFFFFFF8, {0x4E71, 0x203C, 0x8765, 0x4321}); // folds onto 0x7FFF8
   PokeWords(0, {0x4E71});
-  Mc68000Run(4 + 12);  // NOP, MOVE.L, then the NOP at 0 with the counter at 0
+  Mc68000Run(4 + 12); // NOP, MOVE.L, then the NOP at 0 with the counter at 0
   EXPECT_EQ(g_mc68000.d[0], 0x87654321u);
   EXPECT_EQ(g_mc68000.pc, 2u);
   // A word read at a page's last byte.
@@ -549,4 +560,4 @@ TEST_F(Mc68000Core, InstructionsAcrossAPageEdgeReadBothPages)
   Poke8(0x4000, 0xCD);
   EXPECT_EQ(Mc68000ReadWord(0x3FFF), 0xABCDu);
 }
-}  // namespace
+} // namespace

@@ -44,7 +44,7 @@ void Fill(uint8_t* block, size_t size, const uint8_t* p, const uint8_t* end)
   for (size_t have = n; have < size; have *= 2)
     std::memcpy(block + have, block, have < size - have ? have : size - have);
 }
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -55,10 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (!mapped)
   {
     space.Create(0x4FFFF, 0x1000);
-    g_rom = space.MapMemory(0x00000, 0x3FFFF, 1);          // pages 0-63
-    g_device = space.MapRegion(0x40000, 0x41FFF, &DeviceHandler);  // pages 64-65
-    space.MapMemory(0x60000, 0x60FFF, 2);                  // page 96, pages 66-95 unmapped
-    g_ram = space.MapMemory(0x7C000, 0x7FFFF, 0);          // pages 124-127 (0xFFC000 up)
+    g_rom = space.MapMemory(0x00000, 0x3FFFF, 1);                 // pages 0-63
+    g_device = space.MapRegion(0x40000, 0x41FFF, &DeviceHandler); // pages 64-65
+    space.MapMemory(0x60000, 0x60FFF, 2);                         // page 96, pages 66-95 unmapped
+    g_ram = space.MapMemory(0x7C000, 0x7FFFF, 0);                 // pages 124-127 (0xFFC000 up)
     mapped = true;
   }
   const uint8_t* p = data;

@@ -60,4 +60,4 @@ TEST(Mc68000Programs, InterruptsStacksTrapPatchAndIdleLoop)
     EXPECT_EQ(g_mc68000.cycles, -7);
   }
 }
-}  // namespace
+} // namespace

@@ -24,8 +24,8 @@ constexpr const char* VECTOR_DIR = "../shared/testdata/m68000";
 
 // ---- the address space: 16 MB of RAM pages whose handler records every word written ----------
 
-std::vector<uint32_t> g_written;  // byte addresses loaded or written (words: both bytes)
-size_t g_loaded;                  // entries that loading the vector made; later ones the run's
+std::vector<uint32_t> g_written; // byte addresses loaded or written (words: both bytes)
+size_t g_loaded;                 // entries that loading the vector made; later ones the run's
 
 int RecordingStore(uint32_t address, uint32_t)
 {
@@ -56,8 +56,8 @@ uint8_t& Mem(uint32_t address)
 
 struct Outcome
 {
-  uint32_t regs = 0;  // bit i: register i of D0-D7, A0-A7 (A7: the stack of the final mode)
-  bool otherStack = false;  // the store of the mode not active at the end
+  uint32_t regs = 0;       // bit i: register i of D0-D7, A0-A7 (A7: the stack of the final mode)
+  bool otherStack = false; // the store of the mode not active at the end
   uint16_t sr = 0;
   bool pc = false;
   bool mem = false;
@@ -65,7 +65,7 @@ struct Outcome
 };
 
 uint16_t g_opcode;
-int g_cycles;  // what the instruction cost in this build
+int g_cycles; // what the instruction cost in this build
 
 void Load(const Vector& v)
 {
@@ -73,7 +73,8 @@ void Load(const Vector& v)
     Mem(a) = 0;
   g_written.clear();
   const CpuImage& b = v.before;
-  auto poke = [](uint32_t a, uint8_t value) {
+  auto poke = [](uint32_t a, uint8_t value)
+  {
     Mem(a) = value;
     g_written.push_back(a & 0xFFFFFF);
   };
@@ -175,7 +176,10 @@ uint32_t Ccr()
   return (s.flagC & 1) | (s.flagV & 1) << 1 | (s.flagZ & 1) << 2 | (s.flagN & 1) << 3 |
          (s.flagX & 1) << 4;
 }
-bool WroteNothing() { return g_written.size() == g_loaded; }
+bool WroteNothing()
+{
+  return g_written.size() == g_loaded;
+}
 
 // Every register, both stack stores and pc as before, except the registers in `changed` and pc
 // past `bytes` of instruction.
@@ -202,8 +206,7 @@ std::string g_file;
 // The instruction changed nothing but pc, which moved past its opcode word, and cost 4 cycles.
 bool OursNoOp(const Vector& v, uint16_t)
 {
-  return OthersUnchanged(v, 0, 2) && g_mc68000.sr == v.before.sr && WroteNothing() &&
-         g_cycles == 4;
+  return OthersUnchanged(v, 0, 2) && g_mc68000.sr == v.before.sr && WroteNothing() && g_cycles == 4;
 }
 
 // The word an instruction writes to the status register, from the state before it.
@@ -229,7 +232,7 @@ uint32_t WrittenSr(const Vector& v, uint16_t op)
     return (b.sr & 0xFF00) | ((b.sr ^ imm) & 0xFF);
   if (g_file == "MOVEtoCCR")
     return (b.sr & 0xFF00) | (SourceWord(v, op) & 0xFF);
-  return SourceWord(v, op);  // MOVE to SR
+  return SourceWord(v, op); // MOVE to SR
 }
 
 // A7 and the two stores after an SR write from `before` to `after` with the stack exchange.
@@ -303,7 +306,7 @@ bool OursUspMove(const Vector& v, uint16_t op)
   const uint32_t an = op & 7;
   if (g_mc68000.sr != b.sr || !WroteNothing())
     return false;
-  if (op & 8)  // MOVE USP,An
+  if (op & 8) // MOVE USP,An
     return g_mc68000.a[an] == b.usp && OthersUnchanged(v, 1u << (8 + an), 2);
   for (uint32_t r = 0; r < 16; r++)
     if (g_mc68000.regs[r] != BeforeReg(b, r))
@@ -330,7 +333,8 @@ bool OursDecimalDigits(const Vector& v, uint16_t op)
 {
   const CpuImage& b = v.before;
   const uint32_t dx = b.d[RegDx(op)] & 0xFF, dy = b.d[RegDy(op)] & 0xFF;
-  int low = static_cast<int>(dx & 0xF) + static_cast<int>(dy & 0xF) + static_cast<int>(Bit(b.sr, X_));
+  int low =
+      static_cast<int>(dx & 0xF) + static_cast<int>(dy & 0xF) + static_cast<int>(Bit(b.sr, X_));
   int high = static_cast<int>(dx >> 4) + static_cast<int>(dy >> 4);
   if (low >= 10)
     low -= 10, high += 1;
@@ -347,7 +351,10 @@ bool OursZFollowsResult(const Vector&, uint16_t op)
   const uint32_t r = g_mc68000.d[RegDx(op)] & WidthMask(Width(op));
   return (g_mc68000.flagZ & 1) == (r == 0);
 }
-bool OursNegMostNegativeNClear(const Vector&, uint16_t) { return !(g_mc68000.flagN & 1); }
+bool OursNegMostNegativeNClear(const Vector&, uint16_t)
+{
+  return !(g_mc68000.flagN & 1);
+}
 
 // Register shifts: ASL/ASR/LSL/LSR by this build's rule (counts modulo 64, C and X the last bit
 // out and 0 for a count of 0, V 0); ROL/ROR/ROXL/ROXR by the shared handlers' formulas.
@@ -363,8 +370,8 @@ bool OursShiftFormula(const Vector& v, uint16_t op)
   const bool left = op & 0x100;
   switch ((op >> 3) & 3)
   {
-  case 0:  // ASL, ASR
-  case 1:  // LSL, LSR
+  case 0: // ASL, ASR
+  case 1: // LSL, LSR
   {
     const bool arithmetic = !((op >> 3) & 1);
     if (c == 0)
@@ -389,23 +396,25 @@ bool OursShiftFormula(const Vector& v, uint16_t op)
     x = carry;
     break;
   }
-  case 2:  // ROXL, ROXR
+  case 2: // ROXL, ROXR
   {
     const uint32_t v32 = static_cast<uint32_t>(val);
     if (left)
     {
-      r = ShiftLeft(v32, c, isLong) | ShiftLeft(x, c - 1, isLong) | ShiftRight(v32, w + 1 - c, isLong);
+      r = ShiftLeft(v32, c, isLong) | ShiftLeft(x, c - 1, isLong) |
+          ShiftRight(v32, w + 1 - c, isLong);
       carry = BitOf(v32, w - c, isLong);
     }
     else
     {
-      r = ShiftRight(v32, c, isLong) | ShiftLeft(x, w - c, isLong) | ShiftLeft(v32, w + 1 - c, isLong);
+      r = ShiftRight(v32, c, isLong) | ShiftLeft(x, w - c, isLong) |
+          ShiftLeft(v32, w + 1 - c, isLong);
       carry = c != 0 && BitOf(v32, c - 1, isLong);
     }
     x = carry;
     break;
   }
-  default:  // ROL, ROR
+  default: // ROL, ROR
   {
     const uint32_t v32 = static_cast<uint32_t>(val);
     if (left)
@@ -448,13 +457,20 @@ bool OursCmpmBothA7(const Vector& v, uint16_t op)
   const uint32_t s = BeforeByte(v, a7), d = BeforeByte(v, a7 + 1);
   const uint32_t r = (d - s) & 0xFF;
   const uint32_t overflow = ((d ^ s) & (d ^ r) & 0x80) != 0;
-  const uint32_t ccr = (v.before.sr & X_) | (d < s) * C_ | overflow * V_ | (r == 0) * Z_ | (r >> 7) * N_;
+  const uint32_t ccr =
+      (v.before.sr & X_) | (d < s) * C_ | overflow * V_ | (r == 0) * Z_ | (r >> 7) * N_;
   return OursCmpmA7StepsByOne(v, op) && Ccr() == ccr;
 }
 
 // Divisions: by zero nothing changes; an overflowing quotient sets V and changes nothing else.
-bool IsDivs(uint16_t op) { return (op & 0xF1C0) == 0x81C0; }
-bool DivisorZero(const Vector& v, uint16_t op) { return SourceWord(v, op) == 0; }
+bool IsDivs(uint16_t op)
+{
+  return (op & 0xF1C0) == 0x81C0;
+}
+bool DivisorZero(const Vector& v, uint16_t op)
+{
+  return SourceWord(v, op) == 0;
+}
 bool DivOverflow(const Vector& v, uint16_t op)
 {
   const uint32_t dividend = v.before.d[RegDx(op)];
@@ -463,7 +479,8 @@ bool DivOverflow(const Vector& v, uint16_t op)
     return false;
   if (IsDivs(op))
   {
-    const int64_t q = static_cast<int64_t>(static_cast<int32_t>(dividend)) / static_cast<int16_t>(source);
+    const int64_t q =
+        static_cast<int64_t>(static_cast<int32_t>(dividend)) / static_cast<int16_t>(source);
     return q < -32768 || q > 32767;
   }
   return dividend / source > 0xFFFF;
@@ -489,14 +506,38 @@ bool OursDivisionByZero(const Vector& v, uint16_t op)
 
 // ---- when a row applies -----------------------------------------------------------------------
 
-bool Always(const Vector&, uint16_t) { return true; }
-bool User(const Vector& v, uint16_t) { return !Supervisor(v.before.sr); }
-bool Super(const Vector& v, uint16_t) { return Supervisor(v.before.sr); }
-bool MemForm(const Vector&, uint16_t op) { return op & 8; }
-bool RegForm(const Vector&, uint16_t op) { return !(op & 8); }
-bool VSet(const Vector& v, uint16_t) { return v.before.sr & V_; }
-bool TSet(const Vector& v, uint16_t) { return v.before.sr & T_; }
-bool CountZero(const Vector& v, uint16_t op) { return IsRegisterShift(op) && ShiftCount(v, op) == 0; }
+bool Always(const Vector&, uint16_t)
+{
+  return true;
+}
+bool User(const Vector& v, uint16_t)
+{
+  return !Supervisor(v.before.sr);
+}
+bool Super(const Vector& v, uint16_t)
+{
+  return Supervisor(v.before.sr);
+}
+bool MemForm(const Vector&, uint16_t op)
+{
+  return op & 8;
+}
+bool RegForm(const Vector&, uint16_t op)
+{
+  return !(op & 8);
+}
+bool VSet(const Vector& v, uint16_t)
+{
+  return v.before.sr & V_;
+}
+bool TSet(const Vector& v, uint16_t)
+{
+  return v.before.sr & T_;
+}
+bool CountZero(const Vector& v, uint16_t op)
+{
+  return IsRegisterShift(op) && ShiftCount(v, op) == 0;
+}
 bool AslChangesSign(const Vector& v, uint16_t op)
 {
   if (!IsRegisterShift(op))
@@ -521,10 +562,22 @@ bool NonDecimalDigits(const Vector& v, uint16_t op)
   auto bad = [](uint32_t b) { return (b & 0xF) > 9 || ((b >> 4) & 0xF) > 9; };
   return bad(v.before.d[RegDy(op)]) || bad(v.before.d[RegDx(op)]);
 }
-bool ImmediateDestination(const Vector&, uint16_t op) { return (op & 0x3F) == 0x3C; }
-bool IsCmpmB(uint16_t op) { return (op & 0xF1F8) == 0xB108; }
-bool CmpmBOneA7(const Vector&, uint16_t op) { return IsCmpmB(op) && ((RegDy(op) == 7) != (RegDx(op) == 7)); }
-bool CmpmBBothA7(const Vector&, uint16_t op) { return IsCmpmB(op) && RegDy(op) == 7 && RegDx(op) == 7; }
+bool ImmediateDestination(const Vector&, uint16_t op)
+{
+  return (op & 0x3F) == 0x3C;
+}
+bool IsCmpmB(uint16_t op)
+{
+  return (op & 0xF1F8) == 0xB108;
+}
+bool CmpmBOneA7(const Vector&, uint16_t op)
+{
+  return IsCmpmB(op) && ((RegDy(op) == 7) != (RegDx(op) == 7));
+}
+bool CmpmBBothA7(const Vector&, uint16_t op)
+{
+  return IsCmpmB(op) && RegDy(op) == 7 && RegDx(op) == 7;
+}
 bool NegMostNegative(const Vector& v, uint16_t op)
 {
   const int size = (op >> 6) & 3;
@@ -536,8 +589,8 @@ bool NegMostNegative(const Vector& v, uint16_t op)
 // ---- the reviewed table of deliberate differences -------------------------------------------
 
 const MaskRow MASK_TABLE[] = {
-    {"CHK ILLEGAL_LINEA ILLEGAL_LINEF NBCD NEGX SBCD SUBX", Always, Relax::Whole, 0, nullptr,
-     false, OursNoOp,
+    {"CHK ILLEGAL_LINEA ILLEGAL_LINEF NBCD NEGX SBCD SUBX", Always, Relax::Whole, 0, nullptr, false,
+     OursNoOp,
      "opcodes without a handler (no illegal, line A/F or CHK exception): a 4-cycle no-op"},
     {"ABCD ADDX", MemForm, Relax::Whole, 0, nullptr, false, OursNoOp,
      "ABCD and ADDX -(Ay),-(Ax) have no handler: a 4-cycle no-op"},
@@ -614,9 +667,8 @@ TEST(Mc68000Vectors, MatchRecordedProcessorExceptForTheTable)
   std::vector<int> rowUse(std::size(MASK_TABLE));
   int skipped = 0;
   const Tally all = RunVectorFiles(VECTOR_DIR, true, skipped,
-                                   [&](const std::string& file, const Vector& v, bool show) {
-                                     return RunAndJudge(file, v, rowUse, show);
-                                   });
+                                   [&](const std::string& file, const Vector& v, bool show)
+                                   { return RunAndJudge(file, v, rowUse, show); });
   PrintRowUse(MASK_TABLE, rowUse);
   // The cycle model is this build's own (fixed charges per operand and instruction): counts are
   // reported, not judged.
@@ -625,7 +677,7 @@ TEST(Mc68000Vectors, MatchRecordedProcessorExceptForTheTable)
   std::printf("%d passed, %d failed\n", all.passed, all.failed);
   EXPECT_EQ(all.failed, 0);
 }
-}  // namespace
+} // namespace
 
 namespace
 {
@@ -646,19 +698,29 @@ TEST(Mc68000Vectors, BrokenRulesAreFailuresThatNameTheRule)
   const Spoil spoils[] = {
       {"CHK", [] { g_cycles = 8; },
        "opcodes without a handler (no illegal, line A/F or CHK exception): a 4-cycle no-op"},
-      {"TAS", [] { g_mc68000.d[0] ^= 1; g_mc68000.d[1] ^= 1; }, "TAS does nothing"},
+      {"TAS",
+       []
+       {
+         g_mc68000.d[0] ^= 1;
+         g_mc68000.d[1] ^= 1;
+       },
+       "TAS does nothing"},
       {"MOVEtoSR", [] { g_mc68000.a[7] += 2; },
        "no privilege violation: a user-mode SR write is done, with its stack exchange"},
-      {"ORItoSR", [] { g_mc68000.sr ^= 0x0800; }, "the status register keeps every bit written to it"},
+      {"ORItoSR", [] { g_mc68000.sr ^= 0x0800; },
+       "the status register keeps every bit written to it"},
       {"STOP", [] { g_mc68000.pc += 2; },
-       "STOP loads SR from its word (any mode, every bit kept, no stack exchange) and does not wait"},
-      {"TRAP", [] { g_mc68000.sr &= 0x7FFF; }, "tracing is not modelled: TRAP leaves the trace bit set"},
+       "STOP loads SR from its word (any mode, every bit kept, no stack exchange) and does not "
+       "wait"},
+      {"TRAP", [] { g_mc68000.sr &= 0x7FFF; },
+       "tracing is not modelled: TRAP leaves the trace bit set"},
       {"MOVEtoUSP", [] { g_mc68000.d[3] ^= 1; },
        "no privilege violation: MOVE USP in user mode moves the USP store"},
       {"MOVEfromUSP", [] { g_mc68000.sr ^= C_; },
        "no privilege violation: MOVE USP in user mode moves the USP store"},
       {"ASL.l", [] { g_mc68000.flagV = 1; }, "ASL clears V, also when the sign changes"},
-      {"DIVU", [] { g_mc68000.flagZ ^= 1; }, "an overflowing division sets V and changes nothing else"},
+      {"DIVU", [] { g_mc68000.flagZ ^= 1; },
+       "an overflowing division sets V and changes nothing else"},
   };
   std::vector<int> use(std::size(MASK_TABLE));
   for (const Spoil& s : spoils)
@@ -789,7 +851,8 @@ TEST(Mc68000Vectors, DivisionByZeroVectorsFollowTheirRule)
 TEST(Mc68000Vectors, DeparturesOutsideTheVectors)
 {
   SetUpSpace();
-  auto clear = [] {
+  auto clear = []
+  {
     for (uint32_t a : g_written)
       Mem(a) = 0;
     g_written.clear();
@@ -799,7 +862,8 @@ TEST(Mc68000Vectors, DeparturesOutsideTheVectors)
     const char* rule;
     bool (*holds)();
   };
-  static auto poke32 = [](uint32_t a, uint32_t v) {
+  static auto poke32 = [](uint32_t a, uint32_t v)
+  {
     for (int k = 0; k < 4; k++)
     {
       Mem(a + k) = static_cast<uint8_t>(v >> (24 - 8 * k));
@@ -809,7 +873,8 @@ TEST(Mc68000Vectors, DeparturesOutsideTheVectors)
   const Row rows[] = {
       {"reset: SR 0xFFFF and all five flags 1 (the processor: 0x2700, flags kept); A7, SSP and "
        "USP stores all from the long at 0",
-       [] {
+       []
+       {
          poke32(0, 0x00FFFF00);
          poke32(4, 0x00000400);
          g_mc68000.sr = 0;
@@ -819,7 +884,8 @@ TEST(Mc68000Vectors, DeparturesOutsideTheVectors)
                 g_mc68000.usp == 0xFFFF00 && g_mc68000.ssp == 0xFFFF00 && g_mc68000.pc == 0x400;
        }},
       {"interrupt entry: 52 cycles (the processor: 44) with the 6-byte frame",
-       [] {
+       []
+       {
          poke32(0x70, 0x2000);
          g_mc68000.sr = 0x2300;
          g_mc68000.a[7] = 0x8000;
@@ -828,7 +894,8 @@ TEST(Mc68000Vectors, DeparturesOutsideTheVectors)
          return g_mc68000.cycles == -52 && g_mc68000.a[7] == 0x8000 - 6 && g_mc68000.pc == 0x2000;
        }},
       {"level 7 is masked like the others (the processor: not maskable): pending under mask 7",
-       [] {
+       []
+       {
          g_mc68000.sr = 0x2700;
          g_mc68000.pendingIrq[7] = 0;
          g_mc68000.cycles = 0;
@@ -837,7 +904,8 @@ TEST(Mc68000Vectors, DeparturesOutsideTheVectors)
        }},
       {"no address error (the processor: exception 3): a word at an odd address is read as it "
        "falls; such vectors are skipped",
-       [] {
+       []
+       {
          Mem(0x3001) = 0x12;
          Mem(0x3002) = 0x34;
          g_written.push_back(0x3001);
@@ -850,9 +918,10 @@ TEST(Mc68000Vectors, DeparturesOutsideTheVectors)
   {
     clear();
     const bool held = r.holds();
-    std::printf("mask  ---  (no vector)                  %s: %s\n", r.rule, held ? "holds" : "BROKEN");
+    std::printf("mask  ---  (no vector)                  %s: %s\n", r.rule,
+                held ? "holds" : "BROKEN");
     EXPECT_TRUE(held) << r.rule;
   }
   clear();
 }
-}  // namespace
+} // namespace

@@ -84,9 +84,25 @@ namespace
 // faults, directory listings and multitaps.
 enum Op : uint8_t
 {
-  INFO = 0, OPEN_NEW = 1, OPEN_READ = 2, CLOSE = 3, SEEK = 4, READ = 5, WRITE = 6, MKDIR = 8,
-  CHDIR = 9, GETDIR = 10, DELETE = 11, FORMAT = 12, UNFORMAT = 13, FLUSH = 14, FAULTS = 15,
-  PULL = 16, INSERT = 17, MULTITAP = 18, UPDATE = 19
+  INFO = 0,
+  OPEN_NEW = 1,
+  OPEN_READ = 2,
+  CLOSE = 3,
+  SEEK = 4,
+  READ = 5,
+  WRITE = 6,
+  MKDIR = 8,
+  CHDIR = 9,
+  GETDIR = 10,
+  DELETE = 11,
+  FORMAT = 12,
+  UNFORMAT = 13,
+  FLUSH = 14,
+  FAULTS = 15,
+  PULL = 16,
+  INSERT = 17,
+  MULTITAP = 18,
+  UPDATE = 19
 };
 std::vector<uint8_t> Step(uint8_t op, uint8_t name = 0, uint8_t fd = 1, uint8_t size = 0x10,
                           std::vector<uint8_t> extra = {}, uint8_t slot = 0)
@@ -112,27 +128,30 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
       []
       {
         // A save written and read back, listed and deleted (names: 0 "/A", 1 "/A/f1", 8 "/A/*").
-        fuzz_seeds::Write("save_and_load",
-                          Steps({Step(INFO), Step(FORMAT), Step(INFO), Step(MKDIR, 0), Step(OPEN_NEW, 1),
-                                 Step(WRITE, 1, 1, 0x40), Step(FLUSH), Step(CLOSE), Step(OPEN_READ, 1, 2),
-                                 Step(SEEK, 1, 2, 0x07, {0}), Step(READ, 1, 2, 0x40), Step(CLOSE, 1, 2),
-                                 Step(GETDIR, 8, 1, 0, {0}), Step(DELETE, 1), Step(GETDIR, 8, 1, 0, {1}),
-                                 Step(DELETE, 0), Step(INFO)}));
+        fuzz_seeds::Write(
+            "save_and_load",
+            Steps({Step(INFO), Step(FORMAT), Step(INFO), Step(MKDIR, 0), Step(OPEN_NEW, 1),
+                   Step(WRITE, 1, 1, 0x40), Step(FLUSH), Step(CLOSE), Step(OPEN_READ, 1, 2),
+                   Step(SEEK, 1, 2, 0x07, {0}), Step(READ, 1, 2, 0x40), Step(CLOSE, 1, 2),
+                   Step(GETDIR, 8, 1, 0, {0}), Step(DELETE, 1), Step(GETDIR, 8, 1, 0, {1}),
+                   Step(DELETE, 0), Step(INFO)}));
         // The card pulled in the middle of a write, then put back; another card swapped in.
         fuzz_seeds::Write("pulled_while_writing",
-                          Steps({Step(FORMAT), Step(MKDIR, 0), Step(OPEN_NEW, 1), Step(FAULTS, 0, 1, 0, {0x01, 0}),
-                                 Step(WRITE, 1, 1, 0xB0), Step(UPDATE), Step(INSERT), Step(INFO),
-                                 Step(OPEN_READ, 1, 2), Step(READ, 1, 2, 0xB0), Step(PULL), Step(INFO),
-                                 Step(INSERT), Step(FAULTS, 0, 1, 0, {0x04, 1, 2}), Step(INFO), Step(INFO)}));
+                          Steps({Step(FORMAT), Step(MKDIR, 0), Step(OPEN_NEW, 1),
+                                 Step(FAULTS, 0, 1, 0, {0x01, 0}), Step(WRITE, 1, 1, 0xB0),
+                                 Step(UPDATE), Step(INSERT), Step(INFO), Step(OPEN_READ, 1, 2),
+                                 Step(READ, 1, 2, 0xB0), Step(PULL), Step(INFO), Step(INSERT),
+                                 Step(FAULTS, 0, 1, 0, {0x04, 1, 2}), Step(INFO), Step(INFO)}));
         // Folders in folders, relative names after a change of folder, a full card, the second
         // slot behind a multitap, an unformat.
-        fuzz_seeds::Write("folders_and_slots",
-                          Steps({Step(FORMAT), Step(MKDIR, 0), Step(CHDIR, 0), Step(MKDIR, 4), Step(OPEN_NEW, 3),
-                                 Step(OPEN_NEW, 5, 1, 0, {}), Step(WRITE, 3, 2, 0x20), Step(CLOSE, 0, 2),
-                                 Step(GETDIR, 9, 1, 0, {0}), Step(DELETE, 4), Step(MULTITAP, 0, 1, 0, {1}),
-                                 Step(INFO, 0, 1, 0, {}, 2), Step(FORMAT, 0, 1, 0, {}, 2), Step(MKDIR, 0, 1, 0, {}, 2),
-                                 Step(FAULTS, 0, 1, 0, {0x00, 1, 0}), Step(OPEN_NEW, 2), Step(WRITE, 2, 3, 0xFF),
-                                 Step(UNFORMAT), Step(INFO)}));
+        fuzz_seeds::Write(
+            "folders_and_slots",
+            Steps({Step(FORMAT), Step(MKDIR, 0), Step(CHDIR, 0), Step(MKDIR, 4), Step(OPEN_NEW, 3),
+                   Step(OPEN_NEW, 5, 1, 0, {}), Step(WRITE, 3, 2, 0x20), Step(CLOSE, 0, 2),
+                   Step(GETDIR, 9, 1, 0, {0}), Step(DELETE, 4), Step(MULTITAP, 0, 1, 0, {1}),
+                   Step(INFO, 0, 1, 0, {}, 2), Step(FORMAT, 0, 1, 0, {}, 2),
+                   Step(MKDIR, 0, 1, 0, {}, 2), Step(FAULTS, 0, 1, 0, {0x00, 1, 0}),
+                   Step(OPEN_NEW, 2), Step(WRITE, 2, 3, 0xFF), Step(UNFORMAT), Step(INFO)}));
       });
   return 0;
 }

@@ -289,7 +289,8 @@ TEST_F(Card, FreeSpaceKeptByTheCardMatchesAWalkOfItsFolder)
     {
       EXPECT_EQ(cards->FreeClusters(0, 0), 0);
       // While it is out, the host puts a file on it.
-      std::ofstream(cards->SlotFolder(0, 0) / ("out" + std::to_string(pulls))) << std::string(1500, 'h');
+      std::ofstream(cards->SlotFolder(0, 0) / ("out" + std::to_string(pulls)))
+          << std::string(1500, 'h');
       cards->SetFaults(0, 0, CardFaults{});
       cards->Insert(0, 0);
     }
@@ -401,8 +402,8 @@ TEST_F(Card, HostEntriesThatLeadOutsideTheFolderAreDamagedAndLeftAlone)
   ASSERT_EQ(WriteFile("/T/new.sav", Pattern(10, 2)), 0);
   PowerOn();
   EXPECT_EQ(ReadFile("/T/new.sav", 20), Pattern(10, 2));
-  EXPECT_EQ(HostBytes(outside / "secret"), std::vector<uint8_t>({'h', 'o', 's', 't', ' ', 'd',
-                                                                 'a', 't', 'a'}));
+  EXPECT_EQ(HostBytes(outside / "secret"),
+            std::vector<uint8_t>({'h', 'o', 's', 't', ' ', 'd', 'a', 't', 'a'}));
   EXPECT_TRUE(fs::is_empty(outside / "deep"));
 
   // A slot folder that is a link holds no card; a format leaves the links where they are.

@@ -62,7 +62,8 @@ void Exercise(MemoryCards& cards)
     for (int i = 0; i < n && i < 8; i++)
       Check(std::memchr(table[i].name, 0, sizeof table[i].name) != nullptr, "listed name", i);
   }
-  const int fd = Run(cards, cards.StartOpen(0, 0, "/SAVE/new", MC_OPEN_RDWR | MC_OPEN_CREATE), field);
+  const int fd =
+      Run(cards, cards.StartOpen(0, 0, "/SAVE/new", MC_OPEN_RDWR | MC_OPEN_CREATE), field);
   if (fd >= 0)
   {
     static const char bytes[100] = "save";

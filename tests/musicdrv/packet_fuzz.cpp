@@ -117,8 +117,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     pcm[i] = static_cast<int16_t>((i * 97) % 20000 - 10000);
   const auto sample = mkbgs::EncodeSample(pcm.data(), pcm.size(), 1);
   const auto stream = mkbgs::EncodeStream(pcm.data(), pcm.size(), 1);
-  fuzz_seeds::WriteIfAsked([&]
-                           { WriteSeeds(static_cast<uint32_t>(sample.size()), static_cast<uint32_t>(stream.size())); });
+  fuzz_seeds::WriteIfAsked(
+      [&]
+      { WriteSeeds(static_cast<uint32_t>(sample.size()), static_cast<uint32_t>(stream.size())); });
   g_archive = new musicdrv_test::Bytes(mkgdf::Build({
       {"ps2aud\\a.bgs", mkbgs::BuildSampleBank({sample, sample}, {sample})},
       {"ps2aud\\s.bgs", mkbgs::BuildStreamBank({stream, stream})},

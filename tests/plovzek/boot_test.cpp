@@ -25,7 +25,6 @@ namespace fs = std::filesystem;
 using bootrun::Press;
 using bootrun::ShotBetween;
 
-
 // Mean column of the far tube's dark blue (20, 30, 100) in a shot, or -1 without it.
 double FarTubeColumn(const fs::path& png)
 {

@@ -108,8 +108,8 @@ TEST_F(PlovzekInput, ChannelOneButtonsAndChannelZeroBits)
     int8_t mode;
     uint16_t low3; // channel 1 bits 0-2
   } cases[] = {
-      {0, 0, 7},        {0x10, 0, 3},     {0x40000, 0, 6}, {0x80000, 0, 5},
-      {0x80000, 1, 1},  {0, 1, 7},        {0x10, 1, 3},
+      {0, 0, 7},       {0x10, 0, 3}, {0x40000, 0, 6}, {0x80000, 0, 5},
+      {0x80000, 1, 1}, {0, 1, 7},    {0x10, 1, 3},
   };
   for (const Case& c : cases)
   {
@@ -119,7 +119,8 @@ TEST_F(PlovzekInput, ChannelOneButtonsAndChannelZeroBits)
     EXPECT_EQ(g_input.channels[1] & 7, c.low3) << c.buttons << " " << int(c.mode);
     EXPECT_EQ(g_ioPorts.p1, g_input.channels[1]);
   }
-  // Channel 0: bit 2 cleared each frame; bits 3 and 4 always both set; bit 5 drives the access flag.
+  // Channel 0: bit 2 cleared each frame; bits 3 and 4 always both set; bit 5 drives the access
+  // flag.
   g_input.channels[0] = 0x04;
   PlovzekStepInput(0, 2, 0);
   EXPECT_EQ(g_input.channels[0], 0);
@@ -165,12 +166,9 @@ TEST(PlovzekLayer, KeepOnScreenShifts)
     LayerDesc in;
     int left, top;
   } cases[] = {
-      {MakeDesc(0, 0, 512, 240), 0, 0},
-      {MakeDesc(600, 0, 1112, 240), 520, 0},
-      {MakeDesc(-500, 0, 12, 240), -392, 0},
-      {MakeDesc(0, 400, 512, 640), 0, 300},
-      {MakeDesc(0, -200, 512, 40), 0, -60},
-      {MakeDesc(-3000, 0, -2488, 240), -392, 0},
+      {MakeDesc(0, 0, 512, 240), 0, 0},      {MakeDesc(600, 0, 1112, 240), 520, 0},
+      {MakeDesc(-500, 0, 12, 240), -392, 0}, {MakeDesc(0, 400, 512, 640), 0, 300},
+      {MakeDesc(0, -200, 512, 40), 0, -60},  {MakeDesc(-3000, 0, -2488, 240), -392, 0},
   };
   for (const Case& c : cases)
   {

@@ -185,7 +185,8 @@ TEST_F(PlovzekGsp, OnlyAFullTriggerRunsAList)
       {"0xFFFF at list 1", PLOVZEK_LIST1, 0xFFFF, false, true, true},
       {"0xFFFE at list 0", PLOVZEK_LIST0, 0xFFFE, false, false, false},
       {"0xFFFF one word on", PLOVZEK_LIST0 + 0x10, 0xFFFF, false, false, false},
-      {"0xFFFF two bits on, the trigger's own word", PLOVZEK_LIST0 + 2, 0xFFFF, false, false, false},
+      {"0xFFFF two bits on, the trigger's own word", PLOVZEK_LIST0 + 2, 0xFFFF, false, false,
+       false},
       {"0xFFFF while halted", PLOVZEK_LIST0, 0xFFFF, true, false, true},
   };
   for (const Case& c : cases)

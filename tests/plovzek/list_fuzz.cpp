@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     test_support::RepeatInput(ram, BOARD_GSP_RAM_SIZE, list, n, 1, 0);
   const bool atRamEnd = (data[3] & 0x80) != 0;
   const uint32_t start =
-      atRamEnd ? BOARD_GSP_RAM_SIZE - static_cast<uint32_t>(std::min<size_t>(n, BOARD_GSP_RAM_SIZE)) : first;
+      atRamEnd ? BOARD_GSP_RAM_SIZE - static_cast<uint32_t>(std::min<size_t>(n, BOARD_GSP_RAM_SIZE))
+               : first;
   const size_t length = std::min<size_t>(n, BOARD_GSP_RAM_SIZE - start);
   std::memcpy(ram + start, list, length);
   std::memset(ram + start + length, 0xFF, BOARD_GSP_RAM_SIZE - start - length);

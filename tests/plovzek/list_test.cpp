@@ -309,13 +309,17 @@ TEST_F(PlovzekList, PolygonRowsFromFarAboveTheWindow)
     Put32(r, 0xFFFFFFFFu);
     Run(Cat({{0x7000}, PolygonBlock({r}), {0}}));
     const auto edge = [](int x, uint32_t half, int32_t slope, int rows)
-    { return static_cast<int32_t>(static_cast<uint32_t>(x) * 65536u + half + static_cast<uint32_t>(slope) * static_cast<uint32_t>(rows)); };
+    {
+      return static_cast<int32_t>(static_cast<uint32_t>(x) * 65536u + half +
+                                  static_cast<uint32_t>(slope) * static_cast<uint32_t>(rows));
+    };
     int drawnRows = 0;
     for (int y = 40; y < 40 + 240; y++)
     {
       const int j = y - y0;
       const int32_t l = edge(300, 0x8000, ls, j), rr = edge(310, 0x18000, rs, j);
-      const int width = j < n && rr >= l ? static_cast<int>((static_cast<int64_t>(rr) - l) >> 16) : 0;
+      const int width =
+          j < n && rr >= l ? static_cast<int>((static_cast<int64_t>(rr) - l) >> 16) : 0;
       ASSERT_EQ(CountRow(y - 40, 0x33), width) << "row " << y << ", n " << n;
       if (width > 0)
       {
@@ -330,7 +334,8 @@ TEST_F(PlovzekList, PolygonRowsFromFarAboveTheWindow)
       const int32_t l = edge(300, 0x8000, ls, j), rr = edge(310, 0x18000, rs, j);
       EXPECT_EQ(static_cast<uint32_t>(B(GSP_DADDR)),
                 static_cast<uint32_t>(y0 + j) << 16 | (static_cast<uint32_t>(l >> 16) & 0xFFFF));
-      EXPECT_EQ(static_cast<uint32_t>(B(GSP_DYDX)), 1u << 16 | static_cast<uint32_t>((static_cast<int64_t>(rr) - l) >> 16));
+      EXPECT_EQ(static_cast<uint32_t>(B(GSP_DYDX)),
+                1u << 16 | static_cast<uint32_t>((static_cast<int64_t>(rr) - l) >> 16));
     }
   }
 }
@@ -512,7 +517,8 @@ TEST_F(PlovzekList, ObjectsDrawInThisFrame)
   word(64, 0);
   for (int r = 0; r < 3; r++)
     for (int c = 0; c < 4; c += 2)
-      word(96 + 32 * r + 8 * c, static_cast<uint16_t>((0x10 + 4 * r + c) | (0x11 + 4 * r + c) << 8));
+      word(96 + 32 * r + 8 * c,
+           static_cast<uint16_t>((0x10 + 4 * r + c) | (0x11 + 4 * r + c) << 8));
   Run({0x8000, 200, 60, 0, static_cast<uint16_t>(IMAGE_ADDRESS >> 16),
        static_cast<uint16_t>(IMAGE_ADDRESS), 0});
   for (int r = 0; r < 3; r++)

@@ -187,7 +187,10 @@ TEST_F(PlovzekPipeline, OutputDrawsThroughTheList)
 {
   for (int w = 0; w < 48; w++)
     Data(PLOVZEK_ADSP_SAVED_BLOCKS + w, 0x100 + w);
-  PutObject(0, {.model = plov_scene::SEGMENT, .farModel = plov_scene::FAR_SEGMENT, .z = 1400, .radius = 900});
+  PutObject(0, {.model = plov_scene::SEGMENT,
+                .farModel = plov_scene::FAR_SEGMENT,
+                .z = 1400,
+                .radius = 900});
   PutObject(1, {.z = 2500, .flags = 0x8000});
   EndObjects(2);
   const int bank = Start();
@@ -245,8 +248,11 @@ TEST_F(PlovzekPipeline, CapsEndTheObjectLoop)
 {
   const int n = 80;
   for (int k = 0; k < n; k++)
-    PutObject(k, {.model = plov_scene::SEGMENT, .farModel = plov_scene::SEGMENT,
-                  .z = 200 + plov_scene::SEGMENT_LENGTH * k, .radius = 900, .flags = 2});
+    PutObject(k, {.model = plov_scene::SEGMENT,
+                  .farModel = plov_scene::SEGMENT,
+                  .z = 200 + plov_scene::SEGMENT_LENGTH * k,
+                  .radius = 900,
+                  .flags = 2});
   EndObjects(n);
   const int bank = Start();
   const PlovzekAdspState& a = g_plovzekAdsp;

@@ -54,10 +54,11 @@ void WriteSeeds()
   const Args play1 = Args().W(0x00030002).W(1).W(3).W(0x9200).W(0x800).W(0x2000).W(0x1000).W(1);
   const Args off = Args().W(0x00030004).W(0).W(5);
   Seed("voices", {play, play1, off, Args().W(0x00030008).W(1).W(0).W(3).W(9)});
-  Seed("voice_records", {play, Args().W(0x00030003).W(0).W(4).W(0x800).W(1).W(1), off,
-                         Args().W(0x00030006).W(0).W(1).W(7).W(7).W(0x9100).W(0x9200).W(0x1000).W(1).W(1).W(0),
-                         Args().W(0x00030007).W(0).W(1).W(7).W(7).W(0x1000).W(1).W(1),
-                         Args().W(0x00030008).W(0).W(1).W(7).W(7)});
+  Seed("voice_records",
+       {play, Args().W(0x00030003).W(0).W(4).W(0x800).W(1).W(1), off,
+        Args().W(0x00030006).W(0).W(1).W(7).W(7).W(0x9100).W(0x9200).W(0x1000).W(1).W(1).W(0),
+        Args().W(0x00030007).W(0).W(1).W(7).W(7).W(0x1000).W(1).W(1),
+        Args().W(0x00030008).W(0).W(1).W(7).W(7)});
   Seed("music", {Args().W(0x8003000B).S("loader\\a.mtt").W(44100).W(1).W(0), Args().W(0x8003000C),
                  Args().W(0x8003000D), Args().W(0x80030012), Args().W(0x8003000E)});
   Seed("unaligned_string", {Args().W(0x8003000B).S("ab").W(44100).W(0).W(0), off});

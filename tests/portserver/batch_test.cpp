@@ -90,8 +90,8 @@ TEST_F(BatchTest, KeyOnIsWrittenBeforeKeyOffCoreByCoreInOneCommit)
 {
   SendBatch(Batch({PlayVoice(0, 5), PlayVoice(1, 3), KeyOffVoice(0, 5), PlayVoice(0, 6),
                    Args().W(0x00030008).W(1).W(0).W(3).W(9)}));
-  const std::vector<SwitchWrite> expect = {On(0, (1u << 5) | (1u << 6)), Off(0, (1u << 5) | (1u << 9)),
-                                           On(1, 1u << 3), Off(1, 1u << 3)};
+  const std::vector<SwitchWrite> expect = {
+      On(0, (1u << 5) | (1u << 6)), Off(0, (1u << 5) | (1u << 9)), On(1, 1u << 3), Off(1, 1u << 3)};
   EXPECT_EQ(TakeLog(), expect);
   // The next request commits nothing more.
   SendBatch(Batch({}));

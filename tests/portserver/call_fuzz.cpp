@@ -39,19 +39,21 @@ constexpr bool DEBUG_BUILD = PORTSERVER_DEBUG != 0;
 constexpr bool KESH = PORTSERVER_BUILD == PORTSERVER_KESH;
 
 const char* const FILES[] = {"loader/a.mtt", "loader/b.bin", "loader/c.bin", "loader/empty"};
-const char* const IMAGES[] = {"host:FUZZ.IMG", "host:MUSIC.IMG", "host:none.img", "cdrom0:\\X.IMG;1"};
+const char* const IMAGES[] = {"host:FUZZ.IMG", "host:MUSIC.IMG", "host:none.img",
+                              "cdrom0:\\X.IMG;1"};
 const char* const PROFILES[] = {"host:fuzz.diprofile", "host:sub/p.diprofile"};
 uint8_t* s_ee = nullptr; // where reads land
 constexpr uint32_t EE_BYTES = 65536;
 bool s_music_open = false;
-int s_image = -1; // index of IMAGES open now, -1 none
+int s_image = -1;        // index of IMAGES open now, -1 none
 uint32_t s_requests = 0; // reads this input started, by request number
 
 di_test::Bytes Tone(size_t frames)
 {
   std::vector<int16_t> pcm(frames * 2);
   for (size_t i = 0; i < frames; ++i)
-    pcm[2 * i] = pcm[2 * i + 1] = static_cast<int16_t>(8000.0 * std::sin(0.1 * static_cast<double>(i)));
+    pcm[2 * i] = pcm[2 * i + 1] =
+        static_cast<int16_t>(8000.0 * std::sin(0.1 * static_cast<double>(i)));
   return mkmtt::BuildMttFromPcm(pcm.data(), frames, 2048);
 }
 
@@ -116,10 +118,18 @@ bool Command(Reader& in)
   const uint8_t op = in.Byte();
   switch (op % 32)
   {
-  case 0: Request(0x80000003); break;
-  case 1: Request(0x80000004); break;
-  case 2: Request(0x80000007, {}, 4 * RPC_STATUS_WORDS); break;
-  case 3: Request(0x80010001, Args().W(in.Byte() & 1)); break;
+  case 0:
+    Request(0x80000003);
+    break;
+  case 1:
+    Request(0x80000004);
+    break;
+  case 2:
+    Request(0x80000007, {}, 4 * RPC_STATUS_WORDS);
+    break;
+  case 3:
+    Request(0x80010001, Args().W(in.Byte() & 1));
+    break;
   case 4:
   {
     const int index = in.Byte() % 4;
@@ -161,39 +171,70 @@ bool Command(Reader& in)
       s_requests |= 1u << request;
     break;
   }
-  case 10: Request(0x80010011, Args().W(in.Byte() % 12), 8); break;
-  case 11: Request(0x80010012, Args().W(in.Byte() % 12).W(in.Byte() & 1)); break;
-  case 12: Request(0x80010014); break;
-  case 13: Request(0x80010020, Args().W((in.Word() % 8192) & (DEBUG_BUILD ? ~3u : ~0u))); break;
-  case 14: Request(0x80010021, Args().S(PROFILES[in.Byte() & 1])); break;
-  case 15: Request(0x80010022); break;
+  case 10:
+    Request(0x80010011, Args().W(in.Byte() % 12), 8);
+    break;
+  case 11:
+    Request(0x80010012, Args().W(in.Byte() % 12).W(in.Byte() & 1));
+    break;
+  case 12:
+    Request(0x80010014);
+    break;
+  case 13:
+    Request(0x80010020, Args().W((in.Word() % 8192) & (DEBUG_BUILD ? ~3u : ~0u)));
+    break;
+  case 14:
+    Request(0x80010021, Args().S(PROFILES[in.Byte() & 1]));
+    break;
+  case 15:
+    Request(0x80010022);
+    break;
   case 16:
     if (!DEBUG_BUILD)
-      Request(0x80030001, Args().W(in.Byte() % 4).W(in.Byte() % 4).W(in.Word() % 0x200000).W(in.Word() % 65536), 4);
+      Request(0x80030001,
+              Args().W(in.Byte() % 4).W(in.Byte() % 4).W(in.Word() % 0x200000).W(in.Word() % 65536),
+              4);
     break;
-  case 17: Request(0x80030009); break;
-  case 18: Request(0x8003000A); break;
+  case 17:
+    Request(0x80030009);
+    break;
+  case 18:
+    Request(0x8003000A);
+    break;
   case 19:
     if (!DEBUG_BUILD || (Loaded() && !s_music_open))
     {
       // The debug build stops on a file whose records do not fit: there only the music file.
       const std::string name = DEBUG_BUILD ? (in.Byte(), std::string(FILES[0])) : in.Name();
-      Request(0x8003000B, Args().S(name).W(in.Byte() & 1 ? 48000 : 22050).W(in.Byte() & 1).W(in.Byte() & 1));
+      Request(0x8003000B,
+              Args().S(name).W(in.Byte() & 1 ? 48000 : 22050).W(in.Byte() & 1).W(in.Byte() & 1));
       s_music_open = true;
     }
     break;
-  case 20: Request(0x8003000C, {}, 4); break;
-  case 21: Request(0x8003000D, Args().W(in.Word() & 0x3FFF)); break;
-  case 22: StopMusic(); break;
-  case 23: Request(0x8003000F); break;
-  case 24: Request(0x80030010); break;
+  case 20:
+    Request(0x8003000C, {}, 4);
+    break;
+  case 21:
+    Request(0x8003000D, Args().W(in.Word() & 0x3FFF));
+    break;
+  case 22:
+    StopMusic();
+    break;
+  case 23:
+    Request(0x8003000F);
+    break;
+  case 24:
+    Request(0x80030010);
+    break;
   case 25:
     if (!KESH)
       Request(0x80030011, Args().W(in.Word() & 0x3FFF));
     else
       Request(0x00030011, Args().W(in.Word() & 0x3FFF));
     break;
-  case 26: Request(0x80030012, {}, 4); break;
+  case 26:
+    Request(0x80030012, {}, 4);
+    break;
   case 27:
     if (!DEBUG_BUILD)
       Request(0x80030020, Args().W(in.Word()).W(in.Word()).W(in.Word()).W(in.Word()));
@@ -224,8 +265,9 @@ void Music(const uint8_t* data, size_t size)
 {
   if (s_music_open)
     StopMusic();
-  ps_test::WriteHostFile("MUSIC.IMG", di_test::BuildImage({di_test::File(
-                                          "loader/f.mtt", di_test::Bytes(data + 1, data + size))}));
+  ps_test::WriteHostFile(
+      "MUSIC.IMG",
+      di_test::BuildImage({di_test::File("loader/f.mtt", di_test::Bytes(data + 1, data + size))}));
   s_image = -2;
   OpenImage(1);
   if (s_image != 1)
@@ -253,10 +295,10 @@ void WriteSeeds()
   fuzz_seeds::Write("music", {0x80}, tone.data(), tone.size());
   fuzz_seeds::Write("music_loop_preload", {0x83}, tone.data(), tone.size());
   // Open the image, look files up, read, poll, release; music open, prime, start, stop.
-  const std::vector<uint8_t> calls = {4,  0,  0,  2,  6,  1,  7,  2,  9,  3,  0x10, 0, 0, 0, 0x40,
-                                      0,  0,  0,  1,  10, 0,  11, 0,  1,  19, 0,    1, 1, 0, 20,
-                                      20, 20, 21, 0xFF, 0x3F, 0, 0, 26, 25, 0, 1, 0, 0, 22, 13,
-                                      0, 4, 0, 0, 14, 0, 15, 8, 2, 12, 5};
+  const std::vector<uint8_t> calls = {4,    0,  0,  2,  6,  1,    7,    2,  9, 3,  0x10, 0, 0,  0,
+                                      0x40, 0,  0,  0,  1,  10,   0,    11, 0, 1,  19,   0, 1,  1,
+                                      0,    20, 20, 20, 21, 0xFF, 0x3F, 0,  0, 26, 25,   0, 1,  0,
+                                      0,    22, 13, 0,  4,  0,    0,    14, 0, 15, 8,    2, 12, 5};
   fuzz_seeds::Write("calls", calls);
 }
 } // namespace
@@ -268,11 +310,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   // Before the server starts: its threads take this thread's CPU.
   fuzz_cpu::StayOnThisCpu();
   ps_test::StartServer(false);
-  ps_test::WriteHostFile(
-      "FUZZ.IMG", di_test::BuildImage({di_test::File(FILES[0], Tone(28 * 100)),
-                                       di_test::File(FILES[1], di_test::Text(40000, 1)),
-                                       di_test::File(FILES[2], di_test::Noise(5000, 2)),
-                                       di_test::File(FILES[3], {})}));
+  ps_test::WriteHostFile("FUZZ.IMG",
+                         di_test::BuildImage({di_test::File(FILES[0], Tone(28 * 100)),
+                                              di_test::File(FILES[1], di_test::Text(40000, 1)),
+                                              di_test::File(FILES[2], di_test::Noise(5000, 2)),
+                                              di_test::File(FILES[3], {})}));
   s_ee = ps_test::EeBuffer(EE_BYTES);
   return 0;
 }

@@ -33,14 +33,20 @@ void ServeThenSendAnUnservedCommand()
   auto* send = static_cast<uint32_t*>(console::ee::HeapAllocAligned(64, 64));
   auto* recv = static_cast<uint32_t*>(console::ee::HeapAllocAligned(64, 64));
   send[0] = 0; // from the host
-  ASSERT_EQ(sceSifCallRpc(&client, static_cast<int>(RPC_CMD_INIT), 0, send, 16, nullptr, 0, nullptr, nullptr), 0);
-  ASSERT_EQ(sceSifCallRpc(&client, static_cast<int>(RPC_CMD_STATUS), 0, nullptr, 0, recv, 64, nullptr, nullptr), 0);
+  ASSERT_EQ(sceSifCallRpc(&client, static_cast<int>(RPC_CMD_INIT), 0, send, 16, nullptr, 0, nullptr,
+                          nullptr),
+            0);
+  ASSERT_EQ(sceSifCallRpc(&client, static_cast<int>(RPC_CMD_STATUS), 0, nullptr, 0, recv, 64,
+                          nullptr, nullptr),
+            0);
   ASSERT_GT(recv[1], 0u);
   ASSERT_LE(recv[2], recv[1]);
 
   // The voice stream is not in this build: the debug server stops there, and with it the run
   // (the main processor would wait for its answer for ever).
-  ASSERT_EQ(sceSifCallRpc(&client, 0x80030020, SIF_RPC_M_NOWAIT, send, 16, nullptr, 0, nullptr, nullptr), 0);
+  ASSERT_EQ(
+      sceSifCallRpc(&client, 0x80030020, SIF_RPC_M_NOWAIT, send, 16, nullptr, 0, nullptr, nullptr),
+      0);
   // The server runs on its own host thread: wait a while of host time, not a number of polls
   // a loaded host may get through before the server even runs.
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -1,7 +1,7 @@
 // music_test.cpp -- streamed music through the port server and the sound processor: a looping
 // file plays for several loops without a gap in its output, hold gives silence and continue
-// the music again, a one-shot file ends and is reported ended, a file that is not in the image answers "failed", and the I/O-processor
-// buffer of a 48 kHz stream.
+// the music again, a one-shot file ends and is reported ended, a file that is not in the image
+// answers "failed", and the I/O-processor buffer of a 48 kHz stream.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,9 +47,10 @@ protected:
   static void SetUpTestSuite()
   {
     StartServer(false);
-    WriteHostFile("MUSIC.IMG", di_test::BuildImage({di_test::File("loader/loop.mtt", Tone(24024)),
-                                                    di_test::File("loader/once.mtt", Tone(28 * 1000)),
-                                                    di_test::File("loader/empty.mtt", {})}));
+    WriteHostFile("MUSIC.IMG",
+                  di_test::BuildImage({di_test::File("loader/loop.mtt", Tone(24024)),
+                                       di_test::File("loader/once.mtt", Tone(28 * 1000)),
+                                       di_test::File("loader/empty.mtt", {})}));
     ASSERT_NE(Call(0x80010002, Args().S("host:MUSIC.IMG"), 4)[0], 0xFFFFFFFFu);
     Call(RPC_CMD_TICK_ON);
     // The sound processor takes key switches at its next frame: let the set-up's key-off pass.
@@ -91,7 +92,8 @@ protected:
   {
     std::vector<int16_t> out(static_cast<size_t>(fields) * FIELD * 2);
     iop_test::RunOnIop(
-        [&] {
+        [&]
+        {
           for (int f = 0; f < fields; ++f)
           {
             iop::OnVBlankStart();

@@ -93,7 +93,8 @@ protected:
     const std::vector<uint32_t> r = Call(0x80010005, Args().S(name), 20);
     return {r[0], r[1], r[2], r[3], r[4]};
   }
-  uint32_t Start(uint32_t file, const void* dst, uint32_t offset, uint32_t size, uint32_t priority = 10)
+  uint32_t Start(uint32_t file, const void* dst, uint32_t offset, uint32_t size,
+                 uint32_t priority = 10)
   {
     return Call(0x80010010, Args().W(file).W(EeAddress(dst)).W(offset).W(size).W(priority), 4)[0];
   }
@@ -154,7 +155,8 @@ TEST_F(ReadTest, EveryFileReadsBackThroughTenRequestsPlainAndPacked)
       }
       if (!expect.empty())
       {
-        ASSERT_EQ(std::memcmp(dst, expect.data(), expect.size()), 0) << "file " << n << " image " << image;
+        ASSERT_EQ(std::memcmp(dst, expect.data(), expect.size()), 0)
+            << "file " << n << " image " << image;
       }
       EXPECT_EQ(dst[rounded], GUARD);
       if (image == 1 && f.size > 0)
@@ -305,6 +307,8 @@ TEST_F(ReadTest, TheProfileHasABeginAndAnEndLinePerRead)
   EXPECT_EQ(ends, 6u);
   char offset[16];
   std::snprintf(offset, sizeof(offset), "%010u", f.offset);
-  EXPECT_NE(s.find(std::string("\t") + offset + "\t0000040000\t\\DATA\\F9.BIN\r\n"), std::string::npos) << s;
+  EXPECT_NE(s.find(std::string("\t") + offset + "\t0000040000\t\\DATA\\F9.BIN\r\n"),
+            std::string::npos)
+      << s;
 }
 } // namespace

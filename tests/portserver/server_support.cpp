@@ -32,7 +32,8 @@ fs::path s_disc;
 void WriteFile(const fs::path& path, const Bytes& bytes)
 {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 void RemoveHost()
@@ -120,8 +121,8 @@ std::vector<uint32_t> Call(uint32_t word, const Args& args, int reply_bytes)
     std::memcpy(s_send, b.data(), b.size());
   const int send = static_cast<int>((b.size() + 15) & ~size_t{15});
   const int recv = (reply_bytes + 15) & ~15;
-  EXPECT_EQ(sceSifCallRpc(&s_client, static_cast<int>(word), 0, s_send, send, recv ? s_recv : nullptr,
-                          recv, nullptr, nullptr),
+  EXPECT_EQ(sceSifCallRpc(&s_client, static_cast<int>(word), 0, s_send, send,
+                          recv ? s_recv : nullptr, recv, nullptr, nullptr),
             0);
   std::vector<uint32_t> words(static_cast<size_t>(reply_bytes) / 4);
   if (!words.empty())

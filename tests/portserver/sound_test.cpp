@@ -71,25 +71,30 @@ protected:
   }
   static void WaitDone(int n)
   {
-    iop_test::RunOnIop([n] {
-      while (g_done < n)
-        iop::DelayThread(100);
-    });
+    iop_test::RunOnIop(
+        [n]
+        {
+          while (g_done < n)
+            iop::DelayThread(100);
+        });
   }
 };
 
 TEST_F(SoundTest, TransfersGoInPiecesOfAtMost4096BytesUrgentOnesBetweenThem)
 {
   const di_test::Bytes data = di_test::Noise(10000, 3);
-  iop_test::RunOnIop([&] {
-    const uint32_t src = iop::AllocSysMemoryAddr(iop::ALLOC_FIRST, 10240);
-    std::memcpy(iop::Translate(src, 10000), data.data(), 10000);
-    g_urgent_src = src;
-    g_urgent_at = 0x40000 + 4096; // while the second piece goes
-    ASSERT_GE(asdRequestTransfer(src, 0, 0x40000, 0, 10000, 0, 255, Done, nullptr), 0);
-  });
+  iop_test::RunOnIop(
+      [&]
+      {
+        const uint32_t src = iop::AllocSysMemoryAddr(iop::ALLOC_FIRST, 10240);
+        std::memcpy(iop::Translate(src, 10000), data.data(), 10000);
+        g_urgent_src = src;
+        g_urgent_at = 0x40000 + 4096; // while the second piece goes
+        ASSERT_GE(asdRequestTransfer(src, 0, 0x40000, 0, 10000, 0, 255, Done, nullptr), 0);
+      });
   WaitDone(2);
-  const std::vector<Piece> expect = {{0x40000, 4096}, {0x41000, 4096}, {0x60000, 512}, {0x42000, 1808}};
+  const std::vector<Piece> expect = {
+      {0x40000, 4096}, {0x41000, 4096}, {0x60000, 512}, {0x42000, 1808}};
   EXPECT_EQ(Pieces(), expect);
   EXPECT_EQ(std::memcmp(Spu().memory() + 0x40000, data.data(), 10000), 0);
 }
@@ -111,18 +116,23 @@ TEST_F(SoundTest, AHostBankGoesUpInPiecesOf131072BytesToConsecutiveAddresses)
 TEST_F(SoundTest, BanksLoadFromTheImageIntoSoundMemory)
 {
   const di_test::Bytes bank = di_test::Noise(40000, 9);
-  WriteHostFile("BANKS.IMG", di_test::BuildImage({di_test::File("ps2data/sound/bnk_01.sb", bank),
-                                                  di_test::File("ps2data/sound/bnk_02_03.sb", bank)}));
+  WriteHostFile("BANKS.IMG",
+                di_test::BuildImage({di_test::File("ps2data/sound/bnk_01.sb", bank),
+                                     di_test::File("ps2data/sound/bnk_02_03.sb", bank)}));
   ASSERT_NE(Call(0x80010002, Args().S("host:BANKS.IMG"), 4)[0], 0xFFFFFFFFu);
   struct Case
   {
     int32_t bank, sub;
     uint32_t address, size, ok;
-  } cases[] = {{1, -1, 0x20000, 40000, 1}, {2, 3, 0x30000, 40000, 1}, {1, -1, 0x50000, 40016, 0},
+  } cases[] = {{1, -1, 0x20000, 40000, 1},
+               {2, 3, 0x30000, 40000, 1},
+               {1, -1, 0x50000, 40016, 0},
                {4, -1, 0x50000, 40000, 0}};
   for (const Case& c : cases)
   {
-    EXPECT_EQ(Call(0x80030001, Args().W(uint32_t(c.bank)).W(uint32_t(c.sub)).W(c.address).W(c.size), 4)[0], c.ok)
+    EXPECT_EQ(Call(0x80030001, Args().W(uint32_t(c.bank)).W(uint32_t(c.sub)).W(c.address).W(c.size),
+                   4)[0],
+              c.ok)
         << c.bank;
     if (c.ok)
     {

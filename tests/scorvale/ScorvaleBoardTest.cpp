@@ -232,8 +232,11 @@ TEST_F(ScorvaleTest, SoundCommandSequencesReplyAndCall)
       {"music pair 24", false, {20, 24}, {20, 276}, {-1, -1}},
       {"mismatched pair", false, {20, 18, 12, 24}, {20, 18, 12, 24}, {-1, -1, -1, -1}},
       {"26 clears", false, {17, 26, 18}, {17, 26, 18}, {-1, -1, -1}},
-      {"substitution", true, {50, 0, 10, 18, 23, 24, 26, 28, 30, 25, 255},
-       {1, 0, 10, 266, 23, 279, 26, 28, 30, 1, 1}, {}},
+      {"substitution",
+       true,
+       {50, 0, 10, 18, 23, 24, 26, 28, 30, 25, 255},
+       {1, 0, 10, 266, 23, 279, 26, 28, 30, 1, 1},
+       {}},
       {"no substitution", false, {50, 0, 25, 255}, {50, 0, 25, 255}, {}},
   };
   for (const Case& c : cases)
@@ -363,13 +366,11 @@ protected:
   }
   // Blank RAM: palettes, tile map (tile 0 everywhere) and objects all zero, objects off
   // screen (y field 0 is position 511).
-  void Blank(Scorvale_Unit& u)
-  {
-    std::memset(u.m_pRam, 0, 0x4000);
-  }
+  void Blank(Scorvale_Unit& u) { std::memset(u.m_pRam, 0, 0x4000); }
   void SetObject(Scorvale_Unit& u, int i, uint16_t code, uint16_t second, uint16_t third)
   {
-    auto put = [&](uint32_t a, uint16_t v) {
+    auto put = [&](uint32_t a, uint16_t v)
+    {
       u.RamByte(a) = static_cast<uint8_t>(v >> 8);
       u.RamByte(a + 1) = static_cast<uint8_t>(v);
     };
@@ -394,12 +395,8 @@ TEST_F(ScorvaleVideo, ColourWordsWidenWithTheSharedIntensityBit)
     uint16_t word;
     uint8_t r, g, b;
   };
-  const Case cases[] = {{0xFFFF, 255, 255, 255},
-                        {0x7FFF, 251, 251, 251},
-                        {0x8000, 4, 4, 4},
-                        {0x7C00, 251, 0, 0},
-                        {0x03E0, 0, 251, 0},
-                        {0x801F, 4, 4, 255}};
+  const Case cases[] = {{0xFFFF, 255, 255, 255}, {0x7FFF, 251, 251, 251}, {0x8000, 4, 4, 4},
+                        {0x7C00, 251, 0, 0},     {0x03E0, 0, 251, 0},     {0x801F, 4, 4, 255}};
   for (int i = 0; i < 6; ++i)
   {
     u.RamByte(0xFFC000 + 4 * (i + 1)) = static_cast<uint8_t>(cases[i].word >> 8);
@@ -441,21 +438,21 @@ TEST_F(ScorvaleVideo, TileMapEntriesWithTheBankAndTilesPastTheGraphics)
     int tile; // -1: past the graphics
     uint8_t colour;
   };
-  const Case cases[] = {{0x10, 0x00, 1, 0x2000, 0}, {0x10, 0x00, 0, 0x1000, 0},
-                        {0x0F, 0xFF, 1, 0x0FFF, 0}, {0x0F, 0xFF, 0, 0x0FFF, 0},
+  const Case cases[] = {{0x10, 0x00, 1, 0x2000, 0},    {0x10, 0x00, 0, 0x1000, 0},
+                        {0x0F, 0xFF, 1, 0x0FFF, 0},    {0x0F, 0xFF, 0, 0x0FFF, 0},
                         {0xE1, 0x23, 0, 0x0123, 0x70}, {0x1F, 0xFF, 1, -1, 0},
                         {0x1F, 0xFF, 0, 0x1FFF, 0}};
   for (const Case& c : cases)
   {
-    SCOPED_TRACE(testing::Message() << std::hex << int(c.b0) << " " << int(c.b1) << " bank " << c.bank);
+    SCOPED_TRACE(testing::Message()
+                 << std::hex << int(c.b0) << " " << int(c.b1) << " bank " << c.bank);
     Blank(u);
     Scorvale_Unit::s_nTileBank = c.bank;
     // Row 29, column 41: the last cell shown.
     u.RamByte(0xFFE000 + (29 * 64 + 41) * 2) = c.b0;
     u.RamByte(0xFFE000 + (29 * 64 + 41) * 2 + 1) = c.b1;
     u.Render(m_pf, m_mo);
-    const uint8_t expected =
-        c.tile < 0 ? 0 : static_cast<uint8_t>(((c.tile % 15) + 1) | c.colour);
+    const uint8_t expected = c.tile < 0 ? 0 : static_cast<uint8_t>(((c.tile % 15) + 1) | c.colour);
     EXPECT_EQ(Pf(41 * 8, 29 * 8), expected);
     EXPECT_EQ(Pf(335, 239), expected);
     EXPECT_EQ(Pf(0, 0), 1) << "tile 0";
@@ -517,13 +514,13 @@ TEST_F(ScorvaleVideo, MotionObjectsClipWrapAndLayerByPenAndPriority)
     uint8_t expected;
   };
   const Overlap overlaps[] = {
-      {2, 5, false, 0, 6},   // 3 then 6: 6
-      {5, 2, false, 0, 6},   // 6 then 3: 6
-      {5, 2, true, 0, 3},    // priority wins
-      {2, 2, false, 0, 3},   // equal pen: the first stays
-      {2, 5, false, 7, 0},   // playfield pen 8 hides both
-      {2, 5, true, 7, 6},    // only the priority object shows
-      {2, 5, false, 6, 6},   // playfield pen 7 does not hide
+      {2, 5, false, 0, 6}, // 3 then 6: 6
+      {5, 2, false, 0, 6}, // 6 then 3: 6
+      {5, 2, true, 0, 3},  // priority wins
+      {2, 2, false, 0, 3}, // equal pen: the first stays
+      {2, 5, false, 7, 0}, // playfield pen 8 hides both
+      {2, 5, true, 7, 6},  // only the priority object shows
+      {2, 5, false, 6, 6}, // playfield pen 7 does not hide
   };
   for (const Overlap& o : overlaps)
   {
@@ -533,7 +530,8 @@ TEST_F(ScorvaleVideo, MotionObjectsClipWrapAndLayerByPenAndPriority)
     for (uint32_t a = 0xFFE000; a < 0xFFE000 + 30 * 128; a += 2)
       u.RamByte(a + 1) = o.playfieldPen;
     SetObject(u, 3, o.firstCode, AtY(120), 200 << 7);
-    SetObject(u, 9, o.secondCode, AtY(120), static_cast<uint16_t>(200 << 7 | (o.secondPriority ? 8 : 0)));
+    SetObject(u, 9, o.secondCode, AtY(120),
+              static_cast<uint16_t>(200 << 7 | (o.secondPriority ? 8 : 0)));
     u.Render(m_pf, m_mo);
     EXPECT_EQ(Mo(205, 115) & 15, o.expected);
     EXPECT_EQ(Mo(199, 115), 0) << "transparent elsewhere";
@@ -566,8 +564,11 @@ TEST_F(ScorvaleTest, InitialsEncodeAndDecodeInBase40)
     uint16_t number;
     const char* back;
   };
-  const Case cases[] = {{"ABC", 1683, "ABC"}, {"   ", 0, "   "}, {"<<<", 63999, "<<<"},
-                        {"A", 1600, "A  "}, {"Z9:", 26 * 1600 + 36 * 40 + 37, "Z9:"}};
+  const Case cases[] = {{"ABC", 1683, "ABC"},
+                        {"   ", 0, "   "},
+                        {"<<<", 63999, "<<<"},
+                        {"A", 1600, "A  "},
+                        {"Z9:", 26 * 1600 + 36 * 40 + 37, "Z9:"}};
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.text);
@@ -585,7 +586,8 @@ TEST_F(ScorvaleTest, InitialsEncodeAndDecodeInBase40)
   std::string notices;
   static std::string* s_notices;
   s_notices = &notices;
-  SetMachineNoticeHandler([](const char* d, const char*, bool*, const char*, int) { *s_notices += d; });
+  SetMachineNoticeHandler([](const char* d, const char*, bool*, const char*, int)
+                          { *s_notices += d; });
   EXPECT_EQ(Scorvale_Unit::InitialsToNumber("aBc"), 2 * 40);
   SetMachineNoticeHandler(nullptr);
   EXPECT_EQ(notices, "Could not find the ascii character in the ROT40 chart!");
@@ -596,9 +598,11 @@ TEST_F(ScorvaleTest, ScoresMoveBetweenTheTableAndThePersistentBoard)
 {
   Scorvale_Unit& u = Load();
   auto entry = [&](uint32_t table, int i) { return table + 30 + 5 * static_cast<uint32_t>(i); };
-  auto setPointer = [&](uint32_t table) {
+  auto setPointer = [&](uint32_t table)
+  {
     for (int b = 0; b < 4; ++b)
-      u.RamByte(Scorvale_Unit::kScoreTablePointer + b) = static_cast<uint8_t>(table >> (24 - 8 * b));
+      u.RamByte(Scorvale_Unit::kScoreTablePointer + b) =
+          static_cast<uint8_t>(table >> (24 - 8 * b));
   };
   const uint32_t table = 0xFFF800;
   setPointer(table);
@@ -653,7 +657,8 @@ TEST_F(ScorvaleTest, ScoresMoveBetweenTheTableAndThePersistentBoard)
 TEST_F(ScorvaleTest, PlayersInGameFollowTheStatusWordsAndTheIdleCounter)
 {
   Scorvale_Unit& u = Load();
-  auto set = [&](uint8_t race, uint16_t status1, uint16_t status2) {
+  auto set = [&](uint8_t race, uint16_t status1, uint16_t status2)
+  {
     u.RamByte(0xFFF24F) = race;
     u.RamByte(0xFFF253) = 12;
     u.RamByte(0xFFF29E) = static_cast<uint8_t>(status1 >> 8);
@@ -691,8 +696,8 @@ TEST_F(ScorvaleTest, PlayersInGameFollowTheStatusWordsAndTheIdleCounter)
     uint8_t race;
     bool substitute;
   };
-  for (const Sub& s : {Sub{9, true}, Sub{10, false}, Sub{21, false}, Sub{22, true}, Sub{27, true},
-                       Sub{28, false}})
+  for (const Sub& s :
+       {Sub{9, true}, Sub{10, false}, Sub{21, false}, Sub{22, true}, Sub{27, true}, Sub{28, false}})
   {
     set(s.race, 0, 0);
     u.GetPlayersInGame();

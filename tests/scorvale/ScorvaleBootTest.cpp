@@ -170,8 +170,8 @@ TEST(ScorvaleBoot, ARaceFromTheLauncherIsScoredSavedAndShownAtTheNextStart)
   {
     uint32_t word = 0;
     std::memcpy(&word, saved.data() + at, 4);
-    newBest |= (word & 0x80000000u) != 0 && (word & 0x3FFFFFFFu) > 500 &&
-               (word & 0x3FFFFFFFu) < 100000;
+    newBest |=
+        (word & 0x80000000u) != 0 && (word & 0x3FFFFFFFu) > 500 && (word & 0x3FFFFFFFu) < 100000;
   }
   EXPECT_TRUE(newBest) << "no new score in the card's file";
   // The next start shows that score as the table's best.

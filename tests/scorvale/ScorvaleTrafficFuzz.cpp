@@ -44,8 +44,9 @@ struct Reader
 constexpr uint32_t kRomSize = 0x1000, kLoop = 0x300, kProgram = 0x400, kProgramSize = 0x800;
 // The level 1 and 2 interrupts' vectors (the blank, the sound reply).
 constexpr uint32_t kAutoVectors = 0x64;
-constexpr uint32_t kIoBytes[] = {0xFC0000, Scorvale_Unit::kReplyLatch, Scorvale_Unit::kSwitches,
-                                 0xFE6001, 0xFE6003, 0xFE6005, 0xFE6007};
+constexpr uint32_t kIoBytes[] = {
+    0xFC0000, Scorvale_Unit::kReplyLatch, Scorvale_Unit::kSwitches, 0xFE6001, 0xFE6003, 0xFE6005,
+    0xFE6007};
 // The addresses the I/O writes choose from: the sound reset, the tile bank, the sound command,
 // the watchdog.
 constexpr uint32_t kIoWrites[] = {0xFC0000, 0xFEC000, 0xFE8000, 0xFE0000};
@@ -150,8 +151,8 @@ Board& TheBoard()
 void WriteSeeds()
 {
   // btst d0,d0; move.w #$0900,($FE8000).l; move.w #$0001,($FEC000).l
-  fuzz_seeds::Write("program", {0x01, 0x00, 0x33, 0xFC, 0x09, 0x00, 0x00, 0xFE, 0x80, 0x00,
-                                0x33, 0xFC, 0x00, 0x01, 0x00, 0xFE, 0xC0, 0x00});
+  fuzz_seeds::Write("program", {0x01, 0x00, 0x33, 0xFC, 0x09, 0x00, 0x00, 0xFE, 0x80, 0x00, 0x33,
+                                0xFC, 0x00, 0x01, 0x00, 0xFE, 0xC0, 0x00});
   fuzz_seeds::Write("echo", {0x0D, 0x02, 0x02, 0x00, 0x09, 0x02, 0x00, 0x2A});
 }
 } // namespace

@@ -31,7 +31,8 @@ using Entries = std::map<std::string, Bytes>;
 using kelvrintest::FakeFramework;
 
 // Big-endian words placed at the given addresses of an image of `size` bytes.
-inline Bytes Words(uint32_t size, std::initializer_list<std::pair<uint32_t, std::vector<uint16_t>>> parts)
+inline Bytes Words(uint32_t size,
+                   std::initializer_list<std::pair<uint32_t, std::vector<uint16_t>>> parts)
 {
   Bytes image(size);
   for (const auto& [at, words] : parts)
@@ -44,7 +45,7 @@ inline Bytes Words(uint32_t size, std::initializer_list<std::pair<uint32_t, std:
 }
 
 // Counters in work RAM the program keeps.
-constexpr uint32_t kVblankCount = 0xFFF400;   // word: level-1 entries
+constexpr uint32_t kVblankCount = 0xFFF400;    // word: level-1 entries
 constexpr uint32_t kVblankSwitches = 0xFFF410; // byte: 0xFE4001 as the level-1 handler saw it
 constexpr uint32_t kDisplayLoops = 0xFFF420;   // long: loop passes with the blank bit clear
 constexpr uint32_t kBlankLoops = 0xFFF424;     // long: loop passes with it set
@@ -55,25 +56,24 @@ constexpr uint32_t kReplyCount = 0xFFF432;     // word: level-2 entries
 // switches, level 2 samples the reply latch and counts.
 inline Bytes Program()
 {
-  return Words(0x1000,
-               {{0x00, {0x00FF, 0xFE00, 0x0000, 0x0400}},
-                {0x64, {0x0000, 0x0500, 0x0000, 0x0540}},
-                {0x400,
-                 {0x46FC, 0x2000,                         // move #$2000,sr
-                  0x0839, 0x0006, 0x00FE, 0x4001,         // btst #6,$FE4001
-                  0x6606,                                 // bne.s blank
-                  0x52B8, 0xF420,                         // addq.l #1,$F420.w
-                  0x60F0,                                 // bra.s loop
-                  0x52B8, 0xF424,                         // blank: addq.l #1,$F424.w
-                  0x60EA}},                               // bra.s loop
-                {0x500,
-                 {0x5278, 0xF400,                         // addq.w #1,$F400.w
-                  0x13F9, 0x00FE, 0x4001, 0x00FF, 0xF410, // move.b $FE4001,$FFF410
-                  0x4E73}},                               // rte
-                {0x540,
-                 {0x13F9, 0x00FE, 0xA000, 0x00FF, 0xF430, // move.b $FEA000,$FFF430
-                  0x5278, 0xF432,                         // addq.w #1,$F432.w
-                  0x4E73}}});
+  return Words(0x1000, {{0x00, {0x00FF, 0xFE00, 0x0000, 0x0400}},
+                        {0x64, {0x0000, 0x0500, 0x0000, 0x0540}},
+                        {0x400,
+                         {0x46FC, 0x2000,                 // move #$2000,sr
+                          0x0839, 0x0006, 0x00FE, 0x4001, // btst #6,$FE4001
+                          0x6606,                         // bne.s blank
+                          0x52B8, 0xF420,                 // addq.l #1,$F420.w
+                          0x60F0,                         // bra.s loop
+                          0x52B8, 0xF424,                 // blank: addq.l #1,$F424.w
+                          0x60EA}},                       // bra.s loop
+                        {0x500,
+                         {0x5278, 0xF400,                         // addq.w #1,$F400.w
+                          0x13F9, 0x00FE, 0x4001, 0x00FF, 0xF410, // move.b $FE4001,$FFF410
+                          0x4E73}},                               // rte
+                        {0x540,
+                         {0x13F9, 0x00FE, 0xA000, 0x00FF, 0xF430, // move.b $FEA000,$FFF430
+                          0x5278, 0xF432,                         // addq.w #1,$F432.w
+                          0x4E73}}});
 }
 
 // Tiles whose every pixel byte is value ^ 15 of the pen asked for: tile n has pen (n % 15) + 1.

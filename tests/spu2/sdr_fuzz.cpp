@@ -19,9 +19,9 @@ namespace
 namespace sdr = console::iop::sdr;
 namespace sd = console::iop::sd;
 
-constexpr uint32_t COMMANDS[] = {sdr::CMD_INIT,        sdr::CMD_SET_PARAM,   sdr::CMD_SET_SWITCH,
-                                 sdr::CMD_SET_ADDR,    sdr::CMD_VOICE_TRANS, sdr::CMD_BLOCK_TRANS,
-                                 sdr::CMD_BLOCK_TRANS_STATUS};
+constexpr uint32_t COMMANDS[] = {
+    sdr::CMD_INIT,        sdr::CMD_SET_PARAM,   sdr::CMD_SET_SWITCH,        sdr::CMD_SET_ADDR,
+    sdr::CMD_VOICE_TRANS, sdr::CMD_BLOCK_TRANS, sdr::CMD_BLOCK_TRANS_STATUS};
 constexpr uint32_t IOP_SOURCE = 0x100000; // I/O-processor bytes the transfers may name
 constexpr uint32_t SOURCE_BYTES = 0x10000;
 
@@ -47,11 +47,11 @@ void WriteSeeds()
   };
   std::vector<uint8_t> seed;
   put(seed, 0 * 2, {0});
-  put(seed, 4 * 2 + 1, {0, 0, IOP_SOURCE, 0x5000, 4096}); // a voice's sample
-  put(seed, 3 * 2, {0x2041, 0x5000});                      // its start address
-  put(seed, 1 * 2, {0x0201, 0x1000});                      // pitch
-  put(seed, 1 * 2, {0x0001, 0x3FFF});                      // volume
-  put(seed, 2 * 2, {0x1501, 1});                           // key on
+  put(seed, 4 * 2 + 1, {0, 0, IOP_SOURCE, 0x5000, 4096});        // a voice's sample
+  put(seed, 3 * 2, {0x2041, 0x5000});                            // its start address
+  put(seed, 1 * 2, {0x0201, 0x1000});                            // pitch
+  put(seed, 1 * 2, {0x0001, 0x3FFF});                            // volume
+  put(seed, 2 * 2, {0x1501, 1});                                 // key on
   put(seed, 5 * 2 + 1, {0, 0x10, IOP_SOURCE, 4096, IOP_SOURCE}); // sound input, looped
   put(seed, 6 * 2, {0, 0});
   fuzz_seeds::Write("requests", seed);

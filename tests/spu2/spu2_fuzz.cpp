@@ -53,10 +53,22 @@ struct Script
     return *this;
   }
   // A well-formed entry: register `reg` places after the operation's first, of a core's voice.
-  Script& Entry(uint32_t reg, uint32_t core = 0, uint32_t voice = 0) { return Put(1u | core << 4 | voice << 5 | reg << 10, 3); }
-  Script& VoiceParam(uint32_t reg, uint16_t v, uint32_t voice = 0) { return Op(0).Entry(reg, 0, voice).Put(v, 2); }
-  Script& CoreParam(uint32_t reg, uint16_t v, uint32_t core = 0) { return Op(1).Entry(reg, core).Put(v, 2); }
-  Script& Switch(uint32_t reg, uint32_t mask, uint32_t core = 0) { return Op(2).Entry(reg, core).Put(mask, 3); }
+  Script& Entry(uint32_t reg, uint32_t core = 0, uint32_t voice = 0)
+  {
+    return Put(1u | core << 4 | voice << 5 | reg << 10, 3);
+  }
+  Script& VoiceParam(uint32_t reg, uint16_t v, uint32_t voice = 0)
+  {
+    return Op(0).Entry(reg, 0, voice).Put(v, 2);
+  }
+  Script& CoreParam(uint32_t reg, uint16_t v, uint32_t core = 0)
+  {
+    return Op(1).Entry(reg, core).Put(v, 2);
+  }
+  Script& Switch(uint32_t reg, uint32_t mask, uint32_t core = 0)
+  {
+    return Op(2).Entry(reg, core).Put(mask, 3);
+  }
   Script& Mix(uint16_t frames) { return Op(9).Put(frames, 2); }
 };
 
@@ -68,8 +80,11 @@ void WriteSeeds()
   v.Op(3).Entry(0, 0, 0).Put(0x5000, 3).Op(3).Entry(1, 0, 0).Put(0x5400, 3);
   v.Op(3).Entry(0, 0, 1).Put(0x5200, 3);
   for (uint32_t voice = 0; voice < 2; voice++)
-    v.VoiceParam(0, 0x3FFF, voice).VoiceParam(1, 0x3FFF, voice).VoiceParam(2, 0x1000, voice)
-        .VoiceParam(3, 0x00FF, voice).VoiceParam(4, 0x1FC0, voice);
+    v.VoiceParam(0, 0x3FFF, voice)
+        .VoiceParam(1, 0x3FFF, voice)
+        .VoiceParam(2, 0x1000, voice)
+        .VoiceParam(3, 0x00FF, voice)
+        .VoiceParam(4, 0x1FC0, voice);
   v.CoreParam(1, 0x3FFF).CoreParam(2, 0x3FFF).Switch(5, 0xFFFFFF).Switch(7, 0xFFFFFF);
   v.Switch(2, 0x3).Mix(256).Mix(511).Switch(3, 0x1).Mix(300).Switch(0, 0x2).Mix(64);
   fuzz_seeds::Write("voices_play", v.bytes);
@@ -85,7 +100,15 @@ void WriteSeeds()
   Script b;
   b.Op(6).Put(0, 1).Put(0x10, 1).Put(2, 1).Put(0x400, 3).Put(1, 1).Mix(512).Mix(512);
   b.Op(6).Put(1, 1).Put(0x00, 1).Put(1, 1).Put(0x800, 3).Put(0, 1).Mix(200);
-  b.CoreParam(7, 0x3FFF).CoreParam(8, 0x3FFF).Op(6).Put(0, 1).Put(0x02, 1).Put(0, 1).Put(0, 3).Put(0, 1).Mix(10);
+  b.CoreParam(7, 0x3FFF)
+      .CoreParam(8, 0x3FFF)
+      .Op(6)
+      .Put(0, 1)
+      .Put(0x02, 1)
+      .Put(0, 1)
+      .Put(0, 3)
+      .Put(0, 1)
+      .Mix(10);
   fuzz_seeds::Write("block_transfers", b.bytes);
 }
 } // namespace

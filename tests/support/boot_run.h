@@ -30,12 +30,12 @@ using runcmd::RunCommand;
 // What a boot test varies.
 struct Boot
 {
-  std::string disc;   // folder or image under DISCS_DIR
-  std::string args;   // boot arguments, as shell words
-  std::string script; // input script text; empty: none
-  int frames = 600;   // CONSOLE_FRAME_LIMIT
-  std::string env;    // extra assignments, "VAR=value ..."
-  std::string wav;    // CONSOLE_WAV path; empty: none
+  std::string disc;               // folder or image under DISCS_DIR
+  std::string args;               // boot arguments, as shell words
+  std::string script;             // input script text; empty: none
+  int frames = 600;               // CONSOLE_FRAME_LIMIT
+  std::string env;                // extra assignments, "VAR=value ..."
+  std::string wav;                // CONSOLE_WAV path; empty: none
   std::vector<std::string> unset; // variables cleared besides CONSOLE_GS_FILE
 };
 
@@ -114,8 +114,8 @@ inline std::string Press(int field, const char* button, int held = 4)
 
 // The screenshot of `program`'s latest field in [from, to] among a run's PNG frames
 // ("NN-program-FIELD.png"); an empty path when there is none.
-inline std::filesystem::path ShotBetween(const std::filesystem::path& dir, const std::string& program,
-                                         int from, int to)
+inline std::filesystem::path ShotBetween(const std::filesystem::path& dir,
+                                         const std::string& program, int from, int to)
 {
   std::filesystem::path best;
   int bestField = -1;

@@ -68,8 +68,8 @@ inline ArchiveLayout LayOutArchive(const std::vector<std::pair<std::string, size
   {
     const size_t claimed = entries[i].second + (i + 1 == entries.size() ? shortBy : 0);
     const size_t at = layout.head.size();
-    std::snprintf(text, sizeof text, "%10zu %10zu %2u %6u %2u ", layout.offsets[i], claimed, 0u,
-                  0u, 0u);
+    std::snprintf(text, sizeof text, "%10zu %10zu %2u %6u %2u ", layout.offsets[i], claimed, 0u, 0u,
+                  0u);
     layout.head.append(text);
     layout.head.append(entries[i].first);
     layout.head.push_back(' ');
@@ -205,7 +205,8 @@ FUZZ_NO_HOOKS inline void RepeatInput(uint8_t* out, size_t length, const uint8_t
 inline const std::filesystem::path& ClassicHostRoot(const char* prefix)
 {
   // Never destroyed, so the exit handler still finds it.
-  static const std::filesystem::path& root = *[prefix] {
+  static const std::filesystem::path& root = *[prefix]
+  {
     console::ee::InitKernel();
     auto* at = new std::filesystem::path(std::filesystem::temp_directory_path() /
                                          (prefix + std::to_string(::getpid())));

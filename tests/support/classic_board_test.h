@@ -66,8 +66,7 @@ protected:
 
   // Packs the entries as host/classic/<archive>. wavInfo ("CH,RATE,BITS"), when given, is the
   // directory format of every ".wav" entry.
-  void Pack(const std::string& archive, const Entries& entries,
-            const std::string& wavInfo = "")
+  void Pack(const std::string& archive, const Entries& entries, const std::string& wavInfo = "")
   {
     const std::filesystem::path folder = m_root / ("in-" + archive);
     std::filesystem::remove_all(folder);

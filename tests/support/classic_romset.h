@@ -62,8 +62,7 @@ protected:
   }
 
   // n frames of the game (its frame, then its render) with the pad held at buttons and stickX.
-  template <class Game>
-  void Frames(Game& game, int n, uint32_t buttons, int stickX)
+  template <class Game> void Frames(Game& game, int n, uint32_t buttons, int stickX)
   {
     m_fw->SetPad(0, buttons, stickX);
     for (int i = 0; i < n; i++)

@@ -114,7 +114,8 @@ void Mutate(Bytes& b, std::mt19937& rng)
     case 2: // interesting 32-bit value
       if (b.size() >= 4)
       {
-        static const uint32_t values[] = {0, 1, 0x7fffffff, 0x80000000, 0xffffffff, 0x10000, 0xffff};
+        static const uint32_t values[] = {0,          1,       0x7fffffff, 0x80000000,
+                                          0xffffffff, 0x10000, 0xffff};
         const uint32_t v = values[rng() % (sizeof(values) / sizeof(values[0]))];
         std::memcpy(&b[rng() % (b.size() - 3)], &v, 4);
       }
@@ -199,7 +200,7 @@ int main(int argc, char** argv)
   }
   g_input = nullptr;
   std::fprintf(stderr, "fuzz: %ld inputs in %.1f s, %zu corpus files, no crash\n", n,
-              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-              corpus.size());
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+               corpus.size());
   return 0;
 }

@@ -52,8 +52,7 @@ inline void Write(const std::string& name, std::vector<uint8_t> prefix, const vo
 
 // At build time (a seed folder named) writes the seeds with `write` and ends the program;
 // otherwise returns at once.
-template <typename Fn>
-inline void WriteIfAsked(Fn write)
+template <typename Fn> inline void WriteIfAsked(Fn write)
 {
   if (Folder())
   {

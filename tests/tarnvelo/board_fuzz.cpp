@@ -33,7 +33,7 @@ void Fill(uint8_t* dst, size_t size, const uint8_t* p, size_t n)
   for (size_t have = n; have < size; have *= 2)
     std::memcpy(dst + have, dst, std::min(have, size - have));
 }
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 

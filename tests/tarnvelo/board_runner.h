@@ -15,7 +15,10 @@ namespace tarnvelo_test
 inline M68kCpu g_cpu;
 
 // The folder of the assembled programs, empty when the build had no 68010 assembler.
-inline std::string ProgramDir() { return TARNVELO_PROGRAM_DIR; }
+inline std::string ProgramDir()
+{
+  return TARNVELO_PROGRAM_DIR;
+}
 
 // Resets the board, loads the image into the program ROM and resets the processor into it.
 // False when the image is missing.

@@ -133,12 +133,24 @@ TEST_F(Board, FillsAndUnmappedAccessesThroughThePageTable)
     const uint64_t before = BoardUnmappedCount();
     switch (c.op)
     {
-    case 'b': M68kRead8(c.address); break;
-    case 'w': M68kRead16(c.address); break;
-    case 'l': M68kRead32(c.address); break;
-    case 'B': M68kWrite8(c.address, 0x55); break;
-    case 'W': M68kWrite16(c.address, 0x55); break;
-    default: M68kWrite32(c.address, 0x55); break;
+    case 'b':
+      M68kRead8(c.address);
+      break;
+    case 'w':
+      M68kRead16(c.address);
+      break;
+    case 'l':
+      M68kRead32(c.address);
+      break;
+    case 'B':
+      M68kWrite8(c.address, 0x55);
+      break;
+    case 'W':
+      M68kWrite16(c.address, 0x55);
+      break;
+    default:
+      M68kWrite32(c.address, 0x55);
+      break;
     }
     EXPECT_EQ(BoardUnmappedCount() - before, c.hook ? 1u : 0u)
         << std::hex << c.address << " " << c.op;
@@ -386,12 +398,12 @@ TEST_F(Board, SwitchesAndChannelSteps)
     uint16_t before, after;
   };
   const Case cases[] = {
-      {0, 0, 1, 0xFF20, 0xFF21},   {0, 0, 0, 0xFF21, 0xFF20}, {0, 5, 0, 0xFF21, 0xFF01},
-      {0, 3, 0, 0xFF01, 0xFF19},   {0, 1, 0, 0xFF03, 0xFF03}, {0, 7, 1, 0x0000, 0x0080},
-      {1, 2, 0, 0xFFFF, 0xFFFB},   {1, 3, 0, 0xFFFF, 0xFFFF}, {2, 9, 1, 240, 255},
-      {2, 0, -1, 10, 0},           {3, 0, -1, 20, 10},        {7, 0, 1, 238, 240},
-      {7, 0, -1, 18, 16},          {10, 0, 1, 3800, 3840},    {11, 0, -1, 40, 16},
-      {10, 0, 2, 1000, 1000},      {1, 0, 0, 0xFFFF, 0xFFFE},
+      {0, 0, 1, 0xFF20, 0xFF21}, {0, 0, 0, 0xFF21, 0xFF20}, {0, 5, 0, 0xFF21, 0xFF01},
+      {0, 3, 0, 0xFF01, 0xFF19}, {0, 1, 0, 0xFF03, 0xFF03}, {0, 7, 1, 0x0000, 0x0080},
+      {1, 2, 0, 0xFFFF, 0xFFFB}, {1, 3, 0, 0xFFFF, 0xFFFF}, {2, 9, 1, 240, 255},
+      {2, 0, -1, 10, 0},         {3, 0, -1, 20, 10},        {7, 0, 1, 238, 240},
+      {7, 0, -1, 18, 16},        {10, 0, 1, 3800, 3840},    {11, 0, -1, 40, 16},
+      {10, 0, 2, 1000, 1000},    {1, 0, 0, 0xFFFF, 0xFFFE},
   };
   for (const Case& c : cases)
   {
@@ -429,10 +441,10 @@ TEST_F(Board, GearShifterTables)
     int ch5, ch6;
   };
   const Case cases[] = {
-      {1, 0, -1, -1, 16, 16},   {0, 0, -1, 0, 128, 208},  {1, -1, -1, -1, 16, 16},
-      {1, 3, 1, 4, 16, 208},    {1, 4, 1, 4, 16, 208},    {0, 1, 1, 2, 16, 16},
-      {0, 2, 1, 3, 208, 208},   {1, 0, 1, 1, 208, 128},   {1, 2, -1, 1, 208, 128},
-      {0, 1, -1, 0, 128, 208},  {1, 1, 1, 2, 16, 128},    {0, 0, 1, 1, 208, 16},
+      {1, 0, -1, -1, 16, 16},  {0, 0, -1, 0, 128, 208}, {1, -1, -1, -1, 16, 16},
+      {1, 3, 1, 4, 16, 208},   {1, 4, 1, 4, 16, 208},   {0, 1, 1, 2, 16, 16},
+      {0, 2, 1, 3, 208, 208},  {1, 0, 1, 1, 208, 128},  {1, 2, -1, 1, 208, 128},
+      {0, 1, -1, 0, 128, 208}, {1, 1, 1, 2, 16, 128},   {0, 0, 1, 1, 208, 16},
   };
   for (const Case& c : cases)
   {
@@ -617,8 +629,8 @@ TEST_F(BoardProgram, JsrHooksRaceFlagsAndMenuWheel)
     uint32_t d4;
     int32_t value;
   };
-  const Case cases[] = {{42, 0, 14, 1188},      {86, 1024, 28, 16632}, {0, -1024, 0, -16632},
-                        {44, 0, 14, 1188},      {45, 73, 15, 1188},    {3, -951, 1, -15444}};
+  const Case cases[] = {{42, 0, 14, 1188}, {86, 1024, 28, 16632}, {0, -1024, 0, -16632},
+                        {44, 0, 14, 1188}, {45, 73, 15, 1188},    {3, -951, 1, -15444}};
   for (const Case& c : cases)
   {
     Boot("hooks");

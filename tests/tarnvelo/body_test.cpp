@@ -42,7 +42,7 @@ protected:
   }
   static SimDspModelState& S() { return g_simModel.s; }
 };
-}  // namespace
+} // namespace
 
 TEST_F(Body, DragAndHold)
 {
@@ -54,12 +54,12 @@ TEST_F(Body, DragAndHold)
     bool hold;
     float x, y;
   } cases[] = {
-      {0, 0, 0, false, 45, 0},                          // standing: resistance - 30 pushes forward
+      {0, 0, 0, false, 45, 0}, // standing: resistance - 30 pushes forward
       {10, 0, 0, false, -(75 + 30 + 0.01f * 100), 0},
       {-10, 0, 0, false, 75 - 30 + 0.01f * 100, 0},
-      {10, 0, 1, false, -(75 + 30 + 0.01f * 100) - 100, 0},  // both rear wheels on code 1
-      {30, 40, 0, true, -900, -1200},                   // hold: 1500 lb against the velocity
-      {0.3f, 0.4f, 0, true, -(75 + 30 + 0.01f * 0.09f), 0},  // not below 1 ft/s
+      {10, 0, 1, false, -(75 + 30 + 0.01f * 100) - 100, 0}, // both rear wheels on code 1
+      {30, 40, 0, true, -900, -1200},                       // hold: 1500 lb against the velocity
+      {0.3f, 0.4f, 0, true, -(75 + 30 + 0.01f * 0.09f), 0}, // not below 1 ft/s
   };
   for (const Case& c : cases)
   {
@@ -81,7 +81,7 @@ TEST_F(Body, FirstStepStartsFromZeroForces)
     s.compression[i] = 0.5f;
     s.wheelForce[i][2] = -999;
   }
-  s.time = 0.01f;  // the first step: time <= dt
+  s.time = 0.01f; // the first step: time <= dt
   SimDspWheelForces();
   for (int i = 0; i < 4; i++)
   {
@@ -129,7 +129,7 @@ TEST_F(Body, SumsAndAccelerations)
   s.wheelForce[0][0] = 100;
   s.compression[0] = 0.5f;
   SimDspSumTorques();
-  EXPECT_FLOAT_EQ(s.netTorque[1], -0.5f * 100);  // arm (5, 2, -0.5) x (100, 0, 0)
+  EXPECT_FLOAT_EQ(s.netTorque[1], -0.5f * 100); // arm (5, 2, -0.5) x (100, 0, 0)
   EXPECT_FLOAT_EQ(s.netTorque[2], -2 * 100);
 
   s.netForce[0] = 200;
@@ -216,7 +216,7 @@ TEST_F(Body, CrashAndEventChecks)
   s.settled = true;
   s.overloadLimit = 1000000;
   s.netForce[2] = 100000;
-  s.dt = 0.02f;  // k = 1 is held to 0.5
+  s.dt = 0.02f; // k = 1 is held to 0.5
   SimDspCheckLimits();
   EXPECT_FLOAT_EQ(s.forceMeasure, 50000);
   EXPECT_TRUE(s.event);
@@ -264,7 +264,11 @@ TEST_F(Body, SteeringOutputs)
   {
     float vx, spin;
     int16_t scaled, blend;
-  } words[] = {{44.9f, 0, 88, 256}, {-44.9f, 10, 88, 144}, {88, -10, 176, 144}, {300, 20, 176, 32}, {0, 40, 0, 32}};
+  } words[] = {{44.9f, 0, 88, 256},
+               {-44.9f, 10, 88, 144},
+               {88, -10, 176, 144},
+               {300, 20, 176, 32},
+               {0, 40, 0, 32}};
   for (const Words& w : words)
   {
     SetUp();
@@ -301,16 +305,17 @@ TEST_F(Body, ImpulseOfEqualMass)
     float vx, vy, vz;
     float wantX;
   } cases[] = {
-      {50, 3, -2, 0},    // r = -v: the car stops
-      {10, 3, -2, -20},  // r.x = -10 is held to -30
-      {-40, 0, 0, -70},  // moving back: r.x = 40 becomes -30
+      {50, 3, -2, 0},   // r = -v: the car stops
+      {10, 3, -2, -20}, // r.x = -10 is held to -30
+      {-40, 0, 0, -70}, // moving back: r.x = 40 becomes -30
   };
   for (const Case& c : cases)
   {
     SetUp();
     s.v[0] = c.vx, s.v[1] = c.vy, s.v[2] = c.vz;
     const float want = std::sqrt(c.vx * c.vx + c.vy * c.vy + c.vz * c.vz);
-    EXPECT_FLOAT_EQ(SimDspCollisionImpulse(u, s.mass), want) << "the closing speed before the limit";
+    EXPECT_FLOAT_EQ(SimDspCollisionImpulse(u, s.mass), want)
+        << "the closing speed before the limit";
     EXPECT_FLOAT_EQ(s.v[0], c.wantX) << c.vx;
     EXPECT_FLOAT_EQ(s.v[1], 0);
     EXPECT_FLOAT_EQ(s.v[2], 0);
@@ -318,7 +323,7 @@ TEST_F(Body, ImpulseOfEqualMass)
   // The other body's world velocity is taken into the car's frame (turned a quarter about z).
   SetUp();
   s.body.f[0] = 0, s.body.f[1] = -1, s.body.f[3] = 1, s.body.f[4] = 0;
-  const float head_on[3] = {0, -60, 0};  // world -y = the car's -x
+  const float head_on[3] = {0, -60, 0}; // world -y = the car's -x
   SimDspCollisionImpulse(head_on, s.mass);
   EXPECT_FLOAT_EQ(s.v[0], -60);
   EXPECT_FLOAT_EQ(s.v[1], 0);

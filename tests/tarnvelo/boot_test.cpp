@@ -29,7 +29,6 @@ namespace fs = std::filesystem;
 using bootrun::Press;
 using bootrun::ShotBetween;
 
-
 // Upward zero crossings a second of the left channel between two times: the pitch of a tone.
 double CrossingsPerSecond(const std::string& wav, double from, double to)
 {
@@ -42,7 +41,8 @@ double CrossingsPerSecond(const std::string& wav, double from, double to)
     const size_t at = data + 8 + 4 * i;
     if (at + 2 > wav.size())
       return -1;
-    const int v = static_cast<int16_t>(static_cast<uint8_t>(wav[at]) | (static_cast<uint8_t>(wav[at + 1]) << 8));
+    const int v = static_cast<int16_t>(static_cast<uint8_t>(wav[at]) |
+                                       (static_cast<uint8_t>(wav[at + 1]) << 8));
     crossings += last < 0 && v >= 0;
     last = v;
   }
@@ -81,7 +81,8 @@ int CountNear(const fs::path& png, int r, int g, int b)
     return -1;
   int n = 0;
   for (uint32_t p : px)
-    n += std::abs(static_cast<int>(p & 0xFF) - r) <= 12 && std::abs(static_cast<int>((p >> 8) & 0xFF) - g) <= 12 &&
+    n += std::abs(static_cast<int>(p & 0xFF) - r) <= 12 &&
+         std::abs(static_cast<int>((p >> 8) & 0xFF) - g) <= 12 &&
          std::abs(static_cast<int>((p >> 16) & 0xFF) - b) <= 12;
   return n;
 }
@@ -92,8 +93,8 @@ TEST(TarnveloBoot, FrontEndRaceSteeringSoundAndLeaving)
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::string script = Press(300, "START") + Press(420, "START") + Press(460, "CROSS");
-  script += "470 0 press R1\n" + Press(480, "LEFT", 80) + Press(570, "RIGHT", 80) +
-            "660 0 release R1\n";
+  script +=
+      "470 0 press R1\n" + Press(480, "LEFT", 80) + Press(570, "RIGHT", 80) + "660 0 release R1\n";
   // Leaving in the race, while the game has its player: pause, EXIT GAME, YES.
   script += Press(670, "START") + Press(700, "DOWN") + Press(710, "DOWN") + Press(720, "DOWN") +
             Press(730, "CROSS") + Press(760, "DOWN") + Press(770, "CROSS");
@@ -125,7 +126,8 @@ TEST(TarnveloBoot, FrontEndRaceSteeringSoundAndLeaving)
   std::ifstream in(dir / "out.wav", std::ios::binary);
   const std::string wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_GT(bootrun::LoudestLeft(wav, 7.5, 13.0), 1000);
-  const double early = CrossingsPerSecond(wav, 8.6, 9.0), late = CrossingsPerSecond(wav, 10.6, 11.0);
+  const double early = CrossingsPerSecond(wav, 8.6, 9.0),
+               late = CrossingsPerSecond(wav, 10.6, 11.0);
   std::printf("engine pitch %.0f then %.0f crossings a second\n", early, late);
   EXPECT_GT(late, early * 1.1) << early << " " << late;
   fs::remove_all(dir);
@@ -170,9 +172,9 @@ TEST(TarnveloBoot, ALapFromTheLauncherIsTheBestAtTheNextStart)
   }
   // The lap ends near field 2795; then START begins another race, whose pause menu leaves.
   std::string script = LaunchAndStart() + Drive(470, 2840) + "2840 0 stick left 128 128\n";
-  script += Press(2860, "START") + Press(2900, "START") + Press(2930, "DOWN") + Press(2940, "DOWN") +
-            Press(2950, "DOWN") + Press(2960, "CROSS") + Press(2990, "DOWN") + Press(3000, "CROSS") +
-            Press(3060, "DOWN") + Press(3080, "CROSS");
+  script += Press(2860, "START") + Press(2900, "START") + Press(2930, "DOWN") +
+            Press(2940, "DOWN") + Press(2950, "DOWN") + Press(2960, "CROSS") + Press(2990, "DOWN") +
+            Press(3000, "CROSS") + Press(3060, "DOWN") + Press(3080, "CROSS");
   script += LaunchAndStart() + Drive(470, 560);
   const bootrun::Result r = bootrun::Run(
       {.disc = "demo",

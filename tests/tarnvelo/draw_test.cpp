@@ -20,12 +20,24 @@
 
 namespace
 {
-int32_t& B(int r) { return reinterpret_cast<int32_t*>(BoardGspBFile())[r]; }
-uint32_t Xy(int x, int y) { return static_cast<uint32_t>(y) << 16 | (static_cast<uint32_t>(x) & 0xFFFF); }
+int32_t& B(int r)
+{
+  return reinterpret_cast<int32_t*>(BoardGspBFile())[r];
+}
+uint32_t Xy(int x, int y)
+{
+  return static_cast<uint32_t>(y) << 16 | (static_cast<uint32_t>(x) & 0xFFFF);
+}
 
 constexpr uint32_t DRAW = GSP_BUFFER1; // the buffer the tests draw into
-uint8_t* Buffer() { return BoardFrameMemory() + (DRAW - GSP_BUFFER0); }
-uint8_t Px(int x, int y) { return Buffer()[y * 512 + x]; }
+uint8_t* Buffer()
+{
+  return BoardFrameMemory() + (DRAW - GSP_BUFFER0);
+}
+uint8_t Px(int x, int y)
+{
+  return Buffer()[y * 512 + x];
+}
 int CountRow(int y, int x0, int x1, uint8_t v)
 {
   int n = 0;
@@ -59,7 +71,8 @@ struct Segment
   int32_t right, left; // 16.16 per line
   uint16_t n;
 };
-std::vector<uint16_t> Polygon(uint16_t h, uint16_t xl, uint16_t xr, uint16_t y, const std::vector<Segment>& segments)
+std::vector<uint16_t> Polygon(uint16_t h, uint16_t xl, uint16_t xr, uint16_t y,
+                              const std::vector<Segment>& segments)
 {
   std::vector<uint16_t> w = {h, xl, xr, y};
   for (const Segment& s : segments)
@@ -123,17 +136,20 @@ TEST_F(Draw, PolygonsOfEveryGroupFilledAndOutlined)
   // Row 1: the sixteen groups as the table gives them (12-15 outline), index 5.
   for (int g = 0; g < 16; g++)
     EXPECT_EQ(Fill(Polygon(static_cast<uint16_t>(g << 8 | 5), static_cast<uint16_t>(8 + 31 * g),
-                           static_cast<uint16_t>(34 + 31 * g), 8, {{0, 0, 40}}), 7),
+                           static_cast<uint16_t>(34 + 31 * g), 8, {{0, 0, 40}}),
+                   7),
               8);
   // Row 2: view flags bit 3 outlines every group; row 3: bit 5 leaves out the right edges.
   g_gsp.view.flags = 8;
   for (int g = 0; g < 12; g++)
     Fill(Polygon(static_cast<uint16_t>(g << 8 | 9), static_cast<uint16_t>(14 + 40 * g),
-                 static_cast<uint16_t>(30 + 40 * g), 60, {{one / 4, -one / 4, 20}, {-one / 4, one / 4, 20}}));
+                 static_cast<uint16_t>(30 + 40 * g), 60,
+                 {{one / 4, -one / 4, 20}, {-one / 4, one / 4, 20}}));
   g_gsp.view.flags = 8 | 0x20;
   for (int g = 0; g < 12; g++)
     Fill(Polygon(static_cast<uint16_t>(g << 8 | 13), static_cast<uint16_t>(14 + 40 * g),
-                 static_cast<uint16_t>(30 + 40 * g), 110, {{one / 4, -one / 4, 20}, {-one / 4, one / 4, 20}}));
+                 static_cast<uint16_t>(30 + 40 * g), 110,
+                 {{one / 4, -one / 4, 20}, {-one / 4, one / 4, 20}}));
   g_gsp.view.flags = 0;
   // Row 4: a top span with xR < xL, filled and outlined; and colour value 4's pattern.
   Fill(Polygon(0x0105, 300, 290, 160, {{one, -one, 40}}));
@@ -226,7 +242,8 @@ TEST_F(Draw, LinesInEveryOctant)
   const struct
   {
     int dx, dy;
-  } ends[] = {{120, 40}, {40, 120}, {-40, 120}, {-120, 40}, {-120, -40}, {-40, -120}, {40, -120}, {120, -40}};
+  } ends[] = {{120, 40},   {40, 120},   {-40, 120}, {-120, 40},
+              {-120, -40}, {-40, -120}, {40, -120}, {120, -40}};
   int colour = 0x21;
   for (const auto& e : ends)
   {
@@ -292,15 +309,16 @@ TEST_F(Draw, LongLinesDrawOnlyTheirSteppedPixelsInsideTheWindow)
     return Line{"GspDrawLine", Xy(x0, y0), Xy(a, b), inc1, inc2, 2 * b - a, a + 1, 0};
   };
   const Line lines[] = {
-      drawn(-30000, 10, 30000, 200),    // x-major, through the window
+      drawn(-30000, 10, 30000, 200),     // x-major, through the window
       drawn(150, 100, 160, 100 + 65535), // y-major: y wraps and comes back into the window
       drawn(300, 50, 300 + 65535, 70),   // x-major rightwards, x wraps
       drawn(250, 60, 250 - 65535, 180),  // x-major leftwards, x wraps
       drawn(180, -20000, 230, 30000),    // y-major, steep
       drawn(120, 120, 120, 120),         // a single pixel
-      {"mode 1, decision at the top of its range", Xy(20, 30), Xy(60000, 7000), 0x00010001u, 1u, 2 * 7000, 60001, 1},
-      {"mode 0, decision at the bottom, leftwards", Xy(400, 100), Xy(50000, 300), 0x0001FFFFu, 0xFFFFu,
-       2 * 300 - 2 * 50000, 50001, 0},
+      {"mode 1, decision at the top of its range", Xy(20, 30), Xy(60000, 7000), 0x00010001u, 1u,
+       2 * 7000, 60001, 1},
+      {"mode 0, decision at the bottom, leftwards", Xy(400, 100), Xy(50000, 300), 0x0001FFFFu,
+       0xFFFFu, 2 * 300 - 2 * 50000, 50001, 0},
       {"decision outside its range", Xy(0, 60), Xy(40000, 200), 0x00010001u, 1u, -300000, 40001, 0},
       {"two-pixel steps", Xy(0, 50), Xy(30000, 90), 0x00010002u, 2u, 2 * 90 - 30000, 30001, 0},
   };
@@ -338,7 +356,8 @@ TEST_F(Draw, LongLinesDrawOnlyTheirSteppedPixelsInsideTheWindow)
       wrong += Buffer()[i] != expected[i];
     }
     EXPECT_EQ(wrong, 0) << l.what << " from " << static_cast<int16_t>(l.daddr) << ","
-                        << static_cast<int16_t>(l.daddr >> 16) << ": " << inside << " pixels inside";
+                        << static_cast<int16_t>(l.daddr >> 16) << ": " << inside
+                        << " pixels inside";
     EXPECT_GT(inside, 0) << l.what;
   }
   // An empty window holds no pixel of any line.
@@ -359,12 +378,12 @@ TEST_F(Draw, SpansClipAtTheWindow)
     int x, y, width, height;
     int first, drawn; // first pixel drawn, pixels of the first row
   } cases[] = {
-      {97, 20, 10, 4, 100, 7},    // WSTART.x - 3, width 10: 7 from WSTART.x
-      {401, 30, 10, 4, -1, 0},    // WEND.x + 1: nothing
-      {395, 40, 20, 4, 395, 6},   // cut at WEND.x + 1
-      {150, 8, 30, 4, 150, 30},   // starts above the window: two rows cut
-      {150, 60, 0, 4, -1, 0},     // width 0
-      {150, 70, 1024, 1, -1, 0},  // width past 1023
+      {97, 20, 10, 4, 100, 7},   // WSTART.x - 3, width 10: 7 from WSTART.x
+      {401, 30, 10, 4, -1, 0},   // WEND.x + 1: nothing
+      {395, 40, 20, 4, 395, 6},  // cut at WEND.x + 1
+      {150, 8, 30, 4, 150, 30},  // starts above the window: two rows cut
+      {150, 60, 0, 4, -1, 0},    // width 0
+      {150, 70, 1024, 1, -1, 0}, // width past 1023
       {150, 80, 1023, 1, 150, 251},
   };
   for (const auto& c : cases)
@@ -428,7 +447,8 @@ protected:
       {
         const int a = ((r / 4 + c / 4) & 1) ? 0 : 0x80 + r * 4 + c / 8;
         const int b = ((r / 4 + (c + 1) / 4) & 1) ? 0 : 0x80 + r * 4 + (c + 1) / 8;
-        GspRamWrite16(IMAGE + static_cast<uint32_t>(r * 32 + c) * 8, static_cast<uint16_t>(a | b << 8));
+        GspRamWrite16(IMAGE + static_cast<uint32_t>(r * 32 + c) * 8,
+                      static_cast<uint16_t>(a | b << 8));
       }
     for (int r = 0; r < 24; r++)
       for (int c = 0; c < 32; c += 16)
@@ -461,8 +481,15 @@ protected:
     B(GSP_DYDX) = static_cast<int32_t>(Xy(32, 24));
     GspPixBltBinary();
   }
-  uint8_t Source(int c, int r) { return static_cast<uint8_t>(GspRamRead16(IMAGE + static_cast<uint32_t>(r * 32 + (c & ~1)) * 8) >> (8 * (c & 1))); }
-  bool SourceBit(int c, int r) { return (GspRamRead16(BITS + static_cast<uint32_t>(r * 32 + (c & ~15))) >> (c & 15)) & 1; }
+  uint8_t Source(int c, int r)
+  {
+    return static_cast<uint8_t>(
+        GspRamRead16(IMAGE + static_cast<uint32_t>(r * 32 + (c & ~1)) * 8) >> (8 * (c & 1)));
+  }
+  bool SourceBit(int c, int r)
+  {
+    return (GspRamRead16(BITS + static_cast<uint32_t>(r * 32 + (c & ~15))) >> (c & 15)) & 1;
+  }
 };
 
 TEST_F(Blit, CopyTransparentAndBinary)
@@ -585,8 +612,8 @@ TEST(GspTrig, SineAndArctangentEdgeValues)
   {
     uint32_t angle;
     int16_t sin;
-  } sines[] = {{0, 0}, {0x4000, 16384}, {0x8000, 0}, {0xC000, -16384}, {0x10000, 0},
-               {0x2000, 11585}, {0x14000, 16384}};
+  } sines[] = {{0, 0},       {0x4000, 16384}, {0x8000, 0},     {0xC000, -16384},
+               {0x10000, 0}, {0x2000, 11585}, {0x14000, 16384}};
   for (const auto& s : sines)
     EXPECT_EQ(GspSin(s.angle), s.sin) << std::hex << s.angle;
   EXPECT_EQ(GspCos(0), 16384);
@@ -602,9 +629,10 @@ TEST(GspTrig, SineAndArctangentEdgeValues)
   {
     int32_t x, y;
     uint16_t angle;
-  } atans[] = {{1, 0, 0}, {0, 1, 0x4000}, {-1, 0, 0x8000}, {0, -1, 0xC000}, {0, 0, 0},
-               {100, 100, 0x2000}, {-100, 100, 0x6000}, {-100, -100, 0xA000}, {100, -100, 0xE000},
-               {-32768, 0, 0x8000}, {32767, 32767, 0x2000}};
+  } atans[] = {
+      {1, 0, 0},           {0, 1, 0x4000},      {-1, 0, 0x8000},       {0, -1, 0xC000},
+      {0, 0, 0},           {100, 100, 0x2000},  {-100, 100, 0x6000},   {-100, -100, 0xA000},
+      {100, -100, 0xE000}, {-32768, 0, 0x8000}, {32767, 32767, 0x2000}};
   for (const auto& a : atans)
     EXPECT_EQ(GspAtan2(a.x, a.y), a.angle) << a.x << "," << a.y;
   for (int i = 0; i < 360; i += 7)
@@ -690,7 +718,8 @@ TEST_F(Draw, HorizonFromAViewBlock)
   EXPECT_EQ(B(GSP_DPTCH), 0x200);
   // Strip 5 from x = 128, its top sheared from row 167 down towards 269 across its 512
   // columns; strip 6 to its left, 512 columns earlier, with the same shear.
-  const auto top = [](int x) {
+  const auto top = [](int x)
+  {
     for (int y = 0; y < 256; y++)
       if (Px(x, y) != 0)
         return y + 128;

@@ -35,7 +35,7 @@ protected:
   }
   static SimDspModelState& S() { return g_simModel.s; }
 };
-}  // namespace
+} // namespace
 
 TEST_F(Drive, TorqueMapLookup)
 {
@@ -63,8 +63,9 @@ TEST_F(Drive, TorqueMapLookup)
       {"a throttle past 128 reads rows 8 and 9", 3000, 500, 1, 0, kMapA, 252 + (38 * 13) / 14},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(SimDspTorqueMap(static_cast<int16_t>(c.rpm), static_cast<int16_t>(c.t), static_cast<int16_t>(c.running),
-                              static_cast<int16_t>(c.starter), c.map),
+    EXPECT_EQ(SimDspTorqueMap(static_cast<int16_t>(c.rpm), static_cast<int16_t>(c.t),
+                              static_cast<int16_t>(c.running), static_cast<int16_t>(c.starter),
+                              c.map),
               c.torque)
         << c.what;
   EXPECT_EQ(SimDspLerp(-30, -50, 999, 999), -50);
@@ -92,21 +93,21 @@ TEST_F(Drive, SoundValues)
 TEST_F(Drive, EngineTorqueByGearSurfaceAndThrottle)
 {
   SimDspModelState& s = S();
-  s.engineSpeed = static_cast<float>(3000 / 9.549304651466295) + 0.01f;  // just over 3000 rpm
+  s.engineSpeed = static_cast<float>(3000 / 9.549304651466295) + 0.01f; // just over 3000 rpm
   struct Case
   {
     int gear, surface2, surface3;
     bool automatic;
     float throttle, torque;
   } cases[] = {
-      {1, 0, 0, false, 1, 287},                  // map A, factor 1
-      {2, 0, 0, false, 1, 2 * 287},              // factor 2
-      {3, 1, 0, false, 1, 4 * 287},              // other gears factor 3; one rear wheel on code 1
-      {3, 1, 1, false, 1, 8 * 150},              // both: map B, factor 4
-      {1, 0, 0, true, 1, 287 * 0.925f},          // automatic below the top gear
-      {4, 0, 0, true, 1, 4 * 287},               // top gear
-      {1, 0, 0, false, -2, -50},                 // the signed throttle word held to 0
-      {1, 0, 0, false, 7.99f, 287},              // and to full
+      {1, 0, 0, false, 1, 287},         // map A, factor 1
+      {2, 0, 0, false, 1, 2 * 287},     // factor 2
+      {3, 1, 0, false, 1, 4 * 287},     // other gears factor 3; one rear wheel on code 1
+      {3, 1, 1, false, 1, 8 * 150},     // both: map B, factor 4
+      {1, 0, 0, true, 1, 287 * 0.925f}, // automatic below the top gear
+      {4, 0, 0, true, 1, 4 * 287},      // top gear
+      {1, 0, 0, false, -2, -50},        // the signed throttle word held to 0
+      {1, 0, 0, false, 7.99f, 287},     // and to full
   };
   for (const Case& c : cases)
   {
@@ -132,7 +133,7 @@ TEST_F(Drive, AutomaticShiftsASecondApart)
 {
   SimDspModelState& s = S();
   s.automatic = true;
-  s.throttle = 1;  // f = 1: up at 600, down at 300
+  s.throttle = 1; // f = 1: up at 600, down at 300
   s.requestedGear = 1;
   s.engineSpeed = 700;
   float lastShift = -10;
@@ -154,7 +155,7 @@ TEST_F(Drive, AutomaticShiftsASecondApart)
     }
   }
   EXPECT_EQ(s.gear, 4);
-  EXPECT_EQ(shifts, 2);  // 0 -> 2 on the first step, then 3 and 4
+  EXPECT_EQ(shifts, 2); // 0 -> 2 on the first step, then 3 and 4
   // A down-shift waits for the same clock.
   s.gear = 3;
   s.nextShift = s.time + 1.0f;
@@ -173,7 +174,7 @@ TEST_F(Drive, RequestedGearsAndPick)
   s.throttle = 1;
   s.gear = 2;
   s.time = 0.5f;
-  s.nextShift = 5;  // a shift just happened
+  s.nextShift = 5; // a shift just happened
   s.requestedGear = -1;
   SimDspAutoShift();
   EXPECT_EQ(s.gear, -1) << "reverse at once";
@@ -208,12 +209,13 @@ TEST_F(Drive, ClutchCapacityAndLockUp)
     bool automatic;
     float clutch, engine, axle, capacity;
   } cases[] = {
-      {false, 0.4f, 500, 0, 200},     // pedal 0.4: half
-      {false, -0.1f, 500, 0, 400},    // released past its rest
-      {false, 0.81f, 500, 0, 0},      // pressed
+      {false, 0.4f, 500, 0, 200},  // pedal 0.4: half
+      {false, -0.1f, 500, 0, 400}, // released past its rest
+      {false, 0.81f, 500, 0, 0},   // pressed
       {false, 0.0f, 500, 0, 400 * 0.8f * 1.25f},
-      {true, 0, 100, 0, 0},           // automatic at low engine speed: open
-      {true, 0, 235.6185f, 0, static_cast<float>(400 * 0.006366203100977531 * (235.6185f - 157.0795f))},
+      {true, 0, 100, 0, 0}, // automatic at low engine speed: open
+      {true, 0, 235.6185f, 0,
+       static_cast<float>(400 * 0.006366203100977531 * (235.6185f - 157.0795f))},
       {true, 0, 500, 0, 400},
   };
   for (const Case& c : cases)
@@ -224,7 +226,8 @@ TEST_F(Drive, ClutchCapacityAndLockUp)
     s.axleSpeed = c.axle;
     s.engineTorque = 0;
     SimDspEngineClutch();
-    EXPECT_NEAR(s.clutchTorque, c.capacity, 1e-3f) << c.automatic << " " << c.clutch << " " << c.engine;
+    EXPECT_NEAR(s.clutchTorque, c.capacity, 1e-3f)
+        << c.automatic << " " << c.clutch << " " << c.engine;
     EXPECT_FLOAT_EQ(s.engineSpeed, c.engine - c.capacity * 0.5f * 0.01f);
     EXPECT_FLOAT_EQ(s.driveTorque, s.clutchTorque * 9);
     if (c.capacity > 0)
@@ -279,8 +282,9 @@ TEST_F(Drive, OutputsAndDriveSplit)
   EXPECT_EQ(g_simModel.out.clutchTorque, -123);
   const auto A = static_cast<float>(static_cast<double>(3.0f * 10.0f) * 9.549304651466295);
   const int32_t B = static_cast<int32_t>(90 * 9.549304651466295);
-  const int expect[6] = {static_cast<int>(-3 * A) - B, 0x1234, static_cast<int>(3 * A) - B,
-                         static_cast<int>(2 * A) - B, static_cast<int>(1.5f * A) - B, static_cast<int>(A) - B};
+  const int expect[6] = {static_cast<int>(-3 * A) - B,   0x1234,
+                         static_cast<int>(3 * A) - B,    static_cast<int>(2 * A) - B,
+                         static_cast<int>(1.5f * A) - B, static_cast<int>(A) - B};
   for (int i = 0; i < 6; i++)
     EXPECT_EQ(g_simModel.out.gearRpm[i], static_cast<int16_t>(expect[i])) << i;
   EXPECT_EQ(g_simModel.out.gearRpm[2], 0) << "the current gear turns with the driveline";
@@ -290,12 +294,12 @@ TEST_F(Drive, OutputsAndDriveSplit)
     uint8_t loadSplit;
     float f2, f3, t2, t3, want2, want3;
   } cases[] = {
-      {0, -1000, -100, 5, 7, 5 + 50, 7 + 50},   // halves added to the brake torques
-      {1, -300, -100, 5, 7, 5 + 50, 7 + 50},    // little load: halves
-      {1, 10, -900, 5, 7, 0, 100},              // wheel 2 unloaded: all to wheel 3
+      {0, -1000, -100, 5, 7, 5 + 50, 7 + 50}, // halves added to the brake torques
+      {1, -300, -100, 5, 7, 5 + 50, 7 + 50},  // little load: halves
+      {1, 10, -900, 5, 7, 0, 100},            // wheel 2 unloaded: all to wheel 3
       {1, -900, 0, 5, 7, 100, 0},
-      {1, -750, -250, 5, 7, 75, 25},            // by load, the brake torques replaced
-      {1, -3e38f, -1e38f, 5, 7, 75, 25},        // loads whose products overflow
+      {1, -750, -250, 5, 7, 75, 25},     // by load, the brake torques replaced
+      {1, -3e38f, -1e38f, 5, 7, 75, 25}, // loads whose products overflow
   };
   for (const Case& c : cases)
   {

@@ -40,8 +40,14 @@ public:
   void DoSoundCall(int n, const MC::SoundCallRecord*, int) override { calls.push_back(n); }
 };
 
-uint16_t Be16(int offset) { return static_cast<uint16_t>(BoardNvram()[offset] << 8 | BoardNvram()[offset + 1]); }
-uint32_t Be32(int offset) { return static_cast<uint32_t>(Be16(offset)) << 16 | Be16(offset + 2); }
+uint16_t Be16(int offset)
+{
+  return static_cast<uint16_t>(BoardNvram()[offset] << 8 | BoardNvram()[offset + 1]);
+}
+uint32_t Be32(int offset)
+{
+  return static_cast<uint32_t>(Be16(offset)) << 16 | Be16(offset + 2);
+}
 // Sum of the words of [start, end] (the check word included), as the game checks it.
 uint16_t CheckSum(int start, int end)
 {
@@ -172,7 +178,9 @@ TEST_F(Driver, SettingsGoIntoTheNvramWithTheirCheckBytesAndWords)
   EXPECT_EQ(BoardNvram()[1080], 0x4 | 0x3 << 4);
   for (int end : {NV_SETTINGS_CHECK, NV_BOARDS_CHECK, NV_RECORDS_CHECK})
   {
-    const int start = end == NV_SETTINGS_CHECK ? NV_SETTINGS : end == NV_BOARDS_CHECK ? NV_BOARDS : NV_RECORDS;
+    const int start = end == NV_SETTINGS_CHECK ? NV_SETTINGS
+                      : end == NV_BOARDS_CHECK ? NV_BOARDS
+                                               : NV_RECORDS;
     EXPECT_EQ(CheckSum(start, end), 12345) << end;
   }
   // Byte 22 = 1 clears bit 7 again, and flips it back in each check byte.
@@ -225,8 +233,8 @@ TEST_F(Driver, ScoresGoInBoundedAndComeBackOut)
 void LoadCountingProgram()
 {
   static const uint8_t code[] = {
-      0x52, 0x87,       // loop: addq.l #1,d7
-      0x60, 0xFC,       //       bra.s loop
+      0x52, 0x87,             // loop: addq.l #1,d7
+      0x60, 0xFC,             //       bra.s loop
       0x52, 0x86, 0x4E, 0x73, // irq: addq.l #1,d6; rte
   };
   uint8_t* rom = BoardProgramRom();
@@ -332,7 +340,8 @@ TEST(TarnveloSoundTable, SeventyNineCallsTheirFilesAndStops)
 // ---- render -------------------------------------------------------------------------------
 struct Frame
 {
-  std::vector<uint8_t> upper = std::vector<uint8_t>(512 * 256), lower = std::vector<uint8_t>(512 * 128);
+  std::vector<uint8_t> upper = std::vector<uint8_t>(512 * 256),
+                       lower = std::vector<uint8_t>(512 * 128);
   uint8_t upperPal[1024] = {}, lowerPal[1024] = {};
   // The two layers stacked as the display shows them.
   std::vector<uint32_t> Picture() const
@@ -370,7 +379,7 @@ TEST_F(Driver, TheDisplayInterruptRunsOnceAtItsLine)
   {
     uint16_t dpyint;
     int phaseBefore, phaseAfter;
-    uint32_t frames;  // upper-screen interrupts run
+    uint32_t frames;    // upper-screen interrupts run
     uint8_t firstPixel; // the upper layer's first pixel: buffer 1 once the upper interrupt ran
   } cases[] = {{2, 1, 1, 1, 0x42}, {284, 2, 1, 0, 0x24}, {500, 1, 2, 1, 0x24}};
   for (const auto& c : cases)
@@ -419,7 +428,8 @@ TEST_F(Driver, RenderGoldenShowsBothLayersWithTheBankSwitchedAtTheLine)
   uint8_t* fm = BoardFrameMemory();
   for (int y = 0; y < 256; y++)
     for (int x = 0; x < 512; x++)
-      fm[0x20000 + y * 512 + x] = static_cast<uint8_t>(((x / 32) + (y / 32)) & 1 ? 0x10 + y / 16 : x / 2);
+      fm[0x20000 + y * 512 + x] =
+          static_cast<uint8_t>(((x / 32) + (y / 32)) & 1 ? 0x10 + y / 16 : x / 2);
   for (int y = 0; y < 128; y++)
     for (int x = 0; x < 1024; x++)
       fm[0x60000 + y * 1024 + x] = static_cast<uint8_t>((x + y) / 4);
@@ -462,7 +472,8 @@ protected:
     return -1;
   }
   // The direction of a dial's needle in the panel area, in degrees counter-clockwise from +x:
-  // the mean of its white pixels between 6 and 20 pixels from the pivot (the ticks lie further out).
+  // the mean of its white pixels between 6 and 20 pixels from the pivot (the ticks lie further
+  // out).
   static double NeedleDegrees(int px, int py)
   {
     const uint8_t* panel = BoardFrameMemory() + 0x60000;
@@ -501,9 +512,9 @@ protected:
     const SimDspRoadRecord& r = g_simModel.road[std::clamp(s.road[0], 1, SIM_ROAD_RECORDS - 1)];
     float p[3];
     SimDspPosition(p);
-    const double nx = r.m[1] / 16384.0, ny = r.m[4] / 16384.0;  // toward the loop's middle
+    const double nx = r.m[1] / 16384.0, ny = r.m[4] / 16384.0; // toward the loop's middle
     const double inward = (p[0] - r.origin[0] / 40.0) * nx + (p[1] - r.origin[1] / 40.0) * ny;
-    const double heading = s.body.f[0] * nx + s.body.f[3] * ny;  // forward's share inward
+    const double heading = s.body.f[0] * nx + s.body.f[3] * ny; // forward's share inward
     const double turn = 0.6 - 0.1 * (inward - aim) - 2.0 * heading;
     const int stick = std::clamp(128 + static_cast<int>(127 * std::clamp(turn, -1.0, 1.0)), 0, 255);
     const uint32_t pedals = static_cast<int16_t>(Work16(0x90012A)) < 160 ? 0x2000000 : 0;
@@ -538,7 +549,8 @@ TEST_F(RomSet, TheGeneratedGameDrivesALapAndKeepsTheBestTime)
   EXPECT_GT(right, 400);
   // Driven round the loop: the engine turns and the pitch follows it, the gearbox shifts up, the
   // car passes the far side and comes back to the start.
-  int frames = 0, topGear = 0, lowPitch = 100000, highPitch = 0, farthest = 0, onRoad = 0, roadShown = 0;
+  int frames = 0, topGear = 0, lowPitch = 100000, highPitch = 0, farthest = 0, onRoad = 0,
+      roadShown = 0;
   while (game->IsGameRunning() && frames < 4000)
   {
     Drive(game.get());
@@ -592,8 +604,8 @@ TEST_F(RomSet, TheGeneratedGameDrivesALapAndKeepsTheBestTime)
   EXPECT_EQ(Be32(NvScoreOffset(0, 0)), best);
   EXPECT_EQ(CheckSum(NV_BOARDS, NV_BOARDS_CHECK), 12345);
 }
-// Driven along the loop's inner edge to its wall (beside record 25) and turned into it: the wall bounces
-// the car back (its velocity toward the loop's middle changes sign) and the race goes on.
+// Driven along the loop's inner edge to its wall (beside record 25) and turned into it: the wall
+// bounces the car back (its velocity toward the loop's middle changes sign) and the race goes on.
 TEST_F(RomSet, TheGeneratedGameBouncesTheCarOffAWall)
 {
   auto game = std::make_unique<Tarnvelo_Game>();
@@ -603,11 +615,12 @@ TEST_F(RomSet, TheGeneratedGameBouncesTheCarOffAWall)
   ASSERT_EQ(game->IsGameRunning(), 1);
   int frames = 0;
   while (g_simModel.s.road[0] < 24 && frames++ < 1000)
-    Drive(game.get(), g_simModel.s.road[0] < 16 ? 0 : 16);  // along the inner edge from record 16
+    Drive(game.get(), g_simModel.s.road[0] < 16 ? 0 : 16); // along the inner edge from record 16
   ASSERT_GE(g_simModel.s.road[0], 24);
   const SimDspRoadRecord& wallSide = g_simModel.road[25];
   const double nx = wallSide.m[1] / 16384.0, ny = wallSide.m[4] / 16384.0;
-  const auto inward = [&] { return g_simModel.s.worldVelocity[0] * nx + g_simModel.s.worldVelocity[1] * ny; };
+  const auto inward = [&]
+  { return g_simModel.s.worldVelocity[0] * nx + g_simModel.s.worldVelocity[1] * ny; };
   double before = 0, after = 0;
   bool onWall = false, bounced = false;
   for (int i = 0; i < 240 && !bounced; i++)
@@ -617,7 +630,8 @@ TEST_F(RomSet, TheGeneratedGameBouncesTheCarOffAWall)
     after = inward();
     for (int w = 0; w < 4; w++)
       onWall = onWall || g_simModel.s.surface[w] == 5;
-    // Within one frame: a turn cannot do that, a bounce (half the speed back, at least 1 ft/s) does.
+    // Within one frame: a turn cannot do that, a bounce (half the speed back, at least 1 ft/s)
+    // does.
     bounced = onWall && before > 3 && after < -0.5;
   }
   EXPECT_TRUE(onWall) << "the car reached the wall";
@@ -800,7 +814,8 @@ TEST_F(RomSet, EveryFrameRunsThePipelineAndOneSimulationStep)
 {
   auto game = std::make_unique<Tarnvelo_Game>();
   game->Init();
-  const auto work16 = [](uint32_t a) {
+  const auto work16 = [](uint32_t a)
+  {
     const uint8_t* p = BoardWorkRam() + (a - 0x900000);
     return static_cast<uint16_t>(p[0] << 8 | p[1]);
   };
@@ -810,7 +825,8 @@ TEST_F(RomSet, EveryFrameRunsThePipelineAndOneSimulationStep)
   EXPECT_EQ(g_sim.cBytes, 96u * 64) << "the generated road's 95 records and its header";
   EXPECT_EQ(g_simModel.roadCount, 95);
   EXPECT_EQ(static_cast<uint16_t>(g_simModel.road[0].m[0]), 0x8765) << "linked";
-  EXPECT_EQ(static_cast<int16_t>(SimRamRead16(0x613C58)), 2) << "wheel 0 on the record ahead of the start";
+  EXPECT_EQ(static_cast<int16_t>(SimRamRead16(0x613C58)), 2)
+      << "wheel 0 on the record ahead of the start";
   const uint16_t flag = work16(0x900040);
   Frames(*game, 5, 0, 128);
   EXPECT_EQ(g_sim.steps, steps + 5);
@@ -847,18 +863,21 @@ TEST_F(RomSet, TheGeneratedGameDrawsThroughItsDisplayList)
   Frames(*game, 4, 0x2000000, 128);
   ASSERT_EQ(game->IsGameRunning(), 1);
   Frames(*game, 30, 0x2000000, 128);
-  const auto shown = [] {
+  const auto shown = []
+  {
     const int32_t start = GspHleInstance().displayStart;
     return TarnveloDisplaySource(start == 0xDFD ? 2 : start == 0xBFD ? 3 : 1, 114);
   };
-  const auto count = [](const uint8_t* p, int rows, int pitch, int width, uint8_t value) {
+  const auto count = [](const uint8_t* p, int rows, int pitch, int width, uint8_t value)
+  {
     int n = 0;
     for (int y = 0; y < rows; y++)
       for (int x = 0; x < width; x++)
         n += p[y * pitch + x] == value;
     return n;
   };
-  const auto barWidth = [&] {
+  const auto barWidth = [&]
+  {
     const uint8_t* row = shown() + 29 * 512;
     int x = 16;
     while (x < 512 && row[x] == 0xF2)
@@ -874,7 +893,8 @@ TEST_F(RomSet, TheGeneratedGameDrawsThroughItsDisplayList)
   EXPECT_LT(later, early);
   const uint8_t* boxes = BoardFrameMemory() + 0x60000 + 100 * 1024;
   const int text = count(boxes, 21, 1024, 512, 0xFF);
-  EXPECT_EQ(count(boxes, 21, 1024, 512, 0x0D) + text, 3 * 105 * 21) << "the three message boxes in the panel area";
+  EXPECT_EQ(count(boxes, 21, 1024, 512, 0x0D) + text, 3 * 105 * 21)
+      << "the three message boxes in the panel area";
   EXPECT_GT(text, 300) << "with the race's speed, rpm, gear, time, best and last lap in them";
   Frame f;
   Render(game->m_unit, f);
@@ -1130,7 +1150,8 @@ TEST_F(RomSet, TheGeneratedSceneDrawsFarToNear)
   game->Init();
   g_input.menuWheel = 42; // the menu wheel centred: the car at the middle
   Frames(*game, 12, 0, 128);
-  const auto flags = [](int n) { return static_cast<uint16_t>(AdspDataRead(ADSP_FIRST_RECORD_WORD + 25 * (n - 1) + 17)); };
+  const auto flags = [](int n)
+  { return static_cast<uint16_t>(AdspDataRead(ADSP_FIRST_RECORD_WORD + 25 * (n - 1) + 17)); };
   // Records 1-8 visible (the far cube with its second model), 9 disabled, 10 behind the camera.
   for (int n = 1; n <= 8; n++)
     EXPECT_EQ(flags(n) & 1, 1) << n;
@@ -1154,7 +1175,8 @@ TEST_F(RomSet, TheGeneratedSceneDrawsFarToNear)
   // The drawing order runs from far to near: keys within 16 of each other may swap.
   int32_t last = 0x7FFFFFFF;
   int listed = 0;
-  for (uint16_t at = g_adspDepth.r[1].nearLink; at != 2 && listed < 600; at = g_adspDepth.r[at].nearLink, listed++)
+  for (uint16_t at = g_adspDepth.r[1].nearLink; at != 2 && listed < 600;
+       at = g_adspDepth.r[at].nearLink, listed++)
   {
     EXPECT_LE(g_adspDepth.r[at].key, int64_t{last} + 16) << listed;
     last = std::min(last, g_adspDepth.r[at].key);
@@ -1165,4 +1187,3 @@ TEST_F(RomSet, TheGeneratedSceneDrawsFarToNear)
   ExpectGolden("tests/tarnvelo/golden/romset_scene.png", f.Picture());
 }
 } // namespace
-

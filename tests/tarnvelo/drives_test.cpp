@@ -24,7 +24,7 @@
 namespace
 {
 constexpr uint32_t IN = 0x613E00, OUT = 0x613C00;
-constexpr int STEPS = 1000;  // of 0.01 s
+constexpr int STEPS = 1000; // of 0.01 s
 constexpr int OUT_WORDS = 54;
 
 void Work16(uint32_t a, uint16_t v)
@@ -41,8 +41,14 @@ void Feed(int steer)
   Work16(0x900D46, static_cast<uint16_t>(steer));
   Work16(0x900F92, 0);
 }
-int16_t Out(int offset) { return static_cast<int16_t>(SimRamRead16(OUT + static_cast<uint32_t>(offset))); }
-void In(int offset, int value) { SimRamWrite16(IN + static_cast<uint32_t>(offset), static_cast<uint16_t>(value)); }
+int16_t Out(int offset)
+{
+  return static_cast<int16_t>(SimRamRead16(OUT + static_cast<uint32_t>(offset)));
+}
+void In(int offset, int value)
+{
+  SimRamWrite16(IN + static_cast<uint32_t>(offset), static_cast<uint16_t>(value));
+}
 
 enum Script
 {
@@ -56,16 +62,16 @@ const char* const SCRIPT_NAMES[] = {"throttle", "brake", "steer", "wall"};
 struct Drive
 {
   std::string rows;
-  uint64_t hash = 14695981039346656037ull;  // FNV-1a over every step's output words
-  std::vector<int> shiftSteps;              // steps at which the gear went up
-  std::vector<float> shiftSpeeds;           // and the engine speed on the step before
+  uint64_t hash = 14695981039346656037ull; // FNV-1a over every step's output words
+  std::vector<int> shiftSteps;             // steps at which the gear went up
+  std::vector<float> shiftSpeeds;          // and the engine speed on the step before
   int speedAt5 = 0, speedAtEnd = 0;
   int firstWallStep = -1;
   bool event = false, crash = false;
   float endPosition[3] = {};
   float maxYaw = 0;
   float maxEngineSpeed = 0;
-  float upShift = 0;  // the car record's
+  float upShift = 0; // the car record's
 };
 
 Drive DriveCar(int car, Script script)
@@ -76,8 +82,8 @@ Drive DriveCar(int car, Script script)
   const std::vector<uint16_t> road = tarn_road::Words(96);
   for (size_t i = 0; i < road.size(); i++)
     SimRamWrite16(0x614000 + 2 * static_cast<uint32_t>(i), road[i]);
-  // Placed 2 feet above record 12 (the wall drive: record 21, 12.5 feet left of its middle, steering
-  // left into the wall beside record 25 after a second).
+  // Placed 2 feet above record 12 (the wall drive: record 21, 12.5 feet left of its middle,
+  // steering left into the wall beside record 25 after a second).
   In(14, script == WALL ? 21 : 12);
   In(20, script == WALL ? 500 : 0);
   In(24, -80);
@@ -102,9 +108,9 @@ Drive DriveCar(int car, Script script)
     In(30, brake);
     In(32, throttle);
     In(34, 1);
-    In(36, 1);   // automatic
-    In(38, 1);   // engine running
-    In(40, Out(60) < 700 ? 1 : 0);  // the starter until the engine turns
+    In(36, 1);                     // automatic
+    In(38, 1);                     // engine running
+    In(40, Out(60) < 700 ? 1 : 0); // the starter until the engine turns
     In(42, 30000);
     In(72, car);
     SimRamWrite16(SIM_STEP_WORD, 1);
@@ -158,7 +164,8 @@ TEST(Drives, TenSecondsOfEveryCar)
     {
       drives[k] = DriveCar(car, static_cast<Script>(k));
       csv << drives[k].rows;
-      hashes << car << "," << SCRIPT_NAMES[k] << ",hash," << std::hex << drives[k].hash << std::dec << "\n";
+      hashes << car << "," << SCRIPT_NAMES[k] << ",hash," << std::hex << drives[k].hash << std::dec
+             << "\n";
     }
     const Drive& full = drives[THROTTLE];
     EXPECT_GT(full.speedAt5, 60) << "car " << car << " drives off";
@@ -171,7 +178,8 @@ TEST(Drives, TenSecondsOfEveryCar)
       EXPECT_GE(full.shiftSpeeds[i], upShift) << "car " << car;
       if (i > 0)
       {
-        EXPECT_GE(full.shiftSteps[i] - full.shiftSteps[i - 1], 100) << "car " << car << ": up-shifts 1 s apart";
+        EXPECT_GE(full.shiftSteps[i] - full.shiftSteps[i - 1], 100)
+            << "car " << car << ": up-shifts 1 s apart";
       }
     }
     EXPECT_FALSE(full.crash) << car;
@@ -180,7 +188,8 @@ TEST(Drives, TenSecondsOfEveryCar)
     EXPECT_LT(braked.speedAtEnd, braked.speedAt5 / 4) << "car " << car << " brakes";
     const Drive& steered = drives[STEER];
     EXPECT_GT(steered.maxYaw, 0.3f) << "car " << car << " turns";
-    const float dx = steered.endPosition[0] - full.endPosition[0], dy = steered.endPosition[1] - full.endPosition[1];
+    const float dx = steered.endPosition[0] - full.endPosition[0],
+                dy = steered.endPosition[1] - full.endPosition[1];
     EXPECT_GT(dx * dx + dy * dy, 30.0f * 30.0f) << "car " << car << " leaves the straight line";
     const Drive& wall = drives[WALL];
     EXPECT_GE(wall.firstWallStep, 100) << "car " << car << " reaches the wall";

@@ -21,9 +21,15 @@ struct Sink : AdspSink
   };
   std::vector<Record> depth;
   int16_t Rom(uint32_t i) override { return static_cast<int16_t>(rom[i & 0x1FFFF]); }
-  void Out(int32_t i, int v) override { out[static_cast<size_t>(i) & 0x1FFF] = static_cast<uint16_t>(v); }
+  void Out(int32_t i, int v) override
+  {
+    out[static_cast<size_t>(i) & 0x1FFF] = static_cast<uint16_t>(v);
+  }
   void Depth(int object, int32_t index, int32_t z) override { depth.push_back({object, index, z}); }
-  int32_t Word32(int i) const { return static_cast<int32_t>(out[i] | static_cast<uint32_t>(out[i + 1]) << 16); }
+  int32_t Word32(int i) const
+  {
+    return static_cast<int32_t>(out[i] | static_cast<uint32_t>(out[i + 1]) << 16);
+  }
 };
 
 constexpr int16_t ID[9] = {0x4000, 0, 0, 0, 0x4000, 0, 0, 0, 0x4000};
@@ -38,7 +44,8 @@ Sink WithProjection()
 }
 
 // A model at word 16 of nv vertices and nn normals, then the group table at word 1000.
-void PutModel(Sink& s, const std::vector<std::array<int, 3>>& vertices, const std::vector<std::array<int, 3>>& normals)
+void PutModel(Sink& s, const std::vector<std::array<int, 3>>& vertices,
+              const std::vector<std::array<int, 3>>& normals)
 {
   uint32_t at = 16;
   s.rom[at + 1] = static_cast<uint16_t>(vertices.size());
@@ -105,7 +112,8 @@ TEST(AdspGeometry, MatrixProductAndTransform)
   // More vertices and normals than the table holds: only the first ones are transformed.
   s.rom[17] = 0xFFFF;
   s.rom[18] = 0xFFFF;
-  EXPECT_EQ(AdspTransformVertices(s, o, t), 0) << "the group table word lies where 3 (nv + nn) says";
+  EXPECT_EQ(AdspTransformVertices(s, o, t), 0)
+      << "the group table word lies where 3 (nv + nn) says";
   EXPECT_EQ(t.named, 0x1FFFE);
   EXPECT_EQ(t.count, ADSP_MAX_ENTRIES);
 }
@@ -122,11 +130,11 @@ TEST(AdspGeometry, RecipTableAndSlopes)
     AdspPoint a, b;
     int32_t slope;
   } cases[] = {
-      {{0, 0}, {10, 65}, 10082},         // (10 x 32263 x 2) >> 6
-      {{0, 0}, {10, 64}, 10 * 512 * 2},  // 10/64 in 16.16
+      {{0, 0}, {10, 65}, 10082},           // (10 x 32263 x 2) >> 6
+      {{0, 0}, {10, 64}, 10 * 512 * 2},    // 10/64 in 16.16
       {{20, 0}, {10, 10}, -10 * 3276 * 2}, // about one pixel left a row
-      {{5, 7}, {9, 7}, 0},               // a flat edge: recip[0]
-      {{0, 10}, {50, 0}, 777},           // upwards: the slope kept
+      {{5, 7}, {9, 7}, 0},                 // a flat edge: recip[0]
+      {{0, 10}, {50, 0}, 777},             // upwards: the slope kept
       {{0, 0}, {511, 1}, 511 * 65536},
   };
   for (const auto& c : cases)
@@ -135,7 +143,8 @@ TEST(AdspGeometry, RecipTableAndSlopes)
 
 TEST(AdspGeometry, ClipPlanes)
 {
-  const auto allInside = [](const AdspVertex* v, int n) {
+  const auto allInside = [](const AdspVertex* v, int n)
+  {
     for (int i = 0; i < n; i++)
       if (v[i].z < 100 || v[i].x > v[i].z / 2 || v[i].x < -(v[i].z / 2) || v[i].y > v[i].z / 2 ||
           v[i].y < -(v[i].z / 2))
@@ -270,11 +279,10 @@ TEST(AdspGeometry, CapsSetTheOverflowFlag)
     int32_t words, polygons;
     bool emitted;
   } cases[] = {
-      {2, 489, true},    // the 490th polygon
-      {2, 490, false},   // the 491st
-      {7610, 489, true}, // 8099 before it
-      {7611, 489, false},
-      {8099, 0, true},   // a record that still fits with the order list behind it
+      {2, 489, true},                      // the 490th polygon
+      {2, 490, false},                     // the 491st
+      {7610, 489, true},                   // 8099 before it
+      {7611, 489, false}, {8099, 0, true}, // a record that still fits with the order list behind it
       {8100, 0, false},
   };
   for (const auto& c : cases)
@@ -296,7 +304,8 @@ TEST(AdspGeometry, CapsSetTheOverflowFlag)
   AdspRun run{8060, 20, false};
   AdspPoint many[ADSP_CLIP_VERTICES];
   for (int i = 0; i < ADSP_CLIP_VERTICES; i++)
-    many[i] = {static_cast<int16_t>(i), static_cast<int16_t>(i < ADSP_CLIP_VERTICES / 2 ? i : ADSP_CLIP_VERTICES - i)};
+    many[i] = {static_cast<int16_t>(i),
+               static_cast<int16_t>(i < ADSP_CLIP_VERTICES / 2 ? i : ADSP_CLIP_VERTICES - i)};
   AdspEmitPolygon(s, run, 1, many, ADSP_CLIP_VERTICES, 0, 0);
   EXPECT_TRUE(run.overflow);
 }
@@ -324,8 +333,7 @@ TEST(AdspGeometry, ShadingAndFog)
     int32_t z;
     int32_t s;
   } fog[] = {
-      {0, (10000 * (32767 - 800)) >> 15},
-      {0x7FFFFFFF, 0}, // k >= 256
+      {0, (10000 * (32767 - 800)) >> 15}, {0x7FFFFFFF, 0}, // k >= 256
   };
   for (const auto& c : fog)
     EXPECT_EQ(AdspApplyFog(view, 10000, c.z), c.s) << c.z;
@@ -345,7 +353,8 @@ protected:
   void SetUp() override
   {
     s = WithProjection();
-    PutModel(s, {{-50, 50, 0}, {50, 50, 0}, {50, -50, 0}, {-50, -50, 0}}, {{0, 0, -16384}, {16384, 0, 0}});
+    PutModel(s, {{-50, 50, 0}, {50, 50, 0}, {50, -50, 0}, {-50, -50, 0}},
+             {{0, 0, -16384}, {16384, 0, 0}});
   }
   Sink s;
   AdspRun run;
@@ -353,8 +362,8 @@ protected:
 
 TEST_F(Walks, GroupsPolygonsAndTheirTests)
 {
-  // Group 1 shaded (value 3) with two polygons; group 2 of colour 0; group 3 flat (57, colour 25) with a
-  // back-facing polygon (normal 6: n.v = 0 at its first vertex) and a front one.
+  // Group 1 shaded (value 3) with two polygons; group 2 of colour 0; group 3 flat (57, colour 25)
+  // with a back-facing polygon (normal 6: n.v = 0 at its first vertex) and a front one.
   PutWords(s, 1000, {2000, 3 | 2 << 6, 2100, 0 | 1 << 6, 2200, 57 | 2 << 6, 0, 0});
   PutWords(s, 2000, {5, 1, 2, 3, 4, 0xFFFF, 5, 1, 2, 3, 0xFFFF});
   PutWords(s, 2100, {5, 1, 2, 3, 4, 0xFFFF});
@@ -456,7 +465,7 @@ TEST(AdspGeometry, DepthListOrdersFarToNear)
     std::vector<int> order; // emission numbers, far to near
   } cases[] = {
       {{}, {}},
-      {{1000, 1010}, {0, 1}},               // within 16: the later one on the near side
+      {{1000, 1010}, {0, 1}}, // within 16: the later one on the near side
       {{1010, 1000}, {0, 1}},
       {{500, 800, 650}, {1, 2, 0}},
       {{1000, 2000, 1000, 3000, 10}, {3, 1, 0, 2, 4}},

@@ -16,7 +16,10 @@ namespace
 constexpr uint32_t PORT = 0xC00000;
 constexpr uint32_t SECOND = 0xC04000;
 
-int32_t Breg(int r) { return reinterpret_cast<int32_t*>(BoardGspBFile())[r]; }
+int32_t Breg(int r)
+{
+  return reinterpret_cast<int32_t*>(BoardGspBFile())[r];
+}
 
 // Host-port writes as the 68010 makes them.
 void SetAddress(uint32_t base, uint32_t address)
@@ -34,7 +37,10 @@ void Poke(uint32_t address, uint16_t value)
   GspHostWrite16(PORT + 0xC, value);
 }
 // Runs the GSP program (control bit 15 clear, address increments on writes).
-void Start() { GspHostWrite16(PORT + 8, 0x0800); }
+void Start()
+{
+  GspHostWrite16(PORT + 8, 0x0800);
+}
 
 class Gsp : public ::testing::Test
 {
@@ -136,10 +142,10 @@ TEST_F(Gsp, LatchesReadBackAndTheirUpperHalfReadsInverted)
     uint32_t readAt;
     uint16_t expect;
   } cases[] = {
-      {0, 0, 8, 1},     {8, 0, 8, 0},   {8, 0, 0, 1},      {2, 0, 2, 0},     {10, 0, 2, 1},
-      {11, 0, 11, 0},   {3, 0, 11, 1},  {14, 0, 6, 1},     {15, 0, 7, 1},    {7, 0, 15, 1},
-      {1, 0x1A7, 1, 0xA7}, {9, 0x0F, 1, 0x0F}, {4, 0xFFFF, 4, 0}, {5, 1, 5, 0}, {12, 1, 12, 0},
-      {13, 1, 13, 0},
+      {0, 0, 8, 1},      {8, 0, 8, 0},   {8, 0, 0, 1},        {2, 0, 2, 0},
+      {10, 0, 2, 1},     {11, 0, 11, 0}, {3, 0, 11, 1},       {14, 0, 6, 1},
+      {15, 0, 7, 1},     {7, 0, 15, 1},  {1, 0x1A7, 1, 0xA7}, {9, 0x0F, 1, 0x0F},
+      {4, 0xFFFF, 4, 0}, {5, 1, 5, 0},   {12, 1, 12, 0},      {13, 1, 13, 0},
   };
   for (const auto& c : cases)
   {
@@ -227,9 +233,9 @@ TEST_F(Gsp, PaletteEntriesFollowTheBankAndStayInsideTheRams)
     uint32_t index;
     int expectEntry; // -1: bounded away
   } cases[] = {
-      {2, 3, 5, 5},         {10, 3, 5, 261},      {2, 11, 5, 517},
-      {10, 11, 5, 773},     {10, 11, 255, 1023},  {10, 11, 256, -1},
-      {10, 11, 1023, -1},   {2, 3, 1023, 1023},   {10, 3, 800, -1},
+      {2, 3, 5, 5},       {10, 3, 5, 261},     {2, 11, 5, 517},
+      {10, 11, 5, 773},   {10, 11, 255, 1023}, {10, 11, 256, -1},
+      {10, 11, 1023, -1}, {2, 3, 1023, 1023},  {10, 3, 800, -1},
   };
   for (const auto& c : cases)
   {

@@ -117,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   // that draws it, each formatting its error message.
   uint8_t* bank = AdspCurrentBank();
   bank[4] = bank[5] = 0xFF;
-  reinterpret_cast<int32_t*>(BoardGspBFile())[GSP_OFFSET] = static_cast<int32_t>(GSP_BUFFER0 + 0x20000u * (data[1] % 3));
+  reinterpret_cast<int32_t*>(BoardGspBFile())[GSP_OFFSET] =
+      static_cast<int32_t>(GSP_BUFFER0 + 0x20000u * (data[1] % 3));
   GspSaveOffset();
   GspSetupDrawEnv();
   GspRunDisplayList(GSP_LIST_A);

@@ -18,13 +18,25 @@
 
 namespace
 {
-int32_t& B(int r) { return reinterpret_cast<int32_t*>(BoardGspBFile())[r]; }
+int32_t& B(int r)
+{
+  return reinterpret_cast<int32_t*>(BoardGspBFile())[r];
+}
 
 constexpr uint32_t DRAW = GSP_BUFFER1;
-uint8_t* Buffer() { return BoardFrameMemory() + (DRAW - GSP_BUFFER0); }
-uint8_t* Panel() { return BoardFrameMemory() + (GSP_PANEL_BUFFER - GSP_BUFFER0); }
+uint8_t* Buffer()
+{
+  return BoardFrameMemory() + (DRAW - GSP_BUFFER0);
+}
+uint8_t* Panel()
+{
+  return BoardFrameMemory() + (GSP_PANEL_BUFFER - GSP_BUFFER0);
+}
 // A list pixel (list rows 128..383 are the buffer's rows 0..255).
-uint8_t Px(int x, int listY) { return Buffer()[(listY - 128) * 512 + x]; }
+uint8_t Px(int x, int listY)
+{
+  return Buffer()[(listY - 128) * 512 + x];
+}
 int Count(const uint8_t* p, size_t n, uint8_t v)
 {
   int c = 0;
@@ -56,13 +68,14 @@ struct List
   }
   List& Rect(uint8_t c, int x, int y, int width, int height)
   {
-    return Words({static_cast<uint16_t>(0x3000 | c), static_cast<uint16_t>(x), static_cast<uint16_t>(y),
-                  static_cast<uint16_t>(width), static_cast<uint16_t>(height)});
+    return Words({static_cast<uint16_t>(0x3000 | c), static_cast<uint16_t>(x),
+                  static_cast<uint16_t>(y), static_cast<uint16_t>(width),
+                  static_cast<uint16_t>(height)});
   }
   List& Line(uint8_t c, int x0, int y0, int x1, int y1)
   {
-    return Words({static_cast<uint16_t>(0x2000 | c), static_cast<uint16_t>(x0), static_cast<uint16_t>(y0),
-                  static_cast<uint16_t>(x1), static_cast<uint16_t>(y1)});
+    return Words({static_cast<uint16_t>(0x2000 | c), static_cast<uint16_t>(x0),
+                  static_cast<uint16_t>(y0), static_cast<uint16_t>(x1), static_cast<uint16_t>(y1)});
   }
   List& Text(uint8_t c, uint16_t font, uint16_t x, int y, const std::string& s)
   {
@@ -84,8 +97,7 @@ int RunList(const List& l)
 }
 
 // 8-bit image at `address`: h rows of w bytes from `pixel(x, y)`.
-template <class F>
-void PutImage(uint32_t address, int w, int h, F pixel)
+template <class F> void PutImage(uint32_t address, int w, int h, F pixel)
 {
   std::vector<uint16_t> words = {static_cast<uint16_t>(h), static_cast<uint16_t>(w), 0, 0, 0, 0};
   std::vector<uint8_t> bytes;
@@ -211,7 +223,9 @@ TEST_F(DisplayList, ImageSlotsAndColourTables)
   struct Move
   {
     uint32_t from, to;
-  } moves[] = {{GSP_BUFFER0, 0x02040000}, {GSP_BUFFER1, 0x02000000}, {GSP_BUFFER2, 0x02020000},
+  } moves[] = {{GSP_BUFFER0, 0x02040000},
+               {GSP_BUFFER1, 0x02000000},
+               {GSP_BUFFER2, 0x02020000},
                {0x02030000, 0x02030000}};
   for (const Move& m : moves)
   {
@@ -233,8 +247,12 @@ TEST_F(DisplayList, ImageSlotsAndColourTables)
 TEST_F(DisplayList, LinesWindowsAndRectangles)
 {
   List l;
-  l.Line(0x11, 30, 200, 30, 200).Line(0x22, 10, 150, 4, 150).Line(0x33, 40, 170, 40, 160)
-      .Line(0x44, 50, 150, 60, 155).Line(0x45, 70, 150, 65, 160).End();
+  l.Line(0x11, 30, 200, 30, 200)
+      .Line(0x22, 10, 150, 4, 150)
+      .Line(0x33, 40, 170, 40, 160)
+      .Line(0x44, 50, 150, 60, 155)
+      .Line(0x45, 70, 150, 65, 160)
+      .End();
   EXPECT_EQ(RunList(l), 0);
   int one = 0;
   for (int y = 190; y < 210; y++)
@@ -289,7 +307,10 @@ TEST_F(DisplayList, LinesWindowsAndRectangles)
 TEST_F(DisplayList, TextContinuesAndKeepsTheListAligned)
 {
   List l;
-  l.Text(0x21, 0, 10, 140, "AB").Text(0x22, 0xFFFF, 0xFFFF, 0, "C").Rect(0x23, 200, 200, 2, 2).End();
+  l.Text(0x21, 0, 10, 140, "AB")
+      .Text(0x22, 0xFFFF, 0xFFFF, 0, "C")
+      .Rect(0x23, 200, 200, 2, 2)
+      .End();
   EXPECT_EQ(RunList(l), 0);
   EXPECT_EQ(g_gspList.textX, 10 + 8 * 3);
   EXPECT_EQ(g_gspList.textY, 140);
@@ -320,10 +341,18 @@ TEST_F(DisplayList, FontsAdvanceAndEscapes)
       {"AB", 2, 32, 22},
       {"AB", 0, 16, 16},
       {"AB", 1, 32, 32},
-      {"\x1b" "F\x01", 0, 16, 0},   // font 1, then glyph 1 of it; the width skips the operand
-      {"A\x1b" "A\x01", 0, 24, 8},  // 'A' in font 0, then glyph 1 of font 1
-      {"\x1b" "C\x41", 0, 8, 0},    // 'C' leaves the operand to be drawn
-      {"\x1b" "QZ", 0, 16, 16},      // any other letter is drawn
+      {"\x1b"
+       "F\x01",
+       0, 16, 0}, // font 1, then glyph 1 of it; the width skips the operand
+      {"A\x1b"
+       "A\x01",
+       0, 24, 8}, // 'A' in font 0, then glyph 1 of font 1
+      {"\x1b"
+       "C\x41",
+       0, 8, 0}, // 'C' leaves the operand to be drawn
+      {"\x1b"
+       "QZ",
+       0, 16, 16}, // any other letter is drawn
   };
   for (const Case& c : cases)
   {
@@ -333,7 +362,8 @@ TEST_F(DisplayList, FontsAdvanceAndEscapes)
     GspDrawText(cur, x, y, 0x5A, c.font);
     EXPECT_EQ(x - 100, c.advance) << c.text;
     EXPECT_EQ(cur.pos, bytes.size()) << c.text;
-    EXPECT_EQ(GspTextWidth(GspCursor{bytes.data(), static_cast<uint32_t>(bytes.size()), 0}, c.font), c.width)
+    EXPECT_EQ(GspTextWidth(GspCursor{bytes.data(), static_cast<uint32_t>(bytes.size()), 0}, c.font),
+              c.width)
         << c.text;
   }
   // ESC 'Y' moves y by the signed operand less 128; positions clamp at a (re)start.
@@ -396,7 +426,9 @@ TEST_F(DisplayList, ScaledImages)
   // 4 x 2 source over 8 x 4 pixels at (20, 140). The steps' fractions start at one step, so
   // the source runs half a pixel ahead: columns 0, 1, 1, 2, 2, 3, 3, 4 and rows 0, 1, 1, 2
   // (past the image: 0, transparent).
-  l.Words({0x1003, 20, 140, 27, 140, 0, 143, 27, 143, 20, 143, 0xFFFF, 0xFFFF}).Rect(0x61, 400, 300, 1, 1).End();
+  l.Words({0x1003, 20, 140, 27, 140, 0, 143, 27, 143, 20, 143, 0xFFFF, 0xFFFF})
+      .Rect(0x61, 400, 300, 1, 1)
+      .End();
   EXPECT_EQ(RunList(l), 0);
   const uint8_t row0[8] = {0x10, 0x11, 0x11, 0x12, 0x12, 0x13, 0x13, 0x14};
   for (int x = 0; x < 8; x++)
@@ -421,7 +453,8 @@ TEST_F(DisplayList, ScaledImages)
       .Words({0x1005, 20, 140, 27, 140, 0, 143, 0xFFFF, 0xFFFF})
       .Words({0x1003, 27, 140, 20, 140, 0, 143, 0xFFFF, 0xFFFF})
       .Words({0x1003, 0, 140, 400, 140, 0, 143, 0xFFFF, 0xFFFF})
-      .Rect(0x62, 401, 300, 1, 1).End();
+      .Rect(0x62, 401, 300, 1, 1)
+      .End();
   EXPECT_EQ(RunList(none), 0);
   EXPECT_EQ(Px(401, 300), 0x62);
   EXPECT_EQ(Count(Buffer(), GSP_BUFFER_BYTES, 0), GSP_BUFFER_BYTES - 1u);
@@ -543,7 +576,8 @@ TEST_F(DisplayList, VertexListPolygons)
   l.Words({0x6031, 200, 200, 220, 220, 180, 220, 0xFFFF});
   l.w.push_back(0x6032);
   for (int i = 0; i < 150; i++)
-    l.Words({static_cast<uint16_t>(300 + (i < 1 ? 0 : 20)), static_cast<uint16_t>(150 + (i < 2 ? 0 : 20))});
+    l.Words({static_cast<uint16_t>(300 + (i < 1 ? 0 : 20)),
+             static_cast<uint16_t>(150 + (i < 2 ? 0 : 20))});
   l.Words({0xFFFF}).Rect(0x33, 5, 300, 1, 1).End();
   EXPECT_EQ(RunList(l), 0);
   EXPECT_EQ(Px(200, 210), 0x31);
@@ -603,9 +637,9 @@ TEST_F(DisplayList, GaugeValues)
     int16_t input;
     int value;
   } cases[] = {
-      {1, 0x12, -5, 0},   {1, 0x12, 700, 600}, {2, 0x1A, -90, -60}, {2, 0x1A, 30, 30},
-      {3, 0x1E, 81, 80},  {4, 0x1C, 0, 120},   {4, 0x1C, 300, 280}, {4, 0x1C, 200, 200},
-      {5, 0x20, 49, 48},  {5, 0x20, -1, 0},
+      {1, 0x12, -5, 0},  {1, 0x12, 700, 600}, {2, 0x1A, -90, -60}, {2, 0x1A, 30, 30},
+      {3, 0x1E, 81, 80}, {4, 0x1C, 0, 120},   {4, 0x1C, 300, 280}, {4, 0x1C, 200, 200},
+      {5, 0x20, 49, 48}, {5, 0x20, -1, 0},
   };
   for (const Case& c : cases)
   {
@@ -776,7 +810,8 @@ TEST_F(DisplayList, EveryCommandGolden)
   B(GSP_OFFSET) = static_cast<int32_t>(GSP_BUFFER0);
   for (int y = 0; y < 256; y++)
     for (int x = 0; x < 512; x++)
-      BoardFrameMemory()[y * 512 + x] = static_cast<uint8_t>(((x >> 5) ^ (y >> 5)) & 1 ? 0x03 : 0x02);
+      BoardFrameMemory()[y * 512 + x] =
+          static_cast<uint8_t>(((x >> 5) ^ (y >> 5)) & 1 ? 0x03 : 0x02);
   PutImage(IMAGES, 16, 16, [](int x, int y) { return ((x ^ y) & 4) ? 0xE0 : (x + y) * 4; });
   PutImage(IMAGES + 0x8000, 24, 12, [](int x, int y) { return (x < 12) == (y < 6) ? 0x1C : 0; });
   // Drawing in buffer 0, the dissolve copies part of it into buffer 2, which the picture shows
@@ -794,8 +829,15 @@ TEST_F(DisplayList, EveryCommandGolden)
   for (int i = 0; i < 16; i++)
     l.Line(static_cast<uint8_t>(0xE0 + 2 * i), 200, 260, 200 + 12 * (i - 8), 200 + (i & 1) * 100);
   l.Line(0xFC, 10, 380, 500, 380).Line(0xFC, 500, 130, 500, 383);
-  l.Text(0xE0, 0, 20, 220, "DISPLAY LISTS 0123456789").Text(0xFC, 1, 20, 232, "BIG\x1b" "F\x02" "MID")
-      .Text(0x1F, 0xFFFF, 0xFFFF, 0, "\x1b" "Y\x78" "UP");
+  l.Text(0xE0, 0, 20, 220, "DISPLAY LISTS 0123456789")
+      .Text(0xFC, 1, 20, 232,
+            "BIG\x1b"
+            "F\x02"
+            "MID")
+      .Text(0x1F, 0xFFFF, 0xFFFF, 0,
+            "\x1b"
+            "Y\x78"
+            "UP");
   l.Words({0x1000, 300, 200, 427, 200, 0, 263, 427, 263, 300, 263, 0xFFFF, 0xFFFF});
   l.Words({0x8000, 440, 140, 0x0020, 0xFFC8, 0x8000});
   l.Words({0x6049, 360, 300, 420, 330, 380, 370, 330, 340, 0xFFFF});
@@ -813,7 +855,8 @@ TEST_F(DisplayList, EveryCommandGolden)
 TEST_F(DisplayList, HorizonFromTheListsViewBlock)
 {
   std::vector<uint8_t> block(sizeof g_gsp.viewBlock, 0);
-  const auto put = [&](int k, int v) {
+  const auto put = [&](int k, int v)
+  {
     block[k] = static_cast<uint8_t>(v);
     block[k + 1] = static_cast<uint8_t>(v >> 8);
   };
@@ -827,7 +870,8 @@ TEST_F(DisplayList, HorizonFromTheListsViewBlock)
     const uint32_t address = 0xFFC00000u + 0x30000u * static_cast<uint32_t>(n);
     put(0xA8 + 4 * n, static_cast<int>(address & 0xFFFF));
     put(0xAA + 4 * n, static_cast<int>(address >> 16));
-    PutImage(address, 512, 40, [n](int x, int y) { return 0x24 + 0x20 * n + (x / 32 % 2) * 3 + y / 10; });
+    PutImage(address, 512, 40,
+             [n](int x, int y) { return 0x24 + 0x20 * n + (x / 32 % 2) * 3 + y / 10; });
   }
   List l;
   l.Words({0xE001}).Bytes(block).Rect(0xFC, 200, 140, 100, 10).End();

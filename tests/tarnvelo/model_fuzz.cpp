@@ -188,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     in.Take(1);
   Fill(in, SIM_BLOCK_A, SIM_BLOCK_A_BYTES);
   if (mode & 2)
-    Fill(in, SIM_BLOCK_C, std::min<size_t>(in.Left() / 2, 16 * 64));  // over the header and records
+    Fill(in, SIM_BLOCK_C, std::min<size_t>(in.Left() / 2, 16 * 64)); // over the header and records
   g_simResetPending = 1;
   SimStep();
   CheckState();

@@ -22,7 +22,10 @@
 
 namespace
 {
-SimDspModelState& S() { return g_simModel.s; }
+SimDspModelState& S()
+{
+  return g_simModel.s;
+}
 
 void Work16(uint32_t a, uint16_t v)
 {
@@ -37,7 +40,7 @@ void Work32(uint32_t a, uint32_t v)
 // What the host feed hands the model: a step word (a multiple of 16), steering and its rate.
 void Feed(int stepWord, int steer, int rate)
 {
-  BoardWorkRam()[0xE5C] = 5;  // no new timer difference on this call
+  BoardWorkRam()[0xE5C] = 5; // no new timer difference on this call
   Work32(0x900D6C, static_cast<uint32_t>(stepWord) >> 4);
   Work16(0x900D46, static_cast<uint16_t>(steer));
   Work16(0x900F92, static_cast<uint16_t>(rate));
@@ -50,8 +53,8 @@ void LoadRecords(const std::vector<SimDspRoadRecord>& t)
 }
 
 // An axis-aligned record of half size 100 at (x, y), links as given.
-SimDspRoadRecord Flat(int32_t x, int32_t y, int inside, int outside, int l0 = -1, int l1 = -1, int l2 = -1,
-                      int l3 = -1)
+SimDspRoadRecord Flat(int32_t x, int32_t y, int inside, int outside, int l0 = -1, int l1 = -1,
+                      int l2 = -1, int l3 = -1)
 {
   SimDspRoadRecord r{};
   r.origin[0] = x;
@@ -137,7 +140,7 @@ TEST(ModelMath, TruncationsSaturate)
 TEST(ModelMath, ReorthonormalisedOnceIn251Rotations)
 {
   SimDspMatrix m = g_simDspIdentity;
-  m.f[1] = 0.25f;  // a skewed first row keeps its words until the rows are mended
+  m.f[1] = 0.25f; // a skewed first row keeps its words until the rows are mended
   const float none[3] = {0, 0, 0};
   for (int i = 1; i <= 250; i++)
   {
@@ -150,11 +153,12 @@ TEST(ModelMath, ReorthonormalisedOnceIn251Rotations)
   const double len = std::hypot(m.w[0], m.w[1], m.w[2]);
   EXPECT_NEAR(len, 16384, 2) << "the 251st call normalised the rows";
   EXPECT_NE(m.w[1], 4096);
-  EXPECT_NEAR(m.w[0] * m.w[3] + m.w[1] * m.w[4] + m.w[2] * m.w[5], 0, 16384.0 * 4) << "rows 0 and 1 orthogonal";
+  EXPECT_NEAR(m.w[0] * m.w[3] + m.w[1] * m.w[4] + m.w[2] * m.w[5], 0, 16384.0 * 4)
+      << "rows 0 and 1 orthogonal";
   EXPECT_FLOAT_EQ(m.f[1], static_cast<float>(m.w[1] / 16384.0)) << "floats refreshed";
 
   SimDspMatrix init;
-  SimDspInitOrientation(16384, 0, 0, &init);  // a quarter turn about x
+  SimDspInitOrientation(16384, 0, 0, &init); // a quarter turn about x
   EXPECT_EQ(init.countdown, 249);
   EXPECT_EQ(init.w[0], 16384);
   EXPECT_EQ(std::abs(init.w[5]), 16384);
@@ -212,7 +216,8 @@ TEST_F(Model, StepLengthAndSteering)
   {
     int word;
     float dt;
-  } cases[] = {{16, 0.001f}, {32, 0.001f}, {320, 0.01f}, {960, 0.03f}, {976, 0.03f}, {0x8000, 0.001f}};
+  } cases[] = {{16, 0.001f}, {32, 0.001f}, {320, 0.01f},
+               {960, 0.03f}, {976, 0.03f}, {0x8000, 0.001f}};
   for (const Case& c : cases)
   {
     Feed(c.word, 0, 0);
@@ -220,11 +225,12 @@ TEST_F(Model, StepLengthAndSteering)
     EXPECT_EQ(S().dt, c.dt) << c.word;
     EXPECT_EQ(g_simModel.in.acknowledge, 1);
   }
-  Feed(320, 100, static_cast<uint16_t>(-3));  // position 200 after the feed's doubling
+  Feed(320, 100, static_cast<uint16_t>(-3)); // position 200 after the feed's doubling
   SimDspReadInputs();
   EXPECT_EQ(g_simModel.in.steerPosition, 200);
-  const int q = -3;  // -3 x 320 / 256 = -3.75, toward zero
-  EXPECT_EQ(S().steerAngle, static_cast<float>(static_cast<double>(S().steerGain) / 4096.0 * (200 + q)));
+  const int q = -3; // -3 x 320 / 256 = -3.75, toward zero
+  EXPECT_EQ(S().steerAngle,
+            static_cast<float>(static_cast<double>(S().steerGain) / 4096.0 * (200 + q)));
 }
 
 TEST_F(Model, NewInputBlock)
@@ -272,7 +278,7 @@ TEST_F(Model, ImpulsesHalfASecondApart)
     S().event = false;
     in.newInput = 1;
     in.startPolygon = -1;
-    in.impulse[2] = 10;  // model x
+    in.impulse[2] = 10; // model x
     in.impulseMass = 100;
     SimDspReadInputs();
     EXPECT_EQ(S().event, c.applies) << c.time;
@@ -289,7 +295,7 @@ TEST_F(Model, ImpulseOfEqualMassThroughTheInputBlock)
   {
     float time, vx;
     bool crash;
-  } cases[] = {{1.0f, 40, false}, {2.0f, 60, true}};  // closing speed 40.2, then 60 past 50
+  } cases[] = {{1.0f, 40, false}, {2.0f, 60, true}}; // closing speed 40.2, then 60 past 50
   S().lastImpulse = 0.0f;
   S().mass = 100;
   for (const Case& c : cases)
@@ -352,7 +358,8 @@ TEST_F(Model, CarRecords)
   SimDspResetCar(&start, offset, 3);
   EXPECT_EQ(S().steerGain, static_cast<float>(30.0 * 0.017453292522222223));
   EXPECT_GT(S().brakeMax[2], 0.0f);
-  EXPECT_FLOAT_EQ(S().brakeMax[2], S().weight * 1.1f * 1.1f * 0.5f * 0.35f / 0.65f) << "rear friction 1.1";
+  EXPECT_FLOAT_EQ(S().brakeMax[2], S().weight * 1.1f * 1.1f * 0.5f * 0.35f / 0.65f)
+      << "rear friction 1.1";
   EXPECT_FLOAT_EQ(S().wheel[0].staticLoad, S().weight * 5.5f / 10.0f * 0.5f);
 }
 
@@ -374,13 +381,15 @@ TEST_F(Model, BrakeTorquesBySpin)
 TEST_F(Model, RoadWalkEdges)
 {
   // 1 -> link 0: 2 (x beyond), link 2: 3 (y beyond); 2 and 3 beside it.
-  LoadRecords(Table({Flat(0, 0, 2, 3, 2, -1, 3), Flat(200, 0, 2, 3, -1, 1), Flat(0, 200, 2, 3, -1, -1, -1, 1)}));
+  LoadRecords(Table(
+      {Flat(0, 0, 2, 3, 2, -1, 3), Flat(200, 0, 2, 3, -1, 1), Flat(0, 200, 2, 3, -1, -1, -1, 1)}));
   struct Case
   {
     int32_t x, y;
     int record;
     int16_t inside;
-  } cases[] = {{100, 0, 1, 1}, {101, 0, 2, 1}, {101, 101, 2, 0}, {0, 101, 3, 1}, {-101, 0, 1, 0}, {0, -101, 1, 0}};
+  } cases[] = {{100, 0, 1, 1}, {101, 0, 2, 1},  {101, 101, 2, 0},
+               {0, 101, 3, 1}, {-101, 0, 1, 0}, {0, -101, 1, 0}};
   for (const Case& c : cases)
   {
     const int32_t p[3] = {c.x, c.y, 0};
@@ -444,7 +453,8 @@ TEST_F(Model, CompressionAndOffTheGround)
     int record;
     float z;
     int surface;
-  } cases[] = {{1, -1.5f, 6}, {1, -0.9f, 2}, {1, 0.5f, 2}, {2, -1.5f, 5}, {2, -14.9f, 5}, {2, -15.5f, 6}};
+  } cases[] = {{1, -1.5f, 6}, {1, -0.9f, 2},  {1, 0.5f, 2},
+               {2, -1.5f, 5}, {2, -14.9f, 5}, {2, -15.5f, 6}};
   for (const Case& c : cases)
   {
     for (int i = 0; i < 4; i++)
@@ -473,7 +483,7 @@ TEST_F(Model, WallBounceAndCrash)
     LoadRecords(Table({Flat(0, 0, 5, 5)}));
     S().body = g_simDspIdentity;
     S().crash = S().event = false;
-    const float p[3] = {1.25f, 0, 0};  // 50 units into the wall
+    const float p[3] = {1.25f, 0, 0}; // 50 units into the wall
     SimDspSplitInit3(p);
     for (int i = 0; i < 4; i++)
     {
@@ -492,7 +502,8 @@ TEST_F(Model, WallBounceAndCrash)
     SimDspPosition(now);
     // Backed out through the entry edge (x_min when moving +x) and 2 feet more.
     const float edge = c.speed > 0 ? -2.5f : 2.5f;
-    EXPECT_NEAR(now[0], edge + (c.speed > 0 ? -2.0f : 2.0f), 0.06f) << c.speed << " (whole thousandths)";
+    EXPECT_NEAR(now[0], edge + (c.speed > 0 ? -2.0f : 2.0f), 0.06f)
+        << c.speed << " (whole thousandths)";
   }
 }
 
@@ -503,14 +514,14 @@ TEST_F(Model, WallTimesPastThirtyTwoBits)
   t[1].xMax = 32767;
   LoadRecords(t);
   S().body = g_simDspIdentity;
-  const float p[3] = {-75000, 0, 0};  // -3,000,000 units
+  const float p[3] = {-75000, 0, 0}; // -3,000,000 units
   SimDspSplitInit3(p);
   for (auto& w : S().wheelWorld)
   {
     w[0] = -75000;
     w[1] = w[2] = 0;
   }
-  S().worldVelocity[0] = -0.025f;  // u.x = -1
+  S().worldVelocity[0] = -0.025f; // u.x = -1
   S().worldVelocity[1] = S().worldVelocity[2] = 0;
   SimDspWallCollision(1);
   float now[3];
@@ -573,24 +584,26 @@ TEST_F(Model, OutputsThroughTheStepEntry)
   for (size_t i = 0; i < road.size(); i++)
     SimRamWrite16(0x614000 + 2 * static_cast<uint32_t>(i), road[i]);
   SimRamWrite16(0x613C00 + 64, 0xBEEF);
-  SimRamWrite16(0x613E0E, 0xFFFF);  // start polygon -1: the table's default
+  SimRamWrite16(0x613E0E, 0xFFFF); // start polygon -1: the table's default
   g_simResetPending = 1;
   Feed(320, 0, 0);
   SimRamWrite16(SIM_STEP_WORD, 1);
   EXPECT_EQ(SimRamRead16(0x613C00 + 64), 0xBEEF) << "the second per-gear word is never written";
   EXPECT_EQ(SimRamRead16(0x613C00 + 104), 32);
-  EXPECT_EQ(SimRamRead16(0x613C00 + 88), 2) << "wheel 0, five feet ahead of record 1's middle, on the next";
+  EXPECT_EQ(SimRamRead16(0x613C00 + 88), 2)
+      << "wheel 0, five feet ahead of record 1's middle, on the next";
   EXPECT_EQ(SimRamRead16(0x613E0E), 1) << "start polygon rewritten";
   EXPECT_EQ(SimRamRead16(0x613E06), 1);
   // Position C as a big-endian long: record 1's origin x plus the reference height's share.
   const uint32_t c = uint32_t{SimRamRead16(0x613C00 + 40)} << 16 | SimRamRead16(0x613C00 + 42);
   EXPECT_EQ(static_cast<int32_t>(c), g_simModel.road[1].origin[0]);
   const uint32_t b = uint32_t{SimRamRead16(0x613C00 + 36)} << 16 | SimRamRead16(0x613C00 + 38);
-  EXPECT_EQ(static_cast<int32_t>(b), -SimDspTrunc32(40.0 * static_cast<double>(-1.95f))) << "B = -(z + 40 h)";
+  EXPECT_EQ(static_cast<int32_t>(b), -SimDspTrunc32(40.0 * static_cast<double>(-1.95f)))
+      << "B = -(z + 40 h)";
   // NaN in the state reaches no output word.
   S().engineSpeed = std::numeric_limits<float>::quiet_NaN();
   S().coarse[0] = std::numeric_limits<float>::quiet_NaN();
-  S().coarse[2] = 3e38f;  // B's truncation saturates before its sign changes
+  S().coarse[2] = 3e38f; // B's truncation saturates before its sign changes
   SimRamWrite16(SIM_STEP_WORD, 1);
   EXPECT_EQ(SimRamRead16(0x613C00 + 60), 0);
   EXPECT_EQ(SimRamRead16(0x613C00 + 40), 0);
@@ -632,7 +645,7 @@ TEST(ModelGolden, ResetAndPlacementTrace)
   const std::vector<uint16_t> road = tarn_road::Words(96);
   for (size_t i = 0; i < road.size(); i++)
     SimRamWrite16(0x614000 + 2 * static_cast<uint32_t>(i), road[i]);
-  SimRamWrite16(0x613E0E, 12);  // start polygon 12, 2 feet up and 1 to the left
+  SimRamWrite16(0x613E0E, 12); // start polygon 12, 2 feet up and 1 to the left
   SimRamWrite16(0x613E10, 0);
   SimRamWrite16(0x613E12, 0);
   SimRamWrite16(0x613E14, 40);
@@ -650,7 +663,7 @@ TEST(ModelGolden, ResetAndPlacementTrace)
     Feed(320 + 16 * step, step * 20, step % 3 - 1);
     if (step == 8)
     {
-      SimRamWrite16(0x613E1E, 4096);  // brake and car 2 (the step word is also the new-input word)
+      SimRamWrite16(0x613E1E, 4096); // brake and car 2 (the step word is also the new-input word)
       SimRamWrite16(0x613E48, 2);
     }
     SimRamWrite16(SIM_STEP_WORD, 1);

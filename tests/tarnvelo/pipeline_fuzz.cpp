@@ -55,7 +55,10 @@ void Fill(uint8_t* dst, size_t size, const uint8_t* p, size_t n)
     std::memcpy(dst + have, dst, std::min(have, size - have));
 }
 
-int32_t& B(int r) { return reinterpret_cast<int32_t*>(BoardGspBFile())[r]; }
+int32_t& B(int r)
+{
+  return reinterpret_cast<int32_t*>(BoardGspBFile())[r];
+}
 
 void Pipeline(Reader& in)
 {
@@ -74,11 +77,13 @@ void Pipeline(Reader& in)
   in.Copy(BoardAdspDataRam(), BOARD_ADSP_DATA_RAM_SIZE, ram);
   // Repeated through the data RAM, a few records make a list with no end.
   if (flag & 2)
-    Fill(BoardAdspDataRam() + 5120, BOARD_ADSP_DATA_RAM_SIZE - 5120, start, static_cast<size_t>(in.p - start));
+    Fill(BoardAdspDataRam() + 5120, BOARD_ADSP_DATA_RAM_SIZE - 5120, start,
+         static_cast<size_t>(in.p - start));
   if (flag & 4)
   {
     // The generated scene's ROM with random words laid over part of its models.
-    static const std::vector<uint8_t> scene = [] {
+    static const std::vector<uint8_t> scene = []
+    {
       const std::vector<uint16_t> words = tarn_scene::Rom();
       std::vector<uint8_t> bytes(2 * words.size());
       for (size_t i = 0; i < words.size(); i++)
@@ -88,12 +93,14 @@ void Pipeline(Reader& in)
       }
       return bytes;
     }();
-    std::memcpy(BoardAdspDataRom(), scene.data(), std::min<size_t>(scene.size(), BOARD_ADSP_DATA_ROM_SIZE));
+    std::memcpy(BoardAdspDataRom(), scene.data(),
+                std::min<size_t>(scene.size(), BOARD_ADSP_DATA_ROM_SIZE));
     const size_t at = 2 * (in.Take(2) % 0x1000);
     in.Copy(BoardAdspDataRom() + at, BOARD_ADSP_DATA_ROM_SIZE - at, in.Take(1));
   }
   else
-    Fill(BoardAdspDataRom(), BOARD_ADSP_DATA_ROM_SIZE, in.p, static_cast<size_t>(in.end - in.p) % 512);
+    Fill(BoardAdspDataRom(), BOARD_ADSP_DATA_ROM_SIZE, in.p,
+         static_cast<size_t>(in.end - in.p) % 512);
   // A random polygon list in the current bank first, then the start and the lists it left. The
   // rest of the bank is end marks: left zero, it is thousands of empty polygons after the
   // input's, each formatting its error message, for every input.
@@ -218,9 +225,11 @@ void WriteSeeds()
   // the identity; no words laid over the models.
   std::vector<uint8_t> scene = {0, 0, 4, 0xFF, 0xF0, 0, 0, 0xFF, 0xF8, 0, 0, 0x3F, 0xFE};
   std::vector<uint8_t> data(2 * ADSP_WORDS, 0);
-  const int objects[][4] = {{2, 0, -250, 0}, {0, -450, -150, 2000}, {0, 700, -150, 1300}, {1, 250, -170, 1700},
-                            {0, -120, -150, 150}, {3, 0, 180, 1800}, {4, 1400, 0, 6000}};
-  const auto put = [&](int word, int v) {
+  const int objects[][4] = {{2, 0, -250, 0},      {0, -450, -150, 2000}, {0, 700, -150, 1300},
+                            {1, 250, -170, 1700}, {0, -120, -150, 150},  {3, 0, 180, 1800},
+                            {4, 1400, 0, 6000}};
+  const auto put = [&](int word, int v)
+  {
     data[2 * word] = static_cast<uint8_t>(v);
     data[2 * word + 1] = static_cast<uint8_t>(v >> 8);
   };
@@ -250,8 +259,9 @@ void WriteSeeds()
   fuzz_seeds::Write("simulation", sim);
   // Primitives with the display lists' registers and a polygon record.
   std::vector<uint8_t> prims = {2};
-  const uint32_t regs[15] = {0xFFF00000, 0x100, 0x00A00010, 0x200, GSP_BUFFER1, 0x00800000, 0x017F01FF,
-                             0x00100020, 0, 0xFFFFFFFF, 40, 0x00010001, 1, 0xFFFFFFFF, 0};
+  const uint32_t regs[15] = {0xFFF00000, 0x100,      0x00A00010, 0x200,      GSP_BUFFER1,
+                             0x00800000, 0x017F01FF, 0x00100020, 0,          0xFFFFFFFF,
+                             40,         0x00010001, 1,          0xFFFFFFFF, 0};
   for (uint32_t r : regs)
     for (int k = 3; k >= 0; k--)
       prims.push_back(static_cast<uint8_t>(r >> (8 * k)));

@@ -34,15 +34,24 @@ void SetWork32(uint32_t address, uint32_t v)
   SetWork16(address, static_cast<uint16_t>(v >> 16));
   SetWork16(address + 2, static_cast<uint16_t>(v));
 }
-int RecordWord(int n, int w) { return ADSP_FIRST_RECORD_WORD + ADSP_RECORD_WORDS * (n - 1) + w; }
+int RecordWord(int n, int w)
+{
+  return ADSP_FIRST_RECORD_WORD + ADSP_RECORD_WORDS * (n - 1) + w;
+}
 void SetRom(int i, int v)
 {
   BoardAdspDataRom()[2 * i] = static_cast<uint8_t>(v);
   BoardAdspDataRom()[2 * i + 1] = static_cast<uint8_t>(v >> 8);
 }
 // Word writes as the 68010 makes them, through the page table.
-void Write16(uint32_t a, uint16_t v) { g_boardPages[a >> 20].write16(a, v); }
-uint16_t Read16(uint32_t a) { return g_boardPages[a >> 20].read16(a); }
+void Write16(uint32_t a, uint16_t v)
+{
+  g_boardPages[a >> 20].write16(a, v);
+}
+uint16_t Read16(uint32_t a)
+{
+  return g_boardPages[a >> 20].read16(a);
+}
 
 class Pipeline : public ::testing::Test
 {
@@ -87,10 +96,10 @@ TEST_F(Pipeline, WritesThatStartNothing)
     bool isLong;
     uint16_t word8191;
   } cases[] = {
-      {0x80FFFE, 0, false, 0},          // the same word through the second view
-      {0x80BFFE, 1, false, 1},          // not 0
-      {0x80BFFC, 0, true, 0},           // a long write
-      {0x81BFFE, 0, false, 0xFFFF},     // the port area
+      {0x80FFFE, 0, false, 0},      // the same word through the second view
+      {0x80BFFE, 1, false, 1},      // not 0
+      {0x80BFFC, 0, true, 0},       // a long write
+      {0x81BFFE, 0, false, 0xFFFF}, // the port area
   };
   for (const auto& c : cases)
   {
@@ -100,7 +109,8 @@ TEST_F(Pipeline, WritesThatStartNothing)
       g_boardPages[8].write32(c.address, c.value);
     else
       Write16(c.address, static_cast<uint16_t>(c.value));
-    EXPECT_EQ(static_cast<uint16_t>(AdspDataRead(ADSP_STATUS_WORD)), c.word8191) << std::hex << c.address;
+    EXPECT_EQ(static_cast<uint16_t>(AdspDataRead(ADSP_STATUS_WORD)), c.word8191)
+        << std::hex << c.address;
     EXPECT_EQ(Work16(0x900040), 1) << std::hex << c.address;
     EXPECT_EQ(g_adsp.bank, 1);
   }
@@ -204,7 +214,8 @@ TEST_F(Pipeline, RecordsCulledOrderedAndDrawnIntoTheDocumentedOutput)
   EXPECT_EQ(Data32(RecordWord(1, 22)), 4000);
   EXPECT_EQ(Data32(RecordWord(3, 22)), 500);
   EXPECT_EQ(Data32(RecordWord(3, 18)), 150);
-  EXPECT_EQ(g_adsp.model, static_cast<int32_t>(models[tarn_scene::CUBE])) << "the last object's first model";
+  EXPECT_EQ(g_adsp.model, static_cast<int32_t>(models[tarn_scene::CUBE]))
+      << "the last object's first model";
 
   // The far cube shows its front face (a square: one segment, 4 + 5 + 2 words), the near one
   // its front and left faces; then k, the order far to near, e.
@@ -332,7 +343,8 @@ TEST_F(Pipeline, ObjectsListedFarToNear)
 TEST_F(Pipeline, NearestObjects)
 {
   const int32_t p[3] = {-3, 0x12345, 7};
-  const auto distances = [] {
+  const auto distances = []
+  {
     std::vector<int> d;
     for (const auto& r : g_adsp.records)
       d.push_back(static_cast<int16_t>(r[0]));
@@ -373,14 +385,15 @@ TEST_F(Pipeline, NearestObjects)
 TEST_F(Pipeline, UnendedListsAndCyclesStayBounded)
 {
   // No record ends the list: the scan stops at the last record that fits; all visible.
-  SetRom(9 * 1, 10);     // header 1: radius 10, far distance 0x10000
+  SetRom(9 * 1, 10); // header 1: radius 10, far distance 0x10000
   SetRom(9 * 1 + 3, 1);
   for (int n = 1; n <= ADSP_LAST_RECORD; n++)
     PutRecord(n, 1, 0, 0, 1000, 0, 0x1000);
   AdspRunObjectList();
   EXPECT_EQ(g_adsp.scanCount, ADSP_LAST_RECORD);
   EXPECT_EQ(g_adsp.objectCount, ADSP_LAST_RECORD);
-  EXPECT_EQ(AdspDataRead(RecordWord(ADSP_LAST_RECORD - 1, 24)), ADSP_LAST_RECORD) << "equal z: arrival order";
+  EXPECT_EQ(AdspDataRead(RecordWord(ADSP_LAST_RECORD - 1, 24)), ADSP_LAST_RECORD)
+      << "equal z: arrival order";
   EXPECT_EQ(Bank(1, 1), 2) << "their model is empty";
   // A drawing order that comes back on itself is walked at most the scan's count of records;
   // one that names a record past the last is left there.
@@ -438,9 +451,9 @@ TEST_F(Sim, StepWordAndRamBounds)
     uint32_t steps;
     uint16_t stored;
   } cases[] = {
-      {0x613E08, 2, 0, 2},        // only stores
-      {0x613E08, 1, 1, 0},        // steps; the step clears its new-input word
-      {0xFF613E08, 1, 1, 0},      // only the low 24 bits count
+      {0x613E08, 2, 0, 2},   // only stores
+      {0x613E08, 1, 1, 0},   // steps; the step clears its new-input word
+      {0xFF613E08, 1, 1, 0}, // only the low 24 bits count
       {0x613E0A, 1, 0, 1},
   };
   for (const auto& c : cases)

@@ -45,7 +45,7 @@ void Matrix(SimDspMatrix* m, const int16_t w[9])
   std::memcpy(m->w, w, sizeof m->w);
   SimDspMatrixToFloat(m);
 }
-}  // namespace
+} // namespace
 
 TEST(WheelSlip, Table)
 {
@@ -53,9 +53,9 @@ TEST(WheelSlip, Table)
   {
     float ux, uy, slip;
   } cases[] = {
-      {0, 3, 3},           // standing: the lateral speed itself, not infinite
-      {200, 8, 0.04f},     {399, 8, 8.0f / 399},  {400, 8, 0.02f}, {500, 8, 0.02f},
-      {-200, 8, 0.04f},    {-400, 8, 0.02f},      {-500, -8, -0.02f},
+      {0, 3, 3}, // standing: the lateral speed itself, not infinite
+      {200, 8, 0.04f},  {399, 8, 8.0f / 399}, {400, 8, 0.02f},    {500, 8, 0.02f},
+      {-200, 8, 0.04f}, {-400, 8, 0.02f},     {-500, -8, -0.02f},
   };
   for (const Case& c : cases)
   {
@@ -87,7 +87,7 @@ TEST(WheelFrame, SteeringAndSlope)
   EXPECT_FLOAT_EQ(pv[1], 8 * -sf + 5 * cf);
 
   // A road sloped in x-z turns the frame's z axis onto its normal; road roll does not.
-  const int16_t n = 2828, nz = 16138;  // about 10 degrees
+  const int16_t n = 2828, nz = 16138; // about 10 degrees
   SimDspMatrix slope{}, roll{};
   const int16_t ws[9] = {16384, 0, n, 0, 16384, 0, 0, 0, nz};
   const int16_t wr[9] = {16384, 0, 0, 0, 16384, n, 0, 0, nz};
@@ -136,7 +136,7 @@ TEST_F(Wheel, TyreConstantsAndTheirGuards)
 
 TEST_F(Wheel, InTheAirOnlyTheTorqueTurnsIt)
 {
-  for (float spin : {10.0f, 0.0f, -10.0f})  // spinning, rolling with the road, braked
+  for (float spin : {10.0f, 0.0f, -10.0f}) // spinning, rolling with the road, braked
   {
     w.spin = spin;
     Tyre(0, 40, 0, 0);
@@ -268,7 +268,8 @@ TEST_F(Wheel, ZeroParametersGiveNoNaN)
     {
       Tyre(c.N, c.T, c.ux, c.uy);
       EXPECT_TRUE(std::isfinite(Fx) && std::isfinite(Fy)) << c.what;
-      EXPECT_TRUE(std::isfinite(w.spin) && std::isfinite(w.deflection) && std::isfinite(w.frictionTorque))
+      EXPECT_TRUE(std::isfinite(w.spin) && std::isfinite(w.deflection) &&
+                  std::isfinite(w.frictionTorque))
           << c.what;
     }
   }
@@ -286,14 +287,14 @@ struct Suspended : Wheel
 {
   SimDspMatrix frame = g_simDspIdentity;
   float force[3]{};
-  void Run(float x, float vz, float xPartner, float vzPartner, float k = -1000, float T = 0, int flag = 0,
-           float kRoll = -200)
+  void Run(float x, float vz, float xPartner, float vzPartner, float k = -1000, float T = 0,
+           int flag = 0, float kRoll = -200)
   {
     const float pv[3] = {0, 0, vz}, partner[3] = {0, 0, vzPartner};
     SimDspSuspension(T, x, xPartner, k, kRoll, -50, -30, pv, partner, &frame, &w, force, flag);
   }
 };
-}  // namespace
+} // namespace
 
 TEST_F(Suspended, SpringDamperAntiRollAndLimits)
 {
@@ -306,7 +307,8 @@ TEST_F(Suspended, SpringDamperAntiRollAndLimits)
       {"in the air", -0.2f, 0, 0.5f, 0, 0},
       {"spring", 1.4f, 0, 0, 0, 1.4f * -1000},
       {"above 1.5 doubled", 1.6f, 0, 0, 0, 2 * (1.6f * -1000)},
-      {"predicted past 1.5, bump", 1.5f, 20, 0, 0, 2 * ((1.5f + 20 * dt * 0.5f + 20 * dt * 0.5f) * -1000 + -50 * 20)},
+      {"predicted past 1.5, bump", 1.5f, 20, 0, 0,
+       2 * ((1.5f + 20 * dt * 0.5f + 20 * dt * 0.5f) * -1000 + -50 * 20)},
       {"rebound", 1.0f, -10, 0, 0, (1.0f + -10 * dt * 0.5f) * -1000 + -30 * -10},
       {"anti-roll", 1.0f, 0, 0.5f, 0, (1.0f - 0.5f) * -200 + 1.0f * -1000},
       {"partner predicted off the road", 1.0f, 0, 0.02f, -10, 1.0f * -1000},
@@ -322,7 +324,7 @@ TEST_F(Suspended, SpringDamperAntiRollAndLimits)
   }
   // A load over the car's weight: the tyre sees the weight, the spring force stays.
   SetUp();
-  w.spin = 10;  // spinning on a standing car: Fx = mu N
+  w.spin = 10; // spinning on a standing car: Fx = mu N
   Run(5, 0, 0, 0, -1000, 10000);
   EXPECT_FLOAT_EQ(force[2], 2 * (5 * -1000.0f));
   EXPECT_FLOAT_EQ(force[0], 3200);

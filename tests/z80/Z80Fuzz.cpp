@@ -92,8 +92,8 @@ void Map(AddressSpace& space, Layout& layout, uint32_t start, uint32_t end,
          AddressSpace::WriteHandler handler)
 {
   uint8_t* block = space.MapRegion(start, end, handler);
-  layout.blocks.emplace_back(
-      block, size_t{space.PageIndex(end) - space.PageIndex(start) + 1} * space.PageSize());
+  layout.blocks.emplace_back(block, size_t{space.PageIndex(end) - space.PageIndex(start) + 1} *
+                                        space.PageSize());
 }
 
 void Keep(const AddressSpace& space, Layout& layout)
@@ -168,7 +168,8 @@ std::vector<uint8_t> Program(uint8_t mode)
   };
   std::vector<uint8_t> memory(0x70, 0);
   std::memcpy(memory.data(), code, sizeof code);
-  const uint8_t call[] = {0xF5, 0xED, 0x5B, 0x00, 0x10, 0xF1, 0xC9}; // PUSH AF; LD DE,(1000); POP AF; RET
+  const uint8_t call[] = {0xF5, 0xED, 0x5B, 0x00,
+                          0x10, 0xF1, 0xC9}; // PUSH AF; LD DE,(1000); POP AF; RET
   std::memcpy(memory.data() + 0x30, call, sizeof call);
   const uint8_t irq[] = {0xFB, 0xED, 0x4D}; // EI; RETI
   std::memcpy(memory.data() + 0x38, irq, sizeof irq);
@@ -185,8 +186,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   fuzz_seeds::WriteIfAsked(
       []
       {
-        fuzz_seeds::Write("banked_im1", Program(1 | 1 << 2));       // interrupt mode 1, enabled
-        fuzz_seeds::Write("flat_im2_nmi", Program(2 | 1 << 2 | 0x40 | 0x80)); // flat master, mode 2, NMIs
+        fuzz_seeds::Write("banked_im1", Program(1 | 1 << 2)); // interrupt mode 1, enabled
+        fuzz_seeds::Write("flat_im2_nmi",
+                          Program(2 | 1 << 2 | 0x40 | 0x80)); // flat master, mode 2, NMIs
       });
   return 0;
 }

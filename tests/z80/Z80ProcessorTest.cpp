@@ -467,7 +467,8 @@ TEST_F(Z80Test, UndefinedEdOpcodesAreFreeTwoByteNoOps)
 TEST_F(Z80Test, MemoryOfCostFreeOperationsStillEndsTheSlice)
 {
   // Undefined ED pairs, a chain of dropped prefixes, and the two mixed, over the whole of memory.
-  const std::vector<std::vector<uint8_t>> patterns = {{0xED, 0x77}, {0xDD}, {0xFD, 0xDD, 0xED, 0x00}};
+  const std::vector<std::vector<uint8_t>> patterns = {
+      {0xED, 0x77}, {0xDD}, {0xFD, 0xDD, 0xED, 0x00}};
   for (const auto& pattern : patterns)
   {
     for (size_t i = 0; i < 0x10000; i++)
@@ -598,7 +599,10 @@ TEST_F(Z80Test, LddrFinishesInOneInstructionForSixteenCycles)
   EXPECT_EQ(cpu.m_HL, 0x3FFF);
 }
 
-int OddWritesDropped(uint32_t address, uint32_t) { return (address & 1) == 0; }
+int OddWritesDropped(uint32_t address, uint32_t)
+{
+  return (address & 1) == 0;
+}
 
 TEST_F(Z80Test, LddrCopiesAsByteAfterByteStepsWouldOverAnyOverlap)
 {
@@ -622,8 +626,11 @@ TEST_F(Z80Test, LddrCopiesAsByteAfterByteStepsWouldOverAnyOverlap)
       const uint32_t pc = 0xFFFE;
       model[pc] = 0xED;
       model[pc + 1] = 0xB8;
-      const uint32_t hl = n % 5 == 0 ? 0x73F0 + n % 32 : n % 5 == 1 ? 0x97F8 + n % 16 : rng() & 0xFFFF;
-      const int delta = n % 2 ? deltas[n / 2 % (sizeof deltas / sizeof deltas[0])] : static_cast<int>(rng() & 0xFFFF);
+      const uint32_t hl = n % 5 == 0   ? 0x73F0 + n % 32
+                          : n % 5 == 1 ? 0x97F8 + n % 16
+                                       : rng() & 0xFFFF;
+      const int delta = n % 2 ? deltas[n / 2 % (sizeof deltas / sizeof deltas[0])]
+                              : static_cast<int>(rng() & 0xFFFF);
       const uint32_t de = (hl + static_cast<uint32_t>(delta)) & 0xFFFF;
       const uint32_t bc = n % 7 == 0 ? 0 : n % 3 == 0 ? rng() & 0xFFFF : rng() & 0x7FF;
       std::memcpy(ram, model.data(), model.size());
@@ -647,7 +654,8 @@ TEST_F(Z80Test, LddrCopiesAsByteAfterByteStepsWouldOverAnyOverlap)
       EXPECT_EQ(cpu.m_B | cpu.m_C, 0);
       EXPECT_EQ(cpu.m_F & 0x16, 0);
       ASSERT_EQ(std::memcmp(ram, model.data(), model.size()), 0)
-          << "HL 0x" << std::hex << hl << " DE 0x" << de << " BC 0x" << bc << (handled ? " handled" : "");
+          << "HL 0x" << std::hex << hl << " DE 0x" << de << " BC 0x" << bc
+          << (handled ? " handled" : "");
     }
   }
 }

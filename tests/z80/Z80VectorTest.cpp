@@ -24,7 +24,7 @@ namespace
 const char* const kVectorDir = "../shared/testdata/z80";
 constexpr uint32_t kMemSize = 0x10000;
 constexpr uint32_t kPageSize = 0x400;
-constexpr uint8_t kFill = 0x76;  // HALT: ends the call after a first instruction that is free
+constexpr uint8_t kFill = 0x76; // HALT: ends the call after a first instruction that is free
 
 // ---- registers --------------------------------------------------------------------------------
 
@@ -39,7 +39,7 @@ enum Field
   kH,
   kL,
   kI,
-  kR7,  // bit 7 of R: the only part of R the interpreter keeps
+  kR7, // bit 7 of R: the only part of R the interpreter keeps
   kPC,
   kSP,
   kIX,
@@ -53,8 +53,8 @@ enum Field
   kIFF2,
   kRegCount
 };
-const char* const kFieldNames[kRegCount] = {"a",  "f",   "b",   "c",   "d",   "e",    "h",
-                                            "l",  "i",   "r",   "pc",  "sp",  "ix",   "iy",
+const char* const kFieldNames[kRegCount] = {"a",   "f",   "b",   "c",   "d",  "e",    "h",
+                                            "l",   "i",   "r",   "pc",  "sp", "ix",   "iy",
                                             "af_", "bc_", "de_", "hl_", "im", "iff1", "iff2"};
 using Regs = std::array<uint32_t, kRegCount>;
 
@@ -130,11 +130,11 @@ void Load(Z80Processor& cpu, const Regs& r)
 
 // ---- ports ------------------------------------------------------------------------------------
 
-using PortIo = std::vector<std::pair<int, int>>;  // (port low byte, value)
+using PortIo = std::vector<std::pair<int, int>>; // (port low byte, value)
 
 struct PortLog
 {
-  PortIo reads;  // the values the chip read, handed out in order
+  PortIo reads; // the values the chip read, handed out in order
   size_t nextRead = 0;
   std::vector<int> readPorts; // the ports the interpreter read, in order
   PortIo writes;
@@ -166,7 +166,7 @@ using Memory = std::vector<uint8_t>;
 struct RunResult
 {
   Regs regs{};
-  int cost = 0;  // cycles the instruction took
+  int cost = 0; // cycles the instruction took
   PortIo writes;
   std::vector<int> readPorts;
 };
@@ -205,7 +205,7 @@ int StoringHandler(uint32_t, uint32_t)
 
 struct Machines
 {
-  Z80Processor flat, paged, plain;  // plain runs the instructions a rule compares with
+  Z80Processor flat, paged, plain; // plain runs the instructions a rule compares with
   Machines()
   {
     for (Z80Processor* cpu : {&flat, &paged, &plain})
@@ -227,7 +227,7 @@ Machines& GetMachines()
 // The instruction a vector file exercises: its prefix bytes and final opcode byte.
 struct OpKey
 {
-  std::string prefix;  // "", "cb", "ed", "dd", "fd", "dd cb", "fd cb"
+  std::string prefix; // "", "cb", "ed", "dd", "fd", "dd cb", "fd cb"
   int op = 0;
 };
 
@@ -253,8 +253,8 @@ struct Expected
   int cost = -1; // the chip's T-states where the vector records its cycles; -1: none compared
   std::array<RowSet, kRegCount> regBy{};
   RowSet memBy, writesBy, readsBy, costBy;
-  size_t row = 0;      // the row being applied
-  bool changed = false;  // the row changed something from the chip's state
+  size_t row = 0;       // the row being applied
+  bool changed = false; // the row changed something from the chip's state
 
   void Set(Field f, uint32_t value)
   {
@@ -353,14 +353,20 @@ void ExpectNothingButPc(const Ctx& c, Expected& e)
   e.SetCost(0);
 }
 
-void ExpectAndClearsH(const Ctx&, Expected& e) { e.Set(kF, e.regs[kF] & ~kFlagH); }
+void ExpectAndClearsH(const Ctx&, Expected& e)
+{
+  e.Set(kF, e.regs[kF] & ~kFlagH);
+}
 
 void ExpectBitKeepsSAndPv(const Ctx& c, Expected& e)
 {
   e.Set(kF, (e.regs[kF] & ~(kFlagS | kFlagPV)) | (c.initial[kF] & (kFlagS | kFlagPV)));
 }
 
-void ExpectHaltStays(const Ctx&, Expected& e) { e.Set(kPC, (e.regs[kPC] - 1) & 0xFFFF); }
+void ExpectHaltStays(const Ctx&, Expected& e)
+{
+  e.Set(kPC, (e.regs[kPC] - 1) & 0xFFFF);
+}
 
 void ExpectPvFromIff1(const Ctx& c, Expected& e)
 {
@@ -384,7 +390,10 @@ void ExpectIffKept(const Ctx& c, Expected& e)
   e.Set(kIFF2, c.initial[kIFF2]);
 }
 
-void ExpectIff2Kept(const Ctx& c, Expected& e) { e.Set(kIFF2, c.initial[kIFF2]); }
+void ExpectIff2Kept(const Ctx& c, Expected& e)
+{
+  e.Set(kIFF2, c.initial[kIFF2]);
+}
 
 // EX DE,HL under an index prefix exchanges DE with the index register; HL stays.
 void ExpectExDeIndex(const Ctx& c, Expected& e)
@@ -478,7 +487,7 @@ struct Row
   bool (*applies)(const OpKey&);
   void (*expect)(const Ctx&, Expected&);
   const char* rule;
-  bool modelOnly;  // a choice of representation, applied everywhere: not counted as masked
+  bool modelOnly; // a choice of representation, applied everywhere: not counted as masked
 };
 
 // Reviewed table of deliberate differences, applied in order: each row puts what the
@@ -504,28 +513,42 @@ const std::vector<Row>& Table()
        &ExpectBitKeepsSAndPv, "BIT changes only Z, H and N; S and P/V keep their values", false},
       {"halt", [](const OpKey& k) { return MainOrDropped(k, {0x76}); }, &ExpectHaltStays,
        "HALT leaves PC on its own opcode, so a halted processor re-executes it", false},
-      {"ed 57, ed 5f", [](const OpKey& k) { return Ed(k, {0x57, 0x5F}); }, &ExpectPvFromIff1,
+      {"ed 57, ed 5f",
+       [](const OpKey& k) {
+         return Ed(k, {0x57, 0x5F});
+       },
+       &ExpectPvFromIff1,
        "LD A,I and LD A,R set P/V from the one interrupt-enable bit that is kept (IFF1)", false},
       {"ed 5f", [](const OpKey& k) { return Ed(k, {0x5F}); }, &ExpectLdAR,
        "LD A,R returns the R bit 7 last loaded with the low 7 bits of the cycle counter", false},
-      {"ed 45, ed 4d", [](const OpKey& k) { return Ed(k, {0x45, 0x4D}); }, &ExpectIffKept,
-       "RETN and RETI only pop PC; the interrupt-enable bit is left as it was", false},
+      {"ed 45, ed 4d",
+       [](const OpKey& k) {
+         return Ed(k, {0x45, 0x4D});
+       },
+       &ExpectIffKept, "RETN and RETI only pop PC; the interrupt-enable bit is left as it was",
+       false},
       {"di", [](const OpKey& k) { return MainOrDropped(k, {0xF3}); }, &ExpectIff2Kept,
        "DI clears bit 0 of the interrupt-enable byte only; bit 1 is never tested", false},
       {"ed 4c 54 5c 64 6c 74 7c",
-       [](const OpKey& k) { return EdUndefined(k, {0x4C, 0x54, 0x5C, 0x64, 0x6C, 0x74, 0x7C}); },
+       [](const OpKey& k) {
+         return EdUndefined(k, {0x4C, 0x54, 0x5C, 0x64, 0x6C, 0x74, 0x7C});
+       },
        &ExpectNothingButPc,
        "undefined ED pairs (here the chip's copies of NEG) change nothing but PC, touch no port "
        "and cost nothing",
        false},
       {"ed 55 5d 65 6d 75 7d",
-       [](const OpKey& k) { return EdUndefined(k, {0x55, 0x5D, 0x65, 0x6D, 0x75, 0x7D}); },
+       [](const OpKey& k) {
+         return EdUndefined(k, {0x55, 0x5D, 0x65, 0x6D, 0x75, 0x7D});
+       },
        &ExpectNothingButPc,
        "undefined ED pairs (here the chip's copies of RETN) change nothing but PC, touch no port "
        "and cost nothing",
        false},
       {"ed 4e 66 6e 76 7e",
-       [](const OpKey& k) { return EdUndefined(k, {0x4E, 0x66, 0x6E, 0x76, 0x7E}); },
+       [](const OpKey& k) {
+         return EdUndefined(k, {0x4E, 0x66, 0x6E, 0x76, 0x7E});
+       },
        &ExpectNothingButPc,
        "undefined ED pairs (here the chip's copies of IM) change nothing but PC, touch no port "
        "and cost nothing",
@@ -535,10 +558,11 @@ const std::vector<Row>& Table()
       {"ed 71", [](const OpKey& k) { return EdUndefined(k, {0x71}); }, &ExpectNothingButPc,
        "OUT (C),0 is an undefined ED pair: nothing but PC changes and nothing is written", false},
       {"other undefined ed",
-       [](const OpKey& k) {
+       [](const OpKey& k)
+       {
          return k.prefix == "ed" && !EdDefined(k.op) &&
-                !In(k.op, {0x4C, 0x54, 0x5C, 0x64, 0x6C, 0x74, 0x7C, 0x55, 0x5D, 0x65, 0x6D,
-                           0x75, 0x7D, 0x4E, 0x66, 0x6E, 0x76, 0x7E, 0x70, 0x71});
+                !In(k.op, {0x4C, 0x54, 0x5C, 0x64, 0x6C, 0x74, 0x7C, 0x55, 0x5D, 0x65,
+                           0x6D, 0x75, 0x7D, 0x4E, 0x66, 0x6E, 0x76, 0x7E, 0x70, 0x71});
        },
        &ExpectNothingButPc,
        "undefined ED pairs (the chip's no-operations) change nothing but PC and cost nothing",
@@ -589,7 +613,7 @@ struct Outcome
   bool failed = false;
   bool masked = false;
   std::string detail;
-  RowSet rows;  // rows that changed what the chip did
+  RowSet rows; // rows that changed what the chip did
 };
 
 std::string RuleNames(const RowSet& by)
@@ -853,38 +877,38 @@ TEST(Z80Vectors, BrokenRulesAreFailuresThatNameTheRule)
     const char* rule;
   };
   const Spoil spoils[] = {
-      {"dd cb __ 00",  // RLC B: a DD CB column that also writes memory
-       [](Z80Processor& cpu, RunResult&) {
+      {"dd cb __ 00", // RLC B: a DD CB column that also writes memory
+       [](Z80Processor& cpu, RunResult&)
+       {
          uint8_t* p = cpu.m_AddressSpace.GetPointer(0x1234);
          *p = static_cast<uint8_t>(*p + 1);
        },
        "index CB forms outside the (index+d) column are the plain CB operation on the register "
        "(the index halves for H and L) and leave memory alone"},
-      {"fd cb __ 15",  // RL L: the index half, not L, takes the result
+      {"fd cb __ 15", // RL L: the index half, not L, takes the result
        [](Z80Processor&, RunResult& r) { r.regs[kIY] ^= 0x0001; },
        "index CB forms outside the (index+d) column are the plain CB operation on the register "
        "(the index halves for H and L) and leave memory alone"},
-      {"ed 54",  // a copy of NEG that costs cycles
+      {"ed 54", // a copy of NEG that costs cycles
        [](Z80Processor&, RunResult& r) { r.cost = 8; },
        "undefined ED pairs (here the chip's copies of NEG) change nothing but PC, touch no port "
        "and cost nothing"},
-      {"ed 71",  // OUT (C),0 that writes its port
+      {"ed 71", // OUT (C),0 that writes its port
        [](Z80Processor&, RunResult& r) { r.writes.emplace_back(r.regs[kC], 0); },
        "OUT (C),0 is an undefined ED pair: nothing but PC changes and nothing is written"},
-      {"ed b8",  // LDDR that stops after one step
-       [](Z80Processor& cpu, RunResult& r) {
-         r.regs[kB] = cpu.m_B == 0 ? 1 : cpu.m_B;
-       },
+      {"ed b8", // LDDR that stops after one step
+       [](Z80Processor& cpu, RunResult& r) { r.regs[kB] = cpu.m_B == 0 ? 1 : cpu.m_B; },
        "LDDR performs all its steps within one instruction for a fixed cost of 16"},
-      {"cb 46",  // BIT that sets S from the tested bit
+      {"cb 46", // BIT that sets S from the tested bit
        [](Z80Processor&, RunResult& r) { r.regs[kF] ^= 0x80; },
        "BIT changes only Z, H and N; S and P/V keep their values"},
-      {"db",  // IN A,(n) reading the wrong port
+      {"db", // IN A,(n) reading the wrong port
        [](Z80Processor&, RunResult& r) { r.readPorts.at(0) ^= 1; }, nullptr},
-      {"ed 78",  // IN A,(C) reading the wrong port
+      {"ed 78", // IN A,(C) reading the wrong port
        [](Z80Processor&, RunResult& r) { r.readPorts.at(0) ^= 1; }, nullptr},
-      {"c5",  // PUSH BC: only PUSH AF stores a byte whose bits 3 and 5 the rules decide
-       [](Z80Processor& cpu, RunResult&) {
+      {"c5", // PUSH BC: only PUSH AF stores a byte whose bits 3 and 5 the rules decide
+       [](Z80Processor& cpu, RunResult&)
+       {
          uint8_t* p = cpu.m_AddressSpace.GetPointer(cpu.m_SP);
          *p = static_cast<uint8_t>(*p ^ 0x28);
        },
@@ -895,8 +919,8 @@ TEST(Z80Vectors, BrokenRulesAreFailuresThatNameTheRule)
     SCOPED_TRACE(std::string(s.file) + " against \"" + (s.rule ? s.rule : "the chip") + "\"");
     JsonValue doc;
     size_t errorAt = 0;
-    ASSERT_TRUE(ParseJson(ReadFile(std::string(kVectorDir) + "/" + s.file + ".json"), doc,
-                          &errorAt));
+    ASSERT_TRUE(
+        ParseJson(ReadFile(std::string(kVectorDir) + "/" + s.file + ".json"), doc, &errorAt));
     const OpKey key = KeyFromFileName(s.file);
     const JsonValue& test = doc.items.at(0);
     ASSERT_FALSE(RunVector(test, key).failed);
@@ -910,4 +934,4 @@ TEST(Z80Vectors, BrokenRulesAreFailuresThatNameTheRule)
   }
   SetMachineAssertHandler(nullptr);
 }
-}  // namespace
+} // namespace

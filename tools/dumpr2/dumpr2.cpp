@@ -63,8 +63,8 @@ int main(int argc, char** argv)
   {
     R2EntryInfo info;
     r2_GetEntryInfo(r2_EntryAt(i), &info);
-    std::printf("%5u %-11s offset 0x%08X size %8u refs %u\n", i, info.name, info.offset,
-                info.size, info.refCount);
+    std::printf("%5u %-11s offset 0x%08X size %8u refs %u\n", i, info.name, info.offset, info.size,
+                info.refCount);
     refs.resize(info.refCount);
     if (!r2_ReadReferences(refs.data(), r2_EntryAt(i)))
     {

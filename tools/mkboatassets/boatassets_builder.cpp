@@ -176,7 +176,8 @@ r2build::Mesh HullMesh(const HullShape& shape, bool drone)
     r2 = std::max(r2, p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
   const float radius = std::sqrt(r2);
   for (int c = 0; c < 8; ++c)
-    m.corners.push_back({(c & 1) ? hi[0] : lo[0], (c & 2) ? hi[1] : lo[1], (c & 4) ? hi[2] : lo[2]});
+    m.corners.push_back(
+        {(c & 1) ? hi[0] : lo[0], (c & 2) ? hi[1] : lo[1], (c & 4) ? hi[2] : lo[2]});
   part.corners = m.corners;
   m.sphere[3] = part.sphere[3] = radius;
   m.parts.push_back(part);
@@ -205,7 +206,8 @@ r2build::Entry ShadowEntry(const std::string& name)
   for (uint32_t y = 0; y < 16; ++y)
     for (uint32_t x = 0; x < 16; ++x)
     {
-      const float dx = (static_cast<float>(x) - 7.5f) / 7.5f, dy = (static_cast<float>(y) - 7.5f) / 7.5f;
+      const float dx = (static_cast<float>(x) - 7.5f) / 7.5f,
+                  dy = (static_cast<float>(y) - 7.5f) / 7.5f;
       const float r = std::sqrt(dx * dx + dy * dy);
       const auto a = static_cast<uint8_t>(r >= 1.0f ? 0.0f : 128.0f * (1.0f - r * r));
       t.pixels.insert(t.pixels.end(), {0, 0, 0, a});
@@ -278,7 +280,8 @@ std::vector<r2build::Entry> RaceEffectEntries()
   // An upright two-sided plate of half sizes w, h in the x-y plane, its texture spread over it:
   // the plates are drawn as screen sprites too, and the sprite writer always samples the bound
   // texture, so a plate without one of its own would show whatever was bound last.
-  auto plate = [](float w, float h, float b, float g, float r, const std::string& texture) {
+  auto plate = [](float w, float h, float b, float g, float r, const std::string& texture)
+  {
     r2build::Mesh m;
     m.positions = {{-w, -h, 0.0f}, {w, -h, 0.0f}, {w, h, 0.0f}, {-w, h, 0.0f}};
     m.pairs = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
@@ -306,13 +309,11 @@ std::vector<r2build::Entry> RaceEffectEntries()
   // A marker's picture: a disc of its colour inside a white ring, a player's number in white on
   // it (digit 0: none), clear around the disc. 16 x 16, blue, green, red, alpha. Round, since
   // the edge markers sit part-way past the screen's edges and a cut disc still reads as a badge.
-  auto markerTexture = [](const std::string& name, float b, float g, float r, int digit) {
+  auto markerTexture = [](const std::string& name, float b, float g, float r, int digit)
+  {
     // 3 x 5 digits, a row of three bits a line, top line first.
-    static const uint8_t kDigits[5][5] = {{0, 0, 0, 0, 0},
-                                          {2, 6, 2, 2, 7},
-                                          {7, 1, 7, 4, 7},
-                                          {7, 1, 3, 1, 7},
-                                          {5, 5, 7, 1, 1}};
+    static const uint8_t kDigits[5][5] = {
+        {0, 0, 0, 0, 0}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 3, 1, 7}, {5, 5, 7, 1, 1}};
     r2build::Texture t;
     t.bytesPerPixel = 4;
     t.width = t.height = 16;
@@ -327,9 +328,8 @@ std::vector<r2build::Entry> RaceEffectEntries()
         const int gx = (x - 5) / 2, gy = (y - 3) / 2;
         const bool ink = digit > 0 && x >= 5 && x < 11 && y >= 3 && y < 13 &&
                          ((kDigits[digit][gy] >> (2 - gx)) & 1) != 0;
-        const auto byte = [&](float c) {
-          return static_cast<uint8_t>(rim || ink ? 255 : static_cast<int>(255.0f * c));
-        };
+        const auto byte = [&](float c)
+        { return static_cast<uint8_t>(rim || ink ? 255 : static_cast<int>(255.0f * c)); };
         t.pixels.insert(t.pixels.end(), {byte(b), byte(g), byte(r), uint8_t(inside ? 255 : 0)});
       }
     r2build::Entry e;
@@ -349,11 +349,12 @@ std::vector<r2build::Entry> RaceEffectEntries()
   {
     out.push_back(r2build::MeshEntry(
         markers[i], plate(4.0f, 4.0f, colors[i][0], colors[i][1], colors[i][2], pictures[i])));
-    out.push_back(markerTexture(pictures[i], colors[i][0], colors[i][1], colors[i][2],
-                                i < 4 ? i + 1 : 0));
+    out.push_back(
+        markerTexture(pictures[i], colors[i][0], colors[i][1], colors[i][2], i < 4 ? i + 1 : 0));
   }
   // The collision flash: a white plate whose light fades to its rim.
-  out.push_back(r2build::MeshEntry("GBFCOLLFLH0", plate(1.0f, 1.0f, 0.8f, 1.0f, 1.0f, "TBFCOLLFLH0")));
+  out.push_back(
+      r2build::MeshEntry("GBFCOLLFLH0", plate(1.0f, 1.0f, 0.8f, 1.0f, 1.0f, "TBFCOLLFLH0")));
   {
     r2build::Texture t;
     t.bytesPerPixel = 4;
@@ -403,7 +404,8 @@ std::vector<r2build::Entry> BoatTypeEntries()
     out.push_back(r2build::MeshEntry(stem + "HUH1", HullMesh(s, false)));
   }
   // Small closed parts, coloured by what they are.
-  auto part = [](float length, float beam, float b, float g, float r) {
+  auto part = [](float length, float beam, float b, float g, float r)
+  {
     HullShape p;
     p.length = length;
     p.beam = beam;
@@ -415,7 +417,8 @@ std::vector<r2build::Entry> BoatTypeEntries()
     p.color[2] = r;
     return HullMesh(p, false);
   };
-  auto texture = [](const std::string& name, uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
+  auto texture = [](const std::string& name, uint8_t b, uint8_t g, uint8_t r, uint8_t a)
+  {
     r2build::Texture t;
     t.bytesPerPixel = 4;
     t.width = t.height = 8;
@@ -434,17 +437,18 @@ std::vector<r2build::Entry> BoatTypeEntries()
   };
   out.push_back(r2build::MeshEntry("GBBMISSFIP0", part(1.6f, 0.3f, 0.3f, 0.3f, 0.3f)));
   out.push_back(r2build::MeshEntry("GBBMISSCWP0", part(0.6f, 0.6f, 0.5f, 0.5f, 0.5f)));
-  auto textured = [](r2build::Mesh m, const char* name) {
+  auto textured = [](r2build::Mesh m, const char* name)
+  {
     m.parts[0].groups[0].texture = name;
     return m;
   };
   out.push_back(r2build::MeshEntry("GBBMISSENP0", part(0.4f, 3.0f, 0.2f, 0.2f, 0.2f)));
-  out.push_back(
-      r2build::MeshEntry("GBBMISSENP1", textured(part(0.4f, 3.2f, 0.6f, 0.6f, 0.6f), "TBFMISSBO11")));
+  out.push_back(r2build::MeshEntry("GBBMISSENP1",
+                                   textured(part(0.4f, 3.2f, 0.6f, 0.6f, 0.6f), "TBFMISSBO11")));
   out.push_back(texture("TBFMISSBO11", 200, 200, 200, 128));
   out.push_back(texture("TBFMISSBO12", 220, 220, 220, 96));
-  out.push_back(
-      r2build::MeshEntry("GBBBOATPRP0", textured(part(0.3f, 1.4f, 0.7f, 0.7f, 0.2f), "TBBBOATPR10")));
+  out.push_back(r2build::MeshEntry("GBBBOATPRP0",
+                                   textured(part(0.3f, 1.4f, 0.7f, 0.7f, 0.2f), "TBBBOATPR10")));
   out.push_back(texture("TBBBOATPR10", 80, 200, 220, 255));
   out.push_back(texture("TBBBOATPR11", 120, 200, 220, 128));
   const char* const flames[] = {"GBFMISS_AH1", "GBFMISS_AH2", "GBFMISS_AH3", "GBFMISS_AH4",
@@ -454,7 +458,8 @@ std::vector<r2build::Entry> BoatTypeEntries()
   for (int i = 0; i < 12; ++i)
   {
     const r2build::Mesh m = part(1.2f + 0.2f * static_cast<float>(i % 4), 0.6f, 0.2f, 0.6f, 1.0f);
-    out.push_back(r2build::MeshEntry(flames[i], textured(m, i == 8 ? "TBFEXHABO20" : "TBFFIREBO2A")));
+    out.push_back(
+        r2build::MeshEntry(flames[i], textured(m, i == 8 ? "TBFEXHABO20" : "TBFFIREBO2A")));
   }
 
   // Fire textures: seven ignition frames brightening, ten fire frames.

@@ -69,13 +69,15 @@ r2build::Entry Animation(const std::string& name, uint16_t frames, float lift)
   Put(d, 8, &id, 4);
   Put(d, 12, &offset, 4);
   // The base transform: identity, general kind.
-  float identity[27] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0};
+  float identity[27] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0,
+                        0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0};
   Put(d, 16, identity, sizeof(identity));
   for (uint16_t f = 0; f < frames; ++f)
   {
     const float t = frames > 1 ? static_cast<float>(f) / static_cast<float>(frames - 1) : 0.0f;
     // A translation (kind 1) up by lift x t: rotation identity, inverse the negated lift.
-    float xf[27] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, lift * t, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, -lift * t, 0, 1, 1, 0};
+    float xf[27] = {1, 0, 0, 0, 1, 0, 0, 0, 1,         0, lift * t, 0, 1, 0,
+                    0, 0, 1, 0, 0, 0, 1, 0, -lift * t, 0, 1,        1, 0};
     const int32_t kind = 1;
     Put(d, offset + kXform * f, xf, sizeof(xf));
     Put(d, offset + kXform * f + 104, &kind, 4);
@@ -94,8 +96,10 @@ void FlameSet(std::vector<r2build::Entry>& out, const std::string& stem,
     for (int i = 1; i <= 4; ++i)
       out.push_back(r2build::MeshEntry(
           stem + ab + std::to_string(i),
-          Textured(Part(1.2f + 0.2f * static_cast<float>(i), 0.6f, 0.2f, 0.6f, 1.0f), "TBFFIREBO2A")));
-  out.push_back(r2build::MeshEntry(stem + "_AH0", Textured(Part(1.0f, 0.5f, 0.3f, 0.8f, 1.0f), "TBFFIREBO2A")));
+          Textured(Part(1.2f + 0.2f * static_cast<float>(i), 0.6f, 0.2f, 0.6f, 1.0f),
+                   "TBFFIREBO2A")));
+  out.push_back(r2build::MeshEntry(stem + "_AH0",
+                                   Textured(Part(1.0f, 0.5f, 0.3f, 0.8f, 1.0f), "TBFFIREBO2A")));
   for (const std::string& name : own)
   {
     // Ignition meshes (FLP5 / FLP1 on the Rizi Dovuzu's pattern) carry the ignition frames, the
@@ -122,11 +126,13 @@ std::vector<r2build::Entry> PilotFireBoatEntries()
   // Vuduror: the rudder fin, its booster animation and flames.
   out.push_back(r2build::MeshEntry("GBBBANSFIP0", Part(1.8f, 0.3f, 0.3f, 0.3f, 0.6f)));
   out.push_back(Animation("ABBBANSPUP0", 30, 0.8f));
-  FlameSet(out, "GBFBANS", {"GBBBANSBUP1", "GBBBANSFLP5", "GBBBANSFLP4", "GBBBANSFLPA", "GBFBANS_CH1"});
+  FlameSet(out, "GBFBANS",
+           {"GBBBANSBUP1", "GBBBANSFLP5", "GBBBANSFLP4", "GBBBANSFLPA", "GBFBANS_CH1"});
 
   // Rivivuzoz.
   out.push_back(Animation("ABBDAMNPUP0", 40, 0.6f));
-  FlameSet(out, "GBFDAMN", {"GBFDAMNBUP1", "GBFDAMNFLP5", "GBFDAMNFLP1", "GBFDAMNFLPA", "GBFDAMN_CH1"});
+  FlameSet(out, "GBFDAMN",
+           {"GBFDAMNBUP1", "GBFDAMNFLP5", "GBFDAMNFLP1", "GBFDAMNFLPA", "GBFDAMN_CH1"});
 
   // Vavizira: the thruster.
   out.push_back(r2build::MeshEntry("GBBTHREENP0", Part(2.5f, 2.0f, 0.5f, 0.5f, 0.5f)));
@@ -146,9 +152,11 @@ std::vector<r2build::Entry> PilotFireBoatEntries()
   for (const char* name : {"GBBTIDABOP1", "GBBTIDABOP2"})
     out.push_back(r2build::MeshEntry(name, Part(2.0f, 0.8f, 0.2f, 0.4f, 0.7f)));
   out.push_back(r2build::MeshEntry("GBBTIDAENP0", Part(2.5f, 1.6f, 0.3f, 0.3f, 0.3f)));
-  out.push_back(r2build::MeshEntry("GBBTIDAFLP0", Textured(Part(0.8f, 0.3f, 0.3f, 0.7f, 1.0f), "TBFENGIFL20")));
-  FlameSet(out, "GBFTIDA", {"GBBTIDABUP1", "GBBTIDAFLP5", "GBBTIDAFLP3", "GBBTIDAFLP4", "GBBTIDAFLPA",
-                            "GBFTIDA_CH1"});
+  out.push_back(r2build::MeshEntry("GBBTIDAFLP0",
+                                   Textured(Part(0.8f, 0.3f, 0.3f, 0.7f, 1.0f), "TBFENGIFL20")));
+  FlameSet(
+      out, "GBFTIDA",
+      {"GBBTIDABUP1", "GBBTIDAFLP5", "GBBTIDAFLP3", "GBBTIDAFLP4", "GBBTIDAFLPA", "GBFTIDA_CH1"});
 
   // Der Izuriv: engines, top fins, steering fins, the eight iris petals and the fire's meshes.
   for (const char* name : {"GBBCUTTENP1", "GBBCUTTENP2"})
@@ -156,9 +164,11 @@ std::vector<r2build::Entry> PilotFireBoatEntries()
   for (const char* name : {"GBBCUTTFIP1", "GBBCUTTFIP2", "GBBCUTTFPP1", "GBBCUTTFPP2"})
     out.push_back(r2build::MeshEntry(name, Part(1.6f, 0.3f, 0.7f, 0.3f, 0.2f)));
   for (int i = 1; i <= 8; ++i)
-    out.push_back(r2build::MeshEntry("GBBCUTTDRP" + std::to_string(i), Part(0.6f, 0.5f, 0.4f, 0.4f, 0.4f)));
-  FlameSet(out, "GBFCUTT", {"GBBCUTTBUP1", "GBBCUTTFLP5", "GBBCUTTFLP3", "GBBCUTTFLP4", "GBBCUTTFLPA",
-                            "GBFCUTT_CH1"});
+    out.push_back(
+        r2build::MeshEntry("GBBCUTTDRP" + std::to_string(i), Part(0.6f, 0.5f, 0.4f, 0.4f, 0.4f)));
+  FlameSet(
+      out, "GBFCUTT",
+      {"GBBCUTTBUP1", "GBBCUTTFLP5", "GBBCUTTFLP3", "GBBCUTTFLP4", "GBBCUTTFLPA", "GBFCUTT_CH1"});
   return out;
 }
 } // namespace boatassets

@@ -13,7 +13,8 @@ namespace boatassets
 {
 namespace
 {
-r2build::Mesh Part(float length, float beam, float b, float g, float r, const char* texture = nullptr)
+r2build::Mesh Part(float length, float beam, float b, float g, float r,
+                   const char* texture = nullptr)
 {
   HullShape p;
   p.length = length;
@@ -34,7 +35,8 @@ r2build::Mesh Part(float length, float beam, float b, float g, float r, const ch
 r2build::Mesh Shift(r2build::Mesh m, float x, float y, float z)
 {
   const float d[3] = {x, y, z};
-  auto move = [&](std::array<float, 3>& p) {
+  auto move = [&](std::array<float, 3>& p)
+  {
     for (int c = 0; c < 3; ++c)
       p[c] += d[c];
   };
@@ -63,9 +65,9 @@ r2build::Entry Texture(const std::string& name, uint8_t b, uint8_t g, uint8_t r,
     for (uint32_t x = 0; x < 8; ++x)
     {
       const auto shade = static_cast<uint8_t>(((x ^ y) & 2) ? 255 : 176);
-      t.pixels.insert(t.pixels.end(), {static_cast<uint8_t>(b * shade / 255),
-                                       static_cast<uint8_t>(g * shade / 255),
-                                       static_cast<uint8_t>(r * shade / 255), a});
+      t.pixels.insert(t.pixels.end(),
+                      {static_cast<uint8_t>(b * shade / 255), static_cast<uint8_t>(g * shade / 255),
+                       static_cast<uint8_t>(r * shade / 255), a});
     }
   r2build::Entry e;
   e.name = name;
@@ -86,7 +88,8 @@ r2build::Entry Animation(const std::string& name, uint16_t frames, float rise, f
   std::memcpy(&data[8], &id, 4);
   std::memcpy(&data[12], &offset, 4);
   // The base placement: identity.
-  float base[27] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0};
+  float base[27] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0,
+                    0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0};
   std::memcpy(&data[16], base, sizeof(base));
   for (uint16_t f = 0; f < frames; ++f)
   {
@@ -95,8 +98,8 @@ r2build::Entry Animation(const std::string& name, uint16_t frames, float rise, f
     const double a = static_cast<double>(turn * t) * 6.283185307179586 / 65536.0;
     const auto c = static_cast<float>(std::cos(a)), sn = static_cast<float>(std::sin(a));
     const float y = rise * t;
-    float xf[27] = {1, 0, 0, 0, c, sn, 0, -sn, c, 0, y, 0,
-                    1, 0, 0, 0, c, -sn, 0, sn, c, 0, -c * y, sn * y, 1, 1, 0};
+    float xf[27] = {1, 0, 0, 0,   c, sn, 0, -sn, c,      0,      y, 0, 1, 0,
+                    0, 0, c, -sn, 0, sn, c, 0,   -c * y, sn * y, 1, 1, 0};
     std::memcpy(&data[offset + 108u * f], xf, sizeof(xf));
   }
   r2build::Entry e;
@@ -107,11 +110,12 @@ r2build::Entry Animation(const std::string& name, uint16_t frames, float rise, f
 
 void Flames(std::vector<r2build::Entry>& out, const std::string& code, const char* fire)
 {
-  for (const char* s : {"_AH1", "_AH2", "_AH3", "_AH4", "_BH1", "_BH2", "_BH3", "_BH4", "_AH0", "_CH1",
-                        "FLPA", "FLP5", "BUP1"})
+  for (const char* s : {"_AH1", "_AH2", "_AH3", "_AH4", "_BH1", "_BH2", "_BH3", "_BH4", "_AH0",
+                        "_CH1", "FLPA", "FLP5", "BUP1"})
   {
     const float grow = s[3] == '1' ? 0.0f : s[3] == '2' ? 0.2f : s[3] == '3' ? 0.4f : 0.6f;
-    out.push_back(r2build::MeshEntry("GBF" + code + s, Part(1.2f + grow, 0.6f, 0.2f, 0.6f, 1.0f, fire)));
+    out.push_back(
+        r2build::MeshEntry("GBF" + code + s, Part(1.2f + grow, 0.6f, 0.2f, 0.6f, 1.0f, fire)));
   }
 }
 } // namespace
@@ -119,9 +123,8 @@ void Flames(std::vector<r2build::Entry>& out, const std::string& code, const cha
 std::vector<r2build::Entry> MachineryEntries()
 {
   std::vector<r2build::Entry> out;
-  auto mesh = [&](const std::string& name, r2build::Mesh m) {
-    out.push_back(r2build::MeshEntry(name, std::move(m)));
-  };
+  auto mesh = [&](const std::string& name, r2build::Mesh m)
+  { out.push_back(r2build::MeshEntry(name, std::move(m))); };
   // Hovercraft: housings stowed, deployed and unfolding; lift fan; slow and blurred blades.
   mesh("GBBHOVRENP0", Part(3.0f, 2.4f, 0.5f, 0.5f, 0.5f));
   mesh("GBBHOVRENP1", Part(3.2f, 2.6f, 0.3f, 0.6f, 0.6f));
@@ -133,9 +136,11 @@ std::vector<r2build::Entry> MachineryEntries()
   Flames(out, "HOVR", "TBFFIREBO2A");
   mesh("GBFHOVRFLP1", Part(1.0f, 0.6f, 0.2f, 0.6f, 1.0f, "TBFEXHABO20"));
   for (int i = 0; i < 5; ++i)
-    out.push_back(Texture("TBBEXHABU5" + std::to_string(i), 40, static_cast<uint8_t>(100 + 30 * i), 255, 180));
+    out.push_back(Texture("TBBEXHABU5" + std::to_string(i), 40, static_cast<uint8_t>(100 + 30 * i),
+                          255, 180));
 
-  // Corvale: outboard engines, the stack flame, the engine-flame frames (shared with the Zazazevav).
+  // Corvale: outboard engines, the stack flame, the engine-flame frames (shared with the
+  // Zazazevav).
   mesh("GBBCRVLENP1", Part(2.4f, 1.0f, 0.2f, 0.2f, 0.7f));
   mesh("GBBCRVLENP2", Part(2.4f, 1.0f, 0.2f, 0.2f, 0.7f));
   out.push_back(Animation("ABBCRVLPUP0", 30, 0.8f, 2048.0f));
@@ -149,13 +154,16 @@ std::vector<r2build::Entry> MachineryEntries()
   mesh("GBBRADHELP1", Shift(Part(2.0f, 0.8f, 0.9f, 0.5f, 0.2f, "TBFRADHEL21"), -1.8f, 1.6f, -3.0f));
   mesh("GBBRADHELP2", Shift(Part(2.0f, 0.8f, 0.9f, 0.5f, 0.2f, "TBFRADHEL21"), 1.8f, 1.6f, -3.0f));
   for (int i = 1; i <= 4; ++i)
-    out.push_back(Texture("TBFRADHEL2" + std::to_string(i), 255, static_cast<uint8_t>(90 + 30 * i), 40, 200));
+    out.push_back(
+        Texture("TBFRADHEL2" + std::to_string(i), 255, static_cast<uint8_t>(90 + 30 * i), 40, 200));
   out.push_back(Animation("ABBRADHPUP0", 30, 0.6f, 0.0f));
-  for (const char* s : {"_AH1", "_AH2", "_AH3", "_AH4", "_BH1", "_BH2", "_BH3", "_BH4", "_CH1", "_CHA",
-                        "FLP1", "OGHA", "OGHB"})
-    mesh(std::string("GBFRADH") + s, Shift(Part(1.4f, 0.7f, 1.0f, 0.5f, 0.3f, "TBFRADHBO2A"), 0.0f, 1.8f, -9.5f));
+  for (const char* s : {"_AH1", "_AH2", "_AH3", "_AH4", "_BH1", "_BH2", "_BH3", "_BH4", "_CH1",
+                        "_CHA", "FLP1", "OGHA", "OGHB"})
+    mesh(std::string("GBFRADH") + s,
+         Shift(Part(1.4f, 0.7f, 1.0f, 0.5f, 0.3f, "TBFRADHBO2A"), 0.0f, 1.8f, -9.5f));
   for (int i = 0; i < 6; ++i)
-    out.push_back(Texture("TBFRADHBO2" + std::to_string(i), 255, static_cast<uint8_t>(60 + 20 * i), 60, 160));
+    out.push_back(
+        Texture("TBFRADHBO2" + std::to_string(i), 255, static_cast<uint8_t>(60 + 20 * i), 60, 160));
   for (int i = 0; i < 10; ++i)
     out.push_back(Texture(std::string("TBFRADHBO2") + static_cast<char>('A' + i), 255,
                           static_cast<uint8_t>(120 + 10 * (i % 4)), 30, 200));
@@ -164,8 +172,10 @@ std::vector<r2build::Entry> MachineryEntries()
 
   // Zazazevav: three engines, hatches and vents, the exhaust flame.
   // Modelled in place at their hinges, as the boat turns them about those.
-  const float engines[3][3] = {{-2.676f, 0.15f, -9.194f}, {0.028f, 0.15f, -9.194f}, {2.735f, 0.15f, -9.194f}};
-  const float hatches[3][3] = {{0.019f, 1.891f, -6.18f}, {2.635f, 1.891f, -6.18f}, {-0.019f, 1.891f, -6.18f}};
+  const float engines[3][3] = {
+      {-2.676f, 0.15f, -9.194f}, {0.028f, 0.15f, -9.194f}, {2.735f, 0.15f, -9.194f}};
+  const float hatches[3][3] = {
+      {0.019f, 1.891f, -6.18f}, {2.635f, 1.891f, -6.18f}, {-0.019f, 1.891f, -6.18f}};
   for (int i = 0; i < 3; ++i)
   {
     const std::string n = std::to_string(i + 1);
@@ -173,7 +183,8 @@ std::vector<r2build::Entry> MachineryEntries()
     const float* h = hatches[i];
     mesh("GBBRAZRENP" + n, Shift(Part(2.0f, 0.9f, 0.2f, 0.4f, 0.6f), e[0], e[1], e[2] + 1.0f));
     mesh("GBBRAZRDRP" + n, Shift(Part(1.8f, 1.2f, 0.6f, 0.6f, 0.6f), h[0], h[1], h[2] + 0.9f));
-    mesh("GBBRAZRVEP" + n, Shift(Part(0.6f, 0.4f, 0.1f, 0.1f, 0.1f), e[0], e[1] + 0.5f, e[2] + 1.0f));
+    mesh("GBBRAZRVEP" + n,
+         Shift(Part(0.6f, 0.4f, 0.1f, 0.1f, 0.1f), e[0], e[1] + 0.5f, e[2] + 1.0f));
   }
   mesh("GBFRAZRFLP1", Part(1.6f, 0.8f, 0.2f, 0.7f, 1.0f, "TBFENGIFL20"));
 

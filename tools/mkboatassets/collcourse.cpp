@@ -193,8 +193,10 @@ boattrack::Course Build(std::vector<CourseSpot>* spots)
               centre[2] + across * az + along * ahead[2]};
     };
     const float h = RAMP_RUN / 2;
-    const Vec p0 = corner(-RAMP_HALF_WIDTH, -h, RAMP_LOW), p1 = corner(RAMP_HALF_WIDTH, -h, RAMP_LOW);
-    const Vec p2 = corner(RAMP_HALF_WIDTH, h, RAMP_HIGH), p3 = corner(-RAMP_HALF_WIDTH, h, RAMP_HIGH);
+    const Vec p0 = corner(-RAMP_HALF_WIDTH, -h, RAMP_LOW),
+              p1 = corner(RAMP_HALF_WIDTH, -h, RAMP_LOW);
+    const Vec p2 = corner(RAMP_HALF_WIDTH, h, RAMP_HIGH),
+              p3 = corner(-RAMP_HALF_WIDTH, h, RAMP_HIGH);
     const Vec facing = {-ahead[0], 1.0f, -ahead[2]};
     const Vec normal = b.Quad(p0, p1, p2, p3, 20 + r, k, facing);
     b.Spot(20 + r, {centre[0], (RAMP_LOW + RAMP_HIGH) / 2, centre[2]}, normal, k);

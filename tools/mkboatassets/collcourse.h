@@ -2,9 +2,10 @@
 // kind of contact the boats' collision responses tell apart. Graded walls of classes 1-4 and a
 // silent class-99 wall on the first straight's outer rim, ordinary walls (12) elsewhere; ten
 // ramps of classes 20-29 along the back straight's rims; on the first straight the 16 booster
-// pickup subtypes in four rows of four (weight 2: computer racers touch them), then three buoys (plain, a launcher for humans, a
-// launcher for computer boats), two floating junk rafts (loose, held fast) and a breakaway
-// piling. The spots say where each surface is, for the tests that drive boats into them.
+// pickup subtypes in four rows of four (weight 2: computer racers touch them), then three buoys
+// (plain, a launcher for humans, a launcher for computer boats), two floating junk rafts (loose,
+// held fast) and a breakaway piling. The spots say where each surface is, for the tests that drive
+// boats into them.
 #pragma once
 
 #include <vector>

@@ -56,8 +56,8 @@ r2build::Mesh Solid(const std::vector<std::array<float, 3>>& stations, int n, fl
     {
       const float a = 2.0f * kPi * float(i) / float(n);
       const float k = 1.0f + jitter * float(((s * 7 + size_t(i) * 3) % 5)) / 5.0f;
-      m.positions.push_back({k * stations[s][1] * std::cos(a), k * stations[s][2] * std::sin(a),
-                             stations[s][0]});
+      m.positions.push_back(
+          {k * stations[s][1] * std::cos(a), k * stations[s][2] * std::sin(a), stations[s][0]});
     }
   m.positions.push_back({0.0f, 0.0f, tipFront});
   const auto last = uint16_t(m.positions.size() - 1);
@@ -89,7 +89,8 @@ r2build::Mesh Solid(const std::vector<std::array<float, 3>>& stations, int n, fl
   r2build::MeshPart part;
   part.groups.push_back(g);
   for (int c = 0; c < 8; ++c)
-    m.corners.push_back({(c & 1) ? hi[0] : lo[0], (c & 2) ? hi[1] : lo[1], (c & 4) ? hi[2] : lo[2]});
+    m.corners.push_back(
+        {(c & 1) ? hi[0] : lo[0], (c & 2) ? hi[1] : lo[1], (c & 4) ? hi[2] : lo[2]});
   part.corners = m.corners;
   float r = 0.0f;
   for (int k = 0; k < 3; ++k)
@@ -110,8 +111,10 @@ const char* const kFlareTextures[4] = {"T_FLENFCAHA", "T_FLENFCAHB", "T_FLENFCAH
 r2build::Mesh FlareSprite(int kind)
 {
   // Blue, green, red, alpha; the flare sets each sprite's own colour on top.
-  static const float kColors[4][4] = {
-      {1.0f, 0.8f, 0.7f, 0.6f}, {1.0f, 1.0f, 1.0f, 0.5f}, {0.9f, 0.95f, 1.0f, 0.2f}, {0.8f, 1.0f, 1.0f, 1.0f}};
+  static const float kColors[4][4] = {{1.0f, 0.8f, 0.7f, 0.6f},
+                                      {1.0f, 1.0f, 1.0f, 0.5f},
+                                      {0.9f, 0.95f, 1.0f, 0.2f},
+                                      {0.8f, 1.0f, 1.0f, 1.0f}};
   static const float kRadius[4] = {18.0f, 24.0f, 60.0f, 40.0f};
   static const int kRim[4] = {16, 12, 20, 8};
   r2build::Mesh m = Disc(kRadius[kind], kRim[kind], kColors[kind]);
@@ -191,14 +194,15 @@ bool FlareTps(int kind, std::vector<uint8_t>* out)
 r2build::Mesh FishMesh(float length, const float* color)
 {
   const float h = 0.5f * length;
-  return Solid({{-0.3f * h, 0.12f * h, 0.25f * h}, {0.3f * h, 0.16f * h, 0.3f * h}}, 6, -h, h, color, 0.0f);
+  return Solid({{-0.3f * h, 0.12f * h, 0.25f * h}, {0.3f * h, 0.16f * h, 0.3f * h}}, 6, -h, h,
+               color, 0.0f);
 }
 
 r2build::Mesh RockMesh()
 {
   static const float kGrey[3] = {0.2f, 0.3f, 0.45f};
-  return Solid({{-0.6f, 0.8f, 0.7f}, {0.0f, 1.0f, 0.9f}, {0.6f, 0.75f, 0.8f}}, 7, -1.0f, 1.0f, kGrey,
-               0.3f);
+  return Solid({{-0.6f, 0.8f, 0.7f}, {0.0f, 1.0f, 0.9f}, {0.6f, 0.75f, 0.8f}}, 7, -1.0f, 1.0f,
+               kGrey, 0.3f);
 }
 
 std::vector<r2build::Entry> EnvironmentEntries()

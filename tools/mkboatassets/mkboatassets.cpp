@@ -3,10 +3,10 @@
 // and with --course the generated course's track entry beside them (the collision course with its
 // objects' meshes, track1 and track3 the numbered tracks with their objects' own meshes, temple
 // the temple course (track 5) with its objects' meshes and animation, and with
-// loop, sprint, a numbered track or the temple the water frames and waterfall textures of the track letters A
-// and B; --course may be given more than once); --leave-out writes every entry but the named one
-// (to see a boat load without it); --tps writes every texture's picture into FOLDER as NAME.tps
-// (where the texture loader reads them; the flare's translucent):
+// loop, sprint, a numbered track or the temple the water frames and waterfall textures of the track
+// letters A and B; --course may be given more than once); --leave-out writes every entry but the
+// named one (to see a boat load without it); --tps writes every texture's picture into FOLDER as
+// NAME.tps (where the texture loader reads them; the flare's translucent):
 //   mkboatassets OUT.r2 [--course loop|sprint|collision|track1|track3|temple]... [--amplitude A]
 //                [--leave-out NAME] [--tps FOLDER]
 #include <algorithm>
@@ -27,9 +27,11 @@ int main(int argc, char** argv)
 {
   if (argc < 2)
   {
-    std::fprintf(stderr, "usage: mkboatassets OUT.r2 [--course loop|sprint|collision|track1|track3|temple]... "
-                         "[--amplitude A] "
-                         "[--leave-out NAME] [--tps FOLDER]\n");
+    std::fprintf(
+        stderr,
+        "usage: mkboatassets OUT.r2 [--course loop|sprint|collision|track1|track3|temple]... "
+        "[--amplitude A] "
+        "[--leave-out NAME] [--tps FOLDER]\n");
     return 2;
   }
   std::vector<r2build::Entry> entries = boatassets::Entries();
@@ -75,8 +77,8 @@ int main(int argc, char** argv)
     if (course == "track1" || course == "track3" || course == "temple")
     {
       // The temple's entries repeat the lantern glow the environment's already hold.
-      for (r2build::Entry& e : course == "temple" ? temple::Entries()
-                                                 : numbered::Entries(course == "track1" ? 1 : 3))
+      for (r2build::Entry& e :
+           course == "temple" ? temple::Entries() : numbered::Entries(course == "track1" ? 1 : 3))
         if (std::none_of(entries.begin(), entries.end(),
                          [&](const r2build::Entry& have) { return have.name == e.name; }))
           entries.push_back(std::move(e));

@@ -82,7 +82,8 @@ r2build::Texture WaterfallTexture(int kind)
       else if (kind == 2)
         foam = 4 * x;
       const int v = 150 + streak / 2 + foam / 2;
-      t.pixels.insert(t.pixels.end(), {Clamp(v - 20), Clamp(v + 5), Clamp(v + 40), Clamp(170 + foam / 3)});
+      t.pixels.insert(t.pixels.end(),
+                      {Clamp(v - 20), Clamp(v + 5), Clamp(v + 40), Clamp(170 + foam / 3)});
     }
   return t;
 }

@@ -34,7 +34,11 @@ float Lumps(float x, float y, uint32_t seed)
   const int cx = static_cast<int>(x / 8), cy = static_cast<int>(y / 8);
   const float fx = x / 8 - static_cast<float>(cx), fy = y / 8 - static_cast<float>(cy);
   auto v = [&](int a, int b)
-  { return static_cast<float>(Mix(static_cast<uint32_t>(a & 3), static_cast<uint32_t>(b & 3), seed) & 0xFFFF) / 65535.0f; };
+  {
+    return static_cast<float>(
+               Mix(static_cast<uint32_t>(a & 3), static_cast<uint32_t>(b & 3), seed) & 0xFFFF) /
+           65535.0f;
+  };
   const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
   const float top = v(cx, cy) + (v(cx + 1, cy) - v(cx, cy)) * sx;
   const float bottom = v(cx, cy + 1) + (v(cx + 1, cy + 1) - v(cx, cy + 1)) * sx;
@@ -57,9 +61,9 @@ Entry Picture(const char* name, const std::function<Rgba(float, float, float, fl
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x)
     {
-      const Rgba c = pixel((static_cast<float>(x) + 0.5f) / 16 - 1,
-                           (static_cast<float>(y) + 0.5f) / 16 - 1, static_cast<float>(x) + 0.5f,
-                           static_cast<float>(y) + 0.5f);
+      const Rgba c =
+          pixel((static_cast<float>(x) + 0.5f) / 16 - 1, (static_cast<float>(y) + 0.5f) / 16 - 1,
+                static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
       for (int k = 0; k < 4; ++k)
         t.pixels[static_cast<size_t>(y * 32 + x) * 4 + static_cast<size_t>(k)] =
             Unit(c[static_cast<size_t>(k)]);
@@ -94,41 +98,56 @@ std::vector<Entry> EffectTextures()
 {
   std::vector<Entry> v;
   // A second steam puff, lumpier than the first.
-  v.push_back(Picture("T_XSTEA_A02", [](float u, float w, float x, float y) {
-    return Rgba{1, 1, 1, 0.9f * Puff(u, w, x, y, 21)};
-  }));
-  v.push_back(Picture("T_FSMOKPA20", [](float u, float w, float x, float y) {
-    const float g = 0.35f + 0.25f * Lumps(x, y, 22);
-    return Rgba{g, g, g, 0.8f * Puff(u, w, x, y, 23)};
-  }));
+  v.push_back(Picture("T_XSTEA_A02",
+                      [](float u, float w, float x, float y) {
+                        return Rgba{1, 1, 1, 0.9f * Puff(u, w, x, y, 21)};
+                      }));
+  v.push_back(Picture("T_FSMOKPA20",
+                      [](float u, float w, float x, float y)
+                      {
+                        const float g = 0.35f + 0.25f * Lumps(x, y, 22);
+                        return Rgba{g, g, g, 0.8f * Puff(u, w, x, y, 23)};
+                      }));
   // A flame: a drop pointing up, white at its root, yellow then red outwards.
-  v.push_back(Picture("T_FFIREPA20", [](float u, float w, float x, float y) {
-    const float k = w < 0 ? 1.0f + 1.6f * -w : 1.0f; // narrower towards the tip
-    const float r = std::sqrt(u * k * u * k + w * w) + 0.25f * (Lumps(x, y, 24) - 0.5f);
-    const float a = std::clamp(1.0f - r, 0.0f, 1.0f);
-    return Rgba{1, std::clamp(0.3f + a * 1.2f, 0.0f, 1.0f), std::clamp(a * 2 - 1, 0.0f, 1.0f),
-                std::sqrt(a)};
-  }));
+  v.push_back(Picture("T_FFIREPA20",
+                      [](float u, float w, float x, float y)
+                      {
+                        const float k = w < 0 ? 1.0f + 1.6f * -w : 1.0f; // narrower towards the tip
+                        const float r =
+                            std::sqrt(u * k * u * k + w * w) + 0.25f * (Lumps(x, y, 24) - 0.5f);
+                        const float a = std::clamp(1.0f - r, 0.0f, 1.0f);
+                        return Rgba{1, std::clamp(0.3f + a * 1.2f, 0.0f, 1.0f),
+                                    std::clamp(a * 2 - 1, 0.0f, 1.0f), std::sqrt(a)};
+                      }));
   // Collision spray: a soft puff with a bright core.
-  v.push_back(Picture("TBFCOLLPA20", [](float u, float w, float x, float y) {
-    const float core = std::clamp(1.0f - 3.0f * std::sqrt(u * u + w * w), 0.0f, 1.0f);
-    return Rgba{1, 1, 1, std::max(0.7f * Puff(u, w, x, y, 25), core)};
-  }));
+  v.push_back(Picture("TBFCOLLPA20",
+                      [](float u, float w, float x, float y)
+                      {
+                        const float core =
+                            std::clamp(1.0f - 3.0f * std::sqrt(u * u + w * w), 0.0f, 1.0f);
+                        return Rgba{1, 1, 1, std::max(0.7f * Puff(u, w, x, y, 25), core)};
+                      }));
   // Ice: six shards, pale blue.
-  v.push_back(Picture("T_FICE_PA00", [](float u, float w, float, float) {
-    const float a = std::max(Rays(u, w, 6, 0.12f, 0.95f, 0.3f), Rays(u, w, 6, 0.05f, 0.55f, 0.82f));
-    return Rgba{0.75f + 0.25f * a, 0.9f + 0.1f * a, 1, a};
-  }));
+  v.push_back(Picture("T_FICE_PA00",
+                      [](float u, float w, float, float)
+                      {
+                        const float a = std::max(Rays(u, w, 6, 0.12f, 0.95f, 0.3f),
+                                                 Rays(u, w, 6, 0.05f, 0.55f, 0.82f));
+                        return Rgba{0.75f + 0.25f * a, 0.9f + 0.1f * a, 1, a};
+                      }));
   // A spark: a hot point with four long and four short rays, on a soft streak down its middle
   // (the sparks stretch it into thin quads along their flight).
-  v.push_back(Picture("T_FSPAR_A00", [](float u, float w, float, float) {
-    const float r = std::sqrt(u * u + w * w);
-    const float streak = std::clamp(1.0f - std::fabs(u) / 0.35f, 0.0f, 1.0f) *
-                         std::sqrt(std::clamp(1.0f - std::fabs(w), 0.0f, 1.0f));
-    const float a = std::max({std::clamp(1.0f - 5.0f * r, 0.0f, 1.0f), streak,
-                              Rays(u, w, 4, 0.07f, 1.0f, 0.0f), Rays(u, w, 4, 0.05f, 0.5f, 0.785f)});
-    return Rgba{1, 0.9f, 0.5f + 0.5f * a, a};
-  }));
+  v.push_back(Picture("T_FSPAR_A00",
+                      [](float u, float w, float, float)
+                      {
+                        const float r = std::sqrt(u * u + w * w);
+                        const float streak = std::clamp(1.0f - std::fabs(u) / 0.35f, 0.0f, 1.0f) *
+                                             std::sqrt(std::clamp(1.0f - std::fabs(w), 0.0f, 1.0f));
+                        const float a = std::max({std::clamp(1.0f - 5.0f * r, 0.0f, 1.0f), streak,
+                                                  Rays(u, w, 4, 0.07f, 1.0f, 0.0f),
+                                                  Rays(u, w, 4, 0.05f, 0.5f, 0.785f)});
+                        return Rgba{1, 0.9f, 0.5f + 0.5f * a, a};
+                      }));
   return v;
 }
 
@@ -143,29 +162,32 @@ struct Code
 // The glyph tables the text drawing uses (fonts 3 and 4 share the last), as codes: bits 0-7
 // column, 8-15 row, 16 up texture.
 const Code kTables[4][51] = {
-    { // font 0
+    {
+        // font 0
         {0x00000, 17}, {0x00011, 17}, {0x00022, 17}, {0x00033, 17}, {0x00044, 15}, {0x00053, 15},
-        {0x00062, 18}, {0x00074, 17}, {0x00085, 8}, {0x0008D, 17}, {0x0009E, 18}, {0x000B0, 15},
+        {0x00062, 18}, {0x00074, 17}, {0x00085, 8},  {0x0008D, 17}, {0x0009E, 18}, {0x000B0, 15},
         {0x000BF, 23}, {0x000D6, 20}, {0x000EA, 19}, {0x00100, 17}, {0x00111, 17}, {0x00122, 17},
         {0x00133, 17}, {0x00144, 17}, {0x00155, 17}, {0x00166, 17}, {0x00177, 21}, {0x0018C, 17},
         {0x0019D, 17}, {0x001AE, 17}, {0x001BF, 10}, {0x001C9, 17}, {0x001DA, 17}, {0x001EB, 19},
         {0x00200, 17}, {0x00211, 17}, {0x00222, 17}, {0x00233, 17}, {0x00244, 17}, {0x00255, 17},
-        {0x00266, 9}, {0x0026F, 17}, {0x00280, 16}, {0x00290, 13}, {0x0029D, 7}, {0x002A4, 7},
-        {0x002AB, 13}, {0x002B8, 7}, {0x002BF, 10}, {0x002C9, 17}, {0x002DA, 13}, {0x002E7, 15},
+        {0x00266, 9},  {0x0026F, 17}, {0x00280, 16}, {0x00290, 13}, {0x0029D, 7},  {0x002A4, 7},
+        {0x002AB, 13}, {0x002B8, 7},  {0x002BF, 10}, {0x002C9, 17}, {0x002DA, 13}, {0x002E7, 15},
         {0x002F6, 10}, {0x002F6, 10}, {0x002F6, 10},
     },
-    { // font 1
+    {
+        // font 1
         {0x00000, 12}, {0x0000C, 12}, {0x00018, 12}, {0x00024, 12}, {0x00030, 10}, {0x0003A, 10},
-        {0x00044, 12}, {0x00050, 12}, {0x0005C, 6}, {0x00062, 10}, {0x0006C, 11}, {0x00077, 10},
+        {0x00044, 12}, {0x00050, 12}, {0x0005C, 6},  {0x00062, 10}, {0x0006C, 11}, {0x00077, 10},
         {0x00081, 16}, {0x00091, 12}, {0x0009D, 12}, {0x000A9, 12}, {0x000B5, 12}, {0x000C1, 12},
         {0x000CD, 12}, {0x000D9, 12}, {0x000E5, 12}, {0x000F1, 12}, {0x00100, 16}, {0x00110, 12},
-        {0x0011C, 12}, {0x00128, 12}, {0x00134, 8}, {0x0013C, 11}, {0x00147, 11}, {0x00152, 14},
+        {0x0011C, 12}, {0x00128, 12}, {0x00134, 8},  {0x0013C, 11}, {0x00147, 11}, {0x00152, 14},
         {0x00160, 12}, {0x0016C, 12}, {0x00178, 11}, {0x00183, 12}, {0x0018F, 12}, {0x0019B, 12},
-        {0x001A7, 7}, {0x001AE, 11}, {0x001B9, 12}, {0x001C5, 8}, {0x001CD, 5}, {0x001D2, 5},
-        {0x001D7, 9}, {0x001E0, 5}, {0x001E5, 12}, {0x001F1, 12}, {0x00204, 11}, {0x0020B, 10},
-        {0x00215, 8}, {0x0021D, 8}, {0x00225, 8},
+        {0x001A7, 7},  {0x001AE, 11}, {0x001B9, 12}, {0x001C5, 8},  {0x001CD, 5},  {0x001D2, 5},
+        {0x001D7, 9},  {0x001E0, 5},  {0x001E5, 12}, {0x001F1, 12}, {0x00204, 11}, {0x0020B, 10},
+        {0x00215, 8},  {0x0021D, 8},  {0x00225, 8},
     },
-    { // font 2
+    {
+        // font 2
         {0x00000, 30}, {0x0001F, 28}, {0x0003C, 24}, {0x00055, 29}, {0x00073, 21}, {0x00089, 21},
         {0x0009F, 29}, {0x000BD, 27}, {0x000D9, 12}, {0x000E6, 19}, {0x00100, 29}, {0x0011E, 20},
         {0x00133, 37}, {0x00159, 30}, {0x00178, 32}, {0x00199, 27}, {0x001B5, 32}, {0x001D6, 28},
@@ -176,7 +198,8 @@ const Code kTables[4][51] = {
         {0x00491, 19}, {0x004A5, 10}, {0x004B0, 24}, {0x004B0, 24}, {0x004B0, 24}, {0x004B0, 24},
         {0x004B0, 24}, {0x004B0, 24}, {0x004B0, 24},
     },
-    { // font 3 and 4
+    {
+        // font 3 and 4
         {0x00000, 40}, {0x00029, 41}, {0x00053, 36}, {0x00078, 37}, {0x0009E, 34}, {0x000C1, 37},
         {0x00100, 40}, {0x00129, 41}, {0x00153, 16}, {0x00164, 33}, {0x00186, 45}, {0x001B4, 33},
         {0x00200, 51}, {0x00234, 45}, {0x00262, 39}, {0x0028A, 39}, {0x002B2, 43}, {0x00300, 39},
@@ -223,7 +246,8 @@ unsigned long CharOf(int g)
 }
 
 // Renders c into cell, centred across, on a baseline near the cell's foot, turned over, clipped.
-void Draw(FT_Face face, unsigned long c, const GlyphCell& cell, int line, std::vector<uint8_t>& rgba)
+void Draw(FT_Face face, unsigned long c, const GlyphCell& cell, int line,
+          std::vector<uint8_t>& rgba)
 {
   if (!c || FT_Load_Char(face, c, FT_LOAD_RENDER))
     return;
@@ -238,7 +262,8 @@ void Draw(FT_Face face, unsigned long c, const GlyphCell& cell, int line, std::v
       if (gx < cell.x || gx >= cell.x + cell.w || gy < 0 || gy >= cell.h)
         continue;
       const int row = cell.y + cell.h - 1 - gy;
-      uint8_t* p = &rgba[(static_cast<size_t>(row) * FONT_TEXTURE_WIDTH + static_cast<size_t>(gx)) * 4];
+      uint8_t* p =
+          &rgba[(static_cast<size_t>(row) * FONT_TEXTURE_WIDTH + static_cast<size_t>(gx)) * 4];
       p[3] = std::max(p[3], s->bitmap.buffer[y * static_cast<unsigned>(s->bitmap.pitch) + x]);
     }
 }
@@ -324,8 +349,8 @@ std::vector<Entry> FontTextures(const std::string& ttfRegular, const std::string
   return out;
 }
 
-std::vector<std::pair<std::string, r2build::Bytes>> TranslucentTps(
-    const std::vector<Entry>& entries, std::string* error)
+std::vector<std::pair<std::string, r2build::Bytes>>
+TranslucentTps(const std::vector<Entry>& entries, std::string* error)
 {
   std::vector<std::string> names;
   for (const Entry& e : EffectTextures())
@@ -352,7 +377,10 @@ std::vector<std::pair<std::string, r2build::Bytes>> TranslucentTps(
         e.data.size() < 36)
       continue;
     auto get = [&](size_t at)
-    { return e.data[at] | e.data[at + 1] << 8 | e.data[at + 2] << 16 | static_cast<uint32_t>(e.data[at + 3]) << 24; };
+    {
+      return e.data[at] | e.data[at + 1] << 8 | e.data[at + 2] << 16 |
+             static_cast<uint32_t>(e.data[at + 3]) << 24;
+    };
     pictools::Picture pic;
     pic.width = get(16);
     pic.height = get(20);

@@ -38,6 +38,6 @@ std::vector<r2build::Entry> FontTextures(const std::string& ttfRegular, const st
 // The ".tps" files of the effect and font textures, of the splash and steam discs and of the
 // boats' shadows among entries, keeping their alpha and marked translucent (the world file's own
 // ".tps" are opaque), by file name.
-std::vector<std::pair<std::string, r2build::Bytes>> TranslucentTps(
-    const std::vector<r2build::Entry>& entries, std::string* error);
+std::vector<std::pair<std::string, r2build::Bytes>>
+TranslucentTps(const std::vector<r2build::Entry>& entries, std::string* error);
 } // namespace boatdemo

@@ -39,7 +39,8 @@ float Noise(uint32_t x, uint32_t y, uint32_t cell, uint32_t w, uint32_t h, uint3
   const float fy = static_cast<float>(y % cell) / static_cast<float>(cell);
   const uint32_t x0 = (x / cell) % cw, y0 = (y / cell) % ch;
   const uint32_t x1 = (x0 + 1) % cw, y1 = (y0 + 1) % ch;
-  auto v = [&](uint32_t a, uint32_t b) { return static_cast<float>(Hash(a, b, seed) & 0xFFFF) / 65535.0f; };
+  auto v = [&](uint32_t a, uint32_t b)
+  { return static_cast<float>(Hash(a, b, seed) & 0xFFFF) / 65535.0f; };
   const float top = v(x0, y0) + (v(x1, y0) - v(x0, y0)) * fx;
   const float bottom = v(x0, y1) + (v(x1, y1) - v(x0, y1)) * fx;
   return top + (bottom - top) * fy;
@@ -77,63 +78,91 @@ Entry TextureEntry(const std::string& name, uint32_t w, uint32_t h,
 std::vector<Entry> Textures()
 {
   std::vector<Entry> v;
-  v.push_back(TextureEntry("TDEMROCKA00", 64, 64, [](uint32_t x, uint32_t y) {
-    const float n = 0.6f * Noise(x, y, 8, 64, 64, 1) + 0.4f * Noise(x, y, 2, 64, 64, 2);
-    const float strata = (y % 16) < 2 ? 0.75f : 1.0f;
-    return std::array<float, 4>{(0.35f + 0.35f * n) * strata, (0.30f + 0.30f * n) * strata,
-                                (0.25f + 0.25f * n) * strata, 1};
-  }));
-  v.push_back(TextureEntry("TDEMGRASA00", 64, 64, [](uint32_t x, uint32_t y) {
-    const float n = 0.5f * Noise(x, y, 16, 64, 64, 3) + 0.5f * Noise(x, y, 4, 64, 64, 4);
-    return std::array<float, 4>{0.15f + 0.2f * n, 0.40f + 0.35f * n, 0.10f + 0.1f * n, 1};
-  }));
-  v.push_back(TextureEntry("TDEMBUOYA00", 32, 32, [](uint32_t, uint32_t y) {
-    const bool red = (y / 8) % 2 == 0;
-    return red ? std::array<float, 4>{0.9f, 0.1f, 0.1f, 1} : std::array<float, 4>{0.95f, 0.95f, 0.95f, 1};
-  }));
-  v.push_back(TextureEntry("TDEMCRATA00", 32, 32, [](uint32_t x, uint32_t y) {
-    const bool border = x < 2 || y < 2 || x > 29 || y > 29 || x == y || x + y == 31;
-    const float n = Noise(x, y, 4, 32, 32, 5);
-    const float plank = (x % 8) == 0 ? 0.7f : 1.0f;
-    return border ? std::array<float, 4>{0.25f, 0.15f, 0.05f, 1}
-                  : std::array<float, 4>{(0.55f + 0.15f * n) * plank, (0.38f + 0.1f * n) * plank,
-                                         (0.18f + 0.05f * n) * plank, 1};
-  }));
+  v.push_back(TextureEntry("TDEMROCKA00", 64, 64,
+                           [](uint32_t x, uint32_t y)
+                           {
+                             const float n = 0.6f * Noise(x, y, 8, 64, 64, 1) +
+                                             0.4f * Noise(x, y, 2, 64, 64, 2);
+                             const float strata = (y % 16) < 2 ? 0.75f : 1.0f;
+                             return std::array<float, 4>{(0.35f + 0.35f * n) * strata,
+                                                         (0.30f + 0.30f * n) * strata,
+                                                         (0.25f + 0.25f * n) * strata, 1};
+                           }));
+  v.push_back(TextureEntry(
+      "TDEMGRASA00", 64, 64,
+      [](uint32_t x, uint32_t y)
+      {
+        const float n = 0.5f * Noise(x, y, 16, 64, 64, 3) + 0.5f * Noise(x, y, 4, 64, 64, 4);
+        return std::array<float, 4>{0.15f + 0.2f * n, 0.40f + 0.35f * n, 0.10f + 0.1f * n, 1};
+      }));
+  v.push_back(TextureEntry("TDEMBUOYA00", 32, 32,
+                           [](uint32_t, uint32_t y)
+                           {
+                             const bool red = (y / 8) % 2 == 0;
+                             return red ? std::array<float, 4>{0.9f, 0.1f, 0.1f, 1}
+                                        : std::array<float, 4>{0.95f, 0.95f, 0.95f, 1};
+                           }));
+  v.push_back(TextureEntry("TDEMCRATA00", 32, 32,
+                           [](uint32_t x, uint32_t y)
+                           {
+                             const bool border =
+                                 x < 2 || y < 2 || x > 29 || y > 29 || x == y || x + y == 31;
+                             const float n = Noise(x, y, 4, 32, 32, 5);
+                             const float plank = (x % 8) == 0 ? 0.7f : 1.0f;
+                             return border ? std::array<float, 4>{0.25f, 0.15f, 0.05f, 1}
+                                           : std::array<float, 4>{(0.55f + 0.15f * n) * plank,
+                                                                  (0.38f + 0.1f * n) * plank,
+                                                                  (0.18f + 0.05f * n) * plank, 1};
+                           }));
   // A chevron pointing right on yellow: which way the sign turns shows on screen.
-  v.push_back(TextureEntry("TDEMSIGNA00", 64, 32, [](uint32_t x, uint32_t y) {
-    const int dy = std::abs(static_cast<int>(y) - 16);
-    const int cx = static_cast<int>(x) - 16;
-    const bool chevron = cx >= dy && cx <= dy + 12;
-    const bool frame = x < 2 || y < 2 || x > 61 || y > 29;
-    return chevron || frame ? std::array<float, 4>{0.05f, 0.05f, 0.05f, 1}
-                            : std::array<float, 4>{1.0f, 0.85f, 0.1f, 1};
-  }));
-  v.push_back(TextureEntry("TDEMFLAGA00", 32, 64, [](uint32_t x, uint32_t y) {
-    const bool white = ((x / 8) + (y / 8)) % 2 == 0;
-    return white ? std::array<float, 4>{1, 1, 1, 1} : std::array<float, 4>{0.05f, 0.05f, 0.2f, 1};
-  }));
+  v.push_back(TextureEntry("TDEMSIGNA00", 64, 32,
+                           [](uint32_t x, uint32_t y)
+                           {
+                             const int dy = std::abs(static_cast<int>(y) - 16);
+                             const int cx = static_cast<int>(x) - 16;
+                             const bool chevron = cx >= dy && cx <= dy + 12;
+                             const bool frame = x < 2 || y < 2 || x > 61 || y > 29;
+                             return chevron || frame ? std::array<float, 4>{0.05f, 0.05f, 0.05f, 1}
+                                                     : std::array<float, 4>{1.0f, 0.85f, 0.1f, 1};
+                           }));
+  v.push_back(TextureEntry("TDEMFLAGA00", 32, 64,
+                           [](uint32_t x, uint32_t y)
+                           {
+                             const bool white = ((x / 8) + (y / 8)) % 2 == 0;
+                             return white ? std::array<float, 4>{1, 1, 1, 1}
+                                          : std::array<float, 4>{0.05f, 0.05f, 0.2f, 1};
+                           }));
   // Water frames: ripples that move a little each frame, in the track's water letters.
   const std::vector<std::string> water = WaterTextureNames();
   for (int k = 0; k < 32; ++k)
-    v.push_back(TextureEntry(water[static_cast<size_t>(k)], 32, 32, [k](uint32_t x, uint32_t y) {
-      const double a = TWO_PI * (x / 32.0 + k / 32.0);
-      const double b = TWO_PI * (y / 32.0 * 2 + k / 16.0);
-      const float r = static_cast<float>(0.5 + 0.25 * std::sin(a) + 0.25 * std::sin(b));
-      return std::array<float, 4>{0.05f + 0.1f * r, 0.25f + 0.2f * r, 0.45f + 0.25f * r, 0.75f};
-    }));
+    v.push_back(TextureEntry(
+        water[static_cast<size_t>(k)], 32, 32,
+        [k](uint32_t x, uint32_t y)
+        {
+          const double a = TWO_PI * (x / 32.0 + k / 32.0);
+          const double b = TWO_PI * (y / 32.0 * 2 + k / 16.0);
+          const float r = static_cast<float>(0.5 + 0.25 * std::sin(a) + 0.25 * std::sin(b));
+          return std::array<float, 4>{0.05f + 0.1f * r, 0.25f + 0.2f * r, 0.45f + 0.25f * r, 0.75f};
+        }));
   for (int j = 0; j < 4; ++j)
-    v.push_back(TextureEntry(water[static_cast<size_t>(32 + j)], 32, 32, [j](uint32_t x, uint32_t y) {
-      const float foam = Noise(x, y + 8 * static_cast<uint32_t>(j), 4, 32, 32, 10 + static_cast<uint32_t>(j));
-      const float f = foam > 0.6f ? 1.0f : 0.4f;
-      return std::array<float, 4>{f, f, f, foam};
-    }));
+    v.push_back(TextureEntry(water[static_cast<size_t>(32 + j)], 32, 32,
+                             [j](uint32_t x, uint32_t y)
+                             {
+                               const float foam = Noise(x, y + 8 * static_cast<uint32_t>(j), 4, 32,
+                                                        32, 10 + static_cast<uint32_t>(j));
+                               const float f = foam > 0.6f ? 1.0f : 0.4f;
+                               return std::array<float, 4>{f, f, f, foam};
+                             }));
   // Spray, splash and steam: soft white discs.
   for (const char* name : {"T_FSPLA_A20", "T_FSPLA_B20", "T_XSTEA_A01"})
-    v.push_back(TextureEntry(name, 32, 32, [](uint32_t x, uint32_t y) {
-      const float dx = (static_cast<float>(x) - 15.5f) / 16.0f, dy = (static_cast<float>(y) - 15.5f) / 16.0f;
-      const float a = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
-      return std::array<float, 4>{1, 1, 1, a};
-    }));
+    v.push_back(TextureEntry(name, 32, 32,
+                             [](uint32_t x, uint32_t y)
+                             {
+                               const float dx = (static_cast<float>(x) - 15.5f) / 16.0f,
+                                           dy = (static_cast<float>(y) - 15.5f) / 16.0f;
+                               const float a = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
+                               return std::array<float, 4>{1, 1, 1, a};
+                             }));
   return v;
 }
 
@@ -269,7 +298,8 @@ void Prism(MeshMaker& mm, MeshGroup& g, int n, float r, float y0, float y1, floa
     const double a0 = TWO_PI * i / n, a1 = TWO_PI * (i + 1) / n;
     const Vec n0{static_cast<float>(std::cos(a0)), 0, static_cast<float>(std::sin(a0))};
     const Vec n1{static_cast<float>(std::cos(a1)), 0, static_cast<float>(std::sin(a1))};
-    const float u0 = static_cast<float>(i) / static_cast<float>(n), u1 = static_cast<float>(i + 1) / static_cast<float>(n);
+    const float u0 = static_cast<float>(i) / static_cast<float>(n),
+                u1 = static_cast<float>(i + 1) / static_cast<float>(n);
     const uint16_t a = mm.Vertex({x + r * n0[0], y0, z + r * n0[2]}, n0, u0, 1);
     const uint16_t b = mm.Vertex({x + r * n1[0], y0, z + r * n1[2]}, n1, u1, 1);
     const uint16_t c = mm.Vertex({x + r * n1[0], y1, z + r * n1[2]}, n1, u1, 0);
@@ -292,7 +322,8 @@ void Box(MeshMaker& mm, MeshGroup& g, const Vec& lo, const Vec& hi)
       for (int k = 0; k < 4; ++k)
       {
         Vec p;
-        p[static_cast<size_t>(axis)] = side ? hi[static_cast<size_t>(axis)] : lo[static_cast<size_t>(axis)];
+        p[static_cast<size_t>(axis)] =
+            side ? hi[static_cast<size_t>(axis)] : lo[static_cast<size_t>(axis)];
         const bool uh = k == 1 || k == 2, vh = k >= 2;
         p[static_cast<size_t>(ua)] = uh ? hi[static_cast<size_t>(ua)] : lo[static_cast<size_t>(ua)];
         p[static_cast<size_t>(va)] = vh ? hi[static_cast<size_t>(va)] : lo[static_cast<size_t>(va)];
@@ -333,10 +364,12 @@ Entry Buoy(const std::string& name, int sides, const std::string& next, float sw
   for (int i = 0; i < sides; ++i)
   {
     const double a0 = TWO_PI * i / sides, a1 = TWO_PI * (i + 1) / sides;
-    const uint16_t p = mm.Vertex({6 * static_cast<float>(std::cos(a0)), 14, 6 * static_cast<float>(std::sin(a0))},
-                                 {static_cast<float>(std::cos(a0)), 1, static_cast<float>(std::sin(a0))}, 0, 0);
-    const uint16_t q = mm.Vertex({6 * static_cast<float>(std::cos(a1)), 14, 6 * static_cast<float>(std::sin(a1))},
-                                 {static_cast<float>(std::cos(a1)), 1, static_cast<float>(std::sin(a1))}, 1, 0);
+    const uint16_t p =
+        mm.Vertex({6 * static_cast<float>(std::cos(a0)), 14, 6 * static_cast<float>(std::sin(a0))},
+                  {static_cast<float>(std::cos(a0)), 1, static_cast<float>(std::sin(a0))}, 0, 0);
+    const uint16_t q =
+        mm.Vertex({6 * static_cast<float>(std::cos(a1)), 14, 6 * static_cast<float>(std::sin(a1))},
+                  {static_cast<float>(std::cos(a1)), 1, static_cast<float>(std::sin(a1))}, 1, 0);
     mm.Triangle(cap, p, top, q);
   }
   mm.EndPart({body, cap});
@@ -620,9 +653,8 @@ r2build::Track Track()
         const double a = EdgeAngle(k);
         t.vertices.push_back(At(a, rim ? OuterRadius(a) : InnerRadius(a), y));
       }
-  auto vertex = [](int edge, int rim, int top) {
-    return static_cast<uint16_t>(4 * (edge % N) + 2 * rim + top);
-  };
+  auto vertex = [](int edge, int rim, int top)
+  { return static_cast<uint16_t>(4 * (edge % N) + 2 * rim + top); };
   for (int k = 0; k < N; ++k)
   {
     const int j = k + 1;
@@ -655,15 +687,18 @@ r2build::Track Track()
   {
     const double a = 0.5 * (EdgeAngle(1) + EdgeAngle(2));
     const Vec p = At(a, CentreRadius(a) + (static_cast<float>(i) - 1) * 80.0f, 0);
-    t.starts.push_back({p[0], 0, p[2], static_cast<uint32_t>((a / TWO_PI + 0.25) * 65536.0) & 0xFFFF});
+    t.starts.push_back(
+        {p[0], 0, p[2], static_cast<uint32_t>((a / TWO_PI + 0.25) * 65536.0) & 0xFFFF});
   }
   // Objects: buoy pairs every fourth sector (mirrored where the water mirrors), floating junk,
   // lamp posts with their light, signs that turn to the camera, banners in the sorted pass.
   for (int k = 2; k < N; k += 4)
   {
-    const auto mirror = static_cast<uint16_t>(0x0008 | (k >= MIRROR_FIRST && k <= MIRROR_LAST ? 0x0020 : 0));
+    const auto mirror =
+        static_cast<uint16_t>(0x0008 | (k >= MIRROR_FIRST && k <= MIRROR_LAST ? 0x0020 : 0));
     t.objects.push_back(Object(k, -0.8f, "GBUOY______", "BUOYMEDI", mirror));
-    t.objects.push_back(Object(k, 0.8f, "GBUOY______", k % 8 == 2 ? "buoylarg" : "BUOYMEDI", mirror));
+    t.objects.push_back(
+        Object(k, 0.8f, "GBUOY______", k % 8 == 2 ? "buoylarg" : "BUOYMEDI", mirror));
   }
   for (int k : {6, 13, 22, 34, 41, 52})
     t.objects.push_back(Object(k, k % 2 ? 0.3f : -0.3f, k % 3 ? "GJUNKCRATE_" : "GJUNKDRUM__",
@@ -679,7 +714,8 @@ r2build::Track Track()
     std::array<uint32_t, 11> w{};
     const double a = EdgeAngle(40);
     const Vec s = At(a, OuterRadius(a) + 40, 30), e = At(a, OuterRadius(a) - 5, 0);
-    auto f = [](float x) {
+    auto f = [](float x)
+    {
       uint32_t u;
       std::memcpy(&u, &x, 4);
       return u;
@@ -691,19 +727,19 @@ r2build::Track Track()
     // An effect record: group, type and flags, then position, extent, direction (up), the
     // particle size, rate, brightness range, scale, alpha and velocity factors and the spin.
     auto effect = [&](uint32_t group, uint32_t type, uint32_t flags, const Vec& p,
-                      const Vec& extent, float size, float rate, float low, float high,
-                      float alpha, uint32_t spin) {
-      t.effects.push_back({group | type << 8 | flags << 16, f(p[0]), f(p[1]), f(p[2]),
-                           f(extent[0]), f(extent[1]), f(extent[2]), f(0), f(1), f(0), f(size),
-                           f(size), f(rate), f(low), f(high), f(1.01f), f(alpha), f(0.99f),
-                           spin});
+                      const Vec& extent, float size, float rate, float low, float high, float alpha,
+                      uint32_t spin)
+    {
+      t.effects.push_back({group | type << 8 | flags << 16, f(p[0]), f(p[1]), f(p[2]), f(extent[0]),
+                           f(extent[1]), f(extent[2]), f(0), f(1), f(0), f(size), f(size), f(rate),
+                           f(low), f(high), f(1.01f), f(alpha), f(0.99f), spin});
     };
     // Two rings of steam (type 1) over the water by the inner bank.
     for (int k : {5, 47})
     {
       const double b = 0.5 * (EdgeAngle(k) + EdgeAngle(k + 1));
-      effect(k == 5 ? 0 : 1, 1, 2, At(b, InnerRadius(b) + 50, 2), {20, 0, 20}, 12, 0.8f, 0.6f,
-             0.9f, 0.97f, 3);
+      effect(k == 5 ? 0 : 1, 1, 2, At(b, InnerRadius(b) + 50, 2), {20, 0, 20}, 12, 0.8f, 0.6f, 0.9f,
+             0.97f, 3);
     }
     // A line of smoke (type 7) rising off the water ahead of the starts, across the water.
     const double b = 0.5 * (EdgeAngle(3) + EdgeAngle(4));

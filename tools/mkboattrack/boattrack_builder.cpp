@@ -427,8 +427,7 @@ r2build::Entry TrackEntry(const Course& c)
   {
     const float gap = h == 0 || h == halfLines - 1 ? 0.0f : ISLAND_HALF_WIDTH;
     PathEdgeOf(d, edgeAt(n + (c.loop ? 1 : 0) + h), c, c.forkFrom + h, 0, 0.5f - gap);
-    PathEdgeOf(d, edgeAt(n + (c.loop ? 1 : 0) + halfLines + h), c, c.forkFrom + h, 0.5f + gap,
-               1);
+    PathEdgeOf(d, edgeAt(n + (c.loop ? 1 : 0) + halfLines + h), c, c.forkFrom + h, 0.5f + gap, 1);
   }
   // Sector indices: the full sectors in course order, then the two branches.
   std::vector<int> fullIndex(static_cast<size_t>(nS), -1);
@@ -645,8 +644,8 @@ std::string Svg(const Course& c)
       CrossEnd(c, i, &ex, &ez, &ax, &az);
       const float w = c.lines[static_cast<size_t>(i)].width;
       const float a = 0.5f - ISLAND_HALF_WIDTH, b = 0.5f + ISLAND_HALF_WIDTH;
-      out << "<line x1=\"" << ex + ax * a * w << "\" y1=\"" << -(ez + az * a * w)
-          << "\" x2=\"" << ex + ax * b * w << "\" y2=\"" << -(ez + az * b * w)
+      out << "<line x1=\"" << ex + ax * a * w << "\" y1=\"" << -(ez + az * a * w) << "\" x2=\""
+          << ex + ax * b * w << "\" y2=\"" << -(ez + az * b * w)
           << "\" stroke=\"#3a3\" stroke-width=\"12\"/>\n";
     }
   for (int i = 0; i < n; ++i)

@@ -16,8 +16,9 @@ int main(int argc, char** argv)
 {
   if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--svg"))
   {
-    std::fprintf(stderr,
-                 "usage: mkboattrack loop|sprint|showcase|temple|track1|track3 OUT.r2 [--svg OUT.svg]\n");
+    std::fprintf(
+        stderr,
+        "usage: mkboattrack loop|sprint|showcase|temple|track1|track3 OUT.r2 [--svg OUT.svg]\n");
     return 2;
   }
   const std::string which = argv[1];

@@ -64,11 +64,21 @@ boattrack::Course TrackOne()
   // fall) to the channel 235 below (the third school), west across the lake (the last two),
   // south up the long rise and east home.
   Lay(&c,
-      {{0, -1300, 400, 0, 0},          {0, 500, 400, 0, 0},             {300, 1200, 320, 0, 0},
-       {900, 3800, 320, -120, -120},   {1330, 5800, 320, -230, -230},   {1330, 7600, 450, -235, -235},
-       {1330, 8100, 450, -235, -235},  {1000, 8450, 650, -235, -235},   {-2000, 8450, 700, -235, -235},
-       {-2900, 8450, 700, -235, -235}, {-3400, 7800, 420, -235, -235},  {-3400, 5800, 420, -235, -235},
-       {-3400, -700, 420, 0, 0},       {-2900, -1500, 400, 0, 0},       {-600, -1600, 400, 0, 0}},
+      {{0, -1300, 400, 0, 0},
+       {0, 500, 400, 0, 0},
+       {300, 1200, 320, 0, 0},
+       {900, 3800, 320, -120, -120},
+       {1330, 5800, 320, -230, -230},
+       {1330, 7600, 450, -235, -235},
+       {1330, 8100, 450, -235, -235},
+       {1000, 8450, 650, -235, -235},
+       {-2000, 8450, 700, -235, -235},
+       {-2900, 8450, 700, -235, -235},
+       {-3400, 7800, 420, -235, -235},
+       {-3400, 5800, 420, -235, -235},
+       {-3400, -700, 420, 0, 0},
+       {-2900, -1500, 400, 0, 0},
+       {-600, -1600, 400, 0, 0}},
       330.0f);
   // The storm comes on past the start and goes off again at the last bend.
   c.lines[1].tripwires[0] = 60;
@@ -99,20 +109,29 @@ boattrack::Course TrackThree()
   // North up the wide straight over both schools, round the top, south down the far side and
   // round the bottom.
   Lay(&c,
-      {{-2750, 3800, 800, -180, -180}, {-2750, 4400, 1000, -180, -180}, {-2750, 6200, 1000, -180, -180},
-       {-2650, 6800, 800, -180, -180}, {-2300, 7200, 600, -180, -180}, {-1700, 7300, 500, -180, -180},
-       {-1200, 7000, 500, -180, -180}, {-1000, 6400, 500, -180, -180}, {-1000, 4400, 500, -180, -180},
-       {-1200, 3700, 500, -180, -180}, {-1700, 3300, 500, -180, -180}, {-2300, 3300, 600, -180, -180}},
+      {{-2750, 3800, 800, -180, -180},
+       {-2750, 4400, 1000, -180, -180},
+       {-2750, 6200, 1000, -180, -180},
+       {-2650, 6800, 800, -180, -180},
+       {-2300, 7200, 600, -180, -180},
+       {-1700, 7300, 500, -180, -180},
+       {-1200, 7000, 500, -180, -180},
+       {-1000, 6400, 500, -180, -180},
+       {-1000, 4400, 500, -180, -180},
+       {-1200, 3700, 500, -180, -180},
+       {-1700, 3300, 500, -180, -180},
+       {-2300, 3300, 600, -180, -180}},
       250.0f);
   // The ambient craft of every kind beside the racing line round the top bend, heading down the
-  // course, the escorting subtypes in turn: more than 4000 along the course from the start, so that they wake (their
-  // physics runs) while the racers are still far behind, before their escort starts.
+  // course, the escorting subtypes in turn: more than 4000 along the course from the start, so that
+  // they wake (their physics runs) while the racers are still far behind, before their escort
+  // starts.
   static const char* const kHulls[8] = {"GPXCOPBHUH0", "GVXCOPBHUH0", "GGXCOPBHUH0", "GRXCOPBHUH0",
                                         "GCXCOPBHUH0", "GYXRESCHUH0", "GAXCHASHUH0", "GJXJUCRHUH0"};
   std::vector<float> along = {0.0f};
   for (size_t i = 1; i < c.lines.size(); ++i)
-    along.push_back(along.back() + std::hypot(c.lines[i].x - c.lines[i - 1].x,
-                                              c.lines[i].z - c.lines[i - 1].z));
+    along.push_back(along.back() +
+                    std::hypot(c.lines[i].x - c.lines[i - 1].x, c.lines[i].z - c.lines[i - 1].z));
   for (int k = 0; k < 8; ++k)
   {
     // The point that far along the centreline, and beside it.
@@ -126,7 +145,8 @@ boattrack::Course TrackThree()
     const float dx = b.x - a.x, dz = b.z - a.z;
     const float len = std::hypot(dx, dz), side = (k & 1) ? 80.0f : -80.0f;
     // Heading down the course, as the starts are turned.
-    const auto yaw = static_cast<uint16_t>(std::lround(std::atan2(dx, dz) / 6.2831853f * 65536.0f) & 0xFFFF);
+    const auto yaw =
+        static_cast<uint16_t>(std::lround(std::atan2(dx, dz) / 6.2831853f * 65536.0f) & 0xFFFF);
     c.objects.push_back(Object(14, static_cast<uint16_t>(2 + k % 5), kHulls[k],
                                a.x + t * dx + side * dz / len, -180.0f,
                                a.z + t * dz - side * dx / len, yaw));
@@ -149,7 +169,8 @@ r2build::Mesh Box(float w, float h, float d, const float* bgr)
   m.colorNormals = {0, 1, 2, 3, 4, 5};
   m.colorWeights.assign(6, {1, 1, 1, 1});
   m.pairs = {{0, 0}};
-  const int faces[6][4] = {{0, 1, 2, 3}, {5, 4, 7, 6}, {4, 0, 3, 7}, {1, 5, 6, 2}, {3, 2, 6, 7}, {4, 5, 1, 0}};
+  const int faces[6][4] = {{0, 1, 2, 3}, {5, 4, 7, 6}, {4, 0, 3, 7},
+                           {1, 5, 6, 2}, {3, 2, 6, 7}, {4, 5, 1, 0}};
   r2build::MeshGroup g;
   for (int k = 0; k < 3; ++k)
     g.color[k] = bgr[k];
@@ -202,7 +223,8 @@ r2build::Mesh Bolt()
     r2build::MeshPart part;
     part.groups = {g};
     for (int k = 0; k < 8; ++k)
-      part.corners.push_back({(k & 1) ? 5.0f : -5.0f, (k & 2) ? 40.0f : 0.0f, (k & 4) ? 1.0f : -1.0f});
+      part.corners.push_back(
+          {(k & 1) ? 5.0f : -5.0f, (k & 2) ? 40.0f : 0.0f, (k & 4) ? 1.0f : -1.0f});
     part.sphere[1] = 20.0f;
     part.sphere[3] = 21.0f;
     m.parts.push_back(part);

@@ -1,10 +1,11 @@
 // numbered_tracks.h -- the generated courses raced as tracks 1 and 3, laid out where the
 // simulation's fixed tables put things on those tracks: track 1 a long loop from a basin at
 // water level 0 down a long flume (one small fall) to a deep channel and a lake 235 below and
-// back up a long rise, with the fish schools' five loops under its water, a low sun ahead of the start, a storm
-// switched on past the start (and off again before the finish), lightning arcs and lanterns;
-// track 3 a loop at 180 below with the two schools' loops in its wide straight, ambient craft of
-// all eight kinds waiting beside the racing line and a circling craft on two circler records.
+// back up a long rise, with the fish schools' five loops under its water, a low sun ahead of the
+// start, a storm switched on past the start (and off again before the finish), lightning arcs and
+// lanterns; track 3 a loop at 180 below with the two schools' loops in its wide straight, ambient
+// craft of all eight kinds waiting beside the racing line and a circling craft on two circler
+// records.
 #pragma once
 
 #include <string>

@@ -136,8 +136,8 @@ Builder Build()
   b.Object(3, 20, "GSHBOBBERH0");
   b.Object(3, 30, "GSHSEAPLAH0");
   b.Object(3, 40, "GSHARCJETH0");
-  for (const char* k : {"GCFKITE_AH0", "GCFKITE_AH1", "GCFKITE_AH2", "GCFKITE_BH0", "GCFKITE_BH1",
-                        "GCFKITE_BH2"})
+  for (const char* k :
+       {"GCFKITE_AH0", "GCFKITE_AH1", "GCFKITE_AH2", "GCFKITE_BH0", "GCFKITE_BH1", "GCFKITE_BH2"})
     b.Mesh(k);
   b.Object(3, 50, "GCFKITE_AH0");
   b.Object(3, 51, "GCFKITE_BH0");
@@ -257,10 +257,9 @@ const std::vector<Placed>& Objects()
 const std::vector<uint32_t>& Tripwires()
 {
   static const std::vector<uint32_t> ids = {
-      50,  51,  55,  56,  60,  61,  80,  81,  82,  85,  86,  87,  90,  95,  96,  97,  98,
-      110, 111, 112, 113, 114, 115, 211, 212, 213, 214, 215, 216, 217, 120, 130, 131, 132,
-      133, 134, 190, 191, 192, 193, 194, 195, 196, 197, 201, 202, 206, 200, 204, 203, 205,
-      198, 199};
+      50,  51,  55,  56,  60,  61,  80,  81,  82,  85,  86,  87,  90,  95,  96,  97,  98,  110,
+      111, 112, 113, 114, 115, 211, 212, 213, 214, 215, 216, 217, 120, 130, 131, 132, 133, 134,
+      190, 191, 192, 193, 194, 195, 196, 197, 201, 202, 206, 200, 204, 203, 205, 198, 199};
   return ids;
 }
 
@@ -275,7 +274,8 @@ std::vector<uint8_t> Animation(uint16_t frames)
   Put32(d, 12, static_cast<uint32_t>(records));
   // A transform record: rotation about Y by yaw (columns), translation, exact inverse, scale 1,
   // general kind.
-  auto transform = [&d](size_t at, float x, float y, float z, int32_t yaw) {
+  auto transform = [&d](size_t at, float x, float y, float z, int32_t yaw)
+  {
     const float a = static_cast<float>(yaw) * 6.2831853f / 65536.0f;
     const float c = std::cos(a), s = std::sin(a);
     const float rot[9] = {c, 0, -s, 0, 1, 0, s, 0, c};
@@ -299,7 +299,7 @@ std::vector<uint8_t> Animation(uint16_t frames)
   transform(16, 0, 0, 0, 0);
   for (uint16_t f = 0; f < frames; ++f)
     transform(records + 108 * static_cast<size_t>(f), static_cast<float>(f),
-             2.0f * static_cast<float>(f), -static_cast<float>(f), f * 0x400);
+              2.0f * static_cast<float>(f), -static_cast<float>(f), f * 0x400);
   return d;
 }
 
@@ -320,22 +320,19 @@ void AddWater(boattrack::Course* c)
     float in, out;
     uint32_t fall;
   } water[] = {
-      {2, 0, 0, 0},       // standing ripples
-      {3, 0, 0, 0},       // swell
-      {4, 0, 0, 0},       // chop
-      {1, 0, 0, 0},       // both edges waterfall edges, no drop
-      {0, 0, 0, 0},
-      {0, 0, -20, 0},     // a plain fall
-      {3, -20, -40, 2},   // no mist
-      {4, -40, -60, 4},   // wide
-      {0, -60, -80, 6},   // wide without mist
-      {0, -80, -80, 0},   // a flume down 10 ...
-      {0, -90, -100, 1},  // ... ending in a fall with no waterfall object
-      {0, -100, -100, 0}, // a flume down 20
-      {0, -120, -120, 0},
-      {0, -120, -120, 0}, // a flume up 10
-      {0, -110, -110, 0},
-      {0, -110, -110, 0},
+      {2, 0, 0, 0},                           // standing ripples
+      {3, 0, 0, 0},                           // swell
+      {4, 0, 0, 0},                           // chop
+      {1, 0, 0, 0},                           // both edges waterfall edges, no drop
+      {0, 0, 0, 0},       {0, 0, -20, 0},     // a plain fall
+      {3, -20, -40, 2},                       // no mist
+      {4, -40, -60, 4},                       // wide
+      {0, -60, -80, 6},                       // wide without mist
+      {0, -80, -80, 0},                       // a flume down 10 ...
+      {0, -90, -100, 1},                      // ... ending in a fall with no waterfall object
+      {0, -100, -100, 0},                     // a flume down 20
+      {0, -120, -120, 0}, {0, -120, -120, 0}, // a flume up 10
+      {0, -110, -110, 0}, {0, -110, -110, 0},
   };
   const boattrack::CrossLine base = c->lines.back();
   for (size_t k = 0; k < std::size(water); ++k)

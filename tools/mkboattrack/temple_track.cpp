@@ -54,21 +54,21 @@ struct Piece
 
 // Every class-16 subtype, in course order, and the storm's objects.
 const Piece kPieces[] = {
-    {16, 35, "GNXFOLLOWH0", 1500, 0, 60},    {16, 30, "GNXLIGHT_H0", 1550, -25, 100},
-    {16, 1, "GNXSTAMP_H0", 4000, -150, 300}, {16, 2, "GNXSTAMP_H0", 4200, 0, 300},
-    {16, 3, "GNXSTAMP_H0", 4400, 150, 300},  {16, 10, "GNXSTAMP_H0", 4600, -150, 300},
-    {16, 11, "GNXSTAMP_H0", 4800, 0, 300},   {16, 12, "GNXSTAMP_H0", 5000, 150, 300},
-    {16, 40, "GNXBLOCK_H0", 6000, -200, 0},  {16, 43, "GNXTRIGR_H0", 5800, -200, 0},
-    {16, 46, "GNXLAND__H0", 6000, -200, 0},  {16, 41, "GNXBLOCK_H0", 6600, 0, 0},
-    {16, 44, "GNXTRIGR_H0", 6400, 0, 0},     {16, 47, "GNXLAND__H0", 6600, 0, 0},
-    {16, 42, "GNXBLOCK_H0", 7200, 200, 0},   {16, 45, "GNXTRIGR_H0", 7000, 200, 0},
-    {16, 48, "GNXLAND__H0", 7200, 200, 0},   {16, 20, "GNXSLAB__H0", 13645, -50, 200},
-    {16, 25, "GNXSARCO_H0", 18000, -100, 0}, {16, 26, "GNXSARCO_H0", 20000, 100, 0},
-    {16, 27, "GNXSARCO_H0", 22000, 0, 0},    {16, 61, "GNXGATE__H0", 25000, -150, 0},
-    {16, 60, "GNXGATE__H0", 25000, 150, 0},  {16, 62, "GNXTRIGR_H0", 24800, -150, 0},
-    {16, 63, "GNXTRIGR_H0", 25000, 0, 0},    {5, 41, "GNXARC___H0", 31000, -250, 400},
-    {5, 60, "GNXLANTRNH0", 31500, 250, 150}, {6, 20, "GNXGLOW__H0", 32000, 0, 250},
-    {16, 50, "GNXBODY__H0", 46200, 0, 0},    {16, 51, "GNXHEAD__H0", 46200, 0, 900},
+    {16, 35, "GNXFOLLOWH0", 1500, 0, 60},      {16, 30, "GNXLIGHT_H0", 1550, -25, 100},
+    {16, 1, "GNXSTAMP_H0", 4000, -150, 300},   {16, 2, "GNXSTAMP_H0", 4200, 0, 300},
+    {16, 3, "GNXSTAMP_H0", 4400, 150, 300},    {16, 10, "GNXSTAMP_H0", 4600, -150, 300},
+    {16, 11, "GNXSTAMP_H0", 4800, 0, 300},     {16, 12, "GNXSTAMP_H0", 5000, 150, 300},
+    {16, 40, "GNXBLOCK_H0", 6000, -200, 0},    {16, 43, "GNXTRIGR_H0", 5800, -200, 0},
+    {16, 46, "GNXLAND__H0", 6000, -200, 0},    {16, 41, "GNXBLOCK_H0", 6600, 0, 0},
+    {16, 44, "GNXTRIGR_H0", 6400, 0, 0},       {16, 47, "GNXLAND__H0", 6600, 0, 0},
+    {16, 42, "GNXBLOCK_H0", 7200, 200, 0},     {16, 45, "GNXTRIGR_H0", 7000, 200, 0},
+    {16, 48, "GNXLAND__H0", 7200, 200, 0},     {16, 20, "GNXSLAB__H0", 13645, -50, 200},
+    {16, 25, "GNXSARCO_H0", 18000, -100, 0},   {16, 26, "GNXSARCO_H0", 20000, 100, 0},
+    {16, 27, "GNXSARCO_H0", 22000, 0, 0},      {16, 61, "GNXGATE__H0", 25000, -150, 0},
+    {16, 60, "GNXGATE__H0", 25000, 150, 0},    {16, 62, "GNXTRIGR_H0", 24800, -150, 0},
+    {16, 63, "GNXTRIGR_H0", 25000, 0, 0},      {5, 41, "GNXARC___H0", 31000, -250, 400},
+    {5, 60, "GNXLANTRNH0", 31500, 250, 150},   {6, 20, "GNXGLOW__H0", 32000, 0, 250},
+    {16, 50, "GNXBODY__H0", 46200, 0, 0},      {16, 51, "GNXHEAD__H0", 46200, 0, 900},
     {16, 52, "GNXLIMB__H0", 46100, -300, 300}, {16, 53, "GNXLIMB__H0", 46100, 300, 300},
     {16, 54, "GNXLIMB__H0", 46150, -350, 500}, {16, 55, "GNXLIMB__H0", 46150, 350, 500},
     {16, 56, "GNXLIMB__H0", 46200, -400, 700}, {16, 57, "GNXLIMB__H0", 46200, 400, 700},
@@ -93,7 +93,7 @@ float WaterHeight(float z)
   {
     float z, y;
   };
-  static const Knot kKnots[] = {{0, -700},       {3000, -700},   {5000, -1150}, {8000, -1150},
+  static const Knot kKnots[] = {{0, -700},      {3000, -700},   {5000, -1150},  {8000, -1150},
                                 {12000, -2300}, {30000, -2300}, {37000, -4400}, {46000, -4400}};
   if (z <= kKnots[0].z)
     return kKnots[0].y;
@@ -110,21 +110,36 @@ std::array<uint32_t, 4> LineTripwires(int line)
 {
   switch (line)
   {
-  case 1: return {197, 201, 206, 0};  // light armed, follower on, flicker on
-  case 3: return {190, 191, 192, 193}; // the stampers
-  case 8: return {196, 0, 0, 0};       // the slab armed
-  case 12: return {202, 206, 0, 0};    // follower off, flicker off
-  case 16: return {194, 0, 0, 0};      // sarcophagi switched on
-  case 24: return {195, 0, 0, 0};      // and off
-  case 30: return {60, 0, 0, 0};       // the storm on
-  case 34: return {61, 0, 0, 0};       // and off
-  case 36: return {203, 0, 0, 0};      // the finale reset, lights on
-  case 37: return {200, 0, 0, 0};      // the finale runs
-  case STRETCH_FROM_LINE: return {198, 0, 0, 0};
-  case 40: return {205, 0, 0, 0}; // the strike
-  case STRETCH_TO_LINE: return {0, 0, 0, 199};
-  case 44: return {204, 0, 0, 0}; // the finale ends
-  default: return {0, 0, 0, 0};
+  case 1:
+    return {197, 201, 206, 0}; // light armed, follower on, flicker on
+  case 3:
+    return {190, 191, 192, 193}; // the stampers
+  case 8:
+    return {196, 0, 0, 0}; // the slab armed
+  case 12:
+    return {202, 206, 0, 0}; // follower off, flicker off
+  case 16:
+    return {194, 0, 0, 0}; // sarcophagi switched on
+  case 24:
+    return {195, 0, 0, 0}; // and off
+  case 30:
+    return {60, 0, 0, 0}; // the storm on
+  case 34:
+    return {61, 0, 0, 0}; // and off
+  case 36:
+    return {203, 0, 0, 0}; // the finale reset, lights on
+  case 37:
+    return {200, 0, 0, 0}; // the finale runs
+  case STRETCH_FROM_LINE:
+    return {198, 0, 0, 0};
+  case 40:
+    return {205, 0, 0, 0}; // the strike
+  case STRETCH_TO_LINE:
+    return {0, 0, 0, 199};
+  case 44:
+    return {204, 0, 0, 0}; // the finale ends
+  default:
+    return {0, 0, 0, 0};
   }
 }
 
@@ -153,8 +168,8 @@ boattrack::Course Course()
     o.mesh = p.mesh;
     // The drop blocks' and gates' triggers are sensors: a boat passing through reports its
     // contact and is not pushed.
-    if (p.obClass == 16 && ((p.obSubtype >= 43 && p.obSubtype <= 45) || p.obSubtype == 62 ||
-                            p.obSubtype == 63))
+    if (p.obClass == 16 &&
+        ((p.obSubtype >= 43 && p.obSubtype <= 45) || p.obSubtype == 62 || p.obSubtype == 63))
       o.identifier = "TURBDSEN";
     c.objects.push_back(o);
   }
@@ -201,7 +216,8 @@ std::vector<std::vector<uint8_t>> PortalSeeds()
 {
   // n, then per link i (the link into sector i): four little-endian 16-bit ids, then sector
   // i's onward link (255: none) and its branch flag.
-  auto chain = [](int n, bool withEnd, bool ring, int branchAt) {
+  auto chain = [](int n, bool withEnd, bool ring, int branchAt)
+  {
     std::vector<uint8_t> d = {static_cast<uint8_t>(n)};
     for (int i = 0; i < n; ++i)
     {

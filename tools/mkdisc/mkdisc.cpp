@@ -299,10 +299,23 @@ bool MakeImage(const fs::path& folder, const fs::path& image, const std::string&
       given && *given && std::strspn(given, "0123456789") == std::strlen(given) &&
       std::strlen(given) <= 11)
     epoch = given;
-  const std::vector<std::string> args = {"xorriso",    "-as", "mkisofs",      "-quiet", "--norock",
-                                         "-iso-level", "3",   "-l",           "-V",     volume,
-                                         "-o",         part,  folder.string(), "--",
-                                         "-volume_date", "all_file_dates", "=" + epoch};
+  const std::vector<std::string> args = {"xorriso",
+                                         "-as",
+                                         "mkisofs",
+                                         "-quiet",
+                                         "--norock",
+                                         "-iso-level",
+                                         "3",
+                                         "-l",
+                                         "-V",
+                                         volume,
+                                         "-o",
+                                         part,
+                                         folder.string(),
+                                         "--",
+                                         "-volume_date",
+                                         "all_file_dates",
+                                         "=" + epoch};
   std::vector<char*> argv;
   for (const std::string& a : args)
     argv.push_back(const_cast<char*>(a.c_str()));

@@ -121,7 +121,8 @@ Rgba Digit(int digit, float x, float y)
   const struct
   {
     float x0, y0, x1, y1;
-  } seg[7] = {{l, t, r, t}, {r, t, r, m}, {r, m, r, b}, {l, b, r, b}, {l, m, l, b}, {l, t, l, m}, {l, m, r, m}};
+  } seg[7] = {{l, t, r, t}, {r, t, r, m}, {r, m, r, b}, {l, b, r, b},
+              {l, m, l, b}, {l, t, l, m}, {l, m, r, m}};
   float a = 0.0f;
   for (int s = 0; s < 7; ++s)
     if (kSegments[digit] & (1u << s))
@@ -133,7 +134,8 @@ Rgba Dots(float x, float y, bool colon)
 {
   float a = Smooth(1.6f, Segment(x, y, 8, 27, 8, 27));
   if (colon)
-    a = std::max(Smooth(1.6f, Segment(x, y, 8, 11, 8, 11)), Smooth(1.6f, Segment(x, y, 8, 21, 8, 21)));
+    a = std::max(Smooth(1.6f, Segment(x, y, 8, 11, 8, 11)),
+                 Smooth(1.6f, Segment(x, y, 8, 21, 8, 21)));
   return {255, 255, 255, Clamp255(255.0f * a)};
 }
 
@@ -160,27 +162,36 @@ std::vector<r2build::Entry> HudEntries(const std::vector<std::string>& leaveOut)
                             const float d = std::sqrt(dx * dx + dy * dy);
                             const float a = Smooth(40.5f, d);
                             const float shade = l * (0.55f + 0.45f * (1.0f - d / 41.0f));
-                            return {Clamp255(60 * shade), Clamp255(80 * shade), Clamp255(110 * shade),
-                                    Clamp255(230.0f * a)};
+                            return {Clamp255(60 * shade), Clamp255(80 * shade),
+                                    Clamp255(110 * shade), Clamp255(230.0f * a)};
                           }));
   }
   // The speedometer face: 270 degrees of scale from the lower left clockwise, a white rim.
   all.push_back(Texture("THWSPDMFRT0", 64, 64,
-                        [](float x, float y) { return GaugeFace(x, y, 64, 225, 270, 9, {235, 240, 255, 255}); }));
+                        [](float x, float y) {
+                          return GaugeFace(x, y, 64, 225, 270, 9, {235, 240, 255, 255});
+                        }));
   all.push_back(Quad("GHWSPDMFRH0", "THWSPDMFRT0", -44, 44, -44, 44));
-  all.push_back(Texture("THWSPDMNDT0", 8, 64, [](float x, float y) { return Needle(x, y, 8, 64); }));
+  all.push_back(
+      Texture("THWSPDMNDT0", 8, 64, [](float x, float y) { return Needle(x, y, 8, 64); }));
   all.push_back(Quad("GHWSPDMNDH0", "THWSPDMNDT0", -2.5f, 2.5f, -5, 36));
   all.push_back(Quad("GHWSPDMNDH1", "THWSPDMNDT0", -2, 2, -4, 22));
   // The boost gauge: its upper half scaled, a dark dial under it, a needle and a round lamp.
   all.push_back(Texture("THWBOOSFRT1", 64, 64,
-                        [](float x, float y) { return GaugeFace(x, y, 64, 180, 180, 6, {255, 230, 160, 255}); }));
+                        [](float x, float y) {
+                          return GaugeFace(x, y, 64, 180, 180, 6, {255, 230, 160, 255});
+                        }));
   all.push_back(Quad("GHWBOOSFRH1", "THWBOOSFRT1", -26, 26, -26, 26));
   all.push_back(Texture("THWBOOSDLT0", 32, 32,
-                        [](float x, float y) { return SoftDisc(x, y, 32, 0.85f, {40, 50, 70, 220}); }));
+                        [](float x, float y) {
+                          return SoftDisc(x, y, 32, 0.85f, {40, 50, 70, 220});
+                        }));
   all.push_back(Quad("GHWBOOSDLH0", "THWBOOSDLT0", -24, 24, -24, 24));
   all.push_back(Quad("GHWBOOSNDH0", "THWSPDMNDT0", -2, 2, -4, 21));
   all.push_back(Texture("THWBOOSLTT0", 16, 16,
-                        [](float x, float y) { return SoftDisc(x, y, 16, 0.6f, {255, 255, 255, 255}); }));
+                        [](float x, float y) {
+                          return SoftDisc(x, y, 16, 0.6f, {255, 255, 255, 255});
+                        }));
   all.push_back(Quad("GHWBOOSLTH0", "THWBOOSLTT0", -5, 5, -5, 5));
   // The digits, colon and full stop: 16 x 32 cells shown 14 x 24 pixels, centred.
   for (int d = 0; d < 10; ++d)
@@ -195,7 +206,9 @@ std::vector<r2build::Entry> HudEntries(const std::vector<std::string>& leaveOut)
   all.push_back(Quad("GHWPERD__H0", "THWPERDDT00", -7, 7, -12, 12));
   // The victory flash: a warm white glow, soft to its rim.
   all.push_back(Texture("T_FGLOWSLHA", 32, 32,
-                        [](float x, float y) { return SoftDisc(x, y, 32, 0.15f, {255, 250, 225, 255}); }));
+                        [](float x, float y) {
+                          return SoftDisc(x, y, 32, 0.15f, {255, 250, 225, 255});
+                        }));
   all.push_back(Quad("G_FGLOWSLHA", "T_FGLOWSLHA", -16, 16, -16, 16));
 
   std::vector<r2build::Entry> out;
@@ -256,8 +269,8 @@ std::vector<std::pair<std::string, r2build::Bytes>> Tps(const std::vector<r2buil
   return out;
 }
 // A flat sprite: a quad over [x0, x1] x [y0, y1] (pixels, y up) showing the whole texture.
-r2build::Entry Quad(const std::string& name, const std::string& texture, float x0, float x1, float y0,
-                    float y1)
+r2build::Entry Quad(const std::string& name, const std::string& texture, float x0, float x1,
+                    float y0, float y1)
 {
   return r2build::MeshEntry(name, r2build::FlatQuad(texture, x0, x1, y0, y1));
 }

@@ -1,7 +1,8 @@
 // hud_art.h -- the boat racer's HUD content, computed: the seven gauge sprites (speedometer face
 // and needles, boost gauge face, dial, needle and lamp), the speedometer backdrop "THWHUD_BL20",
-// its lighter picture "THWHUD_BL21", the twelve digit sprites ("GHWTIME__H0".."GHWTIME__H9", colon, full stop), the victory
-// flash glow "G_FGLOWSLHA" with their textures, and font 4 ("THWHUDTLA51", "THWHUDTLA52").
+// its lighter picture "THWHUD_BL21", the twelve digit sprites ("GHWTIME__H0".."GHWTIME__H9", colon,
+// full stop), the victory flash glow "G_FGLOWSLHA" with their textures, and font 4 ("THWHUDTLA51",
+// "THWHUDTLA52").
 #pragma once
 
 #include <string>
@@ -25,6 +26,6 @@ std::vector<std::pair<std::string, r2build::Bytes>> Tps(const std::vector<r2buil
                                                         std::string* error);
 // A flat sprite: a quad over [x0, x1] x [y0, y1] (pixels, y up) showing the whole texture, its
 // first row at the top.
-r2build::Entry Quad(const std::string& name, const std::string& texture, float x0, float x1, float y0,
-                    float y1);
+r2build::Entry Quad(const std::string& name, const std::string& texture, float x0, float x1,
+                    float y0, float y1);
 } // namespace hudart

@@ -16,7 +16,8 @@ int main(int argc, char** argv)
   {
     const std::string path = std::string(argv[1]) + "/" + p.name + ".x16";
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(p.bytes.data()), static_cast<std::streamsize>(p.bytes.size()));
+    out.write(reinterpret_cast<const char*>(p.bytes.data()),
+              static_cast<std::streamsize>(p.bytes.size()));
     if (!out)
     {
       std::fprintf(stderr, "mkloadpics: cannot write %s\n", path.c_str());

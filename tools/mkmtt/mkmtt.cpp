@@ -17,7 +17,8 @@ int main(int argc, char** argv)
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
-  const std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<char> raw((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
   if (!in.good() && !in.eof())
   {
     std::fprintf(stderr, "mkmtt: cannot read %s\n", argv[1]);
@@ -27,7 +28,8 @@ int main(int argc, char** argv)
   const size_t frames = raw.size() / 4;
   std::vector<int16_t> pcm(frames * 2);
   for (size_t i = 0; i < frames * 2; ++i)
-    pcm[i] = static_cast<int16_t>(static_cast<uint8_t>(raw[2 * i]) | static_cast<uint8_t>(raw[2 * i + 1]) << 8);
+    pcm[i] = static_cast<int16_t>(static_cast<uint8_t>(raw[2 * i]) |
+                                  static_cast<uint8_t>(raw[2 * i + 1]) << 8);
   const mkmtt::Bytes out = mkmtt::BuildMttFromPcm(pcm.data(), frames, block);
   if (out.empty())
   {

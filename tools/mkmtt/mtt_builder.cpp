@@ -34,7 +34,7 @@ Bytes BuildMttFromPcm(const int16_t* pcm, size_t frames, uint32_t block)
     l[i] = pcm[2 * i];
     r[i] = pcm[2 * i + 1];
   }
-  return BuildMtt(tools::adpcm::Encode(l.data(), frames, false), tools::adpcm::Encode(r.data(), frames, false),
-                  block);
+  return BuildMtt(tools::adpcm::Encode(l.data(), frames, false),
+                  tools::adpcm::Encode(r.data(), frames, false), block);
 }
 } // namespace mkmtt

@@ -170,7 +170,7 @@ Texture PatternTexture(uint32_t width, uint32_t height, uint32_t bytesPerPixel,
   {
     s = s * 1664525u + 1013904223u;
     b = static_cast<uint8_t>(paletteWords && bytesPerPixel == 1 ? (s >> 24) % paletteWords
-                                                                 : s >> 24);
+                                                                : s >> 24);
   }
   return t;
 }
@@ -327,8 +327,8 @@ bool Write(const std::string& path, const std::vector<Entry>& entries, const Opt
 
 namespace
 {
-bool ParseData(const std::string& kind, const std::string& spec, const std::string& base,
-               Entry* e, std::string* error)
+bool ParseData(const std::string& kind, const std::string& spec, const std::string& base, Entry* e,
+               std::string* error)
 {
   if (kind == "unused")
   {
@@ -338,8 +338,8 @@ bool ParseData(const std::string& kind, const std::string& spec, const std::stri
   if (kind == "texture")
   {
     unsigned w = 0, h = 0, bpp = 0, p = 0, format = 0;
-    if (std::sscanf(spec.c_str(), "%ux%ux%u", &w, &h, &bpp) != 3 || w == 0 || h == 0 ||
-        bpp == 0 || bpp > 4)
+    if (std::sscanf(spec.c_str(), "%ux%ux%u", &w, &h, &bpp) != 3 || w == 0 || h == 0 || bpp == 0 ||
+        bpp > 4)
     {
       *error = "texture data is WxHxBPP[:pN][:fN]: " + spec;
       return false;
@@ -351,7 +351,8 @@ bool ParseData(const std::string& kind, const std::string& spec, const std::stri
       else if (spec[at + 1] == 'f')
         format = static_cast<unsigned>(std::stoul(spec.substr(at + 2), nullptr, 0));
     }
-    Texture t = PatternTexture(w, h, bpp, p, static_cast<uint32_t>(std::hash<std::string>{}(e->name)));
+    Texture t =
+        PatternTexture(w, h, bpp, p, static_cast<uint32_t>(std::hash<std::string>{}(e->name)));
     if (format)
       t.format = format;
     e->data = TextureData(t);
@@ -443,8 +444,8 @@ bool ParseManifest(const std::string& text, const std::string& baseFolder,
         *error = "line " + std::to_string(number) + ": a reference is NAME@PLACE or @PLACE";
         return false;
       }
-      e.refs.push_back({w[i].substr(0, at),
-                        static_cast<uint32_t>(std::stoul(w[i].substr(at + 1), nullptr, 0))});
+      e.refs.push_back(
+          {w[i].substr(0, at), static_cast<uint32_t>(std::stoul(w[i].substr(at + 1), nullptr, 0))});
     }
     entries->push_back(e);
   }
@@ -474,8 +475,8 @@ void PutMaterial(Entry& e, uint32_t mat, const Mesh& m, const MeshGroup& g)
   std::memcpy(d.data() + mat, &flags, 2);
   const uint16_t first = static_cast<uint16_t>(g.firstPair);
   std::memcpy(d.data() + mat + 2, &first, 2);
-  const int32_t count = g.pairCount >= 0 ? g.pairCount
-                                         : static_cast<int32_t>(m.pairs.size()) - g.firstPair;
+  const int32_t count =
+      g.pairCount >= 0 ? g.pairCount : static_cast<int32_t>(m.pairs.size()) - g.firstPair;
   MeshPut32(d, mat + 4, static_cast<uint32_t>(count > 0 ? count : 0));
   MeshPut32(d, mat + 8, g.id);
   MeshPutF(d, mat + 12, g.shininess);
@@ -512,8 +513,8 @@ uint32_t Groups(const Mesh& m, uint32_t* triangles)
 }
 } // namespace
 
-Mesh FlatQuad(const std::string& texture, float x0, float x1, float y0, float y1, float u0, float u1,
-              float v0, float v1)
+Mesh FlatQuad(const std::string& texture, float x0, float x1, float y0, float y1, float u0,
+              float u1, float v0, float v1)
 {
   Mesh m;
   m.positions = {{x0, y0, 0.0f}, {x1, y0, 0.0f}, {x1, y1, 0.0f}, {x0, y1, 0.0f}};
@@ -554,7 +555,8 @@ Entry MeshEntry(const std::string& name, const Mesh& m)
   const uint32_t normals = colors + 32 * static_cast<uint32_t>(m.colorNormals.size());
   const uint32_t lights = normals + 16 * static_cast<uint32_t>(m.normals.size());
   const uint32_t table = lights + 64 * static_cast<uint32_t>(m.lights.size());
-  const uint32_t end = table + (m.points.empty() ? 0 : 8 + 16 * static_cast<uint32_t>(m.points.size()));
+  const uint32_t end =
+      table + (m.points.empty() ? 0 : 8 + 16 * static_cast<uint32_t>(m.points.size()));
   Bytes& d = e.data;
   d.assign(end, 0);
   auto pointer = [&](uint32_t place, uint32_t target)
@@ -625,7 +627,8 @@ Entry MeshEntry(const std::string& name, const Mesh& m)
   {
     for (int c = 0; c < 3; ++c)
       MeshPutF(d, vertices + 32 * static_cast<uint32_t>(i) + 4 + 4 * c, m.positions[i][c]);
-    MeshPutF(d, vertices + 32 * static_cast<uint32_t>(i) + 24, i < m.brightness.size() ? m.brightness[i] : 1.0f);
+    MeshPutF(d, vertices + 32 * static_cast<uint32_t>(i) + 24,
+             i < m.brightness.size() ? m.brightness[i] : 1.0f);
   }
   for (size_t i = 0; i < m.pairs.size(); ++i)
     for (int c = 0; c < 2; ++c)

@@ -26,7 +26,7 @@ struct Entry
   Bytes data;       // for a texture: TextureData(...)
   std::vector<Reference> refs;
   bool hasCheck = false;
-  uint32_t check = 0; // default: a hash of name and data
+  uint32_t check = 0;  // default: a hash of name and data
   bool unused = false; // written as an unused directory entry (size 0)
 };
 
@@ -42,7 +42,7 @@ struct Texture
 
 struct Options
 {
-  bool scene = false;     // references before the kind/size word and the data
+  bool scene = false;      // references before the kind/size word and the data
   uint32_t headerWord = 0; // the header word at 32
   // `out` holds the bytes of an earlier Build: its header is cleared and the zeros of the gap
   // before the directory are left as they are (2 MB a build, for callers that build often).
@@ -80,13 +80,13 @@ std::vector<uint32_t> RecordOffsets(const std::vector<Entry>& entries, const Opt
 // level are references by name.
 struct MeshGroup
 {
-  std::string texture;     // empty: untextured
-  float color[4] = {0, 1, 1, 1}; // blue, green, red, alpha of an untextured group
+  std::string texture;                            // empty: untextured
+  float color[4] = {0, 1, 1, 1};                  // blue, green, red, alpha of an untextured group
   std::vector<std::array<uint16_t, 9>> triangles; // three {vertex, colour record, pair} corners
   float scroll[2] = {0, 0};
-  uint16_t flags = 0;      // material flags beside "textured" (two-sided 0x2, full bright 0x8 ...)
-  int32_t firstPair = 0;   // the material's texture coordinate pairs
-  int32_t pairCount = -1;  // -1: every pair of the mesh from firstPair
+  uint16_t flags = 0;     // material flags beside "textured" (two-sided 0x2, full bright 0x8 ...)
+  int32_t firstPair = 0;  // the material's texture coordinate pairs
+  int32_t pairCount = -1; // -1: every pair of the mesh from firstPair
   uint32_t id = 0;
   float shininess = 0, specular = 0;
   uint32_t colorSlot = 0;
@@ -117,7 +117,7 @@ struct Mesh
   std::vector<std::array<float, 3>> positions;
   std::vector<float> brightness; // per vertex, 1.0 when empty
   std::vector<std::array<float, 2>> pairs;
-  std::vector<uint16_t> colorNormals;            // per colour record: its normal index
+  std::vector<uint16_t> colorNormals;             // per colour record: its normal index
   std::vector<std::array<float, 4>> colorWeights; // per colour record
   std::vector<std::array<float, 3>> normals;
   std::vector<MeshPart> parts;

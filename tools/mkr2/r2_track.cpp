@@ -71,7 +71,8 @@ Entry TrackEntry(const std::string& name, const Track& t)
   const uint32_t lists = polys + TRACK_POLY_BYTES * static_cast<uint32_t>(t.polys.size());
   const uint32_t templates = lists + 8 * nS;
   const uint32_t objects = templates + 64 * templateCount;
-  const uint32_t waterfalls = objects + TRACK_OBJECT_BYTES * static_cast<uint32_t>(t.objects.size());
+  const uint32_t waterfalls =
+      objects + TRACK_OBJECT_BYTES * static_cast<uint32_t>(t.objects.size());
   const uint32_t effects = waterfalls + 44 * static_cast<uint32_t>(t.waterfalls.size());
   uint32_t tail = effects + 76 * static_cast<uint32_t>(t.effects.size());
   // Arrive and leave lists from the links.
@@ -291,8 +292,11 @@ Entry TrackEntry(const std::string& name, const Track& t)
     const uint32_t at = polys + TRACK_POLY_BYTES * static_cast<uint32_t>(i);
     // A polygon naming a vertex the track lacks (a broken track for tests) gets a zero plane.
     const std::array<float, 3> none{};
-    auto vertex = [&](int k) -> const std::array<float, 3>& {
-      return p.vert[static_cast<size_t>(k)] < t.vertices.size() ? t.vertices[p.vert[static_cast<size_t>(k)]] : none;
+    auto vertex = [&](int k) -> const std::array<float, 3>&
+    {
+      return p.vert[static_cast<size_t>(k)] < t.vertices.size()
+                 ? t.vertices[p.vert[static_cast<size_t>(k)]]
+                 : none;
     };
     const auto& a = vertex(0);
     const auto& b = vertex(1);
@@ -380,11 +384,10 @@ Track LoopTrack()
   for (int k = 0; k < N; ++k)
     for (float r : {R_IN, R_OUT})
       for (float y : {-20.0f, 40.0f})
-        t.vertices.push_back({t.edges[static_cast<size_t>(k)].dx * r, y,
-                              t.edges[static_cast<size_t>(k)].dz * r});
-  auto vertex = [](int edge, int rim, int top) {
-    return static_cast<uint16_t>(4 * (edge % N) + 2 * rim + top);
-  };
+        t.vertices.push_back(
+            {t.edges[static_cast<size_t>(k)].dx * r, y, t.edges[static_cast<size_t>(k)].dz * r});
+  auto vertex = [](int edge, int rim, int top)
+  { return static_cast<uint16_t>(4 * (edge % N) + 2 * rim + top); };
   for (int k = 0; k < N; ++k)
   {
     const int j = k + 1;

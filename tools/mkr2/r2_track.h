@@ -18,9 +18,9 @@ struct TrackEdge
   float x = 0, z = 0;   // a point of the cross line
   float dx = 1, dz = 0; // direction along it
   float height = 0;
-  uint32_t flat = 0;    // 1: the sector after it is flat at its far edge's height
+  uint32_t flat = 0; // 1: the sector after it is flat at its far edge's height
   uint32_t flags = 0;
-  int fog = -1;         // index into Track::fogs
+  int fog = -1; // index into Track::fogs
 };
 
 struct TrackSector
@@ -31,10 +31,10 @@ struct TrackSector
   std::vector<int> visible;        // sector indices
   uint32_t colorSource = 1;
   float colorIntensity = 1;
-  float color[3] = {1, 1, 1};      // blue, green, red
-  int light = -1;                  // index into Track::lights
-  std::vector<uint16_t> polys;     // collision polygon indices
-  float mirror = 0;                // not 0: its meshes are also drawn mirrored in the water
+  float color[3] = {1, 1, 1};       // blue, green, red
+  int light = -1;                   // index into Track::lights
+  std::vector<uint16_t> polys;      // collision polygon indices
+  float mirror = 0;                 // not 0: its meshes are also drawn mirrored in the water
   int meshFirst = 0, meshCount = 0; // its terrain meshes: parts of Track::terrain
 };
 
@@ -138,11 +138,10 @@ Entry TrackEntry(const std::string& name, const Track& track);
 // and 6 (checkpoint 0, finish), 0 -> 1 id 10 (once, racer flag), 1 -> 2 id 2, 2 -> 3 id 3,
 // 3 -> 4 id 9, 4 -> 5 id 4. Edge heights 0, 0, 10, 0, 5, 0: sector 1 rises from 0 to 10, sector 2
 // falls back, sector 3 is flat at its far edge's height 5 (its near edge carries the flat flag),
-// sector 4 falls from 5 to 0. Edge 2 has a fog record; sector 5 has its own light definition. Each sector sees
-// itself and its two neighbours. Three track objects (two BUOYMEDI buoys by the start line, a
-// floating BOATJUNK raft in sector 2) with the mesh "GBUOY______". Walls (surface 12) along both
-// rims, from y -20 to 40; one
-// terrain light template of range 320 at radius 600 in the middle of sector 1 (it reaches
-// sectors 0 and 2 too).
+// sector 4 falls from 5 to 0. Edge 2 has a fog record; sector 5 has its own light definition. Each
+// sector sees itself and its two neighbours. Three track objects (two BUOYMEDI buoys by the start
+// line, a floating BOATJUNK raft in sector 2) with the mesh "GBUOY______". Walls (surface 12) along
+// both rims, from y -20 to 40; one terrain light template of range 320 at radius 600 in the middle
+// of sector 1 (it reaches sectors 0 and 2 too).
 Track LoopTrack();
 } // namespace r2build

@@ -13,8 +13,8 @@ namespace skyart
 {
 namespace
 {
-constexpr uint32_t kTile = 64;                  // texels a side
-constexpr float kTexel = 256.0f / kTile;       // panorama texels per tile texel
+constexpr uint32_t kTile = 64;           // texels a side
+constexpr float kTexel = 256.0f / kTile; // panorama texels per tile texel
 
 uint32_t Hash(uint32_t x)
 {
@@ -33,9 +33,11 @@ float Noise(float x, float y, uint32_t seed, float cell)
   const float fx = x / cell, fy = y / cell;
   const int ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
   const float tx = fx - static_cast<float>(ix), ty = fy - static_cast<float>(iy);
-  auto at = [&](int cx, int cy) {
+  auto at = [&](int cx, int cy)
+  {
     const uint32_t wx = static_cast<uint32_t>(((cx % cells) + cells) % cells);
-    return static_cast<float>(Hash(wx * 7919U + static_cast<uint32_t>(cy) * 104729U + seed) & 0xFFFF) /
+    return static_cast<float>(Hash(wx * 7919U + static_cast<uint32_t>(cy) * 104729U + seed) &
+                              0xFFFF) /
            65535.0f;
   };
   const float sx = tx * tx * (3 - 2 * tx), sy = ty * ty * (3 - 2 * ty);
@@ -111,7 +113,8 @@ void Colour(char letter, int set, bool night, float x, float y, uint8_t out[4])
   b += (250 - b) * cover;
   // The skyline: ridges above the horizon at y = 440 or so, low in the lower row, so a
   // mirrored upper row shows sky.
-  const float ridge = 445.0f - 50.0f * Noise(x, 0.0f, seed + 2, 96.0f) - 20.0f * Noise(x, 0.0f, seed + 3, 24.0f);
+  const float ridge =
+      445.0f - 50.0f * Noise(x, 0.0f, seed + 2, 96.0f) - 20.0f * Noise(x, 0.0f, seed + 3, 24.0f);
   if (y > ridge)
   {
     const float d = std::clamp((y - ridge) / 120.0f, 0.0f, 1.0f);

@@ -57,14 +57,10 @@ std::vector<Line> Demo(int index)
 std::vector<Line> Credits()
 {
   return {
-      {"KOVA_FROM_P", 0, {0, 120, 500, 0, 70}},
-      {"SCROLL_CRED", 0, {0, 1.2f}},
-      {"KOVA_FROM_P", 450, {50, 160, 800, 0, 65}},
-      {"STAT_FROM_C", 450, {50}},
-      {"KOVA_FROM_P", 450, {-50, 100, 350, 0, 75}},
-      {"PANORAMA_CA", 450, {1, 85}},
-      {"KOVA_FROM_P", 450, {30, 220, 1100, 0, 70}},
-      {"KOVA_FROM_C", 450, {0, 60}},
+      {"KOVA_FROM_P", 0, {0, 120, 500, 0, 70}},     {"SCROLL_CRED", 0, {0, 1.2f}},
+      {"KOVA_FROM_P", 450, {50, 160, 800, 0, 65}},  {"STAT_FROM_C", 450, {50}},
+      {"KOVA_FROM_P", 450, {-50, 100, 350, 0, 75}}, {"PANORAMA_CA", 450, {1, 85}},
+      {"KOVA_FROM_P", 450, {30, 220, 1100, 0, 70}}, {"KOVA_FROM_C", 450, {0, 60}},
   };
 }
 } // namespace
@@ -162,7 +158,7 @@ struct Glyph
 {
   const char* name;
   std::string text;
-  int w, h;          // texture
+  int w, h;             // texture
   float x0, x1, y0, y1; // quad
   Rgba colour;
 };
@@ -184,24 +180,26 @@ std::vector<Glyph> Glyphs()
                                   "GWWPLATARH0", "GWWPLATNIH0", "GWWPLATNYH0", "GWWPLATGEH0",
                                   "GWWPLATCHH0", "GWWPLATLOH0", "GWWPLATL1H0", "GWWPLATL2H0",
                                   "GWWPLATL3H0"};
-  const char* const tracks[13] = {"SHIP GRAVEYARD", "LOST ISLAND",  "VENICE CANALS", "LAKE POWELL",
-                                  "ARCTIC CIRCLE",  "RIZE VUZAZIVIV", "NEW YORK DISASTER",
-                                  "GREEK ISLES",    "FAR EAST",     "TEST",          "QUILLON PARK",
-                                  "ZELVO SPEEDWAY", "LOOP3"};
+  const char* const tracks[13] = {
+      "SHIP GRAVEYARD", "LOST ISLAND",       "VENICE CANALS", "LAKE POWELL", "ARCTIC CIRCLE",
+      "RIZE VUZAZIVIV", "NEW YORK DISASTER", "GREEK ISLES",   "FAR EAST",    "TEST",
+      "QUILLON PARK",   "ZELVO SPEEDWAY",    "LOOP3"};
   for (int i = 0; i < 13; ++i)
     g.push_back({titles[i], tracks[i], 256, 32, -130, 130, -14, 14, GOLD});
   static const char* const digits[10] = {"GWWFONTATH0", "GWWFONTATH1", "GWWFONTATH2", "GWWFONTATH3",
                                          "GWWFONTATH4", "GWWFONTATH5", "GWWFONTATH6", "GWWFONTATH7",
                                          "GWWFONTATH8", "GWWFONTATH9"};
   for (int i = 0; i < 10; ++i)
-    g.push_back({digits[i], std::string(1, static_cast<char>('0' + i)), 32, 32, -14, 14, -14, 14, WHITE});
+    g.push_back(
+        {digits[i], std::string(1, static_cast<char>('0' + i)), 32, 32, -14, 14, -14, 14, WHITE});
   static std::vector<std::string> letters;
   letters.clear();
   for (char c = 'A'; c <= 'Z'; ++c)
     letters.push_back(std::string("GWWFONTATH") + c);
   for (char c = 'A'; c <= 'Z'; ++c)
     if (c != 'O') // the letter O is the digit zero's glyph
-      g.push_back({letters[static_cast<size_t>(c - 'A')].c_str(), std::string(1, c), 32, 32, -14, 14, -14, 14, WHITE});
+      g.push_back({letters[static_cast<size_t>(c - 'A')].c_str(), std::string(1, c), 32, 32, -14,
+                   14, -14, 14, WHITE});
   g.push_back({"GWWFONT_PH0", ".", 32, 32, -14, 14, -14, 14, WHITE});
   g.push_back({"GWWFONT_CH0", ":", 32, 32, -14, 14, -14, 14, WHITE});
   static const char* const boats[13] = {"GWWBOATICH0", "GWWBOATICH1", "GWWBOATICH2", "GWWBOATICH3",
@@ -244,7 +242,8 @@ namespace
 r2build::Entry WindowQuad(const std::string& name, const std::string& texture, const Glyph& gl,
                           float u0, float u1, float v0, float v1)
 {
-  return r2build::MeshEntry(name, r2build::FlatQuad(texture, gl.x0, gl.x1, gl.y0, gl.y1, u0, u1, v0, v1));
+  return r2build::MeshEntry(name,
+                            r2build::FlatQuad(texture, gl.x0, gl.x1, gl.y0, gl.y1, u0, u1, v0, v1));
 }
 
 // The glyphs share a few pages of one size: a picture is sent to the display in one transfer of
@@ -257,7 +256,8 @@ std::string PageTexture(int page)
 }
 } // namespace
 
-std::vector<r2build::Entry> GlyphEntries(loaderdata::Fonts& fonts, const std::vector<std::string>& leaveOut)
+std::vector<r2build::Entry> GlyphEntries(loaderdata::Fonts& fonts,
+                                         const std::vector<std::string>& leaveOut)
 {
   // The table's cells (digits, letters, marks and boat icons, all narrow) come first, so that they
   // share the first page and a table draws from few pages.
@@ -292,8 +292,8 @@ std::vector<r2build::Entry> GlyphEntries(loaderdata::Fonts& fonts, const std::ve
     // wide texture do.
     const float u0 = static_cast<float>(x) / PAGE_W, u1 = static_cast<float>(x + gl->w) / PAGE_W;
     const float v0 = static_cast<float>(y) / PAGE_W, v1 = static_cast<float>(y + gl->h) / PAGE_W;
-    out.push_back(WindowQuad(gl->name, PageTexture(static_cast<int>(pages.size()) - 1), *gl, u0, u1,
-                             v0, v1));
+    out.push_back(
+        WindowQuad(gl->name, PageTexture(static_cast<int>(pages.size()) - 1), *gl, u0, u1, v0, v1));
     x += gl->w;
   }
   for (size_t p = 0; p < pages.size(); ++p)
@@ -306,7 +306,8 @@ std::vector<r2build::Entry> TrackEntries()
   // The demo races' and the credits roll's tracks are the courses of their stages' track numbers
   // (3 and 4; the credits roll's is track 3's) under the attract names.
   std::vector<r2build::Entry> out;
-  const std::pair<const char*, int> tracks[] = {{"H2WPWELTRH0", 3}, {"H1WARCTTRH0", 4}, {"HWTCREDTRH0", 3}};
+  const std::pair<const char*, int> tracks[] = {
+      {"H2WPWELTRH0", 3}, {"H1WARCTTRH0", 4}, {"HWTCREDTRH0", 3}};
   for (const auto& [name, track] : tracks)
   {
     zelvodata::RaceTrack t = zelvodata::RaceTracks()[static_cast<size_t>(track)];
@@ -316,10 +317,12 @@ std::vector<r2build::Entry> TrackEntries()
   return out;
 }
 
-std::vector<r2build::Entry> ContentEntries(loaderdata::Fonts& fonts, const std::vector<std::string>& leaveOut)
+std::vector<r2build::Entry> ContentEntries(loaderdata::Fonts& fonts,
+                                           const std::vector<std::string>& leaveOut)
 {
   std::vector<r2build::Entry> out = Entries();
-  auto add = [&out](std::vector<r2build::Entry> part) {
+  auto add = [&out](std::vector<r2build::Entry> part)
+  {
     for (r2build::Entry& e : part)
       out.push_back(std::move(e));
   };

@@ -34,9 +34,11 @@ std::vector<r2build::Entry> Entries();
 std::vector<r2build::Entry> PictureEntries(loaderdata::Fonts& fonts);
 // The overlays' glyph sprites and their textures (the textures are drawn through their alpha);
 // leaveOut names sprites not to write (another screen's content already has them).
-std::vector<r2build::Entry> GlyphEntries(loaderdata::Fonts& fonts, const std::vector<std::string>& leaveOut = {});
+std::vector<r2build::Entry> GlyphEntries(loaderdata::Fonts& fonts,
+                                         const std::vector<std::string>& leaveOut = {});
 // "H2WPWELTRH0", "H1WARCTTRH0" and "HWTCREDTRH0".
 std::vector<r2build::Entry> TrackEntries();
 // Scripts, pictures, glyphs and tracks.
-std::vector<r2build::Entry> ContentEntries(loaderdata::Fonts& fonts, const std::vector<std::string>& leaveOut = {});
+std::vector<r2build::Entry> ContentEntries(loaderdata::Fonts& fonts,
+                                           const std::vector<std::string>& leaveOut = {});
 } // namespace zelvoattract

@@ -49,10 +49,10 @@ const std::map<std::string, Look>& Looks()
   return looks;
 }
 
-const char* const TRACK_TITLES[13] = {"SHIP GRAVEYARD", "LOST ISLAND", "VENICE CANALS",
-                                      "LAKE POWELL", "ARCTIC CIRCLE", "RIZE VUZAZIVIV",
-                                      "NEW YORK DISASTER", "GREEK ISLES", "FAR EAST", "FAR EAST",
-                                      "QUILLON PARK", "ZELVO SPEEDWAY", "LOOP3"};
+const char* const TRACK_TITLES[13] = {
+    "SHIP GRAVEYARD", "LOST ISLAND",       "VENICE CANALS", "LAKE POWELL", "ARCTIC CIRCLE",
+    "RIZE VUZAZIVIV", "NEW YORK DISASTER", "GREEK ISLES",   "FAR EAST",    "FAR EAST",
+    "QUILLON PARK",   "ZELVO SPEEDWAY",    "LOOP3"};
 
 std::string TextureName(const std::string& name)
 {
@@ -89,7 +89,8 @@ void TimeSeparators(Canvas& c, const Look& look)
   c.Disc(u(78), v(-3.5f), r, WHITE);
 }
 
-void Sprite(std::vector<r2build::Entry>& out, Fonts& fonts, const std::string& name, const Look& look)
+void Sprite(std::vector<r2build::Entry>& out, Fonts& fonts, const std::string& name,
+            const Look& look)
 {
   Canvas picture = Picture(fonts, look);
   if (name == "GWWTIMEPLH0")
@@ -108,8 +109,10 @@ Canvas Atlas(Fonts& fonts)
   {
     const int x = (i % ATLAS_CELLS) * ATLAS_CELL, y = (i / ATLAS_CELLS) * ATLAS_CELL;
     const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-    c.RoundBox(fx + 1, fy + 1, fx + ATLAS_CELL - 1, fy + ATLAS_CELL - 1, 5, Rgba{0.55f, 0.75f, 1, 1});
-    c.RoundBox(fx + 3, fy + 3, fx + ATLAS_CELL - 3, fy + ATLAS_CELL - 3, 4, Rgba{0.08f, 0.16f, 0.40f, 1});
+    c.RoundBox(fx + 1, fy + 1, fx + ATLAS_CELL - 1, fy + ATLAS_CELL - 1, 5,
+               Rgba{0.55f, 0.75f, 1, 1});
+    c.RoundBox(fx + 3, fy + 3, fx + ATLAS_CELL - 3, fy + ATLAS_CELL - 3, 4,
+               Rgba{0.08f, 0.16f, 0.40f, 1});
     const char ch = HISCORE_LETTER_CHARS[i];
     if (ch == '=')
       fonts.Text(c, "END", true, 11, fx + 5, fy + 20, WHITE, ATLAS_CELL - 8);
@@ -173,11 +176,14 @@ r2build::Mesh LetterMesh(int index)
   g.texture = LETTER_ATLAS;
   g.color[0] = g.color[1] = g.color[2] = g.color[3] = 1.0f;
   auto tri = [&g](uint16_t a, uint16_t b, uint16_t c, uint16_t colour, uint16_t pa, uint16_t pb,
-                  uint16_t pc) { g.triangles.push_back({a, colour, pa, b, colour, pb, c, colour, pc}); };
+                  uint16_t pc) {
+    g.triangles.push_back({a, colour, pa, b, colour, pb, c, colour, pc});
+  };
   // Corners: bit 0 x, bit 1 y, bit 2 z. Top face (y1): 6 (x0 z1), 7 (x1 z1), 3 (x1 z0), 2.
   tri(6, 7, 3, 0, 0, 1, 2);
   tri(6, 3, 2, 0, 0, 2, 3);
-  const uint16_t sides[5][4] = {{0, 1, 5, 4}, {2, 3, 1, 0}, {7, 6, 4, 5}, {6, 2, 0, 4}, {3, 7, 5, 1}};
+  const uint16_t sides[5][4] = {
+      {0, 1, 5, 4}, {2, 3, 1, 0}, {7, 6, 4, 5}, {6, 2, 0, 4}, {3, 7, 5, 1}};
   for (uint16_t f = 0; f < 5; ++f)
   {
     const uint16_t* q = sides[f];
@@ -190,8 +196,9 @@ r2build::Mesh LetterMesh(int index)
     m.corners.push_back(m.positions[static_cast<size_t>(c)]);
   part.corners = m.corners;
   m.sphere[1] = part.sphere[1] = LETTER_KEEL + LETTER_HEIGHT / 2;
-  m.sphere[3] = part.sphere[3] = 0.5f * std::sqrt(LETTER_WIDTH * LETTER_WIDTH + LETTER_DEPTH * LETTER_DEPTH +
-                                                  LETTER_HEIGHT * LETTER_HEIGHT);
+  m.sphere[3] = part.sphere[3] =
+      0.5f * std::sqrt(LETTER_WIDTH * LETTER_WIDTH + LETTER_DEPTH * LETTER_DEPTH +
+                       LETTER_HEIGHT * LETTER_HEIGHT);
   m.parts.push_back(part);
   return m;
 }

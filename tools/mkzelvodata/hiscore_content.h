@@ -25,7 +25,8 @@ inline constexpr const char* LETTER_ATLAS = "TWWHISCFNT0";
 
 // craft: the craft's entries (boatassets::Entries()), whose player hulls the boat models copy.
 // leaveOut names objects not to write.
-std::vector<r2build::Entry> Entries(loaderdata::Fonts& fonts, const std::vector<r2build::Entry>& craft,
+std::vector<r2build::Entry> Entries(loaderdata::Fonts& fonts,
+                                    const std::vector<r2build::Entry>& craft,
                                     const std::vector<std::string>& leaveOut = {});
 // The letter mesh of character c (a row of the floating font).
 r2build::Mesh LetterMesh(int index);

@@ -32,8 +32,8 @@ enum class Shape
 
 struct Look
 {
-  float w, h;      // quad size in pixels
-  int tw, th;      // texture size
+  float w, h; // quad size in pixels
+  int tw, th; // texture size
   Shape shape;
   const char* label;
   Rgba colour;
@@ -94,7 +94,6 @@ Look LookOf(const std::string& name)
   return {160, 32, 256, 32, Shape::Text, nullptr, WHITE};
 }
 
-
 Canvas Picture(Fonts& fonts, const std::string& name, const Look& look)
 {
   Canvas c(look.tw, look.th);
@@ -103,7 +102,8 @@ Canvas Picture(Fonts& fonts, const std::string& name, const Look& look)
   switch (look.shape)
   {
   case Shape::Backdrop:
-    c.VerticalGradient(0, 0, look.tw, look.th, Rgba{0.35f, 0.65f, 0.90f, 1}, Rgba{0.02f, 0.15f, 0.40f, 1});
+    c.VerticalGradient(0, 0, look.tw, look.th, Rgba{0.35f, 0.65f, 0.90f, 1},
+                       Rgba{0.02f, 0.15f, 0.40f, 1});
     break;
   case Shape::Icon:
     c.Disc(w / 2, h / 2, w / 2 - 1, look.colour);
@@ -157,18 +157,21 @@ r2build::Entry TextureEntry(const std::string& name, const Canvas& canvas)
   t.width = static_cast<uint32_t>(canvas.Width());
   t.height = static_cast<uint32_t>(canvas.Height());
   for (uint32_t pixel : canvas.Pixels(false))
-    t.pixels.insert(t.pixels.end(), {static_cast<uint8_t>(pixel), static_cast<uint8_t>(pixel >> 8),
-                                     static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 24)});
+    t.pixels.insert(t.pixels.end(),
+                    {static_cast<uint8_t>(pixel), static_cast<uint8_t>(pixel >> 8),
+                     static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 24)});
   r2build::Entry e;
   e.name = name;
   e.data = r2build::TextureData(t);
   return e;
 }
 
-void Label(Canvas& c, Fonts& fonts, const std::string& text, float y, int pixels, const Rgba& colour)
+void Label(Canvas& c, Fonts& fonts, const std::string& text, float y, int pixels,
+           const Rgba& colour)
 {
   const int w = std::min(fonts.Measure(text, true, pixels), c.Width() - 4);
-  fonts.Text(c, text, true, pixels, static_cast<float>((c.Width() - w) / 2), y, colour, c.Width() - 4);
+  fonts.Text(c, text, true, pixels, static_cast<float>((c.Width() - w) / 2), y, colour,
+             c.Width() - 4);
 }
 
 const std::vector<std::string>& MainMenuNames()

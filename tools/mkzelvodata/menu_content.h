@@ -16,7 +16,8 @@ namespace zelvomenu
 const std::vector<std::string>& MainMenuNames();
 const std::vector<std::string>& VolumeNames();
 // A screen's scene entries (sprites and their textures); leaveOut names sprites not to write.
-std::vector<r2build::Entry> SceneEntries(loaderdata::Fonts& fonts, const std::vector<std::string>& names,
+std::vector<r2build::Entry> SceneEntries(loaderdata::Fonts& fonts,
+                                         const std::vector<std::string>& names,
                                          const std::vector<std::string>& leaveOut = {});
 // A scene file's bytes; empty with error set when it cannot be built.
 r2build::Bytes SceneFile(const std::vector<r2build::Entry>& entries, std::string* error);
@@ -29,6 +30,6 @@ std::vector<std::pair<std::string, r2build::Bytes>> Tps(const std::vector<r2buil
 // centred across a canvas.
 r2build::Mesh QuadMesh(const std::string& texture, float w, float h);
 r2build::Entry TextureEntry(const std::string& name, const loaderdata::Canvas& canvas);
-void Label(loaderdata::Canvas& c, loaderdata::Fonts& fonts, const std::string& text, float y, int pixels,
-           const loaderdata::Rgba& colour);
+void Label(loaderdata::Canvas& c, loaderdata::Fonts& fonts, const std::string& text, float y,
+           int pixels, const loaderdata::Rgba& colour);
 } // namespace zelvomenu

@@ -72,7 +72,8 @@ r2build::Entry FrontEndTexture()
     for (uint32_t x = 0; x < 64; ++x)
     {
       uint8_t* p = &t.pixels[(y * 64 + x) * 4];
-      const float band = std::exp(-((static_cast<float>(y) - 40.0f) * (static_cast<float>(y) - 40.0f)) / 60.0f);
+      const float band =
+          std::exp(-((static_cast<float>(y) - 40.0f) * (static_cast<float>(y) - 40.0f)) / 60.0f);
       p[0] = static_cast<uint8_t>(30 + 60 * band);
       p[1] = static_cast<uint8_t>(70 + 3 * y / 2 + 80 * band);
       p[2] = static_cast<uint8_t>(140 + y + 60 * band);
@@ -151,7 +152,8 @@ int main(int argc, char** argv)
 {
   if (argc != 5 && argc != 6)
   {
-    std::fprintf(stderr, "usage: mkzelvodata REGULAR.ttf BOLD.ttf DEFAULTFONT.tps OUT.IMG [LINS]\n");
+    std::fprintf(stderr,
+                 "usage: mkzelvodata REGULAR.ttf BOLD.ttf DEFAULTFONT.tps OUT.IMG [LINS]\n");
     return 2;
   }
   std::string error;
@@ -239,9 +241,8 @@ int main(int argc, char** argv)
   if (!fonts.Open(argv[1], argv[2], &error))
     return Fail(error);
   const std::pair<const char*, Canvas> pictures[] = {
-      {"pgtex", Panel()},           {"padzelvo1", PadPicture(fonts, 1)},
-      {"pressstart", PressStart(fonts)}, {"opbar", Bar()},
-      {"padzelvo2", PadPicture(fonts, 2)},
+      {"pgtex", Panel()}, {"padzelvo1", PadPicture(fonts, 1)}, {"pressstart", PressStart(fonts)},
+      {"opbar", Bar()},   {"padzelvo2", PadPicture(fonts, 2)},
   };
   for (const auto& [name, canvas] : pictures)
   {

@@ -36,7 +36,7 @@ Canvas Background(int frame)
     for (int x = 0; x < 64; ++x)
     {
       const float wave = 0.5f + 0.5f * std::sin(static_cast<float>(x) * 0.2f +
-                                               static_cast<float>(y) * 0.1f + phase);
+                                                static_cast<float>(y) * 0.1f + phase);
       const float band = 0.08f * std::exp(-(static_cast<float>(y) - 32.0f) *
                                           (static_cast<float>(y) - 32.0f) / 300.0f);
       Rgba& p = c.At(x, y);

@@ -105,8 +105,8 @@ Geometry CourseGeometry(int track)
     dx = len > 0 ? dx / len : 0.0f;
     dz = len > 0 ? dz / len : 1.0f;
     const float hx = dz * l.width / 2, hz = -dx * l.width / 2;
-    ends.push_back({MAP_SCALE * (l.x - hx) + ox, oy - MAP_SCALE * (l.z - hz), MAP_SCALE * (l.x + hx) + ox,
-                    oy - MAP_SCALE * (l.z + hz)});
+    ends.push_back({MAP_SCALE * (l.x - hx) + ox, oy - MAP_SCALE * (l.z - hz),
+                    MAP_SCALE * (l.x + hx) + ox, oy - MAP_SCALE * (l.z + hz)});
   }
   Geometry g;
   const int sectors = c.loop ? n : n - 1;
@@ -185,21 +185,24 @@ uint8_t PixelAt(const Geometry& g, char letter, int px, int py)
       if (Distance(s, x, y) < 0.75f)
         return s.colour;
     return static_cast<uint8_t>(WATER + Hash(static_cast<uint32_t>(px >> 2) * 73856093U ^
-                                             static_cast<uint32_t>(py >> 2) * 19349663U) % 3);
+                                             static_cast<uint32_t>(py >> 2) * 19349663U) %
+                                            3);
   }
   const float d = 1.2f;
   if (Water(g, x - d, y) || Water(g, x + d, y) || Water(g, x, y - d) || Water(g, x, y + d))
     return BANK;
   // Fields of 8 x 8 pixels, shaded by a hash, with the tile grid a shade darker.
-  const uint32_t cell = Hash(static_cast<uint32_t>(px >> 3) * 83492791U ^
-                             static_cast<uint32_t>(py >> 3) * 2971215073U ^ static_cast<uint32_t>(letter));
+  const uint32_t cell =
+      Hash(static_cast<uint32_t>(px >> 3) * 83492791U ^
+           static_cast<uint32_t>(py >> 3) * 2971215073U ^ static_cast<uint32_t>(letter));
   int shade = 2 + static_cast<int>(cell % 6);
   if (px % TILE == 0 || py % TILE == 0)
     shade = 0;
   return static_cast<uint8_t>(LAND + shade);
 }
 
-bool Overlaps(float x0, float y0, float x1, float y1, float minX, float minY, float maxX, float maxY)
+bool Overlaps(float x0, float y0, float x1, float y1, float minX, float minY, float maxX,
+              float maxY)
 {
   return x1 > minX && x0 < maxX && y1 > minY && y0 < maxY;
 }
@@ -226,7 +229,8 @@ r2build::Entry Picture(const std::string& name, uint32_t w, uint32_t h, uint32_t
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w; ++x)
     {
-      const std::array<int, 4> c = pixel(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+      const std::array<int, 4> c =
+          pixel(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
       if (bytesPerPixel == 2)
         t.pixels.insert(t.pixels.end(), {static_cast<uint8_t>(std::clamp(c[0], 0, 255)),
                                          static_cast<uint8_t>(std::clamp(c[3], 0, 255))});
@@ -250,17 +254,18 @@ std::vector<r2build::Entry> Textures()
 {
   std::vector<r2build::Entry> out;
   // The static: grey noise in streaks, a disc the panel's size.
-  out.push_back(Picture("THWHUD_SA50", 64, 64, 4,
-                        [](float x, float y) -> std::array<int, 4>
-                        {
-                          const auto ix = static_cast<uint32_t>(x), iy = static_cast<uint32_t>(y);
-                          const uint32_t n = Hash(ix * 7919U + iy * 104729U);
-                          const uint32_t streak = Hash(iy * 31U + 7U) & 63U;
-                          const int v = 120 + static_cast<int>(n & 127U);
-                          const float dx = x - 32.0f, dy = y - 32.0f;
-                          const float disc = Smooth(31.0f, std::sqrt(dx * dx + dy * dy));
-                          return {v, v, v, Clamp255(disc * static_cast<float>(150 + (n >> 8) % 64 + streak))};
-                        }));
+  out.push_back(
+      Picture("THWHUD_SA50", 64, 64, 4,
+              [](float x, float y) -> std::array<int, 4>
+              {
+                const auto ix = static_cast<uint32_t>(x), iy = static_cast<uint32_t>(y);
+                const uint32_t n = Hash(ix * 7919U + iy * 104729U);
+                const uint32_t streak = Hash(iy * 31U + 7U) & 63U;
+                const int v = 120 + static_cast<int>(n & 127U);
+                const float dx = x - 32.0f, dy = y - 32.0f;
+                const float disc = Smooth(31.0f, std::sqrt(dx * dx + dy * dy));
+                return {v, v, v, Clamp255(disc * static_cast<float>(150 + (n >> 8) % 64 + streak))};
+              }));
   // The blip: an arrow pointing up (the texture's first row at the sprite's top).
   out.push_back(Picture("THWRADAPLT0", 16, 16, 4,
                         [](float x, float y) -> std::array<int, 4>
@@ -282,7 +287,8 @@ std::vector<r2build::Entry> Textures()
                           const float ring = Smooth(63.0f, d) * (1.0f - Smooth(58.0f, d));
                           const float inner = Smooth(58.0f, d) * (1.0f - Smooth(56.5f, d));
                           const int light = d > 60.5f ? 235 : 190;
-                          return {inner > 0 ? 20 : light, inner > 0 ? 25 : light, inner > 0 ? 35 : 255,
+                          return {inner > 0 ? 20 : light, inner > 0 ? 25 : light,
+                                  inner > 0 ? 35 : 255,
                                   Clamp255(255.0f * std::fmax(ring, 0.8f * inner))};
                         }));
   return out;
@@ -300,7 +306,8 @@ r2build::Entry MapEntry(int track)
   float right = 1.0f, bottom = 1.0f;
   for (const auto& r : regions)
     right = std::fmax(right, r[2]), bottom = std::fmax(bottom, r[3]);
-  const int tw = static_cast<int>(std::ceil(right / TILE)), th = static_cast<int>(std::ceil(bottom / TILE));
+  const int tw = static_cast<int>(std::ceil(right / TILE)),
+            th = static_cast<int>(std::ceil(bottom / TILE));
   const int n = tw * th;
   std::vector<int32_t> entries(static_cast<size_t>(n), -1);
   r2build::Bytes pixels;
@@ -341,12 +348,13 @@ std::vector<r2build::Entry> Entries()
   for (int t = 0; t < TRACKS; ++t)
     out.push_back(MapEntry(t));
   // The mask: a disc of radius 61 with a soft edge, the value in the second byte.
-  out.push_back(Picture("THWHUD_MP60", 128, 128, 2,
-                        [](float x, float y) -> std::array<int, 4>
-                        {
-                          const float dx = x - 64.0f, dy = y - 64.0f;
-                          return {255, 0, 0, Clamp255(255.0f * Smooth(61.0f, std::sqrt(dx * dx + dy * dy)))};
-                        }));
+  out.push_back(
+      Picture("THWHUD_MP60", 128, 128, 2,
+              [](float x, float y) -> std::array<int, 4>
+              {
+                const float dx = x - 64.0f, dy = y - 64.0f;
+                return {255, 0, 0, Clamp255(255.0f * Smooth(61.0f, std::sqrt(dx * dx + dy * dy)))};
+              }));
   for (r2build::Entry& e : Textures())
     out.push_back(std::move(e));
   out.push_back(Sprite("GHWRADAPLH0", "THWRADAPLT0", 5.0f));

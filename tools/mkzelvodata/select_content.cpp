@@ -20,9 +20,9 @@ namespace
 {
 using loaderdata::Canvas;
 using loaderdata::Fonts;
+using loaderdata::Rgba;
 using zelvomenu::Label;
 using zelvomenu::TextureEntry;
-using loaderdata::Rgba;
 
 const Rgba WHITE{1, 1, 1, 1};
 const Rgba YELLOW{0.95f, 0.80f, 0.15f, 1};
@@ -554,7 +554,8 @@ std::string TextureName(const std::string& name)
 std::vector<std::string> ListNames()
 {
   std::vector<std::string> out;
-  auto add = [&out](const char* name) {
+  auto add = [&out](const char* name)
+  {
     if (std::find(out.begin(), out.end(), name) == out.end())
       out.push_back(name);
   };
@@ -591,17 +592,20 @@ std::vector<r2build::Entry> Entries(Fonts& fonts, const std::vector<std::string>
   return out;
 }
 
-std::vector<std::pair<std::string, r2build::Bytes>> TextureTps(const std::vector<r2build::Entry>& entries,
-                                                               std::string* error)
+std::vector<std::pair<std::string, r2build::Bytes>>
+TextureTps(const std::vector<r2build::Entry>& entries, std::string* error)
 {
   std::vector<std::pair<std::string, r2build::Bytes>> out;
   for (const r2build::Entry& e : entries)
   {
     // The water's frames and falls ("T?TWAT...") keep the pictures every texture gets.
-    if (e.name.empty() || e.name[0] != 'T' || e.data.size() < 36 || e.name.compare(2, 4, "TWAT") == 0)
+    if (e.name.empty() || e.name[0] != 'T' || e.data.size() < 36 ||
+        e.name.compare(2, 4, "TWAT") == 0)
       continue;
-    auto get = [&](size_t at) {
-      return e.data[at] | e.data[at + 1] << 8 | e.data[at + 2] << 16 | static_cast<uint32_t>(e.data[at + 3]) << 24;
+    auto get = [&](size_t at)
+    {
+      return e.data[at] | e.data[at + 1] << 8 | e.data[at + 2] << 16 |
+             static_cast<uint32_t>(e.data[at + 3]) << 24;
     };
     pictools::Picture pic;
     pic.width = get(16);
@@ -619,8 +623,8 @@ std::vector<std::pair<std::string, r2build::Bytes>> TextureTps(const std::vector
   return out;
 }
 
-std::vector<std::pair<std::string, r2build::Bytes>> Tps(Fonts& fonts, const std::vector<r2build::Entry>& entries,
-                                                        std::string* error)
+std::vector<std::pair<std::string, r2build::Bytes>>
+Tps(Fonts& fonts, const std::vector<r2build::Entry>& entries, std::string* error)
 {
   std::vector<std::pair<std::string, r2build::Bytes>> out = TextureTps(entries, error);
   if (!error->empty())

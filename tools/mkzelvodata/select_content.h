@@ -18,14 +18,14 @@ namespace zelvoselect
 std::vector<std::string> ListNames();
 // The sprites, their textures, the flame frames and the scene track; leaveOut names objects not
 // to write.
-std::vector<r2build::Entry> Entries(loaderdata::Fonts& fonts, const std::vector<std::string>& leaveOut = {});
+std::vector<r2build::Entry> Entries(loaderdata::Fonts& fonts,
+                                    const std::vector<std::string>& leaveOut = {});
 // The ".tps" files of the entries' textures (drawn through their alpha) and of the pictures
 // loaded by file ("twwico__b20_2.tps", "twwico__a20_2.tps", "twwkeysic21_2.tps",
 // "twwboas_z20.tps"), by file name.
 // The ".tps" files of the entries' 32-bit textures alone (drawn through their alpha).
-std::vector<std::pair<std::string, r2build::Bytes>> TextureTps(const std::vector<r2build::Entry>& entries,
-                                                               std::string* error);
-std::vector<std::pair<std::string, r2build::Bytes>> Tps(loaderdata::Fonts& fonts,
-                                                        const std::vector<r2build::Entry>& entries,
-                                                        std::string* error);
+std::vector<std::pair<std::string, r2build::Bytes>>
+TextureTps(const std::vector<r2build::Entry>& entries, std::string* error);
+std::vector<std::pair<std::string, r2build::Bytes>>
+Tps(loaderdata::Fonts& fonts, const std::vector<r2build::Entry>& entries, std::string* error);
 } // namespace zelvoselect

@@ -14,8 +14,8 @@ namespace zelvosound
 using Files = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
 
 constexpr uint32_t kIds = 512;
-// Every bank's sounds: 0..64 (the front-end bank's also the names, BankSounds), mono at 22,050 Hz, kToneFrames long (a whole number of ADPCM
-// blocks, and of the tone's periods).
+// Every bank's sounds: 0..64 (the front-end bank's also the names, BankSounds), mono at 22,050 Hz,
+// kToneFrames long (a whole number of ADPCM blocks, and of the tone's periods).
 constexpr int kBankSounds = 65;
 constexpr uint32_t kToneRate = 22050;
 constexpr uint32_t kToneFrames = 5544;

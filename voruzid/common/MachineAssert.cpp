@@ -8,7 +8,7 @@ namespace
 {
 MachineAssertHandler s_pfnHandler = nullptr;
 MachineAssertHandler s_pfnNoticeHandler = nullptr;
-}
+} // namespace
 
 void SetMachineAssertHandler(MachineAssertHandler handler)
 {
@@ -36,6 +36,6 @@ void MachineNotice(const char* description, const char* expression, bool* pRepor
     s_pfnNoticeHandler(description, expression, pReported, file, line);
     return;
   }
-  std::fprintf(stderr, "%s(%d) : ASSERTION FAILED:\n     Description:%s\n     Expression:%s\n", file,
-               line, description, expression);
+  std::fprintf(stderr, "%s(%d) : ASSERTION FAILED:\n     Description:%s\n     Expression:%s\n",
+               file, line, description, expression);
 }

@@ -13,26 +13,34 @@ namespace m68k
 {
 namespace
 {
-uint8_t NullRead8(uint32_t) { return 0; }
-uint16_t NullRead16(uint32_t) { return 0; }
-uint32_t NullRead32(uint32_t) { return 0; }
+uint8_t NullRead8(uint32_t)
+{
+  return 0;
+}
+uint16_t NullRead16(uint32_t)
+{
+  return 0;
+}
+uint32_t NullRead32(uint32_t)
+{
+  return 0;
+}
 void NullWrite8(uint32_t, uint8_t) {}
 void NullWrite16(uint32_t, uint16_t) {}
 void NullWrite32(uint32_t, uint32_t) {}
 
-constexpr PageHandlers NULL_PAGE = {NullRead8, NullWrite8, NullRead16, NullWrite16, NullRead32,
-                                    NullWrite32};
-constexpr PageHandlers NULL_PAGES[16] = {NULL_PAGE, NULL_PAGE, NULL_PAGE, NULL_PAGE,
-                                         NULL_PAGE, NULL_PAGE, NULL_PAGE, NULL_PAGE,
-                                         NULL_PAGE, NULL_PAGE, NULL_PAGE, NULL_PAGE,
-                                         NULL_PAGE, NULL_PAGE, NULL_PAGE, NULL_PAGE};
+constexpr PageHandlers NULL_PAGE = {NullRead8,   NullWrite8, NullRead16,
+                                    NullWrite16, NullRead32, NullWrite32};
+constexpr PageHandlers NULL_PAGES[16] = {
+    NULL_PAGE, NULL_PAGE, NULL_PAGE, NULL_PAGE, NULL_PAGE, NULL_PAGE, NULL_PAGE, NULL_PAGE,
+    NULL_PAGE, NULL_PAGE, NULL_PAGE, NULL_PAGE, NULL_PAGE, NULL_PAGE, NULL_PAGE, NULL_PAGE};
 
 M68kJsrHook s_jsrHook = nullptr;
 void (*s_resetHook)() = nullptr;
 void (*s_debugSink)(const char*) = nullptr;
 
 using Core = Ops<PageBus>;
-}  // namespace
+} // namespace
 
 const PageHandlers* g_pages = NULL_PAGES;
 Threaded g_threaded[0x10000];
@@ -45,7 +53,7 @@ uint32_t PageBus::JsrHook(uint32_t callSite, uint32_t target)
 {
   return s_jsrHook ? s_jsrHook(callSite, target) : target;
 }
-}  // namespace m68k
+} // namespace m68k
 
 using m68k::Core;
 using m68k::PageBus;
@@ -77,7 +85,7 @@ void CallInstalled(uint32_t opcode, uint32_t pc, int32_t cycles, uintptr_t, uint
   g_m68k.cycles = cycles;
   g_m68k.handlers[opcode]();
 }
-}  // namespace
+} // namespace
 
 void M68kSetPageTable(const PageHandlers* pages)
 {
@@ -115,14 +123,25 @@ void M68kUnmapFlat(uint32_t start, uint32_t end)
   // row (null pointers are zero bytes).
   for (uint32_t row = 0; row < m68k::FLAT_BLOCKS; row += MAP_BLOCKS)
   {
-    std::memset(static_cast<void*>(m68k::g_fastRead + row + first), 0, count * sizeof m68k::g_fastRead[0]);
-    std::memset(static_cast<void*>(m68k::g_fastWrite + row + first), 0, count * sizeof m68k::g_fastWrite[0]);
+    std::memset(static_cast<void*>(m68k::g_fastRead + row + first), 0,
+                count * sizeof m68k::g_fastRead[0]);
+    std::memset(static_cast<void*>(m68k::g_fastWrite + row + first), 0,
+                count * sizeof m68k::g_fastWrite[0]);
   }
 }
 
-void M68kSetJsrHook(M68kJsrHook hook) { m68k::s_jsrHook = hook; }
-void M68kSetResetHook(void (*hook)()) { m68k::s_resetHook = hook; }
-void M68kSetDebugSink(void (*sink)(const char*)) { m68k::s_debugSink = sink; }
+void M68kSetJsrHook(M68kJsrHook hook)
+{
+  m68k::s_jsrHook = hook;
+}
+void M68kSetResetHook(void (*hook)())
+{
+  m68k::s_resetHook = hook;
+}
+void M68kSetDebugSink(void (*sink)(const char*))
+{
+  m68k::s_debugSink = sink;
+}
 
 void M68kDebugPrint(const char* text)
 {
@@ -187,7 +206,10 @@ void M68kUnassignedOpcode()
 
 // ---- running ----------------------------------------------------------------------------------
 
-bool M68kShouldStop() { return true; }
+bool M68kShouldStop()
+{
+  return true;
+}
 
 // Each pass starts a chain of handlers that runs until the counter is negative (or the chain's
 // stack room is used up, when a build does not turn the handlers' last calls into jumps).
@@ -245,7 +267,10 @@ void M68kSplitSr()
   s.flagX = (s.sr >> 4) & 1;
 }
 
-void M68kInterrupt(uint32_t level) { M68kTakeException(level, level); }
+void M68kInterrupt(uint32_t level)
+{
+  M68kTakeException(level, level);
+}
 
 // The 68000's six-byte frame, autovectored through vbr; S and T are left alone.
 void M68kTakeException(uint32_t level, uint32_t vectorLevel)
@@ -283,20 +308,59 @@ void M68kCheckInterrupts()
     }
 }
 
-void M68kEndSlice() { g_m68k.cycles = 1; }
+void M68kEndSlice()
+{
+  g_m68k.cycles = 1;
+}
 
 // ---- memory and operands ----------------------------------------------------------------------
 
-uint8_t M68kRead8(uint32_t address) { return PageBus::Read8(address); }
-uint16_t M68kRead16(uint32_t address) { return PageBus::Read16(address); }
-uint32_t M68kRead32(uint32_t address) { return PageBus::Read32(address); }
-void M68kWrite8(uint32_t address, uint32_t value) { PageBus::Write8(address, value); }
-void M68kWrite16(uint32_t address, uint32_t value) { PageBus::Write16(address, value); }
-void M68kWrite32(uint32_t address, uint32_t value) { PageBus::Write32(address, value); }
+uint8_t M68kRead8(uint32_t address)
+{
+  return PageBus::Read8(address);
+}
+uint16_t M68kRead16(uint32_t address)
+{
+  return PageBus::Read16(address);
+}
+uint32_t M68kRead32(uint32_t address)
+{
+  return PageBus::Read32(address);
+}
+void M68kWrite8(uint32_t address, uint32_t value)
+{
+  PageBus::Write8(address, value);
+}
+void M68kWrite16(uint32_t address, uint32_t value)
+{
+  PageBus::Write16(address, value);
+}
+void M68kWrite32(uint32_t address, uint32_t value)
+{
+  PageBus::Write32(address, value);
+}
 
-uint32_t M68kReadEA8(uint32_t mode, uint32_t reg) { return Core::PublicReadEA<1>(mode, reg); }
-uint32_t M68kReadEA16(uint32_t mode, uint32_t reg) { return Core::PublicReadEA<2>(mode, reg); }
-uint32_t M68kReadEA32(uint32_t mode, uint32_t reg) { return Core::PublicReadEA<4>(mode, reg); }
-uint32_t M68kComputeEA8(uint32_t mode, uint32_t reg) { return Core::PublicComputeEA<1>(mode, reg); }
-uint32_t M68kComputeEA16(uint32_t mode, uint32_t reg) { return Core::PublicComputeEA<2>(mode, reg); }
-uint32_t M68kComputeEA32(uint32_t mode, uint32_t reg) { return Core::PublicComputeEA<4>(mode, reg); }
+uint32_t M68kReadEA8(uint32_t mode, uint32_t reg)
+{
+  return Core::PublicReadEA<1>(mode, reg);
+}
+uint32_t M68kReadEA16(uint32_t mode, uint32_t reg)
+{
+  return Core::PublicReadEA<2>(mode, reg);
+}
+uint32_t M68kReadEA32(uint32_t mode, uint32_t reg)
+{
+  return Core::PublicReadEA<4>(mode, reg);
+}
+uint32_t M68kComputeEA8(uint32_t mode, uint32_t reg)
+{
+  return Core::PublicComputeEA<1>(mode, reg);
+}
+uint32_t M68kComputeEA16(uint32_t mode, uint32_t reg)
+{
+  return Core::PublicComputeEA<2>(mode, reg);
+}
+uint32_t M68kComputeEA32(uint32_t mode, uint32_t reg)
+{
+  return Core::PublicComputeEA<4>(mode, reg);
+}

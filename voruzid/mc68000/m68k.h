@@ -10,20 +10,20 @@ using OpcodeHandler = void (*)();
 // The one processor. The board, its devices and the ROM hooks read and write it directly.
 struct M68kState
 {
-  uint32_t pc;     // next word to fetch; only bits 0-23 reach memory
-  int32_t cycles;  // cycles left in the slice; counts down, the run loop stops once negative
-  uint32_t usp;    // 68010 build: a plain store reached only by MOVE USP and MOVEC, never swapped
-                   // with A7; 68000 build: the user stack store (A7 of the inactive mode)
-  uint32_t vbr;    // vector base; set only by MOVEC, kept across reset
-  uint32_t flagC;  // the five condition codes, 0 or 1 each, authoritative while running
+  uint32_t pc;    // next word to fetch; only bits 0-23 reach memory
+  int32_t cycles; // cycles left in the slice; counts down, the run loop stops once negative
+  uint32_t usp;   // 68010 build: a plain store reached only by MOVE USP and MOVEC, never swapped
+                  // with A7; 68000 build: the user stack store (A7 of the inactive mode)
+  uint32_t vbr;   // vector base; set only by MOVEC, kept across reset
+  uint32_t flagC; // the five condition codes, 0 or 1 each, authoritative while running
   uint32_t flagZ;
   uint32_t flagN;
   uint32_t flagV;
   uint32_t flagX;
-  OpcodeHandler* handlers;  // 65,536 entries indexed by the opcode word
-  uint32_t opcode;          // the opcode being executed, zero-extended (current whenever the
-                            // handlers call out: devices, hooks, interrupt entry)
-  uint16_t sr;              // bits 8-10 the interrupt mask; bits 0-4 refreshed only on assembly
+  OpcodeHandler* handlers; // 65,536 entries indexed by the opcode word
+  uint32_t opcode;         // the opcode being executed, zero-extended (current whenever the
+                           // handlers call out: devices, hooks, interrupt entry)
+  uint16_t sr;             // bits 8-10 the interrupt mask; bits 0-4 refreshed only on assembly
   // D0-D7 then A0-A7, so that a 4-bit register number selects D0-A7 directly.
   union
   {
@@ -34,9 +34,9 @@ struct M68kState
     };
     uint32_t regs[16];
   };
-  uint32_t pendingIrq[8];  // 1 while a level raised under the mask waits
-  uint32_t ssp;            // the 68000 build's supervisor stack store (A7 of the inactive mode);
-                           // the 68010 build keeps one A7 and never uses it
+  uint32_t pendingIrq[8]; // 1 while a level raised under the mask waits
+  uint32_t ssp;           // the 68000 build's supervisor stack store (A7 of the inactive mode);
+                          // the 68010 build keeps one A7 and never uses it
 };
 
 extern M68kState g_m68k;

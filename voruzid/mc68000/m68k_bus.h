@@ -131,12 +131,18 @@ struct PageBus
   static uint32_t SlowRead8(uint32_t a) { return g_pages[a >> 20].read8(a); }
   static uint32_t SlowRead16(uint32_t a) { return g_pages[a >> 20].read16(a); }
   static uint32_t SlowRead32(uint32_t a) { return g_pages[a >> 20].read32(a); }
-  static void SlowWrite8(uint32_t a, uint32_t v) { g_pages[a >> 20].write8(a, static_cast<uint8_t>(v)); }
-  static void SlowWrite16(uint32_t a, uint32_t v) { g_pages[a >> 20].write16(a, static_cast<uint16_t>(v)); }
+  static void SlowWrite8(uint32_t a, uint32_t v)
+  {
+    g_pages[a >> 20].write8(a, static_cast<uint8_t>(v));
+  }
+  static void SlowWrite16(uint32_t a, uint32_t v)
+  {
+    g_pages[a >> 20].write16(a, static_cast<uint16_t>(v));
+  }
   static void SlowWrite32(uint32_t a, uint32_t v) { g_pages[a >> 20].write32(a, v); }
   // Where a hooked JSR continues.
   static uint32_t JsrHook(uint32_t callSite, uint32_t target);
   // The ASR.W slice-end check.
   static void EndSlice() { M68kEndSlice(); }
 };
-}  // namespace m68k
+} // namespace m68k

@@ -87,23 +87,25 @@ enum ShiftType : int
 
 using EaTable = std::array<Threaded, EA_KINDS>;
 
-template <int S>
-constexpr uint32_t MASK = S == 1 ? 0xFFu : S == 2 ? 0xFFFFu : 0xFFFFFFFFu;
-template <int S>
-constexpr int BITS = S * 8;
+template <int S> constexpr uint32_t MASK = S == 1 ? 0xFFu : S == 2 ? 0xFFFFu : 0xFFFFFFFFu;
+template <int S> constexpr int BITS = S * 8;
 
-inline uint32_t Sext8(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v))); }
-inline uint32_t Sext16(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v))); }
+inline uint32_t Sext8(uint32_t v)
+{
+  return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v)));
+}
+inline uint32_t Sext16(uint32_t v)
+{
+  return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v)));
+}
 
-template <class B>
-struct Ops
+template <class B> struct Ops
 {
   // The processor state and the dispatch tables of the build.
   static constexpr M68kState& R = B::R;
 
   // ---- fetch, memory, flags -----------------------------------------------------------------
 
-  
   // pc and the cycle counter travel in registers from handler to handler; they are written back
   // to the state before anything outside the handler may look at them, and read again after.
   struct Ctx
@@ -132,16 +134,14 @@ struct Ops
     c.limit = 0;
   }
 
-  template <int S>
-  M68K_INLINE static uint32_t ReadRaw(Ctx& c, uint32_t a)
+  template <int S> M68K_INLINE static uint32_t ReadRaw(Ctx& c, uint32_t a)
   {
     if constexpr (B::PAGED)
-      return B::template Read<S>(a);  // page memory only: no handler, nothing to sync
+      return B::template Read<S>(a); // page memory only: no handler, nothing to sync
     else
       return ReadFlat<S>(c, a);
   }
-  template <int S>
-  M68K_INLINE static uint32_t ReadFlat(Ctx& c, uint32_t a)
+  template <int S> M68K_INLINE static uint32_t ReadFlat(Ctx& c, uint32_t a)
   {
     if (const uint8_t* p = B::ReadPtr(a)) [[likely]]
     {
@@ -164,14 +164,12 @@ struct Ops
     Reload(c);
     return v;
   }
-  template <int S>
-  M68K_INLINE static uint32_t ReadMem(Ctx& c, uint32_t a)
+  template <int S> M68K_INLINE static uint32_t ReadMem(Ctx& c, uint32_t a)
   {
     c.cyc -= S == 4 ? 8 : 4;
     return ReadRaw<S>(c, a);
   }
-  template <int S>
-  M68K_INLINE static void Write(Ctx& c, uint32_t a, uint32_t v)
+  template <int S> M68K_INLINE static void Write(Ctx& c, uint32_t a, uint32_t v)
   {
     if constexpr (B::PAGED)
     {
@@ -185,8 +183,7 @@ struct Ops
     else
       WriteFlat<S>(c, a, v);
   }
-  template <int S>
-  M68K_INLINE static void WriteFlat(Ctx& c, uint32_t a, uint32_t v)
+  template <int S> M68K_INLINE static void WriteFlat(Ctx& c, uint32_t a, uint32_t v)
   {
     if (uint8_t* p = B::WritePtr(a)) [[likely]]
     {
@@ -238,8 +235,7 @@ struct Ops
     c.cyc -= 8;
     return FetchRaw32(c);
   }
-  template <int S>
-  M68K_INLINE static uint32_t FetchImm(Ctx& c)
+  template <int S> M68K_INLINE static uint32_t FetchImm(Ctx& c)
   {
     if constexpr (S == 4)
       return Fetch32(c);
@@ -286,7 +282,7 @@ struct Ops
       if (!host) [[unlikely]]
         return NextThroughPages(c.op, c.pc, c.cyc);
       c.base = reinterpret_cast<uintptr_t>(host) - block;
-      c.limit = block + FLAT_BLOCK_SIZE;  // 0 for the topmost block, which is always looked up
+      c.limit = block + FLAT_BLOCK_SIZE; // 0 for the topmost block, which is always looked up
     }
     const uint32_t w = LoadOpcode(InBlock(c));
     return B::NextTable[w](w, c.pc + 2, c.cyc - 4, c.base, c.limit);
@@ -314,8 +310,7 @@ struct Ops
     R.cycles = k + 4;
   }
 
-  template <int S>
-  static void SetD(uint32_t reg, uint32_t v)
+  template <int S> static void SetD(uint32_t reg, uint32_t v)
   {
     if constexpr (S == 4)
       R.d[reg] = v;
@@ -329,8 +324,7 @@ struct Ops
     *reinterpret_cast<uint8_t*>(&flag) = v;
   }
   // Several flags set to one value.
-  template <uint32_t M68kState::*... F>
-  M68K_INLINE static void SetFlags(bool v)
+  template <uint32_t M68kState::*... F> M68K_INLINE static void SetFlags(bool v)
   {
     (SetFlag(R.*F, v), ...);
   }
@@ -340,8 +334,7 @@ struct Ops
     return *reinterpret_cast<const uint8_t*>(&flag) & 1;
   }
 
-  template <int S>
-  M68K_INLINE static void SetNZ(uint32_t r)
+  template <int S> M68K_INLINE static void SetNZ(uint32_t r)
   {
     bool n, z;
     if constexpr (S == 1)
@@ -353,8 +346,7 @@ struct Ops
     SetFlag(R.flagN, n);
     SetFlag(R.flagZ, z);
   }
-  template <int S>
-  M68K_INLINE static void SetLogic(uint32_t r)
+  template <int S> M68K_INLINE static void SetLogic(uint32_t r)
   {
     SetNZ<S>(r);
     SetFlag(R.flagV, false);
@@ -366,35 +358,46 @@ struct Ops
     const uint32_t C = Flag(R.flagC), Z = Flag(R.flagZ), N = Flag(R.flagN), V = Flag(R.flagV);
     switch (c & 15)
     {
-    case 0: return true;
-    case 1: return false;
-    case 2: return !C && !Z;
-    case 3: return C || Z;
-    case 4: return !C;
-    case 5: return C;
-    case 6: return !Z;
-    case 7: return Z;
-    case 8: return !V;
-    case 9: return V;
-    case 10: return !N;
-    case 11: return N;
-    case 12: return N == V;
-    case 13: return N != V;
-    case 14: return !Z && N == V;
-    default: return Z || N != V;
+    case 0:
+      return true;
+    case 1:
+      return false;
+    case 2:
+      return !C && !Z;
+    case 3:
+      return C || Z;
+    case 4:
+      return !C;
+    case 5:
+      return C;
+    case 6:
+      return !Z;
+    case 7:
+      return Z;
+    case 8:
+      return !V;
+    case 9:
+      return V;
+    case 10:
+      return !N;
+    case 11:
+      return N;
+    case 12:
+      return N == V;
+    case 13:
+      return N != V;
+    case 14:
+      return !Z && N == V;
+    default:
+      return Z || N != V;
     }
   }
-  template <int C>
-  static bool Cond()
-  {
-    return CondRt(C);
-  }
+  template <int C> static bool Cond() { return CondRt(C); }
 
   // ---- operands -----------------------------------------------------------------------------
 
   // (An)+ and -(An) step by the operand size; bytes move A7 by 2 to keep the stack even.
-  template <int S>
-  M68K_INLINE static uint32_t Step(uint32_t reg)
+  template <int S> M68K_INLINE static uint32_t Step(uint32_t reg)
   {
     if constexpr (S == 1)
       return reg == 7 ? 2 : 1;
@@ -413,8 +416,7 @@ struct Ops
   }
 
   // The operand's address. Reads pay 6 for d8(An,Xi); address-only uses of it pay nothing.
-  template <int S, int EK, bool READ>
-  M68K_INLINE static uint32_t Address(Ctx& c, uint32_t reg)
+  template <int S, int EK, bool READ> M68K_INLINE static uint32_t Address(Ctx& c, uint32_t reg)
   {
     if constexpr (EK == EA_IND)
       return R.a[reg];
@@ -466,8 +468,7 @@ struct Ops
       return 0;
   }
 
-  template <int S, int EK>
-  M68K_INLINE static uint32_t ReadEA(Ctx& c, uint32_t reg)
+  template <int S, int EK> M68K_INLINE static uint32_t ReadEA(Ctx& c, uint32_t reg)
   {
     if constexpr (EK == EA_DN)
       return R.d[reg] & MASK<S>;
@@ -482,8 +483,7 @@ struct Ops
   }
 
   // Registers, the immediate and the invalid mode-7 forms give address 0 and fetch nothing.
-  template <int S, int EK>
-  M68K_INLINE static uint32_t ComputeEA(Ctx& c, uint32_t reg)
+  template <int S, int EK> M68K_INLINE static uint32_t ComputeEA(Ctx& c, uint32_t reg)
   {
     if constexpr (EK == EA_DN || EK == EA_AN || EK >= EA_IMM)
       return 0;
@@ -491,8 +491,7 @@ struct Ops
       return Address<S, EK, false>(c, reg);
   }
 
-  template <int S>
-  static uint32_t ReadEARt(Ctx& c, uint32_t mode, uint32_t reg)
+  template <int S> static uint32_t ReadEARt(Ctx& c, uint32_t mode, uint32_t reg)
   {
     using Fn = uint32_t (*)(Ctx&, uint32_t);
     static constexpr Fn table[EA_KINDS] = {
@@ -501,31 +500,28 @@ struct Ops
         &ReadEA<S, 10>, &ReadEA<S, 11>, &ReadEA<S, 12>, &ReadEA<S, 13>, &ReadEA<S, 14>};
     return table[EaKindOf(mode & 7, reg)](c, reg & 7);
   }
-  template <int S>
-  static uint32_t ComputeEARt(Ctx& c, uint32_t mode, uint32_t reg)
+  template <int S> static uint32_t ComputeEARt(Ctx& c, uint32_t mode, uint32_t reg)
   {
     using Fn = uint32_t (*)(Ctx&, uint32_t);
-    static constexpr Fn table[EA_KINDS] = {
-        &ComputeEA<S, 0>,  &ComputeEA<S, 1>,  &ComputeEA<S, 2>,  &ComputeEA<S, 3>,
-        &ComputeEA<S, 4>,  &ComputeEA<S, 5>,  &ComputeEA<S, 6>,  &ComputeEA<S, 7>,
-        &ComputeEA<S, 8>,  &ComputeEA<S, 9>,  &ComputeEA<S, 10>, &ComputeEA<S, 11>,
-        &ComputeEA<S, 12>, &ComputeEA<S, 13>, &ComputeEA<S, 14>};
+    static constexpr Fn table[EA_KINDS] = {&ComputeEA<S, 0>,  &ComputeEA<S, 1>,  &ComputeEA<S, 2>,
+                                           &ComputeEA<S, 3>,  &ComputeEA<S, 4>,  &ComputeEA<S, 5>,
+                                           &ComputeEA<S, 6>,  &ComputeEA<S, 7>,  &ComputeEA<S, 8>,
+                                           &ComputeEA<S, 9>,  &ComputeEA<S, 10>, &ComputeEA<S, 11>,
+                                           &ComputeEA<S, 12>, &ComputeEA<S, 13>, &ComputeEA<S, 14>};
     return table[EaKindOf(mode & 7, reg)](c, reg & 7);
   }
 
   M68K_INLINE static uint32_t Rx(const Ctx& c) { return (c.op >> 9) & 7; }
   M68K_INLINE static uint32_t Ry(const Ctx& c) { return c.op & 7; }
   // The same, or fixed by a handler built for one pair of registers (RG = rx * 8 + ry).
-  template <int RG>
-  M68K_INLINE static uint32_t RegX(const Ctx& c)
+  template <int RG> M68K_INLINE static uint32_t RegX(const Ctx& c)
   {
     if constexpr (RG >= 0)
       return static_cast<uint32_t>(RG) >> 3;
     else
       return Rx(c);
   }
-  template <int RG>
-  M68K_INLINE static uint32_t RegY(const Ctx& c)
+  template <int RG> M68K_INLINE static uint32_t RegY(const Ctx& c)
   {
     if constexpr (RG >= 0)
       return static_cast<uint32_t>(RG) & 7;
@@ -535,8 +531,7 @@ struct Ops
 
   // ---- arithmetic and logic -----------------------------------------------------------------
 
-  template <int OP, int S>
-  static uint32_t Calc(uint32_t s, uint32_t d)
+  template <int OP, int S> static uint32_t Calc(uint32_t s, uint32_t d)
   {
     uint32_t r;
     if constexpr (OP == OP_ADD)
@@ -554,15 +549,14 @@ struct Ops
 
   // The operation on the host's flags: d OP s at the operand width, its result reduced to the
   // width; the host's carry, overflow, sign and zero are exactly the 68000's for ADD, SUB and CMP.
-  template <int OP, int S>
-  M68K_INLINE static uint32_t Arith(uint32_t s, uint32_t d)
+  template <int OP, int S> M68K_INLINE static uint32_t Arith(uint32_t s, uint32_t d)
   {
     if constexpr (OP == OP_ADD || OP == OP_SUB || OP == OP_CMP)
     {
       bool c, x, v, n, z;
       uint32_t r = d;
 #define M68K_ARITH(insn, sz, cons)                                                                 \
-  asm(insn " %" sz "[s], %" sz "[r]"                                                             \
+  asm(insn " %" sz "[s], %" sz "[r]"                                                               \
       : [r] "+" cons(r), "=@ccc"(c), "=@ccc"(x), "=@cco"(v), "=@ccs"(n), "=@ccz"(z)                \
       : [s] cons "i"(s))
       if constexpr (OP == OP_ADD)
@@ -601,8 +595,7 @@ struct Ops
   }
 
   // The flags of d OP s, set after the result has gone where it goes.
-  template <int OP, int S>
-  M68K_INLINE static void Flags(uint32_t s, uint32_t d, uint32_t r)
+  template <int OP, int S> M68K_INLINE static void Flags(uint32_t s, uint32_t d, uint32_t r)
   {
     if constexpr (OP == OP_ADD || OP == OP_SUB || OP == OP_CMP)
       Arith<OP, S>(s, d);
@@ -641,8 +634,7 @@ struct Ops
   }
 
   // EOR Dx,Dy.
-  template <int S>
-  static void EorDnDn(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
+  template <int S> static void EorDnDn(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
     const uint32_t reg = Ry(c);
@@ -720,7 +712,10 @@ struct Ops
     return Next(c);
   }
 
-  M68K_INLINE static uint32_t Quick(const Ctx& c) { return ((Rx(c) - 1) & 7) + 1; }
+  M68K_INLINE static uint32_t Quick(const Ctx& c)
+  {
+    return ((Rx(c) - 1) & 7) + 1;
+  }
 
   template <int EK, int OP, int S>
   static void QuickEa(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
@@ -748,8 +743,7 @@ struct Ops
   }
 
   // ADDQ and SUBQ to An change all 32 bits at either size and no flags.
-  template <int OP>
-  static void QuickAn(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
+  template <int OP> static void QuickAn(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
     if constexpr (OP == OP_ADD)
@@ -761,8 +755,7 @@ struct Ops
 
   // NEG: for bytes and words N is the sign of the negated, sign-extended operand, so the most
   // negative value (whose result is itself) gives N = 0.
-  template <int S>
-  static void NegFlags(uint32_t v, uint32_t r)
+  template <int S> static void NegFlags(uint32_t v, uint32_t r)
   {
     SetFlags<&M68kState::flagC, &M68kState::flagX>(v != 0);
     SetFlag(R.flagV, v == (1u << (BITS<S> - 1)));
@@ -788,8 +781,7 @@ struct Ops
     return Next(c);
   }
 
-  template <int S>
-  static void NegDn(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
+  template <int S> static void NegDn(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
     const uint32_t reg = Ry(c);
@@ -813,8 +805,7 @@ struct Ops
     return Next(c);
   }
 
-  template <int S>
-  static void NotDn(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
+  template <int S> static void NotDn(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
     const uint32_t reg = Ry(c);
@@ -842,8 +833,7 @@ struct Ops
     return Next(c);
   }
 
-  template <int S>
-  static void ClrDn(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
+  template <int S> static void ClrDn(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
     SetD<S>(Ry(c), 0);
@@ -859,11 +849,13 @@ struct Ops
     return Next(c);
   }
 
-  static void TstAbsLByte(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l) { return Tst<EA_ABSL, 1>(o, p, k, b, l); }
+  static void TstAbsLByte(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
+  {
+    return Tst<EA_ABSL, 1>(o, p, k, b, l);
+  }
 
   // ADDX Dy,Dx: Z follows the result, set or cleared.
-  template <int S>
-  static void Addx(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
+  template <int S> static void Addx(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
     const uint32_t reg = Rx(c);
@@ -894,8 +886,7 @@ struct Ops
     return Next(c);
   }
 
-  template <int S>
-  static void Cmpm(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
+  template <int S> static void Cmpm(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
     const uint32_t ry = Ry(c), rx = Rx(c);
@@ -929,8 +920,7 @@ struct Ops
 
   // Division by zero substitutes dividend << 12 for the quotient and takes no exception;
   // an overflowing quotient sets V and leaves everything else.
-  template <int EK>
-  static void Divu(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
+  template <int EK> static void Divu(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
     const uint32_t divisor = ReadEA<2, EK>(c, Ry(c));
@@ -962,8 +952,7 @@ struct Ops
   }
 
   // DIVS accepts quotients up to 65,535 (and any negative one) and keeps their low word.
-  template <int EK>
-  static void Divs(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
+  template <int EK> static void Divs(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
     const int32_t divisor = static_cast<int16_t>(ReadEA<2, EK>(c, Ry(c)));
@@ -1035,7 +1024,8 @@ struct Ops
     Ctx c{o, p, k, b, l};
     const uint32_t reg = Rx(c);
     const uint32_t dx = R.d[reg], dy = R.d[Ry(c)];
-    int low = static_cast<int>(dx & 0xF) - static_cast<int>(dy & 0xF) - static_cast<int>(Flag(R.flagX));
+    int low =
+        static_cast<int>(dx & 0xF) - static_cast<int>(dy & 0xF) - static_cast<int>(Flag(R.flagX));
     int high = static_cast<int>((dx >> 4) & 0xF) - static_cast<int>((dy >> 4) & 0xF);
     if (low < 0)
     {
@@ -1066,19 +1056,23 @@ struct Ops
 
   // ---- data movement ------------------------------------------------------------------------
 
-  template <int S, int MODE>
-  M68K_INLINE static uint32_t ComputeDst(Ctx& c, uint32_t reg)
+  template <int S, int MODE> M68K_INLINE static uint32_t ComputeDst(Ctx& c, uint32_t reg)
   {
     if constexpr (MODE < 7)
       return ComputeEA<S, MODE>(c, reg);
     else
       switch (reg & 7)
       {
-      case 0: return ComputeEA<S, EA_ABSW>(c, 0);
-      case 1: return ComputeEA<S, EA_ABSL>(c, 0);
-      case 2: return ComputeEA<S, EA_PCDISP>(c, 0);
-      case 3: return ComputeEA<S, EA_PCINDEX>(c, 0);
-      default: return 0;
+      case 0:
+        return ComputeEA<S, EA_ABSW>(c, 0);
+      case 1:
+        return ComputeEA<S, EA_ABSL>(c, 0);
+      case 2:
+        return ComputeEA<S, EA_PCDISP>(c, 0);
+      case 3:
+        return ComputeEA<S, EA_PCINDEX>(c, 0);
+      default:
+        return 0;
       }
   }
 
@@ -1103,7 +1097,10 @@ struct Ops
     return Next(c);
   }
 
-  static void MoveWA4D0(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l) { return Move<EA_IND, 2, EA_DN>(o, p, k, b, l); }
+  static void MoveWA4D0(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
+  {
+    return Move<EA_IND, 2, EA_DN>(o, p, k, b, l);
+  }
 
   static void Moveq(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
@@ -1114,8 +1111,7 @@ struct Ops
     return Next(c);
   }
 
-  template <int EK>
-  static void Scc(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
+  template <int EK> static void Scc(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
     const uint32_t v = CondRt(c.op >> 8) ? 0xFF : 0x00;
@@ -1141,8 +1137,7 @@ struct Ops
     Write<4>(c, R.a[7], v);
   }
 
-  template <int EK>
-  static void Pea(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
+  template <int EK> static void Pea(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
     Push32(c, ComputeEA<4, EK>(c, Ry(c)));
@@ -1307,8 +1302,7 @@ struct Ops
 
   // ---- program control ----------------------------------------------------------------------
 
-  template <int C>
-  static void Bcc8(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
+  template <int C> static void Bcc8(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
     if (Cond<C>())
@@ -1320,8 +1314,7 @@ struct Ops
     return Next(c);
   }
 
-  template <int C>
-  static void Bcc16(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
+  template <int C> static void Bcc16(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
     const uint32_t base = c.pc;
@@ -1354,8 +1347,7 @@ struct Ops
     return NextAfterJump(c);
   }
 
-  template <int C>
-  static void Dbcc(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
+  template <int C> static void Dbcc(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
     const uint32_t base = c.pc;
@@ -1376,16 +1368,14 @@ struct Ops
     return Next(c);
   }
 
-  template <int EK>
-  static void Jmp(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
+  template <int EK> static void Jmp(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
     c.pc = ComputeEA<4, EK>(c, Ry(c));
     return NextAfterJump(c);
   }
 
-  template <int EK>
-  static void Jsr(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
+  template <int EK> static void Jsr(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
     const uint32_t target = ComputeEA<4, EK>(c, Ry(c));
@@ -1489,8 +1479,7 @@ struct Ops
     Reload(c);
   }
 
-  template <int EK>
-  static void MoveToSr(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
+  template <int EK> static void MoveToSr(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
     SetSr(c, ReadEA<2, EK>(c, Ry(c)));
@@ -1588,22 +1577,19 @@ struct Ops
   // ---- shifts and rotates -------------------------------------------------------------------
 
   // Shift amounts count modulo 32; only a long operand shifted by exactly 32 becomes 0.
-  template <int S>
-  static uint32_t Shl(uint32_t v, int n)
+  template <int S> static uint32_t Shl(uint32_t v, int n)
   {
     if (S == 4 && n == 32)
       return 0;
     return v << (n & 31);
   }
-  template <int S>
-  static uint32_t Shr(uint32_t v, int n)
+  template <int S> static uint32_t Shr(uint32_t v, int n)
   {
     if (S == 4 && n == 32)
       return 0;
     return v >> (n & 31);
   }
-  template <int S>
-  static uint32_t BitAt(uint32_t v, int n)
+  template <int S> static uint32_t BitAt(uint32_t v, int n)
   {
     return (v & Shl<S>(1, n)) != 0;
   }
@@ -1645,8 +1631,9 @@ struct Ops
         const int n = n0 & 31;
         if constexpr (TYPE == SH_AS)
         {
-          const int32_t sv = S == 1 ? static_cast<int8_t>(v) : S == 2 ? static_cast<int16_t>(v)
-                                                                       : static_cast<int32_t>(v);
+          const int32_t sv = S == 1   ? static_cast<int8_t>(v)
+                             : S == 2 ? static_cast<int16_t>(v)
+                                      : static_cast<int32_t>(v);
           r = static_cast<uint32_t>(sv >> n) & MASK<S>;
           SetFlags<&M68kState::flagC, &M68kState::flagX>(n != 0 && n <= w && ((v >> (n - 1)) & 1));
         }
@@ -1751,8 +1738,7 @@ struct Ops
 
   // ---- single-bit operations ----------------------------------------------------------------
 
-  template <int OP>
-  static uint32_t BitApply(uint32_t v, uint32_t mask)
+  template <int OP> static uint32_t BitApply(uint32_t v, uint32_t mask)
   {
     SetFlag(R.flagZ, (v & mask) == 0);
     if constexpr (OP == BIT_CHG)
@@ -1765,8 +1751,7 @@ struct Ops
       return v;
   }
 
-  template <bool IMM>
-  M68K_INLINE static uint32_t BitNumber(Ctx& c)
+  template <bool IMM> M68K_INLINE static uint32_t BitNumber(Ctx& c)
   {
     if constexpr (IMM)
       return Fetch16(c) & 0xFF;
@@ -1809,16 +1794,14 @@ struct Ops
   }
 
   // The operand routines as the rest of the machine calls them, on the state in memory.
-  template <int S>
-  static uint32_t PublicReadEA(uint32_t mode, uint32_t reg)
+  template <int S> static uint32_t PublicReadEA(uint32_t mode, uint32_t reg)
   {
     Ctx c{R.opcode, R.pc, R.cycles, 0, 0};
     const uint32_t v = ReadEARt<S>(c, mode, reg);
     Sync(c);
     return v;
   }
-  template <int S>
-  static uint32_t PublicComputeEA(uint32_t mode, uint32_t reg)
+  template <int S> static uint32_t PublicComputeEA(uint32_t mode, uint32_t reg)
   {
     Ctx c{R.opcode, R.pc, R.cycles, 0, 0};
     const uint32_t v = ComputeEARt<S>(c, mode, reg);
@@ -1841,7 +1824,10 @@ struct Ops
   {
     Set(h, pattern, mask, 0xC0, 0xC0);
   }
-  static void SetMem(Threaded h, uint32_t pattern, uint32_t mask) { Set(h, pattern, mask, 0, 0x30); }
+  static void SetMem(Threaded h, uint32_t pattern, uint32_t mask)
+  {
+    Set(h, pattern, mask, 0, 0x30);
+  }
 
   // As Set, with the handler chosen by each opcode's addressing mode in bits 0-5.
   static void SetEa(const EaTable& t, uint32_t pattern, uint32_t mask, uint32_t exceptPattern = ~0u,
@@ -1860,9 +1846,9 @@ struct Ops
     SetEa(t, pattern, mask, 0, 0x30);
   }
 
-#define M68K_EA_TABLE(fn, ...)                                                                   \
-  ([]<std::size_t... I>(std::index_sequence<I...>) {                                             \
-    return EaTable{{&fn<static_cast<int>(I) __VA_OPT__(, ) __VA_ARGS__>...}};                    \
+#define M68K_EA_TABLE(fn, ...)                                                                     \
+  ([]<std::size_t... I>(std::index_sequence<I...>) {                                               \
+    return EaTable{{&fn<static_cast<int>(I) __VA_OPT__(, ) __VA_ARGS__>...}};                      \
   }(std::make_index_sequence<EA_KINDS>{}))
 
   template <int S>
@@ -1877,22 +1863,19 @@ struct Ops
         s_table[op] = byDest[(op >> 6) & 7][EaKindOf((op >> 3) & 7, op & 7)];
   }
 
-  template <int OP>
-  static void SetAluDnEa(uint32_t base)
+  template <int OP> static void SetAluDnEa(uint32_t base)
   {
     SetEaMem(M68K_EA_TABLE(AluDnEa, OP, 1), base + 0x100, 0xF1C0);
     SetEaMem(M68K_EA_TABLE(AluDnEa, OP, 2), base + 0x140, 0xF1C0);
     SetEaMem(M68K_EA_TABLE(AluDnEa, OP, 4), base + 0x180, 0xF1C0);
   }
-  template <int OP>
-  static void SetAluEaDn(uint32_t base)
+  template <int OP> static void SetAluEaDn(uint32_t base)
   {
     SetEa(M68K_EA_TABLE(AluEaDn, OP, 1), base + 0x000, 0xF1C0);
     SetEa(M68K_EA_TABLE(AluEaDn, OP, 2), base + 0x040, 0xF1C0);
     SetEa(M68K_EA_TABLE(AluEaDn, OP, 4), base + 0x080, 0xF1C0);
   }
-  template <int OP>
-  static void SetImm(uint32_t base)
+  template <int OP> static void SetImm(uint32_t base)
   {
     SetEaMem(M68K_EA_TABLE(ImmEa, OP, 1), base + 0x00, 0xFFC0);
     Set(&ImmDn<OP, 1>, base + 0x00, 0xFFF8);
@@ -1906,13 +1889,11 @@ struct Ops
   {
     ((Set(&QuickDn<OP, S, Q + 1>, pattern | (((Q + 1) & 7) << 9), 0xFFF8)), ...);
   }
-  template <int OP, int S>
-  static void SetQuick(uint32_t pattern)
+  template <int OP, int S> static void SetQuick(uint32_t pattern)
   {
     SetQuickEach<OP, S>(pattern, std::make_integer_sequence<uint32_t, 8>{});
   }
-  template <int OP, bool IMM>
-  static void SetBit(uint32_t pattern, uint32_t mask)
+  template <int OP, bool IMM> static void SetBit(uint32_t pattern, uint32_t mask)
   {
     SetEaMem(M68K_EA_TABLE(BitMem, OP, IMM), pattern, mask);
     Set(&BitDn<OP, IMM>, pattern, IMM ? 0xFFF8 : 0xF1F8);
@@ -1925,8 +1906,7 @@ struct Ops
           0xFFF8)),
      ...);
   }
-  template <int TYPE, bool LEFT>
-  static void SetShift()
+  template <int TYPE, bool LEFT> static void SetShift()
   {
     const uint32_t dir = LEFT ? 0x100 : 0;
     const uint32_t type = static_cast<uint32_t>(TYPE) << 3;
@@ -1939,8 +1919,7 @@ struct Ops
     SetEa(M68K_EA_TABLE(ShiftMem, TYPE, LEFT), 0xE0C0 | dir | (static_cast<uint32_t>(TYPE) << 9),
           0xFFC0);
   }
-  template <int... C>
-  static void SetConditions(std::integer_sequence<int, C...>)
+  template <int... C> static void SetConditions(std::integer_sequence<int, C...>)
   {
     ((Set(C == 1 ? &Bsr8 : &Bcc8<C>, 0x6000u | (C << 8), 0xFF00)), ...);
     ((Set(C == 1 ? &Bsr16 : &Bcc16<C>, 0x6000u | (C << 8), 0xFFFF)), ...);
@@ -1955,22 +1934,22 @@ struct Ops
     for (uint32_t op = 0; op < 0x10000; op++)
       table[op] = &Unassigned;
 
-    SetSized(&Cmpm<1>, 0xB108, 0xF1F8);  // 1
+    SetSized(&Cmpm<1>, 0xB108, 0xF1F8); // 1
     SetSized(&Cmpm<2>, 0xB148, 0xF1F8);
     SetSized(&Cmpm<4>, 0xB188, 0xF1F8);
-    SetEaMem(M68K_EA_TABLE(NegEa, 1), 0x4400, 0xFFC0);  // 2-3
+    SetEaMem(M68K_EA_TABLE(NegEa, 1), 0x4400, 0xFFC0); // 2-3
     SetEaMem(M68K_EA_TABLE(NegEa, 2), 0x4440, 0xFFC0);
     SetEaMem(M68K_EA_TABLE(NegEa, 4), 0x4480, 0xFFC0);
     Set(&NegDn<1>, 0x4400, 0xFFF8);
     Set(&NegDn<2>, 0x4440, 0xFFF8);
     Set(&NegDn<4>, 0x4480, 0xFFF8);
-    SetEaMem(M68K_EA_TABLE(NotEa, 1), 0x4600, 0xFFC0);  // 4-5
+    SetEaMem(M68K_EA_TABLE(NotEa, 1), 0x4600, 0xFFC0); // 4-5
     SetEaMem(M68K_EA_TABLE(NotEa, 2), 0x4640, 0xFFC0);
     SetEaMem(M68K_EA_TABLE(NotEa, 4), 0x4680, 0xFFC0);
     Set(&NotDn<1>, 0x4600, 0xFFF8);
     Set(&NotDn<2>, 0x4640, 0xFFF8);
     Set(&NotDn<4>, 0x4680, 0xFFF8);
-    SetAluDnEa<OP_OR>(0x8000);  // 6-13
+    SetAluDnEa<OP_OR>(0x8000); // 6-13
     SetAluEaDn<OP_OR>(0x8000);
     SetAluDnEa<OP_SUB>(0x9000);
     SetAluEaDn<OP_SUB>(0x9000);
@@ -1978,31 +1957,31 @@ struct Ops
     SetAluEaDn<OP_AND>(0xC000);
     SetAluDnEa<OP_ADD>(0xD000);
     SetAluEaDn<OP_ADD>(0xD000);
-    SetEa(M68K_EA_TABLE(AluA, OP_ADD, 2), 0xD0C0, 0xF1C0);  // 14
+    SetEa(M68K_EA_TABLE(AluA, OP_ADD, 2), 0xD0C0, 0xF1C0); // 14
     SetEa(M68K_EA_TABLE(AluA, OP_ADD, 4), 0xD1C0, 0xF1C0);
     SetEa(M68K_EA_TABLE(AluA, OP_SUB, 2), 0x90C0, 0xF1C0);
     SetEa(M68K_EA_TABLE(AluA, OP_SUB, 4), 0x91C0, 0xF1C0);
-    SetEaSized(M68K_EA_TABLE(AluEaDn, OP_CMP, 1), 0xB000, 0xF1C0);  // 15
+    SetEaSized(M68K_EA_TABLE(AluEaDn, OP_CMP, 1), 0xB000, 0xF1C0); // 15
     SetEaSized(M68K_EA_TABLE(AluEaDn, OP_CMP, 2), 0xB040, 0xF1C0);
     SetEaSized(M68K_EA_TABLE(AluEaDn, OP_CMP, 4), 0xB080, 0xF1C0);
-    SetAluDnEa<OP_EOR>(0xB000);  // 16-17
+    SetAluDnEa<OP_EOR>(0xB000); // 16-17
     Set(&EorDnDn<1>, 0xB100, 0xF1F8);
     Set(&EorDnDn<2>, 0xB140, 0xF1F8);
     Set(&EorDnDn<4>, 0xB180, 0xF1F8);
-    SetEa(M68K_EA_TABLE(Jsr), 0x4E80, 0xFFC0);  // 18-20
+    SetEa(M68K_EA_TABLE(Jsr), 0x4E80, 0xFFC0); // 18-20
     Set(&JsrAbsL, 0x4EB9, 0xFFFF);
     Set(&JsrPcDisp, 0x4EBA, 0xFFFF);
     SetEa(M68K_EA_TABLE(Jmp), 0x4EC0, 0xFFC0);
-    SetEaMem(M68K_EA_TABLE(ClrEa, 1), 0x4200, 0xFFC0);  // 21-22
+    SetEaMem(M68K_EA_TABLE(ClrEa, 1), 0x4200, 0xFFC0); // 21-22
     SetEaMem(M68K_EA_TABLE(ClrEa, 2), 0x4240, 0xFFC0);
     SetEaMem(M68K_EA_TABLE(ClrEa, 4), 0x4280, 0xFFC0);
     Set(&ClrDn<1>, 0x4200, 0xFFF8);
     Set(&ClrDn<2>, 0x4240, 0xFFF8);
     Set(&ClrDn<4>, 0x4280, 0xFFF8);
-    SetEa(M68K_EA_TABLE(CmpA, 2), 0xB0C0, 0xF1C0);  // 23
+    SetEa(M68K_EA_TABLE(CmpA, 2), 0xB0C0, 0xF1C0); // 23
     SetEa(M68K_EA_TABLE(CmpA, 4), 0xB1C0, 0xF1C0);
-    Set(&Moveq, 0x7000, 0xF100);  // 24
-    SetEaMem(M68K_EA_TABLE(QuickEa, OP_ADD, 1), 0x5000, 0xF1C0);  // 25-27
+    Set(&Moveq, 0x7000, 0xF100);                                 // 24
+    SetEaMem(M68K_EA_TABLE(QuickEa, OP_ADD, 1), 0x5000, 0xF1C0); // 25-27
     SetEaMem(M68K_EA_TABLE(QuickEa, OP_ADD, 2), 0x5040, 0xF1C0);
     SetEaMem(M68K_EA_TABLE(QuickEa, OP_ADD, 4), 0x5080, 0xF1C0);
     SetQuick<OP_ADD, 1>(0x5000);
@@ -2010,7 +1989,7 @@ struct Ops
     SetQuick<OP_ADD, 4>(0x5080);
     Set(&QuickAn<OP_ADD>, 0x5048, 0xF1F8);
     Set(&QuickAn<OP_ADD>, 0x5088, 0xF1F8);
-    SetEaMem(M68K_EA_TABLE(QuickEa, OP_SUB, 1), 0x5100, 0xF1C0);  // 28-30
+    SetEaMem(M68K_EA_TABLE(QuickEa, OP_SUB, 1), 0x5100, 0xF1C0); // 28-30
     SetEaMem(M68K_EA_TABLE(QuickEa, OP_SUB, 2), 0x5140, 0xF1C0);
     SetEaMem(M68K_EA_TABLE(QuickEa, OP_SUB, 4), 0x5180, 0xF1C0);
     SetQuick<OP_SUB, 1>(0x5100);
@@ -2018,35 +1997,35 @@ struct Ops
     SetQuick<OP_SUB, 4>(0x5180);
     Set(&QuickAn<OP_SUB>, 0x5148, 0xF1F8);
     Set(&QuickAn<OP_SUB>, 0x5188, 0xF1F8);
-    SetEaSized(M68K_EA_TABLE(Tst, 1), 0x4A00, 0xFFC0);  // 31-32
+    SetEaSized(M68K_EA_TABLE(Tst, 1), 0x4A00, 0xFFC0); // 31-32
     SetEaSized(M68K_EA_TABLE(Tst, 2), 0x4A40, 0xFFC0);
     SetEaSized(M68K_EA_TABLE(Tst, 4), 0x4A80, 0xFFC0);
     Set(&TstAbsLByte, 0x4A39, 0xFFFF);
-    SetImm<OP_OR>(0x0000);  // 33-42
+    SetImm<OP_OR>(0x0000); // 33-42
     SetImm<OP_AND>(0x0200);
     SetImm<OP_SUB>(0x0400);
     SetImm<OP_ADD>(0x0600);
     SetImm<OP_EOR>(0x0A00);
-    SetEaSized(M68K_EA_TABLE(Cmpi, 1), 0x0C00, 0xFFC0);  // 43
+    SetEaSized(M68K_EA_TABLE(Cmpi, 1), 0x0C00, 0xFFC0); // 43
     SetEaSized(M68K_EA_TABLE(Cmpi, 2), 0x0C40, 0xFFC0);
     SetEaSized(M68K_EA_TABLE(Cmpi, 4), 0x0C80, 0xFFC0);
-    Set(&ImmSr<OP_OR, false>, 0x003C, 0xFFFF);  // 44-46
+    Set(&ImmSr<OP_OR, false>, 0x003C, 0xFFFF); // 44-46
     Set(&ImmSr<OP_OR, true>, 0x007C, 0xFFFF);
     Set(&ImmSr<OP_AND, false>, 0x023C, 0xFFFF);
     Set(&ImmSr<OP_AND, true>, 0x027C, 0xFFFF);
     Set(&ImmSr<OP_EOR, false>, 0x0A3C, 0xFFFF);
     Set(&ImmSr<OP_EOR, true>, 0x0A7C, 0xFFFF);
-    SetBit<BIT_TST, false>(0x0100, 0xF1C0);  // 47-48
+    SetBit<BIT_TST, false>(0x0100, 0xF1C0); // 47-48
     SetBit<BIT_CHG, false>(0x0140, 0xF1C0);
     SetBit<BIT_CLR, false>(0x0180, 0xF1C0);
     SetBit<BIT_SET, false>(0x01C0, 0xF1C0);
-    SetBit<BIT_TST, true>(0x0800, 0xFFC0);  // 49
+    SetBit<BIT_TST, true>(0x0800, 0xFFC0); // 49
     SetBit<BIT_CHG, true>(0x0840, 0xFFC0);
     SetBit<BIT_CLR, true>(0x0880, 0xFFC0);
     SetBit<BIT_SET, true>(0x08C0, 0xFFC0);
-    Set(&Movep, 0x0108, 0xF138);  // 50
-    Set(&Moves, 0x0E00, 0xFF00);  // 51
-    SetMove<1>(0x1000, 0xF000, 0, 0x01C0);  // 52-57
+    Set(&Movep, 0x0108, 0xF138);           // 50
+    Set(&Moves, 0x0E00, 0xFF00);           // 51
+    SetMove<1>(0x1000, 0xF000, 0, 0x01C0); // 52-57
     SetMove<1>(0x1000, 0xF1C0, ~0u, 0);
     SetMove<2>(0x3000, 0xF000, 0, 0x0180);
     SetMove<2>(0x3000, 0xF1C0, ~0u, 0);
@@ -2054,12 +2033,12 @@ struct Ops
     SetMove<4>(0x2000, 0xF000, 0, 0x0180);
     SetMove<4>(0x2000, 0xF1C0, ~0u, 0);
     SetMove<4>(0x2040, 0xF1C0, ~0u, 0);
-    SetEa(M68K_EA_TABLE(MoveToSr), 0x46C0, 0xFFC0);  // 58-60
+    SetEa(M68K_EA_TABLE(MoveToSr), 0x46C0, 0xFFC0); // 58-60
     SetEaMem(M68K_EA_TABLE(MoveFromSr), 0x40C0, 0xFFC0);
     Set(&MoveFromSr<EA_DN>, 0x40C0, 0xFFF8);
-    SetEa(M68K_EA_TABLE(Lea), 0x41C0, 0xF1C0);  // 61
-    SetConditions(std::make_integer_sequence<int, 16>{});  // 62-65
-    SetShift<SH_AS, false>();  // 66-73
+    SetEa(M68K_EA_TABLE(Lea), 0x41C0, 0xF1C0);            // 61
+    SetConditions(std::make_integer_sequence<int, 16>{}); // 62-65
+    SetShift<SH_AS, false>();                             // 66-73
     SetShift<SH_AS, true>();
     SetShift<SH_LS, false>();
     SetShift<SH_LS, true>();
@@ -2067,8 +2046,8 @@ struct Ops
     SetShift<SH_ROX, true>();
     SetShift<SH_RO, false>();
     SetShift<SH_RO, true>();
-    SetEaMem(M68K_EA_TABLE(Pea), 0x4840, 0xFFC0);  // 74
-    Set(&Nop, 0x4E70, 0xFFFF);  // 75: RESET does not reset the board
+    SetEaMem(M68K_EA_TABLE(Pea), 0x4840, 0xFFC0); // 74
+    Set(&Nop, 0x4E70, 0xFFFF);                    // 75: RESET does not reset the board
     Set(&Nop, 0x4E71, 0xFFFF);
     Set(&Stop, 0x4E72, 0xFFFF);
     Set(&Rte, 0x4E73, 0xFFFF);
@@ -2076,14 +2055,14 @@ struct Ops
     Set(&Rts, 0x4E75, 0xFFFF);
     Set(&Trapv, 0x4E76, 0xFFFF);
     Set(&Rtr, 0x4E77, 0xFFFF);
-    Set(&Swap, 0x4840, 0xFFF8);  // 76
+    Set(&Swap, 0x4840, 0xFFF8); // 76
     Set(&ExtW, 0x4880, 0xFFF8);
     Set(&ExtL, 0x48C0, 0xFFF8);
-    SetEa(M68K_EA_TABLE(Mul, false), 0xC0C0, 0xF1C0);  // 77
+    SetEa(M68K_EA_TABLE(Mul, false), 0xC0C0, 0xF1C0); // 77
     SetEa(M68K_EA_TABLE(Mul, true), 0xC1C0, 0xF1C0);
     SetEa(M68K_EA_TABLE(Divu), 0x80C0, 0xF1C0);
     SetEa(M68K_EA_TABLE(Divs), 0x81C0, 0xF1C0);
-    Set(&MovemToMem<2, EA_IND>, 0x4890, 0xFFF8);  // 78
+    Set(&MovemToMem<2, EA_IND>, 0x4890, 0xFFF8); // 78
     Set(&MovemToMem<4, EA_IND>, 0x48D0, 0xFFF8);
     Set(&MovemToMem<2, EA_DISP>, 0x48A8, 0xFFF8);
     Set(&MovemToMem<4, EA_DISP>, 0x48E8, 0xFFF8);
@@ -2093,7 +2072,7 @@ struct Ops
     Set(&MovemToMem<4, 7>, 0x48F8, 0xFFF8);
     Set(&MovemToMem<2, EA_PREDEC>, 0x48A0, 0xFFF8);
     Set(&MovemToMem<4, EA_PREDEC>, 0x48E0, 0xFFF8);
-    Set(&MovemToReg<2, EA_IND>, 0x4C90, 0xFFF8);  // 79
+    Set(&MovemToReg<2, EA_IND>, 0x4C90, 0xFFF8); // 79
     Set(&MovemToReg<4, EA_IND>, 0x4CD0, 0xFFF8);
     Set(&MovemToReg<2, EA_DISP>, 0x4CA8, 0xFFF8);
     Set(&MovemToReg<4, EA_DISP>, 0x4CE8, 0xFFF8);
@@ -2103,22 +2082,22 @@ struct Ops
     Set(&MovemToReg<4, 7>, 0x4CF8, 0xFFF8);
     Set(&MovemToReg<2, EA_POSTINC>, 0x4C98, 0xFFF8);
     Set(&MovemToReg<4, EA_POSTINC>, 0x4CD8, 0xFFF8);
-    Set(&Link, 0x4E50, 0xFFF8);  // 80
+    Set(&Link, 0x4E50, 0xFFF8); // 80
     Set(&Unlk, 0x4E58, 0xFFF8);
-    Set(&ExgDD, 0xC140, 0xF1F8);  // 81
+    Set(&ExgDD, 0xC140, 0xF1F8); // 81
     Set(&ExgAA, 0xC148, 0xF1F8);
     Set(&ExgDA, 0xC188, 0xF1F8);
-    Set(&MoveToUsp, 0x4E60, 0xFFF8);  // 82
+    Set(&MoveToUsp, 0x4E60, 0xFFF8); // 82
     Set(&MoveFromUsp, 0x4E68, 0xFFF8);
-    SetEa(M68K_EA_TABLE(MoveToCcr), 0x44C0, 0xFFC0);  // 83
-    Set(&Abcd, 0xC100, 0xF1F8);  // 84
-    Set(&Addx<1>, 0xD100, 0xF1F8);  // 85
+    SetEa(M68K_EA_TABLE(MoveToCcr), 0x44C0, 0xFFC0); // 83
+    Set(&Abcd, 0xC100, 0xF1F8);                      // 84
+    Set(&Addx<1>, 0xD100, 0xF1F8);                   // 85
     Set(&Addx<2>, 0xD140, 0xF1F8);
     Set(&Addx<4>, 0xD180, 0xF1F8);
-    Set(&Movec, 0x4E7A, 0xFFFE);  // 86
+    Set(&Movec, 0x4E7A, 0xFFFE); // 86
     Set(&Sbcd, 0x8100, 0xF1F0);  // 87-88
     Set(&SbcdMem, 0x8108, 0xF1F8);
-    SetSized(&SubxW, 0x9140, 0xF170);  // 89
+    SetSized(&SubxW, 0x9140, 0xF170); // 89
     Set(&MoveWA4D0, 0x3014, 0xFFFF);  // 90
     SpecialiseRegisters();
   }
@@ -2132,17 +2111,16 @@ struct Ops
       if (s_table[op] == general)
         s_table[op] = t[((op >> 9) & 7) * 8 + (op & 7)];
   }
-#define M68K_REG_TABLE(fn, ...)                                                                  \
-  ([]<std::size_t... I>(std::index_sequence<I...>) {                                             \
-    return RegTable{{&fn<__VA_ARGS__, static_cast<int>(I)>...}};                                 \
+#define M68K_REG_TABLE(fn, ...)                                                                    \
+  ([]<std::size_t... I>(std::index_sequence<I...>) {                                               \
+    return RegTable{{&fn<__VA_ARGS__, static_cast<int>(I)>...}};                                   \
   }(std::make_index_sequence<64>{}))
   // Handlers that use only ry: one per ry, repeated for every rx.
-#define M68K_RY_TABLE(fn, ...)                                                                   \
-  ([]<std::size_t... I>(std::index_sequence<I...>) {                                             \
-    return RegTable{{&fn<__VA_ARGS__, static_cast<int>(I & 7)>...}};                             \
+#define M68K_RY_TABLE(fn, ...)                                                                     \
+  ([]<std::size_t... I>(std::index_sequence<I...>) {                                               \
+    return RegTable{{&fn<__VA_ARGS__, static_cast<int>(I & 7)>...}};                               \
   }(std::make_index_sequence<64>{}))
-  template <int S>
-  static void SpecialiseSized()
+  template <int S> static void SpecialiseSized()
   {
     Specialise(&Move<EA_DN, S, EA_DN>, M68K_REG_TABLE(Move, EA_DN, S, EA_DN));
     Specialise(&Move<EA_AN, S, EA_DN>, M68K_REG_TABLE(Move, EA_AN, S, EA_DN));
@@ -2162,8 +2140,7 @@ struct Ops
     SpecialiseQuick<S>(std::make_integer_sequence<uint32_t, 8>{});
     SpecialiseShifts<S>(std::make_integer_sequence<int, 8>{});
   }
-  template <int S, int N>
-  static void SpecialiseShiftOne()
+  template <int S, int N> static void SpecialiseShiftOne()
   {
     Specialise(&ShiftReg<SH_AS, false, S, N>, M68K_RY_TABLE(ShiftReg, SH_AS, false, S, N));
     Specialise(&ShiftReg<SH_AS, true, S, N>, M68K_RY_TABLE(ShiftReg, SH_AS, true, S, N));
@@ -2171,19 +2148,16 @@ struct Ops
     Specialise(&ShiftReg<SH_LS, true, S, N>, M68K_RY_TABLE(ShiftReg, SH_LS, true, S, N));
   }
   // Arithmetic and logical shifts by an immediate count.
-  template <int S, int... N>
-  static void SpecialiseShifts(std::integer_sequence<int, N...>)
+  template <int S, int... N> static void SpecialiseShifts(std::integer_sequence<int, N...>)
   {
     (SpecialiseShiftOne<S, N + 1>(), ...);
   }
-  template <int S, uint32_t Q>
-  static void SpecialiseQuickOne()
+  template <int S, uint32_t Q> static void SpecialiseQuickOne()
   {
     Specialise(&QuickDn<OP_ADD, S, Q>, M68K_RY_TABLE(QuickDn, OP_ADD, S, Q));
     Specialise(&QuickDn<OP_SUB, S, Q>, M68K_RY_TABLE(QuickDn, OP_SUB, S, Q));
   }
-  template <int S, uint32_t... Q>
-  static void SpecialiseQuick(std::integer_sequence<uint32_t, Q...>)
+  template <int S, uint32_t... Q> static void SpecialiseQuick(std::integer_sequence<uint32_t, Q...>)
   {
     (SpecialiseQuickOne<S, Q + 1>(), ...);
   }
@@ -2198,4 +2172,4 @@ struct Ops
 #undef M68K_REG_TABLE
 #undef M68K_EA_TABLE
 };
-}  // namespace m68k
+} // namespace m68k

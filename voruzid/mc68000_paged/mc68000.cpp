@@ -40,12 +40,12 @@ struct SpaceBus
   static uint32_t JsrHook(uint32_t, uint32_t target) { return target; }
   static void EndSlice() {}
 
-  template <int S>
-  M68K_INLINE static uint32_t Read(uint32_t a)
+  template <int S> M68K_INLINE static uint32_t Read(uint32_t a)
   {
     const uint32_t offsetMask = g_space.OffsetMask();
     const uint32_t offset = a & offsetMask;
-    const uint8_t* p = g_space.PageTable()[(a >> g_space.PageShift()) & g_space.IndexMask()] + offset;
+    const uint8_t* p =
+        g_space.PageTable()[(a >> g_space.PageShift()) & g_space.IndexMask()] + offset;
     if constexpr (S == 1)
       return *p;
     else
@@ -56,8 +56,7 @@ struct SpaceBus
     }
   }
 
-  template <int S>
-  M68K_INLINE static bool WriteStored(uint32_t a, uint32_t v)
+  template <int S> M68K_INLINE static bool WriteStored(uint32_t a, uint32_t v)
   {
     a &= 0xFFFFFF;
     const uint32_t page = (a >> g_space.PageShift()) & g_space.IndexMask();
@@ -76,8 +75,7 @@ struct SpaceBus
     return true;
   }
 
-  template <int S>
-  static void WriteThroughHandlers(uint32_t a, uint32_t v)
+  template <int S> static void WriteThroughHandlers(uint32_t a, uint32_t v)
   {
     if constexpr (S == 1)
       Mc68000WriteByte(a, v);
@@ -124,8 +122,7 @@ struct Core : m68k::Ops<SpaceBus>
     Reload(c);
   }
 
-  template <int EK>
-  static void MoveToSr(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
+  template <int EK> static void MoveToSr(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
     const uint32_t v = ReadEA<2, EK>(c, Ry(c));
@@ -231,7 +228,7 @@ struct Core : m68k::Ops<SpaceBus>
 
   // ---- the idle loop and the value patch ------------------------------------------------------
 
-  static constexpr uint32_t IDLE_LOOP_NEXT = 0x453C;  // pc after the BEQ.S -4 at 0x453A
+  static constexpr uint32_t IDLE_LOOP_NEXT = 0x453C; // pc after the BEQ.S -4 at 0x453A
   static constexpr uint32_t PATCHED_MOVE_NEXT = 0x1740;
 
   // BEQ.S -4: at 0x453A the polling loop gives up the rest of the slice, taken or not; anywhere
@@ -269,8 +266,7 @@ struct Core : m68k::Ops<SpaceBus>
   // ---- arithmetic -------------------------------------------------------------------------------
 
   // Division by zero changes nothing; an overflowing quotient sets V and changes nothing else.
-  template <int EK>
-  static void Divu(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
+  template <int EK> static void Divu(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
     const uint32_t divisor = ReadEA<2, EK>(c, Ry(c));
@@ -292,8 +288,7 @@ struct Core : m68k::Ops<SpaceBus>
     return Next(c);
   }
 
-  template <int EK>
-  static void Divs(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
+  template <int EK> static void Divs(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
     const int64_t divisor = static_cast<int16_t>(ReadEA<2, EK>(c, Ry(c)));
@@ -357,8 +352,7 @@ struct Core : m68k::Ops<SpaceBus>
   }
 
   // ASL of a memory word: V when the sign changes, as the processor sets it.
-  template <int EK>
-  static void AslMem(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
+  template <int EK> static void AslMem(uint32_t o, uint32_t p, int32_t k, uintptr_t b, uint32_t l)
   {
     Ctx c{o, p, k, b, l};
     const uint32_t a = ComputeEA<2, EK>(c, Ry(c));
@@ -373,9 +367,9 @@ struct Core : m68k::Ops<SpaceBus>
 
   // ---- the table ------------------------------------------------------------------------------
 
-#define MC68000_EA_TABLE(fn)                                                                     \
-  ([]<std::size_t... I>(std::index_sequence<I...>) {                                             \
-    return m68k::EaTable{{&fn<static_cast<int>(I)>...}};                                         \
+#define MC68000_EA_TABLE(fn)                                                                       \
+  ([]<std::size_t... I>(std::index_sequence<I...>) {                                               \
+    return m68k::EaTable{{&fn<static_cast<int>(I)>...}};                                           \
   }(std::make_index_sequence<m68k::EA_KINDS>{}))
 
   template <bool LEFT, bool ARITH, int S, int... I>
@@ -385,8 +379,7 @@ struct Core : m68k::Ops<SpaceBus>
           0xFFF8)),
      ...);
   }
-  template <bool LEFT, bool ARITH>
-  static void SetShift()
+  template <bool LEFT, bool ARITH> static void SetShift()
   {
     const uint32_t base = 0xE000 | (LEFT ? 0x100 : 0) | (ARITH ? 0 : 0x08);
     Set(&Shift<LEFT, ARITH, 1, 0>, base | 0x20, 0xF1F8);
@@ -423,21 +416,21 @@ struct Core : m68k::Ops<SpaceBus>
     Set(&IdleBeq, 0x67FC, 0xFFFF);
 
     // Without a handler: what this build does not carry, and every word the 68000 does not decode.
-    Set(&Unassigned, 0x4000, 0xFF00, 0xC0, 0xC0);  // NEGX (0x40C0 is MOVE from SR)
-    Set(&Unassigned, 0x8100, 0xF1F0);              // SBCD
-    Set(&Unassigned, 0x9100, 0xF130, 0xC0, 0xC0);  // SUBX (size 3 is SUBA.L)
-    Set(&Unassigned, 0xC108, 0xF1F8);              // ABCD -(Ay),-(Ax)
-    Set(&Unassigned, 0xD108, 0xF138, 0xC0, 0xC0);  // ADDX -(Ay),-(Ax) (size 3 is ADDA.L)
+    Set(&Unassigned, 0x4000, 0xFF00, 0xC0, 0xC0); // NEGX (0x40C0 is MOVE from SR)
+    Set(&Unassigned, 0x8100, 0xF1F0);             // SBCD
+    Set(&Unassigned, 0x9100, 0xF130, 0xC0, 0xC0); // SUBX (size 3 is SUBA.L)
+    Set(&Unassigned, 0xC108, 0xF1F8);             // ABCD -(Ay),-(Ax)
+    Set(&Unassigned, 0xD108, 0xF138, 0xC0, 0xC0); // ADDX -(Ay),-(Ax) (size 3 is ADDA.L)
     for (uint32_t op = 0; op < 0x10000; op++)
       if (!Mc68000IsInstruction(op))
         s_table[op] = &Unassigned;
 
     // Decided by hand whatever the decoder says.
-    Set(&NoEffect, 0x4AC0, 0xFFC0);  // TAS
-    Set(&Unassigned, 0x4AFC, 0xFFFF);  // ILLEGAL
-    Set(&NoEffect, 0x0E00, 0xFF00);  // MOVES
-    Set(&NoEffect, 0x4E76, 0xFFFF);  // TRAPV
-    Set(&NoEffect, 0x4E77, 0xFFFF);  // RTR
+    Set(&NoEffect, 0x4AC0, 0xFFC0);   // TAS
+    Set(&Unassigned, 0x4AFC, 0xFFFF); // ILLEGAL
+    Set(&NoEffect, 0x0E00, 0xFF00);   // MOVES
+    Set(&NoEffect, 0x4E76, 0xFFFF);   // TRAPV
+    Set(&NoEffect, 0x4E77, 0xFFFF);   // RTR
     Set(&Base::Rtd, 0x4E74, 0xFFFF);
   }
 #undef MC68000_EA_TABLE
@@ -471,8 +464,8 @@ void CallInstalled(uint32_t opcode, uint32_t pc, int32_t cycles, uintptr_t, uint
 
 // The table exists before anything runs.
 [[maybe_unused]] const bool s_built = (Mc68000BuildOpcodeTable(), true);
-}  // namespace
-}  // namespace mc68000
+} // namespace
+} // namespace mc68000
 
 using mc68000::Core;
 using mc68000::g_space;
@@ -582,7 +575,7 @@ namespace
 // Set while an interrupt entry writes its frame: a request that a device raises from those writes
 // waits until the entry is done, so a stack on a device page cannot nest entries without end.
 bool s_stacking = false;
-}  // namespace
+} // namespace
 
 void Mc68000Interrupt(uint32_t level)
 {
@@ -673,7 +666,8 @@ void Mc68000WriteByte(uint32_t address, uint32_t value)
   address &= 0xFFFFFF;
   value &= 0xFF;
   if (address & 1)
-    g_space.WriteWord(address - 1, static_cast<uint32_t>(g_space.ReadByte(address - 1)) << 8 | value);
+    g_space.WriteWord(address - 1,
+                      static_cast<uint32_t>(g_space.ReadByte(address - 1)) << 8 | value);
   else
     g_space.WriteWord(address, value << 8 | g_space.ReadByte(address + 1));
 }
@@ -691,9 +685,27 @@ uint32_t Mc68000ReadLong(uint32_t address)
   return g_space.ReadLong(address);
 }
 
-uint32_t Mc68000ReadEA8(uint32_t mode, uint32_t reg) { return Core::PublicReadEA<1>(mode, reg); }
-uint32_t Mc68000ReadEA16(uint32_t mode, uint32_t reg) { return Core::PublicReadEA<2>(mode, reg); }
-uint32_t Mc68000ReadEA32(uint32_t mode, uint32_t reg) { return Core::PublicReadEA<4>(mode, reg); }
-uint32_t Mc68000ComputeEA8(uint32_t mode, uint32_t reg) { return Core::PublicComputeEA<1>(mode, reg); }
-uint32_t Mc68000ComputeEA16(uint32_t mode, uint32_t reg) { return Core::PublicComputeEA<2>(mode, reg); }
-uint32_t Mc68000ComputeEA32(uint32_t mode, uint32_t reg) { return Core::PublicComputeEA<4>(mode, reg); }
+uint32_t Mc68000ReadEA8(uint32_t mode, uint32_t reg)
+{
+  return Core::PublicReadEA<1>(mode, reg);
+}
+uint32_t Mc68000ReadEA16(uint32_t mode, uint32_t reg)
+{
+  return Core::PublicReadEA<2>(mode, reg);
+}
+uint32_t Mc68000ReadEA32(uint32_t mode, uint32_t reg)
+{
+  return Core::PublicReadEA<4>(mode, reg);
+}
+uint32_t Mc68000ComputeEA8(uint32_t mode, uint32_t reg)
+{
+  return Core::PublicComputeEA<1>(mode, reg);
+}
+uint32_t Mc68000ComputeEA16(uint32_t mode, uint32_t reg)
+{
+  return Core::PublicComputeEA<2>(mode, reg);
+}
+uint32_t Mc68000ComputeEA32(uint32_t mode, uint32_t reg)
+{
+  return Core::PublicComputeEA<4>(mode, reg);
+}

@@ -76,7 +76,8 @@ bool BoatSelection()
   static uint8_t surfaces[256];
   coll_Init();
   worldcoll_InitList();
-  worldcoll_Init(gamecoll_PairFilter, gamecoll_CollideObjects, gamecoll_CollideWorld, surfaces, 256);
+  worldcoll_Init(gamecoll_PairFilter, gamecoll_CollideObjects, gamecoll_CollideWorld, surfaces,
+                 256);
   sim_RunStartup();
   boattypes_InitAll();
   phys_LoadData(50, 1);

@@ -65,7 +65,7 @@
 // that call them.
 extern void (*volatile raceFrameBenchDisplay[])();
 void (*volatile raceFrameBenchDisplay[])() = {gfx_FullScreenClip, ps2disp_Flip,
-                                                  gameloop_ResetGrStates};
+                                              gameloop_ResetGrStates};
 
 namespace
 {
@@ -244,7 +244,9 @@ void BM_RaceFrameOnePlayerFifteenComputerBoats(benchmark::State& state)
   state.counters["gs_threads_ms"] = 1000.0 * others / n;
   state.counters["racers"] = static_cast<double>(racerCount);
 }
-BENCHMARK(BM_RaceFrameOnePlayerFifteenComputerBoats)->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_RaceFrameOnePlayerFifteenComputerBoats)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(600);
 
 // Three minutes of racing with the human's booster held: the particle pools must keep up (the
 // drops of a full pool and the most particles alive at once are reported).

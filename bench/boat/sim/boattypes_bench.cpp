@@ -43,9 +43,11 @@ namespace
 // The host root the world file is written to and read from, removed at exit.
 std::filesystem::path Folder()
 {
-  static const std::filesystem::path folder = [] {
-    const std::filesystem::path p = std::filesystem::temp_directory_path() /
-                                    ("boattypes_bench_" + std::to_string(static_cast<long>(getpid())));
+  static const std::filesystem::path folder = []
+  {
+    const std::filesystem::path p =
+        std::filesystem::temp_directory_path() /
+        ("boattypes_bench_" + std::to_string(static_cast<long>(getpid())));
     std::filesystem::create_directories(p);
     console::SetSetting("CONSOLE_HOST_ROOT", p.string());
     return p;
@@ -185,4 +187,3 @@ void BM_BoatTypesFrame(benchmark::State& state)
 }
 BENCHMARK(BM_BoatTypesFrame)->Unit(benchmark::kMicrosecond);
 } // namespace
-

@@ -1,8 +1,8 @@
 // pilotfire_bench.cpp -- the pilot-flame and recorded-booster boat types' per-frame and draw
-// callbacks as a race frame runs them: one boat of each at the player kind, deployed with the fire button held (the
-// booster fire burning), each frame its update, its draw under its transform and its fire's
-// effect draw, through the real mesh renderer into the back end's packet buffers (the main
-// processor's side; the buffers are reset each frame, the GS does not draw them).
+// callbacks as a race frame runs them: one boat of each at the player kind, deployed with the fire
+// button held (the booster fire burning), each frame its update, its draw under its transform and
+// its fire's effect draw, through the real mesh renderer into the back end's packet buffers (the
+// main processor's side; the buffers are reset each frame, the GS does not draw them).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -45,7 +45,7 @@ struct Boat
   void (*effects)(PoolParticle*);
 };
 // The boats built so far; the others join as their machinery lands.
-const Boat kBoats[] = {{0, banshee_DrawEffects},   {1, tidalblade_DrawEffects},
+const Boat kBoats[] = {{0, banshee_DrawEffects},    {1, tidalblade_DrawEffects},
                        {3, missbehave_DrawEffects}, {4, torpedoes_DrawEffects},
                        {5, cutthroat_DrawEffects},  {7, thresher_DrawEffects},
                        {12, tinytanic_DrawEffects}};

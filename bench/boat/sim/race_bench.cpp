@@ -53,8 +53,8 @@ void BM_PhysUpdateAll8BoatsEveryPoint(benchmark::State& state)
       state.ResumeTiming();
     }
   }
-  state.counters["boat_steps"] = benchmark::Counter(static_cast<double>(state.iterations()) * 8,
-                                                    benchmark::Counter::kIsRate);
+  state.counters["boat_steps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 8, benchmark::Counter::kIsRate);
 }
 
 void BM_RaceFrame16Racers(benchmark::State& state)

@@ -3,7 +3,8 @@
 // and the circling light circling with their falling bricks, swaying sarcophagi, stampers
 // re-armed as they rise, and ten ambient craft escorting the human: the race flow's track-5
 // update, every world object's update, the physics step, the storm, every object's draw and the
-// beams' draw into the frame's packet, as a race frame runs them (the packet is not sent). The craft are put back every 30 frames.
+// beams' draw into the frame's packet, as a race frame runs them (the packet is not sent). The
+// craft are put back every 30 frames.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

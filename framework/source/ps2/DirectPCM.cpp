@@ -81,7 +81,8 @@ bool DIRECT_PCM::Init(uint32_t cyclic_size, uint32_t ring_size)
   if (!m_io.Allocate(cyclic_size))
   {
     std::printf("DIRECT_PCM::Init, Unable to allocate IOP memory for cyclic buffer");
-    console::ee::StopProgram("no I/O-processor memory for the sound buffer (%u bytes)", cyclic_size);
+    console::ee::StopProgram("no I/O-processor memory for the sound buffer (%u bytes)",
+                             cyclic_size);
   }
   m_cyclic = cyclic_size;
   if (m_ring)

@@ -23,8 +23,9 @@
 // track 1, the ambient and circling craft of track 3; HTEMPLE5___ is track 5, the temple course
 // with its traps, gates, sarcophagi, slab, light, storm and the finale, raced point to point);
 // --pilot steers the human toward the middle of the course ahead (throttle and buttons from the
-// script or the pad); --view draws the race view through the render back end every frame (the storm, the
-// objects, the lens flare with the display's depth test) and prints its figures at the end
+// script or the pad); --view draws the race view through the render back end every frame (the
+// storm, the objects, the lens flare with the display's depth test) and prints its figures at the
+// end
 // (--png then writes the view's frames as the GS shows them; --view-from N draws it from frame N
 // on);
 // --craft-every prints the ambient craft every Nth frame (kind, subtype, escorting, where).
@@ -101,7 +102,8 @@ uint32_t Run(const boatsim::Options& options, int frames, int hashEvery, bool pr
     {
       char name[32];
       std::snprintf(name, sizeof(name), "/boatsim-%06d.png", n);
-      if (!(options.view ? boatsim::WriteViewPicture(g_png + name) : boatsim::WritePicture(g_png + name)))
+      if (!(options.view ? boatsim::WriteViewPicture(g_png + name)
+                         : boatsim::WritePicture(g_png + name)))
         std::printf("boatsim: cannot write %s%s\n", g_png.c_str(), name);
     }
     if (print && g_craftEvery > 0 && n % g_craftEvery == 0)
@@ -186,7 +188,9 @@ int main(int argc, char** argv)
   }
   // The numbered tracks' own courses.
   if (!course && (options.track == 1 || options.track == 3 || options.track == 5))
-    options.course = options.track == 1 ? "HTRACK_1___" : options.track == 3 ? "HTRACK_3___" : "HTEMPLE5___";
+    options.course = options.track == 1   ? "HTRACK_1___"
+                     : options.track == 3 ? "HTRACK_3___"
+                                          : "HTEMPLE5___";
   if (options.allTypes)
   {
     options.racers = 13;
@@ -213,9 +217,8 @@ int main(int argc, char** argv)
               "fullsteps %u farsteps %u maxfull %u speedadjust %u farsunk %u contacts %u "
               "pickups %u\n",
               c.putBacks, c.noSectorFrames, c.capsizedFrames, c.upsideDownFrames, c.sunkFrames,
-              c.fullSteps,
-              c.farSteps, c.maxFullDrones, c.speedAdjustFrames, c.farSunkFrames, c.boatContacts,
-              c.pickupsTaken);
+              c.fullSteps, c.farSteps, c.maxFullDrones, c.speedAdjustFrames, c.farSunkFrames,
+              c.boatContacts, c.pickupsTaken);
   std::printf("boatsim: race hash %08x frames %u finished %s\n", race, boatsim::FrameCount(),
               boatsim::AllFinished() ? "all" : "not all");
   if (options.view)

@@ -283,7 +283,8 @@ TEST(BoatSimBoot, AHumanOnThePadOfTheInputScript)
 {
   // With --pad the human's controls come from pad 0, a field a frame: cross drives, the
   // direction buttons steer; a button the harness does not read changes nothing.
-  auto race = [](const std::string& input) {
+  auto race = [](const std::string& input)
+  {
     bootrun::Boot b;
     b.disc = "boatsim";
     b.args = "--racers 2 --humans 1 --pad --frames 300 --hash-every 0";

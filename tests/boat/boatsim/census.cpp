@@ -39,10 +39,11 @@ std::vector<std::string> CraftLines()
     if (!c)
       continue;
     const float* v = c->body.LinearVelocity_WS;
-    std::snprintf(line, sizeof line, "craft %u kind %c subtype %u %s at %.1f %.1f %.1f speed %.1f", i,
-                  c->kind >= 0 && c->kind < 8 ? kKinds[c->kind] : '-', ob->obSubtype,
-                  c->chaseState < 3 ? kStates[c->chaseState] : "?", static_cast<double>(ob->orient.pos[0]),
-                  static_cast<double>(ob->orient.pos[1]), static_cast<double>(ob->orient.pos[2]),
+    std::snprintf(line, sizeof line, "craft %u kind %c subtype %u %s at %.1f %.1f %.1f speed %.1f",
+                  i, c->kind >= 0 && c->kind < 8 ? kKinds[c->kind] : '-', ob->obSubtype,
+                  c->chaseState < 3 ? kStates[c->chaseState] : "?",
+                  static_cast<double>(ob->orient.pos[0]), static_cast<double>(ob->orient.pos[1]),
+                  static_cast<double>(ob->orient.pos[2]),
                   static_cast<double>(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2])));
     out.push_back(line);
   }
@@ -65,7 +66,8 @@ uint32_t CraftEscorting()
 {
   uint32_t n = 0;
   for (uint32_t i = 0; i < racectl_State.craftCount && i < RACECTL_CRAFT_MAX; ++i)
-    if (const Physicscraft* c = racectl_State.craft[i] ? physcraft_Get(racectl_State.craft[i].get()) : nullptr)
+    if (const Physicscraft* c =
+            racectl_State.craft[i] ? physcraft_Get(racectl_State.craft[i].get()) : nullptr)
       n += c->chaseState == PHYSCRAFT_ESCORTING;
   return n;
 }

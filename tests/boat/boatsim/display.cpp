@@ -30,8 +30,10 @@ uint32_t Read(void* context, int x, int y)
 {
   const auto* d = static_cast<const DepthBuffer*>(context);
   const float hw = 0.5f * gfx_Projection.widthF, hh = 0.5f * gfx_Projection.heightF;
-  int gx = static_cast<int>(0.5f * static_cast<float>(d->gsWidth) + (static_cast<float>(x) - hw) * d->scaleX);
-  int gy = static_cast<int>(0.5f * static_cast<float>(d->gsHeight) - (static_cast<float>(y) - hh) * d->scaleY);
+  int gx = static_cast<int>(0.5f * static_cast<float>(d->gsWidth) +
+                            (static_cast<float>(x) - hw) * d->scaleX);
+  int gy = static_cast<int>(0.5f * static_cast<float>(d->gsHeight) -
+                            (static_cast<float>(y) - hh) * d->scaleY);
   gx = gx < 0 ? 0 : (gx >= d->gsWidth ? d->gsWidth - 1 : gx);
   gy = gy < 0 ? 0 : (gy >= d->gsHeight ? d->gsHeight - 1 : gy);
   return d->memory->ReadPixel(gs::PSMZ24, static_cast<uint32_t>(gx), static_cast<uint32_t>(gy),
@@ -50,10 +52,13 @@ bool TestFlareVisibility()
     flare_Visible = 0;
     return false;
   }
-  DepthBuffer d{&device.Memory(), static_cast<uint32_t>(gsPktDepthPage()) * 32u,
+  DepthBuffer d{&device.Memory(),
+                static_cast<uint32_t>(gsPktDepthPage()) * 32u,
                 static_cast<uint32_t>(w + 63) / 64u,
                 static_cast<float>(w) / gfx_Projection.widthF,
-                static_cast<float>(h) / gfx_Projection.heightF, w, h};
+                static_cast<float>(h) / gfx_Projection.heightF,
+                w,
+                h};
   flare_Visible = flare_TestDepth(gfx_Projection.width, gfx_Projection.height, Read, &d) ? 1 : 0;
   return flare_Visible != 0;
 }

@@ -39,7 +39,7 @@ struct Canvas
 
 struct Point
 {
-  float x, y, z; // screen x, y and view depth
+  float x, y, z;      // screen x, y and view depth
   float u = 0, v = 0; // the spray texture's coordinates (texels, 128 x 256)
 };
 
@@ -53,8 +53,10 @@ uint32_t Rgb(float r, float g, float b)
 void Triangle(Canvas& cv, const Point& a, const Point& b, const Point& c, uint32_t color,
               float alpha = -1.0f)
 {
-  const float minX = std::floor(std::min({a.x, b.x, c.x})), maxX = std::ceil(std::max({a.x, b.x, c.x}));
-  const float minY = std::floor(std::min({a.y, b.y, c.y})), maxY = std::ceil(std::max({a.y, b.y, c.y}));
+  const float minX = std::floor(std::min({a.x, b.x, c.x})),
+              maxX = std::ceil(std::max({a.x, b.x, c.x}));
+  const float minY = std::floor(std::min({a.y, b.y, c.y})),
+              maxY = std::ceil(std::max({a.y, b.y, c.y}));
   if (maxX < 0 || maxY < 0 || minX >= W || minY >= H || maxX - minX > 4 * W || maxY - minY > 4 * H)
     return;
   const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
@@ -124,7 +126,8 @@ void Shade(Canvas& cv, const Camera& cam, const float* a, const float* b, const 
     float x, y, z;
     float u = 0, v = 0;
   };
-  auto view = [&](const float* p) {
+  auto view = [&](const float* p)
+  {
     const float d[3] = {p[0] - cam.pos[0], p[1] - cam.pos[1], p[2] - cam.pos[2]};
     return V{d[0] * cam.right[0] + d[1] * cam.right[1] + d[2] * cam.right[2],
              d[0] * cam.up[0] + d[1] * cam.up[1] + d[2] * cam.up[2],
@@ -189,8 +192,10 @@ void DrawWater(Canvas& cv, const Camera& cam)
       {
         const float fu = static_cast<float>(u) / N, fv = static_cast<float>(v) / N;
         // Near edge corners 0 -> 3, far edge 1 -> 2.
-        const float nx = c[0][0] + (c[3][0] - c[0][0]) * fu, nz = c[0][1] + (c[3][1] - c[0][1]) * fu;
-        const float fx = c[1][0] + (c[2][0] - c[1][0]) * fu, fz = c[1][1] + (c[2][1] - c[1][1]) * fu;
+        const float nx = c[0][0] + (c[3][0] - c[0][0]) * fu,
+                    nz = c[0][1] + (c[3][1] - c[0][1]) * fu;
+        const float fx = c[1][0] + (c[2][0] - c[1][0]) * fu,
+                    fz = c[1][1] + (c[2][1] - c[1][1]) * fu;
         float* p = grid[u][v];
         p[0] = nx + (fx - nx) * fv;
         p[2] = nz + (fz - nz) * fv;
@@ -294,7 +299,8 @@ bool WritePicture(const std::string& path)
     cam.fwd[1] = m[7];
     cam.fwd[2] = m[8];
   }
-  float len = std::sqrt(cam.fwd[0] * cam.fwd[0] + cam.fwd[1] * cam.fwd[1] + cam.fwd[2] * cam.fwd[2]);
+  float len =
+      std::sqrt(cam.fwd[0] * cam.fwd[0] + cam.fwd[1] * cam.fwd[1] + cam.fwd[2] * cam.fwd[2]);
   if (!(len > 0.0f))
   {
     cam.fwd[0] = cam.fwd[1] = 0.0f;
@@ -326,7 +332,8 @@ bool WritePicture(const std::string& path)
   {
     const float t = static_cast<float>(y) / H;
     const uint32_t sky = Rgb(0.55f + 0.3f * t, 0.7f + 0.2f * t, 0.95f);
-    std::fill(cv.rgb.begin() + static_cast<ptrdiff_t>(y) * W, cv.rgb.begin() + static_cast<ptrdiff_t>(y + 1) * W, sky);
+    std::fill(cv.rgb.begin() + static_cast<ptrdiff_t>(y) * W,
+              cv.rgb.begin() + static_cast<ptrdiff_t>(y + 1) * W, sky);
   }
   DrawWater(cv, cam);
   DrawBoats(cv, cam);

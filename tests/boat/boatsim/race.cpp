@@ -172,7 +172,8 @@ void FinishLine()
     for (uint32_t i = 0; i < racerCount; ++i)
     {
       RacerRecord* r = racerList[i];
-      if (r->physBoat.path.sector && r->finishTime == 0.0f && r->physBoat.path.distanceToGo <= 20.0f)
+      if (r->physBoat.path.sector && r->finishTime == 0.0f &&
+          r->physBoat.path.distanceToGo <= 20.0f)
       {
         r->finishTime = std::round(race_State.clock * 100.0f) / 100.0f;
         r->finishDistance = 0.0f;
@@ -403,7 +404,8 @@ bool Start(const Options& options, std::string* error)
   for (uint32_t i = 0; i < racerCount; ++i)
     if (!racerList[i]->physBoat.body)
     {
-      *error = "racer " + std::to_string(i) + " has no physics (a craft missing from the world file)";
+      *error =
+          "racer " + std::to_string(i) + " has no physics (a craft missing from the world file)";
       return false;
     }
   racer_InitHeadlight(0);
@@ -412,8 +414,8 @@ bool Start(const Options& options, std::string* error)
   physcoll_Load();
   physcoll_Reset();
   // The scenery scroller on the track's terrain mesh.
-  objframe_RaceStart(race_State.track,
-                     reinterpret_cast<Mesh3dObject*>(reinterpret_cast<uint8_t*>(track) + TRACK_MESH_OFFSET));
+  objframe_RaceStart(race_State.track, reinterpret_cast<Mesh3dObject*>(
+                                           reinterpret_cast<uint8_t*>(track) + TRACK_MESH_OFFSET));
   path_InitRacers();
   path_UpdateRacers();
   for (uint32_t i = 0; i < racerCount; ++i)

@@ -14,16 +14,16 @@
 namespace boatsim
 {
 // Cameras beside the chase camera's three distance modes (0 in the boat, 1 low, 2 high).
-constexpr int CAMERA_VICTORY_ORBIT = 3; // the low chase, then the orbit round the winner
+constexpr int CAMERA_VICTORY_ORBIT = 3;  // the low chase, then the orbit round the winner
 constexpr int CAMERA_ATTRACT_SCRIPT = 4; // the attract demo's camera script
 
 struct Options
 {
-  int racers = 8;          // 1..16, humans included
-  int humans = 0;          // 0 or 1: the local player in slot 0
+  int racers = 8; // 1..16, humans included
+  int humans = 0; // 0 or 1: the local player in slot 0
   int laps = 3;
-  int camera = 1;          // 0-2 the chase camera's modes, or one of the cameras above
-  int countdown = 30;      // frames held on the grid before the start
+  int camera = 1;                   // 0-2 the chase camera's modes, or one of the cameras above
+  int countdown = 30;               // frames held on the grid before the start
   std::string world = "boatsim.r2"; // the world file with the craft and the course
   std::string course = "HLOOPCOURSE";
   // The human's controls by frame: "FRAME STEER THROTTLE [BUTTONS]" lines, each holding until
@@ -33,7 +33,7 @@ struct Options
   // The human steers itself toward the middle of the course 600 ahead (the throttle and the
   // buttons still from the script or the pad): a course with bends raced by a script.
   bool pilot = false;
-  bool collisions = true;  // the collision pass with the boats' responses after the physics
+  bool collisions = true; // the collision pass with the boats' responses after the physics
   // One racer of each boat type at the high kind, each with a booster run (alltypes.h); needs
   // 13 racers, no humans.
   bool allTypes = false;

@@ -74,9 +74,9 @@ constexpr uint32_t kFrames = 1000;
 // (UPDATE_GOLDEN=1 rewrites it); "" when they agree.
 std::string MatchGolden(const std::string& name)
 {
-  const std::string shot =
-      (std::filesystem::temp_directory_path() / ("boatsim_" + name + std::to_string(getpid()) + ".png"))
-          .string();
+  const std::string shot = (std::filesystem::temp_directory_path() /
+                            ("boatsim_" + name + std::to_string(getpid()) + ".png"))
+                               .string();
   if (!boatsim::WriteViewPicture(shot))
     return "cannot write " + shot;
   uint32_t w = 0, h = 0;
@@ -191,13 +191,15 @@ TEST(BoatsimTracks, TrackThreeFishAndTheAmbientCraft)
   for (size_t i = 0; i < craft.size(); ++i)
   {
     SCOPED_TRACE(i);
-    EXPECT_GT(std::hypot(craft[i]->orient.pos[0] - placed[i][0], craft[i]->orient.pos[2] - placed[i][2]),
-              1000.0f);
+    EXPECT_GT(
+        std::hypot(craft[i]->orient.pos[0] - placed[i][0], craft[i]->orient.pos[2] - placed[i][2]),
+        1000.0f);
     const Physicscraft* c = physcraft_Get(craft[i]);
     ASSERT_NE(c, nullptr);
     Sector* s = c->physBoat.path.worldSector.get();
     ASSERT_NE(s, nullptr);
-    EXPECT_GT(craft[i]->orient.pos[1], water_GetHeight(s, craft[i]->orient.pos[0], craft[i]->orient.pos[2]) - 10.0f);
+    EXPECT_GT(craft[i]->orient.pos[1],
+              water_GetHeight(s, craft[i]->orient.pos[0], craft[i]->orient.pos[2]) - 10.0f);
   }
   const std::vector<std::string> last = boatsim::CraftLines();
   ASSERT_EQ(last.size(), 9u);
@@ -234,7 +236,8 @@ TEST(BoatsimTracks, TempleCourseRunsItsTrapsAndTheFinale)
     int finaleStep = 0;
     bool landingShown = false; // the landing piece active on the first impact
   };
-  auto race = [&](std::vector<uint32_t>* hashes) {
+  auto race = [&](std::vector<uint32_t>* hashes)
+  {
     Seen seen;
     std::string error;
     EXPECT_TRUE(boatsim::Start(o, &error)) << error;
@@ -251,7 +254,8 @@ TEST(BoatsimTracks, TempleCourseRunsItsTrapsAndTheFinale)
           seen.stampers[k] = std::max(seen.stampers[k], nile_Stampers[k]->state);
       for (int k = 0; k < 3; ++k)
         seen.blocks[k] = std::max(seen.blocks[k], nile_DropBlocks[k].state);
-      seen.landingShown |= nile_DropBlocks[1].landing && !(nile_DropBlocks[1].landing->flags & WORLDOB_FROZEN);
+      seen.landingShown |=
+          nile_DropBlocks[1].landing && !(nile_DropBlocks[1].landing->flags & WORLDOB_FROZEN);
       for (int k = 0; k < 2; ++k)
       {
         if (nile_Gates[k].state > 0 && seen.gates[k] == 0)
@@ -261,7 +265,8 @@ TEST(BoatsimTracks, TempleCourseRunsItsTrapsAndTheFinale)
       seen.slab = std::max(seen.slab, nile_Slab ? nile_Slab->state : 0);
       seen.light = std::max(seen.light, nile_Light ? nile_Light->state : 0);
       for (int k = 0; k < 2; ++k)
-        seen.sarcophagi[k] = std::max(seen.sarcophagi[k], sarcophagus_Table.entries[k].record->state);
+        seen.sarcophagi[k] =
+            std::max(seen.sarcophagi[k], sarcophagus_Table.entries[k].record->state);
       seen.stormFrames += storm_State.active != 0;
       seen.stormSwitches += storm_State.active != storm;
       storm = storm_State.active;

@@ -107,7 +107,8 @@ void DrawView()
   light_AnimateColors();
   vu1_LoadMicrocode();
   const uint16_t mode = camera_State.cameraMode;
-  const bool player = mode == CAMERA_OFF || (mode >= CAMERA_CHASE_IN_BOAT && mode <= CAMERA_CHASE_HIGH);
+  const bool player =
+      mode == CAMERA_OFF || (mode >= CAMERA_CHASE_IN_BOAT && mode <= CAMERA_CHASE_HIGH);
   Sector* sector = nullptr;
   float eye[3];
   if (player)

@@ -14,12 +14,12 @@ namespace boatsim
 {
 struct ViewStats
 {
-  uint32_t frames = 0;           // views drawn
-  uint32_t flareVisible = 0;     // frames whose depth test found the sun clear
-  uint32_t glareFrames = 0;      // frames with a glare above 0
-  float maxGlare = 0.0f;         // the most glare of a frame
-  float lastFade = 0.0f;         // the view's fade of the last frame (glare plus its own, 0..1)
-  uint32_t stormFrames = 0;      // frames drawn with the storm on
+  uint32_t frames = 0;       // views drawn
+  uint32_t flareVisible = 0; // frames whose depth test found the sun clear
+  uint32_t glareFrames = 0;  // frames with a glare above 0
+  float maxGlare = 0.0f;     // the most glare of a frame
+  float lastFade = 0.0f;     // the view's fade of the last frame (glare plus its own, 0..1)
+  uint32_t stormFrames = 0;  // frames drawn with the storm on
 };
 
 // The screen, the frame packets and the projection as the race opens them (before the start's

@@ -39,7 +39,12 @@ const std::string& HostRoot()
     fs::create_directories(dir / "ps2data" / "textures");
     setenv("CONSOLE_HOST_ROOT", dir.c_str(), 1);
     auto* at = new std::string(dir.string());
-    std::atexit([] { std::error_code ec; fs::remove_all(HostRoot(), ec); });
+    std::atexit(
+        []
+        {
+          std::error_code ec;
+          fs::remove_all(HostRoot(), ec);
+        });
     return at;
   }();
   return root;

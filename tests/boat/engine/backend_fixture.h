@@ -21,8 +21,8 @@ std::vector<std::pair<uint32_t, uint64_t>> AdWrites(uint32_t from = 0);
 // The building packet's quadwords from `from` as 64-bit halves (lo, hi).
 std::vector<std::pair<uint64_t, uint64_t>> Quads(uint32_t from = 0);
 // Writes a ".tps" for NAME (w x h, 32-bit, one colour per texel from fn) under the host root.
-void WriteTexture(const std::string& name, uint32_t w, uint32_t h, uint32_t (*texel)(uint32_t x, uint32_t y),
-                  bool translucent = false);
+void WriteTexture(const std::string& name, uint32_t w, uint32_t h,
+                  uint32_t (*texel)(uint32_t x, uint32_t y), bool translucent = false);
 // The frame the display shows now (after a present), w x h pixels.
 std::vector<uint32_t> Frame(uint32_t* w, uint32_t* h);
 // Compares with tests/boat/engine/golden/NAME.png (UPDATE_GOLDEN=1 rewrites it).

@@ -209,8 +209,8 @@ TEST(BoatSectorBake, TextureCoordinatesRebasedOnlyOutsideTheirRange)
 
   // Divisors undo the aspect: 64 x 32 divides v by 128; a turned port entry takes (v, -u).
   TmuTexture* wide = Texture("TWIDE", 64, 32);
-  Mesh3dObject* o = Terrain({{"TWIDE", {{{{0, 64, 64}, {1, 128, 32}, {2, 0, 0}}}}}},
-                            {{"TWIDE", wide}});
+  Mesh3dObject* o =
+      Terrain({{"TWIDE", {{{{0, 64, 64}, {1, 128, 32}, {2, 0, 0}}}}}}, {{"TWIDE", wide}});
   Capture(o);
   auto v = Baked(Entries(o, 0)[0]);
   ASSERT_EQ(v.size(), 3u);
@@ -271,13 +271,15 @@ TEST(BoatSectorBake, PatchCodesChangeTheirMaterialOnly)
   StartBake();
   TmuTexture* tex = Texture("TPATCH", 64, 64);
   // Triangle i has x = i at every corner, so a copy shows as its x.
-  auto tris = [](int n) {
+  auto tris = [](int n)
+  {
     std::vector<Tri> t;
     for (int i = 0; i < n; ++i)
       t.push_back({{{float(i), 0, 0}, {float(i), 0, 0}, {float(i), 0, 0}}});
     return t;
   };
-  auto xs = [](const MeshMaterialEntry& e) {
+  auto xs = [](const MeshMaterialEntry& e)
+  {
     std::vector<int> x;
     const auto v = Baked(e);
     for (size_t i = 0; i < v.size(); i += 3)
@@ -362,26 +364,26 @@ TEST(BoatSectorBake, ShortHeapBakedEntriesAndTrackOne)
   EXPECT_EQ(Entries(o, 0)[0].packet, packets[0]);
   EXPECT_EQ(Entries(o, 0)[2].packet, packets[2]);
   EXPECT_NE(Entries(o, 0)[1].packet, 0u) << "the one without a packet baked now";
-  const uint32_t taken = static_cast<uint32_t>(static_cast<uint8_t*>(meshmem_GetEnd(0)) -
-                                               static_cast<uint8_t*>(low));
+  const uint32_t taken =
+      static_cast<uint32_t>(static_cast<uint8_t*>(meshmem_GetEnd(0)) - static_cast<uint8_t*>(low));
   EXPECT_EQ(taken, (ps2mesh_PacketWords(1200, false) * 4 + 31) / 32 * 32);
 
   // Track 1: of exactly four materials the first is skipped when it has no texture.
   TmuTexture* tex = Texture("TONE", 64, 64);
   game_TrackNumber = 1;
-  Mesh3dObject* four = Terrain({{"", {U(0, 0, 0)}}, {"", {U(0, 0, 0)}}, {"", {U(0, 0, 0)}},
-                                {"", {U(0, 0, 0)}}});
+  Mesh3dObject* four =
+      Terrain({{"", {U(0, 0, 0)}}, {"", {U(0, 0, 0)}}, {"", {U(0, 0, 0)}}, {"", {U(0, 0, 0)}}});
   Capture(four);
   EXPECT_EQ(Entries(four, 0)[0].packet, 0u);
   EXPECT_NE(Entries(four, 0)[1].packet, 0u);
-  Mesh3dObject* textured = Terrain({{"TONE", {U(0, 0, 0)}}, {"", {U(0, 0, 0)}},
-                                    {"", {U(0, 0, 0)}}, {"", {U(0, 0, 0)}}},
-                                   {{"TONE", tex}});
+  Mesh3dObject* textured =
+      Terrain({{"TONE", {U(0, 0, 0)}}, {"", {U(0, 0, 0)}}, {"", {U(0, 0, 0)}}, {"", {U(0, 0, 0)}}},
+              {{"TONE", tex}});
   Capture(textured);
   EXPECT_NE(Entries(textured, 0)[0].packet, 0u);
   game_TrackNumber = 2;
-  Mesh3dObject* other = Terrain({{"", {U(0, 0, 0)}}, {"", {U(0, 0, 0)}}, {"", {U(0, 0, 0)}},
-                                 {"", {U(0, 0, 0)}}});
+  Mesh3dObject* other =
+      Terrain({{"", {U(0, 0, 0)}}, {"", {U(0, 0, 0)}}, {"", {U(0, 0, 0)}}, {"", {U(0, 0, 0)}}});
   Capture(other);
   EXPECT_NE(Entries(other, 0)[0].packet, 0u);
   game_TrackNumber = 0;

@@ -109,10 +109,10 @@ TEST(BoatCollPrimitives, SegmentsAndEnclosingCircle)
     int result;
   };
   const Case cases[] = {
-      {{0, 0, 1, 1, 0, 1, 1, 0}, 0}, // crossing
-      {{0, 0, 2, 0, 1, 0, 3, 0}, 2}, // one line, overlapping ranges
-      {{0, 0, 1, 0, 0, 1, 1, 1}, 1}, // parallel side by side
-      {{0, 0, 1, 1, 2, 2, 3, 0}, 1}, // disjoint ranges
+      {{0, 0, 1, 1, 0, 1, 1, 0}, 0},       // crossing
+      {{0, 0, 2, 0, 1, 0, 3, 0}, 2},       // one line, overlapping ranges
+      {{0, 0, 1, 0, 0, 1, 1, 1}, 1},       // parallel side by side
+      {{0, 0, 1, 1, 2, 2, 3, 0}, 1},       // disjoint ranges
       {{0, 0, 2, 2, 2, 0, 1.5f, 0.5f}, 1}, // would cross beyond the second's end
   };
   for (const Case& k : cases)
@@ -139,7 +139,8 @@ TEST(BoatCollPrimitives, SphereAgainstAWall)
   // A point in the middle of the wall, 15 in front of it.
   const float mid[3] = {300 + 0, 10, 173};
   const float h = n[0] * mid[0] + n[1] * mid[1] + n[2] * mid[2] + wall->d;
-  auto at = [&](float distance, float* c) {
+  auto at = [&](float distance, float* c)
+  {
     for (int i = 0; i < 3; ++i)
       c[i] = mid[i] + (distance - h) * n[i];
   };
@@ -151,9 +152,8 @@ TEST(BoatCollPrimitives, SphereAgainstAWall)
   EXPECT_EQ(coll_SphereVsPoly(0, c, wall, 10.0f), -1) << "deep behind, no motion known";
   // With a motion callback: came from the front, or was behind all along.
   static float s_motion[3];
-  const CollMotionCallback motion = [](float* out, const float*) {
-    std::memcpy(out, s_motion, sizeof(s_motion));
-  };
+  const CollMotionCallback motion = [](float* out, const float*)
+  { std::memcpy(out, s_motion, sizeof(s_motion)); };
   WorldOb* ob = NewOb(0, 30);
   ob->sphere[3] = 50; // the bounding sphere gathers; the list's sphere of 10 meets the wall
   for (int i = 0; i < 3; ++i)
@@ -189,11 +189,11 @@ TEST(BoatCollPrimitives, EdgesNearASphere)
     int plain, withB, withAB;
   };
   const Case cases[] = {
-      {{5, 3, 0}, 16, 1, 1, 1},   // beside the middle
-      {{5, 5, 0}, 16, 0, 0, 0},   // too far
-      {{-1, 0, 0}, 4, 0, 0, 1},   // behind a, a inside
-      {{11, 0, 0}, 4, 0, 1, 1},   // beyond b, b inside
-      {{13, 0, 0}, 4, 0, 0, 0},   // beyond b, b outside
+      {{5, 3, 0}, 16, 1, 1, 1}, // beside the middle
+      {{5, 5, 0}, 16, 0, 0, 0}, // too far
+      {{-1, 0, 0}, 4, 0, 0, 1}, // behind a, a inside
+      {{11, 0, 0}, 4, 0, 1, 1}, // beyond b, b inside
+      {{13, 0, 0}, 4, 0, 0, 0}, // beyond b, b outside
   };
   for (const Case& k : cases)
   {
@@ -224,10 +224,12 @@ TEST(BoatCollPrimitives, HitListKeepsTheFirstHundredAndSharedPolygonsOnce)
   worldob_Add(ob);
   auto* list = Spheres(10);
   const float down[3] = {0, -1, 0};
-  const std::string out = Capture([&] {
-    EXPECT_EQ(coll_ObjectVsWorld(ob, down, list, 0, nullptr), 1) << "the floor still stops it";
-    EXPECT_EQ(coll_ObjectVsWorld(ob, down, list, 0, nullptr), 1);
-  });
+  const std::string out = Capture(
+      [&]
+      {
+        EXPECT_EQ(coll_ObjectVsWorld(ob, down, list, 0, nullptr), 1) << "the floor still stops it";
+        EXPECT_EQ(coll_ObjectVsWorld(ob, down, list, 0, nullptr), 1);
+      });
   EXPECT_EQ(out, "WARNING: more than 100 collision polygons near one object; the rest are not "
                  "tested.\n")
       << "once a frame";
@@ -269,16 +271,16 @@ TEST(BoatWorldObjects, BoundsSinkingDriftingAndRemovalInsideTheWalk)
   struct Case
   {
     uint32_t flags;
-    float water;        // fixed height; pos y 0, radius 10: the top lies at 10
+    float water;           // fixed height; pos y 0, radius 10: the top lies at 10
     float degrees, radius; // where it ends up
     bool removed;
   };
   const Case cases[] = {
-      {WORLDOB_SINKS, 30.0f, 30, 600, true},            // exactly 20 above the top
+      {WORLDOB_SINKS, 30.0f, 30, 600, true}, // exactly 20 above the top
       {WORLDOB_SINKS, 29.9f, 30, 600, false},
-      {WORLDOB_KEEP_OFF_TRACK, 0, 30, 2000, false},     // drifting off: kept, no sector
-      {0, 0, 30, 2000, false},                          // off, its last sector's water is low
-      {0, 30.0f, 30, 2000, true},                       // off, and under its last sector's water
+      {WORLDOB_KEEP_OFF_TRACK, 0, 30, 2000, false}, // drifting off: kept, no sector
+      {0, 0, 30, 2000, false},                      // off, its last sector's water is low
+      {0, 30.0f, 30, 2000, true},                   // off, and under its last sector's water
       {WORLDOB_KEEP_OFF_TRACK, 100.0f, 30, 2000, false},
   };
   for (const Case& k : cases)
@@ -309,7 +311,8 @@ TEST(BoatWorldObjects, BoundsSinkingDriftingAndRemovalInsideTheWalk)
   // An update callback that removes its own object does not break the walk.
   static int s_calls;
   s_calls = 0;
-  const WorldObCallback self = [](WorldOb* o) {
+  const WorldObCallback self = [](WorldOb* o)
+  {
     ++s_calls;
     worldob_Remove(o);
   };
@@ -372,7 +375,8 @@ TEST(BoatWorldObjects, LightsFromTheMeshFollowTheObject)
   worldob_InitWithMesh(late, mesh);
   late->orient.pos[0] = 600;
   int r = 1;
-  EXPECT_EQ(Capture([&] { r = worldob_Add(late); }), "Not enough memory for World Object lights.\n");
+  EXPECT_EQ(Capture([&] { r = worldob_Add(late); }),
+            "Not enough memory for World Object lights.\n");
   EXPECT_EQ(r, 0);
   EXPECT_EQ(late->lights.count, 1u);
 }
@@ -527,10 +531,12 @@ TEST(BoatGameColl, SceneOnTheVirtualClock)
   s.text += Capture([&] { gamecoll_AddForId(112, ghost, ghost, nullptr, Spheres(10)); });
   EXPECT_EQ(ghost->coll->game->ident.type, COLL_BREAKAWAY);
   WorldOb* noSpheres = NewOb(50, 260);
-  s.text += Capture([&] { EXPECT_EQ(gamecoll_AddForId(50, noSpheres, nullptr, nullptr, nullptr), 0); });
+  s.text +=
+      Capture([&] { EXPECT_EQ(gamecoll_AddForId(50, noSpheres, nullptr, nullptr, nullptr), 0); });
 
   s.Frame("racer 1 against the wall, buoys side by side");
-  const float wallPush = [&] {
+  const float wallPush = [&]
+  {
     uint32_t n;
     const WorldCollPair* p = worldcoll_Pairs(&n);
     for (uint32_t k = 0; k < n; ++k)
@@ -587,7 +593,8 @@ TEST(BoatGameColl, SceneOnTheVirtualClock)
   EXPECT_TRUE(buoyA->flags & WORLDOB_REMOVED) << "removed by the boats' handler";
   EXPECT_FALSE(buoyB->flags & WORLDOB_REMOVED);
   EXPECT_NE(t.find("sensor_OnEnter racer 1 ob 123"), std::string::npos);
-  EXPECT_EQ(t.find("frame 6: racer 1 in the sensor, no race\n  contact RACERHUM / TURBDSEN half push 0.000\n  sensor"),
+  EXPECT_EQ(t.find("frame 6: racer 1 in the sensor, no race\n  contact RACERHUM / TURBDSEN half "
+                   "push 0.000\n  sensor"),
             std::string::npos);
 }
 
@@ -603,8 +610,9 @@ TEST(BoatGameColl, RacerAtTheWallMovesByTwiceTheHalfPush)
   uint32_t n;
   const WorldCollPair* p = worldcoll_Pairs(&n);
   ASSERT_EQ(n, 1u);
-  const float half = std::sqrt(p[0].halfPush[0] * p[0].halfPush[0] + p[0].halfPush[1] * p[0].halfPush[1] +
-                               p[0].halfPush[2] * p[0].halfPush[2]);
+  const float half =
+      std::sqrt(p[0].halfPush[0] * p[0].halfPush[0] + p[0].halfPush[1] * p[0].halfPush[1] +
+                p[0].halfPush[2] * p[0].halfPush[2]);
   const float moved = std::hypot(s.boat[0]->orient.pos[0] - x, s.boat[0]->orient.pos[2] - z);
   EXPECT_NEAR(moved, 2 * half, 1e-3) << s.text;
   EXPECT_NE(s.text.find("phys_CollideWorldObject ob 110"), std::string::npos) << s.text;
@@ -640,18 +648,18 @@ TEST(BoatGameColl, FilterTable)
     int result;
   };
   const Case cases[] = {
-      {buoy, buoy2, 3, 0, 0, 0},             // 2 + 2
-      {s.boat[0], breakaway, 3, 0, 0, 1},    // 5 + 1
-      {s.boat[1], breakaway, 3, 0, 0, 0},    // 4 + 1
+      {buoy, buoy2, 3, 0, 0, 0},          // 2 + 2
+      {s.boat[0], breakaway, 3, 0, 0, 1}, // 5 + 1
+      {s.boat[1], breakaway, 3, 0, 0, 0}, // 4 + 1
       {s.boat[0], sensor, 3, 0, 0, 1},
       {reg, s.boat[0], 3, 0, 0, 1},
       {s.boat[0], reg, 4, 0, 0, 1},
-      {reg, s.boat[0], 2, 0, 0, 0},          // race type 2
+      {reg, s.boat[0], 2, 0, 0, 0}, // race type 2
       {reg, s.boat[0], 5, 0, 0, 0},
-      {hov, s.boat[0], 3, 0, -29, 1},        // above the pickup - 30
+      {hov, s.boat[0], 3, 0, -29, 1}, // above the pickup - 30
       {hov, s.boat[0], 3, 0, -30, 0},
-      {reg, poac, 3, 0, 0, 0},               // a racer of kind 3
-      {reg, buoy, 3, 0, 0, 0},               // 1 + 2 anyway
+      {reg, poac, 3, 0, 0, 0}, // a racer of kind 3
+      {reg, buoy, 3, 0, 0, 0}, // 1 + 2 anyway
   };
   for (const Case& k : cases)
   {
@@ -699,7 +707,8 @@ TEST(BoatGameColl, ResponsesAndCreation)
   inst[12] = 0;
   WorldOb* u = NewOb(47, 132);
   worldob_Add(u);
-  EXPECT_EQ(Capture([&] { gamecoll_AddTrackObject(inst, 47, u, Spheres(4)); }).find("BUOYCHEC"), 29u);
+  EXPECT_EQ(Capture([&] { gamecoll_AddTrackObject(inst, 47, u, Spheres(4)); }).find("BUOYCHEC"),
+            29u);
   EXPECT_EQ(u->coll->flags, WORLDCOLL_OFF) << "no weight, no world: off";
   EXPECT_EQ(gamecoll_AddForId(9999, u, nullptr, nullptr, Spheres(4)), 0) << "silently";
   EXPECT_EQ(gamecoll_GetIdentifier(0), nullptr);
@@ -736,7 +745,8 @@ TEST(BoatWorldColl, PairSearchRulesAndTheFullTable)
   // 30 junk rafts stacked on one point: 435 pairs, the table keeps 100.
   WorldOb* raft[30];
   for (auto& r : raft)
-    r = [] {
+    r = []
+    {
       WorldOb* ob = NewOb(35, 30);
       GiveBody(ob);
       worldob_Add(ob);
@@ -870,13 +880,19 @@ TEST(BoatPadio, AnalogButtonsAndVibration)
     float steer, read;
   };
   const Case cases[] = {
-      {0.5f, 0, 0, 0.25f, 0.7f},   {0.34f, 0, 0, 0.25f, 0.34f}, {0.66f, 0, 0, 0.25f, 0.66f},
-      {0.35f, 0, 0, 0.25f, 0.7f},  {0.65f, 0, 0, 0.25f, 0.7f},
-      {0.9f, 0x20 | 0x40, 0, 0.0f, 0.9f},     // both steer buttons: full left
+      {0.5f, 0, 0, 0.25f, 0.7f},
+      {0.34f, 0, 0, 0.25f, 0.34f},
+      {0.66f, 0, 0, 0.25f, 0.66f},
+      {0.35f, 0, 0, 0.25f, 0.7f},
+      {0.65f, 0, 0, 0.25f, 0.7f},
+      {0.9f, 0x20 | 0x40, 0, 0.0f, 0.9f}, // both steer buttons: full left
       {0.9f, 0x40, 0, 1.0f, 0.9f},
-      {0.9f, 0x1000, 0, 0.25f, 1.0f}, {0.9f, 0x2000, 0, 0.25f, 0.0f},
+      {0.9f, 0x1000, 0, 0.25f, 1.0f},
+      {0.9f, 0x2000, 0, 0.25f, 0.0f},
       {0.9f, 0x1000 | 0x2000, 0, 0.25f, 1.0f},
-      {0.9f, 0x2, 1, 0.25f, 1.0f},    {0.9f, 0x800, 1, 0.25f, 0.0f}, {0.9f, 0x1000, 1, 0.25f, 0.9f},
+      {0.9f, 0x2, 1, 0.25f, 1.0f},
+      {0.9f, 0x800, 1, 0.25f, 0.0f},
+      {0.9f, 0x1000, 1, 0.25f, 0.9f},
   };
   for (const Case& k : cases)
   {

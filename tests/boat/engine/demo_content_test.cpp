@@ -77,7 +77,8 @@ TEST(BoatDemoContent, HoldsEveryTextureTheEffectAndTextTablesName)
 
 TEST(BoatDemoContent, TheImageFolderIsTheSameOnEveryRun)
 {
-  const fs::path base = fs::temp_directory_path() / ("boat_demo_content." + std::to_string(getpid()));
+  const fs::path base =
+      fs::temp_directory_path() / ("boat_demo_content." + std::to_string(getpid()));
   std::map<std::string, std::string> runs[2];
   for (int r = 0; r < 2; ++r)
   {
@@ -135,7 +136,8 @@ TEST(BoatDemoContent, EachFontsGlyphsLieInTheirTablesCells)
       {
         if (y < 0 || y >= rows)
           continue;
-        const uint8_t a = e->data[pixels + (static_cast<size_t>(y) * 256 + static_cast<size_t>(x)) * 4 + 3];
+        const uint8_t a =
+            e->data[pixels + (static_cast<size_t>(y) * 256 + static_cast<size_t>(x)) * 4 + 3];
         const bool in = x >= cell.x && x < cell.x + cell.w && y >= cell.y && y < cell.y + cell.h;
         (in ? inside : outside) += a != 0;
       }

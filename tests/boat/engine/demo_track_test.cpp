@@ -53,14 +53,17 @@ namespace ee = console::ee;
 // Kept for the whole run (never destroyed), so the exit handler still has it.
 const fs::path& Host()
 {
-  static const fs::path* host = [] {
+  static const fs::path* host = []
+  {
     auto* p = new fs::path(fs::temp_directory_path() /
                            ("boat_demo_" + std::to_string(static_cast<long>(getpid()))));
     fs::create_directories(*p);
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(Host(), ec);
-    });
+    std::atexit(
+        []
+        {
+          std::error_code ec;
+          fs::remove_all(Host(), ec);
+        });
     return p;
   }();
   return *host;
@@ -143,8 +146,8 @@ TrackRecord* LoadDemo()
   track_Load(boatdemo::TRACK_NAME, &track);
   const std::string said = testing::internal::GetCapturedStdout();
   std::fputs(said.c_str(), stdout);
-  EXPECT_EQ(said, "Loaded track '" + std::string(boatdemo::TRACK_NAME) + "': " +
-                      std::to_string(before - levelheap_BytesFree()) + " bytes.\n");
+  EXPECT_EQ(said, "Loaded track '" + std::string(boatdemo::TRACK_NAME) +
+                      "': " + std::to_string(before - levelheap_BytesFree()) + " bytes.\n");
   if (!track)
     return nullptr;
   testing::internal::CaptureStdout();
@@ -173,7 +176,8 @@ TEST_F(BoatDemoTrack, LoadsSetsUpInstancesAndUnloadsToEveryMark)
   ASSERT_EQ(sector_Count, static_cast<uint32_t>(boatdemo::SECTORS));
   int mirrored = 0, fogged = 0, lit = 0;
   const auto* terrain = static_cast<const Mesh3dObject*>(sector_TerrainMesh);
-  ASSERT_EQ(terrain->meshCount, static_cast<uint32_t>(boatdemo::SECTORS * boatdemo::MESHES_PER_SECTOR));
+  ASSERT_EQ(terrain->meshCount,
+            static_cast<uint32_t>(boatdemo::SECTORS * boatdemo::MESHES_PER_SECTOR));
   for (uint32_t i = 0; i < sector_Count; ++i)
   {
     const Sector& s = sector_Sectors[i];
@@ -266,7 +270,8 @@ TEST_F(BoatDemoTrack, LoadsSetsUpInstancesAndUnloadsToEveryMark)
   racer->gridPosition = 3;
   testing::internal::CaptureStdout();
   track_PlaceAtStart(racer, 1, 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Not enough starts, setting the start to 0'th\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Not enough starts, setting the start to 0'th\n");
   EXPECT_FLOAT_EQ(boat->orient.pos[0], track->starts[0].position[0]);
   EXPECT_FLOAT_EQ(boat->orient.pos[2], track->starts[0].position[2]);
   EXPECT_EQ(track->startCount, static_cast<uint32_t>(boatdemo::STARTS));

@@ -295,7 +295,8 @@ TEST(BoatWriters, PrimitivesColoursAndDepths)
   EXPECT_EQ(tests, 4) << "TEST_1 before and after each";
   EXPECT_FLOAT_EQ(menu[0].s0, 0.9999f);
   EXPECT_FLOAT_EQ(menu[0].t0, 0.0001f);
-  EXPECT_EQ(sprites[0]->Word(2, 0), static_cast<uint32_t>(2048 + static_cast<int>(1.25f * (10 - 320))) << 4);
+  EXPECT_EQ(sprites[0]->Word(2, 0),
+            static_cast<uint32_t>(2048 + static_cast<int>(1.25f * (10 - 320))) << 4);
   EXPECT_EQ(ps2draw_DepthCounter, 65037u);
 
   // Sky: four vertices or nothing; untextured without a bound texture.

@@ -131,8 +131,8 @@ int LLVMFuzzerInitialize(int*, char***)
       r.spinDegrees = 3;
       return r;
     };
-    fuzz_seeds::Write("line_and_ring", Seed(31, {plume(0, 3, STEAM_LINE, 0.5f),
-                                                 plume(1, 1, STEAM_RING, 0.75f)}));
+    fuzz_seeds::Write("line_and_ring",
+                      Seed(31, {plume(0, 3, STEAM_LINE, 0.5f), plume(1, 1, STEAM_RING, 0.75f)}));
     fuzz_seeds::Write("fire_lit", Seed(29, {plume(2, 9, STEAM_LINE | STEAM_LIT, 1.5f)}));
     fuzz_seeds::Write("huge_rate", Seed(5, {plume(3, 7, STEAM_LINE, 1e30f)}));
     fuzz_seeds::Write("nan_rate", Seed(5, {plume(4, 0, STEAM_RING, std::nanf(""))}));
@@ -140,7 +140,8 @@ int LLVMFuzzerInitialize(int*, char***)
     SteamRecord wide = plume(0, 4, STEAM_LINE, 2.0f);
     wide.extent[0] = 1e30f;
     wide.alphaFactor = 1.0f;
-    fuzz_seeds::Write("wide_forever", Seed(31, {wide, plume(1, 10, STEAM_DISABLED | STEAM_LINE, 1.0f)}));
+    fuzz_seeds::Write("wide_forever",
+                      Seed(31, {wide, plume(1, 10, STEAM_DISABLED | STEAM_LINE, 1.0f)}));
     std::exit(0);
   }
   return 0;
@@ -167,7 +168,8 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     records = 8;
   for (size_t i = 0; i < records; ++i)
     steam_CreateFromTrack(data + 1 + i * TRACK_EFFECT_RECORD_BYTES);
-  static WorldOb* ob = [] {
+  static WorldOb* ob = []
+  {
     auto* o = static_cast<WorldOb*>(levelheap_Alloc(sizeof(WorldOb), 1));
     std::memset(static_cast<void*>(o), 0, sizeof(WorldOb));
     return o;

@@ -37,8 +37,8 @@ protected:
     static Xform view;
     xform_Identity(&view);
     view_SetXform(&view);
-    for (const char* t : {"T_XSTEA_A01", "T_XSTEA_A02", "T_FSMOKPA20", "T_FFIREPA20",
-                          "TBFCOLLPA20", "T_FICE_PA00", "T_FSPAR_A00", "T_FSPLA_B20"})
+    for (const char* t : {"T_XSTEA_A01", "T_XSTEA_A02", "T_FSMOKPA20", "T_FFIREPA20", "TBFCOLLPA20",
+                          "T_FICE_PA00", "T_FSPAR_A00", "T_FSPLA_B20"})
       meshtest::Texture(t, 64, 64);
     particle_Init();
     steam_Init();
@@ -115,7 +115,8 @@ TEST_F(Effects, PlumeSlotsPhasesAndBrightness)
   struct
   {
     float low, high, base, range;
-  } const bright[] = {{0.25f, 0.75f, 0.25f, 0.5f}, {0.7f, 1.5f, 0.7f, 0.3f}, {0.9f, 0.95f, 0.9f, 0.05f}};
+  } const bright[] = {
+      {0.25f, 0.75f, 0.25f, 0.5f}, {0.7f, 1.5f, 0.7f, 0.3f}, {0.9f, 0.95f, 0.9f, 0.05f}};
   for (const auto& b : bright)
   {
     r.brightnessLow = b.low;
@@ -248,7 +249,7 @@ TEST_F(Effects, MaterialsStrengthAndDirection)
   {
     uint32_t material;
     int kind;
-  } const table[] = {{12, 1}, {22, 1}, {11, 3}, {21, 3}, {10, 2}, {13, 2}, {20, 2}, {23, 2},
+  } const table[] = {{12, 1}, {22, 1}, {11, 3},  {21, 3},  {10, 2},  {13, 2}, {20, 2}, {23, 2},
                      {0, -1}, {4, -1}, {14, -1}, {24, -1}, {99, -1}, {5, -1}, {30, -1}};
   auto clear = []
   {
@@ -330,16 +331,11 @@ TEST_F(Effects, KindColours)
     float b, a;
     uint32_t argb;
   } const table[] = {
-      {1, 0.2f, 0.4f, 0x87FF3600}, // c 0.3: G 128 x 0.3 x 1.4285715
-      {1, 1.0f, 1.0f, 0xFFFFFF80}, // c 1: t 1
-      {3, 0.2f, 0.4f, 0x87FF3600},
-      {2, 0.5f, 1.0f, 0xFF6E4F2D}, // R 53 + 57 + b = 110
-      {2, 1.0f, 0.0f, 0x006F6C4E},
-      {4, 0.8f, 1.0f, 0xFFFFFFFF},
-      {4, 0.6f, 0.0f, 0x1EAFBEC8},
-      {4, 0.3f, 0.0f, 0x1E7381AA},
-      {4, 0.25f, 0.0f, 0x1E8881A0},
-      {5, 0.1f, 0.5f, 0x7FFFFFFF},
+      {1, 0.2f, 0.4f, 0x87FF3600},                              // c 0.3: G 128 x 0.3 x 1.4285715
+      {1, 1.0f, 1.0f, 0xFFFFFF80},                              // c 1: t 1
+      {3, 0.2f, 0.4f, 0x87FF3600}, {2, 0.5f, 1.0f, 0xFF6E4F2D}, // R 53 + 57 + b = 110
+      {2, 1.0f, 0.0f, 0x006F6C4E}, {4, 0.8f, 1.0f, 0xFFFFFFFF},  {4, 0.6f, 0.0f, 0x1EAFBEC8},
+      {4, 0.3f, 0.0f, 0x1E7381AA}, {4, 0.25f, 0.0f, 0x1E8881A0}, {5, 0.1f, 0.5f, 0x7FFFFFFF},
   };
   for (const auto& row : table)
     EXPECT_EQ(collpart_Colour(row.draw, row.b, row.a), row.argb)

@@ -84,7 +84,8 @@ std::vector<uint32_t> Frame(double a, uint32_t* w, uint32_t* h)
 {
   const double ahead = a + 0.12;
   const float r = boatdemo::CentreRadius(a), ra = boatdemo::CentreRadius(ahead);
-  const float eye[3] = {r * static_cast<float>(std::cos(a)), 16.0f, r * static_cast<float>(std::sin(a))};
+  const float eye[3] = {r * static_cast<float>(std::cos(a)), 16.0f,
+                        r * static_cast<float>(std::sin(a))};
   const float target[3] = {ra * static_cast<float>(std::cos(ahead)), 10.0f,
                            ra * static_cast<float>(std::sin(ahead))};
   static View view;

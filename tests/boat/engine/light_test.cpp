@@ -52,12 +52,21 @@ TEST(BoatLightAnimation, SlotsAtFrameZero)
     int slot, channel;
     float want;
   } cases[] = {
-      {15, 0, 0.7f}, {16, 1, 0.7f}, {15, 1, 0.0f}, // the other channels are not touched
-      {2, 0, 0.0f},  {2, 1, 0.28f}, {2, 2, 0.7f},
-      {6, 0, 0.8f},  {6, 1, 0.4f + 0.2f * s512}, {6, 2, 0.0f},
-      {10, 2, 0.75f}, {10, 1, 0.125f + 0.125f * s10000},
-      {17, 0, 1.0f}, {18, 2, 1.0f},
-      {27, 0, 1.0f}, {23, 0, 0.15f}, // both flickers steady on the first step
+      {15, 0, 0.7f},
+      {16, 1, 0.7f},
+      {15, 1, 0.0f}, // the other channels are not touched
+      {2, 0, 0.0f},
+      {2, 1, 0.28f},
+      {2, 2, 0.7f},
+      {6, 0, 0.8f},
+      {6, 1, 0.4f + 0.2f * s512},
+      {6, 2, 0.0f},
+      {10, 2, 0.75f},
+      {10, 1, 0.125f + 0.125f * s10000},
+      {17, 0, 1.0f},
+      {18, 2, 1.0f},
+      {27, 0, 1.0f},
+      {23, 0, 0.15f}, // both flickers steady on the first step
   };
   for (const auto& c : cases)
     EXPECT_NEAR(light_ColorSlots[c.slot][c.channel], c.want, 1e-5f) << c.slot << "." << c.channel;

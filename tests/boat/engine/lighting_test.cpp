@@ -57,8 +57,10 @@ TEST(BoatLightList, RangesAndAdding)
   const struct
   {
     uint8_t type, flags;
-  } kinds[] = {{LIGHT_POINT, LIGHT_LOCAL}, {LIGHT_DIRECTIONAL, LIGHT_DIRECTED},
-               {LIGHT_SPOT, LIGHT_LOCAL | LIGHT_DIRECTED}, {LIGHT_HIGHLIGHT, LIGHT_DIRECTED}};
+  } kinds[] = {{LIGHT_POINT, LIGHT_LOCAL},
+               {LIGHT_DIRECTIONAL, LIGHT_DIRECTED},
+               {LIGHT_SPOT, LIGHT_LOCAL | LIGHT_DIRECTED},
+               {LIGHT_HIGHLIGHT, LIGHT_DIRECTED}};
   for (const auto& k : kinds)
   {
     Light& l = lights[20 + k.type];
@@ -82,7 +84,8 @@ TEST(BoatLightList, RangesAndAdding)
     testing::internal::CaptureStdout();
     EXPECT_EQ(mesh3d_AddLight(&lights[55]), 0);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out == "WARNING: More than 50 dynamic lights\nlighting an object.\n", f.warns) << f.frame;
+    EXPECT_EQ(out == "WARNING: More than 50 dynamic lights\nlighting an object.\n", f.warns)
+        << f.frame;
   }
   EXPECT_EQ(mesh3d_AddLight(&lights[3]), 1) << "a light already in stays accepted";
 }
@@ -183,16 +186,22 @@ TEST(BoatLightPoint, WithANormal)
   {
     const char* what;
     uint8_t type;
-    float pos[3];   // point and spot lights
-    float dir[3];   // towards the light
+    float pos[3]; // point and spot lights
+    float dir[3]; // towards the light
     float falloff;
-    bool noNormal;  // the light's own flag
-    float want;     // blue = green = red
+    bool noNormal; // the light's own flag
+    float want;    // blue = green = red
   } cases[] = {
       {"directional in full", LIGHT_DIRECTIONAL, {0, 0, 0}, {0, 1, 0}, 1, false, 1.0f},
       {"directional at an angle", LIGHT_DIRECTIONAL, {0, 0, 0}, {0, 3, 4}, 1, false, 0.6f},
       {"directional from behind", LIGHT_DIRECTIONAL, {0, 0, 0}, {0, -1, 0}, 1, false, 0.0f},
-      {"from behind without the normal term", LIGHT_DIRECTIONAL, {0, 0, 0}, {0, -1, 0}, 1, true, 0.0f},
+      {"from behind without the normal term",
+       LIGHT_DIRECTIONAL,
+       {0, 0, 0},
+       {0, -1, 0},
+       1,
+       true,
+       0.0f},
       {"side-on without the normal term", LIGHT_DIRECTIONAL, {0, 0, 0}, {0, 3, 4}, 1, true, 1.0f},
       {"point straight above, half way", LIGHT_POINT, {0, 5, 0}, {1, 0, 0}, 1, false, 0.75f},
       {"point at 45 degrees", LIGHT_POINT, {3, 3, 0}, {1, 0, 0}, 1, false, 0.82f * 0.70710677f},
@@ -320,10 +329,10 @@ TEST(BoatPrepareLights, SpheresStampsAndSpotCones)
   Light reach, miss, meshMiss, spotIn, spotOut;
   for (Light* l : {&reach, &miss, &meshMiss, &spotIn, &spotOut})
     std::memset(l, 0, sizeof *l);
-  light_InitPoint(&reach, 0, 0, 25, 4, 1);    // object sphere: 5 <= 4 + 2; mesh: 5 <= 4 + 1
-  light_InitPoint(&miss, 0, 0, 30, 4, 1);     // 10 > 4 + 2
-  light_InitPoint(&meshMiss, 0, 5.5f, 20, 4, 1); // object: 5.5 <= 6; mesh: 5.5 > 5
-  light_InitSpot(&spotIn, 0, 3, 20, 0, 1, 0, 10, 1);   // above, facing down onto the mesh
+  light_InitPoint(&reach, 0, 0, 25, 4, 1);           // object sphere: 5 <= 4 + 2; mesh: 5 <= 4 + 1
+  light_InitPoint(&miss, 0, 0, 30, 4, 1);            // 10 > 4 + 2
+  light_InitPoint(&meshMiss, 0, 5.5f, 20, 4, 1);     // object: 5.5 <= 6; mesh: 5.5 > 5
+  light_InitSpot(&spotIn, 0, 3, 20, 0, 1, 0, 10, 1); // above, facing down onto the mesh
   light_InitSpot(&spotOut, 0, 3, 20, 0, -1, 0, 10, 1); // above, facing away
   for (Light* l : {&reach, &miss, &meshMiss, &spotIn, &spotOut})
     mesh3d_AddLight(l);

@@ -40,9 +40,9 @@ TEST(BoatMath, Atan2Octants)
     int32_t want;
   };
   const Case cases[] = {
-      {0, 0, 0},          {1, 1, 8192},      {-1, 1, 57344},   {-1e-9f, 1, 65536},
-      {1, 0, 16384},      {0, -1, 32768},    {0, 1, 0},        {-1, 0, 49152},
-      {1, -1, 24576},     {-1, -1, 40960},   {0.5f, 1, 4836},  {1, 0.5f, 16384 - 4836},
+      {0, 0, 0},      {1, 1, 8192},    {-1, 1, 57344},  {-1e-9f, 1, 65536},
+      {1, 0, 16384},  {0, -1, 32768},  {0, 1, 0},       {-1, 0, 49152},
+      {1, -1, 24576}, {-1, -1, 40960}, {0.5f, 1, 4836}, {1, 0.5f, 16384 - 4836},
   };
   for (const Case& c : cases)
     EXPECT_EQ(math_Atan2(c.y, c.x), c.want) << c.y << ", " << c.x;
@@ -100,8 +100,8 @@ TEST(BoatRand, OneStateSharedByEveryHelper)
   const uint32_t chance = next();
   EXPECT_EQ(rand_Chance(0.5f), static_cast<float>(chance >> 12) * 9.5367431640625e-7f < 0.5f);
   EXPECT_EQ(rand_Range(10, 19),
-            static_cast<int32_t>(10.0f * (static_cast<float>(next() >> 12) *
-                                          9.5367431640625e-7f)) + 10);
+            static_cast<int32_t>(10.0f * (static_cast<float>(next() >> 12) * 9.5367431640625e-7f)) +
+                10);
   EXPECT_EQ(rand_State, s) << "each call advanced the one state once";
   for (int i = 0; i < 200; ++i)
   {

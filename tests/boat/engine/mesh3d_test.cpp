@@ -140,7 +140,8 @@ TEST(BoatMeshSetup, IndicesAndArraysOutsideTheDataAreRefused)
       {"vertex index", [](Mesh3dObject* o) { Triangle(o, 0, 0)->corners[1][0] = 5000; }},
       {"colour record index", [](Mesh3dObject* o) { Triangle(o, 0, 0)->corners[0][1] = 900; }},
       {"pair index", [](Mesh3dObject* o) { Triangle(o, 0, 0)->corners[2][2] = 0xFFFF; }},
-      {"normal index", [](Mesh3dObject* o) { ee::HostPtr<VertexColorRecord>(o->colorRecords)[1].normal = 7; }},
+      {"normal index",
+       [](Mesh3dObject* o) { ee::HostPtr<VertexColorRecord>(o->colorRecords)[1].normal = 7; }},
       {"entries array", [](Mesh3dObject* o) { Mesh(o, 0)->entries += 0x100000; }},
       {"triangle count", [](Mesh3dObject* o) { Entries(o, 0)[0].triangleCount = 1000000; }},
       {"material pointer", [](Mesh3dObject* o) { Entries(o, 0)[0].material = 0x10; }},
@@ -158,7 +159,8 @@ TEST(BoatMeshSetup, IndicesAndArraysOutsideTheDataAreRefused)
     testing::internal::CaptureStdout();
     mesh3d_SetupLODs(o, "GBROKEN____", Size(o));
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find(">>> Mesh 0 of object GBROKEN____"), std::string::npos) << c.what << ": " << out;
+    EXPECT_NE(out.find(">>> Mesh 0 of object GBROKEN____"), std::string::npos)
+        << c.what << ": " << out;
     EXPECT_EQ(Mesh(o, 0)->entryCount, 0u) << c.what;
     EXPECT_EQ(o->meshCount, 1u) << c.what;
     FrontView();
@@ -175,7 +177,8 @@ TEST(BoatMeshSetup, IndicesAndArraysOutsideTheDataAreRefused)
   testing::internal::CaptureStdout();
   mesh3d_SetupLODs(o, "GARRAYS____", Size(o));
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find(">>> Mesh object GARRAYS____: its 5000000 meshes leave its data"), std::string::npos);
+  EXPECT_NE(out.find(">>> Mesh object GARRAYS____: its 5000000 meshes leave its data"),
+            std::string::npos);
   EXPECT_NE(out.find("point table leaves its data"), std::string::npos);
   EXPECT_EQ(o->meshCount, 0u);
   EXPECT_EQ(o->pointTable, 0u);
@@ -192,7 +195,8 @@ TEST(BoatMeshSetup, RecordsOverTheHeaderOrEachOtherCannotUndoTheChecks)
   testing::internal::CaptureStdout();
   mesh3d_SetupLODs(o, "GOVERHEAD__", Size(o));
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find(">>> Mesh object GOVERHEAD__: its 2 meshes leave its data"), std::string::npos) << out;
+  EXPECT_NE(out.find(">>> Mesh object GOVERHEAD__: its 2 meshes leave its data"), std::string::npos)
+      << out;
   EXPECT_EQ(o->meshCount, 0u);
 
   // Mesh 1's count word is mesh 0's material word: refusing mesh 1 clears that word after mesh
@@ -222,8 +226,8 @@ TEST(BoatMeshSetup, RecordsItWritesMayNotLieOnOthers)
   // set-up's scroll reset would clear the entry's triangle and material words after the checks.
   Start();
   Mesh3dObject* o = Place(r2build::MeshEntry("GSCROLLED__", Quad()), {});
-  o->materials = Mesh(o, 0)->entries + offsetof(MeshMaterialEntry, triangles) -
-                 offsetof(MaterialDesc, scroll);
+  o->materials =
+      Mesh(o, 0)->entries + offsetof(MeshMaterialEntry, triangles) - offsetof(MaterialDesc, scroll);
   o->materialCount = 1;
   testing::internal::CaptureStdout();
   mesh3d_SetupLODs(o, "GSCROLLED__", Size(o));
@@ -248,12 +252,14 @@ TEST(BoatMeshSetup, LinksIntoOtherObjectsAreCut)
   head->next = ee::AddrOf(other);
   testing::internal::CaptureStdout();
   mesh3d_SetupLODs(head, "GHEAD______", sizeof(Mesh3dObject));
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("no checked mesh object"), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("no checked mesh object"),
+            std::string::npos);
   EXPECT_EQ(head->next, 0u);
   head->next = ee::AddrOf(fine) + 1; // an odd word out of junk data
   testing::internal::CaptureStdout();
   mesh3d_SetupLODs(head, "GHEAD______", sizeof(Mesh3dObject));
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("no checked mesh object"), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("no checked mesh object"),
+            std::string::npos);
   EXPECT_EQ(head->next, 0u) << "a link that is not word-aligned is cut";
   // Junk words that name the program's own image, here a record whose link names itself: not
   // followed (no endless chain cleared there), cut as naming no object.
@@ -367,7 +373,8 @@ TEST(BoatMeshDrawing, ClipTestsBySphereAndCorners)
   const float r = 1.0f;
   MeshBounds b{};
   b.radius = r;
-  auto at = [&](float outside) {
+  auto at = [&](float outside)
+  {
     // Along the plane at depth 20, then out along -n.
     const float along[3] = {-n[2] * 20.0f, 0.0f, n[0] * 20.0f};
     for (int k = 0; k < 3; ++k)
@@ -414,7 +421,8 @@ TEST(BoatMeshDrawing, MaterialStateAndColourConstant)
   biased.flags = MAT_DEPTH_BIASED;
   m.parts[0].groups = {plain, bright, cut, biased};
   m.parts[0].sources[0] = 1;
-  m.parts[0].ownColors[0][0] = 0.2f, m.parts[0].ownColors[0][1] = 0.4f, m.parts[0].ownColors[0][2] = 1.0f;
+  m.parts[0].ownColors[0][0] = 0.2f, m.parts[0].ownColors[0][1] = 0.4f,
+  m.parts[0].ownColors[0][2] = 1.0f;
   for (auto& w : m.colorWeights)
     w = {0.5f, 0, 0, 0};
   Mesh3dObject* o = Place(r2build::MeshEntry("GSTATE_____", m), {{"TCUTOUT", alphaTested}});
@@ -438,7 +446,8 @@ TEST(BoatMeshDrawing, MaterialStateAndColourConstant)
   EXPECT_FLOAT_EQ(constants[0].c[3], 1.0f);
   for (float c : constants[1].c)
     EXPECT_EQ(c, 1.0f) << "full bright";
-  auto has = [](const std::vector<std::string>& log, const std::string& call) {
+  auto has = [](const std::vector<std::string>& log, const std::string& call)
+  {
     for (const std::string& l : log)
       if (l == call)
         return true;
@@ -446,7 +455,8 @@ TEST(BoatMeshDrawing, MaterialStateAndColourConstant)
   };
   // Untextured: its colour packed with the drawing alpha, combines (5, 1, 0, 2, 0) and
   // (3, 8, 0, 2, 0).
-  EXPECT_TRUE(has(logs[0], "ps2draw_SetConstantColor " + std::to_string(0x7F996633u))) << Join(logs[0]);
+  EXPECT_TRUE(has(logs[0], "ps2draw_SetConstantColor " + std::to_string(0x7F996633u)))
+      << Join(logs[0]);
   EXPECT_TRUE(has(logs[0], "grColorCombine 5 1 0 2 0")) << Join(logs[0]);
   EXPECT_TRUE(has(logs[0], "grAlphaCombine 3 8 0 2 0")) << Join(logs[0]);
   // The alpha-tested texture at drawing alpha 1.0: reference 250, combines (5, 1, 0, 1, 0) and
@@ -551,7 +561,8 @@ TEST(BoatMeshSprites, StateCullingAndBothLayouts)
   ASSERT_EQ(mesh3d_CheckSceneMaterials(scene, "GSCENE_SPR_", Size(scene)), 1);
   EXPECT_EQ(ee::HostPtr<float>(scene->texCoords)[2], 1.0f) << "scene pairs are not scaled";
   FrontView();
-  auto has = [](const std::string& call) {
+  auto has = [](const std::string& call)
+  {
     for (const std::string& l : glide_Log())
       if (l == call)
         return true;
@@ -561,7 +572,8 @@ TEST(BoatMeshSprites, StateCullingAndBothLayouts)
   {
     float alpha;
     const char* reference;
-  } alphas[] = {{1.0f, "grAlphaTestReferenceValue 250"}, {254.0f / 255.0f, "grAlphaTestReferenceValue 1"}};
+  } alphas[] = {{1.0f, "grAlphaTestReferenceValue 250"},
+                {254.0f / 255.0f, "grAlphaTestReferenceValue 1"}};
   for (const auto& a : alphas)
   {
     mesh3d_SetSpriteColor(1, 1, 1, a.alpha, 0);
@@ -572,7 +584,8 @@ TEST(BoatMeshSprites, StateCullingAndBothLayouts)
     EXPECT_TRUE(has(a.reference)) << a.alpha << ": " << Join(glide_Log());
     // The untextured material at the default untextured alpha 0: alpha byte 0; red 0.25 x 255,
     // green 0.5 x 255, blue 1.0 x 255.
-    EXPECT_TRUE(has("ps2draw_SetConstantColor " + std::to_string(0x003F7FFFu))) << Join(glide_Log());
+    EXPECT_TRUE(has("ps2draw_SetConstantColor " + std::to_string(0x003F7FFFu)))
+        << Join(glide_Log());
   }
   EXPECT_EQ(rstate_Depth(), 1);
   // Corners on screen: drawn; every corner left of the clip window: left out. Each drawn sprite
@@ -677,7 +690,8 @@ TEST(BoatMeshSetup, LoadedChainsKeepMeshLinksAndCutOthers)
   data.data.assign(256, 0x5A);
   std::string error;
   ASSERT_TRUE(WriteWorld("chain.r2",
-                         {r2build::MeshEntry("GCHAIN_A___", fine), r2build::MeshEntry("GCHAIN_B___", coarse),
+                         {r2build::MeshEntry("GCHAIN_A___", fine),
+                          r2build::MeshEntry("GCHAIN_B___", coarse),
                           r2build::MeshEntry("GCHAIN_ODD_", odd), data},
                          &error))
       << error;
@@ -687,7 +701,8 @@ TEST(BoatMeshSetup, LoadedChainsKeepMeshLinksAndCutOthers)
   obsys_Init();
   auto* a = static_cast<Mesh3dObject*>(obsys_Load("GCHAIN_A___"));
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(a->next, ee::AddrOf(obsys_FindLoaded("GCHAIN_B___"))) << "the coarser level, set up first";
+  EXPECT_EQ(a->next, ee::AddrOf(obsys_FindLoaded("GCHAIN_B___")))
+      << "the coarser level, set up first";
   EXPECT_TRUE(mesh3d_IsSetUp(a));
   EXPECT_NE(Entries(a, 0)[0].packet, 0u);
   testing::internal::CaptureStdout();
@@ -713,7 +728,8 @@ TEST(BoatMeshSprites, AQuarterTurnTakesXIntoY)
   m.parts[0].groups[0].triangles.resize(1);
   Mesh3dObject* o = Place(r2build::MeshEntry("GSPRITE_ONE", m), {{"TSPRITE_ONE", t}});
   ASSERT_EQ(mesh3d_SetupLODs(o, "GSPRITE_ONE", Size(o)), 1);
-  auto firstCorner = [](uint32_t from, int32_t* sx, int32_t* sy) {
+  auto firstCorner = [](uint32_t from, int32_t* sx, int32_t* sy)
+  {
     const auto q = backtest::Quads(from);
     for (size_t i = 0; i + 3 < q.size(); ++i)
       if (q[i].second == 0x412 && (q[i].first & 0x7FFF) == 3)

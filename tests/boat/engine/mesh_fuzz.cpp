@@ -78,7 +78,8 @@ void Mutate(r2build::Entry& e, const uint8_t* p, size_t n)
   {
     const uint8_t what = p[i];
     const uint32_t where = uint32_t(p[i + 1]) | uint32_t(p[i + 2]) << 8;
-    int32_t value = int32_t(uint32_t(p[i + 3]) | uint32_t(p[i + 4]) << 8 | uint32_t(p[i + 5]) << 16);
+    int32_t value =
+        int32_t(uint32_t(p[i + 3]) | uint32_t(p[i + 4]) << 8 | uint32_t(p[i + 5]) << 16);
     if (value & 0x800000)
       value |= int32_t(0xFF000000u);
     const uint32_t size = static_cast<uint32_t>(e.data.size());
@@ -164,12 +165,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (g_path.empty())
     LLVMFuzzerInitialize(nullptr, nullptr);
-  static const char* kLinks[] = {"GFZ_A______", "GFZ_B______", "GFZ_C______", "_FZ_DATA___",
-                                 "TFZ_TEX____", "GFZ_MISSING"};
+  static const char* kLinks[] = {"GFZ_A______", "GFZ_B______", "GFZ_C______",
+                                 "_FZ_DATA___", "TFZ_TEX____", "GFZ_MISSING"};
   const uint8_t link = size > 0 ? data[0] : 0;
   const size_t half = size > 1 ? (size - 1) / 2 : 0;
   // The entries as built, once: the input changes copies of them.
-  static const std::vector<r2build::Entry> built = [] {
+  static const std::vector<r2build::Entry> built = []
+  {
     std::vector<r2build::Entry> v = {r2build::MeshEntry("GFZ_A______", Base("GFZ_B______")),
                                      r2build::MeshEntry("GFZ_C______", Base(""))};
     r2build::Entry d;

@@ -144,8 +144,8 @@ TEST(BoatMeshPackets, SizesBatchesAndHeader)
               : ps2mesh_BuildSectorPackets(c.n, v.data(), &size, PS2MESH_STRIP));
       ASSERT_NE(p, nullptr);
       const uint32_t full = c.n / 51, r = c.n % 51;
-      const uint32_t want = lit ? 12 + 828 * full + (r ? 16 * r + 12 : 0)
-                                : 12 + 624 * full + (r ? 12 * r + 12 : 0);
+      const uint32_t want =
+          lit ? 12 + 828 * full + (r ? 16 * r + 12 : 0) : 12 + 624 * full + (r ? 12 * r + 12 : 0);
       EXPECT_EQ(size, want);
       EXPECT_EQ(p[0], (want / 4 - 1) | 6u << 28) << "a ret tag over the rest";
       EXPECT_EQ(p[4] & 0x7FFF, lit ? 11u : 5u);
@@ -203,11 +203,13 @@ TEST(BoatMicroprogram, GoldenGifOutput)
     int mode;
     std::vector<Ps2SourceVertex> v;
   } cases[] = {
-      {"vu1_list_near_and_side", PS2MESH_LIST,
+      {"vu1_list_near_and_side",
+       PS2MESH_LIST,
        {V(-1, -1, 0.5f, 0, 0), V(1, -1, 10, 1, 0), V(-1, 1, 10, 0, 1), // near plane
         V(10, -1, 10, 0, 0), V(30, 0, 10, 1, 0), V(10, 1, 10, 0, 1),   // x = +w
-        V(-1, -1, 5), V(1, -1, 5), V(0, 1, 5)}},                        // inside
-      {"vu1_strip_near", PS2MESH_STRIP,
+        V(-1, -1, 5), V(1, -1, 5), V(0, 1, 5)}},                       // inside
+      {"vu1_strip_near",
+       PS2MESH_STRIP,
        {V(-2, -1, 0.5f), V(-2, 1, 0.5f), V(0, -1, 4), V(0, 1, 4), V(2, -1, 4), V(2, 1, 0.25f)}},
   };
   for (const auto& c : cases)
@@ -219,9 +221,10 @@ TEST(BoatMicroprogram, GoldenGifOutput)
     IdentityModel();
     ps2mesh_BeginObject(1);
     const auto* p = static_cast<uint32_t*>(
-        c.mode == PS2MESH_STRIP
-            ? ps2mesh_BuildSectorPackets(static_cast<uint32_t>(c.v.size()), c.v.data(), nullptr, c.mode)
-            : ps2mesh_BuildLitPackets(static_cast<uint32_t>(c.v.size()), c.v.data(), nullptr, c.mode));
+        c.mode == PS2MESH_STRIP ? ps2mesh_BuildSectorPackets(static_cast<uint32_t>(c.v.size()),
+                                                             c.v.data(), nullptr, c.mode)
+                                : ps2mesh_BuildLitPackets(static_cast<uint32_t>(c.v.size()),
+                                                          c.v.data(), nullptr, c.mode));
     const uint32_t word = ee::AddrOf(p) | (c.mode == PS2MESH_STRIP ? PS2MESH_UNLIT : 0);
     ps2mesh_DrawPacket(word, ps2mesh_CurrentBlock());
     rig.RunFramePieces(from);
@@ -290,7 +293,8 @@ TEST(BoatObjectBlocks, DirectionsAreWorldSpaceAndPointLightsObjectSpace)
   for (const auto& c : cases)
   {
     std::memcpy(mesh3d_DirLights[0].direction, c.direction, 12);
-    mesh3d_DirLights[0].color[0] = mesh3d_DirLights[0].color[1] = mesh3d_DirLights[0].color[2] = 1.0f;
+    mesh3d_DirLights[0].color[0] = mesh3d_DirLights[0].color[1] = mesh3d_DirLights[0].color[2] =
+        1.0f;
     EXPECT_EQ(LitRed(tri), c.red) << "lit only when the direction is taken in world space";
   }
   // A point light at the vertex's object-space position adds its full colour x 200.
@@ -408,7 +412,7 @@ TEST(BoatMeshQueues, TranslucentOrderOpaqueBucketsAndLimits)
   SetMaterial(woodMat, wood, 0.75f);
   static uint8_t packets[8][64];
   static MeshMaterialEntry entries[8];
-  const Material* mats[8] = {&glassMat, &glassMat, &glassMat, &glassMat,
+  const Material* mats[8] = {&glassMat, &glassMat, &glassMat,  &glassMat,
                              &stoneMat, &woodMat,  &stone2Mat, &stoneMat};
   for (int i = 0; i < 8; ++i)
     entries[i] = MeshMaterialEntry{1, 0, ee::AddrOf(mats[i]->bytes), ee::AddrOf(packets[i])};

@@ -170,7 +170,8 @@ TEST(BoatMeshView, AScaledObjectIsLitAsItsUnscaledSelf)
   static Light sun;
   light_InitDirectional(&sun, -0.5f, 0.6f, -0.6f);
   light_SetColor(&sun, 0.7f, 0.6f, 0.3f);
-  auto frame = [&](float scale, uint32_t* width) {
+  auto frame = [&](float scale, uint32_t* width)
+  {
     BeginFrame();
     mesh3d_SetColor(0.2f, 0.2f, 0.25f, 1.0f);
     mesh3d_AddLight(&sun);
@@ -276,7 +277,8 @@ TEST(BoatMeshView, SpriteTurnedByAQuarter)
   uint32_t w = 0;
   EXPECT_EQ(EndFrame("mesh_view_sprite", &frame, &w), "");
   // Left half: wider than tall; right half: taller than wide.
-  auto box = [&](uint32_t x0, uint32_t x1, int* bw, int* bh) {
+  auto box = [&](uint32_t x0, uint32_t x1, int* bw, int* bh)
+  {
     int minx = 1 << 30, maxx = -1, miny = 1 << 30, maxy = -1;
     for (uint32_t y = 0; y < frame.size() / w; ++y)
       for (uint32_t x = x0; x < x1; ++x)

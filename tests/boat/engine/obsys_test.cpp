@@ -29,8 +29,8 @@ void SetWord(Entry& e, uint32_t place, uint32_t value)
 }
 
 // A fresh loader over a file of these entries.
-void Open(const std::string& file, const std::vector<Entry>& entries,
-          uint32_t heap = 8u << 20, r2build::Options options = {})
+void Open(const std::string& file, const std::vector<Entry>& entries, uint32_t heap = 8u << 20,
+          r2build::Options options = {})
 {
   Reset(heap);
   // The loader's fixtures are objects of the right kinds, not meshes: set-up only records them.
@@ -43,7 +43,10 @@ void Open(const std::string& file, const std::vector<Entry>& entries,
 std::vector<Entry> Boat()
 {
   Entry hull = Data("GBOAT_HULL1", 256,
-                    {{"", 8}, {"TWOOD_PLANK", 16}, {"GBOAT_MAST1", 200}, {"_SETTINGS__", 24},
+                    {{"", 8},
+                     {"TWOOD_PLANK", 16},
+                     {"GBOAT_MAST1", 200},
+                     {"_SETTINGS__", 24},
                      {"GNOTTHERE__", 28}});
   SetWord(hull, 8, 100);
   Entry mast = Data("GBOAT_MAST1", 64, {{"GBOAT_SAIL1", 4}});
@@ -111,7 +114,8 @@ TEST(BoatObsys, ReferencesFilledAndObjectsLoadedOnce)
 
   testing::internal::CaptureStdout();
   EXPECT_EQ(obsys_Load("GNOTTHERE__"), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), ">>> Object GNOTTHERE__ doesn't exist in R2.\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            ">>> Object GNOTTHERE__ doesn't exist in R2.\n");
   EXPECT_TRUE(obsys_Exists("_settings__"));
 }
 
@@ -135,11 +139,12 @@ TEST(BoatObsys, FiltersPalettesAndFullTextureMemory)
   std::vector<uint32_t> prefix(pal.begin(), pal.begin() + 8);
   std::vector<uint32_t> other = prefix;
   other[7] ^= 1;
-  Entry user = Data("GPAINTED___", 32,
-                    {{"TPAL_LONG__", 0}, {"TPAL_SAME__", 4}, {"TPAL_PREFIX", 8}, {"TPAL_OTHER_", 12}});
-  Open("palette.r2", {TextureEntry("TPAL_LONG__", 8, 8, pal), TextureEntry("TPAL_SAME__", 8, 8, pal),
-                      TextureEntry("TPAL_PREFIX", 8, 8, prefix),
-                      TextureEntry("TPAL_OTHER_", 8, 8, other), user});
+  Entry user =
+      Data("GPAINTED___", 32,
+           {{"TPAL_LONG__", 0}, {"TPAL_SAME__", 4}, {"TPAL_PREFIX", 8}, {"TPAL_OTHER_", 12}});
+  Open("palette.r2",
+       {TextureEntry("TPAL_LONG__", 8, 8, pal), TextureEntry("TPAL_SAME__", 8, 8, pal),
+        TextureEntry("TPAL_PREFIX", 8, 8, prefix), TextureEntry("TPAL_OTHER_", 8, 8, other), user});
   uint8_t* low = static_cast<uint8_t*>(levelheap_GetEnd(0));
   ASSERT_NE(obsys_Load("GPAINTED___"), nullptr);
   const TmuTexture* t = tex_At(0);
@@ -213,7 +218,8 @@ TEST(BoatObsys, MarksRestoreBothEndsAndTexturesAlsoAfterAnAbort)
   // The last preparation is the last object's mesh set-up; no check follows it.
   static int s_count;
   static int s_at;
-  standins_Log().onPrepare = [] {
+  standins_Log().onPrepare = []
+  {
     if (++s_count == s_at)
     {
       boat_fakes::SetCredits(1, 1);
@@ -318,7 +324,8 @@ TEST(BoatObsys, BrokenReferencePlacesAndCapacities)
 
 TEST(BoatObsys, SceneFilesLoadEveryEntry)
 {
-  Entry mesh = Data("GSCENE_MESH", 64, {{"", 0}, {"TSCENE_SKY_", 4}, {"_SCENE_DATA", 8}, {"_NOPE______", 12}});
+  Entry mesh = Data("GSCENE_MESH", 64,
+                    {{"", 0}, {"TSCENE_SKY_", 4}, {"_SCENE_DATA", 8}, {"_NOPE______", 12}});
   SetWord(mesh, 0, 16);
   SetWord(mesh, 12, 77);
   Entry data = Data("_SCENE_DATA", 16, {{"GSCENE_MESH", 0}});
@@ -390,7 +397,8 @@ TEST(BoatObsys, TexturesPerUnitAndRawPictures)
   level_Release(high);
   testing::internal::CaptureStdout();
   EXPECT_EQ(obsys_LoadRaw("TNONE______", nullptr, nullptr), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), ">>> Object TNONE______ doesn't exist in R2.\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            ">>> Object TNONE______ doesn't exist in R2.\n");
 }
 
 // The texture-memory manager's water set: 32 frames, four wave textures and the spray texture,
@@ -535,10 +543,9 @@ TEST(BoatMeshObjects, BuilderMeshLoadsAndBecomesPackets)
   ASSERT_EQ(Word(mesh, 4), 2u);
   const uint8_t* material = console::ee::HostPtr<uint8_t>(entries[0].material);
   EXPECT_EQ(Word(material, 20), AddrOf(tex_Find("TMESH_SKIN_")));
-  const Ps2MeshGeometry g{console::ee::HostPtr<uint8_t>(Word(obj, 56)),
-                          console::ee::HostPtr<float>(Word(obj, 60)),
-                          console::ee::HostPtr<uint8_t>(Word(obj, 64)),
-                          console::ee::HostPtr<float>(Word(obj, 68))};
+  const Ps2MeshGeometry g{
+      console::ee::HostPtr<uint8_t>(Word(obj, 56)), console::ee::HostPtr<float>(Word(obj, 60)),
+      console::ee::HostPtr<uint8_t>(Word(obj, 64)), console::ee::HostPtr<float>(Word(obj, 68))};
   float average[4];
   ps2mesh_BuildPackets(g, entries, 2, average);
   ASSERT_NE(entries[0].packet, 0u);

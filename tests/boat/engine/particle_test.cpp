@@ -71,10 +71,7 @@ protected:
     return particle_Emit(e, x, 1.0f, z);
   }
 
-  static void MoveTo(Particle* p, uint32_t sector)
-  {
-    Centre(sector, &p->x, &p->z);
-  }
+  static void MoveTo(Particle* p, uint32_t sector) { Centre(sector, &p->x, &p->z); }
 };
 
 TEST_F(Particles, EmittersTemplatesAndFailures)
@@ -83,12 +80,12 @@ TEST_F(Particles, EmittersTemplatesAndFailures)
   // 4:1 -> 256 x 64).
   Emitter* c = Make(1);
   ASSERT_NE(c, nullptr);
-  const QuadVertex centred[4] = {{1, -2, 0, 256, 0}, {1, 2, 0, 256, 256}, {-1, -2, 0, 0, 0},
-                                 {-1, 2, 0, 0, 256}};
+  const QuadVertex centred[4] = {
+      {1, -2, 0, 256, 0}, {1, 2, 0, 256, 256}, {-1, -2, 0, 0, 0}, {-1, 2, 0, 0, 256}};
   Emitter* b = particle_CreateEmitter(nullptr, nullptr, 0, 0, "T_WIDE___00", 0, 0, 2.0f, 4.0f);
   ASSERT_NE(b, nullptr);
-  const QuadVertex base[4] = {{1, 0, 0, 256, 0}, {1, 4, 0, 256, 64}, {-1, 0, 0, 0, 0},
-                              {-1, 4, 0, 0, 64}};
+  const QuadVertex base[4] = {
+      {1, 0, 0, 256, 0}, {1, 4, 0, 256, 64}, {-1, 0, 0, 0, 0}, {-1, 4, 0, 0, 64}};
   for (int i = 0; i < 4; ++i)
   {
     EXPECT_EQ(std::memcmp(&c->templ[i], &centred[i], sizeof(QuadVertex)), 0) << i;
@@ -505,8 +502,10 @@ TEST_F(Particles, SidePlanesClippingAndProjection)
   ScreenVertex v;
   particle_Project(&v, {3.3f, -2.1f, 40.0f, 7.0f, 9.0f});
   const float q = ps.nearZ / 40.0f;
-  EXPECT_FLOAT_EQ(v.x, std::trunc(0.5f + 16.0f * (ps.depthScale * q * 3.3f - ps.screenOffsetX)) / 16.0f);
-  EXPECT_FLOAT_EQ(v.y, std::trunc(0.5f + 16.0f * (ps.depthScale * q * -2.1f - ps.screenOffsetY)) / 16.0f);
+  EXPECT_FLOAT_EQ(v.x,
+                  std::trunc(0.5f + 16.0f * (ps.depthScale * q * 3.3f - ps.screenOffsetX)) / 16.0f);
+  EXPECT_FLOAT_EQ(v.y, std::trunc(0.5f + 16.0f * (ps.depthScale * q * -2.1f - ps.screenOffsetY)) /
+                           16.0f);
   EXPECT_FLOAT_EQ(v.z, 16777000.0f / 40.0f);
   EXPECT_EQ(v.s0, 7.0f);
   EXPECT_EQ(v.t1, 9.0f);

@@ -99,23 +99,23 @@ TEST(BoatProbeBoot, TheLaunchersBoatEntryStartsTheProbeAndStartComesBack)
   const fs::path shots = FrameFolder("launcher");
   // The menu's first item is the boat racer.
   const std::string s = "[hub]\n" + Press(30, "CROSS", 6) + "[zelvo]\n" + FLIGHT + "[hub]\n";
-  const bootrun::Result r = bootrun::Run(
-      {.disc = "probe_hub",
-       .script = s,
-       .frames = 330,
-       .env = "CONSOLE_SCREENSHOT_EVERY=4 CONSOLE_SCREENSHOTS=" + shots.string(),
-       .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  const bootrun::Result r =
+      bootrun::Run({.disc = "probe_hub",
+                    .script = s,
+                    .frames = 330,
+                    .env = "CONSOLE_SCREENSHOT_EVERY=4 CONSOLE_SCREENSHOTS=" + shots.string(),
+                    .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(
-      r.out, {"hub: menu ready", "launch: cdrom0:\\ZELVO.ELF\n",
-              "zelvo: options vibration=1 pad_config=0 autosave=1\n",
-              "zelvo: start-up  0 obsys_Init 1\n", "zelvo: start-up 13 mesh3d_Init 1\n",
-              "zelvo: start-up 22 hiscore_LoadTables 1\n",
-              "zelvo: start-up 23 fog_LoadStoredWord 1\n", "Loaded track 'HLTLOSATRH0'",
-              "zelvo: flying from sector 1", "zelvo: splash at field", "zelvo: hull flash at field",
-              "zelvo: first sparks at field", " 0 late; 1 splashes, 1 hull flashes, ",
-              "zelvo: back to the launcher: cdrom0:\\HUB.ELF \"\" \"-ll\" \"\" \"-nologo\"\n",
-              "hub: menu ready"});
+      r.out,
+      {"hub: menu ready", "launch: cdrom0:\\ZELVO.ELF\n",
+       "zelvo: options vibration=1 pad_config=0 autosave=1\n", "zelvo: start-up  0 obsys_Init 1\n",
+       "zelvo: start-up 13 mesh3d_Init 1\n", "zelvo: start-up 22 hiscore_LoadTables 1\n",
+       "zelvo: start-up 23 fog_LoadStoredWord 1\n", "Loaded track 'HLTLOSATRH0'",
+       "zelvo: flying from sector 1", "zelvo: splash at field", "zelvo: hull flash at field",
+       "zelvo: first sparks at field", " 0 late; 1 splashes, 1 hull flashes, ",
+       "zelvo: back to the launcher: cdrom0:\\HUB.ELF \"\" \"-ll\" \"\" \"-nologo\"\n",
+       "hub: menu ready"});
   EXPECT_EQ(r.out.find("This game is not on the disc."), std::string::npos);
   EXPECT_EQ(r.out.find("hand-off block damaged"), std::string::npos);
   EXPECT_EQ(r.out.find("hand-off save not intact"), std::string::npos);
@@ -145,11 +145,11 @@ TEST(BoatProbeBoot, BootedFromItsOwnDiscItFliesRoundTheDemoLoop)
   std::string s = "20 0 press UP\n";
   for (int f = 30; f < 230; f += 20)
     s += Press(f, "LEFT", 2);
-  const bootrun::Result r = bootrun::Run(
-      {.disc = "zelvo",
-       .script = s,
-       .frames = 240,
-       .env = "CONSOLE_SCREENSHOT_EVERY=8 CONSOLE_SCREENSHOTS=" + shots.string()});
+  const bootrun::Result r =
+      bootrun::Run({.disc = "zelvo",
+                    .script = s,
+                    .frames = 240,
+                    .env = "CONSOLE_SCREENSHOT_EVERY=8 CONSOLE_SCREENSHOTS=" + shots.string()});
   EXPECT_NE(r.out.find("console: frame limit of 240 fields reached"), std::string::npos) << r.out;
   bootrun::ExpectInOrder(r.out, {"zelvo: options vibration=1 pad_config=0 autosave=1\n",
                                  "Loaded track 'HLTLOSATRH0'", "zelvo: flying from sector 1"});

@@ -26,15 +26,18 @@ using r2build::Reference;
 // Made on first use and removed at exit (never destroyed, so the exit handler still has it).
 inline std::filesystem::path Folder()
 {
-  static const std::filesystem::path* folder = [] {
+  static const std::filesystem::path* folder = []
+  {
     auto* p = new std::filesystem::path(std::filesystem::temp_directory_path() /
                                         ("boat_r2_" + std::to_string(static_cast<long>(getpid()))));
     std::filesystem::create_directories(*p);
     console::SetSetting("CONSOLE_HOST_ROOT", p->string());
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(Folder(), ec);
-    });
+    std::atexit(
+        []
+        {
+          std::error_code ec;
+          std::filesystem::remove_all(Folder(), ec);
+        });
     return p;
   }();
   return *folder;

@@ -69,9 +69,8 @@ std::vector<Bytes> ReadAll()
     R2EntryInfo info;
     r2_GetEntryInfo(r2_EntryAt(i), &info);
     Bytes b(r2_EntrySize(&info));
-    EXPECT_EQ(r2_ReadAt(b.data(), static_cast<uint32_t>(b.size()),
-                        static_cast<int32_t>(info.offset)),
-              1);
+    EXPECT_EQ(
+        r2_ReadAt(b.data(), static_cast<uint32_t>(b.size()), static_cast<int32_t>(info.offset)), 1);
     out.push_back(b);
   }
   return out;
@@ -139,8 +138,8 @@ TEST_F(BoatR2Image, TurnsBetweenPlacesReadEachWindowOnce)
     R2EntryInfo info;
     r2_GetEntryInfo(r2_EntryAt(i), &info);
     Bytes b(r2_EntrySize(&info));
-    EXPECT_EQ(r2_ReadAt(b.data(), static_cast<uint32_t>(b.size()), static_cast<int32_t>(info.offset)),
-              1);
+    EXPECT_EQ(
+        r2_ReadAt(b.data(), static_cast<uint32_t>(b.size()), static_cast<int32_t>(info.offset)), 1);
     EXPECT_EQ(std::memcmp(b.data() + 4, world[i].data.data(), world[i].data.size()), 0) << i;
   };
   // The first touches fill the windows with the four places (whatever the open read before).

@@ -198,10 +198,10 @@ TEST(BoatR2, EmptyAndUntrustedDirectories)
     uint32_t value;
   };
   const Break breaks[] = {
-      {0, 0, 2},                    // offset not a multiple of 4 (added to it)
-      {2, 4, 0x800000},             // size of 8 MB
-      {3, 8, 16384},                // reference count
-      {4, 12 + 3, 'a'},             // a lower-case name character
+      {0, 0, 2},        // offset not a multiple of 4 (added to it)
+      {2, 4, 0x800000}, // size of 8 MB
+      {3, 8, 16384},    // reference count
+      {4, 12 + 3, 'a'}, // a lower-case name character
   };
   Bytes broken = bytes;
   for (const Break& b : breaks)
@@ -255,7 +255,8 @@ TEST(BoatR2, KeptIndexOutlivesReopensReleasesAndLaterLoads)
   WriteR2("scene_b.r2", {Data("GSCENE_B_01", 16)});
   for (const char* n : {"scene_c.r2", "scene_d.r2", "scene_e.r2"})
     WriteR2(n, {Data("GSCENE_X_01", 8)});
-  auto findsEveryEntry = [&world](const char* when) {
+  auto findsEveryEntry = [&world](const char* when)
+  {
     for (size_t i = 0; i < world.size(); i += 13)
       ASSERT_EQ(r2_FindEntryIndex(world[i].name.c_str()), static_cast<int32_t>(i))
           << world[i].name << " " << when;

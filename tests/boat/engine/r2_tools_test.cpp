@@ -39,8 +39,8 @@ TEST(BoatR2Tools, ManifestListedAndDamageRefused)
   }
   std::string out;
   ASSERT_EQ(RunTool(std::string(MKR2) + " " + (dir / "world.txt").string() + " " +
-                    (dir / "world.r2").string(),
-                &out),
+                        (dir / "world.r2").string(),
+                    &out),
             0)
       << out;
   EXPECT_TRUE(fs::exists(dir / "TWOOD_PLANK.tps")) << "the picture beside the texture entry";
@@ -59,8 +59,7 @@ TEST(BoatR2Tools, ManifestListedAndDamageRefused)
     f.put('X');
   }
   EXPECT_EQ(RunTool(std::string(DUMPR2) + " " + (dir / "world.r2").string(), &out), 1);
-  EXPECT_NE(out.find(">>> Invalid R2 header signature: 'Tobiq Ferneld RulesX"),
-            std::string::npos)
+  EXPECT_NE(out.find(">>> Invalid R2 header signature: 'Tobiq Ferneld RulesX"), std::string::npos)
       << out;
   fs::remove_all(dir);
 }

@@ -73,9 +73,9 @@ TEST(BoatQuat, FromMtx3BranchesAndRoundTrips)
   quat_FromMtx3(q, halfZ);
   ExpectVec(q, {0, 0, 1, 0});
 
-  for (const auto& angles : {std::array<int32_t, 3>{100, 200, 300},
-                             std::array<int32_t, 3>{30000, 1000, -20000},
-                             std::array<int32_t, 3>{32000, 16000, 32768}})
+  for (const auto& angles :
+       {std::array<int32_t, 3>{100, 200, 300}, std::array<int32_t, 3>{30000, 1000, -20000},
+        std::array<int32_t, 3>{32000, 16000, 32768}})
   {
     mtx3_FromEuler(m, angles[0], angles[1], angles[2]);
     quat_FromMtx3(q, m);

@@ -60,9 +60,15 @@ TEST(BoatRenderState, OpeningAScreenIssuesEveryDefaultAndHoldsOneLevel)
   texOpaqueOnly = 1;
   gfx_OpenScreen(2);
   const Calls want = {
-      "grAlphaBlendFunction 1 5 0 0", "grAlphaCombine 3 8 0 1 0", "grAlphaControlsITRGBLighting 0",
-      "grAlphaTestFunction 6",        "grAlphaTestReferenceValue 16", "grChromakeyMode 0",
-      "grChromakeyValue 0",           "grColorCombine 5 1 0 1 0", "ps2draw_SetConstantColor 4294967295",
+      "grAlphaBlendFunction 1 5 0 0",
+      "grAlphaCombine 3 8 0 1 0",
+      "grAlphaControlsITRGBLighting 0",
+      "grAlphaTestFunction 6",
+      "grAlphaTestReferenceValue 16",
+      "grChromakeyMode 0",
+      "grChromakeyValue 0",
+      "grColorCombine 5 1 0 1 0",
+      "ps2draw_SetConstantColor 4294967295",
   };
   Calls got = glide_Log();
   // The texture-memory bounds come first; the defaults close the opening.
@@ -83,25 +89,37 @@ TEST(BoatRenderState, SettersIssueOnlyChangesAndPopsRestore)
     Calls calls;
     int depth;
   } cases[] = {
-      {"push, nothing, pop", [] { rstate_Push(); rstate_Pop(1); }, {}, 1},
+      {"push, nothing, pop",
+       []
+       {
+         rstate_Push();
+         rstate_Pop(1);
+       },
+       {},
+       1},
       {"constant colour then the pop's default",
-       [] {
+       []
+       {
          rstate_Push();
          rstate_SetConstantColor(0x80FF0000u);
          rstate_SetConstantColor(0x80FF0000u);
          rstate_Pop(1);
        },
-       {"ps2draw_SetConstantColor 2164195328", "ps2draw_SetConstantColor 4294967295"}, 1},
+       {"ps2draw_SetConstantColor 2164195328", "ps2draw_SetConstantColor 4294967295"},
+       1},
       {"reference 0x110 is 16 in its low byte", [] { rstate_SetAlphaTestRef(0x110); }, {}, 1},
       {"reference 250 then back to 16 by a pop",
-       [] {
+       []
+       {
          rstate_Push();
          rstate_SetAlphaTestRef(250);
          rstate_Pop(1);
        },
-       {"grAlphaTestReferenceValue 250", "grAlphaTestReferenceValue 16"}, 1},
+       {"grAlphaTestReferenceValue 250", "grAlphaTestReferenceValue 16"},
+       1},
       {"pop 5 at depth 2 restores level 0",
-       [] {
+       []
+       {
          rstate_Push();
          rstate_SetColorCombine(1, 0, 0, 0, 0);
          rstate_SetChromakeyMode(1);
@@ -112,15 +130,19 @@ TEST(BoatRenderState, SettersIssueOnlyChangesAndPopsRestore)
         "grAlphaControlsITRGBLighting 0", "grChromakeyMode 0", "grColorCombine 5 1 0 1 0"},
        0},
       {"a combine differing in its last argument only",
-       [] { rstate_SetColorCombine(5, 1, 0, 1, 1); }, {"grColorCombine 5 1 0 1 1"}, 1},
+       [] { rstate_SetColorCombine(5, 1, 0, 1, 1); },
+       {"grColorCombine 5 1 0 1 1"},
+       1},
       {"reset issues only what differs",
-       [] {
+       []
+       {
          rstate_SetConstantColor(0x12345678u);
          rstate_SetAlphaCombine(1, 0, 0, 0, 0);
          glide_Log().clear();
          rstate_Reset();
        },
-       {"grAlphaCombine 3 8 0 1 0", "ps2draw_SetConstantColor 4294967295"}, 1},
+       {"grAlphaCombine 3 8 0 1 0", "ps2draw_SetConstantColor 4294967295"},
+       1},
   };
   LogOff off;
   for (const auto& c : cases)
@@ -202,9 +224,12 @@ TEST(BoatRenderState, DrawPictureBlitsUnderItsOwnCombines)
     pic[5 + i] = 0x00A0B0C0u + i;
   gfx_DrawPicture(pic, 100, 50);
   const Calls want = {
-      "ps2draw_SetConstantColor 4294967295", "grAlphaCombine 3 8 1 1 0",
-      "grColorCombine 3 8 1 1 0",            "grAlphaCombine 3 8 0 1 0",
-      "grColorCombine 5 1 0 1 0",            "ps2draw_SetConstantColor 2148606515",
+      "ps2draw_SetConstantColor 4294967295",
+      "grAlphaCombine 3 8 1 1 0",
+      "grColorCombine 3 8 1 1 0",
+      "grAlphaCombine 3 8 0 1 0",
+      "grColorCombine 5 1 0 1 0",
+      "ps2draw_SetConstantColor 2148606515",
   };
   Calls got;
   for (const std::string& c : glide_Log())
@@ -268,11 +293,35 @@ TEST(BoatFog, BlendAndApply)
     float red;
   } cases[] = {
       // 0.9 x 255 = 229.5: truncated to 0xE5.
-      {"t = 0 applies a", &a, &b, 0, 0.0f, {"grFogColorValue 16777189", "grFogTable"}, 255, 17, 1.0f},
+      {"t = 0 applies a",
+       &a,
+       &b,
+       0,
+       0.0f,
+       {"grFogColorValue 16777189", "grFogTable"},
+       255,
+       17,
+       1.0f},
       {"the same again issues nothing", &a, &b, 0, 0.0f, {}, 255, 17, 1.0f},
-      {"forced issues both", &a, &b, 1, 0.0f, {"grFogTable", "grFogColorValue 16777189"}, 255, 17, 1.0f},
+      {"forced issues both",
+       &a,
+       &b,
+       1,
+       0.0f,
+       {"grFogTable", "grFogColorValue 16777189"},
+       255,
+       17,
+       1.0f},
       {"t = 1 applies b", &a, &b, 0, 1.0f, {"grFogColorValue 0", "grFogTable"}, 0, 0, 0.0f},
-      {"255 and 0 at 0.5 give 127", &a, &b, 0, 0.5f, {"grFogColorValue 8355698", "grFogTable"}, 127, 8, 0.5f},
+      {"255 and 0 at 0.5 give 127",
+       &a,
+       &b,
+       0,
+       0.5f,
+       {"grFogColorValue 8355698", "grFogTable"},
+       127,
+       8,
+       0.5f},
   };
   glide_Log().clear();
   for (const auto& c : cases)

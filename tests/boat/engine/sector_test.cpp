@@ -97,8 +97,8 @@ TEST(BoatSectors, CacheOutlinesHeightsAndMessages)
   Load(r2build::LoopTrack(), &out);
   EXPECT_EQ(out, "Allocated 2352 bytes for sector cache.\n"
                  "Allocated 48000 bytes for TWS Intersect pool.\n"
-                 "Allocated " + std::to_string(200 * sizeof(WorldLight)) +
-                     " bytes for World Light pool.\n");
+                 "Allocated " +
+                     std::to_string(200 * sizeof(WorldLight)) + " bytes for World Light pool.\n");
   ASSERT_EQ(sector_Count, 6u);
   const SectorCache* c = sector_Sectors[0].cache.get();
   EXPECT_EQ(c, &sector_Caches[0]);
@@ -144,13 +144,15 @@ TEST(BoatSectors, PointQueriesFractionsHeightsAndNormals)
   };
   // The fraction is the distance from the near edge over the sum of the two distances.
   const float f10 = std::sin(Rad(10)) / (std::sin(Rad(10)) + std::sin(Rad(50)));
-  const Case cases[] = {
-      {1, 60, 0.0f, 0.0f},   {1, 90, 0.5f, 5.0f},   {1, 120, 1.0f, 10.0f},
-      {1, 130, 1.0f, 10.0f}, {1, 50, 0.0f, 0.0f},   // beyond the far edge, before the near
-      {1, 70, f10, 10 * f10},
-      {3, 190, f10, 5.0f}, {3, 230, 1 - f10, 5.0f}, // flat at the far edge's height
-      {4, 270, 0.5f, 2.5f},
-  };
+  const Case cases[] =
+      {
+          {1, 60, 0.0f, 0.0f},     {1, 90, 0.5f, 5.0f},
+          {1, 120, 1.0f, 10.0f},   {1, 130, 1.0f, 10.0f},
+          {1, 50, 0.0f, 0.0f}, // beyond the far edge, before the near
+          {1, 70, f10, 10 * f10},  {3, 190, f10, 5.0f},
+          {3, 230, 1 - f10, 5.0f}, // flat at the far edge's height
+          {4, 270, 0.5f, 2.5f},
+      };
   for (const Case& k : cases)
   {
     const float x = 600 * std::cos(Rad(k.degrees)), z = 600 * std::sin(Rad(k.degrees));
@@ -205,7 +207,7 @@ TEST(BoatSectors, BrokenTracksAreRefusedBeforeAnythingIsBuilt)
   struct Case
   {
     const char* what;
-    uint32_t word; // byte offset inside the entry
+    uint32_t word;  // byte offset inside the entry
     uint32_t value; // added to the word
     const char* message;
   };
@@ -215,7 +217,8 @@ TEST(BoatSectors, BrokenTracksAreRefusedBeforeAnythingIsBuilt)
   const uint32_t edges = 460 + 208 + 212 * 6;
   const Case cases[] = {
       {"a sector count past the record", 81 * 4, 1000, "do not fit its record"},
-      {"a near edge between records", static_cast<uint32_t>(sectorAt(2, 0)), 4, "an edge of sector 2"},
+      {"a near edge between records", static_cast<uint32_t>(sectorAt(2, 0)), 4,
+       "an edge of sector 2"},
       {"a far edge outside the entry", static_cast<uint32_t>(sectorAt(1, 1)), 0x100000,
        "an edge of sector 1"},
       {"a visible-list entry off a record", 0, 0, "a visible-list entry of sector 0"},
@@ -306,7 +309,8 @@ TEST(BoatSectors, HeapTooSmallAndBrokenPolygons)
 TEST(BoatSectors, PoolsThatDoNotFitAreNotTaken)
 {
   StartEngine(64 * 1024);
-  TrackRecord* track = boat_fakes::PlaceTrack(r2build::TrackEntry("HLOOP______", r2build::LoopTrack()));
+  TrackRecord* track =
+      boat_fakes::PlaceTrack(r2build::TrackEntry("HLOOP______", r2build::LoopTrack()));
   ASSERT_NE(track, nullptr);
   // Leave room for the cache (2,352 bytes) and little else.
   levelheap_Alloc(levelheap_BytesFree() - 3000, 0);
@@ -442,8 +446,8 @@ TEST(BoatSectors, ConnectionSearchStopsAtItsPathLimit)
     int hint;
     float x;
     int found; // -1: none
-  } finds[] = {{7, 75, 7}, {7, 105, 10}, {7, 25, 2}, {0, 1005, 100}, {200, 15, 1}, {200, -5, -1},
-               {304, 3055, -1}};
+  } finds[] = {{7, 75, 7},   {7, 105, 10},  {7, 25, 2},     {0, 1005, 100},
+               {200, 15, 1}, {200, -5, -1}, {304, 3055, -1}};
   for (const auto& f : finds)
     EXPECT_EQ(sector_Find(&s[f.hint], f.x, 5), f.found < 0 ? nullptr : &s[f.found])
         << f.hint << " " << f.x;
@@ -455,9 +459,8 @@ TEST(BoatSectors, ConnectionSearchStopsAtItsPathLimit)
   EXPECT_FALSE(sector_IsConnected(&s[0], &s[304], 1));
   EXPECT_TRUE(sector_IsConnected(&s[200], &s[0], 0));
   boat_fakes::SimLog().clear();
-  sector_CrossLinks(&s[0], &s[304], [](uint32_t id, int forward) {
-    tripwire_Dispatch(nullptr, id, forward);
-  });
+  sector_CrossLinks(&s[0], &s[304],
+                    [](uint32_t id, int forward) { tripwire_Dispatch(nullptr, id, forward); });
   EXPECT_TRUE(boat_fakes::SimLog().empty()) << "too far: nothing fires";
 }
 
@@ -479,17 +482,20 @@ TEST(BoatTripwires, WalkRoundTheLoop)
   worldob_Add(&ob);
   racer.worldOb = &ob;
   std::string walk;
-  auto step = [&](float degrees, const char* note = "") {
+  auto step = [&](float degrees, const char* note = "")
+  {
     boat_fakes::SimLog().clear();
     At(&ob, degrees);
     worldob_UpdateBounds(&ob, 0);
     char line[160];
     const Sector* s = ob.tws.sector.get();
-    std::snprintf(line, sizeof(line), "%6.1f deg: sector %d height %5.2f fraction %.3f touches [%s]",
-                  static_cast<double>(degrees), SectorOf(&ob),
-                  s ? static_cast<double>(sector_GetSurfaceHeight(s, ob.orient.pos[0], ob.orient.pos[2])) : 0.0,
-                  s ? static_cast<double>(sector_GetFraction(s, ob.orient.pos[0], ob.orient.pos[2])) : 0.0,
-                  Touched(&ob.tws).c_str());
+    std::snprintf(
+        line, sizeof(line), "%6.1f deg: sector %d height %5.2f fraction %.3f touches [%s]",
+        static_cast<double>(degrees), SectorOf(&ob),
+        s ? static_cast<double>(sector_GetSurfaceHeight(s, ob.orient.pos[0], ob.orient.pos[2]))
+          : 0.0,
+        s ? static_cast<double>(sector_GetFraction(s, ob.orient.pos[0], ob.orient.pos[2])) : 0.0,
+        Touched(&ob.tws).c_str());
     walk += line;
     walk += note;
     walk += "\n";
@@ -515,7 +521,8 @@ TEST(BoatTripwires, WalkRoundTheLoop)
   EXPECT_EQ(step(70, "  (second lap: id 10 is once per reset)"), "");
   EXPECT_EQ(step(50), "") << "backwards over 10 (forwards only)";
   EXPECT_EQ(step(-10, "  (backwards over 1 and 6)"), "") << "checkpoint and finish: forwards only";
-  EXPECT_EQ(step(10), "hud_OnCheckpoint ob 1 arg 0 forwards; hud_OnFinishLine ob 1 arg 0 forwards; ");
+  EXPECT_EQ(step(10),
+            "hud_OnCheckpoint ob 1 arg 0 forwards; hud_OnFinishLine ob 1 arg 0 forwards; ");
   EXPECT_EQ(step(90), "");
   EXPECT_EQ(step(210, "  (two links in one frame)"),
             "hud_OnCheckpoint ob 1 arg 1 forwards; hud_OnCheckpoint ob 1 arg 2 forwards; ");
@@ -565,12 +572,13 @@ TEST(BoatTripwires, RegistryDispatchRules)
   // Racer-flag entries need a crosser with a racer record; the others do not.
   tripwire_Dispatch(nullptr, 9, 0);
   tripwire_Dispatch(nullptr, 172, 1);
-  EXPECT_EQ(boat_fakes::SimLog(), (std::vector<std::string>{"hud_OnLapLine ob -1 arg 0 backwards"}));
+  EXPECT_EQ(boat_fakes::SimLog(),
+            (std::vector<std::string>{"hud_OnLapLine ob -1 arg 0 backwards"}));
   boat_fakes::SimLog().clear();
   tripwire_ResetAll();
-  EXPECT_EQ(boat_fakes::SimLog(), (std::vector<std::string>{"objclass5_ResetTrip",
-                                                            "objclass5_ResetTripB",
-                                                            "objclass11_Reset"}));
+  EXPECT_EQ(boat_fakes::SimLog(),
+            (std::vector<std::string>{"objclass5_ResetTrip", "objclass5_ResetTripB",
+                                      "objclass11_Reset"}));
 }
 
 TEST(BoatWorldLights, PoolTerrainLightsAndAttachedLights)
@@ -636,7 +644,8 @@ TEST(BoatSectors, TrackThroughTheObjectLoaderAndUnload)
   for (auto& o : loop.objects)
     o.mesh = "DBUOY______"; // any entry: the reference is what is checked here
   loop.waterfalls.push_back({0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
-  r2test::WriteR2("track.r2", {r2build::TrackEntry("HLOOP______", loop), r2test::Data("DBUOY______", 64)});
+  r2test::WriteR2("track.r2",
+                  {r2build::TrackEntry("HLOOP______", loop), r2test::Data("DBUOY______", 64)});
   ASSERT_EQ(r2_Open("track.r2"), 1);
   obsys_Init();
   testing::internal::CaptureStdout();
@@ -691,7 +700,8 @@ TEST(BoatWorldLights, TerrainLightsStopWhenTheLevelHeapIsShort)
   TrackRecord* track = boat_fakes::PlaceTrack(r2build::TrackEntry("HLOOP______", t));
   ASSERT_NE(track, nullptr);
   // Room for the cache, both pools, one terrain light and 100 bytes.
-  const uint32_t need = 2368 + 48000 + 200 * sizeof(WorldLight) + ((sizeof(WorldLight) + 31) & ~31u) + 100;
+  const uint32_t need =
+      2368 + 48000 + 200 * sizeof(WorldLight) + ((sizeof(WorldLight) + 31) & ~31u) + 100;
   levelheap_Alloc(levelheap_BytesFree() - need, 0);
   testing::internal::CaptureStdout();
   ASSERT_EQ(sector_LoadCache(track, 0), 1);

@@ -90,7 +90,7 @@ TEST_F(Text, CharacterMapWidthsAndLayout)
   {
     char c;
     int glyph;
-  } const map[] = {{'A', 0}, {'a', 0}, {'z', 25}, {'1', 26}, {'9', 34}, {'0', 35}, {'!', 36},
+  } const map[] = {{'A', 0},  {'a', 0},  {'z', 25}, {'1', 26}, {'9', 34}, {'0', 35}, {'!', 36},
                    {'?', 37}, {'"', 42}, {')', 49}, {'@', 50}, {' ', 50}, {'~', 50}, {'\n', -1}};
   for (const auto& m : map)
     EXPECT_EQ(text_GlyphIndex(m.c), m.glyph) << m.c;
@@ -225,7 +225,8 @@ TEST_F(Text, DebugLinesQueueAndClip)
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(debugdraw_Lines2DCount, 0);
   size_t lines = 0;
-  for (size_t p = out.find("grDrawLine:"); p != std::string::npos; p = out.find("grDrawLine:", p + 1))
+  for (size_t p = out.find("grDrawLine:"); p != std::string::npos;
+       p = out.find("grDrawLine:", p + 1))
     ++lines;
   EXPECT_EQ(lines, 128u) << "every line reaches the layer, which only prints it";
 
@@ -237,13 +238,13 @@ TEST_F(Text, DebugLinesQueueAndClip)
     int kept;
     float ca[2], cb[2];
   } const table[] = {
-      {{10, -5}, {300, -1}, 0, {}, {}},                        // above the screen
-      {{-50, 10}, {-1, 300}, 0, {}, {}},                       // left of it
-      {{W + 1, 10}, {W + 9, 400}, 0, {}, {}},                  // right of it
-      {{10, H + 1}, {20, H + 5}, 0, {}, {}},                   // below it
-      {{-10, 460}, {30, 500}, 1, {0, 470}, {10, 480}},         // cut at the left and the bottom
-      {{W - 30, -20}, {W + 30, 40}, 1, {W - 10, 0}, {W, 10}},  // the top and the right
-      {{100, 200}, {50, 100}, 1, {50, 100}, {100, 200}},       // inside: upper end first
+      {{10, -5}, {300, -1}, 0, {}, {}},                       // above the screen
+      {{-50, 10}, {-1, 300}, 0, {}, {}},                      // left of it
+      {{W + 1, 10}, {W + 9, 400}, 0, {}, {}},                 // right of it
+      {{10, H + 1}, {20, H + 5}, 0, {}, {}},                  // below it
+      {{-10, 460}, {30, 500}, 1, {0, 470}, {10, 480}},        // cut at the left and the bottom
+      {{W - 30, -20}, {W + 30, 40}, 1, {W - 10, 0}, {W, 10}}, // the top and the right
+      {{100, 200}, {50, 100}, 1, {50, 100}, {100, 200}},      // inside: upper end first
   };
   for (const auto& row : table)
   {
@@ -268,7 +269,8 @@ TEST_F(Text, DebugLinesQueueAndClip)
   debugdraw_Draw();
   out = testing::internal::GetCapturedStdout();
   lines = 0;
-  for (size_t p = out.find("grDrawLine:"); p != std::string::npos; p = out.find("grDrawLine:", p + 1))
+  for (size_t p = out.find("grDrawLine:"); p != std::string::npos;
+       p = out.find("grDrawLine:", p + 1))
     ++lines;
   EXPECT_EQ(lines, 4u);
   EXPECT_EQ(debugdraw_Lines3DCount, 0);

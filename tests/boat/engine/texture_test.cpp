@@ -32,8 +32,8 @@ TEST(BoatTmu, LodAndAspectCodes)
     uint32_t w, h;
     int32_t aspect, small, large, first;
   } cases[] = {
-      {64, 64, 3, 8, 2, 1},   {128, 32, 1, 6, 1, 2}, {32, 128, 5, 6, 1, 2},
-      {256, 32, 0, 5, 0, 1},  {8, 64, 6, 5, 2, 1},   {1, 1, 3, 8, 8, 1},
+      {64, 64, 3, 8, 2, 1},  {128, 32, 1, 6, 1, 2}, {32, 128, 5, 6, 1, 2},
+      {256, 32, 0, 5, 0, 1}, {8, 64, 6, 5, 2, 1},   {1, 1, 3, 8, 8, 1},
   };
   for (const auto& c : cases)
   {
@@ -53,8 +53,8 @@ TEST(BoatTmu, PlacementsAreEmptyAndTheBoundaryIsKept)
   backtest::Reset();
   for (int i = 0; i < 5; ++i)
   {
-    TmuTexture* t = tex_DownloadKind2(("TSIZE" + std::to_string(i)).c_str(), 64, 32, 0, nullptr,
-                                      nullptr, -1);
+    TmuTexture* t =
+        tex_DownloadKind2(("TSIZE" + std::to_string(i)).c_str(), 64, 32, 0, nullptr, nullptr, -1);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->placement[t->unitMode].start, 0u) << "every texture at the unit's minimum";
   }
@@ -99,7 +99,8 @@ TEST(BoatTmu, BindIssuesOnlyChangesAndSplitTexturesBlendByLod)
   EXPECT_EQ(tex_Bind(b), 3);
   const std::vector<std::string> split = glide_Log();
   // Largest LOD 2 is even: the first mask (1) sits on the chosen unit.
-  const std::string combine = b->splitParity ? "grTexCombine 0 7 13 7 13 0 0" : "grTexCombine 0 7 5 7 5 0 0";
+  const std::string combine =
+      b->splitParity ? "grTexCombine 0 7 13 7 13 0 0" : "grTexCombine 0 7 5 7 5 0 0";
   EXPECT_NE(std::find(split.begin(), split.end(), combine), split.end());
   EXPECT_NE(std::find(split.begin(), split.end(), "grTexMipMapMode 0 1 1"), split.end());
   glide_LogOn(false);
@@ -290,8 +291,8 @@ TEST(BoatPortTextures, NameFlags)
   // Translucent header words and the whole-name exceptions.
   backtest::Reset();
   for (const char* name : {"MCTFARMHY10", "MCTFARMHY10X", "M_XZELVBO11", "TPLAIN"})
-    backtest::WriteTexture(name, 8, 8, Grey, std::string(name) != "M_XZELVBO11" &&
-                                                 std::string(name) != "TPLAIN");
+    backtest::WriteTexture(name, 8, 8, Grey,
+                           std::string(name) != "M_XZELVBO11" && std::string(name) != "TPLAIN");
   EXPECT_FALSE(texGetEntry(texLoad("MCTFARMHY10"))->flags & TEX_TRANSLUCENT);
   EXPECT_TRUE(texGetEntry(texLoad("MCTFARMHY10X"))->flags & TEX_TRANSLUCENT);
   EXPECT_TRUE(texGetEntry(texLoad("M_XZELVBO11"))->flags & TEX_TRANSLUCENT);
@@ -458,7 +459,8 @@ TEST(BoatPortTextures, CreatedPictureAndTheViewerDrawIt)
   uint32_t w, h;
   std::vector<uint32_t> frame = backtest::Frame(&w, &h);
   // The quad from (10, 10) to (400, 400), texture v running upward.
-  const uint32_t top_left = frame[20 * w + 20] & 0xFFFFFF, bottom_left = frame[390 * w + 20] & 0xFFFFFF;
+  const uint32_t top_left = frame[20 * w + 20] & 0xFFFFFF,
+                 bottom_left = frame[390 * w + 20] & 0xFFFFFF;
   // Red and blue at about full intensity (colour 127 of 128), no green.
   EXPECT_EQ(top_left & 0xF0F0F0, 0xF000F0u) << std::hex << top_left;
   EXPECT_EQ(bottom_left & 0xF0F0F0, 0x0000F0u) << std::hex << bottom_left;

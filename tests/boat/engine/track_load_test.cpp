@@ -39,7 +39,6 @@ namespace
 {
 namespace ee = console::ee;
 
-
 template <typename T> T* Make(uint32_t n = 1)
 {
   void* p = levelheap_Alloc(static_cast<uint32_t>(sizeof(T) * n), 0);
@@ -151,13 +150,13 @@ TEST(BoatTrackLoad, RecordsBecomeWorldObjects)
 {
   r2build::Track track = r2build::LoopTrack();
   track.objects.clear();
-  track.objects.push_back(Record(0x0001 | 0x2000 | 0x0400, 5, "buoyMedi"));     // 0: static
-  track.objects.push_back(Record(0x0008 | 0x0080 | 0x0200, 7, "BOATJUNK"));     // 1: floats
+  track.objects.push_back(Record(0x0001 | 0x2000 | 0x0400, 5, "buoyMedi")); // 0: static
+  track.objects.push_back(Record(0x0008 | 0x0080 | 0x0200, 7, "BOATJUNK")); // 1: floats
   track.objects.push_back(Record(0x0010 | 0x0008, TRACK_CLASS_PHYSICS_CRAFT, "JETSKI__")); // 2
-  track.objects.push_back(Record(0x0010 | 0x0100, 3, "no such"));               // 3: body, id 0
+  track.objects.push_back(Record(0x0010 | 0x0100, 3, "no such")); // 3: body, id 0
   r2build::TrackObject bare = Record(0, 5, "BUOYMEDI");
   bare.mesh.clear();
-  track.objects.push_back(bare); // 4: no mesh
+  track.objects.push_back(bare);                     // 4: no mesh
   track.objects.push_back(Record(0, 5, "BUOYMEDI")); // 5: a mesh word naming no mesh
   TrackRecord* t = StartTrack(track);
   ASSERT_NE(t, nullptr);
@@ -490,7 +489,7 @@ TEST(BoatTrackLoad, LoadSetUpAndUnloadToTheMarks)
   EXPECT_EQ(track_MarksSaved, 0);
   EXPECT_EQ(levelheap_BytesFree(), freeAtMark);
   const std::vector<std::string> want = {
-      "audio_ClearBanks 23",  "hiscore_ResetState",      "water_AllowReflections 0",
+      "audio_ClearBanks 23",    "hiscore_ResetState",  "water_AllowReflections 0",
       "water_SetReflections 0", "audio_ClearBanks 23",
   };
   std::vector<std::string> calls;

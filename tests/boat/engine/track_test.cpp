@@ -26,15 +26,18 @@ namespace fs = std::filesystem;
 // Kept for the whole run (never destroyed), so the exit handler still has it.
 const fs::path& Folder()
 {
-  static const fs::path* folder = [] {
+  static const fs::path* folder = []
+  {
     auto* p = new fs::path(fs::temp_directory_path() /
                            ("boat_track_" + std::to_string(static_cast<long>(getpid()))));
     fs::create_directories(*p);
     console::SetSetting("CONSOLE_HOST_ROOT", p->string());
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(Folder(), ec);
-    });
+    std::atexit(
+        []
+        {
+          std::error_code ec;
+          fs::remove_all(Folder(), ec);
+        });
     return p;
   }();
   return *folder;
@@ -108,8 +111,8 @@ TEST(BoatTrackTable, RoundingTowardZeroToATenth)
   struct Case
   {
     float in, out;
-  } cases[] = {{26.27f, 26.2f}, {26.0f, 26.0f}, {30.22f, 30.2f}, {0.09f, 0.0f},
-               {-1.27f, -1.2f}, {19.99f, 19.9f}};
+  } cases[] = {{26.27f, 26.2f}, {26.0f, 26.0f},  {30.22f, 30.2f},
+               {0.09f, 0.0f},   {-1.27f, -1.2f}, {19.99f, 19.9f}};
   for (const Case& c : cases)
     EXPECT_FLOAT_EQ(track_RoundTenth(c.in), c.out) << c.in;
 }
@@ -163,20 +166,32 @@ TEST(BoatTrackTable, ShortOrBrokenTuningFilesFallBackPerTrack)
   struct Case
   {
     const char* what;
-    size_t bytes;                    // of the file; SIZE_MAX: no file
-    int track;                       // whose value at cell is changed to value
+    size_t bytes; // of the file; SIZE_MAX: no file
+    int track;    // whose value at cell is changed to value
     int cell;
     float value;
-    std::vector<int> overridden;     // tracks whose start time is 99 (read from the file)
+    std::vector<int> overridden; // tracks whose start time is 99 (read from the file)
   } cases[] = {
       {"no file", SIZE_MAX, 0, 0, 99, {}},
       {"all 13 blocks", 13 * 240, 0, 0, 99, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
       {"one and a half blocks", 360, 0, 0, 99, {0}},
-      {"twelve blocks and one byte short", 13 * 240 - 1, 0, 0, 99,
+      {"twelve blocks and one byte short",
+       13 * 240 - 1,
+       0,
+       0,
+       99,
        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
-      {"a NaN in track 2's carried cells", 13 * 240, 2, 37, nan,
+      {"a NaN in track 2's carried cells",
+       13 * 240,
+       2,
+       37,
+       nan,
        {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
-      {"an infinite start time on track 0", 13 * 240, 0, 0, inf,
+      {"an infinite start time on track 0",
+       13 * 240,
+       0,
+       0,
+       inf,
        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
       {"longer than 13 blocks", 14 * 240, 0, 0, 99, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
   };
@@ -201,8 +216,8 @@ TEST(BoatTrackTable, ShortOrBrokenTuningFilesFallBackPerTrack)
           std::find(c.overridden.begin(), c.overridden.end(), t) != c.overridden.end();
       EXPECT_EQ(track_Table[t].tweak[0][0], fromFile ? 99.0f : track_DefaultTweak(t)[0])
           << c.what << ", track " << t;
-      EXPECT_EQ(std::memcmp(track_Table[t].tweak, fromFile ? &f[t * TRACK_TWEAK_FLOATS]
-                                                           : track_DefaultTweak(t),
+      EXPECT_EQ(std::memcmp(track_Table[t].tweak,
+                            fromFile ? &f[t * TRACK_TWEAK_FLOATS] : track_DefaultTweak(t),
                             TRACK_TWEAK_BYTES),
                 0)
           << c.what << ", track " << t;
@@ -215,7 +230,8 @@ TEST(BoatTrackTable, ResultsUnlockTracksAndGroups)
 {
   NoTweakFile();
   StartUp();
-  auto finish = [](int track, uint32_t place) {
+  auto finish = [](int track, uint32_t place)
+  {
     track_Select(track);
     boat_fakes::SetLocalPlace(place);
     track_RecordResult();
@@ -297,8 +313,8 @@ TEST(BoatTrackIdentifiers, NamesAndRecordFields)
   {
     int id;
     const char* name;
-  } names[] = {{0, "NONE____"}, {50, "BUOYLARG"}, {126, "SARCDSEN"}, {127, "NONE____"},
-               {-1, "NONE____"}, {1 << 20, "NONE____"}};
+  } names[] = {{0, "NONE____"},   {50, "BUOYLARG"}, {126, "SARCDSEN"},
+               {127, "NONE____"}, {-1, "NONE____"}, {1 << 20, "NONE____"}};
   for (const Name& n : names)
     EXPECT_STREQ(gamecoll_IdentifierName(n.id), n.name) << n.id;
 
@@ -307,8 +323,10 @@ TEST(BoatTrackIdentifiers, NamesAndRecordFields)
     const char field[12];
     int id;
   } fields[] = {
-      {"BUOYLARG", 50}, {"buoyLarg", 50}, {"SARCDSEN", 126}, {"NONE____", 0}, {"", 0},
-      {"BUOYLAR", 0},   {"BUOYLARGE", 0}, {{'B', 'U', 'O', 'Y', 'L', 'A', 'R', 'G', 'X', 'X', 'X', 'X'}, 0},
+      {"BUOYLARG", 50},  {"buoyLarg", 50},
+      {"SARCDSEN", 126}, {"NONE____", 0},
+      {"", 0},           {"BUOYLAR", 0},
+      {"BUOYLARGE", 0},  {{'B', 'U', 'O', 'Y', 'L', 'A', 'R', 'G', 'X', 'X', 'X', 'X'}, 0},
   };
   for (const Field& f : fields)
     EXPECT_EQ(track_FindIdentifier(f.field), f.id) << std::string(f.field, 12).c_str();

@@ -2,7 +2,8 @@
 // loaded through the start-up path; every track's race-time block must then hold only finite
 // values (the file's or the built-in ones), and selecting each track and asking its start
 // times and bonuses for levels and checkpoints taken from the input (any sign, any size) must
-// give finite times (for values below 1e30). A result is then recorded on each track with a place from the input.
+// give finite times (for values below 1e30). A result is then recorded on each track with a place
+// from the input.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -55,10 +56,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   g_folder = fs::temp_directory_path() / ("boat_tweak_fuzz_" + std::to_string(getpid()));
   fs::create_directories(g_folder);
   console::SetSetting("CONSOLE_HOST_ROOT", g_folder.string());
-  std::atexit([] {
-    std::error_code ec;
-    fs::remove_all(g_folder, ec);
-  });
+  std::atexit(
+      []
+      {
+        std::error_code ec;
+        fs::remove_all(g_folder, ec);
+      });
   boat_fakes::Init(1u << 16);
   return 0;
 }

@@ -125,8 +125,8 @@ TEST(BoatUtil, CaseRulesAndCopies)
     int n, cmp, icmp, nicmp;
   };
   const Cmp cases[] = {
-      {"abc", "ABC", 3, 1, 0, 0},     {"abc", "ABCD", 3, 1, -1, 0}, {"abX", "ABy", 2, 1, -1, 0},
-      {"ABC", "ABC", 0, 0, 0, 0},     {"A", "B", 1, -1, -1, -1},   {"\x80", "a", 1, -1, -1, -1},
+      {"abc", "ABC", 3, 1, 0, 0}, {"abc", "ABCD", 3, 1, -1, 0}, {"abX", "ABy", 2, 1, -1, 0},
+      {"ABC", "ABC", 0, 0, 0, 0}, {"A", "B", 1, -1, -1, -1},    {"\x80", "a", 1, -1, -1, -1},
       {"{", "[", 1, 1, 1, 1},
   };
   for (const Cmp& c : cases)

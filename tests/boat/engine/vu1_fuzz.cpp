@@ -88,9 +88,8 @@ int LLVMFuzzerInitialize(int*, char***)
   {
     // A crossing triangle list and a strip, as vertex inputs.
     std::vector<uint8_t> list = {1, PS2MESH_LIST};
-    const float tri[3][9] = {{-1, -1, 0.5f, 0, 0, -1, 0, 0},
-                             {30, -1, 10, 0, 0, -1, 1, 0},
-                             {-1, 1, 10, 0, 0, -1, 0, 1}};
+    const float tri[3][9] = {
+        {-1, -1, 0.5f, 0, 0, -1, 0, 0}, {30, -1, 10, 0, 0, -1, 1, 0}, {-1, 1, 10, 0, 0, -1, 0, 1}};
     for (const auto& v : tri)
     {
       Ps2SourceVertex s{};

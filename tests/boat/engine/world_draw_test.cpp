@@ -126,8 +126,7 @@ float Rad(float degrees)
 }
 
 // A world object at angle degrees, radius 600, of that id and flags, drawn by Record.
-WorldOb* Object(uint32_t id, float degrees, uint32_t flags = 0, float radius = 1.0f,
-                float y = 0.0f)
+WorldOb* Object(uint32_t id, float degrees, uint32_t flags = 0, float radius = 1.0f, float y = 0.0f)
 {
   auto* ob = static_cast<WorldOb*>(levelheap_Alloc(sizeof(WorldOb), 1));
   std::memset(static_cast<void*>(ob), 0, sizeof(WorldOb));
@@ -294,7 +293,8 @@ TEST(BoatWorldDrawing, TerrainTakesTheSectorLightsButNotItsOwn)
   light_InitPoint(&other->light, 0.0f, 10.0f, 600.0f, 50.0f, 1.0f);
   worldlight_UpdateSectors(other);
   ASSERT_EQ(sector_Caches[1].lights.count, 2u);
-  auto points = [](const std::vector<Call>& calls) {
+  auto points = [](const std::vector<Call>& calls)
+  {
     std::vector<uint32_t> n;
     for (const Call& c : calls)
       if (worlddraw::TerrainOf(c.packet) >= 0)
@@ -330,8 +330,8 @@ TEST(BoatWorldDrawing, SectorColourLightsAndFog)
     float rgb[3]; // red, green, blue
     float intensity;
   } colours[] = {
-      {2, 0.0f, {0.3f, 0.2f, 0.1f}, 1.0f},  // equal settings: own colour x intensity ...
-      {2, 0.7f, {0.3f, 0.2f, 0.1f}, 1.0f},  // ... whatever the fraction
+      {2, 0.0f, {0.3f, 0.2f, 0.1f}, 1.0f}, // equal settings: own colour x intensity ...
+      {2, 0.7f, {0.3f, 0.2f, 0.1f}, 1.0f}, // ... whatever the fraction
       {2, 1.0f, {0.3f, 0.2f, 0.1f}, 1.0f},
       {0, 0.0f, {0.0f, 0.0f, 0.5f}, 1.0f},  // own blue at half intensity
       {0, 0.5f, {0.5f, 0.0f, 0.25f}, 1.0f}, // half of each
@@ -457,7 +457,8 @@ TEST(BoatWorldDrawing, PatchCodesChangeTrackFivesSectorsOnly)
   for (int s = 200; s < 210; ++s)
     meshes[s] = 6;
   meshes[205] = 5;
-  auto source0 = [](uint32_t sector, uint32_t k) {
+  auto source0 = [](uint32_t sector, uint32_t k)
+  {
     const MeshRecord& m = worlddraw::Meshes(sector)[k];
     return std::to_string(m.colorSources[0]) + "/" +
            std::to_string(static_cast<int>(std::lround(m.ownColors[0][0] * 1000)));
@@ -540,7 +541,7 @@ TEST(BoatWorldObjects, EachObjectOncePerPassAndTheSortedPass)
   sampled->litColor[0] = 0.0f;
   Render(&sector_Sectors[1]); // sees 1, 2, 0
   EXPECT_EQ(Ids(), (std::vector<uint32_t>{1, 4, 5, 6})) << "ordinary once, then far to near, "
-                                                          "equal depths in queue order";
+                                                           "equal depths in queue order";
   EXPECT_GT(sampled->litColor[0], 0.0f) << "a hidden sampled object is lit, not drawn";
   EXPECT_EQ(sampled->drawStamp, gameloop_DrawCounter);
   EXPECT_NE(hidden->drawStamp, gameloop_DrawCounter) << "hidden alone: not visited";

@@ -169,11 +169,11 @@ TEST_F(AttractCycle, TheCreditsRollComesToRestAHundredBelowTheMiddle)
     float end, speed;
     float endAfter, moved; // moved: how far the first line went up
   } cases[] = {
-      {1, 700.0f, 1.2f, -0.8f, 700.8f},     // the last step overshoots by less than one step
-      {1, 0.0f, 1.2f, 0.0f, 0.0f},          // at rest already
-      {1, 0.5f, 50.0f, -49.5f, 50.0f},      // one step, below the middle still
-      {1, 50.0f, 400.0f, -100.0f, 400.0f},  // a step past the middle leaves the end there
-      {0, 700.0f, 1.2f, 700.0f, 0.0f},      // not started
+      {1, 700.0f, 1.2f, -0.8f, 700.8f},    // the last step overshoots by less than one step
+      {1, 0.0f, 1.2f, 0.0f, 0.0f},         // at rest already
+      {1, 0.5f, 50.0f, -49.5f, 50.0f},     // one step, below the middle still
+      {1, 50.0f, 400.0f, -100.0f, 400.0f}, // a step past the middle leaves the end there
+      {0, 700.0f, 1.2f, 700.0f, 0.0f},     // not started
   };
   for (const auto& c : cases)
   {

@@ -84,7 +84,10 @@ void FillTrack0()
   // Two hours: every field at its limit.
   hiscore_Tables[0][8].time = 7199.996f;
   // Characters without a glyph, a boat past the last, a time that is not a number.
-  std::memcpy(hiscore_Tables[0][9].initials, "\x0f" "a?!", 4);
+  std::memcpy(hiscore_Tables[0][9].initials,
+              "\x0f"
+              "a?!",
+              4);
   hiscore_Tables[0][9].time = std::numeric_limits<float>::quiet_NaN();
 }
 
@@ -180,7 +183,8 @@ TEST_F(AttractOverlayTest, TheViewButtonStepsThroughTheThreeViews)
   const struct
   {
     int counter, item;
-  } steps[] = {{1, 3}, {124, 3}, {125, 2}, {249, 2}, {250, 1}, {375, 2}, {500, 3}, {624, 3}, {625, 0}};
+  } steps[] = {{1, 3},   {124, 3}, {125, 2}, {249, 2}, {250, 1},
+               {375, 2}, {500, 3}, {624, 3}, {625, 0}};
   int blinks = 0, lastBlink = attract_Overlay.blink;
   for (const auto& s : steps)
   {

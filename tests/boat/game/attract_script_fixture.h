@@ -14,7 +14,7 @@ struct Line
   std::string keyword; // copied into the 12 keyword bytes (at most 12; 12 leaves no NUL)
   float delay;
   std::vector<float> params;
-  int32_t number = 0;  // 0: the line's position, from 10 in steps of 10
+  int32_t number = 0;        // 0: the line's position, from 10 in steps of 10
   int32_t count = INT32_MIN; // parameter count written; INT32_MIN: params.size()
 };
 
@@ -24,7 +24,8 @@ inline std::vector<uint8_t> Script(const std::vector<Line>& lines, int32_t count
   std::vector<uint8_t> out(4, 0);
   const uint16_t n = static_cast<uint16_t>(count < 0 ? lines.size() : count);
   std::memcpy(out.data(), &n, 2);
-  auto put = [&out](const void* p, size_t size) {
+  auto put = [&out](const void* p, size_t size)
+  {
     const auto* b = static_cast<const uint8_t*>(p);
     out.insert(out.end(), b, b + size);
   };

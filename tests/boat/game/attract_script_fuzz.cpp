@@ -78,8 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   {
     const AttractCommand& c = commands[i];
     const auto at = reinterpret_cast<const uint8_t*>(c.params) - base;
-    if (at < 0 || static_cast<size_t>(at) + 4u * c.def->paramCount > size ||
-        c.code != c.def->code)
+    if (at < 0 || static_cast<size_t>(at) + 4u * c.def->paramCount > size || c.code != c.def->code)
       std::abort();
     if (at <= static_cast<ptrdiff_t>(last) && i > 0)
       std::abort();

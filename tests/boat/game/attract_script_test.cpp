@@ -46,9 +46,10 @@ struct Prepared
 Prepared Prepare(const std::vector<uint8_t>& bytes)
 {
   Prepared p{Aligned(bytes), {}, ATTRACT_OK};
-  p.commands.resize(attract_ScriptLineCount(p.words.data(), static_cast<uint32_t>(bytes.size())) + 1);
-  p.error = attract_PrepareScript(p.words.data(), static_cast<uint32_t>(bytes.size()),
-                                  p.commands.data());
+  p.commands.resize(attract_ScriptLineCount(p.words.data(), static_cast<uint32_t>(bytes.size())) +
+                    1);
+  p.error =
+      attract_PrepareScript(p.words.data(), static_cast<uint32_t>(bytes.size()), p.commands.data());
   return p;
 }
 
@@ -70,9 +71,17 @@ TEST(AttractScript, KeywordsMatchInAnyCaseAndOnlyInFull)
     const char* word;
     int code; // -1: unknown
   } cases[] = {
-      {"GAMECAMERA1", 1}, {"gamecamera1", 1}, {"Dolly_Targe", 14}, {"SCROLL_CRED", 26},
-      {"", 0},            {"GAMECAMERA", -1}, {"GAMECAMERA12", -1}, {"DOLLY_TARGET", -1},
-      {"RED_ARROW_DE", -1}, {"RED_AROW_DE", 19}, {"CAMERA", -1},
+      {"GAMECAMERA1", 1},
+      {"gamecamera1", 1},
+      {"Dolly_Targe", 14},
+      {"SCROLL_CRED", 26},
+      {"", 0},
+      {"GAMECAMERA", -1},
+      {"GAMECAMERA12", -1},
+      {"DOLLY_TARGET", -1},
+      {"RED_ARROW_DE", -1},
+      {"RED_AROW_DE", 19},
+      {"CAMERA", -1},
   };
   for (const auto& c : cases)
   {
@@ -121,7 +130,7 @@ TEST(AttractScript, BadScriptsAreRefusedWithTheirMessage)
   std::vector<uint8_t> cut = good;
   cut.resize(cut.size() - 4); // the last parameter missing
   std::vector<uint8_t> cutHead = good;
-  cutHead.resize(28 + 20);    // the second line's head cut
+  cutHead.resize(28 + 20); // the second line's head cut
   const struct
   {
     const char* name;
@@ -133,16 +142,14 @@ TEST(AttractScript, BadScriptsAreRefusedWithTheirMessage)
       {"head only", std::vector<uint8_t>(2, 1), ATTRACT_EMPTY, nullptr},
       {"unknown keyword", Script({{"GAMECAMERA1", 0, {1}}, {"ZOOM", 0, {}, 77}}),
        ATTRACT_UNKNOWN_COMMAND, "UNKNOWN COMMAND IN ATTRACT SCRIPT, CHECK LINE NUMBER 77\n"},
-      {"keyword one too long", Script({{"GAMECAMERA1X", 0, {1}, 5}}), ATTRACT_BAD_KEYWORD,
-       nullptr},
+      {"keyword one too long", Script({{"GAMECAMERA1X", 0, {1}, 5}}), ATTRACT_BAD_KEYWORD, nullptr},
       {"too few parameters", Script({{"KOVA_CAMERA", 0, {1, 2}, 12}}), ATTRACT_WRONG_COUNT,
        "ATTRACT SCRIPT LINE 12 HAS 2 PARAMETERS, IT SHOULD HAVE 3\n"},
       {"too many parameters", Script({{"", 0, {1}, 3}}), ATTRACT_WRONG_COUNT,
        "ATTRACT SCRIPT LINE 3 HAS 1 PARAMETERS, IT SHOULD HAVE 0\n"},
       {"negative parameter count", Script({{"GAMECAMERA1", 0, {}, 4, -1}}), ATTRACT_WRONG_COUNT,
        "ATTRACT SCRIPT LINE 4 HAS -1 PARAMETERS, IT SHOULD HAVE 1\n"},
-      {"line count beyond the lines", Script({{"GAMECAMERA1", 0, {1}}}, 2), ATTRACT_SHORT,
-       nullptr},
+      {"line count beyond the lines", Script({{"GAMECAMERA1", 0, {1}}}, 2), ATTRACT_SHORT, nullptr},
       {"huge line count", Script({{"GAMECAMERA1", 0, {1}}}, 65535), ATTRACT_SHORT, nullptr},
       {"parameters past the end", cut, ATTRACT_SHORT, nullptr},
       {"line head past the end", cutHead, ATTRACT_SHORT, nullptr},

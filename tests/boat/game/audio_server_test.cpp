@@ -1,10 +1,10 @@
 // audio_server_test.cpp -- the audio manager and the sound driver against the boat racer's own
 // port server build (zelvo_r) run in process over the sound processor, with the generated sound
 // content in a disk image: file ids from the image, effects keyed on with their pitch and
-// volumes and heard at their tone, the announcer's names at their own tones, the pause bank's substitutions heard, the voice stream's hold
-// and continue, a music track streamed at the music volume and stopped, the main engine's
-// crossfade heard by rpm, and the bank reset.
-// Everything heard is written to WAV_PATH for a person to listen to.
+// volumes and heard at their tone, the announcer's names at their own tones, the pause bank's
+// substitutions heard, the voice stream's hold and continue, a music track streamed at the music
+// volume and stopped, the main engine's crossfade heard by rpm, and the bank reset. Everything
+// heard is written to WAV_PATH for a person to listen to.
 #include <gtest/gtest.h>
 
 #include <unistd.h>

@@ -37,8 +37,7 @@ TEST(AudioDriverRules, OutputVolumesByEffectsVolume)
       {1.0f, 255, 8159}, // 16383 x 254/255 x 0.5
       {1.0f, 1, 0},      // e - 1 = 0
       {1.0f, 0, 0},      // never below 0
-      {0.5f, 255, 4079},
-      {0.0f, 255, 0},
+      {0.5f, 255, 4079}, {0.0f, 255, 0},
   };
   for (const Case& c : cases)
   {
@@ -174,7 +173,8 @@ TEST(AudioDriverLookup, SamplesPartsAndAliases)
   s_bank.clear();
   s_bank[b | 1] = SoundEntry{{0, SOUND_LOOPS, 22050, 1500, 0, 0, 64, 0, 0, 0}};
   s_bank[b | 2] = SoundEntry{{0, 0, 44100, 250, 0, 0, 128, 0, 0, 0}};
-  s_bank[b | 3] = SoundEntry{{SOUND_MULTIPART, SOUND_LOOPS, 0, 0, b | 1, none, b | 2, none, none, 0}};
+  s_bank[b | 3] =
+      SoundEntry{{SOUND_MULTIPART, SOUND_LOOPS, 0, 0, b | 1, none, b | 2, none, none, 0}};
   s_bank[b | 4] = SoundEntry{{SOUND_ALIAS, 0, 0, 0, b | 2, 0, 0, 0, 0, 0}};
   s_bank[b | 5] = SoundEntry{{SOUND_ALIAS, 0, 0, 0, b | 99, 0, 0, 0, 0, 0}};
   s_bank[b | 6] = SoundEntry{{SOUND_MULTIPART, 0, 0, 0, b | 98, none, none, none, b | 97, 0}};
@@ -187,8 +187,8 @@ TEST(AudioDriverLookup, SamplesPartsAndAliases)
     int loops;
   };
   const Case cases[] = {
-      {b | 1, 1, 1.5f, 1},  {b | 2, 1, 0.25f, 0}, {b | 3, 1, 1.75f, 0}, // parts never loop
-      {b | 4, 1, 0.25f, 0}, {b | 5, 0, 0, 0},     {b | 6, 1, 0.0f, 0},
+      {b | 1, 1, 1.5f, 1},  {b | 2, 1, 0.25f, 0},     {b | 3, 1, 1.75f, 0}, // parts never loop
+      {b | 4, 1, 0.25f, 0}, {b | 5, 0, 0, 0},         {b | 6, 1, 0.0f, 0},
       {b | 7, 0, 0, 0},     {21u << 16 | 1, 0, 0, 0},
   };
   for (const Case& c : cases)

@@ -79,11 +79,13 @@ protected:
     // Sound 0: 22,050 Hz for 0.2 s; 1: 44,100 Hz for 0.1 s; 2 the parts {0, -1, 1}; 3 an alias
     // of 1.
     const uint32_t b = BANK << 16, none = mksndbank::kNoPart;
-    const mksndbank::Bank bank = mksndbank::BuildBank(
-        BANK,
-        {{Tone(22050, 0.2), 0}, {Tone(44100, 0.1), 0},
-         mksndbank::MultiPart({b | 0, none, b | 1, none, none}), mksndbank::Alias(b | 1)},
-        Tone(48000, 0.05));
+    const mksndbank::Bank bank =
+        mksndbank::BuildBank(BANK,
+                             {{Tone(22050, 0.2), 0},
+                              {Tone(44100, 0.1), 0},
+                              mksndbank::MultiPart({b | 0, none, b | 1, none, none}),
+                              mksndbank::Alias(b | 1)},
+                             Tone(48000, 0.05));
     fake_server::AddFile("ps2data\\sound\\bnk_20.sh", bank.sh, true);
     fake_server::AddFile("ps2data\\sound\\bnk_20.sb", bank.sb, false);
     fake_server::AddFile("ps2data\\sound\\bnk_20.ss", bank.ss, false);
@@ -268,7 +270,7 @@ TEST_F(SoundDriver, EnginesStartSilentAndFollowTheCrossfade)
   EXPECT_TRUE(fake_server::Commands(SND_CMD_PLAY).empty());
   race_State.twoPlayer = 0;
   audio_driver_StartMainEngines(low, high, BANK << 16 | 9); // the third does not exist
-  audio_driver_StartMainEngines(low, low, low);            // once until stopped
+  audio_driver_StartMainEngines(low, low, low);             // once until stopped
   audio_driver_Update();
   auto plays = fake_server::Commands(SND_CMD_PLAY);
   ASSERT_EQ(plays.size(), 2u);

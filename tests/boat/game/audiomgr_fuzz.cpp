@@ -105,7 +105,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   if (!fuzz_seeds::Folder())
     return 0;
   const std::vector<uint8_t> index = zelvosound::SoundIndex();
-  auto seed = [&](const char* name, const std::vector<uint8_t>& object, size_t calls) {
+  auto seed = [&](const char* name, const std::vector<uint8_t>& object, size_t calls)
+  {
     std::vector<uint8_t> in(4);
     const uint32_t s = static_cast<uint32_t>(object.size());
     std::memcpy(in.data(), &s, 4);

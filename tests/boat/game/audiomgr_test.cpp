@@ -301,14 +301,11 @@ TEST_F(AudioManager, ChannelLimits)
     int voices;        // active voices after both
   };
   const Case cases[] = {
-      {2, 100, 100, 1, 1},  // equal priority replaces
-      {2, 100, 99, 0, 1},   // lower refused
-      {6, 10, 200, 0, 1},   // refusing channels whatever the priority
-      {7, 10, 200, 0, 1},
-      {9, 10, 200, 0, 1},
-      {4, 100, 1, 1, 2},    // two voices allowed
-      {5, 100, 1, 1, 2},
-      {20, 100, 1, 1, 2},   // unlimited
+      {2, 100, 100, 1, 1}, // equal priority replaces
+      {2, 100, 99, 0, 1},  // lower refused
+      {6, 10, 200, 0, 1},  // refusing channels whatever the priority
+      {7, 10, 200, 0, 1},  {9, 10, 200, 0, 1}, {4, 100, 1, 1, 2}, // two voices allowed
+      {5, 100, 1, 1, 2},   {20, 100, 1, 1, 2},                    // unlimited
   };
   for (const Case& c : cases)
   {

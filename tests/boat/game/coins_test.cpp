@@ -149,12 +149,11 @@ TEST(Coins, PricingsThatCannotWorkFallBackToUsa1)
     uint32_t custom, unitsPerCredit, region, list, record;
   };
   const Bad bad[] = {
-      {1, 0, 0, 0, 0},          // custom, no units per credit
+      {1, 0, 0, 0, 0},           // custom, no units per credit
       {1, 0xffffffffu, 0, 0, 0}, // custom, negative units per credit
-      {0, 1, 0, 2, 0},          // region 0 has two lists
-      {0, 1, 2, 4, 13},         // FRANCE has 13 records
-      {0, 1, 4, 0xffffffffu, 0},
-      {0, 1, 5, 1, 0xffffffffu},
+      {0, 1, 0, 2, 0},           // region 0 has two lists
+      {0, 1, 2, 4, 13},          // FRANCE has 13 records
+      {0, 1, 4, 0xffffffffu, 0}, {0, 1, 5, 1, 0xffffffffu},
   };
   for (const Bad& b : bad)
   {

@@ -28,9 +28,16 @@ namespace
 {
 TEST(Controls, DeadZones)
 {
-  struct Case { float in, steer, throttle; };
-  const Case cases[] = {{0.075f, 0.0f, 0.0f},  {-0.075f, 0.0f, 0.0f},       {1.0f, 1.0f, 1.0f},
-                        {-1.0f, -1.0f, -1.0f}, {-0.5f, -0.4594595f, -0.3939394f}, {0.175f, 0.1081081f, 0.0f}};
+  struct Case
+  {
+    float in, steer, throttle;
+  };
+  const Case cases[] = {{0.075f, 0.0f, 0.0f},
+                        {-0.075f, 0.0f, 0.0f},
+                        {1.0f, 1.0f, 1.0f},
+                        {-1.0f, -1.0f, -1.0f},
+                        {-0.5f, -0.4594595f, -0.3939394f},
+                        {0.175f, 0.1081081f, 0.0f}};
   for (const Case& c : cases)
   {
     Controls r{};
@@ -46,13 +53,20 @@ TEST(Controls, ThreeMapsByConfiguration)
 {
   controls_Init();
   controls_CurrentPlayer = 0;
-  struct Case { uint32_t word; uint32_t menu, race0, other; };
-  const Case cases[] = {
-    {PADWORD_START, 0x1, 0x1, 0x1},           {PADWORD_CROSS, 0x2, 0x2, 0x1000},
-    {PADWORD_TRIANGLE, 0x800, 0, 0},          {PADWORD_SELECT, 0x4, 0x4, 0x4},
-    {0x20 | 0x40 | 0x80 | 0x100, 0x1e0, 0x1e0, 0x1e0},
-    {PADWORD_SQUARE, 0, 0, 0},                {PADWORD_CIRCLE, 0, 0x800, 0x2800},
-    {PADWORD_R1, 0, 0x1000, 0x2},             {PADWORD_L1, 0, 0x2000, 0}};
+  struct Case
+  {
+    uint32_t word;
+    uint32_t menu, race0, other;
+  };
+  const Case cases[] = {{PADWORD_START, 0x1, 0x1, 0x1},
+                        {PADWORD_CROSS, 0x2, 0x2, 0x1000},
+                        {PADWORD_TRIANGLE, 0x800, 0, 0},
+                        {PADWORD_SELECT, 0x4, 0x4, 0x4},
+                        {0x20 | 0x40 | 0x80 | 0x100, 0x1e0, 0x1e0, 0x1e0},
+                        {PADWORD_SQUARE, 0, 0, 0},
+                        {PADWORD_CIRCLE, 0, 0x800, 0x2800},
+                        {PADWORD_R1, 0, 0x1000, 0x2},
+                        {PADWORD_L1, 0, 0x2000, 0}};
   const int configs[] = {10, 0, 3};
   for (int k = 0; k < 3; ++k)
   {
@@ -102,7 +116,8 @@ TEST(Controls, ViewLatchGivesOneEdgePerPress)
 TEST(Controls, PadWordFromButtons)
 {
   // Held bits of the pad library's two bytes: L2 1, R1 8, CROSS 0x40, SQUARE 0x80, START 0x800.
-  EXPECT_EQ(controls_PadWordFromButtons(0x0800 | 0x0040 | 0x0080, 3), PADWORD_START | PADWORD_CROSS | PADWORD_SQUARE);
+  EXPECT_EQ(controls_PadWordFromButtons(0x0800 | 0x0040 | 0x0080, 3),
+            PADWORD_START | PADWORD_CROSS | PADWORD_SQUARE);
   EXPECT_EQ(controls_PadWordFromButtons(0x0008, 3), PADWORD_R1);
   EXPECT_EQ(controls_PadWordFromButtons(0x0008 | 0x0001, 3), PADWORD_R1);
   EXPECT_EQ(controls_PadWordFromButtons(0x0008 | 0x0001, 0), 0u); // R1 with L2 in configuration 0

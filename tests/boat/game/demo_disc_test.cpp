@@ -147,8 +147,8 @@ TEST_F(DemoDisc, EveryTrackLoadsWithItsTimingLinesAndEveryBoatWithItsPhysics)
     EXPECT_EQ(racer_Table[0].boat, t);
     for (uint32_t i = 0; i < racerCount; ++i)
     {
-      EXPECT_TRUE(racerList[i]->physBoat.body) << "racer " << i << " (boat "
-                                               << racerList[i]->boat << ")";
+      EXPECT_TRUE(racerList[i]->physBoat.body)
+          << "racer " << i << " (boat " << racerList[i]->boat << ")";
       EXPECT_TRUE(racerList[i]->worldOb.get()) << "racer " << i;
     }
     const bool loop = track_Table[t].mode == 3;
@@ -167,10 +167,10 @@ TEST_F(DemoDisc, EveryTrackLoadsWithItsTimingLinesAndEveryBoatWithItsPhysics)
 // The play-through's phases were recorded at build time and packed where the replay opens them.
 TEST_F(DemoDisc, TheRecordedLoadingPhasesAreUnderLins)
 {
-  for (const char* lin : {"booting.lin", "pausmen.lin", "begin_trackdemo_5.lin", "menu_hiscore.lin",
-                          "menu_tracks.lin", "menu_boats.lin", "track_04.lin", "boat_04.lin",
-                          "track_04_post.lin", "end_race.lin", "end_race_hiscore.lin", "wkj_opti.lin",
-                          "wkj_vol.lin"})
+  for (const char* lin :
+       {"booting.lin", "pausmen.lin", "begin_trackdemo_5.lin", "menu_hiscore.lin",
+        "menu_tracks.lin", "menu_boats.lin", "track_04.lin", "boat_04.lin", "track_04_post.lin",
+        "end_race.lin", "end_race_hiscore.lin", "wkj_opti.lin", "wkj_vol.lin"})
   {
     const int f = ps2FileOpen((std::string("lins\\") + lin).c_str(), 1);
     EXPECT_GE(f, 0) << lin;

@@ -146,7 +146,8 @@ TEST(DispPresent, EveryFrameLastsAtLeastTwoFields)
       const uint32_t frames = ps2disp_FrameCounter();
       const int buffer = ps2disp_BufferIndex();
       Swap();
-      EXPECT_EQ(static_cast<int>(ps2GetFrameCount() - before), c.waited[i]) << c.what << ", present " << i;
+      EXPECT_EQ(static_cast<int>(ps2GetFrameCount() - before), c.waited[i])
+          << c.what << ", present " << i;
       EXPECT_EQ(ps2disp_FrameCounter(), frames + 1);
       EXPECT_EQ(ps2disp_BufferIndex(), buffer ^ 1);
       EXPECT_EQ(ps2disp_VBlankTarget(), ps2GetFrameCount() + 2);
@@ -278,8 +279,8 @@ TEST(DispPicture, KeptFrameWithAPastedPicture)
   std::vector<uint32_t> picture(static_cast<size_t>(w) * h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      picture[static_cast<size_t>(y) * w + x] =
-          0x80000000u | static_cast<uint32_t>(x * 255 / w) | static_cast<uint32_t>(y * 255 / h) << 8;
+      picture[static_cast<size_t>(y) * w + x] = 0x80000000u | static_cast<uint32_t>(x * 255 / w) |
+                                                static_cast<uint32_t>(y * 255 / h) << 8;
   Sprite(-300, -200, 300, 200, 0x80404040u);
   // The picture goes in when the next frame begins; that frame keeps it and draws over it.
   dmaPktEnd();

@@ -16,7 +16,10 @@ namespace
 {
 std::vector<std::string> g_calls;
 
-void DrawNever(int32_t) { g_calls.push_back("draw"); }
+void DrawNever(int32_t)
+{
+  g_calls.push_back("draw");
+}
 void UpdateC(int32_t arg)
 {
   g_calls.push_back("C " + std::to_string(arg));

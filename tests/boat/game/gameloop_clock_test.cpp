@@ -62,8 +62,14 @@ TEST(GameClock, StandsStillWhilePausedOrFrozen)
 
 TEST(GameClock, TickRateGivesFrameSecondsAndRate)
 {
-  struct Case { int32_t ticks; float seconds; int32_t fps; };
-  const Case cases[] = {{2, 2 * 0.016666668f, 30}, {1, 0.016666668f, 60}, {3, 3 * 0.016666668f, 20}};
+  struct Case
+  {
+    int32_t ticks;
+    float seconds;
+    int32_t fps;
+  };
+  const Case cases[] = {
+      {2, 2 * 0.016666668f, 30}, {1, 0.016666668f, 60}, {3, 3 * 0.016666668f, 20}};
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.ticks);
@@ -77,10 +83,22 @@ TEST(GameClock, TickRateGivesFrameSecondsAndRate)
 }
 
 std::vector<std::string> g_calls;
-void UpdateA(int32_t arg) { g_calls.push_back("updateA " + std::to_string(arg)); }
-void UpdateB(int32_t arg) { g_calls.push_back("updateB " + std::to_string(arg)); }
-void DrawA(int32_t arg) { g_calls.push_back("drawA " + std::to_string(arg)); }
-void DrawB(int32_t arg) { g_calls.push_back("drawB " + std::to_string(arg)); }
+void UpdateA(int32_t arg)
+{
+  g_calls.push_back("updateA " + std::to_string(arg));
+}
+void UpdateB(int32_t arg)
+{
+  g_calls.push_back("updateB " + std::to_string(arg));
+}
+void DrawA(int32_t arg)
+{
+  g_calls.push_back("drawA " + std::to_string(arg));
+}
+void DrawB(int32_t arg)
+{
+  g_calls.push_back("drawB " + std::to_string(arg));
+}
 
 TEST(ModePair, StagedUntilTheFrameStartAndDrawRestoredAtOnce)
 {
@@ -109,7 +127,11 @@ TEST(ModePair, StagedUntilTheFrameStartAndDrawRestoredAtOnce)
 
 TEST(FpuMode, MirrorFieldMapsToModesAndOnlyThreeStick)
 {
-  struct Case { uint32_t word; int mode; };
+  struct Case
+  {
+    uint32_t word;
+    int mode;
+  };
   for (const Case& c : {Case{0x000, 0}, Case{0x200, 1}, Case{0x300, 2}, Case{0x100, 3},
                         Case{0xFCFF, 0}, Case{0xFFFFFFFF, 2}})
   {
@@ -132,7 +154,8 @@ TEST(FpuMode, MirrorFieldMapsToModesAndOnlyThreeStick)
   EXPECT_EQ(gameinit_FPUModeWord, 0u);
 }
 
-// ---- table walk ----------------------------------------------------------------------------------
+// ---- table walk
+// ----------------------------------------------------------------------------------
 
 std::vector<int> g_started, g_stopped;
 int g_failRow = -1;
@@ -142,7 +165,10 @@ template <int Row> int RowInit()
   g_started.push_back(Row);
   return Row == g_failRow ? 0 : 1;
 }
-template <int Row> void RowShutdown() { g_stopped.push_back(Row); }
+template <int Row> void RowShutdown()
+{
+  g_stopped.push_back(Row);
+}
 
 template <int... Rows> void FillInits(InitTableEntry* table, std::integer_sequence<int, Rows...>)
 {

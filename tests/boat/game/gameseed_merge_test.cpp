@@ -73,13 +73,10 @@ TEST(SeedMerge, TracksByPriority)
     int units;
     int32_t raced;
   } cases[] = {
-      {{1, 10}, 2, 10},    // track 10 before track 1
-      {{10, 1}, 2, 10},
-      {{9, 2}, 2, 2},      // track 9 only when every unit chose it
-      {{9, 9, 9}, 3, 9},
-      {{6, 3, 7}, 3, 7},
-      {{2, 0, 2}, 3, 0},
-      {{77, 5}, 2, 5},     // a number outside the table loses to any track
+      {{1, 10}, 2, 10},                  // track 10 before track 1
+      {{10, 1}, 2, 10},  {{9, 2}, 2, 2}, // track 9 only when every unit chose it
+      {{9, 9, 9}, 3, 9}, {{6, 3, 7}, 3, 7},
+      {{2, 0, 2}, 3, 0}, {{77, 5}, 2, 5}, // a number outside the table loses to any track
   };
   for (const auto& c : cases)
   {
@@ -105,7 +102,8 @@ TEST(SeedMerge, HighScoresKeepEachEntryAsOftenAsItsMostFrequentHolder)
   b.hiscores[2] = Entry("CCC", 131.0f);
   MergedSetup m;
   gameseed_Merge(Table({a, b}, 0x3), &m);
-  auto count = [&](const SeedHiscore& e) {
+  auto count = [&](const SeedHiscore& e)
+  {
     int n = 0;
     for (int i = 0; i < m.hiscoreCount; ++i)
       n += m.hiscores[i].time == e.time && std::memcmp(m.hiscores[i].initials, e.initials, 4) == 0;

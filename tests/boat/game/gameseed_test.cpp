@@ -81,10 +81,7 @@ protected:
     console::ee::ChangeThreadPriority(0, 3);
     loadEffectInit(0, 1, 4096, 0);
   }
-  void ResetMore() override
-  {
-    g_screens.clear();
-  }
+  void ResetMore() override { g_screens.clear(); }
   void TearDown() override
   {
     Flow::TearDown();
@@ -333,7 +330,8 @@ TEST_F(GameSeedFlow, TheHighScoreSceneLoadsInsideItsOwnStream)
   fs::create_directories(host);
   console::SetSetting("CONSOLE_HOST_ROOT", host.string());
   llSetMode(1);
-  auto recordedInto = [](const char* stream) {
+  auto recordedInto = [](const char* stream)
+  {
     const std::string line = std::string("hiscore_Enter recorded into ") + stream;
     const auto& log = standin_screens::Log();
     return std::find(log.begin(), log.end(), line) != log.end();

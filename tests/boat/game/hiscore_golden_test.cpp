@@ -77,7 +77,7 @@ std::string Picture(const std::string& name, uint32_t frame)
 {
   gameloop_FrameCounter = frame;
   gameloop_DrawCounter += 2; // a frame later than the scene's load (and its bake)
-  vu1_LoadMicrocode(); // the scene's meshes go through the mesh microprogram
+  vu1_LoadMicrocode();       // the scene's meshes go through the mesh microprogram
   // Only what the drawing flushes itself, as in the game: nothing flushes the meshes after it.
   hiscore_Draw(1.0f);
   text_Flush();
@@ -176,8 +176,10 @@ void OpenSceneWorld()
   // The sprites the selection screens carry for both (digits, legend).
   for (const r2build::Entry& e : zelvoselect::Entries(Fonts()))
     if (e.name.rfind("GWWTIME__H", 0) == 0 || e.name.rfind("TWXTIME__H", 0) == 0 ||
-        e.name.find("SELE__H1") != std::string::npos || e.name.find("ACCE__H1") != std::string::npos ||
-        e.name.find("WHEEICH1") != std::string::npos || e.name.find("THOTICH0") != std::string::npos ||
+        e.name.find("SELE__H1") != std::string::npos ||
+        e.name.find("ACCE__H1") != std::string::npos ||
+        e.name.find("WHEEICH1") != std::string::npos ||
+        e.name.find("THOTICH0") != std::string::npos ||
         e.name.find("ARRO__H1") != std::string::npos)
       entries.push_back(e);
   std::string error;
@@ -195,7 +197,8 @@ void OpenSceneWorld()
   static uint8_t surfaces[256];
   coll_Init();
   worldcoll_InitList();
-  worldcoll_Init(gamecoll_PairFilter, gamecoll_CollideObjects, gamecoll_CollideWorld, surfaces, 256);
+  worldcoll_Init(gamecoll_PairFilter, gamecoll_CollideObjects, gamecoll_CollideWorld, surfaces,
+                 256);
   sim_RunStartup();
   boattypes_InitAll();
   phys_LoadData(50, 1);
@@ -392,8 +395,9 @@ TEST_F(HiscoreScene, TheSceneHasItsTwoFishSchoolsSwimming)
   for (int i = 0; i < 10; ++i)
     Update(0);
   for (size_t i = 0; i < fish.size(); ++i)
-    EXPECT_GT(std::hypot(fish[i]->orient.pos[0] - start[i][0], fish[i]->orient.pos[2] - start[i][1]),
-              10.0f)
+    EXPECT_GT(
+        std::hypot(fish[i]->orient.pos[0] - start[i][0], fish[i]->orient.pos[2] - start[i][1]),
+        10.0f)
         << i;
   // Seen from low over the silver school, the entry's spot light on it, through the water: the
   // cursor on the letter above the school, the camera brought down and back over it.

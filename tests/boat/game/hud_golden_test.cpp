@@ -227,16 +227,20 @@ TEST(HudLoad, AnyMissingPictureTurnsTheHudOffButMissingDigitsDoNot)
     bool on;
     int digits;
   };
-  const Case cases[] = {{"", 1, true, 1},           {"THWHUD_BL21", 1, false, 0},
-                        {"THWHUD_BL21", 0, true, 1}, {"THWHUD_BL20", 0, false, 0},
-                        {"GHWBOOSLTH0", 0, false, 0}, {"GHWPERD__H0", 0, true, 0}};
+  const Case cases[] = {{"", 1, true, 1},
+                        {"THWHUD_BL21", 1, false, 0},
+                        {"THWHUD_BL21", 0, true, 1},
+                        {"THWHUD_BL20", 0, false, 0},
+                        {"GHWBOOSLTH0", 0, false, 0},
+                        {"GHWPERD__H0", 0, true, 0}};
   for (const Case& c : cases)
   {
     testing::internal::CaptureStdout();
     const bool on = LoadArt({c.leftOut}, c.lighterBackdrop);
     const std::string said = testing::internal::GetCapturedStdout();
     EXPECT_EQ(on, c.on) << c.leftOut;
-    EXPECT_EQ(said.find("HUD: textures could not load, turning the hud off!") != std::string::npos, !c.on)
+    EXPECT_EQ(said.find("HUD: textures could not load, turning the hud off!") != std::string::npos,
+              !c.on)
         << c.leftOut << said;
     if (c.on)
     {

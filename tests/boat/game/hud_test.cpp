@@ -83,7 +83,8 @@ void StartRace(int humans, bool looped = false, int laps = 3)
   testing::internal::CaptureStdout();
   hud_Load();
   const std::string said = testing::internal::GetCapturedStdout();
-  EXPECT_NE(said.find("HUD: textures could not load, turning the hud off!\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("HUD: textures could not load, turning the hud off!\n"), std::string::npos)
+      << said;
   hud_ClearMessages();
   testing::internal::CaptureStdout();
   hud_Reset();
@@ -143,8 +144,8 @@ TEST(HudNeedles, LimitsAndRates)
       {"a negative speed rests", hud_StepSpeedNeedle, 0, -50, 1072, 23826},
       {"speed 0 rests", hud_StepSpeedNeedle, 23826, 0, 23826, 23826},
       {"engine above 10000 pins", hud_StepEngineNeedle, 26026, 50000, 26026 + 9230, 26026 + 15384},
-      {"a negative engine value reads as its size", hud_StepEngineNeedle, 26026, -5000, 26026 + 7692,
-       26026 + 7692},
+      {"a negative engine value reads as its size", hud_StepEngineNeedle, 26026, -5000,
+       26026 + 7692, 26026 + 7692},
   };
   for (const Case& c : cases)
   {
@@ -191,7 +192,8 @@ TEST(HudSequence, WithoutTexturesTheRaceCountsDownAndTimesOut)
     if ((hud_Messages.flags & 0xf) != last)
       shown.emplace_back(n, last = hud_Messages.flags & 0xf);
   }
-  const std::vector<std::pair<int, uint32_t>> want = {{30, HUD_MSG_TWO}, {60, HUD_MSG_ONE}, {90, HUD_MSG_GO}};
+  const std::vector<std::pair<int, uint32_t>> want = {
+      {30, HUD_MSG_TWO}, {60, HUD_MSG_ONE}, {90, HUD_MSG_GO}};
   ASSERT_EQ(shown.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i)
   {
@@ -340,8 +342,8 @@ TEST(HudTiming, TheLoopCountsLapsAndBackwardCrossingsGainNone)
     int32_t laps;
     bool owes;
   };
-  const Step steps[] = {{1, 1, false}, {0, 0, true}, {1, 1, false}, {0, 0, true}, {0, -1, true},
-                        {1, 0, false}, {1, 1, true},  {1, 2, false}};
+  const Step steps[] = {{1, 1, false}, {0, 0, true},  {1, 1, false}, {0, 0, true},
+                        {0, -1, true}, {1, 0, false}, {1, 1, true},  {1, 2, false}};
   // Two backward crossings in a row need two forward ones before a lap counts again.
   const Step* s = steps;
   for (; s != steps + 6; ++s)
@@ -404,7 +406,7 @@ TEST(HudTiming, TiedHumansFinishAHundredthApartInPlaceOrder)
   struct Case
   {
     const char* what;
-    uint8_t order[3]; // slots by place
+    uint8_t order[3];  // slots by place
     int first, second; // crossing order
     float time0, time1, time2;
   };
@@ -554,7 +556,7 @@ TEST(HudMessages, TimeLeftBeepsAndTheNineSecondLine)
   // 0.5 s: "00", steady, silent. 4 s: a beep every 8 frames (counter 5 mod 8). 6 s: one every
   // 16 (9 mod 16). 9 s: the announcer once per arming, no beep.
   const Case cases[] = {{99.0f, 64, 0, 0}, {0.5f, 64, 0, 0}, {4.5f, 64, 8, 0}, {6.5f, 64, 4, 0},
-                        {9.5f, 64, 0, 0}, {12.0f, 2, 0, 0},  {9.5f, 64, 0, 1}, {9.2f, 64, 0, 0}};
+                        {9.5f, 64, 0, 0},  {12.0f, 2, 0, 0}, {9.5f, 64, 0, 1}, {9.2f, 64, 0, 0}};
   gameloop_FrameCounter = 0;
   for (const Case& c : cases)
   {

@@ -90,13 +90,10 @@ TEST_F(LampsRace, WhoLeads)
     char lit;
   };
   const Case cases[] = {
-      {1, {1, 1, false}, '1'},
-      {1, {2, 1, false}, '0'}, // a computer boat ahead
+      {1, {1, 1, false}, '1'}, {1, {2, 1, false}, '0'}, // a computer boat ahead
       {0, {1, 0, false}, '1'}, // a machine with no human of its own racing: its racer's place
       {2, {3, 1, false}, '1'}, // ahead of the other human, behind computer boats
-      {2, {1, 2, false}, '0'},
-      {4, {5, 1, false}, '1'},
-      {4, {2, 2, false}, '0'},
+      {2, {1, 2, false}, '0'}, {4, {5, 1, false}, '1'}, {4, {2, 2, false}, '0'},
   };
   for (const Case& c : cases)
   {

@@ -32,8 +32,14 @@ TEST_F(LevelHeap, EndsMoveByWholeGranules)
   const uint32_t high = AddrOf(levelheap_GetEnd(1));
   EXPECT_EQ(high - low, 4096u);
 
-  struct Case { uint32_t size; int end; uint32_t lowMove, highMove; };
-  const Case cases[] = {{1, 0, 32, 0}, {33, 1, 0, 64}, {32, 0, 32, 0}, {0, 1, 0, 0}, {64, 1, 0, 64}};
+  struct Case
+  {
+    uint32_t size;
+    int end;
+    uint32_t lowMove, highMove;
+  };
+  const Case cases[] = {
+      {1, 0, 32, 0}, {33, 1, 0, 64}, {32, 0, 32, 0}, {0, 1, 0, 0}, {64, 1, 0, 64}};
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.size);

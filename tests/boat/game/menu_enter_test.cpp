@@ -39,7 +39,8 @@ namespace ee = console::ee;
 
 fs::path Folder()
 {
-  static const fs::path folder = [] {
+  static const fs::path folder = []
+  {
     const fs::path p = fs::temp_directory_path() / ("boat_menu_" + std::to_string(getpid()));
     fs::create_directories(p);
     return p;
@@ -98,10 +99,12 @@ protected:
     loaderdata::Fonts fonts;
     std::string error;
     ASSERT_TRUE(fonts.Open(FONT_REGULAR, FONT_BOLD, &error)) << error;
-    const r2build::Bytes bytes = zelvomenu::SceneFile(zelvomenu::SceneEntries(fonts, names, leaveOut), &error);
+    const r2build::Bytes bytes =
+        zelvomenu::SceneFile(zelvomenu::SceneEntries(fonts, names, leaveOut), &error);
     ASSERT_FALSE(bytes.empty()) << error;
     std::ofstream(Folder() / file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
 
   // The three things an entry puts up and must take down again.
@@ -178,8 +181,9 @@ TEST_F(MenuEnter, EachScreenLoadsInsideItsStreamAndReplaysFromIt)
     const char* stream;
     void (*enter)();
   };
-  const Screen screens[] = {{"optisel.r2", zelvomenu::MainMenuNames(), "wkj_opti.lin", menu_EnterOptionSelect},
-                            {"volsel.r2", zelvomenu::VolumeNames(), "wkj_vol.lin", menu_EnterVolumeSelect}};
+  const Screen screens[] = {
+      {"optisel.r2", zelvomenu::MainMenuNames(), "wkj_opti.lin", menu_EnterOptionSelect},
+      {"volsel.r2", zelvomenu::VolumeNames(), "wkj_vol.lin", menu_EnterVolumeSelect}};
   for (const Screen& screen : screens)
   {
     SCOPED_TRACE(screen.scene);

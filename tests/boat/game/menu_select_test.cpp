@@ -102,7 +102,8 @@ void World(const std::vector<std::string>& leaveOut = {})
   static uint8_t surfaces[256];
   coll_Init();
   worldcoll_InitList();
-  worldcoll_Init(gamecoll_PairFilter, gamecoll_CollideObjects, gamecoll_CollideWorld, surfaces, 256);
+  worldcoll_Init(gamecoll_PairFilter, gamecoll_CollideObjects, gamecoll_CollideWorld, surfaces,
+                 256);
   sim_RunStartup();
   boattypes_InitAll();
   phys_LoadData(50, 1);
@@ -181,7 +182,8 @@ TEST(MenuSelect, FlameLevelRisesFallsAndFlickers)
       {0.15f, false, 0.0f, 0.0f}, {0.0f, false, 0.0f, 0.0f},
   };
   for (const Case& c : cases)
-    EXPECT_NEAR(menu_FireStep(c.level, c.hot, c.random), c.expect, 1e-6f) << c.level << " " << c.hot;
+    EXPECT_NEAR(menu_FireStep(c.level, c.hot, c.random), c.expect, 1e-6f)
+        << c.level << " " << c.hot;
   // Four flames, frames four apart, all ten frames passing through each.
   EXPECT_EQ(menu_FlameFrame(0, 0), 4);
   EXPECT_EQ(menu_FlameFrame(0, 1), 8);
@@ -255,7 +257,8 @@ TEST(MenuSelect, BoatSceneMovesOnlyTheHighlightedBoat)
   {
     const float moved = Moved(menu_SceneBoats[boat], start[boat]);
     // The highlighted boat cruises; the others stay frozen.
-    EXPECT_TRUE(boat == highlighted ? moved > 20.0f : moved < 1.0f) << "boat " << boat << " moved " << moved;
+    EXPECT_TRUE(boat == highlighted ? moved > 20.0f : moved < 1.0f)
+        << "boat " << boat << " moved " << moved;
   }
   // The camera looks at the highlighted boat.
   EXPECT_EQ(menu_SceneCamera.target[0], menu_SceneBoats[highlighted].worldOb.orient.pos[0]);
@@ -327,7 +330,7 @@ TEST(MenuSelect, BoatSelectionPicture)
   }
   rand_Seed();
   gameloop_DrawCounter += 2; // a frame later than the scene's load (and its bake)
-  vu1_LoadMicrocode(); // the world's meshes go through the mesh microprogram
+  vu1_LoadMicrocode();       // the world's meshes go through the mesh microprogram
   menu_DrawBoatSelect(1, 0);
   grBufferSwap(1);
   uint32_t w = 0, h = 0;

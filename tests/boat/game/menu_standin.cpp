@@ -172,7 +172,8 @@ int menu_GetSelection()
 
 int menu_CheckConfirm(int player)
 {
-  if (InputLocked() || !s_menu.active || !(controls_GetPressed(CONFIRM_BUTTONS, player) & CONFIRM_BUTTONS))
+  if (InputLocked() || !s_menu.active ||
+      !(controls_GetPressed(CONFIRM_BUTTONS, player) & CONFIRM_BUTTONS))
     return -1;
   s_menu.confirming = player;
   switch (s_menu.screen)

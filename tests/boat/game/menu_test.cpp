@@ -58,10 +58,7 @@ protected:
     padio_Pads[0].connected = n >= 1;
     padio_Pads[1].connected = n >= 2;
   }
-  static void Stick(int player, float x)
-  {
-    padio_Pads[player].steering = x;
-  }
+  static void Stick(int player, float x) { padio_Pads[player].steering = x; }
   static void AllFlags(int set)
   {
     for (uint32_t& g : track_Progress[set].groups)
@@ -136,16 +133,16 @@ TEST_F(Menu, TrackAndBoatNavigationWrapsAndStopsAtLocks)
     int to;
   };
   const Case cases[] = {
-      {false, false, 4, CONTROLS_LEFT, 4},   // entry 3 locked: no move, no sound
-      {false, false, 4, CONTROLS_RIGHT, 5},  //
-      {false, false, 6, CONTROLS_RIGHT, 6},  // entry 7 locked
-      {false, true, 0, CONTROLS_LEFT, 11},   // wraps 0 -> 11
-      {false, true, 11, CONTROLS_RIGHT, 0},  // and 11 -> 0
-      {false, true, 5, CONTROLS_UP, 5},      // up and down do not move the track highlight
-      {true, false, 3, CONTROLS_LEFT, 3},    // boat entry 2 locked
-      {true, false, 5, CONTROLS_RIGHT, 5},   // boat entry 6 locked
-      {true, true, 0, CONTROLS_LEFT, 12},    // wraps 0 -> 12
-      {true, true, 12, CONTROLS_RIGHT, 0},   // and 12 -> 0
+      {false, false, 4, CONTROLS_LEFT, 4},  // entry 3 locked: no move, no sound
+      {false, false, 4, CONTROLS_RIGHT, 5}, //
+      {false, false, 6, CONTROLS_RIGHT, 6}, // entry 7 locked
+      {false, true, 0, CONTROLS_LEFT, 11},  // wraps 0 -> 11
+      {false, true, 11, CONTROLS_RIGHT, 0}, // and 11 -> 0
+      {false, true, 5, CONTROLS_UP, 5},     // up and down do not move the track highlight
+      {true, false, 3, CONTROLS_LEFT, 3},   // boat entry 2 locked
+      {true, false, 5, CONTROLS_RIGHT, 5},  // boat entry 6 locked
+      {true, true, 0, CONTROLS_LEFT, 12},   // wraps 0 -> 12
+      {true, true, 12, CONTROLS_RIGHT, 0},  // and 12 -> 0
   };
   for (const Case& c : cases)
   {
@@ -476,8 +473,12 @@ TEST_F(Menu, TimeTextHoldsDidNotFinish)
     float seconds;
     const char* text;
   };
-  const Case cases[] = {{0.0f, "DID NOT FINISH"},  {-1.0f, "DID NOT FINISH"}, {61.25f, "01:01.25"},
-                        {5999.99f, "99:59.99"},    {6000.0f, "99:00.00"},        {59.999f, "00:59.99"},
+  const Case cases[] = {{0.0f, "DID NOT FINISH"},
+                        {-1.0f, "DID NOT FINISH"},
+                        {61.25f, "01:01.25"},
+                        {5999.99f, "99:59.99"},
+                        {6000.0f, "99:00.00"},
+                        {59.999f, "00:59.99"},
                         // Huge: its minutes' product rounds 2^32 past it; the seconds are exact.
                         {3.78352037e25f, "99:48.00"}};
   for (const Case& c : cases)

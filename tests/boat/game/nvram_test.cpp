@@ -16,7 +16,8 @@ struct MemStore
   std::vector<uint32_t> words = std::vector<uint32_t>(NVRAM_WORDS, 0);
   std::map<int, uint32_t> commits;
   int batches = 0;
-  NvramStore store{[](void* c, int i) { return static_cast<MemStore*>(c)->words.at(static_cast<size_t>(i)); },
+  NvramStore store{[](void* c, int i)
+                   { return static_cast<MemStore*>(c)->words.at(static_cast<size_t>(i)); },
                    [](void* c, uint32_t v, int i) { static_cast<MemStore*>(c)->commits[i] = v; },
                    [](void* c) { return ++static_cast<MemStore*>(c)->batches, 1; }, this};
 
@@ -40,7 +41,8 @@ TEST(Nvram, DefaultsOnTheConsole)
   EXPECT_EQ(image[0], 1u);
   EXPECT_EQ(image[1], NVRAM_MAGIC);
   EXPECT_EQ(image[2], 1u);
-  const std::pair<int, uint32_t> counts[] = {{4, 86}, {91, 260}, {352, 65}, {418, 1}, {420, 716}, {1137, 182}};
+  const std::pair<int, uint32_t> counts[] = {{4, 86},  {91, 260},  {352, 65},
+                                             {418, 1}, {420, 716}, {1137, 182}};
   for (auto [at, n] : counts)
     EXPECT_EQ(image[static_cast<size_t>(at)], n) << at;
   // The checksum never counts itself.
@@ -64,7 +66,8 @@ TEST(Nvram, DefaultsOnTheConsole)
 
   uint8_t tables[NVRAM_HISCORE_BYTES];
   nvram_LoadHiscores(tables);
-  auto time = [&](int track, int place) {
+  auto time = [&](int track, int place)
+  {
     float t;
     std::memcpy(&t, tables + (track * 10 + place) * 8 + 4, 4);
     return t;
@@ -120,7 +123,9 @@ TEST(Nvram, AdjustmentBlocksOfOtherSizes)
     uint32_t adjust[NVRAM_ADJUSTMENTS];
     nvram_GetAdjustments(adjust);
     for (int i = 0; i < NVRAM_ADJUSTMENTS; ++i)
-      EXPECT_EQ(adjust[i], i < count ? 1001u + static_cast<uint32_t>(i) : defaults[5 + static_cast<size_t>(i)]) << i;
+      EXPECT_EQ(adjust[i],
+                i < count ? 1001u + static_cast<uint32_t>(i) : defaults[5 + static_cast<size_t>(i)])
+          << i;
     // The blocks after it are found by the stored count: the high scores start at their word 1.
     EXPECT_EQ(nvram_Image()[92], 1001u);
     EXPECT_EQ(nvram_Image()[4], 86u);

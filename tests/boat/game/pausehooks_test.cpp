@@ -48,9 +48,14 @@ protected:
 
 TEST_F(PauseHooks, PausingActsOnlyInAttractRaceAndHighScores)
 {
-  struct Case { int32_t mode; bool acts; };
-  const Case cases[] = {{STATEMGR_FRONTEND, false}, {LINK_BOOTUP, false}, {STATEMGR_GAMESEED, false},
-                        {STATEMGR_ATTRACT, true},   {STATEMGR_RACE, true}, {STATEMGR_HISCORE, true}};
+  struct Case
+  {
+    int32_t mode;
+    bool acts;
+  };
+  const Case cases[] = {{STATEMGR_FRONTEND, false}, {LINK_BOOTUP, false},
+                        {STATEMGR_GAMESEED, false}, {STATEMGR_ATTRACT, true},
+                        {STATEMGR_RACE, true},      {STATEMGR_HISCORE, true}};
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.mode);
@@ -66,7 +71,11 @@ TEST_F(PauseHooks, PausingActsOnlyInAttractRaceAndHighScores)
 
 TEST_F(PauseHooks, ResumingGivesTheRaceItsPadsBackAndLeavesMenusAlone)
 {
-  struct Case { int32_t mode; int config; };
+  struct Case
+  {
+    int32_t mode;
+    int config;
+  };
   for (const Case& c : {Case{STATEMGR_RACE, RACE_CONFIG}, Case{STATEMGR_ATTRACT, MENU_CONFIG},
                         Case{STATEMGR_HISCORE, MENU_CONFIG}})
   {

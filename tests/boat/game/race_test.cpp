@@ -30,8 +30,7 @@
 // The program's display stand-in, named here so that the link takes it before the libraries that
 // call it.
 extern void (*volatile raceTestDisplay[])();
-void (*volatile raceTestDisplay[])() = {gfx_FullScreenClip, ps2disp_Flip,
-                                            gameloop_ResetGrStates};
+void (*volatile raceTestDisplay[])() = {gfx_FullScreenClip, ps2disp_Flip, gameloop_ResetGrStates};
 
 namespace
 {
@@ -181,8 +180,7 @@ TEST(RaceFlow, RaceSoundsAndLampsInTheRacesOrderAndNoFogOutsideTheView)
   for (int i = 0; i < 3; ++i)
     race_Update(0);
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(g_calls,
-            (std::vector<std::string>{"lamp update", "lamp update", "lamp update"}));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"lamp update", "lamp update", "lamp update"}));
   fog_Enable(1);
   race_DrawView(0);
   EXPECT_EQ(fog_IsEnabled(), 0u) << "the HUD and what follows draw without fog";
@@ -214,7 +212,8 @@ TEST(RaceFlow, TwoPlayersDrawInTheUpperAndLowerStripThenTheWholeScreen)
   for (uint32_t i = from; i < dmaPktCount(); ++i)
     if (q[2 * i + 1] == console::hw::gs::GS_SCISSOR_1)
       scissors.push_back(q[2 * i]);
-  const auto rows = [](uint64_t top, uint64_t bottom) { return 639ull << 16 | top << 32 | bottom << 48; };
+  const auto rows = [](uint64_t top, uint64_t bottom)
+  { return 639ull << 16 | top << 32 | bottom << 48; };
   const std::vector<uint64_t> expected = {rows(0, 223), rows(224, 447), rows(0, 447)};
   size_t at = 0;
   for (uint64_t v : scissors)

@@ -44,7 +44,7 @@
 // call it.
 extern void (*volatile raceWorldTestDisplay[])();
 void (*volatile raceWorldTestDisplay[])() = {gfx_FullScreenClip, ps2disp_Flip,
-                                                gameloop_ResetGrStates};
+                                             gameloop_ResetGrStates};
 
 namespace
 {
@@ -307,7 +307,8 @@ TEST(RaceWorld, EveryTrackOfTheTableLoadsWithItsTimingLines)
   ASSERT_TRUE(r2build::Build(zelvodata::RaceEntries(), {}, &bytes, &error)) << error;
   {
     std::ofstream out(std::string(RACE_WORLD_DIR) + "/zelvorace.r2", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
   ASSERT_TRUE(OpenWorld("zelvorace.r2", RACE_WORLD_DIR));
   for (int t = 0; t < TRACK_COUNT; ++t)

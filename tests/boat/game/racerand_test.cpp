@@ -71,8 +71,8 @@ TEST(RaceRandom, NonFiniteHashesUseTheFirstEntryAndEveryIndexFitsTheTable)
     float value;
   };
   RaceSyncInputs in = Inputs();
-  const Case cases[] = {{&in.pos[0], inf}, {&in.pos[2], -inf}, {&in.hull[1], nan},
-                        {&in.steer, nan}, {&in.frameCount, inf}, {&in.pos[1], 3e38f}};
+  const Case cases[] = {{&in.pos[0], inf}, {&in.pos[2], -inf},    {&in.hull[1], nan},
+                        {&in.steer, nan},  {&in.frameCount, inf}, {&in.pos[1], 3e38f}};
   for (const Case& c : cases)
   {
     in = Inputs();
@@ -132,8 +132,8 @@ TEST(MovingAverage, BitsShareOfOnes)
   MovingAverage avg;
   movavg_Init(&avg, reinterpret_cast<float*>(bits), 10);
   const int in[] = {1, 0, 1, 1, 0, 0, 0, 0, 0, 1, 0, 0};
-  const float expected[] = {1.0f, 0.5f, 2 / 3.0f, 0.75f, 0.6f, 0.5f, 3 / 7.0f, 0.375f,
-                            1 / 3.0f, 0.4f, 0.3f, 0.3f};
+  const float expected[] = {1.0f,     0.5f,   2 / 3.0f, 0.75f, 0.6f, 0.5f,
+                            3 / 7.0f, 0.375f, 1 / 3.0f, 0.4f,  0.3f, 0.3f};
   for (int i = 0; i < 12; ++i)
     EXPECT_FLOAT_EQ(movavg_AddBit(&avg, in[i]), expected[i]) << i;
   // Bit i of byte i / 8: samples 10 and 11 replaced samples 0 and 1.

@@ -53,7 +53,8 @@ void World(const std::vector<std::string>& leaveOut = {}, bool hud = false)
   boat_game::Reset();
   static const std::vector<r2build::Entry> radar = zelvoradar::Entries();
   std::vector<r2build::Entry> all = radar;
-  const std::vector<r2build::Entry> art = hud ? hudart::HudEntries(leaveOut) : std::vector<r2build::Entry>{};
+  const std::vector<r2build::Entry> art =
+      hud ? hudart::HudEntries(leaveOut) : std::vector<r2build::Entry>{};
   all.insert(all.end(), art.begin(), art.end());
   std::vector<r2build::Entry> entries;
   for (const r2build::Entry& e : all)
@@ -138,7 +139,7 @@ std::vector<int32_t> Map(int32_t tw, int32_t th, const std::vector<int>& empty =
       gone = gone || e == k;
     words[259 + static_cast<size_t>(k)] = gone ? -1 : k * 1024;
     const int tx = k % tw, ty = th - 1 - k / tw; // tile column, tile row from the top
-    for (int r = 0; r < 32; ++r)                // the tile's bottom row first
+    for (int r = 0; r < 32; ++r)                 // the tile's bottom row first
       for (int c = 0; c < 32; ++c)
       {
         const int x = tx * 32 + c, y = ty * 32 + 31 - r;
@@ -160,12 +161,14 @@ TEST(BoatRadarLoad, EveryTrackMapLoadsFromTheGeneratedContent)
     const ObjectMark mark = obsys_GetMark();
     testing::internal::CaptureStdout();
     // This machine's boat on the course's first line.
-    const boattrack::Course course = zelvodata::RaceCourse(zelvodata::RaceTracks()[static_cast<size_t>(t)]);
+    const boattrack::Course course =
+        zelvodata::RaceCourse(zelvodata::RaceTracks()[static_cast<size_t>(t)]);
     ASSERT_TRUE(Load(t, course.lines[0].x, course.lines[0].z)) << t;
     const std::string out = testing::internal::GetCapturedStdout();
     char name[12];
     radar_MapName(t, name);
-    EXPECT_NE(out.find(std::string("Loaded radar map '") + name + "' of size: "), std::string::npos) << out;
+    EXPECT_NE(out.find(std::string("Loaded radar map '") + name + "' of size: "), std::string::npos)
+        << out;
     const RadarMap& m = radar_State.map;
     EXPECT_GT(m.width, radar_Origins[t][0]) << t;
     EXPECT_GT(m.height, radar_Origins[t][1]) << t;
@@ -185,14 +188,16 @@ TEST(BoatRadarLoad, EveryTrackMapLoadsFromTheGeneratedContent)
     EXPECT_GT(centre[2], centre[0]) << "water is blue, track " << t;
     EXPECT_EQ(radar_State.texture->portIndex, radar_State.composition[0]);
     hud_UpdateRadar(0, 0);
-    EXPECT_EQ(radar_State.texture->portIndex, radar_State.composition[1]) << "the buffers alternate";
+    EXPECT_EQ(radar_State.texture->portIndex, radar_State.composition[1])
+        << "the buffers alternate";
     obsys_Release(mark);
   }
 }
 
 TEST(BoatRadarLoad, AnyMissingPieceLeavesTheRadarOff)
 {
-  for (const char* missing : {"RGWRADA_A90", "THWHUD_MP60", "THWHUD_SA50", "GHWRADAPLH0", "GHWRADAFRH0"})
+  for (const char* missing :
+       {"RGWRADA_A90", "THWHUD_MP60", "THWHUD_SA50", "GHWRADAPLH0", "GHWRADAFRH0"})
   {
     World({missing});
     radar_Static = RadarStatic{};
@@ -220,7 +225,8 @@ TEST(BoatRadarLoad, AnyMissingPieceLeavesTheRadarOff)
   obsys_Init();
   testing::internal::CaptureStdout();
   EXPECT_FALSE(Load(0));
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("does not fit its size"), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("does not fit its size"),
+            std::string::npos);
 }
 
 TEST(BoatRadarLoad, TheHudLoadsUpdatesAndDropsTheRadar)
@@ -311,8 +317,8 @@ TEST(BoatRadarCompose, WindowsCutAtTheMapEdgesFillOnlyWhatLiesInside)
   {
     RadarWindow w{};
     float centre[2];
-    hud_ComputeRadarTiles(map, (static_cast<float>(c.mx) + 0.5f) * s, (255.5f - static_cast<float>(c.my)) * s, 0,
-                          0.0f, 256.0f, &w, centre);
+    hud_ComputeRadarTiles(map, (static_cast<float>(c.mx) + 0.5f) * s,
+                          (255.5f - static_cast<float>(c.my)) * s, 0, 0.0f, 256.0f, &w, centre);
     ASSERT_EQ(w.empty, 0) << c.what;
     std::vector<uint8_t> texels(128 * 128 * 4, 0xAB);
     radar_ComposeWindow(map, w, texels.data());
@@ -324,7 +330,8 @@ TEST(BoatRadarCompose, WindowsCutAtTheMapEdgesFillOnlyWhatLiesInside)
         const bool inside = x >= 0 && x < 256 && y >= 0 && y < 256;
         const bool empty = inside && x / 32 == 1 && y / 32 == 6;
         const int index = (x + 3 * y) % 250 + 1;
-        const int want[3] = {!inside ? 0xAB : (empty ? 0 : index), !inside ? 0xAB : (empty ? 0 : 255 - index),
+        const int want[3] = {!inside ? 0xAB : (empty ? 0 : index),
+                             !inside ? 0xAB : (empty ? 0 : 255 - index),
                              !inside ? 0xAB : (empty ? 0 : 7)};
         ASSERT_EQ(t[0], want[0]) << c.what << " texel " << col << "," << row;
         ASSERT_EQ(t[1], want[1]) << c.what << " texel " << col << "," << row;
@@ -340,7 +347,8 @@ TEST(BoatRadarCompose, WindowsCutAtTheMapEdgesFillOnlyWhatLiesInside)
   std::vector<uint8_t> texels(128 * 128 * 4, 0xAB);
   radar_ComposeWindow(map, w, texels.data());
   for (size_t k = 0; k < texels.size(); k += 4)
-    ASSERT_TRUE(texels[k] == 0 && texels[k + 1] == 0 && texels[k + 2] == 0 && texels[k + 3] == 0xAB) << k;
+    ASSERT_TRUE(texels[k] == 0 && texels[k + 1] == 0 && texels[k + 2] == 0 && texels[k + 3] == 0xAB)
+        << k;
 }
 
 TEST(BoatRadarPanel, BlipColoursByBoat)
@@ -355,8 +363,10 @@ TEST(BoatRadarPanel, BlipColoursByBoat)
   const Case cases[] = {
       {"computer boat", 0, 0, 4, true, 0, 1, 0},
       {"human of another machine", RACER_FLAG_HUMAN, 0, 4, true, 1, 0, 0},
-      {"human with the human physics flag, frame 4 of 8", RACER_FLAG_HUMAN, PHYS_CTRL_HUMAN, 12, true, 1, 1, 1},
-      {"human with the human physics flag, frame 3 of 8", RACER_FLAG_HUMAN, PHYS_CTRL_HUMAN, 11, true, 1, 0, 0},
+      {"human with the human physics flag, frame 4 of 8", RACER_FLAG_HUMAN, PHYS_CTRL_HUMAN, 12,
+       true, 1, 1, 1},
+      {"human with the human physics flag, frame 3 of 8", RACER_FLAG_HUMAN, PHYS_CTRL_HUMAN, 11,
+       true, 1, 0, 0},
       {"this machine's player", RACER_FLAG_HUMAN | RACER_FLAG_LOCAL, 0, 4, false, 0, 0, 0},
       {"this machine's second player", RACER_FLAG_LOCAL, 0, 4, false, 0, 0, 0},
   };

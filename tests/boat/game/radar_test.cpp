@@ -59,9 +59,9 @@ TEST(BoatRadar, MapObjectsAreCheckedAgainstTheirSize)
   struct Case
   {
     const char* what;
-    int word;      // word to change, or -1
+    int word; // word to change, or -1
     int32_t value;
-    size_t cut;    // bytes cut from the end
+    size_t cut; // bytes cut from the end
   };
   const Case cases[] = {
       {"a count past the object", 0, 1000000, 0},
@@ -109,8 +109,10 @@ TEST(BoatRadar, WindowCutsAlongTheTileGrid)
   };
   // Origin (0, 256): map pixel (0.0426 x, 256 - 0.0426 z); half a pixel in, so truncation is exact.
   const float s = 1.0f / RADAR_MAP_SCALE;
-  auto world = [s](int mx, int my) {
-    return std::pair<float, float>{(static_cast<float>(mx) + 0.5f) * s, (255.5f - static_cast<float>(my)) * s};
+  auto world = [s](int mx, int my)
+  {
+    return std::pair<float, float>{(static_cast<float>(mx) + 0.5f) * s,
+                                   (255.5f - static_cast<float>(my)) * s};
   };
   for (const Case& c : cases)
   {
@@ -162,7 +164,7 @@ TEST(BoatRadar, BlipRadiusIsFiftyThreeAndAHalfPixels)
   {
     float x, y;
     bool shown;
-  } cases[] = {{153.5f, 100.0f, true}, {100.0f, 46.5f, true}, {153.6f, 100.0f, false},
+  } cases[] = {{153.5f, 100.0f, true},   {100.0f, 46.5f, true},   {153.6f, 100.0f, false},
                {137.83f, 137.83f, true}, {138.0f, 138.0f, false}, {1e20f, 0.0f, false}};
   for (const auto& c : cases)
   {

@@ -94,11 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
   const int effects = audio_driver_GetEffectsVolume(), music = audio_driver_GetMusicVolume();
   Check(effects >= 1 && effects <= 255 && music >= 1 && music <= 255, "volume outside 1..255");
-  Check(padio_GetPadConfig(1) >= 0 && static_cast<uint32_t>(padio_GetPadConfig(1)) < SETTINGS_PAD_CONFIGS,
+  Check(padio_GetPadConfig(1) >= 0 &&
+            static_cast<uint32_t>(padio_GetPadConfig(1)) < SETTINGS_PAD_CONFIGS,
         "unknown pad configuration");
   Check(padio_GetPadConfig(0) == 0, "pad 0's configuration applied");
   for (const TrackProgress& p : track_Progress)
-    Check(Flags(p.completed, TRACK_COUNT) && Flags(p.groups, TRACK_GROUPS), "flag other than 0 or 1");
+    Check(Flags(p.completed, TRACK_COUNT) && Flags(p.groups, TRACK_GROUPS),
+          "flag other than 0 or 1");
   for (int e = 0; e <= 4; ++e)
     Check(padio_GetVibrationLevel(e, 0) <= 7, "vibration level above 7");
   for (const auto& table : hiscore_Tables)

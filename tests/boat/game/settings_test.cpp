@@ -58,10 +58,7 @@ protected:
       padio_SetVibrationLevel(e, static_cast<uint32_t>(e), 0);
   }
 
-  static void StoreRaw(const SettingsRecord& r)
-  {
-    ASSERT_EQ(save_Store(&r, sizeof(r)), 1);
-  }
+  static void StoreRaw(const SettingsRecord& r) { ASSERT_EQ(save_Store(&r, sizeof(r)), 1); }
 
   // The record menu_StoreSettings wrote, as fetched back from the image.
   static SettingsRecord Stored()
@@ -192,19 +189,37 @@ TEST_F(Settings, ValuesNoStoreWritesAreNotAppliedAsTheyStand)
        [] { EXPECT_EQ(audio_driver_GetMusicVolume(), 66); }},
       {"unknown pad configuration", [](SettingsRecord& s) { s.padConfig[1] = 10; },
        [] { EXPECT_EQ(padio_GetPadConfig(1), 0); }},
-      {"flag 2", [](SettingsRecord& s) { s.groups[0][1] = 2; s.completed[1][4] = 0xffffffffu; },
-       [] {
+      {"flag 2",
+       [](SettingsRecord& s)
+       {
+         s.groups[0][1] = 2;
+         s.completed[1][4] = 0xffffffffu;
+       },
+       []
+       {
          EXPECT_EQ(track_Progress[0].groups[1], 0u);
          EXPECT_EQ(track_Progress[1].completed[4], 0u);
          EXPECT_EQ(track_Progress[0].groups[0], 1u) << "the sound flags still apply";
        }},
-      {"vibration 9", [](SettingsRecord& s) { s.vibration[2] = 9; s.vibration[0] = 0xffffffffu; },
-       [] {
+      {"vibration 9",
+       [](SettingsRecord& s)
+       {
+         s.vibration[2] = 9;
+         s.vibration[0] = 0xffffffffu;
+       },
+       []
+       {
          EXPECT_EQ(padio_GetVibrationLevel(3, 0), 7u);
          EXPECT_EQ(padio_GetVibrationLevel(1, 0), 7u);
        }},
-      {"boat 200", [](SettingsRecord& s) { s.hiscores[8 * 17] = 200; s.hiscores[8 * 18] = 13; },
-       [] {
+      {"boat 200",
+       [](SettingsRecord& s)
+       {
+         s.hiscores[8 * 17] = 200;
+         s.hiscores[8 * 18] = 13;
+       },
+       []
+       {
          EXPECT_EQ(static_cast<uint8_t>(hiscore_Tables[1][7].initials[0]), SETTINGS_LAST_BOAT);
          EXPECT_EQ(static_cast<uint8_t>(hiscore_Tables[1][8].initials[0]), SETTINGS_LAST_BOAT);
          EXPECT_EQ(hiscore_Tables[1][7].time, 77.0f) << "the rest of the entry is kept";

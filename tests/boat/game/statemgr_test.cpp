@@ -37,10 +37,7 @@ bool Has(const std::vector<std::string>& log, const std::string& line)
 class StateMgr : public statemgr_fixture::Flow
 {
 protected:
-  void ResetMore() override
-  {
-    boat_fakes::ResetSim();
-  }
+  void ResetMore() override { boat_fakes::ResetSim(); }
 };
 
 TEST_F(StateMgr, StartFollowsTheLink)

@@ -120,7 +120,8 @@ TEST_F(Steam, EmissionRateAccumulates)
     {
       steam_Update(e);
       const size_t now = ParticlesOf(e).size();
-      EXPECT_EQ(static_cast<int>(now - before), c.perFrame[f]) << "rate " << c.rate << " frame " << f + 1;
+      EXPECT_EQ(static_cast<int>(now - before), c.perFrame[f])
+          << "rate " << c.rate << " frame " << f + 1;
       before = now;
     }
   }

@@ -42,10 +42,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   g_folder = fs::temp_directory_path() / ("boat_tuning_fuzz_" + std::to_string(getpid()));
   fs::create_directories(g_folder);
   console::SetSetting("CONSOLE_HOST_ROOT", g_folder.string());
-  std::atexit([] {
-    std::error_code ec;
-    fs::remove_all(g_folder, ec);
-  });
+  std::atexit(
+      []
+      {
+        std::error_code ec;
+        fs::remove_all(g_folder, ec);
+      });
   return 0;
 }
 
@@ -67,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t at = static_cast<size_t>(t) * TRACK_TWEAK_BYTES;
     const bool file = at + TRACK_TWEAK_BYTES <= size &&
                       std::memcmp(track_Table[t].tweak, data + at, TRACK_TWEAK_BYTES) == 0;
-    const bool builtIn = std::memcmp(track_Table[t].tweak, track_DefaultTweak(t), TRACK_TWEAK_BYTES) == 0;
+    const bool builtIn =
+        std::memcmp(track_Table[t].tweak, track_DefaultTweak(t), TRACK_TWEAK_BYTES) == 0;
     if (!file && !builtIn)
       std::abort();
     matched += file ? 1 : 0;

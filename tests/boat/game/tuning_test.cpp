@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 
 const fs::path& Folder()
 {
-  static const fs::path folder = [] {
+  static const fs::path folder = []
+  {
     fs::path p = fs::temp_directory_path() / ("boat_tuning_test_" + std::to_string(getpid()));
     fs::create_directories(p);
     console::SetSetting("CONSOLE_HOST_ROOT", p.string());
@@ -54,7 +55,8 @@ std::vector<uint8_t> File(size_t bytes)
 std::string Write(const std::vector<uint8_t>& bytes)
 {
   std::ofstream out(Folder() / TRACK_TWEAK_FILE, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return std::string("host0:") + TRACK_TWEAK_FILE;
 }
 
@@ -121,7 +123,8 @@ TEST(BoatTuning, FileRecordsAndDefaultsByLength)
 
 TEST(BoatTuning, ANonFiniteValueGivesOnlyItsTrackTheDefaults)
 {
-  const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+  const float bad[] = {std::numeric_limits<float>::quiet_NaN(),
+                       std::numeric_limits<float>::infinity(),
                        -std::numeric_limits<float>::infinity()};
   for (float v : bad)
   {

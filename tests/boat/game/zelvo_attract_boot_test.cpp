@@ -70,9 +70,8 @@ std::vector<std::pair<int, long>> Stages(const std::string& out)
 
 void ExpectCleanAttract(const std::string& out)
 {
-  for (const char* fault : {"no track object", "ATTRACT SCRIPT", "UNKNOWN COMMAND",
-                            "runtime error", "Gameloop exited.",
-                            "WARNING: Water textures could not be loaded."})
+  for (const char* fault : {"no track object", "ATTRACT SCRIPT", "UNKNOWN COMMAND", "runtime error",
+                            "Gameloop exited.", "WARNING: Water textures could not be loaded."})
     EXPECT_EQ(out.find(fault), std::string::npos) << fault << "\n" << out;
 }
 } // namespace
@@ -83,12 +82,12 @@ TEST(ZelvoAttract, TheTitleStillThenAScriptedDemoRace)
   fs::remove_all(shots);
   fs::create_directories(shots);
   // START leaves the title prompt; nothing more is pressed.
-  const bootrun::Result r = bootrun::Run(
-      {.disc = "zelvo_game",
-       .script = bootrun::Press(60, "START"),
-       .frames = 2560,
-       .env = "CONSOLE_SCREENSHOT_EVERY=40 CONSOLE_SCREENSHOTS=" + shots.string(),
-       .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  const bootrun::Result r =
+      bootrun::Run({.disc = "zelvo_game",
+                    .script = bootrun::Press(60, "START"),
+                    .frames = 2560,
+                    .env = "CONSOLE_SCREENSHOT_EVERY=40 CONSOLE_SCREENSHOTS=" + shots.string(),
+                    .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
   ExpectCleanAttract(r.out);
   const auto stages = Stages(r.out);
@@ -133,12 +132,12 @@ TEST(ZelvoAttract, TheCreditsRollFliesOverTheCourse)
   fs::remove_all(shots);
   fs::create_directories(shots);
   // The whole cycle up to the credits roll (stage 9), left alone after the title's START.
-  const bootrun::Result r = bootrun::Run(
-      {.disc = "zelvo_game",
-       .script = bootrun::Press(60, "START"),
-       .frames = 25300,
-       .env = "CONSOLE_SCREENSHOT_EVERY=100 CONSOLE_SCREENSHOTS=" + shots.string(),
-       .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  const bootrun::Result r =
+      bootrun::Run({.disc = "zelvo_game",
+                    .script = bootrun::Press(60, "START"),
+                    .frames = 25300,
+                    .env = "CONSOLE_SCREENSHOT_EVERY=100 CONSOLE_SCREENSHOTS=" + shots.string(),
+                    .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
   ExpectCleanAttract(r.out);
   const auto stages = Stages(r.out);

@@ -212,16 +212,16 @@ TEST(ZelvoAudioBoot, AWholeRacePausedInItsCountdownMovesItsMusicOnAndEndsOnTheRe
   const fs::path shots =
       fs::temp_directory_path() / ("zelvo-audio-whole-" + std::to_string(getpid()) + "-shots");
   fs::create_directories(shots);
-  const bootrun::Result r = bootrun::Run(
-      {.disc = "zelvo_game",
-       .script = script,
-       .frames = static_cast<int>(FIELDS),
-       .env = "CONSOLE_SCREENSHOT_EVERY=30 CONSOLE_SCREENSHOTS=" + shots.string(),
-       .wav = wav.string(),
-       .unset = {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  const bootrun::Result r =
+      bootrun::Run({.disc = "zelvo_game",
+                    .script = script,
+                    .frames = static_cast<int>(FIELDS),
+                    .env = "CONSOLE_SCREENSHOT_EVERY=30 CONSOLE_SCREENSHOTS=" + shots.string(),
+                    .wav = wav.string(),
+                    .unset = {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
-  bootrun::ExpectInOrder(r.out, {"STATEMGR: Switching to STATEMGR_RACE mode!\n", "HUD: GO! at frame ",
-                                 "HUD: finish summary at frame "});
+  bootrun::ExpectInOrder(r.out, {"STATEMGR: Switching to STATEMGR_RACE mode!\n",
+                                 "HUD: GO! at frame ", "HUD: finish summary at frame "});
   const std::vector<int16_t> left = LeftChannel(wav);
   fs::remove(wav);
   // Every 30 fields from field 1: shot k is field 30 k + 1.
@@ -241,7 +241,8 @@ TEST(ZelvoAudioBoot, AWholeRacePausedInItsCountdownMovesItsMusicOnAndEndsOnTheRe
   std::vector<size_t> line;
   for (int id : {61, 60, 59, 62})
   {
-    const size_t at = FirstHeard(left, 900, 1700, zelvosound::ToneHz(4, 1 + id % 64) * played, 5000);
+    const size_t at =
+        FirstHeard(left, 900, 1700, zelvosound::ToneHz(4, 1 + id % 64) * played, 5000);
     ASSERT_NE(at, 0u) << "countdown line " << id << " not heard";
     line.push_back(at);
   }
@@ -264,9 +265,8 @@ TEST(ZelvoAudioBoot, AWholeRacePausedInItsCountdownMovesItsMusicOnAndEndsOnTheRe
   // The pause overlay's sounds: while paused only the pause bank's versions play, its opening
   // (the options sound, bank 41's 16) as 25 at the driver's level and its cursor's (19) as 24;
   // the START that closes it plays the selection sound (5) as itself, the game running again.
-  auto heard = [&](int sound, size_t from, size_t to) {
-    return FirstHeard(left, from, to, zelvosound::ToneHz(41, sound) * played, 3000);
-  };
+  auto heard = [&](int sound, size_t from, size_t to)
+  { return FirstHeard(left, from, to, zelvosound::ToneHz(41, sound) * played, 3000); };
   const size_t opened = heard(25, PAUSED, PAUSED + 20);
   ASSERT_NE(opened, 0u) << "the overlay's opening sound is not heard";
   EXPECT_NEAR(ToneAmplitude(left, opened + 2, opened + 7, zelvosound::ToneHz(41, 25) * played),

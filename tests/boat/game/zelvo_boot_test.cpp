@@ -41,22 +41,22 @@ TEST(ZelvoBoot, TitlePromptStartPauseOverlayAndControllerRemoved)
   // again (and so starts a game); pad 0 pulled brings up the controller-removed screen.
   const std::string script = bootrun::Press(60, "START") + bootrun::Press(150, "START") +
                              bootrun::Press(200, "START") + "240 0 unplug\n";
-  const bootrun::Result r = bootrun::Run(
-      {.disc = "zelvo_game",
-       .script = script,
-       .frames = 300,
-       .env = "CONSOLE_SCREENSHOT_EVERY=20 CONSOLE_SCREENSHOTS=" + shots.string(),
-       .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  const bootrun::Result r =
+      bootrun::Run({.disc = "zelvo_game",
+                    .script = script,
+                    .frames = 300,
+                    .env = "CONSOLE_SCREENSHOT_EVERY=20 CONSOLE_SCREENSHOTS=" + shots.string(),
+                    .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
   // Booted first (no launcher, no "-vrv"), with no card: defaults, an empty sealed save.
   bootrun::ExpectInOrder(
-      r.out, {"Gameloop started.\n", "**QT**:RET = 1\n", "**QT**:bdatavalid:0\n",
-              "**QT**:ret2 = -1\n", "**MC**:No memcard, or No speical directory!\n",
-              "g_stGameOptionInfo.vibration : 1\n", "g_stGameOptionInfo.pad_config : 0\n",
-              "g_stGameOptionInfo.autosave : 1\n",
-              // after the title stage: the words again, then the pause overlay's pictures
-              "g_stGameOptionInfo.vibration : 1\n", "g_stGameOptionInfo.autosave : 1\n",
-              "console: frame limit of 300 fields reached"});
+      r.out,
+      {"Gameloop started.\n", "**QT**:RET = 1\n", "**QT**:bdatavalid:0\n", "**QT**:ret2 = -1\n",
+       "**MC**:No memcard, or No speical directory!\n", "g_stGameOptionInfo.vibration : 1\n",
+       "g_stGameOptionInfo.pad_config : 0\n", "g_stGameOptionInfo.autosave : 1\n",
+       // after the title stage: the words again, then the pause overlay's pictures
+       "g_stGameOptionInfo.vibration : 1\n", "g_stGameOptionInfo.autosave : 1\n",
+       "console: frame limit of 300 fields reached"});
   EXPECT_EQ(r.out.find("Gameloop exited."), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("outside the table"), std::string::npos) << r.out;
   // Both start-up phases replay from the image's recorded streams, read for read.
@@ -90,16 +90,16 @@ TEST(ZelvoBoot, TheLaunchersBoatEntryAndExitGameBack)
                              bootrun::Press(150, "DOWN") + bootrun::Press(170, "DOWN") +
                              bootrun::Press(190, "DOWN") + bootrun::Press(210, "CROSS") +
                              bootrun::Press(230, "UP") + bootrun::Press(250, "CROSS") + "[hub]\n";
-  const bootrun::Result r = bootrun::Run(
-      {.disc = "zelvo_hub",
-       .script = script,
-       .frames = 520,
-       .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  const bootrun::Result r =
+      bootrun::Run({.disc = "zelvo_hub",
+                    .script = script,
+                    .frames = 520,
+                    .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
-  bootrun::ExpectInOrder(r.out, {"hub: menu ready", "launch: cdrom0:\\ZELVO.ELF\n",
-                                 "Gameloop started.\n", "**QT**:bdatavalid:",
-                                 "g_stGameOptionInfo.autosave : 1\n", "launch: cdrom0:\\HUB.ELF",
-                                 "hub: menu ready"});
+  bootrun::ExpectInOrder(r.out,
+                         {"hub: menu ready", "launch: cdrom0:\\ZELVO.ELF\n", "Gameloop started.\n",
+                          "**QT**:bdatavalid:", "g_stGameOptionInfo.autosave : 1\n",
+                          "launch: cdrom0:\\HUB.ELF", "hub: menu ready"});
   EXPECT_EQ(r.out.find("hand-off block damaged"), std::string::npos) << r.out;
 }
 } // namespace

@@ -37,8 +37,8 @@ namespace fs = std::filesystem;
 // screen's highlighted boat. The race's first frame comes some 1,010 fields in.
 std::string ToTheLoop()
 {
-  std::string script = bootrun::Press(60, "START") + bootrun::Press(200, "CROSS") +
-                       bootrun::Press(300, "CROSS");
+  std::string script =
+      bootrun::Press(60, "START") + bootrun::Press(200, "CROSS") + bootrun::Press(300, "CROSS");
   for (int i = 0; i < 6; ++i)
     script += bootrun::Press(480 + 10 * i, "RIGHT");
   return script + bootrun::Press(540, "LEFT") + bootrun::Press(550, "LEFT") +
@@ -102,10 +102,11 @@ TEST(ZelvoLaps, TheLoopCountsThreeLapsToTheFinish)
                                           .frames = 7500,
                                           .unset = kUnset});
   EXPECT_EQ(r.status, 0) << r.out;
-  bootrun::ExpectInOrder(r.out, {"STATEMGR: race loading screen: track 10, boat 8, ",
-                                 "STATEMGR: Switching to STATEMGR_RACE mode!\n", "HUD: GO! at frame ",
-                                 "HUD: finish summary at frame ", "STATEMGR: race over: place ",
-                                 "STATEMGR: Switching to STATEMGR_HISCORE mode!\n"});
+  bootrun::ExpectInOrder(r.out,
+                         {"STATEMGR: race loading screen: track 10, boat 8, ",
+                          "STATEMGR: Switching to STATEMGR_RACE mode!\n", "HUD: GO! at frame ",
+                          "HUD: finish summary at frame ", "STATEMGR: race over: place ",
+                          "STATEMGR: Switching to STATEMGR_HISCORE mode!\n"});
   EXPECT_EQ(r.out.find("THE LOOPED FINISHLINE"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("THIS TRACK IS NOT LOOPED"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("runtime error"), std::string::npos) << r.out;
@@ -166,16 +167,14 @@ TEST(ZelvoLaps, ABackwardCrossingOfTheLapLineGainsNoLap)
   // L1 from the start: the boat coasts out of the start zone, the bank of the back straight
   // turns it and it reverses back over the lap line; R1 then brings it forward over the line
   // again and on round the course to the second checkpoint.
-  const std::string script =
-      ToTheLoop() + Hold(1300, "L1") + Let(2250, "L1") + Hold(2252, "R1");
-  const bootrun::Result r = bootrun::Run(
-      {.disc = "zelvo_game", .script = script, .frames = 3500, .unset = kUnset});
+  const std::string script = ToTheLoop() + Hold(1300, "L1") + Let(2250, "L1") + Hold(2252, "R1");
+  const bootrun::Result r =
+      bootrun::Run({.disc = "zelvo_game", .script = script, .frames = 3500, .unset = kUnset});
   EXPECT_EQ(r.status, 0) << r.out;
-  bootrun::ExpectInOrder(r.out, {"STATEMGR: race loading screen: track 10, boat 8, ",
-                                 "HUD: GO! at frame ", "HUD: TIME EXTENDED! at frame ",
-                                 "UNHANDLED AMOUNT OF LAPS, NO SOUNDCALL MADE!\n",
-                                 "HUD: TIME EXTENDED! at frame ",
-                                 "UNHANDLED AMOUNT OF LAPS, NO SOUNDCALL MADE!\n"});
+  bootrun::ExpectInOrder(
+      r.out, {"STATEMGR: race loading screen: track 10, boat 8, ", "HUD: GO! at frame ",
+              "HUD: TIME EXTENDED! at frame ", "UNHANDLED AMOUNT OF LAPS, NO SOUNDCALL MADE!\n",
+              "HUD: TIME EXTENDED! at frame ", "UNHANDLED AMOUNT OF LAPS, NO SOUNDCALL MADE!\n"});
   EXPECT_EQ(r.out.find("finish summary"), std::string::npos) << r.out;
   const auto shown = HudMessages(r.out);
   const int goFrame = FrameOf(shown, "GO!");
@@ -223,7 +222,8 @@ std::vector<Note> Notes(const std::vector<int16_t>& s, size_t from, size_t to)
     if (peak)
       notes.push_back(scan[i]);
   }
-  std::sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) { return a.level > b.level; });
+  std::sort(notes.begin(), notes.end(),
+            [](const Note& a, const Note& b) { return a.level > b.level; });
   return notes;
 }
 } // namespace
@@ -236,15 +236,16 @@ TEST(ZelvoLapsAudio, TheEngineCrossfadesItsSamplesWithTheRpm)
   constexpr size_t PRESS = 1050, RELEASE = 1170, FIELDS = 1240;
   const fs::path wav =
       fs::temp_directory_path() / ("zelvo-laps-engine-" + std::to_string(getpid()) + ".wav");
-  const bootrun::Result r = bootrun::Run(
-      {.disc = "zelvo_game",
-       .script = ToTheLoop() + Hold(PRESS, "R1") + Let(RELEASE, "R1"),
-       .frames = static_cast<int>(FIELDS),
-       .wav = wav.string(),
-       .unset = {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  const bootrun::Result r =
+      bootrun::Run({.disc = "zelvo_game",
+                    .script = ToTheLoop() + Hold(PRESS, "R1") + Let(RELEASE, "R1"),
+                    .frames = static_cast<int>(FIELDS),
+                    .wav = wav.string(),
+                    .unset = {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
-  bootrun::ExpectInOrder(r.out, {"STATEMGR: race loading screen: track 10, boat 8, ",
-                                 "STATEMGR: Switching to STATEMGR_RACE mode!\n", "HUD: 3 at frame "});
+  bootrun::ExpectInOrder(r.out,
+                         {"STATEMGR: race loading screen: track 10, boat 8, ",
+                          "STATEMGR: Switching to STATEMGR_RACE mode!\n", "HUD: 3 at frame "});
   const std::vector<int16_t> left = LeftChannel(wav);
   fs::remove(wav);
   ASSERT_GE(left.size(), (FIELDS - 5) * FIELD);

@@ -98,7 +98,8 @@ bootrun::Result Boot(const std::string& script, int frames, const fs::path& shot
 TEST(ZelvoMenu, MainMenuGreysTheTwoPlayerIconWithOnePad)
 {
   const fs::path shots = fs::path(PNG_DIR) / "menu_main";
-  const bootrun::Result r = Boot(bootrun::Press(60, "START") + bootrun::Press(200, "CROSS"), 300, shots);
+  const bootrun::Result r =
+      Boot(bootrun::Press(60, "START") + bootrun::Press(200, "CROSS"), 300, shots);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.find("failed to open lin: wkj_opti.lin"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("doesn't exist in R2"), std::string::npos) << r.out;
@@ -125,7 +126,8 @@ TEST(ZelvoMenu, BackOnTheVolumeScreenPutsTheMusicVolumeBack)
   script += bootrun::Press(560, "TRIANGLE") + bootrun::Press(640, "RIGHT") +
             bootrun::Press(650, "RIGHT") + bootrun::Press(680, "CROSS");
   const fs::path shots = fs::path(PNG_DIR) / "menu_volume";
-  const fs::path wav = fs::temp_directory_path() / ("zelvo-volume-" + std::to_string(getpid()) + ".wav");
+  const fs::path wav =
+      fs::temp_directory_path() / ("zelvo-volume-" + std::to_string(getpid()) + ".wav");
   fs::remove_all(shots);
   fs::create_directories(shots);
   const bootrun::Result r =
@@ -176,7 +178,8 @@ TEST(ZelvoMenu, TheEffectsSliderSetsTheLevelAndBackPutsItBack)
   for (int i = 0; i < 25; ++i)
     script += bootrun::Press(520 + 10 * i, "LEFT");
   script += bootrun::Press(800, "TRIANGLE") + bootrun::Press(880, "RIGHT");
-  const fs::path wav = fs::temp_directory_path() / ("zelvo-menu-" + std::to_string(getpid()) + ".wav");
+  const fs::path wav =
+      fs::temp_directory_path() / ("zelvo-menu-" + std::to_string(getpid()) + ".wav");
   const bootrun::Result r = bootrun::Run({.disc = "zelvo_game",
                                           .script = script,
                                           .frames = 920,

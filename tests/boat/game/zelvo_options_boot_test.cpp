@@ -57,7 +57,7 @@ struct Booted
 // A boot of the disc with the card folder (slot 1 is there when its folder exists), faults and
 // screenshots every 10 fields.
 Booted Boot(const std::string& disc, const std::string& name, const std::string& script, int frames,
-         const fs::path& cards, const std::string& faults = "")
+            const fs::path& cards, const std::string& faults = "")
 {
   Booted run;
   run.shots = fs::path(PNG_DIR) / name;
@@ -67,11 +67,12 @@ Booted Boot(const std::string& disc, const std::string& name, const std::string&
                     " CONSOLE_MEMCARD_DIR=" + cards.string();
   if (!faults.empty())
     env += " CONSOLE_FAULTS=" + faults;
-  run.result = bootrun::Run({.disc = disc,
-                             .script = script,
-                             .frames = frames,
-                             .env = env,
-                             .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  run.result =
+      bootrun::Run({.disc = disc,
+                    .script = script,
+                    .frames = frames,
+                    .env = env,
+                    .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(run.result.status, 0) << run.result.out;
   EXPECT_EQ(run.result.out.find("runtime error"), std::string::npos) << run.result.out;
   return run;
@@ -82,7 +83,8 @@ class Cards
 {
 public:
   explicit Cards(const std::string& name)
-      : m_root(fs::temp_directory_path() / ("zelvo-options-" + std::to_string(getpid()) + "-" + name))
+      : m_root(fs::temp_directory_path() /
+               ("zelvo-options-" + std::to_string(getpid()) + "-" + name))
   {
     fs::remove_all(m_root);
     fs::create_directories(m_root / "slot1");
@@ -110,8 +112,9 @@ std::vector<uint8_t> ReadAll(const fs::path& path)
 void WriteAll(const fs::path& path, const std::vector<uint8_t>& bytes)
 {
   fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 // "zelvo.sav" is the hand-off block from its size word: size, seal, then the 4,096-byte save
@@ -212,15 +215,15 @@ TEST(ZelvoOptions, SaveAndLoadWithoutACard)
   // Save: DOWN to it, Yes; the no-card message; CROSS. Load: the same. Then the game.
   const std::string script = P(60, "SQUARE") + P(90, "DOWN") + P(110, "CROSS") + P(130, "DOWN") +
                              P(150, "CROSS") + P(190, "CROSS") + P(210, "DOWN") + P(230, "CROSS") +
-                             P(250, "DOWN") + P(270, "CROSS") + P(310, "CROSS") + P(330, "TRIANGLE") +
-                             P(360, "START");
+                             P(250, "DOWN") + P(270, "CROSS") + P(310, "CROSS") +
+                             P(330, "TRIANGLE") + P(360, "START");
   const Cards cards("nocard");
   const Booted run = Boot("zelvo_game", "options_nocard", script, 400, cards.Root(), "card0=none");
   ExpectGolden(run.shots, 170, 180, "options_save_no_card");
   ExpectGolden(run.shots, 290, 300, "options_load_no_card");
   // Saving without a card switched autosave off.
-  bootrun::ExpectInOrder(run.result.out,
-                         {"g_stGameOptionInfo.autosave : 1\n", "g_stGameOptionInfo.autosave : 0\n"});
+  bootrun::ExpectInOrder(
+      run.result.out, {"g_stGameOptionInfo.autosave : 1\n", "g_stGameOptionInfo.autosave : 0\n"});
 }
 
 TEST(ZelvoOptions, SaveFormatsAnUnformattedCardAndLoadReadsItBack)
@@ -231,7 +234,8 @@ TEST(ZelvoOptions, SaveFormatsAnUnformattedCardAndLoadReadsItBack)
                              P(150, "CROSS") + P(190, "DOWN") + P(210, "CROSS") + P(440, "CROSS") +
                              P(460, "DOWN") + P(480, "CROSS") + P(500, "DOWN") + P(520, "CROSS");
   const Cards cards("format");
-  const Booted run = Boot("zelvo_game", "options_format", script, 660, cards.Root(), "card0=unformatted");
+  const Booted run =
+      Boot("zelvo_game", "options_format", script, 660, cards.Root(), "card0=unformatted");
   ExpectGolden(run.shots, 170, 180, "options_save_unformatted");
   ExpectGolden(run.shots, 420, 430, "options_save_success");
   ExpectGolden(run.shots, 640, 650, "options_load_success");
@@ -255,8 +259,8 @@ TEST(ZelvoOptions, LoadWithoutDataAndSaveWithoutRoom)
   const Booted run = Boot("zelvo_game", "options_full", script, 410, cards.Root(), "card0=full:50");
   ExpectGolden(run.shots, 180, 190, "options_load_no_data");
   ExpectGolden(run.shots, 300, 310, "options_save_no_room");
-  bootrun::ExpectInOrder(run.result.out,
-                         {"g_stGameOptionInfo.autosave : 1\n", "g_stGameOptionInfo.autosave : 0\n"});
+  bootrun::ExpectInOrder(
+      run.result.out, {"g_stGameOptionInfo.autosave : 1\n", "g_stGameOptionInfo.autosave : 0\n"});
   EXPECT_FALSE(fs::exists(cards.File("zelvo.sav")));
 }
 
@@ -264,10 +268,11 @@ TEST(ZelvoOptions, ACardPulledDuringTheSaveShowsSaveFailed)
 {
   // Save, Yes; the card goes during the card work (its 60th operation falls among the title
   // directory's files): the message waits for CROSS, and nothing was saved.
-  const std::string script = P(60, "SQUARE") + P(90, "DOWN") + P(110, "CROSS") + P(130, "DOWN") +
-                             P(150, "CROSS");
+  const std::string script =
+      P(60, "SQUARE") + P(90, "DOWN") + P(110, "CROSS") + P(130, "DOWN") + P(150, "CROSS");
   const Cards cards("pulled");
-  const Booted run = Boot("zelvo_game", "options_pulled", script, 300, cards.Root(), "card0=pull:60");
+  const Booted run =
+      Boot("zelvo_game", "options_pulled", script, 300, cards.Root(), "card0=pull:60");
   ExpectGolden(run.shots, 280, 290, "options_save_failed");
   EXPECT_FALSE(fs::exists(cards.File("zelvo.sav")));
 }
@@ -305,10 +310,11 @@ TEST(ZelvoOptions, TheSettingsRoundTripThroughTheCardAndTheLauncher)
   SetWord(save, IMAGE + TWO_GROUP2, 1);
   Seal(save);
   WriteAll(cards.File("zelvo.sav"), save);
-  const Booted second = Boot("zelvo_hub", "options_roundtrip2", ThroughTheLauncherAndOut(), 420,
-                          cards.Root());
-  bootrun::ExpectInOrder(second.result.out, {"Loaded the Savedata from MC\n", "**QT**:bdatavalid:1\n",
-                                             "launch: cdrom0:\\HUB.ELF", "hub: menu ready"});
+  const Booted second =
+      Boot("zelvo_hub", "options_roundtrip2", ThroughTheLauncherAndOut(), 420, cards.Root());
+  bootrun::ExpectInOrder(second.result.out,
+                         {"Loaded the Savedata from MC\n", "**QT**:bdatavalid:1\n",
+                          "launch: cdrom0:\\HUB.ELF", "hub: menu ready"});
   saved = Read(cards.File("zelvo.sav"));
   EXPECT_EQ(saved.music, 229u);
   EXPECT_EQ(saved.initials, "QQQ");
@@ -331,15 +337,15 @@ TEST(ZelvoOptions, AnAllZeroOrDamagedSaveKeepsTheDefaults)
   Seal(damaged);
   damaged[IMAGE + 500] ^= 0x40;
   Seal(damaged, false);
-  for (const auto& [name, bytes] : {std::pair{"damaged", damaged},
-                                    std::pair{"zero", std::vector<uint8_t>(4864, 0)}})
+  for (const auto& [name, bytes] :
+       {std::pair{"damaged", damaged}, std::pair{"zero", std::vector<uint8_t>(4864, 0)}})
   {
     const Cards cards(name);
     WriteAll(cards.File("zelvo.sav"), bytes);
     const Booted run = Boot("zelvo_hub", std::string("options_") + name, ThroughTheLauncherAndOut(),
-                         420, cards.Root());
-    bootrun::ExpectInOrder(run.result.out,
-                           {"**QT**:bdatavalid:1\n", "launch: cdrom0:\\HUB.ELF", "hub: menu ready"});
+                            420, cards.Root());
+    bootrun::ExpectInOrder(
+        run.result.out, {"**QT**:bdatavalid:1\n", "launch: cdrom0:\\HUB.ELF", "hub: menu ready"});
     const Settings saved = Read(cards.File("zelvo.sav"));
     EXPECT_EQ(saved.effects, 255u) << name;
     EXPECT_EQ(saved.music, 255u) << name;

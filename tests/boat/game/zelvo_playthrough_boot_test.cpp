@@ -122,12 +122,12 @@ TEST(ZelvoPlaythrough, FromTheLaunchersMenuThroughARaceToTheNewHighScoreAfterARe
   // initials A, B, C (the cursor starts on J: nine to the left is A) and the end, where three
   // letters leave the cursor; CROSS leaves the table for the track screen, TRIANGLE twice goes
   // back to attract mode.
-  constexpr int kStart = 2300; // the start from the demo race
+  constexpr int kStart = 2300;        // the start from the demo race
   constexpr int kMenu = kStart - 200; // the presses after it, on the old (attract-less) times
   std::string script = "[hub]\n" + Press(30, "CROSS", 6) + "[zelvo]\n";
   script += Press(60, "START") + Press(kStart, "CROSS") + Press(kMenu + 300, "CROSS") +
-            Press(kMenu + 500, "RIGHT") + Press(kMenu + 510, "RIGHT") + Press(kMenu + 600, "CROSS") +
-            Press(kMenu + 850, "LEFT") + Press(kMenu + 900, "CROSS");
+            Press(kMenu + 500, "RIGHT") + Press(kMenu + 510, "RIGHT") +
+            Press(kMenu + 600, "CROSS") + Press(kMenu + 850, "LEFT") + Press(kMenu + 900, "CROSS");
   const int initials = kMenu + 2900;
   for (int i = 0; i < 9; ++i)
     script += Press(initials + 10 * i, "LEFT");
@@ -147,22 +147,24 @@ TEST(ZelvoPlaythrough, FromTheLaunchersMenuThroughARaceToTheNewHighScoreAfterARe
   script += Press(1100, "TRIANGLE") + Press(1200, "TRIANGLE") + Leave(1300) + "[hub]\n";
   constexpr int kFields = 10600;
 
-  const bootrun::Result r = bootrun::Run(
-      {.disc = "demo",
-       .script = script,
-       .frames = kFields,
-       .env = "CONSOLE_SCREENSHOT_EVERY=50 CONSOLE_SCREENSHOTS=" + shots.string() +
-              " CONSOLE_MEMCARD_DIR=" + cards.string(),
-       .wav = wavPath.string(),
-       .unset = {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  const bootrun::Result r =
+      bootrun::Run({.disc = "demo",
+                    .script = script,
+                    .frames = kFields,
+                    .env = "CONSOLE_SCREENSHOT_EVERY=50 CONSOLE_SCREENSHOTS=" + shots.string() +
+                           " CONSOLE_MEMCARD_DIR=" + cards.string(),
+                    .wav = wavPath.string(),
+                    .unset = {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(
       r.out,
       {"hub: menu ready", "launch: cdrom0:\\ZELVO.ELF\n", "Gameloop started.\n",
        "ATTRACT: stage 0 for 1800 ticks at field ", "**QT**:bdatavalid:0\n",
-       "ATTRACT: stage 5 for 3150 ticks at field ", "STATEMGR: Switching to STATEMGR_GAMESEED mode!\n",
-       "STATEMGR: race loading screen: track 4, boat 4, ", "STATEMGR: Switching to STATEMGR_RACE mode!\n",
-       "HUD: GO! at frame ", "HUD: finish summary at frame ",
+       "ATTRACT: stage 5 for 3150 ticks at field ",
+       "STATEMGR: Switching to STATEMGR_GAMESEED mode!\n",
+       "STATEMGR: race loading screen: track 4, boat 4, ",
+       "STATEMGR: Switching to STATEMGR_RACE mode!\n", "HUD: GO! at frame ",
+       "HUD: finish summary at frame ",
        // First of sixteen: one human and fifteen computer boats.
        "STATEMGR: race over: place 1, finish ", "STATEMGR: Switching to STATEMGR_HISCORE mode!\n",
        "launch: cdrom0:\\HUB.ELF", "hub: menu ready",
@@ -171,9 +173,10 @@ TEST(ZelvoPlaythrough, FromTheLaunchersMenuThroughARaceToTheNewHighScoreAfterARe
        "STATEMGR: Switching to STATEMGR_HISCORE mode!\n", "launch: cdrom0:\\HUB.ELF",
        "hub: menu ready", "frame limit of " + std::to_string(kFields) + " fields reached"});
   // Every phase of this play-through was recorded at build time and replays read for read.
-  for (const char* lin : {"booting.lin", "pausmen.lin", "begin_trackdemo_5.lin", "menu_tracks.lin",
-                          "menu_boats.lin", "track_04.lin", "boat_04.lin", "track_04_post.lin",
-                          "end_race.lin", "end_race_hiscore.lin", "menu_hiscore.lin", "wkj_opti.lin"})
+  for (const char* lin :
+       {"booting.lin", "pausmen.lin", "begin_trackdemo_5.lin", "menu_tracks.lin", "menu_boats.lin",
+        "track_04.lin", "boat_04.lin", "track_04_post.lin", "end_race.lin", "end_race_hiscore.lin",
+        "menu_hiscore.lin", "wkj_opti.lin"})
     EXPECT_EQ(r.out.find(std::string("failed to open lin: ") + lin), std::string::npos) << lin;
   EXPECT_EQ(r.out.find("ran short"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("hand-off block damaged"), std::string::npos) << r.out;
@@ -215,9 +218,9 @@ TEST(ZelvoPlaythrough, FromTheLaunchersMenuThroughARaceToTheNewHighScoreAfterARe
             150u);
   // The table's rows (x 15-600, y 58-245) after the race; after the restart its lower half, then
   // its upper half with the new entry at the top.
-  EXPECT_GT(CountLit(bootrun::ShotBetween(shots, "02-zelvo", table + 250, table + 300), 15, 58, 600,
-                     245),
-            3000u);
+  EXPECT_GT(
+      CountLit(bootrun::ShotBetween(shots, "02-zelvo", table + 250, table + 300), 15, 58, 600, 245),
+      3000u);
   EXPECT_GT(CountLit(bootrun::ShotBetween(shots, "04-zelvo", 620, 690), 15, 58, 600, 245), 3000u);
   EXPECT_GT(CountLit(bootrun::ShotBetween(shots, "04-zelvo", 1050, 1100), 15, 58, 600, 245), 3000u);
 

@@ -42,8 +42,7 @@ struct Box
 constexpr Box CENTRE{200, 60, 440, 220};
 
 // Calls fn(r, g, b) for each pixel of a box of a screenshot; false when there is none.
-template <class Fn>
-bool ForEachPixel(const fs::path& png, Box box, Fn fn)
+template <class Fn> bool ForEachPixel(const fs::path& png, Box box, Fn fn)
 {
   uint32_t w = 0, h = 0;
   std::vector<uint32_t> px;
@@ -61,12 +60,14 @@ bool ForEachPixel(const fs::path& png, Box box, Fn fn)
 Colours CountColours(const fs::path& png, Box box = CENTRE)
 {
   Colours c;
-  ForEachPixel(png, box, [&](uint32_t r, uint32_t g, uint32_t b) {
-    c.orange += r > 200 && g > 80 && g < 180 && b < 60;
-    c.red += r > 200 && g < 60 && b < 60;
-    c.green += g > 200 && r < 60 && b < 60;
-    c.cyan += r < 60 && g > 200 && b > 200;
-  });
+  ForEachPixel(png, box,
+               [&](uint32_t r, uint32_t g, uint32_t b)
+               {
+                 c.orange += r > 200 && g > 80 && g < 180 && b < 60;
+                 c.red += r > 200 && g < 60 && b < 60;
+                 c.green += g > 200 && r < 60 && b < 60;
+                 c.cyan += r < 60 && g > 200 && b > 200;
+               });
   return c;
 }
 
@@ -89,11 +90,13 @@ struct Ground
 Ground GroundPixels(const fs::path& png, Box box)
 {
   Ground c;
-  ForEachPixel(png, box, [&](uint32_t r, uint32_t g, uint32_t b) {
-    c.sky += b >= g && g >= r && b > 150 && r > 120;
-    c.dark += r + g + b < 60;
-    ++c.total;
-  });
+  ForEachPixel(png, box,
+               [&](uint32_t r, uint32_t g, uint32_t b)
+               {
+                 c.sky += b >= g && g >= r && b > 150 && r > 120;
+                 c.dark += r + g + b < 60;
+                 ++c.total;
+               });
   return c;
 }
 
@@ -147,21 +150,21 @@ TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
   const fs::path shots = fs::path(PNG_DIR) / "race";
   fs::remove_all(shots);
   fs::create_directories(shots);
-  const bootrun::Result r = bootrun::Run(
-      {.disc = "zelvo_game",
-       .script = script,
-       // The human, on the centred stick's part throttle, wins near field 2,400; the
-       // high-score stage follows at once.
-       .frames = 5400,
-       .env = "CONSOLE_SCREENSHOT_EVERY=10 CONSOLE_SCREENSHOTS=" + shots.string(),
-       .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  const bootrun::Result r =
+      bootrun::Run({.disc = "zelvo_game",
+                    .script = script,
+                    // The human, on the centred stick's part throttle, wins near field 2,400; the
+                    // high-score stage follows at once.
+                    .frames = 5400,
+                    .env = "CONSOLE_SCREENSHOT_EVERY=10 CONSOLE_SCREENSHOTS=" + shots.string(),
+                    .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
-  bootrun::ExpectInOrder(
-      r.out, {"STATEMGR: Switching to STATEMGR_GAMESEED mode!\n",
-              "STATEMGR: race loading screen: track 4, boat 4, finish_easy\n",
-              "STATEMGR: Switching to STATEMGR_RACE mode!\n", "STATEMGR: race over: place ",
-              "STATEMGR: Switching to STATEMGR_HISCORE mode!\n",
-              "console: frame limit of 5400 fields reached"});
+  bootrun::ExpectInOrder(r.out, {"STATEMGR: Switching to STATEMGR_GAMESEED mode!\n",
+                                 "STATEMGR: race loading screen: track 4, boat 4, finish_easy\n",
+                                 "STATEMGR: Switching to STATEMGR_RACE mode!\n",
+                                 "STATEMGR: race over: place ",
+                                 "STATEMGR: Switching to STATEMGR_HISCORE mode!\n",
+                                 "console: frame limit of 5400 fields reached"});
   EXPECT_EQ(r.out.find("no track object"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("has no physics"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("runtime error"), std::string::npos) << r.out;
@@ -255,9 +258,11 @@ TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
   const int extended = go + 2 * (shown[4].second - shown[3].second);
   size_t before = 0, after = 0;
   for (int field = extended - 100; field < extended - 10; field += 10)
-    before = std::max(before, CountColours(bootrun::ShotBetween(shots, "zelvo", field, field + 9)).green);
+    before = std::max(before,
+                      CountColours(bootrun::ShotBetween(shots, "zelvo", field, field + 9)).green);
   for (int field = extended - 10; field < extended + 30; field += 10)
-    after = std::max(after, CountColours(bootrun::ShotBetween(shots, "zelvo", field, field + 9)).green);
+    after =
+        std::max(after, CountColours(bootrun::ShotBetween(shots, "zelvo", field, field + 9)).green);
   EXPECT_EQ(before, 0u) << extended;
   EXPECT_GT(after, 1500u) << extended;
 }
@@ -269,8 +274,8 @@ TEST(ZelvoRace, TheScriptPicksTheTrackAndTheBoatAndTheTimeRunsOut)
   // holds L1 (no throttle in the race's first pad configuration: the boat coasts out of the
   // start zone and then only reverses), so the time runs out: race over without a finish, and
   // the stream of the way back to attract mode.
-  std::string script = bootrun::Press(60, "START") + bootrun::Press(200, "CROSS") +
-                       bootrun::Press(300, "CROSS");
+  std::string script =
+      bootrun::Press(60, "START") + bootrun::Press(200, "CROSS") + bootrun::Press(300, "CROSS");
   for (int i = 0; i < 6; ++i)
     script += bootrun::Press(480 + 10 * i, "RIGHT");
   script += bootrun::Press(540, "LEFT") + bootrun::Press(550, "LEFT");
@@ -284,11 +289,11 @@ TEST(ZelvoRace, TheScriptPicksTheTrackAndTheBoatAndTheTimeRunsOut)
        .frames = 5800,
        .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
-  bootrun::ExpectInOrder(r.out, {"STATEMGR: Switching to STATEMGR_GAMESEED mode!\n",
-                                 "STATEMGR: race loading screen: track 10, boat 3, ",
-                                 "STATEMGR: Switching to STATEMGR_RACE mode!\n",
-                                 "STATEMGR: race over: place 16, finish 0.00, best ",
-                                 "end_race2.lin"});
+  bootrun::ExpectInOrder(r.out,
+                         {"STATEMGR: Switching to STATEMGR_GAMESEED mode!\n",
+                          "STATEMGR: race loading screen: track 10, boat 3, ",
+                          "STATEMGR: Switching to STATEMGR_RACE mode!\n",
+                          "STATEMGR: race over: place 16, finish 0.00, best ", "end_race2.lin"});
   EXPECT_EQ(r.out.find("STATEMGR_HISCORE"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("no track object"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("THE LOOPED FINISHLINE"), std::string::npos) << r.out;
@@ -317,12 +322,12 @@ TEST(ZelvoRace, TwoPlayersOnOneMachineRaceOnASplitScreen)
   const fs::path shots = fs::path(PNG_DIR) / "race_two";
   fs::remove_all(shots);
   fs::create_directories(shots);
-  const bootrun::Result r = bootrun::Run(
-      {.disc = "zelvo_game",
-       .script = script,
-       .frames = 1600,
-       .env = "CONSOLE_SCREENSHOT_EVERY=10 CONSOLE_SCREENSHOTS=" + shots.string(),
-       .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  const bootrun::Result r =
+      bootrun::Run({.disc = "zelvo_game",
+                    .script = script,
+                    .frames = 1600,
+                    .env = "CONSOLE_SCREENSHOT_EVERY=10 CONSOLE_SCREENSHOTS=" + shots.string(),
+                    .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(r.out, {"STATEMGR: race loading screen: track 10, boat 8, ",
                                  "STATEMGR: Switching to STATEMGR_RACE mode!\n", "HUD: 3 at frame ",

@@ -137,7 +137,8 @@ TEST(BoatAnim, ObjectsThatLeaveTheirData)
     std::vector<uint8_t> data;
     int ok;
   };
-  auto with = [&](size_t at, uint32_t v) {
+  auto with = [&](size_t at, uint32_t v)
+  {
     std::vector<uint8_t> d = good;
     std::memcpy(&d[at], &v, 4);
     return d;

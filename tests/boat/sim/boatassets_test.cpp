@@ -64,7 +64,8 @@ TEST(BoatAssets, EveryCraftHasItsTestPoints)
         EXPECT_LE(pts[p][static_cast<size_t>(k)], hull.corners[7][static_cast<size_t>(k)]);
       }
       EXPECT_LT(pts[p][1], 0.0f);
-      const auto& mirror = pts[p - p % boatassets::ACROSS + (boatassets::ACROSS - 1 - p % boatassets::ACROSS)];
+      const auto& mirror =
+          pts[p - p % boatassets::ACROSS + (boatassets::ACROSS - 1 - p % boatassets::ACROSS)];
       EXPECT_FLOAT_EQ(mirror[0], -pts[p][0]);
       EXPECT_FLOAT_EQ(mirror[1], pts[p][1]);
     }

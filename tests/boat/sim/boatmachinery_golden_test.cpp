@@ -50,8 +50,8 @@ struct Kind
   const char* golden;
   PoolParticle* templ;
   PoolDraw effects;
-  int deploying; // frames into the deploy for the deploying picture
-  int stowing;   // frames into the stow for the stowing picture
+  int deploying;       // frames into the deploy for the deploying picture
+  int stowing;         // frames into the stow for the stowing picture
   bool restingEffects; // its particle goes out at rest too
 };
 
@@ -83,7 +83,8 @@ RacerRecord* Boat(const Kind& k, int boosterState)
   mpboat_Init();
   if (!Load(r, [&] { boatLoadFns[k.boat](BOAT_LOD_PLAYER, 0, r, 0); }))
     return nullptr;
-  auto step = [&](int frames) {
+  auto step = [&](int frames)
+  {
     for (int i = 0; i < frames; ++i)
     {
       boatFrameFns[k.boat](ob);
@@ -112,14 +113,18 @@ RacerRecord* Boat(const Kind& k, int boosterState)
 
 std::string Picture(const Kind& k, RacerRecord* r, const std::string& golden)
 {
-  return boatgolden::Picture(r, boatDrawFns[k.boat], [&] {
-    if (k.restingEffects || r->physBoat.boosterState != 0)
-    {
-      PoolParticle p = *k.templ;
-      (&p.flags)[MISSBEHAVE_OWNER_WORD] = ee::AddrOf(r);
-      k.effects(&p);
-    }
-  }, golden);
+  return boatgolden::Picture(
+      r, boatDrawFns[k.boat],
+      [&]
+      {
+        if (k.restingEffects || r->physBoat.boosterState != 0)
+        {
+          PoolParticle p = *k.templ;
+          (&p.flags)[MISSBEHAVE_OWNER_WORD] = ee::AddrOf(r);
+          k.effects(&p);
+        }
+      },
+      golden);
 }
 } // namespace
 

@@ -47,34 +47,73 @@ struct BoatCase
   int boat;
   const char* name;
   int phaseFactor;
-  bool drone;                  // takes the drone kind
-  const char* refusal;         // the drone refusal's line
-  const char* hullMessage;     // a missing hull or boat record
+  bool drone;              // takes the drone kind
+  const char* refusal;     // the drone refusal's line
+  const char* hullMessage; // a missing hull or boat record
   std::vector<const char*> listMessages;
-  int lightMode;               // 0: no engine light
+  int lightMode; // 0: no engine light
   float lightZ;
 };
 
 const std::vector<BoatCase>& Boats()
 {
   static const std::vector<BoatCase> boats = {
-      {11, "Hovercraft", 3, false, "ERROR: WHY IS THE HOVERCRAFT BEING LOADED AS A DRONE?\n",
+      {11,
+       "Hovercraft",
+       3,
+       false,
+       "ERROR: WHY IS THE HOVERCRAFT BEING LOADED AS A DRONE?\n",
        "NOT ENOUGH MEMORY FOR ALL OF THE HOVERCRAFT!\n",
-       {"NOT ENOUGH MEMORY FOR ALL OF THE HOVERCRAFT!\n", "NOT ENOUGH MEMORY FOR ALL OF HOVERCRAFT!\n"},
-       15, -15.0f},
-      {8, "Corvale", 4, true, nullptr, "NOT ENOUGH MEMORY FOR ALL OF CORVALE!\n",
-       {"NOT ENOUGH MEMORY FOR ALL OF CORVALE!\n"}, 0, 0.0f},
-      {2, "Dov Erezov", 9, true, nullptr, "NOT ENOUGH MEMORY FOR ALL OF DOV EREZOV!\n",
-       {"NOT ENOUGH MEMORY FOR ALL OF DOV EREZOV!\n"}, 0, 0.0f},
-      {6, "Zazazevav", 0, true, nullptr, "NOT ENOUGH MEMORY FOR ALL OF RAZORBACK!\n",
-       {"NOT ENOUGH MEMORY FOR ALL OF RAZORBACK!\n"}, 0, 0.0f},
-      {9, "Dor Eze", 15, false, "ERROR: WHY IS THE SEADOG BEING LOADED AS A DRONE?\n",
-       "NOT ENOUGH MEMORY FOR ALL OF THE SEADOG!\n", {"NOT ENOUGH MEMORY FOR ALL OF SEADOG!\n"}, 3,
+       {"NOT ENOUGH MEMORY FOR ALL OF THE HOVERCRAFT!\n",
+        "NOT ENOUGH MEMORY FOR ALL OF HOVERCRAFT!\n"},
+       15,
        -15.0f},
-      {10, "RE Ravi", 8, false, "ERROR: WHY IS THE COP BOAT BEING LOADED AS A DRONE?\n",
+      {8,
+       "Corvale",
+       4,
+       true,
+       nullptr,
+       "NOT ENOUGH MEMORY FOR ALL OF CORVALE!\n",
+       {"NOT ENOUGH MEMORY FOR ALL OF CORVALE!\n"},
+       0,
+       0.0f},
+      {2,
+       "Dov Erezov",
+       9,
+       true,
+       nullptr,
+       "NOT ENOUGH MEMORY FOR ALL OF DOV EREZOV!\n",
+       {"NOT ENOUGH MEMORY FOR ALL OF DOV EREZOV!\n"},
+       0,
+       0.0f},
+      {6,
+       "Zazazevav",
+       0,
+       true,
+       nullptr,
+       "NOT ENOUGH MEMORY FOR ALL OF RAZORBACK!\n",
+       {"NOT ENOUGH MEMORY FOR ALL OF RAZORBACK!\n"},
+       0,
+       0.0f},
+      {9,
+       "Dor Eze",
+       15,
+       false,
+       "ERROR: WHY IS THE SEADOG BEING LOADED AS A DRONE?\n",
+       "NOT ENOUGH MEMORY FOR ALL OF THE SEADOG!\n",
+       {"NOT ENOUGH MEMORY FOR ALL OF SEADOG!\n"},
+       3,
+       -15.0f},
+      {10,
+       "RE Ravi",
+       8,
+       false,
+       "ERROR: WHY IS THE COP BOAT BEING LOADED AS A DRONE?\n",
        "NOT ENOUGH MEMORY FOR ALL OF THE SECRET COP BOAT!\n",
-       {"NOT ENOUGH MEMORY FOR ALL OF THE SECRET COP BOAT!\n", "NOT ENOUGH MEMORY FOR ALL OF THE RE RAVI!\n"},
-       3, -15.0f},
+       {"NOT ENOUGH MEMORY FOR ALL OF THE SECRET COP BOAT!\n",
+        "NOT ENOUGH MEMORY FOR ALL OF THE RE RAVI!\n"},
+       3,
+       -15.0f},
   };
   return boats;
 }
@@ -416,7 +455,7 @@ TEST(Hovercraft, BladesByThrottle)
   const struct
   {
     float throttle, slow, blurred;
-  } cases[] = {{0.5f, 0.45f, 0.55f}, {0.0f, 1.0f, 0.0f},   {-0.5f, 1.0f, 0.0f},
+  } cases[] = {{0.5f, 0.45f, 0.55f}, {0.0f, 1.0f, 0.0f},  {-0.5f, 1.0f, 0.0f},
                {0.9f, 0.01f, 0.99f}, {0.91f, 0.0f, 1.0f}, {1.0f, 0.0f, 1.0f}};
   for (const auto& c : cases)
   {
@@ -530,7 +569,8 @@ TEST(Corvale, StacksInTurnAndNoPuffFromStackZeroAfterTheDarkPhase)
     else
       EXPECT_EQ(s->flameScale, 0.0f) << f;
   }
-  const std::vector<int> want = {0, 0, 0, 1, 1, 1, 2, 2, 2, 0, 0, 0, 0, 0, 0, 1, 1, 1, 2, 2, 2, 0, 0, 0};
+  const std::vector<int> want = {0, 0, 0, 1, 1, 1, 2, 2, 2, 0, 0, 0,
+                                 0, 0, 0, 1, 1, 1, 2, 2, 2, 0, 0, 0};
   EXPECT_EQ(stacks, want);
   // Puffs where the stack changes: into 1, into 2, and into the dark phase; none at frame 0.
   EXPECT_EQ(puffs, (std::vector<int>{3, 6, 9, 3, 6, 9}));
@@ -700,7 +740,7 @@ TEST(Zazazevav, TwoSprayFramesThenExhaustsBurnTwoFrames)
     razorback_UpdateExhaust(&r, s);
     EXPECT_EQ(s->glow, 0.0f) << i;
     EXPECT_EQ(particle_FreeCount, free0) << i; // no flame
-    EXPECT_EQ(TakeSprays().size(), 3u) << i;  // spray from all three
+    EXPECT_EQ(TakeSprays().size(), 3u) << i;   // spray from all three
     for (int e = 0; e < 3; ++e)
       EXPECT_EQ(s->exhaustPos[e][1], 2.5f) << i;
   }
@@ -776,7 +816,7 @@ TEST(DorEze, WatchesOnlyRivalsAheadWithinSeventyDegrees)
     float angle; // off the bow, degrees
     float distance;
     bool watched;
-  } cases[] = {{0, 100, true}, {65, 100, true},  {-65, 100, true}, {75, 100, false},
+  } cases[] = {{0, 100, true},    {65, 100, true},  {-65, 100, true}, {75, 100, false},
                {-75, 100, false}, {180, 60, false}, {120, 60, false}, {0, 300, false}};
   for (const auto& c : cases)
   {
@@ -786,11 +826,14 @@ TEST(DorEze, WatchesOnlyRivalsAheadWithinSeventyDegrees)
     PlaceRivals({{c.distance * std::sin(Deg(c.angle)), c.distance * std::cos(Deg(c.angle))}});
     hudRacePhase = 4;
     boat_game::Log().clear();
-    const int frames = FramesUntil(&r, [&] { return s->target.get() != nullptr; }, 64);
+    const int frames = FramesUntil(
+        &r, [&] { return s->target.get() != nullptr; }, 64);
     EXPECT_EQ(frames <= 32, c.watched) << frames;
     if (!c.watched)
       continue;
-    EXPECT_EQ(std::count(boat_game::Log().begin(), boat_game::Log().end(), "audio_Call 505 255 0 19 0"), 1);
+    EXPECT_EQ(
+        std::count(boat_game::Log().begin(), boat_game::Log().end(), "audio_Call 505 255 0 19 0"),
+        1);
     for (int i = 0; i < 20; ++i)
       Frame(&r);
     EXPECT_GT(std::fabs(s->bowYaw), 0.0f);
@@ -810,10 +853,14 @@ TEST(DorEze, NoWatchBeforeTheRaceAndNoneOfThisMachinesBoats)
   auto* s = Set<SeadogState>(9, 0, &r);
   PlaceRivals({{0.0f, 80.0f}}, 0);
   hudRacePhase = 4;
-  EXPECT_GT(FramesUntil(&r, [&] { return s->target.get() != nullptr; }, 70), 70);
+  EXPECT_GT(FramesUntil(
+                &r, [&] { return s->target.get() != nullptr; }, 70),
+            70);
   PlaceRivals({{0.0f, 80.0f}});
   hudRacePhase = 2;
-  EXPECT_GT(FramesUntil(&r, [&] { return s->target.get() != nullptr; }, 70), 70);
+  EXPECT_GT(FramesUntil(
+                &r, [&] { return s->target.get() != nullptr; }, 70),
+            70);
   // Before the start the gesture goes to its held pose at once and stays.
   EXPECT_EQ(s->gestureFrame, 10);
 }
@@ -836,15 +883,18 @@ TEST(DorEze, TwoDeployStagesAndTheFireArmedOnlyWhenDeployed)
   }
   EXPECT_EQ(frames, 1 + 20 + 16);
   EXPECT_EQ(stages, (std::vector<int>{1, 2, 3}));
-  FramesUntil(&r, [&] { return s->fireState == 7; }, 20);
+  FramesUntil(
+      &r, [&] { return s->fireState == 7; }, 20);
   EXPECT_EQ(s->fireOn, 1);
   r.pickupSeconds = 0.0f;
   stages.clear();
-  const int stow = FramesUntil(&r, [&] {
-    if (stages.empty() || stages.back() != s->deployStage)
-      stages.push_back(s->deployStage);
-    return s->boosterState == 0;
-  });
+  const int stow = FramesUntil(&r,
+                               [&]
+                               {
+                                 if (stages.empty() || stages.back() != s->deployStage)
+                                   stages.push_back(s->deployStage);
+                                 return s->boosterState == 0;
+                               });
   EXPECT_EQ(stages, (std::vector<int>{2, 1, 0}));
   EXPECT_EQ(stow, 1 + 15 + 19);
   EXPECT_EQ(s->fireOn, 0);
@@ -900,8 +950,8 @@ TEST(REravi, SirenNotBefore30FramesAndOnlyOtherMachinesTargets)
       blinks += s->sirenBlink;
     }
     EXPECT_EQ(targetAt > 0, c.target) << targetAt;
-    const auto calls = std::count(boat_game::Log().begin(), boat_game::Log().end(),
-                                  "audio_Call 433 255 0 19 102");
+    const auto calls =
+        std::count(boat_game::Log().begin(), boat_game::Log().end(), "audio_Call 433 255 0 19 102");
     EXPECT_EQ(calls > 0, c.siren);
     if (c.target)
     {

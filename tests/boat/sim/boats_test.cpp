@@ -119,7 +119,7 @@ TEST(BoatObjects, PropellerSteps)
   {
     float speed;
     int32_t step;
-  } cases[] = {{0.0f, -4551},     {2799.0f, -4551},   {2800.0f, -6371}, {4200.0f, -9102},
+  } cases[] = {{0.0f, -4551},     {2799.0f, -4551},  {2800.0f, -6371}, {4200.0f, -9102},
                {6999.0f, -11104}, {7000.0f, -32768}, {1e9f, -32768},   {-5000.0f, -4551}};
   for (const auto& c : cases)
     EXPECT_EQ(boats_PropellerStep(c.speed), c.step) << c.speed;
@@ -269,7 +269,8 @@ TEST(BoatObjects, MarkersFromTheGeneratedAssets)
   ASSERT_NE(physcoll_FlashMesh, nullptr);
   // The edge markers and the flash are drawn as screen sprites, whose writer always samples the
   // bound texture: each material brings its own, or the last texture bound shows through.
-  std::vector<const Mesh3dObject*> sprites(boats_Markers.markers, boats_Markers.markers + BOATS_MARKERS);
+  std::vector<const Mesh3dObject*> sprites(boats_Markers.markers,
+                                           boats_Markers.markers + BOATS_MARKERS);
   sprites.push_back(static_cast<const Mesh3dObject*>(physcoll_FlashMesh));
   for (size_t k = 0; k < sprites.size(); ++k)
   {
@@ -318,9 +319,8 @@ TEST(BoatObjects, MarkersFromTheGeneratedAssets)
     racerList[i] = &r;
   }
   race_State.viewedHuman = 0;
-  auto stamped = [](int marker) {
-    return console::ee::HostPtr<MeshRecord>(boats_Markers.markers[marker]->meshes)[0].drawFrame;
-  };
+  auto stamped = [](int marker)
+  { return console::ee::HostPtr<MeshRecord>(boats_Markers.markers[marker]->meshes)[0].drawFrame; };
   boats_DrawTrackingNumbers(); // not shown yet
   EXPECT_NE(stamped(2), 40u);
   boats_ShowTrackingNumbers(1);

@@ -256,8 +256,8 @@ TEST(BoatCollisionCourse, WallsThroughTheEnginesPass)
     float floor;
     int frames; // contact frames to reach it
   };
-  const Case cases[] = {{1, 0.75f, 4}, {2, 0.5f, 8}, {3, 0.25f, 12}, {4, 0.0f, 15},
-                        {12, 1.0f, 0},  {99, 1.0f, 0}};
+  const Case cases[] = {{1, 0.75f, 4}, {2, 0.5f, 8},  {3, 0.25f, 12},
+                        {4, 0.0f, 15}, {12, 1.0f, 0}, {99, 1.0f, 0}};
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.cls);
@@ -303,16 +303,20 @@ TEST(BoatCollisionCourse, RampsBySpeedAndAirtime)
     float mph, gravity;
     int turns; // BOUNCE, AT_MOST_THREE (a flight of 1 s or less) or the turns
   };
-  std::vector<Case> cases = {{20, 209, 200, BOUNCE},          {21, 209, 200, BOUNCE},
-                             {25, 300, 200, 4},               {22, 245, 200, 4},
-                             {29, 245, 450, AT_MOST_THREE},   {23, 300, 2000, AT_MOST_THREE},
-                             {24, 245, 1000, AT_MOST_THREE},  {27, 300, 450, AT_MOST_THREE}};
+  std::vector<Case> cases = {{20, 209, 200, BOUNCE},
+                             {21, 209, 200, BOUNCE},
+                             {25, 300, 200, 4},
+                             {22, 245, 200, 4},
+                             {29, 245, 450, AT_MOST_THREE},
+                             {23, 300, 2000, AT_MOST_THREE},
+                             {24, 245, 1000, AT_MOST_THREE},
+                             {27, 300, 450, AT_MOST_THREE}};
   for (int cls = 20; cls <= 29; ++cls)
     cases.push_back({cls, 210, 200, 1});
   for (const Case& c : cases)
   {
-    SCOPED_TRACE(testing::Message() << "class " << c.cls << " at " << c.mph << " mph, gravity "
-                                    << c.gravity);
+    SCOPED_TRACE(testing::Message()
+                 << "class " << c.cls << " at " << c.mph << " mph, gravity " << c.gravity);
     LoadCourse();
     s_data->GRAVITY_MIN = c.gravity;
     PhysBoat* b = AtSpot(c.cls, false, c.mph);
@@ -398,8 +402,8 @@ TEST(BoatCollisionCourse, PickupsBuoysAndThePiling)
     bool human, attract;
     float seconds;
   };
-  for (const Taker& t : {Taker{true, false, 4.5f}, Taker{false, false, 0.0f},
-                         Taker{false, true, 4.5f}})
+  for (const Taker& t :
+       {Taker{true, false, 4.5f}, Taker{false, false, 0.0f}, Taker{false, true, 4.5f}})
   {
     SCOPED_TRACE(testing::Message() << t.human << " " << t.attract);
     const bool human = t.human;

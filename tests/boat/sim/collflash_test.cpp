@@ -143,8 +143,9 @@ TEST(BoatCollFlash, MeshDroppedOnceItsObjectIsGone)
   Start(false);
   testing::internal::CaptureStdout();
   physcoll_Load();
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("physcoll: Could not load 'GBFCOLLFLH0'.\n"),
-            std::string::npos);
+  EXPECT_NE(
+      testing::internal::GetCapturedStdout().find("physcoll: Could not load 'GBFCOLLFLH0'.\n"),
+      std::string::npos);
   Flash(Boat(50.0f));
   physcoll_Update();
   EXPECT_EQ(Active(), 0);

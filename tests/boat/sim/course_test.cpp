@@ -196,8 +196,8 @@ TEST(BoatCourse, SprintWaterfallFlagsAndStartPlacement)
   for (int i = 0; i < WATERFALL_MAX; ++i)
   {
     const Waterfall* w = waterfall_Record(i);
-    added |= w->inUse && std::fabs(w->width - 176.0f) < 0.01f &&
-             std::fabs(w->height - 40.0f) < 0.01f;
+    added |=
+        w->inUse && std::fabs(w->width - 176.0f) < 0.01f && std::fabs(w->height - 40.0f) < 0.01f;
   }
   EXPECT_TRUE(added);
   EXPECT_EQ(pathSectors[4].flags & PATH_NO_STUCK_TEST, PATH_NO_STUCK_TEST);

@@ -49,12 +49,14 @@ bool Carries(const SectorLink& l, uint32_t id)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  fuzz_seeds::WriteIfAsked([] {
-    const char* names[] = {"stretch", "no_end_mark", "ring", "branch"};
-    const std::vector<std::vector<uint8_t>> seeds = temple::PortalSeeds();
-    for (size_t i = 0; i < seeds.size() && i < 4; ++i)
-      fuzz_seeds::Write(names[i], seeds[i]);
-  });
+  fuzz_seeds::WriteIfAsked(
+      []
+      {
+        const char* names[] = {"stretch", "no_end_mark", "ring", "branch"};
+        const std::vector<std::vector<uint8_t>> seeds = temple::PortalSeeds();
+        for (size_t i = 0; i < seeds.size() && i < 4; ++i)
+          fuzz_seeds::Write(names[i], seeds[i]);
+      });
   return 0;
 }
 

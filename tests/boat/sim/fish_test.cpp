@@ -90,7 +90,7 @@ TEST(BoatFish, SpawnedOnItsLoopWithItsCullingVolume)
   EXPECT_EQ(s->heading[0], 0.0f);
   EXPECT_EQ(s->heading[1], 1.0f);
   // C2, C4, mid C1-C2, C3, C1, mid C3-C4, mid C2-C3, mid C4-C1.
-  const float want[8][2] = {{150, -1125}, {-110, -650}, {65, -1100}, {150, -750},
+  const float want[8][2] = {{150, -1125}, {-110, -650}, {65, -1100},    {150, -750},
                             {-20, -1075}, {20, -700},   {150, -937.5f}, {-65, -862.5f}};
   for (int i = 0; i < 8; ++i)
   {
@@ -100,7 +100,8 @@ TEST(BoatFish, SpawnedOnItsLoopWithItsCullingVolume)
   auto* mesh = static_cast<Mesh3dObject*>(big->mesh.get());
   const float r = mesh->bounds.radius;
   EXPECT_FLOAT_EQ(s->volume[3], 9.0f * r + 4.0f * std::sqrt(3.5f * 3.5f + 0.85f * 0.85f));
-  EXPECT_FLOAT_EQ(School(small)->volume[3], 5.0f * r + 2.0f * std::sqrt(3.75f * 3.75f + 0.85f * 0.85f));
+  EXPECT_FLOAT_EQ(School(small)->volume[3],
+                  5.0f * r + 2.0f * std::sqrt(3.75f * 3.75f + 0.85f * 0.85f));
   // The box holds every fish of the formation (all sixteen places, whatever the count).
   for (int k = 0; k < FISH_FORMATION; ++k)
   {

@@ -80,8 +80,8 @@ TEST_F(BoatFlare, GlareAtTheCentreAndNoneFromATenthOfTheSquaredHalfDiagonal)
     float t;
     float glare;
   };
-  for (const Case& c : {Case{0.25f, 0.09f}, Case{0.5f, 0.06f}, Case{0.99f, 0.0012f}, Case{1.0f, 0.0f},
-                        Case{1.5f, 0.0f}, Case{9.0f, 0.0f}})
+  for (const Case& c : {Case{0.25f, 0.09f}, Case{0.5f, 0.06f}, Case{0.99f, 0.0012f},
+                        Case{1.0f, 0.0f}, Case{1.5f, 0.0f}, Case{9.0f, 0.0f}})
   {
     const float offset = std::sqrt(c.t * 0.1f * R2());
     flare_AddSource(0, std::vector<float>{offset / D() * 1000.0f, 0.0f, 1000.0f}.data());

@@ -57,7 +57,8 @@ TEST_F(BoatLava, CreatedWithTwentyWaitingStones)
   EXPECT_EQ(lava_Centre[1], 40.0f);
   for (const WorldOb& s : Vent()->stones)
   {
-    EXPECT_EQ(s.flags & (WORLDOB_FROZEN | WORLDOB_FACE_CAMERA), WORLDOB_FROZEN | WORLDOB_FACE_CAMERA);
+    EXPECT_EQ(s.flags & (WORLDOB_FROZEN | WORLDOB_FACE_CAMERA),
+              WORLDOB_FROZEN | WORLDOB_FACE_CAMERA);
     EXPECT_EQ(s.update.get(), &lava_UpdateStone);
   }
 }
@@ -138,7 +139,8 @@ TEST_F(BoatLava, AStoneEveryTwelveFramesAndReusedAfterTheSplash)
 TEST_F(BoatLava, FlightTimeShorterForHigherWaterAndHeldAtItsReach)
 {
   const float v = 20.0f, y0 = 40.0f;
-  EXPECT_FLOAT_EQ(lava_FlightTime(v, 0.0f, y0), 18.0f * (v + std::sqrt(v * v + 64.0f * y0)) / 32.0f);
+  EXPECT_FLOAT_EQ(lava_FlightTime(v, 0.0f, y0),
+                  18.0f * (v + std::sqrt(v * v + 64.0f * y0)) / 32.0f);
   EXPECT_LT(lava_FlightTime(v, 30.0f, y0), lava_FlightTime(v, 0.0f, y0));
   EXPECT_GT(lava_FlightTime(v + 2.0f, 0.0f, y0), lava_FlightTime(v, 0.0f, y0));
   // Water more than v^2 / 64 above the vent: the root's argument is held at 0.

@@ -34,10 +34,12 @@ RacerRecord* Boat(int boosterState)
   if (!OpenWorld("golden.r2", WriteTextures))
     return nullptr;
   RacerRecord* r = PlaceRacer(22.0f);
-  if (!Load(r, [&] {
-        missbehave_Init();
-        missbehave_Load(BOAT_LOD_PLAYER, 0, r, 1);
-      }))
+  if (!Load(r,
+            [&]
+            {
+              missbehave_Init();
+              missbehave_Load(BOAT_LOD_PLAYER, 0, r, 1);
+            }))
     return nullptr;
   auto* s = static_cast<MissBehaveState*>(r->boatState.get());
   // State 1 half way up; 2 deployed and burning; 3 stowing half way with the fire burning out.
@@ -62,11 +64,15 @@ RacerRecord* Boat(int boosterState)
 
 std::string Picture(RacerRecord* r, const std::string& golden)
 {
-  return boatgolden::Picture(r, missbehave_Draw, [&] {
-    s_particle = missbehave_FireTemplate;
-    (&s_particle.flags)[MISSBEHAVE_OWNER_WORD] = ee::AddrOf(r);
-    missbehave_DrawEffects(&s_particle);
-  }, golden);
+  return boatgolden::Picture(
+      r, missbehave_Draw,
+      [&]
+      {
+        s_particle = missbehave_FireTemplate;
+        (&s_particle.flags)[MISSBEHAVE_OWNER_WORD] = ee::AddrOf(r);
+        missbehave_DrawEffects(&s_particle);
+      },
+      golden);
 }
 } // namespace
 

@@ -269,11 +269,13 @@ TEST(RiziDovuzu, FireByFrame)
     EXPECT_EQ(b.s.boosterState, 3);
     EXPECT_EQ(b.s.fireState, 8);
     float last = b.s.fireIntensity;
-    const int out = b.FramesUntil([&] {
-      EXPECT_LE(b.s.fireIntensity, last);
-      last = b.s.fireIntensity;
-      return b.s.fireOn == 0;
-    });
+    const int out = b.FramesUntil(
+        [&]
+        {
+          EXPECT_LE(b.s.fireIntensity, last);
+          last = b.s.fireIntensity;
+          return b.s.fireOn == 0;
+        });
     EXPECT_LE(out, 7);
     EXPECT_EQ(b.s.fireState, 0);
     // The fire resets and idles until the next deploy.
@@ -461,7 +463,7 @@ TEST(BoatTypes, TablesAndTheCommonPath)
       SCOPED_TRACE(std::string(boatNames[boat]) + " kind " + std::to_string(kind));
       StartWorld();
       RacerRecord& r = racer_Table[7];
-    r = RacerRecord{};
+      r = RacerRecord{};
       const std::string said = Load(boat, kind, 2, &r);
       if (kind == BOAT_LOD_DRONE && !boattypes_TakesDrone(boat))
       {

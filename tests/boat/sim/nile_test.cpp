@@ -232,7 +232,8 @@ TEST_F(BoatNile, EitherTriggerOpensBothGatesAndGate61IsReArmedOnceShut)
 
 TEST_F(BoatNile, ThreeHumansAndTenSarcophagiGetAtMostThreeEachTheSameOnTwoRuns)
 {
-  auto run = [&]() {
+  auto run = [&]()
+  {
     SetUp();
     humanCount = 3;
     std::vector<WorldOb*> humans;

@@ -61,7 +61,7 @@ std::vector<std::vector<uint8_t>> Seeds(bool reversed)
     {
       const size_t at = reversed ? obs.size() - 1 - i : i;
       const auto& o = obs[at];
-      static constexpr uint8_t INDEX[18] = {12, 0, 0, 1, 2, 3, 4,  5, 6,
+      static constexpr uint8_t INDEX[18] = {12, 0, 0, 1,  2, 3, 4, 5, 6,
                                             7,  8, 9, 10, 0, 0, 0, 0, 11};
       const uint8_t index = o.obClass < 18 ? INDEX[o.obClass] : 13;
       const uint8_t subtype = static_cast<uint8_t>(o.obSubtype);

@@ -87,8 +87,7 @@ WorldOb* Find(int cls, int sub, int nth = 0)
   return nullptr;
 }
 
-template <class T>
-T* RecOf(WorldOb* ob)
+template <class T> T* RecOf(WorldOb* ob)
 {
   return reinterpret_cast<T*>(ob->racer.get());
 }
@@ -159,11 +158,11 @@ TEST(BoatObjectFrame, ShowcaseDispatchLog)
     EXPECT_EQ(ob->draw.get(), nullptr) << cls << "/" << sub;
   }
   const std::vector<std::pair<int, int>> behaving = {
-      {2, 30}, {2, 31}, {3, 1},  {3, 10}, {3, 11}, {3, 12}, {3, 20}, {3, 30}, {3, 40},
-      {3, 50}, {3, 51}, {4, 1},  {4, 10}, {4, 20}, {4, 21}, {5, 21}, {5, 22}, {5, 40},
-      {5, 50}, {5, 53}, {6, 1},  {6, 10}, {6, 12}, {7, 1},  {7, 2},  {7, 3},  {7, 10},
-      {7, 20}, {7, 21}, {8, 13}, {9, 15}, {10, 12}, {11, 1}, {11, 6}, {11, 11}, {11, 16},
-      {11, 25}, {12, 1}, {12, 2}, {12, 13}, {12, 20}, {17, 1}, {17, 2}, {17, 3}, {17, 4}};
+      {2, 30},  {2, 31}, {3, 1},  {3, 10},  {3, 11},  {3, 12}, {3, 20}, {3, 30},  {3, 40},
+      {3, 50},  {3, 51}, {4, 1},  {4, 10},  {4, 20},  {4, 21}, {5, 21}, {5, 22},  {5, 40},
+      {5, 50},  {5, 53}, {6, 1},  {6, 10},  {6, 12},  {7, 1},  {7, 2},  {7, 3},   {7, 10},
+      {7, 20},  {7, 21}, {8, 13}, {9, 15},  {10, 12}, {11, 1}, {11, 6}, {11, 11}, {11, 16},
+      {11, 25}, {12, 1}, {12, 2}, {12, 13}, {12, 20}, {17, 1}, {17, 2}, {17, 3},  {17, 4}};
   for (const auto& [cls, sub] : behaving)
   {
     WorldOb* ob = Find(cls, sub);
@@ -291,7 +290,8 @@ TEST(BoatObjectFrame, DockingShipsWaitForAHumanThenTheirDelay)
   const uint32_t start = gameloop_FrameCounter;
   tripwire_Dispatch(Crosser(RACER_HUMAN), 120, 1);
   EXPECT_EQ(dockship_TriggerFrame, start);
-  auto run = [&](int frames) {
+  auto run = [&](int frames)
+  {
     for (int i = 0; i < frames; ++i)
     {
       ship31->update.get()(ship31);

@@ -143,9 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       boat->motionState = 2;
       boat->body->Flags |= 0x8;
       const uint32_t cause = r.U8() % (BOATS + OBJECTS + 1);
-      boat->spinCause = cause < BOATS + OBJECTS
-                            ? static_cast<int32_t>(console::ee::AddrOf(g_colls[cause]))
-                            : 0;
+      boat->spinCause =
+          cause < BOATS + OBJECTS ? static_cast<int32_t>(console::ee::AddrOf(g_colls[cause])) : 0;
     }
     boat->gravityScale = r.Unit();
     boat->collInvMass = (r.U8() & 1) ? boat->body->InvMass : 0.0f;

@@ -85,8 +85,8 @@ TEST(BoatCollisionPass, WallClassesThroughTheEnginesPass)
   {
     uint8_t surface;
     float mph;
-    bool pushed;      // the engine applied its push
-    float gravity;    // after the contact
+    bool pushed;   // the engine applied its push
+    float gravity; // after the contact
     int motionState;
   };
   const Case cases[] = {

@@ -189,7 +189,7 @@ TEST(BoatCollision, RampsLaunchBySpeedAndAirtime)
   {
     float mph, gravity;
   };
-  const Case cases[] = {{209, 200}, {210, 200}, {220, 200}, {230, 200}, {240, 200}, {245, 200},
+  const Case cases[] = {{209, 200}, {210, 200}, {220, 200}, {230, 200},  {240, 200}, {245, 200},
                         {300, 200}, {245, 450}, {300, 450}, {245, 1000}, {300, 2000}};
   for (const Case& c : cases)
   {
@@ -423,8 +423,8 @@ TEST(BoatCollision, TwoChargedHumansBumpAndOneChargedKnocksTheOtherOff)
       const float* n = physcoll_Contacts[0].normal;
       float rel = 0;
       for (int i = 0; i < 3; ++i)
-        rel += (s[0].boat->body->LinearVelocity_WS[i] - s[1].boat->body->LinearVelocity_WS[i]) *
-               n[i];
+        rel +=
+            (s[0].boat->body->LinearVelocity_WS[i] - s[1].boat->body->LinearVelocity_WS[i]) * n[i];
       EXPECT_LT(std::fabs(rel), 1.0f);
       continue;
     }
@@ -616,8 +616,10 @@ TEST(BoatCollision, ShakeByContactSideAndAFlatHullBox)
     float x, y;   // contact point, local
     float sx, sy; // shares before the strength
   };
-  const Case cases[] = {{-3, 3, 3, 1.5f, -1, -0.5f}, {-3, 3, -3, -3, 1, 1},
-                        {-3, 3, 9, 0, -1, 0},        {0, 0, 2, -2, 0, 0}};
+  const Case cases[] = {{-3, 3, 3, 1.5f, -1, -0.5f},
+                        {-3, 3, -3, -3, 1, 1},
+                        {-3, 3, 9, 0, -1, 0},
+                        {0, 0, 2, -2, 0, 0}};
   for (const Case& c : cases)
   {
     SCOPED_TRACE(testing::Message() << c.x << " " << c.y);

@@ -228,8 +228,8 @@ TEST(BoatStepOnWater, GeneratedHullsRideTheSwells)
   // The course's waves of amplitude a rise and fall by up to 32 a feet (the ripple term is 16
   // times two sines): a is 1/64 for half-foot swells, 0.5 for sixteen-foot ones. A generated
   // hull (40 test points across a V bottom) stays upright on both, at rest and under full
-  // throttle, for four seconds, and afloat on the small ones; the stand-in's eight flat points cannot carry the boat's weight
-  // at any depth and sink even on calm water.
+  // throttle, for four seconds, and afloat on the small ones; the stand-in's eight flat points
+  // cannot carry the boat's weight at any depth and sink even on calm water.
   struct Case
   {
     float waves, throttle;

@@ -116,9 +116,9 @@ TEST(BoatPickups, OnePickupCountsOnceAndFadesForTheLocalPlayer)
   powerup_OnCollect(pickup, me);
   powerup_OnCollect(pickup, me);
   EXPECT_EQ(racer_Table[0].pickupSeconds, 9.0f);
-  EXPECT_EQ(boat_game::Log(), (std::vector<std::string>{"audio_Call 17 200 127 8 0",
-                                                        "hud_ShowMessage 1 0x4000",
-                                                        "audio_PickupSound"}));
+  EXPECT_EQ(boat_game::Log(),
+            (std::vector<std::string>{"audio_Call 17 200 127 8 0", "hud_ShowMessage 1 0x4000",
+                                      "audio_PickupSound"}));
   EXPECT_TRUE(pickup_State(pickup)->motion & PICKUP_TAKEN_LOCAL);
   EXPECT_TRUE(pickup->flags & 0x4000u);
   // Another racer can still take it, silently and without fading it for anyone.
@@ -152,8 +152,8 @@ TEST(BoatPickups, SubtypesAndMotion)
     bool floats, still;
     float swing;
   };
-  const Row rows[] = {{1, true, true, 0},    {2, true, true, 0},    {3, false, true, 0},
-                      {4, false, true, 0},   {5, true, false, 25},  {8, true, false, 50},
+  const Row rows[] = {{1, true, true, 0},     {2, true, true, 0},     {3, false, true, 0},
+                      {4, false, true, 0},    {5, true, false, 25},   {8, true, false, 50},
                       {10, true, false, 100}, {11, false, false, 25}, {16, false, false, 100}};
   for (const Row& row : rows)
   {

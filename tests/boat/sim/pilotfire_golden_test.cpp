@@ -58,10 +58,12 @@ RacerRecord* Boat(const BoatCase& c, int state)
   RacerRecord* r = PlaceRacer(c.distance);
   WorldOb* ob = r->worldOb.get();
   r->controls.throttle = 0.6f; // the Zizav Adado's exhaust flames show
-  if (!Load(r, [&] {
-        boattypes_InitAll();
-        boatLoadFns[c.boat](BOAT_LOD_PLAYER, 0, r, 0);
-      }))
+  if (!Load(r,
+            [&]
+            {
+              boattypes_InitAll();
+              boatLoadFns[c.boat](BOAT_LOD_PLAYER, 0, r, 0);
+            }))
     return nullptr;
   r->pickupSeconds = 5.0f;
   if (state == 1)
@@ -88,12 +90,16 @@ RacerRecord* Boat(const BoatCase& c, int state)
 
 std::string Picture(const BoatCase& c, RacerRecord* r, const std::string& golden)
 {
-  return boatgolden::Picture(r, boatDrawFns[c.boat], [&] {
-    s_particle = PoolParticle{};
-    s_particle.f[4] = 1.0f;
-    (&s_particle.flags)[15] = ee::AddrOf(r);
-    c.effects(&s_particle);
-  }, golden);
+  return boatgolden::Picture(
+      r, boatDrawFns[c.boat],
+      [&]
+      {
+        s_particle = PoolParticle{};
+        s_particle.f[4] = 1.0f;
+        (&s_particle.flags)[15] = ee::AddrOf(r);
+        c.effects(&s_particle);
+      },
+      golden);
 }
 
 const BoatCase kBoats[] = {{0, "vuduror", banshee_DrawEffects, 27, 26.0f},

@@ -104,12 +104,14 @@ TEST(PilotFire, IgnitionClimbsAndBurnsThenFallsBackToThePilot)
   x.Button(true);
   x.Frame(); // ignites
   float last = x.f.fireIntensity;
-  const int toBurning = x.FramesUntil([&] {
-    EXPECT_GE(x.f.fireIntensity, last);
-    EXPECT_LE(x.f.fireIntensity, 0.75f);
-    last = x.f.fireIntensity;
-    return x.f.fireState == 9;
-  });
+  const int toBurning = x.FramesUntil(
+      [&]
+      {
+        EXPECT_GE(x.f.fireIntensity, last);
+        EXPECT_LE(x.f.fireIntensity, 0.75f);
+        last = x.f.fireIntensity;
+        return x.f.fireState == 9;
+      });
   EXPECT_EQ(toBurning, 7);
   EXPECT_EQ(x.f.fireCount, 7);
   EXPECT_FLOAT_EQ(x.f.fireIntensity, 0.75f);
@@ -314,7 +316,8 @@ struct View
 View Read(int boat, const RacerRecord& r)
 {
   View v{};
-  auto fill = [&](const auto* s) {
+  auto fill = [&](const auto* s)
+  {
     v.boosterState = s->boosterState;
     v.boosterCount = s->boosterCount;
     v.fireState = s->fireState;
@@ -329,10 +332,18 @@ View Read(int boat, const RacerRecord& r)
   };
   switch (boat)
   {
-  case 0: fill(static_cast<const BansheeState*>(r.boatState.get())); break;
-  case 4: fill(static_cast<const TorpedoesState*>(r.boatState.get())); break;
-  case 7: fill(static_cast<const ThresherState*>(r.boatState.get())); break;
-  default: fill(static_cast<const TinytanicState*>(r.boatState.get())); break;
+  case 0:
+    fill(static_cast<const BansheeState*>(r.boatState.get()));
+    break;
+  case 4:
+    fill(static_cast<const TorpedoesState*>(r.boatState.get()));
+    break;
+  case 7:
+    fill(static_cast<const ThresherState*>(r.boatState.get()));
+    break;
+  default:
+    fill(static_cast<const TinytanicState*>(r.boatState.get()));
+    break;
   }
   return v;
 }
@@ -563,10 +574,18 @@ TEST(RecordedBooster, SetUpAtEachKind)
       const WorldLight* light = nullptr;
       switch (c.boat)
       {
-      case 0: light = &static_cast<BansheeState*>(r.boatState.get())->engineLight; break;
-      case 4: light = &static_cast<TorpedoesState*>(r.boatState.get())->engineLight; break;
-      case 7: light = &static_cast<ThresherState*>(r.boatState.get())->engineLight; break;
-      default: light = &static_cast<TinytanicState*>(r.boatState.get())->engineLight; break;
+      case 0:
+        light = &static_cast<BansheeState*>(r.boatState.get())->engineLight;
+        break;
+      case 4:
+        light = &static_cast<TorpedoesState*>(r.boatState.get())->engineLight;
+        break;
+      case 7:
+        light = &static_cast<ThresherState*>(r.boatState.get())->engineLight;
+        break;
+      default:
+        light = &static_cast<TinytanicState*>(r.boatState.get())->engineLight;
+        break;
       }
       EXPECT_EQ(list_First(&boats_Slots[3].lights) != nullptr, kind != BOAT_LOD_DRONE);
       if (kind != BOAT_LOD_DRONE)
@@ -647,7 +666,8 @@ TEST(RecordedBooster, EachObjectMissingInTurn)
       const int hulls = boattypes_HullNames(c.boat, kind, hullNames);
       for (size_t i = 0; i < objects.size(); ++i)
       {
-        SCOPED_TRACE(std::string(c.name) + " kind " + std::to_string(kind) + " without " + objects[i]);
+        SCOPED_TRACE(std::string(c.name) + " kind " + std::to_string(kind) + " without " +
+                     objects[i]);
         StartWorld({objects[i]});
         RacerRecord& r = racer_Table[2];
         const std::string said = Load(c.boat, kind, 2, &r);

@@ -360,8 +360,7 @@ TEST(ScriptedBoats, SetUpAtEachKind)
       ASSERT_NE(r.boatObject.get(), nullptr);
       obsys_GetName(r.boatObject.get(), name);
       EXPECT_STREQ(name, names[0]);
-      const WorldLight* l =
-          c.boat == 1 ? &Zizav(r)->engineLight : &Izuriv(r)->engineLight;
+      const WorldLight* l = c.boat == 1 ? &Zizav(r)->engineLight : &Izuriv(r)->engineLight;
       if (c.boat == 5)
       {
         EXPECT_EQ(Izuriv(r)->phase, c.phase);
@@ -398,10 +397,11 @@ std::vector<std::string> Objects(int boat, int kind)
   if (kind == BOAT_LOD_PLAYER)
   {
     const std::vector<std::string> parts =
-        boat == 1 ? std::vector<std::string>{"GBBTIDACWP1", "GBBTIDACWP2", "GBBTIDAENP0", "GBBTIDABOP1",
-                                             "GBBTIDABOP2", "GBBTIDASRP1", "GBBTIDASRP2"}
-                  : std::vector<std::string>{"GBBCUTTENP1", "GBBCUTTENP2", "GBBCUTTFIP1", "GBBCUTTFIP2",
-                                             "GBBCUTTFPP1", "GBBCUTTFPP2"};
+        boat == 1
+            ? std::vector<std::string>{"GBBTIDACWP1", "GBBTIDACWP2", "GBBTIDAENP0", "GBBTIDABOP1",
+                                       "GBBTIDABOP2", "GBBTIDASRP1", "GBBTIDASRP2"}
+            : std::vector<std::string>{"GBBCUTTENP1", "GBBCUTTENP2", "GBBCUTTFIP1",
+                                       "GBBCUTTFIP2", "GBBCUTTFPP1", "GBBCUTTFPP2"};
     out.insert(out.end(), parts.begin(), parts.end());
     if (boat == 5)
       for (int i = 1; i <= 8; ++i)
@@ -435,8 +435,8 @@ TEST(ScriptedBoats, EachObjectMissingInTurnAndAHeapTooSmall)
 {
   for (const int boat : {1, 5})
   {
-    const std::string message =
-        std::string("NOT ENOUGH MEMORY FOR ALL OF ") + (boat == 1 ? "ZIZAV ADADO" : "DER IZURIV") + "!\n";
+    const std::string message = std::string("NOT ENOUGH MEMORY FOR ALL OF ") +
+                                (boat == 1 ? "ZIZAV ADADO" : "DER IZURIV") + "!\n";
     for (int kind = 0; kind < 3; ++kind)
     {
       const std::vector<std::string> objects = Objects(boat, kind);
@@ -456,14 +456,16 @@ TEST(ScriptedBoats, EachObjectMissingInTurnAndAHeapTooSmall)
         r.pickupSeconds = 5.0f;
         for (int f = 0; f < 3; ++f)
           boatFrameFns[boat](r.worldOb.get());
-        const int state = boat == 1 ? Zizav(r) ? Zizav(r)->boosterState : 0
-                                    : Izuriv(r) ? Izuriv(r)->boosterState : 0;
+        const int state = boat == 1   ? Zizav(r) ? Zizav(r)->boosterState : 0
+                          : Izuriv(r) ? Izuriv(r)->boosterState
+                                      : 0;
         EXPECT_EQ(state, 0);
         EXPECT_EQ(MeshesDrawn(boatDrawFns[boat], r.worldOb.get()) > 0, !hull);
       }
       if (kind == BOAT_LOD_DRONE)
         continue;
-      SCOPED_TRACE(std::string(boatNames[boat]) + " kind " + std::to_string(kind) + " heap too small");
+      SCOPED_TRACE(std::string(boatNames[boat]) + " kind " + std::to_string(kind) +
+                   " heap too small");
       StartWorld();
       void* low = levelheap_GetEnd(0);
       levelheap_SetEnd(static_cast<uint8_t*>(low) + 32, 1);
@@ -485,8 +487,8 @@ TEST(ScriptedBoats, LevelHeapRunningOutAtEachAllocation)
   {
     int boat;
     const char* memory;
-  } boats[] = {{0, "VUDUROR"}, {1, "ZIZAV ADADO"}, {4, "DAMN"},
-               {5, "DER IZURIV"}, {7, "VAVIZIRA"}, {12, "VODE DAVAR"}};
+  } boats[] = {{0, "VUDUROR"},    {1, "ZIZAV ADADO"}, {4, "DAMN"},
+               {5, "DER IZURIV"}, {7, "VAVIZIRA"},    {12, "VODE DAVAR"}};
   for (const auto& b : boats)
     for (int kind = 0; kind < 3; ++kind)
     {

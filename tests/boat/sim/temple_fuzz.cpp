@@ -56,9 +56,9 @@ constexpr size_t RECORD_BYTES = 6;
 constexpr size_t MAX_OBJECTS = 12;
 constexpr int FRAMES = 40;
 // Every class-16 subtype with a handler, and a few without.
-constexpr uint8_t SUBTYPES[] = {1,  2,  3,  10, 11, 12, 20, 25, 26, 27, 30, 35, 40, 41, 42, 43, 44,
-                                45, 46, 47, 48, 50, 51, 52, 53, 54, 55, 56, 57, 60, 61, 62, 63, 0,
-                                4,  21, 49, 64, 99};
+constexpr uint8_t SUBTYPES[] = {1,  2,  3,  10, 11, 12, 20, 25, 26, 27, 30, 35, 40,
+                                41, 42, 43, 44, 45, 46, 47, 48, 50, 51, 52, 53, 54,
+                                55, 56, 57, 60, 61, 62, 63, 0,  4,  21, 49, 64, 99};
 constexpr size_t SUBTYPE_COUNT = sizeof(SUBTYPES);
 // The course's tripwire ids.
 constexpr uint32_t WIRES[] = {190, 191, 192, 193, 194, 195, 196, 197, 198, 199,
@@ -168,7 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       r.obClass = 16;
       r.obSubtype = in[2];
       break;
-    default: break;
+    default:
+      break;
     }
     r.flags = static_cast<uint16_t>(in[3] | (in[4] << 8));
     r.position[2] += static_cast<float>(static_cast<int>(in[5]) - 0x80) * 100.0f;

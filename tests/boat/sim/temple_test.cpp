@@ -140,8 +140,8 @@ TEST_F(TempleCourse, EveryClass16ObjectReachesItsHandler)
       ++seen[d.obSubtype];
       EXPECT_EQ(d.result, 0) << d.obSubtype;
     }
-  for (int st : {1, 2, 3, 10, 11, 12, 20, 25, 26, 27, 30, 35, 40, 41, 42, 43, 44, 45, 46, 47, 48,
-                 50, 51, 52, 53, 54, 55, 56, 57, 60, 61, 62, 63})
+  for (int st : {1,  2,  3,  10, 11, 12, 20, 25, 26, 27, 30, 35, 40, 41, 42, 43, 44,
+                 45, 46, 47, 48, 50, 51, 52, 53, 54, 55, 56, 57, 60, 61, 62, 63})
     EXPECT_EQ(seen[st], 1) << "subtype " << st;
 
   const int stampers[6] = {1, 2, 3, 10, 11, 12};
@@ -188,8 +188,7 @@ TEST_F(TempleCourse, EveryClass16ObjectReachesItsHandler)
   {
     EXPECT_EQ(nile_Bricks.bricks[k].flags & (WORLDOB_REMOVED | WORLDOB_SINKS),
               WORLDOB_REMOVED | WORLDOB_SINKS);
-    EXPECT_EQ(nile_Bricks.bricks[k].mesh.get(),
-              obsys_Load(k & 1 ? "GNXBRIC_AH1" : "GNXBRIC_AH0"));
+    EXPECT_EQ(nile_Bricks.bricks[k].mesh.get(), obsys_Load(k & 1 ? "GNXBRIC_AH1" : "GNXBRIC_AH0"));
   }
   // The light's world light: a disabled spot at its home, 350 behind and 80 below it.
   ASSERT_NE(nile_Light->light, nullptr);
@@ -252,22 +251,45 @@ TEST_F(TempleCourse, TheCoursesTripwiresReachTheirHandlersInOrder)
       crossed.push_back(id);
       switch (id)
       {
-      case 197: EXPECT_EQ(nile_Light->state, 1); break;
-      case 201: EXPECT_FALSE(nile_Follower->flags & WORLDOB_FROZEN); break;
-      case 202: EXPECT_TRUE(nile_Follower->flags & WORLDOB_FROZEN); break;
+      case 197:
+        EXPECT_EQ(nile_Light->state, 1);
+        break;
+      case 201:
+        EXPECT_FALSE(nile_Follower->flags & WORLDOB_FROZEN);
+        break;
+      case 202:
+        EXPECT_TRUE(nile_Follower->flags & WORLDOB_FROZEN);
+        break;
       case 193:
         for (Stamper* s : nile_Stampers)
           EXPECT_FALSE(s->ob->flags & WORLDOB_FROZEN);
         break;
-      case 196: EXPECT_EQ(nile_Slab->state, 1); break;
-      case 194: EXPECT_EQ(sarcophagus_Table.armedRacers, 1); break;
-      case 195: EXPECT_EQ(sarcophagus_Table.armedRacers, 0); break;
-      case 60: EXPECT_EQ(storm_State.active, 1); break;
-      case 61: EXPECT_EQ(storm_State.active, 0); break;
-      case 203: EXPECT_EQ(finale_State.lights, 1); break;
-      case 200: EXPECT_EQ(finale_State.running, 1); break;
-      case 204: EXPECT_EQ(finale_State.lights, 0); break;
-      default: break;
+      case 196:
+        EXPECT_EQ(nile_Slab->state, 1);
+        break;
+      case 194:
+        EXPECT_EQ(sarcophagus_Table.armedRacers, 1);
+        break;
+      case 195:
+        EXPECT_EQ(sarcophagus_Table.armedRacers, 0);
+        break;
+      case 60:
+        EXPECT_EQ(storm_State.active, 1);
+        break;
+      case 61:
+        EXPECT_EQ(storm_State.active, 0);
+        break;
+      case 203:
+        EXPECT_EQ(finale_State.lights, 1);
+        break;
+      case 200:
+        EXPECT_EQ(finale_State.running, 1);
+        break;
+      case 204:
+        EXPECT_EQ(finale_State.lights, 0);
+        break;
+      default:
+        break;
       }
     }
   }
@@ -299,7 +321,8 @@ TEST_F(TempleCourse, BricksFallFromThePoolSplashOnceAndComeBackFree)
     EXPECT_LE(b.scale, 3.25f);
   }
   int frames = 0;
-  auto freeCount = [] {
+  auto freeCount = []
+  {
     int n = 0;
     for (int k = 0; k < NILE_BRICKS; ++k)
       n += (nile_Bricks.bricks[k].flags & WORLDOB_REMOVED) != 0;
@@ -355,7 +378,8 @@ TEST_F(TempleCourse, TheCirclingLightDimsBrightensAndCirclesWithItsWorldLight)
     EXPECT_FLOAT_EQ(light.position[2], home[2]);
     EXPECT_NEAR(light.intensity, std::fmin(1.0f, 0.01f + step / 22.0f), 1e-5f) << step;
     const float g =
-        0.75f + 0.25f * math_Cos(static_cast<int32_t>((gameloop_FrameCounter - l->startFrame) * 1024u));
+        0.75f +
+        0.25f * math_Cos(static_cast<int32_t>((gameloop_FrameCounter - l->startFrame) * 1024u));
     EXPECT_FLOAT_EQ(light_ColorSlots[18][0], g);
   }
   int falling = 0;

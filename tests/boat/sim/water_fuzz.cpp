@@ -46,10 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   water_Init();
   const int n = 1 + in.Byte() % 8;
   const uint8_t options = in.Byte();
-  const r2build::Track t = waterfuzz::Row(in, n, [](Reader& r, int, r2build::TrackEdge& e) {
-    e.height = r.Small();
-    e.flat = r.Byte() & 1;
-  });
+  const r2build::Track t = waterfuzz::Row(in, n,
+                                          [](Reader& r, int, r2build::TrackEdge& e)
+                                          {
+                                            e.height = r.Small();
+                                            e.flat = r.Byte() & 1;
+                                          });
   TrackRecord* track = boat_fakes::PlaceTrack(r2build::TrackEntry("HFUZZ______", t));
   if (!track)
     return 0;

@@ -77,8 +77,7 @@ template <typename EdgeFn> r2build::Track Row(Reader& in, int n, EdgeFn edge)
 // waves, span, waterfall flags) by `edgeWord` (in, word), then each sector's amplitude and
 // opacity (words 2-3) by `sectorWord` (in).
 template <typename EdgeWordFn, typename SectorWordFn>
-void WriteWater(TrackRecord* track, int n, Reader& in, EdgeWordFn edgeWord,
-                SectorWordFn sectorWord)
+void WriteWater(TrackRecord* track, int n, Reader& in, EdgeWordFn edgeWord, SectorWordFn sectorWord)
 {
   for (int e = 0; e <= n; ++e)
   {

@@ -74,12 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   waterfall_Startup();
   const int n = 1 + in.Byte() % 8;
   const uint8_t options = in.Byte();
-  r2build::Track t = waterfuzz::Row(in, n, [](Reader& r, int, r2build::TrackEdge& e) {
-    e.z += r.Small();
-    e.dz = r.Small();
-    e.height = r.Small() * 10.0f;
-    e.flat = r.Byte() & 1;
-  });
+  r2build::Track t = waterfuzz::Row(in, n,
+                                    [](Reader& r, int, r2build::TrackEdge& e)
+                                    {
+                                      e.z += r.Small();
+                                      e.dz = r.Small();
+                                      e.height = r.Small() * 10.0f;
+                                      e.flat = r.Byte() & 1;
+                                    });
   const int falls = in.Byte() % 5;
   for (int f = 0; f < falls; ++f)
   {

@@ -90,11 +90,11 @@ PhysBoat* Start()
     sector_Sectors[i].colorIntensity = 0.5f;
   }
   for (int k = 0; k < 2; ++k)
-    s_frames[k] = Load(boatassets::WaterFrameName('A', 'B', k), boatassets::WaterFrameTexture(k),
-                       false);
+    s_frames[k] =
+        Load(boatassets::WaterFrameName('A', 'B', k), boatassets::WaterFrameTexture(k), false);
   for (int j = 0; j < 4; ++j)
-    s_falls[j] = Load(boatassets::WaterfallTextureName('A', j), boatassets::WaterfallTexture(j),
-                      true);
+    s_falls[j] =
+        Load(boatassets::WaterfallTextureName('A', j), boatassets::WaterfallTexture(j), true);
   water_SetTextures(reinterpret_cast<void**>(s_frames), 2, s_falls, 4, 0.1f);
   waterfall_SetTextures(s_falls, 4);
   water_AllowReflections(1);
@@ -123,7 +123,8 @@ void DrawBed(const float* at)
   for (int i = 0; i < N; ++i)
     for (int k = 0; k < N; ++k)
     {
-      const float x0 = at[0] + TILE * static_cast<float>(i - N / 2), z0 = at[2] + TILE * static_cast<float>(k - 4);
+      const float x0 = at[0] + TILE * static_cast<float>(i - N / 2),
+                  z0 = at[2] + TILE * static_cast<float>(k - 4);
       const float c[4][2] = {{x0, z0}, {x0 + TILE, z0}, {x0 + TILE, z0 + TILE}, {x0, z0 + TILE}};
       for (int e : {0, 1, 2, 0, 2, 3})
       {
@@ -141,7 +142,8 @@ void DrawBed(const float* at)
     }
   const int mode = ps2mesh_AllocMode;
   ps2mesh_AllocMode = 0;
-  void* packet = ps2mesh_BuildStripPackets(static_cast<uint32_t>(n), v, nullptr, PS2MESH_LIST_UNTEXTURED);
+  void* packet =
+      ps2mesh_BuildStripPackets(static_cast<uint32_t>(n), v, nullptr, PS2MESH_LIST_UNTEXTURED);
   ps2mesh_AllocMode = mode;
   ASSERT_NE(packet, nullptr);
   ps2mesh_BeginObject(1);

@@ -173,7 +173,8 @@ TEST(WaterRows, ASectorGivesItsRowsAndTheClosingRows)
   ASSERT_EQ(water_StripPattern(16, 14, &tri), one.triangleCount);
   for (int t = 0; t < one.triangleCount; ++t)
     for (int e = 0; e < 3; ++e)
-      EXPECT_EQ(std::memcmp(&one.triangles[3 * t + e], &one.vertices[tri[t][e]], sizeof(WaterVertex)), 0)
+      EXPECT_EQ(
+          std::memcmp(&one.triangles[3 * t + e], &one.vertices[tri[t][e]], sizeof(WaterVertex)), 0)
           << "triangle " << t << " corner " << e;
 
   ASSERT_NE(Load({{0, 1000, 1080}}), nullptr);
@@ -244,7 +245,8 @@ TEST(WaterVertices, CountsFallByTwoAwayFromTheNearestRow)
 TEST(WaterStrips, PatternsJoinTwoRows)
 {
   water_InitDraw();
-  auto pattern = [](int n, int m) {
+  auto pattern = [](int n, int m)
+  {
     const uint8_t(*tri)[3] = nullptr;
     const int k = water_StripPattern(n, m, &tri);
     std::vector<std::vector<int>> out;
@@ -254,10 +256,12 @@ TEST(WaterStrips, PatternsJoinTwoRows)
   };
   using T = std::vector<std::vector<int>>;
   EXPECT_EQ(pattern(2, 2), (T{{2, 3, 1}, {1, 0, 2}}));
-  EXPECT_EQ(pattern(6, 4),
-            (T{{6, 1, 0}, {6, 7, 1}, {7, 2, 1}, {7, 3, 2}, {7, 8, 3}, {8, 4, 3}, {8, 9, 4}, {9, 5, 4}}));
-  EXPECT_EQ(pattern(4, 6),
-            (T{{4, 5, 0}, {5, 1, 0}, {5, 6, 1}, {6, 2, 1}, {6, 7, 2}, {7, 8, 2}, {8, 3, 2}, {8, 9, 3}}));
+  EXPECT_EQ(
+      pattern(6, 4),
+      (T{{6, 1, 0}, {6, 7, 1}, {7, 2, 1}, {7, 3, 2}, {7, 8, 3}, {8, 4, 3}, {8, 9, 4}, {9, 5, 4}}));
+  EXPECT_EQ(
+      pattern(4, 6),
+      (T{{4, 5, 0}, {5, 1, 0}, {5, 6, 1}, {6, 2, 1}, {6, 7, 2}, {7, 8, 2}, {8, 3, 2}, {8, 9, 3}}));
   // Every pair that occurs: n + m - 2 triangles over every vertex of both rows, each triangle
   // touching both rows; pairs that never occur have none.
   for (int n = 2; n <= 16; n += 2)

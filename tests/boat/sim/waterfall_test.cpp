@@ -59,9 +59,8 @@ TEST(BoatWaterfall, ColumnsAndTheTooWideWarning)
     float width;
     int columns;
     bool warned;
-  } cases[] = {{60, 2, false},    {30, 2, false},   {130, 3, false},
-               {1199, 20, false}, {1200, 20, true}, {5000, 20, true},
-               {2.4e11f, 20, true}, {INFINITY, 20, true}};
+  } cases[] = {{60, 2, false},   {30, 2, false},   {130, 3, false},     {1199, 20, false},
+               {1200, 20, true}, {5000, 20, true}, {2.4e11f, 20, true}, {INFINITY, 20, true}};
   for (const Case& c : cases)
   {
     Start();

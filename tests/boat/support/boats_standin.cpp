@@ -30,8 +30,7 @@ void MakeHull()
   }
 }
 
-template <int Boat>
-void Load(int kind, int slot, RacerRecord* racer, int wantLight)
+template <int Boat> void Load(int kind, int slot, RacerRecord* racer, int wantLight)
 {
   if (s_hull.bounds.cornerCount == 0)
     MakeHull();
@@ -101,12 +100,12 @@ void SetFailLoads(bool fail)
 
 // Weak: a test that links the boat types' own tables gets those.
 extern __attribute__((weak)) const char* const boatNames[BOAT_TYPES] = {
-    "Vuduror",   "Zizav Adado", "Dov Erezov", "Rizi Dovuzu", "Rivivuzoz", "Der Izuriv", "Zazazevav",
-    "Vavizira",  "Corvale",     "Dor Eze",    "RE Ravi",     "Hovercraft", "Vode Davar"};
-extern __attribute__((weak)) const BoatLoadFn boatLoadFns[BOAT_TYPES] = {Load<0>, Load<1>, Load<2>,  Load<3>, Load<4>,
-                                            Load<5>, Load<6>, Load<7>,  Load<8>, Load<9>,
-                                            Load<10>, Load<11>, Load<12>};
-extern __attribute__((weak)) const BoatFrameFn boatFrameFns[BOAT_TYPES] = {Frame, Frame, Frame, Frame, Frame, Frame, Frame,
-                                              Frame, Frame, Frame, Frame, Frame, Frame};
-extern __attribute__((weak)) const BoatDrawFn boatDrawFns[BOAT_TYPES] = {Draw, Draw, Draw, Draw, Draw, Draw, Draw,
-                                            Draw, Draw, Draw, Draw, Draw, Draw};
+    "Vuduror",  "Zizav Adado", "Dov Erezov", "Rizi Dovuzu", "Rivivuzoz",  "Der Izuriv", "Zazazevav",
+    "Vavizira", "Corvale",     "Dor Eze",    "RE Ravi",     "Hovercraft", "Vode Davar"};
+extern __attribute__((weak)) const BoatLoadFn boatLoadFns[BOAT_TYPES] = {
+    Load<0>, Load<1>, Load<2>, Load<3>,  Load<4>,  Load<5>, Load<6>,
+    Load<7>, Load<8>, Load<9>, Load<10>, Load<11>, Load<12>};
+extern __attribute__((weak)) const BoatFrameFn boatFrameFns[BOAT_TYPES] = {
+    Frame, Frame, Frame, Frame, Frame, Frame, Frame, Frame, Frame, Frame, Frame, Frame, Frame};
+extern __attribute__((weak)) const BoatDrawFn boatDrawFns[BOAT_TYPES] = {
+    Draw, Draw, Draw, Draw, Draw, Draw, Draw, Draw, Draw, Draw, Draw, Draw, Draw};

@@ -93,4 +93,4 @@ inline void StartLoopRace(int count, PhysBoat** boats, Orient* start)
     start[b] = ob->orient;
   }
 }
-}  // namespace boat_boats
+} // namespace boat_boats

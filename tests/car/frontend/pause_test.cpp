@@ -296,9 +296,9 @@ TEST_F(Pause, MenuCursorSkipsExitRaceOutsideARaceAndNeverWraps)
     uint32_t button;
     int to;
   };
-  const Case cases[] = {
-    {1, 0, PADQ_UP, 0},   {1, 4, PADQ_DOWN, 4}, {1, 2, PADQ_DOWN, 3}, {1, 4, PADQ_UP, 3},
-    {0, 2, PADQ_DOWN, 4}, {0, 4, PADQ_UP, 2},   {0, 1, PADQ_DOWN, 2}, {0, 0, PADQ_UP, 0}};
+  const Case cases[] = {{1, 0, PADQ_UP, 0},   {1, 4, PADQ_DOWN, 4}, {1, 2, PADQ_DOWN, 3},
+                        {1, 4, PADQ_UP, 3},   {0, 2, PADQ_DOWN, 4}, {0, 4, PADQ_UP, 2},
+                        {0, 1, PADQ_DOWN, 2}, {0, 0, PADQ_UP, 0}};
   for (const Case& c : cases)
   {
     SetUp();
@@ -399,8 +399,8 @@ TEST_F(Pause, ExitRaceAsksThenEndsTheRaceOnTheNextFrame)
   Frame();
   EXPECT_EQ(pause_Overlay.active, 0);
   EXPECT_EQ(g_paused, 0);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"OnExitConfirm 1 0", "OnExitConfirm 0 1",
-                                               "race_End 1 0"}));
+  EXPECT_EQ(g_calls,
+            (std::vector<std::string>{"OnExitConfirm 1 0", "OnExitConfirm 0 1", "race_End 1 0"}));
 }
 
 TEST_F(Pause, ExitGamePacksTheOptionsAndLeavesWithStartBlocked)
@@ -552,8 +552,8 @@ TEST_F(Pause, CardChecksAskBeforeSaving)
        AUTOSAVE_OVERWRITE, AUTOSAVE_SAVING},
       {"changed, no save", [] { g_cardChanged = 1; }, AUTOSAVE_CARD_CHANGED, -1},
       {"wrong type", [] { g_mcSlots[0].wrongType = 1; }, AUTOSAVE_WRONG_CARD, -1},
-      {"no room", [] { g_mcSlots[0].hasIcon = 0, g_mcSlots[0].freeSpace = 196; },
-       AUTOSAVE_NO_ROOM, -1},
+      {"no room", [] { g_mcSlots[0].hasIcon = 0, g_mcSlots[0].freeSpace = 196; }, AUTOSAVE_NO_ROOM,
+       -1},
   };
   console::ee::InitKernel();
   for (const Case& c : cases)
@@ -601,8 +601,8 @@ TEST_F(Pause, CardChecksAskBeforeSaving)
 
 TEST_F(Pause, EachPressPlaysItsSoundAndClosingPlaysItOnceTheGameRuns)
 {
-  const Sound open{PAUSE_SOUND_OPEN, 1}, select{PAUSE_SOUND_SELECT, 1},
-      back{PAUSE_SOUND_BACK, 1}, cursor{PAUSE_SOUND_CURSOR, 1};
+  const Sound open{PAUSE_SOUND_OPEN, 1}, select{PAUSE_SOUND_SELECT, 1}, back{PAUSE_SOUND_BACK, 1},
+      cursor{PAUSE_SOUND_CURSOR, 1};
   struct Step
   {
     const char* what;
@@ -645,9 +645,9 @@ TEST_F(Pause, EachPressPlaysItsSoundAndClosingPlaysItOnceTheGameRuns)
   Frame();
   Frame(); // the cursor is placed on No
   ASSERT_EQ(pause_Overlay.autosaveStep, AUTOSAVE_UNFORMATTED);
-  for (const Step& s : {Step{"UP past No", PADQ_UP, 0, {}}, Step{"DOWN to Yes", PADQ_DOWN, 0, {cursor}},
-                        Step{"DOWN past Yes", PADQ_DOWN, 0, {}},
-                        Step{"CROSS", PADQ_CROSS, 0, {select}}})
+  for (const Step& s :
+       {Step{"UP past No", PADQ_UP, 0, {}}, Step{"DOWN to Yes", PADQ_DOWN, 0, {cursor}},
+        Step{"DOWN past Yes", PADQ_DOWN, 0, {}}, Step{"CROSS", PADQ_CROSS, 0, {select}}})
   {
     g_sounds.clear();
     Frame(s.pressed, 0, s.released);

@@ -144,10 +144,12 @@ TEST_F(LoadScreen, PacketsAreNotSentWhileTheThreadExists)
 {
   std::vector<std::string> trace;
   // The packet chains go through VIF1; the loading thread's own drawing goes through the GIF.
-  ee::DmaController().SetTrace([&](const std::string& line) {
-    if (line.find("VIF1") != std::string::npos)
-      trace.push_back(line);
-  });
+  ee::DmaController().SetTrace(
+      [&](const std::string& line)
+      {
+        if (line.find("VIF1") != std::string::npos)
+          trace.push_back(line);
+      });
   dmaPktInit();
   loadEffectStart();
   dmaPktEnd();

@@ -197,8 +197,12 @@ void fontDrawText(float x, float y, const char* text)
   for (const char* p = text; *p; ++p)
   {
     const auto c = static_cast<unsigned char>(*p);
-    shown += c == 0x7f ? "(R)" : c == 0x80 ? "(X)" : c == 0x82 ? "(T)" : c == 0x8b ? "(M)"
-           : c == 0x8c ? "(Z)" : std::string(1, *p);
+    shown += c == 0x7f   ? "(R)"
+             : c == 0x80 ? "(X)"
+             : c == 0x82 ? "(T)"
+             : c == 0x8b ? "(M)"
+             : c == 0x8c ? "(Z)"
+                         : std::string(1, *p);
   }
   g_lines.push_back({x, y, g_scale, shown});
 }
@@ -298,8 +302,8 @@ constexpr int ROW_CONTROLLER = 0, ROW_SAVE = 1, ROW_LOAD = 2, ROW_RESET = 3, ROW
 TEST_F(OptionsMenuTest, TheListShowsSixRowsWrapsBothWaysAndUpWinsOverCross)
 {
   EXPECT_EQ(Run(), 0);
-  const char* const rows[] = {"Controller Setup", "Save", "Load", "Reset Scores", "Autosave: On",
-                              "Bonus Content"};
+  const char* const rows[] = {"Controller Setup", "Save",         "Load",
+                              "Reset Scores",     "Autosave: On", "Bonus Content"};
   for (int i = 0; i < 6; ++i)
   {
     const Line* l = Find(rows[i]);
@@ -485,22 +489,42 @@ TEST_F(CardPagesTest, SaveMessagesByCard)
     float scale;
   };
   const Case cases[] = {
-      {"no card", false, false, false, false, 8000,
+      {"no card",
+       false,
+       false,
+       false,
+       false,
+       8000,
        {"No memory card ", "(8MB)(for PlayStation(R)2) in", "MEMORY CARD slot 1. If",
         "you continue, auto-save", "will be disabled."},
        0.8f},
-      {"unformatted, with a multitap", true, false, false, true, 0,
+      {"unformatted, with a multitap",
+       true,
+       false,
+       false,
+       true,
+       0,
        {"Memory card", "(8MB)(for PlayStation(R)2) in", "MEMORY CARD slot 1-A is",
         "unformatted, Format memory", "card (8MB)(for PlayStation(R)2)?"},
        0.8f},
-      {"no room", true, true, false, false, 100,
+      {"no room",
+       true,
+       true,
+       false,
+       false,
+       100,
        {"Insufficient free space on memory", "card (8MB)(for PlayStation(R)2) in ",
         "MEMORY CARD slot 1. Corvale", "Arcade Trovelle3 requires (196)KB ",
         "of free space to save all game", "data. If you continue, auto-save", "will be disabled."},
        0.77f},
-      {"no room but the title directory is there", true, true, true, false, 100,
-       {"Saving data. do not remove ", "memory card", "(8MB)(for PlayStation(R)2)", "controller, or ",
-        "reset/switch off the console."},
+      {"no room but the title directory is there",
+       true,
+       true,
+       true,
+       false,
+       100,
+       {"Saving data. do not remove ", "memory card", "(8MB)(for PlayStation(R)2)",
+        "controller, or ", "reset/switch off the console."},
        0.8f},
   };
   for (const Case& c : cases)
@@ -587,11 +611,11 @@ TEST_F(CardPagesTest, AnUnformattedCardDeclinedOrFormattedThenSaved)
   }
   EXPECT_TRUE(g_calls.empty());
   Run();
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"StoreSettings", "Save0", "StoreSettings", "Save1",
-                                               SELECT}));
+  EXPECT_EQ(g_calls,
+            (std::vector<std::string>{"StoreSettings", "Save0", "StoreSettings", "Save1", SELECT}));
   Run();
-  EXPECT_EQ(Texts(), (std::vector<std::string>{"High scores and settings were",
-                                               "saved successfully."}));
+  EXPECT_EQ(Texts(),
+            (std::vector<std::string>{"High scores and settings were", "saved successfully."}));
   Run(CROSS);
   EXPECT_EQ(optmenu_State.page, OPTIONS_PAGE_LIST);
   EXPECT_TRUE(AllAutosave(1));
@@ -642,16 +666,32 @@ TEST_F(CardPagesTest, LoadMessagesByCard)
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"no card", false, false, false, false,
+      {"no card",
+       false,
+       false,
+       false,
+       false,
        {"No memory card", "(8MB)(for PlayStation(R)2) in ", "MEMORY CARD slot 1. If you",
         " continue, scores and settings", " will not be loaded."}},
-      {"unformatted", true, false, false, false,
+      {"unformatted",
+       true,
+       false,
+       false,
+       false,
        {"Memory card", "(8MB)(for PlayStation(R)2) in", "MEMORY CARD slot 1 is ", "unformatted."}},
-      {"the save but no icon.sys", true, true, false, true,
+      {"the save but no icon.sys",
+       true,
+       true,
+       false,
+       true,
        {"Memory card", "(8MB)(for PlayStation(R)2) in", "MEMORY CARD slot 1 has ",
         "no valid data for this game.", "If you continue, scores and",
         "settings will not be loaded."}},
-      {"both", true, true, true, true,
+      {"both",
+       true,
+       true,
+       true,
+       true,
        {"Loading data. do not remove ", "memory card", "(8MB)(for PlayStation(R)2)",
         "controller, or reset/switch", "off the console."}},
   };
@@ -695,8 +735,8 @@ TEST_F(CardPagesTest, LoadingTakesTheOptionsOnlyWithAGoodSave)
   Confirm();
   Idle(41);
   Run();
-  EXPECT_EQ(Texts(), (std::vector<std::string>{"High scores and settings were",
-                                               "loaded successfully."}));
+  EXPECT_EQ(Texts(),
+            (std::vector<std::string>{"High scores and settings were", "loaded successfully."}));
   EXPECT_EQ(record.vibration, 0u);
   EXPECT_EQ(record.autosave, 0u);
   EXPECT_EQ(g_handoffBlock.payload[0], 7);

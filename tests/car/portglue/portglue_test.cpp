@@ -278,22 +278,30 @@ TEST(RemovedScreen, WordingByVideoStandardPortAndMultitap)
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-    {0, 0, 1,
-     {"CONTROLLER REMOVED", "The DUALSHOCK(R)2 analog controller is",
-      "not detected. Please insert the", "DUALSHOCK(R)2 analog controller to",
-      "controller port 1, and press (X) to", "continue."}},
-    {1, 0, 2,
-     {"CONTROLLER REMOVED", "The analog controller (DUALSHOCK(R)2) is",
-      "not detected. Please attach the analog", "controller (DUALSHOCK(R)2) to controller",
-      "port 2, and press (X) to continue."}},
-    {1, 1, 1,
-     {"CONTROLLER REMOVED", "The analog controller (DUALSHOCK(R)2) is",
-      "not detected. Please attach the analog", "controller (DUALSHOCK(R)2) to controller",
-      "port 1-A, and press (X) to continue."}},
-    {0, 1, 2,
-     {"CONTROLLER REMOVED", "The DUALSHOCK(R)2 analog controller is",
-      "not detected. Please insert the", "DUALSHOCK(R)2 analog controller to",
-      "controller port 1-B, and press (X) to", "continue."}},
+      {0,
+       0,
+       1,
+       {"CONTROLLER REMOVED", "The DUALSHOCK(R)2 analog controller is",
+        "not detected. Please insert the", "DUALSHOCK(R)2 analog controller to",
+        "controller port 1, and press (X) to", "continue."}},
+      {1,
+       0,
+       2,
+       {"CONTROLLER REMOVED", "The analog controller (DUALSHOCK(R)2) is",
+        "not detected. Please attach the analog", "controller (DUALSHOCK(R)2) to controller",
+        "port 2, and press (X) to continue."}},
+      {1,
+       1,
+       1,
+       {"CONTROLLER REMOVED", "The analog controller (DUALSHOCK(R)2) is",
+        "not detected. Please attach the analog", "controller (DUALSHOCK(R)2) to controller",
+        "port 1-A, and press (X) to continue."}},
+      {0,
+       1,
+       2,
+       {"CONTROLLER REMOVED", "The DUALSHOCK(R)2 analog controller is",
+        "not detected. Please insert the", "DUALSHOCK(R)2 analog controller to",
+        "controller port 1-B, and press (X) to", "continue."}},
   };
   for (const Case& c : cases)
   {
@@ -323,8 +331,8 @@ TEST(ScreenSize, BandsFromTheLevel)
     int level, x, y;
     size_t bands;
   };
-  const Case cases[] = {{20, 20, 15, 4}, {1, 1, 0, 4}, {0, 0, 0, 0}, {-30, 0, 0, 0},
-                        {150, 100, 75, 4}, {-150, 0, 0, 0}};
+  const Case cases[] = {{20, 20, 15, 4}, {1, 1, 0, 4},      {0, 0, 0, 0},
+                        {-30, 0, 0, 0},  {150, 100, 75, 4}, {-150, 0, 0, 0}};
   for (const Case& c : cases)
   {
     fade_SetLevel(c.level);
@@ -337,9 +345,9 @@ TEST(ScreenSize, BandsFromTheLevel)
   fade_SetLevel(20);
   g_shapes.clear();
   fade_Draw(0);
-  EXPECT_EQ(g_shapes, (std::vector<std::string>{"rect 0,0-640,15 a 255", "rect 0,433-640,448 a 255",
-                                               "rect 0,15-20,433 a 255",
-                                               "rect 620,15-640,433 a 255"}));
+  EXPECT_EQ(g_shapes,
+            (std::vector<std::string>{"rect 0,0-640,15 a 255", "rect 0,433-640,448 a 255",
+                                      "rect 0,15-20,433 a 255", "rect 620,15-640,433 a 255"}));
   fade_SetLevel(0);
 }
 
@@ -353,10 +361,10 @@ TEST(Launch, ArgumentsAndPathFromTheStartUpFlags)
     const char* args[4];
   };
   const Case cases[] = {
-    {1, 1, 1, "hub.elf", "cdrom0:\\HUB.ELF", {"", "-ll", "", "-nologo"}},
-    {0, 0, 1, "hub.elf", "host0:hub.elf", {"-hdd", "-ll", "-nodi", "-nologo"}},
-    {0, 1, 0, "hub.elf", "host0:hub.elf", {"-hdd", "", "", "-nologo"}},
-    {1, 1, 0, "Hub.Elf", "cdrom0:\\HUB.ELF", {"", "", "", "-nologo"}},
+      {1, 1, 1, "hub.elf", "cdrom0:\\HUB.ELF", {"", "-ll", "", "-nologo"}},
+      {0, 0, 1, "hub.elf", "host0:hub.elf", {"-hdd", "-ll", "-nodi", "-nologo"}},
+      {0, 1, 0, "hub.elf", "host0:hub.elf", {"-hdd", "", "", "-nologo"}},
+      {1, 1, 0, "Hub.Elf", "cdrom0:\\HUB.ELF", {"", "", "", "-nologo"}},
   };
   for (const Case& c : cases)
   {
@@ -393,8 +401,8 @@ TEST(TitlePrompt, InvitationsBlinkByFortiesOnTheBackgroundsSwitches)
       alphas.push_back(titleprompt_Alpha());
     }
   }
-  EXPECT_EQ(alphas, (std::vector<int>{215, 175, 135, 95, 55, 15, 0, 40, 80, 120, 160, 200, 240,
-                                      255, 215}));
+  EXPECT_EQ(alphas,
+            (std::vector<int>{215, 175, 135, 95, 55, 15, 0, 40, 80, 120, 160, 200, 240, 255, 215}));
   ASSERT_EQ(g_lines.size(), 3u);
   EXPECT_EQ(g_lines[0].text, "Press START button to Play");
   EXPECT_FLOAT_EQ(g_lines[0].x, 162);

@@ -1,7 +1,8 @@
 // screens_picture_test.cpp -- the port screens drawn by the boat racer's build into frames of
 // the headless GS with the platform font: the controller-removed screen, the pause menu and the
-// screen-size bands, the title prompt. Each frame goes to a PNG in the build folder; the checks find the texts'
-// light pixels on the lines where the layout puts them and the black bands at the edges.
+// screen-size bands, the title prompt. Each frame goes to a PNG in the build folder; the checks
+// find the texts' light pixels on the lines where the layout puts them and the black bands at the
+// edges.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -70,7 +71,6 @@ namespace
 {
 using shown_pixel::Rgb;
 using shown_pixel::Shown;
-
 
 bool Light(const Rgb& c)
 {
@@ -154,7 +154,7 @@ TEST_F(Screens, PauseMenuAndScreenSizeBands)
   pause_Overlay.active = 1;
   pause_Overlay.page = PAUSE_PAGE_MENU;
   Frame([] { pause_DrawOverlay(); }, "pause_menu");
-  EXPECT_GT(LightIn(120, 300, 45, 62), 20);  // "PAUSE MENU"
+  EXPECT_GT(LightIn(120, 300, 45, 62), 20);   // "PAUSE MENU"
   EXPECT_GT(LightIn(268, 360, 110, 128), 20); // "RESUME"
   EXPECT_GT(LightIn(248, 380, 230, 248), 20); // "EXIT GAME"
   // "EXIT RACE" is grey outside a race: no light pixels on its line.
@@ -174,7 +174,7 @@ TEST_F(Screens, TitlePrompt)
 {
   titleprompt_ResetTimer();
   Frame([] { titleprompt_Draw(0); }, "title_prompt");
-  EXPECT_GT(LightIn(90, 250, 20, 38), 20);   // the game's title
+  EXPECT_GT(LightIn(90, 250, 20, 38), 20);    // the game's title
   EXPECT_GT(LightIn(162, 440, 300, 318), 40); // "Press START button to Play"
   EXPECT_GT(LightIn(200, 420, 325, 343), 20); // "Press [] for Options"
   EXPECT_EQ(LightIn(100, 540, 200, 280), 0);  // no controller picture loaded: nothing there

@@ -45,7 +45,8 @@ void Put(const fs::path& path, const std::vector<uint8_t>& bytes)
 {
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 uint8_t* Block()
@@ -77,14 +78,8 @@ protected:
     padInit();
     mcInit();
   }
-  static void TearDownTestSuite()
-  {
-    fs::remove_all(s_dir);
-  }
-  fs::path Title() const
-  {
-    return s_dir / "slot1" / "BASLUS-37580";
-  }
+  static void TearDownTestSuite() { fs::remove_all(s_dir); }
+  fs::path Title() const { return s_dir / "slot1" / "BASLUS-37580"; }
   // A title directory the compilation made earlier, with other programs' saves in it.
   void MakeTitleDir()
   {

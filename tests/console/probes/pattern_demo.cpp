@@ -37,8 +37,7 @@ uint64_t Xyz(int x, int y)
 
 uint64_t Rgba(uint32_t r, uint32_t g, uint32_t b)
 {
-  return r | (g << 8) | (static_cast<uint64_t>(b) << 16) | (0x80ull << 24) |
-         (0x3F800000ull << 32);
+  return r | (g << 8) | (static_cast<uint64_t>(b) << 16) | (0x80ull << 24) | (0x3F800000ull << 32);
 }
 
 void Rect(Packet& p, int x0, int y0, int x1, int y1, uint64_t colour)

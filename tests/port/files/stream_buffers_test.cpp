@@ -70,9 +70,9 @@ TEST(StreamBuffers, UnpackedFilesAreReadWholeOrInHalvesOfTheBuffer)
     int32_t largest; // bytes of the largest request
   };
   const Case cases[] = {
-      {0, false, 0, 0},          {1, false, 1, 64},         {16385, false, 1, 16448},
-      {65536, false, 1, 65536},  {65537, false, 3, 32768},  {262300, false, 9, 32768},
-      {30000, true, 1, 0},       {200000, true, 0, 16384},
+      {0, false, 0, 0},         {1, false, 1, 64},        {16385, false, 1, 16448},
+      {65536, false, 1, 65536}, {65537, false, 3, 32768}, {262300, false, 9, 32768},
+      {30000, true, 1, 0},      {200000, true, 0, 16384},
   };
   for (const Case& c : cases)
   {

@@ -49,7 +49,8 @@ void WriteSeeds()
     b = static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 16);
   fuzz_seeds::Write("packed_text", Input(true, 40000, mkimg::PackBytes(text)));
   fuzz_seeds::Write("packed_noise", Input(true, 20000, mkimg::PackBytes(noise)));
-  fuzz_seeds::Write("packed_small", Input(true, 300, mkimg::PackBytes({text.begin(), text.begin() + 300})));
+  fuzz_seeds::Write("packed_small",
+                    Input(true, 300, mkimg::PackBytes({text.begin(), text.begin() + 300})));
   fuzz_seeds::Write("stored", Input(false, 20000, noise));
 }
 } // namespace
@@ -79,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fake_server::Server& s = fake_server::Get();
     std::lock_guard g(s.lock);
     s.files.clear();
-    s.files.push_back({"f\\fuzz.bin", fake_server::Bytes(data + 4, data + size), unpacked,
-                       packed ? 1u : 0u});
+    s.files.push_back(
+        {"f\\fuzz.bin", fake_server::Bytes(data + 4, data + size), unpacked, packed ? 1u : 0u});
   }
   const int ch = diStreamOpen("f\\fuzz.bin");
   if (ch < 0)

@@ -36,9 +36,9 @@ TEST(FontGlyphs, FixedEntriesAndRows)
     int code;
     FontGlyph glyph;
   };
-  for (const Case& c : {Case{32, {1, 1, 10, 36}}, Case{'A', {161, 38, 17, 36}},
-                        Case{'W', {1, 112, 21, 36}}, Case{127, {55, 186, 18, 36}},
-                        Case{128, {75, 186, 21, 36}}, Case{140, {177, 223, 29, 36}}})
+  for (const Case& c :
+       {Case{32, {1, 1, 10, 36}}, Case{'A', {161, 38, 17, 36}}, Case{'W', {1, 112, 21, 36}},
+        Case{127, {55, 186, 18, 36}}, Case{128, {75, 186, 21, 36}}, Case{140, {177, 223, 29, 36}}})
   {
     const FontGlyph& g = g_fontGlyphs[c.code];
     EXPECT_EQ(g.u, c.glyph.u) << c.code;
@@ -103,7 +103,9 @@ TEST(FontLayout, GlyphsBlanksMissingCodesAndWrap)
   // A code without a glyph draws an empty rectangle and advances one scaled unit.
   g_drawn.clear();
   fontSetScale(2.0f, 2.0f);
-  fontDrawText(10, 10, "\xC8" "A");
+  fontDrawText(10, 10,
+               "\xC8"
+               "A");
   ASSERT_EQ(g_drawn.size(), 2u);
   EXPECT_FLOAT_EQ(g_drawn[0].first.x, g_drawn[0].second.x);
   EXPECT_FLOAT_EQ(g_drawn[1].first.x, 12);

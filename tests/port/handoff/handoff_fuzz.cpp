@@ -111,8 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (valid && g_handoffBlock.size > HANDOFF_PAYLOAD_MAX)
     __builtin_trap();
   (void)handoffOptionsValid();
-  static const int classic_sizes[] = {0, 1, 5120, 23564, 24580, HANDOFF_PAYLOAD_MAX,
-                                      HANDOFF_PAYLOAD_MAX + 1, -1};
+  static const int classic_sizes[] = {
+      0, 1, 5120, 23564, 24580, HANDOFF_PAYLOAD_MAX, HANDOFF_PAYLOAD_MAX + 1, -1};
   (void)handoffClassicIsValid(classic_sizes[(mode >> 3) & 7]);
   GameOptionInfo options[HANDOFF_OPTION_RECORDS];
   GetGameOptionInfo(options, sizeof options);

@@ -94,12 +94,12 @@ TEST(InitBoot, FromTheHostModulePathsKeepTheirCase)
     std::ofstream(root / "modules2" / name) << "CONSOLE STAND-IN MODULE\n";
   const std::string out = Boot("-hdd -nodi -diprof", "CONSOLE_HOST_ROOT=" + root.string());
   ExpectInOrder(out, STEPS);
-  ExpectInOrder(out, {"init: 1 arguments parsed: from the host",
-                      "init: reboot the I/O processor with host0:modules2\\ioprp280.img",
-                      "init: load module host0:modules2\\sio2man.irx",
-                      "init: load module host0:modules2\\hub_d.irx",
-                      "init: 21 no disk image", "init: 23 disk image open: 0",
-                      "init: 24 sound volume restored, start-up done"});
+  ExpectInOrder(out,
+                {"init: 1 arguments parsed: from the host",
+                 "init: reboot the I/O processor with host0:modules2\\ioprp280.img",
+                 "init: load module host0:modules2\\sio2man.irx",
+                 "init: load module host0:modules2\\hub_d.irx", "init: 21 no disk image",
+                 "init: 23 disk image open: 0", "init: 24 sound volume restored, start-up done"});
   // From the host the drive is never asked; without the image no profile file is named.
   EXPECT_EQ(out.find("disc type"), std::string::npos) << out;
   EXPECT_EQ(out.find("read profile"), std::string::npos) << out;
@@ -145,7 +145,7 @@ TEST(InitBoot, FailedLoadsAreRetriedWithTheirMessage)
   ExpectInOrder(out, {"init: load module cdrom0:\\MODULES2\\MCMAN.IRX;1",
                       "Can't load irx: cdrom0:\\MODULES2\\MCMAN.IRX;1",
                       "init: load module cdrom0:\\MODULES2\\HUB_D.IRX;1",
-                      "Can't load irx: cdrom0:\\MODULES2\\HUB_D.IRX;1",
-                      "init: 15 modules loaded", "probe: start-up done"});
+                      "Can't load irx: cdrom0:\\MODULES2\\HUB_D.IRX;1", "init: 15 modules loaded",
+                      "probe: start-up done"});
 }
 } // namespace

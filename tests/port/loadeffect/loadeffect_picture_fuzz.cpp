@@ -45,7 +45,8 @@ std::vector<uint8_t> TopRows(const std::vector<uint8_t>& x16, uint32_t bytes)
 {
   X16Header header{};
   std::memcpy(&header, x16.data(), sizeof(header));
-  const int rows = std::max(1, std::min<int>(header.height, static_cast<int>(bytes / (2u * header.width))));
+  const int rows =
+      std::max(1, std::min<int>(header.height, static_cast<int>(bytes / (2u * header.width))));
   std::vector<uint16_t> pixels(static_cast<size_t>(header.width) * rows);
   std::memcpy(pixels.data(), x16.data() + X16_HEADER_SIZE, pixels.size() * 2);
   return loadpics::X16(header.width, rows, header.flags, pixels);
@@ -96,7 +97,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   console::ee::GsResetGraph(console::ee::GS_INTERLACE, console::ee::GS_NTSC, console::ee::GS_FIELD);
   d2dInitScreen(0);
   d2dInitBuffers16();
-  std::atexit([] { std::error_code ec; fs::remove_all(g_file.parent_path().parent_path().parent_path(), ec); });
+  std::atexit(
+      []
+      {
+        std::error_code ec;
+        fs::remove_all(g_file.parent_path().parent_path().parent_path(), ec);
+      });
   return 0;
 }
 
@@ -109,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   fake_server::AddFile(NAME, file, (data[0] & 1) != 0);
   {
     std::ofstream out(g_file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    out.write(reinterpret_cast<const char*>(file.data()),
+              static_cast<std::streamsize>(file.size()));
   }
   const int opaque = (data[0] >> 1) & 1;
   X16Header header{};

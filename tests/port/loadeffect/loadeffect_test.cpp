@@ -60,7 +60,6 @@ void WritePicture(const fs::path& path, int w, int h)
   out.write(reinterpret_cast<const char*>(pixels.data()), bytes);
 }
 
-
 void Frames(int n)
 {
   for (int i = 0; i < n; i++)

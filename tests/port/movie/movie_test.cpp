@@ -319,8 +319,8 @@ TEST(MovieDemux, ResynchronisesOnTheNextStartCode)
 {
   auto packet = [](uint8_t id, std::initializer_list<uint8_t> payload)
   {
-    Bytes p = {0x00, 0x00, 0x01, id, 0x00, static_cast<uint8_t>(3 + payload.size()), 0x81, 0x00,
-               0x00};
+    Bytes p = {0x00, 0x00, 0x01, id, 0x00, static_cast<uint8_t>(3 + payload.size()),
+               0x81, 0x00, 0x00};
     p.insert(p.end(), payload);
     return p;
   };
@@ -345,8 +345,13 @@ TEST(MovieDemux, ResynchronisesOnTheNextStartCode)
     sceMpeg mp;
     ASSERT_EQ(sceMpegCreate(&mp, work.data(), static_cast<int>(work.size())), 0);
     sceMpegAddStrCallback(
-        &mp, sceMpegStrM2V, 0, [](const uint8_t* data, int length, void*)
-        { seen.emplace_back(data, data + length); return 1; }, nullptr);
+        &mp, sceMpegStrM2V, 0,
+        [](const uint8_t* data, int length, void*)
+        {
+          seen.emplace_back(data, data + length);
+          return 1;
+        },
+        nullptr);
     seen.clear();
     Bytes stream = c.between;
     for (uint8_t n : {1, 2, 3})

@@ -86,10 +86,15 @@ TEST(PadRun, ScriptedRunGivesTheStatesAndEdges)
   {
     ee::WaitVBlankStart();
     padRead();
-    Frame f{ee::VBlankCount(), padIsRemoved(0), padIsRemoved(1), g_padMultitapMode,
-            g_padPorts[1].port, g_padPorts[1].slot,
+    Frame f{ee::VBlankCount(),
+            padIsRemoved(0),
+            padIsRemoved(1),
+            g_padMultitapMode,
+            g_padPorts[1].port,
+            g_padPorts[1].slot,
             ee::PadCurrentId(g_padPorts[0].port, g_padPorts[0].slot),
-            padWasReleased(0, PS2_BUTTON_CROSS), padStickStep(0)};
+            padWasReleased(0, PS2_BUTTON_CROSS),
+            padStickStep(0)};
     frames.push_back(f);
   }
   auto at = [&](uint64_t field) -> const Frame&

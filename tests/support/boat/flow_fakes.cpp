@@ -101,7 +101,8 @@ bool GuardsIntact()
   static uint8_t guard[GUARD];
   if (guard[0] != GUARD_BYTE)
     std::memset(guard, GUARD_BYTE, GUARD);
-  return std::memcmp(s_block, guard, GUARD) == 0 && std::memcmp(s_block + GUARD + s_size, guard, GUARD) == 0;
+  return std::memcmp(s_block, guard, GUARD) == 0 &&
+         std::memcmp(s_block + GUARD + s_size, guard, GUARD) == 0;
 }
 
 uint8_t* LevelBase()
@@ -217,9 +218,8 @@ void RefuseOverruns(bool on)
   if (s_ll.mode == 1)
   {
     const std::string path = std::string("host0:") + name;
-    s_ll._fd = console::ee::FioOpen(path.c_str(),
-                                    console::ee::FIO_WRONLY | console::ee::FIO_CREAT |
-                                        console::ee::FIO_TRUNC);
+    s_ll._fd = console::ee::FioOpen(path.c_str(), console::ee::FIO_WRONLY | console::ee::FIO_CREAT |
+                                                      console::ee::FIO_TRUNC);
   }
   else if (s_ll.mode == 2)
   {
@@ -418,8 +418,8 @@ float WaterFrameTime()
   grClipWindow(0, 0, static_cast<uint32_t>(gfx_ClipRight), static_cast<uint32_t>(gfx_ClipBottom));
 }
 
-__attribute__((weak)) void water_SetTextures(void** frames, int frameCount, void** waves, int waveCount,
-                                              float frameTime)
+__attribute__((weak)) void water_SetTextures(void** frames, int frameCount, void** waves,
+                                             int waveCount, float frameTime)
 {
   std::vector<void*> call;
   for (int i = 0; i < frameCount; ++i)

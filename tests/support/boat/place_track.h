@@ -37,4 +37,4 @@ inline TrackRecord* PlaceTrack(const r2build::Entry& entry)
     }
   return reinterpret_cast<TrackRecord*>(data);
 }
-}  // namespace boat_fakes
+} // namespace boat_fakes

@@ -323,7 +323,6 @@ __attribute__((weak)) int circlecraft_OnObject(WorldOb* ob, int instance)
   return s_objectIdResult;
 }
 
-
 __attribute__((weak)) int campoint_OnObject(WorldOb* ob, int instance)
 {
   Log("campoint_OnObject %d/%d %d", ob->obClass, ob->obSubtype, instance);
@@ -381,7 +380,8 @@ __attribute__((weak)) int latedraw_OnObject(WorldOb* ob, int instance)
 
 __attribute__((weak)) void boats_HeadlightTripwire(WorldOb* ob, int argument, int forward)
 {
-  Log("boats_HeadlightTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+  Log("boats_HeadlightTripwire ob %d arg %d %s", Number(ob), argument,
+      forward ? "forwards" : "backwards");
 }
 
 [[gnu::weak]] void hud_OnRadarBurst(WorldOb* ob, int argument, int forward)
@@ -391,22 +391,26 @@ __attribute__((weak)) void boats_HeadlightTripwire(WorldOb* ob, int argument, in
 
 [[gnu::weak]] void hud_OnRadarStaticZone(WorldOb* ob, int argument, int forward)
 {
-  Log("hud_OnRadarStaticZone ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+  Log("hud_OnRadarStaticZone ob %d arg %d %s", Number(ob), argument,
+      forward ? "forwards" : "backwards");
 }
 
 [[gnu::weak]] void hud_OnRadarClearZone(WorldOb* ob, int argument, int forward)
 {
-  Log("hud_OnRadarClearZone ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+  Log("hud_OnRadarClearZone ob %d arg %d %s", Number(ob), argument,
+      forward ? "forwards" : "backwards");
 }
 
 __attribute__((weak)) void chasecam_SwayTripwireIn(WorldOb* ob, int argument, int forward)
 {
-  Log("chasecam_SwayTripwireIn ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+  Log("chasecam_SwayTripwireIn ob %d arg %d %s", Number(ob), argument,
+      forward ? "forwards" : "backwards");
 }
 
 __attribute__((weak)) void chasecam_SwayTripwireOut(WorldOb* ob, int argument, int forward)
 {
-  Log("chasecam_SwayTripwireOut ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+  Log("chasecam_SwayTripwireOut ob %d arg %d %s", Number(ob), argument,
+      forward ? "forwards" : "backwards");
 }
 
 __attribute__((weak)) void storm_OnTripwire(WorldOb* ob, int argument, int forward)
@@ -421,132 +425,158 @@ __attribute__((weak)) void storm_OnTripwire(WorldOb* ob, int argument, int forwa
 
 __attribute__((weak)) void arcjets_OnTripwireOn(WorldOb* ob, int argument, int forward)
 {
-  Log("arcjets_OnTripwireOn ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+  Log("arcjets_OnTripwireOn ob %d arg %d %s", Number(ob), argument,
+      forward ? "forwards" : "backwards");
 }
 
 __attribute__((weak)) void arcjets_OnTripwireOff(WorldOb* ob, int argument, int forward)
 {
-  Log("arcjets_OnTripwireOff ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+  Log("arcjets_OnTripwireOff ob %d arg %d %s", Number(ob), argument,
+      forward ? "forwards" : "backwards");
 }
 
 __attribute__((weak)) void switchscroll_OnTripwire(WorldOb* ob, int argument, int forward)
 {
-  Log("switchscroll_OnTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+  Log("switchscroll_OnTripwire ob %d arg %d %s", Number(ob), argument,
+      forward ? "forwards" : "backwards");
 }
 
 __attribute__((weak)) void flare_OnTripwireOff(WorldOb* ob, int argument, int forward)
 {
-  Log("flare_OnTripwireOff ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+  Log("flare_OnTripwireOff ob %d arg %d %s", Number(ob), argument,
+      forward ? "forwards" : "backwards");
 }
 
 __attribute__((weak)) void flare_OnTripwireOn(WorldOb* ob, int argument, int forward)
 {
-  Log("flare_OnTripwireOn ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+  Log("flare_OnTripwireOn ob %d arg %d %s", Number(ob), argument,
+      forward ? "forwards" : "backwards");
 }
 
 __attribute__((weak)) void audio_OnZoneTripwireA(WorldOb* ob, int argument, int forward)
 {
-  Log("audio_OnZoneTripwireA ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+  Log("audio_OnZoneTripwireA ob %d arg %d %s", Number(ob), argument,
+      forward ? "forwards" : "backwards");
 }
 
 __attribute__((weak)) void audio_OnZoneTripwireB(WorldOb* ob, int argument, int forward)
 {
-  Log("audio_OnZoneTripwireB ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+  Log("audio_OnZoneTripwireB ob %d arg %d %s", Number(ob), argument,
+      forward ? "forwards" : "backwards");
 }
 
 __attribute__((weak)) void lighthouse_OnTripwire(WorldOb* ob, int argument, int forward)
 {
-  Log("lighthouse_OnTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+  Log("lighthouse_OnTripwire ob %d arg %d %s", Number(ob), argument,
+      forward ? "forwards" : "backwards");
 }
 
 __attribute__((weak)) void dispgroup_OnTripwire(WorldOb* ob, int argument, int forward)
 {
-  Log("dispgroup_OnTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+  Log("dispgroup_OnTripwire ob %d arg %d %s", Number(ob), argument,
+      forward ? "forwards" : "backwards");
 }
 
 __attribute__((weak)) void sparkle_OnTripwire(WorldOb* ob, int argument, int forward)
 {
-  Log("sparkle_OnTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+  Log("sparkle_OnTripwire ob %d arg %d %s", Number(ob), argument,
+      forward ? "forwards" : "backwards");
 }
 
 __attribute__((weak)) void dockship_OnTripwire(WorldOb* ob, int argument, int forward)
 {
-  Log("dockship_OnTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+  Log("dockship_OnTripwire ob %d arg %d %s", Number(ob), argument,
+      forward ? "forwards" : "backwards");
 }
 
 __attribute__((weak)) void takeoff_OnTripwire(WorldOb* ob, int argument, int forward)
 {
-  Log("takeoff_OnTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+  Log("takeoff_OnTripwire ob %d arg %d %s", Number(ob), argument,
+      forward ? "forwards" : "backwards");
 }
 
 __attribute__((weak)) void audio_OnAnnouncerTripwire(WorldOb* ob, int argument, int forward)
 {
-  Log("audio_OnAnnouncerTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+  Log("audio_OnAnnouncerTripwire ob %d arg %d %s", Number(ob), argument,
+      forward ? "forwards" : "backwards");
 }
 
 __attribute__((weak)) void audio_OnSoundTripwire(WorldOb* ob, int argument, int forward)
 {
-  Log("audio_OnSoundTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+  Log("audio_OnSoundTripwire ob %d arg %d %s", Number(ob), argument,
+      forward ? "forwards" : "backwards");
 }
 
 __attribute__((weak)) void nile_OnStamperTripwire(WorldOb* ob, int argument, int forward)
 {
-  Log("nile_OnStamperTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+  Log("nile_OnStamperTripwire ob %d arg %d %s", Number(ob), argument,
+      forward ? "forwards" : "backwards");
 }
 
 __attribute__((weak)) void sarcophagus_OnTripwire(WorldOb* ob, int argument, int forward)
 {
-  Log("sarcophagus_OnTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+  Log("sarcophagus_OnTripwire ob %d arg %d %s", Number(ob), argument,
+      forward ? "forwards" : "backwards");
 }
 
 __attribute__((weak)) void nile_OnSlabTripwire(WorldOb* ob, int argument, int forward)
 {
-  Log("nile_OnSlabTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+  Log("nile_OnSlabTripwire ob %d arg %d %s", Number(ob), argument,
+      forward ? "forwards" : "backwards");
 }
 
 __attribute__((weak)) void nile_OnLightTripwire(WorldOb* ob, int argument, int forward)
 {
-  Log("nile_OnLightTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+  Log("nile_OnLightTripwire ob %d arg %d %s", Number(ob), argument,
+      forward ? "forwards" : "backwards");
 }
 
 __attribute__((weak)) void finale_OnStartTripwire(WorldOb* ob, int argument, int forward)
 {
-  Log("finale_OnStartTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+  Log("finale_OnStartTripwire ob %d arg %d %s", Number(ob), argument,
+      forward ? "forwards" : "backwards");
 }
 
 __attribute__((weak)) void nile_OnFollowerTripwire(WorldOb* ob, int argument, int forward)
 {
-  Log("nile_OnFollowerTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+  Log("nile_OnFollowerTripwire ob %d arg %d %s", Number(ob), argument,
+      forward ? "forwards" : "backwards");
 }
 
 __attribute__((weak)) void finale_OnResetTripwire(WorldOb* ob, int argument, int forward)
 {
-  Log("finale_OnResetTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+  Log("finale_OnResetTripwire ob %d arg %d %s", Number(ob), argument,
+      forward ? "forwards" : "backwards");
 }
 
 __attribute__((weak)) void finale_OnStormTripwire(WorldOb* ob, int argument, int forward)
 {
-  Log("finale_OnStormTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+  Log("finale_OnStormTripwire ob %d arg %d %s", Number(ob), argument,
+      forward ? "forwards" : "backwards");
 }
 
 __attribute__((weak)) void finale_OnStrikeTripwire(WorldOb* ob, int argument, int forward)
 {
-  Log("finale_OnStrikeTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+  Log("finale_OnStrikeTripwire ob %d arg %d %s", Number(ob), argument,
+      forward ? "forwards" : "backwards");
 }
 
 __attribute__((weak)) void nile_OnFlickerTripwire(WorldOb* ob, int argument, int forward)
 {
-  Log("nile_OnFlickerTripwire ob %d arg %d %s", Number(ob), argument, forward ? "forwards" : "backwards");
+  Log("nile_OnFlickerTripwire ob %d arg %d %s", Number(ob), argument,
+      forward ? "forwards" : "backwards");
 }
 
-__attribute__((weak)) int phys_CollideWorldObject(WorldColl* racer, const float* n, const CollHit* hit)
+__attribute__((weak)) int phys_CollideWorldObject(WorldColl* racer, const float* n,
+                                                  const CollHit* hit)
 {
   Log("phys_CollideWorldObject ob %d normal (%.3f %.3f %.3f) depth %.3f surface %d",
       Number(racer->owner.get()), n[0], n[1], n[2], hit->depth, hit->surface);
   return s_physWorld;
 }
-__attribute__((weak)) int phys_CollideBoats(WorldColl* racer, WorldColl* other, const float* towards, const float* away,
-                      const float* point, const float* halfPush)
+__attribute__((weak)) int phys_CollideBoats(WorldColl* racer, WorldColl* other,
+                                            const float* towards, const float* away,
+                                            const float* point, const float* halfPush)
 {
   (void)away;
   Log("phys_CollideBoats ob %d with ob %d normal (%.3f %.3f %.3f) at (%.2f %.2f %.2f) half "
@@ -588,7 +618,7 @@ __attribute__((weak)) void sector_ComputeBounds()
     SectorCache* c = &sector_Caches[i];
     for (int k = 0; k < 8; ++k)
       c->bounds[3 * k] = c->c[2 * (k % 4)], c->bounds[3 * k + 1] = k < 4 ? -70.0f : 70.0f,
-      c->bounds[3 * k + 2] = c->c[2 * (k % 4) + 1];
+                    c->bounds[3 * k + 2] = c->c[2 * (k % 4) + 1];
   }
   Log("sector_ComputeBounds");
 }
@@ -616,14 +646,15 @@ __attribute__((weak)) void float_UpdateRig(WorldOb* ob)
 {
   Log("float_UpdateRig ob %d", Number(ob));
 }
-__attribute__((weak)) void float_InitRig(void* rig, const void* meshBounds, void* orient, int mode, void* body,
-                   float parameter)
+__attribute__((weak)) void float_InitRig(void* rig, const void* meshBounds, void* orient, int mode,
+                                         void* body, float parameter)
 {
   Log("float_InitRig mode %d param %g bounds %s orient %s body %s", mode,
       static_cast<double>(parameter), meshBounds ? "yes" : "no", orient ? "yes" : "no",
       body && rig ? "yes" : "no");
 }
-__attribute__((weak)) Waterfall* waterfall_Add(const float* start, const float* end, uint32_t kind, float sizeA, float sizeB)
+__attribute__((weak)) Waterfall* waterfall_Add(const float* start, const float* end, uint32_t kind,
+                                               float sizeA, float sizeB)
 {
   Log("waterfall_Add (%g %g %g) (%g %g %g) kind %u sizes %g %g", static_cast<double>(start[0]),
       static_cast<double>(start[1]), static_cast<double>(start[2]), static_cast<double>(end[0]),
@@ -690,7 +721,8 @@ __attribute__((weak)) void water_DrawVisible(uint32_t waterList, uint32_t count,
   Log("water_DrawVisible %s%u camera %d", waterList ? "list " : "no list ", count,
       SectorNumber(camera));
 }
-__attribute__((weak)) void water_DrawSectorList(const uint32_t* sectors, uint32_t count, Sector* sector)
+__attribute__((weak)) void water_DrawSectorList(const uint32_t* sectors, uint32_t count,
+                                                Sector* sector)
 {
   Log("water_DrawSectorList [%s] sector %d", SectorNumbers(sectors, count).c_str(),
       SectorNumber(sector));

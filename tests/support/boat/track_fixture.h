@@ -152,11 +152,12 @@ inline void SetUpTrackTerrain(uint8_t* track, uint32_t trackSize, const std::str
 // Places the mesh entries ('G') and then the track entry ('H', the first one) of a world's
 // entries in the level heap's low end as the loader would, with references by name between them
 // filled (textures, which this does not load, read as none) and every mesh set up (coarser
-// levels first, packets deferred), the track's terrain mesh too. The track, or null when the heap is short.
-// With `kept`, the meshes are placed and set up once: later calls whose level heap starts at the
-// same place copy their bytes back (the set-up record of each still holds) and place, link and
-// set up only the track. Every mesh of the entries must be the same from call to call.
-inline TrackRecord* PlaceWorld(const std::vector<r2build::Entry>& entries, PlacedMeshes* kept = nullptr)
+// levels first, packets deferred), the track's terrain mesh too. The track, or null when the heap
+// is short. With `kept`, the meshes are placed and set up once: later calls whose level heap starts
+// at the same place copy their bytes back (the set-up record of each still holds) and place, link
+// and set up only the track. Every mesh of the entries must be the same from call to call.
+inline TrackRecord* PlaceWorld(const std::vector<r2build::Entry>& entries,
+                               PlacedMeshes* kept = nullptr)
 {
   const r2build::Entry* trackEntry = nullptr;
   for (const r2build::Entry& e : entries)
@@ -207,7 +208,8 @@ inline TrackRecord* PlaceWorld(const std::vector<r2build::Entry>& entries, Place
     sizes[e.name] = size;
     return data;
   };
-  auto link = [&](const r2build::Entry& e) {
+  auto link = [&](const r2build::Entry& e)
+  {
     uint8_t* data = placed[e.name];
     for (const r2build::Reference& r : e.refs)
       if (!r.name.empty() && r.place + 4 <= sizes[e.name])

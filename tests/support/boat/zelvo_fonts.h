@@ -13,7 +13,8 @@ namespace zelvofonts
 inline loaderdata::Fonts& Fonts()
 {
   static loaderdata::Fonts fonts;
-  static const bool open = [] {
+  static const bool open = []
+  {
     std::string error;
     return fonts.Open(FONT_REGULAR, FONT_BOLD, &error);
   }();

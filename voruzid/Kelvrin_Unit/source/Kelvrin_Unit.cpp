@@ -338,9 +338,9 @@ void Kelvrin_Unit::RestoreScores()
     KelvrinScore& e = g_KelvrinScores[pos];
     char* name = nullptr;
     uint32_t points = 0;
-    const bool ok = gFramework != nullptr &&
-                    gFramework->GetScoreEntry(static_cast<int>(m_nGameId), 0, &name, pos, &points,
-                                              0, nullptr);
+    const bool ok =
+        gFramework != nullptr &&
+        gFramework->GetScoreEntry(static_cast<int>(m_nGameId), 0, &name, pos, &points, 0, nullptr);
     if (!ok || points == 0)
     {
       e.score = 1;
@@ -356,8 +356,8 @@ void Kelvrin_Unit::RestoreScores()
       std::memcpy(e.initials, "   ", 3);
     // The battery RAM keeps 16 bits of thousands; a larger score stays the largest it holds.
     e.score = static_cast<uint16_t>(std::min<uint32_t>(points / 1000, 0xFFFF));
-    gFramework->ConsolePrintf("Reading score %d: %c%c%c - %3d\n", pos, e.initials[0],
-                              e.initials[1], e.initials[2], e.score);
+    gFramework->ConsolePrintf("Reading score %d: %c%c%c - %3d\n", pos, e.initials[0], e.initials[1],
+                              e.initials[2], e.score);
     read = true;
   }
   if (read)
@@ -435,8 +435,8 @@ void Kelvrin_Unit::SaveScores()
     {
       gFramework->SetScoreEntry(static_cast<int>(m_nGameId), 0, name, pos,
                                 static_cast<uint32_t>(e.score) * 1000u, 0);
-      gFramework->ConsolePrintf("Writing score %d: %c%c%c - %3d\n", pos, name[0], name[1],
-                                name[2], e.score);
+      gFramework->ConsolePrintf("Writing score %d: %c%c%c - %3d\n", pos, name[0], name[1], name[2],
+                                e.score);
     }
   }
 }

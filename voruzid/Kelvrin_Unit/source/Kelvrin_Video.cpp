@@ -246,8 +246,7 @@ void Kelvrin_Unit::DrawTiles(uint8_t* buffer, uint32_t pitch, bool fullRedraw)
       const uint32_t mx = (tileX0 + tx) & 0xFF;
       const uint32_t mapAddress = mx | (my & 0x1F) << 8 | controlBit3 << 13 | ((my >> 5) & 7) << 14;
       // Map rows past the screen ROM (bits 5-7 of the row all set) read 0.
-      const uint32_t mapByte =
-          mapAddress < kScreenRomSize && screenROM ? screenROM[mapAddress] : 0;
+      const uint32_t mapByte = mapAddress < kScreenRomSize && screenROM ? screenROM[mapAddress] : 0;
       const uint32_t tile = mapByte | ((my >> 6) & 3) << 8 | controlHigh << 10;
       const uint32_t group = (tile >> 5) & 7;
       KelvrinTilePixels(buffer + ty * 8 * pitch + tx * 16, pitch,

@@ -59,8 +59,10 @@ std::vector<Rgb> Palette()
   p[8] = {150, 70, 10};
   p[9] = {190, 90, 20};
   p[10] = {120, 50, 10};
-  const Rgb ramps[5][2] = {{{5, 10, 40}, {90, 170, 255}},  {{25, 5, 40}, {230, 120, 255}},
-                           {{50, 20, 0}, {255, 170, 60}},  {{50, 5, 5}, {255, 90, 70}},
+  const Rgb ramps[5][2] = {{{5, 10, 40}, {90, 170, 255}},
+                           {{25, 5, 40}, {230, 120, 255}},
+                           {{50, 20, 0}, {255, 170, 60}},
+                           {{50, 5, 5}, {255, 90, 70}},
                            {{40, 40, 0}, {255, 255, 120}}};
   for (int k = 0; k < 5; k++)
     for (int s = 0; s < 32; s++)
@@ -123,7 +125,8 @@ std::vector<uint8_t> Zpr()
   {
     for (int k = 0; k < 5; k++)
     {
-      PutBe16(v, static_cast<size_t>(small[b] + 22 * k), static_cast<uint32_t>(900 - 100 * k - 10 * b));
+      PutBe16(v, static_cast<size_t>(small[b] + 22 * k),
+              static_cast<uint32_t>(900 - 100 * k - 10 * b));
       Name(v, small[b] + 2 + 22 * k, names[5 + k]);
     }
     Sum(v, small[b], small[b] + 110);
@@ -147,7 +150,8 @@ int main(int argc, char** argv)
   std::vector<uint8_t> rom((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (rom.empty() || rom.size() > PALETTE_ADDRESS)
   {
-    std::fprintf(stderr, "mkplov: %s is no program that ends below the palette at 0xB0000\n", argv[1]);
+    std::fprintf(stderr, "mkplov: %s is no program that ends below the palette at 0xB0000\n",
+                 argv[1]);
     return 1;
   }
   rom.resize(ROM_BYTES, 0);

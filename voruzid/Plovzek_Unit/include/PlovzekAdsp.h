@@ -25,7 +25,8 @@
 
 constexpr int PLOVZEK_ADSP_FIRST_RECORD = 0xA00;
 constexpr int PLOVZEK_ADSP_RECORD_WORDS = 24;
-constexpr int PLOVZEK_ADSP_MAX_RECORDS = (8192 - PLOVZEK_ADSP_FIRST_RECORD) / PLOVZEK_ADSP_RECORD_WORDS;
+constexpr int PLOVZEK_ADSP_MAX_RECORDS =
+    (8192 - PLOVZEK_ADSP_FIRST_RECORD) / PLOVZEK_ADSP_RECORD_WORDS;
 constexpr int PLOVZEK_ADSP_RUN_WORD = 0x1FFF;
 constexpr int PLOVZEK_ADSP_SAVED_BLOCKS = 0x959;
 constexpr int PLOVZEK_ADSP_ROM_WORDS = 0x30000;
@@ -79,7 +80,8 @@ int PlovzekAdspProcessObject();
 void PlovzekAdspCullObject();
 // An image polygon's record: its header, the n screen points, -1, -1; nothing once the caps are
 // reached (the full flag set).
-void PlovzekAdspEmitPolygon(uint16_t word, const AdspPoint* points, int n, int32_t z, int objectNumber);
+void PlovzekAdspEmitPolygon(uint16_t word, const AdspPoint* points, int n, int32_t z,
+                            int objectNumber);
 // A record into the depth list by the object's depth offset plus its depth.
 void PlovzekAdspWalkObjects(int objectNumber, int32_t position, int32_t depth);
 void PlovzekAdspResetDepthList();

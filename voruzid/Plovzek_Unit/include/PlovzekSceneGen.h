@@ -52,7 +52,8 @@ inline std::vector<uint16_t> Rom()
 {
   tarn_scene::Builder b;
   b.rom.resize(ROM_WORDS, 0);
-  const auto model = [&b](const std::vector<tarn_scene::Vec>& v, const std::vector<tarn_scene::Face>& f,
+  const auto model = [&b](const std::vector<tarn_scene::Vec>& v,
+                          const std::vector<tarn_scene::Face>& f,
                           const std::vector<tarn_scene::Group>& g)
   {
     b.next = (b.next + 3) & ~3u;
@@ -73,8 +74,10 @@ inline std::vector<uint16_t> Rom()
     // Flat values 37 and 38: colour words 5 and 6.
     at[FAR_SEGMENT] = model(v, f, {{37, 0}, {38, 0}});
   }
-  at[BLOCK] = model(tarn_scene::BoxVertices(120, 120, 120), tarn_scene::BoxFaces(), {{5, 0}, {7, 0}, {9, 0}});
-  at[FAR_BLOCK] = model(tarn_scene::BoxVertices(120, 120, 120), tarn_scene::BoxFaces(), {{40, 0}, {41, 0}, {42, 0}});
+  at[BLOCK] = model(tarn_scene::BoxVertices(120, 120, 120), tarn_scene::BoxFaces(),
+                    {{5, 0}, {7, 0}, {9, 0}});
+  at[FAR_BLOCK] = model(tarn_scene::BoxVertices(120, 120, 120), tarn_scene::BoxFaces(),
+                        {{40, 0}, {41, 0}, {42, 0}});
   for (int m = 0; m < MODELS; m++)
     b.rom[static_cast<size_t>(m)] = static_cast<uint16_t>(at[m] / 4);
   return b.rom;

@@ -303,13 +303,12 @@ void PlovzekAdspWalkObjects(int objectNumber, int32_t position, int32_t depth)
   AdspDepthRecord* r = a.depth.r;
   if (a.nodes >= PLOVZEK_DEPTH_NODES)
     return;
-  const int32_t key =
-      a.objects > 0 ? Wrap(U(a.depthOffset) + U(depth)) : PLOVZEK_FIRST_OBJECT_KEY;
+  const int32_t key = a.objects > 0 ? Wrap(U(a.depthOffset) + U(depth)) : PLOVZEK_FIRST_OBJECT_KEY;
   const uint16_t n = static_cast<uint16_t>(a.nodes++);
   r[n] = {key, 0, 0, static_cast<uint16_t>(objectNumber), static_cast<uint16_t>(position)};
   const int32_t t = Wrap(U(key) - 16u);
-  uint16_t at = a.lastInserted >= FIRST_NODE ? static_cast<uint16_t>(a.lastInserted)
-                                             : r[NEAR2].farLink;
+  uint16_t at =
+      a.lastInserted >= FIRST_NODE ? static_cast<uint16_t>(a.lastInserted) : r[NEAR2].farLink;
   uint16_t farSide, nearSide;
   if (r[at].key < t)
   {

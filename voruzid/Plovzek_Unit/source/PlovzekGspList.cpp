@@ -343,24 +343,28 @@ uint16_t PlovzekGspFillPolygon(GspCursor& c, uint16_t count)
         // The next rows are above the window: k of them at once, as row() would leave them
         // (the edges and the pattern stepped k times, the registers of the last of them that
         // has a span).
-        const int64_t k = std::min({int64_t{n} - i, int64_t{firstRow} - 1 - y, int64_t{lastRow} - y + 1});
+        const int64_t k =
+            std::min({int64_t{n} - i, int64_t{firstRow} - 1 - y, int64_t{lastRow} - y + 1});
         const int32_t left0 = left, right0 = right;
         const uint32_t pattern0 = pattern;
         for (int64_t j = k; j >= 1; j--)
         {
-          const int32_t l = Step(left0, int64_t{ls} * j), r = Step(right0, static_cast<int64_t>(static_cast<int32_t>(rs)) * j);
+          const int32_t l = Step(left0, int64_t{ls} * j),
+                        r = Step(right0, static_cast<int64_t>(static_cast<int32_t>(rs)) * j);
           if (r < l)
             continue;
           B(GSP_DADDR) = static_cast<int32_t>(Xy(l >> 16, static_cast<int>(y + j)));
           B(GSP_DYDX) = static_cast<int32_t>(Xy(Between(l, r), 1));
           setupPending = true;
-          pendingColour = static_cast<int32_t>(RotateLeft(pattern0, static_cast<uint32_t>(4 * (j - 1))));
+          pendingColour =
+              static_cast<int32_t>(RotateLeft(pattern0, static_cast<uint32_t>(4 * (j - 1))));
           break;
         }
         left = Step(left0, int64_t{ls} * k);
         right = Step(right0, static_cast<int64_t>(static_cast<int32_t>(rs)) * k);
         y += static_cast<int>(k);
-        B(GSP_COLOR1) = static_cast<int32_t>(RotateLeft(pattern0, static_cast<uint32_t>(4 * (k - 1))));
+        B(GSP_COLOR1) =
+            static_cast<int32_t>(RotateLeft(pattern0, static_cast<uint32_t>(4 * (k - 1))));
         pattern = RotateLeft(pattern0, static_cast<uint32_t>(4 * k));
         i += static_cast<int>(k) - 1;
         continue;

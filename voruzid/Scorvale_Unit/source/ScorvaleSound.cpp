@@ -11,14 +11,15 @@ using MC::SoundCallRecord;
 std::vector<SoundCallRecord> BuildTable()
 {
   static char names[75][20];
-  static const uint32_t kills1[] = {33, 34, 35, 36, 38, 39, 40, 41, 43, 45, 47, 48, 49, 50,
-                                    51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 62, 63, 64, 65,
-                                    66, 67, 68, 69, 70, 71, 72, 73, 74, 0};
+  static const uint32_t kills1[] = {33, 34, 35, 36, 38, 39, 40, 41, 43, 45, 47, 48, 49,
+                                    50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 62, 63,
+                                    64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 0};
   static const uint32_t kills31[] = {19, 20, 21, 22, 23, 0};
   static const uint32_t kills37[] = {33, 34, 35, 36, 0};
   static const uint32_t kills42[] = {38, 39, 40, 41, 0};
   std::vector<SoundCallRecord> t;
-  auto sample = [&](uint32_t call, uint32_t kind) {
+  auto sample = [&](uint32_t call, uint32_t kind)
+  {
     std::snprintf(names[call], sizeof names[call], "scorvale-%u.wav", call);
     t.push_back({call, reinterpret_cast<uintptr_t>(names[call]), kind, 0, 0});
   };

@@ -264,13 +264,13 @@ void Scorvale_Unit::SoundCommand(uint8_t c)
   else if (c == 18)
   {
     s_pfnSoundCall(s_nMusicCommand >= 10 && s_nMusicCommand <= 17 ? 266 + (s_nMusicCommand - 10)
-                                                                   : 18);
+                                                                  : 18);
     s_nMusicCommand = 0;
   }
   else if (c == 24)
   {
     s_pfnSoundCall(s_nMusicCommand >= 19 && s_nMusicCommand <= 23 ? 275 + (s_nMusicCommand - 19)
-                                                                   : 24);
+                                                                  : 24);
     s_nMusicCommand = 0;
   }
   else if (c == 26 || c == 28 || c == 30)
@@ -410,8 +410,8 @@ void Scorvale_Unit::SaveScores()
   for (int i = 0; i < kScoreEntries; ++i)
   {
     const uint32_t at = base + 5u * static_cast<uint32_t>(i);
-    const uint32_t score = static_cast<uint32_t>(ReadTable(at)) << 16 | ReadTable(at + 1) << 8 |
-                           ReadTable(at + 2);
+    const uint32_t score =
+        static_cast<uint32_t>(ReadTable(at)) << 16 | ReadTable(at + 1) << 8 | ReadTable(at + 2);
     char initials[4];
     NumberToInitials(static_cast<uint32_t>(ReadTable(at + 3)) << 8 | ReadTable(at + 4), initials);
     gFramework->SetScoreEntry(0, 0, initials, i, score >> 1, 0);

@@ -27,14 +27,14 @@
 namespace
 {
 constexpr int RATE = classic_content::TONE_RATE;
-constexpr size_t TARN_ROAD_ADDRESS = 0x0E0000;  // ROAD in tarn.s
-constexpr int TARN_ROAD_RECORDS = 96;           // header included
+constexpr size_t TARN_ROAD_ADDRESS = 0x0E0000;    // ROAD in tarn.s
+constexpr int TARN_ROAD_RECORDS = 96;             // header included
 constexpr size_t TARN_PALETTE_ADDRESS = 0x0E4000; // SCENEPAL in tarn.s
 constexpr size_t TARN_IMAGE_ADDRESS = 0x0E5000;   // SIGNIMAGE in tarn.s
 constexpr int TARN_IMAGE_SIZE = 16;
 // LOOP in tarn.s: the road loop's objects, the window's bank 1 (more than the 4 KB bank 0 has left)
 constexpr size_t TARN_LOOP_ADDRESS = 0x0E8000;
-constexpr size_t TARN_GAUGE_ADDRESS = 0x0E2000;   // GAUGEIMAGE in tarn.s: the dials' face
+constexpr size_t TARN_GAUGE_ADDRESS = 0x0E2000; // GAUGEIMAGE in tarn.s: the dials' face
 constexpr int TARN_GAUGE_SIZE = 64;
 // BEZEL in tarn.s (the window's bank 2) and PICTURES (bank 3): the small dials' face, the two
 // mode pictures and the mirror, 0x800 bytes apart.
@@ -70,7 +70,7 @@ std::vector<uint8_t> Nvram()
   std::memcpy(&v[1078], settings, sizeof settings);
   CheckWord(v, 1078, 1086);
   static const char* NAMES[10] = {"TARN", "VELO", "ROAD", "KERB", "APEX",
-                                  "GRID", "LAP", "PITS", "FLAG", "DUST"};
+                                  "GRID", "LAP",  "PITS", "FLAG", "DUST"};
   for (int b = 0; b < 3; b++)
     for (int k = 0; k < 10; k++)
     {
@@ -95,14 +95,15 @@ std::vector<uint8_t> Nvram()
 std::vector<uint16_t> ScenePalette()
 {
   std::vector<uint16_t> v = {0};
-  const auto add = [&](int entry, int r, int g, int b) {
+  const auto add = [&](int entry, int r, int g, int b)
+  {
     v.push_back(static_cast<uint16_t>(entry));
     v.push_back(static_cast<uint16_t>(r << 8 | g));
     v.push_back(static_cast<uint16_t>(b));
     v[0]++;
   };
-  const int flat[8][3] = {{40, 170, 60},  {30, 120, 200}, {200, 200, 210}, {230, 140, 30},
-                          {180, 90, 20},  {120, 60, 10},  {90, 90, 100},   {120, 120, 130}};
+  const int flat[8][3] = {{40, 170, 60}, {30, 120, 200}, {200, 200, 210}, {230, 140, 30},
+                          {180, 90, 20}, {120, 60, 10},  {90, 90, 100},   {120, 120, 130}};
   for (int i = 0; i < 8; i++)
     add(20 + i, flat[i][0], flat[i][1], flat[i][2]);
   const int hue[3][3] = {{60, 200, 255}, {255, 120, 200}, {150, 255, 120}};
@@ -110,8 +111,8 @@ std::vector<uint16_t> ScenePalette()
     for (int k = 0; k < 18; k++)
     {
       const double light = 0.25 + 0.75 * k / 17.0;
-      add(32 * (h + 1) + k, static_cast<int>(hue[h][0] * light), static_cast<int>(hue[h][1] * light),
-          static_cast<int>(hue[h][2] * light));
+      add(32 * (h + 1) + k, static_cast<int>(hue[h][0] * light),
+          static_cast<int>(hue[h][1] * light), static_cast<int>(hue[h][2] * light));
     }
   return v;
 }
@@ -310,7 +311,8 @@ int main(int argc, char** argv)
     return 1;
   if (rom.empty() || rom.size() > TARN_ROAD_ADDRESS)
   {
-    std::fprintf(stderr, "mktarn: %s is no program that ends below the road table at 0xE0000\n", argv[1]);
+    std::fprintf(stderr, "mktarn: %s is no program that ends below the road table at 0xE0000\n",
+                 argv[1]);
     return 1;
   }
   rom.resize(0x100000, 0);
@@ -318,7 +320,8 @@ int main(int argc, char** argv)
   // then the words, high byte first.
   const std::vector<uint16_t> road = tarn_road::Words(TARN_ROAD_RECORDS);
   size_t at = TARN_ROAD_ADDRESS;
-  const auto put = [&](uint16_t w) {
+  const auto put = [&](uint16_t w)
+  {
     rom[at++] = static_cast<uint8_t>(w >> 8);
     rom[at++] = static_cast<uint8_t>(w);
   };
@@ -366,9 +369,12 @@ int main(int argc, char** argv)
   {
     const SimDspRoadRecord& r = records[i];
     const bool wall = SimDspInsideCode(r) == 5;
-    put(static_cast<uint16_t>(wall ? tarn_scene::WALL : i % 2 ? tarn_scene::LOOP_A : tarn_scene::LOOP_B));
+    put(static_cast<uint16_t>(wall    ? tarn_scene::WALL
+                              : i % 2 ? tarn_scene::LOOP_A
+                                      : tarn_scene::LOOP_B));
     const int16_t* m = r.m;
-    for (int w : {int{m[4]}, -m[5], int{m[3]}, -m[7], int{m[8]}, -m[6], int{m[1]}, -m[2], int{m[0]}})
+    for (int w :
+         {int{m[4]}, -m[5], int{m[3]}, -m[7], int{m[8]}, -m[6], int{m[1]}, -m[2], int{m[0]}})
       put(static_cast<uint16_t>(w));
     putPosition({r.origin[1], -r.origin[2], r.origin[0]});
   }

@@ -35,15 +35,15 @@ struct AdspPipeline
   int32_t romIndex;
   int32_t objectCount;
   int32_t scanCount;
-  int32_t firstRecord;   // first record in drawing order, 0 = none
+  int32_t firstRecord; // first record in drawing order, 0 = none
   int32_t currentRecord;
-  int32_t polygonEnd;    // k of the last run
-  int32_t orderEnd;      // e of the last run
+  int32_t polygonEnd; // k of the last run
+  int32_t orderEnd;   // e of the last run
   // The current object, for the per-object work.
-  int32_t r0;            // radius
-  uint16_t colourGroup;  // shade bits
+  int32_t r0;           // radius
+  uint16_t colourGroup; // shade bits
   int32_t depthBias;
-  int32_t header[2];     // level-of-detail and far distances
+  int32_t header[2]; // level-of-detail and far distances
   int32_t model;
   int32_t page;
   uint16_t flags;

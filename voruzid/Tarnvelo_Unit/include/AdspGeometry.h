@@ -18,16 +18,17 @@
 // Everything coming from the ROM is bounded: at most ADSP_MAX_ENTRIES vertices and normals are
 // transformed, a polygon naming entry 0, an entry past nv + nn or one not transformed is
 // dropped, as is one of more than ADSP_MAX_POLYGON_VERTICES vertices; group tables and streams
-// end at their page's end, and the walks' reads are bounded (ADSP_MAX_OBJECT_WALK). A clip that would need more than the polygon's vertices plus five
-// (only a polygon that is not convex can) drops the polygon.
+// end at their page's end, and the walks' reads are bounded (ADSP_MAX_OBJECT_WALK). A clip that
+// would need more than the polygon's vertices plus five (only a polygon that is not convex can)
+// drops the polygon.
 #pragma once
 
 #include <cstdint>
 
-constexpr int ADSP_MAX_POLYGONS = 490;       // polygons a run
-constexpr int ADSP_MAX_WORDS = 8100;         // output words used + polygons emitted, a run
-constexpr int ADSP_BANK_WORDS = 8192;        // the output bank
-constexpr int ADSP_MAX_ENTRIES = 2048;       // transformed vertices and normals of a model
+constexpr int ADSP_MAX_POLYGONS = 490; // polygons a run
+constexpr int ADSP_MAX_WORDS = 8100;   // output words used + polygons emitted, a run
+constexpr int ADSP_BANK_WORDS = 8192;  // the output bank
+constexpr int ADSP_MAX_ENTRIES = 2048; // transformed vertices and normals of a model
 constexpr int ADSP_MAX_POLYGON_VERTICES = 32;
 constexpr int ADSP_CLIP_VERTICES = ADSP_MAX_POLYGON_VERTICES + 5;
 constexpr int ADSP_NEAR_Z = 100;
@@ -102,12 +103,13 @@ public:
 };
 
 // M = V^T O in 1.14: M[3i + j] = (O[j] V[i] + O[3 + j] V[3 + i] + O[6 + j] V[6 + i]) >> 14.
-void AdspMatrixMultiply(const int16_t objectRotation[9], const int16_t viewRotation[9], int16_t m[9]);
+void AdspMatrixMultiply(const int16_t objectRotation[9], const int16_t viewRotation[9],
+                        int16_t m[9]);
 // Fills the table from the model; returns the group table's ROM word index.
 int32_t AdspTransformVertices(AdspSink& sink, const AdspObject& object, AdspTable& table);
 // Walks the groups from the group table and emits the object's polygons; stops at an overflow.
-void AdspTransformAndClip(AdspSink& sink, AdspRun& run, const AdspView& view, const AdspObject& object,
-                          const AdspTable& table, int32_t groupTable);
+void AdspTransformAndClip(AdspSink& sink, AdspRun& run, const AdspView& view,
+                          const AdspObject& object, const AdspTable& table, int32_t groupTable);
 
 // The colour word of a flat or shaded polygon of colour value v with its normal (1.14).
 uint16_t AdspShadePolygon(const AdspView& view, int v, const int16_t normal[3], int32_t maxZ);
@@ -117,12 +119,13 @@ int32_t AdspApplyFog(const AdspView& view, int32_t s, int32_t maxZ);
 // rule (any vertex nearer than 200 drops it, no planes).
 int AdspClipPolygon(const AdspVertex* in, int n, AdspVertex* out, bool image);
 bool AdspCheckImageDepth(const AdspVertex* v, int n);
-void AdspProject(AdspSink& sink, const AdspView& view, const AdspVertex* v, int n, AdspPoint* screen);
+void AdspProject(AdspSink& sink, const AdspView& view, const AdspVertex* v, int n,
+                 AdspPoint* screen);
 // A scan record for the GSP's polygon fill (screen points clamped to 0..511).
 void AdspEmitPolygon(AdspSink& sink, AdspRun& run, uint16_t word, const AdspPoint* points, int n,
                      int32_t maxZ, int objectNumber);
-void AdspEmitImagePolygon(AdspSink& sink, AdspRun& run, uint16_t word, const AdspPoint* points, int n,
-                          int32_t maxZ, int objectNumber);
+void AdspEmitImagePolygon(AdspSink& sink, AdspRun& run, uint16_t word, const AdspPoint* points,
+                          int n, int32_t maxZ, int objectNumber);
 // The polygon caps: true (and the flag set) when no record may be emitted; a record of `words`
 // words must also leave room for the drawing order before the bank's end.
 bool AdspOverflow(AdspRun& run, int words);

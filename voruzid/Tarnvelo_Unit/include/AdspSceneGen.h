@@ -76,7 +76,8 @@ public:
   // positions are), each face's normal from
   // its winding (clockwise seen from outside: the side the fill takes as front), the faces of a
   // group in one stream. Returns the model's word index.
-  uint32_t Model(const std::vector<Vec>& vertices, const std::vector<Face>& faces, const std::vector<Group>& groups)
+  uint32_t Model(const std::vector<Vec>& vertices, const std::vector<Face>& faces,
+                 const std::vector<Group>& groups)
   {
     const uint32_t model = next;
     const int nv = static_cast<int>(vertices.size()), nn = static_cast<int>(faces.size());
@@ -94,7 +95,8 @@ public:
       const Vec &a = vertices[f.v[0]], &b = vertices[f.v[1]], &c = vertices[f.v[2]];
       const double e1[3] = {double(b.x - a.x), double(b.y - a.y), double(b.z - a.z)};
       const double e2[3] = {double(c.x - b.x), double(c.y - b.y), double(c.z - b.z)};
-      double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+      double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                     e1[0] * e2[1] - e1[1] * e2[0]};
       const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
       for (double& x : n)
         Put(static_cast<uint16_t>(std::lround(16384.0 * x / len)));
@@ -118,7 +120,8 @@ public:
         Put(0xFFFF);
       }
       rom[table + 2 * g] = static_cast<uint16_t>(stream);
-      rom[table + 2 * g + 1] = static_cast<uint16_t>(groups[g].colour | (count & 63) << 6 | groups[g].type << 12);
+      rom[table + 2 * g + 1] =
+          static_cast<uint16_t>(groups[g].colour | (count & 63) << 6 | groups[g].type << 12);
     }
     return model;
   }
@@ -127,7 +130,8 @@ public:
   {
     const int at = 9 * index;
     rom[at] = static_cast<uint16_t>(radius);
-    const uint32_t values[4] = {static_cast<uint32_t>(detail), static_cast<uint32_t>(far), 2 * modelA, 2 * modelB};
+    const uint32_t values[4] = {static_cast<uint32_t>(detail), static_cast<uint32_t>(far),
+                                2 * modelA, 2 * modelB};
     for (int i = 0; i < 4; i++)
     {
       rom[at + 1 + 2 * i] = static_cast<uint16_t>(values[i] >> 16);
@@ -142,7 +146,8 @@ private:
 // A box of half sizes (a, b, c); faces in groups 0, 1, 2 by axis (x, y, z).
 inline std::vector<Vec> BoxVertices(int a, int b, int c)
 {
-  return {{-a, b, -c}, {a, b, -c}, {a, -b, -c}, {-a, -b, -c}, {-a, b, c}, {a, b, c}, {a, -b, c}, {-a, -b, c}};
+  return {{-a, b, -c}, {a, b, -c}, {a, -b, -c}, {-a, -b, -c},
+          {-a, b, c},  {a, b, c},  {a, -b, c},  {-a, -b, c}};
 }
 inline std::vector<Face> BoxFaces()
 {
@@ -174,13 +179,15 @@ inline std::vector<uint16_t> Rom(std::array<uint32_t, HEADERS>* models = nullptr
   // Shaded colour values 1, 3 and 5 take palette ramps 32.., 64.., 96..; flat values (31 and
   // more) take entry value - 32: 52-59 are entries 20-27.
   const uint32_t cube = b.Model(BoxVertices(100, 100, 100), BoxFaces(), {{1, 0}, {3, 0}, {5, 0}});
-  const uint32_t flatCube = b.Model(BoxVertices(100, 100, 100), BoxFaces(), {{52, 0}, {53, 0}, {54, 0}});
-  const uint32_t bigCube = b.Model(BoxVertices(250, 250, 250), BoxFaces(), {{5, 0}, {1, 0}, {3, 0}});
+  const uint32_t flatCube =
+      b.Model(BoxVertices(100, 100, 100), BoxFaces(), {{52, 0}, {53, 0}, {54, 0}});
+  const uint32_t bigCube =
+      b.Model(BoxVertices(250, 250, 250), BoxFaces(), {{5, 0}, {1, 0}, {3, 0}});
   // A wedge along z: a triangle at each end, its slope facing -z and up.
-  const std::vector<Vec> wedge = {{-150, -80, -150}, {150, -80, -150}, {150, -80, 150}, {-150, -80, 150},
-                                  {-150, 80, 150}, {150, 80, 150}};
-  const std::vector<Face> wedgeFaces = {{{4, 5, 1, 0}, 0}, {{0, 1, 2, 3}, 1}, {{5, 4, 3, 2}, 1},
-                                        {{1, 5, 2}, 2}, {{4, 0, 3}, 2}};
+  const std::vector<Vec> wedge = {{-150, -80, -150}, {150, -80, -150}, {150, -80, 150},
+                                  {-150, -80, 150},  {-150, 80, 150},  {150, 80, 150}};
+  const std::vector<Face> wedgeFaces = {
+      {{4, 5, 1, 0}, 0}, {{0, 1, 2, 3}, 1}, {{5, 4, 3, 2}, 1}, {{1, 5, 2}, 2}, {{4, 0, 3}, 2}};
   const uint32_t wedgeModel = b.Model(wedge, wedgeFaces, {{55, 0}, {56, 0}, {57, 0}});
   // The road: sixteen 500-long stretches on y = 0 from z = -500, in two alternating colours,
   // the far ones first in their streams (each record then goes in at the depth list's near end).

@@ -24,18 +24,18 @@ constexpr uint32_t BOARD_GSP_BFILE_WORDS = 15;
 
 // The board's memories: fixed buffers that live as long as the program. The 68010 memories hold
 // big-endian words, the ADSP and graphics-processor memories little-endian 16-bit words.
-uint8_t* BoardProgramRom();      // "tarn.rom", page 0
-uint8_t* BoardMainRam();         // 0xFF8000-0xFFFFFF
-uint8_t* BoardNvram();           // "tarnzpr.dat", 0xFF4000-0xFF4FFF
-uint8_t* BoardWorkRam();         // 0x900000-0x910FFF shows its first 69,632 bytes
-uint8_t* BoardDataRom();         // "tarndsk.rom", 0x940000-0x95FFFF (mirrored up to 0x9FFFFF)
-uint8_t* BoardDspBank0();        // DSP port bank 0
-uint8_t* BoardSimRam();          // DSP port banks 0x60-0x63
-uint8_t* BoardAdspDataRam();     // 0x808000-0x80FFFF
+uint8_t* BoardProgramRom();  // "tarn.rom", page 0
+uint8_t* BoardMainRam();     // 0xFF8000-0xFFFFFF
+uint8_t* BoardNvram();       // "tarnzpr.dat", 0xFF4000-0xFF4FFF
+uint8_t* BoardWorkRam();     // 0x900000-0x910FFF shows its first 69,632 bytes
+uint8_t* BoardDataRom();     // "tarndsk.rom", 0x940000-0x95FFFF (mirrored up to 0x9FFFFF)
+uint8_t* BoardDspBank0();    // DSP port bank 0
+uint8_t* BoardSimRam();      // DSP port banks 0x60-0x63
+uint8_t* BoardAdspDataRam(); // 0x808000-0x80FFFF
 uint8_t* BoardAdspProgramRam(int bank); // 0x810000-0x817FFF, bank 0 or 1
-uint8_t* BoardAdspDataRom();     // "tarndsp.rom", not mapped
-uint8_t* BoardGspRam();          // through the graphics processor's host port
-uint8_t* BoardFrameMemory();     // four 128 KB buffers of 8-bit pixels
+uint8_t* BoardAdspDataRom();            // "tarndsp.rom", not mapped
+uint8_t* BoardGspRam();                 // through the graphics processor's host port
+uint8_t* BoardFrameMemory();            // four 128 KB buffers of 8-bit pixels
 uint8_t* BoardPaletteRam1();
 uint8_t* BoardPaletteRam2();
 uint32_t* BoardGspBFile();       // 15 registers

@@ -36,7 +36,7 @@ struct InputState
   uint8_t gas;
   uint8_t brake;
   uint8_t clutch;
-  uint8_t left;  // steering amounts 0..30
+  uint8_t left; // steering amounts 0..30
   uint8_t right;
   int8_t gear;
   int8_t menuWheel; // 0..86

@@ -111,7 +111,8 @@ struct GspObjectSlot
 // What the view parameters leave for the display interrupt and the display lists.
 struct GspViewOutputs
 {
-  uint16_t flags; // bit 0: lower screen bank 1 and overlay work; bit 3 outlines; bit 5 no right edges
+  uint16_t
+      flags; // bit 0: lower screen bank 1 and overlay work; bit 3 outlines; bit 5 no right edges
   uint16_t background;
   uint16_t panelOffsetSource;
   uint16_t panelParamSource;

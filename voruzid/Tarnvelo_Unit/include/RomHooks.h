@@ -8,10 +8,10 @@ constexpr int ROM_HOOKS = 16;
 
 struct RomHook
 {
-  uint32_t address;          // type 1: the hooked call target; type 2: the call site
-  uint32_t value;            // type 1: where the call continues instead
-  int (*handler)(int type);  // result ignored
-  uint32_t type;             // 0 free (ends the table), 1 replace the target, 2 notify
+  uint32_t address;         // type 1: the hooked call target; type 2: the call site
+  uint32_t value;           // type 1: where the call continues instead
+  int (*handler)(int type); // result ignored
+  uint32_t type;            // 0 free (ends the table), 1 replace the target, 2 notify
 };
 extern RomHook g_romHooks[ROM_HOOKS];
 

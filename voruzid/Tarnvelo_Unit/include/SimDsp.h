@@ -25,8 +25,8 @@ struct SimState
   alignas(8) uint8_t a[SIM_BLOCK_A_BYTES];
   alignas(8) uint8_t b[SIM_BLOCK_B_BYTES];
   alignas(8) uint8_t c[SIM_BLOCK_C_BYTES];
-  uint32_t cBytes;  // what the last fetch copied
-  uint32_t steps;   // model steps and resets run since the board reset
+  uint32_t cBytes; // what the last fetch copied
+  uint32_t steps;  // model steps and resets run since the board reset
   uint32_t resets;
 };
 extern SimState g_sim;

@@ -13,19 +13,22 @@
 
 namespace tarn_road
 {
-constexpr int32_t LENGTH = 320;  // 1/40 foot
+constexpr int32_t LENGTH = 320; // 1/40 foot
 constexpr int32_t WIDTH = 1600;
 constexpr int32_t WALL_WIDTH = 200;
 constexpr int WALL_EVERY = 24;
 
-inline uint32_t Flags(int inside, int outside) { return static_cast<uint32_t>(inside << 11 | outside << 8); }
+inline uint32_t Flags(int inside, int outside)
+{
+  return static_cast<uint32_t>(inside << 11 | outside << 8);
+}
 
 // records = the whole table, header included (at least 3).
 inline std::vector<SimDspRoadRecord> Records(int records)
 {
   const int n = records - 1;
   const int walls = (n + WALL_EVERY) / (WALL_EVERY + 1);
-  const int k = n - walls;  // loop records 1..k, walls k+1..n
+  const int k = n - walls; // loop records 1..k, walls k+1..n
   std::vector<SimDspRoadRecord> t(static_cast<size_t>(records));
   std::memset(t.data(), 0, t.size() * sizeof t[0]);
   t[0].origin[0] = n;
@@ -40,9 +43,15 @@ inline std::vector<SimDspRoadRecord> Records(int records)
     r.origin[0] = static_cast<int32_t>(std::lround(radius * std::cos(phi)));
     r.origin[1] = static_cast<int32_t>(std::lround(radius * std::sin(phi)));
     r.origin[2] = 0;
-    const int16_t m[9] = {static_cast<int16_t>(std::lround(16384 * tx)), static_cast<int16_t>(std::lround(16384 * nx)), 0,
-                          static_cast<int16_t>(std::lround(16384 * ty)), static_cast<int16_t>(std::lround(16384 * ny)), 0,
-                          0, 0, 16384};
+    const int16_t m[9] = {static_cast<int16_t>(std::lround(16384 * tx)),
+                          static_cast<int16_t>(std::lround(16384 * nx)),
+                          0,
+                          static_cast<int16_t>(std::lround(16384 * ty)),
+                          static_cast<int16_t>(std::lround(16384 * ny)),
+                          0,
+                          0,
+                          0,
+                          16384};
     std::memcpy(r.m, m, sizeof m);
     const int stretch = (i - 1) % 60;
     const int inside = stretch >= 40 && stretch < 48 ? 1 : stretch == 55 ? 7 : 2;
@@ -69,7 +78,8 @@ inline std::vector<SimDspRoadRecord> Records(int records)
     r = b;
     const int32_t shift = WIDTH / 2 + WALL_WIDTH / 2;
     for (int a = 0; a < 2; a++)
-      r.origin[a] = b.origin[a] + static_cast<int32_t>(std::lround(shift * b.m[3 * a + 1] / 16384.0));
+      r.origin[a] =
+          b.origin[a] + static_cast<int32_t>(std::lround(shift * b.m[3 * a + 1] / 16384.0));
     r.flags = Flags(5, 5);
     r.twist = 0;
     r.link[0] = r.link[1] = r.link[2] = -1;

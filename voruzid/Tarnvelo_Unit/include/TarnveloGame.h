@@ -43,8 +43,14 @@ constexpr int NV_RECORDS_CHECK = 1902;
 constexpr int NV_NAME_BYTES = 20;
 constexpr int TARNVELO_GAME_ID = 4;
 constexpr int TARNVELO_START_FRAMES = 211;
-inline int NvScoreOffset(int board, int k) { return 1096 + 240 * board + 24 * k; }
-inline int NvRecordOffset(int k) { return 1820 + 24 * k; }
+inline int NvScoreOffset(int board, int k)
+{
+  return 1096 + 240 * board + 24 * k;
+}
+inline int NvRecordOffset(int k)
+{
+  return 1820 + 24 * k;
+}
 
 void NvramWriteMasked(int offset, uint8_t value, uint8_t mask, int c1, int c2, int c3);
 void NvramSetOption(int offset, uint8_t value, uint8_t mask);

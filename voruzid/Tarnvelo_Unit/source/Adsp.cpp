@@ -22,14 +22,20 @@ constexpr uint32_t LIST_END_ADDRESS = 0x90016E;
 constexpr uint32_t LIST_DONE = 0x900178;
 constexpr int RECORD_MAP[8] = {0, 1, 3, 2, 5, 4, 7, 6};
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t Le16(const uint8_t* p)
+{
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 void PutLe16(uint8_t* p, uint16_t v)
 {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-uint8_t* Work(uint32_t address) { return BoardWorkRam() + (address - 0x900000); }
+uint8_t* Work(uint32_t address)
+{
+  return BoardWorkRam() + (address - 0x900000);
+}
 uint16_t Work16(uint32_t address)
 {
   const uint8_t* p = Work(address);
@@ -41,7 +47,10 @@ void PutWork16(uint32_t address, uint16_t v)
   p[0] = static_cast<uint8_t>(v >> 8);
   p[1] = static_cast<uint8_t>(v);
 }
-uint32_t Work32(uint32_t address) { return static_cast<uint32_t>(Work16(address)) << 16 | Work16(address + 2); }
+uint32_t Work32(uint32_t address)
+{
+  return static_cast<uint32_t>(Work16(address)) << 16 | Work16(address + 2);
+}
 void PutWork32(uint32_t address, uint32_t v)
 {
   PutWork16(address, static_cast<uint16_t>(v >> 16));
@@ -55,18 +64,35 @@ uint8_t* Word(uint32_t address)
   return memory + (address & 0x3FFE);
 }
 
-int32_t Data32(int i) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(AdspDataRead(i))) << 16 | static_cast<uint16_t>(AdspDataRead(i + 1))); }
+int32_t Data32(int i)
+{
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(AdspDataRead(i))) << 16 |
+                              static_cast<uint16_t>(AdspDataRead(i + 1)));
+}
 void PutData32(int i, int32_t v)
 {
   AdspDataWrite(i, static_cast<int32_t>(static_cast<uint32_t>(v) >> 16));
   AdspDataWrite(i + 1, v & 0xFFFF);
 }
-int32_t Rom32(int i) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(AdspRomRead(i))) << 16 | static_cast<uint16_t>(AdspRomRead(i + 1))); }
-int32_t DepthBias(int16_t word) { return word == 32767 ? 0x1000000 : word; }
-int RecordBase(int n) { return ADSP_FIRST_RECORD_WORD + ADSP_RECORD_WORDS * (n - 1); }
+int32_t Rom32(int i)
+{
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(AdspRomRead(i))) << 16 |
+                              static_cast<uint16_t>(AdspRomRead(i + 1)));
+}
+int32_t DepthBias(int16_t word)
+{
+  return word == 32767 ? 0x1000000 : word;
+}
+int RecordBase(int n)
+{
+  return ADSP_FIRST_RECORD_WORD + ADSP_RECORD_WORDS * (n - 1);
+}
 } // namespace
 
-uint8_t* AdspCurrentBank() { return BoardAdspProgramRam(g_adsp.bank == 2 ? 1 : 0); }
+uint8_t* AdspCurrentBank()
+{
+  return BoardAdspProgramRam(g_adsp.bank == 2 ? 1 : 0);
+}
 
 // ---- the 68010 side ------------------------------------------------------------------------
 uint8_t AdspRamRead8(uint32_t address)
@@ -111,7 +137,10 @@ void AdspRamWrite32(uint32_t address, uint32_t value)
 }
 
 // ---- word helpers --------------------------------------------------------------------------
-int16_t AdspDataRead(int i) { return static_cast<int16_t>(Le16(BoardAdspDataRam() + 2 * (i & (ADSP_WORDS - 1)))); }
+int16_t AdspDataRead(int i)
+{
+  return static_cast<int16_t>(Le16(BoardAdspDataRam() + 2 * (i & (ADSP_WORDS - 1))));
+}
 void AdspDataWrite(int i, int value)
 {
   PutLe16(BoardAdspDataRam() + 2 * (i & (ADSP_WORDS - 1)), static_cast<uint16_t>(value));
@@ -124,7 +153,10 @@ void AdspOutputWrite(int i, int value)
 {
   PutLe16(AdspCurrentBank() + 2 * (i & (ADSP_WORDS - 1)), static_cast<uint16_t>(value));
 }
-float AdspFixedToFloat(int v) { return static_cast<float>(static_cast<int16_t>(v)) * (1.0f / 16384.0f); }
+float AdspFixedToFloat(int v)
+{
+  return static_cast<float>(static_cast<int16_t>(v)) * (1.0f / 16384.0f);
+}
 
 // ---- the run -------------------------------------------------------------------------------
 void AdspStart()

@@ -14,9 +14,18 @@ AdspDepthList g_adspDepth;
 
 namespace
 {
-int32_t Wrap(uint32_t v) { return static_cast<int32_t>(v); }
-uint32_t U(int32_t v) { return static_cast<uint32_t>(v); }
-int RecordBase(int n) { return ADSP_FIRST_RECORD_WORD + ADSP_RECORD_WORDS * (n - 1); }
+int32_t Wrap(uint32_t v)
+{
+  return static_cast<int32_t>(v);
+}
+uint32_t U(int32_t v)
+{
+  return static_cast<uint32_t>(v);
+}
+int RecordBase(int n)
+{
+  return ADSP_FIRST_RECORD_WORD + ADSP_RECORD_WORDS * (n - 1);
+}
 int32_t Data32(int i)
 {
   return Wrap(static_cast<uint32_t>(static_cast<uint16_t>(AdspDataRead(i))) << 16 |
@@ -27,7 +36,10 @@ void PutData32(int i, int32_t v)
   AdspDataWrite(i, static_cast<int>(U(v) >> 16));
   AdspDataWrite(i + 1, v & 0xFFFF);
 }
-int64_t Abs64(int32_t v) { return std::llabs(static_cast<int64_t>(v)); }
+int64_t Abs64(int32_t v)
+{
+  return std::llabs(static_cast<int64_t>(v));
+}
 
 // The data ROM, the current output bank and the depth list with the object's bias.
 class BoardSink final : public AdspSink
@@ -44,7 +56,10 @@ BoardSink s_sink;
 AdspTable s_table;
 } // namespace
 
-void AdspResetSortList() { AdspResetDepthList(g_adspDepth); }
+void AdspResetSortList()
+{
+  AdspResetDepthList(g_adspDepth);
+}
 
 void AdspResetBounds()
 {
@@ -77,7 +92,8 @@ void AdspCullObject(int flagsWordIndex)
   int32_t v[3];
   for (int i = 0; i < 3; i++)
   {
-    const int64_t sum = static_cast<int64_t>(d[0]) * p.matrix[i] + static_cast<int64_t>(d[1]) * p.matrix[3 + i] +
+    const int64_t sum = static_cast<int64_t>(d[0]) * p.matrix[i] +
+                        static_cast<int64_t>(d[1]) * p.matrix[3 + i] +
                         static_cast<int64_t>(d[2]) * p.matrix[6 + i];
     v[i] = Wrap(static_cast<uint32_t>(static_cast<uint64_t>(sum >> 15)));
   }
@@ -160,7 +176,10 @@ AdspObject CurrentObject()
 }
 } // namespace
 
-void AdspMatrixMultiply() { AdspMatrixMultiply(g_adsp.objectMatrix, g_adsp.matrix, g_adsp.combined); }
+void AdspMatrixMultiply()
+{
+  AdspMatrixMultiply(g_adsp.objectMatrix, g_adsp.matrix, g_adsp.combined);
+}
 
 FUZZ_NO_HOOKS void AdspTransformVertices()
 {
@@ -180,4 +199,7 @@ void AdspTransformAndClip()
   AdspTransformAndClip(s_sink, g_adsp.run, view, CurrentObject(), s_table, p.groupTable);
 }
 
-void AdspEmitObjectOrder() { g_adsp.orderEnd = AdspEmitObjectOrder(s_sink, g_adsp.run, g_adspDepth); }
+void AdspEmitObjectOrder()
+{
+  g_adsp.orderEnd = AdspEmitObjectOrder(s_sink, g_adsp.run, g_adspDepth);
+}

@@ -12,8 +12,14 @@
 
 namespace
 {
-int32_t Wrap(uint32_t v) { return static_cast<int32_t>(v); }
-uint32_t U(int32_t v) { return static_cast<uint32_t>(v); }
+int32_t Wrap(uint32_t v)
+{
+  return static_cast<int32_t>(v);
+}
+uint32_t U(int32_t v)
+{
+  return static_cast<uint32_t>(v);
+}
 
 // trunc towards zero, held inside int32 (NaN gives 0).
 int32_t Trunc(float v)
@@ -42,14 +48,19 @@ FUZZ_NO_HOOKS int32_t Dot3(const int16_t* m, int x, int y, int z)
   return Wrap(U(m[0] * x) + U(m[1] * y) + U(m[2] * z));
 }
 
-bool Fits16(int32_t v) { return v >= -32768 && v <= 32767; }
+bool Fits16(int32_t v)
+{
+  return v >= -32768 && v <= 32767;
+}
 } // namespace
 
 const uint16_t g_adspRecip[512] = {
 #define R(i) RECIP[i]
 #define R8(i) R(i), R(i + 1), R(i + 2), R(i + 3), R(i + 4), R(i + 5), R(i + 6), R(i + 7)
-#define R64(i) R8(i), R8(i + 8), R8(i + 16), R8(i + 24), R8(i + 32), R8(i + 40), R8(i + 48), R8(i + 56)
-    R64(0), R64(64), R64(128), R64(192), R64(256), R64(320), R64(384), R64(448)
+#define R64(i)                                                                                     \
+  R8(i), R8(i + 8), R8(i + 16), R8(i + 24), R8(i + 32), R8(i + 40), R8(i + 48), R8(i + 56)
+    R64(0),   R64(64),  R64(128), R64(192), R64(256),
+    R64(320), R64(384), R64(448)
 #undef R64
 #undef R8
 #undef R
@@ -119,9 +130,11 @@ uint16_t AdspShadePolygon(const AdspView& view, int v, const int16_t normal[3], 
   const float nx = static_cast<float>(normal[0]) * (1.0f / 16384.0f);
   const float ny = static_cast<float>(normal[1]) * (1.0f / 16384.0f);
   const float nz = static_cast<float>(normal[2]) * (1.0f / 16384.0f);
-  const float d1 = static_cast<float>(view.light1[0]) * nx + static_cast<float>(view.light1[1]) * ny +
+  const float d1 = static_cast<float>(view.light1[0]) * nx +
+                   static_cast<float>(view.light1[1]) * ny +
                    static_cast<float>(view.light1[2]) * nz;
-  const float d2 = static_cast<float>(view.light2[0]) * nx + static_cast<float>(view.light2[1]) * ny +
+  const float d2 = static_cast<float>(view.light2[0]) * nx +
+                   static_cast<float>(view.light2[1]) * ny +
                    static_cast<float>(view.light2[2]) * nz;
   const float i = (d1 + d2) * (1.0f / 32768.0f) + 11585.0f * (1.0f / 16384.0f);
   int32_t s = i < 0.0f ? 0 : static_cast<int16_t>(Trunc(i * 16384.0f));
@@ -135,12 +148,15 @@ namespace
 {
 struct Plane
 {
-  int axis;  // 0 x, 1 y
-  int sign;  // +1: outside when c > z/2; -1: outside when c < -z/2
+  int axis; // 0 x, 1 y
+  int sign; // +1: outside when c > z/2; -1: outside when c < -z/2
 };
 constexpr Plane SIDES[4] = {{0, 1}, {0, -1}, {1, -1}, {1, 1}};
 
-int Coord(const AdspVertex& v, int axis) { return axis == 0 ? v.x : v.y; }
+int Coord(const AdspVertex& v, int axis)
+{
+  return axis == 0 ? v.x : v.y;
+}
 
 bool Inside(const AdspVertex& v, int test)
 {
@@ -241,7 +257,8 @@ int AdspClipPolygon(const AdspVertex* in, int n, AdspVertex* out, bool image)
   return n;
 }
 
-void AdspProject(AdspSink& sink, const AdspView& view, const AdspVertex* v, int n, AdspPoint* screen)
+void AdspProject(AdspSink& sink, const AdspView& view, const AdspVertex* v, int n,
+                 AdspPoint* screen)
 {
   for (int i = 0; i < n; i++)
   {
@@ -261,8 +278,8 @@ void AdspProject(AdspSink& sink, const AdspView& view, const AdspVertex* v, int 
 // ---- emission ------------------------------------------------------------------------------
 bool AdspOverflow(AdspRun& run, int words)
 {
-  if (run.overflow || run.words + run.polygons >= ADSP_MAX_WORDS || run.polygons >= ADSP_MAX_POLYGONS ||
-      run.words + words + run.polygons + 3 > ADSP_BANK_WORDS)
+  if (run.overflow || run.words + run.polygons >= ADSP_MAX_WORDS ||
+      run.polygons >= ADSP_MAX_POLYGONS || run.words + words + run.polygons + 3 > ADSP_BANK_WORDS)
     run.overflow = true;
   return run.overflow;
 }
@@ -317,7 +334,8 @@ void AdspEmitPolygon(AdspSink& sink, AdspRun& run, uint16_t word, const AdspPoin
   int cur = p[r].y;
   int nl = pred(l), nr = succ(r);
   int32_t ls = 0, rs = 0;
-  const auto segment = [&](int count) {
+  const auto segment = [&](int count)
+  {
     put(rs & 0xFFFF);
     put(static_cast<int>(U(rs) >> 16));
     put(ls & 0xFFFF);
@@ -364,8 +382,8 @@ void AdspEmitPolygon(AdspSink& sink, AdspRun& run, uint16_t word, const AdspPoin
   put(0xFFFF);
 }
 
-void AdspEmitImagePolygon(AdspSink& sink, AdspRun& run, uint16_t word, const AdspPoint* points, int n,
-                          int32_t maxZ, int objectNumber)
+void AdspEmitImagePolygon(AdspSink& sink, AdspRun& run, uint16_t word, const AdspPoint* points,
+                          int n, int32_t maxZ, int objectNumber)
 {
   n = std::clamp(n, 0, ADSP_CLIP_VERTICES);
   if (n == 0 || AdspOverflow(run, 3 + 2 * n))
@@ -383,7 +401,8 @@ void AdspEmitImagePolygon(AdspSink& sink, AdspRun& run, uint16_t word, const Ads
   sink.Out(run.words++, 0xFFFF);
 }
 
-void AdspSink::Image(AdspRun& run, uint16_t word, const AdspPoint* points, int n, int32_t z, int objectNumber)
+void AdspSink::Image(AdspRun& run, uint16_t word, const AdspPoint* points, int n, int32_t z,
+                     int objectNumber)
 {
   AdspEmitImagePolygon(*this, run, word, points, n, z, objectNumber);
 }
@@ -412,12 +431,13 @@ FUZZ_NO_HOOKS bool ReadPolygonIndices(AdspSink& sink, AdspRun& run, uint32_t pag
 }
 } // namespace
 
-void AdspTransformAndClip(AdspSink& sink, AdspRun& run, const AdspView& view, const AdspObject& object,
-                          const AdspTable& table, int32_t groupTable)
+void AdspTransformAndClip(AdspSink& sink, AdspRun& run, const AdspView& view,
+                          const AdspObject& object, const AdspTable& table, int32_t groupTable)
 {
   const uint32_t page = U(groupTable) & ~0xFFFFu;
   const uint32_t budget = std::min(run.walked + ADSP_MAX_OBJECT_WALK, ADSP_MAX_RUN_WALK);
-  const auto word = [&](uint32_t pos) {
+  const auto word = [&](uint32_t pos)
+  {
     run.walked++;
     return static_cast<uint16_t>(sink.Rom(page | pos));
   };
@@ -464,13 +484,15 @@ void AdspTransformAndClip(AdspSink& sink, AdspRun& run, const AdspView& view, co
       for (int i = 0; i < n; i++)
       {
         const int32_t* e = table.entry[index[1 + i]];
-        vertices[i] = {static_cast<int16_t>(e[0]), static_cast<int16_t>(e[1]), static_cast<int16_t>(e[2])};
+        vertices[i] = {static_cast<int16_t>(e[0]), static_cast<int16_t>(e[1]),
+                       static_cast<int16_t>(e[2])};
         maxZ = std::max(maxZ, static_cast<int32_t>(vertices[i].z));
       }
       // Every polygon starts from the group's colour: a shaded word is no colour value.
       const int16_t normal[3] = {static_cast<int16_t>(nv[0]), static_cast<int16_t>(nv[1]),
                                  static_cast<int16_t>(nv[2])};
-      uint16_t colourWord = image ? static_cast<uint16_t>(colour | 0x1000) : AdspShadePolygon(view, colour, normal, maxZ);
+      uint16_t colourWord = image ? static_cast<uint16_t>(colour | 0x1000)
+                                  : AdspShadePolygon(view, colour, normal, maxZ);
       colourWord |= object.shadeBits;
       const int m = AdspClipPolygon(vertices, n, clipped, image);
       if (m == 0)

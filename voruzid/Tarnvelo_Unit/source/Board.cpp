@@ -84,7 +84,10 @@ const char* s_lastRefusal = "";
 const char* s_loggedKinds[16] = {};
 uint32_t s_romBank = 0;
 
-uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+uint16_t Be16(const uint8_t* p)
+{
+  return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
 uint32_t Be32(const uint8_t* p)
 {
   return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
@@ -117,17 +120,32 @@ uint32_t NoRead32(uint32_t)
   BoardUnmappedAccess();
   return 0;
 }
-void NoWrite8(uint32_t, uint8_t) { BoardUnmappedAccess(); }
-void NoWrite16(uint32_t, uint16_t) { BoardUnmappedAccess(); }
-void NoWrite32(uint32_t, uint32_t) { BoardUnmappedAccess(); }
+void NoWrite8(uint32_t, uint8_t)
+{
+  BoardUnmappedAccess();
+}
+void NoWrite16(uint32_t, uint16_t)
+{
+  BoardUnmappedAccess();
+}
+void NoWrite32(uint32_t, uint32_t)
+{
+  BoardUnmappedAccess();
+}
 
 // ---- page 0: program ROM and the banked window ----------------------------------------------
 constexpr uint32_t WINDOW = 0x0E0000;
 
 // ROM offset of a window byte: the current bank of the four at 0xE0000, repeated every 32 KB.
-uint32_t WindowOffset(uint32_t a) { return WINDOW + s_romBank * 0x8000 + (a & 0x7FFF); }
+uint32_t WindowOffset(uint32_t a)
+{
+  return WINDOW + s_romBank * 0x8000 + (a & 0x7FFF);
+}
 
-uint8_t Page0Read8(uint32_t a) { return s_programRom[a < WINDOW ? a : WindowOffset(a)]; }
+uint8_t Page0Read8(uint32_t a)
+{
+  return s_programRom[a < WINDOW ? a : WindowOffset(a)];
+}
 uint16_t Page0Read16(uint32_t a)
 {
   if (a < WINDOW)
@@ -219,7 +237,10 @@ constexpr uint32_t MATH = 0x911000;
 constexpr uint32_t DATA_ROM = 0x940000;
 
 // The data ROM repeats through its 768 KB window.
-const uint8_t* DataRomAt(uint32_t a) { return s_dataRom + ((a - DATA_ROM) & (BOARD_DATA_ROM_SIZE - 1)); }
+const uint8_t* DataRomAt(uint32_t a)
+{
+  return s_dataRom + ((a - DATA_ROM) & (BOARD_DATA_ROM_SIZE - 1));
+}
 
 uint8_t Page9Read8(uint32_t a)
 {
@@ -273,7 +294,10 @@ void Page9Write32(uint32_t a, uint32_t v)
 }
 
 // ---- page C: the graphics processor's host ports ----------------------------------------------
-uint8_t PageCRead8(uint32_t) { return 0; }
+uint8_t PageCRead8(uint32_t)
+{
+  return 0;
+}
 void PageCWrite8(uint32_t, uint8_t) {}
 
 // ---- page F: NVRAM image and main RAM ---------------------------------------------------------
@@ -355,47 +379,92 @@ void PageFWrite32(uint32_t a, uint32_t v)
 }
 
 constexpr PageHandlers UNMAPPED = {NoRead8, NoWrite8, NoRead16, NoWrite16, NoRead32, NoWrite32};
-constexpr PageHandlers PAGE0 = {Page0Read8, NoWrite8, Page0Read16, Page0Write16, Page0Read32,
-                                NoWrite32};
-constexpr PageHandlers PAGE6 = {Page6Read8, Page6Write8, Page6Read16, Page6Write16, NoRead32,
-                                NoWrite32};
-constexpr PageHandlers PAGE8 = {Page8Read8, Page8Write8, Page8Read16, Page8Write16, Page8Read32,
-                                Page8Write32};
-constexpr PageHandlers PAGE9 = {Page9Read8, Page9Write8, Page9Read16, Page9Write16, Page9Read32,
-                                Page9Write32};
-constexpr PageHandlers PAGEA = {PageARead8, PageAWrite8, PageARead16, PageAWrite16, NoRead32,
-                                NoWrite32};
-constexpr PageHandlers PAGEB = {PageBRead8, PageBWrite8, PageBRead16, PageBWrite16, NoRead32,
-                                NoWrite32};
-constexpr PageHandlers PAGEC = {PageCRead8, PageCWrite8, GspHostRead16, GspHostWrite16,
-                                GspHostRead32, GspHostWrite32};
-constexpr PageHandlers PAGEF = {PageFRead8, PageFWrite8, PageFRead16, PageFWrite16, PageFRead32,
-                                PageFWrite32};
+constexpr PageHandlers PAGE0 = {Page0Read8,   NoWrite8,    Page0Read16,
+                                Page0Write16, Page0Read32, NoWrite32};
+constexpr PageHandlers PAGE6 = {Page6Read8,   Page6Write8, Page6Read16,
+                                Page6Write16, NoRead32,    NoWrite32};
+constexpr PageHandlers PAGE8 = {Page8Read8,   Page8Write8, Page8Read16,
+                                Page8Write16, Page8Read32, Page8Write32};
+constexpr PageHandlers PAGE9 = {Page9Read8,   Page9Write8, Page9Read16,
+                                Page9Write16, Page9Read32, Page9Write32};
+constexpr PageHandlers PAGEA = {PageARead8,   PageAWrite8, PageARead16,
+                                PageAWrite16, NoRead32,    NoWrite32};
+constexpr PageHandlers PAGEB = {PageBRead8,   PageBWrite8, PageBRead16,
+                                PageBWrite16, NoRead32,    NoWrite32};
+constexpr PageHandlers PAGEC = {PageCRead8,     PageCWrite8,   GspHostRead16,
+                                GspHostWrite16, GspHostRead32, GspHostWrite32};
+constexpr PageHandlers PAGEF = {PageFRead8,   PageFWrite8, PageFRead16,
+                                PageFWrite16, PageFRead32, PageFWrite32};
 } // namespace
 
-const PageHandlers g_boardPages[16] = {PAGE0,    UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED,
-                                       PAGE6,    UNMAPPED, PAGE8,    PAGE9,    PAGEA,    PAGEB,
-                                       PAGEC,    UNMAPPED, UNMAPPED, PAGEF};
+const PageHandlers g_boardPages[16] = {PAGE0, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED, UNMAPPED,
+                                       PAGE6, UNMAPPED, PAGE8,    PAGE9,    PAGEA,    PAGEB,
+                                       PAGEC, UNMAPPED, UNMAPPED, PAGEF};
 
-uint8_t* BoardProgramRom() { return Mapped(&s_programRom); }
-uint8_t* BoardMainRam() { return Mapped(&s_mainRam); }
-uint8_t* BoardNvram() { return s_nvram; }
-uint8_t* BoardWorkRam() { return Mapped(&s_workRam); }
-uint8_t* BoardDataRom() { return Mapped(&s_dataRom); }
-uint8_t* BoardDspBank0() { return Mapped(&s_dspBank0); }
-uint8_t* BoardSimRam() { return Mapped(&s_simRam); }
-uint8_t* BoardAdspDataRam() { return Mapped(&s_adspDataRam); }
+uint8_t* BoardProgramRom()
+{
+  return Mapped(&s_programRom);
+}
+uint8_t* BoardMainRam()
+{
+  return Mapped(&s_mainRam);
+}
+uint8_t* BoardNvram()
+{
+  return s_nvram;
+}
+uint8_t* BoardWorkRam()
+{
+  return Mapped(&s_workRam);
+}
+uint8_t* BoardDataRom()
+{
+  return Mapped(&s_dataRom);
+}
+uint8_t* BoardDspBank0()
+{
+  return Mapped(&s_dspBank0);
+}
+uint8_t* BoardSimRam()
+{
+  return Mapped(&s_simRam);
+}
+uint8_t* BoardAdspDataRam()
+{
+  return Mapped(&s_adspDataRam);
+}
 uint8_t* BoardAdspProgramRam(int bank)
 {
   return Mapped(&s_adspProgramRam) + (bank & 1) * BOARD_ADSP_PROGRAM_RAM_SIZE;
 }
-uint8_t* BoardAdspDataRom() { return Mapped(&s_adspDataRom); }
-uint8_t* BoardGspRam() { return Mapped(&s_gspRam); }
-uint8_t* BoardFrameMemory() { return Mapped(&s_frameMemory); }
-uint8_t* BoardPaletteRam1() { return s_paletteRam1; }
-uint8_t* BoardPaletteRam2() { return s_paletteRam2; }
-uint32_t* BoardGspBFile() { return s_gspBFile; }
-uint8_t* BoardSecondHostStore() { return s_secondHostStore; }
+uint8_t* BoardAdspDataRom()
+{
+  return Mapped(&s_adspDataRom);
+}
+uint8_t* BoardGspRam()
+{
+  return Mapped(&s_gspRam);
+}
+uint8_t* BoardFrameMemory()
+{
+  return Mapped(&s_frameMemory);
+}
+uint8_t* BoardPaletteRam1()
+{
+  return s_paletteRam1;
+}
+uint8_t* BoardPaletteRam2()
+{
+  return s_paletteRam2;
+}
+uint32_t* BoardGspBFile()
+{
+  return s_gspBFile;
+}
+uint8_t* BoardSecondHostStore()
+{
+  return s_secondHostStore;
+}
 
 void BoardAllocate()
 {
@@ -476,6 +545,15 @@ const char* BoardLastRefusal()
 {
   return s_lastRefusal;
 }
-uint64_t BoardUnmappedCount() { return s_unmapped; }
-uint32_t BoardRomBank() { return s_romBank; }
-uint32_t BoardPort608000Writes() { return g_ioPorts.port608000Writes; }
+uint64_t BoardUnmappedCount()
+{
+  return s_unmapped;
+}
+uint32_t BoardRomBank()
+{
+  return s_romBank;
+}
+uint32_t BoardPort608000Writes()
+{
+  return g_ioPorts.port608000Writes;
+}

@@ -9,13 +9,13 @@
 #include "voruzid/Tarnvelo_Unit/include/SimDsp.h"
 
 const InputChannelDesc g_inputChannelDescs[INPUT_CHANNELS] = {
-    {0xFFFF, 65313, 1, 0, 0, 0, 0},      {0xFFFF, 65535, 1, 0, 0, 0, 0},
-    {0xFFFF, 0, 2, 25, 25, 0, 255},      {0xFFFF, 0, 2, 5, 10, 0, 255},
-    {0xFFFF, 128, 3, 0, 0, 0, 0},        {0xFFFF, 192, 3, 0, 0, 0, 255},
-    {0xFFFF, 128, 3, 0, 0, 0, 255},      {0xFFFF, 128, 3, 4, 4, 16, 240},
-    {0xFFFF, 128, 3, 0, 0, 0, 0},        {0xFFFF, 128, 3, 0, 0, 0, 0},
+    {0xFFFF, 65313, 1, 0, 0, 0, 0},       {0xFFFF, 65535, 1, 0, 0, 0, 0},
+    {0xFFFF, 0, 2, 25, 25, 0, 255},       {0xFFFF, 0, 2, 5, 10, 0, 255},
+    {0xFFFF, 128, 3, 0, 0, 0, 0},         {0xFFFF, 192, 3, 0, 0, 0, 255},
+    {0xFFFF, 128, 3, 0, 0, 0, 255},       {0xFFFF, 128, 3, 4, 4, 16, 240},
+    {0xFFFF, 128, 3, 0, 0, 0, 0},         {0xFFFF, 128, 3, 0, 0, 0, 0},
     {0xFFFF, 2048, 3, 64, 64, 256, 3840}, {0xFFFF, 3840, 2, 32, 32, 16, 4080},
-    {0xFFFF, 0, 3, 0, 0, 0, 0},          {0xFFFF, 0, 3, 0, 0, 0, 0},
+    {0xFFFF, 0, 3, 0, 0, 0, 0},           {0xFFFF, 0, 3, 0, 0, 0, 0},
 };
 
 InputState g_input;
@@ -222,8 +222,8 @@ void InputShiftGear(int direction)
       gear++;
     g_input.gear = static_cast<int8_t>(gear);
     // 4. The shifter's two axes for that gear.
-    static constexpr uint8_t WITH_REVERSE[6][2] = {{16, 16},   {128, 64},  {208, 128},
-                                                   {16, 128},  {208, 208}, {16, 208}};
+    static constexpr uint8_t WITH_REVERSE[6][2] = {{16, 16},  {128, 64},  {208, 128},
+                                                   {16, 128}, {208, 208}, {16, 208}};
     static constexpr uint8_t WITHOUT_REVERSE[5][2] = {
         {128, 208}, {208, 16}, {16, 16}, {208, 208}, {16, 208}};
     // Reverse left selected when the program stops offering it has no position without it:
@@ -257,7 +257,10 @@ void BoardResetSoundChannels()
     r = {0, 0, 0, 0x2000};
 }
 
-void BoardResetDspPort() { g_dspPort = {}; }
+void BoardResetDspPort()
+{
+  g_dspPort = {};
+}
 
 // ---- page 6 -----------------------------------------------------------------------------------
 uint8_t Page6Read8(uint32_t a)
@@ -270,7 +273,10 @@ uint8_t Page6Read8(uint32_t a)
   return 0;
 }
 
-void Page6Write8(uint32_t, uint8_t) { BoardUnmappedAccess(); }
+void Page6Write8(uint32_t, uint8_t)
+{
+  BoardUnmappedAccess();
+}
 
 uint16_t Page6Read16(uint32_t a)
 {
@@ -504,7 +510,10 @@ void AdspPortWrite16(uint32_t a, uint16_t v)
 // ---- the sound-board port ---------------------------------------------------------------------
 namespace
 {
-SoundChannelRecord& SoundChannel(uint32_t n) { return g_soundPort.channels[n & 0xFF]; }
+SoundChannelRecord& SoundChannel(uint32_t n)
+{
+  return g_soundPort.channels[n & 0xFF];
+}
 } // namespace
 
 void SoundPortWrite16(uint32_t a, uint16_t v)
@@ -540,8 +549,8 @@ void SoundPortWrite16(uint32_t a, uint16_t v)
         if (n < 16)
           SoundChannel(n + 16).flags |= SOUND_START | SOUND_RESTART;
         else
-          SoundChannel(n).flags |= all.flags == SOUND_START ? SOUND_START | SOUND_RESTART
-                                                            : SOUND_START;
+          SoundChannel(n).flags |=
+              all.flags == SOUND_START ? SOUND_START | SOUND_RESTART : SOUND_START;
       }
       else if (c == 0x80 || c == 0xFC)
       {
@@ -566,7 +575,10 @@ constexpr uint32_t SIM_STEP_ADDRESS = 0x613E08;
 
 // Banks 0x60-0x6F reach the simulation DSP's RAM (0x64-0x6F lie past it: reads 0, writes
 // vanish).
-bool IsSimBank(uint32_t bank) { return bank >= 0x60 && bank <= 0x6F; }
+bool IsSimBank(uint32_t bank)
+{
+  return bank >= 0x60 && bank <= 0x6F;
+}
 
 // Bank 0's memory for the data register, null otherwise.
 uint8_t* DspPortTarget(uint32_t target)

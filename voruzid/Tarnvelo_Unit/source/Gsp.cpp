@@ -26,9 +26,15 @@ namespace
 {
 std::unique_ptr<GspHleState> s_hle;
 
-int32_t& B(int r) { return reinterpret_cast<int32_t*>(BoardGspBFile())[r]; }
+int32_t& B(int r)
+{
+  return reinterpret_cast<int32_t*>(BoardGspBFile())[r];
+}
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t Le16(const uint8_t* p)
+{
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 void PutLe16(uint8_t* p, uint16_t v)
 {
   p[0] = static_cast<uint8_t>(v);
@@ -36,7 +42,10 @@ void PutLe16(uint8_t* p, uint16_t v)
 }
 
 // Word-aligned byte offsets of the memory views (the bit address inside a word is dropped).
-uint32_t FrameOffset(uint32_t address) { return ((address + 0x800000u) >> 4) << 1 & 0x7FFFE; }
+uint32_t FrameOffset(uint32_t address)
+{
+  return ((address + 0x800000u) >> 4) << 1 & 0x7FFFE;
+}
 uint32_t RamOffset(uint32_t address)
 {
   if (address >= 0xFFC00000u)
@@ -74,7 +83,9 @@ constexpr std::array<uint16_t, 512> PaletteBank1()
       }
       const int level = 16 + k * 15;
       const int r = (row & 1) ? level : level / 4, g = (row & 2) ? level : level / 4,
-                b = (row & 4) ? level : (row & 8) ? level / 2 : level / 4;
+                b = (row & 4)   ? level
+                    : (row & 8) ? level / 2
+                                : level / 4;
       t[i] = static_cast<uint16_t>(r << 8 | g);
       t[256 + i] = static_cast<uint16_t>(b << 8 | b);
     }
@@ -89,15 +100,24 @@ uint8_t NoRead8(uint32_t)
   BoardUnmappedAccess();
   return 0;
 }
-void NoWrite8(uint32_t, uint8_t) { BoardUnmappedAccess(); }
+void NoWrite8(uint32_t, uint8_t)
+{
+  BoardUnmappedAccess();
+}
 uint32_t NoRead32(uint32_t)
 {
   BoardUnmappedAccess();
   return 0;
 }
-void NoWrite32(uint32_t, uint32_t) { BoardUnmappedAccess(); }
+void NoWrite32(uint32_t, uint32_t)
+{
+  BoardUnmappedAccess();
+}
 
-uint16_t VramRead16(uint32_t) { return 0; }
+uint16_t VramRead16(uint32_t)
+{
+  return 0;
+}
 // Each bit of the value becomes one pixel byte: the colour latch's low byte, or 0.
 void VramWrite16(uint32_t address, uint16_t value)
 {
@@ -179,8 +199,14 @@ void PaletteWrite16(uint32_t address, uint16_t value)
   PutLe16((address <= 0xF57FFFFFu ? BoardPaletteRam1() : BoardPaletteRam2()) + 2 * i, value);
 }
 
-uint16_t RamRead16(uint32_t address) { return Le16(BoardGspRam() + RamOffset(address)); }
-void RamWrite16(uint32_t address, uint16_t value) { PutLe16(BoardGspRam() + RamOffset(address), value); }
+uint16_t RamRead16(uint32_t address)
+{
+  return Le16(BoardGspRam() + RamOffset(address));
+}
+void RamWrite16(uint32_t address, uint16_t value)
+{
+  PutLe16(BoardGspRam() + RamOffset(address), value);
+}
 
 // The second port's 4-byte store: words at 0x700000 and 0x700010; the rest of the region is
 // wider than the store and reads 0.
@@ -205,10 +231,22 @@ void SecondWrite16(uint32_t address, uint16_t value)
   PutLe16(BoardSecondHostStore() + (o & ~1u), value);
 }
 
-uint16_t IoRead16(uint32_t address) { return GspReadIoReg(address); }
-void IoWrite16(uint32_t address, uint16_t value) { GspWriteIoReg(address, value); }
-uint16_t FrameRead16(uint32_t address) { return GspFrameRead16(address); }
-void FrameWrite16(uint32_t address, uint16_t value) { GspFrameWrite16(address, value); }
+uint16_t IoRead16(uint32_t address)
+{
+  return GspReadIoReg(address);
+}
+void IoWrite16(uint32_t address, uint16_t value)
+{
+  GspWriteIoReg(address, value);
+}
+uint16_t FrameRead16(uint32_t address)
+{
+  return GspFrameRead16(address);
+}
+void FrameWrite16(uint32_t address, uint16_t value)
+{
+  GspFrameWrite16(address, value);
+}
 
 // Every access of the graphics processor's address space passes through this scan, and which
 // region an address falls in shows in that region's handler.
@@ -313,20 +351,35 @@ void PortWrite16(GspHostPort& p, uint16_t& control, uint32_t reg, uint16_t value
   }
 }
 
-bool IsSecond(uint32_t address) { return (address & 0xFFFFFF) >= 0xC04000; }
-uint16_t& SecondControl() { return g_gspSecondPort.control; }
+bool IsSecond(uint32_t address)
+{
+  return (address & 0xFFFFFF) >= 0xC04000;
+}
+uint16_t& SecondControl()
+{
+  return g_gspSecondPort.control;
+}
 } // namespace
 
 const GspMapRecord g_gspMap[GSP_MAP_RECORDS] = {
-    {0xF0000, 0x02000000, 0x02FFFFFF, 0x0FFFFFFF, NoRead8, NoWrite8, VramRead16, VramWrite16, NoRead32, NoWrite32},
-    {0x100000, 0xC0000000, 0xC00001FF, 0xFFFFFFFF, NoRead8, NoWrite8, IoRead16, IoWrite16, NoRead32, NoWrite32},
-    {0x110000, 0xF4000000, 0xF4FFFFFF, 0xFFFFFFFF, NoRead8, NoWrite8, LatchRead16, LatchWrite16, NoRead32, NoWrite32},
-    {0x120000, 0xF5000000, 0xF7FFFFFF, 0xFFFFFFFF, NoRead8, NoWrite8, PaletteRead16, PaletteWrite16, NoRead32, NoWrite32},
-    {0x130000, 0xFF800000, 0xFFBFFFFF, 0xFFFFFFFF, NoRead8, NoWrite8, FrameRead16, FrameWrite16, NoRead32, NoWrite32},
-    {0x140000, 0xFFC00000, 0xFFFFFFFF, 0xFFFFFFFF, NoRead8, NoWrite8, RamRead16, RamWrite16, NoRead32, NoWrite32},
-    {0x150000, 0x00000000, 0x0000200F, 0x00FFFFFF, NoRead8, NoWrite8, RamRead16, RamWrite16, NoRead32, NoWrite32},
+    {0xF0000, 0x02000000, 0x02FFFFFF, 0x0FFFFFFF, NoRead8, NoWrite8, VramRead16, VramWrite16,
+     NoRead32, NoWrite32},
+    {0x100000, 0xC0000000, 0xC00001FF, 0xFFFFFFFF, NoRead8, NoWrite8, IoRead16, IoWrite16, NoRead32,
+     NoWrite32},
+    {0x110000, 0xF4000000, 0xF4FFFFFF, 0xFFFFFFFF, NoRead8, NoWrite8, LatchRead16, LatchWrite16,
+     NoRead32, NoWrite32},
+    {0x120000, 0xF5000000, 0xF7FFFFFF, 0xFFFFFFFF, NoRead8, NoWrite8, PaletteRead16, PaletteWrite16,
+     NoRead32, NoWrite32},
+    {0x130000, 0xFF800000, 0xFFBFFFFF, 0xFFFFFFFF, NoRead8, NoWrite8, FrameRead16, FrameWrite16,
+     NoRead32, NoWrite32},
+    {0x140000, 0xFFC00000, 0xFFFFFFFF, 0xFFFFFFFF, NoRead8, NoWrite8, RamRead16, RamWrite16,
+     NoRead32, NoWrite32},
+    {0x150000, 0x00000000, 0x0000200F, 0x00FFFFFF, NoRead8, NoWrite8, RamRead16, RamWrite16,
+     NoRead32, NoWrite32},
 };
-const GspMapRecord g_gspSecondPortRecord = {0x160000, 0x00700000, 0x007FFFFF, 0x00FFFFFF, NoRead8, NoWrite8, SecondRead16, SecondWrite16, NoRead32, NoWrite32};
+const GspMapRecord g_gspSecondPortRecord = {0x160000, 0x00700000, 0x007FFFFF,   0x00FFFFFF,
+                                            NoRead8,  NoWrite8,   SecondRead16, SecondWrite16,
+                                            NoRead32, NoWrite32};
 
 // ---- 68010 side ---------------------------------------------------------------------------
 uint16_t GspHostRead16(uint32_t address)
@@ -402,7 +455,10 @@ void GspFlipFrame()
   GspFlipFrame(GspHleInstance());
 }
 
-void GspDestroyHle() { s_hle.reset(); }
+void GspDestroyHle()
+{
+  s_hle.reset();
+}
 
 // ---- processor side ------------------------------------------------------------------------
 uint16_t GspRead16(uint32_t address)
@@ -440,7 +496,10 @@ void GspWriteIoReg(uint32_t address, uint16_t value)
   g_gsp.io[n] = value;
 }
 
-uint16_t GspFrameRead16(uint32_t address) { return Le16(BoardFrameMemory() + FrameOffset(address)); }
+uint16_t GspFrameRead16(uint32_t address)
+{
+  return Le16(BoardFrameMemory() + FrameOffset(address));
+}
 void GspFrameWrite16(uint32_t address, uint16_t value)
 {
   PutLe16(BoardFrameMemory() + FrameOffset(address), value);
@@ -465,7 +524,10 @@ uint8_t* GspAddrToHost(uint32_t address)
   return nullptr;
 }
 
-int GspPaletteBank() { return g_gsp.latch[2] | g_gsp.latch[3] << 1; }
+int GspPaletteBank()
+{
+  return g_gsp.latch[2] | g_gsp.latch[3] << 1;
+}
 
 uint16_t GspPaletteEntry(int ram, int index)
 {
@@ -474,9 +536,15 @@ uint16_t GspPaletteEntry(int ram, int index)
   return Le16((ram == 1 ? BoardPaletteRam1() : BoardPaletteRam2()) + 2 * index);
 }
 
-const uint16_t* GspBuiltinPalette() { return PALETTE_A.data(); }
+const uint16_t* GspBuiltinPalette()
+{
+  return PALETTE_A.data();
+}
 
-bool GspHleExists() { return s_hle != nullptr; }
+bool GspHleExists()
+{
+  return s_hle != nullptr;
+}
 
 GspHleState& GspHleInstance()
 {
@@ -507,7 +575,7 @@ GspHleState& GspHleInstance()
   // Display state.
   g_gsp.io[GSP_DPYINT] = 2;
   g_gsp.view = GspViewOutputs{};
-  std::memset(g_gsp.viewBlock, 0, sizeof g_gsp.viewBlock);  // no boxes' text from the last program
+  std::memset(g_gsp.viewBlock, 0, sizeof g_gsp.viewBlock); // no boxes' text from the last program
   g_gsp.view.background = 0x1C1C;
   g_gsp.view.panelOffsetSource = 0;
   s.panelOffset = 114;
@@ -719,7 +787,8 @@ void GspBlitObjectSlots()
     const uint32_t dst = ((((y - 128) & 0xFFFC) << 10) + offset - GSP_BUFFER0) & 0x1FFFFFFF;
     if (src >= BOARD_GSP_RAM_SIZE || dst >= BOARD_FRAME_MEMORY_SIZE)
       continue;
-    const uint32_t bytes = std::min({height * 512, BOARD_GSP_RAM_SIZE - src, BOARD_FRAME_MEMORY_SIZE - dst});
+    const uint32_t bytes =
+        std::min({height * 512, BOARD_GSP_RAM_SIZE - src, BOARD_FRAME_MEMORY_SIZE - dst});
     std::memmove(BoardFrameMemory() + dst, BoardGspRam() + src, bytes);
   }
 }

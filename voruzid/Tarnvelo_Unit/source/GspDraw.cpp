@@ -22,15 +22,36 @@ namespace
 {
 // The B-file is a fixed buffer of the board: its address is taken once.
 int32_t* const s_bfile = reinterpret_cast<int32_t*>(BoardGspBFile());
-int32_t& B(int r) { return s_bfile[r]; }
-uint32_t U(int r) { return static_cast<uint32_t>(B(r)); }
-int16_t Lo(uint32_t xy) { return static_cast<int16_t>(xy & 0xFFFF); }
-int16_t Hi(uint32_t xy) { return static_cast<int16_t>(xy >> 16); }
-uint32_t Xy(int x, int y) { return static_cast<uint32_t>(y) << 16 | (static_cast<uint32_t>(x) & 0xFFFF); }
+int32_t& B(int r)
+{
+  return s_bfile[r];
+}
+uint32_t U(int r)
+{
+  return static_cast<uint32_t>(B(r));
+}
+int16_t Lo(uint32_t xy)
+{
+  return static_cast<int16_t>(xy & 0xFFFF);
+}
+int16_t Hi(uint32_t xy)
+{
+  return static_cast<int16_t>(xy >> 16);
+}
+uint32_t Xy(int x, int y)
+{
+  return static_cast<uint32_t>(y) << 16 | (static_cast<uint32_t>(x) & 0xFFFF);
+}
 // XY addition: x and y add separately in 16 bits.
-uint32_t AddXy(uint32_t a, uint32_t b) { return Xy(Lo(a) + Lo(b), Hi(a) + Hi(b)); }
+uint32_t AddXy(uint32_t a, uint32_t b)
+{
+  return Xy(Lo(a) + Lo(b), Hi(a) + Hi(b));
+}
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t Le16(const uint8_t* p)
+{
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 void PutLe16(uint8_t* p, uint16_t v)
 {
   p[0] = static_cast<uint8_t>(v);
@@ -57,7 +78,10 @@ uint8_t* MemoryByte(uint32_t address)
   return nullptr;
 }
 
-uint32_t PixelMask(uint32_t psize) { return psize == 0 ? 0 : psize >= 16 ? 0xFFFF : 0xFFFFu >> (16 - psize); }
+uint32_t PixelMask(uint32_t psize)
+{
+  return psize == 0 ? 0 : psize >= 16 ? 0xFFFF : 0xFFFFu >> (16 - psize);
+}
 
 // A pixel of `psize` bits read from the 16-bit word that holds it (frame memory and processor
 // RAM; 0 elsewhere).
@@ -100,7 +124,18 @@ uint32_t Replicate(uint32_t value, uint32_t psize)
 }
 
 const GspBoardGeometry POLYGON_BOARD = {
-    8, 0x1FF0000u, 0x207FFFFu, 4, 1, true, false, 1, 1, 512, 128, 383,
+    8,
+    0x1FF0000u,
+    0x207FFFFu,
+    4,
+    1,
+    true,
+    false,
+    1,
+    1,
+    512,
+    128,
+    383,
     [](GspCursor& record) { GspDrawPolygon(record); },
     [] { return GspHleInstance().palette; },
     [] { GspHleInstance().pendingPalette = 1; },
@@ -108,9 +143,15 @@ const GspBoardGeometry POLYGON_BOARD = {
 };
 const GspBoardGeometry* s_geometry = &POLYGON_BOARD;
 
-bool IsBufferOffset(uint32_t offset) { return offset >= s_geometry->bufferFirst && offset <= s_geometry->bufferLast; }
+bool IsBufferOffset(uint32_t offset)
+{
+  return offset >= s_geometry->bufferFirst && offset <= s_geometry->bufferLast;
+}
 // The byte view's frame memory starts at bit address 0xFF800000.
-uint32_t BufferBitAddress(uint32_t offset) { return (offset - GSP_BUFFER0) * s_geometry->viewScale + 0xFF800000u; }
+uint32_t BufferBitAddress(uint32_t offset)
+{
+  return (offset - GSP_BUFFER0) * s_geometry->viewScale + 0xFF800000u;
+}
 
 // Where a primitive draws: OFFSET, DPTCH and PSIZE, after the buffer conversion.
 struct Target
@@ -133,8 +174,14 @@ uint32_t PixelAddress(const Target& t, int x, int y)
   return t.base + static_cast<uint32_t>(y) * t.pitch + static_cast<uint32_t>(x) * t.psize;
 }
 
-bool WindowMode() { return (g_gsp.io[GSP_CONTROL] & 0xC0) == 0xC0; }
-bool Transparent() { return (g_gsp.io[GSP_CONTROL] & 0x20) != 0; }
+bool WindowMode()
+{
+  return (g_gsp.io[GSP_CONTROL] & 0xC0) == 0xC0;
+}
+bool Transparent()
+{
+  return (g_gsp.io[GSP_CONTROL] & 0x20) != 0;
+}
 FUZZ_NO_HOOKS bool InsideWindow(int x, int y)
 {
   return x >= Lo(U(GSP_WSTART)) && x <= Lo(U(GSP_WEND)) && y >= Hi(U(GSP_WSTART)) &&
@@ -159,7 +206,10 @@ uint64_t Load64(const uint8_t* p)
   std::memcpy(&v, p, 8);
   return v;
 }
-void Store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+void Store64(uint8_t* p, uint64_t v)
+{
+  std::memcpy(p, &v, 8);
+}
 
 // The bits of a span's 64-bit fill word that keep the destination: pixels COLOR1's mask leaves
 // alone and, when transparent, pixels whose value is 0. Every row of a polygon sets up its
@@ -172,7 +222,8 @@ FUZZ_NO_HOOKS uint64_t SpanKeepMask(uint32_t mask, uint64_t fill, bool transpare
     if (!((mask >> ((b % s_geometry->maskFields) * s_geometry->maskFieldBits)) & 1))
       keep |= 0xFFull << (8 * b);
   const bool noZeroByte = ((fill - 0x0101010101010101ull) & ~fill & 0x8080808080808080ull) == 0;
-  if (transparent && psize > 0 && psize <= 32 && (psize & (psize - 1)) == 0 && !(psize == 8 && noZeroByte))
+  if (transparent && psize > 0 && psize <= 32 && (psize & (psize - 1)) == 0 &&
+      !(psize == 8 && noZeroByte))
   {
     const uint64_t field = psize == 32 ? 0xFFFFFFFFull : (1ull << psize) - 1;
     for (uint32_t at = 0; at < 64; at += psize)
@@ -280,21 +331,36 @@ char s_debugText[96];
 uint32_t s_debugCount = 0;
 } // namespace
 
-const GspBoardGeometry& GspPolygonBoardGeometry() { return POLYGON_BOARD; }
-const GspBoardGeometry& GspGeometry() { return *s_geometry; }
+const GspBoardGeometry& GspPolygonBoardGeometry()
+{
+  return POLYGON_BOARD;
+}
+const GspBoardGeometry& GspGeometry()
+{
+  return *s_geometry;
+}
 GspGeometryScope::GspGeometryScope(const GspBoardGeometry* geometry) : m_previous(s_geometry)
 {
   s_geometry = geometry ? geometry : &POLYGON_BOARD;
 }
-GspGeometryScope::~GspGeometryScope() { s_geometry = m_previous; }
+GspGeometryScope::~GspGeometryScope()
+{
+  s_geometry = m_previous;
+}
 
 void GspDebugPrint(const char* text)
 {
   std::snprintf(s_debugText, sizeof s_debugText, "%s", text);
   s_debugCount++;
 }
-const char* GspLastDebugText() { return s_debugText; }
-uint32_t GspDebugTextCount() { return s_debugCount; }
+const char* GspLastDebugText()
+{
+  return s_debugText;
+}
+uint32_t GspDebugTextCount()
+{
+  return s_debugCount;
+}
 
 // ---- cursors -------------------------------------------------------------------------------
 uint8_t GspCursor::Read8()
@@ -324,7 +390,8 @@ void GspCursor::SkipPastEndMark()
       const void* ff = std::memchr(base + at, 0xFF, size - at);
       if (ff == nullptr)
         break;
-      const uint32_t word = at + ((static_cast<uint32_t>(static_cast<const uint8_t*>(ff) - base) - at) & ~3u);
+      const uint32_t word =
+          at + ((static_cast<uint32_t>(static_cast<const uint8_t*>(ff) - base) - at) & ~3u);
       if (size - word < 4)
         break;
       // A word compare, not memcmp: the fuzz build's memcmp hook costs more than the search.
@@ -351,16 +418,18 @@ GspCursor GspRamCursor(uint32_t address)
 
 // ---- polygons --------------------------------------------------------------------------------
 const GspPatternGroup g_gspPatternGroups[16] = {
-    {0, 0xFFFF, 0}, {0, 0xFFFF, 1}, {0, 0xFFFF, 2}, {0, 0xFFFF, 3},
-    {0, 0x0101, 0}, {0, 0x0101, 1}, {0, 0xFFFF, 2}, {0, 0x0101, 3},
-    {0, 0x1515, 0}, {0, 0x1515, 1}, {0, 0x1515, 2}, {0, 0x1515, 3},
+    {0, 0xFFFF, 0}, {0, 0xFFFF, 1}, {0, 0xFFFF, 2}, {0, 0xFFFF, 3}, {0, 0x0101, 0}, {0, 0x0101, 1},
+    {0, 0xFFFF, 2}, {0, 0x0101, 3}, {0, 0x1515, 0}, {0, 0x1515, 1}, {0, 0x1515, 2}, {0, 0x1515, 3},
     {1, 0xFFFF, 0}, {1, 0xFFFF, 1}, {1, 0xFFFF, 2}, {1, 0xFFFF, 3},
 };
 
 namespace
 {
 // Integer part of a 16.16 edge position.
-int Whole(uint32_t edge) { return static_cast<int16_t>(edge >> 16); }
+int Whole(uint32_t edge)
+{
+  return static_cast<int16_t>(edge >> 16);
+}
 uint32_t Step(uint32_t edge, uint32_t slope, int lines)
 {
   return edge + static_cast<uint32_t>(static_cast<int64_t>(static_cast<int32_t>(slope)) * lines);
@@ -417,8 +486,8 @@ uint16_t Outline(GspCursor& cursor, uint16_t count, uint32_t left, uint32_t righ
   return count;
 }
 
-uint16_t Fill(GspCursor& cursor, uint16_t count, uint32_t left, uint32_t right, int y, uint8_t colour,
-              uint16_t pattern)
+uint16_t Fill(GspCursor& cursor, uint16_t count, uint32_t left, uint32_t right, int y,
+              uint8_t colour, uint16_t pattern)
 {
   uint32_t c1 = colour == 4 ? 0x15151515u : (pattern | static_cast<uint32_t>(pattern) << 16);
   c1 = std::rotl(c1, (2 * y) & 31);
@@ -426,7 +495,8 @@ uint16_t Fill(GspCursor& cursor, uint16_t count, uint32_t left, uint32_t right, 
   B(GSP_DADDR) = static_cast<int32_t>(Xy(Whole(left), y));
   B(GSP_DYDX) = static_cast<int32_t>(Xy(Whole(right) - Whole(left), 1));
   GspSpanSetup();
-  const auto line = [&]() {
+  const auto line = [&]()
+  {
     const int l = Whole(left), r = Whole(right);
     if (r >= l)
     {
@@ -506,7 +576,10 @@ void DrawPipelineList(GspHleState& s, bool checked)
 }
 } // namespace
 
-void GspDrawPipelinePolygons(GspHleState& s) { DrawPipelineList(s, false); }
+void GspDrawPipelinePolygons(GspHleState& s)
+{
+  DrawPipelineList(s, false);
+}
 
 void GspDrawPipelinePolygonsChecked(GspHleState& s)
 {
@@ -553,7 +626,8 @@ FUZZ_NO_HOOKS void GspLinePixels(const Target& t, bool clip, uint32_t colour, co
                                  uint32_t xy, int64_t d, int32_t count)
 {
   // The window, as InsideWindow reads it, once.
-  const int wx0 = Lo(U(GSP_WSTART)), wx1 = Lo(U(GSP_WEND)), wy0 = Hi(U(GSP_WSTART)), wy1 = Hi(U(GSP_WEND));
+  const int wx0 = Lo(U(GSP_WSTART)), wx1 = Lo(U(GSP_WEND)), wy0 = Hi(U(GSP_WSTART)),
+            wy1 = Hi(U(GSP_WEND));
   for (int32_t i = 0; i < count; i++)
   {
     const int x = Lo(xy), y = Hi(xy);
@@ -578,7 +652,8 @@ FUZZ_NO_HOOKS void GspLinePixels(const Target& t, bool clip, uint32_t colour, co
 // (every line GspDrawLine sets up); there the decision after k steps has a closed form: with
 // e = d - (2b - 2a) (less one in mode 1) in [0, 2a), k steps take floor((e + 2bk) / 2a) INC1
 // steps. Other lines step every pixel. Returns false when the line is not of that kind.
-bool GspLineClipped(const Target& t, uint32_t colour, const LineSteps& l, uint32_t xy0, int64_t d0, int32_t count)
+bool GspLineClipped(const Target& t, uint32_t colour, const LineSteps& l, uint32_t xy0, int64_t d0,
+                    int32_t count)
 {
   const int x1 = Lo(l.inc1), y1 = Hi(l.inc1), x2 = Lo(l.inc2), y2 = Hi(l.inc2);
   const bool xMajor = x1 == x2 && (x1 == 1 || x1 == -1);
@@ -620,8 +695,9 @@ void GspLine(int mode)
 {
   const Target t = DrawTarget();
   const bool clip = WindowMode();
-  const uint32_t colour = t.buffer && s_geometry->lineFillColour ? (g_gsp.fillColour & 0xFFu) * 0x01010101u
-                                                                 : U(GSP_COLOR1);
+  const uint32_t colour = t.buffer && s_geometry->lineFillColour
+                              ? (g_gsp.fillColour & 0xFFu) * 0x01010101u
+                              : U(GSP_COLOR1);
   // x and y are 16-bit: a longer line would only go over its own pixels again.
   const int32_t count = std::clamp<int32_t>(B(GSP_COUNT), 0, 0x10000);
   const LineSteps l{U(GSP_INC1), U(GSP_INC2), U(GSP_DYDX) & 0xFFFF, U(GSP_DYDX) >> 16, mode};
@@ -660,7 +736,10 @@ void GspSpanSetup()
   s.ymax = Hi(U(GSP_WEND)) + 1;
 }
 
-void GspSpanFill() { FillSpan(s_span.x, s_span.y, s_span.width, s_span.height); }
+void GspSpanFill()
+{
+  FillSpan(s_span.x, s_span.y, s_span.width, s_span.height);
+}
 
 void GspDrawSpan()
 {
@@ -802,7 +881,8 @@ void GspPixBlt(int binary)
     for (int r = 0; r < height; r++)
     {
       const uint32_t srow = saddr + static_cast<uint32_t>(r) * sptch;
-      const int64_t drow = static_cast<int64_t>((dest + static_cast<uint32_t>(r) * dptch + 0x800000u) >> 3);
+      const int64_t drow =
+          static_cast<int64_t>((dest + static_cast<uint32_t>(r) * dptch + 0x800000u) >> 3);
       for (int c = 0; c < width; c++)
       {
         const uint32_t bit = srow + static_cast<uint32_t>(c) * s;
@@ -823,12 +903,16 @@ void GspPixBlt(int binary)
   for (int r = 0; r < height; r++)
     for (int c = 0; c < width; c++)
     {
-      uint32_t v = pixelOp ? 0 : ReadPixel(saddr + static_cast<uint32_t>(r) * sptch + static_cast<uint32_t>(c) * s, s);
+      uint32_t v =
+          pixelOp ? 0
+                  : ReadPixel(
+                        saddr + static_cast<uint32_t>(r) * sptch + static_cast<uint32_t>(c) * s, s);
       if (binary)
         v = v ? fill : 0;
       if (v == 0 && transparent)
         continue;
-      WritePixel(dest + static_cast<uint32_t>(r) * dptch + static_cast<uint32_t>(c) * dsize, dsize, v);
+      WritePixel(dest + static_cast<uint32_t>(r) * dptch + static_cast<uint32_t>(c) * dsize, dsize,
+                 v);
     }
 }
 
@@ -847,15 +931,18 @@ FUZZ_NO_HOOKS uint16_t GspPixelReadXY(uint32_t xy)
   uint32_t bit = 0;
   if (!FrameBit(address & ~15u, bit))
     return 0;
-  return static_cast<uint16_t>((Le16(BoardFrameMemory() + (bit >> 3)) >> (address & 15)) & PixelMask(psize));
+  return static_cast<uint16_t>((Le16(BoardFrameMemory() + (bit >> 3)) >> (address & 15)) &
+                               PixelMask(psize));
 }
 
 FUZZ_NO_HOOKS void GspPixelWriteXY(uint32_t xy, uint16_t value)
 {
   if (Transparent() && value == 0)
     return;
-  const int64_t at = static_cast<int64_t>((U(GSP_OFFSET) + 0x800000u +
-                                           static_cast<uint32_t>(Hi(xy)) * U(GSP_DPTCH)) >> 3) + Lo(xy);
+  const int64_t at =
+      static_cast<int64_t>(
+          (U(GSP_OFFSET) + 0x800000u + static_cast<uint32_t>(Hi(xy)) * U(GSP_DPTCH)) >> 3) +
+      Lo(xy);
   if (at >= 0 && at < BOARD_FRAME_MEMORY_SIZE)
     BoardFrameMemory()[at] = static_cast<uint8_t>(value);
 }

@@ -17,9 +17,18 @@ GspListState g_gspList{};
 namespace
 {
 int32_t* const s_bfile = reinterpret_cast<int32_t*>(BoardGspBFile());
-int32_t& B(int r) { return s_bfile[r]; }
-uint32_t U(int r) { return static_cast<uint32_t>(B(r)); }
-uint32_t Xy(int x, int y) { return static_cast<uint32_t>(y) << 16 | (static_cast<uint32_t>(x) & 0xFFFF); }
+int32_t& B(int r)
+{
+  return s_bfile[r];
+}
+uint32_t U(int r)
+{
+  return static_cast<uint32_t>(B(r));
+}
+uint32_t Xy(int x, int y)
+{
+  return static_cast<uint32_t>(y) << 16 | (static_cast<uint32_t>(x) & 0xFFFF);
+}
 
 // A processor-RAM word at a bit address; outside processor RAM it reads 0.
 uint16_t RamWord(uint64_t address)
@@ -29,7 +38,10 @@ uint16_t RamWord(uint64_t address)
   const uint8_t* p = BoardGspRam() + (((address - 0xFFC00000u) >> 4) << 1);
   return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
-uint32_t RamLong(uint64_t address) { return RamWord(address) | static_cast<uint32_t>(RamWord(address + 16)) << 16; }
+uint32_t RamLong(uint64_t address)
+{
+  return RamWord(address) | static_cast<uint32_t>(RamWord(address + 16)) << 16;
+}
 
 // ---- fonts ---------------------------------------------------------------------------------
 // Glyphs are strokes between nine anchors of the glyph box (0 1 2 / 3 4 5 / 6 7 8, left to
@@ -40,18 +52,54 @@ struct Strokes
   const char* s;
 };
 constexpr Strokes STROKES[] = {
-    {'0', "02 28 86 60 26"}, {'1', "17 31 68"},    {'2', "02 25 53 36 68"}, {'3', "02 28 86 45"},
-    {'4', "03 35 28"},       {'5', "20 03 34 48 86"}, {'6', "20 06 68 85 53"}, {'7', "02 27"},
-    {'8', "02 28 86 60 35"}, {'9', "35 30 02 28 86"}, {'A', "06 02 28 35"}, {'B', "06 01 15 53 58 86"},
-    {'C', "20 06 68"},       {'D', "06 01 15 57 76"}, {'E', "20 06 68 34"}, {'F', "20 06 34"},
-    {'G', "20 06 68 85 54"}, {'H', "06 28 35"},    {'I', "02 17 68"},       {'J', "12 28 86 63"},
-    {'K', "06 32 38"},       {'L', "06 68"},       {'M', "60 04 42 28"},    {'N', "60 08 82"},
-    {'O', "02 28 86 60"},    {'P', "60 02 25 53"}, {'Q', "02 28 86 60 48"}, {'R', "60 02 25 53 48"},
-    {'S', "20 03 35 58 86"}, {'T', "02 17"},       {'U', "06 68 82"},       {'V', "07 72"},
-    {'W', "06 64 48 82"},    {'X', "08 26"},       {'Y', "04 24 47"},       {'Z', "02 26 68"},
-    {'-', "35"},             {'.', "77"},          {':', "44 77"},          {'/', "62"},
-    {'!', "14 77"},          {'%', "62 00 88"},    {'+', "35 17"},          {'<', "23 38"},
-    {'>', "05 56"},          {'(', "13 37"},       {')', "15 57"},          {'=', "34 67"},
+    {'0', "02 28 86 60 26"},
+    {'1', "17 31 68"},
+    {'2', "02 25 53 36 68"},
+    {'3', "02 28 86 45"},
+    {'4', "03 35 28"},
+    {'5', "20 03 34 48 86"},
+    {'6', "20 06 68 85 53"},
+    {'7', "02 27"},
+    {'8', "02 28 86 60 35"},
+    {'9', "35 30 02 28 86"},
+    {'A', "06 02 28 35"},
+    {'B', "06 01 15 53 58 86"},
+    {'C', "20 06 68"},
+    {'D', "06 01 15 57 76"},
+    {'E', "20 06 68 34"},
+    {'F', "20 06 34"},
+    {'G', "20 06 68 85 54"},
+    {'H', "06 28 35"},
+    {'I', "02 17 68"},
+    {'J', "12 28 86 63"},
+    {'K', "06 32 38"},
+    {'L', "06 68"},
+    {'M', "60 04 42 28"},
+    {'N', "60 08 82"},
+    {'O', "02 28 86 60"},
+    {'P', "60 02 25 53"},
+    {'Q', "02 28 86 60 48"},
+    {'R', "60 02 25 53 48"},
+    {'S', "20 03 35 58 86"},
+    {'T', "02 17"},
+    {'U', "06 68 82"},
+    {'V', "07 72"},
+    {'W', "06 64 48 82"},
+    {'X', "08 26"},
+    {'Y', "04 24 47"},
+    {'Z', "02 26 68"},
+    {'-', "35"},
+    {'.', "77"},
+    {':', "44 77"},
+    {'/', "62"},
+    {'!', "14 77"},
+    {'%', "62 00 88"},
+    {'+', "35 17"},
+    {'<', "23 38"},
+    {'>', "05 56"},
+    {'(', "13 37"},
+    {')', "15 57"},
+    {'=', "34 67"},
 };
 
 // A glyph block: 256 glyphs of w x h bits; characters without strokes are a box outline, and
@@ -116,9 +164,21 @@ Block MakeBlock(int w, int h)
   return b;
 }
 
-const Block& Block8() { static const Block b = MakeBlock(8, 8); return b; }
-const Block& Block16() { static const Block b = MakeBlock(16, 16); return b; }
-const Block& Block12() { static const Block b = MakeBlock(16, 12); return b; }
+const Block& Block8()
+{
+  static const Block b = MakeBlock(8, 8);
+  return b;
+}
+const Block& Block16()
+{
+  static const Block b = MakeBlock(16, 16);
+  return b;
+}
+const Block& Block12()
+{
+  static const Block b = MakeBlock(16, 12);
+  return b;
+}
 
 // The record buffer of GspFillPolygonFromList: 4 words, 5 a segment, 3 end words.
 constexpr int RECORD_WORDS = 4 + 5 * GSP_MAX_LIST_VERTICES + 3;
@@ -131,9 +191,13 @@ void GspResetFonts()
   const Block& b8 = Block8();
   const Block& b16 = Block16();
   const Block& b12 = Block12();
-  const auto font = [](const Block& b, int advance, bool widths) {
-    return GspFont{static_cast<int16_t>(b.w), static_cast<int16_t>(b.h), static_cast<int16_t>(advance),
-                   widths ? b.widths.data() : nullptr, b.bits.data(),
+  const auto font = [](const Block& b, int advance, bool widths)
+  {
+    return GspFont{static_cast<int16_t>(b.w),
+                   static_cast<int16_t>(b.h),
+                   static_cast<int16_t>(advance),
+                   widths ? b.widths.data() : nullptr,
+                   b.bits.data(),
                    static_cast<uint32_t>(b.bits.size() * 8)};
   };
   for (int i = 0; i < GSP_FONTS; i++)
@@ -173,7 +237,8 @@ void GspPixBltSetup(uint32_t source, uint16_t colour, int width, int height, int
   B(GSP_SADDR) = static_cast<int32_t>(source);
   B(GSP_DADDR) = static_cast<int32_t>((static_cast<uint32_t>(y) << 16) + static_cast<uint32_t>(x));
   B(GSP_SPTCH) = width * static_cast<int>(GspGeometry().expandBits);
-  B(GSP_DYDX) = static_cast<int32_t>((static_cast<uint32_t>(height) << 16) + static_cast<uint32_t>(width));
+  B(GSP_DYDX) =
+      static_cast<int32_t>((static_cast<uint32_t>(height) << 16) + static_cast<uint32_t>(width));
   GspPixBltBinary();
 }
 
@@ -193,7 +258,8 @@ void GspDrawImage(uint32_t image, int x, int y, int mode, const uint16_t* palett
     const uint32_t scale = GspGeometry().viewScale;
     B(GSP_DPTCH) = static_cast<int32_t>(U(GSP_DPTCH) * scale);
     B(GSP_SADDR) = static_cast<int32_t>(image + 96);
-    B(GSP_DADDR) = static_cast<int32_t>(static_cast<uint32_t>(x) + (static_cast<uint32_t>(y) << 16));
+    B(GSP_DADDR) =
+        static_cast<int32_t>(static_cast<uint32_t>(x) + (static_cast<uint32_t>(y) << 16));
     B(GSP_SPTCH) = (w & 0x7FF) * 8;
     B(GSP_DYDX) = ((h & 0x7FF) << 16) + (w & 0x7FF);
     GspPixBlt(0);
@@ -205,9 +271,11 @@ void GspDrawImage(uint32_t image, int x, int y, int mode, const uint16_t* palett
   // its header and the next one's (the last plane's stride is never used), inside processor
   // memory: a header that says otherwise is damaged (its plane count alone could ask for 32,767
   // full-size transfers), and nothing is drawn.
-  const uint64_t mask = static_cast<uint64_t>(h) * static_cast<uint64_t>(w & 0x7FF) * GspGeometry().expandBits;
+  const uint64_t mask =
+      static_cast<uint64_t>(h) * static_cast<uint64_t>(w & 0x7FF) * GspGeometry().expandBits;
   const uint64_t end = static_cast<uint64_t>(image) + 96 +
-                       static_cast<uint64_t>(planes - 1) * (64 + static_cast<uint64_t>(stride)) + 64 + mask;
+                       static_cast<uint64_t>(planes - 1) * (64 + static_cast<uint64_t>(stride)) +
+                       64 + mask;
   if (planes > GSP_IMAGE_MAX_PLANES || (planes > 1 && stride < mask) || end > 0x100000000ull)
   {
     BoardRefuse("an image header past its limits");
@@ -219,7 +287,8 @@ void GspDrawImage(uint32_t image, int x, int y, int mode, const uint16_t* palett
     const uint16_t rgb[3] = {RamWord(header), RamWord(header + 16), RamWord(header + 32)};
     uint16_t colour = RamWord(header + 48);
     if (colour == 0xFFFF)
-      colour = static_cast<uint16_t>(GspNearestColour(rgb, palette ? palette : GspBuiltinPalette()));
+      colour =
+          static_cast<uint16_t>(GspNearestColour(rgb, palette ? palette : GspBuiltinPalette()));
     GspPixBltSetup(static_cast<uint32_t>(header + 64), colour, w & 0x7FF, h, x, y);
     header += 64 + static_cast<uint64_t>(stride);
   }
@@ -229,11 +298,13 @@ void GspDrawImage(uint32_t image, int x, int y, int mode, const uint16_t* palett
 void GspFillPolygonFromList(const int16_t* v, int n, uint16_t colour)
 {
   int words = 0;
-  const auto put = [&](uint32_t w) {
+  const auto put = [&](uint32_t w)
+  {
     if (words < RECORD_WORDS)
       s_record[words++] = static_cast<uint16_t>(w);
   };
-  const auto put32 = [&](int32_t w) {
+  const auto put32 = [&](int32_t w)
+  {
     put(static_cast<uint32_t>(w));
     put(static_cast<uint32_t>(w) >> 16);
   };
@@ -268,9 +339,11 @@ void GspFillPolygonFromList(const int16_t* v, int n, uint16_t colour)
     for (int guard = 0; guard < 2 * n && Y(nextR(r)) > Y(r) && Y(nextL(l)) > Y(l); guard++)
     {
       if (Y(r) == y)
-        rs = static_cast<int32_t>((static_cast<int64_t>(X(nextR(r)) - X(r)) * 65536) / (Y(nextR(r)) - Y(r)));
+        rs = static_cast<int32_t>((static_cast<int64_t>(X(nextR(r)) - X(r)) * 65536) /
+                                  (Y(nextR(r)) - Y(r)));
       if (Y(l) == y)
-        ls = static_cast<int32_t>((static_cast<int64_t>(X(nextL(l)) - X(l)) * 65536) / (Y(nextL(l)) - Y(l)));
+        ls = static_cast<int32_t>((static_cast<int64_t>(X(nextL(l)) - X(l)) * 65536) /
+                                  (Y(nextL(l)) - Y(l)));
       const int ny = std::min(Y(nextR(r)), Y(nextL(l)));
       put32(rs);
       put32(ls);
@@ -332,7 +405,8 @@ void GspDrawText(GspCursor& text, int16_t& x, int16_t& y, uint16_t colour, uint1
   g_gsp.fillColour = static_cast<uint16_t>((colour & 0xFF) * 257);
   int32_t colour0 = B(GSP_COLOR0), colour1 = B(GSP_COLOR1);
   const GspFont* f = nullptr;
-  const auto restart = [&]() {
+  const auto restart = [&]()
+  {
     f = &g_gspList.fonts[font & 15];
     B(GSP_DYDX) = static_cast<int32_t>(Xy(f->width, f->height));
     colour0 = B(GSP_COLOR0);
@@ -413,7 +487,8 @@ int GspTextWidth(GspCursor text, uint16_t font)
     {
     case 'F':
     case 'A':
-    case 'S': {
+    case 'S':
+    {
       const uint8_t n = text.Read8();
       font = static_cast<uint16_t>((letter == 'F' ? n : letter == 'A' ? font + n : font - n) & 15);
       adv = g_gspList.fonts[font].advance;
@@ -433,6 +508,7 @@ int GspTextWidth(GspCursor text, uint16_t font)
 
 void GspDrawTextCentred(GspCursor text, int x, int y, uint16_t colour, uint16_t font)
 {
-  int16_t tx = static_cast<int16_t>(x - (GspTextWidth(text, font) >> 1)), ty = static_cast<int16_t>(y);
+  int16_t tx = static_cast<int16_t>(x - (GspTextWidth(text, font) >> 1)),
+          ty = static_cast<int16_t>(y);
   GspDrawText(text, tx, ty, colour, font);
 }

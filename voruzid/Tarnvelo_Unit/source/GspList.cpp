@@ -18,13 +18,25 @@
 namespace
 {
 int32_t* const s_bfile = reinterpret_cast<int32_t*>(BoardGspBFile());
-int32_t& B(int r) { return s_bfile[r]; }
-uint32_t U(int r) { return static_cast<uint32_t>(B(r)); }
-uint32_t Xy(int x, int y) { return static_cast<uint32_t>(y) << 16 | (static_cast<uint32_t>(x) & 0xFFFF); }
-uint32_t C257(uint16_t w) { return (w & 0xFFu) * 257u; }
+int32_t& B(int r)
+{
+  return s_bfile[r];
+}
+uint32_t U(int r)
+{
+  return static_cast<uint32_t>(B(r));
+}
+uint32_t Xy(int x, int y)
+{
+  return static_cast<uint32_t>(y) << 16 | (static_cast<uint32_t>(x) & 0xFFFF);
+}
+uint32_t C257(uint16_t w)
+{
+  return (w & 0xFFu) * 257u;
+}
 
-constexpr uint32_t LIST_Y0 = 0x00800000;   // x 0, y 128
-constexpr uint32_t LIST_Y1 = 0x017F01FF;   // x 511, y 383
+constexpr uint32_t LIST_Y0 = 0x00800000; // x 0, y 128
+constexpr uint32_t LIST_Y1 = 0x017F01FF; // x 511, y 383
 
 struct SavedBFile
 {
@@ -95,14 +107,16 @@ void GspListCmd2(GspCursor& c, uint16_t w)
     if (ay < ax)
     {
       B(GSP_SADDR) = 2 * ay - ax;
-      B(GSP_DYDX) = static_cast<int32_t>(static_cast<uint32_t>(ay) << 16 | static_cast<uint32_t>(ax));
+      B(GSP_DYDX) =
+          static_cast<int32_t>(static_cast<uint32_t>(ay) << 16 | static_cast<uint32_t>(ax));
       B(GSP_COUNT) = ax;
       B(GSP_INC2) = static_cast<int32_t>(sx);
     }
     else
     {
       B(GSP_SADDR) = 2 * ax - ay;
-      B(GSP_DYDX) = static_cast<int32_t>(static_cast<uint32_t>(ax) << 16 | static_cast<uint32_t>(ay));
+      B(GSP_DYDX) =
+          static_cast<int32_t>(static_cast<uint32_t>(ax) << 16 | static_cast<uint32_t>(ay));
       B(GSP_COUNT) = ay + 1;
       B(GSP_INC2) = static_cast<int32_t>(sy << 16);
     }
@@ -154,8 +168,10 @@ void GspListCmd5(GspCursor& c)
   const uint16_t x0 = c.Read16(), y0 = c.Read16(), x1 = c.Read16(), y1 = c.Read16();
   B(GSP_PATTRN) = -1;
   const GspBoardGeometry& g = GspGeometry();
-  const auto xy = [&g](uint16_t x, uint16_t y) {
-    const uint16_t row = std::clamp<uint16_t>(y, static_cast<uint16_t>(g.windowTop), static_cast<uint16_t>(g.windowBottom));
+  const auto xy = [&g](uint16_t x, uint16_t y)
+  {
+    const uint16_t row = std::clamp<uint16_t>(y, static_cast<uint16_t>(g.windowTop),
+                                              static_cast<uint16_t>(g.windowBottom));
     return static_cast<int32_t>(static_cast<uint32_t>(row) << 16 | std::min<uint16_t>(x, 511));
   };
   B(GSP_WSTART) = xy(x0, y0);
@@ -203,7 +219,8 @@ void GspListCmd9(GspCursor& c, uint16_t w)
   uint16_t* palette = GspGeometry().listPalette();
   const uint32_t n = c.Read16();
   uint32_t k = w & 0xFF;
-  const auto put = [&](uint32_t i, uint16_t colour, uint16_t blue) {
+  const auto put = [&](uint32_t i, uint16_t colour, uint16_t blue)
+  {
     if (i < 256)
     {
       palette[i] = colour;
@@ -336,7 +353,8 @@ int GspListCmd14(GspCursor& c, uint16_t w)
   case 4:
     GspLoadPanelDescriptor(c);
     return 0;
-  case 5: {
+  case 5:
+  {
     const uint16_t index = c.Read16();
     GspFont& f = g_gspList.fonts[index & 15];
     f.width = static_cast<int16_t>(c.Read16());
@@ -368,7 +386,8 @@ void GspListCmd1(GspCursor& c, uint16_t w)
   const uint32_t width = x1 - x0 + 1, height = y1 - yTop + 1;
   bool draw = image >= 0xFFC00000u && x0 < 512 && x1 < 512 && y0 < 383 && x1 >= x0 && y1 >= 128 &&
               y1 >= yTop && !(limits && (width >= 350 || height >= 200));
-  const uint32_t sourceHeight = draw ? GspRamRead16(image) : 0, sourceWidth = draw ? GspRamRead16(image + 16) : 0;
+  const uint32_t sourceHeight = draw ? GspRamRead16(image) : 0,
+                 sourceWidth = draw ? GspRamRead16(image + 16) : 0;
   if (sourceWidth == 0xFCFC)
     draw = false;
   if (draw)
@@ -379,7 +398,8 @@ void GspListCmd1(GspCursor& c, uint16_t w)
     uint64_t row = static_cast<uint64_t>(image) + 96;
     uint32_t vfrac = vstep << 16;
     uint32_t y = y0;
-    const int wy0 = static_cast<int16_t>(U(GSP_WSTART) >> 16), wy1 = static_cast<int16_t>(U(GSP_WEND) >> 16);
+    const int wy0 = static_cast<int16_t>(U(GSP_WSTART) >> 16),
+              wy1 = static_cast<int16_t>(U(GSP_WEND) >> 16);
     for (uint32_t r = 0; r < height; r++, y++)
     {
       // A row the window leaves out writes nothing: only its source moves on.
@@ -433,7 +453,8 @@ int GspRunListCommand(GspCursor& c, uint16_t w)
     return 0;
   case 14:
     return GspListCmd14(c, w);
-  default: return 1;
+  default:
+    return 1;
   }
 }
 
@@ -458,8 +479,12 @@ int GspRunDisplayList(uint32_t address)
     const uint16_t w = c.Read16();
     switch (w >> 12)
     {
-    case 0: s = 1; break;
-    case 1: GspListCmd1(c, w); break;
+    case 0:
+      s = 1;
+      break;
+    case 1:
+      GspListCmd1(c, w);
+      break;
     case 2:
       GspListCmd2(c, w);
       break;
@@ -475,7 +500,9 @@ int GspRunDisplayList(uint32_t address)
     case 6:
       GspListCmd6(c, w);
       break;
-    case 7: GspDrawPipelinePolygons(hle); break;
+    case 7:
+      GspDrawPipelinePolygons(hle);
+      break;
     case 8:
       GspListCmd8(c);
       break;
@@ -497,7 +524,9 @@ int GspRunDisplayList(uint32_t address)
     case 14:
       s = GspListCmd14(c, w);
       break;
-    default: s = w == 0xFFFF ? 2 : 1; break;
+    default:
+      s = w == 0xFFFF ? 2 : 1;
+      break;
     }
   }
   B(GSP_COLOR0) = colour0;

@@ -8,7 +8,10 @@
 
 namespace
 {
-int32_t& B(int r) { return reinterpret_cast<int32_t*>(BoardGspBFile())[r]; }
+int32_t& B(int r)
+{
+  return reinterpret_cast<int32_t*>(BoardGspBFile())[r];
+}
 
 // Palette entry i of the selected bank, through the address map.
 void WritePaletteEntry(int i, uint16_t ram1, uint16_t ram2)

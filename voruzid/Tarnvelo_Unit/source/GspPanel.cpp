@@ -78,7 +78,8 @@ struct NeedleAngle
 };
 const NeedleAngle* NeedleTable()
 {
-  static const auto table = [] {
+  static const auto table = []
+  {
     std::array<NeedleAngle, 512> t{};
     for (int i = 0; i < 512; i++)
     {
@@ -109,7 +110,8 @@ void GspPanelDrawGauge(int slot)
     return;
   DrawRecord(g.image, 0);
   const int angle = (g.baseAngle + value * g.multiplier / g.divisor) & 0x1FF;
-  GspDrawNeedle(g.pivotX, g.pivotY, g.length, g.width, g.pivotOffset, angle, static_cast<uint16_t>(g.colour));
+  GspDrawNeedle(g.pivotX, g.pivotY, g.length, g.width, g.pivotOffset, angle,
+                static_cast<uint16_t>(g.colour));
   st.lastGauge[slot] = static_cast<uint16_t>(value);
 }
 } // namespace
@@ -145,8 +147,10 @@ void GspPanelReset()
   st.lastGear = st.lastLamps = st.lastMode = 0xFFFF;
   st.bezelDrawn = 0;
   st.phaseA = st.phaseB = 0;
-  std::copy(std::begin(g_gspList.panel.gearBlock), std::end(g_gspList.panel.gearBlock), g_gsp.paletteBlock32);
-  std::copy(std::begin(g_gspList.panel.lampBlock), std::end(g_gspList.panel.lampBlock), g_gsp.paletteBlock48);
+  std::copy(std::begin(g_gspList.panel.gearBlock), std::end(g_gspList.panel.gearBlock),
+            g_gsp.paletteBlock32);
+  std::copy(std::begin(g_gspList.panel.lampBlock), std::end(g_gspList.panel.lampBlock),
+            g_gsp.paletteBlock48);
   g_gsp.optionalOverlayPending = 1;
 }
 
@@ -154,7 +158,8 @@ int GspGaugeValue(int slot)
 {
   switch (slot)
   {
-  case 0: {
+  case 0:
+  {
     int v = Param(0x14);
     if (v < 0)
       v = 0;
@@ -192,25 +197,42 @@ void GspDrawNeedle(int px, int py, int length, int width, int offset, int angle,
   }
   const int h = width >> 1;
   const int16_t v[8] = {
-      static_cast<int16_t>(px),                  static_cast<int16_t>(py),
-      static_cast<int16_t>(px - (h * s >> 7)),   static_cast<int16_t>(py - (h * c >> 7)),
-      static_cast<int16_t>(px + (length * c >> 7)), static_cast<int16_t>(py - (length * s >> 7)),
-      static_cast<int16_t>(px + (h * s >> 7)),   static_cast<int16_t>(py + (h * c >> 7)),
+      static_cast<int16_t>(px),
+      static_cast<int16_t>(py),
+      static_cast<int16_t>(px - (h * s >> 7)),
+      static_cast<int16_t>(py - (h * c >> 7)),
+      static_cast<int16_t>(px + (length * c >> 7)),
+      static_cast<int16_t>(py - (length * s >> 7)),
+      static_cast<int16_t>(px + (h * s >> 7)),
+      static_cast<int16_t>(py + (h * c >> 7)),
   };
   GspFillPolygonFromList(v, 4, colour);
 }
 
 void GspPanelSetGearLamps(int16_t previous, int16_t gear)
 {
-  const auto entries = [](int16_t g, int& a, int& b) {
+  const auto entries = [](int16_t g, int& a, int& b)
+  {
     switch (g)
     {
-    case -1: a = 2, b = 8; break;
-    case 1: a = 3, b = 9; break;
-    case 2: a = 6, b = 12; break;
-    case 3: a = 4, b = 10; break;
-    case 4: a = 7, b = 13; break;
-    default: a = 5, b = 11; break;
+    case -1:
+      a = 2, b = 8;
+      break;
+    case 1:
+      a = 3, b = 9;
+      break;
+    case 2:
+      a = 6, b = 12;
+      break;
+    case 3:
+      a = 4, b = 10;
+      break;
+    case 4:
+      a = 7, b = 13;
+      break;
+    default:
+      a = 5, b = 11;
+      break;
     }
   };
   int a = 0, b = 0;

@@ -13,10 +13,12 @@
 
 namespace
 {
-int32_t& B(int r) { return reinterpret_cast<int32_t*>(BoardGspBFile())[r]; }
+int32_t& B(int r)
+{
+  return reinterpret_cast<int32_t*>(BoardGspBFile())[r];
+}
 
-template <typename F>
-std::array<int16_t, 257> Table(F f)
+template <typename F> std::array<int16_t, 257> Table(F f)
 {
   std::array<int16_t, 257> t{};
   for (int i = 0; i < 257; i++)
@@ -63,7 +65,10 @@ int32_t AtanQuadrant(int64_t p, int64_t q)
   return 0x4000 - AtanRatio(p * 32768 / q);
 }
 
-int32_t V(const uint8_t* block, int k) { return static_cast<int16_t>(block[k] | block[k + 1] << 8); }
+int32_t V(const uint8_t* block, int k)
+{
+  return static_cast<int16_t>(block[k] | block[k + 1] << 8);
+}
 uint32_t V32(const uint8_t* block, int k)
 {
   return static_cast<uint32_t>(block[k] | block[k + 1] << 8 | block[k + 2] << 16) |
@@ -71,8 +76,14 @@ uint32_t V32(const uint8_t* block, int k)
 }
 } // namespace
 
-const int16_t* GspSineTable() { return Sine().data(); }
-const int16_t* GspAtanTable() { return Atan().data(); }
+const int16_t* GspSineTable()
+{
+  return Sine().data();
+}
+const int16_t* GspAtanTable()
+{
+  return Atan().data();
+}
 
 int16_t GspSin(uint32_t angle)
 {
@@ -90,7 +101,10 @@ int16_t GspSin(uint32_t angle)
   }
 }
 
-int16_t GspCos(uint32_t angle) { return GspSin(angle + 0x4000); }
+int16_t GspCos(uint32_t angle)
+{
+  return GspSin(angle + 0x4000);
+}
 
 uint16_t GspAtan2(int32_t x, int32_t y)
 {
@@ -177,7 +191,8 @@ void GspDrawHorizon()
   const int k = o.phase >> 9;
   if (o.horizonMiddle != -1 && k >= 0 && k < 7)
   {
-    const auto strip = [&](int n, int x) {
+    const auto strip = [&](int n, int x)
+    {
       const uint32_t address = V32(g_gsp.viewBlock, 0xA8 + 4 * n);
       GspCursor c = GspRamCursor(address);
       const int w = c.Read16();
@@ -228,8 +243,9 @@ void GspBlitShearedColumns(int count, int32_t x, int32_t step, int column, int h
     if (xnew >= 0 && column < 512)
     {
       B(GSP_DYDX) = static_cast<int32_t>(static_cast<uint32_t>(height) << 16 |
-                                          (static_cast<uint32_t>(xnew - column) & 0xFFFF));
-      B(GSP_DADDR) = static_cast<int32_t>((uy & 0xFFFF0000u) | (static_cast<uint32_t>(column) & 0xFFFF));
+                                         (static_cast<uint32_t>(xnew - column) & 0xFFFF));
+      B(GSP_DADDR) =
+          static_cast<int32_t>((uy & 0xFFFF0000u) | (static_cast<uint32_t>(column) & 0xFFFF));
       B(GSP_SADDR) = static_cast<int32_t>(source);
       GspPixBlt(0);
     }

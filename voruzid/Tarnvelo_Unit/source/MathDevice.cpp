@@ -13,7 +13,10 @@ constexpr uint32_t COMMAND_PORT = 0x914002;
 constexpr uint32_t RESULT_END = 0x918000; // reads and parameter writes below it
 constexpr uint16_t COMMANDS = 43;
 
-int32_t Matrix(int r, int c) { return static_cast<int16_t>(g_math.parameters[3 * r + c]); }
+int32_t Matrix(int r, int c)
+{
+  return static_cast<int16_t>(g_math.parameters[3 * r + c]);
+}
 int32_t Vector(int j)
 {
   return static_cast<int32_t>(static_cast<uint32_t>(g_math.parameters[9 + 2 * j]) << 16 |

@@ -19,7 +19,10 @@ void PutWork16(uint32_t address, uint16_t v)
   p[1] = static_cast<uint8_t>(v);
 }
 
-int Nothing(int) { return 0; }
+int Nothing(int)
+{
+  return 0;
+}
 int SetFlag0x900E5A(int)
 {
   PutWork16(0x900E5A, 1);

@@ -37,7 +37,10 @@ void PutRam16(uint32_t offset, uint16_t v)
   p[1] = static_cast<uint8_t>(v);
 }
 
-uint8_t* Work(uint32_t address) { return BoardWorkRam() + (address - 0x900000); }
+uint8_t* Work(uint32_t address)
+{
+  return BoardWorkRam() + (address - 0x900000);
+}
 uint16_t Work16(uint32_t address)
 {
   const uint8_t* p = Work(address);
@@ -49,7 +52,10 @@ void PutWork16(uint32_t address, uint32_t v)
   p[0] = static_cast<uint8_t>(v >> 8);
   p[1] = static_cast<uint8_t>(v);
 }
-uint32_t Work32(uint32_t address) { return static_cast<uint32_t>(Work16(address)) << 16 | Work16(address + 2); }
+uint32_t Work32(uint32_t address)
+{
+  return static_cast<uint32_t>(Work16(address)) << 16 | Work16(address + 2);
+}
 void PutWork32(uint32_t address, uint32_t v)
 {
   PutWork16(address, v >> 16);
@@ -161,7 +167,10 @@ void SimExchangeWithCpu()
   PutWork16(0x900D4E, 0);
 }
 
-void SimResetState() { g_sim = SimState{}; }
+void SimResetState()
+{
+  g_sim = SimState{};
+}
 
 void SimModelReset()
 {

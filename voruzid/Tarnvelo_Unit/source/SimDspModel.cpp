@@ -16,7 +16,10 @@ namespace
 constexpr uint32_t OUT_HOST = 0x613C00;
 constexpr uint32_t IN_HOST = 0x613E00;
 
-int16_t Word(double x) { return static_cast<int16_t>(SimDspTrunc32(x)); }
+int16_t Word(double x)
+{
+  return static_cast<int16_t>(SimDspTrunc32(x));
+}
 
 } // namespace
 
@@ -26,10 +29,14 @@ int32_t SimDspRangeAB(int64_t v)
   constexpr int64_t LIMIT = (int64_t{1} << 30) - 1;
   if (v >= -LIMIT && v <= LIMIT)
     return static_cast<int32_t>(v);
-  const int32_t low = static_cast<int32_t>((v < 0 ? -static_cast<uint64_t>(v) : static_cast<uint64_t>(v)) & LIMIT);
+  const int32_t low =
+      static_cast<int32_t>((v < 0 ? -static_cast<uint64_t>(v) : static_cast<uint64_t>(v)) & LIMIT);
   return v < 1 ? -low : low;
 }
-int32_t SimDspRangeC(int64_t v) { return v < -0x63FF9C || v > 0x63FF9C ? 0 : static_cast<int32_t>(v); }
+int32_t SimDspRangeC(int64_t v)
+{
+  return v < -0x63FF9C || v > 0x63FF9C ? 0 : static_cast<int32_t>(v);
+}
 
 void SimDspSteeringOutputs()
 {
@@ -52,15 +59,20 @@ void SimDspSteeringOutputs()
   const int32_t a = std::abs(SimDspTrunc32(s.v[0]));
   out.speedScaled = static_cast<int16_t>(a < 88 ? (a * s.speedConstant) / 88 : s.speedConstant);
   const int32_t b = std::abs(SimDspTrunc32((s.wheel[0].spin + s.wheel[1].spin) * 2.5f));
-  out.blend = static_cast<int16_t>(b < 100 ? s.blendHigh - ((s.blendHigh - s.blendLow) * b) / 100 : s.blendLow);
+  out.blend = static_cast<int16_t>(b < 100 ? s.blendHigh - ((s.blendHigh - s.blendLow) * b) / 100
+                                           : s.blendLow);
 }
 
-uint32_t SimDspSwapHalves(uint32_t v) { return v << 16 | v >> 16; }
+uint32_t SimDspSwapHalves(uint32_t v)
+{
+  return v << 16 | v >> 16;
+}
 
 void SimDspExportMatrix(const int16_t m[9], int16_t out[9])
 {
-  const int16_t r[9] = {m[4], static_cast<int16_t>(-m[5]), m[3], static_cast<int16_t>(-m[7]), m[8],
-                        static_cast<int16_t>(-m[6]), m[1], static_cast<int16_t>(-m[2]), m[0]};
+  const int16_t r[9] = {m[4], static_cast<int16_t>(-m[5]), m[3], static_cast<int16_t>(-m[7]),
+                        m[8], static_cast<int16_t>(-m[6]), m[1], static_cast<int16_t>(-m[2]),
+                        m[0]};
   std::memcpy(out, r, sizeof r);
 }
 
@@ -154,7 +166,8 @@ void SimDspReadInputs()
   if (s.dt < 0.001f)
     s.dt = 0.001f;
   const int32_t q = (in.steerRate * in.stepWord) / 256;
-  s.steerAngle = static_cast<float>(static_cast<double>(s.steerGain) * (1.0 / 4096.0) * (in.steerPosition + q));
+  s.steerAngle = static_cast<float>(static_cast<double>(s.steerGain) * (1.0 / 4096.0) *
+                                    (in.steerPosition + q));
 
   if (in.newInput != 0)
   {
@@ -229,7 +242,7 @@ void SimDspWriteOutputs()
   for (int i = 0; i < 3; i++)
     r[i] = static_cast<double>(s.body.f[3 * i + 2]) * h;
   const int32_t a = SimDspRangeAB(SimDspTrunc64(r[1] + 40.0 * p[1]));
-  const int32_t b = SimDspRangeAB(SimDspTrunc64(-(r[2] + 40.0 * p[2])));  // -trunc(x), saturating
+  const int32_t b = SimDspRangeAB(SimDspTrunc64(-(r[2] + 40.0 * p[2]))); // -trunc(x), saturating
   const int32_t c = SimDspRangeC(SimDspTrunc64(r[0] + 40.0 * p[0]));
   out.position[0] = static_cast<int32_t>(SimDspSwapHalves(static_cast<uint32_t>(a)));
   out.position[1] = static_cast<int32_t>(SimDspSwapHalves(static_cast<uint32_t>(b)));
@@ -240,8 +253,9 @@ void SimDspWriteOutputs()
   out.velocity[2] = Word(s.worldVelocity[0] * 2.56);
   for (int i = 0; i < 3; i++)
     out.angularVelocity[i] = Word(s.omega[i] * 41.72151339643412);
-  out.speedometer = Word(0.5 * (s.wheel[2].spin * s.wheel[2].radius + s.wheel[3].spin * s.wheel[3].radius) *
-                         2.727272727272727);
+  out.speedometer =
+      Word(0.5 * (s.wheel[2].spin * s.wheel[2].radius + s.wheel[3].spin * s.wheel[3].radius) *
+           2.727272727272727);
   out.rpm = Word(s.engineSpeed * 9.549304651466295);
   for (int i = 0; i < 3; i++)
     out.netForce[i] = Word(s.netForce[i] * (1.0f / s.mass) * 3.5f);

@@ -7,7 +7,10 @@
 
 namespace
 {
-float Finite(float x) { return std::isfinite(x) ? x : 0.0f; }
+float Finite(float x)
+{
+  return std::isfinite(x) ? x : 0.0f;
+}
 bool AllOn(const SimDspModelState& s, int code)
 {
   for (int i = 0; i < 4; i++)
@@ -15,7 +18,7 @@ bool AllOn(const SimDspModelState& s, int code)
       return false;
   return true;
 }
-}  // namespace
+} // namespace
 
 void SimDspWheelForces()
 {
@@ -34,16 +37,18 @@ void SimDspWheelForces()
   SimDspMatrix frame[4];
   float pv[4][3];
   for (int i = 0; i < 4; i++)
-    SimDspWheelFrame(i < 2 ? s.steerAngle : 0.0f, s.v, s.omega, s.attach[i], &s.body, &s.contact[i], &frame[i],
-                     pv[i]);
+    SimDspWheelFrame(i < 2 ? s.steerAngle : 0.0f, s.v, s.omega, s.attach[i], &s.body, &s.contact[i],
+                     &frame[i], pv[i]);
   for (int i = 0; i < 4; i++)
   {
     const int partner = i ^ 1;
-    SimDspSuspension(s.torque[i], s.compression[i], s.compression[partner], s.spring[i], s.antiRoll, s.bump[i],
-                     s.rebound[i], pv[i], pv[partner], &frame[i], &s.wheel[i], s.wheelForce[i], roadFlag);
+    SimDspSuspension(s.torque[i], s.compression[i], s.compression[partner], s.spring[i], s.antiRoll,
+                     s.bump[i], s.rebound[i], pv[i], pv[partner], &frame[i], &s.wheel[i],
+                     s.wheelForce[i], roadFlag);
   }
   const float vx = s.v[0];
-  float x = vx > 0.0f ? -(s.rolling + 30.0f + s.aero * vx * vx) : s.rolling - 30.0f + s.aero * vx * vx;
+  float x =
+      vx > 0.0f ? -(s.rolling + 30.0f + s.aero * vx * vx) : s.rolling - 30.0f + s.aero * vx * vx;
   if (s.surface[2] == 1 && s.surface[3] == 1)
     x -= 10.0f * vx;
   s.drag[0] = Finite(x);
@@ -68,7 +73,8 @@ void SimDspSumForces()
   int32_t gb[3];
   SimDspMulMat16T(g, gb, s.body.w);
   for (int i = 0; i < 3; i++)
-    s.netForce[i] = static_cast<float>(SimDspTrunc32(static_cast<float>(gb[i]) + net[i])) + s.drag[i];
+    s.netForce[i] =
+        static_cast<float>(SimDspTrunc32(static_cast<float>(gb[i]) + net[i])) + s.drag[i];
 }
 
 void SimDspSumTorques()
@@ -105,8 +111,9 @@ void SimDspLinearUpdate()
   SimDspModelState& s = g_simModel.s;
   for (int i = 0; i < 3; i++)
     s.v[i] = Finite(s.v[i] + s.linAcc[i] * s.dt);
-  const double speed = std::sqrt(static_cast<double>(s.v[0]) * s.v[0] + static_cast<double>(s.v[1]) * s.v[1] +
-                                 static_cast<double>(s.v[2]) * s.v[2]);
+  const double speed =
+      std::sqrt(static_cast<double>(s.v[0]) * s.v[0] + static_cast<double>(s.v[1]) * s.v[1] +
+                static_cast<double>(s.v[2]) * s.v[2]);
   if (speed > 1000.0)
     SimDspScale(static_cast<float>(1000.0 / speed), s.v, s.v);
   for (int i = 0; i < 3; i++)
@@ -126,7 +133,8 @@ void SimDspCheckLimits()
     k = 0.5f;
   const double kd = k;
   const float net = s.netForce[0] + s.netForce[1] + s.netForce[2];
-  s.forceMeasure = Finite(static_cast<float>(s.forceMeasure * (1.0 - kd) + static_cast<double>(net) * kd));
+  s.forceMeasure =
+      Finite(static_cast<float>(s.forceMeasure * (1.0 - kd) + static_cast<double>(net) * kd));
   const auto limit = static_cast<float>(s.overloadLimit);
   if (s.forceMeasure > limit || s.forceMeasure < -limit)
   {
@@ -136,8 +144,8 @@ void SimDspCheckLimits()
   const float d = s.forceMeasure - s.slowForceMeasure;
   if (d > 20000.0f || d < -20000.0f)
     s.event = true;
-  s.slowForceMeasure = Finite(
-      static_cast<float>(s.slowForceMeasure * (1.0 - 0.25 * kd) + static_cast<double>(s.forceMeasure) * 0.25 * kd));
+  s.slowForceMeasure = Finite(static_cast<float>(s.slowForceMeasure * (1.0 - 0.25 * kd) +
+                                                 static_cast<double>(s.forceMeasure) * 0.25 * kd));
   if (static_cast<double>(s.omega[2]) > 10.0 || static_cast<double>(s.omega[2]) < -10.0)
     s.crash = true;
   if (AllOn(s, 7))

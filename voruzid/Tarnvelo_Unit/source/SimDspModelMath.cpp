@@ -8,7 +8,7 @@
 #include "voruzid/Tarnvelo_Unit/include/SimDspModel.h"
 
 const SimDspMatrix g_simDspIdentity = {
-  {16384, 0, 0, 0, 16384, 0, 0, 0, 16384}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, 250};
+    {16384, 0, 0, 0, 16384, 0, 0, 0, 16384}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, 250};
 
 int32_t SimDspTrunc32(double x)
 {
@@ -35,7 +35,10 @@ int64_t SimDspTrunc64(double x)
 namespace
 {
 constexpr double Q14_SCALE = 1.0 / 16384.0;
-int16_t Word(double x) { return static_cast<int16_t>(SimDspTrunc32(x)); }
+int16_t Word(double x)
+{
+  return static_cast<int16_t>(SimDspTrunc32(x));
+}
 } // namespace
 
 void SimDspScale(float s, const float a[3], float out[3])
@@ -67,10 +70,22 @@ void SimDspCross(const float a[3], const float b[3], float out[3])
   out[1] = y;
   out[2] = z;
 }
-void SimDspCopy(const float a[3], float out[3]) { std::memmove(out, a, 3 * sizeof(float)); }
-float SimDspLength(const float a[3]) { return SimDspSqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
-float SimDspInvLength(const float a[3]) { return SimDspInvSqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
-void SimDspNormalise(const float a[3], float out[3]) { SimDspScale(SimDspInvLength(a), a, out); }
+void SimDspCopy(const float a[3], float out[3])
+{
+  std::memmove(out, a, 3 * sizeof(float));
+}
+float SimDspLength(const float a[3])
+{
+  return SimDspSqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+}
+float SimDspInvLength(const float a[3])
+{
+  return SimDspInvSqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+}
+void SimDspNormalise(const float a[3], float out[3])
+{
+  SimDspScale(SimDspInvLength(a), a, out);
+}
 
 void SimDspMulMat(const float a[3], float out[3], const float m[9])
 {
@@ -133,7 +148,10 @@ void SimDspMatrixToFixed(SimDspMatrix* m)
   for (int k = 0; k < 9; k++)
     m->w[k] = Word(static_cast<double>(m->f[k]) * 16384.0);
 }
-void SimDspCopyMatrix16(const int16_t src[9], int16_t dst[9]) { std::memmove(dst, src, 9 * sizeof(int16_t)); }
+void SimDspCopyMatrix16(const int16_t src[9], int16_t dst[9])
+{
+  std::memmove(dst, src, 9 * sizeof(int16_t));
+}
 
 void SimDspCross16(const int16_t a[3], const int16_t b[3], int16_t out[3])
 {
@@ -173,7 +191,8 @@ void SimDspLerpVec32(const int32_t a[3], float w1, float w2, const int32_t b[3],
 {
   const float inv = w2 == 0.0f ? 0.0f : 1.0f / w2;
   for (int k = 0; k < 3; k++)
-    out[k] = SimDspTrunc32((static_cast<float>(a[k]) * w1 + static_cast<float>(b[k]) * (w2 - w1)) * inv);
+    out[k] =
+        SimDspTrunc32((static_cast<float>(a[k]) * w1 + static_cast<float>(b[k]) * (w2 - w1)) * inv);
 }
 void SimDspEdgeWeights(int32_t a, int32_t b, float* w1, float* w2)
 {
@@ -197,7 +216,10 @@ void SimDspRotateColumns16(int32_t sw, int32_t cw, int16_t m[9])
   SimDspRotatePair16(s, c, m + 0, m + 2);
 }
 
-float SimDspSqrt(float x) { return static_cast<float>(std::sqrt(static_cast<double>(x))); }
+float SimDspSqrt(float x)
+{
+  return static_cast<float>(std::sqrt(static_cast<double>(x)));
+}
 float SimDspInvSqrt(float x)
 {
   if (x == 0.0f)
@@ -217,7 +239,10 @@ float SimDspCos(float x)
     return static_cast<float>(std::sin(1.570796327 - x));
   return static_cast<float>(std::sin(x - 4.712388981));
 }
-float SimDspSin(float x) { return SimDspCos(static_cast<float>(1.570796327 - x)); }
+float SimDspSin(float x)
+{
+  return SimDspCos(static_cast<float>(1.570796327 - x));
+}
 void SimDspSinCosOfAtan2(float y, float x, float* s, float* c)
 {
   const float t = SimDspAtan2(y, x);
@@ -242,9 +267,18 @@ void SimDspRotatePair(float s, float c, float* a, float* b)
     b[3 * r] = fb * c - fa * s;
   }
 }
-void SimDspRotateX(float s, float c, SimDspMatrix* m) { SimDspRotatePair(s, c, m->f + 1, m->f + 2); }
-void SimDspRotateY(float s, float c, SimDspMatrix* m) { SimDspRotatePair(-s, c, m->f + 0, m->f + 2); }
-void SimDspRotateZ(float s, float c, SimDspMatrix* m) { SimDspRotatePair(s, c, m->f + 0, m->f + 1); }
+void SimDspRotateX(float s, float c, SimDspMatrix* m)
+{
+  SimDspRotatePair(s, c, m->f + 1, m->f + 2);
+}
+void SimDspRotateY(float s, float c, SimDspMatrix* m)
+{
+  SimDspRotatePair(-s, c, m->f + 0, m->f + 2);
+}
+void SimDspRotateZ(float s, float c, SimDspMatrix* m)
+{
+  SimDspRotatePair(s, c, m->f + 0, m->f + 1);
+}
 
 namespace
 {

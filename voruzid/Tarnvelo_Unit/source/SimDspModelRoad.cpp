@@ -15,10 +15,19 @@
 
 namespace
 {
-SimDspRoadRecord& Header() { return g_simModel.road[0]; }
+SimDspRoadRecord& Header()
+{
+  return g_simModel.road[0];
+}
 
-bool Valid(int32_t i) { return i >= 1 && i <= g_simModel.roadCount; }
-int Link(const SimDspRoadRecord& r, int k) { return Valid(r.link[k]) ? r.link[k] : SIM_NO_RECORD; }
+bool Valid(int32_t i)
+{
+  return i >= 1 && i <= g_simModel.roadCount;
+}
+int Link(const SimDspRoadRecord& r, int k)
+{
+  return Valid(r.link[k]) ? r.link[k] : SIM_NO_RECORD;
+}
 // A stored link as the record it names: records are kept by index, so only a damaged index
 // (outside 1..n) changes, to none.
 int32_t SimDspLinkRoadRecord(int32_t index)
@@ -26,7 +35,10 @@ int32_t SimDspLinkRoadRecord(int32_t index)
   return Valid(index) ? index : SIM_NO_RECORD;
 }
 
-int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+int32_t Wrap(int64_t v)
+{
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
 
 __extension__ typedef __int128 Wide;
 
@@ -77,7 +89,8 @@ void SimDspLocal(const SimDspRoadRecord& r, const int32_t p[3], int32_t l[3])
                 SimDspTrunc32(static_cast<double>(l[0]) * l[1] * r.twist * (1.0 / 4194304.0)));
 }
 
-int SimDspRoadWalk(const int32_t p[3], int32_t l[3], int start, int previous, int maxMoves, int16_t* inside)
+int SimDspRoadWalk(const int32_t p[3], int32_t l[3], int start, int previous, int maxMoves,
+                   int16_t* inside)
 {
   int r = start, q = previous;
   for (;;)
@@ -132,7 +145,8 @@ int SimDspRoadWalk(const int32_t p[3], int32_t l[3], int start, int previous, in
   }
 }
 
-void SimDspSurfaceQuery(const int32_t p[3], int32_t l[3], int* current, int* surface, SimDspMatrix* frame)
+void SimDspSurfaceQuery(const int32_t p[3], int32_t l[3], int* current, int* surface,
+                        SimDspMatrix* frame)
 {
   int16_t inside = 0;
   const int r = SimDspRoadWalk(p, l, Valid(*current) ? *current : 1, SIM_NO_RECORD, 10, &inside);

@@ -13,8 +13,14 @@
 
 namespace
 {
-float Finite(float x) { return std::isfinite(x) ? x : 0.0f; }
-float Div(float a, float b) { return b == 0.0f ? 0.0f : Finite(a / b); }
+float Finite(float x)
+{
+  return std::isfinite(x) ? x : 0.0f;
+}
+float Div(float a, float b)
+{
+  return b == 0.0f ? 0.0f : Finite(a / b);
+}
 
 // The stored or load-reduced curve: saturation slip S and the coefficients b and e.
 struct Curve
@@ -24,14 +30,18 @@ struct Curve
 Curve CurveFor(float mu, float a)
 {
   if (!(mu > 0.0f) || !(a > 0.0f))
-    return {mu > 0.0f ? mu : 0.0f, 0.0f, 0.0f, 0.0f};  // fully saturated: only the deflection force
+    return {mu > 0.0f ? mu : 0.0f, 0.0f, 0.0f, 0.0f}; // fully saturated: only the deflection force
   return {mu, 3.0f * mu / a, a * a / (3.0f * mu), a * a * a / (27.0f * mu * mu)};
 }
 
-void Spin(SimDspWheel* w, float torque, float dt) { w->spin = Finite(w->spin + torque * w->spinFactor * dt); }
+void Spin(SimDspWheel* w, float torque, float dt)
+{
+  w->spin = Finite(w->spin + torque * w->spinFactor * dt);
+}
 
 // Sliding along the slip direction d = u.x - w r, u.y.
-void Slide(float fmax, float ux, float uy, const SimDspWheel* w, float lockedFx, float* Fy, float* Fx)
+void Slide(float fmax, float ux, float uy, const SimDspWheel* w, float lockedFx, float* Fy,
+           float* Fx)
 {
   const float d = ux - w->spin * w->radius;
   const float L = SimDspSqrt(d * d + uy * uy);
@@ -44,7 +54,7 @@ void Slide(float fmax, float ux, float uy, const SimDspWheel* w, float lockedFx,
   *Fx = Finite(-fmax * d / L);
   *Fy = Finite(-fmax * uy / L);
 }
-}  // namespace
+} // namespace
 
 void SimDspTyreConstants(SimDspWheel* w)
 {
@@ -62,8 +72,8 @@ void SimDspTyreConstants(SimDspWheel* w)
 }
 
 void SimDspWheelFrame(float steer, const float v[3], const float omega[3], const float attach[3],
-                      const SimDspMatrix* body, const SimDspMatrix* contact, SimDspMatrix* wheelFrame,
-                      float pointVelocity[3])
+                      const SimDspMatrix* body, const SimDspMatrix* contact,
+                      SimDspMatrix* wheelFrame, float pointVelocity[3])
 {
   float u[3];
   SimDspCross(omega, attach, u);
@@ -187,16 +197,18 @@ void SimDspTyreForce(float N, float T, const float u[3], SimDspWheel* w, float* 
     }
     else
     {
-      fy = s >= 0.0f ? -(a * s - k.b * s * s + k.e * s * s * s) * N : -(a * s + k.b * s * s + k.e * s * s * s) * N;
+      fy = s >= 0.0f ? -(a * s - k.b * s * s + k.e * s * s * s) * N
+                     : -(a * s + k.b * s * s + k.e * s * s * s) * N;
       w->deflection = Div(fy, w->latStiffness);
     }
   }
   *Fy = Finite(fy);
 }
 
-void SimDspSuspension(float torque, float x, float xPartner, float k, float kRoll, float cBump, float cRebound,
-                      const float pointVelocity[3], const float partnerVelocity[3], const SimDspMatrix* wheelFrame,
-                      SimDspWheel* w, float forceOut[3], int roadFlag)
+void SimDspSuspension(float torque, float x, float xPartner, float k, float kRoll, float cBump,
+                      float cRebound, const float pointVelocity[3], const float partnerVelocity[3],
+                      const SimDspMatrix* wheelFrame, SimDspWheel* w, float forceOut[3],
+                      int roadFlag)
 {
   const SimDspModelState& st = g_simModel.s;
   const float dt = st.dt;
@@ -227,7 +239,7 @@ void SimDspSuspension(float torque, float x, float xPartner, float k, float kRol
   float Fy, Fx;
   SimDspTyreForce(N, torque, pointVelocity, w, &Fy, &Fx);
   if (std::fabs(Fy) > 4.0f * std::fabs(Fz))
-    Fy = 0.0f;  // dropped, not clipped
+    Fy = 0.0f; // dropped, not clipped
 
   const float F[3] = {Fx, Fy, Fz};
   SimDspMulMat(F, forceOut, wheelFrame->f);

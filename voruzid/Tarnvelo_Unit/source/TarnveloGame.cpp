@@ -22,7 +22,10 @@ const RomLoadEntry g_tarnveloRoms[TARNVELO_ROM_ENTRIES] = {
 
 namespace
 {
-uint8_t* Nv() { return BoardNvram(); }
+uint8_t* Nv()
+{
+  return BoardNvram();
+}
 
 uint32_t NvRead32(int offset)
 {
@@ -64,7 +67,10 @@ void CopyScore(const cPersistentDataManager& data, int board, int position, int 
   NvWrite32(scoreOffset, score);
 }
 
-uint16_t ReadIo(int reg) { return GspReadIoReg(0xC0000000u + 0x10u * static_cast<uint32_t>(reg)); }
+uint16_t ReadIo(int reg)
+{
+  return GspReadIoReg(0xC0000000u + 0x10u * static_cast<uint32_t>(reg));
+}
 
 // The lower layer's 128 rows (1,024 bytes apart) must lie inside frame memory.
 constexpr uint32_t LOWER_SPAN = 127 * 1024 + 512;
@@ -475,8 +481,17 @@ void Tarnvelo_Game::MixSound(int16_t* left, int16_t* right, int count, int strid
   MC::DFSound_Mix(left, right, count, stride);
 }
 
-uint32_t Tarnvelo_Game::GetPlayersInGame() { return static_cast<uint32_t>(static_cast<int32_t>(g_input.gameRunning)); }
+uint32_t Tarnvelo_Game::GetPlayersInGame()
+{
+  return static_cast<uint32_t>(static_cast<int32_t>(g_input.gameRunning));
+}
 
-int Tarnvelo_Game::IsGameRunning() { return GetPlayersInGame() != 0 ? 1 : 0; }
+int Tarnvelo_Game::IsGameRunning()
+{
+  return GetPlayersInGame() != 0 ? 1 : 0;
+}
 
-void Tarnvelo_Game::SaveScores() { TarnveloSaveScores(m_unit, *gFramework); }
+void Tarnvelo_Game::SaveScores()
+{
+  TarnveloSaveScores(m_unit, *gFramework);
+}

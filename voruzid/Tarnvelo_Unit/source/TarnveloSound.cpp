@@ -8,7 +8,10 @@ using namespace MC;
 
 namespace
 {
-uintptr_t F(const char* name) { return reinterpret_cast<uintptr_t>(name); }
+uintptr_t F(const char* name)
+{
+  return reinterpret_cast<uintptr_t>(name);
+}
 } // namespace
 
 const SoundCallRecord g_tarnveloSoundTable[TARNVELO_SOUND_CALLS + 1] = {

@@ -306,8 +306,8 @@ void DrawText(const Camera& cam, const Counters& n, uint64_t field)
   text_SetFont(1);
   text_SetFlags(TEXT_PROPORTIONAL);
   text_SetColor(0x80, 200, 230, 255);
-  text_Printf(70.0f, 410.0f, "X SPLASH %d   SQUARE FLASH %d",
-              static_cast<int>(n.splashes), static_cast<int>(n.flashes));
+  text_Printf(70.0f, 410.0f, "X SPLASH %d   SQUARE FLASH %d", static_cast<int>(n.splashes),
+              static_cast<int>(n.flashes));
 }
 
 void Frame(const Camera& cam, const Counters& n, uint64_t field)
