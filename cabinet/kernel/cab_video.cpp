@@ -16,6 +16,9 @@ uint32_t s_frame_mode = 0;
 uint32_t s_swap_target = 0;
 CabAction s_ee_action;
 void (*s_ee_step)() = nullptr;
+void (*s_hooks[CAB_HOOKS])() = {};
+void (*s_gfx)(uint32_t, uint32_t) = nullptr;
+void (*s_swapped)() = nullptr;
 
 constexpr uint32_t BUSY = 0x80;
 constexpr uint32_t LINE_MASK = 0x7FF;
@@ -52,6 +55,8 @@ void SwapCheck()
   while (s_vt.swaps_pending > chip)
   {
     s_vt.swaps_pending--;
+    if (s_swapped)
+      s_swapped();
     if (const CabVecFn f = CabVecGet(CAB_VEC_SWAP))
       f();
     s_vt.frames_since_swap = 0;
@@ -98,6 +103,8 @@ void TickPoller()
   {
     if (s_vt.countdown && --s_vt.countdown == 0)
     {
+      if (s_hooks[CAB_HOOK_SAMPLE])
+        s_hooks[CAB_HOOK_SAMPLE]();
       if (const CabVecFn f = CabVecGet(CAB_VEC_RATE_HOOK))
         f();
       s_vt.countdown = s_vt.countdown_reload;
@@ -134,6 +141,18 @@ void CabFrameEeSet(void (*step)())
 {
   s_ee_step = step;
   s_ee_action.routine = step ? EeStepAction : nullptr;
+}
+
+void CabHookSet(int hook, void (*routine)())
+{
+  if (hook >= 0 && hook < CAB_HOOKS)
+    s_hooks[hook] = routine;
+}
+
+void CabFrameGfxSet(void (*gfx)(uint32_t mode, uint32_t interval), void (*swapped)())
+{
+  s_gfx = gfx;
+  s_swapped = swapped;
 }
 
 CabVideoTiming* CabVideoTimingGet()
@@ -176,6 +195,8 @@ void CabFrameService(int from_interrupt)
   // 2.
   if (s_ee_action.routine)
     CabActQueue(&s_ee_action);
+  if (s_hooks[CAB_HOOK_SWITCHES])
+    s_hooks[CAB_HOOK_SWITCHES]();
   // 3-4.
   TestSwitch();
   if (const CabVecFn f = CabVecGet(CAB_VEC_FRAME_HOOK))
@@ -205,6 +226,12 @@ void CabFrameWaitDefault(int)
        (cab_io_r32(CAB_VIDEO_STATUS) & BUSY) && (budget -= POLL_COST) > 0;)
     CabIdle();
   // Mode bits 1 (text over the picture), 2 (swap) and 4 (clear) go to the graphics library.
+  if (s_gfx)
+  {
+    const uint32_t since = s_vt.frames_since_swap;
+    const uint32_t interval = s_vt.frame_div > since + 1 ? s_vt.frame_div - since : 1;
+    s_gfx(s_frame_mode, interval);
+  }
   if (s_frame_mode & 2)
     s_vt.swaps_pending++;
   CabFpuCheck();

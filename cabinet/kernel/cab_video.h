@@ -1,7 +1,8 @@
 // cab_video.h -- the video timing, the once-per-frame system work and the frame waits.
 //
 // Serves the self-test start and the game loop: CabVideoTimingInit, CabFrameWait,
-// CabFrameDivSet, CabFrameModeSet, CabSwapTargetSet, CabVideoTimingGet, CabFrameService.
+// CabFrameDivSet, CabFrameModeSet, CabSwapTargetSet, CabVideoTimingGet, CabFrameService,
+// CabHookSet, CabFrameGfxSet.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,19 @@ uint32_t CabSwapTargetSet(uint32_t v);
 void CabFrameService(int from_interrupt);
 // The battery RAM writer's step the frame service queues each frame (the records install it).
 void CabFrameEeSet(void (*step)());
+
+// Work of the modules above the kernel: the switch debouncing of every frame service, and
+// the sampling the tick's countdown runs (before vector 1).
+enum CabHook : int
+{
+  CAB_HOOK_SWITCHES = 0,
+  CAB_HOOK_SAMPLE = 1,
+  CAB_HOOKS = 2,
+};
+void CabHookSet(int hook, void (*routine)());
+// The default frame wait's drawing by the frame mode (bit 0 the text over the picture, bit 1
+// the swap with its interval, bit 2 the clear), and what runs once a swap has been shown.
+void CabFrameGfxSet(void (*gfx)(uint32_t mode, uint32_t interval), void (*swapped)());
 
 // The test switch: frames released and held, and the reboot flag it raised.
 struct CabTestSwitch
