@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The arcade image's sources build for the host and for the board alike: they include only
-# their own headers, the board's call interface and the freestanding headers of C++.
+# their own headers, the board's call interface, the graphics library's calls and the
+# freestanding headers of C++.
 #   scripts/check_cabinet_includes.sh   exits 1 naming each include that is not allowed
 set -euo pipefail
 cd "$(dirname "$0")/.."
-allowed='^#include (<(cstdint|cstddef|cstdarg|climits)>|"cabinet/[a-z_/]+\.h"|"board/bus/cab_io\.h")$'
+allowed='^#include (<(cstdint|cstddef|cstdarg|climits)>|"cabinet/[a-z_/]+\.h"|"board/bus/cab_io\.h"|"board/glide/glide\.h")$'
 bad=0
 while IFS= read -r line; do
   file=${line%%:*}
