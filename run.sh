@@ -5,8 +5,33 @@
 #
 #   ./run.sh [--iso] [ARG...]   --iso boots the disc's ISO 9660 image instead of its folder;
 #                               ARGs go to the disc's boot program
+#   ./run.sh --cabinet          builds the arcade board and its image and starts the image,
+#                               which opens the operator's self-test
 set -euo pipefail
 cd "$(dirname "$0")"
+
+# Every run starts from an empty out/ (frames of an earlier run would mix with this one's);
+# without a display it runs headless for FRAMES frames.
+out_and_video() {
+  rm -rf out
+  mkdir -p out
+  if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ "${CONSOLE_VIDEO:-}" = headless ]; then
+    export CONSOLE_VIDEO=headless CONSOLE_AUDIO=headless
+    export CONSOLE_SCREENSHOTS=${CONSOLE_SCREENSHOTS:-out} CONSOLE_FRAME_LIMIT=${CONSOLE_FRAME_LIMIT:-$1}
+    export CONSOLE_CLOCK=${CONSOLE_CLOCK:-virtual}
+    echo "run: no display; running headless for $CONSOLE_FRAME_LIMIT frames, PNG frames go to $CONSOLE_SCREENSHOTS/"
+  fi
+}
+
+if [ "${1:-}" = --cabinet ]; then
+  scripts/deps.sh
+  cmake --preset release >/dev/null
+  cmake --build --preset release --target board cabinet
+  out_and_video 600
+  # The battery RAM lives beside out/, so the operator's settings last from run to run.
+  export BOARD_BRAM=${BOARD_BRAM:-cabinet.bram}
+  exec build/release/board/board build/release/cabinet/cabinet
+fi
 iso=
 if [ "${1:-}" = --iso ]; then
   iso=1
@@ -24,15 +49,7 @@ if [ ! -e "$disc" ]; then
   echo "run: no demo disc at $disc: nothing was put on it (console_disc_file(DISC demo ...))" >&2
   exit 1
 fi
-# Every run starts from an empty out/ (frames of an earlier run would mix with this one's).
-rm -rf out
-mkdir -p out
-if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ "${CONSOLE_VIDEO:-}" = headless ]; then
-  export CONSOLE_VIDEO=headless CONSOLE_AUDIO=headless
-  export CONSOLE_SCREENSHOTS=${CONSOLE_SCREENSHOTS:-out} CONSOLE_FRAME_LIMIT=${CONSOLE_FRAME_LIMIT:-300}
-  export CONSOLE_CLOCK=${CONSOLE_CLOCK:-virtual}
-  echo "run: no display; booting headless for $CONSOLE_FRAME_LIMIT frames, PNG frames go to $CONSOLE_SCREENSHOTS/"
-fi
+out_and_video 300
 # Memory cards live beside out/, so they keep the saves from run to run.
 export CONSOLE_MEMCARD_DIR=${CONSOLE_MEMCARD_DIR:-memcards}
 exec "$build/console/boot/console" "$disc" "$@"

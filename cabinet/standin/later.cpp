@@ -1,0 +1,39 @@
+// later.cpp -- marked stand-ins for what the self-test reaches of later builds: the sound
+// processor's boot, the serial port's monitor and the network test's text hook. Each says its
+// name once, on the board's message line.
+//
+// STAND-IN: linked only into the programs that lack those modules.
+#include "board/bus/cab_io.h"
+
+int snd_boot();
+void mon_start();
+void net_text_hook();
+
+namespace
+{
+void Once(bool& said, const char* text)
+{
+  if (!said)
+    cab_board_message(text);
+  said = true;
+}
+} // namespace
+
+int snd_boot()
+{
+  static bool said = false;
+  Once(said, "stand-in: snd_boot (the sound processor's link is not in this build)");
+  return 0;
+}
+
+void mon_start()
+{
+  static bool said = false;
+  Once(said, "stand-in: mon_start (the serial port's monitor is not in this build)");
+}
+
+void net_text_hook()
+{
+  static bool said = false;
+  Once(said, "stand-in: net_text_hook (the network test is not in this build)");
+}

@@ -1,0 +1,444 @@
+// st_table_test.cpp -- the text layer's cells, the option tables and editors, the switches'
+// events and the coins' pulses and credits, in-process on a fresh board.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/glide/glide.h"
+#include "cabinet/coin/coin.h"
+#include "cabinet/nvram/ee.h"
+#include "cabinet/selftest/st.h"
+#include "cabinet/selftest/sw.h"
+#include "cabinet/video/cab_font.h"
+#include "cabinet/video/txt.h"
+#include "cabinet/video/video.h"
+#include "tests/arcade/kernel/cab_fixture.h"
+
+namespace
+{
+// The characters of `n` cells from (column, row): '.' for a cell not shown.
+std::string Cells(int column, int row, int n)
+{
+  std::string s;
+  for (int c = column; c < column + n; c++)
+  {
+    if (!txt_shown(c, row))
+    {
+      s += '.';
+      continue;
+    }
+    const int glyph = txt_cell(c, row) & 0x3FF;
+    s += glyph == 0 ? ' ' : char(glyph - CAB_GLYPH_CHAR_OFFSET);
+  }
+  return s;
+}
+
+class Txt : public ::testing::Test
+{
+protected:
+  void SetUp() override { txt_clear(); }
+};
+
+TEST_F(Txt, PrintPlacesCutsAndMovesTheCursor)
+{
+  const std::string seventy(70, 'W');
+  struct Case
+  {
+    int column, row;
+    std::string text;
+    int written, first, cursor;
+  } cases[] = {
+      {-1, 5, "ABC", 3, 31, 34},    {0, 7, seventy, 64, 0, 64}, {60, 9, seventy, 4, 60, 64},
+      {-1, 11, seventy, 64, 0, 64}, // wider than the screen: centred at 0
+      {3, 48, "LOST", 0, -1, -1},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.text.substr(0, 8) + " at " + std::to_string(c.column));
+    txt_clear();
+    EXPECT_EQ(txt_print(c.column, c.row, c.text.c_str(), 0x1000), c.written);
+    if (c.first < 0)
+      continue;
+    EXPECT_FALSE(txt_shown(c.first - 1, c.row));
+    EXPECT_EQ(Cells(c.first, c.row, c.written), c.text.substr(0, size_t(c.written)));
+    EXPECT_EQ(txt_cell(c.first, c.row), uint16_t((c.text[0] + 6) | 0x1000));
+    int column, row;
+    txt_cursor(&column, &row);
+    EXPECT_EQ(column, c.cursor);
+    EXPECT_EQ(row, c.row);
+  }
+}
+
+TEST_F(Txt, NumbersByWidthAndMode)
+{
+  struct Case
+  {
+    bool hex;
+    uint32_t value;
+    int width, mode;
+    std::string cells; // from column 0 over "XXXXXX"
+  } cases[] = {
+      {false, 12345, 3, 0, "345XXX"},
+      {true, 0x7, 4, 0, "0007XX"},
+      {false, 7, 4, 2, "7   XX"},
+      {false, 7, 4, 1, "   7XX"},
+      {false, 7, 4, 3, "7XXXXX"},
+      {true, 0xBEEF, 2, 3, "EFXXXX"},
+      {false, uint32_t(-42), 5, 0, "-0042X"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.cells);
+    txt_print(0, 0, "XXXXXX", TXT_GREEN);
+    if (c.hex)
+      txt_hex(0, 0, c.value, c.width, c.mode, TXT_GREEN);
+    else
+      txt_dec(0, 0, int32_t(c.value), c.width, c.mode, TXT_GREEN);
+    EXPECT_EQ(Cells(0, 0, 6), c.cells);
+  }
+}
+
+TEST_F(Txt, BigFontOnRowZeroTakesRowsZeroAndOne)
+{
+  EXPECT_EQ(txt_height(TXT_YELLOW | TXT_BIG), 2);
+  const int w = txt_print(0, 0, "W", TXT_YELLOW | TXT_BIG);
+  EXPECT_EQ(w, txt_width("W", TXT_YELLOW | TXT_BIG));
+  EXPECT_EQ(w, 2);
+  for (int c = 0; c < 2; c++)
+  {
+    EXPECT_TRUE(txt_shown(c, 0));
+    EXPECT_TRUE(txt_shown(c, 1));
+  }
+  EXPECT_FALSE(txt_shown(0, 2));
+  // A character without a big form: its normal glyph below an empty cell.
+  txt_print(10, 5, "a", TXT_YELLOW | TXT_BIG);
+  EXPECT_EQ(txt_cell(10, 5) & 0x3FF, 'a' + 6);
+  EXPECT_EQ(txt_cell(10, 4) & 0x3FF, 0);
+  txt_erase_text(0, 0, "W", TXT_YELLOW | TXT_BIG);
+  EXPECT_FALSE(txt_shown(0, 0) || txt_shown(1, 1));
+}
+
+TEST_F(Txt, PutAndEraseClamp)
+{
+  txt_put(-1, 99, CAB_GLYPH_BLOCK, TXT_RED);
+  EXPECT_EQ(txt_cell(32, 47), uint16_t(CAB_GLYPH_BLOCK | TXT_RED));
+  txt_put(80, 3, CAB_GLYPH_ON, TXT_RED);
+  EXPECT_TRUE(txt_shown(63, 3));
+  txt_print(58, 6, "ABCDEF", TXT_RED);
+  txt_erase(60, 6, 50);
+  EXPECT_EQ(Cells(58, 6, 6), "AB....");
+}
+
+// The graphics library open on a fresh board, for the draws.
+class Draw : public CabKernel
+{
+protected:
+  void SetUp() override
+  {
+    CabKernel::SetUp();
+    GrHwConfiguration hw;
+    ASSERT_TRUE(grSstQueryHardware(&hw));
+    ASSERT_TRUE(grSstOpen(GR_RESOLUTION_512x384, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB,
+                          GR_ORIGIN_LOWER_LEFT, GR_SMOOTHING_ENABLE, 2));
+    grBufferClear(0, 0, 0);
+    txt_palettes_default();
+    txt_clear();
+  }
+  static std::vector<uint16_t> Back()
+  {
+    GrLfbInfo info;
+    EXPECT_TRUE(grLfbLock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_555,
+                          GR_ORIGIN_LOWER_LEFT, FXFALSE, &info));
+    const uint16_t* p = static_cast<const uint16_t*>(info.lfbPtr);
+    std::vector<uint16_t> v(p, p + 1024 * 400);
+    grLfbUnlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER);
+    return v;
+  }
+};
+
+TEST_F(Draw, RectangleCornersInEitherOrder)
+{
+  gfx_rect(10, 20, 100, 60, 0x7C00, 0x001F);
+  const std::vector<uint16_t> forward = Back();
+  grBufferClear(0, 0, 0);
+  gfx_rect(100, 60, 10, 20, 0xFC00, 0x801F); // bit 15 is not a colour bit
+  EXPECT_EQ(Back(), forward);
+  EXPECT_EQ(forward[20 * 1024 + 10], 0x7C00);
+  EXPECT_EQ(forward[40 * 1024 + 50], 0x001F);
+  EXPECT_EQ(forward[40 * 1024 + 101], 0);
+}
+
+TEST_F(Draw, CellsLandAtTheirLinesInTheirPalette)
+{
+  txt_put(0, 0, CAB_GLYPH_BLOCK, TXT_RED);
+  txt_print(2, 47, "A", TXT_GREEN | TXT_OPAQUE);
+  txt_draw(TXT_DRAW_FIFO_WAIT | TXT_DRAW_ERASE);
+  const std::vector<uint16_t> px = Back();
+  // Row 0 is the top eight lines, 376-383 from the bottom.
+  EXPECT_EQ(px[383 * 1024 + 0], 0x7C00);
+  EXPECT_EQ(px[376 * 1024 + 7], 0x7C00);
+  EXPECT_EQ(px[375 * 1024 + 0], 0);
+  // An opaque cell fills its background too: row 47 is lines 0-7.
+  EXPECT_EQ(px[0 * 1024 + 23], 0x1CE7);
+  EXPECT_FALSE(txt_shown(0, 0)); // flag 2 cleared it
+  EXPECT_EQ(txt_fifo_low(), 0xFFFFu);
+}
+
+TEST(OptionTables, Checks)
+{
+  const char two_on_bit5[] = "\x29"
+                             "A\0n\0y\0"
+                             "\x2A"
+                             "B\0a\0b\0c\0d\0";
+  const char zero_bits[] = "\x28"
+                           "A\0";
+  const char over[] = "\xFA"
+                      "A\0a\0b\0c\0d\0";
+  std::string many;
+  for (int i = 0; i < 33; i++)
+    many += std::string(1, char(i << 3 | 1)) + std::string("X\0a\0b\0", 6);
+  struct Case
+  {
+    const char* table;
+    int code;
+    const char* text;
+  } cases[] = {
+      {two_on_bit5, -3, "Two options modify same bits"},
+      {zero_bits, -1, "Zero-bit option"},
+      {over, -2, "Option over-runs U32"},
+      {"", -5, "No bits modified by menu"},
+      {g_st_coin_table, 0, nullptr},
+      {g_st_mech_table, 0, nullptr},
+      {g_st_debug_table, 0, nullptr},
+      {g_st_game_table, 0, nullptr},
+  };
+  for (const Case& c : cases)
+  {
+    EXPECT_EQ(st_option_check(c.table), c.code) << (c.text ? c.text : "sound");
+    if (c.text)
+    {
+      EXPECT_STREQ(st_option_error(c.code), c.text);
+    }
+  }
+  // 33 entries of bits 0-31 overlap at 32 first: the count is checked before the bits.
+  EXPECT_EQ(st_option_check(many.c_str()), -4);
+  EXPECT_STREQ(st_option_error(-9), "Unknown problem with menu");
+}
+
+TEST(OptionTables, StepsSkipEmptyChoicesBothWays)
+{
+  const uint32_t twelve = 11u << 5 | 1;
+  EXPECT_STREQ(st_option_text(g_st_coin_table, twelve, 1), "12 Coins");
+  const uint32_t next = st_option_step(g_st_coin_table, twelve, 1, +1);
+  EXPECT_EQ(next, 1u); // the other fields kept
+  EXPECT_STREQ(st_option_text(g_st_coin_table, next, 1), "1 Coin");
+  EXPECT_EQ(st_option_step(g_st_coin_table, next, 1, -1), twelve);
+  // The bonus field's two empty texts.
+  const uint32_t last = 29u << 9;
+  EXPECT_STREQ(st_option_text(g_st_coin_table, last, 3), "10 coins give 5");
+  EXPECT_STREQ(st_option_text(g_st_coin_table, st_option_step(g_st_coin_table, last, 3, 1), 3),
+               "*None");
+}
+
+TEST(OptionTables, DefaultsAreTheStarredChoices)
+{
+  EXPECT_EQ(st_option_defaults(g_st_coin_table), 2u << 5 | 2u << 1);
+  EXPECT_EQ(st_option_defaults(g_st_mech_table), 0u);
+  EXPECT_EQ(st_option_defaults(g_st_debug_table), 2u | 0x80u);
+  EXPECT_EQ(st_option_defaults(g_st_game_table),
+            1u << 29 | 1u << 2 | 2u << 3 | 1u << 5 | 1u << 10 | 1u << 11 | 1u << 12 | 1u << 16);
+}
+
+TEST(Fields, DigitsStepInTheirBase)
+{
+  struct Case
+  {
+    uint8_t format;
+    uint32_t value;
+    uint32_t events;
+    int digit;
+    uint32_t expect;
+  } cases[] = {
+      {ST_FIELD_BCD | 2, 0x59, SW_MUSIC, 1, 0x60},
+      {ST_FIELD_BCD | 2, 0x60, SW_VIEW2, 1, 0x59},
+      {ST_FIELD_BCD | 4, 0x0999, SW_MUSIC, 1, 0x1000},
+      {ST_FIELD_HEX | 4, 0x0F, SW_MUSIC, 1, 0x10},
+      {4, 9, SW_MUSIC, 1, 10},
+      {4, 100, SW_VIEW2, 3, 0},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.value);
+    StField fields[] = {{"F", c.value, 0, 0, c.format, uint8_t(c.digit)}, {}};
+    int current = 0;
+    int changes = 0;
+    EXPECT_EQ(st_field_key(
+                  fields, &current, c.events,
+                  [](StField*, int, void* n) { ++*static_cast<int*>(n); }, &changes),
+              0u);
+    EXPECT_EQ(fields[0].value, c.expect);
+    EXPECT_EQ(changes, 1);
+  }
+}
+
+TEST(Fields, CursorWalksDigitsAndFields)
+{
+  StField fields[] = {{"A", 0, 0, 0, 2, 1}, {"B", 0, 0, 1, ST_FIELD_HEX | 3, 0}, {}};
+  int current = 0;
+  // Past the units digit: the next field's most significant digit.
+  st_field_key(fields, &current, SW_VIEW3, nullptr, nullptr);
+  EXPECT_EQ(current, 1);
+  EXPECT_EQ(fields[1].digit, 3);
+  // Past the last digit of the first field: back to the last field.
+  current = 0;
+  fields[0].digit = 2;
+  st_field_key(fields, &current, SW_VIEW1, nullptr, nullptr);
+  EXPECT_EQ(current, 1);
+  EXPECT_EQ(st_field_key(fields, &current, SW_ABORT, nullptr, nullptr), SW_ABORT);
+  EXPECT_EQ(st_field_key(fields, &current, SW_REVERSE, nullptr, nullptr), SW_REVERSE);
+}
+
+uint32_t s_raw[2];
+uint32_t Raw(int which)
+{
+  return s_raw[which];
+}
+
+TEST(Switches, AnEventIsReadOnceAndRepeatsWhileHeld)
+{
+  sw_hook_set(Raw);
+  s_raw[1] = 0;
+  sw_service();
+  sw_service();
+  sw_flush();
+  sw_repeat(SW_VIEW2, 30, 15);
+  s_raw[1] = SW_ABORT | SW_VIEW2;
+  sw_service(); // not yet stable: two frames must agree
+  EXPECT_EQ(sw_read(SW_ABORT), 0u);
+  sw_service();
+  EXPECT_EQ(sw_level(), SW_ABORT | SW_VIEW2);
+  EXPECT_EQ(sw_read(SW_ABORT), SW_ABORT);
+  EXPECT_EQ(sw_read(SW_ABORT), 0u);
+  EXPECT_EQ(sw_read(SW_VIEW2), SW_VIEW2);
+  int repeats = 0;
+  for (int f = 0; f < 60; f++)
+  {
+    sw_service();
+    repeats += sw_read(SW_VIEW2) ? 1 : 0;
+  }
+  EXPECT_EQ(repeats, 3); // after 30 frames, then every 15
+  EXPECT_EQ(sw_read(SW_ABORT), 0u);
+  sw_hook_set(nullptr);
+  sw_repeat(0, 1, 1);
+}
+
+// Coins: exact samples through the composite word, on a fresh board's records.
+class Coins : public CabKernel
+{
+protected:
+  void SetUp() override
+  {
+    CabKernel::SetUp();
+    ee_init();
+  }
+  static void Start(uint32_t pricing, uint32_t mech = 0)
+  {
+    ee_set(0x15, pricing);
+    ee_set(0x16, mech);
+    ASSERT_EQ(coin_start(), int32_t(pricing));
+    // What an earlier test left held goes.
+    const CoinState* s = coin_state();
+    coin_spend(s->coins + s->bonus);
+    coin_new_pulses();
+  }
+  // Mech 1 closed for `closed` samples, then open for 10.
+  static void Drop(int closed)
+  {
+    for (int i = 0; i < closed; i++)
+      coin_sample_word(0xFFFF & ~1u);
+    for (int i = 0; i < 10; i++)
+      coin_sample_word(0xFFFF);
+  }
+};
+
+TEST_F(Coins, OnlyClosingsOfFiveTo199SamplesCount)
+{
+  Start(0); // a start costs 1
+  for (int i = 0; i < 20; i++)
+    coin_sample_word(0xFFFF);
+  struct Case
+  {
+    int closed, pulses;
+  } cases[] = {{4, 0}, {5, 1}, {199, 1}, {200, 0}, {1000, 0}};
+  for (const Case& c : cases)
+  {
+    Drop(c.closed);
+    EXPECT_EQ(coin_new_pulses(), c.pulses) << c.closed;
+  }
+}
+
+TEST_F(Coins, CreditsBonusAndFreePlay)
+{
+  Start(2u << 5); // start cost 3
+  for (int i = 0; i < 7; i++)
+    Drop(10);
+  EXPECT_EQ(coin_credits(), (2 << 16) | (1 << 8) | 3);
+  EXPECT_EQ(coin_take_start(2), 1);
+  EXPECT_EQ(coin_credits(), (0 << 16) | (1 << 8) | 3);
+  EXPECT_EQ(coin_take_start(1), 0);
+
+  Start(2u << 9); // "3 coins give 1", start cost 1
+  for (int i = 0; i < 6; i++)
+    Drop(10);
+  coin_update();
+  EXPECT_EQ(coin_state()->bonus, 2);
+
+  Start(1); // free play
+  Drop(10);
+  EXPECT_EQ(coin_credits(), 0x20000);
+  EXPECT_EQ(coin_take_start(4), 1);
+  EXPECT_EQ(coin_start_cost(), 0);
+}
+
+TEST_F(Coins, BonusEntriesWithoutACountGiveNothing)
+{
+  for (uint32_t entry : {0u, 30u, 31u})
+  {
+    Start(entry << 9);
+    for (int i = 0; i < 3; i++)
+      Drop(10);
+    coin_update(); // returns: a count of 0 would never end the bonus loop
+    EXPECT_EQ(coin_state()->bonus, 0) << entry;
+  }
+}
+
+TEST_F(Coins, ContinueAtTheStartCostIsAnsweredAsAStart)
+{
+  Start(2u << 5 | 2u << 1); // both cost 3
+  EXPECT_EQ(coin_cont_cost(), 0);
+  for (int i = 0; i < 4; i++)
+    Drop(10);
+  EXPECT_EQ(coin_cont_credits(), (1 << 16) | (1 << 8) | 3);
+  Start(2u << 5 | 1u << 1); // continue 2
+  for (int i = 0; i < 5; i++)
+    Drop(10);
+  EXPECT_EQ(coin_cont_credits(), (2 << 16) | (1 << 8) | 2);
+}
+
+TEST_F(Coins, MechValueAndPulseCounting)
+{
+  Start(0, 1u << 1); // Mech 1 worth 2
+  const int32_t before = ee_get(2);
+  Drop(10);
+  // The meter's pending count takes one pulse per coin as the pulse is credited.
+  const int meter = coin_state()->meters[0] & 0xFFF;
+  EXPECT_EQ(coin_credits() >> 16, 2);
+  EXPECT_EQ(ee_get(2) - before, 2);
+  EXPECT_EQ((coin_state()->meters[0] & 0xFFF) - meter, 2);
+  Start(0, 1u << 1 | 1); // counted as pulses: one coin, one count
+  Drop(10);
+  EXPECT_EQ(coin_credits() >> 16, 1);
+}
+} // namespace
