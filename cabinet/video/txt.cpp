@@ -17,6 +17,8 @@ uint32_t s_fifo_low = 0xFFFF;
 
 constexpr uint16_t DARK_GREY = 0x1CE7;
 constexpr uint32_t FIFO_NEEDED = 0xA004;
+// A cell's eight lines of four two-pixel words.
+constexpr uint32_t CELL_ENTRIES = 32;
 constexpr uint32_t CHIP_LFB_MODE = 0xA8000114;
 // A bound on the wait for FIFO room, as on every wait for the chip.
 constexpr int FIFO_POLLS = 100000;
@@ -327,6 +329,10 @@ void txt_draw(uint32_t flags)
     return;
   uint16_t* lfb = static_cast<uint16_t*>(info.lfbPtr);
   const uint32_t stride = info.strideInBytes / 2;
+  // The room the last status read showed, less what the cells since have queued: the status
+  // is read again only once that estimate could fall short (the chip drains meanwhile, so it
+  // errs on the safe side).
+  uint32_t room = 0;
   for (int row = 0; row < TXT_ROWS; row++)
   {
     uint64_t shown = s_shown[row];
@@ -336,14 +342,13 @@ void txt_draw(uint32_t flags)
       shown &= shown - 1;
       if (flags & TXT_DRAW_FIFO_WAIT)
       {
-        for (int polls = FIFO_POLLS; polls > 0; polls--)
+        for (int polls = FIFO_POLLS; room < FIFO_NEEDED && polls > 0; polls--)
         {
-          const uint32_t free = (cab_io_r32(CAB_VIDEO_STATUS) >> 12) & 0xFFFF;
-          if (free < s_fifo_low)
-            s_fifo_low = free;
-          if (free >= FIFO_NEEDED)
-            break;
+          room = (cab_io_r32(CAB_VIDEO_STATUS) >> 12) & 0xFFFF;
+          if (room < s_fifo_low)
+            s_fifo_low = room;
         }
+        room = room > CELL_ENTRIES ? room - CELL_ENTRIES : 0;
       }
       DrawCell(lfb, stride, column, row, s_cells[row][column]);
       if (flags & TXT_DRAW_ERASE)

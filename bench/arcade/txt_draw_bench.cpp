@@ -1,0 +1,61 @@
+// txt_draw_bench.cpp -- the text layer's draw of a full screen (64 x 48 shown cells) into the
+// back buffer through the graphics library's lock, with the FIFO wait before each cell, on the
+// real clock. Goal: under 1 ms (6% of a 60 Hz frame).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "board/bus/board.h"
+#include "board/bus/ram.h"
+#include "board/devices/board_regs.h"
+#include "board/glide/glide.h"
+#include "cabinet/kernel/cab_boot.h"
+#include "cabinet/kernel/cab_exc.h"
+#include "cabinet/video/txt.h"
+#include "console/base/settings.h"
+
+namespace
+{
+void Start()
+{
+  console::SetSetting("CONSOLE_CLOCK", "real");
+  console::SetSetting("CONSOLE_VIDEO", "headless");
+  console::SetSetting("CONSOLE_AUDIO", "headless");
+  board::MapRam();
+  board::SetCurrent(std::make_unique<board::Board>());
+  board::Current().reset_handler = [](board::ResetKind, uint32_t) {};
+  uint8_t* bram = board::MapBram();
+  std::memset(bram, 0, board::BRAM_LANES);
+  board::Current().regs().AttachBram(bram);
+  cab_cp0_w(CAB_CP0_STATUS, CAB_SR_BOOT);
+  CabExcInstall();
+  CabKernelInit();
+  GrHwConfiguration hw;
+  grSstQueryHardware(&hw);
+  grSstOpen(GR_RESOLUTION_512x384, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB, GR_ORIGIN_LOWER_LEFT,
+            GR_SMOOTHING_ENABLE, 2);
+  txt_palettes_default();
+  txt_clear();
+  // Every cell shown: printable text in every palette, half of it opaque.
+  char line[TXT_COLUMNS + 1];
+  for (int row = 0; row < TXT_ROWS; row++)
+  {
+    for (int c = 0; c < TXT_COLUMNS; c++)
+      line[c] = char('!' + (row * TXT_COLUMNS + c) % 94);
+    line[TXT_COLUMNS] = 0;
+    txt_print(0, row, line, uint32_t(row % 8) << 10 | (row & 1 ? uint32_t(TXT_OPAQUE) : 0u));
+  }
+}
+
+void BM_TxtDrawFullScreen(benchmark::State& state)
+{
+  static bool started = false;
+  if (!started)
+    Start();
+  started = true;
+  for (auto _ : state)
+    txt_draw(TXT_DRAW_FIFO_WAIT);
+  state.counters["cells"] = TXT_COLUMNS * TXT_ROWS;
+}
+BENCHMARK(BM_TxtDrawFullScreen)->Unit(benchmark::kMicrosecond);
+} // namespace
