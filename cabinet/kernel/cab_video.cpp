@@ -17,6 +17,7 @@ uint32_t s_swap_target = 0;
 CabAction s_ee_action;
 void (*s_ee_step)() = nullptr;
 void (*s_hooks[CAB_HOOKS])() = {};
+uint32_t s_sample_ticks = 0;
 void (*s_gfx)(uint32_t, uint32_t) = nullptr;
 void (*s_swapped)() = nullptr;
 
@@ -99,12 +100,13 @@ void VsyncInterrupt()
 void TickPoller()
 {
   s_vt.ticks_since_frame++;
+  // The coin inputs are sampled every fourth tick whatever drives the frames.
+  if ((++s_sample_ticks & 3) == 0 && s_hooks[CAB_HOOK_SAMPLE])
+    s_hooks[CAB_HOOK_SAMPLE]();
   if (!(s_vt.poll_mode == 0 && s_vt.ticks_since_frame < 17))
   {
     if (s_vt.countdown && --s_vt.countdown == 0)
     {
-      if (s_hooks[CAB_HOOK_SAMPLE])
-        s_hooks[CAB_HOOK_SAMPLE]();
       if (const CabVecFn f = CabVecGet(CAB_VEC_RATE_HOOK))
         f();
       s_vt.countdown = s_vt.countdown_reload;

@@ -42,7 +42,7 @@ void CabFrameService(int from_interrupt);
 void CabFrameEeSet(void (*step)());
 
 // Work of the modules above the kernel: the switch debouncing of every frame service, and
-// the sampling the tick's countdown runs (before vector 1).
+// the sampling of every fourth tick.
 enum CabHook : int
 {
   CAB_HOOK_SWITCHES = 0,

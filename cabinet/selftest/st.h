@@ -5,7 +5,7 @@
 // Serves the operator screens and the game's option reads: st_menu, st_options,
 // st_option_check, st_option_step, st_option_defaults, st_option_text, st_fields,
 // st_field_key, st_getenv, st_help, st_title, st_defaults, st_start, st_debug_flags,
-// st_not_built, st_fatal_text.
+// st_not_built, st_wait_reverse, st_force_step, st_hold.
 #pragma once
 
 #include <cstdint>
@@ -95,6 +95,16 @@ void st_title(const char* label);
 int st_not_built(const StMenu* entry);
 // Shows `text` until REVERSE.
 int st_wait_reverse(const char* text);
+
+// The controls test's wheel force sweep: while held, one step a pass from 0 up to 0x7F, down
+// to -0x80 and back; released, 0. Returns the force.
+struct StForceSweep
+{
+  int8_t force, step;
+};
+int st_force_step(StForceSweep* sweep, bool held);
+// Counts passes a switch is held (0 when released): true once it reaches `passes`.
+bool st_hold(int* count, bool held, int passes);
 
 // Writes the option counters from their tables' defaults, saying so.
 void st_defaults();

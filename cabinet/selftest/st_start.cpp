@@ -7,6 +7,7 @@
 #include "cabinet/kernel/qio.h"
 #include "cabinet/libc/cab_libc.h"
 #include "cabinet/nvram/ee.h"
+#include "cabinet/pots/pot.h"
 #include "cabinet/selftest/st.h"
 #include "cabinet/selftest/sw.h"
 #include "cabinet/video/txt.h"
@@ -246,6 +247,8 @@ int MainStatus(const StMenu* entry)
 } // namespace
 
 int st_coin_options(const StMenu* entry);
+int st_controls_test(const StMenu* entry);
+int st_monitor_tests(const StMenu* entry);
 
 const StMenu g_st_main_menu[] = {
     {"SELFTEST", MainStatus},
@@ -255,14 +258,14 @@ const StMenu g_st_main_menu[] = {
     {"GAME OPTIONS", GameOptions},
     {"GAME DIFFICULTY", GameDifficulty},
     {"COIN OPTIONS", st_coin_options},
-    {"\nCONTROLS TEST", st_not_built},
+    {"\nCONTROLS TEST", st_controls_test},
     {"\nMEMORY TESTS", st_not_built},
     {"\nSOUND TEST", st_not_built},
     {"?\nSCOPE LOOPS", st_not_built},
     {"\nDISK TEST", st_not_built},
     {"\nNETWORK TESTS", st_not_built},
     {"\nSET CLOCK", st_not_built},
-    {"\nMONITOR TESTS", st_not_built},
+    {"\nMONITOR TESTS", st_monitor_tests},
     {"\nEXIT TO GAME", ExitToGame},
     {nullptr, nullptr},
 };
@@ -326,13 +329,15 @@ void st_start(uint32_t)
   CrashReport();
   coin_start();
   CabHookSet(CAB_HOOK_SAMPLE, coin_sample);
+  const bool test_switch = !(cab_io_r32(CAB_DIAG) & 1);
+  const CabGameInfo* game = CabGameInfoGet();
+  const bool self_test = g_cab_test_switch.reboot || test_switch || game->entry.get() == st_nogame;
+  pot_init(self_test);
   CabFrameWait(1);
   mon_start();
   net_text_hook();
   // 5.
-  const bool test = !(cab_io_r32(CAB_DIAG) & 1);
-  const CabGameInfo* game = CabGameInfoGet();
-  if (!g_cab_test_switch.reboot && !test && game->entry.get() != st_nogame)
+  if (!self_test)
   {
     CabFrameModeSet(0);
     game->entry.get()();

@@ -66,6 +66,17 @@ void ExpectGolden(const Shot& s, const std::string& name)
       << s.text;
 }
 
+// Blanks the text rows holding `text`: values that move with the code's layout.
+void Blank(Shot& s, const std::string& text)
+{
+  const std::vector<std::string> rows = cabtext::Rows(s.pixels, s.w, s.h);
+  for (size_t r = 0; r < rows.size(); r++)
+    if (rows[r].find(text) != std::string::npos)
+      for (uint32_t y = uint32_t(8 * r); y < 8 * r + 8; y++)
+        for (uint32_t x = 0; x < s.w; x++)
+          s.pixels[size_t(y) * s.w + x] = 0xFF000000;
+}
+
 bool Has(const Shot& s, const std::string& text)
 {
   return s.text.find(text) != std::string::npos;
@@ -92,6 +103,8 @@ std::string Presses(int frame, const std::vector<std::string>& buttons)
 
 // Where the main menu is up on a battery RAM with its settings.
 constexpr int MENU = 300;
+// The wheel check before a linked game: two pushes of 180 frames.
+constexpr int WHEEL_CHECK = 360;
 
 TEST(SelfTest, BlankBatteryRamGetsItsDefaultsThenTheMenu)
 {
@@ -158,22 +171,127 @@ TEST(SelfTest, OptionEditorOnThePricingTable)
 TEST(SelfTest, CrashReportAfterAFault)
 {
   const std::string bram = SetUpBram("crash");
-  // The game faults at once; the watchdog resets the board and the start reports it.
-  const Shot s = Boot("crash", 300, "", "BOARD_BRAM=" + bram, ST_CRASH_GAME);
+  // After the wheel check the game faults at once; the watchdog resets the board and the start
+  // reports it.
+  Shot s = Boot("crash", 300 + WHEEL_CHECK, "", "BOARD_BRAM=" + bram, ST_CRASH_GAME);
   EXPECT_TRUE(Has(s, "Bus error on D fetch")) << s.text;
   EXPECT_TRUE(Has(s, "PC=")) << s.text;
   EXPECT_TRUE(Has(s, "BadVAddr=B5000000")) << s.text;
   EXPECT_TRUE(Has(s, "ra=")) << s.text;
   EXPECT_TRUE(Has(s, "THREE TAPS AND YOU'RE OUT")) << s.text;
+  // The host build's code addresses (PC and ra) are left out of the picture's comparison.
+  Blank(s, "PC=");
+  Blank(s, "ra=");
   ExpectGolden(s, "crash");
   // Three taps of ABORT in the report (the second program's section of the script) clear the
   // record and reboot.
   const Shot tapped =
-      Boot("tapped", 360,
+      Boot("tapped", 360 + 2 * WHEEL_CHECK,
            "[st_crash_game]\n[st_crash_game]\n" + Presses(150, {"CROSS", "CROSS", "CROSS"}),
            "BOARD_BRAM=" + bram + " BOARD_TRACE=reset", ST_CRASH_GAME);
   EXPECT_NE(tapped.run.out.find("reset (requested)"), std::string::npos) << tapped.run.out;
   EXPECT_FALSE(Has(tapped, "THREE TAPS")) << tapped.text;
+  std::remove(bram.c_str());
+}
+
+TEST(SelfTest, WheelCheckPassesFreeAndFailsHeld)
+{
+  const std::string bram = SetUpBram("wheel");
+  const Shot testing = Boot("testing", 150, "", "BOARD_BRAM=" + bram, ST_CRASH_GAME);
+  EXPECT_TRUE(Has(testing, "TESTING STEERING WHEEL")) << testing.text;
+  EXPECT_TRUE(Has(testing, "PRESS ABORT TO SKIP TESTS")) << testing.text;
+  // The player's stick holds the wheel: 100 counts between the two pushes.
+  const Shot held = Boot("held", 500, "0 0 stick left 78 128\n200 0 stick left 178 128\n",
+                         "BOARD_BRAM=" + bram, ST_CRASH_GAME);
+  EXPECT_TRUE(Has(held, "STEERING WHEEL NOT RESPONDING")) << held.text;
+  EXPECT_TRUE(Has(held, "PRESS ABORT TO CONTINUE")) << held.text;
+  // Free, the motor turns it: the check passes and the game runs (and faults).
+  const Shot free =
+      Boot("free", 500, "", "BOARD_BRAM=" + bram + " BOARD_TRACE=latches", ST_CRASH_GAME);
+  EXPECT_FALSE(Has(free, "NOT RESPONDING")) << free.text;
+  boardrun::ExpectInOrder(free.run.out, {"latch 0 = 0x18", "latch 0 = 0xe8", "latch 0 = 0x00"});
+  std::remove(bram.c_str());
+}
+
+TEST(SelfTest, CoinsByScriptInTheMechSetup)
+{
+  // Mech 1 worth 2 coins; a drop held 1 frame (4 samples), 2 frames (8) and 50 (200).
+  const std::string bram = SetUpBram("coins", "--counter 0x16=2");
+  const std::string to_mech = Presses(MENU - 40, {"TRIANGLE", "TRIANGLE", "TRIANGLE", "TRIANGLE",
+                                                  "CROSS", "TRIANGLE", "TRIANGLE", "CROSS"});
+  auto hold = [](int frame, int frames)
+  {
+    return std::to_string(frame) + " 0 press SELECT\n" + std::to_string(frame + frames) +
+           " 0 release SELECT\n";
+  };
+  const Shot s = Boot("coins", MENU + 300,
+                      to_mech + hold(MENU + 40, 1) + hold(MENU + 80, 2) + hold(MENU + 120, 50),
+                      "BOARD_BRAM=" + bram + " BOARD_TRACE=meter,latches");
+  EXPECT_TRUE(Has(s, "Activate mech to test. Current status:")) << s.text;
+  EXPECT_TRUE(Has(s, "Mech 1 - x1")) << s.text;
+  // One pulse worth two coins: two meter pulses, 8 services (16 frames) on and 8 off each.
+  const std::string& out = s.run.out;
+  const size_t first = out.find("coin meter 1"), second = out.find("coin meter 2");
+  ASSERT_NE(first, std::string::npos) << out;
+  ASSERT_NE(second, std::string::npos) << out;
+  EXPECT_EQ(out.find("coin meter 3"), std::string::npos) << out;
+  auto retrace = [&](size_t at)
+  {
+    const size_t r = out.rfind("retrace ", at);
+    return std::stoi(out.substr(r + 8));
+  };
+  // Ticks are aligned to each frame, so four samples a frame give or take one.
+  EXPECT_NEAR(retrace(second) - retrace(first), 32, 2) << out;
+  std::remove(bram.c_str());
+}
+
+TEST(SelfTest, ControlsTestShowsSwitchesAndSweepsTheForce)
+{
+  const std::string bram = SetUpBram("controls");
+  // CONTROLS TEST is the sixth entry; ABORT then held from pass 40 for 140 passes.
+  const std::string to_controls =
+      Presses(MENU - 60, {"TRIANGLE", "TRIANGLE", "TRIANGLE", "TRIANGLE", "TRIANGLE", "CROSS"});
+  const int start = MENU - 60 + 48;
+  const Shot s = Boot("controls", start + 320,
+                      to_controls + std::to_string(start + 40) + " 0 press CROSS\n" + "0 1 plug\n" +
+                          std::to_string(start + 50) + " 1 press UP\n",
+                      "BOARD_BRAM=" + bram + " BOARD_TRACE=latches,lamps");
+  EXPECT_TRUE(Has(s, "To test wheel force, Press ABORT")) << s.text;
+  EXPECT_TRUE(Has(s, "FORCE TEST")) << s.text;
+  EXPECT_TRUE(Has(s, "TRACK1")) << s.text;
+  EXPECT_TRUE(Has(s, "Wheel")) << s.text;
+  ExpectGolden(s, "controls");
+  // ABORT's lamp lights through latch 4 while it is held; the sweep reaches 0x7F, turns, and
+  // passes 0 on its way down.
+  boardrun::ExpectInOrder(s.run.out,
+                          {"latch 4 = 0x08", "cabinet lamps 0x008", "latch 0 = 0x01",
+                           "latch 0 = 0x7f", "latch 0 = 0x7e", "latch 0 = 0x00", "latch 0 = 0xff"});
+  std::remove(bram.c_str());
+}
+
+TEST(SelfTest, PurityLeftRestoresTheGamma)
+{
+  const std::string bram = SetUpBram("purity");
+  // MONITOR TESTS, PURITY (its third entry), then REVERSE out of it.
+  // MUSIC twice from the first entry wraps round to MONITOR TESTS.
+  const std::vector<std::string> to_purity = {"R3", "R3", "CROSS", "TRIANGLE", "TRIANGLE", "CROSS"};
+  const Shot in = Boot("purity", MENU + 100, Presses(MENU - 60, to_purity), "BOARD_BRAM=" + bram);
+  EXPECT_TRUE(Has(in, "Red")) << in.text;
+  EXPECT_TRUE(Has(in, "To change color, Press ABORT")) << in.text;
+  std::vector<std::string> out = to_purity;
+  out.push_back("CIRCLE");
+  const Shot left = Boot("purity-left", MENU + 160, Presses(MENU - 60, out), "BOARD_BRAM=" + bram);
+  EXPECT_TRUE(Has(left, "PURITY")) << left.text;
+  // The shadow's dark grey (7 of 31 in every channel) through gamma 1.4, 1.19, 1.4.
+  bool found = false;
+  for (uint32_t p : left.pixels)
+  {
+    const int r = p & 0xFF, g = p >> 8 & 0xFF, b = p >> 16 & 0xFF;
+    if (r == b && r > 70 && g < r && g > 60)
+      found = true;
+  }
+  EXPECT_TRUE(found);
+  ExpectGolden(in, "purity");
   std::remove(bram.c_str());
 }
 

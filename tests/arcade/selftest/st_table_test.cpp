@@ -9,6 +9,7 @@
 #include "board/glide/glide.h"
 #include "cabinet/coin/coin.h"
 #include "cabinet/nvram/ee.h"
+#include "cabinet/pots/pot.h"
 #include "cabinet/selftest/st.h"
 #include "cabinet/selftest/sw.h"
 #include "cabinet/video/cab_font.h"
@@ -440,5 +441,74 @@ TEST_F(Coins, MechValueAndPulseCounting)
   Start(0, 1u << 1 | 1); // counted as pulses: one coin, one count
   Drop(10);
   EXPECT_EQ(coin_credits() >> 16, 1);
+}
+} // namespace
+
+namespace
+{
+using Pots = CabKernel;
+
+TEST_F(Pots, FilterHoldsOneValueThroughAOneCountJitter)
+{
+  pot_init(1);
+  for (int i = 0; i < 20; i++)
+    pot_filter(POT_GAS, i & 1 ? 118 : 117);
+  EXPECT_EQ(pot_state(POT_GAS)->filtered, 117);
+  EXPECT_EQ(pot_state(POT_GAS)->high, 117);
+  // A real move is followed at once while it explores new travel.
+  pot_filter(POT_GAS, 200);
+  EXPECT_EQ(pot_state(POT_GAS)->filtered, 200);
+  // Within 4 of the filtered value, inside the travel seen: averaged.
+  pot_filter(POT_GAS, 150);
+  pot_filter(POT_GAS, 153);
+  EXPECT_EQ(pot_state(POT_GAS)->filtered, 152);
+}
+
+TEST_F(Pots, UncalibratedPedalReadsZeroAndATravelGivesTheScale)
+{
+  pot_init(1);
+  pot_filter(POT_BRAKE, 0x18);
+  EXPECT_EQ(pot_linear(POT_BRAKE, 0, 128, POT_FROM_LOW), 0);
+  EXPECT_EQ(pot_linear(POT_BRAKE, 0, 128, 0), 0);
+  // Pressed through its travel and back half-way.
+  pot_filter(POT_BRAKE, 0xE8);
+  pot_filter(POT_BRAKE, 0x80);
+  EXPECT_EQ(pot_linear(POT_BRAKE, 0, 128, POT_FROM_LOW), (0x80 - 0x18) * 128 / 0xD0);
+  // A travel smaller than the dead zone.
+  EXPECT_EQ(pot_linear(POT_BRAKE, 0xD1, 128, POT_FROM_LOW), 0);
+  // The wheel from its centre, signed, and squared with its sign.
+  pot_filter(POT_WHEEL, 0);
+  pot_filter(POT_WHEEL, 255);
+  pot_filter(POT_WHEEL, 0x40);
+  const int v = pot_linear(POT_WHEEL, 0, 128, 0);
+  EXPECT_LT(v, 0);
+  EXPECT_EQ(pot_squared(POT_WHEEL, 0, 0x4000), -((v * v * 0x4000 + 0x2000) >> 14));
+}
+
+TEST(ControlsTest, ForceSweepsBetweenBothEnds)
+{
+  StForceSweep sweep = {0, 1};
+  int force = 0;
+  for (int pass = 0; pass < 127; pass++)
+    force = st_force_step(&sweep, true);
+  EXPECT_EQ(force, 0x7F);
+  EXPECT_EQ(st_force_step(&sweep, true), 0x7E);
+  for (int pass = 0; pass < 254; pass++)
+    force = st_force_step(&sweep, true);
+  EXPECT_EQ(force, -0x80);
+  EXPECT_EQ(st_force_step(&sweep, true), -0x7F);
+  EXPECT_EQ(st_force_step(&sweep, false), 0);
+  EXPECT_EQ(st_force_step(&sweep, true), 1); // a new press starts from 0 upward
+}
+
+TEST(ControlsTest, ReverseMustBeHeldFor60Passes)
+{
+  int count = 0;
+  for (int pass = 0; pass < 59; pass++)
+    EXPECT_FALSE(st_hold(&count, true, 60));
+  EXPECT_FALSE(st_hold(&count, false, 60)); // released after 59: the count starts again
+  for (int pass = 0; pass < 59; pass++)
+    EXPECT_FALSE(st_hold(&count, true, 60));
+  EXPECT_TRUE(st_hold(&count, true, 60));
 }
 } // namespace
