@@ -172,6 +172,9 @@ void video_init()
     CabFatal("main: grSstOpen failed!");
   s_open = true;
   gfx_direct();
+  // Nothing drawn here tests depth: the screen's clears leave the depth buffer alone (the
+  // game sets its own depth state).
+  grDepthMask(FXFALSE);
   txt_fifo_low_reset();
   CabFrameDivSet(1);
   txt_clear();
