@@ -255,32 +255,32 @@ const PotState* pot_state(int ch)
   return ch >= 0 && ch < POT_CHANNELS ? &s_pots[ch] : nullptr;
 }
 
-int pot_prompts()
+int pot_prompts(int column, int clutch_row)
 {
-  static const struct
+  const struct
   {
     int ch, row;
     const char* text;
-  } PROMPTS[] = {{POT_GAS, 9, "PRESS GAS TO CALIBRATE"},
+  } prompts[] = {{POT_GAS, 9, "PRESS GAS TO CALIBRATE"},
                  {POT_BRAKE, 12, "PRESS BRAKE TO CALIBRATE"},
-                 {POT_CLUTCH, 15, "PRESS CLUTCH TO CALIBRATE"}};
+                 {POT_CLUTCH, clutch_row, "PRESS CLUTCH TO CALIBRATE"}};
   int left = 0;
-  for (const auto& p : PROMPTS)
+  for (const auto& p : prompts)
   {
     pot_raw(p.ch);
     const PotState& s = s_pots[p.ch];
     const bool covered = s.high >= s.low && s.high - s.low >= FULL_TRAVEL;
     if (covered)
     {
-      if (txt_shown(32, p.row))
+      if (txt_shown(column < 0 ? 32 : column, p.row))
       {
-        txt_erase_text(-1, p.row, p.text, TXT_YELLOW);
+        txt_erase_text(column, p.row, p.text, TXT_YELLOW);
         StoreCalibration(p.ch);
       }
     }
     else
     {
-      txt_print(-1, p.row, p.text, TXT_YELLOW);
+      txt_print(column, p.row, p.text, TXT_YELLOW);
       left++;
     }
   }

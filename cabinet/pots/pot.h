@@ -62,9 +62,10 @@ void pot_sample();
 void pot_filter(int ch, uint32_t value);
 const PotInfo* pot_info(int ch);
 const PotState* pot_state(int ch);
-// Shows the calibration prompts of the pedals that have not covered their travel and removes
-// (storing the calibration) those that have; returns how many remain.
-int pot_prompts();
+// Shows the calibration prompts of the pedals that have not covered their travel (rows 9, 12
+// and `clutch_row`, from `column`; -1 centres) and removes, storing the calibration, those that
+// have; returns how many remain.
+int pot_prompts(int column, int clutch_row);
 // The power-up check that the wheel's motor turns it: 0 when it does (or was skipped), -1
 // after "STEERING WHEEL NOT RESPONDING".
 int pot_wheel_check();

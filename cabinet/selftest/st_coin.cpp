@@ -50,7 +50,8 @@ int GamePrice(const StMenu*)
   {
     return st_wait_reverse("THE GAME HAS NO PRICE OPTIONS");
   }
-  Edit(0x17, static_cast<const char*>(g->coin_options.get()), nullptr);
+  // The game's fields of the pricing word, beside the system's.
+  Edit(0x15, static_cast<const char*>(g->coin_options.get()), nullptr);
   return 0;
 }
 

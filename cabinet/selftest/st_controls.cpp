@@ -16,6 +16,7 @@ namespace
 {
 constexpr uint32_t METER = 0xB600001C, MISC = 0xB6000004;
 constexpr uint32_t MARK = 0x1000, NAME = TXT_LIGHT;
+constexpr int PROMPT_COLUMN = 34;
 
 struct Switch
 {
@@ -189,6 +190,8 @@ int st_controls_test(const StMenu*)
       }
     }
     Analog(unlocked);
+    // Row 15 holds the track buttons' names here: the clutch's prompt goes below them.
+    pot_prompts(PROMPT_COLUMN, 14);
     if (st_hold(&test, level & SW_TEST, 91))
     {
       pot_limits_reset();

@@ -252,14 +252,19 @@ TEST(SelfTest, ControlsTestShowsSwitchesAndSweepsTheForce)
   const std::string to_controls =
       Presses(MENU - 60, {"TRIANGLE", "TRIANGLE", "TRIANGLE", "TRIANGLE", "TRIANGLE", "CROSS"});
   const int start = MENU - 60 + 48;
-  const Shot s = Boot("controls", start + 320,
-                      to_controls + std::to_string(start + 40) + " 0 press CROSS\n" + "0 1 plug\n" +
-                          std::to_string(start + 50) + " 1 press UP\n",
-                      "BOARD_BRAM=" + bram + " BOARD_TRACE=latches,lamps");
+  const Shot s =
+      Boot("controls", start + 320,
+           to_controls + std::to_string(start + 40) + " 0 press CROSS\n" +
+               std::to_string(start + 60) + " 0 press UP\n" + std::to_string(start + 100) +
+               " 0 release UP\n" + "0 1 plug\n" + std::to_string(start + 50) + " 1 press UP\n",
+           "BOARD_BRAM=" + bram + " BOARD_TRACE=latches,lamps");
   EXPECT_TRUE(Has(s, "To test wheel force, Press ABORT")) << s.text;
   EXPECT_TRUE(Has(s, "FORCE TEST")) << s.text;
   EXPECT_TRUE(Has(s, "TRACK1")) << s.text;
   EXPECT_TRUE(Has(s, "Wheel")) << s.text;
+  // The gas went through its travel: its prompt is gone, the brake's stays.
+  EXPECT_FALSE(Has(s, "PRESS GAS TO CALIBRATE")) << s.text;
+  EXPECT_TRUE(Has(s, "PRESS BRAKE TO CALIBRATE")) << s.text;
   ExpectGolden(s, "controls");
   // ABORT's lamp lights through latch 4 while it is held; the sweep reaches 0x7F, turns, and
   // passes 0 on its way down.
