@@ -2,6 +2,7 @@
 // switches' toggles.
 #include "cabinet/selftest/sw.h"
 
+#include "cabinet/kernel/cab_exc.h"
 #include "cabinet/kernel/cab_word.h"
 #include "cabinet/selftest/st.h"
 
@@ -65,8 +66,11 @@ uint32_t sw_read(uint32_t mask)
 {
   if (!mask)
     return s_controls.stable;
+  // The frame service adds events from its interrupt.
+  const uint32_t level = CabIntLevelSet(CAB_LEVEL_OFF);
   const uint32_t e = s_controls.events & mask;
   s_controls.events &= ~e;
+  CabIntLevelSet(level);
   return e;
 }
 
@@ -85,7 +89,9 @@ void sw_repeat(uint32_t mask, int delay, int period)
 
 void sw_flush()
 {
+  const uint32_t level = CabIntLevelSet(CAB_LEVEL_OFF);
   s_controls.events = 0;
+  CabIntLevelSet(level);
 }
 
 void sw_hook_set(uint32_t (*hook)(int which))

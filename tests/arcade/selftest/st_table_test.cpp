@@ -8,6 +8,7 @@
 
 #include "board/glide/glide.h"
 #include "cabinet/coin/coin.h"
+#include "cabinet/kernel/cab_exc.h"
 #include "cabinet/nvram/ee.h"
 #include "cabinet/pots/pot.h"
 #include "cabinet/selftest/st.h"
@@ -510,5 +511,29 @@ TEST(ControlsTest, ReverseMustBeHeldFor60Passes)
   for (int pass = 0; pass < 59; pass++)
     EXPECT_FALSE(st_hold(&count, true, 60));
   EXPECT_TRUE(st_hold(&count, true, 60));
+}
+} // namespace
+
+namespace
+{
+// The test program links a list of its own, as a game may.
+const StMenu s_game_menu[] = {{"GAME MENU", nullptr}, {"ONE", nullptr}, {nullptr, nullptr}};
+const StEnv s_game_extra = {"SELFTEST MENU", g_st_main_menu, nullptr};
+const StEnv s_game_env = {"SELFTEST MENU", s_game_menu, &s_game_extra};
+} // namespace
+CAB_ENV_LINK(s_game_env);
+
+namespace
+{
+TEST(Environment, TheGamesListComesFirstAndASearchGoesOn)
+{
+  const StEnv* first = st_getenv("SELFTEST MENU", nullptr);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->value, s_game_menu);
+  const StEnv* next = st_getenv("SELFTEST MENU", first);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->value, g_st_main_menu);
+  EXPECT_EQ(st_getenv("SELFTEST MENU", next), nullptr);
+  EXPECT_EQ(st_getenv("NO SUCH NAME", nullptr), nullptr);
 }
 } // namespace
