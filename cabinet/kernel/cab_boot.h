@@ -46,7 +46,10 @@ struct CabCrashRecord
   uint32_t marker;  // 0x400: 0xC0EDBABE once a kernel start has run
   uint32_t reason;  // 0x404: the reason text; 0x80000408 when a message was copied
   char message[63]; // 0x408
-  uint8_t pad[17];
+  // 0x447: set by the test switch's reboot, so the next start opens the self-test whether or
+  // not the switch is still held.
+  uint8_t selftest_reboot;
+  uint8_t pad[16];
   uint32_t sp;        // 0x458
   uint32_t stack_top; // 0x45C
   uint32_t data_end;  // 0x460

@@ -83,6 +83,7 @@ void TestSwitch()
   if (++ts.held > 30 && !ts.reboot)
   {
     ts.reboot = true;
+    CabCrash()->selftest_reboot = 1;
     CabReboot();
   }
 }

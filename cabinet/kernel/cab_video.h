@@ -54,7 +54,8 @@ void CabHookSet(int hook, void (*routine)());
 // the swap with its interval, bit 2 the clear), and what runs once a swap has been shown.
 void CabFrameGfxSet(void (*gfx)(uint32_t mode, uint32_t interval), void (*swapped)());
 
-// The test switch: frames released and held, and the reboot flag it raised.
+// The test switch: frames released and held, and the reboot flag it raised (kept across the
+// reboot in the crash record's selftest_reboot).
 struct CabTestSwitch
 {
   uint32_t released, held;

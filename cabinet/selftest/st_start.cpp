@@ -207,6 +207,7 @@ int GameDifficulty(const StMenu* e)
 int ExitToGame(const StMenu*)
 {
   g_cab_test_switch.reboot = false;
+  CabCrash()->selftest_reboot = 0;
   CabReboot();
 }
 
@@ -300,6 +301,10 @@ void st_defaults()
 
 void st_start(uint32_t)
 {
+  // A reboot the test switch asked for opens the self-test (the record outlives it).
+  if (CabCrash()->selftest_reboot)
+    g_cab_test_switch.reboot = true;
+  CabCrash()->selftest_reboot = 0;
   // 1.
   cab_io_w32(CAB_WATCHDOG, 0);
   CabDelay(1000);

@@ -3,7 +3,7 @@
 // name once, on the board's message line.
 //
 // STAND-IN: linked only into the programs that lack those modules.
-#include "board/bus/cab_io.h"
+#include "cabinet/kernel/cab_word.h"
 
 int snd_boot();
 void mon_start();
@@ -19,10 +19,13 @@ void Once(bool& said, const char* text)
 }
 } // namespace
 
+// The sound processor is held in reset: its loader, left waiting for lists nobody sends,
+// would keep the test switch's bit of the diagnostic word as its boot-ready.
 int snd_boot()
 {
   static bool said = false;
   Once(said, "stand-in: snd_boot (the sound processor's link is not in this build)");
+  CabRegClear(CAB_BOARD_RESET, 2);
   return 0;
 }
 

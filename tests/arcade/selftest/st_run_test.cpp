@@ -300,6 +300,19 @@ TEST(SelfTest, PurityLeftRestoresTheGamma)
   std::remove(bram.c_str());
 }
 
+TEST(SelfTest, TestSwitchRebootOpensTheSelfTestAfterItsRelease)
+{
+  const std::string bram = SetUpBram("switch");
+  // During the wheel check before the game: the test switch (START) held for 40 frames, then
+  // let go; the next start opens the menu, not the game.
+  const Shot s = Boot("switch", 420, "[st_crash_game]\n100 0 press START\n140 0 release START\n",
+                      "BOARD_BRAM=" + bram + " BOARD_TRACE=reset", ST_CRASH_GAME);
+  EXPECT_NE(s.run.out.find("reset (requested)"), std::string::npos) << s.run.out;
+  EXPECT_TRUE(Has(s, "ARCADE BOARD - GAME CRASH")) << s.text;
+  EXPECT_TRUE(Has(s, "EXIT TO GAME")) << s.text;
+  std::remove(bram.c_str());
+}
+
 TEST(SelfTest, StuckLanesKeepTheDatabaseErrorsLoop)
 {
   const Shot s = Boot("database", 400, "",
