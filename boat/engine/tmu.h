@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "engine/texlod.h"
+
 // Port index of a texture whose load waits for the end of the loading phase.
 constexpr int32_t TEX_PENDING = 65530;
 constexpr uint32_t TEX_MAX_RECORDS = 512;
@@ -49,8 +51,6 @@ int tex_Clear();
 TmuTexture* tex_NewEntry(const char* name, int32_t smallLod, int32_t largeLod, int32_t aspect,
                          int32_t format, void* data, void* palette, uint32_t width,
                          uint32_t height);
-void tex_GetLodAndAspect(uint32_t width, uint32_t height, int32_t* aspect, int32_t* smallLod,
-                         int32_t* largeLod, int32_t* firstMask, int32_t* secondMask);
 void tmu_Place(TmuTexture* texture, uint32_t size, int unit, uint32_t evenOdd);
 int tmu_ChooseUnit(const TmuTexInfo* info, int preferred);
 int tmu_ChooseSplitUnit(const TmuTexInfo* info);
