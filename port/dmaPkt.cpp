@@ -67,9 +67,15 @@ uint8_t* Limit()
 
 void MarkOverrun(uint64_t need)
 {
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+  // The truck racer's build stopped here; its frame is dropped as the others' are.
+  if (!s_overrun)
+    std::printf("ERROR! No memory for DMA list! need %ld\n", static_cast<long>(need));
+#else
   if (!s_overrun)
     std::printf("dmaPkt: frame needs %llu quadwords of %u, dropped\n",
                 static_cast<unsigned long long>(need), DMA_PKT_BUFFER_QWC);
+#endif
   s_overrun = true;
 }
 
@@ -93,7 +99,14 @@ uint8_t* g_gsPktPtr = nullptr;
 void dmaPktInit()
 {
   for (uint8_t*& buffer : s_buffers)
+  {
     buffer = static_cast<uint8_t*>(ee::HeapAllocAligned(64, DMA_PKT_BUFFER_SIZE));
+    if (!buffer)
+    {
+      std::printf("dmaPkt: no memory for a packet buffer of %u bytes\n", DMA_PKT_BUFFER_SIZE);
+      ps2Stop("dmaPktInit: the packet buffers do not fit the heap");
+    }
+  }
   s_state[0] = s_state[1] = DMA_PKT_FREE;
   s_building = -1;
   dmaPktBegin();

@@ -12,6 +12,9 @@
 // packets of 29 quadwords, view blocks, a selection per texture and the 2D pieces) it needs
 // about 300,000 quadwords.
 constexpr uint32_t DMA_PKT_BUFFER_SIZE = 5 * 1024 * 1024;
+#elif PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+// The truck racer's two frame packets of 57,344 quadwords.
+constexpr uint32_t DMA_PKT_BUFFER_SIZE = 0xE0000;
 #else
 constexpr uint32_t DMA_PKT_BUFFER_SIZE = 256 * 1024;
 #endif

@@ -137,6 +137,25 @@ TextureEntry* texGetEntry(int index)
 #else
 int texLoad(const char* name)
 {
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+  // The truck racer loads a level's textures into the table at run time: a long name or a full
+  // table is refused (the texture is drawn as missing), not a stop.
+  if (std::strlen(name) >= sizeof(TextureEntry::name))
+  {
+    std::printf("WARNING: texture name '%s' has %d characters or more; not loaded.\n", name,
+                static_cast<int>(sizeof(TextureEntry::name)));
+    return -1;
+  }
+  for (int i = 0; i < TEX_ENTRIES; i++)
+    if (!s_table[i].loaded)
+    {
+      std::memcpy(s_table[i].name, name, std::strlen(name) + 1);
+      texLoadTps(&s_table[i]);
+      return i;
+    }
+  std::printf("WARNING: texture table full (%d entries); '%s' not loaded.\n", TEX_ENTRIES, name);
+  return -1;
+#endif
   if (std::strlen(name) >= sizeof(TextureEntry::name))
     Trap("name too long");
   for (int i = 0; i < TEX_ENTRIES; i++)
@@ -245,7 +264,12 @@ void texLoadTps(TextureEntry* entry)
 #endif
   const int fd = whole ? -1 : texOpenFile(path);
   if (!whole && fd < 0)
+  {
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+    std::printf("cannot load texture:%s\n", entry->name);
+#endif
     return;
+  }
   auto close = [&]
   {
     if (whole)
@@ -257,7 +281,12 @@ void texLoadTps(TextureEntry* entry)
   if (!whole)
   {
     // A replayed phase has no size of its own: the blocks then are as long as the reads give.
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+    // The truck racer's replay is the file layer's short cut: no size without the file system.
+    file_size = llIsPlaying() || sysfile_ShortCut() ? -1 : ps2FileGetSize(fd);
+#else
     file_size = llIsPlaying() ? -1 : ps2FileGetSize(fd);
+#endif
     if (texReadFile(fd, &header, sizeof(header)) != static_cast<int>(sizeof(header)))
     {
       texCloseFile(fd);
@@ -294,6 +323,9 @@ void texLoadTps(TextureEntry* entry)
   for (const char* blended : {"optionmenuback", "pausemenu", "triangle", "defaultfont"})
     if (std::strstr(entry->name, blended))
       entry->flags |= TEX_BLEND_OVER;
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+  entry->flags |= texNameFlags(entry->name);
+#endif
 #endif
   // 4. Both blocks in one allocation, read only when the file holds them whole.
   const uint64_t total = uint64_t{header.paletteBytes} + header.imageBytes;
@@ -361,12 +393,85 @@ void texForgetBound()
   s_bound = nullptr;
 }
 
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+int texOpaquePass = 0;
+
+namespace
+{
+int s_boundOpaque = 0;
+
+// Our name lists (the generated content's textures that need flags): translucent by name, and
+// kept out of the deferred list (cut-outs drawn in the opaque pass with their alpha).
+constexpr const char* TRANSLUCENT_NAMES[] = {"opbar", "TSKY_CLOUKA", "TWATER_SHEA"};
+constexpr const char* OPAQUE_PASS_NAMES[] = {"TFLAG_PALCA", "TFENCE_WIRA"};
+
+void FreeEntryBlock(TextureEntry* e)
+{
+  if (e->palette)
+    ee::HeapFree(e->palette);
+  else if (e->image)
+    ee::HeapFree(e->image);
+  e->palette = e->image = nullptr;
+}
+} // namespace
+
+uint16_t texNameFlags(const char* name)
+{
+  uint16_t flags = 0;
+  for (const char* n : TRANSLUCENT_NAMES)
+    if (std::strcmp(name, n) == 0)
+      flags |= TEX_TRANSLUCENT;
+  for (const char* n : OPAQUE_PASS_NAMES)
+    if (std::strcmp(name, n) == 0)
+      flags |= TEX_ALPHA;
+  return flags;
+}
+
+void texFree(int index)
+{
+  if (index < 0 || index >= TEX_ENTRIES)
+  {
+    std::printf("WARNING: texFree of index %d outside the table; ignored.\n", index);
+    return;
+  }
+  TextureEntry* e = &s_table[index];
+  FreeEntryBlock(e);
+  if (s_bound == e)
+    s_bound = nullptr;
+  e->loaded = 0;
+  e->resident = 0;
+}
+
+void texFreeFrom(int index)
+{
+  for (int i = index < 0 ? 0 : index; i < TEX_ENTRIES; i++)
+  {
+    const TextureEntry& e = s_table[i];
+    if (!e.resident && (e.loaded || e.image || e.palette || s_bound == &e))
+      texFree(i);
+  }
+}
+
+void texKeep(int index)
+{
+  if (index >= 0 && index < TEX_ENTRIES && s_table[index].loaded)
+    s_table[index].resident = 1;
+}
+#endif
+
 #if PORT_PROGRAM != PORT_PROGRAM_ZELVO
 void texBind(TextureEntry* entry)
 {
   // 1.
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+  // The same entry under another opaque-pass state is selected again.
+  if (!entry || (entry == s_bound && s_boundOpaque == texOpaquePass))
+    return;
+  s_boundOpaque = texOpaquePass;
+#else
   if (!entry || entry == s_bound)
     return;
+#endif
   // 2.
   s_bound = entry;
   if (!entry->palette && !entry->image)
@@ -389,7 +494,11 @@ void texBind(TextureEntry* entry)
     }
   }
   // 4.
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+  texSelect((entry->flags & TEX_TRANSLUCENT) && !texOpaquePass, entry);
+#else
   texSelect(entry->flags & TEX_TRANSLUCENT, entry);
+#endif
 }
 
 void texSelect(int translucent, TextureEntry* entry)

@@ -31,7 +31,12 @@ constexpr int TEX_NAME_SIZE = 16;
 constexpr uint16_t TEX_SKY = 0x8 | 0x20;
 constexpr uint16_t TEX_BO11 = 0x40;
 constexpr uint16_t TEX_BLEND_OVER = 0x100;
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+// The truck racer's build: TEX_ALPHA also keeps a translucent texture out of the deferred list.
+constexpr int TEX_NAME_SIZE = 16;
+#else
 constexpr int TEX_NAME_SIZE = 32;
+#endif
 #endif
 
 struct TextureEntry
@@ -92,6 +97,19 @@ void texSelect(int translucent, TextureEntry* entry);
 #endif
 // Forgets the entry bound last (once per frame, through dmaPktClearFlag).
 void texForgetBound();
+
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+// The truck racer's build: set while the draw batches' opaque pass runs; texBind then selects
+// textures without blending, and remembers the state it bound under with the entry.
+extern int texOpaquePass;
+// The flags its name lists give (header words aside).
+uint16_t texNameFlags(const char* name);
+// Frees an entry's block and marks it free; every entry from the index on that is not
+// resident; marks a loaded entry resident (kept by texFreeFrom).
+void texFree(int index);
+void texFreeFrom(int index);
+void texKeep(int index);
+#endif
 
 // Checks a ".tps" file's blocks (palette then image, as they follow the header) against its
 // header and the graphics memory they upload into; true when they may be bound.
