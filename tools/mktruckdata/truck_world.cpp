@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tools/mkrecord/record_text.h"
+#include "tools/mktps/picture_writer.h"
 #include "tools/mktrucktrack/track_builder.h"
 #include "truck/engine/r2patch.h"
 
@@ -48,6 +49,63 @@ Entry TextureEntry(const std::string& name, uint32_t width, uint32_t height, uin
   }
   Entry e{name, Bytes(full.data.begin(), full.data.begin() + 36 + 4 * paletteWords), {}};
   return e;
+}
+
+void MainPictures(std::vector<mkgdf::Input>* pictures)
+{
+  // RGBA as 0xAABBGGRR.
+  auto picture = [](uint32_t w, uint32_t h, auto colour)
+  {
+    pictools::Picture p{w, h, std::vector<uint32_t>(size_t{w} * h)};
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x)
+        p.pixels[size_t{y} * w + x] = colour(x, y);
+    return p;
+  };
+  auto add = [pictures](const std::string& name, const pictools::Picture& p, bool translucent)
+  {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (pictools::MakeTps(p, false, false, translucent, &bytes, &error))
+      pictures->push_back({"ps2data\\textures\\" + name + ".tps", bytes});
+  };
+  add("WHITE000000", picture(16, 16, [](uint32_t, uint32_t) { return 0xFFFFFFFFu; }), false);
+  // The selection bar: a soft amber band, fading at its ends.
+  add("opbar",
+      picture(256, 64,
+              [](uint32_t x, uint32_t y)
+              {
+                const uint32_t edge = x < 32 ? x * 8 : (x > 223 ? (255 - x) * 8 : 255);
+                const uint32_t glow = 160 + (y < 32 ? y : 63 - y) * 3;
+                return (edge * glow / 255) << 24 | 0x0020A0E0u;
+              }),
+      true);
+  // The two controller layouts: a pad body with its buttons, the second with the sticks lit.
+  for (int choice = 1; choice <= 2; ++choice)
+    add("padklvrn_vx" + std::to_string(choice),
+        picture(256, 128,
+                [choice](uint32_t x, uint32_t y)
+                {
+                  const int dx = static_cast<int>(x) - 128, dy = static_cast<int>(y) - 64;
+                  const bool body = dx * dx / 16 + dy * dy < 2600;
+                  const bool button = (x - 180) * (x - 180) + (y - 52) * (y - 52) < 90;
+                  const bool stick = (x - 96) * (x - 96) + (y - 84) * (y - 84) < 160;
+                  if (button)
+                    return 0xFF3030E0u;
+                  if (stick)
+                    return choice == 2 ? 0xFF30E0E0u : 0xFF404040u;
+                  return body ? 0xFF707070u : 0x00000000u;
+                }),
+        true);
+  // The pause panel: a dark blue plate with a light rim.
+  add("pgtex",
+      picture(256, 256,
+              [](uint32_t x, uint32_t y)
+              {
+                const bool rim = x < 6 || y < 6 || x > 249 || y > 249;
+                return rim ? 0xFFE0C090u : 0xFF402010u + ((y / 8) << 16);
+              }),
+      false);
 }
 
 Entry DataEntry(const std::string& name, uint32_t size, std::vector<r2build::Reference> refs,
@@ -114,6 +172,8 @@ bool Files(const std::vector<Entry>& entries, std::vector<mkgdf::Input>* out, st
 std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
 {
   std::vector<Entry> w;
+  if (pictures)
+    MainPictures(pictures);
   // Two runs of textures (a mesh between them): unit 0 by the tenth letter A-J, unit 1 from K,
   // one with a palette, and a material.
   w.push_back(TextureEntry("TROAD_DIRAA", 64, 64, 0, 1, pictures));

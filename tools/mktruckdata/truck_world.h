@@ -33,6 +33,9 @@ uint32_t CheckValue(const std::vector<Entry>& entries);
 bool Files(const std::vector<Entry>& entries, std::vector<mkgdf::Input>* out, std::string* error);
 // The demo world's entries and pictures.
 std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures);
+// The pictures main loads at start-up (the white texture, the menu bar, the controller layouts,
+// the pause panel) as ".tps" files.
+void MainPictures(std::vector<mkgdf::Input>* pictures);
 // The whole archive's inputs for the demo world.
 std::vector<mkgdf::Input> DemoArchive(std::string* error);
 } // namespace truckworld

@@ -9,7 +9,11 @@
 #include "truck/engine/flow.h"
 #include "truck/engine/levelheap.h"
 #include "truck/engine/r2.h"
+#include "truck/engine/ps2disp.h"
+#include "truck/engine/ps2draw.h"
+#include "truck/engine/ps2mesh.h"
 #include "truck/engine/render_calls.h"
+#include "truck/engine/tmu.h"
 #include "truck/engine/util.h"
 
 namespace
@@ -394,11 +398,13 @@ bool TexturePass(LoadList& list)
       const uint32_t p16 = Get32(entry + 16), p20 = Get32(entry + 20), p24 = Get32(entry + 24);
       int placed = 1;
       if (name[0] == 'T' && s_ob.textureKind == 2)
-        placed = tex_LoadTextureBothUnits(name, p20, p24, p16, image, palette);
+        placed = tex_LoadTextureBoth(name, p20, p24, static_cast<int32_t>(p16), image, palette) !=
+                 nullptr;
       else if (name[0] == 'T' || name[0] == 'M')
       {
         unit = UnitFor(name, unit);
-        placed = tex_LoadTexture(name, p20, p24, p16, image, unit, palette);
+        placed = tex_LoadTexture(name, p20, p24, static_cast<int32_t>(p16), image, unit, palette) !=
+                 nullptr;
       }
       if (!placed)
         debug_Print("WARNING: Not enough texture memory to load '%s'.\n", name);
@@ -792,7 +798,7 @@ void obsys_Release(ObjectMark mark)
 void obsys_ReleaseMeshMem(ObjectMark mark)
 {
   ps2disp_SyncPath();
-  ps2draw_FlushBatch();
+  ps2draw_EndScene();
   meshmem_SetEnd(0, s_ob.meshBase + 4u * (mark & MARK_WORDS));
 }
 

@@ -5,7 +5,7 @@
 
 #include "truck/engine/obsys.h"
 #include "truck/engine/r2.h"
-#include "truck/engine/render_calls.h"
+#include "truck/engine/ps2mesh.h"
 
 namespace
 {

@@ -14,6 +14,9 @@
 #include "truck/engine/worldob.h"
 #include "truck/engine/rand.h"
 #include "truck/engine/render_calls.h"
+#include "truck/engine/fog.h"
+#include "truck/engine/gfx.h"
+#include "truck/engine/tmu.h"
 
 namespace
 {

@@ -28,6 +28,4 @@ constexpr uint32_t INSTANCE_CLASS = 0x18;
 // The tripwire callback: records "tripwire ID forward" for each entry of the crossing.
 void tripwire_Dispatch(SectorConnection* connection, int forward);
 std::vector<std::string> TakeTripwires();
-// The frame counter frame_GetCounter answers.
-extern uint32_t g_frame;
 } // namespace truck_support

@@ -113,3 +113,14 @@ int32_t sysfile_GetSize(int slot)
   Open* o = Slot(slot);
   return o ? static_cast<int32_t>(o->bytes->size()) : -1;
 }
+
+int32_t ps2FileGetSize(int slot)
+{
+  return sysfile_GetSize(slot);
+}
+
+// The texture manager's pictures come through ps2FileOpen; the 2D layer's files are none.
+void* d2dLoadFile(const char*, void*)
+{
+  return nullptr;
+}

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "port/ps2File.h"
-#include "tests/support/truck/truck_tex.h"
+#include "port/texture.h"
 #include "tests/support/truck/truck_track.h"
 #include "tests/truck/engine/world_fixture.h"
 #include "truck/engine/flow.h"
@@ -15,6 +15,7 @@
 #include "truck/engine/record.h"
 #include "truck/engine/render_calls.h"
 #include "truck/engine/sector.h"
+#include "truck/engine/tmu.h"
 #include "truck/engine/worldob.h"
 
 namespace
@@ -53,12 +54,34 @@ TEST(TruckObsys, TextureRunsInWorldFileOrderAndTheirUnits)
   OpenWorld("runs", Demo());
   void* body = obsys_Load("gtruck_body");
   ASSERT_NE(body, nullptr) << truck_support::TakeDebugLog();
-  EXPECT_EQ(Calls("tex_Load"),
-            (std::vector<std::string>{"tex_Load TROAD_DIRAA unit 0 64 64 0",
-                                      "tex_Load TROAD_MUDBA unit 0 32 32 0",
-                                      "tex_Load TSKY_CLOUKA unit 1 64 32 0",
-                                      "tex_Load TFLAG_PALCA unit 0 16 16 19 palette",
-                                      "tex_Load MCHROME___K unit 0 8 8 0"}));
+  // In load order, each in its unit, its image read into the port table from its ".tps".
+  const struct
+  {
+    const char* name;
+    int unit;
+    uint32_t width, height;
+    int32_t format;
+    bool palette;
+  } loaded[] = {{"TROAD_DIRAA", 0, 64, 64, 0, false},
+                {"TROAD_MUDBA", 0, 32, 32, 0, false},
+                {"TSKY_CLOUKA", 1, 64, 32, 0, false},
+                {"TFLAG_PALCA", 0, 16, 16, 19, true},
+                {"MCHROME___K", 0, 8, 8, 0, false}};
+  const TmuTexture* before = nullptr;
+  for (const auto& want : loaded)
+  {
+    const TmuTexture* t = tex_Find(want.name);
+    ASSERT_NE(t, nullptr) << want.name;
+    EXPECT_GT(t, before) << want.name << " follows the one before it";
+    before = t;
+    EXPECT_EQ(t->unit, want.unit) << want.name;
+    EXPECT_EQ(t->width, want.width) << want.name;
+    EXPECT_EQ(t->height, want.height) << want.name;
+    EXPECT_EQ(t->info.format, want.format) << want.name;
+    EXPECT_EQ(t->palette != 0, want.palette) << want.name;
+    ASSERT_GE(t->info.portIndex, 0) << want.name;
+    EXPECT_NE(texGetEntry(t->info.portIndex)->image, nullptr) << want.name << "'s picture";
+  }
   EXPECT_EQ(Word(body, 16), Addr(tex_Find("TROAD_DIRAA")));
   EXPECT_EQ(Word(body, 20), Addr(tex_Find("TSKY_CLOUKA")));
   EXPECT_EQ(Word(body, 8), Addr(body) + 8) << "a relocation adds the data's address";
@@ -278,8 +301,8 @@ TEST(TruckObsys, RecordLoadReadsAndReleasesTheObject)
 TEST(TruckObsys, ReplayReadsTheLinerInOrderWithoutSeeking)
 {
   // What a load of GTRUCK_LOD1 reads, in order: the header, the directory, the mesh's
-  // references in gd3.r2, its texture's file, its own file.
-  std::vector<mkgdf::Input> files;
+  // references in gd3.r2, its texture's file and picture, its own file.
+  std::vector<mkgdf::Input> files = DemoPictures();
   std::string error;
   const std::vector<Entry> world = Demo();
   ASSERT_TRUE(truckworld::Files(world, &files, &error));
@@ -310,6 +333,8 @@ TEST(TruckObsys, ReplayReadsTheLinerInOrderWithoutSeeking)
   liner.insert(liner.end(), r2.begin() + refs, r2.begin() + refs + 32);
   const mkgdf::Bytes& mud = file("r2tex\\TROAD_MUDBA");
   liner.insert(liner.end(), mud.begin(), mud.end());
+  const mkgdf::Bytes& picture = file("ps2data\\textures\\TROAD_MUDBA.tps");
+  liner.insert(liner.end(), picture.begin(), picture.end());
   const mkgdf::Bytes& mesh = file("r2piece\\GTRUCK_LOD1");
   liner.insert(liner.end(), mesh.begin(), mesh.end());
   files.push_back({"cddata\\replay.lin", liner});

@@ -19,13 +19,23 @@ namespace truck_test
 {
 using truckworld::Entry;
 
-// The archive of these entries (plus extra files), the engine started and the world file
-// opened; the log and the calls taken.
+// The demo textures' pictures ("ps2data\textures\NAME.tps").
+inline std::vector<mkgdf::Input> DemoPictures()
+{
+  std::vector<mkgdf::Input> pictures;
+  truckworld::DemoWorld(&pictures);
+  return pictures;
+}
+
+// The archive of these entries (plus extra files and the demo textures' pictures), the engine
+// started and the world file opened; the log and the calls taken.
 inline void OpenWorld(const std::string& disc, const std::vector<Entry>& entries,
                       std::vector<mkgdf::Input> extra = {})
 {
   std::string error;
   std::vector<mkgdf::Input> files = std::move(extra);
+  for (mkgdf::Input& p : DemoPictures())
+    files.push_back(std::move(p));
   ASSERT_TRUE(truckworld::Files(entries, &files, &error)) << error;
   ASSERT_TRUE(truck_support::BootArchive(disc, files));
   sys_Shutdown();

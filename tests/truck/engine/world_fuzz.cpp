@@ -16,7 +16,6 @@
 #include "tests/support/fuzz_seeds.h"
 #include "tests/support/truck/truck_log.h"
 #include "tests/support/truck/truck_main.h"
-#include "tests/support/truck/truck_tex.h"
 #include "tests/truck/engine/fuzz_files.h"
 #include "tools/mktruckdata/truck_world.h"
 #include "truck/engine/level.h"
@@ -167,7 +166,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   sys_Shutdown();
   if (!sys_Init(Heap(), HEAP, blocks.samples, blocks.sampleBytes))
     std::abort();
-  truck_support::ResetTextures(64);
   if (r2_Open("gd3.r2") == 0)
   {
     const RecordField table[] = {{"NAME", 0, RECORD_KEY_FLAG, {}, 0},

@@ -107,15 +107,15 @@ TEST(TruckWorld, StartUpRunsTheTableInOrderAndStopsAtAFailure)
     if (c.rfind("init ", 0) == 0)
       order.push_back(c.substr(5));
   const std::vector<std::string> stood = {
-      "tex",     "mesh3d",  "gfx",      "light", "water", "worldcoll",   "fog",   "figure",
-      "objcoll", "syscoll", "particle", "skid",  "spark", "samplebanks", "sound", "streams"};
+      "mesh3d",   "light", "water", "worldcoll",   "figure", "objcoll", "syscoll",
+      "particle", "skid",  "spark", "samplebanks", "sound",  "streams"};
   EXPECT_EQ(order, stood) << "the stand-ins' entries, in table order";
   int i = 0;
   for (const SysStartupEntry* e = sys_StartupTable(); i < SYS_STARTUP_ENTRIES; ++e, ++i)
     EXPECT_NE(e->init, nullptr);
   EXPECT_STREQ(sys_StartupTable()[0].name, "obsys");
   EXPECT_STREQ(sys_StartupTable()[8].name, "file");
-  truck_support::FailEntry("fog");
+  truck_support::FailEntry("worldcoll");
   sys_Shutdown();
   truck_support::TakeCalls();
   EXPECT_EQ(truck_support::StartEngine(), 0);

@@ -11,6 +11,7 @@
 #include "tests/support/truck/truck_log.h"
 #include "tests/support/truck/truck_track.h"
 #include "tools/mktrucktrack/track_builder.h"
+#include "truck/engine/gfx.h"
 #include "truck/engine/levelheap.h"
 #include "truck/engine/mstack.h"
 #include "truck/engine/rbody.h"
@@ -161,7 +162,7 @@ TEST_F(TruckWorldOb, DrawsPushByScaleAndTurnAndDrawOnceAFrame)
     ob->scale = c.scale;
     ob->flags |= c.flags;
     ob->draw = reinterpret_cast<void*>(&NoteDepth);
-    ++truck_support::g_frame;
+    gameloop_AdvanceFrame(1, 0);
     worldob_Draw(ob);
     EXPECT_EQ(s_depthAtDraw, c.depth) << c.what;
     EXPECT_EQ(mstack_Depth, 1) << c.what;
@@ -176,7 +177,7 @@ TEST_F(TruckWorldOb, DrawsPushByScaleAndTurnAndDrawOnceAFrame)
   above->flags |= WOB_FACES_CAMERA;
   above->draw = reinterpret_cast<void*>(&NoteDepth);
   above->orient.pos[0] = above->orient.pos[2] = 0;
-  ++truck_support::g_frame;
+  gameloop_AdvanceFrame(1, 0);
   worldob_Draw(above);
   EXPECT_EQ(s_depthAtDraw, 2) << "camera position (0, 0): no rotation";
   worldob_Remove(above);
@@ -185,13 +186,13 @@ TEST_F(TruckWorldOb, DrawsPushByScaleAndTurnAndDrawOnceAFrame)
   WorldOb* ob = Place(5.0f, 5, 3);
   ASSERT_EQ(ob->membership.links.count, 2u);
   truck_support::TakeCalls();
-  ++truck_support::g_frame;
+  gameloop_AdvanceFrame(1, 0);
   for (void* n = list_First(&ob->membership.links); n; n = list_Next(&ob->membership.links, n))
     worldob_Draw(ob);
   std::vector<std::string> calls = truck_support::TakeCalls();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "mesh3d_DrawLod 77 15 1 0"), 1);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "mesh3d_DrawLightSprites"), 1);
-  ++truck_support::g_frame;
+  gameloop_AdvanceFrame(1, 0);
   ob->flags |= WOB_HIDDEN;
   worldob_Draw(ob);
   EXPECT_TRUE(truck_support::TakeCalls().empty()) << "hidden";

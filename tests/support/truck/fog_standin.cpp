@@ -1,8 +1,0 @@
-// fog_standin.cpp -- the fog module's start-up entry until it lands: recorded, 1.
-#include "tests/support/truck/truck_log.h"
-#include "truck/engine/render_calls.h"
-
-int fog_Init()
-{
-  return truck_support::EntryOk("fog");
-}
