@@ -512,19 +512,27 @@ void texSelect(int translucent, TextureEntry* entry)
                         static_cast<uint64_t>(texSizeCode(entry->height)) << 30 | tcc << 34 |
                         uint64_t{0} << 35 | uint64_t{TEX_PALETTE_BASE} << 37 |
                         uint64_t{gs::PSMCT32} << 51 | uint64_t{1} << 61;
-  const uint64_t alpha = (entry->flags & TEX_BLEND_OVER) ? 0x44 : 0x01;
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+  // The truck racer's meshes keep blending on in their tags: an opaque selection passes the
+  // source through (source - destination) x 128 / 128 + destination, a translucent one blends
+  // source over destination by the texel's coverage.
+  const uint64_t alpha = translucent ? 0x44 | uint64_t{0x7F} << 32 : 0x64 | uint64_t{0x80} << 32;
+#else
+  const uint64_t alpha = ((entry->flags & TEX_BLEND_OVER) ? 0x44 : 0x01) | uint64_t{0x7F} << 32;
+#endif
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+  // The truck racer's meshes repeat their textures (the packets keep coordinates small).
+  const uint64_t clamp = 0;
+#else
   const uint64_t clamp = 5 | uint64_t{entry->width} << 14 | uint64_t{entry->height} << 34;
+#endif
   const struct
   {
     uint8_t reg;
     uint64_t value;
   } settings[] = {
-      {gs::GS_TEXFLUSH, 0},
-      {gs::GS_TEX0_1, tex0},
-      {gs::GS_TEX1_1, 0x60},
-      {gs::GS_CLAMP_1, 0},
-      {gs::GS_ALPHA_1, alpha | uint64_t{0x7F} << 32},
-      {gs::GS_CLAMP_1, clamp},
+      {gs::GS_TEXFLUSH, 0}, {gs::GS_TEX0_1, tex0},   {gs::GS_TEX1_1, 0x60},
+      {gs::GS_CLAMP_1, 0},  {gs::GS_ALPHA_1, alpha}, {gs::GS_CLAMP_1, clamp},
   };
   for (const auto& s : settings)
   {
