@@ -175,6 +175,8 @@ void ps2disp_FrameStart()
 {
   const Ps2DispState& s = S();
   fog_PublishColor();
+  // The draw registers open every frame's packet: the flip's present in between uses the GS.
+  ps2disp_SetDrawEnv(448, 0);
   ps2disp_UploadProjection();
   const uint64_t w = static_cast<uint64_t>(s.width), h = static_cast<uint64_t>(s.height);
   gsPktOpen();
@@ -244,7 +246,6 @@ void ps2disp_Flip()
     s.shotRequested = 0;
     ps2disp_SaveScreenshot();
   }
-  ps2disp_SetDrawEnv(448, 0);
 }
 
 void ps2disp_RequestScreenshot()
