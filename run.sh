@@ -3,8 +3,9 @@
 # tools that lay it out), lays out the demo disc and boots it: in an SDL window when a display
 # exists, else headless for a few seconds with PNG frames written to out/.
 #
-#   ./run.sh [--iso] [ARG...]   --iso boots the disc's ISO 9660 image instead of its folder;
-#                               ARGs go to the disc's boot program
+#   ./run.sh [--iso | --truck] [ARG...]   --iso boots the disc's ISO 9660 image instead of its
+#                               folder; --truck boots the truck racer's engine probe on its own
+#                               disc (until its game flow lands); ARGs go to the boot program
 #   ./run.sh --cabinet          builds the arcade board and its image and starts the image,
 #                               which opens the operator's self-test
 set -euo pipefail
@@ -33,18 +34,22 @@ if [ "${1:-}" = --cabinet ]; then
   exec build/release/board/board build/release/cabinet/cabinet
 fi
 iso=
+name=demo
 if [ "${1:-}" = --iso ]; then
   iso=1
+  shift
+elif [ "${1:-}" = --truck ]; then
+  name=klvrn_vx
   shift
 fi
 scripts/deps.sh
 cmake --preset release >/dev/null
 # disc_demo builds everything that goes on the disc (cmake/Disc.cmake), and its ISO image.
-cmake --build --preset release --target console disc_demo
+cmake --build --preset release --target console disc_$name
 build=build/release
 # The build lays the demo disc out (target disc_demo, cmake/Disc.cmake).
-disc=$build/discs/demo
-[ -n "$iso" ] && disc=$build/discs/demo.iso
+disc=$build/discs/$name
+[ -n "$iso" ] && disc=$build/discs/$name.iso
 if [ ! -e "$disc" ]; then
   echo "run: no demo disc at $disc: nothing was put on it (console_disc_file(DISC demo ...))" >&2
   exit 1

@@ -1,0 +1,397 @@
+// probe_main.cpp -- the truck racer's engine probe (KLVRN_VX.ELF) until the game flow has its
+// own program: the start-up with the klvrn driver and the demo archive, the engine's start-up
+// table over the game flow's stand-ins, "gd3.r2" and main's pictures, then a scene drawn every
+// frame through the engine's back end: a ground of road tiles out to the horizon, a ribbon of 52
+// vertices, a lit cube, a translucent panel, immediate textured and Gouraud triangles, a sprite,
+// the menu bar and the controller picture.
+//
+// A 240-frame cycle runs by itself: the cube slides out past the left edge, then towards the
+// camera through the near plane, then fog comes on (its distance ramps down to the near
+// distance). Controls: LEFT/RIGHT turn the camera, UP/DOWN move it, CROSS switches the fog,
+// SQUARE the controller picture, R1 steps the menu bar, START goes back to the launcher.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "car/portglue/launch.h"
+#include "console/ee/heap.h"
+#include "console/ee/kernel.h"
+#include "console/ee/memory.h"
+#include "console/ee/sif.h"
+#include "engine/xform.h"
+#include "port/dmaPkt.h"
+#include "port/ps2Helper.h"
+#include "port/ps2File.h"
+#include "port/ps2init.h"
+#include "port/ps2pad.h"
+#include "port/texture.h"
+#include "tests/support/truck/truck_main.h"
+#include "truck/engine/fog.h"
+#include "truck/engine/gfx.h"
+#include "truck/engine/glide.h"
+#include "truck/engine/mstack.h"
+#include "truck/engine/ps2disp.h"
+#include "truck/engine/ps2draw.h"
+#include "truck/engine/ps2mesh.h"
+#include "truck/engine/r2.h"
+#include "truck/engine/sys.h"
+#include "truck/engine/tmu.h"
+#include "truck/engine/view.h"
+#include "truck/engine/vu1prog.h"
+#include "truck/engine/xform.h"
+
+namespace
+{
+namespace ee = console::ee;
+
+constexpr uint32_t PAD_UP = 0x1000, PAD_DOWN = 0x4000, PAD_LEFT = 0x8000, PAD_RIGHT = 0x2000;
+constexpr uint32_t PAD_START = 0x0800, PAD_CROSS = 0x0040, PAD_SQUARE = 0x0080, PAD_R1 = 0x0008;
+constexpr int CYCLE = 240;
+constexpr float TILE = 250.0f; // feet
+constexpr int TILES = 32;
+
+// ---- start-up ----
+
+void StartConsole(int argc, char** argv)
+{
+  ee::InitKernel();
+  ps2ParseArgs(argc, argv);
+  // The demo archive carries no recorded loading order: files are read as they are asked for.
+  GSettings.bLinearLoad = 0;
+  const int fromDisc = GSettings.bCd;
+  ps2RebootIop("ioprp280.img", fromDisc);
+  for (const char* module : {"sio2man.irx", "mtapman.irx", "padman.irx", "libsd.irx", "sdrdrv.irx",
+                             "mcman.irx", "mcserv.irx", "klvrn.irx"})
+    ps2LoadIrx(module, fromDisc);
+  sceSifInitRpc(0);
+  if (fromDisc)
+    ps2InitCdMode();
+  ee::AddIntcHandler(ee::INTC_VBLANK_START, ps2VBlankHandler, 0);
+  ee::EnableIntc(ee::INTC_VBLANK_START);
+  padInit();
+  ps2FileInit();
+  texInit();
+}
+
+// main's pictures: the white texture (an engine entry and its port entry) and the menu
+// pictures in port entries kept for the run.
+void LoadPictures()
+{
+  static const uint32_t white[4] = {};
+  ps2draw_WhiteTexture = tex_LoadTexture("WHITE000000", 16, 16, 0, white, 0, nullptr);
+  if (ps2draw_WhiteTexture && ps2draw_WhiteTexture->info.portIndex >= 0)
+  {
+    ps2draw_WhiteEntry = texGetEntry(ps2draw_WhiteTexture->info.portIndex);
+    texKeep(ps2draw_WhiteTexture->info.portIndex);
+  }
+  auto keep = [](const char* name) -> TextureEntry*
+  {
+    const int i = texLoad(name);
+    if (i < 0)
+      return nullptr;
+    texKeep(i);
+    return texGetEntry(i);
+  };
+  ps2draw_Pictures.opbar = keep("opbar");
+  ps2draw_Pictures.pad[0] = keep("padklvrn_vx1");
+  ps2draw_Pictures.pad[1] = keep("padklvrn_vx2");
+  ps2draw_Pictures.panel = keep("pgtex");
+}
+
+// ---- the scene's packets ----
+
+StripVertex Vertex(float x, float y, float z, float s, float t, uint8_t r, uint8_t g, uint8_t b,
+                   uint8_t a = 127)
+{
+  return StripVertex{x, y, z, 0, 1, 0, s, t, r, g, b, a};
+}
+
+uint32_t Build(const std::vector<StripVertex>& v, int mode)
+{
+  void* p = ps2mesh_BuildStripPackets(static_cast<uint32_t>(v.size()), v.data(), nullptr, mode);
+  return p ? ee::AddrOf(p) | PS2MESH_PART_BIT : 0;
+}
+
+uint32_t Ground()
+{
+  std::vector<StripVertex> v;
+  const float half = TILE * TILES / 2;
+  for (int i = 0; i < TILES; ++i)
+    for (int j = 0; j < TILES; ++j)
+    {
+      const float x0 = -half + TILE * static_cast<float>(i), x1 = x0 + TILE;
+      const float z0 = -half + TILE * static_cast<float>(j), z1 = z0 + TILE;
+      // A checker of two shades so the tiles read at a distance.
+      const uint8_t c = ((i + j) & 1) ? 127 : 96;
+      const StripVertex a = Vertex(x0, 0, z0, 0, 0, c, c, c), b = Vertex(x1, 0, z0, 16, 0, c, c, c);
+      const StripVertex d = Vertex(x0, 0, z1, 0, 16, c, c, c),
+                        e = Vertex(x1, 0, z1, 16, 16, c, c, c);
+      for (const StripVertex& q : {a, d, b, b, d, e})
+        v.push_back(q);
+    }
+  return Build(v, PS2MESH_LIST);
+}
+
+// 52 vertices (a chunk of 51 and one of 1): a waving band above the road.
+uint32_t Ribbon()
+{
+  std::vector<StripVertex> v;
+  for (int i = 0; i < 52; ++i)
+  {
+    const float x = -60.0f + 120.0f * static_cast<float>(i / 2) / 25.0f;
+    const float y =
+        22.0f + 3.0f * std::sin(static_cast<float>(i / 2) * 0.5f) + (i & 1 ? 6.0f : 0.0f);
+    v.push_back(
+        Vertex(x, y, 90.0f, static_cast<float>(i / 2) * 0.25f, i & 1 ? 1.0f : 0.0f, 127, 127, 127));
+  }
+  return Build(v, PS2MESH_STRIP);
+}
+
+// A box of half sizes (hx, hy, hz) standing on y 0 when lifted, its faces tinted.
+std::vector<StripVertex> Box(float hx, float hy, float hz, float repeat)
+{
+  static const float corner[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                     {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+  static const int face[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 4, 7, 3},
+                                 {1, 2, 6, 5}, {3, 7, 6, 2}, {0, 1, 5, 4}};
+  static const uint8_t tint[6][3] = {{127, 60, 60},  {60, 127, 60},  {60, 60, 127},
+                                     {127, 127, 60}, {60, 127, 127}, {127, 60, 127}};
+  std::vector<StripVertex> v;
+  const float st[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+  for (int f = 0; f < 6; ++f)
+    for (int k : {0, 1, 2, 0, 2, 3})
+    {
+      const float* c = corner[face[f][k]];
+      v.push_back(Vertex(hx * c[0], hy * c[1], hz * c[2], repeat * st[k][0], repeat * st[k][1],
+                         tint[f][0], tint[f][1], tint[f][2]));
+    }
+  return v;
+}
+
+uint32_t Cube()
+{
+  return Build(Box(4, 4, 4, 1), PS2MESH_LIST);
+}
+
+// A row of pillars across the view from 500 ft out to 7,700 ft: the fog thickens along it.
+uint32_t Pillars()
+{
+  std::vector<StripVertex> v;
+  for (int k = 0; k < 20; ++k)
+    for (StripVertex p : Box(40, 200, 40, 6))
+    {
+      p.x += -1500.0f + 158.0f * static_cast<float>(k);
+      p.y += 200.0f;
+      p.z += 500.0f + 380.0f * static_cast<float>(k);
+      v.push_back(p);
+    }
+  return Build(v, PS2MESH_LIST);
+}
+
+uint32_t Panel()
+{
+  std::vector<StripVertex> v;
+  const StripVertex a = Vertex(-12, 4, 0, 0, 0, 127, 127, 127),
+                    b = Vertex(12, 4, 0, 1, 0, 127, 127, 127);
+  const StripVertex c = Vertex(-12, 14, 0, 0, 1, 127, 127, 127),
+                    d = Vertex(12, 14, 0, 1, 1, 127, 127, 127);
+  for (const StripVertex& q : {a, c, b, b, c, d})
+    v.push_back(q);
+  return Build(v, PS2MESH_LIST);
+}
+
+// ---- drawing ----
+
+struct Scene
+{
+  uint32_t ground, ribbon, cube, panel, pillars;
+  TmuTexture *dirt, *sky, *mud, *flag, *glass;
+  float yaw = 0.0f, back = 40.0f;
+  bool fogForced = false, fogOn = false, padPicture = true;
+  int barLine = 0;
+};
+
+// Object to world: a turn about y (65536 a turn) and a place.
+Xform Place(float x, float y, float z, int32_t turn)
+{
+  Xform xf;
+  xform_RotYTrans(&xf, turn, x, y, z);
+  return xf;
+}
+
+void DrawAt(const Xform& place, uint32_t packet, TmuTexture* texture, bool deferred)
+{
+  if (!packet)
+    return;
+  mstack_Push(&place);
+  ps2draw_NewContext();
+  if (deferred)
+    ps2draw_DeferAdd(ps2draw_CurrentContext(), texture, packet, 1);
+  else
+    ps2draw_BatchAdd(ps2draw_CurrentContext(), texture, packet, 1);
+  mstack_Pop();
+}
+
+GrVertex Screen(float x, float y, float s, float t, float r, float g, float b, float a = 255)
+{
+  GrVertex v{};
+  v.x = x, v.y = y, v.z = 16000000.0f;
+  v.r = r, v.g = g, v.b = b, v.a = a;
+  v.s0 = s, v.t0 = t;
+  v.oow = 1.0f;
+  return v;
+}
+
+void DrawOverlays(const Scene& s, int f)
+{
+  // A textured triangle and a Gouraud one (the white texture modulated by its colours).
+  tex_Bind(s.flag);
+  const GrVertex t0 = Screen(20, 380, 0, 0, 255, 255, 255),
+                 t1 = Screen(110, 380, 256, 0, 255, 255, 255);
+  const GrVertex t2 = Screen(20, 290, 0, 256, 255, 255, 255);
+  grDrawTriangle(&t0, &t1, &t2);
+  tex_Bind(ps2draw_WhiteTexture);
+  const GrVertex g0 = Screen(400, 380, 0, 0, 255, 40, 40),
+                 g1 = Screen(490, 380, 256, 0, 40, 255, 40);
+  const GrVertex g2 = Screen(445, 300, 128, 256, 40, 40, 255);
+  grDrawTriangle(&g0, &g1, &g2);
+  // The panel picture as a sprite in the lower right corner.
+  ps2draw_Menu.active = 1;
+  ps2draw_Menu.entry = ps2draw_Pictures.panel;
+  const GrVertex p0 = Screen(540, 120, 0, 0, 255, 255, 255),
+                 p1 = Screen(630, 20, 256, 256, 255, 255, 255);
+  ps2draw_ScreenSprite(&p0, &p1);
+  ps2draw_Menu.active = 0;
+  ps2draw_Menu.line = s.barLine;
+  ps2draw_MenuBar(255);
+  if (s.padPicture && (f % CYCLE) >= 60 && (f % CYCLE) < 120)
+  {
+    ps2draw_Menu.padChoice = (f / CYCLE) % 2 + 1;
+    ps2draw_PadPicture();
+  }
+}
+
+void DrawFrame(Scene& s, View& view, int f)
+{
+  const int phase = f % CYCLE;
+  view_SetLookAt(&view, s.back * std::sin(s.yaw) * -1.0f, 8.0f, -s.back * std::cos(s.yaw), 0, 4, 0);
+  const float up[3] = {0, 1, 0};
+  view_BuildLookAt(&view.xform, view.eye, view.target, up);
+  view_SetXform(&view);
+  // Fog: on through the cycle's second half, or as the player switched it.
+  s.fogOn = s.fogForced ? !s.fogOn : phase >= 120;
+  s.fogForced = false;
+  if (s.fogOn)
+    fog_Enable(1);
+  else if (fog_IsEnabled())
+    fog_Enable(0);
+  ps2draw_ResetBatches();
+  ps2draw_ResetDeferred();
+  // The world: ground and ribbon in world space.
+  ps2draw_NewContext();
+  ps2draw_BatchAdd(ps2draw_CurrentContext(), s.dirt, s.ground, 1);
+  ps2draw_BatchAdd(ps2draw_CurrentContext(), s.sky, s.ribbon, 1);
+  ps2draw_BatchAdd(ps2draw_CurrentContext(), s.mud, s.pillars, 1);
+  // The cube: out past the left edge, then through the near plane, then turning in place.
+  float x = 0.0f, z = 0.0f;
+  if (phase < 60)
+    x = -38.0f * static_cast<float>(phase) / 59.0f;
+  else if (phase < 120)
+    z = -(s.back - 2.0f) * static_cast<float>(phase - 60) / 59.0f;
+  const Xform cube = Place(x, 6.0f, z, f * 500);
+  // A warm light beside the cube, in camera space.
+  float lightWorld[3] = {x + 6.0f, 12.0f, z - 6.0f}, lightView[3];
+  gfx_WorldToView(lightView, lightWorld);
+  ps2draw_Lighting.count = 1;
+  Ps2Light& light = ps2draw_Lighting.lights[0];
+  std::memcpy(light.pos, lightView, sizeof(light.pos));
+  light.colour[0] = 0.25f, light.colour[1] = 0.2f, light.colour[2] = 0.1f;
+  light.falloff[0] = 400.0f, light.falloff[1] = 1.0f, light.falloff[2] = 1.0f / 400.0f;
+  DrawAt(cube, s.cube, s.mud, false);
+  ps2draw_Lighting.count = 0;
+  DrawAt(Place(0, 0, 30, 0), s.panel, s.glass, true);
+  ps2draw_Flush();
+  DrawOverlays(s, f);
+}
+
+void ReadPad(Scene& s, bool* leave)
+{
+  padRead();
+  const uint32_t held = padGetButtons(), before = padGetPrevButtons();
+  const uint32_t pressed = held & ~before;
+  if ((before & PAD_START) && !(held & PAD_START))
+    *leave = true;
+  if (held & PAD_LEFT)
+    s.yaw -= 0.03f;
+  if (held & PAD_RIGHT)
+    s.yaw += 0.03f;
+  if (held & PAD_UP)
+    s.back = s.back > 12.0f ? s.back - 0.5f : s.back;
+  if (held & PAD_DOWN)
+    s.back += 0.5f;
+  if (pressed & PAD_CROSS)
+    s.fogForced = true;
+  if (pressed & PAD_SQUARE)
+    s.padPicture = !s.padPicture;
+  if (pressed & PAD_R1)
+    s.barLine = (s.barLine + 1) % 5;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+  StartConsole(argc, argv);
+  if (truck_support::StartEngine() != 1 || r2_Open("gd3.r2") != 0)
+  {
+    std::printf("klvrn: the engine did not start\n");
+    launch_Program("hub.elf");
+  }
+  ps2disp_Init();
+  vu1_LoadMicrocode();
+  ps2mesh_Init();
+  gfx_Init();
+  fog_Init();
+  tex_Init();
+  gfx_SetProjection(16384, 100000.0f);
+  gameloop_ResetFrameTiming();
+  gameloop_SetTickRate(2);
+  LoadPictures();
+  Scene s{};
+  // The engine's entries hold their images in the port table: the data only says there is one.
+  static const uint32_t image[4] = {};
+  s.dirt = tex_LoadTexture("TROAD_DIRAA", 64, 64, 0, image, 0, nullptr);
+  s.mud = tex_LoadTexture("TROAD_MUDBA", 32, 32, 0, image, 0, nullptr);
+  s.sky = tex_LoadTexture("TSKY_CLOUKA", 64, 32, 0, image, 1, nullptr);
+  s.flag = tex_LoadTexture("TFLAG_PALCA", 16, 16, 0, image, 0, nullptr);
+  s.glass = tex_LoadTexture("opbar", 256, 64, 0, image, 0, nullptr);
+  s.ground = Ground();
+  s.ribbon = Ribbon();
+  s.cube = Cube();
+  s.panel = Panel();
+  s.pillars = Pillars();
+  ps2draw_Fog.k = 0.0f;
+  std::printf("klvrn: drawing from field %llu\n",
+              static_cast<unsigned long long>(ps2GetFrameCount()));
+  std::fflush(stdout);
+  View view{};
+  bool leave = false;
+  const uint64_t first = ps2GetFrameCount();
+  for (int f = 0; !leave; ++f)
+  {
+    ReadPad(s, &leave);
+    DrawFrame(s, view, f);
+    if (f % 60 == 0 || f == 120 || f == 170)
+    {
+      std::printf("klvrn: frame %d at field %llu, fog distance %.1f, %u dropped\n", f,
+                  static_cast<unsigned long long>(ps2GetFrameCount() - first),
+                  static_cast<double>(ps2draw_FogDistance()), dmaPktDropped());
+      std::fflush(stdout);
+    }
+    ps2disp_EndFrame();
+    gameloop_AdvanceFrame(1, 0);
+  }
+  std::printf("klvrn: back to the launcher\n");
+  launch_Program("hub.elf");
+}

@@ -1,0 +1,69 @@
+// probe_boot_test.cpp -- the engine probe (KLVRN_VX.ELF) booted from its disc, headless on the
+// virtual clock: its frames paced at two fields, the fog distance of the first fogged frame and
+// of the near distance, nothing dropped, and goldens of the scene (the cube out past the left
+// edge, the cube through the near plane with the controller picture, fog at 98160 and at the
+// near distance) over the immediate triangles, sprite and menu bar.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/gs/gs_test_util.h"
+#include "tests/support/boot_run.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// The field at which the probe reports frame n ("klvrn: frame N at field F, ..."), -1 if none.
+long FieldOf(const std::string& out, int frame)
+{
+  const std::string key = "klvrn: frame " + std::to_string(frame) + " at field ";
+  const size_t at = out.find(key);
+  return at == std::string::npos ? -1 : std::atol(out.c_str() + at + key.size());
+}
+
+TEST(TruckProbeBoot, DrawsItsSceneAtTwoFieldsAFrame)
+{
+  const fs::path dir = fs::path(PNG_DIR);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  bootrun::Boot b;
+  b.disc = "klvrn_vx";
+  b.frames = 360;
+  b.env = "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=10";
+  const bootrun::Result r = bootrun::Run(b);
+  ASSERT_NE(r.out.find("klvrn: drawing from field"), std::string::npos) << r.out;
+  const long f60 = FieldOf(r.out, 60), f120 = FieldOf(r.out, 120);
+  ASSERT_GT(f60, 0) << r.out;
+  EXPECT_EQ(f120 - f60, 120) << "60 frames take 120 fields";
+  EXPECT_NE(r.out.find("frame 120 at field " + std::to_string(f120) + ", fog distance 98160.0"),
+            std::string::npos)
+      << "the first frame with fog after frames without";
+  EXPECT_NE(r.out.find("frame 170 at field " + std::to_string(FieldOf(r.out, 170)) +
+                       ", fog distance 8000.0"),
+            std::string::npos)
+      << "fifty frames on: the near distance (K 0)";
+  EXPECT_EQ(r.out.find("ERROR! No memory for DMA list!"), std::string::npos);
+  EXPECT_EQ(r.out.find(" 1 dropped"), std::string::npos);
+  const struct
+  {
+    int field;
+    const char* golden;
+  } shots[] = {{101, "left_edge"}, {211, "near_plane"}, {251, "fog_far"}, {351, "fog_near"}};
+  for (const auto& s : shots)
+  {
+    const fs::path shot = bootrun::ShotBetween(dir, "klvrn_vx", s.field, s.field);
+    ASSERT_FALSE(shot.empty()) << "no frame at field " << s.field;
+    uint32_t w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(gstest::ReadPng(shot.string(), w, h, px)) << shot;
+    EXPECT_EQ(gstest::MatchGoldenPng(std::string("tests/truck/engine/golden/") + s.golden + ".png",
+                                     w, h, px, {.alpha = false}),
+              "")
+        << s.golden;
+  }
+}
+} // namespace
