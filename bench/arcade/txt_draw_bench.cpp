@@ -3,30 +3,17 @@
 // real clock. Goal: under 1 ms (6% of a 60 Hz frame).
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-
-#include "board/bus/board.h"
-#include "board/bus/ram.h"
-#include "board/devices/board_regs.h"
 #include "board/glide/glide.h"
 #include "cabinet/kernel/cab_boot.h"
 #include "cabinet/kernel/cab_exc.h"
 #include "cabinet/video/txt.h"
-#include "console/base/settings.h"
+#include "tests/support/board_fresh.h"
 
 namespace
 {
 void Start()
 {
-  console::SetSetting("CONSOLE_CLOCK", "real");
-  console::SetSetting("CONSOLE_VIDEO", "headless");
-  console::SetSetting("CONSOLE_AUDIO", "headless");
-  board::MapRam();
-  board::SetCurrent(std::make_unique<board::Board>());
-  board::Current().reset_handler = [](board::ResetKind, uint32_t) {};
-  uint8_t* bram = board::MapBram();
-  std::memset(bram, 0, board::BRAM_LANES);
-  board::Current().regs().AttachBram(bram);
+  boardfresh::Make("real", [] {});
   cab_cp0_w(CAB_CP0_STATUS, CAB_SR_BOOT);
   CabExcInstall();
   CabKernelInit();
