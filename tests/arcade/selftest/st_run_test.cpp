@@ -153,6 +153,28 @@ TEST(SelfTest, HiddenEntriesAreNotCountedByTheCursor)
   std::remove(bram.c_str());
 }
 
+TEST(SelfTest, ScreensOfLaterBuildsSayNotInThisBuild)
+{
+  const std::string bram = SetUpBram("later");
+  // STATISTICS, one step down: its screen, then REVERSE back to the menu.
+  const Shot later =
+      Boot("later", MENU + 40, Presses(MENU - 40, {"TRIANGLE", "CROSS"}), "BOARD_BRAM=" + bram);
+  EXPECT_TRUE(Has(later, "NOT IN THIS BUILD")) << later.text;
+  EXPECT_TRUE(Has(later, "To return to menu, Press REVERSE")) << later.text;
+  const Shot back = Boot("back", MENU + 60, Presses(MENU - 40, {"TRIANGLE", "CROSS", "CIRCLE"}),
+                         "BOARD_BRAM=" + bram);
+  EXPECT_TRUE(Has(back, "EXIT TO GAME")) << back.text;
+  // Each stand-in the start reaches says its name once.
+  for (const char* name : {"stand-in: snd_boot", "stand-in: mon_start", "stand-in: net_text_hook"})
+  {
+    const std::string& out = back.run.out;
+    const size_t at = out.find(name);
+    EXPECT_NE(at, std::string::npos) << name << "\n" << out;
+    EXPECT_EQ(out.find(name, at + 1), std::string::npos) << name << "\n" << out;
+  }
+  std::remove(bram.c_str());
+}
+
 TEST(SelfTest, OptionEditorOnThePricingTable)
 {
   const std::string bram = SetUpBram("pricing");
