@@ -335,6 +335,19 @@ TEST(SelfTest, TestSwitchRebootOpensTheSelfTestAfterItsRelease)
   std::remove(bram.c_str());
 }
 
+TEST(SelfTest, CrashReasonIsReadNoFurtherThanTheEndOfRam)
+{
+  const std::string bram = SetUpBram("reason");
+  // The record's reason is 40 letters up to the last byte of RAM, with no NUL: the report
+  // shows them and reads nothing past RAM (the host would fault there).
+  const Shot s = Boot("reason", 300 + WHEEL_CHECK, "", "BOARD_BRAM=" + bram, ST_REASON_GAME);
+  EXPECT_EQ(s.run.status, 0) << s.run.out;
+  EXPECT_TRUE(Has(s, "\nABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN\n")) << s.text;
+  EXPECT_TRUE(Has(s, "PC=80012340")) << s.text;
+  EXPECT_TRUE(Has(s, "THREE TAPS AND YOU'RE OUT")) << s.text;
+  std::remove(bram.c_str());
+}
+
 TEST(SelfTest, StuckLanesKeepTheDatabaseErrorsLoop)
 {
   const Shot s = Boot("database", 400, "",
