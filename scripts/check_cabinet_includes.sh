@@ -5,7 +5,7 @@
 #   scripts/check_cabinet_includes.sh   exits 1 naming each include that is not allowed
 set -euo pipefail
 cd "$(dirname "$0")/.."
-allowed='^#include (<(cstdint|cstddef|cstdarg|climits)>|"cabinet/[a-z_/]+\.h"|"board/bus/cab_io\.h"|"board/glide/glide\.h")$'
+allowed='^#include (<(cstdint|cstddef|cstdarg|climits)>|"cabinet/[a-z_/]+\.h"|"board/bus/cab_io\.h"|"board/glide/glide(_build)?\.h")$'
 bad=0
 while IFS= read -r line; do
   file=${line%%:*}

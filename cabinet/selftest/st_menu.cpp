@@ -134,7 +134,7 @@ int Walk(const char* table, int index, Option* out)
   int i = 0;
   while (*p && i <= MAX_OPTIONS)
   {
-    Option o;
+    Option o{};
     o.shift = uint8_t(uint8_t(*p) >> 3);
     o.width = uint8_t(*p & 7);
     o.label = ++p;
@@ -167,7 +167,7 @@ uint32_t Field(const Option& o, uint32_t value)
 
 int Count(const char* table)
 {
-  Option o;
+  Option o{};
   return Walk(table, -1, &o);
 }
 } // namespace
@@ -272,7 +272,7 @@ const char* st_option_error(int code)
 
 uint32_t st_option_step(const char* table, uint32_t value, int entry, int dir)
 {
-  Option o;
+  Option o{};
   if (Walk(table, entry, &o) != entry)
     return value;
   const uint32_t count = 1u << o.width;
@@ -292,7 +292,7 @@ uint32_t st_option_defaults(const char* table)
   if (!table || st_option_check(table) < 0)
     return 0;
   uint32_t value = 0;
-  Option o;
+  Option o{};
   for (int i = 0; Walk(table, i, &o) == i; i++)
     for (uint32_t c = 0; c < (1u << o.width); c++)
       if (*Choice(o, c) == '*')
@@ -302,13 +302,13 @@ uint32_t st_option_defaults(const char* table)
 
 const char* st_option_label(const char* table, int entry)
 {
-  Option o;
+  Option o{};
   return Walk(table, entry, &o) == entry ? o.label : nullptr;
 }
 
 const char* st_option_text(const char* table, uint32_t value, int entry)
 {
-  Option o;
+  Option o{};
   return Walk(table, entry, &o) == entry ? Choice(o, Field(o, value)) : nullptr;
 }
 
@@ -336,7 +336,7 @@ void DrawOptions(const char* table, uint32_t value, int n, int first, int curren
       more_below = true;
       break;
     }
-    Option o;
+    Option o{};
     Walk(table, i, &o);
     const char* label = o.label[0] == '?' ? o.label + 1 : o.label;
     txt_print(4, row, label, i == current ? HIGHLIGHT : NORMAL);

@@ -335,11 +335,17 @@ void txt_draw(uint32_t flags)
   uint32_t room = 0;
   for (int row = 0; row < TXT_ROWS; row++)
   {
-    uint64_t shown = s_shown[row];
-    while (shown)
+    const uint64_t shown = s_shown[row];
+    for (int column = 0; column < TXT_COLUMNS; column++)
     {
-      const int column = __builtin_ctzll(shown);
-      shown &= shown - 1;
+      // Eight cells at a time are skipped while none of them is shown.
+      if (!(column & 7) && !((shown >> column) & 0xFF))
+      {
+        column += 7;
+        continue;
+      }
+      if (!((shown >> column) & 1))
+        continue;
       if (flags & TXT_DRAW_FIFO_WAIT)
       {
         for (int polls = FIFO_POLLS; room < FIFO_NEEDED && polls > 0; polls--)

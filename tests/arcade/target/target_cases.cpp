@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "board/glide/glide_build.h"
 #include "cabinet/kernel/cab_exc.h"
 #include "cabinet/kernel/cab_fptrap.h"
 #include "cabinet/libc/cab_libc.h"
@@ -249,6 +250,25 @@ void FormatCases()
          char('A' + w % 26));
   Line("%s|%10s|%-10s|%.3s|%%|\n", "text", "right", "left", "truncated");
 }
+
+// The gamma table's outputs as the graphics library computes them with each build's power
+// function: the board's image must load the tables the host's board does.
+void GammaCases()
+{
+  const double gammas[] = {1.0, 1.19, 1.4, 2.2};
+  for (const double g : gammas)
+  {
+    char text[33 * 4 + 1];
+    int n = 0;
+    for (uint32_t i = 0; i < 33; i++)
+    {
+      const double in = (i * 8 < 255 ? i * 8 : 255) / 255.0;
+      n += libc::snprintf(text + n, sizeof text - size_t(n), " %ld",
+                          GlideRound(255 * GlidePow(in, 1 / g)));
+    }
+    Line("gamma %.2f:%s\n", g, text);
+  }
+}
 } // namespace
 
 int RunTargetCases(TargetEmit emit)
@@ -260,6 +280,7 @@ int RunTargetCases(TargetEmit emit)
   CauseCases();
   ArithmeticCases();
   FormatCases();
+  GammaCases();
   Line("%d failed\n", s_failed);
   return s_failed;
 }
