@@ -66,4 +66,34 @@ TEST(TruckProbeBoot, DrawsItsSceneAtTwoFieldsAFrame)
         << s.golden;
   }
 }
+
+long Reported(const std::string& out, const std::string& what, int frame)
+{
+  const std::string key = "klvrn: frame " + std::to_string(frame) + " " + what + " at field ";
+  const size_t at = out.find(key);
+  return at == std::string::npos ? -1 : std::atol(out.c_str() + at + key.size());
+}
+
+TEST(TruckProbeBoot, ALateFrameDoesNotWaitAndScreenshotsTakeTheNextFreeName)
+{
+  const fs::path host = fs::path(PNG_DIR).parent_path() / "truck_probe_host";
+  fs::remove_all(host);
+  fs::create_directories(host);
+  for (const char* taken : {"image000.raw", "image001.raw"})
+    std::fclose(std::fopen((host / taken).c_str(), "wb"));
+  bootrun::Boot b;
+  b.disc = "klvrn_vx";
+  b.args = "-shot -late";
+  b.frames = 90;
+  b.env = "CONSOLE_HOST_ROOT=" + host.string();
+  const bootrun::Result r = bootrun::Run(b);
+  EXPECT_NE(r.out.find("klvrn: screenshot 2 taken"), std::string::npos) << r.out;
+  ASSERT_TRUE(fs::exists(host / "image002.raw"));
+  EXPECT_EQ(fs::file_size(host / "image002.raw"), 860160u) << "640 x 448 RGB";
+  // On time, a frame waits for its second field; late, it flips at once and the next frame is
+  // due two fields after that.
+  EXPECT_EQ(Reported(r.out, "flipped", 29) - Reported(r.out, "done", 29), 2) << r.out;
+  EXPECT_EQ(Reported(r.out, "flipped", 30), Reported(r.out, "done", 30)) << r.out;
+  EXPECT_EQ(Reported(r.out, "flipped", 31) - Reported(r.out, "flipped", 30), 2) << r.out;
+}
 } // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "car/portglue/launch.h"
+#include "console/ee/gs_lib.h"
 #include "console/ee/heap.h"
 #include "console/ee/kernel.h"
 #include "console/ee/memory.h"
@@ -342,6 +343,14 @@ void ReadPad(Scene& s, bool* leave)
 
 int main(int argc, char** argv)
 {
+  // Test switches: "-shot" takes one developer screenshot at frame 10 (as from the host), "-late"
+  // makes frame 30 finish three fields late.
+  bool shot = false, late = false;
+  for (int i = 1; i < argc; ++i)
+  {
+    shot = shot || std::strcmp(argv[i], "-shot") == 0;
+    late = late || std::strcmp(argv[i], "-late") == 0;
+  }
   StartConsole(argc, argv);
   if (truck_support::StartEngine() != 1 || r2_Open("gd3.r2") != 0)
   {
@@ -382,6 +391,17 @@ int main(int argc, char** argv)
   {
     ReadPad(s, &leave);
     DrawFrame(s, view, f);
+    if (shot && f == 10)
+    {
+      GSettings.bCd = 0;
+      ps2disp_RequestScreenshot();
+    }
+    if (late && f == 30)
+      for (int field = 0; field < 3; ++field)
+        sceGsSyncV(0);
+    if (late && f >= 29 && f <= 32)
+      std::printf("klvrn: frame %d done at field %llu\n", f,
+                  static_cast<unsigned long long>(ps2GetFrameCount() - first));
     if (f % 60 == 0 || f == 120 || f == 170)
     {
       std::printf("klvrn: frame %d at field %llu, fog distance %.1f, %u dropped\n", f,
@@ -390,6 +410,14 @@ int main(int argc, char** argv)
       std::fflush(stdout);
     }
     ps2disp_EndFrame();
+    if (late && f >= 29 && f <= 32)
+      std::printf("klvrn: frame %d flipped at field %llu\n", f,
+                  static_cast<unsigned long long>(ps2GetFrameCount() - first));
+    if (shot && f == 10)
+    {
+      std::printf("klvrn: screenshot %u taken\n", ps2disp_State.shotNumber - 1);
+      GSettings.bCd = 1;
+    }
     gameloop_AdvanceFrame(1, 0);
   }
   std::printf("klvrn: back to the launcher\n");
