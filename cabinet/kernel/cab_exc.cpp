@@ -385,6 +385,16 @@ void CabBreak()
   cab_exception_raise(9);
 }
 
+void CabSysctlStart()
+{
+  cab_io_w32(CAB_WATCHDOG, 0);
+  CabDelay(1000);
+  cab_io_w32(0xAC000C04, 0x00FF070F);
+  cab_io_w32(0xAC000C00, 1);
+  cab_io_w32(0xAC000C28, 0x3F);
+  cab_io_w32(CAB_SC_INT_CAUSE, 0);
+}
+
 const CabGameInfo* CabGameInfoGet()
 {
   if (!s_game)

@@ -126,6 +126,9 @@ extern "C" int cab_tlb_probe(uint32_t addr);
 // The kernel start's steps before the self-test's start: the board's enables, the tick, the
 // game's block, the floating-point mode and the level handlers.
 void CabKernelInit();
+// The self-test start's first step: the watchdog restarted, a wait of 1000 units, the system
+// controller's interrupt configuration and its causes cleared.
+void CabSysctlStart();
 
 // The block through which a linked game announces itself.
 struct CabGameInfo

@@ -43,15 +43,14 @@ void Solid(int x0, int y0, int x1, int y1, uint32_t colour)
 template <typename F> void Pixels(F lit)
 {
   gfx_direct();
-  GrLfbInfo info;
-  if (!grLfbLock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_555, GR_ORIGIN_LOWER_LEFT,
-                 FXFALSE, &info))
+  uint32_t stride;
+  uint16_t* lfb = gfx_lock(&stride);
+  if (!lfb)
     return;
-  uint16_t* lfb = static_cast<uint16_t*>(info.lfbPtr);
   for (int y = 0; y < 384; y++)
     for (int x = 0; x < 512; x++)
-      lfb[size_t(y) * (info.strideInBytes / 2) + size_t(x)] = lit(x, y);
-  grLfbUnlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER);
+      lfb[size_t(y) * stride + size_t(x)] = lit(x, y);
+  gfx_unlock();
 }
 
 // Runs `draw` (n counts the draws from 1) on entry and on every ABORT until REVERSE.

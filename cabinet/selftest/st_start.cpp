@@ -306,12 +306,7 @@ void st_start(uint32_t)
     g_cab_test_switch.reboot = true;
   CabCrash()->selftest_reboot = 0;
   // 1.
-  cab_io_w32(CAB_WATCHDOG, 0);
-  CabDelay(1000);
-  cab_io_w32(0xAC000C04, 0x00FF070F);
-  cab_io_w32(0xAC000C00, 1);
-  cab_io_w32(0xAC000C28, 0x3F);
-  cab_io_w32(CAB_SC_INT_CAUSE, 0);
+  CabSysctlStart();
   qio_init();
   txt_overlay(0);
   lamp_reset();

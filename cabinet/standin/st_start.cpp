@@ -33,12 +33,7 @@ void st_nogame()
 
 void st_start(uint32_t)
 {
-  cab_io_w32(CAB_WATCHDOG, 0);
-  CabDelay(1000);
-  cab_io_w32(0xAC000C04, 0x00FF070F);
-  cab_io_w32(0xAC000C00, 1);
-  cab_io_w32(0xAC000C28, 0x3F);
-  cab_io_w32(CAB_SC_INT_CAUSE, 0);
+  CabSysctlStart();
   qio_init();
   CabFrameModeSet(7);
   CabIntLevelSet(CAB_LEVEL_ON);

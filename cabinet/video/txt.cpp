@@ -2,9 +2,9 @@
 // graphics library's frame-buffer lock.
 #include "cabinet/video/txt.h"
 
-#include "board/glide/glide.h"
 #include "cabinet/kernel/cab_word.h"
 #include "cabinet/video/cab_font.h"
+#include "cabinet/video/video.h"
 
 namespace
 {
@@ -321,14 +321,12 @@ uint32_t txt_overlay_mode()
 
 void txt_draw(uint32_t flags)
 {
-  GrLfbInfo info;
   // The lock changes only the write mode: it is put back for the game's own writes.
   const uint32_t lfb_mode = cab_io_r32(CHIP_LFB_MODE);
-  if (!grLfbLock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_555, GR_ORIGIN_LOWER_LEFT,
-                 FXFALSE, &info))
+  uint32_t stride;
+  uint16_t* lfb = gfx_lock(&stride);
+  if (!lfb)
     return;
-  uint16_t* lfb = static_cast<uint16_t*>(info.lfbPtr);
-  const uint32_t stride = info.strideInBytes / 2;
   // The room the last status read showed, less what the cells since have queued: the status
   // is read again only once that estimate could fall short (the chip drains meanwhile, so it
   // errs on the safe side).
@@ -361,7 +359,7 @@ void txt_draw(uint32_t flags)
         Clear(column, row);
     }
   }
-  grLfbUnlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER);
+  gfx_unlock();
   cab_io_w32(CHIP_LFB_MODE, lfb_mode);
 }
 

@@ -126,12 +126,10 @@ void gfx_rect(int x0, int y0, int x1, int y1, uint32_t border, uint32_t fill)
   y0 = clamp(y0, 1023);
   y1 = clamp(y1, 1023);
   gfx_direct();
-  GrLfbInfo info;
-  if (!grLfbLock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_555, GR_ORIGIN_LOWER_LEFT,
-                 FXFALSE, &info))
+  uint32_t stride;
+  uint16_t* lfb = gfx_lock(&stride);
+  if (!lfb)
     return;
-  uint16_t* lfb = static_cast<uint16_t*>(info.lfbPtr);
-  const uint32_t stride = info.strideInBytes / 2;
   const uint16_t b = uint16_t(border & 0x7FFF), f = uint16_t(fill & 0x7FFF);
   for (int y = y0; y <= y1; y++)
   {
@@ -140,6 +138,21 @@ void gfx_rect(int x0, int y0, int x1, int y1, uint32_t border, uint32_t fill)
     for (int x = x0; x <= x1; x++)
       line[x] = edge || x == x0 || x == x1 ? b : f;
   }
+  gfx_unlock();
+}
+
+uint16_t* gfx_lock(uint32_t* stride)
+{
+  GrLfbInfo info;
+  if (!grLfbLock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_555, GR_ORIGIN_LOWER_LEFT,
+                 FXFALSE, &info))
+    return nullptr;
+  *stride = info.strideInBytes / 2;
+  return static_cast<uint16_t*>(info.lfbPtr);
+}
+
+void gfx_unlock()
+{
   grLfbUnlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER);
 }
 
