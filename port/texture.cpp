@@ -393,39 +393,18 @@ void texForgetBound()
   s_bound = nullptr;
 }
 
-#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
-int texOpaquePass = 0;
-
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO || PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+// The game builds free a level's textures: an entry's palette and image are one block.
 namespace
 {
-int s_boundOpaque = 0;
-
-// Our name lists (the generated content's textures that need flags): translucent by name, and
-// kept out of the deferred list (cut-outs drawn in the opaque pass with their alpha).
-constexpr const char* TRANSLUCENT_NAMES[] = {"opbar", "TSKY_CLOUKA", "TWATER_SHEA"};
-constexpr const char* OPAQUE_PASS_NAMES[] = {"TFLAG_PALCA", "TFENCE_WIRA"};
-
-void FreeEntryBlock(TextureEntry* e)
+void FreeBlock(TextureEntry* entry)
 {
-  if (e->palette)
-    ee::HeapFree(e->palette);
-  else if (e->image)
-    ee::HeapFree(e->image);
-  e->palette = e->image = nullptr;
+  if (entry->palette)
+    ee::HeapFree(entry->palette);
+  else if (entry->image)
+    ee::HeapFree(entry->image);
 }
 } // namespace
-
-uint16_t texNameFlags(const char* name)
-{
-  uint16_t flags = 0;
-  for (const char* n : TRANSLUCENT_NAMES)
-    if (std::strcmp(name, n) == 0)
-      flags |= TEX_TRANSLUCENT;
-  for (const char* n : OPAQUE_PASS_NAMES)
-    if (std::strcmp(name, n) == 0)
-      flags |= TEX_ALPHA;
-  return flags;
-}
 
 void texFree(int index)
 {
@@ -435,14 +414,17 @@ void texFree(int index)
     return;
   }
   TextureEntry* e = &s_table[index];
-  FreeEntryBlock(e);
+  FreeBlock(e);
   if (s_bound == e)
     s_bound = nullptr;
   e->loaded = 0;
   e->resident = 0;
+  e->image = e->palette = nullptr;
 }
 
-void texFreeFrom(int index)
+// A sweep of the whole table at every release: an entry that holds no block, is not loaded and
+// is not the bound one has nothing for texFree to clear, and is passed over.
+FUZZ_NO_HOOKS void texFreeFrom(int index)
 {
   for (int i = index < 0 ? 0 : index; i < TEX_ENTRIES; i++)
   {
@@ -457,6 +439,34 @@ void texKeep(int index)
   if (index >= 0 && index < TEX_ENTRIES && s_table[index].loaded)
     s_table[index].resident = 1;
 }
+
+#endif
+
+#if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
+int texOpaquePass = 0;
+
+namespace
+{
+int s_boundOpaque = 0;
+
+// Our name lists (the generated content's textures that need flags): translucent by name, and
+// kept out of the deferred list (cut-outs drawn in the opaque pass with their alpha).
+constexpr const char* TRANSLUCENT_NAMES[] = {"opbar", "TSKY_CLOUKA", "TWATER_SHEA"};
+constexpr const char* OPAQUE_PASS_NAMES[] = {"TFLAG_PALCA", "TFENCE_WIRA"};
+} // namespace
+
+uint16_t texNameFlags(const char* name)
+{
+  uint16_t flags = 0;
+  for (const char* n : TRANSLUCENT_NAMES)
+    if (std::strcmp(name, n) == 0)
+      flags |= TEX_TRANSLUCENT;
+  for (const char* n : OPAQUE_PASS_NAMES)
+    if (std::strcmp(name, n) == 0)
+      flags |= TEX_ALPHA;
+  return flags;
+}
+
 #endif
 
 #if PORT_PROGRAM != PORT_PROGRAM_ZELVO
@@ -608,14 +618,6 @@ uint64_t DepthBuffer(bool masked)
 {
   return static_cast<uint64_t>(gsPktDepthPage()) | static_cast<uint64_t>(gs::PSMZ24) << 24 |
          (masked ? 1ull << 32 : 0);
-}
-
-void FreeBlock(TextureEntry* entry)
-{
-  if (entry->palette)
-    ee::HeapFree(entry->palette);
-  else if (entry->image)
-    ee::HeapFree(entry->image);
 }
 
 void StoreWords(uint8_t* q, uint64_t lo, uint64_t hi)
@@ -807,40 +809,6 @@ int texCreateEmpty(int width, int height)
   StoreWords(after + 32, uint64_t{7} << 28, 0);
   e->image = block;
   return index;
-}
-
-void texFree(int index)
-{
-  if (index < 0 || index >= TEX_ENTRIES)
-  {
-    std::printf("WARNING: texFree of index %d outside the table; ignored.\n", index);
-    return;
-  }
-  TextureEntry* e = &s_table[index];
-  FreeBlock(e);
-  if (s_bound == e)
-    s_bound = nullptr;
-  e->loaded = 0;
-  e->resident = 0;
-  e->image = e->palette = nullptr;
-}
-
-// A sweep of the whole table at every release: an entry that holds no block, is not loaded and
-// is not the bound one has nothing for texFree to clear, and is passed over.
-FUZZ_NO_HOOKS void texFreeFrom(int index)
-{
-  for (int i = index < 0 ? 0 : index; i < TEX_ENTRIES; i++)
-  {
-    const TextureEntry& e = s_table[i];
-    if (!e.resident && (e.loaded || e.image || e.palette || s_bound == &e))
-      texFree(i);
-  }
-}
-
-void texKeep(int index)
-{
-  if (index >= 0 && index < TEX_ENTRIES && s_table[index].loaded)
-    s_table[index].resident = 1;
 }
 
 void texFreePixels(TextureEntry* entry)
