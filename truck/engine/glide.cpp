@@ -13,6 +13,7 @@
 #include "port/texture.h"
 #include "truck/engine/flow.h"
 #include "truck/engine/tmu.h"
+#include "truck/engine/util.h"
 
 float ps2draw_ScaleX = 1.25f, ps2draw_ScaleY = 1.12f;
 int ps2draw_NoDivide = 0;
@@ -49,13 +50,7 @@ uint32_t FloatBits(float f)
 // Truncation toward zero that a NaN or a huge value cannot turn into undefined behaviour.
 int32_t Trunc(float f)
 {
-  if (!(f == f))
-    return 0;
-  if (f >= 2147483520.0f)
-    return 2147483647;
-  if (f <= -2147483648.0f)
-    return -2147483647 - 1;
-  return static_cast<int32_t>(f);
+  return util_FloatToInt(f);
 }
 
 uint32_t Channel(float f)

@@ -10,6 +10,7 @@
 #include "console/ee/kernel.h"
 #include "console/ee/memory.h"
 #include "console/ee/vif.h"
+#include "truck/engine/util.h"
 
 namespace
 {
@@ -33,13 +34,7 @@ Registers s_regs;
 
 int32_t Ftoi(float f)
 {
-  if (!(f == f))
-    return 0;
-  if (f >= 2147483520.0f)
-    return 2147483647;
-  if (f <= -2147483648.0f)
-    return -2147483647 - 1;
-  return static_cast<int32_t>(f);
+  return util_FloatToInt(f);
 }
 
 float Clamp(float v, float lo, float hi)
