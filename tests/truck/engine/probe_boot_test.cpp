@@ -33,7 +33,7 @@ TEST(TruckProbeBoot, DrawsItsSceneAtTwoFieldsAFrame)
   bootrun::Boot b;
   b.disc = "klvrn_vx";
   b.frames = 360;
-  b.env = "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=10";
+  b.env = "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=2";
   const bootrun::Result r = bootrun::Run(b);
   ASSERT_NE(r.out.find("klvrn: drawing from field"), std::string::npos) << r.out;
   const long f60 = FieldOf(r.out, 60), f120 = FieldOf(r.out, 120);
@@ -52,7 +52,7 @@ TEST(TruckProbeBoot, DrawsItsSceneAtTwoFieldsAFrame)
   {
     int field;
     const char* golden;
-  } shots[] = {{101, "left_edge"}, {211, "near_plane"}, {251, "fog_far"}, {351, "fog_near"}};
+  } shots[] = {{121, "left_edge"}, {229, "near_plane"}, {245, "fog_far"}, {351, "fog_near"}};
   for (const auto& s : shots)
   {
     const fs::path shot = bootrun::ShotBetween(dir, "klvrn_vx", s.field, s.field);
