@@ -3,6 +3,8 @@
 
 #include "truck/engine/flow.h"
 #include "truck/engine/level.h"
+#include "truck/engine/render_calls.h"
+#include "truck/engine/worldob.h"
 
 uint32_t tws_InUse = 0;
 
@@ -184,9 +186,19 @@ void tws_Clear(TwsRecord* rec)
 
 void sector_UpdateMembership(TwsRecord* rec, Sector* hint)
 {
+  Sector* const before = rec->sector.get();
   rec->sector = FirstContaining(rec, hint);
   sector_NewVisitStamp();
   Sector* current = rec->sector.get();
+  // A dynamic object of the intermediate-object system is told its new sector; that system
+  // keeps its pooled header 24 bytes before the object.
+  if (current != before && current != nullptr && rec->kind == 0 && rec->owner.get() != nullptr)
+  {
+    auto* ob = static_cast<WorldOb*>(rec->owner.get());
+    if (ob->flags & WOB_DYNAMIC)
+      actsys_SectorChanged(reinterpret_cast<uint8_t*>(ob) - WORLDOB_HEADER_BYTES,
+                           sector_IndexOf(current));
+  }
   if (current == nullptr)
   {
     sector_UpdateMembershipFull(rec);

@@ -18,6 +18,8 @@ constexpr uint32_t WOB_TRIPWIRES = 0x4;
 constexpr uint32_t WOB_AT_REST = 0x10;
 constexpr uint32_t WOB_FACES_CAMERA = 0x20;
 constexpr uint32_t WOB_PLANE = 0x100;
+// A dynamic object of the intermediate-object system (told of its sector changes).
+constexpr uint32_t WOB_DYNAMIC = 0x400;
 constexpr uint32_t WOB_MESH_FLAG = 0x1000;
 constexpr uint32_t WOB_CALLBACK_ONLY = 0x2000;
 constexpr uint32_t WOB_SKIP_UPDATE = 0x4000;

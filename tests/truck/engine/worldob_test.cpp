@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "console/ee/memory.h"
 #include "tests/support/truck/truck_log.h"
 #include "tests/support/truck/truck_track.h"
 #include "tools/mktrucktrack/track_builder.h"
@@ -142,6 +144,34 @@ TEST_F(TruckWorldOb, BodiesMoveTheirObjectsAcrossTripwires)
   const float x = ob->orient.pos[0];
   worldob_UpdateAll(1);
   EXPECT_EQ(ob->orient.pos[0], x) << "at rest: no integration";
+}
+
+TEST_F(TruckWorldOb, DynamicObjectsTellTheirSectorChanges)
+{
+  WorldOb* dynamic = Place(5.5f, 5, 1);
+  WorldOb* plain = Place(5.5f, 5, 1);
+  dynamic->flags |= WOB_DYNAMIC;
+  truck_support::TakeCalls();
+  for (WorldOb* ob : {dynamic, plain})
+  {
+    const float a = 2.0f * 3.14159265f * 6.5f / 22.0f;
+    ob->orient.pos[0] = 105.0f * std::cos(a);
+    ob->orient.pos[2] = 105.0f * std::sin(a);
+    worldob_UpdateBounds(ob, 0);
+    ASSERT_NE(ob->membership.sector.get(), &sector_Array[5]) << "it has left its sector";
+  }
+  char want[64];
+  std::snprintf(want, sizeof(want), "actsys_SectorChanged %x %d",
+                console::ee::AddrOf(dynamic) - WORLDOB_HEADER_BYTES,
+                sector_IndexOf(dynamic->membership.sector.get()));
+  std::vector<std::string> told;
+  for (const std::string& c : truck_support::TakeCalls())
+    if (c.rfind("actsys_", 0) == 0)
+      told.push_back(c);
+  EXPECT_EQ(told, (std::vector<std::string>{want})) << "only the dynamic one, with its record";
+  worldob_UpdateBounds(dynamic, 1);
+  for (const std::string& c : truck_support::TakeCalls())
+    EXPECT_NE(c.rfind("actsys_", 0), 0u) << "no change, nothing told: " << c;
 }
 
 TEST_F(TruckWorldOb, DrawsPushByScaleAndTurnAndDrawOnceAFrame)
