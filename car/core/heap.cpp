@@ -198,9 +198,11 @@ void* heap_AllocBlock(GameHeap* heap, uint32_t size, uint32_t* handleSlot, int8_
   }
 }
 
-void* heap_Alloc(GameHeap* heap, uint32_t size)
+void* heap_Alloc(void* heap, int size)
 {
-  return heap_AllocBlock(heap, size, nullptr, 0);
+  if (size < 0)
+    return nullptr;
+  return heap_AllocBlock(static_cast<GameHeap*>(heap), static_cast<uint32_t>(size), nullptr, 0);
 }
 
 void* heap_AllocTop(GameHeap* heap, uint32_t size)

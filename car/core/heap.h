@@ -70,7 +70,9 @@ void heap_SetOutOfMemory(GameHeap* heap, HeapOutOfMemoryFn fn);
 
 // Allocations answer null when no free block fits (after the out-of-memory callback, if any).
 void* heap_AllocBlock(GameHeap* heap, uint32_t size, uint32_t* handleSlot, int8_t tag);
-void* heap_Alloc(GameHeap* heap, uint32_t size);
+// The port layer's car build allocates through this form (port/ps2Helper.h); a negative size
+// answers null.
+void* heap_Alloc(void* heap, int size);
 void* heap_AllocTop(GameHeap* heap, uint32_t size);
 // The address of the handle slot; the data is reached by reading the slot.
 uint32_t* heap_AllocHandle(GameHeap* heap, uint32_t size);
