@@ -211,9 +211,10 @@ void Light(const Registers& r, const float* view, float* colour)
     const float* f = r.pointFalloff[p];
     if (d2 < f[0])
     {
+      // The context holds a light's colour as (blue, green, red).
       const float k = (f[0] - f[1] * d2) * f[2];
       for (int c = 0; c < 3; ++c)
-        colour[c] += r.pointColour[p][c] * k;
+        colour[c] += r.pointColour[p][2 - c] * k;
     }
   }
 }
