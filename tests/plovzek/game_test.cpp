@@ -249,15 +249,25 @@ TEST_F(PlovzekRomSet, TubeStartSteeringSoundAndBestScore)
   EXPECT_EQ(M68kRead16(0x28E32), 60);
   EXPECT_EQ(M68kRead16(0x244A0), 24);
   // The attract tube, drawn by the pipeline and the list every frame.
+  // List 1 ends a different way each game frame: 14.1, 14.2, 14.3, and colour table 2 written
+  // past entry 255. Each end is followed by a write of table 2's entry 0 that only a list that
+  // went on makes; the table past the end stays as it was.
   const uint32_t lists = g_plovzekGspList.listsRun;
-  Frames(*game, 10, 0, 128);
+  const uint16_t gameFrames = M68kRead16(0xFF8124);
+  for (int f = 0; f < 10; f++)
+  {
+    Frames(*game, 1, 0, 128);
+    for (int i : {0, 1, 249, 250, 255})
+      ASSERT_EQ(g_plovzekGspDraw.colourTables[2][i], i * 257) << "entry " << i << ", frame " << f;
+  }
   EXPECT_GE(g_plovzekGspList.listsRun - lists, 9u) << "one list a frame";
+  EXPECT_GE(static_cast<uint16_t>(M68kRead16(0xFF8124) - gameFrames), 4) << "every end ran";
   EXPECT_GT(g_plovzekAdsp.run.polygons, 40);
   EXPECT_FALSE(g_plovzekAdsp.run.overflow);
   ExpectGolden("tests/plovzek/golden/tube.png", Picture(*game));
   EXPECT_EQ(game->GetPlayersInGame(), 0u);
   // Attract draws through list 1 with the commands the race leaves alone: the sign's slot
-  // (14.0), colour table 3 (12), the stripe's row copy (13); 14.1 ends it, the list runs whole.
+  // (14.0), colour table 3 (12), the stripe's row copy (13); the list runs whole.
   EXPECT_EQ(g_gspList.imageSlots[1], 0xFFE00000u);
   for (int i = 0; i < 4; i++)
     EXPECT_EQ(g_plovzekGspDraw.colourTables[3][i], i * 0x101) << i;

@@ -414,10 +414,18 @@ title:	moveq #1,%d0
 	moveq #0,%d3
 	move.w #0xFFFF,%d1
 	bsr text
-	lea extras,%a0			| attract's own commands, then 14.1 ends list 1
+	lea extras,%a0			| attract's own commands, then one of its ends
 	move.w #EXTRA_WORDS-1,%d0
 7:	move.w (%a0)+,(%a6)
 	dbra %d0,7b
+	move.w FRAMES,%d0		| a different end each frame
+	and.w #3,%d0
+	mulu #END_WORDS*2,%d0
+	lea ends,%a0
+	adda.w %d0,%a0
+	move.w #END_WORDS-1,%d0
+8:	move.w (%a0)+,(%a6)
+	dbra %d0,8b
 	bra trigger
 hud:	tst.w GO
 	bne.s 1f
@@ -542,7 +550,7 @@ savescore:
 | Attract's list 1 after its text: the sign in image slot 1 (14.0) scaled three times
 | (command 1) and as an object (8); a window (5) round an arrowhead (6) between two lines (2)
 | over a rectangle (3), then the whole window again (11); colour table 3's first entries as they
-| are (12); row-copy entry 0 (13): the stripe at the picture's foot; 14.1 ends the list.
+| are (12); row-copy entry 0 (13): the stripe at the picture's foot; then one of `ends`.
 extras:
 	.word 0xE000, 1, 1, SIGN, 0x0000
 	.word 0x1001, 430, 70, 477, 70, 0, 117, 0xFFFF, 0xFFFF
@@ -555,8 +563,18 @@ extras:
 	.word 0x3001, 246, 180, 20, 4
 	.word 0xC003, 0, 4, 0x0000, 0x0101, 0x0202, 0x0303
 	.word 0xD000, 0x0000, STRIPE, 40+232, 4
-	.word 0xE001
 	.equ EXTRA_WORDS, (. - extras) / 2
+
+| The four ways list 1 ends, one a frame in turn: 14.1, 14.2, 14.3, and colour table 2's ten
+| entries from 250, which run past its last and end the list unwritten. Each is followed by a
+| write of table 2's entry 0 that only a list that went on would make.
+ends:
+	.word 0xE001, 0xC002, 0, 1, 0x5A5A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0
+	.word 0xE002, 0xC002, 0, 1, 0x5A5A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0
+	.word 0xE003, 0xC002, 0, 1, 0x5A5A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0
+	.word 0xC002, 250, 10, 0x5A5A, 0x5A5A, 0x5A5A, 0x5A5A, 0x5A5A, 0x5A5A, 0x5A5A, 0x5A5A
+	.word 0x5A5A, 0x5A5A, 0xC002, 0, 1, 0x5A5A
+	.equ END_WORDS, 17
 
 | GSP memory at the start: the sign (16 x 16 pixels in the list's four colours, a pixel a
 | byte after the six header words) and the stripe (4 rows of 512 pixels in blocks of 32).
