@@ -999,7 +999,7 @@ TEST_F(RomSet, AttractWalksTheBoardsDevicesAndHooks)
 }
 
 // The menu wheel in attract picks the race's car: record 0 with its w (wheel / 3, 0..28) up to
-// the middle, one more each 3 steps right of it; the simulation takes that record.
+// the middle, one more each 3 steps right of it; attract shows it, the simulation takes it.
 TEST_F(RomSet, TheMenuWheelPicksTheCarRecord)
 {
   const struct
@@ -1013,6 +1013,7 @@ TEST_F(RomSet, TheMenuWheelPicksTheCarRecord)
     game->Init();
     g_input.menuWheel = c.wheel;
     Frames(*game, 4, 0, 128);
+    EXPECT_EQ(Work16(0x900354), c.car) << "the car shown above the bonnet";
     Frames(*game, 4, 0x10, 128); // START
     ASSERT_EQ(game->IsGameRunning(), 1);
     Frames(*game, 4, 0x2000000, 128);

@@ -187,6 +187,7 @@ wheel_back:
 	move.w %d4,%d0			| wheel 0..28
 	lsl.w #4,%d0
 	move.w %d0,CARX
+	bsr pick_car			| shown above the bonnet, raced at START
 	moveq #2,%d6			| block speed
 	bsr move_block
 	bsr self_test
@@ -203,18 +204,6 @@ race_started:
 	move.w #1,MODE
 	move.w #1,SLOW
 	bsr settings
-	moveq #0,%d0			| the car: record 0 with the wheel's w (0..28) up to the
-	move.w CARX,%d0			| middle, one more each 3 steps right of it, at most 4
-	lsr.w #4,%d0
-	subi.w #14,%d0
-	bgt.s 62f
-	moveq #-2,%d0
-62:	addq.w #2,%d0
-	divu.w #3,%d0
-	cmpi.w #4,%d0
-	bls.s 64f
-	moveq #4,%d0
-64:	move.w %d0,CAR
 	clr.l SCORE
 	clr.w TIMEF
 	clr.w HALF
@@ -1172,12 +1161,30 @@ stripe_upload:
 	dbra %d1,74b
 	rts
 
+| The car the wheel's place in attract picks: record 0 with its w (0..28) up to the middle, one
+| more each 3 steps right of it, at most 4.
+pick_car:
+	moveq #0,%d0
+	move.w CARX,%d0
+	lsr.w #4,%d0
+	subi.w #14,%d0
+	bgt.s 62f
+	moveq #-2,%d0
+62:	addq.w #2,%d0
+	divu.w #3,%d0
+	cmpi.w #4,%d0
+	bls.s 64f
+	moveq #4,%d0
+64:	move.w %d0,CAR
+	rts
+
 | Attract's own commands after the frame's: font 3's metrics (16 x 16 glyphs 18 apart), a
 | window round the banner, the banner (a point-list polygon) and "PRESS START" in font 3 inside
 | it, the whole window again, a line under the banner, the sign scaled three times and as an
 | object, colour table 1 for the scene's flat colours as they are, the stripe's row copy, the
-| banner text's colour blinking every 32 frames (a palette load), the self-test's line, and
-| the drawing moved to the next buffer (what follows draws nothing).
+| banner text's colour blinking every 32 frames (a palette load), the self-test's line, the
+| car the wheel picks ("CAR 1" to "CAR 5") above the bonnet, and the drawing moved to the next
+| buffer (what follows draws nothing).
 attract_list:
 	tst.w PALNEW
 	beq.s 90f
@@ -1206,6 +1213,17 @@ attract_list:
 	moveq #6,%d0			| 13 characters and the NUL: the next command word is aligned
 78:	move.w (%a0)+,12(%a5)
 	dbra %d0,78b
+	move.w #0x40F1,12(%a5)		| the car's number, font 0, yellow
+	clr.w 12(%a5)
+	move.w CARX,%d0
+	addi.w #12,%d0
+	move.w %d0,12(%a5)
+	move.w #128+186,12(%a5)
+	move.w #0x4143,12(%a5)		| "CA"
+	move.w #0x2052,12(%a5)		| "R "
+	move.w CAR,%d0			| the digit and the NUL
+	addi.w #0x31,%d0
+	move.w %d0,12(%a5)
 	move.w #0xE003,12(%a5)		| drawing moves to the next buffer
 	rts
 
