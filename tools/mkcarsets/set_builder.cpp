@@ -1,0 +1,191 @@
+// set_builder.cpp -- chunk containers and the record kinds the car racer links in place.
+#include "tools/mkcarsets/set_builder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace carset
+{
+namespace
+{
+constexpr uint32_t Id(const char* s)
+{
+  return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 |
+         uint32_t(uint8_t(s[2])) << 8 | uint32_t(uint8_t(s[3]));
+}
+
+void Put32(Bytes& b, size_t at, uint32_t v)
+{
+  std::memcpy(b.data() + at, &v, 4);
+}
+
+uint32_t Get32(const Bytes& b, size_t at)
+{
+  uint32_t v;
+  std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
+
+void PutName(Bytes& b, size_t at, const std::string& name)
+{
+  std::memcpy(b.data() + at, name.data(), std::min<size_t>(name.size(), 16));
+}
+
+struct Chunk
+{
+  uint32_t id, offset, count;
+};
+
+size_t Align16(Bytes& b)
+{
+  b.resize((b.size() + 15) & ~size_t(15));
+  return b.size();
+}
+
+} // namespace
+
+Bytes Build(const Set& in)
+{
+  Bytes b(16, 0);
+  std::vector<Chunk> chunks;
+  std::vector<Model> models = in.models;
+  std::sort(models.begin(), models.end(),
+            [](const Model& x, const Model& y) { return x.name < y.name; });
+  std::vector<Picture> pictures = in.pictures;
+  std::sort(pictures.begin(), pictures.end(),
+            [](const Picture& x, const Picture& y) { return x.name < y.name; });
+
+  if (!models.empty())
+  {
+    const size_t at = Align16(b);
+    b.resize(at + 72 * models.size());
+    chunks.push_back({Id("OBHD"), uint32_t(at), uint32_t(models.size())});
+    for (size_t i = 0; i < models.size(); ++i)
+    {
+      const Model& m = models[i];
+      const size_t rec = at + 72 * i;
+      PutName(b, rec, m.name);
+      std::memcpy(b.data() + rec + 16, &m.radius, 4);
+      const int16_t levels = int16_t(m.lodCount);
+      std::memcpy(b.data() + rec + 22, &levels, 2);
+      for (int k = 0; k < std::min(m.lodCount, 4); ++k)
+      {
+        const float distance = 100.0f * float(k + 1);
+        std::memcpy(b.data() + rec + 24 + 12 * k + 4, &distance, 4);
+      }
+    }
+    // One 16-byte object stub per level, named like its model.
+    for (size_t i = 0; i < models.size(); ++i)
+      for (int k = 0; k < std::min(models[i].lodCount, 4); ++k)
+      {
+        const size_t stub = Align16(b);
+        b.resize(stub + 16);
+        PutName(b, stub, models[i].name);
+        Put32(b, at + 72 * i + 24 + 12 * k + 8, uint32_t(stub));
+      }
+  }
+  if (!pictures.empty())
+  {
+    const size_t at = Align16(b);
+    b.resize(at + 48 * pictures.size());
+    chunks.push_back({Id("TXHD"), uint32_t(at), uint32_t(pictures.size())});
+    for (size_t i = 0; i < pictures.size(); ++i)
+    {
+      const size_t rec = at + 48 * i;
+      PutName(b, rec, pictures[i].name);
+      std::memcpy(b.data() + rec + 16, &pictures[i].width, 2);
+      std::memcpy(b.data() + rec + 18, &pictures[i].height, 2);
+      const int16_t noPalette = -1;
+      std::memcpy(b.data() + rec + 22, &noPalette, 2);
+    }
+  }
+  if (in.plhdRecords)
+  {
+    const size_t at = Align16(b);
+    b.resize(at + 24 * size_t(in.plhdRecords));
+    chunks.push_back({Id("PLHD"), uint32_t(at), in.plhdRecords});
+  }
+  if (!in.placements.empty())
+  {
+    const size_t at = Align16(b);
+    b.resize(at + 36 * in.placements.size());
+    chunks.push_back({Id("PTHD"), uint32_t(at), uint32_t(in.placements.size())});
+    for (size_t i = 0; i < in.placements.size(); ++i)
+    {
+      const Placement& p = in.placements[i];
+      const size_t rec = at + 36 * i;
+      PutName(b, rec, p.name);
+      const float pos[2] = {p.x, p.z};
+      std::memcpy(b.data() + rec + 16, pos, 8);
+      const size_t copy = Align16(b);
+      b.resize(copy + 32);
+      PutName(b, copy, p.name);
+      Put32(b, rec + 24, uint32_t(copy));
+      Put32(b, rec + 28, uint32_t(copy + 16));
+    }
+  }
+  if (in.worldHeader)
+  {
+    const size_t at = Align16(b);
+    b.resize(at + 32);
+    chunks.push_back({Id("WHDR"), uint32_t(at), 1});
+  }
+  if (in.padding)
+    b.resize(b.size() + in.padding, 0);
+  const size_t index = Align16(b);
+  b.resize(index + 12 * chunks.size());
+  for (size_t i = 0; i < chunks.size(); ++i)
+  {
+    Put32(b, index + 12 * i, chunks[i].id);
+    Put32(b, index + 12 * i + 4, chunks[i].offset);
+    Put32(b, index + 12 * i + 8, chunks[i].count);
+  }
+  Put32(b, 0, uint32_t(index));
+  Put32(b, 4, uint32_t(chunks.size()));
+  return b;
+}
+
+Bytes Empty()
+{
+  return Build(Set{});
+}
+
+std::string Describe(const Bytes& b)
+{
+  char line[160];
+  std::string text;
+  const uint32_t index = Get32(b, 0), count = Get32(b, 4);
+  std::snprintf(line, sizeof line, "set: %zu bytes, %u chunks\n", b.size(), count);
+  text += line;
+  for (uint32_t i = 0; i < count; ++i)
+  {
+    const uint32_t id = Get32(b, index + 12 * i), at = Get32(b, index + 12 * i + 4),
+                   n = Get32(b, index + 12 * i + 8);
+    const char c[5] = {char(id >> 24), char(id >> 16), char(id >> 8), char(id), 0};
+    std::snprintf(line, sizeof line, "chunk %s at %u: %u records\n", c, at, n);
+    text += line;
+    const uint32_t stride = id == Id("OBHD")   ? 72
+                            : id == Id("TXHD") ? 48
+                            : id == Id("PTHD") ? 36
+                                               : 0;
+    for (uint32_t r = 0; stride && r < n; ++r)
+    {
+      const size_t rec = at + size_t(stride) * r;
+      char name[17] = {};
+      std::memcpy(name, b.data() + rec, 16);
+      if (id == Id("OBHD"))
+      {
+        int16_t levels;
+        std::memcpy(&levels, b.data() + rec + 22, 2);
+        std::snprintf(line, sizeof line, "  model %s: %d levels\n", name, levels);
+      }
+      else
+        std::snprintf(line, sizeof line, "  %s %s\n", id == Id("TXHD") ? "picture" : "placement",
+                      name);
+      text += line;
+    }
+  }
+  return text;
+}
+} // namespace carset
