@@ -390,6 +390,16 @@ inline void PrintRowUse(std::span<const MaskRow> table, const std::vector<int>& 
     std::printf("mask %4d  %-28.28s %s\n", use[i], table[i].instructions, table[i].rule);
 }
 
+// The rules of the rows that masked no vector, one a line: a row nothing reaches is untested.
+inline std::string UnusedRows(std::span<const MaskRow> table, const std::vector<int>& use)
+{
+  std::string rules;
+  for (size_t i = 0; i < table.size(); i++)
+    if (use[i] == 0)
+      rules += std::string(table[i].instructions) + ": " + table[i].rule + "\n";
+  return rules;
+}
+
 // ---- hand-made vectors for cases the recorded files lack -------------------------------------
 
 struct HandMade

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/mc68000/hand_made_vectors.h"
 #include "tests/mc68000/vector_file.h"
 #include "tests/mc68000/vector_judge.h"
 #include "voruzid/common/MachineAssert.h"
@@ -656,6 +657,8 @@ Tally RunAndJudge(const std::string& file, const Vector& v, std::vector<int>& ro
   return t;
 }
 
+std::vector<HandMade> DivisionByZeroVectors();
+
 TEST(Mc68000Vectors, MatchRecordedProcessorExceptForTheTable)
 {
   if (!std::filesystem::is_directory(VECTOR_DIR))
@@ -666,9 +669,19 @@ TEST(Mc68000Vectors, MatchRecordedProcessorExceptForTheTable)
 
   std::vector<int> rowUse(std::size(MASK_TABLE));
   int skipped = 0;
-  const Tally all = RunVectorFiles(VECTOR_DIR, true, skipped,
-                                   [&](const std::string& file, const Vector& v, bool show)
-                                   { return RunAndJudge(file, v, rowUse, show); });
+  Tally all = RunVectorFiles(VECTOR_DIR, true, skipped,
+                             [&](const std::string& file, const Vector& v, bool show)
+                             { return RunAndJudge(file, v, rowUse, show); });
+  std::vector<HandMade> made = HandMadeVectors();
+  for (HandMade& h : DivisionByZeroVectors())
+    made.push_back(std::move(h));
+  for (const HandMade& h : made)
+  {
+    const Tally t = RunAndJudge(h.file, h.v, rowUse, true);
+    std::printf("hand-made %-32s passed %d  masked %d  failed %d\n", h.v.name.c_str(), t.passed,
+                t.masked, t.failed);
+    all += t;
+  }
   PrintRowUse(MASK_TABLE, rowUse);
   // The cycle model is this build's own (fixed charges per operand and instruction): counts are
   // reported, not judged.
@@ -676,6 +689,7 @@ TEST(Mc68000Vectors, MatchRecordedProcessorExceptForTheTable)
   std::printf("%d masked by the table, %d skipped for address errors\n", all.masked, skipped);
   std::printf("%d passed, %d failed\n", all.passed, all.failed);
   EXPECT_EQ(all.failed, 0);
+  EXPECT_EQ(UnusedRows(MASK_TABLE, rowUse), "") << "rows that masked no vector";
 }
 } // namespace
 

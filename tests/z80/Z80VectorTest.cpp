@@ -7,6 +7,7 @@
 #include <array>
 #include <bitset>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -757,6 +758,43 @@ std::string ReadFile(const std::filesystem::path& path)
   return text.str();
 }
 
+// The public set holds no vector of the ED pairs that are the chip's no-operations; these stand
+// in for them: the chip passes both bytes, counts R by two and spends 8 T-states.
+struct HandMade
+{
+  OpKey key;
+  JsonValue test;
+};
+std::vector<HandMade> HandMadeUndefinedEdPairs()
+{
+  const auto state = [](int pc, int r, int op)
+  {
+    return "{\"pc\": " + std::to_string(pc) + ", \"r\": " + std::to_string(r) +
+           ", \"sp\": 8192, \"a\": 1, \"b\": 2, \"c\": 3, \"d\": 4, \"e\": 5, \"f\": 193, "
+           "\"h\": 6, \"l\": 7, \"i\": 8, \"ix\": 9, \"iy\": 10, \"af_\": 11, \"bc_\": 12, "
+           "\"de_\": 13, \"hl_\": 14, \"im\": 1, \"iff1\": 1, \"iff2\": 1, \"ram\": [[4096, 237], "
+           "[4097, " +
+           std::to_string(op) + "]]}";
+  };
+  std::vector<HandMade> made;
+  for (int op : {0x00, 0x3F, 0x80, 0x9C, 0xC7, 0xFF})
+  {
+    const std::string cycles = "[[4096, 237, \"r-m\"], [], [], [], [4097, " + std::to_string(op) +
+                               ", \"r-m\"], [], [], []]";
+    char name[8];
+    std::snprintf(name, sizeof name, "ed %02x", op);
+    HandMade h{KeyFromFileName(name), {}};
+    size_t errorAt = 0;
+    if (!ParseJson("{\"name\": \"hand-made " + std::string(name) +
+                       "\", \"initial\": " + state(4096, 0, op) +
+                       ", \"final\": " + state(4098, 2, op) + ", \"cycles\": " + cycles + "}",
+                   h.test, &errorAt))
+      std::abort(); // the text above is malformed
+    made.push_back(std::move(h));
+  }
+  return made;
+}
+
 void IgnoreReport(const char*, const char*, bool*, const char*, int) {}
 
 TEST(Z80Vectors, AllFilesMatchOutsideTheMaskTable)
@@ -805,6 +843,15 @@ TEST(Z80Vectors, AllFilesMatchOutsideTheMaskTable)
     totalMasked += masked;
     totalFailed += failed;
   }
+  for (const HandMade& h : HandMadeUndefinedEdPairs())
+  {
+    const Outcome out = RunVector(h.test, h.key);
+    for (size_t i = 0; i < Table().size(); ++i)
+      rowHits[i] += out.rows.test(i);
+    if (out.failed)
+      std::printf("FAIL %s:%s\n", h.test.Find("name")->text.c_str(), out.detail.c_str());
+    (out.failed ? totalFailed : out.masked ? totalMasked : totalPassed)++;
+  }
   std::printf("\nMask table (tests where each rule puts its result in place of the chip's):\n");
   for (size_t i = 0; i < Table().size(); ++i)
   {
@@ -818,45 +865,31 @@ TEST(Z80Vectors, AllFilesMatchOutsideTheMaskTable)
   std::printf("%d passed, %d failed\n", totalPassed + totalMasked, totalFailed);
   SetMachineAssertHandler(nullptr);
   EXPECT_EQ(totalFailed, 0);
+  // A row that masks no vector is untested.
+  for (size_t i = 0; i < Table().size(); ++i)
+  {
+    if (!Table()[i].modelOnly)
+    {
+      EXPECT_GT(rowHits[i], 0) << "no vector reaches \"" << Table()[i].rule << "\"";
+    }
+  }
 }
 
-// The public set holds no vector of the ED pairs that are the chip's no-operations; these stand
-// in for them: the chip passes both bytes and counts R by two.
+// The hand-made pairs above, each masked by its row and failing naming it once spoilt.
 TEST(Z80Vectors, HandMadeUndefinedEdPairsFollowTheirRow)
 {
   SetMachineAssertHandler(&IgnoreReport);
-  const auto state = [](int pc, int r, int op)
-  {
-    return "{\"pc\": " + std::to_string(pc) + ", \"r\": " + std::to_string(r) +
-           ", \"sp\": 8192, \"a\": 1, \"b\": 2, \"c\": 3, \"d\": 4, \"e\": 5, \"f\": 193, "
-           "\"h\": 6, \"l\": 7, \"i\": 8, \"ix\": 9, \"iy\": 10, \"af_\": 11, \"bc_\": 12, "
-           "\"de_\": 13, \"hl_\": 14, \"im\": 1, \"iff1\": 1, \"iff2\": 1, \"ram\": [[4096, 237], "
-           "[4097, " +
-           std::to_string(op) + "]]}";
-  };
   size_t row = 0;
   while (std::string(Table()[row].scope) != "other undefined ed")
     ++row;
-  for (int op : {0x00, 0x3F, 0x80, 0x9C, 0xC7, 0xFF})
+  for (const HandMade& h : HandMadeUndefinedEdPairs())
   {
-    SCOPED_TRACE(op);
-    JsonValue test;
-    size_t errorAt = 0;
-    const std::string cycles = "[[4096, 237, \"r-m\"], [], [], [], [4097, " + std::to_string(op) +
-                               ", \"r-m\"], [], [], []]"; // the chip's 8 T-states
-    ASSERT_TRUE(ParseJson("{\"name\": \"hand-made\", \"initial\": " + state(4096, 0, op) +
-                              ", \"final\": " + state(4098, 2, op) + ", \"cycles\": " + cycles +
-                              "}",
-                          test, &errorAt))
-        << errorAt;
-    char name[8];
-    std::snprintf(name, sizeof name, "ed %02x", op);
-    const OpKey key = KeyFromFileName(name);
-    const Outcome out = RunVector(test, key);
+    SCOPED_TRACE(h.test.Find("name")->text);
+    const Outcome out = RunVector(h.test, h.key);
     EXPECT_FALSE(out.failed) << out.detail;
     EXPECT_TRUE(out.rows.test(row));
     const Outcome spoilt =
-        RunVector(test, key, [](Z80Processor&, RunResult& r) { r.regs[kA] ^= 1; });
+        RunVector(h.test, h.key, [](Z80Processor&, RunResult& r) { r.regs[kA] ^= 1; });
     EXPECT_TRUE(spoilt.failed);
     EXPECT_NE(spoilt.detail.find(Table()[row].rule), std::string::npos) << spoilt.detail;
   }
