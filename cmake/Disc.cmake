@@ -119,6 +119,18 @@ function(console_zelvo_data)
     DEPENDS zelvo_data)
 endfunction()
 
+set(CONSOLE_KESH_DATA_DIR ${CMAKE_BINARY_DIR}/keshdata)
+set(CONSOLE_KESH_DATA_IMAGE ${CONSOLE_KESH_DATA_DIR}/KESH.IMG)
+
+function(console_kesh_data)
+  cmake_parse_arguments(PARSE_ARGV 0 K "" "DISC" "")
+  if(NOT K_DISC)
+    message(FATAL_ERROR "console_kesh_data: DISC is required")
+  endif()
+  console_disc_file(DISC ${K_DISC} DISCPATH KESH.IMG SOURCE ${CONSOLE_KESH_DATA_IMAGE}
+    DEPENDS kesh_data)
+endfunction()
+
 set(CONSOLE_TRUCK_DATA_DIR ${CMAKE_BINARY_DIR}/truckdata)
 set(CONSOLE_TRUCK_DATA_ARCHIVE ${CONSOLE_TRUCK_DATA_DIR}/KELVRIN.GDF)
 

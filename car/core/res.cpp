@@ -1,7 +1,6 @@
 // res.cpp -- the game file table, the 64 data-set slots and linking a set in place.
 #include "car/core/res.h"
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -14,139 +13,6 @@ using console::ee::HostPtr;
 
 namespace
 {
-constexpr const char* FONT_NAMES[16] = {
-    "debug", "digitlg", "digitmd", "digitsm", "digitxl", "hudlg",     "hudmd", "hudsm",
-    "hudxl", "hudxxl",  "menulg",  "menumd",  "menusm",  "menutitle", "pak",   "test"};
-constexpr const char* FRONT_END_NAMES[24] = {
-    "attract",   "interface",    "selcar",    "selcirc",   "selcom",    "selopt",
-    "seltrk",    "hud",          "hudbattle", "hudcom",    "hudlogo",   "hudmulti",
-    "hudstunt",  "targetsnopak", "hiscore",   "weapons",   "wings",     "vehicles",
-    "targetst1", "targetst2",    "targetst3", "targetst4", "targetst5", "targetst6"};
-constexpr const char* LANGUAGE_NAMES[6] = {"texte", "texts", "texti", "textg", "textd", "textf"};
-
-// Bytes reserved per file: the quoted sizes kept, the others ours, each at least what the data
-// tools generate (mkkeshdata refuses a file larger than its row). No value is a multiple of
-// 2,048, so every buffer rounds up.
-constexpr std::array<uint32_t, RES_FILE_COUNT> ReservedSizes()
-{
-  std::array<uint32_t, RES_FILE_COUNT> r{};
-  constexpr uint32_t messages[6] = {11704, 12283, 12101, 12409, 12337, 12514};
-  for (int i = 0; i < 6; ++i)
-    r[i] = messages[i];
-  r[6] = 651908;
-  r[7] = 65537;
-  for (int i = 8; i < 24; ++i)
-    r[i] = 262145;
-  for (int i = 24; i < 40; ++i)
-    r[i] = 16385;
-  for (int i = 40; i < 64; ++i)
-    r[i] = 1048577;
-  r[41] = 3154236;
-  for (int i = RES_FIRST_CAR; i < RES_FIRST_PAINT_JOB; ++i)
-    r[i] = 1572865;
-  for (int i = RES_FIRST_PAINT_JOB; i < RES_FIRST_TRACK; ++i)
-    r[i] = 131073;
-  for (int i = RES_FIRST_TRACK; i < RES_FIRST_WORLDS; ++i)
-    r[i] = 2621441;
-  r[RES_FIRST_TRACK + 5] = 3062404;
-  for (int i = RES_FIRST_WORLDS; i < RES_FIRST_ROAD; ++i)
-    r[i] = 1048577;
-  for (int i = RES_FIRST_ROAD; i < RES_FIRST_PATH; ++i)
-    r[i] = 524289;
-  for (int i = RES_FIRST_PATH; i < RES_FIRST_PATH_BACK; ++i)
-    r[i] = 65537;
-  r[RES_FIRST_PATH + 18] = 1218;
-  for (int i = RES_FIRST_PATH_BACK; i < RES_FILE_COUNT; ++i)
-    r[i] = 32769;
-  return r;
-}
-constexpr std::array<uint32_t, RES_FILE_COUNT> RESERVED = ReservedSizes();
-static_assert(RESERVED[0] == 11704 && RESERVED[1] == 12283 && RESERVED[5] == 12514 &&
-              RESERVED[6] == 651908 && RESERVED[41] == 3154236 && RESERVED[238] == 3062404 &&
-              RESERVED[308] == 1218);
-constexpr bool NoneAligned()
-{
-  for (uint32_t v : RESERVED)
-    if (v == 0 || v % RES_BUFFER_ALIGN == 0)
-      return false;
-  return true;
-}
-static_assert(NoneAligned());
-
-constexpr std::array<uint8_t, RES_FILE_COUNT> DisplayFlags()
-{
-  std::array<uint8_t, RES_FILE_COUNT> d{};
-  for (int i = 8; i < 24; ++i)
-    d[i] = 1;
-  for (int i = 40; i < 252; ++i)
-    d[i] = 1;
-  return d;
-}
-constexpr std::array<uint8_t, RES_FILE_COUNT> KeepFlags()
-{
-  std::array<uint8_t, RES_FILE_COUNT> k{};
-  for (int i = 0; i < 6; ++i)
-    k[i] = 1;
-  return k;
-}
-constexpr std::array<uint8_t, RES_FILE_COUNT> HAS_DISPLAY = DisplayFlags();
-constexpr std::array<uint8_t, RES_FILE_COUNT> KEEP_SIZE = KeepFlags();
-
-struct NameTable
-{
-  char text[RES_FILE_COUNT][32];
-  const char* names[RES_FILE_COUNT];
-
-  NameTable()
-  {
-    int n = 0;
-    auto add = [&](const char* a, const char* b)
-    {
-      const size_t la = std::strlen(a), lb = std::strlen(b);
-      std::memcpy(text[n], a, la);
-      std::memcpy(text[n] + la, b, lb + 1); // the longest name has 19 characters
-      names[n] = text[n];
-      ++n;
-    };
-    for (const char* l : LANGUAGE_NAMES)
-      add(l, ".lzs");
-    add("HighScore", ".rom");
-    add("Select", ".rom");
-    for (const char* f : FONT_NAMES)
-      add(f, "fonttex.lzs");
-    for (const char* f : FONT_NAMES)
-      add(f, "fontdat.lzs");
-    for (const char* f : FRONT_END_NAMES)
-      add(f, ".lzs");
-    char buf[24];
-    for (int c = 1; c <= 13; ++c)
-    {
-      std::snprintf(buf, sizeof buf, "car%d", c);
-      add(buf, ".lzs");
-    }
-    for (int c = 1; c <= 13; ++c)
-      for (int p = 1; p <= 12; ++p)
-      {
-        std::snprintf(buf, sizeof buf, "car%dpj%d", c, p);
-        add(buf, ".lzs");
-      }
-    for (const char* suffix : {".lzs", "worlds.lzs", "road.lzs", "path.lzs"})
-      for (const char* t : g_trackNames)
-        add(t, suffix);
-    for (int t = 1; t <= 6; ++t)
-    {
-      std::snprintf(buf, sizeof buf, "track%d", t);
-      add(buf, "pathback.lzs");
-    }
-  }
-};
-
-const NameTable& Names()
-{
-  static const NameTable table;
-  return table;
-}
-
 ChunkIndex g_slotChunks[RES_SLOT_COUNT]; // each slot's bound index
 uint32_t g_slotBytes[RES_SLOT_COUNT];    // bytes of the file last read into the slot
 
@@ -192,14 +58,6 @@ void ClearTables(int slot)
   g_plhdSets[slot] = {};
 }
 } // namespace
-
-const char* const g_trackNames[RES_TRACK_COUNT] = {
-    "track1", "track2", "track3", "track4", "track5",   "track6", "dm1",
-    "dm2",    "dm3",    "dm4",    "dm5",    "dm6",      "dm7",    "dm8",
-    "stunt1", "stunt2", "stunt3", "stunt4", "obstacle1"};
-
-const GameFileTable g_gameFileTable = {Names().names, RESERVED.data(), HAS_DISPLAY.data(),
-                                       KEEP_SIZE.data()};
 
 DataSetSlot g_dataSetSlots[RES_SLOT_COUNT];
 SetList<ModelRecord> g_modelSets[RES_SLOT_COUNT];
@@ -257,7 +115,8 @@ int res_AllocSlot(int fileIndex, int viaHandle, void* heap)
     return -1;
   }
   DataSetSlot& s = g_dataSetSlots[slot];
-  const uint32_t size = (RESERVED[fileIndex] + RES_BUFFER_ALIGN - 1) & ~(RES_BUFFER_ALIGN - 1);
+  const uint32_t size =
+      (g_gameFileTable.reservedSize[fileIndex] + RES_BUFFER_ALIGN - 1) & ~(RES_BUFFER_ALIGN - 1);
   const bool handle = viaHandle > 0;
   void* data = handle ? static_cast<void*>(heap_AllocHandle(static_cast<GameHeap*>(heap), size))
                       : heap_Alloc(heap, static_cast<int>(size));
@@ -271,7 +130,7 @@ int res_AllocSlot(int fileIndex, int viaHandle, void* heap)
   s.viaHandle = handle ? 1 : 0;
   s.data = data;
   s.size = heap_GetSize(data);
-  s.hasDisplayData = HAS_DISPLAY[fileIndex];
+  s.hasDisplayData = g_gameFileTable.hasDisplayData[fileIndex];
   g_slotChunks[slot] = {};
   g_slotBytes[slot] = 0;
   RaiseDisplayLimit(slot);
@@ -290,7 +149,7 @@ void res_LoadFile(int slot)
   if (!file_Load(name, res_Buffer(slot), &bytes, 1, 0))
     return; // the file layer said why; the slot stays unlinked
   g_slotBytes[slot] = bytes;
-  if (!KEEP_SIZE[fileIndex] && heap_Resize(s.data.get(), bytes))
+  if (!g_gameFileTable.keepSize[fileIndex] && heap_Resize(s.data.get(), bytes))
     s.size = heap_GetSize(s.data.get());
   char base[FILE_NAME_MAX];
   std::snprintf(base, sizeof base, "%s", name);
@@ -404,7 +263,7 @@ void res_ResetSlot(int slot, int newIndex)
   DataSetSlot& s = g_dataSetSlots[slot];
   s.linked = 0;
   s.fileIndex = static_cast<uint16_t>(newIndex);
-  s.hasDisplayData = HAS_DISPLAY[newIndex];
+  s.hasDisplayData = g_gameFileTable.hasDisplayData[newIndex];
   g_slotChunks[slot] = {}; // the next read brings a new index to bind
   RaiseDisplayLimit(slot);
 }

@@ -1,0 +1,49 @@
+// mkkeshdata -- writes the car racer's data image: every file of the game file table under
+// "ps2all", unpacked, each checked against its row's reserved size and the linker's checks.
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "car/core/res.h"
+#include "tools/mkimg/img_builder.h"
+#include "tools/mkkeshdata/kesh_content.h"
+
+int main(int argc, char** argv)
+{
+  if (argc != 2)
+  {
+    std::fprintf(stderr, "usage: mkkeshdata OUT.IMG\n");
+    return 2;
+  }
+  std::vector<mkimg::Input> inputs;
+  for (int i = 0; i < RES_FILE_COUNT; ++i)
+  {
+    kesh_content::Bytes bytes = kesh_content::FileBytes(i);
+    const char* name = g_gameFileTable.name[i];
+    if (bytes.size() > g_gameFileTable.reservedSize[i])
+    {
+      std::fprintf(stderr, "mkkeshdata: %s is %zu bytes, its row reserves %u\n", name, bytes.size(),
+                   g_gameFileTable.reservedSize[i]);
+      return 1;
+    }
+    if (g_gameFileTable.hasDisplayData[i])
+    {
+      const bool track = i >= RES_FIRST_TRACK && i < RES_FIRST_TRACK + RES_TRACK_COUNT;
+      if (const char* why = res_CheckSet(bytes.data(), uint32_t(bytes.size()), track))
+      {
+        std::fprintf(stderr, "mkkeshdata: %s would be refused: %s\n", name, why);
+        return 1;
+      }
+    }
+    inputs.push_back({std::string("ps2all/") + name, false, "", std::move(bytes)});
+  }
+  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
+  std::string error;
+  if (!out || !mkimg::BuildImage(inputs, {}, out, &error))
+  {
+    std::fprintf(stderr, "mkkeshdata: %s: %s\n", argv[1],
+                 error.empty() ? "cannot write" : error.c_str());
+    return 1;
+  }
+  return 0;
+}
