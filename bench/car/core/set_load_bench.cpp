@@ -1,0 +1,123 @@
+// set_load_bench.cpp -- the four sets of the largest generated track (track, worlds, road,
+// path: about 4.4 MB) loaded and linked by res_Load from KESH.IMG through the port server in
+// process (real clock), against plain diReadSync reads of the same bytes in the same run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "car/core/heap.h"
+#include "car/core/res.h"
+#include "console/base/settings.h"
+#include "console/ee/heap.h"
+#include "console/ee/sif.h"
+#include "port/di_rpc_ee.h"
+#include "port/rpc_ee.h"
+#include "tests/iop/iop_fixture.h"
+#include "tools/mkkeshdata/kesh_content.h"
+
+int rpcIopStart(int argc, char** argv);
+
+namespace
+{
+constexpr int TRACK = kesh_content::LARGEST_TRACK;
+const int FILES[4] = {RES_FIRST_TRACK + TRACK, RES_FIRST_WORLDS + TRACK, RES_FIRST_ROAD + TRACK,
+                      RES_FIRST_PATH + TRACK};
+
+struct Plain
+{
+  int32_t file = -1;
+  int32_t size = 0;
+};
+Plain g_plain[4];
+void* g_plainBuffer = nullptr;
+uint64_t g_bytes = 0;
+
+bool Setup()
+{
+  static bool done = false, ok = false;
+  if (done)
+    return ok;
+  done = true;
+  console::SetSetting("CONSOLE_HOST_ROOT", KESH_DATA_DIR);
+  iop_test::InitConsole();
+  console::ee::InitHeap();
+  iop_test::MakeDisc("car_set_load_bench");
+  iop_test::RunOnIop([] { rpcIopStart(0, nullptr); }, 8);
+  sceSifInitRpc(0);
+  eeRpcInit(0);
+  diInit();
+  if (diOpenImage("host0:KESH.IMG") < 0)
+    return false;
+  heap_Init(500, 250);
+  // The front end's held sets and a car are resident, as when a race is requested.
+  for (int held : {5, 40, 44, 45, RES_FIRST_CAR})
+    res_Retain(res_Load(held, 0, 0, 0, nullptr));
+  int32_t largest = 0;
+  for (int i = 0; i < 4; ++i)
+  {
+    char path[64];
+    std::snprintf(path, sizeof path, "ps2all\\%s", g_gameFileTable.name[FILES[i]]);
+    g_plain[i].file = diSearchFile(path, &g_plain[i].size, nullptr, nullptr, nullptr);
+    if (g_plain[i].file < 0)
+      return false;
+    largest = std::max(largest, g_plain[i].size);
+    g_bytes += static_cast<uint64_t>(g_plain[i].size);
+  }
+  g_plainBuffer = console::ee::HeapAllocAligned(64, static_cast<size_t>(largest) + 64);
+  ok = g_plainBuffer != nullptr;
+  return ok;
+}
+
+void BM_TrackSetsAgainstPlainReads(benchmark::State& state)
+{
+  if (!Setup())
+  {
+    state.SkipWithError("KESH.IMG could not be opened");
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  double loadSeconds = 0, plainSeconds = 0, allocSeconds = 0;
+  for (auto _ : state)
+  {
+    int slots[4];
+    const auto t0 = Clock::now();
+    for (int i = 0; i < 4; ++i)
+    {
+      slots[i] = res_Load(FILES[i], 0, 0, 0, nullptr);
+      if (slots[i] < 0 || !res_IsLoaded(slots[i]))
+      {
+        state.SkipWithError("a track set did not load");
+        return;
+      }
+    }
+    const auto t1 = Clock::now();
+    for (const Plain& p : g_plain)
+      if (diReadSync(p.file, g_plainBuffer, 0, p.size) != p.size)
+      {
+        state.SkipWithError("a plain read failed");
+        return;
+      }
+    const auto t2 = Clock::now();
+    for (int slot : slots)
+      res_Unload(slot, 0);
+    // The allocations alone: the four buffers taken and given back.
+    const auto t3 = Clock::now();
+    for (int i = 0; i < 4; ++i)
+      slots[i] = res_AllocSlot(FILES[i], 0, nullptr);
+    const auto t4 = Clock::now();
+    for (int slot : slots)
+      res_Unload(slot, 0);
+    loadSeconds += std::chrono::duration<double>(t1 - t0).count();
+    plainSeconds += std::chrono::duration<double>(t2 - t1).count();
+    allocSeconds += std::chrono::duration<double>(t4 - t3).count();
+  }
+  const double n = static_cast<double>(state.iterations());
+  const double mb = static_cast<double>(g_bytes) / (1024.0 * 1024.0);
+  state.counters["set_MB"] = mb;
+  state.counters["load_MBps"] = mb * n / loadSeconds;
+  state.counters["plain_MBps"] = mb * n / plainSeconds;
+  state.counters["ratio"] = plainSeconds / loadSeconds;
+  state.counters["alloc_us"] = 1e6 * allocSeconds / n;
+}
+BENCHMARK(BM_TrackSetsAgainstPlainReads)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+} // namespace
