@@ -16,9 +16,11 @@ namespace
 {
 constexpr uint32_t MAX_REQUEST = 0xFFFFFFE0u; // larger sizes would wrap when rounded
 
+// A payload of 0 bytes would start at the next block's header, and an address lookup would then
+// find that block instead: every block keeps at least 32 bytes.
 uint32_t RoundUp32(uint32_t n)
 {
-  return (n + 31u) & ~31u;
+  return n == 0 ? 32u : (n + 31u) & ~31u;
 }
 
 GameHeap* Resolve(GameHeap* heap)

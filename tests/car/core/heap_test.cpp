@@ -60,8 +60,11 @@ TEST_F(CarHeap, RequestsRoundTo32AndSplitOnlyWhen64Remain)
   {
     uint32_t freeBlock, request, taken, rest; // rest 0: no block behind
   };
-  const Case cases[] = {
-      {160, 100, 160, 0}, {192, 100, 128, 32}, {128, 100, 128, 0}, {4096, 1, 32, 4032}};
+  const Case cases[] = {{160, 100, 160, 0},
+                        {192, 100, 128, 32},
+                        {128, 100, 128, 0},
+                        {4096, 1, 32, 4032},
+                        {4096, 0, 32, 4032}};
   for (const Case& c : cases)
   {
     GameHeap* heap = MakeHeap(c.freeBlock);
@@ -172,6 +175,11 @@ TEST_F(CarHeap, ShrinksMoveAFreeSuccessorOrSplitOrDoNothing)
   EXPECT_EQ(Header(a)->next->size, 4096u - 256 - 32);
 
   void* b = heap_Alloc(nullptr, 256); // a's successor is now used
+  void* z = heap_Alloc(nullptr, 64);
+  EXPECT_TRUE(heap_Resize(z, 0));
+  EXPECT_EQ(heap_GetSize(z), 32u) << "no block shrinks to nothing";
+  heap_Free(z);
+  EXPECT_EQ(Header(z)->used, 0) << "a shrunk block is still found by its payload";
   EXPECT_TRUE(heap_Resize(a, 224));
   EXPECT_EQ(heap_GetSize(a), 256u) << "32 bytes less with a used successor changes nothing";
   EXPECT_TRUE(heap_Resize(a, 128));
