@@ -75,6 +75,31 @@ void WriteHeader(HeapBlock* b, uint32_t size, bool used)
   b->used = used ? 1 : 0;
 }
 
+// Splits a free block of `size - r - 32` bytes off behind the first r bytes of b's payload.
+void SplitBehind(GameHeap* heap, HeapBlock* b, uint32_t r)
+{
+  HeapBlock* rest = BlockAt(Addr(b) + HEAP_HEADER_SIZE + r);
+  WriteHeader(rest, b->size - r - HEAP_HEADER_SIZE, false);
+  LinkAfter(heap, b, rest);
+  b->size = r;
+}
+
+// Moves b's free successor to right behind r bytes of b's payload, with `successorSize` bytes.
+void MoveSuccessor(GameHeap* heap, HeapBlock* b, uint32_t r, uint32_t successorSize)
+{
+  const HeapBlock moved = *b->next;
+  HeapBlock* nb = BlockAt(Addr(b) + HEAP_HEADER_SIZE + r);
+  *nb = moved;
+  nb->size = successorSize;
+  nb->prev = b;
+  b->next = nb;
+  if (nb->next)
+    nb->next->prev = nb;
+  else
+    heap->last = nb;
+  b->size = r;
+}
+
 bool Retry(GameHeap* heap, uint32_t r)
 {
   if (!heap->outOfMemory)
@@ -183,12 +208,7 @@ void* heap_AllocBlock(GameHeap* heap, uint32_t size, uint32_t* handleSlot, int8_
       if (b->used || b->size < r)
         continue;
       if (b->size - r >= 64)
-      {
-        HeapBlock* rest = BlockAt(Addr(b) + HEAP_HEADER_SIZE + r);
-        WriteHeader(rest, b->size - r - HEAP_HEADER_SIZE, false);
-        LinkAfter(heap, b, rest);
-        b->size = r;
-      }
+        SplitBehind(heap, b, r);
       b->used = 1;
       b->handleSlot = handleSlot;
       b->tag = tag;
@@ -369,26 +389,10 @@ bool heap_ResizeTagged(const void* address, uint32_t newSize, int8_t tag)
     {
       if (b->size == r)
         return true;
-      const uint32_t freed = b->size - r;
-      HeapBlock moved = *next;
-      HeapBlock* nb = BlockAt(Addr(b) + HEAP_HEADER_SIZE + r);
-      *nb = moved;
-      nb->size = moved.size + freed;
-      nb->prev = b;
-      b->next = nb;
-      if (nb->next)
-        nb->next->prev = nb;
-      else
-        heap->last = nb;
-      b->size = r;
+      MoveSuccessor(heap, b, r, next->size + (b->size - r));
     }
     else if (b->size - r >= 64)
-    {
-      HeapBlock* rest = BlockAt(Addr(b) + HEAP_HEADER_SIZE + r);
-      WriteHeader(rest, b->size - r - HEAP_HEADER_SIZE, false);
-      LinkAfter(heap, b, rest);
-      b->size = r;
-    }
+      SplitBehind(heap, b, r);
     return true;
   }
   const uint32_t growth = r - b->size;
@@ -401,17 +405,7 @@ bool heap_ResizeTagged(const void* address, uint32_t newSize, int8_t tag)
     Unlink(heap, next);
     return true;
   }
-  HeapBlock moved = *next;
-  HeapBlock* nb = BlockAt(Addr(b) + HEAP_HEADER_SIZE + r);
-  *nb = moved;
-  nb->size = moved.size - growth;
-  nb->prev = b;
-  b->next = nb;
-  if (nb->next)
-    nb->next->prev = nb;
-  else
-    heap->last = nb;
-  b->size = r;
+  MoveSuccessor(heap, b, r, next->size - growth);
   return true;
 }
 

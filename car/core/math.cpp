@@ -62,6 +62,13 @@ bool InDeadBand(float angle, float band)
   return angle >= -band && angle <= band;
 }
 
+void Scale(Vec3* v, float k)
+{
+  v->x *= k;
+  v->y *= k;
+  v->z *= k;
+}
+
 float Wrap(float v)
 {
   if (v > 1.0f)
@@ -200,10 +207,7 @@ float math_VecNormalize(Vec3* v)
   const float len = math_VecLength(v);
   if (len <= 0.00001f)
     return 0.0f;
-  const float k = 1.0f / len;
-  v->x *= k;
-  v->y *= k;
-  v->z *= k;
+  Scale(v, 1.0f / len);
   return len;
 }
 
@@ -223,10 +227,7 @@ float math_VecNormalizeSafe(Vec3* v)
     *v = {1.0f, 0.0f, 0.0f};
     return 0.0f;
   }
-  const float k = 1.0f / len;
-  v->x *= k;
-  v->y *= k;
-  v->z *= k;
+  Scale(v, 1.0f / len);
   return len;
 }
 
