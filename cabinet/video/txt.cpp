@@ -14,6 +14,8 @@ int s_cursor_column = 0, s_cursor_row = 0;
 uint32_t s_overlay = 0;
 uint16_t s_palettes[32][4];
 uint32_t s_fifo_low = 0xFFFF;
+// Counts the changes to what txt_draw would draw.
+uint32_t s_generation = 0;
 
 constexpr uint16_t DARK_GREY = 0x1CE7;
 constexpr uint32_t FIFO_NEEDED = 0xA004;
@@ -48,13 +50,19 @@ const CabBigGlyph* BigGlyph(uint8_t c)
 
 void Set(int column, int row, uint16_t cell)
 {
+  const uint64_t bit = uint64_t(1) << column;
+  if (s_cells[row][column] != cell || !(s_shown[row] & bit))
+    s_generation++;
   s_cells[row][column] = cell;
-  s_shown[row] |= uint64_t(1) << column;
+  s_shown[row] |= bit;
 }
 
 void Clear(int column, int row)
 {
-  s_shown[row] &= ~(uint64_t(1) << column);
+  const uint64_t bit = uint64_t(1) << column;
+  if (s_shown[row] & bit)
+    s_generation++;
+  s_shown[row] &= ~bit;
 }
 
 // Writes (or, erasing, clears the shown bits of) what a print of `text` covers; returns the
@@ -212,7 +220,10 @@ int txt_print(int column, int row, const char* text, uint32_t colour)
     return 0;
   const int n = Lay(column, row, text, colour, false, nullptr);
   if (s_overlay == 0)
+  {
     s_overlay = 1;
+    s_generation++;
+  }
   return n;
 }
 
@@ -226,7 +237,10 @@ void txt_put(int column, int row, uint32_t glyph, uint32_t colour)
   Clamp(column, row);
   Set(column, row, CellWord(glyph, colour));
   if (s_overlay == 0)
+  {
     s_overlay = 1;
+    s_generation++;
+  }
 }
 
 void txt_erase(int column, int row, int count)
@@ -288,6 +302,7 @@ void txt_palette(uint32_t colour, uint32_t value)
   p[1] = DARK_GREY;
   p[2] = uint16_t(((fg & 0xFBDE) >> 1) + 0x0C63);
   p[3] = fg;
+  s_generation++;
 }
 
 void txt_palettes_default()
@@ -305,12 +320,15 @@ void txt_clear()
       s_cells[r][c] = 0;
   }
   s_cursor_column = s_cursor_row = 0;
+  s_generation++;
 }
 
 uint32_t txt_overlay(uint32_t mode)
 {
   const uint32_t old = s_overlay;
   s_overlay = mode;
+  if (!old != !mode)
+    s_generation++;
   return old;
 }
 
@@ -379,6 +397,11 @@ void txt_cursor(int* column, int* row)
 {
   *column = s_cursor_column;
   *row = s_cursor_row;
+}
+
+uint32_t txt_generation()
+{
+  return s_generation;
 }
 
 uint32_t txt_fifo_low()

@@ -64,6 +64,9 @@ void txt_draw(uint32_t flags);
 uint16_t txt_cell(int column, int row);
 bool txt_shown(int column, int row);
 void txt_cursor(int* column, int* row);
+// Changes with every change to what txt_draw would draw (cells, shown bits, palettes, the
+// overlay's switch).
+uint32_t txt_generation();
 // The lowest free FIFO count txt_draw saw (0xFFFF after video_init).
 uint32_t txt_fifo_low();
 void txt_fifo_low_reset();

@@ -17,6 +17,7 @@ constexpr uint32_t PCI_COMMAND = 1, PCI_BAR0 = 4;
 constexpr uint32_t CHIP_BASE = 0x08000000;
 constexpr uint32_t BOARD_GFX_ENABLE = 0x8;
 constexpr uint32_t BUSY = 0x80;
+constexpr uint32_t STATUS_SHOWN = 0x400;
 constexpr int IDLE_POLLS = 200000;
 
 bool s_open = false;
@@ -59,10 +60,60 @@ void PciSetup()
 // the next frame is drawn in rather than the one about to be seen.
 bool s_clear_after_swap = false;
 
+// What each colour buffer (by the chip's index) holds from the frame wait in mode 7: cleared,
+// then given the text layer of a generation. A screen whose text has not changed then needs
+// neither the clear nor the text: the buffer already holds what they would draw. Any drawing
+// of others (a lock, a clear, a reset) forgets both, as does a frame in another mode.
+struct Held
+{
+  bool valid;
+  bool blank;    // cleared and not drawn since
+  uint32_t text; // the text layer's generation drawn
+};
+Held s_held[2];
+uint32_t s_others = 0, s_others_seen = 0;
+
+int BackIndex()
+{
+  return cab_io_r32(CAB_VIDEO_STATUS) & STATUS_SHOWN ? 0 : 1;
+}
+
+void ForgetOnOthers()
+{
+  if (s_others == s_others_seen)
+    return;
+  s_others_seen = s_others;
+  s_held[0].valid = s_held[1].valid = false;
+}
+
+void DrawText(uint32_t mode)
+{
+  if (mode != 7)
+  {
+    s_held[0].valid = s_held[1].valid = false;
+    txt_draw(TXT_DRAW_FIFO_WAIT);
+    s_others_seen = s_others;
+    return;
+  }
+  Held& h = s_held[BackIndex()];
+  const uint32_t text = txt_generation();
+  if (h.valid && !h.blank && h.text == text)
+    return;
+  if (h.valid && !h.blank)
+    grBufferClear(0, 0, 0); // the clear the swap left undone
+  txt_draw(TXT_DRAW_FIFO_WAIT);
+  s_others_seen = s_others;
+  h.blank = false;
+  h.text = text;
+}
+
 void FrameGfx(uint32_t mode, uint32_t interval)
 {
+  ForgetOnOthers();
+  if (mode != 7)
+    s_held[0].valid = s_held[1].valid = false;
   if ((mode & 1) && txt_overlay_mode())
-    txt_draw(TXT_DRAW_FIFO_WAIT);
+    DrawText(mode);
   if (mode & 2)
     grBufferSwap(int(interval));
   if (mode & 4)
@@ -76,16 +127,23 @@ void FrameGfx(uint32_t mode, uint32_t interval)
 
 void Swapped()
 {
-  if (s_clear_after_swap)
-  {
-    s_clear_after_swap = false;
-    grBufferClear(0, 0, 0);
-  }
+  if (!s_clear_after_swap)
+    return;
+  s_clear_after_swap = false;
+  ForgetOnOthers();
+  Held& h = s_held[BackIndex()];
+  // A buffer holding the current text is left for the next frame to find as it is.
+  if (h.valid && !h.blank && h.text == txt_generation())
+    return;
+  grBufferClear(0, 0, 0);
+  h.valid = true;
+  h.blank = true;
 }
 } // namespace
 
 void gfx_reset()
 {
+  s_others++;
   if (s_open)
   {
     grGlideShutdown();
@@ -147,6 +205,7 @@ uint16_t* gfx_lock(uint32_t* stride)
   if (!grLfbLock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_555, GR_ORIGIN_LOWER_LEFT,
                  FXFALSE, &info))
     return nullptr;
+  s_others++;
   *stride = info.strideInBytes / 2;
   return static_cast<uint16_t*>(info.lfbPtr);
 }
@@ -154,6 +213,7 @@ uint16_t* gfx_lock(uint32_t* stride)
 void gfx_unlock()
 {
   grLfbUnlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER);
+  s_others++;
 }
 
 void gfx_wait_idle()
@@ -164,6 +224,7 @@ void gfx_wait_idle()
 
 void video_clear()
 {
+  s_others++;
   txt_clear();
   grBufferClear(0, 0, 0);
   grBufferSwap(1);
