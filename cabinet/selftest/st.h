@@ -3,8 +3,8 @@
 // menu, and the debug flags.
 //
 // Serves the operator screens and the game's option reads: st_menu, st_options,
-// st_option_check, st_option_step, st_option_defaults, st_option_text, st_fields,
-// st_field_key, st_getenv, st_help, st_title, st_defaults, st_start, st_debug_flags,
+// st_option_check, st_option_step, st_option_defaults, st_option_text, st_setup_text,
+// st_fields, st_field_key, st_getenv, st_help, st_title, st_defaults, st_start, st_debug_flags,
 // st_not_built, st_wait_reverse, st_force_step, st_hold.
 #pragma once
 
@@ -43,6 +43,9 @@ uint32_t st_option_defaults(const char* table);
 // Entry `entry`'s label and its choice for `value` (null past the table).
 const char* st_option_label(const char* table, int entry);
 const char* st_option_text(const char* table, uint32_t value, int entry);
+// The game set-up's text of a table: `label`, then each entry's choice for `value` as one
+// digit (0-9, then A-V), or '-' without a table; cut to fit `size` with its NUL.
+void st_setup_text(const char* table, uint32_t value, const char* label, char* out, int size);
 // Edits `value` on rows top_row-bottom_row; `key` (or null) runs every frame with the value
 // being edited. Returns the edited value, or the one given when the table is unsound or the
 // operator restored it.

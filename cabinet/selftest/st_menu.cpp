@@ -312,6 +312,26 @@ const char* st_option_text(const char* table, uint32_t value, int entry)
   return Walk(table, entry, &o) == entry ? Choice(o, Field(o, value)) : nullptr;
 }
 
+void st_setup_text(const char* table, uint32_t value, const char* label, char* out, int size)
+{
+  if (size < 1)
+    return;
+  int n = 0;
+  for (const char* p = label; *p && n < size - 1; p++)
+    out[n++] = *p;
+  Option o{};
+  const int count = table ? Count(table) : 0;
+  if (!count && n < size - 1)
+    out[n++] = '-';
+  for (int i = 0; i < count && n < size - 1; i++)
+  {
+    Walk(table, i, &o);
+    const uint32_t c = Field(o, value);
+    out[n++] = char(c < 10 ? '0' + c : 'A' + c - 10);
+  }
+  out[n] = 0;
+}
+
 namespace
 {
 bool OptionHidden(const char* table, int i)

@@ -223,6 +223,17 @@ void Identity()
   txt_print(-1, 43, line, TXT_GREEN);
 }
 
+// The game set-up texts: the choices of the game options and of the difficulty, each short
+// enough for the 16-byte fields a cabinet announces itself with on the link.
+void SetUpTexts()
+{
+  char options[16], difficulty[16], line[40];
+  st_setup_text(GameTable(), uint32_t(ee_get(0x17)), "GAME ", options, sizeof options);
+  st_setup_text(GameTable2(), uint32_t(ee_get(0x18)), "DIFF ", difficulty, sizeof difficulty);
+  libc::snprintf(line, sizeof line, "%s   %s", options, difficulty);
+  txt_print(-1, 44, line, TXT_LIGHT);
+}
+
 int MainStatus(const StMenu* entry)
 {
   if (!entry)
@@ -232,6 +243,7 @@ int MainStatus(const StMenu* entry)
     // The date and time line comes with the clock's screen.
     txt_print_here("DATE AND TIME NOT IN THIS BUILD", TXT_LIGHT);
     Identity();
+    SetUpTexts();
     return 0;
   }
   if ((++s_menu_frames & 15) == 0)

@@ -153,6 +153,28 @@ TEST(SelfTest, HiddenEntriesAreNotCountedByTheCursor)
   std::remove(bram.c_str());
 }
 
+TEST(SelfTest, AnEditedOptionShowsInTheSetUpTextsOfBothBuffers)
+{
+  const std::string bram = SetUpBram("setup");
+  const Shot before = Boot("setup-before", MENU, "", "BOARD_BRAM=" + bram);
+  EXPECT_TRUE(Has(before, "GAME 2011010111   DIFF -")) << before.text;
+  // GAME OPTIONS, Tournament Setup one step on (past its empty choice to Off), REVERSE saves it:
+  // the menu is drawn again with the cursor back on ADJUST VOLUME. Two retraces in a row show both
+  // buffers; each run saves into a battery RAM of its own.
+  const std::string script = Presses(MENU - 40, {"TRIANGLE", "TRIANGLE", "CROSS", "L3", "CIRCLE"});
+  std::vector<Shot> shots;
+  for (int i = 0; i < 2; i++)
+  {
+    const std::string own = SetUpBram("setup-" + std::to_string(i));
+    shots.push_back(Boot("setup-" + std::to_string(i), MENU + 60 + i, script, "BOARD_BRAM=" + own));
+    std::remove(own.c_str());
+  }
+  EXPECT_TRUE(Has(shots[0], "GAME 0011010111   DIFF -")) << shots[0].text;
+  EXPECT_EQ(shots[0].text, shots[1].text);
+  EXPECT_EQ(shots[0].pixels, shots[1].pixels);
+  std::remove(bram.c_str());
+}
+
 TEST(SelfTest, ScreensOfLaterBuildsSayNotInThisBuild)
 {
   const std::string bram = SetUpBram("later");

@@ -253,6 +253,26 @@ TEST(OptionTables, DefaultsAreTheStarredChoices)
             1u << 29 | 1u << 2 | 2u << 3 | 1u << 5 | 1u << 10 | 1u << 11 | 1u << 12 | 1u << 16);
 }
 
+TEST(OptionTables, SetUpTextsGiveEachChoiceAsADigit)
+{
+  char text[16];
+  st_setup_text(g_st_game_table, st_option_defaults(g_st_game_table), "GAME ", text, sizeof text);
+  EXPECT_STREQ(text, "GAME 0011210111");
+  // Choices past 9 are letters; the text is cut to its field with the NUL.
+  std::string wide = "\x05"
+                     "A:";
+  wide += '\0';
+  for (int c = 0; c < 32; c++)
+    wide += std::to_string(c) + '\0';
+  wide += '\0';
+  st_setup_text(wide.c_str(), 31, "", text, sizeof text);
+  EXPECT_STREQ(text, "V");
+  st_setup_text(g_st_game_table, 0, "A LABEL OF 14 ", text, sizeof text);
+  EXPECT_STREQ(text, "A LABEL OF 14 0");
+  st_setup_text(nullptr, 0, "DIFF ", text, sizeof text);
+  EXPECT_STREQ(text, "DIFF -");
+}
+
 TEST(Fields, DigitsStepInTheirBase)
 {
   struct Case
