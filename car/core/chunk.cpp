@@ -16,6 +16,13 @@ uint32_t Word(const void* block, uint32_t at)
 }
 } // namespace
 
+console::ee::Ptr32<void> chunk_OffsetToAddr(const void* block, uint32_t size, uint32_t offset)
+{
+  if (offset > size)
+    return nullptr;
+  return console::ee::Ptr32<void>(AddrOf(block) + offset);
+}
+
 bool chunk_Validate(const void* block, uint32_t size, uint32_t (*recordSize)(uint32_t id),
                     const char** why)
 {
@@ -55,7 +62,7 @@ void chunk_Attach(ChunkIndex* index, void* block)
   uint32_t offset, count;
   std::memcpy(&offset, b, 4);
   std::memcpy(&count, b + 4, 4);
-  const uint32_t at = base + offset;
+  const uint32_t at = base + offset; // checked by chunk_Validate before a set is bound
   std::memcpy(b, &at, 4);
   index->block = b;
   index->count = count;

@@ -31,6 +31,10 @@ constexpr uint32_t ChunkId(const char (&s)[5])
          uint32_t(uint8_t(s[2])) << 8 | uint32_t(uint8_t(s[3]));
 }
 
+// The address of a file offset inside a block of `size` bytes; null when the offset lies past
+// the block. Every offset a set holds becomes an address through this.
+console::ee::Ptr32<void> chunk_OffsetToAddr(const void* block, uint32_t size, uint32_t offset);
+
 // Checks a block of `size` bytes before it is bound: the index and every chunk of `recordSize`
 // bytes per element (per identifier, 0 for unknown ones) lie inside it. False, with the reason
 // in *why, when the block is cut or hostile.

@@ -190,7 +190,7 @@ void res_LinkSet(int slot, int /*firstLink*/, int markSpecials)
     index = {};
     chunk_Attach(&index, buffer);
   }
-  const uint32_t base = AddrOf(buffer);
+  const uint32_t bytes = g_slotBytes[slot];
   uint32_t count = 0;
   void* models = chunk_FindEntry(&index, CHUNK_OBHD, &count);
   g_modelSets[slot] = {static_cast<ModelRecord*>(models), static_cast<int32_t>(count)};
@@ -218,8 +218,8 @@ void res_LinkSet(int slot, int /*firstLink*/, int markSpecials)
     for (int k = 0; k < levels; ++k)
     {
       ModelLod& lod = m.lods[k];
-      void* at = HostPtr<void>(lod.object.addr() + base);
-      ObjectRecord* object = obj_Link(name, at);
+      void* at = chunk_OffsetToAddr(buffer, bytes, lod.object.addr()).get();
+      ObjectRecord* object = at ? obj_Link(name, at) : nullptr;
       lod.object = object;
       if (!object && k == 1 && levels == 2)
         m.lodCount = 1;
@@ -238,7 +238,7 @@ void res_LinkSet(int slot, int /*firstLink*/, int markSpecials)
     uint8_t* rec = pthd + i * PTHD_RECORD_SIZE;
     for (int w = 6; w < 8; ++w)
     {
-      const uint32_t v = ReadWord(rec + 4 * w) + base;
+      const uint32_t v = chunk_OffsetToAddr(buffer, bytes, ReadWord(rec + 4 * w)).addr();
       std::memcpy(rec + 4 * w, &v, 4);
     }
   }

@@ -368,5 +368,8 @@ TEST(CarChunk, BindOnceRelocateAndFind)
   auto* moved = static_cast<uint8_t*>(chunk_FindEntry(&index, CHUNK_PTHD, &count));
   EXPECT_EQ(moved, placements + sizeof blocks[0]);
   EXPECT_EQ(ChunkId("OBHD"), 0x4f424844u);
+  EXPECT_EQ(chunk_OffsetToAddr(blocks[0], 100, 100).get(), blocks[0] + 100) << "the end is kept";
+  EXPECT_FALSE(chunk_OffsetToAddr(blocks[0], 100, 101)) << "past the block";
+  EXPECT_FALSE(chunk_OffsetToAddr(blocks[0], 100, 0xFFFFFFF0u)) << "no wrap to a low address";
 }
 } // namespace
