@@ -75,21 +75,27 @@ enum DmaRegAddr : uint32_t
 
 // CHCR: direction (1 from memory), mode (0 normal, 1 chain, 2 interleave), call stack
 // pointer, tag transfer, tag interrupt enable, start/busy, upper half of the last tag.
+// clang-format off
 #define EE_CHCR_FIELDS(FLD)                                                                        \
-  FLD(DIR, 0, 1)                                                                                   \
-  FLD(MOD, 2, 2) FLD(ASP, 4, 2) FLD(TTE, 6, 1) FLD(TIE, 7, 1) FLD(STR, 8, 1) FLD(TAG, 16, 16)
+  FLD(DIR, 0, 1) FLD(MOD, 2, 2) FLD(ASP, 4, 2) FLD(TTE, 6, 1) FLD(TIE, 7, 1) FLD(STR, 8, 1)        \
+  FLD(TAG, 16, 16)
+// clang-format on
 GS_REGISTER(ChcrReg, EE_CHCR_FIELDS);
 // D_STAT: channel interrupt status (write 1 clears), stall, MFIFO, bus error, and masks
 // (write 1 toggles).
+// clang-format off
 #define EE_DSTAT_FIELDS(FLD)                                                                       \
-  FLD(CIS, 0, 10)                                                                                  \
-  FLD(SIS, 13, 1) FLD(MEIS, 14, 1) FLD(BEIS, 15, 1) FLD(CIM, 16, 10) FLD(SIM, 29, 1)               \
-      FLD(MEIM, 30, 1)
+  FLD(CIS, 0, 10) FLD(SIS, 13, 1) FLD(MEIS, 14, 1) FLD(BEIS, 15, 1) FLD(CIM, 16, 10)               \
+  FLD(SIM, 29, 1) FLD(MEIM, 30, 1)
+// clang-format on
 GS_REGISTER(DstatReg, EE_DSTAT_FIELDS);
 // A source-chain tag's low 64 bits: count, priority control, id, interrupt, address and
 // scratchpad flag. The high 64 bits carry VIF codes when tag transfer is on.
+// clang-format off
 #define EE_DMATAG_FIELDS(FLD)                                                                      \
-  FLD(QWC, 0, 16) FLD(PCE, 26, 2) FLD(ID, 28, 3) FLD(IRQ, 31, 1) FLD(ADDR, 32, 31) FLD(SPR, 63, 1)
+  FLD(QWC, 0, 16) FLD(PCE, 26, 2) FLD(ID, 28, 3) FLD(IRQ, 31, 1) FLD(ADDR, 32, 31)                 \
+  FLD(SPR, 63, 1)
+// clang-format on
 GS_REGISTER(DmaTag, EE_DMATAG_FIELDS);
 
 enum DmaTagId : uint32_t

@@ -137,16 +137,18 @@ enum PrimType : uint8_t
 
 // PRIM: primitive kind and attributes (IIP Gouraud, TME texture, FGE fog, ABE blend,
 // AA1 antialiasing, FST UV addressing, CTXT context 2, FIX fragment value control).
+// clang-format off
 #define GS_PRIM_FIELDS(FLD)                                                                        \
-  FLD(PRIM, 0, 3)                                                                                  \
-  FLD(IIP, 3, 1) FLD(TME, 4, 1) FLD(FGE, 5, 1) FLD(ABE, 6, 1) FLD(AA1, 7, 1) FLD(FST, 8, 1)        \
-      FLD(CTXT, 9, 1) FLD(FIX, 10, 1)
+  FLD(PRIM, 0, 3) FLD(IIP, 3, 1) FLD(TME, 4, 1) FLD(FGE, 5, 1) FLD(ABE, 6, 1) FLD(AA1, 7, 1)       \
+  FLD(FST, 8, 1) FLD(CTXT, 9, 1) FLD(FIX, 10, 1)
+// clang-format on
 GS_REGISTER(PrimReg, GS_PRIM_FIELDS);
 // PRMODE: the attribute bits of PRIM, used when PRMODECONT.AC is 0.
+// clang-format off
 #define GS_PRMODE_FIELDS(FLD)                                                                      \
-  FLD(IIP, 3, 1)                                                                                   \
-  FLD(TME, 4, 1) FLD(FGE, 5, 1) FLD(ABE, 6, 1) FLD(AA1, 7, 1) FLD(FST, 8, 1) FLD(CTXT, 9, 1)       \
-      FLD(FIX, 10, 1)
+  FLD(IIP, 3, 1) FLD(TME, 4, 1) FLD(FGE, 5, 1) FLD(ABE, 6, 1) FLD(AA1, 7, 1) FLD(FST, 8, 1)        \
+  FLD(CTXT, 9, 1) FLD(FIX, 10, 1)
+// clang-format on
 GS_REGISTER(PrmodeReg, GS_PRMODE_FIELDS);
 // PRMODECONT: AC 1 takes attributes from PRIM, 0 from PRMODE.
 #define GS_PRMODECONT_FIELDS(FLD) FLD(AC, 0, 1)
@@ -172,24 +174,33 @@ GS_REGISTER(FogReg, GS_FOG_FIELDS);
 // TEX0: texture base (blocks of 256 bytes), width (64 texels), format, log2 sizes, alpha use,
 // function (0 modulate, 1 decal, 2 highlight, 3 highlight2), CLUT base, format, mode, offset
 // and load control.
+// clang-format off
 #define GS_TEX0_FIELDS(FLD)                                                                        \
-  FLD(TBP0, 0, 14)                                                                                 \
-  FLD(TBW, 14, 6) FLD(PSM, 20, 6) FLD(TW, 26, 4) FLD(TH, 30, 4) FLD(TCC, 34, 1) FLD(TFX, 35, 2)    \
-      FLD(CBP, 37, 14) FLD(CPSM, 51, 4) FLD(CSM, 55, 1) FLD(CSA, 56, 5) FLD(CLD, 61, 3)
+  FLD(TBP0, 0, 14) FLD(TBW, 14, 6) FLD(PSM, 20, 6) FLD(TW, 26, 4) FLD(TH, 30, 4) FLD(TCC, 34, 1)   \
+  FLD(TFX, 35, 2) FLD(CBP, 37, 14) FLD(CPSM, 51, 4) FLD(CSM, 55, 1) FLD(CSA, 56, 5)                \
+  FLD(CLD, 61, 3)
+// clang-format on
 GS_REGISTER(Tex0Reg, GS_TEX0_FIELDS);
 // TEX1: LOD method, mipmap levels, filters (MMAG 1 bilinear; MMIN 0 nearest, 1 bilinear).
+// clang-format off
 #define GS_TEX1_FIELDS(FLD)                                                                        \
-  FLD(LCM, 0, 1)                                                                                   \
-  FLD(MXL, 2, 3) FLD(MMAG, 5, 1) FLD(MMIN, 6, 3) FLD(MTBA, 9, 1) FLD(L, 19, 2) FLD(K, 32, 12)
+  FLD(LCM, 0, 1) FLD(MXL, 2, 3) FLD(MMAG, 5, 1) FLD(MMIN, 6, 3) FLD(MTBA, 9, 1) FLD(L, 19, 2)      \
+  FLD(K, 32, 12)
+// clang-format on
 GS_REGISTER(Tex1Reg, GS_TEX1_FIELDS);
 // TEX2: the format and CLUT fields of TEX0 alone.
+// clang-format off
 #define GS_TEX2_FIELDS(FLD)                                                                        \
-  FLD(PSM, 20, 6) FLD(CBP, 37, 14) FLD(CPSM, 51, 4) FLD(CSM, 55, 1) FLD(CSA, 56, 5) FLD(CLD, 61, 3)
+  FLD(PSM, 20, 6) FLD(CBP, 37, 14) FLD(CPSM, 51, 4) FLD(CSM, 55, 1) FLD(CSA, 56, 5)                \
+  FLD(CLD, 61, 3)
+// clang-format on
 GS_REGISTER(Tex2Reg, GS_TEX2_FIELDS);
 // CLAMP: wrap modes (0 repeat, 1 clamp, 2 region clamp, 3 region repeat) and region bounds.
+// clang-format off
 #define GS_CLAMP_FIELDS(FLD)                                                                       \
-  FLD(WMS, 0, 2)                                                                                   \
-  FLD(WMT, 2, 2) FLD(MINU, 4, 10) FLD(MAXU, 14, 10) FLD(MINV, 24, 10) FLD(MAXV, 34, 10)
+  FLD(WMS, 0, 2) FLD(WMT, 2, 2) FLD(MINU, 4, 10) FLD(MAXU, 14, 10) FLD(MINV, 24, 10)               \
+  FLD(MAXV, 34, 10)
+// clang-format on
 GS_REGISTER(ClampReg, GS_CLAMP_FIELDS);
 // XYOFFSET: window origin in primitive coordinates, 12.4 fixed point.
 #define GS_XYOFFSET_FIELDS(FLD) FLD(OFX, 0, 16) FLD(OFY, 32, 16)
@@ -205,19 +216,23 @@ GS_REGISTER(TexaReg, GS_TEXA_FIELDS);
 #define GS_FOGCOL_FIELDS(FLD) FLD(FCR, 0, 8) FLD(FCG, 8, 8) FLD(FCB, 16, 8)
 GS_REGISTER(FogcolReg, GS_FOGCOL_FIELDS);
 // SCISSOR: inclusive drawing rectangle in window pixels.
+// clang-format off
 #define GS_SCISSOR_FIELDS(FLD)                                                                     \
   FLD(SCAX0, 0, 11) FLD(SCAX1, 16, 11) FLD(SCAY0, 32, 11) FLD(SCAY1, 48, 11)
+// clang-format on
 GS_REGISTER(ScissorReg, GS_SCISSOR_FIELDS);
 // ALPHA: blend ((A - B) * C >> 7) + D; A, B, D: 0 source, 1 frame, 2 zero; C: 0 source alpha,
 // 1 frame alpha, 2 FIX.
 #define GS_ALPHA_FIELDS(FLD) FLD(A, 0, 2) FLD(B, 2, 2) FLD(C, 4, 2) FLD(D, 6, 2) FLD(FIX, 32, 8)
 GS_REGISTER(AlphaReg, GS_ALPHA_FIELDS);
 // DIMX: 4x4 dither matrix of signed 3-bit values, DMyx at bit 16y + 4x.
+// clang-format off
 #define GS_DIMX_FIELDS(FLD)                                                                        \
-  FLD(DM00, 0, 3)                                                                                  \
-  FLD(DM01, 4, 3) FLD(DM02, 8, 3) FLD(DM03, 12, 3) FLD(DM10, 16, 3) FLD(DM11, 20, 3)               \
-      FLD(DM12, 24, 3) FLD(DM13, 28, 3) FLD(DM20, 32, 3) FLD(DM21, 36, 3) FLD(DM22, 40, 3)         \
-          FLD(DM23, 44, 3) FLD(DM30, 48, 3) FLD(DM31, 52, 3) FLD(DM32, 56, 3) FLD(DM33, 60, 3)
+  FLD(DM00, 0, 3) FLD(DM01, 4, 3) FLD(DM02, 8, 3) FLD(DM03, 12, 3) FLD(DM10, 16, 3)                \
+  FLD(DM11, 20, 3) FLD(DM12, 24, 3) FLD(DM13, 28, 3) FLD(DM20, 32, 3) FLD(DM21, 36, 3)             \
+  FLD(DM22, 40, 3) FLD(DM23, 44, 3) FLD(DM30, 48, 3) FLD(DM31, 52, 3) FLD(DM32, 56, 3)             \
+  FLD(DM33, 60, 3)
+// clang-format on
 GS_REGISTER(DimxReg, GS_DIMX_FIELDS);
 #define GS_DTHE_FIELDS(FLD) FLD(DTHE, 0, 1)
 GS_REGISTER(DtheReg, GS_DTHE_FIELDS);
@@ -227,10 +242,11 @@ GS_REGISTER(ColclampReg, GS_COLCLAMP_FIELDS);
 // TEST: alpha test (ATST 0 never .. 7 not equal, AFAIL 0 keep, 1 frame only, 2 depth only,
 // 3 RGB only), destination alpha test, depth test (ZTST 0 never, 1 always, 2 GEQUAL,
 // 3 GREATER).
+// clang-format off
 #define GS_TEST_FIELDS(FLD)                                                                        \
-  FLD(ATE, 0, 1)                                                                                   \
-  FLD(ATST, 1, 3) FLD(AREF, 4, 8) FLD(AFAIL, 12, 2) FLD(DATE, 14, 1) FLD(DATM, 15, 1)              \
-      FLD(ZTE, 16, 1) FLD(ZTST, 17, 2)
+  FLD(ATE, 0, 1) FLD(ATST, 1, 3) FLD(AREF, 4, 8) FLD(AFAIL, 12, 2) FLD(DATE, 14, 1)                \
+  FLD(DATM, 15, 1) FLD(ZTE, 16, 1) FLD(ZTST, 17, 2)
+// clang-format on
 GS_REGISTER(TestReg, GS_TEST_FIELDS);
 // PABE: blend only pixels whose source alpha has bit 7 set.
 #define GS_PABE_FIELDS(FLD) FLD(PABE, 0, 1)
@@ -245,12 +261,17 @@ GS_REGISTER(FrameReg, GS_FRAME_FIELDS);
 #define GS_ZBUF_FIELDS(FLD) FLD(ZBP, 0, 9) FLD(PSM, 24, 4) FLD(ZMSK, 32, 1)
 GS_REGISTER(ZbufReg, GS_ZBUF_FIELDS);
 // BITBLTBUF: transfer source and destination base (blocks), width (64 pixels), format.
+// clang-format off
 #define GS_BITBLTBUF_FIELDS(FLD)                                                                   \
-  FLD(SBP, 0, 14) FLD(SBW, 16, 6) FLD(SPSM, 24, 6) FLD(DBP, 32, 14) FLD(DBW, 48, 6) FLD(DPSM, 56, 6)
+  FLD(SBP, 0, 14) FLD(SBW, 16, 6) FLD(SPSM, 24, 6) FLD(DBP, 32, 14) FLD(DBW, 48, 6)                \
+  FLD(DPSM, 56, 6)
+// clang-format on
 GS_REGISTER(BitbltbufReg, GS_BITBLTBUF_FIELDS);
 // TRXPOS: transfer source and destination corners and local-to-local direction.
+// clang-format off
 #define GS_TRXPOS_FIELDS(FLD)                                                                      \
   FLD(SSAX, 0, 11) FLD(SSAY, 16, 11) FLD(DSAX, 32, 11) FLD(DSAY, 48, 11) FLD(DIR, 59, 2)
+// clang-format on
 GS_REGISTER(TrxposReg, GS_TRXPOS_FIELDS);
 // TRXREG: transfer width and height in pixels.
 #define GS_TRXREG_FIELDS(FLD) FLD(RRW, 0, 12) FLD(RRH, 32, 12)
@@ -292,35 +313,45 @@ enum GsPrivReg : uint32_t
 
 // PMODE: read circuits on (EN1, EN2), blend factor from ALP (MMOD 1) or circuit 1's alpha,
 // circuit 2 or the background below circuit 1 (SLBG).
+// clang-format off
 #define GS_PMODE_FIELDS(FLD)                                                                       \
-  FLD(EN1, 0, 1)                                                                                   \
-  FLD(EN2, 1, 1) FLD(CRTMD, 2, 3) FLD(MMOD, 5, 1) FLD(AMOD, 6, 1) FLD(SLBG, 7, 1) FLD(ALP, 8, 8)
+  FLD(EN1, 0, 1) FLD(EN2, 1, 1) FLD(CRTMD, 2, 3) FLD(MMOD, 5, 1) FLD(AMOD, 6, 1) FLD(SLBG, 7, 1)   \
+  FLD(ALP, 8, 8)
+// clang-format on
 GS_REGISTER(PmodeReg, GS_PMODE_FIELDS);
 // SMODE2: interlaced (INT), frame mode (FFMD 1: every line each field), power saving.
 #define GS_SMODE2_FIELDS(FLD) FLD(INT, 0, 1) FLD(FFMD, 1, 1) FLD(DPMS, 2, 2)
 GS_REGISTER(Smode2Reg, GS_SMODE2_FIELDS);
 // DISPFB: displayed buffer base (pages), width (64 pixels), format, corner in the buffer.
+// clang-format off
 #define GS_DISPFB_FIELDS(FLD)                                                                      \
   FLD(FBP, 0, 9) FLD(FBW, 9, 6) FLD(PSM, 15, 5) FLD(DBX, 32, 11) FLD(DBY, 43, 11)
+// clang-format on
 GS_REGISTER(DispfbReg, GS_DISPFB_FIELDS);
 // DISPLAY: position on the screen (DX in video clocks, DY in lines), magnification minus one,
 // width in video clocks minus one, height in lines minus one.
+// clang-format off
 #define GS_DISPLAY_FIELDS(FLD)                                                                     \
-  FLD(DX, 0, 12) FLD(DY, 12, 11) FLD(MAGH, 23, 4) FLD(MAGV, 27, 2) FLD(DW, 32, 12) FLD(DH, 44, 11)
+  FLD(DX, 0, 12) FLD(DY, 12, 11) FLD(MAGH, 23, 4) FLD(MAGV, 27, 2) FLD(DW, 32, 12)                 \
+  FLD(DH, 44, 11)
+// clang-format on
 GS_REGISTER(DisplayReg, GS_DISPLAY_FIELDS);
 #define GS_BGCOLOR_FIELDS(FLD) FLD(R, 0, 8) FLD(G, 8, 8) FLD(B, 16, 8)
 GS_REGISTER(BgcolorReg, GS_BGCOLOR_FIELDS);
 #define GS_EXTWRITE_FIELDS(FLD) FLD(WRITE, 0, 1)
 GS_REGISTER(ExtwriteReg, GS_EXTWRITE_FIELDS);
 // CSR: event flags (write 1 to clear), FLUSH, RESET, field status, FIFO state, revision, id.
+// clang-format off
 #define GS_CSR_FIELDS(FLD)                                                                         \
-  FLD(SIGNAL, 0, 1)                                                                                \
-  FLD(FINISH, 1, 1) FLD(HSINT, 2, 1) FLD(VSINT, 3, 1) FLD(EDWINT, 4, 1) FLD(FLUSH, 8, 1)           \
-      FLD(RESET, 9, 1) FLD(NFIELD, 12, 1) FLD(FIELD, 13, 1) FLD(FIFO, 14, 2) FLD(REV, 16, 8)       \
-          FLD(ID, 24, 8)
+  FLD(SIGNAL, 0, 1) FLD(FINISH, 1, 1) FLD(HSINT, 2, 1) FLD(VSINT, 3, 1) FLD(EDWINT, 4, 1)          \
+  FLD(FLUSH, 8, 1) FLD(RESET, 9, 1) FLD(NFIELD, 12, 1) FLD(FIELD, 13, 1) FLD(FIFO, 14, 2)          \
+  FLD(REV, 16, 8) FLD(ID, 24, 8)
+// clang-format on
 GS_REGISTER(CsrReg, GS_CSR_FIELDS);
+// clang-format off
 #define GS_IMR_FIELDS(FLD)                                                                         \
   FLD(SIGMSK, 8, 1) FLD(FINISHMSK, 9, 1) FLD(HSMSK, 10, 1) FLD(VSMSK, 11, 1) FLD(EDWMSK, 12, 1)
+// clang-format on
 GS_REGISTER(ImrReg, GS_IMR_FIELDS);
 #define GS_BUSDIR_FIELDS(FLD) FLD(DIR, 0, 1)
 GS_REGISTER(BusdirReg, GS_BUSDIR_FIELDS);
@@ -359,9 +390,11 @@ enum GifReg : uint8_t
 
 // The low 64 bits of a GIF tag: loop count, end of packet, PRIM preset, mode, register count
 // (0 means 16). The high 64 bits are 16 four-bit register descriptors.
+// clang-format off
 #define GS_GIFTAG_FIELDS(FLD)                                                                      \
-  FLD(NLOOP, 0, 15)                                                                                \
-  FLD(EOP, 15, 1) FLD(PRE, 46, 1) FLD(PRIM, 47, 11) FLD(FLG, 58, 2) FLD(NREG, 60, 4)
+  FLD(NLOOP, 0, 15) FLD(EOP, 15, 1) FLD(PRE, 46, 1) FLD(PRIM, 47, 11) FLD(FLG, 58, 2)              \
+  FLD(NREG, 60, 4)
+// clang-format on
 GS_REGISTER(GifTagLo, GS_GIFTAG_FIELDS);
 
 struct alignas(16) GifTag
