@@ -1,15 +1,13 @@
 // menu_standin.cpp -- the front-end menus' stand-in of the state manager's tests.
 #include "tests/boat/game/menu_standin.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 #include "boat/engine/flow.h"
 #include "boat/game/controls.h"
 #include "boat/game/llstream.h"
 #include "port/ps2LinearLoad.h"
 #include "tests/support/boat/standins_screens.h"
 #include "boat/game/statemgr.h"
+#include "tests/support/call_log.h"
 
 int32_t menu_TwoPlayer;
 
@@ -31,15 +29,7 @@ struct Menus
 };
 Menus s_menu;
 
-__attribute__((format(printf, 1, 2))) void Record(const char* format, ...)
-{
-  char line[96];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof(line), format, args);
-  va_end(args);
-  standin_screens::Log().emplace_back(line);
-}
+const test_support::CallLog Record{&standin_screens::Log()};
 
 bool InputLocked()
 {

@@ -2,8 +2,6 @@
 // sounds' tests.
 #include "tests/boat/game/racesound_fixture.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -15,6 +13,7 @@
 #include "boat/sim/game.h"
 #include "console/ee/heap.h"
 #include "port/sound_rpc_ee.h"
+#include "tests/support/call_log.h"
 
 // What the state manager defines: the mode word (a race) and the start button's handler the
 // controls call. The race state (two-player rule, laps) is the game's (boat_game_racestate).
@@ -32,16 +31,7 @@ std::vector<std::string> s_log;
 std::map<int, int> s_voiceBusy;
 std::map<int, float> s_voicePlace;
 
-void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Log(const char* format, ...)
-{
-  char line[128];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof(line), format, args);
-  va_end(args);
-  s_log.emplace_back(line);
-}
+const test_support::CallLog Log{&s_log};
 
 const std::set<int> kLooping = {44,  46,  160, 161, 162, 165, 166, 181, 182, 185,
                                 187, 196, 197, 200, 213, 258, 262, 263, 264, 265,

@@ -2,8 +2,6 @@
 // seed's and race start's steps, and the stand-ins of what has no module of its own yet.
 #include "tests/boat/support/game_standin.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -28,6 +26,7 @@
 #include "boat/sim/racer.h"
 #include "boat/sim/startup.h"
 #include "port/ps2pad.h"
+#include "tests/support/call_log.h"
 
 // Weak where the HUD (boat_game_hud) defines the same: a test linking it takes the HUD's.
 [[gnu::weak]] int32_t hudRacePhase = 0;
@@ -39,15 +38,7 @@ boat_game::SeedDifficulty s_difficulty;
 std::vector<std::string> s_log;
 uint8_t s_winBlock[728]; // the operator data's win histories: kept across resets, as on a machine
 
-__attribute__((format(printf, 1, 2))) void Record(const char* format, ...)
-{
-  char line[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof(line), format, args);
-  va_end(args);
-  s_log.emplace_back(line);
-}
+const test_support::CallLog Record{&s_log};
 } // namespace
 
 namespace boat_game

@@ -2,24 +2,14 @@
 // the glare, the screen fade and the radar, for the HUD's tests; each records its call.
 #include "tests/support/boat/hud_standins.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 #include "boat/game/hud.h"
+#include "tests/support/call_log.h"
 
 #define WEAK __attribute__((weak))
 
 namespace
 {
-__attribute__((format(printf, 1, 2))) void Record(const char* format, ...)
-{
-  char line[160];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof(line), format, args);
-  va_end(args);
-  hud_standin::Log().emplace_back(line);
-}
+const test_support::CallLog Record{&hud_standin::Log()};
 } // namespace
 
 std::vector<std::string>& hud_standin::Log()

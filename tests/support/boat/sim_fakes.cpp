@@ -10,6 +10,7 @@
 #include "boat/engine/sector.h"
 #include "boat/engine/worldcoll.h"
 #include "boat/engine/worldob.h"
+#include "tests/support/call_log.h"
 
 // Weak where the game flow's own modules define them.
 [[gnu::weak]] int32_t statemgr_GameState;
@@ -53,14 +54,12 @@ void Log(const char* fmt, ...)
 {
   if (s_quiet)
     return;
-  char line[256];
   va_list args;
   va_start(args, fmt);
-  std::vsnprintf(line, sizeof(line), fmt, args);
+  test_support::CallLog(&s_log).Write(fmt, args);
   va_end(args);
-  s_log.emplace_back(line);
   if (s_echo)
-    std::printf("  %s\n", line);
+    std::printf("  %s\n", s_log.back().c_str());
 }
 
 int Number(const WorldOb* ob)

@@ -2,14 +2,13 @@
 // nothing played.
 #include "tests/support/boat/standins_audio.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <map>
+
+#include "tests/support/call_log.h"
 
 namespace
 {
 std::vector<std::string> s_ownLog;
-std::vector<std::string>* s_log = &s_ownLog;
 int s_callResult = 1;
 std::map<int, int> s_bankResults;
 // Speakers: the handles given out so far and how many more may be had; the one game sound
@@ -18,22 +17,14 @@ uint32_t s_speakersGiven = 0;
 int s_speakersFree = 1000;
 int s_playingId = -1;
 
-__attribute__((format(printf, 1, 2))) void Record(const char* format, ...)
-{
-  char line[128];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof(line), format, args);
-  va_end(args);
-  s_log->emplace_back(line);
-}
+test_support::CallLog Record{&s_ownLog};
 } // namespace
 
 namespace standin_audio
 {
 void Reset()
 {
-  s_log->clear();
+  Record.Lines().clear();
   s_callResult = 1;
   s_bankResults.clear();
   s_speakersGiven = 0;
@@ -43,12 +34,12 @@ void Reset()
 
 std::vector<std::string>& Log()
 {
-  return *s_log;
+  return Record.Lines();
 }
 
 void SetLog(std::vector<std::string>* log)
 {
-  s_log = log ? log : &s_ownLog;
+  Record.SetLines(log ? log : &s_ownLog);
 }
 
 void SetFreeSpeakers(int count)

@@ -1,8 +1,6 @@
 // standins_race.cpp -- STAND-INS of the game seed, the race and the results stage.
 #include "tests/support/boat/standins_race.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "boat/engine/timer.h"
@@ -16,6 +14,7 @@
 #include "boat/game/audio.h"
 #include "tests/support/boat/standins_screens.h"
 #include "boat/game/statemgr.h"
+#include "tests/support/call_log.h"
 
 namespace
 {
@@ -30,15 +29,7 @@ int s_racing = 0;
 int s_seedPhase = 0;
 int s_hiscorePhase = 0;
 
-__attribute__((format(printf, 1, 2))) void Record(const char* format, ...)
-{
-  char line[96];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof(line), format, args);
-  va_end(args);
-  s_log.emplace_back(line);
-}
+const test_support::CallLog Record{&s_log};
 } // namespace
 
 namespace standin_race

@@ -3,11 +3,9 @@
 // tests link their stand-in (tests/boat/game/menu_standin.cpp).
 #include "tests/support/boat/standins_screens.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 #include "boat/engine/flow.h"
 #include "boat/game/statemgr.h"
+#include "tests/support/call_log.h"
 
 namespace
 {
@@ -18,15 +16,7 @@ uint16_t s_stageTicks = 600;
 uint32_t s_stageType = 0;
 int s_stage = 0;
 
-__attribute__((format(printf, 1, 2))) void Record(const char* format, ...)
-{
-  char line[96];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof(line), format, args);
-  va_end(args);
-  s_log.emplace_back(line);
-}
+const test_support::CallLog Record{&s_log};
 } // namespace
 
 namespace standin_screens
