@@ -82,17 +82,22 @@ function(console_disc_iso)
   set_property(GLOBAL PROPERTY CONSOLE_DISC_${D_DISC}_ISO ON)
 endfunction()
 
+# Puts a build-made data image on the disc a caller names (`caller` for its messages).
+function(_console_data_image caller disc discpath image target)
+  if(NOT disc)
+    message(FATAL_ERROR "${caller}: DISC is required")
+  endif()
+  console_disc_file(DISC ${disc} DISCPATH ${discpath} SOURCE ${image} DEPENDS ${target})
+endfunction()
+
 set(CONSOLE_LOADER_DATA_DIR ${CMAKE_BINARY_DIR}/loaderdata)
 set(CONSOLE_LOADER_DATA_IMAGE ${CONSOLE_LOADER_DATA_DIR}/LOADER.IMG)
 set(CONSOLE_LOADER_DEFAULTFONT ${CONSOLE_LOADER_DATA_DIR}/defaultfont.tps)
 
 function(console_loader_data)
   cmake_parse_arguments(PARSE_ARGV 0 L "" "DISC" "")
-  if(NOT L_DISC)
-    message(FATAL_ERROR "console_loader_data: DISC is required")
-  endif()
-  console_disc_file(DISC ${L_DISC} DISCPATH LOADER.IMG SOURCE ${CONSOLE_LOADER_DATA_IMAGE}
-    DEPENDS loader_data)
+  _console_data_image(console_loader_data "${L_DISC}" LOADER.IMG ${CONSOLE_LOADER_DATA_IMAGE}
+    loader_data)
 endfunction()
 
 set(CONSOLE_BOAT_DATA_DIR ${CMAKE_BINARY_DIR}/boatdata)
@@ -100,11 +105,7 @@ set(CONSOLE_BOAT_DATA_IMAGE ${CONSOLE_BOAT_DATA_DIR}/ZELVO.IMG)
 
 function(console_boat_data)
   cmake_parse_arguments(PARSE_ARGV 0 B "" "DISC" "")
-  if(NOT B_DISC)
-    message(FATAL_ERROR "console_boat_data: DISC is required")
-  endif()
-  console_disc_file(DISC ${B_DISC} DISCPATH ZELVO.IMG SOURCE ${CONSOLE_BOAT_DATA_IMAGE}
-    DEPENDS boat_data)
+  _console_data_image(console_boat_data "${B_DISC}" ZELVO.IMG ${CONSOLE_BOAT_DATA_IMAGE} boat_data)
 endfunction()
 
 set(CONSOLE_ZELVO_DATA_DIR ${CMAKE_BINARY_DIR}/zelvodata)
@@ -112,11 +113,8 @@ set(CONSOLE_ZELVO_DATA_IMAGE ${CONSOLE_ZELVO_DATA_DIR}/ZELVO.IMG)
 
 function(console_zelvo_data)
   cmake_parse_arguments(PARSE_ARGV 0 Z "" "DISC" "")
-  if(NOT Z_DISC)
-    message(FATAL_ERROR "console_zelvo_data: DISC is required")
-  endif()
-  console_disc_file(DISC ${Z_DISC} DISCPATH ZELVO.IMG SOURCE ${CONSOLE_ZELVO_DATA_IMAGE}
-    DEPENDS zelvo_data)
+  _console_data_image(console_zelvo_data "${Z_DISC}" ZELVO.IMG ${CONSOLE_ZELVO_DATA_IMAGE}
+    zelvo_data)
 endfunction()
 
 set(CONSOLE_KESH_DATA_DIR ${CMAKE_BINARY_DIR}/keshdata)
@@ -124,11 +122,7 @@ set(CONSOLE_KESH_DATA_IMAGE ${CONSOLE_KESH_DATA_DIR}/KESH.IMG)
 
 function(console_kesh_data)
   cmake_parse_arguments(PARSE_ARGV 0 K "" "DISC" "")
-  if(NOT K_DISC)
-    message(FATAL_ERROR "console_kesh_data: DISC is required")
-  endif()
-  console_disc_file(DISC ${K_DISC} DISCPATH KESH.IMG SOURCE ${CONSOLE_KESH_DATA_IMAGE}
-    DEPENDS kesh_data)
+  _console_data_image(console_kesh_data "${K_DISC}" KESH.IMG ${CONSOLE_KESH_DATA_IMAGE} kesh_data)
 endfunction()
 
 set(CONSOLE_TRUCK_DATA_DIR ${CMAKE_BINARY_DIR}/truckdata)
@@ -136,11 +130,8 @@ set(CONSOLE_TRUCK_DATA_ARCHIVE ${CONSOLE_TRUCK_DATA_DIR}/KELVRIN.GDF)
 
 function(console_truck_data)
   cmake_parse_arguments(PARSE_ARGV 0 T "" "DISC" "")
-  if(NOT T_DISC)
-    message(FATAL_ERROR "console_truck_data: DISC is required")
-  endif()
-  console_disc_file(DISC ${T_DISC} DISCPATH VXGDF/KELVRIN.GDF SOURCE ${CONSOLE_TRUCK_DATA_ARCHIVE}
-    DEPENDS truck_data)
+  _console_data_image(console_truck_data "${T_DISC}" VXGDF/KELVRIN.GDF
+    ${CONSOLE_TRUCK_DATA_ARCHIVE} truck_data)
 endfunction()
 
 # Runs once the whole project is read, when every area has added its files.
