@@ -33,6 +33,7 @@ const std::vector<std::pair<std::string, std::string>> PENDING = {
 // RAM files runs the image's records on a board of its own.
 const std::vector<std::pair<std::string, std::string>> SEAMS = {
     {"cabinet/", "board/bus/cab_io.h"},
+    {"cabinet/", "board/glide/"}, // the graphics library the image links, built for both
     {"tools/mkcabbram/", "board/"},
 };
 
