@@ -1,6 +1,7 @@
 // screensize.cpp -- the screen-size level and its black bands.
 #include "car/portglue/screensize.h"
 
+#include "port/port_program.h"
 #include "port/sprite.h"
 #if PORT_PROGRAM == PORT_PROGRAM_KLVRN_VX
 #include "port/d2d_main.h"
