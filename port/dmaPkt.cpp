@@ -98,9 +98,12 @@ uint8_t* g_gsPktPtr = nullptr;
 
 void dmaPktInit()
 {
+  // The buffers live as long as the program: a second set-up reuses them rather than taking
+  // another pair from the heap.
   for (uint8_t*& buffer : s_buffers)
   {
-    buffer = static_cast<uint8_t*>(ee::HeapAllocAligned(64, DMA_PKT_BUFFER_SIZE));
+    if (!buffer)
+      buffer = static_cast<uint8_t*>(ee::HeapAllocAligned(64, DMA_PKT_BUFFER_SIZE));
     if (!buffer)
     {
       std::printf("dmaPkt: no memory for a packet buffer of %u bytes\n", DMA_PKT_BUFFER_SIZE);
