@@ -10,10 +10,12 @@
 //
 // Helpers cost CPU for every job (a wake-up and a sleep each, and caches filled twice), which
 // pays only when one thread could not keep up: an adaptive pool adds up the pixels and
-// triangles the GS drew over each window of two fields, and goes wide when a field's share is
-// more than one thread draws in most of a field (a million pixels, some 12-16 ms) and back to
-// the caller alone under 600,000. A race at 30 frames a second drawing 800,000 pixels a frame
-// stays on one thread.
+// triangles the GS drew over each window of eight fields, and goes wide when a field's share is
+// near what one thread draws in a whole field (about two million of the boat race's filtered,
+// blended pixels) and back to the caller alone under 1,200,000. The window spans several
+// frames of a 30-frame program, so one heavy frame does not wake the workers: the boat race
+// draws 0.8-3 million a frame (up to 1.4 million a field over a window) and stays on one thread,
+// which is cheaper than the pool at every load.
 #include "console/hw/gs_pool.h"
 
 #include "console/base/scheduler.h"

@@ -42,8 +42,8 @@ public:
   // the machine (on a busy one every job takes longer). It starts on the caller alone.
   void EndField(uint64_t work);
   static constexpr uint64_t TRIANGLE_WORK = 16;
-  static constexpr uint64_t WIDE_WORK = 1000000, NARROW_WORK = 600000;
-  static constexpr unsigned WINDOW_FIELDS = 2;
+  static constexpr uint64_t WIDE_WORK = 1800000, NARROW_WORK = 1200000;
+  static constexpr unsigned WINDOW_FIELDS = 8;
 
 private:
   void Worker(unsigned band);

@@ -69,14 +69,14 @@ TEST(GsRowPool, AdaptivePoolGoesWideOnlyWhileFieldsDrawMoreThanOneThreadKeepsUpW
   gs::RowPool pool(4, true);
   const bool beside = console::sched::HostCpus() >= 2;
   EXPECT_FALSE(pool.RunsBeside()) << "before any field";
-  // Windows of fields at the boat race's work (400,000 a field), then heavy ones, then between the
+  // Windows of fields at the boat race's heaviest work (1,400,000 a field), then heavy ones, then between the
   // marks (kept as they were), then light: the pool settles on the caller alone, goes wide (where
   // another processor exists), stays, and comes back; every row is covered once throughout.
   struct Phase
   {
     uint64_t work;
     bool want_beside;
-  } const phases[] = {{400000, false},
+  } const phases[] = {{1400000, false},
                       {gs::RowPool::WIDE_WORK + 1, beside},
                       {(gs::RowPool::WIDE_WORK + gs::RowPool::NARROW_WORK) / 2, beside},
                       {gs::RowPool::NARROW_WORK - 1, false},
