@@ -12,6 +12,7 @@
 #include "console/base/log.h"
 #include "console/base/settings.h"
 #include "console/hw/gs_pool.h"
+#include "console/hw/gs_row16.h"
 #include "console/hw/gs_transfer.h"
 
 #ifdef __SSE2__
@@ -1667,44 +1668,18 @@ void MixSpan(const uint32_t* top, const uint32_t* below, uint32_t bg, bool fixed
 // Four 16-bit pixels (one per 32-bit lane) as RGBA, as ToRgba gives them.
 inline __m128i Rgba16(__m128i x)
 {
-  return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(x, _mm_set1_epi32(0x1F)), 3),
-                                   _mm_slli_epi32(_mm_and_si128(x, _mm_set1_epi32(0x3E0)), 6)),
-                      _mm_or_si128(_mm_slli_epi32(_mm_and_si128(x, _mm_set1_epi32(0x7C00)), 9),
-                                   _mm_slli_epi32(_mm_and_si128(x, _mm_set1_epi32(0x8000)), 16)));
-}
-
-// One row of a 16-bit block (16 pixels from a multiple of 16), from the halfword of its first
-// pixel: pixels x and x + 8 share a word, and the words of pixels 0-1, 2-3, 4-5 and 6-7 are
-// pairs four words apart.
-// The row's two registers as loaded: [p0 p8 p1 p9 p2 p10 p3 p11] and [p4 p12 p5 p13 p6 p14 p7 p15].
-inline void Row16Load(const uint16_t* h, __m128i& a, __m128i& b)
-{
-  a = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(h)),
-                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(h + 8)));
-  b = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(h + 16)),
-                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(h + 24)));
+  return _mm_or_si128(Rgb16(x), _mm_slli_epi32(_mm_and_si128(x, _mm_set1_epi32(0x8000)), 16));
 }
 
 // The 16 pixels of Row16Load's registers as RGBA.
 inline void Row16Rgba(__m128i a, __m128i b, uint32_t* out)
 {
-  // To [p0 p1 p2 p3 p8 p9 p10 p11] and [p4 p5 p6 p7 p12 p13 p14 p15].
-  a = _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xD8), 0xD8), 0xD8);
-  b = _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(b, 0xD8), 0xD8), 0xD8);
-  const __m128i left = _mm_unpacklo_epi64(a, b), right = _mm_unpackhi_epi64(a, b);
-  const __m128i zero = _mm_setzero_si128();
-  auto* o = reinterpret_cast<__m128i*>(out);
-  _mm_storeu_si128(o, Rgba16(_mm_unpacklo_epi16(left, zero)));
-  _mm_storeu_si128(o + 1, Rgba16(_mm_unpackhi_epi16(left, zero)));
-  _mm_storeu_si128(o + 2, Rgba16(_mm_unpacklo_epi16(right, zero)));
-  _mm_storeu_si128(o + 3, Rgba16(_mm_unpackhi_epi16(right, zero)));
+  Row16Put(a, b, out, Rgba16);
 }
 
 inline void Row16Group(const uint16_t* h, uint32_t* out)
 {
-  __m128i a, b;
-  Row16Load(h, a, b);
-  Row16Rgba(a, b, out);
+  Row16Expand(h, out, Rgba16);
 }
 #endif
 

@@ -14,6 +14,7 @@
 #include "console/base/log.h"
 #include "console/hw/gs.h"
 #include "console/hw/gs_pool.h"
+#include "console/hw/gs_row16.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -106,6 +107,29 @@ inline uint32_t Expand16(uint32_t raw, const Setup& s)
     a = (s.aem && (raw & 0x7FFF) == 0) ? 0 : s.ta0;
   return r | (g << 8) | (b << 16) | (a << 24);
 }
+
+#ifdef __SSE2__
+// Expand16 for four texels (one per 32-bit lane).
+struct Expand16Lanes
+{
+  explicit Expand16Lanes(const Setup& s)
+      : ta0(_mm_set1_epi32(static_cast<int>(s.ta0 << 24))),
+        ta1(_mm_set1_epi32(static_cast<int>(s.ta1 << 24))), aem(_mm_set1_epi32(s.aem ? -1 : 0))
+  {
+  }
+  __m128i operator()(__m128i raw) const
+  {
+    const __m128i top = _mm_set1_epi32(0x8000);
+    const __m128i high = _mm_cmpeq_epi32(_mm_and_si128(raw, top), top);
+    const __m128i clear = _mm_and_si128(
+        _mm_cmpeq_epi32(_mm_and_si128(raw, _mm_set1_epi32(0x7FFF)), _mm_setzero_si128()), aem);
+    const __m128i a = _mm_or_si128(_mm_and_si128(high, ta1),
+                                   _mm_andnot_si128(high, _mm_andnot_si128(clear, ta0)));
+    return _mm_or_si128(Rgb16(raw), a);
+  }
+  __m128i ta0, ta1, aem;
+};
+#endif
 
 // One texel as RGBA (alpha already the texture's, before TCC).
 inline uint32_t Texel(const Setup& s, uint32_t x, uint32_t y)
@@ -1391,6 +1415,23 @@ FUZZ_NO_HOOKS static void FastTexturedRows(const Setup& s, const Vertex& c, int 
                 for (; j < end; j++, k++)
                   out[j] = palette[bytes[(page + row.table[k]) & 0x3FFFFF]];
             }
+          }
+          else if constexpr (SIXTEEN)
+          {
+            // Whole block rows sixteen texels at a time (a classic board's picture is such a
+            // texture, read every field).
+            int64_t j = inside0;
+            for (; j < inside1 && ((first + j) & 15); j++)
+              out[j] = fetch(row, static_cast<uint32_t>(first + j));
+            const Expand16Lanes expand(s);
+            for (; j + 16 <= inside1; j += 16)
+            {
+              const uint32_t tx = static_cast<uint32_t>(first + j);
+              Row16Expand(halves + ((row.base + (tx >> 6) * 4096 + row.table[tx & 63]) & 0x1FFFFF),
+                          out + j, expand);
+            }
+            for (; j < inside1; j++)
+              out[j] = fetch(row, static_cast<uint32_t>(first + j));
           }
           else
             for (int64_t j = inside0; j < inside1; j++)

@@ -241,6 +241,19 @@ TEST(GsSpritePaths, FastSpritesMatchThePixelPipeline)
     EXPECT_GT(changed, 1000u) << c.name;
   }
 }
+
+TEST(GsSpritePaths, SixteenBitTexelsTakeTheirAlphaAsThePixelPipelineDoes)
+{
+  // Memory of few bits: an eighth of the halfwords are black (TEXA's AEM clears their alpha),
+  // half of those with the top bit set (TA1 instead), so every alpha rule meets whole rows.
+  std::vector<uint8_t> image(gs::LOCAL_MEMORY_SIZE);
+  std::mt19937 rng(77);
+  for (auto& b : image)
+    b = static_cast<uint8_t>(rng() & 0x81);
+  for (const Case& c : CASES)
+    if (c.psm == gs::PSMCT16 || c.psm == gs::PSMCT16S)
+      ExpectSameFrames(c.name, Draw(c, image, true), Draw(c, image, false));
+}
 } // namespace
 
 namespace
