@@ -30,7 +30,10 @@ constexpr int kNameCount = static_cast<int>(sizeof(kNameIds) / sizeof(kNameIds[0
 // The music's chord over its bass: the octave, its major third and its fifth (whole multiples
 // of the bass's half hertz: 2, 2.5, 3 times the note).
 constexpr double kChord[3] = {2.0, 2.5, 3.0};
-constexpr double kChordAmplitude = 5000;
+constexpr double kChordAmplitude = 3000;
+// The bass's second to fourth harmonics (of the note's level), and the drums' levels.
+constexpr double kBassHarmonics[3] = {0.45, 0.3, 0.2};
+constexpr double kKickAmplitude = 6000, kHatAmplitude = 2500;
 // Music blocks per side of a stream record.
 constexpr uint32_t kMusicBlock = 2048;
 
@@ -55,20 +58,92 @@ double WholePeriods(double hz, uint32_t frames, uint32_t rate)
   return std::round(hz * frames / rate) * rate / frames;
 }
 
+// A deterministic noise source: white noise from a hash of the sound and the sample.
+double Noise(uint32_t seed, uint32_t i)
+{
+  uint32_t x = seed * 0x9E3779B9u ^ (i + 0x7F4A7C15u) * 0x85EBCA6Bu;
+  x ^= x >> 16;
+  x *= 0x7FEB352Du;
+  x ^= x >> 15;
+  x *= 0x846CA68Bu;
+  x ^= x >> 16;
+  return static_cast<double>(x) / 2147483648.0 - 1.0;
+}
+
+// Noise with its lows taken away: the difference of neighbouring samples.
+double Hiss(uint32_t seed, uint32_t i)
+{
+  return 0.5 * (Noise(seed, i) - Noise(seed, i - 1));
+}
+
+// A boat's engine note: the note's own pitch with a buzz of its harmonics and a rumble of
+// low noise, both throbbing four times a loop; whole periods, so the loop has no seam.
+std::vector<double> EngineNote(double hz, uint32_t seed)
+{
+  std::vector<double> out(kToneFrames);
+  double rumble = 0;
+  for (uint32_t i = 0; i < kToneFrames; ++i)
+  {
+    const double t = static_cast<double>(i) / kToneRate;
+    const double throb = 0.7 + 0.3 * std::sin(2 * kPi * 4.0 * i / kToneFrames);
+    double buzz = 0;
+    for (int k = 2; k <= 8 && k * hz < 9000; ++k)
+      buzz += 0.38 / std::pow(k - 1, 0.7) * std::sin(2 * kPi * k * hz * t + 0.7 * k);
+    rumble += 0.2 * (Noise(seed, i) - rumble);
+    out[i] = std::sin(2 * kPi * hz * t) + throb * (buzz + 0.9 * rumble);
+  }
+  return out;
+}
+
+// A one-shot of the water and the course's objects: a burst of hissing, splashing noise that
+// dies away over `decay` seconds, over the sound's own pitch with a few of its harmonics (the
+// pitch keeps each sound apart in a recording).
+std::vector<double> Burst(double hz, uint32_t seed, double decay)
+{
+  std::vector<double> out(kToneFrames);
+  double low = 0, band = 0;
+  for (uint32_t i = 0; i < kToneFrames; ++i)
+  {
+    const double t = static_cast<double>(i) / kToneRate;
+    double body = std::sin(2 * kPi * hz * t);
+    for (int k = 2; k <= 4 && k * hz < 9000; ++k)
+      body += 0.3 / (k - 1) * std::exp(-t / decay) * std::sin(2 * kPi * k * hz * t + k);
+    // Noise through a band of a few kilohertz: the low pass's output less its slower shadow.
+    low += 0.45 * (Noise(seed, i) - low);
+    band += 0.08 * (low - band);
+    const double envelope = std::min(1.0, t / 0.008) * std::exp(-t / decay);
+    out[i] = body + 1.6 * envelope * (low - band);
+  }
+  return out;
+}
+
 mksndbank::Pcm Tone(int bank, int sound)
 {
   mksndbank::Pcm p;
   p.rate = kToneRate;
   p.channels = 1;
   const double hz = ToneHz(bank, sound);
-  const bool loops = bank >= kFirstBoatBank && bank <= kLastBoatBank && sound < kEngineSounds;
+  const bool boat = bank >= kFirstBoatBank && bank <= kLastBoatBank;
+  const bool loops = boat && sound < kEngineSounds;
+  const auto seed = static_cast<uint32_t>(bank * 131 + sound);
+  std::vector<double> wave;
+  if (loops)
+    wave = EngineNote(hz, seed);
+  else if (bank == kFrontEndBank || bank == kPauseBank)
+  {
+    // The front end's and the pause overlay's chimes: the pitch alone.
+    for (uint32_t i = 0; i < kToneFrames; ++i)
+      wave.push_back(std::sin(2 * kPi * hz * i / kToneRate));
+  }
+  else
+    wave = Burst(hz, seed, 0.04 + 0.02 * (sound % 6));
   for (uint32_t i = 0; i < kToneFrames; ++i)
   {
     // A one-shot fades in and out over 5 ms so that its ends do not click; a loop is whole.
     const uint32_t edge = std::min(i, kToneFrames - 1 - i);
     const double ramp = loops ? 1.0 : std::min(1.0, edge / (0.005 * kToneRate));
-    p.samples.push_back(static_cast<int16_t>(
-        std::lround(kToneAmplitude * ramp * std::sin(2 * kPi * hz * i / kToneRate))));
+    const double v = std::clamp(kToneAmplitude * ramp * wave[i], -32767.0, 32767.0);
+    p.samples.push_back(static_cast<int16_t>(std::lround(v)));
   }
   return p;
 }
@@ -240,21 +315,37 @@ Files MusicFiles(const std::vector<int>& tracks)
   std::vector<int16_t> pcm(2 * size_t{kMusicFrames});
   for (int track : tracks)
   {
-    // The bass on both sides; on the right, over it, a major chord on the note's octave whose
-    // notes swell in turn four times a loop, so the two sides differ.
+    // A bar of four beats a loop: the bass note on both sides, its harmonics plucked on each
+    // beat; a kick drum on the beats and a hi-hat between them, the hat's noise its own on each
+    // side; on the right, over it, a major chord on the note's octave whose notes swell in turn
+    // four times a loop, so the two sides differ.
     const double hz = MusicHz(track);
+    constexpr double kBeat = 0.5;
     for (uint32_t i = 0; i < kMusicFrames; ++i)
     {
       const double t = static_cast<double>(i) / kMusicRate;
-      const double bass = kMusicAmplitude * std::sin(2 * kPi * hz * t);
+      const double beat = std::fmod(t, kBeat), offBeat = std::fmod(t + kBeat / 2, kBeat);
+      const double pluck = std::exp(-beat / 0.15);
+      double bass = std::sin(2 * kPi * hz * t);
+      for (int k = 2; k <= 4; ++k)
+        bass += kBassHarmonics[k - 2] * pluck * std::sin(2 * kPi * k * hz * t);
+      // The kick: a low sine falling from 100 to 45 Hz as it dies away.
+      const double kick =
+          kKickAmplitude * std::exp(-beat / 0.12) *
+          std::sin(2 * kPi * (45 * beat + 55 * 0.04 * (1 - std::exp(-beat / 0.04))));
+      const double hat = kHatAmplitude * std::exp(-offBeat / 0.03);
       double chord = 0;
       for (int k = 0; k < 3; ++k)
       {
         const double swell = 0.5 - 0.5 * std::cos(2 * kPi * (2.0 * t - k / 3.0));
         chord += kChordAmplitude * swell * std::sin(2 * kPi * hz * kChord[k] * t);
       }
-      pcm[2 * i] = static_cast<int16_t>(std::lround(bass));
-      pcm[2 * i + 1] = static_cast<int16_t>(std::lround(bass + chord));
+      const double both = kMusicAmplitude * bass + kick;
+      const auto seed = static_cast<uint32_t>(track);
+      const double left = both + hat * Hiss(2 * seed, i);
+      const double right = both + hat * Hiss(2 * seed + 1, i) + chord;
+      pcm[2 * i] = static_cast<int16_t>(std::lround(std::clamp(left, -32767.0, 32767.0)));
+      pcm[2 * i + 1] = static_cast<int16_t>(std::lround(std::clamp(right, -32767.0, 32767.0)));
     }
     char name[48];
     std::snprintf(name, sizeof(name), "ps2data/music/cdda%03d.mtt", track);

@@ -1,7 +1,8 @@
 // soundcontent.h -- the boat racer's generated sound content: the sound index "I_SGAME_AA0"
 // (entries and 32-byte names), the call table of each bank number the bank table names, the
-// banks themselves (a tone of its own for every sound, so that a recording tells them apart)
-// and the music tracks (a tone of its own for every track).
+// banks themselves (the boats' engine notes, the water's and the objects' bursts of noise, the
+// menus' chimes, each sound over a pitch of its own, so that a recording tells them apart) and
+// the music tracks (a bass note of its own for every track, with drums and a chord).
 #pragma once
 
 #include <cstdint>
@@ -14,8 +15,9 @@ namespace zelvosound
 using Files = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
 
 constexpr uint32_t kIds = 512;
-// Every bank's sounds: 0..64 (the front-end bank's also the names, BankSounds), mono at 22,050 Hz,
-// kToneFrames long (a whole number of ADPCM blocks, and of the tone's periods).
+// Every bank's sounds: 0..64 (the front-end bank's also the names, BankSounds), mono at 22,050
+// Hz, kToneFrames long (a whole number of ADPCM blocks, and of the pitch's periods). The pitch
+// (ToneHz) sounds at kToneAmplitude throughout; the harmonics and noise over it come and go.
 constexpr int kBankSounds = 65;
 constexpr uint32_t kToneRate = 22050;
 constexpr uint32_t kToneFrames = 5544;
@@ -25,11 +27,11 @@ constexpr int16_t kToneAmplitude = 12000;
 // table (MultiPartSound, AliasSound).
 constexpr int kMultiPartFirst = 2, kMultiPartSecond = 3, kAliasTarget = 4;
 constexpr uint32_t kMultiPartId = 510, kAliasId = 511;
-// Music tracks: stereo at 44,100 Hz, kMusicFrames long: a bass note of kMusicAmplitude on both
-// sides, a chord over it on the right.
+// Music tracks: stereo at 44,100 Hz, kMusicFrames long: a bass note whose pitch sounds at
+// kMusicAmplitude on both sides, drums, a chord over it on the right.
 constexpr uint32_t kMusicRate = 44100;
 constexpr uint32_t kMusicFrames = 88200;
-constexpr int16_t kMusicAmplitude = 12000;
+constexpr int16_t kMusicAmplitude = 6000;
 
 // The bank numbers that have generated banks (the bank table's).
 const std::vector<int>& Banks();

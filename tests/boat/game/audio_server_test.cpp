@@ -100,6 +100,32 @@ double Heard(const std::vector<int16_t>& s)
          static_cast<double>(rising.back() - rising.front());
 }
 
+// The level of the tone hz in s (Goertzel's filter).
+double Level(const std::vector<int16_t>& s, double hz)
+{
+  const double c = 2 * std::cos(2 * M_PI * hz / 48000.0);
+  double s1 = 0, s2 = 0;
+  for (int16_t v : s)
+  {
+    const double s0 = v + c * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return 2 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) /
+         static_cast<double>(s.size());
+}
+
+// The loudest tone within 40 Hz of hz: the pitch of a sound whose harmonics and noise hide it
+// from the zero crossings (the banks' engine notes and bursts, the music).
+double PitchNear(const std::vector<int16_t>& s, double hz)
+{
+  double best = 0, level = -1;
+  for (double f = hz - 40; f <= hz + 40; f += 0.25)
+    if (const double l = Level(s, f); l > level)
+      best = f, level = l;
+  return best;
+}
+
 double Peak(const std::vector<int16_t>& s)
 {
   int peak = 0;
@@ -256,16 +282,19 @@ TEST_F(AudioServer, ABanksMultiPartAndAliasSoundsPlayThroughTheirGameIds)
   { return AtPitch(zelvosound::ToneHz(1, sound), 1881, zelvosound::kToneRate); };
   ASSERT_EQ(audio_Call(static_cast<int>(zelvosound::kMultiPartId), 255, 128, 5, 110), 1);
   Fields(2);
-  EXPECT_NEAR(Heard(Fields(10)), tone(zelvosound::kMultiPartFirst), 3.0);
+  EXPECT_NEAR(PitchNear(Fields(10), tone(zelvosound::kMultiPartFirst)),
+              tone(zelvosound::kMultiPartFirst), 3.0);
   Fields(6);
-  EXPECT_NEAR(Heard(Fields(10)), tone(zelvosound::kMultiPartSecond), 3.0);
+  EXPECT_NEAR(PitchNear(Fields(10), tone(zelvosound::kMultiPartSecond)),
+              tone(zelvosound::kMultiPartSecond), 3.0);
   EXPECT_EQ(audio_GetActiveVoices(), 1) << "the manager's voice lasts both parts";
   Fields(6);
   EXPECT_LT(Peak(Fields(4)), 50.0);
   EXPECT_EQ(audio_GetActiveVoices(), 0);
   ASSERT_EQ(audio_Call(static_cast<int>(zelvosound::kAliasId), 255, 128, 5, 110), 1);
   Fields(2);
-  EXPECT_NEAR(Heard(Fields(10)), tone(zelvosound::kAliasTarget), 3.0);
+  EXPECT_NEAR(PitchNear(Fields(10), tone(zelvosound::kAliasTarget)), tone(zelvosound::kAliasTarget),
+              3.0);
 }
 
 TEST_F(AudioServer, WhilePausedThePauseBankPlaysItsPauseVersions)
@@ -297,10 +326,10 @@ TEST_F(AudioServer, MusicStreamsAtTheMusicVolumeAndStops)
   ASSERT_EQ(musicGetState().state, MUSIC_PLAYING);
   Fields(20);
   const std::vector<int16_t> full = Fields(30);
-  EXPECT_NEAR(Heard(full), AtPitch(zelvosound::MusicHz(ID_ATTRACT), 3763, zelvosound::kMusicRate),
-              3.0);
+  const double bass = AtPitch(zelvosound::MusicHz(ID_ATTRACT), 3763, zelvosound::kMusicRate);
+  EXPECT_NEAR(PitchNear(full, bass), bass, 3.0);
   // Music volume 255: the stream at 16383, the track's own level.
-  EXPECT_NEAR(Peak(full), zelvosound::kMusicAmplitude, 600.0);
+  EXPECT_NEAR(Level(full, bass), zelvosound::kMusicAmplitude, 600.0);
   // Half the music volume: the server is given 16383 x 128 / 255 once, and the stream is
   // heard at about half.
   testing::internal::CaptureStdout();
@@ -312,7 +341,7 @@ TEST_F(AudioServer, MusicStreamsAtTheMusicVolumeAndStops)
   EXPECT_EQ(said.find("**QT**:volume", said.find("0x201f")), std::string::npos)
       << "sent once: " << said;
   const std::vector<int16_t> half = Fields(30);
-  EXPECT_NEAR(Peak(half) / Peak(full), 128.0 / 255.0, 0.05);
+  EXPECT_NEAR(Level(half, bass) / Level(full, bass), 128.0 / 255.0, 0.05);
   // The music channel stopped: the stream voice goes, the player stops and goes idle.
   EXPECT_EQ(audio_StopHandle(0), 1);
   EXPECT_FALSE(audio_driver_GetState()->streaming);
@@ -327,8 +356,8 @@ TEST_F(AudioServer, TheResultsMusicEndsByItselfAndFreesItsVoice)
   ASSERT_EQ(audio_Call(ID_RESULTS_WON, 255, 128, 0, 127), 1);
   EXPECT_EQ(audio_GetMusicLoop(), 0);
   Fields(40);
-  EXPECT_NEAR(Heard(Fields(20)),
-              AtPitch(zelvosound::MusicHz(ID_RESULTS_WON), 3763, zelvosound::kMusicRate), 3.0);
+  const double bass = AtPitch(zelvosound::MusicHz(ID_RESULTS_WON), 3763, zelvosound::kMusicRate);
+  EXPECT_NEAR(PitchNear(Fields(20), bass), bass, 3.0);
   // Two seconds of track, the half-second grace, then the player has no track: all gone.
   for (int i = 0; i < 240 && audio_IsHandlePlaying(0); ++i)
     Field();
@@ -363,13 +392,17 @@ TEST_F(AudioServer, TheMainEngineCrossfadesItsThreeNotesByRpm)
   };
   const double played = AtPitch(1.0, 1881, zelvosound::kToneRate);
   // Full rpm: only the first note, an octave up less a step ((64 x 2 + 127) / 128).
+  const double full = zelvosound::kToneAmplitude * 8159.0 / 16384.0;
   const std::vector<int16_t> high = run(255);
-  EXPECT_NEAR(Heard(high), zelvosound::ToneHz(20, 2) * 255.0 / 128.0 * played, 4.0);
-  EXPECT_NEAR(Peak(high), zelvosound::kToneAmplitude * 8159.0 / 16384.0, 600.0);
-  // Low rpm: only the third note, at 62/128.
+  const double highHz = zelvosound::ToneHz(20, 2) * 255.0 / 128.0 * played;
+  EXPECT_NEAR(PitchNear(high, highHz), highHz, 4.0);
+  EXPECT_NEAR(Level(high, highHz), full, 600.0);
+  // Low rpm: only the third note, at 62/128; the first note is gone.
   const std::vector<int16_t> low = run(31);
-  EXPECT_NEAR(Heard(low), zelvosound::ToneHz(20, 3) * 62.0 / 128.0 * played, 4.0);
-  EXPECT_NEAR(Peak(low), zelvosound::kToneAmplitude * 8159.0 / 16384.0, 600.0);
+  const double lowHz = zelvosound::ToneHz(20, 3) * 62.0 / 128.0 * played;
+  EXPECT_NEAR(PitchNear(low, lowHz), lowHz, 4.0);
+  EXPECT_NEAR(Level(low, lowHz), full, 600.0);
+  EXPECT_LT(Level(low, highHz), 300.0);
   audio_driver_StopMainEngines();
   Field();
   EXPECT_LT(Peak(Fields(4)), 50.0) << "stopped";

@@ -286,9 +286,10 @@ TEST(ZelvoAudioBoot, AWholeRacePausedInItsCountdownMovesItsMusicOnAndEndsOnTheRe
   const double results = zelvosound::MusicHz(won ? 22 : 23) * k;
   const size_t go = line[3];
   // (Windows of 30 fields: the two tracks' tones lie only 7 Hz apart.)
-  const size_t moved = FirstHeard(left, go, FIELDS, second, 6000, 30);
+  const double playing = 0.75 * zelvosound::kMusicAmplitude;
+  const size_t moved = FirstHeard(left, go, FIELDS, second, playing, 30);
   ASSERT_GT(moved, go + 30) << "the music never moved on";
-  const size_t end = FirstHeard(left, moved, FIELDS, results, 6000, 30);
+  const size_t end = FirstHeard(left, moved, FIELDS, results, playing, 30);
   ASSERT_GT(end, moved + 300) << "no results music";
   ASSERT_LT(end + 180, FIELDS);
   auto level = [&](size_t from, double hz) { return ToneAmplitude(left, from, from + 30, hz); };

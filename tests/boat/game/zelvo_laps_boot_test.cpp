@@ -206,8 +206,8 @@ struct Note
 };
 
 // The notes of fields [from, to) between 240 and 1,300 Hz (the engine's band, above the
-// far boats' drones), loudest first: peaks of a 2 Hz scan, each standing over its
-// neighbours 30 Hz either side (a window's side lobes lie closer).
+// far boats' drones), loudest first, without their harmonics: peaks of a 2 Hz scan, each
+// standing over its neighbours 30 Hz either side (a window's side lobes lie closer).
 std::vector<Note> Notes(const std::vector<int16_t>& s, size_t from, size_t to)
 {
   std::vector<Note> scan;
@@ -224,7 +224,19 @@ std::vector<Note> Notes(const std::vector<int16_t>& s, size_t from, size_t to)
   }
   std::sort(notes.begin(), notes.end(),
             [](const Note& a, const Note& b) { return a.level > b.level; });
-  return notes;
+  // An engine note's own harmonics belong to it: a note near a whole multiple of a louder one
+  // is not a note of its own.
+  std::vector<Note> own;
+  for (const Note& n : notes)
+  {
+    bool harmonic = false;
+    for (const Note& louder : own)
+      for (int k = 2; k <= 8 && !harmonic; ++k)
+        harmonic = std::abs(n.hz - k * louder.hz) < 12;
+    if (!harmonic)
+      own.push_back(n);
+  }
+  return own;
 }
 } // namespace
 

@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "tests/gs/gs_test_util.h"
+#include "tests/support/boat/wav_tones.h"
 #include "tests/support/boot_run.h"
+#include "tools/mkzelvodata/soundcontent.h"
 
 namespace
 {
@@ -144,15 +146,18 @@ TEST(ZelvoMenu, BackOnTheVolumeScreenPutsTheMusicVolumeBack)
   EXPECT_EQ(r.out.find("ran short"), std::string::npos) << r.out;
   // Heard: the music test stream at full music volume, then at 1 + 254 x 0.9 = 229 of 255 after
   // the five steps, nothing once back has stopped it (after the back sound), and full again.
-  const int full = Peak(wav, 445, 468);
-  const int lowered = Peak(wav, 530, 555);
+  // The stream's level is its bass note's (its drums and harmonics come and go with the beat).
+  const std::vector<int16_t> left = wavtones::LeftChannel(wav);
+  const double bass = zelvosound::MusicHz(350) * (3763 / 4096.0 * 48000.0 / zelvosound::kMusicRate);
+  const double full = wavtones::ToneAmplitude(left, 445, 468, bass);
+  const double lowered = wavtones::ToneAmplitude(left, 530, 555, bass);
   const int silent = Peak(wav, 600, 640);
-  const int reentered = Peak(wav, 845, 878);
+  const double reentered = wavtones::ToneAmplitude(left, 845, 878, bass);
   fs::remove(wav);
   ASSERT_GT(full, 1000) << "the test stream plays";
-  EXPECT_NEAR(static_cast<double>(lowered) / full, 229.0 / 255.0, 0.03);
+  EXPECT_NEAR(lowered / full, 229.0 / 255.0, 0.03);
   EXPECT_EQ(silent, 0) << "back stops the test stream";
-  EXPECT_NEAR(static_cast<double>(reentered) / full, 1.0, 0.03);
+  EXPECT_NEAR(reentered / full, 1.0, 0.03);
   const fs::path entered = bootrun::ShotBetween(shots, "zelvo", 440, 465);
   const fs::path moved = bootrun::ShotBetween(shots, "zelvo", 525, 555);
   const fs::path again = bootrun::ShotBetween(shots, "zelvo", 840, 880);

@@ -256,15 +256,15 @@ TEST(ZelvoPlaythrough, FromTheLaunchersMenuThroughARaceToTheNewHighScoreAfterARe
   const double go = heardAt.back();
   double moved = 0;
   for (double t = go + 0.5; t < go + 60 && moved == 0; t += 5 * FIELD)
-    if (level(t, second) > 6000)
+    if (level(t, second) > 0.75 * zelvosound::kMusicAmplitude)
       moved = t;
   ASSERT_GT(moved, go + 1.5) << "the race's first zone music did not play, or never moved on";
   for (double t = go + 0.5; t + 0.6 < moved; t += 0.5)
   {
-    EXPECT_GT(level(t, first), 5000.0) << t - go << " s after GO!";
+    EXPECT_GT(level(t, first), 0.6 * zelvosound::kMusicAmplitude) << t - go << " s after GO!";
     EXPECT_LT(level(t, first * 0.85), 1000.0) << t - go << " s after GO!";
   }
-  EXPECT_GT(level(moved + 1, second), 5000.0);
+  EXPECT_GT(level(moved + 1, second), 0.6 * zelvosound::kMusicAmplitude);
   EXPECT_LT(level(moved + 1, first), 2500.0) << "the next zone's music replaces the first's";
 }
 } // namespace
