@@ -267,7 +267,44 @@ void Draw(FT_Face face, unsigned long c, const GlyphCell& cell, int line,
       p[3] = std::max(p[3], s->bitmap.buffer[y * static_cast<unsigned>(s->bitmap.pitch) + x]);
     }
 }
+// Font 0's colours and the stored precision of a format 12 or 11 texture: format 12 runs each
+// glyph from white at its top to gold at its foot, darkened where the ink thins at the edges,
+// in 4 bits a channel; format 11 keeps 5 bits a colour and a whole or no alpha.
+void Quantise(int font, uint32_t format, uint32_t rows, std::vector<uint8_t>& rgba)
+{
+  const int line = kLine[font];
+  for (uint32_t y = 0; y < rows; ++y)
+    for (uint32_t x = 0; x < FONT_TEXTURE_WIDTH; ++x)
+    {
+      uint8_t* p = &rgba[(static_cast<size_t>(y) * FONT_TEXTURE_WIDTH + x) * 4];
+      if (format == 12)
+      {
+        // The glyphs lie turned over: the row's depth from its line's top, 0 to 1.
+        const float down = static_cast<float>((rows - y) % static_cast<uint32_t>(line)) /
+                           static_cast<float>(line - 1);
+        const float edge = 0.55f + 0.45f * std::min(1.0f, p[3] / 200.0f);
+        const float gold[3] = {255, 200, 90};
+        for (int k = 0; k < 3; ++k)
+        {
+          const float v = edge * (255.0f + down * (gold[k] - 255.0f));
+          p[k] = static_cast<uint8_t>((static_cast<int>(v) >> 4) * 17);
+        }
+        p[3] = static_cast<uint8_t>((p[3] >> 4) * 17);
+      }
+      else
+      {
+        for (int k = 0; k < 3; ++k)
+          p[k] = static_cast<uint8_t>((p[k] & 0xF8) | p[k] >> 5);
+        p[3] = p[3] >= 112 ? 255 : 0;
+      }
+    }
+}
 } // namespace
+
+int FontTextureFormat(int font)
+{
+  return font == 0 ? 12 : (font == 1 ? 11 : 13);
+}
 
 int FontTextureRows(int font)
 {
@@ -312,7 +349,7 @@ std::vector<Entry> FontTextures(const std::string& ttfRegular, const std::string
     for (int t = 0; t < 2 && kNames[f][t]; ++t)
     {
       r2build::Texture tex;
-      tex.format = FONT_TEXTURE_FORMAT;
+      tex.format = static_cast<uint32_t>(FontTextureFormat(f));
       tex.width = FONT_TEXTURE_WIDTH;
       tex.height = static_cast<uint32_t>(kRows[f]);
       tex.pixels.assign(static_cast<size_t>(tex.width) * tex.height * 4, 255);
@@ -336,6 +373,8 @@ std::vector<Entry> FontTextures(const std::string& ttfRegular, const std::string
       // Fonts 3 and 4 share the table, so font 3 finds the glyph font 4 moved as well.
       if (f == 3 && t == FontCell(4, 49).texture)
         Draw(face, CharOf(49), FontCell(4, 49), kLine[f], tex.pixels);
+      if (tex.format != 13)
+        Quantise(f, tex.format, tex.height, tex.pixels);
       Entry e;
       e.name = kNames[f][t];
       e.data = r2build::TextureData(tex);

@@ -21,7 +21,9 @@ struct GlyphCell
   int texture; // index in the font's texture list
   int x, y, w, h;
 };
-constexpr int FONT_TEXTURE_FORMAT = 13; // intensity with alpha
+// The font textures' formats: font 0's in its own colours with 4 bits a channel (12), font 1's
+// with a 1-bit alpha (11), the others intensity with alpha (13), tinted by the text's colour.
+int FontTextureFormat(int font);
 constexpr int FONT_TEXTURE_WIDTH = 256;
 // Image rows of the font's textures, and its line height.
 int FontTextureRows(int font);
@@ -30,8 +32,9 @@ int FontLineHeight(int font);
 // table lies r line heights below the top of the t range, which the drawing maps upside down,
 // so each glyph is stored turned over in its cell.
 GlyphCell FontCell(int font, int glyph);
-// The five fonts' textures: white, coverage in alpha, in FONT_TEXTURE_FORMAT. Empty when the
-// font file cannot be read.
+// The five fonts' textures: coverage in alpha, in FontTextureFormat (font 0's white to gold down
+// each glyph and darker at its edges, the others white). Empty when the font file cannot be
+// read.
 std::vector<r2build::Entry> FontTextures(const std::string& ttfRegular, const std::string& ttfBold,
                                          std::string* error);
 

@@ -124,7 +124,7 @@ TEST(BoatDemoContent, EachFontsGlyphsLieInTheirTablesCells)
 
     const r2build::Entry* e = Find(font.textures->textures[cell.texture].name);
     ASSERT_NE(e, nullptr);
-    ASSERT_EQ(Get32(e->data, 12), static_cast<uint32_t>(boatdemo::FONT_TEXTURE_FORMAT));
+    ASSERT_EQ(Get32(e->data, 12), static_cast<uint32_t>(boatdemo::FontTextureFormat(c.font)));
     ASSERT_EQ(Get32(e->data, 16), 256u);
     ASSERT_EQ(Get32(e->data, 20), static_cast<uint32_t>(rows));
     const size_t pixels = 36 + 4 * Get32(e->data, 4);
