@@ -11,8 +11,12 @@
 #   - LEFT twice and RIGHT (one player, from wherever the highlight was) and CROSS
 #   - RIGHT twice to track 4 and CROSS, LEFT to boat 4 and CROSS
 #   - the race to its finish, race over, and the high-score stage
+# and, beside it, a second play-through left in attract mode past its first demo race and the
+# title still to the second demo race, where CROSS starts a game: one player, track 10 and the
+# highlighted boat 8, up to the race's start.
 # Every phase bracketed by its stream writes "NAME.lin" into the host folder; each one written is
-# copied to OUTDIR, and their names, one a line in name order, to OUTDIR/recorded.txt. The two
+# copied to OUTDIR (the first run's where both wrote one), and their names, one a line in name
+# order, to OUTDIR/recorded.txt. The two
 # start-up phases, the main menu's and the volume screen's, and the high-score scene's two (from
 # the menu, after the race) must hold their loads; a phase the run did not reach is reported and
 # left out, so that the program reads its files there.
@@ -21,12 +25,15 @@ set -eu
 console=$1 disc=$2 server=$3 image=$4 out=$5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/root/modules2" "$work/cards" "$out"
+mkdir -p "$out"
 rm -f "$out"/*.lin "$out/recorded.txt"
-cp "$image" "$work/root/zelvo.img"
-cp "$server" "$work/root/modules2/zelvo_r.irx"
-for f in ioprp280.img sio2man.irx mtapman.irx padman.irx libsd.irx sdrdrv.irx mcman.irx mcserv.irx; do
-  printf 'CONSOLE STAND-IN MODULE\n' > "$work/root/modules2/$f"
+for run in root root2; do
+  mkdir -p "$work/$run/modules2" "$work/$run-cards"
+  cp "$image" "$work/$run/zelvo.img"
+  cp "$server" "$work/$run/modules2/zelvo_r.irx"
+  for f in ioprp280.img sio2man.irx mtapman.irx padman.irx libsd.irx sdrdrv.irx mcman.irx mcserv.irx; do
+    printf 'CONSOLE STAND-IN MODULE\n' > "$work/$run/modules2/$f"
+  done
 done
 # press FIELD BUTTON: pressed for four fields.
 press() { printf '%d 0 press %s\n%d 0 release %s\n' "$1" "$2" $(($1 + 4)) "$2"; }
@@ -44,19 +51,45 @@ at=$((start - 200))
   press $((at + 1400)) RIGHT; press $((at + 1410)) RIGHT; press $((at + 1500)) CROSS
   press $((at + 1800)) LEFT; press $((at + 1900)) CROSS
 } > "$work/script.txt"
+# The second demo race (stage 6) begins near field 6,820, after the first (stage 5) and the
+# title still again; CROSS well into it starts a game, and the menus' presses go as the loop
+# race's boot test goes from the title's: one player, RIGHT six times and LEFT twice to track 10,
+# the boat screen's highlighted boat 8. The race starts some 700 fields after the boat.
+demo=7400
+{
+  press 60 START; press $demo CROSS
+  press $((demo + 200)) LEFT; press $((demo + 220)) LEFT; press $((demo + 240)) RIGHT
+  press $((demo + 300)) CROSS
+  for k in 0 1 2 3 4 5; do press $((demo + 480 + 10 * k)) RIGHT; done
+  press $((demo + 540)) LEFT; press $((demo + 550)) LEFT; press $((demo + 600)) CROSS
+  press $((demo + 900)) CROSS
+} > "$work/script2.txt"
+# run ROOT SCRIPT FIELDS: one headless play-through on the virtual clock over host folder ROOT.
+run() {
+  env -u CONSOLE_GS_FILE -u CONSOLE_RUN_FIELDS -u CONSOLE_RUN_PROGRAMS -u CONSOLE_WAV \
+    -u CONSOLE_SCREENSHOTS CONSOLE_CLOCK=virtual CONSOLE_VIDEO=headless CONSOLE_AUDIO=headless \
+    CONSOLE_FRAME_LIMIT=$3 CONSOLE_INPUT_SCRIPT="$2" \
+    CONSOLE_MEMCARD_DIR="$work/$1-cards" CONSOLE_HOST_ROOT="$work/$1" \
+    "$console" boot "$disc" -hdd -sle > "$work/$1.txt" 2>&1
+}
 # The race is over near field at + 3,650 (the human wins on the centred stick's part throttle);
-# the high-score stage's stream opens at once.
-env -u CONSOLE_GS_FILE -u CONSOLE_RUN_FIELDS -u CONSOLE_RUN_PROGRAMS -u CONSOLE_WAV \
-  -u CONSOLE_SCREENSHOTS CONSOLE_CLOCK=virtual CONSOLE_VIDEO=headless CONSOLE_AUDIO=headless \
-  CONSOLE_FRAME_LIMIT=$((at + 5800)) CONSOLE_INPUT_SCRIPT="$work/script.txt" \
-  CONSOLE_MEMCARD_DIR="$work/cards" CONSOLE_HOST_ROOT="$work/root" \
-  "$console" boot "$disc" -hdd -sle > "$work/out.txt" 2>&1 || { cat "$work/out.txt" >&2; exit 1; }
+# the high-score stage's stream opens at once. The two runs go side by side.
+run root2 "$work/script2.txt" $((demo + 1500)) &
+second=$!
+run root "$work/script.txt" $((at + 5800)) || { cat "$work/root.txt" >&2; exit 1; }
+wait $second || { cat "$work/root2.txt" >&2; exit 1; }
 for lin in booting.lin pausmen.lin wkj_opti.lin wkj_vol.lin menu_hiscore.lin end_race_hiscore.lin; do
-  [ -s "$work/root/$lin" ] || { cat "$work/out.txt" >&2; echo "record_lins: no $lin" >&2; exit 1; }
+  [ -s "$work/root/$lin" ] || { cat "$work/root.txt" >&2; echo "record_lins: no $lin" >&2; exit 1; }
 done
 for lin in begin_trackdemo_5.lin wkj_opti.lin menu_hiscore.lin wkj_vol.lin menu_tracks.lin \
     menu_boats.lin track_04.lin boat_04.lin track_04_post.lin end_race.lin end_race_hiscore.lin; do
   [ -f "$work/root/$lin" ] || echo "record_lins: $lin not recorded: that phase reads its files" >&2
+done
+for lin in begin_trackdemo_6.lin track_10.lin boat_08.lin track_10_post.lin; do
+  [ -f "$work/root2/$lin" ] || echo "record_lins: $lin not recorded: that phase reads its files" >&2
+done
+for f in "$work"/root2/*.lin; do
+  [ -f "$work/root/${f##*/}" ] || cp "$f" "$work/root/"
 done
 (cd "$work/root" && ls -1 | grep '\.lin$' | LC_ALL=C sort) > "$work/recorded.txt"
 while read -r lin; do
