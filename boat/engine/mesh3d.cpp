@@ -2231,10 +2231,50 @@ int mesh3d_SetSpriteState(int* unit, uint16_t flags)
   return 0;
 }
 
-void mesh3d_DrawSprite(Mesh3dObject* mesh, int32_t angle, float x, float y, float depth,
-                       float scale)
+namespace
+{
+// The units a world-layout material's load scaled its pairs to: the texture's Glide extents
+// (256 along its longer side), or 1 for pairs left as fractions.
+void PairUnits(const MaterialDesc* m, float* u, float* v)
+{
+  *u = *v = 1.0f;
+  const TmuTexture* t = At<TmuTexture>(m->texture);
+  if (!t || !(m->flags & MAT_PAIRS_CHECKED))
+    return;
+  const int aspect = t->info.aspect < 0 ? 0 : (t->info.aspect > 6 ? 6 : t->info.aspect);
+  *u = kAspectU[aspect], *v = kAspectV[aspect];
+}
+
+// The extents (x0, x1, y0, y1) of the corners a sprite's triangles use.
+void SpriteExtents(const Mesh3dObject* mesh, float* box)
+{
+  box[0] = box[2] = 1e30f, box[1] = box[3] = -1e30f;
+  for (uint32_t i = 0; i < mesh->meshCount; ++i)
+  {
+    const MeshRecord* m = MeshAt(mesh, i);
+    const MeshMaterialEntry* entries = EntriesOf(m);
+    for (uint32_t e = 0; e < m->entryCount; ++e)
+    {
+      const auto* tris = At<MeshTriangle>(entries[e].triangles);
+      for (uint32_t t = 0; t < entries[e].triangleCount; ++t)
+        for (const auto& c : tris[t].corners)
+        {
+          const float* p = At<MeshVertex>(mesh->vertices)[c[0]].position;
+          box[0] = std::min(box[0], p[0]), box[1] = std::max(box[1], p[0]);
+          box[2] = std::min(box[2], p[1]), box[3] = std::max(box[3], p[1]);
+        }
+    }
+  }
+}
+
+void DrawSprite(Mesh3dObject* mesh, int32_t angle, float x, float y, float depth, float scale,
+                const TextureWindow* window, const float* corners)
 {
   const SpriteFrame f = Frame(angle, x, y, depth, scale);
+  float box[4] = {};
+  if (window)
+    SpriteExtents(mesh, box);
+  const float cx = (box[0] + box[1]) / 2, cy = (box[2] + box[3]) / 2;
   rstate_Push();
   rstate_Reset();
   for (uint32_t i = 0; i < mesh->meshCount; ++i)
@@ -2247,6 +2287,8 @@ void mesh3d_DrawSprite(Mesh3dObject* mesh, int32_t angle, float x, float y, floa
       DecodeMaterial(desc);
       int unit = -1;
       const int textured = mesh3d_SetSpriteState(&unit, desc->flags);
+      float units[2];
+      PairUnits(desc, &units[0], &units[1]);
       const auto* tris = At<MeshTriangle>(entries[e].triangles);
       for (uint32_t t = 0; t < entries[e].triangleCount; ++t)
       {
@@ -2257,7 +2299,21 @@ void mesh3d_DrawSprite(Mesh3dObject* mesh, int32_t angle, float x, float y, floa
           const float* p = At<MeshVertex>(mesh->vertices)[c[0]].position;
           const float* pair =
               textured && mesh->texCoords ? At<float>(mesh->texCoords) + 2 * c[2] : nullptr;
-          SpriteCorner(v[k], f, p[0], p[1], unit, pair);
+          float px = p[0], py = p[1], moved[2];
+          if (window)
+          {
+            const bool right = px > cx, top = py > cy;
+            px = corners ? corners[right ? 1 : 0] : cx + (px - cx) * (window->u1 - window->u0);
+            py = corners ? corners[top ? 3 : 2] : cy + (py - cy) * (window->v1 - window->v0);
+            // The window's bounds are fractions of the texture; the pairs are in its units.
+            if (pair)
+            {
+              moved[0] = units[0] * window->u0 + pair[0] * (window->u1 - window->u0);
+              moved[1] = units[1] * window->v0 + pair[1] * (window->v1 - window->v0);
+              pair = moved;
+            }
+          }
+          SpriteCorner(v[k], f, px, py, unit, pair);
         }
         if (!AllOutside(v))
           ps2draw_Sprite(v);
@@ -2265,6 +2321,32 @@ void mesh3d_DrawSprite(Mesh3dObject* mesh, int32_t angle, float x, float y, floa
     }
   }
   rstate_Pop(1);
+}
+} // namespace
+
+void mesh3d_DrawSprite(Mesh3dObject* mesh, int32_t angle, float x, float y, float depth,
+                       float scale)
+{
+  DrawSprite(mesh, angle, x, y, depth, scale, nullptr, nullptr);
+}
+
+void mesh3d_DrawSpriteWindow(Mesh3dObject* mesh, const TextureWindow& window, const float* corners,
+                             float x, float y, float depth, float scale)
+{
+  DrawSprite(mesh, 0, x, y, depth, scale, &window, corners);
+}
+
+void mesh3d_SpritePairUnits(const Mesh3dObject* mesh, float* u, float* v)
+{
+  *u = *v = 1.0f;
+  for (uint32_t i = 0; i < mesh->meshCount; ++i)
+  {
+    const MeshRecord* m = MeshAt(mesh, i);
+    const MeshMaterialEntry* entries = EntriesOf(m);
+    for (uint32_t e = 0; e < m->entryCount; ++e)
+      if (!IsDefaultMaterial(entries[e].material))
+        return PairUnits(At<MaterialDesc>(entries[e].material), u, v);
+  }
 }
 
 void mesh3d_DrawMenuSprite(Mesh3dObject* mesh, int32_t angle, float x, float y, float depth,

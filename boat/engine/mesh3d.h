@@ -325,6 +325,19 @@ int mesh3d_SetSpriteState(int* unit, uint16_t flags);
 // screen centre, at depth, scaled.
 void mesh3d_DrawSprite(Mesh3dObject* mesh, int32_t angle, float x, float y, float depth,
                        float scale);
+// A window of a sprite's texture: each bound a fraction of the whole texture.
+struct TextureWindow
+{
+  float u0, u1, v0, v1;
+};
+// Draws a world-layout sprite through a window of its texture, unturned: its pairs mapped into
+// the window, its quad set to the corners (x0, x1, y0, y1) or, without corners, shrunk around
+// its centre to the window's share.
+void mesh3d_DrawSpriteWindow(Mesh3dObject* mesh, const TextureWindow& window, const float* corners,
+                             float x, float y, float depth, float scale);
+// The units of a world-layout sprite's pairs (its first material's texture extents, as its load
+// scaled them), each 1 for pairs kept as fractions.
+void mesh3d_SpritePairUnits(const Mesh3dObject* mesh, float* u, float* v);
 // The same for a scene-layout object through the menu sprite writer.
 void mesh3d_DrawMenuSprite(Mesh3dObject* mesh, int32_t angle, float x, float y, float depth,
                            float scale);

@@ -562,6 +562,13 @@ void Sprite(void* object, float x, float y, float depth, float scale = 1.0f)
     mesh3d_DrawSprite(static_cast<Mesh3dObject*>(object), 0, x, y, depth, scale);
 }
 
+void Window(void* object, const TextureWindow& window, const float* corners, float x, float y,
+            float depth)
+{
+  if (object)
+    mesh3d_DrawSpriteWindow(static_cast<Mesh3dObject*>(object), window, corners, x, y, depth, 1.0f);
+}
+
 // The camera looks towards +z, tilted down by the mode's angle (60 degrees on the alphabet, 90
 // straight down on the table).
 void SceneView()
@@ -664,9 +671,13 @@ void DrawSceneScreen()
       Sprite(s_art.slotCursor, -108.0f + 108.0f * static_cast<float>(next), -70, 32000, 1.5f);
     }
     Sprite(s_art.wheel, -200, 167, 8000);
-    Sprite(s_art.select, -190, 140, 4000);
-    Sprite(s_art.arrow, 182, 160, 16000);
-    Sprite(s_art.accept, 192, 141, 8000);
+    // The legend's sheets as the selection screens show them: SELECT in the first 73 of 256
+    // columns, ACCEPT in the rest, the button in its window on the legend's quad.
+    Window(s_art.select, {0.0f, 73.0f / 256.0f, 0.0f, 1.0f}, nullptr, -190, 140, 4000);
+    const float button[4] = {-17, 20, -16, 12};
+    Window(s_art.arrow, {141.0f / 256.0f, 178.0f / 256.0f, 210.0f / 256.0f, 238.0f / 256.0f},
+           button, 182, 160, 16000);
+    Window(s_art.accept, {73.0f / 256.0f, 1.0f, 0.0f, 1.0f}, nullptr, 192, 141, 8000);
     if ((gameloop_FrameCounter & 7) < 4)
       lamp_On(8);
     else

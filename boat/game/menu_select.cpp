@@ -262,55 +262,14 @@ void SpriteWithPort(MenuObject* object, int port, float x, float y, float depth,
     textures[i]->portIndex = saved[i];
 }
 
-// Draws a flat sprite through a window of its texture (u0..u1 x v0..v1 of its 0..1 pairs) on a
-// quad of the given corners (or, without corners, its own quad shrunk to the window's share);
-// both put back after. Sprites of more than 16 corners are drawn whole.
+// Draws a flat sprite through the window u0..u1 x v0..v1 (fractions of its texture) on a quad
+// of the given corners, or without corners its own quad shrunk to the window's share.
 void SpriteWindow(MenuObject* object, float u0, float u1, float v0, float v1, const float* corners,
                   float x, float y, float depth, float scale)
 {
-  auto* mesh = static_cast<Mesh3dObject*>(object);
-  uint32_t vertices = 0, pairs = 0;
-  Counts(object, &vertices, &pairs);
-  constexpr uint32_t KEEP = 16;
-  if (!mesh || !mesh->texCoords || !mesh->vertices || pairs > KEEP || vertices > KEEP)
-    return Sprite(object, x, y, depth, scale);
-  float* uv = ee::HostPtr<float>(mesh->texCoords);
-  MeshVertex* pos = ee::HostPtr<MeshVertex>(mesh->vertices);
-  float savedUv[2 * KEEP];
-  MeshVertex savedPos[KEEP];
-  std::copy(uv, uv + 2 * pairs, savedUv);
-  std::copy(pos, pos + vertices, savedPos);
-  float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
-  for (uint32_t i = 0; i < vertices; ++i)
-    for (int k = 0; k < 2; ++k)
-    {
-      lo[k] = std::min(lo[k], pos[i].position[k]);
-      hi[k] = std::max(hi[k], pos[i].position[k]);
-    }
-  for (uint32_t i = 0; i < pairs; ++i)
-  {
-    uv[2 * i] = u0 + uv[2 * i] * (u1 - u0);
-    uv[2 * i + 1] = v0 + uv[2 * i + 1] * (v1 - v0);
-  }
-  for (uint32_t i = 0; i < vertices; ++i)
-  {
-    float* p = pos[i].position;
-    const bool right = p[0] > (lo[0] + hi[0]) / 2, top = p[1] > (lo[1] + hi[1]) / 2;
-    if (corners)
-    {
-      p[0] = right ? corners[1] : corners[0];
-      p[1] = top ? corners[3] : corners[2];
-    }
-    else
-    {
-      const float cx = (lo[0] + hi[0]) / 2, cy = (lo[1] + hi[1]) / 2;
-      p[0] = cx + (p[0] - cx) * (u1 - u0);
-      p[1] = cy + (p[1] - cy) * (v1 - v0);
-    }
-  }
-  Sprite(object, x, y, depth, scale);
-  std::copy(savedUv, savedUv + 2 * pairs, uv);
-  std::copy(savedPos, savedPos + vertices, pos);
+  if (object)
+    mesh3d_DrawSpriteWindow(static_cast<Mesh3dObject*>(object), {u0, u1, v0, v1}, corners, x, y,
+                            depth, scale);
 }
 
 // Texture columns of a 256-texel sheet.
@@ -531,13 +490,14 @@ void DrawClassPlates(int highlighted)
     uint32_t vertices = 0, pairs = 0;
     Counts(plate, &vertices, &pairs);
     float* uv = mesh->texCoords && pairs <= 16 ? ee::HostPtr<float>(mesh->texCoords) : nullptr;
-    float saved[32];
+    float saved[32], unitU, unitV;
+    mesh3d_SpritePairUnits(mesh, &unitU, &unitV);
     if (uv)
     {
       std::copy(uv, uv + 2 * pairs, saved);
       for (uint32_t i = 0; i < pairs; ++i)
-        if (uv[2 * i + 1] == 1.0f)
-          uv[2 * i + 1] = 63.0f / 64.0f;
+        if (uv[2 * i + 1] == unitV)
+          uv[2 * i + 1] = unitV * 63.0f / 64.0f;
     }
     SpriteWithPort(plate, s_class1Port, at[cls].x, at[cls].y, 8000);
     if (uv)
@@ -606,8 +566,10 @@ void Crop(MenuObject* object, float u0, float u1)
   if (!mesh || !mesh->texCoords || !mesh->vertices)
     return;
   float* uv = ee::HostPtr<float>(mesh->texCoords);
+  float unitU, unitV;
+  mesh3d_SpritePairUnits(mesh, &unitU, &unitV);
   for (uint32_t i = 0; i < pairs; ++i)
-    uv[2 * i] = u0 + uv[2 * i] * (u1 - u0);
+    uv[2 * i] = unitU * u0 + uv[2 * i] * (u1 - u0);
   MeshVertex* pos = ee::HostPtr<MeshVertex>(mesh->vertices);
   float mid = 0.0f;
   for (uint32_t i = 0; i < vertices; ++i)

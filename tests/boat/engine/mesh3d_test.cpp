@@ -2,6 +2,7 @@
 // tests, the material state and colour constant, the hand-over to the VU1 pipeline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -714,6 +715,73 @@ TEST(BoatMeshSetup, LoadedChainsKeepMeshLinksAndCutOthers)
             std::string::npos)
       << out;
   r2_Close();
+}
+
+TEST(BoatMeshSprites, AWindowIsAFractionOfTheTextureWhateverUnitsTheLoadGaveThePairs)
+{
+  // A wide texture's pairs are scaled to 256 x 64 by the load; the window's bounds are
+  // fractions of the texture all the same. Its quad shrinks to the window's share, or takes the
+  // corners given. Read back from the sprite's ST and XYZ2 words.
+  Start();
+  TmuTexture* t = Texture("TWINDOW", 128, 32);
+  r2build::Mesh m = Quad();
+  for (auto& p : m.positions)
+    p[0] *= 40.0f, p[1] *= 20.0f;
+  m.parts[0].groups = {Group("TWINDOW")};
+  Mesh3dObject* o = Place(r2build::MeshEntry("GWINDOW____", m), {{"TWINDOW", t}});
+  ASSERT_EQ(mesh3d_SetupLODs(o, "GWINDOW____", Size(o)), 1);
+  float units[2];
+  mesh3d_SpritePairUnits(o, &units[0], &units[1]);
+  EXPECT_EQ(units[0], 256.0f);
+  EXPECT_EQ(units[1], 64.0f);
+  FrontView();
+  const float corners[4] = {-5, 15, -2, 8};
+  const struct
+  {
+    TextureWindow window;
+    const float* corners;
+    float s0, s1, t0, t1; // the texture's share drawn
+    float width, height;  // of the quad, in the engine's pixels
+  } cases[] = {
+      {{0, 1, 0, 1}, nullptr, 0, 1, 0, 1, 80, 40},
+      {{0.5f, 1, 0, 1}, nullptr, 0.5f, 1, 0, 1, 40, 40},
+      {{0.25f, 0.5f, 0.5f, 0.75f}, nullptr, 0.25f, 0.5f, 0.5f, 0.75f, 20, 10},
+      {{141 / 256.0f, 178 / 256.0f, 210 / 256.0f, 238 / 256.0f},
+       corners,
+       141 / 256.0f,
+       178 / 256.0f,
+       210 / 256.0f,
+       238 / 256.0f,
+       20,
+       10},
+  };
+  for (const auto& c : cases)
+  {
+    const uint32_t from = dmaPktCount();
+    mesh3d_DrawSpriteWindow(o, c.window, c.corners, 0, 0, 2.0f, 1.0f);
+    float lo[4] = {1e9f, 1e9f, 1e9f, 1e9f}, hi[4] = {-1e9f, -1e9f, -1e9f, -1e9f};
+    const auto q = backtest::Quads(from);
+    for (size_t i = 0; i + 9 < q.size(); ++i)
+      if (q[i].second == 0x412 && (q[i].first & 0x7FFF) == 3)
+        for (int k = 0; k < 3; ++k)
+        {
+          float st[2];
+          std::memcpy(&st[0], &q[i + 1 + 3 * k].first, 4);
+          std::memcpy(&st[1], reinterpret_cast<const char*>(&q[i + 1 + 3 * k].first) + 4, 4);
+          const uint64_t xyz = q[i + 3 + 3 * k].first;
+          const float v[4] = {st[0], st[1], static_cast<float>(xyz & 0xFFFF) / 16.0f,
+                              static_cast<float>((xyz >> 32) & 0xFFFF) / 16.0f};
+          for (int j = 0; j < 4; ++j)
+            lo[j] = std::min(lo[j], v[j]), hi[j] = std::max(hi[j], v[j]);
+        }
+    EXPECT_NEAR(lo[0], c.s0, 1e-4f) << c.window.u0;
+    EXPECT_NEAR(hi[0], c.s1, 1e-4f) << c.window.u0;
+    EXPECT_NEAR(lo[1], c.t0, 1e-4f) << c.window.u0;
+    EXPECT_NEAR(hi[1], c.t1, 1e-4f) << c.window.u0;
+    // The writer scales x by 1.25 and y by 1.12.
+    EXPECT_NEAR(hi[2] - lo[2], 1.25f * c.width, 1.5f) << c.window.u0;
+    EXPECT_NEAR(hi[3] - lo[3], 1.12f * c.height, 1.5f) << c.window.u0;
+  }
 }
 
 TEST(BoatMeshSprites, AQuarterTurnTakesXIntoY)
