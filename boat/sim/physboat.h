@@ -182,6 +182,16 @@ void shadow_Free(ShadowSlot* slot);
 // the world, so that the hulls cover them); shadow_Drawn counts those drawn by the last call.
 void shadow_DrawAll();
 extern uint32_t shadow_Drawn;
+// Where a shadow texture of width x height texels lies in the hull's frame (x across to the
+// right, z forward, in feet): the slot's scales are texels per foot and its offsets the texel
+// under the boat's centre, both in Glide's units (256 along the texture's longer side, u, v).
+struct ShadowFootprint
+{
+  float x0, x1, z0, z1;
+  float u, v;
+};
+// False for an empty texture or a scale that is not positive.
+bool shadow_Footprint(const ShadowSlot& s, uint32_t width, uint32_t height, ShadowFootprint* out);
 
 // Module state shared by the physics step.
 struct PhysState

@@ -1,12 +1,11 @@
-// shadow.cpp -- the boats' water shadows: each visible slot drawn as a soft dark quad lying on
-// the water under its boat, turned to the hull's heading and as opaque as the physics step left
-// it (fading as the hull sinks or lifts clear).
+// shadow.cpp -- the boats' water shadows: each visible slot's texture laid on the water under
+// its boat, turned to the hull's heading and as opaque as the physics step left it (fading as
+// the hull sinks or lifts clear).
 #include <cmath>
 
 #include "boat/engine/gfx.h"
 #include "boat/engine/list.h"
 #include "boat/engine/math.h"
-#include "boat/engine/mesh3d.h"
 #include "boat/engine/particle.h"
 #include "boat/engine/rstate.h"
 #include "boat/engine/tmu.h"
@@ -20,32 +19,21 @@ namespace
 {
 // Above the water, so that the quad wins the depth test against the surface it lies on.
 constexpr float SHADOW_LIFT = 0.15f;
-// Texel units across a whole texture, and the texel under the slot's centre by default.
-constexpr float TEXELS = 256.0f, TEXEL_CENTRE = 128.0f;
-
 uint32_t AlphaByte(float opacity)
 {
   const float a = 255.0f * opacity;
   return !(a > 0.0f) ? 0u : a >= 255.0f ? 255u : static_cast<uint32_t>(a);
 }
 
-// The quad's corners in view space: across the hull by the slot's width, along it by the
-// hull's own length, both widened by the radius scale; the slot's offsets are the texel
-// (of 256) that lies under the boat's centre.
+// The quad's corners in view space: the texture's footprint turned to the hull's heading and
+// laid on the water at the boat's centre.
 bool Corners(const PhysBoat& boat, const ShadowSlot& s, QuadVertex* q)
 {
-  const WorldOb* ob = boat.worldOb.get();
   const float* centre = s.center.get();
   Sector* sector = boat.path.worldSector.get();
-  if (!ob || !centre || !sector)
-    return false;
-  float hi[3] = {0, 0, 0}, lo[3] = {0, 0, 0};
-  if (const Mesh3dObject* hull = boat.hullMesh.get())
-    mesh3d_GetBounds(&hull->bounds, hi, lo);
-  const float length = (hi[2] - lo[2]) * ob->scale;
-  const float halfX = 0.5f * s.scaleX * s.radiusScale;
-  const float halfZ = 0.5f * (length > 0.0f ? length : s.scaleZ) * s.radiusScale;
-  if (!(halfX > 0.0f) || !(halfZ > 0.0f))
+  const auto* texture = static_cast<const TmuTexture*>(s.texture.get());
+  ShadowFootprint f;
+  if (!centre || !sector || !texture || !shadow_Footprint(s, texture->width, texture->height, &f))
     return false;
   const float x = centre[0], z = centre[1];
   const float y = water_GetHeight(sector, x, z) + SHADOW_LIFT;
@@ -53,21 +41,34 @@ bool Corners(const PhysBoat& boat, const ShadowSlot& s, QuadVertex* q)
   float sn, cs;
   math_SinCos(s.yaw, &sn, &cs);
   const float fwd[2] = {sn, cs}, right[2] = {cs, -sn};
-  // The texel under the centre shifts the quad the other way, in the quad's own extents.
-  const float du = (s.offsetX - TEXEL_CENTRE) / TEXELS * 2.0f * halfX;
-  const float dv = (s.offsetZ - TEXEL_CENTRE) / TEXELS * 2.0f * halfZ;
-  static const float kCorner[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
   for (int c = 0; c < 4; ++c)
   {
-    const float a = kCorner[c][0] * halfX - du, b = kCorner[c][1] * halfZ - dv;
+    const bool r = c & 1, ahead = c & 2;
+    const float a = r ? f.x1 : f.x0, b = ahead ? f.z1 : f.z0;
     const float w[3] = {x + a * right[0] + b * fwd[0], y, z + a * right[1] + b * fwd[1]};
     float v[3];
     gfx_WorldToView(v, w);
-    q[c] = {v[0], v[1], v[2], kCorner[c][0] < 0 ? 0.0f : TEXELS, kCorner[c][1] < 0 ? 0.0f : TEXELS};
+    q[c] = {v[0], v[1], v[2], r ? f.u : 0.0f, ahead ? f.v : 0.0f};
   }
   return true;
 }
 } // namespace
+
+bool shadow_Footprint(const ShadowSlot& s, uint32_t width, uint32_t height, ShadowFootprint* out)
+{
+  if (!width || !height || !(s.scaleX > 0.0f) || !(s.scaleZ > 0.0f))
+    return false;
+  // Glide's texel units: 256 along the longer side.
+  const float u = width >= height ? 256.0f : 256.0f * static_cast<float>(width) / height;
+  const float v = height >= width ? 256.0f : 256.0f * static_cast<float>(height) / width;
+  *out = {-s.offsetX / s.scaleX,
+          (u - s.offsetX) / s.scaleX,
+          -s.offsetZ / s.scaleZ,
+          (v - s.offsetZ) / s.scaleZ,
+          u,
+          v};
+  return true;
+}
 
 void shadow_DrawAll()
 {

@@ -198,19 +198,46 @@ r2build::Entry WaterCollisionEntry(const HullShape& shape)
   return e;
 }
 
-r2build::Entry ShadowEntry(const std::string& name)
+// A hull's water shadow: its outline, blurred and cast a little to the right and astern as by a
+// high sun, so that it shows beside the hull. The physics table's row places the texture under
+// the boat (texels per foot, and the texel under its centre); the texture is as wide as the row's
+// centre texel needs (64, 128 or 256 units of 256 along its length), 16 units a pixel and at
+// least 8 pixels a side (soft as it is, the shadow needs no more, and every boat of a race holds
+// its texture).
+r2build::Entry ShadowEntry(const std::string& name, const HullShape& hull)
 {
+  const PhysDataDefaults* row = nullptr;
+  for (const PhysDataDefaults& d : physdata_Defaults)
+    if (name == d.shadowTexture)
+    {
+      row = &d;
+      break;
+    }
+  const float units = !row || row->shadowOffsetX > 96.0f ? 256.0f
+                      : row->shadowOffsetX > 48.0f       ? 128.0f
+                                                         : 64.0f;
+  const float scaleX = row ? row->shadowScaleX : 7.0f, scaleZ = row ? row->shadowScaleZ : 7.0f;
+  const float offsetX = row ? row->shadowOffsetX : units / 2,
+              offsetZ = row ? row->shadowOffsetZ : 128;
+  constexpr float SUN_RIGHT = 2.0f, SUN_ASTERN = 2.5f, SOFT = 1.5f;
   r2build::Texture t;
   t.bytesPerPixel = 4;
-  t.width = t.height = 16;
-  for (uint32_t y = 0; y < 16; ++y)
-    for (uint32_t x = 0; x < 16; ++x)
+  t.width = std::max(8u, static_cast<uint32_t>(units / 16));
+  t.height = 16;
+  const float across = units / static_cast<float>(t.width); // units a pixel across
+  for (uint32_t y = 0; y < t.height; ++y)
+    for (uint32_t x = 0; x < t.width; ++x)
     {
-      const float dx = (static_cast<float>(x) - 7.5f) / 7.5f,
-                  dy = (static_cast<float>(y) - 7.5f) / 7.5f;
-      const float r = std::sqrt(dx * dx + dy * dy);
-      const auto a = static_cast<uint8_t>(r >= 1.0f ? 0.0f : 128.0f * (1.0f - r * r));
-      t.pixels.insert(t.pixels.end(), {0, 0, 0, a});
+      // The pixel's centre in feet from the cast outline's centre (x across, z forward).
+      const float fx = ((across * (x + 0.5f)) - offsetX) / scaleX - SUN_RIGHT;
+      const float fz = ((16.0f * y + 8.0f) - offsetZ) / scaleZ + SUN_ASTERN;
+      // The outline narrows to the bow: half the beam at mid-length, none at the stem.
+      const float half = hull.length / 2;
+      const float along = std::clamp(fz / half, -1.0f, 1.0f);
+      const float width = hull.beam / 2 * (along > 0.0f ? std::sqrt(1.0f - along * along) : 1.0f);
+      const float outside = std::max(std::fabs(fx) - width, std::fabs(fz) - half);
+      const float a = std::clamp(0.5f - outside / (2.0f * SOFT), 0.0f, 1.0f);
+      t.pixels.insert(t.pixels.end(), {0, 0, 0, static_cast<uint8_t>(200.0f * a)});
     }
   r2build::Entry e;
   e.name = name;
@@ -250,7 +277,7 @@ std::vector<r2build::Entry> Entries()
       out.push_back(r2build::MeshEntry(s.hullMesh, HullMesh(s, false)));
       out.push_back(r2build::MeshEntry(s.droneHullMesh, HullMesh(s, true)));
       // The shadow texture of the physics table's row ("TBB" + asset letters + "SH00").
-      out.push_back(ShadowEntry("T" + s.hullMesh.substr(1, 6) + "SH00"));
+      out.push_back(ShadowEntry("T" + s.hullMesh.substr(1, 6) + "SH00", s));
     }
     out.push_back(WaterCollisionEntry(s));
   }

@@ -41,8 +41,9 @@ std::vector<std::array<float, 3>> TestPoints(const HullShape& shape);
 // The hull's closed surface (deck edge, chine and keel lines, transom) with its box corners and
 // bounding sphere; the drone hull leaves the deck out.
 r2build::Mesh HullMesh(const HullShape& shape, bool drone = false);
-// A 16 x 16 soft round shadow.
-r2build::Entry ShadowEntry(const std::string& name);
+// The hull's water shadow texture (its physics row's "TBB....SH00" name): the hull's outline,
+// soft-edged and cast a little aside, laid out for the row's shadow scales and offsets.
+r2build::Entry ShadowEntry(const std::string& name, const HullShape& hull);
 // The water-collision mesh entry (vertices only, count in header word 2).
 r2build::Entry WaterCollisionEntry(const HullShape& shape);
 // The craft's physics data files, for every difficulty: a nose-up hull lowers its propeller,

@@ -304,3 +304,39 @@ TEST(BoatPhysBoat, VertexCountBoundedByTheData)
   for (uint32_t k = 0; k < 3 * 5; ++k)
     EXPECT_EQ(c.boat->hullPoints[k], kPoints[k / 3][k % 3]);
 }
+
+TEST(BoatShadow, TheTextureLiesWhereTheRowsTexelsPerFootAndCentreTexelPutIt)
+{
+  // Scales in texels per foot, offsets the texel under the boat's centre, both in Glide's units
+  // (256 along the longer side): a texture half as wide as long spans 128 units across.
+  const struct
+  {
+    float scaleX, scaleZ, offsetX, offsetZ;
+    uint32_t width, height;
+    bool placed;
+    float x0, x1, z0, z1, u, v;
+  } cases[] = {
+      {7.5f, 7, 124, 120, 64, 64, true, -124 / 7.5f, 132 / 7.5f, -120 / 7.0f, 136 / 7.0f, 256, 256},
+      {7, 6.5f, 63.5f, 135, 32, 64, true, -63.5f / 7, 64.5f / 7, -135 / 6.5f, 121 / 6.5f, 128, 256},
+      {6, 5, 34, 135.5f, 16, 64, true, -34 / 6.0f, 30 / 6.0f, -135.5f / 5, 120.5f / 5, 64, 256},
+      {8, 8, 128, 64, 64, 32, true, -16, 16, -8, 8, 256, 128},
+      {0, 7, 128, 128, 64, 64, false},
+      {7, -1, 128, 128, 64, 64, false},
+      {7, 7, 128, 128, 0, 64, false},
+  };
+  for (const auto& c : cases)
+  {
+    ShadowSlot s{};
+    s.scaleX = c.scaleX, s.scaleZ = c.scaleZ, s.offsetX = c.offsetX, s.offsetZ = c.offsetZ;
+    ShadowFootprint f{};
+    ASSERT_EQ(shadow_Footprint(s, c.width, c.height, &f), c.placed) << c.scaleX << " " << c.width;
+    if (!c.placed)
+      continue;
+    EXPECT_FLOAT_EQ(f.x0, c.x0);
+    EXPECT_FLOAT_EQ(f.x1, c.x1);
+    EXPECT_FLOAT_EQ(f.z0, c.z0);
+    EXPECT_FLOAT_EQ(f.z1, c.z1);
+    EXPECT_EQ(f.u, c.u);
+    EXPECT_EQ(f.v, c.v);
+  }
+}
