@@ -13,6 +13,8 @@
 #include "boat/engine/steam.h"
 #include "boat/engine/track.h"
 #include "boat/engine/worldob.h"
+#include "boat/sim/circling.h"
+#include "boat/sim/flare.h"
 #include "boat/sim/game.h"
 #include "boat/sim/niletraps.h"
 #include "boat/sim/physcoll.h"
@@ -54,6 +56,8 @@ void race_LoadTrackWorld()
   RaceWorldCounts& n = race_WorldCounts;
   n = RaceWorldCounts{};
   sensor_Entries = 0;
+  circling_Created = circling_Steps = 0;
+  flare_Looks = flare_Drawn = 0;
   const uint32_t before = worldob_Active.count;
   track_LoadObjects(CountedDispatch);
   n.objectsPlaced = worldob_Active.count - before;
@@ -126,8 +130,10 @@ void race_PrintWorldCounts()
   std::printf(", waterfalls %u, effects %u\n", n.waterfalls, n.effectsStarted);
   std::printf("RACE: frames %u: particles alive %u %u %u (frames 100, 1000, 3000), most %u, "
               "dropped %u emitted %u pooled; spray %u updates %u draws; storm views %u; late "
-              "draws %u; waterfall draws %u; shadows %u; sensor entries %u\n",
+              "draws %u; waterfall draws %u; shadows %u; sensor entries %u; flare %u looks %u "
+              "drawn; circling craft %u set %u steps\n",
               n.effectFrames, n.aliveAt[0], n.aliveAt[1], n.aliveAt[2], n.mostAlive,
               particle_EmitsDropped, particle_AllocsDropped, n.sprayUpdates, n.sprayDraws,
-              n.stormViews, n.lateDraws, n.waterfallDraws, n.shadowsDrawn, sensor_Entries);
+              n.stormViews, n.lateDraws, n.waterfallDraws, n.shadowsDrawn, sensor_Entries,
+              flare_Looks, flare_Drawn, circling_Created, circling_Steps);
 }

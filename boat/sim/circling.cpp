@@ -11,6 +11,8 @@
 #include "boat/sim/racectl.h"
 #include "boat/sim/water.h"
 
+uint32_t circling_Created, circling_Steps;
+
 namespace
 {
 constexpr float NEAR_TARGET = 200.0f;
@@ -81,6 +83,7 @@ int circling_Create(WorldOb* ob, int)
   ob->rig = c;
   ob->update = circling_Update;
   ob->draw = circling_Draw;
+  ++circling_Created;
   return 0;
 }
 
@@ -89,6 +92,7 @@ void circling_Update(WorldOb* ob)
   CirclingCraft* c = circling_Get(ob);
   if (!c)
     return;
+  ++circling_Steps;
   const float dx = ob->orient.pos[0] - c->target[0], dz = ob->orient.pos[2] - c->target[1];
   if (std::sqrt(dx * dx + dz * dz) < NEAR_TARGET)
     NextTarget(c);

@@ -35,3 +35,5 @@ void circling_Move(WorldOb* ob, float* velocity, float steer, float throttle);
 void circling_Draw(WorldOb* ob);
 // The record of a created circling craft, or null.
 CirclingCraft* circling_Get(WorldOb* ob);
+// Craft set on their patterns and the frames they were stepped, for the race's measurements.
+extern uint32_t circling_Created, circling_Steps;

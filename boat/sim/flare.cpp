@@ -13,6 +13,7 @@
 
 FlareState flare_State;
 int32_t flare_Visible;
+uint32_t flare_Looks, flare_Drawn;
 
 namespace
 {
@@ -139,6 +140,7 @@ void flare_Draw()
   s.glare = 0.0f;
   if (!s.initialised)
     return;
+  ++flare_Looks;
   const float hw = gfx_Projection.halfWidth, hh = gfx_Projection.halfHeight;
   const float r2 = hw * hw + hh * hh;
   FlareSource* src = nullptr;
@@ -156,6 +158,7 @@ void flare_Draw()
   }
   if (!src)
     return;
+  ++flare_Drawn;
   src->intensity = 1.0f;
   const int depth = gfx_SetDepthMode(0);
   grDitherMode(1);

@@ -43,6 +43,8 @@ extern FlareState flare_State;
 // The display back end's flag: the sun's neighbourhood was unoccluded in the frame presented
 // last. The back end (or a harness standing in for it) sets it after each frame.
 extern int32_t flare_Visible;
+// Views that looked for a flare, and those that found a source on screen and drew it.
+extern uint32_t flare_Looks, flare_Drawn;
 
 // Registers a source at a position (the element meshes loaded on the first registration since
 // the reset; nothing is registered when they do not all load).
