@@ -516,7 +516,9 @@ void AddCommonObjects(boattrack::Course* c, uint32_t seed)
   {
     std::array<uint32_t, 19> w{};
     auto put = [&w](int at, float v) { std::memcpy(&w[static_cast<size_t>(at)], &v, 4); };
-    w[0] = static_cast<uint32_t>(type) << 8 | 0x4u << 16; // group 0, the type, lit
+    // Group 0, the type, emitted along a line (the extent) and lit: a plume that is neither a
+    // line nor a ring has nothing to emit from.
+    w[0] = static_cast<uint32_t>(type) << 8 | (0x1u | 0x4u) << 16;
     for (int k = 0; k < 3; ++k)
       put(1 + k, p[static_cast<size_t>(k)]);
     put(4, spread);

@@ -48,6 +48,10 @@ TEST(RaceContent, EveryTrackKeepsTheGamesLimitsAndItsMapFrame)
   {
     SCOPED_TRACE(tracks[t].objectName);
     const Course c = zelvodata::RaceCourse(tracks[t]);
+    // Every plume emits from a line or a ring (flag bits 0 and 1 of the record's first word):
+    // one with neither starts an emitter that never emits.
+    for (size_t e = 0; e < c.effects.size(); ++e)
+      EXPECT_NE(c.effects[e][0] >> 16 & 0x3u, 0u) << "effect " << e;
     // The radar's map holds nothing left of or above its origin.
     for (const boattrack::CrossLine& l : c.lines)
     {
