@@ -86,7 +86,7 @@ int Run(const char* image, const char* disk)
     return 2;
   }
   std::string error;
-  unsetenv("BOARD_DISK");
+  console::ClearSetting("BOARD_DISK");
   if (disk)
   {
     uint64_t sectors = 0;
@@ -112,8 +112,8 @@ int Run(const char* image, const char* disk)
     return 1;
   }
   // The serial port's terminal and output outlive the image's resets.
-  unsetenv("BOARD_UART_FD");
-  unsetenv("BOARD_UART_OUT_FD");
+  console::ClearSetting("BOARD_UART_FD");
+  console::ClearSetting("BOARD_UART_OUT_FD");
   if (console::GetSetting("BOARD_UART") == "pty")
   {
     std::string name;
@@ -142,7 +142,7 @@ int Run(const char* image, const char* disk)
   // A run starts here: its images count retraces, frames and script sections from nothing.
   for (const char* name : {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS", "CONSOLE_SCRIPT_NEXT",
                            "CONSOLE_WAV_CONTINUE", "BOARD_ERROR_EPC"})
-    unsetenv(name);
+    console::ClearSetting(name);
   char* argv[] = {const_cast<char*>(image), const_cast<char*>(disk), nullptr};
   execv(image, argv);
   std::fprintf(stderr, "board: cannot start %s: %s\n", image, std::strerror(errno));

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cctype>
 #include <cstring>
+#include <mutex>
+#include <shared_mutex>
 #include <string_view>
 
 namespace console
@@ -99,10 +101,30 @@ void AddSettings(const std::vector<SettingInfo>& more)
   }
 }
 
+namespace
+{
+// The environment is the settings' store, and setenv may move the array getenv walks: a program
+// switch or a test sets values while the I/O processor's and the GS's threads read theirs. Every
+// read and change of a setting goes through this lock.
+std::shared_mutex& EnvironmentLock()
+{
+  static auto* lock = new std::shared_mutex;
+  return *lock;
+}
+
+// The set value of a variable ("" when unset), copied under the lock.
+std::string EnvironmentValue(const char* name)
+{
+  std::shared_lock<std::shared_mutex> hold(EnvironmentLock());
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+} // namespace
+
 std::string GetSetting(const char* name)
 {
-  const char* value = std::getenv(name);
-  if (value && *value)
+  std::string value = EnvironmentValue(name);
+  if (!value.empty())
     return value;
   std::string fallback;
   ForEachSetting(
@@ -248,8 +270,8 @@ std::vector<std::string> CheckSettings()
   ForEachSetting(
       [&](const SettingInfo& s)
       {
-        const char* value = std::getenv(s.name);
-        if ((!s.allowed && !s.check) || !value || !*value)
+        const std::string value = EnvironmentValue(s.name);
+        if ((!s.allowed && !s.check) || value.empty())
           return;
         std::string why = s.check ? s.check(value) : Refusal(s, value);
         if (!why.empty())
@@ -278,7 +300,19 @@ bool GetSettingBool(const char* name)
 
 void SetSetting(const char* name, const std::string& value)
 {
+  std::unique_lock<std::shared_mutex> hold(EnvironmentLock());
   setenv(name, value.c_str(), 1);
+}
+
+void ClearSetting(const char* name)
+{
+  std::unique_lock<std::shared_mutex> hold(EnvironmentLock());
+  unsetenv(name);
+}
+
+std::string GetEnvironment(const char* name)
+{
+  return EnvironmentValue(name);
 }
 
 std::string SettingsHelp(const char* prefix)

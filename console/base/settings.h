@@ -46,7 +46,13 @@ std::vector<std::string> CheckSettings();
 void RefuseBadSettings(const char* program = "console");
 
 // Overrides a setting for this process and the programs it starts (tests, the boot program).
+// Settings are read and changed under one lock: other threads read theirs meanwhile, and
+// setenv may move the environment under a bare getenv.
 void SetSetting(const char* name, const std::string& value);
+// Unsets it: its default holds again, here and in the programs this one starts.
+void ClearSetting(const char* name);
+// A host variable that is no setting (TMPDIR, DISPLAY), "" when unset, read under the same lock.
+std::string GetEnvironment(const char* name);
 
 // Takes the window options both host programs accept at argv[i]: "--fullscreen" and
 // "--scale N" (1..8), which set CONSOLE_FULLSCREEN and CONSOLE_WINDOW_SCALE. Answers 1 when

@@ -74,7 +74,7 @@ int Boot(const std::string& disc_arg, int argc, char** argv)
   console::SetSetting("CONSOLE_DISC", disc_path);
   // A run starts here: its programs count fields, frames and script sections from nothing.
   for (const char* name : {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS", "CONSOLE_SCRIPT_NEXT"})
-    unsetenv(name);
+    console::ClearSetting(name);
   console::hw::SetCurrentDisc(disc);
   // Graphics memory outlives each program: one file for the whole boot.
   if (console::hw::gs::SharedMemoryFile().empty())

@@ -57,7 +57,7 @@ Backends& TheBackends()
 bool HasDisplay()
 {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
-    if (const char* v = std::getenv(name); v && *v)
+    if (!GetEnvironment(name).empty())
       return true;
   return false;
 }
@@ -148,8 +148,7 @@ void OpenAudio(Backends& b)
     Log("audio: unknown CONSOLE_AUDIO \"%s\" (sdl, headless, auto); headless", choice.c_str());
   }
   const std::string wav = GetSetting("CONSOLE_WAV");
-  const char* previous = std::getenv(WAV_CONTINUE);
-  b.audio = MakeHeadlessAudio(wav, !wav.empty() && previous && wav == previous);
+  b.audio = MakeHeadlessAudio(wav, !wav.empty() && wav == GetSetting(WAV_CONTINUE));
   if (!wav.empty())
     SetSetting(WAV_CONTINUE, wav);
 }
@@ -266,9 +265,9 @@ void ShutdownBackends()
   b.used_sdl = false;
   // The run is over: a later run starts a new WAV, counts its programs and reads its script
   // from the start.
-  unsetenv(WAV_CONTINUE);
-  unsetenv(RUN_PROGRAMS);
-  unsetenv(SCRIPT_NEXT);
+  ClearSetting(WAV_CONTINUE);
+  ClearSetting(RUN_PROGRAMS);
+  ClearSetting(SCRIPT_NEXT);
   b.open = false;
 }
 

@@ -236,8 +236,8 @@ std::unique_ptr<VideoBackend> MakeSdlVideo(std::string& why)
   // Without a display SDL settles on a driver that shows nothing; that is no window. Asked for
   // by name (SDL_VIDEODRIVER), it is kept.
   const char* driver = SDL_GetCurrentVideoDriver();
-  const char* asked = std::getenv("SDL_VIDEODRIVER");
-  if (driver && (!asked || !*asked) &&
+  const std::string asked = GetEnvironment("SDL_VIDEODRIVER");
+  if (driver && asked.empty() &&
       (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
   {
     why = std::string("no display, only SDL's ") + driver + " driver";

@@ -734,10 +734,10 @@ std::string Disc::HostPath(const DiscFile& file, std::string* error)
   const uint64_t tag =
       Fnv1a(image + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) +
             "." + std::to_string(st.st_mtim.tv_nsec));
-  const char* tmp = std::getenv("TMPDIR");
+  const std::string tmp = GetEnvironment("TMPDIR");
   char tag_text[17];
   std::snprintf(tag_text, sizeof tag_text, "%016llx", static_cast<unsigned long long>(tag));
-  const fs::path dir = fs::path(tmp && *tmp ? tmp : "/tmp") /
+  const fs::path dir = fs::path(tmp.empty() ? "/tmp" : tmp) /
                        ("console-disc-" + std::to_string(getuid())) / tag_text;
   std::string base = f.path;
   std::replace(base.begin(), base.end(), '/', '_');

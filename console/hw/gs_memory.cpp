@@ -248,8 +248,8 @@ std::string SharedMemoryFile()
   std::string path = GetSetting("CONSOLE_GS_FILE");
   if (!path.empty())
     return path;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/console-gs-XXXXXX";
+  const std::string tmp = GetEnvironment("TMPDIR");
+  std::string templ = (tmp.empty() ? std::string("/tmp") : tmp) + "/console-gs-XXXXXX";
   const int fd = mkstemp(templ.data());
   const int held = fd < 0 ? -1 : fcntl(fd, F_DUPFD, 900);
   if (fd >= 0)

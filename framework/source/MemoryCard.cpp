@@ -2,6 +2,7 @@
 #include "framework/source/MemoryCard.h"
 
 #include "console/base/fuzz_mark.h"
+#include "console/base/settings.h"
 #include "console/ee/fileio.h"
 #include "framework/source/PersistentData.h"
 #include "framework/source/platfile.h"
@@ -89,8 +90,8 @@ const std::string& SaveSignatureText()
 {
   static const std::string s_text = []
   {
-    const char* value = std::getenv("ZOR2_SAVE_SIGNATURE");
-    return std::string(value && *value ? value : DEFAULT_SIGNATURE);
+    const std::string value = console::GetEnvironment("ZOR2_SAVE_SIGNATURE");
+    return value.empty() ? std::string(DEFAULT_SIGNATURE) : value;
   }();
   return s_text;
 }

@@ -1,12 +1,23 @@
 // settings_test.cpp -- the settings check: what each kind of setting takes and refuses, and the
-// message that names the variable and the allowed values.
+// message that names the variable and the allowed values; settings read on some threads while
+// another changes them.
 #include "console/base/settings.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
+
+// Freed blocks are overwritten: a read through an environment array that setenv has moved
+// away from then fails at once instead of finding the old pointers still there.
+extern "C" const char* __asan_default_options();
+extern "C" const char* __asan_default_options()
+{
+  return "max_free_fill_size=4096";
+}
 
 namespace
 {
@@ -83,5 +94,45 @@ TEST(Settings, OthersAreRefusedNamingTheVariableAndWhatIsAllowed)
     ASSERT_EQ(refused.size(), 1u) << b.name << "=" << b.value;
     EXPECT_NE(refused[0].find(b.message), std::string::npos) << refused[0];
   }
+}
+// A program switch sets values while the I/O processor's threads resolve host paths: each
+// reader sees one whole value, old or new, while the environment grows and shrinks under it.
+TEST(Settings, ReadWhileAnotherThreadChangesThem)
+{
+  const std::string a = "/first/root", b = "/second/root";
+  console::SetSetting("CONSOLE_HOST_ROOT", a);
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0};
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 3; ++i)
+    readers.emplace_back(
+        [&]
+        {
+          while (!done.load())
+          {
+            const std::string v = console::GetSetting("CONSOLE_HOST_ROOT");
+            if (v != a && v != b)
+              torn.fetch_add(1);
+            (void)console::GetEnvironment("TMPDIR");
+          }
+        });
+  // New names make setenv grow the environment and move it; clearing them shrinks it again.
+  for (int round = 0; round < 4; ++round)
+  {
+    for (int i = 0; i < 400; ++i)
+    {
+      console::SetSetting(("SETTINGS_TEST_" + std::to_string(i)).c_str(), "x");
+      console::SetSetting("CONSOLE_HOST_ROOT", i % 2 ? a : b);
+    }
+    for (int i = 0; i < 400; ++i)
+      console::ClearSetting(("SETTINGS_TEST_" + std::to_string(i)).c_str());
+  }
+  done = true;
+  for (std::thread& t : readers)
+    t.join();
+  EXPECT_EQ(torn.load(), 0);
+  EXPECT_EQ(console::GetSetting("SETTINGS_TEST_0"), "");
+  console::ClearSetting("CONSOLE_HOST_ROOT");
+  EXPECT_EQ(console::GetSetting("CONSOLE_HOST_ROOT"), ".");
 }
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "console/base/settings.h"
 #include "console/ee/gs_lib.h"
 #include "console/ee/heap.h"
 #include "port/d2d_main.h"
@@ -79,7 +80,6 @@ void Check(bool ok)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***);
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   fuzz_seeds::WriteIfAsked(WriteSeeds);
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   fuzz_cpu::StayOnThisCpu();
   const fs::path root = fs::temp_directory_path() / ("x16_fuzz_" + std::to_string(getpid()));
   fs::create_directories(root / "ps2data" / "loading");
-  setenv("CONSOLE_HOST_ROOT", root.c_str(), 1);
+  console::SetSetting("CONSOLE_HOST_ROOT", root.string());
   g_file = root / "ps2data" / "loading" / "fuzz.x16";
   fake_server::Start();
   eeRpcInit(0);
@@ -106,7 +106,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size == 0)
