@@ -14,9 +14,6 @@
 #include "tests/support/board_sound.h"
 #include "tests/support/fuzz_seeds.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-extern "C" int LLVMFuzzerInitialize(int*, char***);
-
 namespace
 {
 constexpr uint32_t WATCHDOG = 0xB7100000;
@@ -39,24 +36,28 @@ board::SoundProcessor& Sound()
 // Seeds: the words the image sends, as big-endian pairs.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  if (!fuzz_seeds::Folder())
-    return 0;
-  auto words = [](std::initializer_list<uint16_t> list)
-  {
-    std::vector<uint8_t> bytes;
-    for (uint16_t w : list)
-    {
-      bytes.push_back(uint8_t(w >> 8));
-      bytes.push_back(uint8_t(w));
-    }
-    return bytes;
-  };
-  fuzz_seeds::Write("queries", words({0x8008, 0x8004, 0x8009, 0x8005, 0x800D, 0x800C, 0x800B}));
-  fuzz_seeds::Write("race", words({0x8006, 0x00A0, 0x8002, 0x8050, 0x8033, 0x0FA0, 0x00C0, 0x806F,
-                                   0x0080, 0x0200, 0x0090, 0x8019, 0x0010, 0x0020, 0x0000, 0x0100,
-                                   0x0075, 0x0000, 0x801B, 0x0080, 0x8051, 0x8000}));
-  fuzz_seeds::Write("faults", words({0x0123, 0x9000, 0x8006, 0x7FFF, 0xFFFF, 0x806F}));
-  std::exit(0);
+  fuzz_seeds::WriteIfAsked(
+      [&]
+      {
+        auto words = [](std::initializer_list<uint16_t> list)
+        {
+          std::vector<uint8_t> bytes;
+          for (uint16_t w : list)
+          {
+            bytes.push_back(uint8_t(w >> 8));
+            bytes.push_back(uint8_t(w));
+          }
+          return bytes;
+        };
+        fuzz_seeds::Write("queries",
+                          words({0x8008, 0x8004, 0x8009, 0x8005, 0x800D, 0x800C, 0x800B}));
+        fuzz_seeds::Write("race",
+                          words({0x8006, 0x00A0, 0x8002, 0x8050, 0x8033, 0x0FA0, 0x00C0, 0x806F,
+                                 0x0080, 0x0200, 0x0090, 0x8019, 0x0010, 0x0020, 0x0000, 0x0100,
+                                 0x0075, 0x0000, 0x801B, 0x0080, 0x8051, 0x8000}));
+        fuzz_seeds::Write("faults", words({0x0123, 0x9000, 0x8006, 0x7FFF, 0xFFFF, 0x806F}));
+      });
+  return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -1,13 +1,12 @@
 // elf_check_fuzz.cpp -- the program and module loaders' image checks over any bytes: an image
 // they take has its header, its segment table and every loadable segment inside it.
 #include "console/base/elf_check.h"
+#include "tests/support/fuzz_target.h"
 
 #include <elf.h>
 
 #include <cstdlib>
 #include <cstring>
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -3,11 +3,10 @@
 // back as the same setting's value.
 #include "console/base/settings.h"
 #include "console/hw/memcard.h"
+#include "tests/support/fuzz_target.h"
 
 #include <cstdlib>
 #include <string>
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -13,8 +13,7 @@
 
 #include "console/hw/disc.h"
 #include "tests/disc/iso_builder.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "tests/support/fuzz_target.h"
 
 namespace
 {

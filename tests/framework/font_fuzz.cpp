@@ -8,8 +8,7 @@
 #include "framework/source/Font.h"
 #include "framework/source/fwmem.h"
 #include "framework/source/ps2/PS2Framework.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "tests/support/fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

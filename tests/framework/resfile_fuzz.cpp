@@ -8,8 +8,7 @@
 #include "console/ee/kernel.h"
 #include "framework/source/fwmem.h"
 #include "framework/source/resfile.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "tests/support/fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

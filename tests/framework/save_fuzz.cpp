@@ -16,9 +16,6 @@
 
 #include "tests/support/fuzz_seeds.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-extern "C" int LLVMFuzzerInitialize(int*, char***);
-
 namespace
 {
 // A folder of this run's own (runs side by side never share cards), removed at exit.

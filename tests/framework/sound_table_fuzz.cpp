@@ -7,8 +7,6 @@
 
 #include "tests/support/fuzz_seeds.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace
 {
 bool Loader(const std::string&, bool, MC::WAVEFORMATEX& format, std::vector<int16_t>& samples)
@@ -80,7 +78,6 @@ void WriteSeeds()
 }
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***);
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   fuzz_seeds::WriteIfAsked(WriteSeeds);

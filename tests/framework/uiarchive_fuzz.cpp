@@ -15,6 +15,7 @@
 #include "framework/source/platfile.h"
 #include "framework/source/resfile.h"
 #include "tests/framework/fw_test_support.h"
+#include "tests/support/fuzz_target.h"
 
 namespace
 {
@@ -32,7 +33,6 @@ UiFramework* s_fw = nullptr;
 fs::path s_root;
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***);
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   console::ee::InitKernel();
@@ -47,7 +47,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   std::ofstream(s_root / "classic/uitar.sr", std::ios::binary)

@@ -7,8 +7,8 @@
 #include "console/ee/memory.h"
 #include "console/ee/vif.h"
 #include "console/hw/gs.h"
+#include "tests/support/fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   using namespace console::ee;

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "console/hw/gs.h"
+#include "tests/support/fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   namespace gs = console::hw::gs;

@@ -1,13 +1,12 @@
 // input_script_fuzz.cpp -- any script text parses without a crash and leaves a sane state.
 #include "console/host/input_queue.h"
+#include "tests/support/fuzz_target.h"
 
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 using namespace console::host;
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

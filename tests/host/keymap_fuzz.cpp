@@ -1,6 +1,7 @@
 // keymap_fuzz.cpp -- any key-map text over the default map: every binding left is a known
 // action on one key, no key is bound twice, and no more lines are bad than the text has.
 #include "console/host/keymap.h"
+#include "tests/support/fuzz_target.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,8 +10,6 @@
 #include <string_view>
 
 using namespace console::host;
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

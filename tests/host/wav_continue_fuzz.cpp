@@ -2,6 +2,7 @@
 // left: any file there is continued or replaced, and what is written after a few fields is a
 // WAV whose header counts exactly the whole sample frames that follow it.
 #include "console/host/backend_local.h"
+#include "tests/support/fuzz_target.h"
 
 #include <unistd.h>
 
@@ -13,8 +14,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

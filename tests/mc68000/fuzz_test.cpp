@@ -100,7 +100,6 @@ std::vector<uint8_t> Program(const std::vector<uint16_t>& code, uint32_t sr, uin
 }
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***);
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   fuzz_seeds::WriteIfAsked(
@@ -126,8 +125,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
       });
   return 0;
 }
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "voruzid/mc68000_paged/mc68000.h"
+#include "tests/support/fuzz_target.h"
 
 namespace
 {
@@ -45,8 +46,6 @@ void Fill(uint8_t* block, size_t size, const uint8_t* p, const uint8_t* end)
     std::memcpy(block + have, block, have < size - have ? have : size - have);
 }
 } // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

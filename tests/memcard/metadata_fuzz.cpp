@@ -76,16 +76,15 @@ const char* const SEED = "console memory card 1\nformatted 1\ntype 2\nid 12345\n
                          "created 1700000000 /SAVE/data\nunclosed /SAVE/data\n";
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***);
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  if (fuzz_seeds::Folder())
-  {
-    fuzz_seeds::Write("metadata", SEED, std::strlen(SEED));
-    const std::string other = "console memory card 1\nformatted 0\ntype 9\nid 0\n";
-    fuzz_seeds::Write("unformatted", other.data(), other.size());
-    fuzz_seeds::Done();
-  }
+  fuzz_seeds::WriteIfAsked(
+      [&]
+      {
+        fuzz_seeds::Write("metadata", SEED, std::strlen(SEED));
+        const std::string other = "console memory card 1\nformatted 0\ntype 9\nid 0\n";
+        fuzz_seeds::Write("unformatted", other.data(), other.size());
+      });
   s_root = fs::temp_directory_path() / ("metadata_fuzz_" + std::to_string(getpid()));
   std::atexit([] { fs::remove_all(s_root); });
   fs::create_directories(s_root / "slot1/SAVE");
@@ -93,7 +92,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   // What the card can have changed: the file it makes and its metadata (written below).

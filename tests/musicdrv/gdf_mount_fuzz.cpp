@@ -12,6 +12,7 @@
 #include "iop/musicdrv/gdf_local.h"
 #include "iop/musicdrv/gdf_main.h"
 #include "tests/musicdrv/musicdrv_support.h"
+#include "tests/support/fuzz_target.h"
 
 namespace
 {
@@ -63,9 +64,6 @@ void Exercise()
   }
 }
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -103,9 +103,6 @@ void WriteSeeds(uint32_t sample_size, uint32_t stream_size)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   console::ee::InitMemory();

@@ -17,6 +17,7 @@
 #include "voruzid/Plovzek_Unit/include/PlovzekGsp.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekM68k.h"
 #include "voruzid/Plovzek_Unit/include/PlovzekScores.h"
+#include "tests/support/fuzz_target.h"
 
 namespace
 {
@@ -26,9 +27,6 @@ const std::vector<test_support::RomImage> kImages = {
     {"plovzpr.dat", PLOVZEK_ZPR_SIZE, false},
 };
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

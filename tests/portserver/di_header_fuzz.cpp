@@ -9,6 +9,7 @@
 #include "iop/portserver/di_format.h"
 #include "iop/portserver/di_main.h"
 #include "tests/portserver/di_support.h"
+#include "tests/support/fuzz_target.h"
 
 namespace
 {
@@ -53,9 +54,6 @@ void Exercise()
   }
 }
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fuzz_target.h"
+
 namespace fuzz_seeds
 {
 // The seed folder, or null when the target runs as a fuzzer.

@@ -10,6 +10,7 @@
 #include "voruzid/Tarnvelo_Unit/include/MathDevice.h"
 #include "voruzid/Tarnvelo_Unit/include/RomHooks.h"
 #include "voruzid/mc68000/m68k.h"
+#include "tests/support/fuzz_target.h"
 
 namespace
 {
@@ -34,8 +35,6 @@ void Fill(uint8_t* dst, size_t size, const uint8_t* p, size_t n)
     std::memcpy(dst + have, dst, std::min(have, size - have));
 }
 } // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -15,6 +15,7 @@
 #include "voruzid/Tarnvelo_Unit/include/Gsp.h"
 #include "voruzid/Tarnvelo_Unit/include/TarnveloGame.h"
 #include "voruzid/mc68000/m68k.h"
+#include "tests/support/fuzz_target.h"
 
 namespace
 {
@@ -28,8 +29,6 @@ uint32_t Take(const uint8_t*& p, const uint8_t* end, int bytes)
 
 std::vector<uint8_t> s_upper(512 * 256), s_lower(512 * 128), s_palettes(2048);
 } // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -14,6 +14,7 @@
 #include "voruzid/Tarnvelo_Unit/include/Board.h"
 #include "voruzid/Tarnvelo_Unit/include/TarnveloGame.h"
 #include "voruzid/mc68000/m68k.h"
+#include "tests/support/fuzz_target.h"
 
 namespace
 {
@@ -24,9 +25,6 @@ const std::vector<test_support::RomImage> kImages = {
     {"tarnzpr.dat", BOARD_NVRAM_SIZE, false},
 };
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

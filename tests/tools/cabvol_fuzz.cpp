@@ -4,8 +4,7 @@
 #include <cstdint>
 
 #include "tools/cabvol/cabvol_read.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "tests/support/fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -180,7 +180,6 @@ std::vector<uint8_t> Program(uint8_t mode)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***);
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   fuzz_seeds::WriteIfAsked(
@@ -192,8 +191,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
       });
   return 0;
 }
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -12,8 +12,7 @@
 #include "board/host/board_settings.h"
 #include "cabinet/kernel/cab_exc.h"
 #include "console/base/settings.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "tests/support/fuzz_target.h"
 
 inline uint8_t* CabFuzzBoard()
 {

@@ -21,9 +21,6 @@
 #include "tests/boat/boatsim/race.h"
 #include "tests/support/fuzz_seeds.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace
 {
 constexpr uint32_t kFrames = 40;

@@ -19,9 +19,6 @@
 #include "tests/support/boat/flow_fakes.h"
 #include "tests/support/fuzz_seeds.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace
 {
 int16_t Get16(const uint8_t* p)
@@ -40,32 +37,32 @@ uint16_t* Pixels()
 
 int LLVMFuzzerInitialize(int*, char***)
 {
-  if (fuzz_seeds::Folder())
-  {
-    // Header: screen, mode, flags, then w, h, x, y (16-bit each), then pixels.
-    const struct
-    {
-      const char* name;
-      uint8_t pal, mode, flags;
-      int16_t w, h, x, y;
-    } seeds[] = {{"ntsc512x400", 0, 2, 2, 512, 400, 0, 0},
-                 {"pal512x512", 1, 3, 2, 512, 512, 0, 0},
-                 {"left32", 0, 2, 4, 64, 32, -10, 5},
-                 {"bottom", 1, 3, 2, 100, 200, 400, 450}};
-    for (const auto& s : seeds)
-    {
-      std::vector<uint8_t> b = {s.pal, s.mode, s.flags};
-      for (int16_t v : {s.w, s.h, s.x, s.y})
+  fuzz_seeds::WriteIfAsked(
+      [&]
       {
-        b.push_back(static_cast<uint8_t>(v));
-        b.push_back(static_cast<uint8_t>(v >> 8));
-      }
-      for (int i = 0; i < 64; ++i)
-        b.push_back(static_cast<uint8_t>(i * 37));
-      fuzz_seeds::Write(s.name, b);
-    }
-    std::exit(0);
-  }
+        // Header: screen, mode, flags, then w, h, x, y (16-bit each), then pixels.
+        const struct
+        {
+          const char* name;
+          uint8_t pal, mode, flags;
+          int16_t w, h, x, y;
+        } seeds[] = {{"ntsc512x400", 0, 2, 2, 512, 400, 0, 0},
+                     {"pal512x512", 1, 3, 2, 512, 512, 0, 0},
+                     {"left32", 0, 2, 4, 64, 32, -10, 5},
+                     {"bottom", 1, 3, 2, 100, 200, 400, 450}};
+        for (const auto& s : seeds)
+        {
+          std::vector<uint8_t> b = {s.pal, s.mode, s.flags};
+          for (int16_t v : {s.w, s.h, s.x, s.y})
+          {
+            b.push_back(static_cast<uint8_t>(v));
+            b.push_back(static_cast<uint8_t>(v >> 8));
+          }
+          for (int i = 0; i < 64; ++i)
+            b.push_back(static_cast<uint8_t>(i * 37));
+          fuzz_seeds::Write(s.name, b);
+        }
+      });
   // The console draws on the input's own thread and composes no frame at the blanks: nothing
   // looks at the display, and helper threads spinning for rows cost more processor time than
   // they save on a machine that has none to spare.

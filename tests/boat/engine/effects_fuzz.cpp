@@ -33,9 +33,6 @@
 #include "tests/support/fuzz_seeds.h"
 #include "tools/mkr2/r2_track.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace
 {
 void Centre(uint32_t sector, float* p)
@@ -109,41 +106,41 @@ std::vector<uint8_t> Seed(uint8_t frames, const std::vector<SteamRecord>& record
 
 int LLVMFuzzerInitialize(int*, char***)
 {
-  if (fuzz_seeds::Folder())
-  {
-    Start();
-    auto plume = [](uint32_t sector, uint8_t type, uint16_t flags, float rate)
-    {
-      SteamRecord r{};
-      Centre(sector, r.position);
-      r.type = type;
-      r.flags = flags;
-      r.extent[0] = 0.3f;
-      r.extent[2] = 0.4f;
-      r.direction[1] = 1.0f;
-      r.width = r.height = 2.0f;
-      r.rate = rate;
-      r.brightnessLow = 0.3f;
-      r.brightnessHigh = 0.9f;
-      r.scaleFactor = 1.01f;
-      r.alphaFactor = 0.97f;
-      r.velocityFactor = 0.99f;
-      r.spinDegrees = 3;
-      return r;
-    };
-    fuzz_seeds::Write("line_and_ring",
-                      Seed(31, {plume(0, 3, STEAM_LINE, 0.5f), plume(1, 1, STEAM_RING, 0.75f)}));
-    fuzz_seeds::Write("fire_lit", Seed(29, {plume(2, 9, STEAM_LINE | STEAM_LIT, 1.5f)}));
-    fuzz_seeds::Write("huge_rate", Seed(5, {plume(3, 7, STEAM_LINE, 1e30f)}));
-    fuzz_seeds::Write("nan_rate", Seed(5, {plume(4, 0, STEAM_RING, std::nanf(""))}));
-    fuzz_seeds::Write("neither", Seed(5, {plume(5, 2, 0, 3.0f)}));
-    SteamRecord wide = plume(0, 4, STEAM_LINE, 2.0f);
-    wide.extent[0] = 1e30f;
-    wide.alphaFactor = 1.0f;
-    fuzz_seeds::Write("wide_forever",
-                      Seed(31, {wide, plume(1, 10, STEAM_DISABLED | STEAM_LINE, 1.0f)}));
-    std::exit(0);
-  }
+  fuzz_seeds::WriteIfAsked(
+      [&]
+      {
+        Start();
+        auto plume = [](uint32_t sector, uint8_t type, uint16_t flags, float rate)
+        {
+          SteamRecord r{};
+          Centre(sector, r.position);
+          r.type = type;
+          r.flags = flags;
+          r.extent[0] = 0.3f;
+          r.extent[2] = 0.4f;
+          r.direction[1] = 1.0f;
+          r.width = r.height = 2.0f;
+          r.rate = rate;
+          r.brightnessLow = 0.3f;
+          r.brightnessHigh = 0.9f;
+          r.scaleFactor = 1.01f;
+          r.alphaFactor = 0.97f;
+          r.velocityFactor = 0.99f;
+          r.spinDegrees = 3;
+          return r;
+        };
+        fuzz_seeds::Write("line_and_ring", Seed(31, {plume(0, 3, STEAM_LINE, 0.5f),
+                                                     plume(1, 1, STEAM_RING, 0.75f)}));
+        fuzz_seeds::Write("fire_lit", Seed(29, {plume(2, 9, STEAM_LINE | STEAM_LIT, 1.5f)}));
+        fuzz_seeds::Write("huge_rate", Seed(5, {plume(3, 7, STEAM_LINE, 1e30f)}));
+        fuzz_seeds::Write("nan_rate", Seed(5, {plume(4, 0, STEAM_RING, std::nanf(""))}));
+        fuzz_seeds::Write("neither", Seed(5, {plume(5, 2, 0, 3.0f)}));
+        SteamRecord wide = plume(0, 4, STEAM_LINE, 2.0f);
+        wide.extent[0] = 1e30f;
+        wide.alphaFactor = 1.0f;
+        fuzz_seeds::Write("wide_forever",
+                          Seed(31, {wide, plume(1, 10, STEAM_DISABLED | STEAM_LINE, 1.0f)}));
+      });
   return 0;
 }
 

@@ -31,9 +31,7 @@
 #include "tests/boat/engine/mesh3d_fixture.h"
 #include "tests/support/boat/flow_fakes.h"
 #include "tools/mkr2/r2_builder.h"
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "tests/support/fuzz_target.h"
 
 namespace
 {

@@ -20,9 +20,7 @@
 #include "tests/support/boat/render_standins.h"
 #include "console/base/settings.h"
 #include "tests/support/boat/flow_fakes.h"
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "tests/support/fuzz_target.h"
 
 namespace
 {

@@ -40,9 +40,6 @@
 #include "tools/mkboatdata/boat_demo.h"
 #include "tools/mkr2/r2_track.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace
 {
 #ifndef TRACK_FUZZ_DEMO
@@ -104,67 +101,68 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         g_demo.push_back(std::move(e));
   if (DEMO)
     g_meshes.terrainEnd = Get32(&g_demo[0].data[94 * 4]); // the sectors follow the terrain mesh
-  if (fuzz_seeds::Folder() && DEMO)
-  {
-    // The demo loop: a lap at the water's middle in 20-degree steps (over three or four sectors
-    // each, so the crossings take the path search too), and one with its object, waterfall and
-    // effect records patched (record 0 floating, with physics and of class 14; more waterfalls
-    // and effects than it has).
-    std::vector<uint8_t> demo = {0, 0};
-    for (int a = 0; a <= 380; a += 20)
-    {
-      const double r = a * 3.14159265358979 / 180;
-      AppendF(demo, boatdemo::CentreRadius(r) * static_cast<float>(std::cos(r)));
-      AppendF(demo, boatdemo::CentreRadius(r) * static_cast<float>(std::sin(r)));
-      AppendF(demo, 20);
-    }
-    fuzz_seeds::Write("demo-lap", demo);
-    const std::vector<uint8_t>& track = g_demo[0].data;
-    const uint32_t objects = Get32(&track[97 * 4]);
-    std::vector<uint8_t> records = {4, 0};
-    Append32(records, objects + 16);
-    Append32(records, 0x00180000);
-    Append32(records, objects + 20);
-    Append32(records, 0x0001000E);
-    Append32(records, 85 * 4);
-    Append32(records, 5);
-    Append32(records, 86 * 4);
-    Append32(records, 3);
-    records.insert(records.end(), demo.begin() + 2, demo.end());
-    fuzz_seeds::Write("demo-records", records);
-    // Two words of the terrain mesh: its mesh count cut to one, its material count raised.
-    std::vector<uint8_t> terrain = {0x80 | 2, 0};
-    Append32(terrain, TRACK_MESH_OFFSET + 1 * 4);
-    Append32(terrain, 1);
-    Append32(terrain, 0x01000000 + TRACK_MESH_OFFSET + 4 * 4);
-    Append32(terrain, 3);
-    terrain.insert(terrain.end(), demo.begin() + 2, demo.end());
-    fuzz_seeds::Write("demo-terrain", terrain);
-    std::exit(0);
-  }
-  if (fuzz_seeds::Folder())
-  {
-    // A lap in 20-degree steps, untouched and with a few patches.
-    std::vector<uint8_t> lap = {0, 0};
-    for (int a = 0; a <= 400; a += 20)
-    {
-      AppendF(lap, 600 * std::cos(a * 3.14159265f / 180));
-      AppendF(lap, 600 * std::sin(a * 3.14159265f / 180));
-      AppendF(lap, 30);
-    }
-    fuzz_seeds::Write("lap", lap);
-    std::vector<uint8_t> patched = {2, 0};
-    Append32(patched, 96 * 4 + 0x01000000); // add to the links pointer
-    Append32(patched, 36);
-    Append32(patched, 100 * 4); // polygon count
-    Append32(patched, 30);
-    patched.insert(patched.end(), lap.begin() + 2, lap.end());
-    fuzz_seeds::Write("patched", patched);
-    std::vector<uint8_t> cut = {0, 200};
-    cut.insert(cut.end(), lap.begin() + 2, lap.end());
-    fuzz_seeds::Write("cut", cut);
-    std::exit(0);
-  }
+  if (DEMO)
+    fuzz_seeds::WriteIfAsked(
+        [&]
+        {
+          // The demo loop: a lap at the water's middle in 20-degree steps (over three or four
+          // sectors each, so the crossings take the path search too), and one with its object,
+          // waterfall and effect records patched (record 0 floating, with physics and of class 14;
+          // more waterfalls and effects than it has).
+          std::vector<uint8_t> demo = {0, 0};
+          for (int a = 0; a <= 380; a += 20)
+          {
+            const double r = a * 3.14159265358979 / 180;
+            AppendF(demo, boatdemo::CentreRadius(r) * static_cast<float>(std::cos(r)));
+            AppendF(demo, boatdemo::CentreRadius(r) * static_cast<float>(std::sin(r)));
+            AppendF(demo, 20);
+          }
+          fuzz_seeds::Write("demo-lap", demo);
+          const std::vector<uint8_t>& track = g_demo[0].data;
+          const uint32_t objects = Get32(&track[97 * 4]);
+          std::vector<uint8_t> records = {4, 0};
+          Append32(records, objects + 16);
+          Append32(records, 0x00180000);
+          Append32(records, objects + 20);
+          Append32(records, 0x0001000E);
+          Append32(records, 85 * 4);
+          Append32(records, 5);
+          Append32(records, 86 * 4);
+          Append32(records, 3);
+          records.insert(records.end(), demo.begin() + 2, demo.end());
+          fuzz_seeds::Write("demo-records", records);
+          // Two words of the terrain mesh: its mesh count cut to one, its material count raised.
+          std::vector<uint8_t> terrain = {0x80 | 2, 0};
+          Append32(terrain, TRACK_MESH_OFFSET + 1 * 4);
+          Append32(terrain, 1);
+          Append32(terrain, 0x01000000 + TRACK_MESH_OFFSET + 4 * 4);
+          Append32(terrain, 3);
+          terrain.insert(terrain.end(), demo.begin() + 2, demo.end());
+          fuzz_seeds::Write("demo-terrain", terrain);
+        });
+  fuzz_seeds::WriteIfAsked(
+      [&]
+      {
+        // A lap in 20-degree steps, untouched and with a few patches.
+        std::vector<uint8_t> lap = {0, 0};
+        for (int a = 0; a <= 400; a += 20)
+        {
+          AppendF(lap, 600 * std::cos(a * 3.14159265f / 180));
+          AppendF(lap, 600 * std::sin(a * 3.14159265f / 180));
+          AppendF(lap, 30);
+        }
+        fuzz_seeds::Write("lap", lap);
+        std::vector<uint8_t> patched = {2, 0};
+        Append32(patched, 96 * 4 + 0x01000000); // add to the links pointer
+        Append32(patched, 36);
+        Append32(patched, 100 * 4); // polygon count
+        Append32(patched, 30);
+        patched.insert(patched.end(), lap.begin() + 2, lap.end());
+        fuzz_seeds::Write("patched", patched);
+        std::vector<uint8_t> cut = {0, 200};
+        cut.insert(cut.end(), lap.begin() + 2, lap.end());
+        fuzz_seeds::Write("cut", cut);
+      });
   return 0;
 }
 

@@ -21,9 +21,6 @@
 #include "tests/support/boat/track_fakes.h"
 #include "tests/support/fuzz_seeds.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace
 {
 namespace fs = std::filesystem;
@@ -40,19 +37,19 @@ int32_t Get32(const uint8_t* data, size_t size, size_t at)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  if (fuzz_seeds::Folder())
-  {
-    // The built-in blocks as a whole file, a block and a half of it, and one with a NaN.
-    std::vector<uint8_t> file(TRACK_COUNT * TRACK_TWEAK_BYTES);
-    for (int t = 0; t < TRACK_COUNT; ++t)
-      std::memcpy(&file[t * TRACK_TWEAK_BYTES], track_DefaultTweak(t), TRACK_TWEAK_BYTES);
-    fuzz_seeds::Write("defaults", file);
-    fuzz_seeds::Write("short", file.data(), TRACK_TWEAK_BYTES * 3 / 2);
-    const float nan = std::nanf("");
-    std::memcpy(&file[5 * TRACK_TWEAK_BYTES + 8], &nan, 4);
-    fuzz_seeds::Write("nan", file);
-    std::exit(0);
-  }
+  fuzz_seeds::WriteIfAsked(
+      [&]
+      {
+        // The built-in blocks as a whole file, a block and a half of it, and one with a NaN.
+        std::vector<uint8_t> file(TRACK_COUNT * TRACK_TWEAK_BYTES);
+        for (int t = 0; t < TRACK_COUNT; ++t)
+          std::memcpy(&file[t * TRACK_TWEAK_BYTES], track_DefaultTweak(t), TRACK_TWEAK_BYTES);
+        fuzz_seeds::Write("defaults", file);
+        fuzz_seeds::Write("short", file.data(), TRACK_TWEAK_BYTES * 3 / 2);
+        const float nan = std::nanf("");
+        std::memcpy(&file[5 * TRACK_TWEAK_BYTES + 8], &nan, 4);
+        fuzz_seeds::Write("nan", file);
+      });
   g_folder = fs::temp_directory_path() / ("boat_tweak_fuzz_" + std::to_string(getpid()));
   fs::create_directories(g_folder);
   console::SetSetting("CONSOLE_HOST_ROOT", g_folder.string());

@@ -15,9 +15,6 @@
 #include "tests/support/fuzz_seeds.h"
 #include "tests/support/module_state.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace
 {
 namespace ee = console::ee;
@@ -84,29 +81,30 @@ void Feed(ee::Vif1& vif, std::vector<uint32_t> words)
 
 int LLVMFuzzerInitialize(int*, char***)
 {
-  if (fuzz_seeds::Folder())
-  {
-    // A crossing triangle list and a strip, as vertex inputs.
-    std::vector<uint8_t> list = {1, PS2MESH_LIST};
-    const float tri[3][9] = {
-        {-1, -1, 0.5f, 0, 0, -1, 0, 0}, {30, -1, 10, 0, 0, -1, 1, 0}, {-1, 1, 10, 0, 0, -1, 0, 1}};
-    for (const auto& v : tri)
-    {
-      Ps2SourceVertex s{};
-      std::memcpy(s.pos, v, 12);
-      std::memcpy(s.normal, v + 3, 12);
-      std::memcpy(s.uv, v + 6, 8);
-      s.rgba[0] = s.rgba[1] = s.rgba[2] = s.rgba[3] = 127;
-      const auto* b = reinterpret_cast<const uint8_t*>(&s);
-      list.insert(list.end(), b, b + sizeof s);
-    }
-    fuzz_seeds::Write("list", list);
-    list[1] = PS2MESH_STRIP;
-    fuzz_seeds::Write("strip", list);
-    std::vector<uint8_t> memory(1 + 47 * 16 + 64, 0);
-    fuzz_seeds::Write("memory", memory);
-    std::exit(0);
-  }
+  fuzz_seeds::WriteIfAsked(
+      [&]
+      {
+        // A crossing triangle list and a strip, as vertex inputs.
+        std::vector<uint8_t> list = {1, PS2MESH_LIST};
+        const float tri[3][9] = {{-1, -1, 0.5f, 0, 0, -1, 0, 0},
+                                 {30, -1, 10, 0, 0, -1, 1, 0},
+                                 {-1, 1, 10, 0, 0, -1, 0, 1}};
+        for (const auto& v : tri)
+        {
+          Ps2SourceVertex s{};
+          std::memcpy(s.pos, v, 12);
+          std::memcpy(s.normal, v + 3, 12);
+          std::memcpy(s.uv, v + 6, 8);
+          s.rgba[0] = s.rgba[1] = s.rgba[2] = s.rgba[3] = 127;
+          const auto* b = reinterpret_cast<const uint8_t*>(&s);
+          list.insert(list.end(), b, b + sizeof s);
+        }
+        fuzz_seeds::Write("list", list);
+        list[1] = PS2MESH_STRIP;
+        fuzz_seeds::Write("strip", list);
+        std::vector<uint8_t> memory(1 + 47 * 16 + 64, 0);
+        fuzz_seeds::Write("memory", memory);
+      });
   return 0;
 }
 

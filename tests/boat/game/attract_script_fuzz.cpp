@@ -17,38 +17,35 @@
 void attract_StartOverlay(int, int, uint32_t, uint32_t) {}
 void attract_UpdateOverlay() {}
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 using attract_fixture::Line;
 using attract_fixture::Script;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  if (fuzz_seeds::Folder())
-  {
-    // Every keyword with its parameter count, two or three a tick.
-    std::vector<Line> all;
-    for (const AttractCommandDef& d : attract_Commands)
-    {
-      std::vector<float> params;
-      for (int k = 0; k < d.paramCount; ++k)
-        params.push_back(static_cast<float>(k * 37 % 200) - 20.0f);
-      all.push_back({d.keyword, static_cast<float>(all.size() % 3), params});
-    }
-    fuzz_seeds::Write("every_keyword", Script(all));
-    fuzz_seeds::Write("demo", Script({{"gamecamera1", 0, {0}},
-                                      {"VIEW_BUTTON", 1, {1, 0}},
-                                      {"CIRCLING_CA", 2, {1, 90, 40, 12, 2, 1, 70}},
-                                      {"DOLLY_TARGE", 1, {1, 2, 120, 3, 60}},
-                                      {"HIGH_SCORE_", 2, {1, 5}},
-                                      {"VIEW_BUTTON", 0, {0, 0}}}));
-    fuzz_seeds::Write("credits", Script({{"KOVA_FROM_P", 0, {10, 20, 30, 0, 70}},
-                                         {"SCROLL_CRED", 0, {0, 1.25f}},
-                                         {"STAT_FROM_C", 3, {55}}}));
-    fuzz_seeds::Write("wrong_count", Script({{"KOVA_CAMERA", 0, {1, 2}}}));
-    std::exit(0);
-  }
+  fuzz_seeds::WriteIfAsked(
+      [&]
+      {
+        // Every keyword with its parameter count, two or three a tick.
+        std::vector<Line> all;
+        for (const AttractCommandDef& d : attract_Commands)
+        {
+          std::vector<float> params;
+          for (int k = 0; k < d.paramCount; ++k)
+            params.push_back(static_cast<float>(k * 37 % 200) - 20.0f);
+          all.push_back({d.keyword, static_cast<float>(all.size() % 3), params});
+        }
+        fuzz_seeds::Write("every_keyword", Script(all));
+        fuzz_seeds::Write("demo", Script({{"gamecamera1", 0, {0}},
+                                          {"VIEW_BUTTON", 1, {1, 0}},
+                                          {"CIRCLING_CA", 2, {1, 90, 40, 12, 2, 1, 70}},
+                                          {"DOLLY_TARGE", 1, {1, 2, 120, 3, 60}},
+                                          {"HIGH_SCORE_", 2, {1, 5}},
+                                          {"VIEW_BUTTON", 0, {0, 0}}}));
+        fuzz_seeds::Write("credits", Script({{"KOVA_FROM_P", 0, {10, 20, 30, 0, 70}},
+                                             {"SCROLL_CRED", 0, {0, 1.25f}},
+                                             {"STAT_FROM_C", 3, {55}}}));
+        fuzz_seeds::Write("wrong_count", Script({{"KOVA_CAMERA", 0, {1, 2}}}));
+      });
   camera_Reset();
   return 0;
 }

@@ -18,9 +18,6 @@
 #include "tests/support/fuzz_seeds.h"
 #include "tools/mkzelvodata/soundcontent.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-extern "C" int LLVMFuzzerInitialize(int*, char***);
-
 namespace
 {
 std::vector<char> s_names;
@@ -102,23 +99,25 @@ int sndLookupSound(uint32_t soundId, int* bank, int* sound, float* seconds, int*
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  if (!fuzz_seeds::Folder())
-    return 0;
-  const std::vector<uint8_t> index = zelvosound::SoundIndex();
-  auto seed = [&](const char* name, const std::vector<uint8_t>& object, size_t calls)
-  {
-    std::vector<uint8_t> in(4);
-    const uint32_t s = static_cast<uint32_t>(object.size());
-    std::memcpy(in.data(), &s, 4);
-    in.insert(in.end(), object.begin(), object.end());
-    const std::vector<uint8_t> table = zelvosound::CallTable(20);
-    in.insert(in.end(), table.begin(), table.begin() + static_cast<std::ptrdiff_t>(calls));
-    fuzz_seeds::Write(name, in);
-  };
-  seed("index_and_track20", index, 2048);
-  seed("short_calls", index, 100);
-  seed("index_cut", std::vector<uint8_t>(index.begin(), index.begin() + 4000), 2048);
-  std::exit(0);
+  fuzz_seeds::WriteIfAsked(
+      [&]
+      {
+        const std::vector<uint8_t> index = zelvosound::SoundIndex();
+        auto seed = [&](const char* name, const std::vector<uint8_t>& object, size_t calls)
+        {
+          std::vector<uint8_t> in(4);
+          const uint32_t s = static_cast<uint32_t>(object.size());
+          std::memcpy(in.data(), &s, 4);
+          in.insert(in.end(), object.begin(), object.end());
+          const std::vector<uint8_t> table = zelvosound::CallTable(20);
+          in.insert(in.end(), table.begin(), table.begin() + static_cast<std::ptrdiff_t>(calls));
+          fuzz_seeds::Write(name, in);
+        };
+        seed("index_and_track20", index, 2048);
+        seed("short_calls", index, 100);
+        seed("index_cut", std::vector<uint8_t>(index.begin(), index.begin() + 4000), 2048);
+      });
+  return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -8,8 +8,7 @@
 
 #include "boat/game/coins.h"
 #include "boat/game/nvram.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "tests/support/fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

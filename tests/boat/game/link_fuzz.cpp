@@ -12,9 +12,6 @@
 #include "tests/boat/game/link_testnet.h"
 #include "tests/support/fuzz_seeds.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace
 {
 constexpr int32_t MODES[] = {STATEMGR_ATTRACT, STATEMGR_FRONTEND, STATEMGR_GAMESEED, STATEMGR_RACE,

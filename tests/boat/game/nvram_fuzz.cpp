@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "boat/game/nvram.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "tests/support/fuzz_target.h"
 
 namespace
 {

@@ -12,9 +12,6 @@
 #include "boat/game/radar.h"
 #include "tests/support/fuzz_seeds.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace
 {
 // A tw x th map whose tiles follow one another, tile `hole` empty (-1 for none).
@@ -37,13 +34,13 @@ std::vector<uint8_t> Map(int32_t tw, int32_t th, int32_t hole)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  if (fuzz_seeds::Folder())
-  {
-    fuzz_seeds::Write("map_16x40", Map(16, 40, -1));
-    fuzz_seeds::Write("map_3x2_hole", Map(3, 2, 4));
-    fuzz_seeds::Write("map_1x1", Map(1, 1, -1));
-    std::exit(0);
-  }
+  fuzz_seeds::WriteIfAsked(
+      [&]
+      {
+        fuzz_seeds::Write("map_16x40", Map(16, 40, -1));
+        fuzz_seeds::Write("map_3x2_hole", Map(3, 2, 4));
+        fuzz_seeds::Write("map_1x1", Map(1, 1, -1));
+      });
   return 0;
 }
 

@@ -24,9 +24,6 @@
 #include "tests/boat/game/menu_driver_fake.h"
 #include "tests/support/fuzz_seeds.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace
 {
 void Check(bool ok, const char* what)
@@ -49,21 +46,21 @@ bool Flags(const uint32_t* words, int n)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  if (fuzz_seeds::Folder())
-  {
-    menu_driver_fake::Reset();
-    menu_StoreSettings();
-    SettingsRecord r{};
-    save_Fetch(&r, sizeof(r));
-    fuzz_seeds::Write("defaults", &r, sizeof(r));
-    r.effectsVolume = 300;
-    r.vibration[1] = 99;
-    r.hiscores[0] = 250;
-    r.groups[1][3] = 7;
-    fuzz_seeds::Write("hostile", &r, sizeof(r));
-    fuzz_seeds::Write("short", &r, 20);
-    fuzz_seeds::Done();
-  }
+  fuzz_seeds::WriteIfAsked(
+      [&]
+      {
+        menu_driver_fake::Reset();
+        menu_StoreSettings();
+        SettingsRecord r{};
+        save_Fetch(&r, sizeof(r));
+        fuzz_seeds::Write("defaults", &r, sizeof(r));
+        r.effectsVolume = 300;
+        r.vibration[1] = 99;
+        r.hiscores[0] = 250;
+        r.groups[1][3] = 7;
+        fuzz_seeds::Write("hostile", &r, sizeof(r));
+        fuzz_seeds::Write("short", &r, 20);
+      });
   save_DataValid = 1;
   // The text screen's fonts as the program's start-up leaves them (no textures needed here).
   text_Reset();

@@ -16,9 +16,6 @@
 #include "console/base/settings.h"
 #include "tests/support/fuzz_seeds.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace
 {
 namespace fs = std::filesystem;
@@ -27,18 +24,18 @@ fs::path g_folder;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  if (fuzz_seeds::Folder())
-  {
-    std::vector<uint8_t> file(TRACK_COUNT * TRACK_TWEAK_BYTES);
-    for (int t = 0; t < TRACK_COUNT; ++t)
-      std::memcpy(&file[t * TRACK_TWEAK_BYTES], track_DefaultTweak(t), TRACK_TWEAK_BYTES);
-    fuzz_seeds::Write("defaults", file);
-    fuzz_seeds::Write("two_records", file.data(), 2 * TRACK_TWEAK_BYTES);
-    const float inf = INFINITY;
-    std::memcpy(&file[7 * TRACK_TWEAK_BYTES + 100], &inf, 4);
-    fuzz_seeds::Write("infinite", file);
-    std::exit(0);
-  }
+  fuzz_seeds::WriteIfAsked(
+      [&]
+      {
+        std::vector<uint8_t> file(TRACK_COUNT * TRACK_TWEAK_BYTES);
+        for (int t = 0; t < TRACK_COUNT; ++t)
+          std::memcpy(&file[t * TRACK_TWEAK_BYTES], track_DefaultTweak(t), TRACK_TWEAK_BYTES);
+        fuzz_seeds::Write("defaults", file);
+        fuzz_seeds::Write("two_records", file.data(), 2 * TRACK_TWEAK_BYTES);
+        const float inf = INFINITY;
+        std::memcpy(&file[7 * TRACK_TWEAK_BYTES + 100], &inf, 4);
+        fuzz_seeds::Write("infinite", file);
+      });
   g_folder = fs::temp_directory_path() / ("boat_tuning_fuzz_" + std::to_string(getpid()));
   fs::create_directories(g_folder);
   console::SetSetting("CONSOLE_HOST_ROOT", g_folder.string());

@@ -18,9 +18,6 @@
 #include "tests/support/boat/flow_fakes.h"
 #include "tests/support/fuzz_seeds.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace
 {
 std::vector<uint8_t> Seed(uint16_t frames, const std::vector<int32_t>& ids)
@@ -50,15 +47,15 @@ std::vector<uint8_t> Seed(uint16_t frames, const std::vector<int32_t>& ids)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  if (fuzz_seeds::Folder())
-  {
-    fuzz_seeds::Write("three", Seed(3, {1, 2, 3}));
-    fuzz_seeds::Write("one", Seed(1, {2}));
-    std::vector<uint8_t> bad = Seed(4, {1, 2});
-    bad[12] = 0xFF;
-    fuzz_seeds::Write("offset", bad);
-    std::exit(0);
-  }
+  fuzz_seeds::WriteIfAsked(
+      [&]
+      {
+        fuzz_seeds::Write("three", Seed(3, {1, 2, 3}));
+        fuzz_seeds::Write("one", Seed(1, {2}));
+        std::vector<uint8_t> bad = Seed(4, {1, 2});
+        bad[12] = 0xFF;
+        fuzz_seeds::Write("offset", bad);
+      });
   boat_fakes::Init(4u << 20);
   boat_game::Reset();
   anim_Init();

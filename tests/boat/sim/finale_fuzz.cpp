@@ -19,9 +19,6 @@
 #include "tests/support/fuzz_seeds.h"
 #include "tools/mkboattrack/temple_track.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace
 {
 using console::ee::Ptr32;

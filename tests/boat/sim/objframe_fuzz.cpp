@@ -38,9 +38,6 @@
 #include "tests/support/fuzz_seeds.h"
 #include "tools/mkboattrack/showcase_track.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace
 {
 constexpr size_t RECORD_BYTES = 7;
@@ -90,16 +87,16 @@ TrackRecord* s_track;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  if (fuzz_seeds::Folder())
-  {
-    for (int reversed = 0; reversed < 2; ++reversed)
-    {
-      const std::vector<std::vector<uint8_t>> seeds = Seeds(reversed != 0);
-      for (size_t i = 0; i < seeds.size(); ++i)
-        fuzz_seeds::Write((reversed ? "reversed_" : "showcase_") + std::to_string(i), seeds[i]);
-    }
-    std::exit(0);
-  }
+  fuzz_seeds::WriteIfAsked(
+      [&]
+      {
+        for (int reversed = 0; reversed < 2; ++reversed)
+        {
+          const std::vector<std::vector<uint8_t>> seeds = Seeds(reversed != 0);
+          for (size_t i = 0; i < seeds.size(); ++i)
+            fuzz_seeds::Write((reversed ? "reversed_" : "showcase_") + std::to_string(i), seeds[i]);
+        }
+      });
   r2test::Reset(24u << 20);
   std::string error;
   if (!r2build::Write((r2test::Folder() / "showcase.r2").string(), showcase::Entries(), {}, &error))

@@ -15,9 +15,6 @@
 #include "tests/support/boat/flow_fakes.h"
 #include "tests/support/fuzz_seeds.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace
 {
 constexpr int MAX_SECTORS = 10;
@@ -54,27 +51,31 @@ uint32_t Link(uint8_t v, int n, uint32_t* flags, uint32_t listFlag)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  if (fuzz_seeds::Folder())
-  {
-    // A straight run of four sectors, and a fork of two branches merging again.
-    std::vector<uint8_t> straight = {3, 0};
-    const uint8_t rows[4][5] = {{0, 0, 2, 0, 1}, {0, 1, 3, 1, 2}, {0, 2, 4, 2, 3}, {0, 3, 0, 3, 4}};
-    for (const auto& r : rows)
-      straight.insert(straight.end(), r, r + 5);
-    for (int e = 0; e < 5; ++e)
-      straight.insert(straight.end(), {0xFB, static_cast<uint8_t>(10 * e), 0, 100, 10, 80});
-    fuzz_seeds::Write("straight", straight);
-    std::vector<uint8_t> fork = {4, 1};
-    const uint8_t frows[5][5] = {
-        {0, 0, 2, 0, 1}, {1, 1, 0x80, 1, 2}, {8, 2, 5, 2, 3}, {8, 2, 5, 4, 5}, {2, 0x81, 0, 3, 6}};
-    for (const auto& r : frows)
-      fork.insert(fork.end(), r, r + 5);
-    for (int e = 0; e < 7; ++e)
-      fork.insert(fork.end(), {0xFB, static_cast<uint8_t>(10 * e), 0, 100, 10, 80});
-    fork.insert(fork.end(), {2, 3, 4, 1, 6, 0, 2, 3, 4, 0, 0, 0});
-    fuzz_seeds::Write("fork", fork);
-    std::exit(0);
-  }
+  fuzz_seeds::WriteIfAsked(
+      [&]
+      {
+        // A straight run of four sectors, and a fork of two branches merging again.
+        std::vector<uint8_t> straight = {3, 0};
+        const uint8_t rows[4][5] = {
+            {0, 0, 2, 0, 1}, {0, 1, 3, 1, 2}, {0, 2, 4, 2, 3}, {0, 3, 0, 3, 4}};
+        for (const auto& r : rows)
+          straight.insert(straight.end(), r, r + 5);
+        for (int e = 0; e < 5; ++e)
+          straight.insert(straight.end(), {0xFB, static_cast<uint8_t>(10 * e), 0, 100, 10, 80});
+        fuzz_seeds::Write("straight", straight);
+        std::vector<uint8_t> fork = {4, 1};
+        const uint8_t frows[5][5] = {{0, 0, 2, 0, 1},
+                                     {1, 1, 0x80, 1, 2},
+                                     {8, 2, 5, 2, 3},
+                                     {8, 2, 5, 4, 5},
+                                     {2, 0x81, 0, 3, 6}};
+        for (const auto& r : frows)
+          fork.insert(fork.end(), r, r + 5);
+        for (int e = 0; e < 7; ++e)
+          fork.insert(fork.end(), {0xFB, static_cast<uint8_t>(10 * e), 0, 100, 10, 80});
+        fork.insert(fork.end(), {2, 3, 4, 1, 6, 0, 2, 3, 4, 0, 0, 0});
+        fuzz_seeds::Write("fork", fork);
+      });
   boat_fakes::Init(1u << 20);
   boat_game::Reset();
   return 0;

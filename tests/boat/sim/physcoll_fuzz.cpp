@@ -15,8 +15,7 @@
 #include "boat/sim/physcoll.h"
 #include "tests/boat/support/game_standin.h"
 #include "tests/boat/support/loop_race.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "tests/support/fuzz_target.h"
 
 namespace
 {

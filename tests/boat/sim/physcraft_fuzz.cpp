@@ -49,9 +49,6 @@ namespace boat_fakes
 void SetSimQuiet(bool on);
 } // namespace boat_fakes
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace
 {
 struct Reader
@@ -123,13 +120,13 @@ void Check(WorldOb* ob)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  if (fuzz_seeds::Folder())
-  {
-    fuzz_seeds::Write("escorts", Seed(10, 3));
-    fuzz_seeds::Write("eleven", Seed(11, 1));
-    fuzz_seeds::Write("idle", Seed(4, 0));
-    std::exit(0);
-  }
+  fuzz_seeds::WriteIfAsked(
+      [&]
+      {
+        fuzz_seeds::Write("escorts", Seed(10, 3));
+        fuzz_seeds::Write("eleven", Seed(11, 1));
+        fuzz_seeds::Write("idle", Seed(4, 0));
+      });
   s_folder = std::filesystem::temp_directory_path() /
              ("boat_craft_fuzz_" + std::to_string(static_cast<long>(getpid())));
   std::filesystem::create_directories(s_folder);

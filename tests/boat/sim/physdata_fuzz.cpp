@@ -14,9 +14,6 @@
 #include "tests/support/boat/flow_fakes.h"
 #include "tests/support/fuzz_seeds.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace
 {
 PhysData g_names[PHYSDATA_RECORDS];
@@ -38,28 +35,28 @@ void PutFloat(std::vector<uint8_t>* out, const char* keyword, float v)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  if (fuzz_seeds::Folder())
-  {
-    std::vector<uint8_t> seed = {4, 0, 0, 0};
-    Put(&seed, "SELECT_BOAT");
-    seed.push_back(0);
-    Put(&seed, "Der Izuriv");
-    PutFloat(&seed, "MASS", 12000);
-    PutFloat(&seed, "lift", 0.5f);
-    PutFloat(&seed, "NOT_A_KEYWORD", 1);
-    fuzz_seeds::Write("plain", seed);
-    std::vector<uint8_t> other = {3, 0, 0, 0};
-    Put(&other, "SELECT_BOAT");
-    other.push_back(0);
-    Put(&other, "Chaser1");
-    Put(&other, "KEEL_FORCE");
-    other.push_back(0);
-    Put(&other, "text");
-    Put(&other, "MASS");
-    other.push_back(9);
-    fuzz_seeds::Write("errors", other);
-    std::exit(0);
-  }
+  fuzz_seeds::WriteIfAsked(
+      [&]
+      {
+        std::vector<uint8_t> seed = {4, 0, 0, 0};
+        Put(&seed, "SELECT_BOAT");
+        seed.push_back(0);
+        Put(&seed, "Der Izuriv");
+        PutFloat(&seed, "MASS", 12000);
+        PutFloat(&seed, "lift", 0.5f);
+        PutFloat(&seed, "NOT_A_KEYWORD", 1);
+        fuzz_seeds::Write("plain", seed);
+        std::vector<uint8_t> other = {3, 0, 0, 0};
+        Put(&other, "SELECT_BOAT");
+        other.push_back(0);
+        Put(&other, "Chaser1");
+        Put(&other, "KEEL_FORCE");
+        other.push_back(0);
+        Put(&other, "text");
+        Put(&other, "MASS");
+        other.push_back(9);
+        fuzz_seeds::Write("errors", other);
+      });
   boat_fakes::Init(1u << 20);
   boat_game::Reset();
   return 0;

@@ -26,8 +26,7 @@
 #include "tests/support/boat/place_track.h"
 #include "tools/mkboattrack/boattrack_builder.h"
 #include "tests/boat/support/loop_race.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "tests/support/fuzz_target.h"
 
 namespace
 {

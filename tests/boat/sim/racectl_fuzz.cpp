@@ -24,8 +24,7 @@
 #include "tests/support/boat/flow_fakes.h"
 #include "tests/support/boat/place_track.h"
 #include "tools/mkboattrack/boattrack_builder.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "tests/support/fuzz_target.h"
 
 namespace
 {

@@ -45,9 +45,6 @@ void tripwire_ResetAll();
 int objectid_Dispatch(WorldOb* ob);
 void objectid_ResetAll();
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace
 {
 constexpr size_t RECORD_BYTES = 6;
@@ -121,16 +118,16 @@ TrackRecord* s_track;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  if (fuzz_seeds::Folder())
-  {
-    for (int mirrored = 0; mirrored < 2; ++mirrored)
-    {
-      const std::vector<std::vector<uint8_t>> seeds = Seeds(mirrored != 0);
-      for (size_t i = 0; i < seeds.size(); ++i)
-        fuzz_seeds::Write((mirrored ? "mirrored_" : "temple_") + std::to_string(i), seeds[i]);
-    }
-    std::exit(0);
-  }
+  fuzz_seeds::WriteIfAsked(
+      [&]
+      {
+        for (int mirrored = 0; mirrored < 2; ++mirrored)
+        {
+          const std::vector<std::vector<uint8_t>> seeds = Seeds(mirrored != 0);
+          for (size_t i = 0; i < seeds.size(); ++i)
+            fuzz_seeds::Write((mirrored ? "mirrored_" : "temple_") + std::to_string(i), seeds[i]);
+        }
+      });
   r2test::Reset(24u << 20);
   std::string error;
   if (!r2build::Write((r2test::Folder() / "temple.r2").string(), temple::Entries(), {}, &error))

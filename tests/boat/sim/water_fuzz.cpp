@@ -17,22 +17,19 @@
 #include "tests/support/fuzz_seeds.h"
 #include "tools/mkr2/r2_track.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 using waterfuzz::Reader;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  if (fuzz_seeds::Folder())
-  {
-    std::vector<uint8_t> seed = {3, 0, 0x40, 10, 20, 0, 1, 0};
-    seed.resize(400, 0);
-    for (size_t i = 8; i < seed.size(); i += 9)
-      seed[i] = static_cast<uint8_t>(i % 5);
-    fuzz_seeds::Write("ordinary", seed);
-    std::exit(0);
-  }
+  fuzz_seeds::WriteIfAsked(
+      [&]
+      {
+        std::vector<uint8_t> seed = {3, 0, 0x40, 10, 20, 0, 1, 0};
+        seed.resize(400, 0);
+        for (size_t i = 8; i < seed.size(); i += 9)
+          seed[i] = static_cast<uint8_t>(i % 5);
+        fuzz_seeds::Write("ordinary", seed);
+      });
   boat_fakes::Init(2u << 20);
   return 0;
 }

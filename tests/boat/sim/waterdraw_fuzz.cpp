@@ -29,9 +29,6 @@
 #include "tests/support/fuzz_seeds.h"
 #include "tools/mkr2/r2_track.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace
 {
 using waterfuzz::Reader;
@@ -42,18 +39,18 @@ uint8_t* s_mesh;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  if (fuzz_seeds::Folder())
-  {
-    std::vector<uint8_t> seed = {4, 0, 0x40, 10, 20, 0, 1, 0};
-    seed.resize(600, 0);
-    for (size_t i = 8; i < seed.size(); i += 7)
-      seed[i] = static_cast<uint8_t>(1 + i % 5);
-    fuzz_seeds::Write("ordinary", seed);
-    std::vector<uint8_t> falls(600, 1);
-    falls[0] = 2;
-    fuzz_seeds::Write("waterfall_edges", falls);
-    std::exit(0);
-  }
+  fuzz_seeds::WriteIfAsked(
+      [&]
+      {
+        std::vector<uint8_t> seed = {4, 0, 0x40, 10, 20, 0, 1, 0};
+        seed.resize(600, 0);
+        for (size_t i = 8; i < seed.size(); i += 7)
+          seed[i] = static_cast<uint8_t>(1 + i % 5);
+        fuzz_seeds::Write("ordinary", seed);
+        std::vector<uint8_t> falls(600, 1);
+        falls[0] = 2;
+        fuzz_seeds::Write("waterfall_edges", falls);
+      });
   boat_fakes::Init(4u << 20);
   s_mesh = static_cast<uint8_t*>(console::ee::HeapAllocAligned(64, MESH_BYTES));
   return 0;

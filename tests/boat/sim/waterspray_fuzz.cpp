@@ -21,9 +21,6 @@
 #include "tools/mkboatassets/spray_builder.h"
 #include "tools/mkr2/r2_track.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace
 {
 using waterfuzz::Reader;
@@ -77,14 +74,15 @@ std::vector<uint8_t> Seed(const std::vector<boatassets::SprayOutline>& outlines)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  if (fuzz_seeds::Folder())
-  {
-    fuzz_seeds::Write("craft", Seed(boatassets::CraftSpray(boatassets::Shapes()[0])));
-    fuzz_seeds::Write("two_bows", Seed({{0, {{-8, -1, -4}, {0, -1, 9}, {8, -1, -4}}},
-                                        {0, {{-12, -1, -14}, {12, -1, -14}}},
-                                        {1, {{15, -1, -15}, {0, -1, -15.5f}, {-15, -1, -15}}}}));
-    std::exit(0);
-  }
+  fuzz_seeds::WriteIfAsked(
+      [&]
+      {
+        fuzz_seeds::Write("craft", Seed(boatassets::CraftSpray(boatassets::Shapes()[0])));
+        fuzz_seeds::Write("two_bows",
+                          Seed({{0, {{-8, -1, -4}, {0, -1, 9}, {8, -1, -4}}},
+                                {0, {{-12, -1, -14}, {12, -1, -14}}},
+                                {1, {{15, -1, -15}, {0, -1, -15.5f}, {-15, -1, -15}}}}));
+      });
   boat_fakes::Init(2u << 20);
   return 0;
 }

@@ -6,8 +6,8 @@
 
 #include "port/d2d_main.h"
 #include "tests/port/draw/draw_fixture.h"
+#include "tests/support/fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   static bool ready = false;

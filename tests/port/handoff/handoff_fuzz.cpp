@@ -53,31 +53,33 @@ void SetVram(const uint8_t* bytes, size_t n)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***);
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  if (!fuzz_seeds::Folder())
-    return 0;
-  // A block as a program parks it: options of every record, a sealed save of 600 bytes.
-  std::memset(&g_handoffBlock, 0, sizeof g_handoffBlock);
-  handoffSetDefaults(1, 1);
-  g_handoffBlock.options[1].pad_config = 2;
-  g_handoffBlock.options[3].vibration = 0;
-  for (int i = 0; i < 600; i++)
-    g_handoffBlock.payload[i] = static_cast<uint8_t>(i * 13 + 5);
-  handoffSetChecksum(600);
-  const auto* block = reinterpret_cast<const uint8_t*>(&g_handoffBlock);
-  fuzz_seeds::Write("vram_started", {0x01}, block, HANDOFF_OPTION_AREA + 8 + 600);
-  fuzz_seeds::Write("vram_cold", {0x00}, block, HANDOFF_OPTION_AREA + 8 + 600);
-  // Card files: the option file, a port game's save (size, checksum, payload), the classic one.
-  fuzz_seeds::Write("card_option", {0x80}, block, HANDOFF_OPTION_AREA);
-  fuzz_seeds::Write("card_save", {0x81}, block + HANDOFF_OPTION_AREA, 8 + 600);
-  handoffSetChecksum(SaveFileTable[SAVE_QTGAMES].size);
-  fuzz_seeds::Write("card_classic", {0x85 | (3 << 3)}, block + HANDOFF_OPTION_AREA + 4, 4 + 600);
-  fuzz_seeds::Done();
+  fuzz_seeds::WriteIfAsked(
+      [&]
+      {
+        // A block as a program parks it: options of every record, a sealed save of 600 bytes.
+        std::memset(&g_handoffBlock, 0, sizeof g_handoffBlock);
+        handoffSetDefaults(1, 1);
+        g_handoffBlock.options[1].pad_config = 2;
+        g_handoffBlock.options[3].vibration = 0;
+        for (int i = 0; i < 600; i++)
+          g_handoffBlock.payload[i] = static_cast<uint8_t>(i * 13 + 5);
+        handoffSetChecksum(600);
+        const auto* block = reinterpret_cast<const uint8_t*>(&g_handoffBlock);
+        fuzz_seeds::Write("vram_started", {0x01}, block, HANDOFF_OPTION_AREA + 8 + 600);
+        fuzz_seeds::Write("vram_cold", {0x00}, block, HANDOFF_OPTION_AREA + 8 + 600);
+        // Card files: the option file, a port game's save (size, checksum, payload), the classic
+        // one.
+        fuzz_seeds::Write("card_option", {0x80}, block, HANDOFF_OPTION_AREA);
+        fuzz_seeds::Write("card_save", {0x81}, block + HANDOFF_OPTION_AREA, 8 + 600);
+        handoffSetChecksum(SaveFileTable[SAVE_QTGAMES].size);
+        fuzz_seeds::Write("card_classic", {0x85 | (3 << 3)}, block + HANDOFF_OPTION_AREA + 4,
+                          4 + 600);
+      });
+  return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size == 0)

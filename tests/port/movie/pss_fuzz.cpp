@@ -11,6 +11,7 @@
 #include "console/hw/gs.h"
 #include "port/mov_decode.h"
 #include "tests/port/rpc/fake_server.h"
+#include "tests/support/fuzz_target.h"
 
 namespace
 {
@@ -30,7 +31,6 @@ int Reader(uint8_t* buffer, int size)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   constexpr int W = 320, H = 224;

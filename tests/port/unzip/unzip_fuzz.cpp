@@ -3,6 +3,7 @@
 // Input: a 16-bit little-endian destination capacity, then the stream. Checks that nothing is
 // written outside the destination and that every stream zlib decodes decodes the same here.
 #include "port/unzip.h"
+#include "tests/support/fuzz_target.h"
 
 #include <zlib.h>
 
@@ -35,9 +36,6 @@ bool ZlibInflate(const uint8_t* stream, size_t size, size_t capacity, std::vecto
   return rc == Z_STREAM_END;
 }
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -9,9 +9,6 @@
 #include "tests/support/fuzz_seeds.h"
 #include "truck/engine/record.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace
 {
 std::vector<uint8_t> g_records;
@@ -42,11 +39,7 @@ void WriteSeeds()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  if (fuzz_seeds::Folder())
-  {
-    WriteSeeds();
-    std::exit(0);
-  }
+  fuzz_seeds::WriteIfAsked(WriteSeeds);
   return 0;
 }
 

@@ -14,9 +14,6 @@
 #include "truck/engine/sector.h"
 #include "truck/engine/tws.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace
 {
 // In the static image: the records hold 32-bit addresses.
@@ -42,11 +39,7 @@ void WriteSeeds()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  if (fuzz_seeds::Folder())
-  {
-    WriteSeeds();
-    std::exit(0);
-  }
+  fuzz_seeds::WriteIfAsked(WriteSeeds);
   return 0;
 }
 

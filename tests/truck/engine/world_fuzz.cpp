@@ -25,9 +25,6 @@
 #include "truck/engine/record.h"
 #include "truck/engine/sys.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace
 {
 constexpr uint32_t HEAP = 2u << 20;
@@ -150,11 +147,7 @@ void WriteSeeds()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  if (fuzz_seeds::Folder())
-  {
-    WriteSeeds();
-    std::exit(0);
-  }
+  fuzz_seeds::WriteIfAsked(WriteSeeds);
   return 0;
 }
 
