@@ -15,9 +15,6 @@
 #include "truck/engine/glide.h"
 #include "truck/engine/tmu.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace
 {
 constexpr size_t HEAD = 8;
@@ -41,25 +38,25 @@ void Start()
 
 int LLVMFuzzerInitialize(int*, char***)
 {
-  if (fuzz_seeds::Folder())
-  {
-    std::vector<uint8_t> seed(HEAD + 3 * sizeof(GrVertex), 0);
-    seed[0] = 64, seed[1] = 64, seed[2] = 1;
-    auto* v = reinterpret_cast<GrVertex*>(seed.data() + HEAD);
-    const float xy[3][2] = {{256, 200}, {306, 200}, {256, 100}};
-    for (int i = 0; i < 3; ++i)
-    {
-      v[i].x = xy[i][0], v[i].y = xy[i][1], v[i].z = 1000;
-      v[i].r = v[i].g = v[i].b = v[i].a = 255;
-      v[i].s0 = 300.0f + 10.0f * static_cast<float>(i);
-    }
-    fuzz_seeds::Write("triangle", seed);
-    seed[3] = 1;
-    fuzz_seeds::Write("screen", seed);
-    seed[3] = 2, seed[4] = 1;
-    fuzz_seeds::Write("sprite_menu", seed);
-    std::exit(0);
-  }
+  fuzz_seeds::WriteIfAsked(
+      [&]
+      {
+        std::vector<uint8_t> seed(HEAD + 3 * sizeof(GrVertex), 0);
+        seed[0] = 64, seed[1] = 64, seed[2] = 1;
+        auto* v = reinterpret_cast<GrVertex*>(seed.data() + HEAD);
+        const float xy[3][2] = {{256, 200}, {306, 200}, {256, 100}};
+        for (int i = 0; i < 3; ++i)
+        {
+          v[i].x = xy[i][0], v[i].y = xy[i][1], v[i].z = 1000;
+          v[i].r = v[i].g = v[i].b = v[i].a = 255;
+          v[i].s0 = 300.0f + 10.0f * static_cast<float>(i);
+        }
+        fuzz_seeds::Write("triangle", seed);
+        seed[3] = 1;
+        fuzz_seeds::Write("screen", seed);
+        seed[3] = 2, seed[4] = 1;
+        fuzz_seeds::Write("sprite_menu", seed);
+      });
   return 0;
 }
 

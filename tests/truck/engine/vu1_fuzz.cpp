@@ -15,9 +15,6 @@
 #include "truck/engine/ps2mesh.h"
 #include "truck/engine/vu1prog.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace
 {
 namespace ee = console::ee;
@@ -83,21 +80,21 @@ void FixedMemory(ee::Vu1& vu)
 
 int LLVMFuzzerInitialize(int*, char***)
 {
-  if (fuzz_seeds::Folder())
-  {
-    // A list crossing the near plane and the left edge, and a strip of the same vertices.
-    std::vector<uint8_t> list = {1, PS2MESH_LIST};
-    const StripVertex tri[3] = {{-1, -1, 0.5f, 0, 0, -1, 0, 0, 127, 127, 127, 127},
-                                {-30, -1, 10, 0, 0, -1, 1, 0, 127, 0, 0, 127},
-                                {-1, 1, 10, 0, 0, -1, 0, 1, 0, 127, 0, 127}};
-    const auto* b = reinterpret_cast<const uint8_t*>(tri);
-    list.insert(list.end(), b, b + sizeof tri);
-    fuzz_seeds::Write("list", list);
-    list[1] = PS2MESH_STRIP;
-    fuzz_seeds::Write("strip", list);
-    fuzz_seeds::Write("memory", std::vector<uint8_t>(1 + MEMORY_BYTES + 64, 0));
-    std::exit(0);
-  }
+  fuzz_seeds::WriteIfAsked(
+      [&]
+      {
+        // A list crossing the near plane and the left edge, and a strip of the same vertices.
+        std::vector<uint8_t> list = {1, PS2MESH_LIST};
+        const StripVertex tri[3] = {{-1, -1, 0.5f, 0, 0, -1, 0, 0, 127, 127, 127, 127},
+                                    {-30, -1, 10, 0, 0, -1, 1, 0, 127, 0, 0, 127},
+                                    {-1, 1, 10, 0, 0, -1, 0, 1, 0, 127, 0, 127}};
+        const auto* b = reinterpret_cast<const uint8_t*>(tri);
+        list.insert(list.end(), b, b + sizeof tri);
+        fuzz_seeds::Write("list", list);
+        list[1] = PS2MESH_STRIP;
+        fuzz_seeds::Write("strip", list);
+        fuzz_seeds::Write("memory", std::vector<uint8_t>(1 + MEMORY_BYTES + 64, 0));
+      });
   return 0;
 }
 
