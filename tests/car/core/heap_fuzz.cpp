@@ -13,9 +13,6 @@
 #include "tests/support/car/heap_check.h"
 #include "tests/support/fuzz_seeds.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace
 {
 constexpr uint32_t HEAP_BYTES = 1u << 18;
@@ -58,12 +55,12 @@ void Verify(const std::vector<Live>& live, const GameHeap* heap)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  if (fuzz_seeds::Folder())
-  {
-    const uint8_t a[] = {0, 40, 1, 200, 2, 10, 3, 0, 4, 20, 0, 255, 5, 1, 3, 1, 6, 8, 2, 3};
-    fuzz_seeds::Write("mixed", a, sizeof a);
-    fuzz_seeds::Done();
-  }
+  fuzz_seeds::WriteIfAsked(
+      [&]
+      {
+        const uint8_t a[] = {0, 40, 1, 200, 2, 10, 3, 0, 4, 20, 0, 255, 5, 1, 3, 1, 6, 8, 2, 3};
+        fuzz_seeds::Write("mixed", a, sizeof a);
+      });
   console::ee::InitMemory();
   console::ee::InitHeap();
   g_memory = console::ee::HeapAllocAligned(64, HEAP_BYTES);

@@ -19,9 +19,6 @@
 #include "tests/support/fuzz_seeds.h"
 #include "tools/mkkeshdata/kesh_content.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace
 {
 constexpr int ROWS[4] = {RES_FIRST_CAR, RES_FIRST_TRACK, 41, RES_FIRST_PAINT_JOB};
@@ -47,15 +44,15 @@ void Check(const void* p, uint8_t v, const char* which)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  if (fuzz_seeds::Folder())
-  {
-    for (int k = 0; k < 4; ++k)
-    {
-      const kesh_content::Bytes set = kesh_content::FileBytes(ROWS[k]);
-      fuzz_seeds::Write("set" + std::to_string(k), {uint8_t(k)}, set.data(), set.size());
-    }
-    fuzz_seeds::Done();
-  }
+  fuzz_seeds::WriteIfAsked(
+      [&]
+      {
+        for (int k = 0; k < 4; ++k)
+        {
+          const kesh_content::Bytes set = kesh_content::FileBytes(ROWS[k]);
+          fuzz_seeds::Write("set" + std::to_string(k), {uint8_t(k)}, set.data(), set.size());
+        }
+      });
   g_folder = std::filesystem::temp_directory_path() / ("car_set_fuzz_" + std::to_string(getpid()));
   std::filesystem::create_directories(g_folder / "ps2all");
   std::atexit(
