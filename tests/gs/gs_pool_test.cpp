@@ -69,9 +69,10 @@ TEST(GsRowPool, AdaptivePoolGoesWideOnlyWhileFieldsDrawMoreThanOneThreadKeepsUpW
   gs::RowPool pool(4, true);
   const bool beside = console::sched::HostCpus() >= 2;
   EXPECT_FALSE(pool.RunsBeside()) << "before any field";
-  // Windows of fields at the boat race's heaviest work (1,400,000 a field), then heavy ones, then between the
-  // marks (kept as they were), then light: the pool settles on the caller alone, goes wide (where
-  // another processor exists), stays, and comes back; every row is covered once throughout.
+  // Windows of fields at the boat race's heaviest work (1,400,000 a field), then heavy ones, then
+  // between the marks (kept as they were), then light: the pool settles on the caller alone, goes
+  // wide (where another processor exists), stays, and comes back; every row is covered once
+  // throughout.
   struct Phase
   {
     uint64_t work;
