@@ -36,6 +36,9 @@ constexpr int POLLS_PER_READING = 64;
 // A stalled host (a debugger, a loaded machine) moves board time by this much at most, so it
 // fires no watchdog.
 constexpr uint64_t MAX_STEP_NS = 100 * NS_PER_MS;
+// An idle board sleeps past deferrable events for at most this long (a little over a frame),
+// so a board with no other event still runs its timers in bursts of a frame.
+constexpr uint64_t MAX_DEFER_NS = 20 * NS_PER_MS;
 // Reads in a row with nothing happening: a busy-wait, which sleeps until something can change.
 constexpr int POLL_STREAK = 200;
 // Exceptions inside exceptions: an image that faults in its own entry.
@@ -119,9 +122,9 @@ void Board::Advance()
   }
 }
 
-Board::EventId Board::Schedule(uint64_t at, std::function<void()> fn)
+Board::Board::EventId Board::Schedule(uint64_t at, std::function<void()> fn, Wake wake)
 {
-  m_events.push_back({at, ++m_seq, std::move(fn)});
+  m_events.push_back({at, ++m_seq, std::move(fn), wake});
   std::push_heap(m_events.begin(), m_events.end(), Later<Event, Event>);
   m_next_due = std::min(m_next_due, at);
   return m_seq;
@@ -136,6 +139,16 @@ void Board::Cancel(EventId id)
 uint64_t Board::NextEventTime() const
 {
   return m_events.empty() ? NEVER : m_events.front().at;
+}
+
+uint64_t Board::NextWakeTime() const
+{
+  // A cancelled event still in the heap only wakes the board early.
+  uint64_t at = NEVER;
+  for (const Event& e : m_events)
+    if (e.wake == Wake::OnTime)
+      at = std::min(at, e.at);
+  return at;
 }
 
 void Board::RunDue()
@@ -162,14 +175,23 @@ void Board::RunDue()
   m_hint = NEVER;
 }
 
+bool Board::CatchUp(uint64_t at)
+{
+  const uint64_t d = std::min(at - m_now, m_lag);
+  m_now += d;
+  m_lag -= d;
+  return m_now >= at;
+}
+
 void Board::SleepUntil(uint64_t at)
 {
   const uint64_t now = Now();
-  if (at <= now)
+  if (at <= now || CatchUp(at))
     return;
-  const uint64_t step = std::min(at - now, MAX_STEP_NS);
+  const uint64_t step = std::min(at - m_now, MAX_STEP_NS);
   const uint64_t wall = m_wall + step;
   const timespec t = {time_t(wall / 1000000000u), long(wall % 1000000000u)};
+  m_sleeps++;
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR)
   {
   }
@@ -354,8 +376,22 @@ void Board::Idle(uint32_t pc)
   const uint64_t next = NextEventTime();
   if (m_virtual)
     m_now = next == NEVER ? m_now + NS_PER_MS : std::max(m_now, next);
-  else
-    SleepUntil(next == NEVER ? Now() + NS_PER_MS : next);
+  else if (next == NEVER)
+    SleepUntil(Now() + NS_PER_MS);
+  else if (next > Now() && !CatchUp(next))
+  {
+    // Nothing but deferrable events before the next one that must be on time: sleep until
+    // then, and run the deferred ones at their own board times, as the virtual clock does.
+    // What the image sees (tick counts, Count at each tick, their order against the retrace
+    // and input) is as if the board had woken for each.
+    const uint64_t wake = std::min(NextWakeTime(), m_now + MAX_DEFER_NS);
+    SleepUntil(std::max(wake, next));
+    if (m_now > next)
+    {
+      m_lag += m_now - next;
+      m_now = next;
+    }
+  }
   RunDue();
   CheckInterrupts(pc);
 }

@@ -92,14 +92,26 @@ public:
   // most 100 ms from one reading to the next.
   uint64_t Now();
   using EventId = uint64_t;
+  // Whether an idle board on the real clock must wake for an event at its wall time. One only
+  // the image sees (a timer's interrupt) may be run late, board time held back to its own
+  // time, once the board wakes for the next event that must.
+  enum class Wake
+  {
+    OnTime,
+    Deferrable,
+  };
   // Runs fn at board time `at` (at a poll point at or after it). Events of one time run in the
   // order they were scheduled.
-  EventId Schedule(uint64_t at, std::function<void()> fn);
+  EventId Schedule(uint64_t at, std::function<void()> fn, Wake wake = Wake::OnTime);
   void Cancel(EventId id);
   // A register read whose value changes at board time `at` without an event (a line counter):
   // a poll streak sleeps no further.
   void HintChangeAt(uint64_t at) { m_hint = at < m_hint ? at : m_hint; }
   uint64_t NextEventTime() const;
+  // Board time held back behind the wall by deferred events, caught up by the image's waits.
+  uint64_t Lag() const { return m_lag; }
+  // The host's sleeps on the real clock since reset: what an idle board costs.
+  uint64_t Sleeps() const { return m_sleeps; }
 
   // ---- processor ----
   uint32_t Cp0Read(uint32_t reg, uint32_t pc);
@@ -159,6 +171,7 @@ private:
     uint64_t at;
     uint64_t seq;
     std::function<void()> fn;
+    Wake wake;
   };
   struct Window
   {
@@ -172,6 +185,8 @@ private:
   void CheckInterrupts(uint32_t pc);
   void Enter(uint32_t pc);
   void SleepUntil(uint64_t at);
+  bool CatchUp(uint64_t at);
+  uint64_t NextWakeTime() const;
   void StreakPoll();
   void ScheduleCompare();
   Device* Decode(uint32_t phys);
@@ -181,6 +196,8 @@ private:
   bool m_virtual = true;
   uint64_t m_now = 0;
   uint64_t m_wall = 0;
+  uint64_t m_lag = 0; // board time behind the real one, from deferred events
+  uint64_t m_sleeps = 0;
   int m_poll_countdown = 1;
   int m_streak = 0;
   uint64_t m_hint = NEVER;

@@ -142,7 +142,9 @@ void SysCtl::StartTimer(int n)
   t.start = m_board.Now();
   if (t.reload == 0)
     return;
-  t.event = m_board.Schedule(t.start + uint64_t(t.reload) * NS_PER_COUNT, [this, n] { Expire(n); });
+  t.event = m_board.Schedule(
+      t.start + uint64_t(t.reload) * NS_PER_COUNT, [this, n] { Expire(n); },
+      Board::Wake::Deferrable);
 }
 
 void SysCtl::Expire(int n)
@@ -153,7 +155,9 @@ void SysCtl::Expire(int n)
   if (!t.periodic)
     return; // a one-shot timer reads 0 from here
   t.start += uint64_t(t.reload) * NS_PER_COUNT;
-  t.event = m_board.Schedule(t.start + uint64_t(t.reload) * NS_PER_COUNT, [this, n] { Expire(n); });
+  t.event = m_board.Schedule(
+      t.start + uint64_t(t.reload) * NS_PER_COUNT, [this, n] { Expire(n); },
+      Board::Wake::Deferrable);
 }
 
 void SysCtl::StopTimer(int n)

@@ -381,6 +381,66 @@ TEST_F(BoardTest, VideoTimingCountsLinesAndRetraces)
   EXPECT_EQ(VideoTiming::LineAt(VideoTiming::RetraceTime(7)), FRAME_START_LINE);
 }
 
+// On the real clock an idle board sleeps through the tick's interrupts to the retrace and
+// takes them then, each at its own board time: the image sees every tick, in order against
+// the retraces, with Count where it would be had the board woken for each.
+TEST_F(BoardTest, IdleRealClockTakesTheTicksLateAsTheyWereDue)
+{
+  console::SetSetting("CONSOLE_CLOCK", "real");
+  SetCurrent(std::make_unique<Board>());
+  NoReset();
+  cab_exception_set(RecordEntry);
+  cab_cp0_w(CAB_CP0_STATUS, 0);
+  constexpr int FRAMES = 30;
+  struct Tick
+  {
+    uint32_t count;
+    uint64_t retraces;
+  };
+  static std::vector<Tick> ticks;
+  ticks.clear();
+  cab_exception_set(
+      [](uint32_t)
+      {
+        const uint32_t pending = cab_cp0_r(CAB_CP0_CAUSE) & cab_cp0_r(CAB_CP0_STATUS) & 0xFF00;
+        if (pending & (0x100u << LEVEL_SYSCTL))
+        {
+          ticks.push_back({cab_cp0_r(CAB_CP0_COUNT), Current().video().Retraces()});
+          cab_io_w32(K1 | SC_INT_CAUSE, ~0x800u);
+        }
+        if (pending & (0x100u << LEVEL_VSYNC))
+          cab_io_w32(K1 | BR_VSYNC_ACK, 0);
+      });
+  cab_io_w32(K1 | BR_INT_SOURCES, SOURCE_VSYNC);
+  cab_io_w32(K1 | SC_INT_MASK, 0x800);
+  cab_io_w32(K1 | SC_TIMER3, 50000);
+  const uint32_t start = cab_cp0_r(CAB_CP0_COUNT);
+  cab_io_w32(K1 | SC_TIMER_CONTROL, 0xC0);
+  const uint64_t sleeps = Current().Sleeps();
+  const uint64_t first = Current().video().Retraces();
+  cab_cp0_w(CAB_CP0_STATUS, SR_IM2 | SR_IM5 | SR_IE);
+  while (Current().video().Retraces() < first + FRAMES)
+  {
+    cab_io_w32(K1 | BR_WATCHDOG, 0);
+    CabIdle();
+  }
+  cab_cp0_w(CAB_CP0_STATUS, 0);
+  ASSERT_GE(ticks.size(), size_t(FRAMES * 16));
+  for (size_t k = 0; k < ticks.size(); k++)
+  {
+    // Tick k falls due at start + (k + 1) ms (a microsecond's slack for the write that
+    // started the timer); a wake for each would read Count at or after that.
+    const int64_t late = int64_t(ticks[k].count - start) - int64_t((k + 1) * 50000);
+    EXPECT_GE(late, -50) << "tick " << k;
+    EXPECT_LT(late, 50000) << "tick " << k;
+    // Nothing else runs, so no tick is taken after a retrace that came later.
+    const uint64_t due = VideoTiming::RetraceTime(ticks[k].retraces + 1);
+    EXPECT_LT(uint64_t(ticks[k].count) * NS_PER_COUNT, due) << "tick " << k;
+  }
+  // A wake or two a frame, not one a tick.
+  EXPECT_LE(Current().Sleeps() - sleeps, uint64_t(3 * FRAMES));
+}
+
 // The wheel under force, free and held, over the input script's stick.
 class WheelTest : public BoardTest
 {
