@@ -1,5 +1,6 @@
 // st_start.cpp -- the self-test's start routine, the defaults, the crash report and the main
 // menu with its status lines.
+#include "cabinet/clock/clock.h"
 #include "cabinet/coin/coin.h"
 #include "cabinet/kernel/cab_boot.h"
 #include "cabinet/kernel/cab_exc.h"
@@ -239,9 +240,8 @@ int MainStatus(const StMenu* entry)
   if (!entry)
   {
     s_menu_frames = 0;
-    txt_print(2, 2, "Entered:  ", TXT_CYAN);
-    // The date and time line comes with the clock's screen.
-    txt_print_here("DATE AND TIME NOT IN THIS BUILD", TXT_LIGHT);
+    const int at = 2 + txt_print(2, 2, "Entered:  ", TXT_CYAN);
+    clock_text(at, 2, TXT_LIGHT);
     Identity();
     SetUpTexts();
     return 0;

@@ -114,7 +114,8 @@ TEST(SelfTest, BlankBatteryRamGetsItsDefaultsThenTheMenu)
   const Shot menu = Boot("menu", 600, "", "");
   EXPECT_TRUE(Has(menu, "ADJUST VOLUME")) << menu.text;
   EXPECT_TRUE(Has(menu, "EXIT TO GAME")) << menu.text;
-  EXPECT_TRUE(Has(menu, "Entered:")) << menu.text;
+  // The date line from the board controller's clock (2000-01-01 on the virtual clock).
+  EXPECT_TRUE(Has(menu, "Entered:  Sat Jan 01, 2000 00:00:")) << menu.text;
   EXPECT_TRUE(Has(menu, "To run test, Press ABORT")) << menu.text;
   // Hidden entries stay hidden without the unlock.
   EXPECT_FALSE(Has(menu, "DEBUG OPTIONS")) << menu.text;

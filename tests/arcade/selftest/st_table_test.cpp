@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/glide/glide.h"
+#include "cabinet/clock/clock.h"
 #include "cabinet/coin/coin.h"
 #include "cabinet/kernel/cab_exc.h"
 #include "cabinet/nvram/ee.h"
@@ -504,6 +505,76 @@ TEST_F(Pots, UncalibratedPedalReadsZeroAndATravelGivesTheScale)
   const int v = pot_linear(POT_WHEEL, 0, 128, 0);
   EXPECT_LT(v, 0);
   EXPECT_EQ(pot_squared(POT_WHEEL, 0, 0x4000), -((v * v * 0x4000 + 0x2000) >> 14));
+}
+
+// The date line through the board controller's handshake, a frame a step.
+class Clock : public CabKernel
+{
+protected:
+  void SetUp() override {}
+  static std::string Text(const std::string& rtc, const std::string& faults)
+  {
+    console::SetSetting("BOARD_RTC", rtc);
+    Start(faults);
+    txt_clear();
+    clock_text(12, 2, TXT_LIGHT);
+    console::SetSetting("BOARD_RTC", "");
+    return Cells(12, 2, 30);
+  }
+};
+
+TEST_F(Clock, DateLineFromTheControllersBytes)
+{
+  struct Case
+  {
+    const char *rtc, *faults, *text;
+  } cases[] = {
+      {"2000-01-01 00:00:00", "", "Sat Jan 01, 2000 00:00:00....."},
+      {"1997-10-05 13:45:30", "", "Sun Oct 05, 1997 13:45:30....."},
+      {"2005-12-31 23:59:58", "", "Sat Dec 31, 2005 23:59:58....."},
+      {"2000-01-01 00:00:00", "clock-mute", "Failed to read clock!........."},
+      {"2000-01-01 00:00:00", "clock-echo", "Failed to read clock!........."},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(std::string(c.rtc) + " " + c.faults);
+    EXPECT_EQ(Text(c.rtc, c.faults), c.text);
+  }
+  EXPECT_EQ(txt_cell(12, 2) & 0xFC00, TXT_RED | TXT_OPAQUE);
+}
+
+TEST_F(Clock, HandshakeAnswersAndFaults)
+{
+  Start("");
+  EXPECT_EQ(ctl_send_nibble(5), 0); // not a command: echoed and dropped
+  Start("clock-echo");
+  EXPECT_EQ(ctl_send_nibble(2), CTL_WRONG_ECHO);
+  Start("clock-mute");
+  EXPECT_EQ(ctl_send_nibble(2), CTL_NO_ANSWER);
+  uint8_t b = 0;
+  EXPECT_EQ(ctl_read_byte(&b), CTL_NO_ANSWER);
+}
+
+TEST(ClockFormat, YearsDaysAndMonthsFromBcd)
+{
+  struct Case
+  {
+    ClockRecord r;
+    const char* text;
+  } cases[] = {
+      {{{0x00, 0x00, 0x00, 0x06, 0x01, 0x01, 0x97}}, "Sat Jan 01, 1997 00:00:00"},
+      {{{0x59, 0x59, 0x23, 0x07, 0x31, 0x12, 0x05}}, "Sun Dec 31, 2005 23:59:59"},
+      {{{0x00, 0x00, 0x00, 0x01, 0x01, 0x10, 0x59}}, "Mon Oct 01, 2059 00:00:00"},
+      {{{0x00, 0x00, 0x00, 0x01, 0x01, 0x10, 0x60}}, "Mon Oct 01, 1960 00:00:00"},
+      // Bytes the clock does not check name no day or month past the tables.
+      {{{0x00, 0x00, 0x00, 0x00, 0x01, 0x3F, 0x00}}, "??? ??? 01, 2000 00:00:00"},
+  };
+  for (const Case& c : cases)
+  {
+    char out[40];
+    clock_format(c.r, out, sizeof out);
+    EXPECT_STREQ(out, c.text);
+  }
 }
 
 TEST(ControlsTest, ForceSweepsBetweenBothEnds)
