@@ -11,13 +11,13 @@
 #include "cabinet/pots/pot.h"
 #include "cabinet/selftest/st.h"
 #include "cabinet/selftest/sw.h"
+#include "cabinet/tty/tty.h"
 #include "cabinet/video/txt.h"
 #include "cabinet/video/video.h"
 
 extern "C" const char _end[];
 
 // What the start reaches of later builds.
-void mon_start();
 void net_text_hook();
 
 namespace
@@ -320,6 +320,7 @@ void st_start(uint32_t)
   // 1.
   CabSysctlStart();
   qio_init();
+  tty_init(0);
   txt_overlay(0);
   lamp_reset();
   CabHookSet(CAB_HOOK_SWITCHES, sw_service);

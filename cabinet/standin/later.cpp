@@ -1,12 +1,11 @@
 // later.cpp -- marked stand-ins for what the self-test reaches of later builds: the sound
-// processor's boot, the serial port's monitor and the network test's text hook. Each says its
-// name once, on the board's message line.
+// processor's boot and the network test's text hook. Each says its name once, on the board's
+// message line.
 //
 // STAND-IN: linked only into the programs that lack those modules.
 #include "cabinet/kernel/cab_word.h"
 
 int snd_boot();
-void mon_start();
 void net_text_hook();
 
 namespace
@@ -27,12 +26,6 @@ int snd_boot()
   Once(said, "stand-in: snd_boot (the sound processor's link is not in this build)");
   CabRegClear(CAB_BOARD_RESET, 2);
   return 0;
-}
-
-void mon_start()
-{
-  static bool said = false;
-  Once(said, "stand-in: mon_start (the serial port's monitor is not in this build)");
 }
 
 void net_text_hook()

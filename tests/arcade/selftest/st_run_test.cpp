@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -188,13 +190,69 @@ TEST(SelfTest, ScreensOfLaterBuildsSayNotInThisBuild)
                          "BOARD_BRAM=" + bram);
   EXPECT_TRUE(Has(back, "EXIT TO GAME")) << back.text;
   // Each stand-in the start reaches says its name once.
-  for (const char* name : {"stand-in: snd_boot", "stand-in: mon_start", "stand-in: net_text_hook"})
+  for (const char* name : {"stand-in: snd_boot", "stand-in: net_text_hook"})
   {
     const std::string& out = back.run.out;
     const size_t at = out.find(name);
     EXPECT_NE(at, std::string::npos) << name << "\n" << out;
     EXPECT_EQ(out.find(name, at + 1), std::string::npos) << name << "\n" << out;
   }
+  std::remove(bram.c_str());
+}
+
+// The battery RAM dump monitor on the serial port, the far end played by BOARD_UART files.
+TEST(SelfTest, SerialMonitorDumpsTheBatteryRam)
+{
+  const std::string bram = SetUpBram("serial");
+  const std::string in = testing::TempDir() + "st-serial-" + std::to_string(getpid()) + ".in";
+  const std::string out = testing::TempDir() + "st-serial-" + std::to_string(getpid()) + ".out";
+  std::ofstream(in) << "150 0 1F\n"
+                       "200 +e\n"
+                       "220 zz\n"
+                       "240 -E\n"
+                       "260 7FF0 20000\n"
+                       "300 0123456789ABCDEFG\n";
+  const Shot s = Boot("serial", 360, "",
+                      "BOARD_BRAM=" + bram + " BOARD_UART_IN=" + in + " BOARD_UART_OUT=" + out);
+  EXPECT_TRUE(Has(s, "EXIT TO GAME")) << s.text; // the menu runs on meanwhile
+  std::ifstream file(out, std::ios::binary);
+  const std::string sent((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::ifstream bram_file(bram, std::ios::binary);
+  const std::string lanes((std::istreambuf_iterator<char>(bram_file)),
+                          std::istreambuf_iterator<char>());
+  ASSERT_GE(lanes.size(), 0x8000u);
+  auto hex = [&](size_t from, size_t n)
+  {
+    std::string h;
+    char pair[3];
+    for (size_t i = from; i < from + n; i++)
+    {
+      std::snprintf(pair, sizeof pair, "%02X", uint8_t(lanes[i]));
+      h += pair;
+    }
+    return h;
+  };
+  // "0 1F": its answer, one record of bytes 0-31 (71 characters after the '%', type 6,
+  // address "10"), and the termination record, whose LF the port sends after a CR.
+  const std::string dump = "Dumping 00000000-0000001F\r\n";
+  const size_t at = sent.find(dump);
+  ASSERT_NE(at, std::string::npos) << sent;
+  const std::string record = sent.substr(at + dump.size(), 74);
+  EXPECT_EQ(record.substr(0, 4), "%476") << record;
+  EXPECT_EQ(record.substr(6), "10" + hex(0, 32) + "\r\n") << record;
+  EXPECT_EQ(sent.substr(at + dump.size() + 74, 11), "%0781010\r\n\r");
+  // With the echo on, a line is echoed and its answer follows a CR LF; without the reply the
+  // records come alone, and 0x20000 ends at the battery RAM's last byte.
+  EXPECT_NE(sent.find("zz\r\nSyntax error\r\n"), std::string::npos) << sent;
+  const std::string last = "7FF0 20000%2A6";
+  const size_t tail = sent.find(last);
+  ASSERT_NE(tail, std::string::npos) << sent;
+  EXPECT_EQ(sent.substr(tail + last.size() + 2, 5 + 32 + 2), "47FF0" + hex(0x7FF0, 16) + "\r\n");
+  EXPECT_EQ(sent.find("Dumping 00007FF0"), std::string::npos);
+  // Past 15 characters the line takes no more: a bell each.
+  EXPECT_NE(sent.find("0123456789ABCDE\a\a"), std::string::npos) << sent;
+  std::remove(in.c_str());
+  std::remove(out.c_str());
   std::remove(bram.c_str());
 }
 
