@@ -5,8 +5,9 @@
 
 #include <cstdint>
 
-// The mesh renderer's preparation of a loaded mesh ('A' and 'G' objects, an 'H' object's mesh).
-void mesh3d_PrepareMesh(void* mesh);
+// The mesh renderer's preparation of a loaded mesh ('A' and 'G' objects, an 'H' object's mesh)
+// that lies in the object's bytes (data, bytes): 1 prepared, 0 refused.
+int mesh3d_PrepareMesh(void* mesh, const void* data, uint32_t bytes);
 // The builder of a world file's 'F' entry: its data in, the built structure or 0 out.
 void* sectorgeo_Build(void* entryData);
 // The camera axes in world space (the view's inverse matrix) to the back end; null finishes.

@@ -436,6 +436,13 @@ void tex_ReleaseTo(uint32_t mark, const void* paletteFloor)
     s_currentPalette = 0;
 }
 
+int tex_IsEntry(const TmuTexture* texture)
+{
+  const auto at = reinterpret_cast<uintptr_t>(texture), base = reinterpret_cast<uintptr_t>(s_pool);
+  return at >= base && at < base + sizeof(s_pool) && (at - base) % sizeof(TmuTexture) == 0 &&
+         static_cast<uint32_t>((at - base) / sizeof(TmuTexture)) < tex_Count();
+}
+
 uint32_t tex_Count()
 {
   return s_count;

@@ -80,6 +80,8 @@ TmuTexture* tex_Find(const char* name);
 // Releases the entries from mark on; a current palette at or above paletteFloor is forgotten.
 void tex_ReleaseTo(uint32_t mark, const void* paletteFloor);
 uint32_t tex_Count();
+// 1 when texture is one of the entries in use (mesh data naming a texture is checked by it).
+int tex_IsEntry(const TmuTexture* texture);
 TmuTexture* tex_GetCurrent();
 void tex_ResetState();
 void tex_Reset();

@@ -10,6 +10,7 @@
 #include "truck/engine/mstack.h"
 #include "truck/engine/mtx3.h"
 #include "truck/engine/rbody.h"
+#include "truck/engine/mesh3d.h"
 #include "truck/engine/render_calls.h"
 #include "truck/engine/worldlight.h"
 #include "truck/engine/xform.h"
@@ -201,8 +202,11 @@ void worldob_Draw(WorldOb* ob)
   if (ob->frameStamp == frame)
     return;
   ob->frameStamp = frame;
+  // The object's lights light it alone: the window is given back after the draw.
+  const uint32_t window = mesh3d_GetLightWindow();
   worldob_AddSectorLights(ob);
   worldob_DrawPlaced(ob);
+  mesh3d_SetLightWindow(window);
 }
 
 void worldob_DrawMesh(WorldOb* ob)

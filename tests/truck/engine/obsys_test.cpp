@@ -130,11 +130,14 @@ TEST(TruckObsys, CodesCardNamesSkipsAndTheDeferredObject)
   EXPECT_EQ(std::string(obsys_Code(0), 6), "WHEEL0");
   ASSERT_EQ(obsys_CardNameCount(), 1);
   EXPECT_EQ(std::string(obsys_CardName(0), 11), "GFAFLAGWAVE");
-  EXPECT_EQ(Calls("mesh3d_PrepareMesh"),
-            (std::vector<std::string>{"mesh3d_PrepareMesh 1", "mesh3d_PrepareMesh 3",
-                                      "mesh3d_PrepareMesh 6", "mesh3d_PrepareMesh 2",
-                                      "mesh3d_PrepareMesh 4"}))
-      << "each 'G' and 'A' mesh prepared, references first";
+  // The demo's stand-in meshes are not in the mesh layout: the renderer checks each 'G' and
+  // 'A' mesh and refuses it rather than read past it.
+  const std::string log = truck_support::TakeDebugLog();
+  size_t refused = 0;
+  for (size_t at = log.find(">>> Mesh refused"); at != std::string::npos;
+       at = log.find(">>> Mesh refused", at + 1))
+    ++refused;
+  EXPECT_EQ(refused, 5u) << log;
   // An 'H' object: its mesh prepared at 556 and the deferred 'F' object built into 504.
   const Ends before = Now();
   void* h = obsys_Load("HMTTUNNELH0");

@@ -106,9 +106,9 @@ TEST(TruckWorld, StartUpRunsTheTableInOrderAndStopsAtAFailure)
   for (const std::string& c : truck_support::TakeCalls())
     if (c.rfind("init ", 0) == 0)
       order.push_back(c.substr(5));
-  const std::vector<std::string> stood = {
-      "mesh3d",   "light", "water", "worldcoll",   "figure", "objcoll", "syscoll",
-      "particle", "skid",  "spark", "samplebanks", "sound",  "streams"};
+  const std::vector<std::string> stood = {"water",       "worldcoll", "figure", "objcoll",
+                                          "syscoll",     "particle",  "skid",   "spark",
+                                          "samplebanks", "sound",     "streams"};
   EXPECT_EQ(order, stood) << "the stand-ins' entries, in table order";
   int i = 0;
   for (const SysStartupEntry* e = sys_StartupTable(); i < SYS_STARTUP_ENTRIES; ++e, ++i)

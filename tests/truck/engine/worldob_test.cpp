@@ -15,6 +15,7 @@
 #include "tools/mktrucktrack/track_builder.h"
 #include "truck/engine/gfx.h"
 #include "truck/engine/levelheap.h"
+#include "truck/engine/mesh3d.h"
 #include "truck/engine/mstack.h"
 #include "truck/engine/rbody.h"
 #include "truck/engine/sector.h"
@@ -29,6 +30,12 @@ uint32_t s_mesh[4] = {77, 0, 0, 0};
 View s_view;
 int s_depthAtDraw = 0;
 std::vector<WorldOb*> s_updated;
+
+int s_draws = 0;
+void CountDraw(WorldOb*)
+{
+  ++s_draws;
+}
 
 void NoteDepth(WorldOb*)
 {
@@ -215,17 +222,18 @@ TEST_F(TruckWorldOb, DrawsPushByScaleAndTurnAndDrawOnceAFrame)
   // Filed in two sectors, drawn from both in one frame: once.
   WorldOb* ob = Place(5.0f, 5, 3);
   ASSERT_EQ(ob->membership.links.count, 2u);
-  truck_support::TakeCalls();
+  ob->draw = reinterpret_cast<void*>(&CountDraw);
+  s_draws = 0;
   gameloop_AdvanceFrame(1, 0);
+  const uint32_t window = mesh3d_GetLightWindow();
   for (void* n = list_First(&ob->membership.links); n; n = list_Next(&ob->membership.links, n))
     worldob_Draw(ob);
-  std::vector<std::string> calls = truck_support::TakeCalls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "mesh3d_DrawLod 77 15 1 0"), 1);
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "mesh3d_DrawLightSprites"), 1);
+  EXPECT_EQ(s_draws, 1);
+  EXPECT_EQ(mesh3d_GetLightWindow(), window) << "the object's lights are given back";
   gameloop_AdvanceFrame(1, 0);
   ob->flags |= WOB_HIDDEN;
   worldob_Draw(ob);
-  EXPECT_TRUE(truck_support::TakeCalls().empty()) << "hidden";
+  EXPECT_EQ(s_draws, 1) << "hidden";
 }
 
 TEST_F(TruckWorldOb, AttachedLightsFollowAndLightTheSectors)
@@ -246,12 +254,13 @@ TEST_F(TruckWorldOb, AttachedLightsFollowAndLightTheSectors)
   EXPECT_EQ(worldob_FindLight(ob, 8), nullptr);
   ASSERT_GE(l->membership.links.count, 1u);
 
-  truck_support::TakeCalls();
+  mesh3d_ResetLightWindow();
   worldob_AddSectorLights(ob);
-  EXPECT_TRUE(truck_support::TakeCalls().empty()) << "its own light lacks flag 2";
+  EXPECT_EQ(mesh3d_GetLightWindow(), 0u) << "its own light lacks flag 2";
   l->flags |= WORLDLIGHT_LIGHTS_OWNER;
   worldob_AddSectorLights(ob);
-  EXPECT_EQ(truck_support::TakeCalls().size(), ob->membership.links.count);
+  EXPECT_EQ(mesh3d_GetLightWindow(), 1u) << "one light, however many sectors file it";
+  mesh3d_ResetLightWindow();
 
   const uint32_t free = worldlight_FreeCount();
   worldob_Remove(ob);
