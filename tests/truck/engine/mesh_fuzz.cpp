@@ -58,16 +58,17 @@ void WriteSeeds()
 }
 
 // The object system's own references: the layout's pointer words hold offsets into the
-// object. Only words that lie inside it are turned, so the harness reads nothing outside.
+// object. Only aligned words that lie inside it are turned, so the harness reads nothing
+// outside; an offset left as it came names no place of the object and is refused.
 void Relocate(uint8_t* data, uint32_t size)
 {
   const uint32_t base = ee::AddrOf(data);
   auto word = [&](uint32_t at) -> uint32_t*
-  { return at + 4 <= size ? reinterpret_cast<uint32_t*>(data + at) : nullptr; };
+  { return (at & 3) == 0 && at + 4 <= size ? reinterpret_cast<uint32_t*>(data + at) : nullptr; };
   auto turn = [&](uint32_t at) -> uint32_t
   {
     uint32_t* w = word(at);
-    if (!w || *w == 0 || *w >= size)
+    if (!w || *w == 0 || *w >= size || (*w & 3) != 0)
       return 0;
     const uint32_t offset = *w;
     *w += base;
