@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "port/d2d_mem.h"
+#include "port/port_program.h"
 
 struct D2dSurface
 {
@@ -41,8 +42,14 @@ static_assert(sizeof(D2dDrawParams) == 32);
 void d2dInitScreen(int pal);
 // 640 x 448 16-bit display, 640 x 480 16-bit draw surface; the display shown at screen size.
 void d2dInitBuffersDefault();
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+// 16-bit display surface at page 0 and a draw surface of `drawDepth` bits behind it, both at
+// screen size; the display surface shown.
+void d2dInitBuffers16(int drawDepth);
+#else
 // 16-bit display and 32-bit draw surfaces at screen size (the launcher, after a movie).
 void d2dInitBuffers16();
+#endif
 // Both surfaces 32-bit (the movie player).
 void d2dInitBuffers32();
 // Programs the read circuits to show the surface.

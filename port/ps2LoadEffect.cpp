@@ -259,7 +259,9 @@ FUZZ_NO_HOOKS void MarkOpaquePixels(uint16_t* pixels, uint32_t count)
 }
 } // namespace
 
-void loadEffectInit(int discFlag, int priority, int stackSize, int palFlag)
+namespace
+{
+void Init(int discFlag, int priority, int stackSize, int palFlag)
 {
   d2dInitScreen(palFlag);
   s.~State();
@@ -273,6 +275,19 @@ void loadEffectInit(int discFlag, int priority, int stackSize, int palFlag)
   s.lockOwner = -1;
   ps2SetVBlankHook(loadEffectVBlank);
 }
+} // namespace
+
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+void loadEffectInit(int discFlag, int priority, int stackSize)
+{
+  Init(discFlag, priority, stackSize, GSettings.bPal);
+}
+#else
+void loadEffectInit(int discFlag, int priority, int stackSize, int palFlag)
+{
+  Init(discFlag, priority, stackSize, palFlag);
+}
+#endif
 
 void loadEffectVBlank()
 {
@@ -281,27 +296,58 @@ void loadEffectVBlank()
     ee::iSignalSema(s.wakeSema);
 }
 
-void loadEffectLock()
+namespace
+{
+void Lock(int sema, std::atomic<int>& owner, int& count)
 {
   const int self = ee::GetThreadId();
-  if (s.lockOwner != self)
+  if (owner != self)
   {
-    ee::WaitSema(s.lockSema);
-    s.lockOwner = self;
+    ee::WaitSema(sema);
+    owner = self;
   }
-  s.lockCount++;
+  count++;
+}
+
+void Unlock(int sema, std::atomic<int>& owner, int& count)
+{
+  if (owner != ee::GetThreadId())
+    return;
+  if (--count == 0)
+  {
+    owner = -1;
+    ee::SignalSema(sema);
+  }
+}
+} // namespace
+
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+void loadEffectLock(LoadEffectLockRec* lock)
+{
+  if (lock)
+    Lock(lock->sema, lock->owner, lock->count);
+  else
+    Lock(s.lockSema, s.lockOwner, s.lockCount);
+}
+
+void loadEffectUnlock(LoadEffectLockRec* lock)
+{
+  if (lock)
+    Unlock(lock->sema, lock->owner, lock->count);
+  else
+    Unlock(s.lockSema, s.lockOwner, s.lockCount);
+}
+#else
+void loadEffectLock()
+{
+  Lock(s.lockSema, s.lockOwner, s.lockCount);
 }
 
 void loadEffectUnlock()
 {
-  if (s.lockOwner != ee::GetThreadId())
-    return;
-  if (--s.lockCount == 0)
-  {
-    s.lockOwner = -1;
-    ee::SignalSema(s.lockSema);
-  }
+  Unlock(s.lockSema, s.lockOwner, s.lockCount);
 }
+#endif
 
 void loadEffectStart()
 {

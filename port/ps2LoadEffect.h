@@ -3,6 +3,7 @@
 // frame) onto the 2D layer's draw surface while the main thread loads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "port/port_program.h"
@@ -30,9 +31,14 @@ struct LoadEffectFade
   float targetAlpha;
 };
 
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+// The car racer's build takes the screen mode from the settings' PAL flag.
+void loadEffectInit(int discFlag, int priority, int stackSize);
+#else
 // Sets the 2D layer's screen mode, clears the module and keeps the arguments; creates the wake
 // semaphore and the lock, and installs the vertical-blank hook. Called by the start-up.
 void loadEffectInit(int discFlag, int priority, int stackSize, int palFlag);
+#endif
 // Creates and starts the thread (once; a second start does nothing).
 void loadEffectStart();
 // Stops the thread through the stop handshake and deletes it; nothing without a thread.
@@ -55,9 +61,24 @@ int loadEffectLoadPicture(const char* name, D2dSurface* surface, int markOpaque,
 #else
 int loadEffectLoadPicture(const char* name, D2dSurface* surface, int markOpaque);
 #endif
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+// A recursive lock of the caller's: a semaphore of count 1 it created, the owning thread (-1
+// for none) and the depth.
+struct LoadEffectLockRec
+{
+  int32_t sema;
+  std::atomic<int32_t> owner;
+  int32_t count;
+};
+// The recursive lock: the caller's record, or null for the module's own lock around the module
+// and the draw surface.
+void loadEffectLock(LoadEffectLockRec* lock = nullptr);
+void loadEffectUnlock(LoadEffectLockRec* lock = nullptr);
+#else
 // The recursive lock around the module and the draw surface.
 void loadEffectLock();
 void loadEffectUnlock();
+#endif
 // The vertical-blank hook (interrupt context).
 void loadEffectVBlank();
 

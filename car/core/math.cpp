@@ -449,3 +449,14 @@ void math_QuatSlerp(const Quat* q0, const Quat* q1, Quat* out, float t)
   }
   *out = {b[0], b[1], b[2], b[3]};
 }
+
+int16_t math_ToI16(float v)
+{
+  if (!(v == v))
+    return 0;
+  if (v <= -32768.0f)
+    return -32768;
+  if (v >= 32767.0f)
+    return 32767;
+  return static_cast<int16_t>(v);
+}

@@ -29,6 +29,9 @@ float math_Asin(float x);
 float math_Acos(float x);
 float math_AsinAcos(int flag, float x); // flag 0 arc sine, 1 arc cosine
 float math_Atan(float x);
+// The one float-to-integer conversion of car/: truncated toward zero, saturated to the i16
+// range; NaN gives 0.
+int16_t math_ToI16(float v);
 float math_Atan2(float y, float x);
 float math_Tan(float x);
 float math_RandFloat(float x); // [0, x)

@@ -3,6 +3,8 @@
 // links them; the core's tests link recorders (tests/support/car).
 #pragma once
 
+#include <cstdint>
+
 // Asks the I/O processor to load a whole file of the disk image into its read cache.
 void diPreloadFile(const char* path);
 
@@ -30,3 +32,29 @@ int pak_SizeToKB(int bytes);
 void mode_Request(int mode);
 void input_SetPortInMenus(int port, int on);
 void input_SetPortFlag(int port, int on);
+
+// The frame presentation's neighbours: the port glue's vertical-blank count and loading-screen
+// query, the screen fade that shows a frame, the pause overlay, the camera debug print, the 2D
+// layer's and the text system's frame hooks.
+extern uint64_t g_vblankCount;
+int loadscr_IsIdle();
+void fade_Draw(int wait);
+void pause_DrawOverlay();
+void cam_DebugPrint();
+void draw2d_BeginFrame();
+void draw2d_EndFrame();
+void font_ResetState();
+// The race set-up's track index and the front end's game type (0-6), read by the texture rules.
+extern int32_t g_trackIndex;
+extern int32_t g_gameType;
+// The 2D layer the element passes draw through (it sends to rend_TexturedRect and
+// rend_FillRect).
+struct PictureRecord;
+void draw2d_SetClip(int x0, int y0, int x1, int y1);
+void draw2d_SetAlpha(int alpha);
+void draw2d_SetBlend(int mode);
+void draw2d_SetState(int bits);
+void draw2d_ClearState(int bits);
+void draw2d_SetColor(const uint8_t* colour);
+void draw2d_TexturedRect(PictureRecord* picture, int x0, int y0, int x1, int y1, int u, int v);
+void draw2d_FillRect(int x0, int y0, int x1, int y1, const uint8_t* colour);

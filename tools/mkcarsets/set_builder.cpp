@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/mktps/picture_writer.h"
+
 namespace carset
 {
 namespace
@@ -187,5 +189,103 @@ std::string Describe(const Bytes& b)
     }
   }
   return text;
+}
+namespace
+{
+uint32_t NameHash(const std::string& name)
+{
+  uint32_t h = 2166136261u;
+  for (char c : name)
+    h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+  return h;
+}
+
+bool Tps(const Texture& t, Bytes* out)
+{
+  pictools::Picture p;
+  p.width = t.width;
+  p.height = t.height;
+  p.pixels = TexturePixels(t);
+  std::string error;
+  const auto format =
+      t.format == 27 ? pictools::TpsFormat::Index8High : pictools::TpsFormat::Colour32;
+  return pictools::MakeTps(p, format, t.swapped, t.translucent, out, &error);
+}
+
+uint32_t Read32(const Bytes& b, size_t at)
+{
+  uint32_t v;
+  std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
+
+void Put32(Bytes& out, uint32_t v)
+{
+  for (int i = 0; i < 4; ++i)
+    out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+} // namespace
+
+std::vector<uint32_t> TexturePixels(const Texture& t)
+{
+  const uint32_t h = NameHash(t.name);
+  const uint32_t a = t.colour ? t.colour : (0xFF000000u | (h & 0x00FFFFFFu));
+  const uint32_t b = 0xFF000000u | (((h >> 8) & 0x00FFFFFFu) ^ 0x00404040u);
+  const uint32_t cell = std::max(2u, std::min(t.width, t.height) / 4);
+  std::vector<uint32_t> px;
+  px.reserve(size_t{t.width} * t.height);
+  for (uint32_t y = 0; y < t.height; ++y)
+    for (uint32_t x = 0; x < t.width; ++x)
+    {
+      // Four quadrant shades over a checker, so turns and flips show; a translucent texture
+      // fades from opaque at the top to clear at the bottom in four bands.
+      uint32_t c = ((x / cell + y / cell) & 1) ? a : b;
+      if (x >= t.width / 2)
+        c = (c & 0xFF000000u) | ((c & 0x00FEFEFEu) >> 1);
+      if (y >= t.height / 2)
+        c ^= 0x00800000u;
+      if (t.translucent)
+        c = (c & 0x00FFFFFFu) | (255u - 255u * (y * 4 / t.height) / 4) << 24;
+      px.push_back(c);
+    }
+  return px;
+}
+
+Bytes BuildPicture(const Texture& texture)
+{
+  Bytes out;
+  if (!Tps(texture, &out))
+    return {};
+  return out;
+}
+
+TexturePair BuildTextures(const std::vector<Texture>& textures)
+{
+  TexturePair pair;
+  Put32(pair.tdd, static_cast<uint32_t>(textures.size()));
+  Put32(pair.tdi, static_cast<uint32_t>(textures.size()));
+  for (const Texture& t : textures)
+  {
+    Bytes tps;
+    if (!Tps(t, &tps) || t.name.size() > 15)
+      return {};
+    const uint32_t palette = Read32(tps, 16), image = Read32(tps, 20);
+    Bytes rec(56, 0);
+    std::memcpy(rec.data(), t.name.data(), t.name.size());
+    const uint16_t w = static_cast<uint16_t>(Read32(tps, 0)),
+                   hh = static_cast<uint16_t>(Read32(tps, 4));
+    std::memcpy(rec.data() + 16, &w, 2);
+    std::memcpy(rec.data() + 18, &hh, 2);
+    const uint16_t format = static_cast<uint16_t>(Read32(tps, 8));
+    const uint16_t drawFlags =
+        static_cast<uint16_t>((t.swapped ? 0x2 : 0) | (t.translucent ? 0x1 : 0));
+    std::memcpy(rec.data() + 44, &format, 2);
+    std::memcpy(rec.data() + 46, &drawFlags, 2);
+    std::memcpy(rec.data() + 48, &image, 4);
+    std::memcpy(rec.data() + 52, &palette, 4);
+    pair.tdi.insert(pair.tdi.end(), rec.begin(), rec.end());
+    pair.tdd.insert(pair.tdd.end(), tps.begin() + 28, tps.end());
+  }
+  return pair;
 }
 } // namespace carset

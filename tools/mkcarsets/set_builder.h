@@ -40,6 +40,32 @@ struct Set
   uint32_t padding = 0;              // bytes of filler at the end (large sets)
 };
 
+// A texture of a set's ".tdd"/".tdi" pair or a ".tps" picture: its pixels are a pattern of the
+// name, so every texture looks its own.
+struct Texture
+{
+  std::string name;    // up to 15 characters
+  uint32_t width = 16; // as drawn; powers of two from 8 to 1024
+  uint32_t height = 16;
+  uint16_t format = 0;  // 0 32-bit colour, 27 8-bit indices in the high byte with a palette
+  bool swapped = false; // stored transposed (width and height exchanged in the file)
+  bool translucent = false;
+  uint32_t colour = 0; // 0xAABBGGRR of the pattern's first colour; 0 takes one from the name
+};
+
+struct TexturePair
+{
+  Bytes tdd, tdi;
+};
+
+// A set's texture pair: ".tdi" a count and 56-byte records, ".tdd" the count and each record's
+// palette and image upload blocks. Empty bytes when a texture cannot be written (its size).
+TexturePair BuildTextures(const std::vector<Texture>& textures);
+// A ".tps" picture; empty when it cannot be written.
+Bytes BuildPicture(const Texture& texture);
+// The pixels of a texture as drawn (width x height, 0xAABBGGRR).
+std::vector<uint32_t> TexturePixels(const Texture& texture);
+
 // The file bytes of a set.
 Bytes Build(const Set& set);
 

@@ -12,6 +12,7 @@ namespace
 {
 constexpr uint32_t PSMCT32 = 0x00;
 constexpr uint32_t PSMT8 = 0x13;
+constexpr uint32_t PSMT8H = 0x1B;
 
 void Put32(std::vector<uint8_t>& out, uint32_t v)
 {
@@ -76,6 +77,15 @@ bool IsTextureSize(uint32_t size)
 bool MakeTps(const Picture& drawn, bool palette8, bool swap, bool translucent,
              std::vector<uint8_t>* out, std::string* error)
 {
+  return MakeTps(drawn, palette8 ? TpsFormat::Index8 : TpsFormat::Colour32, swap, translucent, out,
+                 error);
+}
+
+bool MakeTps(const Picture& drawn, TpsFormat format, bool swap, bool translucent,
+             std::vector<uint8_t>* out, std::string* error)
+{
+  const bool palette8 = format != TpsFormat::Colour32;
+  const uint32_t indexPsm = format == TpsFormat::Index8High ? PSMT8H : PSMT8;
   // A turned texture is stored transposed; the loader exchanges the sides back.
   Picture picture = drawn;
   if (swap)
@@ -123,7 +133,7 @@ bool MakeTps(const Picture& drawn, bool palette8, bool swap, bool translucent,
       Put32(clut, HalveAlpha(colours[static_cast<size_t>(j)]));
     }
     palette_block = UploadBlock(PSMCT32, 16, 16, clut);
-    image_block = UploadBlock(PSMT8, picture.width, picture.height, indices);
+    image_block = UploadBlock(indexPsm, picture.width, picture.height, indices);
   }
   else
   {
@@ -135,7 +145,7 @@ bool MakeTps(const Picture& drawn, bool palette8, bool swap, bool translucent,
   out->clear();
   Put32(*out, picture.width);
   Put32(*out, picture.height);
-  Put32(*out, palette8 ? PSMT8 : PSMCT32);
+  Put32(*out, palette8 ? indexPsm : PSMCT32);
   Put32(*out, swap ? 1 : 0);
   Put32(*out, static_cast<uint32_t>(palette_block.size()));
   Put32(*out, static_cast<uint32_t>(image_block.size()));

@@ -23,6 +23,17 @@ struct Picture
 bool MakeTps(const Picture& picture, bool palette8, bool swap, bool translucent,
              std::vector<uint8_t>* out, std::string* error);
 
+// The storage of a ".tps" image: 32-bit colour, 8-bit indices (PSMT8), or 8-bit indices in the
+// high byte of 32-bit words (PSMT8H, format 27), both with a 256-colour 32-bit palette.
+enum class TpsFormat
+{
+  Colour32,
+  Index8,
+  Index8High,
+};
+bool MakeTps(const Picture& picture, TpsFormat format, bool swap, bool translucent,
+             std::vector<uint8_t>* out, std::string* error);
+
 // A ".x16": 64-byte header then 5:5:5:1 pixels (alpha bit set where alpha >= 128).
 std::vector<uint8_t> MakeX16(const Picture& picture, bool alpha);
 

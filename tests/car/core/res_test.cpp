@@ -153,7 +153,7 @@ TEST_F(CarRes, HeldSetsSurviveUnloadAllAndTheLimitDrops)
   EXPECT_EQ(g_displaySetLimit, held + 1);
   EXPECT_TRUE(res_IsReady(held));
   EXPECT_EQ(car_fakes::Count("msg_Init"), 1u);
-  EXPECT_EQ(car_fakes::Calls().front(), "inst_ResetTablesForRace");
+  EXPECT_EQ(car_fakes::Calls().front(), "game_FreePadPrompt") << "the tables reset first";
   (void)msg;
 }
 
@@ -177,7 +177,7 @@ TEST_F(CarRes, ACarSetLinksItsModelsAndInflatesItsSheens)
   EXPECT_EQ(car_fakes::Count("obj_Link:SIXTEEN_CHARS_XY"), 1u) << "a 16-byte name is bounded";
   EXPECT_EQ(car_fakes::Count("res_MarkSpecialTextures"), 2u);
   EXPECT_EQ(car_fakes::Count("obj_ResolveMaterials"), 1u);
-  EXPECT_EQ(car_fakes::Count("tex_LoadSet:" + std::to_string(s) + ":car1"), 1u);
+  EXPECT_EQ(car_fakes::Count("obj_LoadSet:" + std::to_string(s) + ":car1"), 1u);
   EXPECT_EQ(car_fakes::Count("input_ScanPorts"), 1u);
   const uint32_t linked = m[0].lods[1].object.addr();
   res_LinkSet(s, 1, 0);

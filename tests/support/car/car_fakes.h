@@ -17,4 +17,6 @@ std::set<std::string>& MissingObjects();
 // Calls of one name.
 size_t Count(const std::string& call);
 void Reset();
+// Installs the vertical-blank handler that counts g_vblankCount (once).
+void StartVBlankCount();
 } // namespace car_fakes
