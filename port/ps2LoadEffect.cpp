@@ -89,6 +89,10 @@ struct State
 #endif
 };
 State s;
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+// Outside the state: the start-up's reset of the module keeps the count.
+uint32_t s_starts = 0;
+#endif
 
 float DrawWidth()
 {
@@ -369,6 +373,9 @@ void loadEffectStart()
   param.priority = s.priority;
   param.stack_size = static_cast<uint32_t>(s.stackSize);
   param.name = "loadEffect";
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+  s_starts++;
+#endif
   s.threadId = ee::CreateThread(param);
   ee::SignalSema(s.wakeSema);
   ee::StartThread(s.threadId, nullptr);
@@ -638,6 +645,13 @@ int loadEffectThreadId()
 {
   return s.threadId;
 }
+
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+uint32_t loadEffectStartCount()
+{
+  return s_starts;
+}
+#endif
 
 #if PORT_PROGRAM == PORT_PROGRAM_ZELVO
 LoadEffectPicture* loadEffectPicture()

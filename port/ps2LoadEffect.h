@@ -85,6 +85,11 @@ void loadEffectVBlank();
 // State for callers and tests.
 int loadEffectGetMode();
 int loadEffectThreadId(); // -1 without a thread
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+// Threads started so far: a frame writer that finds it changed knows the GS's memory and
+// registers were drawn on by the thread since its last frame.
+uint32_t loadEffectStartCount();
+#endif
 
 #if PORT_PROGRAM == PORT_PROGRAM_ZELVO
 // ---------------------------------------------------------------------------------------------

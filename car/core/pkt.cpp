@@ -26,6 +26,8 @@ namespace
 // Where a refused reservation writes: as large as a buffer, never sent.
 alignas(16) uint8_t s_sink[PKT_BUFFER_BYTES];
 bool s_dropped = false;
+// The loading threads started when the last frame was opened.
+uint32_t s_loadStarts = 0;
 
 // The highest count of quadwords a frame's packets may use: the last one is the end tag's.
 constexpr uint64_t PKT_DRAW_QWC = PKT_BUFFER_QWC - 1;
@@ -66,6 +68,11 @@ void pkt_Open()
 {
   g_pktUsed = 0;
   s_dropped = false;
+  // The loading thread draws on the GS by itself: what the last frames sent may be gone.
+  const uint32_t starts = loadEffectStartCount();
+  if (starts != s_loadStarts || !loadscr_IsIdle())
+    tex_ForgetUploads();
+  s_loadStarts = starts;
   loadEffectLock(nullptr);
   int chosen = -1;
   for (int i = 0; i < 2 && chosen < 0; ++i)
@@ -137,6 +144,8 @@ void pkt_Kick()
     FlushCache(0);
     ee::WriteHwReg(ee::D1_BASE + ee::DN_CHCR, 0x145);
   }
+  else
+    tex_ForgetUploads(); // what the dropped frame would have sent is not on the GS
   // While the loading screen draws, a finished frame is dropped.
   g_pktState[closed] = PKT_SENT;
 }

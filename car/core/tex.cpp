@@ -213,6 +213,15 @@ void tex_ForgetStates()
   s_clamp.known = s_test.known = s_zbuf.known = false;
 }
 
+void tex_ForgetUploads()
+{
+  g_texLast = nullptr;
+  if (s_resident)
+    s_resident->flags &= ~TEXF_RESIDENT;
+  s_resident = nullptr;
+  tex_ForgetStates();
+}
+
 void tex_ReleaseDeferred(int buffer)
 {
   int kept = 0;

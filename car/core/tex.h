@@ -84,6 +84,9 @@ int tex_SizeCode(int size);
 // The GS registers another writer changed (set-ups, fills, clears of graphics memory, the
 // loading thread): the next state packet writes them again.
 void tex_ForgetStates();
+// Another hand drew on the GS (the loading thread): no image is taken to be in graphics memory
+// and the states are written again.
+void tex_ForgetUploads();
 // Frees held back until packet buffer `buffer` was sent (or overwritten unsent).
 void tex_ReleaseDeferred(int buffer);
 // Whether a name is in the named list of the special rules (tests and the data tools).

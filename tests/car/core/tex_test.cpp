@@ -16,6 +16,7 @@
 #include "console/ee/dma.h"
 #include "console/ee/gs_lib.h"
 #include "console/hw/gs_regs.h"
+#include "port/ps2LoadEffect.h"
 #include "tests/car/core/frame_fixture.h"
 #include "tools/mkcarsets/set_builder.h"
 
@@ -259,6 +260,35 @@ TEST_F(CarTex, UseSendsByReferenceOnceAndFormat27ImagesStayResident)
   EXPECT_EQ(refs(from), 4);
   tex_FreeSet(5);
   EXPECT_EQ(g_texLast, nullptr) << "a freed set's record is no longer the last used";
+}
+
+TEST_F(CarTex, TheLoadingThreadsDrawingMakesTheNextFrameSendAgain)
+{
+  WriteSet("loading", {{"IDX", 32, 32, 27}});
+  tex_LoadSet(7, "loading");
+  TexRecord* idx = tex_FindByName(0, "IDX");
+  ASSERT_TRUE(idx);
+  tex_Use(idx);
+  cartest::PresentFrame();
+  uint64_t from = g_pktUsed;
+  tex_Use(idx);
+  EXPECT_EQ(g_pktUsed, from) << "still the last texture in the next frame";
+
+  // A loading screen between two frames may have drawn over graphics memory.
+  cartest::PresentFrame();
+  loadEffectStart();
+  loadEffectStop();
+  cartest::PresentFrame();
+  EXPECT_EQ(g_texLast, nullptr);
+  EXPECT_FALSE(idx->flags & TEXF_RESIDENT);
+  from = g_pktUsed;
+  tex_Use(idx);
+  int refs = 0;
+  for (const auto& q : cartest::Quads(from))
+    refs += ((q.first >> 28) & 7) == 3 && (q.second >> 56) == 0x50; // ref tag, DIRECT
+  EXPECT_EQ(refs, 4) << "the palette and the image are sent again";
+  EXPECT_TRUE(idx->flags & TEXF_RESIDENT);
+  tex_FreeSet(7);
 }
 
 TEST_F(CarTex, StatePacketsWriteOnlyChangesAndComposeTheTests)
