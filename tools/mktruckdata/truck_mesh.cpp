@@ -100,6 +100,7 @@ void Layout(const MeshSpec& m, uint32_t at, r2build::Bytes* bytes,
   const uint32_t coords = w.Take(8 * count(m.coords));
   const uint32_t vertices = w.Take(RECORD_BYTES * count(m.vertices));
   const uint32_t normals = w.Take(12 * count(m.normals));
+  const uint32_t lights = w.Take(mktrucktrack::LIGHT_DEF_BYTES * count(m.lights));
   w.Put32(at, m.flags);
   const uint32_t counts[8] = {count(m.parts),     groupCount,         triangleCount,
                               count(m.materials), count(m.positions), count(m.coords),
@@ -114,6 +115,10 @@ void Layout(const MeshSpec& m, uint32_t at, r2build::Bytes* bytes,
   w.Own(at + 0x3c, coords, !m.coords.empty());
   w.Own(at + 0x40, vertices, !m.vertices.empty());
   w.Own(at + 0x44, normals, !m.normals.empty());
+  w.Put32(at + 0x24, count(m.lights));
+  w.Own(at + 0x48, lights, !m.lights.empty());
+  for (uint32_t i = 0; i < m.lights.size(); ++i)
+    mktrucktrack::WriteLight(&(*bytes)[lights + mktrucktrack::LIGHT_DEF_BYTES * i], m.lights[i]);
   std::vector<uint16_t> all;
   for (uint16_t i = 0; i < m.positions.size(); ++i)
     all.push_back(i);

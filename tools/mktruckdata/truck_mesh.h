@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/mkr2/r2_builder.h"
+#include "tools/mktrucktrack/track_builder.h"
 
 namespace truckmesh
 {
@@ -62,6 +63,7 @@ struct MeshSpec
   std::vector<std::array<float, 2>> coords;
   std::vector<VertexSpec> vertices;
   std::vector<std::array<float, 3>> normals;
+  std::vector<mktrucktrack::Light> lights; // a world object's, placed by its position
   float lodDistance2 = 0;
   std::string nextLevel; // the next level's object, empty for none
 };

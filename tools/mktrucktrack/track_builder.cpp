@@ -30,6 +30,7 @@ public:
   void Float(uint32_t at, float f) { std::memcpy(&m_bytes[at], &f, 4); }
   void Half(uint32_t at, uint16_t h) { std::memcpy(&m_bytes[at], &h, 2); }
   void Byte(uint32_t at, uint8_t b) { m_bytes[at] = b; }
+  uint8_t* At(uint32_t at) { return &m_bytes[at]; }
   std::vector<uint8_t> Take() { return std::move(m_bytes); }
 
 private:
@@ -38,16 +39,7 @@ private:
 
 void PutLight(Image& img, uint32_t at, const Light& l)
 {
-  for (int i = 0; i < 3; ++i)
-  {
-    img.Float(at + 4 * i, l.direction[i]);
-    img.Float(at + 0xc + 4 * i, l.colour[i]);
-    img.Float(at + 0x24 + 4 * i, l.position[i]);
-  }
-  img.Float(at + 0x18, l.intensity);
-  img.Byte(at + 0x20, l.flags);
-  img.Byte(at + 0x21, l.kind);
-  img.Float(at + 0x30, l.range);
+  WriteLight(img.At(at), l);
 }
 
 uint32_t PutSectorList(Image& img, const std::vector<int>& list, uint32_t sectorsAt)
@@ -61,6 +53,21 @@ uint32_t PutSectorList(Image& img, const std::vector<int>& list, uint32_t sector
   return at;
 }
 } // namespace
+
+void WriteLight(uint8_t* to, const Light& l)
+{
+  auto f = [&](uint32_t at, float v) { std::memcpy(to + at, &v, 4); };
+  for (uint32_t i = 0; i < 3; ++i)
+  {
+    f(4 * i, l.direction[i]);
+    f(0xc + 4 * i, l.colour[i]);
+    f(0x24 + 4 * i, l.position[i]);
+  }
+  f(0x18, l.intensity);
+  to[0x20] = l.flags;
+  to[0x21] = l.kind;
+  f(0x30, l.range);
+}
 
 std::vector<uint8_t> Build(const Track& t)
 {

@@ -58,6 +58,9 @@ struct Track
   uint32_t particleTypes = 0;
 };
 
+// A 60-byte light definition (sector, terrain and mesh lights).
+constexpr uint32_t LIGHT_DEF_BYTES = 60;
+void WriteLight(uint8_t* to, const Light& l);
 // The object's bytes.
 std::vector<uint8_t> Build(const Track& track);
 // A loop of 24 sectors round a ring of 22 places, with a fork into two lanes over places 10

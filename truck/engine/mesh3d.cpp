@@ -189,7 +189,8 @@ bool Check(Mesh* m, const Span& data)
       !table(AddrOf(m->positions), m->positionCount, sizeof(PositionRecord)) ||
       !table(AddrOf(m->coords), m->coordCount, 8) ||
       !table(AddrOf(m->vertices), m->vertexCount, sizeof(VertexRecord)) ||
-      !table(AddrOf(m->normals), m->normalCount, 12))
+      !table(AddrOf(m->normals), m->normalCount, 12) ||
+      !table(AddrOf(m->lights), m->lightCount, MESH_LIGHT_DEF_BYTES))
     return Refuse(m, "a table leaves the object");
   if (m->bounds.cornerCount > 8)
     return Refuse(m, "more than eight bound corners");

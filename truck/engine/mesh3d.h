@@ -14,6 +14,7 @@
 using console::ee::Ptr32;
 
 struct Light;
+struct LightDef;
 struct TmuTexture;
 
 struct MeshBounds
@@ -113,7 +114,7 @@ struct Mesh
   uint32_t flags;
   uint32_t partCount, groupCount, triangleCount, materialCount;
   uint32_t positionCount, coordCount, vertexCount, normalCount;
-  uint32_t pad24;
+  uint32_t lightCount; // light definitions a world object carries (the world record's: terrain)
   Ptr32<MeshPart> parts;
   Ptr32<MeshGroup> groups;
   Ptr32<MeshTriangle> triangles;
@@ -121,8 +122,8 @@ struct Mesh
   Ptr32<PositionRecord> positions;
   Ptr32<float> coords; // (u, v) pairs
   Ptr32<VertexRecord> vertices;
-  Ptr32<float> normals; // (x, y, z)
-  uint32_t pad48;
+  Ptr32<float> normals;   // (x, y, z)
+  Ptr32<LightDef> lights; // 60 bytes each
   MeshBounds bounds;
   Ptr32<void> attachments;
   uint8_t padc4[0x10];
@@ -136,6 +137,7 @@ constexpr int MESH3D_TYPE_LIST = 52;
 constexpr uint32_t MESH3D_CACHE_ENTRIES = 13000;
 constexpr uint32_t MESH3D_CACHE_BYTES = MESH3D_CACHE_ENTRIES * 16;
 constexpr int MESH3D_LOD_LINKS = 1000;
+constexpr uint32_t MESH_LIGHT_DEF_BYTES = 60;
 
 // Start-up and resets.
 int mesh3d_Init();

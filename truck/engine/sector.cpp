@@ -440,17 +440,14 @@ void sector_CreateTerrainLights()
     auto* light = static_cast<WorldLight*>(level_AllocClear(sizeof(WorldLight)));
     const LightDef& d = defs[i];
     worldlight_Attach(light, s_world);
+    worldlight_SetFromDef(light, d);
     for (int k = 0; k < 3; ++k)
     {
       light->position[k] = d.position[k];
       light->direction[k] = d.direction[k];
-      light->colour[k] = d.colour[k];
     }
-    light->colour[3] = 1.0f;
-    light->intensity = d.intensity;
-    light->range = d.range;
-    light->flags = d.flags;
-    light->type = d.kind;
+    if (worldlight_CreateHook)
+      worldlight_CreateHook(light, &d);
     worldlight_UpdateSectors(light);
   }
 }

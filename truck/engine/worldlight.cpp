@@ -67,8 +67,25 @@ void worldlight_ClearSectors(WorldLight* light)
   tws_Clear(&light->membership);
 }
 
+WorldLightHook worldlight_CreateHook = nullptr;
+
+void worldlight_SetFromDef(WorldLight* light, const LightDef& def)
+{
+  for (int k = 0; k < 3; ++k)
+    light->colour[k] = def.colour[k];
+  light->colour[3] = 1.0f;
+  light->intensity = def.intensity;
+  light->range = def.range;
+  light->flags = def.flags;
+  light->type = def.kind;
+  // A pooled light keeps nothing of its last use.
+  light->mode = static_cast<uint8_t>(((def.flags & 0x10) ? 2 : 0) | ((def.flags & 0x08) ? 4 : 0) |
+                                     ((def.flags & 0x20) ? 16 : 0));
+}
+
 int worldlight_ModuleInit()
 {
+  worldlight_CreateHook = nullptr;
   return 1;
 }
 

@@ -50,5 +50,11 @@ void worldlight_Attach(WorldLight* light, void* owner);
 // Files the light in the sectors of its position and range when they changed.
 void worldlight_UpdateSectors(WorldLight* light);
 void worldlight_ClearSectors(WorldLight* light);
+// Colour, intensity, range, kind and the flags word from a light definition, its flag bits 4, 8
+// and 32 as mode bits 2, 4 and 16; where it stands is the caller's.
+void worldlight_SetFromDef(WorldLight* light, const LightDef& def);
+// Called for every light made from a definition, terrain or object light (0: none).
+using WorldLightHook = void (*)(WorldLight* light, const LightDef* def);
+extern WorldLightHook worldlight_CreateHook;
 int worldlight_ModuleInit();
 uint32_t worldlight_FreeCount();

@@ -83,6 +83,8 @@ void worldob_Add(WorldOb* ob, Sector* sector)
   if (sector != nullptr)
     ob->membership.sector = sector;
   worldob_UpdateBounds(ob, 1);
+  if (ob->mesh)
+    worldob_CreateLights(ob, static_cast<const Mesh*>(ob->mesh.get()));
 }
 
 void worldob_Remove(WorldOb* ob)
@@ -276,6 +278,39 @@ void worldob_AttachLight(WorldOb* ob, WorldLight* light)
 {
   worldlight_Attach(light, ob);
   list_AddTail(&ob->lights, light);
+}
+
+static_assert(sizeof(LightDef) == MESH_LIGHT_DEF_BYTES);
+
+int worldob_CreateLights(WorldOb* ob, const Mesh* mesh)
+{
+  // A refused mesh's light table may lie anywhere.
+  if (mesh3d_IsRefused(mesh))
+    return 1;
+  const LightDef* defs = mesh->lights.get();
+  for (uint32_t i = 0; i < mesh->lightCount; ++i)
+  {
+    WorldLight* light = worldlight_Alloc();
+    if (light == nullptr)
+    {
+      debug_Print("Not enough memory for World Object lights.\n");
+      return 0;
+    }
+    const LightDef& d = defs[i];
+    worldlight_Attach(light, ob);
+    worldlight_SetFromDef(light, d);
+    if (light->flags & WORLDLIGHT_GLOW)
+      ob->flags |= WOB_GLOWS;
+    for (int k = 0; k < 3; ++k)
+    {
+      light->localOffset[k] = d.position[k];
+      light->localDirection[k] = d.direction[k];
+    }
+    if (worldlight_CreateHook)
+      worldlight_CreateHook(light, &d);
+    list_AddTail(&ob->lights, light);
+  }
+  return 1;
 }
 
 void worldob_FreeLights(WorldOb* ob)

@@ -9,6 +9,7 @@
 #include "engine/orient.h"
 #include "truck/engine/tws.h"
 
+struct Mesh;
 struct RigidBody;
 struct WorldLight;
 
@@ -89,6 +90,9 @@ void worldob_CheckTripwires(WorldOb* ob, Sector* from, Sector* to);
 WorldLight* worldob_FindLight(WorldOb* ob, uint32_t id);
 // The light joins the object's attached lights (kind 1 membership, owner the object).
 void worldob_AttachLight(WorldOb* ob, WorldLight* light);
+// A world light for each of the mesh's light definitions, attached to the object; 0 when the
+// pool runs out (the lights made so far stay).
+int worldob_CreateLights(WorldOb* ob, const Mesh* mesh);
 void worldob_FreeLights(WorldOb* ob);
 // Part of the game flow: receives (object, connection, forward) of every crossing.
 using WorldObTripwireHandler = void (*)(WorldOb* ob, SectorConnection* connection, int forward);

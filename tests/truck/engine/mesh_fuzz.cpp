@@ -54,6 +54,7 @@ void WriteSeeds()
   two.parts[1].bakedType[0] = 1;
   two.parts[1].bakedType[1] = 36;
   two.positions[0].colorWord = 0x81FF8040u;
+  two.lights.push_back({{0, 0, 1}, {1, 1, 1}, {0, 2, 0}, 1.0f, 8.0f, 0, 0x10});
   fuzz_seeds::Write("glass_two_parts", Seed(two));
 }
 
@@ -80,7 +81,7 @@ void Relocate(uint8_t* data, uint32_t size)
   turn(0x2c);
   turn(0x30);
   const uint32_t materials = turn(0x34);
-  for (uint32_t at : {0x38u, 0x3cu, 0x40u, 0x44u})
+  for (uint32_t at : {0x38u, 0x3cu, 0x40u, 0x44u, 0x48u})
     turn(at);
   const uint32_t partCount = *word(4), materialCount = *word(16);
   for (uint32_t p = 0; parts && p < partCount && p < 64; ++p)

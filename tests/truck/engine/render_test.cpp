@@ -397,6 +397,7 @@ TEST_F(TruckRender, BadMeshDataIsRefusedBeforeItIsRead)
       {"a position index past its table", [](Mesh* m) { m->positionCount = 3; }},
       {"a vertex record past its table", [](Mesh* m) { m->vertexCount = 2; }},
       {"a normal index past its table", [](Mesh* m) { m->normalCount = 1; }},
+      {"light definitions past the data", [](Mesh* m) { m->lightCount = 5000; }},
       {"a group count past the data", [](Mesh* m) { m->parts[0].groupCount = 900; }},
       {"a material outside the object",
        [](Mesh* m) { m->parts[0].groups[0].material = Ptr32<Material>(0x100u); }},

@@ -26,7 +26,7 @@
 namespace
 {
 uint8_t s_heap[1 << 20]; // static image: 32-bit addresses
-uint32_t s_mesh[4] = {77, 0, 0, 0};
+Mesh s_mesh{};           // no light definitions
 View s_view;
 int s_depthAtDraw = 0;
 std::vector<WorldOb*> s_updated;
@@ -81,7 +81,7 @@ protected:
   }
   void TearDown() override { sector_UnloadCache(); }
 
-  static WorldOb* Place(float place, float across, float radius)
+  static WorldOb* Place(float place, float across, float radius, Mesh* mesh = &s_mesh)
   {
     WorldOb* ob = worldob_Alloc();
     worldob_Init(ob);
@@ -89,7 +89,7 @@ protected:
     ob->orient.pos[0] = (100.0f + across) * std::cos(a);
     ob->orient.pos[2] = (100.0f + across) * std::sin(a);
     ob->localSphere[3] = radius;
-    ob->mesh = reinterpret_cast<void*>(s_mesh);
+    ob->mesh = mesh;
     worldob_Add(ob, nullptr);
     return ob;
   }
@@ -265,5 +265,62 @@ TEST_F(TruckWorldOb, AttachedLightsFollowAndLightTheSectors)
   const uint32_t free = worldlight_FreeCount();
   worldob_Remove(ob);
   EXPECT_EQ(worldlight_FreeCount(), free + 1) << "the lights go back with the object";
+}
+
+std::vector<const LightDef*> s_hooked;
+void NoteLight(WorldLight*, const LightDef* def)
+{
+  s_hooked.push_back(def);
+}
+
+TEST_F(TruckWorldOb, AMeshsLightDefinitionsBecomeTheObjectsLights)
+{
+  static LightDef defs[2];
+  defs[0] = LightDef{};
+  defs[0].position[0] = 1, defs[0].position[1] = 2, defs[0].position[2] = 3;
+  defs[0].direction[2] = 1;
+  defs[0].range = 6, defs[0].intensity = 2;
+  defs[0].flags = 0x10 | 0x08; // a glow, subtracting
+  defs[1] = defs[0];
+  defs[1].flags = 0x20 | 0x02; // two-sided, lights its owner
+  defs[1].kind = 1;
+  static Mesh lit{};
+  lit.lightCount = 2;
+  lit.lights = defs;
+  worldlight_CreateHook = &NoteLight;
+  s_hooked.clear();
+
+  WorldOb* ob = Place(8.5f, 5, 1, &lit);
+  ASSERT_EQ(ob->lights.count, 2u);
+  auto* a = static_cast<WorldLight*>(list_First(&ob->lights));
+  auto* b = static_cast<WorldLight*>(list_Next(&ob->lights, a));
+  EXPECT_EQ(a->owner.get(), ob);
+  EXPECT_EQ(a->flags, 0x18u);
+  EXPECT_EQ(a->mode, 2 | 4) << "flag bits 4 and 8 as mode bits 2 and 4";
+  EXPECT_EQ(b->mode, 16) << "flag bit 32 as mode bit 16";
+  EXPECT_EQ(b->type, 1);
+  EXPECT_NE(ob->flags & WOB_GLOWS, 0u) << "a glowing light marks its object";
+  EXPECT_EQ(s_hooked, (std::vector<const LightDef*>{&defs[0], &defs[1]}));
+  worldob_UpdateAttachedLights();
+  EXPECT_FLOAT_EQ(a->position[1], ob->orient.pos[1] + 2.0f) << "placed by its local offset";
+  EXPECT_GE(a->membership.links.count, 1u);
+
+  // The pool runs out after one more light: that one stays, the message says why.
+  std::vector<WorldLight*> taken;
+  while (worldlight_FreeCount() > 1)
+    taken.push_back(worldlight_Alloc());
+  truck_support::TakeDebugLog();
+  WorldOb* short_ = Place(3.5f, 5, 1, &lit);
+  EXPECT_EQ(short_->lights.count, 1u);
+  EXPECT_NE(truck_support::TakeDebugLog().find("Not enough memory for World Object lights."),
+            std::string::npos);
+  EXPECT_EQ(worldob_CreateLights(short_, &lit), 0);
+  for (WorldLight* l : taken)
+    worldlight_Free(l);
+  const uint32_t free = worldlight_FreeCount();
+  worldob_Remove(short_);
+  worldob_Remove(ob);
+  EXPECT_EQ(worldlight_FreeCount(), free + 3);
+  worldlight_CreateHook = nullptr;
 }
 } // namespace
