@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "console/ee/memory.h"
 
@@ -99,5 +100,9 @@ enum TexList : int
   TEXLIST_TRACK,
 };
 bool tex_InList(TexList list, const char* name, int track);
+// The names of a list in order (the track list with its shared head), and the UI picture names
+// kept at normal blending, for the data tools that give every list its textures.
+std::vector<const char*> tex_ListNames(TexList list, int track);
+std::vector<const char*> tex_NormalBlendNames();
 // The UI picture names that keep normal blending.
 bool tex_KeepsNormalBlend(const char* name);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 #include <strings.h>
+#include <vector>
 
 #include "car/core/tex.h"
 
@@ -222,6 +223,43 @@ bool tex_InList(TexList list, const char* name, int track)
     return false;
   }
   return false;
+}
+
+std::vector<const char*> tex_ListNames(TexList list, int track)
+{
+  std::vector<const char*> names;
+  const auto add = [&](const auto& array)
+  {
+    for (const char* entry : array)
+      if (entry)
+        names.push_back(entry);
+  };
+  switch (list)
+  {
+  case TEXLIST_A:
+    add(LIST_A);
+    break;
+  case TEXLIST_B:
+    add(LIST_B);
+    break;
+  case TEXLIST_C:
+    add(LIST_C);
+    break;
+  case TEXLIST_D:
+    add(LIST_D);
+    break;
+  case TEXLIST_TRACK:
+    add(TRACK_HEAD);
+    for (const char* const* p = TrackList(track); *p; ++p)
+      names.push_back(*p);
+    break;
+  }
+  return names;
+}
+
+std::vector<const char*> tex_NormalBlendNames()
+{
+  return std::vector<const char*>(std::begin(KEEP_NORMAL), std::end(KEEP_NORMAL));
 }
 
 bool tex_KeepsNormalBlend(const char* name)

@@ -100,6 +100,7 @@ Bytes Build(const Set& in)
       std::memcpy(b.data() + rec + 18, &pictures[i].height, 2);
       const int16_t noPalette = -1;
       std::memcpy(b.data() + rec + 22, &noPalette, 2);
+      std::memcpy(b.data() + rec + 32, &pictures[i].flags, 4);
     }
   }
   if (in.plhdRecords)

@@ -22,6 +22,7 @@ struct Picture
 {
   std::string name;
   uint16_t width = 16, height = 16;
+  uint32_t flags = 0; // bit 0 translucent
 };
 
 struct Placement

@@ -1,12 +1,15 @@
 // kesh_content.cpp -- sets for every row: fonts and front-end pictures with 2D lists, cars with
 // their sheen, brake and two-level models, paint jobs, tracks with placements and a world
-// header, and the raw files (messages, score and select images, font data, worlds, roads, paths).
+// header, the textures of every set's pictures, the UI pictures, and the raw files (messages,
+// score and select images, font data, worlds, roads, paths).
 #include "tools/mkkeshdata/kesh_content.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "car/core/res.h"
-#include "tools/mkcarsets/set_builder.h"
+#include "car/core/tex.h"
 
 namespace kesh_content
 {
@@ -44,7 +47,7 @@ std::string Name(const char* a, int n)
   return buf;
 }
 
-Bytes PictureSet(int pictures, uint32_t plhd, int models, uint32_t padding)
+carset::Set PictureSet(int pictures, uint32_t plhd, int models, uint32_t padding)
 {
   carset::Set s;
   for (int i = 0; i < pictures; ++i)
@@ -53,33 +56,100 @@ Bytes PictureSet(int pictures, uint32_t plhd, int models, uint32_t padding)
     s.models.push_back({Name("MODEL", i), 1.0f + float(i), 1 + i % 2});
   s.plhdRecords = plhd;
   s.padding = padding;
-  return carset::Build(s);
+  return s;
 }
 
-Bytes CarSet(int car)
+carset::Set CarSet(int car)
 {
   carset::Set s;
   s.models = {{"BODY", 2.5f, 2},     {"HOODSHEEN", 1.2f, 1}, {"SHEEN", 1.0f, 1},
               {"BRAKE_FL", 0.4f, 1}, {"BRAKE_FR", 0.4f, 1},  {"WHEEL_FL", 0.5f, 2},
               {"WHEEL_FR", 0.5f, 2}, {"SPOILER", 0.8f, 3},   {"COCKPIT", 1.0f, 4}};
-  s.pictures = {{Name("car", car) + "body", 128, 128}, {"glass", 32, 32}, {"tyre", 64, 64}};
+  s.pictures = {{Name("car", car) + "body", 128, 128},
+                {"glass", 32, 32, 1},
+                {"tyre", 64, 64},
+                {"HOODSHEEN", 64, 32},
+                {car % 2 ? "C1_BRAKE" : "C3_BRAKE2", 16, 16, 1}};
   s.padding = 150000u + 5000u * unsigned(car);
-  return carset::Build(s);
+  return s;
 }
 
-Bytes TrackSet(int track)
+// The names the texture rules single out, each on one track (the track's own list is on its
+// set too): sizes copied or turned, the light textures, the arrow, skies, street lights.
+struct RuleName
+{
+  int track;
+  const char* name;
+  uint16_t width, height;
+};
+const RuleName RULE_NAMES[] = {
+    {0, "B2", 32, 32},          {0, "CONTROLS_SM", 64, 32},    {0, "FRONTLIGHT", 16, 16},
+    {0, "SIDELIGHT", 16, 16},   {0, "HEADLIGHT_GLOW", 16, 16}, {0, "ARROW", 32, 16},
+    {1, "SUNSET_1", 64, 32},    {1, "BLUSKY2", 64, 32},        {1, "DESRTSKY", 64, 32},
+    {1, "AL_GRNSKY", 64, 32},   {2, "AL_STRTLIGHT", 16, 16},   {2, "AL_STRTBLUE", 16, 16},
+    {2, "AL_STRTORNG", 16, 16}, {2, "AL_FUTLIGH2", 16, 16},    {3, "CNTDWN_GO", 32, 32},
+};
+
+carset::Set TrackSet(int track)
 {
   carset::Set s;
   for (int i = 0; i < 24; ++i)
     s.models.push_back({Name("SCENERY", i), 4.0f + float(i), 1 + i % 4});
-  s.pictures = {{"road", 256, 256}, {"sky", 256, 128}, {"grass", 128, 128}, {"water", 64, 64}};
+  // Two pictures of one name: the second finds the texture owned and links in the second pass.
+  s.pictures = {{"road", 256, 256},
+                {"sky", 256, 128},
+                {"sky", 256, 128},
+                {"grass", 128, 128},
+                {"water", 64, 64, 1}};
+  std::set<std::string> names;
+  const auto add = [&](const char* name, uint16_t w, uint16_t h)
+  {
+    if (names.insert(name).second)
+      s.pictures.push_back({name, w, h});
+  };
+  for (const char* name : tex_ListNames(TEXLIST_TRACK, track))
+    add(name, 16, 16);
+  // Lists A-D spread over the tracks, so that every name is on one.
+  for (TexList list : {TEXLIST_A, TEXLIST_B, TEXLIST_C, TEXLIST_D})
+  {
+    const std::vector<const char*> all = tex_ListNames(list, 0);
+    for (size_t k = 0; k < all.size(); ++k)
+      if (k % RES_TRACK_COUNT == size_t(track))
+        add(all[k], 16, 16);
+  }
+  for (const RuleName& r : RULE_NAMES)
+    if (r.track == track)
+      add(r.name, r.width, r.height);
   s.plhdRecords = 4;
   for (int i = 0; i < 40; ++i)
     s.placements.push_back({Name("PLACE", i), float(i * 10), 0, float(track)});
   s.worldHeader = true;
   const bool largest = track == LARGEST_TRACK;
   s.padding = largest ? 2900000u : track < 6 ? 500000u + 100000u * unsigned(track) : 200000u;
-  return carset::Build(s);
+  return s;
+}
+
+bool IsSetRow(int i)
+{
+  return i >= RES_FIRST_FONT_TEX && (i < 24 || i >= RES_FIRST_FRONT_END) && i < RES_FIRST_WORLDS;
+}
+
+carset::Set SetOf(int i)
+{
+  if (i < 24)
+    return PictureSet(4, 2, 0, 0);
+  if (i < RES_FIRST_CAR)
+    return PictureSet(6, 3, i % 3, i == 41 ? 200000u : 0u);
+  if (i < RES_FIRST_PAINT_JOB)
+    return CarSet(i - RES_FIRST_CAR + 1);
+  if (i < RES_FIRST_TRACK)
+    return PictureSet(1, 0, 0, 0);
+  return TrackSet(i - RES_FIRST_TRACK);
+}
+
+uint16_t Capped(uint16_t side)
+{
+  return std::min<uint16_t>(side, 64);
 }
 
 uint32_t TrackScaled(int track, uint32_t largest, uint32_t small)
@@ -96,18 +166,10 @@ Bytes FileBytes(int i)
     return Filler(65536, 6);
   if (i == 7)
     return Filler(4096, 7);
-  if (i < 24)
-    return PictureSet(4, 2, 0, 0);
+  if (IsSetRow(i))
+    return carset::Build(SetOf(i));
   if (i < RES_FIRST_FRONT_END)
     return Filler(4096, uint32_t(i));
-  if (i < RES_FIRST_CAR)
-    return PictureSet(6, 3, i % 3, i == 41 ? 200000u : 0u);
-  if (i < RES_FIRST_PAINT_JOB)
-    return CarSet(i - RES_FIRST_CAR + 1);
-  if (i < RES_FIRST_TRACK)
-    return PictureSet(1, 0, 0, 0);
-  if (i < RES_FIRST_WORLDS)
-    return TrackSet(i - RES_FIRST_TRACK);
   const int track = (i - RES_FIRST_TRACK) % RES_TRACK_COUNT;
   if (i < RES_FIRST_ROAD)
     return Filler(TrackScaled(track, 950000, 100000), uint32_t(i));
@@ -117,5 +179,47 @@ Bytes FileBytes(int i)
     return Filler(track == RES_TRACK_COUNT - 1 ? 1000 : TrackScaled(track, 60000, 20000),
                   uint32_t(i));
   return Filler(20000, uint32_t(i));
+}
+
+std::vector<carset::Texture> SetTextures(int i)
+{
+  std::vector<carset::Texture> textures;
+  if (!IsSetRow(i))
+    return textures;
+  std::set<std::string> names;
+  for (const carset::Picture& p : SetOf(i).pictures)
+  {
+    if (!names.insert(p.name).second)
+      continue;
+    carset::Texture t;
+    t.name = p.name;
+    t.width = Capped(p.width);
+    t.height = Capped(p.height);
+    if (p.name == "B2")
+      t.width = t.height = 16; // the picture takes the texture's size
+    else if (p.name == "CONTROLS_SM")
+      std::swap(t.width, t.height); // and turned
+    // Every third texture is stored as 8-bit indices, every fifth turned.
+    const size_t k = textures.size();
+    t.format = k % 3 == 2 ? 27 : 0;
+    t.swapped = t.height > t.width || k % 5 == 4;
+    t.translucent = (p.flags & 1) != 0;
+    textures.push_back(t);
+  }
+  return textures;
+}
+
+std::vector<carset::Texture> UiPictures()
+{
+  std::vector<carset::Texture> pictures;
+  for (const char* name : tex_NormalBlendNames())
+    pictures.push_back({name, 64, 32});
+  pictures.push_back({"opback_menu", 128, 64});
+  pictures.push_back({"defaultfont", 256, 64, 27, false, true});
+  // Pictures that blend reversed: a palette one, a turned one and a translucent one.
+  pictures.push_back({"cursor", 32, 32, 27});
+  pictures.push_back({"sidebar", 32, 128, 0, true});
+  pictures.push_back({"glow", 64, 64, 0, false, true});
+  return pictures;
 }
 } // namespace kesh_content

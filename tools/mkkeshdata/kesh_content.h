@@ -6,12 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "tools/mkcarsets/set_builder.h"
+
 namespace kesh_content
 {
 using Bytes = std::vector<uint8_t>;
 
 // The bytes of the file of a table row.
 Bytes FileBytes(int fileIndex);
+// The textures of a set row's ".tdd"/".tdi" pair, one for each picture name of the set; none
+// for the rows of raw bytes.
+std::vector<carset::Texture> SetTextures(int fileIndex);
+// The UI pictures under "PS2TEX\\pm\\": the names that keep normal blending and others.
+std::vector<carset::Texture> UiPictures();
 // The track whose four sets (track, worlds, road, path) are the largest: its track index.
 constexpr int LARGEST_TRACK = 5;
 } // namespace kesh_content

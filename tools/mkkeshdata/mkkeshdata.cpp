@@ -1,6 +1,8 @@
 // mkkeshdata -- writes the car racer's data image: every file of the game file table under
-// "ps2all", unpacked, each checked against its row's reserved size and the linker's checks.
+// "ps2all", unpacked, each checked against its row's reserved size and the linker's checks,
+// each set's texture pair beside it, and the UI pictures under "PS2TEX/pm".
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -36,6 +38,29 @@ int main(int argc, char** argv)
       }
     }
     inputs.push_back({std::string("ps2all/") + name, false, "", std::move(bytes)});
+    const std::vector<carset::Texture> textures = kesh_content::SetTextures(i);
+    if (textures.empty())
+      continue;
+    carset::TexturePair pair = carset::BuildTextures(textures);
+    if (pair.tdd.empty())
+    {
+      std::fprintf(stderr, "mkkeshdata: the textures of %s cannot be written\n", name);
+      return 1;
+    }
+    const std::string base =
+        std::string("ps2all/") + std::string(name).substr(0, std::strcspn(name, "."));
+    inputs.push_back({base + ".tdd", false, "", std::move(pair.tdd)});
+    inputs.push_back({base + ".tdi", false, "", std::move(pair.tdi)});
+  }
+  for (const carset::Texture& picture : kesh_content::UiPictures())
+  {
+    kesh_content::Bytes bytes = carset::BuildPicture(picture);
+    if (bytes.empty())
+    {
+      std::fprintf(stderr, "mkkeshdata: the picture %s cannot be written\n", picture.name.c_str());
+      return 1;
+    }
+    inputs.push_back({"PS2TEX/pm/" + picture.name + ".tps", false, "", std::move(bytes)});
   }
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
   std::string error;

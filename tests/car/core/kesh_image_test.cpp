@@ -6,7 +6,10 @@
 
 #include "car/core/file.h"
 #include "car/core/heap.h"
+#include "car/core/model.h"
 #include "car/core/res.h"
+#include "car/core/services.h"
+#include "car/core/tex.h"
 #include "console/base/settings.h"
 #include "console/ee/heap.h"
 #include "console/ee/sif.h"
@@ -36,9 +39,14 @@ TEST(CarKeshImage, EverySetReadsWholeAndLinksThroughThePortServer)
   heap_Init(500, 250);
   const uint32_t largest = heap_LargestFree(nullptr);
 
-  int linkedSets = 0;
+  int linkedSets = 0, textureSets = 0;
+  const auto texture = [](const char* name) { return tex_FindByName(0, name); };
+  testing::internal::CaptureStdout();
   for (int i = 0; i < RES_FILE_COUNT; ++i)
   {
+    const int track = i - RES_FIRST_TRACK;
+    const bool isTrack = track >= 0 && track < RES_TRACK_COUNT;
+    g_trackIndex = isTrack ? track : 0; // the race set-up picks the track before its sets
     const int s = res_Load(i, 0, 0, 0, nullptr);
     ASSERT_GE(s, 0) << g_gameFileTable.name[i];
     ASSERT_EQ(res_IsLoaded(s), 1) << g_gameFileTable.name[i];
@@ -47,9 +55,60 @@ TEST(CarKeshImage, EverySetReadsWholeAndLinksThroughThePortServer)
       EXPECT_EQ(std::memcmp(res_Buffer(s), want.data(), want.size()), 0) << i;
     else
       linkedSets += res_IsReady(s);
+    textureSets += g_texFileSets[s].refCount;
+    if (isTrack)
+    {
+      // Every track's own list makes eye textures; the rules' names take their flags.
+      const TexRecord* head = texture("GOLDCOIN_M");
+      ASSERT_NE(head, nullptr) << track;
+      EXPECT_TRUE(head->drawFlags & TEXD_EYE) << track;
+      EXPECT_FALSE(head->drawFlags & TEXD_TRANSLUCENT) << "list D, track " << track;
+      uint16_t id = 0;
+      const PictureRecord* sky = model_FindPicture("sky", &id, s, s);
+      ASSERT_NE(sky, nullptr);
+      EXPECT_NE(sky->texture.get(), nullptr);
+    }
+    if (track == 0)
+    {
+      EXPECT_TRUE(texture("PLEXIROAD2B")->flags & TEXF_SORT20);
+      EXPECT_EQ(texture("FRONTLIGHT")->drawFlags & 0x49, 0x49);
+      EXPECT_TRUE(texture("ARROW")->drawFlags & TEXD_ALPHA_TEST) << "list A";
+      uint16_t id = 0;
+      EXPECT_EQ(model_FindPicture("B2", &id, s, s)->width, 16) << "the texture's size";
+    }
+    if (track == 1)
+    {
+      EXPECT_TRUE(texture("SUNSET_1")->drawFlags & TEXD_CLAMP_BOTH);
+    }
+    if (track == 4)
+    {
+      EXPECT_TRUE(texture("MHOLELITE")->flags & TEXF_SORT1);
+    }
+    if (i == RES_FIRST_CAR)
+    {
+      EXPECT_TRUE(texture("HOODSHEEN")->drawFlags & TEXD_NO_ZWRITE);
+    }
     res_Unload(s, 0);
   }
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printed.find("&&&&"), std::string::npos) << printed.substr(0, 2000);
+  EXPECT_EQ(printed.find(">>> "), std::string::npos) << printed.substr(0, 2000);
   EXPECT_EQ(linkedSets, 16 + 212);
+  EXPECT_EQ(textureSets, 16 + 212) << "every set has its texture pair";
+
+  // The UI pictures: the named ones keep normal blending, the others blend reversed.
+  for (const carset::Texture& t : kesh_content::UiPictures())
+  {
+    TexRecord record{};
+    std::strncpy(record.name, t.name.c_str(), sizeof record.name - 1);
+    tex_LoadPicture(&record);
+    ASSERT_TRUE(record.image) << t.name;
+    EXPECT_EQ(record.width, t.width) << t.name;
+    EXPECT_EQ(record.height, t.height) << t.name;
+    const bool reversed = t.name == "cursor" || t.name == "sidebar" || t.name == "glow";
+    EXPECT_EQ((record.flags & TEXF_REVERSED) != 0, reversed) << t.name;
+    tex_FreePicture(&record);
+  }
   EXPECT_EQ(heap_LargestFree(nullptr), largest);
   EXPECT_EQ(car_test::CheckHeapChain(g_mainHeap), "");
 
