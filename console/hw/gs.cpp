@@ -1739,6 +1739,8 @@ struct Gs::FrameCache
   uint32_t* Rgba(size_t source) { return rgba.data() + source * width; }
   uint32_t width = 0;
   std::vector<uint64_t> key; // every setting that decides what a frame pixel shows
+  uint64_t id = 0;           // which cache this is, for m_frame_built_by
+  uint64_t used = 0;         // the build that last used it, to replace the older of two
   uint32_t gen = 0;          // builds made from this cache
   uint32_t pieces = 0;       // per frame row
   std::vector<Source> sources;
@@ -1845,16 +1847,34 @@ FUZZ_NO_HOOKS void Gs::BuildFrameLocked(FrameImage& out, int cached)
   for (int i = 0; i < 2; i++)
     keep = keep && (!c[i].on || lo[i] >= hi[i] || step1[i]);
   if (!keep)
-    m_frame_cache.reset();
+  {
+    for (auto& fc : m_frame_caches)
+      fc.reset();
+  }
   else
   {
     std::vector<uint64_t> key = {width, height, dx0, dy0, line_div, bg, alp, fixed_alpha, below_bg};
     for (const Circuit& k : c)
       key.insert(key.end(),
                  {k.on, k.psm, k.bp, k.bw, k.dbx, k.dby, k.x0, k.x1, k.y0, k.y1, k.magh, k.magv});
-    if (!m_frame_cache || m_frame_cache->key != key || m_frame_cache->gen == ~0u)
+    // A double-buffered display shows two buffers in turn: each keeps a cache of its own, so
+    // neither is fetched and mixed whole again because the other was shown in between.
+    std::unique_ptr<FrameCache, FrameCacheDeleter>* slot = nullptr;
+    for (auto& fc : m_frame_caches)
+      if (fc && fc->key == key && fc->gen != ~0u)
+        slot = &fc;
+    if (!slot)
     {
+      slot = &m_frame_caches[0];
+      for (auto& fc : m_frame_caches)
+        if (!fc || fc->used < (*slot)->used)
+        {
+          slot = &fc;
+          if (!fc)
+            break;
+        }
       auto fc = std::unique_ptr<FrameCache, FrameCacheDeleter>(new FrameCache);
+      fc->id = ++m_frame_cache_count;
       fc->key = std::move(key);
       fc->pieces = (width + FRAME_PIECE - 1) / FRAME_PIECE;
       std::vector<int> index[2];
@@ -1893,9 +1913,10 @@ FUZZ_NO_HOOKS void Gs::BuildFrameLocked(FrameImage& out, int cached)
         any16 = any16 || (c[src.circuit].psm != PSMCT32 && c[src.circuit].psm != PSMCT24);
       if (any16)
         fc->raw16.assign(fc->sources.size() * width, 0);
-      m_frame_cache = std::move(fc);
+      *slot = std::move(fc);
     }
-    FrameCache& fc = *m_frame_cache;
+    FrameCache& fc = **slot;
+    fc.used = ++m_frame_builds;
     const uint32_t gen = ++fc.gen;
     // Each source row once: the pieces whose pixels differ from the last fetch are marked.
     pool.Run(
@@ -2014,6 +2035,12 @@ FUZZ_NO_HOOKS void Gs::BuildFrameLocked(FrameImage& out, int cached)
         });
     // Each frame row: a piece is kept when the frame holds it as of its sources' last change,
     // copied from the other presented frame when that one does, and mixed again otherwise.
+    // A presented frame's marks hold only while this cache built it last.
+    if (cached >= 0 && m_frame_built_by[cached] != fc.id)
+    {
+      std::fill(fc.built[cached].begin(), fc.built[cached].end(), 0u);
+      m_frame_built_by[cached] = fc.id;
+    }
     uint32_t* target = cached >= 0 ? fc.built[cached].data() : nullptr;
     struct Holder
     {
@@ -2021,7 +2048,8 @@ FUZZ_NO_HOOKS void Gs::BuildFrameLocked(FrameImage& out, int cached)
       const FrameImage* frame;
     } holders[2] = {{nullptr, nullptr}, {nullptr, nullptr}};
     for (int k = 0; k < 2; k++)
-      if (k != cached && m_frames[k].pixels.size() == out.pixels.size() && &m_frames[k] != &out)
+      if (k != cached && m_frame_built_by[k] == fc.id &&
+          m_frames[k].pixels.size() == out.pixels.size() && &m_frames[k] != &out)
         holders[k] = {fc.built[k].data(), &m_frames[k]};
     pool.Run(0, static_cast<int>(height),
              [&](int y0, int y1, unsigned)

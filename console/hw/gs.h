@@ -233,7 +233,11 @@ private:
   {
     void operator()(FrameCache* c) const;
   };
-  std::unique_ptr<FrameCache, FrameCacheDeleter> m_frame_cache;
+  // One per buffer of a double-buffered display; m_frame_built_by[k] names the cache (its id)
+  // whose marks say what m_frames[k] holds, 0 for none.
+  std::unique_ptr<FrameCache, FrameCacheDeleter> m_frame_caches[2];
+  uint64_t m_frame_built_by[2] = {0, 0};
+  uint64_t m_frame_cache_count = 0, m_frame_builds = 0;
   // cached: the index of the m_frames entry `out` is, or -1 for another frame.
   void BuildFrameLocked(FrameImage& out, int cached);
   std::unique_ptr<RowPool> m_pool; // bands of large fills and of frames

@@ -161,6 +161,51 @@ TEST(GsFramePaths, FramesRebuiltFromWhatChangedMatchTheGeneralPath)
                              << presented[first] << " general 0x" << want[first];
   }
 }
+
+// A double-buffered display: the circuits show one buffer, then the other, each changed a little
+// while the other is shown, sometimes a buffer twice in a row and now and then a third layout
+// that takes one of the two caches' places. Every presented frame must be what the general path
+// makes of that memory afresh, however the frames and caches were paired before.
+TEST(GsFramePaths, TwoBuffersShownInTurnMatchTheGeneralPath)
+{
+  std::vector<uint8_t> image(gs::LOCAL_MEMORY_SIZE);
+  std::mt19937 rng(33);
+  for (auto& b : image)
+    b = static_cast<uint8_t>(rng());
+  gs::Gs g;
+  std::vector<uint32_t> presented;
+  g.SetPresenter([&](const gs::FrameImage& f, uint64_t) { presented = f.pixels; });
+  FrameCase buffers[3] = {kCases[1], kCases[1], kCases[8]};
+  buffers[1].c1.fbp += 140;
+  buffers[1].c2.fbp += 140;
+  size_t shown = 0;
+  for (int step = 0; step < 80; step++)
+  {
+    const uint32_t kind = rng() % 10;
+    shown = kind == 0 ? 2 : kind == 1 ? shown : (shown == 0 ? 1 : 0);
+    for (uint32_t i = 1 + rng() % 12; i > 0; i--)
+      image[rng() % (2u << 20)] ^= static_cast<uint8_t>(1 + rng() % 255);
+    if (kind >= 8)
+    {
+      // A run of rows' worth of bytes in one of the buffers.
+      const size_t at = (rng() % 2) * 140 * 8192 + rng() % (70 * 8192);
+      for (size_t i = at; i < at + 1 + rng() % 4096; i++)
+        image[i] = static_cast<uint8_t>(rng());
+    }
+    std::memcpy(g.Memory().Bytes(), image.data(), image.size());
+    Configure(g, buffers[shown]);
+    g.OnVBlank(static_cast<uint64_t>(step));
+    const std::vector<uint32_t> want = Frame(buffers[shown], image, false);
+    ASSERT_EQ(presented.size(), want.size()) << "step " << step;
+    size_t differing = 0, first = 0;
+    for (size_t i = 0; i < want.size(); i++)
+      if (presented[i] != want[i] && differing++ == 0)
+        first = i;
+    ASSERT_EQ(differing, 0u) << "buffer " << shown << " step " << step << ": first at ("
+                             << first % 640 << ", " << first / 640 << ") presented 0x" << std::hex
+                             << presented[first] << " general 0x" << want[first];
+  }
+}
 } // namespace
 
 namespace
