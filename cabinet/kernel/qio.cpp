@@ -98,6 +98,8 @@ int AllocFile(const QioDevice* dev, int mode)
     f.size = 0;
     f.dev = dev;
     f.driver = 0;
+    f.pos = 0;
+    f.flags = 0;
     f.spec = nullptr;
   }
   CabIntLevelSet(level);
@@ -225,6 +227,8 @@ void qio_init()
                   .size = 0,
                   .dev = nullptr,
                   .driver = 0,
+                  .pos = 0,
+                  .flags = 0,
                   .spec = nullptr,
                   .next_free = int8_t(i + 1 < QIO_FILES ? i + 1 : -1)};
   s_free_file = 0;
@@ -292,7 +296,11 @@ QioFile* qio_fd2file(int fd)
   return &f;
 }
 
-int qio_open(QioIOQ* ioq, const char* path, int mode)
+namespace
+{
+// The driver's open sees the spec the caller gave (the disk volume reads its file number and
+// requested copy there).
+int Open(QioIOQ* ioq, const char* path, int mode, const QioOpenSpec* spec)
 {
   const QioDevice* dev = nullptr;
   const char* rest = nullptr;
@@ -304,6 +312,7 @@ int qio_open(QioIOQ* ioq, const char* path, int mode)
   if (fd < 0)
     return Done(ioq, QIO_NOFD);
   ioq->file = fd;
+  s_files[fd & (QIO_FILES - 1)].spec = spec;
   const int r = dev->ops->open(ioq, rest);
   if (r && (r & 0xFF))
   {
@@ -312,15 +321,18 @@ int qio_open(QioIOQ* ioq, const char* path, int mode)
   }
   return r;
 }
+} // namespace
+
+int qio_open(QioIOQ* ioq, const char* path, int mode)
+{
+  return Open(ioq, path, mode, nullptr);
+}
 
 int qio_openspc(QioIOQ* ioq, const QioOpenSpec* spec)
 {
   if (!spec)
     return ioq ? Done(ioq, QIO_INVARG) : int(QIO_INVARG);
-  const int r = qio_open(ioq, spec->path, spec->mode);
-  if (QioFile* f = ioq ? qio_fd2file(ioq->file) : nullptr)
-    f->spec = spec;
-  return r;
+  return Open(ioq, spec->path, spec->mode, spec);
 }
 
 int qio_delete(QioIOQ* ioq, const char* path)

@@ -82,8 +82,10 @@ struct QioFile
   uint16_t gen;   // in steps of 64: the descriptor's bits above the index
   uint32_t size;  // for the end-of-file test
   const QioDevice* dev;
-  uint32_t driver; // the driver's word
-  const QioOpenSpec* spec;
+  uint32_t driver;         // the driver's word
+  uint32_t pos;            // byte position, for drivers that keep one
+  uint32_t flags;          // the driver's open flags
+  const QioOpenSpec* spec; // set before the driver's open runs (null for qio_open)
   int8_t next_free;
 };
 

@@ -2,6 +2,8 @@
 // menu with its status lines.
 #include "cabinet/clock/clock.h"
 #include "cabinet/coin/coin.h"
+#include "cabinet/disk/hd.h"
+#include "cabinet/fsys/fsys.h"
 #include "cabinet/kernel/cab_boot.h"
 #include "cabinet/kernel/cab_exc.h"
 #include "cabinet/kernel/cab_video.h"
@@ -321,6 +323,7 @@ void st_start(uint32_t)
   CabSysctlStart();
   qio_init();
   tty_init(0);
+  fsys_install();
   txt_overlay(0);
   lamp_reset();
   CabHookSet(CAB_HOOK_SWITCHES, sw_service);
@@ -356,7 +359,10 @@ void st_start(uint32_t)
     game->entry.get()();
     CabReboot();
   }
-  // 6.
+  // 6. The game's loader mounts the volume; the self-test mounts it here when a drive answers,
+  // so a damaged volume shows its error before the menu.
+  if (hd_init())
+    fsys_mount_once();
   const StEnv* env = st_getenv("SELFTEST MENU", nullptr);
   const StMenu* menu = g_st_main_menu;
   if (!env)
