@@ -147,9 +147,14 @@ int32_t diStreamRingReadPlain(DiStreamReader* r, void* destination, int32_t coun
 
 void PackedFail(DiStreamChannel* c, const char* what, uint32_t stored, uint32_t unpacked)
 {
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+  const char* name = "a stream"; // the car racer's channels keep no name
+#else
+  const char* name = c->name;
+#endif
   if (!c->error)
     std::printf("diStreamReadPacked: %s in %s after %d bytes (stored %u, unpacked %u)\n", what,
-                c->name, c->produced, stored, unpacked);
+                name, c->produced, stored, unpacked);
   c->error = 1;
   diStreamRingSet(&c->outRing, c->unpackedOut, 0);
 }
@@ -221,11 +226,11 @@ void diStreamOpenChannel(DiStreamChannel* c, uint8_t* buffer, int32_t size)
 }
 
 // A channel's working buffer: the boat racer's build takes it from the game's allocator (which
-// aligns to 64 bytes and stops the program when it is out of memory), the others from the
-// system heap.
+// aligns to 64 bytes and stops the program when it is out of memory), the car racer's from its
+// game heap at each open, the others from the system heap.
 uint8_t* AllocBuffer()
 {
-#if PORT_PROGRAM == PORT_PROGRAM_ZELVO
+#if PORT_PROGRAM == PORT_PROGRAM_ZELVO || PORT_PROGRAM == PORT_PROGRAM_KESH
   return static_cast<uint8_t*>(ps2Malloc(DI_STREAM_BUFFER + 63, "di_stream_ee"));
 #else
   return static_cast<uint8_t*>(console::ee::HeapAlloc(DI_STREAM_BUFFER + 63));
@@ -287,8 +292,10 @@ void diStreamInit()
   {
     std::memset(&c, 0, sizeof(c));
     c.handle = -1;
+#if PORT_PROGRAM != PORT_PROGRAM_KESH
     c.tag = DI_STREAM_TAG;
     c.buffer = AllocBuffer();
+#endif
   }
 }
 
@@ -302,16 +309,25 @@ int diStreamOpen(const char* name)
   if (index < 0)
     return -1;
   DiStreamChannel& c = s_channel[index];
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+  g_diStreamSearching = 1;
+#endif
   const int32_t handle = diSearchFile(name, &c.size, nullptr, &c.storedSize, &c.flags);
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+  g_diStreamSearching = 0;
+#endif
   if (handle < 0)
     return -1;
   if (!c.buffer)
     c.buffer = AllocBuffer();
+  // The car racer's heap answers null when full: the stream does not open.
   PORT_RPC_CHECK(MODULE, c.buffer != nullptr);
   if (!c.buffer)
     return -1;
   c.handle = handle;
+#if PORT_PROGRAM != PORT_PROGRAM_KESH
   std::snprintf(c.name, sizeof(c.name), "%s", name);
+#endif
   diStreamOpenChannel(&c, Align64(c.buffer), DI_STREAM_BUFFER);
   return index;
 }
@@ -349,5 +365,10 @@ void diStreamClose(int channel)
   DiStreamChannel& c = s_channel[channel];
   diStreamFinishAll(&c.reader);
   c.handle = -1;
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+  heap_Free(c.buffer); // the reads into it have landed
+  c.buffer = nullptr;
+#else
   c.name[0] = 0;
+#endif
 }

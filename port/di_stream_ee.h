@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "port/port_program.h"
+
 constexpr int DI_STREAM_CHANNELS = 4;
 constexpr int32_t DI_STREAM_CHUNK = 16384;     // one half, and the largest packed block
 constexpr int32_t DI_STREAM_BUFFER = 65536;    // a channel's working buffer
@@ -42,9 +44,13 @@ struct DiStreamChannel
   int32_t size;       // unpacked size
   int32_t storedSize; // bytes in the image
   uint32_t flags;     // bit 0: stored packed
+#if PORT_PROGRAM != PORT_PROGRAM_KESH
   uint32_t tag;
+#endif
   uint8_t* buffer; // 65,536 + 63 bytes; used from its first 64-byte boundary
+#if PORT_PROGRAM != PORT_PROGRAM_KESH
   char name[256];
+#endif
   int32_t produced; // packed: unpacked bytes delivered so far
   int32_t total;    // packed: the unpacked size
   int32_t packed;
@@ -57,7 +63,10 @@ struct DiStreamChannel
   int32_t error;    // a block was refused or could not be unpacked
 };
 
-// Sets up the four channels (free, working buffer, tag). Called by diInit.
+// Sets up the four channels (free, working buffer, tag). Called by diInit. The car racer's
+// build keeps no name and no tag, takes each working buffer from its game heap at every open
+// and gives it back at close, and raises the game's g_diStreamSearching while it searches the
+// image's directory.
 void diStreamInit();
 // Opens name of the image: the channel 0-3, or -1 when the name is not in the image or no
 // channel is free. The first 16 KB are on hand and the next on their way when it returns.

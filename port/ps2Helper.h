@@ -119,6 +119,9 @@ void llSetMode(int mode);       // linear load: 2 replay, 1 record
 void* mem_Alloc(uint32_t size); // the engine allocator
 #elif PORT_PROGRAM == PORT_PROGRAM_KESH
 void* heap_Alloc(void* heap, int size); // the car racer's game heaps (nullptr: its main heap)
+void heap_Free(const void* block);
+// Raised by the streamed files while they search the disk image's directory.
+extern int32_t g_diStreamSearching;
 #endif
 
 // ---------------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "port/di_rpc_ee.h"
 
 char g_lastBaseName[FILE_NAME_MAX];
+int32_t g_diStreamSearching = 0;
 
 namespace
 {

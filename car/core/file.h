@@ -10,6 +10,8 @@ constexpr int FILE_NAME_MAX = 64;
 
 // The name of the file last passed to file_Read, cut at its first ".".
 extern char g_lastBaseName[FILE_NAME_MAX];
+// Set while the port layer's streamed files search the disk image's directory.
+extern int32_t g_diStreamSearching;
 
 void file_Init();
 // Reads `name` (relative to "ps2all") whole. With a buffer, *size is its capacity on entry;
