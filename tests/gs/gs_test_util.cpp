@@ -90,4 +90,39 @@ void AdPacket::Send(gs::Gs& g, gs::Path path)
   q.resize(2);
 }
 
+std::vector<std::pair<uint32_t, uint64_t>>
+ChainAdWrites(const std::vector<std::pair<uint64_t, uint64_t>>& q)
+{
+  std::vector<std::pair<uint32_t, uint64_t>> out;
+  size_t i = 0;
+  while (i < q.size())
+  {
+    const uint32_t id = (q[i].first >> 28) & 7;
+    const uint32_t qwc = q[i].first & 0xFFFF;
+    if (id != 1)
+    {
+      ++i; // a reference tag: its data lies elsewhere
+      continue;
+    }
+    size_t j = i + 1;
+    const size_t end = i + 1 + qwc;
+    while (j < end && j < q.size())
+    {
+      const uint64_t tag = q[j].first;
+      const uint32_t nloop = tag & 0x7FFF, nreg = (tag >> 60) ? uint32_t(tag >> 60) : 16;
+      const uint32_t flg = (tag >> 58) & 3;
+      const bool ad = flg == 0 && nreg == 1 && (q[j].second & 0xF) == 0xE;
+      ++j;
+      if (ad)
+        for (uint32_t k = 0; k < nloop && j < end; ++k, ++j)
+          out.emplace_back(static_cast<uint32_t>(q[j].second & 0xFF), q[j].first);
+      else if (flg == 0)
+        j += size_t{nloop} * nreg;
+      else
+        j += nloop;
+    }
+    i = end;
+  }
+  return out;
+}
 } // namespace gstest

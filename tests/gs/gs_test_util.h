@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/hw/gs.h"
@@ -18,6 +19,10 @@ void Upload(gs::Gs& g, uint32_t dbp, uint32_t dbw, uint32_t psm, uint32_t x, uin
 // A local-to-host download of the rectangle; returns the bytes (padded to quadwords).
 std::vector<uint8_t> Download(gs::Gs& g, uint32_t sbp, uint32_t sbw, uint32_t psm, uint32_t x,
                               uint32_t y, uint32_t w, uint32_t h);
+// The A+D register writes (register, value) inside the cnt packets of a DMA chain's quadwords
+// (lo, hi halves) that carry GIF packets; a reference tag's data lies elsewhere and is skipped.
+std::vector<std::pair<uint32_t, uint64_t>>
+ChainAdWrites(const std::vector<std::pair<uint64_t, uint64_t>>& q);
 // Builds a GIF packet of A+D writes.
 struct AdPacket
 {
