@@ -70,12 +70,7 @@ uint32_t RawRead(uint32_t lba, void* buffer, uint32_t bytes)
   q->file = s_vol.raw;
   q->timeout = RAW_TIMEOUT;
   q->complete = nullptr;
-  const int r = qio_readwpos(q, lba, buffer, int32_t(bytes));
-  if (r && !q->iostatus)
-    return uint32_t(r);
-  while (!q->iostatus)
-    CabIdle();
-  return q->iostatus;
+  return fsys_wait(q, qio_readwpos(q, lba, buffer, int32_t(bytes)));
 }
 
 bool Failed(uint32_t status)
@@ -360,9 +355,12 @@ uint32_t MountSteps()
       if (f.size / 12 < 3 || rounded < f.size)
         return FSYS_MOUNT_RDDIR;
       s_vol.count = f.size / 12;
-      s_vol.files = static_cast<FsysFile*>(Alloc(s_vol.count * uint32_t(sizeof(FsysFile))));
+      const uint64_t table = uint64_t(s_vol.count) * sizeof(FsysFile);
+      if (table > ARENA_BYTES)
+        return FSYS_MOUNT_NOMEM;
+      s_vol.files = static_cast<FsysFile*>(Alloc(uint32_t(table)));
       s_vol.index = static_cast<uint32_t*>(Alloc(rounded));
-      if (!s_vol.files || !s_vol.index || uint64_t(s_vol.count) * sizeof(FsysFile) > 0xFFFFFFFFu)
+      if (!s_vol.files || !s_vol.index)
         return FSYS_MOUNT_NOMEM;
     }
     else if (n == 1)
@@ -400,16 +398,6 @@ void MutexHeld(uint32_t)
   s_mutex_held = true;
 }
 
-// Waits for `q` to finish: its status.
-uint32_t Wait(QioIOQ* q, int started)
-{
-  if (started && !q->iostatus)
-    return uint32_t(started);
-  while (!q->iostatus)
-    CabIdle();
-  return q->iostatus;
-}
-
 void Unmounted()
 {
   s_vol.files = nullptr;
@@ -420,6 +408,19 @@ void Unmounted()
   s_top = ARENA_BYTES;
 }
 } // namespace
+
+uint32_t fsys_wait(QioIOQ* ioq, int started)
+{
+  if (started && !ioq->iostatus)
+    return uint32_t(started);
+  // A request may take its whole timeout; the watchdog must outlast it.
+  while (!ioq->iostatus)
+  {
+    cab_io_w32(CAB_WATCHDOG, 0);
+    CabIdle();
+  }
+  return ioq->iostatus;
+}
 
 void fsys_stat_alt()
 {
@@ -453,12 +454,12 @@ uint32_t fsys_mount(const char* raw, const char* volume)
   Unmounted();
   QioIOQ* q = s_mount_ioq;
   q->timeout = RAW_OPEN_TIMEOUT;
-  uint32_t status = Wait(q, qio_open(q, raw, 2));
+  uint32_t status = fsys_wait(q, qio_open(q, raw, 2));
   if (!Failed(status))
   {
     s_vol.raw = q->file;
     QioStat stat;
-    status = Wait(q, qio_fstat(q, &stat));
+    status = fsys_wait(q, qio_fstat(q, &stat));
     s_vol.sectors = stat.words[2];
     if (Failed(status) || !s_vol.sectors)
       status = 0x0812;
@@ -480,7 +481,7 @@ uint32_t fsys_mount(const char* raw, const char* volume)
     if (s_vol.raw > 0 && qio_fd2file(s_vol.raw))
     {
       q->file = s_vol.raw;
-      Wait(q, qio_close(q));
+      fsys_wait(q, qio_close(q));
     }
     s_vol.raw = -1;
     Unmounted();

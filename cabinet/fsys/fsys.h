@@ -4,7 +4,8 @@
 // helpers whose failures stop on a message screen.
 //
 // Serves the self-test's start and disk test and the game's loader: fsys_install, fsys_mount,
-// fsys_mount_once, fsys_lookup, fsys_volume, open_file, RdFile, WrFile, read_file_section.
+// fsys_mount_once, fsys_lookup, fsys_volume, fsys_wait, open_file, RdFile, WrFile,
+// read_file_section.
 #pragma once
 
 #include <cstdint>
@@ -132,6 +133,9 @@ void fsys_mount_once();
 const FsysVolume* fsys_volume();
 // Looks `path` up from the root: 0x1900 and the file number, or the failure.
 uint32_t fsys_lookup(const char* path, uint32_t* fid);
+// Waits, feeding the watchdog, for the operation that `started` on `ioq` (a refusal returned
+// at once is its status): the final status.
+uint32_t fsys_wait(QioIOQ* ioq, int started);
 // Counts a use of a later copy (the statistic stops at 255).
 void fsys_stat_alt();
 

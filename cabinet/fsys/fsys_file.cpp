@@ -47,19 +47,6 @@ char* PathAlloc()
   Stop(head, path, text);
 }
 
-// Runs `start`ed on `q` to its end, feeding the watchdog: the status.
-uint32_t Wait(QioIOQ* q, int started)
-{
-  if (started && !q->iostatus)
-    return uint32_t(started);
-  while (!q->iostatus)
-  {
-    cab_io_w32(CAB_WATCHDOG, 0);
-    CabIdle();
-  }
-  return q->iostatus;
-}
-
 bool Failed(uint32_t status)
 {
   return (status & 0xFF) != 0;
@@ -92,7 +79,7 @@ Opened OpenOrStop(const char* caller, const char* dir, const char* name, int mod
 
 void CloseAndFree(Opened& o)
 {
-  Wait(o.q, qio_close(o.q));
+  fsys_wait(o.q, qio_close(o.q));
   open_file_free(o.path);
   qio_freeioq(o.q);
 }
@@ -100,7 +87,7 @@ void CloseAndFree(Opened& o)
 // Reads up to `count` bytes at the descriptor's position; the end of the file is no failure.
 uint32_t ReadAll(const char* caller, Opened& o, void* buffer, uint32_t count)
 {
-  const uint32_t status = Wait(o.q, qio_read(o.q, buffer, int32_t(count)));
+  const uint32_t status = fsys_wait(o.q, qio_read(o.q, buffer, int32_t(count)));
   if (Failed(status) && status != QIO_EOF)
     StopStatus(caller, o.path, status);
   return Failed(status) ? 0 : o.q->iocount;
@@ -128,10 +115,10 @@ char* open_file(const char* dir, const char* name, QioIOQ* ioq, FsysOpenSpec* sp
   {
     spec->spec.path = path;
     spec->spec.mode = mode;
-    status = Wait(ioq, qio_openspc(ioq, &spec->spec));
+    status = fsys_wait(ioq, qio_openspc(ioq, &spec->spec));
   }
   else
-    status = Wait(ioq, qio_open(ioq, path, mode));
+    status = fsys_wait(ioq, qio_open(ioq, path, mode));
   if (Failed(status))
   {
     open_file_free(path);
@@ -168,7 +155,7 @@ int RdFile(const char* dir, const char* name, uint32_t size, void* buffer)
 int WrFile(const char* dir, const char* name, uint32_t count, const void* buffer)
 {
   Opened o = OpenOrStop("WrFile", dir, name, 1, nullptr);
-  const uint32_t status = Wait(o.q, qio_write(o.q, buffer, int32_t(count)));
+  const uint32_t status = fsys_wait(o.q, qio_write(o.q, buffer, int32_t(count)));
   if (Failed(status))
     StopStatus("WrFile", o.path, status);
   const uint32_t wrote = o.q->iocount;
@@ -190,7 +177,7 @@ int read_file_section(const char* dir, const char* name, uint32_t offset, uint32
   }
   const uint32_t size = qio_fd2file(o.q->file)->size;
   uint32_t got = 0;
-  if (Failed(Wait(o.q, qio_lseek(o.q, int32_t(offset), 0))))
+  if (Failed(fsys_wait(o.q, qio_lseek(o.q, int32_t(offset), 0))))
     StopStatus("read_file_section", o.path, o.q->iostatus);
   if (offset < size)
   {

@@ -43,11 +43,6 @@ std::string Deep(char letter, int levels, const std::string& file)
   return p + "/" + file;
 }
 
-void FrameWait(int)
-{
-  cab_wait_count(cab_cp0_r(CAB_CP0_COUNT) + 16667 * 50);
-}
-
 // A stop on a screen: rows 24-26 of the text layer go to stderr, and the child ends.
 std::string Row(int r)
 {
@@ -63,6 +58,15 @@ void StopScreen(int)
 {
   std::fprintf(stderr, "[%s~%s~%s]\n", Row(24).c_str(), Row(25).c_str(), Row(26).c_str());
   std::_Exit(7);
+}
+
+// The tools' reader's view of an image file.
+cabvol::VolumeReport ReportOf(const std::string& path)
+{
+  cabvol::FileDisk disk;
+  std::string error;
+  EXPECT_TRUE(disk.Open(path, error)) << error;
+  return cabvol::ReadVolume(disk);
 }
 
 class Volume : public CabKernel
@@ -89,20 +93,14 @@ protected:
     console::SetSetting("BOARD_DISK", m_path);
     console::SetSetting("BOARD_DISK_FAULTS", faults);
     Start("");
-    CabVecSet(CAB_VEC_FRAME_WAIT, FrameWait);
+    CabVecSet(CAB_VEC_FRAME_WAIT, CabFrameByCount);
     InterruptsOn();
     ee_init();
     fsys_install();
     EXPECT_TRUE(hd_init());
     return mount ? fsys_mount("/rd0", "/d0") : 0;
   }
-  static cabvol::VolumeReport Report(const std::string& path)
-  {
-    cabvol::FileDisk disk;
-    std::string error;
-    EXPECT_TRUE(disk.Open(path, error)) << error;
-    return cabvol::ReadVolume(disk);
-  }
+  static cabvol::VolumeReport Report(const std::string& path) { return ReportOf(path); }
   static const cabvol::FileInfo& File(const cabvol::VolumeReport& r, const std::string& path)
   {
     for (const cabvol::FileInfo& f : r.files)
@@ -238,10 +236,7 @@ TEST_F(Volume, FolderFileNumberPastTheIndexIsNoSuchFile)
 // name length byte is at 17, and 200 runs past the folder.
 void BreakDataFolder(const std::string& path, int copies)
 {
-  cabvol::FileDisk disk;
-  std::string error;
-  ASSERT_TRUE(disk.Open(path, error));
-  const cabvol::VolumeReport r = cabvol::ReadVolume(disk);
+  const cabvol::VolumeReport r = ReportOf(path);
   for (const cabvol::FileInfo& f : r.files)
     if (f.path == "/data")
     {
@@ -271,10 +266,7 @@ TEST_F(Volume, FolderRecordRunningPastItsFolderTakesTheNextCopy)
 // The first extent of copy 0 of "/f1000" is moved past the drive in all three header copies.
 void ExtentPastTheDrive(const std::string& path)
 {
-  cabvol::FileDisk disk;
-  std::string error;
-  ASSERT_TRUE(disk.Open(path, error));
-  const cabvol::VolumeReport r = cabvol::ReadVolume(disk);
+  const cabvol::VolumeReport r = ReportOf(path);
   for (const cabvol::FileInfo& f : r.files)
     if (f.path == "/f1000")
     {
@@ -297,6 +289,30 @@ TEST_F(Volume, AnExtentPastTheDriveLeavesThatCopyOut)
   const FsysFile& f = fsys_volume()->files[word & 0xFFFFFF];
   EXPECT_EQ(f.sets[0].count, 0u);
   EXPECT_EQ(Read("/f1000"), Pattern(1000));
+}
+
+// The index's size in all three header copies claims 0x7FFFFFF0 bytes: more file numbers than
+// the mount's memory holds.
+void HugeIndex(const std::string& path)
+{
+  const cabvol::VolumeReport r = ReportOf(path);
+  std::fstream io(path, std::ios::in | std::ios::out | std::ios::binary);
+  for (uint32_t lba : r.index_lba)
+  {
+    io.seekp(std::streamoff(lba) * 512 + 4);
+    const uint32_t size = 0x7FFFFFF0;
+    io.write(reinterpret_cast<const char*>(&size), 4);
+  }
+}
+
+TEST_F(Volume, OutOfMemoryUnwindsTheMount)
+{
+  EXPECT_EQ(Mount("fsystest", "", HugeIndex), FSYS_MOUNT_NOMEM);
+  EXPECT_EQ(fsys_volume()->state, 0);
+  EXPECT_EQ(fsys_volume()->files, nullptr);
+  // Nothing is left held: the next try runs and fails the same way.
+  EXPECT_EQ(fsys_mount("/rd0", "/d0"), FSYS_MOUNT_NOMEM);
+  EXPECT_EQ(libc::open("/d0/f1000", 0), -int(FSYS_OPEN_NOTMNT));
 }
 
 TEST_F(Volume, FilesAtTheSectorsEdgesAndUnalignedReads)

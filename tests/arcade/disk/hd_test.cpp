@@ -24,12 +24,6 @@ uint8_t Pattern(uint32_t lba, uint32_t i)
   return uint8_t(lba * 7 + i * 13 + (i >> 8));
 }
 
-// A frame without the video's interrupt: a sixtieth of a second of Count.
-void FrameWait(int)
-{
-  cab_wait_count(cab_cp0_r(CAB_CP0_COUNT) + 16667 * 50);
-}
-
 class Drive : public CabKernel
 {
 protected:
@@ -57,7 +51,7 @@ protected:
     console::SetSetting("BOARD_DISK", disk ? m_path : "");
     console::SetSetting("BOARD_DISK_FAULTS", faults);
     Start("");
-    CabVecSet(CAB_VEC_FRAME_WAIT, FrameWait);
+    CabVecSet(CAB_VEC_FRAME_WAIT, CabFrameByCount);
     InterruptsOn();
     ee_init();
     const bool present = hd_init();

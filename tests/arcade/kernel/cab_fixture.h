@@ -19,6 +19,7 @@
 #include "cabinet/kernel/cab_video.h"
 #include "cabinet/kernel/qio.h"
 #include "console/base/settings.h"
+#include "tests/arcade/kernel/cab_start.h"
 
 class CabKernel : public ::testing::Test
 {
@@ -56,16 +57,7 @@ protected:
       std::_Exit(STOPPED);
     };
     std::memset(CabCrash(), 0, sizeof(CabCrashRecord));
-    cab_cp0_w(CAB_CP0_STATUS, CAB_SR_BOOT);
-    CabExcInstall();
-    // What an earlier test left installed goes: the video timing's poller and handler, the
-    // records' writer.
-    for (int v : {CAB_VEC_TICK, CAB_VEC_TICK2, CAB_VEC_VSYNC, CAB_VEC_FRAME_HOOK})
-      CabVecSet(v, nullptr);
-    CabFrameEeSet(nullptr);
-    CabKernelInit();
-    qio_init();
-    CabClockSet(0);
+    CabStartKernel();
   }
 
   // Interrupts on, as the foreground runs.
