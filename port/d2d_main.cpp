@@ -112,16 +112,16 @@ void d2dInitBuffersDefault()
   d2dSetDisplay(&s_display);
 }
 
+void d2dInitBuffers16()
+{
+  SetFrameBuffers(32, s_mode.height);
+  d2dSetDisplay(&s_display);
+}
+
 #if PORT_PROGRAM == PORT_PROGRAM_KESH
 void d2dInitBuffers16(int drawDepth)
 {
   SetFrameBuffers(drawDepth, s_mode.height);
-  d2dSetDisplay(&s_display);
-}
-#else
-void d2dInitBuffers16()
-{
-  SetFrameBuffers(32, s_mode.height);
   d2dSetDisplay(&s_display);
 }
 #endif

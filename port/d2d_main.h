@@ -42,13 +42,12 @@ static_assert(sizeof(D2dDrawParams) == 32);
 void d2dInitScreen(int pal);
 // 640 x 448 16-bit display, 640 x 480 16-bit draw surface; the display shown at screen size.
 void d2dInitBuffersDefault();
-#if PORT_PROGRAM == PORT_PROGRAM_KESH
-// 16-bit display surface at page 0 and a draw surface of `drawDepth` bits behind it, both at
-// screen size; the display surface shown.
-void d2dInitBuffers16(int drawDepth);
-#else
 // 16-bit display and 32-bit draw surfaces at screen size (the launcher, after a movie).
 void d2dInitBuffers16();
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+// 16-bit display surface at page 0 and a draw surface of `drawDepth` bits behind it, both at
+// screen size; the display surface shown (the car racer's GS start-up).
+void d2dInitBuffers16(int drawDepth);
 #endif
 // Both surfaces 32-bit (the movie player).
 void d2dInitBuffers32();

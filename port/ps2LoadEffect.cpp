@@ -281,15 +281,15 @@ void Init(int discFlag, int priority, int stackSize, int palFlag)
 }
 } // namespace
 
+void loadEffectInit(int discFlag, int priority, int stackSize, int palFlag)
+{
+  Init(discFlag, priority, stackSize, palFlag);
+}
+
 #if PORT_PROGRAM == PORT_PROGRAM_KESH
 void loadEffectInit(int discFlag, int priority, int stackSize)
 {
   Init(discFlag, priority, stackSize, GSettings.bPal);
-}
-#else
-void loadEffectInit(int discFlag, int priority, int stackSize, int palFlag)
-{
-  Init(discFlag, priority, stackSize, palFlag);
 }
 #endif
 

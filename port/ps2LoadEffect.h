@@ -31,13 +31,12 @@ struct LoadEffectFade
   float targetAlpha;
 };
 
-#if PORT_PROGRAM == PORT_PROGRAM_KESH
-// The car racer's build takes the screen mode from the settings' PAL flag.
-void loadEffectInit(int discFlag, int priority, int stackSize);
-#else
 // Sets the 2D layer's screen mode, clears the module and keeps the arguments; creates the wake
 // semaphore and the lock, and installs the vertical-blank hook. Called by the start-up.
 void loadEffectInit(int discFlag, int priority, int stackSize, int palFlag);
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+// The car racer's GS start-up: the screen mode from the settings' PAL flag.
+void loadEffectInit(int discFlag, int priority, int stackSize);
 #endif
 // Creates and starts the thread (once; a second start does nothing).
 void loadEffectStart();

@@ -13,11 +13,17 @@
 #include "port/sound_rpc_ee.h"
 #include "tests/iop/iop_fixture.h"
 
-// The car racer's game heap, which its build of the port layer allocates from.
+// The car racer's game heap, which its build of the port layer allocates from, and the flag
+// its streamed files raise.
 void* heap_Alloc(void*, int size)
 {
   return console::ee::HeapAlloc(static_cast<size_t>(size));
 }
+void heap_Free(const void* block)
+{
+  console::ee::HeapFree(const_cast<void*>(block));
+}
+int32_t g_diStreamSearching = 0;
 
 // The server module's start (its header shares the command names with the client's).
 int rpcIopStart(int argc, char** argv);
