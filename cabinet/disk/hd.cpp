@@ -94,8 +94,9 @@ void PciByteWrite(uint32_t reg, uint8_t value)
   cab_io_w8(PCI_DATA + (reg & 3), value);
 }
 
-// Cache write-back and invalidation of a caller's buffer before a transfer straight into or
-// out of it: the host's caches are coherent, the board's image does its own.
+// Where a transfer straight into or out of a caller's buffer would write back and invalidate
+// the data cache over it. Empty in both builds: the processor itself moves every word through
+// the data register (no DMA), so the cache already holds what it moved; the host has none.
 void CacheRange(const void*, uint32_t) {}
 
 // Waits up to `frames` frames for (status & mask) == want; false on the limit.
