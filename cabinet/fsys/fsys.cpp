@@ -632,8 +632,9 @@ int FsysOpen(QioIOQ* ioq, const char* rest)
       return Done(ioq, FSYS_LOOKUP_NOFILE);
     forced = spec->copy + 1;
   }
-  if ((mode & 3) == 1)
-    f.size = 0; // written from the start
+  // A write-only open writes the file afresh; with append it goes on from the end instead.
+  if ((mode & 3) == 1 && !(mode & FSYS_O_APPEND))
+    f.size = 0;
   d->driver = word;
   d->size = f.size;
   d->pos = (mode & FSYS_O_APPEND) ? f.size : 0;

@@ -99,7 +99,7 @@ int AllocFile(const QioDevice* dev, int mode)
     f.dev = dev;
     f.driver = 0;
     f.pos = 0;
-    f.flags = 0;
+    f.flags = uint32_t(mode);
     f.spec = nullptr;
   }
   CabIntLevelSet(level);

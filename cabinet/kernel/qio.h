@@ -84,7 +84,7 @@ struct QioFile
   const QioDevice* dev;
   uint32_t driver;         // the driver's word
   uint32_t pos;            // byte position, for drivers that keep one
-  uint32_t flags;          // the driver's open flags
+  uint32_t flags;          // the open's mode, which the driver may make its own flags
   const QioOpenSpec* spec; // set before the driver's open runs (null for qio_open)
   int8_t next_free;
 };

@@ -411,6 +411,15 @@ TEST_F(Volume, WritesReachEveryCopy)
   std::vector<uint8_t> whole(1536, 0);
   std::memcpy(whole.data(), more.data(), 1300);
   EXPECT_EQ(f.sums[0], cabvol::WordSum(whole.data(), 1300));
+  // A write-only open starts the file afresh: the size is what was written.
+  EXPECT_EQ(WrFile("/prealloc", "p4096", 100, more.data()), 100);
+  EXPECT_EQ(Read("/prealloc/p4096"), more.substr(0, 100));
+  // An append goes on from the end.
+  const int append = libc::open("/d0/prealloc/p4096", 1 | FSYS_O_APPEND);
+  EXPECT_EQ(libc::write(append, "!", 1), 1);
+  libc::close(append);
+  EXPECT_EQ(Read("/prealloc/p4096"), more.substr(0, 100) + "!");
+  EXPECT_EQ(libc::open("/d0/f1000", FSYS_O_CREAT | 1), -int(FSYS_CREATE_RDONLY));
 }
 
 uint32_t OpenStatus(const char* path, int mode, uint32_t fid = 0, uint32_t copy = 0)
