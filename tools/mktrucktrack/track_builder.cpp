@@ -13,7 +13,7 @@ namespace
 constexpr uint32_t EDGE_COUNT = 0x100, EDGES = 0x104, CONNECTION_COUNT = 0x108, CONNECTIONS = 0x10c,
                    SECTOR_COUNT = 0x144, INSTANCE_COUNT = 0x150, WATERFALL_COUNT = 0x154,
                    SECTORS = 0x178, INSTANCES = 0x184, WATERFALLS = 0x188, PARTICLE_COUNT = 0x204,
-                   PARTICLES = 0x208, WORLD = 0x22c, HEADER = WORLD + 0xc8;
+                   PARTICLES = 0x208, WORLD = 0x22c, HEADER = WORLD + 0xdc;
 constexpr uint32_t SECTOR_BYTES = 268, EDGE_BYTES = 68, CONNECTION_BYTES = 28, LIGHT_BYTES = 60;
 
 class Image
@@ -40,6 +40,206 @@ private:
 void PutLight(Image& img, uint32_t at, const Light& l)
 {
   WriteLight(img.At(at), l);
+}
+
+// The terrain: the world record is a mesh of the truck layout (truck/engine/mesh3d.h) whose
+// parts are the sectors' meshes, one a sector: the road over the inner outline in two shades
+// by turn, verges out to the outer outline and a low wall along it. No textures: the
+// materials' colours, lit by the sector and terrain lights.
+struct Terrain
+{
+  struct Vertex
+  {
+    std::array<float, 3> p;
+    uint16_t normal;
+  };
+  struct Group
+  {
+    uint32_t material;
+    std::vector<std::array<uint16_t, 3>> triangles; // vertex indices
+  };
+  std::vector<Vertex> vertices;
+  std::vector<std::array<float, 3>> normals;
+  std::vector<std::vector<Group>> parts;
+};
+
+constexpr float WALL_HEIGHT = 3.0f;
+// Blue, green, red, alpha.
+constexpr float TERRAIN_COLOURS[5][4] = {{0.38f, 0.38f, 0.40f, 1},
+                                         {0.48f, 0.48f, 0.50f, 1},
+                                         {0.20f, 0.55f, 0.25f, 1},
+                                         {0.75f, 0.80f, 0.85f, 1},
+                                         {0.25f, 0.25f, 0.80f, 1}};
+
+std::array<float, 3> EdgeAt(const Edge& e, float t, float y)
+{
+  return {e.x + t * e.sideX, y, e.z + t * e.sideZ};
+}
+
+uint16_t AddNormal(Terrain& t, std::array<float, 3> n)
+{
+  t.normals.push_back(n);
+  return static_cast<uint16_t>(t.normals.size() - 1);
+}
+
+// A quad a, b, c, d (two triangles), left out when it has no area.
+void Quad(Terrain& t, Terrain::Group& g, std::array<float, 3> a, std::array<float, 3> b,
+          std::array<float, 3> c, std::array<float, 3> d, uint16_t normal)
+{
+  const float ux = b[0] - a[0], uz = b[2] - a[2], vx = d[0] - a[0], vy = d[1] - a[1],
+              vz = d[2] - a[2];
+  if (std::fabs(ux * vz - uz * vx) + std::fabs(vy) * (std::fabs(ux) + std::fabs(uz)) < 1e-3f)
+    return;
+  const auto base = static_cast<uint16_t>(t.vertices.size());
+  for (const auto& p : {a, b, c, d})
+    t.vertices.push_back({p, normal});
+  g.triangles.push_back({base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2)});
+  g.triangles.push_back({base, static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 3)});
+}
+
+Terrain MakeTerrain(const Track& track)
+{
+  Terrain t;
+  const uint16_t up = AddNormal(t, {0, 1, 0});
+  for (size_t i = 0; i < track.sectors.size(); ++i)
+  {
+    const SectorDef& s = track.sectors[i];
+    const Edge& n = track.edges[static_cast<size_t>(s.nearEdge)];
+    const Edge& f = track.edges[static_cast<size_t>(s.farEdge)];
+    std::vector<Terrain::Group> part;
+    Terrain::Group road{static_cast<uint32_t>(i % 2), {}}, verge{2, {}},
+        wall{i % 4 == 0 ? 4u : 3u, {}};
+    const auto p0 = EdgeAt(n, s.innerNear[0], 0), p1 = EdgeAt(f, s.innerFar[0], 0),
+               p2 = EdgeAt(f, s.innerFar[1], 0), p3 = EdgeAt(n, s.innerNear[1], 0);
+    const auto o0 = EdgeAt(n, s.outerNear[0], 0), o1 = EdgeAt(f, s.outerFar[0], 0),
+               o2 = EdgeAt(f, s.outerFar[1], 0), o3 = EdgeAt(n, s.outerNear[1], 0);
+    Quad(t, road, p0, p1, p2, p3, up);
+    Quad(t, verge, o0, o1, p1, p0, up);
+    Quad(t, verge, p3, p2, o2, o3, up);
+    // Walls on the outer outline's sides, facing the road.
+    for (int side = 0; side < 2; ++side)
+    {
+      const auto a = side == 0 ? o0 : o3, b = side == 0 ? o1 : o2;
+      const float dx = b[0] - a[0], dz = b[2] - a[2];
+      const float l = std::sqrt(dx * dx + dz * dz);
+      if (l < 1e-3f)
+        continue;
+      const float sign = side == 0 ? 1.0f : -1.0f;
+      const uint16_t normal = AddNormal(t, {sign * n.sideX, 0, sign * n.sideZ});
+      const std::array<float, 3> at{a[0], WALL_HEIGHT, a[2]}, bt{b[0], WALL_HEIGHT, b[2]};
+      Quad(t, wall, a, b, bt, at, normal);
+    }
+    for (Terrain::Group* g : {&road, &verge, &wall})
+      if (!g->triangles.empty())
+        part.push_back(*g);
+    t.parts.push_back(part);
+  }
+  return t;
+}
+
+void PutF3(Image& img, uint32_t at, const std::array<float, 3>& v)
+{
+  for (uint32_t k = 0; k < 3; ++k)
+    img.Float(at + 4 * k, v[k]);
+}
+
+// Lays the terrain out behind the image's end; answers where its parts lie.
+uint32_t PutTerrain(Image& img, const Track& track)
+{
+  constexpr uint32_t PART = 196, GROUP = 12, TRIANGLE = 48, MATERIAL = 44, RECORD = 24;
+  const Terrain t = MakeTerrain(track);
+  uint32_t groups = 0, triangles = 0;
+  for (const auto& p : t.parts)
+    for (const auto& g : p)
+      ++groups, triangles += static_cast<uint32_t>(g.triangles.size());
+  const auto n = [](const auto& v) { return static_cast<uint32_t>(v.size()); };
+  const uint32_t partsAt = img.Reserve(PART * t.parts.size());
+  const uint32_t groupsAt = img.Reserve(GROUP * groups);
+  const uint32_t trianglesAt = img.Reserve(TRIANGLE * triangles);
+  const uint32_t materialsAt = img.Reserve(MATERIAL * 5);
+  const uint32_t positionsAt = img.Reserve(RECORD * t.vertices.size());
+  const uint32_t verticesAt = img.Reserve(RECORD * t.vertices.size());
+  const uint32_t normalsAt = img.Reserve(12 * t.normals.size());
+  img.Word(WORLD, 1); // lit by world-space lights
+  const uint32_t counts[8] = {n(t.parts),    groups, triangles,     5,
+                              n(t.vertices), 0,      n(t.vertices), n(t.normals)};
+  for (uint32_t i = 0; i < 8; ++i)
+    img.Word(WORLD + 4 + 4 * i, counts[i]);
+  const uint32_t tables[8] = {partsAt,     groupsAt, trianglesAt, materialsAt,
+                              positionsAt, 0,        verticesAt,  normalsAt};
+  for (uint32_t i = 0; i < 8; ++i)
+    img.Word(WORLD + 0x28 + 4 * i, tables[i]);
+  for (uint32_t m = 0; m < 5; ++m)
+    for (uint32_t k = 0; k < 4; ++k)
+      img.Float(materialsAt + MATERIAL * m + 0x18 + 4 * k, TERRAIN_COLOURS[m][k]);
+  for (uint32_t v = 0; v < t.vertices.size(); ++v)
+  {
+    PutF3(img, positionsAt + RECORD * v, t.vertices[v].p);
+    img.Word(positionsAt + RECORD * v + 20, 0x3F800000); // colour word 1.0
+    img.Half(verticesAt + RECORD * v, t.vertices[v].normal);
+  }
+  for (uint32_t i = 0; i < t.normals.size(); ++i)
+    PutF3(img, normalsAt + 12 * i, t.normals[i]);
+  std::array<float, 3> lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+  uint32_t g = groupsAt, tri = trianglesAt;
+  for (uint32_t p = 0; p < t.parts.size(); ++p)
+  {
+    const uint32_t at = partsAt + PART * p;
+    img.Half(at, static_cast<uint16_t>(p));
+    img.Word(at + 4, n(t.parts[p]));
+    img.Word(at + 8, t.parts[p].empty() ? 0 : g);
+    std::array<float, 3> plo{1e30f, 1e30f, 1e30f}, phi{-1e30f, -1e30f, -1e30f};
+    for (const Terrain::Group& gs : t.parts[p])
+    {
+      img.Half(g, static_cast<uint16_t>(gs.triangles.size()));
+      img.Word(g + 4, tri);
+      img.Word(g + 8, materialsAt + MATERIAL * gs.material);
+      for (const auto& corners : gs.triangles)
+      {
+        const auto& a = t.vertices[corners[0]].p;
+        const auto& b = t.vertices[corners[1]].p;
+        const auto& c = t.vertices[corners[2]].p;
+        const std::array<float, 3> e1{b[0] - a[0], b[1] - a[1], b[2] - a[2]},
+            e2{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        std::array<float, 3> nn{e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                e1[0] * e2[1] - e1[1] * e2[0]};
+        const float l = std::sqrt(nn[0] * nn[0] + nn[1] * nn[1] + nn[2] * nn[2]);
+        for (float& x : nn)
+          x = l > 0 ? x / l : 0;
+        PutF3(img, tri, nn);
+        for (uint32_t k = 0; k < 3; ++k)
+        {
+          // Position and vertex record share the index; no coordinates.
+          img.Half(tri + 28 + 6 * k, corners[k]);
+          img.Half(tri + 30 + 6 * k, corners[k]);
+          const auto& q = t.vertices[corners[k]].p;
+          for (int j = 0; j < 3; ++j)
+          {
+            plo[j] = std::fmin(plo[j], q[j]), phi[j] = std::fmax(phi[j], q[j]);
+            lo[j] = std::fmin(lo[j], q[j]), hi[j] = std::fmax(hi[j], q[j]);
+          }
+        }
+        tri += TRIANGLE;
+      }
+      g += GROUP;
+    }
+    // The part's sphere: its box's centre, half the box's diagonal.
+    float r2 = 0;
+    for (int j = 0; j < 3; ++j)
+    {
+      img.Float(at + 12 + 4 * static_cast<uint32_t>(j), 0.5f * (plo[j] + phi[j]));
+      r2 += 0.25f * (phi[j] - plo[j]) * (phi[j] - plo[j]);
+    }
+    img.Float(at + 24, std::sqrt(r2));
+  }
+  float r2 = 0;
+  for (int j = 0; j < 3 && !t.vertices.empty(); ++j)
+  {
+    img.Float(WORLD + 0x4c + 4 * static_cast<uint32_t>(j), 0.5f * (lo[j] + hi[j]));
+    r2 += 0.25f * (hi[j] - lo[j]) * (hi[j] - lo[j]);
+  }
+  img.Float(WORLD + 0x58, std::sqrt(r2));
+  return partsAt;
 }
 
 uint32_t PutSectorList(Image& img, const std::vector<int>& list, uint32_t sectorsAt)
@@ -82,6 +282,16 @@ std::vector<uint8_t> Build(const Track& t)
   img.Word(CONNECTION_COUNT, static_cast<uint32_t>(t.connections.size()));
   img.Word(CONNECTIONS, connectionsAt);
 
+  std::vector<uint32_t> fogsAt;
+  for (const Fog& f : t.fogs)
+  {
+    fogsAt.push_back(img.Reserve(76));
+    img.Float(fogsAt.back(), f.red);
+    img.Float(fogsAt.back() + 4, f.green);
+    img.Float(fogsAt.back() + 8, f.blue);
+    for (uint32_t k = 0; k < 64; ++k)
+      img.Byte(fogsAt.back() + 12 + k, static_cast<uint8_t>(f.top * k / 63));
+  }
   for (size_t i = 0; i < t.edges.size(); ++i)
   {
     const Edge& e = t.edges[i];
@@ -92,6 +302,9 @@ std::vector<uint8_t> Build(const Track& t)
     img.Float(at + 0xc, e.sideZ);
     img.Word(at + 0x14, e.kind);
     img.Float(at + 0x18, e.distance);
+    img.Word(at + 0x3c, e.flags);
+    if (e.fog >= 0)
+      img.Word(at + 0x40, fogsAt[static_cast<size_t>(e.fog)]);
   }
   for (size_t i = 0; i < t.connections.size(); ++i)
   {
@@ -107,6 +320,7 @@ std::vector<uint8_t> Build(const Track& t)
       img.Word(wires + 4 + 16 * static_cast<uint32_t>(k), c.tripwires[k]);
     img.Word(at + 0x18, wires);
   }
+  const uint32_t terrainParts = PutTerrain(img, t);
   std::vector<uint32_t> lightsAt;
   for (const Light& l : t.lights)
   {
@@ -127,6 +341,8 @@ std::vector<uint8_t> Build(const Track& t)
       img.Float(at + 0x20 + 8 * k, params[k][0]);
       img.Float(at + 0x24 + 8 * k, params[k][1]);
     }
+    img.Word(at + 0x50, 1);
+    img.Word(at + 0x54, terrainParts + 196 * static_cast<uint32_t>(i));
     img.Word(at + 0x60, PutSectorList(img, s.forwardList, sectorsAt));
     img.Word(at + 0x64, static_cast<uint32_t>(s.forwardList.size()));
     img.Word(at + 0x68, PutSectorList(img, s.backwardList, sectorsAt));
@@ -216,6 +432,11 @@ Track LoopFixture()
     t.edges.push_back({INNER * c, INNER * s, c, s, k == 0 ? 1u : 0u,
                        k == 0 ? 0.0f : STEP * static_cast<float>(PLACES - k)});
   }
+  // Fog over places 15-17: the far edge of place 15 fogs the sky as well.
+  t.fogs = {{0.55f, 0.6f, 0.7f, 200}, {0.4f, 0.45f, 0.5f, 255}};
+  t.edges[16].fog = 0;
+  t.edges[16].flags = 8;
+  t.edges[17].fog = 1;
   // Places 10 and 11 hold two lanes each: inner half a, outer half b.
   std::vector<std::vector<int>> byPlace(PLACES);
   for (int p = 0; p < PLACES; ++p)

@@ -17,6 +17,15 @@ struct Edge
   float x, z, sideX, sideZ;
   uint32_t kind; // 1 at the wrap
   float distance;
+  int fog = -1;       // index into the track's fogs
+  uint32_t flags = 0; // 8: the fog covers the sky
+};
+
+// An edge's fog settings: colour (0..1) and a 64-entry table from 0 (clear) rising to `top`.
+struct Fog
+{
+  float red, green, blue;
+  uint8_t top;
 };
 
 struct Light
@@ -50,6 +59,7 @@ struct Track
   std::vector<Edge> edges;
   std::vector<SectorDef> sectors;
   std::vector<Connection> connections;
+  std::vector<Fog> fogs;
   std::vector<Light> lights;        // sector lights
   std::vector<Light> terrainLights; // the world record's
   std::vector<std::array<float, 4>> spheres;

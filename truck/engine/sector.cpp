@@ -6,13 +6,21 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "engine/mesh3d.h"
 #include "truck/engine/flow.h"
+#include "truck/engine/fog.h"
+#include "truck/engine/gfx.h"
 #include "truck/engine/level.h"
+#include "truck/engine/light.h"
 #include "truck/engine/math.h"
+#include "truck/engine/mesh3d.h"
+#include "truck/engine/mstack.h"
+#include "truck/engine/ps2draw.h"
 #include "truck/engine/render_calls.h"
 #include "truck/engine/tws.h"
 #include "truck/engine/worldlight.h"
 #include "truck/engine/worldob.h"
+#include "truck/engine/xlucent.h"
 
 using console::ee::AddrOf;
 
@@ -155,11 +163,37 @@ bool WalkTrack(uint8_t* base, uint32_t size, bool fix)
              TRACK_LIGHT_DEF_BYTES, "terrain lights");
   const uint32_t spheres = Word(world, WORLD_SPHERE_COUNT);
   walk.Block(WordAt<uint8_t>(world, WORLD_SPHERES), spheres, TRACK_SPHERE_BYTES, "spheres");
+  // The terrain: the world record's mesh tables; its parts are the sectors' meshes. The
+  // renderer checks the indices and materials when it prepares the mesh.
+  auto* terrain = reinterpret_cast<Mesh*>(world);
+  const uint32_t partAt = terrain->parts.addr();
+  auto* parts = walk.Block(terrain->parts, terrain->partCount, sizeof(MeshPart), "terrain parts");
+  walk.Block(terrain->groups, terrain->groupCount, sizeof(MeshGroup), "terrain groups");
+  walk.Block(terrain->triangles, terrain->triangleCount, sizeof(MeshTriangle), "terrain triangles");
+  walk.Block(terrain->materials, terrain->materialCount, sizeof(Material), "terrain materials");
+  walk.Block(terrain->positions, terrain->positionCount, sizeof(PositionRecord),
+             "terrain positions");
+  walk.Block(terrain->coords, terrain->coordCount, 8, "terrain coordinates");
+  walk.Block(terrain->vertices, terrain->vertexCount, sizeof(VertexRecord), "terrain vertices");
+  walk.Block(terrain->normals, terrain->normalCount, 12, "terrain normals");
+  if (fix)
+    terrain->nextLod = nullptr; // the terrain has no other levels
+  for (uint32_t p = 0; parts != nullptr && p < terrain->partCount && walk.Ok(); ++p)
+  {
+    MeshGroup* groups =
+        walk.Block(parts[p].groups, parts[p].groupCount, sizeof(MeshGroup), "a terrain group");
+    for (uint32_t g = 0; groups != nullptr && g < parts[p].groupCount; ++g)
+    {
+      walk.Block(groups[g].triangles, groups[g].triangleCount, sizeof(MeshTriangle),
+                 "a terrain group's triangles");
+      walk.Block(groups[g].material, 1, sizeof(Material), "a terrain material");
+    }
+  }
   if (!walk.Ok())
     return false;
 
   for (uint32_t i = 0; i < edges; ++i)
-    walk.Block(edge[i].fog, edge[i].fog.addr() != 0 ? 1 : 0, 4, "an edge's fog");
+    walk.Block(edge[i].fog, edge[i].fog.addr() != 0 ? 1 : 0, sizeof(FogSettings), "an edge's fog");
   for (uint32_t i = 0; i < connections && walk.Ok(); ++i)
   {
     SectorConnection& c = connection[i];
@@ -182,6 +216,12 @@ bool WalkTrack(uint8_t* base, uint32_t size, bool fix)
     walk.Member(s.nearEdge, edgeAt, edges, sizeof(SectorEdge), "a sector's near edge");
     walk.Member(s.farEdge, edgeAt, edges, sizeof(SectorEdge), "a sector's far edge");
     walk.Block(s.meshes, s.meshCount, TRACK_MESH_BYTES, "sector meshes");
+    // A sector's meshes are terrain parts, which the renderer has checked.
+    const uint32_t meshAt = s.meshes.addr();
+    if (s.meshCount != 0 && !fix &&
+        (meshAt < partAt || (meshAt - partAt) % sizeof(MeshPart) != 0 ||
+         (meshAt - partAt) / sizeof(MeshPart) + s.meshCount > terrain->partCount))
+      walk.Fail("sector meshes outside the terrain's parts", meshAt);
     for (Ptr32<Ptr32<Sector>>* list : {&s.forwardList, &s.backwardList})
     {
       const uint32_t n = list == &s.forwardList ? s.forwardCount : s.backwardCount;
@@ -365,6 +405,8 @@ void Forget()
   s_instanceCount = s_waterfallCount = 0;
 }
 
+void ForgetVisible();
+
 bool Visit(Sector* s)
 {
   if (s->cache->visitStamp == sector_VisitStamp)
@@ -390,6 +432,11 @@ int sector_LoadCache(void* track, uint32_t trackBytes)
     return 0;
   }
   WalkTrack(base, trackBytes, true);
+  // Its packets are built by the first frame's prime pass. A refused terrain draws nothing.
+  const int prebuild = mesh3d_NoPrebuild;
+  mesh3d_NoPrebuild = 1;
+  mesh3d_PrepareMesh(base + TRACK_WORLD, base, trackBytes);
+  mesh3d_NoPrebuild = prebuild;
   sector_Track = base;
   s_world = base + TRACK_WORLD;
   sector_Count = sectors;
@@ -423,6 +470,7 @@ int sector_LoadCache(void* track, uint32_t trackBytes)
     return 0;
   }
   sector_CreateTerrainLights();
+  ForgetVisible();
   return 1;
 }
 
@@ -456,6 +504,7 @@ void sector_UnloadCache()
 {
   if (sector_Track == nullptr)
     return;
+  waterfall_RemoveAll();
   worldob_RemoveAll();
   worldlight_ResetPool();
   tws_ResetPool();
@@ -624,4 +673,612 @@ int32_t sector_IndexOf(const Sector* sector)
 uint32_t sector_VisibleCount(const Sector* sector)
 {
   return sector->forwardCount;
+}
+
+// ---- the world draw ----
+
+Ptr32<Sector>* sector_Visible = nullptr;
+uint32_t sector_VisibleNow = 0;
+Sector* sector_Entered[SECTOR_VISIBLE_MAX];
+Sector* sector_Left[SECTOR_VISIBLE_MAX];
+uint32_t sector_EnteredCount = 0, sector_LeftCount = 0;
+float sector_FogK = 1.0f;
+int sector_PrimePending = 1;
+
+namespace
+{
+Sector* s_cameraSector = nullptr;
+Ptr32<Sector>* s_lastList = nullptr;
+uint32_t s_lastCount = 0;
+uint32_t s_marks[SECTOR_VISIBLE_MAX];
+uint32_t s_changeFrame = 0;
+float s_worldW = 0.0f;
+float s_waterFade = 0.0f;
+uint8_t s_waterFadeByte = 0;
+Light s_sectorLight;
+FogSettings s_scratchFog;
+
+Mesh* WorldMesh()
+{
+  return reinterpret_cast<Mesh*>(s_world);
+}
+
+MeshPart* SectorMeshes(const Sector& s)
+{
+  return static_cast<MeshPart*>(s.meshes.get());
+}
+
+// The light-option bits of a definition's flag byte (4, 8, 32) as the light's (2, 4, 16).
+uint8_t OptionBits(uint8_t flags)
+{
+  return static_cast<uint8_t>(((flags & 0x04) ? 0x02 : 0) | ((flags & 0x08) ? 0x04 : 0) |
+                              ((flags & 0x20) ? 0x10 : 0));
+}
+
+const LightDef* LightOf(const Ptr32<uint32_t>& reference)
+{
+  const uint32_t* r = reference.get();
+  if (r == nullptr || r[0] == 0)
+    return nullptr;
+  return reinterpret_cast<const Ptr32<LightDef>*>(r + 1)->get();
+}
+
+template <typename F> void EachLinked(List* list, F&& f)
+{
+  void* n = list_First(list);
+  while (n != nullptr)
+  {
+    void* next = list_Next(list, n);
+    f(n);
+    n = next;
+  }
+}
+
+WorldOb* ObjectOf(void* link)
+{
+  return static_cast<WorldOb*>(static_cast<TwsLink*>(link)->record->owner.get());
+}
+
+void DrawGlows(Sector& s, bool prime)
+{
+  auto* glows = static_cast<SectorGlow*>(s.glows.get());
+  for (uint32_t i = 0; i < s.glowCount; ++i)
+  {
+    SectorGlow& g = glows[i];
+    auto* glow = reinterpret_cast<LightGlow*>(g.glow);
+    const float alpha = glow->alpha, fade = g.fade;
+    const float owner = g.ownerFactor;
+    if (g.flags & 1)
+    {
+      float v[3];
+      gfx_WorldToView(v, glow->position);
+      const float k = (v[0] + v[1] + v[2]) / 3.0f * g.distanceFactor;
+      if (prime)
+      {
+        g.fade *= 1.0f - k;
+        glow->alpha *= (1.0f - k) * owner;
+      }
+      else
+      {
+        g.fade = 1.0f - k * k;
+        glow->alpha *= g.fade * owner;
+      }
+    }
+    light_DrawGlows(glow, 1);
+    glow->alpha = alpha;
+    if (prime)
+      g.fade = fade;
+  }
+}
+
+void Flush()
+{
+  ps2draw_SwapBatch();
+  ps2draw_FlushBins();
+  ps2draw_FlushDeferred();
+}
+
+// Colour state and light window around a sector's own lighting.
+struct Lit
+{
+  uint32_t colour[9];
+  uint32_t window;
+  Lit() : window(mesh3d_GetLightWindow()) { mesh3d_SaveColorState(colour); }
+  ~Lit()
+  {
+    mesh3d_RestoreColorState(colour);
+    mesh3d_SetLightWindow(window);
+  }
+};
+} // namespace
+
+namespace
+{
+void ForgetVisible()
+{
+  s_lastList = nullptr;
+  s_lastCount = 0;
+  std::memset(s_marks, 0, sizeof(s_marks));
+  s_changeFrame = 0;
+  s_cameraSector = nullptr;
+  sector_VisibleNow = 0;
+}
+} // namespace
+
+void* sector_World()
+{
+  return s_world;
+}
+
+void world_SetColorW(float w)
+{
+  s_worldW = w;
+}
+
+void waterfall_SetFade(float f)
+{
+  s_waterFade = f;
+  s_waterFadeByte = static_cast<uint8_t>(static_cast<int>(255.0f * f));
+}
+
+float waterfall_GetFade()
+{
+  return s_waterFade;
+}
+
+uint8_t waterfall_GetFadeByte()
+{
+  return s_waterFadeByte;
+}
+
+float sector_GetFraction(const Sector* sector, float x, float z)
+{
+  const SectorCache& c = *sector->cache;
+  const float a = (x - c.inner[0][0]) * c.normals[3][0] + (z - c.inner[0][1]) * c.normals[3][1];
+  const float b = (x - c.inner[1][0]) * c.normals[1][0] + (z - c.inner[1][1]) * c.normals[1][1];
+  const float sum = a + b;
+  if (sum > -1e-13f && sum < 1e-13f)
+    return 0.0f;
+  const float f = a / sum;
+  return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
+}
+
+void sector_ApplyColor(const SectorCache* cache, float f)
+{
+  const SectorColour* near = cache->colour.get();
+  const SectorColour* far = cache->farColour.get();
+  float out[3] = {0, 0, 0};
+  if (cache->coloursEqual)
+  {
+    if (near->intensity == 0.0f)
+    {
+      mesh3d_SetColor(0, 0, 0, 1.0f);
+      mesh3d_SetAlpha(0.0f);
+      return;
+    }
+    light_GetScaledColor(out, static_cast<int>(near->kind), near->colour, near->intensity);
+  }
+  else
+  {
+    if (near->intensity == 0.0f && far->intensity == 0.0f)
+    {
+      mesh3d_SetColor(0, 0, 0, 1.0f);
+      mesh3d_SetAlpha(0.0f);
+      return;
+    }
+    float a[3], b[3];
+    light_GetScaledColor(a, static_cast<int>(near->kind), near->colour,
+                         near->intensity * (1.0f - f));
+    light_GetScaledColor(b, static_cast<int>(far->kind), far->colour, far->intensity * f);
+    for (int i = 0; i < 3; ++i)
+      out[i] = a[i] + b[i];
+  }
+  // Blue first, as every colour of the lighting.
+  mesh3d_SetColor(out[2], out[1], out[0], 1.0f);
+  mesh3d_SetAlpha(1.0f);
+}
+
+int sector_ApplyLights(const SectorCache* cache, float f)
+{
+  const LightDef* near = LightOf(cache->light);
+  const LightDef* far = LightOf(cache->farLight);
+  Light* l = &s_sectorLight;
+  float colour[3] = {0, 0, 0}, dir[3] = {0, 0, 0};
+  uint8_t options = 0;
+  if (cache->lightsEqual)
+  {
+    if (near == nullptr)
+      return 0;
+    light_GetScaledColor(colour, near->kind, near->colour, near->intensity);
+    std::memcpy(dir, near->direction, sizeof(dir));
+    options = OptionBits(near->flags);
+  }
+  else
+  {
+    if (near == nullptr && far == nullptr)
+      return 0;
+    for (int end = 0; end < 2; ++end)
+    {
+      const LightDef* d = end == 0 ? near : far;
+      if (d == nullptr)
+        continue;
+      const float w = end == 0 ? 1.0f - f : f;
+      float c[3];
+      light_GetScaledColor(c, d->kind, d->colour, d->intensity * w);
+      for (int i = 0; i < 3; ++i)
+      {
+        colour[i] += c[i];
+        dir[i] += w * d->direction[i];
+      }
+      options |= OptionBits(d->flags);
+    }
+  }
+  light_InitDirectional(l, dir[0], dir[1], dir[2]);
+  light_SetColor(l, colour[2], colour[1], colour[0]);
+  l->flags |= options;
+  mesh3d_AddLight(l);
+  return 1;
+}
+
+void sector_LightObject(Sector* sector, int noLights, float x, float z)
+{
+  const SectorCache* c = sector->cache.get();
+  float f = -1.0f;
+  if (!c->coloursEqual)
+    f = sector_GetFraction(sector, x, z);
+  sector_ApplyColor(c, f);
+  if (noLights)
+    return;
+  if (!c->lightsEqual && f == -1.0f)
+    f = sector_GetFraction(sector, x, z);
+  sector_ApplyLights(c, f);
+}
+
+void sector_AddLightsToMesh(Sector* sector, const void* target)
+{
+  EachLinked(&sector->cache->lists[SECTOR_LIST_LIGHTS],
+             [&](void* link)
+             {
+               auto* light =
+                   static_cast<WorldLight*>(static_cast<TwsLink*>(link)->record->owner.get());
+               if (target != nullptr && !(light->flags & WORLDLIGHT_LIGHTS_OWNER))
+               {
+                 if (light->owner.get() == target)
+                   return;
+                 if (target == s_world && (light->flags & WORLDLIGHT_NOT_TERRAIN))
+                   return;
+               }
+               mesh3d_AddDynamicLight(light);
+             });
+}
+
+void sector_DrawObjects(Sector* sector)
+{
+  EachLinked(&sector->cache->lists[SECTOR_LIST_OBJECTS],
+             [](void* link)
+             {
+               WorldOb* ob = ObjectOf(link);
+               if (!(ob->flags & WOB_LATE))
+                 worldob_Draw(ob);
+             });
+}
+
+void sector_DrawLateObjects(Sector* sector)
+{
+  EachLinked(&sector->cache->lists[SECTOR_LIST_OBJECTS],
+             [](void* link)
+             {
+               WorldOb* ob = ObjectOf(link);
+               if (ob->flags & WOB_LATE)
+                 worldob_Draw(ob);
+             });
+}
+
+void sector_DrawWaterfalls(Sector* sector)
+{
+  EachLinked(&sector->cache->lists[SECTOR_LIST_WATERFALLS], [&](void* link)
+             { waterfall_DrawInSector(static_cast<TwsLink*>(link)->record->owner.get(), sector); });
+}
+
+void sector_FreeSparks(Sector* sector)
+{
+  List* sparks = &sector->cache->lists[SECTOR_LIST_SPARKS];
+  while (void* s = list_First(sparks))
+  {
+    list_Remove(sparks, s);
+    spark_Free(s);
+  }
+}
+
+void sector_UpdateSparks(Sector* sector)
+{
+  if (sector->flags & SECTOR_CULLED)
+  {
+    sector_FreeSparks(sector);
+    return;
+  }
+  List* sparks = &sector->cache->lists[SECTOR_LIST_SPARKS];
+  EachLinked(sparks,
+             [&](void* s)
+             {
+               if (spark_Update(s))
+               {
+                 list_Remove(sparks, s);
+                 spark_Free(s);
+               }
+             });
+}
+
+void sector_UpdateObjectSparks(Sector* sector)
+{
+  const uint32_t frame = frame_GetCounter();
+  EachLinked(&sector->cache->lists[SECTOR_LIST_OBJECTS],
+             [&](void* link)
+             {
+               WorldOb* ob = ObjectOf(link);
+               if (ob->frameStamp == frame)
+                 EachLinked(&ob->sparks, [](void* s) { spark_Update(s); });
+             });
+}
+
+void sector_UpdateVisibleChanges(Ptr32<Sector>* list, uint32_t n)
+{
+  sector_EnteredCount = sector_LeftCount = 0;
+  // The marks start cleared: the first frame's counter is never 0.
+  ++s_changeFrame;
+  if (s_changeFrame == 0)
+  {
+    std::memset(s_marks, 0, sizeof(s_marks));
+    s_changeFrame = 1;
+  }
+  if (s_lastList != nullptr)
+  {
+    for (uint32_t i = 0; i < n; ++i)
+    {
+      Sector* s = list[i].get();
+      uint32_t k = 0;
+      while (k < s_lastCount && s_lastList[k].get() != s)
+        ++k;
+      if (k < s_lastCount)
+        s_marks[k] = s_changeFrame;
+      else
+        sector_Entered[sector_EnteredCount++] = s;
+    }
+    for (uint32_t k = 0; k < s_lastCount; ++k)
+      if (s_marks[k] != s_changeFrame)
+        sector_Left[sector_LeftCount++] = s_lastList[k].get();
+  }
+  else
+    for (uint32_t i = 0; i < n; ++i)
+      sector_Entered[sector_EnteredCount++] = list[i].get();
+  s_lastList = list;
+  s_lastCount = n;
+}
+
+void sector_ProcessVisibleChanges()
+{
+  for (uint32_t i = 0; i < sector_LeftCount; ++i)
+  {
+    Sector* s = sector_Left[i];
+    soundemit_Stop(s->sounds.get(), s->soundCount);
+    skid_ReleaseSector(s);
+    sector_FreeSparks(s);
+  }
+  for (uint32_t i = 0; i < sector_EnteredCount; ++i)
+  {
+    Sector* s = sector_Entered[i];
+    auto* sounds = static_cast<uint8_t*>(s->sounds.get());
+    for (uint32_t k = 0; k < s->soundCount; ++k)
+    {
+      uint32_t w;
+      std::memcpy(&w, sounds + TRACK_SOUND_EMITTER_BYTES * k + 0xb4, 4);
+      w |= 4;
+      std::memcpy(sounds + TRACK_SOUND_EMITTER_BYTES * k + 0xb4, &w, 4);
+    }
+  }
+}
+
+int sector_UpdateFog(Sector* sector, float x, float z)
+{
+  if (sector == nullptr)
+  {
+    fog_Enable(0);
+    return 0;
+  }
+  const float f = sector_GetFraction(sector, x, z);
+  const float t = 2.0f * std::fabs(0.5f - f);
+  if (sector_FogK < t)
+    sector_FogK += 0.04f;
+  else if (sector_FogK > t)
+    sector_FogK -= 0.04f;
+  ps2draw_Fog.k = sector_FogK;
+  const SectorEdge* ne = sector->nearEdge.get();
+  const SectorEdge* fe = sector->farEdge.get();
+  const auto* nearFog = static_cast<const FogSettings*>(ne->fog.get());
+  const auto* farFog = static_cast<const FogSettings*>(fe->fog.get());
+  if (nearFog == nullptr && farFog == nullptr)
+  {
+    fog_Enable(0);
+    return 0;
+  }
+  fog_Enable(1);
+  if (nearFog == nullptr)
+  {
+    // Only the far edge: its colour, its table coming in from nothing.
+    s_scratchFog = FogSettings{};
+    s_scratchFog.red = farFog->red, s_scratchFog.green = farFog->green;
+    s_scratchFog.blue = farFog->blue;
+    fog_Blend(&s_scratchFog, farFog, 0, f);
+  }
+  else if (farFog == nullptr)
+  {
+    s_scratchFog = FogSettings{};
+    s_scratchFog.red = nearFog->red, s_scratchFog.green = nearFog->green;
+    s_scratchFog.blue = nearFog->blue;
+    fog_Blend(nearFog, &s_scratchFog, 0, f);
+  }
+  else
+    fog_Blend(nearFog, farFog, 0, f);
+  return (nearFog != nullptr && (ne->flags & 8)) || (farFog != nullptr && (fe->flags & 8)) ? 1 : 0;
+}
+
+void sector_DrawWhole(Sector* sector)
+{
+  if (sector == nullptr)
+    return;
+  Mesh* world = WorldMesh();
+  const float w = mesh3d_GetColorW(), fade = s_waterFade;
+  mesh3d_SetColorW(s_worldW);
+  waterfall_SetFade(s_worldW);
+  {
+    const uint32_t window = mesh3d_GetLightWindow();
+    sector_AddLightsToMesh(sector, world);
+    MeshPart* meshes = SectorMeshes(*sector);
+    for (uint32_t i = 0; i < sector->meshCount; ++i)
+    {
+      ps2draw_ResetBatches();
+      ps2draw_ResetDeferred();
+      mesh3d_DrawSectorMesh(world, &meshes[i]);
+    }
+    if (sector->figureCount)
+      figure_DrawSector(sector);
+    DrawGlows(*sector, true);
+    mesh3d_SetLightWindow(window);
+  }
+  for (void* n = list_First(&worldob_Active); n != nullptr; n = list_Next(&worldob_Active, n))
+    worldob_DrawPrime(static_cast<WorldOb*>(n));
+  {
+    const uint32_t window = mesh3d_GetLightWindow();
+    sector_AddLightsToMesh(sector, world);
+    sector_DrawWaterfalls(sector);
+    particle_RunEmitters(sector->emitters.get(), sector->emitterCount);
+    soundemit_Update(sector->sounds.get(), sector->soundCount);
+    light_DrawSprites(sector->sprites.get(), sector->spriteCount);
+    mesh3d_SetLightWindow(window);
+  }
+  waterfall_DrawMistPass();
+  mesh3d_SetColorW(w);
+  waterfall_SetFade(fade);
+}
+
+void sector_DrawAllOnce()
+{
+  for (uint32_t i = 0; i < sector_Count; ++i)
+    sector_DrawWhole(&sector_Array[i]);
+}
+
+void sector_RenderWorld(Sector* cameraSector)
+{
+  if (sector_Track == nullptr)
+  {
+    sector_PrimePending = 1;
+    s_cameraSector = nullptr;
+    sector_VisibleNow = 0;
+    return;
+  }
+  if (sector_PrimePending)
+  {
+    mesh3d_DrawAllLevels = 1;
+    sector_DrawAllOnce();
+    mesh3d_DrawAllLevels = 0;
+    sector_PrimePending = 0;
+  }
+  if (cameraSector == nullptr)
+  {
+    s_cameraSector = nullptr;
+    sector_VisibleNow = 0;
+    return;
+  }
+  Mesh* world = WorldMesh();
+  const float w = mesh3d_GetColorW(), fade = s_waterFade;
+  mesh3d_SetColorW(s_worldW);
+  waterfall_SetFade(s_worldW);
+  figure_UpdateAnimated();
+
+  s_cameraSector = cameraSector;
+  // The camera's forward axis in world space: the view's third column.
+  const float* m = mstack_View[0].mtx;
+  const float along = cameraSector->forward[0] * m[2] + cameraSector->forward[1] * m[8];
+  const bool backward = cameraSector->backwardCount != 0 && along < 0.0f;
+  sector_Visible = backward ? cameraSector->backwardList.get() : cameraSector->forwardList.get();
+  sector_VisibleNow = sector_VisibleCount(cameraSector);
+  if (backward)
+    sector_VisibleNow = cameraSector->backwardCount;
+  sector_UpdateVisibleChanges(sector_Visible, sector_VisibleNow);
+  sector_ProcessVisibleChanges();
+
+  auto each = [&](auto&& f)
+  {
+    for (uint32_t i = 0; i < sector_VisibleNow; ++i)
+      f(*sector_Visible[i]);
+  };
+  // Pass 1: terrain, emitters, figures and glows.
+  each(
+      [&](Sector& s)
+      {
+        s.flags &= ~SECTOR_CULLED;
+        const uint32_t window = mesh3d_GetLightWindow();
+        sector_AddLightsToMesh(&s, world);
+        MeshPart* meshes = SectorMeshes(s);
+        uint32_t culled = 0;
+        for (uint32_t i = 0; i < s.meshCount; ++i)
+          if (mesh3d_DrawSectorMeshCulled(world, &meshes[i], 15, nullptr) == -1 && i != 4)
+            ++culled;
+        if (culled == s.meshCount)
+          s.flags |= SECTOR_CULLED;
+        particle_RunEmitters(s.emitters.get(), s.emitterCount);
+        light_DrawSprites(s.sprites.get(), s.spriteCount);
+        soundemit_Update(s.sounds.get(), s.soundCount);
+        if (s.figureCount)
+        {
+          Lit lit;
+          sector_ApplyColor(s.cache.get(), 0.5f);
+          sector_ApplyLights(s.cache.get(), 0.5f);
+          figure_DrawSector(&s);
+        }
+        DrawGlows(s, false);
+        mesh3d_SetLightWindow(window);
+      });
+  Flush();
+  skid_BeginDraw();
+  // Pass 2: skid marks in the sectors' colour and light.
+  each(
+      [&](Sector& s)
+      {
+        if (s.flags & SECTOR_CULLED)
+          return;
+        Lit lit;
+        sector_ApplyColor(s.cache.get(), 0.5f);
+        sector_ApplyLights(s.cache.get(), 0.5f);
+        sector_AddLightsToMesh(&s, nullptr);
+        EachLinked(&s.cache->lists[SECTOR_LIST_SKIDS], [](void* strip) { skid_DrawStrip(strip); });
+      });
+  skid_EndDraw();
+  xlucent_Draw();
+  xlucent_Reset();
+  // Pass 3: world objects; pass 4: waterfalls, late objects and puddles.
+  each([](Sector& s) { sector_DrawObjects(&s); });
+  Flush();
+  each(
+      [](Sector& s)
+      {
+        sector_DrawWaterfalls(&s);
+        sector_DrawLateObjects(&s);
+        const int depth = gfx_SetDepthMode(2);
+        EachLinked(&s.cache->lists[SECTOR_LIST_PUDDLES], [](void* p) { puddle_Draw(p); });
+        gfx_SetDepthMode(depth);
+      });
+  // Pass 5: sparks.
+  spark_BeginDraw();
+  each(
+      [](Sector& s)
+      {
+        sector_UpdateSparks(&s);
+        sector_UpdateObjectSparks(&s);
+      });
+  spark_EndDraw();
+  Flush();
+  waterfall_DrawMistPass();
+  mesh3d_SetColorW(w);
+  waterfall_SetFade(fade);
 }

@@ -33,8 +33,8 @@ constexpr uint32_t TRACK_WORLD = 0x22c;
 constexpr uint32_t WORLD_TERRAIN_LIGHT_COUNT = 0x24;
 constexpr uint32_t WORLD_TERRAIN_LIGHTS = 0x48;
 constexpr uint32_t WORLD_SPHERES = 0xc0;
-constexpr uint32_t WORLD_SPHERE_COUNT = 0xc4; // ours
-constexpr uint32_t TRACK_HEADER_BYTES = TRACK_WORLD + 0xc8;
+constexpr uint32_t WORLD_SPHERE_COUNT = 0xc4;               // ours
+constexpr uint32_t TRACK_HEADER_BYTES = TRACK_WORLD + 0xdc; // the world record is a whole mesh
 
 constexpr uint32_t TRACK_INSTANCE_BYTES = 52;
 constexpr uint32_t TRACK_WATERFALL_BYTES = 44;
@@ -214,3 +214,56 @@ uint32_t sector_NewVisitStamp();
 int32_t sector_IndexOf(const Sector* sector);
 // How many sectors of the visible list the engine walks (clamped to the visible set).
 uint32_t sector_VisibleCount(const Sector* sector);
+
+// A glow record of a sector (96 bytes; our words): flag bit 0 fades it with its view distance,
+// the fade it was last given, its distance factor and its owner's brightness factor, then the
+// glow the light module draws.
+struct LightGlow;
+struct SectorGlow
+{
+  uint32_t flags;
+  float fade;
+  float distanceFactor;
+  float ownerFactor;
+  uint8_t glow[60]; // a LightGlow
+  uint8_t pad[20];
+};
+static_assert(sizeof(SectorGlow) == TRACK_GLOW_BYTES);
+
+// World drawing. The world record is the track's terrain mesh; a sector's meshes are parts of
+// it. The visible list chosen this frame, the sectors that entered and left the visible set,
+// and the fog scale K the back end's fog distance reads.
+extern Ptr32<Sector>* sector_Visible;
+extern uint32_t sector_VisibleNow;
+extern Sector* sector_Entered[SECTOR_VISIBLE_MAX];
+extern Sector* sector_Left[SECTOR_VISIBLE_MAX];
+extern uint32_t sector_EnteredCount, sector_LeftCount;
+extern float sector_FogK;
+extern int sector_PrimePending;
+
+void sector_RenderWorld(Sector* cameraSector);
+void sector_DrawWhole(Sector* sector);
+void sector_DrawAllOnce();
+void sector_UpdateVisibleChanges(Ptr32<Sector>* list, uint32_t n);
+void sector_ProcessVisibleChanges();
+// The camera's fog; 1 when the sky is fogged too.
+int sector_UpdateFog(Sector* sector, float x, float z);
+void world_SetColorW(float w);
+float sector_GetFraction(const Sector* sector, float x, float z);
+void sector_ApplyColor(const SectorCache* cache, float f);
+int sector_ApplyLights(const SectorCache* cache, float f);
+void sector_LightObject(Sector* sector, int noLights, float x, float z);
+// The sector's lights to the mesh renderer's window, but for the target's own (and, for the
+// world record, those that do not light the terrain) unless they light their owner too.
+void sector_AddLightsToMesh(Sector* sector, const void* target);
+void sector_DrawObjects(Sector* sector);
+void sector_DrawLateObjects(Sector* sector);
+void sector_DrawWaterfalls(Sector* sector);
+void sector_UpdateSparks(Sector* sector);
+void sector_UpdateObjectSparks(Sector* sector);
+void sector_FreeSparks(Sector* sector);
+void waterfall_SetFade(float f);
+float waterfall_GetFade();
+uint8_t waterfall_GetFadeByte();
+// The world record (the terrain mesh), null without a track.
+void* sector_World();

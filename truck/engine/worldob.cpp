@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/mesh3d.h"
 #include "truck/engine/blockpool.h"
 #include "truck/engine/flow.h"
 #include "truck/engine/math.h"
 #include "truck/engine/mstack.h"
 #include "truck/engine/mtx3.h"
 #include "truck/engine/rbody.h"
+#include "truck/engine/sector.h"
 #include "truck/engine/mesh3d.h"
 #include "truck/engine/render_calls.h"
 #include "truck/engine/worldlight.h"
@@ -196,6 +198,34 @@ void worldob_AddSectorLights(WorldOb* ob)
   }
 }
 
+namespace
+{
+// An object is lit by the lights of its sectors and its sector's colour and light, or white
+// off the track; the colour state and the window are given back after the draw.
+struct Lighting
+{
+  uint32_t colour[9];
+  uint32_t window;
+  explicit Lighting(WorldOb* ob) : window(mesh3d_GetLightWindow())
+  {
+    mesh3d_SaveColorState(colour);
+    worldob_AddSectorLights(ob);
+    if (Sector* s = ob->membership.sector.get())
+      sector_LightObject(s, 0, ob->membership.centre[0], ob->membership.centre[2]);
+    else
+    {
+      mesh3d_SetColor(1, 1, 1, 1);
+      mesh3d_SetAlpha(1);
+    }
+  }
+  ~Lighting()
+  {
+    mesh3d_RestoreColorState(colour);
+    mesh3d_SetLightWindow(window);
+  }
+};
+} // namespace
+
 void worldob_Draw(WorldOb* ob)
 {
   if ((ob->flags & WOB_INACTIVE) || ((ob->flags & WOB_HIDDEN) && !(ob->flags & WOB_PLANE)))
@@ -204,11 +234,14 @@ void worldob_Draw(WorldOb* ob)
   if (ob->frameStamp == frame)
     return;
   ob->frameStamp = frame;
-  // The object's lights light it alone: the window is given back after the draw.
-  const uint32_t window = mesh3d_GetLightWindow();
-  worldob_AddSectorLights(ob);
+  Lighting lit(ob);
   worldob_DrawPlaced(ob);
-  mesh3d_SetLightWindow(window);
+}
+
+void worldob_DrawPrime(WorldOb* ob)
+{
+  Lighting lit(ob);
+  worldob_DrawMesh(ob);
 }
 
 void worldob_DrawMesh(WorldOb* ob)

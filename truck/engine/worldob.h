@@ -85,6 +85,8 @@ void worldob_UpdateAttachedLights();
 void worldob_Draw(WorldOb* ob);
 void worldob_DrawPlaced(WorldOb* ob);
 void worldob_DrawMesh(WorldOb* ob);
+// The prime pass's draw: lit as worldob_Draw, the mesh alone.
+void worldob_DrawPrime(WorldOb* ob);
 void worldob_AddSectorLights(WorldOb* ob);
 void worldob_CheckTripwires(WorldOb* ob, Sector* from, Sector* to);
 WorldLight* worldob_FindLight(WorldOb* ob, uint32_t id);

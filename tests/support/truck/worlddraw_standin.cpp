@@ -1,0 +1,97 @@
+// worlddraw_standin.cpp -- what the world draw calls in modules not built yet (particle
+// emitters, the game flow's sound emitters, light sprites, figure models, skid marks, sparks,
+// puddles, waterfalls): recorded, with counts, so the tests see the pass order.
+#include <string>
+
+#include "tests/support/truck/truck_log.h"
+#include "truck/engine/render_calls.h"
+
+namespace
+{
+void Note(const char* what, uint32_t count)
+{
+  if (count != 0)
+    truck_support::Record(std::string(what) + " " + std::to_string(count));
+}
+} // namespace
+
+void particle_RunEmitters(void*, uint32_t count)
+{
+  Note("particle_RunEmitters", count);
+}
+
+void soundemit_Update(void*, uint32_t count)
+{
+  Note("soundemit_Update", count);
+}
+
+void soundemit_Stop(void*, uint32_t count)
+{
+  Note("soundemit_Stop", count);
+}
+
+void light_DrawSprites(void*, uint32_t count)
+{
+  Note("light_DrawSprites", count);
+}
+
+void figure_UpdateAnimated() {}
+
+void figure_DrawSector(void*)
+{
+  truck_support::Record("figure_DrawSector");
+}
+
+void skid_BeginDraw()
+{
+  truck_support::Record("skid_BeginDraw");
+}
+
+void skid_EndDraw()
+{
+  truck_support::Record("skid_EndDraw");
+}
+
+void skid_DrawStrip(void*)
+{
+  truck_support::Record("skid_DrawStrip");
+}
+
+void skid_ReleaseSector(void*) {}
+
+void spark_BeginDraw()
+{
+  truck_support::Record("spark_BeginDraw");
+}
+
+void spark_EndDraw()
+{
+  truck_support::Record("spark_EndDraw");
+}
+
+int spark_Update(void*)
+{
+  return 1;
+}
+
+void spark_Free(void*)
+{
+  truck_support::Record("spark_Free");
+}
+
+void puddle_Draw(void*)
+{
+  truck_support::Record("puddle_Draw");
+}
+
+void waterfall_DrawInSector(void*, void*)
+{
+  truck_support::Record("waterfall_DrawInSector");
+}
+
+void waterfall_DrawMistPass()
+{
+  truck_support::Record("waterfall_DrawMistPass");
+}
+
+void waterfall_RemoveAll() {}
