@@ -208,6 +208,8 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
   }
   // The loop track: sectors, connections with tripwires, lights, spheres and instances.
   w.push_back(Entry{"HLOOPTRACK0", mktrucktrack::Build(mktrucktrack::LoopFixture()), {}});
+  // The demo track the engine probe flies round.
+  w.push_back(Entry{"HDEMOLOOP00", mktrucktrack::Build(mktrucktrack::DemoLoop()), {}});
   // Tuning records: keyed and in order.
   w.push_back(Record("D_SKYDEFS01", "BEGIN_RECORD NO_KEY\n"
                                     "SKY_NAME str Dusk over the quarry\n"

@@ -1,6 +1,7 @@
 // track_builder.cpp -- track objects and the loop fixture.
 #include "tools/mktrucktrack/track_builder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -44,14 +45,18 @@ void PutLight(Image& img, uint32_t at, const Light& l)
 
 // The terrain: the world record is a mesh of the truck layout (truck/engine/mesh3d.h) whose
 // parts are the sectors' meshes, one a sector: the road over the inner outline in two shades
-// by turn, verges out to the outer outline and a low wall along it. No textures: the
-// materials' colours, lit by the sector and terrain lights.
+// by turn, verges out to the outer outline and a low wall along it. No textures: each vertex's
+// colour word multiplies its lit colour by its group's colour. The terrain lights nearest a
+// sector (three at most) are baked into its part, each vertex weighted by its distance; a
+// track's lightning sectors take the lightning's animated colour in the fourth slot.
 struct Terrain
 {
   struct Vertex
   {
     std::array<float, 3> p;
     uint16_t normal;
+    uint32_t colorWord;
+    float weight[4];
   };
   struct Group
   {
@@ -61,7 +66,11 @@ struct Terrain
   std::vector<Vertex> vertices;
   std::vector<std::array<float, 3>> normals;
   std::vector<std::vector<Group>> parts;
+  std::vector<std::array<uint32_t, 4>> bakedTypes;
+  std::vector<std::array<std::array<float, 3>, 4>> bakedColours;
 };
+
+constexpr uint32_t LIGHTNING_TYPE = 36;
 
 constexpr float WALL_HEIGHT = 3.0f;
 // Blue, green, red, alpha.
@@ -91,10 +100,62 @@ void Quad(Terrain& t, Terrain::Group& g, std::array<float, 3> a, std::array<floa
   if (std::fabs(ux * vz - uz * vx) + std::fabs(vy) * (std::fabs(ux) + std::fabs(uz)) < 1e-3f)
     return;
   const auto base = static_cast<uint16_t>(t.vertices.size());
+  // Packed, multiplying: 0x81 then red, green, blue.
+  const float* c4 = TERRAIN_COLOURS[g.material];
+  auto byte = [](float v) { return static_cast<uint32_t>(255.0f * v + 0.5f); };
+  const uint32_t word = 0x81000000u | byte(c4[2]) << 16 | byte(c4[1]) << 8 | byte(c4[0]);
   for (const auto& p : {a, b, c, d})
-    t.vertices.push_back({p, normal});
+    t.vertices.push_back({p, normal, word, {0, 0, 0, 0}});
   g.triangles.push_back({base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2)});
   g.triangles.push_back({base, static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 3)});
+}
+
+// The part just made (its vertices from `first` on) takes the nearest terrain lights.
+void Bake(Terrain& t, const Track& track, size_t first, bool lightning)
+{
+  std::array<uint32_t, 4> types{};
+  std::array<std::array<float, 3>, 4> colours{};
+  std::array<float, 3> lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+  for (size_t v = first; v < t.vertices.size(); ++v)
+    for (int k = 0; k < 3; ++k)
+      lo[k] = std::fmin(lo[k], t.vertices[v].p[k]), hi[k] = std::fmax(hi[k], t.vertices[v].p[k]);
+  std::vector<std::pair<float, size_t>> near;
+  for (size_t l = 0; l < track.terrainLights.size(); ++l)
+  {
+    const Light& light = track.terrainLights[l];
+    float d2 = 0;
+    for (int k = 0; k < 3; ++k)
+    {
+      const float c = std::fmax(lo[k], std::fmin(hi[k], light.position[k]));
+      d2 += (c - light.position[k]) * (c - light.position[k]);
+    }
+    if (d2 < light.range * light.range && !(light.flags & 0x40))
+      near.push_back({d2, l});
+  }
+  std::sort(near.begin(), near.end());
+  for (size_t slot = 0; slot < near.size() && slot < 3; ++slot)
+  {
+    const Light& light = track.terrainLights[near[slot].second];
+    types[slot] = 1;
+    for (int k = 0; k < 3; ++k)
+      colours[slot][static_cast<size_t>(k)] =
+          light.colour[static_cast<size_t>(k)] * light.intensity;
+    for (size_t v = first; v < t.vertices.size(); ++v)
+    {
+      float d2 = 0;
+      for (int k = 0; k < 3; ++k)
+        d2 += (t.vertices[v].p[k] - light.position[k]) * (t.vertices[v].p[k] - light.position[k]);
+      t.vertices[v].weight[slot] = std::fmax(0.0f, 1.0f - d2 / (light.range * light.range));
+    }
+  }
+  if (lightning)
+  {
+    types[3] = LIGHTNING_TYPE;
+    for (size_t v = first; v < t.vertices.size(); ++v)
+      t.vertices[v].weight[3] = 0.8f;
+  }
+  t.bakedTypes.push_back(types);
+  t.bakedColours.push_back(colours);
 }
 
 Terrain MakeTerrain(const Track& track)
@@ -107,32 +168,48 @@ Terrain MakeTerrain(const Track& track)
     const Edge& n = track.edges[static_cast<size_t>(s.nearEdge)];
     const Edge& f = track.edges[static_cast<size_t>(s.farEdge)];
     std::vector<Terrain::Group> part;
+    const size_t firstVertex = t.vertices.size();
     Terrain::Group road{static_cast<uint32_t>(i % 2), {}}, verge{2, {}},
         wall{i % 4 == 0 ? 4u : 3u, {}};
     const auto p0 = EdgeAt(n, s.innerNear[0], 0), p1 = EdgeAt(f, s.innerFar[0], 0),
                p2 = EdgeAt(f, s.innerFar[1], 0), p3 = EdgeAt(n, s.innerNear[1], 0);
     const auto o0 = EdgeAt(n, s.outerNear[0], 0), o1 = EdgeAt(f, s.outerFar[0], 0),
                o2 = EdgeAt(f, s.outerFar[1], 0), o3 = EdgeAt(n, s.outerNear[1], 0);
-    Quad(t, road, p0, p1, p2, p3, up);
-    Quad(t, verge, o0, o1, p1, p0, up);
-    Quad(t, verge, p3, p2, o2, o3, up);
-    // Walls on the outer outline's sides, facing the road.
-    for (int side = 0; side < 2; ++side)
+    // Cut along the sector (and the road across) so point lights find vertices near them.
+    const int steps = track.terrainSteps < 1 ? 1 : track.terrainSteps;
+    auto lerp = [](const std::array<float, 3>& a, const std::array<float, 3>& b, float u) {
+      return std::array<float, 3>{a[0] + u * (b[0] - a[0]), a[1], a[2] + u * (b[2] - a[2])};
+    };
+    const uint16_t walls[2] = {AddNormal(t, {n.sideX, 0, n.sideZ}),
+                               AddNormal(t, {-n.sideX, 0, -n.sideZ})};
+    for (int k = 0; k < steps; ++k)
     {
-      const auto a = side == 0 ? o0 : o3, b = side == 0 ? o1 : o2;
-      const float dx = b[0] - a[0], dz = b[2] - a[2];
-      const float l = std::sqrt(dx * dx + dz * dz);
-      if (l < 1e-3f)
-        continue;
-      const float sign = side == 0 ? 1.0f : -1.0f;
-      const uint16_t normal = AddNormal(t, {sign * n.sideX, 0, sign * n.sideZ});
-      const std::array<float, 3> at{a[0], WALL_HEIGHT, a[2]}, bt{b[0], WALL_HEIGHT, b[2]};
-      Quad(t, wall, a, b, bt, at, normal);
+      const float u0 = static_cast<float>(k) / static_cast<float>(steps);
+      const float u1 = static_cast<float>(k + 1) / static_cast<float>(steps);
+      const auto a0 = lerp(p0, p1, u0), a1 = lerp(p0, p1, u1), b0 = lerp(p3, p2, u0),
+                 b1 = lerp(p3, p2, u1);
+      const auto m0 = lerp(a0, b0, 0.5f), m1 = lerp(a1, b1, 0.5f);
+      Quad(t, road, a0, a1, m1, m0, up);
+      Quad(t, road, m0, m1, b1, b0, up);
+      const auto c0 = lerp(o0, o1, u0), c1 = lerp(o0, o1, u1), d0 = lerp(o3, o2, u0),
+                 d1 = lerp(o3, o2, u1);
+      Quad(t, verge, c0, c1, a1, a0, up);
+      Quad(t, verge, b0, b1, d1, d0, up);
+      // Walls on the outer outline's sides, facing the road.
+      for (int side = 0; side < 2; ++side)
+      {
+        const auto a = side == 0 ? c0 : d0, b = side == 0 ? c1 : d1;
+        const std::array<float, 3> at{a[0], WALL_HEIGHT, a[2]}, bt{b[0], WALL_HEIGHT, b[2]};
+        Quad(t, wall, a, b, bt, at, walls[side]);
+      }
     }
     for (Terrain::Group* g : {&road, &verge, &wall})
       if (!g->triangles.empty())
         part.push_back(*g);
     t.parts.push_back(part);
+    Bake(t, track, firstVertex,
+         std::find(track.lightningSectors.begin(), track.lightningSectors.end(),
+                   static_cast<int>(i)) != track.lightningSectors.end());
   }
   return t;
 }
@@ -175,8 +252,10 @@ uint32_t PutTerrain(Image& img, const Track& track)
   for (uint32_t v = 0; v < t.vertices.size(); ++v)
   {
     PutF3(img, positionsAt + RECORD * v, t.vertices[v].p);
-    img.Word(positionsAt + RECORD * v + 20, 0x3F800000); // colour word 1.0
+    img.Word(positionsAt + RECORD * v + 20, t.vertices[v].colorWord);
     img.Half(verticesAt + RECORD * v, t.vertices[v].normal);
+    for (uint32_t k = 0; k < 4; ++k)
+      img.Float(verticesAt + RECORD * v + 8 + 4 * k, t.vertices[v].weight[k]);
   }
   for (uint32_t i = 0; i < t.normals.size(); ++i)
     PutF3(img, normalsAt + 12 * i, t.normals[i]);
@@ -188,6 +267,12 @@ uint32_t PutTerrain(Image& img, const Track& track)
     img.Half(at, static_cast<uint16_t>(p));
     img.Word(at + 4, n(t.parts[p]));
     img.Word(at + 8, t.parts[p].empty() ? 0 : g);
+    for (uint32_t k = 0; k < 4; ++k)
+    {
+      img.Word(at + 0x84 + 4 * k, t.bakedTypes[p][k]);
+      for (uint32_t c = 0; c < 3; ++c)
+        img.Float(at + 0x94 + 12 * k + 4 * c, t.bakedColours[p][k][c]);
+    }
     std::array<float, 3> plo{1e30f, 1e30f, 1e30f}, phi{-1e30f, -1e30f, -1e30f};
     for (const Terrain::Group& gs : t.parts[p])
     {
@@ -508,6 +593,79 @@ Track LoopFixture()
   t.instances = {{110, 0, 5}, {-110, 0, 5}, {0, 0, 110}};
   t.waterfalls = 1;
   t.particleTypes = 2;
+  return t;
+}
+
+Track DemoLoop()
+{
+  constexpr int PLACES = 60;
+  constexpr float PI = 3.14159265358979f, RADIUS = 6000.0f, ROAD = 60.0f;
+  const float step = 2.0f * PI * RADIUS / PLACES;
+  Track t;
+  t.terrainSteps = 12;
+  t.fogs = {{0.62f, 0.66f, 0.72f, 255}, {0.45f, 0.5f, 0.58f, 255}};
+  for (int k = 0; k < PLACES; ++k)
+  {
+    const float a = 2.0f * PI * static_cast<float>(k) / PLACES;
+    const float c = std::cos(a), s = std::sin(a);
+    Edge e{RADIUS * c, RADIUS * s,       c,
+           s,          k == 0 ? 1u : 0u, k == 0 ? 0.0f : step * static_cast<float>(PLACES - k)};
+    // A bank of fog over places 20-29, the sky fogged at its middle.
+    if (k >= 20 && k <= 30)
+      e.fog = k < 25 ? 0 : 1;
+    if (k == 25)
+      e.flags = 8;
+    t.edges.push_back(e);
+  }
+  // Sector lights from above: daylight, a dusk stretch, and a lightning lamp over places 40-44.
+  t.lights.push_back({{0.3f, 1.0f, 0.2f}, {1.0f, 0.95f, 0.85f}, {0, 0, 0}, 1.0f, 0.0f, 1, 0});
+  t.lights.push_back({{-0.4f, 0.8f, 0.3f}, {0.9f, 0.6f, 0.5f}, {0, 0, 0}, 0.8f, 0.0f, 1, 0x20});
+  t.lights.push_back({{0.0f, 1.0f, 0.0f}, {0.8f, 0.85f, 1.0f}, {0, 0, 0}, 1.5f, 0.0f, 36, 0});
+  for (int p = 0; p < PLACES; ++p)
+  {
+    SectorDef s{};
+    s.nearEdge = p;
+    s.farEdge = (p + 1) % PLACES;
+    const float mid = 2.0f * PI * (static_cast<float>(p) + 0.5f) / PLACES;
+    s.forward[0] = -std::sin(mid);
+    s.forward[1] = std::cos(mid);
+    s.innerNear[0] = s.innerFar[0] = 0.0f;
+    s.innerNear[1] = s.innerFar[1] = ROAD;
+    s.outerNear[0] = s.outerFar[0] = -6.0f;
+    s.outerNear[1] = s.outerFar[1] = ROAD + 6.0f;
+    s.colourKind = 1;
+    s.colour = {0.3f + 0.1f * static_cast<float>(p % 5), 0.6f, 0.9f, 1.0f};
+    s.light = p >= 40 && p < 45 ? 2 : (p >= 30 && p < 40 ? 1 : 0);
+    for (int d = -2; d <= 12; ++d)
+      s.forwardList.push_back((p + d + PLACES) % PLACES);
+    for (int d = -12; d <= 2; ++d)
+      s.backwardList.push_back((p + d + PLACES) % PLACES);
+    t.sectors.push_back(s);
+  }
+  for (int p = 0; p < PLACES; ++p)
+    t.connections.push_back({p, (p + 1) % PLACES, {static_cast<uint32_t>(1000 + p)}});
+  // Lamps over the road every second place, warm, lighting the terrain that owns them (flag 2);
+  // every fifth one green, for objects only.
+  for (int p = 0; p < PLACES; p += 2)
+  {
+    const float a = 2.0f * PI * (static_cast<float>(p) + 0.5f) / PLACES;
+    const float r = RADIUS + ROAD * (p % 2 ? 0.2f : 0.8f);
+    const bool green = p % 10 == 0;
+    t.terrainLights.push_back(
+        {{0, -1, 0},
+         green ? std::array<float, 3>{0.3f, 1.0f, 0.2f} : std::array<float, 3>{0.35f, 0.7f, 1.0f},
+         {r * std::cos(a), 14.0f, r * std::sin(a)},
+         1.5f,
+         90.0f,
+         0,
+         static_cast<uint8_t>(green ? 0x40 : 0x02)});
+  }
+  t.spheres = {{RADIUS + 70.0f, 0.0f, 0.0f, 4.0f}};
+  t.sectors[0].spheres = {0};
+  t.instances = {{RADIUS + 20.0f, 0, 300}, {RADIUS + 10.0f, 0, 600}, {RADIUS + 30.0f, 0, 900}};
+  t.waterfalls = 1;
+  t.particleTypes = 2;
+  t.lightningSectors = {40, 41, 42, 43, 44};
   return t;
 }
 

@@ -66,6 +66,8 @@ struct Track
   std::vector<std::array<float, 3>> instances; // positions of 52-byte instances
   uint32_t waterfalls = 0;
   uint32_t particleTypes = 0;
+  int terrainSteps = 1;              // cuts of a sector's terrain along it
+  std::vector<int> lightningSectors; // their terrain flashes with the lightning
 };
 
 // A 60-byte light definition (sector, terrain and mesh lights).
@@ -76,6 +78,10 @@ std::vector<uint8_t> Build(const Track& track);
 // A loop of 24 sectors round a ring of 22 places, with a fork into two lanes over places 10
 // and 11 and the wrap edge at place 0.
 Track LoopFixture();
+// The demo track: a loop of 60 sectors round a ring of 6,000 ft, 60 ft of road, visible lists
+// 7,500 ft ahead (and behind, facing back), sector colours and lights (a lightning lamp among
+// them), terrain lamps along the road, fog on a stretch of edges (one fogging the sky).
+Track DemoLoop();
 // A top view of the sectors, connections and edges.
 std::string Svg(const Track& track);
 // The centre of a sector's inner outline.

@@ -17,7 +17,7 @@ struct MainBlocks
 // Allocates the blocks once (11,010,048 and 8,912,896 bytes unless told otherwise).
 MainBlocks AllocateMainBlocks(uint32_t levelHeapBytes = 11010048, uint32_t sampleBytes = 8912896);
 // Sets up the mesh memory (a block kept for the run) with both ends at its edges.
-void InitMeshMemory(uint32_t bytes = 1u << 20);
+void InitMeshMemory(uint32_t bytes = 4u << 20);
 // main's start-up: the blocks, the mesh memory and sys_Init; 1 on success.
 int StartEngine(uint32_t levelHeapBytes = 11010048);
 // The module reset list's engine entries.

@@ -1,8 +1,9 @@
 // probe_boot_test.cpp -- the engine probe (KLVRN_VX.ELF) booted from its disc, headless on the
-// virtual clock: its frames paced at two fields, the fog distance of the first fogged frame and
-// of the near distance, nothing dropped, and goldens of the scene (the cube out past the left
-// edge, the cube through the near plane with the controller picture, fog at 98160 and at the
-// near distance) over the immediate triangles, sprite and menu bar.
+// virtual clock: the demo track flown round through its fog; the scene's frames paced at two
+// fields, the fog distance of the first fogged frame and of the near distance, nothing dropped, and
+// goldens of the scene (the cube out past the left edge, the cube through the near plane with the
+// controller picture, fog at 98160 and at the near distance) over the immediate triangles, sprite
+// and menu bar.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -32,6 +33,7 @@ TEST(TruckProbeBoot, DrawsItsSceneAtTwoFieldsAFrame)
   fs::create_directories(dir);
   bootrun::Boot b;
   b.disc = "klvrn_vx";
+  b.args = "-scene";
   b.frames = 360;
   b.env = "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=2";
   const bootrun::Result r = bootrun::Run(b);
@@ -67,6 +69,47 @@ TEST(TruckProbeBoot, DrawsItsSceneAtTwoFieldsAFrame)
   }
 }
 
+// The default view: the demo track flown round from place 18, into the fog bank at frame 120
+// and under the sky's fog from frame 540; goldens of the road and of a lamp's light under the
+// camera.
+TEST(TruckProbeBoot, FliesRoundTheDemoTrackIntoItsFog)
+{
+  const fs::path dir = fs::path(PNG_DIR) / "track";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  bootrun::Boot b;
+  b.disc = "klvrn_vx";
+  b.frames = 1200;
+  b.env = "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=599";
+  const bootrun::Result r = bootrun::Run(b);
+  ASSERT_NE(r.out.find("klvrn: frame 60 at field "), std::string::npos) << r.out;
+  EXPECT_EQ(FieldOf(r.out, 120) - FieldOf(r.out, 60), 120) << "60 frames take 120 fields";
+  EXPECT_EQ(r.out.find("the track did not load"), std::string::npos);
+  const std::string f60 = "frame 60 at field " + std::to_string(FieldOf(r.out, 60));
+  EXPECT_NE(r.out.find(f60 + ", sector 18, 15 visible, 39 groups, fog 0\n"), std::string::npos)
+      << r.out;
+  const std::string f120 = "frame 120 at field " + std::to_string(FieldOf(r.out, 120));
+  EXPECT_NE(r.out.find(f120 + ", sector 19, 15 visible, 39 groups, fog 1\n"), std::string::npos)
+      << "the far edge's fog";
+  const std::string f540 = "frame 540 at field " + std::to_string(FieldOf(r.out, 540));
+  EXPECT_NE(r.out.find(f540 + ", sector 24, 15 visible, 42 groups, fog 1 over the sky"),
+            std::string::npos);
+  EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(" 1 dropped"), std::string::npos);
+  for (const auto& [field, golden] : {std::pair{600, "track_road"}, std::pair{1199, "track_lamp"}})
+  {
+    const fs::path shot = bootrun::ShotBetween(dir, "klvrn_vx", field, field);
+    ASSERT_FALSE(shot.empty()) << "no frame at field " << field;
+    uint32_t w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(gstest::ReadPng(shot.string(), w, h, px)) << shot;
+    EXPECT_EQ(gstest::MatchGoldenPng(std::string("tests/truck/engine/golden/") + golden + ".png", w,
+                                     h, px, {.alpha = false}),
+              "")
+        << golden;
+  }
+}
+
 long Reported(const std::string& out, const std::string& what, int frame)
 {
   const std::string key = "klvrn: frame " + std::to_string(frame) + " " + what + " at field ";
@@ -83,7 +126,7 @@ TEST(TruckProbeBoot, ALateFrameDoesNotWaitAndScreenshotsTakeTheNextFreeName)
     std::fclose(std::fopen((host / taken).c_str(), "wb"));
   bootrun::Boot b;
   b.disc = "klvrn_vx";
-  b.args = "-shot -late";
+  b.args = "-scene -shot -late";
   b.frames = 90;
   b.env = "CONSOLE_HOST_ROOT=" + host.string();
   const bootrun::Result r = bootrun::Run(b);

@@ -1,14 +1,20 @@
 // probe_main.cpp -- the truck racer's engine probe (KLVRN_VX.ELF) until the game flow has its
 // own program: the start-up with the klvrn driver and the demo archive, the engine's start-up
-// table over the game flow's stand-ins, "gd3.r2" and main's pictures, then a scene drawn every
-// frame through the engine's back end: a ground of road tiles out to the horizon, a ribbon of 52
-// vertices, a lit cube, a translucent panel, immediate textured and Gouraud triangles, a sprite,
-// the menu bar and the controller picture.
+// table over the game flow's stand-ins, "gd3.r2" and main's pictures, the loop track loaded by
+// the track loader's stand-in, then every frame one of two views:
 //
-// A 240-frame cycle runs by itself: the cube slides out past the left edge, then towards the
-// camera through the near plane, then fog comes on (its distance ramps down to the near
-// distance). Controls: LEFT/RIGHT turn the camera, UP/DOWN move it, CROSS switches the fog,
-// SQUARE the controller picture, R1 steps the menu bar, START goes back to the launcher.
+// - the track (from the start): the world drawn by its sectors from a camera flown round the
+//   loop, its terrain lit by the sector and terrain lights and fogged by its sectors' edges.
+//   It flies by itself until the pad takes over: UP/DOWN move along the view, LEFT/RIGHT turn.
+// - the scene ("-scene", or TRIANGLE): drawn through the engine's back end, a ground of road
+//   tiles out to the horizon, a ribbon of 52 vertices, a lit cube, a translucent panel,
+//   immediate textured and Gouraud triangles, a sprite, the menu bar and the controller
+//   picture. A 240-frame cycle runs by itself: the cube slides out past the left edge, then
+//   towards the camera through the near plane, then fog comes on (its distance ramps down to
+//   the near distance). LEFT/RIGHT turn the camera, UP/DOWN move it, CROSS switches the fog,
+//   SQUARE the controller picture, R1 steps the menu bar.
+//
+// START goes back to the launcher.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -28,15 +34,20 @@
 #include "port/ps2init.h"
 #include "port/ps2pad.h"
 #include "port/texture.h"
+#include "engine/mesh3d.h"
 #include "tests/support/truck/truck_main.h"
+#include "tests/support/truck/truck_track.h"
 #include "truck/engine/fog.h"
 #include "truck/engine/gfx.h"
 #include "truck/engine/glide.h"
+#include "truck/engine/light.h"
+#include "truck/engine/mesh3d.h"
 #include "truck/engine/mstack.h"
 #include "truck/engine/ps2disp.h"
 #include "truck/engine/ps2draw.h"
 #include "truck/engine/ps2mesh.h"
 #include "truck/engine/r2.h"
+#include "truck/engine/sector.h"
 #include "truck/engine/sys.h"
 #include "truck/engine/tmu.h"
 #include "truck/engine/view.h"
@@ -49,6 +60,7 @@ namespace ee = console::ee;
 
 constexpr uint32_t PAD_UP = 0x1000, PAD_DOWN = 0x4000, PAD_LEFT = 0x8000, PAD_RIGHT = 0x2000;
 constexpr uint32_t PAD_START = 0x0800, PAD_CROSS = 0x0040, PAD_SQUARE = 0x0080, PAD_R1 = 0x0008;
+constexpr uint32_t PAD_TRIANGLE = 0x0010;
 constexpr int CYCLE = 240;
 constexpr float TILE = 250.0f; // feet
 constexpr int TILES = 32;
@@ -317,13 +329,75 @@ void DrawFrame(Scene& s, View& view, int f)
   DrawOverlays(s, f);
 }
 
-void ReadPad(Scene& s, bool* leave)
+// ---- the track ----
+
+constexpr float RING = 6030.0f, PLACES = 60.0f, TWO_PI = 6.2831853f;
+
+struct Flight
+{
+  bool loaded = false, manual = false;
+  float x = 0, z = 0, heading = 0; // heading: radians from +z toward +x
+  Sector* sector = nullptr;
+  int sky = 0;
+  uint32_t groups = 0; // drawn in the last frame
+};
+
+// On the road's middle at a place of the ring, facing along it.
+void PlaceAt(Flight& f, float place)
+{
+  const float a = TWO_PI * place / PLACES;
+  f.x = RING * std::cos(a);
+  f.z = RING * std::sin(a);
+  f.heading = std::atan2(-std::sin(a), std::cos(a));
+}
+
+void DrawTrack(Flight& f, View& view)
+{
+  if (!f.manual)
+  {
+    // Round the ring by itself: a place (628 ft) every 90 frames.
+    const float place = std::atan2(f.z, f.x) / TWO_PI * PLACES + 1.0f / 90.0f;
+    PlaceAt(f, place);
+  }
+  const float dx = std::sin(f.heading), dz = std::cos(f.heading);
+  view_SetLookAt(&view, f.x, 7.0f, f.z, f.x + 30.0f * dx, 3.0f, f.z + 30.0f * dz);
+  const float up[3] = {0, 1, 0};
+  view_BuildLookAt(&view.xform, view.eye, view.target, up);
+  view_SetXform(&view);
+  f.sector = sector_Find(f.sector, f.x, f.z);
+  f.sky = sector_UpdateFog(f.sector, f.x, f.z);
+  ps2draw_ResetBatches();
+  ps2draw_ResetDeferred();
+  light_AnimateAll();
+  mesh3d_SetColor(0.55f, 0.55f, 0.6f, 1.0f);
+  mesh3d_SetAlpha(1.0f);
+  const uint32_t before = mesh3d_Stats.groupsDrawn;
+  sector_RenderWorld(f.sector);
+  f.groups = mesh3d_Stats.groupsDrawn - before;
+}
+
+void ReadPad(Scene& s, Flight& t, bool* track, bool* leave)
 {
   padRead();
   const uint32_t held = padGetButtons(), before = padGetPrevButtons();
   const uint32_t pressed = held & ~before;
   if ((before & PAD_START) && !(held & PAD_START))
     *leave = true;
+  if ((pressed & PAD_TRIANGLE) && t.loaded)
+    *track = !*track;
+  if (*track)
+  {
+    if (held & (PAD_UP | PAD_DOWN | PAD_LEFT | PAD_RIGHT))
+      t.manual = true;
+    const float step = (held & PAD_UP) ? 6.0f : (held & PAD_DOWN) ? -6.0f : 0.0f;
+    t.x += step * std::sin(t.heading);
+    t.z += step * std::cos(t.heading);
+    if (held & PAD_LEFT)
+      t.heading -= 0.04f;
+    if (held & PAD_RIGHT)
+      t.heading += 0.04f;
+    return;
+  }
   if (held & PAD_LEFT)
     s.yaw -= 0.03f;
   if (held & PAD_RIGHT)
@@ -345,11 +419,12 @@ int main(int argc, char** argv)
 {
   // Test switches: "-shot" takes one developer screenshot at frame 10 (as from the host), "-late"
   // makes frame 30 finish three fields late.
-  bool shot = false, late = false;
+  bool shot = false, late = false, track = true;
   for (int i = 1; i < argc; ++i)
   {
     shot = shot || std::strcmp(argv[i], "-shot") == 0;
     late = late || std::strcmp(argv[i], "-late") == 0;
+    track = track && std::strcmp(argv[i], "-scene") != 0;
   }
   StartConsole(argc, argv);
   if (truck_support::StartEngine() != 1 || r2_Open("gd3.r2") != 0)
@@ -380,6 +455,15 @@ int main(int argc, char** argv)
   s.cube = Cube();
   s.panel = Panel();
   s.pillars = Pillars();
+  Flight flight;
+  // The demo track from the demo world, as the track loader will read it.
+  flight.loaded = truck_support::LoadTrackObject("HDEMOLOOP00") != nullptr;
+  if (!flight.loaded)
+  {
+    std::printf("klvrn: the track did not load\n");
+    track = false;
+  }
+  PlaceAt(flight, 18.0f);
   ps2draw_Fog.k = 0.0f;
   std::printf("klvrn: drawing from field %llu\n",
               static_cast<unsigned long long>(ps2GetFrameCount()));
@@ -389,8 +473,11 @@ int main(int argc, char** argv)
   const uint64_t first = ps2GetFrameCount();
   for (int f = 0; !leave; ++f)
   {
-    ReadPad(s, &leave);
-    DrawFrame(s, view, f);
+    ReadPad(s, flight, &track, &leave);
+    if (track)
+      DrawTrack(flight, view);
+    else
+      DrawFrame(s, view, f);
     if (shot && f == 10)
     {
       GSettings.bCd = 0;
@@ -402,7 +489,12 @@ int main(int argc, char** argv)
     if (late && f >= 29 && f <= 32)
       std::printf("klvrn: frame %d done at field %llu\n", f,
                   static_cast<unsigned long long>(ps2GetFrameCount() - first));
-    if (f % 60 == 0 || f == 120 || f == 170)
+    if (track && f % 60 == 0)
+      std::printf("klvrn: frame %d at field %llu, sector %d, %u visible, %u groups, fog %d%s\n", f,
+                  static_cast<unsigned long long>(ps2GetFrameCount() - first),
+                  sector_IndexOf(flight.sector), sector_VisibleNow, flight.groups, fog_IsEnabled(),
+                  flight.sky ? " over the sky" : "");
+    else if (!track && (f % 60 == 0 || f == 120 || f == 170))
     {
       std::printf("klvrn: frame %d at field %llu, fog distance %.1f, %u dropped\n", f,
                   static_cast<unsigned long long>(ps2GetFrameCount() - first),
