@@ -117,6 +117,79 @@ std::vector<double> Burst(double hz, uint32_t seed, double decay)
   return out;
 }
 
+// A menu chime: the pitch struck like a small bell, its inharmonic partials (louder than the
+// pitch at the strike, together) ringing out over the first fifth of a second.
+std::vector<double> Chime(double hz)
+{
+  // Ratio, level at the strike and decay (s) of each partial.
+  static constexpr double kPartials[4][3] = {
+      {2.0, 0.35, 0.25}, {2.76, 0.55, 0.15}, {5.4, 0.3, 0.08}, {8.93, 0.15, 0.04}};
+  std::vector<double> out(kToneFrames);
+  for (uint32_t i = 0; i < kToneFrames; ++i)
+  {
+    const double t = static_cast<double>(i) / kToneRate;
+    double v = std::sin(2 * kPi * hz * t);
+    for (const auto& p : kPartials)
+      if (p[0] * hz < 0.45 * kToneRate)
+        v += p[1] * std::exp(-t / p[2]) * std::sin(2 * kPi * p[0] * hz * t);
+    out[i] = v;
+  }
+  return out;
+}
+
+// An announcer's name: a voice at about 125 Hz saying three syllables, each a vowel between
+// short bursts of breath. The voice's pitch is the name's tone divided by a whole number, and
+// its third formant sits on that tone, so the harmonic there names the call in a recording.
+std::vector<double> Name(double hz, uint32_t seed)
+{
+  const int n = std::max(1, static_cast<int>(std::lround(hz / 125.0)));
+  const double f0 = hz / n;
+  // Vowels' first two formants (Hz): "ah", "ee", "oo", "eh", "oh".
+  static constexpr double kVowels[5][2] = {
+      {730, 1090}, {270, 2290}, {300, 870}, {530, 1840}, {570, 840}};
+  constexpr int SYLLABLES = 3;
+  const double syllable = static_cast<double>(kToneFrames) / kToneRate / SYLLABLES;
+  std::vector<double> out(kToneFrames);
+  double breath = 0;
+  for (uint32_t i = 0; i < kToneFrames; ++i)
+  {
+    const double t = static_cast<double>(i) / kToneRate;
+    const int k = std::min(SYLLABLES - 1, static_cast<int>(t / syllable));
+    const double u = t / syllable - k; // 0..1 through the syllable
+    const double* vowel = kVowels[(seed / (k + 1) + 2 * k) % 5];
+    // Voiced from a fifth of the syllable in, swelling and dying before its end; the last
+    // syllable falls away.
+    const double open =
+        std::clamp((u - 0.2) / 0.15, 0.0, 1.0) * std::clamp((0.95 - u) / 0.2, 0.0, 1.0);
+    const double voiced = open * (k == SYLLABLES - 1 ? 0.7 : 1.0);
+    double v = 0;
+    for (int h = 1; h * f0 < 5000; ++h)
+    {
+      const double f = h * f0;
+      double gain = 0;
+      for (const double formant : {vowel[0], vowel[1], hz})
+      {
+        const double d = (f - formant) / 90.0;
+        gain += 1.0 / (1.0 + d * d);
+      }
+      v += gain / std::sqrt(h) * std::sin(2 * kPi * f * t);
+    }
+    out[i] = voiced * v;
+  }
+  // Full scale at the loudest vowel; before each vowel its consonant, a breath of high noise.
+  double peak = 0;
+  for (const double v : out)
+    peak = std::max(peak, std::fabs(v));
+  for (uint32_t i = 0; i < kToneFrames; ++i)
+  {
+    const double u = std::fmod(static_cast<double>(i) / kToneRate / syllable, 1.0);
+    breath += 0.5 * (Noise(seed, i) - breath);
+    const double consonant = u < 0.2 ? std::sin(kPi * u / 0.2) : 0.0;
+    out[i] = out[i] / peak + 0.35 * consonant * (Noise(seed, i) - breath);
+  }
+  return out;
+}
+
 mksndbank::Pcm Tone(int bank, int sound)
 {
   mksndbank::Pcm p;
@@ -129,12 +202,10 @@ mksndbank::Pcm Tone(int bank, int sound)
   std::vector<double> wave;
   if (loops)
     wave = EngineNote(hz, seed);
+  else if (bank == kFrontEndBank && sound >= kBankSounds)
+    wave = Name(hz, seed);
   else if (bank == kFrontEndBank || bank == kPauseBank)
-  {
-    // The front end's and the pause overlay's chimes: the pitch alone.
-    for (uint32_t i = 0; i < kToneFrames; ++i)
-      wave.push_back(std::sin(2 * kPi * hz * i / kToneRate));
-  }
+    wave = Chime(hz);
   else
     wave = Burst(hz, seed, 0.04 + 0.02 * (sound % 6));
   for (uint32_t i = 0; i < kToneFrames; ++i)

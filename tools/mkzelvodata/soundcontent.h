@@ -1,7 +1,8 @@
 // soundcontent.h -- the boat racer's generated sound content: the sound index "I_SGAME_AA0"
 // (entries and 32-byte names), the call table of each bank number the bank table names, the
 // banks themselves (the boats' engine notes, the water's and the objects' bursts of noise, the
-// menus' chimes, each sound over a pitch of its own, so that a recording tells them apart) and
+// menus' struck chimes, the announcer's voiced names, each sound over a pitch of its own, so
+// that a recording tells them apart) and
 // the music tracks (a bass note of its own for every track, with drums and a chord).
 #pragma once
 
@@ -17,7 +18,8 @@ using Files = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
 constexpr uint32_t kIds = 512;
 // Every bank's sounds: 0..64 (the front-end bank's also the names, BankSounds), mono at 22,050
 // Hz, kToneFrames long (a whole number of ADPCM blocks, and of the pitch's periods). The pitch
-// (ToneHz) sounds at kToneAmplitude throughout; the harmonics and noise over it come and go.
+// (ToneHz) sounds at kToneAmplitude throughout; the harmonics and noise over it come and go. A
+// name is a voice instead, whose harmonic at the pitch rises and falls with its syllables.
 constexpr int kBankSounds = 65;
 constexpr uint32_t kToneRate = 22050;
 constexpr uint32_t kToneFrames = 5544;

@@ -34,32 +34,16 @@ namespace
 namespace fs = std::filesystem;
 using wavtones::FIELD;
 using wavtones::LeftChannel;
+using wavtones::LoudestNear;
 using wavtones::ToneAmplitude;
 
-struct Heard
+// The peak of fields [from, to).
+int Peak(const std::vector<int16_t>& s, size_t from, size_t to)
 {
   int peak = 0;
-  double hz = 0;
-};
-
-// Fields [from, to): the peak and the tone by rising zero crossings.
-Heard Listen(const std::vector<int16_t>& s, size_t from, size_t to)
-{
-  Heard h;
-  size_t first = 0, last = 0, rising = 0;
-  for (size_t i = from * FIELD + 1; i < to * FIELD && i < s.size(); ++i)
-  {
-    h.peak = std::max(h.peak, std::abs(static_cast<int>(s[i])));
-    if (s[i - 1] < 0 && s[i] >= 0)
-    {
-      if (!rising++)
-        first = i;
-      last = i;
-    }
-  }
-  if (rising > 20)
-    h.hz = 48000.0 * static_cast<double>(rising - 1) / static_cast<double>(last - first);
-  return h;
+  for (size_t i = from * FIELD; i < to * FIELD && i < s.size(); ++i)
+    peak = std::max(peak, std::abs(static_cast<int>(s[i])));
+  return peak;
 }
 
 // The first field in [from, to) from which the tone hz is heard above `level` over `window`
@@ -113,14 +97,19 @@ TEST(ZelvoAudioBoot, TheOptionsSoundAtTheTitlePlaysAsItsPauseVersion)
   ASSERT_GE(left.size(), 190 * FIELD);
   // Nothing sounds before the press; the options sound's bank-41 sound 16 is heard as its
   // pause version 25 (a 22,050 Hz sample at pitch 1881) at half of full scale a side.
-  EXPECT_LT(Listen(left, 0, 60).peak, 50);
-  const Heard options = Listen(left, 66, 80);
+  EXPECT_LT(Peak(left, 0, 60), 50);
+  // (The chime's pitch by its loudest tone: its partials ring over it at the strike.)
   const double played = 1881 / 4096.0 * 48000.0 / zelvosound::kToneRate;
-  EXPECT_NEAR(options.hz, zelvosound::ToneHz(41, 25) * played, 8.0);
-  EXPECT_GT(std::abs(options.hz - zelvosound::ToneHz(41, 16) * played), 100.0);
-  EXPECT_NEAR(options.peak, zelvosound::kToneAmplitude * 8159.0 / 16384.0, 600.0);
+  const double hz = zelvosound::ToneHz(41, 25) * played;
+  const size_t struck = FirstHeard(left, 60, 80, hz, 3000);
+  ASSERT_NE(struck, 0u);
+  EXPECT_NEAR(LoudestNear(left, struck + 1, struck + 9, hz), hz, 3.0);
+  EXPECT_NEAR(ToneAmplitude(left, struck + 2, struck + 7, hz),
+              zelvosound::kToneAmplitude * 8159.0 / 16384.0, 800.0);
+  EXPECT_LT(ToneAmplitude(left, struck + 1, struck + 9, zelvosound::ToneHz(41, 16) * played),
+            300.0);
   // A quarter of a second, then silence again.
-  EXPECT_LT(Listen(left, 100, 190).peak, 50);
+  EXPECT_LT(Peak(left, 100, 190), 50);
 }
 
 TEST(ZelvoAudioBoot, AGameStartedInAttractModePlaysTheFrontEndsStartSound)
@@ -137,15 +126,17 @@ TEST(ZelvoAudioBoot, AGameStartedInAttractModePlaysTheFrontEndsStartSound)
   const std::vector<int16_t> left = LeftChannel(wav);
   fs::remove(wav);
   ASSERT_GE(left.size(), 230 * FIELD);
-  EXPECT_LT(Listen(left, 0, 200).peak, 50) << "the title's START makes no sound";
+  EXPECT_LT(Peak(left, 0, 200), 50) << "the title's START makes no sound";
   // Game id 0x161 is sound 1 + 353 % 64 of bank 40, played at 225 of 255: the voice at
   // 225/255 x 254/255 of 16383 x 0.5 a side.
-  const Heard start = Listen(left, 205, 210);
   const double played = 1881 / 4096.0 * 48000.0 / zelvosound::kToneRate;
-  EXPECT_NEAR(start.hz, zelvosound::ToneHz(40, 1 + 0x161 % 64) * played, 8.0);
-  EXPECT_NEAR(start.peak,
+  const double hz = zelvosound::ToneHz(40, 1 + 0x161 % 64) * played;
+  const size_t struck = FirstHeard(left, 200, 215, hz, 3000);
+  ASSERT_NE(struck, 0u);
+  EXPECT_NEAR(LoudestNear(left, struck + 1, struck + 9, hz), hz, 3.0);
+  EXPECT_NEAR(ToneAmplitude(left, struck + 2, struck + 7, hz),
               zelvosound::kToneAmplitude * (225.0 / 255.0) * (254.0 / 255.0) * 8191.5 / 16384.0,
-              600.0);
+              800.0);
 }
 
 TEST(ZelvoAudioBoot, ARaceCountsDownAndStartsItsZoneMusic)

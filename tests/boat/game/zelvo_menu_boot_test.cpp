@@ -192,15 +192,26 @@ TEST(ZelvoMenu, TheEffectsSliderSetsTheLevelAndBackPutsItBack)
                                           .unset = {"CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
   const int stream = Peak(wav, 440, 478);
-  const int atEntry = Peak(wav, 486, 498);
   const int stopped = Peak(wav, 500, 518);
-  const int lowered = Peak(wav, 771, 778); // the last step's sound alone
-  const int back = Peak(wav, 882, 895);
+  // The move sound's level: its chime's pitch, steady under the partials of its strike.
+  const std::vector<int16_t> left = wavtones::LeftChannel(wav);
+  const double move =
+      zelvosound::ToneHz(40, 1 + 359 % 64) * 1881 / 4096.0 * 48000.0 / zelvosound::kToneRate;
+  auto level = [&](size_t from, size_t to)
+  {
+    double most = 0;
+    for (size_t f = from; f + 4 <= to; ++f)
+      most = std::max(most, wavtones::ToneAmplitude(left, f, f + 4, move));
+    return most;
+  };
+  const double atEntry = level(482, 498);
+  const double lowered = level(771, 778); // the last step's sound alone
+  const double back = level(882, 897);
   fs::remove(wav);
   EXPECT_GT(stream, 2 * atEntry) << "the music test stream plays on the music item";
   EXPECT_EQ(stopped, 0) << "and stops on the effects item";
   ASSERT_GT(atEntry, 1000) << "the move sound is heard";
   // Effects 1 + 254 x 0.5 = 128: a voice at (128 - 1) / 255 against (255 - 1) / 255.
-  EXPECT_NEAR(static_cast<double>(lowered) / atEntry, 127.0 / 254.0, 0.1);
-  EXPECT_NEAR(static_cast<double>(back) / atEntry, 1.0, 0.1);
+  EXPECT_NEAR(lowered / atEntry, 127.0 / 254.0, 0.1);
+  EXPECT_NEAR(back / atEntry, 1.0, 0.1);
 }

@@ -43,4 +43,15 @@ inline double ToneAmplitude(const std::vector<int16_t>& s, size_t from, size_t t
   const double power = std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2);
   return 2 * std::sqrt(power) / static_cast<double>((to - from) * FIELD);
 }
+// The loudest tone within `span` Hz of hz in fields [from, to): the pitch of a sound whose
+// partials or noise cross zero more often than its pitch does.
+inline double LoudestNear(const std::vector<int16_t>& s, size_t from, size_t to, double hz,
+                          double span = 40)
+{
+  double best = 0, level = -1;
+  for (double f = hz - span; f <= hz + span; f += 0.25)
+    if (const double l = ToneAmplitude(s, from, to, f); l > level)
+      best = f, level = l;
+  return best;
+}
 } // namespace wavtones
