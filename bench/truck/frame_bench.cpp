@@ -8,6 +8,11 @@
 //
 // The frame needs 1,500 x 29 + 2,000 x 11 = 65,500 quadwords, more than one packet's 57,344: the
 // mesh draws and the immediate triangles go as two packets.
+//
+// BM_TruckWorldFrame: one frame of the world draw on the demo track (HDEMOLOOP00) from its
+// busiest sector (the most terrain triangles in its visible list), the same two figures
+// (goal: the main processor's side under 2 ms), and the track's load through the object system
+// and the sector cache beside them.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -24,13 +29,19 @@
 #include "port/texture.h"
 #include "tests/support/truck/truck_disc.h"
 #include "tests/support/truck/truck_main.h"
+#include "tests/support/truck/truck_track.h"
 #include "tools/mktruckdata/truck_world.h"
+#include "truck/engine/fog.h"
+#include "truck/engine/gfx.h"
 #include "truck/engine/glide.h"
+#include "truck/engine/light.h"
+#include "truck/engine/mesh3d.h"
 #include "truck/engine/mstack.h"
 #include "truck/engine/ps2disp.h"
 #include "truck/engine/ps2draw.h"
 #include "truck/engine/ps2mesh.h"
 #include "truck/engine/r2.h"
+#include "truck/engine/sector.h"
 #include "truck/engine/tmu.h"
 #include "truck/engine/view.h"
 #include "truck/engine/vu1prog.h"
@@ -205,4 +216,98 @@ void BM_TruckFrame(benchmark::State& state)
   state.counters["dropped"] = static_cast<double>(dmaPktDropped() - dropped);
 }
 BENCHMARK(BM_TruckFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The sector whose visible list holds the most terrain triangles, and that count.
+Sector* Busiest(uint32_t* triangles)
+{
+  Sector* best = nullptr;
+  *triangles = 0;
+  for (uint32_t i = 0; i < sector_Count; ++i)
+  {
+    Sector& here = sector_Array[i];
+    uint32_t n = 0;
+    for (uint32_t v = 0; v < here.forwardCount; ++v)
+    {
+      Sector& o = *here.forwardList[v];
+      auto* parts = static_cast<MeshPart*>(o.meshes.get());
+      for (uint32_t m = 0; m < o.meshCount; ++m)
+        for (uint32_t g = 0; g < parts[m].groupCount; ++g)
+          n += parts[m].groups[g].triangleCount;
+    }
+    if (n > *triangles)
+    {
+      *triangles = n;
+      best = &here;
+    }
+  }
+  return best;
+}
+
+void BM_TruckWorldFrame(benchmark::State& state)
+{
+  if (!Start())
+  {
+    state.SkipWithError("the demo archive or the engine did not start");
+    return;
+  }
+  static double loadMs = 0.0;
+  if (sector_Track == nullptr)
+  {
+    const auto t = Clock::now();
+    if (truck_support::LoadTrackObject("HDEMOLOOP00") == nullptr)
+    {
+      state.SkipWithError("the demo track did not load");
+      return;
+    }
+    loadMs = Ms(Clock::now() - t);
+  }
+  uint32_t triangles = 0;
+  Sector* camera = Busiest(&triangles);
+  const float* c = camera->cache->centre;
+  View view{};
+  view_SetLookAt(&view, c[0], 7.0f, c[1], c[0] + 30.0f * camera->forward[0], 3.0f,
+                 c[1] + 30.0f * camera->forward[1]);
+  const float up[3] = {0, 1, 0};
+  view_BuildLookAt(&view.xform, view.eye, view.target, up);
+  double mp = 0.0, gs = 0.0;
+  uint32_t groups = 0;
+  const uint32_t dropped = dmaPktDropped();
+  bool primed = false;
+  for (auto _ : state)
+  {
+    ps2disp_ForgetBoundTexture();
+    gameloop_AdvanceFrame(1, 0);
+    const auto t0 = Clock::now();
+    ps2disp_FrameStart();
+    view_SetXform(&view);
+    sector_UpdateFog(camera, c[0], c[1]);
+    ps2draw_ResetBatches();
+    ps2draw_ResetDeferred();
+    light_AnimateAll();
+    const uint32_t before = mesh3d_Stats.groupsDrawn;
+    sector_RenderWorld(camera);
+    groups = mesh3d_Stats.groupsDrawn - before;
+    dmaPktEnd();
+    const auto t1 = Clock::now();
+    const Clock::duration sent = Send();
+    dmaPktBegin();
+    // The first frame after the load primes every sector: not a frame of the race.
+    if (primed)
+    {
+      mp += Ms(t1 - t0);
+      gs += Ms(sent);
+    }
+    primed = true;
+  }
+  const double n = static_cast<double>(state.iterations() > 1 ? state.iterations() - 1 : 1);
+  state.counters["main_ms"] = mp / n;
+  state.counters["through_gs_ms"] = gs / n;
+  state.counters["load_ms"] = loadMs;
+  state.counters["sector"] = sector_IndexOf(camera);
+  state.counters["visible"] = camera->forwardCount;
+  state.counters["triangles"] = triangles;
+  state.counters["groups"] = groups;
+  state.counters["dropped"] = static_cast<double>(dmaPktDropped() - dropped);
+}
+BENCHMARK(BM_TruckWorldFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 } // namespace

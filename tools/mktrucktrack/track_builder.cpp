@@ -453,6 +453,29 @@ std::vector<uint8_t> Build(const Track& t)
       img.Word(at + 0xc0, 1);
       img.Word(at + 0xc4, lightsAt[static_cast<size_t>(s.light)]);
     }
+    if (!s.glows.empty())
+    {
+      // Our 96-byte record: flags (1: fades with distance), fade, distance factor, owner
+      // factor, then the light module's glow (flags, kind, position, direction, colour, alpha,
+      // size, depth bias, blink timer).
+      const uint32_t glowsAt = img.Reserve(96 * s.glows.size());
+      for (size_t k = 0; k < s.glows.size(); ++k)
+      {
+        const Glow& g = s.glows[k];
+        const uint32_t ga = glowsAt + 96 * static_cast<uint32_t>(k);
+        img.Word(ga, 1);
+        img.Float(ga + 4, 1.0f);
+        img.Float(ga + 8, 1.0f / 9000.0f);
+        img.Float(ga + 12, 1.0f);
+        PutF3(img, ga + 16 + 8, g.position);
+        PutF3(img, ga + 16 + 20, {0, -1, 0});
+        PutF3(img, ga + 16 + 32, g.colour);
+        img.Float(ga + 16 + 44, 1.0f);
+        img.Float(ga + 16 + 48, g.size);
+      }
+      img.Word(at + 0xe8, static_cast<uint32_t>(s.glows.size()));
+      img.Word(at + 0xec, glowsAt);
+    }
     if (!s.spheres.empty())
     {
       const uint32_t idx = img.Reserve(2 * s.spheres.size());
@@ -651,6 +674,11 @@ Track DemoLoop()
     const float a = 2.0f * PI * (static_cast<float>(p) + 0.5f) / PLACES;
     const float r = RADIUS + ROAD * (p % 2 ? 0.2f : 0.8f);
     const bool green = p % 10 == 0;
+    const std::array<float, 3> at{r * std::cos(a), 14.0f, r * std::sin(a)};
+    t.sectors[static_cast<size_t>(p)].glows.push_back(
+        {{at[0], 16.0f, at[2]},
+         green ? std::array<float, 3>{0.3f, 1.0f, 0.2f} : std::array<float, 3>{0.35f, 0.7f, 1.0f},
+         10.0f});
     t.terrainLights.push_back(
         {{0, -1, 0},
          green ? std::array<float, 3>{0.3f, 1.0f, 0.2f} : std::array<float, 3>{0.35f, 0.7f, 1.0f},

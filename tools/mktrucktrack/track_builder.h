@@ -35,6 +35,13 @@ struct Light
   uint8_t kind, flags;
 };
 
+// A glow over a lamp: where, its colour (blue, green, red) and size; it fades with distance.
+struct Glow
+{
+  std::array<float, 3> position, colour;
+  float size;
+};
+
 struct SectorDef
 {
   int nearEdge, farEdge;
@@ -46,6 +53,7 @@ struct SectorDef
   std::array<float, 4> colour{1, 1, 1, 1};
   int light = -1; // index into lights
   std::vector<uint16_t> spheres;
+  std::vector<Glow> glows;
 };
 
 struct Connection

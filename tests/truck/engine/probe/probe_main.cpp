@@ -369,6 +369,7 @@ void DrawTrack(Flight& f, View& view)
   ps2draw_ResetBatches();
   ps2draw_ResetDeferred();
   light_AnimateAll();
+  light_ResetGlowBuffer(); // the scene driver's part: the glow area rewound every frame
   mesh3d_SetColor(0.55f, 0.55f, 0.6f, 1.0f);
   mesh3d_SetAlpha(1.0f);
   const uint32_t before = mesh3d_Stats.groupsDrawn;
@@ -455,6 +456,8 @@ int main(int argc, char** argv)
   s.cube = Cube();
   s.panel = Panel();
   s.pillars = Pillars();
+  // The lamps' glows: the white texture, tinted by each glow's colour.
+  light_SetGlowTexture(ps2draw_WhiteTexture, nullptr);
   Flight flight;
   // The demo track from the demo world, as the track loader will read it.
   flight.loaded = truck_support::LoadTrackObject("HDEMOLOOP00") != nullptr;
