@@ -528,6 +528,22 @@ std::vector<uint8_t> Build(const Track& t)
   return img.Take();
 }
 
+namespace
+{
+// The sector of a ring between place p's edge and the next, facing round it.
+SectorDef RingSector(int p, int places)
+{
+  constexpr float PI = 3.14159265358979f;
+  SectorDef s{};
+  s.nearEdge = p;
+  s.farEdge = (p + 1) % places;
+  const float mid = 2.0f * PI * (static_cast<float>(p) + 0.5f) / static_cast<float>(places);
+  s.forward[0] = -std::sin(mid);
+  s.forward[1] = std::cos(mid);
+  return s;
+}
+} // namespace
+
 Track LoopFixture()
 {
   constexpr int PLACES = 22;
@@ -552,12 +568,7 @@ Track LoopFixture()
     const int lanes = (p == 10 || p == 11) ? 2 : 1;
     for (int lane = 0; lane < lanes; ++lane)
     {
-      SectorDef s{};
-      s.nearEdge = p;
-      s.farEdge = (p + 1) % PLACES;
-      const float mid = 2.0f * PI * (static_cast<float>(p) + 0.5f) / PLACES;
-      s.forward[0] = -std::sin(mid);
-      s.forward[1] = std::cos(mid);
+      SectorDef s = RingSector(p, PLACES);
       const float lo = lanes == 1 ? 0.0f : 10.0f * static_cast<float>(lane);
       const float hi = lanes == 1 ? 20.0f : lo + 10.0f;
       s.innerNear[0] = s.innerFar[0] = lo;
@@ -646,12 +657,7 @@ Track DemoLoop()
   t.lights.push_back({{0.0f, 1.0f, 0.0f}, {0.8f, 0.85f, 1.0f}, {0, 0, 0}, 1.5f, 0.0f, 36, 0});
   for (int p = 0; p < PLACES; ++p)
   {
-    SectorDef s{};
-    s.nearEdge = p;
-    s.farEdge = (p + 1) % PLACES;
-    const float mid = 2.0f * PI * (static_cast<float>(p) + 0.5f) / PLACES;
-    s.forward[0] = -std::sin(mid);
-    s.forward[1] = std::cos(mid);
+    SectorDef s = RingSector(p, PLACES);
     s.innerNear[0] = s.innerFar[0] = 0.0f;
     s.innerNear[1] = s.innerFar[1] = ROAD;
     s.outerNear[0] = s.outerFar[0] = -6.0f;

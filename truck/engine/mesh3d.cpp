@@ -1282,44 +1282,41 @@ void mesh3d_LightVertex(MeshPart* part, float out[8], const PositionRecord* pos,
   out[7] = 255.0f * Clamp01(acc[3]);
 }
 
-void mesh3d_LightPoint(const float pos[3], float out[4])
+namespace
+{
+// One point lit by the window as a mesh of its own at the light range; the lighting state is
+// given back afterwards.
+void LightOnePoint(const float pos[3], const float* normal, float out[4], int worldSpace, int flat,
+                   bool pointOnly)
 {
   const int saved = s_light.worldSpace;
-  const int flat = s_light.flat;
+  const int savedFlat = s_light.flat;
   const float spec = s_light.specularOn;
-  s_light.worldSpace = 1;
-  s_light.flat = 1;
+  s_light.worldSpace = worldSpace;
+  s_light.flat = flat;
   s_light.specularOn = 0.0f;
   const float range = mesh3d_PointRange > 0.0f ? mesh3d_PointRange : 1.0f;
   std::memcpy(s_pointMesh.bounds.centre, pos, 12);
   std::memcpy(s_pointPart.bounds.centre, pos, 12);
   s_pointMesh.bounds.radius = s_pointPart.bounds.radius = range;
   mesh3d_PrepareLights(&s_pointMesh, &s_pointPart);
-  static const float UP[3] = {0, 1, 0};
-  PointLight(pos, UP, out, true);
+  PointLight(pos, normal, out, pointOnly);
   s_light.worldSpace = saved;
-  s_light.flat = flat;
+  s_light.flat = savedFlat;
   s_light.specularOn = spec;
+}
+} // namespace
+
+void mesh3d_LightPoint(const float pos[3], float out[4])
+{
+  static const float UP[3] = {0, 1, 0};
+  LightOnePoint(pos, UP, out, 1, 1, true);
 }
 
 void mesh3d_LightPointNormal(const float pos[3], const float normal[3], float out[4],
                              int worldSpace)
 {
-  const int saved = s_light.worldSpace;
-  const int flat = s_light.flat;
-  const float spec = s_light.specularOn;
-  s_light.worldSpace = worldSpace;
-  s_light.flat = 0;
-  s_light.specularOn = 0.0f;
-  const float range = mesh3d_PointRange > 0.0f ? mesh3d_PointRange : 1.0f;
-  std::memcpy(s_pointMesh.bounds.centre, pos, 12);
-  std::memcpy(s_pointPart.bounds.centre, pos, 12);
-  s_pointMesh.bounds.radius = s_pointPart.bounds.radius = range;
-  mesh3d_PrepareLights(&s_pointMesh, &s_pointPart);
-  PointLight(pos, normal, out, false);
-  s_light.worldSpace = saved;
-  s_light.flat = flat;
-  s_light.specularOn = spec;
+  LightOnePoint(pos, normal, out, worldSpace, 0, false);
 }
 
 void mesh3d_LightPointUnitNormal(const float pos[3], const float normal[3], float out[4],
