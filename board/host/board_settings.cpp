@@ -173,6 +173,8 @@ void RegisterBoardSettings()
        "port words slowly) for fault tests",
        "normal|mute|old|slow"},
       {"BOARD_SOUND_VERSION", "0x0107", "the version the sound processor reports", "int:0:0xFFFF"},
+      {"BOARD_SOUND_HELLO", "0x5555", "the word the sound processor says after a port reset",
+       "int:0:0xFFFF"},
       {"BOARD_DISK_MODEL", "BOARD DISK", "the model the drive identifies as (40 characters)"},
       {"BOARD_DISK_FAULTS", "",
        "the drive's faults, e.g. \"uncorrectable=100-103,timeout=7\" (docs/board.md)", nullptr,

@@ -167,6 +167,7 @@ SoundProcessor::SoundProcessor(Board& board) : m_board(board), m_table(board, "s
 {
   m_mode = console::GetSetting("BOARD_SOUND");
   m_version = uint16_t(console::GetSettingInt("BOARD_SOUND_VERSION"));
+  m_hello = uint16_t(console::GetSettingInt("BOARD_SOUND_HELLO"));
   if (m_mode == "old")
     m_version = 0x0106;
   m_word_ns = m_mode == "slow" ? SLOW_WORD_NS : WORD_NS;
@@ -316,7 +317,7 @@ void SoundProcessor::PortRelease()
   if (!Alive())
     return;
   Clear();
-  Reply(SND_HELLO);
+  Reply(m_hello);
   m_reply_at = m_board.Now() + HELLO_NS;
   ScheduleReply();
 }

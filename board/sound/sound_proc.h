@@ -66,6 +66,9 @@ public:
   bool Booted() const { return m_booted; }
   int BusyVoices() const;
   size_t QueuedWords() const { return m_replies.size(); }
+  uint32_t Master() const { return m_master; }
+  uint32_t AttractVolume() const { return m_attract; }
+  bool AttractInForce() const { return m_attract_on; }
   // Feeds one word as the port would take it, at once.
   void Take(uint16_t word);
 
@@ -115,6 +118,7 @@ private:
   RegisterTable m_table;
   std::string m_mode; // BOARD_SOUND
   uint16_t m_version = 0x0107;
+  uint16_t m_hello = SND_HELLO;
   uint64_t m_word_ns = 0; // how long it takes to take a word
 
   // Loader.

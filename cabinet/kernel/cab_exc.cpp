@@ -8,6 +8,7 @@
 #include "cabinet/kernel/cab_boot.h"
 #include "cabinet/kernel/cab_video.h"
 #include "cabinet/libc/cab_libc.h"
+#include "cabinet/sound/snd.h"
 
 extern "C" const char _end[];
 // The game link section's bounds, from the linker.
@@ -20,8 +21,6 @@ CabExcCounters g_cab_exc;
 // magic.
 extern const CabGameLink g_cab_kernel_link;
 __attribute__((section("cabgame"), used)) const CabGameLink g_cab_kernel_link = {0, nullptr};
-
-int snd_boot();
 
 // The image header names the table by its symbol.
 extern "C" Fn32<CabHandler> cab_handler_table[CAB_HANDLER_WORDS];
@@ -433,6 +432,7 @@ void CabKernelInit()
   CabVecSet(CAB_VEC_LEVEL0 + 6 - 1, LevelNet);
   CabVecSet(CAB_VEC_LEVEL0 + 7 - 1, Level7);
   CabVecSet(CAB_VEC_TIMER, CabTickInterrupt);
+  CabVecSet(CAB_VEC_SOUND, snd_interrupt);
   CabVecSet(CAB_VEC_FRAME_WAIT, CabFrameWaitDefault);
   cab_io_w32(CAB_INT_CONFIG, 0x7008);
 }

@@ -13,6 +13,7 @@
 #include "cabinet/pots/pot.h"
 #include "cabinet/selftest/st.h"
 #include "cabinet/selftest/sw.h"
+#include "cabinet/sound/snd.h"
 #include "cabinet/tty/tty.h"
 #include "cabinet/video/txt.h"
 #include "cabinet/video/video.h"
@@ -332,6 +333,8 @@ void st_start(uint32_t)
   CabIntLevelSet(CAB_LEVEL_ON);
   video_init();
   video_clear();
+  // The sound processor's hello and version, which also choose its command table.
+  snd_reset(1);
   // 3.
   while (ee_init() < 0)
   {
@@ -355,6 +358,9 @@ void st_start(uint32_t)
   // 5.
   if (!self_test)
   {
+    // The game starts with the game volume set and the attract volume in force.
+    snd_set_volume(-1);
+    snd_set_volume(-2);
     CabFrameModeSet(0);
     game->entry.get()();
     CabReboot();

@@ -1,5 +1,5 @@
-// st_start.cpp -- marked stand-ins for the self-test's start, its no-game entry and the
-// sound processor's boot until those modules exist: what the kernel needs of them to run.
+// st_start.cpp -- marked stand-ins for the self-test's start and its no-game entry: what the
+// kernel's test image needs of them to run.
 //
 // STAND-IN: linked only into the programs that lack the real modules (the `cabinet` program
 // and the kernel's test image), so a program that links both fails at link time.
@@ -8,13 +8,6 @@
 #include "cabinet/kernel/cab_video.h"
 #include "cabinet/kernel/qio.h"
 #include "cabinet/nvram/ee.h"
-
-int snd_boot();
-
-int snd_boot()
-{
-  return 0;
-}
 
 void st_defaults()
 {

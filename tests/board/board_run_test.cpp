@@ -13,6 +13,7 @@
 
 #include "tests/support/board_run.h"
 #include "tests/support/golden.h"
+#include "tests/support/wav_left.h"
 
 namespace
 {
@@ -32,31 +33,6 @@ void ExpectGolden(const std::filesystem::path& made, const std::string& name)
   EXPECT_EQ(
       golden::MatchGoldenPng("tests/board/golden/" + name + ".png", w, h, px, {.alpha = false}),
       "");
-}
-
-// A 16-bit stereo WAV's left channel; empty when it cannot be read.
-std::vector<int16_t> ReadWavLeft(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  for (size_t at = 12; at + 8 <= bytes.size();)
-  {
-    uint32_t size = 0;
-    std::memcpy(&size, &bytes[at + 4], 4);
-    if (!std::memcmp(&bytes[at], "data", 4))
-    {
-      std::vector<int16_t> left;
-      for (size_t i = at + 8; i + 4 <= bytes.size() && i < at + 8 + size; i += 4)
-      {
-        int16_t v;
-        std::memcpy(&v, &bytes[i], 2);
-        left.push_back(v);
-      }
-      return left;
-    }
-    at += 8 + size;
-  }
-  return {};
 }
 
 TEST(BoardRun, SixHundredRetracesTakeTenSecondsOfBoardTime)
@@ -171,7 +147,7 @@ TEST(BoardRun, SoundProcessorIsHeardInTheWav)
   EXPECT_EQ(r.status, 0) << r.out;
   boardrun::ExpectInOrder(r.out, {"boot done", "hello 0x5555", "version 0x0107",
                                   "retrace 10: 0x8050", "retrace 200: 0x8000"});
-  const std::vector<int16_t> left = ReadWavLeft(wav);
+  const std::vector<int16_t> left = wavleft::Read(wav);
   std::filesystem::remove(wav);
   // The mix of retrace n is frames 800 (n - 1) on.
   auto span = [&left](uint32_t from, uint32_t to)

@@ -10,20 +10,14 @@
 #include <vector>
 
 #include "tests/support/board_run.h"
-#include "tests/support/cab_text.h"
+#include "tests/support/cab_shot.h"
 #include "tests/support/golden.h"
 
 namespace
 {
 namespace fs = std::filesystem;
 
-struct Shot
-{
-  boardrun::Result run;
-  uint32_t w = 0, h = 0;
-  std::vector<uint32_t> pixels;
-  std::string text;
-};
+using cabshot::Shot;
 
 // The image on a copy of `volume` for `retraces`, with a battery RAM of factory settings.
 Shot Boot(const std::string& volume, int retraces)
@@ -39,12 +33,8 @@ Shot Boot(const std::string& volume, int retraces)
   r.image = CABINET_BIN;
   r.disk = disk;
   r.retraces = retraces;
-  r.env = "CONSOLE_SCREENSHOTS=" + (dir / "shots").string() + " BOARD_BRAM=" + bram;
-  Shot s;
-  s.run = boardrun::Start(r);
-  EXPECT_TRUE(golden::ReadPng((dir / "shots" / "last.png").string(), s.w, s.h, s.pixels))
-      << s.run.out;
-  s.text = cabtext::Screen(s.pixels, s.w, s.h);
+  r.env = "BOARD_BRAM=" + bram;
+  const Shot s = cabshot::Take(r, dir / "shots");
   fs::remove_all(dir);
   return s;
 }

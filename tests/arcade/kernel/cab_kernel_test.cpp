@@ -136,6 +136,8 @@ TEST_F(TimersDeathTest, FatalKeepsOneWordPerRegisterInsideTheRecord)
   // Register 31 lands at 0x800004F0 and leaves Cause (0x800004F4) to Cause.
   EXPECT_EXIT(
       {
+        // Only the test's own level in Cause: the system controller's causes go.
+        cab_io_w32(CAB_SC_INT_CAUSE, 0);
         cab_cp0_w(CAB_CP0_CAUSE, CAB_CAUSE_IP1);
         CabFatal("a message longer than the record keeps, which is cut at sixty-two characters");
       },

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/board_run.h"
+#include "tests/support/cab_shot.h"
 #include "tests/support/cab_text.h"
 #include "tests/support/golden.h"
 
@@ -20,13 +21,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-struct Shot
-{
-  boardrun::Result run;
-  uint32_t w = 0, h = 0;
-  std::vector<uint32_t> pixels;
-  std::string text;
-};
+using cabshot::Shot;
 
 // A BRAM file with the factory settings (the defaults' wait is not part of most runs).
 std::string SetUpBram(const std::string& name, const std::string& counters = "")
@@ -44,20 +39,13 @@ std::string SetUpBram(const std::string& name, const std::string& counters = "")
 Shot Boot(const std::string& name, int retraces, const std::string& script, const std::string& env,
           const std::string& image = CABINET_BIN)
 {
-  const fs::path dir =
-      fs::path(testing::TempDir()) / ("st-run-" + name + "-" + std::to_string(getpid()));
-  fs::remove_all(dir);
   boardrun::Run r;
   r.image = image;
   r.retraces = retraces;
   r.script = script;
-  r.env = "CONSOLE_SCREENSHOTS=" + dir.string() + " " + env;
-  Shot s;
-  s.run = boardrun::Start(r);
-  EXPECT_TRUE(golden::ReadPng((dir / "last.png").string(), s.w, s.h, s.pixels)) << s.run.out;
-  s.text = cabtext::Screen(s.pixels, s.w, s.h);
-  fs::remove_all(dir);
-  return s;
+  r.env = env;
+  return cabshot::Take(r, fs::path(testing::TempDir()) /
+                              ("st-run-" + name + "-" + std::to_string(getpid())));
 }
 
 void ExpectGolden(const Shot& s, const std::string& name)
@@ -189,14 +177,11 @@ TEST(SelfTest, ScreensOfLaterBuildsSayNotInThisBuild)
   const Shot back = Boot("back", MENU + 60, Presses(MENU - 40, {"TRIANGLE", "CROSS", "CIRCLE"}),
                          "BOARD_BRAM=" + bram);
   EXPECT_TRUE(Has(back, "EXIT TO GAME")) << back.text;
-  // Each stand-in the start reaches says its name once.
-  for (const char* name : {"stand-in: snd_boot", "stand-in: net_text_hook"})
-  {
-    const std::string& out = back.run.out;
-    const size_t at = out.find(name);
-    EXPECT_NE(at, std::string::npos) << name << "\n" << out;
-    EXPECT_EQ(out.find(name, at + 1), std::string::npos) << name << "\n" << out;
-  }
+  // The network test's stand-in says its name once.
+  const std::string& out = back.run.out;
+  const size_t at = out.find("stand-in: net_text_hook");
+  EXPECT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.find("stand-in: net_text_hook", at + 1), std::string::npos) << out;
   std::remove(bram.c_str());
 }
 
@@ -318,7 +303,10 @@ TEST(SelfTest, WheelCheckPassesFreeAndFailsHeld)
 
 TEST(SelfTest, CoinsByScriptInTheMechSetup)
 {
-  // Mech 1 worth 2 coins; a drop held 1 frame (4 samples), 2 frames (8) and 50 (200).
+  // Mech 1 worth 2 coins; a drop held 2 frames (8 samples) and one of 50 (200). A drop of one
+  // frame is four samples or five, by where the ticks fall against the retrace (a tick that
+  // comes due while the frame's work masks it is taken after the retrace): the samples' edges
+  // are st_table_test's.
   const std::string bram = SetUpBram("coins", "--counter 0x16=2");
   const std::string to_mech = Presses(MENU - 40, {"TRIANGLE", "TRIANGLE", "TRIANGLE", "TRIANGLE",
                                                   "CROSS", "TRIANGLE", "TRIANGLE", "CROSS"});
@@ -327,8 +315,7 @@ TEST(SelfTest, CoinsByScriptInTheMechSetup)
     return std::to_string(frame) + " 0 press SELECT\n" + std::to_string(frame + frames) +
            " 0 release SELECT\n";
   };
-  const Shot s = Boot("coins", MENU + 300,
-                      to_mech + hold(MENU + 40, 1) + hold(MENU + 80, 2) + hold(MENU + 120, 50),
+  const Shot s = Boot("coins", MENU + 300, to_mech + hold(MENU + 80, 2) + hold(MENU + 120, 50),
                       "BOARD_BRAM=" + bram + " BOARD_TRACE=meter,latches");
   EXPECT_TRUE(Has(s, "Activate mech to test. Current status:")) << s.text;
   EXPECT_TRUE(Has(s, "Mech 1 - x1")) << s.text;

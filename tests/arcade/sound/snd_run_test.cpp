@@ -1,0 +1,152 @@
+// snd_run_test.cpp -- the sound processor's link under `board`, headless on the virtual clock:
+// the boot and the start's reset in `cabinet`, and the volume buttons of a game that runs them
+// (their display against tests/arcade/sound/golden, the words they send, the WAV's level).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/board_run.h"
+#include "tests/support/cab_shot.h"
+#include "tests/support/golden.h"
+#include "tests/support/wav_left.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// A battery RAM with the game volume 160 and "Attract Audio" at 2/3.
+std::string Bram(const std::string& name)
+{
+  const std::string bram =
+      testing::TempDir() + "snd-" + name + "-" + std::to_string(getpid()) + ".bram";
+  const boardrun::Result made = boardrun::RunCommand(
+      std::string(MKCABBRAM) + " " + bram + " --counter 0=160 --counter 1=0x82 " +
+      "--counter 0x15=0x44 --counter 0x17=0x20011C26");
+  EXPECT_EQ(made.status, 0) << made.out;
+  return bram;
+}
+
+using cabshot::Shot;
+
+Shot Boot(const std::string& name, const std::string& image, int retraces,
+          const std::string& script, const std::string& env)
+{
+  boardrun::Run r;
+  r.image = image;
+  r.retraces = retraces;
+  r.script = script;
+  r.env = env;
+  return cabshot::Take(r, fs::path(testing::TempDir()) /
+                              ("snd-run-" + name + "-" + std::to_string(getpid())));
+}
+
+// The game starts after the wheel check (two pushes of 180 frames).
+constexpr int GAME = 480;
+// VOL UP and VOL DOWN are pad 1's R1 and L1.
+std::string Hold(int from, int to, const std::string& button)
+{
+  return "0 1 plug\n" + std::to_string(from) + " 1 press " + button + "\n" + std::to_string(to) +
+         " 1 release " + button + "\n";
+}
+
+TEST(SoundRun, TheStartBootsTheProcessorAndSaysHello)
+{
+  const std::string bram = Bram("start");
+  const Shot s = Boot("start", CABINET_BIN, 360, "", "BOARD_BRAM=" + bram + " BOARD_TRACE=sound");
+  boardrun::ExpectInOrder(s.run.out, {"sound program loaded", "command 0x8004", "command 0x8008"});
+  EXPECT_EQ(s.run.out.find("stand-in: snd_"), std::string::npos) << s.run.out;
+  EXPECT_TRUE(s.text.find("EXIT TO GAME") != std::string::npos) << s.text;
+  std::remove(bram.c_str());
+}
+
+TEST(SoundRun, TheGameStartsWithTheAttractVolumeInForce)
+{
+  const std::string bram = Bram("versions");
+  // The game volume, then the attract volume in force; the old software has no attract
+  // command, so its attract volume (106) goes out as the master, with no mode word.
+  struct Case
+  {
+    const char* sound;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"normal",
+       {"parameter 0x00a0", "command 0x8007", "parameter 0x006a", "command 0x8002",
+        "command 0x8007", "parameter 0x006a", "command 0x8001"}},
+      {"old", {"parameter 0x00a0", "command 0x8006", "parameter 0x006a"}},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.sound);
+    const Shot s = Boot(std::string("versions-") + c.sound, SND_VOLUME_GAME, GAME, "",
+                        "BOARD_BRAM=" + bram + " BOARD_TRACE=sound BOARD_SOUND=" + c.sound);
+    const std::string& out = s.run.out;
+    const size_t from = out.find("command 0x8006");
+    ASSERT_NE(from, std::string::npos) << out;
+    boardrun::ExpectInOrder(out.substr(from), c.words);
+    if (std::string(c.sound) == "old")
+    {
+      for (const char* none : {"command 0x8001", "command 0x8002", "command 0x8007"})
+        EXPECT_EQ(out.find(none), std::string::npos) << none;
+    }
+  }
+  std::remove(bram.c_str());
+}
+
+TEST(SoundRun, VolUpInPlayShowsTheDisplayThenStepsTheGameVolume)
+{
+  const std::string bram = Bram("up");
+  // The first press only shows the display.
+  const Shot shown = Boot("shown", SND_VOLUME_GAME, GAME + 46, Hold(GAME + 40, GAME + 80, "R1"),
+                          "BOARD_BRAM=" + bram + " BOARD_TRACE=sound");
+  EXPECT_TRUE(shown.text.find("GAME VOLUME") != std::string::npos) << shown.text;
+  EXPECT_EQ(golden::MatchGoldenPng("tests/arcade/sound/golden/game_volume.png", shown.w, shown.h,
+                                   shown.pixels, {.alpha = false}),
+            "")
+      << shown.text;
+  EXPECT_EQ(shown.run.out.find("parameter 0x00a7"), std::string::npos) << shown.run.out;
+  // Held: one 32-step every 6 calls.
+  const Shot held = Boot("held", SND_VOLUME_GAME, GAME + 400, Hold(GAME + 40, GAME + 400, "R1"),
+                         "BOARD_BRAM=" + bram + " BOARD_TRACE=sound");
+  boardrun::ExpectInOrder(held.run.out, {"parameter 0x00a7", "parameter 0x00af", "parameter 0x00b7",
+                                         "parameter 0x00bf"});
+  std::remove(bram.c_str());
+}
+
+TEST(SoundRun, TheWavsLevelFollowsTheVolume)
+{
+  const std::string bram = Bram("wav");
+  const std::string wav = testing::TempDir() + "snd-" + std::to_string(getpid()) + ".wav";
+  // VOL DOWN held from the game's start until the volume reaches 0.
+  const int press = GAME + 60, end = GAME + 520;
+  const Shot s = Boot("wav", SND_VOLUME_GAME, end, Hold(press, end, "L1"),
+                      "BOARD_BRAM=" + bram + " CONSOLE_WAV=" + wav + " BOARD_TRACE=sound");
+  const std::vector<int16_t> left = wavleft::Read(wav);
+  std::remove(wav.c_str());
+  ASSERT_GE(left.size(), size_t(end - 2) * 800) << s.run.out;
+  // The retrace where a parameter went out, from the trace.
+  auto at = [&s](const std::string& word)
+  {
+    const size_t w = s.run.out.find(word);
+    const size_t r = s.run.out.rfind("retrace ", w);
+    return w == std::string::npos ? 0 : std::stoi(s.run.out.substr(r + 8));
+  };
+  auto loud = [&left](int from, int to)
+  { return wavleft::Loudness(left, size_t(from) * 800, size_t(to) * 800); };
+  // Attract 106 at the start, the game's 160 once the press shows the display, then down.
+  const double attract = loud(press - 30, press), game = loud(press + 8, press + 18);
+  EXPECT_GT(attract, 100.0);
+  EXPECT_NEAR(game / attract, 160.0 / 106.0, 0.15);
+  const int r80 = at("parameter 0x0047"); // 71: well down the scale
+  ASSERT_GT(r80, 0) << s.run.out;
+  EXPECT_NEAR(loud(r80 + 2, r80 + 12) / game, 71.0 / 160.0, 0.1);
+  const int r0 = at("parameter 0x0000");
+  ASSERT_GT(r0, 0) << s.run.out;
+  EXPECT_EQ(loud(r0 + 2, end - 2), 0.0) << "silent at 0";
+  std::remove(bram.c_str());
+}
+} // namespace

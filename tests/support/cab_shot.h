@@ -1,0 +1,38 @@
+// cab_shot.h -- an arcade image run under `board` (tests/support/board_run.h) with its last
+// picture read back, and its text layer from it, for the suites that check screens.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/board_run.h"
+#include "tests/support/cab_text.h"
+#include "tests/support/golden.h"
+
+namespace cabshot
+{
+struct Shot
+{
+  boardrun::Result run;
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> pixels;
+  std::string text;
+};
+
+// Runs `r` with its pictures in `shots` (made afresh, removed afterwards).
+inline Shot Take(boardrun::Run r, const std::filesystem::path& shots)
+{
+  std::filesystem::remove_all(shots);
+  r.env = "CONSOLE_SCREENSHOTS=" + shots.string() + " " + r.env;
+  Shot s;
+  s.run = boardrun::Start(r);
+  EXPECT_TRUE(golden::ReadPng((shots / "last.png").string(), s.w, s.h, s.pixels)) << s.run.out;
+  s.text = cabtext::Screen(s.pixels, s.w, s.h);
+  std::filesystem::remove_all(shots);
+  return s;
+}
+} // namespace cabshot
