@@ -1683,6 +1683,9 @@ inline void Row16Group(const uint16_t* h, uint32_t* out)
 }
 #endif
 
+// How far along a buffer row (pixels) the frame's fetch asks for lines.
+constexpr uint32_t FRAME_AHEAD = 128;
+
 // Asks for the cache lines of buffer row sy + 4 over columns [x0, x1). A line holds a column's
 // two rows, `step` pixels of each, so an even row asks for both; the swizzled order of a row's
 // lines defeats the hardware's prefetch, and a frame built just after the picture was drawn
@@ -1965,6 +1968,15 @@ FUZZ_NO_HOOKS void Gs::BuildFrameLocked(FrameImage& out, int cached)
               for (; ox + 4 <= h; ox += 4)
               {
                 const uint32_t sx = sx0 + ox;
+                // The line FRAME_AHEAD pixels on as well: rows ahead alone leave the loads
+                // waiting on a frame that was drawn just before.
+                if (!(sx & 7) && ox + FRAME_AHEAD < h)
+                {
+                  const uint32_t ax = sx + FRAME_AHEAD;
+                  _mm_prefetch(reinterpret_cast<const char*>(
+                                   words + ((base + (ax >> 6) * 2048 + rt[ax & 63]) & 0xFFFFF)),
+                               _MM_HINT_T0);
+                }
                 const uint32_t* p =
                     words + ((base + (sx >> 6) * 2048 + rt[sx & 63]) & 0xFFFFF) - 2 * odd;
                 const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));

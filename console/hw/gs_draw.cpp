@@ -861,6 +861,9 @@ struct LayerRowSetup
   uint32_t va, fba; // vertex alpha (without TCC); 0x80000000 with FBA
 };
 
+// How far ahead (pixels) rows that go through swizzled frame or picture lines ask for them.
+constexpr size_t LAYER_AHEAD = 128;
+
 #if defined(__x86_64__) || defined(__i386__)
 bool HaveAvx2()
 {
@@ -889,8 +892,15 @@ LayerRowAvx2(const LayerRowSetup& k, const uint16_t* column, const uint32_t* tex
     const uint32_t x = x0 + static_cast<uint32_t>(at);
     return reinterpret_cast<__m128i*>(words + ((fb + (x >> 6) * 2048 + frt[x & 63]) & 0xFFFFF));
   };
+  // The row's first lines at once, the rest LAYER_AHEAD pixels ahead of the stores.
+  for (size_t j = i; j < std::min(n, i + LAYER_AHEAD); j += 8)
+    _mm_prefetch(reinterpret_cast<const char*>(addr(j)), _MM_HINT_T0);
   for (; i + 4 <= n; i += 4)
   {
+    // The frame's lines lie in swizzled order, which no hardware prefetcher follows: a row's
+    // line (eight pixels, shared with the next row) is asked for LAYER_AHEAD pixels early.
+    if (((x0 + i) & 7) < 4 && i + LAYER_AHEAD < n)
+      _mm_prefetch(reinterpret_cast<const char*>(addr(i + LAYER_AHEAD)), _MM_HINT_T0);
     __m128i* p0 = addr(i);
     __m128i* p1 = addr(i + 2);
     __m256i t;
@@ -1801,6 +1811,14 @@ FUZZ_NO_HOOKS static bool FastSprite16(const Setup& s, const Vertex& c, int cx0,
             for (int half = 0; half < 2; half++)
             {
               const uint32_t tx = static_cast<uint32_t>(tx0 + (x + 8 * half - cx0));
+              // The picture's lines in swizzled order, LAYER_AHEAD texels early.
+              if (x + LAYER_AHEAD <= static_cast<size_t>(cx1))
+              {
+                const uint32_t ax = tx + LAYER_AHEAD;
+                _mm_prefetch(reinterpret_cast<const char*>(
+                                 words + ((tbase + (ax >> 6) * 2048 + trow[ax & 63]) & 0xFFFFF)),
+                             _MM_HINT_T0);
+              }
               const uint32_t* w = words + ((tbase + (tx >> 6) * 2048 + trow[tx & 63]) & 0xFFFFF);
               auto pair = [&](int at)
               { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + at)); };
