@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tools/mkrecord/record_text.h"
+#include "tools/mktruckdata/truck_mesh.h"
 #include "tools/mktps/picture_writer.h"
 #include "tools/mktrucktrack/track_builder.h"
 #include "truck/engine/r2patch.h"
@@ -208,8 +209,18 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
   }
   // The loop track: sectors, connections with tripwires, lights, spheres and instances.
   w.push_back(Entry{"HLOOPTRACK0", mktrucktrack::Build(mktrucktrack::LoopFixture()), {}});
-  // The demo track the engine probe flies round.
+  // The demo track the engine probe flies round, and the beacon its instances carry: a post with
+  // a red lamp at its top (a light definition that lights the post too and glows).
   w.push_back(Entry{"HDEMOLOOP00", mktrucktrack::Build(mktrucktrack::DemoLoop()), {}});
+  truckmesh::MaterialSpec post;
+  post.mode = 0;
+  post.color[0] = 0.2f, post.color[1] = 0.2f, post.color[2] = 0.9f;
+  truckmesh::MeshSpec beacon = truckmesh::Box(0, 6, 0, 1.5f, 6, 1.5f, 1, post);
+  for (truckmesh::Position& p : beacon.positions)
+    p.colorWord = 0x81E03020u; // multiplied by a red
+  beacon.lights.push_back(
+      {{0, -1, 0}, {0.2f, 0.25f, 1.0f}, {0, 13, 0}, 2.0f, 70.0f, 0, 0x02 | 0x10});
+  w.push_back(truckmesh::MeshEntry("ABEACON_LT0", beacon));
   // Tuning records: keyed and in order.
   w.push_back(Record("D_SKYDEFS01", "BEGIN_RECORD NO_KEY\n"
                                     "SKY_NAME str Dusk over the quarry\n"

@@ -696,7 +696,13 @@ Track DemoLoop()
   }
   t.spheres = {{RADIUS + 70.0f, 0.0f, 0.0f, 4.0f}};
   t.sectors[0].spheres = {0};
-  t.instances = {{RADIUS + 20.0f, 0, 300}, {RADIUS + 10.0f, 0, 600}, {RADIUS + 30.0f, 0, 900}};
+  // Three beacons by the road where the probe's flight begins (places 18.8, 19.6 and 21).
+  for (float place : {18.8f, 19.6f, 21.0f})
+  {
+    const float a = 2.0f * PI * place / PLACES;
+    t.instances.push_back(
+        {(RADIUS + ROAD + 3.0f) * std::cos(a), 0, (RADIUS + ROAD + 3.0f) * std::sin(a)});
+  }
   t.waterfalls = 1;
   t.particleTypes = 2;
   t.lightningSectors = {40, 41, 42, 43, 44};

@@ -602,7 +602,10 @@ void* LoadFromR2(const char* name)
     debug_Print(">>> Object %s doesn't exist in R2.\n", name);
     return nullptr;
   }
-  auto* top = static_cast<LoadListEntry*>(levelheap_GetEnd(LEVELHEAP_HIGH));
+  // The high end moves in 4-byte steps; the list's entries hold a pointer, so it starts on
+  // their own alignment below it.
+  const auto high = reinterpret_cast<uintptr_t>(levelheap_GetEnd(LEVELHEAP_HIGH));
+  auto* top = reinterpret_cast<LoadListEntry*>(high & ~uintptr_t{alignof(LoadListEntry) - 1});
   LoadList list{top, top, 0};
   if (!AddToList(list, name) || !BuildList(list))
     return nullptr;

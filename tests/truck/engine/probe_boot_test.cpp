@@ -70,8 +70,8 @@ TEST(TruckProbeBoot, DrawsItsSceneAtTwoFieldsAFrame)
 }
 
 // The default view: the demo track flown round from place 18, into the fog bank at frame 120
-// and under the sky's fog from frame 540; goldens of the road and of a lamp's light under the
-// camera.
+// and under the sky's fog from frame 540; goldens of a lamp's light and glow ahead, a beacon's
+// red light on the road (an instance's mesh light) and the road in the fog bank.
 TEST(TruckProbeBoot, FliesRoundTheDemoTrackIntoItsFog)
 {
   const fs::path dir = fs::path(PNG_DIR) / "track";
@@ -79,24 +79,25 @@ TEST(TruckProbeBoot, FliesRoundTheDemoTrackIntoItsFog)
   fs::create_directories(dir);
   bootrun::Boot b;
   b.disc = "klvrn_vx";
-  b.frames = 1200;
-  b.env = "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=599";
+  b.frames = 1090;
+  b.env = "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=40";
   const bootrun::Result r = bootrun::Run(b);
   ASSERT_NE(r.out.find("klvrn: frame 60 at field "), std::string::npos) << r.out;
   EXPECT_EQ(FieldOf(r.out, 120) - FieldOf(r.out, 60), 120) << "60 frames take 120 fields";
   EXPECT_EQ(r.out.find("the track did not load"), std::string::npos);
   const std::string f60 = "frame 60 at field " + std::to_string(FieldOf(r.out, 60));
-  EXPECT_NE(r.out.find(f60 + ", sector 18, 15 visible, 39 groups, fog 0\n"), std::string::npos)
+  EXPECT_NE(r.out.find(f60 + ", sector 18, 15 visible, 40 groups, fog 0\n"), std::string::npos)
       << r.out;
   const std::string f120 = "frame 120 at field " + std::to_string(FieldOf(r.out, 120));
-  EXPECT_NE(r.out.find(f120 + ", sector 19, 15 visible, 39 groups, fog 1\n"), std::string::npos)
+  EXPECT_NE(r.out.find(f120 + ", sector 19, 15 visible, 40 groups, fog 1\n"), std::string::npos)
       << "the far edge's fog";
   const std::string f540 = "frame 540 at field " + std::to_string(FieldOf(r.out, 540));
   EXPECT_NE(r.out.find(f540 + ", sector 24, 15 visible, 42 groups, fog 1 over the sky"),
             std::string::npos);
   EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find(" 1 dropped"), std::string::npos);
-  for (const auto& [field, golden] : {std::pair{600, "track_road"}, std::pair{1199, "track_lamp"}})
+  for (const auto& [field, golden] :
+       {std::pair{41, "track_lamp"}, std::pair{121, "track_beacon"}, std::pair{601, "track_fog"}})
   {
     const fs::path shot = bootrun::ShotBetween(dir, "klvrn_vx", field, field);
     ASSERT_FALSE(shot.empty()) << "no frame at field " << field;

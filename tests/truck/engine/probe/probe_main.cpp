@@ -47,7 +47,9 @@
 #include "truck/engine/ps2draw.h"
 #include "truck/engine/ps2mesh.h"
 #include "truck/engine/r2.h"
+#include "truck/engine/obsys.h"
 #include "truck/engine/sector.h"
+#include "truck/engine/worldob.h"
 #include "truck/engine/sys.h"
 #include "truck/engine/tmu.h"
 #include "truck/engine/view.h"
@@ -331,6 +333,21 @@ void DrawFrame(Scene& s, View& view, int f)
 
 // ---- the track ----
 
+// The class init of the demo track's instances (the game flow's part): each carries the beacon,
+// whose light definition becomes its attached light.
+void InitBeacon(void* object)
+{
+  auto* ob = static_cast<WorldOb*>(object);
+  auto* mesh = static_cast<Mesh*>(obsys_Load("ABEACON_LT0"));
+  if (mesh == nullptr || mesh3d_IsRefused(mesh))
+    return;
+  ob->mesh = mesh;
+  std::memcpy(ob->localSphere, mesh->bounds.centre, 12);
+  ob->localSphere[3] = mesh->bounds.radius;
+  worldob_UpdateBounds(ob, 1);
+  worldob_CreateLights(ob, mesh);
+}
+
 constexpr float RING = 6030.0f, PLACES = 60.0f, TWO_PI = 6.2831853f;
 
 struct Flight
@@ -369,7 +386,9 @@ void DrawTrack(Flight& f, View& view)
   ps2draw_ResetBatches();
   ps2draw_ResetDeferred();
   light_AnimateAll();
-  light_ResetGlowBuffer(); // the scene driver's part: the glow area rewound every frame
+  // The scene driver's part: the glow area rewound and the attached lights moved every frame.
+  light_ResetGlowBuffer();
+  worldob_UpdateAttachedLights();
   mesh3d_SetColor(0.55f, 0.55f, 0.6f, 1.0f);
   mesh3d_SetAlpha(1.0f);
   const uint32_t before = mesh3d_Stats.groupsDrawn;
@@ -460,6 +479,8 @@ int main(int argc, char** argv)
   light_SetGlowTexture(ps2draw_WhiteTexture, nullptr);
   Flight flight;
   // The demo track from the demo world, as the track loader will read it.
+  for (truck_support::ObjectClass& c : truck_support::g_objectClasses)
+    c.init = InitBeacon;
   flight.loaded = truck_support::LoadTrackObject("HDEMOLOOP00") != nullptr;
   if (!flight.loaded)
   {
