@@ -186,8 +186,8 @@ void snd_interrupt()
   if (cab_io_r32(PORT_STATUS) & WORD_WAITING)
   {
     const uint16_t word = uint16_t(cab_io_r32(PORT_READ));
+    // Words queued while the port was held would otherwise wait for the next sender.
     if (s_snd.hold && Count(s_snd.tx_read, s_snd.tx_write))
-      // Words queued while the port was held would otherwise wait for the next sender.
       CabRegSet(INT_ENABLE, CAN_WRITE);
     s_snd.hold = false;
     if (Count(s_snd.rx_read, s_snd.rx_write) < SND_RING - 1)

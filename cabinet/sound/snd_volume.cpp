@@ -1,9 +1,10 @@
 // snd_volume.cpp -- the reset with the hello and version exchange, the master and attract
 // volume, and the volume buttons with their display: the link's operator and game side.
+#include "cabinet/sound/snd.h"
+
 #include "cabinet/kernel/cab_video.h"
 #include "cabinet/nvram/ee.h"
 #include "cabinet/selftest/sw.h"
-#include "cabinet/sound/snd.h"
 #include "cabinet/video/txt.h"
 
 namespace
