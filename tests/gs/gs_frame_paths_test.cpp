@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "tests/gs/gs_test_util.h"
@@ -97,24 +99,43 @@ const FrameCase kCases[] = {
 };
 // clang-format on
 
-TEST(GsFramePaths, FastFrameMatchesThePixelPath)
+// Graphics memory of random bytes.
+std::vector<uint8_t> RandomImage(std::mt19937& rng)
 {
   std::vector<uint8_t> image(gs::LOCAL_MEMORY_SIZE);
-  std::mt19937 rng(7);
   for (auto& b : image)
     b = static_cast<uint8_t>(rng());
+  return image;
+}
+
+// Empty when `got` is the general path's frame `want`, else how many pixels differ and the
+// first of them.
+std::string FrameDifference(const std::vector<uint32_t>& got, const std::vector<uint32_t>& want)
+{
+  if (got.size() != want.size())
+    return "frames of " + std::to_string(got.size()) + " and " + std::to_string(want.size()) +
+           " pixels";
+  size_t differing = 0, first = 0;
+  for (size_t i = 0; i < want.size(); i++)
+    if (got[i] != want[i] && differing++ == 0)
+      first = i;
+  if (differing == 0)
+    return "";
+  std::ostringstream o;
+  o << differing << " pixels differ, the first at (" << first % 640 << ", " << first / 640
+    << "): 0x" << std::hex << got[first] << ", general 0x" << want[first];
+  return o.str();
+}
+
+TEST(GsFramePaths, FastFrameMatchesThePixelPath)
+{
+  std::mt19937 rng(7);
+  const std::vector<uint8_t> image = RandomImage(rng);
   for (const FrameCase& f : kCases)
   {
     const std::vector<uint32_t> fast = Frame(f, image, true);
     const std::vector<uint32_t> slow = Frame(f, image, false);
-    ASSERT_EQ(fast.size(), slow.size()) << f.name;
-    size_t differing = 0, first = 0;
-    for (size_t i = 0; i < fast.size(); i++)
-      if (fast[i] != slow[i] && differing++ == 0)
-        first = i;
-    EXPECT_EQ(differing, 0u) << f.name << ": first at (" << first % 640 << ", " << first / 640
-                             << ") fast 0x" << std::hex << fast[first] << " general 0x"
-                             << slow[first];
+    EXPECT_EQ(FrameDifference(fast, slow), "") << f.name;
   }
 }
 
@@ -123,10 +144,8 @@ TEST(GsFramePaths, FastFrameMatchesThePixelPath)
 // and then: every presented frame must be what the general path makes of that memory afresh.
 TEST(GsFramePaths, FramesRebuiltFromWhatChangedMatchTheGeneralPath)
 {
-  std::vector<uint8_t> image(gs::LOCAL_MEMORY_SIZE);
   std::mt19937 rng(21);
-  for (auto& b : image)
-    b = static_cast<uint8_t>(rng());
+  std::vector<uint8_t> image = RandomImage(rng);
   gs::Gs g;
   std::vector<uint32_t> presented;
   g.SetPresenter([&](const gs::FrameImage& f, uint64_t) { presented = f.pixels; });
@@ -151,14 +170,7 @@ TEST(GsFramePaths, FramesRebuiltFromWhatChangedMatchTheGeneralPath)
     std::memcpy(g.Memory().Bytes(), image.data(), image.size());
     g.OnVBlank(static_cast<uint64_t>(step));
     const std::vector<uint32_t> want = Frame(kCases[layout], image, false);
-    ASSERT_EQ(presented.size(), want.size()) << "step " << step;
-    size_t differing = 0, first = 0;
-    for (size_t i = 0; i < want.size(); i++)
-      if (presented[i] != want[i] && differing++ == 0)
-        first = i;
-    ASSERT_EQ(differing, 0u) << kCases[layout].name << " step " << step << ": first at ("
-                             << first % 640 << ", " << first / 640 << ") presented 0x" << std::hex
-                             << presented[first] << " general 0x" << want[first];
+    ASSERT_EQ(FrameDifference(presented, want), "") << kCases[layout].name << " step " << step;
   }
 }
 
@@ -168,10 +180,8 @@ TEST(GsFramePaths, FramesRebuiltFromWhatChangedMatchTheGeneralPath)
 // makes of that memory afresh, however the frames and caches were paired before.
 TEST(GsFramePaths, TwoBuffersShownInTurnMatchTheGeneralPath)
 {
-  std::vector<uint8_t> image(gs::LOCAL_MEMORY_SIZE);
   std::mt19937 rng(33);
-  for (auto& b : image)
-    b = static_cast<uint8_t>(rng());
+  std::vector<uint8_t> image = RandomImage(rng);
   gs::Gs g;
   std::vector<uint32_t> presented;
   g.SetPresenter([&](const gs::FrameImage& f, uint64_t) { presented = f.pixels; });
@@ -196,14 +206,7 @@ TEST(GsFramePaths, TwoBuffersShownInTurnMatchTheGeneralPath)
     Configure(g, buffers[shown]);
     g.OnVBlank(static_cast<uint64_t>(step));
     const std::vector<uint32_t> want = Frame(buffers[shown], image, false);
-    ASSERT_EQ(presented.size(), want.size()) << "step " << step;
-    size_t differing = 0, first = 0;
-    for (size_t i = 0; i < want.size(); i++)
-      if (presented[i] != want[i] && differing++ == 0)
-        first = i;
-    ASSERT_EQ(differing, 0u) << "buffer " << shown << " step " << step << ": first at ("
-                             << first % 640 << ", " << first / 640 << ") presented 0x" << std::hex
-                             << presented[first] << " general 0x" << want[first];
+    ASSERT_EQ(FrameDifference(presented, want), "") << "buffer " << shown << " step " << step;
   }
 }
 } // namespace
