@@ -4,6 +4,8 @@
 #include "cabinet/kernel/cab_video.h"
 #include "cabinet/kernel/cab_word.h"
 #include "cabinet/libc/cab_libc.h"
+#include "cabinet/selftest/st.h"
+#include "cabinet/selftest/sw.h"
 #include "cabinet/video/txt.h"
 
 namespace
@@ -11,7 +13,7 @@ namespace
 constexpr uint32_t COMMAND = 0xB6000030, STATUS = 0xB6000034;
 constexpr uint32_t STROBE = 0x10, ANSWERED = 0x100;
 constexpr int WAIT_FRAMES = 10;
-constexpr uint32_t READ_FIRST = 2, READ_SECOND = 3;
+constexpr uint32_t READ_FIRST = 2, READ_SECOND = 3, WRITE = 4;
 constexpr uint8_t MASKS[7] = {0x7F, 0x7F, 0x3F, 0x07, 0x3F, 0x3F, 0xFF};
 const char* const DAYS[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 const char* const MONTHS[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -90,6 +92,16 @@ int clock_read(ClockRecord* record)
   return 0;
 }
 
+int clock_write(const ClockRecord& record)
+{
+  if (const int e = ctl_send_nibble(WRITE))
+    return e;
+  for (const uint8_t b : record.bytes)
+    if (const int e = ctl_send_byte(b))
+      return e;
+  return 0;
+}
+
 void clock_format(const ClockRecord& r, char* out, int size)
 {
   const uint32_t year = r.bytes[6] < 0x60 ? 0x2000u + r.bytes[6] : 0x1900u + r.bytes[6];
@@ -109,4 +121,55 @@ void clock_text(int column, int row, uint32_t colour)
   char line[40];
   clock_format(r, line, sizeof line);
   txt_print(column, row, line, colour);
+}
+
+namespace
+{
+// The editor's fields in display order, each with the record byte it holds.
+struct ClockField
+{
+  const char* label;
+  int16_t row;
+  uint8_t format;
+  uint8_t byte;
+};
+constexpr uint8_t TWO_DIGITS = ST_FIELD_HEX | ST_FIELD_BCD | 2,
+                  ONE_DIGIT = ST_FIELD_HEX | ST_FIELD_BCD | 1;
+constexpr ClockField CLOCK_FIELDS[7] = {
+    {"Year:    ", 4, TWO_DIGITS, 6},  {"Month:   ", 5, TWO_DIGITS, 5},
+    {"Date:    ", 6, TWO_DIGITS, 4},  {"Day:      ", 7, ONE_DIGIT, 3},
+    {"Hour:    ", 8, TWO_DIGITS, 2},  {"Minute:  ", 9, TWO_DIGITS, 1},
+    {"Second:  ", 10, TWO_DIGITS, 0},
+};
+constexpr uint32_t EDITOR_BUTTONS =
+    SW_REVERSE | SW_ABORT | SW_VIEW1 | SW_VIEW2 | SW_VIEW3 | SW_MUSIC;
+} // namespace
+
+int st_set_clock(const StMenu*)
+{
+  const int row = st_help(TXT_ROWS - 2, "To SAVE setting and exit,", "Press REVERSE", TXT_CYAN);
+  st_help(row, "To RESTORE old Setting,", "Press ABORT", TXT_CYAN);
+  StField fields[8] = {};
+  ClockRecord r = {};
+  const bool read = clock_read(&r) == 0;
+  for (int i = 0; i < 7; i++)
+  {
+    const ClockField& c = CLOCK_FIELDS[i];
+    fields[i] = {c.label, r.bytes[c.byte], 4, c.row, c.format, 0};
+  }
+  if (!read)
+  {
+    txt_print(-1, 20, "Failed to read clock!", TXT_RED | TXT_OPAQUE);
+    // Held buttons would reach the editor as edits (the menu's MUSIC and VIEW2 repeat).
+    while (sw_read(0) & EDITOR_BUTTONS)
+      CabFrameWait(0);
+    sw_flush();
+  }
+  if (st_fields(fields, nullptr, nullptr) != SW_REVERSE)
+    return 0;
+  for (int i = 0; i < 7; i++)
+    r.bytes[CLOCK_FIELDS[i].byte] = uint8_t(fields[i].value);
+  // A write that fails shows on the menu's date line, which reads the clock again.
+  clock_write(r);
+  return 0;
 }

@@ -280,7 +280,7 @@ const StMenu g_st_main_menu[] = {
     {"?\nSCOPE LOOPS", st_not_built},
     {"\nDISK TEST", st_not_built},
     {"\nNETWORK TESTS", st_not_built},
-    {"\nSET CLOCK", st_not_built},
+    {"\nSET CLOCK", st_set_clock},
     {"\nMONITOR TESTS", st_monitor_tests},
     {"\nEXIT TO GAME", ExitToGame},
     {nullptr, nullptr},

@@ -185,6 +185,37 @@ TEST(SelfTest, ScreensOfLaterBuildsSayNotInThisBuild)
   std::remove(bram.c_str());
 }
 
+TEST(SelfTest, SetClockSavesWithReverseAndRestoresWithAbort)
+{
+  const std::string bram = SetUpBram("clock");
+  // SET CLOCK, three entries up from the first; then the year's units up one, the cursor on to
+  // the month's tens and that up one: 2001, November.
+  const std::string edit =
+      Presses(MENU - 60, {"R3", "R3", "R3", "CROSS"}) + Presses(MENU, {"R3", "L3", "R3"});
+  const Shot screen = Boot("clock", MENU + 40, edit, "BOARD_BRAM=" + bram);
+  for (const char* field : {"Year:     01", "Month:    11", "Date:     01", "Day:       6",
+                            "Hour:     00", "Minute:   00", "Second:   0"})
+    EXPECT_TRUE(Has(screen, field)) << field << "\n" << screen.text;
+  EXPECT_TRUE(Has(screen, "To SAVE setting and exit, Press REVERSE")) << screen.text;
+  EXPECT_TRUE(Has(screen, "To RESTORE old Setting, Press ABORT")) << screen.text;
+  ExpectGolden(screen, "set-clock");
+  // REVERSE writes the fields; the controller names the weekday from the date. ABORT leaves
+  // the clock running on from 2000.
+  const Shot saved =
+      Boot("clock-saved", MENU + 140, edit + Press(MENU + 30, "CIRCLE"), "BOARD_BRAM=" + bram);
+  EXPECT_TRUE(Has(saved, "Entered:  Thu Nov 01, 2001 00:00:")) << saved.text;
+  const Shot kept =
+      Boot("clock-kept", MENU + 140, edit + Press(MENU + 30, "CROSS"), "BOARD_BRAM=" + bram);
+  EXPECT_TRUE(Has(kept, "Entered:  Sat Jan 01, 2000 00:00:")) << kept.text;
+  EXPECT_TRUE(Has(kept, "EXIT TO GAME")) << kept.text;
+  // A controller that never answers: the screen says so and still edits.
+  const Shot mute =
+      Boot("clock-mute", MENU + 100, edit, "BOARD_BRAM=" + bram + " BOARD_FAULTS=clock-mute");
+  EXPECT_TRUE(Has(mute, "Failed to read clock!")) << mute.text;
+  EXPECT_TRUE(Has(mute, "Month:    10")) << mute.text;
+  std::remove(bram.c_str());
+}
+
 // The battery RAM dump monitor on the serial port, the far end played by BOARD_UART files.
 TEST(SelfTest, SerialMonitorDumpsTheBatteryRam)
 {

@@ -555,6 +555,34 @@ TEST_F(Clock, HandshakeAnswersAndFaults)
   EXPECT_EQ(ctl_read_byte(&b), CTL_NO_ANSWER);
 }
 
+TEST_F(Clock, WriteSetsTheClockAndAWrongEchoAbandonsIt)
+{
+  Start("");
+  // 1997-10-05 13:45:30 with a wrong weekday: the controller keeps the one the date gives.
+  const ClockRecord set = {{0x30, 0x45, 0x13, 0x01, 0x05, 0x10, 0x97}};
+  EXPECT_EQ(clock_write(set), 0);
+  ClockRecord got = {};
+  ASSERT_EQ(clock_read(&got), 0);
+  EXPECT_EQ(std::vector<uint8_t>(got.bytes + 1, got.bytes + 7),
+            (std::vector<uint8_t>{0x45, 0x13, 0x07, 0x05, 0x10, 0x97}));
+  // The command stops at the first nibble that fails, well before the fifteen nibbles' 30
+  // frames (500 ms): a wrong echo after one nibble's two frames, silence after its 10.
+  struct Case
+  {
+    const char* fault;
+    int error;
+    uint32_t most_ms;
+  } cases[] = {{"clock-echo", CTL_WRONG_ECHO, 60}, {"clock-mute", CTL_NO_ANSWER, 200}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.fault);
+    Start(c.fault);
+    const uint32_t from = cab_cp0_r(CAB_CP0_COUNT);
+    EXPECT_EQ(clock_write(set), c.error);
+    EXPECT_LE((cab_cp0_r(CAB_CP0_COUNT) - from) / 50000, c.most_ms);
+  }
+}
+
 TEST(ClockFormat, YearsDaysAndMonthsFromBcd)
 {
   struct Case
