@@ -13,6 +13,7 @@
 #include "cabinet/pots/pot.h"
 #include "cabinet/selftest/st.h"
 #include "cabinet/selftest/sw.h"
+#include "cabinet/selftest/st_sound.h"
 #include "cabinet/sound/snd.h"
 #include "cabinet/tty/tty.h"
 #include "cabinet/video/txt.h"
@@ -268,7 +269,7 @@ int st_monitor_tests(const StMenu* entry);
 
 const StMenu g_st_main_menu[] = {
     {"SELFTEST", MainStatus},
-    {"ADJUST VOLUME", st_not_built},
+    {"ADJUST VOLUME", vol_screen},
     {"?\nDEBUG OPTIONS", DebugOptions},
     {"\nSTATISTICS", st_not_built},
     {"GAME OPTIONS", GameOptions},

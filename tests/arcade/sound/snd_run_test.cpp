@@ -1,6 +1,7 @@
 // snd_run_test.cpp -- the sound processor's link under `board`, headless on the virtual clock:
-// the boot and the start's reset in `cabinet`, and the volume buttons of a game that runs them
-// (their display against tests/arcade/sound/golden, the words they send, the WAV's level).
+// the boot and the start's reset in `cabinet`, the self-test's sound screens, and the volume
+// buttons of a game that runs them (displays against tests/arcade/sound/golden, the words they
+// send, the WAV's level).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include "tests/support/board_run.h"
 #include "tests/support/cab_shot.h"
+#include "tests/support/cab_text.h"
 #include "tests/support/golden.h"
 #include "tests/support/wav_left.h"
 
@@ -147,6 +149,140 @@ TEST(SoundRun, TheWavsLevelFollowsTheVolume)
   const int r0 = at("parameter 0x0000");
   ASSERT_GT(r0, 0) << s.run.out;
   EXPECT_EQ(loud(r0 + 2, end - 2), 0.0) << "silent at 0";
+  std::remove(bram.c_str());
+}
+// The self-test's main menu is up on the battery RAM above.
+constexpr int MENU = 300;
+
+// A press held for four retraces (the debouncer wants two that agree), and presses one after
+// another, eight retraces apart, from `frame`.
+std::string Press(int frame, const std::string& button)
+{
+  return std::to_string(frame) + " 0 press " + button + "\n" + std::to_string(frame + 4) +
+         " 0 release " + button + "\n";
+}
+std::string Presses(int frame, const std::vector<std::string>& buttons)
+{
+  std::string s;
+  for (const std::string& b : buttons)
+  {
+    s += Press(frame, b);
+    frame += 8;
+  }
+  return s;
+}
+
+bool Has(const Shot& s, const std::string& text)
+{
+  return s.text.find(text) != std::string::npos;
+}
+
+void ExpectGolden(const Shot& s, const std::string& name)
+{
+  EXPECT_EQ(golden::MatchGoldenPng("tests/arcade/sound/golden/" + name + ".png", s.w, s.h, s.pixels,
+                                   {.alpha = false}),
+            "")
+      << s.text;
+}
+
+// The block of a parameter word after `from` in the trace, or npos.
+size_t After(const std::string& out, size_t from, const std::string& word)
+{
+  return from == std::string::npos ? from : out.find(word, from);
+}
+
+// ADJUST VOLUME, the main menu's first entry (VIEW1 SQUARE lowers, VIEW3 L3 raises, ABORT
+// CROSS restores, REVERSE CIRCLE saves).
+constexpr int VOLUME = MENU + 60; // the screen is up, its reset done
+
+TEST(SoundScreens, AdjustVolumeShowsBothBarsWithTheTuneOn)
+{
+  const std::string bram = Bram("volume");
+  const Shot s = Boot("volume", CABINET_BIN, VOLUME + 20, Press(MENU - 40, "CROSS"),
+                      "BOARD_BRAM=" + bram + " BOARD_TRACE=sound");
+  for (const char* text :
+       {"GAME", "ATTRACT", "2/3", "0  1  2  3  4  5  6  7  8  9 10 11",
+        "To SAVE setting and exit, Press REVERSE", "To RESTORE old Setting, Press ABORT",
+        "To ADJUST volume, Use MUSIC and VIEW BUTTONS"})
+    EXPECT_TRUE(Has(s, text)) << text << "\n" << s.text;
+  EXPECT_FALSE(Has(s, "Resetting sounds")) << s.text;
+  ExpectGolden(s, "adjust_volume");
+  // The reset, the volume in force, then the self-test's tune.
+  const std::string& out = s.run.out;
+  const size_t screen = out.rfind("command 0x8004");
+  boardrun::ExpectInOrder(out.substr(screen == std::string::npos ? 0 : screen),
+                          {"command 0x8006", "parameter 0x00a0", "command 0x8007",
+                           "parameter 0x006a", "command 0x8002", "command 0x8003"});
+  std::remove(bram.c_str());
+}
+
+TEST(SoundScreens, LoweringTheGameVolumePullsTheAttractDownAndAbortRestores)
+{
+  const std::string bram = Bram("lower");
+  // Three steps down from 160 at 2/3: 136 and 90; ABORT brings back 160 and 106.
+  const std::string down =
+      Press(MENU - 40, "CROSS") + Presses(VOLUME, {"SQUARE", "SQUARE", "SQUARE"});
+  const Shot lowered =
+      Boot("lower", CABINET_BIN, VOLUME + 60, down, "BOARD_BRAM=" + bram + " BOARD_TRACE=sound");
+  const std::string& out = lowered.run.out;
+  const size_t tune = out.find("command 0x8003");
+  ASSERT_NE(tune, std::string::npos) << out;
+  boardrun::ExpectInOrder(out.substr(tune),
+                          {"parameter 0x0098", "parameter 0x0065", "command 0x8002",
+                           "parameter 0x0090", "parameter 0x0060", "parameter 0x0088",
+                           "parameter 0x005a", "command 0x8002"});
+  ExpectGolden(lowered, "volume_lowered");
+  const Shot restored =
+      Boot("restored", CABINET_BIN, VOLUME + 80, down + Press(VOLUME + 40, "CROSS"),
+           "BOARD_BRAM=" + bram + " BOARD_TRACE=sound");
+  const std::string& again = restored.run.out;
+  const size_t abort = After(again, again.find("parameter 0x005a"), "command 0x8006");
+  ASSERT_NE(abort, std::string::npos) << again;
+  boardrun::ExpectInOrder(again.substr(abort), {"parameter 0x00a0", "parameter 0x006a"});
+  // Saved with REVERSE, the lowered volume is what the screen finds next time; restored, 160.
+  const std::string reenter = Presses(VOLUME + 40, {"CIRCLE", "CROSS"});
+  struct Case
+  {
+    const char* name;
+    std::string script;
+    const char* found;
+  } cases[] = {
+      {"saved", down + reenter, "parameter 0x0088"},
+      {"kept", down + Press(VOLUME + 30, "CROSS") + reenter, "parameter 0x00a0"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const std::string own = Bram(c.name);
+    const Shot s = Boot(c.name, CABINET_BIN, VOLUME + 140, c.script,
+                        "BOARD_BRAM=" + own + " BOARD_TRACE=sound");
+    // The second screen's reset, then the volume it found.
+    const size_t second =
+        After(s.run.out, s.run.out.find("command 0x8000", s.run.out.find("parameter 0x005a")),
+              "command 0x8004");
+    ASSERT_NE(second, std::string::npos) << s.run.out;
+    boardrun::ExpectInOrder(s.run.out.substr(second), {"command 0x8006", c.found});
+    EXPECT_TRUE(Has(s, "ATTRACT")) << s.text;
+    std::remove(own.c_str());
+  }
+  std::remove(bram.c_str());
+}
+
+TEST(SoundScreens, AMuteProcessorKeepsTheResetRetrying)
+{
+  const std::string bram = Bram("mute");
+  // The start's boot waits out its 5,000,000 reads first.
+  constexpr int MUTE_MENU = 420;
+  const Shot s = Boot("mute", CABINET_BIN, MUTE_MENU + 80, Press(MUTE_MENU, "CROSS"),
+                      "BOARD_BRAM=" + bram + " BOARD_SOUND=mute");
+  EXPECT_TRUE(Has(s, "RE-TRYING SOUND RESET")) << s.text;
+  EXPECT_TRUE(Has(s, "SOUND PROCESSOR NOT RESPONDING")) << s.text;
+  ExpectGolden(s, "reset_retrying");
+  // REVERSE gives up and the menu comes back.
+  const Shot back = Boot("mute-back", CABINET_BIN, MUTE_MENU + 140,
+                         Press(MUTE_MENU, "CROSS") + Press(MUTE_MENU + 80, "CIRCLE"),
+                         "BOARD_BRAM=" + bram + " BOARD_SOUND=mute");
+  EXPECT_TRUE(Has(back, "EXIT TO GAME")) << back.text;
   std::remove(bram.c_str());
 }
 } // namespace
