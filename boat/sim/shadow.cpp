@@ -8,7 +8,9 @@
 #include "boat/engine/math.h"
 #include "boat/engine/particle.h"
 #include "boat/engine/rstate.h"
+#include "boat/engine/sector.h"
 #include "boat/engine/tmu.h"
+#include "boat/engine/tws.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/physboat.h"
 #include "boat/sim/water.h"
@@ -23,6 +25,22 @@ uint32_t AlphaByte(float opacity)
 {
   const float a = 255.0f * opacity;
   return !(a > 0.0f) ? 0u : a >= 255.0f ? 255u : static_cast<uint32_t>(a);
+}
+
+// Whether the view draws the boat: a sector its world object is filed under is one the view's
+// world drawing went through. A boat beyond them is not drawn, and its shadow alone would lie
+// on water the view does not draw, showing against the sky above the far edge of the water.
+bool SeenByView(const PhysBoat& boat)
+{
+  const WorldOb* ob = boat.worldOb.get();
+  if (!ob || !sector_ViewList)
+    return false;
+  for (auto* l = static_cast<const TwsLink*>(list_First(&ob->tws.links)); l;
+       l = static_cast<const TwsLink*>(list_Next(&ob->tws.links, l)))
+    for (uint32_t i = 0; i < sector_ViewCount; ++i)
+      if (sector_ListEntry(sector_ViewList[i]) == l->sector.get())
+        return true;
+  return false;
 }
 
 // The quad's corners in view space: the texture's footprint turned to the hull's heading and
@@ -82,7 +100,7 @@ void shadow_DrawAll()
     auto* texture = s ? static_cast<TmuTexture*>(s->texture.get()) : nullptr;
     const uint32_t alpha = s ? AlphaByte(s->opacity) : 0u;
     QuadVertex q[4];
-    if (!texture || !s->visible || !alpha || !Corners(boat, *s, q))
+    if (!texture || !s->visible || !alpha || !SeenByView(boat) || !Corners(boat, *s, q))
       continue;
     tex_Bind(texture);
     tex_SetClamp(texture, 0, 0);

@@ -389,9 +389,11 @@ Art ArtOf(Fonts& fonts, const std::string& name)
   }
   if (name == "GWWACCE__H1")
   {
-    // The screens show the columns from 73 of 256 on.
+    // The screens show the columns from 73 of 256 on, column c at 22.5 + c right of where it
+    // is drawn (x 187 or 192): the word stays right of the class-2 plate's and the middle track
+    // name's right ends (x 147) and inside the screen (x 260).
     Canvas c(256, 32);
-    FitText(c, fonts, "ACCEPT", 80, 250, 2, 30, 20, WHITE, -1);
+    FitText(c, fonts, "ACCEPT", 130, 220, 2, 30, 18, WHITE, 1);
     return Centred(std::move(c), 256, 32);
   }
   if (Has(name, "GWWICO_"))
