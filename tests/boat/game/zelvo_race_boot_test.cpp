@@ -185,6 +185,13 @@ TEST(ZelvoRace, AWholeRaceFromTheSeedToTheResults)
   expected.insert(expected.end(), {"finish summary", "WINNER!"});
   ASSERT_EQ(names, expected) << r.out;
   EXPECT_NE(r.out.find("STATEMGR: race over: place 1, "), std::string::npos) << r.out;
+  // Shadows go only under boats the view draws, which always holds the player's own: at least
+  // one shadow for each view drawn.
+  const size_t late = r.out.find("late draws "), cast = r.out.find("; shadows ");
+  ASSERT_TRUE(late != std::string::npos && cast != std::string::npos) << r.out;
+  const unsigned long views = std::strtoul(r.out.c_str() + late + 11, nullptr, 10);
+  EXPECT_GT(views, 600u);
+  EXPECT_GE(std::strtoul(r.out.c_str() + cast + 10, nullptr, 10), views);
   for (size_t i = 1; i < 4; ++i)
     EXPECT_NEAR(shown[i].second - shown[i - 1].second, 30, 1) << shown[i].first;
   for (size_t i = 5; i < shown.size(); ++i)
