@@ -175,6 +175,13 @@ void RegisterBoardSettings()
       {"BOARD_SOUND_VERSION", "0x0107", "the version the sound processor reports", "int:0:0xFFFF"},
       {"BOARD_SOUND_HELLO", "0x5555", "the word the sound processor says after a port reset",
        "int:0:0xFFFF"},
+      {"BOARD_SOUND_CHECKSUMS", "16",
+       "the checksum words the sound processor replies with (a fault test's short or long list)",
+       "int:0:64"},
+      {"BOARD_SOUND_LOG_WORDS", "0",
+       "words the sound processor's error log starts with (an odd count: a fault test's "
+       "damaged log)",
+       "int:0:64"},
       {"BOARD_DISK_MODEL", "BOARD DISK", "the model the drive identifies as (40 characters)"},
       {"BOARD_DISK_FAULTS", "",
        "the drive's faults, e.g. \"uncorrectable=100-103,timeout=7\" (docs/board.md)", nullptr,

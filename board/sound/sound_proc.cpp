@@ -168,6 +168,10 @@ SoundProcessor::SoundProcessor(Board& board) : m_board(board), m_table(board, "s
   m_mode = console::GetSetting("BOARD_SOUND");
   m_version = uint16_t(console::GetSettingInt("BOARD_SOUND_VERSION"));
   m_hello = uint16_t(console::GetSettingInt("BOARD_SOUND_HELLO"));
+  m_checksums = int(console::GetSettingInt("BOARD_SOUND_CHECKSUMS"));
+  // A log that starts with stray-parameter entries, cut short when the count is odd.
+  for (int64_t i = 0, n = console::GetSettingInt("BOARD_SOUND_LOG_WORDS"); i < n; i++)
+    m_log.push_back(i % 2 ? uint16_t(0x0100 + i / 2) : uint16_t(LOG_STRAY));
   if (m_mode == "old")
     m_version = 0x0106;
   m_word_ns = m_mode == "slow" ? SLOW_WORD_NS : WORD_NS;
@@ -451,7 +455,7 @@ void SoundProcessor::Run(uint16_t command, const std::vector<uint16_t>& params)
     break;
   case Kind::Checksums:
     // The five sound ROMs check out (0); the sixth word is the loaded program's sum.
-    for (int i = 0; i < 16; i++)
+    for (int i = 0; i < m_checksums; i++)
       Reply(i == 5 ? uint16_t(SoundPostamble()[1]) : 0);
     break;
   case Kind::TuneStart:

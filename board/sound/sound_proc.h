@@ -119,6 +119,7 @@ private:
   std::string m_mode; // BOARD_SOUND
   uint16_t m_version = 0x0107;
   uint16_t m_hello = SND_HELLO;
+  int m_checksums = 16;   // words the checksum request replies with
   uint64_t m_word_ns = 0; // how long it takes to take a word
 
   // Loader.

@@ -277,7 +277,7 @@ const StMenu g_st_main_menu[] = {
     {"COIN OPTIONS", st_coin_options},
     {"\nCONTROLS TEST", st_controls_test},
     {"\nMEMORY TESTS", st_not_built},
-    {"\nSOUND TEST", st_not_built},
+    {"\nSOUND TEST", snd_test_menu},
     {"?\nSCOPE LOOPS", st_not_built},
     {"\nDISK TEST", st_not_built},
     {"\nNETWORK TESTS", st_not_built},

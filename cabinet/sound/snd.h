@@ -12,6 +12,7 @@
 constexpr int SND_RING = 64; // entries a ring has; it holds at most 63 words
 constexpr int SND_COMMANDS = 20;
 constexpr uint16_t SND_HELLO = 0x5555;
+constexpr uint16_t SND_LOG_END = 0xCA6E; // ends the error log's reply
 
 // The command table's indexes this image uses by name.
 enum : int

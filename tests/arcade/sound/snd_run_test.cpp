@@ -285,4 +285,180 @@ TEST(SoundScreens, AMuteProcessorKeepsTheResetRetrying)
   EXPECT_TRUE(Has(back, "EXIT TO GAME")) << back.text;
   std::remove(bram.c_str());
 }
+// SOUND TEST, seven entries down the main menu (eight with the hidden ones shown), then its own
+// menu's entry `entry` (0 SPEAKER TEST ... 3 ?MURL ERROR LOG), from SOUND_MENU on.
+constexpr int SOUND_MENU = MENU + 80, SOUND_SCREEN = SOUND_MENU + 60;
+const std::string UNLOCK = "0 0 press SQUARE L3\n160 0 release SQUARE L3\n";
+std::string ToSoundTest(bool unlocked, int entry = -1)
+{
+  std::vector<std::string> down(unlocked ? 8 : 7, "TRIANGLE");
+  down.push_back("CROSS");
+  std::string s = (unlocked ? UNLOCK : "") + Presses(MENU - 40, down);
+  if (entry >= 0)
+  {
+    std::vector<std::string> pick(size_t(entry), "TRIANGLE");
+    pick.push_back("CROSS");
+    s += Presses(SOUND_MENU, pick);
+  }
+  return s;
+}
+
+TEST(SoundScreens, SoundTestsShowTheStatusAndTheVersions)
+{
+  struct Case
+  {
+    const char* sound;
+    const char* version;
+  } cases[] = {{"normal", "KUV VERSION 1.07 PROJECT VERSION 1"},
+               {"old", "KUV VERSION 1.06 PROJECT VERSION 1"}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.sound);
+    const std::string bram = Bram(std::string("status-") + c.sound);
+    const Shot s = Boot(std::string("status-") + c.sound, CABINET_BIN, SOUND_MENU,
+                        ToSoundTest(false), "BOARD_BRAM=" + bram + " BOARD_SOUND=" + c.sound);
+    for (const char* text :
+         {"SPEAKER TEST", "AUDIO CHECKSUMS", "SOUND CPU STATUS: GOOD", c.version})
+      EXPECT_TRUE(Has(s, text)) << text << "\n" << s.text;
+    EXPECT_FALSE(Has(s, "SOUNDS BY NUMBER")) << "hidden\n" << s.text;
+    if (std::string(c.sound) == "normal")
+      ExpectGolden(s, "sound_tests");
+    std::remove(bram.c_str());
+  }
+}
+
+TEST(SoundScreens, SpeakerTestShowsTheVolumeOnTheScaleOfEleven)
+{
+  struct Case
+  {
+    int volume;
+    const char* shown;
+  } cases[] = {{255, "VOLUME: 11"}, {160, "VOLUME: 7"}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.volume);
+    const std::string bram = Bram("speaker-" + std::to_string(c.volume));
+    boardrun::RunCommand(std::string(MKCABBRAM) + " " + bram +
+                         " --counter 0=" + std::to_string(c.volume) +
+                         " --counter 1=0x82 --counter 0x15=0x44 " + "--counter 0x17=0x20011C26");
+    // ABORT plays the sound again; REVERSE stops everything.
+    const std::string script = ToSoundTest(false, 0) + Presses(SOUND_SCREEN, {"CROSS", "CIRCLE"});
+    const Shot s = Boot("speaker-" + std::to_string(c.volume), CABINET_BIN, SOUND_SCREEN - 4,
+                        script, "BOARD_BRAM=" + bram);
+    EXPECT_TRUE(Has(s, c.shown)) << s.text;
+    EXPECT_TRUE(Has(s, "To test seat speaker")) << s.text;
+    if (c.volume == 160)
+      ExpectGolden(s, "speaker_test");
+    const Shot after = Boot("speaker-after-" + std::to_string(c.volume), CABINET_BIN,
+                            SOUND_SCREEN + 40, script, "BOARD_BRAM=" + bram + " BOARD_TRACE=sound");
+    const std::string& out = after.run.out;
+    boardrun::ExpectInOrder(out.substr(out.find("command 0x8009")),
+                            {"command 0x800f", "command 0x8043", "command 0x8000"});
+    EXPECT_TRUE(Has(after, "SPEAKER TEST")) << "back on the menu\n" << after.text;
+    std::remove(bram.c_str());
+  }
+}
+
+TEST(SoundScreens, AudioChecksumsCompareTheFirstSixteenAndCountTheRest)
+{
+  struct Case
+  {
+    const char* env;
+    std::vector<std::string> shown;
+    std::vector<std::string> absent;
+  } cases[] = {
+      {"",
+       {"U62 PASSED", "U61 PASSED", "U53 PASSED", "U49 PASSED", "U69 PASSED", "ALL CHECKSUMS OK"},
+       {"NOTE ERRORS", "GOT "}},
+      // Past the table: counted, never compared.
+      {"BOARD_SOUND_CHECKSUMS=40",
+       {"U69 PASSED", "GOT 40 CHECKSUMS, NEEDED 16", "NOTE ERRORS"},
+       {"FAILED", "ALL CHECKSUMS OK"}},
+      {"BOARD_SOUND_CHECKSUMS=3",
+       {"U53 PASSED", "GOT 3 CHECKSUMS, NEEDED 16", "NOTE ERRORS"},
+       {"U49", "FAILED"}},
+      // The old software has no checksum command.
+      {"BOARD_SOUND=old", {"SOUND CHECKSUMS NYI"}, {"CKSUM CMD SENT"}},
+  };
+  int n = 0;
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.env);
+    const std::string name = "checksums-" + std::to_string(n++);
+    const std::string bram = Bram(name);
+    const Shot s = Boot(name, CABINET_BIN, SOUND_SCREEN, ToSoundTest(false, 1),
+                        "BOARD_BRAM=" + bram + " " + c.env);
+    for (const std::string& text : c.shown)
+      EXPECT_TRUE(Has(s, text)) << text << "\n" << s.text;
+    for (const std::string& text : c.absent)
+      EXPECT_FALSE(Has(s, text)) << text << "\n" << s.text;
+    if (n == 1)
+      ExpectGolden(s, "audio_checksums");
+    if (n == 2)
+      ExpectGolden(s, "audio_checksums_long");
+    std::remove(bram.c_str());
+  }
+}
+
+TEST(SoundScreens, SoundsByNumberSendsUpToTheFieldEditedLast)
+{
+  const std::string bram = Bram("by-number");
+  // MUSIC raises the command's units to 0x8004 (the version request); ABORT sends it alone,
+  // and its reply shows on row 28.
+  const std::string script = ToSoundTest(true, 2) + Presses(SOUND_SCREEN, {"R3", "CROSS"});
+  const Shot s = Boot("by-number", CABINET_BIN, SOUND_SCREEN + 40, script,
+                      "BOARD_BRAM=" + bram + " BOARD_TRACE=sound");
+  for (const char* text :
+       {"Command: *8004", "P0:  00C0", "P2:  0400", "P7:  0000", "SOUND CPU STATUS: GOOD", "0107"})
+    EXPECT_TRUE(Has(s, text)) << text << "\n" << s.text;
+  ExpectGolden(s, "sounds_by_number");
+  const std::string& out = s.run.out;
+  const size_t entered = out.find("command 0x8014");
+  ASSERT_NE(entered, std::string::npos) << out;
+  boardrun::ExpectInOrder(out.substr(entered), {"parameter 0x0001", "command 0x8004"});
+  // VIEW3 moves the cursor from the command's units to P0's top digit: editing P0 marks it,
+  // its bit 15 stays clear, and the command goes with P0.
+  const std::string with_p0 =
+      ToSoundTest(true, 2) +
+      Presses(SOUND_SCREEN, {"L3", "R3", "R3", "R3", "R3", "R3", "R3", "R3", "R3", "CROSS"});
+  const Shot p0 = Boot("by-number-p0", CABINET_BIN, SOUND_SCREEN + 120, with_p0,
+                       "BOARD_BRAM=" + bram + " BOARD_TRACE=sound");
+  EXPECT_TRUE(Has(p0, "P0: *00C0")) << "0xC0 + 8 x 0x1000 wraps bit 15 off\n" << p0.text;
+  const std::string& sent = p0.run.out;
+  boardrun::ExpectInOrder(sent.substr(sent.find("command 0x8014")),
+                          {"command 0x8003", "parameter 0x00c0"});
+  std::remove(bram.c_str());
+}
+
+TEST(SoundScreens, ErrorLogReadsPairsAndFlagsAnOddCount)
+{
+  struct Case
+  {
+    const char* env;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"BOARD_SOUND_LOG_WORDS=3", {"0004 0100 0004", "ODD # of ERRORS?", "RESETS:", "LOST DATA:"}},
+      {"BOARD_SOUND_LOG_WORDS=4", {"0004 0100 0004 0101"}},
+      {"", {"NO NEW ERRORS LOGGED"}},
+      {"BOARD_SOUND=old", {"ERROR LOG NOT AVAILABLE"}},
+  };
+  int n = 0;
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.env);
+    const std::string name = "log-" + std::to_string(n++);
+    const std::string bram = Bram(name);
+    const Shot s = Boot(name, CABINET_BIN, SOUND_SCREEN + 10, ToSoundTest(true, 3),
+                        "BOARD_BRAM=" + bram + " " + c.env);
+    for (const std::string& text : c.shown)
+      EXPECT_TRUE(Has(s, text)) << text << "\n" << s.text;
+    if (n == 1)
+      ExpectGolden(s, "error_log_odd");
+    if (n != 1)
+    {
+      EXPECT_FALSE(Has(s, "ODD # of ERRORS?")) << s.text;
+    }
+    std::remove(bram.c_str());
+  }
+}
 } // namespace
