@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tools/mkrecord/record_text.h"
+#include "tools/mktruckdata/truck_figure.h"
 #include "tools/mktruckdata/truck_mesh.h"
 #include "tools/mktps/picture_writer.h"
 #include "tools/mktrucktrack/track_builder.h"
@@ -13,8 +14,6 @@ namespace truckworld
 {
 namespace
 {
-constexpr uint32_t SECTOR_GEOMETRY_MAGIC = 21871;
-
 void Put32(Bytes& b, size_t at, uint32_t v)
 {
   std::memcpy(&b[at], &v, 4);
@@ -197,21 +196,23 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
   w.push_back(DataEntry("GFAFLAGWAVE", 128, {{"TFLAG_PALCA", 4}}, 3, 13));
   w.push_back(DataEntry("GXXWHEEL01_", 16, {}, 6, 16));
   w.push_back(DataEntry("ABANNER_ARM", 96, {{"TFLAG_PALCA", 8}, {"GXXWHEEL01_", 12}}, 4, 14));
-  // Sector geometry the track objects defer, and the patched track objects that carry it.
-  w.push_back(DataEntry("FSECTGEO_01", 64, {}, SECTOR_GEOMETRY_MAGIC, 15));
+  // The figure model the track objects defer, and the patched track objects that carry it.
+  w.push_back(Entry{"FDEMOTREES0", truckfigure::Build(truckfigure::DemoTrees()), {}});
   for (int i = 0; i < R2_PATCHED_ENTRIES; ++i)
   {
     const char* name = r2_PatchedName(i);
     const uint32_t size = 608 + r2_PatchedBytes(name);
     w.push_back(DataEntry(name, size,
-                          {{"", 0}, {"GTRUCK_BODY", 12}, {"FSECTGEO_01", 16}, {"ABANNER_ARM", 20}},
+                          {{"", 0}, {"GTRUCK_BODY", 12}, {"FDEMOTREES0", 16}, {"ABANNER_ARM", 20}},
                           5, static_cast<uint32_t>(size)));
   }
   // The loop track: sectors, connections with tripwires, lights, spheres and instances.
   w.push_back(Entry{"HLOOPTRACK0", mktrucktrack::Build(mktrucktrack::LoopFixture()), {}});
   // The demo track the engine probe flies round, and the beacon its instances carry: a post with
   // a red lamp at its top (a light definition that lights the post too and glows).
-  w.push_back(Entry{"HDEMOLOOP00", mktrucktrack::Build(mktrucktrack::DemoLoop()), {}});
+  // The demo track defers the figure model too (its build lands in the word at 504).
+  w.push_back(
+      Entry{"HDEMOLOOP00", mktrucktrack::Build(mktrucktrack::DemoLoop()), {{"FDEMOTREES0", 504}}});
   truckmesh::MaterialSpec post;
   post.mode = 0;
   post.color[0] = 0.2f, post.color[1] = 0.2f, post.color[2] = 0.9f;

@@ -476,6 +476,21 @@ std::vector<uint8_t> Build(const Track& t)
       img.Word(at + 0xe8, static_cast<uint32_t>(s.glows.size()));
       img.Word(at + 0xec, glowsAt);
     }
+    if (!s.figures.empty())
+    {
+      const uint32_t figuresAt = img.Reserve(20 * s.figures.size());
+      for (size_t k = 0; k < s.figures.size(); ++k)
+      {
+        const FigurePlace& f = s.figures[k];
+        const uint32_t fa = figuresAt + 20 * static_cast<uint32_t>(k);
+        PutF3(img, fa, f.position);
+        img.Half(fa + 12, f.copy ? 1 : 0);
+        img.Half(fa + 14, f.tree);
+        img.Half(fa + 16, f.copyTree);
+      }
+      img.Word(at + 0xe0, static_cast<uint32_t>(s.figures.size()));
+      img.Word(at + 0xe4, figuresAt);
+    }
     if (!s.spheres.empty())
     {
       const uint32_t idx = img.Reserve(2 * s.spheres.size());
@@ -703,6 +718,20 @@ Track DemoLoop()
     t.instances.push_back(
         {(RADIUS + ROAD + 3.0f) * std::cos(a), 0, (RADIUS + ROAD + 3.0f) * std::sin(a)});
   }
+  // Trees on both verges of places 16-23, where the flight begins, four a place a side: tree 0
+  // (a trunk with a crown facing the camera) and tree 1 (a shrub); every third one draws
+  // tree 1 instead.
+  for (int p = 16; p <= 23; ++p)
+    for (int k = 0; k < 8; ++k)
+    {
+      const int side = k % 2;
+      const float a = 2.0f * PI * (static_cast<float>(p) + 0.1f + 0.2f * (k / 2)) / PLACES;
+      const float r = side ? RADIUS + ROAD + 12.0f : RADIUS - 12.0f;
+      FigurePlace f{{r * std::cos(a), 0.0f, r * std::sin(a)}, static_cast<uint16_t>(k % 3 == 2)};
+      if ((p + k) % 3 == 0)
+        f.copy = true, f.copyTree = 1;
+      t.sectors[static_cast<size_t>(p)].figures.push_back(f);
+    }
   t.waterfalls = 1;
   t.particleTypes = 2;
   t.lightningSectors = {40, 41, 42, 43, 44};

@@ -42,6 +42,15 @@ struct Glow
   float size;
 };
 
+// A figure instance: where, which tree, and the copy tree it draws instead when `copy`.
+struct FigurePlace
+{
+  std::array<float, 3> position;
+  uint16_t tree;
+  uint16_t copyTree = 0;
+  bool copy = false;
+};
+
 struct SectorDef
 {
   int nearEdge, farEdge;
@@ -54,6 +63,7 @@ struct SectorDef
   int light = -1; // index into lights
   std::vector<uint16_t> spheres;
   std::vector<Glow> glows;
+  std::vector<FigurePlace> figures;
 };
 
 struct Connection
@@ -88,7 +98,8 @@ std::vector<uint8_t> Build(const Track& track);
 Track LoopFixture();
 // The demo track: a loop of 60 sectors round a ring of 6,000 ft, 60 ft of road, visible lists
 // 7,500 ft ahead (and behind, facing back), sector colours and lights (a lightning lamp among
-// them), terrain lamps along the road, fog on a stretch of edges (one fogging the sky).
+// them), terrain lamps along the road, fog on a stretch of edges (one fogging the sky), and
+// the figure model's trees along the verges (one place drawing its copy tree).
 Track DemoLoop();
 // A top view of the sectors, connections and edges.
 std::string Svg(const Track& track);

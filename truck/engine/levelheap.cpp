@@ -1,6 +1,8 @@
 // levelheap.cpp -- the two-ended level heap.
 #include "truck/engine/levelheap.h"
 
+#include "truck/engine/figure.h"
+
 namespace
 {
 struct LevelHeap
@@ -34,6 +36,7 @@ int levelheap_Init(void* base, uint32_t size, uint32_t reserve)
   s_heap.highStart = (b + size) & ~uintptr_t(3);
   s_heap.lowEnd = s_heap.lowStart;
   s_heap.highEnd = s_heap.highStart;
+  figure_HeapReleased(reinterpret_cast<void*>(s_heap.highEnd));
   return 1;
 }
 
@@ -58,6 +61,9 @@ void* levelheap_GetEnd(int which)
 void levelheap_SetEnd(void* mark, int which)
 {
   (which ? s_heap.highEnd : s_heap.lowEnd) = reinterpret_cast<uintptr_t>(mark);
+  // The figure model lives at the high end; released, it would dangle.
+  if (which)
+    figure_HeapReleased(mark);
 }
 
 uint32_t levelheap_BytesFree()
@@ -68,7 +74,10 @@ uint32_t levelheap_BytesFree()
 void levelheap_ResetEnd(int which)
 {
   if (which)
+  {
     s_heap.highEnd = s_heap.highStart;
+    figure_HeapReleased(reinterpret_cast<void*>(s_heap.highEnd));
+  }
   else
     s_heap.lowEnd = s_heap.lowStart;
 }

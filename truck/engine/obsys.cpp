@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "port/ps2File.h"
+#include "truck/engine/figure.h"
 #include "truck/engine/flow.h"
 #include "truck/engine/levelheap.h"
 #include "truck/engine/r2.h"
@@ -588,8 +589,9 @@ void BuildDeferred(void* result)
   if (size <= levelheap_BytesFree() && own && r2_EntryDataSize(own) >= OBSYS_DEFERRED_PLACE + 4)
   {
     auto* block = static_cast<uint8_t*>(levelheap_Alloc(size, 0));
-    if (r2_ReadAt(block, size, static_cast<int32_t>(info.offset)))
-      Put32(static_cast<uint8_t*>(result) + OBSYS_DEFERRED_PLACE, Addr(sectorgeo_Build(block + 4)));
+    if (size >= 4 && r2_ReadAt(block, size, static_cast<int32_t>(info.offset)))
+      Put32(static_cast<uint8_t*>(result) + OBSYS_DEFERRED_PLACE,
+            Addr(figure_Load(block + 4, size - 4)));
   }
   ReleaseMarks(m);
 }

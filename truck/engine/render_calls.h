@@ -8,8 +8,6 @@
 // The mesh renderer's preparation of a loaded mesh ('A' and 'G' objects, an 'H' object's mesh)
 // that lies in the object's bytes (data, bytes): 1 prepared, 0 refused.
 int mesh3d_PrepareMesh(void* mesh, const void* data, uint32_t bytes);
-// The builder of a world file's 'F' entry: its data in, the built structure or 0 out.
-void* sectorgeo_Build(void* entryData);
 // The camera axes in world space (the view's inverse matrix) to the back end; null finishes.
 void ps2view_SetCamera(const float* cameraAxes);
 // The frame counter of the frame clock (gfx).
@@ -30,7 +28,6 @@ int mesh3d_Init();
 int light_ModuleInit();
 int water_ModuleInit();
 int worldcoll_ModuleReset();
-int figure_ModuleInit();
 int objcoll_ModuleInit();
 int syscoll_Clear();
 int particle_Init();
@@ -38,14 +35,12 @@ int skid_EngineInit();
 int spark_EngineInit();
 
 // What the world draw calls in modules that land later: particle emitters, positional sound
-// emitters (the game flow's), light sprites, figure models, skid marks, sparks, puddles and
+// emitters (the game flow's), light sprites, skid marks, sparks, puddles and
 // waterfalls.
 void particle_RunEmitters(void* emitters, uint32_t count);
 void soundemit_Update(void* emitters, uint32_t count);
 void soundemit_Stop(void* emitters, uint32_t count);
 void light_DrawSprites(void* sprites, uint32_t count);
-void figure_UpdateAnimated();
-void figure_DrawSector(void* sector);
 void skid_BeginDraw();
 void skid_EndDraw();
 void skid_DrawStrip(void* strip);

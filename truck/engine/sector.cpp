@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "engine/mesh3d.h"
+#include "truck/engine/figure.h"
 #include "truck/engine/flow.h"
 #include "truck/engine/fog.h"
 #include "truck/engine/gfx.h"
@@ -1141,7 +1142,8 @@ void sector_DrawWhole(Sector* sector)
       mesh3d_DrawSectorMesh(world, &meshes[i]);
     }
     if (sector->figureCount)
-      figure_DrawSector(sector);
+      figure_DrawInstances(sector->figureCount,
+                           static_cast<const FigureInstance*>(sector->figures.get()));
     DrawGlows(*sector, true);
     mesh3d_SetLightWindow(window);
   }
@@ -1193,7 +1195,7 @@ void sector_RenderWorld(Sector* cameraSector)
   const float w = mesh3d_GetColorW(), fade = s_waterFade;
   mesh3d_SetColorW(s_worldW);
   waterfall_SetFade(s_worldW);
-  figure_UpdateAnimated();
+  figure_Update(nullptr);
 
   s_cameraSector = cameraSector;
   // The camera's forward axis in world space: the view's third column.
@@ -1234,7 +1236,7 @@ void sector_RenderWorld(Sector* cameraSector)
           Lit lit;
           sector_ApplyColor(s.cache.get(), 0.5f);
           sector_ApplyLights(s.cache.get(), 0.5f);
-          figure_DrawSector(&s);
+          figure_DrawInstances(s.figureCount, static_cast<const FigureInstance*>(s.figures.get()));
         }
         DrawGlows(s, false);
         mesh3d_SetLightWindow(window);

@@ -1,6 +1,7 @@
 // sys.cpp -- engine start-up and shut-down.
 #include "truck/engine/sys.h"
 
+#include "truck/engine/figure.h"
 #include "truck/engine/file.h"
 #include "truck/engine/flow.h"
 #include "truck/engine/levelheap.h"

@@ -1,6 +1,6 @@
 // worlddraw_standin.cpp -- what the world draw calls in modules not built yet (particle
-// emitters, the game flow's sound emitters, light sprites, figure models, skid marks, sparks,
-// puddles, waterfalls): recorded, with counts, so the tests see the pass order.
+// emitters, the game flow's sound emitters, light sprites, skid marks, sparks, puddles,
+// waterfalls): recorded, with counts, so the tests see the pass order.
 #include <string>
 
 #include "tests/support/truck/truck_log.h"
@@ -33,13 +33,6 @@ void soundemit_Stop(void*, uint32_t count)
 void light_DrawSprites(void*, uint32_t count)
 {
   Note("light_DrawSprites", count);
-}
-
-void figure_UpdateAnimated() {}
-
-void figure_DrawSector(void*)
-{
-  truck_support::Record("figure_DrawSector");
 }
 
 void skid_BeginDraw()

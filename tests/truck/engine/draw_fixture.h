@@ -12,7 +12,9 @@
 #include "port/ps2Helper.h"
 #include "port/texture.h"
 #include "tests/truck/engine/world_fixture.h"
+#include "truck/engine/gfx.h"
 #include "truck/engine/tmu.h"
+#include "truck/engine/view.h"
 
 namespace truck_test
 {
@@ -51,6 +53,16 @@ inline std::vector<uint32_t> CalledPackets(uint32_t from)
       q += id == 1 ? 1 + (tag & 0xFFFF) : 1; // a reference tag's data lies elsewhere
   }
   return out;
+}
+
+// A quarter-turn projection and the camera at the origin looking down +z, made current.
+inline void LookDownZ(View* view)
+{
+  gfx_SetProjection(16384, 100000.0f);
+  view_SetLookAt(view, 0, 0, 0, 0, 0, 10);
+  const float up[3] = {0, 1, 0};
+  view_BuildLookAt(&view->xform, view->eye, view->target, up);
+  view_SetXform(view);
 }
 
 class TruckDraw : public ::testing::Test

@@ -10,6 +10,7 @@
 #include "port/texture.h"
 #include "tests/support/truck/truck_track.h"
 #include "tests/truck/engine/world_fixture.h"
+#include "truck/engine/figure.h"
 #include "truck/engine/flow.h"
 #include "truck/engine/levelheap.h"
 #include "truck/engine/record.h"
@@ -142,13 +143,12 @@ TEST(TruckObsys, CodesCardNamesSkipsAndTheDeferredObject)
   const Ends before = Now();
   void* h = obsys_Load("HMTTUNNELH0");
   ASSERT_NE(h, nullptr) << truck_support::TakeDebugLog();
-  const std::vector<std::string> calls = truck_support::TakeCalls();
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "sectorgeo_Build 21871"), calls.end());
   EXPECT_NE(Word(h, 504), 0u);
-  EXPECT_EQ(obsys_FindLoaded("FSECTGEO_01"), nullptr) << "an 'F' object gets no block";
+  EXPECT_EQ(console::ee::HostPtr<void>(Word(h, 504)), figure_Current()) << "the figure model";
+  EXPECT_EQ(obsys_FindLoaded("FDEMOTREES0"), nullptr) << "an 'F' object gets no block";
   EXPECT_EQ(levelheap_GetEnd(0), static_cast<uint8_t*>(before.low) + 4 + 608 + 36)
       << "the deferred object's block is released again";
-  EXPECT_EQ(obsys_Load("FSECTGEO_01"), nullptr) << "a request for an 'F' entry itself";
+  EXPECT_EQ(obsys_Load("FDEMOTREES0"), nullptr) << "a request for an 'F' entry itself";
   // With the lower-detail skip, a 'G' mesh's word at 216 keeps what the file holds.
   obsys_SetSkipFlags(0, 1);
   void* fresh = obsys_LoadFresh("GTRUCK_BODY");
@@ -193,6 +193,10 @@ TEST(TruckObsys, MarksRestoreBothEndsAndTexturesAlsoAfterAnInterrupt)
     EXPECT_EQ(loaded, n == 0 ? 4 : n - 1) << n;
     obsys_Release(mark);
     obsys_ReleaseMeshMem(meshMark);
+    // The track object's figure model stays at the high end with the track's data until the
+    // track goes; then it is forgotten with it.
+    levelheap_SetEnd(before.high, LEVELHEAP_HIGH);
+    EXPECT_EQ(figure_Current(), nullptr);
     EXPECT_EQ(Now(), before) << "interrupt at " << n;
     EXPECT_EQ(meshmem_GetEnd(0), meshLow);
   }

@@ -70,8 +70,9 @@ TEST(TruckProbeBoot, DrawsItsSceneAtTwoFieldsAFrame)
 }
 
 // The default view: the demo track flown round from place 18, into the fog bank at frame 120
-// and under the sky's fog from frame 540; goldens of a lamp's light and glow ahead, a beacon's
-// red light on the road (an instance's mesh light) and the road in the fog bank.
+// and under the sky's fog from frame 540; goldens of a lamp's light and glow ahead with the
+// figure model's trees and shrubs along the verges (one cut by the left edge), a beacon's red
+// light on the road (an instance's mesh light) and the road in the fog bank.
 TEST(TruckProbeBoot, FliesRoundTheDemoTrackIntoItsFog)
 {
   const fs::path dir = fs::path(PNG_DIR) / "track";
@@ -86,14 +87,18 @@ TEST(TruckProbeBoot, FliesRoundTheDemoTrackIntoItsFog)
   EXPECT_EQ(FieldOf(r.out, 120) - FieldOf(r.out, 60), 120) << "60 frames take 120 fields";
   EXPECT_EQ(r.out.find("the track did not load"), std::string::npos);
   const std::string f60 = "frame 60 at field " + std::to_string(FieldOf(r.out, 60));
-  EXPECT_NE(r.out.find(f60 + ", sector 18, 15 visible, 40 groups, fog 0\n"), std::string::npos)
+  EXPECT_NE(r.out.find(f60 + ", sector 18, 15 visible, 40 groups, 408 figure triangles, fog 0\n"),
+            std::string::npos)
       << r.out;
   const std::string f120 = "frame 120 at field " + std::to_string(FieldOf(r.out, 120));
-  EXPECT_NE(r.out.find(f120 + ", sector 19, 15 visible, 40 groups, fog 1\n"), std::string::npos)
+  EXPECT_NE(r.out.find(f120 + ", sector 19, 15 visible, 40 groups, 360 figure triangles, fog 1\n"),
+            std::string::npos)
       << "the far edge's fog";
   const std::string f540 = "frame 540 at field " + std::to_string(FieldOf(r.out, 540));
-  EXPECT_NE(r.out.find(f540 + ", sector 24, 15 visible, 42 groups, fog 1 over the sky"),
-            std::string::npos);
+  EXPECT_NE(
+      r.out.find(f540 +
+                 ", sector 24, 15 visible, 42 groups, 0 figure triangles, fog 1 over the sky"),
+      std::string::npos);
   EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find(" 1 dropped"), std::string::npos);
   for (const auto& [field, golden] :

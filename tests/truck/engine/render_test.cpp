@@ -26,12 +26,7 @@ protected:
   void SetUp() override
   {
     TruckDraw::SetUp();
-    gfx_SetProjection(16384, 100000.0f);
-    // The camera at the origin looking down +z.
-    view_SetLookAt(&m_view, 0, 0, 0, 0, 0, 10);
-    const float up[3] = {0, 1, 0};
-    view_BuildLookAt(&m_view.xform, m_view.eye, m_view.target, up);
-    view_SetXform(&m_view);
+    LookDownZ(&m_view);
     mesh3d_ResetLightWindow();
     mesh3d_SetColor(1, 1, 1, 1);
     mesh3d_SetMaterialFlags(0, 0, 0);

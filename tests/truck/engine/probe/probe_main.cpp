@@ -37,6 +37,7 @@
 #include "engine/mesh3d.h"
 #include "tests/support/truck/truck_main.h"
 #include "tests/support/truck/truck_track.h"
+#include "truck/engine/figure.h"
 #include "truck/engine/fog.h"
 #include "truck/engine/gfx.h"
 #include "truck/engine/glide.h"
@@ -514,10 +515,11 @@ int main(int argc, char** argv)
       std::printf("klvrn: frame %d done at field %llu\n", f,
                   static_cast<unsigned long long>(ps2GetFrameCount() - first));
     if (track && f % 60 == 0)
-      std::printf("klvrn: frame %d at field %llu, sector %d, %u visible, %u groups, fog %d%s\n", f,
-                  static_cast<unsigned long long>(ps2GetFrameCount() - first),
-                  sector_IndexOf(flight.sector), sector_VisibleNow, flight.groups, fog_IsEnabled(),
-                  flight.sky ? " over the sky" : "");
+      std::printf("klvrn: frame %d at field %llu, sector %d, %u visible, %u groups, %u figure "
+                  "triangles, fog %d%s\n",
+                  f, static_cast<unsigned long long>(ps2GetFrameCount() - first),
+                  sector_IndexOf(flight.sector), sector_VisibleNow, flight.groups,
+                  figure_TriangleCount(), fog_IsEnabled(), flight.sky ? " over the sky" : "");
     else if (!track && (f % 60 == 0 || f == 120 || f == 170))
     {
       std::printf("klvrn: frame %d at field %llu, fog distance %.1f, %u dropped\n", f,

@@ -1,8 +1,0 @@
-// figure_standin.cpp -- the figure module's start-up entry until it lands: recorded, 1.
-#include "tests/support/truck/truck_log.h"
-#include "truck/engine/render_calls.h"
-
-int figure_ModuleInit()
-{
-  return truck_support::EntryOk("figure");
-}
