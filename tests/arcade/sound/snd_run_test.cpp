@@ -153,6 +153,8 @@ TEST(SoundRun, TheWavsLevelFollowsTheVolume)
 }
 // The self-test's main menu is up on the battery RAM above.
 constexpr int MENU = 300;
+// VIEW1 and VIEW3 held through the start unlock the hidden entries.
+const std::string UNLOCK = "0 0 press SQUARE L3\n160 0 release SQUARE L3\n";
 
 // A press held for four retraces (the debouncer wants two that agree), and presses one after
 // another, eight retraces apart, from `frame`.
@@ -207,6 +209,11 @@ TEST(SoundScreens, AdjustVolumeShowsBothBarsWithTheTuneOn)
     EXPECT_TRUE(Has(s, text)) << text << "\n" << s.text;
   EXPECT_FALSE(Has(s, "Resetting sounds")) << s.text;
   ExpectGolden(s, "adjust_volume");
+  // Unlocked, the values in place of the scale.
+  const Shot numbers = Boot("volume-numbers", CABINET_BIN, VOLUME + 20,
+                            UNLOCK + Press(MENU - 40, "CROSS"), "BOARD_BRAM=" + bram);
+  EXPECT_FALSE(Has(numbers, "0  1  2  3")) << numbers.text;
+  ExpectGolden(numbers, "adjust_volume_numbers");
   // The reset, the volume in force, then the self-test's tune.
   const std::string& out = s.run.out;
   const size_t screen = out.rfind("command 0x8004");
@@ -268,6 +275,25 @@ TEST(SoundScreens, LoweringTheGameVolumePullsTheAttractDownAndAbortRestores)
   std::remove(bram.c_str());
 }
 
+TEST(SoundScreens, TheGamesMusicEntryPlaysInsteadOfTheSelfTestTune)
+{
+  const std::string bram = Bram("music");
+  // The test switch (START) held from power-up opens the self-test over the game; its music
+  // entry's routines start, step and stop the tune in place of 0x8003 and the stop-all word.
+  const std::string script = "0 0 press START\n" + Press(130, "CROSS") + Press(220, "CIRCLE");
+  const Shot s =
+      Boot("music", SND_VOLUME_GAME, 300, script, "BOARD_BRAM=" + bram + " BOARD_TRACE=sound");
+  const std::string& out = s.run.out;
+  const size_t screen = out.rfind("command 0x8004");
+  ASSERT_NE(screen, std::string::npos) << out;
+  const std::string after = out.substr(screen);
+  boardrun::ExpectInOrder(after,
+                          {"command 0x8002", "command 0x8011", "command 0x8013", "command 0x8012"});
+  EXPECT_EQ(after.find("command 0x8003"), std::string::npos) << after;
+  EXPECT_EQ(after.find("command 0x8000"), std::string::npos) << after;
+  std::remove(bram.c_str());
+}
+
 TEST(SoundScreens, AMuteProcessorKeepsTheResetRetrying)
 {
   const std::string bram = Bram("mute");
@@ -288,7 +314,6 @@ TEST(SoundScreens, AMuteProcessorKeepsTheResetRetrying)
 // SOUND TEST, seven entries down the main menu (eight with the hidden ones shown), then its own
 // menu's entry `entry` (0 SPEAKER TEST ... 3 ?MURL ERROR LOG), from SOUND_MENU on.
 constexpr int SOUND_MENU = MENU + 80, SOUND_SCREEN = SOUND_MENU + 60;
-const std::string UNLOCK = "0 0 press SQUARE L3\n160 0 release SQUARE L3\n";
 std::string ToSoundTest(bool unlocked, int entry = -1)
 {
   std::vector<std::string> down(unlocked ? 8 : 7, "TRIANGLE");
