@@ -8,7 +8,7 @@
 # function names, one a line, `#` comments) also each name's calls, "never" or "absent".
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/coverage}
+build=$(realpath -m "${1:-$root/build/coverage}")
 names=${2:-}
 tests=(tarnvelo_driver_test plovzek_game_test kelvrin_content_test scorvale_content_test)
 filter='RomSet.*:PlovzekRomSet.*:KelvrinContent.*:ScorvaleContent.*'
@@ -25,15 +25,20 @@ GTEST_FILTER=$filter ctest --test-dir "$build" -R "^($(IFS='|'; echo "${tests[*]
 out=$build/coverage-json
 rm -rf "$out"
 mkdir -p "$out"
+# Each object's JSON goes in a folder of its own: a source built into two libraries gives two
+# objects whose JSON files share a name.
+n=0
 find "$build/voruzid" -name '*.gcda' | while read -r gcda; do
-  (cd "$out" && gcov --json-format --demangled-names --object-directory "$(dirname "$gcda")" \
+  n=$((n + 1))
+  mkdir -p "$out/$n"
+  (cd "$out/$n" && gcov --json-format --demangled-names --object-directory "$(dirname "$gcda")" \
     "$gcda" > /dev/null 2>&1) || true
 done
 python3 - "$root" "$out" "$names" << 'EOF'
 import collections, glob, gzip, json, os, re, sys
 root, out, names = sys.argv[1], sys.argv[2], sys.argv[3]
 files = {}  # source path under voruzid/ -> (lines {line: count}, functions {name: count})
-for path in glob.glob(os.path.join(out, '*.gcov.json.gz')):
+for path in glob.glob(os.path.join(out, '*', '*.gcov.json.gz')):
     with gzip.open(path, 'rt') as f:
         data = json.load(f)
     for entry in data['files']:
