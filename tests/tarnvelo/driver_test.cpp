@@ -550,12 +550,16 @@ TEST_F(RomSet, TheGeneratedGameDrivesALapAndKeepsTheBestTime)
   // Driven round the loop: the engine turns and the pitch follows it, the gearbox shifts up, the
   // car passes the far side and comes back to the start.
   int frames = 0, topGear = 0, lowPitch = 100000, highPitch = 0, farthest = 0, onRoad = 0,
-      roadShown = 0;
+      roadShown = 0, skyline = 0, lowPhase = 1 << 30, highPhase = -1;
   while (game->IsGameRunning() && frames < 4000)
   {
     Drive(game.get());
     frames++;
     onRoad += g_simModel.s.surface[0] == 2;
+    // The skyline stands level at the view's middle and turns with the car's heading.
+    skyline += g_gsp.view.horizonMiddle == 256 && g_gsp.view.height1 == 258;
+    lowPhase = std::min(lowPhase, g_gsp.view.phase);
+    highPhase = std::max(highPhase, g_gsp.view.phase);
     if (frames % 100 == 0)
     {
       // The camera in the car: the loop's two greys fill the lower part of the view.
@@ -583,6 +587,8 @@ TEST_F(RomSet, TheGeneratedGameDrivesALapAndKeepsTheBestTime)
   EXPECT_EQ(Work16(0x900128), 1) << "by a lap, not the time (record " << farthest << ")";
   EXPECT_GT(onRoad, frames * 9 / 10) << "the driver kept to the road";
   EXPECT_GE(roadShown, frames / 100 - 1) << "the road ahead in the view";
+  EXPECT_GE(skyline, frames - 2) << "the skyline behind the whole lap";
+  EXPECT_GT(highPhase - lowPhase, 3000) << "a lap turns the skyline round (3,584 a turn)";
   EXPECT_GE(topGear, 2);
   EXPECT_GT(highPitch, lowPitch) << "the engine sample's rate follows the rpm";
   EXPECT_GE(lowPitch, (300 + 1500 / 16) * 12);
@@ -933,7 +939,8 @@ TEST_F(RomSet, TheRaceTakesItsLengthAndPaceFromTheNvramSettings)
 
 // From attract's ninth second the program walks, a step each 32 frames, what the race does not
 // use: the math device, the data ROM, page 6's and page A's latches, the pipeline DSP's port
-// with its hold and reset, the DSP port's bank 0 and the second host port, the hooks that
+// with its hold and reset and its data RAM's bytes, the DSP port's bank 0, the second host port
+// and an unmapped page, the hooks that
 // replace routines and the menu wheel's hooks with the graphics program's restart. Each step's
 // result stays in work RAM and shows on the screen; a board that breaks one shows it failed.
 TEST_F(RomSet, AttractWalksTheBoardsDevicesAndHooks)
@@ -970,7 +977,10 @@ TEST_F(RomSet, AttractWalksTheBoardsDevicesAndHooks)
     for (int i = 0; i < 13; i++)
       shown += static_cast<char>(text[i ^ 1]);
     EXPECT_EQ(shown, line);
-    EXPECT_EQ(BoardRefusalCount(), 0u) << BoardLastRefusal();
+    // Step 5's probe of page 1, where no device answers, is the walk's one refusal, and it is
+    // logged.
+    EXPECT_EQ(BoardRefusalCount(), 1u) << BoardLastRefusal();
+    EXPECT_STREQ(BoardLastRefusal(), "an access to an address no device serves");
     if (c.step < 0)
     {
       Frame f;

@@ -3,7 +3,8 @@
 //   mktarn TARN.BIN FOLDER
 //
 // writes into FOLDER the program ROM (the program padded to 1 MB, with the road table, the
-// scene's palette, the sign's image and the panel's pictures in its banked part), the data ROM
+// scene's palette, the sign's image, the panel's pictures, the race's skyline and attract's
+// two-plane badge in its banked part), the data ROM
 // (the other cars' table on a fixed pattern), the road loop's objects with trees along it,
 // the DSP data ROM (the scene's object headers, models and projection factors), the NVRAM image
 // with its default settings and score boards (check words valid, in the image's stored byte order:
@@ -42,6 +43,11 @@ constexpr size_t TARN_BEZEL_ADDRESS = 0x0F0000;
 constexpr int TARN_BEZEL_WIDTH = 512, TARN_BEZEL_ROWS = 20;
 constexpr size_t TARN_PICTURES_ADDRESS = 0x0F8000;
 constexpr int TARN_SMALL_DIAL_SIZE = 32;
+// After them in bank 3: the race's skyline (SKYLINE in tarn.s) and attract's badge (BADGE).
+constexpr size_t TARN_SKYLINE_ADDRESS = TARN_PICTURES_ADDRESS + 0x2800;
+constexpr int TARN_SKYLINE_WIDTH = 512, TARN_SKYLINE_ROWS = 24;
+constexpr size_t TARN_BADGE_ADDRESS = TARN_PICTURES_ADDRESS + 0x5C00;
+constexpr int TARN_BADGE_WIDTH = 32, TARN_BADGE_ROWS = 16;
 constexpr int TARN_DSK_CHECK = 0xFFE; // the data ROM's first 4 KB end with their check word
 
 using classic_content::PutBe16;
@@ -176,6 +182,7 @@ bool GlyphBit(char c, int x, int y)
       {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
       {'U', {"#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
       {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
+      {'V', {"#...#", "#...#", "#...#", "#...#", "#...#", ".#.#.", "..#.."}},
       {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
       {'M', {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"}},
       {'N', {"#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#", "#...#"}},
@@ -259,6 +266,56 @@ std::vector<uint16_t> MirrorImage()
                    return 0xF2;
                  return y < 9 ? 0x1C : y < 11 ? 20 : 26;
                });
+}
+
+// The skyline behind the race, one strip TARN_SKYLINE_ROWS high round which the view turns (the
+// graphics program draws it side by side with itself): the sky's entry (0x1C, the background)
+// above far grey hills with pale tops and a band of green ones in front, 512 columns that join
+// end to start.
+std::vector<uint16_t> SkylineImage()
+{
+  constexpr int W = TARN_SKYLINE_WIDTH, H = TARN_SKYLINE_ROWS;
+  return Image(
+      W, H,
+      [](int x, int y)
+      {
+        const double t = 2 * M_PI * x / W;
+        const int far =
+            H - 4 -
+            static_cast<int>(std::lround(8 + 6 * std::sin(3 * t) + 4 * std::sin(7 * t + 1)));
+        const int near = H - 4 - static_cast<int>(std::lround(3 + 2 * std::sin(5 * t + 2)));
+        if (y >= near)
+          return 20;
+        if (y >= far)
+          return y < far + 2 ? 22 : 26;
+        return 0x1C;
+      });
+}
+
+// The badge in attract's corner as a two-plane image of TARN_BADGE_WIDTH x TARN_BADGE_ROWS
+// one-bit masks (each plane's header: red, green, blue, its colour or 0xFFFF for the palette's
+// nearest): a frame in 0xF2 and "TV" in the built-in palette's entry nearest (255, 150, 80), 0xF1,
+// which the program's palette shows yellow.
+std::vector<uint16_t> BadgeImage()
+{
+  constexpr int W = TARN_BADGE_WIDTH, H = TARN_BADGE_ROWS, BITS = W * H;
+  std::vector<uint16_t> v = {H, W, BITS & 0xFFFF, BITS >> 16, 2, 0};
+  const auto plane = [&](uint16_t r, uint16_t g, uint16_t b, uint16_t colour, auto bit)
+  {
+    for (uint16_t w : {r, g, b, colour})
+      v.push_back(w);
+    for (int i = 0; i < BITS; i += 16)
+    {
+      uint16_t w = 0;
+      for (int k = 0; k < 16; k++)
+        w = static_cast<uint16_t>(w | (bit((i + k) % W, (i + k) / W) ? 1 << k : 0));
+      v.push_back(w);
+    }
+  };
+  plane(0, 0, 0, 0xF2, [](int x, int y) { return x < 2 || y < 2 || x >= W - 2 || y >= H - 2; });
+  plane(255, 150, 80, 0xFFFF,
+        [](int x, int y) { return TextBit("T", 9, 4, x, y) || TextBit("V", 18, 4, x, y); });
+  return v;
 }
 
 struct RoadsideTree
@@ -348,6 +405,12 @@ int main(int argc, char** argv)
     for (uint16_t w : pictures[i])
       put(w);
   }
+  at = TARN_SKYLINE_ADDRESS;
+  for (uint16_t w : SkylineImage())
+    put(w);
+  at = TARN_BADGE_ADDRESS;
+  for (uint16_t w : BadgeImage())
+    put(w);
   // The simulation's road as pipeline objects for the race's camera: their count, then per record
   // its header, its rotation and its position (longs) in the pipeline's axes (x the model's y,
   // y up = minus its z, z its x), the same 1/40-foot units.

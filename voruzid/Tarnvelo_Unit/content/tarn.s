@@ -115,6 +115,8 @@
 	.equ ADSPPORT, 0x818000		| the pipeline DSP's latches: +2n clear, +0x10+2n set
 	.equ SECOND, 0xC04000		| the second host port: +0 address high, +4 low, +8 control, +0xC data
 	.equ STRIPE, 0xFFE8		| attract's row-copied stripe in processor RAM (high word)
+	.equ SKYLINE, 0xFFEA		| the race's skyline strip (high word)
+	.equ BADGE, 0xFFE5		| attract's two-plane badge (high word)
 
 	.org 0x400
 start:	move.w #0x2700,%sr
@@ -535,6 +537,12 @@ picture_table:
 	.word 3
 	.long PICTURES+0x1800
 	.word 0xFFE7, 0, 6+128*20/2-1
+	.word 3
+	.long PICTURES+0x2800
+	.word SKYLINE, 0, 6+512*24/2-1
+	.word 3
+	.long PICTURES+0x5C00
+	.word BADGE, 0, 6+2*(4+32*16/16)-1
 	.equ PICTURE_COUNT, (. - picture_table) / 12
 | d1 + 1 words from a0 to processor RAM at d2 << 16 | d3.
 upload_at:
@@ -1054,6 +1062,20 @@ panel_block:
 69:	move.w %d1,VBLK+0x24
 	move.w MANUAL,VBLK+0x26		| the mode picture
 	move.w #3,VBLK+0x28		| flags: the lower screen's bank, the refresh, the overlay
+	move.w ADSPVIEW,%d0		| the skyline turns with the view: its heading's cosine
+	move.w %d0,VBLK+0x04
+	asr.w #1,%d0			| and sine, with the horizon's ends half of them across
+	neg.w %d0
+	move.w %d0,VBLK+0x0C
+	move.w ADSPVIEW+4,%d0
+	move.w %d0,VBLK+0x10
+	asr.w #1,%d0
+	move.w %d0,VBLK+0x00
+	lea VBLK+0xA8,%a0		| the seven strips of the turn: the one skyline, side by side
+	moveq #6,%d0
+47:	clr.w (%a0)+			| (longs low word first)
+	move.w #SKYLINE,(%a0)+
+	dbra %d0,47b
 	moveq #0,%d0
 	move.w VBLK+0x12,%d0
 	moveq #2,%d1
@@ -1235,6 +1257,12 @@ attract_words:
 	.word 0x5250, 0x5345, 0x2053, 0x5453, 0x5241, 0x0054	| "PRESS START"
 	.word 0x5000, 0, 128, 511, 383
 	.word 0x20F3, 120, 128+144, 392, 128+144
+	.word 0x20F3, 120, 128+148, 256, 128+156	| a chevron under it, shallow lines
+	.word 0x20F3, 392, 128+148, 256, 128+156
+	.word 0x20F1, 246, 128+150, 256, 128+170	| and a steep pair down to its point
+	.word 0x20F1, 266, 128+150, 256, 128+170
+	.word 0x20F1, 256, 128+173, 256, 128+173	| a one-pixel line: the point below
+	.word 0x8000, 440, 128+100, 0x0020, BADGE, 0x0000	| the badge, two colour planes
 	.word 0x1001, 440, 128+40, 487, 128+40, 0, 128+87, 440, 128+87, 0xFFFF, 0xFFFF
 	.word 0x8000, 24, 128+40, 0x0020, 0xFFE0, 0x0000
 	.word 0xC001, 20, 8, 20*257, 21*257, 22*257, 23*257, 24*257, 25*257, 26*257, 27*257
@@ -1472,10 +1500,17 @@ test_adsp:
 	clr.w 0x1E(%a0)
 	cmpi.w #0xFFFF,%d2
 	bne failed
+	move.w #0x3CA5,0x809000		| a byte of data RAM is its word's low byte, at either address
+	cmpi.b #0xA5,0x809000
+	bne failed
+	cmpi.b #0xA5,0x809001
+	bne failed
+	tst.b 0x800001			| below data RAM: 0
+	bne failed
 	bra passed
 
 | The DSP port's bank 0 keeps two words; the second host port's data register takes a word
-| into its store.
+| into its store; page 1 has no device.
 test_ports:
 	lea DSP,%a1
 	clr.w 0x16(%a1)
@@ -1491,6 +1526,8 @@ test_ports:
 	move.w #0x0070,SECOND
 	clr.w SECOND+4
 	move.w #0x5A5A,SECOND+0xC
+	tst.w 0x100000			| no device on page 1: it reads 0 (and the board logs it)
+	bne failed
 	bra passed
 
 | The hooks that skip routines: each replaced target leads to hook_missed, each replacement
