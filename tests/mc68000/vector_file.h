@@ -23,12 +23,20 @@ struct CpuImage
   std::vector<std::pair<uint32_t, uint16_t>> ram;
 };
 
+// What the recorded processor did on its bus, as the cost table reads it.
+struct BusTally
+{
+  int writes = 0;    // word or byte writes, 4 cycles each
+  uint32_t idle = 0; // cycles with no access: the processor's internal work
+};
+
 struct Vector
 {
   std::string name;
   CpuImage before, after;
   bool addressError = false;
   uint32_t cycles = 0; // the recorded processor's count
+  BusTally bus;
 };
 
 class Reader
@@ -128,12 +136,16 @@ inline std::vector<Vector> ReadVectors(const std::filesystem::path& path)
     for (uint32_t i = 0; i < transactions; i++)
     {
       const uint8_t kind = r.U8();
-      r.U32();
+      const uint32_t cycles = r.U32();
       if (kind != 0)
         for (int k = 0; k < 5; k++)
           r.U32();
       if (kind == 4 || kind == 5)
         v.addressError = true;
+      if (kind == 0)
+        v.bus.idle += cycles;
+      else if (kind == 1)
+        v.bus.writes++;
     }
     r.Seek(start + length);
   }

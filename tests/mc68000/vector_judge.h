@@ -308,11 +308,13 @@ struct Tally
 {
   int passed = 0, masked = 0, failed = 0;
   int cyclesAgree = 0; // vectors whose instruction took the recorded cycles
+  int costsJudged = 0; // vectors whose cost a row of the cost table judged
 
   int Run() const { return passed + masked + failed; }
   Tally& operator+=(const Tally& t)
   {
     passed += t.passed, masked += t.masked, failed += t.failed, cyclesAgree += t.cyclesAgree;
+    costsJudged += t.costsJudged;
     return *this;
   }
 };

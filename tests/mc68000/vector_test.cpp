@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/mc68000/vector_costs.h"
 #include "tests/mc68000/vector_file.h"
 #include "tests/mc68000/hand_made_vectors.h"
 #include "tests/mc68000/vector_judge.h"
@@ -735,12 +736,17 @@ void SetUpInterpreter()
   M68kSetJsrHook(nullptr);
 }
 
-Tally RunAndJudge(const std::string& file, const Vector& v, std::vector<int>& rowUse, bool show)
+Tally RunAndJudge(const std::string& file, const Vector& v, std::vector<int>& rowUse,
+                  std::vector<int>& costUse, bool show)
 {
   const Outcome o = RunOne(v);
   std::string why;
   const Verdict verdict = Judge(file, v, o, rowUse, why);
-  return Counted(verdict, show, Describe(v, o), why);
+  Tally t = Counted(verdict, show, Describe(v, o), why);
+  const int cycles = 1000 - g_m68k.cycles;
+  t.cyclesAgree = static_cast<uint32_t>(cycles) == v.cycles;
+  JudgeCost(v, g_opcode, cycles, verdict, show, Describe(v, o), costUse, t);
+  return t;
 }
 
 TEST(M68kVectors, MatchRecordedProcessorExceptForTheTable)
@@ -749,33 +755,37 @@ TEST(M68kVectors, MatchRecordedProcessorExceptForTheTable)
     GTEST_SKIP() << "no vectors at " << VECTOR_DIR << " (relative to the project root)";
   SetUpInterpreter();
 
-  std::vector<int> rowUse(std::size(MASK_TABLE));
+  std::vector<int> rowUse(std::size(MASK_TABLE)), costUse(std::size(COST_TABLE));
   int skipped = 0;
-  Tally all = RunVectorFiles(VECTOR_DIR, false, skipped,
+  Tally all = RunVectorFiles(VECTOR_DIR, true, skipped,
                              [&](const std::string& file, const Vector& v, bool show)
-                             { return RunAndJudge(file, v, rowUse, show); });
+                             { return RunAndJudge(file, v, rowUse, costUse, show); });
   for (const HandMade& h : HandMadeVectors())
   {
-    const Tally t = RunAndJudge(h.file, h.v, rowUse, true);
+    const Tally t = RunAndJudge(h.file, h.v, rowUse, costUse, true);
     std::printf("hand-made %-32s passed %d  masked %d  failed %d\n", h.v.name.c_str(), t.passed,
                 t.masked, t.failed);
     all += t;
   }
   PrintRowUse(MASK_TABLE, rowUse);
+  PrintCostUse(costUse);
+  std::printf("cycles judged in %d of %d vectors, as recorded in %d\n", all.costsJudged, all.Run(),
+              all.cyclesAgree);
   std::printf("%d masked by the table, %d skipped for address errors\n", all.masked, skipped);
   std::printf("%d passed, %d failed\n", all.passed, all.failed);
   EXPECT_EQ(all.failed, 0);
   EXPECT_EQ(UnusedRows(MASK_TABLE, rowUse), "") << "rows that masked no vector";
+  EXPECT_EQ(UnusedCostRows(costUse), "") << "cost rows that judged no vector";
 }
 
 // The hand-made vectors hold the rows the public set has no vector for; they run without it.
 TEST(M68kVectors, HandMadeVectorsMatchExceptForTheTable)
 {
   SetUpInterpreter();
-  std::vector<int> rowUse(std::size(MASK_TABLE));
+  std::vector<int> rowUse(std::size(MASK_TABLE)), costUse(std::size(COST_TABLE));
   Tally all;
   for (const HandMade& h : HandMadeVectors())
-    all += RunAndJudge(h.file, h.v, rowUse, true);
+    all += RunAndJudge(h.file, h.v, rowUse, costUse, true);
   std::printf("%d passed, %d masked, %d failed\n", all.passed, all.masked, all.failed);
   EXPECT_EQ(all.failed, 0);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/mc68000/hand_made_vectors.h"
+#include "tests/mc68000/vector_costs.h"
 #include "tests/mc68000/vector_file.h"
 #include "tests/mc68000/vector_judge.h"
 #include "voruzid/common/MachineAssert.h"
@@ -647,13 +648,15 @@ Verdict Judge(const std::string& file, const Vector& v, const Outcome& o, std::v
   return m68k_vectors::Judge(MASK_TABLE, file, v, g_opcode, o, use, why);
 }
 
-Tally RunAndJudge(const std::string& file, const Vector& v, std::vector<int>& rowUse, bool show)
+Tally RunAndJudge(const std::string& file, const Vector& v, std::vector<int>& rowUse,
+                  std::vector<int>& costUse, bool show)
 {
   const Outcome o = RunOne(v);
   std::string why;
   const Verdict verdict = Judge(file, v, o, rowUse, why);
   Tally t = Counted(verdict, show, Describe(v, o), why);
   t.cyclesAgree = static_cast<uint32_t>(g_cycles) == v.cycles;
+  JudgeCost(v, g_opcode, g_cycles, verdict, show, Describe(v, o), costUse, t);
   return t;
 }
 
@@ -667,29 +670,32 @@ TEST(Mc68000Vectors, MatchRecordedProcessorExceptForTheTable)
   // The one notice of the opcodes without a handler is expected here: keep it off the output.
   SetMachineNoticeHandler([](const char*, const char*, bool*, const char*, int) {});
 
-  std::vector<int> rowUse(std::size(MASK_TABLE));
+  std::vector<int> rowUse(std::size(MASK_TABLE)), costUse(std::size(COST_TABLE));
   int skipped = 0;
   Tally all = RunVectorFiles(VECTOR_DIR, true, skipped,
                              [&](const std::string& file, const Vector& v, bool show)
-                             { return RunAndJudge(file, v, rowUse, show); });
+                             { return RunAndJudge(file, v, rowUse, costUse, show); });
   std::vector<HandMade> made = HandMadeVectors();
   for (HandMade& h : DivisionByZeroVectors())
     made.push_back(std::move(h));
   for (const HandMade& h : made)
   {
-    const Tally t = RunAndJudge(h.file, h.v, rowUse, true);
+    const Tally t = RunAndJudge(h.file, h.v, rowUse, costUse, true);
     std::printf("hand-made %-32s passed %d  masked %d  failed %d\n", h.v.name.c_str(), t.passed,
                 t.masked, t.failed);
     all += t;
   }
   PrintRowUse(MASK_TABLE, rowUse);
-  // The cycle model is this build's own (fixed charges per operand and instruction): counts are
-  // reported, not judged.
-  std::printf("cycles as recorded in %d of %d vectors\n", all.cyclesAgree, all.Run());
+  PrintCostUse(costUse);
+  // Costs the table does not judge (the status-register, privileged and exception instructions,
+  // and the forms the mask table holds as departures) are reported.
+  std::printf("cycles judged in %d of %d vectors, as recorded in %d\n", all.costsJudged, all.Run(),
+              all.cyclesAgree);
   std::printf("%d masked by the table, %d skipped for address errors\n", all.masked, skipped);
   std::printf("%d passed, %d failed\n", all.passed, all.failed);
   EXPECT_EQ(all.failed, 0);
   EXPECT_EQ(UnusedRows(MASK_TABLE, rowUse), "") << "rows that masked no vector";
+  EXPECT_EQ(UnusedCostRows(costUse), "") << "cost rows that judged no vector";
 }
 } // namespace
 
