@@ -273,7 +273,9 @@ TEST_F(PlovzekRomSet, TubeStartSteeringSoundAndBestScore)
     EXPECT_EQ(g_plovzekGspDraw.colourTables[3][i], i * 0x101) << i;
   EXPECT_EQ(g_gsp.slots[0].address, 0xFFE10000u);
   EXPECT_EQ(g_gsp.slots[0].heightRow, 4u << 16 | 272);
-  EXPECT_EQ(BoardRefusalCount(), 0u) << BoardLastRefusal();
+  // The start's bus check of page 1 is the one refusal, and the board logs it.
+  EXPECT_EQ(BoardRefusalCount(), 1u) << BoardLastRefusal();
+  EXPECT_STREQ(BoardLastRefusal(), "an access to an address no tube racer device serves");
   // START: the race, its music call.
   Frames(*game, 3, 0x40000, 128);
   Frames(*game, 2, 0, 128);

@@ -87,6 +87,7 @@ start:	move.w #0x2700,%sr
 	dbra %d0,2b
 	clr.b (%a1)
 	bsr uploads
+	tst.w 0x100000			| the bus check: page 1 answers nothing (the board logs it)
 	move.w #0x2000,%sr
 main:	move.w TICKS,%d0
 	sub.w LAST,%d0

@@ -38,6 +38,7 @@ void PlovzekGspPolygonCommand(GspCursor& c);
 // or image (bit 12) record.
 uint16_t PlovzekGspFillPolygon(GspCursor& c, uint16_t count);
 void PlovzekGspDissolveCommand(GspCursor& c);
+void PlovzekGspObjectCommand(GspCursor& c);
 void PlovzekGspWindowCommand();
 // 0, or -1 when the entries would run past the table (the list ends).
 int PlovzekGspColourTableCommand(GspCursor& c, uint16_t word);

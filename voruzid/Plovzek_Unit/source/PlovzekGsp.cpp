@@ -329,6 +329,7 @@ void PlovzekGspResetListTables()
   for (GspObjectSlot& slot : g_gsp.slots)
     slot = GspObjectSlot{};
   GspClearObjectSlots();
+  PlovzekGspResetObjectGlobals();
   PlovzekGspResetColourTables();
   GspResetFonts();
 }

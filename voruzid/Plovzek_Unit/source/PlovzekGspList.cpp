@@ -160,8 +160,8 @@ FUZZ_NO_HOOKS void FillRow(int y, int left, int width)
 {
   B(GSP_DADDR) = static_cast<int32_t>(Xy(left, y));
   B(GSP_DYDX) = static_cast<int32_t>(Xy(width, 1));
-  GspSpanSetup();
-  GspSpanFill();
+  PlovzekGspSpanSetup();
+  PlovzekGspSpanFill();
 }
 
 } // namespace
@@ -433,6 +433,14 @@ FUZZ_NO_HOOKS void PlovzekGspDissolvePixels(uint32_t from, uint32_t to, uint32_t
 }
 } // namespace
 
+// Command 8: x, y, control word, the object's address (high word, then low word).
+void PlovzekGspObjectCommand(GspCursor& c)
+{
+  int x = 0, y = 0;
+  const uint32_t object = GspListObjectOperands(c, x, y);
+  PlovzekGspDrawObject(object, x, y, 0, PlovzekGspGeometry().objectPalette());
+}
+
 void PlovzekGspDissolveCommand(GspCursor& c)
 {
   const uint32_t step = c.Read16();
@@ -497,6 +505,9 @@ void PlovzekGspRunDisplayList(uint32_t firstCommandByte)
     case 7:
       PlovzekGspPolygonCommand(c);
       break;
+    case 8:
+      PlovzekGspObjectCommand(c);
+      break;
     case 10:
       if (dissolves++ < PLOVZEK_LIST_MAX_DISSOLVES)
         PlovzekGspDissolveCommand(c);
@@ -512,8 +523,8 @@ void PlovzekGspRunDisplayList(uint32_t firstCommandByte)
     case 14:
       more = PlovzekGspSubCommand(c, w) == 0;
       break;
-    // Lines, rectangles, text, windows, vertex-list polygons, objects, palettes and row-copy
-    // entries are the shared commands, drawn in this board's geometry.
+    // Lines, rectangles, text, windows, vertex-list polygons, palettes and row-copy entries are
+    // the shared commands, drawn in this board's geometry.
     default:
       GspRunListCommand(c, w);
       break;

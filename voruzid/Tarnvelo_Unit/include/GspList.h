@@ -126,6 +126,8 @@ int GspRunListCommand(GspCursor& cursor, uint16_t word);
 // Sub-command 14.0: image slots start..start + count - 1 from the list's addresses (high word
 // first); 1 and nothing written when they would pass the 64th slot.
 int GspListSubCmdParams(GspCursor& cursor);
+// Command 8's operands: x and y out, PATTRN and CONTROL set from them; returns the image address.
+uint32_t GspListObjectOperands(GspCursor& cursor, int& x, int& y);
 // The image slot table to 0, and the colour translation rows to the identity (i x 257).
 void GspClearObjectSlots();
 void GspResetIdentityTable();

@@ -205,12 +205,9 @@ void GspListCmd6(GspCursor& c, uint16_t w)
 
 void GspListCmd8(GspCursor& c)
 {
-  const int x = static_cast<int16_t>(c.Read16()), y = static_cast<int16_t>(c.Read16());
-  const uint16_t control = c.Read16();
-  const uint32_t hi = c.Read16(), lo = c.Read16();
-  B(GSP_PATTRN) = -1;
-  g_gsp.io[GSP_CONTROL] = static_cast<uint16_t>((control & 0x7C20) | 0xC0);
-  GspDrawImage(hi << 16 | lo, x, y, 0, GspGeometry().objectPalette());
+  int x = 0, y = 0;
+  const uint32_t image = GspListObjectOperands(c, x, y);
+  GspDrawImage(image, x, y, 0, GspGeometry().objectPalette());
 }
 
 // Entries at 256 and above are read and dropped.
@@ -532,6 +529,17 @@ int GspRunDisplayList(uint32_t address)
   B(GSP_COLOR0) = colour0;
   B(GSP_OFFSET) = static_cast<int32_t>(U(GSP_OFFSET) + 0x10000u);
   return s == 1 ? 1 : 0;
+}
+
+uint32_t GspListObjectOperands(GspCursor& c, int& x, int& y)
+{
+  x = static_cast<int16_t>(c.Read16());
+  y = static_cast<int16_t>(c.Read16());
+  const uint16_t control = c.Read16();
+  const uint32_t hi = c.Read16(), lo = c.Read16();
+  B(GSP_PATTRN) = -1;
+  g_gsp.io[GSP_CONTROL] = static_cast<uint16_t>((control & 0x7C20) | 0xC0);
+  return hi << 16 | lo;
 }
 
 int GspListSubCmdParams(GspCursor& c)
