@@ -204,12 +204,14 @@ TEST_F(PlovzekPipeline, OutputDrawsThroughTheList)
   // Offsets name record headers: index - 1 of words whose header is not an end mark; the first
   // object's (key 0x10000000) before the block's.
   std::vector<int> objectOf;
+  int images = 0; // the block's sign faces: drawn as images, not counted as polygons
   for (int i = k + 1; i < end; i++)
   {
     const int record = Out(bank, i) + 1;
     ASSERT_GE(record, 2);
     ASSERT_LT(record, k);
     objectOf.push_back(record);
+    images += (Out(bank, record) & 0x9000) == 0x1000;
   }
   EXPECT_EQ(DataWord(PLOVZEK_ADSP_RUN_WORD), 0xFFFF);
   for (int w = 0; w < 48; w++)
@@ -234,7 +236,8 @@ TEST_F(PlovzekPipeline, OutputDrawsThroughTheList)
   PlovzekGspSetupDrawEnv();
   const uint16_t before = PlovzekGspHleInstance().polygonCount;
   PlovzekGspRunDisplayList(list);
-  EXPECT_EQ(PlovzekGspHleInstance().polygonCount - before, a.run.polygons);
+  EXPECT_GT(images, 0);
+  EXPECT_EQ(PlovzekGspHleInstance().polygonCount - before, a.run.polygons - images);
   int drawn = 0;
   for (uint32_t i = 0; i < PLOVZEK_FRAME_BYTES; i++)
     drawn += BoardFrameMemory()[i] != 0;

@@ -37,6 +37,7 @@ constexpr PageHandlers NULL_PAGES[16] = {
 
 M68kJsrHook s_jsrHook = nullptr;
 void (*s_resetHook)() = nullptr;
+void (*s_sliceEnd)() = nullptr;
 void (*s_debugSink)(const char*) = nullptr;
 
 using Core = Ops<PageBus>;
@@ -52,6 +53,13 @@ uint8_t* g_fastWrite[FLAT_BLOCKS];
 uint32_t PageBus::JsrHook(uint32_t callSite, uint32_t target)
 {
   return s_jsrHook ? s_jsrHook(callSite, target) : target;
+}
+void PageBus::EndSlice()
+{
+  if (s_sliceEnd)
+    s_sliceEnd();
+  else
+    M68kEndSlice();
 }
 } // namespace m68k
 
@@ -137,6 +145,10 @@ void M68kSetJsrHook(M68kJsrHook hook)
 void M68kSetResetHook(void (*hook)())
 {
   m68k::s_resetHook = hook;
+}
+void M68kSetSliceEnd(void (*end)())
+{
+  m68k::s_sliceEnd = end;
 }
 void M68kSetDebugSink(void (*sink)(const char*))
 {

@@ -79,6 +79,9 @@ void M68kUnmapFlat(uint32_t start, uint32_t end);
 void M68kSetJsrHook(M68kJsrHook hook);
 // Called at the end of M68kReset so the machine can rebuild what it ties to a processor reset.
 void M68kSetResetHook(void (*hook)());
+// The program's slice-end routine, called by the ASR.W check at 0x1A714; null (the default)
+// calls M68kEndSlice.
+void M68kSetSliceEnd(void (*end)());
 // Receives the texts of M68kDebugPrint; null (the default) discards them.
 void M68kSetDebugSink(void (*sink)(const char* text));
 

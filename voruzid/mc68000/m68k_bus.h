@@ -142,7 +142,7 @@ struct PageBus
   static void SlowWrite32(uint32_t a, uint32_t v) { g_pages[a >> 20].write32(a, v); }
   // Where a hooked JSR continues.
   static uint32_t JsrHook(uint32_t callSite, uint32_t target);
-  // The ASR.W slice-end check.
-  static void EndSlice() { M68kEndSlice(); }
+  // The ASR.W slice-end check: the program's routine (M68kSetSliceEnd) or M68kEndSlice.
+  static void EndSlice();
 };
 } // namespace m68k

@@ -87,6 +87,14 @@ start:	move.w #0x2700,%sr
 	dbra %d0,2b
 	clr.b (%a1)
 	bsr uploads
+	| Through host interface A, the GSP's own registers and its bit view: CONTROL as every list
+	| sets it, and one word of colour-0 pixels at frame 0's first row, above the picture.
+	move.w #0xC000,HOSTHI
+	move.w #0x00B0,HOSTLO
+	move.w #0x00C0,HOSTDATA
+	move.w #0x0200,HOSTHI
+	clr.w HOSTLO
+	clr.w HOSTDATA
 	tst.w 0x100000			| the bus check: page 1 answers nothing (the board logs it)
 	move.w #0x2000,%sr
 main:	move.w TICKS,%d0

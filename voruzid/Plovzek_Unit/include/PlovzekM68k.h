@@ -5,8 +5,7 @@
 // What differs from the shared build is installed through PlovzekSetOpcodeHandler: MOVES, TRAPV
 // and RTR do nothing beyond their opcode fetch (no extension word, no exception, no register),
 // and JSR (An) asks the ROM hooks as the absolute and PC-relative forms do. The idle skip of the
-// word ASR of memory at 0x1A712 is the shared handler's (it ends the slice with M68kEndSlice,
-// which is PlovzekM68kStop).
+// word ASR of memory at 0x1A712 is the shared handler's, which calls PlovzekM68kStop.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +14,7 @@
 
 // Builds the opcode table once (the shared build, then this build's entries).
 void PlovzekBuildOpcodeTable();
-// Page table, flat blocks (ROM and main RAM), JSR hook; no reset hook.
+// Page table, flat blocks (ROM and main RAM), JSR hook, slice-end routine; no reset hook.
 void PlovzekConnectCpu();
 // Runs instructions until the budget is negative; the caller adds each slice's cycles first, so
 // an overshoot is carried into the next slice.

@@ -20,7 +20,7 @@ enum Model : int
 {
   SEGMENT = 0,     // 12 faces around the z axis, seen from inside, 2 colours alternating
   FAR_SEGMENT = 1, // 6 faces, flat colours
-  BLOCK = 2,       // an obstacle: shaded faces
+  BLOCK = 2,       // an obstacle: shaded faces, the sign on its front and back
   FAR_BLOCK = 3,   // flat
 };
 constexpr int MODELS = 4;
@@ -74,8 +74,9 @@ inline std::vector<uint16_t> Rom()
     // Flat values 37 and 38: colour words 5 and 6.
     at[FAR_SEGMENT] = model(v, f, {{37, 0}, {38, 0}});
   }
+  // Its two faces across the tube are image polygons of image slot 1, the sign.
   at[BLOCK] = model(tarn_scene::BoxVertices(120, 120, 120), tarn_scene::BoxFaces(),
-                    {{5, 0}, {7, 0}, {9, 0}});
+                    {{5, 0}, {7, 0}, {1, 1}});
   at[FAR_BLOCK] = model(tarn_scene::BoxVertices(120, 120, 120), tarn_scene::BoxFaces(),
                         {{40, 0}, {41, 0}, {42, 0}});
   for (int m = 0; m < MODELS; m++)

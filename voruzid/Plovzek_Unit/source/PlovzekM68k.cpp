@@ -55,6 +55,7 @@ void PlovzekConnectCpu()
   M68kMapFlat(0xFF8000, 0xFFFFFF, PlovzekMainRam(), true);
   M68kSetJsrHook(&PlovzekCheckRomHook);
   M68kSetResetHook(nullptr);
+  M68kSetSliceEnd(&PlovzekM68kStop);
 }
 
 void PlovzekM68kRun()

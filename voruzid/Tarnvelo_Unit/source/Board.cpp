@@ -513,6 +513,7 @@ void BoardConnectCpu()
   M68kMapFlat(MAIN_RAM, 0xFFFFFF, s_mainRam, true);
   M68kSetJsrHook(BoardCheckRomHook);
   M68kSetResetHook(RecreateGraphicsProgram);
+  M68kSetSliceEnd(nullptr);
 }
 
 void BoardUnmappedAccess()
