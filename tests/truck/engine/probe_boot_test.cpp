@@ -72,7 +72,8 @@ TEST(TruckProbeBoot, DrawsItsSceneAtTwoFieldsAFrame)
 // The default view: the demo track flown round from place 18, into the fog bank at frame 120
 // and under the sky's fog from frame 540; goldens of a lamp's light and glow ahead with the
 // figure model's trees and shrubs along the verges (one cut by the left edge), a beacon's red
-// light on the road (an instance's mesh light) and the road in the fog bank.
+// light on the road (an instance's mesh light) and the road in the fog bank, each with the
+// flight's counts in the port font.
 TEST(TruckProbeBoot, FliesRoundTheDemoTrackIntoItsFog)
 {
   const fs::path dir = fs::path(PNG_DIR) / "track";

@@ -29,6 +29,7 @@
 #include "console/ee/sif.h"
 #include "engine/xform.h"
 #include "port/dmaPkt.h"
+#include "port/font.h"
 #include "port/ps2Helper.h"
 #include "port/ps2File.h"
 #include "port/ps2init.h"
@@ -114,6 +115,7 @@ void LoadPictures()
   ps2draw_Pictures.pad[0] = keep("padklvrn_vx1");
   ps2draw_Pictures.pad[1] = keep("padklvrn_vx2");
   ps2draw_Pictures.panel = keep("pgtex");
+  fontLoadDefault();
 }
 
 // ---- the scene's packets ----
@@ -395,6 +397,17 @@ void DrawTrack(Flight& f, View& view)
   const uint32_t before = mesh3d_Stats.groupsDrawn;
   sector_RenderWorld(f.sector);
   f.groups = mesh3d_Stats.groupsDrawn - before;
+  // The flight's counts over the picture, in the port font.
+  char line[96];
+  fontSetColour(255, 255, 255, 255);
+  fontSetScale(0.6f, 0.6f);
+  fontSetLineWidth(640);
+  std::snprintf(line, sizeof(line), "SECTOR %d  %u VISIBLE  %u GROUPS", sector_IndexOf(f.sector),
+                sector_VisibleNow, f.groups);
+  fontDrawText(24.0f, 24.0f, line);
+  std::snprintf(line, sizeof(line), "%u FIGURE TRIANGLES  FOG %d%s", figure_TriangleCount(),
+                fog_IsEnabled(), f.sky ? " OVER THE SKY" : "");
+  fontDrawText(24.0f, 44.0f, line);
 }
 
 void ReadPad(Scene& s, Flight& t, bool* track, bool* leave)
