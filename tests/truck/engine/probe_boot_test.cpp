@@ -71,9 +71,10 @@ TEST(TruckProbeBoot, DrawsItsSceneAtTwoFieldsAFrame)
 
 // The default view: the demo track flown round from place 18, into the fog bank at frame 120
 // and under the sky's fog from frame 540; goldens of a lamp's light and glow ahead with the
-// figure model's trees and shrubs along the verges (one cut by the left edge), a beacon's red
-// light on the road (an instance's mesh light) and the road in the fog bank, each with the
-// flight's counts in the port font.
+// figure model's trees and shrubs along the verges (one cut by the left edge; a crown passing
+// out through the left and top planes at once), a beacon's red light on the road (an
+// instance's mesh light) and the road in the fog bank, each with the flight's counts in the
+// port font.
 TEST(TruckProbeBoot, FliesRoundTheDemoTrackIntoItsFog)
 {
   const fs::path dir = fs::path(PNG_DIR) / "track";
@@ -103,7 +104,8 @@ TEST(TruckProbeBoot, FliesRoundTheDemoTrackIntoItsFog)
   EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find(" 1 dropped"), std::string::npos);
   for (const auto& [field, golden] :
-       {std::pair{41, "track_lamp"}, std::pair{121, "track_beacon"}, std::pair{601, "track_fog"}})
+       {std::pair{41, "track_lamp"}, std::pair{81, "track_figure_corner"},
+        std::pair{121, "track_beacon"}, std::pair{601, "track_fog"}})
   {
     const fs::path shot = bootrun::ShotBetween(dir, "klvrn_vx", field, field);
     ASSERT_FALSE(shot.empty()) << "no frame at field " << field;
