@@ -17,6 +17,7 @@
 #include "boat/game/hiscore.h"
 #include "boat/game/menu.h"
 #include "tests/support/boat/standins_audio.h"
+#include "tests/support/boat/world_fixture.h"
 #include "boat/sim/boattypes.h"
 #include "tests/boat/game/menu_driver_fake.h"
 
@@ -41,6 +42,11 @@ std::string Initials(const HiscoreEntry& e)
 class Hiscore : public testing::Test
 {
 protected:
+  static void SetUpTestSuite()
+  {
+    std::string error;
+    ASSERT_TRUE(boat_world_fixture::UseWorldRoot(&error)) << error;
+  }
   void SetUp() override
   {
     standin_audio::Reset();

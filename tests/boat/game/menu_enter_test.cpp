@@ -20,6 +20,7 @@
 #include "boat/game/llstream.h"
 #include "boat/game/menu.h"
 #include "tests/support/boat/standins_audio.h"
+#include "tests/support/boat/world_fixture.h"
 #include "car/portglue/loadscr.h"
 #include "car/portglue/screensize.h"
 #include "console/base/settings.h"
@@ -56,6 +57,8 @@ protected:
     console::SetSetting("CONSOLE_CLOCK", "virtual");
     console::SetSetting("CONSOLE_VIDEO", "headless");
     console::SetSetting("CONSOLE_HOST_ROOT", Folder().string());
+    std::string error;
+    ASSERT_TRUE(boat_world_fixture::WriteWorld(Folder(), &error)) << error;
     ee::InitKernel();
     static char arg0[] = "menu", arg1[] = "-hdd";
     static char* argv[] = {arg0, arg1};

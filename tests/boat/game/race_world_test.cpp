@@ -4,7 +4,10 @@
 // race to attract mode through race over.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "boat/engine/coll.h"
@@ -25,6 +28,7 @@
 #include "boat/game/race.h"
 #include "boat/game/race_world.h"
 #include "tests/support/boat/standins_screens.h"
+#include "tests/support/boat/world_fixture.h"
 #include "boat/game/statemgr.h"
 #include "boat/sim/boattypes.h"
 #include "boat/sim/chasecam.h"
@@ -52,9 +56,29 @@ constexpr int LOOP_TRACK = 10;
 // The table's own object of that track (the loop-course races put the harness's in its place).
 const char* const kLoopObject = track_Table[LOOP_TRACK].trackObject;
 
+const std::filesystem::path kLinkedRoot =
+    std::filesystem::temp_directory_path() / ("boat_race_world_" + std::to_string(getpid()));
+struct RemoveLinkedRoot
+{
+  ~RemoveLinkedRoot()
+  {
+    std::error_code ec;
+    std::filesystem::remove_all(kLinkedRoot, ec);
+  }
+} const s_removeLinkedRoot;
+
+// The race ends in the high-score mode, which reopens the game's world file: the host root is
+// `root`'s files with `world` also linked as "zq.r2".
 bool OpenWorld(const char* world = "boatsim.r2", const char* root = BOATSIM_WORLD_DIR)
 {
-  console::SetSetting("CONSOLE_HOST_ROOT", root);
+  const std::filesystem::path& linked = kLinkedRoot;
+  std::string error;
+  if (!boat_world_fixture::LinkRoot(linked, root, world, &error))
+  {
+    ADD_FAILURE() << error;
+    return false;
+  }
+  console::SetSetting("CONSOLE_HOST_ROOT", linked.string());
   console::ee::InitMemory();
   console::ee::InitHeap();
   static void* heap = console::ee::HeapAllocAligned(64, 24u << 20);

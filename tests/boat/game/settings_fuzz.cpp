@@ -21,6 +21,7 @@
 #include "boat/game/save.h"
 #include "boat/game/settings.h"
 #include "tests/support/boat/standins_audio.h"
+#include "tests/support/boat/world_fixture.h"
 #include "tests/boat/game/menu_driver_fake.h"
 #include "tests/support/fuzz_seeds.h"
 
@@ -61,6 +62,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         fuzz_seeds::Write("hostile", &r, sizeof(r));
         fuzz_seeds::Write("short", &r, 20);
       });
+  // The high-score mode reopens the game's world file, which must hold entries.
+  std::string error;
+  Check(boat_world_fixture::UseWorldRoot(&error), error.c_str());
   save_DataValid = 1;
   // The text screen's fonts as the program's start-up leaves them (no textures needed here).
   text_Reset();
