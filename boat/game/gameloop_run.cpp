@@ -289,12 +289,7 @@ int gameloop_Run()
   watchdog_SetTimeout(WATCHDOG_TIMEOUT);
   // Without its world data or its sound index the game cannot run: the run stops saying which
   // file is at fault, and the launcher that started it takes over.
-  if (r2_Open("zq.r2") != 1)
-  {
-    llClose();
-    ExitPath(0);
-    console::ee::StopProgram("the world data \"zq.r2\" is missing or damaged");
-  }
+  menu_OpenWorld();
   if (!audio_Init())
   {
     llClose();

@@ -190,7 +190,7 @@ bool LoadScene()
   // scene's own loads would overwrite it. Read it again into live memory.
   r2_Open("zq.r2");
   file_SetPreload(0, nullptr);
-  r2_Open("zq.r2");
+  menu_OpenWorld();
   if (!LoadSprites())
     return false;
   sector_SetFade(0.0f);

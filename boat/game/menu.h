@@ -158,6 +158,11 @@ extern int32_t menu_TwoPlayer;
 
 // Start-up table entry: inactive, the scene's boats cleared (menu_ResetScene). 1.
 int menu_Init();
+// Makes the world data file "zq.r2" the current world file: at start-up and wherever the menus
+// reopen it, outside the recorded loading streams, where a damaged file shows itself. A file
+// that will not open, or whose directory leaves no entries, stops the run naming it (the
+// launcher that started the game takes over) before anything draws or races from it.
+void menu_OpenWorld();
 // The main menu and the volume screen: scene, items, sliders. A failure leaves the menus
 // inactive with the loading screen stopped, no stream open and the screen size restored.
 void menu_EnterOptionSelect();

@@ -265,7 +265,7 @@ void menu_EnterOptionSelect()
   {
     // Back on the game's world file, as a successful entry leaves it.
     r2_Close();
-    r2_Open("zq.r2");
+    menu_OpenWorld();
     return menu_EnterFailed();
   }
   text_Reset();
@@ -284,7 +284,7 @@ void menu_EnterOptionSelect()
   S.inputEnabled = 1;
   r2_Close();
   llClose();
-  r2_Open("zq.r2");
+  menu_OpenWorld();
   menu_EndLoading();
 }
 

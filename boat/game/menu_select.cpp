@@ -20,6 +20,7 @@
 #include "boat/engine/view.h"
 #include "boat/game/controls.h"
 #include "boat/game/gameloop.h"
+#include "boat/game/menu.h"
 #include "boat/game/llstream.h"
 #include "boat/game/statemgr.h"
 #include "console/ee/memory.h"
@@ -661,7 +662,7 @@ bool menu_LoadTrackSelection(int context)
 {
   track_UnloadAll();
   r2_Close();
-  r2_Open("zq.r2");
+  menu_OpenWorld();
   controls_SetVibration(0.0f);
   lamp_Off(0x3); // the two start buttons' lamps
   s_art = SelectArt{};
@@ -697,7 +698,7 @@ bool menu_LoadBoatSelection(int context, int withScene)
   mesh3d_SetRenderMode(3);
   track_UnloadAll();
   r2_Close();
-  r2_Open("zq.r2");
+  menu_OpenWorld();
   text_Reset();
   text_LoadFont(4);
   text_SetFont(4);

@@ -5,6 +5,8 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,12 +14,48 @@
 #include <string>
 #include <vector>
 
+#include "engine/r2.h"
+#include "iop/portserver/di_format.h"
 #include "tests/support/boot_run.h"
 #include "tests/support/disc_copy.h"
 
 namespace
 {
 namespace fs = std::filesystem;
+
+// The data image's directory entry named `name` (upper case, without its folder), or null.
+DiImageEntry* ImageEntry(std::vector<char>& image, const char* name)
+{
+  DiImageHeader header;
+  std::memcpy(&header, image.data(), sizeof header);
+  for (uint32_t at = header.entries; at + sizeof(DiImageEntry) <= header.entriesEnd;
+       at += sizeof(DiImageEntry))
+  {
+    auto* e = reinterpret_cast<DiImageEntry*>(&image[at]);
+    if (std::strcmp(&image[header.names + e->name], name) == 0)
+      return e;
+  }
+  return nullptr;
+}
+
+// Zeroes the directory of the data image's world file "zq.r2", its header and records left as
+// they are, and hides the boot's recorded loading stream (its name changed), which holds the
+// directory as it was: the boot reads the file's own, and no entry is left in it.
+void ZeroWorldDirectory(std::vector<char>& image)
+{
+  const DiImageEntry* world = ImageEntry(image, "ZQ.R2");
+  DiImageEntry* stream = ImageEntry(image, "BOOTING.LIN");
+  ASSERT_TRUE(world && stream) << "the data image holds no zq.r2 or booting.lin";
+  ASSERT_EQ(world->flags & DI_FLAG_PACKED, 0u) << "zq.r2 is stored packed";
+  R2Header header;
+  std::memcpy(&header, &image[world->offset], sizeof header);
+  ASSERT_GT(header.entryCount, 0u);
+  std::fill_n(image.begin() + world->offset + R2_DIRECTORY_OFFSET,
+              static_cast<size_t>(header.entryCount) * R2_DIR_ENTRY_SIZE, 0);
+  DiImageHeader h;
+  std::memcpy(&h, image.data(), sizeof h);
+  image[h.names + stream->name] = 'X';
+}
 
 struct Case
 {
@@ -67,6 +105,23 @@ TEST(ZelvoDamaged, EachCaseEndsWithItsMessageOrBackOnTheMenu)
        400,
        0,
        {"launch: cdrom0:\\ZELVO.ELF", "stopped:", "hub: The game stopped:", "hub: menu ready"}},
+      {"world data's directory zeroed",
+       "zelvo_game",
+       [](const bootrun::DiscCopy& d) { d.Rewrite("ZELVO.IMG", ZeroWorldDirectory); },
+       "",
+       "",
+       400,
+       3,
+       {"the world data \"zq.r2\" is missing or damaged"}},
+      {"from the launcher, world data's directory zeroed",
+       "zelvo_hub",
+       [](const bootrun::DiscCopy& d) { d.Rewrite("ZELVO.IMG", ZeroWorldDirectory); },
+       "",
+       launchBoat,
+       400,
+       0,
+       {"launch: cdrom0:\\ZELVO.ELF", "the world data \"zq.r2\" is missing or damaged",
+        "hub: The game stopped:", "hub: menu ready"}},
       {"main memory smaller than a race needs",
        "zelvo_game",
        nullptr,
