@@ -530,14 +530,16 @@ void AddCommonObjects(boattrack::Course* c, uint32_t seed)
     put(13, 0.6f);
     put(14, 1.0f);
     put(15, 1.0f);
-    put(16, 1.0f);
+    // A puff fades to nothing in some 75 frames: one that kept its alpha would rise for the
+    // rest of the race and hold its place in the particle pool.
+    put(16, 0.95f);
     put(17, 1.0f);
     c->effects.push_back(w);
   };
   for (size_t i = 1; i < n && c->effects.size() < 12; ++i)
     if (c->lines[i].heightIn > c->lines[i].heightOut)
     {
-      plume(1, Beside(*c, i, 0, 0), c->lines[i].width / 3, 6);
+      plume(1, Beside(*c, i, 0, 0), c->lines[i].width / 3, 0.3f);
       // A stream falling 30 into the pool below from the left bank, facing across the course.
       if (c->waterfalls.size() < 4)
       {
@@ -548,7 +550,7 @@ void AddCommonObjects(boattrack::Course* c, uint32_t seed)
       }
     }
   for (size_t i = 9; i < last && c->effects.size() < 16; i += 23)
-    plume(7, Beside(*c, i, i % 2 ? 1.4f : -1.4f, 20), 30, 3);
+    plume(7, Beside(*c, i, i % 2 ? 1.4f : -1.4f, 20), 30, 0.2f);
 }
 
 // The world objects of the showcase's catalogue a course carries: classes [first, last] of the

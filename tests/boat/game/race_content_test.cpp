@@ -7,9 +7,11 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
+#include "boat/engine/particle.h"
 #include "tools/mkboattrack/boattrack_builder.h"
 #include "tools/mkzelvodata/race_content.h"
 #include "tools/mkzelvodata/radar_content.h"
@@ -52,6 +54,20 @@ TEST(RaceContent, EveryTrackKeepsTheGamesLimitsAndItsMapFrame)
     // one with neither starts an emitter that never emits.
     for (size_t e = 0; e < c.effects.size(); ++e)
       EXPECT_NE(c.effects[e][0] >> 16 & 0x3u, 0u) << "effect " << e;
+    // Every puff fades out (word 16, the alpha factor a frame, below 1; a puff dies under 0.02),
+    // and the course's plumes at their rates (word 12, a frame) hold fewer puffs at once than
+    // the particle pool has: with the pool full, each new puff is dropped for the rest of the
+    // race.
+    double held = 0.0;
+    for (size_t e = 0; e < c.effects.size(); ++e)
+    {
+      float rate, fade;
+      std::memcpy(&rate, &c.effects[e][12], 4);
+      std::memcpy(&fade, &c.effects[e][16], 4);
+      ASSERT_TRUE(fade > 0.0f && fade < 1.0f) << "effect " << e << " fades by " << fade;
+      held += rate * std::ceil(std::log(0.02) / std::log(fade));
+    }
+    EXPECT_LT(held, 0.8 * PARTICLE_PARTICLES);
     // The radar's map holds nothing left of or above its origin.
     for (const boattrack::CrossLine& l : c.lines)
     {
