@@ -2,6 +2,8 @@
 // view block and the microprogram upload.
 #include "boat/engine/ps2mesh.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -141,6 +143,21 @@ TextureEntry* PortEntry(const TmuTexture* t)
     return nullptr;
   }
   return texGetEntry(t->portIndex);
+}
+
+// The corners' colour before lighting: a textured mesh's texture at full intensity; an
+// untextured one its material's colour (blue, green, red, alpha), which is all that tells a
+// painted hull from a grey one.
+std::array<uint8_t, 4> BaseColor(const MeshMaterialEntry* mesh, const TmuTexture* texture)
+{
+  std::array<uint8_t, 4> rgba = {127, 127, 127, 127};
+  if (texture || !mesh || !mesh->material)
+    return rgba;
+  float bgra[4];
+  std::memcpy(bgra, ee::HostPtr<uint8_t>(mesh->material) + 24, 16);
+  for (int c = 0; c < 3; ++c)
+    rgba[c] = static_cast<uint8_t>(std::lround(127.0f * std::clamp(bgra[2 - c], 0.0f, 1.0f)));
+  return rgba;
 }
 
 // Binds the mesh's texture and answers its scroll; false when it cannot be drawn.
@@ -403,8 +420,8 @@ namespace
 // sums: every corner of every sub-mesh a draw builds, out of line (the fuzz preset leaves it
 // without coverage hooks: its branches are the entry's, the same for every corner).
 FUZZ_NO_HOOKS void GatherSourceVertices(const Ps2MeshGeometry& g, const uint8_t* tri, uint32_t n,
-                                        bool turned, float su, float sv, Ps2SourceVertex* v,
-                                        double sums[4])
+                                        bool turned, float su, float sv, const uint8_t rgba[4],
+                                        Ps2SourceVertex* v, double sums[4])
 {
   for (uint32_t k = 0; k < n; ++k)
   {
@@ -420,7 +437,7 @@ FUZZ_NO_HOOKS void GatherSourceVertices(const Ps2MeshGeometry& g, const uint8_t*
     const float tv = g.texCoords ? g.texCoords[idx[2] * 2 + 1] : 0.0f;
     s.uv[0] = turned ? tv / sv : tu / su;
     s.uv[1] = turned ? -tu / su : tv / sv;
-    s.rgba[0] = s.rgba[1] = s.rgba[2] = s.rgba[3] = 127;
+    std::memcpy(s.rgba, rgba, 4);
     float w[4];
     std::memcpy(w, attr + 12, 16);
     for (int c = 0; c < 4; ++c)
@@ -459,7 +476,8 @@ void ps2mesh_BuildPackets(const Ps2MeshGeometry& g, MeshMaterialEntry* entries, 
       continue;
     }
     auto* v = static_cast<Ps2SourceVertex*>(levelheap_Alloc(108 * m.triangleCount, 0));
-    GatherSourceVertices(g, ee::HostPtr<uint8_t>(m.triangles), n, turned, su, sv, v, sums);
+    GatherSourceVertices(g, ee::HostPtr<uint8_t>(m.triangles), n, turned, su, sv,
+                         BaseColor(&m, t).data(), v, sums);
     written += n;
     void* p = ps2mesh_BuildLitPackets(n, v, nullptr, t ? PS2MESH_LIST : PS2MESH_LIST_UNTEXTURED);
     m.packet = p ? ee::AddrOf(p) : 0;
