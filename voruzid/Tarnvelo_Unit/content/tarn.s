@@ -99,9 +99,6 @@
 	.equ CARPROG, 0x900144		| their places on the loop: entry << 8 | fraction, a word each
 	.equ LOOP_RECORDS, 91		| the loop's own records lead its table, in driving order
 	.equ CAR_BIAS, -400		| a car's faces sort nearer than the road under them
-	.equ CAR_WIDTH, 260		| a car's box in world units (the models')
-	.equ CAR_LENGTH, 560
-	.equ CAR_MASS, 10		| a touch's mass in slugs: a knock, as the other car moves on
 	.equ GROUND, 11			| the grass's object header
 	.equ ATTRACTF, 0x900312		| attract's frames since the last race
 	.equ RESULTS, 0x900300		| the self-test's steps: 0 not run, 1 passed, 2 failed
@@ -826,11 +823,6 @@ race_sim:
 	moveq #1,%d0
 42:	move.w %d0,4(%a1)		| +40 starter
 	move.w #3000,4(%a1)		| +42 overload limit
-	bsr car_contact
-	clr.w 4(%a1)			| +44, +46, +48 the other car's velocity (its motion is not sent)
-	clr.w 4(%a1)
-	clr.w 4(%a1)
-	move.w %d0,4(%a1)		| +50 its mass: 0, or a car the player's touches
 	move.w #0x61,0x16(%a1)
 	move.w #0x3E48,(%a1)
 	move.w CAR,4(%a1)		| +72 the car record
@@ -926,32 +918,6 @@ loop_objects:
 	move.l %a0,CARREC
 	move.w #-1,(%a0)
 	clr.w WINDOW
-	rts
-
-| Whether the player's car touches one of the four others: the eye within a car's width across
-| and its length along of that car's place (world x and z, their boxes taken unturned). d0: the
-| touch's mass, or 0.
-car_contact:
-	movem.l %d1-%d3/%a0,-(%sp)
-	movea.l CARREC,%a0
-	moveq #3,%d3
-	moveq #0,%d0
-70:	move.l 20(%a0),%d1
-	sub.l ADSPEYE,%d1
-	bpl.s 71f
-	neg.l %d1
-71:	cmpi.l #CAR_WIDTH,%d1
-	bhs.s 73f
-	move.l 28(%a0),%d2
-	sub.l ADSPEYE+8,%d2
-	bpl.s 72f
-	neg.l %d2
-72:	cmpi.l #CAR_LENGTH,%d2
-	bhs.s 73f
-	move.w #CAR_MASS,%d0
-73:	lea 50(%a0),%a0
-	dbra %d3,70b
-	movem.l (%sp)+,%d1-%d3/%a0
 	rts
 
 | The four other cars after the loop's objects: each moves along the loop's records at its own
