@@ -2,6 +2,7 @@
 #include "tests/support/truck/truck_disc.h"
 
 #include "port/bgm_rpc_ee.h"
+#include "port/dmaPkt.h"
 #include "port/ps2File.h"
 #include "port/ps2Helper.h"
 #include "tests/musicdrv/musicdrv_support.h"
@@ -11,6 +12,18 @@ namespace truck_support
 void InitConsole()
 {
   musicdrv_test::InitEe();
+}
+
+void InitFrame()
+{
+  static bool started = false;
+  if (started)
+    return;
+  started = true;
+  InitConsole();
+  GSettings.width = 640;
+  GSettings.height = 448;
+  dmaPktInit();
 }
 
 bool BootArchive(const std::string& name, const std::vector<mkgdf::Input>& files)

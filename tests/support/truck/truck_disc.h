@@ -12,6 +12,8 @@ namespace truck_support
 {
 // Main memory and the heap, once per process.
 void InitConsole();
+// InitConsole, then a 640 x 448 frame and its packet buffers; once per process.
+void InitFrame();
 // Puts the archive of these files in the drive, reboots the I/O processor with klvrn and
 // mounts the archive; reads come from the disc with replay off. False when the driver does not
 // load or mount.

@@ -21,13 +21,7 @@ namespace
 class Environment : public ::testing::Environment
 {
 public:
-  void SetUp() override
-  {
-    truck_support::InitConsole();
-    GSettings.width = 640;
-    GSettings.height = 448;
-    dmaPktInit();
-  }
+  void SetUp() override { truck_support::InitFrame(); }
 };
 const auto* const s_environment = ::testing::AddGlobalTestEnvironment(new Environment);
 

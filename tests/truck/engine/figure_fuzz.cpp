@@ -39,17 +39,6 @@ void WriteSeeds()
   fuzz_seeds::Write("one_billboard", truckfigure::Build(one));
 }
 
-void Start()
-{
-  static bool started = false;
-  if (started)
-    return;
-  started = true;
-  truck_support::InitConsole();
-  GSettings.width = 640;
-  GSettings.height = 448;
-  dmaPktInit();
-}
 } // namespace
 
 int LLVMFuzzerInitialize(int*, char***)
@@ -62,7 +51,7 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size > (1u << 18))
     return 0;
-  Start();
+  truck_support::InitFrame();
   dmaPktEnd();
   dmaPktBegin();
   levelheap_Init(g_heap, sizeof(g_heap), 0);

@@ -28,10 +28,7 @@ void Start()
   if (started)
     return;
   started = true;
-  truck_support::InitConsole();
-  GSettings.width = 640;
-  GSettings.height = 448;
-  dmaPktInit();
+  truck_support::InitFrame();
   texInit();
 }
 } // namespace

@@ -103,18 +103,6 @@ void Relocate(uint8_t* data, uint32_t size)
     *next = 0;
 }
 
-void Start()
-{
-  static bool started = false;
-  if (started)
-    return;
-  started = true;
-  truck_support::InitConsole();
-  truck_support::InitMeshMemory(4u << 20);
-  GSettings.width = 640;
-  GSettings.height = 448;
-  dmaPktInit();
-}
 } // namespace
 
 int LLVMFuzzerInitialize(int*, char***)
@@ -127,7 +115,7 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size > (1u << 20))
     return 0;
-  Start();
+  truck_support::InitFrame();
   dmaPktEnd();
   dmaPktBegin();
   levelheap_Init(g_heap, sizeof(g_heap), 0);
