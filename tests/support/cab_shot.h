@@ -35,4 +35,27 @@ inline Shot Take(boardrun::Run r, const std::filesystem::path& shots)
   std::filesystem::remove_all(shots);
   return s;
 }
+
+inline bool Has(const Shot& s, const std::string& text)
+{
+  return s.text.find(text) != std::string::npos;
+}
+
+// Input-script lines: a press held for four retraces (the debouncer wants two that agree), and
+// presses one after another, eight retraces apart, from `frame`.
+inline std::string Press(int frame, const std::string& button, int port = 0)
+{
+  return std::to_string(frame) + " " + std::to_string(port) + " press " + button + "\n" +
+         std::to_string(frame + 4) + " " + std::to_string(port) + " release " + button + "\n";
+}
+inline std::string Presses(int frame, const std::vector<std::string>& buttons)
+{
+  std::string s;
+  for (const std::string& b : buttons)
+  {
+    s += Press(frame, b);
+    frame += 8;
+  }
+  return s;
+}
 } // namespace cabshot

@@ -21,6 +21,9 @@ namespace
 {
 namespace fs = std::filesystem;
 
+using cabshot::Has;
+using cabshot::Press;
+using cabshot::Presses;
 using cabshot::Shot;
 
 // A BRAM file with the factory settings (the defaults' wait is not part of most runs).
@@ -65,30 +68,6 @@ void Blank(Shot& s, const std::string& text)
       for (uint32_t y = uint32_t(8 * r); y < 8 * r + 8; y++)
         for (uint32_t x = 0; x < s.w; x++)
           s.pixels[size_t(y) * s.w + x] = 0xFF000000;
-}
-
-bool Has(const Shot& s, const std::string& text)
-{
-  return s.text.find(text) != std::string::npos;
-}
-
-// A press held for four retraces (the debouncer wants two that agree).
-std::string Press(int frame, const std::string& button, int port = 0)
-{
-  return std::to_string(frame) + " " + std::to_string(port) + " press " + button + "\n" +
-         std::to_string(frame + 4) + " " + std::to_string(port) + " release " + button + "\n";
-}
-
-// Presses one after another, eight retraces apart, from `frame`.
-std::string Presses(int frame, const std::vector<std::string>& buttons)
-{
-  std::string s;
-  for (const std::string& b : buttons)
-  {
-    s += Press(frame, b);
-    frame += 8;
-  }
-  return s;
 }
 
 // Where the main menu is up on a battery RAM with its settings.

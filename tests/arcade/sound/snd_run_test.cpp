@@ -33,6 +33,9 @@ std::string Bram(const std::string& name)
   return bram;
 }
 
+using cabshot::Has;
+using cabshot::Press;
+using cabshot::Presses;
 using cabshot::Shot;
 
 Shot Boot(const std::string& name, const std::string& image, int retraces,
@@ -155,29 +158,6 @@ TEST(SoundRun, TheWavsLevelFollowsTheVolume)
 constexpr int MENU = 300;
 // VIEW1 and VIEW3 held through the start unlock the hidden entries.
 const std::string UNLOCK = "0 0 press SQUARE L3\n160 0 release SQUARE L3\n";
-
-// A press held for four retraces (the debouncer wants two that agree), and presses one after
-// another, eight retraces apart, from `frame`.
-std::string Press(int frame, const std::string& button)
-{
-  return std::to_string(frame) + " 0 press " + button + "\n" + std::to_string(frame + 4) +
-         " 0 release " + button + "\n";
-}
-std::string Presses(int frame, const std::vector<std::string>& buttons)
-{
-  std::string s;
-  for (const std::string& b : buttons)
-  {
-    s += Press(frame, b);
-    frame += 8;
-  }
-  return s;
-}
-
-bool Has(const Shot& s, const std::string& text)
-{
-  return s.text.find(text) != std::string::npos;
-}
 
 void ExpectGolden(const Shot& s, const std::string& name)
 {
