@@ -298,7 +298,7 @@ QioFile* qio_fd2file(int fd)
 
 namespace
 {
-// The driver's open sees the spec the caller gave (the disk volume reads its file number and
+// The driver's open sees the caller's open options (the disk volume reads its file number and
 // requested copy there).
 int Open(QioIOQ* ioq, const char* path, int mode, const QioOpenSpec* spec)
 {
