@@ -86,21 +86,37 @@ TEST_F(ScorvaleContent, TheGeneratedProgramRacesAndEntersItsScore)
   }
 
   // Attract, in turn: the sound board's reset and its reply, tile bank 1 and back, and the
-  // move ending at 0x1740 that the core hands 0xE0.
-  bool bankOne = false;
-  for (int i = 0; i < 520; ++i)
-  {
-    u.RunFrame();
-    bankOne = bankOne || Scorvale_Unit::s_nTileBank == 1;
-  }
-  EXPECT_TRUE(bankOne);
-  EXPECT_EQ(Scorvale_Unit::s_nTileBank, 0u);
-  EXPECT_EQ(Byte(0xFFF420), 0xE0);
-  EXPECT_TRUE(RecordedReports().empty());
-
+  // move ending at 0x1740 that the core hands 0xE0. The status row's last cell holds map code
+  // 0x1000, which draws as the best score's "1" (column 2) in bank 1 and as its "0" (column 1)
+  // in bank 0.
   const LayerDesc desc = MakeDesc(0, 0, 336, 240);
   Layer* pf = m_fw->CreateLayer(5, desc, 1, 1);
   Layer* mo = m_fw->CreateLayer(5, desc, 2, 1);
+  const auto sameCell = [pf](int a, int b)
+  {
+    for (int y = 0; y < 8; ++y)
+      if (std::memcmp(pf->GetBuffer() + y * pf->m_nPitch + 8 * a,
+                      pf->GetBuffer() + y * pf->m_nPitch + 8 * b, 8) != 0)
+        return false;
+    return true;
+  };
+  int bankOneFrames = 0;
+  for (int i = 0; i < 520; ++i)
+  {
+    u.RunFrame();
+    if (Scorvale_Unit::s_nTileBank == 0 && i % 64 != 63)
+      continue;
+    u.Render(pf, mo);
+    const uint32_t bank = Scorvale_Unit::s_nTileBank;
+    bankOneFrames += bank == 1;
+    ASSERT_EQ(Word(0xFFE000 + 2 * 41), 0x3000) << i;
+    EXPECT_TRUE(sameCell(41, bank == 1 ? 2 : 1)) << "frame " << i << " bank " << bank;
+    EXPECT_FALSE(sameCell(41, bank == 1 ? 1 : 2)) << "frame " << i << " bank " << bank;
+  }
+  EXPECT_GT(bankOneFrames, 0);
+  EXPECT_EQ(Scorvale_Unit::s_nTileBank, 0u);
+  EXPECT_EQ(Byte(0xFFF420), 0xE0);
+  EXPECT_TRUE(RecordedReports().empty());
   Calls().clear();
   m_fw->SetPad(0, 0x10);
   u.RunFrame();

@@ -134,13 +134,15 @@ int main(int argc, char** argv)
     return 2;
   }
   const std::string out = argv[1];
-  // Playfield: 0x2000 tiles. The track's, in colour group 0's pens: 0 and 19 grass, 1 road, 2
-  // the centre line's dash (pen 9: in front of plain objects), 3-8 the kerbs in red and 11-16
-  // in white (as `EdgePen`'s kinds), 17 the start line's chequers, 18 a bush; 0x30-0x39 the
-  // digits and 0x41-0x5A the letters (pen 15 on pen 1) and 0x3A the blank of the program's
-  // status row; the rest a pattern by number so every code draws something.
-  std::vector<uint8_t> pf(0x2000 * 64);
-  for (uint32_t t = 0; t < 0x2000; ++t)
+  // Playfield: 0x3000 tiles (a map code with bit 12 reaches 0x2FFF in bank 1). The track's, in
+  // colour group 0's pens: 0 and 19 grass, 1 road, 2 the centre line's dash (pen 9: in front of
+  // plain objects), 3-8 the kerbs in red and 11-16 in white (as `EdgePen`'s kinds), 17 the start
+  // line's chequers, 18 a bush; 0x30-0x39 the digits and 0x41-0x5A the letters (pen 15 on pen 1)
+  // and 0x3A the blank of the program's status row; 0x1000 and 0x2000 the tile bank's mark ("0"
+  // and "1": the map code 0x1000 draws one or the other by the bank); the rest a pattern by
+  // number so every code draws something.
+  std::vector<uint8_t> pf(0x3000 * 64);
+  for (uint32_t t = 0; t < 0x3000; ++t)
     for (uint32_t y = 0; y < 8; ++y)
       for (uint32_t x = 0; x < 8; ++x)
       {
@@ -162,8 +164,11 @@ int main(int argc, char** argv)
           const int r2 = dx * dx + dy * dy; // four times the squared distance from the middle
           pen = r2 > 60 ? GrassPen(x, y, 0) : r2 > 30 ? 10 : dx + dy < -4 ? 12 : 11;
         }
-        else if (t >= 0x30 && t <= 0x3A)
-          pen = x >= 1 && x < 6 && y < 7 && (kDigits[t - 0x30][y] >> (5 - x) & 1) ? 15 : 1;
+        else if ((t >= 0x30 && t <= 0x3A) || t == 0x1000 || t == 0x2000)
+        {
+          const uint32_t digit = t == 0x1000 ? 0 : t == 0x2000 ? 1 : t - 0x30;
+          pen = x >= 1 && x < 6 && y < 7 && (kDigits[digit][y] >> (5 - x) & 1) ? 15 : 1;
+        }
         else if (t >= 0x41 && t <= 0x5A)
           pen = x >= 1 && x < 6 && y < 7 && (kLetters[t - 0x41][y] >> (5 - x) & 1) ? 15 : 1;
         else

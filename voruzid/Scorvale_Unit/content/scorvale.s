@@ -376,7 +376,8 @@ draw:
         beq.s   22f
         cmp.b   #30, %d0
         beq.s   68f
-        move.l  FRAME, %d1              | attract: PRESS START, blinking
+        move.w  #0x3000, TILEMAP+82     | attract: the tile bank's mark, map code 0x1000,
+        move.l  FRAME, %d1              | at the row's end; PRESS START, blinking
         btst    #5, %d1
         bne     23f
         lea     starttext, %a1
