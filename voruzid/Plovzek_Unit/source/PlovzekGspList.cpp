@@ -68,6 +68,8 @@ const GspBoardGeometry TUBE_BOARD = {
       PlovzekGspHleState& s = PlovzekGspHleInstance();
       s.polygonCount = PlovzekGspFillPolygon(record, s.polygonCount);
     },
+    PlovzekGspLine,
+    PlovzekGspPixBlt,
     [] { return PlovzekGspHleInstance().palette; },
     [] { PlovzekGspHleInstance().paletteChanged = 1; },
     [] { return static_cast<const uint16_t*>(PlovzekGspHleInstance().palette); },
@@ -417,18 +419,15 @@ void PlovzekGspPolygonCommand(GspCursor& c)
 
 namespace
 {
-// The dissolve's pixels.
-FUZZ_NO_HOOKS void PlovzekGspDissolvePixels(uint32_t from, uint32_t to, uint32_t step)
+// The dissolve's pixels, read and written one at a time in the registers the command sets:
+// frame memory as rows of 512 bytes.
+FUZZ_NO_HOOKS void PlovzekGspDissolvePixels(int from, int to, uint32_t step)
 {
-  uint8_t* frame = BoardFrameMemory();
   uint32_t a = 0;
   for (uint32_t k = 0; k < 0x1DE00; k++, a += step)
   {
-    const uint32_t x = a & 0x1FF, y = ((a >> 9) ^ a) & 0x1FF;
-    const uint64_t src = uint64_t{y + from} * PLOVZEK_FRAME_WIDTH + x;
-    const uint64_t dst = uint64_t{y + to} * PLOVZEK_FRAME_WIDTH + x;
-    if (src < BOARD_FRAME_MEMORY_SIZE && dst < BOARD_FRAME_MEMORY_SIZE)
-      frame[dst] = frame[src];
+    const int x = static_cast<int>(a & 0x1FF), y = static_cast<int>(((a >> 9) ^ a) & 0x1FF);
+    GspPixelWriteXY(Xy(x, y + to), GspPixelReadXY(Xy(x, y + from)));
   }
 }
 } // namespace
@@ -444,13 +443,19 @@ void PlovzekGspObjectCommand(GspCursor& c)
 void PlovzekGspDissolveCommand(GspCursor& c)
 {
   const uint32_t step = c.Read16();
+  const uint16_t control = g_gsp.io[GSP_CONTROL], psize = g_gsp.io[GSP_PSIZE];
   const uint32_t offset = U(GSP_OFFSET);
+  B(GSP_SPTCH) = B(GSP_DPTCH) = 0x1000;
+  g_gsp.io[GSP_CONTROL] = 0;
+  g_gsp.io[GSP_PSIZE] = 8;
+  B(GSP_OFFSET) = static_cast<int32_t>(0xFF800000u);
   // Frame 0 (with the list's shift) dissolves into frame 1, frame 1 into frame 0.
-  const uint32_t from = offset == PLOVZEK_FRAME0 - LIST_SHIFT ? 0 : PLOVZEK_FRAME_ROWS;
-  const uint32_t to = PLOVZEK_FRAME_ROWS - from;
-  PlovzekGspDissolvePixels(from, to, step);
-  // The copy's own CONTROL, PSIZE and OFFSET are given back; its pitches stay at one byte row.
+  const int from = offset == PLOVZEK_FRAME0 - LIST_SHIFT ? 0 : PLOVZEK_FRAME_ROWS;
+  PlovzekGspDissolvePixels(from, PLOVZEK_FRAME_ROWS - from, step);
   B(GSP_SPTCH) = B(GSP_DPTCH) = 0x200;
+  g_gsp.io[GSP_CONTROL] = control;
+  g_gsp.io[GSP_PSIZE] = psize;
+  B(GSP_OFFSET) = static_cast<int32_t>(offset);
 }
 
 void PlovzekGspWindowCommand()

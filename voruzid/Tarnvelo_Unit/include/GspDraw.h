@@ -52,6 +52,9 @@ struct GspBoardGeometry
   int16_t windowTop, windowBottom;  // rows the window command holds its corners to
   // The record a vertex-list polygon builds, drawn.
   void (*fillPolygon)(GspCursor& record);
+  // The board's LINE and pixel-block transfer, which the shared commands and objects run.
+  void (*line)(int mode);
+  void (*pixBlt)(int mode);
   // The palette image (256 colour words, 256 blue words) the palette command loads, and the mark
   // it leaves; the colour look-up of the object command's planes.
   uint16_t* (*listPalette)();

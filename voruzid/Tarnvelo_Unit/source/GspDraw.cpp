@@ -137,6 +137,8 @@ const GspBoardGeometry POLYGON_BOARD = {
     128,
     383,
     [](GspCursor& record) { GspDrawPolygon(record); },
+    GspLine,
+    GspPixBlt,
     [] { return GspHleInstance().palette; },
     [] { GspHleInstance().pendingPalette = 1; },
     [] { return GspBuiltinPalette(); },
@@ -607,7 +609,7 @@ void GspDrawLine(int x0, int y0, int x1, int y1)
   B(GSP_SADDR) = 2 * b - a;
   B(GSP_COUNT) = a + 1;
   B(GSP_DADDR) = static_cast<int32_t>(Xy(x0, y0));
-  GspLine(0);
+  s_geometry->line(0);
 }
 
 namespace
@@ -919,7 +921,7 @@ void GspPixBlt(int binary)
 void GspPixBltBinary()
 {
   g_gsp.fillColour = static_cast<uint16_t>(U(GSP_COLOR1) & 0xFFFF);
-  GspPixBlt(1);
+  s_geometry->pixBlt(1);
 }
 
 // ---- single pixels -------------------------------------------------------------------------

@@ -262,7 +262,7 @@ void GspDrawImage(uint32_t image, int x, int y, int mode, const uint16_t* palett
         static_cast<int32_t>(static_cast<uint32_t>(x) + (static_cast<uint32_t>(y) << 16));
     B(GSP_SPTCH) = (w & 0x7FF) * 8;
     B(GSP_DYDX) = ((h & 0x7FF) << 16) + (w & 0x7FF);
-    GspPixBlt(0);
+    GspGeometry().pixBlt(0);
     B(GSP_DPTCH) = static_cast<int32_t>(U(GSP_DPTCH) / scale);
     return;
   }

@@ -120,7 +120,7 @@ void GspListCmd2(GspCursor& c, uint16_t w)
       B(GSP_COUNT) = ay + 1;
       B(GSP_INC2) = static_cast<int32_t>(sy << 16);
     }
-    GspLine(1);
+    GspGeometry().line(1);
   }
   g_gsp.io[GSP_PSIZE] = GspGeometry().linePsize;
   g_gsp.fillColour = fill;
@@ -241,20 +241,16 @@ void GspListCmd9(GspCursor& c, uint16_t w)
   GspGeometry().paletteLoaded();
 }
 
-// The dissolve's pixels. With the registers Cmd10 sets, a pixel at (x, y) is byte y * 512 + x
-// of frame memory, read and written whole (no transparency), and the two 256-line bands never
-// overlap: the pixels are copied straight, as the pixel reads and writes would (130,560 of each
-// per dissolve).
+// The dissolve's pixels, read and written one at a time in the registers Cmd10 sets: frame
+// memory as a 512 x 768 byte image, frame k its rows 256k..256k+255.
 FUZZ_NO_HOOKS void GspDissolvePixels(int from, int to, uint32_t step)
 {
-  uint8_t* frame = BoardFrameMemory();
-  const uint8_t* source = frame + 256u * 512u * static_cast<uint32_t>(from);
-  uint8_t* target = frame + 256u * 512u * static_cast<uint32_t>(to);
+  const int source = 256 * from, target = 256 * to;
   uint32_t p = 0;
   for (int i = 0; i < 0x1FE00; i++, p += step)
   {
-    const uint32_t x = p & 0x1FF, y = ((p >> 9) ^ p) & 0xFF;
-    target[y * 512u + x] = source[y * 512u + x];
+    const int x = static_cast<int>(p & 0x1FF), y = static_cast<int>(((p >> 9) ^ p) & 0xFF);
+    GspPixelWriteXY(Xy(x, y + target), GspPixelReadXY(Xy(x, y + source)));
   }
 }
 
