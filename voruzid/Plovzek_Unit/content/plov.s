@@ -557,8 +557,8 @@ savescore:
 	rts
 
 | Attract's list 1 after its text: the sign in image slot 1 (14.0) scaled three times
-| (command 1) and as an object (8); a window (5) round an arrowhead (6) between two lines (2)
-| over a rectangle (3), then the whole window again (11); colour table 3's first entries as they
+| (command 1) and as an object (8); a window (5) round an arrowhead (6) between a slanting line
+| and a flat one (2: the LINE and a span) over a rectangle (3), then the whole window again (11); colour table 3's first entries as they
 | are (12); row-copy entry 0 (13): the stripe at the picture's foot; then one of `ends`.
 extras:
 	.word 0xE000, 1, 1, SIGN, 0x0000
@@ -567,7 +567,7 @@ extras:
 	.word 0x5000, 0, 140, 511, 176
 	.word 0x6002, 236, 144, 276, 144, 256, 170, 0xFFFF
 	.word 0xB000
-	.word 0x2001, 120, 140, 392, 140
+	.word 0x2001, 120, 148, 392, 140
 	.word 0x2001, 140, 176, 372, 176
 	.word 0x3001, 246, 180, 20, 4
 	.word 0xC003, 0, 4, 0x0000, 0x0101, 0x0202, 0x0303
