@@ -199,6 +199,7 @@ TEST_F(Volume, EachDamageIsSeen)
       {"index=0", "(index): copy 0 does not begin with its header LBAs", true},
       {"dir=data:0", "/data/notes.txt names file 16777215", true},
       {"dir=data:1", "/data: copy 1 differs", true},
+      {"sum=data/notes.txt", "/data/notes.txt: copy 2's checksum", true},
   };
   for (const Case& c : cases)
   {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -198,11 +199,10 @@ bool ReadManifest(const std::string& manifest, std::vector<ManifestEntry>& entri
 
 bool ParseDamage(const std::string& text, Damage& damage)
 {
-  static const std::pair<const char*, Damage::Kind> KINDS[] = {{"home", Damage::Home},
-                                                               {"header", Damage::Header},
-                                                               {"data", Damage::Data},
-                                                               {"index", Damage::Index},
-                                                               {"dir", Damage::Directory}};
+  static const std::pair<const char*, Damage::Kind> KINDS[] = {
+      {"home", Damage::Home},        {"header", Damage::Header}, {"data", Damage::Data},
+      {"index", Damage::Index},      {"dir", Damage::Directory}, {"sum", Damage::Sum},
+      {"listsize", Damage::ListSize}};
   const size_t eq = text.find('=');
   if (eq == std::string::npos)
     return false;
@@ -212,6 +212,15 @@ bool ParseDamage(const std::string& text, Damage& damage)
   if (kind == std::end(KINDS))
     return false;
   damage = {kind->second};
+  if (damage.kind == Damage::Sum)
+    return CleanVolumePath(arg, damage.path);
+  if (damage.kind == Damage::ListSize)
+  {
+    char* end = nullptr;
+    const unsigned long bytes = std::strtoul(arg.c_str(), &end, 0);
+    damage.bytes = uint32_t(bytes);
+    return !arg.empty() && !*end && bytes > 0 && bytes <= 0x1000000 && bytes % 8 == 0;
+  }
   std::string copy = arg;
   if (damage.kind != Damage::Home && damage.kind != Damage::Index)
   {
@@ -446,6 +455,9 @@ bool Builder::AddFiles(std::string& error)
   for (const File& f : m_files)
     listed += f.used && f.listed;
   m_files[m_checksums].size = uint32_t(listed * CHECKSUM_ENTRY);
+  for (const Damage& d : m_options.damage)
+    if (d.kind == Damage::ListSize && d.bytes > m_files[m_checksums].size)
+      m_files[m_checksums].size = d.bytes;
   m_files[FID_INDEX].size = uint32_t(m_files.size() * INDEX_ENTRY);
   FillDirectories();
   return true;
@@ -559,9 +571,15 @@ void Builder::FillChecksums()
       continue;
     uint8_t entry[CHECKSUM_ENTRY];
     Put32(entry, FileWord(f.fid, f.generation));
-    Put32(entry + 4, WordSum(f.bytes.data(), f.bytes.size()));
+    uint32_t sum = WordSum(f.bytes.data(), f.bytes.size());
+    for (const Damage& d : m_options.damage)
+      if (d.kind == Damage::Sum && d.path == f.path)
+        sum = ~sum;
+    Put32(entry + 4, sum);
     list.bytes.insert(list.bytes.end(), entry, entry + CHECKSUM_ENTRY);
   }
+  // Padding entries name file word 0, which no file has (generations start at 1).
+  list.bytes.resize(list.size, 0);
 }
 
 std::vector<uint8_t> Builder::Header(const File& f) const
@@ -648,6 +666,8 @@ bool Builder::ApplyDamage(int fd, std::string& error)
 {
   for (const Damage& d : m_options.damage)
   {
+    if (d.kind == Damage::ListSize)
+      continue;
     const File* f = d.kind == Damage::Index  ? &m_files[FID_INDEX]
                     : d.kind == Damage::Home ? nullptr
                                              : Find(d.path);
@@ -676,6 +696,9 @@ bool Builder::ApplyDamage(int fd, std::string& error)
       }
       at = uint64_t(f->sets[c][0].lba) * SECTOR;
       break;
+    case Damage::Sum:
+    case Damage::ListSize:
+      continue; // laid out with the list
     case Damage::Directory:
       if (f->type != TYPE_DIRECTORY)
       {

@@ -40,11 +40,15 @@ struct Damage
     Data,      // a data sector of copy `copy` of `path`
     Index,     // the index's first word in copy `copy`
     Directory, // the first named record of folder `path`'s copy `copy` names file 0xFFFFFF
+    Sum,       // the checksum list's entry for `path` is wrong (in every copy of the list)
+    ListSize,  // the checksum list padded with entries for no file to `bytes` bytes
   } kind;
   int copy = 0;
   std::string path;
+  uint32_t bytes = 0;
 };
-// "home=K", "header=PATH:C", "data=PATH:C", "index=C", "dir=PATH:C".
+// "home=K", "header=PATH:C", "data=PATH:C", "index=C", "dir=PATH:C", "sum=PATH",
+// "listsize=BYTES".
 bool ParseDamage(const std::string& text, Damage& damage);
 
 struct BuildOptions

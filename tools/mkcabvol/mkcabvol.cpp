@@ -4,7 +4,8 @@
 //
 // The manifest's lines are "VOLPATH SOURCE" or "@unused" (docs/cabinet-disk.md). --damage
 // writes one fault after the volume: home=K, header=PATH:C, data=PATH:C, index=C or
-// dir=PATH:C (C the copy, 0-2). Two runs on the same input give the same bytes.
+// dir=PATH:C (C the copy, 0-2); or lays the checksum list out wrong: sum=PATH (its entry),
+// listsize=BYTES (padded). Two runs on the same input give the same bytes.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +16,8 @@
 namespace
 {
 const char USAGE[] = "usage: mkcabvol MANIFEST OUT [--sectors N] [--damage WHAT]...\n"
-                     "  WHAT: home=K, header=PATH:C, data=PATH:C, index=C, dir=PATH:C\n";
+                     "  WHAT: home=K, header=PATH:C, data=PATH:C, index=C, dir=PATH:C,\n"
+                     "        sum=PATH, listsize=BYTES\n";
 
 int Fail(const std::string& what)
 {
