@@ -424,6 +424,9 @@ uint32_t fsys_wait(QioIOQ* ioq, int started)
 
 void fsys_stat_alt()
 {
+  // Counted apart as well, since the statistic stops at 255.
+  if (s_vol.state == 1)
+    s_vol.mount_alternates++;
   hd_stat(STAT_ALT);
 }
 
@@ -451,6 +454,7 @@ uint32_t fsys_mount(const char* raw, const char* volume)
     return FSYS_MOUNT_NOIOQ;
   }
   s_vol.state = 1;
+  s_vol.mount_alternates = 0;
   Unmounted();
   QioIOQ* q = s_mount_ioq;
   q->timeout = RAW_OPEN_TIMEOUT;

@@ -118,8 +118,9 @@ struct FsysVolume
   uint32_t* index;  // the index's data
   FsysExtent* free; // the free map
   uint32_t free_entries, free_sectors;
-  uint32_t used_sectors; // headers and the extents of the copies read
-  uint8_t state;         // 0 unmounted, 1 mounting, 2 mounted
+  uint32_t used_sectors;     // headers and the extents of the copies read
+  uint8_t state;             // 0 unmounted, 1 mounting, 2 mounted
+  uint32_t mount_alternates; // later copies the mount read from (statistic 59's growth)
   QioMutex mutex;
 };
 

@@ -5,7 +5,7 @@
 // Serves the operator screens and the game's option reads: st_menu, st_options,
 // st_option_check, st_option_step, st_option_defaults, st_option_text, st_setup_text,
 // st_fields, st_field_key, st_getenv, st_help, st_title, st_defaults, st_start, st_debug_flags,
-// st_not_built, st_wait_reverse, st_force_step, st_hold.
+// st_not_built, st_wait_reverse, st_abort_confirm, st_force_step, st_hold.
 #pragma once
 
 #include <cstdint>
@@ -98,6 +98,10 @@ void st_title(const char* label);
 int st_not_built(const StMenu* entry);
 // Shows `text` until REVERSE.
 int st_wait_reverse(const char* text);
+// The confirmation of a screen that destroys: ABORT let go (the press that chose the screen),
+// then pressed and held through a countdown of `seconds` (`show` draws the seconds left each
+// frame). False when REVERSE came first or ABORT was let go.
+bool st_abort_confirm(int seconds, void (*show)(int seconds_left));
 
 // The controls test's wheel force sweep: while held, one step a pass from 0 up to 0x7F, down
 // to -0x80 and back; released, 0. Returns the force.

@@ -215,6 +215,31 @@ int st_wait_reverse(const char* text)
   return 0;
 }
 
+bool st_abort_confirm(int seconds, void (*show)(int seconds_left))
+{
+  bool released = false;
+  for (;;)
+  {
+    if (sw_read(SW_REVERSE))
+      return false;
+    const bool held = sw_read(0) & SW_ABORT;
+    if (held && released)
+      break;
+    released = released || !held;
+    CabFrameWait(0);
+  }
+  const uint32_t rate = CabVideoTimingGet()->frames_per_second;
+  const int fps = rate ? int(rate) : 60;
+  for (int f = 0; f < seconds * fps; f++)
+  {
+    show(seconds - f / fps);
+    CabFrameWait(0);
+    if (!(sw_read(0) & SW_ABORT))
+      return false;
+  }
+  return true;
+}
+
 int st_not_built(const StMenu*)
 {
   return st_wait_reverse("NOT IN THIS BUILD");

@@ -13,7 +13,10 @@
 #include "cabinet/pots/pot.h"
 #include "cabinet/selftest/st.h"
 #include "cabinet/selftest/sw.h"
+#include "cabinet/selftest/st_disk.h"
+#include "cabinet/selftest/st_mem.h"
 #include "cabinet/selftest/st_sound.h"
+#include "cabinet/selftest/st_stats.h"
 #include "cabinet/sound/snd.h"
 #include "cabinet/tty/tty.h"
 #include "cabinet/video/txt.h"
@@ -271,15 +274,15 @@ const StMenu g_st_main_menu[] = {
     {"SELFTEST", MainStatus},
     {"ADJUST VOLUME", vol_screen},
     {"?\nDEBUG OPTIONS", DebugOptions},
-    {"\nSTATISTICS", st_not_built},
+    {"\nSTATISTICS", stat_screen_entry},
     {"GAME OPTIONS", GameOptions},
     {"GAME DIFFICULTY", GameDifficulty},
     {"COIN OPTIONS", st_coin_options},
     {"\nCONTROLS TEST", st_controls_test},
-    {"\nMEMORY TESTS", st_not_built},
+    {"\nMEMORY TESTS", mem_test_menu},
     {"\nSOUND TEST", snd_test_menu},
-    {"?\nSCOPE LOOPS", st_not_built},
-    {"\nDISK TEST", st_not_built},
+    {"?\nSCOPE LOOPS", scope_loop_screen},
+    {"\nDISK TEST", disk_test_menu},
     {"\nNETWORK TESTS", st_not_built},
     {"\nSET CLOCK", st_set_clock},
     {"\nMONITOR TESTS", st_monitor_tests},

@@ -13,6 +13,7 @@
 #include "board/ide/ide_drive.h"
 #include "cabinet/disk/hd.h"
 #include "cabinet/nvram/ee.h"
+#include "cabinet/selftest/st_disk.h"
 #include "tests/arcade/kernel/cab_fixture.h"
 
 namespace
@@ -30,7 +31,12 @@ protected:
   void SetUp() override
   {
     m_path = testing::TempDir() + "hd_test." + std::to_string(getpid()) + ".img";
-    std::vector<char> bytes(SECTORS * 512);
+    Write(SECTORS);
+  }
+  // The patterned image of `sectors`.
+  void Write(uint32_t sectors)
+  {
+    std::vector<char> bytes(sectors * 512);
     for (uint32_t i = 0; i < bytes.size(); i++)
       bytes[i] = char(Pattern(i / 512, i % 512));
     std::ofstream(m_path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
@@ -245,6 +251,45 @@ TEST_F(Drive, NoDriveRefusesEveryTransfer)
     m_fd = -1;
     TearDown();
     SetUp();
+  }
+}
+} // namespace
+
+namespace
+{
+TEST_F(Drive, TheDriveTestReadsInChunksAndStepsOverEveryBadSector)
+{
+  struct Case
+  {
+    uint32_t sectors;
+    const char* faults;
+    uint32_t chunks, last, read, bad;
+    int listed;
+  } cases[] = {
+      {100, "", 2, 37, 100, 0, 0},
+      {1100, "uncorrectable=1005", 18, 31, 1099, 1, 1},
+      // The list holds 33 rows of 4; the bad sectors past them are stepped over unlisted.
+      {600, "uncorrectable=300-499", 206, 37, 400, 200, 132},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.faults);
+    Write(c.sectors);
+    ASSERT_TRUE(Boot(c.faults));
+    QioIOQ* q = qio_getioq();
+    q->file = m_fd;
+    DriveTestState t{};
+    t.r = 11;
+    ASSERT_TRUE(drive_test_pass(&t, q, hd_drive()->total));
+    EXPECT_EQ(t.chunks, c.chunks);
+    EXPECT_EQ(t.last_chunk, c.last);
+    EXPECT_EQ(t.read, c.read);
+    EXPECT_EQ(t.uncorrectables, c.bad);
+    EXPECT_EQ(t.listed, c.listed);
+    EXPECT_EQ(t.unlisted, c.bad - uint32_t(c.listed));
+    qio_freeioq(q);
+    libc::close(m_fd);
+    m_fd = -1;
   }
 }
 } // namespace

@@ -148,13 +148,14 @@ TEST(SelfTest, AnEditedOptionShowsInTheSetUpTextsOfBothBuffers)
 TEST(SelfTest, ScreensOfLaterBuildsSayNotInThisBuild)
 {
   const std::string bram = SetUpBram("later");
-  // STATISTICS, one step down: its screen, then REVERSE back to the menu.
-  const Shot later =
-      Boot("later", MENU + 40, Presses(MENU - 40, {"TRIANGLE", "CROSS"}), "BOARD_BRAM=" + bram);
+  // NETWORK TESTS, four steps up: its screen, then REVERSE back to the menu.
+  const std::vector<std::string> to_network = {"R3", "R3", "R3", "R3", "CROSS"};
+  const Shot later = Boot("later", MENU + 40, Presses(MENU - 60, to_network), "BOARD_BRAM=" + bram);
   EXPECT_TRUE(Has(later, "NOT IN THIS BUILD")) << later.text;
   EXPECT_TRUE(Has(later, "To return to menu, Press REVERSE")) << later.text;
-  const Shot back = Boot("back", MENU + 60, Presses(MENU - 40, {"TRIANGLE", "CROSS", "CIRCLE"}),
-                         "BOARD_BRAM=" + bram);
+  std::vector<std::string> and_back = to_network;
+  and_back.push_back("CIRCLE");
+  const Shot back = Boot("back", MENU + 60, Presses(MENU - 60, and_back), "BOARD_BRAM=" + bram);
   EXPECT_TRUE(Has(back, "EXIT TO GAME")) << back.text;
   // The network test's stand-in says its name once.
   const std::string& out = back.run.out;
@@ -434,5 +435,250 @@ TEST(SelfTest, StuckLanesKeepTheDatabaseErrorsLoop)
   EXPECT_TRUE(Has(s, "DATABASE ERRORS")) << s.text;
   EXPECT_FALSE(Has(s, "ADJUST VOLUME")) << s.text;
   ExpectGolden(s, "database-errors");
+}
+
+// ABORT (CROSS) held from `from` to `to`, with `press` pressed meanwhile at `at`.
+std::string HoldWith(int from, int to, int at, const std::string& press)
+{
+  return std::to_string(from) + " 0 press CROSS\n" + Press(at, press) + std::to_string(to) +
+         " 0 release CROSS\n";
+}
+
+// STATISTICS, one step down from ADJUST VOLUME; REVERSE (CIRCLE) goes on to the next page.
+constexpr int STATS = MENU + 20;
+const std::string TO_STATS = Presses(MENU - 40, {"TRIANGLE", "CROSS"});
+const std::string STATS_COUNTERS = "--counter 8=90 --counter 9=30 --counter 2=7 --counter 3=5 "
+                                   "--counter 10=15 --counter 12=5 --counter 13=20 ";
+
+TEST(Statistics, ThePageShowsTheCountersAndWhatFollowsFromThem)
+{
+  const std::string bram = SetUpBram("stats", STATS_COUNTERS + "--counter 18=76");
+  const Shot s = Boot("stats", STATS + 20, TO_STATS, "BOARD_BRAM=" + bram);
+  for (const char* text :
+       {"Play Mins     :          30", "Idle Mins     :          90", "Percentage Play: 25",
+        "Total Coins : 12", "AVG TIME/COIN : 2:30", "Earned Ratio   : 25%", "EEPROM ERROR",
+        "For more stats, Press REVERSE", "To clear these counters, Hold ABORT and press REVERSE"})
+    EXPECT_TRUE(Has(s, text)) << text << "\n" << s.text;
+  ExpectGolden(s, "statistics");
+  // No games, no coins, 75 read errors: no ratio, no time per coin, no warning.
+  const std::string quiet = SetUpBram("stats-quiet", "--counter 18=75");
+  const Shot q = Boot("stats-quiet", STATS + 20, TO_STATS, "BOARD_BRAM=" + quiet);
+  EXPECT_TRUE(Has(q, "Percentage Play: 0")) << q.text;
+  for (const char* none : {"Earned Ratio", "AVG TIME/COIN", "EEPROM ERROR"})
+    EXPECT_FALSE(Has(q, none)) << none << "\n" << q.text;
+  std::remove(bram.c_str());
+  std::remove(quiet.c_str());
+}
+
+TEST(Statistics, AbortHeldWithReverseClearsThePagesCounters)
+{
+  const std::string bram = SetUpBram("stats-clear", STATS_COUNTERS + "--counter 25=3");
+  const Shot s =
+      Boot("stats-clear", STATS + 60, TO_STATS + HoldWith(STATS, STATS + 20, STATS + 8, "CIRCLE"),
+           "BOARD_BRAM=" + bram);
+  EXPECT_TRUE(Has(s, "STATISTICS") || Has(s, "Percentage Play")) << s.text;
+  EXPECT_TRUE(Has(s, "Percentage Play: 0")) << s.text;
+  EXPECT_TRUE(Has(s, "Total Coins : 0")) << s.text;
+  // REVERSE alone goes on to the errors, which the clear left alone.
+  const Shot errors = Boot("stats-after", STATS + 100,
+                           TO_STATS + HoldWith(STATS, STATS + 20, STATS + 8, "CIRCLE") +
+                               Press(STATS + 60, "CIRCLE"),
+                           "BOARD_BRAM=" + bram);
+  EXPECT_TRUE(Has(errors, "WATCH DOG RESETS")) << errors.text;
+  std::remove(bram.c_str());
+}
+
+TEST(Statistics, TheErrorPageListsOnlyCountersThatAreSet)
+{
+  const std::string bram =
+      SetUpBram("errors", "--counter 25=3 --counter 43=1 --counter 55=2 --counter 59=12");
+  const Shot s =
+      Boot("errors", STATS + 40, TO_STATS + Press(STATS + 10, "CIRCLE"), "BOARD_BRAM=" + bram);
+  for (const char* text : {"WATCH DOG RESETS", "DIVIDE BY ZERO", "DISK: UNCORR DATA",
+                           "FSYS: USED ALT FILE", "For histograms, Press REVERSE"})
+    EXPECT_TRUE(Has(s, text)) << text << "\n" << s.text;
+  for (const char* none : {"SYSCALLS", "MURL RESETS", "DISK: CORRECTABLE"})
+    EXPECT_FALSE(Has(s, none)) << none << "\n" << s.text;
+  ExpectGolden(s, "system_errors");
+  std::remove(bram.c_str());
+}
+
+// The histogram menu after the two pages; ABORT shows the highlighted histogram.
+constexpr int HISTOGRAMS = STATS + 40;
+const std::string TO_HISTOGRAMS =
+    TO_STATS + Press(STATS + 10, "CIRCLE") + Press(STATS + 25, "CIRCLE");
+
+TEST(Statistics, AHistogramPageHasItsBarsMedianAndTotal)
+{
+  const std::string bram = SetUpBram(
+      "hist", "--hist 0:0=6 --hist 0:1=3 --hist 0:5=12 --hist 0:19=1 --hist 3:2=4 --hist 3:11=1");
+  const Shot menu = Boot("hist-menu", HISTOGRAMS + 10, TO_HISTOGRAMS, "BOARD_BRAM=" + bram);
+  for (const char* text : {"New Game Times (seconds)", "Car Selected:", "Track Selected:",
+                           "CLEAR ALL HISTOGRAMS", "For more histograms Press REVERSE"})
+    EXPECT_TRUE(Has(menu, text)) << text << "\n" << menu.text;
+  const Shot s = Boot("hist", HISTOGRAMS + 30, TO_HISTOGRAMS + Press(HISTOGRAMS + 10, "CROSS"),
+                      "BOARD_BRAM=" + bram);
+  for (const char* text : {"0-29", "6  27%", "30-59", "150-179", "12  54%", "570+", "1   4%",
+                           "MEDIAN:  150-179", "TOTAL:   22"})
+    EXPECT_TRUE(Has(s, text)) << text << "\n" << s.text;
+  ExpectGolden(s, "histogram");
+  // Named bins by their labels; the second histogram has no counts: empty bars and 0%.
+  const Shot cars =
+      Boot("hist-cars", HISTOGRAMS + 50,
+           TO_HISTOGRAMS + Presses(HISTOGRAMS + 10, {"TRIANGLE", "TRIANGLE", "TRIANGLE", "CROSS"}),
+           "BOARD_BRAM=" + bram);
+  EXPECT_TRUE(Has(cars, "Car Selected:")) << cars.text;
+  EXPECT_TRUE(Has(cars, "3           4  80%")) << cars.text;
+  EXPECT_TRUE(Has(cars, "12           1  20%")) << cars.text;
+  const Shot empty =
+      Boot("hist-empty", HISTOGRAMS + 30,
+           TO_HISTOGRAMS + Presses(HISTOGRAMS + 10, {"TRIANGLE", "CROSS"}), "BOARD_BRAM=" + bram);
+  EXPECT_TRUE(Has(empty, "Continued Game Times")) << empty.text;
+  EXPECT_TRUE(Has(empty, "0   0%")) << empty.text;
+  EXPECT_TRUE(Has(empty, "MEDIAN:  -")) << empty.text;
+  ExpectGolden(empty, "histogram_empty");
+  std::remove(bram.c_str());
+}
+
+TEST(Statistics, ClearingAllHistogramsWaitsOutItsCountdown)
+{
+  const std::string bram = SetUpBram("hist-clear", "--hist 0:5=12 --hist 4:2=9");
+  // MUSIC (R3) from the first entry wraps to CLEAR ALL; ABORT chooses it, then is held.
+  const std::string choose = TO_HISTOGRAMS + Presses(HISTOGRAMS + 10, {"R3", "CROSS"});
+  const int held = HISTOGRAMS + 40;
+  const std::string hold = choose + std::to_string(held) + " 0 press CROSS\n";
+  const Shot counting = Boot("hist-counting", held + 120, hold, "BOARD_BRAM=" + bram);
+  for (const char* text : {"Press and hold ABORT", "YOU HAVE", "SECONDS TO CHANGE YOUR MIND"})
+    EXPECT_TRUE(Has(counting, text)) << text << "\n" << counting.text;
+  // Let go within the five seconds: nothing is cleared. The menu comes back on CLEAR ALL, and
+  // VIEW2 (TRIANGLE) wraps to the first histogram.
+  const int show = held + 200;
+  const std::string page = Presses(show, {"TRIANGLE", "CROSS"});
+  const Shot kept =
+      Boot("hist-kept", show + 30, hold + std::to_string(held + 120) + " 0 release CROSS\n" + page,
+           "BOARD_BRAM=" + bram);
+  EXPECT_TRUE(Has(kept, "TOTAL:   12")) << kept.text;
+  // Held to the end.
+  const int end = held + 330;
+  const Shot cleared =
+      Boot("hist-cleared", end, hold + std::to_string(end - 10) + " 0 release CROSS\n",
+           "BOARD_BRAM=" + bram);
+  EXPECT_TRUE(Has(cleared, "CLEARING ALL")) << cleared.text;
+  EXPECT_FALSE(Has(cleared, "BOTCHED")) << cleared.text;
+  const Shot after = Boot("hist-after", end + 130,
+                          hold + std::to_string(end - 10) + " 0 release CROSS\n" +
+                              Presses(end + 90, {"TRIANGLE", "CROSS"}),
+                          "BOARD_BRAM=" + bram);
+  EXPECT_TRUE(Has(after, "TOTAL:   0")) << after.text;
+  std::remove(bram.c_str());
+}
+
+// MEMORY TESTS, six steps down from ADJUST VOLUME (seven with the hidden entries shown).
+const std::vector<std::string> TO_MEMORY = {"TRIANGLE", "TRIANGLE", "TRIANGLE", "TRIANGLE",
+                                            "TRIANGLE", "TRIANGLE", "CROSS"};
+// VIEW1 and VIEW3 held through the start unlock the hidden entries.
+const std::string UNLOCK = "0 0 press SQUARE L3\n160 0 release SQUARE L3\n";
+std::string ToMemoryUnlocked(const std::vector<std::string>& then)
+{
+  std::vector<std::string> keys = {"TRIANGLE"};
+  keys.insert(keys.end(), TO_MEMORY.begin(), TO_MEMORY.end());
+  keys.insert(keys.end(), then.begin(), then.end());
+  return UNLOCK + Presses(MENU - 60, keys);
+}
+std::vector<uint8_t> Bytes(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(MemoryTests, TheQuickWorkingRamTestAndTheRomTestPass)
+{
+  const std::string bram = SetUpBram("ram");
+  std::vector<std::string> quick = TO_MEMORY;
+  quick.push_back("CROSS");
+  const Shot s = Boot("ram", MENU + 60, Presses(MENU - 40, quick), "BOARD_BRAM=" + bram);
+  for (const char* text : {"Testing 80000800-807EFFFF", "NO ERRORS", "TEST COUNT: 1",
+                           "ERROR COUNT: 0", "To return to menu, Press REVERSE"})
+    EXPECT_TRUE(Has(s, text)) << text << "\n" << s.text;
+  ExpectGolden(s, "memory_quick");
+  // MUSIC (R3) from the first entry wraps to the ROM test: the build's list is empty.
+  std::vector<std::string> rom = TO_MEMORY;
+  rom.insert(rom.end(), {"R3", "CROSS"});
+  const Shot r = Boot("rom", MENU + 60, Presses(MENU - 40, rom), "BOARD_BRAM=" + bram);
+  for (const char* text : {"0    1    2    3", "HH   HL   LH   LL", "ALL ROMS are OK",
+                           "To STOP test LOOP, Press ABORT"})
+    EXPECT_TRUE(Has(r, text)) << text << "\n" << r.text;
+  std::remove(bram.c_str());
+}
+
+// The battery RAM test is the third entry; its countdown runs while ABORT stays held.
+constexpr int BRAM_TEST = MENU + 60;
+const std::string TO_BRAM_TEST = ToMemoryUnlocked({"TRIANGLE", "TRIANGLE", "CROSS"});
+
+TEST(MemoryTests, LettingGoDuringTheCountdownLeavesTheBatteryRamAlone)
+{
+  const std::string bram = SetUpBram("bram-cancel");
+  const Shot warn = Boot("bram-warn", BRAM_TEST + 10, TO_BRAM_TEST, "BOARD_BRAM=" + bram);
+  for (const char* text : {"THIS TEST COMPLETELY ERASES THE BRAM",
+                           "ARE YOU SURE YOU WANT TO DO THIS?", "If so, Press and hold ABORT"})
+    EXPECT_TRUE(Has(warn, text)) << text << "\n" << warn.text;
+  const std::vector<uint8_t> before = Bytes(bram);
+  const std::string hold = std::to_string(BRAM_TEST + 10) + " 0 press CROSS\n" +
+                           std::to_string(BRAM_TEST + 130) + " 0 release CROSS\n";
+  const Shot counting =
+      Boot("bram-count", BRAM_TEST + 100, TO_BRAM_TEST + hold, "BOARD_BRAM=" + bram);
+  EXPECT_TRUE(Has(counting, "Time to change your mind:  4")) << counting.text;
+  const Shot cancelled =
+      Boot("bram-cancel", BRAM_TEST + 160, TO_BRAM_TEST + hold, "BOARD_BRAM=" + bram);
+  EXPECT_TRUE(Has(cancelled, "TEST CANCELLED")) << cancelled.text;
+  EXPECT_TRUE(Bytes(bram) == before);
+  std::remove(bram.c_str());
+}
+
+TEST(MemoryTests, AStuckLaneFailsTheBatteryRamWalkAtItsPhase)
+{
+  const std::string bram = SetUpBram("bram-stuck");
+  const std::string hold = std::to_string(BRAM_TEST + 10) + " 0 press CROSS\n" +
+                           std::to_string(BRAM_TEST + 340) + " 0 release CROSS\n";
+  const Shot s = Boot("bram-stuck", BRAM_TEST + 420, TO_BRAM_TEST + hold,
+                      "BOARD_BRAM=" + bram + " BOARD_FAULTS=bram-stuck=0x100");
+  for (const char* text : {"Failed during:", "Fill all of memory with 1's", "ADDRESS : B6100400",
+                           "EXPECTED: 000000FF", "GOT     : 00000000", "ERROR COUNT:"})
+    EXPECT_TRUE(Has(s, text)) << text << "\n" << s.text;
+  ExpectGolden(s, "bram_failed");
+  std::remove(bram.c_str());
+}
+
+TEST(MemoryTests, ACustomBatteryRamBaseKeepsToItsLane)
+{
+  const std::string bram = SetUpBram("custom");
+  // The fourth entry; MUSIC (R3) adds one to the base's units digit: the base moves to the next
+  // lane, and the length is cut at the battery RAM's end.
+  const Shot s = Boot("custom", MENU + 80,
+                      ToMemoryUnlocked({"TRIANGLE", "TRIANGLE", "TRIANGLE", "CROSS", "R3"}),
+                      "BOARD_BRAM=" + bram);
+  for (const char* text : {"Base Address:  B6100004", "Length (Bytes) 0001FFFC",
+                           "IGNORE (MASK)  FFFFFF00", "To run test, Press ABORT"})
+    EXPECT_TRUE(Has(s, text)) << text << "\n" << s.text;
+  std::remove(bram.c_str());
+}
+
+TEST(MemoryTests, TheDumpAndTheScopeLoopsAreReachedFromTheMenu)
+{
+  const std::string bram = SetUpBram("dump");
+  const Shot dump = Boot("dump", MENU + 100,
+                         ToMemoryUnlocked({"TRIANGLE", "TRIANGLE", "TRIANGLE", "TRIANGLE",
+                                           "TRIANGLE", "CROSS", "CROSS"}),
+                         "BOARD_BRAM=" + bram);
+  for (const char* text : {"Addr", "+0 +1 +2 +3 +4 +5 +6 +7", "80000000", "FEEDFACE"})
+    EXPECT_TRUE(Has(dump, text)) << text << "\n" << dump.text;
+  // SCOPE LOOPS, six up in the unlocked menu: ABORT starts the loop, REVERSE stops it.
+  const Shot scope = Boot(
+      "scope", MENU + 60,
+      UNLOCK + Presses(MENU - 60, {"R3", "R3", "R3", "R3", "R3", "R3", "CROSS", "CROSS", "CIRCLE"}),
+      "BOARD_BRAM=" + bram);
+  for (const char* text : {"Address:    B6000000", "LONG", "READ", "PASSES:"})
+    EXPECT_TRUE(Has(scope, text)) << text << "\n" << scope.text;
+  std::remove(bram.c_str());
 }
 } // namespace

@@ -13,6 +13,8 @@
 #include "cabinet/nvram/ee.h"
 #include "cabinet/pots/pot.h"
 #include "cabinet/selftest/st.h"
+#include "cabinet/selftest/st_mem.h"
+#include "cabinet/selftest/st_stats.h"
 #include "cabinet/selftest/sw.h"
 #include "cabinet/video/cab_font.h"
 #include "cabinet/video/txt.h"
@@ -505,6 +507,163 @@ TEST_F(Pots, UncalibratedPedalReadsZeroAndATravelGivesTheScale)
   const int v = pot_linear(POT_WHEEL, 0, 128, 0);
   EXPECT_LT(v, 0);
   EXPECT_EQ(pot_squared(POT_WHEEL, 0, 0x4000), -((v * v * 0x4000 + 0x2000) >> 14));
+}
+
+// The games' accounting, on the frame count as the frame service keeps it.
+class Bookkeeping : public CabKernel
+{
+protected:
+  void SetUp() override
+  {
+    CabKernel::SetUp();
+    ee_init();
+    stat_reset();
+    CabVideoTimingGet()->frames = 1000;
+    stat_players(0);
+  }
+  static void Frames(uint32_t n) { CabVideoTimingGet()->frames += n; }
+};
+
+TEST(StatHistograms, ValuesFindTheirBins)
+{
+  struct Case
+  {
+    int h;
+    uint32_t value;
+    int bin;
+  } cases[] = {
+      {0, 0, 0},    {0, 29, 0},   {0, 30, 1},   {0, 45, 1},      {0, 59, 1}, {0, 60, 2},
+      {0, 569, 18}, {0, 570, 19}, {0, 900, 19}, {2, 100000, 19}, {3, 0, 0},  {3, 11, 11},
+      {3, 40, 11},  {4, 7, 7},    {4, 8, 7},    {5, 1, -1},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(std::to_string(c.h) + ":" + std::to_string(c.value));
+    EXPECT_EQ(stat_hist_bin(c.h, c.value), c.bin);
+  }
+}
+
+TEST_F(Bookkeeping, GamesCountByKindAndTheirTimesFillTheHistograms)
+{
+  struct Case
+  {
+    int position, kind;
+    uint32_t seconds;
+    int counter, hist, bin;
+  } cases[] = {
+      {0, 0, 45, 10, 0, 1}, {0, 0, 900, 10, 0, 19},
+      {0, 1, 10, 11, 1, 0}, {0, 7, 100, 12, 2, 3}, // past the kinds: earned
+      {1, 0, 61, -1, 0, 2}, // the second position's games count only in the total
+  };
+  int total = 0;
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(c.seconds));
+    const int32_t kind_before = c.counter >= 0 ? ee_get(c.counter) : 0;
+    const int32_t new_before = ee_get(10);
+    const int bin_before = ee_hist_get(c.hist, c.bin);
+    stat_players(1u << c.position);
+    Frames(c.seconds * 60);
+    stat_players(0);
+    stat_game_end(c.position, c.kind);
+    EXPECT_EQ(ee_get(13), ++total);
+    if (c.counter >= 0)
+      EXPECT_EQ(ee_get(c.counter), kind_before + 1);
+    else
+      EXPECT_EQ(ee_get(10), new_before);
+    EXPECT_EQ(ee_hist_get(c.hist, c.bin), bin_before + 1);
+  }
+  // 45 + 900 + 61 seconds of new games: 16 whole minutes, the rest kept toward the next.
+  EXPECT_EQ(ee_get(STAT_GAME_MINS), 16);
+}
+
+TEST_F(Bookkeeping, PlayAndIdleMinutesKeepEveryMinuteTheCheckFinds)
+{
+  // Ten idle minutes, checked every four: each check moves all its whole minutes.
+  for (int i = 0; i < 10; i++)
+  {
+    Frames(STAT_MINUTE);
+    stat_players(0);
+  }
+  EXPECT_EQ(ee_get(STAT_IDLE_MINS), 8);
+  // Starting to play checks at once: the idle rest counts, play has none yet.
+  Frames(STAT_MINUTE / 2);
+  stat_players(1);
+  EXPECT_EQ(ee_get(STAT_IDLE_MINS), 10);
+  EXPECT_EQ(ee_get(STAT_PLAY_MINS), 0);
+  // Two positions playing for 5 minutes count 5 minutes of play, once.
+  stat_players(3);
+  Frames(5 * STAT_MINUTE + 1);
+  stat_players(0);
+  Frames(STAT_CHECK);
+  stat_players(0);
+  EXPECT_EQ(ee_get(STAT_PLAY_MINS), 5);
+}
+
+TEST(MemoryTests, BatteryRamAddressesKeepToTheLanes)
+{
+  struct Case
+  {
+    uint32_t addr, clamped;
+  } cases[] = {
+      {0xB6100000, 0xB6100000}, {0xB6100001, 0xB6100004}, {0xB6100002, 0xB6100000},
+      {0xB6100003, 0xB6100000}, {0xB611FFFF, 0xB611FFFC}, {0xB611FFFD, 0xB611FFFC},
+      {0xB6120000, 0xB611FFFC}, {0x80001000, 0xB6100000},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(mem_bram_clamp(c.addr), c.clamped) << std::hex << c.addr;
+  EXPECT_EQ(mem_bram_length(0xB6100000, 0x30000), 0x20000u);
+  EXPECT_EQ(mem_bram_length(0xB6110000, 0x20000), 0x10000u);
+  EXPECT_EQ(mem_bram_length(0xB611FFFC, 0x100), 4u);
+  EXPECT_EQ(mem_bram_length(0xB6100010, 0x40), 0x40u);
+}
+
+class Memory : public CabKernel
+{
+};
+
+TEST_F(Memory, TheBitWalkFindsAStuckBitAndSkipsTheMask)
+{
+  const uint32_t addr = mem_region_base();
+  EXPECT_GE(addr, 0x80000800u);
+  EXPECT_EQ(mem_region_end(), 0x807F0000u);
+  MemFailure f{};
+  EXPECT_TRUE(mem_walk_word(addr, 0, &f));
+  EXPECT_EQ(*CabAt<volatile uint32_t>(addr), 0xFFFFFFFFu);
+  // A battery RAM lane holds its low byte only: unmasked, bit 31 fails at once.
+  EXPECT_FALSE(mem_walk_word(0xB6100010, 0, &f));
+  EXPECT_EQ(f.test, 1u);
+  EXPECT_EQ(f.address, 0xB6100010u);
+  EXPECT_EQ(f.expected, 0x80000000u);
+  EXPECT_EQ(f.got, 0u);
+  EXPECT_TRUE(mem_walk_word(0xB6100010, 0xFFFFFF00, &f));
+  EXPECT_EQ(cab_io_r8(0xB6100010), 0xFF);
+}
+
+TEST_F(Memory, ScopeLoopsMakeTheirAccessesAndRefuseTheImage)
+{
+  const uint32_t addr = mem_region_base() + 0x100;
+  struct Case
+  {
+    uint32_t size, mode, expect;
+  } cases[] = {
+      {0, 1, 0x11111155}, // a byte write leaves the rest
+      {1, 2, 0x11115555},
+      {2, 3, 0xAAAAAAAA}, // the second datum is written last
+      {2, 0, 0x11111111},
+  };
+  for (const Case& c : cases)
+  {
+    *CabAt<volatile uint32_t>(addr) = 0x11111111;
+    ScopeLoop loop = {addr + 0, c.size, 10, 0x55555555, 0xAAAAAAAA, c.mode};
+    EXPECT_EQ(scope_loop(&loop), 10u);
+    EXPECT_EQ(*CabAt<volatile uint32_t>(addr), c.expect) << c.size << " " << c.mode;
+  }
+  // Below the test region lie the image and its records: reads only.
+  ScopeLoop write = {0x80000400, 2, 10, 0, 0, 1};
+  EXPECT_EQ(scope_loop(&write), 0u);
+  ScopeLoop read = {0x80000400, 2, 10, 0, 0, 0};
+  EXPECT_EQ(scope_loop(&read), 10u);
 }
 
 // The date line through the board controller's handshake, a frame a step.
