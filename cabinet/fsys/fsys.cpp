@@ -19,6 +19,9 @@ constexpr uint8_t TYPE_DIRECTORY = 2;
 constexpr uint32_t UNUSED = 1u << 31;
 constexpr uint32_t VOLUME_TAG = 0x564F4C4D;
 constexpr uint32_t RAW_OPEN_TIMEOUT = 5000000, RAW_TIMEOUT = 10000000;
+// Half the watchdog's second: the mount's timer restarts it however long the mount's own
+// work between reads takes (a folder of thousands of names hashed in one go).
+constexpr uint32_t MOUNT_KEEPALIVE = 500000;
 constexpr int STAT_ALT = 59;
 constexpr int FSQ_POOL = 16;
 
@@ -62,6 +65,17 @@ uint32_t Get32(const uint8_t* p)
 // ---- the mount: raw reads from the foreground ----
 
 QioIOQ* s_mount_ioq = nullptr;
+CabTimer s_mount_timer;
+
+void MountKeepAlive(uint32_t)
+{
+  cab_io_w32(CAB_WATCHDOG, 0);
+  if (s_vol.state == 1)
+  {
+    s_mount_timer.delta = MOUNT_KEEPALIVE;
+    CabTimerStart(&s_mount_timer);
+  }
+}
 
 // Reads `bytes` at `lba` and waits: the status.
 uint32_t RawRead(uint32_t lba, void* buffer, uint32_t bytes)
@@ -455,6 +469,9 @@ uint32_t fsys_mount(const char* raw, const char* volume)
   }
   s_vol.state = 1;
   s_vol.mount_alternates = 0;
+  s_mount_timer.action.routine = MountKeepAlive;
+  s_mount_timer.delta = MOUNT_KEEPALIVE;
+  CabTimerStart(&s_mount_timer);
   Unmounted();
   QioIOQ* q = s_mount_ioq;
   q->timeout = RAW_OPEN_TIMEOUT;
@@ -496,6 +513,7 @@ uint32_t fsys_mount(const char* raw, const char* volume)
     s_top = ARENA_BYTES;
     s_vol.state = 2;
   }
+  CabTimerCancel(&s_mount_timer);
   qio_freeioq(lock);
   qio_freeioq(q);
   s_mount_ioq = nullptr;

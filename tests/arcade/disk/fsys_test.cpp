@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cabinet/disk/hd.h"
+#include "cabinet/kernel/cab_act.h"
 #include "cabinet/fsys/fsys.h"
 #include "cabinet/nvram/ee.h"
 #include "cabinet/video/txt.h"
@@ -478,6 +479,61 @@ TEST_F(Volume, OpensAndTheirRefusals)
   for (int i = 0; i < 100; i++)
     ASSERT_EQ(OpenStatus("/d0/nothing", 0), FSYS_LOOKUP_NOFILE);
   EXPECT_EQ(OpenStatus("/d0/f1000", 0), FSYS_IO_SUCC);
+}
+
+uint32_t s_ast_status = 0;
+void MountFromAnAst(uint32_t)
+{
+  s_ast_status = fsys_mount("/rd0", "/d0");
+}
+
+TEST_F(Volume, TheMountsLevelItsTimerAndTheTransfersLimits)
+{
+  EXPECT_EQ(Mount("fsystest", "", nullptr, false), 0u);
+  // Inside an AST the mount refuses at once, leaving the volume unmounted. (Queued nodes keep
+  // 32-bit addresses: never the host's stack.)
+  static CabAction ast;
+  ast = {};
+  ast.routine = MountFromAnAst;
+  s_ast_status = 0;
+  ASSERT_EQ(CabAstQueue(&ast, 0), 0);
+  for (int i = 0; i < 1000 && !s_ast_status; i++)
+    CabIdle();
+  EXPECT_EQ(s_ast_status, FSYS_MOUNT_WRONGLVL);
+  EXPECT_EQ(fsys_volume()->state, 0);
+  // The mount's keep-alive timer goes when the mount ends.
+  const int timers = CabTimerShow(0, 0, 0);
+  ASSERT_EQ(fsys_mount("/rd0", "/d0"), FSYS_MOUNT_SUCC);
+  EXPECT_EQ(CabTimerShow(0, 0, 0), timers);
+  const int fd = libc::open("/d0/f1000", 0);
+  ASSERT_GE(fd, 0);
+  static char buffers[17][1000];
+  QioIOQ* q[17];
+  for (QioIOQ*& r : q)
+  {
+    r = qio_getioq();
+    ASSERT_NE(r, nullptr);
+    r->file = fd;
+  }
+  EXPECT_EQ(qio_read(q[0], buffers[0], -1), int(QIO_INVARG));
+  EXPECT_EQ(q[0]->iostatus, QIO_INVARG);
+  // Sixteen transfers waiting on the file take every transfer block: the 17th is refused.
+  for (int i = 0; i < 17; i++)
+  {
+    q[i]->iostatus = 0;
+    const int started = qio_readwpos(q[i], 0, buffers[i], 1000);
+    EXPECT_EQ(started, i < 16 ? 0 : int(FSYS_IO_NOFSQ)) << i;
+  }
+  for (int i = 0; i < 16; i++)
+  {
+    while (!q[i]->iostatus)
+      CabIdle();
+    EXPECT_EQ(q[i]->iostatus, FSYS_IO_SUCC) << i;
+    EXPECT_EQ(std::memcmp(buffers[i], buffers[0], 1000), 0) << i;
+  }
+  for (QioIOQ* r : q)
+    qio_freeioq(r);
+  libc::close(fd);
 }
 
 TEST_F(Volume, StatInformationAndSeek)
