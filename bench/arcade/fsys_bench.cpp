@@ -1,7 +1,8 @@
 // fsys_bench.cpp -- the disk volume on the real clock, the drive at its default rate (8 MB/s
-// of board time): the mount of a volume of 500 files in 10 folders, and RdFile of a 4 MB file
-// against the drive's set rate and against 4 MB read from "rd0" alone in the same iteration.
-// Goal: RdFile at least 0.8 of the drive's own rate ("ratio").
+// of board time): the mount of a volume of 500 files in 10 folders, RdFile of a 4 MB file
+// against the drive's set rate and against 4 MB read from "rd0" alone in the same iteration,
+// and the disk test's file-system check of the game disk against the drive's set rate.
+// Goal: RdFile and the check at least 0.8 of the drive's own rate ("ratio").
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,6 +18,9 @@
 #include "cabinet/kernel/cab_exc.h"
 #include "cabinet/kernel/cab_video.h"
 #include "cabinet/nvram/ee.h"
+#include "cabinet/selftest/st_disk.h"
+#include "cabinet/selftest/sw.h"
+#include "cabinet/video/txt.h"
 #include "tests/arcade/kernel/cab_start.h"
 #include "tests/support/board_fresh.h"
 
@@ -24,11 +28,11 @@ namespace
 {
 constexpr uint32_t BIG = 4 << 20;
 
-// A fresh board on the real clock with the bench volume as its disk, the kernel, the records
-// and the drive started.
-void Boot()
+// A fresh board on the real clock with `volume` as its disk, the kernel, the records and the
+// drive started.
+void Boot(const char* volume = FSYS_BENCH_VOLUME)
 {
-  console::SetSetting("BOARD_DISK", FSYS_BENCH_VOLUME);
+  console::SetSetting("BOARD_DISK", volume);
   boardfresh::Make("real", [] {});
   static uint8_t* bram = board::MapBram();
   std::memset(bram, 0, board::BRAM_LANES);
@@ -107,5 +111,59 @@ void BM_RdFile4MBAgainstTheDrive(benchmark::State& state)
   cab_cp0_w(CAB_CP0_STATUS, CAB_SR_BOOT);
 }
 BENCHMARK(BM_RdFile4MBAgainstTheDrive)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The check's frame waits also step the switches; REVERSE is held once the verdict is up (rows
+// 23-25 are the verdict's alone), which ends the check's last wait.
+uint32_t ReverseAtTheVerdict(int which)
+{
+  for (int row = 23; which == 1 && row <= 25; row++)
+    for (int column = 0; column < TXT_COLUMNS; column++)
+      if (txt_shown(column, row))
+        return SW_REVERSE;
+  return 0;
+}
+
+void FrameWithSwitches(int n)
+{
+  CabFrameByCount(n);
+  sw_service();
+}
+
+void BM_FsysCheckOfTheGameDisk(benchmark::State& state)
+{
+  Boot(FSYS_CHECK_VOLUME);
+  CabVecSet(CAB_VEC_FRAME_WAIT, FrameWithSwitches);
+  sw_hook_set(ReverseAtTheVerdict);
+  if (fsys_mount("/rd0", "/d0") != FSYS_MOUNT_SUCC)
+  {
+    state.SkipWithError("the game disk did not mount");
+    return;
+  }
+  // Every copy of every file is read whole.
+  double bytes = 0;
+  const FsysVolume* v = fsys_volume();
+  for (uint32_t f = 0; f < v->count; f++)
+    for (const auto& set : v->files[f].sets)
+      bytes += v->files[f].valid && set.count ? v->files[f].size : 0;
+  double seconds = 0;
+  for (auto _ : state)
+  {
+    txt_clear();
+    sw_flush();
+    const auto t0 = std::chrono::steady_clock::now();
+    if (fsys_check(0) != 0)
+      state.SkipWithError("the check did not start");
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (!txt_shown(26, 24)) // "Filesystem is A-OK"
+      state.SkipWithError("the game disk is not A-OK");
+  }
+  const double n = double(state.iterations());
+  state.counters["MB"] = bytes / 1e6;
+  state.counters["check_MBps"] = n * bytes / seconds / 1e6;
+  state.counters["ratio"] = n * bytes / seconds / 8e6;
+  sw_hook_set(nullptr);
+  cab_cp0_w(CAB_CP0_STATUS, CAB_SR_BOOT);
+}
+BENCHMARK(BM_FsysCheckOfTheGameDisk)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
