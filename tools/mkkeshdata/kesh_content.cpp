@@ -1,7 +1,8 @@
 // kesh_content.cpp -- sets for every row: fonts and front-end pictures with 2D lists, cars with
 // their sheen, brake and two-level models, paint jobs, tracks with placements and a world
 // header, the textures of every set's pictures, the UI pictures, and the raw files (messages,
-// score and select images, font data, worlds, roads, paths).
+// score and select images, font data, roads, paths); the worlds sets come from
+// tools/mkcartrack.
 #include "tools/mkkeshdata/kesh_content.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "car/core/res.h"
 #include "car/core/tex.h"
+#include "tools/mkcartrack/track_builder.h"
 
 namespace kesh_content
 {
@@ -172,7 +174,7 @@ Bytes FileBytes(int i)
     return Filler(4096, uint32_t(i));
   const int track = (i - RES_FIRST_TRACK) % RES_TRACK_COUNT;
   if (i < RES_FIRST_ROAD)
-    return Filler(TrackScaled(track, 950000, 100000), uint32_t(i));
+    return cartrack::BuildWorlds(track, TrackScaled(track, 950000, 100000));
   if (i < RES_FIRST_PATH)
     return Filler(TrackScaled(track, 500000, 50000), uint32_t(i));
   if (i < RES_FIRST_PATH_BACK)
