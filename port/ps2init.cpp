@@ -223,8 +223,14 @@ void ps2Init(int argc, char** argv)
   Trace("10 main thread priority %d", ee::ReferThreadPriority(0));
   d2dClearVram();
   Trace("11 graphics memory cleared");
+#if PORT_PROGRAM == PORT_PROGRAM_KESH
+  // The car racer's GS start-up sets the loading screen up itself (once, with its own thread
+  // settings).
+  Trace("12 loading screen left to the game's GS start-up");
+#else
   loadEffectInit(fromDisc, 2, 10240, GSettings.bPal);
   Trace("12 loading screen initialised");
+#endif
   s_vblankHandlerId = ee::AddIntcHandler(ee::INTC_VBLANK_START, ps2VBlankHandler, 0);
   ee::EnableIntc(ee::INTC_VBLANK_START);
   Trace("13 vertical-blank handler installed");

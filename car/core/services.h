@@ -26,10 +26,10 @@ void msg_Init();
 void res_MarkSpecialTextures(void* picture);
 void gs_SyncPath();
 void padRead();
-void input_ScanPorts();
+int input_ScanPorts();
 void game_FreePadPrompt();
 int pak_SizeToKB(int bytes);
-void mode_Request(int mode);
+void mode_Request(uint32_t mode);
 void input_SetPortInMenus(int port, int on);
 void input_SetPortFlag(int port, int on);
 

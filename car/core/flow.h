@@ -1,0 +1,161 @@
+// flow.h -- what the game flow (main loop, modes, race, track loading) calls in the car racer's
+// modules that are not in car/core: front-end screens, the pause overlay and the in-race menu,
+// profiles and cards, sound and its hooks, the port glue's prompts and screens, the simulation,
+// cameras, effects and the renderer's frame. The program links them.
+#pragma once
+
+#include <cstdint>
+
+struct Vec3;
+
+// Front end (screens run by the dispatcher, one frame per call).
+void logo_Run();
+void intro_Run();
+void attract_Run();
+void title_Run();
+void mainmenu_Run();
+void racesetup_Run();
+void carsel_Run();
+void optscr_Run();
+void ctrlscr_Run();
+void audioscr_Run();
+void dispscr_Run();
+void statscr_Run();
+void series_Run();
+void btnseq_Run();
+void cardcheck_Run();
+void profscr_Run();
+void hiscore_Run();
+void raceend_Run();
+void menubg_Animate();
+// Clears the logo, intro and title screens' once-only flags (the start-up mode's entry).
+void frontend_ResetOnceFlags();
+int pause_Update();
+void pause_LoadTextures();
+void pause_ApplyScreenOffset();
+void inrace_Run();
+void gameopt_InitPlayers();
+void gameopt_StoreToProfiles();
+void carsel_ResetCarModels(int flag);
+extern uint8_t g_pauseMenuOpen;
+extern uint8_t g_inRaceMenuState;
+extern uint8_t g_padCheckSuspended;
+extern uint8_t g_pauseBlocked;
+
+// Profiles, progress and cards.
+void profile_InitAll();
+void profile_SyncCards(int rescan, int flag);
+void profile_SaveAll(int wait);
+void profile_ApplyDefaultControls(int player);
+void pak_SetBusy(int player, int flag);
+void mcRefreshStatus();
+void handoffClearSave();
+void progress_ResetAllTables();
+void progress_ResetLaps();
+void progress_ComputeFinish();
+
+// Sound and the per-mode bank hook.
+extern uint8_t g_soundOff;
+extern uint8_t g_startupDone;
+void sound_Init(int voices, int instances, int a, int sequences, int b, int c, float volume,
+                float range);
+void sound_Update();
+void sound_Play(int id, int a, int b, int c);
+void sound_StopAll();
+void sound_StopAllSounds();
+void sound_StopMusic();
+void sound_SetMusicVolume(float volume, float seconds);
+void music_Pause();
+void music_PlayForTrack();
+void musicStopAndWait(); // the port layer's music stream
+void voicerpc_LoadBanksForMode(const char* bank, int flag);
+void raceaudio_EnableSounds(int on);
+void raceaudio_CreateListeners();
+int raceaudio_Play(int id, int slot, int a, int flag);
+void raceaudio_StopRaceSounds();
+void raceaudio_UpdateAmbient();
+
+// Port glue: start-up, prompts, menus, loading screens.
+void portinit_Start();
+void titleprompt_ResetTimer();
+void titleprompt_Draw(int game);
+void optmenu_Reset();
+void optmenu_LoadTextures();
+void optmenu_LoadBackgrounds();
+struct GameOptionInfo;
+int optmenu_Run(int game, GameOptionInfo* info);
+void padq_Enable();
+void padq_Disable();
+uint32_t padq_PortsMask(int count);
+uint32_t padq_Pressed(int port, uint32_t mask);
+int padq_AnyAccept();
+void padq_SetVibration(int on);
+int ctrl_RemovedScreen(int count);
+void loadscr_BeginGame();
+int loadscr_IsActive();
+void font_Init();
+void font_ReleaseAll();
+void font_Select(int font);
+
+// Simulation, cameras, effects, HUD and the scene renderer.
+void trail_Init();
+void trail_FreeAll();
+void race_Pause();
+void race_InitCars();
+void race_BuildField();
+void race_ResetStart();
+void race_ResetState();
+void race_PostStep();
+void race_SetTick(int ticks);
+void race_StopCar(int slot);
+void race_RunTicks();
+float race_GetTimeLimit();
+void tobj_Init(int track);
+void tobj_Free();
+void tobj_ClearContacts();
+void sky_Build();
+void sky_Reset();
+void ghostrec_Init();
+void ghostrec_Finish();
+void hud_Build();
+void hud_Free();
+void hud_FreeSplitFrame();
+void countdown_Update(int on);
+void trackanim_Init();
+void trackanim_Update();
+void carmodel_BuildRaceCars();
+void carmodel_FreeAll();
+void carmodel_ResolveModels(int flag);
+void carmodel_ResolveWeaponModels();
+void fx_InitAttachments();
+void fx_InitForTrack();
+void fx_ReleaseAllAttachments();
+void fx_RunAttachments();
+void ui_RunCallbacks();
+void fire_Init();
+void scorch_Init();
+void race_ResetRoutes();
+void ai_ResetForTrack();
+void track_CycleVariant();
+void rumble_Enable();
+void camera_ResetAndPublish();
+void camera_Publish();
+void camera_SetupRace();
+// The camera position of view v (the fog spots and the area fog read it).
+void camera_GetViewPosition(int view, Vec3* out);
+void rend_Init();
+void rend_RenderFrame(int flag);
+void rend_RenderFrameNoScene();
+
+// Track objects and collision: the track-object layer may claim a scenery node (non-zero);
+// building the areas maps the track's collision data.
+struct AreaNode;
+int tobj_Place(AreaNode* node, int16_t parent, int a, int b, int c, int d, int e);
+void coll_MapData();
+
+// The car record's inputs of car slot c (steering, pedals, gear, air control, reset), null while
+// no cars are built; the human players' controls are written there each tick.
+struct CarInput;
+CarInput* car_Input(int car);
+// Stores a player's 12-byte controls record in his profile (profile handle address).
+void profile_SetControls(uint32_t profile, const uint8_t* controls);

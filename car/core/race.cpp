@@ -1,0 +1,334 @@
+// race.cpp -- the race state machine, the field's set-up, the resumable race set-up, the race
+// frame and the exit.
+#include "car/core/race.h"
+
+#include <cstdio>
+
+#include "car/core/area.h"
+#include "car/core/clock.h"
+#include "car/core/flow.h"
+#include "car/core/gs.h"
+#include "car/core/input.h"
+#include "car/core/math.h"
+#include "car/core/mode.h"
+#include "car/core/res.h"
+#include "car/core/services.h"
+#include "car/core/track.h"
+#include "car/core/view.h"
+#include "port/d2d_mem.h"
+#include "port/ps2LoadEffect.h"
+
+namespace
+{
+constexpr float COUNTDOWN_SECONDS = 3.5f;
+constexpr float FINISH_PAUSE_SECONDS = 4.0f;
+constexpr float RACE_FOV = 90.0f;
+constexpr int LOAD_FONTS[] = {13, 10, 11, 12, 4, 1, 2, 3, 9, 8, 5, 6, 7};
+
+bool s_setupInProgress = false;
+
+bool Attract()
+{
+  return (g_gameMode & MODE_ATTRACT) != 0;
+}
+
+void ViewFog(int view)
+{
+  const uint8_t* c = g_fogColorTable[g_fogColorIndex];
+  view_SetFog(0, 0, c[0], c[1], c[2], 255, view);
+  Vec3 at{};
+  camera_GetViewPosition(view, &at);
+  area_UpdateFog(view, &at);
+}
+
+// Type 1 1800 s; stunts and battles by their rules; the obstacle course 300 s.
+float TimeLimit()
+{
+  switch (g_gameType)
+  {
+  case 1:
+    return 1800.0f;
+  case 4:
+    return g_raceOptions.stuntRule == 0 ? 60.0f * g_raceOptions.stuntMinutes : 600.0f;
+  case 5:
+    return 300.0f;
+  case 6:
+    return g_raceOptions.battleRule == 1 ? 60.0f * g_raceOptions.battleMinutes : 1200.0f;
+  default:
+    return race_GetTimeLimit();
+  }
+}
+
+// The car-visual step of the countdown (no cars are built yet: the field has its set-up only).
+void CarVisualStep()
+{
+  for (int s = 0; s < g_numRacers && s < RACE_SLOTS; s++)
+    g_carVisualsReady[s] = 1;
+}
+
+// A track whose sets did not load: the race cannot start; back to the return-to mode, or the
+// intro when there is none.
+void AbandonLoad()
+{
+  loadEffectStop();
+  game_RaceInit(0, 1);
+  track_Unload(g_trackIndex);
+  g_numViews = 1;
+  view_SetupRaceViews(1);
+  mode_Request(g_gameModeMark != MODE_STARTUP ? g_gameModeMark : MODE_INTRO);
+}
+
+void EndRace()
+{
+  progress_ComputeFinish();
+  mode_Request(MODE_RACE_FINISHED);
+  ghostrec_Finish();
+  hud_Free();
+}
+} // namespace
+
+void game_InitRaceField()
+{
+  int drones = g_raceOptions.drones;
+  if (drones > 6 - g_numPlayers)
+    drones = 6 - g_numPlayers;
+  if (g_gameType == 4 || g_gameType == 5 || g_gameType == 6 || drones < 0)
+    drones = 0;
+  g_numRacers = static_cast<int8_t>(g_numPlayers + drones);
+  for (int s = 0; s < RACE_SLOTS; s++)
+  {
+    RaceSetupEntry& e = g_raceSetup[s];
+    e = {};
+    if (s < g_numPlayers)
+    {
+      e.grid = static_cast<int8_t>(drones + s); // humans start behind the drones
+      e.presence = 0xB0;
+      e.kind = RACE_KIND_HUMAN;
+    }
+    else if (s < g_numRacers)
+    {
+      int grid = s - g_numPlayers;
+      if (g_gameType == 3)
+      {
+        // A random place below the field size, drawn again until no earlier slot holds it.
+        for (bool taken = true; taken;)
+        {
+          grid = static_cast<int>(math_RandFloat(static_cast<float>(g_numRacers)));
+          taken = false;
+          for (int k = 0; k < s; k++)
+            taken = taken || g_raceSetup[k].grid == grid;
+        }
+      }
+      e.grid = static_cast<int8_t>(grid);
+      e.presence = 0xB0;
+      e.kind = RACE_KIND_COMPUTER;
+    }
+    else
+      e.kind = RACE_KIND_EMPTY;
+    e.track = static_cast<int8_t>(g_trackIndex);
+  }
+}
+
+int game_RaceInit(int withHud, int reset)
+{
+  if (reset)
+  {
+    s_setupInProgress = false;
+    return 0;
+  }
+  if (!s_setupInProgress)
+  {
+    s_setupInProgress = true;
+    gameopt_StoreToProfiles();
+    if (!Attract())
+      raceaudio_EnableSounds(1);
+    g_defaultFov = RACE_FOV;
+    if (!Attract())
+      sound_StopMusic();
+    if (g_raceRestart)
+    {
+      inst_ResetTablesForRace();
+      ui_ResetSprites();
+    }
+    else if (!Attract())
+      res_UnloadAll();
+    race_InitCars();
+    ghostrec_Init();
+    progress_ResetLaps();
+  }
+  if (g_fogColorIndex < 19)
+    g_fogColorIndex = static_cast<int8_t>(g_trackIndex);
+  if (!Attract())
+  {
+    g_defaultFov = RACE_FOV;
+    view_SetFullScreen();
+    g_numViews = g_gameType == 2 ? 1 : g_numPlayers;
+    view_SetupRaceViews(g_numViews);
+  }
+  if (g_raceRestart)
+  {
+    d2dClearVram();
+    track_BeginLoad();
+  }
+  else
+  {
+    if (!loadscr_IsActive())
+    {
+      loadEffectStart();
+      loadscr_BeginGame();
+    }
+    for (int font : LOAD_FONTS)
+      font_Select(font);
+    const int done = track_Load(g_trackIndex, 1, 0);
+    loadEffectStop();
+    d2dClearVram();
+    if (!done)
+      return 0;
+  }
+  trackanim_Init();
+  g_raceRestart = 0;
+  for (int v = 0; v < g_numViews; v++)
+    ViewFog(v);
+  if (!Attract())
+    sound_StopAllSounds();
+  race_ResetStart();
+  race_BuildField();
+  for (auto& ready : g_carVisualsReady)
+    ready = 0;
+  g_raceEnding = g_raceOver = g_raceEndAnnounced = 0;
+  g_gravity = 32.2f * g_gravityFactors[g_raceOptions.gravity & 3];
+  carmodel_BuildRaceCars();
+  camera_SetupRace();
+  if (withHud)
+    hud_Build();
+  if (!Attract())
+    input_Clear();
+  raceaudio_CreateListeners();
+  if (!Attract())
+    rumble_Enable();
+  s_setupInProgress = false;
+  return 1;
+}
+
+void game_RaceFrame()
+{
+  race_PostStep();
+  trackanim_Update();
+  if (!g_raceRestart)
+    hud_Build();
+}
+
+void game_RaceStateMachine()
+{
+  const uint32_t m = g_gameMode;
+  uint32_t state = m;
+  if (state & MODE_RACE_REQUESTED)
+  {
+    g_gameModeMark = MODE_STARTUP;
+    gameopt_StoreToProfiles();
+    game_InitRaceField();
+    g_paceMode = g_raceOptions.paceMode;
+    mode_Request(MODE_RACE_LOADING);
+    state = MODE_RACE_LOADING;
+  }
+  if (state & MODE_RACE_LOADING)
+  {
+    const int done = game_RaceInit(1, 0);
+    g_modeReturnPending = 0;
+    g_pauseBlocked = 0;
+    if (!done)
+    {
+      if (track_Failed())
+        AbandonLoad();
+      else
+        profile_SyncCards(0, 1);
+    }
+    else
+    {
+      g_raceStartPending = 1;
+      mode_Request(MODE_RACE_COUNTDOWN);
+      input_Clear();
+      state = MODE_RACE_COUNTDOWN;
+    }
+  }
+  if (state & MODE_RACE_COUNTDOWN)
+  {
+    gs_RaceDrawHook(1);
+    if (!g_raceRestart)
+    {
+      CarVisualStep();
+      race_PostStep();
+      trackanim_Update();
+      if (g_raceStartPending)
+      {
+        clock_TimerStart(COUNTDOWN_SECONDS);
+        race_SetTick(static_cast<int>(COUNTDOWN_SECONDS * static_cast<float>(g_ticksPerSecond)));
+        g_raceStartPending = 0;
+      }
+      raceaudio_CheckTimeUp();
+    }
+  }
+  else if (state & MODE_RACE_START)
+  {
+    clock_TimerStart(TimeLimit());
+    raceaudio_Play(84, 0, 1, 0);
+    music_PlayForTrack();
+    race_ResetState();
+    mode_Request(MODE_RACING);
+  }
+  else if (state & MODE_RACING)
+  {
+    gs_RaceDrawHook(1);
+    game_RaceFrame();
+    raceaudio_UpdateAmbient();
+    if (g_raceOver)
+      EndRace();
+  }
+  else if (state & MODE_RACE_FINISHED)
+  {
+    for (int s = 0; s < RACE_SLOTS; s++)
+      race_StopCar(s);
+    race_Pause();
+    raceaudio_StopRaceSounds();
+    clock_TimerStart(FINISH_PAUSE_SECONDS);
+    mode_Request(MODE_HISCORE);
+    gs_RaceDrawHook(0);
+  }
+  else if (state & MODE_HISCORE)
+    hiscore_Run();
+  else if (state & MODE_RACE_END)
+    raceend_Run();
+  if (g_gameMode & MODE_RACE_RUNNING_MASK)
+    for (int v = 0; v < g_numViews; v++)
+    {
+      Vec3 at{};
+      camera_GetViewPosition(v, &at);
+      area_UpdateFog(v, &at);
+    }
+}
+
+void game_ExitRace()
+{
+  countdown_Update(0);
+  hud_Free();
+  hud_FreeSplitFrame();
+  for (int s = 0; s < RACE_SLOTS; s++)
+    race_StopCar(s);
+  race_Pause();
+  raceaudio_StopRaceSounds();
+  fx_ReleaseAllAttachments();
+  sound_StopAllSounds();
+  if (g_raceRestart)
+    mode_Request(MODE_RACE_REQUESTED);
+  else
+  {
+    ghostrec_Finish();
+    track_Unload(g_trackIndex);
+    g_numViews = 1;
+    view_SetupRaceViews(1);
+    mode_Request(MODE_INTRO);
+    mode_Apply();
+    intro_Run();
+  }
+  input_Clear();
+}

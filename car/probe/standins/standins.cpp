@@ -1,0 +1,541 @@
+// standins.cpp -- stand-ins for the kesh probe (see standins.h).
+#include "car/probe/standins/standins.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "car/core/area.h"
+#include "car/core/clock.h"
+#include "car/core/file.h"
+#include "car/core/flow.h"
+#include "car/core/gs.h"
+#include "car/core/heap.h"
+#include "car/core/input.h"
+#include "car/core/inst.h"
+#include "car/core/main.h"
+#include "car/core/mode.h"
+#include "car/core/model.h"
+#include "car/core/race.h"
+#include "car/core/rend2d.h"
+#include "car/core/res.h"
+#include "car/core/services.h"
+#include "car/core/tex.h"
+#include "car/core/track.h"
+#include "car/core/view.h"
+#include "car/portglue/launch.h"
+#include "console/ee/kernel.h"
+#include "port/d2d_main.h"
+#include "port/di_rpc_ee.h"
+#include "port/handoff.h"
+#include "port/ps2Helper.h"
+#include "port/ps2LoadEffect.h"
+#include "port/ps2pad.h"
+#include "port/rpc_ee.h"
+
+namespace standins
+{
+std::vector<std::string>& Calls()
+{
+  static std::vector<std::string> calls;
+  return calls;
+}
+
+SetupPage& Setup()
+{
+  // Race, track 1, one player, three drones, three laps.
+  static SetupPage page{{0, 0, 1, 3, 3}, 0};
+  return page;
+}
+
+Vec3& Camera()
+{
+  static Vec3 at{0.0f, 20.0f, 0.0f};
+  return at;
+}
+} // namespace standins
+
+namespace
+{
+// A call line on the console and in the log.
+void Say(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void Say(const char* fmt, ...)
+{
+  char line[160];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(line, sizeof line, fmt, args);
+  va_end(args);
+  standins::Calls().push_back(line);
+  std::printf("kesh: %s\n", line);
+}
+
+void Box(int x0, int y0, int x1, int y1, int r, int g, int b)
+{
+  rend_FillRect(x0, y0, x1, y1, r, g, b, 255, 1.0f);
+}
+
+// A frame counter per screen: the stand-in screens move on after a few frames.
+int s_screenFrames = 0;
+uint32_t s_screenMode = 0;
+int ScreenFrame()
+{
+  if (s_screenMode != g_gameMode)
+  {
+    s_screenMode = g_gameMode;
+    s_screenFrames = 0;
+  }
+  return s_screenFrames++;
+}
+
+} // namespace
+
+uint64_t g_vblankCount = 0; // counted by the start-up's vertical-blank handler
+
+// ---- port glue: the screens it draws ------------------------------------------------------
+void diPreloadFile(const char* path)
+{
+  eeRpcSendCommand(DI_CMD_CACHE_FILE, path);
+}
+
+int loadscr_IsIdle()
+{
+  return loadEffectThreadId() == -1 ? 1 : 0;
+}
+
+void fade_Draw(int wait)
+{
+  d2dPresent(wait);
+}
+
+void cam_DebugPrint() {}
+void font_ResetState() {}
+void titleprompt_ResetTimer() {}
+
+// The start prompt: a panel with a bar that blinks.
+void titleprompt_Draw(int)
+{
+  static bool told = false;
+  if (!told)
+  {
+    told = true;
+    Say("start prompt");
+  }
+  Box(160, 300, 480, 340, 40, 40, 90);
+  if ((g_frameCounter / 20) % 2 == 0)
+    Box(200, 312, 440, 328, 230, 230, 230);
+}
+
+void optmenu_Reset() {}
+void optmenu_LoadTextures() {}
+void optmenu_LoadBackgrounds() {}
+// The option menu is left at once.
+int optmenu_Run(int, GameOptionInfo*)
+{
+  Say("optmenu_Run");
+  return 1;
+}
+
+void padq_Enable() {}
+void padq_Disable() {}
+uint32_t padq_PortsMask(int count)
+{
+  uint32_t mask = 0;
+  for (int p = 0; p < count && p < 4; p++)
+    if (padIsMissing(p))
+      mask |= 0x10u << p;
+  return mask;
+}
+uint32_t padq_Pressed(int port, uint32_t mask)
+{
+  return port >= 0 && port < 2 ? padGetPressMask(port) & mask : 0;
+}
+int padq_AnyAccept()
+{
+  return ((padGetPressMask(0) | padGetPressMask(1)) & 0x840) ? 1 : 0;
+}
+int ctrl_RemovedScreen(int count)
+{
+  Box(120, 180, 520, 260, 120, 20, 20);
+  return padq_PortsMask(count) ? 0 : 1;
+}
+void loadscr_BeginGame()
+{
+  Say("loadscr_BeginGame");
+}
+int loadscr_IsActive()
+{
+  return 0;
+}
+void font_Init() {}
+void font_ReleaseAll() {}
+void font_Select(int) {}
+void rend_Init()
+{
+  Say("rend_Init");
+}
+
+// ---- sound: printed call lines -------------------------------------------------------------
+uint8_t g_soundOff = 0;
+uint8_t g_startupDone = 0;
+void sound_Init(int a, int b, int c, int d, int e, int f, float g, float h)
+{
+  Say("sound_Init:%d,%d,%d,%d,%d,%d,%.1f,%.1f", a, b, c, d, e, f, static_cast<double>(g),
+      static_cast<double>(h));
+}
+void sound_Update() {}
+void sound_Play(int id, int, int, int)
+{
+  Say("sound_Play:%d", id);
+}
+void sound_StopAll()
+{
+  Say("sound_StopAll");
+}
+void sound_StopAllSounds() {}
+void sound_StopMusic() {}
+void sound_SetMusicVolume(float, float) {}
+void music_Pause() {}
+void music_PlayForTrack()
+{
+  Say("music_PlayForTrack");
+}
+void voicerpc_LoadBanksForMode(const char* bank, int flag)
+{
+  Say("bank:%s,%d", bank, flag);
+}
+void raceaudio_EnableSounds(int) {}
+void raceaudio_CreateListeners() {}
+int raceaudio_Play(int id, int, int, int)
+{
+  Say("raceaudio_Play:%d", id);
+  return -1;
+}
+void raceaudio_StopRaceSounds() {}
+void raceaudio_UpdateAmbient() {}
+
+// ---- profiles and progress -----------------------------------------------------------------
+void profile_InitAll() {}
+void profile_SyncCards(int, int) {}
+void profile_SaveAll(int) {}
+void profile_ApplyDefaultControls(int) {}
+void profile_SetControls(uint32_t, const uint8_t*) {}
+void pak_SetBusy(int, int) {}
+int pak_SizeToKB(int bytes)
+{
+  return (bytes + 7553) >> 10;
+}
+void mcRefreshStatus() {}
+void handoffClearSave() {}
+void progress_ResetAllTables() {}
+void progress_ResetLaps() {}
+void progress_ComputeFinish() {}
+void hiscore_Run()
+{
+  Say("hiscore_Run");
+  mode_Request(MODE_RACE_END);
+}
+void raceend_Run()
+{
+  // Back to the set-up page with the track unloaded.
+  Say("raceend_Run");
+  track_Unload(g_trackIndex);
+  g_numViews = 1;
+  view_SetupRaceViews(1);
+  mode_Request(MODE_MAINMENU);
+}
+
+// ---- front end -----------------------------------------------------------------------------
+uint8_t g_pauseMenuOpen = 0;
+uint8_t g_inRaceMenuState = 0;
+uint8_t g_padCheckSuspended = 0;
+uint8_t g_pauseBlocked = 0;
+
+namespace
+{
+constexpr int SETUP_ROWS = 5;
+constexpr int SETUP_LIMITS[SETUP_ROWS] = {7, 19, 4, 6, 9}; // values below these
+constexpr int SETUP_FIRST[SETUP_ROWS] = {0, 0, 1, 0, 1};
+int s_pauseRow = 0;
+
+// A plain screen: a coloured band and a bar that grows with the frames.
+void PlainScreen(int r, int g, int b, int frame)
+{
+  Box(0, 180, 640, 268, r, g, b);
+  Box(40, 232, 40 + 20 * (frame + 1), 248, 240, 240, 240);
+}
+} // namespace
+
+void frontend_ResetOnceFlags() {}
+void logo_Run()
+{
+  const int f = ScreenFrame();
+  PlainScreen(20, 60, 120, f);
+  if (f == 1)
+    mode_Request(MODE_BOOT);
+}
+void intro_Run()
+{
+  const int f = ScreenFrame();
+  PlainScreen(90, 20, 90, f);
+  if (f == 1)
+    mode_Request(MODE_TITLE);
+}
+void attract_Run()
+{
+  mode_Request(MODE_INTRO);
+}
+void title_Run()
+{
+  const int f = ScreenFrame();
+  PlainScreen(120, 90, 20, f);
+  if (f == 1)
+    mode_Request(MODE_MAINMENU);
+}
+
+// The set-up page: five rows of blocks (game type, track, players, drones, laps), the cursor's
+// row lit; UP and DOWN choose a row, LEFT and RIGHT its value, CROSS starts the race.
+void mainmenu_Run()
+{
+  standins::SetupPage& page = standins::Setup();
+  const uint32_t pressed = g_menuPressed;
+  if (pressed & BTN_DOWN)
+    page.row = (page.row + 1) % SETUP_ROWS;
+  if (pressed & BTN_UP)
+    page.row = (page.row + SETUP_ROWS - 1) % SETUP_ROWS;
+  int& value = page.values[page.row];
+  if ((pressed & BTN_RIGHT) && value + 1 < SETUP_LIMITS[page.row])
+    value++;
+  if ((pressed & BTN_LEFT) && value > SETUP_FIRST[page.row])
+    value--;
+  Box(40, 40, 600, 408, 16, 24, 48);
+  for (int r = 0; r < SETUP_ROWS; r++)
+  {
+    const int y = 80 + 64 * r;
+    const bool at = r == page.row;
+    Box(60, y, 200, y + 40, at ? 220 : 90, at ? 180 : 90, at ? 40 : 110);
+    for (int k = 0; k < page.values[r]; k++)
+      Box(220 + 18 * k, y + 8, 234 + 18 * k, y + 32, 230, 230, 230);
+  }
+  if (pressed & BTN_CROSS)
+  {
+    g_gameType = page.values[0];
+    g_trackIndex = page.values[1];
+    g_numPlayers = static_cast<int8_t>(page.values[2]);
+    g_raceOptions.drones = static_cast<int8_t>(page.values[3]);
+    g_raceOptions.laps = static_cast<int8_t>(page.values[4]);
+    Say("setup:type %d track %d players %d drones %d laps %d", g_gameType, g_trackIndex,
+        g_numPlayers, g_raceOptions.drones, g_raceOptions.laps);
+    mode_Request(MODE_RACE_REQUESTED);
+  }
+}
+void racesetup_Run() {}
+void carsel_Run() {}
+void optscr_Run() {}
+void ctrlscr_Run() {}
+void audioscr_Run() {}
+void dispscr_Run() {}
+void statscr_Run() {}
+void series_Run() {}
+void btnseq_Run() {}
+void cardcheck_Run() {}
+void profscr_Run() {}
+void menubg_Animate() {}
+
+// START in a race opens the pause page: RESUME or EXIT GAME (UP and DOWN, CROSS).
+int pause_Update()
+{
+  if (!(g_gameMode & MODE_RACE_RUNNING_MASK))
+    return 0;
+  const uint32_t pressed = g_playerControls[0].pressed | g_menuPressed;
+  if (!g_pauseMenuOpen)
+  {
+    if ((pressed & BTN_START) && !g_pauseBlocked)
+    {
+      g_pauseMenuOpen = 1;
+      s_pauseRow = 0;
+      clock_Pause();
+      Say("pause:open");
+    }
+    return 0;
+  }
+  if (pressed & (BTN_UP | BTN_DOWN))
+    s_pauseRow ^= 1;
+  if (pressed & BTN_CROSS)
+  {
+    if (s_pauseRow == 1)
+    {
+      Say("pause:exit game");
+      SetGameOptionInfo(g_gameOptionTable, sizeof g_gameOptionTable);
+      handoffSaveToVram();
+      launch_Program("HUB.ELF");
+    }
+    g_pauseMenuOpen = 0;
+    clock_Resume();
+  }
+  return 1;
+}
+void pause_DrawOverlay()
+{
+  if (!g_pauseMenuOpen)
+    return;
+  Box(200, 150, 440, 300, 30, 30, 30);
+  Box(220, 170, 420, 210, s_pauseRow == 0 ? 220 : 90, s_pauseRow == 0 ? 220 : 90, 90);
+  Box(220, 240, 420, 280, s_pauseRow == 1 ? 220 : 90, 90, 90);
+}
+void pause_LoadTextures() {}
+void pause_ApplyScreenOffset() {}
+void inrace_Run() {}
+// Four control records on the default map, player n on port n; one player and one view.
+void gameopt_InitPlayers()
+{
+  uint8_t map[INPUT_ACTIONS];
+  input_DefaultMapping(map);
+  for (int n = 0; n < 4; n++)
+  {
+    g_playerControls[n].port = static_cast<uint8_t>(n);
+    input_SetMapping(n, map);
+  }
+  g_numPlayers = 1;
+  g_numViews = 1;
+}
+void gameopt_StoreToProfiles() {}
+void carsel_ResetCarModels(int) {}
+
+// ---- simulation, cameras, effects and the renderer -------------------------------------------
+void trail_Init() {}
+void trail_FreeAll() {}
+void race_Pause() {}
+void race_InitCars() {}
+void race_BuildField() {}
+void race_ResetStart() {}
+void race_ResetState() {}
+void race_PostStep() {}
+void race_SetTick(int ticks)
+{
+  Say("race_SetTick:%d", ticks);
+}
+void race_StopCar(int) {}
+void race_RunTicks()
+{
+  input_ScanPorts();
+}
+CarInput* car_Input(int)
+{
+  return nullptr;
+}
+float race_GetTimeLimit()
+{
+  return 600.0f;
+}
+void tobj_Init(int) {}
+void tobj_Free() {}
+void tobj_ClearContacts() {}
+int tobj_Place(AreaNode*, int16_t, int, int, int, int, int)
+{
+  return 0;
+}
+void coll_MapData() {}
+void sky_Build() {}
+void sky_Reset() {}
+void ghostrec_Init() {}
+void ghostrec_Finish() {}
+void hud_Build() {}
+void hud_Free() {}
+void hud_FreeSplitFrame() {}
+void countdown_Update(int) {}
+void trackanim_Init() {}
+void trackanim_Update() {}
+void carmodel_BuildRaceCars() {}
+void carmodel_FreeAll() {}
+void carmodel_ResolveModels(int) {}
+void carmodel_ResolveWeaponModels() {}
+void fx_InitAttachments() {}
+void fx_InitForTrack() {}
+void fx_ReleaseAllAttachments() {}
+void fx_RunAttachments() {}
+void ui_RunCallbacks() {}
+void ui_ResetSprites() {}
+void msg_Init() {}
+void res_MarkSpecialTextures(void* picture)
+{
+  tex_BindTrackSpecials(g_lastBaseName, static_cast<PictureRecord*>(picture));
+}
+void fire_Init() {}
+void scorch_Init() {}
+void race_ResetRoutes() {}
+void ai_ResetForTrack() {}
+void track_CycleVariant() {}
+void rumble_Enable() {}
+void camera_ResetAndPublish() {}
+// The camera starts over the track's first area.
+void camera_SetupRace()
+{
+  Vec3 at{0.0f, 0.0f, 0.0f};
+  if (g_areaTree)
+    at = g_areaTree[0].transform.position;
+  standins::Camera() = {at.x, at.y + 20.0f, at.z};
+}
+void camera_GetViewPosition(int, Vec3* out)
+{
+  *out = standins::Camera();
+}
+// The camera flies with the left stick while racing.
+void camera_Publish()
+{
+  if (!(g_gameMode & MODE_RACING) || g_pauseMenuOpen)
+    return;
+  constexpr float SPEED = 12.0f;
+  Vec3& at = standins::Camera();
+  at.x += SPEED * static_cast<float>(g_padInput[0].stick1X) / 127.0f;
+  at.z -= SPEED * static_cast<float>(g_padInput[0].stick1Y) / 127.0f;
+}
+
+// The scene renderer's stand-in: in a race, a top view of the area-controlled scenery, each
+// instance lit while the camera's area shows it, and the camera as a marker.
+void rend_RenderFrame(int)
+{
+  if (!(g_gameMode & MODE_RACE_RUNNING_MASK) || g_areaFirstInstance < 0)
+    return;
+  const Vec3 at = standins::Camera();
+  area_UpdateVisibility(0, &at, 0);
+  const int count = g_areaInstanceCount[g_trackIndex];
+  float extent = 100.0f;
+  for (int i = 0; i < count; i++)
+  {
+    Vec3 p;
+    inst_GetWorldPos(&p, static_cast<int16_t>(g_areaFirstInstance + i));
+    extent = std::max({extent, std::fabs(p.x), std::fabs(p.z)});
+  }
+  const float scale = 200.0f / (extent + 20.0f);
+  const auto X = [&](float x) { return 320 + static_cast<int>(x * scale); };
+  const auto Y = [&](float z) { return 224 + static_cast<int>(z * scale); };
+  for (int i = 0; i < count; i++)
+  {
+    const int16_t index = static_cast<int16_t>(g_areaFirstInstance + i);
+    Vec3 p;
+    inst_GetWorldPos(&p, index);
+    const bool shown = !(g_instances[index].flags & 0x80000000u);
+    Box(X(p.x) - 3, Y(p.z) - 3, X(p.x) + 4, Y(p.z) + 4, shown ? 90 : 40, shown ? 220 : 40,
+        shown ? 90 : 50);
+  }
+  Box(X(at.x) - 5, Y(at.z) - 5, X(at.x) + 6, Y(at.z) + 6, 250, 60, 60);
+}
+void rend_RenderFrameNoScene() {}
+
+// ---- object sets: no objects until they are built -----------------------------------------
+int obj_LoadSet(int, const char*, int)
+{
+  return 1;
+}
+void obj_FreeSet(int) {}
+ObjectRecord* obj_Link(const char*, void* owner)
+{
+  return static_cast<ObjectRecord*>(owner);
+}
+void obj_CheckLinked() {}
+void obj_ResolveMaterials() {}
+void obj_Inflate(ObjectRecord*) {}
+void obj_InflateRound(ObjectRecord*) {}

@@ -1,0 +1,26 @@
+// standins.h -- the kesh probe's stand-ins for the modules its flow calls that are not built
+// yet: the port start-up glue, the front end (logo, boot, intro and title leading to a set-up
+// page), profiles and progress, sound as printed call lines, the simulation and visuals (no
+// cars, nothing claimed by track objects, a camera the stick flies, a top view of the areas).
+// Each is a strong definition: the module that lands deletes its stand-in.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "car/core/math.h"
+
+namespace standins
+{
+// Every call the stand-ins were asked for that is not per-frame, "name" or "name:args".
+std::vector<std::string>& Calls();
+// The set-up page's rows: game type, track, players, drones, laps; the row under the cursor.
+struct SetupPage
+{
+  int values[5];
+  int row;
+};
+SetupPage& Setup();
+// The camera the left stick flies in a race (feet per frame at full stick).
+Vec3& Camera();
+} // namespace standins

@@ -1,0 +1,95 @@
+// kesh_boot_test.cpp -- the car racer (KESH.ELF) booted headless on the virtual clock: first
+// from its own disc through the start prompt and the set-up page into a loaded track, its
+// countdown and the race, with the area scenery's masks pictured as the camera leaves the first
+// area; then from the launcher's entry 1 and back through the pause page's EXIT GAME.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/boot_run.h"
+#include "tests/support/golden.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// The frame number of the mode change "from -> to" in the program's log, -1 when absent.
+int ChangeFrame(const std::string& out, const char* from, const char* to)
+{
+  const std::string key = std::string("mode: ") + from + " -> " + to + " (frame ";
+  const size_t at = out.find(key);
+  return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + key.size());
+}
+
+void ExpectGolden(const fs::path& shot, const char* name)
+{
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(golden::ReadPng(shot.string(), w, h, px)) << shot;
+  EXPECT_EQ(golden::MatchGoldenPng(std::string(GOLDEN_DIR) + "/" + name, w, h, px), "") << shot;
+}
+
+TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
+{
+  const fs::path shots = fs::path(PNG_DIR) / "race";
+  fs::remove_all(shots);
+  fs::create_directories(shots);
+  // START leaves the prompt; CROSS starts the set-up page's race (track 1, three drones); in the
+  // race the stick flies the camera left out of the first area.
+  const std::string script = bootrun::Press(40, "START") + bootrun::Press(80, "CROSS") +
+                             "330 0 stick left 0x00 0x80\n400 0 stick left 0x80 0x80\n";
+  const bootrun::Result r =
+      bootrun::Run({.disc = "kesh_game",
+                    .script = script,
+                    .frames = 410,
+                    .env = "CONSOLE_SCREENSHOT_EVERY=20 CONSOLE_SCREENSHOTS=" + shots.string(),
+                    .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  bootrun::ExpectInOrder(
+      r.out, {"kesh: sound_Init:64,64,1,5,64,1,1.0,200.0\n",
+              "**MC**:No memcard, or No speical directory!\n", "g_stGameOptionInfo.vibration : 1\n",
+              "g_stGameOptionInfo.pad_config : 0\n", "g_stGameOptionInfo.autosave : 1\n",
+              // the first frame's two passes, then logo, boot, intro, title and the set-up page
+              "mode: 0xffffffff -> 0x1 (frame ", "kesh: bank:common.kat,1\n",
+              "mode: 0x1 -> 0x2 (frame ", "mode: 0x2 -> 0x40000000", "mode: 0x40000000 -> 0x4",
+              "kesh: bank:front.kat,0\n", "mode: 0x4 -> 0x10", "mode: 0x10 -> 0x40",
+              "kesh: setup:type 0 track 0 players 1 drones 3 laps 3\n", "mode: 0x40 -> 0x40000",
+              "kesh: bank:race.kat,0\n", "kesh: loadscr_BeginGame\n",
+              // the track's sets load in the first loading call: on to the countdown
+              "kesh: race_SetTick:210\n", "mode: 0x40000 -> 0x200000", "mode: 0x200000 -> 0x100000",
+              "kesh: raceaudio_Play:84\n", "mode: 0x100000 -> 0x400000",
+              "console: frame limit of 410 fields reached"});
+  EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
+  EXPECT_EQ(ChangeFrame(r.out, "0x1", "0x2"), ChangeFrame(r.out, "0xffffffff", "0x1"))
+      << "the start-up's request is applied by a second pass of the same frame";
+  const int countdown = ChangeFrame(r.out, "0x40000", "0x200000");
+  EXPECT_EQ(ChangeFrame(r.out, "0x200000", "0x100000") - countdown, 210);
+  EXPECT_EQ(ChangeFrame(r.out, "0x100000", "0x400000"), countdown + 210) << "20 for one pass";
+
+  // In the first area its mask shows its neighbours' scenery only; outside every area, all.
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 321, 321), "kesh-area0.png");
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 401, 401), "kesh-no-area.png");
+}
+
+TEST(KeshBoot, TheLaunchersEntryOneAndExitGameBack)
+{
+  const std::string script =
+      "[hub]\n" + bootrun::Press(30, "DOWN") + bootrun::Press(50, "CROSS", 6) + "[kesh]\n" +
+      bootrun::Press(40, "START") + bootrun::Press(80, "CROSS") + bootrun::Press(330, "START") +
+      bootrun::Press(350, "DOWN") + bootrun::Press(370, "CROSS") + "[hub]\n";
+  const bootrun::Result r =
+      bootrun::Run({.disc = "kesh_hub",
+                    .script = script,
+                    .frames = 560,
+                    .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  bootrun::ExpectInOrder(
+      r.out, {"hub: menu ready", "launch: cdrom0:\\KESH.ELF\n", "g_stGameOptionInfo.autosave : 1\n",
+              "mode: 0x100000 -> 0x400000", "kesh: pause:open\n", "kesh: pause:exit game\n",
+              "launch: HUB.ELF  -ll  -nologo\n", "launch: cdrom0:\\HUB.ELF", "hub: menu ready"});
+  EXPECT_EQ(r.out.find("hand-off block damaged"), std::string::npos) << r.out;
+}
+} // namespace

@@ -1,0 +1,260 @@
+// track_test.cpp -- a track's sets loaded from the stand-in port server's image and its visual
+// areas built over them: the loader's steps, stale marks after an unload behind its back, a set
+// that does not load, refused area trees, children on their own node's instance, the masks and
+// the fog spot.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "car/core/area.h"
+#include "car/core/heap.h"
+#include "car/core/inst.h"
+#include "car/core/mode.h"
+#include "car/core/race.h"
+#include "car/core/res.h"
+#include "car/core/track.h"
+#include "car/core/view.h"
+#include "console/ee/heap.h"
+#include "port/di_rpc_ee.h"
+#include "port/rpc_ee.h"
+#include "tests/port/rpc/fake_server.h"
+#include "tools/mkcarsets/set_builder.h"
+#include "tools/mkcartrack/track_builder.h"
+
+namespace
+{
+using cartrack::Node;
+
+void AddFile(int fileIndex, const carset::Bytes& bytes)
+{
+  fake_server::AddFile(std::string("ps2all\\") + g_gameFileTable.name[fileIndex], bytes, false);
+}
+
+carset::Bytes SceneSet()
+{
+  carset::Set s;
+  for (int i = 0; i < 24; ++i)
+    s.models.push_back({"SCENERY" + std::to_string(i), 4.0f, 1});
+  return carset::Build(s);
+}
+
+Node At(const char* name, float x, float z, int16_t next, int16_t child = -1)
+{
+  Node n;
+  n.name = name;
+  n.x = x;
+  n.z = z;
+  n.next = next;
+  n.child = child;
+  return n;
+}
+
+// The worlds set of one tree in main memory (its index words are 32-bit addresses), the index
+// made addresses as the loader does.
+struct LoadedTree
+{
+  uint8_t* block;
+  explicit LoadedTree(const std::vector<Node>& nodes, const char* name = "TRACK2")
+  {
+    const carset::Bytes bytes = cartrack::BuildWorldsFrom({{name, nodes}});
+    block = static_cast<uint8_t*>(console::ee::HeapAllocAligned(16, bytes.size()));
+    std::memcpy(block, bytes.data(), bytes.size());
+    uint32_t index, whdr;
+    std::memcpy(&index, block, 4);
+    std::memcpy(&whdr, block + index + 4, 4);
+    auto* entry = reinterpret_cast<AreaIndexEntry*>(block + whdr + 4);
+    entry->root += static_cast<uint32_t>(reinterpret_cast<uintptr_t>(block));
+    area_SetIndex(1, entry);
+  }
+  ~LoadedTree() { console::ee::HeapFree(block); }
+  LoadedTree(const LoadedTree&) = delete;
+  LoadedTree& operator=(const LoadedTree&) = delete;
+};
+
+class CarTrack : public ::testing::Test
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    fake_server::Start();
+    console::ee::InitHeap();
+    heap_Init(500, 250);
+    eeRpcInit(0);
+    diInit();
+    for (int i = 0; i < RES_FILE_COUNT; ++i)
+      AddFile(i, carset::Empty());
+    AddFile(TRACK_FIRST_SCENE, SceneSet());
+    AddFile(TRACK_FIRST_WORLDS, cartrack::BuildWorlds(0));
+    AddFile(TRACK_FIRST_ROAD, carset::Bytes(1000, 7));
+    AddFile(TRACK_FIRST_PATH, carset::Bytes(1000, 9));
+    // Track 2's worlds set holds a tree whose last area links back to the first.
+    std::vector<Node> loop = {At("SCENERY1", 0, 0, 1), At("SCENERY2", 50, 0, 0)};
+    AddFile(TRACK_FIRST_SCENE + 1, SceneSet());
+    AddFile(TRACK_FIRST_WORLDS + 1, cartrack::BuildWorldsFrom({{"TRACK2", loop}}));
+    ASSERT_GE(diOpenImage("host0:KESH.IMG"), 0);
+  }
+  void SetUp() override
+  {
+    g_gameMode = MODE_MAINMENU;
+    g_trackIndex = 0;
+    g_fogLevel = 0;
+    g_numPlayers = 1;
+    g_hideAreaScenery = 0;
+    inst_ResetTables();
+  }
+  void TearDown() override
+  {
+    track_Unload(0);
+    res_UnloadAll();
+    area_Reset();
+  }
+};
+
+TEST_F(CarTrack, ALoadBuildsTheAreasOnceAndASecondCallAnswersAtOnce)
+{
+  ASSERT_EQ(track_Load(0, 1, 0), 1);
+  EXPECT_EQ(g_areaIndexCount, 1u);
+  ASSERT_NE(g_areaTree, nullptr);
+  EXPECT_STREQ(g_areaTree[0].name, "SCENERY0");
+  const int16_t first = g_areaFirstInstance;
+  EXPECT_GE(first, 0);
+  EXPECT_NE(g_collisionData, nullptr);
+  EXPECT_NE(g_routeData, nullptr);
+  EXPECT_NE(g_trackObjectData, nullptr);
+  EXPECT_EQ(track_Load(0, 1, 0), 1);
+  EXPECT_EQ(g_areaFirstInstance, first) << "nothing built twice";
+}
+
+TEST_F(CarTrack, SetsUnloadedBehindTheLoadersBackAreLoadedAgain)
+{
+  ASSERT_EQ(track_Load(0, 1, 0), 1);
+  res_UnloadAll();
+  g_trackLoad.built = 0;
+  ASSERT_EQ(track_Load(0, 1, 0), 1);
+  EXPECT_EQ(res_GetFileIndex(g_trackLoad.scene.slot), TRACK_FIRST_SCENE);
+  EXPECT_EQ(res_GetFileIndex(g_trackLoad.worlds.slot), TRACK_FIRST_WORLDS);
+  EXPECT_TRUE(res_IsLoaded(g_trackLoad.worlds.slot));
+  ASSERT_NE(g_areaTree, nullptr);
+  EXPECT_STREQ(g_areaTree[0].name, "SCENERY0") << "the tree of the reloaded set";
+}
+
+TEST_F(CarTrack, ABadTreeIsToldOnceAndTheTrackNeverLoads)
+{
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(track_Load(1, 1, 0), 0);
+  EXPECT_EQ(track_Load(1, 1, 0), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(track_Failed());
+  const std::string line = ">>> track 1: track2worlds.lzs did not load: a node is reached twice";
+  EXPECT_NE(out.find(line), std::string::npos) << out;
+  EXPECT_EQ(out.find(line), out.rfind(line)) << "told once";
+  EXPECT_EQ(g_areaTree, nullptr);
+  track_Unload(1);
+  EXPECT_FALSE(track_Failed());
+}
+
+TEST_F(CarTrack, AreaIndicesAndTreesFromTheFileAreChecked)
+{
+  std::vector<Node> good = {At("A", 0, 0, 1, 2), At("B", 0, 0, -1), At("C", 0, 0, -1)};
+  const struct
+  {
+    const char* what;
+    void (*spoil)(std::vector<Node>&);
+    const char* why;
+  } cases[] = {
+      {"good", [](std::vector<Node>&) {}, nullptr},
+      {"child past the set", [](std::vector<Node>& n) { n[1].child = 1000; },
+       "a node link points outside the tree"},
+      {"negative sibling", [](std::vector<Node>& n) { n[1].next = -2; },
+       "a node link points outside the tree"},
+      {"cycle", [](std::vector<Node>& n) { n[2].child = 0; }, "a node is reached twice (a cycle)"},
+      {"shared child", [](std::vector<Node>& n) { n[1].child = 2; },
+       "a node is reached twice (a cycle)"},
+      {"long name", [](std::vector<Node>& n) { n[2].name = "SIXTEEN_CHARS_XY"; },
+       "a node name runs past 16 bytes"},
+  };
+  for (const auto& c : cases)
+  {
+    std::vector<Node> nodes = good;
+    c.spoil(nodes);
+    const carset::Bytes b = cartrack::BuildWorldsFrom({{"T", nodes}});
+    uint32_t index, whdr, whdrBytes;
+    std::memcpy(&index, b.data(), 4);
+    std::memcpy(&whdr, b.data() + index + 4, 4);
+    std::memcpy(&whdrBytes, b.data() + index + 8, 4);
+    const char* why = area_CheckIndex(b.data(), uint32_t(b.size()), b.data() + whdr, whdrBytes);
+    if (c.why)
+      EXPECT_STREQ(why, c.why) << c.what;
+    else
+      EXPECT_EQ(why, nullptr) << c.what << ": " << why;
+  }
+}
+
+TEST_F(CarTrack, ChildrenHangOnTheirOwnNodesInstance)
+{
+  ASSERT_EQ(track_Load(0, 1, 0), 1);
+  inst_ResetTables();
+  // Node 0's model is missing: its child goes to the root list, node 1's child under node 1.
+  const LoadedTree tree({At("NO_SUCH_MODEL", 0, 0, 1, 2), At("SCENERY1", 0, 0, -1, 3),
+                         At("SCENERY2", 0, 0, -1), At("SCENERY3", 0, 0, -1)});
+  testing::internal::CaptureStdout();
+  const int16_t first = area_Build("TRACK2", -1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, ">>> area: no model NO_SUCH_MODEL: the node gets no instance\n");
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(inst_FindParent(first), -1) << "node 1 is top level";
+  EXPECT_EQ(inst_FindParent(static_cast<int16_t>(first + 1)), -1) << "node 2 gets node 0's parent";
+  EXPECT_EQ(inst_FindParent(static_cast<int16_t>(first + 2)), first) << "node 3 under node 1";
+}
+
+TEST_F(CarTrack, TheCamerasAreaChoosesTheScenerysMask)
+{
+  ASSERT_EQ(track_Load(0, 1, 0), 1);
+  const auto shown = [](int i)
+  { return !(g_instances[g_areaFirstInstance + i].flags & 0x80000000u); };
+  const Vec3 outside{0, 20, 0};
+  area_UpdateVisibility(0, &outside, 0);
+  for (int i = 0; i < 117; i++)
+    ASSERT_TRUE(shown(i)) << "outside every area all are shown: " << i;
+  // Area 40 (a node of the ring): its own scenery and its neighbours, not the far side.
+  const Vec3 at = g_areaTree[40].transform.position;
+  area_UpdateVisibility(0, &at, 0);
+  EXPECT_TRUE(shown(40));
+  EXPECT_TRUE(shown(46));
+  EXPECT_FALSE(shown(47));
+  EXPECT_FALSE(shown(100));
+  area_UpdateVisibility(0, &at, 1);
+  EXPECT_TRUE(shown(100)) << "show all";
+  // Area 28 is a tunnel: nothing of the area scenery.
+  const Vec3 tunnel = g_areaTree[28].transform.position;
+  area_UpdateVisibility(0, &tunnel, 0);
+  EXPECT_FALSE(shown(28));
+  g_hideAreaScenery = 1;
+  area_UpdateVisibility(0, &outside, 0);
+  for (int i = 0; i < 117; i++)
+    ASSERT_FALSE(shown(i)) << "hidden whatever the mask: " << i;
+}
+
+TEST_F(CarTrack, TrackZerosFogSpotThinsTheFogTowardsItsCentre)
+{
+  const struct
+  {
+    int level;
+    Vec3 at;
+    int fogMin, fogMax, farZ;
+  } cases[] = {{2, {1500, 0, 1800}, 0, 1600, 1500}, // t = 0.5: 500 + 0.5 x (-500 - 500)
+               {2, {1000, 0, 1800}, 500, 1600, 1500},
+               {2, {3000, 0, 1800}, -500, 1600, 1500},
+               {0, {1500, 0, 1800}, 0, 0, 4000},
+               {3, {1000, 0, 1800}, 500, 2000, 600}};
+  for (const auto& c : cases)
+  {
+    g_fogLevel = static_cast<int8_t>(c.level);
+    area_UpdateFog(0, &c.at);
+    EXPECT_EQ(g_viewports[0].fogMin, c.fogMin) << c.level << " " << c.at.x;
+    EXPECT_EQ(g_viewports[0].fogMax, c.fogMax) << c.level << " " << c.at.x;
+    EXPECT_EQ(g_viewports[0].farZ, float(c.farZ)) << c.level << " " << c.at.x;
+  }
+}
+} // namespace
