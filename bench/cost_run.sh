@@ -45,7 +45,8 @@ def boat_script(last):
 
 # name: disc, -game argument, input script, window's first and last field, what it shows.
 # The boat race starts near field 1,250 on its script; the top-down racer's race (the pedal
-# held) is over near field 400 and its continue notice stays up until a button closes it.
+# held) runs to its timer's end near field 3,650, and its continue notice then stays up for 600
+# fields, to near field 4,240.
 PROGRAMS = {
     "boat": ("zelvo_game", None, boat_script(3200), 1600, 2800, "the boat race, 16 boats"),
     "kelvrin": ("kelvrin", "kelvrin", "[kelvrin]\n" + press(30, "START"), 600, 1200,
@@ -55,7 +56,7 @@ PROGRAMS = {
     "scorvale": ("scorvale", None, "[scorvale]\n" + press(30, "START") + "40 0 press R1\n",
                  120, 360, "the top-down race"),
     "notice": ("scorvale", None, "[scorvale]\n" + press(30, "START") + "40 0 press R1\n",
-               600, 1200, "the top-down racer, continue notice up"),
+               3750, 4230, "the top-down racer, continue notice up"),
     "plovzek": ("plovzek", None, "[plovzek]\n" + press(300, "START") + press(420, "START") +
                 press(460, "CROSS") + swings(480, 1800, "LEFT", "RIGHT"), 600, 1200,
                 "the tube race"),
