@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -3170,16 +3171,28 @@ struct BilinearTexels
   __m128i x0, x1, y0, y1;
   __m256i wu, wv0, wv1;
 };
+// With REPEAT both ways, a wrap is the mask alone (the other bounds pass every value).
+template <bool REPEAT = false>
 GS_AVX2 inline BilinearTexels BilinearLanes(__m128i u, __m128i v, const WrapMode& wrap_u,
                                             const WrapMode& wrap_v)
 {
   const __m128i uu = _mm_sub_epi32(u, _mm_set1_epi32(8)), vv = _mm_sub_epi32(v, _mm_set1_epi32(8));
   const __m128i u0 = _mm_srai_epi32(uu, 4), v0 = _mm_srai_epi32(vv, 4), one = _mm_set1_epi32(1);
   BilinearTexels b;
-  b.x0 = WrapLanes(u0, wrap_u);
-  b.x1 = WrapLanes(_mm_add_epi32(u0, one), wrap_u);
-  b.y0 = WrapLanes(v0, wrap_v);
-  b.y1 = WrapLanes(_mm_add_epi32(v0, one), wrap_v);
+  if constexpr (REPEAT)
+  {
+    b.x0 = _mm_and_si128(u0, wrap_u.keep);
+    b.x1 = _mm_and_si128(_mm_add_epi32(u0, one), wrap_u.keep);
+    b.y0 = _mm_and_si128(v0, wrap_v.keep);
+    b.y1 = _mm_and_si128(_mm_add_epi32(v0, one), wrap_v.keep);
+  }
+  else
+  {
+    b.x0 = WrapLanes(u0, wrap_u);
+    b.x1 = WrapLanes(_mm_add_epi32(u0, one), wrap_u);
+    b.y0 = WrapLanes(v0, wrap_v);
+    b.y1 = WrapLanes(_mm_add_epi32(v0, one), wrap_v);
+  }
   const __m128i fifteen = _mm_set1_epi32(15), sixteen = _mm_set1_epi32(16);
   const __m128i fu = _mm_and_si128(uu, fifteen), fv = _mm_and_si128(vv, fifteen);
   const __m128i gu = _mm_sub_epi32(sixteen, fu), gv = _mm_sub_epi32(sixteen, fv);
@@ -3244,12 +3257,13 @@ FUZZ_NO_HOOKS GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& sha
     __m256i wu, wv0, wv1;
   };
   Staged staged[STAGED ? QUEUE / 4 + 2 : 1];
-  if constexpr (STAGED)
+  auto stage = [&](auto repeat) GS_AVX2
+  {
     for (int i = 0; i < n; i += 4)
     {
       __m128i u, v;
       TexelCoords<FST>(queue, i, tw16, th16, u, v);
-      const BilinearTexels b = BilinearLanes(u, v, wrap_u, wrap_v);
+      const BilinearTexels b = BilinearLanes<decltype(repeat)::value>(u, v, wrap_u, wrap_v);
       const __m256i cols = Columns32Lanes(spread, _mm256_set_m128i(b.x1, b.x0));
       const __m256i rows = Rows32Lanes(s, spread, _mm256_set_m128i(b.y1, b.y0));
       const __m256i wrap = _mm256_set1_epi32(0xFFFFF);
@@ -3272,6 +3286,14 @@ FUZZ_NO_HOOKS GS_AVX2 __attribute__((noinline)) void ShadeQueue(const Setup& sha
         _mm_prefetch(reinterpret_cast<const char*>(s.tmem->Words() + f.bottom[l + 4]), _MM_HINT_T0);
       }
     }
+  };
+  if constexpr (STAGED)
+  {
+    if (s.wms == 0 && s.wmt == 0)
+      stage(std::true_type());
+    else
+      stage(std::false_type());
+  }
   for (int i = 0; i < n; i += 4)
   {
     const unsigned pass = n - i >= 4 ? 15u : (1u << (n - i)) - 1;
@@ -3510,7 +3532,7 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
       queue.flat_iq = ReciprocalQ(PlaneAt(g.pq, _mm256_setzero_pd(), _mm256_setzero_pd()));
     }
   // Kept out of the queue, which the steps' stores may alias.
-  const bool flat_q = queue.flat_q;
+  const bool flat_q = queue.flat_q, zwrite = s.zwrite;
   int queued = 0;
   uint64_t pixels = 0;
   // Four rows at a time, one per lane: lane l takes the pixels of row y + l from its left end,
@@ -3739,8 +3761,13 @@ FUZZ_NO_HOOKS GS_AVX2 uint64_t QueueRowsAvx2(const Setup& shared, const FastTex&
       const int at = queued;
       _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.colour + at), _mm_shuffle_epi8(c, order));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.fa + at), _mm_shuffle_epi8(fa, order));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.za + at), _mm_shuffle_epi8(za, order));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.znew + at), _mm_shuffle_epi8(znew, order));
+      // Shading reads the depth address and word only to write them.
+      if (zwrite)
+      {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.za + at), _mm_shuffle_epi8(za, order));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.znew + at),
+                         _mm_shuffle_epi8(znew, order));
+      }
       if constexpr (TEX != TEX_NONE)
       {
         const __m256i pairs =
