@@ -5,9 +5,11 @@
 # fields where the program is in the state named, it reads the process's CPU time (user +
 # system, every thread, from /proc) and sets it against the emulated seconds (on the real clock,
 # the wall's), and counts the new pictures the GS put on screen in the same fields. Each program
-# runs four times, paired: with the GS's own pool and with CONSOLE_GS_THREADS=1, first on the
-# machine as it is ("quiet") and then beside 8 busy loops of our own ("busy"). The load is
-# printed before each program.
+# runs paired: with the GS's own pool and with CONSOLE_GS_THREADS=1, first on the machine as it
+# is ("quiet") and then beside 8 busy loops of our own ("busy"). The load is printed at every run.
+# On a shared machine one run's figure moves by a fifth with the load, so COST_ROUNDS=N repeats
+# each pair N times, alternating which goes first, and prints the medians and the median of the
+# pairs' ratios (pool over one thread): a ratio above 1 says the pool costs more.
 #  bench/cost_run.sh [BUILD_DIR] [PROGRAM...]
 # PROGRAM is one of boat kelvrin kelvrint scorvale notice plovzek tarnvelo menu (default all).
 # COST_MODES (default "quiet busy") and COST_THREADS (default "pool 1") narrow the runs.
@@ -20,10 +22,11 @@ console=$build/console/boot/console
 programs=("$@")
 [[ ${#programs[@]} -gt 0 ]] || programs=(boat kelvrin kelvrint scorvale notice plovzek tarnvelo menu)
 exec python3 - "$console" "$build/discs" "${COST_MODES:-quiet busy}" "${COST_THREADS:-pool 1}" \
-  "${programs[@]}" <<'PY'
-import os, signal, subprocess, sys, tempfile, time
+  "${COST_ROUNDS:-1}" "${programs[@]}" <<'PY'
+import os, signal, statistics, subprocess, sys, tempfile, time
 
 console, discs, modes, threads = sys.argv[1], sys.argv[2], sys.argv[3].split(), sys.argv[4].split()
+rounds = max(1, int(sys.argv[5]))
 RATE = 60000 / 1001
 TICK = os.sysconf("SC_CLK_TCK")
 
@@ -129,19 +132,30 @@ def busy_loops(on):
 
 with tempfile.TemporaryDirectory() as work:
     try:
-        for name in sys.argv[5:]:
+        for name in sys.argv[6:]:
             if name not in PROGRAMS:
                 sys.exit(f"cost_run: no program {name}; one of {' '.join(PROGRAMS)}")
             disc, _, _, first, last, what = PROGRAMS[name]
             print(f"== {name}: {what}, fields {first}-{last - 30} (disc {disc})", flush=True)
             for mode in modes:
                 busy_loops(mode == "busy")
-                for t in threads:
-                    before = load()
-                    core, shown = run(name, t, work)
-                    label = "GS pool" if t == "pool" else f"GS_THREADS={t}"
-                    print(f"  {mode:5} {label:14} {core:6.3f} of one core per emulated second, "
-                          f"{shown:5.2f} new pictures/s (load {before} -> {load()})", flush=True)
+                cores = {t: [] for t in threads}
+                for r in range(rounds):
+                    for t in threads if r % 2 == 0 else threads[::-1]:
+                        before = load()
+                        core, shown = run(name, t, work)
+                        cores[t].append(core)
+                        label = "GS pool" if t == "pool" else f"GS_THREADS={t}"
+                        print(f"  {mode:5} {label:14} {core:6.3f} of one core per emulated second, "
+                              f"{shown:5.2f} new pictures/s (load {before} -> {load()})", flush=True)
+                if rounds > 1:
+                    medians = "  ".join(f"{'pool' if t == 'pool' else t}: "
+                                        f"{statistics.median(cores[t]):.3f}" for t in threads)
+                    line = f"  {mode:5} median of {rounds}  {medians}"
+                    if "pool" in cores and "1" in cores:
+                        ratio = statistics.median(p / o for p, o in zip(cores["pool"], cores["1"]))
+                        line += f"  pool/1 per pair: {ratio:.2f}"
+                    print(line, flush=True)
             busy_loops(False)
     finally:
         busy_loops(False)
