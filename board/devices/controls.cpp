@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
 #include <cstdio>
@@ -150,13 +149,13 @@ Controls::Controls(Board& board) : m_board(board), m_map(DefaultBoardMap())
   m_diag_switches = uint32_t(console::GetSettingInt("BOARD_DIAG_SWITCHES")) & 0xFFFE;
   if (const std::string path = console::GetSetting("BOARD_MAP"); !path.empty())
   {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in)
-      std::fprintf(stderr, "board: map %s cannot be read; the default map stays\n", path.c_str());
+    // A map is a few dozen lines; a device that never ends must not fill the host's memory.
+    constexpr size_t MAX_MAP_BYTES = 1 << 20;
+    std::string text, why;
+    if (!console::ReadSettingFile(path, MAX_MAP_BYTES, text, why))
+      std::fprintf(stderr, "board: map %s %s; the default map stays\n", path.c_str(), why.c_str());
     else
-      ApplyBoardMap(text.str(), path, m_map);
+      ApplyBoardMap(text, path, m_map);
   }
 }
 

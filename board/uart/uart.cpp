@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "board/devices/board_regs.h"
 #include "console/base/settings.h"
@@ -84,11 +85,16 @@ Uart::Uart(Board& board) : m_board(board), m_table(board, "serial port")
   }
   m_start = board.RunRetraces();
   const std::string in = console::GetSetting("BOARD_UART_IN");
-  if (!in.empty())
+  // A script of lines typed at the far end: a device that never ends must not fill the host's
+  // memory.
+  constexpr size_t MAX_INPUT_BYTES = 16u << 20;
+  std::string text, why;
+  if (!in.empty() && !console::ReadSettingFile(in, MAX_INPUT_BYTES, text, why))
+    std::fprintf(stderr, "board: serial input %s %s; nothing is received\n", in.c_str(),
+                 why.c_str());
+  else if (!in.empty())
   {
-    std::ifstream file(in);
-    if (!file)
-      std::fprintf(stderr, "board: cannot read the serial input %s\n", in.c_str());
+    std::istringstream file(text);
     std::string line;
     for (int n = 1; std::getline(file, line); n++)
     {

@@ -1,5 +1,6 @@
 // board_serial_test.cpp -- the serial port and the board controller's clock driven through
-// their registers as the image's drivers drive them, on the virtual clock.
+// their registers as the image's drivers drive them, on the virtual clock; the board's setting
+// files read with a bound.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -36,7 +37,7 @@ protected:
   {
     SetCurrent(nullptr);
     for (const char* name : {"BOARD_UART", "BOARD_UART_IN", "BOARD_UART_OUT", "BOARD_RTC",
-                             "BOARD_FAULTS", "BOARD_UART_FD", "BOARD_UART_OUT_FD"})
+                             "BOARD_FAULTS", "BOARD_UART_FD", "BOARD_UART_OUT_FD", "BOARD_MAP"})
       console::SetSetting(name, "");
     console::SetSetting("BOARD_UART", "off");
   }
@@ -141,6 +142,36 @@ TEST_F(SerialTest, FilesCarryTheLineAtTheirRetraces)
   std::ifstream out(dir + "/out.txt", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(out), {}), "ok\r\n");
   std::filesystem::remove_all(dir);
+}
+
+// A setting naming a device that never ends (or a file too large to be a script or a map) is
+// refused at once, with its reason: read whole, it would fill the host's memory.
+TEST_F(SerialTest, SettingFilesThatNeverEndAreRefused)
+{
+  const struct
+  {
+    const char* setting;
+    const char* message;
+  } cases[] = {
+      {"BOARD_UART_IN", "board: serial input /dev/zero is larger than 16777216 bytes"},
+      {"BOARD_MAP", "board: map /dev/zero is larger than 1048576 bytes; the default map stays"},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.setting);
+    console::SetSetting(c.setting, "/dev/zero");
+    testing::internal::CaptureStderr();
+    Start();
+    while (Current().Retraces() < 4)
+    {
+      CabIdle();
+      EXPECT_FALSE(cab_io_r16(DATA) & UART_RX_VALID);
+    }
+    SetCurrent(nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    console::SetSetting(c.setting, "");
+  }
 }
 
 TEST_F(SerialTest, APseudoTerminalIsTheFarEnd)
