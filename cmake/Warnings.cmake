@@ -50,10 +50,14 @@ if(CONSOLE_LIBFUZZER)
     message(FATAL_ERROR "CONSOLE_LIBFUZZER builds with Ninja (cmake --preset fuzz)")
   endif()
   file(RELATIVE_PATH ignore_copy_rel ${CMAKE_BINARY_DIR} ${ignore_copy})
+  # A library whose FUZZ_ALL_HOOKS property is set keeps every hook, the ignore list and
+  # FUZZ_NO_HOOKS notwithstanding: the copy of the GS its GIF target fuzzes whole.
+  set(all_hooks $<BOOL:$<TARGET_PROPERTY:FUZZ_ALL_HOOKS>>)
   target_compile_options(console_flags INTERFACE -fsanitize=fuzzer-no-link
-    -fsanitize-coverage-ignorelist=${ignore_copy_rel})
+    $<$<NOT:${all_hooks}>:-fsanitize-coverage-ignorelist=${ignore_copy_rel}>)
   # FUZZ_NO_HOOKS (console/base/fuzz_mark.h) marks functions only in this build.
-  target_compile_definitions(console_flags INTERFACE CONSOLE_FUZZ_BUILD)
+  target_compile_definitions(console_flags INTERFACE CONSOLE_FUZZ_BUILD
+    $<${all_hooks}:CONSOLE_FUZZ_ALL_HOOKS>)
 endif()
 # The odr preset: objects carry only the compiler's intermediate code and the programs are linked
 # through the link-time optimiser, whose type merging reports a type that two of a program's

@@ -5,10 +5,11 @@
 // most of a target's time and lead the fuzzer nowhere. The fuzz build keeps the function out of
 // line (inlined, it would take its caller's hooks) and hook-free; it still runs under the
 // sanitizers. Every other build sees nothing: product code keeps its own inlining.
-// `git grep -n FUZZ_NO_HOOKS` lists the marked functions.
+// `git grep -n FUZZ_NO_HOOKS` lists the marked functions. A library built with every hook
+// (CONSOLE_FUZZ_ALL_HOOKS, cmake/Warnings.cmake) sees nothing either.
 #pragma once
 
-#if defined(CONSOLE_FUZZ_BUILD)
+#if defined(CONSOLE_FUZZ_BUILD) && !defined(CONSOLE_FUZZ_ALL_HOOKS)
 #define FUZZ_NO_HOOKS __attribute__((noinline, no_sanitize("coverage")))
 #else
 #define FUZZ_NO_HOOKS
