@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -24,7 +25,7 @@ class DiscCopy
 public:
   explicit DiscCopy(const std::string& disc)
   {
-    static int s_serial = 0;
+    static std::atomic<int> s_serial{0};
     m_name = "damaged-" + std::to_string(getpid()) + "-" + std::to_string(s_serial++);
     m_path = std::filesystem::path(DISCS_DIR) / m_name;
     std::filesystem::remove_all(m_path);
