@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +56,37 @@ void ZeroWorldDirectory(std::vector<char>& image)
   DiImageHeader h;
   std::memcpy(&h, image.data(), sizeof h);
   image[h.names + stream->name] = 'X';
+}
+
+// Zeroes bytes [from, to) of the data image's file `name` (clamped to the file) and, with
+// `hideStream`, hides the boot's recorded loading stream as ZeroWorldDirectory does.
+void ZeroImageFile(std::vector<char>& image, const char* name, uint32_t from, uint32_t to,
+                   bool hideStream)
+{
+  const DiImageEntry* file = ImageEntry(image, name);
+  DiImageEntry* stream = ImageEntry(image, "BOOTING.LIN");
+  ASSERT_TRUE(file && stream) << "the data image holds no " << name << " or booting.lin";
+  ASSERT_EQ(file->flags & DI_FLAG_PACKED, 0u) << name << " is stored packed";
+  const uint32_t end = std::min(to, file->size);
+  std::fill(image.begin() + file->offset + std::min(from, end), image.begin() + file->offset + end,
+            0);
+  if (!hideStream)
+    return;
+  DiImageHeader h;
+  std::memcpy(&h, image.data(), sizeof h);
+  image[h.names + stream->name] = 'X';
+}
+
+// Zeroes the data of the world file's entries (after its directory), its header and directory
+// left as they are, the boot's recorded stream hidden.
+void ZeroWorldEntries(std::vector<char>& image)
+{
+  const DiImageEntry* world = ImageEntry(image, "ZQ.R2");
+  ASSERT_TRUE(world) << "the data image holds no zq.r2";
+  R2Header header;
+  std::memcpy(&header, &image[world->offset], sizeof header);
+  ZeroImageFile(image, "ZQ.R2", R2_DIRECTORY_OFFSET + header.entryCount * R2_DIR_ENTRY_SIZE,
+                UINT32_MAX, true);
 }
 
 struct Case
@@ -122,6 +154,38 @@ TEST(ZelvoDamaged, EachCaseEndsWithItsMessageOrBackOnTheMenu)
        0,
        {"launch: cdrom0:\\ZELVO.ELF", "the world data \"zq.r2\" is missing or damaged",
         "hub: The game stopped:", "hub: menu ready"}},
+      {"world data's header zeroed",
+       "zelvo_game",
+       [](const bootrun::DiscCopy& d)
+       {
+         d.Rewrite("ZELVO.IMG", [](std::vector<char>& image)
+                   { ZeroImageFile(image, "ZQ.R2", 0, sizeof(R2Header), true); });
+       },
+       "",
+       "",
+       400,
+       3,
+       {"the world data \"zq.r2\" is missing or damaged"}},
+      {"world data's entries zeroed",
+       "zelvo_game",
+       [](const bootrun::DiscCopy& d) { d.Rewrite("ZELVO.IMG", ZeroWorldEntries); },
+       "",
+       "",
+       400,
+       3,
+       {"the sound index of the world data \"zq.r2\" is missing or damaged"}},
+      {"boot's loading stream zeroed",
+       "zelvo_game",
+       [](const bootrun::DiscCopy& d)
+       {
+         d.Rewrite("ZELVO.IMG", [](std::vector<char>& image)
+                   { ZeroImageFile(image, "BOOTING.LIN", 0, UINT32_MAX, false); });
+       },
+       "",
+       "",
+       400,
+       3,
+       {"the world data \"zq.r2\" is missing or damaged"}},
       {"main memory smaller than a race needs",
        "zelvo_game",
        nullptr,
