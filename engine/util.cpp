@@ -1,4 +1,4 @@
-// util.cpp -- the byte copy both 3D racers run.
+// util.cpp -- the byte copy and the vector units' float conversion both 3D racers run.
 #include "engine/util.h"
 
 #include <cstdint>
@@ -22,4 +22,15 @@ void* util_MemCpy(void* dst, const void* src, uint32_t n)
       db[i] = sb[i];
   }
   return dst;
+}
+
+int32_t util_FloatToInt(float f)
+{
+  if (!(f == f))
+    return 0;
+  if (f >= 2147483520.0f)
+    return 2147483647;
+  if (f <= -2147483648.0f)
+    return -2147483647 - 1;
+  return static_cast<int32_t>(f);
 }

@@ -8,6 +8,7 @@
 
 #include "console/ee/gs_lib.h"
 #include "console/ee/vif.h"
+#include "engine/util.h"
 
 namespace
 {
@@ -41,13 +42,7 @@ void Load(float m[4][4], ee::Vu1& vu, uint32_t addr)
 // FTOI with saturation (the vector unit clamps; NaN reads as 0).
 int32_t Ftoi(float f)
 {
-  if (!(f == f))
-    return 0;
-  if (f >= 2147483520.0f)
-    return 2147483647;
-  if (f <= -2147483648.0f)
-    return -2147483647 - 1;
-  return static_cast<int32_t>(f);
+  return util_FloatToInt(f);
 }
 
 struct ClipVertex

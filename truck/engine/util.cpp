@@ -103,14 +103,3 @@ void debug_Break()
 {
   console::Fatal("truck engine: debug break");
 }
-
-int32_t util_FloatToInt(float f)
-{
-  if (!(f == f))
-    return 0;
-  if (f >= 2147483520.0f)
-    return 2147483647;
-  if (f <= -2147483648.0f)
-    return -2147483647 - 1;
-  return static_cast<int32_t>(f);
-}

@@ -1,5 +1,5 @@
-// util.h -- the engine's character, string and byte helpers; the byte copy is the shared one
-// (engine/util.h).
+// util.h -- the engine's character, string and byte helpers; the byte copy and the float
+// conversion are the shared ones (engine/util.h).
 #pragma once
 
 #include <cstdint>
@@ -19,8 +19,6 @@ char* util_StrCpy(char* dst, const char* src);
 // 1-based position of the first differing byte of the first n, 0 when they agree.
 int util_MemDiffPos(const void* a, const void* b, int n);
 void* util_MemSet(void* dst, int value, uint32_t n);
-// Truncation toward zero that saturates as the vector units' conversion does (NaN gives 0).
-int32_t util_FloatToInt(float f);
 // Returns its argument.
 uintptr_t util_PassThrough(uintptr_t v);
 int sys_ReturnOne();
