@@ -13,41 +13,18 @@
 #include "console/ee/vif.h"
 #include "console/hw/gs.h"
 #include "tests/support/fuzz_seeds.h"
-#include "tests/support/module_state.h"
+#include "tests/support/vu1_fuzz_rig.h"
 
 namespace
 {
 namespace ee = console::ee;
 
-struct Rig
-{
-  console::hw::gs::Gs gs;
-  ee::Vif1 vif{gs};
-  // The microprogram's registers (they last from one call to the next, as a VU's do).
-  module_state::Snapshot program;
-  Rig()
-  {
-    vif.RegisterMicroprogram(vu1prog_Code(), VU1_CODE_BYTES, vu1prog_Run, nullptr);
-    program.AddObjects(MODULE_STATE_MAP, {"vu1prog.cpp.o"});
-  }
-  // Each input starts from the same machine: the GS's registers and paths, VU1's data memory
-  // and the microprogram's registers.
-  void Upload()
-  {
-    program.Restore();
-    gs.Reset();
-    vif.Reset();
-    std::memset(vif.vu().Qword(0), 0, ee::VU1_MEM_QWORDS * 16);
-    vif.vu().next_pc = 0;
-    const auto* chain = static_cast<const uint32_t*>(vu1prog_Chain());
-    vif.FeedTag(chain + 2);
-    vif.Feed(chain + 4, 968);
-  }
-};
+constexpr uint32_t CALL_START[4] = {0x15000000, 0x03000000 | VU1_INPUT_BASE,
+                                    0x02000000 | VU1_INPUT_OFFSET, 0};
 
-Rig& TheRig()
+vu1rig::Rig& TheRig()
 {
-  static Rig rig;
+  static vu1rig::Rig rig({vu1prog_Code(), VU1_CODE_BYTES, vu1prog_Run, vu1prog_Chain(), 968});
   return rig;
 }
 
@@ -71,11 +48,6 @@ void FixedMemory(ee::Vu1& vu)
   }
   std::memcpy(vu.Floats(VU1_WORLD_SCREEN), vs, 64);
   std::memcpy(vu.Floats(VU1_WORLD_CLIP), vc, 64);
-}
-
-void Feed(ee::Vif1& vif, std::vector<uint32_t> words)
-{
-  vif.Feed(words.data(), words.size());
 }
 } // namespace
 
@@ -112,21 +84,12 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size < 2)
     return 0;
-  Rig& rig = TheRig();
+  vu1rig::Rig& rig = TheRig();
   rig.Upload();
-  ee::Vu1& vu = rig.vif.vu();
-  FixedMemory(vu);
+  FixedMemory(rig.vif.vu());
   if (data[0] % 2 == 0)
   {
-    const size_t mem = size - 1 < 47 * 16 ? size - 1 : 47 * 16;
-    std::memcpy(vu.Qword(0), data + 1, mem);
-    Feed(rig.vif, {0x15000000, 0x03000000 | VU1_INPUT_BASE, 0x02000000 | VU1_INPUT_OFFSET, 0});
-    std::vector<uint32_t> words((size - 1 - mem) / 4);
-    if (!words.empty())
-    {
-      std::memcpy(words.data(), data + 1 + mem, words.size() * 4);
-      rig.vif.Feed(words.data(), words.size());
-    }
+    rig.RunMemoryForm(data + 1, size - 1, 47 * 16, CALL_START);
     return 0;
   }
   const int mode = data[1] % 3;
@@ -140,7 +103,7 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   ps2mesh_AllocMode = 3;
   ps2mesh_BuildLitPackets(static_cast<uint32_t>(v.size()), v.data(), packet.data(), mode);
   ps2mesh_AllocMode = 0;
-  Feed(rig.vif, {0x15000000, 0x03000000 | VU1_INPUT_BASE, 0x02000000 | VU1_INPUT_OFFSET, 0});
+  rig.vif.Feed(CALL_START, 4);
   rig.vif.FeedTag(packet.data() + 2);
   rig.vif.Feed(packet.data() + 4, ps2mesh_PacketWords(static_cast<uint32_t>(v.size()), true) - 4);
   return 0;

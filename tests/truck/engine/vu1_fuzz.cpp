@@ -11,7 +11,7 @@
 #include "console/ee/vif.h"
 #include "console/hw/gs.h"
 #include "tests/support/fuzz_seeds.h"
-#include "tests/support/module_state.h"
+#include "tests/support/vu1_fuzz_rig.h"
 #include "truck/engine/ps2mesh.h"
 #include "truck/engine/vu1prog.h"
 
@@ -22,34 +22,9 @@ namespace ee = console::ee;
 constexpr uint32_t CALL_START[4] = {0x15000000, 0x0300009D, 0x02000188, 0};
 constexpr size_t MEMORY_BYTES = 32 * 16;
 
-struct Rig
+vu1rig::Rig& TheRig()
 {
-  console::hw::gs::Gs gs;
-  ee::Vif1 vif{gs};
-  // The microprogram's registers last from one call to the next, as a unit's do.
-  module_state::Snapshot program;
-  Rig()
-  {
-    vif.RegisterMicroprogram(tvu1_Code(), TVU_CODE_BYTES, tvu1_Run, nullptr);
-    program.AddObjects(MODULE_STATE_MAP, {"vu1prog.cpp.o"});
-  }
-  // Each input starts from the same machine.
-  void Upload()
-  {
-    program.Restore();
-    gs.Reset();
-    vif.Reset();
-    std::memset(vif.vu().Qword(0), 0, ee::VU1_MEM_QWORDS * 16);
-    vif.vu().next_pc = 0;
-    const auto* chain = static_cast<const uint32_t*>(tvu1_Chain());
-    vif.FeedTag(chain + 2);
-    vif.Feed(chain + 4, TVU_CODE_BYTES / 4);
-  }
-};
-
-Rig& TheRig()
-{
-  static Rig rig;
+  static vu1rig::Rig rig({tvu1_Code(), TVU_CODE_BYTES, tvu1_Run, tvu1_Chain(), TVU_CODE_BYTES / 4});
   return rig;
 }
 
@@ -102,21 +77,12 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size < 2)
     return 0;
-  Rig& rig = TheRig();
+  vu1rig::Rig& rig = TheRig();
   rig.Upload();
-  ee::Vu1& vu = rig.vif.vu();
-  FixedMemory(vu);
+  FixedMemory(rig.vif.vu());
   if (data[0] % 2 == 0)
   {
-    const size_t mem = size - 1 < MEMORY_BYTES ? size - 1 : MEMORY_BYTES;
-    std::memcpy(vu.Qword(0), data + 1, mem);
-    rig.vif.Feed(CALL_START, 4);
-    std::vector<uint32_t> words((size - 1 - mem) / 4);
-    if (!words.empty())
-    {
-      std::memcpy(words.data(), data + 1 + mem, words.size() * 4);
-      rig.vif.Feed(words.data(), words.size());
-    }
+    rig.RunMemoryForm(data + 1, size - 1, MEMORY_BYTES, CALL_START);
     return 0;
   }
   const int mode = data[1] % 3;
