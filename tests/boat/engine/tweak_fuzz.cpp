@@ -11,14 +11,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <vector>
 
 #include "boat/engine/flow.h"
 #include "boat/engine/track.h"
-#include "console/base/settings.h"
 #include "tests/support/boat/flow_fakes.h"
 #include "tests/support/boat/track_fakes.h"
+#include "tests/support/boat/tweak_file.h"
+#include "tests/support/fuzz_host_root.h"
 #include "tests/support/fuzz_seeds.h"
 
 namespace
@@ -41,24 +41,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
       [&]
       {
         // The built-in blocks as a whole file, a block and a half of it, and one with a NaN.
-        std::vector<uint8_t> file(TRACK_COUNT * TRACK_TWEAK_BYTES);
-        for (int t = 0; t < TRACK_COUNT; ++t)
-          std::memcpy(&file[t * TRACK_TWEAK_BYTES], track_DefaultTweak(t), TRACK_TWEAK_BYTES);
+        std::vector<uint8_t> file = boat_tweak::DefaultFile();
         fuzz_seeds::Write("defaults", file);
         fuzz_seeds::Write("short", file.data(), TRACK_TWEAK_BYTES * 3 / 2);
         const float nan = std::nanf("");
         std::memcpy(&file[5 * TRACK_TWEAK_BYTES + 8], &nan, 4);
         fuzz_seeds::Write("nan", file);
       });
-  g_folder = fs::temp_directory_path() / ("boat_tweak_fuzz_" + std::to_string(getpid()));
-  fs::create_directories(g_folder);
-  console::SetSetting("CONSOLE_HOST_ROOT", g_folder.string());
-  std::atexit(
-      []
-      {
-        std::error_code ec;
-        fs::remove_all(g_folder, ec);
-      });
+  g_folder = fuzz_host_root::Make("boat_tweak_fuzz");
   boat_fakes::Init(1u << 16);
   return 0;
 }

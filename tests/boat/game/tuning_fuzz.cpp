@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "boat/engine/track.h"
 #include "boat/game/tuning.h"
-#include "console/base/settings.h"
+#include "tests/support/boat/tweak_file.h"
+#include "tests/support/fuzz_host_root.h"
 #include "tests/support/fuzz_seeds.h"
 
 namespace
@@ -27,24 +27,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   fuzz_seeds::WriteIfAsked(
       [&]
       {
-        std::vector<uint8_t> file(TRACK_COUNT * TRACK_TWEAK_BYTES);
-        for (int t = 0; t < TRACK_COUNT; ++t)
-          std::memcpy(&file[t * TRACK_TWEAK_BYTES], track_DefaultTweak(t), TRACK_TWEAK_BYTES);
+        std::vector<uint8_t> file = boat_tweak::DefaultFile();
         fuzz_seeds::Write("defaults", file);
         fuzz_seeds::Write("two_records", file.data(), 2 * TRACK_TWEAK_BYTES);
         const float inf = INFINITY;
         std::memcpy(&file[7 * TRACK_TWEAK_BYTES + 100], &inf, 4);
         fuzz_seeds::Write("infinite", file);
       });
-  g_folder = fs::temp_directory_path() / ("boat_tuning_fuzz_" + std::to_string(getpid()));
-  fs::create_directories(g_folder);
-  console::SetSetting("CONSOLE_HOST_ROOT", g_folder.string());
-  std::atexit(
-      []
-      {
-        std::error_code ec;
-        fs::remove_all(g_folder, ec);
-      });
+  g_folder = fuzz_host_root::Make("boat_tuning_fuzz");
   return 0;
 }
 
