@@ -7,6 +7,7 @@
 #include "boat/engine/mesh3d.h"
 #include "boat/engine/mstack.h"
 #include "boat/engine/obsys.h"
+#include "boat/engine/orient.h"
 #include "boat/engine/rand.h"
 #include "boat/engine/tmu.h"
 #include "boat/engine/worldob.h"
@@ -274,6 +275,23 @@ void DrawFrame::Close()
   if (flash)
     mesh3d_SetColorW(w);
   mesh3d_RestoreColorState(saved);
+}
+
+void EffectsFrame::Open(const WorldOb* ob)
+{
+  Xform boat;
+  orient_ToXform(&boat, &ob->orient);
+  mstack_Push(&boat);
+  mesh3d_SaveColorState(saved);
+  range = mesh3d_GetLightRange();
+  mesh3d_NextLightRange();
+}
+
+void EffectsFrame::Close()
+{
+  mesh3d_SetLightRange(range);
+  mesh3d_RestoreColorState(saved);
+  mstack_Pop();
 }
 
 void DrawPropeller(const RacerRecord* racer, int32_t* angle, void* prop, void* texture,

@@ -108,6 +108,16 @@ struct DrawFrame
   void Close();
 };
 
+// The effects draw's opening, at the boat: its transform pushed, the colour state and the light
+// range kept, the next light range taken. Close puts all three back.
+struct EffectsFrame
+{
+  uint32_t saved[9];
+  uint32_t range = 0;
+  void Open(const WorldOb* ob);
+  void Close();
+};
+
 // The standard propeller: steps `angle` by the tachometer, binds the blurred texture at the
 // fastest step and draws at the rotation about Z then the offset.
 void DrawPropeller(const RacerRecord* racer, int32_t* angle, void* prop, void* texture,

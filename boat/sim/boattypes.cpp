@@ -13,6 +13,7 @@
 #include "boat/engine/obsys.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/banshee.h"
+#include "boat/sim/boatkit.h"
 #include "boat/sim/boats.h"
 #include "boat/sim/corvale.h"
 #include "boat/sim/cutthroat.h"
@@ -212,21 +213,10 @@ int boattypes_LoadHulls(int boat, int kind, uint32_t hulls[3], RacerRecord* race
 {
   char names[3][12];
   const int n = boattypes_HullNames(boat, kind, names);
-  for (int i = 0; i < n; ++i)
-  {
-    void* hull = obsys_Load(names[i]);
-    if (!hull)
-    {
-      racer->boatObject = nullptr;
-      std::printf("%s", memoryMessage);
-      return 0;
-    }
-    hulls[i] = ee::AddrOf(hull);
-  }
-  racer->boatObject = ee::HostPtr<void>(hulls[0]);
-  if (kind != BOAT_LOD_PLAYER)
-    boattypes_GiveHullData(racer->boatObject.get(), bounds, collision);
-  return 1;
+  const char* list[3] = {};
+  for (int i = 0; i < n && i < 3; ++i)
+    list[i] = names[i];
+  return boatkit::LoadHulls(list, kind, hulls, racer, bounds, collision, memoryMessage);
 }
 
 void boattypes_DrawCommon(WorldOb* ob)

@@ -342,14 +342,9 @@ void corvale_DrawEffects(PoolParticle* particle)
   WorldOb* ob = racer ? racer->worldOb.get() : nullptr;
   if (!s || !ob || racer->loadStatus != 3 || s->flameScale == 0.0f || !s->flameMesh)
     return;
-  uint32_t saved[9];
-  mesh3d_SaveColorState(saved);
-  const uint32_t range = mesh3d_GetLightRange();
-  mesh3d_NextLightRange();
+  EffectsFrame drawn;
+  drawn.Open(ob);
   mesh3d_SetAlpha(particle->f[4]);
-  Xform boat;
-  orient_ToXform(&boat, &ob->orient);
-  mstack_Push(&boat);
   const int st = s->stack >= 0 && s->stack < 3 ? s->stack : 0;
   mstack_Push(&s_stacks[st]);
   PushBillboardY();
@@ -364,7 +359,6 @@ void corvale_DrawEffects(PoolParticle* particle)
   ps2mesh_DrawingKey -= 3000.0f;
   Draw(s->flameMesh.get());
   ps2mesh_DrawingKey += 3000.0f;
-  mstack_PopN(4);
-  mesh3d_SetLightRange(range);
-  mesh3d_RestoreColorState(saved);
+  mstack_PopN(3);
+  drawn.Close();
 }

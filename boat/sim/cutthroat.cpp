@@ -395,15 +395,8 @@ void cutthroat_DrawEffects(PoolParticle* particle)
   WorldOb* ob = racer ? racer->worldOb.get() : nullptr;
   if (!s || !ob)
     return;
-  Xform boat;
-  orient_ToXform(&boat, &ob->orient);
-  mstack_Push(&boat);
-  uint32_t saved[9];
-  mesh3d_SaveColorState(saved);
-  const uint32_t range = mesh3d_GetLightRange();
-  mesh3d_NextLightRange();
+  boatkit::EffectsFrame drawn;
+  drawn.Open(ob);
   boatfire_DrawPilotFire(&s_fire, boatfire_Get(*s), racer->lodKind, particle->f[4]);
-  mesh3d_SetLightRange(range);
-  mesh3d_RestoreColorState(saved);
-  mstack_Pop();
+  drawn.Close();
 }

@@ -257,13 +257,8 @@ void hovercraft_DrawEffects(PoolParticle* particle)
   WorldOb* ob = racer ? racer->worldOb.get() : nullptr;
   if (!s || !ob || racer->loadStatus != 3)
     return;
-  Xform boat;
-  orient_ToXform(&boat, &ob->orient);
-  mstack_Push(&boat);
-  uint32_t saved[9];
-  mesh3d_SaveColorState(saved);
-  const uint32_t range = mesh3d_GetLightRange();
-  mesh3d_NextLightRange();
+  EffectsFrame drawn;
+  drawn.Open(ob);
   const float alpha = particle->f[4];
   mesh3d_SetAlpha(alpha);
   const Xform* housings[2] = {&s->leftHousing, &s->rightHousing};
@@ -305,7 +300,5 @@ void hovercraft_DrawEffects(PoolParticle* particle)
       mstack_PopN(3);
     }
   }
-  mstack_Pop();
-  mesh3d_SetLightRange(range);
-  mesh3d_RestoreColorState(saved);
+  drawn.Close();
 }

@@ -389,13 +389,8 @@ void missbehave_DrawEffects(PoolParticle* particle)
   WorldOb* ob = racer ? racer->worldOb.get() : nullptr;
   if (!s || !ob)
     return;
-  Xform boat;
-  orient_ToXform(&boat, &ob->orient);
-  mstack_Push(&boat);
-  uint32_t saved[9];
-  mesh3d_SaveColorState(saved);
-  const uint32_t range = mesh3d_GetLightRange();
-  mesh3d_NextLightRange();
+  boatkit::EffectsFrame drawn;
+  drawn.Open(ob);
   ps2mesh_DrawingKey -= 3000.0f;
   const float alpha = particle->f[4];
   if (s->fireOn)
@@ -445,7 +440,5 @@ void missbehave_DrawEffects(PoolParticle* particle)
     }
   }
   ps2mesh_DrawingKey += 3000.0f;
-  mesh3d_SetLightRange(range);
-  mesh3d_RestoreColorState(saved);
-  mstack_Pop();
+  drawn.Close();
 }

@@ -291,13 +291,8 @@ void radhazard_DrawEffects(PoolParticle* particle)
   WorldOb* ob = racer ? racer->worldOb.get() : nullptr;
   if (!s || !ob || racer->loadStatus != 3)
     return;
-  Xform boat;
-  orient_ToXform(&boat, &ob->orient);
-  mstack_Push(&boat);
-  uint32_t saved[9];
-  mesh3d_SaveColorState(saved);
-  const uint32_t range = mesh3d_GetLightRange();
-  mesh3d_NextLightRange();
+  EffectsFrame drawn;
+  drawn.Open(ob);
   const float alpha = particle->f[4];
   mesh3d_SetAlpha(alpha);
   if (s->showA)
@@ -341,7 +336,5 @@ void radhazard_DrawEffects(PoolParticle* particle)
     else
       Draw(s_flameHigh);
   }
-  mesh3d_SetLightRange(range);
-  mesh3d_RestoreColorState(saved);
-  mstack_Pop();
+  drawn.Close();
 }

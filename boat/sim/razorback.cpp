@@ -543,14 +543,9 @@ void razorback_DrawEffects(PoolParticle* particle)
   WorldOb* ob = racer ? racer->worldOb.get() : nullptr;
   if (!s || !ob || racer->loadStatus != 3 || !s->flameMesh)
     return;
-  uint32_t saved[9];
-  mesh3d_SaveColorState(saved);
-  const uint32_t range = mesh3d_GetLightRange();
-  mesh3d_NextLightRange();
+  EffectsFrame drawn;
+  drawn.Open(ob);
   mesh3d_SetAlpha(particle->f[4]);
-  Xform boat;
-  orient_ToXform(&boat, &ob->orient);
-  mstack_Push(&boat);
   for (int i = 0; i < 3; ++i)
   {
     if (!(s->exhaustSize[i] > 0.0f))
@@ -566,7 +561,5 @@ void razorback_DrawEffects(PoolParticle* particle)
     Draw(s->flameMesh.get());
     mstack_PopN(3);
   }
-  mstack_Pop();
-  mesh3d_SetLightRange(range);
-  mesh3d_RestoreColorState(saved);
+  drawn.Close();
 }

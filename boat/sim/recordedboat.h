@@ -281,13 +281,8 @@ void recordedboat_DrawEffects(const RecordedBoatDesc&, RecordedBoatAssets& a,
   if constexpr (!recordedboat_HasPilot<S>)
     if (!s->fireOn)
       return;
-  Xform boat;
-  orient_ToXform(&boat, &ob->orient);
-  mstack_Push(&boat);
-  uint32_t saved[9];
-  mesh3d_SaveColorState(saved);
-  const uint32_t range = mesh3d_GetLightRange();
-  mesh3d_NextLightRange();
+  boatkit::EffectsFrame drawn;
+  drawn.Open(ob);
   const float alpha = particle->f[4];
   const BoatFire f = boatfire_Get(*s);
   if constexpr (recordedboat_HasPilot<S>)
@@ -306,9 +301,7 @@ void recordedboat_DrawEffects(const RecordedBoatDesc&, RecordedBoatAssets& a,
   }
   else
     boatfire_DrawNineStateFire(&a.fire, f, racer->lodKind, alpha);
-  mesh3d_SetLightRange(range);
-  mesh3d_RestoreColorState(saved);
-  mstack_Pop();
+  drawn.Close();
 }
 
 template <typename S> void recordedboat_Init(const RecordedBoatDesc& d, RecordedBoatAssets& a)

@@ -450,13 +450,8 @@ void seadog_DrawEffects(PoolParticle* particle)
   WorldOb* ob = racer ? racer->worldOb.get() : nullptr;
   if (!s || !ob || racer->loadStatus != 3 || !s->fireOn)
     return;
-  Xform boat;
-  orient_ToXform(&boat, &ob->orient);
-  mstack_Push(&boat);
-  uint32_t saved[9];
-  mesh3d_SaveColorState(saved);
-  const uint32_t range = mesh3d_GetLightRange();
-  mesh3d_NextLightRange();
+  EffectsFrame drawn;
+  drawn.Open(ob);
   const float alpha = particle->f[4];
   const int f = SetFireTextures(&s_flames, s_fireTextures, MISSBEHAVE_FIRE_TEXTURES, s->fireCount,
                                 s->flicker);
@@ -464,7 +459,5 @@ void seadog_DrawEffects(PoolParticle* particle)
   mstack_Push(&s_nozzle);
   DrawFire(s_flames, racer, s->fireCount, f, alpha, false);
   mstack_PopN(2);
-  mesh3d_SetLightRange(range);
-  mesh3d_RestoreColorState(saved);
-  mstack_Pop();
+  drawn.Close();
 }

@@ -410,13 +410,8 @@ void tidalblade_DrawEffects(PoolParticle* particle)
   WorldOb* ob = racer ? racer->worldOb.get() : nullptr;
   if (!s || !ob)
     return;
-  Xform boat;
-  orient_ToXform(&boat, &ob->orient);
-  mstack_Push(&boat);
-  uint32_t saved[9];
-  mesh3d_SaveColorState(saved);
-  const uint32_t range = mesh3d_GetLightRange();
-  mesh3d_NextLightRange();
+  boatkit::EffectsFrame drawn;
+  drawn.Open(ob);
   boatfire_DrawPilotFire(&s_fire, boatfire_Get(*s), racer->lodKind, particle->f[4]);
   void* flame = ee::HostPtr<void>(s->flameMesh);
   if (s->exhaustOn && flame)
@@ -444,7 +439,5 @@ void tidalblade_DrawEffects(PoolParticle* particle)
         mstack_PopN(pushed);
       }
   }
-  mesh3d_SetLightRange(range);
-  mesh3d_RestoreColorState(saved);
-  mstack_Pop();
+  drawn.Close();
 }
