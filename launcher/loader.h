@@ -107,9 +107,10 @@ LaunchArguments loaderTwoGameArguments(const char* game, int fromDisc, int pal, 
 LaunchArguments loaderClassicArguments(int fromDisc, int pal, int saveLoaded);
 // 1 when the item's program file can be opened.
 int loaderProgramExists(int item);
-// 1 when the program file at path is a program the kernel can load: an executable image whose
-// loadable segments all lie inside the file (not a damaged or cut file). 0 otherwise, with the
-// reason in why (when given, why_size bytes).
+// 1 when the program file at path passes the checks the kernel makes before it loads a program
+// (console/base/elf_check.h: a program of this machine whose segment table and loadable
+// segments all lie inside the file, not a damaged or cut file). 0 otherwise, with the reason in
+// why (when given, why_size bytes).
 int loaderProgramLoadable(const char* path, char* why, int why_size);
 // Launches item 0..8; returns only when the item's program is not there or cannot be loaded
 // (a notice is shown) or the item is not a game.

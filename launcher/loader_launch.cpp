@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/base/elf_check.h"
 #include "console/ee/stop_return.h"
 #include "console/ee/fileio.h"
 #include "console/ee/gs_lib.h"
@@ -57,77 +58,14 @@ void FadeOut()
   ee::StopProgram("%s: the kernel refused to start the program", path);
 }
 
-uint32_t Le(const uint8_t* p, int bytes)
-{
-  uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; i--)
-    v = v << 8 | p[i];
-  return v;
-}
-
 // Reads size bytes at offset; false when the file holds fewer.
-bool ReadAt(int fd, uint32_t offset, void* buffer, int size)
+bool ReadAt(int fd, uint64_t offset, void* buffer, size_t size)
 {
+  if (offset > INT32_MAX || size > INT32_MAX)
+    return false;
   if (ee::FioLseek(fd, static_cast<int>(offset), ee::FIO_SEEK_SET) != static_cast<int>(offset))
     return false;
-  return ee::FioRead(fd, buffer, size) == size;
-}
-
-constexpr int ELF_MAX_SEGMENTS = 64;
-
-// The checks of loaderProgramLoadable on an open file of size bytes; null when it passes.
-const char* ProgramFault(int fd, uint32_t size)
-{
-  uint8_t h[64];
-  if (size < 52 || !ReadAt(fd, 0, h, 52))
-    return "shorter than a program header";
-  if (h[0] != 0x7F || h[1] != 'E' || h[2] != 'L' || h[3] != 'F')
-    return "not a program (no ELF signature)";
-  const bool wide = h[4] == 2;
-  if ((h[4] != 1 && !wide) || h[5] != 1)
-    return "not a little-endian 32- or 64-bit program";
-  if (wide && (size < 64 || !ReadAt(fd, 0, h, 64)))
-    return "shorter than a program header";
-  const uint32_t type = Le(h + 16, 2);
-  if (type != 2 && type != 3)
-    return "not an executable program";
-  // Wide offsets past 4 GB cannot lie in this file: their high words must be 0.
-  if (wide && (Le(h + 36, 4) != 0))
-    return "its segment table lies outside the file";
-  const uint32_t table = Le(h + (wide ? 32 : 28), 4);
-  const uint32_t entry = Le(h + (wide ? 54 : 42), 2);
-  const uint32_t count = Le(h + (wide ? 56 : 44), 2);
-  const uint32_t need = wide ? 56 : 32;
-  if (count == 0 || count > ELF_MAX_SEGMENTS || entry < need)
-    return "its segment table is damaged";
-  if (table > size || static_cast<uint64_t>(entry) * count > size - table)
-    return "its segment table lies outside the file";
-  int loads = 0;
-  for (uint32_t i = 0; i < count; i++)
-  {
-    uint8_t ph[56];
-    if (!ReadAt(fd, table + i * entry, ph, static_cast<int>(need)))
-      return "its segment table lies outside the file";
-    if (Le(ph, 4) != 1) // only loadable segments are read from the file
-      continue;
-    loads++;
-    uint64_t offset, bytes;
-    if (wide)
-    {
-      if (Le(ph + 12, 4) != 0 || Le(ph + 36, 4) != 0)
-        return "a segment lies outside the file (the file is cut or damaged)";
-      offset = Le(ph + 8, 4);
-      bytes = Le(ph + 32, 4);
-    }
-    else
-    {
-      offset = Le(ph + 4, 4);
-      bytes = Le(ph + 16, 4);
-    }
-    if (offset + bytes > size)
-      return "a segment lies outside the file (the file is cut or damaged)";
-  }
-  return loads ? nullptr : "it has nothing to load";
+  return ee::FioRead(fd, buffer, static_cast<int>(size)) == static_cast<int>(size);
 }
 
 // The block goes to a classic game sealed only when its save passed the checks: a damaged one
@@ -205,8 +143,13 @@ int loaderProgramLoadable(const char* path, char* why, int why_size)
   const char* fault = "it cannot be opened";
   if (fd >= 0)
   {
+    // The kernel's own checks, made before anything shuts down: a file they refuse would be
+    // refused only once there is no menu left to come back to.
     const int size = ee::FioLseek(fd, 0, ee::FIO_SEEK_END);
-    fault = size < 0 ? "its size cannot be read" : ProgramFault(fd, static_cast<uint32_t>(size));
+    fault = size < 0 ? "its size cannot be read"
+                     : console::ElfImageFault(static_cast<uint64_t>(size),
+                                              [fd](void* out, size_t n, uint64_t offset)
+                                              { return ReadAt(fd, offset, out, n); });
     ee::FioClose(fd);
   }
   if (fault && why && why_size > 0)
