@@ -458,6 +458,8 @@ bool Builder::AddFiles(std::string& error)
   for (const Damage& d : m_options.damage)
     if (d.kind == Damage::ListSize && d.bytes > m_files[m_checksums].size)
       m_files[m_checksums].size = d.bytes;
+  if (m_options.list)
+    m_files[m_checksums].size = uint32_t(m_options.list->size());
   m_files[FID_INDEX].size = uint32_t(m_files.size() * INDEX_ENTRY);
   FillDirectories();
   return true;
@@ -565,6 +567,11 @@ void Builder::FillChecksums()
 {
   File& list = m_files[m_checksums];
   list.bytes.clear();
+  if (m_options.list)
+  {
+    list.bytes = *m_options.list;
+    return;
+  }
   for (const File& f : m_files)
   {
     if (!f.used || !f.listed)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ struct BuildOptions
 {
   uint64_t sectors = 0; // 0: enough for the content, with room to spare
   std::vector<Damage> damage;
+  // The checksum list's bytes as they are, in place of the sums (tests of its reader).
+  std::optional<std::vector<uint8_t>> list;
 };
 
 // Writes the volume to `out` (made afresh, sparse where nothing is written). False with the
