@@ -539,6 +539,8 @@ const HdDrive* hd_drive()
   return &s_drive;
 }
 
+// Boards before revision 2 want every read bracketed by 1 and 0 at CAB_IDE_BRACKET; no
+// register reports the board's revision, and this board is of the later kind.
 uint32_t hd_reg_read(int reg)
 {
   return cab_io_r8(TASK + uint32_t(reg));
