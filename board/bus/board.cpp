@@ -19,6 +19,8 @@
 #include "board/devices/video_timing.h"
 #include "board/host/board_settings.h"
 #include "board/host/session.h"
+#include "board/net/net_chip.h"
+#include "board/net/net_segment.h"
 #include "board/sound/sound_proc.h"
 #include "board/uart/uart.h"
 #include "board/video/video_chip.h"
@@ -91,6 +93,8 @@ Board::Board()
   m_drive = std::make_unique<IdeDrive>(*this);
   m_uart = std::make_unique<Uart>(*this);
   m_controller = std::make_unique<BoardController>(*this);
+  m_net = std::make_unique<NetChip>(*this);
+  m_segment = std::make_unique<NetSegment>(*this, *m_net);
 }
 
 Board::~Board() = default;

@@ -25,6 +25,8 @@ class SoundProcessor;
 class IdeDrive;
 class Uart;
 class BoardController;
+class NetChip;
+class NetSegment;
 
 constexpr uint32_t RAM_BASE = 0x80000000;
 constexpr uint32_t RAM_UNCACHED_BASE = 0xA0000000;
@@ -156,6 +158,8 @@ public:
   IdeDrive& drive() { return *m_drive; }
   Uart& uart() { return *m_uart; }
   BoardController& controller() { return *m_controller; }
+  NetChip& net() { return *m_net; }
+  NetSegment& net_segment() { return *m_segment; }
   // Retraces since reset; the frame limit counts them across resets.
   uint64_t Retraces() const { return m_retraces; }
   // Retraces of the whole run, across resets.
@@ -236,6 +240,8 @@ private:
   std::unique_ptr<IdeDrive> m_drive;
   std::unique_ptr<Uart> m_uart;
   std::unique_ptr<BoardController> m_controller;
+  std::unique_ptr<NetChip> m_net;
+  std::unique_ptr<NetSegment> m_segment;
 };
 
 // The board cab_io.h serves; made on first use. Tests replace it with a fresh one.

@@ -74,6 +74,9 @@ BoardRegs::BoardRegs(Board& board) : m_board(board), m_table(board, "board"), m_
                }});
   m_table.AddStorage(BR_INT_CONFIG, "interrupt configuration", &m_int_config);
   m_table.AddReadOnly(BR_INT_PENDING, "interrupts pending", [this] { return m_pending; });
+  // As a board's serial number would: read once, the same for the whole run.
+  const uint32_t identity = uint32_t(console::GetSettingInt("BOARD_NET_ID"));
+  m_table.AddReadOnly(BR_IDENTITY, "identity", [identity] { return identity; });
   m_table.AddStorage(BR_BATTERY, "battery", &m_battery, ~BATTERY_WEAK);
   m_table.AddWriteOnly(BR_VSYNC_ACK, "vertical sync acknowledge",
                        [this](uint32_t, uint32_t)

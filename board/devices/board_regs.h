@@ -35,8 +35,9 @@ enum BoardReg : uint32_t
   BR_BATTERY = 0x17600000,     // bit 0x200 set: the battery is weak
   BR_VSYNC_ACK = 0x17700000,   // any write clears the pending vertical sync
   BR_IDE_BRACKET = 0x17800000,
-  BR_LAMPS = 0x17900000,   // bits 0-2: the board's three lamps
-  BR_CONTROL = 0x17F00000, // bit 1 lets the sound processor run, bit 3 the graphics chip
+  BR_LAMPS = 0x17900000,    // bits 0-2: the board's three lamps
+  BR_IDENTITY = 0x17A00000, // read only: the cabinet's number on its segment (BOARD_NET_ID)
+  BR_CONTROL = 0x17F00000,  // bit 1 lets the sound processor run, bit 3 the graphics chip
 };
 
 constexpr uint32_t SOURCE_NET = 0x02, SOURCE_7 = 0x40, SOURCE_VSYNC = 0x80;

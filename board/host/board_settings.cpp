@@ -8,6 +8,7 @@
 #include "board/bus/board.h"
 #include "board/bus/ram.h"
 #include "board/devices/controller.h"
+#include "board/net/net_segment.h"
 #include "console/base/settings.h"
 
 namespace board
@@ -133,6 +134,18 @@ std::string CheckFaults(const std::string& value)
   std::string why;
   return ParseFaults(value, faults, why) ? "" : why;
 }
+
+std::string CheckNetFaults(const std::string& value)
+{
+  int lose = 0, delay = 0, ms = 0;
+  std::string why;
+  return ParseNetFaults(value, lose, delay, ms, why) ? "" : why;
+}
+
+std::string CheckPeers(const std::string& value)
+{
+  return NetPeerList(value) ? "" : "\"" + value + "\" is no list of cabinets 0-7";
+}
 } // namespace
 
 void RegisterBoardSettings()
@@ -188,6 +201,17 @@ void RegisterBoardSettings()
        CheckDiskFaults},
       {"BOARD_DISK_MBPS", "8", "the drive's transfer rate in MB/s of board time", "int:1:1000"},
       {"BOARD_MAP", "", "file mapping pad buttons to the cabinet's controls (docs/board.md)"},
+      {"BOARD_NET", "on", "the ethernet cable: on, or off (unplugged: no link)", "on|off"},
+      {"BOARD_NET_ID", "",
+       "the cabinet's number on the host's segment (0-7; empty: alone on its cable)",
+       "0|1|2|3|4|5|6|7"},
+      {"BOARD_NET_PORT", "47110",
+       "the segment's first UDP port on 127.0.0.1: cabinet k binds this + k", "int:1024:65527"},
+      {"BOARD_NET_PEERS", "0-7", "the cabinets frames are sent to, e.g. \"0-2\" or \"0,3\"",
+       nullptr, CheckPeers},
+      {"BOARD_NET_FAULTS", "",
+       "frames the segment loses or holds back: lose=PERCENT, delay=PERCENT:MS", nullptr,
+       CheckNetFaults},
       {"BOARD_DISK", "", "set by the board: its DISK image"},
       {"BOARD_RAM_FD", "", "set by the board: descriptor of its RAM"},
       {"BOARD_BRAM_FD", "", "set by the board: descriptor of its battery RAM"},

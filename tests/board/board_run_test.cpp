@@ -9,7 +9,11 @@
 #include <iterator>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "tests/support/board_run.h"
 #include "tests/support/golden.h"
@@ -180,5 +184,36 @@ TEST(BoardRun, SoundProcessorIsHeardInTheWav)
   EXPECT_NEAR(hz(span(142, 168)), 20 + 1600 / 16.0, 5) << "engine at rpm 1600";
   EXPECT_NEAR(hz(span(172, 198)), 20 + 4800 / 16.0, 5) << "engine at rpm 4800";
   EXPECT_EQ(loud(span(202, 229)), 0.0) << "the stop-all";
+}
+
+TEST(BoardRun, TwoCabinetsOnASegmentHearEachOther)
+{
+  // On the real clock, so that both run at once; ports of this test process's own.
+  const std::string port = std::to_string(20000 + (getpid() % 4000) * 8);
+  boardrun::Result results[2];
+  std::thread cabinets[2];
+  for (int id = 0; id < 2; id++)
+    cabinets[id] = std::thread(
+        [&results, &port, id]
+        {
+          results[id] = Case("net", 150, "",
+                             "CONSOLE_CLOCK=real BOARD_NET_PEERS=0-1 BOARD_NET_PORT=" + port +
+                                 " BOARD_NET_ID=" + std::to_string(id));
+        });
+  for (std::thread& t : cabinets)
+    t.join();
+  for (int id = 0; id < 2; id++)
+  {
+    const std::string me = "cabinet " + std::to_string(id), other = std::to_string(1 - id);
+    const std::string& out = results[id].out;
+    EXPECT_NE(out.find(me + " link up"), std::string::npos) << out;
+    for (const char* kind : {"unicast", "broadcast", "group"})
+      EXPECT_NE(out.find(me + ": " + kind + " from " + other + "\n"), std::string::npos)
+          << kind << "\n"
+          << out;
+    // The group this cabinet did not join, and its own frames, never arrive.
+    EXPECT_EQ(out.find("other group"), std::string::npos) << out;
+    EXPECT_EQ(out.find(" from " + std::to_string(id) + "\n"), std::string::npos) << out;
+  }
 }
 } // namespace

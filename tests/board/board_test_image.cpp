@@ -8,6 +8,7 @@
 
 #include "board/bus/cab_io.h"
 #include "board/glide/glide.h"
+#include "board/net/net_chip.h"
 #include "tests/support/board_sound.h"
 
 namespace
@@ -237,6 +238,115 @@ int Sound()
   for (;;)
     WaitRetraces(1);
 }
+
+// ---- net: frames to the other cabinet of a segment of two, printed as they arrive ----
+
+constexpr uint32_t NET = 0xB6C00000, IDENTITY = 0xB7A00000;
+enum NetKind : uint8_t
+{
+  UNICAST = 1,
+  BROADCAST = 2,
+  GROUP = 3,
+  OTHER_GROUP = 4,
+};
+constexpr uint8_t GROUP_ADDRESS[6] = {0x09, 0x00, 0x2B, 0x00, 0x00, 0x03};
+constexpr uint8_t OTHER_GROUP_ADDRESS[6] = {0x09, 0x00, 0x2B, 0x00, 0x00, 0x05};
+
+void NetBank(int b)
+{
+  cab_io_w16(NET + 0x1C, uint16_t(b));
+}
+void NetW(int reg, uint16_t v)
+{
+  cab_io_w16(NET + 2 * uint32_t(reg), v);
+}
+uint16_t NetR(int reg)
+{
+  return cab_io_r16(NET + 2 * uint32_t(reg));
+}
+
+void NetStation(uint8_t* address, uint32_t id)
+{
+  const uint8_t station[6] = {0x00, 0x40, 0x96, 0x80, 0x00, uint8_t(id)};
+  std::memcpy(address, station, 6);
+}
+
+// One frame of 64 bytes: the kind and the sender after the header.
+void NetSend(const uint8_t* destination, uint32_t id, uint8_t kind)
+{
+  uint8_t frame[64] = {};
+  std::memcpy(frame, destination, 6);
+  NetStation(frame + 6, id);
+  frame[12] = 0x55;
+  frame[13] = 0x8F;
+  frame[14] = kind;
+  frame[15] = uint8_t(id);
+  NetW(0x0, 0x20); // one page
+  if (!(NetR(0xC) & 0x08))
+    return;
+  NetW(0x2, uint16_t(NetR(0x2) >> 8));
+  NetW(0x6, 0x4002);
+  NetW(0x8, sizeof frame + 6);
+  for (size_t i = 0; i < sizeof frame; i += 2)
+    NetW(0x8, uint16_t(frame[i] | frame[i + 1] << 8));
+  NetW(0x8, 0);
+  NetW(0x0, 0xC0);
+}
+
+int Net()
+{
+  StartInterrupts();
+  const uint32_t id = cab_io_r32(IDENTITY);
+  uint8_t station[6];
+  NetStation(station, id);
+  NetBank(1);
+  for (int i = 0; i < 6; i += 2)
+    NetW(0x4 + i, uint16_t(station[i] | station[i + 1] << 8));
+  NetBank(3);
+  const int h = board::NetMulticastHash(GROUP_ADDRESS);
+  NetW((h / 16) * 2, uint16_t(1u << (h % 16)));
+  NetBank(0);
+  NetW(0x0, 0x0081); // transmitter on, padding
+  NetW(0x4, 0x0100); // receiver on
+  std::printf("cabinet %u link %s\n", id, (NetR(0x2) & 0x4000) ? "up" : "down");
+  NetBank(2);
+  uint8_t other[6];
+  NetStation(other, 1 - id);
+  static const uint8_t BROADCAST_ADDRESS[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  bool seen[5][2] = {};
+  static const char* const NAMES[] = {"", "unicast", "broadcast", "group", "other group"};
+  for (uint32_t r = 0;; r++)
+  {
+    // Again and again: the other cabinet may not be listening yet.
+    if (r % 10 == 0)
+    {
+      NetSend(other, id, UNICAST);
+      NetSend(BROADCAST_ADDRESS, id, BROADCAST);
+      NetSend(GROUP_ADDRESS, id, GROUP);
+      NetSend(OTHER_GROUP_ADDRESS, id, OTHER_GROUP);
+    }
+    WaitRetraces(1);
+    // Sent frames give their packets back.
+    while (!(NetR(0x4) & 0x80))
+    {
+      NetW(0x2, NetR(0x4) & 0x3F);
+      NetW(0x0, 0xA0);
+      NetW(0xC, 0x02);
+    }
+    while (!(NetR(0x4) & 0x8000))
+    {
+      NetW(0x6, 0xE000 | (4 + 14)); // the kind and the sender, after the header
+      const uint16_t w = NetR(0x8);
+      const uint8_t kind = uint8_t(w), from = uint8_t(w >> 8);
+      if (kind >= UNICAST && kind <= OTHER_GROUP && from < 2 && !seen[kind][from])
+      {
+        seen[kind][from] = true;
+        std::printf("cabinet %u: %s from %u\n", id, NAMES[kind], from);
+      }
+      NetW(0x0, 0x80);
+    }
+  }
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -261,6 +371,8 @@ int main(int argc, char** argv)
     return Sound();
   if (!std::strcmp(name, "glide"))
     return Glide();
+  if (!std::strcmp(name, "net"))
+    return Net();
   std::fprintf(stderr, "board_test_image: TESTIMAGE_CASE names no case\n");
   return 1;
 }
