@@ -474,16 +474,35 @@ uint16_t Yaw(const boattrack::Course& c, size_t i)
                                0xFFFF);
 }
 
+// Where a course's objects on the water may lie. A hand-laid loop that turns right keeps them in
+// its left half and off its fork: the boot races ride its inner bank round, and the island
+// fills the fork's middle.
+struct Placing
+{
+  bool leftOnly = false;
+  int forkFrom = -1, forkTo = -1;
+  // Line i, or for a line at the fork one as far past it (a loop's lines wrap round).
+  size_t Clear(size_t i) const
+  {
+    const int k = static_cast<int>(i);
+    return forkFrom >= 0 && k + 1 >= forkFrom && k <= forkTo + 1
+               ? static_cast<size_t>(k + forkTo - forkFrom + 3)
+               : i;
+  }
+  // A fraction of the half width across: to the left half when asked.
+  float Across(float across) const { return leftOnly ? -0.3f - 0.5f * std::fabs(across) : across; }
+};
+
 // The objects every generated course carries: booster pickups of each kind on the racing line,
 // buoys and junk on the water, camera points over the course, waterfall mist plumes and smoke.
-void AddCommonObjects(boattrack::Course* c, uint32_t seed)
+void AddCommonObjects(boattrack::Course* c, uint32_t seed, const Placing& place = {})
 {
   const size_t n = c->lines.size();
   const size_t last = c->loop ? n : n - 3;
   for (int s = 1; s <= 16; ++s)
   {
-    const size_t i = 4 + (static_cast<size_t>(s) * (last - 8)) / 17;
-    const float across = ((s * 37 + static_cast<int>(seed)) % 7 - 3) * 0.12f;
+    const size_t i = place.Clear(4 + (static_cast<size_t>(s) * (last - 8)) / 17);
+    const float across = place.Across(((s * 37 + static_cast<int>(seed)) % 7 - 3) * 0.12f);
     const std::array<float, 3> p = Beside(*c, i, across, 17);
     const bool floats = s <= 2 || (s >= 5 && s <= 10);
     r2build::TrackObject o =
@@ -493,9 +512,10 @@ void AddCommonObjects(boattrack::Course* c, uint32_t seed)
     o.weight = 2;
     c->objects.push_back(o);
   }
-  for (size_t i = 7; i + 2 < last; i += 11)
+  for (size_t k = 7; k + 2 < last; k += 11)
   {
-    const std::array<float, 3> p = Beside(*c, i, i % 2 ? 0.7f : -0.7f, 0);
+    const size_t i = place.Clear(k);
+    const std::array<float, 3> p = Beside(*c, i, place.Across(i % 2 ? 0.7f : -0.7f), 0);
     r2build::TrackObject o =
         Object(0, 0, i % 3 ? boatassets::COURSE_BUOY_MESH : boatassets::COURSE_RAFT_MESH, p[0],
                p[1], p[2]);
@@ -555,7 +575,8 @@ void AddCommonObjects(boattrack::Course* c, uint32_t seed)
 
 // The world objects of the showcase's catalogue a course carries: classes [first, last] of the
 // showcase's objects, laid beside the course in pairs.
-void AddCatalogueObjects(boattrack::Course* c, const std::vector<uint16_t>& classes)
+void AddCatalogueObjects(boattrack::Course* c, const std::vector<uint16_t>& classes,
+                         const Placing& place = {})
 {
   const size_t n = c->lines.size();
   const size_t last = c->loop ? n : n - 3;
@@ -566,8 +587,8 @@ void AddCatalogueObjects(boattrack::Course* c, const std::vector<uint16_t>& clas
       picked.push_back(p);
   for (size_t k = 0; k < picked.size(); ++k)
   {
-    const size_t i = 3 + (k * (last - 6)) / std::max<size_t>(1, picked.size());
-    const float across = k % 2 ? 0.78f : -0.78f;
+    const size_t i = place.Clear(3 + (k * (last - 6)) / std::max<size_t>(1, picked.size()));
+    const float across = place.leftOnly ? -0.78f : (k % 2 ? 0.78f : -0.78f);
     const std::array<float, 3> p =
         Beside(*c, i, across, picked[k].obClass == 11 || picked[k].obClass == 3 ? 60.0f : 10.0f);
     c->objects.push_back(Object(picked[k].obClass, picked[k].obSubtype, picked[k].mesh, p[0], p[1],
@@ -710,6 +731,25 @@ boattrack::Course Generated(const RaceTrack& track, int number, const Layout& l)
   return c;
 }
 
+// Track 10 keeps the first loop's lines, which the boot races steer round its inner bank, and
+// takes the generated courses' dressing: a moonlit look under its night sky, shores, lamps,
+// plumes, camera points, and pickups, buoys and catalogue objects in the outer half, off the fork.
+void DressLoop(boattrack::Course* c, int number)
+{
+  Layout l;
+  l.seed = static_cast<uint32_t>(number);
+  l.sun[0] = 0.8f, l.sun[1] = 0.62f, l.sun[2] = 0.5f;
+  l.sunDirection[0] = -0.5f, l.sunDirection[1] = -0.6f, l.sunDirection[2] = 0.62f;
+  l.fog[0] = 0.08f, l.fog[1] = 0.1f, l.fog[2] = 0.18f;
+  l.fogSpan = {0.45f, 0.75f};
+  l.darkSpan = {0.2f, 0.3f};
+  AddLook(c, l);
+  AddTerrain(c, number);
+  const Placing place{true, c->forkFrom, c->forkTo};
+  AddCommonObjects(c, l.seed, place);
+  AddCatalogueObjects(c, {2, 8}, place);
+}
+
 // A good run uses 85% of the race-time blocks' allowance (the start time, then each
 // checkpoint's bonus; a loop's lap line gives the first two laps the first two bonuses) and
 // loses two seconds at the start.
@@ -839,7 +879,11 @@ boattrack::Course RaceCourse(const RaceTrack& track)
   // A track under another name (attract mode's) takes the first layouts.
   boattrack::Course c;
   if (number == 4 || number == 10 || number < 0)
+  {
     c = FirstLayout(track);
+    if (number == 10)
+      DressLoop(&c, number);
+  }
   else if (number == 1 || number == 3)
   {
     c = numbered::Track(number);

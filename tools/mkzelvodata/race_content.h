@@ -3,10 +3,10 @@
 // loop's lap line 9), the music zone lines (100 steps the track's music list on, 101 back) and
 // the radar's interference lines (34 static zone, 37 clear zone, 33 burst). Tracks 1, 3 and 5
 // are the simulation's fixed courses, 4 and 10 the first two layouts (a point-to-point course
-// and a loop), the others generated each to its own shape and length with shores baked per
-// sector, walls, lights, fog, mirrored shores, falls, plumes, pickups, buoys, camera points and
-// their share of the catalogue's objects; with every mesh, animation and texture those load and
-// the craft of every boat type.
+// and a loop, the loop dressed as the generated ones are), the others generated each to its own
+// shape and length with shores baked per sector, walls, lights, fog, mirrored shores, falls,
+// plumes, pickups, buoys, camera points and their share of the catalogue's objects; with every
+// mesh, animation and texture those load and the craft of every boat type.
 #pragma once
 
 #include <string>

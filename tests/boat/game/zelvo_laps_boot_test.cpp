@@ -113,8 +113,8 @@ TEST(ZelvoLaps, TheLoopCountsThreeLapsToTheFinish)
 
   // The first lap passes the five checkpoints, each extending the time once with its split and
   // the lap call of three laps to go (which has no line of its own); the later laps pass them
-  // silently, and the third crossing of the lap line finishes.
-  const auto shown = HudMessages(r.out);
+  // silently, and the third crossing of the lap line finishes (a booster the line takes aside).
+  const auto shown = hudlog::TimingMessages(r.out);
   std::vector<std::string> names;
   for (const auto& m : shown)
     names.push_back(m.first);

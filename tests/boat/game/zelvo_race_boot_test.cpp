@@ -304,8 +304,9 @@ TEST(ZelvoRace, TheScriptPicksTheTrackAndTheBoatAndTheTimeRunsOut)
   EXPECT_EQ(r.out.find("STATEMGR_HISCORE"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("no track object"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("THE LOOPED FINISHLINE"), std::string::npos) << r.out;
-  // The countdown, then the race ends on "TIME EXPIRED!" with no finish summary.
-  const auto shown = HudMessages(r.out);
+  // The countdown, then the race ends on "TIME EXPIRED!" with no finish summary (a booster the
+  // coasting boat takes aside).
+  const auto shown = hudlog::TimingMessages(r.out);
   ASSERT_GE(shown.size(), 5u) << r.out;
   const char* countdown[] = {"3", "2", "1", "GO!"};
   for (size_t i = 0; i < 4; ++i)

@@ -21,4 +21,13 @@ inline std::vector<std::pair<std::string, int>> HudMessages(const std::string& o
   }
   return shown;
 }
+
+// The same without the boosters' notices: a course's pickups lie where a scripted line may take
+// them, and a race's timing lines, its end and its sums stay what they were.
+inline std::vector<std::pair<std::string, int>> TimingMessages(const std::string& out)
+{
+  std::vector<std::pair<std::string, int>> shown = HudMessages(out);
+  std::erase_if(shown, [](const auto& m) { return m.first.rfind("BOOSTER +", 0) == 0; });
+  return shown;
+}
 } // namespace hudlog
