@@ -303,17 +303,14 @@ std::vector<r2build::Entry> GlyphEntries(loaderdata::Fonts& fonts,
 
 std::vector<r2build::Entry> TrackEntries()
 {
-  // The demo races' and the credits roll's tracks are the courses of their stages' track numbers
-  // (3 and 4; the credits roll's is track 3's) under the attract names.
-  std::vector<r2build::Entry> out;
-  const std::pair<const char*, int> tracks[] = {
-      {"H2WPWELTRH0", 3}, {"H1WARCTTRH0", 4}, {"HWTCREDTRH0", 3}};
-  for (const auto& [name, track] : tracks)
-  {
-    zelvodata::RaceTrack t = zelvodata::RaceTracks()[static_cast<size_t>(track)];
-    t.objectName = name;
-    out.push_back(boattrack::TrackEntry(zelvodata::RaceCourse(t)));
-  }
+  // The demo races' tracks are courses of their own, fitted to their stages' tracks (3 and 4);
+  // the credits roll's is the first point-to-point layout, which its camera points look over.
+  std::vector<r2build::Entry> out = {
+      boattrack::TrackEntry(zelvodata::DemoCourse("H2WPWELTRH0", 3)),
+      boattrack::TrackEntry(zelvodata::DemoCourse("H1WARCTTRH0", 4))};
+  zelvodata::RaceTrack credits = zelvodata::RaceTracks()[3];
+  credits.objectName = "HWTCREDTRH0";
+  out.push_back(boattrack::TrackEntry(zelvodata::RaceCourse(credits)));
   return out;
 }
 

@@ -669,7 +669,8 @@ void FitToMap(boattrack::Course* c, int track)
   Move(c, left - minX, top - maxZ);
 }
 
-boattrack::Course Generated(const RaceTrack& track, int number, const Layout& l)
+boattrack::Course Generated(const RaceTrack& track, int number, const Layout& l,
+                            const std::vector<uint16_t>& classes)
 {
   boattrack::Course c;
   c.name = track.objectName;
@@ -723,11 +724,7 @@ boattrack::Course Generated(const RaceTrack& track, int number, const Layout& l)
   AddTerrain(&c, number);
   boattrack::AddBanks(&c, 12);
   AddCommonObjects(&c, l.seed);
-  // The track's share of the catalogue's objects.
-  static const std::vector<uint16_t> kClasses[13] = {
-      {7, 8}, {}, {9, 10}, {}, {}, {}, {2, 3, 11}, {12}, {5, 6, 4}, {17, 7}, {}, {11, 12}, {8, 9},
-  };
-  AddCatalogueObjects(&c, kClasses[number]);
+  AddCatalogueObjects(&c, classes);
   return c;
 }
 
@@ -896,8 +893,12 @@ boattrack::Course RaceCourse(const RaceTrack& track)
   }
   else
   {
+    // The track's share of the catalogue's objects.
+    static const std::vector<uint16_t> kClasses[13] = {
+        {7, 8}, {}, {9, 10}, {}, {}, {}, {2, 3, 11}, {12}, {5, 6, 4}, {17, 7}, {}, {11, 12}, {8, 9},
+    };
     const Layout l = LayoutOf(number);
-    c = Generated(track, number, l);
+    c = Generated(track, number, l, kClasses[number]);
     AddTiming(&c, l.loop, CheckpointFractions(number));
   }
   c.name = track.objectName;
@@ -911,11 +912,45 @@ boattrack::Course RaceCourse(const RaceTrack& track)
   return c;
 }
 
+boattrack::Course DemoCourse(const char* name, int stage)
+{
+  // Open meanders with no fall: a shot circling a boat at a fall's foot puts its eye under the
+  // water above the edge.
+  Layout l;
+  l.seed = static_cast<uint32_t>(20 + stage);
+  l.length = 16000;
+  if (stage == 3)
+  {
+    l.waves = {{700, 5200, 0.7f}, {200, 1900, 1.3f}};
+    l.flumes = {{0.3f, 0.45f, -30}};
+    l.sun[0] = 0.8f, l.sun[1] = 0.9f, l.sun[2] = 1.0f;
+  }
+  else
+  {
+    l.width = 480;
+    l.waves = {{1200, 9000, 0.2f}, {150, 2100, 0}};
+    l.forkAt = 0.45f;
+    l.fog[0] = 0.55f, l.fog[1] = 0.6f, l.fog[2] = 0.7f;
+    l.fogSpan = {0.35f, 0.6f};
+  }
+  RaceTrack track = RaceTracks()[static_cast<size_t>(stage)];
+  track.objectName = name;
+  boattrack::Course c = Generated(
+      track, stage, l, stage == 3 ? std::vector<uint16_t>{7, 12} : std::vector<uint16_t>{9, 11});
+  AddTiming(&c, false, CheckpointFractions(stage));
+  c.name = name;
+  FitToMap(&c, stage);
+  return c;
+}
+
 std::string CheckRaceContent()
 {
+  std::vector<boattrack::Course> courses = {DemoCourse("H2WPWELTRH0", 3),
+                                            DemoCourse("H1WARCTTRH0", 4)};
   for (const RaceTrack& t : RaceTracks())
+    courses.push_back(RaceCourse(t));
+  for (const boattrack::Course& c : courses)
   {
-    const boattrack::Course c = RaceCourse(t);
     if (std::string e = boattrack::CheckLimits(c); !e.empty())
       return e;
     if (std::string e = boattrack::CheckEntryLimits(boattrack::TrackEntry(c)); !e.empty())

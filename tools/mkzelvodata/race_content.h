@@ -31,6 +31,9 @@ struct RaceTrack
 const std::vector<RaceTrack>& RaceTracks();
 // The track's layout with its timing, music and radar lines, under its object name.
 boattrack::Course RaceCourse(const RaceTrack& track);
+// Attract mode's demo course of stage track 3 or 4 under its own name: a course of its own,
+// fitted to the stage track's radar map.
+boattrack::Course DemoCourse(const char* name, int stage);
 // An integer hash for the generated pictures (the same bytes on every build).
 inline uint32_t Hash(uint32_t x)
 {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "boat/engine/particle.h"
 #include "tools/mkboattrack/boattrack_builder.h"
@@ -79,12 +81,17 @@ TEST(RaceContent, EveryTrackKeepsTheGamesLimitsAndItsMapFrame)
 
 TEST(RaceContent, CoursesHaveNoFoldsOrOverlapsAndTheirLinesInRaceOrder)
 {
+  // The table's tracks and attract mode's two demo courses.
+  // (Each with whether it is raced in laps.)
+  std::vector<std::pair<Course, bool>> courses = {{zelvodata::DemoCourse("H2WPWELTRH0", 3), false},
+                                                  {zelvodata::DemoCourse("H1WARCTTRH0", 4), false}};
   for (const zelvodata::RaceTrack& track : zelvodata::RaceTracks())
+    courses.push_back({zelvodata::RaceCourse(track), track.loop});
+  for (const auto& [c, laps] : courses)
   {
-    SCOPED_TRACE(track.objectName);
-    const Course c = zelvodata::RaceCourse(track);
+    SCOPED_TRACE(c.name);
     const int n = static_cast<int>(c.lines.size());
-    const std::string name = track.objectName;
+    const std::string name = c.name;
     // The simulation's fixed courses (tracks 1, 3 and 5) and the first layouts (4 and 10) are
     // laid by hand; the generated ones are checked for their shape.
     const bool generated = name != "HJTAMAZTRH0" && name != "HPTPWELTRH0" &&
@@ -116,7 +123,7 @@ TEST(RaceContent, CoursesHaveNoFoldsOrOverlapsAndTheirLinesInRaceOrder)
         EXPECT_GT(step / turn, q.width / 2) << "line " << i;
       }
     }
-    if (track.loop)
+    if (laps)
     {
       EXPECT_EQ(LineOf(c, 9), 0) << "the lap line at the start";
       EXPECT_EQ(LineOf(c, 6), -1);
