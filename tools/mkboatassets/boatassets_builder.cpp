@@ -130,15 +130,39 @@ r2build::Mesh HullMesh(const HullShape& shape, bool drone)
   const auto bow = static_cast<uint16_t>(m.positions.size());
   m.positions.push_back({0.0f, shape.deckY, 0.5f * shape.length});
   m.pairs = {{0.0f, 0.0f}}; // corners name pair 0
-  m.colorNormals = {0};
-  m.normals = {{0.0f, 1.0f, 0.0f}};
-  m.colorWeights = {{1, 1, 1, 1}};
   r2build::MeshGroup g;
   std::memcpy(g.color, shape.color, sizeof(shape.color));
   g.color[3] = 1.0f;
   g.flags = 0x2; // two-sided: the winding need not face out
-  auto tri = [&](uint16_t a, uint16_t b, uint16_t c) {
-    g.triangles.push_back({a, 0, 0, b, 0, 0, c, 0, 0});
+  // Each face has its own colour record and normal, so that the lights shade the hull's sides,
+  // bottom and deck apart; one normal for every corner lit the whole hull one flat colour. The
+  // normal faces out: along the gradient of the ellipsoid round the hull at the face's centre.
+  const float midY = 0.5f * (shape.keelY + shape.deckY);
+  const float reach[3] = {0.5f * shape.beam, 0.5f * (shape.deckY - shape.keelY),
+                          0.5f * shape.length};
+  auto tri = [&](uint16_t a, uint16_t b, uint16_t c)
+  {
+    const auto& pa = m.positions[a];
+    const auto& pb = m.positions[b];
+    const auto& pc = m.positions[c];
+    const float u[3] = {pb[0] - pa[0], pb[1] - pa[1], pb[2] - pa[2]};
+    const float v[3] = {pc[0] - pa[0], pc[1] - pa[1], pc[2] - pa[2]};
+    float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (len <= 0.0f)
+      return; // a face of no area shows nothing
+    float out = 0.0f;
+    for (int k = 0; k < 3; ++k)
+    {
+      const float centre = (pa[k] + pb[k] + pc[k]) / 3.0f - (k == 1 ? midY : 0.0f);
+      out += n[k] * centre / (reach[k] * reach[k]);
+    }
+    const float s = out < 0.0f ? -1.0f / len : 1.0f / len;
+    m.normals.push_back({n[0] * s, n[1] * s, n[2] * s});
+    const auto record = static_cast<uint16_t>(m.colorNormals.size());
+    m.colorNormals.push_back(static_cast<uint16_t>(m.normals.size() - 1));
+    m.colorWeights.push_back({1, 1, 1, 1});
+    g.triangles.push_back({a, record, 0, b, record, 0, c, record, 0});
   };
   for (int i = 0; i + 1 < STATIONS; ++i)
     for (int k = 0; k < 4; ++k)

@@ -529,9 +529,15 @@ boattrack::Course SceneCourse()
     l.x = 1750.0f * std::sin(t);
     l.z = 2150.0f + 2400.0f * std::cos(t);
     l.width = 1600.0f;
+    l.light = 0;
     c.lines.push_back(l);
   }
   c.amplitude = 0.0f; // a calm sea: the boats float on the drawn surface
+  // A low sun from ahead and to the side, so that the orbiting camera sees each hull's sides,
+  // deck and bow shaded apart (a sector without a light leaves a boat one flat colour).
+  r2build::TrackLightDef sun;
+  sun.direction[0] = 0.78f, sun.direction[1] = -0.45f, sun.direction[2] = 0.43f;
+  c.lights.push_back(sun);
   return c;
 }
 
