@@ -41,6 +41,10 @@ extern uint8_t g_pauseMenuOpen;
 extern uint8_t g_inRaceMenuState;
 extern uint8_t g_padCheckSuspended;
 extern uint8_t g_pauseBlocked;
+// The screen-inversion toggle of the button sequences; a race set-up takes it.
+extern uint8_t g_screenInvertToggle;
+// Player p's battle team (0-3) of the team table.
+int gameopt_PlayerTeam(int player);
 
 // Profiles, progress and cards.
 void profile_InitAll();
@@ -53,6 +57,7 @@ void handoffClearSave();
 void progress_ResetAllTables();
 void progress_ResetLaps();
 void progress_ComputeFinish();
+void progress_ClearRaceCounters();
 
 // Sound and the per-mode bank hook.
 extern uint8_t g_soundOff;
@@ -74,6 +79,9 @@ void raceaudio_CreateListeners();
 int raceaudio_Play(int id, int slot, int a, int flag);
 void raceaudio_StopRaceSounds();
 void raceaudio_UpdateAmbient();
+void raceaudio_StopCarSounds(int car);
+int raceaudio_Play3D(const Vec3* at, const Vec3* velocity, int id, int slot, int a, int b,
+                     float range, float c, float d, float e);
 
 // Port glue: start-up, prompts, menus, loading screens.
 void portinit_Start();
@@ -110,6 +118,23 @@ void race_SetTick(int ticks);
 void race_StopCar(int slot);
 void race_RunTicks();
 float race_GetTimeLimit();
+void race_StartCar(int a, int slot);
+// The race's end timer: race_ReadyToEnd answers non-zero once it has run; option 31 resets it.
+int race_ReadyToEnd();
+void race_ResetEndTimer();
+void race_UpdateProgress();
+void stand_Frame();
+// Car slot s's racer words (race.h), null outside 0-5.
+struct RacerFlow;
+RacerFlow* race_Racer(int slot);
+int car_IsRacing(int car);
+void car_GetPosition(int car, Vec3* out);
+void car_UpdateFirstCarNode();
+void car_CheckRespawns();
+void tobj_CheckCarPickups(int car);
+void weapon_Init();
+void weapon_Update();
+void weapon_ResetCar(int player);
 void tobj_Init(int track);
 void tobj_Free();
 void tobj_ClearContacts();
@@ -131,6 +156,18 @@ void fx_InitAttachments();
 void fx_InitForTrack();
 void fx_ReleaseAllAttachments();
 void fx_RunAttachments();
+void fx_UpdateCars(int car);
+void fx_UpdateSightLines();
+void fx_Spawn(int effect, int car, float scale);
+void carmodel_Refresh(int car, int type, int flag);
+void fire_Update();
+void fire_ClearBurstFlag(int car);
+void banner_Init();
+void banner_Update();
+void banner_Clear(int car);
+// Player p's stunt score, kept with the stunt banners.
+int banner_StuntScore(int player);
+void tevent_Update();
 void ui_RunCallbacks();
 void fire_Init();
 void scorch_Init();
@@ -141,6 +178,10 @@ void rumble_Enable();
 void camera_ResetAndPublish();
 void camera_Publish();
 void camera_SetupRace();
+// A wreck: view v's camera mode is saved and set to the wreck camera at its current position;
+// the end restores the mode and resets the view's shake.
+void camera_BeginWreck(int view);
+void camera_EndWreck(int view);
 // The camera position of view v (the fog spots and the area fog read it).
 void camera_GetViewPosition(int view, Vec3* out);
 void rend_Init();

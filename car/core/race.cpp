@@ -59,11 +59,248 @@ float TimeLimit()
   }
 }
 
-// The car-visual step of the countdown (no cars are built yet: the field has its set-up only).
+// The car-visual step: a present car's model is refreshed once after set-up, its effects
+// follow it every frame.
 void CarVisualStep()
 {
   for (int s = 0; s < g_numRacers && s < RACE_SLOTS; s++)
-    g_carVisualsReady[s] = 1;
+  {
+    const RacerFlow* r = race_Racer(s);
+    const int c = r ? r->car : s;
+    if (c >= RACE_SLOTS || !g_raceSetup[c].presence)
+      continue;
+    if (!g_carVisualsReady[c])
+    {
+      carmodel_Refresh(c, g_raceSetup[c].carType, 1);
+      g_carVisualsReady[c] = 1;
+    }
+    fx_UpdateCars(c);
+  }
+}
+
+// The racer of human player p (the car his control record names).
+RacerFlow* PlayerRacer(int p)
+{
+  return race_Racer(g_playerControls[p].car);
+}
+
+bool EveryPlayer(bool (*test)(int player))
+{
+  for (int p = 0; p < g_numPlayers; p++)
+    if (!test(p))
+      return false;
+  return true;
+}
+
+bool LapsDone(const RacerFlow* r)
+{
+  return r && r->lapsDone >= g_raceOptions.laps;
+}
+
+void AnnounceEnd()
+{
+  g_raceEnding = 1;
+  g_raceEndAnnounced = 1;
+}
+
+void FinishAndAnnounce()
+{
+  progress_ComputeFinish();
+  AnnounceEnd();
+}
+
+void StuntEnd()
+{
+  switch (g_raceOptions.stuntRule)
+  {
+  case 0:
+    if (clock_TimerExpired())
+      AnnounceEnd();
+    break;
+  case 1:
+    for (int p = 0; p < g_numPlayers; p++)
+      if (banner_StuntScore(p) >= g_raceOptions.stuntScoreTarget)
+      {
+        AnnounceEnd();
+        break;
+      }
+    break;
+  default:
+  {
+    bool all = true;
+    for (int p = 0; p < g_numPlayers; p++)
+    {
+      RacerFlow* r = PlayerRacer(p);
+      if (g_playerCrashes[p] >= g_raceOptions.stuntCountTarget && r)
+        r->raceStatus = 1;
+      all = all && r && r->raceStatus == 1;
+    }
+    if (all)
+      AnnounceEnd();
+  }
+  }
+}
+
+void BattleEnd()
+{
+  if (g_raceOptions.battleRule == 1)
+  {
+    if (clock_TimerExpired())
+      FinishAndAnnounce();
+    return;
+  }
+  for (auto& score : g_battleTeamScore)
+    score = 0;
+  for (int p = 0; p < g_numPlayers; p++)
+  {
+    const int team = gameopt_PlayerTeam(p);
+    const RacerFlow* r = PlayerRacer(p);
+    if (team >= 0 && team < BATTLE_TEAMS && r)
+      g_battleTeamScore[team] = static_cast<int8_t>(g_battleTeamScore[team] + r->battlePoints);
+  }
+  for (int t = 0; t < BATTLE_TEAMS; t++)
+  {
+    if (!g_battleOneToGo && g_battleTeamScore[t] == g_raceOptions.battleTarget - 1)
+    {
+      raceaudio_Play(54, 0, 2, 0);
+      g_battleOneToGo = 1;
+    }
+    if (g_battleTeamScore[t] >= g_raceOptions.battleTarget)
+    {
+      FinishAndAnnounce();
+      break;
+    }
+  }
+}
+
+void FinishedRaceEnd()
+{
+  if (!EveryPlayer(
+          [](int p)
+          {
+            const RacerFlow* r = PlayerRacer(p);
+            return r && r->finished;
+          }))
+    return;
+  g_raceEndRule = 0;
+  for (int p = 0; p < g_numPlayers; p++)
+    if (LapsDone(PlayerRacer(p)))
+      g_raceEndRule = 1;
+  if (g_raceOptions.option31)
+    race_ResetEndTimer();
+  g_raceEnding = 1;
+  progress_ComputeFinish();
+  sound_SetMusicVolume(0.0f, 3.0f);
+}
+
+void TimedRaceEnd()
+{
+  if (!clock_TimerExpired())
+    return;
+  if (!g_raceEnding)
+  {
+    g_raceEnding = 1;
+    progress_ComputeFinish();
+    sound_SetMusicVolume(0.0f, 3.0f);
+  }
+  for (int p = 0; p < g_numPlayers; p++)
+  {
+    const RacerFlow* r = PlayerRacer(p);
+    if (LapsDone(r))
+      continue;
+    if (!(g_gameType == 2 && r && r->ghostReplay))
+      raceaudio_Play(87, 0, 1, 0);
+    g_raceEndAnnounced = 1;
+    break;
+  }
+}
+
+void EndRace()
+{
+  progress_ComputeFinish();
+  mode_Request(MODE_RACE_FINISHED);
+  ghostrec_Finish();
+  hud_Free();
+}
+
+// The end test of a racing frame, by game type.
+void RaceEndTest()
+{
+  if (g_raceOver)
+  {
+    EndRace();
+    return;
+  }
+  if (g_raceEnding)
+  {
+    const bool mayEnd =
+        g_raceOptions.option31 ||
+        EveryPlayer([](int p) { return car_IsRacing(g_playerControls[p].car) != 0; });
+    if (race_ReadyToEnd() && mayEnd)
+    {
+      if (g_gameType == 4)
+        progress_ComputeFinish();
+      mode_Request(MODE_RACE_FINISHED);
+      ghostrec_Finish();
+      hud_Free();
+    }
+    if (!clock_TimerExpired() && g_gameType != 4 && g_gameType != 5 && g_gameType != 6)
+      g_raceEnding = g_raceEndAnnounced = 0;
+    return;
+  }
+  switch (g_gameType)
+  {
+  case 4:
+    StuntEnd();
+    break;
+  case 6:
+    BattleEnd();
+    break;
+  case 0:
+  case 1:
+    FinishedRaceEnd();
+    break;
+  default:
+    TimedRaceEnd();
+  }
+}
+
+// A wreck or a return of the car in slot s.
+void CrashEvent(int s)
+{
+  RacerFlow* r = race_Racer(s);
+  if (!r || !r->crashEvent)
+    return;
+  const int c = r->car;
+  if (r->crashEvent < 0)
+  {
+    if (!Attract() && c < g_numPlayers)
+      g_playerCrashes[c]++;
+    if (r->view >= 0)
+      camera_BeginWreck(r->view);
+    fx_Spawn(1, c, 1.0f);
+    raceaudio_StopCarSounds(c);
+    if (c < RACE_SLOTS && g_raceSetup[c].kind == RACE_KIND_HUMAN)
+    {
+      if (!(g_gameType == 2 && r->ghostReplay))
+        raceaudio_Play(9, c, 1, 1);
+    }
+    else
+    {
+      Vec3 at{}, still{};
+      car_GetPosition(c, &at);
+      raceaudio_Play3D(&at, &still, 9, s, 0, 0x80, 400.0f, 0.0f, 1.0f, 0.0f);
+    }
+    if (g_gameType == 4)
+      banner_Clear(c);
+  }
+  else
+  {
+    fire_ClearBurstFlag(c);
+    if (r->view >= 0)
+      camera_EndWreck(r->view);
+  }
+  r->crashEvent = 0;
 }
 
 // A track whose sets did not load: the race cannot start; back to the return-to mode, or the
@@ -78,13 +315,6 @@ void AbandonLoad()
   mode_Request(g_gameModeMark != MODE_STARTUP ? g_gameModeMark : MODE_INTRO);
 }
 
-void EndRace()
-{
-  progress_ComputeFinish();
-  mode_Request(MODE_RACE_FINISHED);
-  ghostrec_Finish();
-  hud_Free();
-}
 } // namespace
 
 void game_InitRaceField()
@@ -197,15 +427,39 @@ int game_RaceInit(int withHud, int reset)
     ready = 0;
   g_raceEnding = g_raceOver = g_raceEndAnnounced = 0;
   g_gravity = 32.2f * g_gravityFactors[g_raceOptions.gravity & 3];
+  for (int s = 0; s < RACE_SLOTS; s++)
+    if (g_raceSetup[s].kind == RACE_KIND_COMPUTER || g_raceSetup[s].kind == RACE_KIND_HUMAN)
+      race_StartCar(0, s);
   carmodel_BuildRaceCars();
   camera_SetupRace();
   if (withHud)
     hud_Build();
+  for (int p = 0; p < g_numPlayers; p++)
+  {
+    g_playerCrashes[p] = 0;
+    if (RacerFlow* r = PlayerRacer(p))
+    {
+      r->battleHealth = 800;
+      r->battlePoints = 0;
+      r->weaponCooldown = 0.0f;
+    }
+    if (g_gameType == 6)
+      weapon_ResetCar(p);
+  }
+  g_battleOneToGo = 0;
   if (!Attract())
     input_Clear();
   raceaudio_CreateListeners();
+  if (g_gameType == 6)
+  {
+    progress_ClearRaceCounters();
+    weapon_Init();
+  }
+  if (g_gameType == 4)
+    banner_Init();
   if (!Attract())
     rumble_Enable();
+  g_screenInverted = g_screenInvertToggle;
   s_setupInProgress = false;
   return 1;
 }
@@ -213,9 +467,44 @@ int game_RaceInit(int withHud, int reset)
 void game_RaceFrame()
 {
   race_PostStep();
+  switch (g_gameType)
+  {
+  case 4:
+    banner_Update();
+    break;
+  case 6:
+    weapon_Update();
+    tevent_Update();
+    break;
+  case 5:
+    car_UpdateFirstCarNode();
+    race_UpdateProgress();
+    break;
+  default:
+    stand_Frame();
+    race_UpdateProgress();
+  }
+  fire_Update();
+  fx_UpdateSightLines();
+  for (int s = 0; s < RACE_SLOTS; s++)
+  {
+    CrashEvent(s);
+    const RacerFlow* r = race_Racer(s);
+    const int c = r ? r->car : s;
+    fx_UpdateCars(c);
+    const uint8_t kind = g_raceSetup[s].kind;
+    if ((kind == RACE_KIND_COMPUTER || kind == RACE_KIND_HUMAN) && (g_gameType != 2 || c == 0))
+      tobj_CheckCarPickups(c);
+  }
   trackanim_Update();
+  car_CheckRespawns();
   if (!g_raceRestart)
     hud_Build();
+}
+
+void game_RunDemoRaceFrame()
+{
+  CarVisualStep();
 }
 
 void game_RaceStateMachine()
@@ -259,6 +548,8 @@ void game_RaceStateMachine()
       CarVisualStep();
       race_PostStep();
       trackanim_Update();
+      const RacerFlow* first = race_Racer(0);
+      tobj_CheckCarPickups(first ? first->car : 0);
       if (g_raceStartPending)
       {
         clock_TimerStart(COUNTDOWN_SECONDS);
@@ -281,13 +572,21 @@ void game_RaceStateMachine()
     gs_RaceDrawHook(1);
     game_RaceFrame();
     raceaudio_UpdateAmbient();
-    if (g_raceOver)
-      EndRace();
+    RaceEndTest();
   }
   else if (state & MODE_RACE_FINISHED)
   {
     for (int s = 0; s < RACE_SLOTS; s++)
+    {
       race_StopCar(s);
+      if (RacerFlow* r = race_Racer(s))
+      {
+        r->flags &= ~0x8u;
+        fx_UpdateCars(r->car);
+      }
+      else
+        fx_UpdateCars(s);
+    }
     race_Pause();
     raceaudio_StopRaceSounds();
     clock_TimerStart(FINISH_PAUSE_SECONDS);

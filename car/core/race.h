@@ -46,13 +46,41 @@ struct RaceOptions
   int8_t drones;
   int8_t laps;
   int8_t paceMode;
-  int8_t option31;
-  int8_t gravity; // 0-3
-  int8_t stuntRule, stuntMinutes;
-  int8_t battleRule, battleMinutes;
+  int8_t option31;  // on: the end waits for no car and resets the end timer
+  int8_t gravity;   // 0-3
+  int8_t stuntRule; // 0 time, 1 score target, 2 count target
+  int8_t stuntMinutes;
+  int32_t stuntScoreTarget;
+  int32_t stuntCountTarget;
+  int8_t battleRule; // 0 team score target, 1 time
+  int8_t battleMinutes;
+  int32_t battleTarget;
 };
 extern RaceOptions g_raceOptions;
 extern int8_t g_paceMode;
+
+// The words of a car slot's racer record (the race simulation's) that the race flow reads and
+// writes; race_Racer (flow.h) gives them.
+struct RacerFlow
+{
+  uint8_t car;         // the slot index recorded in this car slot
+  int8_t view;         // the view watching the car, -1 none
+  int8_t crashEvent;   // below 0 wrecked, above 0 back in the race; the race frame clears it
+  int8_t raceStatus;   // 1 finishing
+  uint8_t finished;    // the racer is marked finished
+  uint8_t ghostReplay; // a ghost car that replays a recording
+  int16_t lapsDone;
+  uint32_t flags; // bit 3 is cleared when the race has finished
+  int16_t battleHealth;
+  int16_t battlePoints;
+  float weaponCooldown;
+};
+
+constexpr int BATTLE_TEAMS = 4;
+extern int8_t g_battleTeamScore[BATTLE_TEAMS];
+extern uint8_t g_battleOneToGo;
+// Each human player's crashes this race (the race frame counts the wrecks).
+extern uint8_t g_playerCrashes[4];
 
 // One call per frame while a race bit is set.
 void game_RaceStateMachine();
@@ -61,4 +89,6 @@ void game_InitRaceField();
 // Resumable set-up: 1 when the race is set up, 0 while loading goes on; reset forgets one.
 int game_RaceInit(int withHud, int reset);
 void game_RaceFrame();
+// The car-visual step of the attract demo race.
+void game_RunDemoRaceFrame();
 void game_ExitRace();

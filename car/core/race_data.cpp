@@ -18,6 +18,9 @@ float g_gravity = 32.2f;
 uint8_t g_trackBackward = 0;
 RaceOptions g_raceOptions = {};
 int8_t g_paceMode = 0;
+int8_t g_battleTeamScore[BATTLE_TEAMS] = {};
+uint8_t g_battleOneToGo = 0;
+uint8_t g_playerCrashes[4] = {};
 
 namespace
 {

@@ -55,6 +55,17 @@ Vec3& Camera()
   static Vec3 at{0.0f, 20.0f, 0.0f};
   return at;
 }
+
+Sim& Race()
+{
+  static Sim sim = []
+  {
+    Sim s{};
+    s.racing = 1;
+    return s;
+  }();
+  return sim;
+}
 } // namespace standins
 
 namespace
@@ -196,7 +207,10 @@ void sound_StopAll()
 }
 void sound_StopAllSounds() {}
 void sound_StopMusic() {}
-void sound_SetMusicVolume(float, float) {}
+void sound_SetMusicVolume(float volume, float seconds)
+{
+  Say("sound_SetMusicVolume:%.1f,%.1f", static_cast<double>(volume), static_cast<double>(seconds));
+}
 void music_Pause() {}
 void music_PlayForTrack()
 {
@@ -215,6 +229,13 @@ int raceaudio_Play(int id, int, int, int)
 }
 void raceaudio_StopRaceSounds() {}
 void raceaudio_UpdateAmbient() {}
+void raceaudio_StopCarSounds(int) {}
+int raceaudio_Play3D(const Vec3*, const Vec3*, int id, int slot, int, int, float, float, float,
+                     float)
+{
+  Say("raceaudio_Play3D:%d,%d", id, slot);
+  return -1;
+}
 
 // ---- profiles and progress -----------------------------------------------------------------
 void profile_InitAll() {}
@@ -231,7 +252,11 @@ void mcRefreshStatus() {}
 void handoffClearSave() {}
 void progress_ResetAllTables() {}
 void progress_ResetLaps() {}
-void progress_ComputeFinish() {}
+void progress_ComputeFinish()
+{
+  Say("progress_ComputeFinish");
+}
+void progress_ClearRaceCounters() {}
 void hiscore_Run()
 {
   Say("hiscore_Run");
@@ -252,6 +277,11 @@ uint8_t g_pauseMenuOpen = 0;
 uint8_t g_inRaceMenuState = 0;
 uint8_t g_padCheckSuspended = 0;
 uint8_t g_pauseBlocked = 0;
+uint8_t g_screenInvertToggle = 0;
+int gameopt_PlayerTeam(int player)
+{
+  return player >= 0 && player < 4 ? standins::Race().team[player] : -1;
+}
 
 namespace
 {
@@ -388,7 +418,8 @@ void pause_DrawOverlay()
 void pause_LoadTextures() {}
 void pause_ApplyScreenOffset() {}
 void inrace_Run() {}
-// Four control records on the default map, player n on port n; one player and one view.
+// Four control records on the default map, player n on port n driving car n; one player and
+// one view.
 void gameopt_InitPlayers()
 {
   uint8_t map[INPUT_ACTIONS];
@@ -396,19 +427,60 @@ void gameopt_InitPlayers()
   for (int n = 0; n < 4; n++)
   {
     g_playerControls[n].port = static_cast<uint8_t>(n);
+    g_playerControls[n].car = static_cast<uint8_t>(n);
     input_SetMapping(n, map);
   }
   g_numPlayers = 1;
   g_numViews = 1;
 }
 void gameopt_StoreToProfiles() {}
-void carsel_ResetCarModels(int) {}
+void carsel_ResetCarModels(int flag)
+{
+  Say("carsel_ResetCarModels:%d", flag);
+}
 
 // ---- simulation, cameras, effects and the renderer -------------------------------------------
 void trail_Init() {}
 void trail_FreeAll() {}
 void race_Pause() {}
-void race_InitCars() {}
+// Every slot's racer still, its car its own slot, watched by the view of the same number.
+void race_InitCars()
+{
+  standins::Sim& sim = standins::Race();
+  for (int s = 0; s < RACE_SLOTS; s++)
+  {
+    sim.racers[s] = {};
+    sim.racers[s].car = static_cast<uint8_t>(s);
+    sim.racers[s].view = static_cast<int8_t>(s < g_numViews ? s : -1);
+  }
+}
+void race_StartCar(int, int) {}
+int race_ReadyToEnd()
+{
+  standins::Race().readyAsks++;
+  return standins::Race().readyToEnd;
+}
+void race_ResetEndTimer() {}
+void race_UpdateProgress() {}
+void stand_Frame() {}
+RacerFlow* race_Racer(int slot)
+{
+  return slot >= 0 && slot < RACE_SLOTS ? &standins::Race().racers[slot] : nullptr;
+}
+int car_IsRacing(int)
+{
+  return standins::Race().racing;
+}
+void car_GetPosition(int, Vec3* out)
+{
+  *out = {};
+}
+void car_UpdateFirstCarNode() {}
+void car_CheckRespawns() {}
+void tobj_CheckCarPickups(int) {}
+void weapon_Init() {}
+void weapon_Update() {}
+void weapon_ResetCar(int) {}
 void race_BuildField() {}
 void race_ResetStart() {}
 void race_ResetState() {}
@@ -422,9 +494,9 @@ void race_RunTicks()
 {
   input_ScanPorts();
 }
-CarInput* car_Input(int)
+CarInput* car_Input(int car)
 {
-  return nullptr;
+  return car >= 0 && car < RACE_SLOTS ? &standins::Race().cars[car] : nullptr;
 }
 float race_GetTimeLimit()
 {
@@ -450,12 +522,32 @@ void trackanim_Init() {}
 void trackanim_Update() {}
 void carmodel_BuildRaceCars() {}
 void carmodel_FreeAll() {}
-void carmodel_ResolveModels(int) {}
+void carmodel_ResolveModels(int flag)
+{
+  Say("carmodel_ResolveModels:%d", flag);
+}
 void carmodel_ResolveWeaponModels() {}
 void fx_InitAttachments() {}
 void fx_InitForTrack() {}
 void fx_ReleaseAllAttachments() {}
 void fx_RunAttachments() {}
+void fx_UpdateCars(int) {}
+void fx_UpdateSightLines() {}
+void fx_Spawn(int effect, int car, float)
+{
+  Say("fx_Spawn:%d,%d", effect, car);
+}
+void carmodel_Refresh(int, int, int) {}
+void fire_Update() {}
+void fire_ClearBurstFlag(int) {}
+void banner_Init() {}
+void banner_Update() {}
+void banner_Clear(int) {}
+int banner_StuntScore(int player)
+{
+  return player >= 0 && player < 4 ? standins::Race().stuntScore[player] : 0;
+}
+void tevent_Update() {}
 void ui_RunCallbacks() {}
 void ui_ResetSprites() {}
 void msg_Init() {}
@@ -468,8 +560,19 @@ void scorch_Init() {}
 void race_ResetRoutes() {}
 void ai_ResetForTrack() {}
 void track_CycleVariant() {}
-void rumble_Enable() {}
 void camera_ResetAndPublish() {}
+void camera_BeginWreck(int view)
+{
+  Say("camera_BeginWreck:%d", view);
+}
+void camera_EndWreck(int view)
+{
+  Say("camera_EndWreck:%d", view);
+}
+void rumble_Enable()
+{
+  Say("rumble_Enable");
+}
 // The camera starts over the track's first area.
 void camera_SetupRace()
 {

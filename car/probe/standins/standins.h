@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "car/core/input.h"
 #include "car/core/math.h"
+#include "car/core/race.h"
 
 namespace standins
 {
@@ -23,4 +25,18 @@ struct SetupPage
 SetupPage& Setup();
 // The camera the left stick flies in a race (feet per frame at full stick).
 Vec3& Camera();
+// The race simulation's stand-in: six racers and their cars' inputs, standing still; what the
+// end queries answer (race_ReadyToEnd, car_IsRacing, the stunt scores, the battle teams) and
+// how often the end timer was asked.
+struct Sim
+{
+  RacerFlow racers[6];
+  CarInput cars[6];
+  int readyToEnd;
+  int readyAsks;
+  int racing;
+  int stuntScore[4];
+  int team[4];
+};
+Sim& Race();
 } // namespace standins

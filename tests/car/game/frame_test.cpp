@@ -1,13 +1,16 @@
 // frame_test.cpp -- the frame driver's passes: a mode requested by the race state machine ends
-// the pass without the scene, the next pass applies it; an open in-race menu holds the race.
+// the pass without the scene, the next pass applies it; an open in-race menu holds the race; a
+// controller never seen hides the views after it from the removal check.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "car/core/flow.h"
+#include "car/core/input.h"
 #include "car/core/main.h"
 #include "car/core/mode.h"
 #include "car/core/race.h"
+#include "car/core/view.h"
 #include "car/probe/standins/standins.h"
 
 namespace
@@ -58,5 +61,23 @@ TEST_F(CarFrame, TheFirstCountdownFrameArmsTheInRaceMenuForTheNext)
   game_Frame();
   EXPECT_EQ(g_inRaceMenuArmed, 0);
   g_raceRestart = 0;
+}
+
+TEST(CarControllers, AViewNeverConnectedHidesTheRemovalOfTheNext)
+{
+  g_gameMode = g_gameModeNext = MODE_RACING;
+  g_numViews = 2;
+  g_padInput[0].connected = 0;
+  g_padInput[1].connected = 0;
+  g_viewPadSeen[0] = 0;
+  g_viewPadSeen[1] = 1; // view 2's controller was there and is pulled out
+  game_CheckControllers();
+  EXPECT_EQ(g_viewPadSeen[1], 1) << "not examined: no removal screen";
+  g_padInput[0].connected = 1;
+  g_padInput[1].connected = 1;
+  game_CheckControllers();
+  EXPECT_EQ(g_viewPadSeen[0], 1);
+  g_numViews = 1;
+  g_gameMode = g_gameModeNext = MODE_MAINMENU;
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "car/core/flow.h"
 #include "car/core/gs.h"
 #include "car/core/input.h"
 #include "car/core/mode.h"
@@ -28,6 +29,7 @@ struct Frame
   uint32_t repeat, pressed, held;
   float stickX;
   int range;
+  uint32_t portless; // the masks of a player without a port (5)
 };
 
 // Fields 20-80 hold CROSS and START; 100-110 the stick at +110, 120-170 at full right; 200-204
@@ -50,6 +52,9 @@ std::vector<Frame> Run()
   gs_SetFrameRate(60);
   g_gameMode = MODE_RACING; // no stick as D-pad
   input_InitButtonMap();
+  g_numPlayers = 2;
+  g_playerControls[0].port = 0;
+  g_playerControls[1].port = INPUT_NO_PORT;
   std::vector<Frame> frames;
   for (int f = 0; f < 230; f++)
   {
@@ -62,9 +67,12 @@ std::vector<Frame> Run()
     }
     else
       input_Read();
+    const PlayerControl& portless = g_playerControls[1];
     frames.push_back(
-        {g_portRepeat[0], g_portPressed[0], g_portHeld[0], g_portStick[0][0], g_stickRange[0][0]});
+        {g_portRepeat[0], g_portPressed[0], g_portHeld[0], g_portStick[0][0], g_stickRange[0][0],
+         portless.held | portless.pressed | portless.repeat | (portless.stickX != 0.0f ? 1u : 0u)});
   }
+  g_numPlayers = 1;
   fs::remove_all(dir);
   return frames;
 }
@@ -89,6 +97,15 @@ TEST(CarInput, AHeldButtonRepeatsAtOnceThenEveryThirteenthFrameButStartNever)
   EXPECT_FALSE(Frames()[repeats[0] - 1].held & BTN_CROSS);
   for (size_t i = 1; i < repeats.size(); i++)
     EXPECT_EQ(repeats[i] - repeats[i - 1], 13) << i;
+}
+
+TEST(CarInput, APlayerWithoutAPortReadsNothing)
+{
+  for (int f : {30, 50, 70})
+  {
+    EXPECT_NE(Frames()[f].held | Frames()[f].pressed, 0u) << "port 0 is busy at " << f;
+    EXPECT_EQ(Frames()[f].portless, 0u) << f;
+  }
 }
 
 TEST(CarInput, AStickReachesOneAtItsRangeAndFullDeflectionWidensItTo127)
@@ -184,6 +201,33 @@ TEST_F(CarControls, GearsShiftInsideOneToFourAndReverseGivesFullThrottle)
   g_scanDown[0] = BTN_CROSS;
   input_GearFromPad(&car, 0);
   EXPECT_EQ(car.gear, 2) << "a crashed car keeps its gear";
+}
+
+TEST_F(CarControls, BattlesResetNoCarAndGhostRacesHaveNoAirControl)
+{
+  const struct
+  {
+    int gameType;
+    uint8_t air, reset;
+  } cases[] = {{0, 1, 1}, {2, 0, 1}, {6, 1, 0}};
+  g_gameMode = MODE_RACING;
+  g_numPlayers = 1;
+  g_playerControls[0].car = 0;
+  for (const auto& c : cases)
+  {
+    g_gameType = c.gameType;
+    g_scanDown[0] = BTN_UP | BTN_CIRCLE; // the reset request and the air-control button
+    g_scanPressed[0] = BTN_UP;
+    CarInput* input = car_Input(0);
+    ASSERT_NE(input, nullptr);
+    *input = {};
+    input->gear = 1;
+    input_ApplyToCars();
+    EXPECT_EQ(input->airControl, c.air) << c.gameType;
+    EXPECT_EQ(input->resetRequest, c.reset) << c.gameType;
+  }
+  g_gameType = 0;
+  g_scanDown[0] = g_scanPressed[0] = 0;
 }
 
 TEST_F(CarControls, PedalsComeInFifteenthsAndTheBrakeSwitchTakesTheBrakeAway)

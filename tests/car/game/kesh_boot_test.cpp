@@ -37,9 +37,11 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
   const fs::path shots = fs::path(PNG_DIR) / "race";
   fs::remove_all(shots);
   fs::create_directories(shots);
-  // START leaves the prompt; CROSS starts the set-up page's race (track 1, three drones); in the
-  // race the stick flies the camera left out of the first area.
-  const std::string script = bootrun::Press(40, "START") + bootrun::Press(80, "CROSS") +
+  // SQUARE (the option menu) with CROSS in the same field leaves the prompt; CROSS starts the
+  // set-up page's race (track 1, three drones); in the race the stick flies the camera left out
+  // of the first area.
+  const std::string script = bootrun::Press(40, "SQUARE") + bootrun::Press(40, "CROSS") +
+                             bootrun::Press(80, "CROSS") +
                              "330 0 stick left 0x00 0x80\n400 0 stick left 0x80 0x80\n";
   const bootrun::Result r =
       bootrun::Run({.disc = "kesh_game",
@@ -50,7 +52,9 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
   EXPECT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(
       r.out, {"kesh: sound_Init:64,64,1,5,64,1,1.0,200.0\n",
-              "**MC**:No memcard, or No speical directory!\n", "g_stGameOptionInfo.vibration : 1\n",
+              "**MC**:No memcard, or No speical directory!\n",
+              // the option menu's confirm sound, then CROSS ends the prompt in the same pass
+              "kesh: sound_Play:7\n", "g_stGameOptionInfo.vibration : 1\n",
               "g_stGameOptionInfo.pad_config : 0\n", "g_stGameOptionInfo.autosave : 1\n",
               // the first frame's two passes, then logo, boot, intro, title and the set-up page
               "mode: 0xffffffff -> 0x1 (frame ", "kesh: bank:common.kat,1\n",

@@ -1,22 +1,31 @@
 // track_test.cpp -- a track's sets loaded from the stand-in port server's image and its visual
-// areas built over them: the loader's steps, stale marks after an unload behind its back, a set
-// that does not load, refused area trees, children on their own node's instance, the masks and
-// the fog spot.
+// areas built over them: the loader's steps, the shared race sets, stale marks after an unload
+// behind its back, a set that does not load, refused area trees, children on their own node's
+// instance, the masks and the fog spot; the race set-up over them for a restart and the attract
+// demo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "car/core/area.h"
+#include "car/core/gs.h"
 #include "car/core/heap.h"
+#include "car/core/input.h"
 #include "car/core/inst.h"
 #include "car/core/mode.h"
 #include "car/core/race.h"
 #include "car/core/res.h"
+#include "car/core/services.h"
 #include "car/core/track.h"
 #include "car/core/view.h"
+#include "car/probe/standins/standins.h"
 #include "console/ee/heap.h"
+#include "console/ee/kernel.h"
 #include "port/di_rpc_ee.h"
+#include "port/ps2Helper.h"
 #include "port/rpc_ee.h"
 #include "tests/port/rpc/fake_server.h"
 #include "tools/mkcarsets/set_builder.h"
@@ -92,7 +101,22 @@ protected:
     std::vector<Node> loop = {At("SCENERY1", 0, 0, 1), At("SCENERY2", 50, 0, 0)};
     AddFile(TRACK_FIRST_SCENE + 1, SceneSet());
     AddFile(TRACK_FIRST_WORLDS + 1, cartrack::BuildWorldsFrom({{"TRACK2", loop}}));
+    AddFile(TRACK_FIRST_SCENE + 6, SceneSet());
+    AddFile(TRACK_FIRST_WORLDS + 6, cartrack::BuildWorlds(6));
     ASSERT_GE(diOpenImage("host0:KESH.IMG"), 0);
+    // The race set-up draws its loading screen: the GS as the program starts it.
+    GSettings.width = 640;
+    GSettings.height = 448;
+    GSettings.bLinearSave = 32;
+    gs_Init();
+    gs_StartFrameBuffers();
+    console::ee::AddIntcHandler(console::ee::INTC_VBLANK_START, CountBlank, 0);
+    console::ee::EnableIntc(console::ee::INTC_VBLANK_START);
+  }
+  static int CountBlank(int)
+  {
+    g_vblankCount++;
+    return 0;
   }
   void SetUp() override
   {
@@ -124,6 +148,103 @@ TEST_F(CarTrack, ALoadBuildsTheAreasOnceAndASecondCallAnswersAtOnce)
   EXPECT_NE(g_trackObjectData, nullptr);
   EXPECT_EQ(track_Load(0, 1, 0), 1);
   EXPECT_EQ(g_areaFirstInstance, first) << "nothing built twice";
+}
+
+bool Called(const std::string& call)
+{
+  const auto& calls = standins::Calls();
+  return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+TEST_F(CarTrack, TheSharedRaceSetsFollowTheViewsTheGameTypeAndTheSelection)
+{
+  const struct
+  {
+    const char* what;
+    uint32_t mode;
+    int views, gameType, track, backward;
+    std::vector<int> loaded, absent;
+  } cases[] = {
+      {"a race",
+       MODE_MAINMENU,
+       1,
+       0,
+       0,
+       0,
+       {53, 57, 58, 56, 47, 49, 290},
+       {51, 50, 55, 48, 52, 309}},
+      {"two views", MODE_MAINMENU, 2, 0, 0, 0, {51, 50, 53}, {}},
+      {"reversed", MODE_MAINMENU, 1, 0, 0, 1, {309}, {290}},
+      {"stunts", MODE_MAINMENU, 1, 4, 0, 0, {52, 58}, {48, 55}},
+      {"an arena reversed", MODE_MAINMENU, 1, 6, 6, 1, {296, 55, 48, 53, 56}, {57, 52}},
+      {"the car selection", MODE_CARSEL, 1, 0, 0, 0, {290}, {53, 57, 56, 47, 49}},
+  };
+  for (const auto& c : cases)
+  {
+    g_gameMode = c.mode;
+    g_numViews = static_cast<int8_t>(c.views);
+    g_gameType = c.gameType;
+    g_trackBackward = static_cast<uint8_t>(c.backward);
+    standins::Calls().clear();
+    ASSERT_EQ(track_Load(c.track, 1, 0), 1) << c.what;
+    for (int f : c.loaded)
+      EXPECT_GE(res_Find(f), 0) << c.what << ": " << g_gameFileTable.name[f];
+    for (int f : c.absent)
+      EXPECT_LT(res_Find(f), 0) << c.what << ": " << g_gameFileTable.name[f];
+    const bool selecting = c.mode == MODE_CARSEL;
+    EXPECT_EQ(Called("carsel_ResetCarModels:0"), !selecting) << c.what;
+    EXPECT_TRUE(Called(selecting ? "carmodel_ResolveModels:0" : "carmodel_ResolveModels:1"))
+        << c.what;
+    track_Unload(c.track);
+    res_UnloadAll();
+  }
+  g_numViews = 1;
+  g_gameType = 0;
+  g_trackBackward = 0;
+}
+
+TEST_F(CarTrack, ARestartRebuildsOnTheKeptSetsWithoutALoadingScreen)
+{
+  g_gameMode = MODE_RACE_LOADING;
+  ASSERT_EQ(game_RaceInit(1, 0), 1);
+  EXPECT_TRUE(Called("loadscr_BeginGame"));
+  const int scene = g_trackLoad.scene.slot, worlds = g_trackLoad.worlds.slot;
+  standins::Calls().clear();
+  g_raceRestart = 1;
+  ASSERT_EQ(game_RaceInit(1, 0), 1);
+  EXPECT_EQ(g_raceRestart, 0);
+  EXPECT_FALSE(Called("loadscr_BeginGame"));
+  EXPECT_EQ(g_trackLoad.scene.slot, scene);
+  EXPECT_EQ(g_trackLoad.worlds.slot, worlds);
+  EXPECT_TRUE(res_IsLoaded(scene));
+  EXPECT_TRUE(Called("carmodel_ResolveModels:1")) << "the car models are looked up again";
+  EXPECT_FALSE(Called("carsel_ResetCarModels:0")) << "the selection's models are kept";
+  ASSERT_NE(g_areaTree, nullptr);
+  EXPECT_GE(g_areaFirstInstance, 0) << "the areas are built again";
+}
+
+TEST_F(CarTrack, TheAttractDemoRaceKeepsTheSetsTheInputAndTheVibration)
+{
+  const struct
+  {
+    uint32_t mode;
+    bool keeps;
+  } cases[] = {{MODE_ATTRACT, true}, {MODE_RACE_LOADING, false}};
+  for (const auto& c : cases)
+  {
+    const int other = res_Load(44, 0, 0, 0, nullptr);
+    ASSERT_GE(other, 0);
+    g_playerControls[0].held = BTN_CROSS;
+    g_gameMode = c.mode;
+    standins::Calls().clear();
+    ASSERT_EQ(game_RaceInit(1, 0), 1) << std::hex << c.mode;
+    EXPECT_EQ(res_Find(44) >= 0, c.keeps) << std::hex << c.mode;
+    EXPECT_EQ(g_playerControls[0].held, c.keeps ? BTN_CROSS : 0u) << std::hex << c.mode;
+    EXPECT_EQ(Called("rumble_Enable"), !c.keeps) << std::hex << c.mode;
+    track_Unload(0);
+    res_UnloadAll();
+  }
+  g_playerControls[0].held = 0;
 }
 
 TEST_F(CarTrack, SetsUnloadedBehindTheLoadersBackAreLoadedAgain)
@@ -234,6 +355,68 @@ TEST_F(CarTrack, TheCamerasAreaChoosesTheScenerysMask)
   area_UpdateVisibility(0, &outside, 0);
   for (int i = 0; i < 117; i++)
     ASSERT_FALSE(shown(i)) << "hidden whatever the mask: " << i;
+}
+
+AreaNode Area(float x, float maxY, int16_t next)
+{
+  AreaNode n{};
+  n.transform.position = {x, 0.0f, 0.0f};
+  n.next = next;
+  n.child = -1;
+  n.boxMin = {-100.0f, 0.0f, -100.0f};
+  n.boxMax = {100.0f, maxY, 100.0f};
+  return n;
+}
+
+TEST(CarArea, TheNearerOriginWinsAndHeightCountsAboveThreeQuartersOfTheBox)
+{
+  // Two overlapping areas 30 apart; the second's box is tall.
+  const AreaNode low[] = {Area(0, 10, 1), Area(30, 10, -1)};
+  const AreaNode tall[] = {Area(0, 10, 1), Area(30, 2000, -1)};
+  const struct
+  {
+    const AreaNode* tree;
+    Vec3 at;
+    int best;
+    float measure;
+  } cases[] = {{low, {20, 5, 0}, 1, 10},      {low, {10, 5, 0}, 0, 10},
+               {low, {15, 5, 0}, 0, 15},      // a tie keeps the earlier area
+               {low, {20, 7, 0}, 1, 10},      // below 0.75 x max.y: no height
+               {low, {20, 1000, 0}, 1, 1010}, // no height limit, the height paid
+               {low, {20, -1, 0}, -1, 0},     {low, {500, 5, 0}, -1, 0},
+               {tall, {10, 100, 0}, 1, 20}}; // the nearer origin pays 100 for its height
+  for (const auto& c : cases)
+  {
+    float measure = 0.0f;
+    int node = -1;
+    const int best = area_FindBest(c.tree, &c.at, -1, &measure, &node, 0);
+    EXPECT_EQ(best, c.best) << c.at.x << "," << c.at.y;
+    if (c.best >= 0)
+    {
+      EXPECT_FLOAT_EQ(measure, c.measure) << c.at.x << "," << c.at.y;
+      EXPECT_EQ(node, c.best);
+    }
+  }
+}
+
+TEST_F(CarTrack, NoTreeOrATrackWithoutAreaSceneryChangesNoInstance)
+{
+  ASSERT_EQ(track_Load(0, 1, 0), 1);
+  const int16_t first = g_areaFirstInstance;
+  const Vec3 tunnel = g_areaTree[28].transform.position; // its mask hides all
+  for (int i = 0; i < 117; i++)
+    g_instances[first + i].flags &= ~0x80000000u;
+  g_trackIndex = 7; // an arena: no instance under the masks
+  area_UpdateVisibility(0, &tunnel, 0);
+  g_trackIndex = 0;
+  AreaNode* const tree = g_areaTree;
+  g_areaTree = nullptr;
+  area_UpdateVisibility(0, &tunnel, 0);
+  g_areaTree = tree;
+  for (int i = 0; i < 117; i++)
+    ASSERT_FALSE(g_instances[first + i].flags & 0x80000000u) << i;
+  area_UpdateVisibility(0, &tunnel, 0);
+  EXPECT_TRUE(g_instances[first + 28].flags & 0x80000000u) << "with the tree, the mask applies";
 }
 
 TEST_F(CarTrack, TrackZerosFogSpotThinsTheFogTowardsItsCentre)

@@ -1,0 +1,278 @@
+// race_test.cpp -- the race field and each game type's end over the simulation's stand-in: the
+// ending that flickers until the last finisher's second has run, the time-up that a late
+// finisher takes back for a second, and the battle's one-to-go sound.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "car/core/clock.h"
+#include "car/core/flow.h"
+#include "car/core/gs.h"
+#include "car/core/input.h"
+#include "car/core/mode.h"
+#include "car/core/race.h"
+#include "car/core/view.h"
+#include "car/probe/standins/standins.h"
+
+namespace
+{
+long CountCalls(const std::string& call)
+{
+  const auto& calls = standins::Calls();
+  return std::count(calls.begin(), calls.end(), call);
+}
+
+TEST(CarRaceField, DronesFillTheSixSlotsBehindNoneInStuntsObstaclesAndBattles)
+{
+  const struct
+  {
+    int players, drones, gameType;
+    int racers;
+  } cases[] = {{3, 5, 0, 6}, {1, 3, 1, 4}, {4, 5, 2, 6}, {2, 5, 4, 2},
+               {1, 5, 5, 1}, {2, 3, 6, 2}, {1, 0, 0, 1}};
+  for (const auto& c : cases)
+  {
+    g_numPlayers = static_cast<int8_t>(c.players);
+    g_raceOptions.drones = static_cast<int8_t>(c.drones);
+    g_gameType = c.gameType;
+    g_trackIndex = 4;
+    game_InitRaceField();
+    const std::string what = std::to_string(c.players) + " players, " + std::to_string(c.drones) +
+                             " drones, type " + std::to_string(c.gameType);
+    ASSERT_EQ(g_numRacers, c.racers) << what;
+    const int drones = c.racers - c.players;
+    for (int s = 0; s < RACE_SLOTS; s++)
+    {
+      const RaceSetupEntry& e = g_raceSetup[s];
+      EXPECT_EQ(e.track, 4) << what;
+      if (s < c.players)
+      {
+        EXPECT_EQ(e.kind, RACE_KIND_HUMAN) << what;
+        EXPECT_EQ(e.grid, drones + s) << what << ": humans start behind the drones";
+      }
+      else if (s < c.racers)
+      {
+        EXPECT_EQ(e.kind, RACE_KIND_COMPUTER) << what;
+        EXPECT_EQ(e.grid, s - c.players) << what;
+      }
+      else
+        EXPECT_EQ(e.kind, RACE_KIND_EMPTY) << what;
+      EXPECT_EQ(e.presence, s < c.racers ? 0xB0 : 0) << what;
+    }
+  }
+  g_gameType = 0;
+  g_trackIndex = 0;
+}
+
+TEST(CarRaceField, ASeriesRacesDronesOnDistinctRandomPlaces)
+{
+  g_numPlayers = 2;
+  g_raceOptions.drones = 4;
+  g_gameType = 3;
+  for (int round = 0; round < 20; round++)
+  {
+    game_InitRaceField();
+    std::vector<int> grid;
+    for (int s = 0; s < RACE_SLOTS; s++)
+      grid.push_back(g_raceSetup[s].grid);
+    std::sort(grid.begin(), grid.end());
+    EXPECT_EQ(std::unique(grid.begin(), grid.end()), grid.end()) << "round " << round;
+    EXPECT_LT(grid.back(), RACE_SLOTS);
+  }
+  g_gameType = 0;
+}
+
+// A race in its racing state with one human on car 0 and a clock at 60 frames a second.
+class CarRaceEnd : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    gs_SetFrameRate(60);
+    g_frameCounter = 5000;
+    clock_Resume();
+    clock_Init();
+    g_numPlayers = 1;
+    g_numViews = 1;
+    g_gameType = 0;
+    g_raceOptions = {};
+    g_raceOptions.laps = 3;
+    g_raceOver = g_raceEnding = g_raceEndAnnounced = 0;
+    g_battleOneToGo = 0;
+    for (int p = 0; p < 4; p++)
+      g_playerControls[p].car = static_cast<uint8_t>(p);
+    race_InitCars();
+    standins::Sim& sim = standins::Race();
+    sim.readyToEnd = 0;
+    sim.readyAsks = 0;
+    sim.racing = 1;
+    standins::Calls().clear();
+    g_gameMode = g_gameModeNext = MODE_RACING;
+  }
+  void TearDown() override
+  {
+    g_gameType = 0;
+    g_numPlayers = 1;
+    g_gameMode = g_gameModeNext = MODE_MAINMENU;
+  }
+  // One displayed frame of the race: the clock moves on, then the state machine runs.
+  static void Frame()
+  {
+    g_frameCounter++;
+    clock_Update();
+    game_RaceStateMachine();
+  }
+  static RacerFlow& Racer(int slot) { return *race_Racer(slot); }
+};
+
+TEST_F(CarRaceEnd, AllFinishedFlickersTheEndingUntilTheLastFinishersSecondHasRun)
+{
+  clock_TimerStart(100.0f);
+  Racer(0).finished = 1;
+  Racer(0).lapsDone = 3;
+  clock_TimerStart(1.0f); // the last human's finish gives the timer one more second
+  int asksExpected = 0;
+  for (int f = 1; f <= 70; f++)
+  {
+    const bool setBefore = g_raceEnding != 0;
+    Frame();
+    if (setBefore)
+      asksExpected++;
+    ASSERT_EQ(standins::Race().readyAsks, asksExpected) << "asked only while set: frame " << f;
+    ASSERT_EQ(g_raceEnding, f < 60 ? f % 2 : 1) << "frame " << f;
+  }
+  EXPECT_EQ(g_raceEndRule, 1) << "a human completed the laps";
+  EXPECT_EQ(g_gameModeNext, MODE_RACING);
+  standins::Race().racing = 0; // a human's car is still being placed back
+  standins::Race().readyToEnd = 1;
+  Frame();
+  EXPECT_EQ(g_gameModeNext, MODE_RACING) << "the end waits for every human's car";
+  standins::Race().racing = 1;
+  Frame();
+  EXPECT_EQ(g_gameModeNext, MODE_RACE_FINISHED);
+}
+
+TEST_F(CarRaceEnd, ALateFinisherTakesATimedUpEndBackForOneSecond)
+{
+  g_gameType = 3;
+  clock_TimerStart(0.0f); // the time has already run out
+  Frame();
+  EXPECT_EQ(g_raceEnding, 1);
+  EXPECT_EQ(g_raceEndAnnounced, 1);
+  EXPECT_EQ(CountCalls("raceaudio_Play:87"), 1) << "time up for a human short of the laps";
+  EXPECT_EQ(CountCalls("sound_SetMusicVolume:0.0,3.0"), 1);
+  Frame();
+  EXPECT_EQ(g_raceEnding, 1) << "run out: the ending holds";
+  // The last human finishes: his finish makes the timer run out a second later.
+  Racer(0).finished = 1;
+  Racer(0).lapsDone = 3;
+  clock_TimerAdd(1.0f - clock_TimerRemaining());
+  const int second = static_cast<int32_t>(g_timerEndFrame - static_cast<uint32_t>(g_frameCounter));
+  EXPECT_NEAR(second, 60, 1);
+  for (int f = 1; f < second; f++)
+  {
+    Frame();
+    ASSERT_EQ(g_raceEnding, 0) << "cleared until the second has passed: " << f;
+    ASSERT_EQ(g_raceEndAnnounced, 0) << f;
+  }
+  Frame();
+  EXPECT_EQ(g_raceEnding, 1);
+  EXPECT_EQ(CountCalls("raceaudio_Play:87"), 1) << "every human has the laps now";
+  EXPECT_EQ(CountCalls("sound_SetMusicVolume:0.0,3.0"), 2);
+}
+
+TEST_F(CarRaceEnd, ABattleTeamOnePointShortPlaysItsSoundOnce)
+{
+  g_gameType = 6;
+  g_numPlayers = 3;
+  g_raceOptions.battleRule = 0;
+  g_raceOptions.battleTarget = 5;
+  standins::Race().team[0] = 0;
+  standins::Race().team[1] = 1;
+  standins::Race().team[2] = 9; // outside the four teams: adds nothing
+  Racer(2).battlePoints = 7;
+  const struct
+  {
+    int16_t points0, points1;
+    long sounds;
+    bool ending;
+  } frames[] = {{3, 0, 0, false}, {4, 0, 1, false}, {4, 4, 1, false},
+                {3, 4, 1, false}, {4, 4, 1, false}, {5, 4, 1, true}};
+  for (const auto& f : frames)
+  {
+    Racer(0).battlePoints = f.points0;
+    Racer(1).battlePoints = f.points1;
+    Frame();
+    EXPECT_EQ(CountCalls("raceaudio_Play:54"), f.sounds) << f.points0 << ":" << f.points1;
+    EXPECT_EQ(g_raceEnding, f.ending ? 1 : 0) << f.points0 << ":" << f.points1;
+    EXPECT_EQ(g_raceEndAnnounced, f.ending ? 1 : 0) << f.points0 << ":" << f.points1;
+  }
+  EXPECT_EQ(g_battleTeamScore[0], 5);
+  EXPECT_EQ(g_battleTeamScore[1], 4);
+}
+
+TEST_F(CarRaceEnd, StuntsEndByTimeScoreOrEveryHumansCrashes)
+{
+  g_gameType = 4;
+  g_numPlayers = 2;
+  g_raceOptions.stuntRule = 2;
+  g_raceOptions.stuntCountTarget = 3;
+  g_playerCrashes[0] = 3;
+  g_playerCrashes[1] = 2;
+  clock_TimerStart(100.0f);
+  Frame();
+  EXPECT_EQ(Racer(0).raceStatus, 1) << "his crashes reached the target: finishing";
+  EXPECT_EQ(Racer(1).raceStatus, 0);
+  EXPECT_EQ(g_raceEnding, 0);
+  g_playerCrashes[1] = 3;
+  Frame();
+  EXPECT_EQ(g_raceEnding, 1);
+  // Set, the ending stays in stunts although the time has not run out; it ends when ready.
+  Frame();
+  EXPECT_EQ(g_raceEnding, 1);
+  standins::Race().readyToEnd = 1;
+  Frame();
+  EXPECT_EQ(g_gameModeNext, MODE_RACE_FINISHED);
+  EXPECT_EQ(CountCalls("progress_ComputeFinish"), 1);
+
+  g_gameModeNext = MODE_RACING;
+  g_raceEnding = g_raceEndAnnounced = 0;
+  standins::Race().readyToEnd = 0;
+  g_raceOptions.stuntRule = 1;
+  g_raceOptions.stuntScoreTarget = 500;
+  standins::Race().stuntScore[1] = 499;
+  Frame();
+  EXPECT_EQ(g_raceEnding, 0);
+  standins::Race().stuntScore[1] = 500;
+  Frame();
+  EXPECT_EQ(g_raceEnding, 1) << "any human's score reaching the target";
+  standins::Race().stuntScore[1] = 0;
+  g_playerCrashes[0] = g_playerCrashes[1] = 0;
+}
+
+TEST_F(CarRaceEnd, AWreckCountsTheHumansCrashAndTheReturnRestoresTheCamera)
+{
+  g_numRacers = 2;
+  g_raceSetup[0].kind = RACE_KIND_HUMAN;
+  g_raceSetup[1].kind = RACE_KIND_COMPUTER;
+  g_playerCrashes[0] = 0;
+  Racer(0).crashEvent = -1;
+  Racer(1).crashEvent = -1;
+  clock_TimerStart(100.0f);
+  Frame();
+  EXPECT_EQ(g_playerCrashes[0], 1);
+  EXPECT_EQ(Racer(0).crashEvent, 0) << "the event is taken";
+  const std::vector<std::string> wreck = {"camera_BeginWreck:0", "fx_Spawn:1,0", "raceaudio_Play:9",
+                                          "fx_Spawn:1,1", "raceaudio_Play3D:9,1"};
+  EXPECT_EQ(standins::Calls(), wreck) << "the computer's sound is placed; no view watches it";
+  standins::Calls().clear();
+  Racer(0).crashEvent = 1;
+  Frame();
+  EXPECT_EQ(standins::Calls(), std::vector<std::string>{"camera_EndWreck:0"});
+  EXPECT_EQ(g_playerCrashes[0], 1);
+  g_playerCrashes[0] = 0;
+  g_raceSetup[0] = g_raceSetup[1] = {};
+}
+} // namespace
