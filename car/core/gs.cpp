@@ -185,6 +185,10 @@ void gs_FlipFrame()
   g_frameCounter++;
   FlushCache(0);
   fade_Draw(0);
+  // The screen copy draws with its own texture and states: the next texture is set up afresh
+  // (its image stays where it was sent).
+  g_texLast = nullptr;
+  tex_ForgetStates();
 }
 
 void gs_SetFrameRate(int fps)

@@ -272,7 +272,12 @@ TEST_F(CarTex, TheLoadingThreadsDrawingMakesTheNextFrameSendAgain)
   cartest::PresentFrame();
   uint64_t from = g_pktUsed;
   tex_Use(idx);
-  EXPECT_EQ(g_pktUsed, from) << "still the last texture in the next frame";
+  EXPECT_NE(cartest::LastWrite(gs::GS_TEX0_1, from), -1)
+      << "the frame's screen copy drew with its own texture: the next frame sets it up again";
+  int sent = 0;
+  for (const auto& q : cartest::Quads(from))
+    sent += ((q.first >> 28) & 7) == 3 && (q.second >> 56) == 0x50;
+  EXPECT_EQ(sent, 2) << "the palette only: the image is still resident";
 
   // A loading screen between two frames may have drawn over graphics memory.
   cartest::PresentFrame();
