@@ -88,6 +88,23 @@ void Box(int x0, int y0, int x1, int y1, int r, int g, int b)
   rend_FillRect(x0, y0, x1, y1, r, g, b, 255, 1.0f);
 }
 
+// Elements of the loaded sets' pictures made for one frame: the renderer draws them through the
+// 2D element passes and frees them.
+std::vector<int> s_frameSprites;
+// An element of the picture, cut to w x h pixels when they are given.
+void PictureSprite(const char* name, int x, int y, int w = 0, int h = 0)
+{
+  uint16_t id = 0;
+  PictureRecord* picture = model_FindPicture(name, &id, 0, g_displaySetLimit - 1);
+  if (!picture)
+    return;
+  // Element positions are in half pixels.
+  const int e =
+      sprite_Create(id, picture, 0, x / 2, y / 2, w ? w : picture->width, h ? h : picture->height);
+  if (e >= 0)
+    s_frameSprites.push_back(e);
+}
+
 // A frame counter per screen: the stand-in screens move on after a few frames.
 int s_screenFrames = 0;
 uint32_t s_screenMode = 0;
@@ -341,6 +358,13 @@ void mainmenu_Run()
   if ((pressed & BTN_LEFT) && value > SETUP_FIRST[page.row])
     value--;
   Box(40, 40, 600, 408, 16, 24, 48);
+  // The front end's held sets' pictures along the top.
+  for (int k = 0; k < 4; k++)
+  {
+    char name[8];
+    std::snprintf(name, sizeof name, "pic%d", k);
+    PictureSprite(name, 60 + 80 * k, 44);
+  }
   for (int r = 0; r < SETUP_ROWS; r++)
   {
     const int y = 80 + 64 * r;
@@ -407,11 +431,37 @@ int pause_Update()
   }
   return 1;
 }
+namespace
+{
+// The pause page's background: the UI picture "opback_menu", loaded once.
+TexRecord* PauseBackground()
+{
+  static TexRecord* record = nullptr;
+  if (!record)
+  {
+    record = static_cast<TexRecord*>(heap_Alloc(nullptr, sizeof(TexRecord)));
+    if (!record)
+      return nullptr;
+    *record = {};
+    std::strncpy(record->name, "opback_menu", sizeof record->name - 1);
+    tex_LoadPicture(record);
+  }
+  return record;
+}
+} // namespace
+
 void pause_DrawOverlay()
 {
   if (!g_pauseMenuOpen)
     return;
-  Box(200, 150, 440, 300, 30, 30, 30);
+  PictureCorner bottomLeft{}, topRight{};
+  bottomLeft.x = 200;
+  bottomLeft.y = 300;
+  topRight.x = 440;
+  topRight.y = 150;
+  topRight.u = topRight.v = 1;
+  bottomLeft.alpha = topRight.alpha = 255;
+  rend_DrawPicture(PauseBackground(), &bottomLeft, &topRight);
   Box(220, 170, 420, 210, s_pauseRow == 0 ? 220 : 90, s_pauseRow == 0 ? 220 : 90, 90);
   Box(220, 240, 420, 280, s_pauseRow == 1 ? 220 : 90, 90, 90);
 }
@@ -596,12 +646,11 @@ void camera_Publish()
   at.z -= SPEED * static_cast<float>(g_padInput[0].stick1Y) / 127.0f;
 }
 
-// The scene renderer's stand-in: in a race, a top view of the area-controlled scenery, each
-// instance lit while the camera's area shows it, and the camera as a marker.
-void rend_RenderFrame(int)
+namespace
 {
-  if (!(g_gameMode & MODE_RACE_RUNNING_MASK) || g_areaFirstInstance < 0)
-    return;
+// The area scenery from above, each instance lit while the camera's area shows it.
+void DrawAreas()
+{
   const Vec3 at = standins::Camera();
   area_UpdateVisibility(0, &at, 0);
   const int count = g_areaInstanceCount[g_trackIndex];
@@ -625,6 +674,23 @@ void rend_RenderFrame(int)
         shown ? 90 : 50);
   }
   Box(X(at.x) - 5, Y(at.z) - 5, X(at.x) + 6, Y(at.z) + 6, 250, 60, 60);
+  // A corner of one of the track set's pictures.
+  PictureSprite("grass", 560, 16, 64, 48);
+}
+} // namespace
+
+// The scene renderer's stand-in: in a race, a top view of the area-controlled scenery, each
+// instance lit while the camera's area shows it, and the camera as a marker; then the 2D
+// element passes, whose elements this frame made are freed.
+void rend_RenderFrame(int)
+{
+  if ((g_gameMode & MODE_RACE_RUNNING_MASK) && g_areaFirstInstance >= 0)
+    DrawAreas();
+  rend_Draw2DBackElements();
+  rend_Draw2DElements();
+  for (int e : s_frameSprites)
+    sprite_Free(e);
+  s_frameSprites.clear();
 }
 void rend_RenderFrameNoScene() {}
 

@@ -73,13 +73,19 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
   EXPECT_EQ(ChangeFrame(r.out, "0x200000", "0x100000") - countdown, 210);
   EXPECT_EQ(ChangeFrame(r.out, "0x100000", "0x400000"), countdown + 210) << "20 for one pass";
 
-  // In the first area its mask shows its neighbours' scenery only; outside every area, all.
+  // The set-up page with the front end's pictures along its top, drawn as 2D elements.
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 61, 61), "kesh-setup.png");
+  // In the first area its mask shows its neighbours' scenery only; outside every area, all. A
+  // corner of a track picture is drawn over them as a cut 2D element.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 321, 321), "kesh-area0.png");
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 401, 401), "kesh-no-area.png");
 }
 
 TEST(KeshBoot, TheLaunchersEntryOneAndExitGameBack)
 {
+  const fs::path shots = fs::path(PNG_DIR) / "hub";
+  fs::remove_all(shots);
+  fs::create_directories(shots);
   const std::string script =
       "[hub]\n" + bootrun::Press(30, "DOWN") + bootrun::Press(50, "CROSS", 6) + "[kesh]\n" +
       bootrun::Press(40, "START") + bootrun::Press(80, "CROSS") + bootrun::Press(330, "START") +
@@ -88,6 +94,7 @@ TEST(KeshBoot, TheLaunchersEntryOneAndExitGameBack)
       bootrun::Run({.disc = "kesh_hub",
                     .script = script,
                     .frames = 560,
+                    .env = "CONSOLE_SCREENSHOT_EVERY=20 CONSOLE_SCREENSHOTS=" + shots.string(),
                     .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
   EXPECT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(
@@ -95,5 +102,7 @@ TEST(KeshBoot, TheLaunchersEntryOneAndExitGameBack)
               "mode: 0x100000 -> 0x400000", "kesh: pause:open\n", "kesh: pause:exit game\n",
               "launch: HUB.ELF  -ll  -nologo\n", "launch: cdrom0:\\HUB.ELF", "hub: menu ready"});
   EXPECT_EQ(r.out.find("hand-off block damaged"), std::string::npos) << r.out;
+  // The pause page over the UI picture "opback_menu".
+  ExpectGolden(bootrun::ShotBetween(shots, "kesh", 341, 341), "kesh-pause.png");
 }
 } // namespace
