@@ -1,6 +1,7 @@
-// boatmachinery_test.cpp -- the Hovercraft, Corvale, Dov Erezov, Zazazevav, Dor Eze and RE Ravi
-// from the generated craft assets: set-up at every kind, each loaded object missing in turn,
-// the level heap running out at each allocation, and their machinery by frame.
+// boatmachinery_test.cpp -- every boat type from the generated craft assets, from one table:
+// set-up at each kind, each loaded object missing in turn, the level heap running out at each
+// allocation and too small for the record; then the machinery by frame of the Hovercraft,
+// Corvale, Dov Erezov, Zazazevav, Dor Eze and RE Ravi.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,81 +53,158 @@ struct BoatCase
   const char* hullMessage; // a missing hull or boat record
   std::vector<const char*> listMessages;
   int lightMode; // 0: no engine light
-  float lightZ;
+  float lightRange;
+  float lightAt[3];
+  uint32_t lightWord;
+  // Textures only its meshes name: without one the set-up still completes, and says so.
+  std::vector<const char*> referenced = {};
 };
 
+#define MEMORY(what) "NOT ENOUGH MEMORY FOR ALL OF " what "!\n"
+
+// All thirteen boats.
 const std::vector<BoatCase>& Boats()
 {
   static const std::vector<BoatCase> boats = {
-      {11,
-       "Hovercraft",
-       3,
-       false,
-       "ERROR: WHY IS THE HOVERCRAFT BEING LOADED AS A DRONE?\n",
-       "NOT ENOUGH MEMORY FOR ALL OF THE HOVERCRAFT!\n",
-       {"NOT ENOUGH MEMORY FOR ALL OF THE HOVERCRAFT!\n",
-        "NOT ENOUGH MEMORY FOR ALL OF HOVERCRAFT!\n"},
-       15,
-       -15.0f},
-      {8,
-       "Corvale",
-       4,
+      {0,
+       "Vuduror",
+       7,
        true,
        nullptr,
-       "NOT ENOUGH MEMORY FOR ALL OF CORVALE!\n",
-       {"NOT ENOUGH MEMORY FOR ALL OF CORVALE!\n"},
+       MEMORY("VUDUROR"),
+       {MEMORY("VUDUROR")},
+       15,
+       50.0f,
+       {0.0f, 5.0f, -15.0f},
+       0},
+      {1,
+       "Zizav Adado",
        0,
-       0.0f},
+       true,
+       nullptr,
+       MEMORY("ZIZAV ADADO"),
+       {MEMORY("ZIZAV ADADO")},
+       15,
+       50.0f,
+       {0.0f, 5.0f, -15.0f},
+       0},
       {2,
        "Dov Erezov",
        9,
        true,
        nullptr,
-       "NOT ENOUGH MEMORY FOR ALL OF DOV EREZOV!\n",
-       {"NOT ENOUGH MEMORY FOR ALL OF DOV EREZOV!\n"},
+       MEMORY("DOV EREZOV"),
+       {MEMORY("DOV EREZOV")},
        0,
-       0.0f},
+       0.0f,
+       {},
+       0},
+      {3,
+       "Rizi Dovuzu",
+       13,
+       true,
+       nullptr,
+       MEMORY("RIZI DOVUZU"),
+       {MEMORY("RIZI DOVUZU")},
+       3,
+       50.0f,
+       {0.0f, 5.0f, -7.0f},
+       0},
+      {4,
+       "Rivivuzoz",
+       5,
+       true,
+       nullptr,
+       MEMORY("DAMN"),
+       {MEMORY("DAMN")},
+       15,
+       50.0f,
+       {0.0f, 5.0f, -15.0f},
+       0},
+      {5,
+       "Der Izuriv",
+       11,
+       true,
+       nullptr,
+       MEMORY("DER IZURIV"),
+       {MEMORY("DER IZURIV")},
+       15,
+       25.0f,
+       {0.0f, 4.5f, -8.5f},
+       2},
       {6,
        "Zazazevav",
        0,
        true,
        nullptr,
-       "NOT ENOUGH MEMORY FOR ALL OF RAZORBACK!\n",
-       {"NOT ENOUGH MEMORY FOR ALL OF RAZORBACK!\n"},
+       MEMORY("RAZORBACK"),
+       {MEMORY("RAZORBACK")},
        0,
-       0.0f},
+       0.0f,
+       {},
+       0},
+      {7,
+       "Vavizira",
+       7,
+       true,
+       nullptr,
+       MEMORY("VAVIZIRA"),
+       {MEMORY("VAVIZIRA")},
+       15,
+       50.0f,
+       {0.0f, 6.0f, -10.5f},
+       2},
+      {8, "Corvale", 4, true, nullptr, MEMORY("CORVALE"), {MEMORY("CORVALE")}, 0, 0.0f, {}, 0},
       {9,
        "Dor Eze",
        15,
        false,
        "ERROR: WHY IS THE SEADOG BEING LOADED AS A DRONE?\n",
-       "NOT ENOUGH MEMORY FOR ALL OF THE SEADOG!\n",
-       {"NOT ENOUGH MEMORY FOR ALL OF SEADOG!\n"},
+       MEMORY("THE SEADOG"),
+       {MEMORY("SEADOG")},
        3,
-       -15.0f},
+       50.0f,
+       {0.0f, 5.0f, -15.0f},
+       0},
       {10,
        "RE Ravi",
        8,
        false,
        "ERROR: WHY IS THE COP BOAT BEING LOADED AS A DRONE?\n",
-       "NOT ENOUGH MEMORY FOR ALL OF THE SECRET COP BOAT!\n",
-       {"NOT ENOUGH MEMORY FOR ALL OF THE SECRET COP BOAT!\n",
-        "NOT ENOUGH MEMORY FOR ALL OF THE RE RAVI!\n"},
+       MEMORY("THE SECRET COP BOAT"),
+       {MEMORY("THE SECRET COP BOAT"), MEMORY("THE RE RAVI")},
        3,
-       -15.0f},
+       50.0f,
+       {0.0f, 5.0f, -15.0f},
+       0},
+      {11,
+       "Hovercraft",
+       3,
+       false,
+       "ERROR: WHY IS THE HOVERCRAFT BEING LOADED AS A DRONE?\n",
+       MEMORY("THE HOVERCRAFT"),
+       {MEMORY("THE HOVERCRAFT"), MEMORY("HOVERCRAFT")},
+       15,
+       50.0f,
+       {0.0f, 5.0f, -15.0f},
+       0},
+      {12,
+       "Vode Davar",
+       6,
+       false,
+       "ERROR: WHY IS VODE DAVAR BEING LOADED AS A DRONE?\n",
+       MEMORY("VODE DAVAR"),
+       {MEMORY("VODE DAVAR")},
+       3,
+       50.0f,
+       {0.0f, 5.0f, -15.0f},
+       0,
+       {"TBBEXHABU50"}},
   };
   return boats;
 }
 
-void InitModules()
-{
-  hovercraft_Init();
-  corvale_Init();
-  radhazard_Init();
-  razorback_Init();
-  seadog_Init();
-  mpboat_Init();
-}
+#undef MEMORY
 
 const std::vector<r2build::Entry>& Assets()
 {
@@ -161,7 +239,7 @@ void StartWorld(const std::string& leaveOut = "")
   testing::internal::CaptureStdout();
   boat_game::RunStartup();
   boats_Init();
-  InitModules();
+  boattypes_InitAll();
   sector_Init();
   sector_LoadCache(boat_fakes::PlaceTrack(boattrack::TrackEntry(Course())), 0);
   particle_Reset();
@@ -228,9 +306,38 @@ std::vector<int> Kinds(const BoatCase& b)
 {
   return b.drone ? std::vector<int>{0, 1, 2} : std::vector<int>{0, 1};
 }
+
+// Meshes one draw of the boat puts out.
+uint32_t MeshesDrawn(const RacerRecord& r)
+{
+  Xform at;
+  xform_Translation(&at, 0.0f, 0.0f, 60.0f);
+  mstack_Push(&at);
+  mesh3d_ResetStats();
+  ++gameloop_FrameCounter;
+  boatDrawFns[r.boat](r.worldOb.get());
+  mstack_Pop();
+  ps2mesh_ResetBuffers();
+  uint32_t meshes, materials, frame, generation;
+  mesh3d_GetStats(&meshes, &materials, &frame, &generation);
+  return meshes;
+}
+
+// Frames with the booster asked for throughout: 0 afterwards when no booster ran.
+int BoosterAfterAsking(RacerRecord* r, int frames = 20)
+{
+  r->pickupSeconds = 5.0f;
+  r->controls.buttons = 2;
+  r->physBoat.boostRequest = 1;
+  for (int i = 0; i < frames; ++i)
+    Frame(r);
+  return r->physBoat.boosterState;
+}
 } // namespace
 
-TEST(BoatMachinery, SetUpAtEveryKind)
+// ---- every boat: set-up at each kind, each object missing, the level heap running out -------
+
+TEST(BoatKinds, SetUpAtEachKind)
 {
   for (const BoatCase& b : Boats())
     for (int kind : {0, 1, 2})
@@ -255,22 +362,24 @@ TEST(BoatMachinery, SetUpAtEveryKind)
       EXPECT_EQ(r.lodKind, kind);
       ASSERT_NE(r.boatObject.get(), nullptr);
       ASSERT_NE(r.boatState.get(), nullptr);
-      if (b.phaseFactor)
-      {
-        EXPECT_EQ(*static_cast<int32_t*>(r.boatState.get()), 6 * b.phaseFactor);
-      }
+      char hulls[3][12] = {}, name[16] = {};
+      ASSERT_GE(boattypes_HullNames(b.boat, kind, hulls), 1);
+      obsys_GetName(r.boatObject.get(), name);
+      EXPECT_STREQ(name, hulls[0]);
+      EXPECT_EQ(static_cast<BoatCommonState*>(r.boatState.get())->phase, 6 * b.phaseFactor);
       const bool light = b.lightMode != 0 && kind != BOAT_LOD_DRONE;
       auto* wl = static_cast<WorldLight*>(list_First(&boats_Slots[6].lights));
       EXPECT_EQ(wl != nullptr, light);
       if (light && wl)
       {
         EXPECT_EQ(wl->light.colorMode, b.lightMode);
-        EXPECT_EQ(wl->light.range, 50.0f);
-        EXPECT_EQ(wl->local[1], 5.0f);
-        EXPECT_EQ(wl->local[2], b.lightZ);
-        EXPECT_EQ(wl->templateFlags, 0u);
+        EXPECT_EQ(wl->light.range, b.lightRange);
+        for (int i = 0; i < 3; ++i)
+          EXPECT_EQ(wl->local[i], b.lightAt[i]) << i;
+        EXPECT_EQ(wl->templateFlags, b.lightWord);
         EXPECT_EQ(wl->light.flags & LIGHT_ENABLED, 0);
       }
+      EXPECT_GE(MeshesDrawn(r), 1u);
       // The whole booster runs and draws at this kind; every draw puts animated colours 17
       // and 18 back as it found them, the fire's glow included.
       const float before[2][3] = {{0.1f, 0.2f, 0.3f}, {0.4f, 0.5f, 0.6f}};
@@ -295,11 +404,11 @@ TEST(BoatMachinery, SetUpAtEveryKind)
         }
       }
       RunThrough(&r);
-      EXPECT_EQ(r.physBoat.boosterState, kind == BOAT_LOD_DRONE ? 0 : 0);
+      EXPECT_EQ(r.physBoat.boosterState, 0) << "the booster over";
     }
 }
 
-TEST(BoatMachinery, EachLoadedObjectMissingInTurn)
+TEST(BoatKinds, EachLoadedObjectMissingInTurn)
 {
   // What each set-up loads at each kind, from a complete load.
   struct Use
@@ -355,25 +464,33 @@ TEST(BoatMachinery, EachLoadedObjectMissingInTurn)
         EXPECT_EQ(static_cast<MpBoatState*>(r.boatState.get())->roofGlow.get(), nullptr);
         continue;
       }
+      if (std::find(b.referenced.begin(), b.referenced.end(), name) != b.referenced.end())
+      {
+        EXPECT_EQ(r.loadStatus, 3);
+        EXPECT_NE(said.find("references non-existant object " + name + "."), std::string::npos)
+            << said;
+        continue;
+      }
       if (hull || borrowed)
       {
         EXPECT_EQ(r.loadStatus, 0);
         EXPECT_EQ(r.boatObject.get(), nullptr);
         // The borrowed player hull fails without a message of its own.
         EXPECT_EQ(said.find(b.hullMessage) != std::string::npos, !borrowed) << said;
+        EXPECT_EQ(MeshesDrawn(r), 0u);
       }
       else
       {
         EXPECT_EQ(r.loadStatus, 1);
         EXPECT_NE(r.boatObject.get(), nullptr);
         EXPECT_TRUE(Said(said, b.listMessages)) << said;
+        EXPECT_GE(MeshesDrawn(r), 1u) << "the hull still drawn";
       }
-      RunThrough(&r, 20, 10); // no frame work below status 2, the hull still drawn
-      EXPECT_EQ(r.physBoat.boosterState, 0);
+      EXPECT_EQ(BoosterAfterAsking(&r), 0) << "no frame work below status 2";
     }
 }
 
-TEST(BoatMachinery, LevelHeapRunningOutAtEachAllocation)
+TEST(BoatKinds, LevelHeapRunningOutAtEachAllocation)
 {
   for (const BoatCase& b : Boats())
     for (int kind : Kinds(b))
@@ -422,6 +539,27 @@ TEST(BoatMachinery, LevelHeapRunningOutAtEachAllocation)
       // Both a missing hull and a missing part were reached.
       EXPECT_TRUE(statuses.count(0));
       EXPECT_EQ(statuses.count(1), kind == BOAT_LOD_DRONE ? 0u : 1u);
+    }
+}
+
+TEST(BoatKinds, LevelHeapTooSmallForTheRecord)
+{
+  for (const BoatCase& b : Boats())
+    for (int kind : {BOAT_LOD_PLAYER, BOAT_LOD_HIGH})
+    {
+      SCOPED_TRACE(std::string(b.name) + " kind " + std::to_string(kind));
+      StartWorld();
+      // 32 bytes between the two ends: less than any boat's record.
+      void* low = levelheap_GetEnd(0);
+      levelheap_SetEnd(static_cast<uint8_t*>(low) + 32, 1);
+      RacerRecord& r = racer_Table[2];
+      const std::string said = Load(b.boat, kind, 1, &r);
+      EXPECT_EQ(r.loadStatus, 0);
+      EXPECT_EQ(r.boatState.get(), nullptr);
+      EXPECT_EQ(r.boatObject.get(), nullptr);
+      EXPECT_NE(said.find(b.hullMessage), std::string::npos) << said;
+      EXPECT_EQ(BoosterAfterAsking(&r, 3), 0);
+      EXPECT_EQ(MeshesDrawn(r), 0u);
     }
 }
 

@@ -1,26 +1,20 @@
-// scriptedboats_test.cpp -- the two boats with code-driven boosters and the pilot-flame fire:
-// the Zizav Adado (deploy and stow scripts moving its rail vertices, pilot timing, exhaust) and
-// the Der Izuriv (six-state booster, steering fins, pulse), by frame from the generated assets,
-// with their set-up at each kind, every load-list object missing in turn and a level heap too
-// small for their records; and every pilot-flame boat's and the Vode Davar's set-up with the
-// level heap running out at each of its allocations.
+// scriptedboats_test.cpp -- the two boats with code-driven boosters and the pilot-flame fire,
+// by frame from the generated assets: the Zizav Adado (deploy and stow scripts moving its rail
+// vertices, pilot timing, exhaust) and the Der Izuriv (six-state booster, steering fins, pulse).
+// Their set-up and failed loads are in the table of every boat (boatmachinery_test.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "boat/engine/flow.h"
 #include "boat/engine/gfx.h"
 #include "boat/engine/light.h"
-#include "boat/engine/mesh3d.h"
-#include "boat/engine/mstack.h"
 #include "boat/engine/obsys.h"
 #include "tests/support/boat/render_standins.h"
 #include "boat/engine/worldob.h"
-#include "boat/sim/boatfire.h"
 #include "boat/sim/boats.h"
 #include "boat/sim/boattypes.h"
 #include "boat/sim/cutthroat.h"
@@ -72,20 +66,6 @@ TidalbladeState* Zizav(const RacerRecord& r)
 CutthroatState* Izuriv(const RacerRecord& r)
 {
   return static_cast<CutthroatState*>(r.boatState.get());
-}
-
-uint32_t MeshesDrawn(void (*draw)(WorldOb*), WorldOb* ob)
-{
-  Xform at;
-  xform_Translation(&at, 0.0f, 0.0f, 60.0f);
-  mstack_Push(&at);
-  mesh3d_ResetStats();
-  ++gameloop_FrameCounter;
-  draw(ob);
-  mstack_Pop();
-  uint32_t meshes, materials, frame, generation;
-  mesh3d_GetStats(&meshes, &materials, &frame, &generation);
-  return meshes;
 }
 } // namespace
 
@@ -333,211 +313,4 @@ TEST(DerIzuriv, SteeringFinsForThePlayerKindOnlyAndThePulse)
   EXPECT_NEAR(hi, 1.0f, 0.001f);
   for (int i = 0; i < 64; ++i)
     EXPECT_EQ(wave[i], wave[i + 64]);
-}
-
-TEST(ScriptedBoats, SetUpAtEachKind)
-{
-  struct Case
-  {
-    int boat;
-    float offset[3];
-    float range;
-    uint32_t word;
-    int32_t phase; // at slot 3 (the Zizav Adado has none)
-  };
-  const Case cases[] = {{1, {0, 5, -15}, 50.0f, 0, 0}, {5, {0, 4.5f, -8.5f}, 25.0f, 2, 33}};
-  for (const Case& c : cases)
-    for (int kind = 0; kind < 3; ++kind)
-    {
-      SCOPED_TRACE(std::string(boatNames[c.boat]) + " kind " + std::to_string(kind));
-      StartWorld();
-      RacerRecord& r = racer_Table[3];
-      const std::string said = Load(c.boat, kind, 3, &r);
-      EXPECT_EQ(said.find("NOT ENOUGH"), std::string::npos) << said;
-      EXPECT_EQ(r.loadStatus, 3) << said;
-      char names[3][12], name[16] = {};
-      ASSERT_GE(boattypes_HullNames(c.boat, kind, names), 1);
-      ASSERT_NE(r.boatObject.get(), nullptr);
-      obsys_GetName(r.boatObject.get(), name);
-      EXPECT_STREQ(name, names[0]);
-      const WorldLight* l = c.boat == 1 ? &Zizav(r)->engineLight : &Izuriv(r)->engineLight;
-      if (c.boat == 5)
-      {
-        EXPECT_EQ(Izuriv(r)->phase, c.phase);
-      }
-      EXPECT_EQ(list_First(&boats_Slots[3].lights) != nullptr, kind != BOAT_LOD_DRONE);
-      if (kind != BOAT_LOD_DRONE)
-      {
-        EXPECT_EQ(l->light.colorMode, 15);
-        EXPECT_EQ(l->light.range, c.range);
-        EXPECT_EQ(l->templateFlags, c.word);
-        for (int i = 0; i < 3; ++i)
-          EXPECT_EQ(l->local[i], c.offset[i]);
-      }
-      light_ColorSlots[17][1] = 0.25f;
-      light_ColorSlots[18][0] = 0.5f;
-      EXPECT_GE(MeshesDrawn(boatDrawFns[c.boat], r.worldOb.get()), 1u);
-      EXPECT_EQ(light_ColorSlots[17][1], 0.25f);
-      EXPECT_EQ(light_ColorSlots[18][0], 0.5f);
-    }
-}
-
-namespace
-{
-std::vector<std::string> Objects(int boat, int kind)
-{
-  std::vector<std::string> out;
-  char names[3][12];
-  const int hulls = boattypes_HullNames(boat, kind, names);
-  for (int i = 0; i < hulls; ++i)
-    out.push_back(names[i]);
-  if (kind == BOAT_LOD_DRONE)
-    return out;
-  const std::string code = boatAssetCodes[boat];
-  if (kind == BOAT_LOD_PLAYER)
-  {
-    const std::vector<std::string> parts =
-        boat == 1
-            ? std::vector<std::string>{"GBBTIDACWP1", "GBBTIDACWP2", "GBBTIDAENP0", "GBBTIDABOP1",
-                                       "GBBTIDABOP2", "GBBTIDASRP1", "GBBTIDASRP2"}
-            : std::vector<std::string>{"GBBCUTTENP1", "GBBCUTTENP2", "GBBCUTTFIP1",
-                                       "GBBCUTTFIP2", "GBBCUTTFPP1", "GBBCUTTFPP2"};
-    out.insert(out.end(), parts.begin(), parts.end());
-    if (boat == 5)
-      for (int i = 1; i <= 8; ++i)
-        out.push_back("GBBCUTTDRP" + std::to_string(i));
-  }
-  if (boat == 1)
-    out.push_back("GBBTIDAFLP0");
-  for (const char* n : {"GBBBOATPRP0", "TBBBOATPR10", "TBBBOATPR11"})
-    out.push_back(n);
-  for (int i = 1; i <= 4; ++i)
-  {
-    out.push_back("GBF" + code + "_AH" + std::to_string(i));
-    out.push_back("GBF" + code + "_BH" + std::to_string(i));
-  }
-  for (const char* part : {"BUP1", "FLP5", "FLP3", "FLP4", "FLPA"})
-    out.push_back("GBB" + code + part);
-  out.push_back("GBF" + code + "_AH0");
-  out.push_back("GBF" + code + "_CH1");
-  for (int i = 0; i < BOATFIRE_TEXTURES; ++i)
-    out.push_back(boatfire_TextureName(i));
-  for (int i = 0; i < BOATFIRE_PILOT_TEXTURES; ++i)
-    out.push_back(boatfire_PilotTextureName(i));
-  if (boat == 1)
-    for (int i = 0; i < 7; ++i)
-      out.push_back("TBFENGIFL2" + std::to_string(i));
-  return out;
-}
-} // namespace
-
-TEST(ScriptedBoats, EachObjectMissingInTurnAndAHeapTooSmall)
-{
-  for (const int boat : {1, 5})
-  {
-    const std::string message = std::string("NOT ENOUGH MEMORY FOR ALL OF ") +
-                                (boat == 1 ? "ZIZAV ADADO" : "DER IZURIV") + "!\n";
-    for (int kind = 0; kind < 3; ++kind)
-    {
-      const std::vector<std::string> objects = Objects(boat, kind);
-      char hullNames[3][12];
-      const int hulls = boattypes_HullNames(boat, kind, hullNames);
-      for (size_t i = 0; i < objects.size(); ++i)
-      {
-        SCOPED_TRACE(std::string(boatNames[boat]) + " kind " + std::to_string(kind) + " without " +
-                     objects[i]);
-        StartWorld({objects[i]});
-        RacerRecord& r = racer_Table[2];
-        const std::string said = Load(boat, kind, 2, &r);
-        const bool hull = static_cast<int>(i) < hulls;
-        EXPECT_EQ(r.loadStatus, hull ? 0 : 1);
-        EXPECT_NE(said.find(message), std::string::npos) << said;
-        EXPECT_EQ(r.boatObject.get() != nullptr, !hull);
-        r.pickupSeconds = 5.0f;
-        for (int f = 0; f < 3; ++f)
-          boatFrameFns[boat](r.worldOb.get());
-        const int state = boat == 1   ? Zizav(r) ? Zizav(r)->boosterState : 0
-                          : Izuriv(r) ? Izuriv(r)->boosterState
-                                      : 0;
-        EXPECT_EQ(state, 0);
-        EXPECT_EQ(MeshesDrawn(boatDrawFns[boat], r.worldOb.get()) > 0, !hull);
-      }
-      if (kind == BOAT_LOD_DRONE)
-        continue;
-      SCOPED_TRACE(std::string(boatNames[boat]) + " kind " + std::to_string(kind) +
-                   " heap too small");
-      StartWorld();
-      void* low = levelheap_GetEnd(0);
-      levelheap_SetEnd(static_cast<uint8_t*>(low) + 32, 1);
-      RacerRecord& r = racer_Table[2];
-      const std::string said = Load(boat, kind, 2, &r);
-      EXPECT_EQ(r.loadStatus, 0);
-      EXPECT_EQ(r.boatState.get(), nullptr);
-      EXPECT_NE(said.find(message), std::string::npos) << said;
-      boatFrameFns[boat](r.worldOb.get());
-      EXPECT_EQ(MeshesDrawn(boatDrawFns[boat], r.worldOb.get()), 0u);
-    }
-  }
-}
-
-TEST(ScriptedBoats, LevelHeapRunningOutAtEachAllocation)
-{
-  // The pilot-flame boats and the Vode Davar, at each kind they take.
-  const struct
-  {
-    int boat;
-    const char* memory;
-  } boats[] = {{0, "VUDUROR"},    {1, "ZIZAV ADADO"}, {4, "DAMN"},
-               {5, "DER IZURIV"}, {7, "VAVIZIRA"},    {12, "VODE DAVAR"}};
-  for (const auto& b : boats)
-    for (int kind = 0; kind < 3; ++kind)
-    {
-      if (kind == BOAT_LOD_DRONE && !boattypes_TakesDrone(b.boat))
-        continue;
-      SCOPED_TRACE(std::string(boatNames[b.boat]) + " kind " + std::to_string(kind));
-      const std::string message = std::string("NOT ENOUGH MEMORY FOR ALL OF ") + b.memory + "!\n";
-      StartWorld();
-      RacerRecord& r = racer_Table[2];
-      std::vector<std::pair<uint32_t, uint32_t>> log;
-      const uint32_t free0 = levelheap_BytesFree();
-      boat_fakes::LogAllocations(&log);
-      Load(b.boat, kind, 1, &r);
-      boat_fakes::LogAllocations(nullptr);
-      ASSERT_EQ(r.loadStatus, 3);
-      ASSERT_FALSE(log.empty());
-      std::set<int> statuses;
-      for (const auto& [freeBefore, size] : log)
-      {
-        // Just too little left for this allocation.
-        const uint32_t limit = free0 - freeBefore + size - 32;
-        StartWorld();
-        const uint32_t now = levelheap_BytesFree();
-        if (now > limit)
-          levelheap_Alloc((now - limit) & ~31u, 1);
-        const std::string said = Load(b.boat, kind, 1, &r);
-        statuses.insert(r.loadStatus);
-        EXPECT_TRUE(r.loadStatus == 0 || r.loadStatus == 1 || r.loadStatus == 3) << r.loadStatus;
-        if (r.loadStatus == 0)
-        {
-          EXPECT_EQ(r.boatObject.get(), nullptr);
-        }
-        if (!r.boatState)
-        {
-          EXPECT_EQ(r.loadStatus, 0);
-          EXPECT_NE(said.find(message), std::string::npos) << said;
-        }
-        // Frames and draws go on whatever loaded.
-        r.pickupSeconds = 5.0f;
-        r.controls.buttons = 2;
-        testing::internal::CaptureStdout();
-        for (int f = 0; f < 40; ++f)
-        {
-          boatFrameFns[b.boat](r.worldOb.get());
-          MeshesDrawn(boatDrawFns[b.boat], r.worldOb.get());
-        }
-        testing::internal::GetCapturedStdout();
-        EXPECT_TRUE(boat_fakes::GuardsIntact());
-      }
-      EXPECT_TRUE(statuses.count(0));
-    }
 }
