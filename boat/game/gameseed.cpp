@@ -1,5 +1,5 @@
-// gameseed.cpp -- the game-seed sequence, the race set-up from the merged seeds, the race-over
-// hand-back and the high-score stage.
+// gameseed.cpp -- the game-seed sequence, the race set-up from the merged seeds and the
+// high-score stage.
 #include "boat/game/gameseed.h"
 #include "boat/game/menu.h"
 
@@ -321,44 +321,8 @@ void statemgr_SetupGame()
   racer_SetFreeRaceOffer(m.twoBit, humans);
 }
 
-// ---- race over and the high-score stage
+// ---- the high-score stage
 // -----------------------------------------------------------
-
-void statemgr_RaceOver(int qualified)
-{
-  // 1. Results.
-  audio_driver_StopStreamVoice();
-  const RacerRecord& local = racer_Table[localSlot < RACER_COUNT ? localSlot : 0];
-  const int finished = local.finishTime != 0.0f;
-  const int secondFinished = racerCount > 1 && racer_Table[1].finishTime != 0.0f;
-  nvram_RecordRaceStats(static_cast<int>(local.place), V.chosenTrack, V.chosenBoat[0], finished,
-                        secondFinished, static_cast<int>(humanCount));
-  std::printf("STATEMGR: race over: place %u, finish %.2f, best %.2f\n", local.place,
-              static_cast<double>(local.finishTime),
-              static_cast<double>(hiscore_GetBestTime(V.chosenTrack)));
-  // 2. The extra flag after a finished race.
-  if (!V.extraFlag && finished)
-    V.extraFlag = 1;
-  // 3. Fresh marks and the front end's data.
-  statemgr_ReloadFrontEnd();
-  netlink_ResetGroup(0);
-  llClose();
-  // 4. The next mode with its stream.
-  if (qualified)
-  {
-    V.hiscoreFromRace = 1;
-    llOpen("end_race_hiscore.lin");
-    statemgr_SwitchMode(STATEMGR_HISCORE);
-  }
-  else
-  {
-    llOpen("end_race2.lin");
-    statemgr_SwitchMode(STATEMGR_ATTRACT);
-  }
-  // 5. The state manager's pair again.
-  gameloop_SetUpdateMode(statemgr_Update, 0);
-  gameloop_SetDrawMode(statemgr_Draw, 0);
-}
 
 void statemgr_HiscoreStage(int first)
 {

@@ -14,6 +14,7 @@
 #include "boat/game/audio.h"
 #include "tests/support/boat/standins_screens.h"
 #include "boat/game/statemgr.h"
+#include "boat/sim/racer.h"
 #include "tests/support/call_log.h"
 
 namespace
@@ -85,6 +86,11 @@ __attribute__((weak)) void statemgr_Select(int first)
 __attribute__((weak)) void statemgr_SetupGame()
 {
   Record("statemgr_SetupGame %d %d", statemgr_Vars.chosenTrack, statemgr_Vars.chosenBoat[0]);
+  // A race of one: the player alone.
+  racerCount = humanCount = 1;
+  droneCount = localSlot = 0;
+  racer_Table[0] = RacerRecord{};
+  racer_Table[0].boat = static_cast<uint16_t>(statemgr_Vars.chosenBoat[0]);
   nvram_StartRaceTimer();
 }
 
@@ -101,7 +107,12 @@ __attribute__((weak)) void race_Start(int)
 __attribute__((weak)) void race_Update(int32_t)
 {
   if (s_racing && ++s_frame >= s_raceFrames)
+  {
+    // The player finishes first as the race runs out.
+    racer_Table[0].place = 1;
+    racer_Table[0].finishTime = static_cast<float>(s_frame) / 60.0f;
     race_End(1, s_qualified);
+  }
 }
 
 void race_Draw(int32_t) {}
@@ -114,31 +125,6 @@ __attribute__((weak)) void race_End(int toStateManager, int qualified)
   Record("race_End %d %d", toStateManager, qualified);
   if (toStateManager)
     statemgr_RaceOver(qualified);
-}
-
-__attribute__((weak)) void statemgr_RaceOver(int qualified)
-{
-  StateMgrVars& v = statemgr_Vars;
-  Record("statemgr_RaceOver %d", qualified);
-  audio_driver_StopStreamVoice();
-  nvram_RecordRaceStats(1, v.chosenTrack, v.chosenBoat[0], 1, 0, menu_TwoPlayer ? 2 : 1);
-  if (!v.extraFlag)
-    v.extraFlag = 1;
-  statemgr_ReloadFrontEnd();
-  llClose();
-  if (qualified)
-  {
-    v.hiscoreFromRace = 1;
-    llOpen("end_race_hiscore.lin");
-    statemgr_SwitchMode(STATEMGR_HISCORE);
-  }
-  else
-  {
-    llOpen("end_race2.lin");
-    statemgr_SwitchMode(STATEMGR_ATTRACT);
-  }
-  gameloop_SetUpdateMode(statemgr_Update, 0);
-  gameloop_SetDrawMode(statemgr_Draw, 0);
 }
 
 __attribute__((weak)) void statemgr_HiscoreStage(int first)

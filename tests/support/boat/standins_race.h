@@ -1,21 +1,19 @@
 // standins_race.h -- STAND-INS of the game seed, the race and the results stage until they are
-// built: the seed sets up a race of the chosen track and boats at once (the machine runs
-// alone), the race installs its own frame pair, counts its frames and ends after a set number
-// of them, and the results go back to attract mode (or to the high-score stage when the race
-// says the player qualified). Calls are recorded.
+// built: the seed sets up a race of the player alone on the chosen track and boat at once, the
+// race installs its own frame pair, counts its frames and ends after a set number of them with
+// the player first, and the game's own race over takes it back to attract mode (or to the
+// high-score stage when the race says the player qualified). Calls are recorded.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// The seed and results functions are weak: the program links the real ones (gameseed.cpp);
+// The seed and high-score functions are weak: the program links the real ones (gameseed.cpp);
 // the state manager's own tests keep these.
 // One step of the game-seed sequence (first = 1 resets it).
 void statemgr_Select(int first);
 void statemgr_SetupGame();
-// From the race's end: non-zero when the player made the high-score table.
-void statemgr_RaceOver(int qualified);
 // One step of the high-score stage (first = 1 resets it and takes its first step).
 void statemgr_HiscoreStage(int first);
 
