@@ -27,6 +27,7 @@
 #include "tests/support/boat/flow_fakes.h"
 #include "tests/support/boat/place_track.h"
 #include "tools/mkboattrack/boattrack_builder.h"
+#include "tests/support/fuzz_bytes.h"
 #include "tests/support/fuzz_target.h"
 
 namespace
@@ -79,39 +80,23 @@ void SetUp()
   chasecam_Startup();
 }
 
-struct Reader
+using fuzz_bytes::Reader;
+
+// Mostly numbers a script holds, sometimes anything a float can be.
+float Number(Reader& r)
 {
-  const uint8_t* p;
-  size_t n;
-  uint32_t U8()
+  switch (r.Byte() & 3)
   {
-    if (!n)
-      return 0;
-    --n;
-    return *p++;
+  case 0:
+    return static_cast<float>(static_cast<int>(r.Byte()) - 64);
+  case 1:
+    return r.Bits();
+  case 2:
+    return (static_cast<float>(r.Byte()) - 127.5f) * 8.0f;
+  default:
+    return 0.0f;
   }
-  uint32_t U32() { return U8() | (U8() << 8) | (U8() << 16) | (U8() << 24); }
-  // Mostly numbers a script holds, sometimes anything a float can be.
-  float Number()
-  {
-    switch (U8() & 3)
-    {
-    case 0:
-      return static_cast<float>(static_cast<int>(U8()) - 64);
-    case 1:
-    {
-      const uint32_t bits = U32();
-      float f;
-      std::memcpy(&f, &bits, sizeof(f));
-      return f;
-    }
-    case 2:
-      return (static_cast<float>(U8()) - 127.5f) * 8.0f;
-    default:
-      return 0.0f;
-    }
-  }
-};
+}
 
 void PlaceBoats(Reader& r)
 {
@@ -119,17 +104,17 @@ void PlaceBoats(Reader& r)
   {
     RacerRecord& rec = racer_Table[slot];
     WorldOb* ob = rec.worldOb.get();
-    orient_SetEuler(&ob->orient, static_cast<int32_t>(r.U8() << 8),
-                    static_cast<int32_t>(r.U8() << 8), static_cast<int32_t>(r.U8() << 8));
-    const bool far = r.U8() == 255;
+    orient_SetEuler(&ob->orient, static_cast<int32_t>(r.Byte() << 8),
+                    static_cast<int32_t>(r.Byte() << 8), static_cast<int32_t>(r.Byte() << 8));
+    const bool far = r.Byte() == 255;
     for (int i = 0; i < 3; ++i)
-      ob->orient.pos[i] = far ? r.Number() : g_home[slot][i] + r.Number() * 0.05f;
+      ob->orient.pos[i] = far ? Number(r) : g_home[slot][i] + Number(r) * 0.05f;
     ob->tws.x = ob->orient.pos[0];
     ob->tws.z = ob->orient.pos[2];
-    rec.physBoat.yaw = static_cast<int32_t>(r.U8() << 8);
+    rec.physBoat.yaw = static_cast<int32_t>(r.Byte() << 8);
     rec.physBoat.path.worldSector = sector_Find(nullptr, ob->orient.pos[0], ob->orient.pos[2]);
     chasecam_InitBoatState(&rec.physBoat.viewState);
-    rec.physBoat.viewState.flags = r.U8() & 3;
+    rec.physBoat.viewState.flags = r.Byte() & 3;
   }
 }
 } // namespace
@@ -144,36 +129,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   camera_Reset();
   gameloop_PauseFlags[0] = 0;
   PlaceBoats(r);
-  for (int step = 0; step < 12 && r.n; ++step)
+  for (int step = 0; step < 12 && r.Left(); ++step)
   {
-    const uint32_t what = r.U8();
+    const uint32_t what = r.Byte();
     if (what < 200)
     {
       float numbers[boat_attract::SCRIPT_NUMBERS];
       for (float& v : numbers)
-        v = r.Number();
+        v = Number(r);
       boat_attract::RunCommand(static_cast<int>(what % 27), numbers);
     }
     else if (what < 215)
     {
       worldob_Init(g_point);
       g_point->obClass = 15;
-      g_point->obSubtype = static_cast<uint16_t>(r.U8() % 30);
-      orient_SetEuler(&g_point->orient, static_cast<int32_t>(r.U32()),
-                      static_cast<int32_t>(r.U32()), static_cast<int32_t>(r.U32()));
+      g_point->obSubtype = static_cast<uint16_t>(r.Byte() % 30);
+      orient_SetEuler(&g_point->orient, static_cast<int32_t>(r.Word32()),
+                      static_cast<int32_t>(r.Word32()), static_cast<int32_t>(r.Word32()));
       for (float& v : g_point->orient.pos)
-        v = r.Number();
+        v = Number(r);
       camera_PointHandler(g_point);
     }
     else if (what < 225)
-      camera_SaveShot(r.U32());
+      camera_SaveShot(r.Word32());
     else if (what < 235)
-      camera_StartVictoryOrbit(r.U8() % 20, static_cast<int32_t>(r.U8() << 8));
+      camera_StartVictoryOrbit(r.Byte() % 20, static_cast<int32_t>(r.Byte() << 8));
     else if (what < 245)
       gameloop_PauseFlags[0] ^= 1;
     else
       PlaceBoats(r);
-    const uint32_t frames = r.U8() % 4;
+    const uint32_t frames = r.Byte() % 4;
     for (uint32_t f = 0; f < frames; ++f)
     {
       gameloop_FrameCounter++;

@@ -16,6 +16,7 @@
 #include "boat/sim/water.h"
 #include "tests/boat/support/game_standin.h"
 #include "tests/support/boat/flow_fakes.h"
+#include "tests/support/fuzz_bytes.h"
 #include "tests/support/fuzz_seeds.h"
 #include "tools/mkboattrack/temple_track.h"
 
@@ -23,17 +24,7 @@ namespace
 {
 using console::ee::Ptr32;
 
-struct Reader
-{
-  const uint8_t* data;
-  size_t size, at = 0;
-  uint8_t Byte() { return at < size ? data[at++] : 0; }
-  uint16_t Word()
-  {
-    const uint16_t lo = Byte();
-    return static_cast<uint16_t>(lo | Byte() << 8);
-  }
-};
+using fuzz_bytes::Reader;
 
 bool Carries(const SectorLink& l, uint32_t id)
 {
@@ -76,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   for (uint32_t i = 0; i < n; ++i)
   {
     for (uint32_t& t : links[i].tripwire)
-      t = in.Word();
+      t = in.Word16();
     links[i].b = &sectors[i];
     const uint8_t onward = in.Byte(), flags = in.Byte();
     if (onward == 255)

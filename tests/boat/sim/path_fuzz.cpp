@@ -13,6 +13,7 @@
 #include "boat/sim/racer.h"
 #include "tests/boat/support/game_standin.h"
 #include "tests/support/boat/flow_fakes.h"
+#include "tests/support/fuzz_bytes.h"
 #include "tests/support/fuzz_seeds.h"
 
 namespace
@@ -26,13 +27,7 @@ uint8_t g_masks[4][3];
 console::ee::Ptr32<PathSector> g_listSectors[4][3];
 RacerRecord g_racer;
 
-struct Reader
-{
-  const uint8_t* data;
-  size_t size, at = 0;
-  uint8_t Byte() { return at < size ? data[at++] : 0; }
-  float Small() { return static_cast<float>(static_cast<int8_t>(Byte())) * 10.0f; }
-};
+using fuzz_bytes::Reader;
 
 uint32_t Link(uint8_t v, int n, uint32_t* flags, uint32_t listFlag)
 {
@@ -101,11 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     s.entry = entry == 0xFF ? nullptr : &g_edges[entry % MAX_EDGES];
     s.exit = exit == 0xFF ? nullptr : &g_edges[exit % MAX_EDGES];
   }
-  for (int e = 0; e < MAX_EDGES && in.at < in.size; ++e)
+  for (int e = 0; e < MAX_EDGES && in.Left(); ++e)
   {
     PathEdge& edge = g_edges[e];
-    edge.x = in.Small();
-    edge.z = in.Small();
+    edge.x = in.Signed(10.0f);
+    edge.z = in.Signed(10.0f);
     const uint8_t a = in.Byte();
     edge.acrossX = (a & 1) ? 0.0f : 1.0f;
     edge.acrossZ = (a & 1) ? 1.0f : 0.0f;
@@ -131,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   path_Reset();
   path_ComputeHeadings(g_edges, MAX_EDGES);
   path_RepairLinks(g_sectors, static_cast<uint32_t>(n));
-  const float finish[5] = {in.Small(), in.Small(), 1, 0, 100};
+  const float finish[5] = {in.Signed(10.0f), in.Signed(10.0f), 1, 0, 100};
   path_FindTrackEnd(g_sectors, static_cast<uint32_t>(n), (options & 2) ? finish : nullptr);
   if (!pathSectors)
     return 0;
@@ -139,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   (void)path_GetFinishDistance();
   for (int q = 0; q < 8; ++q)
   {
-    const float x = in.Small(), z = in.Small();
+    const float x = in.Signed(10.0f), z = in.Signed(10.0f);
     PathSector* hint = &g_sectors[in.Byte() % n];
     PathSector* found = nullptr;
     if (path_FindSector(&found, x, z, hint))
@@ -150,9 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     float out[2], narrowest;
     path_GetDirectionAt(hint, fraction, out);
     path_GetSectorDirection(hint, out);
-    path_GetLanePointAhead(out, hint, fraction, style, in.Small() * 10.0f, 0.5f);
-    (void)path_GetTurnAhead(&narrowest, hint, fraction, style, in.Small() * 10.0f,
-                            in.Small() * 10.0f);
+    path_GetLanePointAhead(out, hint, fraction, style, in.Signed(10.0f) * 10.0f, 0.5f);
+    (void)path_GetTurnAhead(&narrowest, hint, fraction, style, in.Signed(10.0f) * 10.0f,
+                            in.Signed(10.0f) * 10.0f);
     (void)path_GetNextSector(hint, style);
     PathTracker t{};
     const float point[3] = {x, 0, z};

@@ -15,6 +15,7 @@
 #include "boat/sim/physcoll.h"
 #include "tests/boat/support/game_standin.h"
 #include "tests/boat/support/loop_race.h"
+#include "tests/support/fuzz_bytes.h"
 #include "tests/support/fuzz_target.h"
 
 namespace
@@ -79,26 +80,7 @@ void SetUp()
   g_flash = level_AllocClear(16);
 }
 
-struct Reader
-{
-  const uint8_t* p;
-  size_t n;
-  uint32_t U8()
-  {
-    if (!n)
-      return 0;
-    --n;
-    return *p++;
-  }
-  float Unit() { return (static_cast<float>(U8()) - 127.5f) / 127.5f; } // -1..1
-  float Raw()
-  {
-    const uint32_t bits = U8() | (U8() << 8) | (U8() << 16) | (U8() << 24);
-    float f;
-    std::memcpy(&f, &bits, sizeof(f));
-    return f;
-  }
-};
+using fuzz_bytes::Reader;
 
 void Unit3(Reader& r, float* out)
 {
@@ -119,9 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   boat_game::Log().clear();
   Reader r{data, size};
   physcoll_Startup();
-  physcoll_FlashMesh = (r.U8() & 1) ? g_flash : nullptr;
-  chasecam_Follow((r.U8() & 1) ? g_boats[0] : nullptr);
-  g_hull->bounds.cornerCount = r.U8() % 10;
+  physcoll_FlashMesh = (r.Byte() & 1) ? g_flash : nullptr;
+  chasecam_Follow((r.Byte() & 1) ? g_boats[0] : nullptr);
+  g_hull->bounds.cornerCount = r.Byte() % 10;
   for (auto& c : g_hull->bounds.corners)
     for (float& v : c)
       v = r.Unit() * 8.0f;
@@ -129,27 +111,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   {
     PhysBoat* boat = g_boats[b];
     phys_PlaceBoat(boat, &g_start[b]);
-    boat->hullMesh = (r.U8() & 1) ? g_hull : nullptr;
+    boat->hullMesh = (r.Byte() & 1) ? g_hull : nullptr;
     GameColl* gc = g_colls[b]->game.get();
     gc->ident.type = COLL_RACER;
-    gc->ident.racerKind = 1 + r.U8() % 3;
-    gc->ident.instanceBits = r.U8() & 15;
-    gc->ident.surface = r.U8();
-    boat->status = (r.U8() << 8) & 0x3f00u;
-    boat->recoverState = static_cast<int32_t>(r.U8() % 3);
-    if (r.U8() & 1)
+    gc->ident.racerKind = 1 + r.Byte() % 3;
+    gc->ident.instanceBits = r.Byte() & 15;
+    gc->ident.surface = r.Byte();
+    boat->status = (r.Byte() << 8) & 0x3f00u;
+    boat->recoverState = static_cast<int32_t>(r.Byte() % 3);
+    if (r.Byte() & 1)
     {
       boat->motionState = 2;
       boat->body->Flags |= 0x8;
-      const uint32_t cause = r.U8() % (BOATS + OBJECTS + 1);
+      const uint32_t cause = r.Byte() % (BOATS + OBJECTS + 1);
       boat->spinCause =
           cause < BOATS + OBJECTS ? static_cast<int32_t>(console::ee::AddrOf(g_colls[cause])) : 0;
     }
     boat->gravityScale = r.Unit();
-    boat->collInvMass = (r.U8() & 1) ? boat->body->InvMass : 0.0f;
+    boat->collInvMass = (r.Byte() & 1) ? boat->body->InvMass : 0.0f;
     std::memcpy(boat->collInvInertia, boat->body->InvInertia_BS, sizeof(boat->collInvInertia));
-    g_data[b]->GRAVITY_MIN = (r.U8() & 1) ? r.Raw() : r.Unit() * 400.0f;
-    g_data[b]->COLL_RAMP_GUIDE_EFFECT = (r.U8() & 1) ? r.Raw() : r.Unit() * 40.0f;
+    g_data[b]->GRAVITY_MIN = (r.Byte() & 1) ? r.Bits() : r.Unit() * 400.0f;
+    g_data[b]->COLL_RAMP_GUIDE_EFFECT = (r.Byte() & 1) ? r.Bits() : r.Unit() * 40.0f;
     float* v = boat->body->LinearVelocity_WS;
     for (int i = 0; i < 3; ++i)
       v[i] = r.Unit() * 600.0f;
@@ -165,15 +147,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       rbody_StopMotion(ob->body.get());
     GameColl* gc = rec->game.get();
     const uint32_t kinds[4] = {COLL_BUOY, COLL_FLOATING, COLL_BREAKAWAY, COLL_STATIC};
-    gc->ident.type = kinds[r.U8() % 4];
-    gc->ident.instanceBits = r.U8() & 15;
-    gc->ident.surface = r.U8();
+    gc->ident.type = kinds[r.Byte() % 4];
+    gc->ident.instanceBits = r.Byte() & 15;
+    gc->ident.surface = r.Byte();
     for (float& v : rec->velocity)
       v = r.Unit() * 100.0f;
   }
-  for (int k = 0; k < 32 && r.n; ++k)
+  for (int k = 0; k < 32 && r.Left(); ++k)
   {
-    const uint32_t op = r.U8();
+    const uint32_t op = r.Byte();
     const int b = static_cast<int>(op % BOATS);
     WorldColl* self = g_colls[b];
     float n[3], point[3], push[3];
@@ -187,12 +169,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
       CollHit hit{};
       std::memcpy(hit.point, point, sizeof(point));
-      hit.surface = static_cast<uint8_t>(r.U8());
+      hit.surface = static_cast<uint8_t>(r.Byte());
       phys_CollideWorldObject(self, n, &hit);
     }
     else
     {
-      const uint32_t o = r.U8() % (BOATS + OBJECTS);
+      const uint32_t o = r.Byte() % (BOATS + OBJECTS);
       WorldColl* other = g_colls[o == static_cast<uint32_t>(b) ? (o + 1) % BOATS : o];
       const float m[3] = {-n[0], -n[1], -n[2]};
       phys_CollideBoats(self, other, n, m, point, push);

@@ -33,6 +33,7 @@
 #include "tests/boat/support/boats_standin.h"
 #include "tests/boat/support/game_standin.h"
 #include "tests/support/boat/flow_fakes.h"
+#include "tests/support/fuzz_bytes.h"
 #include "tests/support/fuzz_seeds.h"
 #include "tests/boat/sim/objframe_fixture.h"
 #include "tests/support/module_state.h"
@@ -51,12 +52,7 @@ void SetSimQuiet(bool on);
 
 namespace
 {
-struct Reader
-{
-  const uint8_t* data;
-  size_t size, at = 0;
-  uint8_t Byte() { return at < size ? data[at++] : 0; }
-};
+using fuzz_bytes::Reader;
 
 const char* const kMeshes[] = {"GPXCOPBHUH0", "GVXCOPBHUH0", "GGXCOPBHUH0",
                                "GRXCOPBHUH0", "GCXCOPBHUH0", "GYXRESCHUH0",

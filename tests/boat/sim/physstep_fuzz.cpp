@@ -26,6 +26,7 @@
 #include "tests/support/boat/place_track.h"
 #include "tools/mkboattrack/boattrack_builder.h"
 #include "tests/boat/support/loop_race.h"
+#include "tests/support/fuzz_bytes.h"
 #include "tests/support/fuzz_target.h"
 
 namespace
@@ -43,57 +44,44 @@ void SetUp()
   boat_boats::StartLoopRace(BOATS, g_boats, g_start);
 }
 
-struct Reader
-{
-  const uint8_t* p;
-  size_t n;
-  uint32_t U8()
-  {
-    if (!n)
-      return 0;
-    --n;
-    return *p++;
-  }
-  float Unit() { return (static_cast<float>(U8()) - 127.5f) / 127.5f; } // -1..1
-};
+using fuzz_bytes::Reader;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   SetUp();
   Reader r{data, size};
-  phys_State.reducedPoints = static_cast<int32_t>(r.U8() & 1);
+  phys_State.reducedPoints = static_cast<int32_t>(r.Byte() & 1);
   phys_SetFeedbackBoat(g_boats[0]);
   phys_SetSoundState(g_boats[0], 0);
   for (int b = 0; b < BOATS; ++b)
   {
     PhysBoat* boat = g_boats[b];
     Orient where = g_start[b];
-    orient_SetEuler(&where, static_cast<int32_t>(r.U8() << 8), static_cast<int32_t>(r.U8() << 8),
-                    static_cast<int32_t>(r.U8() << 8));
+    orient_SetEuler(&where, static_cast<int32_t>(r.Byte() << 8),
+                    static_cast<int32_t>(r.Byte() << 8), static_cast<int32_t>(r.Byte() << 8));
     where.pos[1] = r.Unit() * 80.0f;
     phys_PlaceBoat(boat, &where);
     float* v = boat->body->LinearVelocity_WS;
     for (int i = 0; i < 3; ++i)
       v[i] = r.Unit() * 400.0f;
     boat->body->AngularMomentum_WS[1] = r.Unit() * 1e5f;
-    boat->controlFlags =
-        PHYS_CTRL_COMPUTER | ((r.U8() | (r.U8() << 8) | (r.U8() << 16)) & 0x3ffffu);
+    boat->controlFlags = PHYS_CTRL_COMPUTER | (r.Le(3) & 0x3ffffu);
     boat->controlFlags &= ~(0x800u | 0x2000u | PHYS_CTRL_SKIP);
-    boat->status = (r.U8() | (r.U8() << 8)) & 0xffffu;
-    boat->motionState = static_cast<int32_t>(r.U8() % 3);
-    boat->hopState = static_cast<int32_t>(r.U8() % 5);
-    boat->hopFrames = static_cast<int32_t>(r.U8() % 5);
-    boat->recoverState = static_cast<int32_t>(r.U8() % 3);
+    boat->status = r.Le(2) & 0xffffu;
+    boat->motionState = static_cast<int32_t>(r.Byte() % 3);
+    boat->hopState = static_cast<int32_t>(r.Byte() % 5);
+    boat->hopFrames = static_cast<int32_t>(r.Byte() % 5);
+    boat->recoverState = static_cast<int32_t>(r.Byte() % 3);
     boat->recoverRate = r.Unit() * 0.1f;
     boat->recoverTime = r.Unit();
-    boat->boosterState = static_cast<int32_t>(r.U8() % 4);
+    boat->boosterState = static_cast<int32_t>(r.Byte() % 4);
     boat->speedAdjust = r.Unit();
     boat->spinRateA = r.Unit();
     boat->spinRateB = r.Unit();
     boat->spinAxisA[1] = 1.0f;
     boat->spinAxisB[2] = 1.0f;
-    boat->capsizeTimer = static_cast<int32_t>(r.U8() % 70);
+    boat->capsizeTimer = static_cast<int32_t>(r.Byte() % 70);
   }
   // Two steps: the states above are set directly, so their transitions show in the first
   // steps, and each step of a boat costs its hull points' water and sector tests (a 40-s run
@@ -104,10 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
       g_boats[b]->steer = r.Unit();
       g_boats[b]->throttle = r.Unit();
-      g_boats[b]->boostRequest = static_cast<int32_t>(r.U8() & 1);
+      g_boats[b]->boostRequest = static_cast<int32_t>(r.Byte() & 1);
     }
-    if (r.U8() & 1)
-      phys_NotifyCollision(g_boats[0], 1, static_cast<int>(r.U8() % 5), r.Unit());
+    if (r.Byte() & 1)
+      phys_NotifyCollision(g_boats[0], 1, static_cast<int>(r.Byte() % 5), r.Unit());
     phys_UpdateAll();
     phys_UpdateEngineSound();
     gameloop_FrameCounter++;

@@ -8,23 +8,17 @@
 #include <cstring>
 
 #include "boat/engine/sector.h"
+#include "tests/support/fuzz_bytes.h"
 #include "tools/mkr2/r2_track.h"
 
 namespace waterfuzz
 {
-struct Reader
+// The input reader, with the water targets' own values.
+struct Reader : fuzz_bytes::Reader
 {
-  const uint8_t* data;
-  size_t size, at = 0;
-  uint8_t Byte() { return at < size ? data[at++] : 0; }
-  uint32_t Word()
-  {
-    uint32_t v = 0;
-    for (int k = 0; k < 4; ++k)
-      v |= static_cast<uint32_t>(Byte()) << (8 * k);
-    return v;
-  }
-  float Small() { return static_cast<float>(static_cast<int8_t>(Byte())) * 4.0f; }
+  Reader(const uint8_t* bytes, size_t count) : fuzz_bytes::Reader{bytes, count} {}
+  uint32_t Word() { return Word32(); }
+  float Small() { return Signed(4.0f); }
   // Mostly modest values, now and then any bit pattern.
   uint32_t FloatBits()
   {
