@@ -272,16 +272,27 @@ Canvas TrackPicture(Fonts& fonts, const TrackArt& t)
   return c;
 }
 
+// The preview picture's quad; the screen draws it at 0.8 round the centre.
+constexpr float PREVIEW_W = 132, PREVIEW_H = 88;
+// How far a column's name plate reaches from its icon: short of the preview, which sits between
+// the columns (icons at x -182 and 178), clear of its frame.
+constexpr float COLUMN_PLATE_REACH = 114;
+static_assert(-182 + COLUMN_PLATE_REACH < -PREVIEW_W * 0.8f / 2 - 10 &&
+              178 - COLUMN_PLATE_REACH > PREVIEW_W * 0.8f / 2 + 10);
+
 // A name plate beside its icon: right of the left column's and the middle's, left of the right
-// column's (the plate is drawn at the icon's place).
+// column's (the plate is drawn at the icon's place). A column's plate is drawn smaller, whole,
+// so that its name stops short of the preview.
 Art NamePlate(Fonts& fonts, const TrackArt& t)
 {
   Canvas c(128, 32);
   const int align = t.x > 0 ? 1 : -1;
   FitText(c, fonts, t.title, 2, 126, 1, 31, 15, WHITE, align);
+  const float reach = t.x != 0 ? COLUMN_PLATE_REACH : 148;
+  const float half = 16 * (reach - 22) / 126;
   if (t.x > 0)
-    return {std::move(c), -148, -22, -16, 16};
-  return {std::move(c), 22, 148, -16, 16};
+    return {std::move(c), -reach, -22, -half, half};
+  return {std::move(c), 22, reach, -half, half};
 }
 
 // A group plate round a column of three icons, its title at the top; y0 and y1 its quad's
@@ -338,7 +349,7 @@ Art ArtOf(Fonts& fonts, const std::string& name)
     if (name == t.plate)
       return NamePlate(fonts, t);
     if (name == t.picture)
-      return Centred(TrackPicture(fonts, t), 150, 100);
+      return Centred(TrackPicture(fonts, t), PREVIEW_W, PREVIEW_H);
   }
   for (size_t k = 0; k < std::size(kBoatArt); ++k)
     if (name == kBoatArt[k].icon)

@@ -312,6 +312,29 @@ TEST(MenuSelect, CameraOrbitsOnceEvery219Updates)
   }
 }
 
+// The track screen, every track unlocked, with entry 4's preview between the columns: the names
+// beside it whole.
+TEST(MenuSelect, TrackSelectionPicture)
+{
+  World();
+  for (auto& group : track_Progress[0].groups)
+    group = 1;
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(menu_LoadTrackSelection(5));
+  menu_LoadLockTextures();
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(menu_SelectDefault(0), 1);
+  menu_SetScreen(MENU_SCREEN_TRACKS);
+  tex_ResolvePending();
+  gameloop_FrameCounter = 100; // the difficulty label shows
+  rand_Seed();
+  menu_DrawTrackSelect(1, 0);
+  grBufferSwap(1);
+  uint32_t w = 0, h = 0;
+  const std::vector<uint32_t> pixels = backtest::Frame(&w, &h);
+  EXPECT_EQ(backtest::MatchGolden("menu_track_select", w, h, pixels), "");
+}
+
 TEST(MenuSelect, BoatSelectionPicture)
 {
   World();
