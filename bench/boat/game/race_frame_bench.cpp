@@ -74,6 +74,9 @@ namespace fs = std::filesystem;
 // What a player who confirms every front-end screen races: the track and boat of the fifth
 // entries of the selection screens.
 constexpr int DEFAULT_TRACK = 10, DEFAULT_BOAT = 8;
+// A track with booster pickups, two waterfalls and seven plumes of mist and smoke; the default
+// track has none of them, so a booster run there hardly touches the particle pools.
+constexpr int EFFECTS_TRACK = 0;
 constexpr uint32_t LEVEL_HEAP = 10485760, MESH_MEMORY = 9699328;
 
 double CpuSeconds(clockid_t clock)
@@ -134,7 +137,7 @@ bool DiscUp(std::string* why)
   return true;
 }
 
-bool RaceUnderWay(std::string* why)
+bool RaceUnderWay(int track, std::string* why)
 {
   if (!DiscUp(why))
     return false;
@@ -179,7 +182,7 @@ bool RaceUnderWay(std::string* why)
   water_Init();
   hud_Init();
   track_InitTweaks();
-  statemgr_Vars.chosenTrack = DEFAULT_TRACK;
+  statemgr_Vars.chosenTrack = track;
   statemgr_Vars.chosenBoat[0] = DEFAULT_BOAT;
   netlink_PrepareGameSeed();
   netlink_SendGameSeed();
@@ -204,7 +207,7 @@ bool RaceUnderWay(std::string* why)
 void BM_RaceFrameOnePlayerFifteenComputerBoats(benchmark::State& state)
 {
   std::string why;
-  if (!RaceUnderWay(&why))
+  if (!RaceUnderWay(DEFAULT_TRACK, &why))
   {
     state.SkipWithError(why.c_str());
     return;
@@ -248,12 +251,13 @@ BENCHMARK(BM_RaceFrameOnePlayerFifteenComputerBoats)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(600);
 
-// Three minutes of racing with the human's booster held: the particle pools must keep up (the
-// drops of a full pool and the most particles alive at once are reported).
+// Three minutes of racing with the human's booster held on the track with the most effects: the
+// particle pools must keep up (the drops of a full pool and the most particles alive at once are
+// reported).
 void BM_BoosterHeldThreeMinutes(benchmark::State& state)
 {
   std::string why;
-  if (!RaceUnderWay(&why))
+  if (!RaceUnderWay(EFFECTS_TRACK, &why))
   {
     state.SkipWithError(why.c_str());
     return;
