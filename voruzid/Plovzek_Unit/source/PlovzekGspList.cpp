@@ -37,10 +37,6 @@ int16_t Hi(uint32_t xy)
 {
   return static_cast<int16_t>(xy >> 16);
 }
-uint32_t Xy(int x, int y)
-{
-  return static_cast<uint32_t>(y) << 16 | (static_cast<uint32_t>(x) & 0xFFFF);
-}
 
 constexpr uint32_t WINDOW_START = static_cast<uint32_t>(PLOVZEK_FIRST_ROW) << 16;
 constexpr uint32_t WINDOW_END = static_cast<uint32_t>(PLOVZEK_FIRST_ROW + PLOVZEK_FRAME_ROWS - 1)
@@ -160,8 +156,8 @@ FUZZ_NO_HOOKS void ImagePixels(uint64_t row, uint64_t sptch, uint32_t x0, uint32
 
 FUZZ_NO_HOOKS void FillRow(int y, int left, int width)
 {
-  B(GSP_DADDR) = static_cast<int32_t>(Xy(left, y));
-  B(GSP_DYDX) = static_cast<int32_t>(Xy(width, 1));
+  B(GSP_DADDR) = static_cast<int32_t>(GspXy(left, y));
+  B(GSP_DYDX) = static_cast<int32_t>(GspXy(width, 1));
   PlovzekGspSpanSetup();
   PlovzekGspSpanFill();
 }
@@ -316,8 +312,8 @@ uint16_t PlovzekGspFillPolygon(GspCursor& c, uint16_t count)
     {
       if (clipped && y < firstRow)
       {
-        B(GSP_DADDR) = static_cast<int32_t>(Xy(left >> 16, y));
-        B(GSP_DYDX) = static_cast<int32_t>(Xy(Between(left, right), 1));
+        B(GSP_DADDR) = static_cast<int32_t>(GspXy(left >> 16, y));
+        B(GSP_DYDX) = static_cast<int32_t>(GspXy(Between(left, right), 1));
         setupPending = true;
         pendingColour = B(GSP_COLOR1);
       }
@@ -355,8 +351,8 @@ uint16_t PlovzekGspFillPolygon(GspCursor& c, uint16_t count)
                         r = Step(right0, static_cast<int64_t>(static_cast<int32_t>(rs)) * j);
           if (r < l)
             continue;
-          B(GSP_DADDR) = static_cast<int32_t>(Xy(l >> 16, static_cast<int>(y + j)));
-          B(GSP_DYDX) = static_cast<int32_t>(Xy(Between(l, r), 1));
+          B(GSP_DADDR) = static_cast<int32_t>(GspXy(l >> 16, static_cast<int>(y + j)));
+          B(GSP_DYDX) = static_cast<int32_t>(GspXy(Between(l, r), 1));
           setupPending = true;
           pendingColour =
               static_cast<int32_t>(RotateLeft(pattern0, static_cast<uint32_t>(4 * (j - 1))));
@@ -427,7 +423,7 @@ FUZZ_NO_HOOKS void PlovzekGspDissolvePixels(int from, int to, uint32_t step)
   for (uint32_t k = 0; k < 0x1DE00; k++, a += step)
   {
     const int x = static_cast<int>(a & 0x1FF), y = static_cast<int>(((a >> 9) ^ a) & 0x1FF);
-    GspPixelWriteXY(Xy(x, y + to), GspPixelReadXY(Xy(x, y + from)));
+    GspPixelWriteXY(GspXy(x, y + to), GspPixelReadXY(GspXy(x, y + from)));
   }
 }
 } // namespace

@@ -121,6 +121,12 @@ void GspDrawBitPattern(const uint8_t* source, uint32_t bits);
 void GspPixBlt(int binary);
 void GspPixBltBinary();
 
+// An XY address: y in the high half, x (its low 16 bits) in the low half.
+inline uint32_t GspXy(int x, int y)
+{
+  return static_cast<uint32_t>(y) << 16 | (static_cast<uint32_t>(x) & 0xFFFF);
+}
+
 // Single pixels at XY addresses (y << 16 | x).
 uint16_t GspPixelReadXY(uint32_t xy);
 void GspPixelWriteXY(uint32_t xy, uint16_t value);

@@ -38,14 +38,10 @@ int16_t Hi(uint32_t xy)
 {
   return static_cast<int16_t>(xy >> 16);
 }
-uint32_t Xy(int x, int y)
-{
-  return static_cast<uint32_t>(y) << 16 | (static_cast<uint32_t>(x) & 0xFFFF);
-}
 // XY addition: x and y add separately in 16 bits.
 uint32_t AddXy(uint32_t a, uint32_t b)
 {
-  return Xy(Lo(a) + Lo(b), Hi(a) + Hi(b));
+  return GspXy(Lo(a) + Lo(b), Hi(a) + Hi(b));
 }
 
 uint16_t Le16(const uint8_t* p)
@@ -461,8 +457,8 @@ void OutlineSpan(int y, int left, int right)
 {
   if (right < left)
     return;
-  B(GSP_DADDR) = static_cast<int32_t>(Xy(left, y));
-  B(GSP_DYDX) = static_cast<int32_t>(Xy(right - left + 1, 1));
+  B(GSP_DADDR) = static_cast<int32_t>(GspXy(left, y));
+  B(GSP_DYDX) = static_cast<int32_t>(GspXy(right - left + 1, 1));
   GspDrawSpan();
 }
 
@@ -494,8 +490,8 @@ uint16_t Fill(GspCursor& cursor, uint16_t count, uint32_t left, uint32_t right, 
   uint32_t c1 = colour == 4 ? 0x15151515u : (pattern | static_cast<uint32_t>(pattern) << 16);
   c1 = std::rotl(c1, (2 * y) & 31);
   B(GSP_COLOR1) = static_cast<int32_t>(c1);
-  B(GSP_DADDR) = static_cast<int32_t>(Xy(Whole(left), y));
-  B(GSP_DYDX) = static_cast<int32_t>(Xy(Whole(right) - Whole(left), 1));
+  B(GSP_DADDR) = static_cast<int32_t>(GspXy(Whole(left), y));
+  B(GSP_DYDX) = static_cast<int32_t>(GspXy(Whole(right) - Whole(left), 1));
   GspSpanSetup();
   const auto line = [&]()
   {
@@ -605,10 +601,10 @@ void GspDrawLine(int x0, int y0, int x1, int y1)
     B(GSP_INC2) = 0x00010000;
   }
   const int a = dx, b = dy;
-  B(GSP_DYDX) = static_cast<int32_t>(Xy(a, b));
+  B(GSP_DYDX) = static_cast<int32_t>(GspXy(a, b));
   B(GSP_SADDR) = 2 * b - a;
   B(GSP_COUNT) = a + 1;
-  B(GSP_DADDR) = static_cast<int32_t>(Xy(x0, y0));
+  B(GSP_DADDR) = static_cast<int32_t>(GspXy(x0, y0));
   s_geometry->line(0);
 }
 
@@ -681,8 +677,8 @@ bool GspLineClipped(const Target& t, uint32_t colour, const LineSteps& l, uint32
       return;
     const int64_t diagonal = (e0 + 2 * l.b * from) / (2 * l.a);
     const int64_t axial = from - diagonal;
-    const uint32_t xy = Xy(Lo(xy0) + static_cast<int>((diagonal * x1 + axial * x2) & 0xFFFF),
-                           Hi(xy0) + static_cast<int>((diagonal * y1 + axial * y2) & 0xFFFF));
+    const uint32_t xy = GspXy(Lo(xy0) + static_cast<int>((diagonal * x1 + axial * x2) & 0xFFFF),
+                              Hi(xy0) + static_cast<int>((diagonal * y1 + axial * y2) & 0xFFFF));
     const int64_t d = d0 + 2 * l.b * from - 2 * l.a * diagonal;
     GspLinePixels(t, true, colour, l, xy, d, static_cast<int32_t>(to - from + 1));
   };

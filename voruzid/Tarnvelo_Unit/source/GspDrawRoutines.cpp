@@ -25,10 +25,6 @@ uint32_t U(int r)
 {
   return static_cast<uint32_t>(B(r));
 }
-uint32_t Xy(int x, int y)
-{
-  return static_cast<uint32_t>(y) << 16 | (static_cast<uint32_t>(x) & 0xFFFF);
-}
 
 // A processor-RAM word at a bit address; outside processor RAM it reads 0.
 uint16_t RamWord(uint64_t address)
@@ -386,8 +382,8 @@ void GspListPolygon(const int16_t* vertices, uint16_t colour)
 
 void GspFillRectColour(int x, int y, int width, int height, uint16_t fill)
 {
-  B(GSP_DADDR) = static_cast<int32_t>(Xy(x, y));
-  B(GSP_DYDX) = static_cast<int32_t>(Xy(width, height));
+  B(GSP_DADDR) = static_cast<int32_t>(GspXy(x, y));
+  B(GSP_DYDX) = static_cast<int32_t>(GspXy(width, height));
   g_gsp.fillColour = fill;
   g_gsp.io[GSP_CONTROL] = 0;
   B(GSP_COLOR1) = -1;
@@ -408,7 +404,7 @@ void GspDrawText(GspCursor& text, int16_t& x, int16_t& y, uint16_t colour, uint1
   const auto restart = [&]()
   {
     f = &g_gspList.fonts[font & 15];
-    B(GSP_DYDX) = static_cast<int32_t>(Xy(f->width, f->height));
+    B(GSP_DYDX) = static_cast<int32_t>(GspXy(f->width, f->height));
     colour0 = B(GSP_COLOR0);
     colour1 = B(GSP_COLOR1);
     B(GSP_COLOR0) = 0;
@@ -455,7 +451,7 @@ void GspDrawText(GspCursor& text, int16_t& x, int16_t& y, uint16_t colour, uint1
       }
     }
     {
-      B(GSP_DADDR) = static_cast<int32_t>(Xy(x, y));
+      B(GSP_DADDR) = static_cast<int32_t>(GspXy(x, y));
       const uint32_t bits = static_cast<uint32_t>(std::max(0, f->width * f->height));
       const uint64_t start = static_cast<uint64_t>(b) * bits / 8 * 8;
       if (start < f->glyphBits)

@@ -26,10 +26,6 @@ uint32_t U(int r)
 {
   return static_cast<uint32_t>(B(r));
 }
-uint32_t Xy(int x, int y)
-{
-  return static_cast<uint32_t>(y) << 16 | (static_cast<uint32_t>(x) & 0xFFFF);
-}
 uint32_t C257(uint16_t w)
 {
   return (w & 0xFFu) * 257u;
@@ -89,13 +85,13 @@ void GspListCmd2(GspCursor& c, uint16_t w)
   }
   else if (dy == 0)
   {
-    B(GSP_DADDR) = static_cast<int32_t>(Xy(std::min(x0, x1), y0));
+    B(GSP_DADDR) = static_cast<int32_t>(GspXy(std::min(x0, x1), y0));
     B(GSP_DYDX) = ax + 0x10001;
     flat();
   }
   else if (dx == 0)
   {
-    B(GSP_DADDR) = static_cast<int32_t>(Xy(x0, std::min(y0, y1)));
+    B(GSP_DADDR) = static_cast<int32_t>(GspXy(x0, std::min(y0, y1)));
     B(GSP_DYDX) = static_cast<int32_t>((static_cast<uint32_t>(ay) << 16) + 0x10001u);
     flat();
   }
@@ -103,7 +99,7 @@ void GspListCmd2(GspCursor& c, uint16_t w)
   {
     const uint32_t sx = dx > 0 ? 1 : 0xFFFF, sy = dy > 0 ? 1 : 0xFFFF;
     B(GSP_INC1) = static_cast<int32_t>(sy << 16 | sx);
-    B(GSP_DADDR) = static_cast<int32_t>(Xy(x0, y0));
+    B(GSP_DADDR) = static_cast<int32_t>(GspXy(x0, y0));
     if (ay < ax)
     {
       B(GSP_SADDR) = 2 * ay - ax;
@@ -250,7 +246,7 @@ FUZZ_NO_HOOKS void GspDissolvePixels(int from, int to, uint32_t step)
   for (int i = 0; i < 0x1FE00; i++, p += step)
   {
     const int x = static_cast<int>(p & 0x1FF), y = static_cast<int>(((p >> 9) ^ p) & 0xFF);
-    GspPixelWriteXY(Xy(x, y + target), GspPixelReadXY(Xy(x, y + source)));
+    GspPixelWriteXY(GspXy(x, y + target), GspPixelReadXY(GspXy(x, y + source)));
   }
 }
 
@@ -401,7 +397,7 @@ void GspListCmd1(GspCursor& c, uint16_t w)
       uint32_t hfrac = hstep << 16;
       for (uint32_t x = x0; x < x0 + width && (y & 0xFFFF) >= 128 && yr >= wy0 && yr <= wy1; x++)
       {
-        GspPixelWriteXYClipped(Xy(static_cast<int>(x), static_cast<int>(y)), ImageByte(src));
+        GspPixelWriteXYClipped(GspXy(static_cast<int>(x), static_cast<int>(y)), ImageByte(src));
         const uint32_t before = hfrac;
         hfrac += hstep << 16;
         src += 8u * ((hstep >> 16) + (hfrac < before ? 1u : 0u));
