@@ -933,7 +933,7 @@ TEST_F(RomSet, TheRaceTakesItsLengthAndPaceFromTheNvramSettings)
     EXPECT_EQ(Work16(0x900110) + Work16(0x900124), c.frames) << "frames left and run";
     const uint16_t before = Work16(0x900144);
     Frames(*game, 10, 0, 128);
-    EXPECT_EQ(Work16(0x900144) - before, 10 * (26 + c.pace)) << "the first other car's progress";
+    EXPECT_EQ(Work16(0x900144) - before, 10 * (16 + c.pace)) << "the first other car's progress";
   }
 }
 
@@ -1145,9 +1145,65 @@ TEST_F(RomSet, FourOtherCarsDriveRoundTheLoop)
     const int n = static_cast<int>(road.size());
     const int moved = ((Closest(now, road) - Closest(before[c], road)) % n + n) % n;
     EXPECT_GT(moved, last) << "car " << c << " faster than the one before it";
-    EXPECT_GT(moved, 20) << c;
+    EXPECT_GT(moved, 12) << c;
     last = moved;
   }
+}
+
+// The other drivers never run into the player's car: as it stands at the start, the two whose
+// lanes it overlaps (250 from the middle, less than a car's width) wait behind it, the two in
+// the outer lanes go by, and nothing reports a touch.
+TEST_F(RomSet, TheOtherDriversWaitBehindTheCarOrGoBy)
+{
+  auto game = std::make_unique<Tarnvelo_Game>();
+  game->Init();
+  const auto place = [](int car) { return Work16(0x900144 + 2 * car); };
+  Frames(*game, 4, 0, 128);
+  Frames(*game, 4, 0x10, 128); // START
+  ASSERT_EQ(game->IsGameRunning(), 1);
+  const float reset = g_simModel.s.lastImpulse;
+  Frames(*game, 900, 0, 128);
+  uint16_t before[4];
+  for (int c = 0; c < 4; c++)
+    before[c] = place(c);
+  Frames(*game, 60, 0, 128);
+  for (int c = 0; c < 4; c++)
+    if (c < 2)
+      EXPECT_NE(place(c), before[c]) << "car " << c << " in an outer lane goes by";
+    else
+      EXPECT_EQ(place(c), before[c]) << "car " << c << " waits behind";
+  EXPECT_EQ(Work16(0x900372), 0) << "no touch reported";
+  EXPECT_EQ(g_simModel.s.lastImpulse, reset);
+}
+
+// At the easiest setting the slowest car (16 + 1 a frame, 32 ft/s) is well below the player's
+// 40 mph: driven in its lane, 10 feet out, the player's car runs into it from behind on the
+// loop's bend, both turned. The input block reports the other car's mass and velocity, the
+// model's impulse throws the car back (its forward speed down by 30 ft/s, the closing speed
+// under the crash threshold) and the program lights the bump's lamp.
+TEST_F(RomSet, ACarRunIntoFromBehindThrowsThePlayersCarBack)
+{
+  m_fw->GetGameSettings(TARNVELO_GAME_ID)[2] = 0;
+  auto game = std::make_unique<Tarnvelo_Game>();
+  game->Init();
+  Frames(*game, 4, 0, 128);
+  Frames(*game, 4, 0x10, 128); // START
+  ASSERT_EQ(game->IsGameRunning(), 1);
+  const float reset = g_simModel.s.lastImpulse;
+  int frames = 0;
+  float forward = 0;
+  while (Work16(0x900372) == 0 && game->IsGameRunning() && frames++ < 2000)
+  {
+    forward = g_simModel.s.v[0];
+    Drive(game.get(), -10);
+  }
+  ASSERT_EQ(Work16(0x900372), 1) << "one touch after " << frames << " frames";
+  EXPECT_GT(g_simModel.s.lastImpulse, reset) << "the model took the impulse";
+  EXPECT_LT(g_simModel.s.v[0], forward - 20) << "thrown back from " << forward << " ft/s";
+  EXPECT_FALSE(g_simModel.s.crash);
+  Frames(*game, 1, 0, 128);
+  EXPECT_GT(Work16(0x90013E), 25) << "the bump's lamp";
+  EXPECT_EQ(game->IsGameRunning(), 1);
 }
 } // namespace
 

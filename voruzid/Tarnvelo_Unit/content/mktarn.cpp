@@ -449,12 +449,13 @@ int main(int argc, char** argv)
     putPosition(t.position);
   }
   // The data ROM: a fixed pattern under the other cars' table (header, speed in 1/256 of a
-  // record a frame, lane, the grid entry << 8; the player's entry is 11) and the check word of
-  // its first 4 KB, which the program's self-test sums.
+  // record a frame, lane, the grid entry << 8; the player's entry is 11; the first car is slow
+  // enough for the player to catch) and the check word of its first 4 KB, which the program's
+  // self-test sums.
   std::vector<uint8_t> dsk(0x20000), dsp(0x40000);
   for (size_t i = 0; i < dsk.size(); i++)
     dsk[i] = static_cast<uint8_t>(i * 131 + (i >> 9));
-  static const int16_t CARS[4][4] = {{9, 26, -400, 14 * 256},
+  static const int16_t CARS[4][4] = {{9, 16, -400, 14 * 256},
                                      {10, 30, 400, 17 * 256},
                                      {9, 34, -250, 20 * 256},
                                      {10, 38, 250, 23 * 256}};

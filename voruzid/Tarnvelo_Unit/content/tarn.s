@@ -7,7 +7,8 @@
 | NVRAM.
 | Every frame it also hands the 3D pipeline its scene (a road, cubes, a wedge and a sign; one
 | cube spins; in a race also the simulation's road loop and walls, trees along it and four
-| other cars the program drives round it, on grass) and the view, starts it, and
+| other cars the program drives round it, on grass; a car the player runs into is reported to
+| the simulation as a touch) and the view, starts it, and
 | draws its polygons with display-list command 7 under the car; and it gives the simulation DSP
 | an input block and one step. In attract the camera stands at the start; in a race the pad
 | drives the car through the simulation (gas, brake, steering, the starter until the engine
@@ -37,7 +38,9 @@
 | 0x90013A the other cars' extra speed and 0x90013C the race's length (from the NVRAM settings),
 | 0x90013E frames the wall lamp stays lit, 0x900140 the other cars' first object record (long),
 | 0x900144 their places on the loop (4 words), 0x900200 the panel's 196-byte parameter block as
-| display-list words, 0x90173E slow-clock word (1 in a race).
+| display-list words, 0x900360 the other cars' last steps (4 words), 0x90036C a touch's mass and
+| velocity, 0x900372 the race's touches, 0x900380 the touch test's directions, 0x90173E
+| slow-clock word (1 in a race).
 	.text
 	.org 0
 	.long 0xFFFFF0			| supervisor stack
@@ -100,6 +103,17 @@
 	.equ LOOP_RECORDS, 91		| the loop's own records lead its table, in driving order
 	.equ CAR_BIAS, -400		| a car's faces sort nearer than the road under them
 	.equ GROUND, 11			| the grass's object header
+	.equ CARSTEP, 0x900360		| the step each car took the frame before (4 words)
+	.equ OLDPROG, 0x900368		| a car's place before this frame's step
+	.equ STEPNOW, 0x90036A		| its step this frame
+	.equ TOUCHM, 0x90036C		| a touch this frame: the other car's mass (0 none),
+	.equ TOUCHV, 0x90036E		| and its velocity x, z (ft/s)
+	.equ TOUCHES, 0x900372		| the race's touches
+	.equ AXES, 0x900380		| the touch test's four directions (3 words each)
+	.equ HALF_W, 130		| a car's box: half its width and length, as its model's body
+	.equ HALF_L, 280
+	.equ FAR_APART, 1200
+	.equ CAR_MASS, 110		| the other cars weigh what car record 0 does
 	.equ ATTRACTF, 0x900312		| attract's frames since the last race
 	.equ RESULTS, 0x900300		| the self-test's steps: 0 not run, 1 passed, 2 failed
 	.equ TESTTEXT, 0x900320		| the self-test's line as list words
@@ -214,6 +228,10 @@ race_started:
 	move.w #1,PANELNEW
 	clr.w WALLHIT
 	clr.w ATTRACTF
+	clr.w TOUCHES
+	clr.l CARSTEP
+	clr.l CARSTEP+4
+	clr.w TOUCHM
 	clr.w 0x81800E			| the pipeline DSP's reset mode: the next start resets it
 	clr.w ADSPSTART
 	move.w #0,0x81801E		| and back to running
@@ -739,6 +757,9 @@ coprocessors:
 	move.w #1,4(%a1)		| gear
 	move.w CARX,0x900D46
 	move.w #0x61,0x16(%a1)
+	move.w #0x3E32,(%a1)
+	clr.w 4(%a1)			| +50: no touch
+	move.w #0x61,0x16(%a1)
 	move.w #0x3E08,(%a1)
 	move.w #1,4(%a1)		| one step
 	move.w #0x61,0x16(%a1)
@@ -823,6 +844,10 @@ race_sim:
 	moveq #1,%d0
 42:	move.w %d0,4(%a1)		| +40 starter
 	move.w #3000,4(%a1)		| +42 overload limit
+	move.w TOUCHV,4(%a1)		| +44 a touch: the other car's velocity x, y, z
+	clr.w 4(%a1)
+	move.w TOUCHV+2,4(%a1)
+	move.w TOUCHM,4(%a1)		| +50 and its mass (0: none)
 	move.w #0x61,0x16(%a1)
 	move.w #0x3E48,(%a1)
 	move.w CAR,4(%a1)		| +72 the car record
@@ -922,10 +947,13 @@ loop_objects:
 
 | The four other cars after the loop's objects: each moves along the loop's records at its own
 | speed (in 1/256 of a record a frame), between two records' positions, in its own lane, turned
-| as the record it is on; then the grass round the eye and the list's end.
+| as the record it is on; then the grass round the eye and the list's end. A driver never runs
+| into the player's car: where its step would make the two touch it waits where it was. If they
+| touch there too, the player ran into it, and the input block reports the touch.
 other_cars:
 	movem.l %d2-%d6/%a2-%a6,-(%sp)
 	move.w #1,WINDOW
+	clr.w TOUCHM
 	movea.l CARREC,%a0
 	lea CARPROG,%a4
 	lea DSKCARS,%a3
@@ -933,39 +961,27 @@ other_cars:
 60:	move.w (%a3)+,(%a0)		| header
 	move.w (%a3)+,%d0		| speed
 	add.w PACE,%d0
+	move.w %d0,STEPNOW
+	move.w (%a3)+,%d2		| lane
+	addq.l #2,%a3			| (the grid's entry)
+	move.w (%a4),OLDPROG
 	add.w (%a4),%d0
 	cmpi.w #LOOP_RECORDS*256,%d0
 	blo.s 61f
 	subi.w #LOOP_RECORDS*256,%d0
-61:	move.w %d0,(%a4)+
-	move.w %d0,%d1
-	lsr.w #8,%d1			| this record's entry
-	andi.w #0xFF,%d0		| the way to the next one
-	move.w %d1,%d2
-	addq.w #1,%d2
-	cmpi.w #LOOP_RECORDS,%d2
-	blo.s 62f
-	moveq #0,%d2
-62:	lsl.w #5,%d1			| 32 bytes an entry
-	lsl.w #5,%d2
-	lea LOOP+2,%a1
-	lea (%a1,%d2.w),%a2
-	adda.w %d1,%a1
-	move.w (%a3)+,%d2		| lane
-	addq.l #2,%a3			| (the grid's entry)
-	lea 2(%a1),%a5			| rotation
-	lea 2(%a0),%a6
-	moveq #8,%d1
-64:	move.w (%a5)+,(%a6)+
-	dbra %d1,64b
-	moveq #14,%d5
-	moveq #0,%d1			| x: across is the rotation's word 0
-	moveq #20,%d4
-	bsr.s car_axis
-	move.l 24(%a1),24(%a0)		| y: the road's
-	moveq #12,%d1			| z: its word 6
-	moveq #28,%d4
-	bsr.s car_axis
+61:	move.w %d0,(%a4)
+	bsr place_car
+	bsr touch
+	beq.s 66f
+	clr.w STEPNOW			| the driver waits
+	move.w OLDPROG,%d0
+	move.w %d0,(%a4)
+	bsr place_car
+	bsr touch
+	beq.s 66f
+	bsr touched
+66:	move.w STEPNOW,CARSTEP-CARPROG(%a4)
+	addq.l #2,%a4
 	move.w #CAR_BIAS,32(%a0)
 	move.w #0x1000,34(%a0)
 	lea 50(%a0),%a0
@@ -985,6 +1001,35 @@ other_cars:
 	clr.w WINDOW
 	movem.l (%sp)+,%d2-%d6/%a2-%a6
 	rts
+| A car's rotation and position (object record a0) at its place d0 on the loop in lane d2.
+place_car:
+	move.w %d0,%d1
+	lsr.w #8,%d1			| this record's entry
+	andi.w #0xFF,%d0		| the way to the next one
+	move.w %d1,%d3
+	addq.w #1,%d3
+	cmpi.w #LOOP_RECORDS,%d3
+	blo.s 62f
+	moveq #0,%d3
+62:	lsl.w #5,%d1			| 32 bytes an entry
+	lsl.w #5,%d3
+	lea LOOP+2,%a1
+	lea (%a1,%d3.w),%a2
+	adda.w %d1,%a1
+	lea 2(%a1),%a5			| rotation
+	lea 2(%a0),%a6
+	moveq #8,%d1
+64:	move.w (%a5)+,(%a6)+
+	dbra %d1,64b
+	moveq #14,%d5
+	moveq #0,%d1			| x: across is the rotation's word 0
+	moveq #20,%d4
+	bsr.s car_axis
+	move.l 24(%a1),24(%a0)		| y: the road's
+	moveq #12,%d1			| z: its word 6
+	moveq #28,%d4
+	bsr.s car_axis
+	rts
 | One axis of a car's position (offset d4 in the entries and the record): this record's, plus
 | the fraction d0 / 256 of the way to the next (a2), plus the lane d2 along the rotation's
 | word at byte d1 (16384 = 1).
@@ -999,6 +1044,100 @@ car_axis:
 	asr.l %d5,%d1
 	add.l %d1,%d3
 	move.l %d3,(%a0,%d4.w)
+	rts
+
+| Whether the player's car and the other car at a0 touch (Z clear if so): on the ground, two
+| boxes of HALF_W across and HALF_L along each side of their middles, each turned as its
+| rotation says (across its word 0 and 6, along its word 2 and 8, in x and z). They touch unless
+| the middles lie further apart along one of the four edges' directions than the boxes reach.
+touch:
+	movem.l %d0-%d7/%a1-%a2,-(%sp)
+	move.l ADSPEYE,%d0
+	sub.l 20(%a0),%d0		| the player's middle from the car's: x
+	move.l ADSPEYE+8,%d1
+	sub.l 28(%a0),%d1		| and z
+	move.l %d0,%d2
+	bpl.s 1f
+	neg.l %d2
+1:	cmpi.l #FAR_APART,%d2		| far apart (and the products below stay in range)
+	bgt 9f
+	move.l %d1,%d2
+	bpl.s 2f
+	neg.l %d2
+2:	cmpi.l #FAR_APART,%d2
+	bgt 9f
+	lea AXES,%a1			| the directions: x, z and the box's reach along it
+	move.w 2(%a0),(%a1)+
+	move.w 14(%a0),(%a1)+
+	move.w #HALF_W,(%a1)+
+	move.w 6(%a0),(%a1)+
+	move.w 18(%a0),(%a1)+
+	move.w #HALF_L,(%a1)+
+	move.w ADSPVIEW,(%a1)+		| the player's car: the orientation the step reported
+	move.w ADSPVIEW+12,(%a1)+
+	move.w #HALF_W,(%a1)+
+	move.w ADSPVIEW+4,(%a1)+
+	move.w ADSPVIEW+16,(%a1)+
+	move.w #HALF_L,(%a1)+
+	lea AXES,%a1
+	moveq #3,%d6
+3:	move.w (%a1),%d2		| |middles . u|
+	muls.w %d0,%d2
+	move.w 2(%a1),%d3
+	muls.w %d1,%d3
+	add.l %d3,%d2
+	bpl.s 4f
+	neg.l %d2
+4:	asr.l #7,%d2
+	asr.l #7,%d2
+	moveq #0,%d3			| both boxes' reach along u: the sum of |v . u| x v's reach
+	lea AXES,%a2
+	moveq #3,%d5
+5:	move.w (%a2)+,%d4
+	muls.w (%a1),%d4
+	move.w (%a2)+,%d7
+	muls.w 2(%a1),%d7
+	add.l %d7,%d4
+	bpl.s 6f
+	neg.l %d4
+6:	asr.l #7,%d4
+	asr.l #7,%d4
+	mulu.w (%a2)+,%d4
+	add.l %d4,%d3
+	dbra %d5,5b
+	asr.l #7,%d3
+	asr.l #7,%d3
+	cmp.l %d3,%d2
+	bgt 9f			| apart along u
+	addq.l #6,%a1
+	dbra %d6,3b
+	moveq #1,%d0
+	bra.s 8f
+9:	moveq #0,%d0
+8:	movem.l (%sp)+,%d0-%d7/%a1-%a2	| (the flags stay)
+	rts
+
+| The touch for the input block: the other car's mass and its velocity in feet a second, x and
+| z, along its heading at the step it took the frame before (1/256 of an 8-foot record a frame
+| at 60 frames: 15/8 feet a second a step).
+touched:
+	movem.l %d0-%d1,-(%sp)
+	move.w #CAR_MASS,TOUCHM
+	addq.w #1,TOUCHES
+	move.w 6(%a0),%d0
+	bsr.s 1f
+	move.w %d0,TOUCHV
+	move.w 18(%a0),%d0
+	bsr.s 1f
+	move.w %d0,TOUCHV+2
+	movem.l (%sp)+,%d0-%d1
+	rts
+1:	muls.w CARSTEP-CARPROG(%a4),%d0
+	move.l %d0,%d1
+	lsl.l #4,%d0
+	sub.l %d1,%d0
+	moveq #17,%d1
+	asr.l %d1,%d0
 	rts
 
 | The panel's parameter block for this frame: speed (mph), rpm and gear words for the gauges and
