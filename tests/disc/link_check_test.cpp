@@ -17,7 +17,7 @@
 namespace
 {
 // Probe programs that still link stand-ins until their game replaces them.
-const std::set<std::string> kProbes = {};
+const std::set<std::string> kProbes = {"KLVRN_VX.ELF"};
 
 struct Program
 {

@@ -6,6 +6,7 @@
 // and menu bar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -117,6 +118,43 @@ TEST(TruckProbeBoot, FliesRoundTheDemoTrackIntoItsFog)
               "")
         << golden;
   }
+}
+
+// The demo disc as a player starts it: the launcher's third entry, the truck racer, starts the
+// probe with the launcher's arguments ("-ll" among them); it loads the demo track and flies
+// round it, lit, and START brings the launcher's menu back.
+TEST(TruckProbeBoot, TheLaunchersTruckEntryStartsTheProbeAndStartComesBack)
+{
+  const fs::path dir = fs::path(PNG_DIR) / "launcher";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string s = "[hub]\n" + bootrun::Press(40, "DOWN", 8) + bootrun::Press(60, "DOWN", 8) +
+                        bootrun::Press(80, "CROSS", 8) + "[klvrn_vx]\n" +
+                        bootrun::Press(300, "START") + "[hub]\n";
+  const bootrun::Result r =
+      bootrun::Run({.disc = "demo",
+                    .script = s,
+                    .frames = 700,
+                    .env = "CONSOLE_SCREENSHOT_EVERY=20 CONSOLE_SCREENSHOTS=" + dir.string(),
+                    .unset = {"CONSOLE_WAV", "CONSOLE_RUN_FIELDS", "CONSOLE_RUN_PROGRAMS"}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  bootrun::ExpectInOrder(r.out, {"hub: menu ready", "launch: cdrom0:\\KLVRN_VX.ELF\n",
+                                 "klvrn: frame 60 at field ", ", sector 18, 15 visible",
+                                 "klvrn: back to the launcher", "hub: menu ready"});
+  EXPECT_EQ(r.out.find("This game is not on the disc."), std::string::npos);
+  EXPECT_EQ(r.out.find("the track did not load"), std::string::npos);
+  EXPECT_EQ(r.out.find("the engine did not start"), std::string::npos);
+  EXPECT_EQ(r.out.find("hand-off block damaged"), std::string::npos) << "the options came back";
+  EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
+  // A frame of the flight: the lit road and its verges fill the picture.
+  const fs::path shot = bootrun::ShotBetween(dir, "klvrn_vx", 200, 260);
+  ASSERT_FALSE(shot.empty());
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(gstest::ReadPng(shot.string(), w, h, px)) << shot;
+  const auto lit =
+      std::count_if(px.begin(), px.end(), [](uint32_t p) { return (p & 0xFFFFFF) != 0; });
+  EXPECT_GT(lit, static_cast<long>(px.size() / 3)) << shot;
 }
 
 long Reported(const std::string& out, const std::string& what, int frame)
