@@ -426,17 +426,31 @@ TEST_F(BoardTest, IdleRealClockTakesTheTicksLateAsTheyWereDue)
   }
   cab_cp0_w(CAB_CP0_STATUS, 0);
   ASSERT_GE(ticks.size(), size_t(FRAMES * 16));
+  // A host thread held off the processor for more than a tick lets two expiries meet one
+  // pending cause bit, which takes them as one interrupt, as the hardware would. That is
+  // rare; sleeping through the ticks must not do it, which would merge most of them.
+  int64_t next = 0;
+  int merged = 0;
   for (size_t k = 0; k < ticks.size(); k++)
   {
-    // Tick k falls due at start + (k + 1) ms (a microsecond's slack for the write that
+    // Expiry n falls due at start + (n + 1) ms (a microsecond's slack for the write that
     // started the timer); a wake for each would read Count at or after that.
-    const int64_t late = int64_t(ticks[k].count - start) - int64_t((k + 1) * 50000);
+    const int64_t since = int64_t(ticks[k].count - start);
+    int64_t expiry = next;
+    if (since - (next + 2) * 50000 >= -50)
+    {
+      merged++;
+      expiry = (since + 50) / 50000 - 1;
+    }
+    next = expiry + 1;
+    const int64_t late = since - (expiry + 1) * 50000;
     EXPECT_GE(late, -50) << "tick " << k;
     EXPECT_LT(late, 50000) << "tick " << k;
     // Nothing else runs, so no tick is taken after a retrace that came later.
     const uint64_t due = VideoTiming::RetraceTime(ticks[k].retraces + 1);
     EXPECT_LT(uint64_t(ticks[k].count) * NS_PER_COUNT, due) << "tick " << k;
   }
+  EXPECT_LE(merged, 3);
   // A wake or two a frame, not one a tick.
   EXPECT_LE(Current().Sleeps() - sleeps, uint64_t(3 * FRAMES));
 }
