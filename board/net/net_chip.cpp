@@ -89,7 +89,13 @@ void NetChip::Reset()
   m_mask = 0;
   m_pointer = 0;
   m_pnr = 0;
-  m_arr = ARR_FAILED;
+  ResetMmu();
+  m_eph = m_link ? NET_EPH_LINK_OK : 0;
+  Update();
+}
+
+void NetChip::ResetMmu()
+{
   for (Packet& p : m_packets)
     p.used = false;
   m_tx_fifo.clear();
@@ -98,8 +104,7 @@ void NetChip::Reset()
   if (m_sending)
     m_board.Cancel(m_tx_event);
   m_sending = false;
-  m_eph = m_link ? NET_EPH_LINK_OK : 0;
-  Update();
+  m_arr = ARR_FAILED;
 }
 
 int NetChip::FreePages() const
@@ -376,15 +381,7 @@ void NetChip::Command(uint16_t command)
     break;
   }
   case 0x40: // reset the MMU: every packet free, the FIFOs empty
-    for (Packet& p : m_packets)
-      p.used = false;
-    m_tx_fifo.clear();
-    m_tx_done.clear();
-    m_rx_fifo.clear();
-    if (m_sending)
-      m_board.Cancel(m_tx_event);
-    m_sending = false;
-    m_arr = ARR_FAILED;
+    ResetMmu();
     m_status = uint8_t((m_status & ~(NET_INT_ALLOC | NET_INT_TX)) | NET_INT_TX_EMPTY);
     break;
   case 0x60: // remove the top receive frame

@@ -85,6 +85,8 @@ private:
   void WriteRegister(int reg, uint16_t value, uint16_t mask);
   void Command(uint16_t command);
   int Allocate(int pages);
+  // Every packet free, the FIFOs empty, no frame on the wire: power-on and command 0x40.
+  void ResetMmu();
   void Release(int packet);
   int PointerPacket() const;
   // Byte i of the data register's access, in the packet the pointer selects (null: none).
