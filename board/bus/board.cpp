@@ -2,7 +2,10 @@
 // and the calls of cab_io.h.
 #include "board/bus/board.h"
 
+#include <poll.h>
 #include <time.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdio>
@@ -196,10 +199,59 @@ void Board::SleepUntil(uint64_t at)
   const uint64_t wall = m_wall + step;
   const timespec t = {time_t(wall / 1000000000u), long(wall % 1000000000u)};
   m_sleeps++;
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR)
-  {
-  }
+  if (m_watch_fd >= 0 && m_watch_armed)
+    SleepWatching(wall);
+  else
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR)
+    {
+    }
   SyncReal();
+}
+
+void Board::WatchInput(int fd, std::function<void()> ready, uint64_t holdoff_ns)
+{
+  m_watch_fd = fd;
+  m_watch_armed = fd >= 0;
+  m_watch_ready = std::move(ready);
+  m_watch_holdoff = holdoff_ns;
+  m_watch_after = 0;
+}
+
+void Board::SleepWatching(uint64_t wall)
+{
+  pollfd p = {m_watch_fd, POLLIN, 0};
+  for (;;)
+  {
+    const uint64_t now = WallNs();
+    if (now >= wall)
+      return;
+    if (now < m_watch_after)
+    {
+      const uint64_t until = std::min(wall, m_watch_after);
+      const timespec t = {time_t(until / 1000000000u), long(until % 1000000000u)};
+      clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr);
+      continue;
+    }
+    const timespec left = {time_t((wall - now) / 1000000000u), long((wall - now) % 1000000000u)};
+    const int r = ppoll(&p, 1, &left, nullptr);
+    if (r < 0 && errno == EINTR)
+      continue;
+    if (r > 0)
+    {
+      // Disarmed until the event has read the input, or the board would wake for it again.
+      m_watch_armed = false;
+      SyncReal();
+      Schedule(m_now,
+               [this]
+               {
+                 m_watch_armed = m_watch_fd >= 0;
+                 m_watch_after = WallNs() + m_watch_holdoff;
+                 if (m_watch_ready)
+                   m_watch_ready();
+               });
+    }
+    return;
+  }
 }
 
 void Board::StreakPoll()

@@ -71,6 +71,7 @@ enum TraceKind : uint32_t
   TRACE_DISK = 0x400,   // the drive's refused accesses and failed commands
   TRACE_SERIAL = 0x800, // the serial port's lost characters
   TRACE_CLOCK = 0x1000, // the board controller's commands and clock
+  TRACE_NET = 0x2000,   // frames to and from the ethernet segment
 };
 
 enum class ResetKind
@@ -109,6 +110,10 @@ public:
   // A register read whose value changes at board time `at` without an event (a line counter):
   // a poll streak sleeps no further.
   void HintChangeAt(uint64_t at) { m_hint = at < m_hint ? at : m_hint; }
+  // A host descriptor an idle board on the real clock wakes for (the segment's socket): input
+  // on it runs `ready` as an event at the time it came; the watch resumes `holdoff_ns` after
+  // that has run, so a stream of input wakes the board in batches. -1 stops it.
+  void WatchInput(int fd, std::function<void()> ready, uint64_t holdoff_ns = 0);
   uint64_t NextEventTime() const;
   // Board time held back behind the wall by deferred events, caught up by the image's waits.
   uint64_t Lag() const { return m_lag; }
@@ -189,6 +194,7 @@ private:
   void CheckInterrupts(uint32_t pc);
   void Enter(uint32_t pc);
   void SleepUntil(uint64_t at);
+  void SleepWatching(uint64_t wall);
   bool CatchUp(uint64_t at);
   uint64_t NextWakeTime() const;
   void StreakPoll();
@@ -202,6 +208,10 @@ private:
   uint64_t m_wall = 0;
   uint64_t m_lag = 0; // board time behind the real one, from deferred events
   uint64_t m_sleeps = 0;
+  int m_watch_fd = -1;
+  bool m_watch_armed = false;
+  uint64_t m_watch_holdoff = 0, m_watch_after = 0; // host ns
+  std::function<void()> m_watch_ready;
   int m_poll_countdown = 1;
   int m_streak = 0;
   uint64_t m_hint = NEVER;

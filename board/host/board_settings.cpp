@@ -21,13 +21,11 @@ struct TraceWord
   uint32_t kinds;
 };
 constexpr TraceWord TRACE_WORDS[] = {
-    {"lamps", TRACE_LAMPS}, {"latches", TRACE_LATCHES},
-    {"meter", TRACE_METER}, {"watchdog", TRACE_WATCHDOG},
-    {"bram", TRACE_BRAM},   {"reset", TRACE_RESET},
-    {"bus", TRACE_BUS},     {"regs", TRACE_REGS},
-    {"video", TRACE_VIDEO}, {"sound", TRACE_SOUND},
-    {"disk", TRACE_DISK},   {"serial", TRACE_SERIAL},
-    {"clock", TRACE_CLOCK}, {"all", ~0u},
+    {"lamps", TRACE_LAMPS},       {"latches", TRACE_LATCHES}, {"meter", TRACE_METER},
+    {"watchdog", TRACE_WATCHDOG}, {"bram", TRACE_BRAM},       {"reset", TRACE_RESET},
+    {"bus", TRACE_BUS},           {"regs", TRACE_REGS},       {"video", TRACE_VIDEO},
+    {"sound", TRACE_SOUND},       {"disk", TRACE_DISK},       {"serial", TRACE_SERIAL},
+    {"clock", TRACE_CLOCK},       {"net", TRACE_NET},         {"all", ~0u},
 };
 
 std::string_view Trim(std::string_view s)
@@ -104,7 +102,7 @@ std::string CheckTrace(const std::string& value)
   return bad.empty() ? ""
                      : "\"" + bad +
                            "\" is not traced: use lamps, latches, meter, watchdog, bram, reset, "
-                           "bus, regs, video, sound, disk, serial, clock or all, separated by "
+                           "bus, regs, video, sound, disk, serial, clock, net or all, separated by "
                            "commas";
 }
 
@@ -157,7 +155,7 @@ void RegisterBoardSettings()
        "int:1:600000"},
       {"BOARD_TRACE", "",
        "trace on stderr: lamps, latches, meter, watchdog, bram, reset, bus, regs, video, sound, "
-       "disk, serial, clock or all",
+       "disk, serial, clock, net or all",
        nullptr, CheckTrace},
       {"BOARD_FAULTS", "",
        "board faults: bram-stuck=LANE[:VALUE], clock-mute, clock-echo (docs/board.md)", nullptr,

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +31,13 @@ bool Number(const std::string& text, int low, int high, int& out)
     return false;
   out = int(v);
   return true;
+}
+
+uint64_t HostNs()
+{
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
 }
 
 sockaddr_in Loopback(uint16_t port)
@@ -123,6 +131,10 @@ NetSegment::NetSegment(Board& board, NetChip& chip) : m_board(board), m_chip(chi
     return;
   }
   m_chip.transmit = [this](const uint8_t* frame, size_t size) { Send(frame, size); };
+  // A sleeping board wakes when frames come rather than for each poll, and for a stream of
+  // them at most every NET_WAKE_HOLDOFF_NS.
+  m_board.WatchInput(
+      m_fd, [this] { Poll(); }, NET_WAKE_HOLDOFF_NS);
   SchedulePoll();
 }
 
@@ -130,7 +142,10 @@ NetSegment::~NetSegment()
 {
   m_chip.transmit = nullptr;
   if (m_fd >= 0)
+  {
+    m_board.WatchInput(-1, nullptr);
     close(m_fd);
+  }
 }
 
 bool NetSegment::Chance(int percent)
@@ -161,55 +176,100 @@ void NetSegment::Send(const uint8_t* frame, size_t size)
 
 void NetSegment::SendNow(const std::vector<uint8_t>& frame)
 {
+  // One call for every peer: the syscalls, not the copies, are what a busy segment costs.
+  sockaddr_in to[NET_CABINETS];
+  iovec data = {const_cast<uint8_t*>(frame.data()), frame.size()};
+  mmsghdr messages[NET_CABINETS] = {};
+  unsigned n = 0;
   for (int k = 0; k < NET_CABINETS; k++)
     if (m_peers & (1u << k))
     {
-      const sockaddr_in to = Loopback(uint16_t(m_port + k));
-      // A cabinet that is not running loses the frame, as a cable without a listener would.
-      (void)sendto(m_fd, frame.data(), frame.size(), 0, reinterpret_cast<const sockaddr*>(&to),
-                   sizeof to);
+      to[n] = Loopback(uint16_t(m_port + k));
+      messages[n].msg_hdr.msg_name = &to[n];
+      messages[n].msg_hdr.msg_namelen = sizeof to[n];
+      messages[n].msg_hdr.msg_iov = &data;
+      messages[n].msg_hdr.msg_iovlen = 1;
+      n++;
     }
+  // A cabinet that is not running loses the frame, as a cable without a listener would; a
+  // refused send stops the call, so the rest go on in another.
+  for (unsigned done = 0; done < n;)
+  {
+    const int r = sendmmsg(m_fd, messages + done, n - done, 0);
+    done += r > 0 ? unsigned(r) : 1;
+  }
   m_counts.sent++;
+  m_board.Trace(TRACE_NET, "net: cabinet %d sent a frame of %zu bytes", m_id, frame.size());
 }
 
 void NetSegment::SchedulePoll()
 {
-  m_board.Schedule(m_board.Now() + NET_POLL_NS,
-                   [this]
-                   {
-                     Poll();
-                     SchedulePoll();
-                   });
+  // On the real clock the poll is for a busy board; an idle one wakes for the socket.
+  m_board.Schedule(
+      m_board.Now() + NET_POLL_NS,
+      [this]
+      {
+        // Run late after a sleep, a stretch of polls meets one socket the wake already read.
+        if (m_board.IsVirtual() || HostNs() - m_last_read_ns >= NET_POLL_NS)
+          Poll();
+        SchedulePoll();
+      },
+      m_board.IsVirtual() ? Board::Wake::OnTime : Board::Wake::Deferrable);
 }
 
 void NetSegment::Poll()
 {
   if (m_fd < 0)
     return;
-  uint8_t buffer[2048];
+  m_last_read_ns = HostNs();
+  // Up to a burst of datagrams a call: each cabinet sends its frames of a retrace together.
+  constexpr unsigned BATCH = NET_RX_BATCH;
+  sockaddr_in senders[BATCH];
+  iovec data[BATCH];
+  mmsghdr messages[BATCH];
   for (;;)
   {
-    sockaddr_in from{};
-    socklen_t length = sizeof from;
-    const ssize_t n =
-        recvfrom(m_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
-    if (n < 0)
+    for (unsigned i = 0; i < BATCH; i++)
+    {
+      data[i] = {&m_rx[i * NET_RX_BUFFER], NET_RX_BUFFER};
+      messages[i] = {};
+      messages[i].msg_hdr.msg_name = &senders[i];
+      messages[i].msg_hdr.msg_namelen = sizeof senders[i];
+      messages[i].msg_hdr.msg_iov = &data[i];
+      messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    const int got = recvmmsg(m_fd, messages, BATCH, 0, nullptr);
+    if (got <= 0)
       return;
-    // Datagrams are hostile: from outside the segment, or no whole frame, they are dropped.
-    const uint16_t port = ntohs(from.sin_port);
-    if (from.sin_family != AF_INET || from.sin_addr.s_addr != htonl(INADDR_LOOPBACK) ||
-        port < m_port || port >= m_port + NET_CABINETS || port == m_port + m_id)
-    {
-      m_counts.dropped_stranger++;
-      continue;
-    }
-    if (size_t(n) < NET_HEADER || size_t(n) > NET_FRAME_MAX)
-    {
-      m_counts.dropped_size++;
-      continue;
-    }
-    m_counts.received++;
-    m_chip.Receive(buffer, size_t(n));
+    for (int i = 0; i < got; i++)
+      Take(senders[i], &m_rx[unsigned(i) * NET_RX_BUFFER], messages[i].msg_len,
+           messages[i].msg_hdr.msg_flags);
+    if (got < int(BATCH))
+      return;
   }
+}
+
+void NetSegment::Take(const sockaddr_in& from, const uint8_t* buffer, size_t n, int flags)
+{
+  // Datagrams are hostile: from outside the segment, or no whole frame, they are dropped.
+  const uint16_t port = ntohs(from.sin_port);
+  if (from.sin_family != AF_INET || from.sin_addr.s_addr != htonl(INADDR_LOOPBACK) ||
+      port < m_port || port >= m_port + NET_CABINETS || port == m_port + m_id)
+  {
+    m_counts.dropped_stranger++;
+    m_board.Trace(TRACE_NET, "net: a datagram from port %u outside the segment (dropped)", port);
+    return;
+  }
+  // One longer than the buffer comes cut and flagged: too long all the same.
+  if (n < NET_HEADER || n > NET_FRAME_MAX || (flags & MSG_TRUNC))
+  {
+    m_counts.dropped_size++;
+    m_board.Trace(TRACE_NET, "net: a datagram of %zu bytes is no frame (dropped)", n);
+    return;
+  }
+  m_counts.received++;
+  m_board.Trace(TRACE_NET, "net: cabinet %d heard a frame of %zu bytes from cabinet %d", m_id, n,
+                int(port - m_port));
+  m_chip.Receive(buffer, n);
 }
 } // namespace board

@@ -13,12 +13,18 @@
 
 #include "board/bus/board.h"
 
+struct sockaddr_in;
+
 namespace board
 {
 class NetChip;
 
 constexpr int NET_CABINETS = 8;
 constexpr uint64_t NET_POLL_NS = 500 * NS_PER_US;
+// A sleeping cabinet reads a stream of frames in batches this far apart: each wake costs more
+// than the frames it reads.
+constexpr uint64_t NET_WAKE_HOLDOFF_NS = 2 * NS_PER_MS;
+constexpr unsigned NET_RX_BATCH = 16, NET_RX_BUFFER = 2048;
 
 class NetSegment
 {
@@ -44,6 +50,7 @@ public:
 
 private:
   void Send(const uint8_t* frame, size_t size);
+  void Take(const sockaddr_in& from, const uint8_t* buffer, size_t size, int flags);
   void SendNow(const std::vector<uint8_t>& frame);
   void SchedulePoll();
   bool Chance(int percent);
@@ -58,6 +65,8 @@ private:
   int m_lose = 0, m_delay = 0;
   uint64_t m_delay_ns = 0;
   uint32_t m_random = 1;
+  uint64_t m_last_read_ns = 0; // host time
+  std::vector<uint8_t> m_rx = std::vector<uint8_t>(NET_RX_BATCH * NET_RX_BUFFER);
   Counts m_counts{};
 };
 

@@ -443,6 +443,35 @@ TEST_F(SegmentTest, AnInjectedLossDropsItsShare)
   EXPECT_LT(got, 400 * 80 / 100);
 }
 
+TEST_F(SegmentTest, AnInjectedDelayHoldsItsShareBackAndLosesNone)
+{
+  console::SetSetting("BOARD_NET_FAULTS", "delay=50:1000");
+  NetTest::SetUp();
+  static const uint8_t ONE[6] = {0x00, 0x40, 0x96, 0x80, 0x00, 0x01};
+  constexpr int FRAMES = 40;
+  int on_time = 0;
+  for (int i = 0; i < FRAMES; i++)
+  {
+    ASSERT_GE(Send(Frame(ONE, 64)), 0);
+    ASSERT_TRUE(WaitFor([] { return (Status() & NET_INT_TX) != 0; }));
+    W(INT, NET_INT_TX);
+    W(MMU, 0xE0);
+    W(MMU, 0x40);
+    on_time += Datagrams();
+  }
+  const uint64_t delayed = Current().net_segment().counts().delayed;
+  EXPECT_EQ(on_time, FRAMES - int(delayed));
+  EXPECT_GT(delayed, uint64_t(FRAMES * 30 / 100));
+  EXPECT_LT(delayed, uint64_t(FRAMES * 70 / 100));
+  // Held back a second of board time, then every one of them goes.
+  const uint64_t until = Current().Now() + 1100 * NS_PER_MS;
+  while (Current().Now() < until)
+    CabIdle();
+  EXPECT_EQ(Datagrams(), int(delayed));
+  EXPECT_EQ(Current().net_segment().counts().lost, 0u);
+  EXPECT_EQ(Current().net_segment().counts().sent, uint64_t(FRAMES));
+}
+
 TEST_F(SegmentTest, UnpluggedThereIsNoLinkAndNothingGoesOut)
 {
   console::SetSetting("BOARD_NET", "off");
