@@ -347,6 +347,104 @@ int Net()
     }
   }
 }
+
+// ---- net-load: TESTIMAGE_NET_RATE broadcast frames of 180 bytes a second (default 200) to
+// the segment, every frame heard counted by its sender, a line a second ----
+
+constexpr uint32_t IM_NET = 0x4000, NET_SOURCE = 0x02;
+constexpr uint8_t LOAD = 5;
+constexpr size_t LOAD_FRAME = 180;
+uint32_t g_load_id = 0, g_load_rate = 200;
+volatile uint32_t g_load_sent = 0, g_load_no_room = 0, g_load_heard[8] = {};
+
+void LoadSend()
+{
+  uint8_t frame[LOAD_FRAME] = {};
+  std::memset(frame, 0xFF, 6);
+  NetStation(frame + 6, g_load_id);
+  frame[12] = 0x55;
+  frame[13] = 0x8F;
+  frame[14] = LOAD;
+  frame[15] = uint8_t(g_load_id);
+  NetW(0x0, 0x20);
+  if (!(NetR(0xC) & 0x08))
+  {
+    g_load_no_room = g_load_no_room + 1;
+    return;
+  }
+  NetW(0x2, uint16_t(NetR(0x2) >> 8));
+  NetW(0x6, 0x4002);
+  NetW(0x8, LOAD_FRAME + 6);
+  for (size_t i = 0; i < LOAD_FRAME; i += 2)
+    NetW(0x8, uint16_t(frame[i] | frame[i + 1] << 8));
+  NetW(0x8, 0);
+  NetW(0x0, 0xC0);
+  g_load_sent = g_load_sent + 1;
+}
+
+// Everything that moves the pointer runs here, so sending and receiving never interleave.
+void LoadEntry(uint32_t)
+{
+  const uint32_t cause = cab_cp0_r(CAB_CP0_CAUSE);
+  if ((cause & IM_NET) && (cab_io_r32(PENDING) & NET_SOURCE))
+  {
+    while (!(NetR(0x4) & 0x8000))
+    {
+      NetW(0x6, 0xE000 | (4 + 14));
+      const uint16_t w = NetR(0x8);
+      if (uint8_t(w) == LOAD && (w >> 8) < 8)
+        g_load_heard[w >> 8] = g_load_heard[w >> 8] + 1;
+      NetW(0x0, 0x80);
+    }
+    while (!(NetR(0x4) & 0x80))
+    {
+      NetW(0x2, NetR(0x4) & 0x3F);
+      NetW(0x0, 0xA0);
+      cab_io_w8(NET + 2 * 0xC, 0x02); // steps the done FIFO on
+    }
+    cab_io_w8(NET + 2 * 0xC, 0x10); // overrun seen
+  }
+  if ((cause & IM_VSYNC) && (cab_io_r32(PENDING) & 0x80))
+  {
+    cab_io_w32(VSYNC_ACK, 0);
+    cab_io_w32(WATCHDOG, 0);
+    const uint32_t r = g_retraces;
+    for (uint32_t n = (r + 1) * g_load_rate / 60 - r * g_load_rate / 60; n > 0; n--)
+      LoadSend();
+    g_retraces = r + 1;
+  }
+}
+
+int NetLoad()
+{
+  if (const char* rate = std::getenv("TESTIMAGE_NET_RATE"))
+    g_load_rate = uint32_t(std::strtoul(rate, nullptr, 10));
+  g_load_id = cab_io_r32(IDENTITY);
+  uint8_t station[6];
+  NetStation(station, g_load_id);
+  NetBank(1);
+  for (int i = 0; i < 6; i += 2)
+    NetW(0x4 + i, uint16_t(station[i] | station[i + 1] << 8));
+  NetBank(0);
+  NetW(0x0, 0x0081);
+  NetW(0x4, 0x0100);
+  NetBank(2);
+  cab_io_w8(NET + 2 * 0xD, 0x01 | 0x02 | 0x10); // the mask: received, sent, overrun
+  cab_exception_set(LoadEntry);
+  cab_io_w32(SOURCES, 0x80 | NET_SOURCE);
+  cab_cp0_w(CAB_CP0_STATUS, IM_VSYNC | IM_NET | SR_IE);
+  for (uint32_t second = 1;; second++)
+  {
+    WaitRetraces(60);
+    char line[256];
+    int at = std::snprintf(line, sizeof line, "cabinet %u second %u: sent %u, no room %u, heard",
+                           g_load_id, second, g_load_sent, g_load_no_room);
+    for (int k = 0; k < 8; k++)
+      if (g_load_heard[k])
+        at += std::snprintf(line + at, sizeof line - size_t(at), " %u from %d", g_load_heard[k], k);
+    std::printf("%s\n", line);
+  }
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -373,6 +471,8 @@ int main(int argc, char** argv)
     return Glide();
   if (!std::strcmp(name, "net"))
     return Net();
+  if (!std::strcmp(name, "net-load"))
+    return NetLoad();
   std::fprintf(stderr, "board_test_image: TESTIMAGE_CASE names no case\n");
   return 1;
 }

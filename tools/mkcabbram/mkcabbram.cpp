@@ -2,9 +2,12 @@
 // own code writes them (defaults and signature, then the chosen counters and histogram bins),
 // then, on request, damaged lanes.
 //
-//   mkcabbram OUT [--counter N=VALUE]... [--hist H:BIN=VALUE]... [--damage LANE:XOR]...
+//   mkcabbram OUT [--counter N=VALUE]... [--field N:LOW-HIGH=VALUE]... [--hist H:BIN=VALUE]...
+//                 [--damage LANE:XOR]...
 //
-// Counters 0, 1, 0x15, 0x17 and 0x18 are the option words. OUT is made afresh.
+// Counters 0, 1, 0x15, 0x17 and 0x18 are the option words; --field sets bits LOW..HIGH of one
+// and keeps the rest of its default (0x17:7-9=SLOT is a linked cabinet's place). OUT is made
+// afresh.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,8 +27,8 @@
 
 namespace
 {
-const char USAGE[] =
-    "usage: mkcabbram OUT [--counter N=VALUE]... [--hist H:BIN=VALUE]... [--damage LANE:XOR]...\n";
+const char USAGE[] = "usage: mkcabbram OUT [--counter N=VALUE]... [--field N:LOW-HIGH=VALUE]...\n"
+                     "                 [--hist H:BIN=VALUE]... [--damage LANE:XOR]...\n";
 
 bool Number(const std::string& text, unsigned long& value)
 {
@@ -40,6 +43,25 @@ struct Setting
 {
   unsigned long a = 0, b = 0, value = 0;
 };
+
+struct Field
+{
+  unsigned long counter = 0, low = 0, high = 0, value = 0;
+};
+
+// "N:LOW-HIGH=VALUE", the value fitting its bits.
+bool ParseField(const std::string& arg, Field& f)
+{
+  const size_t colon = arg.find(':'), dash = arg.find('-', colon), eq = arg.find('=', dash);
+  if (colon == std::string::npos || dash == std::string::npos || eq == std::string::npos)
+    return false;
+  if (!Number(arg.substr(0, colon), f.counter) ||
+      !Number(arg.substr(colon + 1, dash - colon - 1), f.low) ||
+      !Number(arg.substr(dash + 1, eq - dash - 1), f.high) || !Number(arg.substr(eq + 1), f.value))
+    return false;
+  return f.counter < EE_COUNTERS && f.low <= f.high && f.high < 32 &&
+         (f.value >> (f.high - f.low + 1)) == 0;
+}
 
 // "A=V" or "A:B=V" (with `pair`), or "A:B" for damage.
 bool Parse(const std::string& arg, bool pair, char last, Setting& s)
@@ -69,6 +91,7 @@ int main(int argc, char** argv)
     return Fail("no output file");
   const std::string out = argv[1];
   std::vector<Setting> counters, hists, damage;
+  std::vector<Field> fields;
   for (int i = 2; i < argc; i++)
   {
     const std::string opt = argv[i];
@@ -78,6 +101,8 @@ int main(int argc, char** argv)
     Setting s;
     if (opt == "--counter" && Parse(arg, false, '=', s) && s.a < EE_COUNTERS)
       counters.push_back(s);
+    else if (Field f; opt == "--field" && ParseField(arg, f))
+      fields.push_back(f);
     else if (opt == "--hist" && Parse(arg, true, '=', s) && s.a < EE_HISTOGRAMS && s.b < 20 &&
              s.value <= 255)
       hists.push_back(s);
@@ -103,6 +128,12 @@ int main(int argc, char** argv)
   ee_init(); // a blank battery RAM: the defaults and the signature
   for (const Setting& s : counters)
     ee_set(int(s.a), uint32_t(s.value));
+  for (const Field& f : fields)
+  {
+    const uint32_t mask = uint32_t((2ull << f.high) - (1ull << f.low));
+    const uint32_t old = uint32_t(ee_get(int(f.counter)));
+    ee_set(int(f.counter), (old & ~mask) | (uint32_t(f.value << f.low) & mask));
+  }
   for (const Setting& s : hists)
     ee_hist_set(int(s.a), int(s.b), int(s.value));
   ee_finish();
@@ -111,7 +142,7 @@ int main(int argc, char** argv)
   for (const Setting& s : damage)
     bram[s.a] ^= uint8_t(s.value);
   board::SetCurrent(nullptr);
-  std::printf("mkcabbram: %s: %zu counters, %zu bins, %zu damaged lanes\n", out.c_str(),
-              counters.size(), hists.size(), damage.size());
+  std::printf("mkcabbram: %s: %zu counters, %zu fields, %zu bins, %zu damaged lanes\n", out.c_str(),
+              counters.size(), fields.size(), hists.size(), damage.size());
   return 0;
 }
