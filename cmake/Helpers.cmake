@@ -181,3 +181,11 @@ function(console_fuzz_seeds name)
   console_fuzz_group()
   add_dependencies(fuzz_targets ${name}_seeds)
 endfunction()
+
+# boat_engine_alone(TARGET ...): programs of the boat racer's engine core without the simulation
+#   and the game flow above it. The engine calls up into both (boat/engine/sim.h, flow.h); these
+#   link the recording stand-ins of tests/support/boat (boat_sim_fakes) in their place, and the
+#   real simulation stays off their link line, so a test that reached both would fail to link.
+function(boat_engine_alone)
+  set_target_properties(${ARGN} PROPERTIES BOAT_ENGINE_ABOVE boat_sim_fakes)
+endfunction()

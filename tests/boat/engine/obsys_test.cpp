@@ -10,6 +10,7 @@
 #include "console/ee/heap.h"
 #include "boat/engine/tmu.h"
 #include "tests/boat/engine/r2_fixture.h"
+#include "tests/support/boat/sim_fakes.h"
 
 namespace
 {

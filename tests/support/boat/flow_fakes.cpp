@@ -273,8 +273,6 @@ namespace
 {
 namespace gsr = console::hw::gs;
 uint32_t s_flips, s_uploads, s_keepFrames, s_resets;
-std::vector<std::vector<void*>> s_water;
-float s_waterTime;
 
 // In main memory: the GS library reads uploads from there.
 uint32_t* s_picture;
@@ -357,14 +355,6 @@ uint32_t GrResets()
 {
   return s_resets;
 }
-const std::vector<std::vector<void*>>& WaterCalls()
-{
-  return s_water;
-}
-float WaterFrameTime()
-{
-  return s_waterTime;
-}
 } // namespace boat_fakes
 
 [[gnu::weak]] void ps2disp_Flip()
@@ -417,23 +407,6 @@ float WaterFrameTime()
   gfx_ClipBottom = h - 1;
   grClipWindow(0, 0, static_cast<uint32_t>(gfx_ClipRight), static_cast<uint32_t>(gfx_ClipBottom));
 }
-
-__attribute__((weak)) void water_SetTextures(void** frames, int frameCount, void** waves,
-                                             int waveCount, float frameTime)
-{
-  std::vector<void*> call;
-  for (int i = 0; i < frameCount; ++i)
-    call.push_back(frames[i]);
-  call.push_back(nullptr);
-  for (int i = 0; i < waveCount; ++i)
-    call.push_back(waves[i]);
-  s_water.push_back(call);
-  s_waterTime = frameTime;
-}
-
-__attribute__((weak)) void waterfall_SetTextures(void**, int) {}
-
-__attribute__((weak)) void waterspray_SetTexture(void*) {}
 
 namespace
 {

@@ -41,9 +41,6 @@ void SetFrameClear(bool on);
 uint32_t PictureUploads();
 uint32_t KeptFrames();
 uint32_t GrResets();
-// Every water_SetTextures call: its frames, a null, then its wave textures; the last frame time.
-const std::vector<std::vector<void*>>& WaterCalls();
-float WaterFrameTime();
 // The operator record's 13 x 10 high-score entries (initials word, time word each).
 uint32_t* OperatorHiscores();
 // While set, every level-heap allocation appends {bytes free before it, its rounded size}.

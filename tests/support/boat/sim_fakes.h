@@ -1,6 +1,8 @@
 // sim_fakes.h -- stand-ins for the simulation's and the game flow's services that the engine
 // core's world objects, sectors, tripwires and collision call (sim.h and flow.h): every call
-// is recorded as a line, results come from knobs.
+// is recorded as a line, results come from knobs. The log and the game flow's part are
+// boat_flow_fakes' (sim_log.cpp); the simulation's part is boat_sim_fakes' (sim_fakes.cpp), which
+// only programs of the engine alone link.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +13,8 @@
 
 namespace boat_fakes
 {
-// Clears the log and every knob, the game state (race type 3, state 5) and the racer table.
+// Clears the log and every knob, the game state (race type 3, state 5) and, where the
+// simulation's stand-ins are linked, the racer table.
 void ResetSim();
 // The calls so far, one line each ("hud_OnCheckpoint 0 1", "phys_CollideBoats ...").
 std::vector<std::string>& SimLog();
@@ -34,6 +37,9 @@ void SetObjectIdResult(int result);
 int ObjectIdResult();
 // Records a line as the stand-ins record their calls (for stand-ins kept in other files).
 void LogLine(const std::string& line);
+// Every water_SetTextures call: its frames, a null, then its wave textures; the last frame time.
+const std::vector<std::vector<void*>>& WaterCalls();
+float WaterFrameTime();
 // A camera record whose view list holds these sector addresses (camera_Current; at most 64).
 void SetCameraSectors(const std::vector<uint32_t>& sectors);
 } // namespace boat_fakes

@@ -5,9 +5,7 @@
 
 #include "boat/engine/flow.h"
 #include "boat/engine/track.h"
-#include "boat/engine/worldob.h"
 #include "console/ee/fileio.h"
-#include "tests/support/boat/sim_fakes.h"
 
 [[gnu::weak]] int32_t game_TwoPlayer;
 [[gnu::weak]] float hud_TimeLeft;
@@ -84,19 +82,3 @@ uint32_t MenuUnlocks()
   return s_menuUnlocks;
 }
 } // namespace boat_fakes
-
-// The ambient craft are made only while the race reset's switch is on; off, the handler keeps
-// the object out of the world, as the simulation's does. (Kept beside the track's stand-ins:
-// it reads the track module's switch.)
-__attribute__((weak)) int physcraft_OnObject(WorldOb* ob, int instance)
-{
-  const std::string call = "physcraft_OnObject " + std::to_string(ob->obClass) + "/" +
-                           std::to_string(ob->obSubtype) + " " + std::to_string(instance);
-  if (!track_AmbientCraftSwitch)
-  {
-    boat_fakes::LogLine(call + ": ambient craft off");
-    return 1;
-  }
-  boat_fakes::LogLine(call);
-  return boat_fakes::ObjectIdResult();
-}
