@@ -14,6 +14,7 @@
 #include "port/rpc_ee.h"
 #include "tests/port/rpc/fake_server.h"
 #include "tests/support/car/car_fakes.h"
+#include "tests/support/car/port_disc.h"
 
 namespace
 {
@@ -37,10 +38,7 @@ class CarFileImage : public ::testing::Test
 protected:
   static void SetUpTestSuite()
   {
-    fake_server::Start();
-    MakeMainHeap();
-    eeRpcInit(0);
-    diInit();
+    car_test::StartPortDisc();
     for (const auto& [name, size] : {std::pair{"small.bin", 5119},
                                      {"edge.bin", 5120},
                                      {"t32.bin", 32},

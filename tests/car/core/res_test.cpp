@@ -13,6 +13,7 @@
 #include "tests/support/car/car_fakes.h"
 #include "tests/support/car/heap_check.h"
 #include "tools/mkcarsets/set_builder.h"
+#include "tests/support/car/port_disc.h"
 
 namespace
 {
@@ -54,11 +55,7 @@ class CarRes : public ::testing::Test
 protected:
   static void SetUpTestSuite()
   {
-    fake_server::Start();
-    console::ee::InitHeap();
-    heap_Init(500, 250);
-    eeRpcInit(0);
-    diInit();
+    car_test::StartPortDisc();
     for (int i = 0; i < RES_FILE_COUNT; ++i)
       AddSet(i, carset::Empty());
     AddSet(CAR1, CarSet());

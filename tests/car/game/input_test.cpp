@@ -3,9 +3,6 @@
 // inputs of a tick from the players' maps.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
 #include <vector>
 
 #include "car/core/flow.h"
@@ -14,14 +11,13 @@
 #include "car/core/mode.h"
 #include "car/core/race.h"
 #include "car/core/view.h"
-#include "console/base/settings.h"
 #include "console/ee/kernel.h"
 #include "port/ps2Helper.h"
 #include "port/ps2pad.h"
+#include "tests/support/scripted_pads.h"
 
 namespace
 {
-namespace fs = std::filesystem;
 namespace ee = console::ee;
 
 struct Frame
@@ -36,19 +32,11 @@ struct Frame
 // CROSS is tapped while only the load's scans run; one read at 210.
 std::vector<Frame> Run()
 {
-  const fs::path dir = fs::temp_directory_path() / ("car-input-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  std::ofstream(dir / "input.txt") << "20 0 press CROSS START\n80 0 release CROSS START\n"
-                                      "100 0 stick left 0xEE 0x80\n120 0 stick left 0xFF 0x80\n"
-                                      "170 0 stick left 0x80 0x80\n"
-                                      "200 0 press CROSS\n204 0 release CROSS\n";
-  console::SetSetting("CONSOLE_CLOCK", "virtual");
-  console::SetSetting("CONSOLE_VIDEO", "headless");
-  console::SetSetting("CONSOLE_INPUT_SCRIPT", (dir / "input.txt").string());
-  ee::InitKernel();
-  ee::AddIntcHandler(ee::INTC_VBLANK_START, ps2VBlankHandler, -1);
-  ee::EnableIntc(ee::INTC_VBLANK_START);
-  padInit();
+  const test_support::ScriptedPads pads("car-input",
+                                        "20 0 press CROSS START\n80 0 release CROSS START\n"
+                                        "100 0 stick left 0xEE 0x80\n120 0 stick left 0xFF 0x80\n"
+                                        "170 0 stick left 0x80 0x80\n"
+                                        "200 0 press CROSS\n204 0 release CROSS\n");
   gs_SetFrameRate(60);
   g_gameMode = MODE_RACING; // no stick as D-pad
   input_InitButtonMap();
@@ -73,7 +61,6 @@ std::vector<Frame> Run()
          portless.held | portless.pressed | portless.repeat | (portless.stickX != 0.0f ? 1u : 0u)});
   }
   g_numPlayers = 1;
-  fs::remove_all(dir);
   return frames;
 }
 

@@ -30,6 +30,7 @@
 #include "tests/port/rpc/fake_server.h"
 #include "tools/mkcarsets/set_builder.h"
 #include "tools/mkcartrack/track_builder.h"
+#include "tests/support/car/port_disc.h"
 
 namespace
 {
@@ -86,11 +87,7 @@ class CarTrack : public ::testing::Test
 protected:
   static void SetUpTestSuite()
   {
-    fake_server::Start();
-    console::ee::InitHeap();
-    heap_Init(500, 250);
-    eeRpcInit(0);
-    diInit();
+    car_test::StartPortDisc();
     for (int i = 0; i < RES_FILE_COUNT; ++i)
       AddFile(i, carset::Empty());
     AddFile(TRACK_FIRST_SCENE, SceneSet());

@@ -3,10 +3,6 @@
 // screen-size bands, the launch request and the title prompt's blink.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,17 +13,16 @@
 #include "car/portglue/padq.h"
 #include "car/portglue/screensize.h"
 #include "car/portglue/titleprompt.h"
-#include "console/base/settings.h"
 #include "console/ee/kernel.h"
 #include "port/font.h"
 #include "port/ps2Helper.h"
 #include "port/ps2pad.h"
 #include "port/sprite.h"
+#include "tests/support/scripted_pads.h"
 
 namespace
 {
 namespace ee = console::ee;
-namespace fs = std::filesystem;
 
 struct Line
 {
@@ -113,35 +108,23 @@ struct Field
 
 std::vector<Field> RunScript()
 {
-  const fs::path dir = fs::temp_directory_path() / ("portglue_" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  {
-    std::ofstream script(dir / "input.txt");
-    script << "20 0 press cross\n"
-              "30 0 release cross\n"
-              "40 0 stick left 0x00 0x80\n"
-              "50 0 stick left 0x80 0x80\n"
-              "60 0 stick left 0x80 0x00\n"
-              "70 0 stick left 0x80 0x80\n"
-              "75 0 stick right 0x80 0x00\n"
-              "80 0 stick right 0x80 0x80\n"
-              "100 0 unplug\n"
-              "120 0 plug\n"
-              "140 0 press cross\n"
-              "150 0 release cross\n"
-              "160 1 plug\n"
-              "180 1 unplug\n"
-              "190 1 plug\n"
-              "200 1 press cross\n"
-              "205 1 release cross\n";
-  }
-  console::SetSetting("CONSOLE_CLOCK", "virtual");
-  console::SetSetting("CONSOLE_VIDEO", "headless");
-  console::SetSetting("CONSOLE_INPUT_SCRIPT", (dir / "input.txt").string());
-  ee::InitKernel();
-  ee::AddIntcHandler(ee::INTC_VBLANK_START, ps2VBlankHandler, -1);
-  ee::EnableIntc(ee::INTC_VBLANK_START);
-  padInit();
+  const test_support::ScriptedPads pads("portglue", "20 0 press cross\n"
+                                                    "30 0 release cross\n"
+                                                    "40 0 stick left 0x00 0x80\n"
+                                                    "50 0 stick left 0x80 0x80\n"
+                                                    "60 0 stick left 0x80 0x00\n"
+                                                    "70 0 stick left 0x80 0x80\n"
+                                                    "75 0 stick right 0x80 0x00\n"
+                                                    "80 0 stick right 0x80 0x80\n"
+                                                    "100 0 unplug\n"
+                                                    "120 0 plug\n"
+                                                    "140 0 press cross\n"
+                                                    "150 0 release cross\n"
+                                                    "160 1 plug\n"
+                                                    "180 1 unplug\n"
+                                                    "190 1 plug\n"
+                                                    "200 1 press cross\n"
+                                                    "205 1 release cross\n");
   std::vector<Field> fields;
   bool showing = false;
   int count = 1;
@@ -182,7 +165,6 @@ std::vector<Field> RunScript()
     }
     fields.push_back(f);
   }
-  fs::remove_all(dir);
   return fields;
 }
 
