@@ -251,6 +251,7 @@ enum NetKind : uint8_t
 };
 constexpr uint8_t GROUP_ADDRESS[6] = {0x09, 0x00, 0x2B, 0x00, 0x00, 0x03};
 constexpr uint8_t OTHER_GROUP_ADDRESS[6] = {0x09, 0x00, 0x2B, 0x00, 0x00, 0x05};
+constexpr uint8_t BROADCAST_ADDRESS[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 void NetBank(int b)
 {
@@ -271,10 +272,11 @@ void NetStation(uint8_t* address, uint32_t id)
   std::memcpy(address, station, 6);
 }
 
-// One frame of 64 bytes: the kind and the sender after the header.
-void NetSend(const uint8_t* destination, uint32_t id, uint8_t kind)
+// One frame of `size` bytes (at most 250): the kind and the sender after the header. False
+// when packet memory has no room for it.
+bool NetSend(const uint8_t* destination, uint32_t id, uint8_t kind, size_t size = 64)
 {
-  uint8_t frame[64] = {};
+  uint8_t frame[250] = {};
   std::memcpy(frame, destination, 6);
   NetStation(frame + 6, id);
   frame[12] = 0x55;
@@ -283,36 +285,47 @@ void NetSend(const uint8_t* destination, uint32_t id, uint8_t kind)
   frame[15] = uint8_t(id);
   NetW(0x0, 0x20); // one page
   if (!(NetR(0xC) & 0x08))
-    return;
+    return false;
   NetW(0x2, uint16_t(NetR(0x2) >> 8));
   NetW(0x6, 0x4002);
-  NetW(0x8, sizeof frame + 6);
-  for (size_t i = 0; i < sizeof frame; i += 2)
+  NetW(0x8, uint16_t(size + 6));
+  for (size_t i = 0; i < size; i += 2)
     NetW(0x8, uint16_t(frame[i] | frame[i + 1] << 8));
   NetW(0x8, 0);
   NetW(0x0, 0xC0);
+  return true;
 }
 
-int Net()
+// The station address from the cabinet's identity, the transmitter and receiver on; bank 0
+// selected after. The cabinet's number.
+uint32_t NetStart(const uint8_t* group)
 {
-  StartInterrupts();
   const uint32_t id = cab_io_r32(IDENTITY);
   uint8_t station[6];
   NetStation(station, id);
   NetBank(1);
   for (int i = 0; i < 6; i += 2)
     NetW(0x4 + i, uint16_t(station[i] | station[i + 1] << 8));
-  NetBank(3);
-  const int h = board::NetMulticastHash(GROUP_ADDRESS);
-  NetW((h / 16) * 2, uint16_t(1u << (h % 16)));
+  if (group)
+  {
+    NetBank(3);
+    const int h = board::NetMulticastHash(group);
+    NetW((h / 16) * 2, uint16_t(1u << (h % 16)));
+  }
   NetBank(0);
   NetW(0x0, 0x0081); // transmitter on, padding
   NetW(0x4, 0x0100); // receiver on
+  return id;
+}
+
+int Net()
+{
+  StartInterrupts();
+  const uint32_t id = NetStart(GROUP_ADDRESS);
   std::printf("cabinet %u link %s\n", id, (NetR(0x2) & 0x4000) ? "up" : "down");
   NetBank(2);
   uint8_t other[6];
   NetStation(other, 1 - id);
-  static const uint8_t BROADCAST_ADDRESS[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   bool seen[5][2] = {};
   static const char* const NAMES[] = {"", "unicast", "broadcast", "group", "other group"};
   for (uint32_t r = 0;; r++)
@@ -359,27 +372,10 @@ volatile uint32_t g_load_sent = 0, g_load_no_room = 0, g_load_heard[8] = {};
 
 void LoadSend()
 {
-  uint8_t frame[LOAD_FRAME] = {};
-  std::memset(frame, 0xFF, 6);
-  NetStation(frame + 6, g_load_id);
-  frame[12] = 0x55;
-  frame[13] = 0x8F;
-  frame[14] = LOAD;
-  frame[15] = uint8_t(g_load_id);
-  NetW(0x0, 0x20);
-  if (!(NetR(0xC) & 0x08))
-  {
+  if (NetSend(BROADCAST_ADDRESS, g_load_id, LOAD, LOAD_FRAME))
+    g_load_sent = g_load_sent + 1;
+  else
     g_load_no_room = g_load_no_room + 1;
-    return;
-  }
-  NetW(0x2, uint16_t(NetR(0x2) >> 8));
-  NetW(0x6, 0x4002);
-  NetW(0x8, LOAD_FRAME + 6);
-  for (size_t i = 0; i < LOAD_FRAME; i += 2)
-    NetW(0x8, uint16_t(frame[i] | frame[i + 1] << 8));
-  NetW(0x8, 0);
-  NetW(0x0, 0xC0);
-  g_load_sent = g_load_sent + 1;
 }
 
 // Everything that moves the pointer runs here, so sending and receiving never interleave.
@@ -419,15 +415,7 @@ int NetLoad()
 {
   if (const char* rate = std::getenv("TESTIMAGE_NET_RATE"))
     g_load_rate = uint32_t(std::strtoul(rate, nullptr, 10));
-  g_load_id = cab_io_r32(IDENTITY);
-  uint8_t station[6];
-  NetStation(station, g_load_id);
-  NetBank(1);
-  for (int i = 0; i < 6; i += 2)
-    NetW(0x4 + i, uint16_t(station[i] | station[i + 1] << 8));
-  NetBank(0);
-  NetW(0x0, 0x0081);
-  NetW(0x4, 0x0100);
+  g_load_id = NetStart(nullptr);
   NetBank(2);
   cab_io_w8(NET + 2 * 0xD, 0x01 | 0x02 | 0x10); // the mask: received, sent, overrun
   cab_exception_set(LoadEntry);

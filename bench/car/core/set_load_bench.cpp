@@ -5,17 +5,11 @@
 
 #include <chrono>
 
-#include "car/core/heap.h"
 #include "car/core/res.h"
-#include "console/base/settings.h"
 #include "console/ee/heap.h"
-#include "console/ee/sif.h"
 #include "port/di_rpc_ee.h"
-#include "port/rpc_ee.h"
-#include "tests/iop/iop_fixture.h"
+#include "bench/car/kesh_bench_disc.h"
 #include "tools/mkkeshdata/kesh_content.h"
-
-int rpcIopStart(int argc, char** argv);
 
 namespace
 {
@@ -38,26 +32,12 @@ bool Setup()
   if (done)
     return ok;
   done = true;
-  console::SetSetting("CONSOLE_HOST_ROOT", KESH_DATA_DIR);
-  iop_test::InitConsole();
-  console::ee::InitHeap();
-  iop_test::MakeDisc("car_set_load_bench");
-  iop_test::RunOnIop([] { rpcIopStart(0, nullptr); }, 8);
-  sceSifInitRpc(0);
-  eeRpcInit(0);
-  diInit();
-  if (diOpenImage("host0:KESH.IMG") < 0)
+  if (!kesh_bench::StartDisc("car_set_load_bench"))
     return false;
-  heap_Init(500, 250);
-  // The front end's held sets and a car are resident, as when a race is requested.
-  for (int held : {5, 40, 44, 45, RES_FIRST_CAR})
-    res_Retain(res_Load(held, 0, 0, 0, nullptr));
   int32_t largest = 0;
   for (int i = 0; i < 4; ++i)
   {
-    char path[64];
-    std::snprintf(path, sizeof path, "ps2all\\%s", g_gameFileTable.name[FILES[i]]);
-    g_plain[i].file = diSearchFile(path, &g_plain[i].size, nullptr, nullptr, nullptr);
+    g_plain[i].file = kesh_bench::FindFile(FILES[i], g_plain[i].size);
     if (g_plain[i].file < 0)
       return false;
     largest = std::max(largest, g_plain[i].size);

@@ -6,24 +6,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <vector>
 
-#include "car/core/heap.h"
 #include "car/core/mode.h"
 #include "car/core/race.h"
 #include "car/core/res.h"
 #include "car/core/track.h"
 #include "car/core/view.h"
-#include "console/base/settings.h"
 #include "console/ee/heap.h"
-#include "console/ee/sif.h"
 #include "port/di_rpc_ee.h"
-#include "port/rpc_ee.h"
-#include "tests/iop/iop_fixture.h"
+#include "bench/car/kesh_bench_disc.h"
 #include "tools/mkkeshdata/kesh_content.h"
-
-int rpcIopStart(int argc, char** argv);
 
 namespace
 {
@@ -35,19 +28,8 @@ bool Setup()
   if (done)
     return ok;
   done = true;
-  console::SetSetting("CONSOLE_HOST_ROOT", KESH_DATA_DIR);
-  iop_test::InitConsole();
-  console::ee::InitHeap();
-  iop_test::MakeDisc("car_track_load_bench");
-  iop_test::RunOnIop([] { rpcIopStart(0, nullptr); }, 8);
-  sceSifInitRpc(0);
-  eeRpcInit(0);
-  diInit();
-  if (diOpenImage("host0:KESH.IMG") < 0)
+  if (!kesh_bench::StartDisc("car_track_load_bench"))
     return false;
-  heap_Init(500, 250);
-  for (int held : {5, 40, 44, 45, RES_FIRST_CAR})
-    res_Retain(res_Load(held, 0, 0, 0, nullptr));
   g_gameMode = MODE_RACING;
   g_gameType = 0;
   g_numViews = 1;
@@ -105,10 +87,8 @@ void BM_TrackLoadAgainstPlainReads(benchmark::State& state)
     for (int i = 0; i < RES_FILE_COUNT; ++i)
       if (after[size_t(i)] && !before[size_t(i)])
       {
-        char path[64];
-        std::snprintf(path, sizeof path, "ps2all\\%s", g_gameFileTable.name[i]);
         Read r = {i, -1, 0};
-        r.file = diSearchFile(path, &r.size, nullptr, nullptr, nullptr);
+        r.file = kesh_bench::FindFile(i, r.size);
         if (r.file < 0)
         {
           state.SkipWithError("a loaded file is not on the disc");
