@@ -19,4 +19,5 @@ std::vector<std::string>& Log();
 Mesh3dObject* Hull();
 // While set, every set-up leaves the boat without a hull (not loaded).
 void SetFailLoads(bool fail);
+bool LoadsFail();
 } // namespace boat_boats

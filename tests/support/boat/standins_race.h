@@ -1,24 +1,23 @@
-// standins_race.h -- STAND-INS of the game seed, the race and the results stage until they are
-// built: the seed sets up a race of the player alone on the chosen track and boat at once, the
-// race installs its own frame pair, counts its frames and ends after a set number of them with
-// the player first, and the game's own race over takes it back to attract mode (or to the
-// high-score stage when the race says the player qualified). Calls are recorded.
+// standins_race.h -- STAND-INS of the game seed, the race and the high-score stage until they
+// are built: the seed (standins_seed.cpp, library `boat_game_seed_standin`) sets up a race of
+// the player alone on the chosen track and boat at once; the race (standins_race.cpp, library
+// `boat_game_race_standin`) installs its own frame pair, counts its frames and ends after a set
+// number of them with the player first, and the game's own race over takes it back to attract
+// mode (or to the high-score stage when the race says the player qualified). Calls are
+// recorded. A test that links the game's seed or race links only the other stand-in.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// The seed and high-score functions are weak: the program links the real ones (gameseed.cpp);
-// the state manager's own tests keep these.
 // One step of the game-seed sequence (first = 1 resets it).
 void statemgr_Select(int first);
 void statemgr_SetupGame();
 // One step of the high-score stage (first = 1 resets it and takes its first step).
 void statemgr_HiscoreStage(int first);
 
-// The race: its start installs race_Update and race_Draw in the frame loop. race_Start,
-// race_Update and race_End are weak: the race flow (race.cpp) replaces them where it is linked.
+// The race: its start installs race_Update and race_Draw in the frame loop.
 void race_Start(int first);
 void race_Update(int32_t arg);
 void race_Draw(int32_t arg);

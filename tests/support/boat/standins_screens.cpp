@@ -11,96 +11,69 @@ namespace
 {
 constexpr int ATTRACT_STAGES = 3;
 
-std::vector<std::string> s_log;
-uint16_t s_stageTicks = 600;
-uint32_t s_stageType = 0;
-int s_stage = 0;
-
-const test_support::CallLog Record{&s_log};
+const test_support::CallLog Record{&standin_screens::Log()};
+standin_screens::AttractKnobs& s_knobs = standin_screens::Knobs();
 } // namespace
 
-namespace standin_screens
-{
-void Reset()
-{
-  s_log.clear();
-  s_stageTicks = 600;
-  s_stageType = 0;
-  s_stage = 0;
-}
-
-std::vector<std::string>& Log()
-{
-  return s_log;
-}
-
-void SetAttractStage(uint16_t ticks, uint32_t type)
-{
-  s_stageTicks = ticks;
-  s_stageType = type;
-}
-} // namespace standin_screens
-
 // ---- attract mode ---------------------------------------------------------------------------
-// Weak: the program links attract mode itself (boat_game_attract_mode); the state manager's
-// tests keep these.
-#define WEAK __attribute__((weak))
+// The program links attract mode itself (boat_game_attract_mode); a test that links it links
+// no screens stand-in (library `boat_game_screens_standin`).
 
-WEAK int attract_ModuleInit()
+int attract_ModuleInit()
 {
-  s_stage = 0;
+  s_knobs.stage = 0;
   return 1;
 }
 
-WEAK void attract_Init()
+void attract_Init()
 {
   Record("attract_Init");
 }
 
-WEAK int attract_Begin()
+int attract_Begin()
 {
   Record("attract_Begin");
-  s_stage = 0;
+  s_knobs.stage = 0;
   return 1;
 }
 
-WEAK int attract_StartStage(int stage)
+int attract_StartStage(int stage)
 {
   Record("attract_StartStage %d", stage);
   return 1;
 }
 
-WEAK void attract_SetStage(int stage)
+void attract_SetStage(int stage)
 {
-  s_stage = stage % ATTRACT_STAGES;
+  s_knobs.stage = stage % ATTRACT_STAGES;
 }
 
-WEAK uint8_t attract_GetNextStage()
+uint8_t attract_GetNextStage()
 {
-  return static_cast<uint8_t>((s_stage + 1) % ATTRACT_STAGES);
+  return static_cast<uint8_t>((s_knobs.stage + 1) % ATTRACT_STAGES);
 }
 
-WEAK uint16_t attract_GetStageFrames()
+uint16_t attract_GetStageFrames()
 {
-  return s_stageTicks;
+  return s_knobs.stageTicks;
 }
 
-WEAK uint32_t attract_GetStageType()
+uint32_t attract_GetStageType()
 {
-  return s_stageType;
+  return s_knobs.stageType;
 }
 
-WEAK int attract_GetStageMusic(int stage)
+int attract_GetStageMusic(int stage)
 {
   return stage == 9 ? 351 : 350;
 }
 
-WEAK void attract_Update() {}
-WEAK void attract_Draw(float) {}
+void attract_Update() {}
+void attract_Draw(float) {}
 
-WEAK void attract_Reset()
+void attract_Reset()
 {
   Record("attract_Reset");
 }
 
-WEAK void attract_RequestLoadRefresh() {}
+void attract_RequestLoadRefresh() {}

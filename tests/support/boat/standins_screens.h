@@ -32,4 +32,12 @@ void Reset();
 std::vector<std::string>& Log();
 // Length (ticks) and type bits of every attract stage.
 void SetAttractStage(uint16_t ticks, uint32_t type);
+// What the attract stand-in answers: every stage's length and type bits, and its stage.
+struct AttractKnobs
+{
+  uint16_t stageTicks = 600;
+  uint32_t stageType = 0;
+  int stage = 0;
+};
+AttractKnobs& Knobs();
 } // namespace standin_screens
