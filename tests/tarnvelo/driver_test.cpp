@@ -1205,6 +1205,56 @@ TEST_F(RomSet, ACarRunIntoFromBehindThrowsThePlayersCarBack)
   EXPECT_GT(Work16(0x90013E), 25) << "the bump's lamp";
   EXPECT_EQ(game->IsGameRunning(), 1);
 }
+
+// The model keeps a crash (a hard hit) until the car is reset, with walls off and the steering
+// weak, so the program stands the crash a second with its sound and lamp and then asks for a
+// reset on the last plain road record the car was on: never the loose stretch (records 41-48)
+// or a wall. The car stands there whole and the race goes on.
+TEST_F(RomSet, ACrashStandsASecondThenTheCarIsPutBackOnTheRoad)
+{
+  struct Case
+  {
+    int crashAt;     // the record under wheel 0 when the model reports the crash
+    int first, last; // the record the reset starts on: the car rolls on a little first
+  };
+  for (const Case c : {Case{30, 30, 32}, Case{42, 40, 40}})
+  {
+    auto game = std::make_unique<Tarnvelo_Game>();
+    game->Init();
+    Frames(*game, 4, 0, 128);
+    Frames(*game, 4, 0x10, 128); // START
+    ASSERT_EQ(game->IsGameRunning(), 1);
+    int frames = 0;
+    while (g_simModel.s.road[0] != c.crashAt && frames++ < 2000)
+      Drive(game.get());
+    ASSERT_EQ(g_simModel.s.road[0], c.crashAt);
+    ASSERT_GT(g_simModel.s.v[0], 30.0f);
+    g_simModel.s.crash = true;
+    Frames(*game, 2, 0x2000000, 128);
+    EXPECT_NE(g_soundPort.channels[81].flags, 0) << "the crash sound";
+    EXPECT_GT(Work16(0x90013E), 50) << "the lamp for the crash's second";
+    int held = 0;
+    while (g_simModel.s.crash && held++ < 200)
+      Frames(*game, 1, 0x2000000, 128);
+    EXPECT_GE(held, 55) << "the crash stood its second";
+    EXPECT_LE(held, 62) << "then the reset came at once";
+    const int start = Work16(0x90014E);
+    EXPECT_GE(start, c.first) << c.crashAt;
+    EXPECT_LE(start, c.last) << c.crashAt;
+    EXPECT_GE(g_simModel.s.road[0], start) << "on the record or its neighbour";
+    EXPECT_LE(g_simModel.s.road[0], start + 1);
+    EXPECT_NE(g_simModel.s.surface[0], 5) << "not on a wall";
+    EXPECT_LT(std::fabs(g_simModel.s.v[0]), 5.0f) << "standing";
+    EXPECT_EQ(game->IsGameRunning(), 1);
+    // Driven on, the crash is over: the car leaves the record.
+    const int from = g_simModel.s.road[0];
+    for (int i = 0; i < 300; i++)
+      Drive(game.get());
+    EXPECT_FALSE(g_simModel.s.crash);
+    EXPECT_GT(g_simModel.s.road[0], from + 2);
+    EXPECT_EQ(Work16(0x90014C), 0);
+  }
+}
 } // namespace
 
 namespace

@@ -34,10 +34,11 @@
 | 0x90011C and 0x900120 the camera's z and x (longs), 0x900124 race frames, 0x900126 past the
 | far side, 0x900128 lap done, 0x90012A speedometer, 0x90012C rpm, 0x90012E record under wheel
 | 0, 0x900130 gear character, 0x900132 the last lap (hundredths), 0x900134 first race frame,
-| 0x900136 the race's gearbox (0 automatic, 1 manual; also at 0x900D44 for the shifter), 0x900140
+| 0x900136 the race's gearbox (0 automatic, 1 manual; also at 0x900D44 for the shifter),
 | 0x90013A the other cars' extra speed and 0x90013C the race's length (from the NVRAM settings),
 | 0x90013E frames the wall lamp stays lit, 0x900140 the other cars' first object record (long),
-| 0x900144 their places on the loop (4 words), 0x900200 the panel's 196-byte parameter block as
+| 0x900144 their places on the loop (4 words), 0x90014C frames since a crash, 0x90014E the
+| record a reset after it starts on, 0x900200 the panel's 196-byte parameter block as
 | display-list words, 0x900360 the other cars' last steps (4 words), 0x90036C a touch's mass and
 | velocity, 0x900372 the race's touches, 0x900380 the touch test's directions, 0x90173E
 | slow-clock word (1 in a race).
@@ -90,6 +91,9 @@
 	.equ PACE, 0x90013A		| the other cars' extra speed, from the settings
 	.equ LIMIT, 0x90013C		| the race's length in frames
 	.equ WALLHIT, 0x90013E		| frames the wall lamp stays lit
+	.equ CRASHT, 0x90014C		| frames since the simulation reported a crash (0: none)
+	.equ SAFEROAD, 0x90014E		| the last plain road record under the car
+	.equ CRASH_FRAMES, 60		| a crash stands a second, then the car is put back
 	.equ SHIFT_RPM, 5500		| the shift lamp's rpm
 	.equ NVSET, 0xFF4436		| the settings bytes, then their check word at 0xFF443E
 	.equ GEAR, 0x900D30		| the shifter's gear, -1..4
@@ -227,6 +231,8 @@ race_started:
 	move.w #1,FIRSTF
 	move.w #1,PANELNEW
 	clr.w WALLHIT
+	clr.w CRASHT
+	move.w #START_RECORD,SAFEROAD
 	clr.w ATTRACTF
 	clr.w TOUCHES
 	clr.l CARSTEP
@@ -790,20 +796,25 @@ race_view:
 	rts
 
 | The race's input block and step: start record and offset (on the first frame, with the
-| simulation reset), pedals, the shifter's gear (0 reads as drive), automatic, engine running,
+| simulation reset; after a crash has stood its time, a reset on the last plain road), pedals, the shifter's gear (0 reads as drive), automatic, engine running,
 | the starter below 700 rpm, the overload limit, car 0; the steering; then the outputs the game
 | shows and hears.
 race_sim:
 	lea DSP,%a1
 	move.w #0x61,0x16(%a1)
 	move.w #0x3E0A,(%a1)
-	clr.w 4(%a1)			| +10 reset request
-	clr.w 4(%a1)			| +12 relink
+	moveq #0,%d1
 	moveq #-1,%d0
 	tst.w FIRSTF
-	beq.s 40f
+	beq.s 37f
 	moveq #START_RECORD,%d0
-40:	move.w %d0,4(%a1)		| +14 start record, or none
+37:	cmpi.w #CRASH_FRAMES,CRASHT	| the model keeps its crash until a reset: ask for one
+	blt.s 40f			| every frame until it is honoured
+	moveq #1,%d1
+	move.w SAFEROAD,%d0
+40:	move.w %d1,4(%a1)		| +10 reset request
+	clr.w 4(%a1)			| +12 relink
+	move.w %d0,4(%a1)		| +14 start record, or none
 	clr.w 4(%a1)			| +16 offset x, y, z (longs, low word first): 2 feet up
 	clr.w 4(%a1)
 	clr.w 4(%a1)
@@ -896,9 +907,31 @@ race_sim:
 	add.w %d0,%d2
 38:	move.w %d2,GEARC
 	move.w #0x61,0x16(%a1)
-	move.w #0x3C58,(%a1)		| +88 the record under wheel 0
+	move.w #0x3C56,(%a1)		| +86 the crash flag, +88 the record under wheel 0,
+	move.w 4(%a1),%d0		| +90 its surface, +94 the settled flag
 	move.w 4(%a1),ROAD0
-	move.w #0x61,0x16(%a1)
+	move.w 4(%a1),%d1
+	move.w 4(%a1),%d2
+	move.w 4(%a1),%d2
+	tst.w %d0
+	bne.s 33f
+	clr.w CRASHT
+	cmpi.w #2,%d1			| a reset lands on plain road, never on a wall or the
+	bne.s 35f			| stretch that crashes a car standing on it
+	move.w ROAD0,SAFEROAD
+	bra.s 35f
+33:	tst.w CRASHT			| crashed: the crash sound and the wall lamp once,
+	bne.s 34f
+	move.w #0x9051,SOUND
+	move.w #CRASH_FRAMES,WALLHIT
+	move.w #1,CRASHT
+	bra.s 35f
+34:	tst.w %d2			| then its time, counted once the model has settled
+	beq.s 35f			| (it honours a reset only then)
+	cmpi.w #CRASH_FRAMES,CRASHT
+	bge.s 35f
+	addq.w #1,CRASHT
+35:	move.w #0x61,0x16(%a1)
 	move.w #0x3C60,(%a1)		| +96 the event word: a wall or a bump, then cleared
 	tst.w 4(%a1)
 	beq.s 47f
@@ -906,6 +939,8 @@ race_sim:
 	move.w #0x3C60,(%a1)
 	clr.w 4(%a1)
 	move.w #0x9050,SOUND
+	cmpi.w #30,WALLHIT		| (a crash's lamp stays its own time)
+	bge.s 47f
 	move.w #30,WALLHIT
 47:	move.w RPMW,%d0			| the engine's pitch: (300 + rpm / 16) x 12 Hz
 	bpl.s 48f
