@@ -67,13 +67,17 @@ for unit, (lx, lt, fx, ft) in sorted(units.items()):
     print('%-56s %6d/%-5d%3.0f%% %6d/%-5d%3.0f%%' %
           (unit, lx, lt, 100.0 * lx / max(lt, 1), fx, ft, 100.0 * fx / max(ft, 1)))
 if names:
-    # A function's bare name: no arguments, templates or enclosing scopes.
+    # A function is counted under its bare name and under each enclosing scope it is named
+    # with ("Update", "Sound65::Update", "MC::Sound65::Update"): no arguments or templates. An
+    # anonymous namespace is no scope a name is written with.
     calls = collections.defaultdict(int)
     for lines, funcs in files.values():
         for full, count in funcs.items():
-            bare = re.sub(r'\(.*$', '', full)
-            bare = re.sub(r'<.*>', '', bare).split('::')[-1].strip()
-            calls[bare] += count
+            scoped = full.replace('(anonymous namespace)::', '')
+            scoped = re.sub(r'\(.*$', '', scoped)
+            parts = re.sub(r'<.*>', '', scoped).strip().split(' ')[-1].split('::')
+            for i in range(len(parts)):
+                calls['::'.join(parts[i:])] += count
     print()
     for line in open(names):
         name = line.split('#')[0].strip()
