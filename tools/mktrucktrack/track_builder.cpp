@@ -61,6 +61,7 @@ struct Terrain
   struct Group
   {
     uint32_t material;
+    uint8_t cls;
     std::vector<std::array<uint16_t, 3>> triangles; // vertex indices
   };
   std::vector<Vertex> vertices;
@@ -74,11 +75,11 @@ constexpr uint32_t LIGHTNING_TYPE = 36;
 
 constexpr float WALL_HEIGHT = 3.0f;
 // Blue, green, red, alpha.
-constexpr float TERRAIN_COLOURS[5][4] = {{0.38f, 0.38f, 0.40f, 1},
-                                         {0.48f, 0.48f, 0.50f, 1},
-                                         {0.20f, 0.55f, 0.25f, 1},
-                                         {0.75f, 0.80f, 0.85f, 1},
-                                         {0.25f, 0.25f, 0.80f, 1}};
+constexpr uint32_t TERRAIN_MATERIALS = 6;
+constexpr float TERRAIN_COLOURS[TERRAIN_MATERIALS][4] = {
+    {0.38f, 0.38f, 0.40f, 1}, {0.48f, 0.48f, 0.50f, 1}, {0.20f, 0.55f, 0.25f, 1},
+    {0.75f, 0.80f, 0.85f, 1}, {0.25f, 0.25f, 0.80f, 1}, {0.55f, 0.50f, 0.45f, 1}};
+constexpr uint32_t SLAB_MATERIAL = 5;
 
 std::array<float, 3> EdgeAt(const Edge& e, float t, float y)
 {
@@ -169,8 +170,8 @@ Terrain MakeTerrain(const Track& track)
     const Edge& f = track.edges[static_cast<size_t>(s.farEdge)];
     std::vector<Terrain::Group> part;
     const size_t firstVertex = t.vertices.size();
-    Terrain::Group road{static_cast<uint32_t>(i % 2), {}}, verge{2, {}},
-        wall{i % 4 == 0 ? 4u : 3u, {}};
+    Terrain::Group road{static_cast<uint32_t>(i % 2), CLASS_ROAD, {}}, verge{2, CLASS_VERGE, {}},
+        wall{i % 4 == 0 ? 4u : 3u, i % 4 == 0 ? CLASS_BLUE_WALL : CLASS_WALL, {}};
     const auto p0 = EdgeAt(n, s.innerNear[0], 0), p1 = EdgeAt(f, s.innerFar[0], 0),
                p2 = EdgeAt(f, s.innerFar[1], 0), p3 = EdgeAt(n, s.innerNear[1], 0);
     const auto o0 = EdgeAt(n, s.outerNear[0], 0), o1 = EdgeAt(f, s.outerFar[0], 0),
@@ -206,6 +207,24 @@ Terrain MakeTerrain(const Track& track)
     for (Terrain::Group* g : {&road, &verge, &wall})
       if (!g->triangles.empty())
         part.push_back(*g);
+    for (const Slab& slab : track.slabs)
+    {
+      if (slab.sector != static_cast<int>(i))
+        continue;
+      const auto& c = slab.corners;
+      const std::array<float, 3> u{c[1][0] - c[0][0], c[1][1] - c[0][1], c[1][2] - c[0][2]},
+          v{c[3][0] - c[0][0], c[3][1] - c[0][1], c[3][2] - c[0][2]};
+      // The top face's normal: v x u points up for corners counter-clockwise from above.
+      std::array<float, 3> nn{v[1] * u[2] - v[2] * u[1], v[2] * u[0] - v[0] * u[2],
+                              v[0] * u[1] - v[1] * u[0]};
+      const float l = std::sqrt(nn[0] * nn[0] + nn[1] * nn[1] + nn[2] * nn[2]);
+      for (float& x : nn)
+        x /= nn[1] < 0 ? -l : l;
+      Terrain::Group g{SLAB_MATERIAL, slab.cls, {}};
+      Quad(t, g, c[0], c[1], c[2], c[3], AddNormal(t, nn));
+      if (!g.triangles.empty())
+        part.push_back(g);
+    }
     t.parts.push_back(part);
     Bake(t, track, firstVertex,
          std::find(track.lightningSectors.begin(), track.lightningSectors.end(),
@@ -218,6 +237,133 @@ void PutF3(Image& img, uint32_t at, const std::array<float, 3>& v)
 {
   for (uint32_t k = 0; k < 3; ++k)
     img.Float(at + 4 * k, v[k]);
+}
+
+// The collision grid over the terrain's triangles (our words of the header): the vertices, the
+// 80-byte polygons with their planes, projection planes, inverse areas and edges, and the
+// cells, each listing the polygons whose x-z box meets it.
+void PutCollision(Image& img, const Terrain& t, float cell)
+{
+  constexpr uint32_t VERTEX_COUNT = 0x110, VERTICES = 0x114, POLYGON_COUNT = 0x118,
+                     POLYGONS = 0x11c, CELLS_X = 0x120, CELLS_Z = 0x124, INV_X = 0x128,
+                     INV_Z = 0x12c, ORIGIN_X = 0x130, ORIGIN_Z = 0x134, CELLS = 0x138;
+  struct Polygon
+  {
+    std::array<uint16_t, 3> v;
+    std::array<float, 3> n;
+    uint8_t cls;
+  };
+  std::vector<Polygon> polygons;
+  auto sub = [](const std::array<float, 3>& a, const std::array<float, 3>& b) {
+    return std::array<float, 3>{a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+  };
+  auto cross = [](const std::array<float, 3>& a, const std::array<float, 3>& b)
+  {
+    return std::array<float, 3>{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                                a[0] * b[1] - a[1] * b[0]};
+  };
+  auto dot = [](const std::array<float, 3>& a, const std::array<float, 3>& b)
+  { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+  for (const auto& part : t.parts)
+    for (const auto& g : part)
+      for (auto corners : g.triangles)
+      {
+        const auto& a = t.vertices[corners[0]].p;
+        auto n = cross(sub(t.vertices[corners[1]].p, a), sub(t.vertices[corners[2]].p, a));
+        const float l = std::sqrt(dot(n, n));
+        if (l < 1e-4f)
+          continue;
+        for (float& x : n)
+          x /= l;
+        // Wound to face as the terrain's normal does.
+        if (dot(n, t.normals[t.vertices[corners[0]].normal]) < 0)
+        {
+          std::swap(corners[1], corners[2]);
+          for (float& x : n)
+            x = -x;
+        }
+        polygons.push_back({corners, n, g.cls});
+      }
+  float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+  for (const auto& v : t.vertices)
+    for (int k = 0; k < 2; ++k)
+      lo[k] = std::fmin(lo[k], v.p[2 * k]), hi[k] = std::fmax(hi[k], v.p[2 * k]);
+  if (polygons.empty())
+    return;
+  uint32_t count[2];
+  for (int k = 0; k < 2; ++k)
+  {
+    lo[k] -= 1.0f;
+    hi[k] += 1.0f;
+    count[k] = static_cast<uint32_t>(std::ceil((hi[k] - lo[k]) / cell));
+  }
+  const uint32_t verticesAt = img.Reserve(12 * t.vertices.size());
+  for (uint32_t i = 0; i < t.vertices.size(); ++i)
+    PutF3(img, verticesAt + 12 * i, t.vertices[i].p);
+  const uint32_t polygonsAt = img.Reserve(80 * polygons.size());
+  std::vector<std::vector<uint16_t>> lists(count[0] * count[1]);
+  for (uint32_t i = 0; i < polygons.size(); ++i)
+  {
+    const Polygon& p = polygons[i];
+    const uint32_t at = polygonsAt + 80 * i;
+    const auto& a = t.vertices[p.v[0]].p;
+    const auto& b = t.vertices[p.v[1]].p;
+    const auto& c = t.vertices[p.v[2]].p;
+    PutF3(img, at + 4, p.n);
+    img.Float(at + 16, -dot(p.n, a));
+    // Drop the axis the normal leans on most; the area is signed in the other two.
+    const float ax = std::fabs(p.n[0]), ay = std::fabs(p.n[1]), az = std::fabs(p.n[2]);
+    const uint8_t plane = ax >= ay && ax >= az ? 0 : (ay >= az ? 1 : 2);
+    const int s = plane == 0 ? 1 : 0, u = plane == 2 ? 1 : 2;
+    const float area2 = (b[s] - a[s]) * (c[u] - a[u]) - (b[u] - a[u]) * (c[s] - a[s]);
+    img.Float(at + 20, 1.0f / area2);
+    img.Byte(at + 24, plane);
+    img.Byte(at + 25, p.cls);
+    for (uint32_t k = 0; k < 3; ++k)
+      img.Half(at + 26 + 2 * k, p.v[k]);
+    const std::array<float, 3> edges[3] = {sub(a, b), sub(c, b), sub(c, a)};
+    for (uint32_t k = 0; k < 3; ++k)
+    {
+      PutF3(img, at + 32 + 12 * k, edges[k]);
+      img.Float(at + 68 + 4 * k, dot(edges[k], edges[k]));
+    }
+    float plo[2] = {1e30f, 1e30f}, phi[2] = {-1e30f, -1e30f};
+    for (const auto* q : {&a, &b, &c})
+      for (int k = 0; k < 2; ++k)
+        plo[k] = std::fmin(plo[k], (*q)[2 * k]), phi[k] = std::fmax(phi[k], (*q)[2 * k]);
+    uint32_t first[2], last[2];
+    for (int k = 0; k < 2; ++k)
+    {
+      first[k] = static_cast<uint32_t>(std::fmax(0.0f, (plo[k] - lo[k] - 0.01f) / cell));
+      last[k] = std::min(count[k] - 1,
+                         static_cast<uint32_t>(std::fmax(0.0f, (phi[k] - lo[k] + 0.01f) / cell)));
+    }
+    for (uint32_t z = first[1]; z <= last[1]; ++z)
+      for (uint32_t x = first[0]; x <= last[0]; ++x)
+        lists[z * count[0] + x].push_back(static_cast<uint16_t>(i));
+  }
+  const uint32_t cellsAt = img.Reserve(8 * lists.size());
+  for (uint32_t i = 0; i < lists.size(); ++i)
+  {
+    if (lists[i].empty())
+      continue;
+    const uint32_t at = img.Reserve(2 * lists[i].size());
+    for (uint32_t k = 0; k < lists[i].size(); ++k)
+      img.Half(at + 2 * k, lists[i][k]);
+    img.Word(cellsAt + 8 * i, static_cast<uint32_t>(lists[i].size()));
+    img.Word(cellsAt + 8 * i + 4, at);
+  }
+  img.Word(VERTEX_COUNT, static_cast<uint32_t>(t.vertices.size()));
+  img.Word(VERTICES, verticesAt);
+  img.Word(POLYGON_COUNT, static_cast<uint32_t>(polygons.size()));
+  img.Word(POLYGONS, polygonsAt);
+  img.Word(CELLS_X, count[0]);
+  img.Word(CELLS_Z, count[1]);
+  img.Float(INV_X, 1.0f / (static_cast<float>(count[0]) * cell));
+  img.Float(INV_Z, 1.0f / (static_cast<float>(count[1]) * cell));
+  img.Float(ORIGIN_X, lo[0]);
+  img.Float(ORIGIN_Z, lo[1]);
+  img.Word(CELLS, cellsAt);
 }
 
 // Lays the terrain out behind the image's end; answers where its parts lie.
@@ -233,12 +379,12 @@ uint32_t PutTerrain(Image& img, const Track& track)
   const uint32_t partsAt = img.Reserve(PART * t.parts.size());
   const uint32_t groupsAt = img.Reserve(GROUP * groups);
   const uint32_t trianglesAt = img.Reserve(TRIANGLE * triangles);
-  const uint32_t materialsAt = img.Reserve(MATERIAL * 5);
+  const uint32_t materialsAt = img.Reserve(MATERIAL * TERRAIN_MATERIALS);
   const uint32_t positionsAt = img.Reserve(RECORD * t.vertices.size());
   const uint32_t verticesAt = img.Reserve(RECORD * t.vertices.size());
   const uint32_t normalsAt = img.Reserve(12 * t.normals.size());
   img.Word(WORLD, 1); // lit by world-space lights
-  const uint32_t counts[8] = {n(t.parts),    groups, triangles,     5,
+  const uint32_t counts[8] = {n(t.parts),    groups, triangles,     TERRAIN_MATERIALS,
                               n(t.vertices), 0,      n(t.vertices), n(t.normals)};
   for (uint32_t i = 0; i < 8; ++i)
     img.Word(WORLD + 4 + 4 * i, counts[i]);
@@ -246,7 +392,7 @@ uint32_t PutTerrain(Image& img, const Track& track)
                               positionsAt, 0,        verticesAt,  normalsAt};
   for (uint32_t i = 0; i < 8; ++i)
     img.Word(WORLD + 0x28 + 4 * i, tables[i]);
-  for (uint32_t m = 0; m < 5; ++m)
+  for (uint32_t m = 0; m < TERRAIN_MATERIALS; ++m)
     for (uint32_t k = 0; k < 4; ++k)
       img.Float(materialsAt + MATERIAL * m + 0x18 + 4 * k, TERRAIN_COLOURS[m][k]);
   for (uint32_t v = 0; v < t.vertices.size(); ++v)
@@ -324,6 +470,7 @@ uint32_t PutTerrain(Image& img, const Track& track)
     r2 += 0.25f * (hi[j] - lo[j]) * (hi[j] - lo[j]);
   }
   img.Float(WORLD + 0x58, std::sqrt(r2));
+  PutCollision(img, t, track.collisionCell);
   return partsAt;
 }
 
@@ -648,7 +795,7 @@ Track LoopFixture()
 Track DemoLoop()
 {
   constexpr int PLACES = 60;
-  constexpr float PI = 3.14159265358979f, RADIUS = 6000.0f, ROAD = 60.0f;
+  constexpr float PI = 3.14159265358979f, RADIUS = 6000.0f, ROAD = 60.0f, BRIDGE = 12.0f;
   const float step = 2.0f * PI * RADIUS / PLACES;
   Track t;
   t.terrainSteps = 12;
@@ -732,6 +879,20 @@ Track DemoLoop()
         f.copy = true, f.copyTree = 1;
       t.sectors[static_cast<size_t>(p)].figures.push_back(f);
     }
+  // A bridge over places 46-48: a ramp up to a deck 12 ft over the road and a ramp down, the
+  // road going on beneath it.
+  auto edgeAt = [&](int k, float across, float y)
+  {
+    const Edge& e = t.edges[static_cast<size_t>(k % PLACES)];
+    return std::array<float, 3>{e.x + across * e.sideX, y, e.z + across * e.sideZ};
+  };
+  const float heights[4] = {0.0f, BRIDGE, BRIDGE, 0.0f};
+  for (int k = 0; k < 3; ++k)
+    t.slabs.push_back({{edgeAt(46 + k, 0, heights[k]), edgeAt(46 + k, ROAD, heights[k]),
+                        edgeAt(47 + k, ROAD, heights[k + 1]), edgeAt(47 + k, 0, heights[k + 1])},
+                       46 + k,
+                       CLASS_ROAD});
+  t.collisionCell = 100.0f;
   t.waterfalls = 1;
   t.particleTypes = 2;
   t.lightningSectors = {40, 41, 42, 43, 44};

@@ -51,6 +51,15 @@ struct FigurePlace
   bool copy = false;
 };
 
+// A flat four-cornered piece over the terrain (a ramp, a bridge's deck, a floor), drawn with its
+// sector's terrain and taken into the collision grid with its class.
+struct Slab
+{
+  std::array<std::array<float, 3>, 4> corners; // round the top face, counter-clockwise from above
+  int sector;
+  uint8_t cls;
+};
+
 struct SectorDef
 {
   int nearEdge, farEdge;
@@ -86,7 +95,12 @@ struct Track
   uint32_t particleTypes = 0;
   int terrainSteps = 1;              // cuts of a sector's terrain along it
   std::vector<int> lightningSectors; // their terrain flashes with the lightning
+  std::vector<Slab> slabs;
+  float collisionCell = 20.0f; // the grid's cell side (feet)
 };
+
+// Collision classes of the terrain's polygons: the road, the verges, the two kinds of wall.
+constexpr uint8_t CLASS_ROAD = 0, CLASS_VERGE = 1, CLASS_WALL = 2, CLASS_BLUE_WALL = 3;
 
 // A 60-byte light definition (sector, terrain and mesh lights).
 constexpr uint32_t LIGHT_DEF_BYTES = 60;

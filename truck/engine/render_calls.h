@@ -27,7 +27,6 @@ void objcoll_Release(void* record);
 int mesh3d_Init();
 int light_ModuleInit();
 int water_ModuleInit();
-int worldcoll_ModuleReset();
 int objcoll_ModuleInit();
 int syscoll_Clear();
 int particle_Init();

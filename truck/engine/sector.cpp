@@ -19,6 +19,7 @@
 #include "truck/engine/ps2draw.h"
 #include "truck/engine/render_calls.h"
 #include "truck/engine/tws.h"
+#include "truck/engine/worldcoll.h"
 #include "truck/engine/worldlight.h"
 #include "truck/engine/worldob.h"
 #include "truck/engine/xlucent.h"
@@ -97,6 +98,16 @@ public:
 
   uint8_t* Base() const { return m_base; }
 
+  // An index into a table of `limit` records.
+  void Index(const char* what, uint32_t index, uint32_t limit)
+  {
+    if (index >= limit && m_ok)
+    {
+      debug_Print(">>> Track refused: %s %u past its table of %u\n", what, index, limit);
+      m_ok = false;
+    }
+  }
+
   void Fail(const char* what, uint32_t at)
   {
     if (m_ok)
@@ -129,6 +140,38 @@ private:
 template <typename T> Ptr32<T>& WordAt(uint8_t* base, uint32_t at)
 {
   return *reinterpret_cast<Ptr32<T>*>(base + at);
+}
+
+// The collision grid (our words): the polygons' vertex indices and each cell's list of polygon
+// indices must name records of their tables.
+void WalkGrid(TrackWalk& walk, uint8_t* base, bool fix)
+{
+  const uint32_t vertices = Word(base, TRACK_COLL_VERTEX_COUNT);
+  const uint32_t polygons = Word(base, TRACK_COLL_POLYGON_COUNT);
+  const uint64_t cells =
+      static_cast<uint64_t>(Word(base, TRACK_COLL_CELLS_X)) * Word(base, TRACK_COLL_CELLS_Z);
+  if (cells > 0xffffffffu / sizeof(CollCell))
+  {
+    walk.Fail("collision cells", Word(base, TRACK_COLL_CELLS));
+    return;
+  }
+  walk.Block(WordAt<float>(base, TRACK_COLL_VERTICES), vertices, 12, "collision vertices");
+  CollPolygon* polygon = walk.Block(WordAt<CollPolygon>(base, TRACK_COLL_POLYGONS), polygons,
+                                    sizeof(CollPolygon), "collision polygons");
+  CollCell* cell = walk.Block(WordAt<CollCell>(base, TRACK_COLL_CELLS),
+                              static_cast<uint32_t>(cells), sizeof(CollCell), "collision cells");
+  if (!walk.Ok())
+    return;
+  for (uint32_t i = 0; polygon != nullptr && i < polygons && !fix; ++i)
+    for (uint16_t v : polygon[i].v)
+      walk.Index("a collision polygon's vertex", v, vertices);
+  for (uint32_t i = 0; cell != nullptr && i < cells && walk.Ok(); ++i)
+  {
+    const uint16_t* index =
+        walk.Block(cell[i].polygons, cell[i].count, 2, "a collision cell's polygon list");
+    for (uint32_t k = 0; index != nullptr && k < cell[i].count && !fix; ++k)
+      walk.Index("a collision cell's polygon", index[k], polygons);
+  }
 }
 
 bool WalkTrack(uint8_t* base, uint32_t size, bool fix)
@@ -190,6 +233,9 @@ bool WalkTrack(uint8_t* base, uint32_t size, bool fix)
       walk.Block(groups[g].material, 1, sizeof(Material), "a terrain material");
     }
   }
+  if (!walk.Ok())
+    return false;
+  WalkGrid(walk, base, fix);
   if (!walk.Ok())
     return false;
 

@@ -11,6 +11,7 @@
 #include "truck/engine/rbody.h"
 #include "truck/engine/sector.h"
 #include "truck/engine/tws.h"
+#include "truck/engine/worldcoll.h"
 #include "truck/engine/worldlight.h"
 #include "truck/engine/worldob.h"
 #include "truck/engine/rand.h"
@@ -38,7 +39,7 @@ constexpr SysStartupEntry STARTUP[SYS_STARTUP_ENTRIES] = {
     {"worldlight", worldlight_ModuleInit},
     {"water", water_ModuleInit},
     {"rbody", rbody_InitPool},
-    {"worldcoll", worldcoll_ModuleReset},
+    {"worldcoll", worldcoll_StartUp},
     {"fog", fog_Init},
     {"figure", figure_ModuleInit},
     {"objcoll", objcoll_ModuleInit},

@@ -10,6 +10,7 @@
 #include "tests/support/truck/truck_main.h"
 #include "truck/engine/flow.h"
 #include "truck/engine/obsys.h"
+#include "truck/engine/worldcoll.h"
 
 namespace
 {
@@ -66,6 +67,7 @@ void InitMeshMemory(uint32_t bytes)
 
 void ResetModules()
 {
+  worldcoll_ModuleReset();
   obsys_ModuleReset();
 }
 } // namespace truck_support

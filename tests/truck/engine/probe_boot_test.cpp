@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -118,6 +119,39 @@ TEST(TruckProbeBoot, FliesRoundTheDemoTrackIntoItsFog)
               "")
         << golden;
   }
+}
+
+// The flight over the demo track's bridge (places 46-48) keeps 7 ft over the ground: up the
+// ramp onto the deck 12 ft over the road beneath it. Driven by the pad, turned across the road
+// and on, the camera is held at the wall beyond the verge.
+TEST(TruckProbeBoot, KeepsToTheGroundOverTheBridgeAndStopsAtTheWall)
+{
+  const bootrun::Result bridge =
+      bootrun::Run({.disc = "klvrn_vx", .args = "-at 45.5", .frames = 340});
+  for (const auto& [frame, ground] : {std::pair{0, "0.0"}, std::pair{150, "12.0"}})
+    EXPECT_NE(bridge.out.find("klvrn: frame " + std::to_string(frame) + " over ground " + ground +
+                              " at "),
+              std::string::npos)
+        << frame << "\n"
+        << bridge.out;
+  const size_t ramp = bridge.out.find("klvrn: frame 90 over ground ");
+  ASSERT_NE(ramp, std::string::npos) << bridge.out;
+  const float up = std::stof(bridge.out.substr(ramp + 28));
+  EXPECT_GT(up, 1.0f) << "on the ramp";
+  EXPECT_LT(up, 11.0f) << "on the ramp";
+  EXPECT_EQ(bridge.out.find(">>> "), std::string::npos) << bridge.out;
+
+  const std::string s = bootrun::Press(20, "RIGHT", 78) + bootrun::Press(120, "UP", 80);
+  const bootrun::Result wall = bootrun::Run({.disc = "klvrn_vx", .script = s, .frames = 240});
+  const size_t held = wall.out.find("klvrn: frame 90 over ground 0.0 at ");
+  ASSERT_NE(held, std::string::npos) << wall.out;
+  float x = 0, z = 0;
+  ASSERT_EQ(
+      std::sscanf(wall.out.c_str() + held, "klvrn: frame 90 over ground 0.0 at %f %f", &x, &z), 2);
+  const float across = std::sqrt(x * x + z * z) - 6000.0f;
+  EXPECT_GT(across, 50.0f) << "it crossed the road";
+  EXPECT_LT(across, 66.0f) << "the outer wall stands 66 ft out";
+  EXPECT_NE(wall.out.find(", held at a wall", held), std::string::npos) << wall.out;
 }
 
 // The demo disc as a player starts it: the launcher's third entry, the truck racer, starts the

@@ -106,16 +106,15 @@ TEST(TruckWorld, StartUpRunsTheTableInOrderAndStopsAtAFailure)
   for (const std::string& c : truck_support::TakeCalls())
     if (c.rfind("init ", 0) == 0)
       order.push_back(c.substr(5));
-  const std::vector<std::string> stood = {"water",    "worldcoll", "objcoll", "syscoll",
-                                          "particle", "skid",      "spark",   "samplebanks",
-                                          "sound",    "streams"};
+  const std::vector<std::string> stood = {"water", "objcoll",     "syscoll", "particle", "skid",
+                                          "spark", "samplebanks", "sound",   "streams"};
   EXPECT_EQ(order, stood) << "the stand-ins' entries, in table order";
   int i = 0;
   for (const SysStartupEntry* e = sys_StartupTable(); i < SYS_STARTUP_ENTRIES; ++e, ++i)
     EXPECT_NE(e->init, nullptr);
   EXPECT_STREQ(sys_StartupTable()[0].name, "obsys");
   EXPECT_STREQ(sys_StartupTable()[8].name, "file");
-  truck_support::FailEntry("worldcoll");
+  truck_support::FailEntry("water");
   sys_Shutdown();
   truck_support::TakeCalls();
   EXPECT_EQ(truck_support::StartEngine(), 0);

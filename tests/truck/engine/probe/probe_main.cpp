@@ -6,6 +6,8 @@
 // - the track (from the start): the world drawn by its sectors from a camera flown round the
 //   loop, its terrain lit by the sector and terrain lights and fogged by its sectors' edges.
 //   It flies by itself until the pad takes over: UP/DOWN move along the view, LEFT/RIGHT turn.
+//   The camera keeps 7 ft over the ground under it (the upper floor where a bridge crosses the
+//   road) and a step that would take it through a wall is not made.
 // - the scene ("-scene", or TRIANGLE): drawn through the engine's back end, a ground of road
 //   tiles out to the horizon, a ribbon of 52 vertices, a lit cube, a translucent panel,
 //   immediate textured and Gouraud triangles, a sprite, the menu bar and the controller
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -51,6 +54,7 @@
 #include "truck/engine/r2.h"
 #include "truck/engine/obsys.h"
 #include "truck/engine/sector.h"
+#include "truck/engine/worldcoll.h"
 #include "truck/engine/worldob.h"
 #include "truck/engine/sys.h"
 #include "truck/engine/tmu.h"
@@ -360,7 +364,30 @@ struct Flight
   Sector* sector = nullptr;
   int sky = 0;
   uint32_t groups = 0; // drawn in the last frame
+  float ground = 0;    // under the camera
+  bool atWall = false; // the last step was not made
 };
+
+// The track's collision classes: the road (ramps and decks too), verges, two kinds of wall.
+constexpr uint8_t CLASS_VERGE = 1, CLASS_LAST = 3;
+const uint32_t GROUND_ONLY[CLASS_LAST + 1] = {1, 1, 0, 0};
+const uint32_t WALLS_ONLY[CLASS_VERGE + 1] = {0, 0};
+
+float GroundUnder(float x, float z, float was)
+{
+  worldcoll_SetClassFilter(GROUND_ONLY, CLASS_LAST + 1);
+  float p[3] = {x, was, z};
+  return worldcoll_FindGroundHeight(p, 1.0f) ? p[1] : was;
+}
+
+// A step along the ground, unless a sphere the camera's width at wall height meets a wall.
+bool StepClear(const Flight& f, float x, float z)
+{
+  worldcoll_SetClassFilter(WALLS_ONLY, CLASS_VERGE + 1);
+  worldcoll_ClearHits();
+  const float to[3] = {x, f.ground + 2.0f, z}, d[3] = {x - f.x, 0.0f, z - f.z};
+  return !worldcoll_SweepSphere(to, d, nullptr, 2.0f);
+}
 
 // On the road's middle at a place of the ring, facing along it.
 void PlaceAt(Flight& f, float place)
@@ -380,7 +407,9 @@ void DrawTrack(Flight& f, View& view)
     PlaceAt(f, place);
   }
   const float dx = std::sin(f.heading), dz = std::cos(f.heading);
-  view_SetLookAt(&view, f.x, 7.0f, f.z, f.x + 30.0f * dx, 3.0f, f.z + 30.0f * dz);
+  f.ground = GroundUnder(f.x, f.z, f.ground);
+  view_SetLookAt(&view, f.x, f.ground + 7.0f, f.z, f.x + 30.0f * dx, f.ground + 3.0f,
+                 f.z + 30.0f * dz);
   const float up[3] = {0, 1, 0};
   view_BuildLookAt(&view.xform, view.eye, view.target, up);
   view_SetXform(&view);
@@ -424,8 +453,10 @@ void ReadPad(Scene& s, Flight& t, bool* track, bool* leave)
     if (held & (PAD_UP | PAD_DOWN | PAD_LEFT | PAD_RIGHT))
       t.manual = true;
     const float step = (held & PAD_UP) ? 6.0f : (held & PAD_DOWN) ? -6.0f : 0.0f;
-    t.x += step * std::sin(t.heading);
-    t.z += step * std::cos(t.heading);
+    const float x = t.x + step * std::sin(t.heading), z = t.z + step * std::cos(t.heading);
+    t.atWall = step != 0.0f && !StepClear(t, x, z);
+    if (!t.atWall)
+      t.x = x, t.z = z;
     if (held & PAD_LEFT)
       t.heading -= 0.04f;
     if (held & PAD_RIGHT)
@@ -452,10 +483,13 @@ void ReadPad(Scene& s, Flight& t, bool* track, bool* leave)
 int main(int argc, char** argv)
 {
   // Test switches: "-shot" takes one developer screenshot at frame 10 (as from the host), "-late"
-  // makes frame 30 finish three fields late.
+  // makes frame 30 finish three fields late, "-at PLACE" starts the flight at that place.
   bool shot = false, late = false, track = true;
+  float start = 18.0f;
   for (int i = 1; i < argc; ++i)
   {
+    if (std::strcmp(argv[i], "-at") == 0 && i + 1 < argc)
+      start = static_cast<float>(std::atof(argv[i + 1]));
     shot = shot || std::strcmp(argv[i], "-shot") == 0;
     late = late || std::strcmp(argv[i], "-late") == 0;
     track = track && std::strcmp(argv[i], "-scene") != 0;
@@ -501,7 +535,8 @@ int main(int argc, char** argv)
     std::printf("klvrn: the track did not load\n");
     track = false;
   }
-  PlaceAt(flight, 18.0f);
+  PlaceAt(flight, start);
+  worldcoll_SetMaxClass(CLASS_LAST);
   ps2draw_Fog.k = 0.0f;
   std::printf("klvrn: drawing from field %llu\n",
               static_cast<unsigned long long>(ps2GetFrameCount()));
@@ -533,6 +568,10 @@ int main(int argc, char** argv)
                   f, static_cast<unsigned long long>(ps2GetFrameCount() - first),
                   sector_IndexOf(flight.sector), sector_VisibleNow, flight.groups,
                   figure_TriangleCount(), fog_IsEnabled(), flight.sky ? " over the sky" : "");
+    if (track && f % 30 == 0)
+      std::printf("klvrn: frame %d over ground %.1f at %.0f %.0f%s\n", f,
+                  static_cast<double>(flight.ground), static_cast<double>(flight.x),
+                  static_cast<double>(flight.z), flight.atWall ? ", held at a wall" : "");
     else if (!track && (f % 60 == 0 || f == 120 || f == 170))
     {
       std::printf("klvrn: frame %d at field %llu, fog distance %.1f, %u dropped\n", f,
