@@ -1,7 +1,6 @@
 // sky_art.cpp -- sky panoramas from integer hashes and float gradients only: a sky gradient
-// tinted per letter, clouds in the upper row, a mountain skyline in the lower row, and a small
-// corner mark per tile so a picture shows which tile is where. A night sky for the tracks whose
-// upper row the game draws flat black.
+// tinted per letter, clouds and a mountain skyline on the horizon at the rows' seam. A night sky
+// for the tracks whose upper row the game draws flat black.
 #include "tools/mkskyart/sky_art.h"
 
 #include <algorithm>
@@ -51,28 +50,33 @@ uint8_t Byte(float v)
   return static_cast<uint8_t>(std::clamp(static_cast<int>(v + 0.5f), 0, 255));
 }
 
-// The night panorama's colour at texel (x, y) of the lower row: black where it meets the flat
-// black upper row, deepening to a blue glow at the horizon, stars, and a black skyline.
+// The game draws the upper row of a set that reuses its textures as the lower row mirrored, so
+// the panorama's row seam (y = 256) is the horizon and the lower row reads as the sky's
+// reflection: both rows take their colour from the height above the horizon, |y - 256|. Sets
+// with six tiles of their own are laid out the same way, so every track's sky looks alike.
+float Height(float y)
+{
+  return std::fabs(y - 256.0f);
+}
+
+// The height of the skyline's ridges at panorama column x.
+float Ridge(float x, uint32_t seed)
+{
+  return 12.0f + 26.0f * Noise(x, 0.0f, seed + 2, 96.0f) + 10.0f * Noise(x, 0.0f, seed + 3, 24.0f);
+}
+
+// The night panorama's colour at texel (x, y): only its lower row is seen, below the horizon,
+// since the game draws the upper row flat black: a black skyline at the horizon and a blue glow
+// over it fading into the black of the sky above (no stars: the sky above has none to mirror).
 void NightColour(uint32_t seed, float x, float y, float* r, float* g, float* b)
 {
-  const float t = std::clamp((y - 256.0f) / 190.0f, 0.0f, 1.0f);
+  const float e = Height(y);
+  const float t = std::clamp(1.0f - e / 190.0f, 0.0f, 1.0f);
   const float glow = t * t;
   *r = 6 + 28 * glow;
   *g = 10 + 40 * glow;
   *b = 24 + 96 * glow;
-  // A star on one texel in about 60, faint near the black above and in the glow below.
-  const uint32_t h = Hash(static_cast<uint32_t>(x / kTexel) * 7919U +
-                          static_cast<uint32_t>(y / kTexel) * 104729U + seed);
-  if (h % 61U == 0 && t > 0.05f && t < 0.8f)
-  {
-    const float k = 120 + static_cast<float>(h >> 24) * 0.5f;
-    *r = std::max(*r, k);
-    *g = std::max(*g, k);
-    *b = std::max(*b, k + 20);
-  }
-  const float ridge =
-      445.0f - 50.0f * Noise(x, 0.0f, seed + 2, 96.0f) - 20.0f * Noise(x, 0.0f, seed + 3, 24.0f);
-  if (y > ridge)
+  if (e < Ridge(x, seed))
   {
     *r = 8;
     *g = 12;
@@ -95,8 +99,9 @@ void Colour(char letter, int set, bool night, float x, float y, uint8_t out[4])
     return;
   }
   const float hue = static_cast<float>(seed % 360U) * 0.017453292f;
+  const float e = Height(y);
   // Zenith to horizon: deep to pale, tinted by the letter; set B is the evening.
-  const float t = std::clamp(y / 440.0f, 0.0f, 1.0f);
+  const float t = std::clamp(1.0f - e / 256.0f, 0.0f, 1.0f);
   float r = 40 + 150 * t + 30 * std::cos(hue);
   float g = 70 + 130 * t + 30 * std::cos(hue + 2.1f);
   float b = 170 + 70 * t + 20 * std::cos(hue + 4.2f);
@@ -106,32 +111,21 @@ void Colour(char letter, int set, bool night, float x, float y, uint8_t out[4])
     g *= 0.6f;
     b *= 0.7f;
   }
-  const float cloud = Noise(x, y, seed, 48.0f) * 0.6f + Noise(x, y, seed + 1, 16.0f) * 0.4f;
+  // Clouds over the same heights in both rows, thinning toward the horizon.
+  const float cy = 256.0f - e;
+  const float cloud = Noise(x, cy, seed, 48.0f) * 0.6f + Noise(x, cy, seed + 1, 16.0f) * 0.4f;
   const float cover = std::clamp((cloud - 0.55f) * 4.0f, 0.0f, 1.0f) * (1.0f - t * 0.6f);
   r += (245 - r) * cover;
   g += (245 - g) * cover;
   b += (250 - b) * cover;
-  // The skyline: ridges above the horizon at y = 440 or so, low in the lower row, so a
-  // mirrored upper row shows sky.
-  const float ridge =
-      445.0f - 50.0f * Noise(x, 0.0f, seed + 2, 96.0f) - 20.0f * Noise(x, 0.0f, seed + 3, 24.0f);
-  if (y > ridge)
+  // The skyline: distant ridges on the horizon in the haze's blue-grey, darker at their foot.
+  const float ridge = Ridge(x, seed);
+  if (e < ridge)
   {
-    const float d = std::clamp((y - ridge) / 120.0f, 0.0f, 1.0f);
-    r = 50 + 40 * (1 - d) + 20 * std::cos(hue + 1.0f);
-    g = 70 + 40 * (1 - d);
-    b = 60 + 30 * (1 - d);
-  }
-  // A corner mark per tile: its number in dots along the top-left edge.
-  const int tileX = static_cast<int>(x) / 256, tileY = static_cast<int>(y) / 256;
-  const int tile = tileY == 0 ? 3 + tileX : tileX;
-  const float lx = std::fmod(x, 256.0f), ly = std::fmod(y, 256.0f);
-  if (ly >= 8 && ly < 24 && lx >= 8 && lx < 8 + 24.0f * static_cast<float>(tile + 1) &&
-      std::fmod(lx - 8.0f, 24.0f) < 16.0f)
-  {
-    r = 255;
-    g = 230;
-    b = 40;
+    const float d = std::clamp(e / ridge, 0.0f, 1.0f);
+    r = 70 + 30 * d + 15 * std::cos(hue + 1.0f);
+    g = 85 + 30 * d;
+    b = 100 + 30 * d;
   }
   out[0] = Byte(r);
   out[1] = Byte(g);
