@@ -1596,6 +1596,51 @@ bool HaveAvx2()
 }
 #endif
 
+// How far along a buffer row (pixels) the frame's fetch asks for lines.
+constexpr uint32_t FRAME_AHEAD = 128;
+
+#if defined(__x86_64__) || defined(__i386__)
+// The 32-bit fetch's eight-pixel steps: frame pixels [ox, h) of one buffer row (its swizzle row
+// `rt`, page row base `base`, `odd` for the second row of its column pair), from an ox whose
+// buffer x starts a column's line. Each step takes the row's eight pixels out of the line it
+// shares with the other row of the pair, compares them with what `rgba` held and marks the
+// pieces that changed. Returns the first pixel not done.
+__attribute__((target("avx2"))) uint32_t
+FetchRow32Avx2(const uint32_t* words, uint32_t base, const uint16_t* rt, uint32_t sx0, uint32_t ox,
+               uint32_t h, bool odd, uint32_t alpha_or, bool all, uint32_t* rgba, uint32_t* changed,
+               uint32_t gen, uint32_t piece)
+{
+  const __m256i or8 = _mm256_set1_epi32(static_cast<int>(alpha_or));
+  for (; ox + 8 <= h; ox += 8)
+  {
+    const uint32_t sx = sx0 + ox;
+    if (ox + FRAME_AHEAD < h)
+    {
+      const uint32_t ax = sx + FRAME_AHEAD;
+      _mm_prefetch(reinterpret_cast<const char*>(
+                       words + ((base + (ax >> 6) * 2048 + rt[ax & 63]) & 0xFFFFF)),
+                   _MM_HINT_T0);
+    }
+    // The line's words: the even row's pixel pairs at 0, 4, 8 and 12, the odd row's at 2, 6,
+    // 10 and 14.
+    const uint32_t* line = words + ((base + (sx >> 6) * 2048 + rt[sx & 63]) & 0xFFFFF) - 2 * odd;
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 8));
+    // Pairs 0, 2, 1, 3 of the row, then in order.
+    const __m256i pairs = odd ? _mm256_unpackhi_epi64(a, b) : _mm256_unpacklo_epi64(a, b);
+    const __m256i v = _mm256_or_si256(_mm256_permute4x64_epi64(pairs, 0xD8), or8);
+    __m256i* was = reinterpret_cast<__m256i*>(rgba + ox);
+    if (all || _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_loadu_si256(was))) != -1)
+    {
+      _mm256_storeu_si256(was, v);
+      changed[ox / piece] = gen;
+      changed[(ox + 7) / piece] = gen;
+    }
+  }
+  return ox;
+}
+#endif
+
 // Mix over n pixels, below from `below` or, when null, the background colour.
 void MixSpan(const uint32_t* top, const uint32_t* below, uint32_t bg, bool fixed_alpha,
              uint32_t a_top, uint32_t* out, uint32_t n)
@@ -1682,9 +1727,6 @@ inline void Row16Group(const uint16_t* h, uint32_t* out)
   Row16Expand(h, out, Rgba16);
 }
 #endif
-
-// How far along a buffer row (pixels) the frame's fetch asks for lines.
-constexpr uint32_t FRAME_AHEAD = 128;
 
 // Asks for the cache lines of buffer row sy + 4 over columns [x0, x1). A line holds a column's
 // two rows, `step` pixels of each, so an even row asks for both; the swizzled order of a row's
@@ -1965,8 +2007,16 @@ FUZZ_NO_HOOKS void Gs::BuildFrameLocked(FrameImage& out, int cached)
                 one(ox);
               const uint32_t odd = sy & 1;
               const __m128i or4 = _mm_set1_epi32(static_cast<int>(alpha_or));
+              const bool avx2 = HaveAvx2();
               for (; ox + 4 <= h; ox += 4)
               {
+                if (avx2 && !((sx0 + ox) & 7))
+                {
+                  ox = FetchRow32Avx2(words, base, rt, sx0, ox, h, odd, alpha_or, all, rgba,
+                                      src.changed.data(), gen, FRAME_PIECE);
+                  if (ox + 4 > h)
+                    break;
+                }
                 const uint32_t sx = sx0 + ox;
                 // The line FRAME_AHEAD pixels on as well: rows ahead alone leave the loads
                 // waiting on a frame that was drawn just before.
