@@ -728,11 +728,23 @@ boattrack::Course Generated(const RaceTrack& track, int number, const Layout& l,
   return c;
 }
 
-// Track 10 keeps the first loop's lines, which the boot races steer round its inner bank, and
-// takes the generated courses' dressing: a moonlit look under its night sky, shores, lamps,
-// plumes, camera points, and pickups, buoys and catalogue objects in the outer half, off the fork.
+// Track 10 keeps the shape of the first loop, whose inner bank the boot races ride round, drawn
+// LOOP_SCALE times as large so that three laps take a couple of minutes, and takes the generated
+// courses' dressing: a moonlit look under its night sky, shores, lamps, plumes, camera points,
+// and pickups, buoys and catalogue objects in the outer half, off the fork.
+constexpr float LOOP_SCALE = 1.4f;
+
 void DressLoop(boattrack::Course* c, int number)
 {
+  // The lines spread apart at their widths, the banks laid again along them.
+  for (boattrack::CrossLine& line : c->lines)
+    line.x *= LOOP_SCALE, line.z *= LOOP_SCALE;
+  for (auto& circler : c->circlers)
+    circler[3] *= LOOP_SCALE, circler[4] *= LOOP_SCALE;
+  c->vertices.clear();
+  c->polys.clear();
+  c->polySector.clear();
+  boattrack::AddBanks(c, 12);
   Layout l;
   l.seed = static_cast<uint32_t>(number);
   l.sun[0] = 0.8f, l.sun[1] = 0.62f, l.sun[2] = 0.5f;

@@ -97,9 +97,9 @@ TEST(ZelvoLaps, TheLoopCountsThreeLapsToTheFinish)
 {
   const bootrun::Result r = bootrun::Run({.disc = "zelvo_game",
                                           .script = PlayersStart(1215),
-                                          // The finish comes near field 6,530, race over and
-                                          // the high-score stage near 6,900.
-                                          .frames = 7500,
+                                          // The finish comes near field 9,170, race over and
+                                          // the high-score stage near 9,540.
+                                          .frames = 10200,
                                           .unset = kUnset});
   EXPECT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(r.out,
@@ -148,13 +148,13 @@ TEST(ZelvoLaps, TheLoopCountsThreeLapsToTheFinish)
 TEST(ZelvoLaps, APlayersStartIsOneRaceWhicheverFieldOfTheLastSecondTheThrottleComesIn)
 {
   // Presses at either end of the countdown's last second: the HUD's messages, the five
-  // checkpoints of the first lap among them (the fifth near field 2,940), come at the same
+  // checkpoints of the first lap among them (the fifth near field 3,560), come at the same
   // frames.
   std::vector<std::vector<std::pair<std::string, int>>> runs;
   for (int press : {1195, 1235})
   {
     const bootrun::Result r = bootrun::Run(
-        {.disc = "zelvo_game", .script = PlayersStart(press), .frames = 3100, .unset = kUnset});
+        {.disc = "zelvo_game", .script = PlayersStart(press), .frames = 3900, .unset = kUnset});
     EXPECT_EQ(r.status, 0) << r.out;
     runs.push_back(HudMessages(r.out));
     EXPECT_GT(FrameOf(runs.back(), "TIME EXTENDED!", 4), 0) << press << "\n" << r.out;
@@ -169,7 +169,7 @@ TEST(ZelvoLaps, ABackwardCrossingOfTheLapLineGainsNoLap)
   // again and on round the course to the second checkpoint.
   const std::string script = ToTheLoop() + Hold(1300, "L1") + Let(2250, "L1") + Hold(2252, "R1");
   const bootrun::Result r =
-      bootrun::Run({.disc = "zelvo_game", .script = script, .frames = 3500, .unset = kUnset});
+      bootrun::Run({.disc = "zelvo_game", .script = script, .frames = 4300, .unset = kUnset});
   EXPECT_EQ(r.status, 0) << r.out;
   bootrun::ExpectInOrder(
       r.out, {"STATEMGR: race loading screen: track 10, boat 8, ", "HUD: GO! at frame ",
@@ -181,12 +181,12 @@ TEST(ZelvoLaps, ABackwardCrossingOfTheLapLineGainsNoLap)
   const int first = FrameOf(shown, "TIME EXTENDED!");
   const int second = FrameOf(shown, "TIME EXTENDED!", 1);
   // The way round backwards and forward again keeps the first checkpoint some 30 s off (a
-  // straight run reaches it in 8 s).
+  // straight run reaches it in 11 s).
   EXPECT_GT(first - goFrame, 600) << r.out;
   // The first notice is checkpoint 1's, with three laps still to go: a lap gained at the line
   // would have shown its notice there, called two laps to go (no message) and left checkpoint 1
   // silent, so that the next notice, checkpoint 2's, came a third of a lap later.
-  EXPECT_LT(second - first, 250) << r.out;
+  EXPECT_LT(second - first, 350) << r.out;
   // Every checkpoint of the run calls three laps to go.
   const size_t go = r.out.find("HUD: GO! at frame ");
   EXPECT_EQ(CountAfter(r.out, go, "UNHANDLED AMOUNT OF LAPS, NO SOUNDCALL MADE!\n"),
