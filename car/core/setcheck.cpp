@@ -1,6 +1,7 @@
 // setcheck.cpp -- the checks a data set passes before it is linked in place, apart from the
 // slots so that the set tools refuse what the game refuses.
 #include <cstring>
+#include <initializer_list>
 
 #include "car/core/res.h"
 
@@ -56,6 +57,10 @@ const char* res_CheckSet(const uint8_t* buffer, uint32_t bytes, bool track)
   if (!chunk_Validate(buffer, bytes, res_ChunkRecordSize, &why))
     return why;
   uint32_t offset = 0, count = 0;
+  // Models and pictures are read in place as records of words.
+  for (const uint32_t id : {CHUNK_OBHD, CHUNK_TXHD})
+    if (RawChunk(buffer, id, &offset, &count) && count != 0 && offset % 4 != 0)
+      return "a chunk of records starts off a word boundary";
   if (RawChunk(buffer, CHUNK_OBHD, &offset, &count))
   {
     for (uint32_t i = 0; i < count; ++i)

@@ -208,6 +208,12 @@ TEST_F(CarRes, HostileSetsAreRefusedAndStayUnlinked)
   const carset::Bytes good = CarSet();
   uint32_t index;
   std::memcpy(&index, good.data(), 4);
+  const auto Word = [](const carset::Bytes& b, size_t at)
+  {
+    uint32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+  };
   struct Case
   {
     const char* what;
@@ -221,6 +227,8 @@ TEST_F(CarRes, HostileSetsAreRefusedAndStayUnlinked)
       {"chunk count", withWord(good, index + 8, 100000), "a chunk lies outside"},
       {"level count", withWord(good, 16 + 20, 0x00070000), "level count is outside 0-4"},
       {"level offset", withWord(good, 16 + 24 + 8, 0x7ffffff0), "object lies outside"},
+      {"models off a word", withWord(good, index + 4, Word(good, index + 4) + 1),
+       "off a word boundary"},
   };
   for (const Case& c : cases)
   {
