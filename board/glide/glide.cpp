@@ -12,6 +12,11 @@ void* GlideLfbAddress(bool back)
   return chip.Buffer(back ? chip.Back() : chip.Shown());
 }
 
+void GlideWrite(uint32_t offset, uint32_t value)
+{
+  board::Current().chip().FifoWrite(offset, value);
+}
+
 double GlidePow(double x, double y)
 {
   return std::pow(x, y);

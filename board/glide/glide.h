@@ -1,6 +1,7 @@
-// glide.h -- the graphics library's display calls, with Glide 2's names and values: opening
-// the board at its one mode, clears, swaps, the frame buffer's lock, the depth, alpha, fog and
-// combine state, gamma, the status read and shutdown.
+// glide.h -- the graphics library's calls, with Glide 2's names and values: opening the board
+// at its one mode, clears, swaps, the frame buffer's lock, triangles (Glide's own vertex, and
+// the engine's 64-byte vertex for one and two texture units), the clip window, the depth,
+// alpha, fog and combine state, gamma, the status read and shutdown.
 //
 // Every call writes the video chip's registers through cab_io.h and reads back what it keeps
 // there, so a direct register write by the image and a call see the same state.
@@ -42,25 +43,70 @@ enum : int
 
   GR_BLEND_ZERO = 0,
   GR_BLEND_SRC_ALPHA = 1,
+  GR_BLEND_SRC_COLOR = 2, // as the destination's factor
+  GR_BLEND_DST_COLOR = 2, // as the source's
+  GR_BLEND_DST_ALPHA = 3,
   GR_BLEND_ONE = 4,
   GR_BLEND_ONE_MINUS_SRC_ALPHA = 5,
+  GR_BLEND_ONE_MINUS_SRC_COLOR = 6,
+  GR_BLEND_ONE_MINUS_DST_COLOR = 6,
+  GR_BLEND_ONE_MINUS_DST_ALPHA = 7,
+  GR_BLEND_ALPHA_SATURATE = 15, // source
+  GR_BLEND_PREFOG_COLOR = 15,   // destination
 
   GR_FOG_DISABLE = 0,
+  GR_FOG_WITH_ITERATED_ALPHA = 1,
   GR_FOG_WITH_TABLE = 2,
+  GR_FOG_MULT2 = 0x100,
+  GR_FOG_ADD2 = 0x200,
 
   GR_COLORCOMBINE_ZERO = 0,
   GR_COLORCOMBINE_CCRGB = 1,
   GR_COLORCOMBINE_ITRGB = 2,
+  GR_COLORCOMBINE_ITRGB_DELTA0 = 3,
   GR_COLORCOMBINE_DECAL_TEXTURE = 4,
   GR_COLORCOMBINE_TEXTURE_TIMES_CCRGB = 5,
+  GR_COLORCOMBINE_TEXTURE_TIMES_ITRGB = 6,
+  GR_COLORCOMBINE_TEXTURE_TIMES_ITRGB_DELTA0 = 7,
+  GR_COLORCOMBINE_TEXTURE_TIMES_ITRGB_ADD_ALPHA = 8,
+  GR_COLORCOMBINE_TEXTURE_TIMES_ALPHA = 9,
+  GR_COLORCOMBINE_TEXTURE_TIMES_ALPHA_ADD_ITRGB = 10,
+  GR_COLORCOMBINE_TEXTURE_ADD_ITRGB = 11,
+  GR_COLORCOMBINE_TEXTURE_SUB_ITRGB = 12,
+  GR_COLORCOMBINE_CCRGB_BLEND_ITRGB_ON_TEXALPHA = 13,
+  GR_COLORCOMBINE_DIFF_SPEC_A = 14,
+  GR_COLORCOMBINE_DIFF_SPEC_B = 15,
+  GR_COLORCOMBINE_ONE = 16,
   GR_ALPHASOURCE_CC_ALPHA = 0,
   GR_ALPHASOURCE_ITERATED_ALPHA = 1,
   GR_ALPHASOURCE_TEXTURE_ALPHA = 2,
   GR_ALPHASOURCE_TEXTURE_ALPHA_TIMES_ITERATED_ALPHA = 3,
 
   GR_TMU0 = 0,
+  GR_TMU1 = 1,
   GR_TEXTURECOMBINE_ZERO = 0,
   GR_TEXTURECOMBINE_DECAL = 1,
+  GR_TEXTURECOMBINE_OTHER = 2,
+  GR_TEXTURECOMBINE_ADD = 3,
+  GR_TEXTURECOMBINE_MULTIPLY = 4,
+  GR_TEXTURECOMBINE_SUBTRACT = 5,
+  GR_TEXTURECOMBINE_ONE = 10,
+};
+
+// Glide's own vertex: screen x and y, z and 1/z for a z-buffer, the iterated colour (0-255),
+// 1/w, and each texture unit's s/w, t/w and 1/w.
+struct GrTmuVertex
+{
+  float sow, tow, oow;
+};
+struct GrVertex
+{
+  float x, y, z;
+  float r, g, b;
+  float ooz;
+  float a;
+  float oow;
+  GrTmuVertex tmuvtx[2];
 };
 
 constexpr int GR_MAX_SST = 1;
@@ -101,6 +147,17 @@ FxBool grLfbLock(int type, int buffer, int writeMode, int origin, FxBool pixelPi
                  GrLfbInfo* info);
 FxBool grLfbUnlock(int type, int buffer);
 
+// A triangle of Glide's vertices (either winding; one of no area draws nothing).
+void grDrawTriangle(const GrVertex* a, const GrVertex* b, const GrVertex* c);
+// The engine's triangles, three pointers into its buffer of 64-byte vertices: screen x at
+// byte 0, y at 4, the shade (0-255, the iterated alpha) at 32; with one texture unit 1/depth at
+// 40 and unit 0's s/w and t/w at 44 and 48; with two, 1/depth at 16, unit 1's s/w and t/w at 20
+// and 24 and unit 0's at 44 and 48. The iterated red, green and blue are 255.
+void grDrawTriangleTmu0(const void* a, const void* b, const void* c);
+void grDrawTriangleTmu01(const void* a, const void* b, const void* c);
+// Pixels drawn: minx <= x < maxx, miny <= y < maxy.
+void grClipWindow(int minx, int miny, int maxx, int maxy);
+
 void grDepthBufferMode(int mode);
 void grDepthMask(FxBool enable);
 void grDepthBufferFunction(int function);
@@ -110,6 +167,10 @@ void grAlphaTestFunction(int function);
 void grAlphaTestReferenceValue(uint8_t value);
 void grConstantColorValue(uint32_t color);
 void grFogMode(int mode);
+void grFogColorValue(uint32_t color);
+// 64 entries, entry i the fog (0-255) at w = guFogTableIndexToW(i).
+void grFogTable(const uint8_t table[64]);
+float guFogTableIndexToW(int i);
 void guColorCombineFunction(int function);
 void guAlphaSource(int mode);
 void grTexCombineFunction(int tmu, int function);

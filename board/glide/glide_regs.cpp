@@ -15,14 +15,52 @@ constexpr uint32_t PCI_ADDRESS = 0xAC000CF8, PCI_DATA = 0xAC000CFC;
 constexpr uint32_t PCI_ENABLE = 0x80000000, CHIP_VENDOR = 0x121A;
 constexpr uint32_t CHIP_DEVICE_FIRST = 6, CHIP_DEVICE_LAST = 11;
 
-// Colour path fields: the colour-combine function in 0-4, the alpha source in 16-17, texturing.
-constexpr uint32_t PATH_COLOR_MASK = 0x1F, PATH_ALPHA_SHIFT = 16, PATH_ALPHA_MASK = 0x3u << 16;
+// A combine unit's nine bits (the colour path has two, a texture unit's mode two more): zero
+// the other input, subtract the local one, the factor's select and its reversal, add the local
+// colour or alpha, invert.
+enum CombineFunction : uint32_t
+{
+  FN_ZERO = 0x001,
+  FN_LOCAL = 0x041,
+  FN_LOCAL_ALPHA = 0x081,
+  FN_SCALE_OTHER = 0x000,
+  FN_SCALE_OTHER_ADD_LOCAL = 0x040,
+  FN_SCALE_OTHER_ADD_LOCAL_ALPHA = 0x080,
+  FN_SCALE_OTHER_MINUS_LOCAL = 0x002,
+  FN_BLEND = 0x042, // (other - local) x factor + local
+  FN_BLEND_LOCAL_ALPHA = 0x082,
+  FN_INVERT = 0x100,
+};
+// Factors as Glide numbers them: the select in bits 0-2, 8 for one minus it.
+enum CombineFactor : uint32_t
+{
+  F_ZERO = 0,
+  F_LOCAL = 1,
+  F_OTHER_ALPHA = 2,
+  F_LOCAL_ALPHA = 3,
+  F_TEXTURE_ALPHA = 4,
+  F_ONE = 8,
+};
+constexpr uint32_t Combine(uint32_t function, uint32_t factor)
+{
+  // The chip takes one minus the factor unless told to reverse that.
+  return function | (factor & 7) << 2 | (factor & 8 ? 0 : 0x20);
+}
+// Colour path: the other colour (0 iterated, 1 texture, 2 constant) in 0-1, the other alpha in
+// 2-3, the local colour (0 iterated, 1 constant) in 4, the local alpha in 5-6, the colour's
+// combine from 8, the alpha's from 17, texturing on in 27.
+constexpr uint32_t OTHER_ITERATED = 0, OTHER_TEXTURE = 1, OTHER_CONSTANT = 2;
+constexpr uint32_t LOCAL_ITERATED = 0, LOCAL_CONSTANT = 1;
+constexpr uint32_t PATH_COLOR_BITS = 0x3 | 0x10 | 0x80 | 0x1FFu << 8;
+constexpr uint32_t PATH_ALPHA_BITS = 0xC | 0x60 | 0x1FFu << 17;
 constexpr uint32_t PATH_TEXTURE = 1u << 27;
+constexpr uint32_t TEXTURE_COLOR_SHIFT = 12, TEXTURE_ALPHA_SHIFT = 21;
+constexpr uint32_t TEXTURE_COMBINE_BITS = 0x3FFFFu << 12;
+constexpr uint32_t FOG_ON = 1, FOG_ADD = 2, FOG_MULT = 4, FOG_ITERATED_ALPHA = 8;
 constexpr uint32_t FBZ_WBUFFER = 1u << 3, FBZ_DEPTH_ON = 1u << 4, FBZ_DEPTH_FUNC_SHIFT = 5;
 constexpr uint32_t FBZ_DEPTH_FUNC_MASK = 0x7u << 5, FBZ_DEPTH_BIAS = 1u << 16;
 constexpr uint32_t ALPHA_TEST_ON = 1, ALPHA_TEST_SHIFT = 1, ALPHA_TEST_MASK = 0x7u << 1;
 constexpr uint32_t ALPHA_BLEND_ON = 1u << 4, ALPHA_BLEND_MASK = 0xFFFFu << 8;
-constexpr uint32_t TEXTURE_COMBINE_SHIFT = 12, TEXTURE_COMBINE_MASK = 0xFu << 12;
 
 bool s_open = false;
 int s_origin = GR_ORIGIN_LOWER_LEFT;
@@ -40,9 +78,105 @@ void Update(uint32_t reg, uint32_t mask, uint32_t bits)
   W(reg, (R(reg) & ~mask) | (bits & mask));
 }
 
-bool UsesTexture(int function)
+uint32_t UnitSelect(int tmu)
 {
-  return function >= GR_COLORCOMBINE_DECAL_TEXTURE;
+  return tmu == GR_TMU1 ? SELECT_UNIT1 : SELECT_UNIT0;
+}
+
+// Texturing is on when either half of the path reads the texture.
+uint32_t WithTexturing(uint32_t path)
+{
+  const uint32_t color_factor = path >> 10 & 7, alpha_factor = path >> 19 & 7;
+  const bool uses = (path & 3) == OTHER_TEXTURE || (path >> 2 & 3) == OTHER_TEXTURE ||
+                    color_factor == 4 || color_factor == 5 || alpha_factor == 4;
+  return uses ? path | PATH_TEXTURE : path & ~PATH_TEXTURE;
+}
+
+// Drawing goes through the command FIFO.
+void Send(uint32_t reg, float value)
+{
+  uint32_t word;
+  __builtin_memcpy(&word, &value, sizeof word);
+  GlideWrite(reg, word);
+}
+
+// A triangle's set-up: its vertices, and for each parameter given, its plane through the three
+// vertices' values, sent to the units `select` names.
+struct Setup
+{
+  float x[3], y[3];
+  float dx1, dy1, dx2, dy2, inv_area;
+
+  bool Begin(const float* xs, const float* ys)
+  {
+    for (int i = 0; i < 3; ++i)
+    {
+      x[i] = xs[i];
+      y[i] = ys[i];
+    }
+    dx1 = x[1] - x[0];
+    dy1 = y[1] - y[0];
+    dx2 = x[2] - x[0];
+    dy2 = y[2] - y[0];
+    const float area = dx1 * dy2 - dx2 * dy1;
+    if (area == 0.0f) // the chip drops one whose coordinates are not numbers
+      return false;
+    inv_area = 1.0f / area;
+    return true;
+  }
+  void Plane(uint32_t select, uint32_t param, float v0, float v1, float v2) const
+  {
+    const float d1 = v1 - v0, d2 = v2 - v0;
+    Send(select | (CHIP_START_R + 4 * param), v0);
+    Send(select | (CHIP_D_DX + 4 * param), (d1 * dy2 - d2 * dy1) * inv_area);
+    Send(select | (CHIP_D_DY + 4 * param), (d2 * dx1 - d1 * dx2) * inv_area);
+  }
+  void Draw() const
+  {
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+      Send(SELECT_PIPELINE | (CHIP_VERTEX_AX + 8 * i), x[i]);
+      Send(SELECT_PIPELINE | (CHIP_VERTEX_AX + 8 * i + 4), y[i]);
+    }
+    Send(SELECT_PIPELINE | CHIP_TRIANGLE, dx1 * dy2 - dx2 * dy1);
+  }
+};
+
+float At(const void* vertex, uint32_t byte)
+{
+  float v;
+  __builtin_memcpy(&v, static_cast<const char*>(vertex) + byte, sizeof v);
+  return v;
+}
+
+// The engine's vertices: shade, 1/depth and each unit's s/w and t/w at their bytes.
+void EngineTriangle(const void* a, const void* b, const void* c, uint32_t oow_at, bool unit1)
+{
+  const void* v[3] = {a, b, c};
+  float xs[3], ys[3];
+  for (int i = 0; i < 3; ++i)
+  {
+    xs[i] = At(v[i], 0);
+    ys[i] = At(v[i], 4);
+  }
+  Setup s;
+  if (!s.Begin(xs, ys))
+    return;
+  auto plane = [&](uint32_t select, uint32_t param, uint32_t byte)
+  { s.Plane(select, param, At(a, byte), At(b, byte), At(c, byte)); };
+  for (uint32_t p = PARAM_R; p <= PARAM_B; ++p)
+    s.Plane(SELECT_PIPELINE, p, 255, 255, 255);
+  s.Plane(SELECT_PIPELINE, PARAM_Z, 0, 0, 0);
+  plane(SELECT_PIPELINE, PARAM_A, 32);
+  plane(SELECT_PIPELINE | SELECT_UNIT0 | (unit1 ? SELECT_UNIT1 : 0), PARAM_W, oow_at);
+  plane(SELECT_UNIT0, PARAM_S, 44);
+  plane(SELECT_UNIT0, PARAM_T, 48);
+  if (unit1)
+  {
+    plane(SELECT_UNIT1, PARAM_S, 20);
+    plane(SELECT_UNIT1, PARAM_T, 24);
+  }
+  s.Draw();
 }
 } // namespace
 
@@ -182,31 +316,185 @@ void grAlphaTestReferenceValue(uint8_t value)
 
 void grConstantColorValue(uint32_t color)
 {
+  // Both colour registers: the colour path's constant is the one its other input names.
   W(CHIP_COLOR0, color);
+  W(CHIP_COLOR1, color);
 }
 
 void grFogMode(int mode)
 {
-  W(CHIP_FOG_MODE, uint32_t(mode & 3));
+  const int source = mode & 0xFF;
+  uint32_t bits = source == GR_FOG_WITH_TABLE            ? FOG_ON
+                  : source == GR_FOG_WITH_ITERATED_ALPHA ? FOG_ON | FOG_ITERATED_ALPHA
+                                                         : 0;
+  if (bits && mode & GR_FOG_MULT2)
+    bits |= FOG_MULT;
+  if (bits && mode & GR_FOG_ADD2)
+    bits |= FOG_ADD;
+  W(CHIP_FOG_MODE, bits);
 }
 
 void guColorCombineFunction(int function)
 {
-  // Rewrites the colour part of the register, whatever a direct write left there.
-  const uint32_t path = R(CHIP_COLOR_PATH) & ~(PATH_COLOR_MASK | PATH_TEXTURE);
-  W(CHIP_COLOR_PATH,
-    path | (uint32_t(function) & PATH_COLOR_MASK) | (UsesTexture(function) ? PATH_TEXTURE : 0));
+  // Each of Glide's functions as the colour half's combine, its other and its local colour.
+  struct Row
+  {
+    uint32_t combine, other, local;
+  };
+  static constexpr Row ROWS[] = {
+      {Combine(FN_ZERO, F_ZERO), OTHER_ITERATED, LOCAL_ITERATED},
+      {Combine(FN_LOCAL, F_ZERO), OTHER_ITERATED, LOCAL_CONSTANT},
+      {Combine(FN_LOCAL, F_ZERO), OTHER_ITERATED, LOCAL_ITERATED},
+      {Combine(FN_LOCAL, F_ZERO), OTHER_ITERATED, LOCAL_ITERATED},
+      {Combine(FN_SCALE_OTHER, F_ONE), OTHER_TEXTURE, LOCAL_ITERATED},
+      {Combine(FN_SCALE_OTHER, F_LOCAL), OTHER_TEXTURE, LOCAL_CONSTANT},
+      {Combine(FN_SCALE_OTHER, F_LOCAL), OTHER_TEXTURE, LOCAL_ITERATED},
+      {Combine(FN_SCALE_OTHER, F_LOCAL), OTHER_TEXTURE, LOCAL_ITERATED},
+      {Combine(FN_SCALE_OTHER_ADD_LOCAL_ALPHA, F_LOCAL), OTHER_TEXTURE, LOCAL_ITERATED},
+      {Combine(FN_SCALE_OTHER, F_LOCAL_ALPHA), OTHER_TEXTURE, LOCAL_ITERATED},
+      {Combine(FN_SCALE_OTHER_ADD_LOCAL, F_LOCAL_ALPHA), OTHER_TEXTURE, LOCAL_ITERATED},
+      {Combine(FN_SCALE_OTHER_ADD_LOCAL, F_ONE), OTHER_TEXTURE, LOCAL_ITERATED},
+      {Combine(FN_SCALE_OTHER_MINUS_LOCAL, F_ONE), OTHER_TEXTURE, LOCAL_ITERATED},
+      {Combine(FN_BLEND, F_TEXTURE_ALPHA), OTHER_CONSTANT, LOCAL_ITERATED},
+      {Combine(FN_SCALE_OTHER_ADD_LOCAL_ALPHA, F_LOCAL), OTHER_TEXTURE, LOCAL_ITERATED},
+      {Combine(FN_BLEND_LOCAL_ALPHA, F_LOCAL), OTHER_TEXTURE, LOCAL_ITERATED},
+      {Combine(FN_ZERO | FN_INVERT, F_ZERO), OTHER_ITERATED, LOCAL_ITERATED},
+  };
+  if (function < 0 || function >= int(sizeof ROWS / sizeof ROWS[0]))
+    return;
+  // Rewrites the colour half of the register, whatever a direct write left there.
+  const Row& row = ROWS[function];
+  const uint32_t path =
+      (R(CHIP_COLOR_PATH) & ~PATH_COLOR_BITS) | row.other | row.local << 4 | row.combine << 8;
+  W(CHIP_COLOR_PATH, WithTexturing(path));
 }
 
 void guAlphaSource(int mode)
 {
-  Update(CHIP_COLOR_PATH, PATH_ALPHA_MASK, uint32_t(mode & 3) << PATH_ALPHA_SHIFT);
+  struct Row
+  {
+    uint32_t combine, other, local;
+  };
+  static constexpr Row ROWS[] = {
+      {Combine(FN_LOCAL, F_ZERO), OTHER_ITERATED, LOCAL_CONSTANT},
+      {Combine(FN_LOCAL, F_ZERO), OTHER_ITERATED, LOCAL_ITERATED},
+      {Combine(FN_SCALE_OTHER, F_ONE), OTHER_TEXTURE, LOCAL_ITERATED},
+      {Combine(FN_SCALE_OTHER, F_LOCAL), OTHER_TEXTURE, LOCAL_ITERATED},
+  };
+  if (mode < 0 || mode > 3)
+    return;
+  const Row& row = ROWS[mode];
+  const uint32_t path =
+      (R(CHIP_COLOR_PATH) & ~PATH_ALPHA_BITS) | row.other << 2 | row.local << 5 | row.combine << 17;
+  W(CHIP_COLOR_PATH, WithTexturing(path));
 }
 
-void grTexCombineFunction(int, int function)
+void grTexCombineFunction(int tmu, int function)
 {
-  Update(CHIP_TEXTURE_MODE, TEXTURE_COMBINE_MASK,
-         uint32_t(function & 0xF) << TEXTURE_COMBINE_SHIFT);
+  uint32_t color, alpha;
+  switch (function)
+  {
+  case GR_TEXTURECOMBINE_ZERO:
+    color = alpha = Combine(FN_ZERO, F_ZERO);
+    break;
+  case GR_TEXTURECOMBINE_DECAL:
+    color = alpha = Combine(FN_LOCAL, F_ZERO);
+    break;
+  case GR_TEXTURECOMBINE_OTHER:
+    color = alpha = Combine(FN_SCALE_OTHER, F_ONE);
+    break;
+  case GR_TEXTURECOMBINE_ADD:
+    color = alpha = Combine(FN_SCALE_OTHER_ADD_LOCAL, F_ONE);
+    break;
+  case GR_TEXTURECOMBINE_MULTIPLY:
+    color = Combine(FN_SCALE_OTHER, F_LOCAL);
+    alpha = Combine(FN_SCALE_OTHER, F_LOCAL_ALPHA);
+    break;
+  case GR_TEXTURECOMBINE_SUBTRACT:
+    color = alpha = Combine(FN_SCALE_OTHER_MINUS_LOCAL, F_ONE);
+    break;
+  case GR_TEXTURECOMBINE_ONE:
+    color = alpha = Combine(FN_ZERO | FN_INVERT, F_ZERO);
+    break;
+  default:
+    return;
+  }
+  const uint32_t reg = UnitSelect(tmu) | CHIP_TEXTURE_MODE;
+  W(reg,
+    (R(reg) & ~TEXTURE_COMBINE_BITS) | color << TEXTURE_COLOR_SHIFT | alpha << TEXTURE_ALPHA_SHIFT);
+}
+
+void grDrawTriangle(const GrVertex* a, const GrVertex* b, const GrVertex* c)
+{
+  const float xs[3] = {a->x, b->x, c->x}, ys[3] = {a->y, b->y, c->y};
+  Setup s;
+  if (!s.Begin(xs, ys))
+    return;
+  s.Plane(SELECT_PIPELINE, PARAM_R, a->r, b->r, c->r);
+  s.Plane(SELECT_PIPELINE, PARAM_G, a->g, b->g, c->g);
+  s.Plane(SELECT_PIPELINE, PARAM_B, a->b, b->b, c->b);
+  s.Plane(SELECT_PIPELINE, PARAM_A, a->a, b->a, c->a);
+  s.Plane(SELECT_PIPELINE, PARAM_Z, a->ooz, b->ooz, c->ooz);
+  s.Plane(SELECT_PIPELINE, PARAM_W, a->oow, b->oow, c->oow);
+  for (int n = 0; n < 2; ++n)
+  {
+    const uint32_t unit = UnitSelect(n);
+    s.Plane(unit, PARAM_S, a->tmuvtx[n].sow, b->tmuvtx[n].sow, c->tmuvtx[n].sow);
+    s.Plane(unit, PARAM_T, a->tmuvtx[n].tow, b->tmuvtx[n].tow, c->tmuvtx[n].tow);
+    s.Plane(unit, PARAM_W, a->tmuvtx[n].oow, b->tmuvtx[n].oow, c->tmuvtx[n].oow);
+  }
+  s.Draw();
+}
+
+void grDrawTriangleTmu0(const void* a, const void* b, const void* c)
+{
+  EngineTriangle(a, b, c, 40, false);
+}
+
+void grDrawTriangleTmu01(const void* a, const void* b, const void* c)
+{
+  EngineTriangle(a, b, c, 16, true);
+}
+
+void grClipWindow(int minx, int miny, int maxx, int maxy)
+{
+  auto fit = [](int v, int hi) { return uint32_t(v < 0 ? 0 : v > hi ? hi : v); };
+  W(CHIP_CLIP_X, fit(minx, int(FB_WIDTH)) << 16 | fit(maxx, int(FB_WIDTH)));
+  W(CHIP_CLIP_Y, fit(miny, int(FB_LINES)) << 16 | fit(maxy, int(FB_LINES)));
+}
+
+void grFogColorValue(uint32_t color)
+{
+  W(CHIP_FOG_COLOR, color & 0xFFFFFF);
+}
+
+void grFogTable(const uint8_t table[64])
+{
+  // Each entry holds its value over the step to the next one.
+  for (uint32_t k = 0; k < 32; ++k)
+  {
+    uint32_t word = 0;
+    for (uint32_t h = 0; h < 2; ++h)
+    {
+      const uint32_t i = 2 * k + h;
+      const int next = i < 63 ? table[i + 1] : table[i];
+      const int step = next - table[i];
+      word |= (uint32_t(table[i]) << 8 | uint32_t(step < 0     ? 0
+                                                  : step > 255 ? 255
+                                                               : step))
+              << (16 * h);
+    }
+    W(CHIP_FOG_TABLE + 4 * k, word);
+  }
+}
+
+float guFogTableIndexToW(int i)
+{
+  // Four entries an octave of w, from w = 1 at entry 0.
+  float w = 8.0f;
+  for (int e = 0; e < (i >> 2); ++e)
+    w *= 2;
+  return w / float(8 - (i & 3));
 }
 
 void grGammaCorrectionValue(float gamma)

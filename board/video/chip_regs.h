@@ -11,8 +11,16 @@ namespace board
 // video_timing.h. The bit layouts are the library's (board/glide/glide_regs.cpp) and the chip's.
 enum ChipReg : uint32_t
 {
-  CHIP_COLOR_PATH = 0x104, // colour and alpha combine: 0-12 colour, 16-28 alpha; 27 texturing
-  CHIP_FOG_MODE = 0x108,   // bits 0-1 the fog mode
+  // Triangle set-up (floats): the vertices in pixels, then each parameter's value at vertex A
+  // and its steps along x and y: red, green, blue, z, alpha, s/w, t/w, 1/w. A texture unit's
+  // s, t and 1/w are written at its own select (below); the depth's 1/w at the pipeline's.
+  CHIP_VERTEX_AX = 0x088,
+  CHIP_START_R = 0x0A0,
+  CHIP_D_DX = 0x0C0,
+  CHIP_D_DY = 0x0E0,
+  CHIP_TRIANGLE = 0x100,   // any write draws the triangle the set-up registers hold
+  CHIP_COLOR_PATH = 0x104, // colour and alpha combine (docs/board.md); 27 texturing
+  CHIP_FOG_MODE = 0x108,   // 0 fog on, 1 add, 2 multiply, 3 from the iterated alpha
   CHIP_ALPHA_MODE = 0x10C, // 0 test on, 1-3 test function, 4 blend on, 8-23 blend factors,
                            // 24-31 test reference
   CHIP_FBZ_MODE = 0x110,   // 3 w-buffer, 4 depth on, 5-7 depth function, 9 colour writes,
@@ -25,10 +33,12 @@ enum ChipReg : uint32_t
   CHIP_FOG_COLOR = 0x12C,  // 0x00RRGGBB
   CHIP_ZA_COLOR = 0x130,   // 0-15 depth clear value and depth bias, 24-31 alpha clear
   CHIP_CHROMA_KEY = 0x134,
-  CHIP_COLOR0 = 0x144,    // the constant colour, 0xAARRGGBB
-  CHIP_COLOR1 = 0x148,    // the clear colour, 0xAARRGGBB
+  CHIP_COLOR0 = 0x144,    // the local constant colour, 0xAARRGGBB
+  CHIP_COLOR1 = 0x148,    // the clear colour and the other constant, 0xAARRGGBB
   CHIP_FOG_TABLE = 0x160, // 32 words, two entries each
   CHIP_GAMMA = 0x228,     // index (0-32) << 24 | red << 16 | green << 8 | blue
+
+  // A texture unit's registers, at its select.
   CHIP_TEXTURE_MODE = 0x300,
   CHIP_TEXTURE_LOD = 0x304,
   CHIP_TEXTURE_DETAIL = 0x308,
@@ -36,6 +46,26 @@ enum ChipReg : uint32_t
   CHIP_NCC_TABLE0 = 0x324, // 12 words
   CHIP_NCC_TABLE1 = 0x354, // 12 words
 };
+
+// The parameters' order in the start and step registers.
+enum SetupParam : uint32_t
+{
+  PARAM_R,
+  PARAM_G,
+  PARAM_B,
+  PARAM_Z,
+  PARAM_A,
+  PARAM_S,
+  PARAM_T,
+  PARAM_W,
+  PARAMS
+};
+
+// Bits 10-12 of a register's offset select who takes a write: 0x400 the pixel pipeline, 0x800
+// texture unit 0, 0x1000 texture unit 1; none, all of them. A read gives the pipeline's word,
+// or at a texture unit's select that unit's.
+constexpr uint32_t SELECT_PIPELINE = 0x400, SELECT_UNIT0 = 0x800, SELECT_UNIT1 = 0x1000;
+constexpr uint32_t SELECT_UNIT2 = 0x2000; // no such unit: writes there go nowhere
 
 constexpr uint32_t STATUS_BUSY = 0x80;
 constexpr uint32_t STATUS_SHOWN_BUFFER = 0x400;
@@ -52,5 +82,8 @@ constexpr uint32_t GAMMA_ENTRIES = 33; // entry i is the output for input 8 x i 
 // (the back buffer, 16-bit pixels, FB_STRIDE_BYTES a line).
 constexpr uint32_t CHIP_REGS_END = 0x00400000;
 constexpr uint32_t CHIP_LFB = 0x00400000;
+// Texture memory's write window: byte a of the 8 MB, unit a >> 22's address a & 0x3FFFFF.
+constexpr uint32_t CHIP_TEXTURE = 0x00800000;
+constexpr uint32_t TEXTURE_BYTES = 8u << 20;
 
 } // namespace board

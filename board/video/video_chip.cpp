@@ -2,7 +2,9 @@
 #include "board/video/video_chip.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "board/devices/video_timing.h"
 #include "console/base/lifecycle.h"
@@ -15,8 +17,13 @@ namespace host = console::host;
 
 namespace
 {
-// The fast clear fills one pixel a clock of the chip's 50 MHz.
+// The fast clear and triangles fill one pixel a clock of the chip's 50 MHz; a triangle's
+// set-up takes some more.
 constexpr uint64_t NS_PER_PIXEL = 20;
+constexpr uint64_t NS_PER_TRIANGLE = 200;
+// Vertices beyond this many pixels from the origin are outside the set-up's guard band.
+constexpr float GUARD_BAND = 2048.0f;
+constexpr uint32_t SELECTS_END = 0x4000;
 // Swaps the chip holds; the pending count has three bits.
 constexpr size_t MAX_SWAPS = 7;
 
@@ -27,6 +34,11 @@ struct NamedReg
   const char* name;
 };
 constexpr NamedReg NAMED_REGS[] = {
+    {CHIP_VERTEX_AX, 6, "vertices"},
+    {CHIP_START_R, PARAMS, "start values"},
+    {CHIP_D_DX, PARAMS, "x steps"},
+    {CHIP_D_DY, PARAMS, "y steps"},
+    {CHIP_TRIANGLE, 1, "triangle"},
     {CHIP_COLOR_PATH, 1, "colour path"},
     {CHIP_FOG_MODE, 1, "fog mode"},
     {CHIP_ALPHA_MODE, 1, "alpha mode"},
@@ -79,6 +91,7 @@ VideoChip::VideoChip(Board& board) : m_board(board)
 {
   for (auto& b : m_buffers)
     b.assign(size_t(FB_WIDTH) * FB_LINES, 0);
+  m_texels.assign(TEXTURE_BYTES, 0);
   m_frame.assign(size_t(SCREEN_WIDTH) * SCREEN_HEIGHT, 0xFF000000);
   ResetState();
 }
@@ -95,6 +108,9 @@ VideoChip::~VideoChip()
 void VideoChip::ResetState()
 {
   m_regs.fill(0);
+  for (auto& unit : m_tmu)
+    unit.fill(0);
+  m_state_dirty = true;
   Reg(CHIP_CLIP_X) = SCREEN_WIDTH;
   Reg(CHIP_CLIP_Y) = SCREEN_HEIGHT;
   Reg(CHIP_FBZ_MODE) = FBZ_RGB_WRITES | FBZ_DEPTH_WRITES;
@@ -138,8 +154,14 @@ bool VideoChip::Read(uint32_t offset, uint32_t& value)
     value = 0;
     return true;
   }
-  value = offset < sizeof m_regs ? Reg(offset) : 0;
-  if (!RegName(offset))
+  const uint32_t reg = offset & 0x3FF, select = offset & (SELECTS_END - SELECT_PIPELINE);
+  if (offset >= SELECTS_END)
+    value = 0;
+  else if (select & SELECT_PIPELINE || !(select & (SELECT_UNIT0 | SELECT_UNIT1)))
+    value = m_regs[reg >> 2];
+  else
+    value = m_tmu[select & SELECT_UNIT0 ? 0 : 1][reg >> 2];
+  if (offset >= SELECTS_END || !RegName(reg))
     m_board.Trace(TRACE_VIDEO, "read of unknown register 0x%03x gives 0x%08x", offset, value);
   return true;
 }
@@ -150,6 +172,15 @@ bool VideoChip::Write(uint32_t offset, uint32_t value, uint32_t lanes)
   {
     m_board.Trace(TRACE_VIDEO, "write of 0x%08x at 0x%06x while the chip is in reset", value,
                   offset);
+    return true;
+  }
+  if (offset >= CHIP_TEXTURE)
+  {
+    // Texture memory, little-endian words.
+    const uint32_t at = offset - CHIP_TEXTURE;
+    for (uint32_t b = 0; b < 4; ++b)
+      if (lanes >> (8 * b) & 0xFF && at + b < TEXTURE_BYTES)
+        m_texels[at + b] = uint8_t(value >> (8 * b));
     return true;
   }
   if (offset >= CHIP_LFB)
@@ -169,30 +200,174 @@ bool VideoChip::Write(uint32_t offset, uint32_t value, uint32_t lanes)
           uint16_t(MergeLanes(pixels[index + 1], value >> 16, (lanes >> 16) & 0xFFFF));
     return true;
   }
-  if (offset >= sizeof m_regs)
+  if (offset >= SELECTS_END)
   {
     m_board.Trace(TRACE_VIDEO, "write of 0x%08x to unknown register 0x%06x ignored", value, offset);
     return true;
   }
-  uint32_t& reg = Reg(offset);
-  reg = MergeLanes(reg, value, lanes);
-  if (!RegName(offset))
+  WriteReg(offset, value, lanes);
+  return true;
+}
+
+void VideoChip::FifoWrite(uint32_t offset, uint32_t value)
+{
+  if (!m_running || offset >= CHIP_TEXTURE + TEXTURE_BYTES)
+  {
+    Write(offset, value, 0xFFFFFFFF); // traced there
+    return;
+  }
+  if (offset >= CHIP_TEXTURE)
+  {
+    const uint32_t at = offset - CHIP_TEXTURE;
+    std::memcpy(&m_texels[at & ~3u], &value, 4);
+    return;
+  }
+  if (offset < SELECTS_END)
+    WriteReg(offset, value, 0xFFFFFFFF);
+  else
+    Write(offset, value, 0xFFFFFFFF);
+}
+
+void VideoChip::WriteReg(uint32_t offset, uint32_t value, uint32_t lanes)
+{
+  const uint32_t reg = offset & 0x3FF;
+  uint32_t select = offset & (SELECTS_END - SELECT_PIPELINE);
+  if (select & SELECT_UNIT2)
+    m_board.Trace(TRACE_VIDEO, "write of 0x%08x for a third texture unit at 0x%04x: none is there",
+                  value, offset);
+  if (!select)
+    select = SELECT_PIPELINE | SELECT_UNIT0 | SELECT_UNIT1;
+  if (!RegName(reg))
     m_board.Trace(TRACE_VIDEO, "write of 0x%08x to unknown register 0x%03x kept", value, offset);
-  switch (offset)
+  m_state_dirty = true;
+  for (uint32_t n = 0; n < TEX_UNITS; ++n)
+    if (select & (SELECT_UNIT0 << n))
+      m_tmu[n][reg >> 2] = MergeLanes(m_tmu[n][reg >> 2], value, lanes);
+  if (!(select & SELECT_PIPELINE))
+    return;
+  uint32_t& word = m_regs[reg >> 2];
+  word = MergeLanes(word, value, lanes);
+  switch (reg)
   {
   case CHIP_FAST_FILL:
     FastFill();
     break;
   case CHIP_SWAP:
-    Swap(reg);
+    Swap(word);
     break;
   case CHIP_GAMMA:
-    SetGammaEntry(reg);
+    SetGammaEntry(word);
+    break;
+  case CHIP_TRIANGLE:
+    DrawTriangle();
     break;
   default:
     break;
   }
-  return true;
+}
+
+const RasterState& VideoChip::State()
+{
+  if (!m_state_dirty)
+    return m_state;
+  m_state_dirty = false;
+  RasterState& st = m_state;
+  st.color_path = Reg(CHIP_COLOR_PATH);
+  st.fog_mode = Reg(CHIP_FOG_MODE);
+  st.alpha_mode = Reg(CHIP_ALPHA_MODE);
+  st.fbz_mode = Reg(CHIP_FBZ_MODE);
+  st.clip_x = Reg(CHIP_CLIP_X);
+  st.clip_y = Reg(CHIP_CLIP_Y);
+  st.fog_color = Reg(CHIP_FOG_COLOR);
+  st.za_color = Reg(CHIP_ZA_COLOR);
+  st.color0 = Reg(CHIP_COLOR0);
+  st.color1 = Reg(CHIP_COLOR1);
+  // Two entries a word, each its value in bits 8-15 over its step to the next.
+  for (uint32_t i = 0; i < 64; ++i)
+    st.fog[i] = uint8_t(Reg(CHIP_FOG_TABLE + 4 * (i / 2)) >> (16 * (i & 1) + 8));
+  for (uint32_t n = 0; n < TEX_UNITS; ++n)
+  {
+    const auto& r = m_tmu[n];
+    TexUnitState& u = st.tmu[n];
+    u.mode = r[CHIP_TEXTURE_MODE >> 2];
+    u.lod = r[CHIP_TEXTURE_LOD >> 2];
+    u.detail = r[CHIP_TEXTURE_DETAIL >> 2];
+    u.base = r[CHIP_TEXTURE_BASE >> 2];
+    for (uint32_t k = 0; k < 2; ++k)
+    {
+      const uint32_t* t = &r[(k ? CHIP_NCC_TABLE1 : CHIP_NCC_TABLE0) >> 2];
+      TexUnitState::Ncc& ncc = u.ncc[k];
+      // Words 0-3 the 16 intensities, a byte each; 4-7 and 8-11 the offsets, 9-bit signed
+      // red, green and blue from bit 18 down.
+      for (uint32_t i = 0; i < 16; ++i)
+        ncc.y[i] = int16_t(t[i / 4] >> (8 * (i % 4)) & 0xFF);
+      auto offset = [](uint32_t w, int shift) { return int16_t(int32_t(w << (23 - shift)) >> 23); };
+      for (uint32_t i = 0; i < 4; ++i)
+        for (int c = 0; c < 3; ++c)
+        {
+          ncc.i[i][size_t(c)] = offset(t[4 + i], 18 - 9 * c);
+          ncc.q[i][size_t(c)] = offset(t[8 + i], 18 - 9 * c);
+        }
+    }
+  }
+  return m_state;
+}
+
+void VideoChip::DrawTriangle()
+{
+  auto f = [](const std::array<uint32_t, 256>& regs, uint32_t reg)
+  {
+    float v;
+    std::memcpy(&v, &regs[reg >> 2], sizeof v);
+    return v;
+  };
+  auto plane = [&](const std::array<uint32_t, 256>& regs, uint32_t param)
+  {
+    return Plane{f(regs, CHIP_START_R + 4 * param), f(regs, CHIP_D_DX + 4 * param),
+                 f(regs, CHIP_D_DY + 4 * param)};
+  };
+  Triangle tri;
+  for (int i = 0; i < 3; ++i)
+  {
+    const float x = f(m_regs, CHIP_VERTEX_AX + 8 * uint32_t(i));
+    const float y = f(m_regs, CHIP_VERTEX_AX + 8 * uint32_t(i) + 4);
+    if (!(std::fabs(x) < GUARD_BAND) || !(std::fabs(y) < GUARD_BAND))
+    {
+      m_dropped++;
+      m_board.Trace(TRACE_VIDEO,
+                    "triangle dropped: vertex %d at (%g, %g) is outside the guard band", i,
+                    double(x), double(y));
+      return;
+    }
+    tri.x[i] = int32_t(std::lround(x * 16));
+    tri.y[i] = int32_t(std::lround(y * 16));
+    if (i == 0)
+    {
+      tri.ax = x;
+      tri.ay = y;
+    }
+  }
+  tri.r = plane(m_regs, PARAM_R);
+  tri.g = plane(m_regs, PARAM_G);
+  tri.b = plane(m_regs, PARAM_B);
+  tri.z = plane(m_regs, PARAM_Z);
+  tri.a = plane(m_regs, PARAM_A);
+  tri.w = plane(m_regs, PARAM_W);
+  for (uint32_t n = 0; n < TEX_UNITS; ++n)
+  {
+    tri.s[n] = plane(m_tmu[n], PARAM_S);
+    tri.t[n] = plane(m_tmu[n], PARAM_T);
+    tri.tw[n] = plane(m_tmu[n], PARAM_W);
+  }
+  m_triangles++;
+  const RasterMemory mem{Buffer(Back()), Buffer(2), m_texels.data()};
+  uint32_t odd = ~0u;
+  board::DrawTriangle(tri, State(), mem, 0, FB_LINES, &odd);
+  if (odd != ~0u && odd != m_odd_format)
+    m_board.Trace(TRACE_VIDEO, "texture format %u is not drawn: a flat colour instead", odd);
+  m_odd_format = odd;
+  const uint64_t now = m_board.Now();
+  m_busy_until = std::max(m_busy_until, now) + TrianglePixels(tri) * NS_PER_PIXEL + NS_PER_TRIANGLE;
 }
 
 void VideoChip::FastFill()

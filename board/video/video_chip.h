@@ -1,6 +1,7 @@
-// video_chip.h -- the video chip's display side: its frame memory (two colour buffers and the
-// depth buffer), its register file, the fast clear, the buffer swaps and the scan-out, which
-// hands the shown buffer to the host at every retrace through the gamma tables.
+// video_chip.h -- the video chip: its frame memory (two colour buffers and the depth buffer),
+// texture memory, its register file (the pixel pipeline's and each texture unit's), triangles
+// (board/video/raster.h), the fast clear, the buffer swaps and the scan-out, which hands the
+// shown buffer to the host at every retrace through the gamma tables.
 //
 // The image writes the chip's registers through cab_io.h (the graphics library does too), so
 // the library's state and a direct write meet in the same words.
@@ -14,6 +15,7 @@
 #include "board/bus/board.h"
 #include "board/bus/mmio.h"
 #include "board/video/chip_regs.h"
+#include "board/video/raster.h"
 
 namespace board
 {
@@ -35,6 +37,9 @@ public:
   // the chip's base.
   bool Read(uint32_t offset, uint32_t& value) override;
   bool Write(uint32_t offset, uint32_t value, uint32_t lanes) override;
+  // The command FIFO's side of a register or texture-memory write (what the library's drawing
+  // calls send): the same effect as Write, without a bus access.
+  void FifoWrite(uint32_t offset, uint32_t value);
 
   // Bits of the status word: busy and the shown buffer.
   uint32_t StatusBits();
@@ -47,6 +52,11 @@ public:
 
   // The buffers' pixels (0 and 1 the colour buffers, 2 the depth buffer), FB_WIDTH a line.
   uint16_t* Buffer(int n) { return m_buffers[size_t(n)].data(); }
+  // Texture memory: unit 0's 4 MB, then unit 1's.
+  const uint8_t* Texels() const { return m_texels.data(); }
+  // Triangles drawn and dropped (a coordinate not finite or outside the guard band) since reset.
+  uint64_t Triangles() const { return m_triangles; }
+  uint64_t Dropped() const { return m_dropped; }
   int Shown() const { return m_shown; }
   int Back() const { return m_shown ^ 1; }
   // The presented picture of the last retrace, 0xAABBGGRR.
@@ -60,6 +70,9 @@ private:
   void Swap(uint32_t value);
   void DoSwap();
   void ResetState();
+  void WriteReg(uint32_t offset, uint32_t value, uint32_t lanes);
+  void DrawTriangle();
+  const RasterState& State();
   void SetGammaEntry(uint32_t value);
   void Present(uint64_t retrace);
 
@@ -69,7 +82,13 @@ private:
   };
 
   Board& m_board;
-  std::array<uint32_t, 256> m_regs{};
+  std::array<uint32_t, 256> m_regs{};                       // the pixel pipeline's
+  std::array<std::array<uint32_t, 256>, TEX_UNITS> m_tmu{}; // each texture unit's
+  std::vector<uint8_t> m_texels;
+  RasterState m_state;
+  bool m_state_dirty = true;
+  uint64_t m_triangles = 0, m_dropped = 0;
+  uint32_t m_odd_format = ~0u; // the last undrawn texture format traced
   std::array<std::vector<uint16_t>, 3> m_buffers;
   std::deque<PendingSwap> m_swaps;
   uint32_t m_since_swap = 0; // retraces since the last swap took effect

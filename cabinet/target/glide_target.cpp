@@ -58,6 +58,11 @@ void* GlideLfbAddress(bool)
   return CabAt<void>(LFB);
 }
 
+void GlideWrite(uint32_t offset, uint32_t value)
+{
+  *CabAt<volatile uint32_t>(0xA8000000 + offset) = value;
+}
+
 double GlidePow(double x, double y)
 {
   return x > 0 ? Exp2(Log2(x) * y) : 0;

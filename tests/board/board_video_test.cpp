@@ -173,8 +173,10 @@ TEST_F(VideoTest, RegistersKeepWritesAndTheLibraryRewritesItsOwnFields)
   cab_io_w32(STATUS + CHIP_COLOR_PATH, 0x0C600C09);
   guColorCombineFunction(GR_COLORCOMBINE_TEXTURE_TIMES_CCRGB);
   const uint32_t path = cab_io_r32(STATUS + CHIP_COLOR_PATH);
-  EXPECT_EQ(path & 0x1F, uint32_t(GR_COLORCOMBINE_TEXTURE_TIMES_CCRGB));
-  EXPECT_EQ(path & 0x00600C00, 0x00600C00u) << "the rest of the direct write stays";
+  // The colour half: the texture times the constant colour (the local colour, the factor).
+  constexpr uint32_t COLOR_HALF = 0x1FF93;
+  EXPECT_EQ(path & COLOR_HALF, 0x2411u);
+  EXPECT_EQ(path & ~COLOR_HALF, 0x0C600C09u & ~COLOR_HALF) << "the alpha half stays as written";
   // A register nobody names still keeps its word (traced), without a bus error.
   cab_io_w32(STATUS + 0x3F0, 0xDEADBEEF);
   EXPECT_EQ(cab_io_r32(STATUS + 0x3F0), 0xDEADBEEFu);
