@@ -1,7 +1,8 @@
 // glide.h -- the graphics library's calls, with Glide 2's names and values: opening the board
 // at its one mode, clears, swaps, the frame buffer's lock, triangles (Glide's own vertex, and
 // the engine's 64-byte vertex for one and two texture units), the clip window, the depth,
-// alpha, fog and combine state, gamma, the status read and shutdown.
+// alpha, fog and combine state, texture memory, sources and colour tables, gamma, the status
+// read and shutdown.
 //
 // Every call writes the video chip's registers through cab_io.h and reads back what it keeps
 // there, so a direct register write by the image and a call see the same state.
@@ -174,6 +175,99 @@ float guFogTableIndexToW(int i);
 void guColorCombineFunction(int function);
 void guAlphaSource(int mode);
 void grTexCombineFunction(int tmu, int function);
+
+// Texture memory and texture sources.
+enum : int
+{
+  GR_LOD_256 = 0,
+  GR_LOD_128 = 1,
+  GR_LOD_64 = 2,
+  GR_LOD_32 = 3,
+  GR_LOD_16 = 4,
+  GR_LOD_8 = 5,
+  GR_LOD_4 = 6,
+  GR_LOD_2 = 7,
+  GR_LOD_1 = 8,
+
+  GR_ASPECT_8x1 = 0, // width over height
+  GR_ASPECT_4x1 = 1,
+  GR_ASPECT_2x1 = 2,
+  GR_ASPECT_1x1 = 3,
+  GR_ASPECT_1x2 = 4,
+  GR_ASPECT_1x4 = 5,
+  GR_ASPECT_1x8 = 6,
+
+  GR_TEXFMT_RGB_332 = 0,
+  GR_TEXFMT_YIQ_422 = 1,
+  GR_TEXFMT_ALPHA_8 = 2,
+  GR_TEXFMT_INTENSITY_8 = 3,
+  GR_TEXFMT_ALPHA_INTENSITY_44 = 4,
+  GR_TEXFMT_P_8 = 5,
+  GR_TEXFMT_ARGB_8332 = 8,
+  GR_TEXFMT_AYIQ_8422 = 9,
+  GR_TEXFMT_RGB_565 = 10,
+  GR_TEXFMT_ARGB_1555 = 11,
+  GR_TEXFMT_ARGB_4444 = 12,
+  GR_TEXFMT_ALPHA_INTENSITY_88 = 13,
+  GR_TEXFMT_AP_88 = 14,
+
+  GR_MIPMAPLEVELMASK_EVEN = 1,
+  GR_MIPMAPLEVELMASK_ODD = 2,
+  GR_MIPMAPLEVELMASK_BOTH = 3,
+
+  GR_TEXTUREFILTER_POINT_SAMPLED = 0,
+  GR_TEXTUREFILTER_BILINEAR = 1,
+  GR_TEXTURECLAMP_WRAP = 0,
+  GR_TEXTURECLAMP_CLAMP = 1,
+  GR_MIPMAP_DISABLE = 0,
+  GR_MIPMAP_NEAREST = 1,
+
+  GR_NCCTABLE_NCC0 = 0,
+  GR_NCCTABLE_NCC1 = 1,
+  GR_TEXTABLE_NCC0 = 0,
+  GR_TEXTABLE_NCC1 = 1,
+  GR_TEXTABLE_PALETTE = 2,
+};
+
+// A texture's levels, largest first: largeLod (the larger, a smaller number) to smallLod; the
+// longer side of level n is 256 >> n texels.
+struct GrTexInfo
+{
+  int smallLod, largeLod, aspectRatio, format;
+  const void* data;
+};
+// A colour table: 16 intensities and 4 + 4 signed colour offsets (red, green, blue).
+struct GuNccTable
+{
+  uint8_t yRGB[16];
+  int16_t iRGB[4][3];
+  int16_t qRGB[4][3];
+};
+
+// A unit's texture memory (4 MB): addresses from grTexMinAddress, a texture starting at most
+// at grTexMaxAddress.
+uint32_t grTexMinAddress(int tmu);
+uint32_t grTexMaxAddress(int tmu);
+uint32_t grTexTextureMemRequired(int evenOdd, const GrTexInfo* info);
+uint32_t grTexCalcMemRequired(int smallLod, int largeLod, int aspect, int format);
+// The texture's levels to texture memory at startAddress, largest first and back to back.
+void grTexDownloadMipMap(int tmu, uint32_t startAddress, int evenOdd, const GrTexInfo* info);
+// One level of a texture whose largest level is largeLod, to its place.
+void grTexDownloadMipMapLevel(int tmu, uint32_t startAddress, int thisLod, int largeLod,
+                              int aspectRatio, int format, int evenOdd, const void* data);
+// The unit draws the texture at startAddress: its format, levels and base address.
+void grTexSource(int tmu, uint32_t startAddress, int evenOdd, const GrTexInfo* info);
+void grTexFilterMode(int tmu, int minFilter, int magFilter);
+void grTexClampMode(int tmu, int sClamp, int tClamp);
+void grTexMipMapMode(int tmu, int mode, FxBool lodBlend);
+void grTexLodBiasValue(int tmu, float bias);
+// The detail factor: (lodBias - the level of detail) << detailScale, at most detailMax x 255.
+void grTexDetailControl(int tmu, int lodBias, uint8_t detailScale, float detailMax);
+// Which of the unit's two colour tables its compressed formats read.
+void grTexNCCTable(int tmu, int table);
+// A colour table to one of the unit's two slots (a palette is not drawn by this chip's model).
+void grTexDownloadTable(int tmu, int type, const void* data);
+
 // Gamma for all three channels, or per channel; applied as the picture is scanned out.
 void grGammaCorrectionValue(float gamma);
 void grGammaCorrectionRGB(float red, float green, float blue);

@@ -517,3 +517,187 @@ void grGammaCorrectionRGB(float red, float green, float blue)
     W(CHIP_GAMMA, word);
   }
 }
+
+// ---- textures ----
+namespace
+{
+constexpr uint32_t UNIT_BYTES = 4u << 20;
+constexpr uint32_t MODE_PERSPECTIVE = 1, MODE_MIN_BILINEAR = 2, MODE_MAG_BILINEAR = 4;
+constexpr uint32_t MODE_NCC1 = 0x20, MODE_CLAMP_S = 0x40, MODE_CLAMP_T = 0x80;
+constexpr uint32_t MODE_FORMAT_SHIFT = 8, MODE_FORMAT = 0xFu << 8;
+constexpr uint32_t LOD_MIN = 0x3F, LOD_MAX = 0x3Fu << 6, LOD_BIAS = 0x3Fu << 12;
+constexpr uint32_t LOD_S_WIDER = 1u << 20, LOD_ASPECT_SHIFT = 21, LOD_ASPECT = 3u << 21;
+// Per unit: whether mipmapping is off (only the largest level drawn).
+bool s_mipmap_off[2] = {false, false};
+
+uint32_t BytesPerTexel(int format)
+{
+  return format >= GR_TEXFMT_ARGB_8332 ? 2 : 1;
+}
+// Texels of level `lod` of a texture of that aspect.
+uint32_t LevelTexels(int lod, int aspect)
+{
+  const uint32_t longer = lod >= 8 ? 1 : 256u >> lod;
+  const int steps = aspect < GR_ASPECT_1x1 ? GR_ASPECT_1x1 - aspect : aspect - GR_ASPECT_1x1;
+  const uint32_t shorter = longer >> steps ? longer >> steps : 1;
+  return longer * shorter;
+}
+// Bytes from the 256-texel level's place to level `lod`'s.
+uint32_t LevelOffset(int lod, int aspect, int format)
+{
+  uint32_t bytes = 0;
+  for (int n = 0; n < lod; ++n)
+    bytes += LevelTexels(n, aspect) * BytesPerTexel(format);
+  return bytes;
+}
+uint32_t Reg(int tmu, uint32_t reg)
+{
+  return UnitSelect(tmu) | reg;
+}
+// Bytes to texture memory, a word at a time through the command FIFO.
+void Download(int tmu, uint32_t address, const uint8_t* data, uint32_t bytes)
+{
+  const uint32_t base = CHIP_TEXTURE + (tmu == GR_TMU1 ? UNIT_BYTES : 0);
+  for (uint32_t i = 0; i < bytes; i += 4)
+  {
+    uint32_t word = 0;
+    for (uint32_t b = 0; b < 4 && i + b < bytes; ++b)
+      word |= uint32_t(data[i + b]) << (8 * b);
+    GlideWrite(base + ((address + i) & (UNIT_BYTES - 4)), word);
+  }
+}
+} // namespace
+
+uint32_t grTexMinAddress(int)
+{
+  return 0;
+}
+
+uint32_t grTexMaxAddress(int)
+{
+  return UNIT_BYTES - 8;
+}
+
+uint32_t grTexCalcMemRequired(int smallLod, int largeLod, int aspect, int format)
+{
+  uint32_t bytes = 0;
+  for (int n = largeLod; n <= smallLod; ++n)
+    bytes += LevelTexels(n, aspect) * BytesPerTexel(format);
+  return (bytes + 7) & ~7u;
+}
+
+uint32_t grTexTextureMemRequired(int, const GrTexInfo* info)
+{
+  return grTexCalcMemRequired(info->smallLod, info->largeLod, info->aspectRatio, info->format);
+}
+
+void grTexDownloadMipMap(int tmu, uint32_t startAddress, int, const GrTexInfo* info)
+{
+  uint32_t bytes = 0;
+  for (int n = info->largeLod; n <= info->smallLod; ++n)
+    bytes += LevelTexels(n, info->aspectRatio) * BytesPerTexel(info->format);
+  Download(tmu, startAddress, static_cast<const uint8_t*>(info->data), bytes);
+}
+
+void grTexDownloadMipMapLevel(int tmu, uint32_t startAddress, int thisLod, int largeLod,
+                              int aspectRatio, int format, int, const void* data)
+{
+  const uint32_t at = startAddress + LevelOffset(thisLod, aspectRatio, format) -
+                      LevelOffset(largeLod, aspectRatio, format);
+  Download(tmu, at, static_cast<const uint8_t*>(data),
+           LevelTexels(thisLod, aspectRatio) * BytesPerTexel(format));
+}
+
+void grTexSource(int tmu, uint32_t startAddress, int, const GrTexInfo* info)
+{
+  // The base register points where the 256-texel level would start, so each level's place
+  // follows from its number alone (wrapping inside the unit's memory).
+  const uint32_t base =
+      (startAddress - LevelOffset(info->largeLod, info->aspectRatio, info->format)) &
+      (UNIT_BYTES - 1);
+  W(Reg(tmu, CHIP_TEXTURE_BASE), base >> 3);
+  const uint32_t mode = Reg(tmu, CHIP_TEXTURE_MODE);
+  W(mode, (R(mode) & ~MODE_FORMAT) | MODE_PERSPECTIVE |
+              uint32_t(info->format & 0xF) << MODE_FORMAT_SHIFT);
+  const int aspect = info->aspectRatio;
+  const uint32_t steps =
+      uint32_t(aspect < GR_ASPECT_1x1 ? GR_ASPECT_1x1 - aspect : aspect - GR_ASPECT_1x1);
+  const uint32_t small =
+      s_mipmap_off[tmu == GR_TMU1] ? uint32_t(info->largeLod) : uint32_t(info->smallLod);
+  const uint32_t lod = Reg(tmu, CHIP_TEXTURE_LOD);
+  W(lod, (R(lod) & LOD_BIAS) | uint32_t(info->largeLod) * 4 | small * 4 << 6 |
+             (aspect <= GR_ASPECT_1x1 ? LOD_S_WIDER : 0) | steps << LOD_ASPECT_SHIFT);
+}
+
+void grTexFilterMode(int tmu, int minFilter, int magFilter)
+{
+  const uint32_t reg = Reg(tmu, CHIP_TEXTURE_MODE);
+  W(reg, (R(reg) & ~(MODE_MIN_BILINEAR | MODE_MAG_BILINEAR)) |
+             (minFilter == GR_TEXTUREFILTER_BILINEAR ? MODE_MIN_BILINEAR : 0) |
+             (magFilter == GR_TEXTUREFILTER_BILINEAR ? MODE_MAG_BILINEAR : 0));
+}
+
+void grTexClampMode(int tmu, int sClamp, int tClamp)
+{
+  const uint32_t reg = Reg(tmu, CHIP_TEXTURE_MODE);
+  W(reg, (R(reg) & ~(MODE_CLAMP_S | MODE_CLAMP_T)) |
+             (sClamp == GR_TEXTURECLAMP_CLAMP ? MODE_CLAMP_S : 0) |
+             (tClamp == GR_TEXTURECLAMP_CLAMP ? MODE_CLAMP_T : 0));
+}
+
+void grTexMipMapMode(int tmu, int mode, FxBool)
+{
+  s_mipmap_off[tmu == GR_TMU1] = mode == GR_MIPMAP_DISABLE;
+  if (mode == GR_MIPMAP_DISABLE)
+  {
+    // Only the largest level from now on.
+    const uint32_t reg = Reg(tmu, CHIP_TEXTURE_LOD);
+    const uint32_t v = R(reg);
+    W(reg, (v & ~LOD_MAX) | (v & LOD_MIN) << 6);
+  }
+}
+
+void grTexLodBiasValue(int tmu, float bias)
+{
+  const long quarters = GlideRound(double(bias) * 4);
+  const uint32_t field = uint32_t(quarters < -32 ? -32 : quarters > 31 ? 31 : quarters) & 0x3F;
+  const uint32_t reg = Reg(tmu, CHIP_TEXTURE_LOD);
+  W(reg, (R(reg) & ~LOD_BIAS) | field << 12);
+}
+
+void grTexDetailControl(int tmu, int lodBias, uint8_t detailScale, float detailMax)
+{
+  const long max = GlideRound(double(detailMax) * 255);
+  const uint32_t bias = uint32_t(lodBias < -32 ? -32 : lodBias > 31 ? 31 : lodBias) & 0x3F;
+  W(Reg(tmu, CHIP_TEXTURE_DETAIL), uint32_t(max < 0     ? 0
+                                            : max > 255 ? 255
+                                                        : max) |
+                                       bias << 8 | uint32_t(detailScale & 7) << 14);
+}
+
+void grTexNCCTable(int tmu, int table)
+{
+  const uint32_t reg = Reg(tmu, CHIP_TEXTURE_MODE);
+  W(reg, (R(reg) & ~MODE_NCC1) | (table == GR_NCCTABLE_NCC1 ? MODE_NCC1 : 0));
+}
+
+void grTexDownloadTable(int tmu, int type, const void* data)
+{
+  if (type != GR_TEXTABLE_NCC0 && type != GR_TEXTABLE_NCC1)
+    return;
+  const auto* t = static_cast<const GuNccTable*>(data);
+  const uint32_t at = Reg(tmu, type == GR_TEXTABLE_NCC1 ? CHIP_NCC_TABLE1 : CHIP_NCC_TABLE0);
+  for (uint32_t k = 0; k < 4; ++k)
+    W(at + 4 * k, uint32_t(t->yRGB[4 * k]) | uint32_t(t->yRGB[4 * k + 1]) << 8 |
+                      uint32_t(t->yRGB[4 * k + 2]) << 16 | uint32_t(t->yRGB[4 * k + 3]) << 24);
+  auto packed = [](const int16_t rgb[3])
+  {
+    return (uint32_t(rgb[0]) & 0x1FF) << 18 | (uint32_t(rgb[1]) & 0x1FF) << 9 |
+           (uint32_t(rgb[2]) & 0x1FF);
+  };
+  for (uint32_t k = 0; k < 4; ++k)
+  {
+    W(at + 16 + 4 * k, packed(t->iRGB[k]));
+    W(at + 32 + 4 * k, packed(t->qRGB[k]));
+  }
+}

@@ -198,6 +198,8 @@ void RegisterBoardSettings()
        "the drive's faults, e.g. \"uncorrectable=100-103,timeout=7\" (docs/board.md)", nullptr,
        CheckDiskFaults},
       {"BOARD_DISK_MBPS", "8", "the drive's transfer rate in MB/s of board time", "int:1:1000"},
+      {"BOARD_VIDEO_THREADS", "0",
+       "threads the video chip draws triangles on (0: up to 4, as the host has cores)", "int:0:64"},
       {"BOARD_MAP", "", "file mapping pad buttons to the cabinet's controls (docs/board.md)"},
       {"BOARD_NET", "on", "the ethernet cable: on, or off (unplugged: no link)", "on|off"},
       {"BOARD_NET_ID", "",

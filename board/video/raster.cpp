@@ -235,7 +235,7 @@ Rgba Sample(const Unit& u, float s, float t, float lod_raw, float* lod_out)
   const uint32_t w = u.s_wider ? longer : shorter, h = u.s_wider ? shorter : longer;
   const float scale = float(longer) / 256.0f;
   const uint32_t level = u.base + u.level_offset[n];
-  const bool bilinear = lod_raw + u.lod_bias <= 0 ? u.mag_bilinear : u.min_bilinear;
+  const bool bilinear = lod_raw + u.lod_bias <= u.lod_min ? u.mag_bilinear : u.min_bilinear;
   auto coord = [](float v, uint32_t size, bool clamp) -> uint32_t
   {
     // v is whole texels here (floored by the caller)
@@ -399,8 +399,24 @@ uint64_t TrianglePixels(const Triangle& tri)
   return uint64_t(area2 < 0 ? -area2 : area2) / 512; // 1/16 pixel units, halved
 }
 
+uint32_t UndrawnFormat(const RasterState& st)
+{
+  if (!(st.color_path & (1u << 27)))
+    return ~0u;
+  const Unit unit0 = DecodeUnit(st.tmu[0], nullptr);
+  if (!unit0.drawn)
+    return unit0.format;
+  if (unit0.needs_other)
+  {
+    const Unit unit1 = DecodeUnit(st.tmu[1], nullptr);
+    if (!unit1.drawn)
+      return unit1.format;
+  }
+  return ~0u;
+}
+
 uint64_t DrawTriangle(const Triangle& tri, const RasterState& st, const RasterMemory& mem,
-                      uint32_t line0, uint32_t line1, uint32_t* odd_format)
+                      uint32_t line0, uint32_t line1)
 {
   // Edges, oriented so the inside is positive.
   int64_t vx[3] = {tri.x[0], tri.x[1], tri.x[2]}, vy[3] = {tri.y[0], tri.y[1], tri.y[2]};
@@ -472,9 +488,6 @@ uint64_t DrawTriangle(const Triangle& tri, const RasterState& st, const RasterMe
     for (uint32_t n = 0; n < TEX_UNITS; ++n)
       units[n] = DecodeUnit(st.tmu[n], mem.texels + size_t(n) * TEX_UNIT_BYTES);
     use_unit1 = units[0].needs_other;
-    for (uint32_t n = 0; n < (use_unit1 ? 2u : 1u); ++n)
-      if (!units[n].drawn && odd_format)
-        *odd_format = units[n].format;
   }
 
   uint64_t written = 0;

@@ -64,10 +64,11 @@ struct RasterMemory
 uint64_t TrianglePixels(const Triangle& tri);
 
 // Draws the part of `tri` on frame-memory lines [line0, line1) within the clip window. Returns
-// the pixels written. A texture format the pipeline does not draw gives a flat colour and sets
-// *odd_format to it (the caller traces it once).
+// the pixels written. A texture format the pipeline does not draw gives a flat colour.
 uint64_t DrawTriangle(const Triangle& tri, const RasterState& state, const RasterMemory& mem,
-                      uint32_t line0, uint32_t line1, uint32_t* odd_format = nullptr);
+                      uint32_t line0, uint32_t line1);
+// The texture format `state` would read that the pipeline does not draw, or ~0u.
+uint32_t UndrawnFormat(const RasterState& state);
 
 // The depth and fog code of w (1/w is what the set-up iterates): a 4-bit exponent and 12-bit
 // fraction growing with w; its top 6 bits are the fog table's index.

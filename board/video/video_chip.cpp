@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "board/devices/video_timing.h"
 #include "console/base/lifecycle.h"
@@ -24,6 +25,8 @@ constexpr uint64_t NS_PER_TRIANGLE = 200;
 // Vertices beyond this many pixels from the origin are outside the set-up's guard band.
 constexpr float GUARD_BAND = 2048.0f;
 constexpr uint32_t SELECTS_END = 0x4000;
+// Triangles that wait at most for the drawing threads.
+constexpr size_t QUEUE_LIMIT = 4096;
 // Swaps the chip holds; the pending count has three bits.
 constexpr size_t MAX_SWAPS = 7;
 
@@ -94,10 +97,44 @@ VideoChip::VideoChip(Board& board) : m_board(board)
   m_texels.assign(TEXTURE_BYTES, 0);
   m_frame.assign(size_t(SCREEN_WIDTH) * SCREEN_HEIGHT, 0xFF000000);
   ResetState();
+  const int64_t threads = console::GetSettingInt("BOARD_VIDEO_THREADS");
+  SetDrawThreads(threads > 0 ? int(threads)
+                             : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
+}
+
+void VideoChip::SetDrawThreads(int threads)
+{
+  Flush();
+  if (threads <= 1)
+    m_pool.reset();
+  else if (!m_pool || m_pool->Bands() != threads)
+    m_pool = std::make_unique<DrawPool>(threads);
+}
+
+void VideoChip::Flush()
+{
+  if (m_queue.empty())
+    return;
+  const RasterMemory mem = Memory();
+  // Bands of the screen's lines; the last takes the lines below it too.
+  const int bands = m_pool->Bands();
+  m_pool->Run(
+      [&](int band)
+      {
+        const uint32_t from = SCREEN_HEIGHT * uint32_t(band) / uint32_t(bands);
+        const uint32_t to =
+            band == bands - 1 ? FB_LINES : SCREEN_HEIGHT * uint32_t(band + 1) / uint32_t(bands);
+        for (const Queued& q : m_queue)
+          board::DrawTriangle(q.tri, m_queued_states[q.state], mem, from, to);
+      });
+  m_queue.clear();
+  m_queued_states.clear();
+  m_state_queued = false;
 }
 
 VideoChip::~VideoChip()
 {
+  Flush();
   if (s_stale == this)
     ScanOut();
   // The host keeps a pointer to the picture: it writes it out and forgets it.
@@ -107,6 +144,7 @@ VideoChip::~VideoChip()
 
 void VideoChip::ResetState()
 {
+  Flush();
   m_regs.fill(0);
   for (auto& unit : m_tmu)
     unit.fill(0);
@@ -150,7 +188,10 @@ bool VideoChip::Read(uint32_t offset, uint32_t& value)
 {
   if (offset >= CHIP_REGS_END)
   {
-    m_board.Trace(TRACE_VIDEO, "read of the frame buffer's write window at 0x%06x gives 0", offset);
+    m_board.Trace(TRACE_VIDEO,
+                  "read of the frame buffer's or texture memory's write window at "
+                  "0x%06x gives 0",
+                  offset);
     value = 0;
     return true;
   }
@@ -176,7 +217,8 @@ bool VideoChip::Write(uint32_t offset, uint32_t value, uint32_t lanes)
   }
   if (offset >= CHIP_TEXTURE)
   {
-    // Texture memory, little-endian words.
+    // Texture memory, little-endian words, after the triangles that read it before.
+    Flush();
     const uint32_t at = offset - CHIP_TEXTURE;
     for (uint32_t b = 0; b < 4; ++b)
       if (lanes >> (8 * b) & 0xFF && at + b < TEXTURE_BYTES)
@@ -192,7 +234,7 @@ bool VideoChip::Write(uint32_t offset, uint32_t value, uint32_t lanes)
       m_board.Trace(TRACE_VIDEO, "frame-buffer write at 0x%06x is past the buffer", offset);
       return true;
     }
-    uint16_t* pixels = Buffer(Back());
+    uint16_t* pixels = Buffer(Back()); // the triangles before it drawn
     if (lanes & 0x0000FFFF)
       pixels[index] = uint16_t(MergeLanes(pixels[index], value, lanes & 0xFFFF));
     if ((lanes & 0xFFFF0000) && index + 1 < FB_WIDTH * FB_LINES)
@@ -218,6 +260,7 @@ void VideoChip::FifoWrite(uint32_t offset, uint32_t value)
   }
   if (offset >= CHIP_TEXTURE)
   {
+    Flush();
     const uint32_t at = offset - CHIP_TEXTURE;
     std::memcpy(&m_texels[at & ~3u], &value, 4);
     return;
@@ -253,7 +296,11 @@ void VideoChip::WriteReg(uint32_t offset, uint32_t value, uint32_t lanes)
     FastFill();
     break;
   case CHIP_SWAP:
+    Flush(); // the back buffer is whole before it may be shown
     Swap(word);
+    break;
+  case CHIP_LFB_MODE:
+    Flush(); // a lock writes the buffer directly
     break;
   case CHIP_GAMMA:
     SetGammaEntry(word);
@@ -271,6 +318,7 @@ const RasterState& VideoChip::State()
   if (!m_state_dirty)
     return m_state;
   m_state_dirty = false;
+  m_state_queued = false;
   RasterState& st = m_state;
   st.color_path = Reg(CHIP_COLOR_PATH);
   st.fog_mode = Reg(CHIP_FOG_MODE);
@@ -360,18 +408,31 @@ void VideoChip::DrawTriangle()
     tri.tw[n] = plane(m_tmu[n], PARAM_W);
   }
   m_triangles++;
-  const RasterMemory mem{Buffer(Back()), Buffer(2), m_texels.data()};
-  uint32_t odd = ~0u;
-  board::DrawTriangle(tri, State(), mem, 0, FB_LINES, &odd);
+  const RasterState& state = State();
+  const uint32_t odd = UndrawnFormat(state);
   if (odd != ~0u && odd != m_odd_format)
     m_board.Trace(TRACE_VIDEO, "texture format %u is not drawn: a flat colour instead", odd);
   m_odd_format = odd;
+  if (!m_pool)
+    board::DrawTriangle(tri, state, Memory(), 0, FB_LINES);
+  else
+  {
+    if (!m_state_queued)
+    {
+      m_queued_states.push_back(state);
+      m_state_queued = true;
+    }
+    m_queue.push_back({tri, uint32_t(m_queued_states.size() - 1)});
+    if (m_queue.size() >= QUEUE_LIMIT)
+      Flush();
+  }
   const uint64_t now = m_board.Now();
   m_busy_until = std::max(m_busy_until, now) + TrianglePixels(tri) * NS_PER_PIXEL + NS_PER_TRIANGLE;
 }
 
 void VideoChip::FastFill()
 {
+  Flush();
   const uint32_t fbz = Reg(CHIP_FBZ_MODE);
   const uint32_t x0 = std::min(Reg(CHIP_CLIP_X) >> 16 & 0x3FF, FB_WIDTH);
   const uint32_t x1 = std::min(Reg(CHIP_CLIP_X) & 0x3FF, FB_WIDTH);
@@ -444,6 +505,7 @@ void VideoChip::OnRetrace(uint64_t retrace)
     m_since_swap++;
   if (!m_swaps.empty() && m_since_swap >= m_swaps.front().interval)
   {
+    Flush(); // into the buffer that was the back one when they were sent
     m_swaps.pop_front();
     DoSwap();
   }
@@ -474,6 +536,7 @@ void VideoChip::Present(uint64_t retrace)
 
 void VideoChip::ScanOut()
 {
+  Flush();
   if (s_stale == this)
     s_stale = nullptr;
   const bool lower_left = Reg(CHIP_FBZ_MODE) & FBZ_LOWER_LEFT;

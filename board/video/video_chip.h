@@ -10,11 +10,13 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "board/bus/board.h"
 #include "board/bus/mmio.h"
 #include "board/video/chip_regs.h"
+#include "board/video/draw_pool.h"
 #include "board/video/raster.h"
 
 namespace board
@@ -50,10 +52,21 @@ public:
   // At every retrace: a due swap, then the shown buffer to the host.
   void OnRetrace(uint64_t retrace);
 
-  // The buffers' pixels (0 and 1 the colour buffers, 2 the depth buffer), FB_WIDTH a line.
-  uint16_t* Buffer(int n) { return m_buffers[size_t(n)].data(); }
+  // The buffers' pixels (0 and 1 the colour buffers, 2 the depth buffer), FB_WIDTH a line,
+  // with every triangle sent so far drawn.
+  uint16_t* Buffer(int n)
+  {
+    Flush();
+    return m_buffers[size_t(n)].data();
+  }
   // Texture memory: unit 0's 4 MB, then unit 1's.
   const uint8_t* Texels() const { return m_texels.data(); }
+  // Triangles are drawn in bands of lines on this many threads (BOARD_VIDEO_THREADS; 1 draws
+  // each at its command). The pixels are the same whatever the count.
+  void SetDrawThreads(int threads);
+  int DrawThreads() const { return m_pool ? m_pool->Bands() : 1; }
+  // Draws the triangles waiting for the threads.
+  void Flush();
   // Triangles drawn and dropped (a coordinate not finite or outside the guard band) since reset.
   uint64_t Triangles() const { return m_triangles; }
   uint64_t Dropped() const { return m_dropped; }
@@ -73,6 +86,10 @@ private:
   void WriteReg(uint32_t offset, uint32_t value, uint32_t lanes);
   void DrawTriangle();
   const RasterState& State();
+  RasterMemory Memory()
+  {
+    return {m_buffers[size_t(Back())].data(), m_buffers[2].data(), m_texels.data()};
+  }
   void SetGammaEntry(uint32_t value);
   void Present(uint64_t retrace);
 
@@ -87,6 +104,16 @@ private:
   std::vector<uint8_t> m_texels;
   RasterState m_state;
   bool m_state_dirty = true;
+  // Triangles waiting for the drawing threads, each with the state it was sent in.
+  struct Queued
+  {
+    Triangle tri;
+    uint32_t state;
+  };
+  std::unique_ptr<DrawPool> m_pool;
+  std::vector<Queued> m_queue;
+  std::vector<RasterState> m_queued_states;
+  bool m_state_queued = false; // m_state is the last of m_queued_states
   uint64_t m_triangles = 0, m_dropped = 0;
   uint32_t m_odd_format = ~0u; // the last undrawn texture format traced
   std::array<std::vector<uint16_t>, 3> m_buffers;
