@@ -142,6 +142,20 @@ TEST(BoardRun, LibraryPicturesArePresentedAtEveryRetrace)
   ExpectGolden(dir / "last.png", "glide-retrace9");
   fs::remove_all(dir);
 }
+TEST(BoardRun, TrianglesAreDrawnAsTheEngineSendsThem)
+{
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("board-tri-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  const auto r = Case("triangles", 12, "",
+                      "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=5");
+  EXPECT_EQ(r.status, 0) << r.out;
+  boardrun::ExpectInOrder(r.out, {"frame 0: 6 triangles", "frame 9: 60 triangles"});
+  // The square face on at retrace 1, turned at retrace 6 (frame 5's 40 degrees, darker).
+  ExpectGolden(dir / "01-board_test_image-000001.png", "triangles-retrace1");
+  ExpectGolden(dir / "01-board_test_image-000006.png", "triangles-retrace6");
+  fs::remove_all(dir);
+}
 TEST(BoardRun, SoundProcessorIsHeardInTheWav)
 {
   const std::string wav =

@@ -183,6 +183,114 @@ int Glide()
   }
 }
 
+// Triangles as the engine sends them: a textured square turning in a w-buffered, fogged scene
+// over a gouraud floor, through the engine's colour path and the triangle calls, the chip's
+// status polled every 128 triangles, a swap each retrace. The texture goes down through the
+// library's texture calls; frame n's square is turned by n x 8 degrees.
+struct EngineVertex
+{
+  float x, y, spare8, spare12, oow_two, s1, t1, normal_y, shade, spare36, oow, s0, t0, cam[3];
+};
+
+int Triangles()
+{
+  StartInterrupts();
+  GrHwConfiguration hw;
+  if (!grSstQueryHardware(&hw) ||
+      !grSstOpen(GR_RESOLUTION_512x384, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB, GR_ORIGIN_LOWER_LEFT,
+                 GR_SMOOTHING_ENABLE, 2))
+    return 1;
+  static uint16_t texels[64 * 64 + 32 * 32 + 16 * 16 + 8 * 8 + 4 * 4 + 2 * 2 + 1];
+  uint32_t at = 0;
+  for (uint32_t size = 64; size >= 1; size /= 2)
+    for (uint32_t y = 0; y < size; y++)
+      for (uint32_t x = 0; x < size; x++)
+      {
+        const bool dark = ((x * 8 / size) + (y * 8 / size)) & 1;
+        texels[at++] = uint16_t(dark ? 0x1082 : size == 64 ? 0xFD20 : 0x07FF);
+      }
+  const GrTexInfo info{GR_LOD_1, GR_LOD_64, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, texels};
+  grTexDownloadMipMap(GR_TMU0, 0x10000, GR_MIPMAPLEVELMASK_BOTH, &info);
+  grTexSource(GR_TMU0, 0x10000, GR_MIPMAPLEVELMASK_BOTH, &info);
+  grTexCombineFunction(GR_TMU0, GR_TEXTURECOMBINE_DECAL);
+  grTexFilterMode(GR_TMU0, GR_TEXTUREFILTER_BILINEAR, GR_TEXTUREFILTER_BILINEAR);
+  grDepthBufferMode(GR_DEPTHBUFFER_WBUFFER);
+  grDepthBufferFunction(GR_CMP_LEQUAL);
+  grDepthMask(FXTRUE);
+  uint8_t fog[64];
+  for (int i = 0; i < 64; i++)
+  {
+    const float w = guFogTableIndexToW(i);
+    fog[i] = uint8_t(w <= 4 ? 0 : w >= 40 ? 220 : 220 * (w - 4) / 36);
+  }
+  grFogTable(fog);
+  grFogColorValue(0x00506070);
+  uint32_t triangles = 0;
+  auto poll = [&triangles]
+  {
+    if ((++triangles & 127) == 0)
+      (void)grSstStatus();
+  };
+  for (uint32_t frame = 0;; frame++)
+  {
+    grBufferClear(0x00506070, 0, 0xFFFF);
+    // The floor: gouraud, fogged, from w 2 at the bottom to w 60 at the horizon.
+    grFogMode(GR_FOG_WITH_TABLE);
+    guColorCombineFunction(GR_COLORCOMBINE_ITRGB);
+    guAlphaSource(GR_ALPHASOURCE_ITERATED_ALPHA);
+    GrVertex floor[4] = {};
+    const float fx[4] = {-200, 712, 400, 112}, fy[4] = {0, 0, 200, 200};
+    const float fw[4] = {2, 2, 60, 60}, green[4] = {200, 160, 90, 120};
+    for (int i = 0; i < 4; i++)
+    {
+      floor[i].x = fx[i];
+      floor[i].y = fy[i];
+      floor[i].r = 40;
+      floor[i].g = green[i];
+      floor[i].b = 30;
+      floor[i].a = 255;
+      floor[i].oow = 1 / fw[i];
+    }
+    grDrawTriangle(&floor[0], &floor[1], &floor[2]);
+    grDrawTriangle(&floor[0], &floor[2], &floor[3]);
+    triangles += 2;
+    // The square: four triangles about its centre at w 6, shaded by how far it has turned.
+    cab_io_w32(0xA8000104, 0x0C600C09);
+    grConstantColorValue(0xFF000000);
+    const float turn = float(frame % 45) * 8 * 3.14159265f / 180;
+    const float c = __builtin_cosf(turn), s = __builtin_sinf(turn);
+    EngineVertex v[5] = {};
+    const float corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (int i = 0; i < 4; i++)
+    {
+      // Turned about the vertical axis: x and depth change, y stays.
+      const float x = corner[i][0] * c, z = 6 + corner[i][0] * s, y = corner[i][1];
+      v[i].x = 256 + 300 * x / z;
+      v[i].y = 200 + 300 * y / z;
+      v[i].oow = 1 / z;
+      v[i].s0 = (corner[i][0] + 1) * 128 / z;
+      v[i].t0 = (corner[i][1] + 1) * 128 / z;
+      v[i].shade = 120 * (1 - c);
+    }
+    v[4].x = 256 + 0;
+    v[4].y = 200;
+    v[4].oow = 1.0f / 6;
+    v[4].s0 = 128.0f / 6;
+    v[4].t0 = 128.0f / 6;
+    v[4].shade = 120 * (1 - c);
+    for (int i = 0; i < 4; i++)
+    {
+      grDrawTriangleTmu0(&v[4], &v[(i + 1) % 4], &v[i]);
+      poll();
+    }
+    grFogMode(GR_FOG_DISABLE);
+    grBufferSwap(1);
+    std::printf("frame %u: %u triangles\n", frame, triangles);
+    while (grSstStatus() & 0x80)
+      CabIdle();
+  }
+}
+
 // The sound processor as the image drives it: the boot through the ports, the port's hello
 // and version, then sounds at fixed retraces for the WAV: a tune 10-70, effects 0x8040 at 100
 // and 0x8080 at 120, an engine at rpm 1600 from 140 and 4800 from 170, the stop-all at 200.
@@ -461,6 +569,8 @@ int main(int argc, char** argv)
     return Net();
   if (!std::strcmp(name, "net-load"))
     return NetLoad();
+  if (!std::strcmp(name, "triangles"))
+    return Triangles();
   std::fprintf(stderr, "board_test_image: TESTIMAGE_CASE names no case\n");
   return 1;
 }
