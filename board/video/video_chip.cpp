@@ -282,7 +282,8 @@ void VideoChip::WriteReg(uint32_t offset, uint32_t value, uint32_t lanes)
     select = SELECT_PIPELINE | SELECT_UNIT0 | SELECT_UNIT1;
   if (!RegName(reg))
     m_board.Trace(TRACE_VIDEO, "write of 0x%08x to unknown register 0x%03x kept", value, offset);
-  m_state_dirty = true;
+  if (reg > CHIP_TRIANGLE)
+    m_state_dirty = true; // the set-up's registers are read at the triangle command alone
   for (uint32_t n = 0; n < TEX_UNITS; ++n)
     if (select & (SELECT_UNIT0 << n))
       m_tmu[n][reg >> 2] = MergeLanes(m_tmu[n][reg >> 2], value, lanes);
