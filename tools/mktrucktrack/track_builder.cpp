@@ -664,17 +664,28 @@ std::vector<uint8_t> Build(const Track& t)
     img.Word(WORLD + 0xc0, at);
     img.Word(WORLD + 0xc4, static_cast<uint32_t>(t.spheres.size()));
   }
-  if (!t.instances.empty())
+  if (!t.instances.empty() || !t.dynamicInstances.empty())
   {
-    const uint32_t at = img.Reserve(52 * t.instances.size());
-    for (size_t i = 0; i < t.instances.size(); ++i)
+    const size_t n = t.instances.size() + t.dynamicInstances.size();
+    const uint32_t at = img.Reserve(52 * n);
+    for (size_t i = 0; i < n; ++i)
     {
+      const bool dynamic = i >= t.instances.size();
+      const auto& p = dynamic ? t.dynamicInstances[i - t.instances.size()] : t.instances[i];
+      const uint32_t ia = at + 52 * static_cast<uint32_t>(i);
       for (int k = 0; k < 3; ++k)
-        img.Float(at + 52 * static_cast<uint32_t>(i) + 4 * k, t.instances[i][k]);
-      // Class types 0-2 in turn.
-      img.Half(at + 52 * static_cast<uint32_t>(i) + 0x18, static_cast<uint16_t>(i % 3));
+        img.Float(ia + 4 * k, p[k]);
+      img.Float(ia + 0x1c, 1.0f); // scale
+      if (dynamic)
+      {
+        img.Half(ia + 0x12, 0x400);  // dynamic
+        img.Half(ia + 0x14, 0x2000); // live for the camera's activity
+        img.Half(ia + 0x18, 3);
+      }
+      else // class types 0-2 in turn
+        img.Half(ia + 0x18, static_cast<uint16_t>(i % 3));
     }
-    img.Word(INSTANCE_COUNT, static_cast<uint32_t>(t.instances.size()));
+    img.Word(INSTANCE_COUNT, static_cast<uint32_t>(n));
     img.Word(INSTANCES, at);
   }
   if (t.waterfalls != 0)
@@ -892,6 +903,12 @@ Track DemoLoop()
                         edgeAt(47 + k, ROAD, heights[k + 1]), edgeAt(47 + k, 0, heights[k + 1])},
                        46 + k,
                        CLASS_ROAD});
+  // Four dynamic instances by the road's inner edge over places 19-20.
+  for (float place : {19.0f, 19.3f, 19.6f, 19.9f})
+  {
+    const float a = 2.0f * PI * place / PLACES;
+    t.dynamicInstances.push_back({(RADIUS + 8.0f) * std::cos(a), 0, (RADIUS + 8.0f) * std::sin(a)});
+  }
   t.collisionCell = 100.0f;
   t.waterfalls = 1;
   t.particleTypes = 2;

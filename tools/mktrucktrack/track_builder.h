@@ -91,6 +91,8 @@ struct Track
   std::vector<Light> terrainLights; // the world record's
   std::vector<std::array<float, 4>> spheres;
   std::vector<std::array<float, 3>> instances; // positions of 52-byte instances
+  // Dynamic instances (flag 0x400, class type 3, kept live by the camera's activity) after them.
+  std::vector<std::array<float, 3>> dynamicInstances;
   uint32_t waterfalls = 0;
   uint32_t particleTypes = 0;
   int terrainSteps = 1;              // cuts of a sector's terrain along it

@@ -17,9 +17,6 @@ void mesh3d_DrawLod(void* mesh, int mode, int flag, uint32_t objectFlag);
 void mesh3d_DrawLightSprites(void* mesh);
 void mesh3d_SetSurfacePlane(const float* point, const float* normal, const uint32_t* data);
 void mesh3d_AddDynamicLight(void* light);
-// The intermediate-object system's sector-change notification: the pooled record (24 bytes
-// before its world object) and the new sector's index.
-void actsys_SectorChanged(void* record, int32_t sectorIndex);
 // The object-collision record release.
 void objcoll_Release(void* record);
 

@@ -1,6 +1,7 @@
 // tws.cpp -- sector membership and tripwire crossings.
 #include "truck/engine/tws.h"
 
+#include "truck/engine/actsys.h"
 #include "truck/engine/flow.h"
 #include "truck/engine/level.h"
 #include "truck/engine/render_calls.h"

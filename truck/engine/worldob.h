@@ -63,7 +63,9 @@ static_assert(sizeof(WorldOb) == 268);
 
 // The intermediate-object system's header in front of a pooled object.
 constexpr uint32_t WORLDOB_HEADER_BYTES = 24;
-constexpr uint32_t WORLDOB_RECORD_BYTES = WORLDOB_HEADER_BYTES + sizeof(WorldOb);
+// The activity system's tail (delay and pending link) behind the object: 304 bytes a record.
+constexpr uint32_t WORLDOB_RECORD_BYTES = 304;
+static_assert(WORLDOB_HEADER_BYTES + sizeof(WorldOb) + 12 == WORLDOB_RECORD_BYTES);
 constexpr uint32_t WORLDOB_POOL = 100;
 
 extern List worldob_Active;

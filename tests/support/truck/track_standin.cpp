@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "tests/support/truck/truck_track.h"
+#include "truck/engine/actsys.h"
 #include "truck/engine/level.h"
 #include "truck/engine/obsys.h"
 #include "truck/engine/sector.h"
@@ -20,6 +21,19 @@ void InitRecorded(void* ob)
 }
 } // namespace
 
+::ObjectClass g_engineClasses[OBJECT_CLASS_COUNT] = {{},
+                                                     {},
+                                                     {},
+                                                     {0, nullptr, nullptr, nullptr,
+                                                      actsys_InstToImmd, actsys_ImmdToDwob,
+                                                      actsys_DwobToImmd, nullptr}};
+
+void camera_Update(Sector* cameraSector)
+{
+  if (cameraSector != nullptr)
+    actsys_ActivateSector(cameraSector, 1);
+}
+
 ObjectClass g_objectClasses[OBJECT_CLASSES] = {
     {nullptr, nullptr}, {nullptr, InitRecorded}, {nullptr, InitRecorded}, {nullptr, nullptr}};
 
@@ -36,8 +50,22 @@ void* LoadTrackObject(const char* name)
   std::memcpy(&at, base + TRACK_INSTANCES, 4);
   // Fixed up by the set-up: an address.
   uint8_t* instance = console::ee::HostPtr<uint8_t>(at);
+  if (!actsys_Init(sector_Count, g_engineClasses))
+    return nullptr;
   for (uint32_t i = 0; i < count; ++i, instance += TRACK_INSTANCE_BYTES)
   {
+    auto* r2 = reinterpret_cast<R2Instance*>(instance);
+    if (r2->flags & R2_DYNAMIC)
+    {
+      // Filed in its sector as an intermediate object; the camera's activity brings it live.
+      ActsysObject* immd =
+          r2->classType < OBJECT_CLASS_COUNT && g_engineClasses[r2->classType].instToImmd != nullptr
+              ? g_engineClasses[r2->classType].instToImmd(r2)
+              : nullptr;
+      if (immd != nullptr)
+        actsys_AddImmdToSector(immd, sector_IndexOf(sector_Find(nullptr, r2->pos[0], r2->pos[2])));
+      continue;
+    }
     WorldOb* ob = worldob_Alloc();
     if (ob == nullptr)
       break;

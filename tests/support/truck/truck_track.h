@@ -7,6 +7,8 @@
 #include <vector>
 
 struct SectorConnection;
+struct Sector;
+struct ObjectClass;
 
 namespace truck_support
 {
@@ -25,6 +27,12 @@ constexpr int OBJECT_CLASSES = 4;
 extern ObjectClass g_objectClasses[OBJECT_CLASSES];
 // Our words of a 52-byte instance: position at +0, class type (u16) at +0x18.
 constexpr uint32_t INSTANCE_CLASS = 0x18;
+// The engine's class table the loader hands the activity system: class 3 (the generated
+// dynamic instances) takes the generic conversions.
+extern ::ObjectClass g_engineClasses[];
+// The camera's per-frame update's part until the simulation's camera lands: the camera's
+// sector active for kind 1.
+void camera_Update(Sector* cameraSector);
 // The tripwire callback: records "tripwire ID forward" for each entry of the crossing.
 void tripwire_Dispatch(SectorConnection* connection, int forward);
 std::vector<std::string> TakeTripwires();

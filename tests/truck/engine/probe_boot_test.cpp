@@ -105,6 +105,16 @@ TEST(TruckProbeBoot, FliesRoundTheDemoTrackIntoItsFog)
       std::string::npos);
   EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find(" 1 dropped"), std::string::npos);
+  // The four dynamic instances of places 19-20 live while the camera's sector is near them,
+  // intermediate again once it has gone on; the three beacons stay.
+  for (const auto& [frame, live] : {std::pair{0, 7}, std::pair{300, 3}})
+  {
+    const size_t at = r.out.find("klvrn: frame " + std::to_string(frame) + " over ground ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
+    const std::string want = ", " + std::to_string(live) + " live";
+    EXPECT_EQ(line.substr(line.size() - want.size()), want) << line;
+  }
   for (const auto& [field, golden] :
        {std::pair{41, "track_lamp"}, std::pair{81, "track_figure_corner"},
         std::pair{121, "track_beacon"}, std::pair{601, "track_fog"}})

@@ -13,6 +13,7 @@
 #include "tests/support/truck/truck_log.h"
 #include "tests/support/truck/truck_track.h"
 #include "tools/mktrucktrack/track_builder.h"
+#include "truck/engine/actsys.h"
 #include "truck/engine/gfx.h"
 #include "truck/engine/levelheap.h"
 #include "truck/engine/mesh3d.h"
@@ -153,12 +154,16 @@ TEST_F(TruckWorldOb, BodiesMoveTheirObjectsAcrossTripwires)
   EXPECT_EQ(ob->orient.pos[0], x) << "at rest: no integration";
 }
 
-TEST_F(TruckWorldOb, DynamicObjectsTellTheirSectorChanges)
+TEST_F(TruckWorldOb, DynamicObjectsAreRefiledByTheActivitySystem)
 {
+  ASSERT_EQ(actsys_Init(sector_Count, nullptr), 1);
   WorldOb* dynamic = Place(5.5f, 5, 1);
   WorldOb* plain = Place(5.5f, 5, 1);
+  ActsysObject* record = actsys_RecordOf(dynamic);
+  record->kind = ACTSYS_DYNAMIC;
+  record->sector = -1;
+  actsys_SetObjectSector(record, 5);
   dynamic->flags |= WOB_DYNAMIC;
-  truck_support::TakeCalls();
   for (WorldOb* ob : {dynamic, plain})
   {
     const float a = 2.0f * 3.14159265f * 6.5f / 22.0f;
@@ -167,18 +172,14 @@ TEST_F(TruckWorldOb, DynamicObjectsTellTheirSectorChanges)
     worldob_UpdateBounds(ob, 0);
     ASSERT_NE(ob->membership.sector.get(), &sector_Array[5]) << "it has left its sector";
   }
-  char want[64];
-  std::snprintf(want, sizeof(want), "actsys_SectorChanged %x %d",
-                console::ee::AddrOf(dynamic) - WORLDOB_HEADER_BYTES,
-                sector_IndexOf(dynamic->membership.sector.get()));
-  std::vector<std::string> told;
-  for (const std::string& c : truck_support::TakeCalls())
-    if (c.rfind("actsys_", 0) == 0)
-      told.push_back(c);
-  EXPECT_EQ(told, (std::vector<std::string>{want})) << "only the dynamic one, with its record";
+  const int32_t now = sector_IndexOf(dynamic->membership.sector.get());
+  EXPECT_EQ(record->sector, now) << "filed in its new sector";
+  EXPECT_EQ(actsys_Sectors[5].dynamics.count, 0u);
+  EXPECT_EQ(list_First(&actsys_Sectors[now].dynamics), record);
+  EXPECT_NE(record->kind & ACTSYS_PENDING, 0) << "an inactive sector: pending at once";
+  EXPECT_EQ(actsys_Pending.count, 1u) << "the plain object is not the system's";
   worldob_UpdateBounds(dynamic, 1);
-  for (const std::string& c : truck_support::TakeCalls())
-    EXPECT_NE(c.rfind("actsys_", 0), 0u) << "no change, nothing told: " << c;
+  EXPECT_EQ(actsys_Sectors[now].dynamics.count, 1u) << "no change, not filed again";
 }
 
 TEST_F(TruckWorldOb, DrawsPushByScaleAndTurnAndDrawOnceAFrame)

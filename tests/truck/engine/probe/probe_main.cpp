@@ -54,6 +54,7 @@
 #include "truck/engine/r2.h"
 #include "truck/engine/obsys.h"
 #include "truck/engine/sector.h"
+#include "truck/engine/actsys.h"
 #include "truck/engine/worldcoll.h"
 #include "truck/engine/worldob.h"
 #include "truck/engine/sys.h"
@@ -414,6 +415,10 @@ void DrawTrack(Flight& f, View& view)
   view_BuildLookAt(&view.xform, view.eye, view.target, up);
   view_SetXform(&view);
   f.sector = sector_Find(f.sector, f.x, f.z);
+  // The activity pass: the camera's sector keeps its dynamic objects live.
+  actsys_NextFrame();
+  truck_support::camera_Update(f.sector);
+  actsys_Work();
   f.sky = sector_UpdateFog(f.sector, f.x, f.z);
   ps2draw_ResetBatches();
   ps2draw_ResetDeferred();
@@ -569,9 +574,10 @@ int main(int argc, char** argv)
                   sector_IndexOf(flight.sector), sector_VisibleNow, flight.groups,
                   figure_TriangleCount(), fog_IsEnabled(), flight.sky ? " over the sky" : "");
     if (track && f % 30 == 0)
-      std::printf("klvrn: frame %d over ground %.1f at %.0f %.0f%s\n", f,
+      std::printf("klvrn: frame %d over ground %.1f at %.0f %.0f%s, %u live\n", f,
                   static_cast<double>(flight.ground), static_cast<double>(flight.x),
-                  static_cast<double>(flight.z), flight.atWall ? ", held at a wall" : "");
+                  static_cast<double>(flight.z), flight.atWall ? ", held at a wall" : "",
+                  worldob_Active.count);
     else if (!track && (f % 60 == 0 || f == 120 || f == 170))
     {
       std::printf("klvrn: frame %d at field %llu, fog distance %.1f, %u dropped\n", f,
