@@ -13,6 +13,7 @@
 #include "car/core/res.h"
 #include "car/core/services.h"
 #include "car/core/view.h"
+#include "car/visuals/sprite.h"
 #include "port/ps2Helper.h"
 #include "port/ps2LoadEffect.h"
 
@@ -22,6 +23,7 @@ uint32_t g_gameModeMark = MODE_STARTUP;
 uint32_t g_modeReturnPending = 0;
 int32_t g_padPromptX = 320;
 uint64_t g_padPromptVblank = 0;
+SpriteNode* g_padPromptGroup = nullptr;
 uint8_t g_viewPadSeen[4] = {};
 int32_t g_removedView = 0;
 
@@ -32,7 +34,14 @@ constexpr int HELD_SETS[] = {40, 44, 45};
 constexpr uint32_t MARK_KEEPS_PROFILES = 0x7CDFC0;
 constexpr int FRONTEND_FOG = 19;
 constexpr float REMOVED_SCREEN_SECONDS = 4.0f;
-bool s_padPromptShown = false;
+
+int PadPromptCallback(SpriteNode*)
+{
+  return game_PadPromptTicker();
+}
+// The prompt's one node: an empty fill whose callback prints the scrolling text.
+const SpriteDesc PAD_PROMPT_DESC[] = {
+    {nullptr, 0, 0, 0, 0, -1, -1, -1, -1, 0, 0, 255, PadPromptCallback, 0, nullptr}};
 
 void LoadHeldSets()
 {
@@ -294,12 +303,10 @@ void game_DispatchFrontEnd()
 void game_UpdatePadPrompt()
 {
   const bool allPresent = AllExaminedPresent();
-  if (!allPresent && !s_padPromptShown)
-    s_padPromptShown = true;
-  else if (allPresent && s_padPromptShown)
+  if (!allPresent && !g_padPromptGroup)
+    g_padPromptGroup = ui_CreateGroup(0, 0, PAD_PROMPT_DESC, 1);
+  else if (allPresent && g_padPromptGroup)
     game_FreePadPrompt();
-  if (s_padPromptShown)
-    game_PadPromptTicker();
 }
 
 int game_PadPromptTicker()
@@ -320,7 +327,9 @@ int game_PadPromptTicker()
 
 void game_FreePadPrompt()
 {
-  s_padPromptShown = false;
+  if (g_padPromptGroup)
+    ui_DestroyGroup(g_padPromptGroup);
+  g_padPromptGroup = nullptr;
 }
 
 void game_CheckControllers()

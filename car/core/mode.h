@@ -39,6 +39,8 @@ extern uint32_t g_gameModeMark; // the return-to mode; 1 means none
 extern uint32_t g_modeReturnPending;
 extern int32_t g_padPromptX;
 extern uint64_t g_padPromptVblank;
+struct SpriteNode;
+extern SpriteNode* g_padPromptGroup; // the prompt's sprite group, none while not shown
 extern uint8_t g_viewPadSeen[4];
 extern int32_t g_removedView;
 

@@ -93,7 +93,7 @@ ColourBytes ElementColour(const Sprite2D& e, const PictureRecord& picture)
 void DrawElement(Sprite2D& e, bool second)
 {
   if (e.blend)
-    draw2d_SetBlend(e.blend);
+    draw2d_SetDepthLayer(e.blend);
   else
     draw2d_ClearState(16);
   if (e.flags & 0x4)
@@ -138,9 +138,9 @@ void DrawElement(Sprite2D& e, bool second)
     draw2d_ClearState(32);
   const int x0 = 2 * e.x, y0 = 2 * e.y, x1 = 2 * (e.x + e.width), y1 = 2 * (e.y + e.height);
   draw2d_SetClip(x0, y0, x1 - 1, y1 - 1);
-  uint8_t fill[4];
-  std::memcpy(fill, &e.palette, 4);
-  draw2d_FillRect(x0, y0, x1, y1, fill);
+  // A fill's palette word points at its four colour bytes; without one there is nothing to fill.
+  if (e.palette)
+    draw2d_FillRect(x0, y0, x1, y1, console::ee::HostPtr<uint8_t>(e.palette));
 }
 
 uint64_t* Room(uint64_t at)
@@ -215,8 +215,8 @@ void rend_TexturedRect(PictureRecord* picture, int, const RectCorner* corners, u
   const bool swapped = t->drawFlags & TEXD_SWAPPED;
   GsPacket p(0);
   p.Tag(GifTag(4, (picture->pictureFlags & 1) ? 0x55 : 0x15, 3), PACKED_ST_RGBAQ_XYZF2);
-  const uint32_t r = (colour & 0xFF) / 2, g = ((colour >> 8) & 0xFF) / 2,
-                 b = ((colour >> 16) & 0xFF) / 2, a = (colour >> 24) / 2;
+  const uint32_t b = (colour & 0xFF) / 2, g = ((colour >> 8) & 0xFF) / 2,
+                 r = ((colour >> 16) & 0xFF) / 2, a = (colour >> 24) / 2;
   for (int i = 0; i < 4; ++i)
   {
     const RectCorner& c = corners[i];

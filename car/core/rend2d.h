@@ -52,7 +52,7 @@ void rend_Draw2DBackElements();
 void rend_Draw2DElements();
 void rend_FillRect(int x0, int y0, int x1, int y1, int red, int green, int blue, int alpha,
                    float depth);
-// colour: red in bits 0-7, green 8-15, blue 16-23, alpha 24-31.
+// colour: blue in bits 0-7, green 8-15, red 16-23, alpha 24-31 (the 2D layer's draw colour).
 void rend_TexturedRect(PictureRecord* picture, int ignored, const RectCorner* corners,
                        uint32_t colour);
 void rend_DrawPicture(TexRecord* texture, const PictureCorner* corner0,

@@ -52,7 +52,7 @@ extern int32_t g_gameType;
 struct PictureRecord;
 void draw2d_SetClip(int x0, int y0, int x1, int y1);
 void draw2d_SetAlpha(int alpha);
-void draw2d_SetBlend(int mode);
+void draw2d_SetDepthLayer(int layer);
 void draw2d_SetState(int bits);
 void draw2d_ClearState(int bits);
 void draw2d_SetColor(const uint8_t* colour);

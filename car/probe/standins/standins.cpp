@@ -26,6 +26,7 @@
 #include "car/core/track.h"
 #include "car/core/view.h"
 #include "car/portglue/launch.h"
+#include "car/visuals/popup.h"
 #include "console/ee/kernel.h"
 #include "port/d2d_main.h"
 #include "port/di_rpc_ee.h"
@@ -306,6 +307,8 @@ constexpr int SETUP_ROWS = 5;
 constexpr int SETUP_LIMITS[SETUP_ROWS] = {7, 19, 4, 6, 9}; // values below these
 constexpr int SETUP_FIRST[SETUP_ROWS] = {0, 0, 1, 0, 1};
 int s_pauseRow = 0;
+PopupBox* s_setupBox = nullptr;
+int s_setupBoxFrames = 0;
 
 // A plain screen: a coloured band and a bar that grows with the frames.
 void PlainScreen(int r, int g, int b, int frame)
@@ -358,6 +361,16 @@ void mainmenu_Run()
   if ((pressed & BTN_LEFT) && value > SETUP_FIRST[page.row])
     value--;
   Box(40, 40, 600, 408, 16, 24, 48);
+  // A pop-up box behind the pictures along the top, opening from its middle over two frames.
+  if (!s_setupBox)
+  {
+    s_setupBox = popup_Create(150, 18, 170, 38, 192, nullptr, 0, 0);
+    s_setupBoxFrames = 0;
+  }
+  else if (s_setupBoxFrames < 2 && ++s_setupBoxFrames == 1)
+    popup_SetRect(s_setupBox, 85, 18, 235, 38);
+  else
+    popup_SetRect(s_setupBox, 20, 18, 300, 38);
   // The front end's held sets' pictures along the top.
   for (int k = 0; k < 4; k++)
   {
@@ -375,6 +388,8 @@ void mainmenu_Run()
   }
   if (pressed & BTN_CROSS)
   {
+    popup_Free(s_setupBox);
+    s_setupBox = nullptr;
     g_gameType = page.values[0];
     g_trackIndex = page.values[1];
     g_numPlayers = static_cast<int8_t>(page.values[2]);
@@ -598,8 +613,6 @@ int banner_StuntScore(int player)
   return player >= 0 && player < 4 ? standins::Race().stuntScore[player] : 0;
 }
 void tevent_Update() {}
-void ui_RunCallbacks() {}
-void ui_ResetSprites() {}
 void msg_Init() {}
 void res_MarkSpecialTextures(void* picture)
 {

@@ -66,14 +66,17 @@ protected:
 
 TEST_F(CarRend2D, ElementPassesDrawPicturesAndFills)
 {
-  // A grey ground, then the pictures over it.
-  const int ground = sprite_Create(0, nullptr, 0xFF606060u, 0, 0, 640, 448);
+  // A grey ground, then the pictures over it. A fill's palette word points at its colour.
+  static const uint8_t grey[4] = {0x60, 0x60, 0x60, 0xFF}, blue[4] = {0, 0, 0xE0, 0xFF},
+                       green[4] = {0, 0xC0, 0, 0xFF};
+  const auto at = [](const uint8_t* c) { return console::ee::AddrOf(c); };
+  const int ground = sprite_Create(0, nullptr, at(grey), 0, 0, 640, 448);
   sprite_SetSourceRect(ground, 0, 0, 0, 0);
   // A bare fill with 0x10 is filled in the second pass; without it in the first.
-  const int half = sprite_Create(0, nullptr, 0xFF0000E0u, 20, 20, 120, 60);
+  const int half = sprite_Create(0, nullptr, at(blue), 20, 20, 120, 60);
   sprite_SetLook(half, 0, 128, 0xFFFF);
   sprite_EnableFill(half);
-  const int opaque = sprite_Create(0, nullptr, 0xFF00C000u, 20, 70, 120, 30);
+  const int opaque = sprite_Create(0, nullptr, at(green), 20, 70, 120, 30);
   sprite_EnableFill(opaque);
 
   PictureRecord* reversed = Picture({"glow", 64, 64, 0, false, true}, 1);

@@ -96,10 +96,6 @@ void obj_InflateRound(ObjectRecord*)
 {
   Log("obj_InflateRound");
 }
-void ui_ResetSprites()
-{
-  Log("ui_ResetSprites");
-}
 void msg_Init()
 {
   Log("msg_Init");
@@ -142,7 +138,7 @@ void input_SetPortFlag(int port, int on)
 
 // The frame's neighbours: the vertical-blank count the port glue's handler keeps, the loading
 // screen's query, the screen fade (a copy of the draw surface until the fade is built), and the
-// text system's frame hook (the 2D layer is car/probe/standins' draw2d).
+// text system's frame hook (the 2D layer is car/visuals' own).
 uint64_t g_vblankCount = 0;
 
 namespace car_fakes
