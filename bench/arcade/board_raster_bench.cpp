@@ -14,17 +14,14 @@
 #include "board/glide/glide.h"
 #include "board/video/video_chip.h"
 #include "console/base/settings.h"
-#include "tests/support/board_fresh.h"
+#include "tests/support/board_video.h"
 
 namespace
 {
 constexpr uint32_t CHIP = 0xA8000000;
 
-// The engine's 64-byte vertex, as the triangle calls read it.
-struct EngineVertex
-{
-  float x, y, spare8, spare12, oow_two, s1, t1, normal_y, shade, spare36, oow, s0, t0, cam[3];
-};
+using boardvideo::EngineVertex;
+using boardvideo::Vertex;
 
 double CpuSeconds()
 {
@@ -64,18 +61,6 @@ void TearDown()
   board::SetCurrent(nullptr);
 }
 
-EngineVertex V(float x, float y, float s, float t, float w, float shade)
-{
-  EngineVertex v{};
-  v.x = x;
-  v.y = y;
-  v.oow = v.oow_two = 1 / w;
-  v.s0 = v.s1 = s / w;
-  v.t0 = v.t1 = t / w;
-  v.shade = shade;
-  return v;
-}
-
 // Right triangles of `pixels` (legs of sqrt(2 x pixels)), spread over the screen.
 void BM_Triangle(benchmark::State& state)
 {
@@ -86,9 +71,9 @@ void BM_Triangle(benchmark::State& state)
   for (int i = 0; i < 64; ++i)
   {
     const float x = float((i * 97) % int(512 - leg)), y = float((i * 61) % int(384 - leg));
-    v.push_back(V(x, y, 0, 0, 4, 40));
-    v.push_back(V(x + leg, y, 256, 0, 4, 40));
-    v.push_back(V(x, y + leg, 0, 256, 4, 40));
+    v.push_back(Vertex(x, y, 0, 0, 4, 40));
+    v.push_back(Vertex(x + leg, y, 256, 0, 4, 40));
+    v.push_back(Vertex(x, y + leg, 0, 256, 4, 40));
   }
   board::VideoChip& chip = board::Current().chip();
   size_t i = 0;
@@ -126,15 +111,15 @@ void BM_RaceFrame(benchmark::State& state)
     const float shade = float((i * 7) % 256);
     if (i % 2)
     {
-      v.push_back(V(x, y, 0, 0, w, shade));
-      v.push_back(V(x + leg, y, 256, 0, w * 1.2f, shade));
-      v.push_back(V(x, y + leg, 0, 256, w, shade));
+      v.push_back(Vertex(x, y, 0, 0, w, shade));
+      v.push_back(Vertex(x + leg, y, 256, 0, w * 1.2f, shade));
+      v.push_back(Vertex(x, y + leg, 0, 256, w, shade));
     }
     else
     {
-      v.push_back(V(x + leg, y + leg, 256, 256, w, shade));
-      v.push_back(V(x, y + leg, 0, 256, w * 1.2f, shade));
-      v.push_back(V(x + leg, y, 256, 0, w, shade));
+      v.push_back(Vertex(x + leg, y + leg, 256, 256, w, shade));
+      v.push_back(Vertex(x, y + leg, 0, 256, w * 1.2f, shade));
+      v.push_back(Vertex(x + leg, y, 256, 0, w, shade));
     }
   }
   board::VideoChip& chip = board::Current().chip();

@@ -12,7 +12,7 @@
 #include "board/glide/glide.h"
 #include "board/video/raster.h"
 #include "board/video/video_chip.h"
-#include "tests/support/board_fresh.h"
+#include "tests/support/board_video.h"
 #include "tests/support/golden.h"
 
 namespace
@@ -26,11 +26,7 @@ class RasterTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    boardfresh::Make("virtual", [] { ADD_FAILURE() << "the board reset"; });
-    cab_cp0_w(CAB_CP0_STATUS, 0);
-    ASSERT_TRUE(grSstQueryHardware(nullptr));
-    ASSERT_TRUE(grSstOpen(GR_RESOLUTION_512x384, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB,
-                          GR_ORIGIN_LOWER_LEFT, GR_SMOOTHING_ENABLE, 2));
+    ASSERT_TRUE(boardvideo::Open("virtual", [] { ADD_FAILURE() << "the board reset"; }));
     guColorCombineFunction(GR_COLORCOMBINE_ITRGB);
     guAlphaSource(GR_ALPHASOURCE_ITERATED_ALPHA);
     grDepthBufferMode(GR_DEPTHBUFFER_DISABLE);

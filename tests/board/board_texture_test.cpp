@@ -14,7 +14,7 @@
 #include "board/glide/glide.h"
 #include "board/video/raster.h"
 #include "board/video/video_chip.h"
-#include "tests/support/board_fresh.h"
+#include "tests/support/board_video.h"
 #include "tests/support/golden.h"
 
 namespace
@@ -24,33 +24,8 @@ using namespace board;
 constexpr uint32_t CHIP = 0xA8000000;
 constexpr uint32_t ENGINE_PATH = 0x0C600C09; // texture x (1 - shade), constant x texture alpha
 
-// The engine's 64-byte vertex.
-struct EngineVertex
-{
-  float x, y;
-  float spare8, spare12;
-  float oow_two; // 16: 1/depth for the two-unit triangle
-  float s1, t1;  // 20, 24: unit 1's s/w and t/w
-  float normal_y;
-  float shade; // 32
-  float spare36;
-  float oow; // 40
-  float s0, t0;
-  float cam[3];
-};
-static_assert(sizeof(EngineVertex) == 64);
-
-EngineVertex EV(float x, float y, float s, float t, float w = 1, float shade = 0)
-{
-  EngineVertex v{};
-  v.x = x;
-  v.y = y;
-  v.oow = v.oow_two = 1 / w;
-  v.s0 = v.s1 = s / w;
-  v.t0 = v.t1 = t / w;
-  v.shade = shade;
-  return v;
-}
+using boardvideo::EngineVertex;
+using boardvideo::Vertex;
 
 // A texture made here: each level's texels from a function of (level, x, y).
 struct Texture
@@ -89,11 +64,7 @@ class TextureTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    boardfresh::Make("virtual", [] { ADD_FAILURE() << "the board reset"; });
-    cab_cp0_w(CAB_CP0_STATUS, 0);
-    ASSERT_TRUE(grSstQueryHardware(nullptr));
-    ASSERT_TRUE(grSstOpen(GR_RESOLUTION_512x384, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB,
-                          GR_ORIGIN_LOWER_LEFT, GR_SMOOTHING_ENABLE, 2));
+    ASSERT_TRUE(boardvideo::Open("virtual", [] { ADD_FAILURE() << "the board reset"; }));
     // The views' defaults: decal texture, texture alpha, unit 0 decal.
     guColorCombineFunction(GR_COLORCOMBINE_DECAL_TEXTURE);
     guAlphaSource(GR_ALPHASOURCE_TEXTURE_ALPHA);
@@ -121,8 +92,8 @@ protected:
   static void Quad(float x0, float y0, float x1, float y1, float s0, float t0, float s1, float t1,
                    float shade = 0, bool two = false)
   {
-    EngineVertex a = EV(x0, y0, s0, t0, 1, shade), b = EV(x1, y0, s1, t0, 1, shade);
-    EngineVertex c = EV(x1, y1, s1, t1, 1, shade), d = EV(x0, y1, s0, t1, 1, shade);
+    EngineVertex a = Vertex(x0, y0, s0, t0, 1, shade), b = Vertex(x1, y0, s1, t0, 1, shade);
+    EngineVertex c = Vertex(x1, y1, s1, t1, 1, shade), d = Vertex(x0, y1, s0, t1, 1, shade);
     auto draw = two ? grDrawTriangleTmu01 : grDrawTriangleTmu0;
     draw(&c, &b, &a);
     draw(&d, &c, &a);
@@ -411,7 +382,7 @@ TEST_F(TextureTest, ATexturedCubeInPerspectiveAcrossTheScreenEdge)
     const float y2 = y * std::cos(ax) - z1 * std::sin(ax),
                 z2 = y * std::sin(ax) + z1 * std::cos(ax);
     const float cx = x1 + 2.2f, cy = y2 + 0.2f, cz = z2 + 5.5f;
-    EngineVertex v = EV(256 + 443 * cx / cz, 192 + 443 * cy / cz, s, tt, cz, shade);
+    EngineVertex v = Vertex(256 + 443 * cx / cz, 192 + 443 * cy / cz, s, tt, cz, shade);
     return v;
   };
   // Faces as four corners (x, y, z), each with its shade.
@@ -524,9 +495,9 @@ TEST_F(TextureTest, TheDrawingThreadsChangeNoPixel)
     for (int i = 0; i < 300; ++i)
     {
       const float x = float((i * 37) % 480), y = float((i * 53) % 360), w = 1 + float(i % 9);
-      EngineVertex a = EV(x, y, 0, 0, w, float(i % 256));
-      EngineVertex b = EV(x + 90, y + 10, 256, 0, w * 2, 0);
-      EngineVertex c = EV(x + 20, y + 130, 0, 256, w, 128);
+      EngineVertex a = Vertex(x, y, 0, 0, w, float(i % 256));
+      EngineVertex b = Vertex(x + 90, y + 10, 256, 0, w * 2, 0);
+      EngineVertex c = Vertex(x + 20, y + 130, 0, 256, w, 128);
       grDrawTriangleTmu0(&a, &b, &c);
     }
     const uint16_t* p = Chip().Buffer(Chip().Back());

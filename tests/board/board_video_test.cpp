@@ -10,7 +10,7 @@
 #include "board/devices/video_timing.h"
 #include "board/glide/glide.h"
 #include "board/video/video_chip.h"
-#include "tests/support/board_fresh.h"
+#include "tests/support/board_video.h"
 
 namespace
 {
@@ -23,11 +23,7 @@ class VideoTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    boardfresh::Make("virtual", [] { ADD_FAILURE() << "the board reset"; });
-    cab_cp0_w(CAB_CP0_STATUS, 0);
-    ASSERT_TRUE(grSstQueryHardware(nullptr));
-    ASSERT_TRUE(grSstOpen(GR_RESOLUTION_512x384, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB,
-                          GR_ORIGIN_LOWER_LEFT, GR_SMOOTHING_ENABLE, 2));
+    ASSERT_TRUE(boardvideo::Open("virtual", [] { ADD_FAILURE() << "the board reset"; }));
   }
   void TearDown() override
   {
