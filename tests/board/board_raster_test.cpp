@@ -32,16 +32,9 @@ protected:
     grDepthBufferMode(GR_DEPTHBUFFER_DISABLE);
     grBufferClear(0, 0, 0xFFFF);
   }
-  void TearDown() override
-  {
-    grGlideShutdown();
-    SetCurrent(nullptr);
-  }
+  void TearDown() override { boardvideo::Close(); }
   static VideoChip& Chip() { return Current().chip(); }
-  static uint16_t Px(int x, int y)
-  {
-    return Chip().Buffer(Chip().Back())[size_t(y) * FB_WIDTH + size_t(x)];
-  }
+  static uint16_t Px(int x, int y) { return boardvideo::BackPixel(x, y); }
   static uint16_t Depth(int x, int y) { return Chip().Buffer(2)[size_t(y) * FB_WIDTH + size_t(x)]; }
   static GrVertex V(float x, float y, float r, float g, float b, float a = 255, float oow = 1)
   {

@@ -73,16 +73,9 @@ protected:
     grDepthBufferMode(GR_DEPTHBUFFER_DISABLE);
     grBufferClear(0x00000000, 0, 0xFFFF);
   }
-  void TearDown() override
-  {
-    grGlideShutdown();
-    SetCurrent(nullptr);
-  }
+  void TearDown() override { boardvideo::Close(); }
   static VideoChip& Chip() { return Current().chip(); }
-  static uint16_t Px(int x, int y)
-  {
-    return Chip().Buffer(Chip().Back())[size_t(y) * FB_WIDTH + size_t(x)];
-  }
+  static uint16_t Px(int x, int y) { return boardvideo::BackPixel(x, y); }
   static void Load(int tmu, uint32_t at, const Texture& t)
   {
     grTexDownloadMipMap(tmu, at, GR_MIPMAPLEVELMASK_BOTH, &t.info);

@@ -25,11 +25,7 @@ protected:
   {
     ASSERT_TRUE(boardvideo::Open("virtual", [] { ADD_FAILURE() << "the board reset"; }));
   }
-  void TearDown() override
-  {
-    grGlideShutdown();
-    SetCurrent(nullptr);
-  }
+  void TearDown() override { boardvideo::Close(); }
   static VideoChip& Chip() { return Current().chip(); }
   static uint64_t Retraces() { return Current().video().Retraces(); }
   static void WaitRetrace()

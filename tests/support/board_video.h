@@ -7,6 +7,7 @@
 
 #include "board/bus/cab_io.h"
 #include "board/glide/glide.h"
+#include "board/video/video_chip.h"
 #include "tests/support/board_fresh.h"
 
 namespace boardvideo
@@ -48,5 +49,18 @@ inline bool Open(const char* clock, std::function<void()> on_reset)
   return grSstQueryHardware(nullptr) &&
          grSstOpen(GR_RESOLUTION_512x384, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB,
                    GR_ORIGIN_LOWER_LEFT, GR_SMOOTHING_ENABLE, 2);
+}
+// The library shut and the board gone, as each test ends.
+inline void Close()
+{
+  grGlideShutdown();
+  board::SetCurrent(nullptr);
+}
+
+// Pixel (x, y) of the buffer being drawn.
+inline uint16_t BackPixel(int x, int y)
+{
+  board::VideoChip& chip = board::Current().chip();
+  return chip.Buffer(chip.Back())[size_t(y) * board::FB_WIDTH + size_t(x)];
 }
 } // namespace boardvideo
