@@ -55,12 +55,6 @@ void Setup(int threads)
                        GR_BLEND_ZERO);
 }
 
-void TearDown()
-{
-  grGlideShutdown();
-  board::SetCurrent(nullptr);
-}
-
 // Right triangles of `pixels` (legs of sqrt(2 x pixels)), spread over the screen.
 void BM_Triangle(benchmark::State& state)
 {
@@ -88,7 +82,7 @@ void BM_Triangle(benchmark::State& state)
   chip.Flush();
   state.counters["cpu_us"] =
       benchmark::Counter((CpuSeconds() - cpu0) * 1e6 / double(state.iterations()));
-  TearDown();
+  boardvideo::Close();
 }
 BENCHMARK(BM_Triangle)
     ->ArgsProduct({{16, 256, 4096}, {1, 4}})
@@ -137,7 +131,7 @@ void BM_RaceFrame(benchmark::State& state)
   }
   state.counters["cpu_ms"] =
       benchmark::Counter((CpuSeconds() - cpu0) * 1e3 / double(state.iterations()));
-  TearDown();
+  boardvideo::Close();
 }
 BENCHMARK(BM_RaceFrame)
     ->Arg(1)
