@@ -11,6 +11,8 @@
 #include "console/base/settings.h"
 #include "console/ee/heap.h"
 #include "console/ee/sif.h"
+#include "console/hw/spu2.h"
+#include "console/iop/libsd.h"
 #include "port/di_rpc_ee.h"
 #include "port/rpc_ee.h"
 #include "tests/iop/iop_fixture.h"
@@ -24,6 +26,9 @@ inline bool StartDisc(const char* name)
 {
   console::SetSetting("CONSOLE_HOST_ROOT", KESH_DATA_DIR);
   iop_test::InitConsole();
+  // The console gives a game its sound processor; without one every request's sound commit
+  // prints a line, which the game's load never pays.
+  console::iop::sd::Attach(new console::hw::spu2::Spu2);
   console::ee::InitHeap();
   iop_test::MakeDisc(name);
   iop_test::RunOnIop([] { rpcIopStart(0, nullptr); }, 8);
