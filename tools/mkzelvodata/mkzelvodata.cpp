@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/mkboatassets/env_assets.h"
 #include "tools/mkboatdata/boat_content.h"
 #include "tools/mkhudart/hud_art.h"
 #include "tools/mkloadpics/loading_pictures.h"
@@ -216,6 +217,13 @@ int main(int argc, char** argv)
     tps[name] = bytes; // the fonts are drawn through their alpha
   if (!error.empty())
     return Fail(error);
+  for (int k = 0; k < 4; ++k)
+  {
+    std::vector<uint8_t> bytes;
+    if (!boatassets::FlareTps(k, &bytes))
+      return Fail(std::string("cannot make ") + boatassets::kFlareTextures[k]);
+    tps[std::string(boatassets::kFlareTextures[k]) + ".tps"] = bytes; // so are the flare's sprites
+  }
   for (auto& [name, bytes] : hudart::Tps(hud, &error))
     tps[name] = bytes; // so are the HUD's sprites
   if (!error.empty())

@@ -37,6 +37,7 @@
 #include "port/di_rpc_ee.h"
 #include "port/ps2File.h"
 #include "port/rpc_ee.h"
+#include "port/texture.h"
 #include "tests/iop/iop_fixture.h"
 
 // The program's display stand-in, named here so that the link takes it before the libraries that
@@ -161,6 +162,18 @@ TEST_F(DemoDisc, EveryTrackLoadsWithItsTimingLinesAndEveryBoatWithItsPhysics)
     race_End(0, 0);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(race_Flow.active, 0);
+  }
+}
+
+// The lens flare's sprites draw their shapes through their alpha: loaded opaque, each covers its
+// whole disc (the sun's core a white octagon).
+TEST_F(DemoDisc, TheFlaresSpritesLoadTranslucent)
+{
+  for (const char* name : {"T_FLENFCAHA", "T_FLENFCAHB", "T_FLENFCAHC", "T_FLENFCAHD"})
+  {
+    const TextureEntry* e = texGetEntry(texLoad(name));
+    ASSERT_NE(e->image, nullptr) << name;
+    EXPECT_TRUE(e->flags & TEX_TRANSLUCENT) << name;
   }
 }
 
