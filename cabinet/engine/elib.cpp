@@ -390,13 +390,11 @@ int32_t tex_place(int unit, uint32_t bytes)
   uint32_t at = s_tex_next[unit];
   // Never across a 2 MB line: the rest of the segment is waste.
   const uint32_t used = at % TEX_SEGMENT;
-  if (used + bytes > TEX_SEGMENT && used)
-  {
-    s_waste += TEX_SEGMENT - used;
-    at += TEX_SEGMENT - used;
-  }
+  const uint32_t waste = used && used + bytes > TEX_SEGMENT ? TEX_SEGMENT - used : 0;
+  at += waste;
   if (bytes > TEX_UNIT_BYTES || at > TEX_UNIT_BYTES - bytes)
     return -1;
+  s_waste += waste;
   s_tex_next[unit] = at + bytes;
   return int32_t(at);
 }
