@@ -29,8 +29,9 @@ constexpr std::array<uint32_t, RES_FILE_COUNT> ReservedSizes()
     r[i] = messages[i];
   r[6] = 651908;
   r[7] = 65537;
+  // Font texture sets share the 200,000-byte text heap: each holds its page pictures alone.
   for (int i = 8; i < 24; ++i)
-    r[i] = 262145;
+    r[i] = 4097;
   for (int i = 24; i < 40; ++i)
     r[i] = 16385;
   for (int i = 40; i < 64; ++i)

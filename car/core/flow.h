@@ -103,7 +103,8 @@ void loadscr_BeginGame();
 int loadscr_IsActive();
 void font_Init();
 void font_ReleaseAll();
-void font_Select(int font);
+// Answers the font selected before.
+int8_t font_Select(int font);
 
 // Simulation, cameras, effects, HUD and the scene renderer.
 void trail_Init();

@@ -13,7 +13,9 @@
 #include "car/core/res.h"
 #include "car/core/services.h"
 #include "car/core/view.h"
+#include "car/visuals/font.h"
 #include "car/visuals/sprite.h"
+#include "car/visuals/text.h"
 #include "port/ps2Helper.h"
 #include "port/ps2LoadEffect.h"
 
@@ -313,15 +315,23 @@ int game_PadPromptTicker()
 {
   if (AllExaminedPresent())
     return 1;
+  uint8_t text[4];
+  text_Copy(text, sizeof text, TextBytes("  "));
+  font_SetDepthLayer(0.0f);
+  font_Select(11);
+  text_SetColorPreset(TEXT_PULSE);
+  constexpr uint32_t QUIET_MODES = 0x1 | 0x2 | MODE_BOOT | 0x4 | 0x8;
+  if (!(g_gameMode & QUIET_MODES))
+    text_Print(static_cast<int>(g_padPromptX), 194, text);
   // The text moves at most one pixel per vertical blank, and wraps once it has left the screen.
   if (g_vblankCount != g_padPromptVblank)
   {
     g_padPromptX--;
     g_padPromptVblank = g_vblankCount;
   }
-  constexpr int PROMPT_WIDTH = 16; // the two blanks of the prompt text in font 11
-  if (g_padPromptX < -PROMPT_WIDTH)
+  if (g_padPromptX < -font_StringWidth(text, -1))
     g_padPromptX = 320;
+  font_SetDepthLayer(-1.0f);
   return 1;
 }
 

@@ -13,8 +13,9 @@ using console::ee::HostPtr;
 
 namespace
 {
-ChunkIndex g_slotChunks[RES_SLOT_COUNT]; // each slot's bound index
-uint32_t g_slotBytes[RES_SLOT_COUNT];    // bytes of the file last read into the slot
+ChunkIndex g_slotChunks[RES_SLOT_COUNT];   // each slot's bound index
+uint32_t g_slotBytes[RES_SLOT_COUNT];      // bytes of the file last read into the slot
+uint32_t g_slotGeneration[RES_SLOT_COUNT]; // reads into the slot so far
 
 bool ValidSlot(int slot)
 {
@@ -149,6 +150,7 @@ void res_LoadFile(int slot)
   if (!file_Load(name, res_Buffer(slot), &bytes, 1, 0))
     return; // the file layer said why; the slot stays unlinked
   g_slotBytes[slot] = bytes;
+  g_slotGeneration[slot]++;
   if (!g_gameFileTable.keepSize[fileIndex] && heap_Resize(s.data.get(), bytes))
     s.size = heap_GetSize(s.data.get());
   char base[FILE_NAME_MAX];
@@ -340,6 +342,16 @@ int res_IsReady(int slot)
 int res_IsLoaded(int slot)
 {
   return ValidSlot(slot) ? g_dataSetSlots[slot].linked : 0;
+}
+
+uint32_t res_GetBytes(int slot)
+{
+  return ValidSlot(slot) && g_dataSetSlots[slot].data ? g_slotBytes[slot] : 0;
+}
+
+uint32_t res_GetGeneration(int slot)
+{
+  return ValidSlot(slot) ? g_slotGeneration[slot] : 0;
 }
 
 void* res_GetData(int slot)

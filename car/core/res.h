@@ -123,6 +123,10 @@ void res_Release(int slot);
 int res_IsReady(int slot);
 int res_IsLoaded(int slot);
 void* res_GetData(int slot);
+// Bytes of the file last read into the slot, and how many reads the slot has had (a file read
+// again in the same place is a new generation).
+uint32_t res_GetBytes(int slot);
+uint32_t res_GetGeneration(int slot);
 int res_GetFileIndex(int slot);
 void res_SyncMirrorFlag(int slot);
 void res_ModeBoot();

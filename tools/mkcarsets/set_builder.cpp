@@ -229,6 +229,8 @@ void Put32(Bytes& out, uint32_t v)
 
 std::vector<uint32_t> TexturePixels(const Texture& t)
 {
+  if (t.pixels.size() == size_t{t.width} * t.height && !t.pixels.empty())
+    return t.pixels;
   const uint32_t h = NameHash(t.name);
   const uint32_t a = t.colour ? t.colour : (0xFF000000u | (h & 0x00FFFFFFu));
   const uint32_t b = 0xFF000000u | (((h >> 8) & 0x00FFFFFFu) ^ 0x00404040u);

@@ -42,7 +42,7 @@ struct Set
 };
 
 // A texture of a set's ".tdd"/".tdi" pair or a ".tps" picture: its pixels are a pattern of the
-// name, so every texture looks its own.
+// name, so every texture looks its own, unless it brings its own (the fonts' pages).
 struct Texture
 {
   std::string name;    // up to 15 characters
@@ -52,6 +52,8 @@ struct Texture
   bool swapped = false; // stored transposed (width and height exchanged in the file)
   bool translucent = false;
   uint32_t colour = 0; // 0xAABBGGRR of the pattern's first colour; 0 takes one from the name
+  // The pixels as drawn (width x height, 0xAABBGGRR) in place of the pattern, when given.
+  std::vector<uint32_t> pixels;
 };
 
 struct TexturePair

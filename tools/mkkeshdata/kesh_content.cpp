@@ -1,8 +1,8 @@
-// kesh_content.cpp -- sets for every row: fonts and front-end pictures with 2D lists, cars with
-// their sheen, brake and two-level models, paint jobs, tracks with placements and a world
-// header, the textures of every set's pictures, the UI pictures, and the raw files (messages,
-// score and select images, font data, roads, paths); the worlds sets come from
-// tools/mkcartrack.
+// kesh_content.cpp -- sets for every row: front-end pictures with 2D lists, cars with their
+// sheen, brake and two-level models, paint jobs, tracks with placements and a world header, the
+// textures of every set's pictures, the UI pictures, and the raw files (score and select images,
+// roads, paths); the fonts come from kesh_fonts.cpp, the message files from kesh_messages.cpp,
+// the worlds sets from tools/mkcartrack.
 #include "tools/mkkeshdata/kesh_content.h"
 
 #include <algorithm>
@@ -28,18 +28,6 @@ Bytes Filler(size_t size, uint32_t seed)
     b[i] = static_cast<uint8_t>(x >> 24);
   }
   return b;
-}
-
-Bytes Messages(int language)
-{
-  std::string text;
-  char line[64];
-  for (int i = 0; text.size() < 11000u + 150u * unsigned(language); ++i)
-  {
-    std::snprintf(line, sizeof line, "MSG%04d language %d line %d\n", i, language, i);
-    text += line;
-  }
-  return Bytes(text.begin(), text.end());
 }
 
 std::string Name(const char* a, int n)
@@ -163,7 +151,11 @@ uint32_t TrackScaled(int track, uint32_t largest, uint32_t small)
 Bytes FileBytes(int i)
 {
   if (i < 6)
-    return Messages(i);
+    return MessageFile(i);
+  if (i >= RES_FIRST_FONT_TEX && i < RES_FIRST_FONT_TEX + FONT_FILE_COUNT)
+    return carset::Build(FontTextureSet(i - RES_FIRST_FONT_TEX));
+  if (i >= RES_FIRST_FONT_DATA && i < RES_FIRST_FONT_DATA + FONT_FILE_COUNT)
+    return FontGlyphFile(i - RES_FIRST_FONT_DATA);
   if (i == 6)
     return Filler(65536, 6);
   if (i == 7)
@@ -185,6 +177,8 @@ Bytes FileBytes(int i)
 
 std::vector<carset::Texture> SetTextures(int i)
 {
+  if (i >= RES_FIRST_FONT_TEX && i < RES_FIRST_FONT_TEX + FONT_FILE_COUNT)
+    return FontTextures(i - RES_FIRST_FONT_TEX);
   std::vector<carset::Texture> textures;
   if (!IsSetRow(i))
     return textures;

@@ -21,4 +21,14 @@ std::vector<carset::Texture> SetTextures(int fileIndex);
 std::vector<carset::Texture> UiPictures();
 // The track whose four sets (track, worlds, road, path) are the largest: its track index.
 constexpr int LARGEST_TRACK = 5;
+
+// The sixteen fonts (kesh_fonts.cpp): font f's texture set is row 8 + f, its glyph file row
+// 24 + f.
+constexpr int FONT_FILE_COUNT = 16;
+constexpr int RES_FIRST_FONT_DATA = 24;
+carset::Set FontTextureSet(int font);
+std::vector<carset::Texture> FontTextures(int font);
+Bytes FontGlyphFile(int font);
+// The message file of a language 0-5 (kesh_messages.cpp).
+Bytes MessageFile(int language);
 } // namespace kesh_content

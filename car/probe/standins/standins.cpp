@@ -26,7 +26,10 @@
 #include "car/core/track.h"
 #include "car/core/view.h"
 #include "car/portglue/launch.h"
+#include "car/visuals/font.h"
+#include "car/visuals/msg.h"
 #include "car/visuals/popup.h"
+#include "car/visuals/text.h"
 #include "console/ee/kernel.h"
 #include "port/d2d_main.h"
 #include "port/di_rpc_ee.h"
@@ -140,7 +143,6 @@ void fade_Draw(int wait)
 }
 
 void cam_DebugPrint() {}
-void font_ResetState() {}
 void titleprompt_ResetTimer() {}
 
 // The start prompt: a panel with a bar that blinks.
@@ -198,9 +200,6 @@ int loadscr_IsActive()
 {
   return 0;
 }
-void font_Init() {}
-void font_ReleaseAll() {}
-void font_Select(int) {}
 void rend_Init()
 {
   Say("rend_Init");
@@ -378,14 +377,28 @@ void mainmenu_Run()
     std::snprintf(name, sizeof name, "pic%d", k);
     PictureSprite(name, 60 + 80 * k, 44);
   }
+  // Each row's name (messages 0-4 of the language's file) fitted to its block and printed over
+  // it at once, the cursor's row pulsing.
+  font_Select(12);
+  text_SetAlign(1, 1);
   for (int r = 0; r < SETUP_ROWS; r++)
   {
     const int y = 80 + 64 * r;
     const bool at = r == page.row;
-    Box(60, y, 200, y + 40, at ? 220 : 90, at ? 180 : 90, at ? 40 : 110);
+    Box(60, y, 200, y + 40, at ? 40 : 90, at ? 70 : 90, at ? 170 : 110);
     for (int k = 0; k < page.values[r]; k++)
       Box(220 + 18 * k, y + 8, 234 + 18 * k, y + 32, 230, 230, 230);
+    uint8_t name[TEXT_FIT_BUFFER];
+    text_FitLine(name, sizeof name, msg_Get(r), 66);
+    text_PrintAt(65, y / 2 + 10, at ? 22 : 1, name);
   }
+  // The prompt (message 5) queued: it is drawn after the 2D elements, over the page's box.
+  font_Select(10);
+  font_SetDepthLayer(0.0f);
+  text_SetAlign(1, 1);
+  text_PrintAt(160, 195, 16, msg_Get(5));
+  font_SetDepthLayer(-1.0f);
+  text_SetAlign(0, 3);
   if (pressed & BTN_CROSS)
   {
     popup_Free(s_setupBox);
@@ -613,11 +626,6 @@ int banner_StuntScore(int player)
   return player >= 0 && player < 4 ? standins::Race().stuntScore[player] : 0;
 }
 void tevent_Update() {}
-void msg_Init() {}
-void res_MarkSpecialTextures(void* picture)
-{
-  tex_BindTrackSpecials(g_lastBaseName, static_cast<PictureRecord*>(picture));
-}
 void fire_Init() {}
 void scorch_Init() {}
 void race_ResetRoutes() {}
@@ -704,8 +712,12 @@ void rend_RenderFrame(int)
   for (int e : s_frameSprites)
     sprite_Free(e);
   s_frameSprites.clear();
+  font_Flush();
 }
-void rend_RenderFrameNoScene() {}
+void rend_RenderFrameNoScene()
+{
+  font_Flush();
+}
 
 // ---- object sets: no objects until they are built -----------------------------------------
 int obj_LoadSet(int, const char*, int)

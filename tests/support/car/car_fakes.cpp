@@ -137,8 +137,8 @@ void input_SetPortFlag(int port, int on)
 }
 
 // The frame's neighbours: the vertical-blank count the port glue's handler keeps, the loading
-// screen's query, the screen fade (a copy of the draw surface until the fade is built), and the
-// text system's frame hook (the 2D layer is car/visuals' own).
+// screen's query and the screen fade (a copy of the draw surface until the fade is built); the
+// 2D layer and the text system are car/visuals' own.
 uint64_t g_vblankCount = 0;
 
 namespace car_fakes
@@ -177,8 +177,4 @@ void pause_DrawOverlay()
 void cam_DebugPrint()
 {
   Log("cam_DebugPrint");
-}
-void font_ResetState()
-{
-  Log("font_ResetState");
 }
