@@ -29,6 +29,7 @@
 #include "boat/sim/camera.h"
 #include "boat/sim/chasecam.h"
 #include "boat/sim/collflash.h"
+#include "boat/sim/flare.h"
 #include "boat/sim/game.h"
 #include "boat/sim/objframe.h"
 #include "boat/sim/path.h"
@@ -306,6 +307,10 @@ void race_DrawView(int32_t player)
     return;
   race_Flow.currentPlayer = player & 1;
   race_State.viewedHuman = static_cast<int32_t>(humanSlots[player & 1]);
+  // The sun's glare and the victory flashes lighten the world. Both are the last frame's: the
+  // flare is drawn with the HUD, after the world.
+  const float fade = flare_GetGlare() + hud_GetFlashLevel();
+  sector_SetFade(fade < 0.0f ? 0.0f : (fade > 1.0f ? 1.0f : fade));
   race_DrawEyeWorld(true, true, !race_Flow.twoPlayer);
   hud_Draw();
 }

@@ -1,7 +1,8 @@
 // race_test.cpp -- the race flow's synchronised draw from the first-placed racer, its end
 // without an active race and its end taking the sky off with the race's memory, the race
-// sounds' and lamps' calls in the race's order, fog off around the view, and the two players'
-// view strips, over the program's own modules.
+// sounds' and lamps' calls in the race's order, fog off around the view, the world's fade from
+// the glare and the victory flashes, and the two players' view strips, over the program's own
+// modules.
 #include <gtest/gtest.h>
 
 #include "boat/engine/flow.h"
@@ -16,6 +17,8 @@
 #include "boat/engine/track.h"
 #include "boat/game/hud.h"
 #include "boat/engine/fog.h"
+#include "boat/engine/sector.h"
+#include "boat/sim/flare.h"
 #include "boat/game/lamps.h"
 #include "boat/game/racesound.h"
 #include "boat/game/sky.h"
@@ -193,6 +196,26 @@ TEST(RaceFlow, RaceSoundsAndLampsInTheRacesOrderAndNoFogOutsideTheView)
   race_End(0, 0);
   EXPECT_EQ(audio_CollisionSounds.on, 1u);
   audio_CollisionSounds.on = 0;
+  race_State.twoPlayer = 0;
+}
+
+// The world is drawn lighter by the sun's glare and the victory flashes of the frame before.
+TEST(RaceFlow, TheGlareAndTheVictoryFlashesLightenTheWorld)
+{
+  StartTwoPlayers(5, 7);
+  const struct
+  {
+    float glare, flashes, fade;
+  } cases[] = {{0.0f, 0.0f, 0.0f}, {0.12f, 0.0f, 0.12f}, {0.05f, 0.7f, 0.75f}};
+  for (const auto& c : cases)
+  {
+    flare_State.glare = c.glare;
+    hud_FlashState.level = c.flashes;
+    race_DrawView(0);
+    EXPECT_FLOAT_EQ(sector_GetFade(), c.fade) << c.glare << " + " << c.flashes;
+  }
+  hud_FlashState.level = 0.0f;
+  race_End(0, 0);
   race_State.twoPlayer = 0;
 }
 
