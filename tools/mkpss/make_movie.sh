@@ -7,6 +7,7 @@ set -e
 mkpss=$1 out=$2 size=${3:-640x448} seconds=${4:-2}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+trap 'exit 1' HUP INT TERM
 ffmpeg -loglevel error -f lavfi -i "testsrc=size=$size:rate=30000/1001" -t "$seconds" \
   -c:v mpeg2video -b:v 6M -minrate 6M -maxrate 6M -bufsize 1835k -g 15 -bf 2 \
   -f mpeg2video "$tmp/v.m2v"

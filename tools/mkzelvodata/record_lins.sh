@@ -25,6 +25,8 @@ set -eu
 console=$1 disc=$2 server=$3 image=$4 out=$5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# A stopped build must not leave its copies behind: a signal exits through the trap above.
+trap 'exit 1' HUP INT TERM
 mkdir -p "$out"
 rm -f "$out"/*.lin "$out/recorded.txt"
 for run in root root2; do
