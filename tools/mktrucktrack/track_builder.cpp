@@ -15,6 +15,10 @@ constexpr uint32_t EDGE_COUNT = 0x100, EDGES = 0x104, CONNECTION_COUNT = 0x108, 
                    SECTOR_COUNT = 0x144, INSTANCE_COUNT = 0x150, WATERFALL_COUNT = 0x154,
                    SECTORS = 0x178, INSTANCES = 0x184, WATERFALLS = 0x188, PARTICLE_COUNT = 0x204,
                    PARTICLES = 0x208, WORLD = 0x22c, HEADER = WORLD + 0xdc;
+// The path network (truck/engine/path.h keeps the same).
+constexpr uint32_t PATH_POINT_COUNT = 0x18c, PATH_POINTS = 0x190, PATH_SECTOR_COUNT = 0x194,
+                   PATH_SECTORS = 0x198, PATH_LIST_COUNT = 0x19c, PATH_LISTS = 0x1a0;
+constexpr uint32_t PATH_POINT_BYTES = 68, PATH_SECTOR_BYTES = 88, PATH_LIST_BYTES = 16;
 constexpr uint32_t SECTOR_BYTES = 268, EDGE_BYTES = 68, CONNECTION_BYTES = 28, LIGHT_BYTES = 60;
 
 class Image
@@ -501,6 +505,59 @@ void WriteLight(uint8_t* to, const Light& l)
   f(0x30, l.range);
 }
 
+static void PutPath(Image& img, const Track& t)
+{
+  if (t.pathSectors.empty())
+    return;
+  const uint32_t pointsAt = img.Reserve(PATH_POINT_BYTES * t.pathPoints.size());
+  const uint32_t sectorsAt = img.Reserve(PATH_SECTOR_BYTES * t.pathSectors.size());
+  const uint32_t listsAt = img.Reserve(PATH_LIST_BYTES * t.pathLists.size());
+  img.Word(PATH_POINT_COUNT, static_cast<uint32_t>(t.pathPoints.size()));
+  img.Word(PATH_POINTS, pointsAt);
+  img.Word(PATH_SECTOR_COUNT, static_cast<uint32_t>(t.pathSectors.size()));
+  img.Word(PATH_SECTORS, sectorsAt);
+  img.Word(PATH_LIST_COUNT, static_cast<uint32_t>(t.pathLists.size()));
+  img.Word(PATH_LISTS, t.pathLists.empty() ? 0u : listsAt);
+  for (size_t i = 0; i < t.pathPoints.size(); ++i)
+  {
+    const PathPointDef& p = t.pathPoints[i];
+    const uint32_t at = pointsAt + PATH_POINT_BYTES * static_cast<uint32_t>(i);
+    const float words[10] = {p.x,  p.z,           p.dirX,       p.dirZ,     p.width,
+                             0.0f, p.rangeOffset, p.rangeWidth, p.limitLow, p.limitHigh};
+    for (uint32_t k = 0; k < 10; ++k)
+      img.Float(at + 4 * k, words[k]);
+    img.Byte(at + 41, p.flags);
+    img.Float(at + 48, p.y);
+    img.Float(at + 52, p.dirX);
+    img.Float(at + 60, p.dirZ);
+    img.Float(at + 64, 1.0f);
+  }
+  auto sectorAt = [&](int i) { return sectorsAt + PATH_SECTOR_BYTES * static_cast<uint32_t>(i); };
+  auto listAt = [&](int i) { return listsAt + PATH_LIST_BYTES * static_cast<uint32_t>(i); };
+  for (size_t i = 0; i < t.pathSectors.size(); ++i)
+  {
+    const PathSectorDef& s = t.pathSectors[i];
+    const uint32_t at = sectorAt(static_cast<int>(i));
+    img.Word(at, s.flags);
+    img.Word(at + 72, pointsAt + PATH_POINT_BYTES * static_cast<uint32_t>(s.nearPoint));
+    img.Word(at + 76, pointsAt + PATH_POINT_BYTES * static_cast<uint32_t>(s.farPoint));
+    if (s.prev >= 0)
+      img.Word(at + 80, (s.flags & 0x2) ? listAt(s.prev) : sectorAt(s.prev));
+    if (s.next >= 0)
+      img.Word(at + 84, (s.flags & 0x1) ? listAt(s.next) : sectorAt(s.next));
+  }
+  for (size_t i = 0; i < t.pathLists.size(); ++i)
+  {
+    const auto& arms = t.pathLists[i];
+    const uint32_t at = listAt(static_cast<int>(i));
+    const uint32_t armsAt = img.Reserve(4 * arms.size());
+    img.Word(at, static_cast<uint32_t>(arms.size()));
+    img.Word(at + 12, armsAt);
+    for (size_t k = 0; k < arms.size(); ++k)
+      img.Word(armsAt + 4 * static_cast<uint32_t>(k), sectorAt(arms[k]));
+  }
+}
+
 std::vector<uint8_t> Build(const Track& t)
 {
   Image img(HEADER);
@@ -698,6 +755,7 @@ std::vector<uint8_t> Build(const Track& t)
     img.Word(PARTICLE_COUNT, t.particleTypes);
     img.Word(PARTICLES, img.Reserve(88 * t.particleTypes));
   }
+  PutPath(img, t);
   return img.Take();
 }
 
@@ -913,7 +971,70 @@ Track DemoLoop()
   t.waterfalls = 1;
   t.particleTypes = 2;
   t.lightningSectors = {40, 41, 42, 43, 44};
+  RingPath(t, PLACES, RADIUS, ROAD);
+  // Over places 10-11 the road splits into an inner lane (sectors 10 and 11) and an outer one
+  // (sectors 60 and 61, after the ring's) that join again at place 12.
+  auto lanePoint = [&](int k, float from)
+  {
+    PathPointDef p = t.pathPoints[static_cast<size_t>(k)];
+    p.x += p.dirX * from;
+    p.z += p.dirZ * from;
+    p.width = p.rangeWidth = 0.5f * ROAD;
+    p.rangeOffset = 0.0f;
+    p.limitLow = 2.0f;
+    p.limitHigh = 0.5f * ROAD - 2.0f;
+    t.pathPoints.push_back(p);
+    return static_cast<int>(t.pathPoints.size()) - 1;
+  };
+  const int inner[3] = {lanePoint(10, 0), lanePoint(11, 0), lanePoint(12, 0)};
+  const int outer[3] = {lanePoint(10, 0.5f * ROAD), lanePoint(11, 0.5f * ROAD),
+                        lanePoint(12, 0.5f * ROAD)};
+  auto& ps = t.pathSectors;
+  ps[10] = {0x8, inner[1], inner[0], 9, 11};
+  ps[11] = {0, inner[2], inner[1], 10, 12};
+  ps.push_back({0x8, outer[1], outer[0], 9, 61});
+  ps.push_back({0, outer[2], outer[1], 60, 12});
+  t.pathLists = {{10, 60}, {11, 61}};
+  ps[9].flags |= 0x1;
+  ps[9].next = 0;
+  ps[12].flags |= 0x2;
+  ps[12].prev = 1;
+  // Sector 30 ends short of place 31 (its near edge at place 30.9): the set-up bridges the gap
+  // with a copy of sector 31 that starts there.
+  {
+    const float a = 2.0f * PI * 30.9f / PLACES;
+    PathPointDef p = t.pathPoints[30];
+    p.x = RADIUS * std::cos(a);
+    p.z = RADIUS * std::sin(a);
+    p.dirX = std::cos(a);
+    p.dirZ = std::sin(a);
+    t.pathPoints.push_back(p);
+    ps[30].nearPoint = static_cast<int>(t.pathPoints.size()) - 1;
+    ps[30].flags |= 0x4;
+  }
+  // The road over places 16-23, where the flight begins, receives shadows.
+  for (int p = 16; p <= 23; ++p)
+    ps[static_cast<size_t>(p)].flags |= 0x800000;
   return t;
+}
+
+void RingPath(Track& t, int places, float radius, float road)
+{
+  constexpr float PI = 3.14159265358979f;
+  t.pathPoints.clear();
+  t.pathSectors.clear();
+  t.pathLists.clear();
+  // Point k across place k (place `places` closes the ring where place 0 opens it).
+  for (int k = 0; k <= places; ++k)
+  {
+    const float a = 2.0f * PI * static_cast<float>(k) / static_cast<float>(places);
+    const float c = std::cos(a), s = std::sin(a);
+    t.pathPoints.push_back(
+        {radius * c, 0.0f, radius * s, c, s, road, 0.0f, road, 4.0f, road - 4.0f, 0x80});
+  }
+  // Sector i runs from place i to place i + 1: the last one is the track end.
+  for (int i = 0; i < places; ++i)
+    t.pathSectors.push_back({0, i + 1, i, i - 1, i + 1 < places ? i + 1 : -1});
 }
 
 std::array<float, 2> SectorCentre(const Track& t, int sector)

@@ -81,6 +81,23 @@ struct Connection
   std::vector<uint32_t> tripwires; // ids; each a 16-byte entry
 };
 
+// A path point: an edge across the road (its 3D line flat, along the side direction).
+struct PathPointDef
+{
+  float x, y, z, dirX, dirZ, width;
+  float rangeOffset, rangeWidth, limitLow, limitHigh;
+  uint8_t flags = 0x80; // the edge carries road surface data
+};
+
+// A path sector between two points (near towards the track end); prev and next index the
+// path sectors, or the lists with the list flags (0x2, 0x1); -1 none.
+struct PathSectorDef
+{
+  uint32_t flags;
+  int nearPoint, farPoint;
+  int prev = -1, next = -1;
+};
+
 struct Track
 {
   std::vector<Edge> edges;
@@ -99,6 +116,9 @@ struct Track
   std::vector<int> lightningSectors; // their terrain flashes with the lightning
   std::vector<Slab> slabs;
   float collisionCell = 20.0f; // the grid's cell side (feet)
+  std::vector<PathPointDef> pathPoints;
+  std::vector<PathSectorDef> pathSectors;
+  std::vector<std::vector<int>> pathLists; // the arms of branches and merges
 };
 
 // Collision classes of the terrain's polygons: the road, the verges, the two kinds of wall.
@@ -115,8 +135,13 @@ Track LoopFixture();
 // The demo track: a loop of 60 sectors round a ring of 6,000 ft, 60 ft of road, visible lists
 // 7,500 ft ahead (and behind, facing back), sector colours and lights (a lightning lamp among
 // them), terrain lamps along the road, fog on a stretch of edges (one fogging the sky), and
-// the figure model's trees along the verges (one place drawing its copy tree).
+// the figure model's trees along the verges (one place drawing its copy tree); its path has
+// a branch into two lanes over places 10-11 and their merge at 12, a bridging sector after
+// sector 30 and shadow-receiving road over places 16-23.
 Track DemoLoop();
+// A path round a ring of `places` places (point k across place k, from the inner edge
+// outwards, the road's width): sector i from place i to i + 1, the last one the track end.
+void RingPath(Track& t, int places, float radius, float road);
 // A top view of the sectors, connections and edges.
 std::string Svg(const Track& track);
 // The centre of a sector's inner outline.

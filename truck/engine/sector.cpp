@@ -16,6 +16,7 @@
 #include "truck/engine/math.h"
 #include "truck/engine/mesh3d.h"
 #include "truck/engine/mstack.h"
+#include "truck/engine/path.h"
 #include "truck/engine/ps2draw.h"
 #include "truck/engine/render_calls.h"
 #include "truck/engine/tws.h"
@@ -174,6 +175,50 @@ void WalkGrid(TrackWalk& walk, uint8_t* base, bool fix)
   }
 }
 
+// The path network (our words): every sector's edges name path points, its links name sectors
+// or (with the list flags) sector lists, and every arm of a list names a sector.
+void WalkPath(TrackWalk& walk, uint8_t* base)
+{
+  const uint32_t points = Word(base, TRACK_PATH_POINT_COUNT);
+  const uint32_t sectors = Word(base, TRACK_PATH_SECTOR_COUNT);
+  const uint32_t lists = Word(base, TRACK_PATH_LIST_COUNT);
+  const uint32_t pointAt = Word(base, TRACK_PATH_POINTS);
+  const uint32_t sectorAt = Word(base, TRACK_PATH_SECTORS);
+  const uint32_t listAt = Word(base, TRACK_PATH_LISTS);
+  walk.Block(WordAt<PathPoint>(base, TRACK_PATH_POINTS), points, sizeof(PathPoint), "path points");
+  auto* sector = walk.Block(WordAt<PathSector>(base, TRACK_PATH_SECTORS), sectors,
+                            sizeof(PathSector), "path sectors");
+  auto* list = walk.Block(WordAt<PathSectorList>(base, TRACK_PATH_LISTS), lists,
+                          sizeof(PathSectorList), "path sector lists");
+  auto link = [&](uint32_t& word, bool isList, const char* what)
+  {
+    if (word == 0)
+      return;
+    auto& w = reinterpret_cast<Ptr32<void>&>(word);
+    if (isList)
+      walk.Member(w, listAt, lists, sizeof(PathSectorList), what);
+    else
+      walk.Member(w, sectorAt, sectors, sizeof(PathSector), what);
+  };
+  for (uint32_t i = 0; sector != nullptr && i < sectors && walk.Ok(); ++i)
+  {
+    PathSector& s = sector[i];
+    walk.Member(s.nearEdge, pointAt, points, sizeof(PathPoint), "a path sector's near edge");
+    walk.Member(s.farEdge, pointAt, points, sizeof(PathPoint), "a path sector's far edge");
+    link(s.pPrev, (s.flags & PATH_PREV_LIST) != 0, "a path sector's previous link");
+    link(s.pNext, (s.flags & PATH_NEXT_LIST) != 0, "a path sector's next link");
+  }
+  for (uint32_t i = 0; list != nullptr && i < lists && walk.Ok(); ++i)
+  {
+    PathSectorList& l = list[i];
+    if (l.count < 0)
+      walk.Fail("a path sector list's count", listAt + i * sizeof(PathSectorList));
+    auto* arms = walk.Block(l.arms, static_cast<uint32_t>(l.count), 4, "a path sector list's arms");
+    for (int32_t k = 0; arms != nullptr && k < l.count && walk.Ok(); ++k)
+      walk.Member(arms[k], sectorAt, sectors, sizeof(PathSector), "a path sector list's arm");
+  }
+}
+
 bool WalkTrack(uint8_t* base, uint32_t size, bool fix)
 {
   TrackWalk walk(base, size, fix);
@@ -236,6 +281,9 @@ bool WalkTrack(uint8_t* base, uint32_t size, bool fix)
   if (!walk.Ok())
     return false;
   WalkGrid(walk, base, fix);
+  if (!walk.Ok())
+    return false;
+  WalkPath(walk, base);
   if (!walk.Ok())
     return false;
 

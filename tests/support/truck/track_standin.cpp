@@ -5,6 +5,7 @@
 #include "truck/engine/actsys.h"
 #include "truck/engine/level.h"
 #include "truck/engine/obsys.h"
+#include "truck/engine/path.h"
 #include "truck/engine/sector.h"
 #include "truck/engine/worldob.h"
 #include "tests/support/truck/truck_log.h"
@@ -37,13 +38,33 @@ void camera_Update(Sector* cameraSector)
 ObjectClass g_objectClasses[OBJECT_CLASSES] = {
     {nullptr, nullptr}, {nullptr, InitRecorded}, {nullptr, InitRecorded}, {nullptr, nullptr}};
 
+// The loader's path set-up: headings, repaired links and path 0 from the track's network.
+void SetUpPath(void* object)
+{
+  path_Reset();
+  const uint8_t* base = static_cast<uint8_t*>(object);
+  uint32_t points, pointsAt, sectors, sectorsAt;
+  std::memcpy(&points, base + TRACK_PATH_POINT_COUNT, 4);
+  std::memcpy(&pointsAt, base + TRACK_PATH_POINTS, 4);
+  std::memcpy(&sectors, base + TRACK_PATH_SECTOR_COUNT, 4);
+  std::memcpy(&sectorsAt, base + TRACK_PATH_SECTORS, 4);
+  if (sectors == 0)
+    return;
+  auto* first = console::ee::HostPtr<PathSector>(sectorsAt);
+  path_ComputeHeadings(console::ee::HostPtr<PathPoint>(pointsAt), points);
+  path_RepairLinks(first, sectors);
+  path_Setup(first, sectors, 0);
+}
+
 void* LoadTrackObject(const char* name)
 {
   void* object = obsys_Load(name);
   if (object == nullptr)
     return nullptr;
+  path_Reset();
   if (!sector_LoadCache(object, obsys_GetDataSize(name)))
     return nullptr;
+  SetUpPath(object);
   const uint8_t* base = static_cast<uint8_t*>(object);
   uint32_t count, at;
   std::memcpy(&count, base + TRACK_INSTANCE_COUNT, 4);
@@ -89,11 +110,13 @@ void* LoadTrack(const std::vector<uint8_t>& bytes)
     return nullptr;
   if (!bytes.empty())
     std::memcpy(object, bytes.data(), bytes.size());
+  path_Reset();
   if (!sector_LoadCache(object, static_cast<uint32_t>(bytes.size())))
   {
     level_Release(mark);
     return nullptr;
   }
+  SetUpPath(object);
   return object;
 }
 

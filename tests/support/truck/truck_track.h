@@ -14,6 +14,9 @@ namespace truck_support
 {
 // The bytes copied to the level heap's high end, then sector_LoadCache; the object or null.
 void* LoadTrack(const std::vector<uint8_t>& bytes);
+// The loader's path set-up over a loaded track object (both loads call it): path_Reset, then
+// with a path network the headings, the repaired links and path 0.
+void SetUpPath(void* object);
 // The loader's way from the world file: the 'H' object by obsys_Load, sector_LoadCache, and
 // every instance made a world object of its class; the object or null.
 void* LoadTrackObject(const char* name);

@@ -164,6 +164,50 @@ TEST(TruckProbeBoot, KeepsToTheGroundOverTheBridgeAndStopsAtTheWall)
   EXPECT_NE(wall.out.find(", held at a wall", held), std::string::npos) << wall.out;
 }
 
+// CIRCLE shows where the camera stands on the track path: from place 9.5 over the fork into
+// two lanes and on past their merge at place 12, the distance to go falling all the way.
+TEST(TruckProbeBoot, CircleShowsThePathSectorTheDistanceToGoAndHowFarAcross)
+{
+  const bootrun::Result run = bootrun::Run({.disc = "klvrn_vx",
+                                            .args = "-at 9.5",
+                                            .script = bootrun::Press(10, "CIRCLE"),
+                                            .frames = 600});
+  std::vector<int> sectors;
+  float last = 1e9f;
+  for (size_t at = run.out.find("klvrn: frame "); at != std::string::npos;
+       at = run.out.find("klvrn: frame ", at + 1))
+  {
+    int frame = 0, sector = 0;
+    float toGo = 0, across = 0;
+    if (std::sscanf(run.out.c_str() + at,
+                    "klvrn: frame %d on path sector %d, %f ft to go, across %f", &frame, &sector,
+                    &toGo, &across) != 4)
+      continue;
+    EXPECT_LT(toGo, last) << frame;
+    last = toGo;
+    if (sector == 9 || sector == 12)
+    {
+      // The camera keeps to the ring, a little outside the sectors' straight middles.
+      EXPECT_GT(across, 0.5f) << frame;
+      EXPECT_LT(across, 0.65f) << frame;
+    }
+    if (sectors.empty())
+    {
+      EXPECT_EQ(sector, 9);
+      // 50 of the lap's 60 places to go.
+      EXPECT_GT(toGo, 31000.0f);
+      EXPECT_LT(toGo, 32300.0f);
+    }
+    sectors.push_back(sector);
+  }
+  ASSERT_GT(sectors.size(), 5u) << run.out;
+  // Over the fork in the outer lane (the ring runs over the lanes' border, bulging outwards).
+  EXPECT_NE(std::find(sectors.begin(), sectors.end(), 60), sectors.end()) << run.out;
+  EXPECT_EQ(sectors.back(), 12) << run.out;
+  EXPECT_EQ(run.out.find("(nearest)"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find(">>> "), std::string::npos) << run.out;
+}
+
 // The demo disc as a player starts it: the launcher's third entry, the truck racer, starts the
 // probe with the launcher's arguments ("-ll" among them); it loads the demo track and flies
 // round it, lit, and START brings the launcher's menu back.

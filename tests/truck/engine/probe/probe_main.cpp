@@ -7,7 +7,8 @@
 //   loop, its terrain lit by the sector and terrain lights and fogged by its sectors' edges.
 //   It flies by itself until the pad takes over: UP/DOWN move along the view, LEFT/RIGHT turn.
 //   The camera keeps 7 ft over the ground under it (the upper floor where a bridge crosses the
-//   road) and a step that would take it through a wall is not made.
+//   road) and a step that would take it through a wall is not made. CIRCLE (or "-path")
+//   shows the track path's sector under it, the distance to go and how far across the road.
 // - the scene ("-scene", or TRIANGLE): drawn through the engine's back end, a ground of road
 //   tiles out to the horizon, a ribbon of 52 vertices, a lit cube, a translucent panel,
 //   immediate textured and Gouraud triangles, a sprite, the menu bar and the controller
@@ -53,6 +54,7 @@
 #include "truck/engine/ps2mesh.h"
 #include "truck/engine/r2.h"
 #include "truck/engine/obsys.h"
+#include "truck/engine/path.h"
 #include "truck/engine/sector.h"
 #include "truck/engine/actsys.h"
 #include "truck/engine/worldcoll.h"
@@ -69,7 +71,7 @@ namespace ee = console::ee;
 
 constexpr uint32_t PAD_UP = 0x1000, PAD_DOWN = 0x4000, PAD_LEFT = 0x8000, PAD_RIGHT = 0x2000;
 constexpr uint32_t PAD_START = 0x0800, PAD_CROSS = 0x0040, PAD_SQUARE = 0x0080, PAD_R1 = 0x0008;
-constexpr uint32_t PAD_TRIANGLE = 0x0010;
+constexpr uint32_t PAD_TRIANGLE = 0x0010, PAD_CIRCLE = 0x0020;
 constexpr int CYCLE = 240;
 constexpr float TILE = 250.0f; // feet
 constexpr int TILES = 32;
@@ -364,10 +366,38 @@ struct Flight
   float x = 0, z = 0, heading = 0; // heading: radians from +z toward +x
   Sector* sector = nullptr;
   int sky = 0;
-  uint32_t groups = 0; // drawn in the last frame
-  float ground = 0;    // under the camera
-  bool atWall = false; // the last step was not made
+  uint32_t groups = 0;   // drawn in the last frame
+  float ground = 0;      // under the camera
+  bool atWall = false;   // the last step was not made
+  bool showPath = false; // CIRCLE: the path sector, the distance to go and across the road
+  PathSector* pathSector = nullptr; // found last frame: the next search's hint
+  bool onPath = false;
+  float toGo = 0, across = 0;
 };
+
+// Where the camera stands on the track path: its sector, the distance to the track end and
+// how far across the road.
+void FindOnPath(Flight& f)
+{
+  const float p[2] = {f.x, f.z};
+  f.onPath = path_FindSector(&f.pathSector, p, f.pathSector, 0) == 1;
+  if (f.pathSector == nullptr)
+    return;
+  const PathSector* s = f.pathSector;
+  const float along = pathsector_GetFraction(s, f.x, f.z);
+  f.toGo = s->nearEdge->distance + (1.0f - along) * pathsector_GetLength(s);
+  f.across = pathsector_GetLateralFraction(s, f.x, f.z);
+}
+
+int PathIndex(const PathSector* s)
+{
+  const PathSector* first = path_GetFirstSector(0);
+  if (s == nullptr || first == nullptr)
+    return -1;
+  if (s >= first && s < first + path_GetSectorCount(0))
+    return static_cast<int>(s - first);
+  return static_cast<int>(path_GetSectorCount(0) + (s - path_Bridges));
+}
 
 // The track's collision classes: the road (ramps and decks too), verges, two kinds of wall.
 constexpr uint8_t CLASS_VERGE = 1, CLASS_LAST = 3;
@@ -442,6 +472,14 @@ void DrawTrack(Flight& f, View& view)
   std::snprintf(line, sizeof(line), "%u FIGURE TRIANGLES  FOG %d%s", figure_TriangleCount(),
                 fog_IsEnabled(), f.sky ? " OVER THE SKY" : "");
   fontDrawText(24.0f, 44.0f, line);
+  FindOnPath(f);
+  if (f.showPath)
+  {
+    std::snprintf(line, sizeof(line), "PATH SECTOR %d%s  %.0f FT TO GO  ACROSS %.2f",
+                  PathIndex(f.pathSector), f.onPath ? "" : " (NEAREST)",
+                  static_cast<double>(f.toGo), static_cast<double>(f.across));
+    fontDrawText(24.0f, 64.0f, line);
+  }
 }
 
 void ReadPad(Scene& s, Flight& t, bool* track, bool* leave)
@@ -466,6 +504,8 @@ void ReadPad(Scene& s, Flight& t, bool* track, bool* leave)
       t.heading -= 0.04f;
     if (held & PAD_RIGHT)
       t.heading += 0.04f;
+    if (pressed & PAD_CIRCLE)
+      t.showPath = !t.showPath;
     return;
   }
   if (held & PAD_LEFT)
@@ -489,7 +529,7 @@ int main(int argc, char** argv)
 {
   // Test switches: "-shot" takes one developer screenshot at frame 10 (as from the host), "-late"
   // makes frame 30 finish three fields late, "-at PLACE" starts the flight at that place.
-  bool shot = false, late = false, track = true;
+  bool shot = false, late = false, track = true, showPath = false;
   float start = 18.0f;
   for (int i = 1; i < argc; ++i)
   {
@@ -498,6 +538,7 @@ int main(int argc, char** argv)
     shot = shot || std::strcmp(argv[i], "-shot") == 0;
     late = late || std::strcmp(argv[i], "-late") == 0;
     track = track && std::strcmp(argv[i], "-scene") != 0;
+    showPath = showPath || std::strcmp(argv[i], "-path") == 0;
   }
   StartConsole(argc, argv);
   if (truck_support::StartEngine() != 1 || r2_Open("gd3.r2") != 0)
@@ -531,6 +572,7 @@ int main(int argc, char** argv)
   // The lamps' glows: the white texture, tinted by each glow's colour.
   light_SetGlowTexture(ps2draw_WhiteTexture, nullptr);
   Flight flight;
+  flight.showPath = showPath;
   // The demo track from the demo world, as the track loader will read it.
   for (truck_support::ObjectClass& c : truck_support::g_objectClasses)
     c.init = InitBeacon;
@@ -578,7 +620,11 @@ int main(int argc, char** argv)
                   static_cast<double>(flight.ground), static_cast<double>(flight.x),
                   static_cast<double>(flight.z), flight.atWall ? ", held at a wall" : "",
                   worldob_Active.count);
-    else if (!track && (f % 60 == 0 || f == 120 || f == 170))
+    if (track && flight.showPath && f % 30 == 0)
+      std::printf("klvrn: frame %d on path sector %d%s, %.0f ft to go, across %.2f\n", f,
+                  PathIndex(flight.pathSector), flight.onPath ? "" : " (nearest)",
+                  static_cast<double>(flight.toGo), static_cast<double>(flight.across));
+    if (!track && (f % 60 == 0 || f == 120 || f == 170))
     {
       std::printf("klvrn: frame %d at field %llu, fog distance %.1f, %u dropped\n", f,
                   static_cast<unsigned long long>(ps2GetFrameCount() - first),
