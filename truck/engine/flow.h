@@ -16,6 +16,11 @@ int sound_Init();
 int stream_Init();
 void stream_Shutdown();
 
+// The sound spawn defaults: the priority word (the object-collision pass sets 2) and their
+// reset after a spawn.
+extern uint32_t sound_SpawnPriority;
+void sound_ResetSpawnDefaults();
+
 // The mesh memory: a second two-ended arena (0 low, 1 high) for the render back end's packets.
 void* meshmem_Alloc(uint32_t bytes, int end);
 void* meshmem_GetEnd(int end);

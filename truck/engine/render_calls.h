@@ -17,15 +17,11 @@ void mesh3d_DrawLod(void* mesh, int mode, int flag, uint32_t objectFlag);
 void mesh3d_DrawLightSprites(void* mesh);
 void mesh3d_SetSurfacePlane(const float* point, const float* normal, const uint32_t* data);
 void mesh3d_AddDynamicLight(void* light);
-// The object-collision record release.
-void objcoll_Release(void* record);
 
 // Engine start-up entries of later modules, each non-zero on success.
 int mesh3d_Init();
 int light_ModuleInit();
 int water_ModuleInit();
-int objcoll_ModuleInit();
-int syscoll_Clear();
 int particle_Init();
 int skid_EngineInit();
 int spark_EngineInit();

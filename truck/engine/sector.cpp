@@ -16,6 +16,7 @@
 #include "truck/engine/math.h"
 #include "truck/engine/mesh3d.h"
 #include "truck/engine/mstack.h"
+#include "truck/engine/objcoll.h"
 #include "truck/engine/path.h"
 #include "truck/engine/ps2draw.h"
 #include "truck/engine/render_calls.h"
@@ -601,6 +602,8 @@ void sector_UnloadCache()
     return;
   waterfall_RemoveAll();
   worldob_RemoveAll();
+  // The records without an object (none hold the level heap's blocks past this).
+  objcoll_RemoveAll();
   worldlight_ResetPool();
   tws_ResetPool();
   Forget();

@@ -15,6 +15,7 @@
 #include "truck/engine/worldlight.h"
 #include "truck/engine/worldob.h"
 #include "truck/engine/rand.h"
+#include "truck/engine/objcoll.h"
 #include "truck/engine/render_calls.h"
 #include "truck/engine/fog.h"
 #include "truck/engine/gfx.h"

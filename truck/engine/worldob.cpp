@@ -13,6 +13,7 @@
 #include "truck/engine/rbody.h"
 #include "truck/engine/sector.h"
 #include "truck/engine/mesh3d.h"
+#include "truck/engine/objcoll.h"
 #include "truck/engine/render_calls.h"
 #include "truck/engine/worldlight.h"
 #include "truck/engine/xform.h"

@@ -95,6 +95,13 @@ int sound_InitBanks()
   return truck_support::EntryOk("samplebanks");
 }
 
+uint32_t sound_SpawnPriority = 0;
+
+void sound_ResetSpawnDefaults()
+{
+  sound_SpawnPriority = 0;
+}
+
 int sound_Init()
 {
   return truck_support::EntryOk("sound");

@@ -4,6 +4,7 @@
 #include "tests/support/truck/truck_track.h"
 #include "truck/engine/actsys.h"
 #include "truck/engine/level.h"
+#include "truck/engine/objcoll.h"
 #include "truck/engine/obsys.h"
 #include "truck/engine/path.h"
 #include "truck/engine/sector.h"
@@ -38,6 +39,15 @@ void camera_Update(Sector* cameraSector)
 ObjectClass g_objectClasses[OBJECT_CLASSES] = {
     {nullptr, nullptr}, {nullptr, InitRecorded}, {nullptr, InitRecorded}, {nullptr, nullptr}};
 
+// The game collision module's reset and hooks (until it lands): the pools, the empty list
+// and the default handlers.
+void ResetCollision()
+{
+  objcoll_InitList();
+  syscoll_InitPool();
+  syscoll_SetCollideHandler(nullptr);
+}
+
 // The loader's path set-up: headings, repaired links and path 0 from the track's network.
 void SetUpPath(void* object)
 {
@@ -65,6 +75,7 @@ void* LoadTrackObject(const char* name)
   if (!sector_LoadCache(object, obsys_GetDataSize(name)))
     return nullptr;
   SetUpPath(object);
+  ResetCollision();
   const uint8_t* base = static_cast<uint8_t*>(object);
   uint32_t count, at;
   std::memcpy(&count, base + TRACK_INSTANCE_COUNT, 4);
@@ -117,6 +128,7 @@ void* LoadTrack(const std::vector<uint8_t>& bytes)
     return nullptr;
   }
   SetUpPath(object);
+  ResetCollision();
   return object;
 }
 

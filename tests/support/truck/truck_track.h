@@ -17,6 +17,9 @@ void* LoadTrack(const std::vector<uint8_t>& bytes);
 // The loader's path set-up over a loaded track object (both loads call it): path_Reset, then
 // with a path network the headings, the repaired links and path 0.
 void SetUpPath(void* object);
+// The game collision module's reset and hooks (both loads call it): objcoll_InitList,
+// syscoll_InitPool and the default handlers.
+void ResetCollision();
 // The loader's way from the world file: the 'H' object by obsys_Load, sector_LoadCache, and
 // every instance made a world object of its class; the object or null.
 void* LoadTrackObject(const char* name);

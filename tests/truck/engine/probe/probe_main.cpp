@@ -53,6 +53,7 @@
 #include "truck/engine/ps2draw.h"
 #include "truck/engine/ps2mesh.h"
 #include "truck/engine/r2.h"
+#include "truck/engine/objcoll.h"
 #include "truck/engine/obsys.h"
 #include "truck/engine/path.h"
 #include "truck/engine/sector.h"
@@ -343,8 +344,17 @@ void DrawFrame(Scene& s, View& view, int f)
 
 // ---- the track ----
 
+// The beacon's collision (the game collision types' part): a post of four spheres standing on
+// its foot, colliding with the world and with objects of level 3 or more.
+CollSphere g_beaconSpheres[4] = {{0, 0, 1.5f, {0, 1.5f, 0}},
+                                 {0, 1, 1.5f, {0, 4.5f, 0}},
+                                 {0, 2, 1.5f, {0, 7.5f, 0}},
+                                 {0, 3, 1.5f, {0, 10.5f, 0}}};
+CollSphereSet g_beaconSet;
+const CollDescriptor BEACON_COLLISION{COLLDESC_WORLD, 1, 0, 0, 3, 0, 1.0f, 0.3f, 0.5f};
+
 // The class init of the demo track's instances (the game flow's part): each carries the beacon,
-// whose light definition becomes its attached light.
+// whose light definition becomes its attached light, and its collision.
 void InitBeacon(void* object)
 {
   auto* ob = static_cast<WorldOb*>(object);
@@ -356,6 +366,9 @@ void InitBeacon(void* object)
   ob->localSphere[3] = mesh->bounds.radius;
   worldob_UpdateBounds(ob, 1);
   worldob_CreateLights(ob, mesh);
+  g_beaconSet = {4, g_beaconSpheres};
+  if (SysColl* sc = syscoll_Alloc(1))
+    syscoll_Init(sc, &BEACON_COLLISION, nullptr, nullptr, ob, &g_beaconSet, nullptr);
 }
 
 constexpr float RING = 6030.0f, PLACES = 60.0f, TWO_PI = 6.2831853f;
@@ -449,6 +462,8 @@ void DrawTrack(Flight& f, View& view)
   actsys_NextFrame();
   truck_support::camera_Update(f.sector);
   actsys_Work();
+  // The race process's collision pass.
+  objcoll_Update();
   f.sky = sector_UpdateFog(f.sector, f.x, f.z);
   ps2draw_ResetBatches();
   ps2draw_ResetDeferred();
@@ -620,6 +635,14 @@ int main(int argc, char** argv)
                   static_cast<double>(flight.ground), static_cast<double>(flight.x),
                   static_cast<double>(flight.z), flight.atWall ? ", held at a wall" : "",
                   worldob_Active.count);
+    if (track && f % 30 == 0)
+    {
+      uint32_t onWorld = 0;
+      for (void* n = list_First(&objcoll_Active); n != nullptr; n = list_Next(&objcoll_Active, n))
+        onWorld += (static_cast<ObjColl*>(n)->hits & OBJCOLL_HIT_WORLD) != 0;
+      std::printf("klvrn: frame %d collision pass over %u records, %u on the world\n", f,
+                  objcoll_Active.count, onWorld);
+    }
     if (track && flight.showPath && f % 30 == 0)
       std::printf("klvrn: frame %d on path sector %d%s, %.0f ft to go, across %.2f\n", f,
                   PathIndex(flight.pathSector), flight.onPath ? "" : " (nearest)",
