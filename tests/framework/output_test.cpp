@@ -23,6 +23,7 @@ namespace
 using fwtest::DrawAndRead;
 using fwtest::ExpectGolden;
 using fwtest::Fw;
+using fwtest::ReadDrawBuffer;
 
 class OutputTest : public ::testing::Test
 {
@@ -151,6 +152,126 @@ TEST_F(OutputTest, AnUnchangedCompositionIsDrawnOnlyIntoBothBuffers)
     EXPECT_EQ(next != held, c.shows) << c.what;
     EXPECT_EQ(DrawAndRead(24, 16), next) << c.what << ": the other buffer";
   }
+}
+
+// A composition whose layer pixels changed in a few rows draws only those rows again, over the
+// buffer that holds the composition before last; each picture equals the whole composition
+// drawn afresh. A layer that blends over what lies below is drawn whole.
+TEST_F(OutputTest, ChangedRowsAloneAreDrawnAgainWithTheSamePicture)
+{
+  enum Kind
+  {
+    OPAQUE16,            // a 16-bit layer without alpha, scaled up
+    PALETTE_UNDER_BLEND, // an opaque palette, a translucent layer inside it
+    TRANSLUCENT,         // a translucent layer alone: drawing it again changes the picture
+  };
+  const struct
+  {
+    const char* what;
+    Kind kind;
+    bool clear;
+    std::vector<int> rows[3]; // texel rows changed for the three pictures after the first
+    bool by_rows;
+  } cases[] = {
+      {"opaque, no clear", OPAQUE16, false, {{5}, {5, 20}, {47}}, true},
+      {"opaque over a clear", OPAQUE16, true, {{0}, {0, 30}, {12, 13, 14}}, true},
+      {"more runs than bands", OPAQUE16, false, {{0, 9, 18, 27, 36, 45}, {4}, {}}, true},
+      {"opaque palette below", PALETTE_UNDER_BLEND, false, {{9}, {9, 33}, {47}}, true},
+      {"translucent", TRANSLUCENT, false, {{5}, {5, 20}, {47}}, false},
+  };
+  PS2Framework& fw = Fw();
+  for (const auto& c : cases)
+  {
+    fw.DestroyLayers();
+    Layer* l = fw.CreateLayer(c.kind == OPAQUE16 ? 0 : 5, MakeDesc(0, 0, 64, 48), 1, 1);
+    l->m_virtualRect = MakeDesc(0, 0, 640, 448);
+    // Scaled by 1.9 and 1.8: each screen row filters two texel rows.
+    l->m_destRect = MakeDesc(10, 7, 10 + 122, 7 + 86);
+    Layer* over = nullptr;
+    for (int i = 0; i < 256 && l->m_pPalette; i++)
+    {
+      uint8_t* e = l->m_pPalette + 4 * i;
+      e[0] = static_cast<uint8_t>(i * 3);
+      e[1] = static_cast<uint8_t>(255 - i);
+      e[2] = static_cast<uint8_t>(i * 7);
+      e[3] = c.kind == TRANSLUCENT ? 100 : 255;
+    }
+    if (c.kind == PALETTE_UNDER_BLEND)
+    {
+      over = fw.CreateLayer(5, MakeDesc(0, 0, 16, 16), 2, 1);
+      over->m_virtualRect = MakeDesc(0, 0, 640, 448);
+      over->m_destRect = MakeDesc(40, 30, 72, 62);
+      for (int i = 0; i < 256; i++)
+        over->m_pPalette[4 * i] = over->m_pPalette[4 * i + 3] = static_cast<uint8_t>(i);
+      for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++)
+          over->GetBuffer()[y * over->m_nPitch + x] = static_cast<uint8_t>(x * 16 + y);
+    }
+    auto paint = [&](int row, int salt)
+    {
+      uint8_t* px = l->GetBuffer() + row * l->m_nPitch;
+      for (int x = 0; x < l->m_nPitch; x++)
+        px[x] = static_cast<uint8_t>((x * 13 + row * 7 + salt * 101) & 0x7F);
+    };
+    for (int y = 0; y < 48; y++)
+      paint(y, 0);
+    fw.m_bClearScreen = c.clear;
+    auto draw = [&]
+    {
+      fw.DrawLayers(nullptr);
+      return ReadDrawBuffer(640, 448);
+    };
+    // The same composition drawn whole into freshly cleared buffers.
+    auto afresh = [&](uint64_t& pixels)
+    {
+      InitScreen(1, 0, 0);
+      const uint64_t before = console::ee::GsDevice().PixelsDrawn();
+      std::vector<uint32_t> px = draw();
+      pixels = console::ee::GsDevice().PixelsDrawn() - before;
+      return px;
+    };
+    uint64_t whole = 0;
+    std::vector<std::vector<uint32_t>> expected;
+    std::vector<uint64_t> pixels;
+    afresh(whole);
+    for (int pass = 0; pass < 2; pass++)
+    {
+      for (int p = 0; p < 3; p++)
+      {
+        for (int row : c.rows[p])
+          paint(row, p + 1);
+        if (pass == 0)
+          expected.push_back(afresh(whole));
+        else
+        {
+          const uint64_t before = console::ee::GsDevice().PixelsDrawn();
+          const std::vector<uint32_t> shown = draw();
+          // A translucent layer drawn again blends over its last picture, as it always did.
+          if (c.by_rows)
+          {
+            EXPECT_EQ(shown, expected[static_cast<size_t>(p)]) << c.what << ", picture " << p + 1;
+          }
+          pixels.push_back(console::ee::GsDevice().PixelsDrawn() - before);
+        }
+      }
+      // The second pass starts from the first picture in both buffers.
+      for (int y = 0; y < 48; y++)
+        paint(y, 0);
+      if (pass == 0)
+      {
+        InitScreen(1, 0, 0);
+        draw();
+        draw();
+      }
+    }
+    for (size_t p = 0; p < pixels.size(); p++)
+      if (c.by_rows)
+        EXPECT_LT(pixels[p], whole) << c.what << ", picture " << p + 1 << " drawn whole";
+      else
+        EXPECT_EQ(pixels[p], whole) << c.what << ", picture " << p + 1;
+  }
+  fw.m_bClearScreen = 0;
+  InitScreen(1, 0, 0);
 }
 
 TEST_F(OutputTest, VisibleLayerArrayGrows)

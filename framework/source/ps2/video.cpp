@@ -1,5 +1,6 @@
 // video.cpp -- layer output on the GS: display set-up, the buffer swap at vertical blank, one
 // textured sprite per layer (one per character for text), CLUT arrangement and alpha.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -153,21 +154,26 @@ GsTextureDesc LayerTexture(const PS2Layer* l)
           l->m_bAlpha,         l->m_pBuffer,    l->m_pPalette ? s_clut_buffer : nullptr};
 }
 
+// Where a pixel layer's sprite lies on the screen.
+GsRect PixelLayerRect(const PS2Layer* l)
+{
+  float sx, sy, px, py;
+  l->GetScale(&sx, &sy);
+  l->GetScreenOrigin(&px, &py);
+  const int w = l->m_desc.right - l->m_desc.left, h = l->m_desc.bottom - l->m_desc.top;
+  return {static_cast<int>(px), static_cast<int>(py),
+          static_cast<int>(std::ceil(static_cast<float>(w) * sx + px)),
+          static_cast<int>(std::ceil(static_cast<float>(h) * sy + py))};
+}
+
 void DrawPixelLayer(PS2Layer* l)
 {
   if (l->m_bHidden == 1 || !l->m_pBuffer)
     return;
   if (l->m_pPalette)
     BuildClut(l->m_pPalette, 256);
-  float sx, sy, px, py;
-  l->GetScale(&sx, &sy);
-  l->GetScreenOrigin(&px, &py);
   const int w = l->m_desc.right - l->m_desc.left, h = l->m_desc.bottom - l->m_desc.top;
-  const GsRect src{0, 0, w, h};
-  const GsRect dst{static_cast<int>(px), static_cast<int>(py),
-                   static_cast<int>(std::ceil(static_cast<float>(w) * sx + px)),
-                   static_cast<int>(std::ceil(static_cast<float>(h) * sy + py))};
-  GsDrawTexture(LayerTexture(l), src, dst, 0, 1);
+  GsDrawTexture(LayerTexture(l), {0, 0, w, h}, PixelLayerRect(l), 0, 1);
 }
 
 void DrawTextLayer(PS2Layer* l, const Font* font)
@@ -232,13 +238,51 @@ void DrawTextLayer(PS2Layer* l, const Font* font)
 // comparison.
 struct Composition
 {
+  // A pixel layer's pixels within `bytes` and the screen rows its texel rows land on.
+  struct Rows
+  {
+    size_t at, pitch;
+    int rows, tex_rows; // rows drawn, and the texture's (a power of two, maybe more)
+    int top, bottom;    // screen rows of the sprite
+  };
   std::vector<uint8_t> bytes;
+  std::vector<Rows> layers;
+  // Each pixel it draws takes its first sprite's colour whatever lay below (a clear, or an
+  // opaque layer under everything drawn later), and no text is drawn: drawing it again over
+  // itself changes nothing, so rows whose inputs did not change may be left as they are.
+  bool by_rows = true;
+  bool any_drawn = false;
+  GsRect covered{0, 0, 0, 0};
+  uint64_t before = 0, after = 0; // the GS's pixel count before and after drawing it
+  void Clear()
+  {
+    bytes.clear();
+    layers.clear();
+    by_rows = true;
+    any_drawn = false;
+    before = after = 0;
+  }
   template <typename T> void Add(const T& v) { Add(&v, sizeof v); }
   void Add(const void* data, size_t n)
   {
     const size_t at = bytes.size();
     bytes.resize(at + n);
     std::memcpy(bytes.data() + at, data, n);
+  }
+  // The next sprite covers `r`, opaquely or not.
+  void Cover(const GsRect& r, bool opaque)
+  {
+    if (!any_drawn)
+    {
+      any_drawn = true;
+      if (opaque)
+        covered = r;
+      else
+        by_rows = false;
+    }
+    else if (r.left < covered.left || r.top < covered.top || r.right > covered.right ||
+             r.bottom > covered.bottom)
+      by_rows = false;
   }
   void AddLayer(const PS2Layer* l, const Font* font)
   {
@@ -257,7 +301,10 @@ struct Composition
       Add(l->m_clipRect);
       if (l->m_pTextItems)
         for (int i = l->m_nTextOldest; i != l->m_nTextNext; i = (i + 1) % l->m_nTextCapacity)
+        {
           Add(l->m_pTextItems[i]);
+          by_rows = false;
+        }
     }
     else
     {
@@ -266,6 +313,15 @@ struct Composition
                              l->m_format.bufferBits};
       Add(tex);
       Add(l->m_pBuffer);
+      if (l->m_pBuffer && l->m_bHidden != 1)
+      {
+        const size_t pitch =
+            static_cast<size_t>(l->m_nTexWidth) * static_cast<size_t>(l->m_format.bufferBits / 8);
+        const GsRect dst = PixelLayerRect(l);
+        layers.push_back(
+            {bytes.size(), pitch, l->m_nTexHeight, 1 << l->m_nTexHeightLog2, dst.top, dst.bottom});
+        Cover(dst, Opaque(l));
+      }
       if (l->m_pBuffer)
         Add(l->m_pBuffer, static_cast<size_t>(l->m_nTexWidth) *
                               static_cast<size_t>(l->m_nTexHeight) *
@@ -275,18 +331,125 @@ struct Composition
     if (l->m_pPalette)
       Add(l->m_pPalette, 256 * 4);
   }
+  // A layer drawn without blending, or through a palette whose every entry is opaque.
+  static bool Opaque(const PS2Layer* l)
+  {
+    if (!l->m_bAlpha)
+      return true;
+    if (!l->m_pPalette || l->m_nGsFormat != gs::PSMT8)
+      return false;
+    for (int i = 0; i < 256; i++)
+      if (l->m_pPalette[4 * i + 3] != 255)
+        return false;
+    return true;
+  }
 };
 
-// The last composition drawn, how many draws in a row drew it (two: both buffers hold it) and
-// the GS's pixel count after it, which tells whether anything else has drawn since.
-Composition s_composed, s_next;
+// The last composition drawn, the one before it (in the buffer drawn next), how many draws in
+// a row drew the last (two: both buffers hold it).
+Composition s_composed, s_older, s_next;
 int s_composed_runs = 0;
-uint64_t s_composed_pixels = 0;
 
 void ForgetComposition()
 {
-  s_composed.bytes.clear();
+  s_composed.Clear();
+  s_older.Clear();
   s_composed_runs = 0;
+}
+
+// Screen rows [first, last] of bands to draw again.
+struct Band
+{
+  int first, last;
+};
+constexpr int MAX_BANDS = 4;
+
+// The screen rows where `now` differs from `was`, the composition the buffer drawn next holds,
+// as at most MAX_BANDS bands; false when the whole composition is to be drawn.
+bool ChangedBands(const Composition& now, const Composition& was, std::vector<Band>& bands)
+{
+  if (!now.by_rows || !was.by_rows || now.bytes.size() != was.bytes.size() ||
+      now.layers.size() != was.layers.size())
+    return false;
+  size_t from = 0;
+  std::vector<Band> rows;
+  for (size_t i = 0; i < now.layers.size(); i++)
+  {
+    const Composition::Rows& a = now.layers[i];
+    const Composition::Rows& b = was.layers[i];
+    if (a.at != b.at || a.pitch != b.pitch || a.rows != b.rows || a.top != b.top ||
+        a.bottom != b.bottom)
+      return false;
+    if (std::memcmp(now.bytes.data() + from, was.bytes.data() + from, a.at - from) != 0)
+      return false;
+    from = a.at + a.pitch * static_cast<size_t>(a.rows);
+    // A screen row samples the texel rows either side of its centre: each changed run of texel
+    // rows widens by two texel rows and two screen rows either way.
+    const double k = a.rows > 0 ? static_cast<double>(a.bottom - a.top) / a.rows : 0;
+    auto band = [&](int t0, int t1)
+    {
+      rows.push_back({static_cast<int>(std::floor(a.top + (t0 - 2) * k)) - 2,
+                      static_cast<int>(std::ceil(a.top + (t1 + 3) * k)) + 2});
+    };
+    const uint8_t* p = now.bytes.data() + a.at;
+    const uint8_t* q = was.bytes.data() + a.at;
+    for (int t = 0; t < a.rows;)
+    {
+      if (std::memcmp(p + a.pitch * t, q + a.pitch * t, a.pitch) == 0)
+      {
+        t++;
+        continue;
+      }
+      int end = t + 1;
+      while (end < a.rows && std::memcmp(p + a.pitch * end, q + a.pitch * end, a.pitch) != 0)
+        end++;
+      band(t, end - 1);
+      t = end;
+    }
+    // Texture rows past the layer's last are not sent: what they hold may differ from the
+    // last time, and the last rows' filter reaches them.
+    if (a.tex_rows > a.rows)
+      band(a.rows - 1, a.rows - 1);
+  }
+  if (std::memcmp(now.bytes.data() + from, was.bytes.data() + from, now.bytes.size() - from) != 0)
+    return false;
+  bands.clear();
+  std::sort(rows.begin(), rows.end(),
+            [](const Band& x, const Band& y) { return x.first < y.first; });
+  for (Band r : rows)
+  {
+    r.first = std::max(r.first, 0);
+    r.last = std::min(r.last, s_height - 1);
+    if (r.first > r.last)
+      continue;
+    if (!bands.empty() && r.first <= bands.back().last + 1)
+      bands.back().last = std::max(bands.back().last, r.last);
+    else
+      bands.push_back(r);
+  }
+  // Past MAX_BANDS, the two bands with the smallest gap between them join.
+  while (bands.size() > MAX_BANDS)
+  {
+    size_t best = 0;
+    for (size_t i = 1; i + 1 < bands.size(); i++)
+      if (bands[i + 1].first - bands[i].last < bands[best + 1].first - bands[best].last)
+        best = i;
+    bands[best].last = bands[best + 1].last;
+    bands.erase(bands.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+  }
+  return true;
+}
+
+// SCISSOR_1 on its own.
+void SendScissor(uint64_t value)
+{
+  uint64_t* q = s_packets + 2 * PACKET_QWORDS * (s_packet_half++ & 1);
+  q[0] = GifTag(1, true, gs::GIF_PACKED, 1);
+  q[1] = gs::GIF_REG_AD;
+  q[2] = value;
+  q[3] = gs::GS_SCISSOR_1;
+  ee::DmaSendNormal(ee::DMA_GIF, q, 2);
+  ee::DmaWait(ee::DMA_GIF);
 }
 } // namespace
 
@@ -482,36 +645,63 @@ void PS2Framework::DrawLayers(Layer* only)
     return;
   // A composition both buffers hold already, with nothing else drawn since, is not drawn
   // again: the swap keeps the picture shown, and the GS has no new picture to build.
-  s_next.bytes.clear();
+  s_next.Clear();
   s_next.Add(only);
   s_next.Add(m_bClearScreen);
   s_next.Add(s_height);
+  if (m_bClearScreen)
+    s_next.Cover({0, 0, s_width, s_height}, true);
   for (Layer** p = layers; *p; p++)
     if (!only || *p == only)
       s_next.AddLayer(static_cast<PS2Layer*>(*p), m_pFont);
   gs::Gs& device = ee::GsDevice();
-  const bool same = s_next.bytes == s_composed.bytes && device.PixelsDrawn() == s_composed_pixels;
+  const uint64_t pixels = device.PixelsDrawn();
+  const bool same = s_next.bytes == s_composed.bytes && pixels == s_composed.after;
   if (same && s_composed_runs >= 2)
   {
     s_swap_same = true;
     s_pending_swaps.fetch_add(1);
     return;
   }
-  if (m_bClearScreen)
-    ClearScreen(0);
-  for (Layer** p = layers; *p; p++)
+  // The buffer drawn next holds the composition before the last, when nothing else has drawn
+  // since: only the rows whose layer pixels changed since then are drawn again, each band
+  // under a scissor over its rows.
+  std::vector<Band> bands;
+  const bool by_rows = !s_older.bytes.empty() && s_older.after == s_composed.before &&
+                       pixels == s_composed.after && ChangedBands(s_next, s_older, bands);
+  if (!by_rows)
+    bands.assign(1, {0, s_height - 1});
+  const uint64_t scissor = device.Ctx(0).scissor.hex;
+  s_next.before = pixels;
+  for (const Band& band : bands)
   {
-    if (only && *p != only)
-      continue;
-    auto* l = static_cast<PS2Layer*>(*p);
-    if (l->m_bIsText)
-      DrawTextLayer(l, m_pFont);
-    else
-      DrawPixelLayer(l);
+    if (by_rows)
+    {
+      gs::ScissorReg sc;
+      sc.hex = scissor;
+      sc.set_SCAY0(static_cast<uint64_t>(band.first));
+      sc.set_SCAY1(static_cast<uint64_t>(band.last));
+      SendScissor(sc.hex);
+    }
+    if (m_bClearScreen)
+      ClearScreen(0);
+    for (Layer** p = layers; *p; p++)
+    {
+      if (only && *p != only)
+        continue;
+      auto* l = static_cast<PS2Layer*>(*p);
+      if (l->m_bIsText)
+        DrawTextLayer(l, m_pFont);
+      else
+        DrawPixelLayer(l);
+    }
   }
+  if (by_rows && !bands.empty())
+    SendScissor(scissor);
+  s_next.after = device.PixelsDrawn();
   s_composed_runs = same ? s_composed_runs + 1 : 1;
+  std::swap(s_older, s_composed);
   std::swap(s_composed, s_next);
-  s_composed_pixels = device.PixelsDrawn();
   s_pending_swaps.fetch_add(1);
 }
 
