@@ -941,11 +941,13 @@ TEST_F(RomSet, TheRaceTakesItsLengthAndPaceFromTheNvramSettings)
 // use: the math device, the data ROM, page 6's and page A's latches, the pipeline DSP's port
 // with its hold and reset and its data RAM's bytes, the DSP port's bank 0, the second host port
 // and an unmapped page, the hooks that
-// replace routines and the menu wheel's hooks with the graphics program's restart. Each step's
-// result stays in work RAM and shows on the screen; a board that breaks one shows it failed.
+// replace routines, the menu wheel's hooks with the graphics program's restart, and an
+// unassigned opcode, whose processor reset the program finds afterwards and goes on from. Each
+// step's result stays in work RAM and shows on the screen; a board that breaks one shows it
+// failed.
 TEST_F(RomSet, AttractWalksTheBoardsDevicesAndHooks)
 {
-  constexpr int STEPS = 8, WALK = 540 - 211 + 32 * STEPS; // Init's 211 frames count as attract
+  constexpr int STEPS = 9, WALK = 540 - 211 + 32 * STEPS; // Init's 211 frames count as attract
   const struct
   {
     const char* fault;
@@ -974,7 +976,7 @@ TEST_F(RomSet, AttractWalksTheBoardsDevicesAndHooks)
     }
     const uint8_t* text = BoardWorkRam() + 0x320;
     std::string shown;
-    for (int i = 0; i < 13; i++)
+    for (int i = 0; i < 5 + STEPS; i++)
       shown += static_cast<char>(text[i ^ 1]);
     EXPECT_EQ(shown, line);
     // Step 5's probe of page 1, where no device answers, is the walk's one refusal, and it is

@@ -126,7 +126,9 @@
 	.equ PALNEW, 0x900352		| the whole palette goes with the next attract list
 	.equ PALIMG, 0x902000		| bank 0 as the program loaded it: 256 colour, then 256 blue words
 	.equ TEST_FIRST, 540		| attract's ninth second
-	.equ TEST_STEPS, 8
+	.equ TEST_STEPS, 9
+	.equ RESETMARK, 0x900314	| the last step's mark: the processor reset it caused is the test's
+	.equ RESET_MAGIC, 0x52535421	| "RST!"
 	.equ MATHCMD, 0x914002		| the math device: a command here,
 	.equ MATHP, 0x911000		| parameters written and results read here
 	.equ DSKCARS, 0x940000		| the data ROM: the other cars' table, its check word at +0xFFE
@@ -170,11 +172,17 @@ start:	move.w #0x2700,%sr
 	bsr scene_palette
 	bsr uploads
 	bsr stripe_upload
-	clr.w ATTRACTF
+	cmpi.l #RESET_MAGIC,RESETMARK	| the self-test's last step reset the processor: the walk
+	bne.s 27f			| goes on where it was, that step passed
+	clr.l RESETMARK
+	move.w #1,RESULTS+2*(TEST_STEPS-1)
+	bra.s 29f
+27:	clr.w ATTRACTF
 	lea RESULTS,%a0
 	moveq #TEST_STEPS-1,%d0
 28:	clr.w (%a0)+
 	dbra %d0,28b
+29:
 	clr.l CAMZ
 	lea DSP,%a1			| the road table (its word count, then the words) into DSP RAM
 	move.w #0x61,0x16(%a1)
@@ -1406,7 +1414,7 @@ attract_list:
 	move.w #24,12(%a5)
 	move.w #128+228,12(%a5)
 	lea TESTTEXT,%a0
-	moveq #6,%d0			| 13 characters and the NUL: the next command word is aligned
+	moveq #7,%d0			| 14 characters, the NUL and a byte: the next command word is aligned
 78:	move.w (%a0)+,12(%a5)
 	dbra %d0,78b
 	move.w #0x40F1,12(%a5)		| the car's number, font 0, yellow
@@ -1492,13 +1500,13 @@ test_line:
 	addq.w #1,%d1
 	cmpi.w #TEST_STEPS,%d1
 	blt.s 79b
-	clr.b 12(%a0)			| the NUL after the 13th character
+	clr.w 14(%a0)			| the NUL after the 14th character and the byte after it
 	rts
 
 | Attract walks the board from its ninth second, a step each 32 frames: the math device, the
 | data ROM, page 6's and page A's latches, the pipeline DSP's latches with its hold and reset,
 | the DSP port's bank 0 and the second host port, the hooks that skip or replace routines,
-| and the menu wheel's hooks with the graphics program's restart.
+| the menu wheel's hooks with the graphics program's restart, and an unassigned opcode.
 self_test:
 	movem.l %d0-%d6/%a0-%a4,-(%sp)
 	move.w ATTRACTF,%d0
@@ -1524,7 +1532,7 @@ self_test:
 test_steps:
 	.word test_math-test_steps, test_data_rom-test_steps, test_page6-test_steps
 	.word test_pageA-test_steps, test_adsp-test_steps, test_ports-test_steps
-	.word test_hooks-test_steps, test_wheel-test_steps
+	.word test_hooks-test_steps, test_wheel-test_steps, test_reset-test_steps
 passed:	moveq #1,%d0
 	rts
 failed:	moveq #2,%d0
@@ -1760,6 +1768,15 @@ test_wheel:
 	move.w #0x0800,8(%a5)
 	move.w #1,PALNEW		| the new program's palette image is empty
 	bra passed
+
+| An opcode the processor leaves unassigned (SUBX.B) resets it: the program starts again from the
+| reset vector with the memories as they were and the graphics program made afresh; `start`
+| finds the mark and records the step. Coming back here means the opcode ran.
+test_reset:
+	move.l #RESET_MAGIC,RESETMARK
+	.word 0x9101			| subx.b %d1,%d0
+	clr.l RESETMARK
+	bra failed
 
 identity:
 	.word 0x4000, 0, 0, 0, 0x4000, 0, 0, 0, 0x4000
