@@ -393,6 +393,31 @@ TEST_F(DisplayList, FontsAdvanceAndEscapes)
   EXPECT_EQ(mismatches, 0);
 }
 
+// Font 0 at the bit view's pitch from a caller in the byte view, in COLOR1 whatever the current
+// font; the caller's pitch is back afterwards and the cursor is past the NUL.
+TEST_F(DisplayList, TextInFontZeroDrawsAtTheBitViewsPitch)
+{
+  B(GSP_OFFSET) = static_cast<int32_t>(DRAW - 0x10000);
+  B(GSP_WSTART) = 0x00800000;
+  B(GSP_WEND) = 0x017F01FF;
+  B(GSP_COLOR1) = 0x3C3C;
+  B(GSP_DPTCH) = 512;
+  g_gspList.font = 2;
+  std::vector<uint8_t> text = {'A', 'B', 0, 'Z'};
+  int16_t x = 60, y = 170;
+  GspCursor ref{text.data(), 3, 0};
+  GspDrawText(ref, x, y, 0, 0);
+  std::vector<uint8_t> expected(Buffer(), Buffer() + GSP_BUFFER_BYTES);
+  ASSERT_GT(Count(expected.data(), expected.size(), 0x3C), 0);
+  std::memset(Buffer(), 0, GSP_BUFFER_BYTES);
+  B(GSP_DPTCH) = 512 * 8;
+  const GspCursor after = GspDrawTextFont0(60, 170, GspCursor{text.data(), 4, 0});
+  EXPECT_EQ(B(GSP_DPTCH), 512 * 8);
+  EXPECT_EQ(after.pos, 3u);
+  EXPECT_EQ(std::memcmp(Buffer(), expected.data(), GSP_BUFFER_BYTES), 0);
+  B(GSP_DPTCH) = 512;
+}
+
 TEST_F(DisplayList, PaletteLoadsFromPackedWords)
 {
   GspHleState& s = GspHleInstance();

@@ -465,6 +465,16 @@ done:
   B(GSP_COLOR1) = colour1;
 }
 
+GspCursor GspDrawTextFont0(int16_t x, int16_t y, GspCursor text)
+{
+  // The glyph rows step by the bit view's pitch whatever view the caller left selected.
+  const int32_t pitch = B(GSP_DPTCH);
+  B(GSP_DPTCH) = 512;
+  GspDrawText(text, x, y, static_cast<uint16_t>(U(GSP_COLOR1)), 0);
+  B(GSP_DPTCH) = pitch;
+  return text;
+}
+
 int GspTextWidth(GspCursor text, uint16_t font)
 {
   int adv = g_gspList.fonts[font & 15].advance, total = 0;
