@@ -503,10 +503,10 @@ protected:
     const int rpm = std::max(0, static_cast<int>(static_cast<int16_t>(Work16(0x90012C))));
     return std::min(1023, 300 + rpm / 16) * 12;
   }
-  // One frame of a driver who keeps to the middle of the loop at about 40 miles an hour: the
-  // stick into the bend, against the lateral offset from the record's middle and the heading
-  // across it; the gas below the speed.
-  void Drive(Tarnvelo_Game* game, double aim = 0)
+  // One frame of a driver who keeps to the middle of the loop (or `aim` feet inside it) at about
+  // 40 miles an hour: the stick into the bend, against the lateral offset from the record's
+  // middle and the heading across it; the gas below the speed, or held down all the way.
+  void Drive(Tarnvelo_Game* game, double aim = 0, bool floored = false)
   {
     const SimDspModelState& s = g_simModel.s;
     const SimDspRoadRecord& r = g_simModel.road[std::clamp(s.road[0], 1, SIM_ROAD_RECORDS - 1)];
@@ -517,7 +517,7 @@ protected:
     const double heading = s.body.f[0] * nx + s.body.f[3] * ny; // forward's share inward
     const double turn = 0.6 - 0.1 * (inward - aim) - 2.0 * heading;
     const int stick = std::clamp(128 + static_cast<int>(127 * std::clamp(turn, -1.0, 1.0)), 0, 255);
-    const uint32_t pedals = static_cast<int16_t>(Work16(0x90012A)) < 160 ? 0x2000000 : 0;
+    const uint32_t pedals = floored || static_cast<int16_t>(Work16(0x90012A)) < 160 ? 0x2000000 : 0;
     Frames(*game, 1, pedals, stick);
   }
 };
@@ -1256,6 +1256,37 @@ TEST_F(RomSet, ACrashStandsASecondThenTheCarIsPutBackOnTheRoad)
     EXPECT_GT(g_simModel.s.road[0], from + 2);
     EXPECT_EQ(Work16(0x90014C), 0);
   }
+}
+
+// Nothing set by hand: the driver's line at full gas, then full right lock, slides the car
+// sideways into the loop's wall faster than it bounces off, and the model's own crash gets the
+// program's answer (the sound, the lamp, the car put back standing on the road).
+TEST_F(RomSet, FullLockAtSpeedCrashesIntoTheWall)
+{
+  auto game = std::make_unique<Tarnvelo_Game>();
+  game->Init();
+  Frames(*game, 4, 0, 128);
+  Frames(*game, 4, 0x10, 128); // START
+  ASSERT_EQ(game->IsGameRunning(), 1);
+  for (int i = 0; i < 320; i++)
+    Drive(game.get(), 0, true);
+  ASSERT_FALSE(g_simModel.s.crash);
+  int frames = 0;
+  while (!g_simModel.s.crash && frames++ < 600)
+    Frames(*game, 1, 0x2000000, 255);
+  ASSERT_TRUE(g_simModel.s.crash) << "no crash in " << frames << " frames at full lock";
+  const int* surface = g_simModel.s.surface;
+  EXPECT_TRUE(std::find(surface, surface + 4, 5) != surface + 4) << "a wheel on the wall";
+  Frames(*game, 2, 0, 128);
+  EXPECT_NE(g_soundPort.channels[81].flags, 0) << "the crash sound";
+  EXPECT_GT(Work16(0x90013E), 50) << "the lamp for the crash's second";
+  int held = 0;
+  while (g_simModel.s.crash && held++ < 200)
+    Frames(*game, 1, 0, 128);
+  EXPECT_LE(held, 62) << "the reset came after the crash's second";
+  EXPECT_NE(g_simModel.s.surface[0], 5) << "put back off the wall";
+  EXPECT_LT(std::fabs(g_simModel.s.v[0]), 5.0f) << "standing";
+  EXPECT_EQ(game->IsGameRunning(), 1);
 }
 } // namespace
 
