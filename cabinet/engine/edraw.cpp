@@ -11,6 +11,7 @@
 #include "cabinet/kernel/cab_video.h"
 #include "cabinet/video/txt.h"
 #include "cabinet/libc/cab_libc.h"
+#include "cabinet/libc/cab_math.h"
 
 namespace eng
 {
@@ -504,6 +505,12 @@ void Walk(const View& v, int16_t i, const Place* parent, int list, bool child)
   }
 }
 
+// The maths library's argument errors, as class 3 messages.
+void MathError(const char* function, double arg, libc::MathErr kind)
+{
+  msgf(3, "%s(%g): %s error", function, arg, kind == libc::MATH_SING ? "SING" : "DOMAIN");
+}
+
 void RenderState()
 {
   grFogMode(GR_FOG_DISABLE);
@@ -547,6 +554,7 @@ int light_add(const float pos[3], const float dir[3], float intensity, uint32_t 
 
 void engine_init()
 {
+  libc::math_set_hook(MathError);
   rsqrt_init();
   views_reset();
   obj_init();
@@ -580,22 +588,27 @@ uint32_t draw_object(int view_index, int16_t index, uint32_t planes, int lod)
   return DrawModel(view(view_index), index, w, planes, lod);
 }
 
-void draw_frame()
+void draw_views()
 {
-  const uint32_t start = Count();
-  const FrameStats kept = s_stats;
+  const uint32_t retraces = s_stats.retraces;
   s_stats = FrameStats{};
-  s_stats.retraces = kept.retraces;
-  grBufferClear(view(0).clear_colour, 0, 0xFFFF);
+  s_stats.retraces = retraces;
   for (int v = 0; v < VIEWS; v++)
   {
     s_cur_view = v;
     View& w = view(v);
     w.root = obj_head(v);
-    if (w.root < 0)
-      continue;
-    Walk(w, w.root, nullptr, v, false);
+    if (w.root >= 0)
+      Walk(w, w.root, nullptr, v, false);
   }
+  s_shown = s_stats;
+}
+
+void draw_frame()
+{
+  const uint32_t start = Count();
+  grBufferClear(view(0).clear_colour, 0, 0xFFFF);
+  draw_views();
   const uint32_t drawn = Count();
   s_stats.draw_time = float(drawn - start);
   // The text layer over the picture, then the system's frame wait swaps.

@@ -41,8 +41,10 @@ int light_add(const float pos[3], const float dir[3], float intensity, uint32_t 
 void engine_init();
 // A new scene: the views' cameras to the identity, the render state again.
 void engine_reset();
-// One frame: clear, the four views, the blits, the swap, the statistics.
+// One frame: clear, the four views, the text layer, the swap, the statistics.
 void draw_frame();
+// The four views' trees alone, into the statistics (the frame's middle).
+void draw_views();
 // The last frame's statistics, and the debug lines they make.
 const FrameStats& frame_stats();
 void stats_lines(char* line1, char* line2, uint32_t size);
