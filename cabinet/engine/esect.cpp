@@ -12,6 +12,8 @@ namespace eng
 namespace
 {
 // The drive's raw sectors through queued I/O on "/rd0" (opened on first use), waited for.
+// The descriptor calls, not the driver's own: they clear the request's status first, so the
+// wait never takes the previous request's status for this one's.
 QioIOQ* s_drive = nullptr;
 int DriveIo(uint32_t lsn, void* buffer, bool write)
 {
@@ -28,8 +30,8 @@ int DriveIo(uint32_t lsn, void* buffer, bool write)
     }
     s_drive = q;
   }
-  const int started = write ? hd_writewpos(s_drive, lsn, buffer, int32_t(ESECT_BYTES))
-                            : hd_readwpos(s_drive, lsn, buffer, int32_t(ESECT_BYTES));
+  const int started = write ? qio_writewpos(s_drive, lsn, buffer, int32_t(ESECT_BYTES))
+                            : qio_readwpos(s_drive, lsn, buffer, int32_t(ESECT_BYTES));
   const uint32_t status = fsys_wait(s_drive, started);
   return (status & 0xFF) ? int(status) : 0;
 }

@@ -6,6 +6,7 @@
 #include "cabinet/engine/emath.h"
 #include "cabinet/engine/emsg.h"
 #include "cabinet/engine/eobj.h"
+#include "cabinet/engine/esect.h"
 #include "cabinet/engine/esvc.h"
 #include "cabinet/engine/eworld.h"
 #include "cabinet/fsys/fsys.h"
@@ -29,7 +30,9 @@ void Entry()
   fsys_mount_once();
   eng::arena_setup(mem_region_base(), ARENA_RESERVE);
   eng::engine_init();
-  eng::msg_reset();
+  eng::esect_reset();
+  // The mount stops on its own screen when it fails, so the disk is there for the log.
+  eng::esect_on();
   eng::clock_start();
   eng::lib_reset();
   if (eng::lib_load("/STATIC", false, false, -1) < 0 ||

@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,11 +19,15 @@
 namespace
 {
 namespace fs = std::filesystem;
+using boardrun::ExpectInOrder;
 using cabshot::Has;
 using cabshot::Shot;
 
 // The power-up wheel check before a linked game ends about here.
 constexpr int GAME = 825;
+
+// The disk's last 126 sectors after a run: the error log's area.
+std::vector<uint8_t> s_log_area;
 
 Shot Fly(const std::string& name, int retraces, const std::string& script = "")
 {
@@ -39,6 +45,11 @@ Shot Fly(const std::string& name, int retraces, const std::string& script = "")
   // A blank battery RAM: no control is calibrated, so each reads 0 until it moves.
   r.env = "BOARD_BRAM=" + bram;
   Shot s = cabshot::Take(r, dir / "shots");
+  std::ifstream in(disk, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in.tellg();
+  s_log_area.assign(126 * 512, 0);
+  in.seekg(size - std::streamoff(s_log_area.size()));
+  in.read(reinterpret_cast<char*>(s_log_area.data()), std::streamsize(s_log_area.size()));
   fs::remove_all(dir);
   return s;
 }
@@ -69,6 +80,28 @@ TEST(EngineProbe, WorldStatisticsAndMessageLine)
   EXPECT_TRUE(Has(s, "FindWorld(\"NOWHERE\") Failed")) << s.text;
   EXPECT_TRUE(Has(s, "ENGINE PROBE RUNNING")) << s.text;
   ExpectGolden(s, "world");
+
+  // The same lines went to the disk's error log: a header the blank area was re-initialised
+  // to, then the ring's fresh lines and each message after, one a line, in text sector 0
+  // after the 12-byte header.
+  ASSERT_EQ(s_log_area.size(), 126u * 512);
+  const uint8_t* h = s_log_area.data();
+  uint16_t magic1, bytes, magic2;
+  uint32_t magic3;
+  std::memcpy(&magic1, h, 2);
+  std::memcpy(&bytes, h + 4, 2);
+  std::memcpy(&magic2, h + 6, 2);
+  std::memcpy(&magic3, h + 8, 4);
+  EXPECT_EQ(magic1, 0xFEEB);
+  EXPECT_EQ(magic2, 0xFACE);
+  EXPECT_EQ(magic3, 0xC0EDBEEFu);
+  EXPECT_EQ(h[2], 0); // the first text sector
+  EXPECT_EQ(h[3], 1); // sectors used
+  ASSERT_LE(bytes, 500);
+  const std::string log(reinterpret_cast<const char*>(h + 12), bytes);
+  ExpectInOrder(log, {"MBOX ERR: MBOX_FindObject: Unable to find NOSUCHMODEL\n",
+                      "FindWorld(\"NOWHERE\") Failed\n", "ENGINE PROBE RUNNING\n"});
+  EXPECT_EQ(log.back(), '\n');
 }
 
 TEST(EngineProbe, FliesOnThroughTheWorld)
