@@ -8,8 +8,9 @@
 // Asks the I/O processor to load a whole file of the disk image into its read cache.
 void diPreloadFile(const char* path);
 
-// The texture manager, object sets, instance tables, sprites, messages, GS path, pads and the
-// front end: what the resource sets call around loading and unloading a set.
+// The texture manager, object sets (obj.h; the resource sets' tests record them), instance
+// tables, sprites, messages, GS path, pads and the front end: what the resource sets call around
+// loading and unloading a set.
 struct ObjectRecord;
 void tex_LoadSet(int slot, const char* baseName);
 void tex_FreeSet(int slot);

@@ -85,6 +85,7 @@ carset::Set TrackSet(int track)
   carset::Set s;
   for (int i = 0; i < 24; ++i)
     s.models.push_back({Name("SCENERY", i), 4.0f + float(i), 1 + i % 4});
+  s.models.push_back({"POLE1_A1", 2.0f, 1});
   // Two pictures of one name: the second finds the texture owned and links in the second pass.
   s.pictures = {{"road", 256, 256},
                 {"sky", 256, 128},
@@ -203,6 +204,59 @@ std::vector<carset::Texture> SetTextures(int i)
     textures.push_back(t);
   }
   return textures;
+}
+
+carset::ObjectSet SetObjects(int i)
+{
+  carset::ObjectSet objects;
+  if (!IsSetRow(i) || (i >= RES_FIRST_FONT_TEX && i < RES_FIRST_FONT_TEX + FONT_FILE_COUNT))
+    return objects;
+  const carset::Set set = SetOf(i);
+  const bool track = i >= RES_FIRST_TRACK;
+  objects.shortForm = track;
+  // Track, arena and stunt sets draw each object in three layers (base, forward, backward) of
+  // two meshes; the obstacle set in one.
+  const bool layered = track && i < RES_FIRST_TRACK + RES_TRACK_COUNT - 1;
+  std::vector<std::string> textures;
+  for (const carset::Picture& p : set.pictures)
+    if (std::find(textures.begin(), textures.end(), p.name) == textures.end())
+      textures.push_back(p.name);
+  uint32_t seed = uint32_t(i) * 7919u;
+  for (size_t m = 0; m < set.models.size(); ++m)
+  {
+    const carset::Model& model = set.models[m];
+    // A model named with a '1' finds its objects under the name variant with '2'.
+    std::string name = model.name;
+    if (name == "POLE1_A1")
+      name = "POLE2_A2";
+    for (int level = 0; level < std::min(model.lodCount, 4); ++level)
+    {
+      carset::Object o;
+      o.name = name;
+      const float r = model.radius;
+      seed = seed * 1664525u + 1013904223u;
+      const uint8_t colour[4] = {uint8_t(96 + (seed >> 24) % 128), uint8_t(96 + (seed >> 16) % 128),
+                                 uint8_t(96 + (seed >> 8) % 128), 128};
+      const std::string& texture =
+          textures.empty() ? std::string() : textures[(m + size_t(level)) % textures.size()];
+      // Finer levels have more segments; every level has a box and a ring.
+      const int segments = 48 >> level;
+      const auto shapes = [&](carset::Object& out, const std::string& tex)
+      {
+        out.meshes.push_back(carset::BoxMesh(0.6f * r, 0.4f * r, 0.6f * r, colour, tex));
+        out.meshes.push_back(carset::RingMesh(0.8f * r, 0.5f * r, segments < 4 ? 4 : segments,
+                                              colour, level == 1 ? std::string() : tex));
+      };
+      shapes(o, texture);
+      if (layered)
+      {
+        shapes(o, texture);
+        shapes(o, texture);
+      }
+      objects.objects.push_back(std::move(o));
+    }
+  }
+  return objects;
 }
 
 std::vector<carset::Texture> UiPictures()

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/mkcarsets/object_builder.h"
 #include "tools/mkcarsets/set_builder.h"
 
 namespace kesh_content
@@ -17,6 +18,9 @@ Bytes FileBytes(int fileIndex);
 // The textures of a set row's ".tdd"/".tdi" pair, one for each picture name of the set; none
 // for the rows of raw bytes.
 std::vector<carset::Texture> SetTextures(int fileIndex);
+// The objects of a set row's ".odd"/".odi" pair: for every model one object a level of detail,
+// named like the model (coarser meshes at each level); none for rows without models.
+carset::ObjectSet SetObjects(int fileIndex);
 // The UI pictures under "PS2TEX\\pm\\": the names that keep normal blending and others.
 std::vector<carset::Texture> UiPictures();
 // The track whose four sets (track, worlds, road, path) are the largest: its track index.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "car/core/obj.h"
 #include "car/core/res.h"
 #include "tools/mkimg/img_builder.h"
 #include "tools/mkkeshdata/kesh_content.h"
@@ -38,6 +39,21 @@ int main(int argc, char** argv)
       }
     }
     inputs.push_back({std::string("ps2all/") + name, false, "", std::move(bytes)});
+    const std::string base =
+        std::string("ps2all/") + std::string(name).substr(0, std::strcspn(name, "."));
+    const carset::ObjectSet objects = kesh_content::SetObjects(i);
+    if (!objects.objects.empty())
+    {
+      carset::ObjectPair pair = carset::BuildObjects(objects);
+      if (const char* why = obj_CheckFiles(pair.odi.data(), uint32_t(pair.odi.size()),
+                                           pair.odd.data(), uint32_t(pair.odd.size()), i))
+      {
+        std::fprintf(stderr, "mkkeshdata: the objects of %s would be refused: %s\n", name, why);
+        return 1;
+      }
+      inputs.push_back({base + ".odd", false, "", std::move(pair.odd)});
+      inputs.push_back({base + ".odi", false, "", std::move(pair.odi)});
+    }
     const std::vector<carset::Texture> textures = kesh_content::SetTextures(i);
     if (textures.empty())
       continue;
@@ -47,8 +63,6 @@ int main(int argc, char** argv)
       std::fprintf(stderr, "mkkeshdata: the textures of %s cannot be written\n", name);
       return 1;
     }
-    const std::string base =
-        std::string("ps2all/") + std::string(name).substr(0, std::strcspn(name, "."));
     inputs.push_back({base + ".tdd", false, "", std::move(pair.tdd)});
     inputs.push_back({base + ".tdi", false, "", std::move(pair.tdi)});
   }

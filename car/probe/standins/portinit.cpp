@@ -5,6 +5,7 @@
 #include "car/core/gs.h"
 #include "car/core/heap.h"
 #include "car/core/main.h"
+#include "car/core/obj.h"
 #include "car/core/services.h"
 #include "car/core/tex.h"
 #include "console/ee/kernel.h"
@@ -26,6 +27,7 @@ void portinit_Start()
   gs_Init();
   rend_Init();
   tex_ResetTables();
+  obj_ResetTables();
   console::ee::AddIntcHandler(console::ee::INTC_VBLANK_START, CountBlank, 0);
   console::ee::EnableIntc(console::ee::INTC_VBLANK_START);
 }

@@ -718,18 +718,3 @@ void rend_RenderFrameNoScene()
 {
   font_Flush();
 }
-
-// ---- object sets: no objects until they are built -----------------------------------------
-int obj_LoadSet(int, const char*, int)
-{
-  return 1;
-}
-void obj_FreeSet(int) {}
-ObjectRecord* obj_Link(const char*, void* owner)
-{
-  return static_cast<ObjectRecord*>(owner);
-}
-void obj_CheckLinked() {}
-void obj_ResolveMaterials() {}
-void obj_Inflate(ObjectRecord*) {}
-void obj_InflateRound(ObjectRecord*) {}

@@ -67,6 +67,9 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
               "kesh: raceaudio_Play:84\n", "mode: 0x100000 -> 0x400000",
               "console: frame limit of 410 fields reached"});
   EXPECT_EQ(r.out.find(">>>"), std::string::npos) << r.out;
+  // Every model of the sets loaded found its objects, and every object its model.
+  EXPECT_EQ(r.out.find("cannot be found!"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("has not linked!"), std::string::npos) << r.out;
   EXPECT_EQ(ChangeFrame(r.out, "0x1", "0x2"), ChangeFrame(r.out, "0xffffffff", "0x1"))
       << "the start-up's request is applied by a second pass of the same frame";
   const int countdown = ChangeFrame(r.out, "0x40000", "0x200000");
