@@ -108,13 +108,14 @@ struct LoadedHeaps
 
 // Stops the program when a load wrote the static data of a library module that is neither in
 // `restored` nor reset or kept by design: a snapshot would leave that module as the last input
-// left it. Kept by design: the stand-ins' log and mesh memory (standins_Reset), the flow
-// fakes' level heap ends (LoadedHeaps), the system heap (its blocks are in the snapshot), the
+// left it. Kept by design: the stand-ins' log and mesh memory (standins_Reset), the level
+// heap's ends (LoadedHeaps), the system heap (its blocks are in the snapshot), the
 // open host file and the race state (set by the target).
 inline void CheckWrites(const module_state::Watch& watch, const std::vector<std::string>& restored)
 {
-  static const char* const kept[] = {"render_standins.cpp.o", "flow_fakes.cpp.o", "heap.cpp.o",
-                                     "fileio.cpp.o", "racestate.cpp.o"};
+  static const char* const kept[] = {"render_standins.cpp.o", "flow_fakes.cpp.o",
+                                     "levelheap.cpp.o",       "heap.cpp.o",
+                                     "fileio.cpp.o",          "racestate.cpp.o"};
   for (const std::string& object : watch.Changed())
   {
     bool known = false;

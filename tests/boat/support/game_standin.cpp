@@ -1,5 +1,5 @@
 // game_standin.cpp -- the simulation's tests over the game flow: its reset and start-up, the game
-// seed's and race start's steps, and the stand-ins of what has no module of its own yet.
+// seed's and race start's steps.
 #include "tests/boat/support/game_standin.h"
 
 #include <cstring>
@@ -26,19 +26,17 @@
 #include "boat/sim/racer.h"
 #include "boat/sim/startup.h"
 #include "port/ps2pad.h"
-#include "tests/support/call_log.h"
+#include "tests/support/boat/sim_log.h"
 
-// Weak where the HUD (boat_game_hud) defines the same: a test linking it takes the HUD's.
-[[gnu::weak]] int32_t hudRacePhase = 0;
 int32_t StateMgrMode = 0;
 
 namespace
 {
 boat_game::SeedDifficulty s_difficulty;
 std::vector<std::string> s_log;
-uint8_t s_winBlock[728]; // the operator data's win histories: kept across resets, as on a machine
 
-const test_support::CallLog Record{&s_log};
+// The HUD's and the sky's stand-ins (tests/support/boat/flow) record in this log too.
+[[maybe_unused]] const bool s_gameLog = (boat_fakes::SetGameLog(&s_log), true);
 } // namespace
 
 namespace boat_game
@@ -160,40 +158,3 @@ void StartRace()
   }
 }
 } // namespace boat_game
-
-// ---- operator data
-// -------------------------------------------------------------------------------
-
-[[gnu::weak]] uint8_t* opdata_WinHistoryBlock()
-{
-  return s_winBlock;
-}
-
-// ---- credits, HUD and sky (the audio is the game's stand-in, boat/game/standins_audio)
-// -----------------------------------------------------------------------------
-
-// The controls' start-button interrupt hands START to the credits, which no simulation test
-// shows: weak, so that a test linking the front end's stand-ins takes theirs.
-[[gnu::weak]] int credits_OnStartButton()
-{
-  return 0;
-}
-
-// -----------------------------------------------------------------------------
-
-// Weak where the HUD (boat_game_hud) defines the same: a test linking it takes the HUD's.
-[[gnu::weak]] void hud_ShowMessage(int on, uint32_t bits)
-{
-  Record("hud_ShowMessage %d 0x%x", on, bits);
-}
-
-// Weak where the sky (boat_game_sky) defines the same.
-[[gnu::weak]] void sky_SetViewAngles(int yaw, int pitch, int roll)
-{
-  Record("sky_SetViewAngles %d %d %d", yaw, pitch, roll);
-}
-
-[[gnu::weak]] void sky_SetTrackHeight()
-{
-  Record("sky_SetTrackHeight");
-}

@@ -3,9 +3,8 @@
 // (boat_game_controls, over the pad manager and the console's pads), the moving averages, the
 // race's random table, its synchronised draw and the race state (boat_game_racerand); pad
 // vibration is the engine's pad helpers'. Here: the reset and start-up the tests run, the game
-// seed's and race start's steps over the simulation, one log of the HUD, sky and audio calls
-// (the game's audio stand-in records into it), and the operator data's win-history block, which
-// has no module of its own yet.
+// seed's and race start's steps over the simulation, and one log of the HUD, sky and audio calls
+// (the game's audio stand-in and the flow stand-ins' HUD messages and sky views record into it).
 #pragma once
 
 #include <cstdint>

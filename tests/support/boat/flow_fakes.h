@@ -19,7 +19,7 @@ void Init(uint32_t levelHeapSize = 4u << 20);
 void ResetCounters();
 // The 4 KB either side of the level heap still hold their fill (nothing wrote outside it).
 bool GuardsIntact();
-// The level heap's span.
+// The level heap's span: the block Init set aside, rounded in to 32 bytes (as either heap does).
 uint8_t* LevelBase();
 uint8_t* LevelTop();
 // The vertical-blank count sys_GetFrameCount answers.

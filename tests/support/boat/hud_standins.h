@@ -1,7 +1,8 @@
-// hud_standins.h -- STAND-INS, all weak, of what the HUD calls of the modules around it, for the
-// HUD's tests: the race sounds and announcer, the race flow's path tracking and victory camera,
-// the glare overlay and the screen fade, the audio manager's fades and the radar. Each records
-// its call (hud_standin::Log) and does nothing else.
+// hud_standins.h -- STAND-INS of what the HUD calls of the modules around it, for the HUD's
+// tests (hud/*.cpp, one file for each module's object, so that a test linking the module's own
+// takes none of them): the race sounds and announcer, the race flow's path tracking and victory
+// camera and the audio manager's fades. Each records its call (hud_standin::Log) and does
+// nothing else; the radar's stand-in is the flow stand-ins' (flow/radar.cpp).
 #pragma once
 
 #include <string>
@@ -17,15 +18,12 @@ void audio_CallLap(int lapsLeft);
 void audio_OnCheckpointSound();
 void audio_AnnounceFinish(int place, int beatBest);
 // The audio manager's calls the HUD makes (the audio stand-in of the state manager defines them
-// too, strongly).
+// too).
 int audio_CallEx(int id, int volume, int pan, int channel, int priority, float fadeInSeconds);
 int audio_FadeOutId(int id, float seconds);
 // Race flow.
 void race_ClearPathTracking();
 void race_SetCameraView(int player);
-// The world objects' glare and the screen fade (an empty operation on this machine).
-void glare_DrawOverlay();
-void gfx_DrawScreenFade(int mode, float amount);
 
 namespace hud_standin
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "boat/engine/sim.h"
 
@@ -12,6 +13,11 @@ namespace boat_fakes
 {
 // Records a printf-style line (nothing while quiet; printed too while echoing).
 void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// The log of the game flow's stand-in (tests/boat/support/game_standin.cpp) when set: the HUD's
+// messages and the sky's view calls record there. GameLog writes there, else (when orHere)
+// as Log does.
+void SetGameLog(std::vector<std::string>* log);
+void GameLog(bool orHere, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 // The object's collision number, -1 for none; the sector's index, -1 for none.
 int Number(const WorldOb* ob);
 int SectorNumber(const Sector* s);

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "boat/game/audiomgr.h"
 #include "tests/support/call_log.h"
 
 namespace
@@ -191,6 +192,12 @@ int audio_LoadBank(int bankIndex)
   Record("audio_LoadBank %d", bankIndex);
   const auto it = s_bankResults.find(bankIndex);
   return it == s_bankResults.end() ? 1 : it->second;
+}
+
+int audio_ClearBanks(int kind)
+{
+  Record("audio_ClearBanks %d", kind);
+  return 1;
 }
 
 int audio_SetMasterVolume(int level)

@@ -9,8 +9,8 @@
 
 #include "boat/game/audio.h"
 
-// Every entry of boat/game/audio.h, recorded; the simulation's sounds (speakers, object hits,
-// engines, collision sounds, announcer) of boat/sim/game.h likewise.
+// Every entry of boat/game/audio.h and the bank clearing of audiomgr.h, recorded; the simulation's
+// sounds (speakers, object hits, engines, collision sounds, announcer) of boat/sim/game.h likewise.
 
 namespace standin_audio
 {
