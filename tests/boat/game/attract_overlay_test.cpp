@@ -20,6 +20,8 @@
 #include "boat/game/attract.h"
 #include "boat/game/gameloop.h"
 #include "console/base/settings.h"
+#include "console/ee/kernel.h"
+#include "port/ps2Helper.h"
 #include "tests/boat/engine/backend_fixture.h"
 #include "tests/boat/engine/mesh3d_fixture.h"
 #include "tests/support/boat/zelvo_fonts.h"
@@ -40,6 +42,14 @@ using zelvofonts::Fonts;
 bool LoadGlyphs(const std::vector<std::string>& leaveOut = {})
 {
   meshtest::Start();
+  // The display's present paces on the field count, which the game's start counts.
+  static const bool counting = []
+  {
+    console::ee::AddIntcHandler(console::ee::INTC_VBLANK_START, ps2VBlankHandler, 0);
+    console::ee::EnableIntc(console::ee::INTC_VBLANK_START);
+    return true;
+  }();
+  (void)counting;
   std::string error;
   const std::vector<r2build::Entry> entries = zelvoattract::GlyphEntries(Fonts(), leaveOut);
   EXPECT_TRUE(meshtest::WriteWorld("glyphs.r2", entries, &error)) << error;
