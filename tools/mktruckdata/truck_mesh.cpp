@@ -75,6 +75,46 @@ void Sphere(const MeshSpec& m, const std::vector<uint16_t>& used, float* centre,
   }
   *radius = std::sqrt(r2);
 }
+// The collision data (truck/engine/worldcoll.h's MeshCollision): the vertex count, the
+// polygon count, the positions and an 80-byte polygon a triangle, facing as it is wound.
+void Collision(Writer& w, const MeshSpec& m, uint32_t word, uint8_t cls)
+{
+  std::vector<std::array<uint16_t, 3>> tris;
+  for (const PartSpec& p : m.parts)
+    for (const GroupSpec& g : p.groups)
+      for (const Triangle& t : g.triangles)
+        tris.push_back({t[0][0], t[1][0], t[2][0]});
+  const auto count = static_cast<uint32_t>(m.positions.size());
+  const uint32_t head = w.Take(16);
+  const uint32_t vertices = w.Take(12 * count);
+  const uint32_t polygons = w.Take(80 * static_cast<uint32_t>(tris.size()));
+  w.Own(word, head, true);
+  w.Put32(head, count);
+  w.Put32(head + 4, static_cast<uint32_t>(tris.size()));
+  w.Own(head + 8, vertices, count != 0);
+  w.Own(head + 12, polygons, !tris.empty());
+  auto at = [&](uint16_t i) {
+    return std::array<float, 3>{m.positions[i].x, m.positions[i].y, m.positions[i].z};
+  };
+  for (uint32_t i = 0; i < count; ++i)
+  {
+    const auto p = at(static_cast<uint16_t>(i));
+    for (uint32_t k = 0; k < 3; ++k)
+      w.PutF(vertices + 12 * i + 4 * k, p[k]);
+  }
+  for (uint32_t i = 0; i < tris.size(); ++i)
+  {
+    const auto a = at(tris[i][0]), b = at(tris[i][1]), c = at(tris[i][2]);
+    const float e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const float e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    std::array<float, 3> n{e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                           e1[0] * e2[1] - e1[1] * e2[0]};
+    const float l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (float& x : n)
+      x = l > 0 ? x / l : 0;
+    mktrucktrack::WriteCollPolygon(&(*w.b)[polygons + 80 * i], {a, b, c}, tris[i], n, cls);
+  }
+}
 } // namespace
 
 void Layout(const MeshSpec& m, uint32_t at, r2build::Bytes* bytes,
@@ -125,6 +165,8 @@ void Layout(const MeshSpec& m, uint32_t at, r2build::Bytes* bytes,
   float centre[3], radius;
   Sphere(m, all, centre, &radius);
   Bounds(w, at + 0x4c, centre, radius);
+  if (m.collisionClass >= 0)
+    Collision(w, m, at + 0xc8, static_cast<uint8_t>(m.collisionClass));
   w.PutF(at + 0xd4, m.lodDistance2);
   w.Named(at + 0xd8, m.nextLevel);
   uint32_t g = groups, t = triangles;

@@ -66,6 +66,9 @@ struct MeshSpec
   std::vector<mktrucktrack::Light> lights; // a world object's, placed by its position
   float lodDistance2 = 0;
   std::string nextLevel; // the next level's object, empty for none
+  // Every triangle of the parts also a collision polygon of this class (the mesh's collision
+  // data, in its space); -1 for none.
+  int collisionClass = -1;
 };
 
 // The mesh laid out from byte `at` of an object (bytes before it left as they are), its

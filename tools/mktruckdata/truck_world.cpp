@@ -221,6 +221,8 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
     p.colorWord = 0x81E03020u; // multiplied by a red
   beacon.lights.push_back(
       {{0, -1, 0}, {0.2f, 0.25f, 1.0f}, {0, 13, 0}, 2.0f, 70.0f, 0, 0x02 | 0x10});
+  // Its faces are its collision polygons: what stops the probe's camera.
+  beacon.collisionClass = mktrucktrack::CLASS_WALL;
   w.push_back(truckmesh::MeshEntry("ABEACON_LT0", beacon));
   // Tuning records: keyed and in order.
   w.push_back(Record("D_SKYDEFS01", "BEGIN_RECORD NO_KEY\n"

@@ -313,24 +313,7 @@ void PutCollision(Image& img, const Terrain& t, float cell)
     const auto& a = t.vertices[p.v[0]].p;
     const auto& b = t.vertices[p.v[1]].p;
     const auto& c = t.vertices[p.v[2]].p;
-    PutF3(img, at + 4, p.n);
-    img.Float(at + 16, -dot(p.n, a));
-    // Drop the axis the normal leans on most; the area is signed in the other two.
-    const float ax = std::fabs(p.n[0]), ay = std::fabs(p.n[1]), az = std::fabs(p.n[2]);
-    const uint8_t plane = ax >= ay && ax >= az ? 0 : (ay >= az ? 1 : 2);
-    const int s = plane == 0 ? 1 : 0, u = plane == 2 ? 1 : 2;
-    const float area2 = (b[s] - a[s]) * (c[u] - a[u]) - (b[u] - a[u]) * (c[s] - a[s]);
-    img.Float(at + 20, 1.0f / area2);
-    img.Byte(at + 24, plane);
-    img.Byte(at + 25, p.cls);
-    for (uint32_t k = 0; k < 3; ++k)
-      img.Half(at + 26 + 2 * k, p.v[k]);
-    const std::array<float, 3> edges[3] = {sub(a, b), sub(c, b), sub(c, a)};
-    for (uint32_t k = 0; k < 3; ++k)
-    {
-      PutF3(img, at + 32 + 12 * k, edges[k]);
-      img.Float(at + 68 + 4 * k, dot(edges[k], edges[k]));
-    }
+    WriteCollPolygon(img.At(at), {a, b, c}, p.v, p.n, p.cls);
     float plo[2] = {1e30f, 1e30f}, phi[2] = {-1e30f, -1e30f};
     for (const auto* q : {&a, &b, &c})
       for (int k = 0; k < 2; ++k)
@@ -489,6 +472,39 @@ uint32_t PutSectorList(Image& img, const std::vector<int>& list, uint32_t sector
   return at;
 }
 } // namespace
+
+void WriteCollPolygon(uint8_t* to, const std::array<std::array<float, 3>, 3>& corners,
+                      const std::array<uint16_t, 3>& index, const std::array<float, 3>& n,
+                      uint8_t cls)
+{
+  auto f = [&](uint32_t at, float v) { std::memcpy(to + at, &v, 4); };
+  auto sub = [](const std::array<float, 3>& x, const std::array<float, 3>& y) {
+    return std::array<float, 3>{x[0] - y[0], x[1] - y[1], x[2] - y[2]};
+  };
+  auto dot = [](const std::array<float, 3>& x, const std::array<float, 3>& y)
+  { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
+  const auto& [a, b, c] = corners;
+  for (uint32_t k = 0; k < 3; ++k)
+    f(4 + 4 * k, n[k]);
+  f(16, -dot(n, a));
+  // Drop the axis the normal leans on most; the area is signed in the other two.
+  const float ax = std::fabs(n[0]), ay = std::fabs(n[1]), az = std::fabs(n[2]);
+  const uint8_t plane = ax >= ay && ax >= az ? 0 : (ay >= az ? 1 : 2);
+  const int s = plane == 0 ? 1 : 0, u = plane == 2 ? 1 : 2;
+  const float area2 = (b[s] - a[s]) * (c[u] - a[u]) - (b[u] - a[u]) * (c[s] - a[s]);
+  f(20, 1.0f / area2);
+  to[24] = plane;
+  to[25] = cls;
+  for (uint32_t k = 0; k < 3; ++k)
+    std::memcpy(to + 26 + 2 * k, &index[k], 2);
+  const std::array<float, 3> edges[3] = {sub(a, b), sub(c, b), sub(c, a)};
+  for (uint32_t k = 0; k < 3; ++k)
+  {
+    for (uint32_t j = 0; j < 3; ++j)
+      f(32 + 12 * k + 4 * j, edges[k][j]);
+    f(68 + 4 * k, dot(edges[k], edges[k]));
+  }
+}
 
 void WriteLight(uint8_t* to, const Light& l)
 {

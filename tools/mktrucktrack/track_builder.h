@@ -127,6 +127,11 @@ constexpr uint8_t CLASS_ROAD = 0, CLASS_VERGE = 1, CLASS_WALL = 2, CLASS_BLUE_WA
 // A 60-byte light definition (sector, terrain and mesh lights).
 constexpr uint32_t LIGHT_DEF_BYTES = 60;
 void WriteLight(uint8_t* to, const Light& l);
+// An 80-byte collision polygon (truck/engine/worldcoll.h) over three corners, their vertex
+// indices and its unit normal: the plane, projection plane, inverse area and edges.
+void WriteCollPolygon(uint8_t* to, const std::array<std::array<float, 3>, 3>& corners,
+                      const std::array<uint16_t, 3>& index, const std::array<float, 3>& n,
+                      uint8_t cls);
 // The object's bytes.
 std::vector<uint8_t> Build(const Track& track);
 // A loop of 24 sectors round a ring of 22 places, with a fork into two lanes over places 10

@@ -19,6 +19,7 @@
 #include "truck/engine/tmu.h"
 #include "truck/engine/util.h"
 #include "truck/engine/view.h"
+#include "truck/engine/worldcoll.h"
 #include "truck/engine/worldlight.h"
 #include "truck/engine/xlucent.h"
 
@@ -222,6 +223,20 @@ bool Check(Mesh* m, const Span& data)
               (m->coordCount != 0 && c[2] >= m->coordCount))
             return Refuse(m, "a triangle's index lies outside its table");
     }
+  }
+  uint32_t collision = 0;
+  std::memcpy(&collision, reinterpret_cast<const uint8_t*>(m) + MESH_COLLISION, 4);
+  if (collision != 0)
+  {
+    if (!data.Holds(collision, sizeof(MeshCollision)))
+      return Refuse(m, "the collision data leave the object");
+    const auto& c = *ee::HostPtr<MeshCollision>(collision);
+    if (!table(AddrOf(c.vertices), c.vertexCount, 12) ||
+        !table(AddrOf(c.polygons), c.polygonCount, sizeof(CollPolygon)))
+      return Refuse(m, "a collision table leaves the object");
+    if (c.polygonCount != 0 &&
+        worldcoll_CheckPolygons(c.polygons.get(), c.polygonCount, c.vertexCount) != nullptr)
+      return Refuse(m, "a collision polygon's vertex index lies outside its table");
   }
   const uint32_t next = AddrOf(m->nextLod);
   if (next != 0 && data.Holds(next, 1) && !data.Holds(next, sizeof(Mesh)))

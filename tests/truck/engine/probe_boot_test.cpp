@@ -164,6 +164,26 @@ TEST(TruckProbeBoot, KeepsToTheGroundOverTheBridgeAndStopsAtTheWall)
   EXPECT_NE(wall.out.find(", held at a wall", held), std::string::npos) << wall.out;
 }
 
+// Turned outwards at the beacon of place 21 and driven at it, the camera is held short of the
+// post by the post's own collision polygons, before the verge's wall (which runs 66 ft out at
+// a whole place, nearer the road between them).
+TEST(TruckProbeBoot, StopsAtABeaconsPost)
+{
+  const std::string s = bootrun::Press(0, "RIGHT", 78) + bootrun::Press(100, "UP", 60);
+  const bootrun::Result run =
+      bootrun::Run({.disc = "klvrn_vx", .args = "-at 20.96", .script = s, .frames = 240});
+  const size_t held = run.out.find("klvrn: frame 60 over ground 0.0 at ");
+  ASSERT_NE(held, std::string::npos) << run.out;
+  float x = 0, z = 0;
+  ASSERT_EQ(std::sscanf(run.out.c_str() + held, "klvrn: frame 60 over ground 0.0 at %f %f", &x, &z),
+            2);
+  const float across = std::sqrt(x * x + z * z) - 6000.0f;
+  EXPECT_GT(across, 50.0f) << "it went across the road";
+  EXPECT_LT(across, 59.5f) << "the post's face stands 61.5 ft out, the camera 2 ft wide";
+  EXPECT_NE(run.out.find(", held at an object", held), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find(">>> "), std::string::npos) << run.out;
+}
+
 // CIRCLE shows where the camera stands on the track path: from place 9.5 over the fork into
 // two lanes and on past their merge at place 12, the distance to go falling all the way.
 TEST(TruckProbeBoot, CircleShowsThePathSectorTheDistanceToGoAndHowFarAcross)

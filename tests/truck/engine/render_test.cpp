@@ -13,6 +13,7 @@
 #include "truck/engine/mesh3d.h"
 #include "truck/engine/mstack.h"
 #include "truck/engine/view.h"
+#include "truck/engine/worldcoll.h"
 #include "truck/engine/xform.h"
 #include "truck/engine/xlucent.h"
 
@@ -379,6 +380,13 @@ truckmesh::MeshSpec Cube(uint16_t mode, const std::string& texture)
   return truckmesh::Box(0, 0, 40, 4, 4, 4, 1, m);
 }
 
+MeshCollision* Collision(Mesh* m)
+{
+  uint32_t word;
+  std::memcpy(&word, reinterpret_cast<uint8_t*>(m) + MESH_COLLISION, 4);
+  return console::ee::HostPtr<MeshCollision>(word);
+}
+
 TEST_F(TruckRender, BadMeshDataIsRefusedBeforeItIsRead)
 {
   mesh3d_NoPrebuild = 1;
@@ -401,10 +409,21 @@ TEST_F(TruckRender, BadMeshDataIsRefusedBeforeItIsRead)
        [](Mesh* m) { m->parts[0].groups[0].triangleCount = 60000; }},
       {"a level link inside the object's end",
        [](Mesh* m) { m->nextLod = Ptr32<Mesh>(console::ee::AddrOf(m) + sizeof(Mesh) + 0x200); }},
+      {"collision polygons past the data", [](Mesh* m) { Collision(m)->polygonCount = 5000; }},
+      {"a collision vertex index past its count", [](Mesh* m) { Collision(m)->vertexCount = 7; }},
+      {"collision data outside the object",
+       [](Mesh* m)
+       {
+         const uint32_t outside = 0x100;
+         std::memcpy(reinterpret_cast<uint8_t*>(m) + MESH_COLLISION, &outside, 4);
+       }},
   };
+  // Every case's cube carries its faces as collision polygons.
+  truckmesh::MeshSpec solid = Cube(0, "");
+  solid.collisionClass = 2;
   for (const Case& c : cases)
   {
-    PlacedMesh p = PlaceMesh(Cube(0, ""));
+    PlacedMesh p = PlaceMesh(solid);
     ASSERT_NE(p.mesh, nullptr);
     if (std::string(c.what).find("level link") != std::string::npos)
     {
@@ -420,6 +439,9 @@ TEST_F(TruckRender, BadMeshDataIsRefusedBeforeItIsRead)
   }
   PlacedMesh good = PlaceMesh(Cube(0, ""));
   EXPECT_EQ(mesh3d_PrepareMesh(good.mesh, good.data, good.bytes), 1);
+  PlacedMesh whole = PlaceMesh(solid);
+  EXPECT_EQ(mesh3d_PrepareMesh(whole.mesh, whole.data, whole.bytes), 1);
+  EXPECT_EQ(Collision(whole.mesh)->polygonCount, 12u);
   EXPECT_EQ(mesh3d_PrepareMesh(good.mesh, good.data, 16), 0) << "a mesh longer than its object";
   mesh3d_NoPrebuild = 0;
 }

@@ -7,8 +7,9 @@
 //   loop, its terrain lit by the sector and terrain lights and fogged by its sectors' edges.
 //   It flies by itself until the pad takes over: UP/DOWN move along the view, LEFT/RIGHT turn.
 //   The camera keeps 7 ft over the ground under it (the upper floor where a bridge crosses the
-//   road) and a step that would take it through a wall is not made. CIRCLE (or "-path")
-//   shows the track path's sector under it, the distance to go and how far across the road.
+//   road) and a step that would take it through a wall or a beacon's post is not made. CIRCLE (or
+//   "-path") shows the track path's sector under it, the distance to go and how far across the
+//   road.
 // - the scene ("-scene", or TRIANGLE): drawn through the engine's back end, a ground of road
 //   tiles out to the horizon, a ribbon of 52 vertices, a lit cube, a translucent panel,
 //   immediate textured and Gouraud triangles, a sprite, the menu bar and the controller
@@ -382,6 +383,7 @@ struct Flight
   uint32_t groups = 0;   // drawn in the last frame
   float ground = 0;      // under the camera
   bool atWall = false;   // the last step was not made
+  bool atObject = false; // because an object's collision polygons were met
   bool showPath = false; // CIRCLE: the path sector, the distance to go and across the road
   PathSector* pathSector = nullptr; // found last frame: the next search's hint
   bool onPath = false;
@@ -424,13 +426,53 @@ float GroundUnder(float x, float z, float was)
   return worldcoll_FindGroundHeight(p, 1.0f) ? p[1] : was;
 }
 
-// A step along the ground, unless a sphere the camera's width at wall height meets a wall.
-bool StepClear(const Flight& f, float x, float z)
+// The camera as a world object of one sphere the camera's width, for the queries against an
+// object's own collision polygons.
+struct CameraBody
+{
+  WorldOb ob{};
+  CollSphere sphere{0, 0, 2.0f, {0, 0, 0}};
+  CollSphereSet set{1, nullptr};
+};
+
+// Whether a sphere at `to` moving by d meets a live object's collision polygons (the beacons'
+// posts), each of them near enough to be tried.
+bool MeetsAnObject(const float* to, const float* d)
+{
+  static CameraBody camera;
+  worldob_Init(&camera.ob);
+  std::memcpy(camera.ob.orient.pos, to, 12);
+  camera.ob.localSphere[3] = camera.sphere.radius;
+  camera.set.spheres = &camera.sphere;
+  bool met = false;
+  for (void* n = list_First(&worldob_Active); n != nullptr; n = list_Next(&worldob_Active, n))
+  {
+    auto* ob = static_cast<WorldOb*>(n);
+    const auto* mesh = static_cast<const Mesh*>(ob->mesh.get());
+    if (mesh == nullptr)
+      continue;
+    const float dx = ob->orient.pos[0] - to[0], dz = ob->orient.pos[2] - to[2];
+    const float reach = mesh->bounds.radius * ob->scale + camera.sphere.radius;
+    if (dx * dx + dz * dz > reach * reach)
+      continue;
+    worldcoll_SetClassFilter(nullptr, 0);
+    met = worldcoll_CollideWithObject(&camera.ob, d, &camera.set, 0, nullptr, ob) || met;
+  }
+  return met;
+}
+
+// A step along the ground, unless a sphere the camera's width at wall height meets a wall or a
+// beacon's post.
+bool StepClear(Flight& f, float x, float z)
 {
   worldcoll_SetClassFilter(WALLS_ONLY, CLASS_VERGE + 1);
   worldcoll_ClearHits();
   const float to[3] = {x, f.ground + 2.0f, z}, d[3] = {x - f.x, 0.0f, z - f.z};
-  return !worldcoll_SweepSphere(to, d, nullptr, 2.0f);
+  if (worldcoll_SweepSphere(to, d, nullptr, 2.0f))
+    return false;
+  worldcoll_ClearHits();
+  f.atObject = MeetsAnObject(to, d);
+  return !f.atObject;
 }
 
 // On the road's middle at a place of the ring, facing along it.
@@ -512,6 +554,7 @@ void ReadPad(Scene& s, Flight& t, bool* track, bool* leave)
       t.manual = true;
     const float step = (held & PAD_UP) ? 6.0f : (held & PAD_DOWN) ? -6.0f : 0.0f;
     const float x = t.x + step * std::sin(t.heading), z = t.z + step * std::cos(t.heading);
+    t.atObject = false;
     t.atWall = step != 0.0f && !StepClear(t, x, z);
     if (!t.atWall)
       t.x = x, t.z = z;
@@ -633,7 +676,10 @@ int main(int argc, char** argv)
     if (track && f % 30 == 0)
       std::printf("klvrn: frame %d over ground %.1f at %.0f %.0f%s, %u live\n", f,
                   static_cast<double>(flight.ground), static_cast<double>(flight.x),
-                  static_cast<double>(flight.z), flight.atWall ? ", held at a wall" : "",
+                  static_cast<double>(flight.z),
+                  flight.atObject ? ", held at an object"
+                  : flight.atWall ? ", held at a wall"
+                                  : "",
                   worldob_Active.count);
     if (track && f % 30 == 0)
     {
