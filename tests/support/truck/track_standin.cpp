@@ -66,16 +66,10 @@ void SetUpPath(void* object)
   path_Setup(first, sectors, 0);
 }
 
-void* LoadTrackObject(const char* name)
+// The world objects come from the world-object pool, so a track may hold more instances than
+// it can make live: the rest are left out.
+bool PlaceInstances(void* object)
 {
-  void* object = obsys_Load(name);
-  if (object == nullptr)
-    return nullptr;
-  path_Reset();
-  if (!sector_LoadCache(object, obsys_GetDataSize(name)))
-    return nullptr;
-  SetUpPath(object);
-  ResetCollision();
   const uint8_t* base = static_cast<uint8_t*>(object);
   uint32_t count, at;
   std::memcpy(&count, base + TRACK_INSTANCE_COUNT, 4);
@@ -83,7 +77,7 @@ void* LoadTrackObject(const char* name)
   // Fixed up by the set-up: an address.
   uint8_t* instance = console::ee::HostPtr<uint8_t>(at);
   if (!actsys_Init(sector_Count, g_engineClasses))
-    return nullptr;
+    return false;
   for (uint32_t i = 0; i < count; ++i, instance += TRACK_INSTANCE_BYTES)
   {
     auto* r2 = reinterpret_cast<R2Instance*>(instance);
@@ -110,6 +104,21 @@ void* LoadTrackObject(const char* name)
     if (ob->classType < OBJECT_CLASSES && g_objectClasses[ob->classType].init != nullptr)
       g_objectClasses[ob->classType].init(ob);
   }
+  return true;
+}
+
+void* LoadTrackObject(const char* name)
+{
+  void* object = obsys_Load(name);
+  if (object == nullptr)
+    return nullptr;
+  path_Reset();
+  if (!sector_LoadCache(object, obsys_GetDataSize(name)))
+    return nullptr;
+  SetUpPath(object);
+  ResetCollision();
+  if (!PlaceInstances(object))
+    return nullptr;
   return object;
 }
 

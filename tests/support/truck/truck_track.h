@@ -23,6 +23,10 @@ void ResetCollision();
 // The loader's way from the world file: the 'H' object by obsys_Load, sector_LoadCache, and
 // every instance made a world object of its class; the object or null.
 void* LoadTrackObject(const char* name);
+// The loader's instances of a loaded track object: the activity system set up over its
+// sectors, each dynamic instance filed in its sector as an intermediate object, every other one
+// made a world object of its class; false when the activity system cannot be set up.
+bool PlaceInstances(void* object);
 // The ObjectClass table: per class type the init the loader calls for an instance's object.
 struct ObjectClass
 {
