@@ -394,7 +394,9 @@ TEST_F(DisplayList, FontsAdvanceAndEscapes)
 }
 
 // Font 0 at the bit view's pitch from a caller in the byte view, in COLOR1 whatever the current
-// font; the caller's pitch is back afterwards and the cursor is past the NUL.
+// font; the caller's pitch is back afterwards, the cursor is past the NUL and the position where
+// the text ended. The list's text command draws font 0 that way too: a list entered at the byte
+// view's pitch still gets the same glyphs.
 TEST_F(DisplayList, TextInFontZeroDrawsAtTheBitViewsPitch)
 {
   B(GSP_OFFSET) = static_cast<int32_t>(DRAW - 0x10000);
@@ -411,9 +413,22 @@ TEST_F(DisplayList, TextInFontZeroDrawsAtTheBitViewsPitch)
   ASSERT_GT(Count(expected.data(), expected.size(), 0x3C), 0);
   std::memset(Buffer(), 0, GSP_BUFFER_BYTES);
   B(GSP_DPTCH) = 512 * 8;
-  const GspCursor after = GspDrawTextFont0(60, 170, GspCursor{text.data(), 4, 0});
+  int16_t fx = 60, fy = 170;
+  const GspCursor after = GspDrawTextFont0(fx, fy, GspCursor{text.data(), 4, 0});
   EXPECT_EQ(B(GSP_DPTCH), 512 * 8);
   EXPECT_EQ(after.pos, 3u);
+  EXPECT_EQ(fx, 60 + 16);
+  EXPECT_EQ(fy, 170);
+  EXPECT_EQ(std::memcmp(Buffer(), expected.data(), GSP_BUFFER_BYTES), 0);
+
+  std::memset(Buffer(), 0, GSP_BUFFER_BYTES);
+  List l;
+  l.Text(0x3C, 0, 60, 170, "AB").End();
+  l.Put();
+  B(GSP_OFFSET) = static_cast<int32_t>(DRAW);
+  B(GSP_DPTCH) = 512 * 8;
+  EXPECT_EQ(GspRunDisplayList(GSP_LIST_A), 0);
+  EXPECT_EQ(B(GSP_DPTCH), 512 * 8);
   EXPECT_EQ(std::memcmp(Buffer(), expected.data(), GSP_BUFFER_BYTES), 0);
   B(GSP_DPTCH) = 512;
 }

@@ -98,8 +98,9 @@ void GspFillRectColour(int x, int y, int width, int height, uint16_t fill);
 // Text from the cursor up to its NUL (or the cursor's end), the cursor left after the NUL; the
 // position is left where the text ended. Font changes inside the text last to its end.
 void GspDrawText(GspCursor& text, int16_t& x, int16_t& y, uint16_t colour, uint16_t font);
-// Font 0 in COLOR1 at the bit view's pitch (restored after); the cursor after the NUL.
-GspCursor GspDrawTextFont0(int16_t x, int16_t y, GspCursor text);
+// Font 0 in COLOR1 at the bit view's pitch (restored after); the cursor after the NUL, the
+// position left where the text ended.
+GspCursor GspDrawTextFont0(int16_t& x, int16_t& y, GspCursor text);
 int GspTextWidth(GspCursor text, uint16_t font);
 void GspDrawTextCentred(GspCursor text, int x, int y, uint16_t colour, uint16_t font);
 // The built-in fonts' metrics and glyphs (14.5 of the lists changes the metrics).

@@ -465,7 +465,7 @@ done:
   B(GSP_COLOR1) = colour1;
 }
 
-GspCursor GspDrawTextFont0(int16_t x, int16_t y, GspCursor text)
+GspCursor GspDrawTextFont0(int16_t& x, int16_t& y, GspCursor text)
 {
   // The glyph rows step by the bit view's pitch whatever view the caller left selected.
   const int32_t pitch = B(GSP_DPTCH);

@@ -135,7 +135,10 @@ void GspListCmd3(GspCursor& c, uint16_t w)
   GspDrawSpan();
 }
 
-void GspListCmd4(GspCursor& c, uint16_t w)
+// The polygon board's program draws its font-0 strings through GspDrawTextFont0, which holds
+// the bit view's pitch over the string; the tube racer's lists (two bits a pixel) take the plain
+// path at the pitch they have.
+void GspListCmd4(GspCursor& c, uint16_t w, bool fontZeroAtBitPitch)
 {
   const uint32_t start = c.pos;
   B(GSP_PATTRN) = -1;
@@ -152,7 +155,10 @@ void GspListCmd4(GspCursor& c, uint16_t w)
     x = g_gspList.textX;
     y = g_gspList.textY;
   }
-  GspDrawText(c, x, y, static_cast<uint16_t>(w & 0xFF), g_gspList.font);
+  if (fontZeroAtBitPitch && g_gspList.font == 0)
+    c = GspDrawTextFont0(x, y, c);
+  else
+    GspDrawText(c, x, y, static_cast<uint16_t>(w & 0xFF), g_gspList.font);
   g_gspList.textX = x;
   g_gspList.textY = y;
   if ((c.pos - start) & 1)
@@ -423,7 +429,7 @@ int GspRunListCommand(GspCursor& c, uint16_t w)
     GspListCmd3(c, w);
     return 0;
   case 4:
-    GspListCmd4(c, w);
+    GspListCmd4(c, w, false);
     return 0;
   case 5:
     GspListCmd5(c);
@@ -481,7 +487,7 @@ int GspRunDisplayList(uint32_t address)
       GspListCmd3(c, w);
       break;
     case 4:
-      GspListCmd4(c, w);
+      GspListCmd4(c, w, true);
       break;
     case 5:
       GspListCmd5(c);
