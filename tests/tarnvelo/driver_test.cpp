@@ -938,9 +938,10 @@ TEST_F(RomSet, TheRaceTakesItsLengthAndPaceFromTheNvramSettings)
 }
 
 // From attract's ninth second the program walks, a step each 32 frames, what the race does not
-// use: the math device, the data ROM, page 6's and page A's latches, the pipeline DSP's port
-// with its hold and reset and its data RAM's bytes, the DSP port's bank 0, the second host port
-// and an unmapped page, the hooks that
+// use: the math device, the data ROM, page 6's and page A's latches and switch-word copies, page
+// B's port word and both converters' word and byte commands, the pipeline DSP's port with its
+// hold and reset and its data RAM's bytes, the DSP port's bank 0, both host ports read back
+// (with the acknowledge's bit 7) and an unmapped page, the hooks that
 // replace routines, the menu wheel's hooks with the graphics program's restart, and an
 // unassigned opcode, whose processor reset the program finds afterwards and goes on from. Each
 // step's result stays in work RAM and shows on the screen; a board that breaks one shows it
@@ -994,6 +995,10 @@ TEST_F(RomSet, AttractWalksTheBoardsDevicesAndHooks)
   // its metrics, colour table 1 the scene's flat colours, row-copy entry 0 the stripe.
   const uint8_t* store = BoardSecondHostStore();
   EXPECT_EQ(store[0] | store[1] << 8, 0x5A5A);
+  EXPECT_EQ(g_gsp.io[3], 0x1234) << "the host port's long data write, first word";
+  EXPECT_EQ(g_gsp.io[4], 0x5678);
+  EXPECT_EQ(g_ioPorts.p1, g_input.channels[1]) << "switch word 1's copy put back";
+  EXPECT_EQ(g_gspHostControl, 0x0800);
   EXPECT_EQ(g_gspList.fonts[3].advance, 18);
   for (int i = 20; i < 28; i++)
     EXPECT_EQ(g_gsp.colourRows[1][2 * i] | g_gsp.colourRows[1][2 * i + 1] << 8, i * 257) << i;

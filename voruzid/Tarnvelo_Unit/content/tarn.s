@@ -1598,7 +1598,8 @@ test_data_rom:
 	bra passed
 
 | Page 6: each of the eight latches set (a write at +0x10), read back with its inverse, then
-| cleared; the two status words read 1; the switch port's low byte has bits 3 and 4 set.
+| cleared; the two status words read 1, a word written to the second taken; the switch port's
+| low byte has bits 3 and 4 set, its high byte is switch word 0's copy's.
 test_page6:
 	lea 0x604000,%a0
 	moveq #7,%d1
@@ -1619,13 +1620,25 @@ test_page6:
 	cmpi.w #1,0x60C000
 	bne failed
 	clr.w 0x608000
+	move.w #0x1234,0x60C000
+	cmpi.w #1,0x60C000
+	bne failed
 	move.b 0x600001,%d0
 	andi.b #0x18,%d0
 	cmpi.b #0x18,%d0
 	bne failed
+	move.w 0x600000,%d0
+	lsr.w #8,%d0
+	cmp.b 0x600000,%d0
+	bne failed
 	bra passed
 
-| Page A: latches 1-6 set and cleared through their pairs of offsets.
+| Page A: latches 1-6 set and cleared through their pairs of offsets; switch word 1's copy
+| written whole, read by bytes, its high byte written, then put back. Page B: the byte port's
+| word read whole and by bytes, its high byte written; the 12-bit converter's word commanded
+| with bit 15 on (the byte read gives its top four bits), a word command leaving bit 15 on and a
+| byte command taking it off (the byte read gives the low byte); the 8-bit converter commanded
+| by word reads what the byte command the race uses reads, the port's high byte kept.
 test_pageA:
 	lea pageA_latches,%a1
 	moveq #5,%d1
@@ -1644,6 +1657,57 @@ test_pageA:
 	cmpi.w #1,(%a2)
 	bne failed
 	dbra %d1,88b
+	moveq #0,%d3			| mismatches: switch word 1's copy goes back first
+	move.w 0xA80000,%d2
+	move.w #0x1234,0xA80000
+	cmpi.w #0x1234,0xA80000
+	sne %d4
+	or.b %d4,%d3
+	cmpi.b #0x12,0xA80000
+	sne %d4
+	or.b %d4,%d3
+	cmpi.b #0x34,0xA80001
+	sne %d4
+	or.b %d4,%d3
+	move.b #0x56,0xA80000
+	cmpi.w #0x5634,0xA80000
+	sne %d4
+	or.b %d4,%d3
+	move.w %d2,0xA80000
+	tst.b %d3
+	bne failed
+	move.w #0xABCD,0xB00000
+	cmpi.w #0xCD,0xB00000
+	bne failed
+	cmpi.b #0xAB,0xB00000
+	bne failed
+	cmpi.b #0xCD,0xB00001
+	bne failed
+	move.b #0x5A,0xB00000
+	cmpi.b #0x5A,0xB00000
+	bne failed
+	cmpi.b #0xCD,0xB00001
+	bne failed
+	move.w #0x00C0,0xB80000		| channel 10 into X, bit 15 on
+	move.w 0xB80000,%d0
+	move.w %d0,%d1
+	lsr.w #8,%d1
+	cmp.b 0xB80001,%d1
+	bne failed
+	move.w #0x0040,0xB80000
+	cmp.b 0xB80001,%d1
+	bne failed
+	move.b #0x40,0xB80001
+	cmp.b 0xB80001,%d0
+	bne failed
+	move.b #0x08,0xB80001		| channel 2 into W's low byte
+	move.b 0xB00001,%d0
+	move.w #0x5AFF,0xB00000
+	move.w #0x0008,0xB80000		| the same by word
+	cmp.b 0xB00001,%d0
+	bne failed
+	cmpi.b #0x5A,0xB00000
+	bne failed
 	bra passed
 pageA_latches:
 	.word 2, 0x12, 4, 0x14, 6, 0x16, 8, 0x18, 0xC, 0x1C, 0xE, 0x1E
@@ -1692,7 +1756,11 @@ test_adsp:
 	bra passed
 
 | The DSP port's bank 0 keeps two words; the second host port's data register takes a word
-| into its store; page 1 has no device.
+| into its store, its address reads back a word on; page 1 has no device. The host port reads
+| back its address words, control word and control halves; a long data write puts two words
+| into the graphics processor's I/O registers 3 and 4, a data read gives 0 and, with bit 12 of
+| the control, moves the address a word on (a long one two); the host's acknowledge takes bit
+| 7 out of the control's low byte, and a later high-byte write leaves it out.
 test_ports:
 	lea DSP,%a1
 	clr.w 0x16(%a1)
@@ -1708,9 +1776,48 @@ test_ports:
 	move.w #0x0070,SECOND
 	clr.w SECOND+4
 	move.w #0x5A5A,SECOND+0xC
+	cmpi.w #0x0070,SECOND
+	bne failed
+	cmpi.w #0x0010,SECOND+4
+	bne failed
 	tst.w 0x100000			| no device on page 1: it reads 0 (and the board logs it)
 	bne failed
+	lea HOST,%a1
+	move.w #0x1880,8(%a1)		| advance after writes and reads; bit 7 of the low byte
+	move.w #0xC000,(%a1)
+	move.w #0x0030,4(%a1)
+	move.l #0x12345678,12(%a1)
+	cmpi.w #0xC000,(%a1)
+	bne 30f
+	cmpi.w #0x0050,4(%a1)
+	bne 30f
+	tst.w 12(%a1)
+	bne 30f
+	cmpi.w #0x0060,4(%a1)
+	bne 30f
+	tst.l 12(%a1)
+	bne 30f
+	move.l (%a1),%d0		| the address's high word, then the read latch (0)
+	cmpi.l #0xC0000000,%d0
+	bne 30f
+	cmpi.w #0x0080,4(%a1)
+	bne 30f
+	cmpi.w #0x1880,8(%a1)
+	bne 30f
+	cmpi.w #0x1800,6(%a1)
+	bne 30f
+	cmpi.w #0x0080,10(%a1)
+	bne 30f
+	jsr ack_site
+	tst.w 10(%a1)
+	bne 30f
+	move.w #0x1800,6(%a1)
+	cmpi.w #0x1800,8(%a1)
+	bne 30f
+	move.w #0x0800,8(%a1)		| as the frames have it
 	bra passed
+30:	move.w #0x0800,8(%a1)
+	bra failed
 
 | The hooks that skip routines: each replaced target leads to hook_missed, each replacement
 | to hook_taken (entries 0 and 2 mark work RAM themselves); entry 3 acknowledges the host.
