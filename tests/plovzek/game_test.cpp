@@ -310,6 +310,35 @@ TEST_F(PlovzekRomSet, TubeStartSteeringSoundAndBestScore)
   EXPECT_EQ(ZprSum(PLOVZEK_BOARD0, PLOVZEK_BOARD0_SUM), 0xBAD0);
 }
 
+// From attract's 300th game frame the program walks, a step each 16, what the game leaves
+// alone: page 6's reads and silent addresses, the switch port's forced bit and the RAM page
+// below the zero-power RAM; both host interfaces read back, a long data write and page 12's
+// bytes; the ROM image written and read by byte, word and long. The line under the best score
+// shows each step passed; nothing of it is a refusal.
+TEST_F(PlovzekRomSet, AttractWalksWhatTheGameLeavesAlone)
+{
+  PlovzekGspResetHle(); // as a new process starts: the last test's graphics program gone
+  auto game = std::make_unique<Plovzek_Game>();
+  game->Init();
+  Frames(*game, 4, 0, 128); // the program's start: its page-1 probe, its RAM cleared
+  const uint64_t refusals = BoardRefusalCount();
+  for (int i = 0; i < 2000 && M68kRead16(0xFF8166) == 0; i++)
+    Frames(*game, 1, 0, 128);
+  Frames(*game, 4, 0, 128); // the line's list
+  for (int k = 0; k < 3; k++)
+    EXPECT_EQ(M68kRead16(0xFF8162 + 2 * k), 1) << "step " << k;
+  std::string line;
+  for (uint32_t a = 0xFF8170; M68kRead8(a) != 0 && line.size() < 16; a++)
+    line += static_cast<char>(M68kRead8(a));
+  EXPECT_EQ(line, "TEST 012");
+  EXPECT_EQ(BoardRefusalCount(), refusals) << BoardLastRefusal();
+  EXPECT_EQ(GspRamRead16(0xFFE20000), 0x1234) << "the long data write, first word";
+  EXPECT_EQ(GspRamRead16(0xFFE20010), 0x5678);
+  EXPECT_EQ(M68kRead32(0xFFF04), 0xCDEF7700u) << "the ROM image keeps what the walk wrote";
+  EXPECT_EQ(game->GetPlayersInGame(), 0u);
+  ExpectGolden("tests/plovzek/golden/selftest.png", Picture(*game));
+}
+
 // CROSS starts the race through the player-start hook, CIRCLE the expert run through the
 // mode-start hook (the mode flag, twice the speed). Each waits 51 frames of the board's counter
 // before the tube moves; each frame passes its players hook; the two routines the board

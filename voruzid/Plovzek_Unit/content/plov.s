@@ -14,6 +14,12 @@
 | CIRCLE starts the expert run instead: the mode flag, twice the speed. Each race waits 51
 | frames of the board's counter ("READY"); the game over holds the pipeline and stops the sounds.
 |
+| From attract's 300th frame the program walks, a step each 16 frames, what the game leaves
+| alone: page 6's reads and silent addresses, the switch port's forced bit, the RAM page below
+| the zero-power RAM; both host interfaces read back, a long data write, page 12's bytes; the
+| ROM image written by byte, word and long. The line "TEST " and a character a step (its number
+| passed, X failed) stands under the best score from then on.
+|
 | Hooks it reaches: the list copy (JSR to 0x2F018, continuing at 0x2F060), the two replaced
 | routines 0x2FD34 and 0x2D2AC, the frame-end service 0x2FBCA, the counter's start 0x2C33E and
 | step 0x2C382, the player start and end call sites 0x24F20 and 0x24C96, the mode's start and
@@ -60,6 +66,13 @@
 	.set ZPRB0,0xFF440E
 	.set ZPRB0SUM,0xFF4526
 	.set SEGLEN,500
+	.set ATTRACTF,0xFF8160		| attract's frames since the start or the last race
+	.set RESULTS,0xFF8162		| the self-test's steps: 0 not run, 1 passed, 2 failed
+	.set TESTTEXT,0xFF8170		| its line as a string
+	.set SCRATCH,0xFF817C
+	.set TEST_FIRST,300
+	.set TEST_STEPS,3
+	.set ROMTEST,0xFFF00		| ROM image past the program's: the self-test writes it
 
 	.text
 	.org 0
@@ -145,6 +158,7 @@ frame:	addq.w #1,FRAMES
 2:	bra draw
 
 attract:
+	bsr self_test
 	addq.l #6,CAMZ
 	clr.l CAMX
 	move.w BUTTONS,%d0
@@ -155,6 +169,7 @@ attract:
 	bne draw
 	move.w #1,EXPERT		| CIRCLE: the expert run, twice as fast
 3:	move.w #1,STATE
+	clr.w ATTRACTF
 	move.w 0x28E32,%d0
 	mulu #60,%d0
 	move.w %d0,TIMER
@@ -423,7 +438,16 @@ title:	moveq #1,%d0
 	moveq #0,%d3
 	move.w #0xFFFF,%d1
 	bsr text
-	lea extras,%a0			| attract's own commands, then one of its ends
+	cmpi.w #TEST_FIRST,ATTRACTF	| the self-test's line once it walks
+	bcs.s 9f
+	bsr test_line
+	moveq #2,%d0
+	moveq #0,%d3
+	move.w #392,%d1
+	move.w #264,%d2
+	lea TESTTEXT,%a0
+	bsr text
+9:	lea extras,%a0			| attract's own commands, then one of its ends
 	move.w #EXTRA_WORDS-1,%d0
 7:	move.w (%a0)+,(%a6)
 	dbra %d0,7b
@@ -623,6 +647,136 @@ uploads:
 	addq.w #1,%d2
 	dbra %d1,4b
 	rts
+
+| ---- the self-test ---------------------------------------------------------------------------
+self_test:
+	movem.l %d0-%d4/%a0-%a1,-(%sp)
+	move.w ATTRACTF,%d0
+	addq.w #1,ATTRACTF
+	subi.w #TEST_FIRST,%d0
+	bmi.s 2f
+	move.w %d0,%d1
+	andi.w #15,%d1
+	bne.s 2f
+	lsr.w #4,%d0
+	cmpi.w #TEST_STEPS,%d0
+	bcc.s 2f
+	add.w %d0,%d0
+	move.w %d0,-(%sp)
+	lea test_steps,%a0
+	move.w 0(%a0,%d0.w),%d1
+	jsr 0(%a0,%d1.w)
+	move.w (%sp)+,%d1
+	lea RESULTS,%a0
+	move.w %d0,0(%a0,%d1.w)
+2:	movem.l (%sp)+,%d0-%d4/%a0-%a1
+	rts
+test_steps:
+	.word test_io-test_steps, test_host-test_steps, test_rom-test_steps
+passed:	moveq #1,%d0
+	rts
+failed:	moveq #2,%d0
+	rts
+
+| "TEST " and a character a step: its number when it passed, X when it failed, - before it ran.
+test_line:
+	lea TESTTEXT,%a0
+	move.l #0x54455354,(%a0)+	| "TEST"
+	move.b #0x20,(%a0)+
+	lea RESULTS,%a1
+	moveq #0,%d1
+1:	moveq #0x2D,%d0
+	move.w (%a1)+,%d2
+	beq.s 2f
+	moveq #0x58,%d0
+	subq.w #1,%d2
+	bne.s 2f
+	moveq #0x30,%d0
+	add.w %d1,%d0
+2:	move.b %d0,(%a0)+
+	addq.w #1,%d1
+	cmpi.w #TEST_STEPS,%d1
+	blt.s 1b
+	clr.b (%a0)
+	rts
+
+| Page 6: the switch byte with bits 3 and 4 set, the mirror word's high byte by byte and word,
+| the word at 0x604000 reading 0, a byte below 0x604000 reading 0 and two word writes there
+| that change nothing; the switch port's high byte with bit 7 set; below the zero-power RAM a
+| byte reads 0 and a byte write goes nowhere. None of it is a refusal.
+test_io:
+	move.b 0x60C001,%d0
+	andi.b #0x18,%d0
+	cmpi.b #0x18,%d0
+	bne failed
+	move.w 0x60C000,%d0
+	lsr.w #8,%d0
+	cmp.b 0x60C000,%d0
+	bne failed
+	tst.w 0x604000
+	bne failed
+	tst.b 0x600002
+	bne failed
+	clr.w 0x600000
+	move.w #1,0x600002
+	move.b 0xA80000,%d0
+	bpl failed
+	move.b #0x5A,0xFF3000
+	tst.b 0xFF3000
+	bne failed
+	bra passed
+
+| Host interface A: a long data write puts two words at its address and the next, the address
+| moving on two words; the address and the control read back; a data read gives 0 and, control
+| bit 12 clear, leaves the address; a long read of the address gives its high word and 0.
+| Host interface B's address reads back. Page 12's bytes read 0 and take nothing.
+test_host:
+	move.w #0xFFE2,HOSTHI
+	clr.w HOSTLO
+	move.l #0x12345678,HOSTDATA
+	cmpi.w #0xFFE2,HOSTHI
+	bne failed
+	cmpi.w #0x0020,HOSTLO
+	bne failed
+	cmpi.w #0x0800,HOSTCTL
+	bne failed
+	tst.w HOSTDATA
+	bne failed
+	cmpi.w #0x0020,HOSTLO
+	bne failed
+	move.l HOSTHI,%d0
+	cmpi.l #0xFFE20000,%d0
+	bne failed
+	move.w #0xFFE3,HOSTB
+	move.w #0x0040,HOSTB+4
+	cmpi.w #0xFFE3,HOSTB
+	bne failed
+	cmpi.w #0x0040,HOSTB+4
+	bne failed
+	tst.b HOSTLO+1
+	bne failed
+	move.b #0x55,HOSTLO+1
+	cmpi.w #0x0020,HOSTLO
+	bne failed
+	bra passed
+
+| The ROM image past the program takes a word, a long and a byte, and reads them back by
+| word, long and byte.
+test_rom:
+	move.w #0x1234,ROMTEST
+	move.l #0x89ABCDEF,ROMTEST+2
+	move.b #0x77,ROMTEST+6
+	cmpi.b #0x12,ROMTEST
+	bne failed
+	cmpi.b #0x34,ROMTEST+1
+	bne failed
+	cmpi.l #0x123489AB,ROMTEST
+	bne failed
+	cmpi.w #0xCDEF,ROMTEST+4
+	bne failed
+	cmpi.b #0x77,ROMTEST+6
+	bne failed
+	bra passed
 
 t_title: .asciz "TUBE RUN"
 t_start: .asciz "PRESS START OR "
