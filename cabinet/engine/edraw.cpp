@@ -5,6 +5,7 @@
 
 #include "board/bus/cab_io.h"
 #include "board/glide/glide.h"
+#include "cabinet/engine/eblit.h"
 #include "cabinet/engine/elib.h"
 #include "cabinet/engine/emsg.h"
 #include "cabinet/engine/eobj.h"
@@ -30,6 +31,7 @@ bool s_overflow = false;
 FrameStats s_stats, s_shown;
 bool s_blits_first = false;
 uint32_t s_tri_count = 0;
+uint32_t s_last_vsyncs = 0;
 int s_cur_view = 0;
 
 struct Light
@@ -37,10 +39,11 @@ struct Light
   uint32_t kind;
   float pos[3];
   float dir[3];
-  int16_t chain[4];
+  int16_t chain[4]; // the next light of each view's chain, -1 its end
 };
 Light s_lights[16];
 int s_nlights = 0;
+int16_t s_light_head[4] = {-1, -1, -1, -1};
 
 // The texture each unit draws, and each unit's two colour-table slots.
 const TexDesc* s_unit_tex[2];
@@ -277,7 +280,9 @@ uint32_t DrawModel(const View& v, int16_t index, const Place& world, uint32_t pl
                                                         : 0;
   const auto* mv = reinterpret_cast<const ModelVertex*>(base + l.vertices);
   const float* normals = l.normals ? reinterpret_cast<const float*>(base + l.normals) : nullptr;
-  const Light* light = s_nlights ? &s_lights[0] : nullptr;
+  // The lit paths take the first light chained to the view.
+  const int16_t head = s_light_head[s_cur_view & 3];
+  const Light* light = head >= 0 ? &s_lights[head] : nullptr;
   float ldir[3] = {0, -1, 0};
   if (light)
     for (int k = 0; k < 3; k++)
@@ -505,6 +510,62 @@ void Walk(const View& v, int16_t i, const Place* parent, int list, bool child)
   }
 }
 
+// The view's poly instances: in the world (through the clipper, against all five planes) or
+// on the screen, each a fan with the texture's colour and 255 less its transparency as alpha.
+void DrawPolys(const View& v, int view_index, bool screen)
+{
+  const PolyInstance* table = poly_table();
+  uint32_t saved = 0;
+  bool begun = false;
+  for (int k = 0; k < POLY_INSTANCES && table[k].nverts >= 0; k++)
+  {
+    const PolyInstance& p = table[k];
+    if (p.nverts < 3 || !p.visible || p.view != view_index || (p.param[0] == POLY_SCREEN) != screen)
+      continue;
+    const TexDesc* t = texture_desc(p.texture);
+    if (!t || t->address < 0)
+      continue;
+    if (!begun)
+    {
+      saved = flat_path_begin();
+      begun = true;
+    }
+    if (screen)
+    {
+      FlatVertex f[4];
+      for (int i = 0; i < p.nverts; i++)
+        f[i] = {p.pos[i][0], p.pos[i][1], p.pos[i][2], p.uv[i][0], p.uv[i][1]};
+      flat_draw(t, p.transparency, f, p.nverts);
+      continue;
+    }
+    for (int i = 0; i < p.nverts; i++)
+    {
+      XVertex& x = s_xv[i];
+      x = XVertex{};
+      float c[3];
+      view_to_camera(v, p.pos[i], c);
+      x.cx = c[0];
+      x.cy = c[1];
+      x.cz = c[2];
+      const float oow = c[2] == 0 ? 65535.0f : 1.0f / c[2];
+      x.oow = x.oow2 = oow;
+      x.x = Snap(c[0] * oow * v.scale_x + v.cx);
+      x.y = Snap(c[1] * oow * v.scale_y + v.cy);
+      x.s0 = p.uv[i][0] * oow;
+      x.t0 = p.uv[i][1] * oow;
+    }
+    grConstantColorValue(p.colour | uint32_t(255 - (p.transparency & 0xFF)) << 24);
+    UseTexture(0, t, 0);
+    for (int i = 1; i + 1 < p.nverts; i++)
+    {
+      s_xnext = p.nverts;
+      Clip(v, 0, i, i + 1, 0x1F, false);
+    }
+  }
+  if (begun)
+    flat_path_end(saved);
+}
+
 // The maths library's argument errors, as class 3 messages.
 void MathError(const char* function, double arg, libc::MathErr kind)
 {
@@ -534,6 +595,8 @@ void RenderState()
 void light_reset()
 {
   s_nlights = 0;
+  for (int16_t& h : s_light_head)
+    h = -1;
 }
 
 int light_add(const float pos[3], const float dir[3], float intensity, uint32_t views)
@@ -547,9 +610,19 @@ int light_add(const float pos[3], const float dir[3], float intensity, uint32_t 
     l.pos[k] = pos[k];
     l.dir[k] = dir[k] * intensity;
   }
+  // At the tail of each view's chain its mask names.
+  const int16_t index = int16_t(s_nlights++);
   for (int k = 0; k < 4; k++)
-    l.chain[k] = (views & (1u << k)) ? 0 : -1;
-  return s_nlights++;
+  {
+    l.chain[k] = -1;
+    if (!(views & (1u << k)))
+      continue;
+    int16_t* link = &s_light_head[k];
+    while (*link >= 0)
+      link = &s_lights[*link].chain[k];
+    *link = index;
+  }
+  return index;
 }
 
 void engine_init()
@@ -559,6 +632,7 @@ void engine_init()
   views_reset();
   obj_init();
   light_reset();
+  polys_reset();
   s_stats = s_shown = FrameStats{};
   RenderState();
 }
@@ -568,6 +642,7 @@ void engine_reset()
   const float zero[3] = {0, 0, 0};
   const float id[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   view_set_camera(zero, id, 0xF);
+  polys_reset();
   RenderState();
 }
 
@@ -585,6 +660,7 @@ uint32_t draw_object(int view_index, int16_t index, uint32_t planes, int lod)
       w.m[r][c] = o.m[r][c];
   for (int k = 0; k < 3; k++)
     w.p[k] = o.p[k];
+  s_cur_view = view_index;
   return DrawModel(view(view_index), index, w, planes, lod);
 }
 
@@ -597,9 +673,17 @@ void draw_views()
   {
     s_cur_view = v;
     View& w = view(v);
+    DrawPolys(w, v, false);
     w.root = obj_head(v);
-    if (w.root >= 0)
-      Walk(w, w.root, nullptr, v, false);
+    if (w.root < 0)
+      continue;
+    Walk(w, w.root, nullptr, v, false);
+    if (v == 0)
+    {
+      grDepthMask(FXFALSE);
+      DrawPolys(w, 0, true);
+      grDepthMask(FXTRUE);
+    }
   }
   s_shown = s_stats;
 }
@@ -608,13 +692,21 @@ void draw_frame()
 {
   const uint32_t start = Count();
   grBufferClear(view(0).clear_colour, 0, 0xFFFF);
+  if (s_blits_first)
+    draw_blit_instances();
   draw_views();
+  if (!s_blits_first)
+    draw_blit_instances();
   const uint32_t drawn = Count();
   s_stats.draw_time = float(drawn - start);
   // The text layer over the picture, then the system's frame wait swaps.
   if (txt_overlay_mode())
     txt_draw(TXT_DRAW_FIFO_WAIT);
   CabFrameWait(0);
+  // The retraces since the last frame, from the 24-bit count of vertical syncs.
+  const uint32_t vsyncs = CabVideoTimingGet()->vsyncs & 0xFFFFFF;
+  s_stats.retraces = (vsyncs - s_last_vsyncs) & 0xFFFFFF;
+  s_last_vsyncs = vsyncs;
   const uint32_t end = Count();
   s_stats.swap_time = float(end - drawn);
   s_stats.total_time = float(end - start);
@@ -638,6 +730,43 @@ void stats_lines(char* line1, char* line2, uint32_t size)
                  "XFM:%04.1f FIFO:%03.1f TEXS:%03.1f ROROZ:%04.1f TRI:%04.1f OBJ:%04.1f ",
                  double(s.xfm * k), double(s.fifo * k), double(s.texs * k), double(s.clip * k),
                  double(s.tri * k), double(s.obj * k));
+}
+
+uint32_t flat_path_begin()
+{
+  const uint32_t saved = cab_io_r32(CHIP | REG_COLOR_PATH);
+  cab_io_w32(CHIP | REG_COLOR_PATH, OBJECT_PATH);
+  return saved;
+}
+
+void flat_draw(const TexDesc* texture, int transparency, const FlatVertex* v, int n)
+{
+  XVertex q[4];
+  if (n < 3 || n > 4)
+    return;
+  for (int k = 0; k < n; k++)
+  {
+    q[k] = XVertex{};
+    const float oow = v[k].depth == 0 ? 1.0f : 1.0f / v[k].depth;
+    q[k].x = Snap(v[k].x);
+    q[k].y = Snap(v[k].y);
+    q[k].oow = q[k].oow2 = oow;
+    q[k].s0 = v[k].s * oow;
+    q[k].t0 = v[k].t * oow;
+  }
+  grConstantColorValue(transparency ? uint32_t(255 - (transparency & 0xFF)) << 24 : 0xFF000000);
+  UseTexture(0, texture, 0);
+  for (int k = 1; k + 1 < n; k++)
+  {
+    grDrawTriangleTmu0(&q[0], &q[k], &q[k + 1]);
+    FifoPoll();
+  }
+}
+
+void flat_path_end(uint32_t saved)
+{
+  grConstantColorValue(0xFF000000);
+  cab_io_w32(CHIP | REG_COLOR_PATH, saved);
 }
 
 void draw_blits_first(bool on)

@@ -7,6 +7,8 @@
 
 namespace eng
 {
+struct TexDesc;
+
 // The 64-byte vertex handed to the triangle calls.
 struct XVertex
 {
@@ -33,7 +35,8 @@ struct FrameStats
   uint32_t retraces;
 };
 
-// Lights chained to views: kind, position, direction.
+// Lights on per-view chains: a light joins the tail of each chain `views` names; a view's lit
+// paths take the first light on its chain. The index, or -1 when all 16 are in use.
 void light_reset();
 int light_add(const float pos[3], const float dir[3], float intensity, uint32_t views);
 
@@ -52,6 +55,18 @@ void stats_lines(char* line1, char* line2, uint32_t size);
 void engine_set_reflection(int32_t handle);
 // Switches: the blits before the views.
 void draw_blits_first(bool on);
+
+// Screen-space textured polygons (blits, poly instances) between a begin and an end: the
+// texture's colour with the constant alpha, 255 less `transparency`, times its own. x and y
+// the board's pixels (y up), s and t over the texture's 0..256; a depth of 0 is taken as 1.
+struct FlatVertex
+{
+  float x, y, depth, s, t;
+};
+uint32_t flat_path_begin();
+// A fan: vertex 0 with each consecutive pair.
+void flat_draw(const TexDesc* texture, int transparency, const FlatVertex* v, int n);
+void flat_path_end(uint32_t saved);
 
 // One object's triangles into the view (for the benchmark and the tests): the planes it
 // crosses, its model level; the triangles it sent.

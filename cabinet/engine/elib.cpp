@@ -4,6 +4,7 @@
 
 #include "board/bus/cab_io.h"
 #include "board/glide/glide.h"
+#include "cabinet/engine/eblit.h"
 #include "cabinet/engine/emsg.h"
 #include "cabinet/engine/esvc.h"
 #include "cabinet/fsys/fsys.h"
@@ -112,7 +113,10 @@ bool Check(const char* prefix, uint8_t* base, uint32_t bytes, LibSlot& s)
       !Inside(names, ntex, TEXNAME_BYTES, bytes) || nattach > LIB_ENTRIES ||
       !Inside(attach, nattach, ATTACH_BYTES, bytes))
     return Refuse("tables past the end");
-  if ((LIB_HEADER_BYTES | objects | names | attach) & 3)
+  const uint32_t fonts = U32(base + 0x40), nfonts = U32(base + 0x44);
+  if (nfonts > LIB_ENTRIES || !Inside(fonts, nfonts, FONT_BYTES, bytes))
+    return Refuse("fonts past the end");
+  if ((LIB_HEADER_BYTES | objects | names | attach | fonts) & 3)
     return Refuse("tables not word aligned");
   s.base = base;
   s.bytes = bytes;
@@ -124,6 +128,14 @@ bool Check(const char* prefix, uint8_t* base, uint32_t bytes, LibSlot& s)
   s.ntextures = ntex;
   s.attach = base + attach;
   s.nattach = nattach;
+  s.fonts = reinterpret_cast<FontRec*>(base + fonts);
+  s.nfonts = nfonts;
+  for (uint32_t i = 0; i < nfonts; i++)
+  {
+    const FontRec& f = s.fonts[i];
+    if (f.texture >= ntex || !Inside(f.glyphs, f.nglyphs, GLYPH_BYTES, bytes))
+      return Refuse("a font's sheet or glyphs out of range");
+  }
   for (uint32_t i = 0; i < nmodels; i++)
     if (U32(s.objects + i * OBJ_ENTRY_BYTES + 16) >= nmodels)
       return Refuse("a name's model out of range");
@@ -278,6 +290,7 @@ int32_t Find(const char* name, int first, int last, bool texture)
 
 void lib_reset()
 {
+  blits_reset();
   s_count = 0;
   s_tex_next[0] = s_tex_next[1] = 0;
   s_waste = 0;
@@ -485,6 +498,48 @@ const ModelRecord* model_record(int32_t handle)
       uint32_t(handle & 0xFFF) >= s_slot[handle >> 12].nobjects)
     return nullptr;
   return &s_slot[handle >> 12].models[handle & 0xFFF];
+}
+
+const FontRec* font_find(const char* name, int32_t* texture)
+{
+  for (int k = 0; k < s_count; k++)
+  {
+    const LibSlot& s = s_slot[k];
+    for (uint32_t i = 0; i < s.nfonts; i++)
+      if (NameIs(reinterpret_cast<const uint8_t*>(s.fonts[i].name), name))
+      {
+        if (texture)
+          *texture = int32_t(uint32_t(k) << 12 | s.fonts[i].texture);
+        return &s.fonts[i];
+      }
+  }
+  return nullptr;
+}
+
+const Glyph* font_glyphs(const FontRec* font)
+{
+  for (int k = 0; k < s_count; k++)
+  {
+    const LibSlot& s = s_slot[k];
+    if (font >= s.fonts && font < s.fonts + s.nfonts)
+      return reinterpret_cast<const Glyph*>(s.base + font->glyphs);
+  }
+  return nullptr;
+}
+
+void texture_name(int32_t handle, char out[NAME_BYTES + 1])
+{
+  out[0] = 0;
+  if (!texture_desc(handle))
+    return;
+  const LibSlot& s = s_slot[handle >> 12];
+  for (uint32_t i = 0; i < s.ntextures; i++)
+    if (U32(s.texnames + i * TEXNAME_BYTES + 16) == uint32_t(handle & 0xFFF))
+    {
+      libc::memcpy(out, s.texnames + i * TEXNAME_BYTES, NAME_BYTES);
+      out[NAME_BYTES] = 0;
+      return;
+    }
 }
 
 const uint8_t* model_attach(int32_t handle)

@@ -13,6 +13,7 @@ constexpr int LIB_SLOTS = 16;
 constexpr int LIB_ENTRIES = 4096; // what 12 bits of a handle hold
 constexpr uint32_t LIB_HEADER_BYTES = 0x68, MODEL_BYTES = 140, TEXDESC_BYTES = 80;
 constexpr uint32_t OBJ_ENTRY_BYTES = 24, TEXNAME_BYTES = 20, ATTACH_BYTES = 16;
+constexpr uint32_t FONT_BYTES = 36, GLYPH_BYTES = 8;
 constexpr uint32_t TEX_UNIT_BYTES = 0x400000, TEX_SEGMENT = 0x200000;
 constexpr int NAME_BYTES = 16;
 
@@ -58,7 +59,23 @@ struct TexDesc // 80 bytes
   uint32_t lod_reg;  // its level-of-detail register
   uint32_t ncc[12];  // the colour table of formats 1 and 9, as the registers take it
 };
+struct FontRec // 36 bytes
+{
+  char name[16];
+  uint32_t texture; // the sheet's index in the library
+  uint32_t nglyphs;
+  uint32_t glyphs; // offset of the glyph table, sorted by code
+  uint16_t line_height, space;
+  uint16_t width, height; // the sheet's, as the font was drawn
+};
+struct Glyph // 8 bytes
+{
+  uint8_t code, width;
+  int8_t left, baseline;       // from the pen to the cell's left and top, in texels
+  uint8_t x, y, height, spare; // the cell in the sheet
+};
 #pragma pack(pop)
+static_assert(sizeof(FontRec) == FONT_BYTES && sizeof(Glyph) == GLYPH_BYTES);
 static_assert(sizeof(LodEntry) == 32 && sizeof(ModelRecord) == MODEL_BYTES);
 static_assert(sizeof(ModelVertex) == 24 && sizeof(ModelTriangle) == 8);
 static_assert(sizeof(TexDesc) == TEXDESC_BYTES);
@@ -74,6 +91,8 @@ struct LibSlot
   uint32_t ntextures;
   uint8_t* attach; // 16-byte entries
   uint32_t nattach;
+  FontRec* fonts;
+  uint32_t nfonts;
   ModelRecord* models;
   TexDesc* textures;
   uint32_t tex_address[2];  // where its textures start in each unit
@@ -111,6 +130,11 @@ const LibSlot* lib_slot(int slot);
 int32_t MBOX_FindObject(const char* name, int first, int last, int mode);
 TexDesc* MBOX_FindTexture(const char* name, int first, int last, int mode, int32_t* handle);
 const ModelRecord* model_record(int32_t handle);
+// A font by name over all slots, with its sheet's texture handle; none when no slot has it.
+const FontRec* font_find(const char* name, int32_t* texture);
+const Glyph* font_glyphs(const FontRec* font);
+// The name a texture handle's entry has in its library's table ("" when none).
+void texture_name(int32_t handle, char out[NAME_BYTES + 1]);
 const uint8_t* model_attach(int32_t handle);
 const TexDesc* texture_desc(int32_t handle);
 // The library a model handle belongs to, for its arrays' offsets.

@@ -195,4 +195,50 @@ void msg_set_sink(MsgSink sink)
 {
   s_sink = sink;
 }
+
+namespace
+{
+bool s_text_shown = false;
+
+int PrintV(int row, int column, uint32_t colour, const char* fmt, va_list args)
+{
+  char text[256];
+  libc::vsnprintf(text, sizeof text, fmt, args);
+  return txt_print(column, row, text, colour);
+}
+} // namespace
+
+int text_printf(int row, int column, uint32_t colour, const char* fmt, ...)
+{
+  va_list args;
+  va_start(args, fmt);
+  const int r = PrintV(row, column, colour, fmt, args);
+  va_end(args);
+  return r;
+}
+
+int text_printf_shown(int row, int column, uint32_t colour, const char* fmt, ...)
+{
+  s_text_shown = true;
+  va_list args;
+  va_start(args, fmt);
+  const int r = PrintV(row, column, colour, fmt, args);
+  va_end(args);
+  return r;
+}
+
+void text_clear_rows(int first_row, int last_row, int first_column, int last_column)
+{
+  for (int row = first_row; row <= last_row; row++)
+    txt_erase(first_column, row, last_column - first_column + 1);
+}
+
+bool text_clear_shown()
+{
+  if (!s_text_shown)
+    return false;
+  s_text_shown = false;
+  txt_clear();
+  return true;
+}
 } // namespace eng

@@ -1,6 +1,6 @@
 // emsg.h -- the engine's message line: a ring of six 64-character lines shown at rows 46 up
 // to 41 of the text layer (the newest at 46, the newest message's lines highlighted), the
-// error classes' prefixes, notes, and the fatal stops.
+// error classes' prefixes, notes, the fatal stops, and formatted text on the text layer.
 #pragma once
 
 #include <cstdarg>
@@ -36,4 +36,15 @@ int msg_newest();
 // Where each message also goes (the disk's error log), or none.
 using MsgSink = void (*)(const char* line);
 void msg_set_sink(MsgSink sink);
+
+// Formatted text (at most 255 characters) on the text layer at a row and column in a colour;
+// the second form also marks the layer as showing text, which text_clear_shown clears later.
+int text_printf(int row, int column, uint32_t colour, const char* fmt, ...)
+    __attribute__((format(printf, 4, 5)));
+int text_printf_shown(int row, int column, uint32_t colour, const char* fmt, ...)
+    __attribute__((format(printf, 4, 5)));
+// Rows first..last, columns first..last, blank.
+void text_clear_rows(int first_row, int last_row, int first_column, int last_column);
+// The whole layer cleared when text was marked as shown: whether it was.
+bool text_clear_shown();
 } // namespace eng

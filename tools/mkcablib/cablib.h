@@ -11,7 +11,7 @@
 namespace cablib
 {
 constexpr uint32_t HEADER = 0x68, MODEL = 140, TEXDESC = 80, OBJENTRY = 24, TEXNAME = 20;
-constexpr uint32_t ATTACH = 16, VERTEX = 24, TRIANGLE = 8, FONT = 32, GLYPH = 8, NODE = 76;
+constexpr uint32_t ATTACH = 16, VERTEX = 24, TRIANGLE = 8, FONT = 36, GLYPH = 8, NODE = 76;
 constexpr uint32_t WORLD_ENTRY = 20, MAX_ENTRIES = 4096, MAX_VERTS = 2037;
 
 inline uint32_t U32(const std::vector<uint8_t>& b, size_t at)

@@ -126,6 +126,18 @@ void Objects(const Bytes& b, const Bytes* tex)
     if (tex && !Inside(at, bytes, 1, tex->size()))
       Bad("texture " + Name(b, e) + ": texels outside textures.rom");
   }
+  const uint32_t fonts = U32(b, 0x40), nf = U32(b, 0x44);
+  if (nf > MAX_ENTRIES || !Inside(fonts, nf, FONT, size))
+    return Bad("fonts past the end");
+  for (uint32_t i = 0; i < nf; i++)
+  {
+    const size_t e = fonts + size_t(i) * FONT;
+    const uint32_t sheet = U32(b, e + 16), glyphs = U32(b, e + 20), at = U32(b, e + 24);
+    std::printf("font %-16s sheet %u (%ux%u), %u glyphs, line %u, space %u\n", Name(b, e).c_str(),
+                sheet, U16(b, e + 32), U16(b, e + 34), glyphs, U16(b, e + 28), U16(b, e + 30));
+    if (sheet >= nt || !Inside(at, glyphs, GLYPH, size))
+      Bad("font " + Name(b, e) + ": sheet or glyphs out of range");
+  }
 }
 
 void Worlds(const Bytes& b)

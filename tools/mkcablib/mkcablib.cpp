@@ -101,6 +101,7 @@ struct Font
   std::string name, texture;
   std::vector<Glyph> glyphs;
   uint16_t line_height = 0, space = 0;
+  uint16_t sheet_w = 0, sheet_h = 0;
 };
 struct Library
 {
@@ -422,6 +423,8 @@ void ParseFont(std::istringstream& in, Library& lib)
   f.space = uint16_t(s_face->glyph->advance.x >> 6);
   Levels(t);
   f.texture = t.name;
+  f.sheet_w = uint16_t(t.w);
+  f.sheet_h = uint16_t(t.h);
   lib.textures.push_back(t);
   lib.fonts.push_back(f);
 }
@@ -682,6 +685,8 @@ std::vector<uint8_t> Objects(const Library& lib, uint32_t& tex_bytes, std::vecto
     Put32(b, e + 24, glyphs);
     Put16(b, e + 28, f.line_height);
     Put16(b, e + 30, f.space);
+    Put16(b, e + 32, f.sheet_w);
+    Put16(b, e + 34, f.sheet_h);
     for (size_t g = 0; g < f.glyphs.size(); g++)
     {
       const Glyph& gl = f.glyphs[g];

@@ -1,6 +1,6 @@
 // elib_test.cpp -- the libraries on a fresh board: look-ups and their null object, the checks
-// that refuse a damaged library or world, texture placement at the 2 MB lines, and the
-// clipper's full vertex buffer.
+// that refuse a damaged library or world, texture placement at the 2 MB lines, the clipper's
+// full vertex buffer; blits, their frames, callbacks and zoom, and the fonts' text.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "board/glide/glide.h"
+#include "cabinet/engine/eblit.h"
 #include "cabinet/engine/edraw.h"
 #include "cabinet/engine/elib.h"
 #include "cabinet/engine/emath.h"
@@ -53,6 +54,7 @@ void Put16(Bytes& b, size_t at, uint16_t v)
 struct Made
 {
   Bytes objects, textures, worlds;
+  Bytes font_objects, font_textures; // a font and a grid of frames
 };
 const Made& Library()
 {
@@ -69,12 +71,16 @@ const Made& Library()
                                        "world TEMP\n"
                                        "node 0 CUBE 0 0 10 flags 1\n"
                                        "node 1 CUBE 0 3 0\n"
-                                       "node 0 GONE 5 0 10 flags 1\n";
+                                       "node 0 GONE 5 0 10 flags 1\n"
+                                       "library FONTS\n"
+                                       "font FONTT 12 FFFFFF\n"
+                                       "texture GRID 64 32 10 checker FF0000 0000FF 4\n";
     const std::string cmd = std::string(MKCABLIB) + " " + (dir / "test.lib").string() + " " +
                             dir.string() + " " + FONT_TTF;
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     Made m{Read(dir / "TEST/objects.rom"), Read(dir / "TEST/textures.rom"),
-           Read(dir / "worlds.rom")};
+           Read(dir / "worlds.rom"), Read(dir / "FONTS/objects.rom"),
+           Read(dir / "FONTS/textures.rom")};
     fs::remove_all(dir);
     return m;
   }();
@@ -302,5 +308,319 @@ TEST_F(EngineLibraries, TheClipperDropsWhatItsBufferCannotHold)
   EXPECT_GT(sent, 0u);
   // Every vertex the triangles were given lies in the buffer.
   EXPECT_EQ(eng::obj(field)->model, 2);
+}
+
+// The font library attached as slot 0: its font and its grid texture's handle.
+class EngineBlits : public EngineLibraries
+{
+protected:
+  void SetUp() override
+  {
+    EngineLibraries::SetUp();
+    const Made& m = Library();
+    ASSERT_EQ(eng::lib_attach("FONTS", InArena(m.font_objects), uint32_t(m.font_objects.size()),
+                              InArena(m.font_textures), uint32_t(m.font_textures.size())),
+              0)
+        << Newest();
+    ASSERT_NE(eng::MBOX_FindTexture("GRID", 0, -1, 1, &grid), nullptr);
+  }
+  // The blit's rectangle as left, right, top, bottom.
+  static std::vector<int> Rect(const eng::Blit* b)
+  {
+    return {b->left, b->right, b->top, b->bottom};
+  }
+  int32_t grid = -1;
+};
+
+TEST_F(EngineBlits, SelectBlitPicksGridCellsAndRefusesBadSizes)
+{
+  eng::Blit* b = eng::NewBlit(grid, 10, 20);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->w, 64);
+  EXPECT_EQ(b->h, 32);
+  struct Case
+  {
+    int frame, per_row, height;
+    std::vector<int> rect;
+  };
+  // The 64 x 32 grid: cells counted along a row, then down from the top.
+  const Case cases[] = {
+      {0, 4, 16, {0, 16, 0, 16}},
+      {3, 4, 16, {48, 64, 0, 16}},
+      {5, 4, 16, {16, 32, 16, 32}},
+      {1, 64, 8, {1, 2, 0, 8}},
+  };
+  for (const Case& c : cases)
+  {
+    eng::SelectBlit(b, c.frame, c.per_row, c.height);
+    EXPECT_EQ(Rect(b), c.rect) << c.frame << " of " << c.per_row;
+    EXPECT_EQ(b->w, c.rect[1] - c.rect[0]);
+    EXPECT_EQ(b->h, c.height);
+  }
+  // The instance takes the rectangle over the texture's 0..1, y the board's way up.
+  const eng::BlitInstance* in = eng::blit_instance(b->instance);
+  ASSERT_NE(in, nullptr);
+  EXPECT_FLOAT_EQ(in->rect[0], 1.0f / 64);
+  EXPECT_FLOAT_EQ(in->rect[3], 8.0f / 32);
+  EXPECT_EQ(in->y, 384 - 20);
+  // More frames a row than the texture is wide: a message, and the blit as it was.
+  eng::msg_reset();
+  eng::SelectBlit(b, 0, 65, 8);
+  EXPECT_EQ(Newest(), "GENERIC ERR: SelectBlit(GRID) bad size, req:65 actual:64");
+  EXPECT_EQ(Rect(b), (std::vector<int>{1, 2, 0, 8}));
+  eng::Blit* bare = eng::NewBlit(-1, 0, 0);
+  ASSERT_NE(bare, nullptr);
+  eng::SelectBlit(bare, 0, 4, 8);
+  EXPECT_NE(Newest().find("SelectBlit() bad blit"), std::string::npos) << Newest();
+}
+
+int s_calls = 0;
+int RemoveAtOnce(eng::Blit*)
+{
+  s_calls++;
+  return 0;
+}
+int Stay(eng::Blit*)
+{
+  s_calls += 100;
+  return 1;
+}
+
+TEST_F(EngineBlits, CallbacksRunOnceAFrameAndZeroRemovesTheBlit)
+{
+  // Three blits: the first goes at once, which moves the last into its place; each callback
+  // still runs once.
+  eng::Blit* gone = eng::NewBlit(grid, 0, 0);
+  eng::Blit* plain = eng::NewBlit(grid, 0, 0);
+  eng::Blit* stays = eng::NewBlit(grid, 0, 0);
+  ASSERT_TRUE(gone && plain && stays);
+  gone->callback = RemoveAtOnce;
+  stays->callback = Stay;
+  const int instance = gone->instance;
+  s_calls = 0;
+  eng::blit_run_callbacks();
+  EXPECT_EQ(s_calls, 101);
+  EXPECT_EQ(eng::blit_count(), 2);
+  EXPECT_EQ(eng::blit_instance(instance)->state, 2); // free: never drawn
+  // The freed instance is the next one taken.
+  eng::Blit* next = eng::NewBlit(grid, 0, 0);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->instance, instance);
+  // A chain goes whole; a blit no longer in the table is named.
+  eng::AppendBlitChain(plain, next);
+  eng::RemoveBlit(plain);
+  EXPECT_EQ(eng::blit_count(), 1);
+  eng::msg_reset();
+  eng::RemoveBlit(plain);
+  EXPECT_EQ(Newest(), "GENERIC ERR: REMOVE BLIT, NumBlits = 1");
+}
+
+TEST_F(EngineBlits, TheInstanceListEndsAt298)
+{
+  int made = 0;
+  while (eng::NewBlit(grid, 0, 0))
+    made++;
+  EXPECT_EQ(made, eng::BLIT_INSTANCES);
+  EXPECT_EQ(Newest(), "GENERIC ERR: BlitInstanceList Full, max=298");
+  eng::msg_reset();
+  eng::QUEX_DeleteBlit(298);
+  EXPECT_EQ(Newest(), "GENERIC ERR: QUEX_DeleteBlit - illegal blit idx");
+}
+
+TEST_F(EngineBlits, ZoomGrowsHoldsBlinkingShrinksAndGoes)
+{
+  // 64 x 32 around (132, 116): 4 frames up, 8 held, 4 down.
+  eng::Blit* z = eng::ZoomBlit(grid, 100, 100, 64, 32, 4, 8, 4, true);
+  ASSERT_NE(z, nullptr);
+  EXPECT_EQ(z->w, 0);
+  struct Step
+  {
+    int frame, w, h;
+    bool visible;
+  };
+  // While it holds, bit 2 of its frame count hides it.
+  const Step steps[] = {{1, 16, 8, true},    {2, 32, 16, true},  {4, 64, 32, true},
+                        {5, 64, 32, false},  {7, 64, 32, false}, {8, 64, 32, true},
+                        {12, 64, 32, false}, {14, 32, 16, true}, {16, 0, 0, true}};
+  int frame = 0;
+  for (const Step& s : steps)
+  {
+    while (frame < s.frame)
+    {
+      eng::blit_run_callbacks();
+      frame++;
+    }
+    ASSERT_EQ(eng::blit_count(), 1) << s.frame;
+    EXPECT_EQ(z->w, s.w) << s.frame;
+    EXPECT_EQ(z->h, s.h) << s.frame;
+    EXPECT_EQ(z->x + z->w / 2, 132) << s.frame;
+    EXPECT_EQ(z->visible != 0, s.visible) << s.frame;
+  }
+  eng::blit_run_callbacks();
+  EXPECT_EQ(eng::blit_count(), 0);
+}
+
+TEST_F(EngineBlits, TextLinesUpCentredAndRightAligned)
+{
+  eng::TextCursor c;
+  ASSERT_TRUE(eng::text_open(&c, "FONTT", 200, 100));
+  EXPECT_EQ(Newest(), ""); // the sheet matches its definition
+  // The chain's extent: the first blit's left to the last's right.
+  auto Extent = [](const eng::Blit* b)
+  {
+    int left = b->x, right = b->x + b->w;
+    for (; b; b = b->next)
+      right = b->x + b->w;
+    return std::pair<int, int>(left, right);
+  };
+  eng::Blit* right = eng::text_print_right(&c, "Score 10");
+  ASSERT_NE(right, nullptr);
+  EXPECT_EQ(Extent(right).second, 200);
+  EXPECT_EQ(eng::blit_count(), 7); // the space is an advance, not a blit
+  c.x = 300;
+  eng::Blit* centred = eng::text_print_centred(&c, "MID");
+  const auto [l, r] = Extent(centred);
+  EXPECT_LE(std::abs((l + r) / 2 - 300), 1) << l << ".." << r;
+  // A new line: back to the line's start, one line down.
+  c.x = c.line_x = 50;
+  eng::Blit* two = eng::text_print(&c, "A\nB");
+  ASSERT_TRUE(two && two->next);
+  EXPECT_EQ(two->next->x - two->x, 0);
+  EXPECT_EQ(two->next->y - two->y, 14); // the 12-pixel font's line
+  // A glyph the font lacks: named, and the default glyph shown.
+  eng::RenameFontBlitChar(&c, two, '\x7F');
+  EXPECT_EQ(Newest(), "GENERIC ERR: RenameFontBlitChar(FONTT,\x7F) FAILED");
+  eng::TextCursor q = c;
+  eng::Blit* question = eng::text_print(&q, "?");
+  EXPECT_EQ(Rect(two), Rect(question));
+}
+
+TEST_F(EngineBlits, ConfirmTexDefNamesWhatDiffers)
+{
+  const Made& m = Library();
+  const uint32_t fonts = U32(m.font_objects, 0x40);
+  struct Case
+  {
+    size_t at;
+    uint16_t value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {fonts + 32, 128, "ConfirmTexDef: bad Width found des:128 act:256 for FONTT"},
+      {fonts + 34, 64, "ConfirmTexDef: bad Height found des:64 act:128 for FONTT"},
+      {fonts + 16, 1, "ConfirmTexDef: bad name found des:FONTT act:GRID"},
+  };
+  for (const Case& c : cases)
+  {
+    eng::lib_reset();
+    Bytes objects = m.font_objects;
+    if (c.at == fonts + 16)
+      Put32(objects, c.at, c.value);
+    else
+      Put16(objects, c.at, c.value);
+    ASSERT_EQ(eng::lib_attach("FONTS", InArena(objects), uint32_t(objects.size()),
+                              InArena(m.font_textures), uint32_t(m.font_textures.size())),
+              0);
+    eng::msg_reset();
+    int32_t sheet = -1;
+    const eng::FontRec* font = eng::font_find("FONTT", &sheet);
+    ASSERT_NE(font, nullptr);
+    EXPECT_FALSE(eng::ConfirmTexDef(font));
+    EXPECT_EQ(Newest(), std::string("GENERIC ERR: ") + c.message);
+  }
+}
+
+TEST_F(EngineLibraries, PolyInstancesFillTheirListAndClipInTheWorld)
+{
+  const Made& m = Library();
+  ASSERT_EQ(Attach(m.objects, m.textures), 0);
+  int32_t wide = -1;
+  ASSERT_NE(eng::MBOX_FindTexture("WIDE", 0, -1, 1, &wide), nullptr);
+  const float quad[4][3] = {{-1, -1, 10}, {1, -1, 10}, {1, 1, 10}, {-1, 1, 10}};
+  const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  EXPECT_EQ(eng::poly_add(5, quad, uv, wide, 0, 0, 0), -2);
+  const int first = eng::poly_add(4, quad, uv, wide, 0xFFFFFF, 0, 0);
+  ASSERT_EQ(first, 0);
+  // The 256 x 32 texture: its longer side spans 0..256.
+  EXPECT_FLOAT_EQ(eng::poly_instance(first)->uv[2][0], 256.0f);
+  EXPECT_FLOAT_EQ(eng::poly_instance(first)->uv[2][1], 32.0f);
+  // A quad in front is a fan of two. One whose near edge is behind the camera (narrow
+  // enough to stay inside the other planes) is cut by the near plane: the fan's first
+  // triangle keeps one corner (a triangle), the second two (two triangles). One behind is
+  // gone.
+  struct Case
+  {
+    const char* what;
+    float z0, z1;
+    uint32_t triangles;
+  };
+  const Case cases[] = {
+      {"in front", 10, 10, 2},
+      {"across the near plane", -5, 10, 3},
+      {"behind", -10, -5, 0},
+  };
+  for (const Case& c : cases)
+  {
+    const float e = 0.1f;
+    const float p[4][3] = {{-e, -e, c.z0}, {e, -e, c.z0}, {e, e, c.z1}, {-e, e, c.z1}};
+    std::memcpy(eng::poly_instance(first)->pos, p, sizeof p);
+    eng::draw_views();
+    EXPECT_EQ(eng::frame_stats().triangles, c.triangles) << c.what;
+  }
+  // Hidden: not drawn.
+  eng::poly_hide(first);
+  eng::draw_views();
+  EXPECT_EQ(eng::frame_stats().triangles, 0u);
+  // 127 in all; a removed one is taken again.
+  for (int k = 1; k < eng::POLY_INSTANCES; k++)
+    ASSERT_EQ(eng::poly_add(3, quad, uv, wide, 0, 1, 0), k);
+  eng::msg_reset();
+  EXPECT_EQ(eng::poly_add(3, quad, uv, wide, 0, 1, 0), -1);
+  EXPECT_EQ(Newest(), "GENERIC ERR: PolyInstanceList Full");
+  eng::poly_remove(40);
+  EXPECT_EQ(eng::poly_add(3, quad, uv, wide, 0, 1, 0), 40);
+  // A model's level as instances: one a triangle, at its vertices.
+  eng::polys_reset();
+  const int cube = eng::poly_from_model(1, -1, 2);
+  ASSERT_EQ(cube, 0);
+  int n = 0;
+  while (eng::poly_instance(n))
+    n++;
+  EXPECT_EQ(n, 12);
+  for (int k = 0; k < n; k++)
+    for (int v = 0; v < 3; v++)
+      EXPECT_FLOAT_EQ(std::abs(eng::poly_instance(k)->pos[v][0]), 1.0f) << k;
+}
+
+TEST_F(EngineLibraries, EachViewLightsFromTheFirstLightOnItsChain)
+{
+  const Made& m = Library();
+  ASSERT_EQ(Attach(m.objects, m.textures), 0);
+  // From above for view 0, from below for view 1; a third on both chains comes after.
+  const float at[3] = {0, 0, 0}, down[3] = {0, -1, 0}, up[3] = {0, 1, 0};
+  EXPECT_EQ(eng::light_add(at, down, 1.0f, 1), 0);
+  EXPECT_EQ(eng::light_add(at, up, 1.0f, 2), 1);
+  EXPECT_EQ(eng::light_add(at, up, 1.0f, 3), 2);
+  const float p[3] = {0, 0, 10};
+  const int16_t cube = eng::obj_create(1, p, nullptr, -1, 1);
+  const float eye[3] = {0, 0, 0};
+  const float look[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  eng::view_set_camera(eye, look, 3);
+  auto Shades = [&](int view)
+  {
+    eng::draw_object(view, cube, 0, 0);
+    std::vector<float> s;
+    for (int i = 0; i < 24; i++)
+      s.push_back(eng::xvertices()[i].shade);
+    return s;
+  };
+  // The cube's top face (its normal up) takes the full texture colour lit from above and
+  // the view's intensity, half of 255, lit from below.
+  const std::vector<float> lit0 = Shades(0), lit1 = Shades(1);
+  int top = 0;
+  for (int i = 0; i < 24; i++)
+    if (lit0[i] == 0.0f && lit1[i] == 127.5f)
+      top++;
+  EXPECT_EQ(top, 4);
 }
 } // namespace
