@@ -25,6 +25,7 @@
 namespace
 {
 constexpr uint32_t ARENA = 0x80100000;
+constexpr int EDGE_BOXES = 40;
 
 std::vector<uint8_t> Read(const std::string& path)
 {
@@ -62,7 +63,7 @@ void Start()
   const int32_t box = eng::MBOX_FindObject("BOX565", 0, -1, 0);
   const int32_t sign = eng::MBOX_FindObject("SIGN", 0, -1, 0);
   // 167 boxes (12 triangles) and 1,000 signs (2) in view, 333 boxes behind the camera; a
-  // tenth of the triangles on the view's edges.
+  // tenth of the triangles through the clipper.
   for (int i = 0; i < 1500; i++)
   {
     float p[3];
@@ -70,10 +71,12 @@ void Start()
     if (i < 167)
     {
       model = box;
-      const bool edge = i < 33; // 33 x 12 = 396 triangles across an edge
-      p[0] = edge ? (i & 1 ? 1.0f : -1.0f) * (40.0f + float(i % 5)) : float(i % 13 - 6) * 5.0f;
-      p[1] = float(i % 7 - 3) * 4.0f;
+      // Centred on the left or right edge of the view (x = depth x the half angle's
+      // tangent), so that about half of their triangles reach past it.
+      const bool edge = i < EDGE_BOXES;
       p[2] = 100.0f + float(i % 11) * 8.0f;
+      p[0] = edge ? (i & 1 ? 1.0f : -1.0f) * p[2] * 0.41421356f : float(i % 13 - 6) * 5.0f;
+      p[1] = float(i % 7 - 3) * 4.0f;
     }
     else if (i < 1167)
     {

@@ -1,6 +1,7 @@
 // probe.cpp -- the engine probe: a game of ours that loads "STATIC" and the probe's library,
 // builds the world "TEMP" and flies over it by the wheel and the pedals, with the frame's
 // statistics and the message line on the text layer.
+#include "cabinet/engine/eblit.h"
 #include "cabinet/engine/edraw.h"
 #include "cabinet/engine/elib.h"
 #include "cabinet/engine/emath.h"
@@ -12,6 +13,7 @@
 #include "cabinet/fsys/fsys.h"
 #include "cabinet/kernel/cab_exc.h"
 #include "cabinet/kernel/cab_video.h"
+#include "cabinet/libc/cab_libc.h"
 #include "cabinet/libc/cab_math.h"
 #include "cabinet/pots/pot.h"
 #include "cabinet/selftest/st_mem.h"
@@ -21,6 +23,7 @@ namespace
 {
 constexpr uint32_t ARENA_RESERVE = 0x10000; // below the stack top, for the stack
 constexpr uint32_t FRAME_SWAP = 2;          // the frame wait swaps; the engine draws the text
+constexpr uint32_t MOVIE_FRAMES = 32;
 
 void Entry()
 {
@@ -36,7 +39,8 @@ void Entry()
   eng::clock_start();
   eng::lib_reset();
   if (eng::lib_load("/STATIC", false, false, -1) < 0 ||
-      eng::lib_load("/PROBE", false, false, -1) < 0)
+      eng::lib_load("/PROBE", false, false, -1) < 0 ||
+      eng::lib_load("/MOVIE", false, false, -1) < 0)
     eng::fatal(5, "The probe's libraries did not load");
   int32_t reflection = 0;
   eng::MBOX_FindTexture("REF_SKY", 0, -1, 1, &reflection);
@@ -54,6 +58,62 @@ void Entry()
   eng::light_add(sun_pos, sun_dir, 1.0f, 0xF);
   eng::view_clear_colour(0, 0x30, 0x50, 0x80);
 
+  // The 2D layer: a centred title, a right-aligned speed in digit blits, a half-transparent
+  // bar whose frame steps through a grid, and a zoom that blinks while it holds.
+  eng::TextCursor title, label;
+  if (eng::text_open(&title, "FONT3", 256, 64))
+    eng::text_print_centred(&title, "ENGINE PROBE");
+  if (eng::text_open(&label, "FONT1YEL", 500, 300))
+    eng::text_print_right(&label, "SPEED");
+  int32_t digit[10];
+  for (int d = 0; d < 10; d++)
+  {
+    char name[8];
+    libc::snprintf(name, sizeof name, "DIGIT%d", d);
+    eng::MBOX_FindTexture(name, 0, -1, 1, &digit[d]);
+  }
+  eng::Blit* speed_digits[3];
+  for (int d = 0; d < 3; d++)
+  {
+    speed_digits[d] = eng::NewBlit(digit[0], 404 + 32 * d, 304);
+    if (speed_digits[d])
+      eng::BlitTransparency(speed_digits[d], 40);
+  }
+  int32_t bar_tex = 0, grid_tex = 0;
+  eng::MBOX_FindTexture("TIMEBAR", 0, -1, 1, &bar_tex);
+  eng::MBOX_FindTexture("COLORTEX", 0, -1, 1, &grid_tex);
+  eng::Blit* bar = eng::NewBlit(bar_tex, 16, 300);
+  if (bar)
+    eng::BlitTransparency(bar, 128);
+  eng::Blit* grid = eng::NewBlit(grid_tex, 16, 240);
+
+  // Poly instances: a half-transparent quad above the ground and a triangle on the screen.
+  int32_t mark_tex = 0;
+  eng::MBOX_FindTexture("AYIQ", 0, -1, 1, &mark_tex);
+  const float mark[4][3] = {{-22, 3.5f, 0}, {-8, 3.5f, 0}, {-8, 3.5f, 14}, {-22, 3.5f, 14}};
+  const float mark_uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const int mark_poly = eng::poly_add(4, mark, mark_uv, mark_tex, 0xFFFFFF, 0, 0);
+  eng::poly_transparency(mark_poly, 96);
+  const float corner[3][3] = {{448, 200, 0}, {500, 200, 0}, {474, 250, 0}};
+  const float corner_uv[3][2] = {{0, 1}, {1, 1}, {0.5f, 0}};
+  eng::poly_add(3, corner, corner_uv, grid_tex, 0xFFFFFF, 0, eng::POLY_SCREEN);
+
+  // The movie first: its eight frames on one 512 x 384 blit, four video frames each.
+  int32_t movie[8];
+  for (int k = 0; k < 8; k++)
+  {
+    char name[8];
+    libc::snprintf(name, sizeof name, "MOVIE%d", k);
+    eng::MBOX_FindTexture(name, 0, -1, 1, &movie[k]);
+  }
+  eng::Blit* screen = eng::NewBlit(movie[0], 0, 0);
+  if (screen)
+  {
+    screen->w = 512;
+    screen->h = 384;
+    eng::UpdateBlit(screen);
+  }
+
   float pos[3] = {0, 12, -70};
   float heading = 0;
   char line1[96], line2[96];
@@ -64,20 +124,40 @@ void Entry()
     const float wheel = float(pot_linear(POT_WHEEL, 2, 100, 0)) / 100.0f;
     const float gas = float(pot_linear(POT_GAS, 2, 100, POT_FROM_LOW)) / 100.0f;
     const float brake = float(pot_linear(POT_BRAKE, 2, 100, POT_FROM_LOW)) / 100.0f;
-    heading += wheel * 0.03f;
     const float speed = 0.6f + gas * 2.0f - brake * 1.5f;
-    pos[0] += libc::sinf(heading) * speed;
-    pos[2] += libc::cosf(heading) * speed;
+    // Still while the movie plays.
+    if (frame >= MOVIE_FRAMES)
+    {
+      heading += wheel * 0.03f;
+      pos[0] += libc::sinf(heading) * speed;
+      pos[2] += libc::cosf(heading) * speed;
+    }
     float m[3][3];
     eng::mat_euler(m, 0.12f, heading, 0);
     eng::view_set_camera(pos, m, 1);
     eng::stats_lines(line1, line2, sizeof line1);
-    txt_erase(0, 1, TXT_COLUMNS);
-    txt_erase(0, 2, TXT_COLUMNS);
-    txt_print(0, 1, line1, TXT_YELLOW);
-    txt_print(0, 2, line2, TXT_YELLOW);
+    eng::text_clear_rows(1, 2, 0, TXT_COLUMNS - 1);
+    eng::text_printf(1, 0, TXT_YELLOW, "%s", line1);
+    eng::text_printf(2, 0, TXT_YELLOW, "%s", line2);
+    if (screen && frame == MOVIE_FRAMES)
+    {
+      eng::RemoveBlit(screen);
+      screen = nullptr;
+    }
+    else if (screen)
+      eng::ChangeBlitTexture(screen, nullptr, movie[frame / 4 % 8]);
     if (frame == 30)
       eng::msg(4, "ENGINE PROBE RUNNING");
+    if (frame >= MOVIE_FRAMES && frame % 120 == 40)
+      eng::ZoomBlit(grid_tex, 224, 120, 64, 64, 16, 48, 16, true);
+    // The speed in hundredths, one digit a blit.
+    const int hundredths = int(speed * 100.0f);
+    for (int d = 0, div = 100; d < 3; d++, div /= 10)
+      if (speed_digits[d])
+        eng::ChangeBlitTexture(speed_digits[d], nullptr, digit[hundredths / div % 10]);
+    if (grid)
+      eng::SelectBlit(grid, int(frame / 8 % 16), 4, 16);
+    eng::blit_run_callbacks();
     eng::draw_frame();
   }
 }

@@ -23,7 +23,8 @@ using boardrun::ExpectInOrder;
 using cabshot::Has;
 using cabshot::Shot;
 
-// The power-up wheel check before a linked game ends about here.
+// The power-up wheel check before a linked game ends about here; the probe's movie (32
+// frames) runs from about 50 retraces later.
 constexpr int GAME = 825;
 
 // The disk's last 126 sectors after a run: the error log's area.
@@ -71,7 +72,7 @@ void ExpectGolden(Shot s, const std::string& name)
 
 TEST(EngineProbe, WorldStatisticsAndMessageLine)
 {
-  const Shot s = Fly("world", GAME + 55);
+  const Shot s = Fly("world", GAME + 105);
   // Every object of the world but the far tower's far level is in view; the model that is
   // not in the library was built with the null object, which is hidden.
   EXPECT_TRUE(Has(s, "AO:017 VO:017")) << s.text;
@@ -104,11 +105,18 @@ TEST(EngineProbe, WorldStatisticsAndMessageLine)
   EXPECT_EQ(log.back(), '\n');
 }
 
+TEST(EngineProbe, PlaysItsMovieOnOneScreenBlit)
+{
+  // A frame of the movie over the whole screen, the world and the 2D layer under it.
+  const Shot s = Fly("movie", GAME + 70);
+  ExpectGolden(s, "movie");
+}
+
 TEST(EngineProbe, FliesOnThroughTheWorld)
 {
   // Further on: the glass, the compressed formats and the reflecting slab, the tower at its
   // near level.
-  const Shot s = Fly("on", GAME + 200);
+  const Shot s = Fly("on", GAME + 280);
   EXPECT_TRUE(Has(s, "AO:")) << s.text;
   ExpectGolden(s, "world_on");
 }
