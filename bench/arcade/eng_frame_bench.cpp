@@ -3,7 +3,9 @@
 // tenth cross the view's edges and go through the clipper. BM_EngineFrame is the views' walk
 // with the board's triangle calls (register writes and rasteriser, drained by a clear);
 // BM_BoardTriangles the same count of small triangles through the calls alone: the engine's
-// side is the difference. Goal: the engine's side under 2 ms (12% of a 60 Hz frame).
+// side is the difference. Goal: the engine's side under 2 ms (12% of a 60 Hz frame). Compare
+// the CPU column, the image's thread: the wall clock also waits at the drain for the chip's
+// drawing threads, which a loaded machine starves.
 #include <benchmark/benchmark.h>
 
 #include <cstring>

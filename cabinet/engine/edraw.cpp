@@ -381,7 +381,13 @@ uint32_t DrawModel(const View& v, int16_t index, const Place& world, uint32_t pl
   if (o.flags & (OBJ_CONST_COLOUR | OBJ_CONST_ALPHA))
     grConstantColorValue((o.user & 0xFFFFFF) | uint32_t(o.alpha) << 24);
   if (o.flags & OBJ_CONST_COLOUR)
+  {
     guColorCombineFunction(GR_COLORCOMBINE_TEXTURE_TIMES_CCRGB);
+    // The library's own call takes the alpha half from its state too, the view's alpha
+    // source; the board's keeps what the direct write left there (the constant alpha, 0
+    // unless 0x2000 set the byte), so the view's source is put back here.
+    guAlphaSource(v.alpha_source);
+  }
   if (o.flags & OBJ_ALPHA_FROM_Z)
   {
     float a = world.p[2] * 16;
@@ -586,6 +592,9 @@ void RenderState()
   view_colour_combine(0, view(0).colour_combine);
   view_tex_combine(0, view(0).tex_combine);
   view_alpha_source(0, view(0).alpha_source);
+  // Unit 1 passes its texel on to unit 0, which adds it for the textured reflection; the
+  // textures placed there afterwards take this combine in their mode.
+  grTexCombineFunction(GR_TMU1, GR_TEXTURECOMBINE_DECAL);
   view_clear_colour(0, 0, 0, 0);
   s_unit_tex[0] = s_unit_tex[1] = nullptr;
   s_ncc_loaded[0][0] = s_ncc_loaded[0][1] = s_ncc_loaded[1][0] = s_ncc_loaded[1][1] = nullptr;

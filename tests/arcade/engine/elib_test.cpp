@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "board/bus/board.h"
 #include "board/glide/glide.h"
+#include "board/video/video_chip.h"
 #include "cabinet/engine/eblit.h"
 #include "cabinet/engine/edraw.h"
 #include "cabinet/engine/elib.h"
@@ -24,6 +26,7 @@
 #include "cabinet/engine/eworld.h"
 #include "cabinet/kernel/cab_exc.h"
 #include "tests/support/board_fresh.h"
+#include "tests/support/golden.h"
 
 namespace
 {
@@ -68,6 +71,10 @@ const Made& Library()
                                        "texture WIDE 256 32 11 gradient FF000000 FFFFFFFF\n"
                                        "model CUBE box 2 2 2 tex CHECK lit\n"
                                        "model FIELD height 44 4000 0 tex WIDE\n"
+                                       "texture METAL 64 64 10 solid 606060\n"
+                                       "texture SKY 64 64 10 unit1 ring 4060FF FFFFFF\n"
+                                       "model SLAB box 10 3 10 tex METAL lit\n"
+                                       "model PAINT box 6 6 6 tex CHECK\n"
                                        "world TEMP\n"
                                        "node 0 CUBE 0 0 10 flags 1\n"
                                        "node 1 CUBE 0 3 0\n"
@@ -622,5 +629,40 @@ TEST_F(EngineLibraries, EachViewLightsFromTheFirstLightOnItsChain)
     if (lit0[i] == 0.0f && lit1[i] == 127.5f)
       top++;
   EXPECT_EQ(top, 4);
+}
+
+TEST_F(EngineLibraries, ReflectionOnUpwardFacesAndAConstantColour)
+{
+  const Made& m = Library();
+  ASSERT_EQ(Attach(m.objects, m.textures), 0);
+  int32_t sky = -1;
+  ASSERT_NE(eng::MBOX_FindTexture("SKY", 0, -1, 1, &sky), nullptr);
+  eng::engine_set_reflection(sky);
+  const float light_at[3] = {0, 100, 0}, light_dir[3] = {0.3f, -0.8f, 0.5f};
+  eng::light_add(light_at, light_dir, 1.0f, 1);
+  // Seen from above and in front: the slab's top face shows the sky's rings over its grey,
+  // its sides (normals across) do not; the box is its checker times orange.
+  const float slab_at[3] = {-7, 0, 20}, paint_at[3] = {7, 0, 20};
+  float turn[3][3];
+  eng::mat_euler(turn, 0, 0.4f, 0);
+  const int16_t slab = eng::obj_create(eng::MBOX_FindObject("SLAB", 0, -1, 1), slab_at, turn, -1,
+                                       1 | eng::OBJ_REFLECT_TEX);
+  eng::obj(slab)->env_scale = 4.0f;
+  const int16_t paint = eng::obj_create(eng::MBOX_FindObject("PAINT", 0, -1, 1), paint_at, turn, -1,
+                                        1 | eng::OBJ_CONST_COLOUR);
+  eng::obj_set_user(paint, 0xFF9020);
+  const float eye[3] = {0, 12, 0};
+  float look[3][3];
+  eng::mat_euler(look, 0.5f, 0, 0);
+  eng::view_set_camera(eye, look, 1);
+  grBufferClear(0x00203040, 0, 0xFFFF);
+  eng::draw_views();
+  EXPECT_EQ(eng::frame_stats().drawn, 2u);
+  grBufferSwap(0);
+  board::VideoChip& chip = board::Current().chip();
+  chip.ScanOut();
+  EXPECT_EQ(golden::MatchGoldenPng("tests/arcade/engine/golden/reflect_paint.png", 512, 384,
+                                   chip.Presented(), {.alpha = false}),
+            "");
 }
 } // namespace
