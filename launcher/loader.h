@@ -147,6 +147,12 @@ void loaderSetLayerCache(int on);
 // again when next drawn.
 void loaderDropMenuLayers();
 void loaderDrawCursor(int item);
+// This frame drew over the still layers inside the layout rectangle (x1, y1)-(x2, y2).
+void loaderMenuDrew(float x1, float y1, float x2, float y2);
+// After the vertical blank, the menu frame onto the display. plain: nothing but the layers, the
+// cursor and what loaderMenuDrew named was drawn since the frame began, so the next frame may
+// put back and the display take only the areas that changed.
+void loaderPresentMenu(int plain);
 // One extras frame: 1 when the screen is to be left.
 int loaderExtrasScreen();
 void loaderDrawExtrasBackground();

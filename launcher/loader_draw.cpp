@@ -218,6 +218,7 @@ void loaderDrawCursor(int item)
   const int f = s_menuCursorFrame;
   PictureQuad(s_cursor[f], 477, 502, y, y - 23);
   PictureQuad(s_cursorShadow[f], 477 - 5, 502 - 5, y + 4, y - 23 + 4);
+  loaderMenuDrew(477 - 5, y - 23, 502, y + 4);
   s_menuCursorFrame = (f + 1) % CURSOR_FRAMES;
 }
 

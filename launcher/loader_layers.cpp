@@ -25,6 +25,7 @@
 #include "port/d2d_main.h"
 #include "port/dmaPkt.h"
 #include "port/ps2Helper.h"
+#include "port/ps2LoadEffect.h"
 #include "port/sprite.h"
 
 namespace
@@ -66,6 +67,34 @@ struct Area
   float top, bottom;
 };
 Area s_area;
+
+// What a menu frame drew over the still layers besides the banner (the cursor, the preview), in
+// window pixels. Only those areas and the banner's differ from one frame to the next, so a frame
+// that follows one drawn the same way puts back the still layers only where the last frame drew,
+// and the display takes only those areas, the banner's and the new ones.
+struct Box
+{
+  int x0, y0, x1, y1;
+};
+constexpr int MAX_BOXES = 6;
+struct Boxes
+{
+  int count = 0;
+  bool overflow = false; // more than MAX_BOXES: the whole screen
+  Box box[MAX_BOXES];
+};
+Boxes s_drawn;   // this frame's, since its layers
+Boxes s_putBack; // the last frame's, put back this frame
+// The draw buffer holds s_composedItem's still layers with the banner and s_drawn over them, as
+// left by the frame counted s_keptFrame (gsPktFrameCount).
+bool s_kept = false;
+unsigned s_keptFrame = 0;
+// The display holds the draw buffer as that frame left it.
+bool s_shown = false;
+bool s_layersKept = false;   // this frame's layers came from the kept picture
+bool s_putBackOnly = false;  // ... and only the last frame's boxes were put back
+uint32_t* s_patch = nullptr; // a box's pixels of the still layers, rows packed
+size_t s_patchPixels = 0;
 
 // Window pixel of a layout-screen position, as the sprite routines place it (the 2D layer
 // puts the window's origin at the screen's top left).
@@ -222,6 +251,36 @@ size_t AreaPixels()
   return static_cast<size_t>(s_area.x1 - s_area.x0) * (s_area.y1 - s_area.y0);
 }
 
+// Puts the still layers back over each box; false when there is no room for a box's pixels.
+bool PutBack(const Boxes& boxes)
+{
+  if (boxes.overflow)
+    return false;
+  const int w = GSettings.width;
+  for (int i = 0; i < boxes.count; i++)
+  {
+    const Box& b = boxes.box[i];
+    if (b.x0 >= b.x1 || b.y0 >= b.y1)
+      continue;
+    const size_t pixels = static_cast<size_t>(b.x1 - b.x0) * (b.y1 - b.y0);
+    if (pixels > s_patchPixels)
+    {
+      if (s_patch)
+        ee::HeapFree(s_patch);
+      s_patch = static_cast<uint32_t*>(ee::HeapAllocAligned(64, pixels * 4));
+      s_patchPixels = s_patch ? pixels : 0;
+      if (!s_patch)
+        return false;
+    }
+    for (int y = b.y0; y < b.y1; y++)
+      std::memcpy(s_patch + static_cast<size_t>(y - b.y0) * (b.x1 - b.x0),
+                  s_composite + static_cast<size_t>(y) * w + b.x0,
+                  static_cast<size_t>(b.x1 - b.x0) * 4);
+    UploadArea(s_patch, Area{b.x0, b.y0, b.x1, b.y1, 0, 0});
+  }
+  return true;
+}
+
 void ForgetPlanes()
 {
   for (auto& channel : s_plane)
@@ -312,25 +371,33 @@ void loaderDropMenuLayers()
   s_planeCount = 0;
   s_planesFull = false;
   ForgetPlanes();
-  for (uint32_t** block : {&s_composite, &s_bannerBack, &s_rect})
+  for (uint32_t** block : {&s_composite, &s_bannerBack, &s_rect, &s_patch})
   {
     if (*block)
       ee::HeapFree(*block);
     *block = nullptr;
   }
+  s_patchPixels = 0;
   s_composedItem = -1;
   s_noMemory = false;
+  s_kept = s_shown = false;
 }
 
 void loaderSetLayerCache(int on)
 {
   s_cacheOn = on;
   s_composedItem = -1;
+  s_kept = s_shown = false;
   ForgetPlanes();
 }
 
 void loaderDrawMenuLayers(int item)
 {
+  const bool follows = s_kept && gsPktFrameCount() == s_keptFrame + 1;
+  s_kept = false;
+  s_layersKept = s_putBackOnly = false;
+  s_putBack = s_drawn;
+  s_drawn = Boxes{};
   SetWindow();
   if (!Ready())
   {
@@ -352,10 +419,15 @@ void loaderDrawMenuLayers(int item)
       return;
     }
   }
+  else if (follows && item == s_composedItem && PutBack(s_putBack))
+  {
+    s_putBackOnly = true;
+  }
   else
   {
     sprUploadBackground(s_composite);
   }
+  s_layersKept = true;
   const int colour = loaderPressStartColour();
   if (Assemble(colour))
   {
@@ -371,4 +443,59 @@ void loaderDrawMenuLayers(int item)
   SetWindow();
   // The rectangle is kept before anything is drawn over it.
   KeepChannels(colour);
+}
+
+void loaderMenuDrew(float x1, float y1, float x2, float y2)
+{
+  // Two pixels more each way than the corners (triangles cover no pixel past them), widened to
+  // whole 16 x 8 blocks of the 16-bit display, which the present copies a block row at a time,
+  // and so to whole quadwords of the put-back's rows.
+  constexpr int SLACK = MARGIN + 1;
+  const int w = GSettings.width, h = GSettings.height;
+  const Box b{std::clamp((WindowX(std::min(x1, x2)) - SLACK) & ~15, 0, w),
+              std::clamp((WindowY(std::min(y1, y2)) - SLACK) & ~7, 0, h),
+              std::clamp((WindowX(std::max(x1, x2)) + SLACK + 16) & ~15, 0, w),
+              std::clamp((WindowY(std::max(y1, y2)) + SLACK + 8) & ~7, 0, h)};
+  if (s_drawn.count == MAX_BOXES)
+    s_drawn.overflow = true;
+  else
+    s_drawn.box[s_drawn.count++] = b;
+}
+
+void loaderPresentMenu(int plain)
+{
+  sceGsSyncV(0);
+  plain = plain && s_layersKept && !s_drawn.overflow && loadEffectIdle();
+  int presented = 0;
+  if (plain && s_putBackOnly && s_shown)
+  {
+    // The display differs from the draw buffer only where this frame or the last drew.
+    int areas[4 * (2 * MAX_BOXES + 1)];
+    int n = 0;
+    auto add = [&](const Box& b)
+    {
+      if (b.x0 >= b.x1 || b.y0 >= b.y1)
+        return;
+      int* a = areas + 4 * n++;
+      a[0] = b.x0;
+      a[1] = b.y0;
+      a[2] = b.x1 - b.x0;
+      a[3] = b.y1 - b.y0;
+    };
+    // The banner's in whole blocks as the boxes are.
+    add(Box{s_area.x0 & ~15, s_area.y0 & ~7, std::min<int>((s_area.x1 + 15) & ~15, GSettings.width),
+            std::min<int>((s_area.y1 + 7) & ~7, GSettings.height)});
+    for (const Boxes* boxes : {&s_putBack, &s_drawn})
+      for (int i = 0; i < boxes->count; i++)
+        add(boxes->box[i]);
+    presented = loadEffectPresentAreas(areas, n);
+  }
+  else
+  {
+    presented = loadEffectPresent(0);
+  }
+  // A frame that was not presented leaves the display behind the draw buffer.
+  s_shown = plain && presented;
+  s_kept = plain;
+  s_keptFrame = gsPktFrameCount();
 }

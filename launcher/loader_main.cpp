@@ -123,20 +123,22 @@ void Present()
   loadEffectPresent(0);
 }
 
-void DrawNotice()
+// True when a notice was drawn.
+bool DrawNotice()
 {
   if (!s_notice)
-    return;
+    return false;
   if (ps2GetSeconds() > s_noticeUntil)
   {
     s_notice = nullptr;
-    return;
+    return false;
   }
   msgScreenRun(-1);
   fontSetColour(240, 240, 240, 255);
   fontSetLineWidth(640);
   fontSetScale(1.0f, 1.0f);
   fontDrawText(100, 200, s_notice);
+  return true;
 }
 
 void MenuFrame()
@@ -145,6 +147,7 @@ void MenuFrame()
   gsPktBeginFrame(0);
   loaderDrawMenuLayers(s_item);
   loaderDrawCursor(s_item);
+  bool plain = true;
   if (!padIsRemoved(0))
   {
     if (padWasReleased(0, BUTTON_UP) || padStickStep(0) == 1)
@@ -168,6 +171,7 @@ void MenuFrame()
       {
         // Packets of this frame are still open; a launch that comes back (no program) goes on.
         loaderLaunchItem(s_item);
+        plain = false;
       }
     }
   }
@@ -175,10 +179,14 @@ void MenuFrame()
   if (s_state == LOADER_STATE_MENU)
   {
     loaderDrawPreview(s_item);
-    DrawNotice();
+    plain = !DrawNotice() && plain;
+  }
+  else
+  {
+    plain = false;
   }
   SendPacket();
-  Present();
+  loaderPresentMenu(plain);
 }
 
 void ExtrasFrame()
@@ -348,6 +356,7 @@ void loaderDrawPreview(int item)
     const SprVertex c4{325, 290, 700, 255, 255, 255, 255, 1, 1};
     sprDrawVramImage(&c1, &c2, &c3);
     sprDrawVramImage(&c2, &c4, &c3);
+    loaderMenuDrew(c1.x, c2.y, c4.x, c3.y);
   }
   s_lastPreview = item;
 }

@@ -287,6 +287,18 @@ void d2dPresent(int waitVSync)
   d2dDraw(&s_display, &s_draw, 0, 0, s_draw.width, s_draw.height);
 }
 
+bool d2dPresentArea(int x, int y, int w, int h)
+{
+  if (s_draw.width != s_display.width || s_draw.height != s_display.height)
+    return false;
+  // Texel centres step 16 a pixel from the rectangle's corner, as they do from the screen's.
+  const D2dDrawParams params{128, 128, 128, 128, 1, 0, 0, 0};
+  const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+  const auto fw = static_cast<float>(w), fh = static_cast<float>(h);
+  d2dDrawSprite(&s_display, fx, fy, fw, fh, &s_draw, fx, fy, fw, fh, &params);
+  return true;
+}
+
 void d2dCheck(bool ok, const char* module, int line)
 {
 #ifdef NDEBUG

@@ -79,3 +79,6 @@ void d2dDraw(const D2dSurface* dest, const D2dSurface* source, float sx, float s
              float sh);
 // The draw surface over the display surface, after a vertical blank when asked.
 void d2dPresent(int waitVSync);
+// One rectangle of the draw surface onto the same pixels of the display surface, as d2dPresent
+// puts them there; false (nothing drawn) when the two surfaces differ in size.
+bool d2dPresentArea(int x, int y, int w, int h);

@@ -45,6 +45,7 @@ uint8_t* s_dmaTag = nullptr;
 uint8_t* s_gifTag = nullptr;
 
 int s_drawPage = 0;
+unsigned s_frameCount = 0;
 int s_depthPage = 0;
 
 struct Quad
@@ -315,6 +316,7 @@ void gsPktBeginFrame(int clear)
   const int pages = ((w + 63) / 64) * ((h + 31) / 32);
   s_drawPage = pages / 2;
   s_depthPage = s_drawPage + pages;
+  s_frameCount++;
   gsPktOpen();
   gsPktOpenGifTag();
   gsPktWriteAD(g_gsPktPtr, gs::GS_FRAME_1,
@@ -344,6 +346,11 @@ void gsPktBeginFrame(int clear)
     g_gsPktPtr += 16;
   }
   gsPktClose();
+}
+
+unsigned gsPktFrameCount()
+{
+  return s_frameCount;
 }
 
 int gsPktDrawPage()

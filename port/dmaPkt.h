@@ -86,6 +86,9 @@ void gsPktClose();
 // The frame prologue: draw buffer, depth settings and, with `clear`, the whole screen filled
 // in dark slate.
 void gsPktBeginFrame(int clear);
+// Frame prologues written so far: a caller can tell that no other frame came between two of its
+// own.
+unsigned gsPktFrameCount();
 // True when [address, address + 16) lies inside the building buffer, before the end tag's
 // reserved quadword; writes that would not are dropped and the frame marked dropped.
 bool gsPktFits(const uint8_t* address);

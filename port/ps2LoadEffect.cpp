@@ -506,13 +506,34 @@ void loadEffectWaitIdle()
     sceGsSyncV(0);
 }
 
-void loadEffectPresent(int force)
+int loadEffectPresent(int force)
 {
   const uint32_t frame = s.frame;
   if (!force && frame == s.lastPresent)
-    return;
+    return 0;
   d2dPresent(0);
   s.lastPresent = frame;
+  return 1;
+}
+
+int loadEffectPresentAreas(const int* areas, int count)
+{
+  const uint32_t frame = s.frame;
+  if (frame == s.lastPresent)
+    return 0;
+  for (int i = 0; i < count; i++)
+  {
+    const int* a = areas + 4 * i;
+    if (!d2dPresentArea(a[0], a[1], a[2], a[3]))
+      return 0;
+  }
+  s.lastPresent = frame;
+  return 1;
+}
+
+int loadEffectIdle()
+{
+  return s.mode == LOADEFFECT_NONE;
 }
 
 void loadEffectFill(int red, int green, int blue, float alpha)

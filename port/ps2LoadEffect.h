@@ -48,8 +48,15 @@ void loadEffectSetMode(int mode, const void* parameter);
 void loadEffectShow(float seconds);
 // Waits vertical blanks until the mode is 0.
 void loadEffectWaitIdle();
-// Copies the draw surface to the display surface when forced or when a blank has passed.
-void loadEffectPresent(int force);
+// Copies the draw surface to the display surface when forced or when a blank has passed: 1
+// when it did.
+int loadEffectPresent(int force);
+// Copies count rectangles (x, y, width, height each) of the draw surface to the display
+// surface when a blank has passed: 1 when it did, 0 when no blank has passed or the surfaces
+// differ in size (nothing copied).
+int loadEffectPresentAreas(const int* areas, int count);
+// No mode is running: the effect's thread draws nothing.
+int loadEffectIdle();
 // Fills the draw surface (0-255 colour, alpha 0..1).
 void loadEffectFill(int red, int green, int blue, float alpha);
 // Loads an ".x16" picture into a new 16-bit surface: 1 loaded, 0 not. markOpaque makes every

@@ -1,8 +1,10 @@
 // launcher_layers_test.cpp -- the menu's still layers kept as pictures (drawn once per item, then
-// copied in with the banner's rectangle drawn again, or copied in as kept for its colour) give
-// the very pixels of the layers drawn one by one: the whole 32-bit draw buffer after every frame
-// of a walk through the items, long enough on one item for the banner's colours to come round,
-// an extras frame and a release of the kept layers between (layers_probe.cpp).
+// copied in, or put back only where the last frame drew, with the banner's rectangle drawn again
+// or copied in as kept for its colour) and only what changed presented give the very pixels of
+// the layers drawn one by one and presented whole: the whole 32-bit draw buffer and the 16-bit
+// display after every frame of a walk through the items with the preview playing, long enough on
+// one item for the banner's colours to come round, an extras frame and a release of the kept
+// layers between (layers_probe.cpp).
 #include <gtest/gtest.h>
 
 #include <future>
@@ -18,7 +20,7 @@ namespace
 struct Frame
 {
   int item;
-  std::string hash;
+  std::string hash, shown;
 };
 
 std::vector<Frame> Frames(const std::string& out)
@@ -29,9 +31,10 @@ std::vector<Frame> Frames(const std::string& out)
   while (std::getline(in, line))
   {
     int frame = 0, item = 0;
-    char hash[17] = {};
-    if (std::sscanf(line.c_str(), "layers: frame %d item %d hash %16s", &frame, &item, hash) == 3)
-      frames.push_back({item, hash});
+    char hash[17] = {}, shown[17] = {};
+    if (std::sscanf(line.c_str(), "layers: frame %d item %d hash %16s shown %16s", &frame, &item,
+                    hash, shown) == 4)
+      frames.push_back({item, hash, shown});
   }
   return frames;
 }
@@ -51,6 +54,7 @@ TEST(LauncherLayers, KeptLayersGiveThePixelsOfLayersDrawnOneByOne)
   {
     EXPECT_EQ(a[i].item, b[i].item);
     EXPECT_EQ(a[i].hash, b[i].hash) << "frame " << i << ", item " << a[i].item;
+    EXPECT_EQ(a[i].shown, b[i].shown) << "frame " << i << " on screen, item " << a[i].item;
     distinct.insert(a[i].hash);
     // The banner's colour moves every frame, the same item or not.
     if (i > 0)

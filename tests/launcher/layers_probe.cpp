@@ -1,8 +1,9 @@
-// layers_probe.cpp -- the launcher's menu layers and cursor drawn for a fixed walk through the
-// items (an extras frame and a release of the kept layers between), the still layers kept as
-// pictures or, with the argument "one-by-one", drawn one by one every frame. After each frame it
-// prints a hash of the whole 32-bit draw buffer, so a test can compare the two ways pixel for
-// pixel.
+// layers_probe.cpp -- the launcher's menu layers, cursor and preview drawn and presented for a
+// fixed walk through the items (an extras frame and a release of the kept layers between), the
+// still layers kept as pictures and only what changed put back and presented or, with the
+// argument "one-by-one", all drawn one by one and presented whole every frame. After each frame
+// it prints hashes of the whole 32-bit draw buffer and of the 16-bit display, so a test can
+// compare the two ways pixel for pixel.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -25,18 +26,20 @@ namespace gs = console::hw::gs;
 constexpr int EXTRAS = -1; // an extras frame instead of the menu
 constexpr int DROP = -2;   // the kept layers given back, as before a movie
 
-uint64_t DrawBufferHash()
+// A hash of a whole buffer: the 32-bit draw buffer or the 16-bit display at block 0.
+uint64_t BufferHash(int block, int psm)
 {
   const int w = GSettings.width, h = GSettings.height;
-  const size_t count = static_cast<size_t>(w) * h;
+  const size_t bytes = static_cast<size_t>(w) * h * (psm == gs::PSMCT32 ? 4 : 2);
   // The read goes to main memory.
-  static auto* pixels = static_cast<uint32_t*>(ee::HeapAllocAligned(64, count * 4));
+  static auto* pixels =
+      static_cast<uint8_t*>(ee::HeapAllocAligned(64, static_cast<size_t>(w) * h * 4));
   ee::GsImageTransfer transfer;
-  ee::GsSetDefStoreImage(&transfer, gsPktDrawPage() * 32, w / 64, gs::PSMCT32, 0, 0, w, h);
+  ee::GsSetDefStoreImage(&transfer, block, w / 64, psm, 0, 0, w, h);
   if (!pixels || sceGsExecStoreImage(&transfer, pixels) != 0)
     return 0;
   uint64_t hash = 14695981039346656037ull;
-  for (size_t i = 0; i < count; i++)
+  for (size_t i = 0; i < bytes; i++)
     hash = (hash ^ pixels[i]) * 1099511628211ull;
   return hash;
 }
@@ -75,16 +78,22 @@ int main(int argc, char** argv)
     {
       loaderDrawMenuLayers(item);
       loaderDrawCursor(item);
+      loaderDrawPreview(item);
     }
     dmaPktEnd();
     dmaPktKick();
     dmaPktBegin();
     dmaPktClearFlag();
     sceGsSyncPath(0, 0);
-    std::printf("layers: frame %d item %d hash %016llx\n", frame++, item,
-                static_cast<unsigned long long>(DrawBufferHash()));
+    const uint64_t drawn = BufferHash(gsPktDrawPage() * 32, gs::PSMCT32);
     // As the menu presents each frame: the 2D layer leaves its settings for the next.
-    d2dPresent(0);
+    if (item == EXTRAS)
+      d2dPresent(0);
+    else
+      loaderPresentMenu(1);
+    std::printf("layers: frame %d item %d hash %016llx shown %016llx\n", frame++, item,
+                static_cast<unsigned long long>(drawn),
+                static_cast<unsigned long long>(BufferHash(0, gs::PSMCT16)));
   }
   std::printf("layers: done\n");
   std::fflush(stdout);
