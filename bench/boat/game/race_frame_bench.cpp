@@ -7,9 +7,12 @@
 // tracking numbers, HUD) into the frame packet, on the main processor. The frame's trip through
 // the console's stand-ins (the packet's DMA, VIF1 and the mesh microprogram, and the GS stand-in
 // drawing it) is timed apart and reported beside it: swap_main_ms on the main thread,
-// gs_threads_ms on the GS stand-in's threads. On the real console clock (CONSOLE_CLOCK=real) the
-// swap waits for the vertical blank as the program does, outside the timing: 600 frames (twenty
-// seconds of the race) take about that long.
+// gs_threads_ms on the GS stand-in's threads; frame_cpu_ms is the whole process's CPU a frame
+// (every thread: the game, the swap, the GS stand-in, the sound processor's stand-in), what the
+// race costs a player, to set against bench/cost_run.sh's share of a core times the 33.4 ms of a
+// frame. On the real console clock (CONSOLE_CLOCK=real) the swap waits for the vertical blank as
+// the program does, outside the timing: 600 frames (twenty seconds of the race) take about that
+// long.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -240,11 +243,12 @@ void BM_RaceFrameOnePlayerFifteenComputerBoats(benchmark::State& state)
     }
     state.ResumeTiming();
   }
-  const double others = (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore) -
-                        (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadBefore);
+  const double process = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore;
+  const double others = process - (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadBefore);
   const double n = frames > 0 ? frames : 1;
   state.counters["swap_main_ms"] = 1000.0 * swapMain / n;
   state.counters["gs_threads_ms"] = 1000.0 * others / n;
+  state.counters["frame_cpu_ms"] = 1000.0 * process / n;
   state.counters["racers"] = static_cast<double>(racerCount);
 }
 BENCHMARK(BM_RaceFrameOnePlayerFifteenComputerBoats)
