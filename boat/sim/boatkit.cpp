@@ -13,6 +13,7 @@
 #include "boat/engine/worldob.h"
 #include "boat/sim/boats.h"
 #include "boat/sim/boattypes.h"
+#include "boat/sim/missbehave.h"
 #include "boat/sim/racer.h"
 #include "console/ee/memory.h"
 
@@ -190,6 +191,14 @@ void AddFlameLoads(const FlameNames& n, const FlameSlots& slots, ObsysLoadPair* 
     add(&slots.textures[i], slots.textureName(i));
 }
 
+void AddNineStateFireLoads(const FlameNames& names, FlameMeshes* meshes, void** textures,
+                           ObsysLoadPair* list, int* k)
+{
+  AddFlameLoads(names,
+                SlotsOf(meshes, textures, MISSBEHAVE_FIRE_TEXTURES, missbehave_FireTextureName),
+                list, k);
+}
+
 void Finish(RacerRecord* racer, int kind, size_t before, const char* name)
 {
   const size_t after = FreeTexture();
@@ -292,17 +301,6 @@ void EffectsFrame::Close()
   mesh3d_SetLightRange(range);
   mesh3d_RestoreColorState(saved);
   mstack_Pop();
-}
-
-void DrawPropeller(const RacerRecord* racer, int32_t* angle, void* prop, void* texture,
-                   void* blurTexture, float x, float y, float z)
-{
-  const int32_t step = boats_PropellerStep(racer->tachometer);
-  *angle += step;
-  SetTexture(prop, step == -32768 ? blurTexture : texture);
-  Xform xf;
-  xform_RotZTrans(&xf, *angle, x, y, z);
-  DrawAt(prop, &xf);
 }
 
 int FireButton(const RacerRecord* racer)

@@ -80,6 +80,10 @@ FlameSlots SlotsOf(FlameMeshes* meshes, void** textures, int textureCount,
 // Appends to a load list from index *k: the booster, flames A then B, ignition, core, glow and
 // high flame, then the fire textures. The names stay `names`' own: it outlives the load.
 void AddFlameLoads(const FlameNames& names, const FlameSlots& slots, ObsysLoadPair* list, int* k);
+// The nine-state fire's loads: AddFlameLoads into every slot of `meshes`, with the shared fire
+// textures (missbehave_FireTextureName) into textures[MISSBEHAVE_FIRE_TEXTURES].
+void AddNineStateFireLoads(const FlameNames& names, FlameMeshes* meshes, void** textures,
+                           ObsysLoadPair* list, int* k);
 // The set-up's close: "<name>'s <kind name> used <n> bytes of texture space" when the free
 // texture memory changed since `before`; status 3.
 void Finish(RacerRecord* racer, int kind, size_t before, const char* name);
@@ -117,11 +121,6 @@ struct EffectsFrame
   void Open(const WorldOb* ob);
   void Close();
 };
-
-// The standard propeller: steps `angle` by the tachometer, binds the blurred texture at the
-// fastest step and draws at the rotation about Z then the offset.
-void DrawPropeller(const RacerRecord* racer, int32_t* angle, void* prop, void* texture,
-                   void* blurTexture, float x, float y, float z);
 
 // The nine-state fire's flames for a frame: the fire texture of the count (the first past the
 // last) on the ignition while igniting (count below 7), else on the high flame and the

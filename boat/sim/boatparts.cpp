@@ -13,6 +13,7 @@
 #include "boat/engine/tmu.h"
 #include "boat/engine/worldlight.h"
 #include "boat/engine/worldob.h"
+#include "boat/sim/boatfire.h"
 #include "boat/sim/boattypes.h"
 #include "boat/sim/missbehave.h"
 #include "boat/sim/physstep.h"
@@ -74,6 +75,75 @@ void boatparts_DrawPropellers(const BoatPropeller* p, const RacerRecord* racer, 
     xform_RotZTrans(&xf, i == 0 ? *angle : -*angle, offsets[i][0], offsets[i][1], offsets[i][2]);
     boatkit::DrawAt(p->mesh, &xf);
   }
+}
+
+void boatparts_StepEnginePropellers(const BoatPropeller* p, const RacerRecord* racer,
+                                    int32_t* angle)
+{
+  const bool boosting = racer->physBoat.boostRequest != 0;
+  boatkit::SetTexture(p->mesh, boosting ? p->blurTexture : p->texture);
+  *angle -= boosting ? 24576 : 6371;
+}
+
+void boatparts_AddPropellerLoads(BoatPropeller* p, ObsysLoadPair* list, int* k)
+{
+  list[(*k)++] = {&p->mesh, "GBBBOATPRP0"};
+  list[(*k)++] = {&p->texture, "TBBBOATPR10"};
+  list[(*k)++] = {&p->blurTexture, "TBBBOATPR11"};
+}
+
+void boatparts_AddPropellerAndFireLoads(BoatPropeller* p, PilotFireSet* fire,
+                                        const PilotFireNames& names, ObsysLoadPair* list, int* k)
+{
+  list[(*k)++] = {&p->mesh, "GBBBOATPRP0"};
+  boatfire_AddLoads(fire, names, list, k);
+  list[(*k)++] = {&p->texture, "TBBBOATPR10"};
+  list[(*k)++] = {&p->blurTexture, "TBBBOATPR11"};
+}
+
+bool boatparts_TakeFlameDepths(EngineFlame* f, void* copy)
+{
+  const MeshVertex* v = boatparts_Vertices(copy, 6);
+  if (!v)
+    return false;
+  for (int i = 0; i < 6; ++i)
+    f->base[i] = v[i].position[2];
+  return true;
+}
+
+void boatparts_AddFlameTextureLoads(EngineFlame* f, ObsysLoadPair* list, int* k)
+{
+  static const char* const kNames[7] = {"TBFENGIFL20", "TBFENGIFL21", "TBFENGIFL22", "TBFENGIFL23",
+                                        "TBFENGIFL24", "TBFENGIFL25", "TBFENGIFL26"};
+  for (int i = 0; i < 7; ++i)
+    list[(*k)++] = {&f->textures[i], kNames[i]};
+}
+
+void boatparts_StretchFlame(const EngineFlame& f, void* copy, float level)
+{
+  if (MeshVertex* v = boatparts_Vertices(copy, 6))
+    for (int i = 0; i < 6; ++i)
+      v[i].position[2] = level * f.base[i];
+}
+
+void* boatparts_FlameTexture(const EngineFlame& f, int frame)
+{
+  return f.textures[frame >= 0 && frame < 7 ? frame : 0];
+}
+
+bool boatparts_LoadPropellerAndFlame(void* copy, BoatPropeller* p, EngineFlame* f,
+                                     const char* message)
+{
+  if (!boatparts_TakeFlameDepths(f, copy))
+  {
+    std::printf("%s", message);
+    return false;
+  }
+  ObsysLoadPair list[3 + 7 + 1] = {};
+  int k = 0;
+  boatparts_AddPropellerLoads(p, list, &k);
+  boatparts_AddFlameTextureLoads(f, list, &k);
+  return boatkit::LoadList(list, message) != 0;
 }
 
 void boatparts_RecordedBoosterStep(RacerRecord* racer, const RecordedBooster& b, int n,

@@ -11,6 +11,8 @@
 #include "boat/sim/boatkit.h"
 #include "boat/sim/boats.h"
 
+struct PilotFireNames;
+struct PilotFireSet;
 struct PoolParticle;
 struct RacerRecord;
 struct WorldLight;
@@ -44,6 +46,40 @@ struct BoatPropeller
 };
 void boatparts_DrawPropellers(const BoatPropeller* p, const RacerRecord* racer, int32_t* angle,
                               const float (*offsets)[3], int count);
+// The propellers on swung-out engines: the blurred texture and a fast step backwards while the
+// booster is asked for, else the plain texture and a slow one.
+void boatparts_StepEnginePropellers(const BoatPropeller* p, const RacerRecord* racer,
+                                    int32_t* angle);
+// The standard propeller's loads ("GBBBOATPRP0", "TBBBOATPR10", "TBBBOATPR11") appended to a
+// load list from index *k.
+void boatparts_AddPropellerLoads(BoatPropeller* p, ObsysLoadPair* list, int* k);
+
+// The loads of a boat with the pilot-flame fire: the standard propeller's mesh, the fire's
+// (boatfire_AddLoads), then the propeller's textures, appended from index *k.
+void boatparts_AddPropellerAndFireLoads(BoatPropeller* p, PilotFireSet* fire,
+                                        const PilotFireNames& names, ObsysLoadPair* list, int* k);
+
+// An exhaust flame that each racer stretches on its own copy of the mesh: the copy's six
+// vertex depths as loaded and the seven flame textures "TBFENGIFL20".."TBFENGIFL26" by frame.
+struct EngineFlame
+{
+  float base[6];
+  void* textures[7];
+};
+// Records the copy's depths: false, with nothing recorded, when the copy is missing or holds
+// fewer than six vertices.
+bool boatparts_TakeFlameDepths(EngineFlame* f, void* copy);
+// The seven textures' loads appended to a load list from index *k.
+void boatparts_AddFlameTextureLoads(EngineFlame* f, ObsysLoadPair* list, int* k);
+// The copy's depths at `level` times those loaded (nothing for a copy without six vertices).
+void boatparts_StretchFlame(const EngineFlame& f, void* copy, float level);
+// The texture of `frame`; the first for a frame past the last.
+void* boatparts_FlameTexture(const EngineFlame& f, int frame);
+// What a boat with a single exhaust flame loads after its hulls: the flame's depths from the
+// racer's copy, then the standard propeller and the flame's textures. False with the message
+// printed when the copy has no depths or a load fails.
+bool boatparts_LoadPropellerAndFlame(void* copy, BoatPropeller* p, EngineFlame* f,
+                                     const char* message);
 
 // The booster sequence of a boat with a recorded booster animation of n frames (the frame
 // shown is *count). pilotLead: frames before n at which the pilot flame is armed (0: a

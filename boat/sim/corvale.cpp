@@ -18,6 +18,7 @@
 #include "boat/engine/rbody.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/boatkit.h"
+#include "boat/sim/boatparts.h"
 #include "boat/sim/boats.h"
 #include "boat/sim/boattypes.h"
 #include "boat/sim/physstep.h"
@@ -35,25 +36,17 @@ namespace
 {
 constexpr int kBoat = 8;
 constexpr const char* kMessage = "NOT ENOUGH MEMORY FOR ALL OF CORVALE!\n";
+constexpr float kProp[1][3] = {{0.0f, -2.944f, -12.837f}};
 
 void* s_engineLeft;
 void* s_engineRight;
-void* s_prop;
-void* s_propTexture;
-void* s_propBlurTexture;
-void* s_flameTextures[7];
-float s_flameBase[6];
+BoatPropeller s_prop;
+EngineFlame s_flame;
 Xform s_stacks[3];
 
 CorvaleState* StateOf(const RacerRecord* racer)
 {
   return racer ? static_cast<CorvaleState*>(racer->boatState.get()) : nullptr;
-}
-
-MeshVertex* FlameVertices(const CorvaleState* s)
-{
-  auto* m = static_cast<Mesh3dObject*>(s->flameMesh.get());
-  return m && m->vertices ? ee::HostPtr<MeshVertex>(m->vertices) : nullptr;
 }
 
 void SprayPuff(RacerRecord* racer, const CorvaleState* s)
@@ -119,23 +112,7 @@ void corvale_Load(int kind, int slot, RacerRecord* racer, int)
       return;
     }
     s->flameMesh = obsys_LoadFresh("GBFCRVLFLP1");
-    const MeshVertex* v = FlameVertices(s);
-    if (!v)
-    {
-      std::printf("%s", kMessage);
-      return;
-    }
-    for (int i = 0; i < 6; ++i)
-      s_flameBase[i] = v[i].position[2];
-    ObsysLoadPair effects[3 + 7 + 1] = {{&s_prop, "GBBBOATPRP0"},
-                                        {&s_propTexture, "TBBBOATPR10"},
-                                        {&s_propBlurTexture, "TBBBOATPR11"}};
-    static const char* const kFlames[7] = {"TBFENGIFL20", "TBFENGIFL21", "TBFENGIFL22",
-                                           "TBFENGIFL23", "TBFENGIFL24", "TBFENGIFL25",
-                                           "TBFENGIFL26"};
-    for (int i = 0; i < 7; ++i)
-      effects[3 + i] = {&s_flameTextures[i], kFlames[i]};
-    if (!LoadList(effects, kMessage))
+    if (!boatparts_LoadPropellerAndFlame(s->flameMesh.get(), &s_prop, &s_flame, kMessage))
       return;
   }
   boatkit::Finish(racer, kind, textureBefore, "Corvale");
@@ -238,9 +215,7 @@ void corvale_UpdateExhaust(RacerRecord* racer, CorvaleState* s)
   s->flameScale = s->exhaustLevel + 0.45f;
   if (p % 3 != 1)
     s->flameScale *= 0.6f;
-  if (MeshVertex* v = FlameVertices(s))
-    for (int i = 0; i < 6; ++i)
-      v[i].position[2] = s->exhaustLevel * s_flameBase[i];
+  boatparts_StretchFlame(s_flame, s->flameMesh.get(), s->exhaustLevel);
   for (uint8_t& f : s->stackFrame)
     f = f >= 6 ? 0 : static_cast<uint8_t>(f + 1);
 }
@@ -277,8 +252,7 @@ void corvale_Draw(WorldOb* ob)
   if (racer->lodKind == BOAT_LOD_HIGH)
   {
     if (DrawHighHull(s->hulls, s->boosterState) == 0 && full)
-      DrawPropeller(racer, &s->propAngle, s_prop, s_propTexture, s_propBlurTexture, 0.0f, -2.944f,
-                    -12.837f);
+      boatparts_DrawPropellers(&s_prop, racer, &s->propAngle, kProp, 1);
   }
   else
   {
@@ -301,20 +275,10 @@ void corvale_Draw(WorldOb* ob)
     }
     if (full)
     {
-      DrawPropeller(racer, &s->propAngle, s_prop, s_propTexture, s_propBlurTexture, 0.0f, -2.944f,
-                    -12.837f);
+      boatparts_DrawPropellers(&s_prop, racer, &s->propAngle, kProp, 1);
       if (engines)
       {
-        if (racer->physBoat.boostRequest)
-        {
-          SetTexture(s_prop, s_propBlurTexture);
-          s->enginePropAngle -= 24576;
-        }
-        else
-        {
-          SetTexture(s_prop, s_propTexture);
-          s->enginePropAngle -= 6371;
-        }
+        boatparts_StepEnginePropellers(&s_prop, racer, &s->enginePropAngle);
         const float side[2] = {-2.911f, 2.911f};
         void* const mesh[2] = {s_engineLeft, s_engineRight};
         for (int e = 0; e < 2; ++e)
@@ -325,7 +289,7 @@ void corvale_Draw(WorldOb* ob)
           Draw(mesh[e]);
           xform_RotZTrans(&xf, e == 0 ? s->enginePropAngle : -s->enginePropAngle, 0.0f, -3.062f,
                           -2.008f);
-          DrawAt(s_prop, &xf);
+          DrawAt(s_prop.mesh, &xf);
           mstack_Pop();
         }
       }
@@ -351,8 +315,7 @@ void corvale_DrawEffects(PoolParticle* particle)
   Xform scale;
   xform_UniformScale(&scale, s->flameScale);
   mstack_Push(&scale);
-  const uint8_t f = s->stackFrame[st] < 7 ? s->stackFrame[st] : 0;
-  SetTexture(s->flameMesh.get(), s_flameTextures[f]);
+  SetTexture(s->flameMesh.get(), boatparts_FlameTexture(s_flame, s->stackFrame[st]));
   float r, g, b, intensity;
   mesh3d_GetColor(&r, &g, &b, &intensity);
   mesh3d_SetColor(1.0f, 1.0f, 1.0f, intensity);

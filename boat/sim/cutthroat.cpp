@@ -200,11 +200,9 @@ void cutthroat_Load(int kind, int slot, RacerRecord* racer, int wantLight)
   }
   ObsysLoadPair effects[48] = {};
   int k = 0;
-  effects[k++] = {&s_prop.mesh, "GBBBOATPRP0"};
   const boatkit::FlameNames flames("GBFCUTT", "GBBCUTT");
-  boatfire_AddLoads(&s_fire, boatfire_Names(flames, "GBBCUTTFLP3", "GBBCUTTFLP4"), effects, &k);
-  effects[k++] = {&s_prop.texture, "TBBBOATPR10"};
-  effects[k++] = {&s_prop.blurTexture, "TBBBOATPR11"};
+  boatparts_AddPropellerAndFireLoads(
+      &s_prop, &s_fire, boatfire_Names(flames, "GBBCUTTFLP3", "GBBCUTTFLP4"), effects, &k);
   if (!boatkit::LoadList(effects, kMemoryMessage))
     return;
   boatkit::Finish(racer, kind, texture, "Der Izuriv");

@@ -117,10 +117,7 @@ void hovercraft_Load(int kind, int slot, RacerRecord* racer, int wantLight)
   ObsysLoadPair effects[14 + MISSBEHAVE_FIRE_TEXTURES + 5 + 1] = {};
   int k = 0;
   const FlameNames flames("GBFHOVR");
-  AddFlameLoads(
-      flames,
-      SlotsOf(&s_flames, s_fireTextures, MISSBEHAVE_FIRE_TEXTURES, missbehave_FireTextureName),
-      effects, &k);
+  AddNineStateFireLoads(flames, &s_flames, s_fireTextures, effects, &k);
   effects[k++] = {&s_unusedIgnition, "GBFHOVRFLP1"};
   static const char* const kExhaust[5] = {"TBBEXHABU50", "TBBEXHABU51", "TBBEXHABU52",
                                           "TBBEXHABU53", "TBBEXHABU54"};

@@ -22,6 +22,7 @@
 #include "boat/engine/xform.h"
 #include "boat/sim/boatfire.h"
 #include "boat/sim/boatkit.h"
+#include "boat/sim/boatparts.h"
 #include "boat/sim/boats.h"
 #include "boat/sim/boattypes.h"
 #include "boat/sim/physstep.h"
@@ -47,15 +48,13 @@ void* s_fanBlur;
 void* s_fanTexture;
 void* s_fanBlurTexture;
 // Effect meshes and textures (player and high kinds).
-void* s_prop;
+BoatPropeller s_prop;
 void* s_flameA[4];
 void* s_flameB[4];
 void* s_ignition;
 void* s_flameCore;
 void* s_glow;
 void* s_flameHigh;
-void* s_propTexture;
-void* s_propBlurTexture;
 void* s_fireTextures[MISSBEHAVE_FIRE_TEXTURES];
 
 Xform s_nozzles[2];
@@ -77,8 +76,8 @@ using boatkit::SetTexture;
 
 void DrawPropeller(RacerRecord* racer, MissBehaveState* s)
 {
-  boatkit::DrawPropeller(racer, &s->propAngle, s_prop, s_propTexture, s_propBlurTexture, 0.0f,
-                         -1.48f, -7.74f);
+  static const float kProp[1][3] = {{0.0f, -1.48f, -7.74f}};
+  boatparts_DrawPropellers(&s_prop, racer, &s->propAngle, kProp, 1);
 }
 } // namespace
 
@@ -145,7 +144,7 @@ void missbehave_Load(int kind, int slot, RacerRecord* racer, int wantLight)
   {
     ObsysLoadPair effects[16 + MISSBEHAVE_FIRE_TEXTURES + 1] = {};
     int k = 0;
-    effects[k++] = {&s_prop, "GBBBOATPRP0"};
+    effects[k++] = {&s_prop.mesh, "GBBBOATPRP0"};
     static const char* const kA[4] = {"GBFMISS_AH1", "GBFMISS_AH2", "GBFMISS_AH3", "GBFMISS_AH4"};
     static const char* const kB[4] = {"GBFMISS_BH1", "GBFMISS_BH2", "GBFMISS_BH3", "GBFMISS_BH4"};
     for (int i = 0; i < 4; ++i)
@@ -156,8 +155,8 @@ void missbehave_Load(int kind, int slot, RacerRecord* racer, int wantLight)
     effects[k++] = {&s_flameCore, "GBFMISS_AH0"};
     effects[k++] = {&s_glow, "GBFMISSFLPA"};
     effects[k++] = {&s_flameHigh, "GBFMISS_CH1"};
-    effects[k++] = {&s_propTexture, "TBBBOATPR10"};
-    effects[k++] = {&s_propBlurTexture, "TBBBOATPR11"};
+    effects[k++] = {&s_prop.texture, "TBBBOATPR10"};
+    effects[k++] = {&s_prop.blurTexture, "TBBBOATPR11"};
     for (int i = 0; i < MISSBEHAVE_FIRE_TEXTURES; ++i)
       effects[k++] = {&s_fireTextures[i], kFireTextureNames[i]};
     if (obsys_LoadList(effects) != -1)

@@ -16,6 +16,7 @@
 #include "boat/engine/rand.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/boatkit.h"
+#include "boat/sim/boatparts.h"
 #include "boat/sim/boats.h"
 #include "boat/sim/boattypes.h"
 #include "boat/sim/game.h"
@@ -36,6 +37,7 @@ constexpr int kBoat = 10;
 constexpr const char* kHullMessage = "NOT ENOUGH MEMORY FOR ALL OF THE SECRET COP BOAT!\n";
 constexpr const char* kMessage = "NOT ENOUGH MEMORY FOR ALL OF THE RE RAVI!\n";
 constexpr int kSirenVoice = 19;
+constexpr float kProp[1][3] = {{0.0f, -2.6f, -18.8f}};
 
 const float kRhythm[24] = {0.4f, 0.8f, 0.8f, 0.8f, 0.4f, 0.0f, 0.0f, 0.4f, 0.8f, 0.8f, 0.8f, 0.4f,
                            0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0};
@@ -44,9 +46,7 @@ void* s_mast;
 void* s_engine;
 void* s_mastHigh;
 void* s_beacon[3];
-void* s_prop;
-void* s_propTexture;
-void* s_propBlurTexture;
+BoatPropeller s_prop;
 FlameMeshes s_flames;
 void* s_fireTextures[MISSBEHAVE_FIRE_TEXTURES];
 Xform s_roofLights[4]; // red left, white left, red right, white right
@@ -181,14 +181,9 @@ void mpboat_Load(int kind, int slot, RacerRecord* racer, int wantLight)
   effects[k++] = {&s_beacon[0], "GBBCOPBFLP0"};
   effects[k++] = {&s_beacon[1], "GBBCOPBFLP1"};
   effects[k++] = {&s_beacon[2], "GBBCOPBFLP2"};
-  effects[k++] = {&s_prop, "GBBBOATPRP0"};
-  effects[k++] = {&s_propTexture, "TBBBOATPR10"};
-  effects[k++] = {&s_propBlurTexture, "TBBBOATPR11"};
+  boatparts_AddPropellerLoads(&s_prop, effects, &k);
   const FlameNames flames("GBFCOPB");
-  AddFlameLoads(
-      flames,
-      SlotsOf(&s_flames, s_fireTextures, MISSBEHAVE_FIRE_TEXTURES, missbehave_FireTextureName),
-      effects, &k);
+  AddNineStateFireLoads(flames, &s_flames, s_fireTextures, effects, &k);
   if (!LoadList(effects, kMessage))
     return;
   boatkit::Finish(racer, kind, textureBefore, "The RE Ravi");
@@ -386,8 +381,7 @@ void mpboat_Draw(WorldOb* ob)
       DrawAt(s_mast, &s->mastXform);
     }
     if (full)
-      DrawPropeller(racer, &s->propAngle, s_prop, s_propTexture, s_propBlurTexture, 0.0f, -2.6f,
-                    -18.8f);
+      boatparts_DrawPropellers(&s_prop, racer, &s->propAngle, kProp, 1);
   }
   else
   {
@@ -397,8 +391,7 @@ void mpboat_Draw(WorldOb* ob)
     if (parts)
       DrawAt(s_mastHigh, &s->mastXform);
     if (level == 0 && full)
-      DrawPropeller(racer, &s->propAngle, s_prop, s_propTexture, s_propBlurTexture, 0.0f, -2.6f,
-                    -18.8f);
+      boatparts_DrawPropellers(&s_prop, racer, &s->propAngle, kProp, 1);
   }
   boats_ExchangeLightColors(1);
   frame.Close();

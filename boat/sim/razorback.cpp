@@ -18,6 +18,7 @@
 #include "boat/engine/worldob.h"
 #include "boat/engine/xform.h"
 #include "boat/sim/boatkit.h"
+#include "boat/sim/boatparts.h"
 #include "boat/sim/boats.h"
 #include "boat/sim/boattypes.h"
 #include "boat/sim/physstep.h"
@@ -44,23 +45,14 @@ const float kExhaustDx[3] = {0.176f, -0.028f, -0.235f};
 void* s_engines[3];
 void* s_hatches[3];
 void* s_vents[3];
-void* s_prop;
-void* s_propTexture;
-void* s_propBlurTexture;
-void* s_flameTextures[7];
-float s_flameBase[6];
+BoatPropeller s_prop;
+EngineFlame s_flame;
 Xform s_hatchBack[3];
 Xform s_engineBack[3];
 
 RazorbackState* StateOf(const RacerRecord* racer)
 {
   return racer ? static_cast<RazorbackState*>(racer->boatState.get()) : nullptr;
-}
-
-MeshVertex* FlameVertices(const RazorbackState* s)
-{
-  auto* m = static_cast<Mesh3dObject*>(s->flameMesh.get());
-  return m && m->vertices ? ee::HostPtr<MeshVertex>(m->vertices) : nullptr;
 }
 
 void SteerEngines(RazorbackState* s, const RacerRecord* racer, float rate)
@@ -178,23 +170,7 @@ void razorback_Load(int kind, int, RacerRecord* racer, int)
   if (kind != BOAT_LOD_DRONE)
   {
     s->flameMesh = obsys_LoadFresh("GBFRAZRFLP1");
-    const MeshVertex* v = FlameVertices(s);
-    if (!v)
-    {
-      std::printf("%s", kMessage);
-      return;
-    }
-    for (int i = 0; i < 6; ++i)
-      s_flameBase[i] = v[i].position[2];
-    ObsysLoadPair effects[3 + 7 + 1] = {{&s_prop, "GBBBOATPRP0"},
-                                        {&s_propTexture, "TBBBOATPR10"},
-                                        {&s_propBlurTexture, "TBBBOATPR11"}};
-    static const char* const kFlames[7] = {"TBFENGIFL20", "TBFENGIFL21", "TBFENGIFL22",
-                                           "TBFENGIFL23", "TBFENGIFL24", "TBFENGIFL25",
-                                           "TBFENGIFL26"};
-    for (int i = 0; i < 7; ++i)
-      effects[3 + i] = {&s_flameTextures[i], kFlames[i]};
-    if (!LoadList(effects, kMessage))
+    if (!boatparts_LoadPropellerAndFlame(s->flameMesh.get(), &s_prop, &s_flame, kMessage))
       return;
   }
   boatkit::Finish(racer, kind, textureBefore, "Zazazevav");
@@ -389,9 +365,7 @@ void razorback_UpdateExhaust(RacerRecord* racer, RazorbackState* s)
   else
   {
     m = m > 1.0f ? 1.0f : m;
-    if (MeshVertex* v = FlameVertices(s))
-      for (int i = 0; i < 6; ++i)
-        v[i].position[2] = m * s_flameBase[i];
+    boatparts_StretchFlame(s_flame, s->flameMesh.get(), m);
     Spawn(&razorback_FireTemplate, racer);
     s->glow = 0.5f * m + 0.25f + 0.25f * rand_Float();
   }
@@ -433,14 +407,14 @@ void DrawHullPropellers(const RacerRecord* racer, RazorbackState* s)
 {
   const int32_t step = boats_PropellerStep(racer->tachometer);
   s->propAngle += step;
-  SetTexture(s_prop, step == -32768 ? s_propBlurTexture : s_propTexture);
+  SetTexture(s_prop.mesh, step == -32768 ? s_prop.blurTexture : s_prop.texture);
   Xform xf;
   xform_RotZTrans(&xf, s->propAngle, -1.875f, -1.55f, -5.9f);
-  DrawAt(s_prop, &xf);
+  DrawAt(s_prop.mesh, &xf);
   xform_RotZTrans(&xf, -s->propAngle, 0.0f, -1.6f, -7.0f);
-  DrawAt(s_prop, &xf);
+  DrawAt(s_prop.mesh, &xf);
   xform_RotZTrans(&xf, s->propAngle, 1.875f, -1.55f, -5.9f);
-  DrawAt(s_prop, &xf);
+  DrawAt(s_prop.mesh, &xf);
 }
 
 void DrawHatches(const RazorbackState* s)
@@ -461,16 +435,7 @@ void DrawHatches(const RazorbackState* s)
 
 void DrawEngines(const RacerRecord* racer, RazorbackState* s)
 {
-  if (racer->physBoat.boostRequest)
-  {
-    SetTexture(s_prop, s_propBlurTexture);
-    s->enginePropAngle -= 24576;
-  }
-  else
-  {
-    SetTexture(s_prop, s_propTexture);
-    s->enginePropAngle -= 6371;
-  }
+  boatparts_StepEnginePropellers(&s_prop, racer, &s->enginePropAngle);
   for (int i = 0; i < 3; ++i)
   {
     const int32_t pitch = s->enginePitch[i];
@@ -496,7 +461,7 @@ void DrawEngines(const RacerRecord* racer, RazorbackState* s)
     xform_RotZTrans(&spin, i == 1 ? -s->enginePropAngle : s->enginePropAngle, shift, -2.822f,
                     -0.956f);
     xform_Mul(&xf, &propHinge, &spin);
-    DrawAt(s_prop, &xf);
+    DrawAt(s_prop.mesh, &xf);
   }
 }
 } // namespace
@@ -556,8 +521,7 @@ void razorback_DrawEffects(PoolParticle* particle)
     PushBillboardY();
     xform_UniformScale(&scale, s->exhaustSize[i]);
     mstack_Push(&scale);
-    SetTexture(s->flameMesh.get(),
-               s_flameTextures[s->exhaustFrame[i] < 7 ? s->exhaustFrame[i] : 0]);
+    SetTexture(s->flameMesh.get(), boatparts_FlameTexture(s_flame, s->exhaustFrame[i]));
     Draw(s->flameMesh.get());
     mstack_PopN(3);
   }

@@ -16,6 +16,7 @@
 #include "boat/engine/rand.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/boatkit.h"
+#include "boat/sim/boatparts.h"
 #include "boat/sim/boats.h"
 #include "boat/sim/boattypes.h"
 #include "boat/sim/game.h"
@@ -35,6 +36,7 @@ constexpr int kBoat = 9;
 constexpr const char* kHullMessage = "NOT ENOUGH MEMORY FOR ALL OF THE SEADOG!\n";
 constexpr const char* kMessage = "NOT ENOUGH MEMORY FOR ALL OF SEADOG!\n";
 constexpr int kWatchVoice = 19;
+constexpr float kProp[1][3] = {{0.0f, -3.9f, -2.4f}};
 
 void* s_engine[4]; // stowed, deployed, first stage, second stage
 void* s_bow;
@@ -42,9 +44,7 @@ void* s_tail;
 void* s_steerFigure;
 void* s_gestureFigure;
 void* s_topper;
-void* s_prop;
-void* s_propTexture;
-void* s_propBlurTexture;
+BoatPropeller s_prop;
 FlameMeshes s_flames;
 void* s_fireTextures[MISSBEHAVE_FIRE_TEXTURES];
 Xform s_nozzle;
@@ -222,14 +222,9 @@ void seadog_Load(int kind, int slot, RacerRecord* racer, int wantLight)
   int k = 0;
   effects[k++] = {&s_steerFigure, "GBBSEADMAP0"};
   effects[k++] = {&s_gestureFigure, "GBBSEADHDP0"};
-  effects[k++] = {&s_prop, "GBBBOATPRP0"};
-  effects[k++] = {&s_propTexture, "TBBBOATPR10"};
-  effects[k++] = {&s_propBlurTexture, "TBBBOATPR11"};
+  boatparts_AddPropellerLoads(&s_prop, effects, &k);
   const FlameNames flames("GBFSEAD");
-  AddFlameLoads(
-      flames,
-      SlotsOf(&s_flames, s_fireTextures, MISSBEHAVE_FIRE_TEXTURES, missbehave_FireTextureName),
-      effects, &k);
+  AddNineStateFireLoads(flames, &s_flames, s_fireTextures, effects, &k);
   if (!LoadList(effects, kMessage))
     return;
   boatkit::Finish(racer, kind, textureBefore, "Seadog");
@@ -405,8 +400,7 @@ void seadog_Draw(WorldOb* ob)
         break;
       }
       if (full)
-        DrawPropeller(racer, &s->propAngle, s_prop, s_propTexture, s_propBlurTexture, 0.0f, -3.9f,
-                      -2.4f);
+        boatparts_DrawPropellers(&s_prop, racer, &s->propAngle, kProp, 1);
       mstack_Pop();
       if (full)
       {
@@ -431,8 +425,7 @@ void seadog_Draw(WorldOb* ob)
     if (level == 0 && full)
     {
       mstack_Push(&s->engineXform);
-      DrawPropeller(racer, &s->propAngle, s_prop, s_propTexture, s_propBlurTexture, 0.0f, -3.9f,
-                    -2.4f);
+      boatparts_DrawPropellers(&s_prop, racer, &s->propAngle, kProp, 1);
       mstack_Pop();
       mesh3d_SetAlpha(0.01f);
       Draw(s_topper);

@@ -39,17 +39,12 @@ constexpr uint32_t kFlameVertexCount = 6;
 void* s_cowl[2];  // "GBBTIDACWP1", "GBBTIDACWP2"
 void* s_flaps[2]; // "GBBTIDABOP1", "GBBTIDABOP2"
 void* s_engine;
-void* s_engineFlames[7];
 float s_railBase[2][9];
-float s_flameBase[6];
+EngineFlame s_flame;
 PilotFireSet s_fire;
 BoatPropeller s_prop;
 Xform s_pipes[8];
 PoolParticle s_template;
-
-const char* const kEngineFlameNames[7] = {"TBFENGIFL20", "TBFENGIFL21", "TBFENGIFL22",
-                                          "TBFENGIFL23", "TBFENGIFL24", "TBFENGIFL25",
-                                          "TBFENGIFL26"};
 
 TidalbladeState* StateOf(const RacerRecord* racer)
 {
@@ -236,18 +231,13 @@ void tidalblade_Load(int kind, int, RacerRecord* racer, int wantLight)
     return;
   }
   s->flameMesh = ee::AddrOf(flame);
-  const MeshVertex* vf = boatparts_Vertices(flame, kFlameVertexCount);
-  for (uint32_t i = 0; i < kFlameVertexCount; ++i)
-    s_flameBase[i] = vf[i].position[2];
+  boatparts_TakeFlameDepths(&s_flame, flame);
   ObsysLoadPair effects[56] = {};
   int k = 0;
-  effects[k++] = {&s_prop.mesh, "GBBBOATPRP0"};
   const boatkit::FlameNames flames("GBFTIDA", "GBBTIDA");
-  boatfire_AddLoads(&s_fire, boatfire_Names(flames, "GBBTIDAFLP3", "GBBTIDAFLP4"), effects, &k);
-  effects[k++] = {&s_prop.texture, "TBBBOATPR10"};
-  effects[k++] = {&s_prop.blurTexture, "TBBBOATPR11"};
-  for (int i = 0; i < 7; ++i)
-    effects[k++] = {&s_engineFlames[i], kEngineFlameNames[i]};
+  boatparts_AddPropellerAndFireLoads(
+      &s_prop, &s_fire, boatfire_Names(flames, "GBBTIDAFLP3", "GBBTIDAFLP4"), effects, &k);
+  boatparts_AddFlameTextureLoads(&s_flame, effects, &k);
   if (!boatkit::LoadList(effects, kMemoryMessage))
     return;
   boatkit::Finish(racer, kind, texture, "Zizav Adado");
@@ -317,9 +307,7 @@ void tidalblade_UpdateExhaust(const RacerRecord* racer, TidalbladeState* s)
     return;
   }
   s->exhaustOn = 1;
-  if (MeshVertex* v = boatparts_Vertices(ee::HostPtr<void>(s->flameMesh), kFlameVertexCount))
-    for (uint32_t i = 0; i < kFlameVertexCount; ++i)
-      v[i].position[2] = s->exhaustLevel * s_flameBase[i];
+  boatparts_StretchFlame(s_flame, ee::HostPtr<void>(s->flameMesh), s->exhaustLevel);
   for (uint8_t& f : s->pipeFrame)
     f = f >= 6 ? 0 : static_cast<uint8_t>(f + 1);
 }
@@ -433,8 +421,7 @@ void tidalblade_DrawEffects(PoolParticle* particle)
           mstack_Push(&grow);
           ++pushed;
         }
-        const int frame = s->pipeFrame[pipe] < 7 ? s->pipeFrame[pipe] : 0;
-        boatkit::SetTexture(flame, s_engineFlames[frame]);
+        boatkit::SetTexture(flame, boatparts_FlameTexture(s_flame, s->pipeFrame[pipe]));
         boatkit::Draw(flame);
         mstack_PopN(pushed);
       }
