@@ -20,9 +20,7 @@
 #include "cabinet/engine/emsg.h"
 #include "cabinet/engine/eobj.h"
 #include "cabinet/engine/esvc.h"
-#include "cabinet/kernel/cab_boot.h"
-#include "cabinet/kernel/cab_exc.h"
-#include "tests/support/board_fresh.h"
+#include "tests/arcade/kernel/cab_graphics.h"
 
 namespace
 {
@@ -44,14 +42,7 @@ uint8_t* InArena(const std::vector<uint8_t>& b)
 
 void Start()
 {
-  boardfresh::Make("real", [] {});
-  cab_cp0_w(CAB_CP0_STATUS, CAB_SR_BOOT);
-  CabExcInstall();
-  CabKernelInit();
-  GrHwConfiguration hw;
-  grSstQueryHardware(&hw);
-  grSstOpen(GR_RESOLUTION_512x384, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB, GR_ORIGIN_LOWER_LEFT,
-            GR_SMOOTHING_ENABLE, 2);
+  CabOpenGraphics("real");
   eng::arena_setup(ARENA, 0x807FFFFC - ARENA - 0x800000);
   eng::engine_init();
   eng::msg_quiet(true);

@@ -3,24 +3,14 @@
 // real clock. Goal: under 1 ms (6% of a 60 Hz frame).
 #include <benchmark/benchmark.h>
 
-#include "board/glide/glide.h"
-#include "cabinet/kernel/cab_boot.h"
-#include "cabinet/kernel/cab_exc.h"
 #include "cabinet/video/txt.h"
-#include "tests/support/board_fresh.h"
+#include "tests/arcade/kernel/cab_graphics.h"
 
 namespace
 {
 void Start()
 {
-  boardfresh::Make("real", [] {});
-  cab_cp0_w(CAB_CP0_STATUS, CAB_SR_BOOT);
-  CabExcInstall();
-  CabKernelInit();
-  GrHwConfiguration hw;
-  grSstQueryHardware(&hw);
-  grSstOpen(GR_RESOLUTION_512x384, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB, GR_ORIGIN_LOWER_LEFT,
-            GR_SMOOTHING_ENABLE, 2);
+  CabOpenGraphics("real");
   txt_palettes_default();
   txt_clear();
   // Every cell shown: printable text in every palette, half of it opaque.

@@ -21,8 +21,6 @@
 #include "car/core/rend2d.h"
 #include "car/core/res.h"
 #include "car/core/tex.h"
-#include "console/ee/dma.h"
-#include "console/ee/gs_lib.h"
 #include "tests/car/core/frame_fixture.h"
 #include "tools/mkcarsets/set_builder.h"
 #include "tools/mkkeshdata/kesh_content.h"
@@ -30,7 +28,6 @@
 namespace
 {
 namespace fs = std::filesystem;
-namespace ee = console::ee;
 using Clock = std::chrono::steady_clock;
 
 constexpr int ELEMENTS = SPRITE_MAX;
@@ -131,9 +128,7 @@ bool Start()
       x.c[3] = 255;
     }
   // The fixture leaves a frame open: the benchmark's frames start from a sent one.
-  gs_PresentFrame();
-  ee::DmaWait(ee::DMA_VIF1);
-  sceGsSyncPath(0, 0);
+  cartest::SendFrame();
   started = 1;
   return true;
 }
@@ -184,9 +179,7 @@ void BM_Car2DFrame(benchmark::State& state)
       q += ref ? 1 : 1 + (tag & 0xFFFF);
     }
     g_vblankTarget = 0; // the figure is the work, not the wait for the display slot
-    gs_PresentFrame();
-    ee::DmaWait(ee::DMA_VIF1);
-    sceGsSyncPath(0, 0);
+    cartest::SendFrame();
     const auto t2 = Clock::now();
     mainMs += Ms(t1 - t0);
     const double send = Ms(t2 - t1);

@@ -19,8 +19,6 @@
 #include "car/visuals/font.h"
 #include "car/visuals/sprite.h"
 #include "car/visuals/text.h"
-#include "console/ee/dma.h"
-#include "console/ee/gs_lib.h"
 #include "tests/car/core/frame_fixture.h"
 #include "tools/mkcarsets/set_builder.h"
 #include "tools/mkkeshdata/kesh_content.h"
@@ -28,7 +26,6 @@
 namespace
 {
 namespace fs = std::filesystem;
-namespace ee = console::ee;
 using Clock = std::chrono::steady_clock;
 constexpr int FONT = 10;
 
@@ -85,9 +82,7 @@ bool Start()
   while (s_line.size() < 254)
     s_line += "AVAWATAYToTeVoLTLY WAVY ";
   s_line.resize(254);
-  gs_PresentFrame();
-  ee::DmaWait(ee::DMA_VIF1);
-  sceGsSyncPath(0, 0);
+  cartest::SendFrame();
   started = 1;
   return true;
 }
@@ -127,9 +122,7 @@ void BM_CarUiFrame(benchmark::State& state)
     BuildFrame();
     const auto t1 = Clock::now();
     g_vblankTarget = 0;
-    gs_PresentFrame();
-    ee::DmaWait(ee::DMA_VIF1);
-    sceGsSyncPath(0, 0);
+    cartest::SendFrame();
     mainMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
   }
   state.counters["main_ms"] = mainMs / static_cast<double>(state.iterations());

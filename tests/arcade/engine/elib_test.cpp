@@ -25,6 +25,7 @@
 #include "cabinet/engine/esvc.h"
 #include "cabinet/engine/eworld.h"
 #include "cabinet/kernel/cab_exc.h"
+#include "tests/arcade/kernel/cab_graphics.h"
 #include "tests/support/board_fresh.h"
 #include "tests/support/golden.h"
 
@@ -99,14 +100,7 @@ class EngineLibraries : public ::testing::Test
 protected:
   void SetUp() override
   {
-    boardfresh::Make("virtual", [] {});
-    cab_cp0_w(CAB_CP0_STATUS, CAB_SR_BOOT);
-    CabExcInstall();
-    CabKernelInit();
-    GrHwConfiguration hw;
-    grSstQueryHardware(&hw);
-    grSstOpen(GR_RESOLUTION_512x384, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB, GR_ORIGIN_LOWER_LEFT,
-              GR_SMOOTHING_ENABLE, 2);
+    CabOpenGraphics("virtual");
     eng::arena_setup(ARENA, 0x807FFFFC - ARENA - 0x200000);
     eng::engine_init();
     eng::lib_reset();

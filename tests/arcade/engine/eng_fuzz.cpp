@@ -23,6 +23,7 @@
 #include "cabinet/kernel/cab_word.h"
 #include "board/bus/cab_io.h"
 #include "tests/arcade/kernel/cab_fuzz_board.h"
+#include "tests/arcade/kernel/cab_graphics.h"
 
 namespace
 {
@@ -39,10 +40,7 @@ void Start()
 {
   CabFuzzBoard();
   CabKernelInit();
-  GrHwConfiguration hw;
-  grSstQueryHardware(&hw);
-  grSstOpen(GR_RESOLUTION_512x384, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB, GR_ORIGIN_LOWER_LEFT,
-            GR_SMOOTHING_ENABLE, 2);
+  CabOpenChip();
   eng::engine_init();
   eng::msg_quiet(true);
 }

@@ -84,11 +84,16 @@ void StartFrame(bool pal)
   gs_StartFrame();
 }
 
-void PresentFrame()
+void SendFrame()
 {
   gs_PresentFrame();
   ee::DmaWait(ee::DMA_VIF1);
   sceGsSyncPath(0, 0);
+}
+
+void PresentFrame()
+{
+  SendFrame();
   gs_StartFrame();
 }
 

@@ -12,8 +12,10 @@ namespace cartest
 // Settings (640 x 448, or 512 x 512 with pal), the game heap once, gs_Init, the packet buffers,
 // empty texture tables and the vertical-blank count.
 void StartFrame(bool pal = false);
-// Closes, flips and sends the frame, waits for the transfer (the display shows it after), and
-// opens the next frame.
+// Closes, flips and sends the frame and waits for the transfer and the drawing (the display
+// shows it after); no frame is open after it.
+void SendFrame();
+// SendFrame, then the next frame opened.
 void PresentFrame();
 // The current buffer's quadwords from `from` (lo, hi halves).
 std::vector<std::pair<uint64_t, uint64_t>> Quads(uint64_t from = 0);
