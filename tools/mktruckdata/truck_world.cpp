@@ -1,6 +1,7 @@
 // truck_world.cpp -- the truck racer's world files and demo world.
 #include "tools/mktruckdata/truck_world.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "tools/mkrecord/record_text.h"
@@ -50,6 +51,55 @@ Entry TextureEntry(const std::string& name, uint32_t width, uint32_t height, uin
   Entry e{name, Bytes(full.data.begin(), full.data.begin() + 36 + 4 * paletteWords), {}};
   return e;
 }
+
+namespace
+{
+// A particle frame: a translucent picture (RGBA as 0xAABBGGRR) and the entry describing it.
+template <typename Fn>
+Entry ParticleTexture(const std::string& name, uint32_t size, Fn colour,
+                      std::vector<mkgdf::Input>* pictures)
+{
+  r2build::Texture t;
+  t.width = t.height = size;
+  t.pixels.resize(size_t{size} * size * 4);
+  if (pictures)
+  {
+    pictools::Picture p{size, size, std::vector<uint32_t>(size_t{size} * size)};
+    for (uint32_t y = 0; y < size; ++y)
+      for (uint32_t x = 0; x < size; ++x)
+        p.pixels[size_t{y} * size + x] = colour(x, y);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (pictools::MakeTps(p, false, false, true, &bytes, &error))
+      pictures->push_back({"ps2data\\textures\\" + name + ".tps", bytes});
+  }
+  const Bytes full = r2build::TextureData(t);
+  return Entry{name, Bytes(full.begin(), full.begin() + 36), {}};
+}
+
+// A round puff of the colour (0xBBGGRR), alpha falling from `core` at the middle to 0 at the
+// rim; `grain` roughens it by frame.
+Entry Puff(const std::string& name, uint32_t rgb, uint32_t core, uint32_t grain,
+           std::vector<mkgdf::Input>* pictures)
+{
+  return ParticleTexture(
+      name, 32,
+      [=](uint32_t x, uint32_t y)
+      {
+        const float dx = (static_cast<float>(x) - 15.5f) / 16.0f;
+        const float dy = (static_cast<float>(y) - 15.5f) / 16.0f;
+        const float r2 = dx * dx + dy * dy;
+        if (r2 >= 1.0f)
+          return rgb;
+        const uint32_t noise = ((x * 7 + y * 13 + grain * 5) % 9) * grain;
+        const float a = static_cast<float>(core) * (1.0f - r2);
+        const uint32_t alpha =
+            static_cast<uint32_t>(a) > noise ? static_cast<uint32_t>(a) - noise : 0;
+        return alpha << 24 | rgb;
+      },
+      pictures);
+}
+} // namespace
 
 void MainPictures(std::vector<mkgdf::Input>* pictures)
 {
@@ -211,8 +261,50 @@ std::vector<Entry> DemoWorld(std::vector<mkgdf::Input>* pictures)
   // The demo track the engine probe flies round, and the beacon its instances carry: a post with
   // a red lamp at its top (a light definition that lights the post too and glows).
   // The demo track defers the figure model too (its build lands in the word at 504).
-  w.push_back(
-      Entry{"HDEMOLOOP00", mktrucktrack::Build(mktrucktrack::DemoLoop()), {{"FDEMOTREES0", 504}}});
+  std::vector<std::pair<std::string, uint32_t>> named;
+  Entry demo{
+      "HDEMOLOOP00", mktrucktrack::Build(mktrucktrack::DemoLoop(), &named), {{"FDEMOTREES0", 504}}};
+  for (const auto& [name, at] : named)
+    demo.refs.push_back({name, at});
+  w.push_back(demo);
+  // The demo track's particle frames: dust, smoke, water, flame and a leaf, and the chip mesh.
+  for (uint32_t k = 0; k < 4; ++k)
+  {
+    w.push_back(Puff("TPDUST_0" + std::to_string(k) + "AA", 0x4070A0, 200 - 30 * k, k, pictures));
+    w.push_back(
+        Puff("TPSMOKE_" + std::to_string(k) + "AA", 0x909090, 170 - 25 * k, k + 1, pictures));
+  }
+  w.push_back(Puff("TPWATER_0AA", 0xFFD0A0, 230, 0, pictures));
+  w.push_back(Puff("TPWATER_1AA", 0xFFF0D0, 200, 2, pictures));
+  for (uint32_t k = 0; k < 2; ++k)
+    w.push_back(ParticleTexture(
+        "TPFLAME_" + std::to_string(k) + "AA", 32,
+        [k](uint32_t x, uint32_t y)
+        {
+          // A tongue narrowing upward (t 0 at the bottom row), yellow at its root to red.
+          const float t = static_cast<float>(31 - y) / 31.0f;
+          const float half = 14.0f * (1.0f - t) + (k ? 2.0f : 0.0f);
+          const float dx = std::fabs(static_cast<float>(x) - 15.5f);
+          if (dx > half)
+            return 0x000000FFu;
+          const auto g = static_cast<uint32_t>(220.0f * (1.0f - t));
+          return (220u - static_cast<uint32_t>(150.0f * t)) << 24 | g << 8 | 0xFFu;
+        },
+        pictures));
+  w.push_back(ParticleTexture(
+      "TPLEAF__0AA", 32,
+      [](uint32_t x, uint32_t y)
+      {
+        const float dx = (static_cast<float>(x) - 15.5f) / 16.0f;
+        const float dy = (static_cast<float>(y) - 15.5f) / 9.0f;
+        return dx * dx + dy * dy < 1.0f ? 0xFF20A040u : 0x0020A040u;
+      },
+      pictures));
+  truckmesh::MaterialSpec chipColour;
+  chipColour.mode = 0;
+  chipColour.color[0] = 0.2f, chipColour.color[1] = 0.5f, chipColour.color[2] = 0.8f;
+  w.push_back(truckmesh::MeshEntry("APCHIP__LT0",
+                                   truckmesh::Box(0, 0, 0, 0.6f, 0.15f, 0.4f, 1, chipColour)));
   truckmesh::MaterialSpec post;
   post.mode = 0;
   post.color[0] = 0.2f, post.color[1] = 0.2f, post.color[2] = 0.9f;

@@ -243,6 +243,57 @@ void PutF3(Image& img, uint32_t at, const std::array<float, 3>& v)
     img.Float(at + 4 * k, v[k]);
 }
 
+// An 88-byte particle type; its frame tables' words name objects, patched at load.
+void PutParticleType(Image& img, uint32_t at, const ParticleTypeDef& p,
+                     std::vector<std::pair<std::string, uint32_t>>* names)
+{
+  const size_t frames = std::max(p.textures.size(), p.meshes.size());
+  img.Word(at + 40, p.id);
+  img.Word(at + 44, p.defaultFlags);
+  img.Half(at + 48, static_cast<uint16_t>(frames));
+  img.Half(at + 50, static_cast<uint16_t>(p.collisionMesh));
+  for (int table = 0; table < 2; ++table)
+  {
+    const std::vector<std::string>& list = table == 0 ? p.textures : p.meshes;
+    if (list.empty())
+      continue;
+    const uint32_t tableAt = img.Reserve(4 * frames);
+    img.Word(at + 52 + 4 * static_cast<uint32_t>(table), tableAt);
+    for (size_t k = 0; k < list.size(); ++k)
+      if (names != nullptr && !list[k].empty())
+        names->push_back({list[k], tableAt + 4 * static_cast<uint32_t>(k)});
+  }
+  const float values[5] = {p.gravity, p.drag, p.alphaLimit, p.sizeLimit, p.scaleLimit};
+  for (uint32_t k = 0; k < 5; ++k)
+    img.Float(at + 60 + 4 * k, values[k]);
+  const int16_t indices[4] = {p.cardDraw, p.meshDraw, p.work, p.collide};
+  for (uint32_t k = 0; k < 4; ++k)
+    img.Half(at + 80 + 2 * k, static_cast<uint16_t>(indices[k]));
+}
+
+// A 216-byte emitter naming its type record.
+void PutEmitter(Image& img, uint32_t at, const EmitterDef& e, uint32_t typesAt)
+{
+  img.Word(at + 4, e.flags);
+  img.Word(at + 8, e.particleFlags);
+  img.Word(at + 12, typesAt + 88 * static_cast<uint32_t>(e.type));
+  PutF3(img, at + 16, e.position);
+  PutF3(img, at + 28, e.velocity);
+  img.Half(at + 40, e.count);
+  img.Float(at + 44, e.gravity);
+  img.Float(at + 48, e.rate);
+  img.Float(at + 52, e.spin);
+  img.Half(at + 56, static_cast<uint16_t>(e.life));
+  PutF3(img, at + 60, e.spinAxis);
+  PutF3(img, at + 140, e.direction);
+  const float values[8] = {e.speed, e.spread,     e.size,  e.sizeDelta,
+                           e.scale, e.scaleDelta, e.alpha, e.alphaDelta};
+  for (uint32_t k = 0; k < 8; ++k)
+    img.Float(at + 152 + 4 * k, values[k]);
+  img.Half(at + 184, static_cast<uint16_t>(e.frameDelay));
+  img.Half(at + 186, static_cast<uint16_t>(e.particleLife));
+}
+
 // The collision grid over the terrain's triangles (our words of the header): the vertices, the
 // 80-byte polygons with their planes, projection planes, inverse areas and edges, and the
 // cells, each listing the polygons whose x-z box meets it.
@@ -574,12 +625,13 @@ static void PutPath(Image& img, const Track& t)
   }
 }
 
-std::vector<uint8_t> Build(const Track& t)
+std::vector<uint8_t> Build(const Track& t, std::vector<std::pair<std::string, uint32_t>>* names)
 {
   Image img(HEADER);
   const uint32_t sectorsAt = img.Reserve(SECTOR_BYTES * t.sectors.size());
   const uint32_t edgesAt = img.Reserve(EDGE_BYTES * t.edges.size());
   const uint32_t connectionsAt = img.Reserve(CONNECTION_BYTES * t.connections.size());
+  const uint32_t typesAt = t.particleTypes.empty() ? 0 : img.Reserve(88 * t.particleTypes.size());
   img.Word(SECTOR_COUNT, static_cast<uint32_t>(t.sectors.size()));
   img.Word(SECTORS, sectorsAt);
   img.Word(EDGE_COUNT, static_cast<uint32_t>(t.edges.size()));
@@ -696,6 +748,14 @@ std::vector<uint8_t> Build(const Track& t)
       img.Word(at + 0xe8, static_cast<uint32_t>(s.glows.size()));
       img.Word(at + 0xec, glowsAt);
     }
+    if (!s.emitters.empty())
+    {
+      const uint32_t emittersAt = img.Reserve(216 * s.emitters.size());
+      for (size_t k = 0; k < s.emitters.size(); ++k)
+        PutEmitter(img, emittersAt + 216 * static_cast<uint32_t>(k), s.emitters[k], typesAt);
+      img.Word(at + 0xf0, static_cast<uint32_t>(s.emitters.size()));
+      img.Word(at + 0xf4, emittersAt);
+    }
     if (!s.figures.empty())
     {
       const uint32_t figuresAt = img.Reserve(20 * s.figures.size());
@@ -766,10 +826,12 @@ std::vector<uint8_t> Build(const Track& t)
     img.Word(WATERFALL_COUNT, t.waterfalls);
     img.Word(WATERFALLS, img.Reserve(44 * t.waterfalls));
   }
-  if (t.particleTypes != 0)
+  if (!t.particleTypes.empty())
   {
-    img.Word(PARTICLE_COUNT, t.particleTypes);
-    img.Word(PARTICLES, img.Reserve(88 * t.particleTypes));
+    img.Word(PARTICLE_COUNT, static_cast<uint32_t>(t.particleTypes.size()));
+    img.Word(PARTICLES, typesAt);
+    for (size_t i = 0; i < t.particleTypes.size(); ++i)
+      PutParticleType(img, typesAt + 88 * static_cast<uint32_t>(i), t.particleTypes[i], names);
   }
   PutPath(img, t);
   return img.Take();
@@ -873,9 +935,100 @@ Track LoopFixture()
     t.spheres.push_back({110.0f, 0.0f, static_cast<float>(i), 3.0f});
   t.instances = {{110, 0, 5}, {-110, 0, 5}, {0, 0, 110}};
   t.waterfalls = 1;
-  t.particleTypes = 2;
+  t.particleTypes.resize(2);
   return t;
 }
+
+namespace
+{
+// The demo track's particle types and the sector emitters over places 18-22, where the flight
+// begins: a fountain and smoke on the inner verge, a flame, chips thrown up and leaves falling.
+void DemoParticles(Track& t, float radius)
+{
+  // Particle flags (truck/engine/particle.h).
+  constexpr uint32_t ON_WORLD = 0x1, BOUNCE = 0x8, DRAG = 0x10, GRAVITY = 0x20, DIE_ON_HIT = 0x40,
+                     SPIN3D = 0x400, FACE_CAMERA = 0x800, PING_PONG = 0x2000, TRIANGLE = 0x20000,
+                     ADDITIVE = 0x40000, WHITE = 0x80000, COLOR = 0x20000000;
+  // Emitter flags.
+  constexpr uint32_t RANDOM = 0x1, RANDOM_SIZES = 0x100, RANDOM_LIFE = 0x800,
+                     RANDOM_START_FRAME = 0x2000;
+  auto frames = [](const std::string& stem, int n)
+  {
+    std::vector<std::string> v;
+    for (int k = 0; k < n; ++k)
+      v.push_back(stem + std::to_string(k) + "AA");
+    return v;
+  };
+  ParticleTypeDef dust; // id 1: behind movers, the cheapest kind
+  dust.id = 1, dust.defaultFlags = COLOR;
+  dust.textures = frames("TPDUST_0", 4);
+  dust.gravity = 0.01f, dust.drag = 0.08f, dust.sizeLimit = 5.0f;
+  dust.cardDraw = 1, dust.work = 1;
+  ParticleTypeDef smoke; // id 2: rising and spreading
+  smoke.id = 2, smoke.defaultFlags = GRAVITY | DRAG;
+  smoke.textures = frames("TPSMOKE_", 4);
+  smoke.gravity = -0.004f, smoke.drag = 0.02f, smoke.sizeLimit = 14.0f;
+  smoke.cardDraw = 0, smoke.work = 2;
+  ParticleTypeDef water; // id 3: triangle cards that bounce on the ground
+  water.id = 3, water.defaultFlags = ON_WORLD | BOUNCE | GRAVITY | ADDITIVE | TRIANGLE;
+  water.textures = frames("TPWATER_", 2);
+  water.gravity = 0.06f, water.alphaLimit = 0.0f;
+  water.cardDraw = 0, water.work = 0, water.collide = 0;
+  ParticleTypeDef chip; // id 4: a spinning mesh that dies on the ground
+  chip.id = 4, chip.defaultFlags = ON_WORLD | DIE_ON_HIT | GRAVITY | SPIN3D;
+  chip.meshes = {"APCHIP__LT0"};
+  chip.collisionMesh = 0;
+  chip.gravity = 0.05f;
+  chip.meshDraw = 0, chip.work = 0, chip.collide = 0;
+  ParticleTypeDef flame; // id 5: a standing card turned to the camera
+  flame.id = 5, flame.defaultFlags = FACE_CAMERA | WHITE | ADDITIVE | PING_PONG;
+  flame.textures = frames("TPFLAME_", 2);
+  flame.cardDraw = 3, flame.work = 0;
+  ParticleTypeDef leaf; // id 6: a card in its own plane, tumbling down
+  leaf.id = 6, leaf.defaultFlags = SPIN3D | GRAVITY | DRAG;
+  leaf.textures = {"TPLEAF__0AA"};
+  leaf.gravity = 0.004f, leaf.drag = 0.06f;
+  leaf.cardDraw = 2, leaf.work = 0;
+  t.particleTypes = {dust, smoke, water, chip, flame, leaf};
+
+  constexpr float PI = 3.14159265358979f;
+  auto at = [&](float place, float across, float y)
+  {
+    const float a = 2.0f * PI * place / 60.0f;
+    return std::array<float, 3>{(radius + across) * std::cos(a), y,
+                                (radius + across) * std::sin(a)};
+  };
+  EmitterDef fountain;
+  fountain.type = 2, fountain.position = at(19.2f, -3.0f, 0.5f);
+  fountain.count = 3, fountain.speed = 1.1f, fountain.spread = 0.12f;
+  fountain.size = 0.5f, fountain.alpha = 220.0f, fountain.alphaDelta = -3.0f;
+  fountain.particleLife = 45, fountain.frameDelay = 4;
+  EmitterDef chimney;
+  chimney.type = 1, chimney.flags = RANDOM_SIZES | RANDOM_START_FRAME;
+  chimney.position = at(20.3f, -4.0f, 2.0f);
+  chimney.rate = 2.5f, chimney.speed = 0.35f, chimney.spread = 0.3f;
+  chimney.size = 2.0f, chimney.sizeDelta = 0.08f, chimney.alpha = 150.0f,
+  chimney.alphaDelta = -1.2f;
+  chimney.particleLife = 100, chimney.frameDelay = 12;
+  EmitterDef fire;
+  fire.type = 4, fire.position = at(18.6f, -3.0f, 0.0f);
+  fire.rate = 5.0f, fire.size = 1.2f, fire.scale = 4.0f, fire.particleLife = 18;
+  fire.frameDelay = 3, fire.alpha = 255.0f, fire.alphaDelta = -10.0f;
+  EmitterDef chips;
+  chips.type = 3, chips.flags = RANDOM | RANDOM_LIFE, chips.position = at(21.4f, -2.0f, 0.5f);
+  chips.rate = 0.85f, chips.count = 2, chips.speed = 1.4f, chips.spread = 0.5f;
+  chips.spin = 6.0f, chips.spinAxis = {1, 0, 0}, chips.particleLife = 60;
+  chips.scale = 0.3f;
+  EmitterDef leaves;
+  leaves.type = 5, leaves.flags = RANDOM, leaves.position = at(22.2f, -12.0f, 28.0f);
+  leaves.rate = 0.8f, leaves.speed = 0.15f, leaves.spread = 2.0f, leaves.size = 0.8f;
+  leaves.spin = 2.0f, leaves.spinAxis = {0.6f, 0.8f, 0}, leaves.particleLife = 200;
+  leaves.alpha = 255.0f;
+  for (auto [place, e] : {std::pair{19, fountain}, std::pair{20, chimney}, std::pair{18, fire},
+                          std::pair{21, chips}, std::pair{22, leaves}})
+    t.sectors[static_cast<size_t>(place)].emitters.push_back(e);
+}
+} // namespace
 
 Track DemoLoop()
 {
@@ -985,7 +1138,7 @@ Track DemoLoop()
   }
   t.collisionCell = 100.0f;
   t.waterfalls = 1;
-  t.particleTypes = 2;
+  DemoParticles(t, RADIUS);
   t.lightningSectors = {40, 41, 42, 43, 44};
   RingPath(t, PLACES, RADIUS, ROAD);
   // Over places 10-11 the road splits into an inner lane (sectors 10 and 11) and an outer one

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mktrucktrack
@@ -60,6 +61,31 @@ struct Slab
   uint8_t cls;
 };
 
+// An 88-byte particle type (truck/engine/particle.h): its frames' textures or meshes by name
+// (references the object system patches); an index of -1 selects no function.
+struct ParticleTypeDef
+{
+  uint32_t id = 0, defaultFlags = 0;
+  std::vector<std::string> textures, meshes; // one a frame; the longer gives the frame count
+  int16_t collisionMesh = -1;
+  float gravity = 0, drag = 0, alphaLimit = 0, sizeLimit = 0, scaleLimit = 0;
+  int16_t cardDraw = -1, meshDraw = -1, work = -1, collide = -1;
+};
+
+// A 216-byte sector emitter (truck/engine/particle.h) of the track's particle type `type`.
+struct EmitterDef
+{
+  int type = 0;
+  uint32_t flags = 0, particleFlags = 0;
+  std::array<float, 3> position{}, velocity{}, direction{0, 1, 0}, spinAxis{0, 1, 0};
+  uint16_t count = 1;
+  float gravity = 0, rate = 0, spin = 0;
+  int16_t life = 0;
+  float speed = 0, spread = 0;
+  float size = 1, sizeDelta = 0, scale = 1, scaleDelta = 0, alpha = 255, alphaDelta = 0;
+  int16_t frameDelay = 3, particleLife = 30;
+};
+
 struct SectorDef
 {
   int nearEdge, farEdge;
@@ -73,6 +99,7 @@ struct SectorDef
   std::vector<uint16_t> spheres;
   std::vector<Glow> glows;
   std::vector<FigurePlace> figures;
+  std::vector<EmitterDef> emitters;
 };
 
 struct Connection
@@ -111,7 +138,7 @@ struct Track
   // Dynamic instances (flag 0x400, class type 3, kept live by the camera's activity) after them.
   std::vector<std::array<float, 3>> dynamicInstances;
   uint32_t waterfalls = 0;
-  uint32_t particleTypes = 0;
+  std::vector<ParticleTypeDef> particleTypes;
   int terrainSteps = 1;              // cuts of a sector's terrain along it
   std::vector<int> lightningSectors; // their terrain flashes with the lightning
   std::vector<Slab> slabs;
@@ -132,8 +159,10 @@ void WriteLight(uint8_t* to, const Light& l);
 void WriteCollPolygon(uint8_t* to, const std::array<std::array<float, 3>, 3>& corners,
                       const std::array<uint16_t, 3>& index, const std::array<float, 3>& n,
                       uint8_t cls);
-// The object's bytes.
-std::vector<uint8_t> Build(const Track& track);
+// The object's bytes; `names` (when given) gets the references the object system patches with
+// named objects: (name, offset of the word).
+std::vector<uint8_t> Build(const Track& track,
+                           std::vector<std::pair<std::string, uint32_t>>* names = nullptr);
 // A loop of 24 sectors round a ring of 22 places, with a fork into two lanes over places 10
 // and 11 and the wrap edge at place 0.
 Track LoopFixture();

@@ -844,6 +844,11 @@ int mesh3d_PrepareMesh(void* object, const void* data, uint32_t bytes)
   return 1;
 }
 
+int mesh3d_IsPrepared(const Mesh* mesh)
+{
+  return Drawable(mesh) ? 1 : 0;
+}
+
 int mesh3d_IsRefused(const Mesh* mesh)
 {
   return mesh && (mesh->flags & MESH_REFUSED) ? 1 : 0;

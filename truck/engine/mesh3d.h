@@ -146,6 +146,8 @@ void mesh3d_ModuleReset();
 // refused (a ">>> " line; a refused mesh draws nothing).
 int mesh3d_PrepareMesh(void* mesh, const void* data, uint32_t bytes);
 int mesh3d_IsRefused(const Mesh* mesh);
+// Prepared and not refused: what the draws will draw.
+int mesh3d_IsPrepared(const Mesh* mesh);
 
 // Drawing.
 int mesh3d_DrawObjectLODs(Mesh* mesh, int mask, void* extra, int receivesShadows);

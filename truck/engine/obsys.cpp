@@ -703,6 +703,21 @@ void* obsys_FindLoaded(const char* name)
   return FindPlaced(name);
 }
 
+bool obsys_IsPlaced(const void* object)
+{
+  for (uint8_t* p = s_ob.objectBase; p && p < WalkEnd();)
+  {
+    const auto* h = reinterpret_cast<const ObjectBlockHeader*>(p);
+    if (h->kind >= OBSYS_KIND_OBJECT && p + 4 == object)
+      return true;
+    const uint32_t length = BlockLength(h);
+    if (length < 4)
+      break;
+    p += length;
+  }
+  return false;
+}
+
 bool obsys_Exists(const char* name)
 {
   char upper[16];

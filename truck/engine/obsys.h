@@ -50,6 +50,8 @@ void* obsys_Load(const char* name);
 void* obsys_LoadFresh(const char* name);
 void* obsys_LoadTexture(const char* name, int textureKind);
 void* obsys_FindLoaded(const char* name);
+// Whether p is the start of an object the object system placed (found by walking the blocks).
+bool obsys_IsPlaced(const void* p);
 bool obsys_Exists(const char* name);
 uint32_t obsys_GetDataSize(const char* name);
 int obsys_GetName(const void* object, char* buffer);

@@ -22,14 +22,10 @@ void mesh3d_AddDynamicLight(void* light);
 int mesh3d_Init();
 int light_ModuleInit();
 int water_ModuleInit();
-int particle_Init();
 int skid_EngineInit();
-int spark_EngineInit();
 
-// What the world draw calls in modules that land later: particle emitters, positional sound
-// emitters (the game flow's), light sprites, skid marks, sparks, puddles and
-// waterfalls.
-void particle_RunEmitters(void* emitters, uint32_t count);
+// What the world draw calls in modules that land later: positional sound emitters (the game
+// flow's), light sprites, skid marks, puddles and waterfalls.
 void soundemit_Update(void* emitters, uint32_t count);
 void soundemit_Stop(void* emitters, uint32_t count);
 void light_DrawSprites(void* sprites, uint32_t count);
@@ -37,11 +33,6 @@ void skid_BeginDraw();
 void skid_EndDraw();
 void skid_DrawStrip(void* strip);
 void skid_ReleaseSector(void* sector);
-void spark_BeginDraw();
-void spark_EndDraw();
-// 1 when the spark has finished (the caller unlinks and frees it).
-int spark_Update(void* spark);
-void spark_Free(void* spark);
 void puddle_Draw(void* puddle);
 void waterfall_DrawInSector(void* waterfall, void* sector);
 void waterfall_DrawMistPass();

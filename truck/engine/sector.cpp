@@ -17,9 +17,13 @@
 #include "truck/engine/mesh3d.h"
 #include "truck/engine/mstack.h"
 #include "truck/engine/objcoll.h"
+#include "truck/engine/obsys.h"
+#include "truck/engine/particle.h"
 #include "truck/engine/path.h"
+#include "truck/engine/spark.h"
 #include "truck/engine/ps2draw.h"
 #include "truck/engine/render_calls.h"
+#include "truck/engine/tmu.h"
 #include "truck/engine/tws.h"
 #include "truck/engine/worldcoll.h"
 #include "truck/engine/worldlight.h"
@@ -110,6 +114,14 @@ public:
     }
   }
 
+  // A record that names something it may not.
+  void Refuse(const char* what)
+  {
+    if (m_ok)
+      debug_Print(">>> Track refused: %s\n", what);
+    m_ok = false;
+  }
+
   void Fail(const char* what, uint32_t at)
   {
     if (m_ok)
@@ -142,6 +154,24 @@ private:
 template <typename T> Ptr32<T>& WordAt(uint8_t* base, uint32_t at)
 {
   return *reinterpret_cast<Ptr32<T>*>(base + at);
+}
+
+// A particle type's frame tables: frameCount words each, inside the object; every texture an
+// entry of the texture manager, every mesh an object the object system placed and prepared.
+void WalkParticleType(TrackWalk& walk, ParticleType& t)
+{
+  const uint32_t frames = t.frameCount;
+  if (t.textures.addr() != 0)
+    if (auto* tex = walk.Block(t.textures, frames, 4, "a particle type's textures"))
+      for (uint32_t k = 0; k < frames; ++k)
+        if (tex[k].addr() != 0 && !tex_IsEntry(tex[k].get()))
+          walk.Refuse("a particle type's frame names no texture");
+  if (t.meshes.addr() != 0)
+    if (auto* mesh = walk.Block(t.meshes, frames, 4, "a particle type's meshes"))
+      for (uint32_t k = 0; k < frames; ++k)
+        if (mesh[k].addr() != 0 &&
+            (!obsys_IsPlaced(mesh[k].get()) || !mesh3d_IsPrepared(mesh[k].get())))
+          walk.Refuse("a particle type's frame names no prepared mesh");
 }
 
 // The collision grid (our words): the polygons' vertex indices and each cell's list of polygon
@@ -246,8 +276,12 @@ bool WalkTrack(uint8_t* base, uint32_t size, bool fix)
              TRACK_INSTANCE_BYTES, "instances");
   walk.Block(WordAt<uint8_t>(base, TRACK_WATERFALLS), Word(base, TRACK_WATERFALL_COUNT),
              TRACK_WATERFALL_BYTES, "waterfalls");
-  walk.Block(WordAt<uint8_t>(base, TRACK_PARTICLE_TYPES), Word(base, TRACK_PARTICLE_TYPE_COUNT),
-             TRACK_PARTICLE_TYPE_BYTES, "particle types");
+  const uint32_t typeAt = Word(base, TRACK_PARTICLE_TYPES);
+  const uint32_t typeCount = Word(base, TRACK_PARTICLE_TYPE_COUNT);
+  auto* types = walk.Block(WordAt<ParticleType>(base, TRACK_PARTICLE_TYPES), typeCount,
+                           TRACK_PARTICLE_TYPE_BYTES, "particle types");
+  for (uint32_t i = 0; types != nullptr && i < typeCount; ++i)
+    WalkParticleType(walk, types[i]);
   uint8_t* world = base + TRACK_WORLD;
   walk.Block(WordAt<uint8_t>(world, WORLD_TERRAIN_LIGHTS), Word(world, WORLD_TERRAIN_LIGHT_COUNT),
              TRACK_LIGHT_DEF_BYTES, "terrain lights");
@@ -342,7 +376,22 @@ bool WalkTrack(uint8_t* base, uint32_t size, bool fix)
         walk.Fail("a sphere index", index[k]);
     walk.Block(s.figures, s.figureCount, TRACK_FIGURE_BYTES, "figure instances");
     walk.Block(s.glows, s.glowCount, TRACK_GLOW_BYTES, "glows");
-    walk.Block(s.emitters, s.emitterCount, 4, "particle emitters");
+    auto* emitters = reinterpret_cast<ParticleEmitter*>(
+        walk.Block(s.emitters, s.emitterCount, sizeof(ParticleEmitter), "particle emitters"));
+    for (uint32_t k = 0; emitters != nullptr && k < s.emitterCount; ++k)
+    {
+      ParticleEmitter& e = emitters[k];
+      walk.Member(e.type, typeAt, typeCount, TRACK_PARTICLE_TYPE_BYTES,
+                  "an emitter's particle type");
+      if (fix)
+      {
+        // The words the game fills at run time: track data names no code and no records.
+        e.callback = nullptr, e.parent = nullptr, e.current = nullptr;
+        e.workHook = nullptr, e.drawHook = nullptr, e.collideHook = nullptr;
+        e.ownerData = 0, e.state = 0, e.countdown = 0, e.emitted = 0;
+        e.link = ListLink{};
+      }
+    }
     walk.Block(s.sounds, s.soundCount, TRACK_SOUND_EMITTER_BYTES, "sound emitters");
     walk.Block(s.sprites, s.spriteCount, 4, "light sprites");
     if (fix)
@@ -1250,7 +1299,8 @@ void sector_DrawWhole(Sector* sector)
     const uint32_t window = mesh3d_GetLightWindow();
     sector_AddLightsToMesh(sector, world);
     sector_DrawWaterfalls(sector);
-    particle_RunEmitters(sector->emitters.get(), sector->emitterCount);
+    particle_UpdateEmitterArray(static_cast<ParticleEmitter*>(sector->emitters.get()),
+                                static_cast<int>(sector->emitterCount));
     soundemit_Update(sector->sounds.get(), sector->soundCount);
     light_DrawSprites(sector->sprites.get(), sector->spriteCount);
     mesh3d_SetLightWindow(window);
@@ -1325,7 +1375,8 @@ void sector_RenderWorld(Sector* cameraSector)
             ++culled;
         if (culled == s.meshCount)
           s.flags |= SECTOR_CULLED;
-        particle_RunEmitters(s.emitters.get(), s.emitterCount);
+        particle_UpdateEmitterArray(static_cast<ParticleEmitter*>(s.emitters.get()),
+                                    static_cast<int>(s.emitterCount));
         light_DrawSprites(s.sprites.get(), s.spriteCount);
         soundemit_Update(s.sounds.get(), s.soundCount);
         if (s.figureCount)

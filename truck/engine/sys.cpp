@@ -16,6 +16,8 @@
 #include "truck/engine/worldob.h"
 #include "truck/engine/rand.h"
 #include "truck/engine/objcoll.h"
+#include "truck/engine/particle.h"
+#include "truck/engine/spark.h"
 #include "truck/engine/render_calls.h"
 #include "truck/engine/fog.h"
 #include "truck/engine/gfx.h"

@@ -80,6 +80,17 @@ void worldob_Init(WorldOb* ob)
   ob->frameStamp = frame_GetCounter() - 1;
 }
 
+void worldob_InitWithMesh(WorldOb* ob, Mesh* mesh)
+{
+  worldob_Init(ob);
+  ob->mesh = mesh;
+  if (mesh != nullptr)
+  {
+    std::memcpy(ob->localSphere, mesh->bounds.centre, 12);
+    ob->localSphere[3] = mesh->bounds.radius;
+  }
+}
+
 void worldob_Add(WorldOb* ob, Sector* sector)
 {
   list_AddTail(&worldob_Active, ob);

@@ -57,7 +57,7 @@ struct WorldOb
   Ptr32<void> update; // WorldObUpdate
   Ptr32<void> draw;   // WorldObDraw
   Ptr32<void> instance;
-  uint32_t reserved108;
+  Ptr32<void> owner; // the particle whose object-collision object this is
 };
 static_assert(sizeof(WorldOb) == 268);
 
@@ -76,6 +76,8 @@ int worldob_InitList();
 WorldOb* worldob_Alloc();
 void worldob_Free(WorldOb* ob);
 void worldob_Init(WorldOb* ob);
+// worldob_Init, then the mesh and its bounding sphere as the object's local sphere.
+void worldob_InitWithMesh(WorldOb* ob, Mesh* mesh);
 void worldob_Add(WorldOb* ob, Sector* sector);
 void worldob_Remove(WorldOb* ob);
 void worldob_RemoveAll();

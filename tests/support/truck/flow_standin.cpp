@@ -10,6 +10,7 @@
 #include "tests/support/truck/truck_main.h"
 #include "truck/engine/flow.h"
 #include "truck/engine/obsys.h"
+#include "truck/engine/particle.h"
 #include "truck/engine/worldcoll.h"
 
 namespace
@@ -69,6 +70,7 @@ void ResetModules()
 {
   worldcoll_ModuleReset();
   obsys_ModuleReset();
+  particle_ModuleReset();
 }
 } // namespace truck_support
 

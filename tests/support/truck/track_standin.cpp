@@ -8,6 +8,7 @@
 #include "truck/engine/obsys.h"
 #include "truck/engine/path.h"
 #include "truck/engine/sector.h"
+#include "truck/engine/spark.h"
 #include "truck/engine/worldob.h"
 #include "tests/support/truck/truck_log.h"
 
@@ -113,8 +114,10 @@ void* LoadTrackObject(const char* name)
   if (object == nullptr)
     return nullptr;
   path_Reset();
+  spark_ClearPool();
   if (!sector_LoadCache(object, obsys_GetDataSize(name)))
     return nullptr;
+  spark_InitPool(256);
   SetUpPath(object);
   ResetCollision();
   if (!PlaceInstances(object))
@@ -131,11 +134,13 @@ void* LoadTrack(const std::vector<uint8_t>& bytes)
   if (!bytes.empty())
     std::memcpy(object, bytes.data(), bytes.size());
   path_Reset();
+  spark_ClearPool();
   if (!sector_LoadCache(object, static_cast<uint32_t>(bytes.size())))
   {
     level_Release(mark);
     return nullptr;
   }
+  spark_InitPool(256);
   SetUpPath(object);
   ResetCollision();
   return object;

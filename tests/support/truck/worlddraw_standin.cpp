@@ -1,5 +1,5 @@
-// worlddraw_standin.cpp -- what the world draw calls in modules not built yet (particle
-// emitters, the game flow's sound emitters, light sprites, skid marks, sparks, puddles,
+// worlddraw_standin.cpp -- what the world draw calls in modules not built yet (the game
+// flow's sound emitters, light sprites, skid marks, puddles,
 // waterfalls): recorded, with counts, so the tests see the pass order.
 #include <string>
 
@@ -14,11 +14,6 @@ void Note(const char* what, uint32_t count)
     truck_support::Record(std::string(what) + " " + std::to_string(count));
 }
 } // namespace
-
-void particle_RunEmitters(void*, uint32_t count)
-{
-  Note("particle_RunEmitters", count);
-}
 
 void soundemit_Update(void*, uint32_t count)
 {
@@ -51,26 +46,6 @@ void skid_DrawStrip(void*)
 }
 
 void skid_ReleaseSector(void*) {}
-
-void spark_BeginDraw()
-{
-  truck_support::Record("spark_BeginDraw");
-}
-
-void spark_EndDraw()
-{
-  truck_support::Record("spark_EndDraw");
-}
-
-int spark_Update(void*)
-{
-  return 1;
-}
-
-void spark_Free(void*)
-{
-  truck_support::Record("spark_Free");
-}
 
 void puddle_Draw(void*)
 {

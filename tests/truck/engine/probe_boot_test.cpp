@@ -184,6 +184,48 @@ TEST(TruckProbeBoot, StopsAtABeaconsPost)
   EXPECT_EQ(run.out.find(">>> "), std::string::npos) << run.out;
 }
 
+// The track's particles in play: from place 18 the fire, the fountain and the chimney's smoke
+// ahead, dust kicked up by the mover ahead; SQUARE throws sparks at the wall beside the road.
+// Goldens of the fire and fountain in view and of the shower against the wall.
+TEST(TruckProbeBoot, ShowsTheTracksParticlesAndThrowsSparksAtTheWall)
+{
+  const fs::path dir = fs::path(PNG_DIR) / "particles";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  bootrun::Boot b;
+  b.disc = "klvrn_vx";
+  b.args = "-at 17.9";
+  b.script = bootrun::Press(100, "SQUARE");
+  b.frames = 130;
+  b.env = "CONSOLE_SCREENSHOTS=" + dir.string() + " CONSOLE_SCREENSHOT_EVERY=2";
+  const bootrun::Result r = bootrun::Run(b);
+  int live = 0, vertices = 0, showers = 0;
+  const size_t counts = r.out.find(" particles live", r.out.find("klvrn: frame 60 "));
+  ASSERT_NE(counts, std::string::npos) << r.out;
+  ASSERT_EQ(std::sscanf(r.out.c_str() + r.out.rfind("klvrn: frame 60 ", counts),
+                        "klvrn: frame 60 %d particles live, %d card vertices, %d spark showers",
+                        &live, &vertices, &showers),
+            3)
+      << r.out;
+  EXPECT_GT(live, 40) << "the emitters' and the dust";
+  EXPECT_GT(vertices, 100);
+  EXPECT_EQ(showers, 1) << "thrown at frame 49, still flying";
+  EXPECT_EQ(r.out.find(">>> "), std::string::npos) << r.out;
+  for (const auto& [field, golden] :
+       {std::pair{61, "particles_fire_fountain"}, std::pair{111, "particles_sparks"}})
+  {
+    const fs::path shot = bootrun::ShotBetween(dir, "klvrn_vx", field, field);
+    ASSERT_FALSE(shot.empty()) << "no frame at field " << field;
+    uint32_t w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(gstest::ReadPng(shot.string(), w, h, px)) << shot;
+    EXPECT_EQ(gstest::MatchGoldenPng(std::string("tests/truck/engine/golden/") + golden + ".png", w,
+                                     h, px, {.alpha = false}),
+              "")
+        << golden;
+  }
+}
+
 // CIRCLE shows where the camera stands on the track path: from place 9.5 over the fork into
 // two lanes and on past their merge at place 12, the distance to go falling all the way.
 TEST(TruckProbeBoot, CircleShowsThePathSectorTheDistanceToGoAndHowFarAcross)

@@ -168,8 +168,8 @@ TEST_F(TruckWorldDraw, ThePassesRunInOrder)
   for (const std::string& c : truck_support::TakeCalls())
     if (c.find("Draw") != std::string::npos)
       order.push_back(c);
-  EXPECT_EQ(order, (std::vector<std::string>{"skid_BeginDraw", "skid_EndDraw", "spark_BeginDraw",
-                                             "spark_EndDraw", "waterfall_DrawMistPass"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"skid_BeginDraw", "skid_EndDraw", "waterfall_DrawMistPass"}));
 }
 
 TEST_F(TruckWorldDraw, SectorFogBlendsItsEdgesAndStepsK)

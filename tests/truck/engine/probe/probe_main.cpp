@@ -9,7 +9,9 @@
 //   The camera keeps 7 ft over the ground under it (the upper floor where a bridge crosses the
 //   road) and a step that would take it through a wall or a beacon's post is not made. CIRCLE (or
 //   "-path") shows the track path's sector under it, the distance to go and how far across the
-//   road.
+//   road; SQUARE throws a spark shower at the nearest wall. The track's emitters (a fountain,
+//   smoke, a fire, chips, leaves) run while their sectors are drawn, and a mover ahead kicks
+//   up dust.
 // - the scene ("-scene", or TRIANGLE): drawn through the engine's back end, a ground of road
 //   tiles out to the horizon, a ribbon of 52 vertices, a lit cube, a translucent panel,
 //   immediate textured and Gouraud triangles, a sprite, the menu bar and the controller
@@ -55,6 +57,8 @@
 #include "truck/engine/ps2mesh.h"
 #include "truck/engine/r2.h"
 #include "truck/engine/objcoll.h"
+#include "truck/engine/particle.h"
+#include "truck/engine/spark.h"
 #include "truck/engine/obsys.h"
 #include "truck/engine/path.h"
 #include "truck/engine/sector.h"
@@ -388,7 +392,26 @@ struct Flight
   PathSector* pathSector = nullptr; // found last frame: the next search's hint
   bool onPath = false;
   float toGo = 0, across = 0;
+  uint32_t cardSlots = 0;   // card vertices taken in the last frame
+  bool throwSparks = false; // SQUARE: a shower at the nearest wall
 };
+
+// The dust type's particles behind an unseen mover ahead of the camera on the ground, one a
+// frame, drifting back and up in the road's brown.
+void KickDust(const Flight& f, float dx, float dz)
+{
+  ParticleType* dust = particle_FindType(1);
+  const float at[3] = {f.x + 25.0f * dx, f.ground + 0.5f, f.z + 25.0f * dz};
+  const float drift[3] = {-0.2f * dx, 0.25f, -0.2f * dz};
+  if (Particle* p = particle_Emit(dust, at, drift))
+  {
+    p->flags |= PF_COLOR;
+    p->color[0] = 0.55f, p->color[1] = 0.42f, p->color[2] = 0.3f;
+    p->life = 40;
+    p->size = 0.8f, p->sizeDelta = 0.06f;
+    p->alpha = 160.0f, p->alphaDelta = -4.0f;
+  }
+}
 
 // Where the camera stands on the track path: its sector, the distance to the track end and
 // how far across the road.
@@ -475,6 +498,42 @@ bool StepClear(Flight& f, float x, float z)
   return !f.atObject;
 }
 
+// A spark shower where a sweep ahead of the camera and out to a side of the road (20 degrees
+// off its heading) meets the wall, the outer side first, thrown back toward the road; filed in
+// the camera's sector's spark list.
+void ThrowSparks(Flight& f)
+{
+  f.throwSparks = false;
+  const float fx = std::sin(f.heading), fz = std::cos(f.heading);
+  worldcoll_SetClassFilter(WALLS_ONLY, CLASS_VERGE + 1);
+  float hit[3] = {0, 0, 0};
+  bool found = false;
+  for (float side : {1.0f, -1.0f})
+  {
+    // The heading turned toward the side: right of it is (fz, -fx) in x-z.
+    const float c = 0.9396926f, s = 0.3420201f * side;
+    const float dir[2] = {c * fx + s * fz, c * fz - s * fx};
+    worldcoll_ClearHits();
+    const float d[3] = {dir[0] * 250.0f, 0, dir[1] * 250.0f};
+    const float to[3] = {f.x + d[0], f.ground + 3.0f, f.z + d[2]};
+    if (worldcoll_SweepSphere(to, d, nullptr, 0.5f) && worldcoll_Nearest != nullptr)
+    {
+      std::memcpy(hit, worldcoll_Nearest->point, 12);
+      found = true;
+      break;
+    }
+  }
+  worldcoll_SetClassFilter(nullptr, 0);
+  Sector* sector = f.sector;
+  if (!found || sector == nullptr || sector->cache.get() == nullptr)
+    return;
+  const float back[3] = {(f.x - hit[0]) * 0.1f, 18.0f, (f.z - hit[2]) * 0.1f};
+  const float fall[3] = {0, -32.0f, 0};
+  if (SparkShower* shower =
+          spark_Emit(nullptr, hit, back, fall, nullptr, 24, 0, 0.6f, 0.02f, 1.5f, 1.0f))
+    list_AddTail(&sector->cache->lists[SECTOR_LIST_SPARKS], shower);
+}
+
 // On the road's middle at a place of the ring, facing along it.
 void PlaceAt(Flight& f, float place)
 {
@@ -506,6 +565,12 @@ void DrawTrack(Flight& f, View& view)
   actsys_Work();
   // The race process's collision pass.
   objcoll_Update();
+  // Dust kicked up by a mover 25 ft ahead on the road, then the particle driver: its live
+  // emitters and every particle, the cards queued before the scene's translucent pass.
+  KickDust(f, dx, dz);
+  particle_UpdateAll();
+  if (f.throwSparks)
+    ThrowSparks(f);
   f.sky = sector_UpdateFog(f.sector, f.x, f.z);
   ps2draw_ResetBatches();
   ps2draw_ResetDeferred();
@@ -517,6 +582,8 @@ void DrawTrack(Flight& f, View& view)
   mesh3d_SetAlpha(1.0f);
   const uint32_t before = mesh3d_Stats.groupsDrawn;
   sector_RenderWorld(f.sector);
+  f.cardSlots = static_cast<uint32_t>(particle_SlotsUsed());
+  particle_FreeFrameSlots();
   f.groups = mesh3d_Stats.groupsDrawn - before;
   // The flight's counts over the picture, in the port font.
   char line[96];
@@ -564,6 +631,8 @@ void ReadPad(Scene& s, Flight& t, bool* track, bool* leave)
       t.heading += 0.04f;
     if (pressed & PAD_CIRCLE)
       t.showPath = !t.showPath;
+    if (pressed & PAD_SQUARE)
+      t.throwSparks = true;
     return;
   }
   if (held & PAD_LEFT)
@@ -688,6 +757,8 @@ int main(int argc, char** argv)
         onWorld += (static_cast<ObjColl*>(n)->hits & OBJCOLL_HIT_WORLD) != 0;
       std::printf("klvrn: frame %d collision pass over %u records, %u on the world\n", f,
                   objcoll_Active.count, onWorld);
+      std::printf("klvrn: frame %d %u particles live, %u card vertices, %u spark showers\n", f,
+                  particle_Active.count, flight.cardSlots, 256 - spark_FreeCount());
     }
     if (track && flight.showPath && f % 30 == 0)
       std::printf("klvrn: frame %d on path sector %d%s, %.0f ft to go, across %.2f\n", f,
