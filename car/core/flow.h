@@ -185,7 +185,14 @@ void camera_BeginWreck(int view);
 void camera_EndWreck(int view);
 // The camera position of view v (the fog spots and the area fog read it).
 void camera_GetViewPosition(int view, Vec3* out);
-void rend_Init();
+// View v's camera as the renderer takes it: its orientation rows and position.
+struct CameraMatrix;
+void camera_GetViewCamera(int view, CameraMatrix* out);
+// The visuals' effect models (drawn per view before the instance walk, emptied once a frame)
+// and the race HUD's text of the current view.
+void fx_DrawModels();
+void fx_ResetDrawList();
+void hud_DrawText();
 void rend_RenderFrame(int flag);
 void rend_RenderFrameNoScene();
 

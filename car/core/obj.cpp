@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "car/core/heap.h"
+#include "car/core/mdraw.h"
+#include "car/core/res.h"
 #include "car/core/tex.h"
 #include "console/base/lifecycle.h"
 #include "port/ps2File.h"
@@ -358,6 +360,51 @@ void obj_FlipBarrierU(ObjectRecord* object)
                if (std::strstr(name, "AL_BAR"))
                  v[8] = -v[8];
              });
+}
+
+void obj_Draw(ObjectRecord* object, PictureRecord* overridePicture, int clip)
+{
+  if (object)
+    rend_DrawModel(object, overridePicture, clip);
+}
+
+void obj_DrawViewDependent(ObjectRecord* object, PictureRecord* overridePicture, int clip)
+{
+  if (!object)
+    return;
+  Matrix44* m = mdraw_NextMatrix();
+  if (!m)
+    return;
+  for (int i = 0; i < object->meshCount; ++i)
+  {
+    const uint32_t p = object->meshes[i];
+    TexRecord* t = nullptr;
+    if (overridePicture)
+    {
+      t = static_cast<TexRecord*>(overridePicture->texture.get());
+      if (!t || !p)
+        continue;
+      if (tex_DrawFlags(t))
+      {
+        // Each transparent mesh moves the sort key on again.
+        g_drawDepthKey += 150000.0f;
+        rend_QueueObjectTransparent(m, t, p, MDRAW_VIEWDEP);
+      }
+      else
+        rend_QueueByTexture(m, t, p, clip);
+      continue;
+    }
+    const auto* material = static_cast<const PictureRecord*>(object->materials[i].get());
+    if (!material || !p)
+      continue;
+    t = static_cast<TexRecord*>(material->texture.get());
+    if (!t)
+      continue;
+    if (tex_DrawFlags(t))
+      rend_QueueObjectTransparent(m, t, p, clip);
+    else
+      rend_QueueByTexture(m, t, p, clip);
+  }
 }
 
 void obj_HookOn()

@@ -80,6 +80,11 @@ uint8_t* obj_GetChunk(uint8_t* meshBlock, int k);
 float* obj_GetVertex(uint8_t* chunk, int i);
 // Chunks of a mesh block, from its return tag's quadword count.
 uint32_t obj_ChunkCount(const uint8_t* meshBlock);
+// An object drawn through the model drawer, and its meshes queued for the view-dependent
+// texture path; clip: -1 clipping needed, 0 not.
+struct PictureRecord;
+void obj_Draw(ObjectRecord* object, PictureRecord* overridePicture, int clip);
+void obj_DrawViewDependent(ObjectRecord* object, PictureRecord* overridePicture, int clip);
 void obj_HookOn();
 void obj_HookOff();
 // The one check of a ".odi"/".odd" pair the loader and the data tools share: 0 when sound,

@@ -12,9 +12,13 @@ namespace
 {
 constexpr uint32_t BATCH = 51;
 constexpr uint32_t CHUNK_WORDS = 828;
-// GIF tag word 1: three registers (ST, RGBAQ, XYZF2) and the primitive.
-constexpr uint32_t FAN_TEXTURED = 0x302EE000, STRIP_TEXTURED = 0x302E6000;
-constexpr uint32_t LIST_TEXTURED = 0x30000000 | 0x4000 | (0x5Bu << 15);
+// GIF tag word 1: three registers (ST, RGBAQ, XYZF2) and the primitive (Gouraud, blended and
+// fogged; textured unless the mesh has no texture).
+constexpr uint32_t Prim(uint32_t type, bool textured)
+{
+  return 0x30000000u | 0x6000u | (type | 0x8u | 0x20u | 0x40u | (textured ? 0x10u : 0u)) << 15;
+}
+constexpr uint32_t LIST = 3, STRIP = 4, FAN = 5;
 
 void Put(std::vector<uint32_t>& w, float f)
 {
@@ -63,7 +67,8 @@ Bytes BuildMeshBlock(const Mesh& mesh, bool shortForm)
 
   std::vector<uint32_t> w = {0, 0, 0x01000404, 0x6C018000};
   // The template tag: NLOOP 5 selects strips, 3 lists; its primitive heads the clipped fans.
-  w.insert(w.end(), {(mesh.strip ? 5u : 3u) | 0x8000u, FAN_TEXTURED, 0x412, 0});
+  const bool textured = !mesh.texture.empty();
+  w.insert(w.end(), {(mesh.strip ? 5u : 3u) | 0x8000u, Prim(FAN, textured), 0x412, 0});
   w.insert(w.end(), {0x17000000, 0, 0, 0});
   const uint32_t perVertex = shortForm ? 3 : 4;
   for (size_t b = 0; b < batches.size(); ++b)
@@ -71,8 +76,8 @@ Bytes BuildMeshBlock(const Mesh& mesh, bool shortForm)
     const size_t start = w.size();
     const uint32_t n = uint32_t(batches[b].size());
     w.insert(w.end(),
-             {0x01000404, 0x6C018000, n | 0x8000u, mesh.strip ? STRIP_TEXTURED : LIST_TEXTURED,
-              0x412, 0, 0x01000404, 0x6C008001u | (perVertex * n) << 16});
+             {0x01000404, 0x6C018000, n | 0x8000u, Prim(mesh.strip ? STRIP : LIST, textured), 0x412,
+              0, 0x01000404, 0x6C008001u | (perVertex * n) << 16});
     for (const MeshVertex& x : batches[b])
       Vertex(w, x, shortForm);
     w.insert(w.end(), {0x17000000, 0, 0, 0});

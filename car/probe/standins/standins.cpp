@@ -19,6 +19,7 @@
 #include "car/core/mode.h"
 #include "car/core/model.h"
 #include "car/core/race.h"
+#include "car/core/rend.h"
 #include "car/core/rend2d.h"
 #include "car/core/res.h"
 #include "car/core/services.h"
@@ -93,8 +94,14 @@ void Box(int x0, int y0, int x1, int y1, int r, int g, int b)
 }
 
 // Elements of the loaded sets' pictures made for one frame: the renderer draws them through the
-// 2D element passes and frees them.
+// 2D element passes; a frame hook frees them at the start of the next pass.
 std::vector<int> s_frameSprites;
+void FreeFrameSprites()
+{
+  for (int e : s_frameSprites)
+    sprite_Free(e);
+  s_frameSprites.clear();
+}
 // An element of the picture, cut to w x h pixels when they are given.
 void PictureSprite(const char* name, int x, int y, int w = 0, int h = 0)
 {
@@ -200,10 +207,6 @@ int loadscr_IsActive()
 {
   return 0;
 }
-void rend_Init()
-{
-  Say("rend_Init");
-}
 
 // ---- sound: printed call lines -------------------------------------------------------------
 uint8_t g_soundOff = 0;
@@ -255,7 +258,12 @@ int raceaudio_Play3D(const Vec3*, const Vec3*, int id, int slot, int, int, float
 }
 
 // ---- profiles and progress -----------------------------------------------------------------
-void profile_InitAll() {}
+// Profiles: nothing kept. At start-up the probe's frame hook that frees its screens' elements
+// is added here.
+void profile_InitAll()
+{
+  hook_Add(FreeFrameSprites);
+}
 void profile_SyncCards(int, int) {}
 void profile_SaveAll(int) {}
 void profile_ApplyDefaultControls(int) {}
@@ -667,54 +675,23 @@ void camera_Publish()
   at.z -= SPEED * static_cast<float>(g_padInput[0].stick1Y) / 127.0f;
 }
 
-namespace
-{
-// The area scenery from above, each instance lit while the camera's area shows it.
-void DrawAreas()
+// The camera above the flown point, looking ahead and down the track.
+void camera_GetViewCamera(int, CameraMatrix* out)
 {
   const Vec3 at = standins::Camera();
-  area_UpdateVisibility(0, &at, 0);
-  const int count = g_areaInstanceCount[g_trackIndex];
-  float extent = 100.0f;
-  for (int i = 0; i < count; i++)
-  {
-    Vec3 p;
-    inst_GetWorldPos(&p, static_cast<int16_t>(g_areaFirstInstance + i));
-    extent = std::max({extent, std::fabs(p.x), std::fabs(p.z)});
-  }
-  const float scale = 200.0f / (extent + 20.0f);
-  const auto X = [&](float x) { return 320 + static_cast<int>(x * scale); };
-  const auto Y = [&](float z) { return 224 + static_cast<int>(z * scale); };
-  for (int i = 0; i < count; i++)
-  {
-    const int16_t index = static_cast<int16_t>(g_areaFirstInstance + i);
-    Vec3 p;
-    inst_GetWorldPos(&p, index);
-    const bool shown = !(g_instances[index].flags & 0x80000000u);
-    Box(X(p.x) - 3, Y(p.z) - 3, X(p.x) + 4, Y(p.z) + 4, shown ? 90 : 40, shown ? 220 : 40,
-        shown ? 90 : 50);
-  }
-  Box(X(at.x) - 5, Y(at.z) - 5, X(at.x) + 6, Y(at.z) + 6, 250, 60, 60);
-  // A corner of one of the track set's pictures.
-  PictureSprite("grass", 560, 16, 64, 48);
+  constexpr float PITCH = 0.9f; // radians down
+  const float c = std::cos(PITCH), sn = std::sin(PITCH);
+  const float rows[3][3] = {{1, 0, 0}, {0, c, sn}, {0, -sn, c}};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      out->rotation.at(i, j) = rows[i][j];
+  out->position = {at.x, at.y + 250.0f, at.z - 200.0f};
 }
-} // namespace
-
-// The scene renderer's stand-in: in a race, a top view of the area-controlled scenery, each
-// instance lit while the camera's area shows it, and the camera as a marker; then the 2D
-// element passes, whose elements this frame made are freed.
-void rend_RenderFrame(int)
+void fx_DrawModels() {}
+void fx_ResetDrawList() {}
+void hud_DrawText()
 {
-  if ((g_gameMode & MODE_RACE_RUNNING_MASK) && g_areaFirstInstance >= 0)
-    DrawAreas();
-  rend_Draw2DBackElements();
-  rend_Draw2DElements();
-  for (int e : s_frameSprites)
-    sprite_Free(e);
-  s_frameSprites.clear();
-  font_Flush();
-}
-void rend_RenderFrameNoScene()
-{
-  font_Flush();
+  // In a race, a corner of one of the track set's pictures over the scene.
+  if ((g_gameMode & MODE_RACE_RUNNING_MASK) && g_areaFirstInstance >= 0 && s_frameSprites.empty())
+    PictureSprite("grass", 560, 16, 64, 48);
 }

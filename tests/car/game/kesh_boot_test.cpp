@@ -78,8 +78,9 @@ TEST(KeshBoot, FromTheStartPromptIntoALoadedTrackAndItsRace)
 
   // The set-up page with the front end's pictures along its top, drawn as 2D elements.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 61, 61), "kesh-setup.png");
-  // In the first area its mask shows its neighbours' scenery only; outside every area, all. A
-  // corner of a track picture is drawn over them as a cut 2D element.
+  // In the first area the scene renderer draws the scenery its mask shows (the nearest of its
+  // neighbours' objects, seen from above); out of the areas, left of the ring, the scenery lies
+  // past the fog. A corner of a track picture is drawn over them as a cut 2D element.
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 321, 321), "kesh-area0.png");
   ExpectGolden(bootrun::ShotBetween(shots, "kesh", 401, 401), "kesh-no-area.png");
 }
