@@ -468,7 +468,9 @@ std::vector<r2build::Entry> BoatTypeEntries()
     p.color[2] = r;
     return HullMesh(p, false);
   };
-  auto texture = [](const std::string& name, uint8_t b, uint8_t g, uint8_t r, uint8_t a)
+  // cutout: the darker texels clear, for a texture the engine alpha-tests.
+  auto texture =
+      [](const std::string& name, uint8_t b, uint8_t g, uint8_t r, uint8_t a, bool cutout = false)
   {
     r2build::Texture t;
     t.bytesPerPixel = 4;
@@ -476,10 +478,12 @@ std::vector<r2build::Entry> BoatTypeEntries()
     for (uint32_t y = 0; y < 8; ++y)
       for (uint32_t x = 0; x < 8; ++x)
       {
-        const auto shade = static_cast<uint8_t>(((x + y) & 1) ? 255 : 192);
+        const bool light = (x + y) & 1;
+        const auto shade = static_cast<uint8_t>(light ? 255 : 192);
         t.pixels.insert(t.pixels.end(), {static_cast<uint8_t>(b * shade / 255),
                                          static_cast<uint8_t>(g * shade / 255),
-                                         static_cast<uint8_t>(r * shade / 255), a});
+                                         static_cast<uint8_t>(r * shade / 255),
+                                         static_cast<uint8_t>(cutout && !light ? 0 : a)});
       }
     r2build::Entry e;
     e.name = name;
@@ -501,7 +505,9 @@ std::vector<r2build::Entry> BoatTypeEntries()
   out.push_back(r2build::MeshEntry("GBBBOATPRP0",
                                    textured(part(0.3f, 1.4f, 0.7f, 0.7f, 0.2f), "TBBBOATPR10")));
   out.push_back(texture("TBBBOATPR10", 80, 200, 220, 255));
-  out.push_back(texture("TBBBOATPR11", 120, 200, 220, 128));
+  // The blurred blades: alpha-tested, so a cut-out (an alpha under the test's reference would
+  // hide the whole propeller).
+  out.push_back(texture("TBBBOATPR11", 120, 200, 220, 255, true));
   const char* const flames[] = {"GBFMISS_AH1", "GBFMISS_AH2", "GBFMISS_AH3", "GBFMISS_AH4",
                                 "GBFMISS_BH1", "GBFMISS_BH2", "GBFMISS_BH3", "GBFMISS_BH4",
                                 "GBFMISSFLP1", "GBFMISS_AH0", "GBFMISSFLPA", "GBFMISS_CH1"};

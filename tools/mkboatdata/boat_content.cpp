@@ -409,10 +409,25 @@ TranslucentTps(const std::vector<Entry>& entries, std::string* error)
   // The boats' water shadows ("T" + the hull's letters + "SH00"): a soft disc in their alpha.
   auto shadow = [](const std::string& n)
   { return n.size() == 11 && n[0] == 'T' && n.compare(7, 4, "SH00") == 0; };
+  // The boats' fire, exhaust, engine-flame, glow and fan-blur frames: see-through colour on the
+  // meshes that carry them.
+  auto fire = [](const std::string& n)
+  {
+    for (const char* stem :
+         {"TBFEXHABO2", "TBFFIREBO2", "TBBEXHABU5", "TBFENGIFL2", "TBFRADH", "TBFMISSBO1"})
+      if (n.rfind(stem, 0) == 0)
+        return true;
+    return false;
+  };
+  // Each water set's waterfall sheet, edges and mist ("T<letter>TWATR_W.."): the sheet and the
+  // mist take their alpha from the texture.
+  auto waterfall = [](const std::string& n)
+  { return n.size() == 11 && n[0] == 'T' && n.compare(2, 7, "TWATR_W") == 0; };
   std::vector<std::pair<std::string, r2build::Bytes>> out;
   for (const Entry& e : entries)
   {
-    if ((std::find(names.begin(), names.end(), e.name) == names.end() && !shadow(e.name)) ||
+    if ((std::find(names.begin(), names.end(), e.name) == names.end() && !shadow(e.name) &&
+         !fire(e.name) && !waterfall(e.name)) ||
         e.data.size() < 36)
       continue;
     auto get = [&](size_t at)

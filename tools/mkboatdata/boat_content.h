@@ -38,9 +38,9 @@ GlyphCell FontCell(int font, int glyph);
 std::vector<r2build::Entry> FontTextures(const std::string& ttfRegular, const std::string& ttfBold,
                                          std::string* error);
 
-// The ".tps" files of the effect and font textures, of the splash and steam discs and of the
-// boats' shadows among entries, keeping their alpha and marked translucent (the world file's own
-// ".tps" are opaque), by file name.
+// The ".tps" files of the effect and font textures, of the splash and steam discs, of the
+// boats' shadows and fire frames and of the waterfalls among entries, keeping their alpha and
+// marked translucent (the world file's own ".tps" are opaque), by file name.
 std::vector<std::pair<std::string, r2build::Bytes>>
 TranslucentTps(const std::vector<r2build::Entry>& entries, std::string* error);
 } // namespace boatdemo

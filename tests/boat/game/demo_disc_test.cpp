@@ -165,11 +165,14 @@ TEST_F(DemoDisc, EveryTrackLoadsWithItsTimingLinesAndEveryBoatWithItsPhysics)
   }
 }
 
-// The lens flare's sprites draw their shapes through their alpha: loaded opaque, each covers its
-// whole disc (the sun's core a white octagon).
-TEST_F(DemoDisc, TheFlaresSpritesLoadTranslucent)
+// Textures whose draw blends by their alpha: loaded opaque, the lens flare's sprites each cover
+// their whole disc (the sun's core a white octagon), a boat's fire is a solid block and a
+// waterfall's mist stands in grey squares.
+TEST_F(DemoDisc, TheSeeThroughTexturesLoadTranslucent)
 {
-  for (const char* name : {"T_FLENFCAHA", "T_FLENFCAHB", "T_FLENFCAHC", "T_FLENFCAHD"})
+  for (const char* name :
+       {"T_FLENFCAHA", "T_FLENFCAHB", "T_FLENFCAHC", "T_FLENFCAHD", "TBFFIREBO2A", "TBFEXHABO20",
+        "TBBEXHABU50", "TBFENGIFL20", "TBFRADHBO2A", "TBFMISSBO11", "TATWATR_W20", "TATWATR_W03"})
   {
     const TextureEntry* e = texGetEntry(texLoad(name));
     ASSERT_NE(e->image, nullptr) << name;
