@@ -12,6 +12,7 @@
 #include "boat/engine/mesh3d.h"
 #include "boat/engine/obsys.h"
 #include "boat/engine/particle.h"
+#include "boat/engine/rstate.h"
 #include "boat/engine/ps2draw.h"
 #include "boat/engine/sector.h"
 #include "boat/engine/splash.h"
@@ -625,7 +626,15 @@ void attract_Draw(float seconds)
   }
   if (S.type & ATTRACT_DEMO)
   {
+    // As in a race: the world lightened by the last frame's glare, the lens flare over the
+    // scene and under the overlay.
+    const float glare = flare_GetGlare();
+    sector_SetFade(glare < 0.0f ? 0.0f : (glare > 1.0f ? 1.0f : glare));
     race_DrawEyeWorld(false);
+    rstate_Push();
+    rstate_Reset();
+    flare_Draw();
+    rstate_Pop(1);
     attract_DrawOverlay();
     FadeEnds(seconds);
   }

@@ -950,6 +950,13 @@ boattrack::Course DemoCourse(const char* name, int stage)
   boattrack::Course c = Generated(
       track, stage, l, stage == 3 ? std::vector<uint16_t>{7, 12} : std::vector<uint16_t>{9, 11});
   AddTiming(&c, false, CheckpointFractions(stage));
+  // A low sun far ahead of the first half of the course, where the shots look downstream: the
+  // lens flare's source.
+  const boattrack::CrossLine& from = c.lines.front();
+  const boattrack::CrossLine& to = c.lines[c.lines.size() / 2];
+  const float dx = to.x - from.x, dz = to.z - from.z, d = std::hypot(dx, dz);
+  c.objects.push_back(Object(5, 30, boatassets::kSunMarkers[0], to.x + 25000.0f * dx / d, 2000.0f,
+                             to.z + 25000.0f * dz / d));
   c.name = name;
   FitToMap(&c, stage);
   return c;

@@ -142,6 +142,24 @@ TEST(RaceContent, CoursesHaveNoFoldsOrOverlapsAndTheirLinesInRaceOrder)
   }
 }
 
+// Attract mode's demo races draw the lens flare as the race does: each demo course carries the
+// sun's marker (class 5, subtype 30), outside the course's reach.
+TEST(RaceContent, EachDemoCourseCarriesTheSunForTheLensFlare)
+{
+  for (const auto& [name, stage] : {std::pair{"H2WPWELTRH0", 3}, std::pair{"H1WARCTTRH0", 4}})
+  {
+    const Course c = zelvodata::DemoCourse(name, stage);
+    int suns = 0;
+    for (const r2build::TrackObject& o : c.objects)
+      if (o.obClass == 5 && o.obSubtype == 30)
+      {
+        ++suns;
+        EXPECT_GT(o.position[1], 1000.0f) << name;
+      }
+    EXPECT_EQ(suns, 1) << name;
+  }
+}
+
 TEST(RaceContent, ACourseBreakingALimitIsRefusedWithTheLimitNamed)
 {
   const Course fine = zelvodata::RaceCourse(zelvodata::RaceTracks()[0]);
