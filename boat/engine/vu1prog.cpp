@@ -8,6 +8,7 @@
 
 #include "console/ee/gs_lib.h"
 #include "console/ee/vif.h"
+#include "console/ee/vu1_clip.h"
 #include "engine/util.h"
 
 namespace
@@ -52,43 +53,6 @@ struct ClipVertex
   float uv[4]; // scrolled u, v
   float obj[4];
 };
-
-ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t)
-{
-  ClipVertex r;
-  for (int i = 0; i < 4; ++i)
-  {
-    r.clip[i] = a.clip[i] + t * (b.clip[i] - a.clip[i]);
-    r.color[i] = a.color[i] + t * (b.color[i] - a.color[i]);
-    r.uv[i] = a.uv[i] + t * (b.uv[i] - a.uv[i]);
-    r.obj[i] = a.obj[i] + t * (b.obj[i] - a.obj[i]);
-  }
-  return r;
-}
-
-// Bit p set when the clip position lies outside plane p (z -w, z +w, x -w, x +w, y -w, y +w).
-uint32_t Outside(const float c[4])
-{
-  const float w = c[3];
-  uint32_t m = 0;
-  const int axis[3] = {2, 0, 1};
-  for (int k = 0; k < 3; ++k)
-  {
-    const float v = c[axis[k]];
-    if (!(v >= -w))
-      m |= 1u << (2 * k);
-    if (!(v <= w))
-      m |= 1u << (2 * k + 1);
-  }
-  return m;
-}
-
-float PlaneDistance(const float c[4], int plane)
-{
-  const int axis[3] = {2, 0, 1};
-  const float v = c[axis[plane / 2]];
-  return (plane & 1) ? c[3] - v : c[3] + v;
-}
 
 // Writes ST, RGBAQ and XYZF2 of a vertex from its screen position.
 void WriteOutput(uint32_t* q, const float screen[4], const float uv[2], const float color[4])
@@ -223,35 +187,6 @@ void SendFan(ee::Vu1& vu, const float toScreen[4][4], const ClipVertex* poly, in
   vu.XgKick(VU1_FAN_AREA + 1);
 }
 
-void ClipTriangle(ee::Vu1& vu, const float toScreen[4][4], const ClipVertex& a, const ClipVertex& b,
-                  const ClipVertex& c)
-{
-  // Each plane adds at most one vertex: 3 + 6.
-  ClipVertex poly[2][12];
-  int count = 3;
-  poly[0][0] = a, poly[0][1] = b, poly[0][2] = c;
-  int cur = 0;
-  for (int plane = 0; plane < 6 && count > 0; ++plane)
-  {
-    int out = 0;
-    for (int i = 0; i < count; ++i)
-    {
-      const ClipVertex& p = poly[cur][i];
-      const ClipVertex& q = poly[cur][(i + 1) % count];
-      const float dp = PlaneDistance(p.clip, plane), dq = PlaneDistance(q.clip, plane);
-      const bool pin = dp >= 0.0f, qin = dq >= 0.0f;
-      if (pin)
-        poly[cur ^ 1][out++] = p;
-      if (pin != qin)
-        poly[cur ^ 1][out++] = Lerp(p, q, std::fabs(dp / (dp - dq)));
-    }
-    count = out;
-    cur ^= 1;
-  }
-  if (count >= 3)
-    SendFan(vu, toScreen, poly[cur], count);
-}
-
 void BatchPart(Registers& r, ee::Vu1& vu)
 {
   const uint32_t top = vu.Top();
@@ -293,7 +228,7 @@ void BatchPart(Registers& r, ee::Vu1& vu)
     cv.uv[1] = uv[1] + r.scroll[1];
     cv.uv[2] = cv.uv[3] = 0.0f;
     std::memcpy(cv.obj, pos, 16);
-    outside[i] = Outside(cv.clip);
+    outside[i] = ee::Vu1ClipOutside(cv.clip);
     uint32_t* out = vu.Qword(top + 1 + 3 * i);
     WriteOutput(out, screen, cv.uv, color);
     // A list closes a triangle at every third vertex, a strip at every vertex from the third.
@@ -306,7 +241,10 @@ void BatchPart(Registers& r, ee::Vu1& vu)
     out[11] |= 0x8000; // ADC: the batch's primitive leaves this triangle out
     if ((a & b & c) != 0)
       continue;
-    ClipTriangle(vu, toScreen, v[i - 2], v[i - 1], cv);
+    ClipVertex fan[ee::VU1_CLIP_ROOM<6>];
+    const int count = ee::Vu1ClipFrustum(v[i - 2], v[i - 1], cv, fan);
+    if (count >= 3)
+      SendFan(vu, toScreen, fan, count);
   }
   vu.XgKick(top);
 }

@@ -12,6 +12,7 @@
 #include "console/ee/kernel.h"
 #include "console/ee/memory.h"
 #include "console/ee/vif.h"
+#include "console/ee/vu1_clip.h"
 
 namespace
 {
@@ -81,49 +82,12 @@ void Bits(uint32_t* out, float f)
   std::memcpy(out, &f, 4);
 }
 
-// Bit p set when outside plane p (z -w, z +w, x -w, x +w, y -w, y +w).
-uint32_t Outside(const float c[4])
-{
-  const float w = c[3];
-  const int axis[3] = {2, 0, 1};
-  uint32_t m = 0;
-  for (int k = 0; k < 3; ++k)
-  {
-    const float v = c[axis[k]];
-    if (!(v >= -w))
-      m |= 1u << (2 * k);
-    if (!(v <= w))
-      m |= 1u << (2 * k + 1);
-  }
-  return m;
-}
-
-// The coordinate minus the plane, positive inside.
-float PlaneDistance(const float c[4], int plane)
-{
-  const int axis[3] = {2, 0, 1};
-  const float v = c[axis[plane / 2]];
-  return plane % 2 ? c[3] - v : v + c[3];
-}
-
 struct ClipVertex
 {
   float clip[4];
   float colour[4];
   float tex[4];
 };
-
-ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t)
-{
-  ClipVertex r;
-  for (int i = 0; i < 4; ++i)
-  {
-    r.clip[i] = a.clip[i] + t * (b.clip[i] - a.clip[i]);
-    r.colour[i] = a.colour[i] + t * (b.colour[i] - a.colour[i]);
-    r.tex[i] = a.tex[i] + t * (b.tex[i] - a.tex[i]);
-  }
-  return r;
-}
 
 // ST, RGBAQ and XYZF2 of a screen position (before the divide) with its colour and texture.
 void Output(const Registers& r, uint32_t* q, const float s[4], const float tex[4],
@@ -171,32 +135,12 @@ bool BackFacing(Registers& r, const float* p0, const float* p1, const float* p2)
   return d < 0.0f;
 }
 
-// Clips the triangle against the six planes in order and kicks its fan; false when nothing is
-// left.
+// Clips the triangle against the six planes in order and kicks what is left as a fan.
 void ClipTriangle(Registers& r, ee::Vu1& vu, const ClipVertex& a, const ClipVertex& b,
                   const ClipVertex& c)
 {
-  ClipVertex poly[2][12];
-  int count = 3;
-  poly[0][0] = a, poly[0][1] = b, poly[0][2] = c;
-  int cur = 0;
-  for (int plane = 0; plane < 6 && count > 0; ++plane)
-  {
-    int out = 0;
-    for (int i = 0; i < count; ++i)
-    {
-      const ClipVertex& p = poly[cur][i];
-      const ClipVertex& q = poly[cur][(i + 1) % count];
-      const float dp = PlaneDistance(p.clip, plane), dq = PlaneDistance(q.clip, plane);
-      const bool pin = dp >= 0.0f, qin = dq >= 0.0f;
-      if (pin)
-        poly[cur ^ 1][out++] = p;
-      if (pin != qin)
-        poly[cur ^ 1][out++] = Lerp(p, q, std::fabs(dp / (dq - dp)));
-    }
-    count = out;
-    cur ^= 1;
-  }
+  ClipVertex fan[ee::VU1_CLIP_ROOM<6>];
+  const int count = ee::Vu1ClipFrustum(a, b, c, fan);
   if (count < 3)
     return;
   uint32_t* tag = vu.Qword(VU1_FAN);
@@ -206,9 +150,8 @@ void ClipTriangle(Registers& r, ee::Vu1& vu, const ClipVertex& a, const ClipVert
     float s[4];
     float cs[4][4];
     Load(cs, vu, VU1_CLIP_SCREEN);
-    Apply(s, cs, poly[cur][i].clip);
-    Output(r, vu.Qword(VU1_FAN + 1 + 3 * static_cast<uint32_t>(i)), s, poly[cur][i].tex,
-           poly[cur][i].colour);
+    Apply(s, cs, fan[i].clip);
+    Output(r, vu.Qword(VU1_FAN + 1 + 3 * static_cast<uint32_t>(i)), s, fan[i].tex, fan[i].colour);
   }
   vu.XgKick(VU1_FAN);
 }
@@ -293,7 +236,7 @@ void BatchPart(Registers& r, ee::Vu1& vu)
       Apply(cv[i].clip, r.modelClip, p);
       std::memcpy(cv[i].colour, colour, 16);
       std::memcpy(cv[i].tex, tex, 16);
-      outside[i] = Outside(cv[i].clip);
+      outside[i] = ee::Vu1ClipOutside(cv[i].clip);
     }
     // Where a triangle closes: every vertex of a strip, every third of a list (the count runs
     // on across batches).

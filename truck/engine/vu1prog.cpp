@@ -10,6 +10,7 @@
 #include "console/ee/kernel.h"
 #include "console/ee/memory.h"
 #include "console/ee/vif.h"
+#include "console/ee/vu1_clip.h"
 #include "truck/engine/util.h"
 
 namespace
@@ -54,18 +55,6 @@ struct Vertex
   float colour[4];
   float st[2];
 };
-
-Vertex Lerp(const Vertex& a, const Vertex& b, float t)
-{
-  Vertex r;
-  for (int i = 0; i < 3; ++i)
-    r.view[i] = a.view[i] + t * (b.view[i] - a.view[i]);
-  for (int i = 0; i < 4; ++i)
-    r.colour[i] = a.colour[i] + t * (b.colour[i] - a.colour[i]);
-  for (int i = 0; i < 2; ++i)
-    r.st[i] = a.st[i] + t * (b.st[i] - a.st[i]);
-  return r;
-}
 
 // Signed distance inside plane p: near, left, right, bottom, top.
 float Inside(const Registers& r, const float* v, int plane)
@@ -141,29 +130,11 @@ void SendFan(const Registers& r, ee::Vu1& vu, const Vertex* poly, int count)
 void ClipTriangle(const Registers& r, ee::Vu1& vu, const Vertex& a, const Vertex& b,
                   const Vertex& c)
 {
-  // Each plane adds at most one vertex: 3 + 5.
-  Vertex poly[2][8];
-  poly[0][0] = a, poly[0][1] = b, poly[0][2] = c;
-  int count = 3, cur = 0;
-  for (int plane = 0; plane < 5 && count >= 3; ++plane)
-  {
-    int out = 0;
-    for (int i = 0; i < count; ++i)
-    {
-      const Vertex& p = poly[cur][i];
-      const Vertex& q = poly[cur][(i + 1) % count];
-      const float dp = Inside(r, p.view, plane), dq = Inside(r, q.view, plane);
-      const bool pin = dp >= 0.0f, qin = dq >= 0.0f;
-      if (pin && out < 8)
-        poly[cur ^ 1][out++] = p;
-      if (pin != qin && out < 8)
-        poly[cur ^ 1][out++] = Lerp(p, q, dp / (dp - dq));
-    }
-    count = out;
-    cur ^= 1;
-  }
+  Vertex fan[ee::VU1_CLIP_ROOM<5>];
+  const int count = ee::Vu1ClipTriangle<5>(
+      a, b, c, fan, [&r](const Vertex& v, int plane) { return Inside(r, v.view, plane); });
   if (count >= 3)
-    SendFan(r, vu, poly[cur], count);
+    SendFan(r, vu, fan, count);
 }
 
 void Apply(float out[3], const float m[4][4], const float v[3])
