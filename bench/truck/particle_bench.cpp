@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "tests/support/truck/truck_log.h"
+#include "tests/support/truck/truck_view.h"
 #include "truck/engine/gfx.h"
 #include "truck/engine/mstack.h"
 #include "truck/engine/particle.h"
@@ -30,10 +31,7 @@ void Fill(int16_t work, int16_t card)
   xlucent_ResetStates();
   particle_Init();
   gfx_SetProjection(16384, 100000.0f);
-  view_SetLookAt(&g_view, 0, 5, 0, 0, 5, 100);
-  const float up[3] = {0, 1, 0};
-  view_BuildLookAt(&g_view.xform, g_view.eye, g_view.target, up);
-  view_SetXform(&g_view);
+  truck_support::LookAt(&g_view, 0, 5, 0, 0, 5, 100);
   gameloop_Clock.framesThisStep = 1;
   for (auto& f : g_frames)
     f = &g_texture;

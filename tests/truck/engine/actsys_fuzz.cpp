@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/support/fuzz_seeds.h"
-#include "tests/support/truck/truck_log.h"
+#include "tests/support/truck/truck_fuzz.h"
 #include "tests/support/truck/truck_track.h"
 #include "tools/mktrucktrack/track_builder.h"
 #include "truck/engine/actsys.h"
@@ -22,15 +22,7 @@ namespace
 // In the static image: the records hold 32-bit addresses.
 uint8_t g_heap[1 << 22];
 
-struct Rng
-{
-  uint64_t s;
-  uint32_t Next()
-  {
-    s = s * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<uint32_t>(s >> 33);
-  }
-};
+using Rng = truck_support::FuzzRng;
 
 void Frames(Rng& r)
 {
@@ -84,19 +76,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  if (size < 8)
-    return 0;
-  levelheap_Init(g_heap, sizeof(g_heap), 0);
-  Rng r{0};
-  std::memcpy(&r.s, data, 8);
-  const std::vector<uint8_t> bytes(data + 8, data + size);
-  if (void* track = truck_support::LoadTrack(bytes))
-  {
-    if (truck_support::PlaceInstances(track))
-      Frames(r);
-    sector_UnloadCache();
-  }
-  truck_support::TakeDebugLog();
-  truck_support::TakeCalls();
+  truck_support::FuzzTrack(g_heap, data, size,
+                           [](Rng& r, uint8_t* track)
+                           {
+                             if (truck_support::PlaceInstances(track))
+                               Frames(r);
+                           });
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "port/dmaPkt.h"
 #include "port/ps2Helper.h"
 #include "port/texture.h"
+#include "tests/support/truck/truck_view.h"
 #include "tests/truck/engine/world_fixture.h"
 #include "truck/engine/gfx.h"
 #include "truck/engine/tmu.h"
@@ -59,10 +60,7 @@ inline std::vector<uint32_t> CalledPackets(uint32_t from)
 inline void LookDownZ(View* view)
 {
   gfx_SetProjection(16384, 100000.0f);
-  view_SetLookAt(view, 0, 0, 0, 0, 0, 10);
-  const float up[3] = {0, 1, 0};
-  view_BuildLookAt(&view->xform, view->eye, view->target, up);
-  view_SetXform(view);
+  truck_support::LookAt(view, 0, 0, 0, 0, 0, 10);
 }
 
 class TruckDraw : public ::testing::Test

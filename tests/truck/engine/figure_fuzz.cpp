@@ -13,6 +13,7 @@
 #include "tests/support/truck/truck_disc.h"
 #include "tests/support/truck/truck_log.h"
 #include "tests/support/truck/truck_main.h"
+#include "tests/support/truck/truck_view.h"
 #include "tools/mktruckdata/truck_figure.h"
 #include "truck/engine/figure.h"
 #include "truck/engine/gfx.h"
@@ -58,10 +59,7 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   figure_ModuleInit();
   mstack_Init();
   gfx_SetProjection(16384, 100000.0f);
-  view_SetLookAt(&g_view, 0, 0, 0, 0, 0, 10);
-  const float up[3] = {0, 1, 0};
-  view_BuildLookAt(&g_view.xform, g_view.eye, g_view.target, up);
-  view_SetXform(&g_view);
+  truck_support::LookAt(&g_view, 0, 0, 0, 0, 0, 10);
   mesh3d_ResetLightWindow();
   const std::vector<uint8_t> file(data, data + size);
   if (figure_Load(file.data(), static_cast<uint32_t>(size)))

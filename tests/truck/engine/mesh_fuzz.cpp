@@ -14,6 +14,7 @@
 #include "tests/support/truck/truck_disc.h"
 #include "tests/support/truck/truck_log.h"
 #include "tests/support/truck/truck_main.h"
+#include "tests/support/truck/truck_view.h"
 #include "tools/mktruckdata/truck_mesh.h"
 #include "truck/engine/gfx.h"
 #include "truck/engine/level.h"
@@ -124,10 +125,7 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   mesh3d_Init();
   light_ModuleInit();
   gfx_SetProjection(16384, 100000.0f);
-  view_SetLookAt(&g_view, 0, 0, 0, 0, 0, 10);
-  const float up[3] = {0, 1, 0};
-  view_BuildLookAt(&g_view.xform, g_view.eye, g_view.target, up);
-  view_SetXform(&g_view);
+  truck_support::LookAt(&g_view, 0, 0, 0, 0, 0, 10);
   xlucent_Reset();
   auto* object = static_cast<uint8_t*>(level_Alloc(static_cast<uint32_t>(size) + 4));
   if (!object)

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "tests/support/fuzz_seeds.h"
-#include "tests/support/truck/truck_log.h"
+#include "tests/support/truck/truck_fuzz.h"
 #include "tests/support/truck/truck_track.h"
+#include "tests/support/truck/truck_view.h"
 #include "tools/mktrucktrack/track_builder.h"
 #include "truck/engine/gfx.h"
 #include "truck/engine/levelheap.h"
@@ -54,10 +55,7 @@ void Frames(uint64_t seed)
   const Sector& s = sector_Array[seed % sector_Count];
   const SectorEdge* e = s.nearEdge.get();
   const float x = e->x, z = e->z;
-  view_SetLookAt(&g_view, x, 6.0f, z, x - 30.0f * e->sideZ, 3.0f, z + 30.0f * e->sideX);
-  const float up[3] = {0, 1, 0};
-  view_BuildLookAt(&g_view.xform, g_view.eye, g_view.target, up);
-  view_SetXform(&g_view);
+  truck_support::LookAt(&g_view, x, 6.0f, z, x - 30.0f * e->sideZ, 3.0f, z + 30.0f * e->sideX);
   for (uint32_t i = 0; i < sector_ParticleTypeCount; ++i)
   {
     auto* t = static_cast<ParticleType*>(sector_ParticleTypes[i].get());
@@ -99,25 +97,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  if (size < 8)
-    return 0;
-  levelheap_Init(g_heap, sizeof(g_heap), 0);
   xlucent_ResetStates();
   particle_Init();
   worldcoll_ModuleReset();
   worldcoll_SetMaxClass(3);
   gameloop_Clock.framesThisStep = 1;
-  uint64_t seed;
-  std::memcpy(&seed, data, 8);
-  const std::vector<uint8_t> bytes(data + 8, data + size);
-  if (truck_support::LoadTrack(bytes) != nullptr)
-  {
-    Frames(seed);
-    particle_ModuleReset();
-    sector_UnloadCache();
-  }
+  truck_support::FuzzTrack(g_heap, data, size,
+                           [](truck_support::FuzzRng& r, uint8_t*)
+                           {
+                             Frames(r.s);
+                             particle_ModuleReset();
+                           });
   xlucent_Reset();
-  truck_support::TakeDebugLog();
-  truck_support::TakeCalls();
   return 0;
 }

@@ -14,6 +14,7 @@
 
 #include "tests/support/truck/truck_log.h"
 #include "tests/support/truck/truck_track.h"
+#include "tests/support/truck/truck_view.h"
 #include "tools/mktrucktrack/track_builder.h"
 #include "truck/engine/gfx.h"
 #include "truck/engine/levelheap.h"
@@ -52,10 +53,7 @@ protected:
     xlucent_Reset();
     particle_Init();
     gfx_SetProjection(16384, 100000.0f);
-    view_SetLookAt(&s_view, 0, 0, 0, 0, 0, 100);
-    const float up[3] = {0, 1, 0};
-    view_BuildLookAt(&s_view.xform, s_view.eye, s_view.target, up);
-    view_SetXform(&s_view);
+    truck_support::LookAt(&s_view, 0, 0, 0, 0, 0, 100);
     gameloop_Clock.framesThisStep = 1;
     for (auto& f : s_frames)
       f = &s_texture;

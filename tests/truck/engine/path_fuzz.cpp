@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/support/fuzz_seeds.h"
-#include "tests/support/truck/truck_log.h"
+#include "tests/support/truck/truck_fuzz.h"
 #include "tests/support/truck/truck_track.h"
 #include "tools/mktrucktrack/track_builder.h"
 #include "truck/engine/levelheap.h"
@@ -23,16 +23,7 @@ namespace
 // In the static image: the records hold 32-bit addresses.
 uint8_t g_heap[1 << 22];
 
-struct Rng
-{
-  uint64_t s;
-  uint32_t Next()
-  {
-    s = s * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<uint32_t>(s >> 33);
-  }
-  float Signed(float span) { return span * (static_cast<float>(Next() % 20001) / 10000.0f - 1.0f); }
-};
+using Rng = truck_support::FuzzRng;
 
 int s_arm = 0;
 int Choose(PathSectorList*, PathSector*, void*)
@@ -130,19 +121,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  if (size < 8)
-    return 0;
-  levelheap_Init(g_heap, sizeof(g_heap), 0);
-  Rng r{0};
-  std::memcpy(&r.s, data, 8);
-  const std::vector<uint8_t> bytes(data + 8, data + size);
-  if (const auto* track = static_cast<const uint8_t*>(truck_support::LoadTrack(bytes)))
-  {
-    Queries(r, track);
-    path_Reset();
-    sector_UnloadCache();
-  }
-  truck_support::TakeDebugLog();
-  truck_support::TakeCalls();
+  truck_support::FuzzTrack(g_heap, data, size,
+                           [](Rng& r, uint8_t* track)
+                           {
+                             Queries(r, track);
+                             path_Reset();
+                           });
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tests/support/truck/truck_log.h"
+#include "tests/support/truck/truck_view.h"
 #include "truck/engine/gfx.h"
 #include "truck/engine/levelheap.h"
 #include "truck/engine/mstack.h"
@@ -25,10 +26,7 @@ protected:
     spark_EngineInit();
     ASSERT_EQ(spark_InitPool(8), 1);
     gfx_SetProjection(16384, 100000.0f);
-    view_SetLookAt(&s_view, 0, 0, 0, 0, 0, 100);
-    const float up[3] = {0, 1, 0};
-    view_BuildLookAt(&s_view.xform, s_view.eye, s_view.target, up);
-    view_SetXform(&s_view);
+    truck_support::LookAt(&s_view, 0, 0, 0, 0, 0, 100);
   }
 
   static SparkShower* Throw(const float* at, const float* velocity, int16_t life, float spread)

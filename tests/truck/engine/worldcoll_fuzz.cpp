@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/support/fuzz_seeds.h"
-#include "tests/support/truck/truck_log.h"
+#include "tests/support/truck/truck_fuzz.h"
 #include "tests/support/truck/truck_track.h"
 #include "tools/mktrucktrack/track_builder.h"
 #include "truck/engine/levelheap.h"
@@ -29,18 +29,7 @@ MeshCollision g_collision;
 CollSphere g_spheres[6];
 CollSphereSet g_set;
 
-struct Rng
-{
-  uint64_t s;
-  uint32_t Next()
-  {
-    s = s * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<uint32_t>(s >> 33);
-  }
-  // Uniform in [-span, span].
-  float Signed(float span) { return span * (static_cast<float>(Next() % 20001) / 10000.0f - 1.0f); }
-  float Unit() { return static_cast<float>(Next() % 10001) / 10000.0f; }
-};
+using Rng = truck_support::FuzzRng;
 
 // About the fixtures' rings: most spheres near the loop's 110 ft, some out at the demo's 6,000.
 void Point(Rng& r, float* p)
@@ -187,21 +176,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  if (size < 8)
-    return 0;
-  levelheap_Init(g_heap, sizeof(g_heap), 0);
   worldcoll_ModuleReset();
   worldcoll_ClearHits();
-  Rng r{0};
-  std::memcpy(&r.s, data, 8);
-  const std::vector<uint8_t> bytes(data + 8, data + size);
-  if (const auto* track = static_cast<const uint8_t*>(truck_support::LoadTrack(bytes)))
-  {
-    Queries(r, track);
-    sector_UnloadCache();
-  }
+  truck_support::FuzzTrack(g_heap, data, size, Queries);
   worldcoll_ModuleReset();
-  truck_support::TakeDebugLog();
-  truck_support::TakeCalls();
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "engine/mesh3d.h"
 #include "tests/support/truck/truck_track.h"
+#include "tests/support/truck/truck_view.h"
 #include "tests/truck/engine/draw_fixture.h"
 #include "tools/mktrucktrack/track_builder.h"
 #include "truck/engine/fog.h"
@@ -42,10 +43,7 @@ protected:
     const float a = 2.0f * PI * place / 22.0f, r = 110.0f;
     const float x = r * std::cos(a), z = r * std::sin(a);
     const float s = against ? -1.0f : 1.0f;
-    view_SetLookAt(&m_view, x, 6, z, x - s * 20 * std::sin(a), 4, z + s * 20 * std::cos(a));
-    const float up[3] = {0, 1, 0};
-    view_BuildLookAt(&m_view.xform, m_view.eye, m_view.target, up);
-    view_SetXform(&m_view);
+    truck_support::LookAt(&m_view, x, 6, z, x - s * 20 * std::sin(a), 4, z + s * 20 * std::cos(a));
     return sector_Find(nullptr, x, z);
   }
 

@@ -12,6 +12,7 @@
 #include "console/ee/memory.h"
 #include "tests/support/truck/truck_log.h"
 #include "tests/support/truck/truck_track.h"
+#include "tests/support/truck/truck_view.h"
 #include "tools/mktrucktrack/track_builder.h"
 #include "truck/engine/actsys.h"
 #include "truck/engine/gfx.h"
@@ -71,10 +72,7 @@ protected:
     worldob_ModuleInit();
     ASSERT_NE(truck_support::LoadTrack(mktrucktrack::Build(mktrucktrack::LoopFixture())), nullptr);
     mstack_Init();
-    view_SetLookAt(&s_view, 0, 50, 0, 100, 0, 0);
-    const float up[3] = {0, 1, 0};
-    view_BuildLookAt(&s_view.xform, s_view.eye, s_view.target, up);
-    view_SetXform(&s_view);
+    truck_support::LookAt(&s_view, 0, 50, 0, 100, 0, 0);
     truck_support::TakeCalls();
     truck_support::TakeDebugLog();
     s_updated.clear();

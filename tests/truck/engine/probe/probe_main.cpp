@@ -45,6 +45,7 @@
 #include "engine/mesh3d.h"
 #include "tests/support/truck/truck_main.h"
 #include "tests/support/truck/truck_track.h"
+#include "tests/support/truck/truck_view.h"
 #include "truck/engine/figure.h"
 #include "truck/engine/fog.h"
 #include "truck/engine/gfx.h"
@@ -307,10 +308,8 @@ void DrawOverlays(const Scene& s, int f)
 void DrawFrame(Scene& s, View& view, int f)
 {
   const int phase = f % CYCLE;
-  view_SetLookAt(&view, s.back * std::sin(s.yaw) * -1.0f, 8.0f, -s.back * std::cos(s.yaw), 0, 4, 0);
-  const float up[3] = {0, 1, 0};
-  view_BuildLookAt(&view.xform, view.eye, view.target, up);
-  view_SetXform(&view);
+  truck_support::LookAt(&view, s.back * std::sin(s.yaw) * -1.0f, 8.0f, -s.back * std::cos(s.yaw), 0,
+                        4, 0);
   // Fog: on through the cycle's second half, or as the player switched it.
   s.fogOn = s.fogForced ? !s.fogOn : phase >= 120;
   s.fogForced = false;
@@ -553,11 +552,8 @@ void DrawTrack(Flight& f, View& view)
   }
   const float dx = std::sin(f.heading), dz = std::cos(f.heading);
   f.ground = GroundUnder(f.x, f.z, f.ground);
-  view_SetLookAt(&view, f.x, f.ground + 7.0f, f.z, f.x + 30.0f * dx, f.ground + 3.0f,
-                 f.z + 30.0f * dz);
-  const float up[3] = {0, 1, 0};
-  view_BuildLookAt(&view.xform, view.eye, view.target, up);
-  view_SetXform(&view);
+  truck_support::LookAt(&view, f.x, f.ground + 7.0f, f.z, f.x + 30.0f * dx, f.ground + 3.0f,
+                        f.z + 30.0f * dz);
   f.sector = sector_Find(f.sector, f.x, f.z);
   // The activity pass: the camera's sector keeps its dynamic objects live.
   actsys_NextFrame();
