@@ -378,19 +378,6 @@ const Ps2DispLayout& ps2disp_Layout()
 
 // ---- what the engine's frame present calls (boat/engine/flow.h) ------------------------------
 
-int32_t gfx_ClipLeft, gfx_ClipRight, gfx_ClipTop, gfx_ClipBottom;
-
-void gfx_FullScreenClip()
-{
-  int32_t w, h;
-  gfx_GetScreenSize(&w, &h);
-  gfx_ClipLeft = 0;
-  gfx_ClipTop = 0;
-  gfx_ClipRight = w - 1;
-  gfx_ClipBottom = h - 1;
-  grClipWindow(0, 0, static_cast<uint32_t>(gfx_ClipRight), static_cast<uint32_t>(gfx_ClipBottom));
-}
-
 int ps2disp_WaitDrawing()
 {
   ee::DmaWait(ee::DMA_VIF1);

@@ -23,8 +23,6 @@ int ps2disp_WaitDrawing()
   return sceGsSyncPath(0, 0);
 }
 
-int32_t gfx_ClipLeft, gfx_ClipRight, gfx_ClipTop, gfx_ClipBottom;
-
 namespace
 {
 namespace gsr = console::hw::gs;
@@ -136,15 +134,4 @@ void ps2disp_BeginFrameKeepPicture()
 {
   ++s_keepFrames;
   FrameContext(true);
-}
-
-void gfx_FullScreenClip()
-{
-  int32_t w, h;
-  gfx_GetScreenSize(&w, &h);
-  gfx_ClipLeft = 0;
-  gfx_ClipTop = 0;
-  gfx_ClipRight = w - 1;
-  gfx_ClipBottom = h - 1;
-  grClipWindow(0, 0, static_cast<uint32_t>(gfx_ClipRight), static_cast<uint32_t>(gfx_ClipBottom));
 }
