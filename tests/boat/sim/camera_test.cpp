@@ -41,18 +41,11 @@ void objectid_ResetAll();
 
 namespace
 {
-using camera_course::HIGH_Y;
-using camera_course::HIGH_Z;
-using camera_course::LOW_Y;
-using camera_course::LOW_Z;
-using camera_course::NOBOAT_Z;
+using namespace camera_course;
 
-PhysData* s_data = nullptr;
-boattrack::Course s_course;
-
-void Start()
+void StartCamera()
 {
-  camera_course::Start(&s_course, &s_data);
+  camera_course::Start();
   camera_Startup();
   boat_game::Log().clear();
 }
@@ -68,7 +61,7 @@ PhysBoat* AddRacer(uint32_t slot, int32_t heading = 0)
   orient_SetRotationY(&ob->orient, heading);
   ob->scale = 1.0f;
   float x = 0.0f, z = 0.0f;
-  boattrack::BandCentre(s_course, 2, &x, &z);
+  boattrack::BandCentre(course, 2, &x, &z);
   x += 3.0f * static_cast<float>(slot);
   ob->orient.pos[0] = x;
   ob->orient.pos[2] = z;
@@ -80,7 +73,7 @@ PhysBoat* AddRacer(uint32_t slot, int32_t heading = 0)
   PhysBoat* boat = &r.physBoat;
   boat->body = rb;
   boat->worldOb = ob;
-  boat->data = s_data;
+  boat->data = data;
   boat->yaw = heading & 0xffff;
   boat->path.worldSector = sector_Find(nullptr, x, z);
   ob->orient.pos[1] = water_GetHeight(boat->path.worldSector.get(), x, z);
@@ -149,7 +142,7 @@ float Horizontal(const float* a, float x, float z)
 
 TEST(BoatCamera, ResetClearsEverythingAndTheUpdateThenDoesNothing)
 {
-  Start();
+  StartCamera();
   PhysBoat* boat = AddRacer(0);
   camera_ScriptFollowBoat(0, 1);
   SetSlot(3, 1, 2, 3, 4, 5, 6);
@@ -184,7 +177,7 @@ TEST(BoatCamera, ResetClearsEverythingAndTheUpdateThenDoesNothing)
 
 TEST(BoatCamera, CameraPointsFillTheirSlotsThroughTheRegistry)
 {
-  Start();
+  StartCamera();
   objectid_ResetAll();
   struct Case
   {
@@ -251,7 +244,7 @@ TEST(BoatCamera, CameraPointsFillTheirSlotsThroughTheRegistry)
 // the boat is upside down (and for the 60 frames after) or the launch swing is along.
 TEST(BoatCamera, PlayerViewsRideTheChaseCameraAndHideTheBoatInside)
 {
-  Start();
+  StartCamera();
   PhysBoat* boat = AddRacer(2);
   Command(1, {2}); // in the boat: the camera glides in from the low offsets
   EXPECT_EQ(camera_State.cameraMode, CAMERA_CHASE_IN_BOAT);
@@ -309,7 +302,7 @@ TEST(BoatCamera, PlayerViewsRideTheChaseCameraAndHideTheBoatInside)
 // The listener's direction is the way the applied view looks, whatever the boat's heading.
 TEST(BoatCamera, ViewDirectionsAreWhereTheViewsLook)
 {
-  Start();
+  StartCamera();
   struct Case
   {
     int32_t heading;
@@ -342,7 +335,7 @@ TEST(BoatCamera, ViewDirectionsAreWhereTheViewsLook)
 
 TEST(BoatCamera, FollowingTheFollowedRacerAgainDoesNotRestartIt)
 {
-  Start();
+  StartCamera();
   AddRacer(1);
   Command(3, {1});
   const float behind = chasecam_State.follow[0];
@@ -366,7 +359,7 @@ TEST(BoatCamera, VictoryOrbitClosesInToTwentyFiveAndFourteen)
   {
     SCOPED_TRACE(c.dx);
     SCOPED_TRACE(c.dz);
-    Start();
+    StartCamera();
     PhysBoat* boat = AddRacer(5);
     Command(2, {5});
     const float* p = Pos(5);
@@ -406,7 +399,7 @@ TEST(BoatCamera, VictoryOrbitClosesInToTwentyFiveAndFourteen)
 
 TEST(BoatCamera, MovesStopAtTheDestinationSlot)
 {
-  Start();
+  StartCamera();
   AddRacer(0);
   const float* p = Pos(0);
   SetSlot(2, p[0], p[1] + 30, p[2] - 50, 1000, 200, 0);
@@ -443,7 +436,7 @@ TEST(BoatCamera, MovesStopAtTheDestinationSlot)
 
 TEST(BoatCamera, RidesOrbitsAndTheLaggingChase)
 {
-  Start();
+  StartCamera();
   const int32_t heading = 16384; // facing +x
   AddRacer(0, heading);
   AddRacer(3);
@@ -508,7 +501,7 @@ TEST(BoatCamera, RidesOrbitsAndTheLaggingChase)
 
 TEST(BoatCamera, EyesUnderTheWaterAreLiftedToTwoAbove)
 {
-  Start();
+  StartCamera();
   AddRacer(0);
   const float* p = Pos(0);
   Command(7, {0, 0, 0, -20, 0, 0, 0, 90}); // 20 under the boat
@@ -540,7 +533,7 @@ TEST(BoatCamera, EyesUnderTheWaterAreLiftedToTwoAbove)
 
 TEST(BoatCamera, PausedModesKeepTheirEyeButStillOrientTheSky)
 {
-  Start();
+  StartCamera();
   AddRacer(0);
   Command(10, {0, 0, 20, 8, 2, 0, 90});
   camera_Update();
@@ -567,7 +560,7 @@ TEST(BoatCamera, PausedModesKeepTheirEyeButStillOrientTheSky)
 
 TEST(BoatCamera, ScriptSlotsAreLimitedAndCommandTwentyFiveSavesSlotTwentyOne)
 {
-  Start();
+  StartCamera();
   AddRacer(0);
   const float* p = Pos(0);
   SetSlot(24, p[0] + 1, p[1] + 20, p[2] + 3, 4000, 100, 0);
@@ -618,7 +611,7 @@ TEST(BoatCamera, ScriptSlotsAreLimitedAndCommandTwentyFiveSavesSlotTwentyOne)
 
 TEST(BoatCamera, CommandTwelveOnlyChangesTheFieldOfView)
 {
-  Start();
+  StartCamera();
   AddRacer(0);
   for (int first : {5, 2})
   {
@@ -653,7 +646,7 @@ TEST(BoatCamera, ScriptPlayerConversionsAndTiming)
   EXPECT_EQ(boat_attract::ToUnsigned(-2.0f), 0u);
   EXPECT_EQ(boat_attract::ToUnsigned(std::nanf("")), 0u);
 
-  Start();
+  StartCamera();
   AddRacer(0);
   SetSlot(0, Pos(0)[0], Pos(0)[1] + 20, Pos(0)[2] - 30);
   const boat_attract::ScriptLine lines[] = {
@@ -675,7 +668,7 @@ TEST(BoatCamera, ScriptPlayerConversionsAndTiming)
 
 TEST(BoatCamera, DemoScriptRunsEveryShotWithMovingBoats)
 {
-  Start();
+  StartCamera();
   for (uint32_t r = 0; r < 5; ++r)
     AddRacer(r);
   int count = 0;
@@ -720,9 +713,9 @@ TEST(BoatCamera, InBoatWeightByDistanceWithEqualDistancesToo)
   {
     SCOPED_TRACE(c.lowZ);
     SCOPED_TRACE(c.z);
-    Start();
-    s_data->CAMERA_NOBOAT_COORD_Z = c.noboatZ;
-    s_data->CAMERA_LOW_COORD_Z = c.lowZ;
+    StartCamera();
+    data->CAMERA_NOBOAT_COORD_Z = c.noboatZ;
+    data->CAMERA_LOW_COORD_Z = c.lowZ;
     AddRacer(0);
     Command(2, {0}); // the low view
     ASSERT_EQ(chasecam_GetMode(), 1);

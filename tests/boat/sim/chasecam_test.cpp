@@ -47,24 +47,12 @@ void waterfall_StopSound()
 
 namespace
 {
-using camera_course::HIGH_Y;
-using camera_course::HIGH_Z;
-using camera_course::LOW_Y;
-using camera_course::LOW_Z;
-using camera_course::NOBOAT_Z;
+using namespace camera_course;
 
-PhysData* s_data = nullptr;
-boattrack::Course s_course;
-
-void Start()
+void StartCamera()
 {
-  camera_course::Start(&s_course, &s_data);
+  camera_course::Start();
   s_soundUpdates = s_soundStops = 0;
-}
-
-PhysBoat* AddBoat()
-{
-  return camera_course::AddBoat(s_course, s_data);
 }
 
 void SetUpsideDown(PhysBoat* boat, bool down)
@@ -75,7 +63,7 @@ void SetUpsideDown(PhysBoat* boat, bool down)
 
 TEST(BoatChaseCamera, InBoatViewMovesHighWhileUpsideDownAndSixtyFramesAfter)
 {
-  Start();
+  StartCamera();
   PhysBoat* boat = AddBoat();
   chasecam_SetMode(0);
   chasecam_Follow(boat);
@@ -119,7 +107,7 @@ TEST(BoatChaseCamera, InBoatViewMovesHighWhileUpsideDownAndSixtyFramesAfter)
 // without a physics record: the camera stays where it was and nothing reads the record.
 TEST(BoatChaseCamera, BoatWithoutAPhysicsRecordLeavesTheCameraStill)
 {
-  Start();
+  StartCamera();
   PhysBoat* boat = AddBoat();
   boat->data = nullptr;
   chasecam_Follow(boat);
@@ -144,7 +132,7 @@ TEST(BoatChaseCamera, DropOfFiftyStartsTheFallUntilEveryPointIsWet)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.rise);
-    Start();
+    StartCamera();
     PhysBoat* boat = AddBoat();
     chasecam_Follow(boat);
     float* p = boat->worldOb.get()->orient.pos;
@@ -176,7 +164,7 @@ TEST(BoatChaseCamera, DropOfFiftyStartsTheFallUntilEveryPointIsWet)
 
 TEST(BoatChaseCamera, OtherBoatsKeepNoLaunchOrFallBlend)
 {
-  Start();
+  StartCamera();
   PhysBoat* followed = AddBoat();
   PhysBoat* other = AddBoat();
   chasecam_Follow(followed);
@@ -193,7 +181,7 @@ TEST(BoatChaseCamera, OtherBoatsKeepNoLaunchOrFallBlend)
 
 TEST(BoatChaseCamera, LaunchSwingsBehindTheTravelLooksDownAndLosesTheRoll)
 {
-  Start();
+  StartCamera();
   PhysBoat* boat = AddBoat();
   chasecam_SetMode(1);
   chasecam_Follow(boat);
@@ -249,7 +237,7 @@ TEST(BoatChaseCamera, InBoatViewHidesTheBoatUnlessTheLaunchSwingIsAlong)
   {
     SCOPED_TRACE(c.mode);
     SCOPED_TRACE(c.launchBlend);
-    Start();
+    StartCamera();
     PhysBoat* boat = AddBoat();
     chasecam_SetMode(c.mode);
     if (c.follow)
@@ -265,9 +253,9 @@ TEST(BoatChaseCamera, KeepsAboveTheWavesWhenAsked)
   for (int keep = 0; keep <= 1; ++keep)
   {
     SCOPED_TRACE(keep);
-    Start();
+    StartCamera();
     PhysBoat* boat = AddBoat();
-    s_data->CAMERA_LOW_COORD_Y = -40.0f; // a camera that would sit deep under the boat
+    data->CAMERA_LOW_COORD_Y = -40.0f; // a camera that would sit deep under the boat
     chasecam_SetKeepAboveWater(keep);
     chasecam_Follow(boat);
     float* p = boat->worldOb.get()->orient.pos;
@@ -290,7 +278,7 @@ TEST(BoatChaseCamera, KeepsAboveTheWavesWhenAsked)
 
 TEST(BoatChaseCamera, ShakesPendingIgnoreASecondPost)
 {
-  Start();
+  StartCamera();
   PhysBoat* boat = AddBoat();
   float x = 1.0f, y = 1.0f;
   chasecam_GetShake(&x, &y);
@@ -338,7 +326,7 @@ TEST(BoatChaseCamera, WaterfallSoundByRaceAndBoat)
   {
     SCOPED_TRACE(c.twoPlayer);
     SCOPED_TRACE(c.controlFlags);
-    Start();
+    StartCamera();
     PhysBoat* boat = AddBoat();
     boat->controlFlags = c.controlFlags;
     if (c.follow)
@@ -349,7 +337,7 @@ TEST(BoatChaseCamera, WaterfallSoundByRaceAndBoat)
     EXPECT_EQ(s_soundUpdates, c.updates);
     EXPECT_EQ(s_soundStops, c.stops);
   }
-  Start();
+  StartCamera();
   chasecam_Follow(AddBoat());
   s_soundStops = 0;
   EXPECT_NE(chasecam_Release(), nullptr);
@@ -359,7 +347,7 @@ TEST(BoatChaseCamera, WaterfallSoundByRaceAndBoat)
 
 TEST(BoatChaseCamera, LagsBehindUntilSnappedAfterAPlacement)
 {
-  Start();
+  StartCamera();
   PhysBoat* boat = AddBoat();
   chasecam_SetMode(1);
   chasecam_Follow(boat);
@@ -391,7 +379,7 @@ TEST(BoatChaseCamera, LagsBehindUntilSnappedAfterAPlacement)
 
 TEST(BoatChaseCamera, BothStepsRunTheBoatsCameraUpdate)
 {
-  Start();
+  StartCamera();
   PhysBoat* far = AddBoat();
   chasecam_PostShake(&far->viewState, 1.0f, 1.0f);
   phys_StepSimple(far, 0.0f, 0.0f);
@@ -406,9 +394,9 @@ TEST(BoatChaseCamera, BothStepsRunTheBoatsCameraUpdate)
   std::memcpy(pts, p, sizeof p);
   const float lo[3] = {-3, -1, -8}, hi[3] = {3, 1, 8};
   float inv[9];
-  rbody_CalcInertiaTensor(inv, lo, hi, 2 * s_data->MASS * 0.6f, 2 * s_data->MASS * 0.4f);
-  rbody_Init(boat->body.get(), &ob->orient, inv, 0, s_data->MASS, 0.0f);
-  boat->dataChangeCount = s_data->changeCount;
+  rbody_CalcInertiaTensor(inv, lo, hi, 2 * data->MASS * 0.6f, 2 * data->MASS * 0.4f);
+  rbody_Init(boat->body.get(), &ob->orient, inv, 0, data->MASS, 0.0f);
+  boat->dataChangeCount = data->changeCount;
   boat->hullPoints = pts;
   boat->hullPointCount = 8;
   boat->hullPointWeight = 0.125f;
@@ -442,7 +430,7 @@ TEST(BoatChaseCamera, SwayZonesByCrossingDirection)
   {
     SCOPED_TRACE(c.in);
     SCOPED_TRACE(c.forward);
-    Start();
+    StartCamera();
     auto* racer = static_cast<RacerRecord*>(level_AllocClear(sizeof(RacerRecord)));
     auto* ob = static_cast<WorldOb*>(level_AllocClear(sizeof(WorldOb)));
     worldob_Init(ob);
@@ -457,7 +445,7 @@ TEST(BoatChaseCamera, SwayZonesByCrossingDirection)
     EXPECT_EQ(cam.swayStyle, c.style);
   }
   // The blend follows the zone at 1/150 a frame.
-  Start();
+  StartCamera();
   PhysBoat* boat = AddBoat();
   boat->viewState.flags = CHASECAM_FLAG_SWAY;
   for (int i = 0; i < 75; ++i)
@@ -471,8 +459,8 @@ TEST(BoatChaseCamera, SwayZonesByCrossingDirection)
 
 TEST(BoatChaseCamera, InBoatAndLowDistancesEqualStayFinite)
 {
-  Start();
-  s_data->CAMERA_LOW_COORD_Z = NOBOAT_Z;
+  StartCamera();
+  data->CAMERA_LOW_COORD_Z = NOBOAT_Z;
   PhysBoat* boat = AddBoat();
   chasecam_SetMode(1);
   chasecam_Follow(boat);

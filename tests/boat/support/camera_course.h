@@ -85,4 +85,16 @@ inline PhysBoat* AddBoat(const boattrack::Course& course, PhysData* data)
   list_AddTail(&phys_State.list, boat);
   return boat;
 }
+// The course and the physics record of a test program: Start() places them, AddBoat() races
+// on them.
+inline boattrack::Course course;
+inline PhysData* data = nullptr;
+inline void Start()
+{
+  Start(&course, &data);
+}
+inline PhysBoat* AddBoat()
+{
+  return AddBoat(course, data);
+}
 } // namespace camera_course
