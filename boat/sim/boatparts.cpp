@@ -101,6 +101,37 @@ void boatparts_AddPropellerAndFireLoads(BoatPropeller* p, PilotFireSet* fire,
   list[(*k)++] = {&p->blurTexture, "TBBBOATPR11"};
 }
 
+bool boatparts_LoadPropellerAndFire(const ObsysLoadPair* own, BoatPropeller* p, const char* flames,
+                                    boatkit::FlameMeshes* meshes, void** textures,
+                                    const char* message)
+{
+  // The boat's own, the propeller's 3, the flames' 12 and the textures, then the end.
+  ObsysLoadPair list[8 + 3 + 12 + MISSBEHAVE_FIRE_TEXTURES + 1] = {};
+  int k = 0;
+  for (; k < 8 && own[k].name; ++k)
+    list[k] = own[k];
+  boatparts_AddPropellerLoads(p, list, &k);
+  const boatkit::FlameNames names(flames);
+  boatkit::AddNineStateFireLoads(names, meshes, textures, list, &k);
+  return boatkit::LoadList(list, message) != 0;
+}
+
+bool boatparts_LoadPropellerAndPilotFire(BoatPropeller* p, PilotFireSet* fire, const char* flames,
+                                         const char* parts, EngineFlame* exhaust,
+                                         const char* message)
+{
+  ObsysLoadPair list[56] = {};
+  int k = 0;
+  const boatkit::FlameNames names(flames, parts);
+  char glow[2][16];
+  std::snprintf(glow[0], sizeof glow[0], "%sFLP3", parts);
+  std::snprintf(glow[1], sizeof glow[1], "%sFLP4", parts);
+  boatparts_AddPropellerAndFireLoads(p, fire, boatfire_Names(names, glow[0], glow[1]), list, &k);
+  if (exhaust)
+    boatparts_AddFlameTextureLoads(exhaust, list, &k);
+  return boatkit::LoadList(list, message) != 0;
+}
+
 bool boatparts_TakeFlameDepths(EngineFlame* f, void* copy)
 {
   const MeshVertex* v = boatparts_Vertices(copy, 6);

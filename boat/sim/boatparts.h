@@ -66,6 +66,19 @@ struct EngineFlame
   float base[6];
   void* textures[7];
 };
+// The set-up's last load list for a boat with the standard propeller and the nine-state fire:
+// the boat's own loads `own` (null-ended, at most 8), the propeller's, then the fire's named by
+// the flames' prefix (boatkit::FlameNames). False, with the message printed, when one does not
+// load.
+bool boatparts_LoadPropellerAndFire(const ObsysLoadPair* own, BoatPropeller* p, const char* flames,
+                                    boatkit::FlameMeshes* meshes, void** textures,
+                                    const char* message);
+// The same for a boat with the pilot-flame fire: the propeller and the fire named from the
+// flames' and the parts' prefixes (the pilot glows the parts' "FLP3" and "FLP4"), then the
+// exhaust flame's textures when there is one.
+bool boatparts_LoadPropellerAndPilotFire(BoatPropeller* p, PilotFireSet* fire, const char* flames,
+                                         const char* parts, EngineFlame* exhaust,
+                                         const char* message);
 // Records the copy's depths: false, with nothing recorded, when the copy is missing or holds
 // fewer than six vertices.
 bool boatparts_TakeFlameDepths(EngineFlame* f, void* copy);

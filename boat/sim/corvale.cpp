@@ -18,6 +18,7 @@
 #include "boat/engine/rbody.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/boatkit.h"
+#include "boat/sim/boatkit_state.h"
 #include "boat/sim/boatparts.h"
 #include "boat/sim/boats.h"
 #include "boat/sim/boattypes.h"
@@ -43,11 +44,6 @@ void* s_engineRight;
 BoatPropeller s_prop;
 EngineFlame s_flame;
 Xform s_stacks[3];
-
-CorvaleState* StateOf(const RacerRecord* racer)
-{
-  return racer ? static_cast<CorvaleState*>(racer->boatState.get()) : nullptr;
-}
 
 void SprayPuff(RacerRecord* racer, const CorvaleState* s)
 {
@@ -222,10 +218,9 @@ void corvale_UpdateExhaust(RacerRecord* racer, CorvaleState* s)
 
 void corvale_Update(WorldOb* ob)
 {
-  RacerRecord* racer = ob ? ob->racer.get() : nullptr;
-  CorvaleState* s = StateOf(racer);
-  if (!s || racer->loadStatus < 2 ||
-      (racer->lodKind != BOAT_LOD_PLAYER && racer->lodKind != BOAT_LOD_HIGH))
+  RacerRecord* racer;
+  CorvaleState* s = UpdatedState<CorvaleState>(ob, &racer);
+  if (!s)
     return;
   corvale_UpdateBooster(racer, s);
   const int32_t stack = s->stack;
@@ -241,7 +236,7 @@ void corvale_Draw(WorldOb* ob)
   RacerRecord* racer = ob ? ob->racer.get() : nullptr;
   if (!racer)
     return;
-  CorvaleState* s = StateOf(racer);
+  CorvaleState* s = StateOf<CorvaleState>(racer);
   DrawFrame frame;
   if (!frame.OpenHull(racer, s ? s->hulls[0] : 0, s ? s->phase : 0))
     return;
@@ -295,14 +290,13 @@ void corvale_Draw(WorldOb* ob)
       }
     }
   }
-  boats_ExchangeLightColors(1);
-  frame.Close();
+  CloseLit(&frame);
 }
 
 void corvale_DrawEffects(PoolParticle* particle)
 {
   RacerRecord* racer = OwnerOf(particle);
-  CorvaleState* s = StateOf(racer);
+  CorvaleState* s = StateOf<CorvaleState>(racer);
   WorldOb* ob = racer ? racer->worldOb.get() : nullptr;
   if (!s || !ob || racer->loadStatus != 3 || s->flameScale == 0.0f || !s->flameMesh)
     return;

@@ -14,6 +14,7 @@
 #include "boat/engine/particle.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/boatfire.h"
+#include "boat/sim/boatkit_state.h"
 #include "boat/sim/boatparts.h"
 #include "boat/sim/boattypes.h"
 #include "boat/sim/physstep.h"
@@ -52,11 +53,6 @@ const Petal kPetals[8] = {{{-3.97f, 2.602f, -7.133f}, 0, 1},   {{-2.823f, 1.785f
                           {{3.97f, 2.602f, -7.133f}, 0, 1},    {{5.109f, 1.705f, -7.133f}, 1, -1},
                           {{3.964f, 0.969f, -7.133f}, 0, -1},  {{2.823f, 1.785f, -7.133f}, 1, 1}};
 const float kEnginePoints[2][3] = {{-3.965f, 1.78f, -6.665f}, {3.965f, 1.78f, -6.665f}};
-
-CutthroatState* StateOf(const RacerRecord* racer)
-{
-  return racer ? static_cast<CutthroatState*>(racer->boatState.get()) : nullptr;
-}
 
 float Grow(float p, float k)
 {
@@ -198,12 +194,8 @@ void cutthroat_Load(int kind, int slot, RacerRecord* racer, int wantLight)
     boatkit::Finish(racer, kind, texture, "Der Izuriv");
     return;
   }
-  ObsysLoadPair effects[48] = {};
-  int k = 0;
-  const boatkit::FlameNames flames("GBFCUTT", "GBBCUTT");
-  boatparts_AddPropellerAndFireLoads(
-      &s_prop, &s_fire, boatfire_Names(flames, "GBBCUTTFLP3", "GBBCUTTFLP4"), effects, &k);
-  if (!boatkit::LoadList(effects, kMemoryMessage))
+  if (!boatparts_LoadPropellerAndPilotFire(&s_prop, &s_fire, "GBFCUTT", "GBBCUTT", nullptr,
+                                           kMemoryMessage))
     return;
   boatkit::Finish(racer, kind, texture, "Der Izuriv");
 }
@@ -320,10 +312,9 @@ void cutthroat_UpdateBooster(RacerRecord* racer, CutthroatState* s)
 
 void cutthroat_Update(WorldOb* ob)
 {
-  RacerRecord* racer = ob ? ob->racer.get() : nullptr;
-  CutthroatState* s = StateOf(racer);
-  if (!s || racer->loadStatus < 2 ||
-      (racer->lodKind != BOAT_LOD_PLAYER && racer->lodKind != BOAT_LOD_HIGH))
+  RacerRecord* racer;
+  CutthroatState* s = boatkit::UpdatedState<CutthroatState>(ob, &racer);
+  if (!s)
     return;
   if (racer->lodKind == BOAT_LOD_PLAYER)
   {
@@ -349,7 +340,7 @@ void cutthroat_Draw(WorldOb* ob)
   RacerRecord* racer = ob ? ob->racer.get() : nullptr;
   if (!racer)
     return;
-  CutthroatState* s = StateOf(racer);
+  CutthroatState* s = boatkit::StateOf<CutthroatState>(racer);
   boatkit::DrawFrame scope;
   if (!scope.OpenHull(racer, s ? s->hulls[0] : 0, s ? s->phase : 0))
     return;
@@ -382,19 +373,16 @@ void cutthroat_Draw(WorldOb* ob)
     if (racer->loadStatus == 3)
       boatparts_DrawPropellers(&s_prop, racer, &s->propAngle, kProp, 1);
   }
-  boats_ExchangeLightColors(1);
-  scope.Close();
+  boatkit::CloseLit(&scope);
 }
 
 void cutthroat_DrawEffects(PoolParticle* particle)
 {
-  RacerRecord* racer = boatkit::OwnerOf(particle);
-  CutthroatState* s = StateOf(racer);
-  WorldOb* ob = racer ? racer->worldOb.get() : nullptr;
-  if (!s || !ob)
+  boatkit::BoatEffects<CutthroatState> drawn(particle);
+  if (!drawn.Open(false))
     return;
-  boatkit::EffectsFrame drawn;
-  drawn.Open(ob);
+  RacerRecord* racer = drawn.racer;
+  CutthroatState* s = drawn.s;
   boatfire_DrawPilotFire(&s_fire, boatfire_Get(*s), racer->lodKind, particle->f[4]);
   drawn.Close();
 }

@@ -14,6 +14,8 @@
 #include "boat/engine/rand.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/boatkit.h"
+#include "boat/sim/boatkit_state.h"
+#include "boat/sim/boatparts.h"
 #include "boat/sim/boats.h"
 #include "boat/sim/boattypes.h"
 #include "boat/sim/missbehave.h"
@@ -43,11 +45,6 @@ void* s_unusedIgnition;
 void* s_fireTextures[MISSBEHAVE_FIRE_TEXTURES];
 void* s_exhaust[5];
 Xform s_nozzle;
-
-HovercraftState* StateOf(const RacerRecord* racer)
-{
-  return racer ? static_cast<HovercraftState*>(racer->boatState.get()) : nullptr;
-}
 } // namespace
 
 int hovercraft_Init()
@@ -66,17 +63,8 @@ void hovercraft_BladeAlphas(float throttle, float* slow, float* blurred)
 
 void hovercraft_Load(int kind, int slot, RacerRecord* racer, int wantLight)
 {
-  if (!racer)
-    return;
-  if (kind == BOAT_LOD_DRONE)
-  {
-    std::printf("ERROR: WHY IS THE HOVERCRAFT BEING LOADED AS A DRONE?\n");
-    return;
-  }
-  if (kind != BOAT_LOD_PLAYER && kind != BOAT_LOD_HIGH)
-    return;
-  auto* s = static_cast<HovercraftState*>(
-      boatkit::Begin(racer, kind, sizeof(HovercraftState), "THE HOVERCRAFT"));
+  auto* s = BeginPlayerOrHigh<HovercraftState>(
+      racer, kind, "THE HOVERCRAFT", "ERROR: WHY IS THE HOVERCRAFT BEING LOADED AS A DRONE?\n");
   if (!s)
     return;
   s->phase = slot * 3;
@@ -130,46 +118,9 @@ void hovercraft_Load(int kind, int slot, RacerRecord* racer, int wantLight)
 
 void hovercraft_UpdateBooster(RacerRecord* racer, HovercraftState* s)
 {
-  const bool seconds = racer->pickupSeconds > 0.0f;
-  switch (s->boosterState)
-  {
-  case 0:
-    if (!seconds)
-      return;
-    s->boosterState = 1;
-    s->boosterCount = 1;
-    s->fireState = 0;
-    phys_SetBoosterState(&racer->physBoat, 1);
-    return;
-  case 1:
-    if (!seconds)
-      return;
-    if (++s->boosterCount >= s->boosterFrames)
-    {
-      s->boosterState = 2;
-      s->fireState = 2;
-      powerup_Activate(powerup_Timer(racer), (racer->flags & RACER_FLAG_LOCAL) ? 1 : 0);
-      phys_SetBoosterState(&racer->physBoat, 2);
-    }
-    return;
-  case 2:
-    if (seconds)
-      return;
-    s->boosterState = 3;
-    s->boosterCount = static_cast<int16_t>(s->boosterFrames - 1);
-    s->fireState = 3;
-    phys_SetBoosterState(&racer->physBoat, 3);
-    return;
-  case 3:
-    if (--s->boosterCount < 1)
-    {
-      s->boosterState = 0;
-      phys_SetBoosterState(&racer->physBoat, 0);
-    }
-    return;
-  default:
-    return;
-  }
+  // The housings' animation is the booster's: deployed at its last frame, stowed back to 0.
+  boatparts_RecordedBoosterStep(racer, {&s->boosterState, &s->boosterCount, &s->fireState, nullptr},
+                                s->boosterFrames, 0);
 }
 
 void hovercraft_UpdateFire(RacerRecord* racer, HovercraftState* s)
@@ -182,10 +133,9 @@ void hovercraft_UpdateFire(RacerRecord* racer, HovercraftState* s)
 
 void hovercraft_Update(WorldOb* ob)
 {
-  RacerRecord* racer = ob ? ob->racer.get() : nullptr;
-  HovercraftState* s = StateOf(racer);
-  if (!s || racer->loadStatus < 2 ||
-      (racer->lodKind != BOAT_LOD_PLAYER && racer->lodKind != BOAT_LOD_HIGH))
+  RacerRecord* racer;
+  HovercraftState* s = UpdatedState<HovercraftState>(ob, &racer);
+  if (!s)
     return;
   hovercraft_UpdateBooster(racer, s);
   hovercraft_UpdateFire(racer, s);
@@ -201,17 +151,10 @@ void hovercraft_Draw(WorldOb* ob)
   RacerRecord* racer = ob ? ob->racer.get() : nullptr;
   if (!racer)
     return;
-  HovercraftState* s = StateOf(racer);
+  HovercraftState* s = StateOf<HovercraftState>(racer);
   DrawFrame frame;
-  frame.Open(racer, s ? s->phase : 0);
-  if (racer->loadStatus == 0 || !s || !s->hulls[0] || racer->lodKind == BOAT_LOD_DRONE)
-  {
-    frame.Close();
+  if (!OpenFireBoat(&frame, racer, s))
     return;
-  }
-  boats_ExchangeLightColors(0);
-  if (s->fireOn)
-    SetGlow17(s->fireIntensity + 0.25f);
   if (racer->lodKind == BOAT_LOD_HIGH)
   {
     DrawHighHull(s->hulls, s->boosterState);
@@ -243,19 +186,16 @@ void hovercraft_Draw(WorldOb* ob)
       }
     }
   }
-  boats_ExchangeLightColors(1);
-  frame.Close();
+  CloseLit(&frame);
 }
 
 void hovercraft_DrawEffects(PoolParticle* particle)
 {
-  RacerRecord* racer = OwnerOf(particle);
-  HovercraftState* s = StateOf(racer);
-  WorldOb* ob = racer ? racer->worldOb.get() : nullptr;
-  if (!s || !ob || racer->loadStatus != 3)
+  BoatEffects<HovercraftState> drawn(particle);
+  if (!drawn.Open(true))
     return;
-  EffectsFrame drawn;
-  drawn.Open(ob);
+  const RacerRecord* racer = drawn.racer;
+  const HovercraftState* s = drawn.s;
   const float alpha = particle->f[4];
   mesh3d_SetAlpha(alpha);
   const Xform* housings[2] = {&s->leftHousing, &s->rightHousing};

@@ -2,6 +2,7 @@
 // (the mast raised over 40 frames and lowered over 25, the air fan spun up on it), the
 // nine-state booster fire with its engine light and glow colour, and the drawing of the hull,
 // fins, fan, mast, propeller and, through a one-frame particle, the fire.
+#include "boat/sim/boatkit_state.h"
 #include "boat/sim/missbehave.h"
 
 #include <cstdio>
@@ -63,11 +64,6 @@ const char* const kFireTextureNames[MISSBEHAVE_FIRE_TEXTURES] = {
     "TBFEXHABO20", "TBFEXHABO21", "TBFEXHABO22", "TBFEXHABO23", "TBFEXHABO24", "TBFEXHABO25",
     "TBFEXHABO26", "TBFFIREBO2A", "TBFFIREBO2B", "TBFFIREBO2C", "TBFFIREBO2D", "TBFFIREBO2E",
     "TBFFIREBO2F", "TBFFIREBO2G", "TBFFIREBO2H", "TBFFIREBO2I", "TBFFIREBO2J"};
-
-MissBehaveState* StateOf(const RacerRecord* racer)
-{
-  return racer ? static_cast<MissBehaveState*>(racer->boatState.get()) : nullptr;
-}
 
 using boatkit::Draw;
 using boatkit::DrawAt;
@@ -261,10 +257,9 @@ void missbehave_FireStep(RacerRecord* racer, MissBehaveState* s)
 
 void missbehave_Update(WorldOb* ob)
 {
-  RacerRecord* racer = ob ? ob->racer.get() : nullptr;
-  MissBehaveState* s = StateOf(racer);
-  if (!s || racer->loadStatus < 2 ||
-      (racer->lodKind != BOAT_LOD_PLAYER && racer->lodKind != BOAT_LOD_HIGH))
+  RacerRecord* racer;
+  MissBehaveState* s = boatkit::UpdatedState<MissBehaveState>(ob, &racer);
+  if (!s)
     return;
   if (racer->lodKind == BOAT_LOD_PLAYER)
   {
@@ -295,7 +290,7 @@ void missbehave_Draw(WorldOb* ob)
   float r, g, b, intensity;
   mesh3d_GetColor(&r, &g, &b, &intensity);
   mesh3d_SetColor(2.0f * r, 2.0f * g, 2.0f * b, 1.0f);
-  MissBehaveState* s = StateOf(racer);
+  MissBehaveState* s = boatkit::StateOf<MissBehaveState>(racer);
   if (racer->loadStatus == 0 || !s || !s->hulls[0])
   {
     mesh3d_RestoreColorState(saved);
@@ -384,7 +379,7 @@ void missbehave_Draw(WorldOb* ob)
 void missbehave_DrawEffects(PoolParticle* particle)
 {
   auto* racer = ee::HostPtr<RacerRecord>((&particle->flags)[MISSBEHAVE_OWNER_WORD]);
-  MissBehaveState* s = StateOf(racer);
+  MissBehaveState* s = boatkit::StateOf<MissBehaveState>(racer);
   WorldOb* ob = racer ? racer->worldOb.get() : nullptr;
   if (!s || !ob)
     return;

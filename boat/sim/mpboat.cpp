@@ -12,10 +12,10 @@
 #include "boat/engine/mesh3d.h"
 #include "boat/engine/mstack.h"
 #include "boat/engine/obsys.h"
-#include "boat/engine/orient.h"
 #include "boat/engine/rand.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/boatkit.h"
+#include "boat/sim/boatkit_state.h"
 #include "boat/sim/boatparts.h"
 #include "boat/sim/boats.h"
 #include "boat/sim/boattypes.h"
@@ -52,11 +52,6 @@ void* s_fireTextures[MISSBEHAVE_FIRE_TEXTURES];
 Xform s_roofLights[4]; // red left, white left, red right, white right
 Xform s_beaconOffset;
 Xform s_nozzle;
-
-MpBoatState* StateOf(const RacerRecord* racer)
-{
-  return racer ? static_cast<MpBoatState*>(racer->boatState.get()) : nullptr;
-}
 
 void Normalise2(float* v)
 {
@@ -129,17 +124,8 @@ int mpboat_Init()
 
 void mpboat_Load(int kind, int slot, RacerRecord* racer, int wantLight)
 {
-  if (!racer)
-    return;
-  if (kind == BOAT_LOD_DRONE)
-  {
-    std::printf("ERROR: WHY IS THE COP BOAT BEING LOADED AS A DRONE?\n");
-    return;
-  }
-  if (kind != BOAT_LOD_PLAYER && kind != BOAT_LOD_HIGH)
-    return;
-  auto* s = static_cast<MpBoatState*>(
-      boatkit::Begin(racer, kind, sizeof(MpBoatState), "THE SECRET COP BOAT"));
+  auto* s = BeginPlayerOrHigh<MpBoatState>(racer, kind, "THE SECRET COP BOAT",
+                                           "ERROR: WHY IS THE COP BOAT BEING LOADED AS A DRONE?\n");
   if (!s)
     return;
   s->phase = slot * 8;
@@ -176,72 +162,51 @@ void mpboat_Load(int kind, int slot, RacerRecord* racer, int wantLight)
     if (!LoadList(parts, kHullMessage))
       return;
   }
-  ObsysLoadPair effects[20 + MISSBEHAVE_FIRE_TEXTURES + 1] = {};
-  int k = 0;
-  effects[k++] = {&s_beacon[0], "GBBCOPBFLP0"};
-  effects[k++] = {&s_beacon[1], "GBBCOPBFLP1"};
-  effects[k++] = {&s_beacon[2], "GBBCOPBFLP2"};
-  boatparts_AddPropellerLoads(&s_prop, effects, &k);
-  const FlameNames flames("GBFCOPB");
-  AddNineStateFireLoads(flames, &s_flames, s_fireTextures, effects, &k);
-  if (!LoadList(effects, kMessage))
+  const ObsysLoadPair beacon[] = {{&s_beacon[0], "GBBCOPBFLP0"},
+                                  {&s_beacon[1], "GBBCOPBFLP1"},
+                                  {&s_beacon[2], "GBBCOPBFLP2"},
+                                  {nullptr, nullptr}};
+  if (!boatparts_LoadPropellerAndFire(beacon, &s_prop, "GBFCOPB", &s_flames, s_fireTextures,
+                                      kMessage))
     return;
   boatkit::Finish(racer, kind, textureBefore, "The RE Ravi");
 }
 
 void mpboat_UpdateBooster(RacerRecord* racer, MpBoatState* s)
 {
-  const bool seconds = racer->pickupSeconds > 0.0f;
-  switch (s->boosterState)
-  {
-  case 0:
-    if (!seconds)
-      return;
-    s->boosterState = 1;
-    s->boosterCount = 0;
-    s->raise = s->raiseHeight = 0.0f;
-    s->fireState = 0;
-    phys_SetBoosterState(&racer->physBoat, 1);
-    return;
-  case 1:
-    if (!seconds)
-      return;
-    s->raise += s->raise * (1.0f - s->raise) * 0.109102f + 0.01f;
-    s->raiseHeight = 4.0f * s->raise;
-    if (++s->boosterCount >= 40)
-    {
-      s->raise = 0.0f;
-      s->raiseHeight = 4.0f;
-      s->boosterState = 2;
-      s->fireState = 2;
-      powerup_Activate(powerup_Timer(racer), (racer->flags & RACER_FLAG_LOCAL) ? 1 : 0);
-      phys_SetBoosterState(&racer->physBoat, 2);
-    }
-    return;
-  case 2:
-    if (seconds)
-      return;
-    s->boosterState = 3;
-    s->boosterCount = 0;
-    s->raise = 1.0f;
-    s->raiseHeight = 4.0f;
-    phys_SetBoosterState(&racer->physBoat, 3);
-    s->fireState = 3;
-    return;
-  case 3:
-    s->raise -= 0.04f;
-    s->raiseHeight = 4.0f * s->raise;
-    if (++s->boosterCount >= 25)
-    {
-      s->boosterState = 0;
-      s->boosterCount = 0;
-      s->raise = s->raiseHeight = 0.0f;
-      phys_SetBoosterState(&racer->physBoat, 0);
-    }
-    return;
-  default:
-    return;
-  }
+  BoosterStep(
+      racer, s,
+      [s]
+      {
+        s->boosterCount = 0;
+        s->raise = s->raiseHeight = 0.0f;
+      },
+      [s]
+      {
+        s->raise += s->raise * (1.0f - s->raise) * 0.109102f + 0.01f;
+        s->raiseHeight = 4.0f * s->raise;
+        if (++s->boosterCount < 40)
+          return false;
+        s->raise = 0.0f;
+        s->raiseHeight = 4.0f;
+        return true;
+      },
+      [s]
+      {
+        s->boosterCount = 0;
+        s->raise = 1.0f;
+        s->raiseHeight = 4.0f;
+      },
+      [s]
+      {
+        s->raise -= 0.04f;
+        s->raiseHeight = 4.0f * s->raise;
+        if (++s->boosterCount < 25)
+          return false;
+        s->boosterCount = 0;
+        s->raise = s->raiseHeight = 0.0f;
+        return true;
+      });
 }
 
 void mpboat_UpdateMast(RacerRecord* racer, MpBoatState* s)
@@ -332,10 +297,9 @@ void mpboat_UpdateMast(RacerRecord* racer, MpBoatState* s)
 
 void mpboat_Update(WorldOb* ob)
 {
-  RacerRecord* racer = ob ? ob->racer.get() : nullptr;
-  MpBoatState* s = StateOf(racer);
-  if (!s || racer->loadStatus < 2 ||
-      (racer->lodKind != BOAT_LOD_PLAYER && racer->lodKind != BOAT_LOD_HIGH))
+  RacerRecord* racer;
+  MpBoatState* s = UpdatedState<MpBoatState>(ob, &racer);
+  if (!s)
     return;
   mpboat_UpdateBooster(racer, s);
   FireStep(racer, s);
@@ -352,17 +316,10 @@ void mpboat_Draw(WorldOb* ob)
   RacerRecord* racer = ob ? ob->racer.get() : nullptr;
   if (!racer)
     return;
-  MpBoatState* s = StateOf(racer);
+  MpBoatState* s = StateOf<MpBoatState>(racer);
   DrawFrame frame;
-  frame.Open(racer, s ? s->phase : 0);
-  if (racer->loadStatus == 0 || !s || !s->hulls[0] || racer->lodKind == BOAT_LOD_DRONE)
-  {
-    frame.Close();
+  if (!OpenFireBoat(&frame, racer, s))
     return;
-  }
-  boats_ExchangeLightColors(0);
-  if (s->fireOn)
-    SetGlow17(0.25f + s->fireIntensity);
   const bool parts = racer->loadStatus >= 2;
   const bool full = racer->loadStatus == 3;
   if (racer->lodKind == BOAT_LOD_PLAYER)
@@ -393,27 +350,18 @@ void mpboat_Draw(WorldOb* ob)
     if (level == 0 && full)
       boatparts_DrawPropellers(&s_prop, racer, &s->propAngle, kProp, 1);
   }
-  boats_ExchangeLightColors(1);
-  frame.Close();
+  CloseLit(&frame);
 }
 
 void mpboat_DrawEffects(PoolParticle* particle)
 {
-  RacerRecord* racer = OwnerOf(particle);
-  MpBoatState* s = StateOf(racer);
-  WorldOb* ob = racer ? racer->worldOb.get() : nullptr;
-  if (!s || !ob || racer->loadStatus != 3)
+  BoatEffects<MpBoatState> drawn(particle);
+  if (!drawn.Open(true))
     return;
-  Xform boat;
-  orient_ToXform(&boat, &ob->orient);
-  mstack_Push(&boat);
-  uint32_t saved[9];
-  uint32_t range;
+  const RacerRecord* racer = drawn.racer;
+  MpBoatState* s = drawn.s;
   if (s->roofGlow)
   {
-    mesh3d_SaveColorState(saved);
-    range = mesh3d_GetLightRange();
-    mesh3d_NextLightRange();
     // Red left, white left, white right, red right.
     static const int kOrder[4] = {0, 1, 3, 2};
     for (int i : kOrder)
@@ -435,12 +383,11 @@ void mpboat_DrawEffects(PoolParticle* particle)
       Draw(s->roofGlow.get());
       mstack_PopN(3);
     }
-    mesh3d_SetLightRange(range);
-    mesh3d_RestoreColorState(saved);
+    // The fire and the beacon start again from the colours and the light range found.
+    mesh3d_SetLightRange(drawn.frame.range);
+    mesh3d_RestoreColorState(drawn.frame.saved);
+    mesh3d_NextLightRange();
   }
-  mesh3d_SaveColorState(saved);
-  range = mesh3d_GetLightRange();
-  mesh3d_NextLightRange();
   const float alpha = particle->f[4];
   if (s->fireOn)
   {
@@ -463,7 +410,5 @@ void mpboat_DrawEffects(PoolParticle* particle)
     Draw(s_beacon[2]);
     mstack_PopN(3);
   }
-  mesh3d_SetLightRange(range);
-  mesh3d_RestoreColorState(saved);
-  mstack_Pop();
+  drawn.Close();
 }

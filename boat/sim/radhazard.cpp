@@ -14,6 +14,7 @@
 #include "boat/engine/rand.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/boatkit.h"
+#include "boat/sim/boatkit_state.h"
 #include "boat/sim/boats.h"
 #include "boat/sim/boattypes.h"
 #include "boat/sim/physstep.h"
@@ -45,11 +46,6 @@ const char* const kFireNames[RADHAZARD_FIRE_TEXTURES] = {
     "TBFRADHBO20", "TBFRADHBO21", "TBFRADHBO22", "TBFRADHBO23", "TBFRADHBO24", "TBFRADHBO25",
     "TBFRADHBO2A", "TBFRADHBO2B", "TBFRADHBO2C", "TBFRADHBO2D", "TBFRADHBO2E", "TBFRADHBO2F",
     "TBFRADHBO2G", "TBFRADHBO2H", "TBFRADHBO2I", "TBFRADHBO2J"};
-
-RadHazardState* StateOf(const RacerRecord* racer)
-{
-  return racer ? static_cast<RadHazardState*>(racer->boatState.get()) : nullptr;
-}
 
 // While the fire burns it drops to frame 5, then counts down and goes out.
 void WindDown(RadHazardState* s)
@@ -239,10 +235,9 @@ void radhazard_UpdateBooster(RacerRecord* racer, RadHazardState* s)
 
 void radhazard_Update(WorldOb* ob)
 {
-  RacerRecord* racer = ob ? ob->racer.get() : nullptr;
-  RadHazardState* s = StateOf(racer);
-  if (!s || racer->loadStatus < 2 ||
-      (racer->lodKind != BOAT_LOD_PLAYER && racer->lodKind != BOAT_LOD_HIGH))
+  RacerRecord* racer;
+  RadHazardState* s = UpdatedState<RadHazardState>(ob, &racer);
+  if (!s)
     return;
   radhazard_UpdateBooster(racer, s);
   if (racer->loadStatus == 3 && !(racer->flags & RACER_FLAG_HIDDEN) && s->boosterState != 0)
@@ -258,7 +253,7 @@ void radhazard_Draw(WorldOb* ob)
   RacerRecord* racer = ob ? ob->racer.get() : nullptr;
   if (!racer)
     return;
-  RadHazardState* s = StateOf(racer);
+  RadHazardState* s = StateOf<RadHazardState>(racer);
   DrawFrame frame;
   if (!frame.OpenHull(racer, s ? s->hulls[0] : 0, s ? s->phase : 0))
     return;
@@ -280,19 +275,16 @@ void radhazard_Draw(WorldOb* ob)
     if (racer->loadStatus < 3 || anim_DrawFrame(hull, &s->deployAnim, f) == 0)
       Draw(hull);
   }
-  boats_ExchangeLightColors(1);
-  frame.Close();
+  CloseLit(&frame);
 }
 
 void radhazard_DrawEffects(PoolParticle* particle)
 {
-  RacerRecord* racer = OwnerOf(particle);
-  RadHazardState* s = StateOf(racer);
-  WorldOb* ob = racer ? racer->worldOb.get() : nullptr;
-  if (!s || !ob || racer->loadStatus != 3)
+  BoatEffects<RadHazardState> drawn(particle);
+  if (!drawn.Open(true))
     return;
-  EffectsFrame drawn;
-  drawn.Open(ob);
+  RacerRecord* racer = drawn.racer;
+  RadHazardState* s = drawn.s;
   const float alpha = particle->f[4];
   mesh3d_SetAlpha(alpha);
   if (s->showA)

@@ -18,6 +18,7 @@
 #include "boat/engine/worldob.h"
 #include "boat/engine/xform.h"
 #include "boat/sim/boatkit.h"
+#include "boat/sim/boatkit_state.h"
 #include "boat/sim/boatparts.h"
 #include "boat/sim/boats.h"
 #include "boat/sim/boattypes.h"
@@ -49,11 +50,6 @@ BoatPropeller s_prop;
 EngineFlame s_flame;
 Xform s_hatchBack[3];
 Xform s_engineBack[3];
-
-RazorbackState* StateOf(const RacerRecord* racer)
-{
-  return racer ? static_cast<RazorbackState*>(racer->boatState.get()) : nullptr;
-}
 
 void SteerEngines(RazorbackState* s, const RacerRecord* racer, float rate)
 {
@@ -389,10 +385,9 @@ void razorback_UpdateExhaust(RacerRecord* racer, RazorbackState* s)
 
 void razorback_Update(WorldOb* ob)
 {
-  RacerRecord* racer = ob ? ob->racer.get() : nullptr;
-  RazorbackState* s = StateOf(racer);
-  if (!s || racer->loadStatus < 2 ||
-      (racer->lodKind != BOAT_LOD_PLAYER && racer->lodKind != BOAT_LOD_HIGH))
+  RacerRecord* racer;
+  RazorbackState* s = UpdatedState<RazorbackState>(ob, &racer);
+  if (!s)
     return;
   razorback_UpdateBooster(racer, s);
   if (racer->loadStatus == 3 && !(racer->flags & RACER_FLAG_HIDDEN))
@@ -471,7 +466,7 @@ void razorback_Draw(WorldOb* ob)
   RacerRecord* racer = ob ? ob->racer.get() : nullptr;
   if (!racer)
     return;
-  RazorbackState* s = StateOf(racer);
+  RazorbackState* s = StateOf<RazorbackState>(racer);
   DrawFrame frame;
   // Every flashing Zazazevav pulses together.
   if (!frame.OpenHull(racer, s ? s->hulls[0] : 0, 0, false))
@@ -497,14 +492,13 @@ void razorback_Draw(WorldOb* ob)
     if (full)
       DrawHullPropellers(racer, s);
   }
-  boats_ExchangeLightColors(1);
-  frame.Close();
+  CloseLit(&frame);
 }
 
 void razorback_DrawEffects(PoolParticle* particle)
 {
   RacerRecord* racer = OwnerOf(particle);
-  RazorbackState* s = StateOf(racer);
+  RazorbackState* s = StateOf<RazorbackState>(racer);
   WorldOb* ob = racer ? racer->worldOb.get() : nullptr;
   if (!s || !ob || racer->loadStatus != 3 || !s->flameMesh)
     return;

@@ -18,6 +18,7 @@
 #include "boat/engine/worldob.h"
 #include "boat/sim/anim.h"
 #include "boat/sim/boatfire.h"
+#include "boat/sim/boatkit_state.h"
 #include "boat/sim/boatparts.h"
 #include "boat/sim/boattypes.h"
 #include "boat/sim/game.h"
@@ -87,11 +88,6 @@ template <typename S> constexpr bool recordedboat_HasPilot = requires(S s)
 
 constexpr float RECORDEDBOAT_THRUSTER_Z = -12.108f;
 
-template <typename S> S* recordedboat_State(const RacerRecord* racer)
-{
-  return racer ? static_cast<S*>(racer->boatState.get()) : nullptr;
-}
-
 template <typename S>
 void recordedboat_Load(const RecordedBoatDesc& d, RecordedBoatAssets& a, int kind, int slot,
                        RacerRecord* racer, int wantLight)
@@ -155,7 +151,7 @@ template <typename S>
 void recordedboat_Update(const RecordedBoatDesc& d, RecordedBoatAssets& a, WorldOb* ob)
 {
   RacerRecord* racer = ob ? ob->racer.get() : nullptr;
-  S* s = recordedboat_State<S>(racer);
+  S* s = boatkit::StateOf<S>(racer);
   if (!s)
     return;
   if constexpr (recordedboat_HasHorn<S>)
@@ -201,7 +197,7 @@ void recordedboat_Draw(const RecordedBoatDesc& d, RecordedBoatAssets& a, WorldOb
   RacerRecord* racer = ob ? ob->racer.get() : nullptr;
   if (!racer)
     return;
-  S* s = recordedboat_State<S>(racer);
+  S* s = boatkit::StateOf<S>(racer);
   boatkit::DrawFrame scope;
   scope.Open(racer, s ? s->phase : 0);
   if (racer->loadStatus == 0 || !s || !s->hulls[0])
@@ -265,8 +261,7 @@ void recordedboat_Draw(const RecordedBoatDesc& d, RecordedBoatAssets& a, WorldOb
         }
     }
   }
-  boats_ExchangeLightColors(1);
-  scope.Close();
+  boatkit::CloseLit(&scope);
 }
 
 template <typename S>
@@ -274,7 +269,7 @@ void recordedboat_DrawEffects(const RecordedBoatDesc&, RecordedBoatAssets& a,
                               PoolParticle* particle)
 {
   RacerRecord* racer = boatkit::OwnerOf(particle);
-  S* s = recordedboat_State<S>(racer);
+  S* s = boatkit::StateOf<S>(racer);
   WorldOb* ob = racer ? racer->worldOb.get() : nullptr;
   if (!s || !ob)
     return;

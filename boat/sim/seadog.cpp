@@ -16,6 +16,7 @@
 #include "boat/engine/rand.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/boatkit.h"
+#include "boat/sim/boatkit_state.h"
 #include "boat/sim/boatparts.h"
 #include "boat/sim/boats.h"
 #include "boat/sim/boattypes.h"
@@ -48,11 +49,6 @@ BoatPropeller s_prop;
 FlameMeshes s_flames;
 void* s_fireTextures[MISSBEHAVE_FIRE_TEXTURES];
 Xform s_nozzle;
-
-SeadogState* StateOf(const RacerRecord* racer)
-{
-  return racer ? static_cast<SeadogState*>(racer->boatState.get()) : nullptr;
-}
 
 int Frames(const AnimState& a)
 {
@@ -153,17 +149,8 @@ int seadog_Init()
 
 void seadog_Load(int kind, int slot, RacerRecord* racer, int wantLight)
 {
-  if (!racer)
-    return;
-  if (kind == BOAT_LOD_DRONE)
-  {
-    std::printf("ERROR: WHY IS THE SEADOG BEING LOADED AS A DRONE?\n");
-    return;
-  }
-  if (kind != BOAT_LOD_PLAYER && kind != BOAT_LOD_HIGH)
-    return;
-  auto* s =
-      static_cast<SeadogState*>(boatkit::Begin(racer, kind, sizeof(SeadogState), "THE SEADOG"));
+  auto* s = BeginPlayerOrHigh<SeadogState>(racer, kind, "THE SEADOG",
+                                           "ERROR: WHY IS THE SEADOG BEING LOADED AS A DRONE?\n");
   if (!s)
     return;
   s->phase = slot * 15;
@@ -218,83 +205,64 @@ void seadog_Load(int kind, int slot, RacerRecord* racer, int wantLight)
     std::printf("%s", kMessage);
     return;
   }
-  ObsysLoadPair effects[20 + MISSBEHAVE_FIRE_TEXTURES + 1] = {};
-  int k = 0;
-  effects[k++] = {&s_steerFigure, "GBBSEADMAP0"};
-  effects[k++] = {&s_gestureFigure, "GBBSEADHDP0"};
-  boatparts_AddPropellerLoads(&s_prop, effects, &k);
-  const FlameNames flames("GBFSEAD");
-  AddNineStateFireLoads(flames, &s_flames, s_fireTextures, effects, &k);
-  if (!LoadList(effects, kMessage))
+  const ObsysLoadPair figures[] = {
+      {&s_steerFigure, "GBBSEADMAP0"}, {&s_gestureFigure, "GBBSEADHDP0"}, {nullptr, nullptr}};
+  if (!boatparts_LoadPropellerAndFire(figures, &s_prop, "GBFSEAD", &s_flames, s_fireTextures,
+                                      kMessage))
     return;
   boatkit::Finish(racer, kind, textureBefore, "Seadog");
 }
 
 void seadog_UpdateBooster(RacerRecord* racer, SeadogState* s)
 {
-  const bool seconds = racer->pickupSeconds > 0.0f;
-  switch (s->boosterState)
-  {
-  case 0:
-    if (!seconds)
-      return;
-    s->boosterState = 1;
-    s->stageFrame = 0;
-    s->fireState = 0;
-    phys_SetBoosterState(&racer->physBoat, 1);
-    s->deployStage = 1;
-    return;
-  case 1:
-    if (!seconds)
-      return;
-    // Armed every frame, so it cannot light while the engine deploys.
-    s->fireState = 2;
-    if (s->deployStage == 1)
-    {
-      if (++s->stageFrame >= s->deployFrames1)
+  BoosterStep(
+      racer, s,
+      [s]
       {
-        s->deployStage = 2;
         s->stageFrame = 0;
-      }
-    }
-    else if (++s->stageFrame >= s->deployFrames2)
-    {
-      s->deployStage = 3;
-      s->stageFrame = 0;
-      s->boosterState = 2;
-      powerup_Activate(powerup_Timer(racer), (racer->flags & RACER_FLAG_LOCAL) ? 1 : 0);
-      phys_SetBoosterState(&racer->physBoat, 2);
-    }
-    return;
-  case 2:
-    if (seconds)
-      return;
-    s->boosterState = 3;
-    s->stageFrame = static_cast<int16_t>(s->deployFrames2 - 1);
-    s->deployStage = 2;
-    s->fireState = 3;
-    phys_SetBoosterState(&racer->physBoat, 3);
-    return;
-  case 3:
-    if (s->deployStage == 2)
-    {
-      if (--s->stageFrame <= 0)
-      {
         s->deployStage = 1;
-        s->stageFrame = static_cast<int16_t>(s->deployFrames1 - 1);
-      }
-    }
-    else if (--s->stageFrame <= 0)
-    {
-      s->deployStage = 0;
-      s->stageFrame = 0;
-      s->boosterState = 0;
-      phys_SetBoosterState(&racer->physBoat, 0);
-    }
-    return;
-  default:
-    return;
-  }
+      },
+      [s]
+      {
+        // Armed every frame, so it cannot light while the engine deploys.
+        s->fireState = 2;
+        if (s->deployStage == 1)
+        {
+          if (++s->stageFrame >= s->deployFrames1)
+          {
+            s->deployStage = 2;
+            s->stageFrame = 0;
+          }
+          return false;
+        }
+        if (++s->stageFrame < s->deployFrames2)
+          return false;
+        s->deployStage = 3;
+        s->stageFrame = 0;
+        return true;
+      },
+      [s]
+      {
+        s->stageFrame = static_cast<int16_t>(s->deployFrames2 - 1);
+        s->deployStage = 2;
+      },
+      [s]
+      {
+        if (s->deployStage == 2)
+        {
+          if (--s->stageFrame <= 0)
+          {
+            s->deployStage = 1;
+            s->stageFrame = static_cast<int16_t>(s->deployFrames1 - 1);
+          }
+          return false;
+        }
+        if (--s->stageFrame > 0)
+          return false;
+        s->deployStage = 0;
+        s->stageFrame = 0;
+        return true;
+      });
 }
 
 void seadog_UpdateFigures(RacerRecord* racer, SeadogState* s)
@@ -335,10 +303,9 @@ void seadog_UpdateFigures(RacerRecord* racer, SeadogState* s)
 
 void seadog_Update(WorldOb* ob)
 {
-  RacerRecord* racer = ob ? ob->racer.get() : nullptr;
-  SeadogState* s = StateOf(racer);
-  if (!s || racer->loadStatus < 2 ||
-      (racer->lodKind != BOAT_LOD_PLAYER && racer->lodKind != BOAT_LOD_HIGH))
+  RacerRecord* racer;
+  SeadogState* s = UpdatedState<SeadogState>(ob, &racer);
+  if (!s)
     return;
   seadog_UpdateBooster(racer, s);
   FireStep(racer, s);
@@ -353,17 +320,10 @@ void seadog_Draw(WorldOb* ob)
   RacerRecord* racer = ob ? ob->racer.get() : nullptr;
   if (!racer)
     return;
-  SeadogState* s = StateOf(racer);
+  SeadogState* s = StateOf<SeadogState>(racer);
   DrawFrame frame;
-  frame.Open(racer, s ? s->phase : 0);
-  if (racer->loadStatus == 0 || !s || !s->hulls[0] || racer->lodKind == BOAT_LOD_DRONE)
-  {
-    frame.Close();
+  if (!OpenFireBoat(&frame, racer, s))
     return;
-  }
-  boats_ExchangeLightColors(0);
-  if (s->fireOn)
-    SetGlow17(s->fireIntensity + 0.25f);
   const bool parts = racer->loadStatus >= 2;
   const bool full = racer->loadStatus == 3;
   Xform xf;
@@ -432,19 +392,16 @@ void seadog_Draw(WorldOb* ob)
       mesh3d_SetAlpha(frame.w);
     }
   }
-  boats_ExchangeLightColors(1);
-  frame.Close();
+  CloseLit(&frame);
 }
 
 void seadog_DrawEffects(PoolParticle* particle)
 {
-  RacerRecord* racer = OwnerOf(particle);
-  SeadogState* s = StateOf(racer);
-  WorldOb* ob = racer ? racer->worldOb.get() : nullptr;
-  if (!s || !ob || racer->loadStatus != 3 || !s->fireOn)
+  BoatEffects<SeadogState> drawn(particle);
+  if (!drawn.s || !drawn.s->fireOn || !drawn.Open(true))
     return;
-  EffectsFrame drawn;
-  drawn.Open(ob);
+  const RacerRecord* racer = drawn.racer;
+  const SeadogState* s = drawn.s;
   const float alpha = particle->f[4];
   const int f = SetFireTextures(&s_flames, s_fireTextures, MISSBEHAVE_FIRE_TEXTURES, s->fireCount,
                                 s->flicker);

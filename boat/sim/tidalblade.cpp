@@ -18,6 +18,7 @@
 #include "boat/engine/rand.h"
 #include "boat/engine/worldob.h"
 #include "boat/sim/boatfire.h"
+#include "boat/sim/boatkit_state.h"
 #include "boat/sim/boatparts.h"
 #include "boat/sim/boattypes.h"
 #include "boat/sim/physstep.h"
@@ -45,11 +46,6 @@ PilotFireSet s_fire;
 BoatPropeller s_prop;
 Xform s_pipes[8];
 PoolParticle s_template;
-
-TidalbladeState* StateOf(const RacerRecord* racer)
-{
-  return racer ? static_cast<TidalbladeState*>(racer->boatState.get()) : nullptr;
-}
 
 // A fresh private copy of a mesh with at least `count` vertices, or null.
 void* LoadCopy(const char* name, uint32_t count)
@@ -232,13 +228,8 @@ void tidalblade_Load(int kind, int, RacerRecord* racer, int wantLight)
   }
   s->flameMesh = ee::AddrOf(flame);
   boatparts_TakeFlameDepths(&s_flame, flame);
-  ObsysLoadPair effects[56] = {};
-  int k = 0;
-  const boatkit::FlameNames flames("GBFTIDA", "GBBTIDA");
-  boatparts_AddPropellerAndFireLoads(
-      &s_prop, &s_fire, boatfire_Names(flames, "GBBTIDAFLP3", "GBBTIDAFLP4"), effects, &k);
-  boatparts_AddFlameTextureLoads(&s_flame, effects, &k);
-  if (!boatkit::LoadList(effects, kMemoryMessage))
+  if (!boatparts_LoadPropellerAndPilotFire(&s_prop, &s_fire, "GBFTIDA", "GBBTIDA", &s_flame,
+                                           kMemoryMessage))
     return;
   boatkit::Finish(racer, kind, texture, "Zizav Adado");
 }
@@ -314,10 +305,9 @@ void tidalblade_UpdateExhaust(const RacerRecord* racer, TidalbladeState* s)
 
 void tidalblade_Update(WorldOb* ob)
 {
-  RacerRecord* racer = ob ? ob->racer.get() : nullptr;
-  TidalbladeState* s = StateOf(racer);
-  if (!s || racer->loadStatus < 2 ||
-      (racer->lodKind != BOAT_LOD_PLAYER && racer->lodKind != BOAT_LOD_HIGH))
+  RacerRecord* racer;
+  TidalbladeState* s = boatkit::UpdatedState<TidalbladeState>(ob, &racer);
+  if (!s)
     return;
   if (racer->lodKind == BOAT_LOD_PLAYER)
   {
@@ -341,7 +331,7 @@ void tidalblade_Draw(WorldOb* ob)
   RacerRecord* racer = ob ? ob->racer.get() : nullptr;
   if (!racer)
     return;
-  TidalbladeState* s = StateOf(racer);
+  TidalbladeState* s = boatkit::StateOf<TidalbladeState>(racer);
   boatkit::DrawFrame scope;
   if (!scope.OpenHull(racer, s ? s->hulls[0] : 0, 0))
     return;
@@ -387,19 +377,16 @@ void tidalblade_Draw(WorldOb* ob)
     if (racer->loadStatus == 3)
       boatparts_DrawPropellers(&s_prop, racer, &s->propAngle, kProp, 1);
   }
-  boats_ExchangeLightColors(1);
-  scope.Close();
+  boatkit::CloseLit(&scope);
 }
 
 void tidalblade_DrawEffects(PoolParticle* particle)
 {
-  RacerRecord* racer = boatkit::OwnerOf(particle);
-  TidalbladeState* s = StateOf(racer);
-  WorldOb* ob = racer ? racer->worldOb.get() : nullptr;
-  if (!s || !ob)
+  boatkit::BoatEffects<TidalbladeState> drawn(particle);
+  if (!drawn.Open(false))
     return;
-  boatkit::EffectsFrame drawn;
-  drawn.Open(ob);
+  RacerRecord* racer = drawn.racer;
+  TidalbladeState* s = drawn.s;
   boatfire_DrawPilotFire(&s_fire, boatfire_Get(*s), racer->lodKind, particle->f[4]);
   void* flame = ee::HostPtr<void>(s->flameMesh);
   if (s->exhaustOn && flame)
