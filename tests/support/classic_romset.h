@@ -61,7 +61,9 @@ protected:
       std::filesystem::remove_all(m_root);
   }
 
-  // n frames of the game (its frame, then its render) with the pad held at buttons and stickX.
+  // n frames of the game with the pad held at buttons and stickX: its frame, its render and
+  // the frame's block of sound (48,000 samples a second at 60 frames), as the framework's
+  // audio fill asks for it.
   template <class Game> void Frames(Game& game, int n, uint32_t buttons, int stickX)
   {
     m_fw->SetPad(0, buttons, stickX);
@@ -69,6 +71,7 @@ protected:
     {
       game.RunFrame();
       game.Render();
+      game.MixSound(m_left, m_right, FRAME_SAMPLES, 1);
     }
   }
 
@@ -77,6 +80,8 @@ protected:
   std::unique_ptr<kelvrintest::FakeFramework> m_fw;
 
 private:
+  static constexpr int FRAME_SAMPLES = 800;
+  int16_t m_left[FRAME_SAMPLES] = {}, m_right[FRAME_SAMPLES] = {};
   std::string m_archive, m_name, m_prefix;
 };
 } // namespace test_support

@@ -183,7 +183,7 @@ void GspListCmd5(GspCursor& c)
 // At most the record's vertex count; the rest up to the end word is skipped.
 void GspListCmd6(GspCursor& c, uint16_t w)
 {
-  int16_t v[2 * GSP_MAX_LIST_VERTICES];
+  int16_t v[2 * GSP_MAX_LIST_VERTICES + 1];
   int n = 0;
   while (!c.AtEnd())
   {
@@ -200,9 +200,10 @@ void GspListCmd6(GspCursor& c, uint16_t w)
     else
       BoardRefuse("polygon vertices past 100");
   }
+  v[2 * n] = static_cast<int16_t>(0xFFFF);
   B(GSP_PATTRN) = -1;
   B(GSP_COLOR0) = 0;
-  GspFillPolygonFromList(v, n, static_cast<uint16_t>(w & 0xFF));
+  GspListPolygon(v, static_cast<uint16_t>(w & 0xFF));
 }
 
 void GspListCmd8(GspCursor& c)
